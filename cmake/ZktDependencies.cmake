@@ -1,0 +1,12 @@
+# Third-party packages, all from Debian.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SAFEC REQUIRED IMPORTED_TARGET libsafec)
+find_package(Boost 1.74 REQUIRED)
+find_package(Threads REQUIRED)
+if(ZKT_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(ZKT_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

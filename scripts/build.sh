@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the sanitizer build in build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DZKT_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build build -- -j"$(nproc)"

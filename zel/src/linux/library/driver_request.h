@@ -1,0 +1,63 @@
+// The kernel-driver request record and the sending of one request.
+#ifndef ZEL_DRIVER_REQUEST_H
+#define ZEL_DRIVER_REQUEST_H
+
+#include <string.h>
+
+#include "zel_types.h"
+
+#define ZEL_DRIVER_REQUEST_SIZE 4104
+#define ZEL_DRIVER_PAYLOAD_SIZE 4088
+
+/* Request groups: the plain ioctl numbers. */
+#define ZEL_GROUP_OS 0x801u
+#define ZEL_GROUP_PCI 0x802u
+#define ZEL_GROUP_INTERRUPT 0x803u
+#define ZEL_GROUP_ADAPTER 0x804u
+
+#pragma pack(push, 1)
+typedef struct _DRIVER_REQUEST {
+    u64 FunctionId;
+    u32 PayloadSize;
+    u8 Unused[4];
+    u8 Payload[ZEL_DRIVER_PAYLOAD_SIZE];
+} DRIVER_REQUEST;
+#pragma pack(pop)
+
+static_assert(sizeof(DRIVER_REQUEST) == ZEL_DRIVER_REQUEST_SIZE, "DRIVER_REQUEST is 4104 bytes");
+
+namespace zel::os {
+
+// Little-endian field access at a payload offset (this layer runs on x86-64,
+// so a plain copy is the wire order).
+template <typename T> inline void PutField(DRIVER_REQUEST &request, u32 offset, T value)
+{
+    memcpy(request.Payload + offset, &value, sizeof(T));
+}
+
+template <typename T> inline T GetField(const DRIVER_REQUEST &request, u32 offset)
+{
+    T value;
+    memcpy(&value, request.Payload + offset, sizeof(T));
+    return value;
+}
+
+// A request record on the caller's stack, header filled.
+inline void PrepareRequest(DRIVER_REQUEST &request, u64 function, u32 payload_size, bool zeroed = true)
+{
+    if (zeroed)
+        memset(&request, 0, sizeof(request));
+    request.FunctionId = function;
+    request.PayloadSize = payload_size;
+}
+
+// True while a kernel-driver connection is open.
+bool DriverConnected();
+
+// Sends the record on the kernel-driver descriptor; the system call's result.
+// Without a connection nothing is sent and -1 is returned, leaving the presets.
+int SendDriverRequest(u32 group, DRIVER_REQUEST &request);
+
+} // namespace zel::os
+
+#endif

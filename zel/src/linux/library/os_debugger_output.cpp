@@ -1,0 +1,88 @@
+// The debugger output: where debug lines go when no debug log file takes
+// them, the system log or the OS layer's own log file.
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "os_settings.h"
+#include "zel_debug.h"
+#include "zel_os.h"
+
+FILE *_ZelOpenLogFile(const char *path)
+{
+    if (!path)
+        return nullptr;
+    const int descriptor = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return nullptr;
+    FILE *stream = fdopen(descriptor, "a");
+    if (!stream)
+        close(descriptor);
+    return stream;
+}
+
+namespace {
+
+std::mutex g_log_mutex;
+FILE *g_log_file;
+bool g_log_failed;
+
+// The OS layer's log file, opened at first use and kept open. When it cannot
+// be opened, that is said once and lines go to the console instead.
+FILE *OsLogFile()
+{
+    std::lock_guard<std::mutex> guard(g_log_mutex);
+    if (!g_log_file && !g_log_failed) {
+        const std::string &path = zel::os::Settings().log_file;
+        g_log_file = _ZelOpenLogFile(path.c_str());
+        if (g_log_file) {
+            static char buffer[1024];
+            setvbuf(g_log_file, buffer, _IOLBF, sizeof(buffer));
+        } else {
+            g_log_failed = true;
+            fprintf(stderr, "Cannot open the log file %s (%s); debug output goes to the console.\n", path.c_str(),
+                    strerror(errno));
+        }
+    }
+    return g_log_file ? g_log_file : stderr;
+}
+
+} // namespace
+
+STATUS_CODE _ZelDebugPrintToDebugger(char *line)
+{
+    if (!line)
+        return ZEL_INVALID_PARAMETER;
+    if (Global_DebugPrintToSyslog == 1) {
+        openlog("<ZKT>", LOG_CONS, LOG_USER);
+        const size_t length = strlen(line);
+        if (length > 0 && line[length - 1] == '\n')
+            line[length - 1] = '\0';
+        syslog(LOG_ERR, "%s", line);
+        closelog();
+        return ZEL_SUCCESS;
+    }
+    FILE *log = OsLogFile();
+    fputs(line, log);
+    return ZEL_OS_DEBUG_PRINT_FAILED;
+}
+
+void _ZelEnableDebugPrint(void)
+{
+    if (Global_FileDebugPrintEnabled == 0)
+        fputs("--- Enabled Debug Print ---", OsLogFile());
+}
+
+// Lets tests point the log elsewhere and start afresh.
+void _ZelResetOsLogFile(void)
+{
+    std::lock_guard<std::mutex> guard(g_log_mutex);
+    if (g_log_file)
+        fclose(g_log_file);
+    g_log_file = nullptr;
+    g_log_failed = false;
+}

@@ -1,0 +1,97 @@
+// Heap memory and copies into and out of DMA memory.
+#include <stdlib.h>
+#include <string.h>
+
+#include "driver_request.h"
+#include "os_variables.h"
+#include "zel_debug.h"
+#include "zel_os.h"
+
+void *_ZelAllocateMemory(u32 size, const char * /*file*/, u32 /*line*/)
+{
+    return calloc(1, size ? size : 1);
+}
+
+void _ZelFreeMemory(void *pointer, const char * /*file*/, u32 /*line*/)
+{
+    free(pointer);
+}
+
+u32 ZelGetMaximumContiguousAllocationSize(void)
+{
+    return ZEL_MAX_CONTIGUOUS_ALLOCATION;
+}
+
+void *ZelMemoryCopy(void *destination, const void *source, u64 length)
+{
+    return memcpy(destination, source, length);
+}
+
+void *ZelMemoryCopySafe(void *destination, u64 destination_size, const void *source, u64 source_size)
+{
+    return memcpy(destination, source, destination_size < source_size ? destination_size : source_size);
+}
+
+namespace {
+
+// Sends a copy or fill request (source at 0, destination at 8, length at 16;
+// a fill puts the fill value at 0).
+void *ForwardCopy(u64 function, u64 first, void *destination, u64 length)
+{
+    DRIVER_REQUEST request;
+    zel::os::PrepareRequest(request, function, 24);
+    zel::os::PutField<u64>(request, 0, first);
+    zel::os::PutField<u64>(request, 8, (u64)(uintptr_t)destination);
+    zel::os::PutField<u64>(request, 16, length);
+    zel::os::SendDriverRequest(ZEL_GROUP_OS, request);
+    return destination;
+}
+
+bool DirectAccessAllowed()
+{
+    return Global_OsVariables.UserSpaceMappingDisabled == 0;
+}
+
+} // namespace
+
+void *ZelUtoKMemcpy(void *destination, const void *source, u64 length)
+{
+    if (!zel::os::DriverConnected()) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelUtoKMemcpy: ZKT driver is not connected \n");
+        return nullptr;
+    }
+    return ForwardCopy(51, (u64)(uintptr_t)source, destination, length);
+}
+
+void *ZelKtoUMemcpy(void *destination, const void *source, u64 length)
+{
+    if (DirectAccessAllowed())
+        return memcpy(destination, source, length);
+    if (!zel::os::DriverConnected()) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelKtoUMemcpy: Mapping to user space is disabled, but ZKT driver is not connected\n");
+        return nullptr;
+    }
+    return ForwardCopy(49, (u64)(uintptr_t)source, destination, length);
+}
+
+void *ZelKtoKMemcpy(void *destination, const void *source, u64 length)
+{
+    if (DirectAccessAllowed())
+        return memcpy(destination, source, length);
+    if (!zel::os::DriverConnected()) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelKtoKMemcpy: Mapping to user space is disabled, but ZKT driver is not connected\n");
+        return nullptr;
+    }
+    return ForwardCopy(50, (u64)(uintptr_t)source, destination, length);
+}
+
+void *ZelKMemset(void *destination, u8 fill, u64 length)
+{
+    if (DirectAccessAllowed())
+        return memset(destination, fill, length);
+    if (!zel::os::DriverConnected()) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelKMemset: Mapping to user space is disabled, but ZKT driver is not connected\n");
+        return nullptr;
+    }
+    return ForwardCopy(48, fill, destination, length);
+}

@@ -1,0 +1,16 @@
+// Running an outside program by absolute path with an argument vector; no
+// command interpreter is ever involved.
+#ifndef ZEL_OS_PROCESS_H
+#define ZEL_OS_PROCESS_H
+
+#include <string>
+#include <vector>
+
+namespace zel::os {
+
+// The program's exit status, or -1 when it could not be started or ended by a signal.
+int RunProgram(const std::string &path, const std::vector<std::string> &arguments);
+
+} // namespace zel::os
+
+#endif

@@ -1,0 +1,107 @@
+/* OS-layer services: time and delays, memory, copies, strings, files,
+ * environment, locks, the periodic timer, "threads", port I/O and system
+ * queries. Every other part of the system calls these instead of the C library. */
+#ifndef ZEL_OS_H
+#define ZEL_OS_H
+
+#include <pthread.h>
+#include <stdio.h>
+
+#include "zel_status.h"
+
+#define ZEL_MAX_CONTIGUOUS_ALLOCATION 0x20000u
+#define ZEL_OS_TYPE_LINUX64E 16u
+
+typedef pthread_mutex_t ZEL_SPIN_LOCK;
+
+typedef struct _ZEL_THREAD {
+    u64 Reserved;
+    void *Context;
+    void (*Function)(void *context);
+    u8 Running;
+} ZEL_THREAD;
+
+/* Time and delays */
+ZEL_API u64 ZelGetTimeStamp(void);
+ZEL_API u64 ZelGetTimeStampsPerMillisecond(void);
+ZEL_API u64 ZelGetTimeStampsPerMicrosecond(void);
+ZEL_API void ZelDelayMicroseconds(u32 count);
+ZEL_API void ZelDelayMilliseconds(u32 count);
+
+/* Heap memory */
+ZEL_API void *_ZelAllocateMemory(u32 size, const char *file, u32 line);
+ZEL_API void _ZelFreeMemory(void *pointer, const char *file, u32 line);
+#define ZelAllocateMemory(size) _ZelAllocateMemory((size), __FILE__, __LINE__)
+#define ZelFreeMemory(pointer) _ZelFreeMemory((pointer), __FILE__, __LINE__)
+ZEL_API u32 ZelGetMaximumContiguousAllocationSize(void);
+
+/* Copies and fills; "K" memory is DMA memory */
+ZEL_API void *ZelMemoryCopy(void *destination, const void *source, u64 length);
+ZEL_API void *ZelMemoryCopySafe(void *destination, u64 destination_size, const void *source, u64 source_size);
+ZEL_API void *ZelUtoKMemcpy(void *destination, const void *source, u64 length);
+ZEL_API void *ZelKtoUMemcpy(void *destination, const void *source, u64 length);
+ZEL_API void *ZelKtoKMemcpy(void *destination, const void *source, u64 length);
+ZEL_API void *ZelKMemset(void *destination, u8 fill, u64 length);
+
+/* Strings and formatting */
+ZEL_API char *ZelStringCopySafe(char *destination, u64 destination_size, const char *source, u64 count);
+ZEL_API char *ZelStringConcatenateSafe(char *destination, u64 destination_size, const char *source, u64 count);
+ZEL_API int ZelPrintStringFormattedSafe(char *buffer, u64 size, const char *format, ...) ZEL_PRINTF(3, 4);
+ZEL_API int ZelScanFormattedString(const char *text, const char *format, ...);
+ZEL_API char *ZelSplitStringIntoTokens(char *text, const char *delimiters);
+
+/* Files and environment */
+ZEL_API FILE *ZelOpenFile(const char *path, const char *mode);
+ZEL_API int ZelCloseFile(FILE *stream);
+ZEL_API u32 ZelScanFormattedFile(FILE *stream, const char *format, ...);
+ZEL_API const char *ZelGetEnvironmentVariable(const char *name, char *destination, u64 destination_size);
+
+/* Locks and atomics on DMA memory */
+ZEL_API void ZelInitializeSpinLock(ZEL_SPIN_LOCK *lock);
+ZEL_API STATUS_CODE ZelAcquireSpinLock(ZEL_SPIN_LOCK *lock);
+ZEL_API STATUS_CODE ZelReleaseSpinLock(ZEL_SPIN_LOCK *lock);
+ZEL_API void ZelFreeSpinLock(ZEL_SPIN_LOCK *lock);
+ZEL_API u32 ZelAtomicIncrement32(volatile u32 *address);
+ZEL_API u32 ZelAtomicDecrement32(volatile u32 *address);
+ZEL_API u32 ZelAtomicTestSet32(volatile u32 *address, u32 first_value, u32 second_value);
+
+/* Periodic timer callback */
+ZEL_API STATUS_CODE ZelRegisterTimerCallback(void (*callback)(void *context), u32 *period_ms, void *context, u32 *id);
+ZEL_API STATUS_CODE ZelUnregisterTimerCallback(u32 id);
+
+/* "Threads": run synchronously on the caller's thread */
+ZEL_API STATUS_CODE ZelCreateThread(void (*function)(void *context), void *context, ZEL_THREAD *thread);
+ZEL_API STATUS_CODE ZelTerminateThread(ZEL_THREAD *thread);
+ZEL_API u8 ZelIsThreadRunning(ZEL_THREAD *thread);
+ZEL_API void _ZelOsSpecThreadHandler(ZEL_THREAD *thread);
+
+/* Port I/O */
+ZEL_API u8 ZelOsSupportsIoMode(void);
+ZEL_API STATUS_CODE _ZelOsInitIoPort(u32 base_port);
+ZEL_API u8 ZelReadPort8(u16 port);
+ZEL_API u16 ZelReadPort16(u16 port);
+ZEL_API u32 ZelReadPort32(u16 port);
+ZEL_API u8 ZelWritePort8(u16 port, u8 value);
+ZEL_API u8 ZelWritePort16(u16 port, u16 value);
+ZEL_API u8 ZelWritePort32(u16 port, u32 value);
+
+/* System queries and commands */
+ZEL_API u8 ZelIsDriverlessPossible(void);
+ZEL_API u8 _ZelIsDriverlessModeOs(void);
+ZEL_API void _ZelForceDriverlessModeOs(void);
+ZEL_API STATUS_CODE ZelDebugPrintSupport(u32 *supported);
+ZEL_API u32 ZelGetLogicalCpuCount(void);
+ZEL_API u8 ZelIsTargetOperatingSystem(u32 *os_type);
+ZEL_API STATUS_CODE ZelCheckSecurity(void);
+ZEL_API STATUS_CODE ZelRebootSystem(void);
+ZEL_API STATUS_CODE _ZelClearScreen(void);
+
+/* Debugger output: the sink of debug lines when no debug log file is the output */
+ZEL_API STATUS_CODE _ZelDebugPrintToDebugger(char *line);
+ZEL_API void _ZelEnableDebugPrint(void);
+/* Opens a log file for appending: created with mode 0600, never through a
+ * symbolic link. */
+ZEL_API FILE *_ZelOpenLogFile(const char *path);
+ZEL_API void _ZelResetOsLogFile(void);
+
+#endif
