@@ -331,6 +331,19 @@ void _ZelEnableDebugPrintFromEnvironment(void)
     ZelMaskedDebugPrint(ZEL_DEBUG_OS, "Debug print enabled by system variable\n");
 }
 
+void _ZelResetDebugPrintState(void)
+{
+    ZelDebugPrintCloseFile();
+    _ZelSdkDebugPrintCloseFile();
+    Global_DebugPrintMask = 0;
+    Global_SdkDebugPrintMask = 0;
+    Global_SdkDebugPrintEnabled = 0;
+    Global_DebugPrintToSyslog = 0;
+    memset(Global_DebugMaskStack, 0, sizeof(Global_DebugMaskStack));
+    Global_DebugMaskStackIndex = 0;
+    TimeStampStart = 0;
+}
+
 const char *_ZelGetOsTypeName(u32 type)
 {
     static const char *const names[] = {

@@ -76,6 +76,10 @@ ZEL_API u8 _ZelCheckSystemVariableForSysLog(void);
 ZEL_API void _ZelDebugPrintEnvInfo(void);
 ZEL_API const char *_ZelGetOsTypeName(u32 type);
 
+/* Returns debug printing to its start state, closing both log files
+ * (programs that restart the access layer, and tests). */
+ZEL_API void _ZelResetDebugPrintState(void);
+
 /* Start-up use of the environment: library log or system log as asked. */
 ZEL_API void _ZelEnableDebugPrintFromEnvironment(void);
 

@@ -68,13 +68,17 @@ STATUS_CODE _ZelDebugPrintToDebugger(char *line)
     }
     FILE *log = OsLogFile();
     fputs(line, log);
+    fflush(log); // lines without a newline must not wait in the buffer
     return ZEL_OS_DEBUG_PRINT_FAILED;
 }
 
 void _ZelEnableDebugPrint(void)
 {
-    if (Global_FileDebugPrintEnabled == 0)
-        fputs("--- Enabled Debug Print ---", OsLogFile());
+    if (Global_FileDebugPrintEnabled == 0) {
+        FILE *log = OsLogFile();
+        fputs("--- Enabled Debug Print ---", log);
+        fflush(log);
+    }
 }
 
 // Lets tests point the log elsewhere and start afresh.

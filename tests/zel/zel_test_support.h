@@ -1,0 +1,96 @@
+// Small fixtures shared by the access-layer tests: a scratch folder, a scoped
+// environment variable, reading a file back, and a virtual-clock host.
+#ifndef ZKT_TESTS_ZEL_TEST_SUPPORT_H
+#define ZKT_TESTS_ZEL_TEST_SUPPORT_H
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "os_settings.h"
+#include "sim/simulation.h"
+#include "zel_debug.h"
+#include "zel_os.h"
+
+namespace zkt::test {
+
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zkt-test-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~ScratchDir() { std::filesystem::remove_all(path_); }
+    const std::filesystem::path &path() const { return path_; }
+    std::string file(const std::string &name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const char *value) : name_(name)
+    {
+        if (const char *old = getenv(name))
+            old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+inline std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A virtual-clock host with debug printing at its start state; the OS
+// layer's own log goes to a scratch file.
+class VirtualHost {
+public:
+    VirtualHost() : sim_(zkt::sim::Install())
+    {
+        zel::os::Settings().log_file = scratch_.file("os.log");
+        _ZelResetOsLogFile();
+        _ZelResetDebugPrintState();
+    }
+    ~VirtualHost()
+    {
+        _ZelResetDebugPrintState();
+        _ZelResetOsLogFile();
+        zkt::sim::Uninstall();
+    }
+    zkt::sim::VirtualClock &clock() { return sim_.clock; }
+    const ScratchDir &scratch() const { return scratch_; }
+    std::string os_log() const { return ReadFile(scratch_.file("os.log")); }
+
+private:
+    ScratchDir scratch_;
+    zkt::sim::Simulation &sim_;
+};
+
+} // namespace zkt::test
+
+#endif
