@@ -1,0 +1,348 @@
+// JSONWriter: the agent's JSON object text, with its fixed layout.
+#include "json_writer.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const char kLineIndent[] = "\r\n    ";
+
+std::string FormatDouble(double value)
+{
+    if (!std::isfinite(value)) {
+        return "null";
+    }
+    char text[64];
+    std::snprintf(text, sizeof(text), "%g", value);
+    return text;
+}
+
+std::string FormatSigned(long long value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%lld", value);
+    return text;
+}
+
+std::string FormatUnsigned(unsigned long long value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%llu", value);
+    return text;
+}
+
+// Doubles the blanks that indent each line of a nested object's text, so the
+// inner keys sit one level deeper. Blanks elsewhere on a line stay as they are.
+std::string Reindent(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    bool line_start = false;
+    for (char c : text) {
+        if (line_start && c == ' ') {
+            out += "  ";
+            continue;
+        }
+        line_start = (c == '\n');
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+JSONWriter::JSONWriter() = default;
+
+JSONWriter::JSONWriter(const std::string &tag) : tag_(tag) {}
+
+JSONWriter::~JSONWriter() = default;
+
+void JSONWriter::clear()
+{
+    entries_.clear();
+    index_.clear();
+}
+
+void JSONWriter::setTag(const std::string &tag)
+{
+    tag_ = tag;
+}
+
+std::string JSONWriter::getTag() const
+{
+    return tag_;
+}
+
+std::string JSONWriter::Escape(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char code[8];
+                std::snprintf(code, sizeof(code), "\\u%04x", c);
+                out += code;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out;
+}
+
+bool JSONWriter::AppendKey(const std::string &key, std::string json, std::string plain)
+{
+    auto found = index_.find(key);
+    if (found != index_.end()) {
+        Entry &entry = entries_[found->second];
+        entry.json = std::move(json);
+        entry.plain = std::move(plain);
+        return true;
+    }
+    index_.emplace(key, entries_.size());
+    entries_.push_back(Entry{key, std::move(json), std::move(plain)});
+    return true;
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key)
+{
+    return AppendKey(key, "null", "null");
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, int64_t value)
+{
+    std::string text = FormatSigned(value);
+    return AppendKey(key, text, text);
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, int32_t value)
+{
+    return AddKeyValue(key, static_cast<int64_t>(value));
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, int16_t value)
+{
+    return AddKeyValue(key, static_cast<int64_t>(value));
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, int8_t value)
+{
+    return AddKeyValue(key, static_cast<int64_t>(value));
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, uint64_t value)
+{
+    std::string text = FormatUnsigned(value);
+    return AppendKey(key, text, text);
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, uint32_t value)
+{
+    return AddKeyValue(key, static_cast<uint64_t>(value));
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, uint16_t value)
+{
+    return AddKeyValue(key, static_cast<uint64_t>(value));
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, uint8_t value)
+{
+    return AddKeyValue(key, static_cast<uint64_t>(value));
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, long long value)
+{
+    return AddKeyValue(key, static_cast<int64_t>(value));
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, unsigned long long value)
+{
+    return AddKeyValue(key, static_cast<uint64_t>(value));
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, double value)
+{
+    std::string text = FormatDouble(value);
+    return AppendKey(key, text, text);
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, bool value)
+{
+    std::string text = value ? "true" : "false";
+    return AppendKey(key, text, text);
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, const std::string &value)
+{
+    return AppendKey(key, "\"" + Escape(value) + "\"", "\"" + value + "\"");
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, const char *value)
+{
+    return AddKeyValue(key, std::string(value != nullptr ? value : ""));
+}
+
+template <typename Sequence>
+bool JSONWriter::AddTextArray(const std::string &key, const Sequence &values)
+{
+    std::string json = "\r\n\t[";
+    std::string plain = json;
+    bool first = true;
+    for (const std::string &value : values) {
+        if (!first) {
+            json += ',';
+            plain += ',';
+        }
+        first = false;
+        json += "\r\n\t\t\"" + Escape(value) + "\"";
+        plain += "\r\n\t\t\"" + value + "\"";
+    }
+    json += "\r\n\t]";
+    plain += "\r\n\t]";
+    return AppendKey(key, std::move(json), std::move(plain));
+}
+
+template <typename Sequence>
+bool JSONWriter::AddIntArray(const std::string &key, const Sequence &values)
+{
+    std::string text = "[";
+    bool first = true;
+    for (int32_t value : values) {
+        if (!first) {
+            text += ',';
+        }
+        first = false;
+        text += FormatSigned(value);
+    }
+    text += ']';
+    return AppendKey(key, text, text);
+}
+
+template <typename Sequence>
+bool JSONWriter::AddFloatArray(const std::string &key, const Sequence &values)
+{
+    std::string text = "[";
+    bool first = true;
+    for (float value : values) {
+        if (!first) {
+            text += ',';
+        }
+        first = false;
+        text += FormatDouble(static_cast<double>(value));
+    }
+    text += ']';
+    return AppendKey(key, text, text);
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, const std::vector<std::string> &values)
+{
+    return AddTextArray(key, values);
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, const std::list<std::string> &values)
+{
+    return AddTextArray(key, values);
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, const boost::circular_buffer<std::string> &values)
+{
+    return AddTextArray(key, values);
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, const std::vector<int32_t> &values)
+{
+    return AddIntArray(key, values);
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, const std::list<int32_t> &values)
+{
+    return AddIntArray(key, values);
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, const std::vector<float> &values)
+{
+    return AddFloatArray(key, values);
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, const std::list<float> &values)
+{
+    return AddFloatArray(key, values);
+}
+
+bool JSONWriter::AddKeyValue(const std::string &key, const JSONWriter &inner)
+{
+    return AppendKey(key, Reindent(inner.GetJsonString()), inner.Render(true));
+}
+
+std::string JSONWriter::Render(bool plain) const
+{
+    std::string text = "{";
+    bool first = true;
+    for (const Entry &entry : entries_) {
+        if (!first) {
+            text += ',';
+        }
+        first = false;
+        text += kLineIndent;
+        text += '"';
+        text += plain ? entry.key : Escape(entry.key);
+        text += "\":";
+        text += plain ? entry.plain : entry.json;
+    }
+    text += "\r\n}";
+    return text;
+}
+
+std::string JSONWriter::GetJsonString() const
+{
+    return Render(false);
+}
+
+std::string JSONWriter::GetSimpleHumanString() const
+{
+    // The body: the text between the outer braces.
+    std::string object = Render(true);
+    std::string body = object.substr(1, object.size() - 4);
+
+    std::string kept;
+    kept.reserve(body.size());
+    for (char c : body) {
+        if (c != '"' && c != '{' && c != '}' && c != ',') {
+            kept += c;
+        }
+    }
+
+    std::string out;
+    bool first = true;
+    size_t start = 0;
+    while (start <= kept.size()) {
+        size_t end = kept.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            end = kept.size();
+        }
+        if (end > start) {
+            std::string piece = kept.substr(start, end - start);
+            size_t lead = piece.find_first_not_of(" \t\r\n\v\f");
+            piece.erase(0, lead == std::string::npos ? piece.size() : lead);
+            if (!first) {
+                out += "\r\n";
+            }
+            first = false;
+            out += piece;
+        }
+        start = end + 1;
+    }
+    return out;
+}

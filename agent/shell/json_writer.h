@@ -1,0 +1,83 @@
+// JSONWriter: builds the text of one JSON object, key by key, in the agent's
+// layout (one key per line, four-blank indent, CR LF line ends).
+#ifndef AGENT_SHELL_JSON_WRITER_H
+#define AGENT_SHELL_JSON_WRITER_H
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/circular_buffer.hpp>
+
+class JSONWriter {
+public:
+    JSONWriter();
+    explicit JSONWriter(const std::string &tag);
+    ~JSONWriter();
+
+    JSONWriter(const JSONWriter &) = delete;
+    JSONWriter &operator=(const JSONWriter &) = delete;
+
+    // Empties the object; the tag stays.
+    void clear();
+    void setTag(const std::string &tag);
+    std::string getTag() const;
+
+    // Each overload adds one key with its value and returns true. A key that
+    // is already in the object keeps its place and takes the new value.
+    bool AddKeyValue(const std::string &key); // null
+    bool AddKeyValue(const std::string &key, int64_t value);
+    bool AddKeyValue(const std::string &key, int32_t value);
+    bool AddKeyValue(const std::string &key, int16_t value);
+    bool AddKeyValue(const std::string &key, int8_t value);
+    bool AddKeyValue(const std::string &key, uint64_t value);
+    bool AddKeyValue(const std::string &key, uint32_t value);
+    bool AddKeyValue(const std::string &key, uint16_t value);
+    bool AddKeyValue(const std::string &key, uint8_t value);
+    bool AddKeyValue(const std::string &key, long long value);
+    bool AddKeyValue(const std::string &key, unsigned long long value);
+    bool AddKeyValue(const std::string &key, double value);
+    bool AddKeyValue(const std::string &key, bool value);
+    bool AddKeyValue(const std::string &key, const std::string &value);
+    bool AddKeyValue(const std::string &key, const char *value);
+    bool AddKeyValue(const std::string &key, const std::vector<std::string> &values);
+    bool AddKeyValue(const std::string &key, const std::list<std::string> &values);
+    bool AddKeyValue(const std::string &key, const boost::circular_buffer<std::string> &values);
+    bool AddKeyValue(const std::string &key, const std::vector<int32_t> &values);
+    bool AddKeyValue(const std::string &key, const std::list<int32_t> &values);
+    bool AddKeyValue(const std::string &key, const std::vector<float> &values);
+    bool AddKeyValue(const std::string &key, const std::list<float> &values);
+    bool AddKeyValue(const std::string &key, const JSONWriter &inner);
+
+    // "{", the body, "\r\n}".
+    std::string GetJsonString() const;
+    // The body as plain "key:value" lines joined by CR LF.
+    std::string GetSimpleHumanString() const;
+
+    // Text as it stands between quotation marks in JSON (quotation mark,
+    // backslash and control characters escaped).
+    static std::string Escape(const std::string &text);
+
+private:
+    // One key with its value, rendered twice: as JSON and as the unescaped
+    // text that the human form is made from.
+    struct Entry {
+        std::string key;
+        std::string json;
+        std::string plain;
+    };
+
+    bool AppendKey(const std::string &key, std::string json, std::string plain);
+    template <typename Sequence> bool AddTextArray(const std::string &key, const Sequence &values);
+    template <typename Sequence> bool AddIntArray(const std::string &key, const Sequence &values);
+    template <typename Sequence> bool AddFloatArray(const std::string &key, const Sequence &values);
+    std::string Render(bool plain) const;
+
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string, size_t> index_;
+    std::string tag_;
+};
+
+#endif

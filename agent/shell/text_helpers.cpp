@@ -1,0 +1,78 @@
+// Text and number helpers shared across the agent.
+#include "text_helpers.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+char *vexanumtoa(u64 value, char *text, int radix)
+{
+    char formatted[kNumberTextSize];
+    if (radix == 10) {
+        std::snprintf(formatted, sizeof(formatted), "%" PRIu64, value);
+    } else if (radix == 16) {
+        std::snprintf(formatted, sizeof(formatted), "%016" PRIX64, value);
+    } else {
+        std::snprintf(formatted, sizeof(formatted), "bad_radix");
+    }
+    const char *start = formatted;
+    while (*start == '0') {
+        ++start;
+    }
+    if (*start == '\0') {
+        start = "0";
+    }
+    // At most 20 digits: the copy always fits the caller's 63 bytes.
+    std::memcpy(text, start, std::strlen(start) + 1);
+    return text;
+}
+
+int padnum(char *text, int width)
+{
+    if (width > kNumberTextSize - 1) {
+        width = kNumberTextSize - 1;
+    }
+    int length = static_cast<int>(std::strlen(text));
+    int zeros = width - length;
+    if (zeros < 1) {
+        return 0;
+    }
+    std::memmove(text + zeros, text, static_cast<size_t>(length) + 1);
+    std::memset(text, '0', static_cast<size_t>(zeros));
+    return zeros;
+}
+
+u32 Extract_Bits(u16 width, u16 low, u32 value)
+{
+    if (low >= 32) {
+        return 0;
+    }
+    u64 mask = (width >= 64) ? ~0ull : ((1ull << width) - 1);
+    return static_cast<u32>((static_cast<u64>(value) >> low) & mask);
+}
+
+u32 SignExt(u32 value, u8 bit)
+{
+    if (bit > 31 || (value & (1u << bit)) == 0) {
+        return value;
+    }
+    return value | (~0u << bit);
+}
+
+std::string CenterString(const std::string &text, u16 width)
+{
+    if (text.size() >= width) {
+        return text;
+    }
+    size_t missing = width - text.size();
+    size_t before = missing / 2;
+    return std::string(before, ' ') + text + std::string(missing - before, ' ');
+}
+
+int stringEndsWith(const std::string &text, const std::string &suffix)
+{
+    if (suffix.size() > text.size()) {
+        return 0;
+    }
+    return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0 ? 1 : 0;
+}
