@@ -1,31 +1,82 @@
-// Installing and removing the simulated host behind the OS layer's seams.
+// Building a simulation from a topology and putting it behind the seams.
 #include "sim/simulation.h"
 
 #include <stdlib.h>
 
-#include <memory>
+#include <fstream>
+#include <sstream>
+
+#include "sim/topology.h"
 
 namespace zkt::sim {
 
 static std::unique_ptr<Simulation> g_simulation;
+
+Simulation::Simulation() : driver(clock, memory, machine, kernel)
+{
+    kernel.on_unload = [this] { driver.DropState(); };
+    kernel.references = [this] { return driver.reference_count(); };
+}
+
+SimFunction *Simulation::Function(const std::string &location)
+{
+    PciAddress address;
+    return PciAddress::Parse(location, &address) ? machine.Find(address) : nullptr;
+}
 
 Simulation *Current()
 {
     return g_simulation.get();
 }
 
-Simulation &Install()
+static Simulation &Activate(std::unique_ptr<Simulation> simulation)
 {
     Uninstall();
-    g_simulation = std::make_unique<Simulation>();
-    zel::os::SetClock(&g_simulation->clock);
-    return *g_simulation;
+    g_simulation = std::move(simulation);
+    Simulation &sim = *g_simulation;
+    sim.machine.Attach(&sim.clock, &sim.memory, [&sim](SimFunction &function) { sim.driver.RaiseInterrupt(function); });
+    zel::os::SetClock(&sim.clock);
+    zel::os::SetDriverTransport(&sim.driver);
+    zel::os::SetKernelPlatform(&sim.kernel);
+    return sim;
+}
+
+Simulation *InstallTopology(const std::string &text, const std::string &origin, std::string *error)
+{
+    auto simulation = std::make_unique<Simulation>();
+    if (!BuildTopology(text, origin, simulation->machine, error))
+        return nullptr; // never a half-built machine
+    return &Activate(std::move(simulation));
+}
+
+Simulation *InstallTopologyFile(const std::string &path, std::string *error)
+{
+    std::ifstream file(path);
+    if (!file) {
+        if (error)
+            *error = path + ": cannot read the topology file";
+        return nullptr;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    return InstallTopology(text.str(), path, error);
+}
+
+Simulation &Install()
+{
+    std::string error;
+    Simulation *simulation = InstallTopology(DefaultTopology(), "default topology", &error);
+    if (!simulation)
+        abort(); // the built-in topology is checked by the tests
+    return *simulation;
 }
 
 void Uninstall()
 {
     if (!g_simulation)
         return;
+    zel::os::SetKernelPlatform(nullptr);
+    zel::os::SetDriverTransport(nullptr);
     zel::os::SetClock(nullptr);
     g_simulation.reset();
 }
@@ -35,12 +86,16 @@ bool InstallFromEnvironment(std::string *error)
     const char *selection = getenv("ZKT_SIMULATION");
     if (!selection || !*selection)
         return true;
-    if (std::string(selection) != "default") {
+    if (std::string(selection) == "default") {
+        Install();
+        return true;
+    }
+    std::string reason;
+    if (!InstallTopologyFile(selection, &reason)) {
         if (error)
-            *error = std::string("ZKT_SIMULATION: topology files are not supported yet: ") + selection;
+            *error = "ZKT_SIMULATION: " + reason;
         return false;
     }
-    Install();
     return true;
 }
 

@@ -1,17 +1,36 @@
 // Selecting the simulated host: ZKT_SIMULATION=default (the built-in machine)
 // or the path of a topology file. Programs call InstallFromEnvironment() before
-// they start the OS layer; unset, the real platform stays in place.
+// they start the OS layer; unset, the real platform stays in place. Installing
+// puts the virtual clock, the simulated kernel driver and the simulated kernel
+// behind the OS layer's seams.
 #ifndef ZKT_SIM_SIMULATION_H
 #define ZKT_SIM_SIMULATION_H
 
+#include <memory>
 #include <string>
 
+#include "sim/kernel_driver.h"
+#include "sim/kernel_platform.h"
+#include "sim/machine.h"
+#include "sim/physical_memory.h"
 #include "sim/virtual_clock.h"
 
 namespace zkt::sim {
 
 struct Simulation {
+    Simulation();
+    Simulation(const Simulation &) = delete;
+    Simulation &operator=(const Simulation &) = delete;
+
+    // Declared in this order: what uses the clock goes before it.
     VirtualClock clock;
+    PhysicalMemory memory;
+    Machine machine;
+    SimulatedKernel kernel;
+    SimulatedDriver driver;
+
+    // The function at a location, null for an empty slot.
+    SimFunction *Function(const std::string &location);
 };
 
 // The running simulation, or null on the real platform.
@@ -21,8 +40,12 @@ Simulation *Current();
 // reason in *error) when the variable names a machine that cannot be built.
 bool InstallFromEnvironment(std::string *error);
 
-// Installs a simulation directly (tests); Uninstall() restores the real platform.
+// Installs the built-in machine (tests); Uninstall() restores the real platform.
 Simulation &Install();
+// Installs the machine of a topology text or file; null (nothing installed,
+// the reason in *error) when it cannot be built.
+Simulation *InstallTopology(const std::string &text, const std::string &origin, std::string *error);
+Simulation *InstallTopologyFile(const std::string &path, std::string *error);
 void Uninstall();
 
 } // namespace zkt::sim

@@ -367,5 +367,18 @@ void _ZelDebugPrintEnvInfo(void)
     const u8 correct = ZelIsTargetOperatingSystem(&os_type);
     ZelMaskedDebugPrint(all, "     OS Type             : %s (%s)                 \n", _ZelGetOsTypeName(os_type),
                         correct ? "CORRECT" : "INCORRECT");
+    const u8 loaded = ZelIsZktDriverLoaded();
+    ZelMaskedDebugPrint(all, "     ZKT Driver           : %s, %s, %s              \n",
+                        ZelIsZktDriverInstalled() ? "INSTALLED" : "NOT INSTALLED", loaded ? "LOADED" : "NOT LOADED",
+                        ZelIsZktDriverConnected() ? "CONNECTED" : "NOT CONNECTED");
+    ZelMaskedDebugPrint(all, "     Expected ZKT driver version  : %d.%d.x.x       \n", ZEL_DRIVER_VERSION_MAJOR,
+                        ZEL_DRIVER_VERSION_MINOR);
+    if (loaded) {
+        char version[ZEL_DRIVER_VERSION_SIZE] = {};
+        const STATUS_CODE status = ZelGetDriverVersion(version);
+        const char *text = status == ZEL_SUCCESS ? version : ZelGetStatusCodeDescription(status);
+        ZelMaskedDebugPrint(all, "     ZKT driver version : %s (%s)                   \n", text ? text : "",
+                            _ZelIsZktDriverVersionCorrect() ? "CORRECT" : "INCORRECT");
+    }
     ZelMaskedDebugPrint(all, "==========================================\n");
 }

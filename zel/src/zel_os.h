@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <stdio.h>
 
+#include "zel_device.h"
 #include "zel_status.h"
 
 #define ZEL_MAX_CONTIGUOUS_ALLOCATION 0x20000u
@@ -103,5 +104,61 @@ ZEL_API void _ZelEnableDebugPrint(void);
  * symbolic link. */
 ZEL_API FILE *_ZelOpenLogFile(const char *path);
 ZEL_API void _ZelResetOsLogFile(void);
+
+/* Start and stop of the OS layer: kernel-driver or driverless mode.
+ * The start options are passed by value. */
+typedef struct _ZEL_OS_START_OPTIONS {
+    u8 DriverlessOnly; /* non-zero: do not try the kernel driver */
+    u8 FallBack;       /* non-zero: start driverless when kernel-driver mode fails */
+    u8 KeepVersion;    /* non-zero: neither check nor replace the driver's version */
+} ZEL_OS_START_OPTIONS;
+
+ZEL_API STATUS_CODE ZelInitializeOs(void);
+ZEL_API STATUS_CODE ZelInitializeOsEx(ZEL_OS_START_OPTIONS options);
+ZEL_API STATUS_CODE ZelExitOs(void);
+ZEL_API STATUS_CODE ZelInitializeZktDriverMode(u8 keep_version);
+ZEL_API STATUS_CODE ZelInitializeDriverlessMode(void);
+ZEL_API u8 ZelIsZktDriverConnected(void);
+ZEL_API u8 ZelIsZktDriverInstalled(void);
+ZEL_API u8 ZelIsZktDriverLoaded(void);
+/* 1 when the loaded driver's version begins with the required "major.minor". */
+ZEL_API u8 _ZelIsZktDriverVersionCorrect(void);
+#define ZEL_DRIVER_VERSION_MAJOR 1
+#define ZEL_DRIVER_VERSION_MINOR 2
+#define ZEL_DRIVER_VERSION_SIZE 32
+/* The kernel driver's version text into a 32-byte destination. */
+ZEL_API STATUS_CODE ZelGetDriverVersion(char *destination);
+ZEL_API STATUS_CODE ZelGetZktDriverVersionFromService(char *destination);
+ZEL_API STATUS_CODE ZelIsVirtualMachine(u8 *virtual_machine);
+/* Run domain 2: an unprivileged guest domain of a hypervisor. */
+#define ZEL_RUN_DOMAIN_GUEST 2
+ZEL_API STATUS_CODE ZelGetOsRunDomain(s32 *domain);
+
+/* Device memory mapping and register access. Addresses come from ZelMmapAddress;
+ * with user-space mapping disabled they are the kernel driver's and every
+ * access is a request to it. */
+ZEL_API u8 ZelCanMapMemoryToUserSpace(void);
+ZEL_API void ZelDisableMapMemoryToUserSpace(void);
+ZEL_API void ZelEnableMapMemoryToUserSpace(void);
+ZEL_API STATUS_CODE ZelMmapAddress(void **address, u64 physical_address, u32 *length);
+ZEL_API STATUS_CODE ZelUnmapAddress(void *address, u64 physical_address, u32 length);
+ZEL_API u64 ZelGetPhysicalMemoryAddress(void *address);
+ZEL_API u8 ZelReadRegister8(void *address);
+ZEL_API u16 ZelReadRegister16(void *address);
+ZEL_API u32 ZelReadRegister32(void *address);
+ZEL_API u8 ZelWriteRegister8(void *address, u8 value);
+ZEL_API u8 ZelWriteRegister16(void *address, u16 value);
+ZEL_API u8 ZelWriteRegister32(void *address, u32 value);
+
+/* DMA memory, always allocated by the kernel driver. The physical (bus)
+ * address goes to the out pointer when one is given. */
+ZEL_API void *_ZelAllocateMemoryNonPaged(u32 count, u32 alignment, u64 *physical_address, const char *file, u32 line);
+ZEL_API void _ZelFreeMemoryNonPaged(void *address, const char *file, u32 line);
+ZEL_API void *_ZelAllocateMemoryNonPagedPci(u64 device_reference, u32 count, u32 alignment, u64 *physical_address,
+                                            const char *file, u32 line);
+ZEL_API void _ZelFreeMemoryNonPagedPci(u64 device_reference, void *address);
+#define ZelAllocateMemoryNonPaged(count, alignment, physical)                                                         \
+    _ZelAllocateMemoryNonPaged((count), (alignment), (physical), __FILE__, __LINE__)
+#define ZelFreeMemoryNonPaged(address) _ZelFreeMemoryNonPaged((address), __FILE__, __LINE__)
 
 #endif

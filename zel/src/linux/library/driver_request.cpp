@@ -20,4 +20,9 @@ int SendDriverRequest(u32 group, DRIVER_REQUEST &request)
     return CurrentDriverTransport().Ioctl(Global_OsVariables.ZktDriverDescriptor, group, &request);
 }
 
+int SendDriverRequestOn(int descriptor, u32 group, DRIVER_REQUEST &request)
+{
+    return CurrentDriverTransport().Ioctl(descriptor, group, &request);
+}
+
 } // namespace zel::os

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "zel_device.h"
 #include "zel_types.h"
 
 #define ZEL_DRIVER_REQUEST_SIZE 4104
@@ -42,11 +43,18 @@ template <typename T> inline T GetField(const DRIVER_REQUEST &request, u32 offse
     return value;
 }
 
-// A request record on the caller's stack, header filled.
-inline void PrepareRequest(DRIVER_REQUEST &request, u64 function, u32 payload_size, bool zeroed = true)
+inline void PutLocation(DRIVER_REQUEST &request, u32 offset, const DEVICE_LOCATION &location)
 {
-    if (zeroed)
-        memset(&request, 0, sizeof(request));
+    memcpy(request.Payload + offset, &location, sizeof(location));
+}
+
+// A request record on the caller's stack: header filled, the header and the
+// payload's bytes zeroed (every preset of a value field is 0; the bytes after
+// the payload carry no meaning).
+inline void PrepareRequest(DRIVER_REQUEST &request, u64 function, u32 payload_size)
+{
+    const u32 used = payload_size < ZEL_DRIVER_PAYLOAD_SIZE ? payload_size : ZEL_DRIVER_PAYLOAD_SIZE;
+    memset(&request, 0, 16 + used);
     request.FunctionId = function;
     request.PayloadSize = payload_size;
 }
@@ -57,6 +65,9 @@ bool DriverConnected();
 // Sends the record on the kernel-driver descriptor; the system call's result.
 // Without a connection nothing is sent and -1 is returned, leaving the presets.
 int SendDriverRequest(u32 group, DRIVER_REQUEST &request);
+
+// Sends the record on a descriptor of the caller's own.
+int SendDriverRequestOn(int descriptor, u32 group, DRIVER_REQUEST &request);
 
 } // namespace zel::os
 

@@ -2,7 +2,7 @@
 // kernel driver performs.
 #include <string.h>
 
-#include "driver_request.h"
+#include "os_driver.h"
 #include "zel_debug.h"
 #include "zel_os.h"
 
@@ -47,34 +47,17 @@ void ZelFreeSpinLock(ZEL_SPIN_LOCK *lock)
         ZelMaskedDebugPrint(ZEL_DEBUG_KERNEL, "Error while destroying mutex: %s", strerror(error));
 }
 
-namespace {
-
-u32 AtomicRequest(u64 function, volatile u32 *address, u32 payload_size, u32 first = 0, u32 second = 0)
-{
-    DRIVER_REQUEST request;
-    zel::os::PrepareRequest(request, function, payload_size);
-    zel::os::PutField<u64>(request, 8, (u64)(uintptr_t)address);
-    if (function == 42) {
-        zel::os::PutField<u32>(request, 16, first);
-        zel::os::PutField<u32>(request, 20, second);
-    }
-    zel::os::SendDriverRequest(ZEL_GROUP_OS, request);
-    return zel::os::GetField<u32>(request, 0);
-}
-
-} // namespace
-
 u32 ZelAtomicIncrement32(volatile u32 *address)
 {
-    return AtomicRequest(40, address, 16);
+    return ZelAtomicIncrement32Ioctl(address);
 }
 
 u32 ZelAtomicDecrement32(volatile u32 *address)
 {
-    return AtomicRequest(41, address, 16);
+    return ZelAtomicDecrement32Ioctl(address);
 }
 
 u32 ZelAtomicTestSet32(volatile u32 *address, u32 first_value, u32 second_value)
 {
-    return AtomicRequest(42, address, 24, first_value, second_value);
+    return ZelAtomicTestSet32Ioctl(address, first_value, second_value);
 }

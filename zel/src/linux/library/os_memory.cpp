@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "driver_request.h"
+#include "os_driver.h"
 #include "os_variables.h"
 #include "zel_debug.h"
 #include "zel_os.h"
@@ -34,19 +35,6 @@ void *ZelMemoryCopySafe(void *destination, u64 destination_size, const void *sou
 
 namespace {
 
-// Sends a copy or fill request (source at 0, destination at 8, length at 16;
-// a fill puts the fill value at 0).
-void *ForwardCopy(u64 function, u64 first, void *destination, u64 length)
-{
-    DRIVER_REQUEST request;
-    zel::os::PrepareRequest(request, function, 24);
-    zel::os::PutField<u64>(request, 0, first);
-    zel::os::PutField<u64>(request, 8, (u64)(uintptr_t)destination);
-    zel::os::PutField<u64>(request, 16, length);
-    zel::os::SendDriverRequest(ZEL_GROUP_OS, request);
-    return destination;
-}
-
 bool DirectAccessAllowed()
 {
     return Global_OsVariables.UserSpaceMappingDisabled == 0;
@@ -60,7 +48,7 @@ void *ZelUtoKMemcpy(void *destination, const void *source, u64 length)
         ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelUtoKMemcpy: ZKT driver is not connected \n");
         return nullptr;
     }
-    return ForwardCopy(51, (u64)(uintptr_t)source, destination, length);
+    return ZelUtoKMemcpyIoctl(destination, source, length);
 }
 
 void *ZelKtoUMemcpy(void *destination, const void *source, u64 length)
@@ -71,7 +59,7 @@ void *ZelKtoUMemcpy(void *destination, const void *source, u64 length)
         ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelKtoUMemcpy: Mapping to user space is disabled, but ZKT driver is not connected\n");
         return nullptr;
     }
-    return ForwardCopy(49, (u64)(uintptr_t)source, destination, length);
+    return ZelKtoUMemcpyIoctl(destination, source, length);
 }
 
 void *ZelKtoKMemcpy(void *destination, const void *source, u64 length)
@@ -82,7 +70,7 @@ void *ZelKtoKMemcpy(void *destination, const void *source, u64 length)
         ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelKtoKMemcpy: Mapping to user space is disabled, but ZKT driver is not connected\n");
         return nullptr;
     }
-    return ForwardCopy(50, (u64)(uintptr_t)source, destination, length);
+    return ZelKtoKMemcpyIoctl(destination, source, length);
 }
 
 void *ZelKMemset(void *destination, u8 fill, u64 length)
@@ -93,5 +81,5 @@ void *ZelKMemset(void *destination, u8 fill, u64 length)
         ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelKMemset: Mapping to user space is disabled, but ZKT driver is not connected\n");
         return nullptr;
     }
-    return ForwardCopy(48, fill, destination, length);
+    return ZelKMemsetIoctl(destination, fill, length);
 }

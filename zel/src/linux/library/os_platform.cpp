@@ -31,4 +31,17 @@ void SetDriverTransport(DriverTransport *transport)
     g_transport.store(transport, std::memory_order_release);
 }
 
+static std::atomic<KernelPlatform *> g_kernel{nullptr};
+
+KernelPlatform &CurrentKernelPlatform()
+{
+    KernelPlatform *platform = g_kernel.load(std::memory_order_acquire);
+    return platform ? *platform : RealKernelPlatform();
+}
+
+void SetKernelPlatform(KernelPlatform *platform)
+{
+    g_kernel.store(platform, std::memory_order_release);
+}
+
 } // namespace zel::os

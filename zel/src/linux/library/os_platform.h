@@ -5,7 +5,11 @@
 #ifndef ZEL_OS_PLATFORM_H
 #define ZEL_OS_PLATFORM_H
 
+#include <sys/types.h>
+
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "zel_types.h"
 
@@ -28,8 +32,9 @@ public:
     virtual bool StopPeriodic() = 0;
 };
 
-// The kernel driver's device file: open, one request record per call, close.
-// The real transport is open/ioctl/close on the device file.
+// The device files of the kernel driver and of the memory device: open, one
+// request record per call, mapping, close. The real transport is
+// open/ioctl/mmap/munmap/close on the files.
 class DriverTransport {
 public:
     virtual ~DriverTransport() = default;
@@ -38,6 +43,43 @@ public:
     // Sends one request record in place; the driver writes its answers into it.
     virtual int Ioctl(int descriptor, unsigned long group, void *record) = 0;
     virtual int Close(int descriptor) = 0;
+    // Maps length bytes of the file at the page-aligned offset, readable,
+    // writable and shared; null with errno set on failure.
+    virtual void *Map(int descriptor, size_t length, off_t offset) = 0;
+    virtual int Unmap(void *address, size_t length) = 0;
+};
+
+// What the OS layer learns from the system identification.
+struct SystemIdentity {
+    std::string release; // kernel release
+    std::string node;    // node (host) name
+    std::string machine; // machine name, "x86_64" on the target
+};
+
+// The running kernel: identification, the kernel driver's module (file,
+// loaded-module list, load and removal), character device nodes, and the
+// kernel log. The real one uses system calls and the kernel's files; no
+// command interpreter is involved. Results that are ints are 0 or an errno value.
+class KernelPlatform {
+public:
+    virtual ~KernelPlatform() = default;
+    virtual bool Identify(SystemIdentity *identity) = 0;
+    virtual unsigned RealUserId() = 0;
+    virtual bool FileExists(const std::string &path) = 0;
+    // The loaded-module list, one module a line.
+    virtual bool LoadedModules(std::vector<std::string> *lines) = 0;
+    // Loads a module from its file; the module name loads it by name with the
+    // system's module loader, finding the file itself.
+    virtual int InsertModule(const std::string &path) = 0;
+    virtual int ProbeModule(const std::string &name) = 0;
+    // Removes a loaded module (flags of the removal system call).
+    virtual int DeleteModule(const std::string &name, unsigned flags) = 0;
+    // The lines of "/proc/devices".
+    virtual bool CharacterDevices(std::vector<std::string> *lines) = 0;
+    virtual int MakeCharacterNode(const std::string &path, unsigned major, unsigned minor, unsigned mode) = 0;
+    virtual int RemoveFile(const std::string &path) = 0;
+    // The kernel's message buffer as text.
+    virtual bool KernelLog(std::string *text) = 0;
 };
 
 Clock &RealClock();
@@ -48,6 +90,10 @@ void SetClock(Clock *clock);
 DriverTransport &RealDriverTransport();
 DriverTransport &CurrentDriverTransport();
 void SetDriverTransport(DriverTransport *transport);
+
+KernelPlatform &RealKernelPlatform();
+KernelPlatform &CurrentKernelPlatform();
+void SetKernelPlatform(KernelPlatform *platform);
 
 } // namespace zel::os
 

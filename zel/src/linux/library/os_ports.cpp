@@ -3,6 +3,7 @@
 #include <sys/io.h>
 
 #include "driver_request.h"
+#include "os_driver.h"
 #include "zel_os.h"
 
 u8 ZelOsSupportsIoMode(void)
@@ -19,48 +20,25 @@ STATUS_CODE _ZelOsInitIoPort(u32 base_port)
     return ZEL_SUCCESS;
 }
 
-namespace {
-
-template <typename T> T ReadPortRequest(u64 function, u16 port)
-{
-    DRIVER_REQUEST request;
-    zel::os::PrepareRequest(request, function, 16);
-    zel::os::PutField<u16>(request, 8, port);
-    zel::os::SendDriverRequest(ZEL_GROUP_OS, request);
-    return zel::os::GetField<T>(request, 0);
-}
-
-template <typename T> u8 WritePortRequest(u64 function, u16 port, T value)
-{
-    DRIVER_REQUEST request;
-    zel::os::PrepareRequest(request, function, 16);
-    zel::os::PutField<u16>(request, 2, port);
-    zel::os::PutField<T>(request, 8, value);
-    zel::os::SendDriverRequest(ZEL_GROUP_OS, request);
-    return zel::os::GetField<u8>(request, 0);
-}
-
-} // namespace
-
 u8 ZelReadPort8(u16 port)
 {
-    return zel::os::DriverConnected() ? ReadPortRequest<u8>(1, port) : inb(port);
+    return zel::os::DriverConnected() ? ZelReadPort8Ioctl(port) : inb(port);
 }
 
 u16 ZelReadPort16(u16 port)
 {
-    return zel::os::DriverConnected() ? ReadPortRequest<u16>(2, port) : inw(port);
+    return zel::os::DriverConnected() ? ZelReadPort16Ioctl(port) : inw(port);
 }
 
 u32 ZelReadPort32(u16 port)
 {
-    return zel::os::DriverConnected() ? ReadPortRequest<u32>(3, port) : inl(port);
+    return zel::os::DriverConnected() ? ZelReadPort32Ioctl(port) : inl(port);
 }
 
 u8 ZelWritePort8(u16 port, u8 value)
 {
     if (zel::os::DriverConnected())
-        return WritePortRequest<u8>(7, port, value);
+        return ZelWritePort8Ioctl(port, value);
     outb(value, port);
     return 1;
 }
@@ -68,7 +46,7 @@ u8 ZelWritePort8(u16 port, u8 value)
 u8 ZelWritePort16(u16 port, u16 value)
 {
     if (zel::os::DriverConnected())
-        return WritePortRequest<u16>(8, port, value);
+        return ZelWritePort16Ioctl(port, value);
     outw(value, port);
     return 1;
 }
@@ -76,7 +54,7 @@ u8 ZelWritePort16(u16 port, u16 value)
 u8 ZelWritePort32(u16 port, u32 value)
 {
     if (zel::os::DriverConnected())
-        return WritePortRequest<u32>(9, port, value);
+        return ZelWritePort32Ioctl(port, value);
     outl(value, port);
     return 1;
 }

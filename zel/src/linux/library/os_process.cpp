@@ -2,6 +2,7 @@
 #include "os_process.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -9,7 +10,9 @@ extern char **environ;
 
 namespace zel::os {
 
-int RunProgram(const std::string &path, const std::vector<std::string> &arguments)
+namespace {
+
+int Run(const std::string &path, const std::vector<std::string> &arguments, bool quiet)
 {
     std::vector<char *> argv;
     std::string program = path;
@@ -19,8 +22,16 @@ int RunProgram(const std::string &path, const std::vector<std::string> &argument
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     pid_t child;
-    if (posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return -1;
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
@@ -28,6 +39,18 @@ int RunProgram(const std::string &path, const std::vector<std::string> &argument
             return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+int RunProgram(const std::string &path, const std::vector<std::string> &arguments)
+{
+    return Run(path, arguments, false);
+}
+
+int RunProgramQuietly(const std::string &path, const std::vector<std::string> &arguments)
+{
+    return Run(path, arguments, true);
 }
 
 } // namespace zel::os

@@ -11,6 +11,9 @@ namespace zel::os {
 // The program's exit status, or -1 when it could not be started or ended by a signal.
 int RunProgram(const std::string &path, const std::vector<std::string> &arguments);
 
+// The same with the program's standard output and standard error discarded.
+int RunProgramQuietly(const std::string &path, const std::vector<std::string> &arguments);
+
 } // namespace zel::os
 
 #endif

@@ -1,10 +1,10 @@
 // System queries and commands: driverless mode, CPU count, target OS check,
 // administrator check, reboot and clearing the screen.
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <string.h>
 
+#include "os_platform.h"
 #include "os_process.h"
 #include "os_variables.h"
 #include "zel_os.h"
@@ -45,15 +45,15 @@ u8 ZelIsTargetOperatingSystem(u32 *os_type)
 {
     if (os_type)
         *os_type = ZEL_OS_TYPE_LINUX64E;
-    struct utsname name;
-    if (uname(&name) != 0)
+    zel::os::SystemIdentity identity;
+    if (!zel::os::CurrentKernelPlatform().Identify(&identity))
         return 0;
-    return strcmp(name.machine, "x86_64") == 0 ? 1 : 0;
+    return identity.machine == "x86_64" ? 1 : 0;
 }
 
 STATUS_CODE ZelCheckSecurity(void)
 {
-    return getuid() == 0 ? ZEL_SUCCESS : ZEL_OS_ACCESS_DENIED;
+    return zel::os::CurrentKernelPlatform().RealUserId() == 0 ? ZEL_SUCCESS : ZEL_OS_ACCESS_DENIED;
 }
 
 STATUS_CODE ZelRebootSystem(void)

@@ -1,6 +1,7 @@
 // Time stamps and delays. Delays busy-wait on the installed clock, or are
 // performed by the kernel driver in kernel-driver mode.
 #include "driver_request.h"
+#include "os_driver.h"
 #include "os_platform.h"
 #include "os_variables.h"
 #include "zel_os.h"
@@ -38,10 +39,7 @@ void ZelDelayMicroseconds(u32 count)
 {
     const u64 start = ZelGetTimeStamp();
     if (Global_OsVariables.ZktDriverMode && zel::os::DriverConnected()) {
-        DRIVER_REQUEST request;
-        zel::os::PrepareRequest(request, 36, 4);
-        zel::os::PutField<u32>(request, 0, count);
-        zel::os::SendDriverRequest(ZEL_GROUP_OS, request);
+        ZelDelayMicrosecondsIoctl(count);
         return;
     }
     // count * 1000 wraps in 32 bits: one call covers at most 4,294,967 us.

@@ -1,8 +1,12 @@
-// OS_VARIABLES: the OS layer's single process-wide state block.
+// OS_VARIABLES: the OS layer's single process-wide state block, with the
+// mapping and DMA tables.
 #ifndef ZEL_OS_VARIABLES_H
 #define ZEL_OS_VARIABLES_H
 
 #include "zel_types.h"
+
+#define ZEL_MAPPING_TABLE_SIZE 50000
+#define ZEL_DMA_TABLE_SIZE 50000
 
 typedef void (*ZEL_TIMER_CALLBACK)(void *context);
 
@@ -21,14 +25,57 @@ typedef struct _TIMER_SLOT {
     void *Context;
 } TIMER_SLOT;
 
+/* One device-memory mapping of the process. */
+typedef struct _MAPPING_ENTRY {
+    u32 InUse;
+    u64 CallerAddress;  /* mapping base + the physical address's offset within its page */
+    u64 MappingBase;    /* page-aligned start of the mapping in the process */
+    u64 PhysicalBase;   /* the physical address rounded down to its page */
+    u32 PageSize;
+    u32 MappedLength;   /* offset within the page + requested length */
+} MAPPING_ENTRY;
+
+/* DMA memory allocated without a device. */
+typedef struct _DMA_ENTRY {
+    u32 InUse;
+    u64 KernelAddress;
+    u64 ProcessMapping;
+} DMA_ENTRY;
+
+/* DMA memory allocated for a device. */
+typedef struct _PCI_DMA_ENTRY {
+    u32 InUse;
+    u64 ReturnedAddress; /* the process mapping, or the kernel address when mapping is disabled */
+    u64 KernelAddress;
+    u64 PhysicalAddress;
+    u32 ByteCount;
+} PCI_DMA_ENTRY;
+
 typedef struct _OS_VARIABLES {
     u8 ZktDriverMode;            /* 1 in kernel-driver mode */
     u8 UserSpaceMappingDisabled; /* 1: device and DMA memory only through the driver */
     s32 ZktDriverDescriptor;     /* > 0 while connected, -1 after a disconnect */
     s32 MemDescriptor;           /* descriptor used to map device memory */
+    MAPPING_ENTRY Mappings[ZEL_MAPPING_TABLE_SIZE];
     TIMER_SLOT Timers[2];
+    DMA_ENTRY DmaBlocks[ZEL_DMA_TABLE_SIZE];
+    PCI_DMA_ENTRY PciDmaBlocks[ZEL_DMA_TABLE_SIZE];
 } OS_VARIABLES;
 
 extern OS_VARIABLES Global_OsVariables;
+
+#ifdef __cplusplus
+namespace zel::os {
+// The first entry of a table whose in-use word is 0, or null when all are used.
+template <typename Entry, size_t Count> Entry *FirstFreeEntry(Entry (&table)[Count])
+{
+    for (Entry &entry : table) {
+        if (entry.InUse == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+} // namespace zel::os
+#endif
 
 #endif

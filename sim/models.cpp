@@ -1,0 +1,42 @@
+// The table of device-model kinds; each family's model adds its row here.
+#include "sim/models.h"
+
+#include <functional>
+
+namespace zkt::sim {
+
+namespace {
+
+struct ModelKind {
+    const char *name;
+    std::function<std::unique_ptr<DeviceModel>()> create;
+};
+
+const std::vector<ModelKind> &Kinds()
+{
+    static const std::vector<ModelKind> kinds = {
+        {"registers", [] { return std::make_unique<RegisterFileModel>(); }},
+    };
+    return kinds;
+}
+
+} // namespace
+
+std::unique_ptr<DeviceModel> CreateModel(const std::string &kind)
+{
+    for (const ModelKind &entry : Kinds()) {
+        if (kind == entry.name)
+            return entry.create();
+    }
+    return nullptr;
+}
+
+std::vector<std::string> ModelKinds()
+{
+    std::vector<std::string> names;
+    for (const ModelKind &entry : Kinds())
+        names.emplace_back(entry.name);
+    return names;
+}
+
+} // namespace zkt::sim

@@ -1,0 +1,66 @@
+// Simulated physical memory for DMA: blocks with bus addresses that the
+// simulated kernel driver allocates and device models read and write.
+#ifndef ZKT_SIM_PHYSICAL_MEMORY_H
+#define ZKT_SIM_PHYSICAL_MEMORY_H
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "zel_types.h"
+
+namespace zkt::sim {
+
+class PhysicalMemory {
+public:
+    // Bus addresses start above 4 GiB; the kernel sees each block at
+    // kDirectMapBase + its bus address.
+    static constexpr u64 kFirstBusAddress = 0x100000000ull;
+    static constexpr u64 kDirectMapBase = 0xFFFF888000000000ull;
+
+    PhysicalMemory() = default;
+    PhysicalMemory(const PhysicalMemory &) = delete;
+    PhysicalMemory &operator=(const PhysicalMemory &) = delete;
+
+    // A zero-filled block; its bus address, or 0 when it cannot be had (size
+    // 0, over the block limit, or the memory budget used up). Blocks are
+    // page-aligned at least; a larger power-of-two alignment is honoured.
+    u64 Allocate(u64 size, u64 alignment = 0, u64 owner = 0);
+    bool Free(u64 bus_address);
+
+    // The host storage behind [bus, bus + length), or null when the range is
+    // not inside one block.
+    u8 *Resolve(u64 bus_address, u64 length);
+    bool Read(u64 bus_address, void *destination, u64 length);
+    bool Write(u64 bus_address, const void *source, u64 length);
+
+    static u64 KernelAddress(u64 bus_address) { return kDirectMapBase + bus_address; }
+    // The bus address behind a kernel address of a block, or 0.
+    u64 BusFromKernel(u64 kernel_address, u64 length = 1);
+    // The bus address of the block that contains the host pointer, or 0.
+    u64 BusFromHost(const void *pointer, u64 length = 1);
+
+    u64 SizeOf(u64 bus_address);
+    u64 OwnerOf(u64 bus_address);
+    size_t BlockCount() const;
+    void SetBudget(u64 bytes) { budget_ = bytes; }
+    static constexpr u64 kMaxBlock = 4ull << 20;
+
+private:
+    struct Block {
+        u64 size = 0;
+        u64 owner = 0;
+        std::unique_ptr<u8[], void (*)(void *)> storage{nullptr, nullptr};
+    };
+    std::map<u64, Block>::iterator Find(u64 bus_address, u64 length);
+
+    mutable std::mutex mutex_;
+    std::map<u64, Block> blocks_;
+    u64 next_ = kFirstBusAddress;
+    u64 used_ = 0;
+    u64 budget_ = 512ull << 20;
+};
+
+} // namespace zkt::sim
+
+#endif

@@ -1,0 +1,86 @@
+// A register file: 32-bit registers with reset values, write masks,
+// write-one-to-clear, read-to-clear and self-clearing bits (cleared after a
+// delay on the virtual clock). Offsets nobody declared behave as plain
+// read/write storage that resets to 0. Accesses of 1, 2, 4 or 8 bytes are
+// split into the 32-bit registers they cover.
+#ifndef ZKT_SIM_REGISTER_FILE_H
+#define ZKT_SIM_REGISTER_FILE_H
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "zel_types.h"
+
+namespace zkt::sim {
+
+class VirtualClock;
+
+struct RegisterSpec {
+    u64 offset = 0;
+    u32 reset = 0;
+    u32 write_mask = 0xFFFFFFFFu; // bits a write changes
+    u32 write_one_to_clear = 0;   // bits a written 1 clears
+    u32 read_to_clear = 0;        // bits a read clears
+    u32 self_clear = 0;           // bits that clear themselves after self_clear_ns
+    u64 self_clear_ns = 0;
+};
+
+class RegisterFile {
+public:
+    explicit RegisterFile(u64 size = 0) : size_(size) {}
+    RegisterFile(const RegisterFile &) = delete;
+    RegisterFile &operator=(const RegisterFile &) = delete;
+
+    void SetSize(u64 size) { size_ = size; }
+    u64 size() const { return size_; }
+    void SetClock(VirtualClock *clock) { clock_ = clock; }
+
+    // Declares a register; false with the reason for a bad offset.
+    bool Define(const RegisterSpec &spec, std::string *error);
+
+    // Accesses with side effects. Width 1, 2, 4 or 8; parts outside the file
+    // read as all ones and are not written.
+    u64 Read(u64 offset, unsigned width);
+    void Write(u64 offset, unsigned width, u64 value);
+    u32 Read32(u64 offset) { return (u32)Read(offset, 4); }
+    void Write32(u64 offset, u32 value) { Write(offset, 4, value); }
+
+    // The stored value without side effects, and a store that bypasses the
+    // masks (for models and tests).
+    u32 Peek(u64 offset) const;
+    void Poke(u64 offset, u32 value);
+
+    // Back to the reset values.
+    void Reset();
+
+    // Hooks for models: a read hook may change the value a read returns; a
+    // write hook sees the register's value before and after a write.
+    using ReadHook = std::function<u32(u64 offset, u32 value)>;
+    using WriteHook = std::function<void(u64 offset, u32 before, u32 after)>;
+    void OnRead(u64 offset, ReadHook hook);
+    void OnWrite(u64 offset, WriteHook hook);
+
+private:
+    struct Slot {
+        u32 value = 0;
+        int spec = -1; // index into specs_, -1 for plain storage
+    };
+    u32 ReadDword(u64 offset, u32 byte_mask);
+    void WriteDword(u64 offset, u32 value, u32 byte_mask);
+    void ClearLater(u64 offset, u32 bits, u64 delay_ns);
+
+    u64 size_;
+    VirtualClock *clock_ = nullptr;
+    mutable std::mutex mutex_;
+    std::unordered_map<u64, Slot> slots_;
+    std::vector<RegisterSpec> specs_;
+    std::unordered_map<u64, ReadHook> read_hooks_;
+    std::unordered_map<u64, WriteHook> write_hooks_;
+};
+
+} // namespace zkt::sim
+
+#endif

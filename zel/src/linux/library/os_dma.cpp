@@ -1,0 +1,147 @@
+// DMA memory: blocks the kernel driver allocates, with or without a device,
+// mapped into the process or, with user-space mapping disabled, reached by
+// their kernel address.
+#include "driver_request.h"
+#include "os_driver.h"
+#include "os_variables.h"
+#include "zel_debug.h"
+
+namespace {
+
+bool MappingDisabled()
+{
+    return Global_OsVariables.UserSpaceMappingDisabled != 0;
+}
+
+DMA_ENTRY *FindDmaBlock(void *address)
+{
+    const u64 wanted = (u64)(uintptr_t)address;
+    for (DMA_ENTRY &entry : Global_OsVariables.DmaBlocks) {
+        if (entry.InUse && entry.ProcessMapping == wanted)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// Unmaps and frees a block of the DMA table.
+void ReleaseDmaBlock(DMA_ENTRY &entry)
+{
+    ZelUnmapAddress((void *)(uintptr_t)entry.ProcessMapping, 0, 0);
+    _ZelFreeMemoryNonPagedIoctl((void *)(uintptr_t)entry.KernelAddress);
+    entry.InUse = 0;
+}
+
+} // namespace
+
+void *_ZelAllocateMemoryNonPaged(u32 count, u32 alignment, u64 *physical_address, const char *file, u32 line)
+{
+    if (count > ZEL_MAX_CONTIGUOUS_ALLOCATION)
+        return nullptr;
+    if (MappingDisabled()) {
+        if (!zel::os::DriverConnected()) {
+            ZelMaskedDebugPrint(ZEL_DEBUG_OS, "%s: Mapping to user space is disabled, but ZKT driver is not connected\n",
+                                "_ZelAllocateMemoryNonPaged");
+            return nullptr;
+        }
+        if (physical_address) {
+            ZelMaskedDebugPrint(ZEL_DEBUG_OS, "%s: Mapping to user space disabled, but PhysicalAddress requested. "
+                                              "Nothing allocated!\n",
+                                "_ZelAllocateMemoryNonPaged");
+            return nullptr;
+        }
+        return _ZelAllocateMemory(count, file, line);
+    }
+
+    DMA_ENTRY *entry = zel::os::FirstFreeEntry(Global_OsVariables.DmaBlocks);
+    if (!entry)
+        return nullptr;
+    u64 physical = 0;
+    void *kernel_address = _ZelAllocateMemoryNonPagedIoctl(count, alignment, &physical);
+    if (!kernel_address)
+        return nullptr;
+    void *mapping = nullptr;
+    u32 length = count;
+    if (ZelMmapAddress(&mapping, physical, &length) != ZEL_SUCCESS) {
+        _ZelFreeMemoryNonPagedIoctl(kernel_address);
+        return nullptr;
+    }
+    entry->InUse = 1;
+    entry->KernelAddress = (u64)(uintptr_t)kernel_address;
+    entry->ProcessMapping = (u64)(uintptr_t)mapping;
+    if (physical_address)
+        *physical_address = physical;
+    return mapping;
+}
+
+void _ZelFreeMemoryNonPaged(void *address, const char *file, u32 line)
+{
+    if (!address)
+        return;
+    // A block mapped before mapping was disabled is still a driver block: it
+    // must never reach the heap's free.
+    DMA_ENTRY *entry = FindDmaBlock(address);
+    if (MappingDisabled() && !entry) {
+        if (zel::os::DriverConnected())
+            _ZelFreeMemory(address, file, line);
+        else
+            ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelFreeMemoryNonPaged: Mapping to user space is disabled, but ZKT driver "
+                                              "is not connected\n");
+        return;
+    }
+    if (entry)
+        ReleaseDmaBlock(*entry);
+}
+
+void *_ZelAllocateMemoryNonPagedPci(u64 device_reference, u32 count, u32 alignment, u64 *physical_address,
+                                    const char * /*file*/, u32 /*line*/)
+{
+    if (count > ZEL_MAX_CONTIGUOUS_ALLOCATION)
+        return nullptr;
+    PCI_DMA_ENTRY *entry = zel::os::FirstFreeEntry(Global_OsVariables.PciDmaBlocks);
+    if (!entry)
+        return nullptr;
+    u64 physical = 0;
+    void *kernel_address = _ZelAllocateMemoryNonPagedPciIoctl(device_reference, count, alignment, &physical);
+    if (!kernel_address)
+        return nullptr;
+    entry->InUse = 1;
+    entry->ReturnedAddress = entry->KernelAddress = (u64)(uintptr_t)kernel_address;
+    entry->PhysicalAddress = physical;
+    entry->ByteCount = count;
+    if (physical_address)
+        *physical_address = physical;
+    if (MappingDisabled())
+        return kernel_address;
+
+    void *mapping = nullptr;
+    u32 length = count;
+    const STATUS_CODE status = ZelMmapAddress(&mapping, physical, &length);
+    if (status == ZEL_SUCCESS) {
+        entry->ReturnedAddress = (u64)(uintptr_t)mapping;
+        return mapping;
+    }
+    _ZelFreeMemoryNonPagedPciIoctl(device_reference, kernel_address, physical, count);
+    entry->InUse = 0;
+    const char *text = ZelGetStatusCodeDescription(status);
+    ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelAllocateMemoryNonPagedPci: Mapping address 0x%llx failed! Status: %s\n",
+                        (unsigned long long)physical, text ? text : "Unknown status");
+    if (physical_address)
+        *physical_address = 0;
+    return nullptr;
+}
+
+void _ZelFreeMemoryNonPagedPci(u64 device_reference, void *address)
+{
+    if (!address)
+        return;
+    const u64 wanted = (u64)(uintptr_t)address;
+    for (PCI_DMA_ENTRY &entry : Global_OsVariables.PciDmaBlocks) {
+        if (!entry.InUse || entry.ReturnedAddress != wanted)
+            continue;
+        ZelUnmapAddress(address, 0, 0);
+        _ZelFreeMemoryNonPagedPciIoctl(device_reference, (void *)(uintptr_t)entry.KernelAddress, entry.PhysicalAddress,
+                                       entry.ByteCount);
+        entry.InUse = 0;
+        return;
+    }
+}

@@ -1,0 +1,70 @@
+/* Device records that cross the access layer's interface: the 16-byte PCI
+ * location of a device and the 140-byte device-information record. */
+#ifndef ZEL_DEVICE_H
+#define ZEL_DEVICE_H
+
+#include "zel_types.h"
+
+#define ZEL_LOCATION_TAG 0xA55A5AA5u
+#define ZEL_DEVICE_TAG 0xA55A5AA5u
+#define ZEL_DEVICE_MAX_RESOURCES 6
+
+/* Resource types of ZEL_DEVICE_RESOURCE and of the kernel driver's answers. */
+#define ZEL_RESOURCE_IO 1u
+#define ZEL_RESOURCE_MEMORY 2u
+
+#pragma pack(push, 1)
+
+/* Where a PCI function sits. Locations from a bus scan have only bytes 0-3 set. */
+typedef struct _DEVICE_LOCATION {
+    u8 Bus;
+    u8 DeviceFunction; /* bits 0-4 device number, bits 5-7 function number */
+    u8 Reserved;       /* 0 */
+    u8 Segment;        /* PCI segment (domain), low 8 bits */
+    u32 Tag;           /* ZEL_LOCATION_TAG for a full location record, else 0 */
+    u8 ParentLocation[4]; /* virtual function: first four bytes of its physical function's location */
+    u16 ModuleNumber;     /* virtual function: the module that serves it */
+    u8 VirtualFunction;   /* 1 for a virtual function */
+    u8 Reserved2;         /* 0 */
+} DEVICE_LOCATION;
+
+typedef struct _ZEL_DEVICE_RESOURCE {
+    u32 Type; /* ZEL_RESOURCE_IO or ZEL_RESOURCE_MEMORY */
+    u64 Address;
+} ZEL_DEVICE_RESOURCE;
+
+/* Device information, as filled by the device scan. */
+typedef struct _ZEL_DEVICE {
+    u32 Tag; /* ZEL_DEVICE_TAG */
+    u16 VendorId;
+    u16 DeviceId;
+    u16 SubsystemId;
+    u16 SubsystemVendorId;
+    u8 RevisionId;
+    u32 BaseClass; /* configuration byte 0x0B */
+    u8 SubClass;   /* configuration byte 0x0A */
+    u32 ResourceCount;
+    ZEL_DEVICE_RESOURCE Resources[ZEL_DEVICE_MAX_RESOURCES];
+    u8 FromConfigSpace; /* 1 when filled from configuration space */
+    u32 InterruptLine;  /* configuration byte 0x3C */
+    u8 Reserved[24];
+    DEVICE_LOCATION Location;
+    u8 Reserved2;
+} ZEL_DEVICE;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(DEVICE_LOCATION) == 16, "DEVICE_LOCATION is 16 bytes");
+static_assert(sizeof(ZEL_DEVICE_RESOURCE) == 12, "a device resource is 12 bytes");
+static_assert(sizeof(ZEL_DEVICE) == 140, "ZEL_DEVICE is 140 bytes");
+static_assert(offsetof(ZEL_DEVICE, Resources) == 22 && offsetof(ZEL_DEVICE, FromConfigSpace) == 94 &&
+                  offsetof(ZEL_DEVICE, InterruptLine) == 95 && offsetof(ZEL_DEVICE, Location) == 123,
+              "ZEL_DEVICE field offsets");
+#endif
+
+#define ZEL_LOCATION_DEVICE(location) ((u8)((location).DeviceFunction & 0x1F))
+#define ZEL_LOCATION_FUNCTION(location) ((u8)(((location).DeviceFunction >> 5) & 0x7))
+#define ZEL_LOCATION_DEVICE_FUNCTION(device, function) ((u8)(((device) & 0x1F) | (((function) & 0x7) << 5)))
+
+#endif
