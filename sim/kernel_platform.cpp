@@ -54,6 +54,8 @@ bool SimulatedKernel::Load()
         return false;
     module_loaded = true;
     load_count++;
+    if (on_load)
+        on_load(module_version);
     return true;
 }
 

@@ -64,7 +64,12 @@ public:
     int load_count = 0;
     int unload_count = 0;
 
-    // Told when the module goes in or out (the simulated driver drops its state).
+    // The version the installed module file carries; a loaded module reports it.
+    std::string module_version = "1.2.6.0";
+
+    // Told when the module goes in (with its version) or out (the simulated
+    // driver takes on the version, and drops its state).
+    std::function<void(const std::string &version)> on_load;
     std::function<void()> on_unload;
     // How many processes use the driver (the driver's reference counter).
     std::function<unsigned()> references;

@@ -14,6 +14,7 @@ static std::unique_ptr<Simulation> g_simulation;
 
 Simulation::Simulation() : driver(clock, memory, machine, kernel)
 {
+    kernel.on_load = [this](const std::string &version) { driver.version_text = version; };
     kernel.on_unload = [this] { driver.DropState(); };
     kernel.references = [this] { return driver.reference_count(); };
 }
