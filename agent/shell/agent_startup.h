@@ -1,0 +1,50 @@
+// The agent's start-up and shut-down: the command line, opening the access
+// layer's OS layer with retries, the banner, the process-wide objects, the
+// kernel-driver version check, and the run of the command loop.
+#ifndef AGENT_SHELL_AGENT_STARTUP_H
+#define AGENT_SHELL_AGENT_STARTUP_H
+
+#include <string>
+
+#include "zel_types.h"
+
+// Settings from the command line.
+extern char IpAddress[32];  // address the TCP channel listens on
+extern s32 IpPort;
+extern s32 SerialPort;  // stored, not used by start-up
+extern s32 AdapterInitAtStart;
+extern std::string AdapterInitParams;
+
+// The SDK version record shown by the banner and VER.
+struct ZKT_SDK_VERSION {
+    u32 Major;
+    u32 Minor;
+    u32 Build;
+    u32 Fix;
+    u8 Flag;
+};
+extern ZKT_SDK_VERSION zelZKTVersion;
+
+extern std::string ovkVersionExpected;
+extern std::string ovkVersionInstalled;
+
+// Output-log state (0 on, non-zero off) and the last output-log message.
+extern s32 interfaceFileOutput;
+extern char currentLogMessage[1024];
+
+// Reads the command line into the settings. False (with the reason) when a
+// value cannot be used: a /PORT: value that is not a port number 1-65535.
+bool ParseCommandLine(int argc, char **argv, std::string *error);
+// The ADD command start-up evaluates for /ADAPTER: (at most 31 characters).
+std::string StartupAddCommand(int adapter, const std::string &parameters);
+
+// Opens the OS layer with its retries, sets the SDK version record and
+// starts the console library; 1 on success, 0 when the OS layer stays shut.
+int Initialize();
+void ShowBanner();
+void CheckOVKVersion();
+
+// Start-up, the command loop and shut-down: the whole agent.
+int AgentMain(int argc, char **argv);
+
+#endif

@@ -1,0 +1,213 @@
+// The console channel: key input with line editing and history, and output
+// rendering on the console screen.
+#include "console_channel.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "orvu.h"
+#include "vtcl.h"
+#include "zel_debug.h"
+
+ConsoleEditor consoleEditor = {};
+
+namespace {
+
+constexpr u8 kKeyF2 = 0x3C;
+constexpr u8 kKeyF3 = 0x3D;
+constexpr u8 kKeyEnter = 13;
+constexpr u8 kKeyBackspace = 8;
+constexpr size_t kOutputLineLimit = 8000;  // one rendered line while walking the output
+constexpr size_t kPrintLimit = 1023;       // characters printed for one line
+
+void PrintLine(const std::string &line, size_t counted) {
+    if (line.empty()) return;
+    if (counted <= kPrintLimit) {
+        OrvuPrintText("%s", line.c_str());
+    } else {
+        OrvuPrintText("%s", "Warning! Console per line output limit reached.\r\n");
+    }
+}
+
+void InitConsole(CConsole *console, u32 outputMask) {
+    console->mask = outputMask;
+    console->type = INTERFACE_CONSOLE;
+}
+
+} // namespace
+
+STATUS_CODE ConsoleNextRow() {
+    u8 row = 0;
+    u8 column = 0;
+    OrvuGetCursorPosition(&row, &column);
+    u8 next = static_cast<u8>(row + 1);
+    if (next > CONSOLE_LAST_ROW) {
+        next = CONSOLE_LAST_ROW;
+        std::fputs("\r\n", stdout);
+        std::fflush(stdout);
+    }
+    return OrvuSetCursorPosition(next, 0);
+}
+
+CConsole::CConsole() { InitConsole(this, ALLPRI); }
+
+CConsole::CConsole(u32 outputMask) { InitConsole(this, outputMask); }
+
+CConsole::CConsole(DebugPrint, u8, const char *fileName) {
+    InitConsole(this, ALLPRI);
+    ZelEnableDebugPrint(0x80018187u);
+    if (fileName) {
+        ZelDebugPrintOpenFile(fileName);
+        ZelDebugPrint("CConsole::CConsole(BOOLEAN debugPrint, filename %s) - Created", fileName);
+    } else {
+        ZelDebugPrint("CConsole::CConsole(BOOLEAN debugPrint) - Created");
+    }
+}
+
+void CConsole::RecallHistory() {
+    ConsoleEditor &e = consoleEditor;
+    u8 row = 0;
+    u8 column = 0;
+    OrvuGetCursorPosition(&row, &column);
+    while (e.length > 0 && column > 0) {
+        column--;
+        OrvuPrintTextAt(row, column, " ");
+        e.length--;
+    }
+    e.length = 0;
+    e.historyPosition = (e.historyPosition + CONSOLE_HISTORY - 1) % CONSOLE_HISTORY;
+    const char *entry = e.history[e.historyPosition];
+    OrvuPrintTextAt(row, column, "%s", entry);
+    size_t length = std::strlen(entry);
+    std::memcpy(e.line, entry, length + 1);
+    e.length = static_cast<int>(length);
+    OrvuSetCursorPosition(row, static_cast<u8>(column + length));
+}
+
+u32 CConsole::GetCommand(char *buffer, u32 bufferSize) {
+    KeyStroke key = {};
+    keyTaken_ = false;
+    if (inputClosed_ || OrvuGetPendingKeyStroke(&key) != 0) return 0;
+    keyTaken_ = true;
+    ConsoleEditor &e = consoleEditor;
+
+    if (key.Ascii == 0 && (key.Code == kKeyF2 || key.Code == kKeyF3)) {
+        RecallHistory();
+        return 0;
+    }
+    if (key.Code == kKeyEnter) {
+        if (e.length > CONSOLE_LINE_MAX - 1) {
+            vexasend("\r\n", PRI_SILENT);
+            vexasend("Error: Reached maximum length of console input. Clearing input buffer.\r\n", PRI_SILENT);
+            e.length = 0;
+            return 1;
+        }
+        e.line[e.length] = '\0';
+        u8 row = 0;
+        u8 column = 0;
+        OrvuGetCursorPosition(&row, &column);
+        OrvuSetCursorPosition(row, static_cast<u8>(column >= e.length ? column - e.length : 0));
+        size_t copy = std::min<size_t>(static_cast<size_t>(e.length), bufferSize - 1);
+        std::memcpy(buffer, e.line, copy);
+        buffer[copy] = '\0';
+        std::memcpy(e.history[e.historyPosition], e.line, static_cast<size_t>(e.length) + 1);
+        e.historyPosition = (e.historyPosition + 1) % CONSOLE_HISTORY;
+        u32 length = static_cast<u32>(e.length);
+        e.length = 0;
+        return length;
+    }
+    if (key.Code == kKeyBackspace) {
+        if (e.length == 0) return 0;
+        u8 row = 0;
+        u8 column = 0;
+        OrvuGetCursorPosition(&row, &column);
+        if (column > 0) column--;
+        OrvuPrintTextAt(row, column, " ");
+        OrvuSetCursorPosition(row, column);
+        e.length--;
+        return 0;
+    }
+    if (key.Ascii == 0) return 0;
+    if (e.length <= CONSOLE_LINE_MAX - 1) {
+        char c = static_cast<char>(key.Code);
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        e.line[e.length++] = c;
+        OrvuPrintText("%c", c);
+    } else {
+        vexasend("Warning: Reached maximum length of console input. Clearing input buffer.\r\n Hit 'Enter' to "
+                 "continue.\r\n",
+                 PRI_SILENT);
+        e.length = 0;
+    }
+    return 0;
+}
+
+int CConsole::SendCommand(const char *text, u32, u8 flush) {
+    if (!BufferOutput(text, flush)) return 0;
+    std::string line;
+    size_t counted = 0;  // line position with every "%" counted twice
+    for (char c : outputBuffer) {
+        if (c == '%') {
+            line.push_back(c);
+            counted += 2;
+            if (counted > kOutputLineLimit - 1) {
+                OrvuPrintText("%s", "Warning! Console buffer limit reached.\r\n");
+                line.clear();
+                counted = 0;
+            }
+        } else if (c == '\n') {
+            PrintLine(line, counted);
+            ConsoleNextRow();
+            line.clear();
+            counted = 0;
+        } else if (c == '\r') {
+            PrintLine(line, counted);
+            u8 row = 0;
+            u8 column = 0;
+            OrvuGetCursorPosition(&row, &column);
+            OrvuSetCursorPosition(row, 0);
+            line.clear();
+            counted = 0;
+        } else {
+            line.push_back(c);
+            if (++counted >= kOutputLineLimit) {
+                OrvuPrintText("%s", "Warning! Console buffer limit reached.\r\n");
+                line.clear();
+                counted = 0;
+            }
+        }
+    }
+    PrintLine(line, counted);
+    // Scripts read the last output the console wrote from "BUFFER".
+    if (outputBuffer != "\r\n" && interp) vtclSetVar2(interp, "BUFFER", std::string_view(outputBuffer), 1);
+    u8 row = 0;
+    u8 column = 0;
+    OrvuGetCursorPosition(&row, &column);
+    OrvuSetCursorPosition(row, column);
+    outputBuffer.clear();
+    return 0;
+}
+
+bool CConsole::AddWaitDescriptors(std::vector<pollfd> &descriptors) {
+    // Keys are read only while both ends are a terminal.
+    if (!inputClosed_ && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        descriptors.push_back({STDIN_FILENO, POLLIN, 0});
+    }
+    return true;
+}
+
+void CConsole::NoteWaitResult(const pollfd *descriptors, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        if (descriptors[i].revents & (POLLHUP | POLLERR | POLLNVAL)) inputClosed_ = true;
+    }
+}
+
+std::vector<std::string> CConsole::StatusLines() const { return {"INTERFACE: Console\r\nSTATE: ON\r\n"}; }
+
+int IoController::AddConsole() { return AddInterface(new CConsole()); }
+
+int IoController::AddConsoleWithMask(u32 outputMask) { return AddInterface(new CConsole(outputMask)); }
+
+int IoController::AddConsoleWithDebug(u8 flag) { return AddInterface(new CConsole(CConsole::DebugPrint{}, flag)); }

@@ -1,0 +1,48 @@
+// The console channel: reads keys through the console UI library with a
+// small line editor and a six-entry history, and renders output on the
+// 50-row console screen while keeping track of the cursor row.
+#ifndef AGENT_SHELL_CONSOLE_CHANNEL_H
+#define AGENT_SHELL_CONSOLE_CHANNEL_H
+
+#include "io_controller.h"
+
+constexpr int CONSOLE_LINE_MAX = 160;
+constexpr int CONSOLE_HISTORY = 6;
+constexpr u8 CONSOLE_LAST_ROW = 49;
+
+class CConsole : public CInterface {
+public:
+    CConsole();
+    explicit CConsole(u32 outputMask);
+    // Also switches the access layer's debug printing on (mask 0x80018187)
+    // and, with a file name, opens the debug log file of that name.
+    struct DebugPrint {};
+    CConsole(DebugPrint, u8 flag, const char *fileName = nullptr);
+
+    u32 GetCommand(char *buffer, u32 bufferSize) override;
+    int SendCommand(const char *text, u32 length, u8 flush) override;
+    bool AddWaitDescriptors(std::vector<pollfd> &descriptors) override;
+    void NoteWaitResult(const pollfd *descriptors, size_t count) override;
+    bool HasPendingInput() const override { return keyTaken_; }
+    std::vector<std::string> StatusLines() const override;
+
+private:
+    void RecallHistory();
+    bool keyTaken_ = false;     // the last poll took a key: more may be waiting
+    bool inputClosed_ = false;  // the terminal hung up
+};
+
+// The line editor state, shared by all console channels.
+struct ConsoleEditor {
+    char line[CONSOLE_LINE_MAX + 1];
+    int length;
+    char history[CONSOLE_HISTORY][CONSOLE_LINE_MAX + 1];
+    int historyPosition;
+};
+extern ConsoleEditor consoleEditor;
+
+// Moves the console cursor to the start of the next row; on the last row
+// the terminal scrolls instead.
+STATUS_CODE ConsoleNextRow();
+
+#endif

@@ -1,0 +1,223 @@
+// The agent's Tcl-like interpreter: the interpreter object, call frames,
+// variables and arrays, registered commands, evaluation, results and errors,
+// the list text format, and the number and pattern rules shared by commands.
+//
+// Registering a command
+// ---------------------
+// A command is a function of the form `vtclCommandHandler`:
+//
+//     int vexaCommandFoo(vtclInterp *interp, int argc, char **argv, void *pd);
+//
+// argv[0] is the command word as typed (upper case, without its adapter
+// selector), argv[1..argc-1] the arguments; the texts belong to the evaluator
+// and may be changed in place but not grown. `pd` is the adapter selector text
+// ("2" for FOO:2) or, without selector, the private data given at
+// registration (null for ordinary commands). The handler returns VTCL_OK,
+// VTCL_ERR (with the error text set by vtclErr), VTCL_RETURN, VTCL_BREAK or
+// VTCL_CONTINUE, and sends its own output with vexasend (io_controller.h);
+// the command loop never prints the result.
+//
+// Register it once, after the interpreter exists, with
+//
+//     vtclRegisterCmd(interp, "FOO", vexaCommandFoo, nullptr);
+//
+// The name must be upper case: every text reaching the interpreter has been
+// upper-cased and lookup is exact. A later registration of the same name
+// replaces the handler in place. The built-in table lives in
+// vtclRegisterCoreCmds (vtcl_register.cpp); a subsystem with a group of
+// commands adds one call to its own registration function there.
+#ifndef AGENT_SHELL_VTCL_H
+#define AGENT_SHELL_VTCL_H
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "zel_types.h"
+
+// Handler statuses.
+enum : int {
+    VTCL_OK = 0,
+    VTCL_ERR = 1,
+    VTCL_RETURN = 2,
+    VTCL_BREAK = 3,
+    VTCL_CONTINUE = 4,
+};
+
+// Limits.
+constexpr size_t VTCL_MAX_SCRIPT = 65534;      // characters of one script or token
+constexpr size_t VTCL_COMMAND_BUFFER = 65535;  // size named in the buffer message
+constexpr size_t VTCL_MAX_LIST = 4095;         // list texts built by list operations
+constexpr size_t VTCL_MAX_WORD_LIST = 4094;    // word lists written by vtclList
+constexpr size_t VTCL_MAX_ELEMENT = 4095;      // one list element read back
+constexpr size_t VTCL_MAX_TEXT = 4095;         // formatted results and error texts
+constexpr int VTCL_MAX_NESTING = 161;          // procedure calls in progress
+constexpr int VTCL_MAX_EVAL_DEPTH = 1000;      // evaluations inside evaluations
+
+struct vtclInterp;
+using vtclCommandHandler = int (*)(vtclInterp *interp, int argc, char **argv, void *pd);
+
+struct vtclArray;
+struct vtclWordBuffer;
+
+// One variable or array element. A variable without value is a name that
+// GLOBAL declared in a procedure frame: it stands for the global variable.
+struct vtclVarEntry {
+    std::string name;
+    std::string value;
+    bool hasValue = false;
+    vtclArray *ownedArray = nullptr;  // the array created for this variable, released with it
+    vtclVarEntry *next = nullptr;
+};
+
+// One call frame: its variables (newest first), the call text of the
+// procedure call that opened it and the caller's frame.
+struct vtclFrame {
+    vtclVarEntry *vars = nullptr;
+    std::string callText;
+    bool hasCallText = false;
+    vtclFrame *parent = nullptr;
+    size_t count = 0;
+    // Name index, built once the frame holds many variables.
+    std::unique_ptr<std::unordered_map<std::string_view, vtclVarEntry *>> index;
+};
+
+// An array: 16 chains of elements (newest first) and the element count.
+struct vtclArray {
+    vtclVarEntry *buckets[16] = {};
+    int count = 0;
+    vtclVarEntry *owner = nullptr;
+    std::unordered_map<std::string_view, vtclVarEntry *> index;
+};
+
+struct vtclCommandEntry {
+    std::string name;
+    vtclCommandHandler handler = nullptr;
+    void *privdata = nullptr;
+    vtclCommandEntry *next = nullptr;
+};
+
+// Parameter list and body of a procedure (private data of its command entry).
+struct vtclProcText {
+    std::string params;
+    std::string body;
+};
+struct vtclProcedure {
+    std::shared_ptr<const vtclProcText> text;  // shared so a running call survives a redefinition
+};
+
+struct vtclInterp {
+    int level = 0;
+    vtclFrame *callframe = nullptr;
+    vtclCommandEntry *commands = nullptr;
+    std::string currentCommand;
+    std::string result;
+    u32 trace = 0;
+
+    // Implementation state.
+    vtclFrame *globalFrame = nullptr;
+    int evalDepth = 0;
+    std::unordered_map<std::string_view, vtclCommandEntry *> commandIndex;
+    std::unordered_set<vtclArray *> arrays;  // records this interpreter created and still holds
+    std::vector<vtclWordBuffer *> wordPool;   // word storage per evaluation depth, reused
+};
+
+// The one interpreter of the agent (created by start-up).
+extern vtclInterp *interp;
+// Register reads print their values only while set; procedures clear it.
+extern u8 printOutput;
+void DisablePrintOutput(u8 flag);
+
+// Interpreter life cycle and commands.
+vtclInterp *vtclCreateInterp();
+void vtclDeleteInterp(vtclInterp *interp);  // tests and tools; the agent keeps its one
+void vtclRegisterCoreCmds(vtclInterp *interp);
+int vtclRegisterCmd(vtclInterp *interp, const char *name, vtclCommandHandler handler, void *privdata);
+vtclCommandEntry *vtclGetCmd(vtclInterp *interp, std::string_view name);
+// Removes a command (RENAME to an empty name). 0, or 1 when there is none.
+int vtclRemoveCmd(vtclInterp *interp, std::string_view name);
+int vtclRenameCmd(vtclInterp *interp, std::string_view from, std::string_view to);
+
+// Evaluation. Mode 1 runs the commands; mode 0 substitutes the words of the
+// first command and leaves them as a list in the result. The text must stay
+// unchanged while it is evaluated.
+int vtclEval2(vtclInterp *interp, const char *script, int mode);
+int vtclEval2(vtclInterp *interp, std::string_view script, int mode);
+// Calls one command entry with ready words, as the evaluator does.
+int vtclCallCommand(vtclInterp *interp, vtclCommandEntry *entry, int argc, char **argv, const char *selector);
+
+// Results and errors.
+int vtclSetResult(vtclInterp *interp, std::string_view text);
+int vtclSetFmtResult(vtclInterp *interp, const char *format, int number);
+int vtclSetFmtResultDouble(vtclInterp *interp, const char *format, double number);
+int vtclErr(vtclInterp *interp, std::string_view text);
+int vtclErr1(vtclInterp *interp, const char *format, std::string_view text);
+int vtclWrongArgs(vtclInterp *interp, const char *command);  // "wrong # args for '%s'"
+int vtclUsage(vtclInterp *interp, const char *usage);        // "wrong # args: should be \"%s\""
+// Sends "Error: Command input has exceeded buffer size of 65535.\r\n".
+void vtclSendBufferExceeded();
+// A command word that names no command: the error and its message; 1.
+int vtclInvalidCommand(vtclInterp *interp, std::string_view name);
+
+// List text: elements separated by single blanks, elements holding a blank
+// (or empty) in braces.
+// Appends one element; an element that does not fit within limit characters
+// is left out whole. False when it was left out.
+bool LAPPEND(std::string &list, std::string_view element, size_t limit = VTCL_MAX_LIST);
+// Appends a plain piece of text when it fits.
+bool APPEND(std::string &text, std::string_view piece, size_t limit = VTCL_MAX_LIST);
+// Writes a whole word list (at most VTCL_MAX_WORD_LIST characters).
+void vtclList(std::string &out, int count, char *const *words);
+// Reads the next element of the list into element and advances the list;
+// false when the list has no further element.
+bool vtclParseList(std::string_view &list, std::string &element);
+int vtclListLength(std::string_view list);
+
+// Numbers: optional "-" and decimal digits are decimal, anything else is read
+// as hexadecimal with or without "0x".
+bool vtclIsInt(std::string_view text);
+// True when the text reads; *value is left unchanged otherwise.
+bool vtclToINT64(std::string_view text, s64 *value);
+s64 vtclToINT64(std::string_view text);
+
+// Patterns: "*" only at the ends, "?" any one character.
+bool vtclMatch(std::string_view pattern, std::string_view text);
+bool vtclWildEq(std::string_view pattern, std::string_view text, size_t length);
+
+// Variables (vtcl_vars.cpp).
+vtclVarEntry *vtclGetVar2(vtclInterp *interp, std::string_view name, int global);
+// 0 when set; 1 (with the error in the result) when an element cannot be set.
+int vtclSetVar2(vtclInterp *interp, std::string_view name, const char *value, int global);
+int vtclSetVar2(vtclInterp *interp, std::string_view name, std::string_view value, int global);
+// The value a variable entry stands for (following a GLOBAL declaration), or null.
+const std::string *vtclVarValue(vtclInterp *interp, vtclVarEntry *entry);
+void vtclSetIntVar(vtclInterp *interp, const char *name, int number);
+void vtclSetGlobalIntVar(vtclInterp *interp, const char *name, int number);
+void vtclSetFloatVar(vtclInterp *interp, const char *name, float number);
+void vtclSetGlobalFloatVar(vtclInterp *interp, const char *name, float number);
+int vtclUnsetVar(vtclInterp *interp, std::string_view name);
+vtclFrame *vtclNewFrame(vtclFrame *parent);
+void vtclFreeFrame(vtclInterp *interp, vtclFrame *frame);
+
+// Arrays.
+vtclArray *vtclArrCreate(vtclInterp *interp, std::string_view name);
+// Frees an array record this interpreter holds (its handle stops naming it).
+void vtclArrRelease(vtclInterp *interp, vtclArray *array);
+vtclArray *vtclArrFromHandle(vtclInterp *interp, std::string_view handle);
+vtclVarEntry *vtclArrSet(vtclArray *array, std::string_view element, std::string_view value);
+vtclVarEntry *vtclArrGet1(vtclArray *array, std::string_view element);
+int vtclArrSet1(vtclInterp *interp, std::string_view reference, std::string_view value);
+void vtclArrGet(vtclArray *array, std::string_view pattern, std::string &list, int mode);
+void vtclArrStat(vtclArray *array, std::string &text);
+int vtclHash(std::string_view name);
+
+// Procedures and conditions (vtcl_control.cpp).
+int vtclCallProc(vtclInterp *interp, int argc, char **argv, void *pd);
+int vtclCondition(vtclInterp *interp, const char *condition);
+// The condition's truth after vtclCondition returned 0.
+bool vtclResultIsTrue(vtclInterp *interp);
+
+#endif

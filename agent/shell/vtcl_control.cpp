@@ -1,0 +1,367 @@
+// Variables, arrays, procedures and control flow: the procedure call with
+// its frame, the condition test shared by IF, FOR and WHILE, and the
+// commands SET, UNSET, GLOBAL, VARIABLE, UPLEVEL, ARRAY, PROC, APPLY,
+// RENAME, RETURN, BREAK, CONTINUE, IF, FOR, WHILE, FOREACH, SWITCH, CATCH,
+// ERROR, EVAL and EXIT.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "vtcl_commands.h"
+
+u8 printOutput = 1;
+
+void DisablePrintOutput(u8 flag) { printOutput = flag ? 0 : 1; }
+
+namespace {
+
+// Words joined by blanks, with no blank after an empty word.
+std::string JoinWords(int count, char **words) {
+    std::string text;
+    for (int i = 0; i < count; i++) {
+        text.append(words[i]);
+        if (i + 1 < count && words[i][0] != '\0') text.push_back(' ');
+    }
+    return text;
+}
+
+std::vector<std::string> ParseListElements(std::string_view list) {
+    std::vector<std::string> elements;
+    std::string element;
+    while (vtclParseList(list, element)) elements.push_back(element);
+    return elements;
+}
+
+void PopFrame(vtclInterp *in, vtclFrame *frame) {
+    in->callframe = frame->parent;
+    vtclFreeFrame(in, frame);
+}
+
+} // namespace
+
+int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
+    // Keep the definition alive even if the body redefines or removes it.
+    std::shared_ptr<const vtclProcText> text = static_cast<vtclProcedure *>(pd)->text;
+    vtclFrame *frame = vtclNewFrame(in->callframe);
+    in->callframe = frame;
+    printOutput = 0;
+    if (in->level >= VTCL_MAX_NESTING) {
+        PopFrame(in, frame);
+        printOutput = 1;
+        return vtclErr(in, "too many nested evaluations (infinite loop?)");
+    }
+    in->level++;
+
+    // Parameter names are separated by blanks only.
+    std::string_view params = text->params;
+    std::vector<std::string_view> names;
+    size_t i = 0;
+    while (i < params.size()) {
+        while (i < params.size() && params[i] == ' ') i++;
+        size_t start = i;
+        while (i < params.size() && params[i] != ' ') i++;
+        if (i > start) names.push_back(params.substr(start, i - start));
+    }
+    int word = 1;
+    bool even = true;
+    for (size_t n = 0; n < names.size(); n++) {
+        if (names[n] == "ARGS" && n + 1 == names.size()) {
+            std::string rest;
+            for (; word < argc; word++) LAPPEND(rest, argv[word]);
+            vtclSetVar2(in, names[n], std::string_view(rest), 0);
+            break;
+        }
+        if (word >= argc) {
+            even = false;
+            break;
+        }
+        vtclSetVar2(in, names[n], std::string_view(argv[word++]), 0);
+    }
+    if (!even || word < argc) {
+        PopFrame(in, frame);
+        in->level--;
+        printOutput = 1;
+        return vtclWrongArgs(in, argv[0]);
+    }
+    vtclList(frame->callText, argc, argv);
+    frame->hasCallText = true;
+    int status = vtclEval2(in, std::string_view(text->body), 1);
+    PopFrame(in, frame);
+    in->level--;
+    printOutput = 1;
+    return status == VTCL_RETURN ? VTCL_OK : status;
+}
+
+int vtclCondition(vtclInterp *in, const char *condition) {
+    if (!condition) return vtclErr(in, "NULL condition");
+    int status = vtclEval2(in, condition, 0);
+    if (status != VTCL_OK) return status;
+    // The substituted words: three of them with a command in the middle run
+    // that command with the outer two as its operands, never re-read as a script.
+    std::string words = in->result;
+    std::string_view rest = words;
+    std::string elements[3];
+    int count = 0;
+    std::string extra;
+    while (vtclParseList(rest, count < 3 ? elements[count] : extra)) {
+        if (++count > 3) break;
+    }
+    if (count == 3) {
+        vtclCommandEntry *entry = vtclGetCmd(in, elements[1]);
+        if (entry) {
+            char *argv[4] = {elements[1].data(), elements[0].data(), elements[2].data(), nullptr};
+            return vtclCallCommand(in, entry, 3, argv, nullptr);
+        }
+    }
+    std::string text = condition[0] == '!' ? std::string("== 0 ") + (condition + 1) : std::string("!= 0 ") + condition;
+    return vtclEval2(in, std::string_view(text), 1);
+}
+
+bool vtclResultIsTrue(vtclInterp *in) { return std::strtol(in->result.c_str(), nullptr, 10) != 0; }
+
+int vtcl_set(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc == 3) {
+        if (vtclSetVar2(in, argv[1], argv[2], 0) != VTCL_OK) return VTCL_ERR;
+        return vtclSetResult(in, argv[2]);
+    }
+    if (argc != 2) return vtclUsage(in, "set varName ?newValue?");
+    vtclVarEntry *entry = vtclGetVar2(in, argv[1], 0);
+    if (!entry) return vtclErr1(in, "can't read \"%s\": no such variable", argv[1]);
+    const std::string *value = vtclVarValue(in, entry);
+    if (!value) return vtclErr1(in, "no value of '%s'\n", argv[1]);
+    return vtclSetResult(in, *value);
+}
+
+int vtcl_unset(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 2) return vtclUsage(in, "unset varName");
+    vtclUnsetVar(in, argv[1]);
+    return vtclSetResult(in, "");
+}
+
+int vtcl_global(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc < 2) return vtclUsage(in, "global varName ?varName ...?");
+    if (in->level == 0) return VTCL_OK;
+    for (int i = 1; i < argc; i++) {
+        if (vtclGetVar2(in, argv[i], 0)) return vtclErr1(in, "variable \"%s\" already exists", argv[i]);
+        vtclSetVar2(in, argv[i], static_cast<const char *>(nullptr), 0);
+    }
+    return VTCL_OK;
+}
+
+int vtcl_variable(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc < 2) return vtclUsage(in, "variable ?name value...? name ?value?");
+    int status = VTCL_OK;
+    int i = 1;
+    while (i < argc) {
+        char globalWord[] = "GLOBAL";
+        char *globalArgv[3] = {globalWord, argv[i], nullptr};
+        status = vtcl_global(in, 2, globalArgv, nullptr);
+        if (status != VTCL_OK) return status;
+        if (i + 1 < argc) {
+            vtclSetVar2(in, argv[i], argv[i + 1], 1);
+            i += 2;
+        } else {
+            i++;
+        }
+    }
+    return status;
+}
+
+int vtcl_uplevel(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc < 3) return vtclUsage(in, "uplevel level command ?arg...?");
+    vtclFrame *saved = in->callframe;
+    vtclFrame *target = saved;
+    if (std::strcmp(argv[1], "#0") == 0) {
+        target = in->globalFrame;
+    } else {
+        s64 levels = vtclToINT64(argv[1]);
+        for (s64 k = 0; k < levels && target->parent; k++) target = target->parent;
+    }
+    std::string script = JoinWords(argc - 2, argv + 2);
+    in->callframe = target;
+    int status = vtclEval2(in, std::string_view(script), 1);
+    in->callframe = saved;
+    return status;
+}
+
+int vtcl_array(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc < 3) return vtclUsage(in, "array exists|get|names|set|size|statistics arrayName ?arg ...?");
+    const std::string *value = vtclVarValue(in, vtclGetVar2(in, argv[2], 0));
+    if (!value) return VTCL_OK;
+    vtclArray *array = vtclArrFromHandle(in, *value);
+    if (!array) return vtclErr1(in, "expected pointer but got \"%s\"", *value);
+    std::string_view sub = argv[1];
+    if (sub == "EXISTS") return vtclSetResult(in, "1");
+    if (sub == "SIZE") return vtclSetFmtResult(in, "%d", array->count);
+    if (sub == "SET") {
+        if (argc != 4) return vtclUsage(in, "array set arrayName list");
+        std::string list = argv[3];
+        std::string_view rest = list;
+        std::string name;
+        std::string element;
+        while (vtclParseList(rest, name)) {
+            if (!vtclParseList(rest, element)) return vtclErr(in, "list must have even number of elements");
+            vtclArrSet(array, name, element);
+        }
+        return vtclSetResult(in, "");
+    }
+    if (sub == "GET" || sub == "NAMES") {
+        std::string list;
+        vtclArrGet(array, argc > 3 ? argv[3] : "*", list, sub == "GET" ? 2 : 1);
+        return vtclSetResult(in, list);
+    }
+    if (sub == "STATISTICS") {
+        if (argc != 3) return vtclUsage(in, "array statistics arrname");
+        std::string text;
+        vtclArrStat(array, text);
+        return vtclSetResult(in, text);
+    }
+    return vtclErr1(in, "bad subcommand %s, must be: exists, get, set, size, or names", sub);
+}
+
+int vtcl_proc(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 4) return vtclUsage(in, "proc name args body");
+    auto text = std::make_shared<const vtclProcText>(vtclProcText{argv[2], argv[3]});
+    vtclCommandEntry *entry = vtclGetCmd(in, argv[1]);
+    if (entry && entry->handler == vtclCallProc) {
+        static_cast<vtclProcedure *>(entry->privdata)->text = std::move(text);
+    } else if (entry) {
+        entry->handler = vtclCallProc;
+        entry->privdata = new vtclProcedure{std::move(text)};
+    } else {
+        vtclRegisterCmd(in, argv[1], vtclCallProc, new vtclProcedure{std::move(text)});
+    }
+    return VTCL_OK;
+}
+
+int vtcl_apply(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc < 2) return vtclUsage(in, "apply {argl body} ?arg ...?");
+    std::string_view lambda = argv[1];
+    vtclProcText text;
+    vtclParseList(lambda, text.params);
+    vtclParseList(lambda, text.body);
+    vtclProcedure procedure{std::make_shared<const vtclProcText>(std::move(text))};
+    return vtclCallProc(in, argc - 1, argv + 1, &procedure);
+}
+
+int vtcl_rename(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 3) return vtclUsage(in, "rename oldName newName");
+    if (vtclRenameCmd(in, argv[1], argv[2]) != 0) return vtclErr1(in, "can't rename %s: no such command", argv[1]);
+    return vtclSetResult(in, "");
+}
+
+int vtcl_return(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc > 2) return vtclUsage(in, "return ?result?");
+    vtclSetResult(in, argc == 2 ? argv[1] : "");
+    return VTCL_RETURN;
+}
+
+int vtcl_break(vtclInterp *in, int argc, char **argv, void *) {
+    return argc != 1 ? vtclWrongArgs(in, argv[0]) : VTCL_BREAK;
+}
+
+int vtcl_continue(vtclInterp *in, int argc, char **argv, void *) {
+    return argc != 1 ? vtclWrongArgs(in, argv[0]) : VTCL_CONTINUE;
+}
+
+int vtcl_if(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 3 && argc != 5) return vtclUsage(in, "if test script1 ?else script2?");
+    int status = vtclCondition(in, argv[1]);
+    if (status != VTCL_OK) return status;
+    if (vtclResultIsTrue(in)) return vtclEval2(in, std::string_view(argv[2]), 1);
+    if (argc == 5) return vtclEval2(in, std::string_view(argv[4]), 1);
+    return vtclSetResult(in, "");
+}
+
+// The body runs once before the condition is first tested.
+int vtcl_for(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 5) return vtclUsage(in, "for start test next command");
+    int status = vtclEval2(in, std::string_view(argv[1]), 1);
+    if (status != VTCL_OK) return status;
+    for (;;) {
+        status = vtclEval2(in, std::string_view(argv[4]), 1);
+        if (status == VTCL_BREAK) return VTCL_OK;
+        if (status == VTCL_ERR) return status;
+        status = vtclEval2(in, std::string_view(argv[3]), 1);
+        if (status != VTCL_OK) return status;
+        status = vtclCondition(in, argv[2]);
+        if (status != VTCL_OK) return status;
+        if (!vtclResultIsTrue(in)) return VTCL_OK;
+    }
+}
+
+int vtcl_while(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 3) return vtclUsage(in, "while test command");
+    for (;;) {
+        int status = vtclCondition(in, argv[1]);
+        if (status != VTCL_OK) return status;
+        if (!vtclResultIsTrue(in)) break;
+        status = vtclEval2(in, std::string_view(argv[2]), 1);
+        if (status == VTCL_OK || status == VTCL_CONTINUE) continue;
+        if (status == VTCL_BREAK) break;
+        return status;
+    }
+    return vtclSetResult(in, "");
+}
+
+int vtcl_foreach(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc < 4) return vtclUsage(in, "foreach varList list ?varList list ...? command");
+    std::vector<std::string> names = ParseListElements(argv[1]);
+    if (names.empty()) return vtclErr(in, "foreach varlist is empty");
+    std::string list = argv[2];
+    std::string_view rest = list;
+    std::string element;
+    const char *body = argv[argc - 1];
+    while (!rest.empty()) {
+        for (const std::string &name : names) {
+            if (!vtclParseList(rest, element)) element.clear();
+            vtclSetVar2(in, name, std::string_view(element), 0);
+        }
+        int status = vtclEval2(in, body, 1);
+        if (status == VTCL_ERR) return status;
+        if (status == VTCL_BREAK) break;
+    }
+    return vtclSetResult(in, "");
+}
+
+int vtcl_switch(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc < 3) return vtclUsage(in, "switch string pattern body ... ?default body?");
+    std::vector<std::string> items;
+    if (argc == 3) {
+        items = ParseListElements(argv[2]);
+    } else {
+        for (int i = 2; i < argc; i++) items.emplace_back(argv[i]);
+    }
+    if (items.size() % 2 != 0) return vtclErr(in, "switch: list must have an even number");
+    std::string_view subject = argv[1];
+    for (size_t i = 0; i < items.size(); i += 2) {
+        if (items[i] != subject && items[i] != "DEFAULT") continue;
+        size_t chosen = i;
+        while (chosen < items.size() && items[chosen + 1] == "-") chosen += 2;
+        if (chosen >= items.size()) break;
+        std::string body = items[chosen + 1];
+        return vtclEval2(in, std::string_view(body), 1);
+    }
+    return vtclSetResult(in, "");
+}
+
+int vtcl_catch(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 2 && argc != 3) return vtclUsage(in, "catch command ?varName?");
+    int status = vtclEval2(in, std::string_view(argv[1]), 1);
+    if (argc == 3) vtclSetVar2(in, argv[2], std::string_view(in->result), 0);
+    return vtclSetFmtResult(in, "%d", status);
+}
+
+int vtcl_error(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 2) return vtclUsage(in, "error message");
+    return vtclErr(in, argv[1]);
+}
+
+int vtcl_eval(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc < 2) return vtclUsage(in, "eval arg ?arg ...?");
+    if (argc == 2) return vtclEval2(in, std::string_view(argv[1]), 1);
+    std::string script = JoinWords(argc - 1, argv + 1);
+    return vtclEval2(in, std::string_view(script), 1);
+}
+
+int vtcl_exit(vtclInterp *in, int, char **, void *) { return vtclErr(in, "No Error!"); }

@@ -1,0 +1,402 @@
+// The interpreter core: creating the interpreter, the command table,
+// evaluation of a script with the adapter selector, results and errors.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "io_controller.h"
+#include "vtcl.h"
+#include "vtcl_parser.h"
+
+vtclInterp *interp = nullptr;
+
+// Words of the command being assembled; one buffer per evaluation depth,
+// kept by the interpreter so their storage is reused.
+struct vtclWordBuffer {
+    std::vector<std::string> words;
+    std::vector<char *> argv;
+    int count = 0;
+    std::string scratch;
+    std::string element;
+
+    std::string &NewWord() {
+        if (count == static_cast<int>(words.size())) words.emplace_back();
+        std::string &word = words[count++];
+        word.clear();
+        return word;
+    }
+};
+
+namespace {
+
+constexpr int kStopScript = -1000;  // internal: end the script with status 0
+
+void FreeProcedureData(vtclCommandEntry *entry) {
+    if (entry->handler == vtclCallProc) delete static_cast<vtclProcedure *>(entry->privdata);
+    entry->privdata = nullptr;
+}
+
+// Points the index at the first entry of that name in list order.
+void ReindexCommand(vtclInterp *in, std::string_view name) {
+    in->commandIndex.erase(name);
+    for (vtclCommandEntry *e = in->commands; e; e = e->next) {
+        if (e->name == name) {
+            in->commandIndex.emplace(std::string_view(e->name), e);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void vtclSendBufferExceeded() {
+    char message[96];
+    std::snprintf(message, sizeof(message), "Error: Command input has exceeded buffer size of %d.\r\n",
+                  static_cast<int>(VTCL_COMMAND_BUFFER));
+    vexasend(message, PRI_SILENT);
+}
+
+namespace {
+
+int BufferExceeded(vtclInterp *in) {
+    vtclSendBufferExceeded();
+    if (!in) return VTCL_ERR;
+    char text[96];
+    std::snprintf(text, sizeof(text), "Command input has exceeded buffer size of %d",
+                  static_cast<int>(VTCL_COMMAND_BUFFER));
+    return vtclErr(in, text);
+}
+
+void SendInvalidCommand(std::string_view name) {
+    std::string message = "Error: ";
+    message.append(name);
+    message.append(" is an invalid command!\r\n");
+    vexasend(message.c_str(), PRI_SILENT);
+}
+
+// Evaluation without an interpreter: no result, substitutions end the
+// script, and every command word names no command.
+int EvalWithoutInterp(std::string_view script, int mode) {
+    if (script.size() > VTCL_MAX_SCRIPT) return BufferExceeded(nullptr);
+    vtclParser p(script);
+    std::string first;
+    bool inWord = false;
+    bool firstDone = false;
+    for (;;) {
+        vtclGetToken(&p);
+        switch (p.type) {
+        case VTCL_TOKEN_EOF:
+        case VTCL_TOKEN_VAR:
+        case VTCL_TOKEN_CMD:
+            return VTCL_OK;
+        case VTCL_TOKEN_SEP:
+            firstDone = inWord;
+            break;
+        case VTCL_TOKEN_EOL:
+            if (inWord) {
+                if (mode == 0) return VTCL_OK;
+                SendInvalidCommand(first);
+                return VTCL_ERR;
+            }
+            break;
+        default:
+            if (!firstDone) {
+                inWord = true;
+                std::string piece(p.Token());
+                if (p.type == VTCL_TOKEN_ESC) vtclEscape(piece);
+                first.append(piece);
+            }
+            break;
+        }
+    }
+}
+
+int RunCommand(vtclInterp *in, vtclWordBuffer &wb) {
+    std::string &word0 = wb.words[0];
+    // The adapter selector: after the first colon that follows the name's
+    // first character (leading colons belong to the name).
+    size_t nameStart = 0;
+    while (nameStart < word0.size() && word0[nameStart] == ':') nameStart++;
+    size_t colon = nameStart < word0.size() ? word0.find(':', std::max<size_t>(nameStart, 1)) : std::string::npos;
+    const char *selector = nullptr;
+    if (colon != std::string::npos) {
+        size_t end = word0.find(':', colon + 1);
+        wb.scratch.assign(word0, colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
+        if (!wb.scratch.empty()) selector = wb.scratch.c_str();
+        word0.resize(colon);
+    }
+
+    vtclCommandEntry *entry = vtclGetCmd(in, word0);
+    if (!entry) {
+        if (!word0.empty() && word0[0] == '#') return kStopScript;
+        vtclCommandEntry *unknown = vtclGetCmd(in, "UNKNOWN");
+        if (unknown) {
+            wb.NewWord();
+            std::rotate(wb.words.begin(), wb.words.begin() + wb.count - 1, wb.words.begin() + wb.count);
+            wb.words[0] = "UNKNOWN";
+            entry = unknown;
+        } else {
+            return vtclInvalidCommand(in, wb.words[0]);
+        }
+    }
+    wb.argv.resize(static_cast<size_t>(wb.count) + 1);
+    for (int i = 0; i < wb.count; i++) wb.argv[i] = wb.words[i].data();
+    wb.argv[wb.count] = nullptr;
+    return vtclCallCommand(in, entry, wb.count, wb.argv.data(), selector);
+}
+
+struct DepthGuard {
+    explicit DepthGuard(vtclInterp *in) : in_(in) { in_->evalDepth++; }
+    ~DepthGuard() { in_->evalDepth--; }
+    vtclInterp *in_;
+};
+
+vtclWordBuffer &WordBufferFor(vtclInterp *in) {
+    size_t depth = static_cast<size_t>(in->evalDepth);
+    while (in->wordPool.size() < depth) in->wordPool.push_back(new vtclWordBuffer);
+    return *in->wordPool[depth - 1];
+}
+
+// The value a variable reference stands for, or null when it is missing.
+const std::string *LookupVariable(vtclInterp *in, std::string_view name) {
+    vtclVarEntry *entry = vtclGetVar2(in, name, 0);
+    if (!entry) return nullptr;
+    return vtclVarValue(in, entry);
+}
+
+} // namespace
+
+int vtclEval2(vtclInterp *in, const char *script, int mode) {
+    return vtclEval2(in, std::string_view(script ? script : ""), mode);
+}
+
+int vtclEval2(vtclInterp *in, std::string_view script, int mode) {
+    if (!in) return EvalWithoutInterp(script, mode);
+    in->result.clear();
+    if (script.size() > VTCL_MAX_SCRIPT) return BufferExceeded(in);
+    if (in->evalDepth >= VTCL_MAX_EVAL_DEPTH) return vtclErr(in, "too many nested evaluations (infinite loop?)");
+    DepthGuard guard(in);
+    vtclWordBuffer &wb = WordBufferFor(in);
+    wb.count = 0;
+
+    vtclParser p(script);
+    int prev = VTCL_TOKEN_EOL;
+    for (;;) {
+        vtclGetToken(&p);
+        const int type = p.type;
+        if (type == VTCL_TOKEN_EOF) break;
+        if (type == VTCL_TOKEN_SEP) {
+            prev = type;
+            continue;
+        }
+        if (type == VTCL_TOKEN_EOL) {
+            prev = type;
+            if (wb.count == 0) continue;
+            if (mode == 0) {
+                std::vector<char *> words(static_cast<size_t>(wb.count));
+                for (int i = 0; i < wb.count; i++) words[i] = wb.words[i].data();
+                vtclList(in->result, wb.count, words.data());
+                return VTCL_OK;
+            }
+            int status = RunCommand(in, wb);
+            if (status == kStopScript) return VTCL_OK;
+            if (status != VTCL_OK) return status;
+            wb.count = 0;
+            continue;
+        }
+
+        std::string_view token = p.Token();
+        if (token.size() > VTCL_MAX_SCRIPT) return BufferExceeded(in);
+        std::string_view value;
+        switch (type) {
+        case VTCL_TOKEN_VAR: {
+            const std::string *found = LookupVariable(in, token);
+            if (!found) return vtclErr1(in, "can't read \"%s\": no such variable", token);
+            value = *found;
+            break;
+        }
+        case VTCL_TOKEN_CMD: {
+            int status = vtclEval2(in, token, 1);
+            if (status != VTCL_OK) return status;
+            value = in->result;
+            break;
+        }
+        case VTCL_TOKEN_ESC:
+            if (token.find('\\') != std::string_view::npos) {
+                wb.scratch.assign(token);
+                vtclEscape(wb.scratch);
+                value = wb.scratch;
+            } else {
+                value = token;
+            }
+            break;
+        default:
+            value = token;
+            break;
+        }
+
+        if (prev == VTCL_TOKEN_SEP || prev == VTCL_TOKEN_EOL) {
+            if (!(type == VTCL_TOKEN_ESC && value.empty() && p.expand)) {
+                wb.NewWord().assign(value);
+                p.expand = false;
+            }
+        } else if (p.expand) {
+            // The value's list elements become words of their own.
+            if (wb.count > 0) {
+                std::string list(value);
+                std::string_view rest = list;
+                while (vtclParseList(rest, wb.element)) wb.NewWord().assign(wb.element);
+            }
+            p.expand = false;
+        } else if (wb.count == 0) {
+            wb.NewWord().assign(value);
+        } else {
+            wb.words[wb.count - 1].append(value);
+        }
+        prev = type;
+    }
+    return VTCL_OK;
+}
+
+int vtclCallCommand(vtclInterp *in, vtclCommandEntry *entry, int argc, char **argv, const char *selector) {
+    void *pd = entry->privdata;
+    if (!pd && selector) pd = const_cast<char *>(selector);
+    vtclCommandHandler handler = entry->handler;
+    vtclList(in->currentCommand, argc, argv);
+    if (!in->trace) return handler(in, argc, argv, pd);
+    std::string words = in->currentCommand;
+    std::fflush(stdout);
+    int status = handler(in, argc, argv, pd);
+    std::printf("> %d: {%s} -> {%s}\n", in->level, words.c_str(), in->result.c_str());
+    return status;
+}
+
+vtclFrame *vtclNewFrame(vtclFrame *parent) {
+    auto *frame = new vtclFrame;
+    frame->parent = parent;
+    return frame;
+}
+
+vtclInterp *vtclCreateInterp() {
+    auto *in = new vtclInterp;
+    in->globalFrame = vtclNewFrame(nullptr);
+    in->callframe = in->globalFrame;
+    vtclRegisterCoreCmds(in);
+    vtclSetVar2(in, "::errorInfo", "", 1);
+    std::srand(static_cast<unsigned>(std::clock()));
+    return in;
+}
+
+void vtclDeleteInterp(vtclInterp *in) {
+    if (!in) return;
+    while (in->callframe) {
+        vtclFrame *parent = in->callframe->parent;
+        vtclFreeFrame(in, in->callframe);
+        in->callframe = parent;
+    }
+    for (vtclCommandEntry *e = in->commands; e;) {
+        vtclCommandEntry *next = e->next;
+        FreeProcedureData(e);
+        delete e;
+        e = next;
+    }
+    while (!in->arrays.empty()) vtclArrRelease(in, *in->arrays.begin());
+    for (vtclWordBuffer *buffer : in->wordPool) delete buffer;
+    if (interp == in) interp = nullptr;
+    delete in;
+}
+
+int vtclRegisterCmd(vtclInterp *in, const char *name, vtclCommandHandler handler, void *privdata) {
+    vtclCommandEntry *entry = vtclGetCmd(in, name);
+    if (entry) {
+        if (entry->handler != handler || entry->privdata != privdata) FreeProcedureData(entry);
+        entry->handler = handler;
+        entry->privdata = privdata;
+        return VTCL_OK;
+    }
+    entry = new vtclCommandEntry;
+    entry->name = name;
+    entry->handler = handler;
+    entry->privdata = privdata;
+    entry->next = in->commands;
+    in->commands = entry;
+    in->commandIndex[std::string_view(entry->name)] = entry;
+    return VTCL_OK;
+}
+
+vtclCommandEntry *vtclGetCmd(vtclInterp *in, std::string_view name) {
+    if (!in) return nullptr;
+    auto found = in->commandIndex.find(name);
+    return found == in->commandIndex.end() ? nullptr : found->second;
+}
+
+int vtclRemoveCmd(vtclInterp *in, std::string_view name) {
+    vtclCommandEntry **link = &in->commands;
+    while (*link && (*link)->name != name) link = &(*link)->next;
+    if (!*link) return 1;
+    vtclCommandEntry *entry = *link;
+    *link = entry->next;
+    std::string removed = entry->name;
+    in->commandIndex.erase(std::string_view(removed));
+    FreeProcedureData(entry);
+    delete entry;
+    ReindexCommand(in, removed);
+    return 0;
+}
+
+int vtclRenameCmd(vtclInterp *in, std::string_view from, std::string_view to) {
+    vtclCommandEntry *entry = vtclGetCmd(in, from);
+    if (!entry) return 1;
+    if (to.empty()) return vtclRemoveCmd(in, from);
+    std::string oldName = entry->name;
+    in->commandIndex.erase(std::string_view(oldName));
+    entry->name.assign(to);
+    ReindexCommand(in, oldName);
+    ReindexCommand(in, entry->name);
+    return 0;
+}
+
+int vtclSetResult(vtclInterp *in, std::string_view text) {
+    if (in) in->result.assign(text.data(), text.size());
+    return VTCL_OK;
+}
+
+int vtclSetFmtResult(vtclInterp *in, const char *format, int number) {
+    char text[VTCL_MAX_TEXT + 1];
+    std::snprintf(text, sizeof(text), format, number);
+    return vtclSetResult(in, text);
+}
+
+int vtclSetFmtResultDouble(vtclInterp *in, const char *format, double number) {
+    char text[VTCL_MAX_TEXT + 1];
+    std::snprintf(text, sizeof(text), format, number);
+    return vtclSetResult(in, text);
+}
+
+int vtclErr(vtclInterp *in, std::string_view text) {
+    if (!in) return VTCL_ERR;
+    std::string copy(text);
+    vtclSetVar2(in, "::errorInfo", std::string_view(copy).substr(0, VTCL_MAX_TEXT), 1);
+    in->result = std::move(copy);
+    return VTCL_ERR;
+}
+
+int vtclErr1(vtclInterp *in, const char *format, std::string_view text) {
+    std::string argument(text.substr(0, VTCL_MAX_TEXT));
+    char message[VTCL_MAX_TEXT + 1];
+    std::snprintf(message, sizeof(message), format, argument.c_str());
+    return vtclErr(in, message);
+}
+
+int vtclInvalidCommand(vtclInterp *in, std::string_view name) {
+    vtclErr1(in, "invalid command name \"%s\"", name);
+    SendInvalidCommand(name);
+    return VTCL_ERR;
+}
+
+int vtclWrongArgs(vtclInterp *in, const char *command) { return vtclErr1(in, "wrong # args for '%s'", command); }
+
+int vtclUsage(vtclInterp *in, const char *usage) { return vtclErr1(in, "wrong # args: should be \"%s\"", usage); }

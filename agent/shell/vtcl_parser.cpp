@@ -1,0 +1,282 @@
+// The interpreter's tokenizer and the backslash replacement of plain words.
+#include "vtcl_parser.h"
+
+#include <cctype>
+
+namespace {
+
+void Advance(vtclParser *p, size_t count) {
+    p->pos += count;
+    p->len -= count;
+}
+
+char At(const vtclParser *p, size_t offset = 0) { return p->text[p->pos + offset]; }
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+bool IsNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+void EndToken(vtclParser *p, int type) {
+    p->tokenLength = p->pos - p->start;
+    p->type = type;
+}
+
+void ParseSeparator(vtclParser *p) {
+    p->start = p->pos;
+    while (p->len > 0) {
+        char c = At(p);
+        if (IsSpace(c)) {
+            Advance(p, 1);
+        } else if (c == '\\' && p->len >= 2 && At(p, 1) == '\n') {
+            Advance(p, 1);
+        } else {
+            break;
+        }
+    }
+    EndToken(p, VTCL_TOKEN_SEP);
+}
+
+void ParseEndOfCommand(vtclParser *p) {
+    p->start = p->pos;
+    while (p->len > 0 && (IsSpace(At(p)) || At(p) == ';')) Advance(p, 1);
+    EndToken(p, VTCL_TOKEN_EOL);
+}
+
+void SkipComment(vtclParser *p) {
+    while (p->len > 0) {
+        char c = At(p);
+        if (c == '\\' && p->len >= 2 && At(p, 1) == '\n') {
+            Advance(p, 2);
+        } else if (c == '\n') {
+            break;
+        } else {
+            Advance(p, 1);
+        }
+    }
+}
+
+void ParseCommand(vtclParser *p) {
+    Advance(p, 1);  // "["
+    p->start = p->pos;
+    int level = 1;
+    int braces = 0;
+    while (p->len > 0) {
+        char c = At(p);
+        if (c == '[' && braces == 0) {
+            level++;
+        } else if (c == ']' && braces == 0) {
+            if (--level == 0) break;
+        } else if (c == '\\') {
+            if (p->len >= 2) Advance(p, 1);
+        } else if (c == '{') {
+            braces++;
+        } else if (c == '}') {
+            if (braces > 0) braces--;
+        }
+        Advance(p, 1);
+    }
+    EndToken(p, VTCL_TOKEN_CMD);
+    if (p->len > 0 && At(p) == ']') Advance(p, 1);
+}
+
+void ParseBrace(vtclParser *p) {
+    Advance(p, 1);  // "{"
+    p->start = p->pos;
+    int level = 1;
+    for (;;) {
+        if (p->len >= 2 && At(p) == '\\') {
+            Advance(p, 2);
+            continue;
+        }
+        if (p->len == 0) {
+            EndToken(p, VTCL_TOKEN_STR);
+            return;
+        }
+        char c = At(p);
+        if (c == '}') {
+            if (--level == 0) {
+                EndToken(p, VTCL_TOKEN_STR);
+                Advance(p, 1);
+                return;
+            }
+        } else if (c == '{') {
+            level++;
+        }
+        Advance(p, 1);
+    }
+}
+
+// Reads plain word characters from the current position; the caller has set
+// the token start.
+void ParseWordText(vtclParser *p, int type) {
+    while (p->len > 0) {
+        char c = At(p);
+        if (c == '\\') {
+            if (p->len >= 2) Advance(p, 1);
+        } else if (c == '$' || c == '[') {
+            break;
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';') {
+            if (!p->insideQuotes) break;
+        } else if (c == '"' && p->insideQuotes) {
+            if (type == VTCL_TOKEN_STR) break;  // a literal "$" leaves the closing quote to the next word
+            EndToken(p, type);
+            Advance(p, 1);
+            p->insideQuotes = false;
+            return;
+        }
+        Advance(p, 1);
+    }
+    EndToken(p, type);
+}
+
+void ParseWord(vtclParser *p) {
+    if (p->len > 2 && At(p) == '{' && At(p, 1) == '*' && At(p, 2) == '}') {
+        p->expand = true;
+        Advance(p, 3);
+    }
+    bool newWord = p->type == VTCL_TOKEN_SEP || p->type == VTCL_TOKEN_EOL || p->type == VTCL_TOKEN_STR;
+    if (newWord && p->len > 0 && At(p) == '{') {
+        ParseBrace(p);
+        return;
+    }
+    if (newWord && p->len > 0 && At(p) == '"' && !p->insideQuotes) {
+        p->insideQuotes = true;
+        Advance(p, 1);
+    }
+    p->start = p->pos;
+    ParseWordText(p, VTCL_TOKEN_ESC);
+}
+
+void ParseVariable(vtclParser *p) {
+    Advance(p, 1);  // "$"
+    if (p->len > 0 && At(p) == '{') {
+        Advance(p, 1);
+        p->start = p->pos;
+        while (p->len > 0 && At(p) != '}') Advance(p, 1);
+        EndToken(p, VTCL_TOKEN_VAR);
+        if (p->len > 0) Advance(p, 1);
+        return;
+    }
+    p->start = p->pos;
+    if (p->len >= 2 && At(p) == ':' && At(p, 1) == ':') Advance(p, 2);
+    // The name runs over letters, digits, "_" and an element reference in
+    // parentheses, which ends it.
+    bool sawParen = false;
+    while (p->len > 0) {
+        char c = At(p);
+        if (c == '(') {
+            sawParen = true;
+        } else if (c == ')' && sawParen) {
+            Advance(p, 1);
+            break;
+        } else if (!IsNameChar(c) && c != ')') {
+            break;
+        }
+        Advance(p, 1);
+    }
+    if (!sawParen && p->pos > p->start && p->text[p->pos - 1] == ')') {
+        p->pos--;
+        p->len++;
+    }
+    if (p->pos > p->start) {
+        EndToken(p, VTCL_TOKEN_VAR);
+        return;
+    }
+    // No name follows: the dollar sign and the word text after it are literal.
+    p->start = p->pos - 1;
+    ParseWordText(p, VTCL_TOKEN_STR);
+}
+
+} // namespace
+
+void vtclGetToken(vtclParser *p) {
+    for (;;) {
+        if (p->len == 0) {
+            p->start = p->pos;
+            p->tokenLength = 0;
+            p->type = (p->type == VTCL_TOKEN_EOL || p->type == VTCL_TOKEN_EOF) ? VTCL_TOKEN_EOF : VTCL_TOKEN_EOL;
+            return;
+        }
+        char c = At(p);
+        if (!p->insideQuotes) {
+            if (c == ' ' || c == '\t') return ParseSeparator(p);
+            if (c == '\n' || c == '\r' || c == ';') return ParseEndOfCommand(p);
+            if (c == '#' && p->type == VTCL_TOKEN_EOL) {
+                SkipComment(p);
+                continue;
+            }
+        }
+        if (c == '$') return ParseVariable(p);
+        if (c == '[') return ParseCommand(p);
+        return ParseWord(p);
+    }
+}
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+// Text reaching the interpreter is upper-cased, so the letter sequences are
+// recognised in either case.
+void vtclEscape(std::string &text) {
+    size_t in = 0;
+    size_t out = 0;
+    const size_t n = text.size();
+    while (in < n) {
+        char c = text[in];
+        if (c != '\\') {
+            text[out++] = c;
+            in++;
+            continue;
+        }
+        if (in + 1 >= n) {  // backslash at the end
+            in++;
+            continue;
+        }
+        char next = text[in + 1];
+        if (next == '\n') {
+            in += 2;
+            while (in < n && IsSpace(text[in])) in++;
+            continue;
+        }
+        switch (next) {
+        case 'n':
+        case 'N':
+            text[out++] = '\n';
+            in += 2;
+            continue;
+        case 'r':
+        case 'R':
+            text[out++] = '\r';
+            in += 2;
+            continue;
+        case 't':
+        case 'T':
+            text[out++] = '\t';
+            in += 2;
+            continue;
+        case 'x':
+        case 'X':
+            if (in + 3 < n && HexValue(text[in + 2]) >= 0 && HexValue(text[in + 3]) >= 0) {
+                text[out++] = static_cast<char>(HexValue(text[in + 2]) * 16 + HexValue(text[in + 3]));
+                in += 4;
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        text[out++] = next;
+        in += 2;
+    }
+    text.resize(out);
+}

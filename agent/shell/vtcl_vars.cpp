@@ -1,0 +1,320 @@
+// Interpreter variables and arrays: lookup and setting in call frames, GLOBAL
+// declarations, array records named by handle texts, the environment
+// fallback of element lookups, and the small setters other subsystems use.
+#include <cstdio>
+#include <cstdlib>
+
+#include "vtcl.h"
+
+namespace {
+
+constexpr size_t kIndexThreshold = 16;
+
+bool StripGlobalPrefix(std::string_view &name) {
+    if (name.size() >= 2 && name[0] == ':' && name[1] == ':') {
+        name.remove_prefix(2);
+        return true;
+    }
+    return false;
+}
+
+vtclVarEntry *FindInFrame(vtclFrame *frame, std::string_view name) {
+    if (frame->index) {
+        auto found = frame->index->find(name);
+        return found == frame->index->end() ? nullptr : found->second;
+    }
+    for (vtclVarEntry *entry = frame->vars; entry; entry = entry->next) {
+        if (entry->name == name) return entry;
+    }
+    return nullptr;
+}
+
+vtclVarEntry *AddToFrame(vtclFrame *frame, std::string_view name) {
+    auto *entry = new vtclVarEntry;
+    entry->name.assign(name);
+    entry->next = frame->vars;
+    frame->vars = entry;
+    frame->count++;
+    if (frame->index) {
+        frame->index->emplace(std::string_view(entry->name), entry);
+    } else if (frame->count > kIndexThreshold) {
+        frame->index = std::make_unique<std::unordered_map<std::string_view, vtclVarEntry *>>();
+        for (vtclVarEntry *e = frame->vars; e; e = e->next) frame->index->emplace(std::string_view(e->name), e);
+    }
+    return entry;
+}
+
+void FreeEntry(vtclInterp *in, vtclVarEntry *entry) {
+    if (entry->ownedArray) vtclArrRelease(in, entry->ownedArray);
+    delete entry;
+}
+
+void AssignValue(vtclInterp *in, vtclVarEntry *entry, std::string_view value) {
+    if (entry->ownedArray) {
+        char handle[32];
+        std::snprintf(handle, sizeof(handle), "%p", static_cast<void *>(entry->ownedArray));
+        if (value != handle) {
+            vtclArrRelease(in, entry->ownedArray);
+            entry->ownedArray = nullptr;
+        }
+    }
+    entry->value.assign(value.data(), value.size());
+    entry->hasValue = true;
+}
+
+struct ElementReference {
+    std::string_view base;
+    std::string_view element;
+    bool closed = false;
+};
+
+bool SplitReference(std::string_view name, ElementReference *reference) {
+    size_t open = name.find('(');
+    if (open == std::string_view::npos) return false;
+    reference->base = name.substr(0, open);
+    size_t close = name.find(')', open + 1);
+    reference->closed = close != std::string_view::npos;
+    reference->element = name.substr(open + 1, reference->closed ? close - open - 1 : std::string_view::npos);
+    return true;
+}
+
+vtclArray *ArrayOfVariable(vtclInterp *in, vtclVarEntry *variable) {
+    const std::string *value = vtclVarValue(in, variable);
+    return value ? vtclArrFromHandle(in, *value) : nullptr;
+}
+
+// The process environment stands in for missing elements: the value is kept
+// in the global array "env".
+vtclVarEntry *EnvironmentElement(vtclInterp *in, std::string_view element) {
+    std::string name(element);
+    const char *value = std::getenv(name.c_str());
+    if (!value) return nullptr;
+    vtclVarEntry *envVariable = FindInFrame(in->globalFrame, "env");
+    vtclArray *envArray = envVariable ? ArrayOfVariable(in, envVariable) : nullptr;
+    if (!envArray) envArray = vtclArrCreate(in, "::env");
+    return vtclArrSet(envArray, element, value);
+}
+
+vtclVarEntry *Lookup(vtclInterp *in, vtclFrame *frame, std::string_view name) {
+    ElementReference reference;
+    if (!SplitReference(name, &reference)) return FindInFrame(frame, name);
+    if (!reference.closed) return nullptr;
+    vtclVarEntry *variable = FindInFrame(frame, reference.base);
+    if (!variable) return nullptr;
+    vtclArray *array = ArrayOfVariable(in, variable);
+    if (!array) return nullptr;
+    vtclVarEntry *entry = vtclArrGet1(array, reference.element);
+    return entry ? entry : EnvironmentElement(in, reference.element);
+}
+
+} // namespace
+
+const std::string *vtclVarValue(vtclInterp *in, vtclVarEntry *entry) {
+    if (!entry) return nullptr;
+    if (entry->hasValue) return &entry->value;
+    vtclVarEntry *global = FindInFrame(in->globalFrame, entry->name);
+    return (global && global != entry && global->hasValue) ? &global->value : nullptr;
+}
+
+vtclVarEntry *vtclGetVar2(vtclInterp *in, std::string_view name, int global) {
+    bool useGlobal = StripGlobalPrefix(name) || global != 0;
+    return Lookup(in, useGlobal ? in->globalFrame : in->callframe, name);
+}
+
+int vtclSetVar2(vtclInterp *in, std::string_view name, const char *value, int global) {
+    bool useGlobal = StripGlobalPrefix(name) || global != 0;
+    vtclFrame *frame = useGlobal ? in->globalFrame : in->callframe;
+    vtclVarEntry *entry = Lookup(in, frame, name);
+    if (entry && !entry->hasValue && frame != in->globalFrame) {
+        // A GLOBAL declaration: the global variable of that name is meant.
+        frame = in->globalFrame;
+        entry = Lookup(in, frame, name);
+    }
+    if (entry) {
+        if (value) AssignValue(in, entry, value);
+        return VTCL_OK;
+    }
+    ElementReference reference;
+    if (SplitReference(name, &reference)) {
+        if (!value) return VTCL_OK;
+        std::string fullName(frame == in->globalFrame && frame != in->callframe ? "::" : "");
+        fullName.append(name);
+        return vtclArrSet1(in, fullName, value);
+    }
+    entry = AddToFrame(frame, name);
+    if (value) AssignValue(in, entry, value);
+    return VTCL_OK;
+}
+
+int vtclSetVar2(vtclInterp *in, std::string_view name, std::string_view value, int global) {
+    std::string copy(value);
+    return vtclSetVar2(in, name, copy.c_str(), global);
+}
+
+int vtclUnsetVar(vtclInterp *in, std::string_view name) {
+    vtclFrame *frame = in->callframe;
+    vtclVarEntry **link = &frame->vars;
+    while (*link && (*link)->name != name) link = &(*link)->next;
+    if (!*link) return VTCL_OK;
+    vtclVarEntry *entry = *link;
+    *link = entry->next;
+    frame->count--;
+    if (frame->index) frame->index->erase(std::string_view(entry->name));
+    FreeEntry(in, entry);
+    return VTCL_OK;
+}
+
+void vtclFreeFrame(vtclInterp *in, vtclFrame *frame) {
+    if (!frame) return;
+    frame->index.reset();
+    for (vtclVarEntry *entry = frame->vars; entry;) {
+        vtclVarEntry *next = entry->next;
+        FreeEntry(in, entry);
+        entry = next;
+    }
+    delete frame;
+}
+
+void vtclSetIntVar(vtclInterp *in, const char *name, int number) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d", number);
+    vtclSetVar2(in, name, text, 0);
+}
+
+void vtclSetGlobalIntVar(vtclInterp *in, const char *name, int number) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d", number);
+    vtclSetVar2(in, name, text, 1);
+}
+
+void vtclSetFloatVar(vtclInterp *in, const char *name, float number) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%f", static_cast<double>(number));
+    vtclSetVar2(in, name, text, 0);
+}
+
+void vtclSetGlobalFloatVar(vtclInterp *in, const char *name, float number) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%f", static_cast<double>(number));
+    vtclSetVar2(in, name, text, 1);
+}
+
+// Arrays.
+
+void vtclArrRelease(vtclInterp *in, vtclArray *array) {
+    if (!array || !in->arrays.erase(array)) return;
+    for (vtclVarEntry *bucket : array->buckets) {
+        while (bucket) {
+            vtclVarEntry *next = bucket->next;
+            delete bucket;
+            bucket = next;
+        }
+    }
+    delete array;
+}
+
+int vtclHash(std::string_view name) {
+    u32 h = 0;  // (2 * h) ^ c in wrapping 32-bit arithmetic
+    for (char c : name) h = (h * 2u) ^ static_cast<u32>(static_cast<s32>(static_cast<signed char>(c)));
+    s32 bucket = static_cast<s32>(h) % 16;
+    return bucket < 0 ? bucket + 16 : bucket;
+}
+
+vtclArray *vtclArrCreate(vtclInterp *in, std::string_view name) {
+    bool useGlobal = StripGlobalPrefix(name);
+    vtclFrame *frame = useGlobal ? in->globalFrame : in->callframe;
+    auto *array = new vtclArray;
+    in->arrays.insert(array);
+    char handle[32];
+    std::snprintf(handle, sizeof(handle), "%p", static_cast<void *>(array));
+    vtclVarEntry *variable = FindInFrame(frame, name);
+    if (!variable) variable = AddToFrame(frame, name);
+    AssignValue(in, variable, handle);
+    variable->ownedArray = array;
+    array->owner = variable;
+    return array;
+}
+
+vtclArray *vtclArrFromHandle(vtclInterp *in, std::string_view handle) {
+    if (handle.size() < 8 || handle.size() > 24) return nullptr;
+    char text[32];
+    handle.copy(text, handle.size());
+    text[handle.size()] = '\0';
+    char *end = nullptr;
+    unsigned long long address = std::strtoull(text, &end, 16);
+    if (address == 0 || !end || *end != '\0') return nullptr;
+    auto *array = reinterpret_cast<vtclArray *>(static_cast<uintptr_t>(address));
+    return in->arrays.count(array) ? array : nullptr;
+}
+
+vtclVarEntry *vtclArrGet1(vtclArray *array, std::string_view element) {
+    auto found = array->index.find(element);
+    return found == array->index.end() ? nullptr : found->second;
+}
+
+vtclVarEntry *vtclArrSet(vtclArray *array, std::string_view element, std::string_view value) {
+    vtclVarEntry *entry = vtclArrGet1(array, element);
+    if (!entry) {
+        entry = new vtclVarEntry;
+        entry->name.assign(element);
+        int bucket = vtclHash(element);
+        entry->next = array->buckets[bucket];
+        array->buckets[bucket] = entry;
+        array->count++;
+        array->index.emplace(std::string_view(entry->name), entry);
+    }
+    entry->value.assign(value.data(), value.size());
+    entry->hasValue = true;
+    return entry;
+}
+
+int vtclArrSet1(vtclInterp *in, std::string_view reference, std::string_view value) {
+    std::string_view name = reference;
+    bool useGlobal = StripGlobalPrefix(name);
+    ElementReference parts;
+    if (!SplitReference(name, &parts) || !parts.closed) {
+        return vtclErr1(in, "can't set \"%s\": missing close parenthesis", reference);
+    }
+    vtclFrame *frame = useGlobal ? in->globalFrame : in->callframe;
+    vtclVarEntry *variable = FindInFrame(frame, parts.base);
+    vtclArray *array = nullptr;
+    if (!variable) {
+        array = vtclArrCreate(in, std::string(useGlobal ? "::" : "") + std::string(parts.base));
+    } else if (!variable->hasValue && !vtclVarValue(in, variable)) {
+        // Declared GLOBAL while the global variable does not exist yet.
+        array = vtclArrCreate(in, "::" + std::string(parts.base));
+    } else {
+        array = ArrayOfVariable(in, variable);
+        if (!array) return vtclErr1(in, "can't set \"%s\": variable isn't array", reference);
+    }
+    vtclArrSet(array, parts.element, value);
+    return VTCL_OK;
+}
+
+void vtclArrGet(vtclArray *array, std::string_view pattern, std::string &list, int mode) {
+    for (vtclVarEntry *chain : array->buckets) {
+        for (vtclVarEntry *entry = chain; entry; entry = entry->next) {
+            if (!vtclMatch(pattern, entry->name)) continue;
+            LAPPEND(list, entry->name);
+            if (mode == 2) LAPPEND(list, entry->value);
+        }
+    }
+}
+
+void vtclArrStat(vtclArray *array, std::string &text) {
+    int used = 0;
+    int histogram[11] = {};
+    for (vtclVarEntry *chain : array->buckets) {
+        int length = 0;
+        for (vtclVarEntry *entry = chain; entry; entry = entry->next) length++;
+        if (length > 0) used++;
+        histogram[length > 10 ? 10 : length]++;
+    }
+    char line[96];
+    std::snprintf(line, sizeof(line), "%d entries in table, %d buckets", array->count, used);
+    text = line;
+    for (int n = 0; n <= 10; n++) {
+        std::snprintf(line, sizeof(line), "\nnumber of buckets with %d entries: %d", n, histogram[n]);
+        text += line;
+    }
+}
