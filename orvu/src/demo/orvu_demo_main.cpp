@@ -1,0 +1,214 @@
+// A small program that shows the console library's screens: a menu, message
+// and question boxes, an input box, the file dialog, the device selection
+// screen (over a fixed device list) and a long scrolling list. The result of
+// each screen is shown on the bottom row.
+//
+// Options: -rows=25|50 (default: what the terminal has room for),
+// -devices=N (devices in the list, default 5), -dir=PATH (where the file
+// dialog starts), -scheme=0..2 (a premade colour scheme), -line (line mode:
+// the device list as text), -help.
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "fixture/device_fixture.h"
+#include "orvu.h"
+#include "sim/simulation.h"
+
+namespace {
+
+enum Option { kRows, kDevices, kDir, kScheme, kLine, kHelp, kOptionCount };
+
+const char kUsage[] = "Usage: orvu-demo [-rows=25|50] [-devices=N] [-dir=PATH] [-scheme=0..2] [-line] [-help]\n";
+
+struct DemoState {
+    std::string last = "Choose an action; Escape leaves the menu with 255.";
+};
+
+// The application background: the scheme's clear, a title row and the
+// result of the last action on the bottom row.
+void PaintBackground(void *context)
+{
+    const DemoState &state = *(const DemoState *)context;
+    OrvuClearScreenWithColorScheme();
+    const u32 foreground = OrvuGetCurrentForegroundColor();
+    OrvuSetForegroundColor(OrvuGetColorSchemeHotkeyTextColor());
+    OrvuCenterTextAt(0, "%s", "Console library demo");
+    OrvuSetForegroundColor(foreground);
+    OrvuPrintTextAt((u8)(OrvuGetScreenRows() - 1), 1, "Last: %s", state.last.c_str());
+}
+
+std::string Format(const char *format, u32 value)
+{
+    char text[128];
+    snprintf(text, sizeof(text), format, value);
+    return text;
+}
+
+std::string ShowLongList()
+{
+    SelectionScreen screen;
+    if (OrvuInitializeSelectionScreen(&screen) != ORVU_SUCCESS)
+        return "Long list could not be built";
+    screen.VisibleRows = 10;
+    OrvuSetSelectionScreenTitle(&screen, "[ Long List ]");
+    for (u32 i = 0; i < 30; i++) {
+        char text[32];
+        snprintf(text, sizeof(text), "List item %02u", i);
+        OrvuAddSelectionScreenItem(&screen, text, i == 0, 0, nullptr);
+    }
+    OrvuClearScreenApp();
+    u8 result = ORVU_SELECTION_ESCAPE;
+    OrvuShowSelectionScreen(&screen, &result);
+    OrvuFreeSelectionScreen(&screen);
+    return Format("Long list returned %u", result);
+}
+
+std::string ShowDeviceSelection()
+{
+    ORVU_DEVICE_LOCATION location;
+    const STATUS_CODE status = OrvuSelectDevice(0, &location);
+    if (status != ORVU_SUCCESS)
+        return Format("Device selection returned 0x%08X", status);
+    char text[96];
+    snprintf(text, sizeof(text), "Device selected at %d:%02d.%d", ORVU_LOCATION_BUS(location),
+             ORVU_LOCATION_DEVICE(location), ORVU_LOCATION_FUNCTION(location));
+    return text;
+}
+
+void RunMenu(DemoState &state)
+{
+    static const MenuItem kMenu[] = {
+        {'M', "Message box", "Shows a message box with one OK button"},
+        {'Q', "Question box", "Asks a question with YES and NO buttons"},
+        {'I', "Input box", "Asks for a name in an input box"},
+        {'F', "File dialog", "Browses the directories and picks a file"},
+        {'D', "Device selection", "Lists the devices and picks one"},
+        {'L', "Long list", "A list of thirty items that scrolls"},
+        {'X', "Exit", "Ends the demo"},
+        {0, "End", nullptr},
+    };
+    u8 current = 0;
+    for (;;) {
+        SelectionScreen screen;
+        u8 item = current;
+        OrvuCreateMenuScreen(&screen, "[ Console Demo ]", kMenu, &item, 1);
+        if (item < 7)
+            current = item;
+        switch (item) {
+        case 0:
+            state.last = Format("Message box returned %u", OrvuMessageBox("Hello", ORVU_MB_OK, ORVU_MB_COLOR_SCHEME));
+            break;
+        case 1:
+            state.last = Format("Question box returned %u",
+                                OrvuMessageBox("Keep the changes?", ORVU_MB_YES_NO, ORVU_MB_COLOR_SCHEME));
+            break;
+        case 2: {
+            const char *name = _OrvuInputBox("Enter a name:", "", ORVU_INPUT_BOX_TEXT, ORVU_MB_COLOR_SCHEME);
+            state.last = std::string("Input box returned '") + name + "'";
+            break;
+        }
+        case 3: {
+            const char *path = OrvuOpenFileDialog(nullptr, ORVU_SCAN_FILTER_ALL, ORVU_SCAN_ORDER_DIRS_FIRST_PREV_LAST,
+                                                  nullptr, 1, 1, 0);
+            state.last = std::string("File dialog returned ") + (path ? path : "nothing");
+            break;
+        }
+        case 4:
+            state.last = ShowDeviceSelection();
+            break;
+        case 5:
+            state.last = ShowLongList();
+            break;
+        case 6:
+            return;
+        default:
+            state.last = Format("Menu returned %u", item);
+            if (!OrvuIsKeyboardAvailable())
+                return;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string error;
+    if (!zkt::sim::InstallFromEnvironment(&error)) {
+        fprintf(stderr, "orvu-demo: %s\n", error.c_str());
+        return 2;
+    }
+
+    ParseOption options[kOptionCount + 1] = {};
+    options[kRows] = {"ROWS", ORVU_PARSE_UNSIGNED, 0, 25, 0, 50, 0, nullptr, 0};
+    options[kDevices] = {"DEVICES", ORVU_PARSE_UNSIGNED, 0, 0, 0, 300, 0, nullptr, 0};
+    options[kDir] = {"DIR", ORVU_PARSE_TEXT, 0, 0, 0, 0, 0, nullptr, 0};
+    options[kScheme] = {"SCHEME", ORVU_PARSE_UNSIGNED, 0, 0, 0, 2, 0, nullptr, 0};
+    options[kLine] = {"LINE", ORVU_PARSE_FLAG, 0, 0, 0, 0, 0, nullptr, 0};
+    options[kHelp] = {"HELP", ORVU_PARSE_FLAG, 0, 0, 0, 0, 0, nullptr, 0};
+    const STATUS_CODE parsed = OrvuParseCommandLine((u32)argc, argv, options);
+    if (parsed != ORVU_SUCCESS) {
+        s32 row = -1, other = -1;
+        const char *token = nullptr;
+        OrvuGetLastParseError(&row, &other, &token);
+        const char *text = ZelGetStatusCodeDescription(parsed);
+        fprintf(stderr, "orvu-demo: %s (0x%08X)%s%s%s\n%s", text ? text : "bad option", parsed,
+                token ? " at '" : "", token ? token : "", token ? "'" : "", kUsage);
+        return 2;
+    }
+    if (options[kHelp].Present == 1) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options[kDir].Present == 1 && chdir((const char *)(uintptr_t)options[kDir].Value) != 0) {
+        fprintf(stderr, "orvu-demo: cannot enter the directory %s\n", (const char *)(uintptr_t)options[kDir].Value);
+        return 2;
+    }
+
+    const bool line_mode = options[kLine].Present == 1;
+    u8 screen_mode = 0;
+    if (options[kRows].Present == 1) {
+        screen_mode = options[kRows].Value >= 50;
+    } else {
+        u16 rows = 0, columns = 0;
+        if (OrvuGetTerminalSize(&rows, &columns) == ORVU_SUCCESS && rows >= 50)
+            screen_mode = 1;
+    }
+    const STATUS_CODE status = OrvuInitializeLibraryEx(screen_mode, line_mode ? 0 : 1);
+    if (status != ORVU_SUCCESS || (line_mode && !OrvuIsKeyboardAvailable())) {
+        OrvuExitLibrary(0);
+        const char *text = ZelGetStatusCodeDescription(status);
+        fprintf(stderr,
+                "orvu-demo: no terminal to work with: %s (0x%08X). Standard input and output must be an "
+                "interactive terminal.\n",
+                status != ORVU_SUCCESS && text ? text : "standard input is not a terminal", status);
+        return 1;
+    }
+
+    orvu::fixture::DeviceFixture fixture;
+    fixture.devices = orvu::fixture::DeviceFixture::SampleDevices(
+        options[kDevices].Present == 1 ? (u32)options[kDevices].Value : 5);
+    OrvuSetDeviceSource(fixture.Source());
+    OrvuEnableSelectDeviceOptions(1);
+
+    if (line_mode) {
+        const std::string result = ShowDeviceSelection();
+        OrvuPrintText("\n%s\n", result.c_str());
+        OrvuExitLibrary(0);
+        return 0;
+    }
+
+    if (options[kScheme].Present == 1)
+        OrvuSelectPremadeColorScheme((u32)options[kScheme].Value);
+    DemoState state;
+    OrvuRegisterClearScreen(PaintBackground, &state);
+    RunMenu(state);
+    OrvuUnregisterClearScreen();
+    OrvuExitLibrary(1);
+    printf("orvu-demo: %s\n", state.last.c_str());
+    return 0;
+}
