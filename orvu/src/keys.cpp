@@ -48,8 +48,8 @@ u32 KeyLength(const u8 *b, u32 n, bool *complete)
         *complete = false;
         return 1;
     }
-    if (b[1] == ORVU_KEY_ESCAPE)
-        return 1; // an Escape key followed by another key
+    if (b[1] == ORVU_KEY_ESCAPE || b[1] < 0x20 || b[1] == 0x7F)
+        return 1; // an Escape key followed by another key (Escape, Enter, Tab, ...)
     if (b[1] == 'O') {
         if (n >= 3)
             return 3;
@@ -190,7 +190,7 @@ KeyStroke Decode(const u8 *b, u32 length)
 // Reads what the terminal has, after waiting up to wait_ms for it when asked.
 void ReadMore(u32 wait_ms)
 {
-    if (g_closed || g_count >= kQueueSize)
+    if (g_count >= kQueueSize)
         return;
     const ORVU_TERMINAL &terminal = orvu::Terminal();
     if (wait_ms) {
@@ -209,10 +209,13 @@ void ReadMore(u32 wait_ms)
     if (!terminal.Read)
         return;
     const s32 count = terminal.Read(terminal.Context, g_queue + g_count, kQueueSize - g_count);
-    if (count < 0)
+    if (count < 0) {
         g_closed = true;
-    else
-        g_count += (u32)count;
+        return;
+    }
+    if (count > 0)
+        g_closed = false;
+    g_count += (u32)count;
 }
 
 // Takes the first queued key; false when nothing is queued.
@@ -297,10 +300,12 @@ STATUS_CODE _OrvuWaitForKeyPress(KeyStroke *key)
         return ORVU_SUCCESS;
     orvu::FlushOutput();
     for (;;) {
+        if (g_count == 0)
+            ReadMore(0);
         if (TakeKey(key))
             return ORVU_SUCCESS;
         if (g_closed)
-            return ORVU_SUCCESS; // no key will ever come
+            return ORVU_SUCCESS; // the input has closed: no key will come
         ReadMore(10);
     }
 }

@@ -227,8 +227,29 @@ void OrvuTest::SetUp()
     ASSERT_EQ(Start(), ORVU_SUCCESS);
 }
 
+ScreenImage g_snapshot;
+
+void OrvuTest::SnapshotOnF9()
+{
+    OrvuRegisterKeyTrapFunction(ORVU_KEY_F9, [](void *) { OrvuSaveScreen(&g_snapshot); }, nullptr);
+}
+
+const ScreenImage &OrvuTest::Snapshot() const
+{
+    return g_snapshot;
+}
+
+std::string OrvuTest::SnapshotRow(u32 row) const
+{
+    std::string text;
+    for (const ScreenCell &cell : g_snapshot.Cells[row])
+        text.push_back((char)cell.Character);
+    return text;
+}
+
 void OrvuTest::TearDown()
 {
+    OrvuUnregisterKeyTrapFunction(ORVU_KEY_F9);
     OrvuExitLibrary(0);
     OrvuEnableOrvuCtrlBreakHandling(0);
     OrvuUnregisterClearScreen();

@@ -85,6 +85,11 @@ protected:
     std::string ScreenRow(u32 row);
     // Checks that the terminal shows what the shadow screen holds.
     void ExpectTerminalMatchesShadow();
+    // Keeps a copy of the shadow screen each time F9 is pressed (typed as
+    // "\033[20~" while a screen waits for keys); the key is consumed.
+    void SnapshotOnF9();
+    const ScreenImage &Snapshot() const;
+    std::string SnapshotRow(u32 row) const;
 
     FakeTerminal terminal;
     TerminalEmulator emulator;
