@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ namespace json_check {
 
 constexpr const char *kPython = "/usr/bin/python3";
 
-// Exits 0 after writing the compact form of argv[1]'s object to argv[2]; 3 on
+// Exits 0 after writing the compact form of argv[1]'s object to argv[2]
+// (keys sorted when a third argument is given); 3 on
 // a duplicate key, 4 on NaN or Infinity, 1 on any other parse error.
 constexpr const char *kScript =
     "import json, sys\n"
@@ -35,21 +37,27 @@ constexpr const char *kScript =
     "    value = json.loads(text, object_pairs_hook=pairs, parse_constant=constant)\n"
     "except ValueError:\n"
     "    sys.exit(1)\n"
-    "open(sys.argv[2], 'w').write(json.dumps(value, separators=(',', ':'), ensure_ascii=True))\n";
+    "order = len(sys.argv) > 3\n"
+    "open(sys.argv[2], 'w').write(json.dumps(value, separators=(',', ':'), ensure_ascii=True, sort_keys=order))\n";
 
 inline std::string TempPath(const char *stem)
 {
     return ::testing::TempDir() + stem + std::to_string(::getpid());
 }
 
-// The Python exit status; *compact receives the parsed object written back.
-inline int Parse(const std::string &text, std::string *compact)
+// The Python exit status; *compact receives the parsed object written back,
+// with its keys sorted when sorted is set.
+inline int Parse(const std::string &text, std::string *compact, bool sorted = false)
 {
     std::string in = TempPath("json_in_");
     std::string out = TempPath("json_out_");
     std::ofstream(in, std::ios::binary) << text;
     std::remove(out.c_str());
-    int status = zel::os::RunProgram(kPython, {"-c", kScript, in, out});
+    std::vector<std::string> arguments = {"-c", kScript, in, out};
+    if (sorted) {
+        arguments.push_back("sorted");
+    }
+    int status = zel::os::RunProgram(kPython, arguments);
     std::ifstream result(out, std::ios::binary);
     std::stringstream buffer;
     buffer << result.rdbuf();
