@@ -3,7 +3,14 @@
 #ifndef AGENT_SHELL_VTCL_COMMANDS_H
 #define AGENT_SHELL_VTCL_COMMANDS_H
 
+#include <string>
+#include <vector>
+
 #include "vtcl.h"
+
+// Every command word of the agent's command table, registered or not (a word
+// whose subsystem is not built yet is in the table but not registered).
+std::vector<std::string> vtclCommandNames();
 
 #define VTCL_HANDLER(name) int name(vtclInterp *interp, int argc, char **argv, void *pd)
 

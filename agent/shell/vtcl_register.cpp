@@ -2,6 +2,8 @@
 // registration order (the command list holds them newest first). A row whose
 // handler is null names a command whose subsystem is not built yet; it is not
 // registered, so the word stays unknown instead of pretending to work.
+#include "host_info.h"
+#include "online_help.h"
 #include "vtcl_commands.h"
 
 namespace {
@@ -76,7 +78,7 @@ const CommandRow kCommands[] = {
     {"VARIABLE", vtcl_variable},
     {"WHILE", vtcl_while},
     {"_L", nullptr},
-    {"H", nullptr},
+    {"H", vexaCommandH},
     {"ADD", nullptr},
     {"BLINK", nullptr},
     {"CLS", nullptr},
@@ -203,7 +205,7 @@ const CommandRow kCommands[] = {
     {"SNIVA", nullptr},
     {"RLCB", nullptr},
     {"WLCB", nullptr},
-    {"HOSTINFO", nullptr},
+    {"HOSTINFO", vexaCommandHostInfo},
     {"RROOT", nullptr},
     {"WROOT", nullptr},
     {"ADMINQ", nullptr},
@@ -224,4 +226,10 @@ void vtclRegisterCoreCmds(vtclInterp *in) {
     for (const CommandRow &row : kCommands) {
         if (row.handler) vtclRegisterCmd(in, row.name, row.handler, nullptr);
     }
+}
+
+std::vector<std::string> vtclCommandNames() {
+    std::vector<std::string> names(std::begin(kOperators), std::end(kOperators));
+    for (const CommandRow &row : kCommands) names.emplace_back(row.name);
+    return names;
 }
