@@ -1,17 +1,26 @@
 // Text and number helpers shared across the agent.
 #include "text_helpers.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
+
+#include "orvu_convert.h"
+#include "orvu_screen.h"
+
+namespace {
+
+// The last row of the console screen.
+constexpr u8 kLastRow = 49;
+
+} // namespace
 
 char *vexanumtoa(u64 value, char *text, int radix)
 {
     char formatted[kNumberTextSize];
     if (radix == 10) {
-        std::snprintf(formatted, sizeof(formatted), "%" PRIu64, value);
+        OrvuU64ToDecimalString(formatted, value); // grouped with commas
     } else if (radix == 16) {
-        std::snprintf(formatted, sizeof(formatted), "%016" PRIX64, value);
+        OrvuU64ToHexString(formatted, value); // 16 digits with leading zeros
     } else {
         std::snprintf(formatted, sizeof(formatted), "bad_radix");
     }
@@ -19,11 +28,16 @@ char *vexanumtoa(u64 value, char *text, int radix)
     while (*start == '0') {
         ++start;
     }
-    if (*start == '\0') {
-        start = "0";
+    size_t length = 0;
+    for (; *start != '\0'; ++start) {
+        if (*start != ',') {
+            text[length++] = *start;
+        }
     }
-    // At most 20 digits: the copy always fits the caller's 63 bytes.
-    std::memcpy(text, start, std::strlen(start) + 1);
+    if (length == 0) {
+        text[length++] = '0';
+    }
+    text[length] = '\0';
     return text;
 }
 
@@ -40,6 +54,21 @@ int padnum(char *text, int width)
     std::memmove(text + zeros, text, static_cast<size_t>(length) + 1);
     std::memset(text, '0', static_cast<size_t>(zeros));
     return zeros;
+}
+
+STATUS_CODE CrLf()
+{
+    u8 row = 0;
+    u8 column = 0;
+    OrvuGetCursorPosition(&row, &column);
+    if (row + 1 > kLastRow) {
+        row = kLastRow;
+        std::fputs("\r\n", stdout); // the terminal scrolls
+        std::fflush(stdout);
+    } else {
+        ++row;
+    }
+    return OrvuSetCursorPosition(row, 0);
 }
 
 u32 Extract_Bits(u16 width, u16 low, u32 value)

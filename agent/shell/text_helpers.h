@@ -19,6 +19,10 @@ char *vexanumtoa(u64 value, char *text, int radix);
 // width characters long; returns the number of zeros put in front.
 int padnum(char *text, int width);
 
+// Moves the console cursor to the start of the next line; on the last row
+// (49) the terminal scrolls instead. The cursor move's status.
+STATUS_CODE CrLf();
+
 // The field of width bits starting at bit low, right-aligned.
 u32 Extract_Bits(u16 width, u16 low, u32 value);
 

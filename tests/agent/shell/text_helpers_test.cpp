@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "orvu_screen.h"
+#include "orvu_terminal.h"
 #include "text_helpers.h"
 
 namespace {
@@ -64,6 +66,55 @@ TEST(TextHelpers, CenterAndSuffix)
     EXPECT_EQ(stringEndsWith("file.tcl", ".TCL"), 0);
     EXPECT_EQ(stringEndsWith("tcl", "file.tcl"), 0);
     EXPECT_EQ(stringEndsWith("x", ""), 1);
+}
+
+// A terminal that takes every write, so the cursor can be moved.
+struct QuietTerminal {
+    QuietTerminal()
+    {
+        table.IsTerminal = [](void *) -> u8 { return 1; };
+        table.Write = [](void *context, const char *bytes, u32 count) -> STATUS_CODE {
+            static_cast<QuietTerminal *>(context)->written.append(bytes, count);
+            return 0;
+        };
+        table.Context = this;
+        previousMode = OrvuGetScreenMode();
+        OrvuSetTerminal(&table);
+        OrvuSetScreenMode(1);
+    }
+    ~QuietTerminal()
+    {
+        OrvuSetTerminal(nullptr);
+        OrvuSetScreenMode(previousMode);
+    }
+    ORVU_TERMINAL table = {};
+    std::string written;
+    u8 previousMode = 0;
+};
+
+TEST(TextHelpers, LineAdvanceScrollsOnTheLastRow)
+{
+    QuietTerminal terminal;
+    ASSERT_EQ(OrvuSetCursorPosition(47, 12), 0u);
+    u8 row = 0, column = 0;
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(CrLf(), 0u);
+    OrvuGetCursorPosition(&row, &column);
+    EXPECT_EQ(row, 48);
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(CrLf(), 0u);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    OrvuGetCursorPosition(&row, &column);
+    EXPECT_EQ(row, 49);
+
+    // On the last row the line end goes to standard output and the row stays.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(CrLf(), 0u);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\r\n");
+    OrvuGetCursorPosition(&row, &column);
+    EXPECT_EQ(row, 49);
+    EXPECT_EQ(column, 0);
 }
 
 } // namespace
