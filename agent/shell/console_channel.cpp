@@ -51,6 +51,17 @@ STATUS_CODE ConsoleNextRow() {
     return OrvuSetCursorPosition(next, 0);
 }
 
+void ConsolePrintLine(const char *text) {
+    if (isatty(STDOUT_FILENO)) {
+        OrvuPrintText("%s", text);
+        ConsoleNextRow();
+    } else {
+        std::fputs(text, stdout);
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
 CConsole::CConsole() { InitConsole(this, ALLPRI); }
 
 CConsole::CConsole(u32 outputMask) { InitConsole(this, outputMask); }

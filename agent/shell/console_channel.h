@@ -44,5 +44,8 @@ extern ConsoleEditor consoleEditor;
 // Moves the console cursor to the start of the next row; on the last row
 // the terminal scrolls instead.
 STATUS_CODE ConsoleNextRow();
+// Writes one line of the agent's own on standard output: on a terminal at
+// the console cursor (keeping the screen's row tracking), else as a plain line.
+void ConsolePrintLine(const char *text);
 
 #endif

@@ -13,6 +13,7 @@
 
 #include <boost/asio/error.hpp>
 
+#include "console_channel.h"
 #include "vtcl.h"
 
 namespace asio = boost::asio;
@@ -64,8 +65,8 @@ void TCPSocket::init(const char *address, int port) {
     setIp(address);
     listenPort_ = port;
     SetupListener();
-    std::printf("TCP Socket open on %s:%d\n", listenAddress_, port);
-    std::fflush(stdout);
+    std::string line = std::string("TCP Socket open on ") + listenAddress_ + ":" + std::to_string(port);
+    ConsolePrintLine(line.c_str());
 }
 
 int TCPSocket::BoundPort() const {
@@ -162,8 +163,7 @@ u32 TCPSocket::GetCommand(char *buffer, u32 bufferSize) {
 }
 
 void TCPSocket::SendError(const boost::system::error_code &error) {
-    std::printf("Error sending data to client: %s\r\n", error.message().c_str());
-    std::fflush(stdout);
+    ConsolePrintLine(("Error sending data to client: " + error.message()).c_str());
     Close();
 }
 

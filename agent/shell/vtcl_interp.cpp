@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "console_channel.h"
 #include "io_controller.h"
 #include "vtcl.h"
 #include "vtcl_parser.h"
@@ -270,7 +271,8 @@ int vtclCallCommand(vtclInterp *in, vtclCommandEntry *entry, int argc, char **ar
     std::string words = in->currentCommand;
     std::fflush(stdout);
     int status = handler(in, argc, argv, pd);
-    std::printf("> %d: {%s} -> {%s}\n", in->level, words.c_str(), in->result.c_str());
+    std::string line = "> " + std::to_string(in->level) + ": {" + words + "} -> {" + in->result + "}";
+    ConsolePrintLine(line.c_str());
     return status;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "command_loop.h"
+#include "console_channel.h"
 #include "io_controller.h"
 #include "vtcl_commands.h"
 
@@ -34,7 +35,9 @@ int vtclSource(vtclInterp *in, const char *path) {
     errno = 0;
     struct stat info {};
     if (lstat(path, &info) != 0) {
-        std::printf("Could not determine if '%s' is a regular file! errno = %s\r\n", path, std::strerror(errno));
+        std::string line = std::string("Could not determine if '") + path + "' is a regular file! errno = " +
+                           std::strerror(errno);
+        ConsolePrintLine(line.c_str());
         return vtclErr1(in, "No such file or directory '%s'", path);
     }
     if (!S_ISREG(info.st_mode)) {

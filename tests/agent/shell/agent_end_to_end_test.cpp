@@ -1,0 +1,288 @@
+// The agent program end to end on the simulated host: a TCP client session
+// with script mode and reconnects, bad input, descriptors, idling in poll,
+// the command line's refusals, and the console under tmux.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "agent_process.h"
+
+namespace {
+
+using namespace agent_test;
+
+class AgentEndToEnd : public ::testing::Test {
+protected:
+    // Starts the agent listening on a free loopback port.
+    void StartAgent() {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            port = FreePort();
+            agent = std::make_unique<ChildProcess>();
+            ASSERT_TRUE(agent->Start(AgentPath(), {"/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}));
+            std::string opened = "TCP Socket open on 127.0.0.1:" + std::to_string(port);
+            if (agent->WaitForOutput(opened)) return;
+        }
+        FAIL() << "the agent did not open its TCP channel: " << agent->Output();
+    }
+    // Waits until the agent has seen this many client disconnects.
+    bool WaitForCloses(size_t count) { return agent->WaitForOutput("Socket closed by remote client", 10000, count); }
+
+    std::unique_ptr<ChildProcess> agent;
+    int port = 0;
+};
+
+TEST_F(AgentEndToEnd, TcpSessionScriptModeAndReconnect) {
+    StartAgent();
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    EXPECT_EQ(client.Command("set a 5\r\n"), "OK\r\n");  // no echo, no prompt, no result
+    EXPECT_EQ(client.Command("puts $a\r\n"), "5\r\nOK\r\n");
+    EXPECT_EQ(client.Command("proc twice {x} {return [* $x 2]}\r\n"), "OK\r\n");
+    EXPECT_EQ(client.Command("puts [twice 21]\r\n"), "42\r\nOK\r\n");
+    EXPECT_EQ(client.Command("puts {mixed Case}\r\n"), "MIXED CASE\r\nOK\r\n");
+    EXPECT_EQ(client.Command("nosuch 1\r\n"), "Error: NOSUCH is an invalid command!\r\nOK\r\n");
+
+    EXPECT_EQ(client.Command("runtcl\r\n"), "Now in Set Script Mode!\r\nOK\r\n");
+    client.Send("set total 0\r\n");
+    client.Send("foreach v {1 2 3} {incr total $v}\r\n");
+    EXPECT_EQ(client.Command("puts $total\r\nendscript\r\n"), "6\r\nOK\r\n");
+
+    // A split command is answered once its line end arrives.
+    client.Send("puts spl");
+    EXPECT_EQ(client.Command("it\n"), "SPLIT\r\nOK\r\n");
+
+    client.Close();
+    ASSERT_TRUE(WaitForCloses(1));
+    Client second;
+    ASSERT_TRUE(second.Connect(port));
+    EXPECT_EQ(second.Command("puts $a\r\n"), "5\r\nOK\r\n");
+    EXPECT_TRUE(agent->WaitForOutput("Socket Connection Established", 5000, 2));
+}
+
+TEST_F(AgentEndToEnd, BadInputLeavesTheAgentUpWithoutLeaks) {
+    StartAgent();
+    Client probe;
+    ASSERT_TRUE(probe.Connect(port));
+    ASSERT_EQ(probe.Command("puts ready\r\n"), "READY\r\nOK\r\n");
+    probe.Close();
+    ASSERT_TRUE(WaitForCloses(1));
+    const int descriptors = agent->DescriptorCount();
+    size_t closes = 1;
+
+    // Binary garbage with NUL bytes, a very long line, thousands of brackets.
+    std::mt19937 random(7);
+    std::string garbage;
+    for (int i = 0; i < 5000; i++) garbage.push_back(static_cast<char>(random() % 256));
+    std::replace(garbage.begin(), garbage.end(), '\n', 'x');
+    std::replace(garbage.begin(), garbage.end(), '\r', 'x');
+    garbage[10] = '\0';
+    for (const std::string &bad : {garbage + "\r\n", std::string(300000, 'y') + "\r\n",
+                                   std::string(60000, '[') + "\r\n", std::string("\0\0\0\r\n", 5),
+                                   std::string(5000, '{') + "\r\n", std::string("puts \"unclosed\r\n")}) {
+        Client client;
+        ASSERT_TRUE(client.Connect(port));
+        std::string answer = client.Command(bad);
+        EXPECT_TRUE(answer.size() >= 4 && answer.substr(answer.size() - 4) == "OK\r\n") << answer.substr(0, 200);
+        EXPECT_EQ(client.Command("puts alive\r\n"), "ALIVE\r\nOK\r\n");
+        client.Close();
+        ASSERT_TRUE(WaitForCloses(++closes));
+    }
+
+    // Half lines followed by a disconnect, resets and bare connects, many times.
+    for (int i = 0; i < 2000; i++) {
+        Client client;
+        ASSERT_TRUE(client.Connect(port));
+        if (i % 3 == 1) client.Send("puts half a li");
+        if (i % 3 == 2) {
+            linger hard{1, 0};
+            setsockopt(client.Fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+        }
+        client.Close();
+        ASSERT_TRUE(WaitForCloses(++closes)) << i;
+    }
+    Client last;
+    ASSERT_TRUE(last.Connect(port));
+    EXPECT_EQ(last.Command("puts {still here}\r\n"), "STILL HERE\r\nOK\r\n");
+    last.Close();
+    ASSERT_TRUE(WaitForCloses(++closes));
+    EXPECT_EQ(agent->DescriptorCount(), descriptors);
+    EXPECT_TRUE(agent->Running());
+}
+
+TEST_F(AgentEndToEnd, IdleAgentWaitsInPoll) {
+    StartAgent();
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_EQ(client.Command("puts x\r\n"), "X\r\nOK\r\n");
+    int running = 0;
+    for (int i = 0; i < 2000; i++) running += agent->State() == 'R';
+    EXPECT_LE(running, 20);
+    EXPECT_NE(agent->WaitChannel().find("poll"), std::string::npos) << agent->WaitChannel();
+}
+
+TEST_F(AgentEndToEnd, SqEndsTheAgent) {
+    StartAgent();
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
+    EXPECT_EQ(agent->WaitForExit(), 0);
+}
+
+TEST(AgentCommandLineEndToEnd, BadPortStopsAndBusyPortRunsWithoutTcp) {
+    ChildProcess bad;
+    ASSERT_TRUE(bad.Start(AgentPath(), {"/PORT:70000"}, false));
+    EXPECT_EQ(bad.WaitForExit(), 2);
+    EXPECT_NE(bad.Output().find("Error: Invalid TCP port '70000'"), std::string::npos);
+
+    int port = FreePort();
+    ChildProcess first;
+    ASSERT_TRUE(first.Start(AgentPath(), {"/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}));
+    ASSERT_TRUE(first.WaitForOutput("Command: "));
+    ChildProcess second;
+    ASSERT_TRUE(second.Start(AgentPath(), {"/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}));
+    ASSERT_TRUE(second.WaitForOutput("Command: "));
+    EXPECT_EQ(second.CountOutput("TCP Socket open"), 0u);
+    EXPECT_TRUE(second.Running());
+}
+
+// The console in a terminal: tmux runs the agent in an 80x50 pane.
+class Tmux {
+public:
+    Tmux() : server_("vexalink-test-" + std::to_string(getpid())) {}
+    ~Tmux() { Run({"kill-server"}); }
+    static bool Available() { return access("/usr/bin/tmux", X_OK) == 0; }
+
+    int Run(const std::vector<std::string> &args, std::string *out = nullptr) {
+        std::vector<std::string> words{"/usr/bin/tmux", "-L", server_, "-f", "/dev/null"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        std::string text;
+        char chunk[4096];
+        ssize_t got;
+        while ((got = read(pipeFds[0], chunk, sizeof(chunk))) > 0) text.append(chunk, static_cast<size_t>(got));
+        close(pipeFds[0]);
+        if (rc != 0) return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (out) *out = text;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::vector<std::string> Screen() {
+        std::string text;
+        Run({"capture-pane", "-p", "-t", "agent"}, &text);
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string line = text.substr(start, end - start);
+            line.erase(line.find_last_not_of(' ') + 1);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    // Polls the pane until the condition holds for its lines.
+    bool WaitForScreen(const std::function<bool(const std::vector<std::string> &)> &condition, int ms = 10000) {
+        auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+        do {
+            if (condition(Screen())) return true;
+        } while (Clock::now() < deadline);
+        return false;
+    }
+    bool Keys(const std::string &key, bool literal = false) {
+        std::vector<std::string> args{"send-keys", "-t", "agent"};
+        if (literal) args.push_back("-l");
+        args.push_back(key);
+        return Run(args) == 0;
+    }
+
+private:
+    std::string server_;
+};
+
+bool HasLine(const std::vector<std::string> &lines, const std::string &line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+size_t CountLines(const std::vector<std::string> &lines, const std::string &line) {
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+std::string ScreenText(const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &line : lines) text += line + "\n";
+    return text;
+}
+
+std::string LastPromptLine(const std::vector<std::string> &lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (it->rfind("Command:", 0) == 0) return *it;
+    }
+    return "";
+}
+
+TEST(AgentConsoleEndToEnd, BannerPromptEchoResultAndHistoryUnderTmux) {
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux;
+    int port = FreePort();
+    ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "agent", "-x", "80", "-y", "50", "/usr/bin/env",
+                        "ZKT_SIMULATION=default", AgentPath(), "/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}),
+              0);
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command:"; }));
+    std::vector<std::string> screen = tmux.Screen();
+    for (const char *line : {"Skerro Version 2020.5.12", "ZKT SDK Version 2.35.23.2", "Use 'H' command for Help",
+                             "Retrieve previous commands (F2 & F3)", "WARNING: UNSUPPORTED DRIVER VERSION DETECTED!",
+                             "Installed: 1.2.6.0", "Expected: 1.2.0.15"}) {
+        EXPECT_TRUE(HasLine(screen, line)) << line;
+    }
+
+    // Typed keys appear upper-cased; the line is echoed, run and answered.
+    std::string typed;
+    for (char c : std::string("puts 42")) {
+        ASSERT_TRUE(tmux.Keys(std::string(1, c), true));
+        typed.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        std::string shown = "Command: " + typed;
+        shown.erase(shown.find_last_not_of(' ') + 1);  // the screen's lines end without blanks
+        ASSERT_TRUE(tmux.WaitForScreen([&](const auto &lines) { return LastPromptLine(lines) == shown; }))
+            << ScreenText(tmux.Screen());
+    }
+    ASSERT_TRUE(tmux.Keys("Enter"));
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return CountLines(lines, "42") == 1 && HasLine(lines, "OK"); }));
+    screen = tmux.Screen();
+    auto echoed = std::find(screen.begin(), screen.end(), "Command: PUTS 42");
+    ASSERT_NE(echoed, screen.end());
+    ASSERT_LT(echoed + 2, screen.end());
+    EXPECT_EQ(*(echoed + 1), "42");
+    EXPECT_EQ(*(echoed + 2), "OK");
+
+    // F2 brings the line back; Enter runs it again.
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command:"; }));
+    ASSERT_TRUE(tmux.Keys("F2"));
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command: PUTS 42"; }));
+    ASSERT_TRUE(tmux.Keys("Enter"));
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return CountLines(lines, "42") == 2; }));
+
+    // SQ ends the agent, and with it the tmux session.
+    for (char c : std::string("sq")) ASSERT_TRUE(tmux.Keys(std::string(1, c), true));
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command: SQ"; }));
+    ASSERT_TRUE(tmux.Keys("Enter"));
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (tmux.Run({"has-session", "-t", "agent"}) == 0 && Clock::now() < deadline) {
+    }
+    EXPECT_NE(tmux.Run({"has-session", "-t", "agent"}), 0);
+}
+
+} // namespace

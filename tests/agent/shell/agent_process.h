@@ -1,0 +1,270 @@
+// Running the agent program for end-to-end tests: a child process on the
+// simulated host with its output collected, a plain TCP client, and helpers
+// that wait with a deadline instead of sleeping.
+#ifndef TESTS_AGENT_SHELL_AGENT_PROCESS_H
+#define TESTS_AGENT_SHELL_AGENT_PROCESS_H
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace agent_test {
+
+using Clock = std::chrono::steady_clock;
+
+inline std::string AgentPath() { return std::string(ZKT_BINARY_DIR) + "/bin/vexalink"; }
+
+// A port nobody listens on right now.
+inline int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Runs a program with the simulated host selected. Its standard streams are
+// a pseudo-terminal of 80x50 (the console works as in a terminal; nothing is
+// typed), or with terminal false stdin is /dev/null and stdout and stderr a
+// pipe. What the program writes is collected.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+    ~ChildProcess() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (reader_.joinable()) reader_.join();
+        if (fd_ >= 0) close(fd_);
+    }
+
+    bool Start(const std::string &program, const std::vector<std::string> &args, bool terminal = true) {
+        int readFd = -1;
+        int writeFd = -1;
+        if (terminal) {
+            winsize size{50, 80, 0, 0};
+            if (openpty(&readFd, &writeFd, nullptr, nullptr, &size) != 0) return false;
+            fcntl(readFd, F_SETFD, FD_CLOEXEC);
+            fcntl(writeFd, F_SETFD, FD_CLOEXEC);
+        } else {
+            int out[2];
+            if (pipe2(out, O_CLOEXEC) != 0) return false;
+            readFd = out[0];
+            writeFd = out[1];
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (terminal) {
+            posix_spawn_file_actions_adddup2(&actions, writeFd, 0);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        }
+        posix_spawn_file_actions_adddup2(&actions, writeFd, 1);
+        posix_spawn_file_actions_adddup2(&actions, writeFd, 2);
+        std::vector<std::string> words{program};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env{"ZKT_SIMULATION=default"};
+        for (char **e = environ; *e; e++) {
+            if (std::strncmp(*e, "ZKT_SIMULATION=", 15) != 0) env.emplace_back(*e);
+        }
+        std::vector<char *> envp;
+        for (std::string &e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(writeFd);
+        fd_ = readFd;
+        if (rc != 0) {
+            pid_ = -1;
+            return false;
+        }
+        reader_ = std::thread([this] { ReadOutput(); });
+        return true;
+    }
+
+    // Waits until the output holds the text (count times).
+    bool WaitForOutput(const std::string &text, int ms = 10000, size_t count = 1) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_until(lock, Clock::now() + std::chrono::milliseconds(ms),
+                                   [&] { return Occurrences(text) >= count || closed_; }) &&
+               Occurrences(text) >= count;
+    }
+    size_t CountOutput(const std::string &text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return Occurrences(text);
+    }
+    std::string Output() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return output_;
+    }
+    // Waits for the program to end; its exit status, or -1.
+    int WaitForExit(int ms = 10000) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!changed_.wait_until(lock, Clock::now() + std::chrono::milliseconds(ms), [&] { return closed_; })) {
+                return -1;
+            }
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_) return -1;
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    bool Running() const { return pid_ > 0 && !exited_ && kill(pid_, 0) == 0; }
+    pid_t Pid() const { return pid_; }
+
+    int DescriptorCount() const {
+        int count = 0;
+        std::string path = "/proc/" + std::to_string(pid_) + "/fd";
+        if (DIR *dir = opendir(path.c_str())) {
+            while (dirent *entry = readdir(dir)) {
+                if (entry->d_name[0] != '.') count++;
+            }
+            closedir(dir);
+        }
+        return count;
+    }
+    // The scheduler state letter of /proc/<pid>/stat and the wait channel.
+    char State() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        size_t close = text.rfind(')');
+        return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+    }
+    std::string WaitChannel() const {
+        std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
+        std::string text;
+        std::getline(wchan, text);
+        return text;
+    }
+
+private:
+    size_t Occurrences(const std::string &text) const {
+        size_t count = 0;
+        for (size_t at = output_.find(text); at != std::string::npos; at = output_.find(text, at + text.size())) count++;
+        return count;
+    }
+    void ReadOutput() {
+        char chunk[4096];
+        for (;;) {
+            ssize_t got = read(fd_, chunk, sizeof(chunk));
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (got <= 0) {
+                closed_ = true;
+                changed_.notify_all();
+                return;
+            }
+            output_.append(chunk, static_cast<size_t>(got));
+            changed_.notify_all();
+        }
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool exited_ = false;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string output_;
+    bool closed_ = false;
+};
+
+// A plain TCP client.
+class Client {
+public:
+    ~Client() { Close(); }
+    bool Connect(int port, int ms = 5000) {
+        auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+        do {
+            fd_ = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0) {
+                int one = 1;
+                setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+                return true;
+            }
+            close(fd_);
+            fd_ = -1;
+        } while (Clock::now() < deadline);
+        return false;
+    }
+    bool Send(const std::string &text) {
+        size_t sent = 0;
+        while (sent < text.size()) {
+            ssize_t n = send(fd_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    // Reads until the received text ends with the suffix (or the deadline).
+    std::string ReadUntil(const std::string &suffix, int ms = 10000) {
+        auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+        char chunk[65536];
+        while (!EndsWith(buffer_, suffix) && Clock::now() < deadline) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            ssize_t got = recv(fd_, chunk, sizeof(chunk), 0);
+            if (got <= 0) break;
+            buffer_.append(chunk, static_cast<size_t>(got));
+        }
+        std::string text;
+        text.swap(buffer_);
+        return text;
+    }
+    // Sends a line and returns everything up to and including its "OK\r\n".
+    std::string Command(const std::string &line) {
+        Send(line);
+        return ReadUntil("OK\r\n");
+    }
+    void Close() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    int Fd() const { return fd_; }
+
+private:
+    static bool EndsWith(const std::string &text, const std::string &suffix) {
+        return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    }
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+} // namespace agent_test
+
+#endif

@@ -1,0 +1,139 @@
+// Start-up: the command line, the ADD text for /ADAPTER:, opening the OS
+// layer with its retries on the virtual clock, and the driver version check.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <string>
+#include <vector>
+
+#include "agent_startup.h"
+#include "sim/simulation.h"
+#include "zel_os.h"
+
+namespace {
+
+struct Parsed {
+    bool ok;
+    std::string address;
+    s32 port;
+    s32 serial;
+    s32 adapter;
+    std::string parameters;
+};
+
+Parsed Parse(std::vector<std::string> args) {
+    std::strcpy(IpAddress, "0.0.0.0");
+    IpPort = 8086;
+    SerialPort = 1;
+    AdapterInitAtStart = 0;
+    AdapterInitParams.clear();
+    args.insert(args.begin(), "vexalink");
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    std::string error;
+    bool ok = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &error);
+    return {ok, IpAddress, IpPort, SerialPort, AdapterInitAtStart, AdapterInitParams};
+}
+
+TEST(AgentCommandLine, Options) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string address;
+        s32 port;
+        s32 adapter;
+        std::string parameters;
+    } cases[] = {
+        {{}, "0.0.0.0", 8086, 0, ""},
+        {{"/tcp"}, "127.0.0.1", 8086, 0, ""},
+        {{"/TCPX"}, "127.0.0.1", 8086, 0, ""},
+        {{"/TCP:10.1.2.3"}, "10.1.2.3", 8086, 0, ""},
+        {{"/TCP:"}, "", 8086, 0, ""},
+        {{"/TCP:" + std::string(32, '1')}, "", 8086, 0, ""},
+        {{"/PORT"}, "0.0.0.0", 8086, 0, ""},
+        {{"/PORT:9000"}, "0.0.0.0", 9000, 0, ""},
+        {{"/port:9000", "/PORT"}, "0.0.0.0", 8086, 0, ""},
+        {{"/ADAPTER:2"}, "0.0.0.0", 8086, 2, ""},
+        {{"/ADAPTER:12:FOO"}, "0.0.0.0", 8086, 12, "FOO"},
+        {{"/ADAPTER"}, "0.0.0.0", 8086, 0, ""},
+        {{"/ADAPTER:0"}, "0.0.0.0", 8086, 0, ""},
+        {{"/SERIAL:3", "whatever"}, "0.0.0.0", 8086, 0, ""},
+    };
+    for (const Case &c : cases) {
+        Parsed p = Parse(c.args);
+        std::string label = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_TRUE(p.ok) << label;
+        EXPECT_EQ(p.address, c.address) << label;
+        EXPECT_EQ(p.port, c.port) << label;
+        EXPECT_EQ(p.adapter, c.adapter) << label;
+        EXPECT_EQ(p.parameters, c.parameters) << label;
+    }
+    EXPECT_EQ(Parse({"/SERIAL:3"}).serial, 3);
+}
+
+TEST(AgentCommandLine, UnusablePortsAreRefused) {
+    for (const char *arg : {"/PORT:", "/PORT:0", "/PORT:65536", "/PORT:-1", "/PORT:12AB", "/PORT:99999999999"}) {
+        EXPECT_FALSE(Parse({arg}).ok) << arg;
+    }
+    EXPECT_TRUE(Parse({"/PORT:65535"}).ok);
+}
+
+TEST(AgentCommandLine, StartupAddText) {
+    EXPECT_EQ(StartupAddCommand(2, ""), "ADD:2 \r\n");
+    EXPECT_EQ(StartupAddCommand(2, "FOO"), "ADD:2 FOO\r\n");
+    EXPECT_EQ(StartupAddCommand(12, "FOO"), "ADD:12 FOO\r\n");
+    std::string cut = StartupAddCommand(3, std::string(40, 'P'));
+    EXPECT_EQ(cut.size(), 31u);
+    EXPECT_EQ(cut, "ADD:3 " + std::string(25, 'P'));
+}
+
+class AgentStartupOnSimulatedHost : public ::testing::Test {
+protected:
+    void SetUp() override { simulation = &zkt::sim::Install(); }
+    void TearDown() override {
+        ZelExitOs();
+        zkt::sim::Uninstall();
+    }
+    zkt::sim::Simulation *simulation = nullptr;
+};
+
+TEST_F(AgentStartupOnSimulatedHost, OpensTheOsLayerWithItsWaitsOnTheVirtualClock) {
+    u64 before = simulation->clock.Peek();
+    zelZKTVersion = {};
+    EXPECT_EQ(Initialize(), 1);
+    EXPECT_GE(simulation->clock.Peek() - before, 1000000000ull);  // two waits of 500 ms
+    EXPECT_EQ(zelZKTVersion.Major, 2u);
+    EXPECT_EQ(zelZKTVersion.Minor, 35u);
+    EXPECT_EQ(zelZKTVersion.Build, 23u);
+    EXPECT_EQ(zelZKTVersion.Fix, 2u);
+}
+
+TEST_F(AgentStartupOnSimulatedHost, GivesUpAfterTheThirdAttempt) {
+    simulation->kernel.user_id = 1000;  // not root: every opening fails
+    u64 before = simulation->clock.Peek();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Initialize(), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_GE(simulation->clock.Peek() - before, 1500000000ull);  // three waits of 500 ms
+    EXPECT_NE(out.find("Please Check That the Driver is properly installed and that Windows UAC is Disabled.\r\n"),
+              std::string::npos);
+}
+
+TEST_F(AgentStartupOnSimulatedHost, DriverVersionCheck) {
+    ASSERT_EQ(Initialize(), 1);
+    testing::internal::CaptureStdout();
+    CheckOVKVersion();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ovkVersionExpected, "1.2.0.15");
+    EXPECT_EQ(ovkVersionInstalled, simulation->driver.version_text);
+    // Off a terminal the console library clips its lines; the console test
+    // under tmux shows the three warning lines whole.
+    EXPECT_NE(out, "");
+
+    simulation->driver.version_text = "1.2.0.15";
+    testing::internal::CaptureStdout();
+    CheckOVKVersion();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+} // namespace

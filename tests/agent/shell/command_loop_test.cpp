@@ -1,0 +1,100 @@
+// The command loop's text protocol and script mode, driven through a console
+// channel (all output) and a TCP-like channel (results and "OK" only).
+#include <cstring>
+
+#include "command_loop.h"
+#include "shell_test_support.h"
+
+namespace {
+
+class CommandLoopTest : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        tcp = new RecordingChannel(PRI_SILENT | PRI_ACK, INTERFACE_TCP);
+        interfaces->AddInterface(tcp);
+        ASSERT_TRUE(CommandLoopBuffers());
+        std::memset(scriptBuffer, 0, SCRIPT_BUFFER_SIZE);
+        std::memset(Command, 0, COMMAND_BUFFER_SIZE);
+        setScriptMode = 0;
+        exitApp = 0;
+    }
+    void TearDown() override {
+        exitApp = 0;
+        setScriptMode = 0;
+        InterpreterTest::TearDown();
+    }
+    // Feeds lines on a channel and runs passes until they are used up.
+    void Feed(RecordingChannel *from, std::initializer_list<std::string> lines) {
+        for (const std::string &line : lines) from->lines.push_back(line);
+        while (CommandLoopPass()) {
+        }
+    }
+    RecordingChannel *tcp = nullptr;
+};
+
+TEST_F(CommandLoopTest, TcpClientSeesResultsAndOkOnly) {
+    Feed(tcp, {"SET A 5\r\n"});
+    EXPECT_EQ(tcp->Take(), "OK\r\n");  // the interpreter's result is not printed
+    EXPECT_EQ(channel->Take(), "SET A 5\r\n\r\nOK\r\n\r\nCommand: ");
+    Feed(tcp, {"PUTS $A\r\n"});
+    EXPECT_EQ(tcp->Take(), "5\r\nOK\r\n");
+    Feed(tcp, {"PUTS 1\r\nPUTS 2\r\n"});  // two commands in one delivery, one "OK"
+    EXPECT_EQ(tcp->Take(), "1\r\n2\r\nOK\r\n");
+    Feed(tcp, {"NOPE\r\n"});  // a failing command is still answered with "OK"
+    EXPECT_EQ(tcp->Take(), "Error: NOPE is an invalid command!\r\nOK\r\n");
+}
+
+TEST_F(CommandLoopTest, ScriptModeFromTheConsole) {
+    Feed(channel, {"RUNTCL"});
+    EXPECT_EQ(channel->Take(), "RUNTCL\r\nNow in Set Script Mode!\r\nOK\r\n\r\nCommand: ");
+    Feed(channel, {"PUTS A;", "ENDSCRIPT"});
+    // The two echoes without a break, then the script's output once.
+    EXPECT_EQ(channel->Take(), "PUTS A;ENDSCRIPTInitializing Script!\r\nA\r\nOK\r\n\r\nCommand: ");
+    EXPECT_EQ(setScriptMode, 0);
+}
+
+TEST_F(CommandLoopTest, ScriptModeFromTcpCutsAtEndScript) {
+    Feed(tcp, {"RUNTCL\r\n"});
+    EXPECT_EQ(tcp->Take(), "Now in Set Script Mode!\r\nOK\r\n");
+    Feed(tcp, {"SET X 1\r\n"});
+    EXPECT_EQ(tcp->Take(), "");
+    Feed(tcp, {"PUTS $X ENDSCRIPT PUTS NEVER\r\n"});
+    EXPECT_EQ(tcp->Take(), "1\r\nOK\r\n");
+    // A lower-case endscript outside script mode runs the last script text again.
+    Feed(tcp, {"endscript"});
+    EXPECT_EQ(tcp->Take(), "1\r\nOK\r\n");
+}
+
+TEST_F(CommandLoopTest, FailingAndOversizedScripts) {
+    Feed(channel, {"RUNTCL", "NOPE", "ENDSCRIPT"});
+    EXPECT_NE(channel->Take().find("Initializing Script!\r\nError: NOPE is an invalid command!\r\n"
+                                   "Error: Failed to initialized script!\r\nOK\r\n"),
+              std::string::npos);
+    // A script beyond the interpreter's limit is refused with an error status.
+    Feed(channel, {"RUNTCL", "SET Q 1;" + std::string(40000, ' '), std::string(40000, ' '), "ENDSCRIPT"});
+    std::string out = channel->Take();
+    EXPECT_NE(out.find("Error: Command input has exceeded buffer size of 65535.\r\n"
+                       "Error: Failed to initialized script!\r\n"),
+              std::string::npos);
+    EXPECT_EQ(Var("Q"), "<missing>");
+    // A line that would overflow the script buffer empties it; collecting goes on.
+    std::string big(65534, ' ');
+    Feed(channel, {"RUNTCL", "SET S 1;" + big.substr(8), big, big, "SET R 2;", "ENDSCRIPT"});
+    EXPECT_EQ(Var("R"), "2");
+    EXPECT_EQ(Var("S"), "<missing>");
+}
+
+TEST_F(CommandLoopTest, LoopEndsAfterSqWithOkAndPrompt) {
+    channel->lines.push_back("SET B 1");
+    channel->lines.push_back("SQ");
+    channel->lines.push_back("SET C 1");
+    CommandLoop(nullptr);
+    EXPECT_EQ(exitApp, 1);
+    std::string out = channel->Take();
+    const std::string tail = "SET B 1\r\nOK\r\n\r\nCommand: SQ\r\nOK\r\n\r\nCommand: ";
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    EXPECT_EQ(Var("C"), "<missing>");
+}
+
+} // namespace
