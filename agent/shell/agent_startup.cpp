@@ -15,6 +15,7 @@
 #include "online_help.h"
 #include "orvu.h"
 #include "tcp_socket.h"
+#include "text_helpers.h"
 #include "vtcl.h"
 #include "zel_debug.h"
 #include "zel_os.h"
@@ -48,7 +49,7 @@ bool ParseDecimal(const char *text, long *value) {
 
 void PrintConsoleLine(const char *text) {
     OrvuPrintText("%s", text);
-    ConsoleNextRow();
+    CrLf();
 }
 
 } // namespace
@@ -111,19 +112,19 @@ int Initialize() {
 }
 
 void ShowBanner() {
-    for (int i = 0; i < 50; i++) ConsoleNextRow();
+    for (int i = 0; i < 50; i++) CrLf();
     OrvuPrintText("Skerro Version %d.%d.%d", 2020, 5, 12);
-    ConsoleNextRow();
+    CrLf();
     OrvuPrintText("ZKT SDK Version %u.%u.%u.%u", zelZKTVersion.Major, zelZKTVersion.Minor, zelZKTVersion.Build,
                   zelZKTVersion.Fix);
-    ConsoleNextRow();
+    CrLf();
     PrintConsoleLine("Use 'H' command for Help");
     PrintConsoleLine("Retrieve previous commands (F2 & F3)");
     PrintConsoleLine("Copyright (C) the maker. All rights reserved.");
     PrintConsoleLine("Validation and diagnostics agent for the maker's Ethernet controllers.");
-    ConsoleNextRow();
+    CrLf();
     PrintConsoleLine("For validation and diagnostics use only.");
-    ConsoleNextRow();
+    CrLf();
 }
 
 void CheckOVKVersion() {
@@ -137,9 +138,9 @@ void CheckOVKVersion() {
     if (ovkVersionInstalled == ovkVersionExpected) return;
     PrintConsoleLine("WARNING: UNSUPPORTED DRIVER VERSION DETECTED!");
     OrvuPrintText("Installed: %s", ovkVersionInstalled.c_str());
-    ConsoleNextRow();
+    CrLf();
     OrvuPrintText("Expected: %s", ovkVersionExpected.c_str());
-    ConsoleNextRow();
+    CrLf();
 }
 
 int AgentMain(int argc, char **argv) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "orvu.h"
+#include "text_helpers.h"
 #include "vtcl.h"
 #include "zel_debug.h"
 
@@ -38,23 +39,10 @@ void InitConsole(CConsole *console, u32 outputMask) {
 
 } // namespace
 
-STATUS_CODE ConsoleNextRow() {
-    u8 row = 0;
-    u8 column = 0;
-    OrvuGetCursorPosition(&row, &column);
-    u8 next = static_cast<u8>(row + 1);
-    if (next > CONSOLE_LAST_ROW) {
-        next = CONSOLE_LAST_ROW;
-        std::fputs("\r\n", stdout);
-        std::fflush(stdout);
-    }
-    return OrvuSetCursorPosition(next, 0);
-}
-
 void ConsolePrintLine(const char *text) {
     if (isatty(STDOUT_FILENO)) {
         OrvuPrintText("%s", text);
-        ConsoleNextRow();
+        CrLf();
     } else {
         std::fputs(text, stdout);
         std::fputs("\n", stdout);
@@ -170,7 +158,7 @@ int CConsole::SendCommand(const char *text, u32, u8 flush) {
             }
         } else if (c == '\n') {
             PrintLine(line, counted);
-            ConsoleNextRow();
+            CrLf();
             line.clear();
             counted = 0;
         } else if (c == '\r') {

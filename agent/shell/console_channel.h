@@ -8,7 +8,6 @@
 
 constexpr int CONSOLE_LINE_MAX = 160;
 constexpr int CONSOLE_HISTORY = 6;
-constexpr u8 CONSOLE_LAST_ROW = 49;
 
 class CConsole : public CInterface {
 public:
@@ -41,9 +40,6 @@ struct ConsoleEditor {
 };
 extern ConsoleEditor consoleEditor;
 
-// Moves the console cursor to the start of the next row; on the last row
-// the terminal scrolls instead.
-STATUS_CODE ConsoleNextRow();
 // Writes one line of the agent's own on standard output: on a terminal at
 // the console cursor (keeping the screen's row tracking), else as a plain line.
 void ConsolePrintLine(const char *text);
