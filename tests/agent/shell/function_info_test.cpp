@@ -47,6 +47,10 @@ TEST_F(FunctionInfoTest, NamedUnsignedResultInBothRadixes)
     info.PrintResults(10);
     EXPECT_EQ(output.Text(), "LINK SPEED:1000\r\n");
     EXPECT_EQ(Global("LINK_SPEED"), "1000");
+    // A script reads what the command returned.
+    output.Clear();
+    EXPECT_EQ(vtclEval2(vtcl, "PUTS [+ $LINK_SPEED 1]", 1), VTCL_OK);
+    EXPECT_EQ(output.Text(), "1001\r\n");
 
     output.Clear();
     info.PrintResults(16);
