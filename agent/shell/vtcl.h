@@ -57,6 +57,13 @@ constexpr size_t VTCL_MAX_TEXT = 4095;         // formatted results and error te
 constexpr int VTCL_MAX_NESTING = 161;          // procedure calls in progress
 constexpr int VTCL_MAX_EVAL_DEPTH = 1000;      // evaluations inside evaluations
 
+// Maps from names, looked up by string_view without building a string.
+struct vtclNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+template <typename T> using vtclNameMap = std::unordered_map<std::string, T, vtclNameHash, std::equal_to<>>;
+
 struct vtclInterp;
 using vtclCommandHandler = int (*)(vtclInterp *interp, int argc, char **argv, void *pd);
 
@@ -85,12 +92,14 @@ struct vtclFrame {
     std::unique_ptr<std::unordered_map<std::string_view, vtclVarEntry *>> index;
 };
 
-// An array: 16 chains of elements (newest first) and the element count.
+// An array: 16 chains of elements (newest first) and the element count. The
+// elements live in a name map; the chains give their order.
 struct vtclArray {
     vtclVarEntry *buckets[16] = {};
     int count = 0;
     vtclVarEntry *owner = nullptr;
-    std::unordered_map<std::string_view, vtclVarEntry *> index;
+    std::string handle;  // the handle text naming this record
+    vtclNameMap<vtclVarEntry> elements;
 };
 
 struct vtclCommandEntry {
@@ -120,7 +129,7 @@ struct vtclInterp {
     // Implementation state.
     vtclFrame *globalFrame = nullptr;
     int evalDepth = 0;
-    std::unordered_map<std::string_view, vtclCommandEntry *> commandIndex;
+    vtclNameMap<vtclCommandEntry *> commandIndex;
     std::unordered_set<vtclArray *> arrays;  // records this interpreter created and still holds
     std::vector<vtclWordBuffer *> wordPool;   // word storage per evaluation depth, reused
 };
@@ -146,12 +155,20 @@ int vtclRenameCmd(vtclInterp *interp, std::string_view from, std::string_view to
 // unchanged while it is evaluated.
 int vtclEval2(vtclInterp *interp, const char *script, int mode);
 int vtclEval2(vtclInterp *interp, std::string_view script, int mode);
+// Substitutes the words of the first command like mode 0, handing over the
+// word count and the first three words instead of writing a list.
+struct vtclFirstWords {
+    std::string words[3];
+    int count = 0;
+};
+int vtclSubstituteFirst(vtclInterp *interp, std::string_view script, vtclFirstWords *first);
 // Calls one command entry with ready words, as the evaluator does.
 int vtclCallCommand(vtclInterp *interp, vtclCommandEntry *entry, int argc, char **argv, const char *selector);
 
 // Results and errors.
 int vtclSetResult(vtclInterp *interp, std::string_view text);
 int vtclSetFmtResult(vtclInterp *interp, const char *format, int number);
+int vtclSetIntResult(vtclInterp *interp, s64 number);  // plain decimal digits
 int vtclSetFmtResultDouble(vtclInterp *interp, const char *format, double number);
 int vtclErr(vtclInterp *interp, std::string_view text);
 int vtclErr1(vtclInterp *interp, const char *format, std::string_view text);
@@ -194,6 +211,10 @@ int vtclSetVar2(vtclInterp *interp, std::string_view name, const char *value, in
 int vtclSetVar2(vtclInterp *interp, std::string_view name, std::string_view value, int global);
 // The value a variable entry stands for (following a GLOBAL declaration), or null.
 const std::string *vtclVarValue(vtclInterp *interp, vtclVarEntry *entry);
+// The entry that holds that value (the entry itself or the global one), or null.
+vtclVarEntry *vtclVarHolder(vtclInterp *interp, vtclVarEntry *entry);
+// Replaces the value held by an entry (releasing an array it no longer names).
+void vtclAssignVar(vtclInterp *interp, vtclVarEntry *entry, std::string_view value);
 void vtclSetIntVar(vtclInterp *interp, const char *name, int number);
 void vtclSetGlobalIntVar(vtclInterp *interp, const char *name, int number);
 void vtclSetFloatVar(vtclInterp *interp, const char *name, float number);

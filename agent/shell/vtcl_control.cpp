@@ -54,28 +54,26 @@ int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
 
     // Parameter names are separated by blanks only.
     std::string_view params = text->params;
-    std::vector<std::string_view> names;
-    size_t i = 0;
-    while (i < params.size()) {
-        while (i < params.size() && params[i] == ' ') i++;
-        size_t start = i;
-        while (i < params.size() && params[i] != ' ') i++;
-        if (i > start) names.push_back(params.substr(start, i - start));
-    }
     int word = 1;
     bool even = true;
-    for (size_t n = 0; n < names.size(); n++) {
-        if (names[n] == "ARGS" && n + 1 == names.size()) {
+    for (size_t i = 0;;) {
+        while (i < params.size() && params[i] == ' ') i++;
+        if (i == params.size()) break;
+        size_t start = i;
+        while (i < params.size() && params[i] != ' ') i++;
+        std::string_view name = params.substr(start, i - start);
+        bool last = params.find_first_not_of(' ', i) == std::string_view::npos;
+        if (last && name == "ARGS") {
             std::string rest;
             for (; word < argc; word++) LAPPEND(rest, argv[word]);
-            vtclSetVar2(in, names[n], std::string_view(rest), 0);
+            vtclSetVar2(in, name, std::string_view(rest), 0);
             break;
         }
         if (word >= argc) {
             even = false;
             break;
         }
-        vtclSetVar2(in, names[n], std::string_view(argv[word++]), 0);
+        vtclSetVar2(in, name, argv[word++], 0);
     }
     if (!even || word < argc) {
         PopFrame(in, frame);
@@ -94,22 +92,15 @@ int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
 
 int vtclCondition(vtclInterp *in, const char *condition) {
     if (!condition) return vtclErr(in, "NULL condition");
-    int status = vtclEval2(in, condition, 0);
-    if (status != VTCL_OK) return status;
     // The substituted words: three of them with a command in the middle run
     // that command with the outer two as its operands, never re-read as a script.
-    std::string words = in->result;
-    std::string_view rest = words;
-    std::string elements[3];
-    int count = 0;
-    std::string extra;
-    while (vtclParseList(rest, count < 3 ? elements[count] : extra)) {
-        if (++count > 3) break;
-    }
-    if (count == 3) {
-        vtclCommandEntry *entry = vtclGetCmd(in, elements[1]);
+    vtclFirstWords words;
+    int status = vtclSubstituteFirst(in, condition, &words);
+    if (status != VTCL_OK) return status;
+    if (words.count == 3) {
+        vtclCommandEntry *entry = vtclGetCmd(in, words.words[1]);
         if (entry) {
-            char *argv[4] = {elements[1].data(), elements[0].data(), elements[2].data(), nullptr};
+            char *argv[4] = {words.words[1].data(), words.words[0].data(), words.words[2].data(), nullptr};
             return vtclCallCommand(in, entry, 3, argv, nullptr);
         }
     }
@@ -192,7 +183,7 @@ int vtcl_array(vtclInterp *in, int argc, char **argv, void *) {
     if (!array) return vtclErr1(in, "expected pointer but got \"%s\"", *value);
     std::string_view sub = argv[1];
     if (sub == "EXISTS") return vtclSetResult(in, "1");
-    if (sub == "SIZE") return vtclSetFmtResult(in, "%d", array->count);
+    if (sub == "SIZE") return vtclSetIntResult(in, array->count);
     if (sub == "SET") {
         if (argc != 4) return vtclUsage(in, "array set arrayName list");
         std::string list = argv[3];
@@ -349,7 +340,7 @@ int vtcl_catch(vtclInterp *in, int argc, char **argv, void *) {
     if (argc != 2 && argc != 3) return vtclUsage(in, "catch command ?varName?");
     int status = vtclEval2(in, std::string_view(argv[1]), 1);
     if (argc == 3) vtclSetVar2(in, argv[2], std::string_view(in->result), 0);
-    return vtclSetFmtResult(in, "%d", status);
+    return vtclSetIntResult(in, status);
 }
 
 int vtcl_error(vtclInterp *in, int argc, char **argv, void *) {

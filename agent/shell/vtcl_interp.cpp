@@ -1,6 +1,7 @@
 // The interpreter core: creating the interpreter, the command table,
 // evaluation of a script with the adapter selector, results and errors.
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -41,11 +42,11 @@ void FreeProcedureData(vtclCommandEntry *entry) {
 }
 
 // Points the index at the first entry of that name in list order.
-void ReindexCommand(vtclInterp *in, std::string_view name) {
+void ReindexCommand(vtclInterp *in, const std::string &name) {
     in->commandIndex.erase(name);
     for (vtclCommandEntry *e = in->commands; e; e = e->next) {
         if (e->name == name) {
-            in->commandIndex.emplace(std::string_view(e->name), e);
+            in->commandIndex.emplace(e->name, e);
             return;
         }
     }
@@ -115,6 +116,20 @@ int EvalWithoutInterp(std::string_view script, int mode) {
     }
 }
 
+// Calls the handler; the current command text is already written.
+int CallEntry(vtclInterp *in, vtclCommandEntry *entry, int argc, char **argv, const char *selector) {
+    void *pd = entry->privdata;
+    if (!pd && selector) pd = const_cast<char *>(selector);
+    vtclCommandHandler handler = entry->handler;
+    if (!in->trace) return handler(in, argc, argv, pd);
+    std::string words = in->currentCommand;
+    std::fflush(stdout);
+    int status = handler(in, argc, argv, pd);
+    std::string line = "> " + std::to_string(in->level) + ": {" + words + "} -> {" + in->result + "}";
+    ConsolePrintLine(line.c_str());
+    return status;
+}
+
 int RunCommand(vtclInterp *in, vtclWordBuffer &wb) {
     std::string &word0 = wb.words[0];
     // The adapter selector: after the first colon that follows the name's
@@ -144,9 +159,13 @@ int RunCommand(vtclInterp *in, vtclWordBuffer &wb) {
         }
     }
     wb.argv.resize(static_cast<size_t>(wb.count) + 1);
-    for (int i = 0; i < wb.count; i++) wb.argv[i] = wb.words[i].data();
+    in->currentCommand.clear();
+    for (int i = 0; i < wb.count; i++) {
+        wb.argv[i] = wb.words[i].data();
+        LAPPEND(in->currentCommand, wb.words[i], VTCL_MAX_WORD_LIST);
+    }
     wb.argv[wb.count] = nullptr;
-    return vtclCallCommand(in, entry, wb.count, wb.argv.data(), selector);
+    return CallEntry(in, entry, wb.count, wb.argv.data(), selector);
 }
 
 struct DepthGuard {
@@ -174,8 +193,9 @@ int vtclEval2(vtclInterp *in, const char *script, int mode) {
     return vtclEval2(in, std::string_view(script ? script : ""), mode);
 }
 
-int vtclEval2(vtclInterp *in, std::string_view script, int mode) {
-    if (!in) return EvalWithoutInterp(script, mode);
+namespace {
+
+int Evaluate(vtclInterp *in, std::string_view script, int mode, vtclFirstWords *first) {
     in->result.clear();
     if (script.size() > VTCL_MAX_SCRIPT) return BufferExceeded(in);
     if (in->evalDepth >= VTCL_MAX_EVAL_DEPTH) return vtclErr(in, "too many nested evaluations (infinite loop?)");
@@ -197,9 +217,14 @@ int vtclEval2(vtclInterp *in, std::string_view script, int mode) {
             prev = type;
             if (wb.count == 0) continue;
             if (mode == 0) {
-                std::vector<char *> words(static_cast<size_t>(wb.count));
-                for (int i = 0; i < wb.count; i++) words[i] = wb.words[i].data();
-                vtclList(in->result, wb.count, words.data());
+                if (first) {
+                    first->count = wb.count;
+                    for (int i = 0; i < wb.count && i < 3; i++) std::swap(first->words[i], wb.words[i]);
+                    return VTCL_OK;
+                }
+                wb.argv.resize(static_cast<size_t>(wb.count));
+                for (int i = 0; i < wb.count; i++) wb.argv[i] = wb.words[i].data();
+                vtclList(in->result, wb.count, wb.argv.data());
                 return VTCL_OK;
             }
             int status = RunCommand(in, wb);
@@ -226,7 +251,7 @@ int vtclEval2(vtclInterp *in, std::string_view script, int mode) {
             break;
         }
         case VTCL_TOKEN_ESC:
-            if (token.find('\\') != std::string_view::npos) {
+            if (p.backslash) {
                 wb.scratch.assign(token);
                 vtclEscape(wb.scratch);
                 value = wb.scratch;
@@ -262,18 +287,22 @@ int vtclEval2(vtclInterp *in, std::string_view script, int mode) {
     return VTCL_OK;
 }
 
+} // namespace
+
+int vtclEval2(vtclInterp *in, std::string_view script, int mode) {
+    if (!in) return EvalWithoutInterp(script, mode);
+    return Evaluate(in, script, mode, nullptr);
+}
+
+int vtclSubstituteFirst(vtclInterp *in, std::string_view script, vtclFirstWords *first) {
+    first->count = 0;
+    if (!in) return EvalWithoutInterp(script, 0);
+    return Evaluate(in, script, 0, first);
+}
+
 int vtclCallCommand(vtclInterp *in, vtclCommandEntry *entry, int argc, char **argv, const char *selector) {
-    void *pd = entry->privdata;
-    if (!pd && selector) pd = const_cast<char *>(selector);
-    vtclCommandHandler handler = entry->handler;
     vtclList(in->currentCommand, argc, argv);
-    if (!in->trace) return handler(in, argc, argv, pd);
-    std::string words = in->currentCommand;
-    std::fflush(stdout);
-    int status = handler(in, argc, argv, pd);
-    std::string line = "> " + std::to_string(in->level) + ": {" + words + "} -> {" + in->result + "}";
-    ConsolePrintLine(line.c_str());
-    return status;
+    return CallEntry(in, entry, argc, argv, selector);
 }
 
 vtclFrame *vtclNewFrame(vtclFrame *parent) {
@@ -325,7 +354,7 @@ int vtclRegisterCmd(vtclInterp *in, const char *name, vtclCommandHandler handler
     entry->privdata = privdata;
     entry->next = in->commands;
     in->commands = entry;
-    in->commandIndex[std::string_view(entry->name)] = entry;
+    in->commandIndex[entry->name] = entry;
     return VTCL_OK;
 }
 
@@ -342,7 +371,7 @@ int vtclRemoveCmd(vtclInterp *in, std::string_view name) {
     vtclCommandEntry *entry = *link;
     *link = entry->next;
     std::string removed = entry->name;
-    in->commandIndex.erase(std::string_view(removed));
+    in->commandIndex.erase(removed);
     FreeProcedureData(entry);
     delete entry;
     ReindexCommand(in, removed);
@@ -354,7 +383,7 @@ int vtclRenameCmd(vtclInterp *in, std::string_view from, std::string_view to) {
     if (!entry) return 1;
     if (to.empty()) return vtclRemoveCmd(in, from);
     std::string oldName = entry->name;
-    in->commandIndex.erase(std::string_view(oldName));
+    in->commandIndex.erase(oldName);
     entry->name.assign(to);
     ReindexCommand(in, oldName);
     ReindexCommand(in, entry->name);
@@ -370,6 +399,13 @@ int vtclSetFmtResult(vtclInterp *in, const char *format, int number) {
     char text[VTCL_MAX_TEXT + 1];
     std::snprintf(text, sizeof(text), format, number);
     return vtclSetResult(in, text);
+}
+
+int vtclSetIntResult(vtclInterp *in, s64 number) {
+    char text[24];
+    auto end = std::to_chars(text, text + sizeof(text), number).ptr;
+    if (in) in->result.assign(text, static_cast<size_t>(end - text));
+    return VTCL_OK;
 }
 
 int vtclSetFmtResultDouble(vtclInterp *in, const char *format, double number) {

@@ -3,7 +3,7 @@
 
 int vtcl_llength(vtclInterp *in, int argc, char **argv, void *) {
     if (argc != 2) return vtclUsage(in, "llength list");
-    return vtclSetFmtResult(in, "%d", vtclListLength(argv[1]));
+    return vtclSetIntResult(in, vtclListLength(argv[1]));
 }
 
 int vtcl_lindex(vtclInterp *in, int argc, char **argv, void *) {

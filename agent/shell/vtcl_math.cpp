@@ -1,5 +1,6 @@
 // Operators as commands (+ - * ** / % comparisons, logic, bit operations),
 // EXPR, which rearranges an infix text into an operator command, and INCR.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,18 +12,9 @@
 
 namespace {
 
-bool SelectsFloatingMode(const char *text, bool checkDot) {
-    for (const char *c = text; *c; c++) {
-        if ((checkDot && *c == '.') || *c == 'E' || *c == 'e') return true;
-    }
-    return false;
-}
+bool SelectsFloatingMode(const char *text) { return std::strpbrk(text, ".Ee") != nullptr; }
 
-int SetInteger(vtclInterp *in, s64 value) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(value));
-    return vtclSetResult(in, text);
-}
+int SetInteger(vtclInterp *in, s64 value) { return vtclSetIntResult(in, value); }
 
 int SetFloating(vtclInterp *in, double value) {
     char text[400];
@@ -61,96 +53,142 @@ double FloatingPower(double a, double b) {
     return result;
 }
 
-int IntegerMath(vtclInterp *in, std::string_view op, int count, char **operands) {
+enum class Op { Add, Sub, Mul, Pow, Div, Mod, Gt, Ge, Lt, Le, Eq, Ne, And, Or, BitOr, BitAnd, Shl, Shr, Not, None };
+
+Op Classify(std::string_view op) {
+    if (op.size() == 1) {
+        switch (op[0]) {
+        case '+': return Op::Add;
+        case '-': return Op::Sub;
+        case '*': return Op::Mul;
+        case '/': return Op::Div;
+        case '%': return Op::Mod;
+        case '>': return Op::Gt;
+        case '<': return Op::Lt;
+        case '|': return Op::BitOr;
+        case '&': return Op::BitAnd;
+        case '!': return Op::Not;
+        default: return Op::None;
+        }
+    }
+    if (op == "**") return Op::Pow;
+    if (op == ">=") return Op::Ge;
+    if (op == "<=") return Op::Le;
+    if (op == "==") return Op::Eq;
+    if (op == "!=") return Op::Ne;
+    if (op == "&&") return Op::And;
+    if (op == "||") return Op::Or;
+    if (op == "<<") return Op::Shl;
+    if (op == ">>") return Op::Shr;
+    return Op::None;
+}
+
+int IntegerMath(vtclInterp *in, Op op, const char *name, int count, char **operands) {
     // Operands that do not read keep the value in hand.
     s64 a = 0;
     s64 b = 0;
     vtclToINT64(operands[0], &a);
     vtclToINT64(operands[1], &b);
     const bool two = count == 2;
-    if (op == "+" || op == "-" || op == "*" || op == "&&" || op == "||") {
+    switch (op) {
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+    case Op::And:
+    case Op::Or: {
         s64 value = b;
-        s64 total = a;
+        s64 total = op == Op::Add ? WrapAdd(a, b) : op == Op::Sub ? WrapSub(a, b) : WrapMul(a, b);
         bool all = a != 0 && b != 0;
         bool any = a != 0 || b != 0;
-        if (op == "+") total = WrapAdd(a, b);
-        if (op == "-") total = WrapSub(a, b);
-        if (op == "*") total = WrapMul(a, b);
         for (int i = 2; i < count; i++) {
             vtclToINT64(operands[i], &value);
-            if (op == "+") total = WrapAdd(total, value);
-            if (op == "-") total = WrapSub(total, value);
-            if (op == "*") total = WrapMul(total, value);
+            total = op == Op::Add ? WrapAdd(total, value) : op == Op::Sub ? WrapSub(total, value) : WrapMul(total, value);
             all = all && value != 0;
             any = any || value != 0;
         }
-        if (op == "&&") return SetInteger(in, all ? 1 : 0);
-        if (op == "||") return SetInteger(in, any ? 1 : 0);
+        if (op == Op::And) return SetInteger(in, all ? 1 : 0);
+        if (op == Op::Or) return SetInteger(in, any ? 1 : 0);
         return SetInteger(in, total);
     }
-    if (op == "/") {
+    case Op::Div:
         if (b == 0 || !two) return vtclErr(in, "divide by zero");
         if (a == std::numeric_limits<s64>::min() && b == -1) return SetInteger(in, a);
         return SetInteger(in, a / b);
-    }
-    if (op == "%") {
+    case Op::Mod:
         if (b == 0 || !two || b == -1) return SetInteger(in, 0);
         return SetInteger(in, a % b);
+    default:
+        break;
     }
-    if (!two) return vtclWrongArgs(in, operands[-1]);
-    if (op == "**") return SetInteger(in, IntegerPower(a, b));
-    if (op == "==") return SetInteger(in, a == b);
-    if (op == "!=") return SetInteger(in, a != b);
-    if (op == "<") return SetInteger(in, a < b);
-    if (op == "<=") return SetInteger(in, a <= b);
-    if (op == ">") return SetInteger(in, a > b);
-    if (op == ">=") return SetInteger(in, a >= b);
-    if (op == "&") return SetInteger(in, a & b);
-    if (op == "|") return SetInteger(in, a | b);
-    if (op == "<<") return SetInteger(in, static_cast<s64>(static_cast<u64>(a) << (b & 63)));
-    if (op == ">>") return SetInteger(in, a >> (b & 63));
-    if (op == "!") return SetInteger(in, a == 0);
-    return VTCL_OK;
+    if (!two) return vtclWrongArgs(in, name);
+    switch (op) {
+    case Op::Pow: return SetInteger(in, IntegerPower(a, b));
+    case Op::Eq: return SetInteger(in, a == b);
+    case Op::Ne: return SetInteger(in, a != b);
+    case Op::Lt: return SetInteger(in, a < b);
+    case Op::Le: return SetInteger(in, a <= b);
+    case Op::Gt: return SetInteger(in, a > b);
+    case Op::Ge: return SetInteger(in, a >= b);
+    case Op::BitAnd: return SetInteger(in, a & b);
+    case Op::BitOr: return SetInteger(in, a | b);
+    case Op::Shl: return SetInteger(in, static_cast<s64>(static_cast<u64>(a) << (b & 63)));
+    case Op::Shr: return SetInteger(in, a >> (b & 63));
+    case Op::Not: return SetInteger(in, a == 0);
+    default: return VTCL_OK;
+    }
 }
 
-int FloatingMath(vtclInterp *in, std::string_view op, int count, char **operands) {
+int FloatingMath(vtclInterp *in, Op op, const char *name, int count, char **operands) {
     double a = std::strtod(operands[0], nullptr);
     double b = std::strtod(operands[1], nullptr);
     const bool two = count == 2;
-    if (op == "+" || op == "-" || op == "*") {
-        double total = op == "+" ? a + b : op == "-" ? a - b : a * b;
+    switch (op) {
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul: {
+        double total = op == Op::Add ? a + b : op == Op::Sub ? a - b : a * b;
         for (int i = 2; i < count; i++) {
             double value = std::strtod(operands[i], nullptr);
-            total = op == "+" ? total + value : op == "-" ? total - value : total * value;
+            total = op == Op::Add ? total + value : op == Op::Sub ? total - value : total * value;
         }
         return SetFloating(in, total);
     }
-    if (op == "/") {
+    case Op::Div:
         if (b == 0 || !two) return vtclErr(in, "divide by zero");
         return SetFloating(in, a / b);
-    }
-    if (op == "&&" || op == "||" || op == "&" || op == "|" || op == "<<" || op == ">>") {
+    case Op::And:
+    case Op::Or:
+    case Op::BitAnd:
+    case Op::BitOr:
+    case Op::Shl:
+    case Op::Shr:
         return SetFloatingTruth(in, false);
+    case Op::Not:
+        return SetFloatingTruth(in, a == 0);
+    default:
+        break;
     }
-    if (op == "!") return SetFloatingTruth(in, a == 0);
-    if (!two) return vtclWrongArgs(in, operands[-1]);
-    if (op == "**") return SetFloating(in, FloatingPower(a, b));
-    if (op == "%") return SetFloating(in, std::fmod(a, b));
-    if (op == "==") return SetFloatingTruth(in, a == b);
-    if (op == "!=") return SetFloatingTruth(in, a != b);
-    if (op == "<") return SetFloatingTruth(in, a < b);
-    if (op == "<=") return SetFloatingTruth(in, a <= b);
-    if (op == ">") return SetFloatingTruth(in, a > b);
-    if (op == ">=") return SetFloatingTruth(in, a >= b);
-    return VTCL_OK;
+    if (!two) return vtclWrongArgs(in, name);
+    switch (op) {
+    case Op::Pow: return SetFloating(in, FloatingPower(a, b));
+    case Op::Mod: return SetFloating(in, std::fmod(a, b));
+    case Op::Eq: return SetFloatingTruth(in, a == b);
+    case Op::Ne: return SetFloatingTruth(in, a != b);
+    case Op::Lt: return SetFloatingTruth(in, a < b);
+    case Op::Le: return SetFloatingTruth(in, a <= b);
+    case Op::Gt: return SetFloatingTruth(in, a > b);
+    case Op::Ge: return SetFloatingTruth(in, a >= b);
+    default: return VTCL_OK;
+    }
 }
 
 } // namespace
 
 int vtcl_Math(vtclInterp *in, int argc, char **argv, void *) {
     if (argc < 3) return VTCL_OK;
-    bool floating = SelectsFloatingMode(argv[1], true) || SelectsFloatingMode(argv[2], true);
-    return floating ? FloatingMath(in, argv[0], argc - 1, argv + 1) : IntegerMath(in, argv[0], argc - 1, argv + 1);
+    Op op = Classify(argv[0]);
+    bool floating = SelectsFloatingMode(argv[1]) || SelectsFloatingMode(argv[2]);
+    return floating ? FloatingMath(in, op, argv[0], argc - 1, argv + 1) : IntegerMath(in, op, argv[0], argc - 1, argv + 1);
 }
 
 // The operands are handed to the operator command as they are; they are not
@@ -176,19 +214,18 @@ int vtcl_expr(vtclInterp *in, int argc, char **argv, void *) {
 
 int vtcl_incr(vtclInterp *in, int argc, char **argv, void *) {
     if (argc != 2 && argc != 3) return vtclUsage(in, "incr varName ?increment?");
-    const std::string *current = vtclVarValue(in, vtclGetVar2(in, argv[1], 0));
-    if (!current) return vtclSetResult(in, "0");
+    // The entry holding the value; a GLOBAL declaration stands for the global one.
+    vtclVarEntry *holder = vtclVarHolder(in, vtclGetVar2(in, argv[1], 0));
+    if (!holder) return vtclSetResult(in, "0");
     s64 value = 0;
     s64 increment = 1;
-    vtclToINT64(*current, &value);
+    vtclToINT64(holder->value, &value);
     if (argc == 3) vtclToINT64(argv[2], &increment);
     s64 sum = static_cast<s64>(static_cast<u64>(value) + static_cast<u64>(increment));
-    if (sum == std::numeric_limits<s64>::max()) {
-        std::string old = *current;
-        return vtclSetResult(in, old);
-    }
+    if (sum == std::numeric_limits<s64>::max()) return vtclSetResult(in, std::string(holder->value));
     char text[16];
-    std::snprintf(text, sizeof(text), "%d", static_cast<int>(static_cast<u32>(static_cast<u64>(sum))));
-    vtclSetVar2(in, argv[1], text, 0);
-    return vtclSetResult(in, text);
+    auto end = std::to_chars(text, text + sizeof(text), static_cast<s32>(static_cast<u32>(static_cast<u64>(sum)))).ptr;
+    std::string_view written(text, static_cast<size_t>(end - text));
+    vtclAssignVar(in, holder, written);
+    return vtclSetResult(in, written);
 }

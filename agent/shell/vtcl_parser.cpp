@@ -1,7 +1,6 @@
 // The interpreter's tokenizer and the backslash replacement of plain words.
 #include "vtcl_parser.h"
 
-#include <cctype>
 
 namespace {
 
@@ -12,7 +11,8 @@ void Advance(vtclParser *p, size_t count) {
 
 char At(const vtclParser *p, size_t offset = 0) { return p->text[p->pos + offset]; }
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The standard library's white space in the C locale.
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool IsNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -114,6 +114,7 @@ void ParseWordText(vtclParser *p, int type) {
     while (p->len > 0) {
         char c = At(p);
         if (c == '\\') {
+            p->backslash = true;
             if (p->len >= 2) Advance(p, 1);
         } else if (c == '$' || c == '[') {
             break;
@@ -192,6 +193,7 @@ void ParseVariable(vtclParser *p) {
 } // namespace
 
 void vtclGetToken(vtclParser *p) {
+    p->backslash = false;
     for (;;) {
         if (p->len == 0) {
             p->start = p->pos;

@@ -26,6 +26,7 @@ struct vtclParser {
     int type = VTCL_TOKEN_EOL;
     bool insideQuotes = false;
     bool expand = false;
+    bool backslash = false;  // the token holds a backslash (plain words)
 
     explicit vtclParser(std::string_view script) : text(script.data()), len(script.size()) {}
     std::string_view Token() const { return std::string_view(text + start, tokenLength); }

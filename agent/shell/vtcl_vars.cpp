@@ -49,18 +49,6 @@ void FreeEntry(vtclInterp *in, vtclVarEntry *entry) {
     delete entry;
 }
 
-void AssignValue(vtclInterp *in, vtclVarEntry *entry, std::string_view value) {
-    if (entry->ownedArray) {
-        char handle[32];
-        std::snprintf(handle, sizeof(handle), "%p", static_cast<void *>(entry->ownedArray));
-        if (value != handle) {
-            vtclArrRelease(in, entry->ownedArray);
-            entry->ownedArray = nullptr;
-        }
-    }
-    entry->value.assign(value.data(), value.size());
-    entry->hasValue = true;
-}
 
 struct ElementReference {
     std::string_view base;
@@ -107,13 +95,54 @@ vtclVarEntry *Lookup(vtclInterp *in, vtclFrame *frame, std::string_view name) {
     return entry ? entry : EnvironmentElement(in, reference.element);
 }
 
+// Sets an element: an existing element (or the environment's stand-in for a
+// missing one) takes the value, else the element is created, and the array
+// with it when the variable does not exist yet.
+int SetElement(vtclInterp *in, vtclFrame *frame, std::string_view name, const ElementReference &reference,
+               std::string_view value) {
+    if (!reference.closed) return vtclErr1(in, "can't set \"%s\": missing close parenthesis", name);
+    vtclVarEntry *variable = FindInFrame(frame, reference.base);
+    vtclArray *array = nullptr;
+    vtclVarEntry *element = nullptr;
+    if (!variable) {
+        array = vtclArrCreate(in, std::string(frame == in->globalFrame ? "::" : "") + std::string(reference.base));
+    } else if (!vtclVarValue(in, variable)) {
+        // Declared GLOBAL while the global variable does not exist yet.
+        array = vtclArrCreate(in, "::" + std::string(reference.base));
+    } else {
+        array = ArrayOfVariable(in, variable);
+        if (!array) return vtclErr1(in, "can't set \"%s\": variable isn't array", name);
+        element = vtclArrGet1(array, reference.element);
+        if (!element) element = EnvironmentElement(in, reference.element);
+    }
+    if (element) {
+        vtclAssignVar(in, element, value);
+    } else {
+        vtclArrSet(array, reference.element, value);
+    }
+    return VTCL_OK;
+}
+
 } // namespace
 
-const std::string *vtclVarValue(vtclInterp *in, vtclVarEntry *entry) {
-    if (!entry) return nullptr;
-    if (entry->hasValue) return &entry->value;
+vtclVarEntry *vtclVarHolder(vtclInterp *in, vtclVarEntry *entry) {
+    if (!entry || entry->hasValue) return entry;
     vtclVarEntry *global = FindInFrame(in->globalFrame, entry->name);
-    return (global && global != entry && global->hasValue) ? &global->value : nullptr;
+    return (global && global != entry && global->hasValue) ? global : nullptr;
+}
+
+void vtclAssignVar(vtclInterp *in, vtclVarEntry *entry, std::string_view value) {
+    if (entry->ownedArray && value != entry->ownedArray->handle) {
+        vtclArrRelease(in, entry->ownedArray);
+        entry->ownedArray = nullptr;
+    }
+    entry->value.assign(value.data(), value.size());
+    entry->hasValue = true;
+}
+
+const std::string *vtclVarValue(vtclInterp *in, vtclVarEntry *entry) {
+    vtclVarEntry *holder = vtclVarHolder(in, entry);
+    return holder ? &holder->value : nullptr;
 }
 
 vtclVarEntry *vtclGetVar2(vtclInterp *in, std::string_view name, int global) {
@@ -124,25 +153,16 @@ vtclVarEntry *vtclGetVar2(vtclInterp *in, std::string_view name, int global) {
 int vtclSetVar2(vtclInterp *in, std::string_view name, const char *value, int global) {
     bool useGlobal = StripGlobalPrefix(name) || global != 0;
     vtclFrame *frame = useGlobal ? in->globalFrame : in->callframe;
-    vtclVarEntry *entry = Lookup(in, frame, name);
+    ElementReference reference;
+    if (SplitReference(name, &reference)) return value ? SetElement(in, frame, name, reference, value) : VTCL_OK;
+    vtclVarEntry *entry = FindInFrame(frame, name);
     if (entry && !entry->hasValue && frame != in->globalFrame) {
         // A GLOBAL declaration: the global variable of that name is meant.
         frame = in->globalFrame;
-        entry = Lookup(in, frame, name);
+        entry = FindInFrame(frame, name);
     }
-    if (entry) {
-        if (value) AssignValue(in, entry, value);
-        return VTCL_OK;
-    }
-    ElementReference reference;
-    if (SplitReference(name, &reference)) {
-        if (!value) return VTCL_OK;
-        std::string fullName(frame == in->globalFrame && frame != in->callframe ? "::" : "");
-        fullName.append(name);
-        return vtclArrSet1(in, fullName, value);
-    }
-    entry = AddToFrame(frame, name);
-    if (value) AssignValue(in, entry, value);
+    if (!entry) entry = AddToFrame(frame, name);
+    if (value) vtclAssignVar(in, entry, value);
     return VTCL_OK;
 }
 
@@ -203,13 +223,6 @@ void vtclSetGlobalFloatVar(vtclInterp *in, const char *name, float number) {
 
 void vtclArrRelease(vtclInterp *in, vtclArray *array) {
     if (!array || !in->arrays.erase(array)) return;
-    for (vtclVarEntry *bucket : array->buckets) {
-        while (bucket) {
-            vtclVarEntry *next = bucket->next;
-            delete bucket;
-            bucket = next;
-        }
-    }
     delete array;
 }
 
@@ -227,9 +240,10 @@ vtclArray *vtclArrCreate(vtclInterp *in, std::string_view name) {
     in->arrays.insert(array);
     char handle[32];
     std::snprintf(handle, sizeof(handle), "%p", static_cast<void *>(array));
+    array->handle = handle;
     vtclVarEntry *variable = FindInFrame(frame, name);
     if (!variable) variable = AddToFrame(frame, name);
-    AssignValue(in, variable, handle);
+    vtclAssignVar(in, variable, handle);
     variable->ownedArray = array;
     array->owner = variable;
     return array;
@@ -248,20 +262,19 @@ vtclArray *vtclArrFromHandle(vtclInterp *in, std::string_view handle) {
 }
 
 vtclVarEntry *vtclArrGet1(vtclArray *array, std::string_view element) {
-    auto found = array->index.find(element);
-    return found == array->index.end() ? nullptr : found->second;
+    auto found = array->elements.find(element);
+    return found == array->elements.end() ? nullptr : &found->second;
 }
 
 vtclVarEntry *vtclArrSet(vtclArray *array, std::string_view element, std::string_view value) {
-    vtclVarEntry *entry = vtclArrGet1(array, element);
-    if (!entry) {
-        entry = new vtclVarEntry;
-        entry->name.assign(element);
+    auto [found, added] = array->elements.try_emplace(std::string(element));
+    vtclVarEntry *entry = &found->second;
+    if (added) {
+        entry->name = found->first;
         int bucket = vtclHash(element);
         entry->next = array->buckets[bucket];
         array->buckets[bucket] = entry;
         array->count++;
-        array->index.emplace(std::string_view(entry->name), entry);
     }
     entry->value.assign(value.data(), value.size());
     entry->hasValue = true;
@@ -270,25 +283,10 @@ vtclVarEntry *vtclArrSet(vtclArray *array, std::string_view element, std::string
 
 int vtclArrSet1(vtclInterp *in, std::string_view reference, std::string_view value) {
     std::string_view name = reference;
-    bool useGlobal = StripGlobalPrefix(name);
+    vtclFrame *frame = StripGlobalPrefix(name) ? in->globalFrame : in->callframe;
     ElementReference parts;
-    if (!SplitReference(name, &parts) || !parts.closed) {
-        return vtclErr1(in, "can't set \"%s\": missing close parenthesis", reference);
-    }
-    vtclFrame *frame = useGlobal ? in->globalFrame : in->callframe;
-    vtclVarEntry *variable = FindInFrame(frame, parts.base);
-    vtclArray *array = nullptr;
-    if (!variable) {
-        array = vtclArrCreate(in, std::string(useGlobal ? "::" : "") + std::string(parts.base));
-    } else if (!variable->hasValue && !vtclVarValue(in, variable)) {
-        // Declared GLOBAL while the global variable does not exist yet.
-        array = vtclArrCreate(in, "::" + std::string(parts.base));
-    } else {
-        array = ArrayOfVariable(in, variable);
-        if (!array) return vtclErr1(in, "can't set \"%s\": variable isn't array", reference);
-    }
-    vtclArrSet(array, parts.element, value);
-    return VTCL_OK;
+    if (!SplitReference(name, &parts)) parts.closed = false;
+    return SetElement(in, frame, reference, parts, value);
 }
 
 void vtclArrGet(vtclArray *array, std::string_view pattern, std::string &list, int mode) {
