@@ -126,6 +126,11 @@ void RunMenu(DemoState &state)
             return;
         default:
             state.last = Format("Menu returned %u", item);
+            // The interrupt key does not end the program; it is only noted.
+            if (OrvuWasCtrlBreakPressed()) {
+                state.last += ", Ctrl-Break was pressed";
+                OrvuResetCtrlBreak();
+            }
             if (!OrvuIsKeyboardAvailable())
                 return;
             break;
@@ -182,10 +187,12 @@ int main(int argc, char **argv)
     if (status != ORVU_SUCCESS || (line_mode && !OrvuIsKeyboardAvailable())) {
         OrvuExitLibrary(0);
         const char *text = ZelGetStatusCodeDescription(status);
-        fprintf(stderr,
-                "orvu-demo: no terminal to work with: %s (0x%08X). Standard input and output must be an "
-                "interactive terminal.\n",
-                status != ORVU_SUCCESS && text ? text : "standard input is not a terminal", status);
+        if (status != ORVU_SUCCESS)
+            fprintf(stderr, "orvu-demo: no terminal to work with: %s (0x%08X).\n", text ? text : "start failed",
+                    status);
+        else
+            fprintf(stderr, "orvu-demo: no terminal to work with: no keys can be read.\n");
+        fprintf(stderr, "Standard input and output must be an interactive terminal.\n");
         return 1;
     }
 
