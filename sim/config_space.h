@@ -58,6 +58,11 @@ enum : u8 {
 enum : u16 {
     kExtCapAer = 0x0001,
     kExtCapSerialNumber = 0x0003,
+    kExtCapAcs = 0x000D,
+    kExtCapAri = 0x000E,
+    kExtCapSriov = 0x0010,
+    kExtCapLtr = 0x0018,
+    kExtCapSecondaryPcie = 0x0019,
 };
 
 // PCI Express device/port types (capability register bits 7:4).
@@ -78,6 +83,17 @@ struct PcieOptions {
     u8 width = 8;       // negotiated width
     u16 slot = 0;       // physical slot number; 0: no slot
     u8 port = 0;        // port number
+    // Slot capability bits 6:0: attention button (0x01), power controller
+    // (0x02), MRL sensor (0x04), attention indicator (0x08), power indicator
+    // (0x10), hot-plug surprise (0x20), hot-plug capable (0x40).
+    u8 slot_caps = 0x5B;
+};
+
+struct SriovOptions {
+    u16 total_vfs = 8;
+    u16 vf_device = 0;
+    u16 first_vf_offset = 0x80;
+    u16 vf_stride = 2;
 };
 
 // Capability builders; each returns the capability's offset (0: no room).
@@ -88,6 +104,22 @@ u8 AddMsiX(ConfigSpace &config, unsigned table_size, unsigned table_bar, u32 tab
 u8 AddPciExpress(ConfigSpace &config, const PcieOptions &options);
 u16 AddAer(ConfigSpace &config);
 u16 AddSerialNumber(ConfigSpace &config, u64 serial);
+u16 AddAcs(ConfigSpace &config);
+u16 AddAri(ConfigSpace &config, u8 next_function);
+u16 AddLtr(ConfigSpace &config);
+u16 AddSecondaryPcie(ConfigSpace &config);
+u16 AddSriov(ConfigSpace &config, const SriovOptions &options);
+
+// The write masks and write-one-to-clear bits of a capability whose bytes
+// are in place (a builder's, or a loaded dump's).
+void SetPowerManagementMasks(ConfigSpace &config, u32 at);
+void SetMsiMasks(ConfigSpace &config, u32 at);
+void SetMsiXMasks(ConfigSpace &config, u32 at);
+void SetPciExpressMasks(ConfigSpace &config, u32 at);
+void SetAerMasks(ConfigSpace &config, u32 at);
+// Sets the masks of every capability the space's lists hold that the
+// builders know; the lists are walked with bounds, whatever they contain.
+void ApplyCapabilityMasks(ConfigSpace &config);
 
 } // namespace zkt::sim
 

@@ -460,7 +460,7 @@ void SimulatedDriver::RegisterPci()
 {
     const u32 pci = ZEL_GROUP_PCI;
     Register(pci, 1, 2, [this](DRIVER_REQUEST &r) {
-        PutField<u16>(r, 0, (u16)machine_.Functions().size());
+        PutField<u16>(r, 0, (u16)machine_.Present().size());
         return 0;
     });
     Register(pci, 2, ZEL_DRIVER_PAYLOAD_SIZE, [this](DRIVER_REQUEST &r) {
@@ -468,7 +468,7 @@ void SimulatedDriver::RegisterPci()
         if (capacity > 255)
             capacity = 255; // the record holds 255 locations
         u16 listed = 0;
-        for (SimFunction *function : machine_.Functions()) {
+        for (SimFunction *function : machine_.Present()) {
             if (listed == capacity)
                 break;
             DEVICE_LOCATION location = {};
@@ -531,14 +531,7 @@ void SimulatedDriver::RegisterPci()
             PutField<u32>(r, 0, ZEL_PCI_NOT_VALID_SLOT);
             return 0;
         }
-        u32 enable = 0;
-        for (int i = 0; i < function->bar_count(); i++) {
-            if (function->bar(i).kind == BarKind::Io)
-                enable |= 0x1;
-            else if (function->bar(i).kind != BarKind::None)
-                enable |= 0x2;
-        }
-        function->ConfigWrite(0x04, 2, function->ConfigRead(0x04, 2) | enable);
+        function->ConfigWrite(0x04, 2, function->ConfigRead(0x04, 2) | function->DecodeEnableBits());
         PutField<u32>(r, 0, ZEL_SUCCESS);
         return 0;
     });

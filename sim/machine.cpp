@@ -180,6 +180,18 @@ bool SimFunction::SetBar(int index, const BarSpec &spec, std::string *error)
     return true;
 }
 
+u32 SimFunction::DecodeEnableBits() const
+{
+    u32 enable = 0;
+    for (int i = 0; i < bar_count(); i++) {
+        if (bars_[i].kind == BarKind::Io)
+            enable |= 0x1;
+        else if (bars_[i].kind != BarKind::None)
+            enable |= 0x2;
+    }
+    return enable;
+}
+
 u64 SimFunction::BarAddress(int index) const
 {
     const u32 reg = 0x10 + 4 * (u32)index;
@@ -209,16 +221,88 @@ void SimFunction::PlaceBar(int index, u64 address)
 
 u32 SimFunction::ConfigRead(u32 offset, unsigned width)
 {
+    if (!powered_)
+        return (u32)AllOnes(width);
     return config_.Read(offset, width);
+}
+
+u8 SimFunction::SlotCapability() const
+{
+    if (!bridge_)
+        return 0;
+    const u8 pcie = config_.FindCapability(kCapPciExpress);
+    return pcie && (config_.Get(pcie + 0x02, 2) & 0x0100) ? pcie : 0;
 }
 
 void SimFunction::ConfigWrite(u32 offset, unsigned width, u32 value)
 {
+    if (!powered_)
+        return;
+    const u8 slot = SlotCapability();
+    const u32 power_before = slot ? config_.Get(slot + 0x18, 2) & 0x0400 : 0;
     config_.Write(offset, width, value);
     const u32 end = offset + width;
     const bool command = offset < 0x06 && end > 0x04;
     const bool bars = offset < 0x10 + 4 * (u32)bar_count() && end > 0x10;
     if ((command || bars) && machine_)
+        machine_->InvalidateDecoding();
+    if (slot && machine_) {
+        const u32 power_after = config_.Get(slot + 0x18, 2) & 0x0400;
+        if (power_after != power_before)
+            machine_->SetSlotPower(*this, power_after == 0); // the bit set means power off
+    }
+}
+
+bool SimFunction::LoadConfig(const std::vector<u8> &bytes, std::string *error)
+{
+    if (bytes.size() < 64 || ((bytes[0x0E] & 0x7F) == 1) != bridge_) {
+        if (error)
+            *error = std::string("the dump's header type does not fit a ") + (bridge_ ? "bridge" : "function");
+        return false;
+    }
+    for (u32 i = 0; i < bytes.size() && i < ConfigSpace::kSize; i++)
+        config_.Set(i, 1, bytes[i]);
+    // BARs and the expansion ROM are declared with "bar" lines.
+    for (int i = 0; i < bar_count(); i++)
+        config_.Set(0x10 + 4 * (u32)i, 4, 0);
+    config_.Set(bridge_ ? 0x38 : 0x30, 4, 0);
+    ApplyCapabilityMasks(config_);
+    return true;
+}
+
+void SimFunction::RecordPowerOnState()
+{
+    auto state = std::make_unique<ConfigSpace>(config_);
+    state->Set(0x04, 2, 0); // command
+    for (int i = 0; i < bar_count(); i++) {
+        const u32 reg = 0x10 + 4 * (u32)i;
+        const u32 flags = bars_[i].kind == BarKind::Io ? 0x3u : 0xFu;
+        state->Set(reg, 4, state->Get(reg, 4) & flags);
+        if (bars_[i].kind == BarKind::Memory64)
+            state->Set(reg + 4, 4, 0);
+    }
+    if (bridge_)
+        state->Set(0x18, 3, 0); // bus numbers: assigned by software
+    power_on_ = std::move(state);
+}
+
+void SimFunction::PowerOff()
+{
+    powered_ = false;
+    if (machine_)
+        machine_->InvalidateDecoding();
+}
+
+void SimFunction::PowerOn()
+{
+    if (powered_)
+        return;
+    if (power_on_)
+        config_ = *power_on_;
+    powered_ = true;
+    if (model_)
+        model_->Reset();
+    if (machine_)
         machine_->InvalidateDecoding();
 }
 
@@ -248,6 +332,48 @@ std::vector<SimFunction *> Machine::Functions()
     for (auto &[address, function] : functions_)
         list.push_back(function.get());
     return list;
+}
+
+std::vector<SimFunction *> Machine::Present()
+{
+    std::vector<SimFunction *> list;
+    for (auto &[address, function] : functions_) {
+        if (function->powered())
+            list.push_back(function.get());
+    }
+    return list;
+}
+
+namespace {
+
+// Functions behind a bridge: its segment, its secondary to subordinate buses.
+bool Behind(const SimFunction &bridge, const PciAddress &address)
+{
+    return address.segment == bridge.address().segment && address.bus >= bridge.secondary_bus() &&
+           address.bus <= bridge.subordinate_bus() && bridge.secondary_bus() > bridge.address().bus;
+}
+
+} // namespace
+
+void Machine::SetSlotPower(SimFunction &bridge, bool on)
+{
+    bool occupied = false;
+    for (auto &[address, function] : functions_) {
+        if (function.get() == &bridge || !Behind(bridge, address))
+            continue;
+        occupied = true;
+        if (on)
+            function->PowerOn();
+        else
+            function->PowerOff();
+    }
+    // The link comes up with power when a card is in the slot; either way the
+    // data-link state changed.
+    const u8 slot = bridge.SlotCapability();
+    ConfigSpace &config = bridge.config();
+    const u32 link_status = config.Get(slot + 0x12, 2) & ~0x2000u;
+    config.Set(slot + 0x12, 2, link_status | (on && occupied ? 0x2000 : 0));
+    config.Set(slot + 0x1A, 2, config.Get(slot + 0x1A, 2) | 0x0100);
 }
 
 void Machine::AssignResources()
@@ -325,6 +451,21 @@ void Machine::AssignResources()
             config.Set(0x1D, 1, ((u32)(high[2] >> 8) & 0xF0) | 1);
         }
     }
+
+    // Slots: presence and the link follow what sits behind the port.
+    for (auto &[address, bridge] : functions_) {
+        const u8 slot = bridge->SlotCapability();
+        if (!slot)
+            continue;
+        bool occupied = false;
+        for (auto &[child_address, child] : functions_)
+            occupied = occupied || (child.get() != bridge.get() && Behind(*bridge, child_address));
+        ConfigSpace &config = bridge->config();
+        config.Set(slot + 0x1A, 2, (config.Get(slot + 0x1A, 2) & ~0x0040u) | (occupied ? 0x0040 : 0));
+        config.Set(slot + 0x12, 2, (config.Get(slot + 0x12, 2) & ~0x2000u) | (occupied ? 0x2000 : 0));
+    }
+    for (auto &[address, function] : functions_)
+        function->RecordPowerOnState();
     InvalidateDecoding();
 }
 
@@ -358,6 +499,8 @@ void Machine::RebuildDecoding()
     memory_regions_.clear();
     io_regions_.clear();
     for (auto &[address, function] : functions_) {
+        if (!function->powered())
+            continue;
         for (int i = 0; i < function->bar_count(); i++) {
             const BarSpec &bar = function->bar(i);
             const u64 start = function->BarAddress(i);

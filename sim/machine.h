@@ -67,9 +67,38 @@ public:
     void PlaceBar(int index, u64 address);
 
     // Accesses from the bus: these go through the masks, and BAR and command
-    // writes change the machine's address decoding.
+    // writes change the machine's address decoding. A function without power
+    // reads all ones and ignores writes; a write of a slot's power-controller
+    // bit switches the power of what sits behind the bridge.
     u32 ConfigRead(u32 offset, unsigned width);
     void ConfigWrite(u32 offset, unsigned width, u32 value);
+
+    // Replaces the configuration bytes with a dump's (no BARs: those are
+    // declared) and sets the masks of the capabilities it holds. False with
+    // the reason when the dump's header type does not fit the function.
+    bool LoadConfig(const std::vector<u8> &bytes, std::string *error);
+
+    // Slot power: without it the function is gone from the bus; back on, its
+    // configuration is at its power-on state (no BARs, command and bus numbers
+    // cleared) until software restores it.
+    bool powered() const { return powered_; }
+    void PowerOff();
+    void PowerOn();
+    // Keeps the configuration as the power-on state (the machine does this
+    // once the topology is built).
+    void RecordPowerOnState();
+
+    // The OS driver bound to the function (shown as its "driver" link in sysfs).
+    const std::string &os_driver() const { return os_driver_; }
+    void SetOsDriver(const std::string &name) { os_driver_ = name; }
+
+    // The offset of the PCI Express capability when the function is a port
+    // with a slot, else 0.
+    u8 SlotCapability() const;
+
+    // The command bits (I/O 0x1, memory 0x2) that turn on the decoding of
+    // the BARs the function declares.
+    u32 DecodeEnableBits() const;
 
     bool memory_enabled() const { return (config_.Get(0x04, 2) & 0x2) != 0; }
     bool io_enabled() const { return (config_.Get(0x04, 2) & 0x1) != 0; }
@@ -85,6 +114,9 @@ private:
     ConfigSpace config_;
     BarSpec bars_[6];
     std::unique_ptr<DeviceModel> model_;
+    bool powered_ = true;
+    std::unique_ptr<ConfigSpace> power_on_;
+    std::string os_driver_;
 };
 
 class Machine {
@@ -98,6 +130,11 @@ public:
     SimFunction *Find(const PciAddress &address);
     // Every function in address order.
     std::vector<SimFunction *> Functions();
+    // The functions that have power, in address order: what the bus shows.
+    std::vector<SimFunction *> Present();
+
+    // Switches the power of the functions behind a bridge's slot.
+    void SetSlotPower(SimFunction &bridge, bool on);
 
     // Places the BARs that have no address and opens the bridges' windows
     // over what lies behind them, as firmware does; then hands every model

@@ -12,7 +12,7 @@ namespace zkt::sim {
 
 static std::unique_ptr<Simulation> g_simulation;
 
-Simulation::Simulation() : driver(clock, memory, machine, kernel)
+Simulation::Simulation() : driver(clock, memory, machine, kernel), sysfs(machine)
 {
     kernel.on_load = [this](const std::string &version) { driver.version_text = version; };
     kernel.on_unload = [this] { driver.DropState(); };
@@ -39,13 +39,15 @@ static Simulation &Activate(std::unique_ptr<Simulation> simulation)
     zel::os::SetClock(&sim.clock);
     zel::os::SetDriverTransport(&sim.driver);
     zel::os::SetKernelPlatform(&sim.kernel);
+    zel::os::SetSysfs(&sim.sysfs);
     return sim;
 }
 
-Simulation *InstallTopology(const std::string &text, const std::string &origin, std::string *error)
+Simulation *InstallTopology(const std::string &text, const std::string &origin, std::string *error,
+                            const std::string &base_directory)
 {
     auto simulation = std::make_unique<Simulation>();
-    if (!BuildTopology(text, origin, simulation->machine, error))
+    if (!BuildTopology(text, origin, simulation->machine, error, base_directory))
         return nullptr; // never a half-built machine
     return &Activate(std::move(simulation));
 }
@@ -60,7 +62,8 @@ Simulation *InstallTopologyFile(const std::string &path, std::string *error)
     }
     std::stringstream text;
     text << file.rdbuf();
-    return InstallTopology(text.str(), path, error);
+    const size_t slash = path.rfind('/');
+    return InstallTopology(text.str(), path, error, slash == std::string::npos ? "." : path.substr(0, slash));
 }
 
 Simulation &Install()
@@ -76,6 +79,7 @@ void Uninstall()
 {
     if (!g_simulation)
         return;
+    zel::os::SetSysfs(nullptr);
     zel::os::SetKernelPlatform(nullptr);
     zel::os::SetDriverTransport(nullptr);
     zel::os::SetClock(nullptr);

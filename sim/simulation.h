@@ -1,8 +1,8 @@
 // Selecting the simulated host: ZKT_SIMULATION=default (the built-in machine)
 // or the path of a topology file. Programs call InstallFromEnvironment() before
 // they start the OS layer; unset, the real platform stays in place. Installing
-// puts the virtual clock, the simulated kernel driver and the simulated kernel
-// behind the OS layer's seams.
+// puts the virtual clock, the simulated kernel driver, the simulated kernel and
+// its device file system behind the OS layer's seams.
 #ifndef ZKT_SIM_SIMULATION_H
 #define ZKT_SIM_SIMULATION_H
 
@@ -13,6 +13,7 @@
 #include "sim/kernel_platform.h"
 #include "sim/machine.h"
 #include "sim/physical_memory.h"
+#include "sim/sysfs.h"
 #include "sim/virtual_clock.h"
 
 namespace zkt::sim {
@@ -28,6 +29,7 @@ struct Simulation {
     Machine machine;
     SimulatedKernel kernel;
     SimulatedDriver driver;
+    SimulatedSysfs sysfs;
 
     // The function at a location, null for an empty slot.
     SimFunction *Function(const std::string &location);
@@ -44,7 +46,8 @@ bool InstallFromEnvironment(std::string *error);
 Simulation &Install();
 // Installs the machine of a topology text or file; null (nothing installed,
 // the reason in *error) when it cannot be built.
-Simulation *InstallTopology(const std::string &text, const std::string &origin, std::string *error);
+Simulation *InstallTopology(const std::string &text, const std::string &origin, std::string *error,
+                            const std::string &base_directory = "");
 Simulation *InstallTopologyFile(const std::string &path, std::string *error);
 void Uninstall();
 

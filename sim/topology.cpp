@@ -16,9 +16,14 @@
 //     capability msi <vectors> [64]
 //     capability msix <table-size> <table-bar> <table-offset> <pba-bar> <pba-offset>
 //     capability pcie endpoint|legacy|root-port|upstream|downstream|rc-endpoint
-//                [speed <1-5>] [width <n>] [slot <n>] [port <n>]
+//                [speed <1-5>] [width <n>] [slot <n>] [port <n>] [slot-caps <bits 6:0>]
 //     capability raw <id> <byte>...
-//     extended aer | serial <number> | raw <id> <version> <byte>...
+//     extended aer | serial <number> | acs | ari <next function> | ltr | secondary
+//              | sriov <total VFs> <VF device ID> | raw <id> <version> <byte>...
+//     dump <file> [<location>]          the configuration bytes of a dump file's function
+//                                       (the first one unless named); capabilities come
+//                                       with it, BARs are declared with "bar" lines after it
+//     driver <name>                     an OS driver is bound (its link shows in sysfs)
 //     model <kind>                      a device model behind the BARs
 //     setting <key> <value>             a setting of the model (for example an image file)
 //     register <bar> <offset> [reset <v>] [write <mask>] [w1c <mask>] [rc <mask>]
@@ -34,6 +39,7 @@
 #include <sstream>
 #include <vector>
 
+#include "sim/config_dump.h"
 #include "sim/models.h"
 
 namespace zkt::sim {
@@ -93,7 +99,10 @@ bool ParseDelay(const std::string &text, u64 *nanoseconds)
 
 class Parser {
 public:
-    Parser(const std::string &origin, Machine &machine) : origin_(origin), machine_(machine) {}
+    Parser(const std::string &origin, Machine &machine, const std::string &base_directory)
+        : origin_(origin), machine_(machine), base_directory_(base_directory)
+    {
+    }
 
     bool Run(const std::string &text, std::string *error);
 
@@ -103,6 +112,8 @@ private:
         int line;
         bool has_ids = false;
         bool has_buses = false;
+        bool has_dump = false;
+        bool shaped = false; // BARs or capabilities declared
     };
 
     bool Fail(const std::string &problem)
@@ -148,10 +159,12 @@ private:
     bool Setting();
     bool RegisterLine();
     bool Buses();
+    bool Dump();
     bool Finish();
 
     std::string origin_;
     Machine &machine_;
+    std::string base_directory_;
     std::vector<std::string> words_;
     int line_ = 0;
     std::string error_;
@@ -228,12 +241,24 @@ bool Parser::Line()
     }
     if (keyword == "buses")
         return Buses();
-    if (keyword == "bar")
+    if (keyword == "dump")
+        return Dump();
+    if (keyword == "driver") {
+        if (words_.size() != 2)
+            return Fail("\"driver\" takes one name");
+        function.SetOsDriver(words_[1]);
+        return true;
+    }
+    if (keyword == "bar") {
+        current_->shaped = true;
         return Bar();
-    if (keyword == "capability")
-        return Capability();
-    if (keyword == "extended")
-        return Extended();
+    }
+    if (keyword == "capability" || keyword == "extended") {
+        if (current_->has_dump)
+            return Fail("the capabilities of a dumped function come from its dump");
+        current_->shaped = true;
+        return keyword == "capability" ? Capability() : Extended();
+    }
     if (keyword == "model")
         return Model();
     if (keyword == "setting")
@@ -393,6 +418,10 @@ bool Parser::Capability()
                 if (!Number(i + 1, &value, 0xFF, "port number"))
                     return false;
                 options.port = (u8)value;
+            } else if (key == "slot-caps") {
+                if (!Number(i + 1, &value, 0x7F, "slot capability bits"))
+                    return false;
+                options.slot_caps = (u8)value;
             } else {
                 return Fail("unknown PCI Express option \"" + key + "\"");
             }
@@ -430,6 +459,25 @@ bool Parser::Extended()
         if (!Number(2, &serial, ~0ull, "serial number"))
             return false;
         at = AddSerialNumber(config, serial);
+    } else if (kind == "acs") {
+        at = AddAcs(config);
+    } else if (kind == "ari") {
+        u64 next;
+        if (!Number(2, &next, 0xFF, "next function number"))
+            return false;
+        at = AddAri(config, (u8)next);
+    } else if (kind == "ltr") {
+        at = AddLtr(config);
+    } else if (kind == "secondary") {
+        at = AddSecondaryPcie(config);
+    } else if (kind == "sriov") {
+        u64 total, device;
+        if (!Number(2, &total, 0xFFFF, "total VF count") || !Number(3, &device, 0xFFFF, "VF device ID"))
+            return false;
+        SriovOptions options;
+        options.total_vfs = (u16)total;
+        options.vf_device = (u16)device;
+        at = AddSriov(config, options);
     } else if (kind == "raw") {
         u64 id, version;
         if (!Number(2, &id, 0xFFFF, "extended capability id") || !Number(3, &version, 0xF, "version"))
@@ -439,10 +487,43 @@ bool Parser::Extended()
             return false;
         at = config.AddExtendedCapability((u16)id, (u8)version, body);
     } else {
-        return Fail("unknown extended capability \"" + kind + "\" (aer, serial or raw)");
+        return Fail("unknown extended capability \"" + kind + "\" (aer, serial, acs, ari, ltr, secondary, sriov or raw)");
     }
     if (!at)
         return Fail("no room left for the extended capability");
+    return true;
+}
+
+bool Parser::Dump()
+{
+    if (words_.size() < 2 || words_.size() > 3)
+        return Fail("\"dump\" takes a file and, optionally, the location of a function in it");
+    if (current_->has_dump || current_->shaped)
+        return Fail("\"dump\" comes first among a function's BARs and capabilities, once");
+    std::string path = words_[1];
+    if (!path.empty() && path[0] != '/' && !base_directory_.empty())
+        path = base_directory_ + "/" + path;
+    std::vector<ConfigDump> dumps;
+    std::string reason;
+    if (!ReadConfigDumpFile(path, &dumps, &reason))
+        return Fail(reason);
+    const ConfigDump *chosen = dumps.empty() ? nullptr : &dumps[0];
+    if (words_.size() == 3) {
+        PciAddress wanted;
+        if (!PciAddress::Parse(words_[2], &wanted))
+            return Fail("bad location \"" + words_[2] + "\"");
+        chosen = nullptr;
+        for (const ConfigDump &dump : dumps) {
+            if (dump.address == wanted)
+                chosen = &dump;
+        }
+    }
+    if (!chosen)
+        return Fail("no such function in " + words_[1]);
+    if (!current_->function->LoadConfig(chosen->bytes, &reason))
+        return Fail(reason);
+    current_->has_dump = true;
+    current_->has_ids = true;
     return true;
 }
 
@@ -549,9 +630,10 @@ bool Parser::Finish()
 
 } // namespace
 
-bool BuildTopology(const std::string &text, const std::string &origin, Machine &machine, std::string *error)
+bool BuildTopology(const std::string &text, const std::string &origin, Machine &machine, std::string *error,
+                   const std::string &base_directory)
 {
-    Parser parser(origin, machine);
+    Parser parser(origin, machine, base_directory);
     return parser.Run(text, error);
 }
 

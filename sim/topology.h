@@ -18,8 +18,11 @@ constexpr u16 kPlaceholderVendor = 0x1E5A;
 const std::string &DefaultTopology();
 
 // Builds the machine from a topology text; origin names the text in errors
-// ("<origin>:<line>: <problem>"). On failure the machine must be thrown away.
-bool BuildTopology(const std::string &text, const std::string &origin, Machine &machine, std::string *error);
+// ("<origin>:<line>: <problem>"). Relative paths in the text (dump files) are
+// taken from base_directory when one is given. On failure the machine must
+// be thrown away.
+bool BuildTopology(const std::string &text, const std::string &origin, Machine &machine, std::string *error,
+                   const std::string &base_directory = "");
 
 } // namespace zkt::sim
 

@@ -1,5 +1,6 @@
 /* Device records that cross the access layer's interface: the 16-byte PCI
- * location of a device and the 140-byte device-information record. */
+ * location of a device, the 140-byte device-information record and the
+ * 64-byte configuration header image. */
 #ifndef ZEL_DEVICE_H
 #define ZEL_DEVICE_H
 
@@ -52,6 +53,34 @@ typedef struct _ZEL_DEVICE {
     u8 Reserved2;
 } ZEL_DEVICE;
 
+/* The first 64 bytes of a function's configuration space (type 0 header) as
+ * read, with vendor and device ID replaced when a substitution is registered. */
+typedef struct _PCI_DEVICE {
+    u16 VendorId;
+    u16 DeviceId;
+    u16 Command;
+    u16 Status;
+    u8 RevisionId;
+    u8 ProgrammingInterface;
+    u8 SubClass;
+    u8 BaseClass;
+    u8 CacheLineSize;
+    u8 LatencyTimer;
+    u8 HeaderType;
+    u8 Bist;
+    u32 BaseAddresses[6];
+    u32 CardbusCisPointer;
+    u16 SubsystemVendorId;
+    u16 SubsystemId;
+    u32 ExpansionRomAddress;
+    u8 CapabilitiesPointer;
+    u8 Reserved[7];
+    u8 InterruptLine;
+    u8 InterruptPin;
+    u8 MinimumGrant;
+    u8 MaximumLatency;
+} PCI_DEVICE;
+
 #pragma pack(pop)
 
 #ifdef __cplusplus
@@ -61,6 +90,10 @@ static_assert(sizeof(ZEL_DEVICE) == 140, "ZEL_DEVICE is 140 bytes");
 static_assert(offsetof(ZEL_DEVICE, Resources) == 22 && offsetof(ZEL_DEVICE, FromConfigSpace) == 94 &&
                   offsetof(ZEL_DEVICE, InterruptLine) == 95 && offsetof(ZEL_DEVICE, Location) == 123,
               "ZEL_DEVICE field offsets");
+static_assert(sizeof(PCI_DEVICE) == 64, "PCI_DEVICE is the 64-byte header");
+static_assert(offsetof(PCI_DEVICE, SubsystemVendorId) == 0x2C && offsetof(PCI_DEVICE, CapabilitiesPointer) == 0x34 &&
+                  offsetof(PCI_DEVICE, InterruptLine) == 0x3C,
+              "PCI_DEVICE field offsets");
 #endif
 
 #define ZEL_LOCATION_DEVICE(location) ((u8)((location).DeviceFunction & 0x1F))

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,31 @@ public:
     virtual bool KernelLog(std::string *text) = 0;
 };
 
+// One open file of the kernel's device file system.
+class SysfsFile {
+public:
+    virtual ~SysfsFile() = default;
+    // The file's size as the file system reports it; false when unknown.
+    virtual bool Size(u64 *size) = 0;
+    // Bytes moved at the offset (fewer at the end of the file), or -1.
+    virtual long ReadAt(u64 offset, void *buffer, size_t length) = 0;
+    virtual long WriteAt(u64 offset, const void *data, size_t length) = 0;
+};
+
+// The kernel's device file system (sysfs). Paths are relative to its root,
+// for example "bus/pci/devices/0000:01:00.0/config". The real one works on the
+// files below the root setting (Settings().sysfs_root), never creating one.
+class Sysfs {
+public:
+    virtual ~Sysfs() = default;
+    // A directory's entry names in directory order; false when it cannot be opened.
+    virtual bool List(const std::string &path, std::vector<std::string> *names) = 0;
+    // Opens an existing file for reading or for writing; null when it cannot.
+    virtual std::unique_ptr<SysfsFile> Open(const std::string &path, bool write) = 0;
+    // Whether the file can be opened for reading, and for writing when asked.
+    virtual bool Accessible(const std::string &path, bool write) = 0;
+};
+
 Clock &RealClock();
 Clock &CurrentClock();
 // Installs a clock for the whole process; nullptr restores the real one.
@@ -94,6 +120,10 @@ void SetDriverTransport(DriverTransport *transport);
 KernelPlatform &RealKernelPlatform();
 KernelPlatform &CurrentKernelPlatform();
 void SetKernelPlatform(KernelPlatform *platform);
+
+Sysfs &RealSysfs();
+Sysfs &CurrentSysfs();
+void SetSysfs(Sysfs *sysfs);
 
 } // namespace zel::os
 

@@ -30,6 +30,10 @@ struct OsSettings {
 
     // The memory device used to map device memory without the kernel driver.
     std::string memory_device = "/dev/mem";
+
+    // Where the kernel's device file system is mounted; the PCI devices and
+    // slots are found below it ("bus/pci/devices", "bus/pci/slots").
+    std::string sysfs_root = "/sys";
 };
 
 OsSettings &Settings();

@@ -11,6 +11,7 @@
 #include "os_settings.h"
 #include "os_variables.h"
 #include "zel_debug.h"
+#include "zel_pci.h"
 
 using zel::os::CurrentDriverTransport;
 using zel::os::CurrentKernelPlatform;
@@ -57,6 +58,7 @@ void _ZelOsSpecInitializeGlobalPointers(void)
     // the PCI Express configuration store) are zeroed here as well once they
     // exist.
     memset(&Global_OsVariables, 0, sizeof(Global_OsVariables));
+    _ZelClearPciTables();
 }
 
 u8 _ZelIsIommuEnabled(void)

@@ -1,0 +1,151 @@
+// The choice between the kernel driver and sysfs for every configuration
+// access, and the kernel-driver road's bus scan.
+#include <string.h>
+
+#include "os_driver.h"
+#include "os_variables.h"
+#include "pci_os_road.h"
+
+u8 _ZelOsPciUsesDriver(void)
+{
+    return Global_OsVariables.ZktDriverMode != 0;
+}
+
+STATUS_CODE _ZelOSReadPciConfig32(DEVICE_LOCATION location, u32 dword_index, u32 *value)
+{
+    if (_ZelOsPciUsesDriver())
+        return _ZelOSReadPciConfig32Ioctl(location, dword_index, value);
+    return _ZelOSReadPciConfig32Sysfs(location, dword_index, value);
+}
+
+STATUS_CODE _ZelOSWritePciConfig32(DEVICE_LOCATION location, u32 dword_index, u32 value)
+{
+    if (_ZelOsPciUsesDriver())
+        return _ZelOSWritePciConfig32Ioctl(location, dword_index, value);
+    return _ZelOSWritePciConfig32Sysfs(location, dword_index, value);
+}
+
+STATUS_CODE _ZelOSWritePciConfigVariable(DEVICE_LOCATION location, u32 dword_index, u8 byte_mask, u32 value)
+{
+    if (_ZelOsPciUsesDriver())
+        return _ZelOSWritePciConfigVariableIoctl(location, dword_index, byte_mask, value);
+    return ZEL_PCI_CONFIG_NOT_AVAILABLE;
+}
+
+STATUS_CODE _ZelOSReadPciConfigSpace(DEVICE_LOCATION location, u32 *buffer, u32 dword_count)
+{
+    if (!_ZelOsPciUsesDriver())
+        return _ZelOSReadPciConfigSpaceSysfs(location, buffer, dword_count);
+    if (!buffer)
+        return ZEL_INVALID_PARAMETER;
+    for (u32 i = 0; i < dword_count; i++) {
+        const STATUS_CODE status = _ZelOSReadPciConfig32Ioctl(location, i, &buffer[i]);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelOSReadPciConfig8(DEVICE_LOCATION location, u32 offset, u8 *value)
+{
+    if (_ZelOsPciUsesDriver())
+        return _ZelOsSpecReadPciExByteIoctl(location, offset, value);
+    return _ZelOSReadPciConfig8Sysfs(location, offset, value);
+}
+
+STATUS_CODE _ZelOSWritePciConfig8(DEVICE_LOCATION location, u32 offset, u8 value)
+{
+    if (_ZelOsPciUsesDriver())
+        return _ZelOsWritePciExByteIoctl(location, offset, value);
+    return _ZelOSWritePciConfig8Sysfs(location, offset, value);
+}
+
+STATUS_CODE _ZelReadPciDevice(DEVICE_LOCATION *locations, u32 capacity, u32 *found)
+{
+    if (!found)
+        return ZEL_INVALID_PARAMETER;
+    if (_ZelOsPciUsesDriver())
+        return _ZelReadPciDeviceScanPci(locations, capacity, found);
+    return _ZelReadPciDeviceSysfs(locations, capacity, found);
+}
+
+u32 _ZelReadPciDeviceCount(void)
+{
+    u32 found = 0;
+    _ZelReadPciDevice(nullptr, 0, &found);
+    return found;
+}
+
+namespace {
+
+constexpr u32 kSegments = 255;
+
+// The segments worth probing. Probing all 255 segments costs two million
+// requests; when the driver lists its functions completely (fewer than the
+// 255 its list can hold), only the segments it names can answer, so only
+// those are probed. A driver that cannot list leaves the capacity in the
+// record's count, so every segment is probed then.
+void SegmentsInReach(bool reach[kSegments])
+{
+    DEVICE_LOCATION list[ZEL_MAX_DRIVER_DEVICE_LIST];
+    u16 count = ZEL_MAX_DRIVER_DEVICE_LIST;
+    const bool complete = _ZelReadPciDeviceIoctl(list, &count) == ZEL_SUCCESS && count < ZEL_MAX_DRIVER_DEVICE_LIST;
+    for (u32 i = 0; i < kSegments; i++)
+        reach[i] = !complete;
+    if (!complete)
+        return;
+    for (u16 i = 0; i < count; i++) {
+        if (list[i].Segment < kSegments)
+            reach[list[i].Segment] = true;
+    }
+}
+
+bool Present(const DEVICE_LOCATION &location)
+{
+    u32 id = 0;
+    return _ZelOSReadPciConfig32Ioctl(location, 0, &id) == ZEL_SUCCESS && id != 0 && id != 0xFFFFFFFFu;
+}
+
+} // namespace
+
+STATUS_CODE _ZelReadPciDeviceScanPci(DEVICE_LOCATION *locations, u32 capacity, u32 *found)
+{
+    *found = 0;
+    bool reach[kSegments];
+    SegmentsInReach(reach);
+    // Records one present function; false once the array is full.
+    auto record = [&](const DEVICE_LOCATION &location) {
+        if (locations) {
+            if (*found >= capacity)
+                return false;
+            locations[*found] = location;
+        }
+        (*found)++;
+        return !locations || *found < capacity;
+    };
+    for (u32 segment = 0; segment < kSegments; segment++) {
+        if (!reach[segment])
+            continue;
+        for (u32 bus = 0; bus < 256; bus++) {
+            for (u8 device = 0; device < 32; device++) {
+                DEVICE_LOCATION location = {};
+                location.Bus = (u8)bus;
+                location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, 0);
+                location.Segment = (u8)segment;
+                if (!Present(location))
+                    continue;
+                if (!record(location))
+                    return ZEL_SUCCESS;
+                u32 header = 0;
+                if (_ZelOSReadPciConfig32Ioctl(location, 3, &header) != ZEL_SUCCESS || !(header & 0x00800000u))
+                    continue;
+                for (u8 function = 1; function < 8; function++) {
+                    location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
+                    if (Present(location) && !record(location))
+                        return ZEL_SUCCESS;
+                }
+            }
+        }
+    }
+    return ZEL_SUCCESS;
+}
