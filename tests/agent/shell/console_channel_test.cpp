@@ -1,0 +1,128 @@
+// The console channel's line editor and history, driven by the console
+// library's key-stroke playback (keys come from a script file; on the
+// simulated host its pauses are virtual), and the "BUFFER" variable.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console_channel.h"
+#include "orvu.h"
+#include "shell_test_support.h"
+#include "sim/simulation.h"
+
+namespace {
+
+constexpr int kEnter = 13 + 256;
+constexpr int kBackspace = 8 + 256;
+constexpr int kF2 = 0x3C;
+constexpr int kF3 = 0x3D;
+constexpr int kUp = 0x48;
+
+std::vector<int> Typed(const std::string &text) {
+    std::vector<int> keys;
+    for (char c : text) keys.push_back(static_cast<unsigned char>(c) + 256);
+    return keys;
+}
+
+class ConsoleEditing : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        zkt::sim::Install();
+        consoleEditor = {};
+        char path[] = "/tmp/console_keys_XXXXXX";
+        int fd = mkstemp(path);
+        close(fd);
+        keyFile = path;
+    }
+    void TearDown() override {
+        _OrvuStopKeystrokeRecordingAndReading();
+        unlink(keyFile.c_str());
+        zkt::sim::Uninstall();
+        InterpreterTest::TearDown();
+    }
+    // Plays the keys to the console and returns the lines it delivered.
+    std::vector<std::string> Play(const std::vector<int> &keys) {
+        FILE *file = std::fopen(keyFile.c_str(), "w");
+        for (int key : keys) std::fprintf(file, "%d\n", key);
+        std::fclose(file);
+        EXPECT_EQ(OrvuPlayBackKeyStrokeScript(keyFile.c_str()), 0u);
+        std::vector<std::string> lines;
+        char buffer[256];
+        for (size_t i = 0; i < keys.size(); i++) {
+            std::snprintf(buffer, sizeof(buffer), "LEFT");
+            u32 length = console.GetCommand(buffer, sizeof(buffer));
+            if (length != 0) lines.push_back(buffer);
+        }
+        return lines;
+    }
+    std::vector<int> Then(std::vector<int> keys, const std::vector<int> &more) {
+        keys.insert(keys.end(), more.begin(), more.end());
+        return keys;
+    }
+
+    CConsole console;
+    std::string keyFile;
+};
+
+TEST_F(ConsoleEditing, TypedLineIsUpperCasedAndRecalled) {
+    EXPECT_EQ(Play(Then(Typed("rmac 0x0"), {kEnter})), std::vector<std::string>{"RMAC 0X0"});
+    EXPECT_EQ(Play({kF2, kEnter}), std::vector<std::string>{"RMAC 0X0"});
+    // A recalled line goes back to its entry: F2 brings the same line again.
+    EXPECT_EQ(Play({kF3, kEnter}), std::vector<std::string>{"RMAC 0X0"});
+}
+
+TEST_F(ConsoleEditing, SevenLinesRecalledNewestFirstWrapping) {
+    std::vector<int> keys;
+    for (int i = 1; i <= 7; i++) keys = Then(Then(keys, Typed("L" + std::to_string(i))), {kEnter});
+    ASSERT_EQ(Play(keys).size(), 7u);
+    std::vector<std::string> recalled;
+    for (int press = 1; press <= 7; press++) {
+        Play({kF2});
+        recalled.emplace_back(consoleEditor.line, static_cast<size_t>(consoleEditor.length));
+    }
+    EXPECT_EQ(recalled, (std::vector<std::string>{"L7", "L6", "L5", "L4", "L3", "L2", "L7"}));
+}
+
+TEST_F(ConsoleEditing, BackspaceSpecialKeysAndEmptyLines) {
+    EXPECT_EQ(Play({kBackspace, kUp, 'a' + 256, 'b' + 256, kBackspace, 'c' + 256, kEnter}),
+              std::vector<std::string>{"AC"});
+    EXPECT_EQ(Play({kEnter}), std::vector<std::string>{});  // nothing delivered ...
+    EXPECT_EQ(Play({kF2, kEnter}), std::vector<std::string>{});  // ... yet it took a history entry
+    EXPECT_EQ(Play({kF2, kF2, kEnter}), std::vector<std::string>{"AC"});
+}
+
+TEST_F(ConsoleEditing, PercentSignsSurviveRecall) {
+    EXPECT_EQ(Play(Then(Typed("puts 50%"), {kEnter})), std::vector<std::string>{"PUTS 50%"});
+    EXPECT_EQ(Play({kF2, kEnter}), std::vector<std::string>{"PUTS 50%"});
+}
+
+TEST_F(ConsoleEditing, LengthLimits) {
+    // The 161st character drops the line with a warning.
+    std::vector<std::string> lines = Play(Then(Typed(std::string(161, 'x')), Then(Typed("ok"), {kEnter})));
+    EXPECT_EQ(lines, std::vector<std::string>{"OK"});
+    EXPECT_EQ(Output(), "Warning: Reached maximum length of console input. Clearing input buffer.\r\n Hit 'Enter' to "
+                        "continue.\r\n");
+    // Enter after exactly 160 characters: an error, and the loop's buffer as it was.
+    EXPECT_EQ(Play(Then(Typed(std::string(160, 'y')), {kEnter})), std::vector<std::string>{"LEFT"});
+    EXPECT_EQ(Output(), "\r\nError: Reached maximum length of console input. Clearing input buffer.\r\n");
+    EXPECT_EQ(consoleEditor.length, 0);
+}
+
+TEST_F(ConsoleEditing, OutputPublishesTheBufferVariable) {
+    testing::internal::CaptureStdout();
+    console.SendCommand("OK\r\n", 0, 1);
+    EXPECT_EQ(Var("BUFFER"), "OK\r\n");
+    console.SendCommand("\r\n", 0, 1);
+    EXPECT_EQ(Var("BUFFER"), "OK\r\n");
+    console.buffering = 1;
+    console.SendCommand("A%B", 0, 0);
+    EXPECT_EQ(Var("BUFFER"), "OK\r\n");  // held in the buffer
+    console.SendCommand("", 0, 1);
+    EXPECT_EQ(Var("BUFFER"), "A%B");
+    testing::internal::GetCapturedStdout();  // rendering is checked on a terminal, under tmux
+}
+
+} // namespace
