@@ -217,6 +217,12 @@ bool HasLine(const std::vector<std::string> &lines, const std::string &line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+bool HasLineEnding(const std::vector<std::string> &lines, const std::string &end) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
+        return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+    });
+}
+
 size_t CountLines(const std::vector<std::string> &lines, const std::string &line) {
     return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
 }
@@ -275,9 +281,25 @@ TEST(AgentConsoleEndToEnd, BannerPromptEchoResultAndHistoryUnderTmux) {
     ASSERT_TRUE(tmux.Keys("Enter"));
     ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return CountLines(lines, "42") == 2; }));
 
+    // Output from a TCP client's commands: a carriage return writes over the
+    // same row; sixty lines scroll the banner away.
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    EXPECT_EQ(client.Command("puts \"abc\\rx\"\r\n"), "ABC\rX\r\nOK\r\n");
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return HasLine(lines, "XBC"); }));
+    EXPECT_NE(client.Command("for {set i 0} {$i < 60} {incr i} {puts line$i}\r\n").find("LINE59\r\nOK\r\n"),
+              std::string::npos);
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return HasLine(lines, "LINE59"); }));
+    screen = tmux.Screen();
+    EXPECT_FALSE(HasLine(screen, "Skerro Version 2020.5.12"));
+    EXPECT_EQ(screen.size(), 50u);
+    client.Close();
+    ASSERT_TRUE(tmux.WaitForScreen(
+        [](const auto &lines) { return HasLineEnding(lines, "Command: Socket closed by remote client"); }));
+
     // SQ ends the agent, and with it the tmux session.
     for (char c : std::string("sq")) ASSERT_TRUE(tmux.Keys(std::string(1, c), true));
-    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command: SQ"; }));
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return HasLineEnding(lines, "SQ"); }));
     ASSERT_TRUE(tmux.Keys("Enter"));
     auto deadline = Clock::now() + std::chrono::seconds(10);
     while (tmux.Run({"has-session", "-t", "agent"}) == 0 && Clock::now() < deadline) {
