@@ -19,7 +19,13 @@ u8 Global_Impersonated;
 
 namespace {
 
-const ORVU_DEVICE_SOURCE *g_source;
+const ORVU_DEVICE_SOURCE *g_installed;
+
+// The installed source, or the access layer's bus scan.
+const ORVU_DEVICE_SOURCE *Source()
+{
+    return g_installed ? g_installed : OrvuGetAccessLayerDeviceSource();
+}
 
 constexpr u32 kVisibleRows = 17;
 constexpr u32 kItemSize = 128;
@@ -42,9 +48,9 @@ struct DeviceList {
 bool Generate(u32 scan_flags, u32 *count)
 {
     *count = 0;
-    if (!g_source || !g_source->Generate)
+    if (!Source() || !Source()->Generate)
         return false;
-    if (g_source->Generate(g_source->Context, scan_flags, count) != ORVU_SUCCESS) {
+    if (Source()->Generate(Source()->Context, scan_flags, count) != ORVU_SUCCESS) {
         *count = 0;
         return false;
     }
@@ -53,23 +59,23 @@ bool Generate(u32 scan_flags, u32 *count)
 
 void FreeList()
 {
-    if (g_source && g_source->Free)
-        g_source->Free(g_source->Context);
+    if (Source() && Source()->Free)
+        Source()->Free(Source()->Context);
 }
 
 ORVU_DEVICE_LOCATION LocationOf(u32 index)
 {
     ORVU_DEVICE_LOCATION location = {};
-    if (g_source && g_source->GetLocation)
-        g_source->GetLocation(g_source->Context, index, &location);
+    if (Source() && Source()->GetLocation)
+        Source()->GetLocation(Source()->Context, index, &location);
     return location;
 }
 
 ORVU_DEVICE_IDS IdsOf(u32 index)
 {
     ORVU_DEVICE_IDS ids = {};
-    if (g_source && g_source->GetIds)
-        g_source->GetIds(g_source->Context, index, &ids);
+    if (Source() && Source()->GetIds)
+        Source()->GetIds(Source()->Context, index, &ids);
     return ids;
 }
 
@@ -81,7 +87,7 @@ void NameOf(STATUS_CODE (*get)(void *, u32, char *, u32 *), u32 index, char *nam
         return;
     char buffer[256] = "";
     u32 length = sizeof(buffer);
-    if (get(g_source->Context, index, buffer, &length) != ORVU_SUCCESS && buffer[0] == '\0')
+    if (get(Source()->Context, index, buffer, &length) != ORVU_SUCCESS && buffer[0] == '\0')
         return;
     buffer[sizeof(buffer) - 1] = '\0';
     ZelStringCopySafe(name, kMostDescription + 1, buffer, kMostDescription);
@@ -122,7 +128,7 @@ void DescribeDevice(u32 index, const ORVU_DEVICE_LOCATION *in_use, char *item)
     if (in_use && in_use->Bytes[0] == location.Bytes[0] && in_use->Bytes[1] == location.Bytes[1])
         ZelStringCopySafe(description, sizeof(description), kInUse, sizeof(description));
     else
-        NameOf(Global_ShowInterfaceNameAsDescription ? g_source->GetInterfaceName : g_source->GetBrandingString,
+        NameOf(Global_ShowInterfaceNameAsDescription ? Source()->GetInterfaceName : Source()->GetBrandingString,
                index, description);
     FormatItem(item, index + 1, description, ids, location);
 }
@@ -174,7 +180,7 @@ u8 ShowAndFree(SelectionScreen *screen)
 
 bool IsIndexOfList(void *list, u8 current_item)
 {
-    return g_source && list && current_item < ((DeviceList *)list)->Count;
+    return Source() && list && current_item < ((DeviceList *)list)->Count;
 }
 
 void VirtualFunctionKey(void *, u8)
@@ -186,12 +192,12 @@ void VirtualFunctionKey(void *, u8)
 
 void OrvuSetDeviceSource(const ORVU_DEVICE_SOURCE *source)
 {
-    g_source = source;
+    g_installed = source;
 }
 
 const ORVU_DEVICE_SOURCE *OrvuGetDeviceSource(void)
 {
-    return g_source;
+    return Source();
 }
 
 void OrvuShowSelectionScreenOnOneDevice(u8 on)
@@ -273,37 +279,37 @@ void _OrvuSelectDeviceBlink(void *list, u8 current_item)
     if (!IsIndexOfList(list, current_item))
         return;
     const u32 index = current_item;
-    if (!g_source->IsSupported || !g_source->IsSupported(g_source->Context, index)) {
+    if (!Source()->IsSupported || !Source()->IsSupported(Source()->Context, index)) {
         OrvuShowMessage("%s", "This device is not a supported network adapter");
         return;
     }
-    if (g_source->IsOpen && g_source->IsOpen(g_source->Context, index))
+    if (Source()->IsOpen && Source()->IsOpen(Source()->Context, index))
         return;
-    if (!g_source->Open || g_source->Open(g_source->Context, index) != ORVU_SUCCESS) {
+    if (!Source()->Open || Source()->Open(Source()->Context, index) != ORVU_SUCCESS) {
         OrvuShowError("%s", "Adapter could not be initialized for blinking");
         return;
     }
     OrvuShowEventBox("Blinking Adapter, press [ESC] to stop..", 0, 0, ORVU_EVENT_BOX_DEFAULT_COLOR,
                      ORVU_EVENT_BOX_DEFAULT_COLOR);
     orvu::FlushOutput();
-    const u32 mac_type = g_source->GetMacType ? g_source->GetMacType(g_source->Context, index) : 0;
+    const u32 mac_type = Source()->GetMacType ? Source()->GetMacType(Source()->Context, index) : 0;
     const bool whole_adapter =
         mac_type == 0x43 ||
-        (mac_type == 0x44 && g_source->GetMediaType && g_source->GetMediaType(g_source->Context, index) == 3);
+        (mac_type == 0x44 && Source()->GetMediaType && Source()->GetMediaType(Source()->Context, index) == 3);
     if (whole_adapter) {
-        if (g_source->BlinkLeds)
-            g_source->BlinkLeds(g_source->Context, index, 1, kBlinkIntervalMs);
-    } else if (g_source->BlinkLed) {
+        if (Source()->BlinkLeds)
+            Source()->BlinkLeds(Source()->Context, index, 1, kBlinkIntervalMs);
+    } else if (Source()->BlinkLed) {
         for (u32 i = 0; i < kBlinkTries; i++) {
-            g_source->BlinkLed(g_source->Context, index, 1, kBlinkIntervalMs);
+            Source()->BlinkLed(Source()->Context, index, 1, kBlinkIntervalMs);
             KeyStroke key = {0, 0};
             if (OrvuGetPendingKeyStroke(&key) == ORVU_SUCCESS && key.Code == ORVU_KEY_ESCAPE)
                 break;
         }
     }
     OrvuHideEventBox();
-    if (g_source->Release)
-        g_source->Release(g_source->Context, index);
+    if (Source()->Release)
+        Source()->Release(Source()->Context, index);
 }
 
 void _OrvuSelectDeviceSwitchInterfaceNameAsDescription(void *, u8)
@@ -326,14 +332,14 @@ void _OrvuSelectDeviceImpersonate(void *list, u8 current_item)
     snprintf(prompt, sizeof(prompt),
              "Enter the device ID (hexadecimal) this device should be handled as. Its vendor ID will be set to the "
              "maker's vendor ID 0x%04X.\n%s",
-             g_source->MakerVendorId, g_source->SubstitutionHints ? g_source->SubstitutionHints : "");
+             Source()->MakerVendorId, Source()->SubstitutionHints ? Source()->SubstitutionHints : "");
     const char *answer = _OrvuInputBox(prompt, current_id, ORVU_INPUT_BOX_TEXT, ORVU_MB_COLOR_SCHEME);
     if (!answer || !answer[0])
         return;
     const u16 device_id = (u16)_OrvuAsciiToHex(answer);
-    if (device_id != ids.DeviceId || ids.VendorId != g_source->MakerVendorId) {
-        if (g_source->SubstituteDeviceId)
-            g_source->SubstituteDeviceId(g_source->Context, index, device_id);
+    if (device_id != ids.DeviceId || ids.VendorId != Source()->MakerVendorId) {
+        if (Source()->SubstituteDeviceId)
+            Source()->SubstituteDeviceId(Source()->Context, index, device_id);
         OrvuShowMessage("The device has been set to device id 0x%04x. Press [ESC] at the device selection screen if "
                         "you wish to refresh the device listing",
                         device_id);
@@ -370,7 +376,7 @@ u32 _OrvuDeviceMenuDrawSelectInText(u32 count)
         DescribeDevice(i, nullptr, item);
         OrvuPrintText("%s\n", item);
     }
-    const bool driverless = g_source && g_source->IsDriverlessMode && g_source->IsDriverlessMode(g_source->Context);
+    const bool driverless = Source() && Source()->IsDriverlessMode && Source()->IsDriverlessMode(Source()->Context);
     for (;;) {
         OrvuPrintText("\n");
         OrvuPrintText("%s", driverless ? "Enter Device Number or 'exit' to quit (Driverless Mode): "
@@ -458,16 +464,16 @@ u8 _OrvuVirtualDeviceMenuDrawSelect(ORVU_DEVICE_LOCATION *locations, u32 count)
         OrvuRegisterSelectionTriggerKey(screen, VirtualFunctionKey, 'i', &list);
     for (u32 i = 0; i < count; i++) {
         char name[kMostDescription + 1] = "";
-        if (g_source && g_source->GetLocationBrandingString) {
+        if (Source() && Source()->GetLocationBrandingString) {
             char buffer[256] = "";
             u32 length = sizeof(buffer);
-            g_source->GetLocationBrandingString(g_source->Context, &locations[i], buffer, &length);
+            Source()->GetLocationBrandingString(Source()->Context, &locations[i], buffer, &length);
             buffer[sizeof(buffer) - 1] = '\0';
             ZelStringCopySafe(name, sizeof(name), buffer, kMostDescription);
         }
         ORVU_DEVICE_IDS ids = {};
-        if (g_source && g_source->GetLocationIds)
-            g_source->GetLocationIds(g_source->Context, &locations[i], &ids);
+        if (Source() && Source()->GetLocationIds)
+            Source()->GetLocationIds(Source()->Context, &locations[i], &ids);
         char item[kItemSize];
         FormatItem(item, i + 1, name, ids, locations[i], false);
         OrvuAddSelectionScreenItem(screen, item, 0, 0, nullptr);
@@ -478,17 +484,17 @@ u8 _OrvuVirtualDeviceMenuDrawSelect(ORVU_DEVICE_LOCATION *locations, u32 count)
 
 STATUS_CODE OrvuSelectVirtualDevice(u64 adapter, ORVU_DEVICE_LOCATION *location)
 {
-    if (!location || !g_source || !g_source->ScanVirtualDevices)
+    if (!location || !Source() || !Source()->ScanVirtualDevices)
         return ORVU_INVALID_PARAMETER;
     u32 count = 0;
-    if (g_source->ScanVirtualDevices(g_source->Context, adapter, nullptr, &count) != ORVU_SUCCESS || count == 0)
+    if (Source()->ScanVirtualDevices(Source()->Context, adapter, nullptr, &count) != ORVU_SUCCESS || count == 0)
         return ORVU_INVALID_PARAMETER;
     ORVU_DEVICE_LOCATION *locations =
         (ORVU_DEVICE_LOCATION *)ZelAllocateMemory((u32)(count * sizeof(ORVU_DEVICE_LOCATION)));
     if (!locations)
         return ORVU_INVALID_PARAMETER;
     u32 filled = count;
-    g_source->ScanVirtualDevices(g_source->Context, adapter, locations, &filled);
+    Source()->ScanVirtualDevices(Source()->Context, adapter, locations, &filled);
     if (filled < count)
         count = filled;
     if (count > ORVU_MAX_LISTED_DEVICES)

@@ -62,9 +62,13 @@ typedef struct _ORVU_DEVICE_SOURCE {
     STATUS_CODE (*GetLocationIds)(void *context, const ORVU_DEVICE_LOCATION *location, ORVU_DEVICE_IDS *ids);
 } ORVU_DEVICE_SOURCE;
 
-/* Installs the source the screens use (null: none, every scan finds nothing). */
+/* Installs the source the screens use; null goes back to the access layer's
+ * bus scan, the source the screens use unless told otherwise. */
 ORVU_API void OrvuSetDeviceSource(const ORVU_DEVICE_SOURCE *source);
 ORVU_API const ORVU_DEVICE_SOURCE *OrvuGetDeviceSource(void);
+
+/* The source over the access layer's bus scan (its OS layer started first). */
+ORVU_API const ORVU_DEVICE_SOURCE *OrvuGetAccessLayerDeviceSource(void);
 
 ORVU_API STATUS_CODE OrvuSelectDevice(u32 scan_flags, ORVU_DEVICE_LOCATION *location);
 ORVU_API STATUS_CODE OrvuSelectDeviceEx(u32 scan_flags, const ORVU_DEVICE_LOCATION *in_use,

@@ -1,12 +1,21 @@
-// Device selection screens over the fixed-list source: the full-screen list,
-// its keys, the line-mode list, the virtual-function list and the helpers.
+// Device selection screens over the fixed-list source (the full-screen list,
+// its keys, the line-mode list, the virtual-function list) and over the
+// access layer's bus scan of the simulated machine; and the helpers.
+#include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fake_terminal.h"
 #include "fixture/device_fixture.h"
 #include "library_state.h"
+#include "os_driver.h"
+#include "os_settings.h"
+#include "sim/simulation.h"
+#include "zel_pci.h"
 
 extern u8 Global_ShowSelectOnOneDevice;
 extern u8 Global_SelectDeviceAdvanced;
@@ -16,6 +25,7 @@ namespace orvu::test {
 namespace {
 
 using fixture::DeviceFixture;
+namespace fs = std::filesystem;
 
 class Devices : public OrvuTest {
 protected:
@@ -139,9 +149,10 @@ TEST_F(Devices, OneDeviceWithoutTheScreenOrNone)
     EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT);
     EXPECT_NE(terminal.output.find("No devices located"), std::string::npos);
     EXPECT_EQ(OrvuSelectDevice(0, nullptr), ORVU_INVALID_PARAMETER);
-    OrvuSetDeviceSource(nullptr);
+    fixture.scan_fails = false;
+    fixture.devices.clear();
     terminal.Type("\r");
-    EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT) << "no source: no devices";
+    EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT) << "an empty list";
     EXPECT_EQ(OrvuGetDeviceCount(0), 0u);
 }
 
@@ -280,6 +291,93 @@ TEST_F(Devices, VirtualFunctions)
     EXPECT_EQ(OrvuSelectVirtualDevice(1, &location), ORVU_USER_EXIT);
     EXPECT_EQ(fixture.open_calls, 0u) << "B does not open anything here";
     EXPECT_EQ(OrvuSelectVirtualDevice(1, nullptr), ORVU_INVALID_PARAMETER);
+}
+
+// The default source: the access layer's bus scan of the simulated machine.
+class ScannedDevices : public OrvuTest {
+protected:
+    void SetUp() override
+    {
+        OrvuTest::SetUp();
+        log_file = (fs::temp_directory_path() / ("orvu-os-" + std::to_string(getpid()) + ".log")).string();
+        zel::os::Settings().log_file = log_file;
+        _ZelOsSpecInitializeGlobalPointers();
+        ASSERT_EQ(ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0}), ZEL_SUCCESS);
+        OrvuSetDeviceSource(nullptr);
+        OrvuShowSelectionScreenOnOneDevice(1);
+    }
+    void TearDown() override
+    {
+        ZelExitOs();
+        _ZelOsSpecInitializeGlobalPointers();
+        fs::remove(log_file);
+        OrvuTest::TearDown();
+    }
+    std::string Screen()
+    {
+        std::string all;
+        for (u32 r = 0; r < OrvuGetScreenRows(); r++)
+            all += SnapshotRow(r) + "\n";
+        return all;
+    }
+    std::string log_file;
+};
+
+TEST_F(ScannedDevices, TheSimulatedMachineIsListedAndADeviceChosen)
+{
+    u32 count = 0;
+    ASSERT_EQ(ZelScanForDevices(nullptr, &count), ZEL_SUCCESS);
+    std::vector<DEVICE_LOCATION> expected(count);
+    ASSERT_EQ(ZelScanForDevices(expected.data(), &count), ZEL_SUCCESS);
+    ASSERT_GE(count, 2u);
+    EXPECT_EQ(OrvuGetDeviceCount(0), count);
+
+    SnapshotOnF9();
+    terminal.Type("\033[20~\033[B\r");
+    ORVU_DEVICE_LOCATION location;
+    ASSERT_EQ(OrvuSelectDevice(0, &location), ORVU_SUCCESS);
+    EXPECT_EQ(memcmp(location.Bytes, &expected[1], sizeof(location.Bytes)), 0) << "the second device found";
+    const std::string screen = Screen();
+    for (u32 i = 0; i < count; i++) {
+        ZEL_DEVICE device;
+        ASSERT_EQ(ZelGetDeviceInformation(expected[i], &device), ZEL_SUCCESS);
+        char ids[16];
+        snprintf(ids, sizeof(ids), "%04X-%04X", device.VendorId, device.DeviceId);
+        EXPECT_NE(screen.find(ids), std::string::npos) << ids << "\n" << screen;
+    }
+    EXPECT_NE(screen.find("Unsupported Network Controller"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Unsupported Bridge Device"), std::string::npos) << screen;
+}
+
+TEST_F(ScannedDevices, ASubstitutedDeviceIdReachesTheAccessLayer)
+{
+    u32 count = 0;
+    ASSERT_EQ(ZelScanForDevices(nullptr, &count), ZEL_SUCCESS);
+    std::vector<DEVICE_LOCATION> found(count);
+    ASSERT_EQ(ZelScanForDevices(found.data(), &count), ZEL_SUCCESS);
+    u32 nic = count;
+    for (u32 i = 0; i < count && nic == count; i++) {
+        ZEL_DEVICE device;
+        if (ZelGetDeviceInformation(found[i], &device) == ZEL_SUCCESS && device.BaseClass == 2)
+            nic = i;
+    }
+    ASSERT_LT(nic, count);
+    OrvuEnableSelectDeviceOptions(1);
+    std::string keys;
+    for (u32 i = 0; i < nic; i++)
+        keys += "\033[B";
+    // I, a new ID over the old one, OK, the confirmation, then Exit.
+    keys += "iBEEF\r\r\rx";
+    terminal.Type(keys);
+    ORVU_DEVICE_LOCATION location;
+    EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT);
+    u16 substituted = 0;
+    ASSERT_EQ(ZelGetSubstitutedDeviceId(&found[nic], &substituted), ZEL_SUCCESS);
+    EXPECT_EQ(substituted, 0xBEEF);
+    ZEL_DEVICE device;
+    ASSERT_EQ(ZelGetDeviceInformation(found[nic], &device), ZEL_SUCCESS);
+    EXPECT_EQ(device.DeviceId, 0xBEEF);
+    EXPECT_EQ(device.VendorId, ZelGetMakerVendorId());
 }
 
 TEST(OrvuDeviceHelpers, ClassNamesPaddingAndVersion)

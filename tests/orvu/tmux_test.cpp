@@ -326,6 +326,20 @@ TEST_F(Terminal, TheDeviceSelectionScreenOverTheFixtureList)
     ASSERT_SHOWS(demo, "Last: Device selection returned 0x486C2000");
 }
 
+TEST_F(Terminal, TheDeviceSelectionScreenOverTheAccessLayersScan)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch({"-scan"}));
+    DemoSession &demo = *session;
+    demo.Keys({"d"});
+    ASSERT_SHOWS(demo, "[Select a Device]");
+    ASSERT_SHOWS(demo, "Unsupported Network Controller");
+    EXPECT_NE(demo.LastScreen().find("Unsupported Bridge Device"), std::string::npos) << demo.LastScreen();
+    demo.Keys({"b"});
+    ASSERT_SHOWS(demo, "This device is not a supported network adapter");
+    demo.Keys({"Enter", "Enter"});
+    ASSERT_SHOWS(demo, "Last: Device selected at 0:00.0");
+}
+
 TEST_F(Terminal, TheFileDialogPicksAFile)
 {
     struct Folder {

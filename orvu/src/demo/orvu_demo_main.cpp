@@ -1,12 +1,13 @@
 // A small program that shows the console library's screens: a menu, message
 // and question boxes, an input box, the file dialog, the device selection
 // screen (over a fixed device list) and a long scrolling list. The result of
-// each screen is shown on the bottom row.
+// each screen is shown on the second row.
 //
 // Options: -rows=25|50 (default: what the terminal has room for),
 // -devices=N (devices in the list, default 5), -dir=PATH (where the file
-// dialog starts), -scheme=0..2 (a premade colour scheme), -line (line mode:
-// the device list as text), -help.
+// dialog starts), -scheme=0..2 (a premade colour scheme), -scan (list the
+// devices the access layer's bus scan finds instead of the fixed list),
+// -line (line mode: the device list as text), -help.
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -16,19 +17,21 @@
 #include "fixture/device_fixture.h"
 #include "orvu.h"
 #include "sim/simulation.h"
+#include "zel_os.h"
 
 namespace {
 
-enum Option { kRows, kDevices, kDir, kScheme, kLine, kHelp, kOptionCount };
+enum Option { kRows, kDevices, kDir, kScheme, kScan, kLine, kHelp, kOptionCount };
 
-const char kUsage[] = "Usage: orvu-demo [-rows=25|50] [-devices=N] [-dir=PATH] [-scheme=0..2] [-line] [-help]\n";
+const char kUsage[] =
+    "Usage: orvu-demo [-rows=25|50] [-devices=N] [-dir=PATH] [-scheme=0..2] [-scan] [-line] [-help]\n";
 
 struct DemoState {
     std::string last = "Choose an action; Escape leaves the menu with 255.";
 };
 
 // The application background: the scheme's clear, a title row and the
-// result of the last action on the bottom row.
+// result of the last action under it.
 void PaintBackground(void *context)
 {
     const DemoState &state = *(const DemoState *)context;
@@ -37,7 +40,7 @@ void PaintBackground(void *context)
     OrvuSetForegroundColor(OrvuGetColorSchemeHotkeyTextColor());
     OrvuCenterTextAt(0, "%s", "Console library demo");
     OrvuSetForegroundColor(foreground);
-    OrvuPrintTextAt((u8)(OrvuGetScreenRows() - 1), 1, "Last: %s", state.last.c_str());
+    OrvuPrintTextAt(1, 1, "Last: %s", state.last.c_str());
 }
 
 std::string Format(const char *format, u32 value)
@@ -150,9 +153,10 @@ int main(int argc, char **argv)
 
     ParseOption options[kOptionCount + 1] = {};
     options[kRows] = {"ROWS", ORVU_PARSE_UNSIGNED, 0, 25, 0, 50, 0, nullptr, 0};
-    options[kDevices] = {"DEVICES", ORVU_PARSE_UNSIGNED, 0, 0, 0, 300, 0, nullptr, 0};
+    options[kDevices] = {"DEVICES", ORVU_PARSE_UNSIGNED, 0, 0, 0, 300, 0x1, nullptr, 0};
     options[kDir] = {"DIR", ORVU_PARSE_TEXT, 0, 0, 0, 0, 0, nullptr, 0};
     options[kScheme] = {"SCHEME", ORVU_PARSE_UNSIGNED, 0, 0, 0, 2, 0, nullptr, 0};
+    options[kScan] = {"SCAN", ORVU_PARSE_FLAG, 0, 0, 0, 0, 0x1, nullptr, 0};
     options[kLine] = {"LINE", ORVU_PARSE_FLAG, 0, 0, 0, 0, 0, nullptr, 0};
     options[kHelp] = {"HELP", ORVU_PARSE_FLAG, 0, 0, 0, 0, 0, nullptr, 0};
     const STATUS_CODE parsed = OrvuParseCommandLine((u32)argc, argv, options);
@@ -196,16 +200,29 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    const bool scan = options[kScan].Present == 1;
+    if (scan) {
+        const STATUS_CODE started = ZelInitializeOs();
+        if (started != ZEL_SUCCESS) {
+            OrvuExitLibrary(0);
+            const char *text = ZelGetStatusCodeDescription(started);
+            fprintf(stderr, "orvu-demo: the access layer did not start: %s (0x%08X)\n", text ? text : "failed",
+                    started);
+            return 1;
+        }
+    }
     orvu::fixture::DeviceFixture fixture;
     fixture.devices = orvu::fixture::DeviceFixture::SampleDevices(
         options[kDevices].Present == 1 ? (u32)options[kDevices].Value : 5);
-    OrvuSetDeviceSource(fixture.Source());
+    OrvuSetDeviceSource(scan ? nullptr : fixture.Source());
     OrvuEnableSelectDeviceOptions(1);
 
     if (line_mode) {
         const std::string result = ShowDeviceSelection();
         OrvuPrintText("\n%s\n", result.c_str());
         OrvuExitLibrary(0);
+        if (scan)
+            ZelExitOs();
         return 0;
     }
 
@@ -216,6 +233,8 @@ int main(int argc, char **argv)
     RunMenu(state);
     OrvuUnregisterClearScreen();
     OrvuExitLibrary(1);
+    if (scan)
+        ZelExitOs();
     printf("orvu-demo: %s\n", state.last.c_str());
     return 0;
 }
