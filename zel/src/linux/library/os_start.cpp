@@ -10,6 +10,7 @@
 #include "os_platform.h"
 #include "os_settings.h"
 #include "os_variables.h"
+#include "zel_adapter.h"
 #include "zel_debug.h"
 #include "zel_pci.h"
 
@@ -58,6 +59,7 @@ void _ZelOsSpecInitializeGlobalPointers(void)
     // the PCI Express configuration store) are zeroed here as well once they
     // exist.
     memset(&Global_OsVariables, 0, sizeof(Global_OsVariables));
+    _ZelResetAdapterTable();
     _ZelClearPciTables();
 }
 

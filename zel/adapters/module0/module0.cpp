@@ -1,0 +1,5 @@
+// Module 0, the gigabit adapters: the module table's entries. The family's own
+// code is not part of the access layer yet, so the module claims no device.
+#include "module_entries.h"
+
+ZEL_MODULE_ENTRIES_WITHOUT_FAMILY(0, .fills_virtual_functions = 1)

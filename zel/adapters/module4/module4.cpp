@@ -1,0 +1,5 @@
+// Module 4, the iWARP cluster adapters: the module table's entries. The family's own
+// code is not part of the access layer yet, so the module claims no device.
+#include "module_entries.h"
+
+ZEL_MODULE_ENTRIES_WITHOUT_FAMILY(4, .fixed_mac_type = 0x40001)

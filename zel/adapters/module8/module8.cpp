@@ -1,0 +1,5 @@
+// Module 8, the simulator model of the 100-gigabit part: the module table's entries. The family's own
+// code is not part of the access layer yet, so the module claims no device.
+#include "module_entries.h"
+
+ZEL_MODULE_ENTRIES_WITHOUT_FAMILY(8)
