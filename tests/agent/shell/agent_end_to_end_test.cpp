@@ -131,11 +131,17 @@ TEST_F(AgentEndToEnd, SqEndsTheAgent) {
     EXPECT_EQ(agent->WaitForExit(), 0);
 }
 
-TEST(AgentCommandLineEndToEnd, BadPortStopsAndBusyPortRunsWithoutTcp) {
+TEST(AgentCommandLineEndToEnd, BadPortOrHostStopsAndBusyPortRunsWithoutTcp) {
     ChildProcess bad;
     ASSERT_TRUE(bad.Start(AgentPath(), {"/PORT:70000"}, false));
     EXPECT_EQ(bad.WaitForExit(), 2);
     EXPECT_NE(bad.Output().find("Error: Invalid TCP port '70000'"), std::string::npos);
+
+    ChildProcess unknownHost;
+    unknownHost.simulation = "/nonexistent/host.txt";
+    ASSERT_TRUE(unknownHost.Start(AgentPath(), {}, false));
+    EXPECT_EQ(unknownHost.WaitForExit(), 1);
+    EXPECT_NE(unknownHost.Output().find("/nonexistent/host.txt"), std::string::npos) << unknownHost.Output();
 
     int port = FreePort();
     ChildProcess first;

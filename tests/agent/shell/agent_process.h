@@ -94,7 +94,7 @@ public:
         std::vector<char *> argv;
         for (std::string &w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
-        std::vector<std::string> env{"ZKT_SIMULATION=default"};
+        std::vector<std::string> env{"ZKT_SIMULATION=" + simulation};
         for (char **e = environ; *e; e++) {
             if (std::strncmp(*e, "ZKT_SIMULATION=", 15) != 0) env.emplace_back(*e);
         }
@@ -141,6 +141,9 @@ public:
         exited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    // The ZKT_SIMULATION value the next Start passes.
+    std::string simulation = "default";
+
     bool Running() const { return pid_ > 0 && !exited_ && kill(pid_, 0) == 0; }
     pid_t Pid() const { return pid_; }
 
