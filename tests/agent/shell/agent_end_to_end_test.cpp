@@ -157,12 +157,15 @@ TEST(AgentCommandLineEndToEnd, BadPortOrHostStopsAndBusyPortRunsWithoutTcp) {
 // The console in a terminal: tmux runs the agent in an 80x50 pane.
 class Tmux {
 public:
-    Tmux() : server_("vexalink-test-" + std::to_string(getpid())) {}
-    ~Tmux() { Run({"kill-server"}); }
+    Tmux() : socket_("/tmp/vexalink-test-" + std::to_string(getpid()) + ".tmux") {}
+    ~Tmux() {
+        Run({"kill-server"});
+        unlink(socket_.c_str());
+    }
     static bool Available() { return access("/usr/bin/tmux", X_OK) == 0; }
 
     int Run(const std::vector<std::string> &args, std::string *out = nullptr) {
-        std::vector<std::string> words{"/usr/bin/tmux", "-L", server_, "-f", "/dev/null"};
+        std::vector<std::string> words{"/usr/bin/tmux", "-S", socket_, "-f", "/dev/null"};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char *> argv;
         for (std::string &w : words) argv.push_back(w.data());
@@ -216,7 +219,7 @@ public:
     }
 
 private:
-    std::string server_;
+    std::string socket_;
 };
 
 bool HasLine(const std::vector<std::string> &lines, const std::string &line) {
