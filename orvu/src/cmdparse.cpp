@@ -201,7 +201,7 @@ STATUS_CODE ReadValues(ParseOption &row, const ParseOption *table, u32 *next)
     case ORVU_PARSE_HEX: {
         if (EndsValues(t))
             return ORVU_PARSE_NO_PARAMETERS;
-        char value_text[18];
+        char value_text[18] = {};
         ZelStringCopySafe(value_text, sizeof(value_text), Global_Tokens[t], 17);
         u64 value;
         if (row.Kind == ORVU_PARSE_UNSIGNED && IsDecimalDigits(value_text))

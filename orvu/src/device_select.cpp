@@ -91,6 +91,7 @@ void NameOf(STATUS_CODE (*get)(void *, u32, char *, u32 *), u32 index, char *nam
         return;
     buffer[sizeof(buffer) - 1] = '\0';
     ZelStringCopySafe(name, kMostDescription + 1, buffer, kMostDescription);
+    name[kMostDescription] = '\0';
 }
 
 void PaddedCopy(char *destination, const char *text, u32 width)

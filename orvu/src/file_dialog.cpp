@@ -104,7 +104,7 @@ char *OrvuOpenFileDialog(const char *title, u32 filter, u32 order, const char *c
     ScreenImage *saved = (ScreenImage *)ZelAllocateMemory(sizeof(ScreenImage));
     if (saved)
         OrvuSaveScreen(saved);
-    char remembered[kResultSize];
+    char remembered[kResultSize] = {};
     ZelStringCopySafe(remembered, sizeof(remembered), OrvuGetWorkingDirectory(), 1024);
     if (!patterns)
         patterns = kAllButCurrent;

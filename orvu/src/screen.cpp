@@ -316,7 +316,10 @@ STATUS_CODE OrvuInitializeLibraryEx(u8 screen_mode, u8 full_screen)
         OrvuSetScreenMode(screen_mode);
     }
     Global_TermType[0] = '\0';
-    ZelGetEnvironmentVariable("TERM", Global_TermType, sizeof(Global_TermType));
+    const char *term = ZelGetEnvironmentVariable("TERM", nullptr, 0);
+    if (term)
+        ZelStringCopySafe(Global_TermType, sizeof(Global_TermType), term, sizeof(Global_TermType) - 1);
+    Global_TermType[sizeof(Global_TermType) - 1] = '\0';
     if (terminal.SetRawModes)
         terminal.SetRawModes(terminal.Context, Global_InitializeGraphics);
     if (Global_InitializeGraphics) {

@@ -97,6 +97,14 @@ TEST_F(Devices, AnUnknownNetworkDeviceIsListedAsUnsupported)
               std::string::npos);
 }
 
+TEST_F(Devices, LongNamesAreCutToFiftyCharacters)
+{
+    fixture.devices[0].Branding = std::string(50, 'N') + "cut off here";
+    SnapshotOnF9();
+    Select("\033[20~x");
+    EXPECT_NE(Screen().find(" 01) " + std::string(50, 'N') + " 1E5A-1500"), std::string::npos) << Screen();
+}
+
 TEST_F(Devices, TwentyDevicesScrollInSeventeenRows)
 {
     fixture.devices = DeviceFixture::SampleDevices(20);
