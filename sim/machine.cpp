@@ -272,6 +272,7 @@ bool SimFunction::LoadConfig(const std::vector<u8> &bytes, std::string *error)
 
 void SimFunction::RecordPowerOnState()
 {
+    express_ = config_.FindCapability(kCapPciExpress) != 0;
     auto state = std::make_unique<ConfigSpace>(config_);
     state->Set(0x04, 2, 0); // command
     for (int i = 0; i < bar_count(); i++) {
@@ -401,13 +402,11 @@ void Machine::AssignResources()
         // Firmware enables what it placed, unless the topology set the command.
         if (function->config().Get(0x04, 2) == 0)
             function->config().Set(0x04, 2, (has_io ? 0x1 : 0) | (has_memory ? 0x2 : 0) | 0x4);
-        // Function 0 of a device with further functions is multi-function.
-        if (address.function == 0) {
-            for (u8 f = 1; f < 8; f++) {
-                if (functions_.count(PciAddress{address.segment, address.bus, address.device, f})) {
-                    function->config().Set(0x0E, 1, function->config().Get(0x0E, 1) | 0x80);
-                    break;
-                }
+        // The functions of a device with more than one say so in their header type.
+        for (u8 f = 0; f < 8; f++) {
+            if (f != address.function && functions_.count(PciAddress{address.segment, address.bus, address.device, f})) {
+                function->config().Set(0x0E, 1, function->config().Get(0x0E, 1) | 0x80);
+                break;
             }
         }
     }

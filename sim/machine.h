@@ -87,6 +87,9 @@ public:
     // Keeps the configuration as the power-on state (the machine does this
     // once the topology is built).
     void RecordPowerOnState();
+    // Whether the function has the 4096-byte space of a PCI Express function
+    // (it had the capability when the machine was built), or 256 bytes.
+    u32 config_size() const { return express_ ? ConfigSpace::kSize : 256; }
 
     // The OS driver bound to the function (shown as its "driver" link in sysfs).
     const std::string &os_driver() const { return os_driver_; }
@@ -115,6 +118,7 @@ private:
     BarSpec bars_[6];
     std::unique_ptr<DeviceModel> model_;
     bool powered_ = true;
+    bool express_ = false;
     std::unique_ptr<ConfigSpace> power_on_;
     std::string os_driver_;
 };

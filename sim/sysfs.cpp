@@ -48,7 +48,7 @@ public:
         SimFunction *function = Function();
         if (!function)
             return false;
-        *size = function->config().FindCapability(kCapPciExpress) ? ConfigSpace::kSize : 256;
+        *size = function->config_size();
         return true;
     }
     long ReadAt(u64 offset, void *buffer, size_t length) override
@@ -74,7 +74,7 @@ private:
             errno = ENODEV;
             return -1;
         }
-        const u64 size = function->config().FindCapability(kCapPciExpress) ? ConfigSpace::kSize : 256;
+        const u64 size = function->config_size();
         if (offset >= size)
             return 0;
         const size_t count = (size_t)std::min<u64>(length, size - offset);

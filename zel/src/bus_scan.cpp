@@ -46,6 +46,27 @@ DeviceList::Result DeviceList::Scan(STATUS_CODE (*scan)(DEVICE_LOCATION *, u32 *
     return Result::Listed;
 }
 
+bool DeviceList::Scan(const Answers &answers, STATUS_CODE *answer)
+{
+    STATUS_CODE chosen;
+    switch (Scan()) {
+    case Result::Listed:
+        return true;
+    case Result::NoDevices:
+        chosen = answers.no_devices;
+        break;
+    case Result::NoMemory:
+        chosen = answers.no_memory;
+        break;
+    case Result::ScanFailed:
+    default:
+        chosen = answers.scan_failed;
+        break;
+    }
+    *answer = chosen == kScanStatus ? status_ : chosen;
+    return false;
+}
+
 } // namespace zel::pci
 
 STATUS_CODE ZelScanPciBus(DEVICE_LOCATION *locations, u32 *count)
@@ -58,16 +79,9 @@ STATUS_CODE ZelGetPciMaxFunction(DEVICE_LOCATION location, u32 *max_function)
     if (!max_function)
         return ZEL_INVALID_PARAMETER;
     zel::pci::DeviceList devices;
-    switch (devices.Scan()) {
-    case zel::pci::DeviceList::Result::Listed:
-        break;
-    case zel::pci::DeviceList::Result::NoMemory:
-        return ZEL_NOT_ENOUGH_SPACE;
-    case zel::pci::DeviceList::Result::NoDevices:
-        return ZEL_PCI_NOT_VALID_SLOT;
-    case zel::pci::DeviceList::Result::ScanFailed:
-        return devices.status();
-    }
+    STATUS_CODE status;
+    if (!devices.Scan({ZEL_PCI_NOT_VALID_SLOT, ZEL_NOT_ENOUGH_SPACE, zel::pci::DeviceList::kScanStatus}, &status))
+        return status;
     *max_function = 0;
     bool seen = false;
     for (u32 i = 0; i < devices.count(); i++) {

@@ -6,6 +6,7 @@
 
 #include "pci_internal.h"
 #include "zel_pci.h"
+#include "zel_pciexp.h"
 
 SUBST_DEVICE_ENTRY Global_SubstDeviceTable[ZEL_SUBST_DEVICE_TABLE_SIZE];
 
@@ -79,8 +80,9 @@ STATUS_CODE ZelGetDeviceLocationFromPciSlot(const DEVICE_LOCATION *location, DEV
         return ZEL_SUCCESS;
     }
     DeviceList devices;
-    if (devices.Scan() != DeviceList::Result::Listed)
-        return ZEL_PCI_NOT_VALID_SLOT;
+    STATUS_CODE status;
+    if (!devices.Scan({ZEL_PCI_NOT_VALID_SLOT, ZEL_PCI_NOT_VALID_SLOT, ZEL_PCI_NOT_VALID_SLOT}, &status))
+        return status;
     for (u32 i = 0; i < devices.count(); i++) {
         if (zel::pci::SameFunction(devices[i], *location)) {
             *found = devices[i];
@@ -95,15 +97,9 @@ STATUS_CODE ZelGetDeviceLocationFromPciExpressSlot(u16 value, DEVICE_LOCATION *f
     if (!found)
         return ZEL_INVALID_PARAMETER;
     DeviceList devices;
-    switch (devices.Scan()) {
-    case DeviceList::Result::Listed:
-        break;
-    case DeviceList::Result::NoDevices:
-        return ZEL_PCI_NOT_VALID_SLOT;
-    case DeviceList::Result::NoMemory:
-    case DeviceList::Result::ScanFailed:
-        return devices.status();
-    }
+    STATUS_CODE status;
+    if (!devices.Scan({ZEL_PCI_NOT_VALID_SLOT, DeviceList::kScanStatus, DeviceList::kScanStatus}, &status))
+        return status;
     for (u32 i = 0; i < devices.count(); i++) {
         if (devices[i].Bus == (value & 0xFF) && devices[i].DeviceFunction == (value >> 8)) {
             *found = devices[i];
@@ -118,15 +114,9 @@ STATUS_CODE ZelGetDeviceLocationFromPciDevice(const PCI_DEVICE *image, DEVICE_LO
     if (!image || !found)
         return ZEL_INVALID_PARAMETER;
     DeviceList devices;
-    switch (devices.Scan()) {
-    case DeviceList::Result::Listed:
-        break;
-    case DeviceList::Result::NoMemory:
-        return ZEL_NOT_ENOUGH_SPACE;
-    case DeviceList::Result::NoDevices:
-    case DeviceList::Result::ScanFailed:
-        return ZEL_PCI_NOT_VALID_SLOT;
-    }
+    STATUS_CODE status;
+    if (!devices.Scan({ZEL_PCI_NOT_VALID_SLOT, ZEL_NOT_ENOUGH_SPACE, ZEL_PCI_NOT_VALID_SLOT}, &status))
+        return status;
     for (u32 i = 0; i < devices.count(); i++) {
         ZEL_DEVICE device;
         if (ZelGetDeviceInformation(devices[i], &device) != ZEL_SUCCESS)
@@ -241,4 +231,5 @@ STATUS_CODE ZelParseDeviceLocation(const char *text, DEVICE_LOCATION *location)
 void _ZelClearPciTables(void)
 {
     memset(Global_SubstDeviceTable, 0, sizeof(Global_SubstDeviceTable));
+    _ZelClearConfigStore();
 }

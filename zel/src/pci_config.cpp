@@ -10,16 +10,6 @@
 
 namespace {
 
-u32 MaskBytes(u8 byte_mask)
-{
-    u32 mask = 0;
-    for (u32 byte = 0; byte < 4; byte++) {
-        if (byte_mask & (1u << byte))
-            mask |= 0xFFu << (8 * byte);
-    }
-    return mask;
-}
-
 // A 16-bit register lies in one half of a dword: offsets 0-254, even.
 bool ValidWordOffset(u32 offset)
 {
@@ -28,27 +18,51 @@ bool ValidWordOffset(u32 offset)
 
 } // namespace
 
-STATUS_CODE ZelReadPciConfig32(DEVICE_LOCATION location, u32 dword_index, u32 *value)
+namespace zel::pci {
+
+STATUS_CODE ReadDword(const DEVICE_LOCATION &location, u32 dword_index, u32 limit, u32 *value)
 {
-    if (!value || dword_index >= ZEL_PCI_CONFIG_DWORDS)
+    if (!value || dword_index >= limit)
         return ZEL_INVALID_PARAMETER;
     return _ZelOSReadPciConfig32(location, dword_index, value);
 }
 
-STATUS_CODE ZelWritePciConfig32(DEVICE_LOCATION location, u32 dword_index, u32 value)
+STATUS_CODE WriteDword(const DEVICE_LOCATION &location, u32 dword_index, u32 limit, u32 value)
 {
-    if (dword_index >= ZEL_PCI_CONFIG_DWORDS)
+    if (dword_index >= limit)
         return ZEL_INVALID_PARAMETER;
     return _ZelOSWritePciConfig32(location, dword_index, value);
 }
 
+STATUS_CODE ReadDwordBytes(const DEVICE_LOCATION &location, u32 dword_index, u32 limit, u8 byte_mask, u32 *value)
+{
+    const STATUS_CODE status = ReadDword(location, dword_index, limit, value);
+    if (status == ZEL_INVALID_PARAMETER && (!value || dword_index >= limit))
+        return status;
+    u32 keep = 0;
+    for (u32 byte = 0; byte < 4; byte++) {
+        if (byte_mask & (1u << byte))
+            keep |= 0xFFu << (8 * byte);
+    }
+    *value &= keep;
+    return status;
+}
+
+} // namespace zel::pci
+
+STATUS_CODE ZelReadPciConfig32(DEVICE_LOCATION location, u32 dword_index, u32 *value)
+{
+    return zel::pci::ReadDword(location, dword_index, ZEL_PCI_CONFIG_DWORDS, value);
+}
+
+STATUS_CODE ZelWritePciConfig32(DEVICE_LOCATION location, u32 dword_index, u32 value)
+{
+    return zel::pci::WriteDword(location, dword_index, ZEL_PCI_CONFIG_DWORDS, value);
+}
+
 STATUS_CODE ZelReadPciConfigVariable(DEVICE_LOCATION location, u32 dword_index, u8 byte_mask, u32 *value)
 {
-    if (!value || dword_index >= ZEL_PCI_CONFIG_DWORDS)
-        return ZEL_INVALID_PARAMETER;
-    const STATUS_CODE status = _ZelOSReadPciConfig32(location, dword_index, value);
-    *value &= MaskBytes(byte_mask);
-    return status;
+    return zel::pci::ReadDwordBytes(location, dword_index, ZEL_PCI_CONFIG_DWORDS, byte_mask, value);
 }
 
 STATUS_CODE ZelWritePciConfigVariable(DEVICE_LOCATION location, u32 dword_index, u8 byte_mask, u32 value)

@@ -18,6 +18,7 @@
 #include "os_settings.h"
 #include "sim/simulation.h"
 #include "zel_pci.h"
+#include "zel_pciexp.h"
 
 namespace zkt::test {
 
@@ -49,6 +50,13 @@ inline std::string Text(const DEVICE_LOCATION &location)
 inline std::string SourcePath(const std::string &relative)
 {
     return std::string(ZKT_SOURCE_DIR) + "/" + relative;
+}
+
+// The host of the PCI Express tests: hot-plug slots, a switch, two segments
+// and adapters from the captured dumps.
+inline std::string LabTopology()
+{
+    return ReadFile(SourcePath("tests/zel/fixtures/pcie_lab.topology"));
 }
 
 // A simulated host (the built-in machine or a topology text) with the OS

@@ -4,6 +4,7 @@
 
 #include "os_driver.h"
 #include "os_variables.h"
+#include "pci_internal.h"
 #include "pci_os_road.h"
 
 u8 _ZelOsPciUsesDriver(void)
@@ -100,51 +101,19 @@ void SegmentsInReach(bool reach[kSegments])
     }
 }
 
-bool Present(const DEVICE_LOCATION &location)
-{
-    u32 id = 0;
-    return _ZelOSReadPciConfig32Ioctl(location, 0, &id) == ZEL_SUCCESS && id != 0 && id != 0xFFFFFFFFu;
-}
-
 } // namespace
 
 STATUS_CODE _ZelReadPciDeviceScanPci(DEVICE_LOCATION *locations, u32 capacity, u32 *found)
 {
-    *found = 0;
     bool reach[kSegments];
     SegmentsInReach(reach);
-    // Records one present function; false once the array is full.
-    auto record = [&](const DEVICE_LOCATION &location) {
-        if (locations) {
-            if (*found >= capacity)
-                return false;
-            locations[*found] = location;
-        }
-        (*found)++;
-        return !locations || *found < capacity;
-    };
+    zel::pci::ScanRecorder recorder(locations, capacity, found);
     for (u32 segment = 0; segment < kSegments; segment++) {
         if (!reach[segment])
             continue;
         for (u32 bus = 0; bus < 256; bus++) {
-            for (u8 device = 0; device < 32; device++) {
-                DEVICE_LOCATION location = {};
-                location.Bus = (u8)bus;
-                location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, 0);
-                location.Segment = (u8)segment;
-                if (!Present(location))
-                    continue;
-                if (!record(location))
-                    return ZEL_SUCCESS;
-                u32 header = 0;
-                if (_ZelOSReadPciConfig32Ioctl(location, 3, &header) != ZEL_SUCCESS || !(header & 0x00800000u))
-                    continue;
-                for (u8 function = 1; function < 8; function++) {
-                    location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
-                    if (Present(location) && !record(location))
-                        return ZEL_SUCCESS;
-                }
-            }
+            if (!zel::pci::ProbeBus((u8)segment, (u8)bus, _ZelOSReadPciConfig32Ioctl, recorder))
+                return ZEL_SUCCESS;
         }
     }
     return ZEL_SUCCESS;

@@ -10,6 +10,7 @@
 
 #include "os_platform.h"
 #include "os_settings.h"
+#include "pci_internal.h"
 #include "pci_os_road.h"
 #include "zel_debug.h"
 #include "zel_pci.h"
@@ -106,7 +107,7 @@ STATUS_CODE _ZelOSWritePciConfig8Sysfs(DEVICE_LOCATION location, u32 offset, u8 
 
 STATUS_CODE _ZelReadPciDeviceSysfs(DEVICE_LOCATION *locations, u32 capacity, u32 *found)
 {
-    *found = 0;
+    zel::pci::ScanRecorder recorder(locations, capacity, found);
     std::vector<std::string> names;
     if (!CurrentSysfs().List(kDevicesDirectory, &names))
         return ZEL_OS_INIT_FAILED;
@@ -124,16 +125,12 @@ STATUS_CODE _ZelReadPciDeviceSysfs(DEVICE_LOCATION *locations, u32 capacity, u32
             ZelMaskedDebugPrint(ZEL_DEBUG_BUS_SCAN, "Skipping %s: segment beyond the location's range\n", name.c_str());
             continue;
         }
-        if (locations) {
-            if (*found >= capacity)
-                break;
-            DEVICE_LOCATION &location = locations[*found];
-            memset(&location, 0, sizeof(location));
-            location.Bus = (u8)bus;
-            location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
-            location.Segment = (u8)segment;
-        }
-        (*found)++;
+        DEVICE_LOCATION location = {};
+        location.Bus = (u8)bus;
+        location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
+        location.Segment = (u8)segment;
+        if (!recorder.Add(location))
+            break;
     }
     return ZEL_SUCCESS;
 }
