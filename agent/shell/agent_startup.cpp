@@ -14,6 +14,7 @@
 #include "io_controller.h"
 #include "online_help.h"
 #include "orvu.h"
+#include "serial_channel.h"
 #include "tcp_socket.h"
 #include "text_helpers.h"
 #include "vtcl.h"
@@ -23,6 +24,7 @@
 char IpAddress[32] = "0.0.0.0";
 s32 IpPort = 8086;
 s32 SerialPort = 1;
+s32 SerialRequested = 0;
 s32 AdapterInitAtStart = 0;
 std::string AdapterInitParams;
 ZKT_SDK_VERSION zelZKTVersion = {};
@@ -58,7 +60,13 @@ bool ParseCommandLine(int argc, char **argv, std::string *error) {
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (strncasecmp(arg, "/SERIAL:", 8) == 0) {
-            SerialPort = static_cast<s32>(std::strtol(arg + 8, nullptr, 10));
+            // A port number, or the path of the serial device.
+            if (arg[8] == '/') {
+                SerialDevicePath() = arg + 8;
+            } else {
+                SerialPort = static_cast<s32>(std::strtol(arg + 8, nullptr, 10));
+            }
+            SerialRequested = 1;
         } else if (strncasecmp(arg, "/TCP", 4) == 0) {
             if (arg[4] == ':') {
                 safe_strcpy_s(IpAddress, arg + 5, sizeof(IpAddress));
@@ -157,6 +165,7 @@ int AgentMain(int argc, char **argv) {
     interp = vtclCreateInterp();
     interfaces = new IoController;
     interfaces->AddConsole();
+    if (SerialRequested) interfaces->AddSerial(static_cast<u32>(SerialPort), kSerialBaud);
     interfaces->AddSocket(IpAddress, IpPort);  // without a TCP channel the agent runs on the console
     onlineHelp = new COnlineHelp();
     // ADD exists once the adapter commands are built; until then nothing is added.

@@ -11,7 +11,8 @@
 // Settings from the command line.
 extern char IpAddress[32];  // address the TCP channel listens on
 extern s32 IpPort;
-extern s32 SerialPort;  // stored, not used by start-up
+extern s32 SerialPort;       // serial port number shown by the I/O status report
+extern s32 SerialRequested;  // "/SERIAL:" was given: start-up adds a serial channel
 extern s32 AdapterInitAtStart;
 extern std::string AdapterInitParams;
 

@@ -98,6 +98,13 @@ public:
     int AddConsoleWithDebug(u8 flag);
     int AddSocket();
     int AddSocket(const char *address, int port);
+    int AddSerial(u32 port, u32 baud);
+    int AddFile();
+    // A file channel of that fileType (file_channel.h) for the named file.
+    int AddFile(const char *name, u32 kind);
+    // Disables the file channels: they stop receiving output and keep their
+    // slots (and open files) until another channel takes the slot.
+    int RemoveFile();
     int RemoveInterface(u32 type);
     int EnableInterface(u32 type);
     int DisableInterface(u32 type);

@@ -194,11 +194,24 @@ bool vtclParseList(std::string_view &list, std::string &element);
 int vtclListLength(std::string_view list);
 
 // Numbers: optional "-" and decimal digits are decimal, anything else is read
-// as hexadecimal with or without "0x".
+// as hexadecimal with or without "0x". The whole text must be the number
+// (blanks around it aside): "12XYZ", "1.5" or "" do not read.
+// True when the text is an optional "-" and decimal digits only (or empty).
 bool vtclIsInt(std::string_view text);
-// True when the text reads; *value is left unchanged otherwise.
+// True when the text reads; *value is left unchanged otherwise. Decimal
+// numbers must fit 64 bits; hexadecimal ones have at most 16 digits.
 bool vtclToINT64(std::string_view text, s64 *value);
-s64 vtclToINT64(std::string_view text);
+s64 vtclToINT64(std::string_view text);  // 0 when the text does not read
+// The same for commands: VTCL_OK, or VTCL_ERR with "expected integer but got ...".
+int vtclGetInt(vtclInterp *interp, std::string_view text, s64 *value);
+// A number that must fit 32 bits.
+int vtclGetInt32(vtclInterp *interp, std::string_view text, s32 *value);
+// A list or string index: a number, or "END" for last.
+int vtclGetIndex(vtclInterp *interp, std::string_view text, s64 last, s64 *index);
+// A floating number: the standard library's reading of the whole text
+// (decimal or "0x" hexadecimal), else an integer by the number rule.
+bool vtclToDouble(std::string_view text, double *value);
+int vtclGetDouble(vtclInterp *interp, std::string_view text, double *value);
 
 // Patterns: "*" only at the ends, "?" any one character.
 bool vtclMatch(std::string_view pattern, std::string_view text);

@@ -15,23 +15,6 @@ void DisablePrintOutput(u8 flag) { printOutput = flag ? 0 : 1; }
 
 namespace {
 
-// Words joined by blanks, with no blank after an empty word.
-std::string JoinWords(int count, char **words) {
-    std::string text;
-    for (int i = 0; i < count; i++) {
-        text.append(words[i]);
-        if (i + 1 < count && words[i][0] != '\0') text.push_back(' ');
-    }
-    return text;
-}
-
-std::vector<std::string> ParseListElements(std::string_view list) {
-    std::vector<std::string> elements;
-    std::string element;
-    while (vtclParseList(list, element)) elements.push_back(element);
-    return elements;
-}
-
 void PopFrame(vtclInterp *in, vtclFrame *frame) {
     in->callframe = frame->parent;
     vtclFreeFrame(in, frame);
@@ -165,10 +148,11 @@ int vtcl_uplevel(vtclInterp *in, int argc, char **argv, void *) {
     if (std::strcmp(argv[1], "#0") == 0) {
         target = in->globalFrame;
     } else {
-        s64 levels = vtclToINT64(argv[1]);
+        s64 levels = 0;
+        if (vtclGetInt(in, argv[1], &levels) != VTCL_OK) return VTCL_ERR;
         for (s64 k = 0; k < levels && target->parent; k++) target = target->parent;
     }
-    std::string script = JoinWords(argc - 2, argv + 2);
+    std::string script = vtclJoinWords(argc - 2, argv + 2);
     in->callframe = target;
     int status = vtclEval2(in, std::string_view(script), 1);
     in->callframe = saved;
@@ -297,7 +281,7 @@ int vtcl_while(vtclInterp *in, int argc, char **argv, void *) {
 
 int vtcl_foreach(vtclInterp *in, int argc, char **argv, void *) {
     if (argc < 4) return vtclUsage(in, "foreach varList list ?varList list ...? command");
-    std::vector<std::string> names = ParseListElements(argv[1]);
+    std::vector<std::string> names = vtclListElements(argv[1]);
     if (names.empty()) return vtclErr(in, "foreach varlist is empty");
     std::string list = argv[2];
     std::string_view rest = list;
@@ -319,7 +303,7 @@ int vtcl_switch(vtclInterp *in, int argc, char **argv, void *) {
     if (argc < 3) return vtclUsage(in, "switch string pattern body ... ?default body?");
     std::vector<std::string> items;
     if (argc == 3) {
-        items = ParseListElements(argv[2]);
+        items = vtclListElements(argv[2]);
     } else {
         for (int i = 2; i < argc; i++) items.emplace_back(argv[i]);
     }
@@ -351,7 +335,7 @@ int vtcl_error(vtclInterp *in, int argc, char **argv, void *) {
 int vtcl_eval(vtclInterp *in, int argc, char **argv, void *) {
     if (argc < 2) return vtclUsage(in, "eval arg ?arg ...?");
     if (argc == 2) return vtclEval2(in, std::string_view(argv[1]), 1);
-    std::string script = JoinWords(argc - 1, argv + 1);
+    std::string script = vtclJoinWords(argc - 1, argv + 1);
     return vtclEval2(in, std::string_view(script), 1);
 }
 

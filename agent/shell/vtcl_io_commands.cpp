@@ -1,6 +1,9 @@
-// Output and script files: PUTS, SOURCE, and RUNTCL/SOURCETCL, which run a
-// script file or switch the command loop into script mode.
+// Output, input and script files: PUTS, PRINT, GETS, FLUSH, SOURCE, and
+// RUNTCL/SOURCETCL, which run a script file or switch the command loop into
+// script mode.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -11,24 +14,91 @@
 #include "command_loop.h"
 #include "console_channel.h"
 #include "io_controller.h"
+#include "orvu.h"
+#include "text_helpers.h"
 #include "vtcl_commands.h"
 
-int vtcl_puts(vtclInterp *in, int argc, char **argv, void *) {
-    if (argc < 2 || argc > 4) return vtclUsage(in, "puts ?-nonewline? ?channelId? string");
+namespace {
+
+FILE *getsStream = nullptr;  // null: the process's standard input
+
+struct OutputWords {
+    FILE *stream = nullptr;
+    const char *text = nullptr;
+};
+
+// The argument rules PUTS and PRINT share: ?-nonewline? ?channel? text, the
+// channel "stdout" or "stderr". -nonewline is accepted and changes nothing.
+int ParseOutputWords(vtclInterp *in, int argc, char **argv, const char *usage, const char *usageError,
+                     OutputWords *words) {
+    if (argc < 2 || argc > 4) return vtclUsage(in, usage);
     const char *channel = "STDOUT";
     if (argc == 3 && std::strcmp(argv[1], "-NONEWLINE") != 0) channel = argv[1];
     if (argc == 4) {
-        if (std::strcmp(argv[1], "-NONEWLINE") != 0) return vtclErr(in, "usage: puts ?-nonewline? ?chan? string");
+        if (std::strcmp(argv[1], "-NONEWLINE") != 0) return vtclErr(in, usageError);
         channel = argv[2];
     }
-    FILE *stream = nullptr;
-    if (std::strcmp(channel, "STDOUT") == 0) stream = stdout;
-    if (std::strcmp(channel, "STDERR") == 0) stream = stderr;
-    if (!stream) return vtclErr1(in, "expected pointer but got \"%s\"", channel);
-    vexasend(argv[argc - 1], PRI_SILENT);
+    if (std::strcmp(channel, "STDOUT") == 0) words->stream = stdout;
+    if (std::strcmp(channel, "STDERR") == 0) words->stream = stderr;
+    if (!words->stream) return vtclErr1(in, "expected pointer but got \"%s\"", channel);
+    words->text = argv[argc - 1];
+    return VTCL_OK;
+}
+
+} // namespace
+
+void vtclSetGetsStream(FILE *stream) { getsStream = stream; }
+
+int vtcl_puts(vtclInterp *in, int argc, char **argv, void *) {
+    OutputWords words;
+    if (ParseOutputWords(in, argc, argv, "puts ?-nonewline? ?channelId? string", "usage: puts ?-nonewline? ?chan? string",
+                         &words) != VTCL_OK) {
+        return VTCL_ERR;
+    }
+    vexasend(words.text, PRI_SILENT);
     vexasend("\r\n", PRI_SILENT);
-    if (std::ferror(stream)) return vtclErr(in, "channel is not open for writing");
+    if (std::ferror(words.stream)) return vtclErr(in, "channel is not open for writing");
     return vtclSetResult(in, "");
+}
+
+// Writes the text literally on the console screen only.
+int vexaCommandPrint(vtclInterp *in, int argc, char **argv, void *) {
+    OutputWords words;
+    if (ParseOutputWords(in, argc, argv, "print ?-nonewline? ?channelId? string",
+                         "usage: print ?-nonewline? ?chan? string", &words) != VTCL_OK) {
+        return VTCL_ERR;
+    }
+    OrvuPrintText("%s", words.text);
+    CrLf();
+    return vtclSetResult(in, "");
+}
+
+// Reads one line of the standard input: the line, or with a variable name
+// its length (-1 when nothing could be read).
+int vtcl_gets(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 2 && argc != 3) return vtclUsage(in, "gets channelId ?varName?");
+    if (std::strcmp(argv[1], "STDIN") != 0) return vtclErr1(in, "expected pointer but got \"%s\"", argv[1]);
+    FILE *stream = getsStream ? getsStream : stdin;
+    vtclSetResult(in, "-1");
+    if (std::feof(stream)) return VTCL_OK;
+    char line[VTCL_MAX_TEXT + 1];
+    if (!std::fgets(line, sizeof(line), stream)) {
+        // Nothing could be read (end of input, or nothing waiting on a
+        // non-blocking stream, which may have more later).
+        if (std::ferror(stream)) std::clearerr(stream);
+        return argc == 2 ? vtclSetResult(in, "") : VTCL_OK;
+    }
+    size_t length = std::strlen(line);
+    if (length > 0 && line[length - 1] == '\n') line[--length] = '\0';
+    if (argc == 2) return vtclSetResult(in, std::string_view(line, length));
+    if (vtclSetVar2(in, argv[2], line, 0) != VTCL_OK) return VTCL_ERR;
+    return vtclSetIntResult(in, static_cast<s64>(length));
+}
+
+// Channel handles are never created, so every channel argument is refused.
+int vtclFileUtil(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 2 && argc != 3) return vtclWrongArgs(in, argv[0]);
+    return vtclErr1(in, "expected pointer but got \"%s\"", argv[1]);
 }
 
 int vtclSource(vtclInterp *in, const char *path) {
@@ -40,20 +110,26 @@ int vtclSource(vtclInterp *in, const char *path) {
         ConsolePrintLine(line.c_str());
         return vtclErr1(in, "No such file or directory '%s'", path);
     }
-    if (!S_ISREG(info.st_mode)) {
+    // Opened without following a link and without waiting on a device or a
+    // pipe; what was opened must be the regular file that was looked at.
+    int fd = S_ISREG(info.st_mode) ? open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    struct stat opened {};
+    if (fd >= 0 && (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
         errno = EIO;
         return vtclErr1(in, "No such file or directory '%s'", path);
     }
-    FILE *file = std::fopen(path, "rb");
-    if (!file) return vtclErr1(in, "No such file or directory '%s'", path);
     std::string text;
     char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0) {
-        text.append(chunk, got);
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof(chunk))) > 0) {
+        text.append(chunk, static_cast<size_t>(got));
         if (text.size() > VTCL_MAX_SCRIPT) break;  // refused by the evaluator anyway
     }
-    std::fclose(file);
+    close(fd);
     vtclSetVar2(in, "::_script_", path, 1);
     for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     int status = vtclEval2(in, text.c_str(), 1);

@@ -1,11 +1,15 @@
 // Operators as commands (+ - * ** / % comparisons, logic, bit operations),
-// EXPR, which rearranges an infix text into an operator command, and INCR.
-#include <charconv>
+// EXPR, which rearranges an infix text into an operator command, INCR and the
+// numeric commands ABS, HEX, EXP, FLOOR, LOG10, FMOD, POW, RAND, SCAN and
+// FORMAT. Integer arithmetic wraps in 64 bits; an operand that does not read
+// as a number is an error.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "vtcl_commands.h"
@@ -13,8 +17,6 @@
 namespace {
 
 bool SelectsFloatingMode(const char *text) { return std::strpbrk(text, ".Ee") != nullptr; }
-
-int SetInteger(vtclInterp *in, s64 value) { return vtclSetIntResult(in, value); }
 
 int SetFloating(vtclInterp *in, double value) {
     char text[400];
@@ -32,6 +34,7 @@ int SetFloatingTruth(vtclInterp *in, bool value) { return vtclSetResult(in, valu
 s64 WrapAdd(s64 a, s64 b) { return static_cast<s64>(static_cast<u64>(a) + static_cast<u64>(b)); }
 s64 WrapSub(s64 a, s64 b) { return static_cast<s64>(static_cast<u64>(a) - static_cast<u64>(b)); }
 s64 WrapMul(s64 a, s64 b) { return static_cast<s64>(static_cast<u64>(a) * static_cast<u64>(b)); }
+s64 WrapNeg(s64 a) { return static_cast<s64>(0 - static_cast<u64>(a)); }
 
 // a multiplied by itself b times, wrapping like the repeated product.
 s64 IntegerPower(s64 a, s64 b) {
@@ -44,6 +47,7 @@ s64 IntegerPower(s64 a, s64 b) {
     return static_cast<s64>(result);
 }
 
+// 1 when b is not above 0, else a raised to the smallest whole number not below b.
 double FloatingPower(double a, double b) {
     if (!(b > 0)) return 1.0;
     double times = std::ceil(b);
@@ -83,86 +87,98 @@ Op Classify(std::string_view op) {
     return Op::None;
 }
 
-int IntegerMath(vtclInterp *in, Op op, const char *name, int count, char **operands) {
-    // Operands that do not read keep the value in hand.
-    s64 a = 0;
-    s64 b = 0;
-    vtclToINT64(operands[0], &a);
-    vtclToINT64(operands[1], &b);
-    const bool two = count == 2;
-    switch (op) {
-    case Op::Add:
-    case Op::Sub:
-    case Op::Mul:
-    case Op::And:
-    case Op::Or: {
-        s64 value = b;
-        s64 total = op == Op::Add ? WrapAdd(a, b) : op == Op::Sub ? WrapSub(a, b) : WrapMul(a, b);
-        bool all = a != 0 && b != 0;
-        bool any = a != 0 || b != 0;
-        for (int i = 2; i < count; i++) {
-            vtclToINT64(operands[i], &value);
-            total = op == Op::Add ? WrapAdd(total, value) : op == Op::Sub ? WrapSub(total, value) : WrapMul(total, value);
-            all = all && value != 0;
-            any = any || value != 0;
-        }
-        if (op == Op::And) return SetInteger(in, all ? 1 : 0);
-        if (op == Op::Or) return SetInteger(in, any ? 1 : 0);
-        return SetInteger(in, total);
-    }
-    case Op::Div:
-        if (b == 0 || !two) return vtclErr(in, "divide by zero");
-        if (a == std::numeric_limits<s64>::min() && b == -1) return SetInteger(in, a);
-        return SetInteger(in, a / b);
-    case Op::Mod:
-        if (b == 0 || !two || b == -1) return SetInteger(in, 0);
-        return SetInteger(in, a % b);
-    default:
-        break;
-    }
-    if (!two) return vtclWrongArgs(in, name);
-    switch (op) {
-    case Op::Pow: return SetInteger(in, IntegerPower(a, b));
-    case Op::Eq: return SetInteger(in, a == b);
-    case Op::Ne: return SetInteger(in, a != b);
-    case Op::Lt: return SetInteger(in, a < b);
-    case Op::Le: return SetInteger(in, a <= b);
-    case Op::Gt: return SetInteger(in, a > b);
-    case Op::Ge: return SetInteger(in, a >= b);
-    case Op::BitAnd: return SetInteger(in, a & b);
-    case Op::BitOr: return SetInteger(in, a | b);
-    case Op::Shl: return SetInteger(in, static_cast<s64>(static_cast<u64>(a) << (b & 63)));
-    case Op::Shr: return SetInteger(in, a >> (b & 63));
-    case Op::Not: return SetInteger(in, a == 0);
-    default: return VTCL_OK;
-    }
-}
+bool IsBitOperation(Op op) { return op == Op::BitAnd || op == Op::BitOr || op == Op::Shl || op == Op::Shr; }
 
-int FloatingMath(vtclInterp *in, Op op, const char *name, int count, char **operands) {
-    double a = std::strtod(operands[0], nullptr);
-    double b = std::strtod(operands[1], nullptr);
+int IntegerMath(vtclInterp *in, Op op, const char *name, int count, char **operands) {
+    // "!" looks at its first operand only.
+    const int used = op == Op::Not ? 1 : count;
+    std::vector<s64> v(static_cast<size_t>(count), 0);
+    for (int i = 0; i < used; i++) {
+        if (vtclGetInt(in, operands[i], &v[static_cast<size_t>(i)]) != VTCL_OK) return VTCL_ERR;
+    }
+    const s64 a = v[0];
+    const s64 b = v[1];
     const bool two = count == 2;
     switch (op) {
     case Op::Add:
     case Op::Sub:
     case Op::Mul: {
-        double total = op == Op::Add ? a + b : op == Op::Sub ? a - b : a * b;
-        for (int i = 2; i < count; i++) {
-            double value = std::strtod(operands[i], nullptr);
+        s64 total = a;
+        for (int i = 1; i < count; i++) {
+            s64 value = v[static_cast<size_t>(i)];
+            total = op == Op::Add ? WrapAdd(total, value) : op == Op::Sub ? WrapSub(total, value) : WrapMul(total, value);
+        }
+        return vtclSetIntResult(in, total);
+    }
+    case Op::And:
+    case Op::Or: {
+        bool all = true;
+        bool any = false;
+        for (s64 value : v) {
+            all = all && value != 0;
+            any = any || value != 0;
+        }
+        return vtclSetIntResult(in, (op == Op::And ? all : any) ? 1 : 0);
+    }
+    case Op::Div:
+    case Op::Mod:
+        if (b == 0 || !two) return vtclErr(in, "divide by zero");
+        if (b == -1) return vtclSetIntResult(in, op == Op::Div ? WrapNeg(a) : 0);
+        return vtclSetIntResult(in, op == Op::Div ? a / b : a % b);
+    default:
+        break;
+    }
+    if (!two) return vtclWrongArgs(in, name);
+    switch (op) {
+    case Op::Pow: return vtclSetIntResult(in, IntegerPower(a, b));
+    case Op::Eq: return vtclSetIntResult(in, a == b);
+    case Op::Ne: return vtclSetIntResult(in, a != b);
+    case Op::Lt: return vtclSetIntResult(in, a < b);
+    case Op::Le: return vtclSetIntResult(in, a <= b);
+    case Op::Gt: return vtclSetIntResult(in, a > b);
+    case Op::Ge: return vtclSetIntResult(in, a >= b);
+    case Op::BitAnd: return vtclSetIntResult(in, a & b);
+    case Op::BitOr: return vtclSetIntResult(in, a | b);
+    case Op::Shl: return vtclSetIntResult(in, static_cast<s64>(static_cast<u64>(a) << (b & 63)));
+    case Op::Shr: return vtclSetIntResult(in, a >> (b & 63));
+    case Op::Not: return vtclSetIntResult(in, a == 0);
+    default: return VTCL_OK;
+    }
+}
+
+int FloatingMath(vtclInterp *in, Op op, const char *name, int count, char **operands) {
+    const int used = op == Op::Not ? 1 : count;
+    std::vector<double> v(static_cast<size_t>(count), 0.0);
+    for (int i = 0; i < used; i++) {
+        if (vtclGetDouble(in, operands[i], &v[static_cast<size_t>(i)]) != VTCL_OK) return VTCL_ERR;
+    }
+    const double a = v[0];
+    const double b = v[1];
+    const bool two = count == 2;
+    switch (op) {
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul: {
+        double total = a;
+        for (int i = 1; i < count; i++) {
+            double value = v[static_cast<size_t>(i)];
             total = op == Op::Add ? total + value : op == Op::Sub ? total - value : total * value;
         }
         return SetFloating(in, total);
     }
+    case Op::And:
+    case Op::Or: {
+        bool all = true;
+        bool any = false;
+        for (double value : v) {
+            all = all && value != 0;
+            any = any || value != 0;
+        }
+        return SetFloatingTruth(in, op == Op::And ? all : any);
+    }
     case Op::Div:
         if (b == 0 || !two) return vtclErr(in, "divide by zero");
         return SetFloating(in, a / b);
-    case Op::And:
-    case Op::Or:
-    case Op::BitAnd:
-    case Op::BitOr:
-    case Op::Shl:
-    case Op::Shr:
-        return SetFloatingTruth(in, false);
     case Op::Not:
         return SetFloatingTruth(in, a == 0);
     default:
@@ -171,7 +187,9 @@ int FloatingMath(vtclInterp *in, Op op, const char *name, int count, char **oper
     if (!two) return vtclWrongArgs(in, name);
     switch (op) {
     case Op::Pow: return SetFloating(in, FloatingPower(a, b));
-    case Op::Mod: return SetFloating(in, std::fmod(a, b));
+    case Op::Mod:
+        if (b == 0) return vtclErr(in, "divide by zero");
+        return SetFloating(in, std::fmod(a, b));
     case Op::Eq: return SetFloatingTruth(in, a == b);
     case Op::Ne: return SetFloatingTruth(in, a != b);
     case Op::Lt: return SetFloatingTruth(in, a < b);
@@ -182,34 +200,61 @@ int FloatingMath(vtclInterp *in, Op op, const char *name, int count, char **oper
     }
 }
 
+// The words of a braced EXPR operand: its list elements, a whole element
+// "$NAME" (or "${NAME}") standing for the variable's value. Nothing else is
+// substituted and nothing runs.
+int ExpressionWords(vtclInterp *in, std::string_view text, std::vector<std::string> *words) {
+    std::string element;
+    while (vtclParseList(text, element)) {
+        if (element.size() > 1 && element[0] == '$') {
+            std::string_view name = std::string_view(element).substr(1);
+            if (name.size() >= 2 && name.front() == '{' && name.back() == '}') name = name.substr(1, name.size() - 2);
+            const std::string *value = vtclVarValue(in, vtclGetVar2(in, name, 0));
+            if (!value) return vtclErr1(in, "can't read \"%s\": no such variable", name);
+            words->push_back(*value);
+        } else {
+            words->push_back(element);
+        }
+    }
+    return VTCL_OK;
+}
+
+// Runs op a b c ... for the infix words a op b op c ...
+int RunInfix(vtclInterp *in, int count, char **words) {
+    if (count % 2 == 0) return vtclUsage(in, "expr int1 op int2 ...");
+    for (int i = 3; i < count; i += 2) {
+        if (std::strcmp(words[i], words[1]) != 0) return vtclErr(in, "need equal operators");
+    }
+    std::vector<char *> argv;
+    argv.push_back(words[1]);
+    for (int i = 0; i < count; i += 2) argv.push_back(words[i]);
+    argv.push_back(nullptr);
+    vtclCommandEntry *entry = vtclGetCmd(in, words[1]);
+    if (!entry) return vtclInvalidCommand(in, words[1]);
+    return vtclCallCommand(in, entry, static_cast<int>(argv.size()) - 1, argv.data(), nullptr);
+}
+
 } // namespace
 
 int vtcl_Math(vtclInterp *in, int argc, char **argv, void *) {
     if (argc < 3) return VTCL_OK;
     Op op = Classify(argv[0]);
-    bool floating = SelectsFloatingMode(argv[1]) || SelectsFloatingMode(argv[2]);
+    bool floating = !IsBitOperation(op) && (SelectsFloatingMode(argv[1]) || SelectsFloatingMode(argv[2]));
     return floating ? FloatingMath(in, op, argv[0], argc - 1, argv + 1) : IntegerMath(in, op, argv[0], argc - 1, argv + 1);
 }
 
-// The operands are handed to the operator command as they are; they are not
-// read again as script text.
+// The operands go to the operator command as they are; they are never read
+// again as script text.
 int vtcl_expr(vtclInterp *in, int argc, char **argv, void *) {
     if (argc % 2 != 0) return vtclUsage(in, "expr int1 op int2 ...");
-    if (argc == 2) {
-        if (!std::strchr(argv[1], ' ')) return vtclSetResult(in, argv[1]);
-        std::string script = std::string("EXPR ") + argv[1];
-        return vtclEval2(in, std::string_view(script), 1);
-    }
-    for (int i = 4; i < argc; i += 2) {
-        if (std::strcmp(argv[i], argv[2]) != 0) return vtclErr(in, "need equal operators");
-    }
-    std::vector<char *> words;
-    words.push_back(argv[2]);
-    for (int i = 1; i < argc; i += 2) words.push_back(argv[i]);
-    words.push_back(nullptr);
-    vtclCommandEntry *entry = vtclGetCmd(in, argv[2]);
-    if (!entry) return vtclInvalidCommand(in, argv[2]);
-    return vtclCallCommand(in, entry, static_cast<int>(words.size()) - 1, words.data(), nullptr);
+    if (argc > 2) return RunInfix(in, argc - 1, argv + 1);
+    if (!std::strchr(argv[1], ' ')) return vtclSetResult(in, argv[1]);
+    std::vector<std::string> words;
+    if (ExpressionWords(in, argv[1], &words) != VTCL_OK) return VTCL_ERR;
+    if (words.size() == 1) return vtclSetResult(in, words[0]);
+    std::vector<char *> pointers;
+    for (std::string &word : words) pointers.push_back(word.data());
+    return RunInfix(in, static_cast<int>(pointers.size()), pointers.data());
 }
 
 int vtcl_incr(vtclInterp *in, int argc, char **argv, void *) {
@@ -219,13 +264,100 @@ int vtcl_incr(vtclInterp *in, int argc, char **argv, void *) {
     if (!holder) return vtclSetResult(in, "0");
     s64 value = 0;
     s64 increment = 1;
-    vtclToINT64(holder->value, &value);
-    if (argc == 3) vtclToINT64(argv[2], &increment);
-    s64 sum = static_cast<s64>(static_cast<u64>(value) + static_cast<u64>(increment));
-    if (sum == std::numeric_limits<s64>::max()) return vtclSetResult(in, std::string(holder->value));
-    char text[16];
-    auto end = std::to_chars(text, text + sizeof(text), static_cast<s32>(static_cast<u32>(static_cast<u64>(sum)))).ptr;
-    std::string_view written(text, static_cast<size_t>(end - text));
-    vtclAssignVar(in, holder, written);
-    return vtclSetResult(in, written);
+    if (vtclGetInt(in, holder->value, &value) != VTCL_OK) return VTCL_ERR;
+    if (argc == 3 && vtclGetInt(in, argv[2], &increment) != VTCL_OK) return VTCL_ERR;
+    vtclSetIntResult(in, WrapAdd(value, increment));
+    vtclAssignVar(in, holder, in->result);
+    return VTCL_OK;
 }
+
+int vtcl_abs(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 2) return vtclUsage(in, "abs int");
+    s64 value = 0;
+    if (vtclGetInt(in, argv[1], &value) != VTCL_OK) return VTCL_ERR;
+    return vtclSetIntResult(in, value < 0 ? WrapNeg(value) : value);
+}
+
+int vtcl_hex(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 2) return vtclUsage(in, "hex int");
+    s64 value = 0;
+    if (vtclGetInt(in, argv[1], &value) != VTCL_OK) return VTCL_ERR;
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%x", static_cast<unsigned>(static_cast<u64>(value) & 0xFFFFFFFFu));
+    return vtclSetResult(in, text);
+}
+
+namespace {
+
+// One floating operand through a function; 0.000000 for other word counts.
+int UnaryFloating(vtclInterp *in, int argc, char **argv, double (*function)(double)) {
+    if (argc != 2) return vtclSetResult(in, "0.000000");
+    double x = 0;
+    if (vtclGetDouble(in, argv[1], &x) != VTCL_OK) return VTCL_ERR;
+    return vtclSetFmtResultDouble(in, "%f", function(x));
+}
+
+int BinaryFloating(vtclInterp *in, int argc, char **argv, double (*function)(double, double)) {
+    if (argc != 3) return vtclSetResult(in, "0.000000");
+    double x = 0;
+    double y = 0;
+    if (vtclGetDouble(in, argv[1], &x) != VTCL_OK || vtclGetDouble(in, argv[2], &y) != VTCL_OK) return VTCL_ERR;
+    return vtclSetFmtResultDouble(in, "%f", function(x, y));
+}
+
+double Exp(double x) { return std::exp(x); }
+double Floor(double x) { return std::floor(x); }
+double Log10(double x) { return std::log10(x); }
+double Fmod(double x, double y) { return std::fmod(x, y); }
+double Pow(double x, double y) { return std::pow(x, y); }
+
+} // namespace
+
+int vtcl_exp(vtclInterp *in, int argc, char **argv, void *) { return UnaryFloating(in, argc, argv, Exp); }
+int vtcl_floor(vtclInterp *in, int argc, char **argv, void *) { return UnaryFloating(in, argc, argv, Floor); }
+int vtcl_log10(vtclInterp *in, int argc, char **argv, void *) { return UnaryFloating(in, argc, argv, Log10); }
+int vtcl_fmod(vtclInterp *in, int argc, char **argv, void *) { return BinaryFloating(in, argc, argv, Fmod); }
+int vtcl_pow(vtclInterp *in, int argc, char **argv, void *) { return BinaryFloating(in, argc, argv, Pow); }
+
+int vtcl_rand(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 2) return vtclUsage(in, "rand n (returns a random integer 0..<n)");
+    s64 wide = 0;
+    if (vtclGetInt(in, argv[1], &wide) != VTCL_OK) return VTCL_ERR;
+    const s32 n = static_cast<s32>(static_cast<u32>(static_cast<u64>(wide)));
+    const int value = std::rand();
+    return vtclSetIntResult(in, n == 0 ? value : value % n);
+}
+
+int vtcl_scan(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 3 && argc != 4) return vtclUsage(in, "scan string formatString ?varName?");
+    const std::string_view format = argv[2];
+    if (format.size() != 2 || format[0] != '%') return vtclErr1(in, "bad format %s", format);
+    const char letter = format[1];
+    const char *text = argv[1];
+    s64 value = 0;
+    if (letter == 'C' || letter == 'c') {
+        value = static_cast<unsigned char>(text[0]);
+    } else {
+        int base = 0;
+        if (letter == 'D' || letter == 'd') base = 10;
+        if (letter == 'O' || letter == 'o') base = 8;
+        if (letter == 'X' || letter == 'x') base = 16;
+        if (base == 0 || text[0] == '\0') return vtclErr1(in, "bad format %s", format);
+        char *end = nullptr;
+        errno = 0;
+        long long number = std::strtoll(text, &end, base);
+        // The whole text must read, into 32 bits (octal and hexadecimal as unsigned).
+        const long long low = std::numeric_limits<s32>::min();
+        const long long high = base == 10 ? std::numeric_limits<s32>::max() : std::numeric_limits<u32>::max();
+        if (errno != 0 || *end != '\0' || number < low || number > high) return vtclErr1(in, "bad format %s", format);
+        value = static_cast<s32>(static_cast<u32>(static_cast<u64>(number)));
+    }
+    if (argc == 3) return vtclSetIntResult(in, value);
+    char number[24];
+    std::snprintf(number, sizeof(number), "%lld", static_cast<long long>(value));
+    if (vtclSetVar2(in, argv[3], number, 0) != VTCL_OK) return VTCL_ERR;
+    return vtclSetResult(in, "1");
+}
+
+// Formatting with a caller's text as the format is not offered: FORMAT does nothing.
+int vtcl_format(vtclInterp *in, int, char **, void *) { return vtclSetResult(in, ""); }

@@ -1,15 +1,21 @@
 // The interpreter's text rules: writing and reading list texts, the number
 // rule and the pattern rule.
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "vtcl.h"
 
 namespace {
 
+// Empty elements and elements holding a blank are braced; so are elements
+// that begin with a brace or hold a double quote, which would otherwise not
+// read back as they were written.
 bool NeedsBraces(std::string_view element) {
-    return element.empty() || element.find(' ') != std::string_view::npos;
+    return element.empty() || element.find_first_of(" \"") != std::string_view::npos || element.front() == '{';
 }
 
 } // namespace
@@ -92,21 +98,62 @@ bool vtclIsInt(std::string_view text) {
     return true;
 }
 
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+// The whole text must be the number: a decimal number that fits 64 bits, or
+// up to 16 hexadecimal digits (with an optional sign and "0x"), whose value
+// is taken modulo 2^64. Blanks around it are allowed.
 bool vtclToINT64(std::string_view text, s64 *value) {
+    text = TrimBlanks(text);
+    if (text.empty()) return false;
     if (vtclIsInt(text)) {
-        bool negative = !text.empty() && text[0] == '-';
-        u64 number = 0;  // wraps on overflow instead of being undefined
-        for (size_t i = negative ? 1 : 0; i < text.size(); i++) number = number * 10 + static_cast<u64>(text[i] - '0');
+        bool negative = text[0] == '-';
+        std::string_view digits = text.substr(negative ? 1 : 0);
+        if (digits.empty()) return false;
+        const u64 limit = negative ? (1ull << 63) : (1ull << 63) - 1;
+        u64 number = 0;
+        for (char c : digits) {
+            u64 digit = static_cast<u64>(c - '0');
+            if (number > (limit - digit) / 10) return false;
+            number = number * 10 + digit;
+        }
         *value = static_cast<s64>(negative ? 0 - number : number);
         return true;
     }
-    char buffer[64];
-    if (text.size() >= sizeof(buffer)) return false;
-    std::memcpy(buffer, text.data(), text.size());
-    buffer[text.size()] = '\0';
-    unsigned long number = 0;
-    if (std::sscanf(buffer, "%lx", &number) != 1) return false;
-    *value = static_cast<s64>(number);
+    bool negative = false;
+    if (text[0] == '-' || text[0] == '+') {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (text.empty()) return false;
+    u64 number = 0;
+    int significant = 0;
+    for (char c : text) {
+        int digit = HexDigit(c);
+        if (digit < 0) return false;
+        if (number != 0 || digit != 0) significant++;
+        if (significant > 16) return false;
+        number = number << 4 | static_cast<u64>(digit);
+    }
+    *value = static_cast<s64>(negative ? 0 - number : number);
     return true;
 }
 
@@ -114,6 +161,50 @@ s64 vtclToINT64(std::string_view text) {
     s64 value = 0;
     vtclToINT64(text, &value);
     return value;
+}
+
+int vtclGetInt(vtclInterp *interp, std::string_view text, s64 *value) {
+    if (vtclToINT64(text, value)) return VTCL_OK;
+    return vtclErr1(interp, "expected integer but got \"%s\"", text);
+}
+
+int vtclGetInt32(vtclInterp *interp, std::string_view text, s32 *value) {
+    s64 wide = 0;
+    if (vtclGetInt(interp, text, &wide) != VTCL_OK) return VTCL_ERR;
+    if (wide < INT32_MIN || wide > INT32_MAX) return vtclErr1(interp, "integer value too large to represent: \"%s\"", text);
+    *value = static_cast<s32>(wide);
+    return VTCL_OK;
+}
+
+int vtclGetIndex(vtclInterp *interp, std::string_view text, s64 last, s64 *index) {
+    if (TrimBlanks(text) == "END") {
+        *index = last;
+        return VTCL_OK;
+    }
+    return vtclGetInt(interp, text, index);
+}
+
+bool vtclToDouble(std::string_view text, double *value) {
+    std::string_view trimmed = TrimBlanks(text);
+    if (!trimmed.empty()) {
+        std::string copy(trimmed);
+        char *end = nullptr;
+        double number = std::strtod(copy.c_str(), &end);
+        if (end == copy.c_str() + copy.size()) {
+            *value = number;
+            return true;
+        }
+    }
+    // A hexadecimal integer without "0x" reads by the number rule.
+    s64 integer = 0;
+    if (!vtclToINT64(text, &integer)) return false;
+    *value = static_cast<double>(integer);
+    return true;
+}
+
+int vtclGetDouble(vtclInterp *interp, std::string_view text, double *value) {
+    if (vtclToDouble(text, value)) return VTCL_OK;
+    return vtclErr1(interp, "expected floating-point number but got \"%s\"", text);
 }
 
 bool vtclWildEq(std::string_view pattern, std::string_view text, size_t length) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "io_controller.h"
 #include "vtcl.h"
@@ -53,6 +54,13 @@ public:
     int sends = 0;
 };
 
+// One script with the status and result it must give.
+struct ScriptCase {
+    const char *script;
+    int status;
+    const char *result;
+};
+
 // An interpreter wired to a controller holding one recording channel.
 class InterpreterTest : public ::testing::Test {
 protected:
@@ -76,6 +84,15 @@ protected:
         int status = Eval(script);
         EXPECT_EQ(status, expected) << script << " -> " << in->result;
         return in->result;
+    }
+    // Runs each case with a stale result in place, so a command that leaves
+    // the result as it was shows.
+    void RunCases(const std::vector<ScriptCase> &cases) {
+        for (const ScriptCase &c : cases) {
+            in->result = "stale";
+            EXPECT_EQ(Eval(c.script), c.status) << c.script << " -> " << in->result;
+            EXPECT_EQ(in->result, c.result) << c.script;
+        }
     }
     std::string Var(const std::string &name) {
         const std::string *value = vtclVarValue(in, vtclGetVar2(in, name, 0));

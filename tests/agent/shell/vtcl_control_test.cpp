@@ -200,9 +200,13 @@ TEST_F(VtclControl, UplevelRunsInTheCallersFrame) {
 TEST_F(VtclControl, ConditionOperandsAreNotRunAsScript) {
     vtclRegisterCmd(in, "BOOM", Boom, nullptr);
     boomCalls = 0;
-    Run("SET X {[BOOM]}; IF {$X == 1} {SET R T} ELSE {SET R F}");
-    EXPECT_EQ(Var("R"), "F");
-    Run("SET Y {[BOOM]}; EXPR $Y + 1");
+    // The operand is data: it is not a number, and it never runs.
+    EXPECT_EQ(Run("SET X {[BOOM]}; IF {$X == 1} {SET R T} ELSE {SET R F}", VTCL_ERR),
+              "expected integer but got \"[BOOM]\"");
+    EXPECT_EQ(Var("R"), "<missing>");
+    EXPECT_EQ(Run("SET Y {[BOOM]}; EXPR $Y + 1", VTCL_ERR), "expected integer but got \"[BOOM]\"");
+    EXPECT_EQ(Run("SET Y {[BOOM] + 1}; EXPR $Y", VTCL_ERR), "expected integer but got \"[BOOM]\"");
+    EXPECT_EQ(Run("SET Y {1 + 1; BOOM}; EXPR $Y", VTCL_ERR), "wrong # args: should be \"expr int1 op int2 ...\"");
     EXPECT_EQ(boomCalls, 0);
     Run("IF {!0} {SET R NOT}");
     EXPECT_EQ(Var("R"), "NOT");
@@ -226,9 +230,9 @@ TEST_F(VtclControl, Operators) {
         const char *result;
     } cases[] = {
         {"+ 1 2 3", 0, "6"},        {"- 10 1 2", 0, "7"},        {"+ 1.5 1", 0, "2.500000"},
-        {"+ 1 2.5", 0, "3.500000"}, {"+ 1 1 2.5", 0, "4"},       {"/ 7 2", 0, "3"},
-        {"/ 7 0", 1, "divide by zero"}, {"% 7 0", 0, "0"},       {"< 1 2", 0, "1"},
-        {"< 1.0 2", 0, "1.000000"}, {"&& 1 1.0", 0, "0.000000"}, {"EXPR 1 + 2 + 3", 0, "6"},
+        {"+ 1 2.5", 0, "3.500000"}, {"+ 1 1 2.5", 1, "expected integer but got \"2.5\""}, {"/ 7 2", 0, "3"},
+        {"/ 7 0", 1, "divide by zero"}, {"% 7 0", 1, "divide by zero"},       {"< 1 2", 0, "1"},
+        {"< 1.0 2", 0, "1.000000"}, {"&& 1 1.0", 0, "1.000000"}, {"EXPR 1 + 2 + 3", 0, "6"},
         {"EXPR 1 + 2 * 3", 1, "need equal operators"}, {"EXPR 5", 0, "5"},   {"EXPR {2 * 4}", 0, "8"},
         {"- 1.5 3", 0, "-1.500000"}, {"** 2 10", 0, "1024"},     {"** 2 0", 0, "1"},
         {"<< 1 65", 0, "2"},        {">> -8 1", 0, "-4"},        {"! 0 0", 0, "1"},
@@ -249,7 +253,9 @@ TEST_F(VtclControl, IncrAndLists) {
     EXPECT_EQ(Run("INCR MISSING"), "0");
     EXPECT_EQ(Var("MISSING"), "<missing>");
     Run("SET W 2147483647; INCR W");
-    EXPECT_EQ(Var("W"), "-2147483648");
+    EXPECT_EQ(Var("W"), "2147483648");
+    Run("SET W 9223372036854775807; INCR W");
+    EXPECT_EQ(Var("W"), "-9223372036854775808");
     Run("SET L {}; LAPPEND L A {B C} {}");
     EXPECT_EQ(Var("L"), "A {B C} {}");
     EXPECT_EQ(Run("LLENGTH $L"), "3");

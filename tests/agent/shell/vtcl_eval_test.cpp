@@ -1,5 +1,6 @@
 // Evaluation: words and substitution, the adapter selector, unknown commands,
 // limits, mode 0, the list text, the number rule and the pattern rule.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -168,8 +169,15 @@ TEST(VtclWithoutInterpreter, OnlyReportsUnknownCommands) {
 
 TEST(VtclListText, WritingAndReading) {
     std::string list;
-    for (const char *element : {"A B", "C", "", "{D}"}) LAPPEND(list, element);
-    EXPECT_EQ(list, "{A B} C {} {D}");
+    const std::vector<std::string> written = {"A B", "C", "", "{D}", "E\"F", "{G"};
+    for (const std::string &element : written) LAPPEND(list, element);
+    EXPECT_EQ(list, "{A B} C {} {{D}} {E\"F} {{G}");
+    std::string_view back = list;
+    std::string element;
+    for (const std::string &expected : std::vector<std::string>(written.begin(), written.end() - 1)) {
+        ASSERT_TRUE(vtclParseList(back, element));
+        EXPECT_EQ(element, expected);
+    }
     struct Case {
         const char *list;
         std::vector<std::string> elements;
@@ -185,7 +193,6 @@ TEST(VtclListText, WritingAndReading) {
     };
     for (const Case &c : cases) {
         std::string_view rest = c.list;
-        std::string element;
         std::vector<std::string> elements;
         while (vtclParseList(rest, element)) elements.push_back(element);
         EXPECT_EQ(elements, c.elements) << c.list;
@@ -213,8 +220,13 @@ TEST(VtclNumbers, TheNumberRule) {
         s64 value;
     } cases[] = {
         {"17", true, 17},        {"-17", true, -17},     {"0X10", true, 16}, {"10A", true, 0x10A},
-        {"FF", true, 255},       {"-", true, 0},         {"", true, 0},      {"ZZ", false, 99},
-        {"99999999999999999999", true, static_cast<s64>(7766279631452241919ull)},
+        {"FF", true, 255},       {"12ABC", true, 0x12ABC}, {" 12 ", true, 12}, {"-0X10", true, -16},
+        {"FFFFFFFFFFFFFFFF", true, -1}, {"-9223372036854775808", true, INT64_MIN},
+        {"9223372036854775807", true, INT64_MAX},
+        // Texts that are not entirely a number do not read.
+        {"-", false, 99},        {"", false, 99},        {"ZZ", false, 99},  {"12XYZ", false, 99},
+        {"1.5", false, 99},      {"0X", false, 99},      {"1 2", false, 99}, {"9223372036854775808", false, 99},
+        {"99999999999999999999", false, 99}, {"10000000000000000F", false, 99},
     };
     for (const Case &c : cases) {
         s64 value = 99;

@@ -1,0 +1,32 @@
+// Adapter selectors and IEEE test-mode family names.
+#include "adapter_selection.h"
+
+AdapterSelector ParseAdapterSelector(const void *selector) {
+    AdapterSelector result;
+    const char *text = static_cast<const char *>(selector);
+    if (!text || !*text) return result;
+    u64 number = 0;
+    for (const char *p = text; *p; p++) {
+        if (*p < '0' || *p > '9' || number > 0xFFFFFFFFull) {
+            result.kind = AdapterSelectorKind::Invalid;
+            return result;
+        }
+        number = number * 10 + static_cast<u64>(*p - '0');
+    }
+    if (number > 0xFFFFFFFFull) {
+        result.kind = AdapterSelectorKind::Invalid;
+    } else if (number != 0) {
+        result.kind = AdapterSelectorKind::Number;
+        result.number = static_cast<u32>(number);
+    }
+    return result;
+}
+
+const char *getRunningTestModeName(u32 setting) {
+    if (setting >= 10 && setting <= 13) return "100M";
+    if (setting >= 16 && setting <= 19) return "G";
+    if (setting >= 20 && setting <= 29) return "XG";
+    if (setting >= 31 && setting <= 40) return "2P5G";
+    if (setting >= 42 && setting <= 51) return "5G";
+    return "NONE";
+}
