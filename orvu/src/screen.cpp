@@ -32,6 +32,7 @@ namespace {
 
 const ORVU_TERMINAL *g_terminal;
 int g_is_terminal = -1; // -1: not asked yet
+bool g_started;          // start-up took the terminal over
 
 // The collector: pending bytes and what the terminal is known to show while
 // one update is being built. Nothing is known at the start of an update, so
@@ -293,6 +294,7 @@ STATUS_CODE OrvuInitializeLibraryEx(u8 screen_mode, u8 full_screen)
     orvu::RefreshTerminal();
     orvu::ResetKeyInput();
 
+    orvu::g_started = false;
     if (!orvu::IsTerminal()) {
         if (!Global_InitializeGraphics)
             return ORVU_SUCCESS;
@@ -322,6 +324,7 @@ STATUS_CODE OrvuInitializeLibraryEx(u8 screen_mode, u8 full_screen)
     Global_TermType[sizeof(Global_TermType) - 1] = '\0';
     if (terminal.SetRawModes)
         terminal.SetRawModes(terminal.Context, Global_InitializeGraphics);
+    orvu::g_started = true;
     if (Global_InitializeGraphics) {
         OrvuShowCursor(0);
         _OrvuSetDefaultColorScheme();
@@ -341,10 +344,13 @@ STATUS_CODE OrvuExitLibrary(u8 reset)
 {
     if (ZelIsDebugFileOpen())
         ZelDebugPrintCloseFile();
-    if (!orvu::IsTerminal()) {
+    // Off a terminal, or after a start that did not take the terminal over,
+    // there is nothing to give back.
+    if (!orvu::IsTerminal() || !orvu::g_started) {
         orvu::FlushOutput();
         return ORVU_SUCCESS;
     }
+    orvu::g_started = false;
     {
         OutputBatch batch;
         if (Global_InitializeGraphics) {

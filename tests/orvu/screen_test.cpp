@@ -47,6 +47,10 @@ TEST_F(Screen, StartWhoseInputModesCannotBeReadLeavesTheTerminalUntouched)
     EXPECT_EQ(Start(1, 1), ORVU_INIT_FAILED);
     EXPECT_EQ(terminal.writes, 0u);
     EXPECT_EQ(terminal.raw_sets, 0u);
+    terminal.restores = 0;
+    EXPECT_EQ(OrvuExitLibrary(1), ORVU_SUCCESS);
+    EXPECT_EQ(terminal.writes, 0u) << "nothing to give back either";
+    EXPECT_EQ(terminal.restores, 0u);
 }
 
 TEST_F(Screen, FullScreenStartResetsTheTerminalAndGoesRaw)
