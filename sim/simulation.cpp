@@ -6,14 +6,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/bios_tables.h"
 #include "sim/topology.h"
 
 namespace zkt::sim {
 
 static std::unique_ptr<Simulation> g_simulation;
 
-Simulation::Simulation() : driver(clock, memory, machine, kernel), sysfs(machine)
+Simulation::Simulation()
+    : driver(clock, memory, machine, kernel), sysfs(machine), netdrivers(machine, clock),
+      host_sysfs(sysfs, netdrivers, firmware)
 {
+    bios::InstallDefaultFirmware(firmware);
     kernel.on_load = [this](const std::string &version) { driver.version_text = version; };
     kernel.on_unload = [this] { driver.DropState(); };
     kernel.references = [this] { return driver.reference_count(); };
@@ -39,7 +43,9 @@ static Simulation &Activate(std::unique_ptr<Simulation> simulation)
     zel::os::SetClock(&sim.clock);
     zel::os::SetDriverTransport(&sim.driver);
     zel::os::SetKernelPlatform(&sim.kernel);
-    zel::os::SetSysfs(&sim.sysfs);
+    zel::os::SetSysfs(&sim.host_sysfs);
+    zel::os::SetNetworkDriverTransport(&sim.netdrivers);
+    zel::os::SetFirmwareMemory(&sim.firmware);
     return sim;
 }
 
@@ -79,6 +85,8 @@ void Uninstall()
 {
     if (!g_simulation)
         return;
+    zel::os::SetFirmwareMemory(nullptr);
+    zel::os::SetNetworkDriverTransport(nullptr);
     zel::os::SetSysfs(nullptr);
     zel::os::SetKernelPlatform(nullptr);
     zel::os::SetDriverTransport(nullptr);

@@ -9,9 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "sim/bios_memory.h"
 #include "sim/kernel_driver.h"
 #include "sim/kernel_platform.h"
 #include "sim/machine.h"
+#include "sim/netdriver_host.h"
+#include "sim/netdriver_sysfs.h"
 #include "sim/physical_memory.h"
 #include "sim/sysfs.h"
 #include "sim/virtual_clock.h"
@@ -30,6 +33,11 @@ struct Simulation {
     SimulatedKernel kernel;
     SimulatedDriver driver;
     SimulatedSysfs sysfs;
+    // The OS network drivers, the firmware's memory and files, and the whole
+    // device file system the OS layer sees (sysfs with their parts on top).
+    NetDriverHost netdrivers;
+    SimulatedFirmware firmware;
+    HostSysfs host_sysfs;
 
     // The function at a location, null for an empty slot.
     SimFunction *Function(const std::string &location);

@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "netdriver.h"
 #include "zel_debug.h"
 #include "zel_os.h"
 
@@ -379,6 +380,54 @@ void _ZelDebugPrintEnvInfo(void)
         const char *text = status == ZEL_SUCCESS ? version : ZelGetStatusCodeDescription(status);
         ZelMaskedDebugPrint(all, "     ZKT driver version : %s (%s)                   \n", text ? text : "",
                             _ZelIsZktDriverVersionCorrect() ? "CORRECT" : "INCORRECT");
+    }
+    // The OS network drivers' versions: the text, or why there is none.
+    struct BaseDriverLine {
+        u32 id;
+        const char *format;
+    };
+    auto print_version = [all](const BaseDriverLine &line) {
+        char version[64] = {};
+        const STATUS_CODE status = ZelGetBaseDriverVersionById(line.id, version, sizeof(version));
+        const char *reason = ZelGetStatusCodeDescription(status);
+        ZelMaskedDebugPrint(all, line.format, status == ZEL_SUCCESS ? version : reason ? reason : "");
+        return status == ZEL_SUCCESS;
+    };
+    static const BaseDriverLine kDrivers[] = {
+        {ZEL_BASE_DRIVER_ID_40_GIGABIT, "     ULVO      Version   : %s                      \n"},
+        {ZEL_BASE_DRIVER_ID_10_GIGABIT, "     DULME     Version   : %s                      \n"},
+        {ZEL_BASE_DRIVER_ID_GIGABIT, "     PYRK       Version   : %s                      \n"},
+        {ZEL_BASE_DRIVER_ID_100_GIGABIT, "     OZUK       Version   : %s                      \n"},
+    };
+    static const BaseDriverLine kHypervisorDrivers[] = {
+        {ZEL_BASE_DRIVER_ID_40_GIGABIT_ENS, "     ULVO-ENS  Version   : %s                      \n"},
+        {ZEL_BASE_DRIVER_ID_10_GIGABIT_ENS, "     DULME-ENS Version   : %s                      \n"},
+    };
+    static const BaseDriverLine kLegacyDrivers[] = {
+        {ZEL_BASE_DRIVER_ID_LEGACY_40_GIGABIT, "     ULVO  Legacy Version: %s                      \n"},
+        {ZEL_BASE_DRIVER_ID_LEGACY_10_GIGABIT, "     DULME Legacy Version: %s                      \n"},
+        {ZEL_BASE_DRIVER_ID_LEGACY_GIGABIT, "     PYRK   Legacy Version: %s                      \n"},
+        {ZEL_BASE_DRIVER_ID_LEGACY_100_GIGABIT, "     OZUK   Legacy Version: %s                      \n"},
+    };
+    for (const BaseDriverLine &line : kDrivers)
+        print_version(line);
+    if (os_type == 17 || os_type == 18) {
+        for (const BaseDriverLine &line : kHypervisorDrivers)
+            print_version(line);
+    }
+    u32 mask = 0;
+    if (_ZelCheckSystemVariableForDebugMask(&mask)) {
+        bool any = false;
+        for (const BaseDriverLine &line : kLegacyDrivers) {
+            char version[64] = {};
+            any = ZelGetBaseDriverVersionById(line.id, version, sizeof(version)) == ZEL_SUCCESS || any;
+        }
+        if (any) {
+            for (const BaseDriverLine &line : kLegacyDrivers)
+                print_version(line);
+        } else {
+            ZelMaskedDebugPrint(all, "     Legacy drivers not available\n");
+        }
     }
     ZelMaskedDebugPrint(all, "==========================================\n");
 }

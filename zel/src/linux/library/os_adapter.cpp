@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "driver_request.h"
+#include "netdriver.h"
 #include "os_adapter.h"
 #include "os_driver.h"
 #include "zel_debug.h"
@@ -58,7 +59,13 @@ STATUS_CODE NothingToDisconnect(ADAPTER_STRUCTURE *)
 const zel::os::BaseDriverOperations kNoBaseDriver = {NoDriverName, NoInterface,        NotAvailable,
                                                      NotBound,     NoDriverToSwitch,   NoDriverToSwitch,
                                                      NoConnection, NothingToDisconnect};
-const zel::os::BaseDriverOperations *g_base_driver = &kNoBaseDriver;
+// Null: the OS network driver found through sysfs and its requests.
+const zel::os::BaseDriverOperations *g_installed = nullptr;
+
+const zel::os::BaseDriverOperations &BaseDriver()
+{
+    return g_installed ? *g_installed : zel::os::OsNetworkDriver();
+}
 
 const char *StatusText(STATUS_CODE status)
 {
@@ -97,7 +104,7 @@ const BaseDriverOperations &NoBaseDriver()
 
 void SetBaseDriverOperations(const BaseDriverOperations *operations)
 {
-    g_base_driver = operations ? operations : &kNoBaseDriver;
+    g_installed = operations;
 }
 
 } // namespace zel::os
@@ -141,8 +148,8 @@ STATUS_CODE _ZelOsSpecInitializeAdapterWithZktDriver(DEVICE_LOCATION location, Z
         if (!marked) {
             status = ZEL_ADAPTER_IN_USE;
         } else if (stop) {
-            if (has_interface && g_base_driver->is_available(&location)) {
-                status = g_base_driver->stop(adapter);
+            if (has_interface && BaseDriver().is_available(&location)) {
+                status = BaseDriver().stop(adapter);
                 stopped = status == ZEL_SUCCESS;
             } else {
                 ZelMaskedDebugPrint(kOsInit, "_ZelInitializeAdapterOs: Base driver not found, skipping stopping\n");
@@ -158,7 +165,7 @@ STATUS_CODE _ZelOsSpecInitializeAdapterWithZktDriver(DEVICE_LOCATION location, Z
             claimed = true;
             // Regions the OS network driver keeps stay its own at release.
             context->ResourcesRequested =
-                stop || !has_interface || !g_base_driver->is_bound(location, context->BaseDriverName);
+                stop || !has_interface || !BaseDriver().is_bound(location, context->BaseDriverName);
         }
     }
     if (status == ZEL_SUCCESS) {
@@ -181,7 +188,7 @@ STATUS_CODE _ZelOsSpecInitializeAdapterWithZktDriver(DEVICE_LOCATION location, Z
         _ZelMarkAdapterInUse(adapter, location, 0);
     context->InUse = 0;
     if (stopped)
-        g_base_driver->start(adapter);
+        BaseDriver().start(adapter);
     FreeKernelModeContext(context);
     return status;
 }
@@ -191,7 +198,7 @@ STATUS_CODE _ZelOsSpecInitializeAdapterInDriverlessMode(DEVICE_LOCATION location
 {
     if (!adapter || !device)
         return ZEL_INVALID_PARAMETER;
-    STATUS_CODE status = g_base_driver->connect(adapter);
+    STATUS_CODE status = BaseDriver().connect(adapter);
     const bool connected = status == ZEL_SUCCESS;
     if (!connected) {
         ZelMaskedDebugPrint(kOsInit, "_ZelOsSpecInitializeAdapterInDriverlessMode: Cannot connect to base driver\n");
@@ -208,7 +215,7 @@ STATUS_CODE _ZelOsSpecInitializeAdapterInDriverlessMode(DEVICE_LOCATION location
     }
     if (status != ZEL_SUCCESS) {
         if (connected)
-            g_base_driver->disconnect(adapter); // no socket outlives a failed open
+            BaseDriver().disconnect(adapter); // no socket outlives a failed open
         return status;
     }
     adapter->OsMode = connected ? ZEL_OS_MODE_DRIVERLESS : ZEL_OS_MODE_DRIVERLESS_ALONE;
@@ -231,12 +238,12 @@ STATUS_CODE _ZelInitializeAdapterOs(DEVICE_LOCATION location, ZEL_DEVICE *device
     } else if (auto *context = static_cast<DEVICE_CONTEXT *>(ZelAllocateMemory(sizeof(DEVICE_CONTEXT)))) {
         memset(context, 0, sizeof(*context));
         adapter->DeviceContext = context;
-        status = g_base_driver->find_name(location, context->BaseDriverName, sizeof(context->BaseDriverName));
+        status = BaseDriver().find_name(location, context->BaseDriverName, sizeof(context->BaseDriverName));
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kOsInit, "_ZelInitializeAdapterOs: Base driver name not found, error: %s\n",
                                 StatusText(status));
         } else {
-            status = g_base_driver->find_interface(location, context->BaseDriverName, context->InterfaceName);
+            status = BaseDriver().find_interface(location, context->BaseDriverName, context->InterfaceName);
             if (status != ZEL_SUCCESS)
                 ZelMaskedDebugPrint(kOsInit, "_ZelInitializeAdapterOs: Interface name not found, error: %s\n",
                                     StatusText(status));
@@ -288,7 +295,7 @@ STATUS_CODE _ZelOsSpecReleaseAdapterInDriverlessMode(ADAPTER_STRUCTURE *adapter)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (adapter->BaseDriverDescriptor > 0)
-        return g_base_driver->disconnect(adapter);
+        return BaseDriver().disconnect(adapter);
     return ZEL_SUCCESS;
 }
 
@@ -309,7 +316,7 @@ STATUS_CODE _ZelOsSpecReleaseAdapterInZktMode(ADAPTER_STRUCTURE *adapter)
     if (context->InUse == 1 && _ZelMarkAdapterInUse(adapter, adapter->Location, 0) == 0)
         ZelMaskedDebugPrint(kOs, "_ZelOsSpecReleaseAdapterInZktMode: Cannot mark device as not used\n");
     if ((adapter->InitFlags & ZEL_INIT_STOP_BASE_DRIVER) && context->BaseDriverName[0] != '\0') {
-        status = g_base_driver->start(adapter);
+        status = BaseDriver().start(adapter);
         if (status != ZEL_SUCCESS)
             ZelMaskedDebugPrint(kOs, "_ZelOsSpecReleaseAdapterInZktMode: Starting base driver failed! Status = %#x\n",
                                 status);

@@ -20,8 +20,9 @@ namespace zel::os {
 
 // What the adapter open needs of the OS network driver of a device: its name
 // and interface, whether it is bound, stopping and starting it, and the
-// driverless connection. The built-in operations find no network driver:
-// every open goes on without one.
+// driverless connection. Unless others are installed, the open uses the OS
+// network driver found through sysfs (OsNetworkDriver in netdriver.h);
+// NoBaseDriver() finds none, so every open goes on without one.
 struct BaseDriverOperations {
     STATUS_CODE (*find_name)(DEVICE_LOCATION location, char *name, u64 size);
     STATUS_CODE (*find_interface)(DEVICE_LOCATION location, const char *driver, char *interface_name);
@@ -34,7 +35,7 @@ struct BaseDriverOperations {
 };
 
 const BaseDriverOperations &NoBaseDriver();
-// Installs the operations the adapter open uses; null puts the built-in ones back.
+// Installs the operations the adapter open uses; null puts the OS network driver back.
 void SetBaseDriverOperations(const BaseDriverOperations *operations);
 
 } // namespace zel::os

@@ -108,6 +108,31 @@ public:
     virtual bool Accessible(const std::string &path, bool write) = 0;
 };
 
+// Requests to the OS network drivers: a datagram socket and the interface
+// requests sent on it (the driver's ethtool requests, the interface flags).
+// The real one is socket/ioctl/close.
+class NetworkDriverTransport {
+public:
+    virtual ~NetworkDriverTransport() = default;
+    // A descriptor greater than 0, or -1 with errno set.
+    virtual int Socket(int domain, int type, int protocol) = 0;
+    // One interface request record (16-byte interface name, then its
+    // argument) sent on the socket: 0, or -1 with errno set.
+    virtual int Ioctl(int descriptor, unsigned long request, void *interface_request) = 0;
+    virtual int Close(int descriptor) = 0;
+};
+
+// The physical memory that holds the platform firmware's tables, mapped for
+// reading only. The real one maps the memory device read-only.
+class FirmwareMemory {
+public:
+    virtual ~FirmwareMemory() = default;
+    // [physical, physical + length) readable from the address answered; null
+    // with errno set when the range cannot be mapped.
+    virtual const void *Map(u64 physical, u64 length) = 0;
+    virtual void Unmap(const void *address, u64 length) = 0;
+};
+
 Clock &RealClock();
 Clock &CurrentClock();
 // Installs a clock for the whole process; nullptr restores the real one.
@@ -124,6 +149,14 @@ void SetKernelPlatform(KernelPlatform *platform);
 Sysfs &RealSysfs();
 Sysfs &CurrentSysfs();
 void SetSysfs(Sysfs *sysfs);
+
+NetworkDriverTransport &RealNetworkDriverTransport();
+NetworkDriverTransport &CurrentNetworkDriverTransport();
+void SetNetworkDriverTransport(NetworkDriverTransport *transport);
+
+FirmwareMemory &RealFirmwareMemory();
+FirmwareMemory &CurrentFirmwareMemory();
+void SetFirmwareMemory(FirmwareMemory *memory);
 
 } // namespace zel::os
 

@@ -34,6 +34,19 @@ struct OsSettings {
     // Where the kernel's device file system is mounted; the PCI devices and
     // slots are found below it ("bus/pci/devices", "bus/pci/slots").
     std::string sysfs_root = "/sys";
+
+    // The module names of the OS network drivers, by base-driver id: 0 the
+    // gigabit, 1 the 10-gigabit, 3 the 40-gigabit and 5 the 100-gigabit driver.
+    std::string base_driver_gigabit = "pyrk";
+    std::string base_driver_10_gigabit = "dulme";
+    std::string base_driver_40_gigabit = "ulvo";
+    std::string base_driver_100_gigabit = "ozuk";
+    // Where the kernel's module files and their indexes are found (the
+    // kernel release is appended), for the versions of modules not loaded.
+    std::string modules_directory = "/lib/modules";
+
+    // The maker's OEM ID in the iSCSI boot firmware table (5 characters).
+    std::string ibft_oem_id = "CORVN";
 };
 
 OsSettings &Settings();

@@ -1,0 +1,329 @@
+// NVM requests through the OS network driver: the ethtool EEPROM read and
+// write records carrying the access word (device ID, write flags, transaction
+// code, flash module), the process-wide transaction flags that choose the
+// codes, the OS error to status mapping, the wrappers the flash code calls,
+// and the driver's capability query.
+#include <errno.h>
+#include <string.h>
+#include <sys/socket.h>
+
+#include <memory>
+
+#include "device_context.h"
+#include "netdriver.h"
+#include "netdriver_internal.h"
+#include "os_platform.h"
+#include "public_call.h"
+#include "zel_debug.h"
+#include "zel_pci.h"
+
+u8 Global_BaseDriverWriteTransaction = 0;
+u8 Global_BaseDriverReadTransaction = 0;
+u8 Global_BaseDriverCapabilityTransaction = 0;
+
+using namespace zel::os;
+
+namespace {
+
+constexpr u32 kFlash = ZEL_DEBUG_FLASH;
+constexpr u32 kOsInit = ZEL_DEBUG_OS | ZEL_DEBUG_INIT;
+constexpr u32 kRecordExtra = 19; // the header and three bytes more, as the drivers expect
+constexpr u32 kCapabilityLength = 16;
+constexpr u32 kCapabilityRetryMs = 100;
+constexpr u64 kCapabilityBusyLimitMs = 180000;
+
+// A request record: the header and its data bytes, zero-filled.
+struct Request {
+    explicit Request(u32 length)
+    {
+        if ((u64)length + kRecordExtra <= 0xFFFFFFFFull)
+            bytes = static_cast<u8 *>(ZelAllocateMemory(length + kRecordExtra));
+        if (bytes)
+            memset(bytes, 0, (size_t)length + kRecordExtra);
+    }
+    ~Request()
+    {
+        if (bytes)
+            ZelFreeMemory(bytes);
+    }
+    ZEL_EEPROM_REQUEST *header() { return reinterpret_cast<ZEL_EEPROM_REQUEST *>(bytes); }
+    u8 *data() { return bytes + sizeof(ZEL_EEPROM_REQUEST); }
+    u8 *bytes = nullptr;
+};
+
+const char *InterfaceOf(const ADAPTER_STRUCTURE &adapter)
+{
+    const auto *context = static_cast<const DEVICE_CONTEXT *>(adapter.DeviceContext);
+    return context ? context->InterfaceName : "";
+}
+
+// The checks every request through an adapter's connection starts with.
+STATUS_CODE CheckConnection(ADAPTER_HANDLE handle, ADAPTER_STRUCTURE **adapter)
+{
+    if (!_ZelIsHandleValid(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    *adapter = zel::core::Adapter(handle);
+    if ((*adapter)->BaseDriverDescriptor <= 0) {
+        ZelMaskedDebugPrint(kFlash, "Error: Invalid driver file descriptor.\n");
+        return ZEL_INVALID_DRIVER_HANDLE;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE NoRequestMemory()
+{
+    ZelMaskedDebugPrint(kFlash, "Error: Can not allocate memory for IOCTL call structure.\n");
+    return ZEL_RESOURCE_ALLOCATION_FAILED;
+}
+
+STATUS_CODE WrongTransaction()
+{
+    ZelMaskedDebugPrint(kFlash, "Error: Wrong IOCTL transaction type for current state.\n");
+    return ZEL_INVALID_PARAMETER;
+}
+
+} // namespace
+
+s32 _ZelOsIoctlAccessTypeTranslation(u32 access_type, u8 *transaction_flag)
+{
+    if (!transaction_flag)
+        return -1;
+    u8 &open = *transaction_flag;
+    switch (access_type) {
+    case 0:
+    case 1:
+        if (!open) {
+            open = 1;
+            return ZEL_NVM_FIRST;
+        }
+        return ZEL_NVM_CONTINUE;
+    case 2:
+        if (!open)
+            return ZEL_NVM_SINGLE;
+        open = 0;
+        return ZEL_NVM_LAST;
+    case 3:
+        return open ? -1 : (s32)ZEL_NVM_SINGLE;
+    case 4:
+        open = 0;
+        return ZEL_NVM_IMAGE;
+    case 5:
+        return open ? -1 : (s32)ZEL_NVM_ERASE;
+    case 6:
+        return ZEL_NVM_ANSWER;
+    case 7:
+    case 8:
+        return ZEL_NVM_COMMAND;
+    case 9:
+        return ZEL_NVM_FIRST;
+    default:
+        return -1;
+    }
+}
+
+STATUS_CODE _ZelOsSpecIoctlResultToZelErrorCode(int error_number, STATUS_CODE default_status)
+{
+    switch (error_number) {
+    case EPERM:
+    case EACCES:
+        return ZEL_FLASH_REGION_PROTECTED;
+    case ESRCH:
+        return ZEL_NOT_IMPLEMENTED;
+    case EBADF:
+    case ENOTTY:
+        return ZEL_INVALID_DRIVER_HANDLE;
+    case EAGAIN:
+    case EBUSY:
+        return ZEL_FLASH_BUSY;
+    case ENOMEM:
+        return ZEL_NOT_ENOUGH_SPACE;
+    case EFAULT:
+        return default_status;
+    case EINVAL:
+        return ZEL_INVALID_PARAMETER;
+    default:
+        return ZEL_PCI_IO_DRIVER_CALL_FAILED;
+    }
+}
+
+STATUS_CODE _ZelBaseDriverWriteFlash(ADAPTER_HANDLE handle, u32 access_type, u32 write_flags, u8 module, u32 offset,
+                                     const void *data, u32 length)
+{
+    ADAPTER_STRUCTURE *adapter = nullptr;
+    STATUS_CODE status = CheckConnection(handle, &adapter);
+    if (status != ZEL_SUCCESS)
+        return status;
+    Request request(length);
+    if (!request.bytes)
+        return NoRequestMemory();
+    const s32 transaction = _ZelOsIoctlAccessTypeTranslation(access_type, &Global_BaseDriverWriteTransaction);
+    if (transaction < 0)
+        return WrongTransaction();
+    ZEL_EEPROM_REQUEST *header = request.header();
+    header->Command = ZEL_ETHTOOL_SET_EEPROM;
+    header->Magic = ZEL_NVM_ACCESS_WORD(adapter->DeviceId, write_flags, (u32)transaction, module);
+    header->Offset = offset;
+    header->Length = length;
+    if (data && access_type != 5)
+        memcpy(request.data(), data, length);
+    const int error = SendEthtool(adapter->BaseDriverDescriptor, InterfaceOf(*adapter), request.bytes);
+    if (error != 0) {
+        status = _ZelOsSpecIoctlResultToZelErrorCode(error, ZEL_FLASH_WRITE_FAILED);
+        ZelMaskedDebugPrint(kFlash,
+                            "Error %d: Can not write to NVM via Base Driver, config 0x%08x module %d, offset 0x%X, data "
+                            "length %d.\n",
+                            error, header->Magic, module, offset, length);
+        // A transfer that did not start is not open.
+        if ((u32)transaction == ZEL_NVM_FIRST)
+            Global_BaseDriverWriteTransaction = 0;
+    }
+    return status;
+}
+
+STATUS_CODE _ZelBaseDriverReadFlashEx(ADAPTER_HANDLE handle, u32 access_type, u8 module, u32 offset, void *buffer,
+                                      u32 length)
+{
+    ADAPTER_STRUCTURE *adapter = nullptr;
+    STATUS_CODE status = CheckConnection(handle, &adapter);
+    if (status != ZEL_SUCCESS)
+        return status;
+    if (!buffer && length)
+        return ZEL_INVALID_PARAMETER;
+    Request request(length);
+    if (!request.bytes)
+        return NoRequestMemory();
+    const s32 transaction = _ZelOsIoctlAccessTypeTranslation(access_type, &Global_BaseDriverReadTransaction);
+    if (transaction < 0)
+        return WrongTransaction();
+    ZEL_EEPROM_REQUEST *header = request.header();
+    header->Command = ZEL_ETHTOOL_GET_EEPROM;
+    header->Magic = ZEL_NVM_ACCESS_WORD(adapter->DeviceId, 0, (u32)transaction, module);
+    header->Offset = offset;
+    header->Length = length;
+    const int error = SendEthtool(adapter->BaseDriverDescriptor, InterfaceOf(*adapter), request.bytes);
+    if (error != 0) {
+        status = _ZelOsSpecIoctlResultToZelErrorCode(error, ZEL_FLASH_READ_FAILED);
+        ZelMaskedDebugPrint(kFlash,
+                            "Error %d: Can not read from NVM via Base Driver, config 0x%08x module %d, offset 0x%X, "
+                            "data length %d.\n",
+                            error, header->Magic, module, offset, length);
+        return status;
+    }
+    if (length)
+        memcpy(buffer, request.data(), length);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelBaseDriverReadFlash(ADAPTER_HANDLE handle, u8 module, u32 offset, void *buffer, u32 length)
+{
+    return _ZelBaseDriverReadFlashEx(handle, 3, module, offset, buffer, length);
+}
+
+STATUS_CODE _ZelBaseDriverReadEeprom16(ADAPTER_HANDLE handle, u32 word_offset, u16 *value)
+{
+    if (!value)
+        return ZEL_INVALID_PARAMETER;
+    return _ZelBaseDriverReadFlash(handle, 0, word_offset * 2, value, 2);
+}
+
+STATUS_CODE _ZelBaseDriverWriteEeprom16(ADAPTER_HANDLE handle, u32 access_type, u32 word_offset, const u16 *data)
+{
+    return _ZelBaseDriverWriteFlash(handle, access_type, 0, 0, word_offset * 2, data, data ? 2 : 1);
+}
+
+STATUS_CODE _ZelBaseDriverEraseFlashModule(ADAPTER_HANDLE handle, u8 module, u32 length)
+{
+    return _ZelBaseDriverWriteFlash(handle, 5, 0, module, 0, nullptr, length);
+}
+
+STATUS_CODE _ZelBaseDriverSendCommand(ADAPTER_HANDLE handle, u16 command_offset, const void *command, u32 length)
+{
+    return _ZelBaseDriverWriteFlash(handle, 7, 0, 0, command_offset, command, length);
+}
+
+STATUS_CODE _ZelBaseDriverReceiveDescriptor(ADAPTER_HANDLE handle, u16 command, void *buffer, u32 length)
+{
+    return _ZelBaseDriverReadFlashEx(handle, command == 0 ? 7 : 6, 0, command, buffer, length);
+}
+
+STATUS_CODE ZelGetBaseDriverCapabilities(DEVICE_LOCATION location, void *buffer, u32 size)
+{
+    if (size < kCapabilityLength || !buffer)
+        return ZEL_INVALID_PARAMETER;
+    std::unique_ptr<DEVICE_CONTEXT> context(new (std::nothrow) DEVICE_CONTEXT());
+    if (!context) {
+        ZelMaskedDebugPrint(kOsInit, "ERROR: Memory allocation for DeviceContext failed.\n");
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    }
+    STATUS_CODE status =
+        _ZelOsSpecFindBaseDriverName(location, context->BaseDriverName, sizeof(context->BaseDriverName));
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kOsInit, "_ZelInitializeAdapterOs: Base driver name not found, error: %s\n",
+                            StatusText(status));
+        return status;
+    }
+    status = _ZelOsSpecFindInterfaceName(location, context->BaseDriverName, context->InterfaceName);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kOsInit, "_ZelInitializeAdapterOs: Interface name not found, error: %s\n",
+                            StatusText(status));
+        return status;
+    }
+    Request request(kCapabilityLength);
+    if (!request.bytes)
+        return NoRequestMemory();
+    ZEL_DEVICE device = {};
+    status = ZelGetDeviceInformation(location, &device);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kOsInit, "ZelGetDeviceInformation: Could not get device information, error: %s\n",
+                            StatusText(status));
+        return status;
+    }
+    const s32 transaction = _ZelOsIoctlAccessTypeTranslation(8, &Global_BaseDriverCapabilityTransaction);
+    if (transaction < 0) {
+        ZelMaskedDebugPrint(kOsInit, "_ZelOsIoctlAccessTypeTranslation: improper access type, error: %s\n",
+                            StatusText(ZEL_INVALID_PARAMETER));
+        return ZEL_INVALID_PARAMETER;
+    }
+    ZEL_EEPROM_REQUEST *header = request.header();
+    header->Command = ZEL_ETHTOOL_GET_EEPROM;
+    header->Magic = ZEL_NVM_ACCESS_WORD(device.DeviceId, 0, (u32)transaction, ZEL_NVM_CAPABILITY_MODULE);
+    header->Offset = 0;
+    header->Length = 4;
+    Socket socket;
+    if (!socket.open())
+        return ZEL_BASE_DRIVER_NOT_CONNECTED;
+
+    // The first request asks with too little room: a driver that knows the
+    // query answers that it needs more.
+    int error = SendEthtool(socket.descriptor(), context->InterfaceName, request.bytes);
+    if (error == 0) {
+        ZelMaskedDebugPrint(kOsInit, "Loaded base driver does not supports this function\n");
+        return ZEL_BASE_DRIVER_FEATURE_NOT_SUPPORTED;
+    }
+    if (error != ENOMEM)
+        return ZEL_IOCTL_FAILED;
+    ZelMaskedDebugPrint(kOsInit, "Ioctl call returns %d as expected - proceeding to check capabilities of the driver\n",
+                        error);
+    header->Length = kCapabilityLength;
+    ZelDelayMilliseconds(kCapabilityRetryMs);
+    const u64 started = ZelGetTimeStamp();
+    const u64 per_ms = ZelGetTimeStampsPerMillisecond();
+    for (;;) {
+        error = SendEthtool(socket.descriptor(), context->InterfaceName, request.bytes);
+        if (error == 0) {
+            memcpy(buffer, request.data(), kCapabilityLength);
+            return ZEL_SUCCESS;
+        }
+        status = _ZelOsSpecIoctlResultToZelErrorCode(error, ZEL_FLASH_READ_FAILED);
+        if (status != ZEL_FLASH_BUSY) {
+            ZelMaskedDebugPrint(kOsInit,
+                                "Error %d status 0x%X: Can not read from NVM via Base Driver, config 0x%08x, module %d, "
+                                "offset 0x%X, data length %d.\n",
+                                error, status, header->Magic, ZEL_NVM_CAPABILITY_MODULE, 0, kCapabilityLength);
+            return ZEL_IOCTL_FAILED;
+        }
+        if (per_ms && (ZelGetTimeStamp() - started) / per_ms >= kCapabilityBusyLimitMs)
+            return status;
+        ZelDelayMilliseconds(kCapabilityRetryMs);
+    }
+}
