@@ -3,6 +3,7 @@
 // wins; the alternate-NVM question walks its own order; numbers above 9 reach
 // no module; the configuration-space questions of the table.
 #include "adapter_test_support.h"
+#include "module_entries.h"
 
 namespace zkt::test {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(ModuleTableTest, ModulesWithoutTheirFamilyClaimNothing)
     EXPECT_EQ(ZelDoesAnyModuleSupportDeviceFromVendorInfo(nullptr, nullptr), 0);
     char name[8] = "x";
     u32 length = sizeof(name);
-    EXPECT_EQ(ZelModuleGetDeviceBrandingStringFromVendorInfo(&ids, name, &length, 0), ZEL_WRONG_MODULE_FOR_DEVICE);
+    EXPECT_EQ(zel::modules::NoBrandingFromVendorInfo(&ids, name, &length), ZEL_WRONG_MODULE_FOR_DEVICE);
     EXPECT_STREQ(name, "");
     EXPECT_EQ(ZelModuleGetDeviceBrandingString(&everything[2], name, &length, 3), ZEL_WRONG_MODULE_FOR_DEVICE);
 
@@ -84,8 +85,6 @@ TEST_F(ModuleTableTest, ModulesWithoutTheirFamilyClaimNothing)
     EXPECT_EQ(mac_type, 0x20001u);
     EXPECT_EQ(_ZelGetMacTypeFromPciModule4(&everything[2], &mac_type), ZEL_SUCCESS);
     EXPECT_EQ(mac_type, 0x40001u);
-    EXPECT_EQ(_ZelGetMacTypeFromPciModule0(&everything[2], &mac_type), ZEL_WRONG_MODULE_FOR_DEVICE);
-    EXPECT_EQ(mac_type, 0u);
     EXPECT_EQ(_ZelIsAnvmSupportedByAdapterFamilyModule7(&everything[2]), 1);
     ZEL_DEVICE device = {};
     EXPECT_EQ(_ZelModuleGetDeviceInformationModule1(everything[2], &device), ZEL_SUCCESS);

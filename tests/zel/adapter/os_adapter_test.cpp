@@ -157,6 +157,7 @@ TEST_F(OsAdapterTest, AVirtualFunctionLocationClaimsNoRegionsAndKeepsTheNetworkD
     DEVICE_LOCATION function = Port(1);
     function.Tag = ZEL_LOCATION_TAG;
     function.VirtualFunction = 1;
+    function.ModuleNumber = (u16)module_->number(); // a virtual function the test module serves
     // Any claim of regions would fail the open.
     sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 3, Failure::Status, ZEL_PCI_CONFIG_NOT_AVAILABLE);
     ADAPTER_HANDLE handle = nullptr;
