@@ -12,8 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "orvu.h"
-#include "text_helpers.h"
+#include "console_channel.h"
 #include "vtcl.h"
 #include "zel_debug.h"
 
@@ -33,11 +32,6 @@ speed_t SpeedCode(int speed) {
     case 57600: return B57600;
     default: return B115200;
     }
-}
-
-void ConsoleLine(const char *text) {
-    OrvuPrintText("%s", text);
-    CrLf();
 }
 
 } // namespace
@@ -60,7 +54,7 @@ CSerial::CSerial(u32 port, u32 baud) {
     } else {
         std::snprintf(line, sizeof(line), "Serial Port Failed to Initialize - Port %u, Baud %u", port, baud);
     }
-    ConsoleLine(line);
+    ConsolePrintLine(line);
 }
 
 CSerial::~CSerial() {
@@ -103,7 +97,9 @@ int CSerial::set_interface_attribs(int fd, int speed, int parity) {
     }
     cfsetospeed(&tty, SpeedCode(speed));
     cfsetispeed(&tty, SpeedCode(speed));
-    tty.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | IXON | IXOFF | IXANY);
+    // Raw input: no flow control and no translation of CR and LF, which
+    // would turn each CR LF pair into two line ends.
+    tty.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
     tty.c_oflag = 0;
     tty.c_lflag = 0;
     tty.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CSIZE);

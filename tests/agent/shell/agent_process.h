@@ -87,6 +87,7 @@ public:
         } else {
             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         }
+        if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
         posix_spawn_file_actions_adddup2(&actions, writeFd, 1);
         posix_spawn_file_actions_adddup2(&actions, writeFd, 2);
         std::vector<std::string> words{program};
@@ -143,6 +144,8 @@ public:
     }
     // The ZKT_SIMULATION value the next Start passes.
     std::string simulation = "default";
+    // The working directory of the next Start (empty: this process's).
+    std::string workingDirectory;
 
     bool Running() const { return pid_ > 0 && !exited_ && kill(pid_, 0) == 0; }
     pid_t Pid() const { return pid_; }
@@ -211,6 +214,7 @@ public:
         auto deadline = Clock::now() + std::chrono::milliseconds(ms);
         do {
             fd_ = socket(AF_INET, SOCK_STREAM, 0);
+            socket_ = true;
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_port = htons(static_cast<uint16_t>(port));
@@ -225,10 +229,17 @@ public:
         } while (Clock::now() < deadline);
         return false;
     }
+    // Takes over a descriptor that is not a socket (a terminal line).
+    void Adopt(int fd) {
+        Close();
+        fd_ = fd;
+        socket_ = false;
+    }
     bool Send(const std::string &text) {
         size_t sent = 0;
         while (sent < text.size()) {
-            ssize_t n = send(fd_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            ssize_t n = socket_ ? send(fd_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL)
+                                : write(fd_, text.data() + sent, text.size() - sent);
             if (n <= 0) return false;
             sent += static_cast<size_t>(n);
         }
@@ -241,7 +252,7 @@ public:
         while (!EndsWith(buffer_, suffix) && Clock::now() < deadline) {
             pollfd p{fd_, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0) continue;
-            ssize_t got = recv(fd_, chunk, sizeof(chunk), 0);
+            ssize_t got = read(fd_, chunk, sizeof(chunk));
             if (got <= 0) break;
             buffer_.append(chunk, static_cast<size_t>(got));
         }
@@ -265,6 +276,7 @@ private:
         return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
     }
     int fd_ = -1;
+    bool socket_ = true;
     std::string buffer_;
 };
 
