@@ -304,5 +304,33 @@ TEST_F(NetDriverTest, TheDriverlessConnectionIsOneSocketPerAdapter)
     EXPECT_EQ(_ZelDisconnectFromBaseDriver(nullptr), ZEL_INVALID_ADAPTER_HANDLE);
 }
 
+TEST(SimulatedNetworkDriver, ATopologyDriverLineBindsIt)
+{
+    std::string error;
+    zkt::sim::Simulation *sim = zkt::sim::InstallTopology(R"(
+function 00:00.0
+  ids 0x1e5a 0x0c00
+  class 0x060000
+function 00:19.0                      # a network function the gigabit driver owns
+  ids 0x1e5a 0x0f02
+  class 0x020000
+  bar 0 mem32 128K
+  model registers
+  driver pyrk
+)", "test", &error);
+    ASSERT_NE(sim, nullptr) << error;
+    ASSERT_EQ(sim->netdrivers.Served().size(), 1u);
+    DEVICE_LOCATION location = {};
+    location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(0x19, 0);
+    char name[ZEL_BASE_DRIVER_NAME_SIZE] = {};
+    EXPECT_EQ(_ZelOsSpecFindBaseDriverName(location, name, sizeof(name)), ZEL_SUCCESS);
+    EXPECT_STREQ(name, "pyrk");
+    char version[32] = {};
+    EXPECT_EQ(ZelGetBaseDriverVersionByLocation(&location, version, sizeof(version)), ZEL_SUCCESS);
+    EXPECT_STREQ(version, "1.0.0-sim");
+    EXPECT_TRUE(sim->netdrivers.IsUp("eth0"));
+    zkt::sim::Uninstall();
+}
+
 } // namespace
 } // namespace zkt::test

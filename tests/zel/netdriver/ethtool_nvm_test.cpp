@@ -67,7 +67,7 @@ TEST_F(EthtoolNvmTest, NvmWordsAreReadAndWrittenThroughTheDriver)
 {
     u16 word = 0;
     ASSERT_EQ(_ZelBaseDriverReadEeprom16(handle_, 0x2F, &word), ZEL_SUCCESS);
-    EXPECT_EQ(word, (u16)((0x5E * 3 + 1) & 0xFF | ((0x5F * 3 + 1) & 0xFF) << 8));
+    EXPECT_EQ(word, (u16)(((0x5E * 3 + 1) & 0xFF) | ((0x5F * 3 + 1) & 0xFF) << 8));
     EXPECT_EQ(Last().command, ZEL_ETHTOOL_GET_EEPROM);
     EXPECT_EQ(Last().magic, Word(0x300));
     EXPECT_EQ(Last().offset, 0x5Eu);

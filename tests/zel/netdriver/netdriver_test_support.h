@@ -1,8 +1,8 @@
 // Fixtures of the network-driver tests: the simulated host with the OS layer
 // started, the test module claiming the placeholder network functions, and
-// the simulated network driver bound to the functions the topology marks
-// (a "driver" line naming a network driver); without such a line the two
-// placeholder ports get the gigabit driver.
+// the simulated gigabit network driver bound to both placeholder ports (a
+// topology binds a function to a simulated network driver with a "driver"
+// line naming it, for example "driver pyrk" on the gigabit port).
 #ifndef ZKT_TESTS_ZEL_NETDRIVER_NETDRIVER_TEST_SUPPORT_H
 #define ZKT_TESTS_ZEL_NETDRIVER_NETDRIVER_TEST_SUPPORT_H
 
@@ -27,10 +27,10 @@ protected:
         AdapterTest::SetUp();
         Global_BaseDriverWriteTransaction = Global_BaseDriverReadTransaction = 0;
         Global_BaseDriverCapabilityTransaction = 0;
-        if (netdrivers().Served().empty()) {
-            ASSERT_TRUE(netdrivers().Attach("01:00.0", kDriver));
-            ASSERT_TRUE(netdrivers().Attach("01:00.1", kDriver));
-        }
+        // The test module claims the placeholder ports: the driver serves them
+        // whatever else the topology bound to it.
+        ASSERT_TRUE(netdrivers().Attach("01:00.0", kDriver));
+        ASSERT_TRUE(netdrivers().Attach("01:00.1", kDriver));
     }
     void TearDown() override
     {
