@@ -104,7 +104,10 @@ function 03:00.1
 
 TEST(SlotPower, FollowsThePowerControllerBit)
 {
-    Simulation &sim = Install();
+    std::string error;
+    Simulation *installed = InstallTopologyFile(FixturePath("basic_host.topology"), &error);
+    ASSERT_NE(installed, nullptr) << error;
+    Simulation &sim = *installed;
     SimFunction *port = sim.Function("00:1c.0");
     SimFunction *nic = sim.Function("01:00.0");
     const u8 slot = port->SlotCapability();

@@ -93,6 +93,11 @@ ZEL_API STATUS_CODE ZelWritePciExConfigSpace(DEVICE_LOCATION location, u32 offse
 /* The first dword_count dwords (1-1024), substitution applied. */
 ZEL_API STATUS_CODE ZelGetPciExDeviceInformation(DEVICE_LOCATION location, void *buffer, u32 dword_count);
 
+/* Words of an open adapter's configuration space; the handle is an
+ * ADAPTER_HANDLE. A bad handle reads 0 and answers 0xC86A2001 to a write. */
+ZEL_API u16 _ZelReadPciExWord(void *handle, u32 offset);
+ZEL_API STATUS_CODE _ZelWritePciExWord(void *handle, u32 offset, u16 value);
+
 /* Capabilities. The image walks take a 4096-byte image. */
 ZEL_API u8 *ZelFindPciExCapability(u8 *image, u8 capability_id, u32 *offset);
 /* 0 with the offset when found, 0xC86A4008 when the list ends, or a read's status. */

@@ -52,6 +52,13 @@ inline std::string SourcePath(const std::string &relative)
     return std::string(ZKT_SOURCE_DIR) + "/" + relative;
 }
 
+// A host bridge, a root port with slot 1 and a two-function adapter behind
+// it (01:00.0 and 01:00.1, device 0x0F01): the default of the PCI tests.
+inline std::string BasicTopology()
+{
+    return ReadFile(SourcePath("tests/zel/fixtures/basic_host.topology"));
+}
+
 // The host of the PCI Express tests: hot-plug slots, a switch, two segments
 // and adapters from the captured dumps.
 inline std::string LabTopology()
@@ -59,7 +66,7 @@ inline std::string LabTopology()
     return ReadFile(SourcePath("tests/zel/fixtures/pcie_lab.topology"));
 }
 
-// A simulated host (the built-in machine or a topology text) with the OS
+// A simulated host (the basic host or a topology text) with the OS
 // layer started on the chosen road; the access layer's tables start empty.
 class PciHost {
 public:
@@ -68,14 +75,12 @@ public:
         zel::os::Settings().log_file = scratch_.file("os.log");
         _ZelResetOsLogFile();
         _ZelResetDebugPrintState();
-        if (topology.empty()) {
+        std::string error;
+        sim_ = zkt::sim::InstallTopology(topology.empty() ? BasicTopology() : topology, "topology", &error,
+                                         base_directory.empty() ? SourcePath("tests/zel/fixtures") : base_directory);
+        if (!sim_) {
+            ADD_FAILURE() << error;
             sim_ = &zkt::sim::Install();
-        } else {
-            std::string error;
-            sim_ = zkt::sim::InstallTopology(topology, "topology", &error,
-                                             base_directory.empty() ? SourcePath("tests/zel/fixtures") : base_directory);
-            if (!sim_)
-                ADD_FAILURE() << error;
         }
         _ZelOsSpecInitializeGlobalPointers();
         ::testing::internal::CaptureStdout();

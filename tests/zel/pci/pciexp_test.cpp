@@ -2,6 +2,7 @@
 // the whole-space image, capability and extended-capability walks on devices
 // and images (hostile lists included), link status and control, the bridge
 // above a device, payload alignment and the PCI Express bus scan.
+#include "../adapter/adapter_test_support.h"
 #include "pci_test_support.h"
 #include "sim/config_space.h"
 
@@ -307,6 +308,24 @@ TEST(PciExpressImages, ListsOfAllCapabilities)
     EXPECT_EQ(ZelListPciExCapabilities(removed.data(), 4096, entries, &count), ZEL_SUCCESS);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(ZelFindPciExExtendedCapability(removed.data(), 0x0001, &offset), ZEL_PCI_CAPABILITY_NOT_FOUND);
+}
+
+class PciExpressAdapterWords : public AdapterTest {};
+
+TEST_F(PciExpressAdapterWords, ReadAndWriteAtTheAdaptersLocation)
+{
+    ADAPTER_HANDLE handle = Open(0);
+    ASSERT_NE(handle, nullptr);
+    zkt::sim::SimFunction *nic = sim().Function("01:00.0");
+    EXPECT_EQ(_ZelReadPciExWord(handle, 0x02), 0x0F01);
+    const u32 control2 = nic->config().FindCapability(0x10) + 0x30u;
+    EXPECT_EQ(_ZelWritePciExWord(handle, control2, 0x0002), ZEL_SUCCESS);
+    EXPECT_EQ(nic->config().Get(control2, 2), 0x0002u);
+    EXPECT_EQ(_ZelReadPciExWord(handle, control2 + 1), (nic->config().Get(control2 + 1, 2))); // odd offsets too
+    EXPECT_EQ(_ZelWritePciExWord(handle, 4095, 0), ZEL_INVALID_PARAMETER);
+    int not_a_handle = 0;
+    EXPECT_EQ(_ZelReadPciExWord(&not_a_handle, 0x02), 0);
+    EXPECT_EQ(_ZelWritePciExWord(&not_a_handle, control2, 0), ZEL_INVALID_ADAPTER_HANDLE);
 }
 
 } // namespace
