@@ -1,0 +1,147 @@
+// The PHY table's generic defaults (null operations, each kind of slot with
+// its own), and the two generic PHY services the generic MAC link code uses:
+// the link poll on PHY status and the downshift check.
+#include "tavo_api.h"
+#include "tavo_osdep.h"
+
+namespace {
+
+constexpr u32 kPhyStatus = 1;
+constexpr u16 kPhyStatusLink = 0x0004;
+constexpr u32 kPhySpecificStatus = 17;
+constexpr u16 kPhySpecificDownshift = 0x0020;
+constexpr u32 kPhyExtendedStatus = 19;
+constexpr u16 kPhyExtendedDownshift = 0x8000;
+
+s32 NullSetPage(tavo_hw *, u16)
+{
+    return TAVO_OK;
+}
+
+s32 NullReadReg(tavo_hw *, u32, u16 *)
+{
+    return TAVO_OK;
+}
+
+void NullPhy(tavo_hw *) {}
+
+s32 NullLplu(tavo_hw *, bool)
+{
+    return TAVO_OK;
+}
+
+s32 NullWriteReg(tavo_hw *, u32, u16)
+{
+    return TAVO_OK;
+}
+
+s32 NullReadI2c(tavo_hw *, u8, u8, u8 *)
+{
+    return TAVO_OK;
+}
+
+s32 NullWriteI2c(tavo_hw *, u8, u8, u8)
+{
+    return TAVO_OK;
+}
+
+void Wait(u32 usec_interval)
+{
+    if (usec_interval < 1000)
+        tavo_usec_delay(usec_interval);
+    else
+        tavo_msec_delay(usec_interval / 1000);
+}
+
+} // namespace
+
+void tavo_init_phy_ops_generic(tavo_hw *hw)
+{
+    tavo_phy_operations &phy = hw->phy.ops;
+    phy.init_params = tavo_null_ops_generic;
+    phy.acquire = tavo_null_ops_generic;
+    phy.cfg_on_link_up = tavo_null_ops_generic;
+    phy.check_polarity = tavo_null_ops_generic;
+    phy.check_reset_block = tavo_null_ops_generic;
+    phy.commit = tavo_null_ops_generic;
+    phy.force_speed_duplex = tavo_null_ops_generic;
+    phy.get_cfg_done = tavo_null_ops_generic;
+    phy.get_cable_length = tavo_null_ops_generic;
+    phy.get_info = tavo_null_ops_generic;
+    phy.set_page = NullSetPage;
+    phy.read_reg = NullReadReg;
+    phy.read_reg_locked = NullReadReg;
+    phy.read_reg_page = NullReadReg;
+    phy.release = NullPhy;
+    phy.reset = tavo_null_ops_generic;
+    phy.set_d0_lplu_state = NullLplu;
+    phy.set_d3_lplu_state = NullLplu;
+    phy.write_reg = NullWriteReg;
+    phy.write_reg_locked = NullWriteReg;
+    phy.write_reg_page = NullWriteReg;
+    phy.power_up = NullPhy;
+    phy.power_down = NullPhy;
+    phy.read_i2c_byte = NullReadI2c;
+    phy.write_i2c_byte = NullWriteI2c;
+}
+
+s32 tavo_phy_has_link_generic(tavo_hw *hw, u32 iterations, u32 usec_interval, bool *link)
+{
+    TAVO_DEBUGFUNC();
+    if (!hw->phy.ops.read_reg)
+        return TAVO_OK;
+    s32 status = TAVO_OK;
+    u32 pass = 0;
+    for (; pass < iterations; pass++) {
+        // The link bit latches low: the second read tells the present state.
+        u16 phy_status = 0;
+        status = hw->phy.ops.read_reg(hw, kPhyStatus, &phy_status);
+        if (status != TAVO_OK)
+            Wait(usec_interval);
+        status = hw->phy.ops.read_reg(hw, kPhyStatus, &phy_status);
+        if (status != TAVO_OK) {
+            // A failed read tells nothing about the link.
+            if (link)
+                *link = false;
+            return status;
+        }
+        if (phy_status & kPhyStatusLink)
+            break;
+        Wait(usec_interval);
+    }
+    if (link)
+        *link = pass < iterations;
+    return status;
+}
+
+s32 tavo_check_downshift_generic(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    u32 reg;
+    u16 bit;
+    switch (hw->phy.type) {
+    case tavo_phy_m88:
+    case tavo_phy_zq83:
+    case tavo_phy_yqd:
+    case tavo_phy_ekw_ath:
+    case tavo_phy_jq40:
+        reg = kPhySpecificStatus;
+        bit = kPhySpecificDownshift;
+        break;
+    case tavo_phy_zgq:
+    case tavo_phy_zgq_2:
+    case tavo_phy_zgq_3:
+        reg = kPhyExtendedStatus;
+        bit = kPhyExtendedDownshift;
+        break;
+    default:
+        hw->phy.speed_downshifted = false;
+        return TAVO_OK;
+    }
+    u16 data = 0;
+    const s32 status = tavo_read_phy_reg(hw, reg, &data);
+    if (status != TAVO_OK)
+        return status;
+    hw->phy.speed_downshifted = (data & bit) != 0;
+    return TAVO_OK;
+}
