@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "sim/gbe_model.h"
+
 namespace zkt::sim {
 
 namespace {
@@ -16,6 +18,7 @@ const std::vector<ModelKind> &Kinds()
 {
     static const std::vector<ModelKind> kinds = {
         {"registers", [] { return std::make_unique<RegisterFileModel>(); }},
+        {GigabitModel::kKind, [] { return std::make_unique<GigabitModel>(); }},
     };
     return kinds;
 }

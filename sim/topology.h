@@ -14,7 +14,7 @@ namespace zkt::sim {
 constexpr u16 kPlaceholderVendor = 0x1E5A;
 
 // The built-in machine: a host bridge, a PCI Express root port with a slot,
-// and two placeholder network functions behind it.
+// and a network device behind it: two placeholder functions and a gigabit port.
 const std::string &DefaultTopology();
 
 // Builds the machine from a topology text; origin names the text in errors
