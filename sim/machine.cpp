@@ -379,7 +379,7 @@ void Machine::SetSlotPower(SimFunction &bridge, bool on)
 
 void Machine::AssignResources()
 {
-    u64 memory32 = 0xE0000000ull;
+    u64 memory32 = kMemory32Base;
     u64 memory64 = 0x4000000000ull;
     u64 io = 0x2000;
     for (auto &[address, function] : functions_) {
@@ -546,8 +546,32 @@ bool Machine::DecodeIo(u32 port, unsigned width, Target *target)
     return true;
 }
 
+bool Machine::DecodeConfigWindow(u64 physical, SimFunction **function, u32 *offset)
+{
+    if (physical < kConfigWindowBase || physical - kConfigWindowBase >= kConfigWindowSize)
+        return false;
+    const u64 at = physical - kConfigWindowBase;
+    const PciAddress address{0, (u8)(at >> 20), (u8)((at >> 15) & 31), (u8)((at >> 12) & 7)};
+    SimFunction *found = Find(address);
+    *function = found && found->powered() ? found : nullptr;
+    *offset = (u32)(at & 0xFFF);
+    return true;
+}
+
 u64 Machine::ReadMemory(u64 physical, unsigned width)
 {
+    SimFunction *function;
+    u32 offset;
+    if (DecodeConfigWindow(physical, &function, &offset)) {
+        u64 value = 0;
+        for (unsigned done = 0; done < width; done += 4) {
+            const unsigned part = width - done < 4 ? width - done : 4;
+            const u64 read = function && offset + done < ConfigSpace::kSize ? function->ConfigRead(offset + done, part)
+                                                                             : AllOnes(part);
+            value |= read << (8 * done);
+        }
+        return value;
+    }
     Target target;
     if (DecodeMemory(physical, width, &target)) {
         DeviceModel *model = target.function->model();
@@ -561,6 +585,15 @@ u64 Machine::ReadMemory(u64 physical, unsigned width)
 
 void Machine::WriteMemory(u64 physical, unsigned width, u64 value)
 {
+    SimFunction *function;
+    u32 offset;
+    if (DecodeConfigWindow(physical, &function, &offset)) {
+        for (unsigned done = 0; function && done < width && offset + done < ConfigSpace::kSize; done += 4) {
+            const unsigned part = width - done < 4 ? width - done : 4;
+            function->ConfigWrite(offset + done, part, (u32)(value >> (8 * done)));
+        }
+        return;
+    }
     Target target;
     if (DecodeMemory(physical, width, &target)) {
         if (DeviceModel *model = target.function->model())

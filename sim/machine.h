@@ -18,6 +18,13 @@ namespace zkt::sim {
 
 class Machine;
 class PhysicalMemory;
+
+// The memory-mapped configuration window of segment 0 (buses 0-255, 1 MiB a
+// bus), where the firmware's MCFG table says it is; 32-bit BARs are placed
+// below it.
+constexpr u64 kConfigWindowBase = 0xE0000000ull;
+constexpr u64 kConfigWindowSize = 256ull << 20;
+constexpr u64 kMemory32Base = 0xC0000000ull;
 class VirtualClock;
 
 struct PciAddress {
@@ -155,7 +162,8 @@ public:
     bool DecodeMemory(u64 physical, u64 length, Target *target);
     bool DecodeIo(u32 port, unsigned width, Target *target);
 
-    // Memory and port accesses as the processor makes them: BARs reach their
+    // Memory and port accesses as the processor makes them: the configuration
+    // window reaches the functions' configuration spaces, BARs reach their
     // device model, DMA memory is read and written, anything else reads all
     // ones and drops writes.
     u64 ReadMemory(u64 physical, unsigned width);
@@ -173,6 +181,9 @@ private:
         int bar;
     };
     void RebuildDecoding();
+    // The function and register of a configuration-window address; false
+    // outside the window.
+    bool DecodeConfigWindow(u64 physical, SimFunction **function, u32 *offset);
 
     std::map<PciAddress, std::unique_ptr<SimFunction>> functions_;
     PhysicalMemory *memory_ = nullptr;

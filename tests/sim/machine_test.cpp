@@ -114,13 +114,13 @@ TEST(ConfigSpace, BarSizingAsSoftwareProbesIt)
         EXPECT_EQ(function->ConfigRead(probe.offset, 4), saved);
     }
     EXPECT_EQ(function->BarAddress(0), 0x4000000000ull);
-    EXPECT_EQ(function->BarAddress(3), 0xE0000000ull);
+    EXPECT_EQ(function->BarAddress(3), kMemory32Base);
 
     // Moving a BAR moves what decodes it.
     Machine::Target target;
-    EXPECT_TRUE(machine.DecodeMemory(0xE0000010, 4, &target));
+    EXPECT_TRUE(machine.DecodeMemory(kMemory32Base + 0x10, 4, &target));
     function->ConfigWrite(0x1C, 4, 0xE1000000);
-    EXPECT_FALSE(machine.DecodeMemory(0xE0000010, 4, &target));
+    EXPECT_FALSE(machine.DecodeMemory(kMemory32Base + 0x10, 4, &target));
     ASSERT_TRUE(machine.DecodeMemory(0xE1000010, 4, &target));
     EXPECT_EQ(target.bar, 3);
     EXPECT_EQ(target.offset, 0x10u);

@@ -119,6 +119,16 @@ ZEL_API STATUS_CODE ZelRetrainPciExLink(const DEVICE_LOCATION *location);
 /* "2.5GT/s" ... "64GT/s", or "unknown". */
 ZEL_API const char *ZelGetPciExLinkSpeedText(u8 speed);
 
+/* The memory-mapped configuration window of the ACPI MCFG table: its base
+ * (0xC86A1002 without a table), and accesses through it (dword index below
+ * 1024, offset plus count at most 4096). */
+ZEL_API STATUS_CODE ZelGetPciExpressBaseAddress(u32 *base);
+ZEL_API STATUS_CODE _ZelGenericReadPciExConfig32(DEVICE_LOCATION location, u32 dword_index, u32 *value);
+ZEL_API STATUS_CODE _ZelGenericWritePciExConfig32(DEVICE_LOCATION location, u32 dword_index, u32 value);
+ZEL_API STATUS_CODE _ZelGenericReadPciExConfigSpace(DEVICE_LOCATION location, u32 offset, u32 count, void *buffer);
+ZEL_API STATUS_CODE _ZelGenericWritePciExConfigSpace(DEVICE_LOCATION location, u32 offset, u32 count,
+                                                    const void *data);
+
 /* Bus scan of segment 0 through the PCI Express dword reads. */
 ZEL_API STATUS_CODE ZelScanPciExBus(DEVICE_LOCATION *locations, u32 *count);
 /* The PCI Express bridge whose secondary bus is the device's bus. */

@@ -17,6 +17,7 @@
 #include "os_platform.h"
 #include "os_settings.h"
 #include "sim/simulation.h"
+#include "zel_bios.h"
 #include "zel_pci.h"
 #include "zel_pciexp.h"
 
@@ -83,6 +84,7 @@ public:
             sim_ = &zkt::sim::Install();
         }
         _ZelOsSpecInitializeGlobalPointers();
+        _ZelResetAcpiMcfgCache();
         ::testing::internal::CaptureStdout();
         status_ = ZelInitializeOsEx(ZEL_OS_START_OPTIONS{(u8)(road == Road::Sysfs), 0, 0});
         ::testing::internal::GetCapturedStdout();
@@ -93,6 +95,7 @@ public:
     {
         ZelExitOs();
         _ZelOsSpecInitializeGlobalPointers();
+        _ZelResetAcpiMcfgCache();
         _ZelResetDebugPrintState();
         _ZelResetOsLogFile();
         zkt::sim::Uninstall();

@@ -310,6 +310,47 @@ TEST(PciExpressImages, ListsOfAllCapabilities)
     EXPECT_EQ(ZelFindPciExExtendedCapability(removed.data(), 0x0001, &offset), ZEL_PCI_CAPABILITY_NOT_FOUND);
 }
 
+TEST(PciExpressWindow, TheFirmwaresWindowReachesTheSameBytes)
+{
+    PciHost host(Road::Driver, LabTopology());
+    u32 base = 0;
+    ASSERT_EQ(ZelGetPciExpressBaseAddress(&base), ZEL_SUCCESS);
+    EXPECT_EQ(base, zkt::sim::kConfigWindowBase);
+    EXPECT_EQ(ZelGetPciExpressBaseAddress(nullptr), ZEL_INVALID_PARAMETER);
+
+    const DEVICE_LOCATION at = At(3, 0, 0);
+    SimFunction *nic = host.Function("03:00.0");
+    u32 value = 0;
+    ASSERT_EQ(_ZelGenericReadPciExConfig32(at, 0, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x0F521E5Au);
+    ASSERT_EQ(_ZelGenericReadPciExConfig32(at, 0x160 / 4, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, nic->config().Get(0x160, 4));
+    u8 window[28], road[28];
+    ASSERT_EQ(_ZelGenericReadPciExConfigSpace(at, 0xA0, 28, window), ZEL_SUCCESS);
+    ASSERT_EQ(ZelReadPciExConfigspace(at, 0xA0, 28, road), ZEL_SUCCESS);
+    EXPECT_EQ(memcmp(window, road, 28), 0);
+    ASSERT_EQ(_ZelGenericReadPciExConfigSpace(at, 0xA2, 3, window), ZEL_SUCCESS); // byte-wise
+    EXPECT_EQ(memcmp(window, road + 2, 3), 0);
+
+    const u32 control2 = 0xA0 + 0x30;
+    ASSERT_EQ(_ZelGenericWritePciExConfig32(at, control2 / 4, 0x00000002u), ZEL_SUCCESS);
+    EXPECT_EQ(nic->config().Get(control2, 2), 0x0002u);
+    const u8 bytes[2] = {0x03, 0x00};
+    ASSERT_EQ(_ZelGenericWritePciExConfigSpace(at, control2, 2, bytes), ZEL_SUCCESS);
+    EXPECT_EQ(nic->config().Get(control2, 2), 0x0003u);
+    // An empty place of the window reads all ones.
+    ASSERT_EQ(_ZelGenericReadPciExConfig32(At(0x40, 0, 0), 0, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+
+    EXPECT_EQ(_ZelGenericReadPciExConfig32(at, 1024, &value), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelGenericReadPciExConfig32(at, 0, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelGenericWritePciExConfig32(at, 1024, 0), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelGenericReadPciExConfigSpace(at, 4090, 8, window), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelGenericWritePciExConfigSpace(at, 0, 4, nullptr), ZEL_INVALID_PARAMETER);
+    // The second segment has no window in the firmware's table.
+    EXPECT_NE(_ZelGenericReadPciExConfig32(At(3, 0, 0, 1), 0, &value), ZEL_SUCCESS);
+}
+
 class PciExpressAdapterWords : public AdapterTest {};
 
 TEST_F(PciExpressAdapterWords, ReadAndWriteAtTheAdaptersLocation)
