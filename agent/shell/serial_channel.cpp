@@ -135,7 +135,8 @@ void CSerial::PollSerialPort() {
     }
     u8 byte = 0;
     ssize_t got = read(descriptor_, &byte, 1);
-    if (got < 0 && errno == EIO) hungUp_ = true;  // the line went away
+    // Ready but nothing to read, or an I/O error: the line went away.
+    if (got == 0 || (got < 0 && errno == EIO)) hungUp_ = true;
     if (got != 1) return;
     ring_[fillIndex_] = byte;
     fillIndex_ = static_cast<s32>((static_cast<u32>(fillIndex_) + 1) & ringMask_);

@@ -199,10 +199,12 @@ public:
         }
         return false;
     }
-    ~SocatPair() {
+    ~SocatPair() { Stop(); }
+    void Stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
 
 private:
@@ -244,6 +246,25 @@ TEST_F(AgentCommands, SerialLineOnAPseudoTerminalPair) {
     EXPECT_EQ(line.ReadUntil("OK\r\n"), "42\r\nOK\r\n");
     EXPECT_EQ(line.Command("sq\r\n"), "OK\r\n");
     EXPECT_EQ(agent->WaitForExit(), 0);
+}
+
+TEST_F(AgentCommands, SerialLineThatGoesAwayLeavesTheAgentIdle) {
+    ASSERT_EQ(access("/usr/bin/socat", X_OK), 0) << "socat is needed (scripts/deps.sh installs it)";
+    const std::string agentEnd = dir.Add("agent-tty");
+    const std::string clientEnd = dir.Add("client-tty");
+    SocatPair socat;
+    ASSERT_TRUE(socat.Start(agentEnd, clientEnd));
+    StartAgent({"/SERIAL:" + agentEnd});
+    ASSERT_TRUE(agent->WaitForOutput("Serial Port Successufully Initialized"));
+    socat.Stop();
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    EXPECT_EQ(client.Command("puts alive\r\n"), "ALIVE\r\nOK\r\n");
+    // The hung-up line is not waited on again: the agent sleeps in poll.
+    int running = 0;
+    for (int i = 0; i < 2000; i++) running += agent->State() == 'R';
+    EXPECT_LE(running, 200);
+    EXPECT_EQ(client.Command("puts still\r\n"), "STILL\r\nOK\r\n");
 }
 
 TEST_F(AgentCommands, SerialDeviceMissingLeavesTheAgentRunning) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agent_startup.h"
+#include "serial_channel.h"
 #include "sim/simulation.h"
 #include "zel_os.h"
 
@@ -69,6 +70,22 @@ TEST(AgentCommandLine, Options) {
         EXPECT_EQ(p.parameters, c.parameters) << label;
     }
     EXPECT_EQ(Parse({"/SERIAL:3"}).serial, 3);
+}
+
+TEST(AgentCommandLine, SerialOptionAsksForASerialChannel) {
+    const std::string savedPath = SerialDevicePath();
+    SerialRequested = 0;
+    Parse({"/TCP"});
+    EXPECT_EQ(SerialRequested, 0);
+    EXPECT_EQ(Parse({"/SERIAL:2"}).serial, 2);
+    EXPECT_EQ(SerialRequested, 1);
+    EXPECT_EQ(SerialDevicePath(), "/dev/ttyUSB0");
+    SerialRequested = 0;
+    EXPECT_EQ(Parse({"/serial:/dev/pts/Mixed"}).serial, 1);
+    EXPECT_EQ(SerialRequested, 1);
+    EXPECT_EQ(SerialDevicePath(), "/dev/pts/Mixed");
+    SerialDevicePath() = savedPath;
+    SerialRequested = 0;
 }
 
 TEST(AgentCommandLine, UnusablePortsAreRefused) {

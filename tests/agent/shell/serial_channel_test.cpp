@@ -166,4 +166,17 @@ TEST_F(SerialChannel, MissingDeviceReportsErrorAndIgnoresOutput) {
     EXPECT_EQ(std::string(kDefaultSerialDevice), "/dev/ttyUSB0");
 }
 
+TEST_F(SerialChannel, StatusReportShowsTheSerialLine) {
+    SerialDevicePath() = "/nonexistent/ttyUSB0";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(interfaces->AddSerial(2, kSerialBaud), 0);
+    testing::internal::GetCapturedStdout();
+    Output();
+    interfaces->PrintIO_Status({"SERIAL"});
+    EXPECT_EQ(Output(), "\r\nINTERFACE: Serial\r\nSTATE: ERROR\r\nPORT: COM2\r\nBAUD: 115200\r\nACCESS: POLLING\r\n"
+                        "OUTPUT_PRIORITY: Silent+Ack\r\nBUFFERING: OFF\r\nBUFFERSIZE: 65535\r\n");
+    vexasend("DROPPED\r\n", PRI_SILENT);  // the channel without a device takes nothing
+    EXPECT_EQ(Output(), "DROPPED\r\n");
+}
+
 } // namespace
