@@ -211,16 +211,24 @@ private:
     pid_t pid_ = -1;
 };
 
-TEST_F(AgentCommands, SerialLineOnAPseudoTerminalPair) {
-    ASSERT_EQ(access("/usr/bin/socat", X_OK), 0) << "socat is needed (scripts/deps.sh installs it)";
-    const std::string agentEnd = dir.Add("agent-tty");
-    const std::string clientEnd = dir.Add("client-tty");
-    SocatPair socat;
-    ASSERT_TRUE(socat.Start(agentEnd, clientEnd));
-    StartAgent({"/SERIAL:" + agentEnd});
-    ASSERT_TRUE(agent->WaitForOutput("Serial Port Successufully Initialized - Port: 1, Baud 115200"))
-        << agent->Output();
+// The agent with its serial channel on one end of a socat pair.
+class AgentOnSerialLine : public AgentCommands {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(access("/usr/bin/socat", X_OK), 0) << "socat is needed (scripts/deps.sh installs it)";
+        const std::string agentEnd = dir.Add("agent-tty");
+        clientEnd = dir.Add("client-tty");
+        ASSERT_TRUE(socat.Start(agentEnd, clientEnd));
+        StartAgent({"/SERIAL:" + agentEnd});
+        ASSERT_TRUE(agent->WaitForOutput("Serial Port Successufully Initialized - Port: 1, Baud 115200"))
+            << agent->Output();
+    }
 
+    std::string clientEnd;
+    SocatPair socat;
+};
+
+TEST_F(AgentOnSerialLine, LinesAndAnswers) {
     int fd = open(clientEnd.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     termios tty{};
@@ -248,14 +256,7 @@ TEST_F(AgentCommands, SerialLineOnAPseudoTerminalPair) {
     EXPECT_EQ(agent->WaitForExit(), 0);
 }
 
-TEST_F(AgentCommands, SerialLineThatGoesAwayLeavesTheAgentIdle) {
-    ASSERT_EQ(access("/usr/bin/socat", X_OK), 0) << "socat is needed (scripts/deps.sh installs it)";
-    const std::string agentEnd = dir.Add("agent-tty");
-    const std::string clientEnd = dir.Add("client-tty");
-    SocatPair socat;
-    ASSERT_TRUE(socat.Start(agentEnd, clientEnd));
-    StartAgent({"/SERIAL:" + agentEnd});
-    ASSERT_TRUE(agent->WaitForOutput("Serial Port Successufully Initialized"));
+TEST_F(AgentOnSerialLine, LineThatGoesAwayLeavesTheAgentIdle) {
     socat.Stop();
     Client client;
     ASSERT_TRUE(client.Connect(port));
