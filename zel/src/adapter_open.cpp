@@ -8,6 +8,7 @@
 #include "module_table.h"
 #include "public_call.h"
 #include "zel_debug.h"
+#include "zel_offload_calls.h"
 #include "zel_pci.h"
 
 namespace {
@@ -33,6 +34,7 @@ void FreeAdapterEntry(ADAPTER_STRUCTURE *adapter)
         if (entry == adapter)
             entry = nullptr;
     }
+    _ZelFreeOffloadTables(adapter);
     ZelFreeMemory(adapter->VfOperations);
     ZelFreeMemory(adapter);
 }

@@ -7,6 +7,7 @@
 #define ZEL_ADAPTER_H
 
 #include "function_table.h"
+#include "zel_call_records.h"
 #include "zel_device.h"
 #include "zel_os.h"
 #include "zel_status.h"
@@ -166,7 +167,10 @@ typedef struct _ADAPTER_STRUCTURE {
     u8 OtpBytesPerWord;
     u16 OtpWordCount;
     u8 OtpWordsPerLockBlock;
-    u8 FlashState[ZEL_FLASH_STATE_SIZE];
+    union {
+        u8 FlashState[ZEL_FLASH_STATE_SIZE];
+        ZEL_FLASH_INFORMATION Flash;
+    };
     void *FamilyPrivate;
     DEVICE_LOCATION Location;
     u16 VendorId;
@@ -186,7 +190,7 @@ typedef struct _ADAPTER_STRUCTURE {
     u32 OffloadMode;
     u32 TsoParameters;
     ZEL_IPSEC_PARAMETERS IpSec;
-    u32 TimeSyncMode;
+    TIMESYNC_PARAMETERS TimeSync; /* the time-sync mode and parameters */
     void *AppContext;
     ZEL_CONFIG_WINDOW ConfigWindow;
     VF_OPERATIONS_TABLE *VfOperations;
@@ -197,10 +201,14 @@ typedef struct _ADAPTER_STRUCTURE {
     u8 SocDevice;
     u32 MaxPacketSize;
     ZEL_VIRTUAL_FUNCTION_BLOCK VirtualFunction;
+    u32 TxResourceMethod; /* resource-calculation methods, the module's values */
+    u32 RxResourceMethod;
+    ZEL_OFFLOAD_PARAMETERS Offload;
 } ADAPTER_STRUCTURE;
 
 #ifdef __cplusplus
 static_assert(sizeof(LINK_SETTINGS) == 36, "LINK_SETTINGS is 36 bytes");
+static_assert(sizeof(ZEL_FLASH_INFORMATION) <= ZEL_FLASH_STATE_SIZE, "the flash block fits the flash state");
 static_assert(sizeof(ZEL_IPSEC_PARAMETERS) == 16, "the IPsec parameter record is 16 bytes");
 static_assert(sizeof(ADAPTER_FUNCTION_TABLE) == ZEL_FUNCTION_TABLE_SIZE * sizeof(void *),
               "the function table is 400 pointers");
