@@ -15,7 +15,6 @@ constexpr u32 kWindow = 0x8000;
 constexpr u32 kFlashOffset = 0x100;
 
 struct FlashState {
-    static inline u32 chip_size = kWindow;
     static inline u32 acquires = 0;
     static inline u32 releases = 0;
     static inline STATUS_CODE reacquire = ZEL_SUCCESS; // what taking ownership again answers
@@ -28,7 +27,6 @@ protected:
         NetDriverTest::SetUp();
         handle_ = OpenDriverless(0);
         ASSERT_NE(handle_, nullptr);
-        FlashState::chip_size = kWindow;
         FlashState::acquires = FlashState::releases = 0;
         FlashState::reacquire = ZEL_SUCCESS;
         // The module slots a family filler sets for an adapter driven through its driver.
@@ -50,21 +48,15 @@ protected:
             FlashState::releases++;
             return ZEL_SUCCESS;
         };
-        static const zel::os::BaseDriverFlashCalls calls = [] {
-            zel::os::BaseDriverFlashCalls with_chip = zel::os::SlotFlashCalls();
-            with_chip.get_flash_chip_size = [](ADAPTER_HANDLE, u32 *size) {
-                *size = FlashState::chip_size;
-                return ZEL_SUCCESS;
-            };
-            return with_chip;
-        }();
-        zel::os::SetBaseDriverFlashCalls(&calls);
+        SetChipSize(kWindow);
         Nvm(0).image.assign(kFlashOffset + kWindow + 0x100, 0);
         for (size_t i = 0; i < Nvm(0).image.size(); i++)
             Nvm(0).image[i] = (u8)(i ^ (i >> 8));
         Nvm(0).log.clear();
     }
     u8 FlashByte(u32 offset) { return Nvm(0).image[kFlashOffset + offset]; }
+    // The chip's size as the adapter's flash block holds it.
+    void SetChipSize(u32 size) { _ZelHandleToStructurePtr(handle_)->Flash.FlashChipSize = size; }
 
     ADAPTER_HANDLE handle_ = nullptr;
 };
@@ -140,7 +132,7 @@ TEST_F(NetDriverFlashTest, RegistersAreRetriedWhileTheDriverIsBusy)
 
 TEST_F(NetDriverFlashTest, ABulkReadCutAtTheWindowDoesNotAnswerSuccess)
 {
-    FlashState::chip_size = kWindow * 2;
+    SetChipSize(kWindow * 2);
     std::vector<u32> buffer(0x100 / 4, 0xDEADBEEF);
     // Inside the window: read, with ownership taken and given back.
     ASSERT_EQ(_ZelBaseDriverReadFlashData(handle_, 0x40, 0x100, buffer.data(), nullptr), ZEL_SUCCESS);

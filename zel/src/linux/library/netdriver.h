@@ -129,8 +129,8 @@ const BaseDriverOperations &OsNetworkDriver();
 
 // The flash calls the routines through the driver use: window and flash
 // offset, chip size, ownership and the adapter's own 32- and 8-bit reads.
-// The built-in ones call the adapter's slots; the chip size is the window
-// until the adapter's flash block tells it.
+// The built-in ones are the public flash calls; the chip size is the one of
+// the adapter's flash block.
 struct BaseDriverFlashCalls {
     STATUS_CODE (*get_flash_size)(ADAPTER_HANDLE handle, u32 *size);
     STATUS_CODE (*get_flash_offset)(ADAPTER_HANDLE handle, u32 *offset);
@@ -140,7 +140,7 @@ struct BaseDriverFlashCalls {
     STATUS_CODE (*read_flash32)(ADAPTER_HANDLE handle, u32 offset, u32 *value);
     STATUS_CODE (*read_flash8)(ADAPTER_HANDLE handle, u32 offset, u8 *value);
 };
-const BaseDriverFlashCalls &SlotFlashCalls();
+const BaseDriverFlashCalls &PublicFlashCalls();
 // Null puts the built-in calls back.
 void SetBaseDriverFlashCalls(const BaseDriverFlashCalls *calls);
 

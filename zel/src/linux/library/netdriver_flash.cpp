@@ -4,6 +4,7 @@
 // accesses, and bulk read, whole-image read and verification on top.
 #include "netdriver.h"
 #include "public_call.h"
+#include "zel_flash_calls.h"
 #include "zel_debug.h"
 
 using namespace zel::os;
@@ -18,46 +19,17 @@ constexpr u32 kBusyWaitMs = 10;
 constexpr u32 kOwnershipUnits = 4096;
 constexpr u32 kOwnershipPauseMs = 5;
 
-// The adapter's own operation in a slot, with the type the caller expects.
-template <typename Fn> Fn SlotAs(ADAPTER_HANDLE handle, u32 slot)
+// The flash chip's own size from the adapter's flash block.
+STATUS_CODE FlashChipSize(ADAPTER_HANDLE handle, u32 *size)
 {
-    return reinterpret_cast<Fn>(zel::core::Adapter(handle)->Functions.Slot[slot]);
+    *size = zel::core::Adapter(handle)->Flash.FlashChipSize;
+    return ZEL_SUCCESS;
 }
 
-template <typename Fn, typename... Args> STATUS_CODE CallSlot(ADAPTER_HANDLE handle, u32 slot, Args... args)
-{
-    const Fn operation = SlotAs<Fn>(handle, slot);
-    return operation ? operation(handle, args...) : ZEL_NOT_IMPLEMENTED;
-}
-
-STATUS_CODE SlotFlashSize(ADAPTER_HANDLE handle, u32 *size)
-{
-    return CallSlot<STATUS_CODE (*)(ADAPTER_HANDLE, u32 *)>(handle, ZEL_SLOT_GetFlashSize, size);
-}
-STATUS_CODE SlotFlashOffset(ADAPTER_HANDLE handle, u32 *offset)
-{
-    return CallSlot<STATUS_CODE (*)(ADAPTER_HANDLE, u32 *)>(handle, ZEL_SLOT_GetFlashOffset, offset);
-}
-STATUS_CODE SlotAcquire(ADAPTER_HANDLE handle, u8 for_writing)
-{
-    return CallSlot<STATUS_CODE (*)(ADAPTER_HANDLE, u8)>(handle, ZEL_SLOT_AcquireFlashOwnership, for_writing);
-}
-STATUS_CODE SlotRelease(ADAPTER_HANDLE handle)
-{
-    return CallSlot<STATUS_CODE (*)(ADAPTER_HANDLE)>(handle, ZEL_SLOT_ReleaseFlashOwnership);
-}
-STATUS_CODE SlotRead32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
-{
-    return CallSlot<STATUS_CODE (*)(ADAPTER_HANDLE, u32, u32 *)>(handle, ZEL_SLOT_ReadFlash32, offset, value);
-}
-STATUS_CODE SlotRead8(ADAPTER_HANDLE handle, u32 offset, u8 *value)
-{
-    return CallSlot<STATUS_CODE (*)(ADAPTER_HANDLE, u32, u8 *)>(handle, ZEL_SLOT_ReadFlash8, offset, value);
-}
-
-const BaseDriverFlashCalls kSlotCalls = {SlotFlashSize, SlotFlashOffset, SlotFlashSize, SlotAcquire,
-                                         SlotRelease,   SlotRead32,      SlotRead8};
-const BaseDriverFlashCalls *g_calls = &kSlotCalls;
+const BaseDriverFlashCalls kPublicCalls = {ZelGetFlashSize,         ZelGetFlashOffset,        FlashChipSize,
+                                           ZelAcquireFlashOwnership, ZelReleaseFlashOwnership, ZelReadFlash32,
+                                           ZelReadFlash8};
+const BaseDriverFlashCalls *g_calls = &kPublicCalls;
 
 bool Owned(STATUS_CODE status)
 {
@@ -139,14 +111,14 @@ bool PauseOwnership(ADAPTER_HANDLE handle, STATUS_CODE *status)
 
 namespace zel::os {
 
-const BaseDriverFlashCalls &SlotFlashCalls()
+const BaseDriverFlashCalls &PublicFlashCalls()
 {
-    return kSlotCalls;
+    return kPublicCalls;
 }
 
 void SetBaseDriverFlashCalls(const BaseDriverFlashCalls *calls)
 {
-    g_calls = calls ? calls : &kSlotCalls;
+    g_calls = calls ? calls : &kPublicCalls;
 }
 
 } // namespace zel::os
