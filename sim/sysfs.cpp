@@ -154,33 +154,28 @@ private:
     std::mutex &mutex_;
 };
 
-class TextFile final : public zel::os::SysfsFile {
-public:
-    explicit TextFile(std::string text) : text_(std::move(text)) {}
-    bool Size(u64 *size) override
-    {
-        *size = 4096;
-        return true;
-    }
-    long ReadAt(u64 offset, void *buffer, size_t length) override
-    {
-        if (offset >= text_.size())
-            return 0;
-        const size_t count = std::min(length, text_.size() - (size_t)offset);
-        memcpy(buffer, text_.data() + offset, count);
-        return (long)count;
-    }
-    long WriteAt(u64, const void *, size_t) override
-    {
-        errno = EACCES;
-        return -1;
-    }
-
-private:
-    std::string text_;
-};
-
 } // namespace
+
+bool SysfsTextFile::Size(u64 *size)
+{
+    *size = 4096;
+    return true;
+}
+
+long SysfsTextFile::ReadAt(u64 offset, void *buffer, size_t length)
+{
+    if (offset >= text_.size())
+        return 0;
+    const size_t count = std::min(length, text_.size() - (size_t)offset);
+    memcpy(buffer, text_.data() + offset, count);
+    return (long)count;
+}
+
+long SysfsTextFile::WriteAt(u64, const void *, size_t)
+{
+    errno = EACCES;
+    return -1;
+}
 
 void SimulatedSysfs::Hide(const std::string &path)
 {
@@ -342,7 +337,7 @@ std::unique_ptr<zel::os::SysfsFile> SimulatedSysfs::Open(const std::string &path
         return std::make_unique<EnableFile>(machine_, resolved.function->address(), mutex_);
     case Node::Text:
     case Node::SlotAddress:
-        return std::make_unique<TextFile>(resolved.text);
+        return std::make_unique<SysfsTextFile>(resolved.text);
     case Node::Directory:
     case Node::None:
         break;

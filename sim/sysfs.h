@@ -16,6 +16,19 @@
 
 namespace zkt::sim {
 
+// A read-only text file of the simulated tree (sizes are reported as sysfs
+// does for its attributes: a page).
+class SysfsTextFile final : public zel::os::SysfsFile {
+public:
+    explicit SysfsTextFile(std::string text) : text_(std::move(text)) {}
+    bool Size(u64 *size) override;
+    long ReadAt(u64 offset, void *buffer, size_t length) override;
+    long WriteAt(u64 offset, const void *data, size_t length) override;
+
+private:
+    std::string text_;
+};
+
 class SimulatedSysfs final : public zel::os::Sysfs {
 public:
     explicit SimulatedSysfs(Machine &machine) : machine_(machine) {}
