@@ -159,6 +159,7 @@ void tavo_shift_out_eec_bits(tavo_hw *hw, u16 data, u16 count)
     }
     eecd &= ~TAVO_EECD_DI;
     tavo_write_reg(hw, TAVO_EECD, eecd);
+    tavo_write_flush(hw);
 }
 
 u16 tavo_shift_in_eec_bits(tavo_hw *hw, u16 count)
