@@ -35,32 +35,6 @@ std::string Join(const std::vector<std::string> &parts, size_t from)
     return path;
 }
 
-class TextFile final : public zel::os::SysfsFile {
-public:
-    explicit TextFile(std::string text) : text_(std::move(text)) {}
-    bool Size(u64 *size) override
-    {
-        *size = text_.size();
-        return true;
-    }
-    long ReadAt(u64 offset, void *buffer, size_t length) override
-    {
-        if (offset >= text_.size())
-            return 0;
-        const size_t count = std::min(length, text_.size() - (size_t)offset);
-        memcpy(buffer, text_.data() + offset, count);
-        return (long)count;
-    }
-    long WriteAt(u64, const void *, size_t) override
-    {
-        errno = EACCES;
-        return -1;
-    }
-
-private:
-    std::string text_;
-};
-
 // A driver's bind or unbind file: a device address written to it.
 class DriverFile final : public zel::os::SysfsFile {
 public:
@@ -290,7 +264,7 @@ std::unique_ptr<zel::os::SysfsFile> HostSysfs::Open(const std::string &path, boo
     case Node::Text:
         if (write)
             break;
-        return std::make_unique<TextFile>(resolved.text);
+        return std::make_unique<SysfsTextFile>(resolved.text);
     case Node::Directory:
     case Node::None:
         break;
