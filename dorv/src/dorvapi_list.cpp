@@ -1,0 +1,413 @@
+// Adapter nodes and adapter lists: the bus scan into a sorted list of node
+// copies, the user adapter filter, opening and releasing a node's adapter,
+// and the multi-adapter transmit/receive list.
+#include <cstdlib>
+#include <cstring>
+
+#include "access_slot_calls.h"
+#include "dorv.h"
+#include "dorv_internal.h"
+#include "zel_debug.h"
+#include "zel_os.h"
+#include "zel_pci.h"
+#include "zel_txrx_calls.h"
+
+DORV_ADAPTER_FILTER *Global_UserAdapterFilter = nullptr;
+u32 Global_UserAdapterFilterSize = 0;
+DORV_TXRX_LIST_ENTRY Global_AdapterTxrxList[DORV_TXRX_LIST_SIZE] = {};
+u32 Global_TxRxAdapterCount = 0;
+
+namespace {
+
+constexpr u32 kScanMask = 0x400000;
+constexpr u32 kInitMask = 0x200;
+constexpr u32 kRxQueueEntryBytes = 16;
+
+bool FilterAccepts(const ZEL_DEVICE &device)
+{
+    if (!Global_UserAdapterFilter || Global_UserAdapterFilterSize == 0)
+        return true;
+    auto matches = [](u16 wanted, u16 value) { return wanted == 0xFFFF || wanted == value; };
+    for (u32 i = 0; i < Global_UserAdapterFilterSize; i++) {
+        const DORV_ADAPTER_FILTER &entry = Global_UserAdapterFilter[i];
+        if (matches(entry.VendorId, device.VendorId) && matches(entry.DeviceId, device.DeviceId) &&
+            matches(entry.SubsystemVendorId, device.SubsystemVendorId) && matches(entry.SubsystemId, device.SubsystemId))
+            return true;
+    }
+    return false;
+}
+
+bool ClassAccepts(u32 device_class, const DEVICE_LOCATION &location, const ZEL_DEVICE &device)
+{
+    switch (device_class) {
+    case DORV_CLASS_ALL:
+        return true;
+    case DORV_CLASS_NETWORK:
+        return device.BaseClass == 2;
+    case DORV_CLASS_SUPPORTED:
+        return ZelIsSupportedDeviceLocation(&location) != 0;
+    default:
+        // The alternate NVM scheme belongs to families not built here.
+        return false;
+    }
+}
+
+// 1 when a sorts before b, 2 after, 0 equal: segment, bus, device, function.
+int _DorvComparePciSbdf(const _ADAPTER_NODE &a, const _ADAPTER_NODE &b)
+{
+    const DEVICE_LOCATION &x = a.DeviceLocation;
+    const DEVICE_LOCATION &y = b.DeviceLocation;
+    const u32 keys[2][4] = {{x.Segment, x.Bus, ZEL_LOCATION_DEVICE(x), ZEL_LOCATION_FUNCTION(x)},
+                            {y.Segment, y.Bus, ZEL_LOCATION_DEVICE(y), ZEL_LOCATION_FUNCTION(y)}};
+    for (int i = 0; i < 4; i++) {
+        if (keys[0][i] != keys[1][i])
+            return keys[0][i] < keys[1][i] ? 1 : 2;
+    }
+    return 0;
+}
+
+// Stable insertion sort: each element goes before the first sorted element
+// that compares greater.
+void _DorvSortAdapterList(_ADAPTER_NODE_LIST **head)
+{
+    _ADAPTER_NODE_LIST *sorted = nullptr;
+    _ADAPTER_NODE_LIST *rest = *head;
+    while (rest) {
+        _ADAPTER_NODE_LIST *element = rest;
+        rest = rest->Next;
+        _ADAPTER_NODE_LIST **place = &sorted;
+        while (*place && _DorvComparePciSbdf((*place)->Node, element->Node) != 2)
+            place = &(*place)->Next;
+        element->Next = *place;
+        *place = element;
+    }
+    *head = sorted;
+}
+
+_ADAPTER_NODE *NewTemplate()
+{
+    return static_cast<_ADAPTER_NODE *>(ZelAllocateMemory(sizeof(_ADAPTER_NODE)));
+}
+
+bool HasLocation(const DEVICE_LOCATION &location)
+{
+    static const u8 zero[8] = {};
+    return std::memcmp(&location, zero, sizeof(zero)) != 0;
+}
+
+} // namespace
+
+STATUS_CODE DorvGenerateAdapterList(u32 device_class, u8 open, _ADAPTER_NODE_LIST **head)
+{
+    if (!head)
+        return ZEL_INVALID_PARAMETER;
+    if (*head)
+        DorvFreeAdapterList(head);
+    const u32 device_count = ZelGetDeviceCount();
+    if (device_count == 0)
+        return DORV_ADAPTER_LIST_NOT_GENERATED;
+    auto *locations = static_cast<DEVICE_LOCATION *>(ZelAllocateMemory(device_count * sizeof(DEVICE_LOCATION)));
+    if (!locations) {
+        ZelMaskedDebugPrint(kScanMask, "Unable to allocate memory for scanning the bus\n");
+        return DORV_ADAPTER_LIST_NOT_GENERATED;
+    }
+    u32 found = device_count;
+    if (ZelScanForDevices(locations, &found) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kScanMask, "Unable to scan the bus\n");
+        ZelFreeMemory(locations);
+        return DORV_ADAPTER_LIST_NOT_GENERATED;
+    }
+    if (found > device_count)
+        found = device_count;
+    for (u32 i = 0; i < found; i++) {
+        ZEL_DEVICE device = {};
+        const STATUS_CODE status = ZelGetDeviceInformation(locations[i], &device);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kScanMask, "ZelGetDeviceInformation failed %x!\n", status);
+            continue;
+        }
+        if (!ClassAccepts(device_class, locations[i], device) || !FilterAccepts(device))
+            continue;
+        _ADAPTER_NODE *node = NewTemplate();
+        if (!node)
+            continue;
+        DorvInitializeAdapterNode(locations[i], &device, open, 0, node);
+        _DorvAddAdapterToList(node, head);
+        ZelFreeMemory(node);
+    }
+    ZelFreeMemory(locations);
+    if (!*head)
+        return DORV_ADAPTER_LIST_NOT_GENERATED;
+    _DorvSortAdapterList(head);
+    return ZEL_SUCCESS;
+}
+
+void DorvFreeAdapterList(_ADAPTER_NODE_LIST **head)
+{
+    if (!head)
+        return;
+    _ADAPTER_NODE_LIST *element = *head;
+    while (element) {
+        _ADAPTER_NODE_LIST *next = element->Next;
+        if (element->Node.AdapterHandle)
+            DorvReleaseAdapter(&element->Node);
+        ZelFreeMemory(element);
+        element = next;
+    }
+    *head = nullptr;
+}
+
+_ADAPTER_NODE_LIST *DorvGetNthAdapter(_ADAPTER_NODE_LIST *list, u32 index)
+{
+    for (; list && index > 0; index--)
+        list = list->Next;
+    return list;
+}
+
+u32 DorvGetNumberOfAdaptersInList(const _ADAPTER_NODE_LIST *list)
+{
+    u32 count = 0;
+    for (; list; list = list->Next)
+        count++;
+    return count;
+}
+
+_ADAPTER_NODE_LIST *DorvGetAdapterNodeFromHandle(ADAPTER_HANDLE handle, _ADAPTER_NODE_LIST *list)
+{
+    for (; list; list = list->Next) {
+        if (list->Node.AdapterHandle == handle)
+            return list;
+    }
+    return nullptr;
+}
+
+STATUS_CODE DorvSetUserAdapterFilter(DORV_ADAPTER_FILTER *filter, u32 count)
+{
+    if (filter == Global_UserAdapterFilter || count == Global_UserAdapterFilterSize)
+        return ZEL_INVALID_PARAMETER;
+    Global_UserAdapterFilter = filter;
+    Global_UserAdapterFilterSize = count;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE DorvFreeUserAdapterFilter(void)
+{
+    Global_UserAdapterFilter = nullptr;
+    Global_UserAdapterFilterSize = 0;
+    return ZEL_SUCCESS;
+}
+
+_ADAPTER_NODE_LIST *_DorvAddAdapterToList(const _ADAPTER_NODE *node, _ADAPTER_NODE_LIST **head)
+{
+    if (!node || !head)
+        return nullptr;
+    auto *element = static_cast<_ADAPTER_NODE_LIST *>(ZelAllocateMemory(sizeof(_ADAPTER_NODE_LIST)));
+    if (!element)
+        return nullptr;
+    std::memcpy(&element->Node, node, sizeof(_ADAPTER_NODE));
+    element->Next = nullptr;
+    _ADAPTER_NODE_LIST **tail = head;
+    while (*tail)
+        tail = &(*tail)->Next;
+    *tail = element;
+    return element;
+}
+
+_ADAPTER_NODE_LIST *DorvAddDeviceLocationToList(_ADAPTER_NODE_LIST **head, DEVICE_LOCATION location,
+                                                const ZEL_DEVICE *device, u8 open, u32 init_flags)
+{
+    _ADAPTER_NODE *node = NewTemplate();
+    if (!node)
+        return nullptr;
+    ZEL_DEVICE record = {};
+    if (device)
+        record = *device;
+    else
+        ZelGetDeviceInformation(location, &record);
+    DorvInitializeAdapterNode(location, &record, open, init_flags, node);
+    PCI_DEVICE header = {};
+    ZelGetPciDeviceFromZelDevice(&record, &header);
+    std::memcpy(node->DeviceInfo, &header, sizeof(header));
+    node->ZelDevice = record;
+    _ADAPTER_NODE_LIST *element = _DorvAddAdapterToList(node, head);
+    ZelFreeMemory(node);
+    return element;
+}
+
+_ADAPTER_NODE_LIST *DorvAddPciLocationToList(_ADAPTER_NODE_LIST **head, DEVICE_LOCATION location,
+                                             const PCI_DEVICE *device, u8 open, u32 init_flags)
+{
+    _ADAPTER_NODE *node = NewTemplate();
+    if (!node)
+        return nullptr;
+    u8 image[256] = {};
+    if (device)
+        std::memcpy(image, device, sizeof(PCI_DEVICE));
+    else
+        ZelGetPciDeviceInformation(location, image, sizeof(PCI_DEVICE) / 4);
+    DorvInitializeAdapterNode(location, image, open, init_flags, node);
+    std::memcpy(node->DeviceInfo, image, sizeof(image));
+    _ADAPTER_NODE_LIST *element = _DorvAddAdapterToList(node, head);
+    ZelFreeMemory(node);
+    return element;
+}
+
+STATUS_CODE DorvGenerateAdapterNode(const DEVICE_LOCATION *location, _ADAPTER_NODE *node)
+{
+    if (!location || !node)
+        return ZEL_INVALID_PARAMETER;
+    std::memset(node, 0, sizeof(*node));
+    auto *device = static_cast<ZEL_DEVICE *>(ZelAllocateMemory(sizeof(ZEL_DEVICE)));
+    auto *image = static_cast<u8 *>(ZelAllocateMemory(256));
+    STATUS_CODE status = ZEL_INVALID_PARAMETER;
+    if (device && image) {
+        const void *record = nullptr;
+        if (ZelIsDeviceLocationAZelDeviceLocation(location)) {
+            ZelGetDeviceInformation(*location, device);
+            record = device;
+        } else {
+            ZelGetPciDeviceInformation(*location, image, sizeof(PCI_DEVICE) / 4);
+            record = image;
+        }
+        status = DorvInitializeAdapterNode(*location, record, 0, 0, node);
+    }
+    if (device)
+        ZelFreeMemory(device);
+    if (image)
+        ZelFreeMemory(image);
+    return status;
+}
+
+STATUS_CODE DorvInitializeAdapterNode(DEVICE_LOCATION location, const void *device, u8 open, u32 init_flags,
+                                      _ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    node->ZelInitFlags = init_flags;
+    if (HasLocation(location))
+        node->DeviceLocation = location;
+    bool zel_device = false;
+    if (device && ZelIsDeviceAZelDevice(device)) {
+        std::memcpy(&node->ZelDevice, device, sizeof(ZEL_DEVICE));
+        PCI_DEVICE header = {};
+        ZelGetPciDeviceFromZelDevice(&node->ZelDevice, &header);
+        std::memset(node->DeviceInfo, 0, sizeof(node->DeviceInfo));
+        std::memcpy(node->DeviceInfo, &header, sizeof(header));
+        zel_device = true;
+    } else if (device) {
+        std::memcpy(node->DeviceInfo, device, sizeof(node->DeviceInfo));
+    } else {
+        zel_device = node->DeviceLocation.Tag == ZEL_LOCATION_TAG;
+    }
+    if (open != 1)
+        return ZEL_SUCCESS;
+
+    ZelMaskedDebugPrint(kInitMask, "DORV Initializing adapter\n");
+    if (node->AdapterHandle) {
+        ZelMaskedDebugPrint(kInitMask, "Adapter needs to be released first\n");
+        ZelReleaseAdapter(node->AdapterHandle);
+        node->AdapterHandle = nullptr;
+    }
+    void *record = zel_device ? static_cast<void *>(&node->ZelDevice) : static_cast<void *>(node->DeviceInfo);
+    STATUS_CODE status = ZelInitializeAdapter(node->DeviceLocation, record, &node->AdapterHandle, init_flags);
+    ZelMaskedDebugPrint(kInitMask, "ZelInitializeAdapter returns %x\n", status);
+    if (status != ZEL_SUCCESS) {
+        node->AdapterHandle = nullptr;
+        return status;
+    }
+    ZelSetAdapterAppContext(node->AdapterHandle, node);
+    _DorvInitFuncPointers(node);
+    if (init_flags & (DORV_INIT_TXRX | DORV_INIT_EEPROM)) {
+        ZelMaskedDebugPrint(kInitMask, "Reading MAC address\n");
+        dorv::slot_calls::ReadAdapterMacAddress(node->AdapterHandle, node->PermanentNetAddress);
+    }
+    DorvUnregisterTxRxCallback(node);
+    std::memset(&node->CorruptedPacket, 0, sizeof(node->CorruptedPacket));
+    if (init_flags & DORV_INIT_TXRX) {
+        _DorvShuffleRandomTable(node, 1);
+        if (node->RxQueueTable)
+            ZelFreeMemory(node->RxQueueTable);
+        const u32 queues = ZelGetRxQueueCount(node->AdapterHandle);
+        node->RxQueueTable = queues ? ZelAllocateMemory(queues * kRxQueueEntryBytes) : nullptr;
+    }
+    std::memset(&node->CachedLinkState, 0, sizeof(node->CachedLinkState));
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE DorvInitializeAdapter(u32 init_flags, _ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    return DorvInitializeAdapterNode(node->DeviceLocation, nullptr, 1, init_flags, node);
+}
+
+STATUS_CODE DorvReleaseAdapter(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    if (node->HardwareStats) {
+        ZelFreeMemory(node->HardwareStats);
+        node->HardwareStats = nullptr;
+    }
+    STATUS_CODE status = ZEL_SUCCESS;
+    if (node->AdapterHandle) {
+        status = ZelReleaseAdapter(node->AdapterHandle);
+        node->AdapterHandle = nullptr;
+    }
+    if (node->PacketInfo) {
+        ZelFreeMemory(node->PacketInfo);
+        node->PacketInfo = nullptr;
+    }
+    if (node->RegisterScript) {
+        ZelFreeMemory(node->RegisterScript);
+        node->RegisterScript = nullptr;
+    }
+    if (node->RxQueueTable) {
+        ZelFreeMemory(node->RxQueueTable);
+        node->RxQueueTable = nullptr;
+    }
+    return status == ZEL_SUCCESS ? ZEL_SUCCESS : ZEL_INVALID_PARAMETER;
+}
+
+STATUS_CODE DorvUnregisterTxRxCallback(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    const bool registered = node->CallbackInterval != 0;
+    node->CallbackInterval = 0;
+    node->Callback = nullptr;
+    node->LastCallbackTime = 0;
+    node->CallbackUserData = nullptr;
+    return registered ? ZEL_SUCCESS : DORV_CALLBACK_NOT_REGISTERED;
+}
+
+STATUS_CODE DorvClearTxRxList(void)
+{
+    std::memset(Global_AdapterTxrxList, 0, sizeof(Global_AdapterTxrxList));
+    Global_TxRxAdapterCount = 0;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE DorvAddAdapterToTxRxList(_ADAPTER_NODE *node, const u8 *mac_address, u32 mode)
+{
+    if (!node || !mac_address)
+        return ZEL_INVALID_PARAMETER;
+    if (Global_TxRxAdapterCount >= DORV_TXRX_LIST_SIZE)
+        return DORV_TXRX_LIST_FULL;
+    DORV_TXRX_LIST_ENTRY &entry = Global_AdapterTxrxList[Global_TxRxAdapterCount++];
+    entry.Node = node;
+    std::memcpy(entry.MacAddress, mac_address, sizeof(entry.MacAddress));
+    entry.Mode = mode;
+    entry.NoLink = 0;
+    return ZEL_SUCCESS;
+}
+
+DORV_TXRX_LIST_ENTRY *DorvGetAdapterMultiTxrxList(void)
+{
+    return Global_AdapterTxrxList;
+}
+
+u32 DorvGetAdapterMultiTxrxListSize(void)
+{
+    return Global_TxRxAdapterCount;
+}

@@ -1,0 +1,104 @@
+// Node accessors, the random table, the family test-table installation and
+// status texts.
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "dorv.h"
+#include "dorv_internal.h"
+#include "zel_os.h"
+
+ADAPTER_HANDLE DorvGetAdapterHandle(const _ADAPTER_NODE *node)
+{
+    return node ? node->AdapterHandle : nullptr;
+}
+u8 *DorvGetPermanentNetAddress(_ADAPTER_NODE *node)
+{
+    return node ? node->PermanentNetAddress : nullptr;
+}
+_DIAG_STATS *DorvGetDiagsStatsStruct(_ADAPTER_NODE *node)
+{
+    return node ? &node->DiagsStats : nullptr;
+}
+void *DorvGetHardwareStatsStruct(_ADAPTER_NODE *node)
+{
+    return node ? node->HardwareStats : nullptr;
+}
+DEVICE_LOCATION *DorvGetDeviceLocationStruct(_ADAPTER_NODE *node)
+{
+    return node ? &node->DeviceLocation : nullptr;
+}
+void *DorvGetDeviceInfoStruct(_ADAPTER_NODE *node)
+{
+    return node ? node->DeviceInfo : nullptr;
+}
+u32 DorvGetZelInitFlags(const _ADAPTER_NODE *node)
+{
+    return node ? node->ZelInitFlags : 0;
+}
+u32 DorvGetCurrentTestStatus(const _ADAPTER_NODE *node)
+{
+    return node ? node->CurrentTestStatus : 0;
+}
+_DORV_CORRUPTED_PACKET *DorvGetCorruptedPacketData(_ADAPTER_NODE *node)
+{
+    return node && node->CorruptedPacket.Stored == 1 ? &node->CorruptedPacket : nullptr;
+}
+LINK_STATE *DorvGetCachedLinkState(_ADAPTER_NODE *node)
+{
+    return node ? &node->CachedLinkState : nullptr;
+}
+
+STATUS_CODE _DorvInitFuncPointers(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    // No family test table is built yet: every device is one no family claims.
+    std::memset(node->TestTable, 0, sizeof(node->TestTable));
+    return ZEL_WRONG_MODULE_FOR_DEVICE;
+}
+
+void _DorvShuffleRandomTable(_ADAPTER_NODE *node, u8 reset)
+{
+    static bool seeded = false;
+    if (!seeded) {
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        seeded = true;
+    }
+    if (reset) {
+        for (int i = 0; i < 256; i++)
+            node->RandomTable[i] = static_cast<u8>(i);
+    }
+    for (int i = 255; i > 0; i--) {
+        const int j = std::rand() % (i + 1);
+        const u8 value = node->RandomTable[i];
+        node->RandomTable[i] = node->RandomTable[j];
+        node->RandomTable[j] = value;
+    }
+}
+
+const char *_DorvLookupStatusCodeString(STATUS_CODE status, u32 *length)
+{
+    const char *text = ZelGetStatusCodeDescription(status);
+    if (!text)
+        text = "";
+    if (length)
+        *length = static_cast<u32>(std::strlen(text));
+    return text;
+}
+
+STATUS_CODE DorvGetStatusCodeString(STATUS_CODE status, char *buffer, u32 *length)
+{
+    if (!length)
+        return ZEL_INVALID_PARAMETER;
+    u32 text_length = 0;
+    const char *text = _DorvLookupStatusCodeString(status, &text_length);
+    const u32 size = *length;
+    if (buffer && size > 0) {
+        const u32 copied = text_length < size - 1 ? text_length : size - 1;
+        std::memcpy(buffer, text, copied);
+        buffer[copied] = '\0';
+    }
+    *length = text_length + 1;
+    return size < text_length + 1 ? ZEL_NOT_ENOUGH_SPACE : ZEL_SUCCESS;
+}

@@ -1,0 +1,199 @@
+// The diagnostics library's adapter lists and nodes on the simulated host.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "dorv.h"
+#include "dorv_test_support.h"
+
+namespace {
+
+using zkt::test::SimulatedHostFixture;
+
+class DorvListTest : public SimulatedHostFixture {
+protected:
+    void TearDown() override
+    {
+        DorvFreeAdapterList(&list_);
+        DorvFreeUserAdapterFilter();
+        DorvClearTxRxList();
+        SimulatedHostFixture::TearDown();
+    }
+    std::vector<DEVICE_LOCATION> Locations()
+    {
+        std::vector<DEVICE_LOCATION> result;
+        for (_ADAPTER_NODE_LIST *e = list_; e; e = e->Next)
+            result.push_back(e->Node.DeviceLocation);
+        return result;
+    }
+    _ADAPTER_NODE_LIST *list_ = nullptr;
+};
+
+const char *const kThreeFunctions = R"(
+function 0001:00:00.0
+  ids 0x1e5a 0x0f01 0x1e5a 0x0001
+  class 0x020000
+function 00:03.1
+  ids 0x1e5a 0x0f02 0x1e5a 0x0002
+  class 0x020000
+function 00:03.0
+  ids 0x1e5a 0x0f03 0x1e5a 0x0003
+  class 0x020000
+function 00:04.0
+  ids 0x1e5a 0x0c00
+  class 0x060000
+)";
+
+TEST_F(DorvListTest, NetworkFunctionsSortedBySegmentBusDeviceFunction)
+{
+    StartHost(kThreeFunctions);
+    ASSERT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 0, &list_), ZEL_SUCCESS);
+    ASSERT_EQ(DorvGetNumberOfAdaptersInList(list_), 3u);
+    const std::vector<DEVICE_LOCATION> order = Locations();
+    EXPECT_EQ(ZEL_LOCATION_DEVICE(order[0]), 3);
+    EXPECT_EQ(ZEL_LOCATION_FUNCTION(order[0]), 0);
+    EXPECT_EQ(ZEL_LOCATION_FUNCTION(order[1]), 1);
+    EXPECT_EQ(order[2].Segment, 1);
+    // Not opened; each element carries its device record.
+    EXPECT_EQ(DorvGetNthAdapter(list_, 0)->Node.AdapterHandle, nullptr);
+    EXPECT_EQ(DorvGetNthAdapter(list_, 0)->Node.ZelDevice.DeviceId, 0x0F03);
+    EXPECT_EQ(DorvGetNthAdapter(list_, 3), nullptr);
+    EXPECT_EQ(DorvGetNumberOfAdaptersInList(nullptr), 0u);
+
+    // Class 1 takes the host bridge too; a second scan replaces the list.
+    ASSERT_EQ(DorvGenerateAdapterList(DORV_CLASS_ALL, 0, &list_), ZEL_SUCCESS);
+    EXPECT_EQ(DorvGetNumberOfAdaptersInList(list_), 4u);
+}
+
+TEST_F(DorvListTest, NoNetworkFunctionLeavesTheHeadEmpty)
+{
+    StartHost("function 00:00.0\n  ids 0x1e5a 0x0c00\n  class 0x060000\n");
+    EXPECT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 0, &list_), DORV_ADAPTER_LIST_NOT_GENERATED);
+    EXPECT_EQ(list_, nullptr);
+    EXPECT_EQ(DorvGenerateAdapterList(99, 0, &list_), DORV_ADAPTER_LIST_NOT_GENERATED);
+}
+
+TEST_F(DorvListTest, UserFilterSelectsFunctions)
+{
+    StartHost(kThreeFunctions);
+    struct Case {
+        std::vector<DORV_ADAPTER_FILTER> filter;
+        u32 count;  // entries given to the library
+        u32 expected;
+    };
+    const Case cases[] = {
+        {{{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}}, 1, 3},
+        {{{0x1E5A, 0x0F02, 0xFFFF, 0xFFFF}}, 1, 1},
+        {{{0x1E5A, 0x0F02, 0xFFFF, 0xFFFF}, {0xFFFF, 0xFFFF, 0xFFFF, 0x0003}}, 2, 2},
+        {{{0x8086, 0xFFFF, 0xFFFF, 0xFFFF}}, 1, 0},
+    };
+    // The library keeps the caller's arrays: they live to the end of the test.
+    std::vector<std::vector<DORV_ADAPTER_FILTER>> kept;
+    for (const Case &c : cases) {
+        kept.push_back(c.filter);
+        DorvFreeUserAdapterFilter();
+        ASSERT_EQ(DorvSetUserAdapterFilter(kept.back().data(), c.count), ZEL_SUCCESS);
+        DorvGenerateAdapterList(DORV_CLASS_NETWORK, 0, &list_);
+        EXPECT_EQ(DorvGetNumberOfAdaptersInList(list_), c.expected) << c.filter[0].DeviceId;
+    }
+    // The same count again keeps the filter in force.
+    DORV_ADAPTER_FILTER other[1] = {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
+    EXPECT_EQ(DorvSetUserAdapterFilter(other, 1), 1u);
+    EXPECT_EQ(Global_UserAdapterFilter[0].VendorId, 0x8086);
+    // A filter of no entries filters nothing.
+    DorvFreeUserAdapterFilter();
+    ASSERT_EQ(DorvSetUserAdapterFilter(other, 0), 1u);  // count 0 is the current count
+    DorvGenerateAdapterList(DORV_CLASS_NETWORK, 0, &list_);
+    EXPECT_EQ(DorvGetNumberOfAdaptersInList(list_), 3u);
+}
+
+TEST_F(DorvListTest, OpeningANodeTwiceReleasesTheFirstHandle)
+{
+    StartHost();
+    _ADAPTER_NODE *node = new _ADAPTER_NODE{};
+    const DEVICE_LOCATION port = Location(1, 0, 0);
+    ASSERT_EQ(DorvGenerateAdapterNode(&port, node), ZEL_SUCCESS);
+    EXPECT_EQ(node->AdapterHandle, nullptr);
+    // A scan location carries no device record: the node holds the configuration header.
+    EXPECT_EQ(reinterpret_cast<PCI_DEVICE *>(node->DeviceInfo)->DeviceId, zkt::test::TestModule::kDeviceId);
+    ASSERT_EQ(DorvInitializeAdapter(0, node), ZEL_SUCCESS);
+    ADAPTER_HANDLE first = node->AdapterHandle;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ZelGetAdapterAppContext(first), node);
+    // No family test table exists for the device: the node opens with an empty table.
+    for (DORV_TEST_FUNCTION slot : node->TestTable)
+        EXPECT_EQ(slot, nullptr);
+    const u32 releases = zkt::test::TestModule::releases;
+    ASSERT_EQ(DorvInitializeAdapter(0x80000000u, node), ZEL_SUCCESS);
+    EXPECT_EQ(zkt::test::TestModule::releases, releases + 1);
+    EXPECT_EQ(OpenCount(), 1u);
+    EXPECT_EQ(DorvGetZelInitFlags(node), 0x80000000u);
+    EXPECT_EQ(DorvReleaseAdapter(node), ZEL_SUCCESS);
+    EXPECT_EQ(node->AdapterHandle, nullptr);
+    EXPECT_EQ(node->RxQueueTable, nullptr);
+    EXPECT_EQ(OpenCount(), 0u);
+    delete node;
+}
+
+TEST_F(DorvListTest, OpenFailureLeavesTheNodeFilledWithoutHandle)
+{
+    StartHost();
+    zkt::test::TestModule::open_failure = ZEL_HARDWARE_FAILURE;
+    _ADAPTER_NODE *node = new _ADAPTER_NODE{};
+    const DEVICE_LOCATION port = Location(1, 0, 1);
+    EXPECT_EQ(DorvInitializeAdapterNode(port, nullptr, 1, 0, node), ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(node->AdapterHandle, nullptr);
+    EXPECT_EQ(node->DeviceLocation.DeviceFunction, port.DeviceFunction);
+    zkt::test::TestModule::open_failure = ZEL_SUCCESS;
+    EXPECT_EQ(DorvReleaseAdapter(nullptr), 1u);
+    EXPECT_EQ(DorvInitializeAdapter(0, nullptr), 1u);
+    delete node;
+}
+
+TEST_F(DorvListTest, FreeingAListReleasesItsOpenNodes)
+{
+    StartHost();
+    ASSERT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 1, &list_), ZEL_SUCCESS);
+    // The two placeholder ports open; the gigabit port is listed either way.
+    EXPECT_GE(OpenCount(), 2u);
+    _ADAPTER_NODE_LIST *second = DorvGetNthAdapter(list_, 1);
+    EXPECT_EQ(DorvGetAdapterNodeFromHandle(second->Node.AdapterHandle, list_), second);
+    DorvFreeAdapterList(&list_);
+    EXPECT_EQ(list_, nullptr);
+    EXPECT_EQ(OpenCount(), 0u);
+}
+
+TEST_F(DorvListTest, TxRxListHoldsSixteenEntries)
+{
+    _ADAPTER_NODE *node = new _ADAPTER_NODE{};
+    const u8 mac[6] = {2, 0, 0, 0, 0, 1};
+    for (int i = 0; i < DORV_TXRX_LIST_SIZE; i++)
+        ASSERT_EQ(DorvAddAdapterToTxRxList(node, mac, 1), ZEL_SUCCESS);
+    EXPECT_EQ(DorvAddAdapterToTxRxList(node, mac, 1), DORV_TXRX_LIST_FULL);
+    EXPECT_EQ(DorvGetAdapterMultiTxrxListSize(), 16u);
+    EXPECT_EQ(DorvAddAdapterToTxRxList(nullptr, mac, 1), 1u);
+    DorvClearTxRxList();
+    EXPECT_EQ(DorvGetAdapterMultiTxrxListSize(), 0u);
+    EXPECT_EQ(DorvGetAdapterMultiTxrxList()[0].Node, nullptr);
+    delete node;
+}
+
+TEST_F(DorvListTest, StatusTextIntoSmallBuffer)
+{
+    const char *text = ZelGetStatusCodeDescription(0xC86B7016u);
+    ASSERT_NE(text, nullptr);
+    const u32 needed = static_cast<u32>(std::strlen(text)) + 1;
+    char buffer[4] = {'x', 'x', 'x', 'x'};
+    u32 length = sizeof(buffer);
+    EXPECT_EQ(DorvGetStatusCodeString(0xC86B7016u, buffer, &length), ZEL_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(length, needed);
+    EXPECT_EQ(std::string(buffer), std::string(text, 3));
+    char full[256];
+    length = sizeof(full);
+    EXPECT_EQ(DorvGetStatusCodeString(0xC86B7016u, full, &length), ZEL_SUCCESS);
+    EXPECT_STREQ(full, text);
+    EXPECT_EQ(DorvGetStatusCodeString(0, nullptr, nullptr), 1u);
+}
+
+} // namespace
