@@ -151,7 +151,7 @@ void InstallDefaultFirmware(SimulatedFirmware &firmware)
     firmware.AddRegion(kAcpiArea, kAcpiAreaSize);
     const u64 rsdt_address = kAcpiArea;
     const u64 mcfg_address = kAcpiArea + 0x100;
-    const std::vector<u8> mcfg = Mcfg({{kEcamBase, 0, 0, 255}});
+    const std::vector<u8> mcfg = Mcfg({{kConfigWindowBase, 0, 0, (u8)((kConfigWindowSize >> 20) - 1)}});
     firmware.Write(kLegacyArea + 0xF5A0, Rsdp((u32)rsdt_address));
     firmware.Write(rsdt_address, Rsdt({(u32)mcfg_address}));
     firmware.Write(mcfg_address, mcfg);

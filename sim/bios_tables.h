@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/bios_memory.h"
+#include "sim/machine.h"
 
 namespace zkt::sim::bios {
 
@@ -47,11 +48,11 @@ constexpr u64 kLegacyAreaSize = 0x20000;
 constexpr u64 kLowMemory = 0xA0000;
 constexpr u64 kAcpiArea = 0x7FFE0000;
 constexpr u64 kAcpiAreaSize = 0x10000;
-constexpr u64 kEcamBase = 0xE0000000;
 
 // The built-in firmware: low memory and the legacy BIOS area, an RSDP in it
-// naming an RSDT with an MCFG (segment 0, buses 0-255 at kEcamBase), and an
-// SMBIOS entry point; the kernel shows the MCFG as its own file too.
+// naming an RSDT with an MCFG (segment 0, buses 0-255 at the machine's
+// configuration window, kConfigWindowBase), and an SMBIOS entry point; the
+// kernel shows the MCFG as its own file too.
 void InstallDefaultFirmware(SimulatedFirmware &firmware);
 
 } // namespace zkt::sim::bios

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "ethtool_records.h"
+#include "sim/gbe_model.h"
 
 namespace zkt::sim {
 
@@ -19,6 +20,25 @@ constexpr u32 kCapabilityLength = 16;
 bool ValidAddress(const std::string &text, PciAddress *address)
 {
     return PciAddress::Parse(text, address) && text == address->ToString();
+}
+
+// An EEPROM's words as the driver's NVM bytes (each word low byte first).
+std::vector<u8> EepromBytes(const GbeEeprom &eeprom)
+{
+    std::vector<u8> bytes;
+    bytes.reserve(eeprom.word_count() * 2);
+    for (u16 word : eeprom.image()) {
+        bytes.push_back((u8)word);
+        bytes.push_back((u8)(word >> 8));
+    }
+    return bytes;
+}
+
+// Puts the words that [at, at + length) of the bytes touch back into the EEPROM.
+void StoreEepromBytes(GbeEeprom &eeprom, const std::vector<u8> &bytes, u32 at, u32 length)
+{
+    for (u32 word = at / 2; length && word * 2 < at + length; word++)
+        eeprom.SetWord(word, (u16)(bytes[word * 2] | bytes[word * 2 + 1] << 8));
 }
 
 void CopyField(char *field, size_t size, const std::string &text)
@@ -280,7 +300,9 @@ int NetDriverHost::Ethtool(SimFunction *function, void *record)
         CopyField(info.Version, sizeof(info.Version), driver.version);
         CopyField(info.FirmwareVersion, sizeof(info.FirmwareVersion), driver.firmware_version);
         CopyField(info.BusInfo, sizeof(info.BusInfo), function->address().ToString());
-        info.EepromDumpLength = (u32)Nvm(function->address()).image.size();
+        auto *gigabit = dynamic_cast<GigabitModel *>(function->model());
+        info.EepromDumpLength =
+            gigabit ? gigabit->eeprom().word_count() * 2 : (u32)Nvm(function->address()).image.size();
         memcpy(record, &info, sizeof(info));
         return 0;
     }
@@ -357,16 +379,24 @@ int NetDriverHost::Eeprom(SimFunction *function, u8 *record, bool write)
                 memcpy(data, &value, 4);
             }
         } else {
+            // The gigabit port's NVM is its EEPROM; other functions have an image of their own.
+            auto *gigabit = dynamic_cast<GigabitModel *>(function->model());
+            std::vector<u8> eeprom_bytes;
+            if (gigabit)
+                eeprom_bytes = EepromBytes(gigabit->eeprom());
+            std::vector<u8> &image = gigabit ? eeprom_bytes : nvm.image;
             const u64 at = (u64)header.Offset - nvm.nvm_base;
-            if (at + header.Length > nvm.image.size()) {
+            if (at + header.Length > image.size()) {
                 error = EINVAL;
             } else if (transaction == ZEL_NVM_ERASE) {
-                std::fill(nvm.image.begin() + (long)at, nvm.image.begin() + (long)(at + header.Length), 0xFF);
+                std::fill(image.begin() + (long)at, image.begin() + (long)(at + header.Length), 0xFF);
             } else if (write) {
-                memcpy(nvm.image.data() + at, data, header.Length);
+                memcpy(image.data() + at, data, header.Length);
             } else {
-                memcpy(data, nvm.image.data() + at, header.Length);
+                memcpy(data, image.data() + at, header.Length);
             }
+            if (gigabit && !error && write)
+                StoreEepromBytes(gigabit->eeprom(), eeprom_bytes, (u32)at, header.Length);
         }
         if (!error) {
             if (transaction == ZEL_NVM_FIRST)

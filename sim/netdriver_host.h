@@ -6,8 +6,9 @@
 // maker's NVM access word and transaction codes, and the interface flags.
 // Binding and unbinding come from the driver files of the simulated sysfs.
 //
-// A driver's NVM space of module 0: the function's NVM image at offsets from
-// nvm_base up; below nvm_base, 4-byte accesses reach the function's MAC
+// A driver's NVM space of module 0: the function's NVM at offsets from
+// nvm_base up (a gigabit port's EEPROM words, low byte first, else the image
+// of its SimNvm); below nvm_base, 4-byte accesses reach the function's MAC
 // registers (its BAR 0). Module 14 with code 0xF00 is the capability query:
 // 4 bytes answer ENOMEM (more room wanted), 16 bytes the capability block.
 #ifndef ZKT_SIM_NETDRIVER_HOST_H
@@ -52,6 +53,7 @@ struct SimNvmRequest {
 
 // The NVM side of a function a network driver serves.
 struct SimNvm {
+    // The NVM of a function that has no EEPROM model of its own.
     std::vector<u8> image = std::vector<u8>(0x10000, 0xFF);
     u32 nvm_base = 0;
     std::array<u8, 16> capabilities{};

@@ -286,7 +286,7 @@ TEST_F(BiosTablesTest, TheBuiltInHostHasAnMcfgForItsBuses)
     bios::InstallDefaultFirmware(zkt::sim::Current()->firmware);
     u64 address = 0;
     ASSERT_EQ(_ZelGetPciExpressBaseAddress(Location(0, 1, 0, 1), nullptr, &address), ZEL_SUCCESS);
-    EXPECT_EQ(address, bios::kEcamBase + (1 << 20) + (1 << 12));
+    EXPECT_EQ(address, zkt::sim::kConfigWindowBase + (1 << 20) + (1 << 12));
     EXPECT_EQ(ZelTestBiosPciE(), ZEL_SUCCESS);
     u8 entry[31];
     EXPECT_EQ(ZelGetSmbiosTables(entry, nullptr, nullptr), ZEL_SUCCESS);
