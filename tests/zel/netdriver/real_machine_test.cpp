@@ -167,7 +167,7 @@ bool KernelMcfg(u64 *base, u16 *segment, u8 *start_bus)
     return true;
 }
 
-TEST(RealMachine, TheKernelsMcfgAgreesWithTheAccessLayerAndTheScan)
+TEST(RealMachine, TheKernelsMcfgGivesTheConfigurationAddress)
 {
     u64 base = 0;
     u16 segment = 0;
@@ -183,19 +183,24 @@ TEST(RealMachine, TheKernelsMcfgAgreesWithTheAccessLayerAndTheScan)
     ASSERT_EQ(_ZelGetPciExpressBaseAddress(location, nullptr, &address), ZEL_SUCCESS);
     EXPECT_EQ(address, base + (2u << 15) + (1u << 12));
     EXPECT_EQ(ZelTestBiosPciE(), ZEL_SUCCESS);
-
-    // The memory scan, where the memory device can be read.
-    const std::string &memory = zel::os::Settings().memory_device;
-    if (access(memory.c_str(), R_OK) != 0) {
-        RecordProperty("scan", memory + " cannot be read: the scan was not compared");
-    } else {
-        const u64 scanned = _ZelGetAcpiMcfgBaseAddress(ZEL_BIOS_AREA_START);
-        if (scanned)
-            EXPECT_EQ(scanned, base);
-        else
-            RecordProperty("scan", "the memory scan found no MCFG (no legacy RSDP and no UEFI system table)");
-    }
     _ZelResetAcpiMcfgCache();
+}
+
+TEST(RealMachine, TheMemoryScanFindsTheKernelsMcfg)
+{
+    u64 base = 0;
+    u16 segment = 0;
+    u8 start_bus = 0;
+    if (!KernelMcfg(&base, &segment, &start_bus))
+        GTEST_SKIP() << "/sys/firmware/acpi/tables/MCFG cannot be read here";
+    const std::string &memory = zel::os::Settings().memory_device;
+    if (access(memory.c_str(), R_OK) != 0)
+        GTEST_SKIP() << memory << " cannot be read here: the firmware's memory cannot be scanned";
+    const u64 scanned = _ZelGetAcpiMcfgBaseAddress(ZEL_BIOS_AREA_START);
+    if (scanned == 0)
+        GTEST_SKIP() << "the memory scan found no MCFG (no RSDP in the legacy area or the UEFI system table, or "
+                        "the kernel refuses to map that memory)";
+    EXPECT_EQ(scanned, base);
 }
 
 } // namespace
