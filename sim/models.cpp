@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "sim/flash_port_model.h"
 #include "sim/gbe_model.h"
 
 namespace zkt::sim {
@@ -19,6 +20,7 @@ const std::vector<ModelKind> &Kinds()
     static const std::vector<ModelKind> kinds = {
         {"registers", [] { return std::make_unique<RegisterFileModel>(); }},
         {GigabitModel::kKind, [] { return std::make_unique<GigabitModel>(); }},
+        {FlashPortModel::kKind, [] { return std::make_unique<FlashPortModel>(); }},
     };
     return kinds;
 }

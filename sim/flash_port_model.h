@@ -1,0 +1,100 @@
+// A network port model with a flash fitted: the register file of BAR 0 with
+// the flash access registers, and the flash window in BAR 1. It carries an
+// SPI flash chip (driven through the bit-banged lines, read and byte-
+// programmed through the window) or a parallel flash chip (whose bus cycles
+// are the window's byte accesses).
+//
+// Registers (BAR 0):
+//   0x001C flash access: bit 0 clock, bit 1 chip select (1 = not selected),
+//          bit 2 data in, bit 3 data out (read only), bit 4 request,
+//          bit 5 grant (read only); the lines reach the chip only while
+//          granted
+//   0x0020 split layout, clock and chip select: bit 4 clock, bit 5 chip select
+//   0x0024 split layout, data: bit 0 data in, bit 7 data out (read only);
+//          the split registers drive the lines without a request
+//   0x0028 window write enable: bit 0 lets window writes reach the chip
+//   0x002C flash ownership: write 1 to take it (reads 1 once taken, 0 while
+//          the firmware holds the flash), write 0 to give it back
+//
+// Topology settings ("setting <key> <value>"):
+//   chip            spi | parallel                      (default spi)
+//   jedec           manufacturer, type and capacity, e.g. 0xef4015
+//   jedec-answers   yes | no                            (default yes)
+//   legacy-id       the 16-bit answer of the older ID commands
+//   size            chip size in bytes (suffix K or M allowed)
+//   auto-increment  yes | no: two-byte auto-increment programming
+//   protected       yes | no: block protection set at power-up
+//   erase-unit      <opcode>:<bytes>, e.g. 0x52:65536 (0 bytes: whole chip)
+//   parallel-kind   toggle | page | intel
+//   parallel-id     the 16-bit ID of the parallel chip
+//   page-size       page of a page-program parallel chip
+//   image           a file holding the chip's content
+#ifndef ZKT_SIM_FLASH_PORT_MODEL_H
+#define ZKT_SIM_FLASH_PORT_MODEL_H
+
+#include <mutex>
+#include <string>
+
+#include "sim/device_model.h"
+#include "sim/flash_parallel_chip.h"
+#include "sim/flash_spi_chip.h"
+
+namespace zkt::sim {
+
+class FlashPortModel : public RegisterFileModel {
+public:
+    static constexpr const char *kKind = "flash-port";
+    static constexpr u32 kFlashAccess = 0x001C;
+    static constexpr u32 kAccessClock = 0x01;
+    static constexpr u32 kAccessSelect = 0x02;
+    static constexpr u32 kAccessDataIn = 0x04;
+    static constexpr u32 kAccessDataOut = 0x08;
+    static constexpr u32 kAccessRequest = 0x10;
+    static constexpr u32 kAccessGrant = 0x20;
+    static constexpr u32 kSplitControl = 0x0020;
+    static constexpr u32 kSplitClock = 0x10;
+    static constexpr u32 kSplitSelect = 0x20;
+    static constexpr u32 kSplitData = 0x0024;
+    static constexpr u32 kSplitDataIn = 0x01;
+    static constexpr u32 kSplitDataOut = 0x80;
+    static constexpr u32 kWindowControl = 0x0028;
+    static constexpr u32 kWindowWriteEnable = 0x01;
+    static constexpr u32 kOwnership = 0x002C;
+    static constexpr int kWindowBar = 1;
+
+    std::string Kind() const override { return kKind; }
+    bool Configure(const std::string &key, const std::string &value, std::string *error) override;
+    void Attach(const DeviceHost &host) override;
+    u64 Read(int bar, u64 offset, unsigned width) override;
+    void Write(int bar, u64 offset, unsigned width, u64 value) override;
+
+    bool parallel() const { return parallel_; }
+    SpiFlashChip &spi() { return spi_; }
+    ParallelFlashChip &parallel_chip() { return parallel_chip_; }
+    FlashStore &store() { return parallel_ ? parallel_chip_.store() : spi_.store(); }
+    void SetFirmwareHoldsFlash(bool holds) { firmware_holds_ = holds; }
+    u32 register_accesses() const { return register_accesses_; }
+
+private:
+    void Rebuild();
+    void DrivePins();
+
+    std::recursive_mutex mutex_;
+    bool parallel_ = false;
+    SpiFlashConfig spi_config_;
+    ParallelFlashConfig parallel_config_;
+    std::string image_;
+    SpiFlashChip spi_;
+    ParallelFlashChip parallel_chip_;
+    bool firmware_holds_ = false;
+    bool clock_ = false;
+    bool select_line_ = true;
+    bool data_in_ = false;
+    bool granted_ = false;
+    bool split_used_ = false;
+    u32 register_accesses_ = 0;
+};
+
+} // namespace zkt::sim
+
+#endif
