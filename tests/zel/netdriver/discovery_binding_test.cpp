@@ -199,8 +199,17 @@ TEST_F(NetDriverTest, BindAndUnbindPollAboutTenSecondsOfVirtualTime)
     EXPECT_GE(Now() - start, 10000 * kMillisecond);
     EXPECT_LT(Now() - start, 10500 * kMillisecond);
 
-    // One that keeps the device.
+    // A driver directory without its bind file: nothing is bound, and the
+    // failed write is no success either.
     netdrivers().Driver(kDriver)->refuse_bind = false;
+    sim().host_sysfs.Hide("bus/pci/drivers/pyrk/bind");
+    start = Now();
+    EXPECT_EQ(_ZelOsSpecBindBaseDriver(Port(0), kDriver), ZEL_BASE_DRIVER_CANNOT_LOAD);
+    EXPECT_GE(Now() - start, 10000 * kMillisecond);
+    EXPECT_EQ(BoundDriver(0), "");
+    sim().host_sysfs.ClearHidden();
+
+    // One that keeps the device.
     ASSERT_EQ(_ZelOsSpecBindBaseDriver(Port(0), kDriver), ZEL_SUCCESS);
     netdrivers().Driver(kDriver)->refuse_unbind = true;
     start = Now();

@@ -152,6 +152,16 @@ TEST_F(NetDriverFlashTest, ABulkReadCutAtTheWindowDoesNotAnswerSuccess)
               ZEL_INVALID_PARAMETER) << "beyond the chip";
     EXPECT_EQ(_ZelBaseDriverReadFlashData(handle_, 0, 4, nullptr, nullptr), ZEL_INVALID_PARAMETER);
 
+    // An offset that is not a double word's: the driver is never asked for a
+    // double word across one (the public call reads such a one byte by byte).
+    Nvm(0).log.clear();
+    buffer.assign(buffer.size(), 0);
+    ASSERT_EQ(_ZelBaseDriverReadFlashData(handle_, 2, 8, buffer.data(), nullptr), ZEL_SUCCESS);
+    for (u32 i = 0; i < 8; i++)
+        EXPECT_EQ(((u8 *)buffer.data())[i], FlashByte(2 + i)) << i;
+    for (const zkt::sim::SimNvmRequest &request : Nvm(0).log)
+        EXPECT_TRUE(request.length == 1 || request.offset % 4 == 0) << request.offset;
+
     // A length that is not whole double words ends in single bytes.
     buffer.assign(buffer.size(), 0);
     ASSERT_EQ(_ZelBaseDriverReadFlashData(handle_, 0, 6, buffer.data(), nullptr), ZEL_SUCCESS);
