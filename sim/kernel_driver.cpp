@@ -9,6 +9,7 @@
 
 #include "driver_request.h"
 #include "os_settings.h"
+#include "sim/interrupt_delivery.h"
 #include "sim/kernel_platform.h"
 #include "sim/physical_memory.h"
 #include "sim/virtual_clock.h"
@@ -550,6 +551,7 @@ void SimulatedDriver::RegisterInterrupts()
         u32 line;
         memcpy(&line, record + 16, 4);
         interrupt_contexts_[context] = line;
+        record[4] = 0; // no interrupt seen yet for this registration
         PutField<u32>(r, 0, ZEL_SUCCESS);
         return 0;
     });
@@ -688,9 +690,26 @@ void SimulatedDriver::RegisterManagement()
     });
 }
 
-void SimulatedDriver::RaiseInterrupt(SimFunction &function)
+void SimulatedDriver::RaiseInterrupt(SimFunction &function, unsigned vector)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!SignalInterrupt(function, memory_, vector).to_processor)
+        return;
+    MarkInterrupt(function);
+}
+
+void SimulatedDriver::SendPendingInterrupts(SimFunction &function)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // Only messages the processor receives reach the interrupt contexts.
+    for (const InterruptSignal &signal : SendPendingMsix(function, memory_)) {
+        if (signal.to_processor)
+            MarkInterrupt(function);
+    }
+}
+
+void SimulatedDriver::MarkInterrupt(SimFunction &function)
+{
     const u32 line = function.ConfigRead(0x3C, 1);
     for (const auto &[context, context_line] : interrupt_contexts_) {
         if (context_line != line)

@@ -47,9 +47,14 @@ public:
     void InjectFailure(u32 group, u64 function, Failure kind, u32 value = 0, int count = -1);
     void ClearFailures();
 
-    // Marks the function's interrupt in every interrupt context registered for
-    // its interrupt line.
-    void RaiseInterrupt(SimFunction &function);
+    // Signals a vector of the function as its configuration says (MSI-X,
+    // MSI or its legacy line). What reaches the processor marks the
+    // interrupt in every interrupt context registered for the function's
+    // interrupt line; a message to another address lands in DMA memory.
+    void RaiseInterrupt(SimFunction &function, unsigned vector = 0);
+    // Sends the MSI-X vectors of the function whose pending bits are set and
+    // whose masks were lifted.
+    void SendPendingInterrupts(SimFunction &function);
     // The driver's state goes with its module.
     void DropState();
 
@@ -103,6 +108,7 @@ private:
     bool Translate(u64 address, u64 length, u64 *physical);
     SimFunction *FunctionAt(const _DRIVER_REQUEST &request, u32 offset, PciAddress *address = nullptr);
     void Tick();
+    void MarkInterrupt(SimFunction &function);
 
     VirtualClock &clock_;
     PhysicalMemory &memory_;

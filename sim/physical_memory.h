@@ -44,6 +44,12 @@ public:
     u64 OwnerOf(u64 bus_address);
     size_t BlockCount() const;
     void SetBudget(u64 bytes) { budget_ = bytes; }
+    // Bytes the blocks take now (whole pages), counted against the budget.
+    u64 used() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return used_;
+    }
     static constexpr u64 kMaxBlock = 4ull << 20;
 
 private:
