@@ -308,6 +308,7 @@ STATUS_CODE ZelGetBaseDriverCapabilities(DEVICE_LOCATION location, void *buffer,
     ZelDelayMilliseconds(kCapabilityRetryMs);
     const u64 started = ZelGetTimeStamp();
     const u64 per_ms = ZelGetTimeStampsPerMillisecond();
+    u64 waited_ms = 0;
     for (;;) {
         error = SendEthtool(socket.descriptor(), context->InterfaceName, request.bytes);
         if (error == 0) {
@@ -322,8 +323,11 @@ STATUS_CODE ZelGetBaseDriverCapabilities(DEVICE_LOCATION location, void *buffer,
                                 error, status, header->Magic, ZEL_NVM_CAPABILITY_MODULE, 0, kCapabilityLength);
             return ZEL_IOCTL_FAILED;
         }
-        if (per_ms && (ZelGetTimeStamp() - started) / per_ms >= kCapabilityBusyLimitMs)
+        // Without a time-stamp rate the waits themselves are counted.
+        const u64 elapsed_ms = per_ms ? (ZelGetTimeStamp() - started) / per_ms : waited_ms;
+        if (elapsed_ms >= kCapabilityBusyLimitMs)
             return status;
         ZelDelayMilliseconds(kCapabilityRetryMs);
+        waited_ms += kCapabilityRetryMs;
     }
 }
