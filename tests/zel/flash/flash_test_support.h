@@ -36,6 +36,7 @@ struct FlashFamilyOptions {
     bool ownership = true;      // an ownership operation in slots 164/165
     bool parallel = false;      // a parallel chip: bytes through the window only
     u32 window_size = 0x200000; // the flash window (BAR 1)
+    bool modules = false;       // two flash modules, the halves of the chip
 };
 
 class FlashFamily {
@@ -246,6 +247,33 @@ private:
                 ZelWriteRegister32(Register(h, FlashPortModel::kOwnership), 0);
                 return ZEL_SUCCESS;
             });
+        }
+
+        if (options_.modules) {
+            // Module 1 is the first half of the chip, module 2 the second; an
+            // image holds them at the same offsets.
+            ZEL_SET_SLOT(table, IsFlashModuleSupported, [](ADAPTER_HANDLE, u32 module) {
+                return (u8)(module == 1 || module == 2);
+            });
+            ZEL_SET_SLOT(table, GetFlashModuleSize, [](ADAPTER_HANDLE h, u32, u32 *size) {
+                *size = Flash(h).FlashChipSize / 2;
+                return ZEL_SUCCESS;
+            });
+            ZEL_SET_SLOT(table, GetModuleFromComboImage,
+                         [](ADAPTER_HANDLE h, u32 module, u8 *image, u32 size, u8 **data, u32 *length) {
+                             const u32 half = Flash(h).FlashChipSize / 2;
+                             const u32 start = (module - 1) * half;
+                             if (start + half > size)
+                                 return ZEL_FLASH_IMAGE_BAD;
+                             *data = image + start;
+                             *length = half;
+                             return ZEL_SUCCESS;
+                         });
+            ZEL_SET_SLOT(table, ReadFlashModule, [](ADAPTER_HANDLE h, u32 module, u32 offset, u8 *buffer, u32 size) {
+                const u32 half = Flash(h).FlashChipSize / 2;
+                return ZelSerialReadFlashImageFromOffset(h, size, buffer, (module - 1) * half + offset, nullptr, 0);
+            });
+            ZEL_SET_SLOT(table, VerifyNvm, ZelGenericVerifyNvm);
         }
 
         if (options_.parallel) {
