@@ -41,6 +41,11 @@ public:
     virtual void Write(int bar, u64 offset, unsigned width, u64 value) = 0;
     // A function-level reset.
     virtual void Reset() {}
+    // Configuration-space accesses the model answers itself (registers a
+    // device decodes behind configuration dwords); false leaves the access to
+    // the function's configuration space.
+    virtual bool ConfigRead(u32 /*offset*/, unsigned /*width*/, u32 * /*value*/) { return false; }
+    virtual bool ConfigWrite(u32 /*offset*/, unsigned /*width*/, u32 /*value*/) { return false; }
 
     const DeviceHost &host() const { return host_; }
 

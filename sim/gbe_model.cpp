@@ -127,6 +127,13 @@ bool GigabitModel::Configure(const std::string &key, const std::string &value, s
         firmware_mode_ = (u32)number;
         return true;
     }
+    if (key == "memory-window" || key == "port-io" || key == "config-window") {
+        if (value != "on" && value != "off")
+            return Fail(error, key + " must be on or off");
+        bool &flag = key == "memory-window" ? memory_window_ : key == "port-io" ? port_io_ : config_window_;
+        flag = value == "on";
+        return true;
+    }
     if (key == "flash") {
         if (value != "yes" && value != "no")
             return Fail(error, "flash must be yes or no");
@@ -184,7 +191,14 @@ void GigabitModel::Attach(const DeviceHost &host)
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     eeprom_.SetClock(host.clock);
     eeprom_.SetImage(DefaultImage(eeprom_.word_count(), mac_, pba_));
+    phy_.SetClock(host.clock);
     phy_.Reset();
+    phy_.Settle(); // the link has been negotiated since power-on
+    io_bar_ = -1;
+    for (int i = 0; i < 6 && host.function; i++) {
+        if (host.function->bar(i).kind == BarKind::Io)
+            io_bar_ = i;
+    }
     InstallHooks();
     DeviceReset();
     // At power-on the EEPROM has been read already.
@@ -198,6 +212,64 @@ void GigabitModel::Reset()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     DeviceReset();
+}
+
+u64 GigabitModel::Read(int bar, u64 offset, unsigned width)
+{
+    if (bar == 0 && !memory_window_)
+        return ~0ull;
+    if (bar == io_bar_) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!port_io_)
+            return ~0ull;
+        if (offset == 0 && width == 4)
+            return io_address_;
+        if (offset == 4 && width == 4)
+            return registers().Read(io_address_ & 0x1FFFC, 4);
+        return ~0ull;
+    }
+    return RegisterFileModel::Read(bar, offset, width);
+}
+
+void GigabitModel::Write(int bar, u64 offset, unsigned width, u64 value)
+{
+    if (bar == 0 && !memory_window_)
+        return;
+    if (bar == io_bar_) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!port_io_ || width != 4)
+            return;
+        if (offset == 0)
+            io_address_ = (u32)value;
+        else if (offset == 4)
+            registers().Write(io_address_ & 0x1FFFC, 4, (u32)value);
+        return;
+    }
+    RegisterFileModel::Write(bar, offset, width, value);
+}
+
+bool GigabitModel::ConfigRead(u32 offset, unsigned width, u32 *value)
+{
+    if (!config_window_ || width != 4 || (offset != kConfigAddressOffset && offset != kConfigDataOffset))
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (offset == kConfigAddressOffset)
+        *value = config_address_;
+    else
+        *value = (config_address_ & kConfigEnable) ? registers().Read32(config_address_ & 0x1FFFC) : 0xFFFFFFFFu;
+    return true;
+}
+
+bool GigabitModel::ConfigWrite(u32 offset, unsigned width, u32 value)
+{
+    if (!config_window_ || width != 4 || (offset != kConfigAddressOffset && offset != kConfigDataOffset))
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (offset == kConfigAddressOffset)
+        config_address_ = value;
+    else if (config_address_ & kConfigEnable)
+        registers().Write32(config_address_ & 0x1FFFC, value);
+    return true;
 }
 
 void GigabitModel::InstallHooks()

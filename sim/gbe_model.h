@@ -19,6 +19,13 @@
 //   firmware       none | present                           (default present)
 //   firmware-mode  firmware mode of the firmware mode register, 0 to 7 (default 2, pass-through)
 //   flash          yes | no: an external flash is fitted    (default no)
+//   memory-window  on | off: the register BAR answers       (default on; off reads all ones)
+//   port-io        on | off: the I/O BAR's address/data pair (default on)
+//   config-window  on | off: registers through configuration dwords 38 and 39 (default on)
+//
+// Registers are also reached through the I/O BAR (offset 0 takes the register
+// offset, offset 4 reads or writes it) and through configuration dwords 38
+// (offset with bit 31 set to enable) and 39 (the data).
 #ifndef ZKT_SIM_GBE_MODEL_H
 #define ZKT_SIM_GBE_MODEL_H
 
@@ -48,6 +55,10 @@ public:
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     void Attach(const DeviceHost &host) override;
     void Reset() override;
+    u64 Read(int bar, u64 offset, unsigned width) override;
+    void Write(int bar, u64 offset, unsigned width, u64 value) override;
+    bool ConfigRead(u32 offset, unsigned width, u32 *value) override;
+    bool ConfigWrite(u32 offset, unsigned width, u32 value) override;
 
     GbeEeprom &eeprom() { return eeprom_; }
     GbePhy &phy() { return phy_; }
@@ -82,6 +93,14 @@ public:
     void SetSoftwareFlag(SoftwareFlag flag) { software_flag_ = flag; }
     void SetMasterRequestsStuck(bool stuck) { master_stuck_ = stuck; }
     void SetFlexBusy(bool busy) { flex_busy_ = busy; }
+    // The register paths: a BAR that does not answer reads all ones.
+    void SetMemoryWindow(bool on) { memory_window_ = on; }
+    void SetPortIo(bool on) { port_io_ = on; }
+    void SetConfigWindow(bool on) { config_window_ = on; }
+    // Configuration dwords of the register window.
+    static constexpr u32 kConfigAddressOffset = 0x98;
+    static constexpr u32 kConfigDataOffset = 0x9C;
+    static constexpr u32 kConfigEnable = 0x80000000u;
 
     // What the firmware peer saw.
     struct Command {
@@ -136,6 +155,14 @@ private:
     bool master_stuck_ = false;
     bool flex_busy_ = false;
     bool auto_read_done_ = true;
+
+    // Register paths.
+    bool memory_window_ = true;
+    bool port_io_ = true;
+    bool config_window_ = true;
+    int io_bar_ = -1;
+    u32 io_address_ = 0;
+    u32 config_address_ = 0;
 
     // Firmware load.
     bool loading_ = false;

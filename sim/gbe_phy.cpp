@@ -1,7 +1,22 @@
-// The clause-22 PHY of the gigabit device model.
+// The clause-22 PHY of the gigabit device model: registers, pages, and the
+// link as autonegotiation on the virtual clock resolves it.
 #include "sim/gbe_phy.h"
 
+#include "sim/virtual_clock.h"
+
 namespace zkt::sim {
+
+namespace {
+
+// Advertisement bits of register 4 and register 9 by speed and duplex.
+constexpr u16 kAdv10Half = 0x0020;
+constexpr u16 kAdv10Full = 0x0040;
+constexpr u16 kAdv100Half = 0x0080;
+constexpr u16 kAdv100Full = 0x0100;
+constexpr u16 kAdv1000Half = 0x0100; // register 9
+constexpr u16 kAdv1000Full = 0x0200; // register 9
+
+} // namespace
 
 void GbePhy::SetId(u32 id)
 {
@@ -14,38 +29,149 @@ void GbePhy::Reset()
 {
     for (u16 &reg : regs_)
         reg = 0;
+    pages_.clear();
+    high_pages_.clear();
     regs_[kControl] = 0x1140;        // autonegotiation on, full duplex, 1000 Mb/s select
     regs_[kStatus] = 0x7949;         // abilities, extended status, no link yet
     regs_[kAdvertisement] = 0x0DE1;  // 10/100 both duplexes, pause and asymmetric pause
     regs_[kGigabitControl] = 0x0300; // 1000 full and half
     SetId(id_);
-    SetLink(link_up_, speed_, full_duplex_, partner_ability_);
+    Renegotiate(kAutonegNs);
 }
 
 void GbePhy::SetLink(bool up, u32 speed, bool full_duplex, u16 partner_ability)
 {
-    if (link_up_ && !up)
-        link_dropped_ = true;
-    link_up_ = up;
+    wire_up_ = up;
+    wire_speed_ = speed;
+    wire_full_duplex_ = full_duplex;
+    partner_ability_ = partner_ability;
+    generation_++; // a negotiation under way is overtaken by the wire's state
+    negotiating_ = false;
+    if (!up) {
+        LinkDown();
+        return;
+    }
+    link_up_ = true;
     speed_ = speed;
     full_duplex_ = full_duplex;
-    partner_ability_ = partner_ability;
-    if (up) {
+    regs_[kStatus] |= kStatusAutonegComplete;
+    regs_[kPartnerAbility] = partner_ability;
+    regs_[kGigabitStatus] = speed == 1000 ? 0x3C00 : 0x0000;
+}
+
+void GbePhy::Settle()
+{
+    generation_++;
+    LinkDown();
+    link_dropped_ = false;
+    Resolve();
+}
+
+void GbePhy::LinkDown()
+{
+    if (link_up_)
+        link_dropped_ = true;
+    link_up_ = false;
+    regs_[kStatus] &= (u16)~(kStatusLink | kStatusAutonegComplete);
+    regs_[kPartnerAbility] = 0;
+    regs_[kGigabitStatus] = 0;
+}
+
+void GbePhy::Renegotiate(u64 delay_ns)
+{
+    LinkDown();
+    const u64 generation = ++generation_;
+    negotiating_ = true;
+    if (!clock_) {
+        Resolve();
+        return;
+    }
+    clock_->ScheduleAfter(delay_ns, [this, generation] {
+        if (generation == generation_)
+            Resolve();
+    });
+}
+
+void GbePhy::Resolve()
+{
+    negotiating_ = false;
+    const u16 control = regs_[kControl];
+    if (!wire_up_ || (control & kControlPowerDown))
+        return;
+    u32 speed = 0;
+    bool full = false;
+    if (control & kControlAutoneg) {
+        // The best mode both ends can do.
+        const u16 adv = regs_[kAdvertisement];
+        const u16 gig = regs_[kGigabitControl];
+        const bool partner_full = wire_full_duplex_;
+        if (wire_speed_ >= 1000 && (gig & kAdv1000Full) && partner_full) {
+            speed = 1000, full = true;
+        } else if (wire_speed_ >= 1000 && (gig & kAdv1000Half)) {
+            speed = 1000, full = false;
+        } else if (wire_speed_ >= 100 && (adv & kAdv100Full) && partner_full) {
+            speed = 100, full = true;
+        } else if (wire_speed_ >= 100 && (adv & kAdv100Half)) {
+            speed = 100, full = false;
+        } else if ((adv & kAdv10Full) && partner_full) {
+            speed = 10, full = true;
+        } else if (adv & kAdv10Half) {
+            speed = 10, full = false;
+        } else {
+            return; // nothing in common
+        }
         regs_[kStatus] |= kStatusAutonegComplete;
-        regs_[kPartnerAbility] = partner_ability;
+        regs_[kPartnerAbility] = partner_ability_;
         regs_[kGigabitStatus] = speed == 1000 ? 0x3C00 : 0x0000;
     } else {
-        regs_[kStatus] &= (u16)~(kStatusLink | kStatusAutonegComplete);
-        regs_[kPartnerAbility] = 0;
-        regs_[kGigabitStatus] = 0;
+        // Forced: speed select bits 6 (MSB) and 13 (LSB), duplex bit 8.
+        const u32 select = ((control >> 6) & 1) << 1 | ((control >> 13) & 1);
+        speed = select == 2 ? 1000 : select == 1 ? 100 : 10;
+        full = (control & 0x0100) != 0;
+        if (speed > wire_speed_)
+            return;
     }
+    link_up_ = true;
+    speed_ = speed;
+    full_duplex_ = full;
+}
+
+u16 &GbePhy::Cell(u32 reg)
+{
+    reg &= 31;
+    if (reg == kPageSelect || reg == kHighPageSelect)
+        return regs_[reg];
+    if (reg >= 30) {
+        const u32 page = regs_[kHighPageSelect] & 0x3F;
+        if (page == 0)
+            return regs_[reg];
+        auto it = high_pages_.try_emplace(page).first;
+        return it->second[reg - 30];
+    }
+    const u32 page = regs_[kPageSelect] & 0xFF;
+    if (page == 0)
+        return regs_[reg];
+    auto it = pages_.try_emplace(page).first;
+    return it->second[reg];
+}
+
+u16 GbePhy::PeekPage(u32 page, u32 reg)
+{
+    reg &= 31;
+    if (page == 0 || reg == kPageSelect || reg == kHighPageSelect)
+        return regs_[reg];
+    if (reg >= 30)
+        return high_pages_.try_emplace(page & 0x3F).first->second[reg - 30];
+    return pages_.try_emplace(page & 0xFF).first->second[reg];
 }
 
 u16 GbePhy::Read(u32 reg)
 {
     reg &= 31;
-    if (reg != kStatus)
-        return regs_[reg];
+    const bool base = reg == kPageSelect || reg == kHighPageSelect ||
+                      (reg >= 30 ? (regs_[kHighPageSelect] & 0x3F) == 0 : (regs_[kPageSelect] & 0xFF) == 0);
+    if (!base || reg != kStatus)
+        return Cell(reg);
     u16 value = regs_[kStatus] & (u16)~kStatusLink;
     if (link_up_ && !link_dropped_)
         value |= kStatusLink;
@@ -56,14 +182,42 @@ u16 GbePhy::Read(u32 reg)
 void GbePhy::Write(u32 reg, u16 value)
 {
     reg &= 31;
+    if (reg == kPageSelect) {
+        regs_[reg] = value & 0xFF;
+        return;
+    }
+    if (reg == kHighPageSelect) {
+        regs_[reg] = value & 0x3F;
+        return;
+    }
+    const bool base = reg >= 30 ? (regs_[kHighPageSelect] & 0x3F) == 0 : (regs_[kPageSelect] & 0xFF) == 0;
+    if (!base) {
+        Cell(reg) = value;
+        return;
+    }
     switch (reg) {
-    case kControl:
+    case kControl: {
         if (value & kControlReset) {
-            Reset(); // the reset bit clears itself
+            const u16 page = regs_[kPageSelect], high = regs_[kHighPageSelect];
+            Reset(); // the reset bit clears itself; the page selects stay
+            regs_[kPageSelect] = page;
+            regs_[kHighPageSelect] = high;
             return;
         }
-        regs_[kControl] = value;
+        const u16 before = regs_[kControl];
+        regs_[kControl] = value & (u16)~kControlRestart;
+        if (value & kControlPowerDown) {
+            generation_++;
+            negotiating_ = false;
+            LinkDown();
+        } else if ((value & kControlAutoneg) && ((value & kControlRestart) || (before & kControlPowerDown) ||
+                                                 !(before & kControlAutoneg))) {
+            Renegotiate(kAutonegNs);
+        } else if (!(value & kControlAutoneg) && ((before ^ value) & 0x3140)) {
+            Renegotiate(kForcedLinkNs);
+        }
         return;
+    }
     case kStatus:
     case kId1:
     case kId2:

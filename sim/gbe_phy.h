@@ -1,14 +1,22 @@
 // A clause-22 copper PHY behind a gigabit controller's MDI control register:
 // 32 registers at one MDIO address with the standard control, status (link
-// latched low), identifier, advertisement and link-partner registers. The
-// link and the partner's abilities are set by the model or a test. Family
-// PHYs derive from it and add pages and vendor registers.
+// latched low), identifier, advertisement and link-partner registers, and
+// pages selected through register 22 (registers 0-28) and register 29
+// (registers 30 and 31, six page bits). The wire (a link partner and what it
+// can do) is set by the model or a test; a reset, a restart of
+// autonegotiation or a forced set-up drops the link, which comes back at the
+// resolved speed once autonegotiation is done on the virtual clock.
 #ifndef ZKT_SIM_GBE_PHY_H
 #define ZKT_SIM_GBE_PHY_H
+
+#include <array>
+#include <map>
 
 #include "zel_types.h"
 
 namespace zkt::sim {
+
+class VirtualClock;
 
 class GbePhy {
 public:
@@ -21,47 +29,78 @@ public:
     static constexpr u32 kPartnerAbility = 5;
     static constexpr u32 kGigabitControl = 9;
     static constexpr u32 kGigabitStatus = 10;
+    static constexpr u32 kPageSelect = 22;     // page of registers 0-28
+    static constexpr u32 kHighPageSelect = 29; // page of registers 30 and 31
     static constexpr u16 kControlReset = 0x8000;
+    static constexpr u16 kControlAutoneg = 0x1000;
+    static constexpr u16 kControlPowerDown = 0x0800;
+    static constexpr u16 kControlRestart = 0x0200;
     static constexpr u16 kStatusLink = 0x0004;
     static constexpr u16 kStatusAutonegComplete = 0x0020;
     static constexpr u16 kPause = 0x0400;
     static constexpr u16 kAsmDir = 0x0800;
+    // How long autonegotiation takes, and a forced link's set-up.
+    static constexpr u64 kAutonegNs = 2000000000ull;
+    static constexpr u64 kForcedLinkNs = 500000000ull;
 
     virtual ~GbePhy() = default;
 
+    void SetClock(VirtualClock *clock) { clock_ = clock; }
     void SetAddress(u32 address) { address_ = address; }
     u32 address() const { return address_; }
     void SetId(u32 id);
     u32 id() const { return id_; }
 
-    // MDIO access of one register (5-bit number).
+    // MDIO access of one register (5-bit number) on the selected page.
     virtual u16 Read(u32 reg);
     virtual void Write(u32 reg, u16 value);
-    // Power-on or hardware reset: registers to their defaults, the link kept.
+    // Power-on or hardware reset: registers to their defaults; the link is
+    // negotiated again.
     virtual void Reset();
 
-    // The link as the wire has it: speed 10, 100 or 1000, the duplex, and
-    // the partner's base-page abilities (register 5).
+    // The wire as it is now, with the link already negotiated: speed 10, 100
+    // or 1000, the duplex, and the partner's base-page abilities (register 5).
     void SetLink(bool up, u32 speed = 1000, bool full_duplex = true, u16 partner_ability = 0x45E1);
+    // Ends a negotiation under way at once (the power-on state of a machine
+    // whose PHY has been up for a while).
+    void Settle();
     bool link_up() const { return link_up_; }
+    bool negotiating() const { return negotiating_; }
     u32 speed() const { return speed_; }
     bool full_duplex() const { return full_duplex_; }
 
-    // The stored value of a register without side effects (tests).
+    // The stored value of a page-0 register without side effects (tests).
     u16 Peek(u32 reg) const { return regs_[reg & 31]; }
     void Poke(u32 reg, u16 value) { regs_[reg & 31] = value; }
+    // A register of another page (page 0 is the base registers).
+    u16 PeekPage(u32 page, u32 reg);
 
 protected:
     u16 regs_[32] = {};
 
 private:
+    u16 &Cell(u32 reg);
+    // Drops the link and brings it back once set-up is done.
+    void Renegotiate(u64 delay_ns);
+    void Resolve();
+    void LinkDown();
+
+    VirtualClock *clock_ = nullptr;
     u32 address_ = 1;
     u32 id_ = 0x0E5A0C30;
     bool link_up_ = false;
     bool link_dropped_ = false; // the status register's link bit latches low
+    bool negotiating_ = false;
+    u64 generation_ = 0;
     u32 speed_ = 1000;
     bool full_duplex_ = true;
+    // The wire: a partner and what it can do.
+    bool wire_up_ = false;
+    u32 wire_speed_ = 1000;
+    bool wire_full_duplex_ = true;
     u16 partner_ability_ = 0;
+    std::map<u32, std::array<u16, 32>> pages_; // pages other than 0 of registers 0-28
+    std::map<u32, std::array<u16, 2>> high_pages_;
 };
 
 } // namespace zkt::sim

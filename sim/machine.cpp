@@ -223,6 +223,9 @@ u32 SimFunction::ConfigRead(u32 offset, unsigned width)
 {
     if (!powered_)
         return (u32)AllOnes(width);
+    u32 value = 0;
+    if (model_ && model_->ConfigRead(offset, width, &value))
+        return value;
     return config_.Read(offset, width);
 }
 
@@ -237,6 +240,8 @@ u8 SimFunction::SlotCapability() const
 void SimFunction::ConfigWrite(u32 offset, unsigned width, u32 value)
 {
     if (!powered_)
+        return;
+    if (model_ && model_->ConfigWrite(offset, width, value))
         return;
     const u8 slot = SlotCapability();
     const u32 power_before = slot ? config_.Get(slot + 0x18, 2) & 0x0400 : 0;

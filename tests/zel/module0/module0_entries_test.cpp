@@ -213,10 +213,10 @@ TEST_F(Module0OnTheHost, OpenGoesToTheGigabitOpenOnlyForClaimedDevices)
 {
     ADAPTER_HANDLE handle = nullptr;
     EXPECT_EQ(_ZelInitializeAdapterModule0(Location(1, 0, 0), nullptr, &handle, 0), ZEL_WRONG_MODULE_FOR_DEVICE);
-    // The gigabit open itself comes with the adapter-open work; until then
-    // a claimed device is refused as not implemented, with nothing left open.
-    EXPECT_EQ(ZelInitializeAdapter(Location(1, 0, 2), nullptr, &handle, 0), ZEL_NOT_IMPLEMENTED);
-    EXPECT_EQ(handle, nullptr);
+    // A claimed device is opened by the gigabit open; its release leaves nothing open.
+    ASSERT_EQ(ZelInitializeAdapter(Location(1, 0, 2), nullptr, &handle, 0), ZEL_SUCCESS);
+    EXPECT_NE(handle, nullptr);
+    EXPECT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS);
     for (ADAPTER_HANDLE open : Global_ZelAdapters)
         EXPECT_EQ(open, nullptr);
 }

@@ -1,14 +1,442 @@
-// The gigabit open of physical and virtual functions and the device records
-// of gigabit virtual functions. The open itself (register windows, private
-// data with the shared-code record, the function table) is not part of the
-// module yet: a claimed device answers "not implemented" at open.
-#include "kzq6x.h"
+// The gigabit open: the MAC type code from the PCI identity, the private
+// block with the shared-code record, the register and MSI-X windows, the
+// choice of the register path with its fall-backs, the shared-code set-up and
+// the queue counts; the helpers every gigabit operation shares; and the
+// open of gigabit virtual functions and their device records.
+#include <string.h>
+
+#include "gbe_device_ids.h"
+#include "kzq6x_adapter.h"
 #include "module_entries.h"
 #include "module_table.h"
+#include "public_call.h"
+#include "shared/tavo_osdep.h"
+#include "shared/tavo_phy_ids.h"
+#include "shared/tavo_regs.h"
+#include "zel_debug.h"
+#include "zel_pci.h"
 
-STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *, ADAPTER_HANDLE *, INIT_FLAGS)
+namespace {
+
+using namespace zel::module0;
+
+constexpr u32 kInit = ZEL_DEBUG_INIT;
+constexpr u32 kPowerControlDword = 51; // power-management control and status (0xCC)
+constexpr u32 kMaxPacketSize = 0x4000;
+
+// The virtual-function device IDs: the ZV16 and JQ80 virtual functions.
+constexpr u16 kVirtualFunctionIds[] = {0x1350, 0x1351, 0x1360, 0x1361};
+// The ZV14 board whose shared code is set up without its PHY.
+constexpr u16 kZv14NoPhyDeviceId = 0x1201;
+// The YKH10/WKH boards with a single transmit queue.
+constexpr u16 kSingleQueueDeviceIds[] = {0x1250, 0x1251, 0x1260, 0x1261};
+
+bool IsSingleQueueDevice(u16 device_id)
 {
-    return ZEL_NOT_IMPLEMENTED;
+    for (u16 id : kSingleQueueDeviceIds) {
+        if (id == device_id)
+            return true;
+    }
+    return false;
+}
+
+// Maps the register window of the device's first memory resource; a window
+// that cannot be mapped, or whose STATUS reads all ones, is given up.
+void MapRegisterWindow(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
+{
+    const u64 bar = ZelGetMemoryResource(device, 0, ZEL_RESOURCE_MEMORY);
+    adapter->RegisterBasePhysical = bar;
+    bool usable = adapter->RegisterBase != nullptr;
+    if (!usable && bar) {
+        u32 length = KZQ6X_REGISTER_WINDOW_SIZE;
+        usable = ZelMmapAddress(&adapter->RegisterBase, bar, &length) == ZEL_SUCCESS && adapter->RegisterBase;
+    }
+    if (usable && _ZelKzq6xTestRegisterAccess(adapter) != ZEL_SUCCESS) {
+        ZelUnmapAddress(adapter->RegisterBase, bar, KZQ6X_REGISTER_WINDOW_SIZE);
+        usable = false;
+    }
+    if (!usable) {
+        adapter->RegisterBase = nullptr;
+        adapter->RegisterBasePhysical = 0;
+    }
+}
+
+// The MSI-X table window of the generations that have one.
+void MapMsixWindow(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
+{
+    const u32 code = CodeOf(adapter);
+    if (code != 31 && code <= 60)
+        return;
+    u64 bar = ZelGetMemoryResource(device, 2, ZEL_RESOURCE_MEMORY);
+    if (!bar)
+        bar = ZelGetMemoryResource(device, 1, ZEL_RESOURCE_MEMORY);
+    if (!bar)
+        return;
+    u32 length = KZQ6X_MSIX_WINDOW_SIZE;
+    if (ZelMmapAddress(&adapter->MsixTable, bar, &length) == ZEL_SUCCESS && adapter->MsixTable)
+        adapter->MsixTablePhysical = bar;
+    else
+        adapter->MsixTable = nullptr;
+}
+
+bool BaseDriverPath(const ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
+{
+    return (flags & KZQ6X_FLAG_BASE_DRIVER) ||
+           ((flags & KZQ6X_FLAG_BASE_DRIVER_IF_EXCLUSIVE) && adapter->MemoryBarExclusive);
+}
+
+// Step 9 of the open: without a usable window (or when asked), the PCI
+// configuration window, else port I/O; the chosen flags go back into the
+// adapter. Answers 0xC86A2002 when no path reaches the registers.
+STATUS_CODE ChooseRegisterPath(ADAPTER_STRUCTURE *adapter, INIT_FLAGS *flags)
+{
+    if ((adapter->RegisterBase && !(*flags & KZQ6X_FLAG_REGISTER_PATH)) || BaseDriverPath(adapter, *flags))
+        return ZEL_SUCCESS;
+    ZelMaskedDebugPrint(kInit, "Device could not get mapped memory address or access CSR via PCI I/O or Port I/O "
+                               "was forced\n");
+    *flags = (*flags | KZQ6X_FLAG_CONFIG_WINDOW) & ~KZQ6X_FLAG_PORT_IO;
+    adapter->InitFlags = *flags;
+    _ZelKzq6xInitAdapterFunctions(adapter, *flags);
+    if (!ZelIsPciCsrSupported(adapter)) {
+        *flags = (*flags | KZQ6X_FLAG_PORT_IO) & ~KZQ6X_FLAG_CONFIG_WINDOW;
+        adapter->InitFlags = *flags;
+        _ZelKzq6xInitAdapterFunctions(adapter, *flags);
+        if (!ZelOsSupportsIoMode() || adapter->IoBase == 0 || _ZelOsInitIoPort(adapter->IoBase) != ZEL_SUCCESS ||
+            _ZelKzq6xTestRegisterPortIoAccess(adapter) != ZEL_SUCCESS)
+            return ZEL_ADAPTER_INIT_FAILED;
+    }
+    adapter->InitFlags = *flags;
+    return ZEL_SUCCESS;
+}
+
+// Step 15 for code 67 with the external PHY: its mode sets the media type.
+STATUS_CODE SetExternalPhyMedia(ADAPTER_STRUCTURE *adapter)
+{
+    tavo_hw *hw = HwOf(adapter);
+    if (CodeOf(adapter) != 67 || hw->phy.id != TAVO_PHY_ID_M88_JQ84)
+        return ZEL_SUCCESS;
+    u16 value = 0;
+    if (_ZeIKzq6xReadPhyRegister16Ex(adapter, 2, 16, &value) != ZEL_SUCCESS)
+        return ZEL_SUCCESS; // no mode read: nothing changes
+    const u32 mode = (value >> 7) & 0x7;
+    if (mode == 2 || mode == 3)
+        return _ZelKzq6xSetCurrentMediaType(adapter, mode);
+    if (mode == 1)
+        return KZQ6X_PHY_MODE_NOT_SUPPORTED;
+    return ZEL_SUCCESS;
+}
+
+void SetDefaultLinkSettings(ADAPTER_STRUCTURE *adapter)
+{
+    _ZelKzq6xSetDefaultLinkSettings(adapter, &adapter->LinkSettings);
+    _ZelKzq6xMapLinkSettingsToShared(&adapter->LinkSettings, HwOf(adapter));
+}
+
+} // namespace
+
+namespace zel::module0 {
+
+ADAPTER_STRUCTURE *OpenAdapter(ADAPTER_HANDLE handle)
+{
+    if (!_ZelIsHandleValid(handle))
+        return nullptr;
+    ADAPTER_STRUCTURE *adapter = zel::core::Adapter(handle);
+    return adapter->FamilyPrivate ? adapter : nullptr;
+}
+
+u32 ReadRegister(ADAPTER_STRUCTURE *adapter, u32 offset)
+{
+    u32 value = 0;
+    ZelReadMacRegister32(adapter, offset, &value);
+    return value;
+}
+
+STATUS_CODE WriteRegister(ADAPTER_STRUCTURE *adapter, u32 offset, u32 value)
+{
+    return ZelWriteMacRegister32(adapter, offset, value);
+}
+
+DebugClassScope::DebugClassScope(u32 check_mask, u32 added_mask) : check_mask_(check_mask)
+{
+    pushed_ = (ZelGetCurrentDebugPrintMask() & check_mask) == check_mask;
+    if (pushed_)
+        pushed_ = ZelDebugPrintCheckAndPushMask(check_mask, added_mask, &depth_, 1) == ZEL_SUCCESS;
+}
+
+DebugClassScope::~DebugClassScope()
+{
+    if (pushed_)
+        ZelDebugPrintCheckAndPopMask(check_mask_, depth_);
+}
+
+} // namespace zel::module0
+
+u8 _ZelKzq6xSetMacIdFromPci(ADAPTER_STRUCTURE *adapter)
+{
+    PCI_DEVICE identity = {};
+    identity.VendorId = adapter->VendorId;
+    identity.DeviceId = adapter->DeviceId;
+    identity.SubsystemVendorId = adapter->SubsystemVendorId;
+    identity.SubsystemId = adapter->SubsystemId;
+    identity.RevisionId = adapter->RevisionId;
+    const u32 code = _ZelKzq6xGetMacIdFromPci(&identity, HwOf(adapter));
+    adapter->MacType = ZEL_MAC_TYPE_CODE(ZEL_MODULE_GIGABIT, code);
+    return code != ZEL_KZQ6X_CODE_NONE ? 1 : 0;
+}
+
+u8 _ZelKzq6xIsVirtualFunction(u16 device_id)
+{
+    for (u16 id : kVirtualFunctionIds) {
+        if (id == device_id)
+            return 1;
+    }
+    return 0;
+}
+
+STATUS_CODE _ZelKzq6xVfResetAdapter(ADAPTER_HANDLE)
+{
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HANDLE *handle, INIT_FLAGS flags)
+{
+    ZelMaskedDebugPrint(kInit, "Entering _ZelKzq6xInitializeAdapter\n");
+    if (!device || !handle)
+        return ZEL_INVALID_PARAMETER;
+    ZelMaskedDebugPrint(kInit, "  DeviceInfo      = 0x%p\n", device);
+    ZelMaskedDebugPrint(kInit, "  Handle          = 0x%p\n", (void *)handle);
+    ZelMaskedDebugPrint(kInit, "  InitFlags       = 0x%08X\n", flags);
+    const ZEL_DEVICE *info = static_cast<const ZEL_DEVICE *>(device);
+    if (_ZelKzq6xIsVirtualFunction(info->DeviceId))
+        flags &= 0xFFu;
+
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(*handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if ((flags & KZQ6X_FLAG_REGISTER_PATH) == KZQ6X_FLAG_REGISTER_PATH)
+        return ZEL_INVALID_PARAMETER;
+
+    auto *block = static_cast<KZQ6X_PRIVATE *>(ZelAllocateMemory(sizeof(KZQ6X_PRIVATE)));
+    if (!block) {
+        ZelMaskedDebugPrint(kInit, "Failed to allocate memory for adapter interface\n");
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    }
+    memset(block, 0, sizeof(*block));
+    adapter->FamilyPrivate = block;
+    // An open that fails from here on is undone by the access layer through
+    // the release slot, so the release is in place before anything else.
+    ZEL_SET_SLOT(&adapter->Functions, ReleaseAdapter, _ZelKzq6xReleaseAdapter);
+    tavo_hw *hw = &block->Hw;
+
+    if (!_ZelKzq6xSetMacIdFromPci(adapter)) {
+        ZelMaskedDebugPrint(kInit, "Device appears to not be a supported 1gb device\n");
+        return ZEL_ADAPTER_INIT_FAILED;
+    }
+    const u32 code = CodeOf(adapter);
+    if (code == 55) {
+        u32 power = 0;
+        ZelReadPciConfig32(adapter->Location, kPowerControlDword, &power);
+        if (power & 0x3) {
+            ZelMaskedDebugPrint(kInit, "Resources not available - D3 state\n");
+            return KZQ6X_RESOURCES_NOT_AVAILABLE;
+        }
+    }
+    if (flags & KZQ6X_FLAG_PCI_COMMAND) {
+        ZelMaskedDebugPrint(kInit, "Setting up command register through PCI\n");
+        _ZelSetUpCommandRegister(&adapter->Location, ZelOsSupportsIoMode() && code > 5 ? 1 : 0);
+    }
+
+    MapRegisterWindow(adapter, info);
+    u16 port = 0;
+    _ZelGenericGetIoAddress(adapter, info, &port);
+    adapter->IoBase = port;
+    MapMsixWindow(adapter, info);
+
+    STATUS_CODE status = ChooseRegisterPath(adapter, &flags);
+    if (status != ZEL_SUCCESS)
+        return status;
+
+    ZelMaskedDebugPrint(kInit, "Setting up default function mappings ...\n");
+    _ZelKzq6xInitAdapterFunctions(adapter, flags);
+
+    memset(block->Statistics, 0, sizeof(block->Statistics));
+    hw->back = adapter;
+    hw->register_base = static_cast<u8 *>(adapter->RegisterBase);
+    hw->io_base = adapter->IoBase;
+    memset(hw->mac.addr, 0, sizeof(hw->mac.addr));
+    hw->mac.get_link_status = false;
+
+    Stopped(adapter) = 1;
+    if (flags & KZQ6X_FLAG_TXRX) {
+        flags |= KZQ6X_FLAG_FLASH;
+        adapter->InitFlags = flags;
+    }
+
+    // The shared code's set-up, then the link settings.
+    _ZelKzq6xInitializeSharedCode(adapter, flags);
+    _ZelKzq6xGetBusInfo(adapter, 0);
+    if (flags & KZQ6X_FLAG_TXRX) {
+        status = SetExternalPhyMedia(adapter);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    SetDefaultLinkSettings(adapter);
+
+    if (flags & KZQ6X_FLAG_FLASH) {
+        ZelMaskedDebugPrint(kInit, "FLASH init specified. Detecting FLASH registers\n");
+        _ZelKzq6xInitAdapterFunctions(adapter, flags);
+    } else {
+        ZelMaskedDebugPrint(kInit, "Skipping flash identification. FLASH BAR = 0x%08X'%08X.\n",
+                            (u32)(adapter->Flash.FlashPhysicalAddress >> 32), (u32)adapter->Flash.FlashPhysicalAddress);
+    }
+
+    _ZelKzq6xDetermineQueueCounts(adapter, flags);
+    block->TxQueues = static_cast<TX_QUEUE_CONTROL *>(ZelAllocateMemory(block->TxQueueCount * sizeof(TX_QUEUE_CONTROL)));
+    block->RxQueues = static_cast<RX_QUEUE_CONTROL *>(ZelAllocateMemory(block->RxQueueCount * sizeof(RX_QUEUE_CONTROL)));
+    if (!block->TxQueues || !block->RxQueues) {
+        ZelMaskedDebugPrint(kInit, "Failed to allocate memory for the queue records\n");
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    }
+    memset(block->TxQueues, 0, block->TxQueueCount * sizeof(TX_QUEUE_CONTROL));
+    memset(block->RxQueues, 0, block->RxQueueCount * sizeof(RX_QUEUE_CONTROL));
+
+    ZelMaskedDebugPrint(kInit, "  PCI-X mode = %s\n", hw->bus.type == tavo_bus_type_pcix ? "TRUE" : "FALSE");
+    ZelMaskedDebugPrint(kInit, "  Memory BAR = 0x%08X'%08X\n", (u32)(adapter->RegisterBasePhysical >> 32),
+                        (u32)adapter->RegisterBasePhysical);
+    ZelMaskedDebugPrint(kInit, "  IO BAR     = 0x%04X\n", adapter->IoBase);
+    ZelMaskedDebugPrint(kInit, "  Flash BAR  = 0x%08X'%08X\n", (u32)(adapter->Flash.FlashPhysicalAddress >> 32),
+                        (u32)adapter->Flash.FlashPhysicalAddress);
+
+    const u32 contiguous = ZelGetMaximumContiguousAllocationSize();
+    adapter->MaxPacketSize = contiguous < kMaxPacketSize ? contiguous : kMaxPacketSize;
+
+    if (flags & KZQ6X_FLAG_TXRX) {
+        _ZelKzq6xSetDriverLoadedBit(adapter, 1);
+        ZelMaskedDebugPrint(kInit, "TXRX init flag specified. Repartitioning FIFO\n");
+        {
+            DebugClassScope scope(ZEL_DEBUG_INIT, ZEL_DEBUG_MAC_WRITES);
+            _ZelKzq6xPartitionFifo(adapter, 0);
+        }
+        if (code == 40) {
+            ZelMaskedDebugPrint(kInit, "Storing EXT Status register for Tembrix loopback restoration\n");
+            block->SavedExtendedControl = static_cast<u32 *>(ZelAllocateMemory(8));
+            if (!block->SavedExtendedControl)
+                return ZEL_RESOURCE_ALLOCATION_FAILED;
+            memset(block->SavedExtendedControl, 0, 8);
+            *block->SavedExtendedControl = ReadRegister(adapter, TAVO_CTRL_EXT);
+        }
+        if (code == 67) {
+            u16 control = 0;
+            if (_ZeIKzq6xReadPhyRegister16Ex(adapter, 0, 0, &control) == ZEL_SUCCESS)
+                _ZelKzq6xWritePhyRegister16Ex(adapter, 0, 0, (u16)(control & ~0x0800));
+        }
+    }
+    if (code == 67)
+        adapter->SocDevice = 1;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzq6xInitializeSharedCode(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
+{
+    tavo_hw *hw = HwOf(adapter);
+    const u32 code = CodeOf(adapter);
+    if (adapter->DeviceId == kZv14NoPhyDeviceId) {
+        tavo_setup_init_funcs(hw, false);
+        tavo_init_mac_params(hw);
+        if (flags & KZQ6X_FLAG_NVM)
+            tavo_init_nvm_params(hw);
+        if (flags & KZQ6X_FLAG_TXRX) {
+            tavo_init_phy_params(hw);
+            hw->phy.ops.acquire = nullptr;
+            hw->phy.ops.release = nullptr;
+            tavo_get_phy_id(hw);
+        }
+    } else {
+        if (!(flags & KZQ6X_FLAG_PHY_RESET)) {
+            ZelMaskedDebugPrint(kInit, "Disabling phy reset due to no unload driver init flag\n");
+            hw->phy.reset_disable = true;
+        }
+        if (flags & KZQ6X_FLAG_TXRX) {
+            tavo_setup_init_funcs(hw, true);
+        } else {
+            tavo_setup_init_funcs(hw, false);
+            tavo_init_mac_params(hw);
+            if (flags & KZQ6X_FLAG_NVM)
+                tavo_init_nvm_params(hw);
+            if (!IsChipsetLan(code))
+                _ZelKzq6xInitPhyWithoutReset(adapter);
+        }
+    }
+    if (IsChipsetLan(code)) {
+        hw->phy.ops.acquire = tavo_acquire_swflag_ykh8lan_zkt;
+        hw->phy.ops.release = tavo_release_swflag_ykh8lan_zkt;
+    }
+    return ZEL_SUCCESS;
+}
+
+void _ZelKzq6xInitPhyWithoutReset(ADAPTER_STRUCTURE *adapter)
+{
+    tavo_hw *hw = HwOf(adapter);
+    // The register access first: the identity is read through it.
+    if (hw->family_data.zv15.sgmii_active && !tavo_sgmii_uses_mdio_zv15(hw)) {
+        hw->phy.ops.read_reg = tavo_read_phy_reg_sgmii_zv15;
+        hw->phy.ops.write_reg = tavo_write_phy_reg_sgmii_zv15;
+    } else if (hw->mac.type >= tavo_zv20 && hw->mac.type <= tavo_jq84) {
+        hw->phy.ops.read_reg = tavo_read_phy_reg_zv20;
+        hw->phy.ops.write_reg = tavo_write_phy_reg_zv20;
+    } else if (hw->mac.type == tavo_jq40 || hw->mac.type == tavo_jq41) {
+        hw->phy.ops.read_reg = tavo_read_phy_reg_vt70q;
+        hw->phy.ops.write_reg = tavo_write_phy_reg_vt70q;
+    } else {
+        hw->phy.ops.read_reg = tavo_read_phy_reg_zgq;
+        hw->phy.ops.write_reg = tavo_write_phy_reg_zgq;
+    }
+    hw->phy.ops.acquire = tavo_acquire_phy_zv15;
+    hw->phy.ops.release = tavo_release_phy_zv15;
+    hw->phy.ops.commit = tavo_phy_sw_reset_generic;
+    if (hw->phy.addr == 0 && hw->phy.id == 0)
+        tavo_determine_phy_address(hw);
+    else
+        tavo_get_phy_id(hw);
+    if (hw->phy.id)
+        hw->phy.type = tavo_get_phy_type_from_id(hw->phy.id);
+    u32 ctrl_ext = ReadRegister(adapter, TAVO_CTRL_EXT);
+    if (tavo_sgmii_active_zv15(hw)) {
+        hw->phy.ops.reset = tavo_phy_hw_reset_sgmii_zv15;
+        ctrl_ext |= 0x02000000u;
+    } else {
+        hw->phy.ops.reset = tavo_phy_hw_reset_generic;
+        ctrl_ext &= ~0x02000000u;
+    }
+    WriteRegister(adapter, TAVO_CTRL_EXT, ctrl_ext);
+}
+
+void _ZelKzq6xDetermineQueueCounts(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
+{
+    KZQ6X_PRIVATE *block = PrivateOf(adapter);
+    const u32 code = CodeOf(adapter);
+    u32 tx = 1, rx = 1;
+    if (code == 50 || code == 51) {
+        u16 value = 0;
+        if ((flags & KZQ6X_FLAG_TXRX) && block->Hw.phy.type != tavo_phy_zfq &&
+            _ZeIKzq6xReadPhyRegister16Ex(adapter, 776, 19, &value) == ZEL_SUCCESS && (value == 0x1FF || value == 0x3C7))
+            tx = rx = 2;
+    } else if ((code >= 20 && code <= 49) || (code >= 52 && code <= 60)) {
+        const bool single = IsSingleQueueDevice(adapter->DeviceId);
+        tx = single ? 1 : 2;
+        const bool two_rx = code == 31 || (code >= 52 && code <= 55) || (code >= 57 && code <= 60);
+        rx = two_rx && !single ? 2 : 1;
+    } else if (code == 61 || code == 68 || code == 70) {
+        tx = rx = 4;
+    } else if (code == 62) {
+        tx = rx = 16;
+    } else if (code == 64 || code == 65 || code == 67) {
+        tx = rx = 8;
+    } else if (code == 69) {
+        tx = rx = 2;
+    }
+    block->TxQueueCount = tx;
+    block->RxQueueCount = rx;
 }
 
 STATUS_CODE _ZelKzq6xVirtInitializeAdapter(DEVICE_LOCATION, void *, ADAPTER_HANDLE *, INIT_FLAGS)

@@ -12,7 +12,21 @@ namespace {
 // The installer of each MAC type. A family's code adds its installer to this
 // initialiser when it becomes part of the module; until then its MAC types keep the generic
 // defaults, whose null operations do nothing and answer 0.
+constexpr auto kInstallers = [] {
+    struct Table {
+        tavo_family_installer by_type[tavo_num_macs] = {};
+    } table;
+    for (u32 type = tavo_zv15; type <= tavo_jq84; type++)
+        table.by_type[type] = tavo_init_function_pointers_zv15;
+    return table;
+}();
 tavo_family_installer g_installers[tavo_num_macs] = {};
+// The table starts as the families that are part of the module.
+const bool g_installers_ready = [] {
+    for (u32 type = 0; type < tavo_num_macs; type++)
+        g_installers[type] = kInstallers.by_type[type];
+    return true;
+}();
 
 } // namespace
 

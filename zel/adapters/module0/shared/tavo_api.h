@@ -305,6 +305,32 @@ ZEL_API s32 tavo_phy_has_link_generic(struct tavo_hw *hw, u32 iterations, u32 us
 ZEL_API s32 tavo_check_downshift_generic(struct tavo_hw *hw);
 ZEL_API s32 tavo_check_downshift(struct tavo_hw *hw);
 
+/* ---- PHY access, identity and resets; the ZV15 family ---- */
+ZEL_API s32 tavo_get_phy_id(struct tavo_hw *hw);
+ZEL_API s32 tavo_determine_phy_address(struct tavo_hw *hw);
+ZEL_API s32 tavo_read_phy_reg_mdic(struct tavo_hw *hw, u32 offset, u16 *data);
+ZEL_API s32 tavo_write_phy_reg_mdic(struct tavo_hw *hw, u32 offset, u16 data);
+ZEL_API s32 tavo_set_page_zgq(struct tavo_hw *hw, u16 page);
+ZEL_API s32 tavo_read_phy_reg_zgq(struct tavo_hw *hw, u32 offset, u16 *data);
+ZEL_API s32 tavo_write_phy_reg_zgq(struct tavo_hw *hw, u32 offset, u16 data);
+ZEL_API s32 tavo_read_phy_reg_zv20(struct tavo_hw *hw, u32 offset, u16 *data);
+ZEL_API s32 tavo_write_phy_reg_zv20(struct tavo_hw *hw, u32 offset, u16 data);
+ZEL_API s32 tavo_read_phy_reg_vt70q(struct tavo_hw *hw, u32 offset, u16 *data);
+ZEL_API s32 tavo_write_phy_reg_vt70q(struct tavo_hw *hw, u32 offset, u16 data);
+ZEL_API s32 tavo_read_phy_reg_sgmii_zv15(struct tavo_hw *hw, u32 offset, u16 *data);
+ZEL_API s32 tavo_write_phy_reg_sgmii_zv15(struct tavo_hw *hw, u32 offset, u16 data);
+ZEL_API s32 tavo_acquire_phy_zv15(struct tavo_hw *hw);
+ZEL_API void tavo_release_phy_zv15(struct tavo_hw *hw);
+ZEL_API s32 tavo_phy_hw_reset_generic(struct tavo_hw *hw);
+ZEL_API s32 tavo_phy_hw_reset_sgmii_zv15(struct tavo_hw *hw);
+ZEL_API s32 tavo_phy_sw_reset_generic(struct tavo_hw *hw);
+ZEL_API void tavo_power_up_phy_copper(struct tavo_hw *hw);
+ZEL_API void tavo_power_down_phy_copper(struct tavo_hw *hw);
+ZEL_API bool tavo_sgmii_active_zv15(struct tavo_hw *hw);
+ZEL_API bool tavo_sgmii_uses_mdio_zv15(struct tavo_hw *hw);
+/* The ZV15 family's parameter set-ups (MAC types ZV15 to JQ84). */
+ZEL_API void tavo_init_function_pointers_zv15(struct tavo_hw *hw);
+
 /* ---- Mailbox: posted operations of the default table ---- */
 ZEL_API s32 tavo_poll_for_msg(struct tavo_hw *hw, u16 mbx_id);
 ZEL_API s32 tavo_poll_for_ack(struct tavo_hw *hw, u16 mbx_id);

@@ -299,6 +299,7 @@ struct tavo_mac_info {
     bool serdes_link_up;
     bool tx_pkt_filtering;
     bool emulation_device;
+    bool special_platform; /* a platform whose packet buffer is set by its firmware */
     u32 max_frame_size;
     struct tavo_thermal_sensor thermal_data[TAVO_THERMAL_SENSORS];
 };
@@ -392,9 +393,18 @@ struct tavo_dev_spec_vf {
     u32 mailbox_register_copy;
 };
 
+/* The ZV15 generation and later: the serial (SGMII) PHY interface and the SFP
+ * module behind it. */
+struct tavo_dev_spec_zv15 {
+    bool sgmii_active;
+    bool module_plugged;
+    u8 eth_flags; /* the module's Ethernet compliance flags */
+};
+
 /* Family data: one member per MAC family, each owned by that family's code. */
 union tavo_family_data {
     struct tavo_dev_spec_vf vf;
+    struct tavo_dev_spec_zv15 zv15;
     u8 reserved[256];
 };
 

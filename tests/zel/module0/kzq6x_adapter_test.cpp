@@ -1,0 +1,434 @@
+// The gigabit adapter end to end on the simulated host: open through the
+// access layer, registers through the public calls, link settings and state
+// with autonegotiation on the virtual clock, PHY registers plain and paged,
+// reset and release; the register-path fall-backs, the power state at open,
+// the start rules by flags, the speed encodings and refused settings.
+#include "kzq6x_test_support.h"
+
+namespace zkt::test {
+namespace {
+
+using namespace zel::module0;
+
+constexpr u64 kSecond = 1000000000ull;
+constexpr u16 kZv20Id = 0x12F1;   // MAC type code 64: has the configuration window
+constexpr u16 kWkhGwqId = 0x1280; // MAC type code 55: checks the power state at open
+
+TEST_F(GbeAdapterTest, OpenRegistersLinkPhyResetAndRelease)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    EXPECT_EQ(ZEL_MAC_TYPE_MODULE(adapter().MacType), ZEL_MODULE_GIGABIT);
+    EXPECT_EQ(CodeOf(&adapter()), 61u) << "the default port is a ZV15";
+    EXPECT_STREQ(SlotName(ZEL_SLOT_ReadMacRegister32), "_ZelKzq6xReadMacRegister32");
+
+    // Registers through the public calls reach the model's register file.
+    u32 status = 0;
+    ASSERT_EQ(ZelReadMacRegister32(handle_, TAVO_STATUS, &status), ZEL_SUCCESS);
+    EXPECT_EQ(status & TAVO_STATUS_LU, TAVO_STATUS_LU);
+    ASSERT_EQ(ZelWriteMacRegister32(handle_, TAVO_VFTA + 8, 0xA5A5F00Du), ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(TAVO_VFTA + 8), 0xA5A5F00Du);
+    u32 value = 0;
+    EXPECT_EQ(ZelReadMacRegister32(handle_, TAVO_VFTA + 8, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0xA5A5F00Du);
+    EXPECT_EQ(ZelReadMacRegister32(handle_, 0x20000, &value), 0xC86A2006u) << "past the window";
+    EXPECT_EQ(ZelReadMacRegister32(handle_, 0x1FFFC, &value), ZEL_SUCCESS);
+
+    // The default settings and the link the PHY negotiated at power-on.
+    LINK_SETTINGS settings = {};
+    ASSERT_EQ(ZelGetLinkSettings(handle_, &settings), ZEL_SUCCESS);
+    EXPECT_EQ(settings.Size, 36u);
+    EXPECT_EQ(settings.AutoNegEnabled, 1);
+    EXPECT_EQ(settings.AutoNegAdvertisedSpeedDuplex, 0x2Fu);
+    EXPECT_EQ(settings.ForcedSpeedDuplex, 0xFFFFu);
+    LINK_STATE state = {};
+    ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+    EXPECT_EQ(state.LinkEstablished, 1);
+    EXPECT_EQ(state.LinkEstablishedCopy, 1);
+    EXPECT_EQ(state.SpeedDuplex, 0x20u);
+    EXPECT_EQ(state.MediaType, ZEL_MEDIA_COPPER);
+
+    // PHY registers: the identity, and a write that reads back.
+    u16 id1 = 0;
+    EXPECT_EQ(_ZelKzq6xReadPhyRegister16(handle_, 2, &id1), ZEL_SUCCESS);
+    EXPECT_EQ(id1, 0x0E5A);
+    u32 id = 0;
+    EXPECT_EQ(_ZelKzq6xGetPhyId(handle_, &id), ZEL_SUCCESS);
+    EXPECT_EQ(id, TAVO_PHY_ID_M88_PAGED_A);
+    EXPECT_EQ(_ZelKzq6xGetPhyAddress(handle_), 1u);
+    EXPECT_EQ(_ZelKzq6xWritePhyRegister16(handle_, 18, 0x1234), ZEL_SUCCESS);
+    EXPECT_EQ(model().phy().Peek(18), 0x1234);
+
+    // New settings: 100 Mb/s at most. The link drops while the PHY
+    // negotiates and comes back at the resolved speed in virtual time.
+    settings.AutoNegAdvertisedSpeedDuplex = 0x0F;
+    settings.LoopbackMode = 0;
+    EXPECT_EQ(ZelResetLink(handle_, &settings, &state), 0xC86A2008u) << "not up yet";
+    EXPECT_EQ(state.LinkEstablished, 0);
+    EXPECT_EQ(settings.LoopbackMode, 0u) << "loopback 0 stays 0 in the caller's record";
+    EXPECT_EQ(model().phy().Peek(zkt::sim::GbePhy::kGigabitControl) & 0x0300, 0) << "1000 not advertised";
+    Wait(3 * kSecond);
+    ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+    EXPECT_EQ(state.LinkEstablished, 1);
+    EXPECT_EQ(state.SpeedDuplex, 0x8u) << "100 full";
+    LINK_SETTINGS kept = {};
+    ASSERT_EQ(ZelGetLinkSettings(handle_, &kept), ZEL_SUCCESS);
+    EXPECT_EQ(kept.AutoNegAdvertisedSpeedDuplex, 0x0Fu);
+
+    // Reset: stop (500 ms), PHY reset, defaults, start.
+    const u64 before = sim().clock.Peek();
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_GE(sim().clock.Peek() - before, 500000000ull);
+    ASSERT_EQ(ZelGetLinkSettings(handle_, &kept), ZEL_SUCCESS);
+    EXPECT_EQ(kept.AutoNegAdvertisedSpeedDuplex, 0x2Fu) << "back to the defaults";
+    EXPECT_EQ(Stopped(&adapter()), 0) << "reset starts the adapter";
+    Wait(3 * kSecond);
+    ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+    EXPECT_EQ(state.LinkEstablished, 1);
+
+    Release();
+    for (ADAPTER_HANDLE open : Global_ZelAdapters)
+        EXPECT_EQ(open, nullptr);
+}
+
+// Which register path the open settles on: the mapped window, else the
+// configuration window where the MAC type has one, else port I/O, else the
+// open fails.
+TEST_F(GbeAdapterTest, RegisterPathFallsBackInOrder)
+{
+    struct Case {
+        const char *name;
+        u16 device_id;
+        bool memory, config_window, port_io;
+        INIT_FLAGS flags;
+        STATUS_CODE status;
+        u32 path; // INIT_FLAGS bits 0x6 after the open
+        const char *read_operation;
+    };
+    const Case cases[] = {
+        {"mapped window", 0x12D1, true, true, true, 0, ZEL_SUCCESS, 0, "_ZelKzq6xReadMacRegister32"},
+        {"no window, code 61: port I/O", 0x12D1, false, true, true, 0, ZEL_SUCCESS, 4, "_ZelKzq6xReadMacRegisterIo32"},
+        {"no window, code 64: configuration window", kZv20Id, false, true, true, 0, ZEL_SUCCESS, 2,
+         "_ZelGenericReadMacRegister32Pci"},
+        {"configuration window dead: port I/O", kZv20Id, false, false, true, 0, ZEL_SUCCESS, 4,
+         "_ZelKzq6xReadMacRegisterIo32"},
+        {"nothing answers", 0x12D1, false, true, false, 0, ZEL_ADAPTER_INIT_FAILED, 0, nullptr},
+        {"port I/O asked for", 0x12D1, true, true, true, 4, ZEL_SUCCESS, 4, "_ZelKzq6xReadMacRegisterIo32"},
+        {"window asked for on code 61: port I/O", 0x12D1, true, true, true, 2, ZEL_SUCCESS, 4,
+         "_ZelKzq6xReadMacRegisterIo32"},
+        {"both asked for", 0x12D1, true, true, true, 6, ZEL_INVALID_PARAMETER, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetDeviceId(c.device_id);
+        model().SetMemoryWindow(c.memory);
+        model().SetConfigWindow(c.config_window);
+        model().SetPortIo(c.port_io);
+        ASSERT_EQ(Open(c.flags), c.status);
+        if (c.status != ZEL_SUCCESS) {
+            EXPECT_EQ(handle_, nullptr);
+            continue;
+        }
+        EXPECT_EQ(adapter().InitFlags & 0x6, c.path);
+        EXPECT_STREQ(SlotName(ZEL_SLOT_ReadMacRegister32), c.read_operation);
+        // The chosen path reads and writes the registers.
+        ASSERT_EQ(ZelWriteMacRegister32(handle_, TAVO_VFTA, 0x0BADCAFE), ZEL_SUCCESS);
+        EXPECT_EQ(regs().Peek(TAVO_VFTA), 0x0BADCAFEu);
+        u32 status = 0;
+        ASSERT_EQ(ZelReadMacRegister32(handle_, TAVO_STATUS, &status), ZEL_SUCCESS);
+        EXPECT_EQ(status & TAVO_STATUS_LU, TAVO_STATUS_LU);
+        Release();
+    }
+}
+
+TEST_F(GbeAdapterTest, PortIoPathChecksItsArguments)
+{
+    model().SetMemoryWindow(false);
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    u32 value = 0;
+    EXPECT_EQ(ZelReadMacRegister32(handle_, 0x20000, &value), 0xC86A2006u);
+    EXPECT_EQ(ZelReadMacRegister32(handle_, 0x1FFFC, &value), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelKzq6xReadMacRegisterIo32(handle_, 0, nullptr), ZEL_INVALID_PARAMETER);
+    // SetIoMode changes the slots, not the adapter's flags.
+    const INIT_FLAGS flags = adapter().InitFlags;
+    EXPECT_EQ(ZelSetIoMode(handle_, 2, 0), ZEL_SUCCESS);
+    EXPECT_STREQ(SlotName(ZEL_SLOT_ReadMacRegister32), "_ZelKzq6xReadMacRegister32");
+    EXPECT_EQ(adapter().InitFlags, flags);
+    EXPECT_EQ(ZelReadMacRegister32(handle_, TAVO_STATUS, &value), 0xC86A2054u) << "no window was mapped";
+    EXPECT_EQ(ZelSetIoMode(handle_, 1, 0), ZEL_SUCCESS);
+    EXPECT_STREQ(SlotName(ZEL_SLOT_ReadMacRegister32), "_ZelKzq6xReadMacRegisterIo32");
+    EXPECT_EQ(ZelReadMacRegister32(handle_, TAVO_STATUS, &value), ZEL_SUCCESS);
+}
+
+TEST_F(GbeAdapterTest, ConfigurationWindowOnlyWhereTheMacTypeHasIt)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelKzq6xConfigurePciCsr(handle_), 0xC86A2014u) << "code 61 has none";
+    EXPECT_EQ(_ZelKzq6xIsPciCsrSupported(handle_), 0);
+    Release();
+    SetDeviceId(kZv20Id);
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelKzq6xIsPciCsrSupported(handle_), 1);
+    EXPECT_EQ(adapter().ConfigWindow.AddressDword, 38u);
+    EXPECT_EQ(adapter().ConfigWindow.DataDword, 39u);
+    Release();
+    // Opened on the window: STATUS read through a window that answers all
+    // ones means no support, though the configuration accesses succeed.
+    model().SetMemoryWindow(false);
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    ASSERT_EQ(adapter().InitFlags & 0x6, 2u);
+    model().SetConfigWindow(false);
+    EXPECT_EQ(_ZelKzq6xIsPciCsrSupported(handle_), 0);
+}
+
+TEST_F(GbeAdapterTest, PowerStateIsCheckedWhereTheMacTypeAsksForIt)
+{
+    struct Case {
+        u16 device_id;
+        u32 power_state;
+        STATUS_CODE status;
+    };
+    const Case cases[] = {
+        {kWkhGwqId, 3, 0xC86A4011u}, // D3: no resources
+        {kWkhGwqId, 1, 0xC86A4011u}, // any state but D0
+        {kWkhGwqId, 0, ZEL_SUCCESS},
+        {0x12D1, 3, ZEL_SUCCESS}, // other codes do not look
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.device_id);
+        SetDeviceId(c.device_id);
+        function().config().Set(0xCC, 4, c.power_state);
+        EXPECT_EQ(Open(), c.status);
+        if (c.status != ZEL_SUCCESS) {
+            EXPECT_EQ(handle_, nullptr);
+        }
+        Release();
+    }
+}
+
+TEST_F(GbeAdapterTest, StartFollowsTheTopByteOfTheFlags)
+{
+    // Hardware initialisation unless the top byte is 0x00, 0x80 or 0xD0; an
+    // open with transmit and receive adds flag 0x40000000 to the adapter's
+    // flags, so 0x80 becomes 0xC0 and 0x90 becomes 0xD0.
+    struct Case {
+        INIT_FLAGS flags;
+        bool initializes;
+        STATUS_CODE status;
+    };
+    const Case cases[] = {
+        {0x00000000u, false, ZEL_SUCCESS},
+        {0x10000000u, true, ZEL_SUCCESS},
+        {0x20000000u, true, ZEL_SUCCESS},
+        // Transmit and receive: the resources are not part of this tree, and
+        // start passes on the allocation's status.
+        {0xD0000000u, false, ZEL_NOT_IMPLEMENTED},
+        {0x90000000u, false, ZEL_NOT_IMPLEMENTED},
+        {0x80000000u, true, ZEL_NOT_IMPLEMENTED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags);
+        ASSERT_EQ(Open(c.flags), ZEL_SUCCESS);
+        EXPECT_EQ(Stopped(&adapter()), 1) << "an open adapter needs a start";
+        EXPECT_EQ(HardwareInitialized(&adapter()), 0);
+        EXPECT_EQ(ZelStartAdapter(handle_), c.status);
+        EXPECT_EQ(HardwareInitialized(&adapter()), c.initializes ? 1 : 0);
+        if (c.status == ZEL_SUCCESS) {
+            EXPECT_EQ(Stopped(&adapter()), 0);
+            // A second start changes nothing and takes no time.
+            const u64 before = sim().clock.Peek();
+            regs().Write32(TAVO_IMC, 0);
+            EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+            EXPECT_LT(sim().clock.Peek() - before, 1000000ull);
+            EXPECT_EQ(Stopped(&adapter()), 0);
+        }
+        Release();
+    }
+}
+
+TEST_F(GbeAdapterTest, StopMasksInterruptsAndWaits)
+{
+    ASSERT_EQ(Open(0x10000000u), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    const u64 before = sim().clock.Peek();
+    ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_GE(sim().clock.Peek() - before, 500000000ull);
+    EXPECT_EQ(Stopped(&adapter()), 1);
+    EXPECT_EQ(regs().Peek(0x1528), 0xFFFFFFFFu) << "code 61 clears the extended mask too";
+    EXPECT_EQ(regs().Peek(0x5B68), 0x3FFu);
+    EXPECT_EQ(ZelStopAdapter(reinterpret_cast<ADAPTER_HANDLE>(0x10)), ZEL_INVALID_ADAPTER_HANDLE);
+}
+
+TEST_F(GbeAdapterTest, AdvertisedSpeedsMapBetweenTheTwoEncodings)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        u32 access_layer;
+        u16 shared;
+    };
+    const Case cases[] = {{0x42F, 0xAF}, {0x40F, 0x8F}, {0x2F, 0x2F}, {0x0F, 0x0F}, {0x20, 0x20}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.access_layer);
+        LINK_SETTINGS settings = adapter().LinkSettings;
+        settings.AutoNegAdvertisedSpeedDuplex = c.access_layer;
+        settings.ForcedSpeedDuplex = 0xFFFF;
+        _ZelKzq6xMapLinkSettingsToShared(&settings, &hw());
+        EXPECT_EQ(hw().phy.advertised_speeds, c.shared);
+        EXPECT_EQ(hw().mac.forced_speed_duplex, 0) << "none";
+        LINK_SETTINGS back = {};
+        _ZelKzq6xMapSharedToLinkSettings(&hw(), &back);
+        EXPECT_EQ(back.AutoNegAdvertisedSpeedDuplex, c.access_layer);
+        EXPECT_EQ(back.ForcedSpeedDuplex, 0xFFFFu);
+        EXPECT_EQ(back.LoopbackMode, 0xFFFFu);
+        EXPECT_EQ(back.Size, 36u);
+    }
+}
+
+TEST_F(GbeAdapterTest, ForcedSpeedBringsTheLinkUpAtThatSpeed)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    LINK_SETTINGS settings = adapter().LinkSettings;
+    settings.AutoNegEnabled = 0;
+    settings.ForcedSpeedDuplex = 0x8; // 100 full
+    settings.LoopbackMode = 0;
+    LINK_STATE state = {};
+    ZelResetLink(handle_, &settings, &state);
+    Wait(kSecond);
+    ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+    EXPECT_EQ(state.LinkEstablished, 1);
+    EXPECT_EQ(state.SpeedDuplex, 0x8u);
+}
+
+TEST_F(GbeAdapterTest, SettingsTheAdapterCannotTakeChangeNothing)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        const char *name;
+        u8 autoneg;
+        u32 advertised, forced, loopback;
+        STATUS_CODE status;
+    };
+    const Case cases[] = {
+        {"two forced speeds", 0, 0x2F, 0x30, 0, ZEL_INVALID_PARAMETER},
+        {"no forced speed", 0, 0x2F, 0xFFFF, 0, ZEL_INVALID_PARAMETER},
+        {"2.5 Gb/s on a 1 Gb/s part", 1, 0x42F, 0xFFFF, 0, ZEL_INVALID_PARAMETER},
+        {"nothing advertised", 1, 0, 0xFFFF, 0, ZEL_INVALID_PARAMETER},
+        {"a loopback mode the module cannot set up", 1, 0x2F, 0xFFFF, 5, ZEL_INVALID_ADAPTER_HANDLE},
+    };
+    const LINK_SETTINGS before = adapter().LinkSettings;
+    const u16 advertisement = model().phy().Peek(4);
+    const u16 control = model().phy().Peek(0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LINK_SETTINGS settings = before;
+        settings.AutoNegEnabled = c.autoneg;
+        settings.AutoNegAdvertisedSpeedDuplex = c.advertised;
+        settings.ForcedSpeedDuplex = c.forced;
+        settings.LoopbackMode = c.loopback;
+        EXPECT_EQ(ZelResetLink(handle_, &settings, nullptr), c.status);
+        EXPECT_EQ(memcmp(&adapter().LinkSettings, &before, sizeof(before)), 0);
+        EXPECT_EQ(model().phy().Peek(4), advertisement);
+        EXPECT_EQ(model().phy().Peek(0), control);
+        EXPECT_TRUE(model().phy().link_up());
+    }
+}
+
+TEST_F(GbeAdapterTest, PagedPhyAccessRestoresThePage)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    ASSERT_EQ(hw().phy.type, tavo_phy_m88);
+    // Registers 0-28 page through register 22.
+    ASSERT_EQ(_ZelKzq6xWritePhyRegister16(handle_, 22, 3), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelKzq6xWritePhyRegister16Ex(handle_, 5, 16, 0xBEEF), ZEL_SUCCESS);
+    EXPECT_EQ(model().phy().PeekPage(5, 16), 0xBEEF);
+    u16 value = 0;
+    EXPECT_EQ(_ZeIKzq6xReadPhyRegister16Ex(handle_, 5, 16, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0xBEEF);
+    EXPECT_EQ(model().phy().Peek(22), 3) << "the page in use before is back";
+    // Registers 29-31 page through register 29 with six page bits.
+    ASSERT_EQ(_ZelKzq6xWritePhyRegister16(handle_, 29, 0x11), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelKzq6xWritePhyRegister16Ex(handle_, 0x47, 30, 0x0A0A), ZEL_SUCCESS);
+    EXPECT_EQ(model().phy().PeekPage(0x07, 30), 0x0A0A);
+    EXPECT_EQ(model().phy().Peek(29), 0x11);
+    EXPECT_EQ(model().phy().Peek(22), 3);
+    // No register 32 on these PHYs.
+    EXPECT_EQ(_ZeIKzq6xReadPhyRegister16Ex(handle_, 0, 32, &value), ZEL_INVALID_PARAMETER);
+    // The page a register value names.
+    u16 page = 0x1234;
+    EXPECT_EQ(_ZelKzq6xExtractPhyPage(handle_, 22, &page), 1);
+    EXPECT_EQ(page, 0x34);
+    page = 0xFF;
+    EXPECT_EQ(_ZelKzq6xExtractPhyPage(handle_, 29, &page), 1);
+    EXPECT_EQ(page, 0x3F);
+    EXPECT_EQ(_ZelKzq6xExtractPhyPage(handle_, 16, &page), 0);
+}
+
+TEST_F(GbeAdapterTest, AFailedPhyReadIsNeitherLinkNorValue)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelKzq6xSetPhyAddress(handle_, 32), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(hw().phy.addr, 1u) << "unchanged";
+    // Nobody answers at address 5: reads fail and leave the value alone.
+    ASSERT_EQ(_ZelKzq6xSetPhyAddress(handle_, 5), ZEL_SUCCESS);
+    u16 value = 0x5A5A;
+    EXPECT_EQ(_ZelKzq6xReadPhyRegister16(handle_, 1, &value), 0xC86A2019u);
+    EXPECT_EQ(value, 0x5A5A);
+    EXPECT_EQ(_ZelKzq6xWritePhyRegister16(handle_, 4, 0), 0xC86A2019u);
+    EXPECT_EQ(model().phy().Peek(4), 0x0DE1) << "the PHY at address 1 is untouched";
+    // The paged form does not write back a page it could not read.
+    EXPECT_EQ(_ZelKzq6xWritePhyRegister16Ex(handle_, 2, 16, 1), 0xC86A2019u);
+    LINK_STATE state = {};
+    EXPECT_EQ(ZelGetLinkState(handle_, &state), 0xC86A2019u);
+    EXPECT_EQ(state.LinkEstablished, 0) << "a link the PHY did not report";
+    EXPECT_EQ(state.SpeedDuplex, 0xFFFFu);
+}
+
+TEST_F(GbeAdapterTest, PhyResetAndIdentityAnswers)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    model().phy().Poke(4, 0x0001);
+    EXPECT_EQ(ZelResetPhy(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(model().phy().Peek(4), 0x0DE1) << "the PHY's defaults are back";
+    EXPECT_FALSE(model().phy().link_up()) << "it negotiates again";
+    Wait(3 * kSecond);
+    EXPECT_TRUE(model().phy().link_up());
+    hw().phy.id = 0;
+    EXPECT_EQ(ZelResetPhy(handle_), ZEL_INVALID_ADAPTER_HANDLE) << "no PHY known";
+    EXPECT_EQ(_ZelKzq6xCheckIfPhyResetIsBlocked(handle_), 0) << "flag 0x10 not given";
+}
+
+TEST_F(GbeAdapterTest, LinkModesOfTheZv15Generation)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetLinkMode(handle_), ZEL_LINK_MODE(COPPER));
+    EXPECT_EQ(_ZelKzq6xSetLinkMode(handle_, ZEL_LINK_MODE(SGMII)), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetLinkMode(handle_), ZEL_LINK_MODE(SGMII));
+    // SerDes on codes 61-63 leaves copper.
+    EXPECT_EQ(_ZelKzq6xSetLinkMode(handle_, ZEL_LINK_MODE(SERDES)), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetLinkMode(handle_), ZEL_LINK_MODE(COPPER));
+    EXPECT_EQ(_ZelKzq6xSetLinkMode(handle_, ZEL_LINK_MODE(1000BASE_KX)), ZEL_INVALID_PARAMETER);
+    LINK_MODE modes[ZEL_SUPPORTED_LINK_MODES_MAX] = {};
+    u32 count = 0;
+    EXPECT_EQ(_ZelKzq6xGetSupportedLinkMode(handle_, modes, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 3u);
+    u32 capabilities = 0;
+    EXPECT_EQ(ZelGetLinkCapabilities(handle_, &capabilities), ZEL_SUCCESS);
+    EXPECT_EQ(capabilities, 0x2Fu);
+}
+
+TEST_F(GbeAdapterTest, MacAddressQueuesAndPacketSize)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    u8 mac[6] = {};
+    EXPECT_EQ(_ZelKzq6xReadAdapterMacAddress(handle_, mac), ZEL_SUCCESS);
+    const u8 expected[6] = {0x02, 0x5A, 0x1E, 0x00, 0x10, 0x00};
+    EXPECT_EQ(memcmp(mac, expected, 6), 0);
+    EXPECT_EQ(PrivateOf(&adapter())->TxQueueCount, 4u) << "code 61";
+    EXPECT_EQ(PrivateOf(&adapter())->RxQueueCount, 4u);
+    EXPECT_LE(adapter().MaxPacketSize, 0x4000u);
+    EXPECT_EQ(_ZelKzq6xGetMsixMemorySize(handle_), 0x4000u);
+    EXPECT_EQ(_ZelKzq6xGetAdapterMsiXInterruptMask(handle_), 0xC0000F0Fu);
+    EXPECT_NE(adapter().MsixTable, nullptr) << "the MSI-X window of BAR 3";
+}
+
+} // namespace
+} // namespace zkt::test

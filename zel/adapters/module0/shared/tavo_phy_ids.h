@@ -1,0 +1,45 @@
+/* The PHY identifiers the gigabit code knows (register 2 in the high half,
+ * register 3 without its revision nibble in the low half) and the PHY type
+ * each one is. The simulated host's PHYs carry IDs from this table. */
+#ifndef TAVO_PHY_IDS_H
+#define TAVO_PHY_IDS_H
+
+#include "tavo_hw.h"
+
+/* X(name, id, type) */
+#define TAVO_PHY_IDS(X)                                                                                                \
+    X(M88_PAGED_A, 0x0E5A0C30u, tavo_phy_m88)                                                                          \
+    X(M88_PAGED_B, 0x0E5A0C40u, tavo_phy_m88)                                                                          \
+    X(M88_PAGED_C, 0x0E5A0C50u, tavo_phy_m88)                                                                          \
+    X(M88_PAGED_D, 0x0E5A0C60u, tavo_phy_m88)                                                                          \
+    X(M88_PAGED_E, 0x0E5A0C70u, tavo_phy_m88)                                                                          \
+    X(M88_PAGED_F, 0x0E5A0C80u, tavo_phy_m88)                                                                          \
+    X(M88_JQ84, 0x0E5A0C90u, tavo_phy_m88)                                                                             \
+    X(M88_ZV14, 0x0E5A0CA0u, tavo_phy_m88)                                                                             \
+    X(ZGQ, 0x0E5A0D00u, tavo_phy_zgq)                                                                                  \
+    X(ZGQ_2, 0x0E5A0D10u, tavo_phy_zgq_2)                                                                              \
+    X(ZQ83, 0x0E5A0D20u, tavo_phy_zq83)                                                                                \
+    X(ZGQ_3, 0x0E5A0D30u, tavo_phy_zgq_3)                                                                              \
+    X(ZFQ, 0x0E5A0D40u, tavo_phy_zfq)                                                                                  \
+    X(YQD, 0x0E5A0D50u, tavo_phy_yqd)                                                                                  \
+    X(EKW_ATH, 0x0E5A0D60u, tavo_phy_ekw_ath)                                                                          \
+    X(ZV17, 0x0E5A0D70u, tavo_phy_zv17)                                                                                \
+    X(WVQ, 0x0E5A0D80u, tavo_phy_wvq)                                                                                  \
+    X(GWQ, 0x0E5A0D90u, tavo_phy_gwq)                                                                                  \
+    X(ZV20, 0x0E5A0DA0u, tavo_phy_zv20)                                                                                \
+    X(JQ40, 0x0E5A0DB0u, tavo_phy_jq40)                                                                                \
+    X(JQ63, 0x0E5A0DC0u, tavo_phy_jq63)
+
+#define TAVO_PHY_ID_ENUMERATOR(name, id, type) TAVO_PHY_ID_##name = id,
+enum : u32 { TAVO_PHY_IDS(TAVO_PHY_ID_ENUMERATOR) };
+#undef TAVO_PHY_ID_ENUMERATOR
+
+/* The PHY that hardware initialisation powers up after the MAC's init. */
+#define TAVO_PHY_ID_POWER_UP_AFTER_INIT TAVO_PHY_ID_ZV17
+
+/* The PHY type of an ID; tavo_phy_unknown for an ID not in the table. */
+ZEL_API enum tavo_phy_type tavo_get_phy_type_from_id(u32 id);
+/* True for the Quillon M88 IDs whose registers are paged through 22 and 29. */
+ZEL_API bool tavo_is_paged_m88(u32 id);
+
+#endif
