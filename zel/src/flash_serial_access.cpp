@@ -164,6 +164,8 @@ STATUS_CODE ZelSerialReadFlashImageFromOffset(ADAPTER_HANDLE adapter, u32 count,
     BeginSequence(adapter);
     StartRead(adapter, offset);
     // The first byte is always clocked in; it is stored only when asked for.
+    if (count > 0)
+        Report(progress, base_percent);
     const u8 first = _ZelSerialFlashReadResponseByte(adapter, 1);
     if (count > 0)
         buffer[0] = first;

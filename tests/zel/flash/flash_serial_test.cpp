@@ -143,6 +143,24 @@ TEST(SerialFlashAccess, ReadsAreLittleEndianAndStopAtTheAddressLimit)
               ZEL_FLASH_INDEX_OUT_OF_RANGE);
 }
 
+// A chip larger than 24-bit addresses reach: what lies past 16 MiB is
+// refused instead of landing at the start of the chip.
+TEST(SerialFlashAccess, AddressesPast24BitsAreRefusedNotCut)
+{
+    FlashHost host("  setting jedec 0xef4019\n  setting size 32M\n");
+    ASSERT_NE(host.handle(), nullptr);
+    EXPECT_EQ(host.flash().FlashChipSize, 0x2000000u);
+    host.port().store().Poke(0, 0x00);
+    u8 byte = 0;
+    EXPECT_EQ(ZelSerialReadFlash8(host.handle(), 0xFFFFFF, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(ZelSerialReadFlash8(host.handle(), 0x1000000, &byte), ZEL_FLASH_INDEX_OUT_OF_RANGE);
+    const std::vector<u8> data(16, 0x00);
+    EXPECT_EQ(_ZelAtmelSerialFlashWriteImage(host.handle(), data.data(), 16, 0x1000000, nullptr),
+              ZEL_FLASH_INDEX_OUT_OF_RANGE);
+    EXPECT_EQ(ZelEraseFlashSectorRange(host.handle(), 0xFFF000, 0x2000), ZEL_FLASH_INDEX_OUT_OF_RANGE);
+    EXPECT_EQ(host.port().store().Byte(0), 0x00) << "the start of the chip untouched";
+}
+
 TEST(SerialFlashAccess, SplitLinesWithoutCallbacksWork)
 {
     FlashFamilyOptions options;
