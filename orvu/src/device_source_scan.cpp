@@ -3,15 +3,19 @@
 // and the driverless-mode flag. The access layer's OS layer must have been
 // started by the program.
 //
-// Branding names, interface names, adapter opening and LED blinking come from
-// the access layer's family modules; until those answer, every device is
-// described as the access layer describes devices nobody knows ("Unknown
-// Device", so the list shows its PCI class) and none is a supported adapter.
+// Names are the access layer's branding names (the claiming family module's,
+// or its generic table's; "Unknown Device" for a device nobody knows, so the
+// list shows its PCI class) and the OS network-interface names. A device a
+// module claims is a supported adapter: it is opened for blinking its LEDs,
+// and the virtual functions of an open adapter are those its module finds.
 #include <string.h>
 
 #include <vector>
 
 #include "orvu_device.h"
+#include "zel_adapter.h"
+#include "module_table.h"
+#include "zel_branding.h"
 #include "zel_os.h"
 #include "zel_pci.h"
 
@@ -19,9 +23,9 @@ static_assert(sizeof(DEVICE_LOCATION) == sizeof(ORVU_DEVICE_LOCATION), "both loc
 
 namespace {
 
-const char kUnknownDevice[] = "Unknown Device";
-
 std::vector<DEVICE_LOCATION> g_devices;
+// The adapters opened for blinking, by list index (null: not open).
+std::vector<ADAPTER_HANDLE> g_handles;
 
 DEVICE_LOCATION ToZel(const ORVU_DEVICE_LOCATION &location)
 {
@@ -30,15 +34,20 @@ DEVICE_LOCATION ToZel(const ORVU_DEVICE_LOCATION &location)
     return converted;
 }
 
-STATUS_CODE CopyName(const char *name, char *buffer, u32 *length)
+STATUS_CODE BrandingOf(const DEVICE_LOCATION &location, char *buffer, u32 *length)
 {
     if (!buffer || !length || *length == 0)
         return ORVU_INVALID_PARAMETER;
-    const u32 size = (u32)strlen(name);
-    ZelStringCopySafe(buffer, *length, name, size + 1);
-    const bool fits = size < *length;
-    *length = size;
-    return fits ? ORVU_SUCCESS : ZEL_NOT_ENOUGH_SPACE;
+    return ZelGetDeviceBrandingString(&location, buffer, length);
+}
+
+void ReleaseAll()
+{
+    for (ADAPTER_HANDLE &handle : g_handles) {
+        if (handle)
+            ZelReleaseAdapter(handle);
+        handle = nullptr;
+    }
 }
 
 STATUS_CODE IdsAt(const DEVICE_LOCATION &location, ORVU_DEVICE_IDS *ids)
@@ -57,6 +66,8 @@ STATUS_CODE IdsAt(const DEVICE_LOCATION &location, ORVU_DEVICE_IDS *ids)
 
 STATUS_CODE Generate(void *, u32, u32 *count)
 {
+    ReleaseAll();
+    g_handles.clear();
     g_devices.clear();
     *count = 0;
     u32 found = 0;
@@ -71,12 +82,15 @@ STATUS_CODE Generate(void *, u32, u32 *count)
     }
     if (found < g_devices.size())
         g_devices.resize(found);
+    g_handles.assign(g_devices.size(), nullptr);
     *count = (u32)g_devices.size();
     return ORVU_SUCCESS;
 }
 
 void Free(void *)
 {
+    ReleaseAll();
+    g_handles.clear();
     g_devices.clear();
 }
 
@@ -99,12 +113,93 @@ STATUS_CODE GetBrandingString(void *, u32 index, char *buffer, u32 *length)
 {
     if (index >= g_devices.size())
         return ORVU_INVALID_PARAMETER;
-    return CopyName(kUnknownDevice, buffer, length);
+    return BrandingOf(g_devices[index], buffer, length);
 }
 
-u8 IsSupported(void *, u32)
+STATUS_CODE GetInterfaceName(void *, u32 index, char *buffer, u32 *length)
 {
-    return 0;
+    if (index >= g_devices.size() || !buffer || !length || *length == 0)
+        return ORVU_INVALID_PARAMETER;
+    return ZelGetDeviceInterfaceNameString(&g_devices[index], buffer, length);
+}
+
+u8 IsSupported(void *, u32 index)
+{
+    return index < g_devices.size() ? ZelIsSupportedDeviceLocation(&g_devices[index]) : 0;
+}
+
+ADAPTER_HANDLE HandleOf(u32 index)
+{
+    return index < g_handles.size() ? g_handles[index] : nullptr;
+}
+
+u8 IsOpen(void *, u32 index)
+{
+    return HandleOf(index) ? 1 : 0;
+}
+
+STATUS_CODE Open(void *, u32 index)
+{
+    if (index >= g_devices.size())
+        return ORVU_INVALID_PARAMETER;
+    if (g_handles[index])
+        return ORVU_SUCCESS;
+    return ZelInitializeAdapter(g_devices[index], nullptr, &g_handles[index], 0);
+}
+
+void Release(void *, u32 index)
+{
+    if (ADAPTER_HANDLE handle = HandleOf(index)) {
+        ZelReleaseAdapter(handle);
+        g_handles[index] = nullptr;
+    }
+}
+
+u32 GetMacType(void *, u32 index)
+{
+    ADAPTER_HANDLE handle = HandleOf(index);
+    return handle ? ZelGetMacType(handle) : 0;
+}
+
+STATUS_CODE BlinkLed(void *, u32 index, u32 seconds, u32 interval_ms)
+{
+    ADAPTER_HANDLE handle = HandleOf(index);
+    return handle ? ZelBlinkAdapterLed(handle, seconds, interval_ms) : ORVU_INVALID_PARAMETER;
+}
+
+STATUS_CODE BlinkLeds(void *, u32 index, u32 seconds, u32 interval_ms)
+{
+    ADAPTER_HANDLE handle = HandleOf(index);
+    return handle ? ZelBlinkAdapterLeds(handle, seconds, interval_ms) : ORVU_INVALID_PARAMETER;
+}
+
+// The virtual functions of an open adapter: its module adds them to the
+// access layer's device list, where they name the adapter as their parent.
+STATUS_CODE ScanVirtualDevices(void *, u64 adapter, ORVU_DEVICE_LOCATION *locations, u32 *count)
+{
+    if (!count)
+        return ORVU_INVALID_PARAMETER;
+    DEVICE_LOCATION parent = {};
+    if (ZelGetAdapterLocation(reinterpret_cast<ADAPTER_HANDLE>((uintptr_t)adapter), &parent) != ZEL_SUCCESS)
+        return ORVU_INVALID_PARAMETER;
+    ZelModuleScanForVirtualDevices(&parent);
+    u32 found = 0;
+    ZelScanForDevices(nullptr, &found); // the count query
+    std::vector<DEVICE_LOCATION> all(found);
+    if (found && ZelScanForDevices(all.data(), &found) != ZEL_SUCCESS)
+        found = 0;
+    all.resize(found);
+    u32 matching = 0;
+    for (const DEVICE_LOCATION &location : all) {
+        if (!location.VirtualFunction || memcmp(location.ParentLocation, &parent, sizeof(location.ParentLocation)))
+            continue;
+        if (locations && matching < *count)
+            memcpy(locations[matching].Bytes, &location, sizeof(locations[matching].Bytes));
+        matching++;
+    }
+    const bool fits = !locations || matching <= *count;
+    *count = locations && !fits ? *count : matching;
+    return ORVU_SUCCESS;
 }
 
 STATUS_CODE SubstituteDeviceId(void *, u32 index, u16 device_id)
@@ -126,7 +221,7 @@ STATUS_CODE GetLocationBrandingString(void *, const ORVU_DEVICE_LOCATION *locati
 {
     if (!location)
         return ORVU_INVALID_PARAMETER;
-    return CopyName(kUnknownDevice, buffer, length);
+    return BrandingOf(ToZel(*location), buffer, length);
 }
 
 STATUS_CODE GetLocationIds(void *, const ORVU_DEVICE_LOCATION *location, ORVU_DEVICE_IDS *ids)
@@ -145,7 +240,15 @@ ORVU_DEVICE_SOURCE MakeSource()
     source.GetLocation = GetLocation;
     source.GetIds = GetIds;
     source.GetBrandingString = GetBrandingString;
+    source.GetInterfaceName = GetInterfaceName;
     source.IsSupported = IsSupported;
+    source.IsOpen = IsOpen;
+    source.Open = Open;
+    source.Release = Release;
+    source.GetMacType = GetMacType;
+    source.BlinkLed = BlinkLed;
+    source.BlinkLeds = BlinkLeds;
+    source.ScanVirtualDevices = ScanVirtualDevices;
     source.SubstituteDeviceId = SubstituteDeviceId;
     source.IsDriverlessMode = IsDriverlessMode;
     source.GetLocationBrandingString = GetLocationBrandingString;

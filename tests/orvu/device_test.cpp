@@ -14,6 +14,8 @@
 #include "library_state.h"
 #include "os_driver.h"
 #include "os_settings.h"
+#include "../zel/adapter/test_module.h"
+#include "netdriver.h"
 #include "sim/simulation.h"
 #include "zel_pci.h"
 
@@ -353,8 +355,65 @@ TEST_F(ScannedDevices, TheSimulatedMachineIsListedAndADeviceChosen)
         snprintf(ids, sizeof(ids), "%04X-%04X", device.VendorId, device.DeviceId);
         EXPECT_NE(screen.find(ids), std::string::npos) << ids << "\n" << screen;
     }
-    EXPECT_NE(screen.find("Unsupported Network Controller"), std::string::npos) << screen;
+    // Branding names: the gigabit module's for its port, the access layer's
+    // generic table for the placeholders; the bridges nobody names.
+    EXPECT_NE(screen.find(" ZV15 Gigabit ET Server Adapter "), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" ZK Network Function Evaluation Board "), std::string::npos) << screen;
     EXPECT_NE(screen.find("Unsupported Bridge Device"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Unsupported Network Controller"), std::string::npos) << screen;
+}
+
+TEST_F(ScannedDevices, SupportedAdaptersAreOpenedForBlinkingAndReleased)
+{
+    zkt::test::TestModule module; // claims the placeholder functions
+    u32 count = 0;
+    ASSERT_EQ(ZelScanForDevices(nullptr, &count), ZEL_SUCCESS);
+    std::vector<DEVICE_LOCATION> found(count);
+    ASSERT_EQ(ZelScanForDevices(found.data(), &count), ZEL_SUCCESS);
+    u32 placeholder = count;
+    for (u32 i = 0; i < count && placeholder == count; i++) {
+        if (ZelIsSupportedDeviceLocation(&found[i]))
+            placeholder = i;
+    }
+    ASSERT_LT(placeholder, count);
+    std::string keys;
+    for (u32 i = 0; i < placeholder; i++)
+        keys += "\033[B";
+    terminal.Type(keys + "bx");
+    ORVU_DEVICE_LOCATION location;
+    EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT);
+    EXPECT_EQ(zkt::test::TestModule::opens, 1u);
+    EXPECT_EQ(zkt::test::TestModule::releases, 1u);
+    for (ADAPTER_HANDLE handle : Global_ZelAdapters)
+        EXPECT_EQ(handle, nullptr) << "the blinking adapter was given back";
+
+    // The source's own answers: the interface name, and the virtual functions
+    // of an open adapter (none on this host) or of no adapter.
+    const ORVU_DEVICE_SOURCE *source = OrvuGetAccessLayerDeviceSource();
+    ASSERT_EQ(source->Generate(source->Context, 0, &count), ORVU_SUCCESS);
+    ASSERT_EQ(source->Open(source->Context, placeholder), ORVU_SUCCESS);
+    EXPECT_EQ(source->IsOpen(source->Context, placeholder), 1);
+    EXPECT_EQ(source->GetMacType(source->Context, placeholder),
+              (u32)ZEL_MAC_TYPE_CODE(module.number(), zkt::test::TestModule::kFamilyIndex));
+    ADAPTER_HANDLE handle = nullptr;
+    for (ADAPTER_HANDLE open : Global_ZelAdapters)
+        handle = open ? open : handle;
+    u32 vfs = 5;
+    EXPECT_EQ(source->ScanVirtualDevices(source->Context, (u64)(uintptr_t)handle, nullptr, &vfs), ORVU_SUCCESS);
+    EXPECT_EQ(vfs, 0u);
+    EXPECT_EQ(source->ScanVirtualDevices(source->Context, 0, nullptr, &vfs), ORVU_INVALID_PARAMETER);
+    char name[64];
+    u32 length = sizeof(name);
+    const STATUS_CODE named = source->GetInterfaceName(source->Context, placeholder, name, &length);
+    char expected[64];
+    u32 expected_length = sizeof(expected);
+    EXPECT_EQ(named, ZelGetDeviceConnectionName(&found[placeholder], expected, &expected_length));
+    if (named == ZEL_SUCCESS) {
+        EXPECT_STREQ(name, expected);
+    }
+    source->Free(source->Context);
+    for (ADAPTER_HANDLE open : Global_ZelAdapters)
+        EXPECT_EQ(open, nullptr) << "freeing the list releases what it opened";
 }
 
 TEST_F(ScannedDevices, ASubstitutedDeviceIdReachesTheAccessLayer)

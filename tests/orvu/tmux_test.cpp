@@ -332,7 +332,7 @@ TEST_F(Terminal, TheDeviceSelectionScreenOverTheAccessLayersScan)
     DemoSession &demo = *session;
     demo.Keys({"d"});
     ASSERT_SHOWS(demo, "[Select a Device]");
-    ASSERT_SHOWS(demo, "Unsupported Network Controller");
+    ASSERT_SHOWS(demo, "ZK Network Function Evaluation Board");
     EXPECT_NE(demo.LastScreen().find("Unsupported Bridge Device"), std::string::npos) << demo.LastScreen();
     demo.Keys({"b"});
     ASSERT_SHOWS(demo, "This device is not a supported network adapter");

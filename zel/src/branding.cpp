@@ -15,13 +15,14 @@
 
 // Devices of the maker that no family module claims.
 const DEVICE_NAME_ROW Global_GenericAdapterLookupTable[] = {
-    {0x1E5A, 0x0C00, ZEL_BRANDING_ANY_ID, ZEL_BRANDING_ANY_ID, ZEL_BRANDING_ANY_REVISION, "ZK Host Bridge", "ZK0C"},
-    {0x1E5A, 0x0C1C, ZEL_BRANDING_ANY_ID, ZEL_BRANDING_ANY_ID, ZEL_BRANDING_ANY_REVISION, "ZK PCI Express Root Port",
-     "ZK0C"},
     {0x1E5A, 0x0F01, 0x1E5A, 0x0001, ZEL_BRANDING_ANY_REVISION, "ZK Network Function Evaluation Board", "ZK0F"},
     {0x1E5A, 0x0F01, ZEL_BRANDING_ANY_ID, ZEL_BRANDING_ANY_ID, ZEL_BRANDING_ANY_REVISION, "ZK Network Function",
      "ZK0F"},
     {0x1E5A, 0x0F02, ZEL_BRANDING_ANY_ID, ZEL_BRANDING_ANY_ID, ZEL_BRANDING_ANY_REVISION, nullptr, "ZK0F"},
+    {0x1E5A, 0x0F03, ZEL_BRANDING_ANY_ID, ZEL_BRANDING_ANY_ID, 0x01, "ZK Network Function Prototype, Revision 1",
+     "ZK0F"},
+    {0x1E5A, 0x0F03, ZEL_BRANDING_ANY_ID, ZEL_BRANDING_ANY_ID, ZEL_BRANDING_ANY_REVISION,
+     "ZK Network Function Prototype", "ZK0F"},
 };
 const u32 Global_GenericAdapterLookupTableRows = sizeof(Global_GenericAdapterLookupTable) / sizeof(DEVICE_NAME_ROW);
 
