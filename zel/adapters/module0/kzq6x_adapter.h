@@ -64,6 +64,9 @@ typedef struct _KZQ6X_PRIVATE {
     u64 Statistics[KZQ6X_STATISTICS_WORDS];
     /* The module's own fields after the statistics. */
     u32 *SavedExtendedControl; /* code 40: CTRL_EXT kept for the loopback restore */
+    /* The name of the operation the last fill chose for each slot (null:
+     * emptied or never named), also for operations not part of this tree. */
+    const char *FilledNames[ZEL_FUNCTION_TABLE_SIZE];
 } KZQ6X_PRIVATE;
 
 #ifdef __cplusplus

@@ -6,6 +6,7 @@
 // public calls answer as they do for an empty slot.
 #include <string.h>
 
+#include <array>
 #include <initializer_list>
 
 #include "gbe_device_ids.h"
@@ -102,22 +103,36 @@ const Operation kOperations[] = {
 };
 constexpr u32 kOperationCount = sizeof(kOperations) / sizeof(kOperations[0]);
 
+// "_ZelKzq6x" and the slot's name, kept for the life of the process.
+const char *OwnName(u32 slot)
+{
+    using Names = std::array<std::array<char, 64>, ZEL_FUNCTION_TABLE_SIZE>;
+    static const Names names = [] {
+        Names built{};
+        for (u32 i = 0; i < ZEL_FUNCTION_TABLE_SIZE; i++)
+            ZelPrintStringFormattedSafe(built[i].data(), built[i].size(), "_ZelKzq6x%s", _ZelGetFunctionTableSlotName(i));
+        return built;
+    }();
+    return names[slot].data();
+}
+
 // Writes the operation answering to a name (null: none in this tree) or empties the slot.
 class Filler {
 public:
-    explicit Filler(ADAPTER_STRUCTURE *adapter) : table_(adapter->Functions) {}
-    void Put(u32 slot, const char *name) { table_.Slot[slot] = name ? FindOperation(name) : nullptr; }
-    void Empty(u32 slot) { table_.Slot[slot] = nullptr; }
-    // The module's operation named after the slot.
-    void Own(u32 slot)
+    explicit Filler(ADAPTER_STRUCTURE *adapter) : table_(adapter->Functions), block_(PrivateOf(adapter)) {}
+    void Put(u32 slot, const char *name)
     {
-        char name[96] = "_ZelKzq6x";
-        strncat(name, _ZelGetFunctionTableSlotName(slot), sizeof(name) - strlen(name) - 1);
-        Put(slot, name);
+        table_.Slot[slot] = name ? FindOperation(name) : nullptr;
+        if (block_)
+            block_->FilledNames[slot] = name;
     }
+    void Empty(u32 slot) { Put(slot, nullptr); }
+    // The module's operation named after the slot.
+    void Own(u32 slot) { Put(slot, OwnName(slot)); }
 
 private:
     ADAPTER_FUNCTION_TABLE &table_;
+    KZQ6X_PRIVATE *block_;
 };
 
 #define SLOT(name) ZEL_SLOT_##name
@@ -129,13 +144,24 @@ void PutFlashWordSet(Filler &fill, const char *prefix)
                                              "WriteFlash32", "WriteFlash16", "WriteFlash8"};
     static const u32 kSlots[6] = {SLOT(ReadFlash32), SLOT(ReadFlash16), SLOT(ReadFlash8),
                                   SLOT(WriteFlash32), SLOT(WriteFlash16), SLOT(WriteFlash8)};
+    static const char *const kPrefixes[] = {"ZelSerial", "ZelMem", "_ZelYkh8", "_ZelBaseDriver"};
+    constexpr u32 kPrefixCount = sizeof(kPrefixes) / sizeof(kPrefixes[0]);
+    using Names = std::array<std::array<std::array<char, 48>, 6>, kPrefixCount>;
+    static const Names names = [] {
+        Names built{};
+        for (u32 p = 0; p < kPrefixCount; p++) {
+            for (u32 i = 0; i < 6; i++)
+                ZelPrintStringFormattedSafe(built[p][i].data(), built[p][i].size(), "%s%s", kPrefixes[p], kSuffixes[i]);
+        }
+        return built;
+    }();
     for (u32 i = 0; i < 6; i++) {
-        char name[64];
-        ZelPrintStringFormattedSafe(name, sizeof(name), "%s%s", prefix, kSuffixes[i]);
-        if (prefix[0])
-            fill.Put(kSlots[i], name);
-        else
-            fill.Empty(kSlots[i]);
+        const char *name = nullptr; // an empty prefix empties the six slots
+        for (u32 p = 0; p < kPrefixCount; p++) {
+            if (strcmp(prefix, kPrefixes[p]) == 0)
+                name = names[p][i].data();
+        }
+        fill.Put(kSlots[i], name);
     }
 }
 
