@@ -8,6 +8,7 @@
 #include "orvu_device.h"
 #include "orvu_message.h"
 #include "orvu_os.h"
+#include "orvu_register.h"
 #include "orvu_scheme.h"
 #include "orvu_screen.h"
 #include "orvu_selection.h"

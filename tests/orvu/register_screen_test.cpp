@@ -1,0 +1,647 @@
+// Register tables, their write-back, the buffer screens, the hex pop-ups, the
+// raw PCI screens and the debug-mask screen, over a fake set of access
+// operations: an in-memory device with MAC registers, an EEPROM with its
+// checksum, PHY registers and a configuration space, and registers that fail.
+#include <stdio.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_terminal.h"
+#include "orvu_register.h"
+#include "zel_debug.h"
+
+namespace orvu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kDown[] = "\033[B", kUp[] = "\033[A", kRight[] = "\033[C", kEnter[] = "\r", kEscape[] = "\033";
+const char kF3[] = "\033[13~", kF5[] = "\033[15~", kF6[] = "\033[17~", kF7[] = "\033[18~";
+const char kPageDown[] = "\033[6~", kPageUp[] = "\033[5~", kSnap[] = "\033[24~";
+
+// The device behind the fake operations.
+struct FakeDevice {
+    std::map<u32, u32> mac;
+    std::vector<u16> eeprom = std::vector<u16>(64, 0);
+    std::map<u32, u16> phy; // page << 16 | register
+    std::vector<u32> config = std::vector<u32>(1024, 0);
+    std::set<u32> unreadable; // MAC offsets whose reads fail
+    std::vector<std::pair<u32, u32>> mac_writes;
+    std::vector<std::pair<u32, u32>> config_writes;
+    u32 checksum_updates = 0, crc_updates = 0;
+    u32 family = 0, module = 0;
+    u16 page_register = 0x16; // the PHY page-select register
+
+    void FixChecksum()
+    {
+        u16 sum = 0;
+        for (u32 i = 0; i < 0x3F; i++)
+            sum = (u16)(sum + eeprom[i]);
+        eeprom[0x3F] = (u16)(0xBABA - sum);
+    }
+    u16 Sum() const
+    {
+        u16 sum = 0;
+        for (u32 i = 0; i <= 0x3F; i++)
+            sum = (u16)(sum + eeprom[i]);
+        return sum;
+    }
+};
+
+FakeDevice *g_device;
+int g_handle_storage;
+void *const kHandle = &g_handle_storage;
+
+ORVU_REGISTER_ACCESS FakeAccess()
+{
+    ORVU_REGISTER_ACCESS access = *OrvuGetDefaultRegisterAccess();
+    access.ReadMacRegister32 = [](void *, u32 offset, u32 *value) -> STATUS_CODE {
+        if (g_device->unreadable.count(offset))
+            return ZEL_HARDWARE_FAILURE;
+        *value = g_device->mac[offset];
+        return ZEL_SUCCESS;
+    };
+    access.WriteMacRegister32 = [](void *, u32 offset, u32 value) -> STATUS_CODE {
+        g_device->mac[offset] = value;
+        g_device->mac_writes.push_back({offset, value});
+        return ZEL_SUCCESS;
+    };
+    access.ReadEeprom16 = [](void *, u32 word, u16 *value) -> STATUS_CODE {
+        if (word >= g_device->eeprom.size())
+            return ZEL_INVALID_PARAMETER;
+        *value = g_device->eeprom[word];
+        return ZEL_SUCCESS;
+    };
+    access.WriteEeprom16 = [](void *, u32 word, u16 value) -> STATUS_CODE {
+        if (word >= g_device->eeprom.size())
+            return ZEL_INVALID_PARAMETER;
+        g_device->eeprom[word] = value;
+        return ZEL_SUCCESS;
+    };
+    access.UpdateEepromChecksum = [](void *) -> STATUS_CODE {
+        g_device->checksum_updates++;
+        g_device->FixChecksum();
+        return ZEL_SUCCESS;
+    };
+    access.UpdateManageabilityCrcs = [](void *, u16 *, u32) -> STATUS_CODE {
+        g_device->crc_updates++;
+        return ZEL_SUCCESS;
+    };
+    access.ReadPhyRegister16Ex = [](void *, u32 page, u32 reg, u16 *value) -> STATUS_CODE {
+        *value = g_device->phy[page << 16 | reg];
+        return ZEL_SUCCESS;
+    };
+    access.WritePhyRegister16Ex = [](void *, u32 page, u32 reg, u16 value) -> STATUS_CODE {
+        g_device->phy[page << 16 | reg] = value;
+        return ZEL_SUCCESS;
+    };
+    access.WritePhyRegister16 = [](void *, u32 reg, u16 value) -> STATUS_CODE {
+        g_device->phy[reg] = value;
+        return ZEL_SUCCESS;
+    };
+    access.GetPhyAddress = [](void *) -> u32 { return 1; };
+    access.GetPhyId = [](void *, u32 *id) -> STATUS_CODE {
+        *id = 0x0E5A0C30;
+        return ZEL_SUCCESS;
+    };
+    access.ExtractPhyPage = [](void *, u16 reg, u16 *value) -> u8 {
+        if (reg != g_device->page_register)
+            return 0;
+        *value &= 0xFF;
+        return 1;
+    };
+    access.ReadPciConfig32 = [](DEVICE_LOCATION, u32 index, u32 *value) -> STATUS_CODE {
+        *value = g_device->config[index];
+        return ZEL_SUCCESS;
+    };
+    access.WritePciConfig32 = [](DEVICE_LOCATION, u32 index, u32 value) -> STATUS_CODE {
+        g_device->config[index] = value;
+        g_device->config_writes.push_back({index, value});
+        return ZEL_SUCCESS;
+    };
+    access.ReadPciExConfig32 = access.ReadPciConfig32;
+    access.WritePciExConfig32 = access.WritePciConfig32;
+    access.GetPciDeviceInformation = [](DEVICE_LOCATION, void *buffer, u32 count) -> STATUS_CODE {
+        memcpy(buffer, g_device->config.data(), count * 4);
+        return ZEL_SUCCESS;
+    };
+    access.IsPciExAdapter = [](const DEVICE_LOCATION *) -> STATUS_CODE { return ZEL_SUCCESS; };
+    access.ReadPciExConfigspace = [](DEVICE_LOCATION, u32 offset, u32 count, void *buffer) -> STATUS_CODE {
+        memcpy(buffer, (const u8 *)g_device->config.data() + offset, count);
+        return ZEL_SUCCESS;
+    };
+    access.GetAdapterFamily = [](void *) -> u32 { return g_device->family; };
+    access.GetAdapterLocation = [](void *, DEVICE_LOCATION *location) -> STATUS_CODE {
+        memset(location, 0, sizeof(*location));
+        location->Bus = 2;
+        return ZEL_SUCCESS;
+    };
+    access.GetModuleNumber = [](void *) -> u32 { return g_device->module; };
+    return access;
+}
+
+ScreenImage g_snap;
+
+class RegisterScreens : public OrvuTest {
+protected:
+    void SetUp() override
+    {
+        OrvuTest::SetUp();
+        g_device = &device;
+        access = FakeAccess();
+        OrvuSetRegisterAccess(&access);
+        OrvuRegisterKeyTrapFunction(ORVU_KEY_F12, [](void *) { OrvuSaveScreen(&g_snap); }, nullptr);
+        Global_PhyStartOffset = 0;
+        Global_PhyPageSelected = 0;
+        dir = fs::temp_directory_path() / ("orvu-regs-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        OrvuUnregisterKeyTrapFunction(ORVU_KEY_F12);
+        OrvuSetRegisterAccess(nullptr);
+        Global_PhyStartOffset = 0;
+        fs::remove_all(dir);
+        OrvuTest::TearDown();
+    }
+
+    void Keys(std::initializer_list<const char *> keys)
+    {
+        for (const char *key : keys)
+            terminal.Type(key);
+    }
+
+    static std::string SnapRow(u32 row)
+    {
+        std::string text;
+        for (const ScreenCell &cell : g_snap.Cells[row])
+            text.push_back((char)cell.Character);
+        return text;
+    }
+    static std::string Snap()
+    {
+        std::string all;
+        for (u32 r = 0; r < 50; r++)
+            all += SnapRow(r) + "\n";
+        return all;
+    }
+
+    static std::vector<RegisterEntry> Entries(u32 count, u32 first_offset = 0, u32 step = 4)
+    {
+        std::vector<RegisterEntry> entries(count);
+        for (u32 i = 0; i < count; i++) {
+            entries[i] = {};
+            entries[i].Offset = first_offset + i * step;
+            snprintf(entries[i].Description, sizeof(entries[i].Description), "Register %u", i);
+        }
+        return entries;
+    }
+
+    static std::string ReadFile(const fs::path &path)
+    {
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    FakeDevice device;
+    ORVU_REGISTER_ACCESS access;
+    fs::path dir;
+};
+
+// ---- Layout ----
+
+TEST_F(RegisterScreens, ColumnLayoutsByKindAndCount)
+{
+    struct Case {
+        u32 kind, count, layout;
+        u32 first_row, left_offset_column, left_value_column;
+    };
+    // Descriptions "Register N" are 10 or 11 characters long.
+    const Case cases[] = {
+        {ORVU_REGISTER_MAC, 20, 1, 2, 11 + 3, 11 + 8 + 4},
+        {ORVU_REGISTER_MAC, 21, 2, 2, 10 + 3, 10 + 8 + 4},
+        {ORVU_REGISTER_PHY, 18, 1, 4, 11 + 3, 11 + 6 + 4},
+        {ORVU_REGISTER_PHY, 19, 2, 4, 10 + 3, 10 + 6 + 4},
+        {ORVU_REGISTER_EEPROM, 19, 2, 4, 10 + 3, 10 + 6 + 4},
+        {ORVU_REGISTER_ANALOG, 10, 1, 2, 10 + 3, 10 + 6 + 4},
+        {ORVU_REGISTER_MPHY, 10, 1, 2, 10 + 3, 10 + 11 + 4},
+    };
+    for (const Case &c : cases) {
+        RegisterTable *table = OrvuCreateRegisterTable(kHandle, c.kind, 0, "T", 0);
+        ASSERT_NE(table, nullptr);
+        for (u32 i = 0; i < c.count; i++) {
+            char text[32];
+            snprintf(text, sizeof(text), "Register %u", i);
+            ASSERT_EQ(OrvuAddItemToRegisterTableWithExtras(table, i, 0, 0, 0, c.kind, text, 1, 1), ORVU_SUCCESS);
+        }
+        ASSERT_EQ(OrvuFormatRegisterTable(table), ORVU_SUCCESS);
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + " count " + std::to_string(c.count));
+        EXPECT_EQ(table->Layout, c.layout);
+        const RegisterItem *first = table->FirstItem;
+        EXPECT_EQ(first->ValueControl.Row, c.first_row);
+        EXPECT_EQ(first->OffsetColumn, c.left_offset_column);
+        EXPECT_EQ(first->ValueControl.Column, c.left_value_column);
+        if (c.layout == 2) {
+            // The left column holds count / 2 items; the right starts on the first row.
+            const RegisterItem *item = first;
+            for (u32 i = 0; i < c.count / 2; i++)
+                item = item->Next;
+            EXPECT_EQ(item->ValueControl.Row, c.first_row);
+            EXPECT_GT(item->DescriptionColumn, first->ValueControl.Column);
+        }
+        OrvuFreeRegisterTable(table);
+    }
+}
+
+TEST_F(RegisterScreens, TooWideALayoutIsRefused)
+{
+    RegisterTable *table = OrvuCreateRegisterTable(kHandle, ORVU_REGISTER_MAC, 1, "T", 0);
+    const std::string long_text(70, 'x');
+    OrvuAddItemToRegisterTable(table, 0, long_text.c_str(), 1, 1);
+    terminal.Type(kEnter); // the error box
+    EXPECT_EQ(OrvuFormatRegisterTable(table), ORVU_SCREEN_TOO_WIDE);
+    OrvuFreeRegisterTable(table);
+}
+
+TEST_F(RegisterScreens, AnOddCountPutsTheExtraItemRightAndLinksAcrossColumns)
+{
+    std::vector<RegisterEntry> entries = Entries(25);
+    Keys({kSnap, kEscape});
+    ASSERT_EQ(OrvuShowMacRegisterScreen(kHandle, entries.data(), 25, "Odd"), ORVU_SUCCESS);
+    // Left column 12 items (rows 2-13), right 13 (rows 2-14).
+    EXPECT_NE(SnapRow(13).find("Register 11"), std::string::npos);
+    EXPECT_EQ(SnapRow(14).find("Register 11"), std::string::npos);
+    EXPECT_NE(SnapRow(14).find("Register 24"), std::string::npos) << Snap();
+}
+
+TEST_F(RegisterScreens, DescriptionsAreTextAndOnlyPercentDShowsTheIndex)
+{
+    std::vector<RegisterEntry> entries = Entries(3);
+    snprintf(entries[1].Description, sizeof(entries[1].Description), "%s", "Queue %d %s %n %%");
+    Keys({kSnap, kEscape});
+    ASSERT_EQ(OrvuShowMacRegisterScreen(kHandle, entries.data(), 3, "Text"), ORVU_SUCCESS);
+    EXPECT_NE(SnapRow(3).find("Queue 1 %s %n %"), std::string::npos) << SnapRow(3);
+}
+
+// ---- Reading, showing and writing back ----
+
+TEST_F(RegisterScreens, AOneBitFieldShowsAndWritesOnlyItsBit)
+{
+    device.mac[0x100] = 0x10000000 | 0x0000FFFF;
+    std::vector<RegisterEntry> entries = Entries(1, 0x100);
+    entries[0].StartBit = 28;
+    entries[0].BitCount = 1;
+    // Clear the bit: type 0 over the eight digits, save; a second edit types
+    // a value wider than the field, of which only the field's bit is taken.
+    Keys({kSnap, kEnter, "00000000", kEnter, kEnter, "0000000E", kEnter, kEscape});
+    ASSERT_EQ(OrvuShowMacRegisterScreen(kHandle, entries.data(), 1, "Bits"), ORVU_SUCCESS);
+    EXPECT_NE(SnapRow(2).find("0x00100  00000001"), std::string::npos) << SnapRow(2);
+    ASSERT_EQ(device.mac_writes.size(), 2u);
+    EXPECT_EQ(device.mac_writes[0].second, 0x0000FFFFu);
+    EXPECT_EQ(device.mac_writes[1].second, 0x0000FFFFu) << "0xE has bit 0 clear: the neighbours never change";
+}
+
+TEST_F(RegisterScreens, AFieldRightAlignedInAMultipleTable)
+{
+    device.mac[0x100] = 0x10000000;
+    std::vector<RegisterEntry> entries = Entries(2, 0x100, 0);
+    entries[0].StartBit = 28;
+    entries[0].BitCount = 1;
+    entries[0].Kind = ORVU_REGISTER_MAC;
+    entries[1].Kind = ORVU_REGISTER_MAC;
+    Keys({kSnap, kEscape});
+    ASSERT_EQ(OrvuShowMultipleRegisterScreen(kHandle, entries.data(), 2, nullptr, "Multi"), ORVU_SUCCESS);
+    // D = 10, O = 7: the one-digit field ends at column 10 + 7 + 12.
+    EXPECT_EQ(SnapRow(2).substr(28, 1), "1") << SnapRow(2);
+    EXPECT_EQ(SnapRow(3).substr(21, 8), "10000000") << SnapRow(3);
+}
+
+TEST_F(RegisterScreens, TheStartOffsetAppliesToReadWriteAndDump)
+{
+    Global_PhyStartOffset = 0x20;
+    device.mac[0x21] = 0xAAAA5555;
+    std::vector<RegisterEntry> entries = Entries(1, 1);
+    const std::string file = (dir / "dump.txt").string();
+    Keys({kSnap, kEnter, "12345678", kEnter, kF3, file.c_str(), kEnter, kEnter, kEscape});
+    ASSERT_EQ(OrvuShowMacRegisterScreen(kHandle, entries.data(), 1, "Start"), ORVU_SUCCESS);
+    EXPECT_NE(SnapRow(2).find("0x00021  AAAA5555"), std::string::npos) << SnapRow(2);
+    ASSERT_EQ(device.mac_writes.size(), 1u);
+    EXPECT_EQ(device.mac_writes[0].first, 0x21u);
+    EXPECT_EQ(device.mac[0x21], 0x12345678u);
+    EXPECT_EQ(ReadFile(file), "MAC Registers\nOffset   Value     Description\n0x00021  12345678  Register 0\n");
+}
+
+TEST_F(RegisterScreens, DumpFormatsByKind)
+{
+    struct Case {
+        u32 kind;
+        const char *expected;
+    };
+    device.eeprom[2] = 0xBEEF;
+    device.config[2] = 0x02000001;
+    const Case cases[] = {
+        {ORVU_REGISTER_EEPROM, "EEPROM Values\nOffset   Value     Description\n0x00002  BEEF  Register 0\n"},
+        {ORVU_REGISTER_PCI, "Pci Registers\nOffset   Value     Description\n0x00002  02000001  Register 0\n"},
+        {ORVU_REGISTER_PCIEX, "Pci(e) Registers\nOffset   Value     Description\n0x00002  02000001  Register 0\n"},
+        {ORVU_REGISTER_PHY, "PHY Registers\nOffset   Value\n0x00002  0000\n"},
+    };
+    for (const Case &c : cases) {
+        RegisterTable *table = OrvuCreateRegisterTable(kHandle, c.kind, 0, "T", 1);
+        OrvuAddItemToRegisterTableWithExtras(table, 2, 0, 0, 0, c.kind, "Register 0", 1, 1);
+        ASSERT_EQ(OrvuFormatRegisterTable(table), ORVU_SUCCESS);
+        terminal.Type(kEscape);
+        ASSERT_EQ(_OrvuShowRegisterTable(table, nullptr), ORVU_SUCCESS);
+        const fs::path file = dir / ("k" + std::to_string(c.kind));
+        FILE *out = fopen(file.c_str(), "w");
+        ASSERT_EQ(_OrvuWriteRegisterDump(table, out), ORVU_SUCCESS);
+        fclose(out);
+        EXPECT_EQ(ReadFile(file), c.expected);
+        OrvuFreeRegisterTable(table);
+    }
+}
+
+TEST_F(RegisterScreens, AnEmptyDumpNameCreatesNoFile)
+{
+    std::vector<RegisterEntry> entries = Entries(1);
+    const auto before = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+    Keys({kF3, kEnter, kEnter, kEscape});
+    ASSERT_EQ(OrvuShowMacRegisterScreen(kHandle, entries.data(), 1, "Dump"), ORVU_SUCCESS);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), before);
+}
+
+TEST_F(RegisterScreens, AnUnreadableRegisterShowsTheMarkerAndIsNeverWritten)
+{
+    device.mac[0x8] = 0x11111111;
+    device.unreadable.insert(0x8);
+    std::vector<RegisterEntry> entries = Entries(1, 0x8);
+    // An edit of the unreadable register: the read before the write fails,
+    // which is reported, and nothing is written.
+    Keys({kSnap, kEnter, "22222222", kEnter, kEnter, kEscape});
+    ASSERT_EQ(OrvuShowMacRegisterScreen(kHandle, entries.data(), 1, "Fail"), ORVU_SUCCESS);
+    EXPECT_NE(SnapRow(2).find("0x00008  ????????"), std::string::npos) << SnapRow(2);
+    EXPECT_TRUE(device.mac_writes.empty());
+    EXPECT_EQ(device.mac[0x8], 0x11111111u);
+}
+
+TEST_F(RegisterScreens, ShortTextIsRefusedAndTheSameTextWritesNothing)
+{
+    device.phy[0x0002] = 0x0141;
+    const u32 offsets[] = {2};
+    // Three digits (Backspace leaves "014"), then the same text as before.
+    Keys({kEnter, "\b", kEnter, kEnter, kEnter, kEnter, kEscape});
+    ASSERT_EQ(OrvuShowPhyRegisterScreen(kHandle, offsets, 1, "PHY"), ORVU_SUCCESS);
+    EXPECT_EQ(device.phy[0x0002], 0x0141);
+    EXPECT_TRUE(device.mac_writes.empty());
+}
+
+TEST_F(RegisterScreens, WritingThePageRegisterMovesTheSelectedPage)
+{
+    const u32 offsets[] = {0x16, 0x01};
+    Keys({kEnter, "0005", kEnter, kEscape});
+    ASSERT_EQ(OrvuShowPhyRegisterScreen(kHandle, offsets, 2, "PHY"), ORVU_SUCCESS);
+    EXPECT_EQ(device.phy[0x16], 5);
+    EXPECT_EQ(Global_PhyPageSelected, 5);
+}
+
+TEST_F(RegisterScreens, AnEepromWordEditUpdatesTheCrcsAndTheChecksum)
+{
+    for (u32 i = 0; i < 0x3F; i++)
+        device.eeprom[i] = (u16)(i * 0x101);
+    device.FixChecksum();
+    std::vector<RegisterEntry> entries = Entries(2, 0x10, 1);
+    Keys({kDown, kEnter, "CAFE", kEnter, kEscape});
+    ASSERT_EQ(OrvuShowRegisterScreenOfKind(kHandle, entries.data(), 2, "EEPROM", ORVU_REGISTER_EEPROM, 0),
+              ORVU_SUCCESS);
+    EXPECT_EQ(device.eeprom[0x11], 0xCAFE);
+    EXPECT_EQ(device.crc_updates, 1u);
+    EXPECT_EQ(device.checksum_updates, 1u);
+    EXPECT_EQ(device.Sum(), 0xBABA);
+}
+
+TEST_F(RegisterScreens, AReadOnlyScreenIgnoresEnterAndArrows)
+{
+    device.mac[0] = 1;
+    std::vector<RegisterEntry> entries = Entries(2);
+    Keys({kEnter, kDown, "12345678", kEnter, kEscape});
+    ASSERT_EQ(OrvuShowMacRegisterScreenReadOnly(kHandle, entries.data(), 2, "RO"), ORVU_SUCCESS);
+    EXPECT_TRUE(device.mac_writes.empty());
+}
+
+TEST_F(RegisterScreens, TheActionRecordsKeyRunsItsOperation)
+{
+    static u32 runs;
+    runs = 0;
+    RegisterAction action = {};
+    action.Operation = [](RegisterAction *) { runs++; };
+    action.Key = ORVU_KEY_F4;
+    action.ActionCode = 0xF400;
+    snprintf(action.FirstLabel, sizeof(action.FirstLabel), "%s", "[F4]");
+    snprintf(action.SecondLabel, sizeof(action.SecondLabel), "%s", "Clear");
+    action.ExitFlag = 1;
+    std::vector<RegisterEntry> entries = Entries(1);
+    entries[0].Kind = ORVU_REGISTER_MAC;
+    Keys({kSnap, "\033[14~"});
+    ASSERT_EQ(OrvuShowMultipleRegisterScreen(kHandle, entries.data(), 1, &action, "Act"), ORVU_SUCCESS);
+    EXPECT_EQ(runs, 1u);
+    EXPECT_NE(SnapRow(22).find("[F3] Dump to File  [F5] Refresh Screen  [F4] Clear [ESC] Exit"), std::string::npos);
+}
+
+// ---- Hex pop-ups ----
+
+TEST_F(RegisterScreens, TheHexPopUpShowsBinaryDigitsAndEscapeKeepsTheText)
+{
+    char text[8] = "A5";
+    OrvuSetCursorPosition(10, 10);
+    Keys({kSnap, kEscape});
+    EXPECT_EQ(OrvuHexInputPopUp(text, 2), 0);
+    EXPECT_STREQ(text, "A5");
+    EXPECT_NE(SnapRow(11).find("Hex: A5"), std::string::npos) << Snap();
+    EXPECT_NE(SnapRow(12).find("Bin: 1010 0101"), std::string::npos) << SnapRow(12);
+    EXPECT_NE(SnapRow(13).find("Bit#   04   00"), std::string::npos) << SnapRow(13);
+}
+
+TEST_F(RegisterScreens, TheNibbleEditorChangesOneDigitAndItsEscapeCancelsOnlyTheNibble)
+{
+    char text[8] = "A5";
+    OrvuSetCursorPosition(10, 10);
+    // Down to the first binary field, edit it to 0011; then Enter on the
+    // second, Escape in the nibble editor (the pop-up goes on), up and save.
+    Keys({kDown, kEnter, "0011", kEnter, kRight, kEnter, "1111", kEscape, kUp, kEnter});
+    EXPECT_EQ(OrvuHexInputPopUp(text, 2), 1);
+    EXPECT_STREQ(text, "35");
+}
+
+TEST_F(RegisterScreens, NonHexTextCannotBeLeftExceptByEscape)
+{
+    char text[8] = "00";
+    OrvuSetCursorPosition(5, 5);
+    // The hex field accepts only hex digits; an empty text leaves as saved,
+    // so the check is left to the write-back's width test.
+    Keys({"zz1", kEnter});
+    EXPECT_EQ(OrvuHexInputPopUpNoBinary(text, 2), 1);
+    EXPECT_STREQ(text, "10");
+}
+
+// ---- Buffer screens ----
+
+TEST_F(RegisterScreens, PagingWrapsBothWays)
+{
+    std::vector<u32> buffer(1024);
+    for (u32 i = 0; i < 1024; i++)
+        buffer[i] = i;
+    const u32 flags = 0x2484;
+    // PgUp from the first page goes to element 960; PgDn from there back to 0.
+    Keys({kPageUp, kSnap, kPageDown, kEscape});
+    u8 changed = 9;
+    ASSERT_EQ(OrvuShowMemoryBuffer32Screen(buffer.data(), 1024, 0, 16, 0, "Paging", &flags, &changed),
+              ORVU_SUCCESS);
+    EXPECT_EQ(changed, 0);
+    const std::string screen = Snap();
+    EXPECT_NE(screen.find("0x0F00 000003C0 0F04 000003C1 0F08 000003C2 0F0C 000003C3"), std::string::npos) << screen;
+}
+
+TEST_F(RegisterScreens, SixteenPageDownsComeBackToTheFirstPage)
+{
+    std::vector<u32> buffer(1024);
+    for (u32 i = 0; i < 1024; i++)
+        buffer[i] = i;
+    const u32 flags = 0x2484;
+    for (int i = 0; i < 16; i++)
+        terminal.Type(kPageDown);
+    Keys({kSnap, kEscape});
+    ASSERT_EQ(OrvuShowMemoryBuffer32Screen(buffer.data(), 1024, 0, 16, 0, "Paging", &flags, nullptr), ORVU_SUCCESS);
+    EXPECT_NE(Snap().find("0x0000 00000000 0004 00000001 0008 00000002 000C 00000003"), std::string::npos) << Snap();
+}
+
+TEST_F(RegisterScreens, AnEditGoesIntoTheBufferAndEscapeRestoresIt)
+{
+    std::vector<u16> buffer = {0x1111, 0x2222};
+    u8 changed = 9;
+    Keys({kEnter, "1234", kEnter, kEscape});
+    ASSERT_EQ(OrvuShowMemoryBuffer16Screen(buffer.data(), 2, 0, 0, 0, nullptr, nullptr, &changed), ORVU_SUCCESS);
+    EXPECT_EQ(buffer[0], 0x1111);
+    EXPECT_EQ(changed, 0);
+
+    Keys({kEnter, "1234", kEnter, kF6});
+    ASSERT_EQ(OrvuShowMemoryBuffer16Screen(buffer.data(), 2, 0, 0, 0, nullptr, nullptr, &changed), ORVU_SUCCESS);
+    EXPECT_EQ(buffer[0], 0x1234);
+    EXPECT_EQ(changed, 1);
+}
+
+TEST_F(RegisterScreens, EditsOnAnotherPageCountAtCommit)
+{
+    std::vector<u32> buffer(128, 0);
+    const u32 flags = 0x0400; // 4 per row, 16 rows: two pages
+    u8 changed = 0;
+    Keys({kEnter, "DEADBEEF", kEnter, kPageDown, kF6});
+    ASSERT_EQ(OrvuShowMemoryBuffer32Screen(buffer.data(), 128, 0, 0, 0, "Pages", &flags, &changed), ORVU_SUCCESS);
+    EXPECT_EQ(buffer[0], 0xDEADBEEFu);
+    EXPECT_EQ(changed, 1);
+}
+
+TEST_F(RegisterScreens, TheAsciiColumnAndASavedFile)
+{
+    std::vector<u8> buffer = {0x41, 0x0A, 0x42, 0x43, 0x44};
+    const u32 flags = 0x4000 | 0x0400;
+    const std::string file = (dir / "bytes.txt").string();
+    Keys({kSnap, kF7, file.c_str(), kEnter, kEnter, kEscape});
+    ASSERT_EQ(OrvuShowMemoryBuffer8Screen(buffer.data(), 5, 0, 0, 1, "Bytes", &flags, nullptr), ORVU_SUCCESS);
+    const std::string row = SnapRow(2);
+    EXPECT_NE(row.find(std::string("A") + (char)250 + "BC"), std::string::npos) << row;
+    EXPECT_EQ(ReadFile(file), "41 0A 42 43\n44 00 00 00\n");
+}
+
+TEST_F(RegisterScreens, WrongElementSizesAndTooWideWindowsAreRefused)
+{
+    u32 buffer[8] = {};
+    EXPECT_EQ(_OrvuShowMemoryBufferXXScreenEx(buffer, 8, 0, 0, nullptr, 0, 0, nullptr, 24, nullptr, nullptr),
+              ORVU_INVALID_PARAMETER);
+    const u32 wide = 0x0880; // 8 per row with their own addresses
+    EXPECT_EQ(OrvuShowMemoryBuffer32Screen(buffer, 8, 0, 0, 0, nullptr, &wide, nullptr), ORVU_INVALID_PARAMETER);
+}
+
+// ---- Raw PCI ----
+
+TEST_F(RegisterScreens, TheRawPciScreenWritesOnlyTheEditedDword)
+{
+    for (u32 i = 0; i < 64; i++)
+        device.config[i] = 0x01010101 * i;
+    DEVICE_LOCATION location = {};
+    // Down one row: dword 4.
+    Keys({kDown, kEnter, "AABBCCDD", kEnter, kF6});
+    OrvuDisplayPciRawRegistersScreen(location, 0);
+    ASSERT_EQ(device.config_writes.size(), 1u);
+    EXPECT_EQ(device.config_writes[0].first, 4u);
+    EXPECT_EQ(device.config[4], 0xAABBCCDDu);
+}
+
+TEST_F(RegisterScreens, TheRawPciExpressScreenWritesAnEditFromTheLastPage)
+{
+    DEVICE_LOCATION location = {};
+    Keys({kPageUp, kSnap, kDown, kEnter, "12345678", kEnter, kF6});
+    OrvuDisplayPciExRawRegistersScreen(location, 0);
+    EXPECT_NE(SnapRow(14).find("PCI Express Raw Display"), std::string::npos) << Snap();
+    ASSERT_EQ(device.config_writes.size(), 1u);
+    EXPECT_EQ(device.config_writes[0].first, 960u) << "Down from [PGUP] reaches the page's first dword";
+    EXPECT_EQ(device.config[960], 0x12345678u);
+}
+
+// ---- Debug mask and layout ----
+
+TEST_F(RegisterScreens, TheDebugMaskScreenTogglesAndSwitchesAll)
+{
+    const u32 saved = ZelGetCurrentDebugPrintMask();
+    ZelEnableDebugPrint(0x1);
+    Keys({kSnap, kDown, kEnter, kF6});
+    terminal.Type(kEscape);
+    u8 file = 0;
+    ASSERT_EQ(OrvuSetDebugMaskScreen(nullptr, &file), ORVU_SUCCESS);
+    EXPECT_EQ(ZelGetCurrentDebugPrintMask(), 0u) << "the toggle set bit 0x2, F6 cleared every bit";
+    EXPECT_NE(SnapRow(14).find("Reserved For User"), std::string::npos) << Snap();
+    EXPECT_EQ(SnapRow(2).substr(4, 22), "(*) Application Prints");
+    EXPECT_EQ(SnapRow(2).substr(44, 17), "( ) Get Link Flow") << "two columns of 13";
+    Keys({kF6, kEscape});
+    OrvuSetDebugMaskScreen(nullptr, &file);
+    EXPECT_EQ(ZelGetCurrentDebugPrintMask(), 0xFFFFFFFFu);
+    ZelEnableDebugPrint(saved);
+}
+
+TEST_F(RegisterScreens, LinkingControlsAndAColumnOfTwentyKeepsNineteen)
+{
+    Control a, b;
+    OrvuInitializeControl(&a, ORVU_CONTROL_SELECTABLE, 1);
+    OrvuInitializeControl(&b, ORVU_CONTROL_SELECTABLE, 1);
+    EXPECT_EQ(OrvuLinkControls(&a, nullptr, 1), ORVU_INVALID_PARAMETER);
+    EXPECT_EQ(OrvuLinkControls(&a, &b, 1), ORVU_SUCCESS);
+    EXPECT_EQ(a.Down, &b);
+    EXPECT_EQ(b.Up, &a);
+
+    SelectionScreen screen;
+    ASSERT_EQ(OrvuInitializeSelectionScreen(&screen), ORVU_SUCCESS);
+    std::vector<u8> layout;
+    for (u8 i = 0; i < 20; i++) {
+        OrvuAddSelectionScreenItem(&screen, "item", 0, 0, nullptr);
+        layout.push_back(i);
+        layout.push_back(1);
+    }
+    layout.push_back(0xFF);
+    screen.Top = 3;
+    screen.Left = 4;
+    OrvuArrangeControlsIntoColumns(&screen, 10, layout.data());
+    EXPECT_EQ(OrvuGetSelectionScreenItem(&screen, 18)->Control->Row, 3 + 1 + 18);
+    EXPECT_EQ(OrvuGetSelectionScreenItem(&screen, 18)->Control->Down, OrvuGetSelectionScreenItem(&screen, 0)->Control);
+    EXPECT_EQ(OrvuGetSelectionScreenItem(&screen, 19)->Control->Row, 0) << "the twentieth is not placed";
+    OrvuFreeSelectionScreen(&screen);
+}
+
+} // namespace
+} // namespace orvu::test
