@@ -161,6 +161,30 @@ TEST_F(InterruptTest, AMaskedVectorWaitsInItsPendingBitUntilUnmasked)
     ZelFreeDeviceDmaMemory(handle_, block);
 }
 
+TEST_F(InterruptTest, AnMsiMessageLandsInDmaMemoryWhenMsixIsOff)
+{
+    u64 physical = 0;
+    void *block = ZelAllocateDeviceDmaMemory(handle_, 64, 0, &physical);
+    ASSERT_NE(block, nullptr);
+    SetCommand(kBusMaster);
+    u32 offset = 0;
+    u8 present = 0;
+    ASSERT_EQ(ZelGetMsiCapabilities(handle_, &offset, &present), ZEL_SUCCESS);
+    ASSERT_EQ(present, 1);
+    // A 64-bit MSI capability: address, upper address, data; then enable.
+    ASSERT_EQ(ZelWritePciExConfig32(Gigabit(), offset / 4 + 1, (u32)physical + 8), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWritePciExConfig32(Gigabit(), offset / 4 + 2, (u32)(physical >> 32)), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWritePciExConfig32(Gigabit(), offset / 4 + 3, 0x4321), ZEL_SUCCESS);
+    u32 header = 0;
+    ASSERT_EQ(ZelReadPciExConfig32(Gigabit(), offset / 4, &header), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWritePciExConfig32(Gigabit(), offset / 4, header | 0x10000), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetInterrupts(handle_, 1), ZEL_SUCCESS);
+
+    causes_->Raise(0x8);
+    EXPECT_EQ(Peek(static_cast<u8 *>(block) + 8), 0x4321u);
+    ZelFreeDeviceDmaMemory(handle_, block);
+}
+
 TEST_F(InterruptTest, MsixTableAccessIsCheckedAgainstTheTableSize)
 {
     const u32 size = ZelGetMsixMemorySize(handle_);
