@@ -10,6 +10,7 @@
 #include "public_call.h"
 #include "zel_branding.h"
 #include "zel_debug.h"
+#include "zel_flash.h"
 #include "zel_flash_calls.h"
 #include "zel_pci.h"
 
@@ -40,7 +41,14 @@ static_assert(sizeof(kLowProfileName) == 46, "the low-profile name is 45 charact
 constexpr u16 kLowProfileWord = 3;
 constexpr u16 kLowProfileFullHeightBit = 0x0800;
 
-zel::branding::FlashChipDescriber Global_FlashChipDescriber = nullptr;
+// The flash chip table's description of a chip, or null for one it does not know.
+const char *TableDescription(u16 flash_id)
+{
+    const FLASH_CHIP_INFORMATION *row = nullptr;
+    return _ZelGetFlashChipInformationById(&flash_id, &row) && row ? row->Name : nullptr;
+}
+
+zel::branding::FlashChipDescriber Global_FlashChipDescriber = TableDescription;
 
 bool Matches(const DEVICE_NAME_ROW &row, const VENDOR_INFORMATION &information)
 {
@@ -122,7 +130,7 @@ namespace zel::branding {
 
 void SetFlashChipDescriber(FlashChipDescriber describer)
 {
-    Global_FlashChipDescriber = describer;
+    Global_FlashChipDescriber = describer ? describer : TableDescription;
 }
 
 STATUS_CODE CopyText(const char *text, char *buffer, u32 *size)
@@ -280,7 +288,7 @@ STATUS_CODE _ZelLookupFlashChipIdAndStatus(u16 flash_id, const char **descriptio
     default:
         break;
     }
-    const char *text = Global_FlashChipDescriber ? Global_FlashChipDescriber(flash_id) : nullptr;
+    const char *text = Global_FlashChipDescriber(flash_id);
     if (!text)
         return ZEL_FLASH_ID_UNKNOWN;
     if (description)

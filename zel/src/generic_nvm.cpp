@@ -8,6 +8,7 @@
 
 #include "generic_slots.h"
 #include "zel_debug.h"
+#include "zel_flash.h"
 #include "zel_flash_calls.h"
 #include "zel_generic.h"
 
@@ -18,7 +19,13 @@ using namespace zel::core;
 constexpr u32 kTrace = ZEL_DEBUG_SDK_TRACE;
 constexpr u32 kEeprom = ZEL_DEBUG_EEPROM;
 
-zel::generic::SerialFlashReader Global_SerialFlashReader = nullptr;
+// The bytes beyond the window come through the serial flash interface.
+STATUS_CODE SerialRead(ADAPTER_HANDLE handle, u32 count, u8 *buffer, u32 offset)
+{
+    return ZelSerialReadFlashImageFromOffset(handle, count, buffer, offset, nullptr, 0);
+}
+
+zel::generic::SerialFlashReader Global_SerialFlashReader = SerialRead;
 
 struct OtpGeometry {
     u32 word;  // bytes per word
@@ -64,7 +71,7 @@ namespace zel::generic {
 
 void SetSerialFlashReader(SerialFlashReader reader)
 {
-    Global_SerialFlashReader = reader;
+    Global_SerialFlashReader = reader ? reader : SerialRead;
 }
 
 } // namespace zel::generic
@@ -109,16 +116,6 @@ STATUS_CODE _ZelVerifyFlash(ADAPTER_HANDLE handle, u32 start_offset, const u8 *i
             if (value != image[k]) {
                 *mismatch_offset = offset;
                 return ZEL_FLASH_IMAGE_BAD;
-            }
-        }
-        if (k < image_size && !Global_SerialFlashReader) {
-            for (; k < image_size; k++) {
-                u8 value = 0;
-                const u32 offset = start_offset + k;
-                if (ZelReadFlash8(handle, offset, &value) != ZEL_SUCCESS || value != image[k]) {
-                    *mismatch_offset = offset;
-                    return value == image[k] ? ZEL_FLASH_READ_FAILED : ZEL_FLASH_IMAGE_BAD;
-                }
             }
         }
     }

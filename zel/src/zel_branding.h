@@ -59,9 +59,9 @@ ZEL_SLOT_SIGNATURE(GetSupportedPhysicalLayerType, STATUS_CODE, u64 *);
 
 namespace zel::branding {
 
-// Where the flash chip table answers for a chip ID: its description, or null
-// for an ID it does not know. The flash chip table installs its lookup here;
-// without one every chip that is present is unknown.
+// Where the description of a chip ID comes from: the flash chip table (with
+// the rows of the flash table file) unless another is installed; null puts
+// the table back. The answer is null for an ID it does not know.
 using FlashChipDescriber = const char *(*)(u16 flash_id);
 void SetFlashChipDescriber(FlashChipDescriber describer);
 

@@ -203,9 +203,8 @@ struct IpSecDefaults {
 };
 IpSecDefaults &IpSecDefaultSettings();
 
-// The read of a stretch of flash beyond the mapped window (the serial flash
-// interface of the flash chip code installs it); without one the verify
-// reads those bytes one at a time through ZelReadFlash8.
+// The read of a stretch of flash beyond the mapped window: the serial flash
+// interface unless another is installed; null puts it back.
 using SerialFlashReader = STATUS_CODE (*)(ADAPTER_HANDLE handle, u32 count, u8 *buffer, u32 offset);
 void SetSerialFlashReader(SerialFlashReader reader);
 

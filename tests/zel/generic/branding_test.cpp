@@ -8,6 +8,7 @@
 #include "generic_family.h"
 #include "generic_slots.h"
 #include "zel_branding.h"
+#include "zel_flash.h"
 #include "zel_flash_calls.h"
 
 namespace zkt::test {
@@ -194,20 +195,27 @@ TEST_F(BrandingTest, FlashChipIdStringFromTheSlotTheDescriberOrTheId)
         *id = chip;
         return ZEL_SUCCESS;
     });
-    char text[32];
+    char text[64];
     struct Case {
         u16 id;
         STATUS_CODE status;
-        const char *text;
+        std::string text;
     };
-    zel::branding::SetFlashChipDescriber([](u16 id) -> const char * { return id == 0xEF14 ? "W25X80" : nullptr; });
+    // A chip of the flash chip table is named by its row; an ID it does not
+    // know by the ID; the IDs of no flash say so.
+    const FLASH_CHIP_INFORMATION &known = Global_FlashChipTable[1];
     for (const Case &c : {Case{0xFFFF, ZEL_FLASH_DOES_NOT_EXIST, "No FLASH"}, Case{0x9090, ZEL_FLASH_DOES_NOT_EXIST, "No FLASH"},
-                          Case{0x1234, ZEL_FLASH_ID_UNKNOWN, "Unknown [1234]"}, Case{0xEF14, ZEL_SUCCESS, "W25X80"}}) {
+                          Case{0x1234, ZEL_FLASH_ID_UNKNOWN, "Unknown [1234]"}, Case{known.FlashId, ZEL_SUCCESS, known.Name}}) {
         chip = c.id;
         u32 length = sizeof(text);
         EXPECT_EQ(ZelGetFlashChipIdString(handle, text, &length, nullptr), c.status);
-        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(std::string(text), c.text);
     }
+    zel::branding::SetFlashChipDescriber([](u16 id) -> const char * { return id == 0x1234 ? "Test chip" : nullptr; });
+    chip = 0x1234;
+    u32 described = sizeof(text);
+    EXPECT_EQ(ZelGetFlashChipIdString(handle, text, &described, nullptr), ZEL_SUCCESS);
+    EXPECT_STREQ(text, "Test chip");
     zel::branding::SetFlashChipDescriber(nullptr);
 
     // The family's own slot answers unless it says it has no answer.

@@ -19,6 +19,7 @@ struct Memories {
     static inline u32 fail_read_at = 0xFFFFFFFFu;
     static inline u32 ownership_held = 0;
     static inline u32 skip = 0;
+    static inline u32 serial_reads = 0;
     static inline std::vector<u8> otp;   // 4-byte words
     static inline std::vector<u8> locks; // one a lock block
     static inline u32 fail_otp_at = 0xFFFFFFFFu;
@@ -92,6 +93,21 @@ protected:
             return ZEL_SUCCESS;
         });
         ZEL_SET_SLOT(table, ReadOtp, _ZelReadOtp);
+        // The bytes past the window come through the serial interface, here
+        // from the same memory.
+        Memories::serial_reads = 0;
+        zel::generic::SetSerialFlashReader([](ADAPTER_HANDLE, u32 count, u8 *buffer, u32 offset) {
+            Memories::serial_reads++;
+            if (offset + count > Memories::flash.size())
+                return ZEL_FLASH_READ_FAILED;
+            memcpy(buffer, &Memories::flash[offset], count);
+            return ZEL_SUCCESS;
+        });
+    }
+    void TearDown() override
+    {
+        zel::generic::SetSerialFlashReader(nullptr);
+        GenericFamilyTest::TearDown();
     }
 
     std::vector<u8> Image(u32 start, u32 size) const
@@ -118,25 +134,20 @@ TEST_F(GenericNvmTest, VerifyComparesTheWholeImageAcrossTheWindow)
     ASSERT_FALSE(Global_Progress.empty());
     EXPECT_EQ(Global_Progress.back(), 100u);
 
-    // A difference in the image's last byte is found, beyond the window,
-    // with and without a serial flash reader.
+    EXPECT_EQ(Memories::serial_reads, 1u);
+
+    // A difference in the image's last byte is found, beyond the window.
     image.back() ^= 0xFF;
     EXPECT_EQ(_ZelVerifyFlash(handle_, 0x400, image.data(), (u32)image.size(), &mismatch, nullptr),
               ZEL_FLASH_IMAGE_BAD);
     EXPECT_EQ(mismatch, 0xFFFu);
-    static u32 serial_reads;
-    serial_reads = 0;
-    zel::generic::SetSerialFlashReader([](ADAPTER_HANDLE, u32 count, u8 *buffer, u32 offset) {
-        serial_reads++;
-        memcpy(buffer, &Memories::flash[offset], count);
-        return ZEL_SUCCESS;
-    });
-    mismatch = 0;
+    EXPECT_EQ(Memories::serial_reads, 2u);
+
+    // A serial read that fails names where the rest began.
+    zel::generic::SetSerialFlashReader([](ADAPTER_HANDLE, u32, u8 *, u32) { return ZEL_HARDWARE_FAILURE; });
     EXPECT_EQ(_ZelVerifyFlash(handle_, 0x400, image.data(), (u32)image.size(), &mismatch, nullptr),
-              ZEL_FLASH_IMAGE_BAD);
-    EXPECT_EQ(mismatch, 0xFFFu);
-    EXPECT_EQ(serial_reads, 1u);
-    zel::generic::SetSerialFlashReader(nullptr);
+              ZEL_FLASH_READ_FAILED);
+    EXPECT_EQ(mismatch, (u32)kWindow);
 
     // Inside the window too: the last byte of an image that fits.
     std::vector<u8> inside = Image(0, 0x100);
