@@ -192,6 +192,12 @@ void GigabitModel::Attach(const DeviceHost &host)
     eeprom_.SetClock(host.clock);
     eeprom_.SetImage(DefaultImage(eeprom_.word_count(), mac_, pba_));
     phy_.SetClock(host.clock);
+    // A link change is an interrupt cause (link status change, bit 2).
+    phy_.OnLinkChange([this] {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        RegisterFile &bar = registers();
+        bar.Poke(TAVO_ICR, bar.Peek(TAVO_ICR) | 0x4u);
+    });
     phy_.Reset();
     phy_.Settle(); // the link has been negotiated since power-on
     io_bar_ = -1;

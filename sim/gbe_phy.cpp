@@ -51,7 +51,7 @@ void GbePhy::SetLink(bool up, u32 speed, bool full_duplex, u16 partner_ability)
         LinkDown();
         return;
     }
-    link_up_ = true;
+    SetLinkUp(true);
     speed_ = speed;
     full_duplex_ = full_duplex;
     regs_[kStatus] |= kStatusAutonegComplete;
@@ -71,7 +71,7 @@ void GbePhy::LinkDown()
 {
     if (link_up_)
         link_dropped_ = true;
-    link_up_ = false;
+    SetLinkUp(false);
     regs_[kStatus] &= (u16)~(kStatusLink | kStatusAutonegComplete);
     regs_[kPartnerAbility] = 0;
     regs_[kGigabitStatus] = 0;
@@ -131,9 +131,17 @@ void GbePhy::Resolve()
         if (speed > wire_speed_)
             return;
     }
-    link_up_ = true;
     speed_ = speed;
     full_duplex_ = full;
+    SetLinkUp(true);
+}
+
+void GbePhy::SetLinkUp(bool up)
+{
+    const bool changed = link_up_ != up;
+    link_up_ = up;
+    if (changed && on_link_change_)
+        on_link_change_();
 }
 
 u16 &GbePhy::Cell(u32 reg)

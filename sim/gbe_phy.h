@@ -10,6 +10,7 @@
 #define ZKT_SIM_GBE_PHY_H
 
 #include <array>
+#include <functional>
 #include <map>
 
 #include "zel_types.h"
@@ -46,6 +47,8 @@ public:
     virtual ~GbePhy() = default;
 
     void SetClock(VirtualClock *clock) { clock_ = clock; }
+    // Called whenever the link goes up or down.
+    void OnLinkChange(std::function<void()> hook) { on_link_change_ = std::move(hook); }
     void SetAddress(u32 address) { address_ = address; }
     u32 address() const { return address_; }
     void SetId(u32 id);
@@ -85,7 +88,10 @@ private:
     void Resolve();
     void LinkDown();
 
+    void SetLinkUp(bool up);
+
     VirtualClock *clock_ = nullptr;
+    std::function<void()> on_link_change_;
     u32 address_ = 1;
     u32 id_ = 0x0E5A0C30;
     bool link_up_ = false;

@@ -203,7 +203,10 @@ STATUS_CODE _ZelKzq6xReadPartNumberString(ADAPTER_HANDLE handle, u8 *text, u32 *
         return ZEL_INVALID_PARAMETER;
     const u32 code = CodeOf(adapter);
     if (code == 69 || (code == 68 && ZelGetFlashProgrammingMode(handle) == 2)) {
+        // The text is terminated whatever the buffer held before.
         ZelStringCopySafe(reinterpret_cast<char *>(text), *length, "N/A", 3);
+        if (*length > 3)
+            text[3] = '\0';
         return ZEL_SUCCESS;
     }
     switch (tavo_read_pba_string(HwOf(adapter), text, *length)) {

@@ -1,0 +1,288 @@
+// The gigabit module's smaller operations on the simulated host: the
+// packet-buffer split and the largest packet, the reset of a tv3lan part,
+// the oldest MAC's register map, the circuit-breaker window, link-change
+// interrupts, the manageability firmware's commands, traceability data,
+// the part number and the virtual-function mailbox.
+#include "kzq6x_test_support.h"
+#include "zel_txrx_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using namespace zel::module0;
+
+constexpr u64 kMillisecond = 1000000ull;
+
+// Runs an operation as if the adapter were of another MAC type code.
+class AsCode {
+public:
+    AsCode(ADAPTER_STRUCTURE &adapter, u32 code) : adapter_(adapter), saved_(adapter.MacType)
+    {
+        adapter.MacType = ZEL_MAC_TYPE_CODE(ZEL_MODULE_GIGABIT, code);
+    }
+    ~AsCode() { adapter_.MacType = saved_; }
+
+private:
+    ADAPTER_STRUCTURE &adapter_;
+    u64 saved_;
+};
+
+using GbeFeatures = GbeAdapterTest;
+
+TEST_F(GbeFeatures, PacketBufferSplitByMacType)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        u32 code;
+        u32 pba; // 0xFFFF: left as it was
+    };
+    const Case cases[] = {{3, 40}, {6, 40}, {7, 40}, {11, 40}, {13, 24}, {20, 32}, {40, 32}, {61, 32},
+                          {30, 16}, {31, 20}, {50, 10}, {51, 6}, {52, 6}, {54, 18}, {55, 18}, {57, 19},
+                          {60, 19}, {53, 0xFFFF}, {1, 0xFFFF}, {62, 0xFFFF}, {8, 40}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        regs().Poke(0x1000, 0xFFFF);
+        regs().Poke(0x2008, 0);
+        AsCode as(adapter(), c.code);
+        EXPECT_EQ(_ZelKzq6xPartitionFifo(handle_, 0), ZEL_SUCCESS);
+        EXPECT_EQ(regs().Peek(0x1000), c.pba);
+        EXPECT_EQ(regs().Peek(0x2008), c.code == 51 || c.code == 52 ? 256u : 0u) << "early receive threshold";
+    }
+    // The minimum and the special platform.
+    EXPECT_EQ(_ZelKzq6xPartitionFifo(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(0x1000), 8u);
+    hw().mac.special_platform = true;
+    regs().Poke(0x1000, 0x30);
+    EXPECT_EQ(_ZelKzq6xPartitionFifo(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(0x1000), 0x30u);
+}
+
+TEST_F(GbeFeatures, LargestPacketFollowsThePacketBuffer)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    // 8 KiB receive, 24 KiB transmit: the smaller share less 17 bytes.
+    regs().Poke(0x1000, (24u << 16) | 8u);
+    EXPECT_EQ(_ZelKzq6xCalculateMaxPacketSize(handle_), 16367u);
+    EXPECT_EQ(adapter().MaxPacketSize, 8192u - 17);
+    u32 size = 0;
+    EXPECT_EQ(ZelGetMaxPacketSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_EQ(size, 8192u - 17);
+    // Large shares: capped at 9216 from code 50 on.
+    regs().Poke(0x1000, (40u << 16) | 40u);
+    _ZelKzq6xCalculateMaxPacketSize(handle_);
+    EXPECT_EQ(adapter().MaxPacketSize, 9216u);
+}
+
+TEST_F(GbeFeatures, HardwareResetKeepsTheSplitWhenAsked)
+{
+    ASSERT_EQ(Open(0x10000000u), ZEL_SUCCESS);
+    regs().Poke(0x1000, 0x22);
+    ZelSetSkipFifoPartitionOnReset(handle_, 1);
+    EXPECT_EQ(_ZelKzq6xPerformHardwareReset(&adapter(), 0), ZEL_SUCCESS);
+    // The device reset brings the register file to its reset values; the
+    // split is written only when not skipped.
+    const u32 after_skip = regs().Peek(0x1000);
+    EXPECT_NE(after_skip, 32u);
+    ZelSetSkipFifoPartitionOnReset(handle_, 0);
+    EXPECT_EQ(_ZelKzq6xPerformHardwareReset(&adapter(), 0), ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(0x1000), 32u) << "code 61: 32 KiB receive";
+}
+
+TEST_F(GbeFeatures, ResetOfATv3lanPartClearsItsPacketBuffer)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    for (u32 offset = 0x10000; offset < 0x18000; offset += 0x1000)
+        regs().Poke(offset, 0xDEADBEEF);
+    regs().Poke(0x17FFC, 0x1234);
+    regs().Poke(0x18000, 0x5678);
+    {
+        AsCode as(adapter(), 40);
+        EXPECT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    }
+    for (u32 offset = 0x10000; offset < 0x18000; offset += 0x1000)
+        EXPECT_EQ(regs().Peek(offset), 0u) << offset;
+    EXPECT_EQ(regs().Peek(0x17FFC), 0u);
+    EXPECT_EQ(regs().Peek(0x18000), 0x5678u) << "past the buffer";
+}
+
+TEST_F(GbeFeatures, OldestMacRegisterMapAndRefusedRange)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    regs().Poke(0x40, 0x1111);
+    regs().Poke(0x5400, 0x2222);
+    u32 value = 0;
+    {
+        AsCode as(adapter(), 1);
+        EXPECT_EQ(ZelReadMacRegister32(handle_, 0x5400, &value), ZEL_SUCCESS);
+        EXPECT_EQ(value, 0x1111u) << "receive address 0 sits at 0x40";
+        EXPECT_EQ(_ZelKZQ62TranslateMacRegister(handle_, 0x3800), 0x420u);
+        EXPECT_EQ(_ZelKZQ62TranslateMacRegister(handle_, 0x8), 0x8u);
+    }
+    EXPECT_EQ(ZelReadMacRegister32(handle_, 0x5400, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x2222u);
+    // Codes up to 5 refuse 0x5800-0xFFFF on the memory path, not on port I/O.
+    for (u32 code : {1u, 3u}) {
+        AsCode as(adapter(), code);
+        EXPECT_EQ(_ZelKzq6xReadMacRegister32(handle_, 0x5800, &value), 0xC86A2006u);
+        EXPECT_EQ(_ZelKzq6xWriteMacRegister32(handle_, 0xFFFC, 0), 0xC86A2006u);
+        EXPECT_EQ(_ZelKzq6xReadMacRegisterIo32(handle_, 0x5820, &value), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelKzq6xReadMacRegister32(handle_, 0x10000, &value), ZEL_SUCCESS);
+    }
+    EXPECT_EQ(_ZelKzq6xReadMacRegisterIo32(handle_, 0x20000, &value), 0xC86A2006u);
+}
+
+TEST_F(GbeFeatures, CircuitBreakerWindow)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    // Outside the chipset LAN parts: plain register calls.
+    EXPECT_EQ(_ZelWriteCircuitBreakerReg32(handle_, TAVO_VFTA, 0x77), ZEL_SUCCESS);
+    u32 value = 0;
+    EXPECT_EQ(_ZelReadCircuitBreakerReg32(handle_, TAVO_VFTA, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x77u);
+    // A chipset LAN part: command, done bit, data. The window answers each
+    // command at once.
+    AsCode as(adapter(), 54);
+    regs().OnWrite(0x5B60, [this](u64, u32, u32 after) { regs().Poke(0x5B60, after | 0x4); });
+    regs().Poke(0x5B68, 0xCAFE);
+    EXPECT_EQ(_ZelReadCircuitBreakerReg32(handle_, 0x100, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0xCAFEu);
+    EXPECT_EQ(regs().Peek(0x5B64), 0x100u);
+    EXPECT_EQ(_ZelWriteCircuitBreakerReg32(handle_, 0x104, 0xBEEF), ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(0x5B6C), 0xBEEFu);
+    EXPECT_EQ(regs().Peek(0x5B60) & 0x3, 0x3u) << "the write command";
+    // No done bit in 50 polls: time-out, nothing read.
+    regs().OnWrite(0x5B60, [this](u64, u32, u32 after) { regs().Poke(0x5B60, after & ~0x4u); });
+    value = 1;
+    EXPECT_EQ(_ZelReadCircuitBreakerReg32(handle_, 0x100, &value), 0xC86A0004u);
+    EXPECT_EQ(value, 1u);
+}
+
+TEST_F(GbeFeatures, LinkChangeIsAnInterruptCause)
+{
+    ASSERT_EQ(Open(0x10000000u), ZEL_SUCCESS);
+    regs().Read32(TAVO_ICR); // clear what the open left
+    EXPECT_EQ(ZelHasLinkChanged(handle_), 0);
+    model().phy().SetLink(false);
+    EXPECT_EQ(ZelHasLinkChanged(handle_), 1);
+    EXPECT_EQ(ZelHasLinkChanged(handle_), 0) << "reading clears it";
+    model().phy().SetLink(true);
+    LINK_STATE state = {};
+    EXPECT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+    EXPECT_EQ(state.LinkEstablished, 1);
+}
+
+TEST_F(GbeFeatures, HostInterfaceCommandsToTheFirmware)
+{
+    EXPECT_EQ(_ZelKzq6xUpdateHostInterfaceChecksum(nullptr, 0), 0);
+    const u8 block[4] = {0x2F, 0, 0, 0};
+    EXPECT_EQ(_ZelKzq6xUpdateHostInterfaceChecksum(block, 4), 0xD1);
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelKzq6xHostInterfaceCommand(handle_, 0x2F), ZEL_SUCCESS);
+    ASSERT_FALSE(model().commands().empty());
+    EXPECT_EQ(model().commands().back().bytes[0], 0x2F);
+    EXPECT_EQ(model().commands().back().bytes[3], 0xD1);
+    EXPECT_EQ(_ZelKzq6xHostInterfaceClockOff(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(model().commands().back().bytes[0], 0x2F) << "command 0, then 0x2F";
+    hw().mac.mng_firmware_present = false;
+    EXPECT_EQ(_ZelKzq6xHostInterfaceCommand(handle_, 1), 0xC86A201Cu);
+}
+
+TEST_F(GbeFeatures, TraceabilityData)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    ZEL_ULT_DATA data = {};
+    EXPECT_EQ(ZelGetUltData(handle_, &data), ZEL_NOT_IMPLEMENTED) << "no data in the registers";
+    // Bits 5:2 = 0b0110 reverse to 0b0110 = 6: valid.
+    regs().Poke(0x5B7C, (0x6u << 2) | 0x1u | (0x3Fu << 6));
+    regs().Poke(0x5B80, 0);
+    EXPECT_EQ(ZelGetUltData(handle_, &data), ZEL_SUCCESS);
+    EXPECT_EQ(data.Valid, 1);
+    EXPECT_EQ(data.Field1, 0x2) << "bits 1:0 = 01 reversed";
+    EXPECT_EQ(data.Field2, 0x6);
+    EXPECT_EQ(data.Field3, 0x3F);
+    // Bits 5:2 = 0b1010 reverse to 0b0101 = 5: fields filled, not valid.
+    data = {};
+    regs().Poke(0x5B7C, (0xAu << 2) | (1u << 12));
+    EXPECT_EQ(ZelGetUltData(handle_, &data), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(data.Valid, 0);
+    EXPECT_EQ(data.Field2, 5);
+    EXPECT_EQ(data.Field4, 0x200) << "bit 12 reversed over 10 bits";
+    AsCode as(adapter(), 60);
+    EXPECT_EQ(ZelGetUltData(handle_, &data), ZEL_NOT_IMPLEMENTED) << "codes up to 60 have none";
+}
+
+TEST_F(GbeFeatures, PartNumberText)
+{
+    ASSERT_EQ(Open(0x20000000u), ZEL_SUCCESS);
+    u8 text[32] = {};
+    u32 length = sizeof(text);
+    EXPECT_EQ(_ZelKzq6xReadPartNumberString(handle_, text, &length), ZEL_SUCCESS);
+    EXPECT_STREQ(reinterpret_cast<char *>(text), "G12345-001");
+    u8 small[4] = {};
+    length = sizeof(small);
+    EXPECT_EQ(_ZelKzq6xReadPartNumberString(handle_, small, &length), ZEL_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(length, 11u);
+    // The JQ41 has none, and its NVM is not read.
+    AsCode as(adapter(), 69);
+    length = sizeof(text);
+    EXPECT_EQ(_ZelKzq6xReadPartNumberString(handle_, text, &length), ZEL_SUCCESS);
+    EXPECT_STREQ(reinterpret_cast<char *>(text), "N/A");
+}
+
+TEST_F(GbeFeatures, MailboxWaitsForTheFunctionsBit)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct {
+        u16 vf;
+        u16 length;
+        u32 words[4];
+    } mail = {33, 4, {}};
+    // Virtual function 33 waits for bit 1 of 0xC80, 1000 polls 1 ms apart.
+    regs().Poke(0xC80, 0x1);
+    u64 before = sim().clock.Peek();
+    EXPECT_EQ(_ZelKzq6xRcvPhysicalFunctionMail(handle_, &mail), 0xC86A0004u);
+    EXPECT_GE(sim().clock.Peek() - before, 1000 * kMillisecond);
+    regs().Poke(0xC80, 0x2);
+    before = sim().clock.Peek();
+    EXPECT_EQ(_ZelKzq6xRcvPhysicalFunctionMail(handle_, &mail), ZEL_SUCCESS);
+    EXPECT_LT(sim().clock.Peek() - before, kMillisecond) << "the bit was there at once";
+    EXPECT_EQ(_ZelKzq6xGetVfNumber(0x1400), 2);
+    EXPECT_EQ(_ZelKzq6xGetVfNumber(0x0E00), -1);
+}
+
+TEST_F(GbeFeatures, OverheatingOfTheJq80Family)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        u32 status, threshold0, threshold1, threshold2;
+        u32 mitigation;
+        u8 overheated;
+    };
+    const Case cases[] = {
+        {0x1, 0, 0, 0, 2, 0},
+        {0x2, 0, 0, 0, 1, 0},
+        {1u << 13, 0, 0, 1u << 24, 3, 1},
+        {1u << 21, 0, 1u << 24, 0, 3, 1},
+        {1u << 29, 1u << 24, 0, 0, 3, 1},
+        {1u << 13, 1u << 24, 0, 0, 0, 1},
+        {0, 0, 0, 0, 0, 0},
+    };
+    AsCode as(adapter(), 65);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        regs().Poke(0x8110, c.status);
+        regs().Poke(0x8104, c.threshold0);
+        regs().Poke(0x8108, c.threshold1);
+        regs().Poke(0x810C, c.threshold2);
+        u32 mitigation = 99;
+        EXPECT_EQ(_ZelJQ80GetOverheatingMitigation(handle_, &mitigation), ZEL_SUCCESS);
+        EXPECT_EQ(mitigation, c.mitigation);
+        u8 overheated = 9;
+        EXPECT_EQ(_ZelJQ80CheckOverheating(handle_, &overheated), ZEL_SUCCESS);
+        EXPECT_EQ(overheated, c.overheated);
+        EXPECT_EQ(regs().Peek(TAVO_SWSM) & 0x3, 0u) << "the semaphore is given back";
+    }
+}
+
+} // namespace
+} // namespace zkt::test
