@@ -252,6 +252,14 @@ TEST_F(BiosTablesTest, SmbiosEntryPointAndStructureTable)
     EXPECT_EQ(size, structures.size());
     EXPECT_EQ(std::vector<u8>(table.begin(), table.begin() + 9), structures);
     EXPECT_EQ(table[9], 0xEE);
+
+    // A structure table that runs past the memory there is: the mapping's
+    // failure, and nothing copied.
+    Put(bios::kLegacyArea + 0x2010, bios::SmbiosEntryPoint((u32)kTables + 0xFFF8, 16));
+    std::fill(table.begin(), table.end(), 0xEE);
+    size = 16;
+    EXPECT_EQ(ZelGetSmbiosTables(entry, table.data(), &size), ZEL_OS_MAPPING_FAILED);
+    EXPECT_EQ(table, std::vector<u8>(16, 0xEE));
 }
 
 TEST_F(BiosTablesTest, TheIscsiBootTableNamesTheBootAdapter)
