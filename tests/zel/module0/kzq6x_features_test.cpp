@@ -284,5 +284,108 @@ TEST_F(GbeFeatures, OverheatingOfTheJq80Family)
     }
 }
 
+TEST_F(GbeFeatures, AnswersByMacTypeCode)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        u32 code;
+        u32 tx, rx;         // queue counts
+        u32 loaded_reg;     // driver-loaded bit: register (0 none) and bit
+        u32 loaded_bit;
+        u32 msix_size, msix_mask;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 0, 0, 0, 0},
+        {8, 1, 1, 0, 0, 0, 0},
+        {11, 1, 1, 0x5820, 0x08000000, 0, 0},
+        {13, 1, 1, 0x5820, 0x08000000, 0, 0},
+        {20, 2, 1, 0x18, 0x10000000, 0, 0},
+        {30, 2, 1, 0x5B50, 0x8, 0, 0},
+        {31, 2, 2, 0x5B50, 0x8, 0x4000, 0x1F},
+        {40, 2, 1, 0x18, 0x10000000, 0, 0},
+        {52, 2, 2, 0x18, 0x10000000, 0, 0},
+        {61, 4, 4, 0x18, 0x10000000, 0x4000, 0xC0000F0F},
+        {62, 16, 16, 0x18, 0x10000000, 0x4000, 0x1FFFFFF},
+        {64, 8, 8, 0x18, 0x10000000, 0x4000, 0x1FFFFFF},
+        {67, 8, 8, 0x18, 0x10000000, 0x4000, 0x1FFFFFF},
+        {68, 4, 4, 0x18, 0x10000000, 0x4000, 0x1F},
+        {69, 2, 2, 0x18, 0x10000000, 0x4000, 0x1F},
+        {70, 4, 4, 0x18, 0x10000000, 0x4000, 0x1F},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        AsCode as(adapter(), c.code);
+        _ZelKzq6xDetermineQueueCounts(&adapter(), 0);
+        EXPECT_EQ(PrivateOf(&adapter())->TxQueueCount, c.tx);
+        EXPECT_EQ(PrivateOf(&adapter())->RxQueueCount, c.rx);
+        EXPECT_EQ(_ZelKzq6xGetMsixMemorySize(handle_), c.msix_size);
+        EXPECT_EQ(_ZelKzq6xGetAdapterMsiXInterruptMask(handle_), c.msix_mask);
+        for (u32 reg : {0x5820u, 0x18u, 0x5B50u})
+            regs().Poke(reg, 0);
+        _ZelKzq6xSetDriverLoadedBit(handle_, 1);
+        for (u32 reg : {0x5820u, 0x18u, 0x5B50u})
+            EXPECT_EQ(regs().Peek(reg), reg == c.loaded_reg ? c.loaded_bit : 0u) << reg;
+        _ZelKzq6xSetDriverLoadedBit(handle_, 0);
+        if (c.loaded_reg) {
+            EXPECT_EQ(regs().Peek(c.loaded_reg) & c.loaded_bit, 0u);
+        }
+    }
+    // The boards with a single transmit queue.
+    adapter().DeviceId = 0x1260;
+    {
+        AsCode as(adapter(), 53);
+        _ZelKzq6xDetermineQueueCounts(&adapter(), 0);
+        EXPECT_EQ(PrivateOf(&adapter())->TxQueueCount, 1u);
+        EXPECT_EQ(PrivateOf(&adapter())->RxQueueCount, 1u);
+    }
+    adapter().DeviceId = 0x12D1;
+}
+
+TEST_F(GbeFeatures, InterruptMasksByMacTypeCode)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        u32 code;
+        u32 clear, extended_clear, auto_mask;
+    };
+    const Case cases[] = {
+        {1, 0xFFFFFFF7, 0, 0},
+        {8, 0xFFFFFFFF, 0, 0},
+        {31, 0xFFFFFFFF, 0, 0x1F},
+        {61, 0xFFFFFFFF, 0xFFFFFFFF, 0x3FF},
+        {64, 0xFFFFFFFF, 0xFFFFFFFF, 0x1FFFFFF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        for (u32 reg : {0xD0u, 0xD8u, 0x1528u, 0x5B68u})
+            regs().Poke(reg, 0);
+        AsCode as(adapter(), c.code);
+        EXPECT_EQ(_ZelKzq6xSetInterrupts(handle_, 0), ZEL_SUCCESS);
+        EXPECT_EQ(regs().Peek(0xD8), c.clear);
+        EXPECT_EQ(regs().Peek(0x1528), c.extended_clear);
+        EXPECT_EQ(regs().Peek(0x5B68), c.auto_mask);
+        EXPECT_EQ(_ZelKzq6xSetInterrupts(handle_, 1), ZEL_SUCCESS);
+        EXPECT_EQ(regs().Peek(0xD0), 0xFFFFFFFFu);
+        regs().Poke(0xD0, 0);
+        EXPECT_EQ(_ZelKzq6xSetInterrupts(handle_, 2), ZEL_SUCCESS);
+        EXPECT_EQ(regs().Peek(0xD0), 0u) << "other values do nothing";
+    }
+}
+
+TEST_F(GbeFeatures, MediaFromTheExternalPhysMode)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelKzq6xWritePhyRegister16Ex(handle_, 1, 5, 0x8000), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelKzq6xSetCurrentMediaType(handle_, 2), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetMediaType(handle_), ZEL_MEDIA_FIBER);
+    EXPECT_EQ(_ZelKzq6xGetSfpType(handle_), 2u) << "no module plugged";
+    ASSERT_EQ(_ZelKzq6xWritePhyRegister16Ex(handle_, 1, 17, 0x0000), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelKzq6xSetCurrentMediaType(handle_, 3), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetMediaType(handle_), ZEL_MEDIA_COPPER);
+    EXPECT_EQ(_ZelKzq6xSetCurrentMediaType(handle_, 7), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(ZelGetMediaType(handle_), ZEL_MEDIA_COPPER) << "unchanged";
+    EXPECT_EQ(model().phy().Peek(22), 0) << "page 0 again";
+}
+
 } // namespace
 } // namespace zkt::test
