@@ -167,32 +167,36 @@ bool KernelMcfg(u64 *base, u16 *segment, u8 *start_bus)
     return true;
 }
 
-TEST(RealMachine, TheKernelsMcfgGivesTheConfigurationAddress)
+// The tests that need the kernel's copy of the MCFG.
+class RealMachineMcfg : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!KernelMcfg(&base_, &segment_, &start_bus_))
+            GTEST_SKIP() << "/sys/firmware/acpi/tables/MCFG cannot be read here";
+        _ZelResetAcpiMcfgCache();
+    }
+    void TearDown() override { _ZelResetAcpiMcfgCache(); }
+
+    u64 base_ = 0;
+    u16 segment_ = 0;
+    u8 start_bus_ = 0;
+};
+
+TEST_F(RealMachineMcfg, TheKernelsMcfgGivesTheConfigurationAddress)
 {
-    u64 base = 0;
-    u16 segment = 0;
-    u8 start_bus = 0;
-    if (!KernelMcfg(&base, &segment, &start_bus))
-        GTEST_SKIP() << "/sys/firmware/acpi/tables/MCFG cannot be read here";
-    _ZelResetAcpiMcfgCache();
     DEVICE_LOCATION location = {};
-    location.Segment = (u8)segment;
-    location.Bus = start_bus;
+    location.Segment = (u8)segment_;
+    location.Bus = start_bus_;
     location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(2, 1);
     u64 address = 0;
     ASSERT_EQ(_ZelGetPciExpressBaseAddress(location, nullptr, &address), ZEL_SUCCESS);
-    EXPECT_EQ(address, base + (2u << 15) + (1u << 12));
+    EXPECT_EQ(address, base_ + (2u << 15) + (1u << 12));
     EXPECT_EQ(ZelTestBiosPciE(), ZEL_SUCCESS);
-    _ZelResetAcpiMcfgCache();
 }
 
-TEST(RealMachine, TheMemoryScanFindsTheKernelsMcfg)
+TEST_F(RealMachineMcfg, TheMemoryScanFindsTheKernelsMcfg)
 {
-    u64 base = 0;
-    u16 segment = 0;
-    u8 start_bus = 0;
-    if (!KernelMcfg(&base, &segment, &start_bus))
-        GTEST_SKIP() << "/sys/firmware/acpi/tables/MCFG cannot be read here";
     const std::string &memory = zel::os::Settings().memory_device;
     if (access(memory.c_str(), R_OK) != 0)
         GTEST_SKIP() << memory << " cannot be read here: the firmware's memory cannot be scanned";
@@ -200,7 +204,7 @@ TEST(RealMachine, TheMemoryScanFindsTheKernelsMcfg)
     if (scanned == 0)
         GTEST_SKIP() << "the memory scan found no MCFG (no RSDP in the legacy area or the UEFI system table, or "
                         "the kernel refuses to map that memory)";
-    EXPECT_EQ(scanned, base);
+    EXPECT_EQ(scanned, base_);
 }
 
 } // namespace
