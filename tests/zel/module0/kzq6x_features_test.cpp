@@ -387,5 +387,25 @@ TEST_F(GbeFeatures, MediaFromTheExternalPhysMode)
     EXPECT_EQ(model().phy().Peek(22), 0) << "page 0 again";
 }
 
+TEST_F(GbeFeatures, AddressQueriesAndPauseTime)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    u64 physical = 1;
+    EXPECT_EQ(ZelGetRegisterSetAddress(handle_, &physical), adapter().RegisterBase);
+    EXPECT_NE(adapter().RegisterBase, nullptr);
+    EXPECT_EQ(physical, function().BarAddress(0));
+    EXPECT_EQ(ZelGetRegisterSetIoAddress(handle_), (u64)function().BarAddress(2));
+    EXPECT_NE(ZelGetRegisterSetIoAddress(handle_), 0u);
+    // The pause time is kept for the next link set-up, which writes it.
+    EXPECT_EQ(ZelSetFlowControlPauseTime(handle_, 0x680), ZEL_SUCCESS);
+    u32 pause = 0;
+    EXPECT_EQ(ZelGetFlowControlPauseTime(handle_, &pause), ZEL_SUCCESS);
+    EXPECT_NE(pause, 0x680u) << "not written yet";
+    ZelResetLink(handle_, nullptr, nullptr);
+    EXPECT_EQ(ZelGetFlowControlPauseTime(handle_, &pause), ZEL_SUCCESS);
+    EXPECT_EQ(pause, 0x680u);
+    EXPECT_EQ(ZelGetFlowControlPauseTime(handle_, nullptr), ZEL_INVALID_PARAMETER);
+}
+
 } // namespace
 } // namespace zkt::test
