@@ -1,7 +1,9 @@
 // A small program that shows the console library's screens: a menu, message
 // and question boxes, an input box, the file dialog, the device selection
-// screen (over a fixed device list) and a long scrolling list. The result of
-// each screen is shown on the second row.
+// screen (over a fixed device list), a long scrolling list, and the register
+// screens of the first gigabit adapter the access layer finds (a register
+// table, the raw PCI and PCI Express screens, the debug print options). The
+// result of each screen is shown on the second row.
 //
 // Options: -rows=25|50 (default: what the terminal has room for),
 // -devices=N (devices in the list, default 5), -dir=PATH (where the file
@@ -13,11 +15,15 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "fixture/device_fixture.h"
 #include "orvu.h"
 #include "sim/simulation.h"
+#include "zel_adapter.h"
+#include "zel_debug.h"
 #include "zel_os.h"
+#include "zel_pci.h"
 
 namespace {
 
@@ -25,6 +31,9 @@ enum Option { kRows, kDevices, kDir, kScheme, kScan, kLine, kHelp, kOptionCount 
 
 const char kUsage[] =
     "Usage: orvu-demo [-rows=25|50] [-devices=N] [-dir=PATH] [-scheme=0..2] [-scan] [-line] [-help]\n";
+
+// Whether the access layer runs (started by -scan or the register screens).
+bool g_access_layer_started = false;
 
 struct DemoState {
     std::string last = "Choose an action; Escape leaves the menu with 255.";
@@ -81,6 +90,115 @@ std::string ShowDeviceSelection()
     return text;
 }
 
+// The first adapter of the gigabit module, opened; null when there is none.
+ADAPTER_HANDLE OpenGigabitAdapter(std::string *error)
+{
+    u32 count = 0;
+    ZelScanForDevices(nullptr, &count);
+    std::vector<DEVICE_LOCATION> locations(count ? count : 1);
+    if (count == 0 || ZelScanForDevices(locations.data(), &count) != ZEL_SUCCESS) {
+        *error = "no devices found";
+        return nullptr;
+    }
+    for (u32 i = 0; i < count; i++) {
+        if (ZelGetDeviceFamily(&locations[i]) != 0)
+            continue;
+        ADAPTER_HANDLE handle = nullptr;
+        const STATUS_CODE status = ZelInitializeAdapter(locations[i], nullptr, &handle, 0);
+        if (status == ZEL_SUCCESS)
+            return handle;
+        *error = Format("the gigabit adapter did not open (0x%08X)", status);
+        return nullptr;
+    }
+    *error = "no gigabit adapter found";
+    return nullptr;
+}
+
+std::string ShowMacTable(ADAPTER_HANDLE handle)
+{
+    RegisterEntry entries[] = {
+        {0x00000, 0, 0, 0, 0, "Device Control"},
+        {0x00008, 0, 0, 0, 0, "Device Status"},
+        {0x05200, 0, 0, 0, 0, "Multicast Table 0"},
+        {0x05400, 0, 0, 0, 0, "Receive Address Low 0"},
+        {0x05404, 0, 0, 0, 0, "Receive Address High 0"},
+        {0x05404, 0, 31, 1, 0, "Receive Address 0 Valid"},
+    };
+    const STATUS_CODE status = OrvuShowMacRegisterScreen(handle, entries, 6, "Gigabit MAC Registers");
+    // What the device holds now, read through the access layer.
+    u32 mta = 0, rah = 0;
+    ZelReadMacRegister32(handle, 0x05200, &mta);
+    ZelReadMacRegister32(handle, 0x05404, &rah);
+    char text[96];
+    snprintf(text, sizeof(text), "Register table returned 0x%08X, MTA0 0x%08X RAH0 0x%08X", status, mta, rah);
+    return text;
+}
+
+std::string ShowRegisterScreens(DemoState &state)
+{
+    if (!g_access_layer_started) {
+        const STATUS_CODE status = ZelInitializeOs();
+        if (status != ZEL_SUCCESS)
+            return Format("The access layer did not start (0x%08X)", status);
+        g_access_layer_started = true;
+    }
+    std::string error;
+    ADAPTER_HANDLE handle = OpenGigabitAdapter(&error);
+    if (!handle)
+        return "Register screens: " + error;
+    DEVICE_LOCATION location = {};
+    ZelGetAdapterLocation(handle, &location);
+    static const MenuItem kRegisterMenu[] = {
+        {'M', "MAC register table", "Edits the gigabit adapter's MAC registers"},
+        {'C', "PCI configuration table", "Edits the first configuration dwords"},
+        {'P', "Raw PCI registers", "The configuration header as a buffer"},
+        {'E', "Raw PCI Express registers", "The 4 KiB of configuration space as a buffer"},
+        {'B', "Debug print options", "Chooses the access layer's debug classes"},
+        {'X', "Back", "Back to the demo menu"},
+        {0, "End", nullptr},
+    };
+    u8 current = 0;
+    for (;;) {
+        OrvuClearScreenApp();
+        SelectionScreen screen;
+        u8 item = current;
+        OrvuCreateMenuScreen(&screen, "[ Register Screens ]", kRegisterMenu, &item, 1);
+        if (item < 6)
+            current = item;
+        if (item == 0) {
+            state.last = ShowMacTable(handle);
+        } else if (item == 1) {
+            RegisterEntry entries[] = {
+                {0, 0, 0, 0, 0, "Device and Vendor"}, {1, 0, 0, 0, 0, "Status and Command"},
+                {2, 0, 0, 0, 0, "Class and Revision"}, {4, 0, 0, 0, 0, "Base Address 0"},
+            };
+            state.last = Format("PCI table returned 0x%08X",
+                                OrvuShowRegisterScreenOfKind(handle, entries, 4, "PCI Configuration",
+                                                             ORVU_REGISTER_PCI, 0));
+        } else if (item == 2) {
+            OrvuDisplayPciRawRegistersScreen(location, 0);
+            u32 value = 0;
+            ZelReadPciConfig32(location, 15, &value);
+            state.last = Format("Raw PCI screen closed, dword 15 reads 0x%08X", value);
+        } else if (item == 3) {
+            OrvuDisplayPciExRawRegistersScreen(location, 0);
+            u32 value = 0;
+            ZelReadPciConfig32(location, 15, &value);
+            state.last = Format("Raw PCI Express screen closed, dword 15 reads 0x%08X", value);
+        } else if (item == 4) {
+            u8 file = 0;
+            OrvuSetDebugMaskScreen(nullptr, &file);
+            state.last = Format("Debug print mask 0x%08X", ZelGetCurrentDebugPrintMask());
+        } else {
+            break;
+        }
+        if (!OrvuIsKeyboardAvailable())
+            break;
+    }
+    ZelReleaseAdapter(handle);
+    return state.last;
+}
+
 void RunMenu(DemoState &state)
 {
     static const MenuItem kMenu[] = {
@@ -90,6 +208,7 @@ void RunMenu(DemoState &state)
         {'F', "File dialog", "Browses the directories and picks a file"},
         {'D', "Device selection", "Lists the devices and picks one"},
         {'L', "Long list", "A list of thirty items that scrolls"},
+        {'R', "Register screens", "Registers of the first gigabit adapter"},
         {'X', "Exit", "Ends the demo"},
         {0, "End", nullptr},
     };
@@ -98,7 +217,7 @@ void RunMenu(DemoState &state)
         SelectionScreen screen;
         u8 item = current;
         OrvuCreateMenuScreen(&screen, "[ Console Demo ]", kMenu, &item, 1);
-        if (item < 7)
+        if (item < 8)
             current = item;
         switch (item) {
         case 0:
@@ -126,6 +245,9 @@ void RunMenu(DemoState &state)
             state.last = ShowLongList();
             break;
         case 6:
+            state.last = ShowRegisterScreens(state);
+            break;
+        case 7:
             return;
         default:
             state.last = Format("Menu returned %u", item);
@@ -201,6 +323,7 @@ int main(int argc, char **argv)
     }
 
     const bool scan = options[kScan].Present == 1;
+    g_access_layer_started = scan;
     if (scan) {
         const STATUS_CODE started = ZelInitializeOs();
         if (started != ZEL_SUCCESS) {
@@ -233,7 +356,7 @@ int main(int argc, char **argv)
     RunMenu(state);
     OrvuUnregisterClearScreen();
     OrvuExitLibrary(1);
-    if (scan)
+    if (g_access_layer_started)
         ZelExitOs();
     printf("orvu-demo: %s\n", state.last.c_str());
     return 0;
