@@ -1,5 +1,9 @@
-// Adapter selectors and IEEE test-mode family names.
+// Adapter selectors, the adapter they name, and IEEE test-mode family names.
 #include "adapter_selection.h"
+
+#include <cstring>
+
+#include "adapter_list.h"
 
 AdapterSelector ParseAdapterSelector(const void *selector) {
     AdapterSelector result;
@@ -20,6 +24,33 @@ AdapterSelector ParseAdapterSelector(const void *selector) {
         result.number = static_cast<u32>(number);
     }
     return result;
+}
+
+u32 GetAdapterHandle(const void *selector) {
+    const char *text = static_cast<const char *>(selector);
+    if (text && std::strcmp(text, "-1") == 0) return kAllOnesHandle;
+    const AdapterSelector parsed = ParseAdapterSelector(selector);
+    switch (parsed.kind) {
+    case AdapterSelectorKind::Number:
+        return parsed.number;
+    case AdapterSelectorKind::Invalid:
+        return kNoAdapterHandle;
+    case AdapterSelectorKind::Active:
+        break;
+    }
+    if (text && *text) return 0;  // an explicit 0
+    return adapterList && adapterList->activeNode ? adapterList->activeNode->slot : 0;
+}
+
+ActiveAdapterNode *GetAdapterNode(u32 handle) {
+    if (!adapterList || !adapterList->openList) return nullptr;
+    if (handle == 0) return adapterList->activeNode;
+    return adapterList->FindAdapter(handle);
+}
+
+bool IsHandleInDeviceList(u32 handle) {
+    if (!adapterList || handle == 0) return false;
+    return handle <= adapterList->deviceCount || adapterList->IsSwitch(handle) || adapterList->IsSwitchPort(handle);
 }
 
 const char *getRunningTestModeName(u32 setting) {

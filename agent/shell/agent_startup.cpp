@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "adapter_list.h"
 #include "command_loop.h"
 #include "console_channel.h"
 #include "io_controller.h"
@@ -163,13 +164,17 @@ int AgentMain(int argc, char **argv) {
     ShowBanner();
     setScriptMode = 0;
     interp = vtclCreateInterp();
+    adapterList = new AdapterList();
     interfaces = new IoController;
     interfaces->AddConsole();
-    if (SerialRequested) interfaces->AddSerial(static_cast<u32>(SerialPort), kSerialBaud);
     interfaces->AddSocket(IpAddress, IpPort);  // without a TCP channel the agent runs on the console
+    adapterList->ShowNetworkPCI();
+    adapterList->ListAdapters();
+    // The serial line joins after the start-up listing: a peer on it gets
+    // only the answers to its own lines.
+    if (SerialRequested) interfaces->AddSerial(static_cast<u32>(SerialPort), kSerialBaud);
     onlineHelp = new COnlineHelp();
-    // ADD exists once the adapter commands are built; until then nothing is added.
-    if (AdapterInitAtStart != 0 && vtclGetCmd(interp, "ADD")) {
+    if (AdapterInitAtStart != 0) {
         vtclEval2(interp, StartupAddCommand(AdapterInitAtStart, AdapterInitParams).c_str(), 1);
     }
     CheckOVKVersion();
@@ -177,6 +182,7 @@ int AgentMain(int argc, char **argv) {
     vexasend();
     std::memset(currentLogMessage, 0, sizeof(currentLogMessage));
     CommandLoop(nullptr);
+    adapterList->RemoveAll();  // open adapters are closed before the agent ends
     if (ZelIsDebugFileOpen()) ZelDebugPrintCloseFile();
     OrvuExitLibrary(0);
     return 0;

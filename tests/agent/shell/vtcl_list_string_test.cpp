@@ -169,9 +169,10 @@ TEST_F(VtclListString, InfoLooksAtTheInterpreter) {
     EXPECT_EQ(Run("INFO BODY NOSUCH", VTCL_ERR), "\"NOSUCH\" isn't a procedure");
     EXPECT_EQ(Run("INFO ARGS", VTCL_ERR), "usage: info ARGS procname");
     EXPECT_EQ(Run("INFO PROCS"), "LIST2 SHOW");
-    // Commands newest first: procedures, then the table from its end back to the first operator.
+    // Commands newest first: procedures, then the table from its end back to the first operator
+    // (the procedure SHOW took the place of the registered SHOW command).
     std::string commands = Run("INFO COMMANDS");
-    EXPECT_EQ(commands.substr(0, 11), "LIST2 SHOW ");
+    EXPECT_EQ(commands.substr(0, 13), "LIST2 SETPHY ");
     EXPECT_EQ(commands.substr(commands.size() - 4), " - +");
     EXPECT_LT(commands.find("SETINTERFACE"), commands.find("OUTFILE"));
     EXPECT_EQ(Run("INFO COMMANDS LS*"), "LSORT LSET LSEARCH");

@@ -1,0 +1,143 @@
+// Parameter types of the adapter interface that belong to subsystems built
+// later (PHY and SerDes components, IEEE test modes, the family adapters):
+// the 32-bit choice values as enumerations, the records as plain structures,
+// and the component classes the adapter keeps lists of, reduced to what the
+// adapter model itself uses.
+#ifndef AGENT_ADAPTER_ADAPTER_TYPES_H
+#define AGENT_ADAPTER_ADAPTER_TYPES_H
+
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "zel_types.h"
+
+using i8 = s8;
+using i32 = s32;
+
+class CAdapter;
+class CFunctionInfo;
+class JSONWriter;
+class HSS_Base;
+
+// IEEE link-test choices: 1 and 2 (3 for the MDI type) select, any other value
+// leaves the PHY bit unchanged.
+enum _IEEE_FORCE_LINK : u32 {};
+enum _IEEE_DISABLE_SCRAMBLER : u32 {};
+enum _IEEE_DISABLE_4B5B : u32 {};
+enum _IEEE_FORCE_34 : u32 {};
+enum _IEEE_SMART_SPEED : u32 {};
+enum _IEEE_MASTER_SLAVE : u32 {};
+enum _IEEE_ANE : u32 {};
+enum _IEEE_MDI_TYPE : u32 {};
+enum _IEEE_TXRX_STATE : u32 {};
+enum _DORV_IEEE_CONFORMANCE_TEST_SETTING : u32 {};
+enum _DORV_PACKET_HEADER : u32 {};
+enum _DORV_PACKET_DATA : u32 {};
+enum ModeType : u32 {};
+enum tdQueryType : u32 {};
+enum _tdHSSMode : u32 {};
+enum CurrentHssPhyDef : u32 { HSS_PHY_NONE = 0, HSS_PHY_INTERNAL = 1, HSS_PHY_EXTERNAL = 2 };
+enum E_EXECUTION_MODE_PCIE_LCB : u32 { PCIE_LCB_READ = 0, PCIE_LCB_WRITE = 1 };
+enum E_REGISTER_SPACE_PCIE_LCB : u32 {};
+enum E_REG_ACCESS_MODE : u32 {};
+enum E_LBCSUBCOMMAND : u32 {};
+enum PHY_TYPE : u32 {};
+
+// The diagnostics library's IEEE test settings record.
+struct IEEE_ADAPTER_SETTINGS {
+    u32 SpeedDuplex;
+    u32 PacketSize;
+    u32 PacketsCount;
+    u32 PacketHeader;
+    u32 PacketData;
+    u16 PatternSize;
+    u8 *Pattern;
+    u32 ForceLink;
+    u32 Disable4B5B;
+    u32 DisableScrambler;
+    u32 Force34;
+    u32 SmartSpeed;
+    u32 MasterSlave;
+    u32 Ane;
+    u32 MdiType;
+    u32 TxRxState;
+    u32 LinkMode;
+    u32 TestMode;
+    u32 FifoPattern[6];
+    s32 FifoPatternCount;
+    u8 PhyAddress;
+};
+
+// The 64-byte parameter record of the transmit-equalisation, pattern and
+// transmit commands.
+struct PHY_PARAM {
+    u8 bytes[64];
+};
+struct _TTL_PARAMS {
+    u64 timeout;
+    u64 stable;
+};
+struct _EHM_PARAMS {
+    std::string mode;
+    std::string results;
+    std::string format;
+    u32 polls;
+    bool verbose;
+    u32 start, end, min, max, error;
+};
+struct portMapping {
+    u32 port = 0;
+    u32 lane = 0;
+    u32 function = 0;
+    std::list<u32> lanes;
+    std::list<u32> ports;
+};
+struct Linkstatusreq {
+    std::string name;
+};
+struct lesmLogBuilder {};
+
+// A PHY object of an adapter, known here by its tag.
+class Phy {
+public:
+    explicit Phy(std::string tag) : tag_(std::move(tag)) {}
+    virtual ~Phy() = default;
+    const std::string &getTag() const { return tag_; }
+
+private:
+    std::string tag_;
+};
+
+// A MAC object of an adapter, known here by its tag and MAC type.
+class Mac {
+public:
+    Mac(CAdapter *adapter, u32 macType, std::string tag) : adapter_(adapter), macType_(macType), tag_(std::move(tag)) {}
+    virtual ~Mac() = default;
+    const std::string &getTag() const { return tag_; }
+    u32 getMacType() const { return macType_; }
+    CAdapter *getAdapter() const { return adapter_; }
+
+private:
+    CAdapter *adapter_;
+    u32 macType_;
+    std::string tag_;
+};
+
+// Makes the MAC objects of the common adapter.
+class MacBuilder {
+public:
+    Mac *createMac(CAdapter *adapter, u32 macType, const std::string &tag) { return new Mac(adapter, macType, tag); }
+};
+
+// A test matrix bound to an adapter.
+class HAL_Matrix {
+public:
+    virtual ~HAL_Matrix() = default;
+    virtual void AddAdapter(CAdapter *adapter) = 0;
+    virtual u32 processMatrix() = 0;
+    virtual std::vector<u32> values() const = 0;
+};
+
+#endif

@@ -1,0 +1,125 @@
+// CZKTAdapter: the common adapter over the access layer and the diagnostics
+// library. Its device constructor opens the adapter through the diagnostics
+// node and reads its identity; its primitives (MAC, EEPROM, PHY, flash, PCI
+// configuration, I2C, TESK) are thin calls into the access layer on the
+// node's handle. Every family adapter derives from it.
+#ifndef AGENT_ADAPTER_ZKT_ADAPTER_H
+#define AGENT_ADAPTER_ZKT_ADAPTER_H
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "adapter.h"
+
+// The device's marketing name (the access layer's branding call for the
+// module that supports it), into buffer of *size bytes.
+STATUS_CODE GetDeviceBrandingText(const DEVICE_LOCATION *location, char *buffer, u32 *size);
+
+class CZKTAdapter : public CAdapter {
+public:
+    // Init flags of the constructor.
+    static constexpr u32 kInitDefault = 0xFF000000u;
+
+    CZKTAdapter();
+    CZKTAdapter(unsigned slot, ZEL_DEVICE *record, unsigned initFlags);
+    ~CZKTAdapter() override;
+
+    using CAdapter::AQPhyReset;
+
+    // Overridden operations, in slot order.
+    u16 AQ_API_MDIO_Read(u32 port, u32 mmd, u32 reg) override;
+    void AQ_API_MDIO_Write(u32 port, u32 mmd, u32 reg, u32 value) override;
+    u32 BlinkLED() override;
+    u32 ReadEEPROM(u32 offset, u16 *value) override;
+    u32 WriteEEPROM(u32 offset, u16 value) override;
+    u32 ReadMac(u32 reg, u32 *value) override;
+    u32 WriteMac(u32 reg, u32 value) override;
+    u32 ReadPhy(u32 page, u32 reg, u16 *value) override;
+    u32 WritePhy(u32 page, u32 reg, u16 value) override;
+    u32 ReadTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 *value) override;
+    u32 WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 value) override;
+    u32 ReadFlash(u32 offset, u16 *value) override;
+    u32 WriteFlash(u32 offset, u16 value) override;
+    u32 ReadPCIe(u32 offset, u32 *value) override;
+    u32 WritePCIe(u32 offset, u32 value) override;
+    u32 ReadAnalogPCIe(u32 offset, u32 *value) override;
+    u32 WriteAnalogPCIe(u32 offset, u32 value) override;
+    u32 ReadI2C(u8 offset, u8 device, u8 *value) override;
+    u32 WriteI2C(u8 offset, u8 device, u8 value) override;
+    u32 ReadCI2C(u8 device, u16 reg, u16 *value) override;
+    u32 WriteCI2C(u8 device, u16 reg, u16 value) override;
+    u32 KillTxThread() override;
+    u32 getMacAddress() override;
+    u32 setPacketDestAddress(u64 address) override;
+    u32 isSOC(bool &soc) override;
+
+    // Operations this class adds after the interface's last one.
+    virtual u32 setPacketSize(unsigned size);
+    virtual std::string GetClassName();
+    virtual u32 AQPhyReset(bool external, bool hard);
+
+    // Identity and set-up.
+    u32 SetInitType(unsigned flags);
+    u32 setPhyDevice(unsigned device);
+    u32 setPhyAddress(unsigned address);
+    u32 getPhyAddress();
+    u32 getMediaType();
+    u32 setPCIAlign();
+    bool IsValidPhyID(unsigned id);
+    void SetPhyIdString(unsigned id);
+    u32 DetectExternalPhy(std::string &name);
+    bool DetectLodrevanPhy();
+    bool DetectOrrimoPhy();
+    bool DetectOstremalPhy();
+    bool DetectQuillanePhy();
+    bool DetectOtherBaseTPhys();
+
+    // Read-modify-write of a MAC or PHY register.
+    u32 WriteMacBits(u32 reg, u32 mask, bool set);
+    u32 WritePhyBits(u32 page, u32 reg, u16 mask, bool set);
+
+    // Bit-banged I2C on the MAC register of bus `port`.
+    u32 I2C_SetClk(u32 port, void *p, u8 level);
+    u32 I2C_SetData(u32 port, void *p, u8 level);
+    u32 I2C_GetData(u32 port, void *p, u8 *bit);
+    u32 I2C_SetDataDir(u32 port, void *p, bool output);
+    u32 I2C_Start(u32 port, void *p);
+    u32 I2C_Stop(u32 port, void *p);
+    u32 I2C_ClockBitOut(u32 port, void *p, u8 bit);
+    u32 I2C_ClockBitIn(u32 port, void *p, u8 *bit);
+    u32 I2C_ClockByteOut(u32 port, void *p, u8 byte);
+    u32 I2C_ClockByteIn(u32 port, void *p, u8 *byte);
+    u32 I2C_SetACK(u32 port, void *p);
+    u32 I2C_GetACK(u32 port, void *p);
+    u32 I2C_ResetBus(u32 port, void *p);
+
+    // The access-layer handle held in the node.
+    ADAPTER_HANDLE Handle() const { return adapterNode.AdapterHandle; }
+
+    CZKTAdapter *aqAdapter = nullptr;
+    std::unique_ptr<std::thread> txThread;
+    ZEL_DEVICE *deviceRecord = nullptr;
+    u64 deviceFamily = 0;
+    DEVICE_LOCATION location = {};
+    u32 txResourceCount = 0;
+    std::unique_ptr<u8[]> packetBuffer;
+    u64 txCount = 0;
+    u64 txRetries = 0;
+    u64 rxCount = 0;
+    u32 lastStatus = 0;
+    u8 packetDestAddress[8] = {};
+    u32 currentSpeed = 0;
+    u32 duplexMode = 2;
+    std::unique_ptr<MacBuilder> macBuilder;
+
+private:
+    u32 I2CRegisterBit(u32 port, u32 bit, bool set);
+    bool DetectByPhyIdentifier(bool (*matches)(u16 register2, u16 register3));
+    std::unique_ptr<Mac> mac_;
+};
+
+// Sets the interpreter's global "ADAPTERINIT" (when an interpreter exists).
+void SetAdapterInitVariable(const char *value);
+
+#endif

@@ -1,0 +1,81 @@
+// The adapter commands of the agent: adapter management and register access.
+// Every one has the interpreter's command shape, acts on the adapter its
+// selector names (or the active one) and reports failures as text; all
+// return 0.
+#ifndef AGENT_COMMANDS_ADAPTER_COMMANDS_H
+#define AGENT_COMMANDS_ADAPTER_COMMANDS_H
+
+#include "zel_types.h"
+
+struct vtclInterp;
+
+#define ZKT_ADAPTER_COMMAND(name) int name(vtclInterp *interp, int argc, char **argv, void *selector)
+
+// Adapter management.
+ZKT_ADAPTER_COMMAND(vexaCommandAdd);
+ZKT_ADAPTER_COMMAND(vexaCommandDel);
+ZKT_ADAPTER_COMMAND(vexaCommandChange);
+ZKT_ADAPTER_COMMAND(vexaCommandShow);
+ZKT_ADAPTER_COMMAND(vexaCommandBlink);
+ZKT_ADAPTER_COMMAND(vexaCommandReset);
+ZKT_ADAPTER_COMMAND(vexaCommandPhy);
+ZKT_ADAPTER_COMMAND(vexaCommandListPhy);
+ZKT_ADAPTER_COMMAND(vexaCommandSetPhy);
+
+// Register reads.
+ZKT_ADAPTER_COMMAND(vexaCommandReep);
+ZKT_ADAPTER_COMMAND(vexaCommandRmii);
+ZKT_ADAPTER_COMMAND(vexaCommandRmac);
+ZKT_ADAPTER_COMMAND(vexaCommandRoxbr);
+ZKT_ADAPTER_COMMAND(vexaCommandRtesk);
+ZKT_ADAPTER_COMMAND(vexaCommandRflash);
+ZKT_ADAPTER_COMMAND(vexaCommandRi2c);
+ZKT_ADAPTER_COMMAND(vexaCommandRci2c);
+ZKT_ADAPTER_COMMAND(vexaCommandRsdp);
+ZKT_ADAPTER_COMMAND(vexaCommandRpcie);
+ZKT_ADAPTER_COMMAND(vexaCommandRapcie);
+ZKT_ADAPTER_COMMAND(vexaCommandReadLCB);
+ZKT_ADAPTER_COMMAND(vexaCommandReadRoot);
+// Register writes.
+ZKT_ADAPTER_COMMAND(vexaCommandWmac);
+ZKT_ADAPTER_COMMAND(vexaCommandWeep);
+ZKT_ADAPTER_COMMAND(vexaCommandWmii);
+ZKT_ADAPTER_COMMAND(vexaCommandWoxbr);
+ZKT_ADAPTER_COMMAND(vexaCommandWtesk);
+ZKT_ADAPTER_COMMAND(vexaCommandWflash);
+ZKT_ADAPTER_COMMAND(vexaCommandWi2c);
+ZKT_ADAPTER_COMMAND(vexaCommandWci2c);
+ZKT_ADAPTER_COMMAND(vexaCommandWpcie);
+ZKT_ADAPTER_COMMAND(vexaCommandWapcie);
+ZKT_ADAPTER_COMMAND(vexaCommandWsdp);
+ZKT_ADAPTER_COMMAND(vexaCommandWriteLCB);
+ZKT_ADAPTER_COMMAND(vexaCommandWriteRoot);
+ZKT_ADAPTER_COMMAND(vexaCommandWCEEP);
+
+// Register spaces of vexaReadRegister.
+enum RegisterType : u32 {
+    REGISTER_PHY = 0,
+    REGISTER_MAC = 1,
+    REGISTER_TESK = 2,
+    REGISTER_EEPROM = 3,
+    REGISTER_PCI = 4,
+    REGISTER_SDP = 5,
+    REGISTER_I2C = 6,
+    REGISTER_FLASH = 7,
+    REGISTER_TESK_FORTY_GIG = 8,
+    REGISTER_ANALOG_PCIE = 9,
+    REGISTER_COMBINED_I2C = 10,
+    REGISTER_OXBR = 11,
+    REGISTER_LCB = 12,
+};
+
+// Reads, prints and returns a register or range (the last value read; 0xFFFF
+// without an adapter). ok (when given) is false when a parameter did not
+// convert and nothing was read.
+u32 vexaReadRegister(char **argv, int argc, void *selector, RegisterType type, bool *ok = nullptr);
+
+// The identity block ADD prints.
+class CAdapter;
+void PrintAdapterIdentity(CAdapter *adapter);
+
+#endif

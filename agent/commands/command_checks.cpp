@@ -1,0 +1,196 @@
+// Adapter and argument checks, status reports and parameter conversions of
+// the adapter commands.
+#include "command_checks.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "adapter_selection.h"
+#include "io_controller.h"
+#include "online_help.h"
+#include "zel_status.h"
+
+namespace {
+
+COnlineHelp &Help()
+{
+    static COnlineHelp fallback;
+    return onlineHelp ? *onlineHelp : fallback;
+}
+
+void ReportMinimum(const char *word, int minimum)
+{
+    Help().printErrorMessage("Error: Number of min. parameters required is ");
+    char line[32];
+    std::snprintf(line, sizeof(line), "%d\r\n", minimum);
+    vexasend(line, PRI_SILENT);
+    vexasend("\r\n", PRI_SILENT);
+    Help().printCommandHelp(word);
+}
+
+} // namespace
+
+void PrintCommandError(const char *text)
+{
+    Help().printErrorMessage(text);
+}
+
+void ReportInvalidParameter(const char *text)
+{
+    char line[256];
+    std::snprintf(line, sizeof(line), "Error: %s is an invalid parameter!\r\n", text);
+    vexasend(line, PRI_SILENT);
+}
+
+bool FoundError(char **argv, int argc, u32 status, ActiveAdapterNode *node, const std::string &message)
+{
+    if (!node) {
+        PrintCommandError(message.empty() ? "Error: No Adapter Initialized. Please use the ADD command!\r\n"
+                                          : message.c_str());
+        return true;
+    }
+    const int minimum = Help().GetMinNumberOfArgc(argv[0]);
+    if (minimum < argc && status != 0xFFFFFFFFu)
+        return false;
+    ReportMinimum(argv[0], minimum);
+    return true;
+}
+
+bool FoundMinArgcError(char **argv, int argc)
+{
+    const int minimum = Help().GetMinNumberOfArgc(argv[0]);
+    if (minimum < argc)
+        return false;
+    ReportMinimum(argv[0], minimum);
+    return true;
+}
+
+bool IsParamValid(const std::list<std::string> &allowed, const std::string &text)
+{
+    for (const std::string &entry : allowed) {
+        if (entry == "#") {
+            if (IsHex(text))
+                return true;
+        } else if (entry == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsParamListValid(const std::list<std::string> &allowed, const std::list<std::string> &given)
+{
+    for (const std::string &text : given) {
+        if (!IsParamValid(allowed, text)) {
+            ReportInvalidParameter(text.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ShowStatusErr(u32 status)
+{
+    if (status == 0)
+        return false;
+    vexasend("Error: ", PRI_SILENT);
+    if (const char *text = ZelGetStatusCodeDescription(status))
+        vexasend(text, PRI_SILENT);
+    char line[64];
+    std::snprintf(line, sizeof(line), " Status %d, 0x%x\r\n", static_cast<int>(status), status);
+    vexasend(line, PRI_SILENT);
+    return true;
+}
+
+bool IsNumber(const std::string &text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+bool IsHex(const std::string &text)
+{
+    return text.find_first_not_of("1234567890abcdefABCDEF") == std::string::npos;
+}
+
+u32 LenientHex(const char *text)
+{
+    return text ? static_cast<u32>(std::strtoul(text, nullptr, 16)) : 0;
+}
+
+u32 LenientDecimal(const char *text)
+{
+    return text ? static_cast<u32>(std::strtoul(text, nullptr, 10)) : 0;
+}
+
+bool StrictHex(const char *text, u32 *value)
+{
+    if (!text)
+        return false;
+    const char *digits = text;
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits += 2;
+    if (!*digits || std::strlen(digits) > 8)
+        return false;
+    u32 result = 0;
+    for (const char *p = digits; *p; p++) {
+        if (!std::isxdigit(static_cast<unsigned char>(*p)))
+            return false;
+        const int digit = std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (std::toupper(*p) - 'A' + 10);
+        result = result << 4 | static_cast<u32>(digit);
+    }
+    *value = result;
+    return true;
+}
+
+bool StrictDecimal(const char *text, u32 *value)
+{
+    if (!text)
+        return false;
+    const char *p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        p++;
+    }
+    if (!*p)
+        return false;
+    u64 result = 0;
+    for (; *p; p++) {
+        if (*p < '0' || *p > '9')
+            return false;
+        result = result * 10 + static_cast<u64>(*p - '0');
+        if (result > 0xFFFFFFFFull)
+            return false;
+    }
+    *value = negative ? static_cast<u32>(0 - result) : static_cast<u32>(result);
+    return true;
+}
+
+bool HasPrefix(const char *word, const char *prefix)
+{
+    return strncasecmp(word, prefix, std::strlen(prefix)) == 0;
+}
+
+int vexaCommandTemplateWithHardware(vtclInterp *, int argc, char **argv, void *selector)
+{
+    const u32 handle = GetAdapterHandle(selector);
+    FoundError(argv, argc, handle, GetAdapterNode(handle), "");
+    return 0;
+}
+
+int vexaCommandTemplateWithoutHardware(vtclInterp *, int argc, char **argv, void *)
+{
+    FoundMinArgcError(argv, argc);
+    return 0;
+}

@@ -1,0 +1,439 @@
+// Adapter management: ADD with its class cascade, DEL, CHANGE, SHOW, BLINK,
+// RESET, PHY, LISTPHY and SETPHY.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "adapter_commands.h"
+#include "adapter_list.h"
+#include "adapter_selection.h"
+#include "command_checks.h"
+#include "device_roles.h"
+#include "io_controller.h"
+#include "vtcl.h"
+#include "zel_os.h"
+#include "zkt_adapter.h"
+
+namespace {
+
+void Send(const char *text)
+{
+    vexasend(text, PRI_SILENT);
+}
+
+template <typename... Args> void SendFormatted(const char *format, Args... args)
+{
+    char line[512];
+    std::snprintf(line, sizeof(line), format, args...);
+    Send(line);
+}
+
+struct InitWord {
+    const char *word;
+    size_t letters;
+    u32 bits;
+};
+
+// In the order the words are tested.
+const InitWord kInitWords[] = {
+    {"ZERO", 4, 0},           {"EEP", 3, 0x20000000}, {"FLASH", 3, 0x40000000}, {"BUS", 3, 0x08000000},
+    {"UNLOAD", 3, 0x10000000}, {"TXRX", 4, 0x80000000}, {"LITE", 4, 0x68000000},
+};
+
+bool AdapterInitSucceeded()
+{
+    vtclVarEntry *entry = interp ? vtclGetVar2(interp, "ADAPTERINIT", 1) : nullptr;
+    const std::string *value = entry ? vtclVarValue(interp, entry) : nullptr;
+    return value && std::strtol(value->c_str(), nullptr, 10) == 1;
+}
+
+// Builds an adapter of the common class and tells whether it opened.
+CZKTAdapter *Construct(u32 slot, ZEL_DEVICE *record, u32 flags, bool *opened)
+{
+    SetAdapterInitVariable("0");
+    auto *adapter = new CZKTAdapter(slot, record, flags);
+    *opened = AdapterInitSucceeded();
+    return adapter;
+}
+
+// The class by the probe's PHY identifier. Every family class of the table
+// is built later; until then the common adapter serves all of them.
+void ChooseByPhy(u32 phyId)
+{
+    const PhyRole familyPhys[] = {PhyRole::FortyGigFamilyPhy, PhyRole::ChipsetFamilyPhy, PhyRole::CalderwynPhy,
+                                  PhyRole::HesrakPhy,         PhyRole::StavenorPhy,      PhyRole::OrvenhalPhy,
+                                  PhyRole::TirhavenPhy,       PhyRole::KestrolmDEPhy};
+    for (PhyRole role : familyPhys) {
+        if (IsPhyRole(phyId, role))
+            return;
+    }
+    Send("Warning: Failed to identify PHY. Initializing generic adapter.\r\n");
+}
+
+const char *TxRxStateWord(u32 state)
+{
+    switch (state) {
+    case 1: return "Stopped";
+    case 3: return "Sending";
+    case 4: return "Receiving";
+    case 5: return "Sending/Receiving";
+    default: return "Not Initialized";
+    }
+}
+
+const char *SpeedClass(CAdapter *adapter)
+{
+    auto *common = dynamic_cast<CZKTAdapter *>(adapter);
+    const u64 family = common ? common->deviceFamily : 0xFFFFFFFFu;
+    switch (family) {
+    case 0: return "(1G)";
+    case 1: return "(10/100)";
+    case 2:
+    case 3: return (adapter->macType == 0x30001 || adapter->macType == 0x30002) && adapter->phyId == 0 ? "(10GHSS)" : "(10G)";
+    default: return "(Unknown)";
+    }
+}
+
+// The slot of DEL, CHANGE and SHOW: the selector's (or the active
+// adapter's), or the one parameter.
+u32 SlotOf(int argc, char **argv, void *selector)
+{
+    u32 slot = GetAdapterHandle(selector);
+    if (argc == 2)
+        slot = LenientDecimal(argv[1]);
+    return slot;
+}
+
+void SendSetting(const char *label, const std::string &value)
+{
+    SendFormatted("%-18s%s\r\n", label, value.c_str());
+}
+
+std::string Choice(u32 value, std::initializer_list<std::pair<u32, const char *>> names)
+{
+    for (const auto &name : names) {
+        if (name.first == value)
+            return name.second;
+    }
+    return "NA";
+}
+
+std::string Counter(u64 value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%llx(h) %lld(d)", static_cast<unsigned long long>(value),
+                  static_cast<long long>(value));
+    return text;
+}
+
+void SendAddress(const u8 *bytes)
+{
+    for (int i = 0; i < 6; i++)
+        SendFormatted("%02X", bytes[i]);
+}
+
+void ShowDetail(CAdapter *adapter)
+{
+    auto *common = dynamic_cast<CZKTAdapter *>(adapter);
+    if (common) {
+        common->getDuplex();
+        common->getSpeed();
+    }
+    const IEEE_ADAPTER_SETTINGS &settings = adapter->ieeeSettings;
+    SendFormatted("Current Handle: %d\r\n", adapterList->activeNode ? adapterList->activeNode->slot : 0);
+    SendFormatted("Description: %s %s\r\n", adapter->brandingString, TxRxStateWord(settings.TxRxState));
+    Send("Ethernet Address: ");
+    SendAddress(adapter->macAddress);
+    Send(" Destination Address: ");
+    SendAddress(adapter->destAddress);
+    Send("\r\n");
+    Send("Current Settings\r\n");
+    SendSetting("Speed:", std::to_string(common ? common->currentSpeed : 0));
+    SendSetting("Mode:", Choice(common ? common->duplexMode : 2, {{0, "Half Duplex"}, {1, "Full Duplex"}}));
+    SendSetting("Packet Size:", std::to_string(settings.PacketSize) + " +4CRC");
+    SendSetting("Packets to Send:", std::to_string(settings.PacketsCount));
+    SendSetting("AutoNegotiate:", Choice(settings.Ane, {{1, "OFF"}, {2, "ON"}, {0, "SKIP"}}));
+    SendSetting("ForceLink:", Choice(settings.ForceLink, {{1, "ON"}, {2, "OFF"}, {0, "SKIP"}}));
+    SendSetting("Scrambler:", Choice(settings.DisableScrambler, {{1, "OFF"}, {2, "ON"}, {0, "SKIP"}}));
+    SendSetting("4b-5b encoding:", Choice(settings.Disable4B5B, {{1, "OFF"}, {2, "ON"}, {0, "SKIP"}}));
+    SendSetting("Force 34 pattern:", Choice(settings.Force34, {{1, "ON"}, {2, "OFF"}, {0, "SKIP"}}));
+    SendSetting("MDI Mode:", Choice(settings.MdiType, {{1, "MDIX"}, {2, "AUTO"}, {3, "MDI"}}));
+    SendSetting("SmartSpeed:", Choice(settings.SmartSpeed, {{1, "OFF"}, {2, "ON"}, {0, "SKIP"}}));
+    SendSetting("Master/Slave:",
+                Choice(settings.MasterSlave, {{0, "SKIP"}, {1, "MASTER"}, {2, "SLAVE"}, {3, "MULTI"}, {4, "SINGLE"}}));
+    SendSetting("TX Counter:", Counter(common ? common->txCount : 0));
+    SendSetting("TX Retries:", Counter(common ? common->txRetries : 0));
+    SendSetting("RX Counter:", Counter(common ? common->rxCount : 0));
+    static const char *const kPatterns[] = {"SEQUENTIAL", "RANDOM", nullptr, "USER", "00", "FF", "AA", "5A",
+                                            "ACE53", "PACKETSIZE", "0_8_80", "55", "K28.7", "K28.5", "BROADCAST WUP"};
+    if (settings.PacketData < std::size(kPatterns) && kPatterns[settings.PacketData])
+        SendSetting("Pattern:", std::string(kPatterns[settings.PacketData]) + " Pattern");
+    SendSetting("State:", TxRxStateWord(settings.TxRxState));
+}
+
+} // namespace
+
+void PrintAdapterIdentity(CAdapter *adapter)
+{
+    SendFormatted("PhyID: 0x%08X\r\n", adapter->phyId);
+    SendFormatted("MacType: 0x%08X\r\n", static_cast<u32>(adapter->macType));
+    adapter->getMacAddress();
+    Send("Ethernet Address: ");
+    SendAddress(adapter->macAddress);
+    Send("\r\n");
+}
+
+int vexaCommandAdd(vtclInterp *in, int argc, char **argv, void *selector)
+{
+    if (FoundMinArgcError(argv, argc + 1) || !adapterList)
+        return 0;
+    bool haveSlot = selector != nullptr;
+    u32 slot = haveSlot ? GetAdapterHandle(selector) : 0;
+    u32 flags = 0;
+    bool initWord = false;
+    for (int i = 1; i < argc; i++) {
+        const InitWord *match = nullptr;
+        for (const InitWord &word : kInitWords) {
+            if (std::strlen(argv[i]) >= word.letters && HasPrefix(argv[i], std::string(word.word, word.letters).c_str())) {
+                match = &word;
+                break;
+            }
+        }
+        if (match) {
+            flags |= match->bits;
+            initWord = true;
+        } else if (!haveSlot && argv[i][0] >= '0' && argv[i][0] <= '9') {
+            slot = LenientDecimal(argv[i]);
+            haveSlot = true;
+        } else {
+            SendFormatted("Warning!! Parameter %s not recognized\r\n", argv[i]);
+        }
+    }
+    if (!initWord)
+        flags = CZKTAdapter::kInitDefault;
+    if (!haveSlot) {
+        PrintCommandError("Error: Adapter not specified.\r\n");
+        return 0;
+    }
+    if (!IsHandleInDeviceList(slot)) {
+        PrintCommandError("Error: Adapter is not in Device List.\r\n");
+        return 0;
+    }
+    if (adapterList->FindAdapter(slot)) {
+        SendFormatted("Warning: Adapter %d is already initialized.\r\n", slot);
+        return 0;
+    }
+    ZEL_DEVICE *record = adapterList->GetDevice(slot);
+    const u32 deviceId = record ? record->DeviceId : 0;
+    bool opened = false;
+
+    // Families recognised by device ID: their classes are not built, so the
+    // common adapter opens them.
+    const bool hundredGig = IsDeviceRole(deviceId, DeviceRole::HundredGigController);
+    if (record && (hundredGig || IsDeviceRole(deviceId, DeviceRole::SocAdminQueueController))) {
+        CZKTAdapter *adapter = Construct(slot, record, flags, &opened);
+        if (!opened) {
+            Send(hundredGig ? "ERROR: OKL adapter failed to initialize.\r\n" : "ERROR: PQG adapter failed to initialize.\r\n");
+            delete adapter;
+            return 0;
+        }
+        PrintAdapterIdentity(adapter);
+        if (hundredGig)
+            Send("Oskaland identified using Device ID.\r\n");
+        adapterList->AddAdapter(adapter);
+        return 0;
+    }
+
+    if (record && adapterList->IsPCIAdapter(slot)) {
+        CZKTAdapter *probe = Construct(slot, record, flags, &opened);
+        if (!opened) {
+            Send("ERROR: CZKTAdapter failed to initilize.\r\n");
+            delete probe;
+            return 0;
+        }
+        PrintAdapterIdentity(probe);
+        const u64 macType = probe->macType;
+        const u32 phyId = probe->phyId;
+        // Closing the node releases the handle once; the destructor then
+        // finds nothing left to release.
+        DorvReleaseAdapter(&probe->adapterNode);
+        delete probe;
+        ZelDelayMilliseconds(1000);
+        Send("1s sleep as part of init.\r\n");
+
+        bool phyDeviceOne = false;
+        switch (macType) {
+        case 0x41: case 0x43: case 0x45: case 0x46: case 0x30002: case 0x30003: case 0x30004: case 0x30005:
+        case 0x30006: case 0x50001: case 0x50003:
+            break;
+        case 0x30001:
+            phyDeviceOne = true;
+            break;
+        case 0x70001:
+            Send("Warning: MarrowFen MAC identified. No adapter class created.\r\n");
+            ChooseByPhy(phyId);
+            break;
+        case 0x70002:
+            ZelDelayMilliseconds(1000);
+            break;
+        default:
+            Send("Warning: Failed to identify MAC. Attempting to identify PHY.\r\n");
+            ChooseByPhy(phyId);
+            break;
+        }
+        CZKTAdapter *adapter = Construct(slot, record, flags, &opened);
+        if (!opened) {
+            Send("ERROR: ADD ADAPTER FAILED. NO ADAPTER INITIALIZED.\r\n");
+            delete adapter;
+            return 0;
+        }
+        if (phyDeviceOne)
+            adapter->phyDevice = 1;
+        adapterList->AddAdapter(adapter);
+        return 0;
+    }
+
+    if (adapterList->IsSwitch(slot) || adapterList->IsSwitchPort(slot)) {
+        if (slot == 0) {
+            Send("ERROR: ADD command failed. This is a switch device located at slot 0. Slot 0 is invalid.\r\n");
+        } else {
+            Send("ERROR: ADD command failed. Cannot add switch or switch port.\r\n");
+            vtclSetResult(in, "0");
+        }
+    }
+    return 0;
+}
+
+int vexaCommandDel(vtclInterp *, int argc, char **argv, void *selector)
+{
+    const u32 slot = SlotOf(argc, argv, selector);
+    ActiveAdapterNode *node = adapterList ? adapterList->FindAdapter(slot) : nullptr;
+    if (!node) {
+        Send("Error: No valid adapter in the list!\r\n");
+        return 0;
+    }
+    node->adapter->KillTxThread();
+    node->adapter->txThreadRunning = false;
+    adapterList->RemoveAdapter(slot);
+    return 0;
+}
+
+int vexaCommandChange(vtclInterp *, int argc, char **argv, void *selector)
+{
+    const u32 slot = SlotOf(argc, argv, selector);
+    if (slot != kAllOnesHandle && adapterList && adapterList->openCount > 0) {
+        adapterList->SetActiveAdapter(slot);
+        SendFormatted("Current Handle: %d\r\n", adapterList->activeNode ? adapterList->activeNode->slot : 0);
+    } else {
+        Send("Error: Adapter Handle not found. Please use SHOW to check the adapter list.\r\n");
+    }
+    return 0;
+}
+
+int vexaCommandShow(vtclInterp *in, int argc, char **argv, void *selector)
+{
+    const u32 slot = SlotOf(argc, argv, selector);
+    if (!IsHandleInDeviceList(slot)) {
+        PrintCommandError("Error: Adapter is not in Device List.\r\n");
+        return 0;
+    }
+    ActiveAdapterNode *node = adapterList->FindAdapter(slot);
+    if (!node) {
+        PrintCommandError("Error: No Adapter Initialized. Please use the ADD command!\r\n");
+        return 0;
+    }
+    if (!selector && argc == 1) {
+        const u32 active = adapterList->activeNode ? adapterList->activeNode->slot : 0;
+        SendFormatted("Current Handle: %d\r\n", active);
+        vtclSetGlobalIntVar(in, "CURRENTHANDLE", static_cast<int>(active));
+        for (ActiveAdapterNode *each = adapterList->openList; each; each = each->next) {
+            CAdapter *adapter = each->adapter;
+            SendFormatted("Node:Slot %d; Adapter: %s %s; State: %s", each->slot, adapter->brandingString,
+                          SpeedClass(adapter), TxRxStateWord(adapter->ieeeSettings.TxRxState));
+            Send("\r\n");
+            vtclSetVar2(in, "BRANDINGSTRING", adapter->brandingString, 1);
+        }
+        return 0;
+    }
+    ShowDetail(node->adapter);
+    return 0;
+}
+
+int vexaCommandBlink(vtclInterp *, int, char **, void *selector)
+{
+    const u32 handle = GetAdapterHandle(selector);
+    if (handle == kAllOnesHandle) {
+        Send("Error: No valid adapter in the list!\r\n");
+        return 0;
+    }
+    if (ActiveAdapterNode *node = GetAdapterNode(handle))
+        node->adapter->BlinkLED();
+    return 0;
+}
+
+int vexaCommandReset(vtclInterp *, int, char **, void *selector)
+{
+    const u32 handle = GetAdapterHandle(selector);
+    if (handle == 0) {
+        Send("Error: No valid adapter in the list!\r\n");
+        return 0;
+    }
+    ActiveAdapterNode *node = GetAdapterNode(handle);
+    if (!node) {
+        Send("Adapter Reset Failed.\r\n");
+        return 0;
+    }
+    CAdapter *adapter = node->adapter;
+    // A running transmit worker is stopped and waited for before the reset.
+    adapter->KillTxThread();
+    adapter->setTxRxState(static_cast<_IEEE_TXRX_STATE>(1));
+    const STATUS_CODE status = ZelResetAdapter(adapter->adapterNode.AdapterHandle);
+    adapter->txThreadRunning = false;
+    Send(status == ZEL_SUCCESS ? "Adapter Reset Successfully.\r\n" : "Adapter Reset Failed.\r\n");
+    return 0;
+}
+
+int vexaCommandPhy(vtclInterp *, int argc, char **argv, void *selector)
+{
+    const u32 handle = GetAdapterHandle(selector);
+    if (handle == 0) {
+        Send("Error: No valid adapter in the list!\r\n");
+        return 0;
+    }
+    ActiveAdapterNode *node = GetAdapterNode(handle);
+    auto *adapter = node ? dynamic_cast<CZKTAdapter *>(node->adapter) : nullptr;
+    if (!adapter)
+        return 0;
+    for (int i = 1; i < argc; i++) {
+        if (HasPrefix(argv[i], "D:"))
+            adapter->setPhyDevice(LenientHex(argv[i] + 2));
+        else
+            adapter->setPhyAddress(LenientHex(argv[i]) & 0xFF);
+    }
+    SendFormatted("Phy settings for device handle: %d\r\n", adapter->slotNumber);
+    SendFormatted("Logical PHY: %d\r\n", adapter->phyAddress);
+    SendFormatted("PHY Device Block: %X\r\n", adapter->phyDevice);
+    return 0;
+}
+
+int vexaCommandListPhy(vtclInterp *, int argc, char **argv, void *selector)
+{
+    const u32 handle = GetAdapterHandle(selector);
+    ActiveAdapterNode *node = GetAdapterNode(handle);
+    if (FoundError(argv, argc, handle, node, ""))
+        return 0;
+    node->adapter->showPhyList();
+    return 0;
+}
+
+int vexaCommandSetPhy(vtclInterp *, int argc, char **argv, void *selector)
+{
+    const u32 handle = GetAdapterHandle(selector);
+    ActiveAdapterNode *node = GetAdapterNode(handle);
+    if (FoundError(argv, argc, handle, node, ""))
+        return 0;
+    if (argc == 2)
+        node->adapter->setCurrentPhy(std::string(argv[1]));
+    return 0;
+}

@@ -1,0 +1,256 @@
+// The device list and the adapter commands on the simulated host with the
+// test module: ADD and its words, the open-adapter list, the selector, register
+// reads and writes with their ranges and options, and the error paths.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "agent_adapter_support.h"
+
+namespace {
+
+using zkt::test::AgentAdapterTest;
+
+constexpr const char *kNoAdapter = "Error: No Adapter Initialized. Please use the ADD command!\r\n";
+
+class AdapterCommandsTest : public AgentAdapterTest {
+protected:
+    void SetUp() override { StartAgent(); }
+    static bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+};
+
+TEST_F(AdapterCommandsTest, DeviceListNumbersTheNetworkFunctions)
+{
+    EXPECT_EQ(adapterList->pciCount, 3u);
+    EXPECT_EQ(adapterList->GetDevice(0)->DeviceId, 0);
+    EXPECT_EQ(adapterList->GetDevice(1)->DeviceId, zkt::test::TestModule::kDeviceId);
+    capture_->Clear();
+    adapterList->ShowNetworkPCI();
+    EXPECT_TRUE(Has(capture_->Text(), "Device Id: 0F01  Slot 1 Bus:Dev.Func   1:00.0 Network Controller: Ethernet\r\n"));
+    EXPECT_TRUE(Has(capture_->Text(), "Slot 2 Bus:Dev.Func   1:00.1 "));
+    capture_->Clear();
+    adapterList->ListAdapters();
+    const std::string list = capture_->Text();
+    EXPECT_EQ(list.find("********** Device List ************************\r\n"), 0u);
+    EXPECT_TRUE(Has(list, "2 -  DevID:0F01 RevID:1\r\n")) << list;
+    EXPECT_TRUE(Has(list, "3 - ")) << list;
+    EXPECT_EQ(adapterList->pciSlots, (std::vector<u32>{1, 2, 3}));
+}
+
+TEST_F(AdapterCommandsTest, PciDescriptions)
+{
+    const std::tuple<u8, u8, const char *> cases[] = {
+        {2, 0, "Network Controller: Ethernet"}, {2, 0x80, "Network Controller: Unknown"},
+        {0, 0x80, "Legacy Device: "},           {6, 4, "Bridge Device: PCI/PCI"},
+        {10, 0, "Docking Station "},            {0x40, 0, "Unknown Device"},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(adapterList->GetPCIDescription(std::get<0>(c), std::get<1>(c)), std::get<2>(c));
+}
+
+TEST_F(AdapterCommandsTest, AddWordsAndFlags)
+{
+    struct Case {
+        const char *line;
+        u32 slot;
+        u32 flags;
+        const char *also;  // a further text of the output
+    };
+    const Case cases[] = {
+        {"ADD:1", 1, 0xFF000000u, "Adapter Slot: 1 Added To Active List\r\n"},
+        {"ADD 1", 1, 0xFF000000u, "1s sleep as part of init.\r\n"},
+        {"ADD 1 LITE TXRX", 1, 0xE8000000u, "MacType: 0x"},
+        {"ADD 1 ZERO", 1, 0, "PhyID: 0x00000000\r\n"},
+        {"ADD 1 EEPROM", 1, 0x20000000u, "Ethernet Address: "},
+        {"ADD 1 fla unl", 1, 0x50000000u, ""},
+        {"ADD 1 2", 1, 0xFF000000u, "Warning!! Parameter 2 not recognized\r\n"},
+        {"ADD:2 1", 2, 0xFF000000u, "Warning!! Parameter 1 not recognized\r\n"},
+        {"ADD 2 BOGUS", 2, 0xFF000000u, "Warning!! Parameter BOGUS not recognized\r\n"},
+    };
+    for (const Case &c : cases) {
+        const std::string output = Run(c.line);
+        CAdapter *adapter = Open(c.slot);
+        ASSERT_NE(adapter, nullptr) << c.line << "\n" << output;
+        EXPECT_EQ(adapter->initType, c.flags) << c.line;
+        EXPECT_TRUE(Has(output, c.also)) << c.line << "\n" << output;
+        EXPECT_EQ(adapterList->activeNode->slot, c.slot);
+        adapterList->RemoveAll();
+    }
+}
+
+TEST_F(AdapterCommandsTest, AddRefusals)
+{
+    EXPECT_EQ(Run("ADD"), "Error: Adapter not specified.\r\n");
+    EXPECT_EQ(Run("ADD EEP"), "Error: Adapter not specified.\r\n");
+    EXPECT_EQ(Run("ADD 9"), "Error: Adapter is not in Device List.\r\n");
+    EXPECT_EQ(Run("ADD:X"), "Error: Adapter is not in Device List.\r\n");
+    EXPECT_EQ(Run("ADD 0"), "Error: Adapter is not in Device List.\r\n");
+    Run("ADD 1");
+    CAdapter *first = Open(1);
+    EXPECT_EQ(Run("ADD 1 TXRX"), "Warning: Adapter 1 is already initialized.\r\n");
+    EXPECT_EQ(Open(1), first);
+    EXPECT_EQ(adapterList->openCount, 1u);
+}
+
+TEST_F(AdapterCommandsTest, AddReportsAFailedOpenAndListsNothing)
+{
+    zkt::test::TestModule::open_failure = ZEL_HARDWARE_FAILURE;
+    const std::string output = Run("ADD 1");
+    zkt::test::TestModule::open_failure = ZEL_SUCCESS;
+    EXPECT_TRUE(Has(output, "Error Initializing Adapter. ")) << output;
+    EXPECT_TRUE(Has(output, "ERROR: CZKTAdapter failed to initilize.\r\n"));
+    EXPECT_FALSE(Has(output, "Added To Active List"));
+    EXPECT_EQ(Global("ADAPTERINIT"), "0");
+    EXPECT_EQ(adapterList->openCount, 0u);
+    EXPECT_EQ(OpenCount(), 0u);
+}
+
+TEST_F(AdapterCommandsTest, ProbeHandleIsReleasedOnce)
+{
+    const u32 opens = zkt::test::TestModule::opens;
+    const u32 releases = zkt::test::TestModule::releases;
+    Run("ADD 1");
+    EXPECT_EQ(zkt::test::TestModule::opens, opens + 2);      // the probe and the adapter
+    EXPECT_EQ(zkt::test::TestModule::releases, releases + 1);  // the probe, once
+    EXPECT_EQ(OpenCount(), 1u);
+    Run("DEL");
+    EXPECT_EQ(zkt::test::TestModule::releases, releases + 2);
+    EXPECT_EQ(OpenCount(), 0u);
+}
+
+TEST_F(AdapterCommandsTest, OpenListAddRemoveAndActive)
+{
+    Run("ADD 1");
+    Run("ADD 2");
+    EXPECT_EQ(adapterList->activeNode->slot, 2u);
+    EXPECT_EQ(Run("SHOW"), "Current Handle: 2\r\nNode:Slot 2; Adapter:  (Unknown); State: Stopped\r\n"
+                           "Node:Slot 1; Adapter:  (Unknown); State: Stopped\r\n");
+    EXPECT_EQ(Global("CURRENTHANDLE"), "2");
+    EXPECT_EQ(Run("CHANGE 1"), "Current Handle: 1\r\n");
+    EXPECT_EQ(Run("CHANGE 3"), "Current Handle: 1\r\n");  // listed, not open: unchanged
+    EXPECT_EQ(Run("DEL 2"), "Head Node is deleted from the list\r\nCurrent Adapter is now 1\r\n");
+    EXPECT_EQ(Run("DEL 2"), "Error: No valid adapter in the list!\r\n");
+    EXPECT_EQ(Run("DEL"), "Adapter Slot: 1 Removed from list\r\nCurrent Adapter is now NULL\r\n");
+    EXPECT_EQ(adapterList->activeNode, nullptr);
+    EXPECT_EQ(Run("RMAC 8"), kNoAdapter);
+    EXPECT_EQ(Run("SHOW"), "Error: Adapter is not in Device List.\r\n");
+    EXPECT_EQ(Run("CHANGE 1"), "Error: Adapter Handle not found. Please use SHOW to check the adapter list.\r\n");
+}
+
+TEST_F(AdapterCommandsTest, RegisterReadAndWrite)
+{
+    Run("ADD 1");
+    // The status register of the simulated function reads 0x80.
+    EXPECT_EQ(Run("RMAC 0x8"), "00000080\r\n");
+    EXPECT_EQ(Result(), "0x80");
+    EXPECT_EQ(Run("WMAC 100 12345678"), "");
+    EXPECT_EQ(Run("RMAC 100"), "12345678\r\n");
+    EXPECT_EQ(Result(), "0x12345678");
+    // Read-only register: the write changes nothing.
+    Run("WMAC 8 FFFFFFFF");
+    EXPECT_EQ(Run("RMAC 8"), "00000080\r\n");
+    // Inside a procedure nothing prints; the result is still set.
+    printOutput = 0;
+    EXPECT_EQ(Run("RMAC 8"), "");
+    printOutput = 1;
+    EXPECT_EQ(Result(), "0x80");
+}
+
+// A MAC register slot that answers each offset with the offset itself and
+// fails from 0x108 to 0x10F.
+STATUS_CODE OffsetEcho(ADAPTER_HANDLE, u32 offset, u32 *value)
+{
+    if (offset >= 0x108 && offset < 0x110)
+        return ZEL_HARDWARE_FAILURE;
+    *value = offset;
+    return ZEL_SUCCESS;
+}
+
+TEST_F(AdapterCommandsTest, RangeReads)
+{
+    Run("ADD 1");
+    SetSlot(Open(1), ZEL_SLOT_ReadMacRegister32, OffsetEcho);
+    EXPECT_EQ(Run("RMAC 100 E:103"), " 100: 00000100\r\n 101: 00000101\r\n 102: 00000102\r\n 103: 00000103\r\n");
+    EXPECT_EQ(Result(), "0x103");
+    EXPECT_EQ(Run("RMAC 0 E:1C W:4"), "   0: 00000000\r\n   4: 00000004\r\n   8: 00000008\r\n   c: 0000000c\r\n"
+                                      "  10: 00000010\r\n  14: 00000014\r\n  18: 00000018\r\n  1c: 0000001c\r\n");
+    EXPECT_EQ(Run("RMAC 0 E:1C W:0").size(), 29u * 16u);  // step 0 is 1: 29 lines
+    // The single form for an end equal to the start or 0.
+    EXPECT_EQ(Run("RMAC 10 E:10"), "00000010\r\n");
+    EXPECT_EQ(Run("RMAC 10 E:0"), "00000010\r\n");
+    // An end below the start reads nothing.
+    EXPECT_EQ(Run("RMAC 20 E:10"), "");
+    EXPECT_EQ(Result(), "0x0");
+    // A failure in the middle ends the range; what was read is still listed.
+    const std::string failed = Run("RMAC 104 E:10C W:2");
+    EXPECT_EQ(failed.substr(0, 7), "Error: ") << failed;
+    char status[64];
+    std::snprintf(status, sizeof(status), " Status %d, 0x%x\r\n", static_cast<int>(ZEL_HARDWARE_FAILURE),
+                  ZEL_HARDWARE_FAILURE);
+    EXPECT_NE(failed.find(std::string(ZelGetStatusCodeDescription(ZEL_HARDWARE_FAILURE)) + status), std::string::npos)
+        << failed;
+    EXPECT_NE(failed.find(" 104: 00000104\r\n 106: 00000106\r\n"), std::string::npos) << failed;
+    EXPECT_EQ(failed.find("108:"), std::string::npos) << failed;
+    EXPECT_EQ(Result(), "0x106");
+    // The last addresses: the range stops at the largest address and never wraps.
+    EXPECT_EQ(Run("RMAC FFFFFFF8 E:FFFFFFFF W:4"), "fffffff8: fffffff8\r\nfffffffc: fffffffc\r\n");
+    EXPECT_EQ(Run("RMAC FFFFFFFE E:FFFFFFFF"), "fffffffe: fffffffe\r\nffffffff: ffffffff\r\n");
+}
+
+TEST_F(AdapterCommandsTest, MinimumArgumentErrorThenHelp)
+{
+    Run("ADD 1");
+    const std::string output = Run("RMAC");
+    EXPECT_EQ(output.find("Error: Number of min. parameters required is 1\r\n\r\n"), 0u) << output;
+    EXPECT_TRUE(Has(output, "Usage: RMAC[:d] address")) << output;
+    EXPECT_TRUE(Has(Run("WMAC 10"), "Error: Number of min. parameters required is 2\r\n"));
+}
+
+TEST_F(AdapterCommandsTest, SelectorReachesTheNamedAdapter)
+{
+    Run("ADD 1");
+    Run("ADD 2");
+    Run("WMAC:1 100 AAAA");
+    Run("WMAC:2 100 BBBB");
+    EXPECT_EQ(Run("RMAC:1 100"), "0000aaaa\r\n");
+    EXPECT_EQ(Run("RMAC:2 100"), "0000bbbb\r\n");
+    EXPECT_EQ(Run("RMAC 100"), "0000bbbb\r\n");    // the active adapter
+    EXPECT_EQ(Run("RMAC:0 100"), "0000bbbb\r\n");  // 0 names the active adapter too
+    EXPECT_EQ(Run("RMAC:3 100"), kNoAdapter);
+    EXPECT_EQ(Run("RMAC:X 100"), kNoAdapter);
+    EXPECT_EQ(Run("RMAC:99999999999 100"), kNoAdapter);
+}
+
+TEST_F(AdapterCommandsTest, MalformedNumbersReadAndWriteNothing)
+{
+    Run("ADD 1");
+    Run("WMAC 100 5");
+    const std::string malformed[] = {"RMAC 1G", "RMAC 0x", "RMAC 100 E:ZZ", "RMAC 100 W:-1", "RMAC 123456789"};
+    for (const std::string &line : malformed) {
+        const std::string output = Run(line);
+        EXPECT_TRUE(Has(output, "is an invalid parameter!\r\n")) << line << ": " << output;
+        EXPECT_EQ(Result(), "") << line;
+    }
+    EXPECT_EQ(Run("RMAC 100"), "00000005\r\n");
+    EXPECT_TRUE(Has(Run("RROOT 10 X4"), "Error: X4 is an invalid parameter!\r\n"));
+}
+
+TEST_F(AdapterCommandsTest, ManagementOfOneAdapter)
+{
+    Run("ADD 1");
+    EXPECT_EQ(Run("RESET"), "Adapter Reset Successfully.\r\n");
+    EXPECT_EQ(Run("RESET:0"), "Error: No valid adapter in the list!\r\n");
+    EXPECT_EQ(Run("BLINK:-1"), "Error: No valid adapter in the list!\r\n");
+    EXPECT_EQ(Run("PHY 1 D:1E"), "Phy settings for device handle: 1\r\nLogical PHY: 1\r\nPHY Device Block: 1E\r\n");
+    EXPECT_EQ(Run("LISTPHY"), "SIZE:0\r\n");
+    EXPECT_EQ(Run("SETPHY A B"), "");
+    const std::string detail = Run("SHOW 1");
+    EXPECT_TRUE(Has(detail, "Current Settings\r\n")) << detail;
+    EXPECT_TRUE(Has(detail, "Packet Size:      1512 +4CRC\r\n")) << detail;
+    EXPECT_TRUE(Has(detail, "AutoNegotiate:    ON\r\n")) << detail;
+    EXPECT_TRUE(Has(detail, "Pattern:          AA Pattern\r\n")) << detail;
+    EXPECT_TRUE(Has(detail, "TX Counter:       0(h) 0(d)\r\n")) << detail;
+}
+
+} // namespace
