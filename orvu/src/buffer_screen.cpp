@@ -559,18 +559,7 @@ STATUS_CODE _OrvuShowMemoryBufferXXScreenEx(void *buffer, u32 count, u32 address
     {
         orvu::OutputBatch batch;
         const ColorScheme &scheme = *OrvuGetCurrentColorScheme();
-        u32 frame[2] = {scheme.BoxBorderBackground, scheme.BoxBorderForeground};
-        BoxRecord box = {};
-        box.Top = s->top;
-        box.Left = s->left;
-        box.Bottom = s->bottom;
-        box.Right = s->right;
-        box.UseScheme = 1;
-        box.Fill = 1;
-        box.FillColor = scheme.Background;
-        box.Title = s->title;
-        box.FrameColors = frame;
-        OrvuDrawBox(&box);
+        _OrvuDrawSchemeFrame(s->top, s->left, s->bottom, s->right, s->title);
         OrvuSetForegroundColor(scheme.Foreground);
         OrvuSetBackgroundColor(scheme.Background);
         OrvuPrintTextAt((u8)(b - 3), (u8)(l + 2), "%s", "[F5] - Refresh Screen  [ESC] - Exit No Save");

@@ -211,12 +211,14 @@ void OrvuAsciiHexBufToBinBuf(u8 *buffer, u32 *length)
         memcpy(word_text, buffer + i, take);
         const u16 word = (u16)_OrvuAsciiToHexLen(word_text, 4);
         // Each word is written behind what has been read: 2 bytes stored per
-        // at least 4 characters read.
-        memcpy(buffer + 2 * words, &word, sizeof(word));
+        // at least 4 characters read. A text shorter than one word keeps
+        // within the buffer: only the bytes that fit are stored.
+        const u32 room = *length - 2 * words;
+        memcpy(buffer + 2 * words, &word, room < sizeof(word) ? room : sizeof(word));
         words++;
         i += 4;
     }
-    *length = 2 * words;
+    *length = 2 * words < *length ? 2 * words : *length;
 }
 
 u32 OrvuExtractFilename(const char *name, char *destination)

@@ -282,18 +282,7 @@ STATUS_CODE OrvuSetDebugMaskScreenEx(const char *log_file, u8 *file_flag, const 
     OrvuClearScreenApp();
     {
         orvu::OutputBatch batch;
-        u32 frame[2] = {scheme.BoxBorderBackground, scheme.BoxBorderForeground};
-        BoxRecord box = {};
-        box.Top = 0;
-        box.Left = 0;
-        box.Bottom = 23;
-        box.Right = 78;
-        box.UseScheme = 1;
-        box.Fill = 1;
-        box.FillColor = scheme.Background;
-        box.Title = "[Debug Print Options]";
-        box.FrameColors = frame;
-        OrvuDrawBox(&box);
+        _OrvuDrawSchemeFrame(0, 0, 23, 78, "[Debug Print Options]");
         DrawModeLines(s);
         OrvuSetForegroundColor(scheme.Foreground);
         OrvuSetBackgroundColor(scheme.Background);

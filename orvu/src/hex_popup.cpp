@@ -45,24 +45,6 @@ void EndEditAction(Control *)
 {
 }
 
-void DrawFrame(u8 top, u8 left, u8 bottom, u8 right)
-{
-    const ColorScheme &scheme = *OrvuGetCurrentColorScheme();
-    u32 frame[2] = {scheme.BoxBorderBackground, scheme.BoxBorderForeground};
-    BoxRecord box = {};
-    box.Top = top;
-    box.Left = left;
-    box.Bottom = bottom;
-    box.Right = right;
-    box.UseScheme = 1;
-    box.Fill = 1;
-    box.FillColor = scheme.Background;
-    box.FrameColors = frame;
-    OrvuDrawBox(&box);
-    OrvuSetForegroundColor(scheme.Foreground);
-    OrvuSetBackgroundColor(scheme.Background);
-}
-
 void BinaryDigits(char *text, u32 nibble)
 {
     for (u32 bit = 0; bit < 4; bit++)
@@ -82,6 +64,25 @@ u32 DigitValue(char c)
 }
 
 } // namespace
+
+void _OrvuDrawSchemeFrame(u8 top, u8 left, u8 bottom, u8 right, const char *title)
+{
+    const ColorScheme &scheme = *OrvuGetCurrentColorScheme();
+    u32 frame[2] = {scheme.BoxBorderBackground, scheme.BoxBorderForeground};
+    BoxRecord box = {};
+    box.Top = top;
+    box.Left = left;
+    box.Bottom = bottom;
+    box.Right = right;
+    box.UseScheme = 1;
+    box.Fill = 1;
+    box.FillColor = scheme.Background;
+    box.Title = title;
+    box.FrameColors = frame;
+    OrvuDrawBox(&box);
+    OrvuSetForegroundColor(scheme.Foreground);
+    OrvuSetBackgroundColor(scheme.Background);
+}
 
 u8 OrvuHexInputPopUpNoBinaryWithReturn(char *text, u32 digits)
 {
@@ -104,7 +105,7 @@ u8 OrvuHexInputPopUpNoBinaryWithReturn(char *text, u32 digits)
     field.EnterAction = EndEditAction;
     field.EscapeAction = PopUpEscapeAction;
     snprintf(field.Text, sizeof(field.Text), "%s", text);
-    DrawFrame(r, c, (u8)(r + 2), (u8)(c + digits + 1));
+    _OrvuDrawSchemeFrame(r, c, (u8)(r + 2), (u8)(c + digits + 1), nullptr);
     u8 result = 0;
     for (;;) {
         Global_OrvuHelperGlobalAction = 0;
@@ -153,7 +154,7 @@ void OrvuBinaryInputPopUp(Control *control)
     field.EnterAction = EndEditAction;
     field.EscapeAction = PopUpEscapeAction;
     memcpy(field.Text, control->Text, sizeof(field.Text));
-    DrawFrame(r, c, (u8)(r + 2), (u8)(c + width + 1));
+    _OrvuDrawSchemeFrame(r, c, (u8)(r + 2), (u8)(c + width + 1), nullptr);
     bool cancelled = false;
     for (;;) {
         Global_OrvuHelperGlobalAction = 0;
@@ -247,7 +248,7 @@ u8 _OrvuHexInputPopUpWithReturn(char *text, u32 digits, ControlType edit_kind)
     }
     {
         orvu::OutputBatch batch;
-        DrawFrame(r, c, (u8)(r + 6), (u8)(c + L + 1));
+        _OrvuDrawSchemeFrame(r, c, (u8)(r + 6), (u8)(c + L + 1), nullptr);
         OrvuPrintTextAt((u8)(r + 1), (u8)(c + 1), "%s", "Hex: ");
         OrvuPrintTextAt((u8)(r + 2), (u8)(c + 1), "%s", "Bin: ");
         OrvuPrintTextAt((u8)(r + 3), (u8)(c + 1), "%s", "Bit# ");

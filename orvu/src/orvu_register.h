@@ -267,6 +267,10 @@ ORVU_API STATUS_CODE OrvuShowAnalogRegister(ORVU_ADAPTER_HANDLE handle);
 ORVU_API STATUS_CODE OrvuShowI2cCombinedRegister(ORVU_ADAPTER_HANDLE handle);
 ORVU_API STATUS_CODE ShowMphyConfigurationMenu(ORVU_ADAPTER_HANDLE handle);
 
+/* A framed box in the scheme's box border colours, filled with its
+ * background; the scheme's colours are current afterwards. */
+ORVU_API void _OrvuDrawSchemeFrame(u8 top, u8 left, u8 bottom, u8 right, const char *title);
+
 /* ---- Hex input pop-ups ---- */
 ORVU_API u8 OrvuHexInputPopUp(char *text, u32 digits);
 ORVU_API u8 OrvuHexInputPopUpWithReturn(char *text, u32 digits);

@@ -615,18 +615,7 @@ STATUS_CODE _OrvuShowRegisterTable(RegisterTable *table, Control *first)
         orvu::OutputBatch batch;
         OrvuClearScreenApp();
         const ColorScheme &scheme = *OrvuGetCurrentColorScheme();
-        u32 frame[2] = {scheme.BoxBorderBackground, scheme.BoxBorderForeground};
-        BoxRecord box = {};
-        box.Top = 0;
-        box.Left = 0;
-        box.Bottom = 23;
-        box.Right = table->Kind == ORVU_REGISTER_PHY ? 58 : 79;
-        box.UseScheme = 1;
-        box.Fill = 1;
-        box.FillColor = scheme.Background;
-        box.Title = table->Title;
-        box.FrameColors = frame;
-        OrvuDrawBox(&box);
+        _OrvuDrawSchemeFrame(0, 0, 23, table->Kind == ORVU_REGISTER_PHY ? 58 : 79, table->Title);
         OrvuSetForegroundColor(scheme.Foreground);
         OrvuSetBackgroundColor(scheme.Background);
         if (table->Kind == ORVU_REGISTER_PHY)

@@ -278,18 +278,7 @@ STATUS_CODE RunSingleScreen(ORVU_ADAPTER_HANDLE handle, const SingleScreen &scre
     OrvuClearScreenApp();
     {
         orvu::OutputBatch batch;
-        u32 frame[2] = {scheme.BoxBorderBackground, scheme.BoxBorderForeground};
-        BoxRecord box = {};
-        box.Top = screen.top;
-        box.Left = screen.left;
-        box.Bottom = screen.bottom;
-        box.Right = screen.right;
-        box.UseScheme = 1;
-        box.Fill = 1;
-        box.FillColor = scheme.Background;
-        box.Title = screen.title;
-        box.FrameColors = frame;
-        OrvuDrawBox(&box);
+        _OrvuDrawSchemeFrame(screen.top, screen.left, screen.bottom, screen.right, screen.title);
         OrvuSetForegroundColor(scheme.Foreground);
         OrvuSetBackgroundColor(scheme.Background);
         for (u32 i = 0; i < screen.field_count; i++)

@@ -32,6 +32,9 @@ struct FakeDevice {
     std::vector<u16> eeprom = std::vector<u16>(64, 0);
     std::map<u32, u16> phy; // page << 16 | register
     std::vector<u32> config = std::vector<u32>(1024, 0);
+    std::map<u64, u32> oxbr;  // port << 32 | offset
+    std::map<u32, u8> analog; // page << 8 | offset
+    u32 phy_address = 1, phy_id = 0x0E5A0C30;
     std::set<u32> unreadable; // MAC offsets whose reads fail
     std::vector<std::pair<u32, u32>> mac_writes;
     std::vector<std::pair<u32, u32>> config_writes;
@@ -106,9 +109,25 @@ ORVU_REGISTER_ACCESS FakeAccess()
         g_device->phy[reg] = value;
         return ZEL_SUCCESS;
     };
-    access.GetPhyAddress = [](void *) -> u32 { return 1; };
+    access.GetPhyAddress = [](void *) -> u32 { return g_device->phy_address; };
     access.GetPhyId = [](void *, u32 *id) -> STATUS_CODE {
-        *id = 0x0E5A0C30;
+        *id = g_device->phy_id;
+        return ZEL_SUCCESS;
+    };
+    access.ReadSideBandOxbrRegister32 = [](void *, u32 offset, u32 port, u32 *value) -> STATUS_CODE {
+        *value = g_device->oxbr[(u64)port << 32 | offset];
+        return ZEL_SUCCESS;
+    };
+    access.WriteSideBandOxbrRegister32 = [](void *, u32 offset, u32 port, u32 value) -> STATUS_CODE {
+        g_device->oxbr[(u64)port << 32 | offset] = value;
+        return ZEL_SUCCESS;
+    };
+    access.ReadAnalogReg8 = [](void *, u32 page, u32 offset, u8 *value) -> STATUS_CODE {
+        *value = g_device->analog[page << 8 | offset];
+        return ZEL_SUCCESS;
+    };
+    access.WriteAnalogReg8 = [](void *, u32 page, u32 offset, u8 value) -> STATUS_CODE {
+        g_device->analog[page << 8 | offset] = value;
         return ZEL_SUCCESS;
     };
     access.ExtractPhyPage = [](void *, u16 reg, u16 *value) -> u8 {
@@ -453,6 +472,88 @@ TEST_F(RegisterScreens, TheActionRecordsKeyRunsItsOperation)
     ASSERT_EQ(OrvuShowMultipleRegisterScreen(kHandle, entries.data(), 1, &action, "Act"), ORVU_SUCCESS);
     EXPECT_EQ(runs, 1u);
     EXPECT_NE(SnapRow(22).find("[F3] Dump to File  [F5] Refresh Screen  [F4] Clear [ESC] Exit"), std::string::npos);
+}
+
+TEST_F(RegisterScreens, MultipleTableItemsUseTheirOwnPageAndPort)
+{
+    Global_PhyPageSelected = 9;
+    Global_OxbrAddressSelected = 8;
+    device.analog[3 << 8 | 0x10] = 0x11;
+    std::vector<RegisterEntry> entries = Entries(2, 0x10, 0);
+    entries[0].Kind = ORVU_REGISTER_ANALOG;
+    entries[0].Page = 3;
+    entries[1].Kind = ORVU_REGISTER_OXBR;
+    entries[1].Page = 7;
+    Keys({kSnap, kEnter, "5A", kEnter, kDown, kEnter, "11223344", kEnter, kEscape});
+    ASSERT_EQ(OrvuShowMultipleRegisterScreen(kHandle, entries.data(), 2, nullptr, "Multi"), ORVU_SUCCESS);
+    EXPECT_NE(SnapRow(2).find("11"), std::string::npos) << SnapRow(2);
+    EXPECT_EQ(device.analog[3 << 8 | 0x10], 0x5A);
+    EXPECT_EQ(device.oxbr[(u64)7 << 32 | 0x10], 0x11223344u);
+    EXPECT_EQ(device.analog.count(9 << 8 | 0x10), 0u) << "the selected page is not used";
+}
+
+TEST_F(RegisterScreens, TheSidebandScreenKeepsSixteenBitsOfThePort)
+{
+    device.oxbr[(u64)0x2345 << 32 | 0] = 0xCAFEF00D;
+    // The port field first: 12345 typed, then Escape from the next round.
+    Keys({kEnter, "00012345", kEnter, kSnap, kEscape});
+    ASSERT_EQ(OrvuShowOxbrSbRegister(kHandle), ORVU_SUCCESS);
+    EXPECT_EQ(Global_OxbrAddressSelected, 0x2345u);
+    EXPECT_NE(SnapRow(2).find("  OXBR Address 00002345"), std::string::npos) << Snap();
+    EXPECT_NE(SnapRow(6).find("Register Value CAFEF00D"), std::string::npos) << SnapRow(6);
+}
+
+TEST_F(RegisterScreens, TheSinglePhyRegisterScreenWritesAtItsPageAndOffset)
+{
+    device.family = 3; // starts on page 1
+    // Offset field: 0010; the value field: 00AB.
+    Keys({kDown, kEnter, "0010", kEnter, kDown, kEnter, "00AB", kEnter, kEscape});
+    ASSERT_EQ(OrvuShowPhyRegister(kHandle), ORVU_SUCCESS);
+    EXPECT_EQ(device.phy[1 << 16 | 0x10], 0x00AB);
+    EXPECT_EQ(Global_PhyPageSelected, 1);
+}
+
+TEST_F(RegisterScreens, ThePhyPanelNamesTheVendorOrSaysNoPhy)
+{
+    const u32 offsets[] = {0, 1};
+    Keys({kSnap, kEscape});
+    ASSERT_EQ(OrvuShowPhyRegisterScreen(kHandle, offsets, 2, "PHY"), ORVU_SUCCESS);
+    EXPECT_NE(SnapRow(4).find("PHY Address:  0x00000001"), std::string::npos) << Snap();
+    EXPECT_NE(SnapRow(5).find("PHY OUI:      0x03968"), std::string::npos) << SnapRow(5);
+    EXPECT_NE(SnapRow(8).find("PHY Vendor:   Corvane"), std::string::npos) << SnapRow(8);
+    EXPECT_NE(SnapRow(21).find("[F7] Set PHY Page  [F8] Set Phy Address [F9] Set Offset"), std::string::npos);
+
+    device.phy_id = 0x12340000;
+    Keys({kSnap, kEscape});
+    OrvuShowPhyRegisterScreen(kHandle, offsets, 2, "PHY");
+    EXPECT_NE(SnapRow(8).find("PHY Vendor:   Other 1234"), std::string::npos) << SnapRow(8);
+
+    device.phy_address = 0xFFFFFFFF;
+    Keys({kSnap, kEscape});
+    OrvuShowPhyRegisterScreen(kHandle, offsets, 2, "PHY");
+    EXPECT_NE(SnapRow(4).find("No PHY Found"), std::string::npos) << SnapRow(4);
+    EXPECT_EQ(SnapRow(5).find("PHY OUI"), std::string::npos);
+}
+
+TEST_F(RegisterScreens, F7OnAReadOnlyPhyTableAsksForThePage)
+{
+    const u32 offsets[] = {0};
+    Keys({kF7, "2", kEnter, kEnter, kSnap, kEscape});
+    ASSERT_EQ(OrvuShowPhyRegisterScreenReadOnly(kHandle, offsets, 1, "PHY"), ORVU_SUCCESS);
+    EXPECT_EQ(Global_PhyPageSelected, 2);
+    EXPECT_NE(SnapRow(10).find("PHY Page:     0x2"), std::string::npos) << SnapRow(10);
+}
+
+TEST_F(RegisterScreens, TheAsciiHexReaderStopsAtTheBuffersEnd)
+{
+    // Exactly as many bytes as the text, no terminator: a digit group cut by
+    // the end is read only as far as the buffer goes.
+    for (const std::string text : {"12 3", "ABCD", "1", "; note\n12"}) {
+        std::vector<u8> buffer(text.begin(), text.end());
+        u32 length = (u32)buffer.size();
+        OrvuAsciiHexBufToBinBuf(buffer.data(), &length);
+        EXPECT_LE(length, buffer.size()) << text;
+    }
 }
 
 // ---- Hex pop-ups ----
