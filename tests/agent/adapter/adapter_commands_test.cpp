@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "agent_adapter_support.h"
 
@@ -251,6 +253,114 @@ TEST_F(AdapterCommandsTest, ManagementOfOneAdapter)
     EXPECT_TRUE(Has(detail, "AutoNegotiate:    ON\r\n")) << detail;
     EXPECT_TRUE(Has(detail, "Pattern:          AA Pattern\r\n")) << detail;
     EXPECT_TRUE(Has(detail, "TX Counter:       0(h) 0(d)\r\n")) << detail;
+}
+
+// PHY and EEPROM slots for the test module's adapters: the PHY answers
+// (address << 8 | register) at the selected address; the EEPROM word i holds 0xE000 + i.
+u32 g_phyAddress = 0;
+u32 g_phyDevice = 0;
+STATUS_CODE SetPhyAddressSlot(ADAPTER_HANDLE, u32 address)
+{
+    g_phyAddress = address;
+    return ZEL_SUCCESS;
+}
+STATUS_CODE SetPhyDeviceSlot(ADAPTER_HANDLE, u32 device)
+{
+    g_phyDevice = device;
+    return ZEL_SUCCESS;
+}
+STATUS_CODE ReadPhySlot(ADAPTER_HANDLE, u32 page, u32 reg, u16 *value)
+{
+    *value = static_cast<u16>(g_phyAddress << 8 | page << 6 | reg);
+    return ZEL_SUCCESS;
+}
+u16 g_written = 0;
+STATUS_CODE WritePhySlot(ADAPTER_HANDLE, u32, u32 reg, u16 value)
+{
+    g_written = static_cast<u16>(reg << 12 | (value & 0xFFF));
+    return ZEL_SUCCESS;
+}
+STATUS_CODE ReadEepromSlot(ADAPTER_HANDLE, u32 word, u16 *value)
+{
+    if (word >= 0x40)
+        return ZEL_INVALID_PARAMETER;
+    *value = static_cast<u16>(0xE000 + word);
+    return ZEL_SUCCESS;
+}
+u32 g_eepromWrite = 0;
+STATUS_CODE WriteEepromSlot(ADAPTER_HANDLE, u32 word, u16 value)
+{
+    g_eepromWrite = word << 16 | value;
+    return ZEL_SUCCESS;
+}
+
+TEST_F(AdapterCommandsTest, PhyAndEepromReadsAndWrites)
+{
+    Run("ADD 1");
+    CAdapter *adapter = Open(1);
+    // Without the slots the adapter answers "not implemented".
+    EXPECT_EQ(Run("REEP 0"), std::string("Error: ") + ZelGetStatusCodeDescription(ZEL_NOT_IMPLEMENTED) +
+                                 " Status -932577277, 0xc86a0003\r\n");
+    SetSlot(adapter, ZEL_SLOT_SetPhyAddress, SetPhyAddressSlot);
+    SetSlot(adapter, ZEL_SLOT_SetPhyDevice, SetPhyDeviceSlot);
+    SetSlot(adapter, ZEL_SLOT_ReadPhyRegister16Ex, ReadPhySlot);
+    SetSlot(adapter, ZEL_SLOT_WritePhyRegister16Ex, WritePhySlot);
+    SetSlot(adapter, ZEL_SLOT_ReadEeprom16, ReadEepromSlot);
+    SetSlot(adapter, ZEL_SLOT_WriteEeprom16, WriteEepromSlot);
+
+    EXPECT_EQ(Run("REEP 0"), "0000e000\r\n");
+    EXPECT_EQ(Result(), "0xe000");
+    const std::string range = Run("REEP 3E E:41");
+    EXPECT_NE(range.find("Status 1, 0x1\r\n"), std::string::npos) << range;
+    EXPECT_NE(range.find("  3e: 0000e03e\r\n  3f: 0000e03f\r\n"), std::string::npos) << range;
+    Run("WEEP 12345 1");
+    EXPECT_EQ(g_eepromWrite, 0x23450001u);  // the address is cut to 16 bits
+
+    // P: selects logical PHY 1 for this read only.
+    adapter->phyAddress = 0;
+    EXPECT_EQ(Run("RMII 2 P:1"), "00000102\r\n");
+    EXPECT_EQ(adapter->phyAddress, 0u);
+    EXPECT_EQ(g_phyAddress, 0u);
+    EXPECT_EQ(Run("RMII 2 D:1"), "00000042\r\n");
+    EXPECT_EQ(adapter->phyDevice, 0u);
+    EXPECT_EQ(Run("PHY 3"), "Phy settings for device handle: 1\r\nLogical PHY: 3\r\nPHY Device Block: 0\r\n");
+    EXPECT_EQ(Run("RMII 2"), "00000302\r\n");
+    Run("WMII 5 ABC P:1");
+    EXPECT_EQ(g_written, 0x5ABC);
+    EXPECT_EQ(adapter->phyAddress, 3u);
+    EXPECT_EQ(g_phyAddress, 3u);
+}
+
+// A transmit worker that runs until its stop word is set.
+void StartWorker(CZKTAdapter *adapter, bool *stopped)
+{
+    adapter->txStopEvent = 0;
+    adapter->txThreadRunning = true;
+    adapter->txThread = std::make_unique<std::thread>([adapter, stopped] {
+        while (std::atomic_ref<u32>(adapter->txStopEvent).load() == 0)
+            std::this_thread::yield();
+        *stopped = true;
+    });
+}
+
+TEST_F(AdapterCommandsTest, ResetAndDelStopTheTransmitWorker)
+{
+    Run("ADD 1");
+    auto *adapter = dynamic_cast<CZKTAdapter *>(Open(1));
+    ASSERT_NE(adapter, nullptr);
+    bool stopped = false;
+    StartWorker(adapter, &stopped);
+    EXPECT_EQ(Run("RESET"), "Adapter Reset Successfully.\r\n");
+    // The worker ended before the reset: nothing runs on the adapter any more.
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(adapter->txThread, nullptr);
+    EXPECT_FALSE(adapter->txThreadRunning);
+    EXPECT_EQ(adapter->ieeeSettings.TxRxState, 1u);
+
+    bool deleted = false;
+    StartWorker(adapter, &deleted);
+    EXPECT_EQ(Run("DEL"), "Adapter Slot: 1 Removed from list\r\nCurrent Adapter is now NULL\r\n");
+    EXPECT_TRUE(deleted);
 }
 
 } // namespace

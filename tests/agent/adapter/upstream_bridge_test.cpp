@@ -1,0 +1,176 @@
+// Configuration space of the upstream bridge and named capabilities:
+// RROOT/WROOT, the parent's bus/device/function, capability lists that loop.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "agent_adapter_support.h"
+#include "zel_pci.h"
+#include "zel_pciexp.h"
+
+namespace {
+
+using zkt::test::AgentAdapterTest;
+
+class UpstreamBridgeTest : public AgentAdapterTest {
+protected:
+    // An adapter object at a location, without opening anything.
+    std::unique_ptr<CAdapter> AdapterAt(const DEVICE_LOCATION &location)
+    {
+        auto adapter = std::make_unique<CAdapter>();
+        adapter->adapterNode.DeviceLocation = location;
+        return adapter;
+    }
+    // A root-port dump whose standard list loops (0x40 -> 0x50 -> 0x40) and
+    // whose extended list points back at itself.
+    std::string LoopingBridgeDump()
+    {
+        std::vector<u8> bytes(4096, 0);
+        const u8 header[] = {0x5a, 0x1e, 0x1c, 0x0c, 0x07, 0x04, 0x10, 0x00, 0x11, 0x00, 0x04, 0x06, 0x10, 0x00, 0x01, 0x00};
+        std::copy(std::begin(header), std::end(header), bytes.begin());
+        bytes[0x19] = 1;  // secondary bus
+        bytes[0x1A] = 1;  // subordinate bus
+        bytes[0x34] = 0x40;
+        const u8 pcie[] = {0x10, 0x50, 0x42, 0x00};
+        std::copy(std::begin(pcie), std::end(pcie), bytes.begin() + 0x40);
+        bytes[0x50] = 0x01;  // power management, next back to 0x40
+        bytes[0x51] = 0x40;
+        const u8 aer[] = {0x01, 0x00, 0x01, 0x10};  // id 1, version 1, next 0x100
+        std::copy(std::begin(aer), std::end(aer), bytes.begin() + 0x100);
+        std::string text = "00:1c.0 PCI bridge: Device 1e5a:0c1c (rev 11)\n";
+        for (size_t line = 0; line < bytes.size(); line += 16) {
+            char buffer[24];
+            std::snprintf(buffer, sizeof(buffer), "%02zx:", line);
+            text += buffer;
+            for (size_t i = 0; i < 16; i++) {
+                std::snprintf(buffer, sizeof(buffer), " %02x", bytes[line + i]);
+                text += buffer;
+            }
+            text += "\n";
+        }
+        return text;
+    }
+};
+
+const char *const kEndpoint = R"(
+function 01:00.0
+  ids 0x1e5a 0x0f01 0x1e5a 0x0001
+  class 0x020000
+  capability pm
+  capability pcie endpoint speed 3 width 4
+  extended aer
+)";
+
+TEST_F(UpstreamBridgeTest, RootPortRegistersThroughTheCommands)
+{
+    StartAgent();
+    Run("ADD 1");
+    const DEVICE_LOCATION bridge = Location(0, 0x1c, 0);
+    u32 offset = 0;
+    ASSERT_TRUE(ZelHasPciCapability(&bridge, 0x10, &offset));
+    u32 linkStatus = 0;
+    ASSERT_EQ(ZelReadPciExConfig32(bridge, offset / 4 + 4, &linkStatus), ZEL_SUCCESS);
+    char expected[32];
+    std::snprintf(expected, sizeof(expected), "%x\r\n", linkStatus);
+    EXPECT_EQ(Run("RROOT 10 4"), expected);
+    EXPECT_EQ(Result(), expected);
+    u32 ids = 0;
+    ZelReadPciExConfig32(bridge, 0, &ids);
+    std::snprintf(expected, sizeof(expected), "%x\r\n", ids);
+    EXPECT_EQ(Run("RROOT 0 0"), expected);
+    // No secondary PCI Express capability on this port: 0, and no error.
+    EXPECT_EQ(Run("RROOT 19 0"), "0\r\n");
+    EXPECT_EQ(Run("RROOT 10"), "Error: RROOT command is missing a parameter - <register address> \r\n"
+                                "Example: RROOT <CapabilityId in hex> <DWORD in decimal>. RROOT 0X10 7. \r\n"
+                                "Note: Supported capabiltyIds are 0x0, 0x10, 0x19. \r\n");
+    // The link control dword written through WROOT reads back.
+    u32 control = 0;
+    ZelReadPciExConfig32(bridge, offset / 4 + 4, &control);
+    EXPECT_EQ(Run("WROOT 10 4 " + std::to_string(control & 0xFFFF)), "");
+
+    std::string text = "kept";
+    EXPECT_EQ(Open(1)->GetPCIeParentBDF(text), 0u);
+    EXPECT_EQ(text, "0:28:0");
+}
+
+TEST_F(UpstreamBridgeTest, NamedCapabilitiesAsJson)
+{
+    StartAgent();
+    auto adapter = AdapterAt(Location(1, 0, 0));
+    std::string io = "unchanged";
+    EXPECT_EQ(adapter->AccessPCIeConfigSpace("RAW", 3, 2, io, false, false), 1u);
+    EXPECT_EQ(adapter->AccessPCIeConfigSpace("NOPE", 0, 0, io, false, false), 1u);
+    EXPECT_EQ(adapter->AccessPCIeConfigSpace("raw", 0, 0, io, false, false), 1u);
+    EXPECT_EQ(io, "unchanged");
+    ASSERT_EQ(adapter->AccessPCIeConfigSpace("RAW", 0, 3, io, false, false), 0u);
+    for (const char *key : {"\"0\"", "\"1\"", "\"2\"", "\"3\""})
+        EXPECT_NE(io.find(key), std::string::npos) << io;
+    EXPECT_NE(io.find("\"0F011E5A\""), std::string::npos) << io;
+    ASSERT_EQ(adapter->AccessPCIeConfigSpace("RAW", 0x1F, 0x1F, io, false, false), 0u);
+    EXPECT_NE(io.find("\"1F\""), std::string::npos) << io;
+    EXPECT_EQ(adapter->AccessPCIeConfigSpace("PCIE2", 0, 0, io, false, false), ZEL_NOT_IMPLEMENTED);
+    ASSERT_EQ(adapter->AccessPCIeConfigSpace("AER", 0, 0, io, false, false), 0u);
+    EXPECT_NE(io.find("0001"), std::string::npos) << io;  // the AER header's ID
+    // The bridge's PCI Express capability.
+    ASSERT_EQ(adapter->AccessPCIeConfigSpace("PCIE", 0, 0, io, false, true), 0u);
+    EXPECT_NE(io.find("\"0\""), std::string::npos) << io;
+    // A write answers the empty object.
+    io = "0";
+    EXPECT_EQ(adapter->AccessPCIeConfigSpace("RAW", 0x1F, 0x1F, io, true, false), 0u);
+    EXPECT_EQ(io.find("\"1F\""), std::string::npos) << io;
+    // Past the configuration space the range stops with the access layer's refusal.
+    EXPECT_NE(adapter->AccessPCIeConfigSpace("RAW", 1022, 0xFFFFFFFF, io, false, false), 0u);
+    EXPECT_NE(io.find("\"3FF\""), std::string::npos);
+}
+
+TEST_F(UpstreamBridgeTest, CapabilityWalksEndOnLoopingLists)
+{
+    WriteScratchFile("bridge.lspci", LoopingBridgeDump());
+    StartAgent(std::string("function 00:1c.0 bridge\n  dump bridge.lspci\n  buses 0 1 1\n") + kEndpoint);
+    auto adapter = AdapterAt(Location(1, 0, 0));
+    u32 value = 0xFFFF;
+    // Found before the loop: the PCI Express capability at dword 0x10.
+    EXPECT_EQ(adapter->ReadPCIeConfigSpaceParent(0x10, 0, value), 0u);
+    EXPECT_EQ(value & 0xFF, 0x10u);
+    // Not in the looping lists: the walks end, nothing is read.
+    value = 0xFFFF;
+    EXPECT_EQ(adapter->ReadPCIeConfigSpaceParent(0x19, 0, value), 0u);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(adapter->WritePCIeConfigSpaceParent(0x19, 0, 1), 0u);
+    std::string io = "unchanged";
+    EXPECT_EQ(adapter->AccessPCIeConfigSpace("MSI", 0, 0, io, false, true), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(adapter->AccessPCIeConfigSpace("PCIE2", 0, 0, io, false, true), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(io, "unchanged");
+}
+
+TEST_F(UpstreamBridgeTest, SecondaryCapabilityFoundAndNoBridge)
+{
+    StartAgent(std::string(R"(
+function 00:1c.0 bridge
+  ids 0x1e5a 0x0c1c
+  class 0x060400
+  buses 0 1 1
+  capability pcie root-port speed 4 width 8
+  extended aer
+  extended secondary
+function 00:05.0
+  ids 0x1e5a 0x0f05
+  class 0x020000
+)") + kEndpoint);
+    auto adapter = AdapterAt(Location(1, 0, 0));
+    u32 value = 0;
+    EXPECT_EQ(adapter->ReadPCIeConfigSpaceParent(0x19, 0, value), 0u);
+    EXPECT_EQ(value & 0xFFFF, 0x19u);
+    // A function on the root bus has no bridge above it.
+    auto top = AdapterAt(Location(0, 5, 0));
+    std::string text = "kept";
+    EXPECT_EQ(top->GetPCIeParentBDF(text), 1u);
+    EXPECT_EQ(text, "kept");
+    value = 7;
+    EXPECT_EQ(top->ReadPCIeConfigSpaceParent(0, 0, value), 1u);
+    EXPECT_EQ(value, 0u);
+}
+
+} // namespace
