@@ -3,6 +3,7 @@
 #include "adapter_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -99,6 +100,8 @@ void AdapterList::RemoveAll()
     while (openList) {
         ActiveAdapterNode *node = openList;
         openList = node->next;
+        // A running transmit worker sees its stop word before the adapter goes.
+        std::atomic_ref<u32>(node->adapter->txStopEvent).store(1);
         delete node->adapter;
         ZelFreeMemory(node);
     }

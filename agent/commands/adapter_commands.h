@@ -22,6 +22,11 @@ ZKT_ADAPTER_COMMAND(vexaCommandPhy);
 ZKT_ADAPTER_COMMAND(vexaCommandListPhy);
 ZKT_ADAPTER_COMMAND(vexaCommandSetPhy);
 
+// The device list: DEVLIST, LIST, SUB.
+ZKT_ADAPTER_COMMAND(vexaCommandDevList);
+ZKT_ADAPTER_COMMAND(vexaCommandList);
+ZKT_ADAPTER_COMMAND(vexaCommandSub);
+
 // Register reads.
 ZKT_ADAPTER_COMMAND(vexaCommandReep);
 ZKT_ADAPTER_COMMAND(vexaCommandRmii);

@@ -49,8 +49,9 @@ ActiveAdapterNode *GetAdapterNode(u32 handle) {
 }
 
 bool IsHandleInDeviceList(u32 handle) {
-    if (!adapterList || handle == 0) return false;
-    return handle <= adapterList->deviceCount || adapterList->IsSwitch(handle) || adapterList->IsSwitchPort(handle);
+    if (!adapterList) return false;
+    return adapterList->IsPCIAdapter(handle) || adapterList->IsJTAGAdapter(handle) || adapterList->IsSwitch(handle) ||
+           adapterList->IsSwitchPort(handle);
 }
 
 const char *getRunningTestModeName(u32 setting) {

@@ -1,5 +1,5 @@
 // The agent's own shell commands that are not part of the command language:
-// SQ ends the agent; SJ and TIMER do nothing; CLS clears the console; VEXASEND
+// SQ closes the open adapters and ends the agent; SJ and TIMER do nothing; CLS clears the console; VEXASEND
 // and FLUSHBUFFERS send and flush output; SETBUFFER, SETINTERFACE and OUTFILE
 // set output buffering, the TCP-output switch and the output log; PRINTTCL
 // lists procedures. They report nothing through their status.
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "adapter_list.h"
 #include "agent_startup.h"
 #include "command_loop.h"
 #include "console_channel.h"
@@ -52,9 +53,10 @@ std::string WorkingDirectory() {
 
 } // namespace
 
-// Ends the command loop after this command. Open adapters are closed by the
-// adapter model when it exists; until then there are none to close.
+// Closes every open adapter (stopping its transmit worker) and ends the
+// command loop after this command.
 int vexaCommandSq(vtclInterp *, int, char **, void *) {
+    if (adapterList) adapterList->RemoveAll();
     exitApp = 1;
     return VTCL_OK;
 }

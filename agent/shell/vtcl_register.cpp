@@ -86,7 +86,7 @@ const CommandRow kCommands[] = {
     {"RESET", vexaCommandReset},
     {"CHANGE", vexaCommandChange},
     {"DEL", vexaCommandDel},
-    {"DEVLIST", nullptr},
+    {"DEVLIST", vexaCommandDevList},
     {"REEP", vexaCommandReep},
     {"WEEP", vexaCommandWeep},
     {"RMII", vexaCommandRmii},
@@ -178,7 +178,7 @@ const CommandRow kCommands[] = {
     {"SQ", vexaCommandSq},
     {"STATUS", nullptr},
     {"STATUSBASET", nullptr},
-    {"LIST", nullptr},
+    {"LIST", vexaCommandList},
     {"INFOLIST", nullptr},
     {"IOSTATUS", nullptr},
     {"IOINFO", nullptr},
@@ -216,7 +216,7 @@ const CommandRow kCommands[] = {
     {"JSONTEST", nullptr},
     {"HAL", nullptr},
     {"SETINTERFACE", vexaCommandSetInterface},
-    {"SUB", nullptr},
+    {"SUB", vexaCommandSub},
     {"SETPHY", vexaCommandSetPhy},
 };
 

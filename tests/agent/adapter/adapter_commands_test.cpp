@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "agent_adapter_support.h"
+#include "command_loop.h"
+#include "zel_pci.h"
 
 namespace {
 
@@ -361,6 +363,37 @@ TEST_F(AdapterCommandsTest, ResetAndDelStopTheTransmitWorker)
     StartWorker(adapter, &deleted);
     EXPECT_EQ(Run("DEL"), "Adapter Slot: 1 Removed from list\r\nCurrent Adapter is now NULL\r\n");
     EXPECT_TRUE(deleted);
+}
+
+TEST_F(AdapterCommandsTest, DeviceListCommandsAndQuit)
+{
+    EXPECT_TRUE(Has(Run("DEVLIST"), "Device Id: 0F01  Slot 1 ")) << Run("DEVLIST");
+    std::string list = Run("LIST");
+    EXPECT_EQ(list.substr(list.size() - 22), "Current Handle: NULL\r\n") << list;
+    Run("ADD 2");
+    list = Run("LIST");
+    EXPECT_EQ(list.substr(list.size() - 18), "Current Handle:2\r\n") << list;
+
+    // SUB: a substitute device ID for a listed device; anything else does nothing.
+    EXPECT_EQ(Run("SUB 1 1234"), "");
+    EXPECT_EQ(adapterList->GetDevice(1)->DeviceId, 0x1234);
+    u16 substituted = 0;
+    EXPECT_EQ(ZelGetSubstitutedDeviceId(&adapterList->GetDevice(1)->Location, &substituted), ZEL_SUCCESS);
+    EXPECT_EQ(substituted, 0x1234);
+    Run("SUB 9 4321");
+    Run("SUB 2");
+    Run("SUB 70000 1");
+    EXPECT_EQ(adapterList->GetDevice(2)->DeviceId, zkt::test::TestModule::kDeviceId);
+    _ZelClearPciTables();
+
+    // SQ closes every open adapter before the loop ends.
+    Run("ADD 1");
+    EXPECT_EQ(OpenCount(), 2u);
+    Run("SQ");
+    EXPECT_EQ(OpenCount(), 0u);
+    EXPECT_EQ(adapterList->openCount, 0u);
+    EXPECT_EQ(exitApp, 1);
+    exitApp = 0;
 }
 
 } // namespace
