@@ -396,4 +396,16 @@ TEST_F(AdapterCommandsTest, DeviceListCommandsAndQuit)
     exitApp = 0;
 }
 
+TEST_F(AdapterCommandsTest, TcpOnlyListingSkipsTheConsole)
+{
+    Run("ADD 1");
+    EXPECT_EQ(Run("RMAC 8 E:C TCPONLY"), "");
+    // The console takes output again afterwards.
+    EXPECT_EQ(Run("RMAC 8 E:9"), "   8: 00000080\r\n   9: 00000000\r\n");
+    // A TCP client gets the listing.
+    OutputCapture tcp(ALLPRI, INTERFACE_TCP);
+    vtclEval2(interp, "RMAC 8 E:9 TCPONLY", 1);
+    EXPECT_EQ(tcp.Text(), "   8: 00000080\r\n   9: 00000000\r\n");
+}
+
 } // namespace

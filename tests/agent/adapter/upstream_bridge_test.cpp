@@ -173,4 +173,32 @@ function 00:05.0
     EXPECT_EQ(value, 0u);
 }
 
+TEST_F(UpstreamBridgeTest, BridgeOfTheAdaptersOwnSegment)
+{
+    // Two root ports with secondary bus 1, one per segment.
+    StartAgent(R"(
+function 00:1c.0 bridge
+  ids 0x1e5a 0x0c1c
+  class 0x060400
+  buses 0 1 1
+  capability pcie root-port speed 4 width 8
+function 0001:00:1d.0 bridge
+  ids 0x1e5a 0x0c1d
+  class 0x060400
+  buses 0 1 1
+  capability pcie root-port speed 4 width 8
+function 0001:01:00.0
+  ids 0x1e5a 0x0f01 0x1e5a 0x0001
+  class 0x020000
+  capability pcie endpoint speed 3 width 4
+)");
+    auto adapter = AdapterAt(Location(1, 0, 0, 1));
+    std::string text;
+    EXPECT_EQ(adapter->GetPCIeParentBDF(text), 0u);
+    EXPECT_EQ(text, "0:29:0");
+    u32 ids = 0;
+    EXPECT_EQ(adapter->ReadPCIeConfigSpaceParent(0, 0, ids), 0u);
+    EXPECT_EQ(ids, 0x0C1D1E5Au);
+}
+
 } // namespace
