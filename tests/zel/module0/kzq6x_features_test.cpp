@@ -3,6 +3,8 @@
 // the oldest MAC's register map, the circuit-breaker window, link-change
 // interrupts, the manageability firmware's commands, traceability data,
 // the part number and the virtual-function mailbox.
+#include <vector>
+
 #include "kzq6x_test_support.h"
 #include "zel_txrx_calls.h"
 
@@ -405,6 +407,39 @@ TEST_F(GbeFeatures, AddressQueriesAndPauseTime)
     EXPECT_EQ(ZelGetFlowControlPauseTime(handle_, &pause), ZEL_SUCCESS);
     EXPECT_EQ(pause, 0x680u);
     EXPECT_EQ(ZelGetFlowControlPauseTime(handle_, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(GbeFeatures, SfpModuleEepromThroughTheI2cCommandRegister)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    u8 value = 0x5A;
+    // Nobody answers: a time-out, the value untouched.
+    EXPECT_EQ(_ZelKzq6xReadI2CEeprom8(handle_, 3, &value), 0xC86A100Au);
+    EXPECT_EQ(value, 0x5A);
+    // A module: two 256-byte pages at two device addresses.
+    std::vector<u8> module(512);
+    for (u32 i = 0; i < module.size(); i++)
+        module[i] = (u8)(i * 7);
+    regs().OnWrite(0x1028, [this, &module](u64, u32, u32 command) {
+        const u32 offset = ((command >> 24) & 1) * 256 + ((command >> 16) & 0xFF);
+        if (command & 0x08000000u) {
+            regs().Poke(0x1028, (command & ~0xFFu) | module[offset] | 0x20000000u);
+        } else {
+            module[offset] = (u8)command;
+            regs().Poke(0x1028, command | 0x20000000u);
+        }
+    });
+    EXPECT_EQ(_ZelKzq6xReadI2CEeprom8(handle_, 3, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, (u8)21);
+    EXPECT_EQ(_ZelKzq6xReadI2CEeprom8(handle_, 300, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, (u8)(300 * 7));
+    EXPECT_EQ(_ZelKzq6xWriteI2CEeprom8(handle_, 257, 0xEE), ZEL_SUCCESS);
+    EXPECT_EQ(module[257], 0xEE);
+    EXPECT_EQ(_ZelKzq6xReadI2CEeprom8(handle_, 512, &value), 0xC86A100Au) << "past the module's two pages";
+    EXPECT_EQ(_ZelKzq6xWriteI2CEeprom8(handle_, 600, 1), 0xC86A100Au);
+    // The error bit.
+    regs().OnWrite(0x1028, [this](u64, u32, u32 command) { regs().Poke(0x1028, command | 0xA0000000u); });
+    EXPECT_EQ(_ZelKzq6xReadI2CEeprom8(handle_, 3, &value), 0xC86A100Au);
 }
 
 } // namespace

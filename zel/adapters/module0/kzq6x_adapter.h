@@ -218,6 +218,8 @@ ZEL_API STATUS_CODE _ZelKzq6xSetPhyAddress(ADAPTER_HANDLE handle, u32 address);
 ZEL_API STATUS_CODE _ZelKzq6xResetPhy(ADAPTER_HANDLE handle);
 ZEL_API u8 _ZelKzq6xExtractPhyPage(ADAPTER_HANDLE handle, u32 reg, u16 *value);
 ZEL_API u8 _ZelKzq6xCheckIfPhyResetIsBlocked(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelKzq6xReadI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
+ZEL_API STATUS_CODE _ZelKzq6xWriteI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 value);
 ZEL_API STATUS_CODE _ZelKzq6xAccessPhyWakeupRegMemory(ADAPTER_HANDLE handle, u32 address, u16 *value, u8 read,
                                                       u8 host_page);
 ZEL_API STATUS_CODE _ZelKzq6xPhyInitScripts(ADAPTER_HANDLE handle);

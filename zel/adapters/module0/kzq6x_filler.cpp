@@ -66,6 +66,8 @@ const Operation kOperations[] = {
     KZQ6X_OPERATION(_ZelKzq6xWritePhyRegister16Ex),
     KZQ6X_OPERATION(_ZelKzq6xSetPhyAddress),
     KZQ6X_OPERATION(_ZelKzq6xExtractPhyPage),
+    KZQ6X_OPERATION(_ZelKzq6xReadI2CEeprom8),
+    KZQ6X_OPERATION(_ZelKzq6xWriteI2CEeprom8),
     KZQ6X_OPERATION(_ZelKzq6xCheckIfPhyResetIsBlocked),
     KZQ6X_OPERATION(_ZelKzq6xResetLink),
     KZQ6X_OPERATION(_ZelKzq6xGetLinkState),

@@ -1,7 +1,7 @@
 // Gigabit PHY access and set-up: detection, plain and paged register access
 // with the shared code's status mapped to the access layer's, PHY
 // identity and address, PHY reset, page extraction, the firmware's PHY-reset
-// block, the wake-up register window of the yqd PHYs
+// block, the SFP module's EEPROM, the wake-up register window of the yqd PHYs
 // and the PHY init script of the tv3lan parts.
 #include "kzq6x_adapter.h"
 #include "public_call.h"
@@ -247,6 +247,24 @@ u8 _ZelKzq6xCheckIfPhyResetIsBlocked(ADAPTER_HANDLE handle)
     if (!adapter || !(adapter->InitFlags & KZQ6X_FLAG_PHY_RESET_BLOCK_CHECK))
         return 0;
     return (ReadRegister(adapter, TAVO_MANC) & kManageabilityPhyResetBlock) ? 1 : 0;
+}
+
+STATUS_CODE _ZelKzq6xReadI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 *value)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter || !value || offset > 0xFFFF)
+        return KZQ6X_SFP_ACCESS_FAILED;
+    return tavo_read_sfp_data_byte(HwOf(adapter), (u16)offset, value) == TAVO_OK ? ZEL_SUCCESS
+                                                                                 : KZQ6X_SFP_ACCESS_FAILED;
+}
+
+STATUS_CODE _ZelKzq6xWriteI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 value)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter || offset > 0xFFFF)
+        return KZQ6X_SFP_ACCESS_FAILED;
+    return tavo_write_sfp_data_byte(HwOf(adapter), (u16)offset, value) == TAVO_OK ? ZEL_SUCCESS
+                                                                                  : KZQ6X_SFP_ACCESS_FAILED;
 }
 
 STATUS_CODE _ZelKzq6xAccessPhyWakeupRegMemory(ADAPTER_HANDLE handle, u32 address, u16 *value, u8 read, u8 host_page)

@@ -591,3 +591,42 @@ void tavo_init_function_pointers_zv15(tavo_hw *hw)
     hw->phy.ops.init_params = InitPhyParamsZv15;
     hw->mbx.ops.init_params = tavo_null_ops_generic;
 }
+
+// ---- The SFP module's EEPROM through the I2C command register ----
+
+// Offsets 0-255 are the module's identification EEPROM, 256-511 its
+// diagnostics page (the second device address).
+static s32 SfpCommand(tavo_hw *hw, u32 offset, bool read, u8 write_value, u8 *read_value)
+{
+    if (offset > 511)
+        return TAVO_E_PHY;
+    const u32 device = offset > 255 ? 1u : 0u;
+    const u32 command = ((offset & 0xFFu) << kI2cRegShift) | (device << kI2cPhyShift) |
+                        (read ? kI2cOpRead : kI2cOpWrite | write_value);
+    tavo_write_reg(hw, kI2cCmd, command);
+    for (u32 i = 0; i < kI2cPolls; i++) {
+        tavo_usec_delay(50);
+        const u32 value = tavo_read_reg(hw, kI2cCmd);
+        if (!(value & kI2cReady))
+            continue;
+        if (value & kI2cError)
+            return TAVO_E_PHY;
+        if (read_value)
+            *read_value = (u8)value;
+        return TAVO_OK;
+    }
+    TAVO_DEBUGOUT("%s: I2CCMD did not complete\n");
+    return TAVO_E_PHY;
+}
+
+s32 tavo_read_sfp_data_byte(tavo_hw *hw, u16 offset, u8 *data)
+{
+    if (!data)
+        return TAVO_E_PARAM;
+    return SfpCommand(hw, offset, true, 0, data);
+}
+
+s32 tavo_write_sfp_data_byte(tavo_hw *hw, u16 offset, u8 data)
+{
+    return SfpCommand(hw, offset, false, data, nullptr);
+}
