@@ -7,6 +7,7 @@
 
 #include "generic_family.h"
 #include "generic_slots.h"
+#include "netdriver.h"
 #include "zel_branding.h"
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
@@ -103,6 +104,24 @@ TEST_F(BrandingTest, TheClaimingModuleOrTheGenericTableNamesADevice)
     header.DeviceId = 0x0BAD;
     length = sizeof(name);
     EXPECT_NE(ZelGetPciDeviceBrandingString(&header, name, &length), ZEL_SUCCESS);
+
+    // A full location record is named from its device record.
+    DEVICE_LOCATION tagged = placeholder;
+    tagged.Tag = ZEL_LOCATION_TAG;
+    length = sizeof(name);
+    EXPECT_EQ(_ZelGetDeviceBrandingStringFromModuleTable(&tagged, name, &length, Global_GenericAdapterLookupTable,
+                                                         Global_GenericAdapterLookupTableRows),
+              ZEL_SUCCESS);
+    EXPECT_STREQ(name, "ZK Network Function Evaluation Board");
+
+    // The interface name is the OS layer's connection name.
+    char interface_name[32], connection[32];
+    u32 interface_length = sizeof(interface_name), connection_length = sizeof(connection);
+    const STATUS_CODE named = ZelGetDeviceInterfaceNameString(&placeholder, interface_name, &interface_length);
+    EXPECT_EQ(named, ZelGetDeviceConnectionName(&placeholder, connection, &connection_length));
+    if (named == ZEL_SUCCESS) {
+        EXPECT_STREQ(interface_name, connection);
+    }
 
     EXPECT_EQ(ZelGetDeviceBrandingString(nullptr, name, &length), ZEL_INVALID_PARAMETER);
     EXPECT_EQ(ZelGetDeviceBrandingString(&placeholder, nullptr, &length), ZEL_INVALID_PARAMETER);
