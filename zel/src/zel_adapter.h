@@ -150,6 +150,17 @@ typedef struct _ZEL_VIRTUAL_FUNCTION_BLOCK {
     u32 TransmittedOctetsWraps;
 } ZEL_VIRTUAL_FUNCTION_BLOCK;
 
+/* What the family module found out about the adapter's EEPROM. */
+typedef struct _EEPROM_INFO {
+    u32 eeprom_size;         /* words; 0 while unknown or without an EEPROM */
+    u32 eeprom_type;         /* 0 Microwire, 1 SPI, 2 flash-emulated, 3 none */
+    u16 eeprom_address_bits; /* 6 or 8 (Microwire), 8 or 16 (SPI) */
+    u8 eeprom_present;
+    u8 eeprom_detected; /* detection has run */
+    u16 eeprom_page_size; /* SPI write page in bytes */
+    u8 eeprom_probed;     /* the type was found by trial */
+} EEPROM_INFO;
+
 /* The record of one open adapter. Allocated zeroed at open, freed at
  * release; the family module fills its part and the function table. */
 typedef struct _ADAPTER_STRUCTURE {
@@ -167,6 +178,8 @@ typedef struct _ADAPTER_STRUCTURE {
     u8 OtpBytesPerWord;
     u16 OtpWordCount;
     u8 OtpWordsPerLockBlock;
+    u32 OtpBitWriteTimeoutUs; /* time allowed to program one OTP bit */
+    EEPROM_INFO EepromInfo;
     union {
         u8 FlashState[ZEL_FLASH_STATE_SIZE];
         ZEL_FLASH_INFORMATION Flash;
