@@ -90,6 +90,10 @@ TEST(FlashEndToEnd, IdentifyReadWriteEraseRegionAndVerify)
               ZEL_FLASH_IMAGE_BAD);
     EXPECT_EQ(failed_module, 2u);
     EXPECT_EQ(failed_offset, 0xC123u - kChip / 2);
+    // The whole-flash verification finds it too.
+    u32 mismatch = 0;
+    EXPECT_EQ(ZelVerifyFlash(host.handle(), 0, expected.data(), kChip, &mismatch, nullptr), ZEL_FLASH_IMAGE_BAD);
+    EXPECT_EQ(mismatch, 0xC123u);
 }
 
 TEST(FlashEndToEnd, AnImageFileKeepsTheChipAcrossHosts)

@@ -105,26 +105,30 @@ TEST(FlashImageWrite, WithoutOwnershipTheByteSlotAndWithoutWindowTheStrategy)
         std::vector<u8> buffer = image;
         EXPECT_EQ(ZelWriteFlashImage(host.handle(), buffer.data(), (u32)buffer.size(), nullptr), ZEL_SUCCESS);
         EXPECT_TRUE(std::equal(image.begin(), image.end(), host.port().store().bytes().begin()));
-        if (mapped)
+        if (mapped) {
             EXPECT_EQ(Count(host.chip(), SpiFlashChip::Operation::Program, 1), 0x600u) << "the byte-write slot";
-        else
+        } else {
             EXPECT_EQ(Count(host.chip(), SpiFlashChip::Operation::Program, 256), 6u) << "page programs";
+        }
     }
 }
 
 TEST(FlashImageWrite, ProtectedChipsOnlyThroughTheWindow)
 {
     // A "Protected Flash" row (strategy 2); the size comes from the capacity.
-    FlashHost unmapped("  setting jedec 0xfafa11\n  setting size 128K\n", Window(0x20000, false));
-    ASSERT_NE(unmapped.handle(), nullptr);
-    ASSERT_EQ(unmapped.flash().ChipInformation.WriteStrategy, 2u);
-    std::vector<u8> image = Pattern(0x100, 24);
-    EXPECT_EQ(ZelWriteFlashImage(unmapped.handle(), image.data(), 0x100, nullptr), ZEL_FLASH_ID_UNKNOWN);
-
-    FlashHost mapped("  setting jedec 0xfafa11\n  setting size 128K\n", Window(0x20000));
-    ASSERT_NE(mapped.handle(), nullptr);
-    EXPECT_EQ(ZelWriteFlashImage(mapped.handle(), image.data(), 0x100, nullptr), ZEL_SUCCESS);
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), mapped.port().store().bytes().begin()));
+    const std::vector<u8> image = Pattern(0x100, 24);
+    for (const bool mapped : {false, true}) {
+        SCOPED_TRACE(mapped);
+        FlashHost host("  setting jedec 0xfafa11\n  setting size 128K\n", Window(0x20000, mapped));
+        ASSERT_NE(host.handle(), nullptr);
+        ASSERT_EQ(host.flash().ChipInformation.WriteStrategy, 2u);
+        std::vector<u8> buffer = image;
+        EXPECT_EQ(ZelWriteFlashImage(host.handle(), buffer.data(), 0x100, nullptr),
+                  mapped ? ZEL_SUCCESS : ZEL_FLASH_ID_UNKNOWN);
+        if (mapped) {
+            EXPECT_TRUE(std::equal(image.begin(), image.end(), host.port().store().bytes().begin()));
+        }
+    }
 }
 
 TEST(FlashRegionWrite, OffsetsAlignedToTheSectorAndInsideTheChip)

@@ -22,6 +22,7 @@
 #include "sim/topology.h"
 #include "zel_adapter.h"
 #include "zel_flash.h"
+#include "zel_generic.h"
 #include "zel_pci.h"
 
 namespace zkt::test {
@@ -274,6 +275,7 @@ private:
                 return ZelSerialReadFlashImageFromOffset(h, size, buffer, (module - 1) * half + offset, nullptr, 0);
             });
             ZEL_SET_SLOT(table, VerifyNvm, ZelGenericVerifyNvm);
+            ZEL_SET_SLOT(table, VerifyFlash, _ZelVerifyFlash);
         }
 
         if (options_.parallel) {
