@@ -29,7 +29,9 @@ typedef struct _DEVICE_NAME_ROW {
 #ifndef ZEL_FLASH_DOES_NOT_EXIST
 #define ZEL_FLASH_DOES_NOT_EXIST 0xC86A200Du
 #endif
+#ifndef ZEL_FLASH_ID_UNKNOWN
 #define ZEL_FLASH_ID_UNKNOWN 0x086A200Eu
+#endif
 
 /* The generic table: devices of the maker that no module claims. */
 extern const DEVICE_NAME_ROW Global_GenericAdapterLookupTable[];

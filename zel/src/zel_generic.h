@@ -12,12 +12,24 @@
 #include "zel_adapter.h"
 
 /* Codes of these operations that the shared status header does not name. */
+#ifndef ZEL_ADAPTER_START_REQUIRED
 #define ZEL_ADAPTER_START_REQUIRED 0xC86A2003u
+#endif
+#ifndef ZEL_EEPROM_IMAGE_BAD
 #define ZEL_EEPROM_IMAGE_BAD 0xC86A200Bu
+#endif
+#ifndef ZEL_FLASH_IMAGE_BAD
 #define ZEL_FLASH_IMAGE_BAD 0xC86A2010u
+#endif
+#ifndef ZEL_ALLOCATED_LESS_THAN_REQUESTED
 #define ZEL_ALLOCATED_LESS_THAN_REQUESTED 0xC86A202Eu
+#endif
+#ifndef ZEL_FLASH_TOO_SMALL_FOR_IMAGE
 #define ZEL_FLASH_TOO_SMALL_FOR_IMAGE 0xC86A203Fu
+#endif
+#ifndef ZEL_FLASH_READ_FAILED
 #define ZEL_FLASH_READ_FAILED 0xC86A2052u
+#endif
 
 /* ---- NVM, flash and OTP ---- */
 ZEL_API STATUS_CODE _ZelVerifyFlash(ADAPTER_HANDLE handle, u32 start_offset, const u8 *image, u32 image_size,
