@@ -442,5 +442,26 @@ TEST_F(GbeFeatures, SfpModuleEepromThroughTheI2cCommandRegister)
     EXPECT_EQ(_ZelKzq6xReadI2CEeprom8(handle_, 3, &value), 0xC86A100Au);
 }
 
+TEST_F(GbeFeatures, LinkCheckOnlyWithOptionsGiven)
+{
+    static int checks = 0;
+    for (INIT_FLAGS flags : {0u, 0x10000000u}) {
+        SCOPED_TRACE(flags);
+        ASSERT_EQ(Open(flags), ZEL_SUCCESS);
+        checks = 0;
+        hw().mac.ops.check_for_link = [](tavo_hw *) {
+            checks++;
+            return (s32)TAVO_OK;
+        };
+        model().phy().SetLink(false);
+        model().phy().SetLink(true); // a link change is pending
+        LINK_STATE state = {};
+        EXPECT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+        EXPECT_EQ(checks, flags ? 1 : 0) << "an adapter opened with top byte 0 never runs the check";
+        EXPECT_EQ(hw().mac.get_link_status, true);
+        Release();
+    }
+}
+
 } // namespace
 } // namespace zkt::test
