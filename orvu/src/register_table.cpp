@@ -133,6 +133,8 @@ void OffsetDigits(char *text, size_t size, u32 kind, u32 offset)
 {
     switch (kind) {
     case ORVU_REGISTER_PHY:
+    case ORVU_REGISTER_EEPROM: // the layout leaves room for four digits
+    case ORVU_REGISTER_ANALOG:
         snprintf(text, size, "%04X", offset);
         break;
     case ORVU_REGISTER_MPHY:

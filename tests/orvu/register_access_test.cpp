@@ -1,0 +1,128 @@
+// The register screens over the access layer itself on the simulated host:
+// the gigabit adapter opened as a program opens it, a MAC table edit and a
+// raw configuration edit checked through the access layer's own calls, and
+// what the screens show for registers whose access calls the layer lacks.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fake_terminal.h"
+#include "orvu_register.h"
+#include "os_driver.h"
+#include "os_settings.h"
+#include "zel_adapter.h"
+#include "zel_pci.h"
+
+namespace orvu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kDown[] = "\033[B", kEnter[] = "\r", kEscape[] = "\033", kF6[] = "\033[17~", kSnap[] = "\033[24~";
+
+ScreenImage g_snap;
+
+class RegisterAccessLayer : public OrvuTest {
+protected:
+    void SetUp() override
+    {
+        OrvuTest::SetUp();
+        OrvuSetRegisterAccess(nullptr);
+        log_file = (fs::temp_directory_path() / ("orvu-regs-os-" + std::to_string(getpid()) + ".log")).string();
+        zel::os::Settings().log_file = log_file;
+        _ZelOsSpecInitializeGlobalPointers();
+        ASSERT_EQ(ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0}), ZEL_SUCCESS);
+        OrvuRegisterKeyTrapFunction(ORVU_KEY_F12, [](void *) { OrvuSaveScreen(&g_snap); }, nullptr);
+        u32 count = 0;
+        ZelScanForDevices(nullptr, &count);
+        std::vector<DEVICE_LOCATION> locations(count ? count : 1);
+        ASSERT_EQ(ZelScanForDevices(locations.data(), &count), ZEL_SUCCESS);
+        for (u32 i = 0; i < count && !handle; i++) {
+            if (ZelGetDeviceFamily(&locations[i]) == 0) {
+                location = locations[i];
+                ASSERT_EQ(ZelInitializeAdapter(location, nullptr, &handle, 0), ZEL_SUCCESS);
+            }
+        }
+        ASSERT_NE(handle, nullptr) << "the simulated host has a gigabit adapter";
+    }
+    void TearDown() override
+    {
+        if (handle)
+            ZelReleaseAdapter(handle);
+        OrvuUnregisterKeyTrapFunction(ORVU_KEY_F12);
+        ZelExitOs();
+        _ZelOsSpecInitializeGlobalPointers();
+        fs::remove(log_file);
+        OrvuTest::TearDown();
+    }
+    static std::string SnapRow(u32 row)
+    {
+        std::string text;
+        for (const ScreenCell &cell : g_snap.Cells[row])
+            text.push_back((char)cell.Character);
+        return text;
+    }
+
+    std::string log_file;
+    DEVICE_LOCATION location = {};
+    ADAPTER_HANDLE handle = nullptr;
+};
+
+TEST_F(RegisterAccessLayer, AMacTableEditReachesTheDevice)
+{
+    u32 before = 0;
+    ASSERT_EQ(ZelReadMacRegister32(handle, 0x5404, &before), ZEL_SUCCESS);
+    RegisterEntry entries[2] = {{0x5200, 0, 0, 0, 0, "Multicast Table 0"}, {0x5404, 0, 31, 1, 0, "Address Valid"}};
+    terminal.Type(kEnter);
+    terminal.Type("CAFE0001");
+    terminal.Type(kEnter);
+    terminal.Type(kDown);
+    terminal.Type(kEnter);
+    terminal.Type(before & 0x80000000 ? "00000000" : "00000001");
+    terminal.Type(kEnter);
+    terminal.Type(kEscape);
+    ASSERT_EQ(OrvuShowMacRegisterScreen(handle, entries, 2, "MAC"), ORVU_SUCCESS);
+    u32 value = 0;
+    ASSERT_EQ(ZelReadMacRegister32(handle, 0x5200, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0xCAFE0001u);
+    ASSERT_EQ(ZelReadMacRegister32(handle, 0x5404, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, before ^ 0x80000000u) << "only the valid bit changed";
+}
+
+TEST_F(RegisterAccessLayer, TheRawPciScreenWritesTheEditedDword)
+{
+    u32 before = 0;
+    ASSERT_EQ(ZelReadPciConfig32(location, 15, &before), ZEL_SUCCESS);
+    char text[16];
+    snprintf(text, sizeof(text), "%08X", (before & ~0xFFu) | 0x05u);
+    // Fourth row, fourth dword.
+    for (const char *key : {kDown, kDown, kDown, "\033[C", "\033[C", "\033[C", kEnter})
+        terminal.Type(key);
+    terminal.Type(text);
+    terminal.Type(kEnter);
+    terminal.Type(kF6);
+    OrvuDisplayPciRawRegistersScreen(location, 0);
+    u32 value = 0;
+    ASSERT_EQ(ZelReadPciConfig32(location, 15, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, (before & ~0xFFu) | 0x05u);
+}
+
+TEST_F(RegisterAccessLayer, RegistersWithoutAccessCallsAreMarkedAndNeverWritten)
+{
+    // The access layer has no public EEPROM word calls yet: the table says
+    // the words cannot be read, and an edit is refused.
+    RegisterEntry entries[1] = {{0x3F, 0, 0, 0, 0, "Checksum"}};
+    terminal.Type(kSnap);
+    terminal.Type(kEnter);
+    terminal.Type("1234");
+    terminal.Type(kEnter);
+    terminal.Type(kEnter); // the error box
+    terminal.Type(kEscape);
+    ASSERT_EQ(OrvuShowRegisterScreenOfKind(handle, entries, 1, "EEPROM", ORVU_REGISTER_EEPROM, 0), ORVU_SUCCESS);
+    EXPECT_NE(SnapRow(4).find("Checksum 0x003F ????"), std::string::npos) << SnapRow(3) << "\n" << SnapRow(4) << "\n" << SnapRow(5);
+}
+
+} // namespace
+} // namespace orvu::test
