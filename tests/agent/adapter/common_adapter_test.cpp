@@ -1,0 +1,201 @@
+// The common adapter on the test module's function: what construction
+// fills in, the TESK window, read-modify-write, bit-banged I2C and the PCI
+// configuration primitives, and the device information of the device list.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "agent_adapter_support.h"
+#include "zel_pciexp.h"
+
+namespace {
+
+using zkt::test::AgentAdapterTest;
+
+// A MAC register file behind the adapter's slots, with a log of the writes.
+std::map<u32, u32> g_registers;
+std::vector<std::pair<u32, u32>> g_writes;
+u32 g_failingRegister = 0xFFFFFFFF;
+
+STATUS_CODE ReadRegister(ADAPTER_HANDLE, u32 offset, u32 *value)
+{
+    if (offset == g_failingRegister)
+        return ZEL_HARDWARE_FAILURE;
+    *value = g_registers[offset];
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE WriteRegister(ADAPTER_HANDLE, u32 offset, u32 value)
+{
+    g_registers[offset] = value;
+    g_writes.emplace_back(offset, value);
+    return ZEL_SUCCESS;
+}
+
+class CommonAdapterTest : public AgentAdapterTest {
+protected:
+    void SetUp() override
+    {
+        StartAgent();
+        Run("ADD 1");
+        adapter_ = dynamic_cast<CZKTAdapter *>(Open(1));
+        ASSERT_NE(adapter_, nullptr);
+        g_registers.clear();
+        g_writes.clear();
+        g_failingRegister = 0xFFFFFFFF;
+        SetSlot(adapter_, ZEL_SLOT_ReadMacRegister32, ReadRegister);
+        SetSlot(adapter_, ZEL_SLOT_WriteMacRegister32, WriteRegister);
+    }
+    CZKTAdapter *adapter_ = nullptr;
+};
+
+TEST_F(CommonAdapterTest, ConstructionFillsTheIdentity)
+{
+    EXPECT_EQ(Global("ADAPTERINIT"), "1");
+    EXPECT_EQ(adapter_->slotNumber, 1u);
+    EXPECT_EQ(adapter_->deviceId, zkt::test::TestModule::kDeviceId);
+    EXPECT_EQ(adapter_->macType, ZEL_MAC_TYPE_CODE(module_->number(), zkt::test::TestModule::kFamilyIndex));
+    EXPECT_EQ(adapter_->initTypeName, "DEFAULT");
+    // The test module has no PHY: no PHY address, no identifier, no name.
+    EXPECT_EQ(adapter_->phyId, 0u);
+    EXPECT_EQ(adapter_->phyName, "N/A");
+    EXPECT_EQ(adapter_->functionNumber, 0u);
+    EXPECT_EQ(adapter_->txBurstCount, 5000u);
+    EXPECT_EQ(adapter_->duplexMode, 2u);
+    EXPECT_EQ(adapter_->nodeInUse, &adapter_->adapterNode);
+    const u8 broadcast[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
+    EXPECT_EQ(std::memcmp(adapter_->packetDestAddress, broadcast, 8), 0);
+    ASSERT_EQ(adapter_->macList.size(), 1u);
+    EXPECT_EQ(adapter_->selectMac(std::string("ZKT_MAC")), adapter_->macList[0]);
+    const IEEE_ADAPTER_SETTINGS &settings = adapter_->ieeeSettings;
+    EXPECT_EQ(settings.PacketSize, 1512u);
+    EXPECT_EQ(settings.PacketData, 6u);
+    EXPECT_EQ(settings.Ane, 2u);
+    EXPECT_EQ(settings.MasterSlave, 1u);
+    EXPECT_EQ(settings.TxRxState, 1u);
+    // MDIO reads fail and no retimer answers: no external PHY.
+    std::string name;
+    EXPECT_EQ(adapter_->DetectExternalPhy(name), 0u);
+    EXPECT_EQ(name, "NONE");
+    EXPECT_EQ(adapter_->phyDevice, 1u);  // the MDIO detection selected device 1
+}
+
+TEST_F(CommonAdapterTest, TeskWindow)
+{
+    g_registers[0x14F00] = 0xA5A50000;
+    u32 value = 0;
+    EXPECT_EQ(adapter_->ReadTesk(0x12, 0x34, 31, 0, &value), ZEL_SUCCESS);
+    // Select, then strobe with the offset; the data comes back in the window.
+    ASSERT_EQ(g_writes.size(), 2u);
+    EXPECT_EQ(g_writes[0], std::make_pair(0x14F00u, 0x00000112u));
+    EXPECT_EQ(g_writes[1], std::make_pair(0x14F00u, 0x00013412u));
+    EXPECT_EQ(value, 0x00013412u);
+    g_registers[0x14F00] = 0xF0F0F0F0;
+    // Widths of 32 bits and more read the whole word; msb below lsb too.
+    const std::tuple<u32, u32, u32> cases[] = {{32, 0, 0}, {31, 0, 0}, {3, 5, 0}};
+    for (const auto &c : cases) {
+        g_registers[0x14F00] = 0xF0F0F0F0;
+        adapter_->ReadTesk(1, 2, std::get<0>(c), std::get<1>(c), &value);
+        EXPECT_EQ(value, g_registers[0x14F00] >> std::get<1>(c)) << std::get<0>(c) << ":" << std::get<1>(c);
+    }
+    adapter_->ReadTesk(1, 2, 11, 8, &value);
+    EXPECT_EQ(value, (g_registers[0x14F00] >> 8) & 0xF);
+
+    g_writes.clear();
+    g_registers[0x14F00] = 0;
+    EXPECT_EQ(adapter_->WriteTesk(0x12, 0x34, 7, 4, 0x9), ZEL_SUCCESS);
+    // The last write carries the field, the offset in byte 1 and no strobe.
+    const u32 last = g_writes.back().second;
+    EXPECT_EQ((last >> 4) & 0xF, 0x9u);
+    EXPECT_EQ((last >> 8) & 0xFF, 0x34u);
+    EXPECT_EQ(last & 0x10000u, 0u);
+}
+
+TEST_F(CommonAdapterTest, ReadModifyWriteAfterAFailedRead)
+{
+    g_registers[0x100] = 0xFF;
+    EXPECT_EQ(adapter_->WriteMacBits(0x100, 0x0F, false), ZEL_SUCCESS);
+    EXPECT_EQ(g_registers[0x100], 0xF0u);
+    EXPECT_EQ(adapter_->WriteMacBits(0x100, 0x300, true), ZEL_SUCCESS);
+    EXPECT_EQ(g_registers[0x100], 0x3F0u);
+    g_failingRegister = 0x200;
+    g_registers[0x200] = 0xFFFF;
+    adapter_->WriteMacBits(0x200, 0x1, false);
+    EXPECT_EQ(g_registers[0x200], 0u);  // the failed read counts as 0
+}
+
+TEST_F(CommonAdapterTest, BitBangedI2C)
+{
+    // A bus that never acknowledges: the data-in bit reads 1.
+    const u32 reg = 0x881AC + 4 * 2;
+    g_registers[reg] = 1u << 12;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(adapter_->I2C_GetACK(2, nullptr), 0u);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Ack Loops: 10\r\n");
+    // A byte clocked in: eight clock pulses, the data line released around them.
+    g_writes.clear();
+    u8 byte = 0;
+    adapter_->I2C_ClockByteIn(2, nullptr, &byte);
+    EXPECT_EQ(byte, 0xFF);
+    EXPECT_NE(g_writes.front().second & (1u << 11), 0u);
+    EXPECT_EQ(g_registers[reg] & (1u << 11), 0u);
+    int rises = 0;
+    for (size_t i = 1; i < g_writes.size(); i++)
+        rises += (g_writes[i].second & (1u << 9)) && !(g_writes[i - 1].second & (1u << 9));
+    EXPECT_EQ(rises, 8);
+    // Start: data falls while the clock is high.
+    g_writes.clear();
+    adapter_->I2C_Start(2, nullptr);
+    ASSERT_GE(g_writes.size(), 4u);
+    EXPECT_NE(g_writes[1].second & (1u << 9), 0u);
+    EXPECT_EQ(g_writes[2].second & (1u << 10), 0u);
+    EXPECT_NE(g_writes[2].second & (1u << 9), 0u);
+}
+
+TEST_F(CommonAdapterTest, ConfigurationAndI2CPrimitives)
+{
+    u32 dword4 = 0;
+    ASSERT_EQ(ZelReadPciExConfig32(adapter_->adapterNode.DeviceLocation, 4, &dword4), ZEL_SUCCESS);
+    u32 value = 0;
+    EXPECT_EQ(adapter_->ReadPCIe(0x11, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, dword4);
+    EXPECT_EQ(adapter_->ReadPCIe(0x1000, &value), adapter_->lastStatus);
+    EXPECT_NE(adapter_->lastStatus, ZEL_SUCCESS);
+    // The byte read answers 0 and keeps the access layer's status.
+    u8 byte = 0;
+    EXPECT_EQ(adapter_->ReadI2C(0, 0xA0, &byte), 0u);
+    EXPECT_EQ(adapter_->lastStatus, ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(adapter_->WriteI2C(0, 0xA0, 1), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(adapter_->ReadAnalogPCIe(0, &value), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(adapter_->BlinkLED(), ZEL_SUCCESS);
+}
+
+TEST_F(CommonAdapterTest, DeviceInformation)
+{
+    capture_->Clear();
+    adapterList->PrintInfoList(2, "ITEMIZE", {"SUBSYSTEM_ID", "REVISION_ID", "NOPE"});
+    EXPECT_EQ(capture_->Text(), "SLOT: 2\r\nSUBSYSTEM_ID: 0x0001\r\nREVISION_ID: 0x0001\r\n");
+    capture_->Clear();
+    adapterList->PrintInfoList(2, "DETAIL", {});
+    const std::string detail = capture_->Text();
+    for (const char *line : {"INITIALIZED: False\r\n", "INIT_TYPE: NONE\r\n", "MEDIA_TYPE: 0xFFFF\r\n",
+                             "ETRACK_ID: 0x0000\r\n", "PHY_TYPE: \r\n", "PCI_CLASS: Network Controller\r\n",
+                             "PCI_SUBCLASS: Ethernet\r\n", "CONNECTION_CLASS: ZKTAdapter\r\n", "BUS: 1\r\n",
+                             "FUNCTION: 1\r\n"})
+        EXPECT_NE(detail.find(line), std::string::npos) << line << "\n" << detail;
+    capture_->Clear();
+    adapterList->PrintInfoList(1, "DETAIL", {});
+    EXPECT_NE(capture_->Text().find("INITIALIZED: True\r\nINIT_TYPE: DEFAULT\r\n"), std::string::npos);
+    capture_->Clear();
+    adapterList->PrintInfoList(0, "DEFAULT", {});
+    EXPECT_EQ(capture_->Text().substr(0, 9), "SLOT: 1\r\n");
+    capture_->Clear();
+    adapterList->PrintInfoList(1, "OTHER", {});
+    EXPECT_EQ(capture_->Text(), "");
+}
+
+} // namespace
