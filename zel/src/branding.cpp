@@ -4,12 +4,12 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "generic_slots.h"
 #include "module_table.h"
 #include "netdriver.h"
 #include "public_call.h"
 #include "zel_branding.h"
 #include "zel_debug.h"
+#include "zel_eeprom_calls.h"
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
 #include "zel_pci.h"
@@ -228,7 +228,7 @@ STATUS_CODE ZelGetAdapterBrandingString(ADAPTER_HANDLE handle, char *buffer, u32
     if (status != ZEL_SUCCESS || !board || (adapter->InitFlags & ZEL_INIT_FLASH) == 0)
         return status;
     u16 word = 0;
-    if (zel::generic::ReadEeprom16(handle, kLowProfileWord, &word) != ZEL_SUCCESS || (word & kLowProfileFullHeightBit))
+    if (ZelReadEeprom16(handle, kLowProfileWord, &word) != ZEL_SUCCESS || (word & kLowProfileFullHeightBit))
         return status;
     constexpr u32 kNameLength = sizeof(kLowProfileName) - 1;
     if (size > kNameLength) {

@@ -6,8 +6,9 @@
 
 #include <vector>
 
-#include "generic_slots.h"
+#include "public_call.h"
 #include "zel_debug.h"
+#include "zel_eeprom_calls.h"
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
 #include "zel_generic.h"
@@ -154,7 +155,7 @@ STATUS_CODE _ZelGenericWriteEepromImageToBuffer(ADAPTER_HANDLE handle, u16 *sour
     if (!source || !destination)
         return ZEL_EEPROM_IMAGE_BAD;
     const u32 count = source_words < destination_words ? source_words : destination_words;
-    zel::generic::UpdateEepromSizeWord(handle, source, source_words, nullptr);
+    ZelUpdateEepromSizeWord(handle, source, source_words, nullptr);
     // Without the keep flag the destination keeps its first three words (the MAC address).
     for (u32 word = keep_flag == 0 ? 3 : 0; word < count; word++)
         destination[word] = source[word];
@@ -189,7 +190,7 @@ STATUS_CODE _ZelGetOtpSize(ADAPTER_HANDLE handle, u32 *size)
     if (!size)
         return ZEL_INVALID_PARAMETER;
     u8 available = 0;
-    const STATUS_CODE status = zel::generic::IsOtpAvailable(handle, &available);
+    const STATUS_CODE status = ZelIsOtpAvailable(handle, &available);
     if (status != ZEL_SUCCESS)
         return status;
     if (!available)
@@ -220,13 +221,13 @@ STATUS_CODE _ZelReadOtp(ADAPTER_HANDLE handle, u8 *buffer, u32 *bytes_read, u8 *
                 status = ZEL_FEATURE_NOT_ENABLED;
                 break;
             }
-            status = zel::generic::ReadOtp32(handle, j, &dword);
+            status = ZelReadOtp32(handle, j, &dword);
             if (status != ZEL_SUCCESS)
                 break;
         }
         if (lock_bits && otp.block && j % otp.block == 0) {
             u8 bit = 0;
-            status = zel::generic::GetOtpLockBit(handle, j, &bit);
+            status = ZelGetOtpLockBit(handle, j, &bit);
             if (status != ZEL_SUCCESS)
                 break;
             lock_bits[locks++] = bit;
@@ -265,12 +266,12 @@ STATUS_CODE _ZelWriteOtp(ADAPTER_HANDLE handle, const u8 *data, u32 *bytes_writt
             dword = 0;
         dword |= (u32)data[j] << (8 * (j % 4));
         if (j % 4 == 3) {
-            status = zel::generic::WriteOtp32(handle, j & ~3u, dword);
+            status = ZelWriteOtp32(handle, j & ~3u, dword);
             if (status != ZEL_SUCCESS)
                 break;
         }
         if (lock_flags && otp.block && j % otp.block == otp.block - 1) {
-            status = zel::generic::SetOtpLockBit(handle, j + 1 - otp.block, lock_flags[locks]);
+            status = ZelSetOtpLockBit(handle, j + 1 - otp.block, lock_flags[locks]);
             if (status != ZEL_SUCCESS)
                 break;
             locks++;
@@ -297,9 +298,9 @@ STATUS_CODE _ZelGetAvailableOtpSize(ADAPTER_HANDLE handle, u32 *size)
         return Fails(ZEL_FEATURE_NOT_ENABLED);
     std::vector<u8> bytes(total);
     std::vector<u8> locks(total);
-    u32 read = 0;
-    u32 lock_count = 0;
-    status = zel::generic::ReadOtp(handle, bytes.data(), &read, locks.data(), &lock_count);
+    u32 read = total;       // the buffers' sizes going in
+    u32 lock_count = total;
+    status = ZelReadOtp(handle, bytes.data(), &read, locks.data(), &lock_count);
     if (status != ZEL_SUCCESS)
         return Fails(status);
     // The last 16 bytes are never handed out.

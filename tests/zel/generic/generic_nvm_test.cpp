@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "generic_family.h"
-#include "generic_slots.h"
+#include "eeprom_slots.h"
 #include "zel_flash_calls.h"
 
 namespace zkt::test {
@@ -93,6 +93,7 @@ protected:
             return ZEL_SUCCESS;
         });
         ZEL_SET_SLOT(table, ReadOtp, _ZelReadOtp);
+        ZEL_SET_SLOT(table, GetOtpSize, _ZelGetOtpSize);
         // The bytes past the window come through the serial interface, here
         // from the same memory.
         Memories::serial_reads = 0;
