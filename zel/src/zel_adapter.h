@@ -161,6 +161,22 @@ typedef struct _EEPROM_INFO {
     u8 eeprom_probed;     /* the type was found by trial */
 } EEPROM_INFO;
 
+/* A flash behind the adapter's external PHY, as the module detected it. */
+typedef struct _PHY_FLASH_INFORMATION {
+    u32 ManufacturerCode;
+    u32 DeviceCode;
+    u32 Size; /* bytes */
+    u8 Detected;
+    u8 OwnershipHeld;
+} PHY_FLASH_INFORMATION;
+
+/* A serial EEPROM behind the adapter's external PHY. */
+typedef struct _PHY_EEPROM_INFORMATION {
+    u32 Kind;
+    u32 Size; /* bytes */
+    u8 Detected;
+} PHY_EEPROM_INFORMATION;
+
 /* The record of one open adapter. Allocated zeroed at open, freed at
  * release; the family module fills its part and the function table. */
 typedef struct _ADAPTER_STRUCTURE {
@@ -217,6 +233,10 @@ typedef struct _ADAPTER_STRUCTURE {
     u32 TxResourceMethod; /* resource-calculation methods, the module's values */
     u32 RxResourceMethod;
     ZEL_OFFLOAD_PARAMETERS Offload;
+    u32 PhyNvmType; /* the module's kind of PHY NVM */
+    PHY_FLASH_INFORMATION PhyFlash;
+    PHY_EEPROM_INFORMATION PhyEeprom;
+    u8 PhyInterfaceOwned;
 } ADAPTER_STRUCTURE;
 
 #ifdef __cplusplus
