@@ -3,6 +3,7 @@
 // the read and write of one register by its kind.
 #include "orvu_register.h"
 #include "zel_adapter.h"
+#include "zel_eeprom_calls.h"
 #include "zel_generic.h"
 #include "zel_pci.h"
 #include "zel_pciexp.h"
@@ -51,21 +52,9 @@ u8 ExtractPhyPage(ORVU_ADAPTER_HANDLE handle, u16 reg, u16 *value)
 {
     return _ZelExtractPhyPage(handle, reg, value) == 1 ? 1 : 0;
 }
-STATUS_CODE NoEepromRead(ORVU_ADAPTER_HANDLE, u32, u16 *)
+STATUS_CODE WriteEepromWord(ORVU_ADAPTER_HANDLE handle, u32 word, u16 value)
 {
-    return ZEL_NOT_IMPLEMENTED;
-}
-STATUS_CODE NoEepromWrite(ORVU_ADAPTER_HANDLE, u32, u16)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-STATUS_CODE NoCrcs(ORVU_ADAPTER_HANDLE, u16 *, u32)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-STATUS_CODE NoChecksum(ORVU_ADAPTER_HANDLE)
-{
-    return ZEL_NOT_IMPLEMENTED;
+    return ZelWriteEeprom16(handle, word, value);
 }
 STATUS_CODE NoI2cRead(ORVU_ADAPTER_HANDLE, u16, u16 *, u8)
 {
@@ -119,10 +108,10 @@ const ORVU_REGISTER_ACCESS kDefaultAccess = {
     NoPhyId,
     NoPhyVersion,
     ExtractPhyPage,
-    NoEepromRead,
-    NoEepromWrite,
-    NoCrcs,
-    NoChecksum,
+    ZelReadEeprom16,
+    WriteEepromWord,
+    ZelUpdateManageabilityCrcs,
+    ZelUpdateEepromChecksum,
     NoI2cRead,
     NoI2cWrite,
     NoI2cAddress,

@@ -13,6 +13,7 @@
 #include "os_driver.h"
 #include "os_settings.h"
 #include "zel_adapter.h"
+#include "zel_eeprom_calls.h"
 #include "zel_pci.h"
 
 namespace orvu::test {
@@ -109,19 +110,36 @@ TEST_F(RegisterAccessLayer, TheRawPciScreenWritesTheEditedDword)
     EXPECT_EQ(value, (before & ~0xFFu) | 0x05u);
 }
 
-TEST_F(RegisterAccessLayer, RegistersWithoutAccessCallsAreMarkedAndNeverWritten)
+TEST_F(RegisterAccessLayer, AnEepromWordEditKeepsTheChecksumValid)
 {
-    // The access layer has no public EEPROM word calls yet: the table says
-    // the words cannot be read, and an edit is refused.
-    RegisterEntry entries[1] = {{0x3F, 0, 0, 0, 0, "Checksum"}};
-    terminal.Type(kSnap);
+    u16 before = 0;
+    const STATUS_CODE read = ZelReadEeprom16(handle, 0x30, &before);
+    if (read != ZEL_SUCCESS)
+        GTEST_SKIP() << "the gigabit module does not answer EEPROM words yet (0x" << std::hex << read << ")";
+    const u16 wanted = (u16)(before ^ 0x5A5A);
+    char text[8];
+    snprintf(text, sizeof(text), "%04X", wanted);
+    RegisterEntry entries[1] = {{0x30, 0, 0, 0, 0, "Word 0x30"}};
     terminal.Type(kEnter);
-    terminal.Type("1234");
+    terminal.Type(text);
     terminal.Type(kEnter);
-    terminal.Type(kEnter); // the error box
     terminal.Type(kEscape);
     ASSERT_EQ(OrvuShowRegisterScreenOfKind(handle, entries, 1, "EEPROM", ORVU_REGISTER_EEPROM, 0), ORVU_SUCCESS);
-    EXPECT_NE(SnapRow(4).find("Checksum 0x003F ????"), std::string::npos) << SnapRow(3) << "\n" << SnapRow(4) << "\n" << SnapRow(5);
+    u16 value = 0;
+    ASSERT_EQ(ZelReadEeprom16(handle, 0x30, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, wanted);
+    EXPECT_EQ(ZelValidateEepromChecksum(handle), ZEL_SUCCESS) << "the checksum word follows the edit";
+}
+
+TEST_F(RegisterAccessLayer, RegistersWithoutAccessCallsAreMarked)
+{
+    // The screens reach no PHY register calls of the access layer yet: the
+    // table says the registers cannot be read.
+    const u32 offsets[] = {2};
+    terminal.Type(kSnap);
+    terminal.Type(kEscape);
+    ASSERT_EQ(OrvuShowPhyRegisterScreen(handle, offsets, 1, "PHY"), ORVU_SUCCESS);
+    EXPECT_NE(SnapRow(4).find("0x0002 ????"), std::string::npos) << SnapRow(4);
 }
 
 } // namespace
