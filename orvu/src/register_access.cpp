@@ -1,52 +1,31 @@
 // The access operations behind the register screens: a table that defaults to
 // the access layer's public calls and that programs and tests may replace, and
 // the read and write of one register by its kind.
+#include <string.h>
+
 #include "orvu_register.h"
 #include "zel_adapter.h"
 #include "zel_eeprom_calls.h"
 #include "zel_generic.h"
+#include "zel_phy_calls.h"
 #include "zel_pci.h"
 #include "zel_pciexp.h"
 
 namespace {
 
-// Calls the access layer does not offer yet answer "not implemented"; the
-// screens then show the register as unreadable and write nothing.
-STATUS_CODE NoPhyRead(ORVU_ADAPTER_HANDLE, u32, u16 *)
+// The access layer's PHY calls in the shapes the screens use.
+STATUS_CODE SetPhyAddress(ORVU_ADAPTER_HANDLE handle, u16 address)
 {
-    return ZEL_NOT_IMPLEMENTED;
+    return ZelSetPhyAddress(handle, address);
 }
-STATUS_CODE NoPhyWrite(ORVU_ADAPTER_HANDLE, u32, u16)
+STATUS_CODE PhyFirmwareVersion(ORVU_ADAPTER_HANDLE handle, u16 *version)
 {
-    return ZEL_NOT_IMPLEMENTED;
-}
-STATUS_CODE NoPhyReadEx(ORVU_ADAPTER_HANDLE, u32, u32, u16 *)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-STATUS_CODE NoPhyWriteEx(ORVU_ADAPTER_HANDLE, u32, u32, u16)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-STATUS_CODE NoSetPhyDevice(ORVU_ADAPTER_HANDLE, u32)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-STATUS_CODE NoSetPhyAddress(ORVU_ADAPTER_HANDLE, u16)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-u32 NoPhyAddress(ORVU_ADAPTER_HANDLE)
-{
-    return 0xFFFFFFFFu;
-}
-STATUS_CODE NoPhyId(ORVU_ADAPTER_HANDLE, u32 *)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-STATUS_CODE NoPhyVersion(ORVU_ADAPTER_HANDLE, u16 *)
-{
-    return ZEL_NOT_IMPLEMENTED;
+    // Room for whatever record the module fills; the version is its first word.
+    u8 record[64] = {};
+    const STATUS_CODE status = ZelGetPhyFirmwareVersion(handle, record);
+    if (version)
+        memcpy(version, record, sizeof(*version));
+    return status;
 }
 u8 ExtractPhyPage(ORVU_ADAPTER_HANDLE handle, u16 reg, u16 *value)
 {
@@ -56,14 +35,7 @@ STATUS_CODE WriteEepromWord(ORVU_ADAPTER_HANDLE handle, u32 word, u16 value)
 {
     return ZelWriteEeprom16(handle, word, value);
 }
-STATUS_CODE NoI2cRead(ORVU_ADAPTER_HANDLE, u16, u16 *, u8)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-STATUS_CODE NoI2cWrite(ORVU_ADAPTER_HANDLE, u16, u16, u8)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
+// The adapter records no PHY EEPROM I2C address the screens could start from.
 STATUS_CODE NoI2cAddress(ORVU_ADAPTER_HANDLE, u8 *)
 {
     return ZEL_NOT_IMPLEMENTED;
@@ -98,22 +70,22 @@ const ORVU_REGISTER_ACCESS kDefaultAccess = {
     ZelGetPciDeviceInformation,
     ZelIsPciExAdapter,
     ZelReadPciExConfigspace,
-    NoPhyRead,
-    NoPhyWrite,
-    NoPhyReadEx,
-    NoPhyWriteEx,
-    NoSetPhyDevice,
-    NoSetPhyAddress,
-    NoPhyAddress,
-    NoPhyId,
-    NoPhyVersion,
+    ZelReadPhyRegister16,
+    ZelWritePhyRegister16,
+    ZelReadPhyRegister16Ex,
+    ZelWritePhyRegister16Ex,
+    ZelSetPhyDevice,
+    SetPhyAddress,
+    ZelGetPhyAddress,
+    ZelGetPhyId,
+    PhyFirmwareVersion,
     ExtractPhyPage,
     ZelReadEeprom16,
     WriteEepromWord,
     ZelUpdateManageabilityCrcs,
     ZelUpdateEepromChecksum,
-    NoI2cRead,
-    NoI2cWrite,
+    ZelReadI2CCombined,
+    ZelWriteI2CCombined,
     NoI2cAddress,
     ZelSetMphyGbeMode,
     ZelSetMphySapisMode,

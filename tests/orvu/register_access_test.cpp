@@ -14,6 +14,7 @@
 #include "os_settings.h"
 #include "zel_adapter.h"
 #include "zel_eeprom_calls.h"
+#include "zel_phy_calls.h"
 #include "zel_pci.h"
 
 namespace orvu::test {
@@ -131,15 +132,27 @@ TEST_F(RegisterAccessLayer, AnEepromWordEditKeepsTheChecksumValid)
     EXPECT_EQ(ZelValidateEepromChecksum(handle), ZEL_SUCCESS) << "the checksum word follows the edit";
 }
 
-TEST_F(RegisterAccessLayer, RegistersWithoutAccessCallsAreMarked)
+TEST_F(RegisterAccessLayer, APhyTableEditReachesThePhy)
 {
-    // The screens reach no PHY register calls of the access layer yet: the
-    // table says the registers cannot be read.
-    const u32 offsets[] = {2};
+    const u32 family = ZelGetAdapterFamily(handle);
+    ASSERT_NE(family, 2u) << "the gigabit PHY is addressed by page";
+    const u32 page = family == 3 || family == 4 ? 1 : 0;
+    u16 before = 0;
+    ASSERT_EQ(ZelReadPhyRegister16Ex(handle, page, 4, &before), ZEL_SUCCESS);
+    const u16 wanted = (u16)(before ^ 0x0020);
+    char text[8];
+    snprintf(text, sizeof(text), "%04X", wanted);
+    const u32 offsets[] = {4};
     terminal.Type(kSnap);
+    terminal.Type(kEnter);
+    terminal.Type(text);
+    terminal.Type(kEnter);
     terminal.Type(kEscape);
     ASSERT_EQ(OrvuShowPhyRegisterScreen(handle, offsets, 1, "PHY"), ORVU_SUCCESS);
-    EXPECT_NE(SnapRow(4).find("0x0002 ????"), std::string::npos) << SnapRow(4);
+    EXPECT_NE(SnapRow(4).find("PHY Address:  0x"), std::string::npos) << SnapRow(4);
+    u16 value = 0;
+    ASSERT_EQ(ZelReadPhyRegister16Ex(handle, page, 4, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, wanted);
 }
 
 } // namespace
