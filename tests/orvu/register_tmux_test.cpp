@@ -112,5 +112,24 @@ TEST_F(RegisterTerminal, TheRawPciExpressScreenPagesAndWritesADword)
     ASSERT_SHOWS(demo, "Last: Raw PCI Express screen closed, dword 15 reads 0x0000030A");
 }
 
+TEST_F(RegisterTerminal, APhyTableEditReachesThePhy)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenRegisterMenu());
+    DemoSession &demo = *session;
+    demo.Keys({"y"});
+    ASSERT_SHOWS(demo, "[ PHY Registers ]");
+    ASSERT_SHOWS(demo, "[PHY Details]");
+    ASSERT_SHOWS(demo, "PHY Address:  0x");
+    ASSERT_SHOWS(demo, "[F7] Set PHY Page  [F8] Set Phy Address [F9] Set Offset");
+    // Register 4: the fifth row.
+    demo.Keys({"Down", "Down", "Down", "Down", "Enter"});
+    ASSERT_SHOWS(demo, "Hex: ");
+    demo.Text("0DE1");
+    demo.Keys({"Enter"});
+    ASSERT_SHOWS(demo, "0x0004 0DE1");
+    demo.Keys({"Escape"});
+    ASSERT_SHOWS(demo, "Last: PHY table returned 0x00000000, PHY register 4 reads 0x0DE1");
+}
+
 } // namespace
 } // namespace orvu::test

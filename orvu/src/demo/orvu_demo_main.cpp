@@ -1,9 +1,9 @@
 // A small program that shows the console library's screens: a menu, message
 // and question boxes, an input box, the file dialog, the device selection
 // screen (over a fixed device list), a long scrolling list, and the register
-// screens of the first gigabit adapter the access layer finds (a register
-// table, the raw PCI and PCI Express screens, the debug print options). The
-// result of each screen is shown on the second row.
+// screens of the first gigabit adapter the access layer finds (MAC, PCI and
+// PHY register tables, the raw PCI and PCI Express screens, the debug print
+// options). The result of each screen is shown on the second row.
 //
 // Options: -rows=25|50 (default: what the terminal has room for),
 // -devices=N (devices in the list, default 5), -dir=PATH (where the file
@@ -24,6 +24,7 @@
 #include "zel_debug.h"
 #include "zel_os.h"
 #include "zel_pci.h"
+#include "zel_phy_calls.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ std::string ShowRegisterScreens(DemoState &state)
     static const MenuItem kRegisterMenu[] = {
         {'M', "MAC register table", "Edits the gigabit adapter's MAC registers"},
         {'C', "PCI configuration table", "Edits the first configuration dwords"},
+        {'Y', "PHY register table", "Edits the PHY's first registers"},
         {'P', "Raw PCI registers", "The configuration header as a buffer"},
         {'E', "Raw PCI Express registers", "The 4 KiB of configuration space as a buffer"},
         {'B', "Debug print options", "Chooses the access layer's debug classes"},
@@ -163,7 +165,7 @@ std::string ShowRegisterScreens(DemoState &state)
         SelectionScreen screen;
         u8 item = current;
         OrvuCreateMenuScreen(&screen, "[ Register Screens ]", kRegisterMenu, &item, 1);
-        if (item < 6)
+        if (item < 7)
             current = item;
         if (item == 0) {
             state.last = ShowMacTable(handle);
@@ -176,16 +178,24 @@ std::string ShowRegisterScreens(DemoState &state)
                                 OrvuShowRegisterScreenOfKind(handle, entries, 4, "PCI Configuration",
                                                              ORVU_REGISTER_PCI, 0));
         } else if (item == 2) {
+            const u32 offsets[] = {0, 1, 2, 3, 4, 5, 6};
+            const STATUS_CODE status = OrvuShowPhyRegisterScreen(handle, offsets, 7, "PHY Registers");
+            u16 value = 0;
+            ZelReadPhyRegister16Ex(handle, Global_PhyPageSelected, 4, &value);
+            char text[96];
+            snprintf(text, sizeof(text), "PHY table returned 0x%08X, PHY register 4 reads 0x%04X", status, value);
+            state.last = text;
+        } else if (item == 3) {
             OrvuDisplayPciRawRegistersScreen(location, 0);
             u32 value = 0;
             ZelReadPciConfig32(location, 15, &value);
             state.last = Format("Raw PCI screen closed, dword 15 reads 0x%08X", value);
-        } else if (item == 3) {
+        } else if (item == 4) {
             OrvuDisplayPciExRawRegistersScreen(location, 0);
             u32 value = 0;
             ZelReadPciConfig32(location, 15, &value);
             state.last = Format("Raw PCI Express screen closed, dword 15 reads 0x%08X", value);
-        } else if (item == 4) {
+        } else if (item == 5) {
             u8 file = 0;
             OrvuSetDebugMaskScreen(nullptr, &file);
             state.last = Format("Debug print mask 0x%08X", ZelGetCurrentDebugPrintMask());
