@@ -9,6 +9,7 @@
 
 #include "device_roles.h"
 #include "io_controller.h"
+#include "zel_branding.h"
 #include "zel_os.h"
 #include "zel_pci.h"
 #include "zkt_adapter.h"
@@ -167,7 +168,7 @@ void AdapterList::ListAdapters()
         if (ZelIsSupportedDeviceLocation(&device->Location)) {
             char name[49] = {};
             u32 size = sizeof(name);
-            GetDeviceBrandingText(&device->Location, name, &size);
+            ZelGetDeviceBrandingString(&device->Location, name, &size);
             name[sizeof(name) - 1] = '\0';
             marketing = name;
             silicon = SearchSiliconCodeName(j);
@@ -389,7 +390,7 @@ void AdapterList::PrintDeviceInfo(u32 slot, const std::string &mode, const std::
     ZelGetPciDeviceFromZelDevice(device, &header);
     char name[80] = {};
     u32 size = sizeof(name);
-    GetDeviceBrandingText(&device->Location, name, &size);
+    ZelGetDeviceBrandingString(&device->Location, name, &size);
     name[sizeof(name) - 1] = '\0';
     info.slot = slot;
     info.connectionClass = IsPCIAdapter(slot)      ? "ZKTAdapter"

@@ -9,7 +9,7 @@
 #include "access_slot_calls.h"
 #include "device_roles.h"
 #include "io_controller.h"
-#include "module_table.h"
+#include "zel_branding.h"
 #include "vtcl.h"
 #include "zel_debug.h"
 #include "zel_flash_calls.h"
@@ -37,13 +37,6 @@ u32 FieldMask(u32 msb, u32 lsb)
 }
 
 } // namespace
-
-STATUS_CODE GetDeviceBrandingText(const DEVICE_LOCATION *location, char *buffer, u32 *size)
-{
-    if (!location || !buffer || !size)
-        return ZEL_INVALID_PARAMETER;
-    return ZelModuleGetDeviceBrandingString(location, buffer, size, ZelGetDeviceFamily(location));
-}
 
 void SetAdapterInitVariable(const char *value)
 {
@@ -78,7 +71,7 @@ CZKTAdapter::CZKTAdapter(unsigned slot, ZEL_DEVICE *record, unsigned initFlags)
     }
     ZelGetAdapterLocation(Handle(), &location);
     u32 brandingSize = sizeof(brandingString);
-    GetDeviceBrandingText(&location, brandingString, &brandingSize);
+    ZelGetDeviceBrandingString(&location, brandingString, &brandingSize);
     brandingString[sizeof(brandingString) - 1] = '\0';
     deviceFamily = ZelGetDeviceFamily(&location);
     macType = ZelGetMacType(Handle());

@@ -12,10 +12,6 @@
 
 #include "adapter.h"
 
-// The device's marketing name (the access layer's branding call for the
-// module that supports it), into buffer of *size bytes.
-STATUS_CODE GetDeviceBrandingText(const DEVICE_LOCATION *location, char *buffer, u32 *size);
-
 class CZKTAdapter : public CAdapter {
 public:
     // Init flags of the constructor.
