@@ -408,4 +408,45 @@ TEST_F(AdapterCommandsTest, TcpOnlyListingSkipsTheConsole)
     EXPECT_EQ(tcp.Text(), "   8: 00000080\r\n   9: 00000000\r\n");
 }
 
+// Devices recognised by their device ID, and switch devices.
+class AddCascadeTest : public AgentAdapterTest {};
+
+TEST_F(AddCascadeTest, FamilyByDeviceIdThatDoesNotOpen)
+{
+    StartAgent(R"(
+function 00:05.0
+  ids 0x1e5a 0x1590 0x1e5a 0x0001
+  class 0x020000
+function 00:05.1
+  ids 0x1e5a 0x1870 0x1e5a 0x0001
+  class 0x020000
+)");
+    std::string output = Run("ADD 1");
+    EXPECT_NE(output.find("Error Initializing Adapter. "), std::string::npos) << output;
+    EXPECT_NE(output.find("ERROR: OKL adapter failed to initialize.\r\n"), std::string::npos) << output;
+    output = Run("ADD 2");
+    EXPECT_NE(output.find("ERROR: PQG adapter failed to initialize.\r\n"), std::string::npos) << output;
+    EXPECT_EQ(adapterList->openCount, 0u);
+    EXPECT_EQ(OpenCount(), 0u);
+}
+
+TEST_F(AddCascadeTest, SwitchDevicesAreNotAdded)
+{
+    StartAgent(R"(
+function 00:05.0
+  ids 0x1e5a 0x15a0 0x1e5a 0x0001
+  class 0x020000
+function 00:05.1
+  ids 0x1e5a 0x0f01 0x1e5a 0x0001
+  class 0x020000
+)");
+    EXPECT_EQ(adapterList->switchCount, 1u);
+    EXPECT_EQ(adapterList->switchPortCount, 72u);
+    EXPECT_EQ(Run("ADD:0"),
+              "ERROR: ADD command failed. This is a switch device located at slot 0. Slot 0 is invalid.\r\n");
+    EXPECT_EQ(Run("ADD 40"), "ERROR: ADD command failed. Cannot add switch or switch port.\r\n");
+    EXPECT_EQ(Result(), "0");
+    EXPECT_EQ(adapterList->openCount, 0u);
+}
+
 } // namespace
