@@ -13,6 +13,7 @@
 #include "zel_generic.h"
 #include "zel_offload_calls.h"
 #include "zel_pciexp.h"
+#include "zel_phy_calls.h"
 #include "zel_txrx_calls.h"
 
 namespace {
@@ -202,12 +203,12 @@ STATUS_CODE _ZelGenericGetMsiXCapabilities(ADAPTER_HANDLE handle, u32 *interrupt
 
 STATUS_CODE _ZelGenericReadPhyRegister16Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u16 *value)
 {
-    return zel::generic::ReadPhyRegister16(handle, (page << 5) | (reg & 0x1F), value);
+    return ZelReadPhyRegister16(handle, (page << 5) | (reg & 0x1F), value);
 }
 
 STATUS_CODE _ZelGenericWritePhyRegister16Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u16 value)
 {
-    return zel::generic::WritePhyRegister16(handle, (page << 5) | (reg & 0x1F), value);
+    return ZelWritePhyRegister16(handle, (page << 5) | (reg & 0x1F), value);
 }
 
 u32 _ZelReadMacReg(ADAPTER_HANDLE handle, u32 offset)
