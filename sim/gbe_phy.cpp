@@ -31,6 +31,7 @@ void GbePhy::Reset()
         reg = 0;
     pages_.clear();
     high_pages_.clear();
+    mmd_address_ = 0;
     regs_[kControl] = 0x1140;        // autonegotiation on, full duplex, 1000 Mb/s select
     regs_[kStatus] = 0x7949;         // abilities, extended status, no link yet
     regs_[kAdvertisement] = 0x0DE1;  // 10/100 both duplexes, pause and asymmetric pause
@@ -173,11 +174,46 @@ u16 GbePhy::PeekPage(u32 page, u32 reg)
     return pages_.try_emplace(page & 0xFF).first->second[reg];
 }
 
+u16 GbePhy::PeekMmd(u32 device, u32 reg) const
+{
+    const auto it = mmd_.find(Key(device, reg));
+    return it == mmd_.end() ? 0 : it->second;
+}
+
+// Register 13: bits 15-14 the function (0 address, 1 data, 2 data with
+// post-increment on reads and writes, 3 on writes only), bits 4-0 the device.
+u16 GbePhy::ReadMmdData()
+{
+    const u16 control = regs_[kMmdControl];
+    const u32 function = control >> 14;
+    if (function == 0)
+        return mmd_address_;
+    const u16 value = PeekMmd(control & 0x1F, mmd_address_);
+    if (function == 2)
+        mmd_address_++;
+    return value;
+}
+
+void GbePhy::WriteMmdData(u16 value)
+{
+    const u16 control = regs_[kMmdControl];
+    const u32 function = control >> 14;
+    if (function == 0) {
+        mmd_address_ = value;
+        return;
+    }
+    mmd_[Key(control & 0x1F, mmd_address_)] = value;
+    if (function >= 2)
+        mmd_address_++;
+}
+
 u16 GbePhy::Read(u32 reg)
 {
     reg &= 31;
     const bool base = reg == kPageSelect || reg == kHighPageSelect ||
                       (reg >= 30 ? (regs_[kHighPageSelect] & 0x3F) == 0 : (regs_[kPageSelect] & 0xFF) == 0);
+    if (base && reg == kMmdData)
+        return ReadMmdData();
     if (!base || reg != kStatus)
         return Cell(reg);
     u16 value = regs_[kStatus] & (u16)~kStatusLink;
@@ -204,6 +240,9 @@ void GbePhy::Write(u32 reg, u16 value)
         return;
     }
     switch (reg) {
+    case kMmdData:
+        WriteMmdData(value);
+        return;
     case kControl: {
         if (value & kControlReset) {
             const u16 page = regs_[kPageSelect], high = regs_[kHighPageSelect];

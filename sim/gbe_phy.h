@@ -6,6 +6,8 @@
 // can do) is set by the model or a test; a reset, a restart of
 // autonegotiation or a forced set-up drops the link, which comes back at the
 // resolved speed once autonegotiation is done on the virtual clock.
+// Registers 13 and 14 reach the clause-45 registers of the PHY's devices
+// (MMD access control and address/data).
 #ifndef ZKT_SIM_GBE_PHY_H
 #define ZKT_SIM_GBE_PHY_H
 
@@ -30,6 +32,8 @@ public:
     static constexpr u32 kPartnerAbility = 5;
     static constexpr u32 kGigabitControl = 9;
     static constexpr u32 kGigabitStatus = 10;
+    static constexpr u32 kMmdControl = 13;
+    static constexpr u32 kMmdData = 14;
     static constexpr u32 kPageSelect = 22;     // page of registers 0-28
     static constexpr u32 kHighPageSelect = 29; // page of registers 30 and 31
     static constexpr u16 kControlReset = 0x8000;
@@ -77,12 +81,19 @@ public:
     void Poke(u32 reg, u16 value) { regs_[reg & 31] = value; }
     // A register of another page (page 0 is the base registers).
     u16 PeekPage(u32 page, u32 reg);
+    // A clause-45 register of a device.
+    u16 PeekMmd(u32 device, u32 reg) const;
+    void PokeMmd(u32 device, u32 reg, u16 value) { mmd_[Key(device, reg)] = value; }
 
 protected:
     u16 regs_[32] = {};
 
 private:
+    static u32 Key(u32 device, u32 reg) { return (device & 0x1F) << 16 | (reg & 0xFFFF); }
     u16 &Cell(u32 reg);
+    // Register 14 as the MMD access control of register 13 makes it.
+    u16 ReadMmdData();
+    void WriteMmdData(u16 value);
     // Drops the link and brings it back once set-up is done.
     void Renegotiate(u64 delay_ns);
     void Resolve();
@@ -107,6 +118,8 @@ private:
     u16 partner_ability_ = 0;
     std::map<u32, std::array<u16, 32>> pages_; // pages other than 0 of registers 0-28
     std::map<u32, std::array<u16, 2>> high_pages_;
+    std::map<u32, u16> mmd_; // (device << 16 | register) -> value
+    u16 mmd_address_ = 0;     // the register address register 14 was given
 };
 
 } // namespace zkt::sim
