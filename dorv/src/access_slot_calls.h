@@ -1,8 +1,6 @@
-// Access-layer operations reached through an open adapter's function table
-// directly: the EEPROM, PHY, I2C and identity calls whose public wrappers the
-// access layer does not have yet. Each checks the handle like a public call
-// (0xC86A2001 for one that is not open), answers 0xC86A0003 for an empty slot
-// and otherwise calls the slot with the handle and the arguments unchanged.
+// The EEPROM, PHY, I2C and identity operations of the access layer that the
+// diagnostics library and the agent's adapter model use, in one place: each
+// is the access layer's public call of that name.
 #ifndef DORV_ACCESS_SLOT_CALLS_H
 #define DORV_ACCESS_SLOT_CALLS_H
 
