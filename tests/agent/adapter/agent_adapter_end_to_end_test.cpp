@@ -107,6 +107,8 @@ TEST_F(AgentAdapterEndToEnd, AddReadWriteAndDeleteOverTcp)
     EXPECT_EQ(std::count(range.begin(), range.end(), '\n'), 30) << range;
     EXPECT_EQ(range.find("   0: "), 0u) << range;
     EXPECT_NE(range.find("  1c: "), std::string::npos) << range;
+    // The first EEPROM word holds the first two bytes of the MAC address.
+    EXPECT_EQ(Command("REEP 0"), "00005a02\r\nOK\r\n");
     // The PHY identifier of logical PHY 1; the upstream bridge's link status.
     EXPECT_EQ(Command("RMII 2 P:1"), "00000e5a\r\nOK\r\n");
     const std::string root = Command("RROOT 10 4");
