@@ -53,8 +53,8 @@ bool GbeEeprom::ConfigureByName(const std::string &name)
 
 void GbeEeprom::SetWord(u32 index, u16 value)
 {
-    if (index < image_.size())
-        image_[index] = value;
+    if (!image_.empty())
+        image_[index % image_.size()] = value;
 }
 
 void GbeEeprom::SetImage(const std::vector<u16> &words)
@@ -126,11 +126,9 @@ void GbeEeprom::Deselect()
         // The page buffer is programmed when the part is deselected.
         for (const auto &[address, byte] : page_) {
             const u32 index = address / 2;
-            if (index >= image_.size())
-                continue;
-            u16 word = image_[index];
+            u16 word = Word(index);
             word = (address & 1) ? (u16)((word & 0x00FF) | (byte << 8)) : (u16)((word & 0xFF00) | byte);
-            image_[index] = word;
+            SetWord(index, word);
         }
         programmed_words_ += (u32)(page_.size() + 1) / 2;
         page_programs_++;

@@ -42,8 +42,9 @@ public:
     // Back to no command in progress (the pins are released).
     void Release();
 
-    // The image, for the word engine, tests and the default content.
-    u16 Word(u32 index) const { return index < image_.size() ? image_[index] : 0xFFFF; }
+    // The image, for the word engine, tests and the default content. Like a
+    // real part, the EEPROM ignores the address bits above its size.
+    u16 Word(u32 index) const { return image_.empty() ? 0xFFFF : image_[index % image_.size()]; }
     void SetWord(u32 index, u16 value);
     const std::vector<u16> &image() const { return image_; }
     void SetImage(const std::vector<u16> &words);

@@ -11,6 +11,7 @@
 
 #include "gbe_device_ids.h"
 #include "kzq6x_adapter.h"
+#include "kzq6x_eeprom.h"
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_flash_calls.h"
@@ -189,7 +190,7 @@ const char *OperationName(ZEL_SLOT_FUNCTION function)
         if (operation.function == function)
             return operation.name;
     }
-    return nullptr;
+    return EepromOperationName(function);
 }
 
 ZEL_SLOT_FUNCTION FindOperation(const char *name)
@@ -198,7 +199,7 @@ ZEL_SLOT_FUNCTION FindOperation(const char *name)
         if (strcmp(operation.name, name) == 0)
             return operation.function;
     }
-    return nullptr;
+    return FindEepromOperation(name);
 }
 
 } // namespace zel::module0

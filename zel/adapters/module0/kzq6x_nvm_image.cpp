@@ -1,0 +1,611 @@
+// The gigabit module's whole-NVM operations over its EEPROM word access:
+// image writes that keep the adapter's MAC addresses and skip unchanged
+// words, images copied into buffers, the MAC addresses of each LAN port,
+// the LAN port itself, the version text, the ETrack ID, the manageability
+// CRCs of each family's layout, and the names the filler finds all the
+// EEPROM operations by.
+#include <string.h>
+
+#include <functional>
+#include <initializer_list>
+
+#include "eeprom_slots.h"
+#include "kzq6x_eeprom.h"
+#include "shared/tavo_regs.h"
+#include "zel_debug.h"
+#include "zel_flash.h"
+#include "zel_generic.h"
+#include "zel_flash_calls.h"
+
+namespace {
+
+using namespace zel::module0;
+
+constexpr u32 kEecdBit20 = 1u << 20;
+constexpr u32 kAlternatePointer = 0x37;
+
+// The first failure of a run of accesses, or success.
+class FirstFailure {
+public:
+    void Add(STATUS_CODE status)
+    {
+        if (status_ == ZEL_SUCCESS)
+            status_ = status;
+    }
+    STATUS_CODE status() const { return status_; }
+
+private:
+    STATUS_CODE status_ = ZEL_SUCCESS;
+};
+
+// Word offsets of the MAC address of each LAN port in an image.
+u32 PortLayout(u32 code, const u32 **offsets)
+{
+    static const u32 kPorts[4] = {0x00, 0x80, 0xC0, 0x100};
+    *offsets = kPorts;
+    if (code == 31 || (code >= 50 && code <= 55) || (code >= 57 && code <= 62) || (code >= 68 && code <= 70))
+        return 1;
+    if (code == 20)
+        return 2;
+    return 4;
+}
+
+u32 PortOffset(u32 port)
+{
+    static const u32 kPorts[4] = {0x00, 0x80, 0xC0, 0x100};
+    return port >= 1 && port <= 3 ? kPorts[port] : 0x00;
+}
+
+STATUS_CODE ReadAddress(ADAPTER_HANDLE handle, u32 first, u8 *mac)
+{
+    u16 words[3] = {};
+    for (u32 i = 0; i < 3; i++) {
+        const STATUS_CODE status = ZelReadEeprom16(handle, first + i, &words[i]);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    for (u32 i = 0; i < 3; i++) {
+        mac[2 * i] = (u8)words[i];
+        mac[2 * i + 1] = (u8)(words[i] >> 8);
+    }
+    return ZEL_SUCCESS;
+}
+
+// All three words are written; the first failure is the answer.
+STATUS_CODE WriteAddress(ADAPTER_HANDLE handle, u32 first, const u8 *mac)
+{
+    FirstFailure result;
+    for (u32 i = 0; i < 3; i++)
+        result.Add(ZelWriteEeprom16(handle, first + i, (u32)mac[2 * i] | ((u32)mac[2 * i + 1] << 8)));
+    return result.status();
+}
+
+// Where the second MAC address of a code lives (kind 2); false without one.
+bool SecondAddressWord(ADAPTER_HANDLE handle, u32 code, u32 *word)
+{
+    const u32 port = _ZelKzq6xGetLanPort(handle);
+    if (code == 20 || code == 40) {
+        *word = port == 1 ? 0x52 : 0x42;
+    } else if (code == 11) {
+        *word = 0x9B;
+    } else if (code == 30) {
+        *word = 0x80;
+    } else if (code == 62) {
+        u16 pointer = 0;
+        if (ZelReadEeprom16(handle, port == 1 ? 0x59 : 0x56, &pointer) != ZEL_SUCCESS)
+            return false;
+        *word = (u32)pointer + 9;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Words of the image from start to count - 1, skipping those the current
+// image already holds and those the caller leaves out.
+template <typename Skip>
+STATUS_CODE WriteWords(ADAPTER_HANDLE handle, const u16 *image, const u16 *current, u32 start, u32 count, Skip skip)
+{
+    for (u32 word = start; word < count; word++) {
+        if ((current && current[word] == image[word]) || skip(word))
+            continue;
+        const STATUS_CODE status = _ZelKzq6xWriteEeprom16(handle, word, image[word]);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    return ZEL_SUCCESS;
+}
+
+} // namespace
+
+STATUS_CODE _ZelZQ6xWriteMacAddressToImage(ADAPTER_HANDLE handle, u16 *image, u32 words)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    const u32 code = CodeOf(adapter);
+    const u32 *offsets = nullptr;
+    const u32 ports = PortLayout(code, &offsets);
+    FirstFailure result;
+    for (u32 p = 0; p < ports; p++) {
+        for (u32 i = 0; i < 3 && offsets[p] + i < words; i++)
+            result.Add(ZelReadEeprom16(handle, offsets[p] + i, &image[offsets[p] + i]));
+    }
+    if (code > 64 && words > 55) {
+        const u16 pointer = image[kAlternatePointer];
+        if (pointer != 0x0000 && pointer != 0xFFFF) {
+            for (u32 i = 0; i < 3 * ports && (u32)pointer + i < words; i++)
+                image[pointer + i] = 0xFFFF;
+        }
+    }
+    return result.status();
+}
+
+STATUS_CODE _ZelKzq6xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 image_mac, void *current)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!image || words == 0)
+        return ZEL_EEPROM_IMAGE_BAD;
+    const u32 code = CodeOf(adapter);
+    u32 size = 0;
+    STATUS_CODE status = _ZelKzq6xGetEepromSize(handle, &size);
+    if (status == ZEL_SUCCESS && image_mac == 0)
+        status = _ZelZQ6xWriteMacAddressToImage(handle, image, words);
+    if (status == ZEL_SUCCESS) {
+        const u32 count = words < size ? words : size;
+        ZelUpdateEepromSizeWord(handle, image, words, nullptr);
+        if ((code == 30 || code == 31) && adapter->EepromInfo.eeprom_type == 2)
+            WriteRegister(adapter, TAVO_EECD, ReadRegister(adapter, TAVO_EECD) & ~kEecdBit20);
+        status = WriteWords(handle, image, static_cast<const u16 *>(current), 0, count, [](u32) { return false; });
+        if (status == ZEL_SUCCESS)
+            status = ZelUpdateEepromChecksumAndCrc(handle);
+    }
+    u16 first = 0;
+    ZelReadEeprom16(handle, 0, &first);
+    if (adapter->EepromInfo.eeprom_type == 1)
+        _ZelKzq6xReloadEeprom(adapter);
+    return status;
+}
+
+STATUS_CODE _ZelKzv2xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 image_mac, void *current)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!image || words == 0)
+        return ZEL_EEPROM_IMAGE_BAD;
+    const u32 code = CodeOf(adapter);
+    u32 size = 0;
+    STATUS_CODE status = _ZelKzq6xGetEepromSize(handle, &size);
+    u32 start = 0;
+    if (status == ZEL_SUCCESS && image_mac == 0) {
+        status = _ZelZQ6xWriteMacAddressToImage(handle, image, words);
+        start = 3;
+    }
+    if (status == ZEL_SUCCESS) {
+        const u32 count = words < size ? words : size;
+        ZelUpdateEepromSizeWord(handle, image, words, nullptr);
+        status = WriteWords(handle, image, static_cast<const u16 *>(current), start, count, [code](u32 word) {
+            return code == 70 && (word == 0x10 || word == 0x40 || word == 0x4A || word == 0x7F0 || word == 0x7F1);
+        });
+        if (status == ZEL_SUCCESS)
+            status = ZelUpdateEepromChecksumAndCrc(handle);
+    }
+    if (adapter->EepromInfo.eeprom_type == 1)
+        _ZelKzq6xReloadEeprom(adapter);
+    return status;
+}
+
+STATUS_CODE _ZelKzq6xWriteEepromImageToBuffer(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 image_mac,
+                                              u16 *buffer, u32 buffer_words)
+{
+    if (!handle)
+        return ZEL_INVALID_PARAMETER;
+    if (!image || !buffer)
+        return ZEL_EEPROM_IMAGE_BAD;
+    u32 start = 0;
+    if (image_mac == 0) {
+        const STATUS_CODE status = _ZelZQ6xWriteMacAddressToImage(handle, image, words);
+        if (status != ZEL_SUCCESS)
+            return status;
+        start = 3;
+    }
+    const u32 count = words < buffer_words ? words : buffer_words;
+    ZelUpdateEepromSizeWord(handle, image, words, nullptr);
+    for (u32 word = start; word < count; word++) {
+        const bool port_address = image_mac == 0 && ((word >= 0x80 && word < 0x83) || (word >= 0xC0 && word < 0xC3) ||
+                                                     (word >= 0x100 && word < 0x103));
+        if (!port_address)
+            buffer[word] = image[word];
+    }
+    return ZEL_SUCCESS;
+}
+
+u32 _ZelKzq6xGetLanPort(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return 0;
+    const u32 code = CodeOf(adapter);
+    u32 port;
+    if (code >= 53 && code <= 60)
+        port = 0;
+    else if (code < 64)
+        port = adapter->Location.DeviceFunction >> 5;
+    else
+        port = (ReadRegister(adapter, TAVO_STATUS) >> 2) & 3;
+    if (code == 20 || (code >= 61 && code <= 63)) {
+        u16 word = 0;
+        if (ZelReadEeprom16(handle, 0x21, &word) == ZEL_SUCCESS && (word & (1u << 12)))
+            port = port == 0 ? 1 : 0;
+    }
+    return port;
+}
+
+STATUS_CODE _ZelKzq6xReadMacAddressFromEeprom(ADAPTER_HANDLE handle, u32 kind, u8 *mac)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!mac)
+        return ZEL_INVALID_PARAMETER;
+    u32 first = 0;
+    if (kind == 2) {
+        if (!SecondAddressWord(handle, CodeOf(adapter), &first))
+            return ZEL_INVALID_PARAMETER;
+    } else if (kind == 6) {
+        u16 pointer = 0;
+        const STATUS_CODE status = ZelReadEeprom16(handle, kAlternatePointer, &pointer);
+        if (status != ZEL_SUCCESS)
+            return status;
+        first = pointer;
+    } else if (kind != 0) {
+        return ZEL_INVALID_PARAMETER;
+    }
+    const STATUS_CODE status = ReadAddress(handle, first, mac);
+    if (status == ZEL_SUCCESS && kind != 2 && _ZelKzq6xGetLanPort(handle) == 1)
+        mac[5] ^= 1;
+    return status;
+}
+
+STATUS_CODE _ZelKzq6xWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, const u8 *mac)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!mac)
+        return ZEL_INVALID_PARAMETER;
+    if (kind == 0) {
+        u8 address[6];
+        memcpy(address, mac, sizeof(address)); // the caller's address stays as it is
+        if (_ZelKzq6xGetLanPort(handle) == 1)
+            address[5] ^= 1;
+        return WriteAddress(handle, 0, address);
+    }
+    u32 first = 0;
+    if (kind != 2 || !SecondAddressWord(handle, CodeOf(adapter), &first))
+        return ZEL_FEATURE_NOT_SUPPORTED;
+    return WriteAddress(handle, first, mac);
+}
+
+STATUS_CODE _ZelKZV20ReadMacAddressFromEeprom(ADAPTER_HANDLE handle, u32 kind, u8 *mac)
+{
+    if (!OpenAdapter(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!mac)
+        return ZEL_INVALID_PARAMETER;
+    const u32 port = _ZelKzq6xGetLanPort(handle);
+    if (kind == 0)
+        return ReadAddress(handle, PortOffset(port), mac);
+    if (kind != 6)
+        return ZEL_FEATURE_NOT_SUPPORTED;
+    u16 pointer = 0;
+    const STATUS_CODE status = ZelReadEeprom16(handle, kAlternatePointer, &pointer);
+    if (status != ZEL_SUCCESS)
+        return status;
+    return ReadAddress(handle, (u32)pointer + 3 * (port <= 3 ? port : 0), mac);
+}
+
+STATUS_CODE _ZelKZV20WriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, const u8 *mac)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!mac)
+        return ZEL_INVALID_PARAMETER;
+    if (kind != 0)
+        return ZEL_FEATURE_NOT_SUPPORTED;
+    const u32 code = CodeOf(adapter);
+    FirstFailure result;
+    const bool to_flash = code == 68 && !(ReadRegister(adapter, 0x12010) & (1u << 6));
+    if (to_flash) {
+        for (u32 i = 0; i < 6; i++)
+            result.Add(ZelWriteFlash8(handle, i, mac[i]));
+    } else {
+        result.Add(WriteAddress(handle, PortOffset(_ZelKzq6xGetLanPort(handle)), mac));
+        if (code <= 64)
+            return result.status();
+    }
+    u16 pointer = 0;
+    if (ZelReadEeprom16(handle, kAlternatePointer, &pointer) == ZEL_SUCCESS && pointer != 0x0000 && pointer != 0xFFFF) {
+        const u32 function = adapter->Location.DeviceFunction >> 5;
+        result.Add(WriteAddress(handle, (u32)pointer + 3 * (function <= 3 ? function : 0), mac));
+    }
+    return result.status();
+}
+
+STATUS_CODE _ZelKzq6xGetEepromVersion(ADAPTER_HANDLE handle, char *text)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter || !text)
+        return ZEL_INVALID_PARAMETER;
+    u16 compatibility = 0, high = 0, low = 0, version = 0;
+    STATUS_CODE status = ZelReadEeprom16(handle, 0x03, &compatibility);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadEeprom16(handle, 0x08, &high);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadEeprom16(handle, 0x09, &low);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadEeprom16(handle, 0x05, &version);
+    if (status != ZEL_SUCCESS)
+        return status;
+    const u32 code = CodeOf(adapter);
+    constexpr u32 kLength = 64;
+    if (code >= 65) {
+        if (version == 0xFFFF)
+            return ZEL_NOT_IMPLEMENTED;
+        ZelPrintStringFormattedSafe(text, kLength, "%x.%x", version >> 12, version & 0xFF);
+        return ZEL_SUCCESS;
+    }
+    if (code >= 11 && code <= 49) {
+        if (!(compatibility & (1u << 11))) {
+            ZelPrintStringFormattedSafe(text, kLength, "%04x%04x", high, low);
+            return ZEL_SUCCESS;
+        }
+        if (!(high == 0xFFFF && low == 0xFFFF)) {
+            ZelPrintStringFormattedSafe(text, kLength, "%d.%d.%d", high >> 12, (high >> 4) & 0xFF, high & 0xF);
+            return ZEL_SUCCESS;
+        }
+    }
+    if (code >= 11 && code <= 64 && version != 0xFFFF) {
+        ZelPrintStringFormattedSafe(text, kLength, "%d.%d", (version >> 12) & 7, (version >> 4) & 0xFF);
+        return ZEL_SUCCESS;
+    }
+    return ZEL_NOT_IMPLEMENTED;
+}
+
+STATUS_CODE _ZelKzq6xReadETrackId(ADAPTER_HANDLE handle, u32 *etrack_id)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!etrack_id)
+        return ZEL_INVALID_PARAMETER;
+    tavo_fw_version version = {};
+    tavo_get_fw_version(HwOf(adapter), &version);
+    *etrack_id = version.etrack_id;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzq6xWriteETrackId(ADAPTER_HANDLE handle, u32 etrack_id)
+{
+    if (!OpenAdapter(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    const STATUS_CODE status = ZelWriteEeprom16(handle, 0x42, etrack_id & 0xFFFF);
+    if (status != ZEL_SUCCESS)
+        return status;
+    return ZelWriteEeprom16(handle, 0x43, etrack_id >> 16);
+}
+
+u32 _ZelKzq6xGetAsfEepromSupport(ADAPTER_HANDLE handle, void *, u32)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return 0;
+    switch (CodeOf(adapter)) {
+    case 7: case 8: case 30: case 31:
+        return 1;
+    case 11: case 13: case 20: case 40: case 61: case 62:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+// The manageability structures of the JQ80 layout: every check runs, a later
+// failure replaces an earlier one.
+STATUS_CODE EvaluateJq80(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 update)
+{
+    auto word = [&](u32 index, u16 *value) { return _ZelReadEepromBuffer16(handle, index, image, words, value); };
+    auto asf2 = [&](u32 index) { return _ZelEvaluateEepromAsf2Crc(handle, image, words, index, update); };
+    u16 p = 0;
+    if (word(0x51, &p) != ZEL_SUCCESS || p == 0xFFFF)
+        return ZEL_SUCCESS;
+    const STATUS_CODE first = asf2((u32)p + 3);
+    STATUS_CODE r = asf2((u32)p + 7);
+    if (r == ZEL_SUCCESS || r == ZEL_EEPROM_READ_FAILED)
+        r = first;
+    STATUS_CODE status = asf2((u32)p + 11);
+    if (status != ZEL_SUCCESS)
+        r = status;
+    u16 q = 0;
+    status = word((u32)p + 12, &q);
+    if (status != ZEL_SUCCESS) {
+        r = status;
+    } else if (q != 0xFFFF) {
+        for (u32 i = 0; i < 3; i++) {
+            status = asf2((u32)q + i);
+            if (status != ZEL_SUCCESS) {
+                r = status;
+                break;
+            }
+        }
+    }
+    status = _ZelEvaluateEepromSidebandCrc(handle, image, words, (u16)(p + 15), update);
+    if (status != ZEL_SUCCESS && status != ZEL_EEPROM_READ_FAILED)
+        r = status;
+    u16 s = 0, m = 0;
+    status = word((u32)p + 3, &s);
+    if (status == ZEL_SUCCESS)
+        status = word((u32)s + 1, &m);
+    if (status != ZEL_SUCCESS)
+        return status;
+    if (((m >> 8) & 7) == 2) {
+        for (u32 offset : {6u, 5u, 8u, 13u, 14u}) {
+            status = asf2((u32)p + offset);
+            if (status != ZEL_SUCCESS)
+                r = status;
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+STATUS_CODE _ZelKzq6xEvaluateManageabilityCrcs(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 update)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    auto word = [&](u32 index, u16 *value) { return _ZelReadEepromBuffer16(handle, index, image, words, value); };
+    auto asf1 = [&](u32 crc_word, u32 start_byte) {
+        return _ZelEvaluateEepromAsf1Crc(handle, image, words, (u16)crc_word, start_byte, update);
+    };
+    // Runs the checks in order; the first failure ends them.
+    auto chain = [](std::initializer_list<std::function<STATUS_CODE()>> checks) {
+        for (const auto &check : checks) {
+            const STATUS_CODE status = check();
+            if (status != ZEL_SUCCESS)
+                return status;
+        }
+        return ZEL_SUCCESS;
+    };
+    auto asf2 = [&](u32 index) { return [=, &handle] { return _ZelEvaluateEepromAsf2Crc(handle, image, words, index, update); }; };
+    const u32 code = CodeOf(adapter);
+    u16 mode_word = 0;
+    switch (code) {
+    case 7:
+    case 8:
+        return asf1(0xF7, 128);
+    case 11:
+    case 13:
+        return chain({[&] { return asf1(0xF7, 128); },
+                      [&] { return _ZelEvaluateEepromAsf2Checksum(handle, image, words, update); }});
+    case 20: {
+        STATUS_CODE status = word(0x13, &mode_word);
+        if (status != ZEL_SUCCESS)
+            return status;
+        status = chain({[&] { return asf1(0xF7, 128); }, asf2(0xFA), asf2(0xFB)});
+        if (status == ZEL_SUCCESS && ((mode_word >> 8) & 7) == 2)
+            status = chain({asf2(0xFC), asf2(0xFD)});
+        return status;
+    }
+    case 30: {
+        const STATUS_CODE status = word(0x10, &mode_word);
+        if (status != ZEL_SUCCESS)
+            return status;
+        return (mode_word & 1) ? asf1(0x137, 256) : asf1(0xF7, 128);
+    }
+    case 40:
+    case 61:
+    case 62:
+    case 63: {
+        const bool tv3lan = code == 40;
+        STATUS_CODE status = word(tv3lan ? 0x13 : 0x54, &mode_word);
+        if (status != ZEL_SUCCESS)
+            return status;
+        if (((mode_word >> 8) & 7) == 2)
+            return tv3lan ? chain({asf2(0x48), asf2(0x44), asf2(0x40), asf2(0x46), asf2(0x47)})
+                          : chain({asf2(0x56), asf2(0x58), asf2(0x59), asf2(0x5B)});
+        u16 n = 0;
+        status = word(tv3lan ? 0x44 : 0x56, &n);
+        if (status != ZEL_SUCCESS || n == 0)
+            return status;
+        return tv3lan ? chain({[&] { return asf1((u32)n + 183, 2u * n); }, asf2(0x45)})
+                      : chain({[&] { return asf1((u32)n + 183, 2u * n); }, asf2(0x50), asf2(0x57)});
+    }
+    case 64: {
+        const STATUS_CODE status = word(0x54, &mode_word);
+        if (status != ZEL_SUCCESS || ((mode_word >> 8) & 7) != 2)
+            return status;
+        for (u16 pointer : {(u16)0x57, (u16)0x11, (u16)0x91, (u16)0xD1, (u16)0x111}) {
+            const STATUS_CODE crc = _ZelEvaluateEepromSidebandCrc(handle, image, words, pointer, update);
+            if (crc != ZEL_SUCCESS)
+                return crc;
+        }
+        return ZEL_SUCCESS;
+    }
+    case 65:
+    case 67:
+    case 68:
+    case 70:
+        return EvaluateJq80(handle, image, words, update);
+    default:
+        return ZEL_SUCCESS;
+    }
+}
+
+// ---- Names ----
+
+namespace {
+
+#define KZQ6X_EEPROM_OPERATION(function) {#function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
+
+const Operation kEepromOperations[] = {
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xGetEepromSize),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xManuallyDetectEeprom),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xReadEeprom16),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xWriteEeprom16),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xReadEepromBuffer16),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xCalculateEepromChecksum),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xValidateEepromChecksum),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xUpdateEepromChecksum),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xIsEepromSizeWordReadOnly),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xUpdateEepromSizeWord),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xVerifyEepromSizeWord),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xGenericCalculateEepromSizeWord),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xGenericUpdateEepromSizeWord),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xGenericVerifyEepromSizeWord),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xWriteEepromImage),
+    KZQ6X_EEPROM_OPERATION(_ZelKzv2xWriteEepromImage),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xWriteEepromImageToBuffer),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xReadMacAddressFromEeprom),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xWriteMacAddressToEeprom),
+    KZQ6X_EEPROM_OPERATION(_ZelKZV20ReadMacAddressFromEeprom),
+    KZQ6X_EEPROM_OPERATION(_ZelKZV20WriteMacAddressToEeprom),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xGetLanPort),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xGetEepromVersion),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xReadETrackId),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xWriteETrackId),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xEvaluateManageabilityCrcs),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xGetAsfEepromSupport),
+    KZQ6X_EEPROM_OPERATION(_ZelGenericWriteEepromImageToBuffer),
+};
+
+} // namespace
+
+namespace zel::module0 {
+
+ZEL_SLOT_FUNCTION FindEepromOperation(const char *name)
+{
+    for (const Operation &operation : kEepromOperations) {
+        if (name && strcmp(operation.name, name) == 0)
+            return operation.function;
+    }
+    return nullptr;
+}
+
+const char *EepromOperationName(ZEL_SLOT_FUNCTION function)
+{
+    for (const Operation &operation : kEepromOperations) {
+        if (operation.function == function)
+            return operation.name;
+    }
+    return nullptr;
+}
+
+} // namespace zel::module0
