@@ -245,18 +245,7 @@ STATUS_CODE ZelReadMacAddressFromEeprom(ADAPTER_HANDLE handle, u32 port, u8 *mac
         return ZEL_FEATURE_NOT_SUPPORTED;
     if (port != 0)
         return ZEL_NOT_IMPLEMENTED;
-    // Words 0 to 2, low byte first; nothing is stored unless all three read.
-    u16 words[3] = {};
-    for (u32 i = 0; i < 3; i++) {
-        const STATUS_CODE read = ZelReadEeprom16(handle, i, &words[i]);
-        if (read != ZEL_SUCCESS)
-            return read;
-    }
-    for (u32 i = 0; i < 3; i++) {
-        mac[2 * i] = (u8)words[i];
-        mac[2 * i + 1] = (u8)(words[i] >> 8);
-    }
-    return ZEL_SUCCESS;
+    return _ZelReadEepromMacWords(handle, 0, mac);
 }
 
 STATUS_CODE ZelWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 port, const u8 *mac)
@@ -269,9 +258,29 @@ STATUS_CODE ZelWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 port, const u8
     const STATUS_CODE status = slot ? slot(handle, port, mac) : ZEL_NOT_IMPLEMENTED;
     if (status != ZEL_NOT_IMPLEMENTED || port != 0)
         return status;
+    return _ZelWriteEepromMacWords(handle, 0, mac);
+}
+
+STATUS_CODE _ZelReadEepromMacWords(ADAPTER_HANDLE handle, u32 first, u8 *mac)
+{
+    u16 words[3] = {};
+    for (u32 i = 0; i < 3; i++) {
+        const STATUS_CODE read = ZelReadEeprom16(handle, first + i, &words[i]);
+        if (read != ZEL_SUCCESS)
+            return read;
+    }
+    for (u32 i = 0; i < 3; i++) {
+        mac[2 * i] = (u8)words[i];
+        mac[2 * i + 1] = (u8)(words[i] >> 8);
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelWriteEepromMacWords(ADAPTER_HANDLE handle, u32 first, const u8 *mac)
+{
     FirstFailure result;
     for (u32 i = 0; i < 3; i++)
-        result.Add(ZelWriteEeprom16(handle, i, (u32)mac[2 * i] | ((u32)mac[2 * i + 1] << 8)));
+        result.Add(ZelWriteEeprom16(handle, first + i, (u32)mac[2 * i] | ((u32)mac[2 * i + 1] << 8)));
     return result.status();
 }
 

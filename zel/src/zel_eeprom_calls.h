@@ -100,6 +100,11 @@ ZEL_API STATUS_CODE ZelGetOtpVersion(ADAPTER_HANDLE handle, char *text);
 /* One word of an image, or of the device when the image is null. */
 ZEL_API STATUS_CODE _ZelReadEepromBuffer16(ADAPTER_HANDLE handle, u32 index, u16 *image, u32 count, u16 *value);
 ZEL_API STATUS_CODE _ZelWriteEepromBuffer16(ADAPTER_HANDLE handle, u32 index, u16 *image, u32 count, u16 value);
+/* A MAC address in the three words from first, low byte first: read (nothing
+ * stored unless all three read) and written (all three written, the first
+ * failure answered). */
+ZEL_API STATUS_CODE _ZelReadEepromMacWords(ADAPTER_HANDLE handle, u32 first, u8 *mac);
+ZEL_API STATUS_CODE _ZelWriteEepromMacWords(ADAPTER_HANDLE handle, u32 first, const u8 *mac);
 /* CRC-8, polynomial 0x07, initial value 0, of a run of bytes. */
 ZEL_API u8 _ZelCrc8(u8 crc, const u8 *bytes, u32 count);
 ZEL_API STATUS_CODE _ZelCalculateEepromFwCrc(ADAPTER_HANDLE handle, u16 *image, u32 count, u16 start, u8 *crc,

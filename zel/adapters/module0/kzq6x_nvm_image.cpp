@@ -58,26 +58,12 @@ u32 PortOffset(u32 port)
 
 STATUS_CODE ReadAddress(ADAPTER_HANDLE handle, u32 first, u8 *mac)
 {
-    u16 words[3] = {};
-    for (u32 i = 0; i < 3; i++) {
-        const STATUS_CODE status = ZelReadEeprom16(handle, first + i, &words[i]);
-        if (status != ZEL_SUCCESS)
-            return status;
-    }
-    for (u32 i = 0; i < 3; i++) {
-        mac[2 * i] = (u8)words[i];
-        mac[2 * i + 1] = (u8)(words[i] >> 8);
-    }
-    return ZEL_SUCCESS;
+    return _ZelReadEepromMacWords(handle, first, mac);
 }
 
-// All three words are written; the first failure is the answer.
 STATUS_CODE WriteAddress(ADAPTER_HANDLE handle, u32 first, const u8 *mac)
 {
-    FirstFailure result;
-    for (u32 i = 0; i < 3; i++)
-        result.Add(ZelWriteEeprom16(handle, first + i, (u32)mac[2 * i] | ((u32)mac[2 * i + 1] << 8)));
-    return result.status();
+    return _ZelWriteEepromMacWords(handle, first, mac);
 }
 
 // Where the second MAC address of a code lives (kind 2); false without one.
