@@ -44,7 +44,7 @@ protected:
         for (u32 i = 0; i < count && !handle; i++) {
             if (ZelGetDeviceFamily(&locations[i]) == 0) {
                 location = locations[i];
-                ASSERT_EQ(ZelInitializeAdapter(location, nullptr, &handle, 0), ZEL_SUCCESS);
+                ASSERT_EQ(ZelInitializeAdapter(location, nullptr, &handle, ZEL_INIT_FLASH), ZEL_SUCCESS);
             }
         }
         ASSERT_NE(handle, nullptr) << "the simulated host has a gigabit adapter";
@@ -114,9 +114,7 @@ TEST_F(RegisterAccessLayer, TheRawPciScreenWritesTheEditedDword)
 TEST_F(RegisterAccessLayer, AnEepromWordEditKeepsTheChecksumValid)
 {
     u16 before = 0;
-    const STATUS_CODE read = ZelReadEeprom16(handle, 0x30, &before);
-    if (read != ZEL_SUCCESS)
-        GTEST_SKIP() << "the gigabit module does not answer EEPROM words yet (0x" << std::hex << read << ")";
+    ASSERT_EQ(ZelReadEeprom16(handle, 0x30, &before), ZEL_SUCCESS);
     const u16 wanted = (u16)(before ^ 0x5A5A);
     char text[8];
     snprintf(text, sizeof(text), "%04X", wanted);

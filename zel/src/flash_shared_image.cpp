@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "flash_serial_internal.h"
+#include "zel_eeprom_calls.h"
 
 using zel::flash::Report;
 
@@ -44,9 +45,9 @@ std::vector<u32> SupportedModules(ADAPTER_HANDLE adapter, u32 first, bool skip_u
 
 } // namespace
 
-// The manageability CRCs and the shared EEPROM writer are reached through
-// their slots (105 and 109); a family that has no shared EEPROM writer has no
-// flash-backed NVM for this writer to fill.
+// Only an adapter whose NVM lives in the flash takes a shared image. The
+// manageability CRCs and the shared EEPROM writer are reached through their
+// slots (105 and 109); a family without them cannot take one either.
 STATUS_CODE ZelGenericWriteSharedFlashImageEx(ADAPTER_HANDLE adapter, u8 *image, u32 length, u32 flags,
                                               ZEL_PROGRESS_CALLBACK progress)
 {
@@ -55,6 +56,9 @@ STATUS_CODE ZelGenericWriteSharedFlashImageEx(ADAPTER_HANDLE adapter, u8 *image,
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!image)
         return ZEL_INVALID_PARAMETER;
+    const EEPROM_INFO *eeprom_info = ZelGetEepromInfo(adapter);
+    if (!eeprom_info || eeprom_info->eeprom_type != ZEL_EEPROM_TYPE_FLASH)
+        return ZEL_NOT_IMPLEMENTED;
     const auto write_eeprom = reinterpret_cast<SharedEepromWrite>(RawSlot(adapter, ZEL_SLOT_WriteSharedEepromImage));
     const auto crcs = reinterpret_cast<ManageabilityCrcs>(RawSlot(adapter, ZEL_SLOT_EvaluateManageabilityCrcs));
     if (!write_eeprom)

@@ -161,6 +161,12 @@ typedef struct _EEPROM_INFO {
     u8 eeprom_probed;     /* the type was found by trial */
 } EEPROM_INFO;
 
+/* EEPROM_INFO.eeprom_type values. */
+#define ZEL_EEPROM_TYPE_MICROWIRE 0u
+#define ZEL_EEPROM_TYPE_SPI 1u
+#define ZEL_EEPROM_TYPE_FLASH 2u
+#define ZEL_EEPROM_TYPE_NONE 3u
+
 /* A flash behind the adapter's external PHY, as the module detected it. */
 typedef struct _PHY_FLASH_INFORMATION {
     u32 ManufacturerCode;

@@ -43,6 +43,8 @@ protected:
         Family::Clear();
         adapter_->Flash.FlashId = 0xEF40;
         adapter_->Flash.FlashSize = 0x200000;
+        adapter_->EepromInfo.eeprom_type = ZEL_EEPROM_TYPE_FLASH; // NVM in the flash
+        adapter_->EepromInfo.eeprom_size = 0x800;
         ADAPTER_FUNCTION_TABLE *t = table();
         ZEL_SET_SLOT(t, IsFlashModuleSupported, [](ADAPTER_HANDLE, u32 module) {
             return (u8)(std::find(Family::supported.begin(), Family::supported.end(), module) !=
@@ -97,6 +99,13 @@ TEST_F(SharedImageTest, RefusedBeforeAnythingIsWritten)
     adapter_->Flash.FlashSize = 0xFFFFF;
     EXPECT_EQ(ZelGenericWriteSharedFlashImage(handle_, image_.data(), 0x100000, nullptr), ZEL_FLASH_IMAGE_BAD)
         << "longer than the flash";
+    adapter_->Flash.FlashSize = 0x200000;
+    for (u32 type : {ZEL_EEPROM_TYPE_MICROWIRE, ZEL_EEPROM_TYPE_SPI, ZEL_EEPROM_TYPE_NONE}) {
+        adapter_->EepromInfo.eeprom_type = type;
+        EXPECT_EQ(ZelGenericWriteSharedFlashImage(handle_, image_.data(), 0x100000, nullptr), ZEL_NOT_IMPLEMENTED)
+            << "an NVM outside the flash, type " << type;
+    }
+    adapter_->EepromInfo.eeprom_type = ZEL_EEPROM_TYPE_FLASH;
     table()->Slot[ZEL_SLOT_WriteSharedEepromImage] = nullptr;
     EXPECT_EQ(ZelGenericWriteSharedFlashImage(handle_, image_.data(), 0x100000, nullptr), ZEL_NOT_IMPLEMENTED);
     EXPECT_TRUE(Family::updated.empty());

@@ -15,6 +15,7 @@
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_flash_calls.h"
+#include "zel_generic.h"
 #include "zel_os.h"
 
 #include "netdriver.h"
@@ -103,6 +104,18 @@ const Operation kOperations[] = {
     KZQ6X_OPERATION(_ZelBaseDriverReadRegister32),
     KZQ6X_OPERATION(_ZelBaseDriverWriteRegister32),
     KZQ6X_OPERATION_AS("_ZelKzq6xGetOriginalETrackIdOffset", GetOriginalETrackIdOffset),
+    // The access layer's generic operations this module's slots name.
+    KZQ6X_OPERATION(_ZelGenericReadMsixMemory32),
+    KZQ6X_OPERATION(_ZelGenericWriteMsixMemory32),
+    KZQ6X_OPERATION(_ZelGenericGetMsiCapabilities),
+    KZQ6X_OPERATION(_ZelGenericGetMsiXCapabilities),
+    KZQ6X_OPERATION(_ZelGenericWriteEepromImageToBuffer),
+    KZQ6X_OPERATION(_ZelGenericEraseFlashRegion),
+    KZQ6X_OPERATION(_ZelVerifyFlash),
+    KZQ6X_OPERATION(_ZelGetOtpSize),
+    KZQ6X_OPERATION(_ZelReadOtp),
+    KZQ6X_OPERATION(_ZelWriteOtp),
+    KZQ6X_OPERATION(_ZelGetAvailableOtpSize),
 };
 constexpr u32 kOperationCount = sizeof(kOperations) / sizeof(kOperations[0]);
 
