@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hal_matrix.h"
 #include "io_controller.h"
 #include "json_writer.h"
 

@@ -6,6 +6,7 @@
 
 #include "adapter.h"
 #include "device_roles.h"
+#include "hal_matrix.h"
 #include "io_controller.h"
 #include "json_writer.h"
 

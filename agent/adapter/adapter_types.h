@@ -131,13 +131,7 @@ public:
     Mac *createMac(CAdapter *adapter, u32 macType, const std::string &tag) { return new Mac(adapter, macType, tag); }
 };
 
-// A test matrix bound to an adapter.
-class HAL_Matrix {
-public:
-    virtual ~HAL_Matrix() = default;
-    virtual void AddAdapter(CAdapter *adapter) = 0;
-    virtual u32 processMatrix() = 0;
-    virtual std::vector<u32> values() const = 0;
-};
+// A test matrix bound to an adapter (hal_matrix.h).
+class HAL_Matrix;
 
 #endif
