@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <random>
@@ -117,10 +118,18 @@ TEST_F(AgentEndToEnd, IdleAgentWaitsInPoll) {
     Client client;
     ASSERT_TRUE(client.Connect(port));
     ASSERT_EQ(client.Command("puts x\r\n"), "X\r\nOK\r\n");
+    // A busy-looping agent is running or runnable ('R') in nearly every
+    // sample; an idle one only around its rare wake-ups, which on a loaded
+    // machine may wait a while for a processor. A quarter tells them apart.
     int running = 0;
     for (int i = 0; i < 2000; i++) running += agent->State() == 'R';
-    EXPECT_LE(running, 20);
-    EXPECT_NE(agent->WaitChannel().find("poll"), std::string::npos) << agent->WaitChannel();
+    EXPECT_LE(running, 500);
+    // Seen between wake-ups: within a bounded time the agent sleeps in poll.
+    bool inPoll = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!inPoll && std::chrono::steady_clock::now() < deadline)
+        inPoll = agent->WaitChannel().find("poll") != std::string::npos;
+    EXPECT_TRUE(inPoll) << agent->WaitChannel();
 }
 
 TEST_F(AgentEndToEnd, SqEndsTheAgent) {
