@@ -28,6 +28,14 @@ protected:
         }
         FAIL() << "the agent did not open its TCP channel: " << agent->Output();
     }
+    // The agent's descriptor count once it reaches the expected one, or after
+    // a bounded wait (it reports a close just before it closes the socket).
+    int WaitForDescriptors(int expected) {
+        int count = agent->DescriptorCount();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (count != expected && std::chrono::steady_clock::now() < deadline) count = agent->DescriptorCount();
+        return count;
+    }
     // Waits until the agent has seen this many client disconnects.
     bool WaitForCloses(size_t count) { return agent->WaitForOutput("Socket closed by remote client", 10000, count); }
 
@@ -68,9 +76,9 @@ TEST_F(AgentEndToEnd, BadInputLeavesTheAgentUpWithoutLeaks) {
     Client probe;
     ASSERT_TRUE(probe.Connect(port));
     ASSERT_EQ(probe.Command("puts ready\r\n"), "READY\r\nOK\r\n");
+    const int descriptors = agent->DescriptorCount() - 1; // without the client's socket
     probe.Close();
     ASSERT_TRUE(WaitForCloses(1));
-    const int descriptors = agent->DescriptorCount();
     size_t closes = 1;
 
     // Binary garbage with NUL bytes, a very long line, thousands of brackets.
@@ -109,7 +117,9 @@ TEST_F(AgentEndToEnd, BadInputLeavesTheAgentUpWithoutLeaks) {
     EXPECT_EQ(last.Command("puts {still here}\r\n"), "STILL HERE\r\nOK\r\n");
     last.Close();
     ASSERT_TRUE(WaitForCloses(++closes));
-    EXPECT_EQ(agent->DescriptorCount(), descriptors);
+    // The agent reports the close just before it closes the socket: wait a
+    // bounded time for the count to come back; a leaked descriptor never does.
+    EXPECT_EQ(WaitForDescriptors(descriptors), descriptors);
     EXPECT_TRUE(agent->Running());
 }
 
