@@ -22,8 +22,8 @@ bool ParallelFlashChip::KindByName(const std::string &name, ParallelFlashConfig:
         *kind = ParallelFlashConfig::Kind::Toggle;
     else if (name == "page")
         *kind = ParallelFlashConfig::Kind::Page;
-    else if (name == "intel")
-        *kind = ParallelFlashConfig::Kind::Intel;
+    else if (name == "verify")
+        *kind = ParallelFlashConfig::Kind::ProgramVerify;
     else
         return false;
     return true;
@@ -109,8 +109,8 @@ u8 ParallelFlashChip::Read(u64 offset)
     }
     if (id_mode_)
         return offset == 0 ? (u8)(config_.id >> 8) : offset == 1 ? (u8)config_.id : 0xFF;
-    if (state_ == State::IntelProgramVerify || state_ == State::IntelEraseVerify) {
-        const u64 at = state_ == State::IntelEraseVerify ? verify_offset_ : offset;
+    if (state_ == State::CmdProgramVerify || state_ == State::CmdEraseVerify) {
+        const u64 at = state_ == State::CmdEraseVerify ? verify_offset_ : offset;
         state_ = State::ReadArray;
         return store_.Byte(at);
     }
@@ -126,8 +126,8 @@ void ParallelFlashChip::Write(u64 offset, u8 value)
     if (busy())
         return;
     command_cycles_++;
-    if (config_.kind == ParallelFlashConfig::Kind::Intel)
-        WriteIntel(offset, value);
+    if (config_.kind == ParallelFlashConfig::Kind::ProgramVerify)
+        WriteProgramVerify(offset, value);
     else
         WriteToggle(offset, value);
 }
@@ -221,10 +221,10 @@ void ParallelFlashChip::WriteToggle(u64 offset, u8 value)
     }
 }
 
-void ParallelFlashChip::WriteIntel(u64 offset, u8 value)
+void ParallelFlashChip::WriteProgramVerify(u64 offset, u8 value)
 {
     u32 cut = 1000;
-    if (state_ == State::IntelProgram) {
+    if (state_ == State::CmdProgram) {
         state_ = State::ReadArray;
         programs_++;
         if (Cut(&cut)) {
@@ -235,7 +235,7 @@ void ParallelFlashChip::WriteIntel(u64 offset, u8 value)
         busy_until_ns_ = Now() + config_.byte_program_ns / 2;
         return;
     }
-    if (state_ == State::IntelEraseSetup) {
+    if (state_ == State::CmdEraseSetup) {
         state_ = State::ReadArray;
         if (value == 0x20) {
             erases_++;
@@ -249,16 +249,16 @@ void ParallelFlashChip::WriteIntel(u64 offset, u8 value)
     id_mode_ = false;
     switch (value) {
     case 0x40:
-        state_ = State::IntelProgram;
+        state_ = State::CmdProgram;
         return;
     case 0xC0:
-        state_ = State::IntelProgramVerify;
+        state_ = State::CmdProgramVerify;
         return;
     case 0x20:
-        state_ = State::IntelEraseSetup;
+        state_ = State::CmdEraseSetup;
         return;
     case 0xA0:
-        state_ = State::IntelEraseVerify;
+        state_ = State::CmdEraseVerify;
         verify_offset_ = offset;
         return;
     case 0x90:

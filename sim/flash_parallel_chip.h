@@ -3,7 +3,7 @@
 // 0xAA/0x55 at 0x5555/0x2AAA, ID mode, byte program and six-cycle chip or
 // sector erase, status by a toggling bit 6 while busy), "page" parts (the
 // same unlock, then a page of bytes loaded and programmed as a whole; bytes
-// of the page that were not loaded are erased), and "intel" parts (program
+// of the page that were not loaded are erased), and "verify" parts (program
 // set-up 0x40 and program verify 0xC0, two-cycle erase 0x20 0x20 and erase
 // verify 0xA0). Faults: power cut part way through the n-th program or erase.
 #ifndef ZKT_SIM_FLASH_PARALLEL_CHIP_H
@@ -19,7 +19,7 @@ namespace zkt::sim {
 class VirtualClock;
 
 struct ParallelFlashConfig {
-    enum class Kind { Toggle, Page, Intel };
+    enum class Kind { Toggle, Page, ProgramVerify };
     Kind kind = Kind::Toggle;
     u16 id = 0xBFD5;
     u64 size = 0x20000;
@@ -57,12 +57,12 @@ public:
 
 private:
     enum class State { ReadArray, Unlock1, Unlock2, Program, EraseSetup, EraseUnlock1, EraseUnlock2, PageLoad,
-                       IntelProgram, IntelEraseSetup, IntelProgramVerify, IntelEraseVerify };
+                       CmdProgram, CmdEraseSetup, CmdProgramVerify, CmdEraseVerify };
     u64 Now() const;
     bool Cut(u32 *per_mille);
     void CommitPage();
     void WriteToggle(u64 offset, u8 value);
-    void WriteIntel(u64 offset, u8 value);
+    void WriteProgramVerify(u64 offset, u8 value);
 
     ParallelFlashConfig config_;
     FlashStore store_;

@@ -90,7 +90,7 @@ bool FlashPortModel::Configure(const std::string &key, const std::string &value,
         spi_config_.erase_units[(u8)opcode] = (u32)number;
     } else if (key == "parallel-kind") {
         if (!ParallelFlashChip::KindByName(value, &parallel_config_.kind))
-            return Fail(error, "parallel-kind must be toggle, page or intel");
+            return Fail(error, "parallel-kind must be toggle, page or verify");
     } else if (key == "parallel-id") {
         if (!ParseNumber(value, &number) || number > 0xFFFF)
             return Fail(error, "parallel-id must be 16 bits");

@@ -25,7 +25,7 @@
 //   auto-increment  yes | no: two-byte auto-increment programming
 //   protected       yes | no: block protection set at power-up
 //   erase-unit      <opcode>:<bytes>, e.g. 0x52:65536 (0 bytes: whole chip)
-//   parallel-kind   toggle | page | intel
+//   parallel-kind   toggle | page | verify
 //   parallel-id     the 16-bit ID of the parallel chip
 //   page-size       page of a page-program parallel chip
 //   image           a file holding the chip's content

@@ -92,7 +92,7 @@ TEST(ParallelFlash, PageProgramInThePagesOfTheChip)
 
 TEST(ParallelFlash, CommandSetChipsEraseTwoCycleAndProgramWithVerify)
 {
-    FlashHost host(Chip("intel", "0x2002", "64K"), Parallel(0x10000));
+    FlashHost host(Chip("verify", "0x2002", "64K"), Parallel(0x10000));
     ASSERT_NE(host.handle(), nullptr);
     ASSERT_EQ(host.flash().FlashId, 0x2002);
     for (u32 i = 0; i < 0x10000; i += 0x100)
