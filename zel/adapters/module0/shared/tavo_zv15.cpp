@@ -1,51 +1,23 @@
-// The PHY access the ZV15 generation and the generic PHY services share (the
-// MDI control register, the PHY's identity, address and resets, the PHY
-// semaphore of the ZV15 family, the serial PHY interface through the I2C
-// command register), and the ZV15 family's installer: the parameter set-ups
-// of its MAC, NVM and PHY tables.
+// The ZV15 family: the PHY semaphore of its ports, the parameter set-ups of
+// its MAC, NVM and PHY tables and its installer.
 #include "tavo_api.h"
 #include "tavo_osdep.h"
 #include "tavo_phy_ids.h"
 #include "tavo_regs.h"
 
 namespace {
-
-constexpr u32 kMdicData = 0x0000FFFFu;
-constexpr u32 kMdicRegShift = 16;
-constexpr u32 kMdicPhyShift = 21;
-constexpr u32 kMdicOpWrite = 0x04000000u;
-constexpr u32 kMdicOpRead = 0x08000000u;
-constexpr u32 kMdicReady = 0x10000000u;
-constexpr u32 kMdicError = 0x40000000u;
-constexpr u32 kMdicPolls = 1920;
-
-constexpr u32 kI2cCmd = 0x01028u;
-constexpr u32 kI2cRegShift = 16;
-constexpr u32 kI2cPhyShift = 24;
-constexpr u32 kI2cOpRead = 0x08000000u;
-constexpr u32 kI2cOpWrite = 0x00000000u;
-constexpr u32 kI2cReady = 0x20000000u;
-constexpr u32 kI2cError = 0x80000000u;
-constexpr u32 kI2cPolls = 200;
-
 constexpr u32 kMdicControl = 0x00E04u; // MDIO destination of the ZV20 generation
-constexpr u32 kMdicDestination = 0x80000000u;
 constexpr u32 kCtrlExtLinkModeMask = 0x00C00000u;
 constexpr u32 kCtrlExtLinkModeSgmii = 0x00800000u;
 constexpr u32 kCtrlExtLinkModeSerdes = 0x00C00000u;
 constexpr u32 kCtrlExtLinkMode1000BaseKx = 0x00400000u;
 
 constexpr u32 kPhyControl = 0;
-constexpr u16 kPhyControlReset = 0x8000;
 constexpr u16 kPhyControlAutoneg = 0x1000;
 constexpr u16 kPhyControlPowerDown = 0x0800;
 constexpr u16 kPhyControlRestart = 0x0200;
-constexpr u32 kPhyId1 = 2;
-constexpr u32 kPhyId2 = 3;
 constexpr u32 kPhyAdvertisement = 4;
 constexpr u32 kPhyGigabitControl = 9;
-constexpr u32 kPhyPageSelect = 0x1F;
-constexpr u32 kPhyMaxRegister = 0x1F;
 
 // The PHY's semaphore bit in SW_FW_SYNC by LAN function.
 u16 PhySemaphoreMask(const tavo_hw *hw)
@@ -271,222 +243,6 @@ s32 InitPhyParamsZv15(tavo_hw *hw)
 
 } // namespace
 
-// ---- PHY identity ----
-
-tavo_phy_type tavo_get_phy_type_from_id(u32 id)
-{
-#define TAVO_PHY_ID_CASE(name, value, type)                                                                            \
-    case value:                                                                                                        \
-        return type;
-    switch (id) {
-        TAVO_PHY_IDS(TAVO_PHY_ID_CASE)
-    default:
-        return tavo_phy_unknown;
-    }
-#undef TAVO_PHY_ID_CASE
-}
-
-bool tavo_is_paged_m88(u32 id)
-{
-    switch (id) {
-    case TAVO_PHY_ID_M88_PAGED_A:
-    case TAVO_PHY_ID_M88_PAGED_B:
-    case TAVO_PHY_ID_M88_PAGED_C:
-    case TAVO_PHY_ID_M88_PAGED_D:
-    case TAVO_PHY_ID_M88_PAGED_E:
-    case TAVO_PHY_ID_M88_PAGED_F:
-        return true;
-    default:
-        return false;
-    }
-}
-
-s32 tavo_get_phy_id(tavo_hw *hw)
-{
-    TAVO_DEBUGFUNC();
-    if (!hw->phy.ops.read_reg)
-        return TAVO_OK;
-    s32 status = TAVO_OK;
-    for (u32 attempt = 0; attempt < 2; attempt++) {
-        u16 id1 = 0, id2 = 0;
-        status = hw->phy.ops.read_reg(hw, kPhyId1, &id1);
-        if (status != TAVO_OK)
-            return status;
-        tavo_usec_delay(20);
-        status = hw->phy.ops.read_reg(hw, kPhyId2, &id2);
-        if (status != TAVO_OK)
-            return status;
-        hw->phy.id = (u32)id1 << 16 | (id2 & 0xFFF0u);
-        hw->phy.revision = id2 & 0xFu;
-        if (hw->phy.id != 0 && hw->phy.id != 0xFFFFFFF0u)
-            break;
-    }
-    return status;
-}
-
-s32 tavo_determine_phy_address(tavo_hw *hw)
-{
-    TAVO_DEBUGFUNC();
-    for (u32 address = 0; address < 8; address++) {
-        hw->phy.addr = address;
-        for (u32 attempt = 0; attempt < 10; attempt++) {
-            tavo_get_phy_id(hw);
-            const tavo_phy_type type = tavo_get_phy_type_from_id(hw->phy.id);
-            if (type != tavo_phy_unknown) {
-                hw->phy.type = type;
-                return TAVO_OK;
-            }
-            tavo_msec_delay(1);
-        }
-    }
-    hw->phy.id = 0;
-    hw->phy.type = tavo_phy_unknown;
-    return TAVO_E_NO_PHY;
-}
-
-// ---- Register access ----
-
-s32 tavo_read_phy_reg_mdic(tavo_hw *hw, u32 offset, u16 *data)
-{
-    if (!data || offset > kPhyMaxRegister) {
-        TAVO_DEBUGOUT("%s: PHY Address %u is out of range\n", (unsigned)offset);
-        return TAVO_E_PARAM;
-    }
-    tavo_write_reg(hw, TAVO_MDIC, kMdicOpRead | (hw->phy.addr << kMdicPhyShift) | (offset << kMdicRegShift));
-    for (u32 i = 0; i < kMdicPolls; i++) {
-        const u32 mdic = tavo_read_reg(hw, TAVO_MDIC);
-        if (mdic & kMdicReady) {
-            if (mdic & kMdicError) {
-                TAVO_DEBUGOUT("%s: MDI Error\n");
-                return TAVO_E_PHY;
-            }
-            *data = (u16)(mdic & kMdicData);
-            return TAVO_OK;
-        }
-        tavo_usec_delay(50);
-    }
-    TAVO_DEBUGOUT("%s: MDI Read did not complete\n");
-    return TAVO_E_PHY;
-}
-
-s32 tavo_write_phy_reg_mdic(tavo_hw *hw, u32 offset, u16 data)
-{
-    if (offset > kPhyMaxRegister) {
-        TAVO_DEBUGOUT("%s: PHY Address %u is out of range\n", (unsigned)offset);
-        return TAVO_E_PARAM;
-    }
-    tavo_write_reg(hw, TAVO_MDIC,
-                   kMdicOpWrite | (hw->phy.addr << kMdicPhyShift) | (offset << kMdicRegShift) | data);
-    for (u32 i = 0; i < kMdicPolls; i++) {
-        const u32 mdic = tavo_read_reg(hw, TAVO_MDIC);
-        if (mdic & kMdicReady)
-            return (mdic & kMdicError) ? TAVO_E_PHY : TAVO_OK;
-        tavo_usec_delay(50);
-    }
-    TAVO_DEBUGOUT("%s: MDI Write did not complete\n");
-    return TAVO_E_PHY;
-}
-
-s32 tavo_set_page_zgq(tavo_hw *hw, u16 page)
-{
-    return tavo_write_phy_reg_mdic(hw, kPhyPageSelect, page);
-}
-
-// Registers above 31 carry their page: the page-select register takes the
-// whole address first.
-static s32 AccessZgq(tavo_hw *hw, u32 offset, u16 *read_data, u16 write_data)
-{
-    s32 status = tavo_acquire_phy(hw);
-    if (status != TAVO_OK)
-        return status;
-    if (offset > kPhyMaxRegister)
-        status = tavo_set_page_zgq(hw, (u16)offset);
-    if (status == TAVO_OK)
-        status = read_data ? tavo_read_phy_reg_mdic(hw, offset & kPhyMaxRegister, read_data)
-                           : tavo_write_phy_reg_mdic(hw, offset & kPhyMaxRegister, write_data);
-    tavo_release_phy(hw);
-    return status;
-}
-
-s32 tavo_read_phy_reg_zgq(tavo_hw *hw, u32 offset, u16 *data)
-{
-    if (!data)
-        return TAVO_E_PARAM;
-    return AccessZgq(hw, offset, data, 0);
-}
-
-s32 tavo_write_phy_reg_zgq(tavo_hw *hw, u32 offset, u16 data)
-{
-    return AccessZgq(hw, offset, nullptr, data);
-}
-
-s32 tavo_read_phy_reg_zv20(tavo_hw *hw, u32 offset, u16 *data)
-{
-    // The MDIO destination is this port's own MDIO interface.
-    tavo_write_reg(hw, kMdicControl, tavo_read_reg(hw, kMdicControl) & ~kMdicDestination);
-    return tavo_read_phy_reg_zgq(hw, offset, data);
-}
-
-s32 tavo_write_phy_reg_zv20(tavo_hw *hw, u32 offset, u16 data)
-{
-    tavo_write_reg(hw, kMdicControl, tavo_read_reg(hw, kMdicControl) & ~kMdicDestination);
-    return tavo_write_phy_reg_zgq(hw, offset, data);
-}
-
-s32 tavo_read_phy_reg_vt70q(tavo_hw *hw, u32 offset, u16 *data)
-{
-    return tavo_read_phy_reg_zgq(hw, offset, data);
-}
-
-s32 tavo_write_phy_reg_vt70q(tavo_hw *hw, u32 offset, u16 data)
-{
-    return tavo_write_phy_reg_zgq(hw, offset, data);
-}
-
-static s32 I2cCommand(tavo_hw *hw, u32 command, u16 *data)
-{
-    tavo_write_reg(hw, kI2cCmd, command);
-    for (u32 i = 0; i < kI2cPolls; i++) {
-        tavo_usec_delay(50);
-        const u32 value = tavo_read_reg(hw, kI2cCmd);
-        if (value & kI2cReady) {
-            if (value & kI2cError)
-                return TAVO_E_PHY;
-            if (data) // the interface returns the bytes swapped
-                *data = (u16)(((value & 0xFF00u) >> 8) | ((value & 0xFFu) << 8));
-            return TAVO_OK;
-        }
-    }
-    TAVO_DEBUGOUT("%s: I2CCMD did not complete\n");
-    return TAVO_E_PHY;
-}
-
-s32 tavo_read_phy_reg_sgmii_zv15(tavo_hw *hw, u32 offset, u16 *data)
-{
-    if (!data || offset > 0xFF)
-        return TAVO_E_PARAM;
-    s32 status = tavo_acquire_phy(hw);
-    if (status != TAVO_OK)
-        return status;
-    status = I2cCommand(hw, kI2cOpRead | (hw->phy.addr << kI2cPhyShift) | (offset << kI2cRegShift), data);
-    tavo_release_phy(hw);
-    return status;
-}
-
-s32 tavo_write_phy_reg_sgmii_zv15(tavo_hw *hw, u32 offset, u16 data)
-{
-    if (offset > 0xFF)
-        return TAVO_E_PARAM;
-    s32 status = tavo_acquire_phy(hw);
-    if (status != TAVO_OK)
-        return status;
-    const u16 swapped = (u16)((data >> 8) | (data << 8));
-    status = I2cCommand(hw, kI2cOpWrite | (hw->phy.addr << kI2cPhyShift) | (offset << kI2cRegShift) | swapped,
-                        nullptr);
-    tavo_release_phy(hw);
-    return status;
-}
-
 // ---- Ownership and resets ----
 
 s32 tavo_acquire_phy_zv15(tavo_hw *hw)
@@ -517,55 +273,9 @@ void tavo_release_phy_zv15(tavo_hw *hw)
     tavo_put_hw_semaphore_generic(hw);
 }
 
-s32 tavo_phy_hw_reset_generic(tavo_hw *hw)
-{
-    TAVO_DEBUGFUNC();
-    if (hw->phy.ops.check_reset_block && hw->phy.ops.check_reset_block(hw) != TAVO_OK)
-        return TAVO_OK;
-    s32 status = tavo_acquire_phy(hw);
-    if (status != TAVO_OK)
-        return status;
-    const u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
-    tavo_write_reg(hw, TAVO_CTRL, ctrl | TAVO_CTRL_PHY_RST);
-    tavo_write_flush(hw);
-    tavo_usec_delay(hw->phy.reset_delay_usec);
-    tavo_write_reg(hw, TAVO_CTRL, ctrl);
-    tavo_write_flush(hw);
-    tavo_usec_delay(150);
-    tavo_release_phy(hw);
-    return hw->phy.ops.get_cfg_done ? hw->phy.ops.get_cfg_done(hw) : TAVO_OK;
-}
-
 s32 tavo_phy_hw_reset_sgmii_zv15(tavo_hw *hw)
 {
     return tavo_phy_hw_reset_generic(hw);
-}
-
-s32 tavo_phy_sw_reset_generic(tavo_hw *hw)
-{
-    TAVO_DEBUGFUNC();
-    u16 control = 0;
-    s32 status = tavo_read_phy_reg(hw, kPhyControl, &control);
-    if (status != TAVO_OK)
-        return status;
-    status = tavo_write_phy_reg(hw, kPhyControl, (u16)(control | kPhyControlReset));
-    tavo_usec_delay(1);
-    return status;
-}
-
-void tavo_power_up_phy_copper(tavo_hw *hw)
-{
-    u16 control = 0;
-    if (tavo_read_phy_reg(hw, kPhyControl, &control) == TAVO_OK)
-        tavo_write_phy_reg(hw, kPhyControl, (u16)(control & ~kPhyControlPowerDown));
-}
-
-void tavo_power_down_phy_copper(tavo_hw *hw)
-{
-    u16 control = 0;
-    if (tavo_read_phy_reg(hw, kPhyControl, &control) == TAVO_OK)
-        tavo_write_phy_reg(hw, kPhyControl, (u16)(control | kPhyControlPowerDown));
-    tavo_msec_delay(1);
 }
 
 bool tavo_sgmii_active_zv15(tavo_hw *hw)
@@ -590,43 +300,4 @@ void tavo_init_function_pointers_zv15(tavo_hw *hw)
     hw->nvm.ops.init_params = InitNvmParamsZv15;
     hw->phy.ops.init_params = InitPhyParamsZv15;
     hw->mbx.ops.init_params = tavo_null_ops_generic;
-}
-
-// ---- The SFP module's EEPROM through the I2C command register ----
-
-// Offsets 0-255 are the module's identification EEPROM, 256-511 its
-// diagnostics page (the second device address).
-static s32 SfpCommand(tavo_hw *hw, u32 offset, bool read, u8 write_value, u8 *read_value)
-{
-    if (offset > 511)
-        return TAVO_E_PHY;
-    const u32 device = offset > 255 ? 1u : 0u;
-    const u32 command = ((offset & 0xFFu) << kI2cRegShift) | (device << kI2cPhyShift) |
-                        (read ? kI2cOpRead : kI2cOpWrite | write_value);
-    tavo_write_reg(hw, kI2cCmd, command);
-    for (u32 i = 0; i < kI2cPolls; i++) {
-        tavo_usec_delay(50);
-        const u32 value = tavo_read_reg(hw, kI2cCmd);
-        if (!(value & kI2cReady))
-            continue;
-        if (value & kI2cError)
-            return TAVO_E_PHY;
-        if (read_value)
-            *read_value = (u8)value;
-        return TAVO_OK;
-    }
-    TAVO_DEBUGOUT("%s: I2CCMD did not complete\n");
-    return TAVO_E_PHY;
-}
-
-s32 tavo_read_sfp_data_byte(tavo_hw *hw, u16 offset, u8 *data)
-{
-    if (!data)
-        return TAVO_E_PARAM;
-    return SfpCommand(hw, offset, true, 0, data);
-}
-
-s32 tavo_write_sfp_data_byte(tavo_hw *hw, u16 offset, u8 data)
-{
-    return SfpCommand(hw, offset, false, data, nullptr);
 }
