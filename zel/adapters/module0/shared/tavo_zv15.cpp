@@ -6,6 +6,7 @@
 #include "tavo_regs.h"
 
 namespace {
+
 constexpr u32 kMdicControl = 0x00E04u; // MDIO destination of the ZV20 generation
 constexpr u32 kCtrlExtLinkModeMask = 0x00C00000u;
 constexpr u32 kCtrlExtLinkModeSgmii = 0x00800000u;
