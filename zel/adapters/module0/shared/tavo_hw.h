@@ -121,6 +121,8 @@ enum tavo_nvm_type : u32 {
     tavo_nvm_none = 1,
     tavo_nvm_eeprom_spi = 2,
     tavo_nvm_eeprom_microwire = 3,
+    tavo_nvm_flash_hw = 4, /* a flash behind a shadow RAM */
+    tavo_nvm_invm = 5,     /* the on-chip oNVM of the flash-less parts */
 };
 
 enum tavo_nvm_override : u32 {
@@ -399,6 +401,12 @@ struct tavo_dev_spec_zv15 {
     bool sgmii_active;
     bool module_plugged;
     u8 eth_flags; /* the module's Ethernet compliance flags */
+    bool global_device_reset;  /* the next reset is a global device reset */
+    bool eee_disable;          /* Energy Efficient Ethernet off */
+    bool clear_semaphore_once; /* a stuck semaphore may be cleared once */
+    bool media_changed;        /* media_port changed */
+    u8 media_port;             /* 1 copper side, 2 fibre side of a dual-media PHY */
+    u32 mtu;
 };
 
 /* Family data: one member per MAC family, each owned by that family's code. */
