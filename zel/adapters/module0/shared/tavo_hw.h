@@ -409,10 +409,46 @@ struct tavo_dev_spec_zv15 {
     u32 mtu;
 };
 
+/* The ZQ63 family: TBI compatibility (bit 0 on, bit 1 store-bad-packets
+ * active) and the PHY reset the PHY set-up may skip. */
+struct tavo_dev_spec_zq63 {
+    u32 tbi_compatibility;
+    bool init_phy_disabled;
+};
+
+/* The ZQ61 family: the DSP and FFE workaround states, the transmit FIFO
+ * copy of the FIFO workaround, and the PHY script and TTL switches. */
+struct tavo_dev_spec_zq61 {
+    u32 dsp_config_state; /* 0 disabled, 1 armed, 2 active */
+    u32 ffe_config_state; /* 0 normal, 1 active */
+    u32 tx_fifo_head;
+    u32 tx_fifo_start;
+    u32 tx_fifo_size;
+    u16 ttl_workaround_count;
+    u16 phy_reg20_saved;
+    bool phy_init_script_enabled;
+    bool ttl_workaround_enabled;
+};
+
+/* The ZV11 family: the locally administered address and the SMBI time-outs. */
+struct tavo_dev_spec_zv11 {
+    bool laa_is_present;
+    u32 smb_counter;
+};
+
+/* The tv3lan: confirm each PHY page selection by reading it back. */
+struct tavo_dev_spec_tv3lan {
+    bool page_readback;
+};
+
 /* Family data: one member per MAC family, each owned by that family's code. */
 union tavo_family_data {
     struct tavo_dev_spec_vf vf;
     struct tavo_dev_spec_zv15 zv15;
+    struct tavo_dev_spec_zq63 zq63;
+    struct tavo_dev_spec_zq61 zq61;
+    struct tavo_dev_spec_zv11 zv11;
+    struct tavo_dev_spec_tv3lan tv3lan;
     u8 reserved[256];
 };
 
