@@ -243,6 +243,7 @@ typedef struct _ADAPTER_STRUCTURE {
     PHY_FLASH_INFORMATION PhyFlash;
     PHY_EEPROM_INFORMATION PhyEeprom;
     u8 PhyInterfaceOwned;
+    u32 PhyEepromAddress; /* MDIO PHY address or I2C device address of the PHY behind the EEPROM */
 } ADAPTER_STRUCTURE;
 
 #ifdef __cplusplus
