@@ -6,6 +6,7 @@
 
 #include "../gbe_device_ids.h"
 #include "tavo_osdep.h"
+#include "tavo_vf.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ constexpr auto kInstallers = [] {
     } table;
     for (u32 type = tavo_zv15; type <= tavo_jq84; type++)
         table.by_type[type] = tavo_init_function_pointers_zv15;
+    table.by_type[tavo_zv16] = tavo_init_function_pointers_sriov_pf;
+    table.by_type[tavo_jq80] = tavo_init_function_pointers_sriov_pf;
+    table.by_type[tavo_jq84] = tavo_init_function_pointers_sriov_pf;
+    table.by_type[tavo_vfadapt] = tavo_init_function_pointers_vf;
+    table.by_type[tavo_vfadapt_jq80] = tavo_init_function_pointers_vf;
     return table;
 }();
 tavo_family_installer g_installers[tavo_num_macs] = {};
