@@ -326,6 +326,14 @@ SimFunction *Machine::AddFunction(const PciAddress &address, bool bridge, std::s
     return raw;
 }
 
+bool Machine::RemoveFunction(const PciAddress &address)
+{
+    if (!functions_.erase(address))
+        return false;
+    InvalidateDecoding();
+    return true;
+}
+
 SimFunction *Machine::Find(const PciAddress &address)
 {
     auto it = functions_.find(address);

@@ -53,6 +53,7 @@ public:
     SimFunction(Machine *machine, PciAddress address, bool bridge);
 
     const PciAddress &address() const { return address_; }
+    Machine *machine() const { return machine_; }
     bool is_bridge() const { return bridge_; }
     ConfigSpace &config() { return config_; }
 
@@ -139,6 +140,9 @@ public:
     // A new function; null with the reason when the address is taken.
     SimFunction *AddFunction(const PciAddress &address, bool bridge, std::string *error);
     SimFunction *Find(const PciAddress &address);
+    // Takes a function off the bus (a virtual function that goes away); false
+    // when there is none at the address.
+    bool RemoveFunction(const PciAddress &address);
     // Every function in address order.
     std::vector<SimFunction *> Functions();
     // The functions that have power, in address order: what the bus shows.
