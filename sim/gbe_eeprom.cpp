@@ -1,6 +1,13 @@
 // The SPI and Microwire EEPROM state machines of the gigabit device model.
 #include "sim/gbe_eeprom.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string.h>
+
 #include "sim/virtual_clock.h"
 
 namespace zkt::sim {
@@ -27,13 +34,100 @@ constexpr u8 kMicrowireEraseWriteDisable = 0x10;
 
 } // namespace
 
+ImageFile::~ImageFile()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool ImageFile::Open(const std::string &path, std::vector<u8> *bytes, std::string *error)
+{
+    auto fail = [&](const std::string &why) {
+        if (error)
+            *error = "image file \"" + path + "\" " + why;
+        return false;
+    };
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return fail(std::string("cannot be opened: ") + strerror(errno));
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return fail("is not a regular file");
+    }
+    std::vector<u8> content((size_t)info.st_size);
+    size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t got = pread(fd, content.data() + done, content.size() - done, (off_t)done);
+        if (got <= 0) {
+            close(fd);
+            return fail("cannot be read");
+        }
+        done += (size_t)got;
+    }
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = fd;
+    path_ = path;
+    *bytes = std::move(content);
+    return true;
+}
+
+void ImageFile::Store(u64 offset, const void *data, size_t count)
+{
+    if (fd_ < 0)
+        return;
+    const u8 *bytes = static_cast<const u8 *>(data);
+    while (count > 0) {
+        const ssize_t put = pwrite(fd_, bytes, count, (off_t)offset);
+        if (put <= 0)
+            return;
+        bytes += put;
+        offset += (u64)put;
+        count -= (size_t)put;
+    }
+}
+
 void GbeEeprom::Configure(Kind kind, unsigned address_bits, unsigned words, unsigned page_bytes)
 {
     kind_ = kind;
     address_bits_ = address_bits;
     page_bytes_ = page_bytes ? page_bytes : 8;
-    image_.assign(words, 0xFFFF);
+    if (file_.is_open())
+        image_ = file_words_; // the file keeps its size and content
+    else
+        image_.assign(words, 0xFFFF);
     Release();
+}
+
+bool GbeEeprom::UseImageFile(const std::string &path, std::string *error)
+{
+    std::vector<u8> bytes;
+    ImageFile file;
+    if (!file.Open(path, &bytes, error))
+        return false;
+    if (bytes.size() % 2 != 0 || bytes.size() < 2 * 64 || bytes.size() > 2 * 32768) {
+        if (error)
+            *error = "image file \"" + path + "\" must hold 64 to 32768 little-endian words";
+        return false;
+    }
+    file_words_.resize(bytes.size() / 2);
+    for (size_t i = 0; i < file_words_.size(); i++)
+        file_words_[i] = (u16)(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    std::vector<u8> unused;
+    if (!file_.Open(path, &unused, error))
+        return false;
+    image_ = file_words_;
+    return true;
+}
+
+void GbeEeprom::Store(u32 index, u16 value)
+{
+    if (image_[index] == value)
+        return;
+    image_[index] = value;
+    const u8 bytes[2] = {(u8)value, (u8)(value >> 8)};
+    file_.Store(2ull * index, bytes, 2);
 }
 
 bool GbeEeprom::ConfigureByName(const std::string &name)
@@ -54,13 +148,13 @@ bool GbeEeprom::ConfigureByName(const std::string &name)
 void GbeEeprom::SetWord(u32 index, u16 value)
 {
     if (!image_.empty())
-        image_[index % image_.size()] = value;
+        Store((u32)(index % image_.size()), value);
 }
 
 void GbeEeprom::SetImage(const std::vector<u16> &words)
 {
     for (size_t i = 0; i < image_.size(); i++)
-        image_[i] = i < words.size() ? words[i] : 0xFFFF;
+        Store((u32)i, i < words.size() ? words[i] : 0xFFFF);
 }
 
 bool GbeEeprom::Busy() const
@@ -137,7 +231,7 @@ void GbeEeprom::Deselect()
     }
     if (kind_ == Kind::Microwire && word_pending_ && write_enabled_) {
         if (address_ < image_.size())
-            image_[address_] = (u16)pending_word_;
+            Store(address_, (u16)pending_word_);
         programmed_words_++;
         StartProgramming();
     }
@@ -288,7 +382,7 @@ void GbeEeprom::MicrowireBit(bool data_in)
         case 0x3:
             opcodes_.push_back(kMicrowireErase);
             if (write_enabled_ && address_ < image_.size()) {
-                image_[address_] = 0xFFFF;
+                Store(address_, 0xFFFF);
                 StartProgramming();
             }
             state_ = State::Ignore;

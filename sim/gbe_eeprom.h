@@ -4,7 +4,8 @@
 // and disable, ready on the data-out pin). Software drives the clock,
 // chip-select and data-in pins and samples data-out; programming takes
 // virtual time. The controller's own word engine reads and writes the same
-// image directly.
+// image directly. The words can live in an image file that every change is
+// written back to.
 #ifndef ZKT_SIM_GBE_EEPROM_H
 #define ZKT_SIM_GBE_EEPROM_H
 
@@ -17,6 +18,26 @@ namespace zkt::sim {
 
 class VirtualClock;
 
+// A device's image file, kept open so every change goes back to it at once.
+class ImageFile {
+public:
+    ImageFile() = default;
+    ImageFile(const ImageFile &) = delete;
+    ImageFile &operator=(const ImageFile &) = delete;
+    ~ImageFile();
+    // Opens a regular file for reading and writing and reads it whole; false
+    // with the reason when it cannot.
+    bool Open(const std::string &path, std::vector<u8> *bytes, std::string *error);
+    bool is_open() const { return fd_ >= 0; }
+    const std::string &path() const { return path_; }
+    // Writes bytes at an offset of the file (nothing without a file).
+    void Store(u64 offset, const void *data, size_t count);
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
 class GbeEeprom {
 public:
     enum class Kind { Spi, Microwire };
@@ -26,6 +47,11 @@ public:
     void Configure(Kind kind, unsigned address_bits, unsigned words, unsigned page_bytes);
     // "spi8", "spi16", "microwire6" or "microwire8"; false for another text.
     bool ConfigureByName(const std::string &name);
+    // Takes the words from an image file (little-endian words, 64 to 32768 of
+    // them; the file's size sets the part's size) and writes every change
+    // back to it.
+    bool UseImageFile(const std::string &path, std::string *error);
+    bool has_file() const { return file_.is_open(); }
     void SetClock(VirtualClock *clock) { clock_ = clock; }
     void SetWriteTimeNs(u64 nanoseconds) { write_time_ns_ = nanoseconds; }
 
@@ -66,11 +92,14 @@ private:
     void SpiBit(bool data_in);
     void MicrowireBit(bool data_in);
     void NextOutputBit();
+    void Store(u32 index, u16 value);
 
     Kind kind_ = Kind::Spi;
     unsigned address_bits_ = 16;
     unsigned page_bytes_ = 32;
     std::vector<u16> image_ = std::vector<u16>(256, 0xFFFF);
+    ImageFile file_;
+    std::vector<u16> file_words_; // the file's content when it was opened
     VirtualClock *clock_ = nullptr;
     u64 write_time_ns_ = 2000000; // 2 ms a page or a word
     u64 busy_until_ns_ = 0;

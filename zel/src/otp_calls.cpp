@@ -2,6 +2,10 @@
 // here, before the family is asked to program anything: sizes are checked,
 // and a change that would need a programmed bit (or a set lock bit) to go
 // back is refused. Every call traces its entry and its failure.
+#include <string.h>
+
+#include <vector>
+
 #include "eeprom_slots.h"
 #include "zel_debug.h"
 
@@ -59,6 +63,22 @@ STATUS_CODE InsideOtp(ADAPTER_HANDLE handle, u32 offset)
     return offset < otp_size ? ZEL_SUCCESS : ZEL_INVALID_PARAMETER;
 }
 
+// The whole OTP as it will be: the new bytes, then the current content.
+STATUS_CODE WholeOtpImage(ADAPTER_HANDLE handle, const u8 *data, u32 size, u32 otp_size, std::vector<u8> *whole)
+{
+    whole->assign(otp_size, 0);
+    for (u32 offset = size & ~3u; offset < otp_size; offset += 4) {
+        u32 current = 0;
+        const STATUS_CODE status = ZelReadOtp32(handle, offset, &current);
+        if (status != ZEL_SUCCESS)
+            return status;
+        for (u32 i = 0; i < 4 && offset + i < otp_size; i++)
+            (*whole)[offset + i] = (u8)(current >> (8 * i));
+    }
+    memcpy(whole->data(), data, size);
+    return ZEL_SUCCESS;
+}
+
 } // namespace
 
 STATUS_CODE ZelInitializeOtp(ADAPTER_HANDLE handle)
@@ -105,11 +125,18 @@ STATUS_CODE ZelWriteOtp(ADAPTER_HANDLE handle, const u8 *data, u32 *size, const 
     const u32 writable = otp_size > 8 ? otp_size - 8 : 0;
     if ((lock_count && *lock_count < LockBitCount(*Adapter(handle))) || *size > writable)
         return Traced(ZEL_NOT_ENOUGH_SPACE);
-    status = ZEL_FORWARD(WriteOtp, kOtpCall, handle, data, size, lock_bits, lock_count);
+    // The family writes the OTP whole: it gets the caller's bytes followed by
+    // what the OTP already holds, so it never reads past the caller's buffer
+    // and the rest programs nothing.
+    std::vector<u8> whole;
+    status = WholeOtpImage(handle, data, *size, otp_size, &whole);
+    if (status != ZEL_SUCCESS)
+        return Traced(status);
+    status = ZEL_FORWARD(WriteOtp, kOtpCall, handle, whole.data(), size, lock_bits, lock_count);
     if (status != ZEL_SUCCESS)
         return Traced(status);
     if (const auto shadow = SlotOf<ZEL_SLOT_WriteOtpToShadowRam>(handle))
-        return Traced(shadow(handle, data, *size));
+        return Traced(shadow(handle, whole.data(), *size < otp_size ? *size : otp_size));
     return ZEL_SUCCESS;
 }
 

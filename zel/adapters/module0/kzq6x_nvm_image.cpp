@@ -11,6 +11,7 @@
 
 #include "eeprom_slots.h"
 #include "kzq6x_eeprom.h"
+#include "kzq6x_otp.h"
 #include "shared/tavo_regs.h"
 #include "zel_debug.h"
 #include "zel_flash.h"
@@ -582,7 +583,7 @@ ZEL_SLOT_FUNCTION FindEepromOperation(const char *name)
         if (name && strcmp(operation.name, name) == 0)
             return operation.function;
     }
-    return nullptr;
+    return FindOtpOperation(name);
 }
 
 const char *EepromOperationName(ZEL_SLOT_FUNCTION function)
@@ -591,7 +592,7 @@ const char *EepromOperationName(ZEL_SLOT_FUNCTION function)
         if (operation.function == function)
             return operation.name;
     }
-    return nullptr;
+    return OtpOperationName(function);
 }
 
 } // namespace zel::module0
