@@ -99,6 +99,49 @@ bool FlashPortModel::Configure(const std::string &key, const std::string &value,
         if (!ParseNumber(value, &number) || number == 0 || number > 4096)
             return Fail(error, "page-size must be 1 to 4096");
         parallel_config_.page_size = (u32)number;
+    } else if (key == "ext-phy") {
+        if (!ParseNumber(value, &number) || number > 31)
+            return Fail(error, "ext-phy must be an MDIO address 0 to 31");
+        ext_phy_address_ = (int)number;
+    } else if (key == "ext-phy-jedec") {
+        if (!ParseNumber(value, &number) || number > 0xFFFFFF)
+            return Fail(error, "ext-phy-jedec must be three bytes, e.g. 0xef4015");
+        ext_phy_config_.manufacturer = (u8)(number >> 16);
+        ext_phy_config_.memory_type = (u8)(number >> 8);
+        ext_phy_config_.capacity = (u8)number;
+    } else if (key == "ext-phy-size") {
+        if (!ParseNumber(value, &number) || number == 0 || number > 0x1000000)
+            return Fail(error, "ext-phy-size must be 1 byte to 16M");
+        ext_phy_config_.size = number;
+    } else if (key == "ext-phy-program-ns") {
+        if (!ParseNumber(value, &number) || number > 10000000000ull)
+            return Fail(error, "ext-phy-program-ns must be at most 10 s");
+        ext_phy_config_.page_program_ns = number;
+    } else if (key == "ext-phy-register") {
+        const size_t first = value.find(':');
+        const size_t second = first == std::string::npos ? first : value.find(':', first + 1);
+        u64 device = 0;
+        u64 reg = 0;
+        if (second == std::string::npos || !ParseNumber(value.substr(0, first), &device) || device > 31 ||
+            !ParseNumber(value.substr(first + 1, second - first - 1), &reg) || reg > 0xFFFF ||
+            !ParseNumber(value.substr(second + 1), &number) || number > 0xFFFF)
+            return Fail(error, "ext-phy-register must be <device>:<register>:<value>");
+        ext_phy_.SetRegister((u32)device, (u32)reg, (u16)number);
+        return true;
+    } else if (key == "phy-eeprom") {
+        const size_t colon = value.find(':');
+        const std::string bus = value.substr(0, colon == std::string::npos ? 0 : colon);
+        if ((bus != "mdio" && bus != "i2c") || !ParseNumber(value.substr(colon + 1), &number) ||
+            number > (bus == "mdio" ? 31u : 0xFFu))
+            return Fail(error, "phy-eeprom must be mdio:<PHY address> or i2c:<device address>");
+        eeprom_bus_ = bus == "mdio" ? EepromBus::Mdio : EepromBus::I2c;
+        eeprom_address_ = (u32)number;
+        return true;
+    } else if (key == "phy-eeprom-version") {
+        if (!ParseNumber(value, &number) || number > 0xFFFF)
+            return Fail(error, "phy-eeprom-version must be 16 bits");
+        phy_eeprom_.SetVersion((u16)number);
+        return true;
     } else if (key == "image") {
         if (value.empty())
             return Fail(error, "image needs a file name");
@@ -116,6 +159,7 @@ void FlashPortModel::Rebuild()
 {
     spi_.Configure(spi_config_);
     parallel_chip_.Configure(parallel_config_);
+    ext_phy_.flash().Configure(ext_phy_config_);
     if (!image_.empty())
         store().OpenImage(image_, parallel_ ? parallel_config_.size : spi_config_.size, nullptr);
 }
@@ -126,6 +170,7 @@ void FlashPortModel::Attach(const DeviceHost &host)
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     spi_.SetClock(host.clock);
     parallel_chip_.SetClock(host.clock);
+    ext_phy_.SetClock(host.clock);
     RegisterFile *registers = Bar(0);
     if (!registers)
         return;
@@ -169,6 +214,87 @@ void FlashPortModel::Attach(const DeviceHost &host)
         std::lock_guard<std::recursive_mutex> guard(mutex_);
         registers->Poke(offset, (after & 1u) && !firmware_holds_ ? 1u : 0u);
     });
+
+    flsw_.Attach(&store(), host.clock, [registers] { return (registers->Peek(kOwnership) & 1u) != 0; });
+    registers->OnRead(kFlswControl, [this](u64, u32) {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        return flsw_.ReadControl();
+    });
+    registers->OnWrite(kFlswControl, [this](u64, u32, u32 after) {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        flsw_.WriteControl(after);
+    });
+    registers->OnRead(kFlswData, [this](u64, u32) {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        return flsw_.ReadData();
+    });
+    registers->OnWrite(kFlswData, [this](u64, u32, u32 after) {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        flsw_.WriteData(after);
+    });
+    registers->OnWrite(kFlswCount, [this](u64, u32, u32 after) {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        flsw_.WriteCount(after);
+    });
+
+    // A bus command runs when written with its start bit; the start bit reads
+    // back clear and the error bit tells whether anything answered.
+    const auto bus = [this, registers](u32 command_register, u32 data_register,
+                                       bool (FlashPortModel::*access)(u32, u16 *)) {
+        registers->OnWrite(command_register, [=, this](u64 offset, u32, u32 after) {
+            std::lock_guard<std::recursive_mutex> guard(mutex_);
+            if (!(after & kBusStart))
+                return;
+            u16 data = (u16)registers->Peek(data_register);
+            const bool answered = (this->*access)(after, &data);
+            registers->Poke(data_register, data);
+            registers->Poke(offset, (after & ~(kBusStart | kBusError)) | (answered ? 0u : kBusError));
+        });
+    };
+    bus(kMdioCommand, kMdioData, &FlashPortModel::Mdio);
+    bus(kI2cCommand, kI2cData, &FlashPortModel::I2c);
+    registers->OnWrite(kPhyNvmOwnership, [this, registers](u64 offset, u32, u32 after) {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        registers->Poke(offset, (after & 1u) && !firmware_holds_phy_ ? 1u : 0u);
+    });
+}
+
+bool FlashPortModel::Mdio(u32 command, u16 *data)
+{
+    mdio_accesses_++;
+    const u32 reg = command & 0xFFFF;
+    const u32 device = (command >> 16) & 0x1F;
+    const int address = (int)((command >> 21) & 0x1F);
+    const bool write = (command & kMdioWrite) != 0;
+    if (address == ext_phy_address_) {
+        if (write)
+            ext_phy_.Write(device, reg, *data);
+        else
+            *data = ext_phy_.Read(device, reg);
+        return true;
+    }
+    if (eeprom_bus_ == EepromBus::Mdio && (u32)address == eeprom_address_) {
+        if (write)
+            phy_eeprom_.Write(reg, *data);
+        else
+            *data = phy_eeprom_.Read(reg);
+        return true;
+    }
+    *data = 0xFFFF; // nobody drives the bus
+    return false;
+}
+
+bool FlashPortModel::I2c(u32 command, u16 *data)
+{
+    const u32 reg = command & 0xFFFF;
+    const u32 device = (command >> 16) & 0xFF;
+    if (eeprom_bus_ != EepromBus::I2c || device != eeprom_address_)
+        return false;
+    if (command & kI2cWrite)
+        phy_eeprom_.Write(reg, *data);
+    else
+        *data = phy_eeprom_.Read(reg);
+    return true;
 }
 
 void FlashPortModel::DrivePins()
@@ -184,6 +310,7 @@ u64 FlashPortModel::Read(int bar, u64 offset, unsigned width)
         return RegisterFileModel::Read(bar, offset, width);
     }
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    window_reads_++;
     u64 value = 0;
     for (unsigned i = 0; i < width; i++) {
         const u8 byte = parallel_ ? parallel_chip_.Read(offset + i) : spi_.WindowRead(offset + i);

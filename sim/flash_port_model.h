@@ -15,6 +15,16 @@
 //   0x0028 window write enable: bit 0 lets window writes reach the chip
 //   0x002C flash ownership: write 1 to take it (reads 1 once taken, 0 while
 //          the firmware holds the flash), write 0 to give it back
+//   0x0040 / 0x0044 / 0x0048 software-sequenced flash engine: control, data
+//          and burst count (see sim/flash_swseq_engine.h), over the same
+//          flash store; writes and erases need the flash ownership above
+//   0x0050 MDIO command: bits 0-15 register, 16-20 device, 21-25 PHY
+//          address, bit 26 write, bit 30 start (clears when done), bit 31
+//          set when no PHY answered; 0x0054 MDIO data (16 bits)
+//   0x0058 I2C command: bits 0-15 register, 16-23 device address, bit 24
+//          write, bit 30 start, bit 31 no device answered; 0x005C I2C data
+//   0x0060 PHY NVM ownership: write 1 to take it (reads 1 once taken, 0
+//          while the PHY's firmware holds it), write 0 to give it back
 //
 // Topology settings ("setting <key> <value>"):
 //   chip            spi | parallel                      (default spi)
@@ -29,6 +39,15 @@
 //   parallel-id     the 16-bit ID of the parallel chip
 //   page-size       page of a page-program parallel chip
 //   image           a file holding the chip's content
+//   ext-phy         MDIO address of an external copper PHY with an SPI flash
+//                   behind its NVR interface (sim/ext_phy_flash.h)
+//   ext-phy-jedec   that flash's JEDEC bytes (default 0xef4015)
+//   ext-phy-size    that flash's size (default 2M)
+//   ext-phy-program-ns the time that flash takes to program a page
+//   ext-phy-register <device>:<register>:<value>, a register of that PHY
+//   phy-eeprom      mdio:<PHY address> | i2c:<device address>: a fibre PHY with
+//                   its EEPROM (sim/ext_phy_eeprom.h)
+//   phy-eeprom-version the fibre PHY's firmware version word
 #ifndef ZKT_SIM_FLASH_PORT_MODEL_H
 #define ZKT_SIM_FLASH_PORT_MODEL_H
 
@@ -36,8 +55,11 @@
 #include <string>
 
 #include "sim/device_model.h"
+#include "sim/ext_phy_eeprom.h"
+#include "sim/ext_phy_flash.h"
 #include "sim/flash_parallel_chip.h"
 #include "sim/flash_spi_chip.h"
+#include "sim/flash_swseq_engine.h"
 
 namespace zkt::sim {
 
@@ -61,6 +83,18 @@ public:
     static constexpr u32 kWindowWriteEnable = 0x01;
     static constexpr u32 kOwnership = 0x002C;
     static constexpr int kWindowBar = 1;
+    static constexpr u32 kFlswControl = 0x0040;
+    static constexpr u32 kFlswData = 0x0044;
+    static constexpr u32 kFlswCount = 0x0048;
+    static constexpr u32 kMdioCommand = 0x0050;
+    static constexpr u32 kMdioData = 0x0054;
+    static constexpr u32 kI2cCommand = 0x0058;
+    static constexpr u32 kI2cData = 0x005C;
+    static constexpr u32 kPhyNvmOwnership = 0x0060;
+    static constexpr u32 kBusStart = 0x40000000;
+    static constexpr u32 kBusError = 0x80000000;
+    static constexpr u32 kMdioWrite = 0x04000000;
+    static constexpr u32 kI2cWrite = 0x01000000;
 
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
@@ -73,11 +107,20 @@ public:
     ParallelFlashChip &parallel_chip() { return parallel_chip_; }
     FlashStore &store() { return parallel_ ? parallel_chip_.store() : spi_.store(); }
     void SetFirmwareHoldsFlash(bool holds) { firmware_holds_ = holds; }
+    SoftwareSequencedFlash &flsw() { return flsw_; }
+    ExternalPhyFlash &ext_phy() { return ext_phy_; }
+    PhyEepromModel &phy_eeprom() { return phy_eeprom_; }
+    void SetFirmwareHoldsPhyNvm(bool holds) { firmware_holds_phy_ = holds; }
+    u32 mdio_accesses() const { return mdio_accesses_; }
     u32 register_accesses() const { return register_accesses_; }
+    u32 window_reads() const { return window_reads_; }
 
 private:
     void Rebuild();
     void DrivePins();
+    // One access on the MDIO bus or the I2C bus; false when nothing answered.
+    bool Mdio(u32 command, u16 *data);
+    bool I2c(u32 command, u16 *data);
 
     std::recursive_mutex mutex_;
     bool parallel_ = false;
@@ -93,6 +136,16 @@ private:
     bool granted_ = false;
     bool split_used_ = false;
     u32 register_accesses_ = 0;
+    u32 window_reads_ = 0;
+    SoftwareSequencedFlash flsw_;
+    SpiFlashConfig ext_phy_config_;
+    ExternalPhyFlash ext_phy_;
+    int ext_phy_address_ = -1;
+    PhyEepromModel phy_eeprom_;
+    enum class EepromBus { None, Mdio, I2c } eeprom_bus_ = EepromBus::None;
+    u32 eeprom_address_ = 0;
+    bool firmware_holds_phy_ = false;
+    u32 mdio_accesses_ = 0;
 };
 
 } // namespace zkt::sim

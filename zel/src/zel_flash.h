@@ -179,6 +179,54 @@ ZEL_API STATUS_CODE ZelGenericVerifyNvm(ADAPTER_HANDLE adapter, const u8 *image,
                                         u32 *failed_offset, ZEL_PROGRESS_CALLBACK progress);
 ZEL_API STATUS_CODE ZelGetFlashImageType(ADAPTER_HANDLE adapter, const u8 *image, u32 length, u32 *type);
 
+/* ---- Memory-mapped flash window ---- */
+ZEL_API STATUS_CODE ZelMemReadFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 *value);
+ZEL_API STATUS_CODE ZelMemReadFlash16(ADAPTER_HANDLE adapter, u32 offset, u16 *value);
+ZEL_API STATUS_CODE ZelMemReadFlash32(ADAPTER_HANDLE adapter, u32 offset, u32 *value);
+ZEL_API STATUS_CODE ZelMemWriteFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 value);
+ZEL_API STATUS_CODE ZelMemWriteFlash16(ADAPTER_HANDLE adapter, u32 offset, u16 value);
+ZEL_API STATUS_CODE ZelMemWriteFlash32(ADAPTER_HANDLE adapter, u32 offset, u32 value);
+ZEL_API STATUS_CODE ZelMemReadFlash8WithSemaphore(ADAPTER_HANDLE adapter, u32 offset, u8 *value);
+ZEL_API STATUS_CODE ZelMemReadFlash16WithSemaphore(ADAPTER_HANDLE adapter, u32 offset, u16 *value);
+ZEL_API STATUS_CODE ZelMemReadFlash32WithSemaphore(ADAPTER_HANDLE adapter, u32 offset, u32 *value);
+ZEL_API STATUS_CODE ZelMemWriteFlash8WithSemaphore(ADAPTER_HANDLE adapter, u32 offset, u8 value);
+ZEL_API STATUS_CODE ZelMemWriteFlash16WithSemaphore(ADAPTER_HANDLE adapter, u32 offset, u16 value);
+ZEL_API STATUS_CODE ZelMemWriteFlash32WithSemaphore(ADAPTER_HANDLE adapter, u32 offset, u32 value);
+/* What the window does not cover is read over the serial lines. */
+ZEL_API STATUS_CODE ZelMemReadFlashData(ADAPTER_HANDLE adapter, u32 offset, u32 length, u8 *buffer,
+                                        ZEL_PROGRESS_CALLBACK progress);
+ZEL_API STATUS_CODE ZelMemReadFlashImageWithSemaphore(ADAPTER_HANDLE adapter, u8 *buffer, u32 *length,
+                                                      ZEL_PROGRESS_CALLBACK progress);
+
+/* ---- Software-sequenced flash engine ---- */
+/* Control register: address in bits 0-23, opcode in bits 24-27, bit 28 the
+ * command was accepted, bit 30 done (with bit 29 clear), bit 31 all done. */
+#define ZEL_FLSW_OPCODE_READ 0x00000000u
+#define ZEL_FLSW_OPCODE_WRITE 0x01000000u
+#define ZEL_FLSW_OPCODE_ERASE 0x02000000u
+ZEL_API STATUS_CODE _ZelSetFlswFlashBurstCounter(ADAPTER_HANDLE adapter, u32 bytes);
+ZEL_API STATUS_CODE _ZelWriteFlswFlashCommand(ADAPTER_HANDLE adapter, u32 opcode, u32 address);
+#ifdef __cplusplus
+ZEL_API STATUS_CODE _ZelGetFlswFlashOperationDone(ADAPTER_HANDLE adapter, bool *overallDone);
+#endif
+ZEL_API STATUS_CODE ZelFlswReadFlash32(ADAPTER_HANDLE adapter, u32 offset, u32 *value);
+ZEL_API STATUS_CODE ZelFlswReadFlash16(ADAPTER_HANDLE adapter, u32 offset, u16 *value);
+ZEL_API STATUS_CODE ZelFlswReadFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 *value);
+ZEL_API STATUS_CODE ZelFlswWriteFlash32(ADAPTER_HANDLE adapter, u32 offset, u32 value);
+ZEL_API STATUS_CODE ZelFlswWriteFlash16(ADAPTER_HANDLE adapter, u32 offset, u16 value);
+ZEL_API STATUS_CODE ZelFlswWriteFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 value);
+ZEL_API STATUS_CODE _ZelFlswFlashWriteEnable(ADAPTER_HANDLE adapter);
+ZEL_API STATUS_CODE _ZelFlswFlashWriteDisable(ADAPTER_HANDLE adapter);
+ZEL_API STATUS_CODE _ZelFlswReadFlashData(ADAPTER_HANDLE adapter, u32 offset, u32 length, u32 *buffer,
+                                          ZEL_PROGRESS_CALLBACK progress);
+ZEL_API STATUS_CODE _ZelFlswReadFlashImage(ADAPTER_HANDLE adapter, u32 *buffer, u32 *length,
+                                           ZEL_PROGRESS_CALLBACK progress);
+ZEL_API STATUS_CODE _ZelFlswWriteFlashData(ADAPTER_HANDLE adapter, u32 offset, u32 length, const u32 *data,
+                                           ZEL_PROGRESS_CALLBACK progress);
+ZEL_API STATUS_CODE _ZelFlswWriteFlashRegion(ADAPTER_HANDLE adapter, u8 *data, u32 length, u32 offset,
+                                             ZEL_PROGRESS_CALLBACK progress);
+ZEL_API STATUS_CODE ZelFlswEraseFlashRegion(ADAPTER_HANDLE adapter, u32 offset, u32 size);
+
 #ifdef __cplusplus
 ZEL_SLOT_SIGNATURE(SerialFlashWriteStatusRegister, STATUS_CODE, u8);
 /* The image type slot is called without the adapter. */
