@@ -2,7 +2,9 @@
 // model use, through the access layer's public calls.
 #include "access_slot_calls.h"
 
+#include "public_call.h"
 #include "zel_eeprom_calls.h"
+#include "zel_offload_calls.h"
 #include "zel_phy_calls.h"
 
 namespace dorv::slot_calls {
@@ -62,6 +64,13 @@ STATUS_CODE ReadI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 *value, u8 devic
 STATUS_CODE WriteI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 value, u8 device)
 {
     return ZelWriteI2CCombined(handle, reg, value, device);
+}
+STATUS_CODE CountEnabledVirtualDevices(ADAPTER_HANDLE handle, u32 *count)
+{
+    using zel::core::kParameterCall;
+    using zel::core::Required;
+    return ZEL_FORWARD(ScanForEnabledVirtualDevices, kParameterCall, handle, static_cast<void *>(nullptr),
+                       Required(count));
 }
 
 } // namespace dorv::slot_calls

@@ -23,6 +23,10 @@ STATUS_CODE ReadI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 device, u8 *value);
 STATUS_CODE WriteI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 device, u8 value);
 STATUS_CODE ReadI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 *value, u8 device);
 STATUS_CODE WriteI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 value, u8 device);
+// The number of enabled virtual functions of a physical function: the scan
+// slot asked with no location array (the public scan call refuses a null
+// array). Success or 0xC86A0002 both come with the count.
+STATUS_CODE CountEnabledVirtualDevices(ADAPTER_HANDLE handle, u32 *count);
 
 } // namespace dorv::slot_calls
 

@@ -160,6 +160,14 @@ STATUS_CODE DorvInitializeAdapterNode(DEVICE_LOCATION location, const void *devi
                                       _ADAPTER_NODE *node);
 STATUS_CODE DorvInitializeAdapter(u32 init_flags, _ADAPTER_NODE *node);
 STATUS_CODE DorvReleaseAdapter(_ADAPTER_NODE *node);
+/* The enabled virtual functions of a physical function, opened. */
+STATUS_CODE DorvGenerateVirtualAdapterList(ADAPTER_HANDLE handle, _ADAPTER_NODE_LIST **head);
+/* That list for the node's adapter, its first `maximum` elements re-opened
+ * for tests; the caller frees it with DorvFreeAdapterList. */
+_ADAPTER_NODE_LIST *DorvFindAndInitVfs(_ADAPTER_NODE *node, u32 maximum);
+/* Finds the node's MSI-X vectors and MSI capability and allocates the DMA
+ * pages the interrupt tests watch. */
+void DorvSetExtendedInterruptCapabilities(_ADAPTER_NODE *node);
 STATUS_CODE DorvUnregisterTxRxCallback(_ADAPTER_NODE *node);
 
 /* Multi-adapter transmit/receive list. */

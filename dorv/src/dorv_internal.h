@@ -13,4 +13,8 @@ STATUS_CODE _DorvInitFuncPointers(_ADAPTER_NODE *node);
 // 0 to 255.
 void _DorvShuffleRandomTable(_ADAPTER_NODE *node, u8 reset);
 
+// Frees the node's MSI-X vector entries and both interrupt-test DMA pages
+// (while its handle is still open) and clears their fields.
+void _DorvFreeInterruptResources(_ADAPTER_NODE *node);
+
 #endif

@@ -1,13 +1,17 @@
 // Adapter nodes and adapter lists: the bus scan into a sorted list of node
-// copies, the user adapter filter, opening and releasing a node's adapter,
-// and the multi-adapter transmit/receive list.
+// copies, the virtual functions of a physical function, the user adapter
+// filter, opening and releasing a node's adapter, and the multi-adapter
+// transmit/receive list.
 #include <cstdlib>
 #include <cstring>
 
 #include "access_slot_calls.h"
 #include "dorv.h"
 #include "dorv_internal.h"
+#include "module_table.h"
 #include "zel_debug.h"
+#include "zel_generic.h"
+#include "zel_offload_calls.h"
 #include "zel_os.h"
 #include "zel_pci.h"
 #include "zel_txrx_calls.h"
@@ -21,6 +25,8 @@ namespace {
 
 constexpr u32 kScanMask = 0x400000;
 constexpr u32 kInitMask = 0x200;
+constexpr u32 kTestMask = 0x100000;
+constexpr u32 kVfInitFlags = 0xFF000000u;
 constexpr u32 kRxQueueEntryBytes = 16;
 
 bool FilterAccepts(const ZEL_DEVICE &device)
@@ -44,10 +50,15 @@ bool ClassAccepts(u32 device_class, const DEVICE_LOCATION &location, const ZEL_D
         return true;
     case DORV_CLASS_NETWORK:
         return device.BaseClass == 2;
-    case DORV_CLASS_SUPPORTED:
-        return ZelIsSupportedDeviceLocation(&location) != 0;
+    case DORV_CLASS_SUPPORTED: {
+        VENDOR_INFORMATION information = {};
+        s32 module = 0;
+        return ZelGetVendorInformationFromZelDevice(&device, &information) == ZEL_SUCCESS &&
+               ZelDoesAnyModuleSupportDeviceFromVendorInfo(&information, &module) == 1;
+    }
+    case DORV_CLASS_ALTERNATE_NVM:
+        return ZelIsAnvmSupportedByAdapterFamily(&location) == 1;
     default:
-        // The alternate NVM scheme belongs to families not built here.
         return false;
     }
 }
@@ -89,6 +100,29 @@ _ADAPTER_NODE *NewTemplate()
     return static_cast<_ADAPTER_NODE *>(ZelAllocateMemory(sizeof(_ADAPTER_NODE)));
 }
 
+// The device record of a scanned location; a failure is traced and the
+// location skipped.
+bool ReadDeviceRecord(const DEVICE_LOCATION &location, ZEL_DEVICE *device)
+{
+    const STATUS_CODE status = ZelGetDeviceInformation(location, device);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kScanMask, "ZelGetDeviceInformation failed %x!\n", status);
+    return status == ZEL_SUCCESS;
+}
+
+// Initialises a zeroed template from the location and record, appends a copy
+// to the list and frees the template; false when no template could be had.
+bool AppendNode(const DEVICE_LOCATION &location, const ZEL_DEVICE &device, u8 open, _ADAPTER_NODE_LIST **head)
+{
+    _ADAPTER_NODE *node = NewTemplate();
+    if (!node)
+        return false;
+    DorvInitializeAdapterNode(location, &device, open, 0, node);
+    _DorvAddAdapterToList(node, head);
+    ZelFreeMemory(node);
+    return true;
+}
+
 bool HasLocation(const DEVICE_LOCATION &location)
 {
     static const u8 zero[8] = {};
@@ -121,25 +155,72 @@ STATUS_CODE DorvGenerateAdapterList(u32 device_class, u8 open, _ADAPTER_NODE_LIS
         found = device_count;
     for (u32 i = 0; i < found; i++) {
         ZEL_DEVICE device = {};
-        const STATUS_CODE status = ZelGetDeviceInformation(locations[i], &device);
-        if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kScanMask, "ZelGetDeviceInformation failed %x!\n", status);
+        if (!ReadDeviceRecord(locations[i], &device))
             continue;
-        }
         if (!ClassAccepts(device_class, locations[i], device) || !FilterAccepts(device))
             continue;
-        _ADAPTER_NODE *node = NewTemplate();
-        if (!node)
-            continue;
-        DorvInitializeAdapterNode(locations[i], &device, open, 0, node);
-        _DorvAddAdapterToList(node, head);
-        ZelFreeMemory(node);
+        AppendNode(locations[i], device, open, head);
     }
     ZelFreeMemory(locations);
     if (!*head)
         return DORV_ADAPTER_LIST_NOT_GENERATED;
     _DorvSortAdapterList(head);
     return ZEL_SUCCESS;
+}
+
+STATUS_CODE DorvGenerateVirtualAdapterList(ADAPTER_HANDLE handle, _ADAPTER_NODE_LIST **head)
+{
+    if (!head)
+        return ZEL_INVALID_PARAMETER;
+    if (*head)
+        DorvFreeAdapterList(head);
+    u32 count = 0;
+    const STATUS_CODE counted = dorv::slot_calls::CountEnabledVirtualDevices(handle, &count);
+    DEVICE_LOCATION *locations = nullptr;
+    if ((counted == ZEL_SUCCESS || counted == ZEL_NOT_ENOUGH_SPACE) && count > 0)
+        locations = static_cast<DEVICE_LOCATION *>(ZelAllocateMemory(count * sizeof(DEVICE_LOCATION)));
+    // A null array answers the count alone, with success or "not enough space".
+    bool failed = counted != ZEL_SUCCESS && counted != ZEL_NOT_ENOUGH_SPACE;
+    u32 found = count;
+    if (!failed && count > 0 &&
+        (!locations || ZelScanForEnabledVirtualDevices(handle, locations, &found) != ZEL_SUCCESS))
+        failed = true;
+    if (failed) {
+        ZelMaskedDebugPrint(kScanMask, "Unable to scan the bus\n");
+        found = 0;
+    }
+    // The array holds what was counted, whatever the second answer says.
+    if (found > count)
+        found = count;
+    for (u32 i = 0; i < found; i++) {
+        ZEL_DEVICE device = {};
+        if (!ReadDeviceRecord(locations[i], &device))
+            continue;
+        if (!AppendNode(locations[i], device, 1, head))
+            break;
+    }
+    if (locations)
+        ZelFreeMemory(locations);
+    return *head ? ZEL_SUCCESS : DORV_ADAPTER_LIST_NOT_GENERATED;
+}
+
+_ADAPTER_NODE_LIST *DorvFindAndInitVfs(_ADAPTER_NODE *node, u32 maximum)
+{
+    _ADAPTER_NODE_LIST *list = nullptr;
+    if (!node || DorvGenerateVirtualAdapterList(node->AdapterHandle, &list) != ZEL_SUCCESS)
+        return list;
+    u32 index = 0;
+    for (_ADAPTER_NODE_LIST *element = list; element && index < maximum; element = element->Next, index++) {
+        const DEVICE_LOCATION &location = element->Node.DeviceLocation;
+        ZelMaskedDebugPrint(kTestMask, " Found VF #%d at %d/%d.%d\n", index, location.Bus,
+                            location.DeviceFunction & 0x7F, location.DeviceFunction >> 7);
+        const STATUS_CODE status = DorvInitializeAdapter(kVfInitFlags, &element->Node);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kTestMask, " Couldn't init VF adapter #%d. Failed code 0x%08x, %s", index, status,
+                                _DorvLookupStatusCodeString(status, nullptr));
+        }
+    }
+    return list;
 }
 
 void DorvFreeAdapterList(_ADAPTER_NODE_LIST **head)
@@ -305,6 +386,7 @@ STATUS_CODE DorvInitializeAdapterNode(DEVICE_LOCATION location, const void *devi
     ZelMaskedDebugPrint(kInitMask, "DORV Initializing adapter\n");
     if (node->AdapterHandle) {
         ZelMaskedDebugPrint(kInitMask, "Adapter needs to be released first\n");
+        _DorvFreeInterruptResources(node);
         ZelReleaseAdapter(node->AdapterHandle);
         node->AdapterHandle = nullptr;
     }
@@ -351,6 +433,7 @@ STATUS_CODE DorvReleaseAdapter(_ADAPTER_NODE *node)
     }
     STATUS_CODE status = ZEL_SUCCESS;
     if (node->AdapterHandle) {
+        _DorvFreeInterruptResources(node);
         status = ZelReleaseAdapter(node->AdapterHandle);
         node->AdapterHandle = nullptr;
     }
