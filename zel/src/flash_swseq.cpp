@@ -34,6 +34,7 @@ constexpr u32 kSector = 4096;
 constexpr u32 kSectorsPerGroup = 4;
 constexpr u32 kGroupPauseMs = 10;
 constexpr u32 kDonePolls = 10000000; // 1 us apart: at least 10 s
+u32 g_done_polls = kDonePolls;
 
 const ZEL_FLASH_INFORMATION &Engine(ADAPTER_HANDLE adapter)
 {
@@ -152,6 +153,15 @@ u32 WordAt(const u8 *bytes, u32 index)
 
 } // namespace
 
+namespace zel::flash {
+
+void SetFlswDonePolls(u32 polls)
+{
+    g_done_polls = polls ? polls : kDonePolls;
+}
+
+} // namespace zel::flash
+
 STATUS_CODE _ZelSetFlswFlashBurstCounter(ADAPTER_HANDLE adapter, u32 bytes)
 {
     if (bytes > kMaxBurstBytes)
@@ -180,7 +190,7 @@ STATUS_CODE _ZelWriteFlswFlashCommand(ADAPTER_HANDLE adapter, u32 opcode, u32 ad
 STATUS_CODE _ZelGetFlswFlashOperationDone(ADAPTER_HANDLE adapter, bool *overallDone)
 {
     const u32 control = Engine(adapter).FlswControlRegister;
-    for (u32 poll = 0; poll < kDonePolls; poll++) {
+    for (u32 poll = 0; poll < g_done_polls; poll++) {
         if (poll > 0)
             ZelDelayMicroseconds(1);
         u32 value = 0;

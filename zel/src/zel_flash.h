@@ -231,6 +231,11 @@ ZEL_API STATUS_CODE ZelFlswEraseFlashRegion(ADAPTER_HANDLE adapter, u32 offset, 
 ZEL_SLOT_SIGNATURE(SerialFlashWriteStatusRegister, STATUS_CODE, u8);
 /* The image type slot is called without the adapter. */
 typedef STATUS_CODE (*ZEL_FLASH_IMAGE_TYPE_FUNCTION)(const u8 *image, u32 length, u32 *type);
+namespace zel::flash {
+/* How many reads the flash engine's done-wait makes before it gives up
+ * (tests shorten it; 0 restores the 10,000,000 reads, at least 10 s). */
+void SetFlswDonePolls(u32 polls);
+} // namespace zel::flash
 #endif
 
 #endif
