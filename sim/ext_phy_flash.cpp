@@ -28,6 +28,8 @@ void ExternalPhyFlash::Write(u32 device, u32 reg, u16 value)
         return;
     }
     if (device == kNvrDevice && reg == kNvrControl && (value & kStart)) {
+        if (Register(device, reg) & kBusy)
+            return; // a command still runs: the interface takes no other
         commands_.push_back(value);
         if (hang_) {
             registers_[Key(device, reg)] = value | kBusy;
