@@ -142,6 +142,18 @@ STATUS_CODE WriteData(ADAPTER_HANDLE adapter, u32 offset, u32 count, u32 value)
     return WaitForDone(adapter);
 }
 
+// A read of 1 or 2 bytes: the low byte or half of the data word.
+template <typename T> STATUS_CODE ReadNarrow(ADAPTER_HANDLE adapter, u32 offset, T *value)
+{
+    if (!value)
+        return ZEL_INVALID_PARAMETER;
+    u32 word = 0;
+    const STATUS_CODE status = ReadData(adapter, offset, sizeof(T), &word);
+    if (status == ZEL_SUCCESS)
+        *value = (T)word;
+    return status;
+}
+
 // The little-endian word at a byte position of the caller's data, which need
 // not be aligned.
 u32 WordAt(const u8 *bytes, u32 index)
@@ -213,24 +225,12 @@ STATUS_CODE ZelFlswReadFlash32(ADAPTER_HANDLE adapter, u32 offset, u32 *value)
 
 STATUS_CODE ZelFlswReadFlash16(ADAPTER_HANDLE adapter, u32 offset, u16 *value)
 {
-    if (!value)
-        return ZEL_INVALID_PARAMETER;
-    u32 word = 0;
-    const STATUS_CODE status = ReadData(adapter, offset, 2, &word);
-    if (status == ZEL_SUCCESS)
-        *value = (u16)word;
-    return status;
+    return ReadNarrow(adapter, offset, value);
 }
 
 STATUS_CODE ZelFlswReadFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 *value)
 {
-    if (!value)
-        return ZEL_INVALID_PARAMETER;
-    u32 word = 0;
-    const STATUS_CODE status = ReadData(adapter, offset, 1, &word);
-    if (status == ZEL_SUCCESS)
-        *value = (u8)word;
-    return status;
+    return ReadNarrow(adapter, offset, value);
 }
 
 STATUS_CODE ZelFlswWriteFlash32(ADAPTER_HANDLE adapter, u32 offset, u32 value)

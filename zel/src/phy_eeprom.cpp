@@ -112,6 +112,27 @@ u32 Value(u32 field)
     return field & ~ZEL_PHY_VERSION_VALID;
 }
 
+using VersionRecordReader = STATUS_CODE (*)(ADAPTER_HANDLE, u32, PHY_FIRMWARE_VERSION_RECORD *);
+
+// The first `fields` values of a version record in hexadecimal, separated by
+// dots, into the caller's text; a record that cannot be read leaves the text
+// as it was and still answers 0.
+STATUS_CODE VersionText(VersionRecordReader reader, u32 fields, ADAPTER_HANDLE adapter, u32 index, char *text,
+                        u32 size)
+{
+    if (index != 0 || !text)
+        return ZEL_INVALID_PARAMETER;
+    PHY_FIRMWARE_VERSION_RECORD record = {};
+    if (reader(adapter, index, &record) != ZEL_SUCCESS || size == 0)
+        return ZEL_SUCCESS;
+    char line[64] = "";
+    size_t used = 0;
+    for (u32 field = 0; field < fields; field++)
+        used += (size_t)snprintf(line + used, sizeof line - used, field ? ".%X" : "%X", Value(record.Field[field]));
+    snprintf(text, size, "%s", line);
+    return ZEL_SUCCESS;
+}
+
 } // namespace
 
 // ---- Finding the PHY and reaching its registers ----
@@ -375,12 +396,7 @@ STATUS_CODE _ZelOrrimoGetPhyFirmwareVersionEx(ADAPTER_HANDLE adapter, u32 index,
 STATUS_CODE _ZelOrrimoGetPhyFirmwareVersionExString(ADAPTER_HANDLE adapter, u32 index, char *text, u32 size)
 {
     Entering("_ZelOrrimoGetPhyFirmwareVersionExString");
-    if (index != 0 || !text)
-        return ZEL_INVALID_PARAMETER;
-    PHY_FIRMWARE_VERSION_RECORD record = {};
-    if (_ZelOrrimoGetPhyFirmwareVersionEx(adapter, index, &record) == ZEL_SUCCESS && size > 0)
-        snprintf(text, size, "%X.%X.%X", Value(record.Field[0]), Value(record.Field[1]), Value(record.Field[2]));
-    return ZEL_SUCCESS;
+    return VersionText(_ZelOrrimoGetPhyFirmwareVersionEx, 3, adapter, index, text, size);
 }
 
 STATUS_CODE _ZelLodrevanGetPhyFirmwareVersionEx(ADAPTER_HANDLE adapter, u32 index,
@@ -408,11 +424,5 @@ STATUS_CODE _ZelLodrevanGetPhyFirmwareVersionEx(ADAPTER_HANDLE adapter, u32 inde
 STATUS_CODE _ZelLodrevanGetPhyFirmwareVersionExString(ADAPTER_HANDLE adapter, u32 index, char *text, u32 size)
 {
     Entering("_ZelLodrevanGetPhyFirmwareVersionExString");
-    if (index != 0 || !text)
-        return ZEL_INVALID_PARAMETER;
-    PHY_FIRMWARE_VERSION_RECORD record = {};
-    if (_ZelLodrevanGetPhyFirmwareVersionEx(adapter, index, &record) == ZEL_SUCCESS && size > 0)
-        snprintf(text, size, "%X.%X.%X.%X.%X", Value(record.Field[0]), Value(record.Field[1]),
-                 Value(record.Field[2]), Value(record.Field[3]), Value(record.Field[4]));
-    return ZEL_SUCCESS;
+    return VersionText(_ZelLodrevanGetPhyFirmwareVersionEx, 5, adapter, index, text, size);
 }

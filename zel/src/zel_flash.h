@@ -3,9 +3,10 @@
  * serial flash, the bit-banged serial primitives and the serial operations
  * on them (reads, writes, status register, erases, page and auto-increment
  * programming), the parallel flash command cycles, the generic image and
- * region writers, and the shared-image writer and NVM verification built from
- * the flash-module operations. Family modules put these routines in their
- * function-table slots. */
+ * region writers, the shared-image writer and NVM verification built from
+ * the flash-module operations, the flash reached through a memory-mapped
+ * window, and the flash reached through a software-sequenced flash engine.
+ * Family modules put these routines in their function-table slots. */
 #ifndef ZEL_FLASH_H
 #define ZEL_FLASH_H
 
