@@ -30,6 +30,40 @@ constexpr u32 kI2CDataOut = 1u << 10;
 constexpr u32 kI2CDataReleased = 1u << 11;
 constexpr u32 kI2CDataIn = 1u << 12;
 
+// Tells the access layer that the PHY interface (or the PHY flash) is held
+// for this adapter; nothing for a handle that is not open.
+void MarkOwnership(ADAPTER_HANDLE handle, bool flash)
+{
+    if (!_ZelIsHandleValid(handle))
+        return;
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (flash)
+        adapter->PhyFlash.OwnershipHeld = 1;
+    else
+        adapter->PhyInterfaceOwned = 1;
+}
+
+// MDIO through the access layer on an adapter's handle, the PHY device
+// selected by port first. With no adapter nothing is touched: a write
+// answers the invalid-handle status and a read 0.
+u32 MdioWrite(CZKTAdapter *adapter, u32 port, u32 mmd, u32 reg, u32 value)
+{
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    slots::SetPhyDevice(adapter->Handle(), port);
+    return slots::WritePhyRegister16Ex(adapter->Handle(), mmd, reg, static_cast<u16>(value & 0xFFFF));
+}
+
+u16 MdioRead(CZKTAdapter *adapter, u32 port, u32 mmd, u32 reg)
+{
+    u16 value = 0;
+    if (adapter) {
+        slots::SetPhyDevice(adapter->Handle(), port);
+        slots::ReadPhyRegister16Ex(adapter->Handle(), mmd, reg, &value);
+    }
+    return value;
+}
+
 u32 FieldMask(u32 msb, u32 lsb)
 {
     const u32 width = msb - lsb + 1;
@@ -420,24 +454,28 @@ u32 CZKTAdapter::WriteAnalogPCIe(u32, u32)
 
 u32 CZKTAdapter::ReadI2C(u8 offset, u8 device, u8 *value)
 {
+    MarkOwnership(Handle(), false);
     lastStatus = slots::ReadI2CByte(Handle(), offset, device, value);
     return 0;
 }
 
 u32 CZKTAdapter::WriteI2C(u8 offset, u8 device, u8 value)
 {
+    MarkOwnership(Handle(), false);
     lastStatus = slots::WriteI2CByte(Handle(), offset, device, value);
     return lastStatus;
 }
 
 u32 CZKTAdapter::ReadCI2C(u8 device, u16 reg, u16 *value)
 {
+    MarkOwnership(Handle(), true);
     lastStatus = slots::ReadI2CCombined(Handle(), reg, value, device);
     return lastStatus;
 }
 
 u32 CZKTAdapter::WriteCI2C(u8 device, u16 reg, u16 value)
 {
+    MarkOwnership(Handle(), false);
     lastStatus = slots::WriteI2CCombined(Handle(), reg, value, device);
     return lastStatus;
 }
@@ -450,18 +488,45 @@ u32 CZKTAdapter::BlinkLED()
 
 u16 CZKTAdapter::AQ_API_MDIO_Read(u32 port, u32 mmd, u32 reg)
 {
-    ADAPTER_HANDLE handle = aqAdapter ? aqAdapter->Handle() : nullptr;
-    slots::SetPhyDevice(handle, port);
-    u16 value = 0;
-    slots::ReadPhyRegister16Ex(handle, mmd, reg, &value);
-    return value;
+    return MdioRead(aqAdapter, port, mmd, reg);
 }
 
 void CZKTAdapter::AQ_API_MDIO_Write(u32 port, u32 mmd, u32 reg, u32 value)
 {
-    ADAPTER_HANDLE handle = aqAdapter ? aqAdapter->Handle() : nullptr;
-    slots::SetPhyDevice(handle, port);
-    slots::WritePhyRegister16Ex(handle, mmd, reg, static_cast<u16>(value & 0xFFFF));
+    MdioWrite(aqAdapter, port, mmd, reg, value);
+}
+
+// The free MDIO hooks of the external PHY's interface, on tempAdapter_AQ.
+
+CZKTAdapter *tempAdapter_AQ = nullptr;
+
+u32 AQ_API_MDIO_Write(u32 port, u32 mmd, u32 reg, u32 value)
+{
+    return MdioWrite(tempAdapter_AQ, port, mmd, reg, value);
+}
+
+u16 AQ_API_MDIO_Read(u32 port, u32 mmd, u32 reg)
+{
+    return MdioRead(tempAdapter_AQ, port, mmd, reg);
+}
+
+void AQ_API_MDIO_BlockWrite(u32, u32, u32, u32) {}
+
+void AQ_API_MDIO_BlockRead(u32, u32, u32) {}
+
+u32 *AQ_API_MDIO_BlockOperationExecute(u32)
+{
+    return nullptr;
+}
+
+u32 AQ_API_MDIO_MaxBlockOperations()
+{
+    return 0;
+}
+
+void AQ_API_Wait(u32 milliseconds)
+{
+    ZelDelayMilliseconds(milliseconds);
 }
 
 u32 CZKTAdapter::ReadTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 *value)

@@ -115,6 +115,20 @@ private:
     std::unique_ptr<Mac> mac_;
 };
 
+// The MDIO hooks the external PHY's interface expects from its user; they act
+// on the adapter tempAdapter_AQ names. Nothing in the agent names one: while
+// it is null a write answers 0xC86A2001, a read 0, and nothing is touched.
+extern CZKTAdapter *tempAdapter_AQ;
+u32 AQ_API_MDIO_Write(u32 port, u32 mmd, u32 reg, u32 value);
+u16 AQ_API_MDIO_Read(u32 port, u32 mmd, u32 reg);
+// No block operations: the first two do nothing, the third has no results and
+// the fourth answers 0. The wait is in milliseconds.
+void AQ_API_MDIO_BlockWrite(u32 port, u32 mmd, u32 reg, u32 value);
+void AQ_API_MDIO_BlockRead(u32 port, u32 mmd, u32 reg);
+u32 *AQ_API_MDIO_BlockOperationExecute(u32 port);
+u32 AQ_API_MDIO_MaxBlockOperations();
+void AQ_API_Wait(u32 milliseconds);
+
 // Sets the interpreter's global "ADAPTERINIT" (when an interpreter exists).
 void SetAdapterInitVariable(const char *value);
 

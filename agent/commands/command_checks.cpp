@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "adapter_selection.h"
 #include "io_controller.h"
 #include "online_help.h"
+#include "vtcl.h"
 #include "zel_status.h"
 
 namespace {
@@ -153,16 +155,18 @@ bool StrictHex(const char *text, u32 *value)
     return true;
 }
 
-bool StrictDecimal(const char *text, u32 *value)
+namespace {
+
+// An optional sign and one or more decimal digits, nothing else, whose
+// magnitude is at most limit.
+bool SignedDigits(const char *text, u64 limit, bool *negative, u64 *magnitude)
 {
     if (!text)
         return false;
     const char *p = text;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
+    *negative = *p == '-';
+    if (*p == '+' || *p == '-')
         p++;
-    }
     if (!*p)
         return false;
     u64 result = 0;
@@ -170,16 +174,76 @@ bool StrictDecimal(const char *text, u32 *value)
         if (*p < '0' || *p > '9')
             return false;
         result = result * 10 + static_cast<u64>(*p - '0');
-        if (result > 0xFFFFFFFFull)
+        if (result > limit)
             return false;
     }
-    *value = negative ? static_cast<u32>(0 - result) : static_cast<u32>(result);
+    *magnitude = result;
     return true;
+}
+
+} // namespace
+
+bool StrictDecimal(const char *text, u32 *value)
+{
+    bool negative = false;
+    u64 magnitude = 0;
+    if (!SignedDigits(text, 0xFFFFFFFFull, &negative, &magnitude))
+        return false;
+    *value = negative ? static_cast<u32>(0 - magnitude) : static_cast<u32>(magnitude);
+    return true;
+}
+
+bool StrictInt32(const char *text, s32 *value)
+{
+    bool negative = false;
+    u64 magnitude = 0;
+    if (!SignedDigits(text, 0x80000000ull, &negative, &magnitude) || (!negative && magnitude > 0x7FFFFFFFull))
+        return false;
+    *value = static_cast<s32>(negative ? -static_cast<s64>(magnitude) : static_cast<s64>(magnitude));
+    return true;
+}
+
+int qsort_cmp_int(const void *a, const void *b)
+{
+    s32 values[2] = {};
+    const char *texts[2] = {*static_cast<const char *const *>(a), *static_cast<const char *const *>(b)};
+    for (int i = 0; i < 2; i++) {
+        if (!StrictInt32(texts[i], &values[i]))
+            throw std::invalid_argument(texts[i] ? texts[i] : "");
+    }
+    return values[0] < values[1] ? -1 : values[0] > values[1] ? 1 : 0;
 }
 
 bool HasPrefix(const char *word, const char *prefix)
 {
     return strncasecmp(word, prefix, std::strlen(prefix)) == 0;
+}
+
+bool lookupAndCall(const char *name, vtclInterp *interp, int argc, char **argv, void *selector)
+{
+    struct Entry {
+        const char *name;
+        vtclCommandHandler function;  // null: the command is not built
+    };
+    // The information-list, SerDes and T1 commands come with their subsystems.
+    static const Entry kTable[] = {
+        {"vexaCommandInfoList", nullptr},
+        {"vexaCommandH", vexaCommandH},
+        {"vexaCommandHss", nullptr},
+        {"vexaCommandT1", nullptr},
+        {"", nullptr},
+    };
+    if (!name)
+        return false;
+    for (const Entry *entry = kTable; entry->name[0]; entry++) {
+        if (std::strcmp(entry->name, name) == 0) {
+            if (!entry->function)
+                return false;
+            entry->function(interp, argc, argv, selector);
+            return true;
+        }
+    }
+    return false;
 }
 
 int vexaCommandTemplateWithHardware(vtclInterp *, int argc, char **argv, void *selector)

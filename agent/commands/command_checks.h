@@ -39,8 +39,23 @@ u32 LenientDecimal(const char *text);
 bool StrictHex(const char *text, u32 *value);
 bool StrictDecimal(const char *text, u32 *value);
 
+// A strict 32-bit signed decimal: an optional sign and digits, nothing else,
+// within the signed range.
+bool StrictInt32(const char *text, s32 *value);
+// Compares two texts as 32-bit signed integers (-1, 0, 1); each argument
+// points at a text pointer, as the C library's sort passes them. A text that
+// is not such a number throws std::invalid_argument holding the text (the
+// first one is converted first).
+int qsort_cmp_int(const void *a, const void *b);
+
 // Case-insensitive prefix test of a parameter word.
 bool HasPrefix(const char *word, const char *prefix);
+
+// Calls the command function of that function name from a fixed table
+// ("vexaCommandInfoList", "vexaCommandH", "vexaCommandHss", "vexaCommandT1");
+// true when it was called, false for any other name and for a command whose
+// function is not built.
+bool lookupAndCall(const char *name, vtclInterp *interp, int argc, char **argv, void *selector);
 
 // Patterns for new commands: the adapter check only, the count check only.
 int vexaCommandTemplateWithHardware(vtclInterp *interp, int argc, char **argv, void *selector);

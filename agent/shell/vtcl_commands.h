@@ -112,5 +112,6 @@ VTCL_HANDLER(vexaCommandSetBuffer);
 VTCL_HANDLER(vexaCommandSetInterface);
 VTCL_HANDLER(vexaCommandOutfile);
 VTCL_HANDLER(vexaCommandPrintTCL);
+VTCL_HANDLER(vexaCommandRegisterUnitTest);
 
 #endif

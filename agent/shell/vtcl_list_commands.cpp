@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_checks.h"
 #include "vtcl_commands.h"
 
 std::vector<std::string> vtclListElements(std::string_view list) {
@@ -36,13 +37,7 @@ s64 LastIndex(const std::vector<std::string> &elements) { return static_cast<s64
 
 int SetList(vtclInterp *in, const std::vector<std::string> &elements) { return vtclSetResult(in, vtclListText(elements)); }
 
-// An optional sign and decimal digits that fit 64 bits.
-bool ReadDecimal(std::string_view text, s64 *value) {
-    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-    return vtclIsInt(text) && vtclToINT64(text, value);
-}
-
-// Sorts the words: by byte comparison, or as decimal integers, largest first
+// Sorts the words: by byte comparison, or as 32-bit decimal integers, largest first
 // or without repeats as the option says. An option that is none of these is
 // sorted along with the words.
 int SortWords(vtclInterp *in, std::string_view option, std::vector<std::string> words) {
@@ -51,16 +46,17 @@ int SortWords(vtclInterp *in, std::string_view option, std::vector<std::string> 
     bool unique = option == "-UNIQUE";
     if (!option.empty() && !decreasing && !integer && !unique) words.emplace_back(option);
     if (integer) {
-        std::vector<std::pair<s64, std::string>> keyed;
-        for (std::string &word : words) {
-            s64 value = 0;
-            if (!ReadDecimal(word, &value)) return vtclErr1(in, "expected integer but got \"%s\"", word);
-            keyed.emplace_back(value, std::move(word));
+        // Every word is checked before any is compared, so a single bad
+        // word is refused too.
+        for (const std::string &word : words) {
+            s32 value = 0;
+            if (!StrictInt32(word.c_str(), &value)) return vtclErr1(in, "expected integer but got \"%s\"", word);
         }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        std::string list;
-        for (const auto &entry : keyed) LAPPEND(list, entry.second);
-        return vtclSetResult(in, list);
+        std::stable_sort(words.begin(), words.end(), [](const std::string &a, const std::string &b) {
+            const char *texts[2] = {a.c_str(), b.c_str()};
+            return qsort_cmp_int(&texts[0], &texts[1]) < 0;
+        });
+        return SetList(in, words);
     }
     if (decreasing) {
         std::stable_sort(words.begin(), words.end(), std::greater<>());

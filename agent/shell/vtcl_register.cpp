@@ -212,7 +212,7 @@ const CommandRow kCommands[] = {
     {"ADMINQ", nullptr},
     {"DI", nullptr},
     {"EHM", nullptr},
-    {"REGTEST", nullptr},
+    {"REGTEST", vexaCommandRegisterUnitTest},
     {"JSONTEST", nullptr},
     {"HAL", nullptr},
     {"SETINTERFACE", vexaCommandSetInterface},

@@ -199,3 +199,89 @@ TEST_F(CommonAdapterTest, DeviceInformation)
 }
 
 } // namespace
+
+namespace {
+
+// MDIO slots that record the PHY device and the register written, and read
+// back (mmd << 8 | reg).
+std::vector<std::string> g_mdio;
+STATUS_CODE RecordPhyDevice(ADAPTER_HANDLE, u32 device)
+{
+    g_mdio.push_back("device " + std::to_string(device));
+    return ZEL_SUCCESS;
+}
+STATUS_CODE RecordPhyWrite(ADAPTER_HANDLE, u32 mmd, u32 reg, u16 value)
+{
+    char line[64];
+    std::snprintf(line, sizeof(line), "write %x.%x=%x", mmd, reg, value);
+    g_mdio.push_back(line);
+    return ZEL_HARDWARE_FAILURE;
+}
+STATUS_CODE AnswerPhyRead(ADAPTER_HANDLE, u32 mmd, u32 reg, u16 *value)
+{
+    *value = static_cast<u16>(mmd << 8 | reg);
+    return ZEL_SUCCESS;
+}
+
+TEST_F(CommonAdapterTest, I2COperationsMarkThePhyOwnershipFlags)
+{
+    ADAPTER_STRUCTURE *record = _ZelHandleToStructurePtr(adapter_->Handle());
+    struct Case {
+        const char *name;
+        void (*operation)(CZKTAdapter *);
+        u8 interface_owned;
+        u8 flash_owned;
+    };
+    const Case cases[] = {
+        {"ReadI2C", [](CZKTAdapter *a) { u8 v; a->ReadI2C(1, 0xA0, &v); }, 1, 0},
+        {"WriteI2C", [](CZKTAdapter *a) { a->WriteI2C(1, 0xA0, 2); }, 1, 0},
+        {"ReadCI2C", [](CZKTAdapter *a) { u16 v; a->ReadCI2C(0xA0, 1, &v); }, 0, 1},
+        {"WriteCI2C", [](CZKTAdapter *a) { a->WriteCI2C(0xA0, 1, 2); }, 1, 0},
+    };
+    for (const Case &c : cases) {
+        record->PhyInterfaceOwned = 0;
+        record->PhyFlash.OwnershipHeld = 0;
+        c.operation(adapter_);
+        EXPECT_EQ(record->PhyInterfaceOwned, c.interface_owned) << c.name;
+        EXPECT_EQ(record->PhyFlash.OwnershipHeld, c.flash_owned) << c.name;
+    }
+    // The flags stay set: nothing clears them.
+    u16 word = 0;
+    adapter_->ReadCI2C(0xA0, 1, &word);
+    adapter_->WriteI2C(1, 0xA0, 2);
+    EXPECT_EQ(record->PhyFlash.OwnershipHeld, 1);
+    EXPECT_EQ(record->PhyInterfaceOwned, 1);
+}
+
+TEST_F(CommonAdapterTest, FreeMdioHooksActOnTheNamedAdapterOnly)
+{
+    g_mdio.clear();
+    SetSlot(adapter_, ZEL_SLOT_SetPhyDevice, RecordPhyDevice);
+    SetSlot(adapter_, ZEL_SLOT_WritePhyRegister16Ex, RecordPhyWrite);
+    SetSlot(adapter_, ZEL_SLOT_ReadPhyRegister16Ex, AnswerPhyRead);
+
+    // No adapter named: nothing is touched.
+    tempAdapter_AQ = nullptr;
+    EXPECT_EQ(AQ_API_MDIO_Write(3, 0x1E, 0x20, 0x1ABCD), ZEL_INVALID_ADAPTER_HANDLE);
+    EXPECT_EQ(AQ_API_MDIO_Read(3, 0x1E, 0x20), 0);
+    EXPECT_TRUE(g_mdio.empty());
+
+    tempAdapter_AQ = adapter_;
+    EXPECT_EQ(AQ_API_MDIO_Write(3, 0x1E, 0x20, 0x1ABCD), ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(AQ_API_MDIO_Read(4, 0x1, 0x2), 0x0102);
+    tempAdapter_AQ = nullptr;
+    EXPECT_EQ(g_mdio, (std::vector<std::string>{"device 3", "write 1e.20=abcd", "device 4"}));
+    // The adapter's own hooks act on itself.
+    adapter_->AQ_API_MDIO_Write(5, 0x7, 0x3, 0x12);
+    EXPECT_EQ(g_mdio.back(), "write 7.3=12");
+
+    EXPECT_EQ(AQ_API_MDIO_BlockOperationExecute(0), nullptr);
+    EXPECT_EQ(AQ_API_MDIO_MaxBlockOperations(), 0u);
+    u64 before = 0, after = 0;
+    zkt::sim::Current()->clock.Now(&before);
+    AQ_API_Wait(5);
+    zkt::sim::Current()->clock.Now(&after);
+    EXPECT_GE(after - before, 5000000u);
+}
+
+} // namespace

@@ -94,6 +94,16 @@ TEST_F(AgentCommands, LanguageOverTcp) {
          "A B C\r\nC B A\r\nA B\r\nOK\r\n"},
         // List data is sorted, never run: [sq] would end the agent.
         {"puts [lsort {b [sq] a}]\r\n", "A B [SQ]\r\nOK\r\n"},
+        // Integer sorting is over signed 32-bit decimals, equal values in input order.
+        {"puts [lsort -integer {10 -2147483648 +7 2147483647 007}]\r\n", "-2147483648 +7 007 10 2147483647\r\nOK\r\n"},
+        {"catch {lsort -integer {1 2147483648}} m; puts $m\r\n", "expected integer but got \"2147483648\"\r\nOK\r\n"},
+        // The register bit-field self-test.
+        {"regtest\r\n",
+         "Before = 0xffffffff\r\nVal = 0xffc5ffff\r\nBefore = 0xffc5ffff\r\nAfter = 0xffc5fffe\r\n"
+         "After = 0x7fc5fffe\r\nNew Val = 0x3e\r\nVal = 0x7fc5ffff\r\nVal = 0xffc5ffff\r\nVal = 0xffc5fff0\r\n"
+         "Val = 0xffc5ff00\r\nval reset\r\nVal = 0xffffffdf\r\nVal = 0xffffffff\r\nVal = 0xffffffdf\r\n"
+         "Val = 0xffffffd0\r\n01010101010101010101010101010101\r\n10101010101010101010101010101010\r\n"
+         "00 00000 00000 10000 01101 01011 01000\r\n0000 0000 0000 1000 0011 0101 0110 1000\r\nOK\r\n"},
         {"puts [string range abcdef 2 end]/[string first c abcabc]/[string last c abcabc]/[string index abc 7]\r\n",
          "CDEF/2/5/C\r\nOK\r\n"},
         {"puts [string length {a b}]/[string match a* abc]/[string reverse abc]/[string is int -12]\r\n",

@@ -102,6 +102,8 @@ const Difference kDifferences[] = {
     {"incr nope; puts [info exists nope]", "0\n", "1\n"},
     // Only blanks separate list elements.
     {"set l \"a\\tb c\"; puts [llength $l]", "2\n", "3\n"},
+    // LSORT -INTEGER takes signed 32-bit decimals only.
+    {"puts [lsort -integer {0x7 4294967296}]", "ERROR: expected integer but got \"0X7\"\n", "0x7 4294967296\n"},
     // An unknown LSORT option is sorted along.
     {"puts [lsort -foo {b a}]", "-FOO A B\n", "ERROR: bad option \"-foo\""},
     // FOR runs its body once before the first test.

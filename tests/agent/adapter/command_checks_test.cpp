@@ -1,0 +1,114 @@
+// The shared routines of the adapter commands: parameter-word checks, status
+// reports, text tests, the strict integer comparison of the list sort and the
+// command lookup by function name.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "agent_adapter_support.h"
+#include "command_checks.h"
+
+namespace {
+
+using zkt::test::AgentAdapterTest;
+
+class CommandChecksTest : public AgentAdapterTest {
+protected:
+    void SetUp() override { StartAgent(); }
+    std::string Take()
+    {
+        std::string text = capture_->Text();
+        capture_->Clear();
+        return text;
+    }
+};
+
+TEST(CommandChecks, IntegerComparisonIsStrictAndThirtyTwoBit)
+{
+    struct Case {
+        const char *a;
+        const char *b;
+        int expected;
+    };
+    const Case cases[] = {
+        {"-2147483648", "2147483647", -1}, {"2000000000", "-2000000000", 1}, {"+7", "7", 0},
+        {"007", "7", 0},                   {"-0", "0", 0},                   {"9", "10", -1},
+    };
+    for (const Case &c : cases) {
+        const char *texts[2] = {c.a, c.b};
+        EXPECT_EQ(qsort_cmp_int(&texts[0], &texts[1]), c.expected) << c.a << " " << c.b;
+    }
+    // Refused texts raise a conversion error naming the text; the first text
+    // is converted first.
+    for (const char *bad : {" 7", "7 ", "0x7", "7.0", "2147483648", "-2147483649", "", "+", "-", "1,000", "++1"}) {
+        const char *texts[2] = {bad, "1"};
+        try {
+            qsort_cmp_int(&texts[0], &texts[1]);
+            ADD_FAILURE() << "accepted \"" << bad << "\"";
+        } catch (const std::invalid_argument &error) {
+            EXPECT_EQ(std::string(error.what()), bad);
+        }
+    }
+    const char *both_bad[2] = {"x", "y"};
+    EXPECT_THROW(
+        {
+            try {
+                qsort_cmp_int(&both_bad[0], &both_bad[1]);
+            } catch (const std::invalid_argument &error) {
+                EXPECT_STREQ(error.what(), "x");
+                throw;
+            }
+        },
+        std::invalid_argument);
+}
+
+TEST(CommandChecks, ParameterWordsAndTextTests)
+{
+    const std::list<std::string> hex = {"#"};
+    for (const char *yes : {"1A", "ff", ""})
+        EXPECT_TRUE(IsParamValid(hex, yes)) << yes;
+    for (const char *no : {"1G", "0x10"})
+        EXPECT_FALSE(IsParamValid(hex, no)) << no;
+    const std::list<std::string> words = {"ON", "OFF"};
+    EXPECT_TRUE(IsParamValid(words, "OFF"));
+    EXPECT_FALSE(IsParamValid(words, "off"));
+    EXPECT_FALSE(IsParamValid(words, "ONE"));
+    EXPECT_FALSE(IsParamValid({}, ""));
+    EXPECT_FALSE(IsNumber(""));
+    EXPECT_TRUE(IsNumber("0123"));
+    EXPECT_FALSE(IsNumber("-1"));
+    EXPECT_TRUE(IsHex(""));
+    EXPECT_FALSE(IsHex("0x1"));
+}
+
+TEST_F(CommandChecksTest, ReportsFirstBadWordAndStatusText)
+{
+    EXPECT_FALSE(IsParamListValid({"A", "B"}, {"A", "C", "D"}));
+    EXPECT_EQ(Take(), "Error: C is an invalid parameter!\r\n");
+    EXPECT_TRUE(IsParamListValid({"A"}, {}));
+    EXPECT_EQ(Take(), "");
+
+    EXPECT_FALSE(ShowStatusErr(0));
+    EXPECT_EQ(Take(), "");
+    EXPECT_TRUE(ShowStatusErr(0xC86A0003u));
+    EXPECT_EQ(Take(), std::string("Error: ") + ZelGetStatusCodeDescription(0xC86A0003u) +
+                          " Status -932577277, 0xc86a0003\r\n");
+}
+
+TEST_F(CommandChecksTest, LookupAndCallByFunctionName)
+{
+    char word[] = "H";
+    char *argv[] = {word};
+    EXPECT_TRUE(lookupAndCall("vexaCommandH", interp, 1, argv, nullptr));
+    EXPECT_NE(Take(), "");
+    // Names outside the table, names in another case and commands not built
+    // call nothing.
+    for (const char *name : {"vexaCommandh", "vexaCommandAdd", "", "vexaCommandT1", "vexaCommandHss",
+                             "vexaCommandInfoList"})
+        EXPECT_FALSE(lookupAndCall(name, interp, 1, argv, nullptr)) << name;
+    EXPECT_FALSE(lookupAndCall(nullptr, interp, 1, argv, nullptr));
+    EXPECT_EQ(Take(), "");
+}
+
+} // namespace
