@@ -207,3 +207,33 @@ TEST_F(DorvResourcesTest, ScanClassesSupportedAndAlternateNvm)
 }
 
 } // namespace
+
+namespace {
+
+using GigabitPortTest = zkt::test::SimulatedHostFixture;
+
+// The simulated gigabit port, through its own family's answers.
+TEST_F(GigabitPortTest, InterruptResources)
+{
+    StartHost();
+    _ADAPTER_NODE *node = new _ADAPTER_NODE{};
+    const DEVICE_LOCATION port = Location(1, 0, 2);
+    ASSERT_EQ(DorvGenerateAdapterNode(&port, node), ZEL_SUCCESS);
+    ASSERT_EQ(DorvInitializeAdapter(0, node), ZEL_SUCCESS);
+    const size_t blocks = zkt::sim::Current()->memory.BlockCount();
+    DorvSetExtendedInterruptCapabilities(node);
+    // Ten MSI-X vectors in the table at the start of BAR 3, and MSI.
+    u32 bar3 = 0;
+    ASSERT_EQ(ZelReadPciConfig32(port, 0x1C / 4, &bar3), ZEL_SUCCESS);
+    EXPECT_EQ(node->MsiXVectorCount, 10u);
+    EXPECT_EQ(node->MsiXTableAddress, bar3 & ~0xFu);
+    EXPECT_EQ(node->MsiXTableOffset, 0u);
+    EXPECT_NE(node->MsiXCapabilityOffset, 0u);
+    EXPECT_NE(node->MsiCapabilityOffset, 0u);
+    EXPECT_NE(node->MsiDmaPage, nullptr);
+    EXPECT_EQ(zkt::sim::Current()->memory.BlockCount(), blocks + 2);
+    DorvReleaseAdapter(node);
+    delete node;
+}
+
+} // namespace
