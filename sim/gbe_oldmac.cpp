@@ -3,6 +3,7 @@
 
 #include "sim/gbe_phy.h"
 #include "sim/register_file.h"
+#include "sim/virtual_clock.h"
 #include "zel/adapters/module0/shared/tavo_regs.h"
 
 namespace zkt::sim {
@@ -16,6 +17,9 @@ constexpr u32 kCtrlMdcOut = 0x02000000u;
 constexpr u32 kCtrlExtPhyResetLevel = 0x00000010u;
 constexpr u32 kCtrlExtPhyResetOut = 0x00000100u;
 constexpr u32 kInterconnectRead = 0x00200000u;
+constexpr u32 kEecdFlashNvm = 0x00018000u;    // bits 15 and 16
+constexpr u32 kEecdFlashUpdate = 0x00080000u; // bit 19
+constexpr u64 kFlashUpdateNs = 5000000;       // 5 ms an update
 
 bool Fail(std::string *error, const std::string &text)
 {
@@ -88,13 +92,18 @@ bool GbeOldMac::Configure(const std::string &key, const std::string &value, bool
         return OnOff(key, value, &interconnect_on_, error);
     if (key == "control-alias")
         return OnOff(key, value, &control_alias_, error);
+    if (key == "nvm-flash")
+        return OnOff(key, value, &nvm_flash_, error);
     *handled = false;
     return true;
 }
 
-void GbeOldMac::Attach(RegisterFile &bar, std::recursive_mutex &mutex, std::function<void()> device_reset)
+void GbeOldMac::Attach(RegisterFile &bar, std::recursive_mutex &mutex, VirtualClock *clock,
+                       std::function<void()> device_reset)
 {
     bar_ = &bar;
+    clock_ = clock;
+    mutex_ = &mutex;
     device_reset_ = std::move(device_reset);
     if (control_alias_) {
         bar.OnWrite(kControlAlias, [this, &mutex](u64, u32, u32 after) {
@@ -127,6 +136,31 @@ void GbeOldMac::Reset()
 {
     mdio_.Reset();
     SetConfigDone(config_done_);
+    flash_updating_ = false;
+    if (nvm_flash_ && bar_)
+        bar_->Poke(TAVO_EEWR, TAVO_NVM_RW_DONE); // the write register idle
+}
+
+u32 GbeOldMac::AdjustEecd(u32 value) const
+{
+    if (!nvm_flash_)
+        return value;
+    value |= kEecdFlashNvm;
+    return flash_updating_ ? value | kEecdFlashUpdate : value & ~kEecdFlashUpdate;
+}
+
+void GbeOldMac::EecdWritten(u32 after)
+{
+    if (!nvm_flash_ || !(after & kEecdFlashUpdate) || flash_updating_)
+        return;
+    flash_updating_ = true;
+    flash_updates_++;
+    if (flash_update_stuck_ || !clock_)
+        return;
+    clock_->ScheduleAfter(kFlashUpdateNs, [this] {
+        std::lock_guard<std::recursive_mutex> lock(*mutex_);
+        flash_updating_ = false;
+    });
 }
 
 void GbeOldMac::SetConfigDone(bool on)

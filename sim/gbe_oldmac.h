@@ -14,6 +14,8 @@
 //   config-done   on | off                  bits 18 and 19 of 0x1010 after a reset (default off)
 //   interconnect  on | off                  the interconnect registers behind 0x0034 (default off)
 //   control-alias on | off                  0x0004 takes device control's reset bit too (default off)
+//   nvm-flash     on | off                  the NVM is the flash: EECD bits 15 and 16, the update bit 19
+//                                           busy for a while after it is set, the write register idle (default off)
 #ifndef ZKT_SIM_GBE_OLDMAC_H
 #define ZKT_SIM_GBE_OLDMAC_H
 
@@ -29,6 +31,7 @@ namespace zkt::sim {
 
 class GbePhy;
 class RegisterFile;
+class VirtualClock;
 
 class GbeOldMac {
 public:
@@ -44,7 +47,8 @@ public:
     bool Configure(const std::string &key, const std::string &value, bool *handled, std::string *error);
     // Installs the register hooks the settings ask for; device_reset is the
     // reset device control's bit 26 starts.
-    void Attach(RegisterFile &bar, std::recursive_mutex &mutex, std::function<void()> device_reset);
+    void Attach(RegisterFile &bar, std::recursive_mutex &mutex, VirtualClock *clock,
+                std::function<void()> device_reset);
     // After a device reset of the register file.
     void Reset();
 
@@ -53,12 +57,18 @@ public:
     void ExtendedControlWritten(u32 before, u32 after);
     u32 AdjustStatus(u32 status);
     bool EepromPinsFree() const { return !nvm_grant_; }
+    u32 AdjustEecd(u32 value) const;
+    void EecdWritten(u32 after);
 
     GbeMdioBitBang &mdio() { return mdio_; }
     GbeSerdes &serdes() { return serdes_; }
     Media media() const { return media_; }
     bool mdio_pins() const { return mdio_pins_; }
     void SetConfigDone(bool on);
+    void SetNvmFlash(bool on) { nvm_flash_ = on; }
+    // A flash update that never ends.
+    void SetFlashUpdateStuck(bool stuck) { flash_update_stuck_ = stuck; }
+    u32 flash_updates() const { return flash_updates_; }
     u16 Interconnect(u32 reg) const { return interconnect_[reg & 31]; }
     void SetInterconnect(u32 reg, u16 value) { interconnect_[reg & 31] = value; }
     // PHY resets through the extended control register's pin.
@@ -78,6 +88,12 @@ private:
     bool config_done_ = false;
     bool interconnect_on_ = false;
     bool control_alias_ = false;
+    bool nvm_flash_ = false;
+    bool flash_updating_ = false;
+    bool flash_update_stuck_ = false;
+    u32 flash_updates_ = 0;
+    VirtualClock *clock_ = nullptr;
+    std::recursive_mutex *mutex_ = nullptr;
     std::function<void()> device_reset_;
     std::array<u16, 32> interconnect_{};
     u32 phy_pin_resets_ = 0;
