@@ -499,6 +499,8 @@ STATUS_CODE _ZelKzq6xUpdateEepromSizeWord(ADAPTER_HANDLE handle, u16 *image, u32
     ZelMaskedDebugPrint(kEeprom, "Word 12h = 0x%04x. Need to write 0x%04x\n", current, wanted);
     if (in_image)
         image[offset] = wanted;
+    else if (CodeOf(adapter) == 20 && (status = _ZelKzq6xGetEepromSize(handle, &size)) == ZEL_SUCCESS)
+        status = _ZelKZV11WriteWord12h(handle, wanted, size); // the size the calculation detected
     else
         status = ZelWriteEeprom16(handle, offset, wanted);
     if (changed && status == ZEL_SUCCESS)
@@ -535,4 +537,132 @@ STATUS_CODE _ZelKzq6xGenericUpdateEepromSizeWord(ADAPTER_HANDLE, u16 *, u32, voi
 STATUS_CODE _ZelKzq6xGenericVerifyEepromSizeWord(ADAPTER_HANDLE)
 {
     return ZEL_SUCCESS;
+}
+
+namespace {
+
+constexpr u32 kPatchFirst = 0x200;
+constexpr u32 kPatchWords = 68;
+constexpr u32 kPatchPointer = 0xF8;
+constexpr u32 kPatchMinimumWords = 581;
+constexpr u32 kSoftwareSemaphore = 0x5B50;
+constexpr u32 kPatchSemaphoreBit = 1u << 2;
+constexpr u32 kPatchTrigger = 0x8F00;
+constexpr u32 kPatchStart = 0xC0;
+constexpr u32 kFirmwareBusy = 1u << 0;
+constexpr u32 kFirmwarePolls = 100;
+constexpr u32 kFirmwarePollMs = 20;
+
+// The firmware patch that rewrites a locked size word: the firmware runs it
+// from word 0x200 (through the patch pointer in word 0xF8) and takes the new
+// size word from word 0x3F.
+constexpr auto kSizeWordPatch = [] {
+    struct Patch {
+        u16 word[kPatchWords];
+    } patch{};
+    patch.word[0] = 0x5A11;          // patch signature
+    patch.word[1] = (u16)kPatchWords; // length in words
+    patch.word[2] = kChecksumWord;   // parameter: the word holding the new value
+    patch.word[3] = kSizeWord;       // target: the size word
+    for (u32 i = 4; i < kPatchWords; i++)
+        patch.word[i] = (u16)(0x7000 | (i * 0x25) % 0x1000);
+    return patch;
+}();
+
+// Words written in a run; the first failure is kept.
+class FirstWriteFailure {
+public:
+    void Add(STATUS_CODE status)
+    {
+        if (status_ == ZEL_SUCCESS)
+            status_ = status;
+    }
+    STATUS_CODE status() const { return status_; }
+
+private:
+    STATUS_CODE status_ = ZEL_SUCCESS;
+};
+
+} // namespace
+
+STATUS_CODE _ZelKZV11WriteWord12h(ADAPTER_HANDLE handle, u16 value, u32 eeprom_size)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    u16 current = 0;
+    if (ZelReadEeprom16(handle, kSizeWord, &current) == ZEL_SUCCESS && current == value)
+        return ZEL_SUCCESS;
+    if (!(ReadRegister(adapter, TAVO_EECD) & kEecdPresent))
+        return ZelWriteEeprom16(handle, kSizeWord, value);
+    ZelMaskedDebugPrint(kEeprom, "Word 12h is locked, must unlock\n");
+    if (eeprom_size < kPatchMinimumWords) {
+        ZelMaskedDebugPrint(kEeprom,
+                            "Cannot update word 12h with FW patch because EEPROM is not large enough to write patch "
+                            "data. Size = %d words\n",
+                            (int)eeprom_size);
+        return ZEL_EEPROM_INDEX_BAD;
+    }
+    // Nothing is changed unless every word the patch replaces could be saved.
+    u16 saved[kPatchWords];
+    u16 saved_pointer = 0;
+    u16 saved_parameter = 0;
+    for (u32 i = 0; i < kPatchWords; i++) {
+        const STATUS_CODE status = ZelReadEeprom16(handle, kPatchFirst + i, &saved[i]);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    STATUS_CODE status = ZelReadEeprom16(handle, kPatchPointer, &saved_pointer);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadEeprom16(handle, kChecksumWord, &saved_parameter);
+    if (status != ZEL_SUCCESS)
+        return status;
+    FirstWriteFailure written;
+    for (u32 i = 0; i < kPatchWords; i++)
+        written.Add(ZelWriteEeprom16(handle, kPatchFirst + i, kSizeWordPatch.word[i]));
+    written.Add(ZelWriteEeprom16(handle, kPatchPointer, (u16)kPatchFirst));
+    written.Add(ZelWriteEeprom16(handle, kChecksumWord, value));
+    auto restore = [&] {
+        FirstWriteFailure restored;
+        restored.Add(ZelWriteEeprom16(handle, kPatchPointer, saved_pointer));
+        restored.Add(ZelWriteEeprom16(handle, kChecksumWord, saved_parameter));
+        for (u32 i = 0; i < kPatchWords; i++)
+            restored.Add(ZelWriteEeprom16(handle, kPatchFirst + i, saved[i]));
+        return restored.status();
+    };
+    if (written.status() != ZEL_SUCCESS) {
+        restore();
+        return written.status();
+    }
+    WriteRegister(adapter, kSoftwareSemaphore, ReadRegister(adapter, kSoftwareSemaphore) | kPatchSemaphoreBit);
+    WriteRegister(adapter, kPatchTrigger, kPatchStart);
+    ZelDelayMicroseconds(500);
+    for (u32 poll = 0; poll < kFirmwarePolls; poll++) {
+        if (!(ReadRegister(adapter, TAVO_FWSM) & kFirmwareBusy))
+            return restore();
+        ZelDelayMilliseconds(kFirmwarePollMs);
+    }
+    ZelMaskedDebugPrint(kEeprom, "FW did not release semaphore!\n");
+    return ZEL_EEPROM_SIZE_WRITE_FAILED; // the patch stays in place
+}
+
+STATUS_CODE _ZelKZV11EraseEepromImage(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    ZelMaskedDebugPrint(kEeprom, "Erasing Crevath EEPROM image\n");
+    u32 size = 0;
+    _ZelKzq6xGetEepromSize(handle, &size);
+    if (size == 0)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    FirstWriteFailure written;
+    for (u32 word = 0; word < size; word++) {
+        if (word == kSizeWord)
+            written.Add(_ZelKZV11WriteWord12h(handle, 0xFFEF, size));
+        else
+            written.Add(ZelWriteEeprom16(handle, word, 0xFFFF));
+    }
+    _ZelKzq6xReloadEeprom(adapter);
+    return written.status();
 }

@@ -8,6 +8,9 @@
 #include "kzq6x_adapter.h"
 #include "zel_eeprom_calls.h"
 
+/* A locked size word the firmware did not rewrite in time. */
+#define ZEL_EEPROM_SIZE_WRITE_FAILED 0xC86A201Du
+
 /* Detection and word access. */
 ZEL_API void _ZelKzq6xInitNvmParams(ADAPTER_STRUCTURE *adapter);
 ZEL_API void _ZelKzq6xUpdateEepromRegister(ADAPTER_STRUCTURE *adapter);
@@ -24,6 +27,9 @@ ZEL_API u8 _ZelKzq6xIsEepromSizeWordReadOnly(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xCalculateEepromSizeWordEx(ADAPTER_HANDLE handle, u16 *value, u16 *image, u32 words);
 ZEL_API STATUS_CODE _ZelKzq6xUpdateEepromSizeWord(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 *changed);
 ZEL_API STATUS_CODE _ZelKzq6xVerifyEepromSizeWord(ADAPTER_HANDLE handle);
+/* The locked size word of ZV11 (through the firmware patch) and the erase. */
+ZEL_API STATUS_CODE _ZelKZV11WriteWord12h(ADAPTER_HANDLE handle, u16 value, u32 eeprom_size);
+ZEL_API STATUS_CODE _ZelKZV11EraseEepromImage(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xGenericCalculateEepromSizeWord(ADAPTER_HANDLE handle, u16 *value);
 ZEL_API STATUS_CODE _ZelKzq6xGenericUpdateEepromSizeWord(ADAPTER_HANDLE handle, u16 *image, u32 words, void *changed);
 ZEL_API STATUS_CODE _ZelKzq6xGenericVerifyEepromSizeWord(ADAPTER_HANDLE handle);
@@ -33,6 +39,8 @@ ZEL_API STATUS_CODE _ZelKzq6xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image,
                                               void *current);
 ZEL_API STATUS_CODE _ZelKzv2xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 image_mac,
                                               void *current);
+ZEL_API STATUS_CODE _ZelKzq6xWriteEepromImageKeepConfig(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 write,
+                                                        void *current, u32 mask, void *blocks, u32 count);
 ZEL_API STATUS_CODE _ZelKzq6xWriteEepromImageToBuffer(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 image_mac,
                                                       u16 *buffer, u32 buffer_words);
 ZEL_API STATUS_CODE _ZelZQ6xWriteMacAddressToImage(ADAPTER_HANDLE handle, u16 *image, u32 words);

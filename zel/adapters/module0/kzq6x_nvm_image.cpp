@@ -12,6 +12,7 @@
 #include "eeprom_slots.h"
 #include "kzq6x_eeprom.h"
 #include "kzq6x_otp.h"
+#include "shared/tavo_api.h"
 #include "shared/tavo_regs.h"
 #include "zel_debug.h"
 #include "zel_flash.h"
@@ -24,6 +25,7 @@ using namespace zel::module0;
 
 constexpr u32 kEecdBit20 = 1u << 20;
 constexpr u32 kAlternatePointer = 0x37;
+constexpr u32 kSizeWord = 0x12;
 
 // The first failure of a run of accesses, or success.
 class FirstFailure {
@@ -145,7 +147,18 @@ STATUS_CODE _ZelKzq6xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 wor
         ZelUpdateEepromSizeWord(handle, image, words, nullptr);
         if ((code == 30 || code == 31) && adapter->EepromInfo.eeprom_type == 2)
             WriteRegister(adapter, TAVO_EECD, ReadRegister(adapter, TAVO_EECD) & ~kEecdBit20);
-        status = WriteWords(handle, image, static_cast<const u16 *>(current), 0, count, [](u32) { return false; });
+        // A locked size word of a ZV11 goes through the firmware, not the loop.
+        bool size_word_done = false;
+        u16 device_size_word = 0;
+        if (code == 20 && words > kSizeWord && ZelReadEeprom16(handle, kSizeWord, &device_size_word) == ZEL_SUCCESS &&
+            image[kSizeWord] != device_size_word && device_size_word != 0xFFFF &&
+            _ZelKzq6xIsEepromSizeWordReadOnly(handle)) {
+            status = _ZelKZV11WriteWord12h(handle, image[kSizeWord], size);
+            size_word_done = true;
+        }
+        if (status == ZEL_SUCCESS)
+            status = WriteWords(handle, image, static_cast<const u16 *>(current), 0, count,
+                                [size_word_done](u32 word) { return size_word_done && word == kSizeWord; });
         if (status == ZEL_SUCCESS)
             status = ZelUpdateEepromChecksumAndCrc(handle);
     }
@@ -182,6 +195,139 @@ STATUS_CODE _ZelKzv2xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 wor
     }
     if (adapter->EepromInfo.eeprom_type == 1)
         _ZelKzq6xReloadEeprom(adapter);
+    return status;
+}
+
+namespace {
+
+constexpr STATUS_CODE kCannotMergeImages = 0xC86A2037u;
+constexpr u32 kAllBlockTypes = 0xFFFFFFFFu;
+
+// A protected-block list with the data buffers of its blocks; everything is
+// freed at the end, also a list the caller handed over.
+class BlockList {
+public:
+    ~BlockList()
+    {
+        if (!blocks)
+            return;
+        for (u16 i = 0; i < count; i++) {
+            if (blocks[i].buffer)
+                ZelFreeMemory(blocks[i].buffer);
+        }
+        ZelFreeMemory(blocks);
+    }
+    bool Allocate(u16 entries)
+    {
+        blocks = static_cast<tavo_nvm_protected_block *>(
+            ZelAllocateMemory((u32)(entries ? entries : 1) * sizeof(tavo_nvm_protected_block)));
+        count = entries;
+        return blocks != nullptr;
+    }
+    tavo_nvm_protected_block *blocks = nullptr;
+    u16 count = 0;
+};
+
+// The protected blocks of the given types in an image (or the device).
+STATUS_CODE ListBlocks(tavo_hw *hw, u32 mask, u16 *image, u32 words, BlockList *list, const char *failure)
+{
+    u16 count = 0;
+    if (tavo_get_protected_blocks(hw, nullptr, &count, mask, image, words) != TAVO_OK)
+        return ZEL_NOT_IMPLEMENTED;
+    if (!list->Allocate(count))
+        return ZEL_NOT_ENOUGH_SPACE;
+    if (tavo_get_protected_blocks(hw, list->blocks, &count, mask, image, words) != TAVO_OK) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_EEPROM, "%s", failure);
+        return ZEL_EEPROM_READ_FAILED;
+    }
+    list->count = count;
+    return ZEL_SUCCESS;
+}
+
+} // namespace
+
+// Keeps of a caller's block list only the blocks the new image has too; a
+// block the new image has with another length cannot be merged.
+STATUS_CODE _ZelKzq6xFitProtectedBlocksToImage(ADAPTER_HANDLE handle, tavo_nvm_protected_block *blocks, u16 *count,
+                                               u16 *image, u32 words)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    BlockList fresh;
+    const STATUS_CODE status =
+        ListBlocks(HwOf(adapter), kAllBlockTypes, image, words, &fresh, "Error: Cannot read new EEPROM blocks!\n");
+    if (status != ZEL_SUCCESS)
+        return status;
+    for (u16 i = 0; i < *count;) {
+        const tavo_nvm_protected_block *match = nullptr;
+        for (u16 j = 0; j < fresh.count && !match; j++) {
+            if (fresh.blocks[j].word_offset == blocks[i].word_offset)
+                match = &fresh.blocks[j];
+        }
+        if (!match) {
+            for (u16 k = i; k + 1 < *count; k++)
+                blocks[k] = blocks[k + 1];
+            (*count)--;
+            continue;
+        }
+        if (match->size != blocks[i].size) {
+            ZelMaskedDebugPrint(ZEL_DEBUG_EEPROM, "Cannot merge config data with new EEPROM image!\n");
+            return kCannotMergeImages;
+        }
+        i++;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzq6xWriteEepromImageKeepConfig(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 write,
+                                                void *current, u32 mask, void *blocks, u32 count)
+{
+    ZelMaskedDebugPrint(ZEL_DEBUG_SDK_TRACE, "Entering _ZelKzq6xWriteEepromImageKeepConfig\n");
+    // The list passes to the module, which frees it whatever happens.
+    BlockList list;
+    list.blocks = static_cast<tavo_nvm_protected_block *>(blocks);
+    list.count = (u16)count;
+    if (list.blocks) {
+        for (u16 i = 0; i < list.count; i++)
+            list.blocks[i].buffer = nullptr;
+    }
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!image)
+        return ZEL_EEPROM_IMAGE_BAD;
+    tavo_hw *hw = HwOf(adapter);
+    u16 *current_image = static_cast<u16 *>(current);
+    const u32 current_words = current_image ? words : 0;
+    STATUS_CODE status = ZEL_SUCCESS;
+    if (!list.blocks) {
+        status = ListBlocks(hw, mask, current_image, current_words, &list, "Error: Cannot read current EEPROM blocks!\n");
+        if (status != ZEL_SUCCESS)
+            return status;
+        status = _ZelKzq6xFitProtectedBlocksToImage(handle, list.blocks, &list.count, image, words);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(ZEL_DEBUG_EEPROM, "Cannot merge config data with new EEPROM image!\n");
+            return status;
+        }
+    }
+    for (u16 i = 0; i < list.count; i++) {
+        list.blocks[i].buffer = static_cast<u16 *>(ZelAllocateMemory((list.blocks[i].size ? list.blocks[i].size : 1) * 2));
+        if (!list.blocks[i].buffer)
+            return ZEL_NOT_ENOUGH_SPACE;
+    }
+    if (list.count > 0) {
+        if (tavo_read_protected_blocks(hw, list.blocks, list.count, current_image, current_words) != TAVO_OK) {
+            ZelMaskedDebugPrint(ZEL_DEBUG_EEPROM, "Error: Cannot read current EEPROM blocks content!\n");
+            return ZEL_EEPROM_READ_FAILED;
+        }
+        if (tavo_write_protected_blocks(hw, list.blocks, list.count, image, words) != TAVO_OK) {
+            ZelMaskedDebugPrint(ZEL_DEBUG_EEPROM, "Error: Cannot write current EEPROM blocks content!\n");
+            return ZEL_EEPROM_READ_FAILED;
+        }
+    }
+    if (write == 1)
+        status = ZelWriteEepromImage(handle, image, words, 1, current);
     return status;
 }
 
@@ -560,6 +706,8 @@ const Operation kEepromOperations[] = {
     KZQ6X_EEPROM_OPERATION(_ZelKzq6xWriteEepromImage),
     KZQ6X_EEPROM_OPERATION(_ZelKzv2xWriteEepromImage),
     KZQ6X_EEPROM_OPERATION(_ZelKzq6xWriteEepromImageToBuffer),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xWriteEepromImageKeepConfig),
+    KZQ6X_EEPROM_OPERATION(_ZelKZV11EraseEepromImage),
     KZQ6X_EEPROM_OPERATION(_ZelKzq6xReadMacAddressFromEeprom),
     KZQ6X_EEPROM_OPERATION(_ZelKzq6xWriteMacAddressToEeprom),
     KZQ6X_EEPROM_OPERATION(_ZelKZV20ReadMacAddressFromEeprom),
