@@ -6,6 +6,7 @@
 // EEPROM operations by.
 #include <string.h>
 
+#include <bit>
 #include <functional>
 #include <initializer_list>
 
@@ -105,6 +106,45 @@ STATUS_CODE WriteWords(ADAPTER_HANDLE handle, const u16 *image, const u16 *curre
     return ZEL_SUCCESS;
 }
 
+// A ZV13 or ZV14 whose NVM lives in its on-board flash.
+bool OnboardNvmFlash(ADAPTER_STRUCTURE *adapter)
+{
+    return (u32)HwOf(adapter)->nvm.type == 4;
+}
+
+// The flash's own commands and geometry go into the image of an on-board
+// flash: sector-erase command, flash configuration, size code, chip erase.
+STATUS_CODE PrepareImageForOnboardFlash(ADAPTER_HANDLE handle, u32 code, u16 *image, u32 words)
+{
+    union {
+        ZEL_FLASH_INFORMATION info;
+        u8 bytes[ZEL_FLASH_INFORMATION_SIZE]; // the whole block is copied out
+    } block{};
+    const STATUS_CODE status = ZelGetFlashInfoStructure(handle, &block); // maps and identifies the flash
+    if (status != ZEL_SUCCESS)
+        return status;
+    const ZEL_FLASH_INFORMATION &flash = block.info;
+    const FLASH_CHIP_INFORMATION &chip = flash.ChipInformation;
+    if (words > 0x11)
+        image[0x11] = (u16)((image[0x11] & 0x00FF) | chip.SectorEraseCommand << 8);
+    if (words > kSizeWord) {
+        u16 configuration = (u16)(0x7E00 | (image[kSizeWord] & 0x53));
+        if (chip.SectorSize == 4096)
+            configuration |= 0x0004;
+        if (code == 31)
+            configuration |= 0x0090;
+        image[kSizeWord] = configuration;
+    }
+    if (code == 31 && words >= 16) {
+        const u32 bytes = chip.FlashSize ? chip.FlashSize : flash.FlashChipSize;
+        const u32 size_code = (u32)std::countr_zero(bytes >> 7); // 32 when there is no size
+        image[0x0F] = (u16)((image[0x0F] & ~0x0F00u) | (size_code & 0xF) << 8);
+    }
+    if (words > 74)
+        image[0x4A] = (u16)(chip.ChipEraseCommand << 8);
+    return ZEL_SUCCESS;
+}
+
 } // namespace
 
 STATUS_CODE _ZelZQ6xWriteMacAddressToImage(ADAPTER_HANDLE handle, u16 *image, u32 words)
@@ -144,13 +184,16 @@ STATUS_CODE _ZelKzq6xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 wor
         status = _ZelZQ6xWriteMacAddressToImage(handle, image, words);
     if (status == ZEL_SUCCESS) {
         const u32 count = words < size ? words : size;
-        ZelUpdateEepromSizeWord(handle, image, words, nullptr);
+        if ((code == 30 || code == 31) && OnboardNvmFlash(adapter))
+            status = PrepareImageForOnboardFlash(handle, code, image, words);
+        else
+            ZelUpdateEepromSizeWord(handle, image, words, nullptr);
         if ((code == 30 || code == 31) && adapter->EepromInfo.eeprom_type == 2)
             WriteRegister(adapter, TAVO_EECD, ReadRegister(adapter, TAVO_EECD) & ~kEecdBit20);
         // A locked size word of a ZV11 goes through the firmware, not the loop.
         bool size_word_done = false;
         u16 device_size_word = 0;
-        if (code == 20 && words > kSizeWord && ZelReadEeprom16(handle, kSizeWord, &device_size_word) == ZEL_SUCCESS &&
+        if (status == ZEL_SUCCESS && code == 20 && words > kSizeWord && ZelReadEeprom16(handle, kSizeWord, &device_size_word) == ZEL_SUCCESS &&
             image[kSizeWord] != device_size_word && device_size_word != 0xFFFF &&
             _ZelKzq6xIsEepromSizeWordReadOnly(handle)) {
             status = _ZelKZV11WriteWord12h(handle, image[kSizeWord], size);
