@@ -5,6 +5,7 @@
 
 #include "sim/flash_port_model.h"
 #include "sim/gbe_model.h"
+#include "sim/gbe_sriov.h"
 
 namespace zkt::sim {
 
@@ -20,6 +21,7 @@ const std::vector<ModelKind> &Kinds()
     static const std::vector<ModelKind> kinds = {
         {"registers", [] { return std::make_unique<RegisterFileModel>(); }},
         {GigabitModel::kKind, [] { return std::make_unique<GigabitModel>(); }},
+        {GigabitSriovModel::kKind, [] { return std::make_unique<GigabitSriovModel>(); }},
         {FlashPortModel::kKind, [] { return std::make_unique<FlashPortModel>(); }},
     };
     return kinds;
