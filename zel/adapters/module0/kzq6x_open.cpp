@@ -1,8 +1,7 @@
 // The gigabit open: the MAC type code from the PCI identity, the private
 // block with the shared-code record, the register and MSI-X windows, the
 // choice of the register path with its fall-backs, the shared-code set-up and
-// the queue counts; the helpers every gigabit operation shares; and the
-// open of gigabit virtual functions and their device records.
+// the queue counts; and the helpers every gigabit operation shares.
 #include <string.h>
 
 #include "gbe_device_ids.h"
@@ -437,18 +436,4 @@ void _ZelKzq6xDetermineQueueCounts(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     }
     block->TxQueueCount = tx;
     block->RxQueueCount = rx;
-}
-
-STATUS_CODE _ZelKzq6xVirtInitializeAdapter(DEVICE_LOCATION, void *, ADAPTER_HANDLE *, INIT_FLAGS)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-
-STATUS_CODE _ZelKzq6xGetVirtualDeviceInformation(DEVICE_LOCATION location, ZEL_DEVICE *device)
-{
-    // Until the virtual functions are built the module answers as a module
-    // that fills its virtual functions' records but cannot yet.
-    constexpr zel::modules::ModuleWithoutFamily kPending = {.validity_code = ZEL_MODULE_VALIDITY_CODE(0),
-                                                            .fills_virtual_functions = 1};
-    return zel::modules::DeviceInformationWithoutFamily(kPending, location, device);
 }
