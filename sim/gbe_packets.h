@@ -1,0 +1,82 @@
+// Ethernet frames as the simulated gigabit port handles them: the frame check
+// sequence, Internet checksums, the transmit offloads a controller applies
+// (IP and TCP/UDP checksum insertion, TCP segmentation, VLAN tag insertion and
+// stripping), the receive checksum checks, and a pcap file writer.
+#ifndef ZKT_SIM_GBE_PACKETS_H
+#define ZKT_SIM_GBE_PACKETS_H
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "zel_types.h"
+
+namespace zkt::sim {
+
+using Frame = std::vector<u8>;
+
+// The frame check sequence (CRC-32 of IEEE 802.3) over a frame.
+u32 FrameCheckSequence(const u8 *bytes, size_t length);
+// Appends the four FCS bytes, least significant first.
+void AppendFcs(Frame &frame);
+// The one's-complement sum of 16-bit words (not yet complemented), added to a start value.
+u32 OnesComplementSum(const u8 *bytes, size_t length, u32 start = 0);
+u16 FoldChecksum(u32 sum);
+
+// Where the headers of a frame lie. Lengths of 0 are taken from the frame.
+struct TxOffload {
+    bool ip_checksum = false; // insert the IPv4 header checksum
+    bool l4_checksum = false; // insert the TCP or UDP checksum
+    bool segment = false;     // TCP segmentation
+    u32 mac_length = 0;
+    u32 ip_length = 0;
+    u32 l4_length = 0;
+    u32 mss = 0;
+};
+
+// Header layout read from a frame.
+struct FrameLayout {
+    bool valid = false;
+    u32 mac_length = 0; // Ethernet header with any VLAN tags
+    u32 ip_offset = 0;
+    u32 ip_length = 0;  // IP header length
+    int ip_version = 0; // 4, 6 or 0 when not IP
+    u8 protocol = 0;    // 6 TCP, 17 UDP
+    u32 l4_offset = 0;
+    u32 l4_length = 0; // TCP header length; 8 for UDP
+};
+FrameLayout ReadLayout(const Frame &frame, u32 mac_length = 0, u32 ip_length = 0);
+
+// The frames a transmit with these offloads puts on the wire (one, or the
+// segments of a TCP segmentation).
+std::vector<Frame> ApplyTxOffload(const Frame &frame, const TxOffload &offload);
+
+// Inserts a VLAN tag after the addresses; removes the tag and answers it.
+void InsertVlanTag(Frame &frame, u16 tag);
+bool StripVlanTag(Frame &frame, u16 *tag);
+
+// Receive checksum checks: false when the frame carries that header and its
+// checksum is wrong.
+bool IpChecksumGood(const Frame &frame);
+bool L4ChecksumGood(const Frame &frame);
+
+// A pcap capture file (Ethernet link type) that frames are appended to.
+class PcapWriter {
+public:
+    PcapWriter() = default;
+    ~PcapWriter();
+    PcapWriter(const PcapWriter &) = delete;
+    PcapWriter &operator=(const PcapWriter &) = delete;
+    bool Open(const std::string &path);
+    void Close();
+    bool is_open() const { return file_ != nullptr; }
+    void Write(const Frame &frame, u64 time_ns);
+
+private:
+    FILE *file_ = nullptr;
+};
+
+} // namespace zkt::sim
+
+#endif

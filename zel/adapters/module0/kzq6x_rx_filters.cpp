@@ -1,0 +1,258 @@
+// Receive and transmit unit control of the gigabit module and the receive
+// filters: the units switched on and off, promiscuous modes, bad frames, VLAN
+// filtering, receive addresses and their pools, MAC-address classification
+// into VMDq pools and the pool table per MAC kind.
+#include "kzq6x_queue.h"
+#include "public_call.h"
+#include "shared/tavo_osdep.h"
+#include "zel_debug.h"
+
+using namespace zel::module0;
+
+namespace {
+
+constexpr u32 kRctl = 0x0100;
+constexpr u32 kTctl = 0x0400;
+constexpr u32 kMrqc = 0x5818;
+constexpr u32 kVtctl = 0x581C;
+constexpr u32 kVfta = 0x5600;
+constexpr u32 kWakeUpControl = 0x5800;
+constexpr u32 kAccept = 0x801Eu; // enable, bad frames, unicast and multicast promiscuous, broadcast
+constexpr u32 kAddressValid = 1u << 31;
+
+u32 RarHigh(u32 index)
+{
+    return index < 16 ? 0x5404 + 8 * index : 0x54E4 + 8 * (index - 16);
+}
+u32 RarLow(u32 index)
+{
+    return RarHigh(index) - 4;
+}
+
+void Modify(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
+{
+    WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & ~clear) | set);
+}
+
+struct PoolRow {
+    u32 pools;
+    u32 queues_per_pool;
+    u8 multiply;
+};
+
+PoolRow PoolsOf(u32 code)
+{
+    switch (code) {
+    case 52: return {2, 2, 0};
+    case 61: return {4, 1, 1};
+    case 62: return {8, 2, 0};
+    case 64:
+    case 65:
+    case 67: return {8, 1, 1};
+    default: return {1, 1, 1};
+    }
+}
+
+// The number of receive addresses: the access layer's answer, else the shared code's.
+u32 RarCount(ADAPTER_STRUCTURE *adapter)
+{
+    const u32 count = ZelGetNumberOfRarEntries(adapter);
+    return count ? count : HwOf(adapter)->mac.rx_addr_count;
+}
+
+} // namespace
+
+STATUS_CODE _ZelKzq6xSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
+{
+    if (!_ZelIsHandleValidFunc(handle, kTxRxSource, __LINE__) || !OpenAdapter(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    const u32 code = CodeOf(adapter);
+    if (enable == 1) {
+        u32 rctl = ReadRegister(adapter, kRctl) | kAccept;
+        if (code > 61 && (ReadRegister(adapter, kMrqc) & 3u) == 3u) {
+            ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "VMDq is set. Disabling promiscuious modes unicast, multicast, and "
+                                                "broadcast in RCTL register\n");
+            rctl &= ~((1u << 3) | (1u << 4) | (1u << 15));
+        }
+        WriteRegister(adapter, kRctl, rctl);
+        Modify(adapter, RarHigh(0), 0, kAddressValid);
+        if (code > 60)
+            WriteRegister(adapter, 0x2818, ReadRegister(adapter, 0x2818));
+    } else {
+        WriteRegister(adapter, kRctl, ReadRegister(adapter, kRctl) & ~kAccept);
+        for (u32 i = 0; i < 15; i++)
+            Modify(adapter, RarHigh(i), kAddressValid, 0);
+        WriteRegister(adapter, kWakeUpControl, 0);
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzq6xSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
+{
+    if (!_ZelIsHandleValidFunc(handle, kTxRxSource, __LINE__) || !OpenAdapter(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (enable) {
+        Modify(adapter, kTctl, 0, 0x2u);
+        ZelSetCurrentTxQueue(handle, ZelGetCurrentTxQueue(handle));
+    } else {
+        Modify(adapter, kTctl, 0x2u, 0);
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzq6xSetPromiscuousMode(ADAPTER_HANDLE handle, u32 mode)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    u32 rctl = ReadRegister(adapter, kRctl) & ~((1u << 3) | (1u << 4) | (1u << 15));
+    if (mode & 4u)
+        rctl |= 1u << 15;
+    if (mode & 2u)
+        rctl |= 1u << 4;
+    if (mode & 1u)
+        rctl |= 1u << 3;
+    WriteRegister(adapter, kRctl, rctl);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzq6xSetStoreBadPacket(ADAPTER_HANDLE handle, u8 store)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    Modify(adapter, kRctl, 0x4u, store == 1 ? 0x4u : 0);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzq6xSetupVlanFiltering(ADAPTER_HANDLE handle, u8 enable)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    const bool chipset = IsChipsetLan(CodeOf(adapter));
+    u32 ctrl = ReadRegister(adapter, 0x0000);
+    u32 rctl = chipset ? 0 : ReadRegister(adapter, kRctl);
+    if (enable == 1) {
+        ctrl |= 1u << 30;
+        rctl = (rctl | (1u << 18)) & ~(1u << 19);
+    } else {
+        ctrl &= ~(1u << 30);
+        rctl &= ~(1u << 18);
+    }
+    WriteRegister(adapter, 0x0000, ctrl);
+    if (chipset)
+        return ZEL_SUCCESS;
+    WriteRegister(adapter, kRctl, rctl);
+    tavo_hw *hw = HwOf(adapter);
+    if (enable == 1) {
+        for (u32 k = 0; k < 128; k++)
+            tavo_write_vfta(hw, k, 0xFFFFFFFFu);
+        tavo_write_vfta(hw, 1, 0);
+        tavo_write_vfta(hw, 127, 0xAAAAAAAAu);
+    } else {
+        tavo_clear_vfta(hw);
+    }
+    return ZEL_SUCCESS;
+}
+
+u8 _ZelKzq6xIsVlanIdEnabled(ADAPTER_HANDLE handle, u32 vlan_id)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return 0;
+    if (IsChipsetLan(CodeOf(adapter)))
+        return 1;
+    u32 offset = kVfta + 4 * ((vlan_id / 32) % 128);
+    if ((u32)HwOf(adapter)->mac.type == 1)
+        offset = tavo_translate_register_zq62(offset);
+    return (_ZelReadMacReg(handle, offset) >> (vlan_id % 32)) & 1u;
+}
+
+STATUS_CODE _ZelKzq6xSetRarEntry(ADAPTER_HANDLE handle, u8 *address, u32 index)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!address)
+        return ZEL_INVALID_PARAMETER;
+    tavo_rar_set(HwOf(adapter), address, index);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzq6xGetRarEntry(ADAPTER_HANDLE handle, u32 index, u8 *address, void *pool, void *valid)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter || !address || index >= RarCount(adapter))
+        return ZEL_INVALID_PARAMETER;
+    const u32 low = ReadRegister(adapter, RarLow(index));
+    const u32 high = ReadRegister(adapter, RarHigh(index));
+    for (u32 k = 0; k < 4; k++)
+        address[k] = (u8)(low >> (8 * k));
+    address[4] = (u8)high;
+    address[5] = (u8)(high >> 8);
+    const u32 mask = (high >> 18) & 0xFFu;
+    if (pool) {
+        u64 number = mask;
+        if (CodeOf(adapter) > 61) {
+            number = 0;
+            for (u32 bit = 0; bit < 8; bit++) {
+                if (mask & (1u << bit))
+                    number = bit;
+            }
+        }
+        *static_cast<u64 *>(pool) = number;
+    }
+    if (valid)
+        *static_cast<u8 *>(valid) = (high & kAddressValid) ? 1 : 0;
+    return ZEL_INVALID_PARAMETER; // callers use only the outputs
+}
+
+STATUS_CODE _ZelKzq6xSetHwMacAddressPacketClassification(ADAPTER_HANDLE handle, u8 enable)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    const u32 code = CodeOf(adapter);
+    u32 mrqc = ReadRegister(adapter, kMrqc);
+    if (enable != 1) {
+        mrqc &= code == 52 ? ~3u : ~7u;
+        WriteRegister(adapter, kMrqc, mrqc);
+        return ZEL_SUCCESS;
+    }
+    if (code == 52) {
+        mrqc = (mrqc & ~3u) | 2u;
+    } else {
+        mrqc = (mrqc & ~7u) | 3u;
+        WriteRegister(adapter, kVtctl, 0);
+    }
+    WriteRegister(adapter, kMrqc, mrqc);
+    const u32 pools = PoolsOf(code).pools;
+    const u32 count = RarCount(adapter);
+    for (u32 i = 0; i < count; i++) {
+        u32 high = ReadRegister(adapter, RarHigh(i));
+        if (code == 52 || code == 61)
+            high |= kAddressValid | ((i % pools) << 18);
+        else if (code > 61)
+            high |= kAddressValid | (1u << (18 + (i % pools)));
+        WriteRegister(adapter, RarHigh(i), high);
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzq6xGetNoOfVmdqPoolsSupported(ADAPTER_HANDLE handle, u32 *pools, u32 *queues_per_pool, u8 *multiply)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    const PoolRow row = PoolsOf(CodeOf(adapter));
+    if (pools)
+        *pools = row.pools;
+    if (queues_per_pool)
+        *queues_per_pool = row.queues_per_pool;
+    if (multiply)
+        *multiply = row.multiply;
+    return ZEL_SUCCESS;
+}
