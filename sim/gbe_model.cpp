@@ -73,6 +73,9 @@ bool GigabitModel::Configure(const std::string &key, const std::string &value, s
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     u64 number = 0;
+    bool nvm_setting = false;
+    if (const bool ok = otp_.Configure(key, value, eeprom_, &nvm_setting, error); nvm_setting || !ok)
+        return ok;
     if (key == "nvm") {
         if (!eeprom_.ConfigureByName(value))
             return Fail(error, "nvm must be spi8, spi16, microwire6 or microwire8, not \"" + value + "\"");
@@ -190,7 +193,8 @@ void GigabitModel::Attach(const DeviceHost &host)
     RegisterFileModel::Attach(host);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     eeprom_.SetClock(host.clock);
-    eeprom_.SetImage(DefaultImage(eeprom_.word_count(), mac_, pba_));
+    if (!eeprom_.has_file())
+        eeprom_.SetImage(DefaultImage(eeprom_.word_count(), mac_, pba_));
     phy_.SetClock(host.clock);
     // A link change is an interrupt cause (link status change, bit 2).
     phy_.OnLinkChange([this] {
@@ -206,6 +210,7 @@ void GigabitModel::Attach(const DeviceHost &host)
             io_bar_ = i;
     }
     InstallHooks();
+    otp_.Attach(registers(), host.clock, mutex_, eeprom_, mac_);
     DeviceReset();
     // At power-on the EEPROM has been read already.
     RegisterFile &bar = registers();
@@ -399,6 +404,7 @@ void GigabitModel::DeviceReset()
     eeprom_.Release();
     loading_ = false;
     WriteFirmwareState();
+    otp_.Reset();
     AutoRead();
 }
 

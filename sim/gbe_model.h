@@ -11,6 +11,7 @@
 //
 // Topology settings ("setting <key> <value>"):
 //   nvm            spi8 | spi16 | microwire6 | microwire8   (default spi16)
+//   (and the OTP and image-file settings of sim/gbe_otp.h)
 //   mac-address    aa:bb:cc:dd:ee:ff                        (default 02:5a:1e:00:10:00)
 //   pba            the part-number text kept in the EEPROM (default G12345-001)
 //   phy-address    MDIO address of the PHY                  (default 1)
@@ -35,6 +36,7 @@
 
 #include "sim/device_model.h"
 #include "sim/gbe_eeprom.h"
+#include "sim/gbe_otp.h"
 #include "sim/gbe_phy.h"
 
 namespace zkt::sim {
@@ -61,6 +63,7 @@ public:
     bool ConfigWrite(u32 offset, unsigned width, u32 value) override;
 
     GbeEeprom &eeprom() { return eeprom_; }
+    GbeOtp &otp() { return otp_; }
     GbePhy &phy() { return phy_; }
     RegisterFile &registers() { return *Bar(0); }
 
@@ -133,6 +136,7 @@ private:
 
     std::recursive_mutex mutex_;
     GbeEeprom eeprom_;
+    GbeOtp otp_;
     GbePhy phy_;
     u8 mac_[6] = {0x02, 0x5A, 0x1E, 0x00, 0x10, 0x00};
     std::string pba_ = "G12345-001";
