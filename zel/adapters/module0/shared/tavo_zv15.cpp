@@ -1,304 +1,519 @@
-// The ZV15 family: the PHY semaphore of its ports, the parameter set-ups of
-// its MAC, NVM and PHY tables and its installer.
-#include "tavo_api.h"
+// The ZV15 family's hooks and media: the installer, the MAC and PHY parameter
+// set-ups (shared with the JQ40 and JQ63 families), media detection with the
+// SFP module, PHY discovery over MDIO or the serial interface, the PHY
+// semaphore of each port and the PHY binding by identifier.
+#include "tavo_zv15.h"
+
 #include "tavo_osdep.h"
+#include "tavo_phy_access.h"
 #include "tavo_phy_ids.h"
+#include "tavo_phy_power.h"
 #include "tavo_regs.h"
 
 namespace {
 
-constexpr u32 kMdicControl = 0x00E04u; // MDIO destination of the ZV20 generation
-constexpr u32 kCtrlExtLinkModeMask = 0x00C00000u;
-constexpr u32 kCtrlExtLinkModeSgmii = 0x00800000u;
-constexpr u32 kCtrlExtLinkModeSerdes = 0x00C00000u;
-constexpr u32 kCtrlExtLinkMode1000BaseKx = 0x00400000u;
+constexpr u32 kLinkModeCopper = 0;
+constexpr u32 kLinkMode1000BaseKx = 1;
+constexpr u32 kLinkModeSgmii = 2;
+constexpr u32 kLinkModeSerdes = 3;
+constexpr u32 kMdicDestination = 0x80000000u;
+constexpr u32 kMdicPhyMask = 0x03E00000u;
+constexpr u32 kMdicPhyShift = 21;
 
-constexpr u32 kPhyControl = 0;
-constexpr u16 kPhyControlAutoneg = 0x1000;
-constexpr u16 kPhyControlPowerDown = 0x0800;
-constexpr u16 kPhyControlRestart = 0x0200;
-constexpr u32 kPhyAdvertisement = 4;
-constexpr u32 kPhyGigabitControl = 9;
+constexpr u8 kSfpIdentifierOnBoard = 0x02;
+constexpr u8 kSfpIdentifierSfp = 0x03;
+constexpr u8 kSfp1000BaseSx = 0x01;
+constexpr u8 kSfp1000BaseLx = 0x02;
+constexpr u8 kSfp1000BaseT = 0x08;
+constexpr u8 kSfp100BaseFx = 0x20;
 
-// The PHY's semaphore bit in SW_FW_SYNC by LAN function.
-u16 PhySemaphoreMask(const tavo_hw *hw)
+// The emulation platforms of the family: one for ZV15, ZV16, ZV20 and JQ40,
+// two for JQ80.
+constexpr u16 kFpgaDeviceIds[] = {0x12D6, 0x12E8, 0x12FC, 0x1306, 0x1307, 0x132A};
+
+u32 LinkMode(u32 ctrl_ext)
 {
-    return (u16)(0x2u << (hw->bus.func & 3));
+    return (ctrl_ext & TAVO_CTRL_EXT_LINK_MODE_MASK) >> TAVO_CTRL_EXT_LINK_MODE_SHIFT;
 }
 
-bool IsSupportedMacForZv15Family(const tavo_hw *hw)
+tavo_dev_spec_zv15 &Family(tavo_hw *hw)
 {
-    return hw->mac.type >= tavo_zv15 && hw->mac.type <= tavo_jq84;
+    return hw->family_data.zv15;
 }
 
-// ---- Parameter set-ups of the ZV15 family ----
-
-s32 ResetHwZv15(tavo_hw *hw)
+bool IsM88Gen2(u32 id)
 {
-    TAVO_DEBUGFUNC();
-    if (tavo_disable_pcie_master(hw) != TAVO_OK)
-        TAVO_DEBUGOUT("%s: PCI-E Master disable polling has failed.\n");
-    tavo_write_reg(hw, TAVO_IMC, 0xFFFFFFFFu);
-    tavo_write_reg(hw, 0x00100, 0); // receive control
-    tavo_write_reg(hw, TAVO_TCTL, 0x00000008u);
-    tavo_write_flush(hw);
-    tavo_msec_delay(10);
-    tavo_write_reg(hw, TAVO_CTRL, tavo_read_reg(hw, TAVO_CTRL) | TAVO_CTRL_RST);
-    tavo_msec_delay(1);
-    const s32 status = tavo_get_auto_rd_done_generic(hw);
-    tavo_write_reg(hw, TAVO_IMC, 0xFFFFFFFFu);
-    tavo_read_reg(hw, TAVO_ICR);
-    return status;
-}
-
-s32 InitHwZv15(tavo_hw *hw)
-{
-    TAVO_DEBUGFUNC();
-    tavo_id_led_init(hw);
-    tavo_clear_vfta(hw);
-    tavo_init_rx_addrs_generic(hw, hw->mac.rx_addr_count);
-    for (u32 i = 0; i < hw->mac.mcast_table_size; i++)
-        tavo_write_reg_array(hw, TAVO_MTA, i, 0);
-    const s32 status = tavo_setup_link(hw);
-    tavo_clear_hw_cntrs(hw);
-    return status;
-}
-
-// Copper set-up: the advertisement from the record, then a restart of
-// autonegotiation, or the forced speed and duplex; waits for the link when
-// the record asks for it.
-s32 SetupCopperLinkZv15(tavo_hw *hw)
-{
-    TAVO_DEBUGFUNC();
-    u16 control = 0;
-    s32 status = tavo_read_phy_reg(hw, kPhyControl, &control);
-    if (status != TAVO_OK)
-        return status;
-    if (hw->mac.autoneg) {
-        const u16 speeds = hw->phy.advertised_speeds ? hw->phy.advertised_speeds : 0x2F;
-        u16 adv = 0x0001; // IEEE 802.3
-        if (speeds & 0x1)
-            adv |= 0x0020;
-        if (speeds & 0x2)
-            adv |= 0x0040;
-        if (speeds & 0x4)
-            adv |= 0x0080;
-        if (speeds & 0x8)
-            adv |= 0x0100;
-        if (hw->fc.current_mode == tavo_fc_full || hw->fc.current_mode == tavo_fc_rx_pause)
-            adv |= 0x0C00;
-        else if (hw->fc.current_mode == tavo_fc_tx_pause)
-            adv |= 0x0800;
-        const u16 gig = (speeds & 0x20) ? 0x0200 : 0x0000;
-        status = tavo_write_phy_reg(hw, kPhyAdvertisement, adv);
-        if (status == TAVO_OK)
-            status = tavo_write_phy_reg(hw, kPhyGigabitControl, gig);
-        if (status == TAVO_OK)
-            status = tavo_write_phy_reg(hw, kPhyControl,
-                                        (u16)((control & ~kPhyControlPowerDown) | kPhyControlAutoneg |
-                                              kPhyControlRestart));
-    } else {
-        // Forced: bit 6 and 13 select the speed, bit 8 the full duplex.
-        u16 forced = (u16)(control & ~(kPhyControlAutoneg | kPhyControlPowerDown | 0x2140));
-        switch (hw->mac.forced_speed_duplex) {
-        case 0x20:
-            forced |= 0x0140;
-            break;
-        case 0x10:
-            forced |= 0x0040;
-            break;
-        case 0x08:
-            forced |= 0x2100;
-            break;
-        case 0x04:
-            forced |= 0x2000;
-            break;
-        case 0x02:
-            forced |= 0x0100;
-            break;
-        default:
-            break;
-        }
-        status = tavo_write_phy_reg(hw, kPhyControl, forced);
-    }
-    if (status != TAVO_OK || !hw->phy.wait_for_autoneg)
-        return status;
-    bool link = false;
-    status = tavo_phy_has_link_generic(hw, 100, 100000, &link);
-    if (status == TAVO_OK && !link)
-        TAVO_DEBUGOUT("%s: Phy timed out waiting for link.\n");
-    return status;
-}
-
-s32 InitMacParamsZv15(tavo_hw *hw)
-{
-    TAVO_DEBUGFUNC();
-    const u32 ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT);
-    switch (ctrl_ext & kCtrlExtLinkModeMask) {
-    case kCtrlExtLinkModeSgmii:
-        hw->phy.media_type = tavo_media_type_copper;
-        hw->family_data.zv15.sgmii_active = true;
-        break;
-    case kCtrlExtLinkModeSerdes:
-    case kCtrlExtLinkMode1000BaseKx:
-        hw->phy.media_type = tavo_media_type_internal_serdes;
-        hw->family_data.zv15.sgmii_active = false;
-        break;
+    switch (id) {
+    case TAVO_ZV15_PHY_Q88E1112:
+    case TAVO_ZV15_PHY_Q88E1545:
+    case TAVO_ZV15_PHY_Q88E1512:
+    case TAVO_ZV15_PHY_Q88E1340:
+    case TAVO_ZV15_PHY_Q88E1543:
+        return true;
     default:
-        hw->phy.media_type = tavo_media_type_copper;
-        hw->family_data.zv15.sgmii_active = false;
-        break;
+        return false;
     }
-    hw->mac.mcast_table_size = 128;
-    hw->mac.rx_addr_count = hw->mac.type == tavo_zv15 ? 16 : 24;
-    hw->mac.autoneg = true;
-    hw->mac.fw_status_present = true;
-    hw->mac.mng_subsystem_valid = true;
-    hw->mac.mng_firmware_present = (tavo_read_reg(hw, TAVO_FWSM) & TAVO_FWSM_FW_VALID) != 0;
-    tavo_mac_operations &mac = hw->mac.ops;
-    mac.reset_hw = ResetHwZv15;
-    mac.init_hw = InitHwZv15;
-    mac.get_bus_info = tavo_get_bus_info_pcie_generic;
-    mac.setup_link = tavo_setup_link_generic;
-    if (hw->phy.media_type == tavo_media_type_copper) {
-        mac.setup_physical_interface = SetupCopperLinkZv15;
-        mac.check_for_link = tavo_check_for_copper_link_generic;
-        mac.get_link_up_info = tavo_get_speed_and_duplex_copper_generic;
-    } else {
-        mac.setup_physical_interface = tavo_setup_fiber_serdes_link_generic;
-        mac.check_for_link = tavo_check_for_serdes_link_generic;
-        mac.get_link_up_info = tavo_get_speed_and_duplex_fiber_serdes_generic;
-    }
-    mac.update_mc_addr_list = tavo_update_mc_addr_list_generic;
-    mac.write_vfta = tavo_write_vfta_generic;
-    mac.clear_vfta = tavo_clear_vfta_generic;
-    mac.id_led_init = tavo_id_led_init_generic;
-    mac.setup_led = tavo_setup_led_generic;
-    mac.cleanup_led = tavo_cleanup_led_generic;
-    mac.blink_led = tavo_blink_led_generic;
-    mac.led_on = tavo_led_on_generic;
-    mac.led_off = tavo_led_off_generic;
-    mac.clear_hw_cntrs = tavo_clear_hw_cntrs_base_generic;
-    mac.check_mng_mode = tavo_check_mng_mode_generic;
-    return TAVO_OK;
-}
-
-s32 InitNvmParamsZv15(tavo_hw *hw)
-{
-    TAVO_DEBUGFUNC();
-    const u32 eecd = tavo_read_reg(hw, TAVO_EECD);
-    const bool large = (eecd & TAVO_EECD_ADDR_BITS) != 0;
-    if (eecd & TAVO_EECD_TYPE_SPI) {
-        hw->nvm.type = tavo_nvm_eeprom_spi;
-        hw->nvm.address_width = large ? 16 : 8;
-        hw->nvm.page_size = large ? 32 : 8;
-        hw->nvm.opcode_width = 8;
-        hw->nvm.word_size = large ? 512 : 256;
-        hw->nvm.ops.write = tavo_write_nvm_spi;
-    } else {
-        hw->nvm.type = tavo_nvm_eeprom_microwire;
-        hw->nvm.address_width = large ? 8 : 6;
-        hw->nvm.opcode_width = 3;
-        hw->nvm.word_size = large ? 256 : 64;
-        hw->nvm.ops.write = tavo_write_nvm_microwire;
-    }
-    hw->nvm.delay_usec = 1;
-    tavo_nvm_operations &nvm = hw->nvm.ops;
-    nvm.acquire = tavo_acquire_nvm_generic;
-    nvm.release = tavo_release_nvm_generic;
-    nvm.read = tavo_read_nvm_eerd;
-    nvm.reload = tavo_reload_nvm_generic;
-    nvm.validate = tavo_validate_nvm_checksum_generic;
-    nvm.update = tavo_update_nvm_checksum_generic;
-    nvm.valid_led_default = tavo_valid_led_default_generic;
-    return TAVO_OK;
-}
-
-s32 InitPhyParamsZv15(tavo_hw *hw)
-{
-    TAVO_DEBUGFUNC();
-    if (hw->phy.media_type != tavo_media_type_copper) {
-        hw->phy.type = tavo_phy_none;
-        return TAVO_OK;
-    }
-    hw->phy.autoneg_speed_mask = 0x2F;
-    hw->phy.reset_delay_usec = 100;
-    tavo_phy_operations &phy = hw->phy.ops;
-    phy.acquire = tavo_acquire_phy_zv15;
-    phy.release = tavo_release_phy_zv15;
-    phy.reset = tavo_phy_hw_reset_generic;
-    phy.power_up = tavo_power_up_phy_copper;
-    phy.power_down = tavo_power_down_phy_copper;
-    if (tavo_sgmii_active_zv15(hw) && !tavo_sgmii_uses_mdio_zv15(hw)) {
-        phy.read_reg = tavo_read_phy_reg_sgmii_zv15;
-        phy.write_reg = tavo_write_phy_reg_sgmii_zv15;
-    } else {
-        phy.read_reg = tavo_read_phy_reg_zgq;
-        phy.write_reg = tavo_write_phy_reg_zgq;
-    }
-    const s32 status = tavo_determine_phy_address(hw);
-    if (status != TAVO_OK)
-        TAVO_DEBUGOUT("%s: Error getting PHY ID\n");
-    return status;
 }
 
 } // namespace
 
-// ---- Ownership and resets ----
-
-s32 tavo_acquire_phy_zv15(tavo_hw *hw)
+bool tavo_is_fpga_platform_zv15(u16 device_id)
 {
-    const u16 mask = PhySemaphoreMask(hw);
-    const u32 software = mask, firmware = (u32)mask << 16;
-    for (u32 tries = 0; tries < 200; tries++) {
-        if (tavo_get_hw_semaphore_generic(hw) != TAVO_OK)
-            return TAVO_E_SWFW_SYNC;
-        const u32 sync = tavo_read_reg(hw, TAVO_SW_FW_SYNC);
-        if (!(sync & (software | firmware))) {
-            tavo_write_reg(hw, TAVO_SW_FW_SYNC, sync | software);
-            tavo_put_hw_semaphore_generic(hw);
-            return TAVO_OK;
-        }
-        tavo_put_hw_semaphore_generic(hw);
-        tavo_msec_delay(5);
+    for (u16 id : kFpgaDeviceIds) {
+        if (id == device_id)
+            return true;
     }
-    TAVO_DEBUGOUT("%s: Driver can't access resource, SW_FW_SYNC timeout.\n");
-    return TAVO_E_SWFW_SYNC;
+    return false;
 }
 
-void tavo_release_phy_zv15(tavo_hw *hw)
+// ---- Installer ----
+
+void tavo_init_function_pointers_zv15(tavo_hw *hw)
 {
-    while (tavo_get_hw_semaphore_generic(hw) != TAVO_OK)
-        ; // the semaphore is always given back in the end
-    tavo_write_reg(hw, TAVO_SW_FW_SYNC, tavo_read_reg(hw, TAVO_SW_FW_SYNC) & ~(u32)PhySemaphoreMask(hw));
-    tavo_put_hw_semaphore_generic(hw);
+    TAVO_DEBUGFUNC();
+    hw->mac.ops.init_params = tavo_init_mac_params_zv15;
+    hw->nvm.ops.init_params = tavo_init_nvm_params_zv15;
+    hw->phy.ops.init_params = tavo_init_phy_params_zv15;
+    hw->mbx.ops.init_params = tavo_null_ops_generic;
 }
 
-s32 tavo_phy_hw_reset_sgmii_zv15(tavo_hw *hw)
+// ---- MAC parameters ----
+
+s32 tavo_init_mac_params_zv15(tavo_hw *hw)
 {
-    return tavo_phy_hw_reset_generic(hw);
+    TAVO_DEBUGFUNC();
+    const u32 type = hw->mac.type;
+    tavo_get_media_type_zv15(hw);
+
+    hw->mac.mcast_table_size = 128;
+    hw->mac.rx_addr_count = 16;
+    hw->mac.unicast_table_size = type == tavo_zv15 ? 0 : 128;
+    if (type == tavo_zv16 || type == tavo_zv20)
+        hw->mac.rx_addr_count = 24;
+    else if (type == tavo_jq80 || type == tavo_jq84)
+        hw->mac.rx_addr_count = 32;
+    if (type >= tavo_jq80)
+        Family(hw).eee_disable = false;
+    if (type >= tavo_jq40)
+        Family(hw).clear_semaphore_once = true;
+    hw->mac.mng_firmware_present = true;
+    hw->mac.fw_status_present = true;
+    hw->mac.mng_subsystem_valid = (tavo_read_reg(hw, TAVO_FWSM) & TAVO_FWSM_MODE_MASK) != 0;
+
+    tavo_mac_operations &mac = hw->mac.ops;
+    mac.get_bus_info = tavo_get_bus_info_pcie_generic;
+    mac.reset_hw = type <= tavo_zv16 ? tavo_reset_hw_zv15 : tavo_reset_hw_zv20;
+    if (type == tavo_jq40 || type == tavo_jq41)
+        mac.init_hw = tavo_init_hw_jq40;
+    else if (type == tavo_jq63)
+        mac.init_hw = tavo_init_hw_jq63;
+    else
+        mac.init_hw = tavo_init_hw_zv15;
+    mac.setup_link = tavo_setup_link_generic;
+    if (type == tavo_jq63)
+        mac.setup_physical_interface = tavo_setup_copper_link_jq63;
+    else
+        mac.setup_physical_interface = hw->phy.media_type == tavo_media_type_copper ? tavo_setup_copper_link_zv15
+                                                                                   : tavo_setup_serdes_link_zv15;
+    mac.shutdown_serdes = tavo_shutdown_serdes_link_zv15;
+    mac.power_up_serdes = tavo_power_up_serdes_link_zv15;
+    mac.check_for_link = tavo_check_for_link_zv15;
+    mac.read_mac_addr = tavo_read_mac_addr_zv15;
+    mac.config_collision_dist = tavo_config_collision_dist_zv15;
+    mac.update_mc_addr_list = tavo_update_mc_addr_list_generic;
+    if (type == tavo_jq80 || type == tavo_jq84) {
+        mac.write_vfta = tavo_write_vfta_jq80;
+        mac.clear_vfta = tavo_clear_vfta_jq80;
+    } else {
+        mac.write_vfta = tavo_write_vfta_generic;
+        mac.clear_vfta = tavo_clear_vfta_generic;
+    }
+    if (type >= tavo_zv20)
+        mac.validate_mdi_setting = tavo_validate_mdi_setting_crossover_generic;
+    mac.id_led_init = tavo_id_led_init_generic;
+    mac.blink_led = tavo_blink_led_generic;
+    mac.setup_led = tavo_setup_led_generic;
+    mac.cleanup_led = tavo_cleanup_led_generic;
+    mac.led_on = tavo_led_on_generic;
+    mac.led_off = tavo_led_off_generic;
+    mac.clear_hw_cntrs = tavo_clear_hw_cntrs_zv15;
+    mac.get_link_up_info = tavo_get_link_up_info_zv15;
+    mac.get_thermal_sensor_data = tavo_get_thermal_sensor_data_generic;
+    mac.init_thermal_sensor_thresh = tavo_init_thermal_sensor_thresh_generic;
+    if (type == tavo_jq40 || type == tavo_jq41) {
+        mac.acquire_swfw_sync = tavo_acquire_swfw_sync_jq40;
+        mac.release_swfw_sync = tavo_release_swfw_sync_jq40;
+    } else if (type == tavo_jq63) {
+        mac.acquire_swfw_sync = tavo_acquire_swfw_sync_jq63;
+        mac.release_swfw_sync = tavo_release_swfw_sync_jq63;
+    } else {
+        mac.acquire_swfw_sync = tavo_acquire_swfw_sync_zv15;
+        mac.release_swfw_sync = tavo_release_swfw_sync_zv15;
+    }
+    hw->mac.emulation_device = tavo_is_fpga_platform_zv15(hw->device_id);
+    if (mac.set_lan_id)
+        mac.set_lan_id(hw);
+    return TAVO_OK;
 }
+
+// ---- Media ----
 
 bool tavo_sgmii_active_zv15(tavo_hw *hw)
 {
-    return hw->family_data.zv15.sgmii_active;
+    TAVO_DEBUGFUNC();
+    return Family(hw).sgmii_active;
 }
 
 bool tavo_sgmii_uses_mdio_zv15(tavo_hw *hw)
 {
-    if (hw->mac.type == tavo_zv15 || hw->mac.type == tavo_zv16)
-        return (tavo_read_reg(hw, TAVO_MDIC) & 0x80000000u) != 0;
-    if (hw->mac.type >= tavo_zv20 && hw->mac.type <= tavo_jq41)
-        return (tavo_read_reg(hw, kMdicControl) & 0x80000000u) != 0;
-    return false;
+    TAVO_DEBUGFUNC();
+    switch (hw->mac.type) {
+    case tavo_zv15:
+    case tavo_zv16:
+        return (tavo_read_reg(hw, TAVO_MDIC) & kMdicDestination) != 0;
+    case tavo_zv20:
+    case tavo_jq80:
+    case tavo_jq84:
+    case tavo_jq40:
+    case tavo_jq41:
+        return (tavo_read_reg(hw, TAVO_ZV15_MDICNFG) & kMdicDestination) != 0;
+    default:
+        return false;
+    }
 }
 
-void tavo_init_function_pointers_zv15(tavo_hw *hw)
+s32 tavo_get_media_type_zv15(tavo_hw *hw)
 {
-    if (!IsSupportedMacForZv15Family(hw))
-        return;
-    hw->mac.ops.init_params = InitMacParamsZv15;
-    hw->nvm.ops.init_params = InitNvmParamsZv15;
-    hw->phy.ops.init_params = InitPhyParamsZv15;
-    hw->mbx.ops.init_params = tavo_null_ops_generic;
+    TAVO_DEBUGFUNC();
+    Family(hw).sgmii_active = false;
+    Family(hw).module_plugged = false;
+    u32 ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT);
+    const u32 link_mode = LinkMode(ctrl_ext);
+    if (link_mode == kLinkMode1000BaseKx) {
+        hw->phy.media_type = tavo_media_type_internal_serdes;
+        return TAVO_OK;
+    }
+    if (link_mode == kLinkModeCopper) {
+        hw->phy.media_type = tavo_media_type_copper;
+        return TAVO_OK;
+    }
+    if (link_mode == kLinkModeSgmii && tavo_sgmii_uses_mdio_zv15(hw)) {
+        hw->phy.media_type = tavo_media_type_copper;
+        Family(hw).sgmii_active = true;
+        return TAVO_OK;
+    }
+    const s32 status = tavo_set_sfp_media_type_zv15(hw);
+    if (status != TAVO_OK || hw->phy.media_type == tavo_media_type_unknown) {
+        hw->phy.media_type = tavo_media_type_internal_serdes;
+        if (link_mode == kLinkModeSgmii) {
+            hw->phy.media_type = tavo_media_type_copper;
+            Family(hw).sgmii_active = true;
+        }
+        return status;
+    }
+    if (Family(hw).eth_flags & kSfp100BaseFx)
+        return TAVO_OK; // the link mode stays as it is
+    const u32 wanted = hw->phy.media_type == tavo_media_type_copper ? kLinkModeSgmii : kLinkModeSerdes;
+    ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT);
+    ctrl_ext = (ctrl_ext & ~TAVO_CTRL_EXT_LINK_MODE_MASK) | (wanted << TAVO_CTRL_EXT_LINK_MODE_SHIFT);
+    tavo_write_reg(hw, TAVO_CTRL_EXT, ctrl_ext);
+    return TAVO_OK;
+}
+
+s32 tavo_set_sfp_media_type_zv15(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    const u32 ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT);
+    tavo_write_reg(hw, TAVO_CTRL_EXT, (ctrl_ext & ~TAVO_CTRL_EXT_SDP3_DATA) | TAVO_CTRL_EXT_I2C_ENABLED);
+    tavo_write_flush(hw);
+
+    u8 identifier = 0;
+    s32 status = TAVO_OK;
+    for (u32 attempt = 0; attempt < 3; attempt++) {
+        status = tavo_read_sfp_data_byte(hw, 0, &identifier);
+        if (status == TAVO_OK)
+            break;
+        tavo_msec_delay(100);
+    }
+    if (status == TAVO_OK)
+        status = tavo_read_sfp_data_byte(hw, 6, &Family(hw).eth_flags);
+    if (status == TAVO_OK) {
+        if (identifier != kSfpIdentifierOnBoard && identifier != kSfpIdentifierSfp) {
+            hw->phy.media_type = tavo_media_type_unknown;
+        } else {
+            Family(hw).module_plugged = true;
+            const u8 flags = Family(hw).eth_flags;
+            if (flags & (kSfp1000BaseSx | kSfp1000BaseLx)) {
+                hw->phy.media_type = tavo_media_type_internal_serdes;
+            } else if (flags & kSfp100BaseFx) {
+                Family(hw).sgmii_active = true;
+                hw->phy.media_type = tavo_media_type_internal_serdes;
+            } else if (flags & kSfp1000BaseT) {
+                Family(hw).sgmii_active = true;
+                hw->phy.media_type = tavo_media_type_copper;
+            } else {
+                hw->phy.media_type = tavo_media_type_unknown;
+                TAVO_DEBUGOUT("%s: PHY module has not been recognized\n");
+            }
+        }
+    }
+    // The register goes back as it was, the module powered.
+    tavo_write_reg(hw, TAVO_CTRL_EXT, ctrl_ext & ~TAVO_CTRL_EXT_SDP3_DATA);
+    return status;
+}
+
+// ---- PHY parameters ----
+
+s32 tavo_init_phy_params_zv15(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    const u32 type = hw->mac.type;
+    tavo_phy_operations &phy = hw->phy.ops;
+    phy.read_i2c_byte = tavo_read_i2c_byte_generic;
+    phy.write_i2c_byte = tavo_write_i2c_byte_generic;
+    if (hw->phy.media_type != tavo_media_type_copper) {
+        hw->phy.type = tavo_phy_none;
+        return TAVO_OK;
+    }
+    hw->phy.autoneg_speed_mask = type == tavo_jq63 ? 0xAF : 0x2F;
+    phy.power_up = tavo_power_up_phy_copper;
+    phy.power_down = tavo_power_down_phy_copper_zv15;
+    phy.acquire = tavo_acquire_phy_zv15;
+    phy.release = tavo_release_phy_zv15;
+    phy.check_reset_block = tavo_check_reset_block_generic;
+    phy.commit = tavo_phy_sw_reset_generic;
+    phy.get_cfg_done = tavo_get_cfg_done_zv15;
+    hw->phy.reset_delay_usec = 100;
+
+    u32 ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT);
+    if (Family(hw).sgmii_active) {
+        phy.reset = tavo_phy_hw_reset_sgmii_zv15;
+        ctrl_ext |= TAVO_CTRL_EXT_I2C_ENABLED;
+    } else {
+        phy.reset = tavo_phy_hw_reset_generic;
+        ctrl_ext &= ~TAVO_CTRL_EXT_I2C_ENABLED;
+    }
+    tavo_write_reg(hw, TAVO_CTRL_EXT, ctrl_ext);
+    tavo_reset_mdicnfg_zv20(hw);
+
+    if (Family(hw).sgmii_active && !tavo_sgmii_uses_mdio_zv15(hw)) {
+        phy.read_reg = tavo_read_phy_reg_sgmii_zv15;
+        phy.write_reg = tavo_write_phy_reg_sgmii_zv15;
+    } else if (type >= tavo_zv20 && type <= tavo_jq84) {
+        phy.read_reg = tavo_read_phy_reg_zv20;
+        phy.write_reg = tavo_write_phy_reg_zv20;
+    } else if (type == tavo_jq40 || type == tavo_jq41) {
+        phy.read_reg = tavo_read_phy_reg_vt70q;
+        phy.write_reg = tavo_write_phy_reg_vt70q;
+    } else if (type == tavo_jq63) {
+        // The 2.5-gigabit PHY's clause-22 registers through the MDIO interface.
+        phy.read_reg = tavo_read_phy_reg_zv20;
+        phy.write_reg = tavo_write_phy_reg_zv20;
+    } else {
+        phy.read_reg = tavo_read_phy_reg_zgq;
+        phy.write_reg = tavo_write_phy_reg_zgq;
+    }
+
+    s32 status;
+    if (hw->mac.emulation_device) {
+        phy.acquire = tavo_null_ops_generic;
+        phy.release = tavo_null_nvm_generic;
+        tavo_determine_phy_address(hw);
+        status = TAVO_OK;
+    } else {
+        status = tavo_get_phy_id_zv15(hw);
+    }
+
+    const u32 id = hw->phy.id;
+    if (id == TAVO_ZV15_PHY_VT70Q) {
+        hw->phy.type = tavo_phy_jq40;
+        phy.set_d0_lplu_state = tavo_set_d0_lplu_state_zv20;
+        phy.set_d3_lplu_state = tavo_set_d3_lplu_state_zv20;
+    } else if (IsM88Gen2(id) || id == TAVO_ZV15_PHY_Q88E1111 || id == TAVO_ZV15_PHY_Q88E1149 ||
+               tavo_get_phy_type_from_id(id) == tavo_phy_m88) {
+        // The PHY table's other M88 identifiers are the same PHYs under the
+        // board's own identifiers.
+        hw->phy.type = tavo_phy_m88;
+    } else if (id == TAVO_ZV15_PHY_ZV20_A || id == TAVO_ZV15_PHY_ZV20_B) {
+        hw->phy.type = tavo_phy_zv20;
+        phy.set_d0_lplu_state = tavo_set_d0_lplu_state_zv20;
+        phy.set_d3_lplu_state = tavo_set_d3_lplu_state_zv20;
+    } else if (id == TAVO_ZV15_PHY_ZGQ3_A || id == TAVO_ZV15_PHY_ZGQ3_B) {
+        hw->phy.type = tavo_phy_zgq_3;
+        phy.set_d0_lplu_state = tavo_set_d0_lplu_state_zv15;
+        phy.set_d3_lplu_state = tavo_set_d3_lplu_state_generic;
+    } else if (id == TAVO_ZV15_PHY_QZT) {
+        hw->phy.type = tavo_phy_jq63;
+        phy.set_d0_lplu_state = tavo_set_d0_lplu_state_jq63;
+        phy.set_d3_lplu_state = tavo_set_d3_lplu_state_jq63;
+    } else {
+        return TAVO_E_PHY;
+    }
+
+    if (hw->phy.type == tavo_phy_m88) {
+        if (id == TAVO_ZV15_PHY_Q88E1112) {
+            s32 st = tavo_write_phy_reg(hw, 22, 2);
+            if (st != TAVO_OK)
+                return st;
+            u16 data = 0;
+            st = tavo_read_phy_reg(hw, 16, &data);
+            if (st != TAVO_OK)
+                return st;
+            const u16 mode = (u16)((data >> 7) & 0x7);
+            if (mode == 2 || mode == 3)
+                hw->mac.ops.check_for_link = tavo_check_for_link_media_swap;
+        }
+        if (id == TAVO_ZV15_PHY_Q88E1512) {
+            const s32 st = tavo_initialize_Q88E1512_phy(hw);
+            if (st != TAVO_OK)
+                return st;
+        }
+        if (id == TAVO_ZV15_PHY_Q88E1543)
+            return tavo_initialize_Q88E1543_phy(hw);
+    }
+    return status;
+}
+
+s32 tavo_get_phy_id_zv15(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    if (hw->mac.type == tavo_jq84)
+        tavo_get_phy_id(hw);
+    if (!Family(hw).sgmii_active) {
+        hw->phy.addr = 1;
+        return tavo_get_phy_id(hw);
+    }
+    if (tavo_sgmii_uses_mdio_zv15(hw)) {
+        switch (hw->mac.type) {
+        case tavo_zv15:
+        case tavo_zv16:
+            hw->phy.addr = (tavo_read_reg(hw, TAVO_MDIC) & kMdicPhyMask) >> kMdicPhyShift;
+            break;
+        case tavo_zv20:
+        case tavo_jq80:
+        case tavo_jq84:
+        case tavo_jq40:
+        case tavo_jq41:
+            hw->phy.addr = (tavo_read_reg(hw, TAVO_ZV15_MDICNFG) & kMdicPhyMask) >> kMdicPhyShift;
+            break;
+        default:
+            return TAVO_E_PHY;
+        }
+        return tavo_get_phy_id(hw);
+    }
+
+    // Over the serial interface: power the module and look for the Quillon
+    // OUI at addresses 1 to 7.
+    const u32 ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT);
+    tavo_write_reg(hw, TAVO_CTRL_EXT, ctrl_ext & ~TAVO_CTRL_EXT_SDP3_DATA);
+    tavo_write_flush(hw);
+    tavo_msec_delay(300);
+    s32 status = TAVO_OK;
+    u32 address = 1;
+    for (; address < 8; address++) {
+        hw->phy.addr = address;
+        u16 id1 = 0;
+        status = tavo_read_phy_reg_sgmii_zv15(hw, 2, &id1);
+        if (status == TAVO_OK) {
+            TAVO_DEBUGOUT("%s: Vendor ID 0x%08X read at address %u\n", (unsigned)id1, (unsigned)address);
+            if (id1 == 0x0141)
+                break;
+        } else {
+            TAVO_DEBUGOUT("%s: PHY address %u was unreadable\n", (unsigned)address);
+        }
+    }
+    if (address == 8) {
+        hw->phy.addr = 0;
+        status = TAVO_E_PHY;
+    } else {
+        status = tavo_get_phy_id(hw);
+    }
+    tavo_write_reg(hw, TAVO_CTRL_EXT, ctrl_ext);
+    return status;
+}
+
+// ---- The PHY semaphore of each port ----
+
+static u16 PhySemaphoreMask(const tavo_hw *hw)
+{
+    switch (hw->bus.func) {
+    case 1:
+        return 0x04;
+    case 2:
+        return 0x20;
+    case 3:
+        return 0x40;
+    default:
+        return 0x02;
+    }
+}
+
+s32 tavo_acquire_phy_zv15(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    if (!hw->mac.ops.acquire_swfw_sync)
+        return tavo_acquire_swfw_sync_zv15(hw, PhySemaphoreMask(hw));
+    return hw->mac.ops.acquire_swfw_sync(hw, PhySemaphoreMask(hw));
+}
+
+void tavo_release_phy_zv15(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    if (!hw->mac.ops.release_swfw_sync)
+        tavo_release_swfw_sync_zv15(hw, PhySemaphoreMask(hw));
+    else
+        hw->mac.ops.release_swfw_sync(hw, PhySemaphoreMask(hw));
+}
+
+s32 tavo_phy_hw_reset_sgmii_zv15(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    TAVO_DEBUGOUT("%s: Soft resetting SGMII attached PHY...\n");
+    if (!hw->phy.ops.write_reg)
+        return TAVO_OK;
+    s32 status = tavo_write_phy_reg(hw, 27, 0x8084);
+    if (status != TAVO_OK)
+        return status;
+    status = tavo_phy_commit(hw);
+    if (status == TAVO_OK && hw->phy.id == TAVO_ZV15_PHY_Q88E1512)
+        status = tavo_initialize_Q88E1512_phy(hw);
+    return status;
+}
+
+// ---- EMI registers and the MDICNFG reset ----
+
+s32 __tavo_access_emi_reg(tavo_hw *hw, u16 address, u16 *data, bool read)
+{
+    TAVO_DEBUGFUNC();
+    s32 status = tavo_write_phy_reg(hw, 16, address);
+    if (status != TAVO_OK)
+        return status;
+    return read ? tavo_read_phy_reg(hw, 17, data) : tavo_write_phy_reg(hw, 17, *data);
+}
+
+s32 tavo_read_emi_reg(tavo_hw *hw, u16 address, u16 *data)
+{
+    TAVO_DEBUGFUNC();
+    return __tavo_access_emi_reg(hw, address, data, true);
+}
+
+s32 tavo_reset_mdicnfg_zv20(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    if (hw->mac.type != tavo_zv20 || !Family(hw).sgmii_active)
+        return TAVO_OK;
+    const u16 section = hw->bus.func == 0 ? 0 : (u16)(0x40 * hw->bus.func + 0x40);
+    u16 word = 0;
+    const s32 status = tavo_read_nvm(hw, (u16)(section + 0x24), 1, &word);
+    if (status != TAVO_OK) {
+        TAVO_DEBUGOUT("%s: NVM Read Error\n");
+        return status;
+    }
+    u32 mdicnfg = tavo_read_reg(hw, TAVO_ZV15_MDICNFG);
+    if (word & 0x0004)
+        mdicnfg |= 0x80000000u;
+    if (word & 0x0008)
+        mdicnfg |= 0x40000000u;
+    tavo_write_reg(hw, TAVO_ZV15_MDICNFG, mdicnfg);
+    return TAVO_OK;
 }
