@@ -6,6 +6,7 @@
 #include "sim/flash_port_model.h"
 #include "sim/gbe_model.h"
 #include "sim/gbe_sriov.h"
+#include "sim/gbe_zv15_model.h"
 
 namespace zkt::sim {
 
@@ -23,6 +24,7 @@ const std::vector<ModelKind> &Kinds()
         {GigabitModel::kKind, [] { return std::make_unique<GigabitModel>(); }},
         {GigabitSriovModel::kKind, [] { return std::make_unique<GigabitSriovModel>(); }},
         {FlashPortModel::kKind, [] { return std::make_unique<FlashPortModel>(); }},
+        {GbeZv15Model::kKind, [] { return std::make_unique<GbeZv15Model>(); }},
     };
     return kinds;
 }
