@@ -18,6 +18,85 @@ constexpr u16 kAdv1000Full = 0x0200; // register 9
 
 } // namespace
 
+void GbePhy::SetCable(u32 length_m, bool polarity_reversed, bool crossed)
+{
+    cable_length_m_ = length_m;
+    polarity_reversed_ = polarity_reversed;
+    crossed_ = crossed;
+}
+
+u16 GbePhy::CableCode(u32 length_m)
+{
+    if (length_m < 50)
+        return 0;
+    if (length_m < 80)
+        return 1;
+    if (length_m < 110)
+        return 2;
+    if (length_m < 140)
+        return 3;
+    return length_m == 140 ? 4 : 5;
+}
+
+u16 GbePhy::SpecificStatus() const
+{
+    if (!link_up_)
+        return polarity_reversed_ ? 0x0002 : 0;
+    u16 value = 0x0800 | 0x0400; // resolved, link
+    if (speed_ == 1000)
+        value |= 0x8000;
+    else if (speed_ == 100)
+        value |= 0x4000;
+    if (full_duplex_)
+        value |= 0x2000;
+    value |= (u16)(CableCode(cable_length_m_) << 7);
+    if (crossed_)
+        value |= 0x0040;
+    if (downshift_ && speed_ < 1000)
+        value |= 0x0020;
+    if (polarity_reversed_)
+        value |= 0x0002;
+    return value;
+}
+
+bool GbePhy::IsCableRegister(u32 reg) const
+{
+    return (regs_[kPageSelect] & 0xFF) == kCablePage && ((reg >= 16 && reg <= 19) || reg == 21);
+}
+
+u32 GbePhy::Transact(u32 mdic)
+{
+    constexpr u32 kOpWrite = 0x04000000u, kOpRead = 0x08000000u;
+    const u32 op = mdic & (kOpRead | kOpWrite);
+    if (op != kOpRead && op != kOpWrite)
+        return mdic;
+    transactions_++;
+    const u32 reg = (mdic >> 16) & 0x1F;
+    const u32 address = (mdic >> 21) & 0x1F;
+    u32 result = mdic & ~(kMdicReady | kMdicError);
+    if (fault_ != MdioFault::None && fault_count_ > 0) {
+        fault_count_--;
+        const MdioFault fault = fault_;
+        if (fault_count_ == 0)
+            fault_ = MdioFault::None;
+        switch (fault) {
+        case MdioFault::NoReady:
+            return result;
+        case MdioFault::ErrorBit:
+            return result | kMdicError | kMdicReady;
+        default: // another register's completion
+            return (result & ~0x001F0000u) | (((reg + 1) & 0x1F) << 16) | kMdicReady;
+        }
+    }
+    if (address != address_)
+        return result | kMdicError | kMdicReady; // nobody answers at that address
+    if (op == kOpRead)
+        result = (result & ~0xFFFFu) | Read(reg);
+    else
+        Write(reg, (u16)mdic);
+    return result | kMdicReady;
+}
+
 void GbePhy::SetId(u32 id)
 {
     id_ = id;
@@ -106,13 +185,14 @@ void GbePhy::Resolve()
         const u16 adv = regs_[kAdvertisement];
         const u16 gig = regs_[kGigabitControl];
         const bool partner_full = wire_full_duplex_;
-        if (wire_speed_ >= 1000 && (gig & kAdv1000Full) && partner_full) {
+        const u32 wire_speed = downshift_ && wire_speed_ > 100 ? 100 : wire_speed_;
+        if (wire_speed >= 1000 && (gig & kAdv1000Full) && partner_full) {
             speed = 1000, full = true;
-        } else if (wire_speed_ >= 1000 && (gig & kAdv1000Half)) {
+        } else if (wire_speed >= 1000 && (gig & kAdv1000Half)) {
             speed = 1000, full = false;
-        } else if (wire_speed_ >= 100 && (adv & kAdv100Full) && partner_full) {
+        } else if (wire_speed >= 100 && (adv & kAdv100Full) && partner_full) {
             speed = 100, full = true;
-        } else if (wire_speed_ >= 100 && (adv & kAdv100Half)) {
+        } else if (wire_speed >= 100 && (adv & kAdv100Half)) {
             speed = 100, full = false;
         } else if ((adv & kAdv10Full) && partner_full) {
             speed = 10, full = true;
@@ -214,6 +294,10 @@ u16 GbePhy::Read(u32 reg)
                       (reg >= 30 ? (regs_[kHighPageSelect] & 0x3F) == 0 : (regs_[kPageSelect] & 0xFF) == 0);
     if (base && reg == kMmdData)
         return ReadMmdData();
+    if (base && reg == kSpecificStatus)
+        return SpecificStatus();
+    if (IsCableRegister(reg))
+        return reg == 21 ? 0x0400 : (u16)cable_length_m_;
     if (!base || reg != kStatus)
         return Cell(reg);
     u16 value = regs_[kStatus] & (u16)~kStatusLink;
@@ -244,6 +328,18 @@ void GbePhy::Write(u32 reg, u16 value)
         WriteMmdData(value);
         return;
     case kControl: {
+        if ((value & kControlReset) &&
+            (value & (u16)~(kControlReset | kControlRestart)) == (regs_[kControl] & (u16)~kControlRestart)) {
+            // A commit: the PHY restarts with the control value written.
+            regs_[kControl] = value & (u16)~(kControlReset | kControlRestart);
+            generation_++;
+            negotiating_ = false;
+            if (value & kControlPowerDown)
+                LinkDown();
+            else
+                Renegotiate((value & kControlAutoneg) ? kAutonegNs : kForcedLinkNs);
+            return;
+        }
         if (value & kControlReset) {
             const u16 page = regs_[kPageSelect], high = regs_[kHighPageSelect];
             Reset(); // the reset bit clears itself; the page selects stay

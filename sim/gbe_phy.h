@@ -8,6 +8,23 @@
 // resolved speed once autonegotiation is done on the virtual clock.
 // Registers 13 and 14 reach the clause-45 registers of the PHY's devices
 // (MMD access control and address/data).
+//
+// A reset bit written on top of the control value in use commits the set-up
+// (the PHY restarts with it and keeps its other registers), as a forced
+// set-up or a new advertisement is committed; written with any other control
+// value it restores the defaults.
+//
+// The PHY-specific registers of the M88 kind: 16 specific control (stored),
+// 17 specific status (speed in bits 15-14, duplex 13, resolved 11, link 10,
+// cable length code 9-7, crossover 6, downshift 5, polarity reversed 1), and
+// register 10 with the receivers' status at 1000 Mb/s. The cable is set by a
+// test: its length, reversed polarity, crossed pairs. Page 7 registers 16-19
+// answer the cable length in metres per pair with register 21 bit 10 set
+// (metres).
+//
+// Faults of the MDI control register: a transaction that never reports ready,
+// one that reports the error bit, and one whose completion echoes another
+// register number, each for a given number of transactions.
 #ifndef ZKT_SIM_GBE_PHY_H
 #define ZKT_SIM_GBE_PHY_H
 
@@ -32,6 +49,9 @@ public:
     static constexpr u32 kPartnerAbility = 5;
     static constexpr u32 kGigabitControl = 9;
     static constexpr u32 kGigabitStatus = 10;
+    static constexpr u32 kSpecificControl = 16;
+    static constexpr u32 kSpecificStatus = 17;
+    static constexpr u32 kCablePage = 7;
     static constexpr u32 kMmdControl = 13;
     static constexpr u32 kMmdData = 14;
     static constexpr u32 kPageSelect = 22;     // page of registers 0-28
@@ -76,6 +96,30 @@ public:
     u32 speed() const { return speed_; }
     bool full_duplex() const { return full_duplex_; }
 
+    // The cable to the partner.
+    void SetCable(u32 length_m, bool polarity_reversed = false, bool crossed = false);
+    u32 cable_length() const { return cable_length_m_; }
+    // The cable length code of register 17 bits 9-7 for a length in metres.
+    static u16 CableCode(u32 length_m);
+    // The partner cannot do gigabit over this cable: the PHY falls back to
+    // 100 Mb/s and reports a downshift.
+    void SetDownshift(bool downshift) { downshift_ = downshift; }
+
+    // The MDI control register: the value it reads after a command was
+    // written (bits 0-15 data, 16-20 register, 21-25 PHY address, 26 write,
+    // 27 read, 28 ready, 30 error). Writes and reads the PHY at this address.
+    enum class MdioFault { None, NoReady, ErrorBit, WrongRegister };
+    static constexpr u32 kMdicReady = 0x10000000u;
+    static constexpr u32 kMdicError = 0x40000000u;
+    u32 Transact(u32 mdic);
+    // The next `count` transactions fail so.
+    void SetMdioFault(MdioFault fault, u32 count = 0xFFFFFFFFu)
+    {
+        fault_ = fault;
+        fault_count_ = count;
+    }
+    u32 transactions() const { return transactions_; }
+
     // The stored value of a page-0 register without side effects (tests).
     u16 Peek(u32 reg) const { return regs_[reg & 31]; }
     void Poke(u32 reg, u16 value) { regs_[reg & 31] = value; }
@@ -100,6 +144,8 @@ private:
     void LinkDown();
 
     void SetLinkUp(bool up);
+    u16 SpecificStatus() const;
+    bool IsCableRegister(u32 reg) const;
 
     VirtualClock *clock_ = nullptr;
     std::function<void()> on_link_change_;
@@ -120,6 +166,15 @@ private:
     std::map<u32, std::array<u16, 2>> high_pages_;
     std::map<u32, u16> mmd_; // (device << 16 | register) -> value
     u16 mmd_address_ = 0;     // the register address register 14 was given
+    // The cable.
+    u32 cable_length_m_ = 20;
+    bool polarity_reversed_ = false;
+    bool crossed_ = false;
+    bool downshift_ = false;
+    // MDI control faults.
+    MdioFault fault_ = MdioFault::None;
+    u32 fault_count_ = 0;
+    u32 transactions_ = 0;
 };
 
 } // namespace zkt::sim

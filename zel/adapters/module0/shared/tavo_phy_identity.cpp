@@ -12,6 +12,8 @@ constexpr u16 kPhyControlReset = 0x8000;
 constexpr u16 kPhyControlPowerDown = 0x0800;
 constexpr u32 kPhyId1 = 2;
 constexpr u32 kPhyId2 = 3;
+constexpr u32 kM88EmulationRegister = 24;
+constexpr u16 kM88EmulationValue = 0x4104;
 
 } // namespace
 
@@ -52,39 +54,37 @@ s32 tavo_get_phy_id(tavo_hw *hw)
         return TAVO_OK;
     s32 status = TAVO_OK;
     for (u32 attempt = 0; attempt < 2; attempt++) {
-        u16 id1 = 0, id2 = 0;
-        status = hw->phy.ops.read_reg(hw, kPhyId1, &id1);
+        u16 data = 0;
+        status = hw->phy.ops.read_reg(hw, kPhyId1, &data);
         if (status != TAVO_OK)
             return status;
+        hw->phy.id = (u32)data << 16;
         tavo_usec_delay(20);
-        status = hw->phy.ops.read_reg(hw, kPhyId2, &id2);
+        status = hw->phy.ops.read_reg(hw, kPhyId2, &data);
         if (status != TAVO_OK)
             return status;
-        hw->phy.id = (u32)id1 << 16 | (id2 & 0xFFF0u);
-        hw->phy.revision = id2 & 0xFu;
+        hw->phy.id |= (u32)(data & 0xFFF0u);
+        hw->phy.revision = data & 0xFu;
         if (hw->phy.id != 0 && hw->phy.id != 0xFFFFFFF0u)
             break;
     }
     return status;
 }
 
+// Scans addresses 0-7, ten identifier reads each, for a PHY the table knows;
+// the address stays at the PHY found (or at 7).
 s32 tavo_determine_phy_address(tavo_hw *hw)
 {
-    TAVO_DEBUGFUNC();
+    hw->phy.id = 0;
     for (u32 address = 0; address < 8; address++) {
         hw->phy.addr = address;
         for (u32 attempt = 0; attempt < 10; attempt++) {
             tavo_get_phy_id(hw);
-            const tavo_phy_type type = tavo_get_phy_type_from_id(hw->phy.id);
-            if (type != tavo_phy_unknown) {
-                hw->phy.type = type;
+            if (tavo_get_phy_type_from_id(hw->phy.id) != tavo_phy_unknown)
                 return TAVO_OK;
-            }
             tavo_msec_delay(1);
         }
     }
-    hw->phy.id = 0;
-    hw->phy.type = tavo_phy_unknown;
     return TAVO_E_NO_PHY;
 }
 
@@ -104,21 +104,31 @@ s32 tavo_phy_hw_reset_generic(tavo_hw *hw)
     tavo_write_flush(hw);
     tavo_usec_delay(150);
     tavo_release_phy(hw);
-    return hw->phy.ops.get_cfg_done ? hw->phy.ops.get_cfg_done(hw) : TAVO_OK;
+    status = hw->phy.ops.get_cfg_done ? hw->phy.ops.get_cfg_done(hw) : TAVO_OK;
+    if (hw->mac.emulation_device && hw->phy.id == TAVO_PHY_ID_M88_EMULATION_FIX)
+        status = tavo_write_phy_reg(hw, kM88EmulationRegister, kM88EmulationValue);
+    return status;
 }
 
 s32 tavo_phy_sw_reset_generic(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     u16 control = 0;
+    if (!hw->phy.ops.read_reg)
+        return TAVO_OK;
     s32 status = tavo_read_phy_reg(hw, kPhyControl, &control);
     if (status != TAVO_OK)
         return status;
     status = tavo_write_phy_reg(hw, kPhyControl, (u16)(control | kPhyControlReset));
+    if (status != TAVO_OK)
+        return status;
     tavo_usec_delay(1);
-    return status;
+    return TAVO_OK;
 }
 
+// Power up and down change bit 11 of the control register; a control
+// register that cannot be read is left alone rather than overwritten with a
+// value nobody read.
 void tavo_power_up_phy_copper(tavo_hw *hw)
 {
     u16 control = 0;

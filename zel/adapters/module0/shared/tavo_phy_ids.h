@@ -16,14 +16,34 @@
     X(M88_PAGED_F, 0x0E5A0C80u, tavo_phy_m88)                                                                          \
     X(M88_JQ84, 0x0E5A0C90u, tavo_phy_m88)                                                                             \
     X(M88_ZV14, 0x0E5A0CA0u, tavo_phy_m88)                                                                             \
+    X(M88_C20, 0x01410C20u, tavo_phy_m88)                                                                              \
+    X(M88_C30, 0x01410C30u, tavo_phy_m88)                                                                              \
+    X(M88_C50, 0x01410C50u, tavo_phy_m88)                                                                              \
+    X(M88_C90, 0x01410C90u, tavo_phy_m88)                                                                              \
+    X(M88_CC0, 0x01410CC0u, tavo_phy_m88)                                                                              \
+    X(M88_CD0, 0x01410CD0u, tavo_phy_m88)                                                                              \
+    X(M88_DC0, 0x01410DC0u, tavo_phy_m88)                                                                              \
+    X(M88_DD0, 0x01410DD0u, tavo_phy_m88)                                                                              \
+    X(M88_DF0, 0x01410DF0u, tavo_phy_m88)                                                                              \
+    X(M88_EA0, 0x01410EA0u, tavo_phy_m88)                                                                              \
     X(ZGQ, 0x0E5A0D00u, tavo_phy_zgq)                                                                                  \
     X(ZGQ_2, 0x0E5A0D10u, tavo_phy_zgq_2)                                                                              \
     X(ZQ83, 0x0E5A0D20u, tavo_phy_zq83)                                                                                \
     X(ZGQ_3, 0x0E5A0D30u, tavo_phy_zgq_3)                                                                              \
     X(ZFQ, 0x0E5A0D40u, tavo_phy_zfq)                                                                                  \
+    X(ZFQ_2, 0x0E5A0D41u, tavo_phy_zfq)                                                                                \
+    X(ZFQ_3, 0x0E5A0D42u, tavo_phy_zfq)                                                                                \
+    X(ZFQ_4, 0x0E5A0D43u, tavo_phy_zfq)                                                                                \
     X(YQD, 0x0E5A0D50u, tavo_phy_yqd)                                                                                  \
+    X(YQD_2, 0x0E5A0D51u, tavo_phy_yqd)                                                                                \
     X(EKW_ATH, 0x0E5A0D60u, tavo_phy_ekw_ath)                                                                          \
+    X(EKW_ATH_2, 0x0E5A0D61u, tavo_phy_ekw_ath)                                                                        \
+    X(EKW_ATH_3, 0x0E5A0D62u, tavo_phy_ekw_ath)                                                                        \
+    X(EKW_ATH_4, 0x0E5A0E60u, tavo_phy_ekw_ath)                                                                        \
     X(ZV17, 0x0E5A0D70u, tavo_phy_zv17)                                                                                \
+    X(ZV17_2, 0x0E5A0D71u, tavo_phy_zv17)                                                                              \
+    X(ZV17_3, 0x0E5A0D72u, tavo_phy_zv17)                                                                              \
+    X(ZV17_4, 0x0E5A0D73u, tavo_phy_zv17)                                                                              \
     X(WVQ, 0x0E5A0D80u, tavo_phy_wvq)                                                                                  \
     X(GWQ, 0x0E5A0D90u, tavo_phy_gwq)                                                                                  \
     X(ZV20, 0x0E5A0DA0u, tavo_phy_zv20)                                                                                \
@@ -33,6 +53,13 @@
 #define TAVO_PHY_ID_ENUMERATOR(name, id, type) TAVO_PHY_ID_##name = id,
 enum : u32 { TAVO_PHY_IDS(TAVO_PHY_ID_ENUMERATOR) };
 #undef TAVO_PHY_ID_ENUMERATOR
+
+/* The M88 PHY whose reset on an emulation platform ends with a register-24 write. */
+#define TAVO_PHY_ID_M88_EMULATION_FIX TAVO_PHY_ID_M88_CD0
+/* The M88 PHYs with the newer forced-link and cable-length handling. */
+#define TAVO_PHY_IS_M88_GEN2(id)                                                                                       \
+    ((id) == TAVO_PHY_ID_M88_C90 || (id) == TAVO_PHY_ID_M88_DC0 || (id) == TAVO_PHY_ID_M88_DD0 ||                      \
+     (id) == TAVO_PHY_ID_M88_DF0 || (id) == TAVO_PHY_ID_M88_EA0)
 
 /* The PHY that hardware initialisation powers up after the MAC's init. */
 #define TAVO_PHY_ID_POWER_UP_AFTER_INIT TAVO_PHY_ID_ZV17
