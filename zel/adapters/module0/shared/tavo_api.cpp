@@ -17,6 +17,7 @@ constexpr auto kInstallers = [] {
     struct Table {
         tavo_family_installer by_type[tavo_num_macs] = {};
     } table;
+    table.by_type[tavo_zq62] = tavo_init_function_pointers_zq62;
     for (u32 type = tavo_zv15; type <= tavo_jq84; type++)
         table.by_type[type] = tavo_init_function_pointers_zv15;
     table.by_type[tavo_zv16] = tavo_init_function_pointers_sriov_pf;

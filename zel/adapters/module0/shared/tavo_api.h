@@ -331,6 +331,8 @@ ZEL_API bool tavo_sgmii_uses_mdio_zv15(struct tavo_hw *hw);
 /* A byte of the SFP module's EEPROM (offsets 0-511) through the I2C command register. */
 ZEL_API s32 tavo_read_sfp_data_byte(struct tavo_hw *hw, u16 offset, u8 *data);
 ZEL_API s32 tavo_write_sfp_data_byte(struct tavo_hw *hw, u16 offset, u8 data);
+/* The ZQ62 family's parameter set-ups (MAC type 1). */
+ZEL_API void tavo_init_function_pointers_zq62(struct tavo_hw *hw);
 /* The ZV15 family's parameter set-ups (MAC types ZV15 to JQ84). */
 ZEL_API void tavo_init_function_pointers_zv15(struct tavo_hw *hw);
 
