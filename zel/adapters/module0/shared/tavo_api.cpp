@@ -7,6 +7,7 @@
 #include "../gbe_device_ids.h"
 #include "tavo_osdep.h"
 #include "tavo_vf.h"
+#include "tavo_zv15.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ constexpr auto kInstallers = [] {
     table.by_type[tavo_zv16] = tavo_init_function_pointers_sriov_pf;
     table.by_type[tavo_jq80] = tavo_init_function_pointers_sriov_pf;
     table.by_type[tavo_jq84] = tavo_init_function_pointers_sriov_pf;
+    table.by_type[tavo_jq40] = tavo_init_function_pointers_jq40;
+    table.by_type[tavo_jq41] = tavo_init_function_pointers_jq40;
+    table.by_type[tavo_jq63] = tavo_init_function_pointers_jq63;
     table.by_type[tavo_vfadapt] = tavo_init_function_pointers_vf;
     table.by_type[tavo_vfadapt_jq80] = tavo_init_function_pointers_vf;
     return table;
