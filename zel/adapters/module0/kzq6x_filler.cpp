@@ -12,6 +12,7 @@
 #include "gbe_device_ids.h"
 #include "kzq6x_adapter.h"
 #include "kzq6x_eeprom.h"
+#include "kzq6x_queue.h"
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_flash_calls.h"
@@ -203,7 +204,8 @@ const char *OperationName(ZEL_SLOT_FUNCTION function)
         if (operation.function == function)
             return operation.name;
     }
-    return EepromOperationName(function);
+    const char *name = EepromOperationName(function);
+    return name ? name : QueueOperationName(function);
 }
 
 ZEL_SLOT_FUNCTION FindOperation(const char *name)
@@ -212,7 +214,8 @@ ZEL_SLOT_FUNCTION FindOperation(const char *name)
         if (strcmp(operation.name, name) == 0)
             return operation.function;
     }
-    return FindEepromOperation(name);
+    const ZEL_SLOT_FUNCTION eeprom = FindEepromOperation(name);
+    return eeprom ? eeprom : FindQueueOperation(name);
 }
 
 } // namespace zel::module0
