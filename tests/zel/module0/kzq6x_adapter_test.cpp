@@ -219,11 +219,10 @@ TEST_F(GbeAdapterTest, StartFollowsTheTopByteOfTheFlags)
         {0x00000000u, false, ZEL_SUCCESS},
         {0x10000000u, true, ZEL_SUCCESS},
         {0x20000000u, true, ZEL_SUCCESS},
-        // Transmit and receive: the resources are not part of this tree, and
-        // start passes on the allocation's status.
-        {0xD0000000u, false, ZEL_NOT_IMPLEMENTED},
-        {0x90000000u, false, ZEL_NOT_IMPLEMENTED},
-        {0x80000000u, true, ZEL_NOT_IMPLEMENTED},
+        // Transmit and receive: start allocates and lays the rings too.
+        {0xD0000000u, false, ZEL_SUCCESS},
+        {0x90000000u, false, ZEL_SUCCESS},
+        {0x80000000u, true, ZEL_SUCCESS},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.flags);

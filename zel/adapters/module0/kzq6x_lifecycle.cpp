@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "kzq6x_adapter.h"
+#include "kzq6x_queue.h"
 #include "public_call.h"
 #include "shared/tavo_osdep.h"
 #include "shared/tavo_phy_ids.h"
@@ -122,8 +123,12 @@ STATUS_CODE _ZelKzq6xStartAdapter(ADAPTER_HANDLE handle)
             return status;
         }
         _ZelKzq6xPerformTwqSwWorkaround(adapter);
+        _ZelKzq6xSetupTxRxResources(handle);
     }
-    (void)initialized; // the transmit and receive defaults belong to the queue set-up
+    if (initialized) {
+        _ZelKzq6xSetupTxDefaults(handle);
+        _ZelKzq6xSetupRxDefaults(handle);
+    }
     Stopped(adapter) = 0;
     return ZEL_SUCCESS;
 }
@@ -194,6 +199,7 @@ STATUS_CODE _ZelKzq6xPerformHardwareReset(ADAPTER_STRUCTURE *adapter, u8 force_e
     {
         DebugClassScope scope(ZEL_DEBUG_RESET, ZEL_DEBUG_SHARED_CODE);
         tavo_reset_hw(hw);
+        _ZelKzq6xResetAllTransmitBuffers(adapter);
         if (!adapter->SkipFifoPartition)
             _ZelKzq6xPartitionFifo(adapter, 0);
         if (adapter->InitFlags & KZQ6X_FLAG_TXRX)
@@ -283,6 +289,8 @@ STATUS_CODE _ZelKzq6xReleaseAdapter(ADAPTER_HANDLE handle)
     }
     ZelMaskedDebugPrint(ZEL_DEBUG_RELEASE, "Freeing tx/rx resources\n");
     if (block) {
+        _ZelKzq6xFreeTransmitResources(handle);
+        _ZelKzq6xFreeReceiveResources(handle);
         ZelFreeMemory(block->TxQueues);
         ZelFreeMemory(block->RxQueues);
         ZelFreeMemory(block->SavedExtendedControl);
