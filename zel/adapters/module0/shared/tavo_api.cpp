@@ -5,6 +5,7 @@
 #include "tavo_api.h"
 
 #include "../gbe_device_ids.h"
+#include "tavo_oldmac.h"
 #include "tavo_osdep.h"
 #include "tavo_vf.h"
 #include "tavo_zv15.h"
@@ -19,6 +20,15 @@ constexpr auto kInstallers = [] {
         tavo_family_installer by_type[tavo_num_macs] = {};
     } table;
     table.by_type[tavo_zq62] = tavo_init_function_pointers_zq62;
+    for (u32 type = tavo_zq63; type <= tavo_zq64; type++)
+        table.by_type[type] = tavo_init_function_pointers_zq63;
+    for (u32 type = tavo_zq60; type <= tavo_zq66_b; type++)
+        table.by_type[type] = tavo_init_function_pointers_zq60;
+    for (u32 type = tavo_zq61; type <= tavo_zq67_b; type++)
+        table.by_type[type] = tavo_init_function_pointers_zq61;
+    for (u32 type = tavo_zv11; type <= tavo_zv14_b; type++)
+        table.by_type[type] = tavo_init_function_pointers_zv11;
+    table.by_type[tavo_tv3lan] = tavo_init_function_pointers_tv3lan;
     for (u32 type = tavo_zv15; type <= tavo_jq84; type++)
         table.by_type[type] = tavo_init_function_pointers_zv15;
     table.by_type[tavo_zv16] = tavo_init_function_pointers_sriov_pf;
