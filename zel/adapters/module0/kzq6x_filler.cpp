@@ -13,6 +13,7 @@
 #include "kzq6x_adapter.h"
 #include "kzq6x_eeprom.h"
 #include "kzq6x_queue.h"
+#include "kzq6x_vf.h"
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_flash_calls.h"
@@ -90,6 +91,8 @@ const Operation kOperations[] = {
     KZQ6X_OPERATION(_ZelKzq6xSendPhysicalFunctionMail),
     KZQ6X_OPERATION(_ZelKzq6xRcvPhysicalFunctionMail),
     KZQ6X_OPERATION(_ZelKzq6xGetVfDeviceCount),
+    KZQ6X_OPERATION(_ZelKzq6xEnableVirtualDevices),
+    KZQ6X_OPERATION(_ZelKzq6xScanForEnabledVirtualDevices),
     KZQ6X_OPERATION(_ZelJQ80CheckOverheating),
     KZQ6X_OPERATION(_ZelJQ80GetOverheatingMitigation),
     KZQ6X_OPERATION(_ZelJQ80ReadThermalData),
