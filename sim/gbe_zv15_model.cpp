@@ -107,6 +107,8 @@ bool GbeZv15Model::Configure(const std::string &key, const std::string &value, s
         pll_stuck_ = (unsigned)number;
         return true;
     }
+    if (key == "otp-protected" && (value == "yes" || value == "no"))
+        otp_protected_ = value == "yes";
     if (key == "flash" && (value == "yes" || value == "no"))
         flash_fitted_ = value == "yes";
     return GigabitModel::Configure(key, value, error);
@@ -238,6 +240,8 @@ void GbeZv15Model::InstallFamilyHooks()
         shadow_writes_++;
         registers().Poke(kShadowRamWrite, (after & ~1u) | kNvmDone);
     });
+    // Bit 0 the OTP's protection, bit 2 the commit by software skipped.
+    bar.OnRead(kFlashCommitSkip, [this](u64, u32) { return (otp_protected_ ? 0x1u : 0u) | (commit_skipped_ ? 0x4u : 0u); });
     bar.OnWrite(kOnvmAutoload, [this](u64, u32, u32 after) { autoload_writes_.push_back(after); });
     bar.OnRead(kFlashControl, [this](u64, u32 stored) { return flash_not_ready_ ? stored & ~kFlashReady : stored | kFlashReady; });
     bar.OnWrite(kFlashControl, [this](u64, u32, u32 after) { WriteFlashControl(after); });

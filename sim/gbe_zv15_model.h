@@ -114,6 +114,7 @@ private:
     bool flash_refused_ = false;
     bool flash_not_ready_ = false;
     bool commit_skipped_ = false;
+    bool otp_protected_ = false;
     bool i2c_command_silent_ = false;
     u8 temperature_[3] = {45, 100, 95};
     u32 phy_page_ = 0;
