@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "flash_nvm_support.h"
@@ -31,7 +32,7 @@ public:
     }
     ADAPTER_HANDLE h() { return host_.handle(); }
     zkt::sim::ExternalPhyFlash &phy() { return host_.port().ext_phy(); }
-    zkt::sim::FlashStore &store() { return phy().flash().store(); }
+    zkt::sim::FlashStore &store() { return phy().store(); }
     FlashHost &host() { return host_; }
     u32 ProgramCommands()
     {
@@ -166,6 +167,44 @@ TEST(PhyFlash, DetectionByJedecBytes)
             EXPECT_NE(log.find("PHY flash is not available.\n"), std::string::npos);
         }
     }
+}
+
+// The paged DataFlash part: the first preparation finds its page size not a
+// power of two, sets it and asks for a power-on reset; afterwards an image
+// is erased, programmed and read back with the part's own opcodes.
+TEST(PhyFlash, ADataFlashPartUsesItsOwnOpcodes)
+{
+    PhyFlashHost host(WithPhy("  setting ext-phy-jedec 0x1f2400\n  setting ext-phy-size 512K\n"
+                              "  setting ext-phy-dataflash yes\n"));
+    ASSERT_NE(host.h(), nullptr);
+    PHY_FLASH_INFORMATION info = {};
+    ASSERT_EQ(ZelGetPhyFlashInfo(host.h(), &info), ZEL_SUCCESS);
+    EXPECT_EQ(info.DeviceCode, 0x2400u);
+    EXPECT_EQ(info.Size, 0x80000u);
+
+    std::string log = host.host().Logged(ZEL_DEBUG_FLASH, [&] {
+        EXPECT_EQ(ZelAcquirePhyFlashOwnership(host.h()), ZEL_PHY_FLASH_WRITE_FAILED);
+    });
+    EXPECT_NE(log.find("PHY flash page size is not supported.\n"), std::string::npos);
+    EXPECT_NE(log.find("PowerOn reset is required.\n"), std::string::npos);
+    EXPECT_TRUE(host.phy().power_of_two());
+    EXPECT_EQ(_ZelHandleToStructurePtr(host.h())->PhyFlash.OwnershipHeld, 0);
+
+    Fill(host.store(), std::vector<u8>(0x400, 0x00));
+    const std::vector<u8> image = Pattern(600, 25);
+    ASSERT_EQ(ZelWritePhyFlashImage(host.h(), image.data(), 600, 1, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(StoreBytes(host.store(), 0, 600), image);
+    EXPECT_EQ(StoreBytes(host.store(), 600, 0x400 - 600), std::vector<u8>(0x400 - 600, 0xFF));
+    const std::vector<u16> &commands = host.phy().commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), 0xC482), 3 * 63);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), 0xC082), 3);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), 0xC0C7), 1);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), 0xC006), 0); // no write enable
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), 0x8005), 0); // status by 0xD7 only
+
+    std::vector<u8> read(600);
+    ASSERT_EQ(_ZelNeridaReadPhyFlashImage(host.h(), read.data(), 600, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(read, image);
 }
 
 TEST(PhyFlash, AFlashThatStaysBusyTimesTheImageWriteOut)
