@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "sim/gbe_model.h"
+#include "sim/gbe_zv15_model.h"
 #include "zel/adapters/module0/gbe_device_ids.h"
 
 namespace zkt::sim {
@@ -32,7 +33,7 @@ function 01:00.2                      # gigabit port: the third function of the 
   setting mac-address 02:5a:1e:00:10:00
   setting link 1000-full
   setting firmware present
-)";
+)" + GigabitFamiliesTopology();
 }
 
 } // namespace zkt::sim
