@@ -18,8 +18,10 @@ TEST_F(AdapterTest, ScanOpenReadWriteRelease)
     ASSERT_EQ(ZelScanForDevices(locations.data(), &count), ZEL_SUCCESS);
     const DEVICE_LOCATION *port = nullptr;
     for (const DEVICE_LOCATION &location : locations) {
-        if (ZelIsSupportedDeviceLocation(&location) && ZEL_LOCATION_FUNCTION(location) == 0)
-            port = &location;
+        if (ZelIsSupportedDeviceLocation(&location) && ZEL_LOCATION_FUNCTION(location) == 0) {
+            port = &location; // the first: the placeholder comes before the later gigabit ports
+            break;
+        }
     }
     ASSERT_NE(port, nullptr) << "the test module claims the placeholder function";
     EXPECT_EQ(ZelGetDeviceFamily(port), module_->number());
