@@ -93,6 +93,13 @@ void FreeKernelModeContext(DEVICE_CONTEXT *context)
     context->KernelModeContext = nullptr;
 }
 
+// A virtual-function location names no function of the bus: a device record
+// its module already made stands as it is.
+bool ModuleMadeRecord(const DEVICE_LOCATION &location, const ZEL_DEVICE *device)
+{
+    return location.VirtualFunction == 1 && ZelIsDeviceAZelDevice(device);
+}
+
 } // namespace
 
 namespace zel::os {
@@ -168,7 +175,7 @@ STATUS_CODE _ZelOsSpecInitializeAdapterWithZktDriver(DEVICE_LOCATION location, Z
                 stop || !has_interface || !BaseDriver().is_bound(location, context->BaseDriverName);
         }
     }
-    if (status == ZEL_SUCCESS) {
+    if (status == ZEL_SUCCESS && !ModuleMadeRecord(location, device)) {
         status = _ZelFillDeviceStructure(&location, device);
         if (status != ZEL_SUCCESS)
             ZelMaskedDebugPrint(kOsInit, "_ZelOsSpecInitializeAdapterWithZktDriver: Cannot fill device structure\n");
@@ -205,10 +212,10 @@ STATUS_CODE _ZelOsSpecInitializeAdapterInDriverlessMode(DEVICE_LOCATION location
         if (flags & (ZEL_INIT_REQUIRE_BASE_DRIVER | ZEL_INIT_REQUIRE_BASE_DRIVER_ALT))
             return status;
     }
-    status = _ZelOsPciDeviceEnableSysfs(location);
+    status = ModuleMadeRecord(location, device) ? ZEL_SUCCESS : _ZelOsPciDeviceEnableSysfs(location);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kOsInit, "_ZelOsSpecInitializeAdapterInDriverlessMode: Cannot enable SysFs\n");
-    } else {
+    } else if (!ModuleMadeRecord(location, device)) {
         status = _ZelFillDeviceStructure(&location, device);
         if (status != ZEL_SUCCESS)
             ZelMaskedDebugPrint(kOsInit, "_ZelOsSpecInitializeAdapterInDriverlessMode: Cannot fill device structure\n");
