@@ -14,12 +14,12 @@ constexpr u16 kSoftReset = 0x8000;
 
 } // namespace
 
-void ExternalPhyFlash::Configure(const SpiFlashConfig &config, bool dataflash)
+void ExternalPhyFlash::Configure(const SpiFlashConfig &config, bool paged)
 {
     config_ = config;
-    dataflash_ = dataflash;
+    paged_ = paged;
     flash_.Configure(config);
-    dataflash_store_.Reset(dataflash ? config.size : 0);
+    paged_store_.Reset(paged ? config.size : 0);
     power_of_two_ = false;
     busy_until_ns_ = 0;
     selected_ = false;
@@ -92,8 +92,8 @@ void ExternalPhyFlash::Run(u16 command)
     const bool to_flash = (command & kToFlash) != 0;
     const bool keep = (command & kKeepSelected) != 0;
 
-    if (dataflash_)
-        DataFlashFrame((u8)command, address_bytes ? address : 0, data, data_bytes, to_flash, keep);
+    if (paged_)
+        PagedFlashFrame((u8)command, address_bytes ? address : 0, data, data_bytes, to_flash, keep);
     else
         SpiFrame((u8)command, address, address_bytes, dummy_bytes, data, data_bytes, to_flash, keep);
     if (!selected_ && address_bytes > 0) {
@@ -133,7 +133,7 @@ void ExternalPhyFlash::SpiFrame(u8 opcode, u32 address, u32 address_bytes, u32 d
 // The paged part, one frame at a time: its status (bit 7 ready, bit 0 the
 // power-of-two page size), the page-size command and the chip erase with
 // their confirmation bytes, the buffered page program and the read.
-void ExternalPhyFlash::DataFlashFrame(u8 opcode, u32 address, u8 *data, u32 data_bytes, bool to_flash, bool keep)
+void ExternalPhyFlash::PagedFlashFrame(u8 opcode, u32 address, u8 *data, u32 data_bytes, bool to_flash, bool keep)
 {
     static constexpr u8 kPageSizeConfirm[3] = {0x2A, 0x80, 0xA6};
     static constexpr u8 kEraseConfirm[3] = {0x94, 0x80, 0x9A};
@@ -158,7 +158,7 @@ void ExternalPhyFlash::DataFlashFrame(u8 opcode, u32 address, u8 *data, u32 data
                 data[i] = (u8)((now < busy_until_ns_ ? 0x00 : 0x80) | (power_of_two_ ? 0x01 : 0x00));
                 break;
             case 0x0B:
-                data[i] = dataflash_store_.Byte(frame_address_ + frame_out_);
+                data[i] = paged_store_.Byte(frame_address_ + frame_out_);
                 break;
             default:
                 data[i] = 0xFF;
@@ -173,7 +173,7 @@ void ExternalPhyFlash::DataFlashFrame(u8 opcode, u32 address, u8 *data, u32 data
     if (frame_opcode_ == 0x3D && confirmed(kPageSizeConfirm)) {
         power_of_two_ = true;
     } else if (frame_opcode_ == 0xC7 && confirmed(kEraseConfirm)) {
-        dataflash_store_.Erase(0, dataflash_store_.size());
+        paged_store_.Erase(0, paged_store_.size());
         busy_until_ns_ = now + config_.page_program_ns * 16;
     } else if (frame_opcode_ == 0x82 && power_of_two_ && !frame_data_.empty()) {
         // Through the buffer: the page is erased and written as a whole.
@@ -181,8 +181,8 @@ void ExternalPhyFlash::DataFlashFrame(u8 opcode, u32 address, u8 *data, u32 data
         std::vector<u8> cells(256, 0xFF);
         for (size_t i = 0; i < frame_data_.size(); i++)
             cells[(frame_address_ + i) & 0xFF] = frame_data_[i];
-        dataflash_store_.Erase(page, 256);
-        dataflash_store_.Program(page, cells.data(), 256);
+        paged_store_.Erase(page, 256);
+        paged_store_.Program(page, cells.data(), 256);
         busy_until_ns_ = now + config_.page_program_ns;
     }
 }

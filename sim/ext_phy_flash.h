@@ -10,7 +10,7 @@
 // with address bytes advances the address by its data bytes. Register 0x0000
 // of devices 1 and 30 has a self-clearing soft-reset bit 15. Every other
 // register keeps what was written or set. Fault: an NVR that never finishes.
-// The flash is an SPI NOR chip model, or a paged DataFlash part answered
+// The flash is an SPI NOR chip model, or a paged flash part answered
 // frame by frame (status 0xD7, power-of-two page-size command 0x3D, chip
 // erase 0xC7 with its confirmation bytes, buffered page program 0x82, read).
 #ifndef ZKT_SIM_EXT_PHY_FLASH_H
@@ -40,8 +40,8 @@ public:
     SpiFlashChip &flash() { return flash_; }
     // The flash fitted: the chip model, or the paged part with the same
     // identity and size (its page size not yet a power of two).
-    void Configure(const SpiFlashConfig &config, bool dataflash);
-    FlashStore &store() { return dataflash_ ? dataflash_store_ : flash_.store(); }
+    void Configure(const SpiFlashConfig &config, bool paged);
+    FlashStore &store() { return paged_ ? paged_store_ : flash_.store(); }
     bool power_of_two() const { return power_of_two_; }
     void SetClock(VirtualClock *clock)
     {
@@ -64,15 +64,15 @@ private:
     void Run(u16 command);
     void SpiFrame(u8 opcode, u32 address, u32 address_bytes, u32 dummy_bytes, u8 *data, u32 data_bytes,
                   bool to_flash, bool keep);
-    void DataFlashFrame(u8 opcode, u32 address, u8 *data, u32 data_bytes, bool to_flash, bool keep);
+    void PagedFlashFrame(u8 opcode, u32 address, u8 *data, u32 data_bytes, bool to_flash, bool keep);
     void ClockOut(u8 byte);
     u8 ClockIn();
 
     SpiFlashChip flash_;
     SpiFlashConfig config_;
     VirtualClock *clock_ = nullptr;
-    bool dataflash_ = false;
-    FlashStore dataflash_store_;
+    bool paged_ = false;
+    FlashStore paged_store_;
     bool power_of_two_ = false;
     u64 busy_until_ns_ = 0;
     u8 frame_opcode_ = 0;

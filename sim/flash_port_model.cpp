@@ -113,9 +113,9 @@ bool FlashPortModel::Configure(const std::string &key, const std::string &value,
         if (!ParseNumber(value, &number) || number == 0 || number > 0x1000000)
             return Fail(error, "ext-phy-size must be 1 byte to 16M");
         ext_phy_config_.size = number;
-    } else if (key == "ext-phy-dataflash") {
-        if (!ParseYesNo(value, &ext_phy_dataflash_))
-            return Fail(error, "ext-phy-dataflash must be yes or no");
+    } else if (key == "ext-phy-paged") {
+        if (!ParseYesNo(value, &ext_phy_paged_))
+            return Fail(error, "ext-phy-paged must be yes or no");
     } else if (key == "ext-phy-program-ns") {
         if (!ParseNumber(value, &number) || number > 10000000000ull)
             return Fail(error, "ext-phy-program-ns must be at most 10 s");
@@ -162,7 +162,7 @@ void FlashPortModel::Rebuild()
 {
     spi_.Configure(spi_config_);
     parallel_chip_.Configure(parallel_config_);
-    ext_phy_.Configure(ext_phy_config_, ext_phy_dataflash_);
+    ext_phy_.Configure(ext_phy_config_, ext_phy_paged_);
     if (!image_.empty())
         store().OpenImage(image_, parallel_ ? parallel_config_.size : spi_config_.size, nullptr);
 }

@@ -44,7 +44,7 @@
 //   ext-phy-jedec   that flash's JEDEC bytes (default 0xef4015)
 //   ext-phy-size    that flash's size (default 2M)
 //   ext-phy-program-ns the time that flash takes to program a page
-//   ext-phy-dataflash yes | no: that flash is a paged DataFlash part
+//   ext-phy-paged   yes | no: that flash is a paged flash part
 //   ext-phy-register <device>:<register>:<value>, a register of that PHY
 //   phy-eeprom      mdio:<PHY address> | i2c:<device address>: a fibre PHY with
 //                   its EEPROM (sim/ext_phy_eeprom.h)
@@ -140,7 +140,7 @@ private:
     u32 window_reads_ = 0;
     SoftwareSequencedFlash flsw_;
     SpiFlashConfig ext_phy_config_;
-    bool ext_phy_dataflash_ = false;
+    bool ext_phy_paged_ = false;
     ExternalPhyFlash ext_phy_;
     int ext_phy_address_ = -1;
     PhyEepromModel phy_eeprom_;

@@ -44,14 +44,14 @@ constexpr u16 kSoftReset = 0x8000;
 
 constexpr u16 kReadJedec = 0x809F;
 constexpr u16 kReadStatus = 0x8005;
-constexpr u16 kReadStatusDataFlash = 0x80D7;
+constexpr u16 kReadStatusPaged = 0x80D7;
 constexpr u16 kWriteEnable = 0xC006;
 constexpr u16 kWriteDisable = 0xC004;
 constexpr u16 kRead = 0x800B;
 constexpr u16 kProgramLast = 0xC002;
 constexpr u16 kProgramMore = 0xC402;
-constexpr u16 kProgramLastDataFlash = 0xC082;
-constexpr u16 kProgramMoreDataFlash = 0xC482;
+constexpr u16 kProgramLastPaged = 0xC082;
+constexpr u16 kProgramMorePaged = 0xC482;
 constexpr u16 kChipErase = 0xC0C7;
 constexpr u16 kPageSizeConfig = 0xC03D;
 
@@ -68,9 +68,9 @@ constexpr u32 kEraseBusyPolls = 150; // 100 ms apart
 constexpr u32 kEraseBusyPollMs = 100;
 constexpr u32 kResetTries = 15;
 
-bool IsDataFlash(ADAPTER_HANDLE adapter)
+bool IsPagedFlash(ADAPTER_HANDLE adapter)
 {
-    return Adapter(adapter)->PhyFlash.DeviceCode == ZEL_PHY_FLASH_DEVICE_DATAFLASH;
+    return Adapter(adapter)->PhyFlash.DeviceCode == ZEL_PHY_FLASH_DEVICE_PAGED;
 }
 
 void Entering(const char *name)
@@ -249,7 +249,7 @@ STATUS_CODE _ZelNeridaPreparePhyFlash(ADAPTER_HANDLE adapter)
     status = _ZelNeridaAcquirePhyFlash(adapter);
     if (status != ZEL_SUCCESS)
         return Fail(status, "Can't acquire PHY flash.\n");
-    if (!IsDataFlash(adapter))
+    if (!IsPagedFlash(adapter))
         return ZEL_SUCCESS;
     u16 flash_status = 0;
     status = _ZelNeridaGetPhyFlashControl(adapter, &flash_status);
@@ -330,7 +330,7 @@ STATUS_CODE _ZelNeridaGetPhyFlashControl(ADAPTER_HANDLE adapter, u16 *status_val
     STATUS_CODE status = _ZelNeridaChangePhyNvrConfig(adapter, 1, 0, 0);
     if (status != ZEL_SUCCESS)
         return Fail(status, "Can't change NVR configuration.\n");
-    status = RunCommand(adapter, IsDataFlash(adapter) ? kReadStatusDataFlash : kReadStatus, kStart,
+    status = RunCommand(adapter, IsPagedFlash(adapter) ? kReadStatusPaged : kReadStatus, kStart,
                         "Can't write command to external PHY.\n", "Can't read data from PHY.\n");
     if (status != ZEL_SUCCESS)
         return status;
@@ -344,7 +344,7 @@ u8 _ZelNeridaIsPhyFlashBusy(ADAPTER_HANDLE adapter)
         ZelMaskedDebugPrint(kFlashErrors, "Can't read PHY flash control register.\n");
         return 1;
     }
-    if (IsDataFlash(adapter))
+    if (IsPagedFlash(adapter))
         return (flash_status & 0x80) ? 0 : 1;
     return (flash_status & 0x01) ? 1 : 0;
 }
@@ -423,7 +423,7 @@ STATUS_CODE _ZelNeridaErasePhyFlashWithoutPreparing(ADAPTER_HANDLE adapter)
 {
     Entering("_ZelNeridaErasePhyFlashWithoutPreparing");
     STATUS_CODE status = ZEL_SUCCESS;
-    if (IsDataFlash(adapter)) {
+    if (IsPagedFlash(adapter)) {
         if ((status = _ZelNeridaChangePhyNvrConfig(adapter, 3, 0, 0)) != ZEL_SUCCESS ||
             (status = Write(adapter, kNvrDataLow, 0x8094, "Can't write data low word.\n")) != ZEL_SUCCESS ||
             (status = Write(adapter, kNvrDataHigh, 0x009A, "Can't write data low word.\n")) != ZEL_SUCCESS)
@@ -512,7 +512,7 @@ STATUS_CODE _ZelNeridaWritePhyFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 valu
         return Fail(status, "Can't get flash size.\n");
     if (offset >= size)
         return Fail(ZEL_INVALID_PARAMETER, "Specified offset is not in range of flash.\n");
-    const bool dataflash = IsDataFlash(adapter);
+    const bool paged = IsPagedFlash(adapter);
     if ((status = _ZelNeridaEnablePhyFlashWrite(adapter, 1)) != ZEL_SUCCESS)
         return Fail(status, "Can't enable write in PHY flash.\n");
     // Write enable ran its own command configuration.
@@ -522,11 +522,11 @@ STATUS_CODE _ZelNeridaWritePhyFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 valu
         return Fail(status, "Can't set required offset for write.\n");
     if ((status = Write(adapter, kNvrDataLow, value, "Can't set data to write - low word.\n")) != ZEL_SUCCESS)
         return status;
-    status = RunCommand(adapter, dataflash ? kProgramLastDataFlash : kProgramLast, kStart,
+    status = RunCommand(adapter, paged ? kProgramLastPaged : kProgramLast, kStart,
                         "Command write to NVR failed.\n", "Can't read PHY NVR control register.\n");
     if (status == ZEL_SUCCESS && !WaitFlashReady(adapter, kPageBusyPolls, kPageBusyPollUs))
         status = ZEL_TIMEOUT_ERROR;
-    if (!dataflash)
+    if (!paged)
         _ZelNeridaEnablePhyFlashWrite(adapter, 0);
     return status;
 }
@@ -626,7 +626,7 @@ STATUS_CODE _ZelNeridaWritePhyFlashPageGeneric(ADAPTER_HANDLE adapter, const u8 
 {
     if (!image)
         return ZEL_INVALID_PARAMETER;
-    const bool dataflash = IsDataFlash(adapter);
+    const bool paged = IsPagedFlash(adapter);
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 group = 0; group < kGroupsPerPage && status == ZEL_SUCCESS; group++) {
         u8 bytes[4];
@@ -635,7 +635,7 @@ STATUS_CODE _ZelNeridaWritePhyFlashPageGeneric(ADAPTER_HANDLE adapter, const u8 
             bytes[i] = at < length ? image[at] : 0xFF;
         }
         const bool last = group == kGroupsPerPage - 1;
-        const u16 command = dataflash ? (last ? kProgramLastDataFlash : kProgramMoreDataFlash)
+        const u16 command = paged ? (last ? kProgramLastPaged : kProgramMorePaged)
                                       : (last ? kProgramLast : kProgramMore);
         if ((status = Write(adapter, kNvrDataLow, Pack(bytes[0], bytes[1]), "Can't write command to NVR.")) !=
                 ZEL_SUCCESS ||
@@ -663,13 +663,13 @@ STATUS_CODE _ZelNeridaWritePhyFlashImage(ADAPTER_HANDLE adapter, const u8 *image
     Ownership ownership(adapter);
     if (ownership.status() != ZEL_SUCCESS)
         return Fail(ownership.status(), "Waiting for NVR interface timeout.\n");
-    const bool dataflash = IsDataFlash(adapter);
+    const bool paged = IsPagedFlash(adapter);
     STATUS_CODE status = ZEL_SUCCESS;
     if (erase == 1 && (status = _ZelNeridaErasePhyFlashWithoutPreparing(adapter)) != ZEL_SUCCESS)
         status = Fail(status, "Can't erase PHY flash.\n");
     const u32 pages = length / kPage + (length % kPage ? 1 : 0);
     for (u32 page = 0; page < pages && status == ZEL_SUCCESS; page++) {
-        if (!dataflash && (status = _ZelNeridaEnablePhyFlashWrite(adapter, 1)) != ZEL_SUCCESS) {
+        if (!paged && (status = _ZelNeridaEnablePhyFlashWrite(adapter, 1)) != ZEL_SUCCESS) {
             Fail(status, "Can't enable write in PHY flash.\n");
             break;
         }
@@ -691,7 +691,7 @@ STATUS_CODE _ZelNeridaWritePhyFlashImage(ADAPTER_HANDLE adapter, const u8 *image
         progress(100);
         progress(100);
     }
-    if (!dataflash)
+    if (!paged)
         _ZelNeridaEnablePhyFlashWrite(adapter, 0);
     return status;
 }

@@ -18,8 +18,8 @@
 #define ZEL_PHY_FLASH_NOT_FOUND 0xC86A200Du
 #define ZEL_PHY_FLASH_WRITE_FAILED 0xC86A2051u
 
-/* The flash device that needs its own opcodes (a paged DataFlash). */
-#define ZEL_PHY_FLASH_DEVICE_DATAFLASH 0x2400u
+/* The flash device that needs its own opcodes (a paged flash part). */
+#define ZEL_PHY_FLASH_DEVICE_PAGED 0x2400u
 /* The register 0x0000 answer that identifies the fibre PHY. */
 #define ZEL_PHY_EEPROM_PHY_ID 0x03E5u
 #define ZEL_PHY_EEPROM_SIZE 0xFFFFu

@@ -169,13 +169,13 @@ TEST(PhyFlash, DetectionByJedecBytes)
     }
 }
 
-// The paged DataFlash part: the first preparation finds its page size not a
+// The paged flash part: the first preparation finds its page size not a
 // power of two, sets it and asks for a power-on reset; afterwards an image
 // is erased, programmed and read back with the part's own opcodes.
-TEST(PhyFlash, ADataFlashPartUsesItsOwnOpcodes)
+TEST(PhyFlash, APagedFlashPartUsesItsOwnOpcodes)
 {
     PhyFlashHost host(WithPhy("  setting ext-phy-jedec 0x1f2400\n  setting ext-phy-size 512K\n"
-                              "  setting ext-phy-dataflash yes\n"));
+                              "  setting ext-phy-paged yes\n"));
     ASSERT_NE(host.h(), nullptr);
     PHY_FLASH_INFORMATION info = {};
     ASSERT_EQ(ZelGetPhyFlashInfo(host.h(), &info), ZEL_SUCCESS);
