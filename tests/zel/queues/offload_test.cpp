@@ -1,0 +1,205 @@
+// Transmit offloads end to end: the module builds the context and data
+// descriptors from the offload mode and packet context, the simulated port
+// inserts checksums and segments TCP, and an independent reader (tshark on
+// the port's pcap file) checks the frames on the wire. Also the descriptor
+// bits by MAC kind and the offload-mode switch.
+#include <fstream>
+#include <sstream>
+
+#include "../zel_test_support.h"
+#include "queue_test_support.h"
+#include "zel/src/linux/library/os_process.h"
+
+namespace zkt::test {
+namespace {
+
+using namespace zel::module0;
+
+constexpr const char *kTshark = "/usr/bin/tshark";
+
+// The fields tshark reports for each frame of a capture, one line a frame.
+std::vector<std::string> TsharkFields(const std::string &capture, const std::vector<std::string> &fields)
+{
+    ScratchDir scratch;
+    const std::string out = scratch.file("fields.txt");
+    std::vector<std::string> argv = {kTshark, "-r", capture, "-o", "ip.check_checksum:TRUE", "-o",
+                                     "tcp.check_checksum:TRUE", "-o", "udp.check_checksum:TRUE", "-T", "fields"};
+    for (const std::string &field : fields) {
+        argv.push_back("-e");
+        argv.push_back(field);
+    }
+    // Python runs tshark with this argument vector and its output into the file.
+    const std::string script = "import subprocess, sys\n"
+                               "with open(sys.argv[1], 'w') as out:\n"
+                               "    sys.exit(subprocess.run(sys.argv[2:], stdout=out, stderr=subprocess.DEVNULL)"
+                               ".returncode)\n";
+    std::vector<std::string> arguments = {"-c", script, out};
+    arguments.insert(arguments.end(), argv.begin(), argv.end());
+    std::vector<std::string> lines;
+    if (zel::os::RunProgramQuietly("/usr/bin/python3", arguments) != 0)
+        return lines;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Split(const std::string &line)
+{
+    std::vector<std::string> parts;
+    std::stringstream stream(line);
+    for (std::string part; std::getline(stream, part, '\t');)
+        parts.push_back(part);
+    return parts;
+}
+
+class OffloadTest : public QueueTest {
+protected:
+    void SetUp() override
+    {
+        QueueTest::SetUp();
+        OpenLooped();
+        ASSERT_EQ(ZelSetTxDescriptorType(handle_, 1), ZEL_SUCCESS);
+        adapter().OffloadCapabilities = 0xFFFFFFFFu;
+    }
+    void SetMode(u32 mode) { ASSERT_EQ(ZelSetOffloadMode(handle_, mode), ZEL_SUCCESS); }
+    void Send(const std::vector<u8> &frame)
+    {
+        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, (void *)frame.data(), (u32)frame.size(), 0, nullptr),
+                  ZEL_SUCCESS);
+    }
+};
+
+TEST_F(OffloadTest, ChecksumsAndSegmentsAreRightOnTheWire)
+{
+    if (access(kTshark, X_OK) != 0)
+        GTEST_SKIP() << "tshark is not installed";
+    ScratchDir scratch;
+    const std::string capture = scratch.file("port.pcap");
+    bool handled = false;
+    std::string error;
+    ASSERT_TRUE(dma().Configure("pcap", capture, &error, &handled)) << error;
+    SetRegisterBits(0x5000, 0, (1u << 8) | (1u << 9)); // the receiver checks them too
+
+    // 1. IP and TCP checksums inserted.
+    SetMode(KZQ6X_OFFLOAD_IP_CHECKSUM | KZQ6X_OFFLOAD_TCP_CHECKSUM);
+    SetPacketContext(true, 200);
+    Send(Ipv4Frame(true, 200));
+    // 2. UDP: IP and L4 checksums.
+    SetMode(KZQ6X_OFFLOAD_IP_CHECKSUM | KZQ6X_OFFLOAD_L4_CHECKSUM);
+    SetPacketContext(false, 333);
+    Send(Ipv4Frame(false, 333));
+    // 3. TCP segmentation of 3000 bytes at an MSS of 1000.
+    SetMode(KZQ6X_OFFLOAD_IP_CHECKSUM | KZQ6X_OFFLOAD_TCP_CHECKSUM | KZQ6X_OFFLOAD_TSO);
+    SetPacketContext(true, 3000, 1000);
+    Send(Ipv4Frame(true, 3000));
+    // 4. Without offloads the zero checksums go out as they are (the reader sees them bad).
+    SetMode(0);
+    Send(Ipv4Frame(true, 10));
+
+    const std::vector<std::string> lines =
+        TsharkFields(capture, {"frame.len", "ip.len", "ip.checksum.status", "tcp.checksum.status",
+                               "udp.checksum.status", "tcp.seq_raw", "tcp.len", "tcp.flags.push"});
+    ASSERT_EQ(lines.size(), 6u);
+    struct Expected {
+        const char *frame_length;
+        const char *ip_length;
+        bool tcp;
+        const char *sequence;
+        const char *tcp_length;
+        const char *push;
+        const char *good = "1";
+    };
+    const Expected expected[] = {
+        {"254", "240", true, "4096", "200", "1"},   {"375", "361", false, "", "", ""},
+        {"1054", "1040", true, "4096", "1000", "0"}, {"1054", "1040", true, "5096", "1000", "0"},
+        {"1054", "1040", true, "6096", "1000", "1"}, {"64", "50", true, "4096", "10", "1", "0"},
+    };
+    for (size_t i = 0; i < lines.size(); i++) {
+        SCOPED_TRACE(lines[i]);
+        const std::vector<std::string> f = Split(lines[i]);
+        ASSERT_GE(f.size(), 3u);
+        const Expected &e = expected[i];
+        EXPECT_EQ(f[0], e.frame_length);
+        EXPECT_EQ(f[1], e.ip_length);
+        EXPECT_EQ(f[2], e.good) << "IP checksum";
+        if (e.tcp) {
+            ASSERT_GE(f.size(), 8u);
+            EXPECT_EQ(f[3], e.good) << "TCP checksum";
+            EXPECT_EQ(f[5], e.sequence);
+            EXPECT_EQ(f[6], e.tcp_length);
+            EXPECT_EQ(f[7], e.push) << "push only on the last segment";
+        } else {
+            ASSERT_GE(f.size(), 5u);
+            EXPECT_EQ(f[4], e.good) << "UDP checksum";
+        }
+    }
+    // The looped frames passed the port's own receive checksum checks too.
+    std::vector<u8> back;
+    s32 status = 0;
+    for (u32 n = 0; n < 6; n++) {
+        ASSERT_EQ(ReceiveOne(0, &back, &status), ZEL_SUCCESS);
+        EXPECT_EQ(status & 0x7E, n < 5 ? 0 : 0x60) << n; // the last: IP and L4 checksum errors
+    }
+}
+
+TEST_F(OffloadTest, DescriptorBitsFollowTheModeAndContext)
+{
+    ZEL_DESCRIPTOR data = {}, context = {};
+    u8 used = 0;
+    // A UDP context with segmentation asked for skips the checksum/segmentation step.
+    SetMode(KZQ6X_OFFLOAD_TSO);
+    SetPacketContext(false, 100);
+    ASSERT_EQ(_ZelKzq6xSetupHwOffloadInDesc(handle_, 0, &data, &context, &used), ZEL_SUCCESS);
+    EXPECT_EQ(used, 0);
+    EXPECT_EQ(data.Dword[3], 0u);
+    // A TCP context: advanced context and data bits (code 61).
+    SetPacketContext(true, 3000, 1460);
+    ASSERT_EQ(_ZelKzq6xSetupHwOffloadInDesc(handle_, 0, &data, &context, &used), ZEL_SUCCESS);
+    EXPECT_EQ(used, 1);
+    EXPECT_EQ(context.Dword[2] & 0x20F00000u, 0x20200000u) << "advanced context";
+    EXPECT_NE(context.Dword[2] & (1u << 10), 0u) << "IPv4";
+    EXPECT_NE(context.Dword[2] & (1u << 11), 0u) << "TCP";
+    EXPECT_EQ(context.Dword[0], (14u << 9) | 20u);
+    EXPECT_EQ(context.Dword[3], (1460u << 16) | (20u << 8));
+    EXPECT_NE(data.Dword[2] & (1u << 31), 0u) << "segmentation";
+    EXPECT_EQ(data.Dword[3] >> 14, 3000u) << "payload length";
+    // On a legacy queue no offload bit is ever set.
+    ASSERT_EQ(ZelSetTxDescriptorType(handle_, 0), ZEL_SUCCESS);
+    ZEL_DESCRIPTOR plain = {}, unused = {};
+    ASSERT_EQ(_ZelKzq6xSetupHwOffloadInDesc(handle_, 0, &plain, &unused, &used), ZEL_SUCCESS);
+    EXPECT_EQ(plain.Dword[2] | plain.Dword[3] | unused.Dword[2], 0u);
+    // The extended builder (codes 20-60): an IPv6 TCP segmentation has TCP set, IPv4 clear.
+    adapter().MacType = ZEL_MAC_TYPE_CODE(ZEL_MODULE_GIGABIT, 20);
+    PACKET_CONTEXT_INFO info = {};
+    info.ProtocolFlags = 0x14;
+    info.IpVersion = 2;
+    info.L4Type = 1;
+    info.MacHeaderLength = 14;
+    info.IpHeaderLength = 40;
+    info.L4HeaderLength = 20;
+    info.MaximumSegmentSize = 1000;
+    memcpy(adapter().PacketContext, &info, sizeof(info));
+    ZEL_DESCRIPTOR extended = {};
+    ASSERT_EQ(_ZelKzq6xSetupExtDescTxOffload(handle_, 0, nullptr, &extended), ZEL_SUCCESS);
+    EXPECT_NE(extended.Dword[2] & (1u << 24), 0u);
+    EXPECT_EQ(extended.Dword[2] & (1u << 25), 0u);
+    EXPECT_EQ(extended.Dword[0] >> 16, 14u + 40u - 1u) << "IP header end";
+    adapter().MacType = ZEL_MAC_TYPE_CODE(ZEL_MODULE_GIGABIT, 61);
+}
+
+TEST_F(OffloadTest, ModeSwitchSetsTheChecksumEngines)
+{
+    SetMode(KZQ6X_OFFLOAD_RX_TCP_UDP_CHECKSUM | KZQ6X_OFFLOAD_RX_IPV4_CHECKSUM | KZQ6X_OFFLOAD_TSO);
+    EXPECT_EQ(regs().Peek(0x5000) & 0xF00u, 0x300u);
+    EXPECT_NE(regs().Peek(kTctl) & 0x8u, 0u);
+    SetMode(KZQ6X_OFFLOAD_RX_IPV6_CHECKSUM);
+    EXPECT_EQ(regs().Peek(0x5000) & 0xF00u, 0x400u);
+    EXPECT_NE(regs().Peek(kTctl) & 0x8u, 0u) << "dropping segmentation leaves transmit control bit 3";
+    SetMode(0);
+    EXPECT_EQ(ZelSetOffloadMode(handle_, KZQ6X_OFFLOAD_MACSEC), ZEL_FEATURE_NOT_SUPPORTED);
+    EXPECT_EQ(ZelGetOffloadMode(handle_), 0u) << "a failed change leaves no offload in use";
+}
+
+} // namespace
+} // namespace zkt::test
