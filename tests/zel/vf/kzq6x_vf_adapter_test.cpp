@@ -1,0 +1,191 @@
+// The gigabit virtual-function adapter on the simulated host: opened from a
+// scanned location with its parent PF opened beside it, reset and given its
+// station address through the mailbox, its statistics extended across the
+// 32-bit counters' wrap, register access limited to its window, and the
+// mail calls to the PF.
+#include "vf_test_support.h"
+
+#include <algorithm>
+#include <array>
+
+#include "zel/adapters/module0/shared/tavo_regs.h"
+#include "zel_link_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace zkt::test {
+namespace {
+
+class VfAdapterTest : public SriovTest {
+protected:
+    // Options whose top byte runs the hardware set-up at start, without
+    // transmit and receive resources.
+    static constexpr INIT_FLAGS kSetUp = 0x7F000000u;
+    static constexpr u32 kStatisticsBytes = 672;
+
+    std::array<u8, 6> Rar(u32 entry)
+    {
+        const u32 low = pf_regs().Peek(TAVO_RA + 8 * entry), high = pf_regs().Peek(TAVO_RA + 8 * entry + 4);
+        return {(u8)low, (u8)(low >> 8), (u8)(low >> 16), (u8)(low >> 24), (u8)high, (u8)(high >> 8)};
+    }
+};
+
+TEST_F(VfAdapterTest, EndToEndEnableScanOpenResetSetAddressAndCountAcrossAWrap)
+{
+    ADAPTER_HANDLE vf = OpenVf(1, kSetUp);
+    ASSERT_NE(vf, nullptr);
+    ADAPTER_STRUCTURE &structure = adapter(vf);
+    EXPECT_EQ(structure.MacType, ZEL_MAC_TYPE_CODE(0, 63u));
+    EXPECT_EQ(structure.VirtualFunction.IsVirtualFunction, 1);
+    ASSERT_NE(structure.VirtualFunction.ParentHandle, nullptr);
+    EXPECT_EQ(structure.VirtualFunction.ParentLocation.Bus, 1);
+    EXPECT_EQ(hw(vf).mac.type, tavo_vfadapt);
+    EXPECT_EQ(hw(vf).mbx.timeout, 0u); // posted operations are off until the reset
+
+    // Start runs the hardware set-up: the reset handshake with the PF, then
+    // the station address registered with it.
+    ASSERT_EQ(ZelStartAdapter(vf), ZEL_SUCCESS);
+    const std::vector<zkt::sim::GbeSriov::Received> seen = sriov().received();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0].vf, 1u);
+    EXPECT_EQ(seen[0].words[0], (u32)TAVO_VF_MSG_RESET);
+    EXPECT_EQ(seen[1].words[0] & 0xFFFF, (u32)TAVO_VF_MSG_SET_MAC_ADDR);
+    const std::array<u8, 6> assigned = Rar(1); // what the enable gave VF 1
+    EXPECT_EQ(memcmp(hw(vf).mac.permanent_addr, assigned.data(), 6), 0);
+    EXPECT_EQ(memcmp(hw(vf).mac.addr, assigned.data(), 6), 0); // the empty address was refused
+    EXPECT_EQ(hw(vf).mbx.timeout, 2000u);
+    EXPECT_EQ(hw(vf).family_data.vf.vf_number, 1u);
+    EXPECT_EQ(sriov().Vf(1)->resets(), 1u);
+
+    // A new station address goes to the PF's receive-address entry of VF 1.
+    u8 address[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    EXPECT_EQ(tavo_rar_set(&hw(vf), address, 0), TAVO_OK);
+    EXPECT_EQ(Rar(1), (std::array<u8, 6>{0x02, 0x11, 0x22, 0x33, 0x44, 0x55}));
+    EXPECT_TRUE(pf_regs().Peek(TAVO_RA + 12) & (1u << 19));
+    u8 read_back[6] = {};
+    ASSERT_EQ(ZelReadAdapterMacAddress(vf, read_back), ZEL_SUCCESS);
+    EXPECT_EQ(memcmp(read_back, address, 6), 0);
+    // With the clear-to-send reply in the buffer the link check finds the link.
+    hw(vf).mac.get_link_status = true;
+    EXPECT_EQ(tavo_check_for_link(&hw(vf)), TAVO_OK);
+    EXPECT_FALSE(hw(vf).mac.get_link_status);
+
+    // Statistics: 32-bit counters extended to 64 bits across their wrap.
+    zkt::sim::GbeVfModel &model = *sriov().Vf(1);
+    model.SetCounter(zkt::sim::GbeVfModel::kReceivedPackets, 0xFFFFFFF0u);
+    model.SetCounter(zkt::sim::GbeVfModel::kReceivedOctets, 0xFFFFFF00u);
+    model.CountTransmitted(5, 300);
+    u64 block[kStatisticsBytes / 8] = {};
+    ASSERT_EQ(ZelGetAdapterStatistics(vf, block, sizeof(block)), ZEL_SUCCESS);
+    EXPECT_EQ(block[KZQ6X_STAT_GOOD_PACKETS_RECEIVED], 0xFFFFFFF0ull);
+    EXPECT_EQ(block[KZQ6X_STAT_GOOD_PACKETS_TRANSMITTED], 5u);
+    model.CountReceived(0x20, 0x200, 7);
+    ASSERT_EQ(ZelGetAdapterStatistics(vf, block, sizeof(block)), ZEL_SUCCESS);
+    EXPECT_EQ(block[KZQ6X_STAT_GOOD_PACKETS_RECEIVED], 0x100000010ull);
+    EXPECT_EQ(block[KZQ6X_STAT_GOOD_OCTETS_RECEIVED], 0x100000100ull);
+    EXPECT_EQ(block[KZQ6X_STAT_GOOD_OCTETS_TRANSMITTED], 300u);
+    EXPECT_EQ(block[KZQ6X_STAT_MULTICAST_RECEIVED], 7u);
+    EXPECT_EQ(structure.VirtualFunction.ReceivedPacketsWraps, 1u);
+    // A short buffer answers "not enough space" after the counters moved on.
+    model.CountReceived(1, 64);
+    u8 small[100] = {};
+    EXPECT_EQ(ZelGetAdapterStatistics(vf, small, sizeof(small)), ZEL_NOT_ENOUGH_SPACE);
+    ASSERT_EQ(ZelGetAdapterStatistics(vf, block, sizeof(block)), ZEL_SUCCESS);
+    EXPECT_EQ(block[KZQ6X_STAT_GOOD_PACKETS_RECEIVED], 0x100000011ull);
+
+    // A second start is a no-op; the release closes the parent too.
+    EXPECT_EQ(ZelStartAdapter(vf), ZEL_SUCCESS);
+    EXPECT_EQ(sriov().Vf(1)->resets(), 1u);
+}
+
+TEST_F(VfAdapterTest, RegistersOnlyInsideTheVfWindow)
+{
+    ADAPTER_HANDLE vf = OpenVf(0);
+    ASSERT_NE(vf, nullptr);
+    u32 value = 0;
+    EXPECT_EQ(ZelWriteMacRegister32(vf, 0x5AD0, 1), KZQ6X_INVALID_REGISTER);
+    EXPECT_EQ(ZelReadMacRegister32(vf, 0x4000, &value), KZQ6X_INVALID_REGISTER);
+    // An offset the VF does not know is still accessed.
+    EXPECT_EQ(ZelWriteMacRegister32(vf, 0x1000, 0xA5A5), ZEL_SUCCESS);
+    EXPECT_EQ(sriov().Vf(0)->registers().Peek(0x1000), 0xA5A5u);
+    EXPECT_EQ(ZelReadMacRegister32(vf, TAVO_STATUS, &value), ZEL_SUCCESS);
+    EXPECT_TRUE(value & TAVO_STATUS_LU); // the PF's link
+}
+
+TEST_F(VfAdapterTest, UnitsLinkAndFixedAnswers)
+{
+    ADAPTER_HANDLE vf = OpenVf(2);
+    ASSERT_NE(vf, nullptr);
+    EXPECT_EQ(ZelSetTransmitUnit(vf, 1), ZEL_SUCCESS);
+    EXPECT_EQ(ZelSetReceiveUnit(vf, 1), ZEL_SUCCESS);
+    EXPECT_EQ(pf_regs().Peek(TAVO_PF_VF_TX_ENABLE), 1u << 2);
+    EXPECT_EQ(pf_regs().Peek(TAVO_PF_VF_RX_ENABLE), 1u << 2);
+    EXPECT_EQ(pf_regs().Peek(0x0100) & 0x801Au, 0x801Au);
+    EXPECT_TRUE(ZelIsQueueEnabled(vf, 0, 1));
+    EXPECT_TRUE(ZelIsQueueEnabled(vf, 0, 0));
+    EXPECT_FALSE(ZelIsQueueEnabled(vf, 2, 1)); // past the VF's two queues
+    EXPECT_EQ(ZelSetTransmitUnit(vf, 0), ZEL_SUCCESS);
+    EXPECT_FALSE(ZelIsQueueEnabled(vf, 0, 1));
+
+    LINK_STATE vf_state = {}, pf_state = {};
+    EXPECT_EQ(ZelGetLinkState(vf, &vf_state), ZelGetLinkState(pf_, &pf_state));
+    EXPECT_EQ(memcmp(&vf_state, &pf_state, sizeof(vf_state)), 0);
+    EXPECT_EQ(ZelGetMediaType(vf), ZelGetMediaType(pf_));
+    u32 max_packet = 0;
+    EXPECT_EQ(ZelGetMaxPacketSize(vf, &max_packet), ZEL_SUCCESS);
+    EXPECT_EQ(max_packet, std::min(ZelGetMaximumContiguousAllocationSize(), 9216u));
+    EXPECT_EQ(ZelGetMsixMemorySize(vf), 0x4000u);
+    EXPECT_EQ(ZelGetAdapterMsiXInterruptMask(vf), 7u);
+    u32 mask = 0, offset = 0, capability = 0;
+    u64 table = 0;
+    u8 present = 0;
+    EXPECT_EQ(ZelGetMsiXCapabilities(vf, &mask, &table, &offset, &capability, &present), ZEL_NOT_IMPLEMENTED);
+
+    // The link-change memory is one for all VF adapters.
+    ADAPTER_HANDLE other = OpenVf(3);
+    ASSERT_NE(other, nullptr);
+    ZelHasLinkChanged(vf); // settle on "up"
+    pf_model().phy().SetLink(false);
+    EXPECT_TRUE(ZelHasLinkChanged(other));
+    EXPECT_FALSE(ZelHasLinkChanged(vf));
+}
+
+TEST_F(VfAdapterTest, OpenFailsWithTheParentsStatusWhenThePfCannotBeFound)
+{
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_SUCCESS);
+    std::vector<DEVICE_LOCATION> locations = Scan();
+    ASSERT_EQ(locations.size(), 2u);
+    ZEL_DEVICE device = {};
+    ASSERT_EQ(ZelGetDeviceInformation(locations[0], &device), ZEL_SUCCESS);
+    // The record is good, the parent bytes name a function that is not there.
+    DEVICE_LOCATION orphan = locations[0];
+    orphan.ParentLocation[1] = ZEL_LOCATION_DEVICE_FUNCTION(5, 0);
+    device.Location = orphan;
+    ADAPTER_HANDLE vf = nullptr;
+    EXPECT_EQ(ZelInitializeAdapter(orphan, &device, &vf, 0), ZEL_PCI_NOT_VALID_SLOT);
+    EXPECT_EQ(vf, nullptr);
+}
+
+TEST_F(VfAdapterTest, MailGoesToThePfAndItsReplyComesBack)
+{
+    ADAPTER_HANDLE vf = OpenVf(0, kSetUp);
+    ASSERT_NE(vf, nullptr);
+    ASSERT_EQ(ZelStartAdapter(vf), ZEL_SUCCESS);
+    struct {
+        u16 unused;
+        u16 size;
+        u32 words[16];
+    } mail = {0, 2, {TAVO_VF_MSG_SET_LPE, 9000}};
+    EXPECT_EQ(ZelSendVirtualMail(vf, &mail), ZEL_SUCCESS);
+    EXPECT_EQ(sriov().received().back().words[1], 9000u);
+    mail.size = 1;
+    mail.words[0] = 0;
+    EXPECT_EQ(ZelReceiveVirtualMail(vf, &mail), ZEL_SUCCESS);
+    EXPECT_EQ(mail.words[0], TAVO_VF_MSG_ACK | TAVO_VF_MSG_CTS | TAVO_VF_MSG_SET_LPE);
+    // Nobody answering: both directions time out.
+    sriov().SetPeer(false);
+    EXPECT_EQ(ZelSendVirtualMail(vf, &mail), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(ZelReceiveVirtualMail(vf, &mail), ZEL_TIMEOUT_ERROR);
+}
+
+} // namespace
+} // namespace zkt::test

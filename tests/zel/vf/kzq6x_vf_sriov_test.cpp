@@ -1,0 +1,242 @@
+// SR-IOV enabling and virtual-function discovery on the simulated ZV16
+// physical function: the capability and BARs the enable writes, the VFs on
+// the bus, the locations the scan builds, device records of VF locations, the
+// VFs' station addresses, and the refusals.
+#include "vf_test_support.h"
+
+#include <stdlib.h>
+
+#include "os_platform.h"
+
+#include "zel/adapters/module0/shared/tavo_regs.h"
+
+namespace zkt::test {
+namespace {
+
+class SriovEnableTest : public SriovTest {};
+
+// A kernel that offers the PF's VF count file: a write places the VFs as the
+// kernel does (its own VF window, the PF's BARs untouched), and only while a
+// driver is bound to the PF, as the kernel asks of the PF's driver.
+class KernelVfCount final : public zel::os::Sysfs {
+public:
+    static constexpr const char *kPath = "bus/pci/devices/0000:01:00.0/sriov_numvfs";
+    static constexpr u32 kKernelWindow = 0xD0000000u;
+
+    explicit KernelVfCount(zkt::sim::SimFunction &pf) : base_(zel::os::CurrentSysfs()), pf_(pf)
+    {
+        zel::os::SetSysfs(this);
+    }
+    ~KernelVfCount() override { zel::os::SetSysfs(&base_); }
+
+    bool List(const std::string &path, std::vector<std::string> *names) override { return base_.List(path, names); }
+    bool Accessible(const std::string &path, bool write) override
+    {
+        return path == kPath || base_.Accessible(path, write);
+    }
+    std::unique_ptr<zel::os::SysfsFile> Open(const std::string &path, bool write) override
+    {
+        if (path != kPath)
+            return base_.Open(path, write);
+        return std::make_unique<File>(*this);
+    }
+    std::vector<u32> writes;
+
+private:
+    struct File final : zel::os::SysfsFile {
+        explicit File(KernelVfCount &owner) : owner_(owner) {}
+        bool Size(u64 *size) override
+        {
+            *size = 4096;
+            return true;
+        }
+        long ReadAt(u64, void *, size_t) override { return 0; }
+        long WriteAt(u64, const void *data, size_t length) override
+        {
+            const u32 count = (u32)strtoul(std::string(static_cast<const char *>(data), length).c_str(), nullptr, 10);
+            owner_.writes.push_back(count);
+            if (owner_.pf_.os_driver().empty())
+                return -1; // no driver to configure the VFs
+            owner_.pf_.ConfigWrite(0x168, 2, 0x18);
+            owner_.pf_.ConfigWrite(0x184, 4, kKernelWindow);
+            owner_.pf_.ConfigWrite(0x170, 2, count);
+            if (count)
+                owner_.pf_.ConfigWrite(0x168, 2, 0x19);
+            return (long)length;
+        }
+        KernelVfCount &owner_;
+    };
+    zel::os::Sysfs &base_;
+    zkt::sim::SimFunction &pf_;
+};
+
+TEST_F(SriovEnableTest, EnablingMovesTheWindowWritesTheCountAndPutsTheVfsOnTheBus)
+{
+    const u32 window = Config32(kPfBar1Dword);
+    ASSERT_NE(window, 0u);
+    // A stale count field with VFs off: the count is written, not added.
+    pf_function().config().Set(0x170, 2, 0x0002);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 4, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Config32(KZQ6X_SRIOV_VF_BAR0_DWORD), window);
+    EXPECT_EQ(Config32(KZQ6X_SRIOV_VF_BAR3_DWORD), window + 4 * 0x4000u);
+    EXPECT_EQ(Config32(kPfBar1Dword), 0u);
+    EXPECT_EQ(Config32(KZQ6X_SRIOV_NUM_VFS_DWORD) & 0xFFFF, 4u);
+    EXPECT_EQ(Config32(KZQ6X_SRIOV_CONTROL_DWORD) & 0x19, 0x19u);
+    ASSERT_EQ(sriov().vf_count(), 4u);
+    // Routing IDs: first offset 0x80, stride 2 from 01:00.0.
+    EXPECT_EQ(sriov().VfFunction(3)->address().ToString(), "0000:01:10.6");
+    EXPECT_EQ(sriov().VfFunction(3)->BarAddress(0), (u64)window + 3 * 0x4000);
+    // The PF told the VFs it is ready and set its queues for them.
+    EXPECT_EQ(pf_regs().Peek(0x05818) & 0x7, 3u);
+    EXPECT_EQ(pf_regs().Peek(0x05B00) & 0x1, 1u);
+
+    // The same count again leaves the capability alone.
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 4, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Config32(KZQ6X_SRIOV_VF_BAR0_DWORD), window);
+    EXPECT_EQ(sriov().vf_count(), 4u);
+
+    // Another count while enabled keeps the window the VFs already have.
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Config32(KZQ6X_SRIOV_VF_BAR0_DWORD), window);
+    EXPECT_EQ(Config32(KZQ6X_SRIOV_NUM_VFS_DWORD) & 0xFFFF, 2u);
+    EXPECT_EQ(sriov().vf_count(), 2u);
+
+    // Disabling: the VFs go, the window returns to the PF.
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+    EXPECT_EQ(sriov().vf_count(), 0u);
+    EXPECT_EQ(Config32(kPfBar1Dword), window);
+    EXPECT_EQ(Config32(KZQ6X_SRIOV_NUM_VFS_DWORD) & 0xFFFF, 0u);
+    EXPECT_EQ(Scan().size(), 0u);
+}
+
+TEST_F(SriovEnableTest, BadCountsAndABoundDriverAreRefusedWithNothingChanged)
+{
+    const u32 window = Config32(kPfBar1Dword);
+    for (u32 count : {0u, 9u, 16u})
+        EXPECT_EQ(ZelEnableVirtualDevices(pf_, count, 1), ZEL_INVALID_PARAMETER) << count;
+    // An OS driver holds the PF: no BAR is moved behind it.
+    ASSERT_TRUE(sim().netdrivers.Attach("01:00.0", zkt::sim::NetDriverHost::DefaultDrivers()[0]));
+    EXPECT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_ADAPTER_IN_USE);
+    EXPECT_EQ(Config32(kPfBar1Dword), window);
+    EXPECT_EQ(Config32(KZQ6X_SRIOV_VF_BAR0_DWORD), 0u);
+    EXPECT_EQ(sriov().vf_count(), 0u);
+}
+
+TEST_F(SriovEnableTest, TheKernelsVfCountFileIsUsedWhereItIsOffered)
+{
+    const u32 window = Config32(kPfBar1Dword);
+    KernelVfCount kernel(pf_function());
+    // No driver for the PF: the kernel refuses, the registers' road is taken.
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_SUCCESS);
+    EXPECT_EQ(kernel.writes, std::vector<u32>{2});
+    EXPECT_EQ(Config32(KZQ6X_SRIOV_VF_BAR0_DWORD), window);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Config32(kPfBar1Dword), window);
+
+    // With the PF's driver bound, the kernel places the VFs; nothing is moved
+    // behind it and the driver's receive addresses stay its own.
+    ASSERT_TRUE(sim().netdrivers.Attach("01:00.0", zkt::sim::NetDriverHost::DefaultDrivers()[0]));
+    kernel.writes.clear();
+    const u32 entry0 = pf_regs().Peek(TAVO_RA + 4);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_SUCCESS);
+    EXPECT_EQ(sriov().vf_count(), 2u);
+    EXPECT_EQ(Config32(kPfBar1Dword), window);
+    EXPECT_EQ(Config32(KZQ6X_SRIOV_VF_BAR0_DWORD), KernelVfCount::kKernelWindow);
+    EXPECT_EQ(pf_regs().Peek(TAVO_RA + 4), entry0);
+    // Another count goes through zero, as the kernel wants; disabling writes zero.
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 3, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+    EXPECT_EQ(kernel.writes, (std::vector<u32>{2, 0, 3, 0}));
+    EXPECT_EQ(sriov().vf_count(), 0u);
+}
+
+TEST_F(SriovEnableTest, ScanBuildsTaggedLocationsWhoseVfNumbersComeBack)
+{
+    u32 count = 99;
+    EXPECT_EQ(_ZelKzq6xScanForEnabledVirtualDevices(pf_, nullptr, &count), ZEL_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 4, 1), ZEL_SUCCESS);
+    // The count query: the count with "not enough space".
+    EXPECT_EQ(_ZelKzq6xScanForEnabledVirtualDevices(pf_, nullptr, &count), ZEL_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(count, 4u);
+    const std::vector<DEVICE_LOCATION> locations = Scan();
+    ASSERT_EQ(locations.size(), 4u);
+    for (u32 j = 0; j < 4; j++) {
+        const DEVICE_LOCATION &vf = locations[j];
+        EXPECT_EQ(+vf.Tag, ZEL_LOCATION_TAG);
+        EXPECT_EQ(vf.Bus, 1);
+        EXPECT_EQ(vf.DeviceFunction & 0x7F, 16 + 2 * j); // first offset 0x80 >> 3, stride 2
+        EXPECT_EQ(vf.DeviceFunction & 0x80, 0);          // the PF's function is even
+        EXPECT_EQ(vf.ParentLocation[0], 1);
+        EXPECT_EQ(vf.ParentLocation[1], 0);
+        EXPECT_EQ(+vf.ModuleNumber, 0);
+        EXPECT_EQ(vf.VirtualFunction, 1);
+        EXPECT_EQ(_ZelKzq6xVfNumberOfLocation(&vf), (s32)j);
+        EXPECT_TRUE(_ZelKzq6xVirtIsVirtualDevice(&vf));
+    }
+    EXPECT_EQ(locations[3].DeviceFunction & 0x7F, 22);
+    // The derivation itself, from the routing value (bus in bits 0-7).
+    const struct {
+        u32 routing;
+        s32 vf;
+    } kNumbers[] = {{0x1001, 0}, {0x1201, 1}, {0x1605, 3}, {0x9E01, 7}, {0x0001, -8}};
+    for (const auto &row : kNumbers)
+        EXPECT_EQ(_ZelKzq6xGetVfNumber(row.routing), row.vf) << std::hex << row.routing;
+}
+
+TEST_F(SriovEnableTest, DeviceRecordOfAVfComesFromItsParent)
+{
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 4, 1), ZEL_SUCCESS);
+    const std::vector<DEVICE_LOCATION> locations = Scan();
+    ASSERT_EQ(locations.size(), 4u);
+    ZEL_DEVICE device = {};
+    ASSERT_EQ(ZelGetDeviceInformation(locations[2], &device), ZEL_SUCCESS);
+    EXPECT_EQ(+device.Tag, ZEL_DEVICE_TAG);
+    EXPECT_EQ(+device.VendorId, 0x1E5A);
+    EXPECT_EQ(+device.DeviceId, KZQ6X_ZV16_VF_DEVICE_ID);
+    EXPECT_EQ(+device.BaseClass, 2u);
+    EXPECT_EQ(+device.ResourceCount, 2u);
+    EXPECT_EQ(ZelGetMemoryResource(&device, 0, ZEL_RESOURCE_MEMORY),
+              (u64)Config32(KZQ6X_SRIOV_VF_BAR0_DWORD) + 2 * 0x4000);
+    EXPECT_EQ(ZelGetMemoryResource(&device, 1, ZEL_RESOURCE_MEMORY), 0u); // no MSI-X window by count
+    EXPECT_EQ(memcmp(&device.Location, &locations[2], sizeof(DEVICE_LOCATION)), 0);
+
+    // A location past the enabled VFs, or not a VF's, names no device.
+    DEVICE_LOCATION past = locations[3];
+    past.DeviceFunction = (u8)(16 + 2 * 5);
+    EXPECT_EQ(_ZelKzq6xGetVirtualDeviceInformation(past, &device), ZEL_PCI_INVALID_SLOT);
+    DEVICE_LOCATION physical = locations[0];
+    physical.VirtualFunction = 0;
+    EXPECT_EQ(_ZelKzq6xGetVirtualDeviceInformation(physical, &device), ZEL_PCI_INVALID_SLOT);
+
+    // A JQ80 parent has no VFs of this kind: device ID 0.
+    pf_function().config().Set(0x02, 2, 0x1300);
+    EXPECT_EQ(_ZelKzq6xGetVirtualDeviceInformation(locations[0], &device), ZEL_PCI_INVALID_SLOT);
+    EXPECT_EQ(+device.DeviceId, 0);
+}
+
+TEST_F(SriovEnableTest, VfAddressesAreLocallyAdministeredAndKeepTheMakersOui)
+{
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 4, 1), ZEL_SUCCESS);
+    const u8 pf_address[6] = {0x00, 0x1E, 0x5A, 0x12, 0x34, 0x56}; // the topology's
+    for (u32 entry = 0; entry < 16; entry++) {
+        const u32 low = pf_regs().Peek(TAVO_RA + 8 * entry), high = pf_regs().Peek(TAVO_RA + 8 * entry + 4);
+        const u32 vf = entry % 8;
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(low & 0xFF, 0x02u);               // the locally administered bit, nothing else of byte 0
+        EXPECT_EQ((low >> 8) & 0xFFFF, 0x5A1Eu);     // bytes 1 and 2 of the OUI untouched
+        const u32 nic = ((low >> 24) << 16) | ((high & 0xFF) << 8) | ((high >> 8) & 0xFF);
+        EXPECT_EQ(nic, 0x123456u + vf + 1);
+        EXPECT_TRUE(high & TAVO_RAH_AV);
+        EXPECT_EQ(high & 0x03FC0000u, 1u << (18 + vf)); // the VF's pool
+    }
+    u8 carry[6];
+    const u8 top[6] = {0x00, 0x1E, 0x5A, 0xFF, 0xFF, 0xFF};
+    ASSERT_EQ(_ZelKzq6xComputeVfMacAddress(top, 0, carry), ZEL_SUCCESS);
+    const u8 wrapped[6] = {0x02, 0x1E, 0x5A, 0x00, 0x00, 0x00};
+    EXPECT_EQ(memcmp(carry, wrapped, 6), 0); // the count wraps inside the low three bytes
+    EXPECT_NE(memcmp(pf_address, carry, 6), 0);
+}
+
+} // namespace
+} // namespace zkt::test
