@@ -49,6 +49,8 @@ bool GbeOtp::Configure(const std::string &key, const std::string &value, GbeEepr
         }
         flashless_ = true;
         shadow.Configure(GbeEeprom::Kind::Spi, 16, kShadowWords, 32);
+        if (registers_)
+            FillDefault(); // made flash-less after attaching
         return true;
     }
     if (key == "otp-image") {
@@ -83,19 +85,20 @@ void GbeOtp::Attach(RegisterFile &registers, VirtualClock *clock, std::recursive
     registers_ = &registers;
     clock_ = clock;
     shadow_ = &shadow;
-    if (!loaded_from_file_)
-        dwords_ = DefaultContent(mac);
+    for (u32 i = 0; i < 6; i++)
+        mac_[i] = mac[i];
+    if (flashless_)
+        FillDefault();
     std::recursive_mutex *lock = &mutex;
     for (u32 i = 0; i < kDwords; i++) {
         const u32 offset = TAVO_ONVM + 4 * i;
-        registers.Define({.offset = offset}, nullptr); // a write reaches the programmer
-        registers.OnRead(offset, [this, lock, i](u64, u32) {
+        // The registers hold the bank; a write reaches the programmer, which
+        // decides what the register keeps.
+        registers.Define({.offset = offset}, nullptr);
+        registers.Poke(offset, dwords_[i]);
+        registers.OnWrite(offset, [this, lock, i](u64, u32 before, u32 after) {
             std::lock_guard<std::recursive_mutex> guard(*lock);
-            return dwords_[i];
-        });
-        registers.OnWrite(offset, [this, lock, i](u64, u32, u32 after) {
-            std::lock_guard<std::recursive_mutex> guard(*lock);
-            Program(i, after);
+            Program(i, before, after);
         });
     }
     for (u32 k = 0; k < kLockBits; k++) {
@@ -125,17 +128,42 @@ void GbeOtp::Attach(RegisterFile &registers, VirtualClock *clock, std::recursive
     });
 }
 
+// A flash-less part without an image file carries its MAC address and a
+// version in its OTP; other parts have a blank one.
+void GbeOtp::FillDefault()
+{
+    if (loaded_from_file_)
+        return;
+    const std::array<u32, kDwords> content = DefaultContent(mac_);
+    for (u32 i = 0; i < kDwords; i++) {
+        dwords_[i] = content[i];
+        if (registers_)
+            registers_->Poke(TAVO_ONVM + 4 * i, content[i]);
+    }
+}
+
 void GbeOtp::Reset()
 {
     busy_until_ns_ = 0;
+    for (u32 i = 0; registers_ && i < kDwords; i++)
+        registers_->Poke(TAVO_ONVM + 4 * i, dwords_[i]);
     if (flashless_)
         LoadShadow();
 }
 
+u32 GbeOtp::Dword(u32 index) const
+{
+    index %= kDwords;
+    return registers_ ? registers_->Peek(TAVO_ONVM + 4 * index) : dwords_[index];
+}
+
 void GbeOtp::Burn(u32 index, u32 value)
 {
-    dwords_[index % kDwords] = value;
-    Save(index % kDwords);
+    index %= kDwords;
+    dwords_[index] = value;
+    if (registers_)
+        registers_->Poke(TAVO_ONVM + 4 * index, value);
+    Save(index);
 }
 
 void GbeOtp::BurnLock(u32 lock)
@@ -159,16 +187,19 @@ void GbeOtp::StartBusy(u32 bits)
     busy_until_ns_ = (clock_ ? clock_->Peek() : 0) + kProgramNs + kProgramBitNs * bits;
 }
 
-void GbeOtp::Program(u32 index, u32 value)
+void GbeOtp::Program(u32 index, u32 before, u32 value)
 {
+    const u32 offset = TAVO_ONVM + 4 * index;
+    registers_->Poke(offset, before); // a plain write changes nothing
     if (!Enabled() || Busy() || programmer_stuck_ || protected_ || Locked(index / kDwordsPerLock))
         return;
     // Only 0 bits can be programmed to 1; a programmed bit stays.
-    const u32 bits = value & ~dwords_[index] & ~stuck_[index];
+    const u32 bits = value & ~before & ~stuck_[index];
     StartBusy((u32)std::popcount(bits));
     if (!bits)
         return;
-    dwords_[index] |= bits;
+    dwords_[index] = before | bits;
+    registers_->Poke(offset, dwords_[index]);
     programs_++;
     Save(index);
 }
@@ -202,7 +233,7 @@ void GbeOtp::LoadShadow()
         return;
     std::vector<u16> words(kShadowWords, 0xFFFF);
     for (u32 i = 0; i < kDwords;) {
-        const u32 dword = dwords_[i];
+        const u32 dword = Dword(i);
         const u32 type = dword & TAVO_ONVM_TYPE_MASK;
         if (type == TAVO_ONVM_END)
             break;

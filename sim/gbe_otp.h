@@ -40,9 +40,9 @@ public:
     // one of them.
     bool Configure(const std::string &key, const std::string &value, GbeEeprom &shadow, bool *handled,
                    std::string *error);
-    // Hooks the OTP's registers into the register file; without an image file
+    // Hooks the OTP's registers into the register file. Without an image file
     // a flash-less part starts with word records of the MAC address and a
-    // version record.
+    // version record, any other part with a blank OTP.
     void Attach(RegisterFile &registers, VirtualClock *clock, std::recursive_mutex &mutex, GbeEeprom &shadow,
                 const u8 mac[6]);
     // Device reset: the programmer closes; a flash-less part's shadow RAM is
@@ -50,7 +50,7 @@ public:
     void Reset();
 
     bool flashless() const { return flashless_; }
-    u32 Dword(u32 index) const { return dwords_[index % kDwords]; }
+    u32 Dword(u32 index) const;
     bool Locked(u32 lock) const { return locks_[lock % kLockBits] != 0; }
     // Content as a factory would burn it (no rules, written to the file).
     void Burn(u32 index, u32 value);
@@ -73,10 +73,11 @@ private:
     bool Enabled() const;
     bool Busy() const;
     void StartBusy(u32 bits);
-    void Program(u32 index, u32 value);
+    void Program(u32 index, u32 before, u32 value);
     void ProgramLock(u32 lock, u32 value);
     void WriteShadow(u32 value);
     void LoadShadow();
+    void FillDefault();
     void Save(u32 index);
     void SaveLock(u32 lock);
 
@@ -88,6 +89,7 @@ private:
     bool programmer_stuck_ = false;
     bool loaded_from_file_ = false;
     u64 busy_until_ns_ = 0;
+    u8 mac_[6] = {};
     std::array<u32, kDwords> dwords_{};
     std::array<u8, kLockBits> locks_{};
     std::array<u32, kDwords> stuck_{};
