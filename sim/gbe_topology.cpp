@@ -4,7 +4,6 @@
 #include <stdio.h>
 
 #include "sim/gbe_model.h"
-#include "sim/gbe_zv15_model.h"
 #include "zel/adapters/module0/gbe_device_ids.h"
 
 namespace zkt::sim {
@@ -33,7 +32,7 @@ function 01:00.2                      # gigabit port: the third function of the 
   setting mac-address 02:5a:1e:00:10:00
   setting link 1000-full
   setting firmware present
-)" + GigabitFamiliesTopology();
+)";
 }
 
 } // namespace zkt::sim

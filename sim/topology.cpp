@@ -41,6 +41,7 @@
 
 #include "sim/config_dump.h"
 #include "sim/gbe_model.h"
+#include "sim/gbe_zv15_model.h"
 #include "sim/models.h"
 
 namespace zkt::sim {
@@ -694,7 +695,7 @@ function 01:00.1                      # placeholder network function, port 1
   register 0 0x0008 reset 0x00000080 write 0x0
   register 0 0x00c0 rc 0xffffffff write 0x0
   register 0 0x00c8 w1c 0xffffffff
-)" + GigabitDefaultTopology();
+)" + GigabitDefaultTopology() + GigabitFamiliesTopology();
     return text;
 }
 
