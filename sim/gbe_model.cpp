@@ -76,6 +76,9 @@ bool GigabitModel::Configure(const std::string &key, const std::string &value, s
     bool nvm_setting = false;
     if (const bool ok = otp_.Configure(key, value, eeprom_, &nvm_setting, error); nvm_setting || !ok)
         return ok;
+    bool oldmac_setting = false;
+    if (const bool ok = oldmac_.Configure(key, value, &oldmac_setting, error); oldmac_setting)
+        return ok;
     if (key == "nvm") {
         if (!eeprom_.ConfigureByName(value))
             return Fail(error, "nvm must be spi8, spi16, microwire6 or microwire8, not \"" + value + "\"");
@@ -211,6 +214,7 @@ void GigabitModel::Attach(const DeviceHost &host)
     }
     InstallHooks();
     otp_.Attach(registers(), host.clock, mutex_, eeprom_, mac_);
+    oldmac_.Attach(registers(), mutex_, host.clock, [this] { DeviceReset(); });
     DeviceReset();
     // At power-on the EEPROM has been read already.
     RegisterFile &bar = registers();
@@ -297,6 +301,7 @@ void GigabitModel::InstallHooks()
 
     bar.OnWrite(TAVO_CTRL, [this](u64, u32 before, u32 after) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
+        oldmac_.ControlWritten(before, after);
         if (after & TAVO_CTRL_RST) {
             DeviceReset();
             return;
@@ -324,8 +329,9 @@ void GigabitModel::InstallHooks()
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         WriteEewr(after);
     });
-    bar.OnWrite(TAVO_CTRL_EXT, [this](u64, u32, u32 after) {
+    bar.OnWrite(TAVO_CTRL_EXT, [this](u64, u32 before, u32 after) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
+        oldmac_.ExtendedControlWritten(before, after);
         if (after & TAVO_CTRL_EXT_EE_RST) {
             registers().Poke(TAVO_CTRL_EXT, after & ~TAVO_CTRL_EXT_EE_RST);
             AutoRead();
@@ -405,6 +411,7 @@ void GigabitModel::DeviceReset()
     loading_ = false;
     WriteFirmwareState();
     otp_.Reset();
+    oldmac_.Reset();
     AutoRead();
 }
 
@@ -447,7 +454,7 @@ u32 GigabitModel::ReadStatus()
         status |= ((u32)host_.function->address().function << TAVO_STATUS_FUNC_SHIFT) & TAVO_STATUS_FUNC_MASK;
     if (master_stuck_ || !(registers().Peek(TAVO_CTRL) & TAVO_CTRL_GIO_MASTER_DISABLE))
         status |= TAVO_STATUS_GIO_MASTER_ENABLE;
-    return status;
+    return oldmac_.AdjustStatus(status);
 }
 
 u32 GigabitModel::ReadEecd(u32 stored)
@@ -467,12 +474,13 @@ u32 GigabitModel::ReadEecd(u32 stored)
         value |= TAVO_EECD_ADDR_BITS; // the larger part of its kind
     if (flash_present_)
         value |= TAVO_EECD_FLASH_PRESENT;
-    return value;
+    return oldmac_.AdjustEecd(value);
 }
 
 void GigabitModel::WriteEecd(u32 after)
 {
-    if (!(after & TAVO_EECD_REQ) || grant_withheld_) {
+    oldmac_.EecdWritten(after);
+    if ((!(after & TAVO_EECD_REQ) && !oldmac_.EepromPinsFree()) || grant_withheld_) {
         eeprom_.Release(); // the pins are the hardware's without the grant
         return;
     }

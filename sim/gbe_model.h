@@ -12,6 +12,7 @@
 // Topology settings ("setting <key> <value>"):
 //   nvm            spi8 | spi16 | microwire6 | microwire8   (default spi16)
 //   (and the OTP and image-file settings of sim/gbe_otp.h)
+//   (and the older families' settings of sim/gbe_oldmac.h)
 //   mac-address    aa:bb:cc:dd:ee:ff                        (default 02:5a:1e:00:10:00)
 //   pba            the part-number text kept in the EEPROM (default G12345-001)
 //   phy-address    MDIO address of the PHY                  (default 1)
@@ -36,6 +37,7 @@
 
 #include "sim/device_model.h"
 #include "sim/gbe_eeprom.h"
+#include "sim/gbe_oldmac.h"
 #include "sim/gbe_otp.h"
 #include "sim/gbe_phy.h"
 
@@ -66,6 +68,7 @@ public:
     GbeOtp &otp() { return otp_; }
     GbePhy &phy() { return phy_; }
     RegisterFile &registers() { return *Bar(0); }
+    GbeOldMac &oldmac() { return oldmac_; }
 
     // The default EEPROM content for a MAC address and part-number text, with
     // its checksum word set so that words 0x00-0x3F add up to 0xBABA.
@@ -178,6 +181,8 @@ private:
     std::vector<Command> commands_;
     std::vector<u8> dhcp_payload_;
     bool dhcp_checksum_ok_ = false;
+
+    GbeOldMac oldmac_{phy_}; // the older families' pins, SerDes and interconnect
 };
 
 // The default machine's gigabit port (topology text).
