@@ -24,8 +24,7 @@ struct LoopedPort {
     {
         zkt::sim::Simulation &simulation = zkt::sim::Install();
         auto *model = static_cast<zkt::sim::GigabitModel *>(simulation.Function("01:00.2")->model());
-        engine = std::make_unique<zkt::sim::GbeDmaEngine>();
-        engine->Attach(&model->registers(), &simulation.memory, &model->phy(), &simulation.clock);
+        engine = &model->dma();
         ZEL_OS_START_OPTIONS options = {0, 0, 0};
         if (ZelInitializeOsEx(options) != ZEL_SUCCESS)
             return;
@@ -45,7 +44,6 @@ struct LoopedPort {
             ZelReleaseAdapter(handle);
         ZelExitOs();
         zkt::sim::Uninstall();
-        engine.reset();
     }
     // One frame out and back; false when it did not come back whole.
     bool RoundTrip(std::vector<u8> &frame, std::vector<u8> &back)
@@ -56,7 +54,7 @@ struct LoopedPort {
         s32 status = 0;
         return ZelReceiveData(handle, back.data(), &size, &status) == ZEL_SUCCESS && size == frame.size();
     }
-    std::unique_ptr<zkt::sim::GbeDmaEngine> engine; // the port's DMA engine
+    zkt::sim::GbeDmaEngine *engine = nullptr; // the port's DMA engine
     ADAPTER_HANDLE handle = nullptr;
     bool ready = false;
 };

@@ -2,6 +2,7 @@
 // file's hooks, the EEPROM and PHY behind their registers, and the
 // manageability firmware peer.
 #include "sim/gbe_model.h"
+#include "zel/adapters/module0/gbe_device_ids.h"
 
 #include <stdlib.h>
 
@@ -13,14 +14,9 @@ namespace zkt::sim {
 
 namespace {
 
+constexpr u32 kEecdSizeShift = 11;
+constexpr u8 kFirstSizeFieldMacType = 29; // the ZV15 generation and later
 constexpr u32 kEecdHostBits = TAVO_EECD_SK | TAVO_EECD_CS | TAVO_EECD_DI | TAVO_EECD_REQ;
-constexpr u32 kMdicData = 0x0000FFFF;
-constexpr u32 kMdicRegShift = 16;
-constexpr u32 kMdicPhyShift = 21;
-constexpr u32 kMdicOpWrite = 0x04000000;
-constexpr u32 kMdicOpRead = 0x08000000;
-constexpr u32 kMdicReady = 0x10000000;
-constexpr u32 kMdicError = 0x40000000;
 constexpr u32 kHostInterfaceDwords = TAVO_HOST_IF_BYTES / 4;
 constexpr u32 kLoadPageDwords = 256;
 constexpr u32 kCookieOffset = 0x6F0;
@@ -73,6 +69,9 @@ bool GigabitModel::Configure(const std::string &key, const std::string &value, s
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     u64 number = 0;
+    bool dma_setting = false;
+    if (const bool ok = dma_.Configure(key, value, error, &dma_setting); dma_setting)
+        return ok;
     bool nvm_setting = false;
     if (const bool ok = otp_.Configure(key, value, eeprom_, &nvm_setting, error); nvm_setting || !ok)
         return ok;
@@ -213,6 +212,7 @@ void GigabitModel::Attach(const DeviceHost &host)
             io_bar_ = i;
     }
     InstallHooks();
+    dma_.Attach(&registers(), host.memory, &phy_, host.clock);
     otp_.Attach(registers(), host.clock, mutex_, eeprom_, mac_);
     oldmac_.Attach(registers(), mutex_, host.clock, [this] { DeviceReset(); });
     DeviceReset();
@@ -407,6 +407,7 @@ void GigabitModel::DeviceReset()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     registers().Reset();
+    dma_.Reset();
     eeprom_.Release();
     loading_ = false;
     WriteFirmwareState();
@@ -457,6 +458,14 @@ u32 GigabitModel::ReadStatus()
     return oldmac_.AdjustStatus(status);
 }
 
+bool GigabitModel::SizeFieldInEecd() const
+{
+    if (!host_.function)
+        return false;
+    const u16 device_id = (u16)host_.function->config().Read(2, 2);
+    return zel::gbe::MacTypeOf(device_id) >= kFirstSizeFieldMacType;
+}
+
 u32 GigabitModel::ReadEecd(u32 stored)
 {
     u32 value = stored & kEecdHostBits;
@@ -468,10 +477,21 @@ u32 GigabitModel::ReadEecd(u32 stored)
     value |= TAVO_EECD_PRES;
     if (auto_read_done_)
         value |= TAVO_EECD_AUTO_RD;
-    if (eeprom_.kind() == GbeEeprom::Kind::Spi)
-        value |= TAVO_EECD_TYPE_SPI;
-    if (eeprom_.address_bits() >= 8 && !(eeprom_.kind() == GbeEeprom::Kind::Spi && eeprom_.address_bits() == 8))
-        value |= TAVO_EECD_ADDR_BITS; // the larger part of its kind
+    if (SizeFieldInEecd()) {
+        // The ZV15 generation reports the part's size (log2(words) - 6) in
+        // bits 11-14 instead of the type bit.
+        unsigned size = 0;
+        while ((64u << size) < eeprom_.word_count() && size < 15)
+            size++;
+        value |= size << kEecdSizeShift;
+        if (eeprom_.address_bits() >= 16)
+            value |= TAVO_EECD_ADDR_BITS;
+    } else {
+        if (eeprom_.kind() == GbeEeprom::Kind::Spi)
+            value |= TAVO_EECD_TYPE_SPI;
+        if (eeprom_.address_bits() >= 8 && !(eeprom_.kind() == GbeEeprom::Kind::Spi && eeprom_.address_bits() == 8))
+            value |= TAVO_EECD_ADDR_BITS; // the larger part of its kind
+    }
     if (flash_present_)
         value |= TAVO_EECD_FLASH_PRESENT;
     return oldmac_.AdjustEecd(value);
@@ -508,21 +528,8 @@ void GigabitModel::WriteEewr(u32 after)
 
 void GigabitModel::WriteMdic(u32 after)
 {
-    const u32 reg = (after >> kMdicRegShift) & 0x1F;
-    const u32 address = (after >> kMdicPhyShift) & 0x1F;
-    const bool read = (after & (kMdicOpRead | kMdicOpWrite)) == kMdicOpRead;
-    const bool write = (after & (kMdicOpRead | kMdicOpWrite)) == kMdicOpWrite;
-    if (!read && !write)
-        return;
-    u32 result = after & ~(kMdicReady | kMdicError);
-    if (address != phy_.address()) {
-        result |= kMdicError; // nobody answers at that address
-    } else if (read) {
-        result = (result & ~kMdicData) | phy_.Read(reg);
-    } else {
-        phy_.Write(reg, (u16)(after & kMdicData));
-    }
-    registers().Poke(TAVO_MDIC, result | kMdicReady);
+    // The PHY answers the transaction (or fails it, when a fault is injected).
+    registers().Poke(TAVO_MDIC, phy_.Transact(after));
 }
 
 // ---- The firmware peer ----

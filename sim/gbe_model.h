@@ -13,6 +13,7 @@
 //   nvm            spi8 | spi16 | microwire6 | microwire8   (default spi16)
 //   (and the OTP and image-file settings of sim/gbe_otp.h)
 //   (and the older families' settings of sim/gbe_oldmac.h)
+//   (and the data path's settings of sim/gbe_dma_rings.h: cable, pcap)
 //   mac-address    aa:bb:cc:dd:ee:ff                        (default 02:5a:1e:00:10:00)
 //   pba            the part-number text kept in the EEPROM (default G12345-001)
 //   phy-address    MDIO address of the PHY                  (default 1)
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "sim/device_model.h"
+#include "sim/gbe_dma_rings.h"
 #include "sim/gbe_eeprom.h"
 #include "sim/gbe_oldmac.h"
 #include "sim/gbe_otp.h"
@@ -69,6 +71,7 @@ public:
     GbePhy &phy() { return phy_; }
     RegisterFile &registers() { return *Bar(0); }
     GbeOldMac &oldmac() { return oldmac_; }
+    GbeDmaEngine &dma() { return dma_; }
 
     // The default EEPROM content for a MAC address and part-number text, with
     // its checksum word set so that words 0x00-0x3F add up to 0xBABA.
@@ -125,6 +128,7 @@ private:
     void AutoRead();
     u32 ReadStatus();
     u32 ReadEecd(u32 stored);
+    bool SizeFieldInEecd() const;
     void WriteEecd(u32 after);
     void WriteEerd(u32 after);
     void WriteEewr(u32 after);
@@ -183,6 +187,7 @@ private:
     bool dhcp_checksum_ok_ = false;
 
     GbeOldMac oldmac_{phy_}; // the older families' pins, SerDes and interconnect
+    GbeDmaEngine dma_;        // rings, packets, statistics and the FIFO windows
 };
 
 // The default machine's gigabit port (topology text).

@@ -225,8 +225,10 @@ TEST_F(GbeModelTest, WordEngineReadsAndWritesTheImage)
 
 TEST_F(GbeModelTest, GrantAndPinsOfTheControlRegister)
 {
-    EXPECT_EQ(Read(TAVO_EECD) & (TAVO_EECD_PRES | TAVO_EECD_TYPE_SPI | TAVO_EECD_AUTO_RD),
-              TAVO_EECD_PRES | TAVO_EECD_TYPE_SPI | TAVO_EECD_AUTO_RD);
+    EXPECT_EQ(Read(TAVO_EECD) & (TAVO_EECD_PRES | TAVO_EECD_AUTO_RD), TAVO_EECD_PRES | TAVO_EECD_AUTO_RD);
+    // The default port is of the ZV15 generation: bits 11-14 give the size,
+    // 512 words = 64 << 3.
+    EXPECT_EQ((Read(TAVO_EECD) >> 11) & 0xFu, 3u);
     EXPECT_EQ(Read(TAVO_EECD) & TAVO_EECD_GNT, 0u);
     Write(TAVO_EECD, TAVO_EECD_REQ | TAVO_EECD_CS);
     EXPECT_EQ(Read(TAVO_EECD) & TAVO_EECD_GNT, TAVO_EECD_GNT);

@@ -27,20 +27,6 @@ constexpr u32 kMacLoopback = 0x40; // receive control bits 7:6 = 01
 
 class QueueTest : public GbeAdapterTest {
 protected:
-    // The port's DMA engine, bound to the model's registers, DMA memory, PHY
-    // and clock before anything is opened; it goes after the simulation's
-    // registers stop being used.
-    void SetUp() override
-    {
-        GbeAdapterTest::SetUp();
-        engine_ = std::make_unique<zkt::sim::GbeDmaEngine>();
-        engine_->Attach(&model().registers(), &sim().memory, &model().phy(), &sim().clock);
-    }
-    void TearDown() override
-    {
-        GbeAdapterTest::TearDown();
-        engine_.reset();
-    }
     // Opens with transmit and receive, starts, and switches on the units and
     // MAC loopback.
     void OpenLooped()
@@ -64,7 +50,7 @@ protected:
         ASSERT_EQ(ZelReadMacRegister32(handle_, offset, &value), ZEL_SUCCESS);
         ASSERT_EQ(ZelWriteMacRegister32(handle_, offset, (value & ~clear) | set), ZEL_SUCCESS);
     }
-    zkt::sim::GbeDmaEngine &dma() { return *engine_; }
+    zkt::sim::GbeDmaEngine &dma() { return model().dma(); }
     KZQ6X_PRIVATE &block() { return *zel::module0::PrivateOf(&adapter()); }
     TX_QUEUE_CONTROL &tx(u32 queue) { return block().TxQueues[queue]; }
     RX_QUEUE_CONTROL &rx(u32 queue) { return block().RxQueues[queue]; }
@@ -148,7 +134,6 @@ protected:
         return result;
     }
 
-    std::unique_ptr<zkt::sim::GbeDmaEngine> engine_;
 };
 
 } // namespace zkt::test
