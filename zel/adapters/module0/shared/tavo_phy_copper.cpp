@@ -384,7 +384,7 @@ s32 tavo_phy_force_speed_duplex_m88(tavo_hw *hw)
         status = Modify(hw, kM88SpecificControl, kM88Crossover, 0, &data);
         if (status != TAVO_OK)
             return status;
-        TAVO_DEBUGOUT("%s: M88E1000 PSCR: %X\n", (unsigned)data);
+        TAVO_DEBUGOUT("%s: M88 PSCR: %X\n", (unsigned)data);
     }
     status = ForceControl(hw);
     if (status != TAVO_OK)

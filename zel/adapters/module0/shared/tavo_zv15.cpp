@@ -44,10 +44,10 @@ tavo_dev_spec_zv15 &Family(tavo_hw *hw)
 bool IsM88Gen2(u32 id)
 {
     switch (id) {
-    case TAVO_ZV15_PHY_Q88E1112:
-    case TAVO_ZV15_PHY_Q88E1545:
+    case TAVO_ZV15_PHY_M88_0C90:
+    case TAVO_ZV15_PHY_M88_0DC0:
     case TAVO_ZV15_PHY_Q88E1512:
-    case TAVO_ZV15_PHY_Q88E1340:
+    case TAVO_ZV15_PHY_M88_0DF0:
     case TAVO_ZV15_PHY_Q88E1543:
         return true;
     default:
@@ -329,7 +329,7 @@ s32 tavo_init_phy_params_zv15(tavo_hw *hw)
         hw->phy.type = tavo_phy_jq40;
         phy.set_d0_lplu_state = tavo_set_d0_lplu_state_zv20;
         phy.set_d3_lplu_state = tavo_set_d3_lplu_state_zv20;
-    } else if (IsM88Gen2(id) || id == TAVO_ZV15_PHY_Q88E1111 || id == TAVO_ZV15_PHY_Q88E1149 ||
+    } else if (IsM88Gen2(id) || id == TAVO_ZV15_PHY_M88_0CC0 || id == TAVO_ZV15_PHY_M88_0CD0 ||
                tavo_get_phy_type_from_id(id) == tavo_phy_m88) {
         // The PHY table's other M88 identifiers are the same PHYs under the
         // board's own identifiers.
@@ -351,7 +351,7 @@ s32 tavo_init_phy_params_zv15(tavo_hw *hw)
     }
 
     if (hw->phy.type == tavo_phy_m88) {
-        if (id == TAVO_ZV15_PHY_Q88E1112) {
+        if (id == TAVO_ZV15_PHY_M88_0C90) {
             s32 st = tavo_write_phy_reg(hw, 22, 2);
             if (st != TAVO_OK)
                 return st;
