@@ -325,14 +325,16 @@ protected:
     {
         GbeAdapterTest::SetUp();
         ASSERT_EQ(Open(), ZEL_SUCCESS);
-        regs().OnWrite(TAVO_MDIC, [this](u64, u32, u32 after) {
-            regs().Poke(TAVO_MDIC, model().phy().Transact(after));
-        });
+        // The family's PHY set-up binds the M88 routines of the port's PHY (an
+        // M88 of the first generation: the older cable-length reader).
         tavo_phy_operations &ops = hw().phy.ops;
-        ops.force_speed_duplex = tavo_phy_force_speed_duplex_m88;
-        ops.check_polarity = tavo_check_polarity_m88;
-        ops.get_info = tavo_get_phy_info_m88;
-        ops.get_cable_length = tavo_get_cable_length_m88;
+        ASSERT_NE(ops.init_params, nullptr);
+        ASSERT_EQ(ops.init_params(&hw()), TAVO_OK);
+        ASSERT_EQ(hw().phy.type, tavo_phy_m88);
+        EXPECT_EQ(ops.force_speed_duplex, tavo_phy_force_speed_duplex_m88);
+        EXPECT_EQ(ops.check_polarity, tavo_check_polarity_m88);
+        EXPECT_EQ(ops.get_info, tavo_get_phy_info_m88);
+        EXPECT_EQ(ops.get_cable_length, tavo_get_cable_length_m88);
         ops.commit = tavo_phy_sw_reset_generic;
         hw().phy.media_type = tavo_media_type_copper;
         hw().phy.autoneg_speed_mask = 0x002F;

@@ -6,6 +6,7 @@
 
 #include "tavo_osdep.h"
 #include "tavo_phy_access.h"
+#include "tavo_phy_copper.h"
 #include "tavo_phy_ids.h"
 #include "tavo_phy_power.h"
 #include "tavo_regs.h"
@@ -53,6 +54,16 @@ bool IsM88Gen2(u32 id)
     default:
         return false;
     }
+}
+
+// The M88 routines of polarity, PHY information and forced speed, with the
+// cable-length reader of the PHY's generation.
+void BindM88Routines(tavo_phy_operations &phy, s32 (*cable_length)(tavo_hw *))
+{
+    phy.check_polarity = tavo_check_polarity_m88;
+    phy.get_info = tavo_get_phy_info_m88;
+    phy.get_cable_length = cable_length;
+    phy.force_speed_duplex = tavo_phy_force_speed_duplex_m88;
 }
 
 } // namespace
@@ -327,6 +338,7 @@ s32 tavo_init_phy_params_zv15(tavo_hw *hw)
     const u32 id = hw->phy.id;
     if (id == TAVO_ZV15_PHY_VT70Q) {
         hw->phy.type = tavo_phy_jq40;
+        BindM88Routines(phy, tavo_get_cable_length_m88_gen2);
         phy.set_d0_lplu_state = tavo_set_d0_lplu_state_zv20;
         phy.set_d3_lplu_state = tavo_set_d3_lplu_state_zv20;
     } else if (IsM88Gen2(id) || id == TAVO_ZV15_PHY_M88_0CC0 || id == TAVO_ZV15_PHY_M88_0CD0 ||
@@ -334,12 +346,21 @@ s32 tavo_init_phy_params_zv15(tavo_hw *hw)
         // The PHY table's other M88 identifiers are the same PHYs under the
         // board's own identifiers.
         hw->phy.type = tavo_phy_m88;
+        BindM88Routines(phy, IsM88Gen2(id) ? tavo_get_cable_length_m88_gen2 : tavo_get_cable_length_m88);
     } else if (id == TAVO_ZV15_PHY_ZV20_A || id == TAVO_ZV15_PHY_ZV20_B) {
         hw->phy.type = tavo_phy_zv20;
+        phy.check_polarity = tavo_check_polarity_zv17;
+        phy.get_info = tavo_get_phy_info_zv17;
+        phy.get_cable_length = tavo_get_cable_length_zv17;
+        phy.force_speed_duplex = tavo_phy_force_speed_duplex_zv17;
         phy.set_d0_lplu_state = tavo_set_d0_lplu_state_zv20;
         phy.set_d3_lplu_state = tavo_set_d3_lplu_state_zv20;
     } else if (id == TAVO_ZV15_PHY_ZGQ3_A || id == TAVO_ZV15_PHY_ZGQ3_B) {
         hw->phy.type = tavo_phy_zgq_3;
+        phy.check_polarity = tavo_check_polarity_zgq;
+        phy.get_info = tavo_get_phy_info_zgq;
+        phy.get_cable_length = tavo_get_cable_length_zgq_2;
+        phy.force_speed_duplex = tavo_phy_force_speed_duplex_zgq;
         phy.set_d0_lplu_state = tavo_set_d0_lplu_state_zv15;
         phy.set_d3_lplu_state = tavo_set_d3_lplu_state_generic;
     } else if (id == TAVO_ZV15_PHY_QZT) {
