@@ -122,7 +122,7 @@ enum tavo_nvm_type : u32 {
     tavo_nvm_eeprom_spi = 2,
     tavo_nvm_eeprom_microwire = 3,
     tavo_nvm_flash_hw = 4, /* a flash behind a shadow RAM */
-    tavo_nvm_invm = 5,     /* the on-chip oNVM of the flash-less parts */
+    tavo_nvm_onvm = 5,     /* the on-chip oNVM of the flash-less parts */
 };
 
 enum tavo_nvm_override : u32 {

@@ -29,7 +29,7 @@ s32 InitNvmParams(tavo_hw *hw, const Family &family)
         nvm.validate = family.validate;
         nvm.update = family.update;
     } else {
-        hw->nvm.type = tavo_nvm_invm;
+        hw->nvm.type = tavo_nvm_onvm;
         nvm.read = family.read_onvm;
         nvm.write = tavo_null_write_nvm;
         nvm.validate = tavo_null_ops_generic;

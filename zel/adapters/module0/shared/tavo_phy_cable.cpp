@@ -169,42 +169,37 @@ s32 tavo_get_phy_info_m88(tavo_hw *hw)
     return SpeedDependent(hw, (data & 0xC000) == 0x8000);
 }
 
-s32 tavo_get_phy_info_zgq(tavo_hw *hw)
+// PHY information of the PHYs that always correct polarity: the polarity, then
+// crossover (bit 11) and the gigabit test of their status register.
+static s32 InfoWithAutomaticCorrection(tavo_hw *hw, const char *caller, s32 (*check_polarity)(tavo_hw *),
+                                       u32 status_register, u16 gigabit_mask, u16 gigabit_value)
 {
-    TAVO_DEBUGFUNC();
     tavo_phy_info &phy = hw->phy;
-    s32 status = NeedLink(hw, __func__);
+    s32 status = NeedLink(hw, caller);
     if (status != TAVO_OK)
         return status;
     phy.polarity_correction = true;
-    status = tavo_check_polarity_zgq(hw);
+    status = check_polarity(hw);
     if (status != TAVO_OK)
         return status;
     u16 data = 0;
-    status = phy.ops.read_reg(hw, kZgqStatus, &data);
+    status = phy.ops.read_reg(hw, status_register, &data);
     if (status != TAVO_OK)
         return status;
     phy.crossover_active = (data & 0x0800) != 0;
-    return SpeedDependent(hw, (data & 0xC000) == 0xC000);
+    return SpeedDependent(hw, (data & gigabit_mask) == gigabit_value);
+}
+
+s32 tavo_get_phy_info_zgq(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    return InfoWithAutomaticCorrection(hw, __func__, tavo_check_polarity_zgq, kZgqStatus, 0xC000, 0xC000);
 }
 
 s32 tavo_get_phy_info_zv17(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    tavo_phy_info &phy = hw->phy;
-    s32 status = NeedLink(hw, __func__);
-    if (status != TAVO_OK)
-        return status;
-    phy.polarity_correction = true;
-    status = tavo_check_polarity_zv17(hw);
-    if (status != TAVO_OK)
-        return status;
-    u16 data = 0;
-    status = phy.ops.read_reg(hw, kZv17Status, &data);
-    if (status != TAVO_OK)
-        return status;
-    phy.crossover_active = (data & 0x0800) != 0;
-    return SpeedDependent(hw, (data & 0x0300) == 0x0200);
+    return InfoWithAutomaticCorrection(hw, __func__, tavo_check_polarity_zv17, kZv17Status, 0x0300, 0x0200);
 }
 
 s32 tavo_get_phy_info_zfq(tavo_hw *hw)
