@@ -123,6 +123,7 @@ enum tavo_nvm_type : u32 {
     tavo_nvm_eeprom_microwire = 3,
     tavo_nvm_flash_hw = 4, /* a flash behind a shadow RAM */
     tavo_nvm_onvm = 5,     /* the on-chip oNVM of the flash-less parts */
+    tavo_nvm_flash_sw = 6, /* a chipset LAN flash reached by software sequencing */
 };
 
 enum tavo_nvm_override : u32 {
@@ -441,6 +442,21 @@ struct tavo_dev_spec_tv3lan {
     bool page_readback;
 };
 
+/* The chipset LANs: the NVM shadow RAM (words written but not yet committed
+ * to the flash), the lock-loss workaround switch, K1 as the NVM allows it and
+ * the link partner's EEE abilities. */
+#define TAVO_YKH8LAN_SHADOW_WORDS 2048
+struct tavo_shadow_ram {
+    u16 value;
+    bool modified;
+};
+struct tavo_dev_spec_ykh8lan {
+    bool tlsk_lock_loss_fix_on;
+    struct tavo_shadow_ram shadow_ram[TAVO_YKH8LAN_SHADOW_WORDS];
+    bool k1_allowed_by_nvm;
+    u16 eee_partner_ability;
+};
+
 /* Family data: one member per MAC family, each owned by that family's code. */
 union tavo_family_data {
     struct tavo_dev_spec_vf vf;
@@ -449,6 +465,7 @@ union tavo_family_data {
     struct tavo_dev_spec_zq61 zq61;
     struct tavo_dev_spec_zv11 zv11;
     struct tavo_dev_spec_tv3lan tv3lan;
+    struct tavo_dev_spec_ykh8lan ykh8lan;
     u8 reserved[256];
 };
 
