@@ -1,0 +1,378 @@
+// The chipset LANs' remaining MAC operations: the full MAC reset and the
+// hardware initialisation after it, the wait for the configuration load,
+// the clearing of the statistics counters (MAC and PHY), the LED operations
+// of both lines and the manageability-mode checks; and the installer that
+// puts them into the MAC operation table by generation.
+#include "tavo_osdep.h"
+#include "tavo_phy_paths.h"
+#include "tavo_phy_power.h"
+#include "tavo_regs.h"
+#include "tavo_ykh8lan_nvm.h"
+
+namespace {
+
+constexpr u32 kCtrlMemoryErrorHandling = 0x00080000u;
+constexpr u32 kStatusPhyResetAsserted = 0x00000400u;
+constexpr u32 kStatusLanInitDone = 0x00000200u;
+constexpr u32 kStatusBit31 = 0x80000000u;
+constexpr u32 kCtrlExtRelaxedOrderingOff = 0x00020000u;
+constexpr u32 kCtrlExtPhyPowerDown = 0x00100000u;
+constexpr u32 kCtrlExtBit22 = 0x00400000u;
+constexpr u32 kTxControlPadShort = 0x00000008u;
+constexpr u32 kTxControlMultipleRequest = 0x10000000u;
+constexpr u32 kPktbufEccEnable = 0x00010000u;
+constexpr u32 kTxBiasBits = 0x00050000u;
+constexpr u32 kTxDescBit22 = 0x00400000u;
+constexpr u32 kTxDescClear = 0x0000003Fu | 0x003F0000u | 0x01000000u;
+constexpr u32 kTxDescSet = 0x0101001Fu;
+constexpr u32 kLanInitPolls = 1500;
+constexpr u32 kFwsmModeMask = 0x0000000Eu;
+
+// PHY statistics page and its registers (upper/lower halves).
+constexpr u32 kStatsPage = 778;
+constexpr u32 kStatsRegisters[] = {16, 17, 18, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29, 30};
+constexpr u32 kChipsetStatistics[] = {0x4004, 0x400C, 0x4034, 0x403C, 0x40F8, 0x40FC,
+                                      0x40B4, 0x40B8, 0x40BC, 0x4100, 0x4124};
+
+constexpr u32 kLedConfigPhyRegister = (768u << 5) | 30u; // PHY (768, 30)
+constexpr u32 kPhyLedFieldBits = 5;
+constexpr u32 kPhyLedModeMask = 0x07;
+constexpr u32 kPhyLedLinkUp = 0x2;
+constexpr u32 kPhyLedInvert = 0x8;
+constexpr u32 kPhyLedOn = kPhyLedLinkUp;
+constexpr u32 kPhyLedOff = kPhyLedLinkUp | kPhyLedInvert;
+constexpr u16 kZfqLedControl = 27; // LED special control of the fast-Ethernet PHY
+constexpr u16 kZfqLedOn = 0x27;
+constexpr u16 kZfqLedOff = 0x26;
+
+// The PHY page-778 statistics register address in the paged encoding.
+u32 PagedRegister(u32 page, u32 reg)
+{
+    return (page << 5) | (reg & 0x1F);
+}
+
+void SetLedField(u32 *mode, u32 led, u32 value)
+{
+    const u32 shift = led * kPhyLedFieldBits;
+    *mode = (*mode & ~(0x1Fu << shift)) | (value << shift);
+}
+
+// Writes the PHY LED configuration; on no link, each field showing link-up
+// has its invert bit toggled so that the LED follows the wished state.
+s32 WritePhyLeds(tavo_hw *hw, u32 mode)
+{
+    if (!(tavo_read_reg(hw, TAVO_STATUS) & TAVO_STATUS_LU)) {
+        for (u32 led = 0; led < 3; led++) {
+            const u32 shift = led * kPhyLedFieldBits;
+            if (((mode >> shift) & kPhyLedModeMask) == kPhyLedLinkUp)
+                mode ^= kPhyLedInvert << shift;
+        }
+    }
+    return hw->phy.ops.write_reg ? hw->phy.ops.write_reg(hw, kLedConfigPhyRegister, (u16)mode) : TAVO_E_PHY;
+}
+
+} // namespace
+
+void tavo_install_mac_ops_ykh8lan(tavo_hw *hw)
+{
+    tavo_mac_operations &ops = hw->mac.ops;
+    ops.reset_hw = tavo_reset_hw_ykh8lan;
+    ops.init_hw = tavo_init_hw_ykh8lan;
+    ops.clear_hw_cntrs = tavo_clear_hw_cntrs_ykh8lan;
+    if (hw->mac.type <= tavo_ykh10lan) {
+        ops.check_mng_mode = tavo_check_mng_mode_ykh8lan;
+        ops.id_led_init = tavo_id_led_init_generic;
+        ops.blink_led = tavo_blink_led_generic;
+        ops.setup_led = tavo_setup_led_generic;
+        ops.cleanup_led = tavo_cleanup_led_ykh8lan;
+        ops.led_on = tavo_led_on_ykh8lan;
+        ops.led_off = tavo_led_off_ykh8lan;
+    } else {
+        ops.check_mng_mode = tavo_check_mng_mode_wkhlan;
+        ops.id_led_init = tavo_id_led_init_wkhlan;
+        ops.setup_led = tavo_setup_led_wkhlan;
+        ops.cleanup_led = tavo_cleanup_led_wkhlan;
+        ops.led_on = tavo_led_on_wkhlan;
+        ops.led_off = tavo_led_off_wkhlan;
+    }
+}
+
+s32 tavo_reset_hw_ykh8lan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    if (tavo_disable_pcie_master_generic(hw) != TAVO_OK)
+        TAVO_DEBUGOUT("%s: PCI-E Master disable polling has failed.\n");
+    TAVO_DEBUGOUT("%s: Masking off all interrupts\n");
+    tavo_write_reg(hw, TAVO_IMC, 0xFFFFFFFFu);
+    tavo_write_reg(hw, TAVO_YKH_RCTL, 0);
+    tavo_write_reg(hw, TAVO_TCTL, kTxControlPadShort);
+    tavo_write_flush(hw);
+    tavo_msec_delay(10);
+    if (hw->mac.type == tavo_ykh8lan) {
+        tavo_write_reg(hw, TAVO_YKH_PBA, 8);
+        tavo_write_reg(hw, TAVO_YKH_PKTBUF_SIZE, 16);
+    }
+    if (hw->mac.type == tavo_wkhlan) {
+        u16 k1 = 0;
+        const s32 result = hw->nvm.ops.read(hw, TAVO_YKH_NVM_K1_CONFIG, 1, &k1);
+        if (result != TAVO_OK)
+            return result;
+        hw->family_data.ykh8lan.k1_allowed_by_nvm = (k1 & TAVO_YKH_NVM_K1_ENABLE) != 0;
+    }
+    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
+    const bool reset_allowed = hw->phy.ops.check_reset_block ? hw->phy.ops.check_reset_block(hw) == TAVO_OK : true;
+    if (reset_allowed)
+        ctrl |= TAVO_CTRL_PHY_RST;
+    u16 straps = 0;
+    tavo_read_pci_cfg(hw, 0, &straps);
+    tavo_write_reg(hw, TAVO_YKH_HW_STRAPS, straps);
+    TAVO_DEBUGOUT("%s: Issuing a global reset to ykh8lan\n");
+    tavo_write_reg(hw, TAVO_CTRL, ctrl | TAVO_CTRL_RST);
+    tavo_msec_delay(20);
+    tavo_read_pci_cfg(hw, 0, &straps);
+    tavo_write_reg(hw, TAVO_YKH_HW_STRAPS, straps);
+    if (hw->mac.type == tavo_wkh2lan) {
+        const u32 config = tavo_read_reg(hw, TAVO_YKH_NVM_EXT_CONFIG3);
+        tavo_write_reg(hw, TAVO_YKH_NVM_EXT_CONFIG3, (config & ~0x0C000000u) | 0x04000000u);
+    }
+    if (ctrl & TAVO_CTRL_PHY_RST) {
+        const s32 result = hw->phy.ops.get_cfg_done ? hw->phy.ops.get_cfg_done(hw) : TAVO_OK;
+        if (result != TAVO_OK)
+            return result;
+    }
+    if (hw->mac.type == tavo_wkhlan)
+        tavo_write_reg(hw, TAVO_YKH_CRC_OFFSET, 0x65656565u);
+    tavo_write_reg(hw, TAVO_IMC, 0xFFFFFFFFu);
+    tavo_read_reg(hw, TAVO_ICR);
+    if (!hw->mac.emulation_device)
+        tavo_write_reg(hw, TAVO_YKH_TX_BIAS_CONTROL, tavo_read_reg(hw, TAVO_YKH_TX_BIAS_CONTROL) | kTxBiasBits);
+    return TAVO_OK;
+}
+
+void tavo_initialize_hw_bits_ykh8lan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    u32 value = tavo_read_reg(hw, TAVO_CTRL_EXT) | kCtrlExtBit22;
+    if (hw->mac.type >= tavo_wkhlan)
+        value |= kCtrlExtPhyPowerDown;
+    tavo_write_reg(hw, TAVO_CTRL_EXT, value);
+    tavo_write_reg(hw, TAVO_YKH_TX_DESC_CONTROL0, tavo_read_reg(hw, TAVO_YKH_TX_DESC_CONTROL0) | kTxDescBit22);
+    tavo_write_reg(hw, TAVO_YKH_TX_DESC_CONTROL1, tavo_read_reg(hw, TAVO_YKH_TX_DESC_CONTROL1) | kTxDescBit22);
+    value = tavo_read_reg(hw, TAVO_YKH_TX_ARBITRATION0);
+    value |= hw->mac.type == tavo_ykh8lan ? 0x3D800000u : 0x0D800000u;
+    tavo_write_reg(hw, TAVO_YKH_TX_ARBITRATION0, value);
+    value = tavo_read_reg(hw, TAVO_YKH_TX_ARBITRATION1);
+    if (tavo_read_reg(hw, TAVO_TCTL) & kTxControlMultipleRequest)
+        value &= ~(u32)0x10000000u;
+    else
+        value |= 0x10000000u;
+    value |= 0x45000000u;
+    tavo_write_reg(hw, TAVO_YKH_TX_ARBITRATION1, value);
+    if (hw->mac.type == tavo_ykh8lan)
+        tavo_write_reg(hw, TAVO_STATUS, tavo_read_reg(hw, TAVO_STATUS) & ~kStatusBit31);
+    value = tavo_read_reg(hw, TAVO_YKH_RX_FILTER_CONTROL) | 0xC0u;
+    if (hw->mac.type == tavo_ykh8lan)
+        value |= 0x30000u;
+    tavo_write_reg(hw, TAVO_YKH_RX_FILTER_CONTROL, value);
+    if (hw->mac.type >= tavo_wkh_gwq) {
+        tavo_write_reg(hw, TAVO_YKH_PKTBUF_ECC_STATUS, tavo_read_reg(hw, TAVO_YKH_PKTBUF_ECC_STATUS) | kPktbufEccEnable);
+        tavo_write_reg(hw, TAVO_CTRL, tavo_read_reg(hw, TAVO_CTRL) | kCtrlMemoryErrorHandling);
+    }
+}
+
+s32 tavo_init_hw_ykh8lan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    tavo_initialize_hw_bits_ykh8lan(hw);
+    if (!hw->mac.emulation_device) {
+        if (!hw->mac.ops.id_led_init || hw->mac.ops.id_led_init(hw) != TAVO_OK)
+            TAVO_DEBUGOUT("%s: Error initializing identification LED\n");
+    }
+    tavo_init_rx_addrs_generic(hw, hw->mac.rx_addr_count);
+    TAVO_DEBUGOUT("%s: Zeroing the MTA\n");
+    for (u32 i = 0; i < hw->mac.mcast_table_size; i++)
+        tavo_write_reg_array(hw, TAVO_MTA, i, 0);
+    if (hw->phy.type == tavo_phy_ekw_ath && hw->phy.ops.read_reg && hw->phy.ops.write_reg) {
+        const u32 reg = PagedRegister(769, 17);
+        u16 value = 0;
+        hw->phy.ops.read_reg(hw, reg, &value);
+        hw->phy.ops.write_reg(hw, reg, (u16)(value & ~0x0010u));
+        const s32 result = hw->phy.ops.reset ? hw->phy.ops.reset(hw) : TAVO_OK;
+        if (result != TAVO_OK)
+            return result;
+    }
+    const s32 link = hw->mac.ops.setup_link ? hw->mac.ops.setup_link(hw) : TAVO_OK;
+    static const u32 kQueues[] = {TAVO_YKH_TX_DESC_CONTROL0, TAVO_YKH_TX_DESC_CONTROL1};
+    for (u32 queue_register : kQueues) {
+        const u32 value = (tavo_read_reg(hw, queue_register) & ~kTxDescClear) | kTxDescSet;
+        tavo_write_reg(hw, queue_register, value);
+    }
+    tavo_set_pcie_no_snoop_generic(hw, hw->mac.type == tavo_ykh8lan ? 0x3Fu : 0xFFFFFFC0u);
+    tavo_write_reg(hw, TAVO_CTRL_EXT, tavo_read_reg(hw, TAVO_CTRL_EXT) | kCtrlExtRelaxedOrderingOff);
+    tavo_clear_hw_cntrs_ykh8lan(hw);
+    return link;
+}
+
+void tavo_lan_init_done_ykh8lan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    u32 status = tavo_read_reg(hw, TAVO_STATUS);
+    u32 polls = 0;
+    while (!(status & kStatusLanInitDone) && polls++ < kLanInitPolls) {
+        tavo_usec_delay(100);
+        status = tavo_read_reg(hw, TAVO_STATUS);
+    }
+    if (!(status & kStatusLanInitDone))
+        TAVO_DEBUGOUT("%s: LAN_INIT_DONE not set, increase timeout\n");
+    tavo_write_reg(hw, TAVO_STATUS, tavo_read_reg(hw, TAVO_STATUS) & ~kStatusLanInitDone);
+}
+
+s32 tavo_get_cfg_done_ykh8lan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    tavo_get_cfg_done_generic(hw);
+    if (hw->mac.type >= tavo_ykh10lan) {
+        tavo_lan_init_done_ykh8lan(hw);
+    } else if (tavo_get_auto_rd_done_generic(hw) != TAVO_OK) {
+        TAVO_DEBUGOUT("%s: Auto Read Done did not complete\n");
+    }
+    const u32 status = tavo_read_reg(hw, TAVO_STATUS);
+    if (status & kStatusPhyResetAsserted)
+        tavo_write_reg(hw, TAVO_STATUS, status & ~kStatusPhyResetAsserted);
+    else
+        TAVO_DEBUGOUT("%s: PHY Reset Asserted not set - needs delay\n");
+    if (hw->mac.type <= tavo_ykh9lan) {
+        if (!(tavo_read_reg(hw, TAVO_EECD) & TAVO_EECD_PRES) && hw->phy.type == tavo_phy_zgq_3)
+            tavo_phy_init_script_zgq3(hw);
+    } else {
+        u32 bank = 0;
+        if (tavo_valid_nvm_bank_detect_ykh8lan(hw, &bank) != TAVO_OK) {
+            TAVO_DEBUGOUT("%s: EEPROM not present\n");
+            return TAVO_E_CONFIG;
+        }
+    }
+    return TAVO_OK;
+}
+
+void tavo_clear_hw_cntrs_ykh8lan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    tavo_clear_hw_cntrs_base_generic(hw);
+    for (u32 offset : kChipsetStatistics)
+        tavo_read_reg(hw, offset);
+    if (hw->phy.type < tavo_phy_ekw_ath || hw->phy.type > tavo_phy_gwq)
+        return;
+    if (!hw->phy.ops.acquire || hw->phy.ops.acquire(hw) != TAVO_OK)
+        return;
+    if (hw->phy.ops.set_page && hw->phy.ops.set_page(hw, (u16)(kStatsPage << 5)) == TAVO_OK &&
+        hw->phy.ops.read_reg_page) {
+        for (u32 reg : kStatsRegisters) {
+            u16 value = 0;
+            hw->phy.ops.read_reg_page(hw, PagedRegister(kStatsPage, reg), &value);
+        }
+    }
+    if (hw->phy.ops.release)
+        hw->phy.ops.release(hw);
+}
+
+s32 tavo_id_led_init_wkhlan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    u16 settings = 0;
+    const s32 result = hw->nvm.ops.valid_led_default(hw, &settings);
+    if (result != TAVO_OK)
+        return result;
+    const u32 ledctl = tavo_read_reg(hw, TAVO_LEDCTL);
+    hw->mac.led_config_default = ledctl;
+    hw->mac.led_config_mode1 = ledctl;
+    hw->mac.led_config_mode2 = ledctl;
+    for (u32 led = 0; led < 4; led++) {
+        const u32 setting = (settings >> (led * 4)) & 0xF;
+        switch (setting) {
+        case 4: case 5: case 6:
+            SetLedField(&hw->mac.led_config_mode1, led, kPhyLedOn);
+            break;
+        case 7: case 8: case 9:
+            SetLedField(&hw->mac.led_config_mode1, led, kPhyLedOff);
+            break;
+        default:
+            break;
+        }
+        switch (setting) {
+        case 2: case 5: case 8:
+            SetLedField(&hw->mac.led_config_mode2, led, kPhyLedOn);
+            break;
+        case 3: case 6: case 9:
+            SetLedField(&hw->mac.led_config_mode2, led, kPhyLedOff);
+            break;
+        default:
+            break;
+        }
+    }
+    return TAVO_OK;
+}
+
+s32 tavo_setup_led_wkhlan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    return hw->phy.ops.write_reg(hw, kLedConfigPhyRegister, (u16)hw->mac.led_config_mode1);
+}
+
+s32 tavo_cleanup_led_wkhlan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    return hw->phy.ops.write_reg(hw, kLedConfigPhyRegister, (u16)hw->mac.led_config_default);
+}
+
+s32 tavo_led_on_wkhlan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    return WritePhyLeds(hw, hw->mac.led_config_mode2);
+}
+
+s32 tavo_led_off_wkhlan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    return WritePhyLeds(hw, hw->mac.led_config_mode1);
+}
+
+s32 tavo_cleanup_led_ykh8lan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    if (hw->phy.type == tavo_phy_zfq)
+        return hw->phy.ops.write_reg(hw, kZfqLedControl, 0);
+    tavo_write_reg(hw, TAVO_LEDCTL, hw->mac.led_config_default);
+    return TAVO_OK;
+}
+
+s32 tavo_led_on_ykh8lan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    if (hw->phy.type == tavo_phy_zfq)
+        return hw->phy.ops.write_reg(hw, kZfqLedControl, kZfqLedOn);
+    tavo_write_reg(hw, TAVO_LEDCTL, hw->mac.led_config_mode2);
+    return TAVO_OK;
+}
+
+s32 tavo_led_off_ykh8lan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    if (hw->phy.type == tavo_phy_zfq)
+        return hw->phy.ops.write_reg(hw, kZfqLedControl, kZfqLedOff);
+    tavo_write_reg(hw, TAVO_LEDCTL, hw->mac.led_config_mode1);
+    return TAVO_OK;
+}
+
+bool tavo_check_mng_mode_ykh8lan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    const u32 fwsm = tavo_read_reg(hw, TAVO_FWSM);
+    return (fwsm & (TAVO_FWSM_FW_VALID | kFwsmModeMask)) == (TAVO_FWSM_FW_VALID | (2u << TAVO_FWSM_MODE_SHIFT));
+}
+
+bool tavo_check_mng_mode_wkhlan(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    const u32 fwsm = tavo_read_reg(hw, TAVO_FWSM);
+    return (fwsm & (TAVO_FWSM_FW_VALID | 0x4u)) == (TAVO_FWSM_FW_VALID | 0x4u);
+}
