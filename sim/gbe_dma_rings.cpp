@@ -270,6 +270,7 @@ void GbeDmaEngine::TailWritten(u32 queue)
                 o.ip_checksum = (w[3] & (1u << 8)) != 0;
                 o.l4_checksum = (w[3] & (1u << 9)) != 0;
                 o.segment = advanced ? (w[2] & (1u << 31)) != 0 : (w[2] & (1u << 26)) != 0;
+                pending.stamp = advanced ? (w[2] & (1u << 19)) != 0 : (w[3] & (1u << 4)) != 0;
                 pending.offload = o;
                 if (advanced && (w[2] & kVle))
                     pending.vlan = true;
@@ -305,6 +306,8 @@ void GbeDmaEngine::FinishFrame(u32, Pending &pending)
             InsertVlanTag(frame, pending.tag);
         if ((Reg(kTctl) & 0x8u) && frame.size() < kMinFrame)
             frame.resize(kMinFrame, 0);
+        if (tap_)
+            tap_->Sent(frame, pending.stamp);
         Send(frame);
     }
     pending = Pending();
@@ -415,12 +418,13 @@ void GbeDmaEngine::Deliver(Frame frame, u8 errors)
     if (!bad)
         CountReceive(frame);
     std::copy_n(frame.begin(), std::min<size_t>(frame.size(), kPacketBufferBytes / 2), packet_buffer_.begin());
+    const u32 queue = tap_ ? tap_->Received(frame, steer_) : steer_;
     if (!(rctl & (1u << 26))) {
         AppendFcs(frame);
         if (errors & kCrcError)
             frame.back() ^= 0xFF;
     }
-    WriteReceive(steer_, frame, errors, vlan, tag);
+    WriteReceive(queue, frame, errors, vlan, tag);
 }
 
 void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool vlan, u16 tag)

@@ -31,6 +31,16 @@ class PhysicalMemory;
 class VirtualClock;
 class GbePhy;
 
+// Watches the port's frames (the model installs it): a frame sent, with
+// whether its descriptor asked for a time stamp, and a frame received, which
+// may be steered to another receive queue than the default one.
+class GbeFrameTap {
+public:
+    virtual ~GbeFrameTap() = default;
+    virtual void Sent(const Frame &frame, bool stamp) = 0;
+    virtual u32 Received(const Frame &frame, u32 queue) = 0;
+};
+
 class GbeDmaEngine {
 public:
     static constexpr u32 kQueues = 16;
@@ -64,6 +74,7 @@ public:
     void ClearSentFrames();
     u64 sent_count();
     u64 dropped_count();
+    void SetTap(GbeFrameTap *tap) { tap_ = tap; }
 
 private:
     struct Context {
@@ -76,6 +87,7 @@ private:
         u16 tag = 0;
         TxOffload offload;
         bool crc = true;
+        bool stamp = false;
     };
     void InstallHooks();
     void TailWritten(u32 queue);
@@ -111,6 +123,7 @@ private:
     u64 dropped_count_ = 0;
     std::vector<u8> packet_buffer_;
     int depth_ = 0; // nested deliveries through loopback cables
+    GbeFrameTap *tap_ = nullptr;
 };
 
 } // namespace zkt::sim
