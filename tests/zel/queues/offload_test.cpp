@@ -197,7 +197,7 @@ TEST_F(OffloadTest, ModeSwitchSetsTheChecksumEngines)
     EXPECT_EQ(regs().Peek(0x5000) & 0xF00u, 0x400u);
     EXPECT_NE(regs().Peek(kTctl) & 0x8u, 0u) << "dropping segmentation leaves transmit control bit 3";
     SetMode(0);
-    EXPECT_EQ(ZelSetOffloadMode(handle_, KZQ6X_OFFLOAD_MACSEC), ZEL_FEATURE_NOT_SUPPORTED);
+    EXPECT_EQ(ZelSetOffloadMode(handle_, KZQ6X_OFFLOAD_IPSEC), ZEL_FEATURE_NOT_SUPPORTED) << "IPsec is ZV16's alone";
     EXPECT_EQ(ZelGetOffloadMode(handle_), 0u) << "a failed change leaves no offload in use";
 }
 

@@ -3,6 +3,7 @@
 // segmentation, IPsec, MACsec, time stamps, CM tags) built from the offload
 // mode and the caller's packet context, and the offload-mode switch with the
 // receive checksum engines.
+#include "kzq6x_offload.h"
 #include "kzq6x_queue.h"
 #include "public_call.h"
 #include "zel_debug.h"
@@ -14,8 +15,9 @@ namespace {
 constexpr u32 kLoop = ZEL_DEBUG_TXRX_LOOP;
 constexpr u32 kRxcsum = 0x5000;
 constexpr u32 kTctl = 0x0400;
-// The byte of a security association that holds its protection kind.
-constexpr u32 kSaProtectionByte = 0;
+// The byte of a security association that holds its protection kind (the
+// low byte of its mode word, after the key, salt, address and SPI).
+constexpr u32 kSaProtectionByte = 40;
 
 const PACKET_CONTEXT_INFO &ContextOf(const ADAPTER_STRUCTURE *adapter)
 {
@@ -327,9 +329,6 @@ STATUS_CODE _ZelKzq6xSetOffloadMode(ADAPTER_HANDLE handle, u32 requested)
     const u32 on = requested & ~current;
     const u32 off = current & ~requested;
     STATUS_CODE status = ZEL_SUCCESS;
-    // The security, time-sync, CM-tag, RSS and tuple-filter set-ups are
-    // operations this module does not carry: asking for them answers that.
-    auto unsupported = [&status] { status = ZEL_FEATURE_NOT_SUPPORTED; };
     if (on & KZQ6X_OFFLOAD_TSO)
         status = _ZelKzq6xEnableTsoOffloadMode(handle);
     if (on & KZQ6X_OFFLOAD_RX_TCP_UDP_CHECKSUM)
@@ -343,13 +342,20 @@ STATUS_CODE _ZelKzq6xSetOffloadMode(ADAPTER_HANDLE handle, u32 requested)
         status = _ZelKzq6xEnableSctpRxChecksumOffloadMode(handle);
     }
     if (on & KZQ6X_OFFLOAD_MACSEC)
-        unsupported();
-    if (on & KZQ6X_OFFLOAD_IPSEC)
-        unsupported();
-    if (on & (KZQ6X_OFFLOAD_TIMESYNC | KZQ6X_OFFLOAD_CM_TAG | KZQ6X_OFFLOAD_RSS))
-        unsupported();
+        status = _ZelKzq6xSetupMacSecOffload(handle, 0, 1);
+    if (on & KZQ6X_OFFLOAD_IPSEC) {
+        // IPsec and MACsec do not go together.
+        status = (requested & KZQ6X_OFFLOAD_MACSEC) ? ZEL_FEATURE_NOT_SUPPORTED
+                                                    : _ZelKzq6xSetupIpSecOffload(handle, 0, 1);
+    }
+    if (on & KZQ6X_OFFLOAD_TIMESYNC)
+        status = _ZelKzq6xSetupTimesyncOffload(handle, 0, 1);
+    if (on & KZQ6X_OFFLOAD_CM_TAG)
+        status = _ZelKzq6xSetupCmTagOffload(handle, 1);
+    if (on & KZQ6X_OFFLOAD_RSS)
+        status = _ZelKzq6xSetupRss(handle, 1);
     if (on & KZQ6X_OFFLOAD_TUPLE_FILTERS)
-        unsupported();
+        status = _ZelKzq6xSetupTupleFilters(handle, 1);
     if (off & KZQ6X_OFFLOAD_RX_TCP_UDP_CHECKSUM)
         status = _ZelKzq6xDisableTcpUdpRxChecksumOffloadMode(handle);
     if (off & KZQ6X_OFFLOAD_RX_IPV4_CHECKSUM)
@@ -360,5 +366,17 @@ STATUS_CODE _ZelKzq6xSetOffloadMode(ADAPTER_HANDLE handle, u32 requested)
         ZelMaskedDebugPrint(ZEL_DEBUG_DIAG, "Checksum offload mode enabled\n");
         status = _ZelKzq6xDisableSctpRxChecksumOffloadMode(handle);
     }
+    if (off & KZQ6X_OFFLOAD_MACSEC)
+        status = _ZelKzq6xSetupMacSecOffload(handle, 0, 0);
+    if (off & KZQ6X_OFFLOAD_IPSEC)
+        status = _ZelKzq6xSetupIpSecOffload(handle, 0, 0);
+    if (off & KZQ6X_OFFLOAD_TIMESYNC)
+        status = _ZelKzq6xSetupTimesyncOffload(handle, 0, 0);
+    if (off & KZQ6X_OFFLOAD_CM_TAG)
+        status = _ZelKzq6xSetupCmTagOffload(handle, 0);
+    if (off & KZQ6X_OFFLOAD_RSS)
+        status = _ZelKzq6xSetupRss(handle, 0);
+    if (off & KZQ6X_OFFLOAD_TUPLE_FILTERS)
+        status = _ZelKzq6xSetupTupleFilters(handle, 0);
     return status;
 }
