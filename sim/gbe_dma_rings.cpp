@@ -206,7 +206,8 @@ void GbeDmaEngine::FifoAccess(u32 value)
 
 bool GbeDmaEngine::MacLoopback()
 {
-    return ((Reg(kRctl) >> 6) & 3u) == 1u;
+    const u32 mode = (Reg(kRctl) >> 6) & 3u;
+    return mode == 1u || mode == 3u; // MAC or transceiver loopback
 }
 
 bool GbeDmaEngine::PhyLoopback()

@@ -3,8 +3,9 @@
 // extended/advanced data and context descriptors), gather the frame, apply
 // the offloads (checksums, TCP segmentation, VLAN tag, padding, FCS), write
 // the done bits, head and head write-back, count the statistics and send the
-// frame: back into its own receiver in MAC loopback (receive control bits
-// 7:6 = 01) or PHY loopback (PHY control bit 14), or onto the cable. Received
+// frame: back into its own receiver in MAC or transceiver loopback (receive
+// control bits 7:6 = 01 or 11) or PHY loopback (PHY control bit 14), or onto
+// the cable. Received
 // frames pass the receive filters (enable, promiscuous modes, receive
 // addresses, broadcast, VLAN filter table, bad frames, long packets) and land
 // in the next free receive descriptor with status, errors, length and VLAN
