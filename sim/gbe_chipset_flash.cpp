@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include "sim/gbe_model.h"
 #include "sim/virtual_clock.h"
 
@@ -89,12 +91,17 @@ bool GbeChipsetFlash::Configure(const std::string &key, const std::string &value
         return true;
     }
     if (key == "flash-image") {
+        // The size first: a refused file is never opened for writing.
+        struct stat info {};
+        if (stat(value.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            (info.st_size < 8192 || info.st_size > 131072 || info.st_size % 4096 != 0))
+            return refuse("the image holds two banks: 8 to 128 KB in 4 KB steps");
         std::vector<u8> bytes;
         std::string why;
         if (!file_.Open(value, &bytes, &why))
             return refuse(why);
         if (bytes.size() < 8192 || bytes.size() > 131072 || bytes.size() % 4096 != 0)
-            return refuse("the image holds two banks: 8 to 128 KB in 4 KB steps");
+            return refuse("the image changed size while it was read");
         bank_words_ = (u32)(bytes.size() / 4);
         content_ = bytes;
         content_set_ = true;

@@ -96,8 +96,7 @@ s32 tavo_flash_cycle_init_ykh8lan(tavo_hw *hw)
         return TAVO_E_NVM;
     }
     // Clear a previous cycle's error and access-error flags (write one to clear).
-    status = (u16)(status | TAVO_YKH_STATUS_ERROR | TAVO_YKH_STATUS_ACCESS_ERROR);
-    WriteStatus(hw, status);
+    WriteStatus(hw, (u16)(status | TAVO_YKH_STATUS_ERROR | TAVO_YKH_STATUS_ACCESS_ERROR));
     if (status & TAVO_YKH_STATUS_IN_PROGRESS) {
         bool idle = false;
         for (u32 poll = 0; poll < TAVO_YKH_FLASH_BUSY_POLLS; poll++) {
@@ -202,7 +201,7 @@ s32 tavo_write_flash_word_ykh8lan(tavo_hw *hw, u32 offset, u16 data)
 s32 tavo_write_flash_data32_ykh8lan(tavo_hw *hw, u32 offset, u32 data)
 {
     TAVO_DEBUGFUNC();
-    if (offset > TAVO_YKH_FLASH_LINEAR_MASK || !DwordView(hw))
+    if (DwordView(hw) && offset > TAVO_YKH_FLASH_LINEAR_MASK)
         return TAVO_E_NVM;
     return Access(hw, offset, 4, TAVO_YKH_CYCLE_WRITE, data, nullptr, __func__);
 }

@@ -27,14 +27,16 @@ constexpr u32 kTxDescClear = 0x0000003Fu | 0x003F0000u | 0x01000000u;
 constexpr u32 kTxDescSet = 0x0101001Fu;
 constexpr u32 kLanInitPolls = 1500;
 constexpr u32 kFwsmModeMask = 0x0000000Eu;
+constexpr u32 kMulticastRegisters = 32;
+constexpr u16 kPortGenHostWakeup = 0x0010u; // bit 4 of PHY (769, 17)
 
 // PHY statistics page and its registers (upper/lower halves).
-constexpr u32 kStatsPage = 778;
+constexpr u32 kStatsPage = TAVO_YKH_STATS_PAGE;
 constexpr u32 kStatsRegisters[] = {16, 17, 18, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29, 30};
 constexpr u32 kChipsetStatistics[] = {0x4004, 0x400C, 0x4034, 0x403C, 0x40F8, 0x40FC,
                                       0x40B4, 0x40B8, 0x40BC, 0x4100, 0x4124};
 
-constexpr u32 kLedConfigPhyRegister = (768u << 5) | 30u; // PHY (768, 30)
+constexpr u32 kLedConfigPhyRegister = TAVO_YKH_LED_CONFIG;
 constexpr u32 kPhyLedFieldBits = 5;
 constexpr u32 kPhyLedModeMask = 0x07;
 constexpr u32 kPhyLedLinkUp = 0x2;
@@ -44,12 +46,6 @@ constexpr u32 kPhyLedOff = kPhyLedLinkUp | kPhyLedInvert;
 constexpr u16 kZfqLedControl = 27; // LED special control of the fast-Ethernet PHY
 constexpr u16 kZfqLedOn = 0x27;
 constexpr u16 kZfqLedOff = 0x26;
-
-// The PHY page-778 statistics register address in the paged encoding.
-u32 PagedRegister(u32 page, u32 reg)
-{
-    return (page << 5) | (reg & 0x1F);
-}
 
 void SetLedField(u32 *mode, u32 led, u32 value)
 {
@@ -69,6 +65,16 @@ s32 WritePhyLeds(tavo_hw *hw, u32 mode)
         }
     }
     return hw->phy.ops.write_reg ? hw->phy.ops.write_reg(hw, kLedConfigPhyRegister, (u16)mode) : TAVO_E_PHY;
+}
+
+// The YKH parts' LEDs: the fast-Ethernet PHY's own LED register, else the
+// MAC's LED control.
+s32 SetYkhLeds(tavo_hw *hw, u16 phy_value, u32 led_control)
+{
+    if (hw->phy.type == tavo_phy_zfq)
+        return hw->phy.ops.write_reg(hw, kZfqLedControl, phy_value);
+    tavo_write_reg(hw, TAVO_LEDCTL, led_control);
+    return TAVO_OK;
 }
 
 } // namespace
@@ -120,9 +126,14 @@ s32 tavo_reset_hw_ykh8lan(tavo_hw *hw)
         hw->family_data.ykh8lan.k1_allowed_by_nvm = (k1 & TAVO_YKH_NVM_K1_ENABLE) != 0;
     }
     u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
-    const bool reset_allowed = hw->phy.ops.check_reset_block ? hw->phy.ops.check_reset_block(hw) == TAVO_OK : true;
-    if (reset_allowed)
+    if (tavo_check_reset_block_ykh8lan(hw) == TAVO_OK) {
         ctrl |= TAVO_CTRL_PHY_RST;
+        // The PHY must not load its configuration by itself while the
+        // firmware is not there to do it.
+        if (hw->mac.type == tavo_wkh2lan && !(tavo_read_reg(hw, TAVO_FWSM) & TAVO_FWSM_FW_VALID))
+            tavo_gate_hw_phy_config_ykh8lan(hw, true);
+    }
+    const s32 flag = tavo_acquire_swflag_ykh8lan(hw);
     u16 straps = 0;
     tavo_read_pci_cfg(hw, 0, &straps);
     tavo_write_reg(hw, TAVO_YKH_HW_STRAPS, straps);
@@ -135,8 +146,13 @@ s32 tavo_reset_hw_ykh8lan(tavo_hw *hw)
         const u32 config = tavo_read_reg(hw, TAVO_YKH_NVM_EXT_CONFIG3);
         tavo_write_reg(hw, TAVO_YKH_NVM_EXT_CONFIG3, (config & ~0x0C000000u) | 0x04000000u);
     }
+    if (flag == TAVO_OK)
+        ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "Shared code requesting mutex release, we ignore");
     if (ctrl & TAVO_CTRL_PHY_RST) {
-        const s32 result = hw->phy.ops.get_cfg_done ? hw->phy.ops.get_cfg_done(hw) : TAVO_OK;
+        s32 result = hw->phy.ops.get_cfg_done ? hw->phy.ops.get_cfg_done(hw) : tavo_get_cfg_done_ykh8lan(hw);
+        if (result != TAVO_OK)
+            return result;
+        result = tavo_post_phy_reset_ykh8lan(hw);
         if (result != TAVO_OK)
             return result;
     }
@@ -190,14 +206,13 @@ s32 tavo_init_hw_ykh8lan(tavo_hw *hw)
     }
     tavo_init_rx_addrs_generic(hw, hw->mac.rx_addr_count);
     TAVO_DEBUGOUT("%s: Zeroing the MTA\n");
-    for (u32 i = 0; i < hw->mac.mcast_table_size; i++)
+    for (u32 i = 0; i < kMulticastRegisters; i++)
         tavo_write_reg_array(hw, TAVO_MTA, i, 0);
     if (hw->phy.type == tavo_phy_ekw_ath && hw->phy.ops.read_reg && hw->phy.ops.write_reg) {
-        const u32 reg = PagedRegister(769, 17);
         u16 value = 0;
-        hw->phy.ops.read_reg(hw, reg, &value);
-        hw->phy.ops.write_reg(hw, reg, (u16)(value & ~0x0010u));
-        const s32 result = hw->phy.ops.reset ? hw->phy.ops.reset(hw) : TAVO_OK;
+        hw->phy.ops.read_reg(hw, TAVO_YKH_PORT_GEN_CONFIG, &value);
+        hw->phy.ops.write_reg(hw, TAVO_YKH_PORT_GEN_CONFIG, (u16)(value & ~kPortGenHostWakeup));
+        const s32 result = tavo_phy_hw_reset_ykh8lan(hw);
         if (result != TAVO_OK)
             return result;
     }
@@ -268,7 +283,7 @@ void tavo_clear_hw_cntrs_ykh8lan(tavo_hw *hw)
         hw->phy.ops.read_reg_page) {
         for (u32 reg : kStatsRegisters) {
             u16 value = 0;
-            hw->phy.ops.read_reg_page(hw, PagedRegister(kStatsPage, reg), &value);
+            hw->phy.ops.read_reg_page(hw, TAVO_YKH_PHY_REG(kStatsPage, reg), &value);
         }
     }
     if (hw->phy.ops.release)
@@ -339,28 +354,19 @@ s32 tavo_led_off_wkhlan(tavo_hw *hw)
 s32 tavo_cleanup_led_ykh8lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    if (hw->phy.type == tavo_phy_zfq)
-        return hw->phy.ops.write_reg(hw, kZfqLedControl, 0);
-    tavo_write_reg(hw, TAVO_LEDCTL, hw->mac.led_config_default);
-    return TAVO_OK;
+    return SetYkhLeds(hw, 0, hw->mac.led_config_default);
 }
 
 s32 tavo_led_on_ykh8lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    if (hw->phy.type == tavo_phy_zfq)
-        return hw->phy.ops.write_reg(hw, kZfqLedControl, kZfqLedOn);
-    tavo_write_reg(hw, TAVO_LEDCTL, hw->mac.led_config_mode2);
-    return TAVO_OK;
+    return SetYkhLeds(hw, kZfqLedOn, hw->mac.led_config_mode2);
 }
 
 s32 tavo_led_off_ykh8lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    if (hw->phy.type == tavo_phy_zfq)
-        return hw->phy.ops.write_reg(hw, kZfqLedControl, kZfqLedOff);
-    tavo_write_reg(hw, TAVO_LEDCTL, hw->mac.led_config_mode1);
-    return TAVO_OK;
+    return SetYkhLeds(hw, kZfqLedOff, hw->mac.led_config_mode1);
 }
 
 bool tavo_check_mng_mode_ykh8lan(tavo_hw *hw)

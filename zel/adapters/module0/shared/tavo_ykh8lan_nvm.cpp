@@ -90,6 +90,29 @@ u32 DetectBankOrZero(tavo_hw *hw, const char *routine)
     return bank;
 }
 
+// The frame of both reads: the bounds, the NVM taken, the flash word where
+// the wanted words start in the valid bank (bank 0 when none is found).
+bool BeginRead(tavo_hw *hw, u16 offset, u16 words, const u16 *data, const char *routine, u32 *act)
+{
+    if (!data || OutOfBounds(hw, offset, words)) {
+        TAVO_DEBUGOUT_AS(routine, "%s: nvm parameter(s) out of bounds\n");
+        TAVO_DEBUGOUT_AS(routine, "%s: NVM read error: %d\n", TAVO_E_NVM);
+        return false;
+    }
+    hw->nvm.ops.acquire(hw);
+    const u32 bank = DetectBankOrZero(hw, routine);
+    *act = (bank ? hw->nvm.flash_bank_words : 0) + offset;
+    return true;
+}
+
+s32 EndRead(tavo_hw *hw, s32 result, const char *routine)
+{
+    hw->nvm.ops.release(hw);
+    if (result != TAVO_OK)
+        TAVO_DEBUGOUT_AS(routine, "%s: NVM read error: %d\n", result);
+    return result;
+}
+
 // The word of the committed image: the shadow's when modified, else the flash's.
 s32 ImageWord(tavo_hw *hw, u32 old_bank_offset, u32 i, u16 *word)
 {
@@ -288,14 +311,9 @@ s32 tavo_valid_nvm_bank_detect_ykh8lan(tavo_hw *hw, u32 *bank)
 s32 tavo_read_nvm_ykh8lan(tavo_hw *hw, u16 offset, u16 words, u16 *data)
 {
     TAVO_DEBUGFUNC();
-    if (!data || OutOfBounds(hw, offset, words)) {
-        TAVO_DEBUGOUT("%s: nvm parameter(s) out of bounds\n");
-        TAVO_DEBUGOUT("%s: NVM read error: %d\n", TAVO_E_NVM);
+    u32 act = 0;
+    if (!BeginRead(hw, offset, words, data, __func__, &act))
         return TAVO_E_NVM;
-    }
-    hw->nvm.ops.acquire(hw);
-    const u32 bank = DetectBankOrZero(hw, __func__);
-    const u32 act = (bank ? hw->nvm.flash_bank_words : 0) + offset;
     s32 result = TAVO_OK;
     for (u32 i = 0; i < words; i++) {
         const tavo_shadow_ram &entry = Shadow(hw)[offset + i];
@@ -309,23 +327,15 @@ s32 tavo_read_nvm_ykh8lan(tavo_hw *hw, u16 offset, u16 words, u16 *data)
             break;
         data[i] = word;
     }
-    hw->nvm.ops.release(hw);
-    if (result != TAVO_OK)
-        TAVO_DEBUGOUT("%s: NVM read error: %d\n", result);
-    return result;
+    return EndRead(hw, result, __func__);
 }
 
 s32 tavo_read_nvm_twq(tavo_hw *hw, u16 offset, u16 words, u16 *data)
 {
     TAVO_DEBUGFUNC();
-    if (!data || OutOfBounds(hw, offset, words)) {
-        TAVO_DEBUGOUT("%s: nvm parameter(s) out of bounds\n");
-        TAVO_DEBUGOUT("%s: NVM read error: %d\n", TAVO_E_NVM);
+    u32 act = 0;
+    if (!BeginRead(hw, offset, words, data, __func__, &act))
         return TAVO_E_NVM;
-    }
-    hw->nvm.ops.acquire(hw);
-    const u32 bank = DetectBankOrZero(hw, __func__);
-    const u32 act = (bank ? hw->nvm.flash_bank_words : 0) + offset;
     s32 result = TAVO_OK;
     for (u32 i = 0; i < words; i += 2) {
         const tavo_shadow_ram &first = Shadow(hw)[offset + i];
@@ -355,10 +365,7 @@ s32 tavo_read_nvm_twq(tavo_hw *hw, u16 offset, u16 words, u16 *data)
         data[i] = first.modified ? first.value : (u16)dword;
         data[i + 1] = second.modified ? second.value : (u16)(dword >> 16);
     }
-    hw->nvm.ops.release(hw);
-    if (result != TAVO_OK)
-        TAVO_DEBUGOUT("%s: NVM read error: %d\n", result);
-    return result;
+    return EndRead(hw, result, __func__);
 }
 
 s32 tavo_write_nvm_ykh8lan(tavo_hw *hw, u16 offset, u16 words, u16 *data)

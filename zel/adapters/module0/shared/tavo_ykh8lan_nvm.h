@@ -9,6 +9,7 @@
 #define TAVO_YKH8LAN_NVM_H
 
 #include "tavo_api.h"
+#include "tavo_ykh8lan.h"
 
 /* ---- Flash registers, offsets in the flash-register window ---- */
 #define TAVO_YKH_FLASH_REGION 0x0000u  /* gigabit flash region: base sector 0-12, last sector 16-28 */
@@ -63,9 +64,6 @@
 #define TAVO_YKH_LED_DEFAULT 0x1981u
 
 /* MAC registers of the reset and initialisation. */
-#define TAVO_YKH_HW_STRAPS 0x0000Cu
-#define TAVO_YKH_NVM_EXT_CONFIG3 0x0003Cu /* 26-27 PHY configuration counter */
-#define TAVO_YKH_PBA 0x01000u
 #define TAVO_YKH_PKTBUF_SIZE 0x01008u
 #define TAVO_YKH_PKTBUF_ECC_STATUS 0x0100Cu
 #define TAVO_YKH_TX_BIAS_CONTROL 0x03004u
@@ -75,7 +73,6 @@
 #define TAVO_YKH_TX_ARBITRATION1 0x03940u
 #define TAVO_YKH_RX_FILTER_CONTROL 0x05008u
 #define TAVO_YKH_CRC_OFFSET 0x05F50u
-#define TAVO_YKH_RCTL 0x00100u
 
 /* ---- NVM parameters and the MAC operations of the family's table ---- */
 /* Fills the NVM fields and NVM operations; 0, or -3 when the flash registers
