@@ -136,7 +136,7 @@ void GbeChipsetFlash::Attach(const DeviceHost &host)
 
 void GbeChipsetFlash::FillDefault()
 {
-    static const u8 kMac[6] = {0x00, 0x1B, 0x21, 0x19, 0x00, 0x01};
+    static const u8 kMac[6] = {0x02, 0x5A, 0x1E, 0x00, 0x19, 0x00};
     std::vector<u16> image = GigabitModel::DefaultImage(kNvmWords, kMac, "CHIPSET-LAN");
     // The checksum fix-up bits are set: the image needs no fix-up commit.
     image[0x03] |= 0x0001;
@@ -307,15 +307,30 @@ bool GbeChipsetFlash::InRegion(u32 address, u32 bytes) const
     return address >= base && (u64)address + bytes <= base + content_.size();
 }
 
+void GbeChipsetFlash::Log(u32 kind, u32 address, u32 bytes, bool ok)
+{
+    if (log_.size() >= 8192)
+        log_.erase(log_.begin(), log_.begin() + 4096);
+    log_.push_back({kind, address, bytes, ok});
+}
+
 void GbeChipsetFlash::RunCycle()
 {
+    const u32 kind = (control_ >> 1) & 3;
+    const u32 count = ((control_ >> 8) & 3) + 1;
+    const u32 address = address_ & kLinearMask;
+    auto fail = [&](u16 flags) {
+        status_flags_ |= flags | kStatusDone;
+        Log(kind, address, count, false);
+    };
     if (Busy()) {
-        status_flags_ |= kStatusError | kStatusDone;
+        fail(kStatusError);
         return;
     }
     cycles_++;
     if (stuck_) {
         status_flags_ = (u16)((status_flags_ & ~kStatusDone) | kStatusInProgress);
+        Log(kind, address, count, false);
         return;
     }
     if (power_loss_at_ && cycles_ > power_loss_at_)
@@ -323,19 +338,21 @@ void GbeChipsetFlash::RunCycle()
     if (power_lost_ || fail_next_) {
         if (fail_next_)
             fail_next_--;
-        status_flags_ |= kStatusError | kStatusDone;
+        fail(kStatusError);
         return;
     }
-    const u32 kind = (control_ >> 1) & 3;
-    const u32 count = ((control_ >> 8) & 3) + 1;
-    const u32 address = address_ & kLinearMask;
+    if (fail_address_count_ && kind != 3 && fail_address_ >= address && fail_address_ < address + count) {
+        fail_address_count_--;
+        fail(kStatusError);
+        return;
+    }
     if (kind == 3) {
         const u32 block = kEraseBlocks[erase_code_];
         const u32 start = address / block * block;
         // A block that reaches outside the region is refused whole: the
         // descriptor guards the other regions of the flash.
         if (!InRegion(start, block)) {
-            status_flags_ |= kStatusError | kStatusAccessError | kStatusDone;
+            fail(kStatusError | kStatusAccessError);
             return;
         }
         const u32 at = start - region_base();
@@ -343,10 +360,11 @@ void GbeChipsetFlash::RunCycle()
         Store(at, block);
         erases_.push_back(start);
         status_flags_ |= kStatusDone;
+        Log(kind, address, count, true);
         return;
     }
     if ((kind != 0 && kind != 2) || !InRegion(address, count)) {
-        status_flags_ |= kStatusError | kStatusAccessError | kStatusDone;
+        fail(kStatusError | kStatusAccessError);
         return;
     }
     const u32 at = address - region_base();
@@ -362,6 +380,7 @@ void GbeChipsetFlash::RunCycle()
         write_cycles_++;
     }
     status_flags_ |= kStatusDone;
+    Log(kind, address, count, true);
 }
 
 void GbeChipsetFlash::Reset()

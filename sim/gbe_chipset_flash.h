@@ -108,8 +108,23 @@ public:
     void SetBusyFor(u64 nanoseconds);
     // The next n cycles at any address end with the error bit.
     void FailNextCycles(u32 n) { fail_next_ = n; }
+    // The next n cycles whose bytes include this flash address end with the
+    // error bit (a weak cell).
+    void FailAddress(u32 address, u32 n)
+    {
+        fail_address_ = address;
+        fail_address_count_ = n;
+    }
 
-    // What happened, for tests.
+    // What happened, for tests: the last cycles that ran (at most 8192).
+    struct CycleRecord {
+        u32 kind; // 0 read, 2 write, 3 erase
+        u32 address;
+        u32 bytes;
+        bool ok;
+    };
+    const std::vector<CycleRecord> &cycle_log() const { return log_; }
+    void ClearCycleLog() { log_.clear(); }
     u32 cycles() const { return cycles_; }
     const std::vector<u32> &erases() const { return erases_; }       // flash addresses of erase cycles
     u32 write_cycles() const { return write_cycles_; }
@@ -125,6 +140,7 @@ private:
     void Resize(u32 bank_words);
     void Store(u32 region_offset, u32 count);
     void FillDefault();
+    void Log(u32 kind, u32 address, u32 bytes, bool ok);
 
     DeviceHost host_;
     ImageFile file_;
@@ -141,6 +157,9 @@ private:
     bool power_lost_ = false;
     u64 busy_until_ns_ = 0;
     u32 fail_next_ = 0;
+    u32 fail_address_ = 0;
+    u32 fail_address_count_ = 0;
+    std::vector<CycleRecord> log_;
 
     u16 status_flags_ = 0; // done, error, access error, in progress
     u16 control_ = 0;
