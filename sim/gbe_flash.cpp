@@ -1,0 +1,283 @@
+// The flash of a simulated gigabit port: its registers, lines and windows.
+#include "sim/gbe_flash.h"
+
+#include <stdlib.h>
+
+#include "sim/virtual_clock.h"
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr u32 kEecd = 0x10;
+constexpr u32 kEecdFlashWriteMask = 0x30, kEecdFlashWriteEnable = 0x20;
+constexpr u32 kSizeFull = 0x2000;
+constexpr u32 kSecured = 0x40;
+constexpr u32 kSecuredSizeShift = 17;
+constexpr u32 kLines = GbeFlash::kClock | GbeFlash::kSelect | GbeFlash::kDataIn;
+
+bool Fail(std::string *error, const std::string &reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+// A number in decimal or with 0x, with an optional K or M suffix.
+bool ParseNumber(const std::string &text, u64 *value)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return false;
+    char *end = nullptr;
+    const unsigned long long number = strtoull(text.c_str(), &end, 0);
+    if (end == text.c_str())
+        return false;
+    const std::string rest = end;
+    const u64 scale = rest == "K" ? 1024 : rest == "M" ? 1024 * 1024 : rest.empty() ? 1 : 0;
+    if (scale == 0)
+        return false;
+    *value = (u64)number * scale;
+    return true;
+}
+
+} // namespace
+
+GbeFlash::GbeFlash()
+{
+    config_.capacity = 0x14; // 1 MiB
+    config_.size = 0x100000;
+    Rebuild();
+}
+
+bool GbeFlash::Configure(const std::string &key, const std::string &value, std::string *error, bool *mine)
+{
+    *mine = key.rfind("mac-flash-", 0) == 0;
+    if (!*mine)
+        return false;
+    u64 number = 0;
+    if (key == "mac-flash-chip") {
+        if (value != "none" && value != "spi")
+            return Fail(error, "mac-flash-chip must be none or spi");
+        fitted_ = value == "spi";
+    } else if (key == "mac-flash-jedec") {
+        if (!ParseNumber(value, &number) || number > 0xFFFFFF)
+            return Fail(error, "mac-flash-jedec must be three bytes, e.g. 0xef4014");
+        config_.manufacturer = (u8)(number >> 16);
+        config_.memory_type = (u8)(number >> 8);
+        config_.capacity = (u8)number;
+    } else if (key == "mac-flash-size") {
+        if (!ParseNumber(value, &number) || number < 0x1000 || number > 0x1000000)
+            return Fail(error, "mac-flash-size must be 4K to 16M");
+        config_.size = number;
+    } else if (key == "mac-flash-window") {
+        if (value == "none") {
+            window_ = Window::None;
+        } else if (value == "after-registers") {
+            window_ = Window::AfterRegisters;
+        } else if (value.rfind("bar:", 0) == 0 && ParseNumber(value.substr(4), &number) && number < 6) {
+            window_ = Window::Bar;
+            window_bar_ = (int)number;
+        } else {
+            return Fail(error, "mac-flash-window must be none, bar:<n> or after-registers");
+        }
+    } else if (key == "mac-flash-grant") {
+        if (value != "yes" && value != "no")
+            return Fail(error, "mac-flash-grant must be yes or no");
+        grant_withheld_ = value == "no";
+    } else if (key == "mac-flash-size-register" || key == "mac-flash-id-register") {
+        if (!ParseNumber(value, &number) || number > 0xFFFFFFFFull)
+            return Fail(error, key + " must be a 32-bit value");
+        (key == "mac-flash-id-register" ? id_register_set_ : size_register_set_) = true;
+        (key == "mac-flash-id-register" ? id_register_ : size_register_) = (u32)number;
+    } else if (key == "mac-flash-secured") {
+        if (value != "yes" && value != "no")
+            return Fail(error, "mac-flash-secured must be yes or no");
+        secured_ = value == "yes";
+    } else if (key == "mac-flash-erase-ms") {
+        if (!ParseNumber(value, &number) || number > 600000)
+            return Fail(error, "mac-flash-erase-ms must be at most 600000");
+        erase_ns_ = number * 1000000;
+    } else if (key == "mac-flash-image") {
+        if (value.empty())
+            return Fail(error, "mac-flash-image needs a file name");
+        image_ = value;
+    } else {
+        return Fail(error, "unknown setting " + key);
+    }
+    Rebuild();
+    if (!image_.empty() && store().image_path() != image_)
+        return Fail(error, "flash image " + image_ + " cannot be used");
+    return true;
+}
+
+void GbeFlash::Rebuild()
+{
+    chip_.Configure(config_);
+    if (!image_.empty())
+        store().OpenImage(image_, config_.size, nullptr);
+}
+
+void GbeFlash::Attach(RegisterFile &registers, VirtualClock *clock, std::recursive_mutex &mutex)
+{
+    registers_ = &registers;
+    clock_ = clock;
+    chip_.SetClock(clock);
+    for (u32 access : {kAccess, kAccessJq}) {
+        registers.OnRead(access, [this, &mutex](u64, u32 stored) {
+            std::lock_guard<std::recursive_mutex> lock(mutex);
+            return ReadAccess(stored);
+        });
+        registers.OnWrite(access, [this, &mutex](u64 offset, u32 before, u32 after) {
+            std::lock_guard<std::recursive_mutex> lock(mutex);
+            WriteAccess(offset, before, after);
+        });
+    }
+    for (u32 size : {kSizeZv20, kSizeJq80}) {
+        registers.OnRead(size, [this, &mutex](u64, u32) {
+            std::lock_guard<std::recursive_mutex> lock(mutex);
+            return SizeRegister();
+        });
+    }
+    registers.OnRead(kIdRegister, [this, &mutex](u64, u32) {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        return IdRegister();
+    });
+}
+
+void GbeFlash::Reset()
+{
+    chip_.Release();
+}
+
+u64 GbeFlash::Now() const
+{
+    return clock_ ? clock_->Peek() : 0;
+}
+
+bool GbeFlash::Busy() const
+{
+    return erasing_ && (erase_stuck_ || Now() < busy_until_ns_);
+}
+
+u32 GbeFlash::ReadAccess(u32 stored)
+{
+    u32 value = stored & ~(kDataOut | kGrant | kBusy | kErase);
+    const bool granted = (stored & kRequest) && !grant_withheld_;
+    if (granted)
+        value |= kGrant;
+    if (granted && fitted_ && chip_.DataOut())
+        value |= kDataOut;
+    if (Busy())
+        value |= kBusy;
+    if (secured_)
+        value |= kSecured | SizeExponent() << kSecuredSizeShift;
+    return value;
+}
+
+void GbeFlash::WriteAccess(u64 offset, u32 before, u32 after)
+{
+    if (after & kErase) {
+        erase_writes_.push_back(after);
+        registers_->Poke(offset, after & ~kErase);
+        if (fitted_ && !Busy()) {
+            erasing_ = true;
+            busy_until_ns_ = Now() + erase_ns_;
+            if (clock_ && !erase_stuck_) {
+                clock_->ScheduleAt(busy_until_ns_, [this] {
+                    if (!erase_stuck_)
+                        store().Erase(0, store().size());
+                });
+            }
+        }
+    }
+    const bool granted = (after & kRequest) && !grant_withheld_;
+    if (!granted) {
+        if ((before ^ after) & kLines)
+            ungranted_line_writes_++;
+        chip_.Release();
+        return;
+    }
+    if (fitted_)
+        chip_.Pins((after & kClock) != 0, (after & kSelect) != 0, (after & kDataIn) != 0);
+}
+
+u32 GbeFlash::SizeExponent() const
+{
+    u32 exponent = 0;
+    while (exponent < 7 && (0x10000ull << exponent) < config_.size)
+        exponent++;
+    return exponent;
+}
+
+u32 GbeFlash::SizeRegister() const
+{
+    if (size_register_set_)
+        return size_register_;
+    if (!fitted_ || window_ == Window::None)
+        return 0;
+    return SizeExponent() << 8 | kSizeFull;
+}
+
+u32 GbeFlash::IdRegister() const
+{
+    if (id_register_set_)
+        return id_register_;
+    if (!fitted_)
+        return 0xFFFFFFFFu;
+    return (u32)config_.manufacturer << 8 | (u32)config_.memory_type << 16 | (u32)config_.capacity << 24;
+}
+
+bool GbeFlash::WritesEnabled() const
+{
+    return registers_ && (registers_->Peek(kEecd) & kEecdFlashWriteMask) == kEecdFlashWriteEnable;
+}
+
+bool GbeFlash::InWindow(int bar, u64 offset, u64 *window_offset) const
+{
+    if (!fitted_)
+        return false;
+    if (window_ == Window::Bar && bar == window_bar_) {
+        *window_offset = offset;
+        return true;
+    }
+    if (window_ == Window::AfterRegisters && bar == 0 && offset >= kRegisterWindow) {
+        *window_offset = offset - kRegisterWindow;
+        return true;
+    }
+    return false;
+}
+
+u64 GbeFlash::WindowRead(u64 window_offset, unsigned width)
+{
+    u64 value = 0;
+    for (unsigned i = 0; i < width; i++)
+        value |= (u64)chip_.WindowRead(window_offset + i) << (8 * i);
+    return value;
+}
+
+void GbeFlash::WindowWrite(u64 window_offset, unsigned width, u64 value)
+{
+    if (!WritesEnabled())
+        return;
+    window_writes_++;
+    for (unsigned i = 0; i < width; i++)
+        chip_.WindowProgram(window_offset + i, (u8)(value >> (8 * i)));
+}
+
+u64 GbeFlash::IoRead(u32 address, u64 port_offset, unsigned width)
+{
+    if (!fitted_)
+        return ~0ull;
+    const u64 base = ((address - kIoWindow) & ~3u) + (port_offset & 3);
+    return WindowRead(base, width);
+}
+
+void GbeFlash::IoWrite(u32 address, u64 port_offset, unsigned width, u64 value)
+{
+    if (!fitted_)
+        return;
+    const u64 base = ((address - kIoWindow) & ~3u) + (port_offset & 3);
+    WindowWrite(base, width, value);
+}
+
+} // namespace zkt::sim
