@@ -1,0 +1,381 @@
+// Image updates and verification on the simulated JQ40 and JQ63 ports: a
+// firmware module update through the device's authentication handshake and
+// each of its failure answers, combined images written around the running
+// firmware and verified afterwards, images refused before anything is
+// written, the verification's skip lists and mismatches, and the whole-image
+// write and erase of an unprotected flash.
+#include <algorithm>
+
+#include "jqnvm_test_support.h"
+
+namespace zkt::test {
+namespace {
+
+using zkt::sim::GbeJqFlash;
+using zkt::sim::JqImageLayout;
+
+std::vector<u32> g_progress;
+void Progress(u32 percent)
+{
+    g_progress.push_back(percent);
+}
+
+class JqUpdate : public JqNvmTest {
+protected:
+    // A new firmware module of the device's free-area size.
+    std::vector<u8> Firmware(u8 seed)
+    {
+        u32 size = 0;
+        EXPECT_EQ(ZelGetFlashModuleSize(handle_, KZQ6X_MODULE_FREE_AREA, &size), ZEL_SUCCESS);
+        return zkt::sim::BuildJqFirmwareModule(size, seed, 0x1000, jq63_);
+    }
+    u32 Offset(u32 module)
+    {
+        u32 offset = 0;
+        EXPECT_EQ(ZelGetFlashModuleOffset(handle_, module, &offset), ZEL_SUCCESS);
+        return offset;
+    }
+    // What a failed update must leave: flash and shadow RAM as they were.
+    struct Snapshot {
+        std::vector<u8> flash;
+        std::vector<u16> words;
+    };
+    Snapshot Take()
+    {
+        Snapshot s{bytes(), {}};
+        for (u32 w = 0; w < 0x80; w++)
+            s.words.push_back(model().eeprom().Word(w));
+        return s;
+    }
+    void ExpectUnchanged(const Snapshot &s)
+    {
+        EXPECT_TRUE(bytes() == s.flash) << "the flash was written";
+        for (u32 w = 0; w < 0x80; w++)
+            EXPECT_EQ(model().eeprom().Word(w), s.words[w]) << "word " << w;
+    }
+};
+
+TEST_F(JqUpdate, FirmwareModuleGoesThroughTheFreeAreaAndTheHandshake)
+{
+    OpenPort(false);
+    const u32 old_firmware = Offset(KZQ6X_MODULE_FIRMWARE);
+    const u32 free_area = Offset(KZQ6X_MODULE_FREE_AREA);
+    u8 mac[6] = {};
+    ASSERT_EQ(ZelReadMacAddressFromEeprom(handle_, 0, mac), ZEL_SUCCESS);
+    std::vector<u8> firmware = Firmware(9);
+    const u64 start = Now();
+    ASSERT_EQ(ZelUpdateFlashModule(handle_, KZQ6X_MODULE_FIRMWARE, firmware.data(), (u32)firmware.size()),
+              ZEL_SUCCESS);
+    EXPECT_EQ(flash().updates_started(), 1u);
+    EXPECT_EQ(flash().updates_accepted(), 1u);
+    EXPECT_GE(Now() - start, GbeJqFlash::kAuthenticationNs);
+    // Staged in the free area, which the device now runs.
+    EXPECT_TRUE(std::equal(firmware.begin(), firmware.end(), bytes().begin() + free_area));
+    EXPECT_EQ(Offset(KZQ6X_MODULE_FIRMWARE), free_area);
+    EXPECT_NE(old_firmware, free_area);
+    u32 control = 0;
+    ASSERT_EQ(ZelReadMacRegister32(handle_, GbeJqFlash::kUpdateControl, &control), ZEL_SUCCESS);
+    EXPECT_EQ(control & (GbeJqFlash::kUpdateFinished | GbeJqFlash::kUpdateRefused | GbeJqFlash::kUpdateStart),
+              GbeJqFlash::kUpdateFinished);
+    u8 after[6] = {};
+    ASSERT_EQ(ZelReadMacAddressFromEeprom(handle_, 0, after), ZEL_SUCCESS);
+    EXPECT_EQ(0, memcmp(mac, after, 6));
+    EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+}
+
+TEST_F(JqUpdate, EachHandshakeFailureLeavesTheOldFirmwareRunning)
+{
+    const struct {
+        const char *name;
+        const char *peer;
+        STATUS_CODE status;
+        bool written; // the free area holds the new image
+    } cases[] = {
+        {"refused", "refuse", KZQ6X_FIRMWARE_IMAGE_REFUSED, true},
+        {"never answers", "silent", KZQ6X_AUTHENTICATION_TIMEOUT, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        jq40_port_.peer = c.peer;
+        Rebuild();
+        OpenPort(false);
+        const u16 firmware_word = Word(KZQ6X_WORD_FIRMWARE_POINTER);
+        const u32 old_firmware = Offset(KZQ6X_MODULE_FIRMWARE);
+        const std::vector<u8> running(bytes().begin() + old_firmware, bytes().begin() + old_firmware + 0x1000);
+        std::vector<u8> firmware = Firmware(11);
+        const u64 start = Now();
+        EXPECT_EQ(ZelUpdateFlashModule(handle_, KZQ6X_MODULE_FIRMWARE, firmware.data(), (u32)firmware.size()),
+                  c.status);
+        if (c.status == KZQ6X_AUTHENTICATION_TIMEOUT) {
+            // 25 polls, 200 ms apart, after the first 200 ms.
+            EXPECT_GE(Now() - start, 26 * 200000000ull);
+            EXPECT_LT(Now() - start, 27 * 200000000ull);
+        }
+        EXPECT_EQ(Word(KZQ6X_WORD_FIRMWARE_POINTER), firmware_word);
+        EXPECT_TRUE(std::equal(running.begin(), running.end(), bytes().begin() + old_firmware));
+        EXPECT_EQ(flash().updates_accepted(), 0u);
+        // The next firmware write is refused while the last update has not finished.
+        if (c.status == KZQ6X_AUTHENTICATION_TIMEOUT) {
+            const Snapshot before = Take();
+            EXPECT_EQ(ZelUpdateFlashModule(handle_, KZQ6X_MODULE_FIRMWARE, firmware.data(), (u32)firmware.size()),
+                      KZQ6X_PREVIOUS_UPDATE_UNFINISHED);
+            ExpectUnchanged(before);
+        }
+        Release();
+    }
+}
+
+TEST_F(JqUpdate, APendingShadowRamDumpIsNotReportedAsDone)
+{
+    OpenPort(false);
+    // A commit of the shadow RAM that never finishes.
+    model().SetFlashUpdateStuck(true);
+    ASSERT_EQ(ZelWriteMacRegister32(handle_, 0x10, 0x00800000), ZEL_SUCCESS);
+    const Snapshot before = Take();
+    std::vector<u8> firmware = Firmware(12);
+    EXPECT_EQ(ZelUpdateFlashModule(handle_, KZQ6X_MODULE_FIRMWARE, firmware.data(), (u32)firmware.size()),
+              KZQ6X_FLASH_BUSY);
+    ExpectUnchanged(before);
+    EXPECT_EQ(flash().updates_started(), 0u);
+}
+
+TEST_F(JqUpdate, ModuleUpdateAtAnOffsetKeepsTheRestOfTheModule)
+{
+    OpenPort(false);
+    const u32 rom = Offset(KZQ6X_MODULE_OPTION_ROM);
+    u32 rom_size = 0;
+    ASSERT_EQ(ZelGetFlashModuleSize(handle_, KZQ6X_MODULE_OPTION_ROM, &rom_size), ZEL_SUCCESS);
+    const std::vector<u8> old(bytes().begin() + rom, bytes().begin() + rom + rom_size);
+    u8 patch[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(_ZelJQ40UpdateFlashModule(handle_, KZQ6X_MODULE_OPTION_ROM, 0x100, patch, sizeof(patch)),
+              ZEL_INVALID_PARAMETER)
+        << "an offset beyond the data writes nothing and says so";
+    EXPECT_TRUE(std::equal(old.begin(), old.end(), bytes().begin() + rom));
+    u8 bigger[0x200];
+    memset(bigger, 0xA5, sizeof(bigger));
+    ASSERT_EQ(_ZelJQ40UpdateFlashModule(handle_, KZQ6X_MODULE_OPTION_ROM, 0x100, bigger, sizeof(bigger)),
+              ZEL_SUCCESS);
+    EXPECT_TRUE(std::equal(old.begin(), old.begin() + 0x100, bytes().begin() + rom));
+    EXPECT_EQ(bytes()[rom + 0x100], 0xA5);
+    EXPECT_EQ(bytes()[rom + 0x2FF], 0xA5);
+    EXPECT_TRUE(std::equal(old.begin() + 0x300, old.end(), bytes().begin() + rom + 0x300));
+    EXPECT_EQ(flash().updates_started(), 0u) << "no handshake for the option ROM";
+}
+
+TEST_F(JqUpdate, Jq40SharedImageIsWrittenAroundTheFirmwareAndVerifies)
+{
+    OpenPort(false);
+    JqImageLayout layout;
+    std::vector<u8> image = Image(21, &layout);
+    // The same layout as the device: the new firmware does not fit below the
+    // running one and goes above it, into the free area.
+    const u32 running = Offset(KZQ6X_MODULE_FIRMWARE);
+    g_progress.clear();
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0, Progress), ZEL_SUCCESS);
+    EXPECT_EQ(flash().updates_accepted(), 1u);
+    const u32 moved = Offset(KZQ6X_MODULE_FIRMWARE);
+    EXPECT_EQ(moved, running + layout.module_size);
+    EXPECT_EQ(Offset(KZQ6X_MODULE_FREE_AREA), layout.firmware) << "the free area is the image's lower slot";
+    EXPECT_EQ(Word(KZQ6X_WORD_FREE_AREA_SIZE), layout.module_size >> 12);
+    EXPECT_TRUE(std::equal(image.begin() + layout.firmware, image.begin() + layout.firmware + layout.module_size,
+                           bytes().begin() + moved));
+    EXPECT_TRUE(std::equal(image.begin() + 0x2000, image.begin() + 0x2000 + layout.option_rom_size,
+                           bytes().begin() + 0x2000));
+    ASSERT_FALSE(g_progress.empty());
+    EXPECT_EQ(g_progress.front(), 0u);
+    EXPECT_EQ(g_progress.back(), 100u);
+    EXPECT_TRUE(std::is_sorted(g_progress.begin(), g_progress.end()));
+
+    u32 failing = 0xDEAD;
+    EXPECT_EQ(_ZelVerifyFlashJQ40(handle_, 0, image.data(), (u32)image.size(), &failing, nullptr), ZEL_SUCCESS)
+        << std::hex << failing;
+    u32 module = 0;
+    EXPECT_EQ(ZelVerifyNvm(handle_, image.data(), (u32)image.size(), &module, &failing, nullptr), ZEL_SUCCESS);
+
+    // The next image fits below the running firmware: it goes to the lower
+    // slot and the free area follows it.
+    std::vector<u8> next = Image(22);
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(handle_, next.data(), (u32)next.size(), 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Offset(KZQ6X_MODULE_FIRMWARE), layout.firmware);
+    EXPECT_EQ(Offset(KZQ6X_MODULE_FREE_AREA), layout.firmware + layout.module_size);
+    EXPECT_EQ(_ZelVerifyFlashJQ40(handle_, 0, next.data(), (u32)next.size(), &failing, nullptr), ZEL_SUCCESS);
+    // The first image no longer matches.
+    EXPECT_NE(_ZelVerifyFlashJQ40(handle_, 0, image.data(), (u32)image.size(), &failing, nullptr), ZEL_SUCCESS);
+}
+
+TEST_F(JqUpdate, KeepingTheOptionRomAndARefusedImage)
+{
+    OpenPort(false);
+    const std::vector<u8> rom_before(bytes().begin() + 0x2000, bytes().begin() + 0x3000);
+    JqImageLayout layout;
+    std::vector<u8> image = Image(23, &layout);
+    g_progress.clear();
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x4, Progress), ZEL_SUCCESS);
+    ASSERT_GE(g_progress.size(), 4u);
+    EXPECT_EQ(std::vector<u32>(g_progress.begin(), g_progress.begin() + 3), (std::vector<u32>{0, 30, 70}));
+    EXPECT_EQ(g_progress.back(), 100u);
+    EXPECT_TRUE(std::equal(rom_before.begin(), rom_before.end(), bytes().begin() + 0x2000));
+    u32 failing = 0;
+    EXPECT_EQ(_ZelVerifyFlashJQ40(handle_, 0, image.data(), (u32)image.size(), &failing, nullptr),
+              ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(failing, 0x2000u) << "the option ROM was left as it was";
+
+    // An image the device refuses: the firmware and free area stay as they were.
+    zkt::sim::JqImageSpec spec = flash().spec();
+    spec.seed = 24;
+    spec.bad_checksum = true;
+    std::vector<u8> bad = zkt::sim::BuildJqImage(spec);
+    const u16 firmware_word = Word(KZQ6X_WORD_FIRMWARE_POINTER);
+    const u16 free_word = Word(KZQ6X_WORD_FREE_AREA_POINTER);
+    const u16 size_word = Word(KZQ6X_WORD_FREE_AREA_SIZE);
+    const u32 running = Offset(KZQ6X_MODULE_FIRMWARE);
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, bad.data(), (u32)bad.size(), 0x4, nullptr),
+              KZQ6X_FIRMWARE_IMAGE_REFUSED);
+    EXPECT_EQ(Word(KZQ6X_WORD_FIRMWARE_POINTER), firmware_word);
+    EXPECT_EQ(Word(KZQ6X_WORD_FREE_AREA_POINTER), free_word);
+    EXPECT_EQ(Word(KZQ6X_WORD_FREE_AREA_SIZE), size_word);
+    EXPECT_TRUE(std::equal(image.begin() + layout.firmware, image.begin() + layout.firmware + layout.module_size,
+                           bytes().begin() + running))
+        << "the running firmware is the last good one";
+}
+
+TEST_F(JqUpdate, ImagesThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
+{
+    OpenPort(false);
+    JqImageLayout layout;
+    std::vector<u8> image = Image(31, &layout);
+    std::vector<u8> oversized = image;
+    oversized.resize(image.size() + 4096, 0xFF);
+    std::vector<u8> no_free_size = image;
+    SetImageWord(no_free_size, KZQ6X_WORD_FREE_AREA_SIZE, 0xFFFF);
+    const struct {
+        const char *name;
+        const u8 *data;
+        u32 length;
+        STATUS_CODE status;
+    } cases[] = {
+        {"banks cut short", image.data(), 6000, KZQ6X_FLASH_IMAGE_BAD},
+        {"firmware cut short", image.data(), layout.firmware + 0x1000, KZQ6X_FLASH_IMAGE_BAD},
+        {"larger than the flash", oversized.data(), (u32)oversized.size(), KZQ6X_FLASH_IMAGE_BAD},
+        {"free-area size corrupted", no_free_size.data(), (u32)no_free_size.size(), KZQ6X_SHADOW_POINTERS_CORRUPTED},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Snapshot before = Take();
+        EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, const_cast<u8 *>(c.data), c.length, 0, nullptr), c.status);
+        ExpectUnchanged(before);
+        EXPECT_EQ(flash().updates_started(), 0u);
+    }
+}
+
+TEST_F(JqUpdate, VerifySkipsTheWordsThatDifferPerDevice)
+{
+    OpenPort(false);
+    std::vector<u8> image = Image(flash().spec().seed);
+    u32 failing = 0;
+    ASSERT_EQ(_ZelVerifyFlashJQ40(handle_, 0, image.data(), (u32)image.size(), &failing, nullptr), ZEL_SUCCESS);
+    const u16 w47 = ImageWord(image, 47), w55 = ImageWord(image, 55);
+    // Bytes the JQ40 skips, then bytes it compares.
+    const struct {
+        u32 byte;
+        bool skipped;
+    } cases[] = {
+        {0, true},           {5, true},              {2 * 10, true},           {2 * 16 + 1, true},
+        {2 * 18, true},      {2 * 48, true},         {2 * 55 + 1, true},       {2 * 63, true},
+        {2 * 65 + 1, true},  {499, true},            {504, true},              {2u * w47, true},
+        {2u * w47 + 1023, true}, {2u * w55 + 5, true}, {2u * w47 + 1024, false}, {2u * w55 + 6, false},
+        {6, false},          {2 * 11, false},        {498, false},             {2 * 66, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.byte);
+        const u8 saved = bytes()[c.byte];
+        flash().store().Poke(c.byte, (u8)~saved);
+        failing = 0xFFFFFFFF;
+        const STATUS_CODE status = _ZelVerifyFlashJQ40(handle_, 0, image.data(), (u32)image.size(), &failing, nullptr);
+        if (c.skipped) {
+            EXPECT_EQ(status, ZEL_SUCCESS);
+        } else {
+            EXPECT_EQ(status, KZQ6X_FLASH_READ_FAILED);
+            EXPECT_EQ(failing, c.byte);
+        }
+        flash().store().Poke(c.byte, saved);
+    }
+    // A firmware byte that differs is a module mismatch at its flash offset.
+    const u32 firmware = Offset(KZQ6X_MODULE_FIRMWARE);
+    flash().store().Poke(firmware + 0x123, (u8)~bytes()[firmware + 0x123]);
+    EXPECT_EQ(_ZelVerifyFlashJQ40(handle_, 0, image.data(), (u32)image.size(), &failing, nullptr),
+              ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(failing, firmware + 0x123);
+    // An image cut inside the firmware does not verify.
+    flash().store().Poke(firmware + 0x123, image[firmware + 0x123]);
+    EXPECT_EQ(_ZelVerifyFlashJQ40(handle_, 0, image.data(), firmware + 0x100, &failing, nullptr),
+              ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(failing, firmware + 0x100);
+}
+
+TEST_F(JqUpdate, Jq63SecuredModuleUpdateVerifyAndItsRefusals)
+{
+    OpenPort(true);
+    JqImageLayout layout;
+    std::vector<u8> image = Image(flash().spec().seed, &layout);
+    u32 failing = 0;
+    ASSERT_EQ(_ZelVerifyFlashJQ63(handle_, 0, image.data(), (u32)image.size(), &failing, nullptr), ZEL_SUCCESS);
+    // Its skip list: word 3 is skipped, words 4 and 82 compared; no byte exceptions.
+    for (const auto &c : std::vector<std::pair<u32, bool>>{
+             {6, true}, {8, false}, {499, false}, {2 * 82, false}}) {
+        SCOPED_TRACE(c.first);
+        std::vector<u8> other = image;
+        other[c.first] ^= 0xFF;
+        EXPECT_EQ(_ZelVerifyFlashJQ63(handle_, 0, other.data(), (u32)other.size(), &failing, nullptr),
+                  c.second ? ZEL_SUCCESS : KZQ6X_FLASH_READ_FAILED);
+    }
+
+    // A secured module of another size: refused before anything is written.
+    std::vector<u8> larger = image;
+    SetImageWord(larger, KZQ6X_WORD_OPTION_ROM_POINTER, ImageWord(image, KZQ6X_WORD_SECURED_POINTER));
+    const Snapshot before = Take();
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, larger.data(), (u32)larger.size(), 0, nullptr),
+              KZQ6X_SECURED_SIZE_MISMATCH);
+    ExpectUnchanged(before);
+    // Nor does it verify: modules of different sizes are not the same module.
+    EXPECT_EQ(_ZelVerifyFlashJQ63(handle_, 0, larger.data(), (u32)larger.size(), &failing, nullptr),
+              ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(failing, layout.secured);
+
+    std::vector<u8> next = Image(42);
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(handle_, next.data(), (u32)next.size(), 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(flash().updates_accepted(), 1u);
+    EXPECT_EQ(Offset(KZQ6X_MODULE_SECURED), layout.free_area);
+    EXPECT_EQ(Offset(KZQ6X_MODULE_FREE_AREA), layout.secured);
+    EXPECT_EQ(_ZelVerifyFlashJQ63(handle_, 0, next.data(), (u32)next.size(), &failing, nullptr), ZEL_SUCCESS)
+        << std::hex << failing;
+    EXPECT_NE(ZelVerifyFlash(handle_, 0, image.data(), (u32)image.size(), &failing, nullptr), ZEL_SUCCESS);
+}
+
+TEST_F(JqUpdate, WholeImageWriteAndEraseOfAnUnprotectedFlash)
+{
+    OpenPort(false);
+    std::vector<u8> image = Image(51);
+    EXPECT_EQ(_ZelJQ40WriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0, nullptr), ZEL_NOT_IMPLEMENTED);
+    std::vector<u8> oversized(image.size() + 1, 0);
+    EXPECT_EQ(_ZelJQ40WriteFlashImageEx(handle_, oversized.data(), (u32)oversized.size(), 3, nullptr),
+              KZQ6X_FLASH_IMAGE_BAD);
+    EXPECT_EQ(flash().device_erases(), 0u);
+
+    // Flags 3: written over the current content without an erase.
+    std::vector<u8> small(0x3000, 0x00);
+    ASSERT_EQ(_ZelJQ40WriteFlashImageEx(handle_, small.data(), (u32)small.size(), 3, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(flash().device_erases(), 0u);
+    EXPECT_EQ(bytes()[0x2FFF], 0x00);
+
+    // The whole-image write erases the device first, with the firmware valid.
+    ASSERT_EQ(ZelWriteFlashImage(handle_, image.data(), (u32)image.size(), nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(flash().device_erases(), 1u);
+    EXPECT_TRUE(bytes() == image);
+    ASSERT_EQ(ZelEraseFlashImage(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(flash().device_erases(), 2u);
+    EXPECT_TRUE(std::all_of(bytes().begin(), bytes().end(), [](u8 b) { return b == 0xFF; }));
+}
+
+} // namespace
+} // namespace zkt::test
