@@ -248,6 +248,10 @@ TEST_F(JqUpdate, ImagesThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
     oversized.resize(image.size() + 4096, 0xFF);
     std::vector<u8> no_free_size = image;
     SetImageWord(no_free_size, KZQ6X_WORD_FREE_AREA_SIZE, 0xFFFF);
+    // A 1 MiB firmware cannot go below the running one, and above it runs past the flash.
+    zkt::sim::JqImageSpec spec = flash().spec();
+    spec.firmware_size = 0x100000;
+    std::vector<u8> huge = zkt::sim::BuildJqImage(spec);
     const struct {
         const char *name;
         const u8 *data;
@@ -258,6 +262,7 @@ TEST_F(JqUpdate, ImagesThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
         {"firmware cut short", image.data(), layout.firmware + 0x1000, KZQ6X_FLASH_IMAGE_BAD},
         {"larger than the flash", oversized.data(), (u32)oversized.size(), KZQ6X_FLASH_IMAGE_BAD},
         {"free-area size corrupted", no_free_size.data(), (u32)no_free_size.size(), KZQ6X_SHADOW_POINTERS_CORRUPTED},
+        {"firmware too large to move", huge.data(), (u32)huge.size(), KZQ6X_FLASH_TOO_SMALL},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,6 +342,12 @@ TEST_F(JqUpdate, Jq63SecuredModuleUpdateVerifyAndItsRefusals)
     EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, larger.data(), (u32)larger.size(), 0, nullptr),
               KZQ6X_SECURED_SIZE_MISMATCH);
     ExpectUnchanged(before);
+    // No secured module in the image at all.
+    std::vector<u8> none = image;
+    SetImageWord(none, KZQ6X_WORD_SECURED_POINTER, 0);
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, none.data(), (u32)none.size(), 0, nullptr),
+              KZQ6X_MODULE_UPDATE_FAILED);
+    ExpectUnchanged(before);
     // Nor does it verify: modules of different sizes are not the same module.
     EXPECT_EQ(_ZelVerifyFlashJQ63(handle_, 0, larger.data(), (u32)larger.size(), &failing, nullptr),
               ZEL_INVALID_PARAMETER);
@@ -375,6 +386,31 @@ TEST_F(JqUpdate, WholeImageWriteAndEraseOfAnUnprotectedFlash)
     ASSERT_EQ(ZelEraseFlashImage(handle_), ZEL_SUCCESS);
     EXPECT_EQ(flash().device_erases(), 2u);
     EXPECT_TRUE(std::all_of(bytes().begin(), bytes().end(), [](u8 b) { return b == 0xFF; }));
+
+    // Without valid firmware the erase is retried once bit 19 of 0x12044 is cleared.
+    model().SetFirmwarePresent(false);
+    ASSERT_EQ(ZelWriteMacRegister32(handle_, 0x12044, 0x80001), ZEL_SUCCESS);
+    ASSERT_EQ(ZelEraseFlashImage(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(flash().device_erases(), 3u);
+    u32 value = 0;
+    ASSERT_EQ(ZelReadMacRegister32(handle_, 0x12044, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x1u);
+}
+
+TEST_F(JqUpdate, MacAddressKeptOnlyWhenItIsOne)
+{
+    OpenPort(false);
+    u8 mac[6] = {};
+    ASSERT_EQ(_ZelJQ40ProtectMacAddress(handle_, mac, 1), ZEL_SUCCESS);
+    const u8 expected[6] = {0x02, 0x5A, 0x1E, 0x00, 0x21, 0x00};
+    EXPECT_EQ(0, memcmp(mac, expected, 6));
+    u8 untouched[6] = {9, 9, 9, 9, 9, 9};
+    ASSERT_EQ(_ZelJQ40ProtectMacAddress(handle_, untouched, 0), ZEL_SUCCESS);
+    EXPECT_EQ(untouched[0], 9) << "no copy asked for";
+    for (u32 word = 0; word < 3; word++)
+        ASSERT_EQ(ZelWriteEeprom16(handle_, word, 0xFFFF), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelJQ40ProtectMacAddress(handle_, untouched, 1), ZEL_SUCCESS);
+    EXPECT_EQ(untouched[0], 9) << "an erased address is no address";
 }
 
 } // namespace

@@ -218,11 +218,12 @@ STATUS_CODE ProblemUpdating(u32 module, STATUS_CODE status)
     return status;
 }
 
-// The new firmware (or, on the JQ63, secured module) written into the free
-// area, authenticated, and the free area set up after it. `shown` is the
-// module number the messages name.
-STATUS_CODE WriteProtectedFirmware(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 length, u8 *data, u32 size,
-                                   u32 shown, bool jq63)
+// Where a new firmware (or, on the JQ63, secured module) of `size` bytes
+// goes: the lower of the image's two slots when that stays clear of the
+// running firmware, below it or above it, else above both; `lower` is that
+// slot. Worked out before anything is written.
+STATUS_CODE PlanFirmware(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 length, const u8 *data, u32 size,
+                         u32 *target, u32 *lower, bool jq63)
 {
     u32 device_offset = 0, image_firmware = 0, image_free = 0, device_size = 0;
     STATUS_CODE status = ZelGetFlashModuleOffset(handle, module, &device_offset);
@@ -239,35 +240,43 @@ STATUS_CODE WriteProtectedFirmware(ADAPTER_HANDLE handle, u32 module, u8 *image,
         ZelMaskedDebugPrint(kFlash, "Could not get flash module size.\n");
         return status;
     }
-    u32 lower = image_firmware < image_free ? image_firmware : image_free;
-    // The new firmware may go to the lower slot only when it stays clear of
-    // the running firmware, below it or above it.
+    *lower = image_firmware < image_free ? image_firmware : image_free;
     const u64 device_end = (u64)device_offset + device_size;
-    const bool fits = (u64)lower + size <= device_offset || lower >= device_end;
-    u32 target = lower;
-    if (!fits) {
-        const u64 above = (u64)lower + size > device_end ? (u64)lower + size : device_end;
-        u32 flash_size = 0;
-        if ((status = ZelGetFlashSize(handle, &flash_size)) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "Could not get correct flash size\n");
-            return status;
-        }
-        u32 mdns = 0;
-        if (size >= (kMdnsWord + 1) * 2)
-            mdns = (u32)(data[kMdnsWord * 2] | data[kMdnsWord * 2 + 1] << 8);
-        if (mdns == 0 || mdns == 0xFFFF) {
-            ZelMaskedDebugPrint(kFlash, "mDNS size is incorrect\n");
-            mdns = 0;
-        }
-        if (above + size + mdns > flash_size) {
-            ZelMaskedDebugPrint(kFlash, "Flash device too small\n");
-            return KZQ6X_FLASH_TOO_SMALL;
-        }
-        target = (u32)above;
+    if ((u64)*lower + size <= device_offset || *lower >= device_end) {
+        *target = *lower;
+        return ZEL_SUCCESS;
     }
+    const u64 above = (u64)*lower + size > device_end ? (u64)*lower + size : device_end;
+    u32 flash_size = 0;
+    if ((status = ZelGetFlashSize(handle, &flash_size)) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kFlash, "Could not get correct flash size\n");
+        return status;
+    }
+    u32 mdns = 0;
+    if (size >= (kMdnsWord + 1) * 2)
+        mdns = (u32)(data[kMdnsWord * 2] | data[kMdnsWord * 2 + 1] << 8);
+    if (mdns == 0 || mdns == 0xFFFF) {
+        ZelMaskedDebugPrint(kFlash, "mDNS size is incorrect\n");
+        mdns = 0;
+    }
+    if (above + size + mdns > flash_size) {
+        ZelMaskedDebugPrint(kFlash, "Flash device too small\n");
+        return KZQ6X_FLASH_TOO_SMALL;
+    }
+    *target = (u32)above;
+    return ZEL_SUCCESS;
+}
+
+// The new firmware written into the free area at `target`, authenticated,
+// and the free area set up after it. `shown` is the module number the
+// messages name.
+STATUS_CODE WriteProtectedFirmware(ADAPTER_HANDLE handle, u32 module, u8 *data, u32 size, u32 target, u32 lower,
+                                   u32 shown, bool jq63)
+{
     ZelMaskedDebugPrint(kFlash, "New FW pointer: %x\n", target);
     u16 previous_free = 0;
-    if ((status = ZelReadEeprom16(handle, KZQ6X_WORD_FREE_AREA_POINTER, &previous_free)) != ZEL_SUCCESS ||
+    STATUS_CODE status = ZelReadEeprom16(handle, KZQ6X_WORD_FREE_AREA_POINTER, &previous_free);
+    if (status != ZEL_SUCCESS ||
         (status = ZelWriteEeprom16(handle, KZQ6X_WORD_FREE_AREA_POINTER, SectorPointer(target))) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kFlash, "New FPA pointer write failed.\n");
         return status;
@@ -379,6 +388,10 @@ STATUS_CODE _ZelJQ40WriteProtectedFlashImageEx(ADAPTER_HANDLE handle, u8 *image,
     const bool firmware_empty = status == KZQ6X_FLASH_MODULE_EMPTY;
     if (status != ZEL_SUCCESS && !firmware_empty)
         return ProblemGetting(KZQ6X_MODULE_FIRMWARE, status);
+    u32 target = 0, lower = 0;
+    if (!firmware_empty && (status = PlanFirmware(handle, KZQ6X_MODULE_FIRMWARE, image, length, firmware,
+                                                  firmware_size, &target, &lower, false)) != ZEL_SUCCESS)
+        return status;
 
     if (option_rom == kNow) {
         if ((status = _ZelJQ40UpdateFlashModule(handle, KZQ6X_MODULE_OPTION_ROM, 0, rom, rom_size)) != ZEL_SUCCESS)
@@ -390,7 +403,7 @@ STATUS_CODE _ZelJQ40WriteProtectedFlashImageEx(ADAPTER_HANDLE handle, u8 *image,
         WarnEmpty(KZQ6X_MODULE_FIRMWARE);
         return ZEL_SUCCESS;
     }
-    status = WriteProtectedFirmware(handle, KZQ6X_MODULE_FIRMWARE, image, length, firmware, firmware_size,
+    status = WriteProtectedFirmware(handle, KZQ6X_MODULE_FIRMWARE, firmware, firmware_size, target, lower,
                                     KZQ6X_MODULE_FIRMWARE, false);
     if (status != ZEL_SUCCESS)
         return status;
@@ -434,7 +447,10 @@ STATUS_CODE _ZelJQ63WriteProtectedFlashImageEx(ADAPTER_HANDLE handle, u8 *image,
     }
     if (status != ZEL_SUCCESS)
         return ProblemGetting(KZQ6X_MODULE_FIRMWARE, status);
-    status = WriteProtectedFirmware(handle, KZQ6X_MODULE_SECURED, image, length, secured, secured_size, 0, true);
+    u32 target = 0, lower = 0;
+    status = PlanFirmware(handle, KZQ6X_MODULE_SECURED, image, length, secured, secured_size, &target, &lower, true);
+    if (status == ZEL_SUCCESS)
+        status = WriteProtectedFirmware(handle, KZQ6X_MODULE_SECURED, secured, secured_size, target, lower, 0, true);
     if (status == ZEL_SUCCESS)
         Report(progress, 70);
     return status;
