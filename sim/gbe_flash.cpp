@@ -77,8 +77,11 @@ bool GbeFlash::Configure(const std::string &key, const std::string &value, std::
         } else if (value.rfind("bar:", 0) == 0 && ParseNumber(value.substr(4), &number) && number < 6) {
             window_ = Window::Bar;
             window_bar_ = (int)number;
+        } else if (value.rfind("sequencer:bar:", 0) == 0 && ParseNumber(value.substr(14), &number) && number < 6) {
+            window_ = Window::Sequencer;
+            window_bar_ = (int)number;
         } else {
-            return Fail(error, "mac-flash-window must be none, bar:<n> or after-registers");
+            return Fail(error, "mac-flash-window must be none, bar:<n>, after-registers or sequencer:bar:<n>");
         }
     } else if (key == "mac-flash-grant") {
         if (value != "yes" && value != "no")
@@ -93,6 +96,11 @@ bool GbeFlash::Configure(const std::string &key, const std::string &value, std::
         if (value != "yes" && value != "no")
             return Fail(error, "mac-flash-secured must be yes or no");
         secured_ = value == "yes";
+    } else if (key == "mac-flash-chip-erase-ns") {
+        if (!ParseNumber(value, &number) || number > 10000000000ull)
+            return Fail(error, "mac-flash-chip-erase-ns must be at most 10 s");
+        config_.sector_erase_ns = number;
+        config_.block_erase_ns = number;
     } else if (key == "mac-flash-erase-ms") {
         if (!ParseNumber(value, &number) || number > 600000)
             return Fail(error, "mac-flash-erase-ms must be at most 600000");
@@ -213,7 +221,7 @@ u32 GbeFlash::SizeRegister() const
 {
     if (size_register_set_)
         return size_register_;
-    if (!fitted_ || window_ == Window::None)
+    if (!fitted_ || window_ != Window::AfterRegisters)
         return 0;
     return SizeExponent() << 8 | kSizeFull;
 }
@@ -236,7 +244,7 @@ bool GbeFlash::InWindow(int bar, u64 offset, u64 *window_offset) const
 {
     if (!fitted_)
         return false;
-    if (window_ == Window::Bar && bar == window_bar_) {
+    if ((window_ == Window::Bar || window_ == Window::Sequencer) && bar == window_bar_) {
         *window_offset = offset;
         return true;
     }
@@ -249,6 +257,8 @@ bool GbeFlash::InWindow(int bar, u64 offset, u64 *window_offset) const
 
 u64 GbeFlash::WindowRead(u64 window_offset, unsigned width)
 {
+    if (window_ == Window::Sequencer)
+        return sequencer_.Read((u32)window_offset, width);
     u64 value = 0;
     for (unsigned i = 0; i < width; i++)
         value |= (u64)chip_.WindowRead(window_offset + i) << (8 * i);
@@ -257,6 +267,10 @@ u64 GbeFlash::WindowRead(u64 window_offset, unsigned width)
 
 void GbeFlash::WindowWrite(u64 window_offset, unsigned width, u64 value)
 {
+    if (window_ == Window::Sequencer) {
+        sequencer_.Write((u32)window_offset, width, value);
+        return;
+    }
     if (!WritesEnabled())
         return;
     window_writes_++;
@@ -269,7 +283,10 @@ u64 GbeFlash::IoRead(u32 address, u64 port_offset, unsigned width)
     if (!fitted_)
         return ~0ull;
     const u64 base = ((address - kIoWindow) & ~3u) + (port_offset & 3);
-    return WindowRead(base, width);
+    u64 value = 0;
+    for (unsigned i = 0; i < width; i++)
+        value |= (u64)chip_.WindowRead(base + i) << (8 * i);
+    return value;
 }
 
 void GbeFlash::IoWrite(u32 address, u64 port_offset, unsigned width, u64 value)

@@ -25,11 +25,15 @@
 //   mac-flash-chip            none | spi                   (default none)
 //   mac-flash-jedec           the JEDEC bytes, e.g. 0xef4014 (default 0xef4014)
 //   mac-flash-size            chip size, K or M suffix     (default 1M)
-//   mac-flash-window          none | bar:<n> | after-registers (default none)
+//   mac-flash-window          none | bar:<n> | after-registers | sequencer:bar:<n>
+//                             (default none; the last puts a chipset's software-
+//                             sequencing flash controller on that BAR instead of
+//                             a window, sim/gbe_flash_swseq.h)
 //   mac-flash-grant           yes | no: the MAC grants the lines (default yes)
 //   mac-flash-size-register   the size register's value (default from the size)
 //   mac-flash-id-register     the ID register's value (default from the JEDEC bytes)
 //   mac-flash-erase-ms        how long the MAC's erase keeps the busy bit (default 100)
+//   mac-flash-chip-erase-ns   how long the chip's own sector and block erases take
 //   mac-flash-secured         yes | no: the flash is secured; the access register
 //                             reads bit 6 and the size as log2(size / 64 KiB) in
 //                             bits 19:17 (default no)
@@ -42,6 +46,7 @@
 #include <vector>
 
 #include "sim/flash_spi_chip.h"
+#include "sim/gbe_flash_swseq.h"
 #include "sim/register_file.h"
 
 namespace zkt::sim {
@@ -83,6 +88,7 @@ public:
     void IoWrite(u32 address, u64 port_offset, unsigned width, u64 value);
 
     SpiFlashChip &chip() { return chip_; }
+    GbeFlashSequencer &sequencer() { return sequencer_; }
     FlashStore &store() { return chip_.store(); }
 
     // Knobs and what happened.
@@ -112,7 +118,8 @@ private:
     SpiFlashChip chip_;
     std::string image_;
     bool fitted_ = false;
-    enum class Window { None, Bar, AfterRegisters } window_ = Window::None;
+    enum class Window { None, Bar, AfterRegisters, Sequencer } window_ = Window::None;
+    GbeFlashSequencer sequencer_{chip_};
     int window_bar_ = -1;
     bool grant_withheld_ = false;
     bool erase_stuck_ = false;

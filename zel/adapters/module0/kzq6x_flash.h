@@ -54,6 +54,7 @@
 #define KZQ6X_FLASH_PROBE_LENGTH 0x5555u
 /* The chipset flash controller's register window. */
 #define KZQ6X_CHIPSET_FLASH_WINDOW 160u
+#define KZQ6X_CHIPSET_FLASH_IN_MAC 0xE000u
 
 /* Pseudo flash IDs. */
 #define KZQ6X_FLASH_ID_NONE 0xFFFFu
@@ -106,6 +107,36 @@ ZEL_API STATUS_CODE _ZelKzq6xSolgraveWriteFlashImage(ADAPTER_HANDLE handle, u8 *
 ZEL_API STATUS_CODE _ZelZQ6xUpdateChecksumInImage(ADAPTER_HANDLE handle, u8 *image);
 ZEL_API void _ZelKzq6xSerialFlashEnableBitInterface(ADAPTER_HANDLE handle);
 ZEL_API void _ZelKzq6xSerialFlashDisableBitInterface(ADAPTER_HANDLE handle);
+
+/* ---- Chipset LANs (codes 50-60) ---- */
+ZEL_API STATUS_CODE _ZelYkh8ReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
+ZEL_API STATUS_CODE _ZelYkh8ReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value);
+ZEL_API STATUS_CODE _ZelYkh8ReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+ZEL_API STATUS_CODE _ZelYkh8WriteFlash8(ADAPTER_HANDLE handle, u32 offset, u8 value);
+ZEL_API STATUS_CODE _ZelYkh8WriteFlash16(ADAPTER_HANDLE handle, u32 offset, u16 value);
+ZEL_API STATUS_CODE _ZelYkh8WriteFlash32(ADAPTER_HANDLE handle, u32 offset, u32 value);
+ZEL_API STATUS_CODE _ZelYkh8EraseFlashImage(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelYkh8EraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 size);
+/* The software-sequencing driver of the chipset's flash controller. */
+ZEL_API STATUS_CODE _ZelYkhFlashControlSSReadStatus(ADAPTER_HANDLE handle, u8 *status);
+ZEL_API STATUS_CODE _ZelYkhFlashControlSSWriteStatus(ADAPTER_HANDLE handle, u8 status);
+ZEL_API STATUS_CODE _ZelYkhFlashControlSSReadCtrl(ADAPTER_HANDLE handle, u32 *control);
+ZEL_API STATUS_CODE _ZelYkhFlashControlSSWriteCtrl(ADAPTER_HANDLE handle, u32 control);
+ZEL_API STATUS_CODE _ZelYkhFlashControlSSWriteOpcodeTypes(ADAPTER_HANDLE handle, u16 types);
+ZEL_API STATUS_CODE _ZelYkhFlashControlSSWriteOpcodeMenu(ADAPTER_HANDLE handle, const u8 *menu);
+ZEL_API STATUS_CODE _ZelYkhFlashControlSSInitCycle(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelYkhFlashControlSSCycle(ADAPTER_HANDLE handle, u32 polls);
+ZEL_API STATUS_CODE _ZelYkhFlashControlGetFlashId(ADAPTER_HANDLE handle, u16 *id);
+ZEL_API STATUS_CODE _ZelYkhFlashControlInitSwSeq(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelYkhFlashControlWriteEnable(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelYkhFlashControlWriteDisable(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelYkhFlashControlSSEraseRegion(ADAPTER_HANDLE handle, u32 offset, u32 size);
+ZEL_API STATUS_CODE _ZelYkhFlashControlSSEraseFlash(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelYkhFlashControlSSWriteData(ADAPTER_HANDLE handle, u32 offset, u8 value);
+ZEL_API STATUS_CODE _ZelYkhFlashControlSSReadData(ADAPTER_HANDLE handle, u32 offset, u8 *value);
+ZEL_API STATUS_CODE _ZelYkhFlashSSTWriteEnable(ADAPTER_HANDLE handle);
+ZEL_API void _ZelYkhSetSoftwareSequencing(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelYkhDetectFlashComponents(ADAPTER_HANDLE handle);
 
 #ifdef __cplusplus
 namespace zel::module0 {

@@ -248,8 +248,10 @@ STATUS_CODE _ZelKzq6xDetectFlash(ADAPTER_HANDLE handle, const ZEL_DEVICE *device
     }
     if ((code >= 61 && code <= 63) || code == 31)
         return r2 ? at(r1) : at(0);
+    // From generation 25 on the controller's registers sit in the register
+    // window at 0xE000.
     if (code >= 57 && code <= 60)
-        return at(r0);
+        return at(r0 ? r0 + KZQ6X_CHIPSET_FLASH_IN_MAC : 0);
     if (code < 64)
         return at(r1);
     return after_registers(code == 64 ? KZQ6X_FLASH_SIZE_ZV20 : KZQ6X_FLASH_SIZE_JQ80);
