@@ -42,28 +42,78 @@ tavo_dev_spec_zv15 &Family(tavo_hw *hw)
     return hw->family_data.zv15;
 }
 
-bool IsM88Gen2(u32 id)
+// The PHY table of the family: each group's PHY type and routines. A routine
+// left empty is not set by the binding.
+using PhyRoutine = s32 (*)(tavo_hw *);
+using LpluRoutine = s32 (*)(tavo_hw *, bool);
+struct PhyGroup {
+    tavo_phy_type type;
+    PhyRoutine polarity, info, cable_length, force_speed_duplex;
+    LpluRoutine d0_lplu, d3_lplu;
+};
+
+constexpr PhyGroup kVt70qGroup = {tavo_phy_jq40,
+                                  tavo_check_polarity_m88,
+                                  tavo_get_phy_info_m88,
+                                  tavo_get_cable_length_m88_gen2,
+                                  tavo_phy_force_speed_duplex_m88,
+                                  tavo_set_d0_lplu_state_zv20,
+                                  tavo_set_d3_lplu_state_zv20};
+constexpr PhyGroup kM88Gen2Group = {tavo_phy_m88,
+                                    tavo_check_polarity_m88,
+                                    tavo_get_phy_info_m88,
+                                    tavo_get_cable_length_m88_gen2,
+                                    tavo_phy_force_speed_duplex_m88,
+                                    nullptr,
+                                    nullptr};
+constexpr PhyGroup kM88Group = {tavo_phy_m88,
+                                tavo_check_polarity_m88,
+                                tavo_get_phy_info_m88,
+                                tavo_get_cable_length_m88,
+                                tavo_phy_force_speed_duplex_m88,
+                                nullptr,
+                                nullptr};
+constexpr PhyGroup kZv20Group = {tavo_phy_zv20,
+                                 tavo_check_polarity_zv17,
+                                 tavo_get_phy_info_zv17,
+                                 tavo_get_cable_length_zv17,
+                                 tavo_phy_force_speed_duplex_zv17,
+                                 tavo_set_d0_lplu_state_zv20,
+                                 tavo_set_d3_lplu_state_zv20};
+constexpr PhyGroup kZgq3Group = {tavo_phy_zgq_3,
+                                 tavo_check_polarity_zgq,
+                                 tavo_get_phy_info_zgq,
+                                 tavo_get_cable_length_zgq_2,
+                                 tavo_phy_force_speed_duplex_zgq,
+                                 tavo_set_d0_lplu_state_zv15,
+                                 tavo_set_d3_lplu_state_generic};
+constexpr PhyGroup kQztGroup = {
+    tavo_phy_jq63, nullptr, nullptr, nullptr, nullptr, tavo_set_d0_lplu_state_jq63, tavo_set_d3_lplu_state_jq63};
+
+// The group of a PHY identifier; none for an identifier the family does not
+// know. The PHY table's other M88 identifiers are the same PHYs under the
+// board's own identifiers.
+const PhyGroup *GroupOf(u32 id)
 {
-    switch (id) {
-    case TAVO_ZV15_PHY_M88_0C90:
-    case TAVO_ZV15_PHY_M88_0DC0:
-    case TAVO_ZV15_PHY_Q88E1512:
-    case TAVO_ZV15_PHY_M88_0DF0:
-    case TAVO_ZV15_PHY_Q88E1543:
-        return true;
-    default:
-        return false;
-    }
+    if (id == TAVO_ZV15_PHY_VT70Q)
+        return &kVt70qGroup;
+    if (TAVO_PHY_IS_M88_GEN2(id))
+        return &kM88Gen2Group;
+    if (id == TAVO_ZV15_PHY_M88_0CC0 || id == TAVO_ZV15_PHY_M88_0CD0 || tavo_get_phy_type_from_id(id) == tavo_phy_m88)
+        return &kM88Group;
+    if (id == TAVO_ZV15_PHY_ZV20_A || id == TAVO_ZV15_PHY_ZV20_B)
+        return &kZv20Group;
+    if (id == TAVO_ZV15_PHY_ZGQ3_A || id == TAVO_ZV15_PHY_ZGQ3_B)
+        return &kZgq3Group;
+    if (id == TAVO_ZV15_PHY_QZT)
+        return &kQztGroup;
+    return nullptr;
 }
 
-// The M88 routines of polarity, PHY information and forced speed, with the
-// cable-length reader of the PHY's generation.
-void BindM88Routines(tavo_phy_operations &phy, s32 (*cable_length)(tavo_hw *))
+template <typename Routine> void SetIfGiven(Routine &slot, Routine routine)
 {
-    phy.check_polarity = tavo_check_polarity_m88;
-    phy.get_info = tavo_get_phy_info_m88;
-    phy.get_cable_length = cable_length;
-    phy.force_speed_duplex = tavo_phy_force_speed_duplex_m88;
+    if (routine)
+        slot = routine;
 }
 
 } // namespace
@@ -286,7 +336,7 @@ s32 tavo_init_phy_params_zv15(tavo_hw *hw)
         hw->phy.type = tavo_phy_none;
         return TAVO_OK;
     }
-    hw->phy.autoneg_speed_mask = type == tavo_jq63 ? 0xAF : 0x2F;
+    // The speeds the PHY may advertise are set with its routines (step 8).
     phy.power_up = tavo_power_up_phy_copper;
     phy.power_down = tavo_power_down_phy_copper_zv15;
     phy.acquire = tavo_acquire_phy_zv15;
@@ -335,42 +385,11 @@ s32 tavo_init_phy_params_zv15(tavo_hw *hw)
         status = tavo_get_phy_id_zv15(hw);
     }
 
-    const u32 id = hw->phy.id;
-    if (id == TAVO_ZV15_PHY_VT70Q) {
-        hw->phy.type = tavo_phy_jq40;
-        BindM88Routines(phy, tavo_get_cable_length_m88_gen2);
-        phy.set_d0_lplu_state = tavo_set_d0_lplu_state_zv20;
-        phy.set_d3_lplu_state = tavo_set_d3_lplu_state_zv20;
-    } else if (IsM88Gen2(id) || id == TAVO_ZV15_PHY_M88_0CC0 || id == TAVO_ZV15_PHY_M88_0CD0 ||
-               tavo_get_phy_type_from_id(id) == tavo_phy_m88) {
-        // The PHY table's other M88 identifiers are the same PHYs under the
-        // board's own identifiers.
-        hw->phy.type = tavo_phy_m88;
-        BindM88Routines(phy, IsM88Gen2(id) ? tavo_get_cable_length_m88_gen2 : tavo_get_cable_length_m88);
-    } else if (id == TAVO_ZV15_PHY_ZV20_A || id == TAVO_ZV15_PHY_ZV20_B) {
-        hw->phy.type = tavo_phy_zv20;
-        phy.check_polarity = tavo_check_polarity_zv17;
-        phy.get_info = tavo_get_phy_info_zv17;
-        phy.get_cable_length = tavo_get_cable_length_zv17;
-        phy.force_speed_duplex = tavo_phy_force_speed_duplex_zv17;
-        phy.set_d0_lplu_state = tavo_set_d0_lplu_state_zv20;
-        phy.set_d3_lplu_state = tavo_set_d3_lplu_state_zv20;
-    } else if (id == TAVO_ZV15_PHY_ZGQ3_A || id == TAVO_ZV15_PHY_ZGQ3_B) {
-        hw->phy.type = tavo_phy_zgq_3;
-        phy.check_polarity = tavo_check_polarity_zgq;
-        phy.get_info = tavo_get_phy_info_zgq;
-        phy.get_cable_length = tavo_get_cable_length_zgq_2;
-        phy.force_speed_duplex = tavo_phy_force_speed_duplex_zgq;
-        phy.set_d0_lplu_state = tavo_set_d0_lplu_state_zv15;
-        phy.set_d3_lplu_state = tavo_set_d3_lplu_state_generic;
-    } else if (id == TAVO_ZV15_PHY_QZT) {
-        hw->phy.type = tavo_phy_jq63;
-        phy.set_d0_lplu_state = tavo_set_d0_lplu_state_jq63;
-        phy.set_d3_lplu_state = tavo_set_d3_lplu_state_jq63;
-    } else {
-        return TAVO_E_PHY;
-    }
+    const s32 bound = tavo_bind_phy_zv15(hw);
+    if (bound != TAVO_OK)
+        return bound;
 
+    const u32 id = hw->phy.id;
     if (hw->phy.type == tavo_phy_m88) {
         if (id == TAVO_ZV15_PHY_M88_0C90) {
             s32 st = tavo_write_phy_reg(hw, 22, 2);
@@ -393,6 +412,28 @@ s32 tavo_init_phy_params_zv15(tavo_hw *hw)
             return tavo_initialize_Q88E1543_phy(hw);
     }
     return status;
+}
+
+// The speeds the copper PHY may advertise, then the PHY's type and its
+// polarity, PHY information, cable-length, forcing and low-power link-up
+// routines by the identifier read; -2 for an identifier the family does not
+// know. Nothing is written to the PHY or the MAC.
+s32 tavo_bind_phy_zv15(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    hw->phy.autoneg_speed_mask = hw->mac.type == tavo_jq63 ? 0xAF : 0x2F;
+    const PhyGroup *group = GroupOf(hw->phy.id);
+    if (!group)
+        return TAVO_E_PHY;
+    tavo_phy_operations &ops = hw->phy.ops;
+    hw->phy.type = group->type;
+    SetIfGiven(ops.check_polarity, group->polarity);
+    SetIfGiven(ops.get_info, group->info);
+    SetIfGiven(ops.get_cable_length, group->cable_length);
+    SetIfGiven(ops.force_speed_duplex, group->force_speed_duplex);
+    SetIfGiven(ops.set_d0_lplu_state, group->d0_lplu);
+    SetIfGiven(ops.set_d3_lplu_state, group->d3_lplu);
+    return TAVO_OK;
 }
 
 s32 tavo_get_phy_id_zv15(tavo_hw *hw)

@@ -84,6 +84,11 @@ ZEL_API s32 tavo_init_phy_params_zv15(struct tavo_hw *hw);
 ZEL_API s32 tavo_get_media_type_zv15(struct tavo_hw *hw);
 ZEL_API s32 tavo_set_sfp_media_type_zv15(struct tavo_hw *hw);
 ZEL_API s32 tavo_get_phy_id_zv15(struct tavo_hw *hw);
+/* Sets the speeds the copper PHY may advertise and binds the PHY type and the
+ * per-PHY routines (polarity, information, cable length, forced speed and
+ * duplex, low-power link-up) by phy.id; -2 for an identifier the family does
+ * not know. No register is touched. */
+ZEL_API s32 tavo_bind_phy_zv15(struct tavo_hw *hw);
 ZEL_API bool tavo_is_fpga_platform_zv15(u16 device_id);
 ZEL_API s32 __tavo_access_emi_reg(struct tavo_hw *hw, u16 address, u16 *data, bool read);
 ZEL_API s32 tavo_read_emi_reg(struct tavo_hw *hw, u16 address, u16 *data);
