@@ -77,6 +77,7 @@
 
 /* The receive packet buffer sizes by index (KB). */
 #define TAVO_ZV20_RXPBS_ENTRIES 11
+extern const u16 tavo_zv20_rxpbs_table[TAVO_ZV20_RXPBS_ENTRIES];
 
 /* ---- Hooks and media (link side) ---- */
 ZEL_API s32 tavo_init_mac_params_zv15(struct tavo_hw *hw);

@@ -17,8 +17,6 @@ constexpr u16 kMaskGlobalReset = 0x100;
 constexpr u32 kEecdPres = 0x00000100u;
 constexpr u16 kFlushlessDeviceId = 0x1306; // a JQ80 emulation board whose reset is not flushed
 
-constexpr u16 kRxpbs[TAVO_ZV20_RXPBS_ENTRIES] = {36, 72, 144, 1, 2, 4, 8, 16, 35, 70, 140};
-
 constexpr u32 kExtraCounters[] = {
     0x405C, 0x4060, 0x4064, 0x4068, 0x406C, 0x4070, 0x40D8, 0x40DC, 0x40E0, 0x40E4, 0x40E8, 0x40EC,
     0x4004, 0x400C, 0x4034, 0x403C, 0x40F8, 0x40FC, 0x40B4, 0x40B8, 0x40BC, 0x4100, 0x4124, 0x4104,
@@ -354,7 +352,9 @@ s32 tavo_get_eee_status_jq84(tavo_hw *hw, bool *status_out)
     return status;
 }
 
+const u16 tavo_zv20_rxpbs_table[TAVO_ZV20_RXPBS_ENTRIES] = {36, 72, 144, 1, 2, 4, 8, 16, 35, 70, 140};
+
 u16 tavo_rxpbs_adjust_zv20(u32 index)
 {
-    return index < TAVO_ZV20_RXPBS_ENTRIES ? kRxpbs[index] : 0;
+    return index < TAVO_ZV20_RXPBS_ENTRIES ? tavo_zv20_rxpbs_table[index] : 0;
 }
