@@ -125,6 +125,8 @@ void GbePhy::SetLink(bool up, u32 speed, bool full_duplex, u16 partner_ability)
     wire_speed_ = speed;
     wire_full_duplex_ = full_duplex;
     partner_ability_ = partner_ability;
+    if (loopback())
+        return; // the PHY talks to itself; the wire's state counts once loopback ends
     generation_++; // a negotiation under way is overtaken by the wire's state
     negotiating_ = false;
     if (!up) {
@@ -176,10 +178,21 @@ void GbePhy::Resolve()
 {
     negotiating_ = false;
     const u16 control = regs_[kControl];
-    if (!wire_up_ || (control & kControlPowerDown))
+    if (control & kControlPowerDown)
         return;
     u32 speed = 0;
     bool full = false;
+    if (control & kControlLoopback) {
+        // Looped inside the PHY: up at the forced speed, without the wire.
+        const u32 select = ((control >> 6) & 1) << 1 | ((control >> 13) & 1);
+        speed_ = select == 2 ? 1000 : select == 1 ? 100 : 10;
+        full_duplex_ = (control & 0x0100) != 0;
+        link_dropped_ = false;
+        SetLinkUp(true);
+        return;
+    }
+    if (!wire_up_)
+        return;
     if (control & kControlAutoneg) {
         // The best mode both ends can do.
         const u16 adv = regs_[kAdvertisement];
@@ -336,6 +349,8 @@ void GbePhy::Write(u32 reg, u16 value)
             negotiating_ = false;
             if (value & kControlPowerDown)
                 LinkDown();
+            else if (value & kControlLoopback)
+                Resolve();
             else
                 Renegotiate((value & kControlAutoneg) ? kAutonegNs : kForcedLinkNs);
             return;
@@ -353,6 +368,12 @@ void GbePhy::Write(u32 reg, u16 value)
             generation_++;
             negotiating_ = false;
             LinkDown();
+        } else if (value & kControlLoopback) {
+            generation_++; // a negotiation under way ends: the PHY loops at once
+            if ((before ^ value) & (kControlLoopback | 0x2140))
+                Resolve();
+        } else if (before & kControlLoopback) {
+            Renegotiate((value & kControlAutoneg) ? kAutonegNs : kForcedLinkNs);
         } else if ((value & kControlAutoneg) && ((value & kControlRestart) || (before & kControlPowerDown) ||
                                                  !(before & kControlAutoneg))) {
             Renegotiate(kAutonegNs);

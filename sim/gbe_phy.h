@@ -9,6 +9,11 @@
 // Registers 13 and 14 reach the clause-45 registers of the PHY's devices
 // (MMD access control and address/data).
 //
+// Loopback (control bit 14): the PHY returns what the MAC sends and reports
+// the link up at once at the speed and duplex the control register forces,
+// whatever the wire does; clearing the bit negotiates or forces the link on
+// the wire again.
+//
 // A reset bit written on top of the control value in use commits the set-up
 // (the PHY restarts with it and keeps its other registers), as a forced
 // set-up or a new advertisement is committed; written with any other control
@@ -57,6 +62,7 @@ public:
     static constexpr u32 kPageSelect = 22;     // page of registers 0-28
     static constexpr u32 kHighPageSelect = 29; // page of registers 30 and 31
     static constexpr u16 kControlReset = 0x8000;
+    static constexpr u16 kControlLoopback = 0x4000;
     static constexpr u16 kControlAutoneg = 0x1000;
     static constexpr u16 kControlPowerDown = 0x0800;
     static constexpr u16 kControlRestart = 0x0200;
@@ -92,6 +98,7 @@ public:
     // whose PHY has been up for a while).
     void Settle();
     bool link_up() const { return link_up_; }
+    bool loopback() const { return (regs_[kControl] & kControlLoopback) != 0; }
     bool negotiating() const { return negotiating_; }
     u32 speed() const { return speed_; }
     bool full_duplex() const { return full_duplex_; }

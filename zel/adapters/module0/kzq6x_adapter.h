@@ -203,8 +203,8 @@ ZEL_API STATUS_CODE _ZelKzq6xSetCurrentMediaType(ADAPTER_HANDLE handle, u32 phy_
 ZEL_API u32 _ZelKzq6xGetSfpType(ADAPTER_HANDLE handle);
 ZEL_API u8 _ZelZQ6xIsSfpModulePlugged(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *address);
-/* The loopback mode in force (0 none). */
-ZEL_API u32 _ZelKzq6xGetLoopbackMode(ADAPTER_HANDLE handle);
+/* The loopback mode in force (0 none), from the registers or the recorded mode. */
+ZEL_API STATUS_CODE _ZelKzq6xGetLoopbackMode(ADAPTER_STRUCTURE *adapter, u32 *mode, u32 media);
 
 /* ---- PHY ---- */
 ZEL_API u32 _ZelKzq6xDetectPhy(ADAPTER_STRUCTURE *adapter);

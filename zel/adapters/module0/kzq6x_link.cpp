@@ -6,6 +6,7 @@
 
 #include "gbe_device_ids.h"
 #include "kzq6x_adapter.h"
+#include "kzq6x_loopback.h"
 #include "public_call.h"
 #include "shared/tavo_osdep.h"
 #include "shared/tavo_regs.h"
@@ -186,12 +187,6 @@ STATUS_CODE _ZelKzq6xGetLinkSettings(ADAPTER_HANDLE handle, LINK_SETTINGS *setti
     return ZEL_SUCCESS;
 }
 
-u32 _ZelKzq6xGetLoopbackMode(ADAPTER_HANDLE handle)
-{
-    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    return adapter ? PrivateOf(adapter)->LoopbackMode : 0;
-}
-
 STATUS_CODE _ZelKzq6xResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, LINK_STATE *state)
 {
     ZelMaskedDebugPrint(kLinkReset, "Entering _ZelKzq6xResetLink ....\n");
@@ -203,10 +198,14 @@ STATUS_CODE _ZelKzq6xResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, L
     tavo_hw *hw = HwOf(adapter);
     LINK_SETTINGS current = {};
     if (settings) {
-        // Settings the adapter cannot take, and loopback modes this module
-        // cannot set up, leave the device and the adapter as they are.
-        if (settings->LoopbackMode != 0 && settings->LoopbackMode != KZQ6X_LOOPBACK_UNCHANGED)
+        // Settings the adapter cannot take, and loopback modes it cannot set
+        // up, leave the device and the adapter's settings as they are.
+        const u32 mode = settings->LoopbackMode;
+        if (mode != KZQ6X_LOOPBACK_UNCHANGED && !LoopbackModeSupported(adapter, mode)) {
+            if (mode > 5)
+                _ZelKzq6xSetLoopbackMode(adapter, settings); // the refusal: no loopback recorded
             return ZEL_INVALID_ADAPTER_HANDLE;
+        }
         if (!SettingsAcceptable(adapter, *settings))
             return ZEL_INVALID_PARAMETER;
         _ZelKzq6xMapLinkSettingsToShared(settings, hw);
@@ -218,10 +217,10 @@ STATUS_CODE _ZelKzq6xResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, L
     LINK_SETTINGS &used = settings ? *settings : current;
     STATUS_CODE status = ZEL_SUCCESS;
     if (used.LoopbackMode == 0) {
-        PrivateOf(adapter)->LoopbackMode = 0; // no loopback in force
+        _ZelKzq6xSetLoopbackMode(adapter, &used); // clears any loopback
         used.LoopbackMode = KZQ6X_LOOPBACK_UNCHANGED;
     } else if (used.LoopbackMode != KZQ6X_LOOPBACK_UNCHANGED) {
-        status = ZEL_INVALID_ADAPTER_HANDLE;
+        status = _ZelKzq6xSetLoopbackMode(adapter, &used) ? ZEL_SUCCESS : ZEL_INVALID_ADAPTER_HANDLE;
     }
     if (used.LoopbackMode == KZQ6X_LOOPBACK_UNCHANGED) {
         s32 shared = TAVO_OK;
@@ -282,7 +281,7 @@ STATUS_CODE _ZelKzq6xGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
         hw->mac.get_link_status = true;
     if (hw->mac.get_link_status && (adapter->InitFlags >> 24) != 0)
         tavo_check_for_link(hw);
-    state->LoopbackMode = PrivateOf(adapter)->LoopbackMode;
+    _ZelKzq6xGetLoopbackMode(adapter, &state->LoopbackMode, state->MediaType);
 
     STATUS_CODE status = ZEL_SUCCESS;
     bool link = false;
