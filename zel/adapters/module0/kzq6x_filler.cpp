@@ -12,6 +12,7 @@
 #include "gbe_device_ids.h"
 #include "kzq6x_adapter.h"
 #include "kzq6x_eeprom.h"
+#include "kzq6x_loopback.h"
 #include "kzq6x_queue.h"
 #include "kzq6x_vf.h"
 #include "public_call.h"
@@ -208,6 +209,7 @@ const char *OperationName(ZEL_SLOT_FUNCTION function)
             return operation.name;
     }
     const char *name = EepromOperationName(function);
+    name = name ? name : LoopbackOperationName(function);
     return name ? name : QueueOperationName(function);
 }
 
@@ -217,8 +219,9 @@ ZEL_SLOT_FUNCTION FindOperation(const char *name)
         if (strcmp(operation.name, name) == 0)
             return operation.function;
     }
-    const ZEL_SLOT_FUNCTION eeprom = FindEepromOperation(name);
-    return eeprom ? eeprom : FindQueueOperation(name);
+    ZEL_SLOT_FUNCTION found = FindEepromOperation(name);
+    found = found ? found : FindLoopbackOperation(name);
+    return found ? found : FindQueueOperation(name);
 }
 
 } // namespace zel::module0
