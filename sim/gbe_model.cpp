@@ -213,6 +213,7 @@ void GigabitModel::Attach(const DeviceHost &host)
     }
     InstallHooks();
     dma_.Attach(&registers(), host.memory, &phy_, host.clock);
+    power_.Attach(&registers(), host.clock);
     otp_.Attach(registers(), host.clock, mutex_, eeprom_, mac_);
     oldmac_.Attach(registers(), mutex_, host.clock, [this] { DeviceReset(); });
     DeviceReset();

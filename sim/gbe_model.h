@@ -42,6 +42,7 @@
 #include "sim/gbe_oldmac.h"
 #include "sim/gbe_otp.h"
 #include "sim/gbe_phy.h"
+#include "sim/gbe_power.h"
 
 namespace zkt::sim {
 
@@ -72,6 +73,7 @@ public:
     RegisterFile &registers() { return *Bar(0); }
     GbeOldMac &oldmac() { return oldmac_; }
     GbeDmaEngine &dma() { return dma_; }
+    GbePowerUnit &power() { return power_; }
 
     // The default EEPROM content for a MAC address and part-number text, with
     // its checksum word set so that words 0x00-0x3F add up to 0xBABA.
@@ -188,6 +190,7 @@ private:
 
     GbeOldMac oldmac_{phy_}; // the older families' pins, SerDes and interconnect
     GbeDmaEngine dma_;        // rings, packets, statistics and the FIFO windows
+    GbePowerUnit power_;      // LED, wake-up, EEE and ECC registers
 };
 
 // The default machine's gigabit port (topology text).
