@@ -19,8 +19,8 @@ namespace {
 constexpr u32 kEraseBlocks[4] = {256, 4096, 8192, 65536};
 constexpr u32 kLinearMask = 0x00FFFFFFu;
 constexpr u16 kStatusEraseShift = 3;
-constexpr u16 kStatusFlagMask = GbeChipsetFlash::kStatusDone | GbeChipsetFlash::kStatusError |
-                                GbeChipsetFlash::kStatusAccessError;
+constexpr u16 kStatusFlagMask =
+    GbeChipsetFlash::kStatusDone | GbeChipsetFlash::kStatusError | GbeChipsetFlash::kStatusAccessError;
 
 bool ParseNumber(const std::string &text, u64 *value)
 {
@@ -234,7 +234,8 @@ u64 GbeChipsetFlash::Read(u32 offset, unsigned width)
         refused_accesses_++;
         return 0;
     }
-    const u32 region = dword_view_ ? 0 : (base_sector_ | ((base_sector_ + (u32)content_.size() / kSectorBytes - 1) << 16));
+    const u32 region =
+        dword_view_ ? 0 : (base_sector_ | ((base_sector_ + (u32)content_.size() / kSectorBytes - 1) << 16));
     switch (offset) {
     case kRegion:
         return width == 2 ? (region & 0xFFFF) : region;

@@ -126,7 +126,7 @@ public:
     const std::vector<CycleRecord> &cycle_log() const { return log_; }
     void ClearCycleLog() { log_.clear(); }
     u32 cycles() const { return cycles_; }
-    const std::vector<u32> &erases() const { return erases_; }       // flash addresses of erase cycles
+    const std::vector<u32> &erases() const { return erases_; } // flash addresses of erase cycles
     u32 write_cycles() const { return write_cycles_; }
     u32 refused_accesses() const { return refused_accesses_; }
 

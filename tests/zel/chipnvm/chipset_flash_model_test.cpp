@@ -168,9 +168,10 @@ TEST_F(ChipsetFlashModelTest, SettingsAreCheckedAndForeignKeysLeftAlone)
         const char *key;
         const char *value;
     } refused[] = {
-        {"flash-bank-words", "1000"},   {"flash-bank-words", "65536"}, {"flash-base-sector", "8192"},
-        {"flash-erase-block", "2k"},    {"flash-valid-bank", "2"},     {"flash-stuck", "maybe"},
-        {"flash-descriptor", "broken"}, {"flash-image", "/nonexistent/zkt-chipset-flash.bin"},
+        {"flash-bank-words", "1000"},    {"flash-bank-words", "65536"},
+        {"flash-base-sector", "8192"},   {"flash-erase-block", "2k"},
+        {"flash-valid-bank", "2"},       {"flash-stuck", "maybe"},
+        {"flash-descriptor", "broken"},  {"flash-image", "/nonexistent/zkt-chipset-flash.bin"},
         {"flash-power-loss-after", "x"},
     };
     for (const Case &c : refused) {

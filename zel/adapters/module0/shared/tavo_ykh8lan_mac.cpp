@@ -191,7 +191,8 @@ void tavo_initialize_hw_bits_ykh8lan(tavo_hw *hw)
         value |= 0x30000u;
     tavo_write_reg(hw, TAVO_YKH_RX_FILTER_CONTROL, value);
     if (hw->mac.type >= tavo_wkh_gwq) {
-        tavo_write_reg(hw, TAVO_YKH_PKTBUF_ECC_STATUS, tavo_read_reg(hw, TAVO_YKH_PKTBUF_ECC_STATUS) | kPktbufEccEnable);
+        tavo_write_reg(hw, TAVO_YKH_PKTBUF_ECC_STATUS,
+                       tavo_read_reg(hw, TAVO_YKH_PKTBUF_ECC_STATUS) | kPktbufEccEnable);
         tavo_write_reg(hw, TAVO_CTRL, tavo_read_reg(hw, TAVO_CTRL) | kCtrlMemoryErrorHandling);
     }
 }
@@ -304,20 +305,28 @@ s32 tavo_id_led_init_wkhlan(tavo_hw *hw)
     for (u32 led = 0; led < 4; led++) {
         const u32 setting = (settings >> (led * 4)) & 0xF;
         switch (setting) {
-        case 4: case 5: case 6:
+        case 4:
+        case 5:
+        case 6:
             SetLedField(&hw->mac.led_config_mode1, led, kPhyLedOn);
             break;
-        case 7: case 8: case 9:
+        case 7:
+        case 8:
+        case 9:
             SetLedField(&hw->mac.led_config_mode1, led, kPhyLedOff);
             break;
         default:
             break;
         }
         switch (setting) {
-        case 2: case 5: case 8:
+        case 2:
+        case 5:
+        case 8:
             SetLedField(&hw->mac.led_config_mode2, led, kPhyLedOn);
             break;
-        case 3: case 6: case 9:
+        case 3:
+        case 6:
+        case 9:
             SetLedField(&hw->mac.led_config_mode2, led, kPhyLedOff);
             break;
         default:

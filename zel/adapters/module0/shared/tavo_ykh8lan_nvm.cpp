@@ -4,9 +4,9 @@
 // the whole image with the shadow's changes into the other bank, validates it
 // and only then invalidates the old one, so an interrupted commit always
 // leaves one valid bank.
+#include "tavo_ykh8lan_nvm.h"
 #include "tavo_osdep.h"
 #include "tavo_regs.h"
-#include "tavo_ykh8lan_nvm.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ s32 DetectBank(tavo_hw *hw, u32 *bank, bool *flash_error, const char *routine)
         u8 signature = 0;
         if (Late(hw)) {
             u32 dword = 0;
-            result = tavo_read_flash_dword_ykh8lan(hw, TAVO_YKH_NVM_SIG_WORD + candidate * hw->nvm.flash_bank_words,
-                                                   &dword);
+            result =
+                tavo_read_flash_dword_ykh8lan(hw, TAVO_YKH_NVM_SIG_WORD + candidate * hw->nvm.flash_bank_words, &dword);
             signature = (u8)(dword >> 8);
         } else {
             result = tavo_read_flash_byte_ykh8lan(hw, TAVO_YKH_NVM_SIG_BYTE + candidate * hw->nvm.flash_bank_words * 2,
@@ -265,7 +265,7 @@ s32 tavo_init_nvm_params_ykh8lan(tavo_hw *hw)
         hw->nvm.flash_base = 0;
         const u32 straps = tavo_read_reg(hw, TAVO_YKH_HW_STRAPS);
         hw->nvm.flash_bank_words = (((straps >> 1) & 0x1F) + 1) * 1024;
-        hw->flash_address = hw->register_base ? hw->register_base + TAVO_YKH_FLASH_MAC_OFFSET : nullptr;
+        hw->flash_address = hw->register_base ? hw->register_base + TAVO_YKH_FLASH_IN_MAC : nullptr;
     }
     hw->nvm.word_size = TAVO_YKH_NVM_WORDS;
     ClearShadow(hw);

@@ -14,14 +14,12 @@
 /* ---- Flash registers, offsets in the flash-register window ---- */
 #define TAVO_YKH_FLASH_REGION 0x0000u  /* gigabit flash region: base sector 0-12, last sector 16-28 */
 #define TAVO_YKH_FLASH_STATUS 0x0004u  /* status (16 bits) */
-#define TAVO_YKH_FLASH_CONTROL 0x0006u  /* control (16 bits) */
-#define TAVO_YKH_FLASH_ADDRESS 0x0008u   /* flash linear address, bits 0-23 */
-#define TAVO_YKH_FLASH_DATA0 0x0010u  /* data, least significant byte first */
+#define TAVO_YKH_FLASH_CONTROL 0x0006u /* control (16 bits) */
+#define TAVO_YKH_FLASH_ADDRESS 0x0008u /* flash linear address, bits 0-23 */
+#define TAVO_YKH_FLASH_DATA0 0x0010u   /* data, least significant byte first */
 #define TAVO_YKH_FLASH_SECTOR_SIZE 4096u
 #define TAVO_YKH_FLASH_SECTOR_MASK 0x1FFFu
 #define TAVO_YKH_FLASH_LINEAR_MASK 0x00FFFFFFu
-/* Where the flash registers sit in the MAC register space from generation 25 on. */
-#define TAVO_YKH_FLASH_MAC_OFFSET 0xE000u
 
 #define TAVO_YKH_STATUS_DONE 0x0001u
 #define TAVO_YKH_STATUS_ERROR 0x0002u
@@ -43,7 +41,7 @@
 
 #define TAVO_YKH_FLASH_CYCLE_TIMEOUT 10000000u /* polls of 1 us */
 #define TAVO_YKH_FLASH_BUSY_POLLS 10000000u
-#define TAVO_YKH_FLASH_CYCLE_REPEAT 10u       /* attempts of an access after the first */
+#define TAVO_YKH_FLASH_CYCLE_REPEAT 10u /* attempts of an access after the first */
 #define TAVO_YKH_FLASH_WRITE_RETRIES 100u
 
 /* ---- NVM layout ---- */
@@ -51,9 +49,9 @@
 #define TAVO_YKH_NVM_SIG_WORD 0x13u
 #define TAVO_YKH_NVM_SIG_MASK 0xC000u
 #define TAVO_YKH_NVM_VALID_SIG 0x8000u
-#define TAVO_YKH_NVM_SIG_BYTE 0x27u /* high byte of word 0x13 */
+#define TAVO_YKH_NVM_SIG_BYTE 0x27u             /* high byte of word 0x13 */
 #define TAVO_YKH_EECD_BANK_REPORTED 0x00000300u /* bits 8-9: the hardware reports the valid bank */
-#define TAVO_YKH_EECD_BANK1_VALID 0x00400000u         /* bit 22: bank 1 valid */
+#define TAVO_YKH_EECD_BANK1_VALID 0x00400000u   /* bit 22: bank 1 valid */
 #define TAVO_YKH_NVM_FIXUP_WORD_LATE 0x03u
 #define TAVO_YKH_NVM_FIXUP_BIT_LATE 0x0001u
 #define TAVO_YKH_NVM_FIXUP_WORD 0x19u
