@@ -133,6 +133,44 @@ TEST_F(PowerFeaturesTest, WakeUpFiltersStatusAndClear)
     EXPECT_EQ(ZelGetWakeUpStatus(copper_, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+u32 g_rar_entries = 0;
+u32 RarEntries(ADAPTER_HANDLE)
+{
+    return g_rar_entries;
+}
+
+TEST_F(PowerFeaturesTest, JumboWorkaroundMarksTheAddressesAndTheExtendedControl)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    adapter().Functions.Slot[ZEL_SLOT_GetNumberOfRarEntries] = reinterpret_cast<ZEL_SLOT_FUNCTION>(&RarEntries);
+    auto low = [](u32 i) { return i < 16 ? 0x5400 + 8 * i : 0x5460 + 8 * i; };
+    const u32 station_low = regs().Peek(low(0)), station_high = regs().Peek(low(0) + 4);
+    // A count of 0 leaves the station address alone.
+    g_rar_entries = 0;
+    ASSERT_EQ(_ZelWkh2ConfigureJumboFrames(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(low(0)), station_low);
+    EXPECT_EQ(regs().Peek(low(0) + 4), station_high);
+    EXPECT_NE(regs().Peek(TAVO_CTRL_EXT) & (1u << 12), 0u);
+    for (u32 n : {4u, 18u}) {
+        SCOPED_TRACE(n);
+        g_rar_entries = n;
+        ASSERT_EQ(_ZelWkh2ConfigureJumboFrames(handle_, 1), ZEL_SUCCESS);
+        EXPECT_EQ(regs().Peek(low(n)), 0xFFFFFFFFu) << "entry n all ones";
+        EXPECT_EQ(regs().Peek(low(n) + 4) & 0xFFFFu, 0xFFFFu);
+        for (u32 i = 0; i <= n; i++)
+            EXPECT_NE(regs().Peek(low(i) + 4) & 0x80000000u, 0u) << i;
+        EXPECT_EQ(regs().Peek(low(0)), station_low) << "the station address stays";
+        EXPECT_NE(regs().Peek(TAVO_CTRL_EXT) & (1u << 12), 0u);
+    }
+    // Any value but 1 switches it off, 2 as well.
+    for (u8 enable : {2, 0}) {
+        SCOPED_TRACE((int)enable);
+        ASSERT_EQ(_ZelWkh2ConfigureJumboFrames(handle_, 1), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelWkh2ConfigureJumboFrames(handle_, enable), ZEL_SUCCESS);
+        EXPECT_EQ(regs().Peek(TAVO_CTRL_EXT) & (1u << 12), 0u);
+    }
+}
+
 TEST_F(PowerFeaturesTest, BlinkRunsItsTimeAndRestoresTheLedControl)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

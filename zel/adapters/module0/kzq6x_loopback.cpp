@@ -235,7 +235,7 @@ u8 _ZelKzq6xSetMacLoopback(ADAPTER_STRUCTURE *adapter)
     const bool copper = Copper(adapter);
     ZelMaskedDebugPrint(kMessages, "_ZelKzq6xSetMacLoopback\n");
     if (code == 54 || code == 55 || code == 57 || code == 58)
-        ZelConfigureJumboFrames(adapter, 0);
+        _ZelWkh2ConfigureJumboFrames(adapter, 0);
     if (chipset) {
         ZelMaskedDebugPrint(kMessages, "Starting Tembrix loopback script.\n");
         {
@@ -481,6 +481,8 @@ const NamedOperation kLoopbackOperations[] = {
     KZQ6X_LOOPBACK_OPERATION(_ZelKzq6xSetEeeSupport),
     KZQ6X_LOOPBACK_OPERATION(_ZelKzq6xGetEeeStatus),
     KZQ6X_LOOPBACK_OPERATION(_ZelWkhConfigureEcc),
+    KZQ6X_LOOPBACK_OPERATION(_ZelKzq6xConfigureK1),
+    KZQ6X_LOOPBACK_OPERATION(_ZelWkh2ConfigureJumboFrames),
     KZQ6X_LOOPBACK_OPERATION(_ZelKzq6xToggleAdapterLed),
     KZQ6X_LOOPBACK_OPERATION(_ZelKzq6xBlinkAdapterLed),
     KZQ6X_LOOPBACK_OPERATION(_ZelJQ80BlinkAdapterLeds),

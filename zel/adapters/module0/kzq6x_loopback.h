@@ -70,6 +70,8 @@ ZEL_API STATUS_CODE _ZelKzq6xSetEeeParametersDefaults(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xSetEeeSupport(ADAPTER_HANDLE handle, u8 enable);
 ZEL_API STATUS_CODE _ZelKzq6xGetEeeStatus(ADAPTER_HANDLE handle, u8 *status);
 ZEL_API STATUS_CODE _ZelWkhConfigureEcc(ADAPTER_HANDLE handle, u8 enable);
+ZEL_API STATUS_CODE _ZelKzq6xConfigureK1(ADAPTER_HANDLE handle, u8 enable);
+ZEL_API STATUS_CODE _ZelWkh2ConfigureJumboFrames(ADAPTER_HANDLE handle, u8 enable);
 ZEL_API STATUS_CODE _ZelKzq6xToggleAdapterLed(ADAPTER_HANDLE handle, u8 on);
 ZEL_API STATUS_CODE _ZelKzq6xBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds, u32 interval_ms);
 ZEL_API STATUS_CODE _ZelJQ80BlinkAdapterLeds(ADAPTER_HANDLE handle, u32 seconds, u32 interval_ms);

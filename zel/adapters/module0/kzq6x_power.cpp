@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kzq6x_eeprom.h"
+#include "kzq6x_flash.h"
 #include "public_call.h"
 #include "shared/tavo_osdep.h"
 #include "shared/tavo_phy_access.h"
@@ -221,8 +222,10 @@ STATUS_CODE _ZelKzq6xBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds, u32 int
         _ZelKzq6xInitNvmParams(adapter);
         adapter->InitFlags |= KZQ6X_FLAG_NVM;
     }
-    if (CleansUpLed(code) && !(adapter->InitFlags & KZQ6X_FLAG_NVM))
+    if (CleansUpLed(code) && !(adapter->InitFlags & KZQ6X_FLAG_NVM)) {
         adapter->InitFlags |= KZQ6X_FLAG_NVM | KZQ6X_FLAG_FLASH;
+        _ZelKzq6xMapAndIdFlash(handle);
+    }
     if (code >= 53 && code <= 60)
         hw->phy.ops.write_reg = tavo_write_phy_reg_ekw;
     const u32 saved = code > 5 ? ReadRegister(adapter, kLedControl) : 0;
