@@ -3,8 +3,8 @@
 // goes (its own receive ring in MAC and PHY loopback, the cable otherwise);
 // modes the port cannot set up are refused with the caller's record and the
 // adapter left without loopback; the mode in force is read from the
-// registers; transceiver loopback on fibre parts and the older families'
-// rule that turns it into PHY loopback.
+// registers; transceiver loopback on the fibre port; the JQ40's PHY
+// loopback; the mPHY's table from the NVM and the mPHY loopback writes.
 #include "loopback_test_support.h"
 
 namespace zkt::test {
@@ -144,6 +144,89 @@ TEST_F(LoopbackTest, TransceiverLoopbackOnTheFibrePort)
     EXPECT_EQ(Mac(fibre, 0x0100) & 0xC0, 0u);
     EXPECT_EQ(Mac(fibre, KZQ6X_SERDES_CONTROL), 0x400u);
     EXPECT_EQ(ModeInForce(fibre), 0u);
+}
+
+TEST_F(LoopbackTest, Jq40PhyLoopbackForcesPhyAndMacToTheSpeed)
+{
+    ADAPTER_HANDLE copper = OpenOther(CopperPort(), "jq40");
+    ASSERT_NE(copper, nullptr);
+    const struct {
+        u32 forced;
+        u16 control;
+        u32 ctrl_speed;
+    } cases[] = {{0x20, 0x4140, 0x200}, {0x8, 0x6100, 0x100}, {0x2, 0x4100, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.forced);
+        ResetWithLoopback(copper, ZEL_LOOPBACK_MODE_PHY, c.forced);
+        u16 value = 0;
+        ASSERT_EQ(ZelReadPhyRegister16(copper, 0, &value), ZEL_SUCCESS);
+        EXPECT_EQ(value, c.control) << "loopback, the reset bit gone";
+        EXPECT_EQ(Mac(copper, 0x0000) & 0x1B01, 0x1801 | c.ctrl_speed);
+        EXPECT_EQ(Mac(copper, 0x0018) & (3u << 22), 0u) << "copper link mode";
+        EXPECT_EQ(ModeInForce(copper), ZEL_LOOPBACK_MODE_PHY);
+    }
+}
+
+// The mPHY writes a test double of the slot records: address, value, line override.
+struct MphyWrite {
+    u32 address, value;
+    u8 line_override;
+    bool operator==(const MphyWrite &o) const
+    {
+        return address == o.address && value == o.value && line_override == o.line_override;
+    }
+};
+std::vector<MphyWrite> g_mphy_writes;
+STATUS_CODE g_mphy_answer = ZEL_SUCCESS;
+STATUS_CODE RecordMphyWrite(ADAPTER_HANDLE, u32 address, u32 value, u8 line_override)
+{
+    g_mphy_writes.push_back({address, value, line_override});
+    return g_mphy_answer;
+}
+
+TEST_F(LoopbackTest, MphyTableAndLoopbackWrites)
+{
+    ASSERT_EQ(Open(KZQ6X_FLAG_TXRX | KZQ6X_FLAG_NVM), ZEL_SUCCESS);
+    adapter().Functions.Slot[ZEL_SLOT_WriteMphyRegister32] = reinterpret_cast<ZEL_SLOT_FUNCTION>(&RecordMphyWrite);
+    adapter().Functions.Slot[ZEL_SLOT_SetMphySapisMode] =
+        reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelKzq6xSetMphySapisMode);
+    g_mphy_writes.clear();
+    g_mphy_answer = ZEL_SUCCESS;
+    // The NVM table: an address (kind 9), its data (kind 900), the MAC's
+    // control address, a triple of another kind, an address with the top
+    // bits of its low word set (no line override), its data.
+    const u16 p = 0x100;
+    const u16 table[] = {18, 0,      9, 0x0015, 0x4000, 900, 0x1A20, 0x1306, 9, 0x0000, 0x5000,
+                         5,  1,      2, 9,      0xC024, 0x4000, 900, 0x001C, 0x1E00};
+    for (u32 i = 0; i < sizeof(table) / sizeof(table[0]); i++)
+        model().eeprom().SetWord(p + i, table[i]);
+    for (u16 pointer : {(u16)0xFFFF, (u16)0}) {
+        model().eeprom().SetWord(0x27, pointer);
+        EXPECT_EQ(_ZelKzq6xSetMphyGbeMode(handle_), ZEL_SUCCESS);
+        EXPECT_TRUE(g_mphy_writes.empty()) << "no table, nothing written";
+    }
+    model().eeprom().SetWord(0x27, p);
+    EXPECT_EQ(_ZelKzq6xSetMphyGbeMode(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(g_mphy_writes, (std::vector<MphyWrite>{{0x40000015u, 0x13061A20u, 1}, {0x40000024u, 0x1E00001Cu, 0}}));
+    EXPECT_EQ(regs().Peek(KZQ6X_SERDES_CONTROL), 0x50000000u);
+
+    // mPHY loopback: SAPIS mode, then the loopback register; a failing write ends it.
+    g_mphy_writes.clear();
+    regs().Poke(KZQ6X_SERDES_CONTROL, 0);
+    LINK_SETTINGS settings = {};
+    settings.LoopbackMode = ZEL_LOOPBACK_MODE_MPHY;
+    EXPECT_EQ(_ZelKzq6xSetLoopbackMode(&adapter(), &settings), 1);
+    EXPECT_EQ(g_mphy_writes, (std::vector<MphyWrite>{{0x40000015u, 0x13061A20u, 0},
+                                                      {0x40000024u, 0x1E00001Cu, 0},
+                                                      {0x40000004u, 0x00600770u, 0}}));
+    EXPECT_EQ(regs().Peek(KZQ6X_SERDES_CONTROL), 0x50000000u);
+    EXPECT_EQ(regs().Peek(0x0000) & 0x1B41u, 0x1A41u) << "1000 full forced, link up";
+    EXPECT_EQ(block().LoopbackMode, ZEL_LOOPBACK_MODE_MPHY);
+    g_mphy_writes.clear();
+    g_mphy_answer = 0xC86A203Du;
+    EXPECT_EQ(_ZelKzq6xSetLoopbackMode(&adapter(), &settings), 0);
+    EXPECT_EQ(g_mphy_writes.size(), 1u) << "the first failure ends the sequence";
+    EXPECT_EQ(block().LoopbackMode, 0u);
 }
 
 } // namespace
