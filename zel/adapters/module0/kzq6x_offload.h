@@ -87,7 +87,7 @@ public:
     QuietRegisterTrace &operator=(const QuietRegisterTrace &) = delete;
 
 private:
-    bool pushed_ = false;
+    u32 mask_ = 0;
     u32 sdk_mask_ = 0;
 };
 
