@@ -75,6 +75,9 @@ bool GigabitModel::Configure(const std::string &key, const std::string &value, s
     bool nvm_setting = false;
     if (const bool ok = otp_.Configure(key, value, eeprom_, &nvm_setting, error); nvm_setting || !ok)
         return ok;
+    bool flash_setting = false;
+    if (const bool ok = mac_flash_.Configure(key, value, error, &flash_setting); flash_setting)
+        return ok;
     bool oldmac_setting = false;
     if (const bool ok = oldmac_.Configure(key, value, &oldmac_setting, error); oldmac_setting)
         return ok;
@@ -216,6 +219,7 @@ void GigabitModel::Attach(const DeviceHost &host)
     power_.Attach(&registers(), host.clock);
     otp_.Attach(registers(), host.clock, mutex_, eeprom_, mac_);
     oldmac_.Attach(registers(), mutex_, host.clock, [this] { DeviceReset(); });
+    mac_flash_.Attach(registers(), host.clock, mutex_);
     DeviceReset();
     // At power-on the EEPROM has been read already.
     RegisterFile &bar = registers();
@@ -234,10 +238,16 @@ u64 GigabitModel::Read(int bar, u64 offset, unsigned width)
 {
     if (bar == 0 && !memory_window_)
         return ~0ull;
+    if (u64 at = 0; mac_flash_.InWindow(bar, offset, &at)) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return mac_flash_.WindowRead(at, width);
+    }
     if (bar == io_bar_) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (!port_io_)
             return ~0ull;
+        if (offset >= 4 && GbeFlash::InIoWindow(io_address_))
+            return mac_flash_.IoRead(io_address_, offset - 4, width);
         if (offset == 0 && width == 4)
             return io_address_;
         if (offset == 4 && width == 4)
@@ -251,8 +261,17 @@ void GigabitModel::Write(int bar, u64 offset, unsigned width, u64 value)
 {
     if (bar == 0 && !memory_window_)
         return;
+    if (u64 at = 0; mac_flash_.InWindow(bar, offset, &at)) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        mac_flash_.WindowWrite(at, width, value);
+        return;
+    }
     if (bar == io_bar_) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (port_io_ && offset >= 4 && GbeFlash::InIoWindow(io_address_)) {
+            mac_flash_.IoWrite(io_address_, offset - 4, width, value);
+            return;
+        }
         if (!port_io_ || width != 4)
             return;
         if (offset == 0)
@@ -414,6 +433,7 @@ void GigabitModel::DeviceReset()
     WriteFirmwareState();
     otp_.Reset();
     oldmac_.Reset();
+    mac_flash_.Reset();
     AutoRead();
 }
 

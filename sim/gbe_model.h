@@ -14,6 +14,7 @@
 //   (and the OTP and image-file settings of sim/gbe_otp.h)
 //   (and the older families' settings of sim/gbe_oldmac.h)
 //   (and the data path's settings of sim/gbe_dma_rings.h: cable, pcap)
+//   (and the MAC flash's settings of sim/gbe_flash.h: mac-flash-...)
 //   mac-address    aa:bb:cc:dd:ee:ff                        (default 02:5a:1e:00:10:00)
 //   pba            the part-number text kept in the EEPROM (default G12345-001)
 //   phy-address    MDIO address of the PHY                  (default 1)
@@ -39,6 +40,7 @@
 #include "sim/device_model.h"
 #include "sim/gbe_dma_rings.h"
 #include "sim/gbe_eeprom.h"
+#include "sim/gbe_flash.h"
 #include "sim/gbe_oldmac.h"
 #include "sim/gbe_otp.h"
 #include "sim/gbe_phy.h"
@@ -74,6 +76,7 @@ public:
     GbeOldMac &oldmac() { return oldmac_; }
     GbeDmaEngine &dma() { return dma_; }
     GbePowerUnit &power() { return power_; }
+    GbeFlash &mac_flash() { return mac_flash_; }
 
     // The default EEPROM content for a MAC address and part-number text, with
     // its checksum word set so that words 0x00-0x3F add up to 0xBABA.
@@ -191,6 +194,7 @@ private:
     GbeOldMac oldmac_{phy_}; // the older families' pins, SerDes and interconnect
     GbeDmaEngine dma_;        // rings, packets, statistics and the FIFO windows
     GbePowerUnit power_;      // LED, wake-up, EEE and ECC registers
+    GbeFlash mac_flash_;      // the flash behind the MAC's flash registers and windows
 };
 
 // The default machine's gigabit port (topology text).
