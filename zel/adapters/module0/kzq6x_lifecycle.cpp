@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "kzq6x_adapter.h"
+#include "kzq6x_flash.h"
 #include "kzq6x_queue.h"
 #include "public_call.h"
 #include "shared/tavo_osdep.h"
@@ -296,6 +297,7 @@ STATUS_CODE _ZelKzq6xReleaseAdapter(ADAPTER_HANDLE handle)
         ZelFreeMemory(block->SavedExtendedControl);
     }
     ZelMaskedDebugPrint(ZEL_DEBUG_RELEASE, "Unmapping registerset and flash\n");
+    zel::module0::ReleaseFlash(adapter);
     if (adapter->RegisterBase) {
         ZelUnmapAddress(adapter->RegisterBase, adapter->RegisterBasePhysical, KZQ6X_REGISTER_WINDOW_SIZE);
         adapter->RegisterBase = nullptr;
