@@ -1,7 +1,9 @@
-// The names the filler finds the module's flash operations by.
+// The names the filler finds the module's flash operations by, the JQ40 and
+// JQ63 flash-module operations after them.
 #include <string.h>
 
 #include "kzq6x_flash.h"
+#include "kzq6x_flash_modules.h"
 #include "zel_flash.h"
 
 using namespace zel::module0;
@@ -69,7 +71,7 @@ ZEL_SLOT_FUNCTION FindFlashOperation(const char *name)
         if (name && strcmp(operation.name, name) == 0)
             return operation.function;
     }
-    return nullptr;
+    return FindFlashModuleOperation(name);
 }
 
 const char *FlashOperationName(ZEL_SLOT_FUNCTION function)
@@ -78,7 +80,7 @@ const char *FlashOperationName(ZEL_SLOT_FUNCTION function)
         if (operation.function == function)
             return operation.name;
     }
-    return nullptr;
+    return FlashModuleOperationName(function);
 }
 
 } // namespace zel::module0
