@@ -12,6 +12,7 @@
 #include "gbe_device_ids.h"
 #include "kzq6x_adapter.h"
 #include "kzq6x_eeprom.h"
+#include "kzq6x_flash.h"
 #include "kzq6x_loopback.h"
 #include "kzq6x_queue.h"
 #include "kzq6x_vf.h"
@@ -210,6 +211,7 @@ const char *OperationName(ZEL_SLOT_FUNCTION function)
     }
     const char *name = EepromOperationName(function);
     name = name ? name : LoopbackOperationName(function);
+    name = name ? name : FlashOperationName(function);
     return name ? name : QueueOperationName(function);
 }
 
@@ -221,6 +223,7 @@ ZEL_SLOT_FUNCTION FindOperation(const char *name)
     }
     ZEL_SLOT_FUNCTION found = FindEepromOperation(name);
     found = found ? found : FindLoopbackOperation(name);
+    found = found ? found : FindFlashOperation(name);
     return found ? found : FindQueueOperation(name);
 }
 
