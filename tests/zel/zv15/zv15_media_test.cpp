@@ -1,7 +1,10 @@
 // Media detection of the ZV15 family on the simulated JQ80 fibre port: the
 // link-mode matrix with and without an SFP module, the module read through
 // the I2C command register and over the bit-banged bus, a module that never
-// answers, the PHY parameters off copper and the PCS link.
+// answers, the PHY parameters off copper and the PCS link with the JQ84's
+// 2.5 Gb/s, and the MDICNFG reset from the port's NVM section.
+#include <memory>
+
 #include "zv15_test_support.h"
 
 namespace zkt::test {
@@ -169,6 +172,85 @@ TEST_F(FibrePortTest, SerdesPowerFollowsTheMedia)
     tavo_power_up_fiber_serdes_link(&hw_);
     EXPECT_TRUE(regs().Peek(TAVO_ZV15_PCS_CFG) & 0x8u);
     EXPECT_FALSE(regs().Peek(TAVO_CTRL_EXT) & TAVO_CTRL_EXT_SDP3_DATA);
+}
+
+// The MDICNFG reset of a ZV20 with its PHY on SGMII: word 0x24 of the port's
+// NVM section sets the destination and shared-MDIO bits and never clears them.
+TEST_F(FibrePortTest, MdicnfgFromThePortsNvmSection)
+{
+    SetUpSharedCode();
+    constexpr u32 kMdicnfg = zkt::sim::GbeZv15Model::kMdicnfg;
+    struct Case {
+        const char *name;
+        tavo_mac_type type;
+        bool sgmii;
+        u8 port;
+        u16 word_at, word;
+        u32 before, after;
+    } cases[] = {
+        {"port 0, both bits", tavo_zv20, true, 0, 0x24, 0x000C, 0, 0xC0000000u},
+        {"port 1 reads word 0xA4", tavo_zv20, true, 1, 0xA4, 0x0004, 0, 0x80000000u},
+        {"port 2 reads word 0xE4", tavo_zv20, true, 2, 0xE4, 0x0008, 0x00200000u, 0x40200000u},
+        {"port 3 reads word 0x124", tavo_zv20, true, 3, 0x124, 0x000C, 0, 0xC0000000u},
+        {"bits are never cleared", tavo_zv20, true, 0, 0x24, 0x0000, 0xC0000000u, 0xC0000000u},
+        {"not on SGMII", tavo_zv20, false, 0, 0x24, 0x000C, 0, 0},
+        {"a JQ80", tavo_jq80, true, 0, 0x24, 0x000C, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hw_.mac.type = c.type;
+        hw_.family_data.zv15.sgmii_active = c.sgmii;
+        hw_.bus.func = c.port;
+        model().eeprom().SetWord(c.word_at, c.word);
+        regs().Poke(kMdicnfg, c.before);
+        EXPECT_EQ(tavo_reset_mdicnfg_zv20(&hw_), TAVO_OK);
+        EXPECT_EQ(regs().Peek(kMdicnfg), c.after);
+    }
+    // The NVM does not answer: its status, the register as it was.
+    hw_.mac.type = tavo_zv20;
+    hw_.family_data.zv15.sgmii_active = true;
+    hw_.bus.func = 0;
+    regs().Poke(kMdicnfg, 0);
+    model().SetEerdStuck(true);
+    EXPECT_NE(tavo_reset_mdicnfg_zv20(&hw_), TAVO_OK);
+    EXPECT_EQ(regs().Peek(kMdicnfg), 0u);
+    model().SetEerdStuck(false);
+}
+
+// The PCS speed of the JQ84: with link, device status bits 12 and 13 reading
+// 1 mean 2.5 Gb/s full duplex whatever the PCS says; other values, and other
+// MAC types, keep the PCS speed.
+TEST_F(FibrePortTest, PcsSpeedOfTheJq84At2500)
+{
+    SetUpSharedCode();
+    // The device status the test gives the port (it outlives this body: the
+    // release reads it too).
+    auto device_status = std::make_shared<u32>(0);
+    regs().OnRead(TAVO_STATUS, [device_status](u64, u32) { return *device_status; });
+    struct Case {
+        const char *name;
+        tavo_mac_type type;
+        bool pcs_link;
+        u32 status_bits;
+        u16 speed, duplex;
+    } cases[] = {
+        {"2.5 Gb/s", tavo_jq84, true, 0x1000, 2500, 2},
+        {"both bits", tavo_jq84, true, 0x3000, 1000, 2},
+        {"bit 13 alone", tavo_jq84, true, 0x2000, 1000, 2},
+        {"no PCS link", tavo_jq84, false, 0x1000, 0, 0},
+        {"a JQ80", tavo_jq80, true, 0x1000, 1000, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hw_.mac.type = c.type;
+        model().SetPcsLink(c.pcs_link);
+        *device_status = c.status_bits | TAVO_STATUS_LU;
+        u16 speed = 0xFFFF, duplex = 0xFFFF;
+        ASSERT_EQ(tavo_get_link_up_info_zv15(&hw_, &speed, &duplex), TAVO_OK);
+        EXPECT_EQ(speed, c.speed);
+        EXPECT_EQ(duplex, c.duplex);
+        EXPECT_EQ(hw_.mac.serdes_link_up, c.pcs_link);
+    }
 }
 
 } // namespace
