@@ -14,6 +14,7 @@
 #include "kzq6x_eeprom.h"
 #include "kzq6x_flash.h"
 #include "kzq6x_loopback.h"
+#include "kzq6x_offload.h"
 #include "kzq6x_queue.h"
 #include "kzq6x_vf.h"
 #include "public_call.h"
@@ -211,6 +212,7 @@ const char *OperationName(ZEL_SLOT_FUNCTION function)
     }
     const char *name = EepromOperationName(function);
     name = name ? name : LoopbackOperationName(function);
+    name = name ? name : OffloadOperationName(function);
     name = name ? name : FlashOperationName(function);
     return name ? name : QueueOperationName(function);
 }
@@ -223,6 +225,7 @@ ZEL_SLOT_FUNCTION FindOperation(const char *name)
     }
     ZEL_SLOT_FUNCTION found = FindEepromOperation(name);
     found = found ? found : FindLoopbackOperation(name);
+    found = found ? found : FindOffloadOperation(name);
     found = found ? found : FindFlashOperation(name);
     return found ? found : FindQueueOperation(name);
 }
