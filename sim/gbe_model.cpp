@@ -217,6 +217,7 @@ void GigabitModel::Attach(const DeviceHost &host)
     InstallHooks();
     dma_.Attach(&registers(), host.memory, &phy_, host.clock);
     power_.Attach(&registers(), host.clock);
+    offloads_.Attach(&registers(), host, dma_);
     otp_.Attach(registers(), host.clock, mutex_, eeprom_, mac_);
     oldmac_.Attach(registers(), mutex_, host.clock, [this] { DeviceReset(); });
     mac_flash_.Attach(registers(), host.clock, mutex_);
@@ -428,6 +429,7 @@ void GigabitModel::DeviceReset()
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     registers().Reset();
     dma_.Reset();
+    offloads_.Reset();
     eeprom_.Release();
     loading_ = false;
     WriteFirmwareState();

@@ -45,6 +45,7 @@
 #include "sim/gbe_otp.h"
 #include "sim/gbe_phy.h"
 #include "sim/gbe_power.h"
+#include "sim/gbe_security_offloads.h"
 
 namespace zkt::sim {
 
@@ -76,6 +77,7 @@ public:
     GbeOldMac &oldmac() { return oldmac_; }
     GbeDmaEngine &dma() { return dma_; }
     GbePowerUnit &power() { return power_; }
+    GbeOffloadUnits &offloads() { return offloads_; }
     GbeFlash &mac_flash() { return mac_flash_; }
 
     // The default EEPROM content for a MAC address and part-number text, with
@@ -194,6 +196,7 @@ private:
     GbeOldMac oldmac_{phy_}; // the older families' pins, SerDes and interconnect
     GbeDmaEngine dma_;        // rings, packets, statistics and the FIFO windows
     GbePowerUnit power_;      // LED, wake-up, EEE and ECC registers
+    GbeOffloadUnits offloads_; // SA tables, receive classification, the time-sync unit
     GbeFlash mac_flash_;      // the flash behind the MAC's flash registers and windows
 };
 
