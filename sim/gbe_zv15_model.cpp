@@ -47,6 +47,10 @@ bool ParseUnsigned(const std::string &text, unsigned long max, unsigned long *va
 bool GbeZv15Model::Configure(const std::string &key, const std::string &value, std::string *error)
 {
     unsigned long number = 0;
+    if (jq_flash_.Configure(key, value, error))
+        return true;
+    if (key.rfind("jq-", 0) == 0)
+        return false;
     if (key == "link-mode") {
         static const char *kModes[] = {"copper", "kx", "sgmii", "serdes"};
         for (u32 i = 0; i < 4; i++) {
@@ -125,6 +129,7 @@ void GbeZv15Model::Attach(const DeviceHost &host)
     flash_.assign(2 * kFlashHalfWords, 0xFFFF);
     InstallFamilyHooks();
     AfterReset();
+    jq_flash_.Attach(*this, host);
     if (thermal_sensors_) {
         std::vector<u16> sensors;
         for (unsigned i = 0; i < thermal_sensors_; i++)
@@ -292,6 +297,7 @@ void GbeZv15Model::WriteEecdFamily(u32 after)
         const u32 base = flash_bank_ * kFlashHalfWords;
         for (u32 i = 0; i < kFlashHalfWords && i < eeprom().word_count(); i++)
             flash_[base + i] = eeprom().Word(i);
+        jq_flash_.Commit(flash_bank_, eeprom());
         commits_++;
         flash_updating_ = false;
     });

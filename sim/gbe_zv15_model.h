@@ -20,12 +20,14 @@
 //   thermal-sensors 0 to 7 external sensors in the NVM block (default 0)
 //   flash-bank      0 | 1: the flash half the shadow RAM is committed to (default 0)
 //   pll-stuck       PHY resets the PLL needs before it runs (default 0)
+//   (and the JQ40/JQ63 NVM flash's settings of sim/gbe_jq_flash.h: jq-flash...)
 #ifndef ZKT_SIM_GBE_ZV15_MODEL_H
 #define ZKT_SIM_GBE_ZV15_MODEL_H
 
 #include <string>
 #include <vector>
 
+#include "sim/gbe_jq_flash.h"
 #include "sim/gbe_model.h"
 #include "sim/i2c_line_bus.h"
 #include "sim/sfp_module.h"
@@ -57,6 +59,7 @@ public:
     I2cLineBus &i2c_bus() { return bus_; }
     SfpModule &sfp() { return sfp_; }
     ThermalSensor &thermal() { return thermal_; }
+    GbeJqFlash &jq_flash() { return jq_flash_; } // the JQ40/JQ63 NVM flash (settings jq-flash*)
 
     // The flash behind the shadow RAM: two halves of 4096 words.
     const std::vector<u16> &flash() const { return flash_; }
@@ -100,6 +103,7 @@ private:
     I2cLineBus bus_;
     SfpModule sfp_;
     ThermalSensor thermal_;
+    GbeJqFlash jq_flash_;
     u32 link_mode_ = 0;
     bool sgmii_mdio_ = false;
     bool flash_fitted_ = false;
