@@ -226,21 +226,19 @@ void GbeJqFlash::Attach(GbeZv15Model &model, const DeviceHost &host)
     model_ = &model;
     bar_ = &model.registers();
     clock_ = host.clock;
+    FlashStore &chip = model.mac_flash().store();
+    if (chip.size()) {
+        store_ = &chip;
+        spec_.length = (u32)chip.size();
+    } else if (image_path_.empty() || !own_store_.OpenImage(image_path_, spec_.length, nullptr)) {
+        own_store_.Reset(spec_.length);
+    }
     bool blank = true;
-    if (!image_path_.empty()) {
-        std::string error;
-        if (store_.OpenImage(image_path_, spec_.length, &error)) {
-            for (u8 byte : store_.bytes()) {
-                if (byte != 0xFF) {
-                    blank = false;
-                    break;
-                }
-            }
-        } else {
-            store_.Reset(spec_.length);
+    for (u8 byte : store_->bytes()) {
+        if (byte != 0xFF) {
+            blank = false;
+            break;
         }
-    } else {
-        store_.Reset(spec_.length);
     }
     if (blank) {
         if (!jq63_ && spec_.length <= 0x100000)
@@ -248,10 +246,10 @@ void GbeJqFlash::Attach(GbeZv15Model &model, const DeviceHost &host)
         else if (!jq63_ && spec_.option_rom_size == 0)
             spec_.option_rom_size = 0x10000;
         const std::vector<u8> image = BuildJqImage(spec_);
-        store_.Program(0, image.data(), image.size());
+        store_->Program(0, image.data(), image.size());
     }
     RegisterFile &bar = *bar_;
-    engine_.Attach(&store_, clock_, [this] { return (bar_->Peek(TAVO_SW_FW_SYNC) & 0x1) != 0; });
+    engine_.Attach(store_, clock_, [this] { return (bar_->Peek(TAVO_SW_FW_SYNC) & 0x1) != 0; });
     bar.OnRead(kFlswControl, [this](u64, u32) {
         if (clock_ && clock_->Peek() < erase_busy_until_)
             return (kDeviceEraseOpcode | SoftwareSequencedFlash::kAccepted | SoftwareSequencedFlash::kCycle);
@@ -293,8 +291,8 @@ void GbeJqFlash::SetSecured(bool secured)
 
 void GbeJqFlash::Load(const std::vector<u8> &image)
 {
-    store_.Erase(0, store_.size());
-    store_.Program(0, image.data(), image.size() < store_.size() ? image.size() : store_.size());
+    store_->Erase(0, store_->size());
+    store_->Program(0, image.data(), image.size() < store_->size() ? image.size() : store_->size());
     LoadShadowRam();
 }
 
@@ -307,12 +305,12 @@ void GbeJqFlash::LoadShadowRam()
 {
     if (!model_)
         return;
-    auto valid = [this](u32 bank) { return (store_.Byte(bank + 37) & 0xC0) == 0x40; };
+    auto valid = [this](u32 bank) { return (store_->Byte(bank + 37) & 0xC0) == 0x40; };
     const unsigned bank = valid(0) ? 0 : valid(kBank) ? 1 : 0;
     model_->SetFlashBank(bank);
     GbeEeprom &eeprom = model_->eeprom();
     for (u32 i = 0; i < kBankWords && i < eeprom.word_count(); i++)
-        eeprom.SetWord(i, (u16)(store_.Byte(bank * kBank + 2 * i) | store_.Byte(bank * kBank + 2 * i + 1) << 8));
+        eeprom.SetWord(i, (u16)(store_->Byte(bank * kBank + 2 * i) | store_->Byte(bank * kBank + 2 * i + 1) << 8));
 }
 
 void GbeJqFlash::Commit(unsigned bank, const GbeEeprom &eeprom)
@@ -325,8 +323,8 @@ void GbeJqFlash::Commit(unsigned bank, const GbeEeprom &eeprom)
         bytes[2 * i] = (u8)word;
         bytes[2 * i + 1] = (u8)(word >> 8);
     }
-    store_.Erase((bank & 1) * kBank, kBank);
-    store_.Program((bank & 1) * kBank, bytes.data(), bytes.size());
+    store_->Erase((bank & 1) * kBank, kBank);
+    store_->Program((bank & 1) * kBank, bytes.data(), bytes.size());
 }
 
 void GbeJqFlash::WriteControl(u32 value)
@@ -337,7 +335,7 @@ void GbeJqFlash::WriteControl(u32 value)
         return;
     }
     device_erases_++;
-    store_.Erase(0, store_.size());
+    store_->Erase(0, store_->size());
     erase_busy_until_ = (clock_ ? clock_->Peek() : 0) + kDeviceEraseNs;
 }
 
@@ -360,7 +358,7 @@ void GbeJqFlash::Authenticate()
     const u16 free_word = Word(kFreePointer);
     const u32 staged = Decode(free_word);
     const bool good =
-        peer_ == Peer::kAccept && !PointerEmpty(free_word) && JqFirmwareModuleValid(store_.bytes(), staged, jq63_);
+        peer_ == Peer::kAccept && !PointerEmpty(free_word) && JqFirmwareModuleValid(store_->bytes(), staged, jq63_);
     u32 result = (update_control_ & ~(kUpdateStart | kUpdateRefused)) | kUpdateFinished;
     if (!good) {
         update_control_ = result | kUpdateRefused;

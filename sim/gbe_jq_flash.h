@@ -91,13 +91,15 @@ public:
     bool active() const { return active_; }
     bool jq63() const { return jq63_; }
 
-    // Takes over the flash registers of the model's register file, loads the
-    // flash (laying it out when it is blank) and the shadow RAM from it.
+    // Takes over the flash engine's registers of the model's register file,
+    // loads the flash (laying it out when it is blank) and the shadow RAM from
+    // it. The flash is the chip behind the MAC's flash lines when the port has
+    // one (settings mac-flash-...), so both roads reach the same cells.
     void Attach(GbeZv15Model &model, const DeviceHost &host);
     // The shadow RAM written back into a bank (the model's commit).
     void Commit(unsigned bank, const GbeEeprom &eeprom);
 
-    FlashStore &store() { return store_; }
+    FlashStore &store() { return *store_; }
     SoftwareSequencedFlash &engine() { return engine_; }
     void SetPeer(Peer peer) { peer_ = peer; }
     void SetSecured(bool secured);
@@ -119,7 +121,8 @@ private:
     GbeZv15Model *model_ = nullptr;
     RegisterFile *bar_ = nullptr;
     VirtualClock *clock_ = nullptr;
-    FlashStore store_;
+    FlashStore own_store_;
+    FlashStore *store_ = &own_store_;
     SoftwareSequencedFlash engine_;
     JqImageSpec spec_;
     std::string image_path_;

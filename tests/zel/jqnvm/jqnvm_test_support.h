@@ -33,10 +33,15 @@ struct JqPort {
     const char *peer = "accept";
 };
 
+// Each port's flash chip is reached both through the MAC's flash lines
+// (identification) and through the flash engine (everything else).
 inline std::string JqTopology(const JqPort &jq40, const JqPort &jq63)
 {
     auto port = [](const char *location, u16 device, const char *mac, const JqPort &p) {
-        char text[1024];
+        u32 exponent = 0; // the chip's size as a power of two
+        while ((1u << exponent) < p.flash_size)
+            exponent++;
+        char text[1536];
         snprintf(text, sizeof(text),
                  "function %s\n  ids 0x%04x 0x%04x 0x%04x 0x0001\n  class 0x020000\n  revision 0x01\n"
                  "  interrupt 1 11\n  bar 0 mem32 128K\n  bar 2 io 32\n  bar 3 mem32 16K\n  capability pm\n"
@@ -44,9 +49,12 @@ inline std::string JqTopology(const JqPort &jq40, const JqPort &jq63)
                  "  capability pcie endpoint speed 2 width 4\n  model gigabit-zv15\n  setting nvm spi16\n"
                  "  setting shadow-words 4096\n  setting mac-address %s\n  setting link-mode copper\n"
                  "  setting flash yes\n  setting firmware present\n  setting jq-flash %s\n"
-                 "  setting jq-flash-size 0x%x\n  setting jq-flash-secured %s\n  setting jq-firmware %s\n",
+                 "  setting jq-flash-size 0x%x\n  setting jq-flash-secured %s\n  setting jq-firmware %s\n"
+                 "  setting mac-flash-chip spi\n  setting mac-flash-jedec 0xef40%02x\n  setting mac-flash-size %uK\n"
+                 "  setting mac-flash-size-register 0x%x\n  setting mac-flash-secured %s\n",
                  location, zel::gbe::kVendorId, device, zel::gbe::kVendorId, mac, p.jq63 ? "jq63" : "jq40",
-                 p.flash_size, p.secured ? "yes" : "no", p.peer);
+                 p.flash_size, p.secured ? "yes" : "no", p.peer, exponent, p.flash_size >> 10,
+                 0x2000u | (exponent - 16) << 8, p.secured ? "yes" : "no");
         return std::string(text);
     };
     return std::string("function 00:1d.0 bridge\n  ids 0x1e5a 0x0c1d\n  class 0x060400\n  buses 0 2 2\n"

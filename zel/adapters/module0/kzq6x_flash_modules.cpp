@@ -586,6 +586,7 @@ void InitFlashFunctions(ADAPTER_HANDLE handle, bool jq63)
         PUT(adapter, IsFlashModuleSupported, _ZelJQ63IsFlashModuleSupported);
         PUT(adapter, GetFlashModuleSize, _ZelJQ63GetFlashModuleSize);
         PUT(adapter, GetFlashModuleSizeFromBuffer, _ZelJQ63GetFlashModuleSizeFromBuffer);
+        PUT(adapter, GetModuleFromComboImage, _ZelJQ63GetModuleFromComboImage); // as the main filler does
         PUT(adapter, GetFlashModuleOffset, _ZelJQ63GetFlashModuleOffset);
         PUT(adapter, ReadFlashModule, _ZelJQ63ReadFlashModule);
         PUT(adapter, UpdateFlashModule, _ZelJQ63UpdateFlashModule);
@@ -601,6 +602,7 @@ void InitFlashFunctions(ADAPTER_HANDLE handle, bool jq63)
         PUT(adapter, IsFlashModuleSigned, _ZelJQ40IsFlashModuleSigned);
         PUT(adapter, GetFlashModuleSize, _ZelJQ40GetFlashModuleSize);
         PUT(adapter, GetFlashModuleSizeFromBuffer, _ZelJQ40GetFlashModuleSizeFromBuffer);
+        PUT(adapter, GetModuleFromComboImage, _ZelJQ40GetModuleFromComboImage); // as the main filler does
         PUT(adapter, GetFlashModuleOffset, _ZelJQ40GetFlashModuleOffset);
         PUT(adapter, ReadFlashModule, _ZelJQ40ReadFlashModule);
         PUT(adapter, UpdateFlashModule, _ZelJQ40UpdateFlashModule);
