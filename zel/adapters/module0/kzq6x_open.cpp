@@ -6,6 +6,7 @@
 
 #include "gbe_device_ids.h"
 #include "kzq6x_adapter.h"
+#include "kzq6x_flash.h"
 #include "module_entries.h"
 #include "module_table.h"
 #include "public_call.h"
@@ -257,6 +258,7 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
 
     ZelMaskedDebugPrint(kInit, "Setting up default function mappings ...\n");
     _ZelKzq6xInitAdapterFunctions(adapter, flags);
+    _ZelKzq6xDetectFlash(adapter, info);
 
     memset(block->Statistics, 0, sizeof(block->Statistics));
     hw->back = adapter;
@@ -272,6 +274,9 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
     }
 
     // The shared code's set-up, then the link settings.
+    status = MapChipsetFlashForNvm(adapter, flags);
+    if (status != ZEL_SUCCESS)
+        return status;
     _ZelKzq6xInitializeSharedCode(adapter, flags);
     _ZelKzq6xGetBusInfo(adapter, 0);
     if (flags & KZQ6X_FLAG_TXRX) {
@@ -283,11 +288,11 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
 
     if (flags & KZQ6X_FLAG_FLASH) {
         ZelMaskedDebugPrint(kInit, "FLASH init specified. Detecting FLASH registers\n");
-        _ZelKzq6xInitAdapterFunctions(adapter, flags);
     } else {
         ZelMaskedDebugPrint(kInit, "Skipping flash identification. FLASH BAR = 0x%08X'%08X.\n",
                             (u32)(adapter->Flash.FlashPhysicalAddress >> 32), (u32)adapter->Flash.FlashPhysicalAddress);
     }
+    InitFlashAtOpen(adapter, flags);
 
     _ZelKzq6xDetermineQueueCounts(adapter, flags);
     block->TxQueues = static_cast<TX_QUEUE_CONTROL *>(ZelAllocateMemory(block->TxQueueCount * sizeof(TX_QUEUE_CONTROL)));
