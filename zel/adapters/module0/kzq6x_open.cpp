@@ -6,6 +6,7 @@
 
 #include "gbe_device_ids.h"
 #include "kzq6x_adapter.h"
+#include "kzq6x_offload.h"
 #include "kzq6x_flash.h"
 #include "module_entries.h"
 #include "module_table.h"
@@ -329,6 +330,8 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
             memset(block->SavedExtendedControl, 0, 8);
             *block->SavedExtendedControl = ReadRegister(adapter, TAVO_CTRL_EXT);
         }
+        _ZelKzq6xInitializeOffloadCapabilities(adapter);
+        _ZelKzq6xInitOffloadDefaults(adapter);
         if (code == 67) {
             u16 control = 0;
             if (_ZeIKzq6xReadPhyRegister16Ex(adapter, 0, 0, &control) == ZEL_SUCCESS)
