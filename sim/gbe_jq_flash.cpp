@@ -265,14 +265,6 @@ void GbeJqFlash::Attach(GbeZv15Model &model, const DeviceHost &host)
     bar.OnWrite(kFlswCount, [this](u64, u32, u32 after) { engine_.WriteCount(after); });
     bar.OnRead(kUpdateControl, [this](u64, u32) { return update_control_; });
     bar.OnWrite(kUpdateControl, [this](u64, u32, u32 after) { WriteUpdateControl(after); });
-    // Identity and size as the flash detection reads them.
-    u32 exponent = 0;
-    while ((0x10000u << exponent) < spec_.length && exponent < 7)
-        exponent++;
-    // A serial part of the flash's size: bytes 1 and 2 the maker and device.
-    const u32 id = spec_.length <= 0x100000 ? 0x1F45 : spec_.length == 0x200000 ? 0x20FB : 0x1F47;
-    bar.Poke(kFlashId, 0x01u | (id >> 8) << 8 | (id & 0xFF) << 16);
-    bar.Poke(kFlashSizeRegister, 0x2000u | exponent << 8);
     SetSecured(secured_);
     LoadShadowRam();
 }

@@ -16,6 +16,7 @@
 //   jq-flash-size     bytes (power of two, 1M to 16M; default 2M)
 //   jq-flash-image    file holding the flash (created and laid out when empty)
 //   jq-flash-secured  yes | no: flash access reports the secured flash (default no)
+//                     (the flash's identity and size registers are the MAC flash's, mac-flash-...)
 //   jq-firmware       accept | refuse | silent: what the update peer answers (default accept)
 //
 // Images for tests and the default content come from BuildJqImage.
@@ -79,8 +80,6 @@ public:
     static constexpr u32 kUpdateRefused = 0x40000000u;
     static constexpr u32 kUpdateFinished = 0x20000000u;
     static constexpr u32 kFlashAccess = 0x1C;
-    static constexpr u32 kFlashId = 0x12068;
-    static constexpr u32 kFlashSizeRegister = 0x5BFC;
     static constexpr u64 kAuthenticationNs = 1000000000ull; // 1 s
     static constexpr u64 kDeviceEraseNs = 50000000ull;       // 50 ms
 

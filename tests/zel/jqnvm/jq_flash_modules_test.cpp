@@ -68,6 +68,44 @@ void ExpectModules(ADAPTER_HANDLE handle, std::vector<u8> &image, const std::vec
     }
 }
 
+TEST_F(JqModules, TheOpenFindsTheFlashAndPutsTheFamilysOperationsInPlace)
+{
+    jq63_port_.secured = true;
+    Rebuild();
+    const struct {
+        bool jq63;
+        u16 flash_id;
+        u32 mode;
+        const char *verify, *region_write;
+    } ports[] = {
+        {false, 0xEF40, 1, "_ZelVerifyFlash", "_ZelFlswWriteFlashRegion"},
+        {true, 0xFAFA, 0, "_ZelVerifyFlashJQ63", "_ZelJQ63WriteFlashRegionWithProtectionCheck"},
+    };
+    for (const auto &port : ports) {
+        SCOPED_TRACE(port.jq63 ? "JQ63" : "JQ40");
+        jq63_ = port.jq63;
+        ASSERT_EQ(ZelInitializeAdapter(Location(port.jq63), nullptr, &handle_, ZEL_INIT_FULL | ZEL_INIT_FLASH),
+                  ZEL_SUCCESS);
+        u32 size = 0;
+        EXPECT_EQ(ZelGetFlashSize(handle_, &size), ZEL_SUCCESS);
+        EXPECT_EQ(size, 0x200000u);
+        EXPECT_EQ(adapter().Flash.FlashId, port.flash_id);
+        EXPECT_EQ(ZelGetFlashProgrammingMode(handle_), port.mode);
+        EXPECT_STREQ(SlotName(ZEL_SLOT_VerifyFlash), port.verify);
+        EXPECT_STREQ(SlotName(ZEL_SLOT_WriteFlashRegion), port.region_write);
+        EXPECT_STREQ(SlotName(ZEL_SLOT_ReadFlash8), "ZelFlswReadFlash8");
+        // The modules are found through the flash engine.
+        u32 offset = 0;
+        EXPECT_EQ(ZelGetFlashModuleOffset(handle_, port.jq63 ? KZQ6X_MODULE_SECURED : KZQ6X_MODULE_FIRMWARE, &offset),
+                  ZEL_SUCCESS);
+        u8 magic[4] = {};
+        ASSERT_EQ(ZelReadFlashModule(handle_, port.jq63 ? KZQ6X_MODULE_SECURED : KZQ6X_MODULE_FIRMWARE, 0, magic, 4),
+                  ZEL_SUCCESS);
+        EXPECT_EQ(0, memcmp(magic, &bytes()[offset], 4));
+        Release();
+    }
+}
+
 TEST_F(JqModules, Jq40FindsItsModulesOnTheDeviceAndInItsImage)
 {
     OpenPort(false);

@@ -1,9 +1,8 @@
 // Fixture of the JQ40/JQ63 NVM module and image-update tests: a simulated
 // host with a JQ40 port (02:00.0) and a JQ63 port (02:00.1), each with its
 // NVM flash laid out by the simulator, opened through the gigabit module with
-// flash initialisation; the flash identity is completed where the open's
-// flash detection leaves it unset, and the family's flash operations are in
-// the adapter's table.
+// flash initialisation, which identifies the flash and puts the family's
+// flash operations into the adapter's table.
 #ifndef ZKT_TESTS_ZEL_JQNVM_JQNVM_TEST_SUPPORT_H
 #define ZKT_TESTS_ZEL_JQNVM_JQNVM_TEST_SUPPORT_H
 
@@ -112,27 +111,15 @@ protected:
         location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(0, jq63 ? 1 : 0);
         return location;
     }
-    // Opens a port with flash initialisation; the family's flash operations
-    // are in place afterwards.
+    // Opens a port with flash initialisation: the open identifies the flash
+    // and puts the family's flash operations in place.
     void OpenPort(bool jq63)
     {
         jq63_ = jq63;
         ASSERT_EQ(ZelInitializeAdapter(Location(jq63), nullptr, &handle_, ZEL_INIT_FULL | ZEL_INIT_FLASH), ZEL_SUCCESS);
-        ADAPTER_STRUCTURE &a = adapter();
         u32 size = 0;
-        if (ZelGetFlashSize(handle_, &size) != ZEL_SUCCESS || size == 0) {
-            // The flash as its detection identifies it: the engine's registers and the chip's size.
-            a.Flash.FlashId = 0x20FB;
-            a.Flash.FlashSize = a.Flash.FlashChipSize = model().jq_flash().store().size();
-            a.Flash.FlswControlRegister = zkt::sim::GbeJqFlash::kFlswControl;
-            a.Flash.FlswDataRegister = zkt::sim::GbeJqFlash::kFlswData;
-            a.Flash.FlswCountRegister = zkt::sim::GbeJqFlash::kFlswCount;
-            zel::module0::PrivateOf(&a)->FlashIdentified = 1;
-        }
-        if (jq63)
-            _ZelJQ63InitFlashFunctions(handle_);
-        else
-            _ZelJQ40InitFlashFunctions(handle_);
+        ASSERT_EQ(ZelGetFlashSize(handle_, &size), ZEL_SUCCESS);
+        ASSERT_EQ(size, flash().store().size());
     }
     void Release()
     {
