@@ -56,9 +56,14 @@ bool GbeFlash::Configure(const std::string &key, const std::string &value, std::
         return false;
     u64 number = 0;
     if (key == "mac-flash-chip") {
-        if (value != "none" && value != "spi")
-            return Fail(error, "mac-flash-chip must be none or spi");
-        fitted_ = value == "spi";
+        if (value != "none" && value != "spi" && value != "parallel")
+            return Fail(error, "mac-flash-chip must be none, spi or parallel");
+        fitted_ = value != "none";
+        parallel_fitted_ = value == "parallel";
+    } else if (key == "mac-flash-parallel-id") {
+        if (!ParseNumber(value, &number) || number > 0xFFFF)
+            return Fail(error, "mac-flash-parallel-id must be 16 bits");
+        parallel_config_.id = (u16)number;
     } else if (key == "mac-flash-jedec") {
         if (!ParseNumber(value, &number) || number > 0xFFFFFF)
             return Fail(error, "mac-flash-jedec must be three bytes, e.g. 0xef4014");
@@ -69,6 +74,7 @@ bool GbeFlash::Configure(const std::string &key, const std::string &value, std::
         if (!ParseNumber(value, &number) || number < 0x1000 || number > 0x1000000)
             return Fail(error, "mac-flash-size must be 4K to 16M");
         config_.size = number;
+        parallel_config_.size = number;
     } else if (key == "mac-flash-window") {
         if (value == "none") {
             window_ = Window::None;
@@ -121,6 +127,7 @@ bool GbeFlash::Configure(const std::string &key, const std::string &value, std::
 void GbeFlash::Rebuild()
 {
     chip_.Configure(config_);
+    parallel_.Configure(parallel_config_);
     if (!image_.empty())
         store().OpenImage(image_, config_.size, nullptr);
 }
@@ -130,6 +137,7 @@ void GbeFlash::Attach(RegisterFile &registers, VirtualClock *clock, std::recursi
     registers_ = &registers;
     clock_ = clock;
     chip_.SetClock(clock);
+    parallel_.SetClock(clock);
     for (u32 access : {kAccess, kAccessJq}) {
         registers.OnRead(access, [this, &mutex](u64, u32 stored) {
             std::lock_guard<std::recursive_mutex> lock(mutex);
@@ -173,7 +181,7 @@ u32 GbeFlash::ReadAccess(u32 stored)
     const bool granted = (stored & kRequest) && !grant_withheld_;
     if (granted)
         value |= kGrant;
-    if (granted && fitted_ && chip_.DataOut())
+    if (granted && fitted_ && !parallel_fitted_ && chip_.DataOut())
         value |= kDataOut;
     if (Busy())
         value |= kBusy;
@@ -205,7 +213,7 @@ void GbeFlash::WriteAccess(u64 offset, u32 before, u32 after)
         chip_.Release();
         return;
     }
-    if (fitted_)
+    if (fitted_ && !parallel_fitted_)
         chip_.Pins((after & kClock) != 0, (after & kSelect) != 0, (after & kDataIn) != 0);
 }
 
@@ -260,8 +268,10 @@ u64 GbeFlash::WindowRead(u64 window_offset, unsigned width)
     if (window_ == Window::Sequencer)
         return sequencer_.Read((u32)window_offset, width);
     u64 value = 0;
-    for (unsigned i = 0; i < width; i++)
-        value |= (u64)chip_.WindowRead(window_offset + i) << (8 * i);
+    for (unsigned i = 0; i < width; i++) {
+        const u8 byte = parallel_fitted_ ? parallel_.Read(window_offset + i) : chip_.WindowRead(window_offset + i);
+        value |= (u64)byte << (8 * i);
+    }
     return value;
 }
 
@@ -274,8 +284,12 @@ void GbeFlash::WindowWrite(u64 window_offset, unsigned width, u64 value)
     if (!WritesEnabled())
         return;
     window_writes_++;
-    for (unsigned i = 0; i < width; i++)
-        chip_.WindowProgram(window_offset + i, (u8)(value >> (8 * i)));
+    for (unsigned i = 0; i < width; i++) {
+        if (parallel_fitted_)
+            parallel_.Write(window_offset + i, (u8)(value >> (8 * i)));
+        else
+            chip_.WindowProgram(window_offset + i, (u8)(value >> (8 * i)));
+    }
 }
 
 u64 GbeFlash::IoRead(u32 address, u64 port_offset, unsigned width)

@@ -22,7 +22,9 @@
 // bytes; otherwise writes are dropped.
 //
 // Topology settings:
-//   mac-flash-chip            none | spi                   (default none)
+//   mac-flash-chip            none | spi | parallel        (default none; a parallel
+//                             chip's bus cycles are the window's byte accesses)
+//   mac-flash-parallel-id     the parallel chip's ID       (default 0xbfd5)
 //   mac-flash-jedec           the JEDEC bytes, e.g. 0xef4014 (default 0xef4014)
 //   mac-flash-size            chip size, K or M suffix     (default 1M)
 //   mac-flash-window          none | bar:<n> | after-registers | sequencer:bar:<n>
@@ -45,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/flash_parallel_chip.h"
 #include "sim/flash_spi_chip.h"
 #include "sim/gbe_flash_swseq.h"
 #include "sim/register_file.h"
@@ -88,8 +91,9 @@ public:
     void IoWrite(u32 address, u64 port_offset, unsigned width, u64 value);
 
     SpiFlashChip &chip() { return chip_; }
+    ParallelFlashChip &parallel_chip() { return parallel_; }
     GbeFlashSequencer &sequencer() { return sequencer_; }
-    FlashStore &store() { return chip_.store(); }
+    FlashStore &store() { return parallel_fitted_ ? parallel_.store() : chip_.store(); }
 
     // Knobs and what happened.
     void SetGrantWithheld(bool withheld) { grant_withheld_ = withheld; }
@@ -118,6 +122,9 @@ private:
     SpiFlashChip chip_;
     std::string image_;
     bool fitted_ = false;
+    bool parallel_fitted_ = false;
+    ParallelFlashConfig parallel_config_;
+    ParallelFlashChip parallel_;
     enum class Window { None, Bar, AfterRegisters, Sequencer } window_ = Window::None;
     GbeFlashSequencer sequencer_{chip_};
     int window_bar_ = -1;

@@ -196,3 +196,27 @@ TEST_F(FlashMapTest, Zv14ImageWritesAndErasesKeepTheNvm)
 
 } // namespace
 } // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+// The older parts' parallel flash: bytes programmed and the chip erased by
+// command cycles through the window.
+TEST_F(FlashMapTest, ParallelFlashProgramsAndErasesThroughTheWindow)
+{
+    ASSERT_EQ(Open(Port::Zq66), ZEL_SUCCESS);
+    ADAPTER_HANDLE h = handle(Port::Zq66);
+    const u8 image[] = {0x10, 0x32, 0x54, 0x76, 0x98};
+    ASSERT_EQ(ZelWriteFlashImage(h, const_cast<u8 *>(image), sizeof(image), nullptr), ZEL_SUCCESS);
+    for (u32 i = 0; i < sizeof(image); i++)
+        EXPECT_EQ(flash(Port::Zq66).store().Byte(i), image[i]) << i;
+    u32 dword = 0;
+    EXPECT_EQ(ZelReadFlash32(h, 0, &dword), ZEL_SUCCESS);
+    EXPECT_EQ(dword, 0x76543210u);
+    EXPECT_EQ(ZelEraseFlashImage(h), ZEL_SUCCESS);
+    EXPECT_EQ(flash(Port::Zq66).store().Byte(0), 0xFF);
+    EXPECT_EQ(flash(Port::Zq66).store().Byte(4), 0xFF);
+}
+
+} // namespace
+} // namespace zkt::test

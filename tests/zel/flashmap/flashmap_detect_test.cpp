@@ -33,6 +33,9 @@ TEST_F(FlashMapTest, EachRouteFindsMapsIdentifiesAndSizesItsFlash)
         {Port::Jq63, 0xFAFA, 0x200000, 0x200000, false, 0x20C7, nullptr},
         // The ZV11 sizes from EEPROM word 0x0F as well.
         {Port::Zv11, 0xEF40, 0x10000, 0x80000, true, 0, "ZelMemReadFlash8"},
+        // A parallel chip identified by its command cycles through the window;
+        // word 0x0F bits 10:9 of the older parts name 64 KiB.
+        {Port::Zq66, 0xBFD5, 0x10000, 0x20000, true, 0, "ZelMemReadFlash8"},
     };
     for (const Found &expected : cases) {
         SCOPED_TRACE(AddressOf(expected.port));
@@ -50,6 +53,10 @@ TEST_F(FlashMapTest, EachRouteFindsMapsIdentifiesAndSizesItsFlash)
         const bool jq = expected.port == Port::Jq40 || expected.port == Port::Jq63;
         EXPECT_EQ(flash.FlswControlRegister, jq ? KZQ6X_FLSW_CONTROL : 0u);
         EXPECT_EQ(flash.BitBangControlRegister, jq ? KZQ6X_FLA_JQ : KZQ6X_FLA);
+        if (expected.port == Port::Zq66) {
+            EXPECT_EQ(flash.ChipInformation.FlashSize, 0x20000u);
+            EXPECT_GT(model(expected.port).mac_flash().parallel_chip().command_cycles(), 0u);
+        }
         const char *filled = zel::module0::PrivateOf(&adapter(expected.port))->FilledNames[ZEL_SLOT_ReadFlash8];
         if (expected.read8) {
             EXPECT_STREQ(filled, expected.read8);

@@ -28,6 +28,7 @@ constexpr u32 kTrialFlashByte0 = 0x46;
 constexpr u32 kTrialFlashByte1 = 0x1046;
 constexpr u32 kSharedFlashSize = 0x80000;
 constexpr u32 kChipsetSector = 4096;
+constexpr u32 kPage = 4096;
 constexpr STATUS_CODE kTrialAllocationFailed = 0xC86A2014u;
 
 // The start of an NVM image the ZV13 trial identification commits to the
@@ -323,6 +324,11 @@ STATUS_CODE MapAndIdentify(ADAPTER_STRUCTURE *adapter, bool for_nvm)
     u32 size = 0;
     u16 id = 0;
     if (window && code <= 10 && code != 7) {
+        // The command cycles go through the flash slots: they take the
+        // window now, over the pages the probe mapped (the unlock address
+        // 0x5555 included).
+        flash.FlashSize = (flash.FlashSize + kPage - 1) & ~(kPage - 1);
+        _ZelKzq6xInitAdapterFunctions(adapter, adapter->InitFlags);
         status = _ZelGetFlashIdAndSize(adapter, &size, &id);
         flash.ChipInformation.FlashSize = size;
         ZelMaskedDebugPrint(kFlashInit, "Flash ID: %04X Size: %08X\n", id, size);
