@@ -287,7 +287,7 @@ void GbeZv15Model::WriteEecdFamily(u32 after)
         eeprom().Pins((after & TAVO_EECD_SK) != 0, (after & TAVO_EECD_CS) != 0, (after & TAVO_EECD_DI) != 0);
     else
         eeprom().Release();
-    registers().Poke(TAVO_EECD, after & kEecdHostBits);
+    registers().Poke(TAVO_EECD, after & (kEecdHostBits | GbeFlash::kFlashWriteBits)); // the MAC flash reads bits 5:4
     if (!(after & kEecdFlashUpdate) || flash_updating_)
         return;
     flash_updating_ = true;
