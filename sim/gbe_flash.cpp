@@ -10,7 +10,7 @@ namespace zkt::sim {
 namespace {
 
 constexpr u32 kEecd = 0x10;
-constexpr u32 kEecdFlashWriteMask = 0x30, kEecdFlashWriteEnable = 0x20;
+constexpr u32 kEecdFlashWriteMask = GbeFlash::kFlashWriteBits, kEecdFlashWriteEnable = 0x20;
 constexpr u32 kSizeFull = 0x2000;
 constexpr u32 kSecured = 0x40;
 constexpr u32 kSecuredSizeShift = 17;

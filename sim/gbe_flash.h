@@ -68,6 +68,8 @@ public:
     static constexpr u32 kRequest = 0x10, kGrant = 0x20, kBusy = 0x40000000u, kErase = 0x80000000u;
     static constexpr u64 kRegisterWindow = 0x20000;
     static constexpr u32 kIoWindow = 0x80000;
+    // EEPROM/flash control bits 5:4, 10 letting window writes program.
+    static constexpr u32 kFlashWriteBits = 0x30;
 
     GbeFlash();
 

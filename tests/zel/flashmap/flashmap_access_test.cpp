@@ -12,8 +12,23 @@ u32 Eecd(zkt::sim::RegisterFile &registers)
     return registers.Peek(KZQ6X_EECD);
 }
 
+// The control register as the adapter reads it.
+u32 ReadEecd(ADAPTER_HANDLE h)
+{
+    u32 value = 0;
+    ZelReadMacRegister32(h, KZQ6X_EECD, &value);
+    return value;
+}
+
 TEST_F(FlashMapTest, WriteEnableGatesWindowWrites)
 {
+    // The window after the registers of the newer parts as well.
+    ASSERT_EQ(Open(Port::Zv20), ZEL_SUCCESS);
+    ASSERT_EQ(ZelFlashWriteEnable(handle(Port::Zv20)), ZEL_SUCCESS);
+    EXPECT_EQ(ZelWriteFlash16(handle(Port::Zv20), 0x7FFFE, 0x1234), ZEL_SUCCESS); // the window's last word
+    EXPECT_EQ(flash(Port::Zv20).store().Byte(0x7FFFE), 0x34);
+    EXPECT_EQ(flash(Port::Zv20).store().Byte(0x7FFFF), 0x12);
+
     ASSERT_EQ(Open(Port::Zv15), ZEL_SUCCESS);
     ADAPTER_HANDLE h = handle(Port::Zv15);
     EXPECT_EQ(ZelFlashWriteDisable(h), ZEL_SUCCESS);
@@ -101,12 +116,12 @@ TEST_F(FlashMapTest, MacEraseWritesTheEraseBitAloneAndWaitsForBusy)
     ADAPTER_HANDLE h = handle(Port::Zv20);
     regs(Port::Zv20).Poke(KZQ6X_FLA, 0x00000012); // request and chip select held
     ASSERT_EQ(ZelFlashWriteEnable(h), ZEL_SUCCESS);
-    const u32 control = Eecd(regs(Port::Zv20));
+    const u32 control = ReadEecd(h);
     EXPECT_EQ(ZelEraseFlashImage(h), ZEL_SUCCESS);
     // Exactly the erase bit, not the register's other bits with it.
     ASSERT_EQ(flash(Port::Zv20).erase_writes().size(), 1u);
     EXPECT_EQ(flash(Port::Zv20).erase_writes()[0], KZQ6X_FLA_ERASE);
-    EXPECT_EQ(Eecd(regs(Port::Zv20)), control);
+    EXPECT_EQ(ReadEecd(h), control);
     for (u32 offset : {0u, 0x1234u, 0x7FFFFu})
         EXPECT_EQ(flash(Port::Zv20).store().Byte(offset), 0xFF) << offset;
 }
@@ -118,10 +133,10 @@ TEST_F(FlashMapTest, MacEraseThatStaysBusyFailsAndRestoresTheControlRegister)
     ADAPTER_HANDLE h = handle(Port::Jq80);
     flash(Port::Jq80).SetEraseStuck(true);
     ASSERT_EQ(ZelFlashWriteEnable(h), ZEL_SUCCESS);
-    const u32 control = Eecd(regs(Port::Jq80));
+    const u32 control = ReadEecd(h);
     const u64 start = Now();
     EXPECT_EQ(ZelEraseFlashImage(h), KZQ6X_FLASH_WRITE_FAILED);
-    EXPECT_EQ(Eecd(regs(Port::Jq80)), control);
+    EXPECT_EQ(ReadEecd(h), control);
     EXPECT_GE(Now() - start, 100 * kSecond); // 100,000 polls 1 ms apart
     EXPECT_LT(Now() - start, 200 * kSecond);
     EXPECT_EQ(flash(Port::Jq80).store().Byte(0x10), Pattern(0x10));
