@@ -14,6 +14,7 @@
 #include "shared/tavo_osdep.h"
 #include "shared/tavo_phy_ids.h"
 #include "shared/tavo_regs.h"
+#include "shared/tavo_zv15.h"
 #include "zel_debug.h"
 #include "zel_pci.h"
 
@@ -398,6 +399,8 @@ void _ZelKzq6xInitPhyWithoutReset(ADAPTER_STRUCTURE *adapter)
         hw->phy.ops.read_reg = tavo_read_phy_reg_zgq;
         hw->phy.ops.write_reg = tavo_write_phy_reg_zgq;
     }
+    hw->phy.ops.read_i2c_byte = tavo_read_i2c_byte_generic;
+    hw->phy.ops.write_i2c_byte = tavo_write_i2c_byte_generic;
     hw->phy.ops.acquire = tavo_acquire_phy_zv15;
     hw->phy.ops.release = tavo_release_phy_zv15;
     hw->phy.ops.commit = tavo_phy_sw_reset_generic;
@@ -407,6 +410,11 @@ void _ZelKzq6xInitPhyWithoutReset(ADAPTER_STRUCTURE *adapter)
         tavo_get_phy_id(hw);
     if (hw->phy.id)
         hw->phy.type = tavo_get_phy_type_from_id(hw->phy.id);
+    // A copper port of the ZV15 generation gets its PHY's own routines too
+    // (forcing, polarity, cable length): the family's copper link set-up
+    // works through them.
+    if (hw->phy.ops.init_params == tavo_init_phy_params_zv15 && hw->phy.media_type == tavo_media_type_copper)
+        tavo_bind_phy_zv15(hw);
     u32 ctrl_ext = ReadRegister(adapter, TAVO_CTRL_EXT);
     if (tavo_sgmii_active_zv15(hw)) {
         hw->phy.ops.reset = tavo_phy_hw_reset_sgmii_zv15;
