@@ -10,7 +10,6 @@
 #include <initializer_list>
 
 #include "kzq6x_flash_modules.h"
-#include "kzq6x_otp.h"
 #include "shared/tavo_regs.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -34,7 +33,6 @@ constexpr u32 kJq63OptionRomSize = 0x80000;
 constexpr u32 kJq63FirmwareBackLarge = 0xA0000;
 constexpr u32 kJq63FirmwareBackSmall = 0x20000;
 constexpr u32 kEecActiveBank1 = 0x02000000u;
-constexpr u32 kFlashAccess = 0x1C;
 constexpr u32 kBankSignatureByte = 37;          // high byte of word 0x12
 constexpr u16 kNoOptionRomFirmwarePointer = 0x8002; // firmware right after the banks
 constexpr u32 kOwnershipAttempts = 10;
