@@ -203,6 +203,27 @@ TEST_F(JqUpdate, Jq40SharedImageIsWrittenAroundTheFirmwareAndVerifies)
     EXPECT_NE(_ZelVerifyFlashJQ40(handle_, 0, image.data(), (u32)image.size(), &failing, nullptr), ZEL_SUCCESS);
 }
 
+TEST_F(JqUpdate, ANewFirmwareNeverLandsOnTheRunningOne)
+{
+    OpenPort(false);
+    const u32 running = Offset(KZQ6X_MODULE_FIRMWARE);
+    u32 size = 0;
+    ASSERT_EQ(ZelGetFlashModuleSize(handle_, KZQ6X_MODULE_FIRMWARE, &size), ZEL_SUCCESS);
+    const std::vector<u8> old(bytes().begin() + running, bytes().begin() + running + size);
+    // The image's lower slot starts inside the running firmware (above its
+    // start): the new firmware goes above both.
+    zkt::sim::JqImageSpec spec = flash().spec();
+    spec.seed = 61;
+    spec.firmware_offset = running + size / 2;
+    JqImageLayout layout;
+    std::vector<u8> image = zkt::sim::BuildJqImage(spec, &layout);
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x4, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Offset(KZQ6X_MODULE_FIRMWARE), layout.free_area);
+    EXPECT_TRUE(std::equal(old.begin(), old.end(), bytes().begin() + running)) << "the old firmware was overwritten";
+    EXPECT_TRUE(std::equal(image.begin() + layout.firmware, image.begin() + layout.firmware + size,
+                           bytes().begin() + layout.free_area));
+}
+
 TEST_F(JqUpdate, KeepingTheOptionRomAndARefusedImage)
 {
     OpenPort(false);
