@@ -21,6 +21,8 @@ constexpr u32 kBbDataOut = 0x400, kBbDataRelease = 0x800, kBbDataIn = 0x1000, kB
               kBbClockIn = 0x4000;
 constexpr u32 kNvmDone = 0x2;
 constexpr u32 kI2cReady = 0x20000000u, kI2cError = 0x80000000u, kI2cRead = 0x08000000u;
+constexpr u32 kI2cPhyAddressMask = 0x07000000u;
+constexpr u32 kSdp3Data = 0x00000080u; // the module's power-down line
 constexpr u32 kMdicReady = 0x10000000u, kMdicError = 0x40000000u;
 constexpr u32 kFlashReady = 0x40000000u, kFlashAccepted = 0x10000000u;
 constexpr u64 kFlashUpdateNs = 10000000; // 10 ms a commit
@@ -105,6 +107,12 @@ bool GbeZv15Model::Configure(const std::string &key, const std::string &value, s
         flash_bank_ = value == "1";
         return true;
     }
+    if (key == "sgmii-phy-address") {
+        if (!ParseUnsigned(value, 7, &number) || number == 0)
+            return Fail(error, "sgmii-phy-address must be 1 to 7");
+        sgmii_phy_address_ = (u32)number;
+        return true;
+    }
     if (key == "pll-stuck") {
         if (!ParseUnsigned(value, 100, &number))
             return Fail(error, "pll-stuck must be 0 to 100");
@@ -144,6 +152,11 @@ void GbeZv15Model::SetLinkMode(u32 mode)
     link_mode_ = mode & 3;
     RegisterFile &bar = registers();
     bar.Poke(TAVO_CTRL_EXT, (bar.Peek(TAVO_CTRL_EXT) & ~kLinkModeMask) | (link_mode_ << kLinkModeShift));
+}
+
+u32 GbeZv15Model::LinkModeField()
+{
+    return (registers().Peek(TAVO_CTRL_EXT) & kLinkModeMask) >> kLinkModeShift;
 }
 
 void GbeZv15Model::SetCommitSkipped(bool skipped)
@@ -318,6 +331,10 @@ void GbeZv15Model::WriteI2cCommand(u32 after)
         registers().Poke(kI2cCommand, after & ~kI2cReady);
         return;
     }
+    if ((after & kI2cPhyAddressMask) && LinkModeField() == 2) {
+        registers().Poke(kI2cCommand, SgmiiPhyCommand(after));
+        return;
+    }
     const u32 offset = (after >> 16) & 0x1FF;
     const u8 address = offset > 255 ? SfpModule::kDiagnosticsAddress : SfpModule::kIdAddress;
     u32 result = after & ~(kI2cReady | kI2cError);
@@ -333,6 +350,29 @@ void GbeZv15Model::WriteI2cCommand(u32 after)
             result |= kI2cError;
     }
     registers().Poke(kI2cCommand, result | kI2cReady);
+}
+
+// A command to the SGMII PHY (in the SGMII link mode a device address in bits
+// 24-26 means the PHY, not a module offset above 255): register in bits 16-23,
+// the value big-endian in bits 0-15. Nobody answers (the error bit) at another
+// address or while the module's power-down line is high.
+u32 GbeZv15Model::SgmiiPhyCommand(u32 after)
+{
+    sgmii_phy_commands_++;
+    u32 result = after & ~(kI2cReady | kI2cError);
+    const u32 ctrl_ext = registers().Peek(TAVO_CTRL_EXT);
+    const u32 address = (after & kI2cPhyAddressMask) >> 24;
+    if (address != sgmii_phy_address_ || (ctrl_ext & kSdp3Data))
+        return result | kI2cError | kI2cReady;
+    const u32 reg = (after >> 16) & 0xFF;
+    if (after & kI2cRead) {
+        const u16 value = phy().Read(reg);
+        result = (result & ~0xFFFFu) | (u16)(value >> 8 | value << 8);
+    } else {
+        const u16 value = (u16)after;
+        phy().Write(reg, (u16)(value >> 8 | value << 8));
+    }
+    return result | kI2cReady;
 }
 
 // The MDI control register, with the PLL check of the flash-less parts:

@@ -3,7 +3,8 @@
 // family's registers added. The link mode in the extended device control
 // register and the PCS link status; the I2C bit-bang register as a line-level
 // two-wire bus carrying an SFP module's memory and the EMC thermal-sensor
-// chip, and the I2C command register reaching the same module; the NVM size
+// chip, and the I2C command register reaching the same module (and, in the
+// SGMII link mode, the SGMII PHY at its device address); the NVM size
 // field, flash presence and the shadow-RAM-to-flash commit bits of the EEPROM
 // control register; the shadow-RAM write register; the flash
 // software-sequencing registers; the manageability configuration-done bits;
@@ -15,6 +16,8 @@
 // Topology settings beside the gigabit model's:
 //   link-mode       copper | kx | sgmii | serdes        (default copper)
 //   sgmii-mdio      yes | no: the SGMII PHY is reached over MDIO (default no)
+//   sgmii-phy-address 1 to 7: the device address of the SGMII PHY on the I2C
+//                   command register in the SGMII link mode (default 1)
 //   sfp             none | sx | lx | fx | t | unknown   (default none)
 //   shadow-words    NVM words behind the shadow RAM: 256 to 32768 (default: the EEPROM's)
 //   thermal-sensors 0 to 7 external sensors in the NVM block (default 0)
@@ -82,6 +85,11 @@ public:
     void SetPllStuck(unsigned resets) { pll_stuck_ = resets; }
     void SetInternalTemperature(u8 celsius, u8 high, u8 low);
     void SetI2cCommandSilent(bool silent) { i2c_command_silent_ = silent; }
+    // The SGMII PHY over I2C: the port's PHY answers commands with this
+    // device address (bits 24-26) while the link mode reads SGMII and the
+    // module is powered; data go big-endian. 0 takes it off the bus.
+    void SetSgmiiPhyAddress(u32 address) { sgmii_phy_address_ = address & 7; }
+    unsigned sgmii_phy_commands() const { return sgmii_phy_commands_; }
     // The firmware holds the given semaphore bits for a while, then lets go.
     void HoldFirmwareSyncBits(u16 bits, u64 for_ns);
     // Writes the external-sensor block (and its pointer) into the NVM image;
@@ -97,6 +105,8 @@ private:
     void WriteEecdFamily(u32 after);
     void WriteI2cParams(u32 after);
     void WriteI2cCommand(u32 after);
+    u32 SgmiiPhyCommand(u32 after);
+    u32 LinkModeField(); // the link mode the extended device control register reads now
     void WriteMdicFamily(u32 after);
     void WriteFlashControl(u32 after);
 
@@ -120,6 +130,8 @@ private:
     bool commit_skipped_ = false;
     bool otp_protected_ = false;
     bool i2c_command_silent_ = false;
+    u32 sgmii_phy_address_ = 1;
+    unsigned sgmii_phy_commands_ = 0;
     u8 temperature_[3] = {45, 100, 95};
     u32 phy_page_ = 0;
     u32 flash_address_ = 0;
