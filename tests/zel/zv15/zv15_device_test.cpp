@@ -44,6 +44,35 @@ TEST_F(CopperPortTest, Jq40TablesAndCopperLink)
     EXPECT_EQ(regs().Peek(TAVO_SW_FW_SYNC) & 0xFFFFu, 0u) << "every semaphore bit given back";
 }
 
+// A JQ63 behind the copper port: its PHY is reached by clause 22 and, for the
+// 2.5 Gb/s advertisement, clause 45; the copper set-up writes that
+// advertisement with the others and the link comes up.
+TEST_F(CopperPortTest, Jq63AdvertisesItsMultiGigabitSpeedThroughClause45)
+{
+    hw_.device_id = 0x1340;
+    model().phy().SetId(TAVO_ZV15_PHY_QZT);
+    SetUpSharedCode();
+    EXPECT_EQ(hw_.mac.type, tavo_jq63);
+    EXPECT_EQ(hw_.phy.type, tavo_phy_jq63);
+    EXPECT_EQ(hw_.phy.autoneg_speed_mask, 0xAF);
+    EXPECT_EQ(hw_.mac.ops.setup_physical_interface, tavo_setup_copper_link_jq63);
+    hw_.mac.autoneg = true;
+    hw_.fc.requested_mode = tavo_fc_full;
+    for (u16 advertised : {0xAF, 0x2F}) {
+        SCOPED_TRACE(advertised);
+        hw_.phy.advertised_speeds = advertised;
+        ASSERT_EQ(tavo_setup_link(&hw_), TAVO_OK);
+        EXPECT_EQ(model().phy().PeekMmd(7, 0x20) & 0x80, advertised & 0x80) << "2.5 Gb/s full";
+        EXPECT_EQ(model().phy().Peek(zkt::sim::GbePhy::kGigabitControl) & 0x0200, 0x0200);
+        EXPECT_EQ(model().phy().Peek(16) & 0x5800, 0x5800) << "the second generation's preparation";
+    }
+    sim().clock.Advance(3000000000ull);
+    hw_.mac.get_link_status = true;
+    ASSERT_EQ(tavo_check_for_link(&hw_), TAVO_OK);
+    EXPECT_FALSE(hw_.mac.get_link_status);
+    EXPECT_EQ(regs().Peek(TAVO_SW_FW_SYNC) & 0xFFFFu, 0u);
+}
+
 TEST_F(CopperPortTest, PllWorkaroundOfTheFlashLessParts)
 {
     SetUpSharedCode();

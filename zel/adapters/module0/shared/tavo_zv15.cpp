@@ -8,6 +8,7 @@
 #include "tavo_phy_access.h"
 #include "tavo_phy_copper.h"
 #include "tavo_phy_ids.h"
+#include "tavo_phy_paths.h"
 #include "tavo_phy_power.h"
 #include "tavo_regs.h"
 
@@ -367,9 +368,10 @@ s32 tavo_init_phy_params_zv15(tavo_hw *hw)
         phy.read_reg = tavo_read_phy_reg_vt70q;
         phy.write_reg = tavo_write_phy_reg_vt70q;
     } else if (type == tavo_jq63) {
-        // The 2.5-gigabit PHY's clause-22 registers through the MDIO interface.
-        phy.read_reg = tavo_read_phy_reg_zv20;
-        phy.write_reg = tavo_write_phy_reg_zv20;
+        // Clause-22 registers under the PHY semaphore, and the 2.5-gigabit
+        // PHY's clause-45 registers (device in bits 16-23) as well.
+        phy.read_reg = tavo_read_phy_reg_qzt;
+        phy.write_reg = tavo_write_phy_reg_qzt;
     } else {
         phy.read_reg = tavo_read_phy_reg_zgq;
         phy.write_reg = tavo_write_phy_reg_zgq;

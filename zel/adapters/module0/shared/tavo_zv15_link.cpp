@@ -3,6 +3,8 @@
 // power, the Quillon initialisation scripts, low-power link-up and the
 // collision distance.
 #include "tavo_osdep.h"
+#include "tavo_phy_copper.h"
+#include "tavo_phy_ids.h"
 #include "tavo_phy_power.h"
 #include "tavo_regs.h"
 #include "tavo_zv15.h"
@@ -70,54 +72,11 @@ s32 RunScript(tavo_hw *hw, const PhyWrite *script, size_t count, const char *rou
     return TAVO_OK;
 }
 
-// The copper link of the PHY bound by the PHY parameters: autonegotiation
-// with the advertisement of the record, or the forced speed and duplex.
-s32 CopperLinkFromRecord(tavo_hw *hw)
+// The Quillon PHYs (and the family's own PHYs built on them) whose copper
+// preparation is the second-generation one.
+bool UsesM88Gen2Setup(u32 id)
 {
-    u16 control = 0;
-    s32 status = tavo_read_phy_reg(hw, 0, &control);
-    if (status != TAVO_OK)
-        return status;
-    if (hw->mac.autoneg) {
-        const u16 speeds = hw->phy.advertised_speeds ? hw->phy.advertised_speeds : hw->phy.autoneg_speed_mask;
-        u16 adv = 0x0001;
-        if (speeds & 0x1)
-            adv |= 0x0020;
-        if (speeds & 0x2)
-            adv |= 0x0040;
-        if (speeds & 0x4)
-            adv |= 0x0080;
-        if (speeds & 0x8)
-            adv |= 0x0100;
-        if (hw->fc.current_mode == tavo_fc_full || hw->fc.current_mode == tavo_fc_rx_pause)
-            adv |= 0x0C00;
-        else if (hw->fc.current_mode == tavo_fc_tx_pause)
-            adv |= 0x0800;
-        status = tavo_write_phy_reg(hw, 4, adv);
-        if (status == TAVO_OK)
-            status = tavo_write_phy_reg(hw, 9, (speeds & 0x20) ? 0x0200 : 0x0000);
-        if (status == TAVO_OK)
-            status = tavo_write_phy_reg(hw, 0, (u16)((control & ~0x0800) | 0x1000 | 0x0200));
-        return status;
-    }
-    u16 forced = (u16)(control & ~(0x1000 | 0x0800 | 0x2140));
-    switch (hw->mac.forced_speed_duplex) {
-    case 0x20:
-        forced |= 0x0140;
-        break;
-    case 0x08:
-        forced |= 0x2100;
-        break;
-    case 0x04:
-        forced |= 0x2000;
-        break;
-    case 0x02:
-        forced |= 0x0100;
-        break;
-    default:
-        break;
-    }
-    return tavo_write_phy_reg(hw, 0, forced);
+    return TAVO_PHY_IS_M88_GEN2(id) || id == TAVO_ZV15_PHY_VT70Q || id == TAVO_ZV15_PHY_QZT;
 }
 
 } // namespace
@@ -204,22 +163,20 @@ s32 tavo_setup_copper_link_zv15(tavo_hw *hw)
     case tavo_phy_m88:
     case tavo_phy_jq40:
     case tavo_phy_jq63:
+        status = UsesM88Gen2Setup(hw->phy.id) ? tavo_copper_link_setup_m88_gen2(hw) : tavo_copper_link_setup_m88(hw);
+        break;
     case tavo_phy_zgq_3:
+        status = tavo_copper_link_setup_zgq(hw);
+        break;
     case tavo_phy_zv20:
-        status = CopperLinkFromRecord(hw);
+        status = tavo_copper_link_setup_zv17(hw);
         break;
     default:
         return TAVO_E_PHY;
     }
     if (status != TAVO_OK)
         return status;
-    if (!hw->phy.wait_for_autoneg)
-        return TAVO_OK;
-    bool link = false;
-    status = tavo_phy_has_link_generic(hw, 100, 100000, &link);
-    if (status == TAVO_OK && link)
-        tavo_config_collision_dist(hw);
-    return status;
+    return tavo_setup_copper_link_generic(hw);
 }
 
 s32 tavo_check_for_link_zv15(tavo_hw *hw)
