@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "sim/flash_port_model.h"
+#include "sim/gbe_chipset_model.h"
 #include "sim/gbe_model.h"
 #include "sim/gbe_sriov.h"
 #include "sim/gbe_zv15_model.h"
@@ -25,6 +26,7 @@ const std::vector<ModelKind> &Kinds()
         {GigabitSriovModel::kKind, [] { return std::make_unique<GigabitSriovModel>(); }},
         {FlashPortModel::kKind, [] { return std::make_unique<FlashPortModel>(); }},
         {GbeZv15Model::kKind, [] { return std::make_unique<GbeZv15Model>(); }},
+        {GbeChipsetModel::kKind, [] { return std::make_unique<GbeChipsetModel>(); }},
     };
     return kinds;
 }
