@@ -25,6 +25,9 @@ constexpr u32 kPhyIdAttempts = 100;
 constexpr u16 kAutonegMaskFast = 0x0F;
 constexpr u16 kAutonegMaskAll = 0x2F;
 constexpr u32 kRevisionConfigWord = 8;
+// A VLAN-tagged standard frame with its FCS: the frame size the platform
+// latency values are computed for until the module sets another.
+constexpr u32 kDefaultMaxFrameSize = 1522;
 
 // The fast-Ethernet PHYs of the YKH parts: the three ZFQ IDs and one more.
 bool IsFastEthernetPhy(u32 id)
@@ -77,6 +80,8 @@ s32 tavo_init_mac_params_ykh8lan(tavo_hw *hw)
     mac.fw_status_present = true;
     mac.mng_subsystem_valid = false;
     mac.adaptive_ipg = true;
+    if (mac.max_frame_size == 0)
+        mac.max_frame_size = kDefaultMaxFrameSize;
 
     mac.ops.get_bus_info = tavo_get_bus_info_ykh8lan;
     mac.ops.set_lan_id = tavo_set_lan_id_single_port;
