@@ -8,6 +8,7 @@
 #include "tavo_oldmac.h"
 #include "tavo_osdep.h"
 #include "tavo_vf.h"
+#include "tavo_ykh8lan.h"
 #include "tavo_zv15.h"
 
 namespace {
@@ -29,6 +30,8 @@ constexpr auto kInstallers = [] {
     for (u32 type = tavo_zv11; type <= tavo_zv14_b; type++)
         table.by_type[type] = tavo_init_function_pointers_zv11;
     table.by_type[tavo_tv3lan] = tavo_init_function_pointers_tv3lan;
+    for (u32 type = tavo_ykh8lan; type <= tavo_wkh7lan; type++)
+        table.by_type[type] = tavo_init_function_pointers_ykh8lan;
     for (u32 type = tavo_zv15; type <= tavo_jq84; type++)
         table.by_type[type] = tavo_init_function_pointers_zv15;
     table.by_type[tavo_zv16] = tavo_init_function_pointers_sriov_pf;
