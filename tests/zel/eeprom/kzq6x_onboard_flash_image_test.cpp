@@ -18,7 +18,7 @@ class OnboardFlashImageTest : public GbeAdapterTest {
 protected:
     void OpenAs(u32 code, u32 sector_size, u32 flash_size)
     {
-        ASSERT_EQ(Open(ZEL_INIT_FLASH), ZEL_SUCCESS);
+        ASSERT_EQ(Open(ZEL_INIT_FULL | ZEL_INIT_FLASH), ZEL_SUCCESS); // flash initialised: the flash slots keep the identity set below
         u32 size = 0;
         ASSERT_EQ(ZelGetEepromSize(handle_, &size), ZEL_SUCCESS); // detected while the port is itself
         adapter().MacType = (adapter().MacType & ~(MAC_TYPE_CODE)0xFFFF) | code;
