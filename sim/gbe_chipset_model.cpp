@@ -307,7 +307,7 @@ std::string GigabitChipsetTopology()
     char ids[64];
     snprintf(ids, sizeof(ids), "0x%04x 0x1290 0x%04x 0x0001", zel::gbe::kVendorId, zel::gbe::kVendorId);
     return std::string(R"(
-function 00:19.0                      # chipset LAN (WKH TWQ), flash in the register space
+function 0001:00:19.0                 # chipset LAN (WKH TWQ) on its own segment, flash in the register space
   ids )") + ids + R"(
   class 0x020000
   revision 0x04

@@ -4,6 +4,7 @@
 // a JQ40 copper port whose NVM is a flash behind the shadow RAM.
 #include <stdio.h>
 
+#include "sim/gbe_chipset_model.h"
 #include "sim/gbe_zv15_model.h"
 #include "zel/adapters/module0/gbe_device_ids.h"
 
@@ -67,7 +68,7 @@ function 02:00.1                      # JQ40 copper port, flash behind the shado
   setting phy-id 0x0e5a0db0
   setting flash yes
   setting firmware present
-)";
+)" + GigabitChipsetTopology();
 }
 
 } // namespace zkt::sim

@@ -204,7 +204,8 @@ TEST(Machine, DefaultTopology)
     for (SimFunction *function : sim.machine.Functions())
         locations.push_back(function->address().ToString());
     EXPECT_EQ(locations, (std::vector<std::string>{"0000:00:00.0", "0000:00:1c.0", "0000:00:1d.0", "0000:01:00.0",
-                                                   "0000:01:00.1", "0000:01:00.2", "0000:02:00.0", "0000:02:00.1"}));
+                                                   "0000:01:00.1", "0000:01:00.2", "0000:02:00.0", "0000:02:00.1",
+                                                   "0001:00:19.0"}));
 
     SimFunction *port = sim.Function("00:1c.0");
     ASSERT_NE(port, nullptr);

@@ -127,7 +127,7 @@ TEST(Topology, SelectionByTheEnvironment)
 
     setenv("ZKT_SIMULATION", "default", 1);
     EXPECT_TRUE(InstallFromEnvironment(&error));
-    EXPECT_EQ(Current()->machine.Functions().size(), 8u);
+    EXPECT_EQ(Current()->machine.Functions().size(), 9u);
     unsetenv("ZKT_SIMULATION");
     Uninstall();
     EXPECT_TRUE(InstallFromEnvironment(&error)); // unset: the real platform

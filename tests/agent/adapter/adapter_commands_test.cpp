@@ -26,7 +26,7 @@ protected:
 
 TEST_F(AdapterCommandsTest, DeviceListNumbersTheNetworkFunctions)
 {
-    EXPECT_EQ(adapterList->pciCount, 5u);
+    EXPECT_EQ(adapterList->pciCount, 6u); // the chipset LAN of segment 1 last
     EXPECT_EQ(adapterList->GetDevice(0)->DeviceId, 0);
     EXPECT_EQ(adapterList->GetDevice(1)->DeviceId, zkt::test::TestModule::kDeviceId);
     capture_->Clear();
@@ -39,7 +39,7 @@ TEST_F(AdapterCommandsTest, DeviceListNumbersTheNetworkFunctions)
     EXPECT_EQ(list.find("********** Device List ************************\r\n"), 0u);
     EXPECT_TRUE(Has(list, "2 -  DevID:0F01 RevID:1\r\n")) << list;
     EXPECT_TRUE(Has(list, "3 - ")) << list;
-    EXPECT_EQ(adapterList->pciSlots, (std::vector<u32>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(adapterList->pciSlots, (std::vector<u32>{1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(AdapterCommandsTest, PciDescriptions)

@@ -242,12 +242,13 @@ TEST_F(DriverRequests, UnimplementedRequestsAnswerThePresets)
 TEST_F(DriverRequests, ConfigurationSpaceThroughTheDriver)
 {
     ASSERT_EQ(Start(0, 0, 0), ZEL_SUCCESS);
-    EXPECT_EQ(_ZelReadPciDeviceCountIoctl(), 8);
-    DEVICE_LOCATION list[8];
-    u16 count = 8;
+    EXPECT_EQ(_ZelReadPciDeviceCountIoctl(), 9); // the chipset LAN of segment 1 last
+    DEVICE_LOCATION list[9];
+    u16 count = 9;
     ASSERT_EQ(_ZelReadPciDeviceIoctl(list, &count), ZEL_SUCCESS);
-    ASSERT_EQ(count, 8);
+    ASSERT_EQ(count, 9);
     EXPECT_EQ(list[3].Bus, 1);
+    EXPECT_EQ(list[8].Segment, 1);
     EXPECT_EQ(list[4].DeviceFunction, ZEL_LOCATION_DEVICE_FUNCTION(0, 1));
 
     const DEVICE_LOCATION nic = Location(1, 0, 0);

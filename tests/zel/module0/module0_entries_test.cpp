@@ -153,20 +153,23 @@ TEST_F(Module0OnTheHost, ClaimsTheGigabitPortAndNothingElse)
     ASSERT_EQ(ZelScanForDevices(locations.data(), &count), ZEL_SUCCESS);
     u32 claimed = 0;
     for (const DEVICE_LOCATION &location : locations) {
-        // The default machine's gigabit ports: 01:00.2 (ZV15), 02:00.0 (JQ80), 02:00.1 (JQ40).
+        // The default machine's gigabit ports: 01:00.2 (ZV15), 02:00.0 (JQ80), 02:00.1 (JQ40) and
+        // the chipset LAN 0001:00:19.0.
+        const bool chipset = location.Segment == 1;
         const bool zv15 = location.Bus == 1 && ZEL_LOCATION_FUNCTION(location) == 2;
         const bool later = location.Bus == 2;
-        const bool gigabit = zv15 || later;
+        const bool gigabit = chipset || zv15 || later;
         EXPECT_EQ(_ZelIsSupportedDeviceModule0(&location), gigabit ? 1 : 0) << (int)location.Bus;
         u64 code = 7;
         EXPECT_EQ(_ZelGetMacTypeFromPciModule0(&location, &code), ZEL_SUCCESS);
-        const u64 expected = zv15 ? ZEL_MAC_TYPE_CODE(0, 61)
+        const u64 expected = chipset ? ZEL_MAC_TYPE_CODE(0, 57)
+                             : zv15  ? ZEL_MAC_TYPE_CODE(0, 61)
                              : later ? ZEL_MAC_TYPE_CODE(0, ZEL_LOCATION_FUNCTION(location) == 0 ? 65 : 68)
                                      : 0u;
         EXPECT_EQ(code, expected) << "the header read succeeds, the code says no";
         claimed += gigabit ? 1 : 0;
     }
-    EXPECT_EQ(claimed, 3u);
+    EXPECT_EQ(claimed, 4u);
 
     const DEVICE_LOCATION port = Location(1, 0, 2);
     s32 module = -1;
