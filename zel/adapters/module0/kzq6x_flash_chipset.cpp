@@ -81,11 +81,61 @@ void Install(ADAPTER_STRUCTURE *adapter, u32 slot, const char *name, ZEL_SLOT_FU
 
 // ---- Accesses through the shared code's flash registers ----
 
+namespace {
+
+// The controller in the register space (codes 57-60) runs 32-bit cycles
+// only: narrower accesses go through the dword that holds them, and a write
+// programs the bytes it names with all-ones around them, which leaves the
+// other bytes of the NOR flash as they are.
+bool DwordCyclesOnly(ADAPTER_STRUCTURE *adapter)
+{
+    const u32 code = CodeOf(adapter);
+    return code >= 57 && code <= 60;
+}
+
+bool ReadWord(ADAPTER_STRUCTURE *adapter, u32 offset, u16 *value)
+{
+    if (!DwordCyclesOnly(adapter))
+        return tavo_read_flash_word_ykh8lan(Hw(adapter), offset >> 1, value) == TAVO_OK;
+    u32 dword = 0;
+    if (tavo_read_flash_data32_ykh8lan(Hw(adapter), offset & ~3u, &dword) != TAVO_OK)
+        return false;
+    *value = (u16)(dword >> (8 * (offset & 2)));
+    return true;
+}
+
+bool WriteWord(ADAPTER_STRUCTURE *adapter, u32 offset, u16 value)
+{
+    if (!DwordCyclesOnly(adapter))
+        return tavo_write_flash_word_ykh8lan(Hw(adapter), offset >> 1, value) == TAVO_OK;
+    const u32 shift = 8 * (offset & 2);
+    const u32 dword = ~(0xFFFFu << shift) | (u32)value << shift;
+    return tavo_write_flash_data32_ykh8lan(Hw(adapter), offset & ~3u, dword) == TAVO_OK;
+}
+
+// Both NVM banks; a bank that does not erase fails the erase.
+STATUS_CODE EraseBothBanks(ADAPTER_STRUCTURE *adapter)
+{
+    for (u32 bank = 0; bank < 2; bank++)
+        if (tavo_erase_flash_bank_ykh8lan(Hw(adapter), bank) != TAVO_OK)
+            return KZQ6X_FLASH_WRITE_FAILED;
+    return ZEL_SUCCESS;
+}
+
+} // namespace
+
 STATUS_CODE _ZelYkh8ReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value)
 {
     ADAPTER_STRUCTURE *adapter = ChipsetAdapter(handle);
     if (!adapter || !value)
         return ZEL_INVALID_PARAMETER;
+    if (DwordCyclesOnly(adapter)) {
+        u32 dword = 0;
+        if (tavo_read_flash_data32_ykh8lan(Hw(adapter), offset & ~3u, &dword) != TAVO_OK)
+            return KZQ6X_FLASH_WRITE_FAILED;
+        *value = (u8)(dword >> (8 * (offset & 3)));
+        return ZEL_SUCCESS;
+    }
     return tavo_read_flash_byte_ykh8lan(Hw(adapter), offset, value) == TAVO_OK ? ZEL_SUCCESS : KZQ6X_FLASH_WRITE_FAILED;
 }
 
@@ -96,18 +146,17 @@ STATUS_CODE _ZelYkh8ReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value)
     ADAPTER_STRUCTURE *adapter = ChipsetAdapter(handle);
     if (!adapter || !value)
         return ZEL_INVALID_PARAMETER;
-    return tavo_read_flash_word_ykh8lan(Hw(adapter), offset >> 1, value) == TAVO_OK ? ZEL_SUCCESS
-                                                                                    : KZQ6X_FLASH_READ_FAILED;
+    return ReadWord(adapter, offset, value) ? ZEL_SUCCESS : KZQ6X_FLASH_READ_FAILED;
 }
 
+// Both halves must read: a dword with an unreadable half is not answered.
 STATUS_CODE _ZelYkh8ReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
 {
     ADAPTER_STRUCTURE *adapter = ChipsetAdapter(handle);
     if (!adapter || !value)
         return ZEL_INVALID_PARAMETER;
     u16 low = 0, high = 0;
-    tavo_read_flash_word_ykh8lan(Hw(adapter), offset >> 1, &low);
-    if (tavo_read_flash_word_ykh8lan(Hw(adapter), (offset >> 1) + 1, &high) != TAVO_OK)
+    if (!ReadWord(adapter, offset, &low) || !ReadWord(adapter, offset + 2, &high))
         return KZQ6X_FLASH_WRITE_FAILED;
     *value = (u32)low | (u32)high << 16;
     return ZEL_SUCCESS;
@@ -118,8 +167,14 @@ STATUS_CODE _ZelYkh8WriteFlash8(ADAPTER_HANDLE handle, u32 offset, u8 value)
     ADAPTER_STRUCTURE *adapter = ChipsetAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_PARAMETER;
-    return tavo_write_flash_byte_ykh8lan(Hw(adapter), offset, value) == TAVO_OK ? ZEL_SUCCESS
-                                                                               : KZQ6X_FLASH_WRITE_FAILED;
+    s32 result = TAVO_OK;
+    if (DwordCyclesOnly(adapter)) {
+        const u32 shift = 8 * (offset & 3);
+        result = tavo_write_flash_data32_ykh8lan(Hw(adapter), offset & ~3u, ~(0xFFu << shift) | (u32)value << shift);
+    } else {
+        result = tavo_write_flash_byte_ykh8lan(Hw(adapter), offset, value);
+    }
+    return result == TAVO_OK ? ZEL_SUCCESS : KZQ6X_FLASH_WRITE_FAILED;
 }
 
 STATUS_CODE _ZelYkh8WriteFlash16(ADAPTER_HANDLE handle, u32 offset, u16 value)
@@ -127,8 +182,7 @@ STATUS_CODE _ZelYkh8WriteFlash16(ADAPTER_HANDLE handle, u32 offset, u16 value)
     ADAPTER_STRUCTURE *adapter = ChipsetAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_PARAMETER;
-    return tavo_write_flash_word_ykh8lan(Hw(adapter), offset >> 1, value) == TAVO_OK ? ZEL_SUCCESS
-                                                                                    : KZQ6X_FLASH_WRITE_FAILED;
+    return WriteWord(adapter, offset, value) ? ZEL_SUCCESS : KZQ6X_FLASH_WRITE_FAILED;
 }
 
 STATUS_CODE _ZelYkh8WriteFlash32(ADAPTER_HANDLE handle, u32 offset, u32 value)
@@ -136,8 +190,7 @@ STATUS_CODE _ZelYkh8WriteFlash32(ADAPTER_HANDLE handle, u32 offset, u32 value)
     ADAPTER_STRUCTURE *adapter = ChipsetAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_PARAMETER;
-    if (tavo_write_flash_word_ykh8lan(Hw(adapter), offset >> 1, (u16)value) != TAVO_OK ||
-        tavo_write_flash_word_ykh8lan(Hw(adapter), (offset >> 1) + 1, (u16)(value >> 16)) != TAVO_OK)
+    if (!WriteWord(adapter, offset, (u16)value) || !WriteWord(adapter, offset + 2, (u16)(value >> 16)))
         return KZQ6X_FLASH_WRITE_FAILED;
     return ZEL_SUCCESS;
 }
@@ -148,9 +201,7 @@ STATUS_CODE _ZelYkh8EraseFlashImage(ADAPTER_HANDLE handle)
     if (!adapter)
         return ZEL_INVALID_PARAMETER;
     _ZelKzq6xMapAndIdFlash(handle);
-    tavo_erase_flash_bank_ykh8lan(Hw(adapter), 0);
-    tavo_erase_flash_bank_ykh8lan(Hw(adapter), 1);
-    return ZEL_SUCCESS;
+    return EraseBothBanks(adapter);
 }
 
 STATUS_CODE _ZelYkh8EraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 size)
@@ -164,9 +215,7 @@ STATUS_CODE _ZelYkh8EraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 size
     if (start + length > adapter->Flash.FlashSize)
         return ZEL_INVALID_PARAMETER;
     // The controller erases the NVM as a whole: both banks, whatever the region.
-    tavo_erase_flash_bank_ykh8lan(Hw(adapter), 0);
-    tavo_erase_flash_bank_ykh8lan(Hw(adapter), 1);
-    return ZEL_SUCCESS;
+    return EraseBothBanks(adapter);
 }
 
 // ---- The software-sequencing driver ----
