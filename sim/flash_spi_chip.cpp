@@ -391,6 +391,28 @@ void SpiFlashChip::EraseAt(u8 opcode)
     store_.ErasePart(start, length, whole ? 1000 : cut);
 }
 
+bool SpiFlashChip::ControllerErase(u8 opcode, u64 start, u64 length)
+{
+    if (!config_.erase_units.count(opcode))
+        return false;
+    const u64 unit = config_.erase_units.at(opcode);
+    for (u64 at = start; powered_ && at < start + length; at += unit ? unit : store_.size()) {
+        write_enabled_ = true;
+        address_ = (u32)at;
+        EraseAt(opcode);
+    }
+    return true;
+}
+
+void SpiFlashChip::ControllerProgram(u64 offset, const u8 *data, u64 length)
+{
+    if (!powered_ || length == 0 || offset + length > store_.size() || Protected(offset, length))
+        return;
+    u32 cut = 1000;
+    const bool whole = BeginOperation({Operation::Program, offset, length, false}, config_.page_program_ns, &cut);
+    store_.ProgramPart(offset, data, length, whole ? 1000 : cut);
+}
+
 u8 SpiFlashChip::WindowRead(u64 offset) const
 {
     return powered_ ? store_.Byte(offset) : 0xFF;

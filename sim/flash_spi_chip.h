@@ -61,6 +61,11 @@ public:
     // controller runs by itself (it honours protection and power).
     u8 WindowRead(u64 offset) const;
     void WindowProgram(u64 offset, u8 value);
+    // Operations a controller runs by itself, without the lines: erases of
+    // a range with one erase opcode (false when the chip does not know it)
+    // and a program of bytes; both honour protection and power.
+    bool ControllerErase(u8 opcode, u64 start, u64 length);
+    void ControllerProgram(u64 offset, const u8 *data, u64 length);
 
     u8 status() const;
     bool busy() const;

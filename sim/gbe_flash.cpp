@@ -3,6 +3,9 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <map>
+
 #include "sim/virtual_clock.h"
 
 namespace zkt::sim {
@@ -40,7 +43,40 @@ bool ParseNumber(const std::string &text, u64 *value)
     return true;
 }
 
+// "0xd7:4k,0xd8:64k,0xc7:chip": opcodes and the unit each erases (0: the chip).
+bool ParseEraseOpcodes(const std::string &text, std::map<u8, u32> *units)
+{
+    static const std::map<std::string, u32> kUnits = {
+        {"256", 256}, {"4k", 4096}, {"32k", 32768}, {"64k", 65536}, {"chip", 0}};
+    std::map<u8, u32> parsed;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, end - start);
+        const size_t colon = item.find(':');
+        u64 opcode = 0;
+        if (colon == std::string::npos || !ParseNumber(item.substr(0, colon), &opcode) || opcode > 0xFF ||
+            !kUnits.count(item.substr(colon + 1)))
+            return false;
+        parsed[(u8)opcode] = kUnits.at(item.substr(colon + 1));
+        start = end + 1;
+    }
+    *units = parsed;
+    return !parsed.empty();
+}
+
 } // namespace
+
+void GbeFlash::CommitNvm(const std::vector<u8> &nvm)
+{
+    constexpr u64 kNvmArea = 4096;
+    if (!fitted_ || parallel_fitted_ || !registers_)
+        return;
+    nvm_commits_++;
+    const u8 opcode = (u8)(registers_->Peek(kOpcodes) >> 8);
+    chip_.ControllerErase(opcode, 0, 2 * kNvmArea);
+    chip_.ControllerProgram(0, nvm.data(), std::min<u64>(nvm.size(), kNvmArea));
+}
 
 GbeFlash::GbeFlash()
 {
@@ -64,9 +100,16 @@ bool GbeFlash::Configure(const std::string &key, const std::string &value, std::
         if (!ParseNumber(value, &number) || number > 0xFFFF)
             return Fail(error, "mac-flash-parallel-id must be 16 bits");
         parallel_config_.id = (u16)number;
+    } else if (key == "mac-flash-jedec" && value == "none") {
+        config_.jedec = false;
+        config_.legacy_id = 0xFFFF;
+    } else if (key == "mac-flash-erase-opcodes") {
+        if (!ParseEraseOpcodes(value, &config_.erase_units))
+            return Fail(error, "mac-flash-erase-opcodes must list opcode:unit pairs, units 256, 4k, 32k, 64k or chip");
     } else if (key == "mac-flash-jedec") {
         if (!ParseNumber(value, &number) || number > 0xFFFFFF)
-            return Fail(error, "mac-flash-jedec must be three bytes, e.g. 0xef4014");
+            return Fail(error, "mac-flash-jedec must be three bytes, e.g. 0xef4014, or none");
+        config_.jedec = true;
         config_.manufacturer = (u8)(number >> 16);
         config_.memory_type = (u8)(number >> 8);
         config_.capacity = (u8)number;

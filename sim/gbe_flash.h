@@ -20,12 +20,19 @@
 //          without a flash
 // The window: EEPROM/flash control bits 5:4 = 10 let window writes program
 // bytes; otherwise writes are dropped.
+// A part whose NVM lives in this flash commits it on its own (CommitNvm):
+// the NVM's two 4-KiB areas at the flash's start are erased with the
+// sector-erase opcode of the flash opcode register, which the chip must
+// know, and the NVM is programmed into the first.
 //
 // Topology settings:
 //   mac-flash-chip            none | spi | parallel        (default none; a parallel
 //                             chip's bus cycles are the window's byte accesses)
 //   mac-flash-parallel-id     the parallel chip's ID       (default 0xbfd5)
-//   mac-flash-jedec           the JEDEC bytes, e.g. 0xef4014 (default 0xef4014)
+//   mac-flash-jedec           the JEDEC bytes, e.g. 0xef4014, or none: the chip answers
+//                             no ID command (default 0xef4014)
+//   mac-flash-erase-opcodes   the erase opcodes the chip knows and what each erases, e.g.
+//                             0xd7:4k,0xd8:64k,0xc7:chip (default: every common one)
 //   mac-flash-size            chip size, K or M suffix     (default 1M)
 //   mac-flash-window          none | bar:<n> | after-registers | sequencer:bar:<n>
 //                             (default none; the last puts a chipset's software-
@@ -77,6 +84,9 @@ public:
     // but the value is bad.
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *mine);
     void Attach(RegisterFile &registers, VirtualClock *clock, std::recursive_mutex &mutex);
+    // The NVM committed into the flash (little-endian words).
+    void CommitNvm(const std::vector<u8> &nvm);
+    u32 nvm_commits() const { return nvm_commits_; }
     // Device reset: the request is dropped and the lines let go.
     void Reset();
 
@@ -143,6 +153,7 @@ private:
     std::vector<u32> erase_writes_;
     u32 ungranted_line_writes_ = 0;
     u32 window_writes_ = 0;
+    u32 nvm_commits_ = 0;
 };
 
 } // namespace zkt::sim

@@ -193,6 +193,14 @@ void GigabitModel::FixChecksum(std::vector<u16> &image)
     image[0x3F] = (u16)(0xBABA - sum);
 }
 
+bool GigabitModel::NvmChecksumHolds() const
+{
+    u16 sum = 0;
+    for (u32 i = 0; i < 0x40; i++)
+        sum = (u16)(sum + eeprom_.Word(i));
+    return sum == 0xBABA;
+}
+
 void GigabitModel::Attach(const DeviceHost &host)
 {
     RegisterFileModel::Attach(host);
@@ -498,6 +506,9 @@ u32 GigabitModel::ReadEecd(u32 stored)
     if (eeprom_.DataOut())
         value |= TAVO_EECD_DO;
     value |= TAVO_EECD_PRES;
+    // A part whose NVM is the flash answers there whether it loaded a valid NVM.
+    if (oldmac_.nvm_flash() && !NvmChecksumHolds())
+        value &= ~TAVO_EECD_PRES;
     if (auto_read_done_)
         value |= TAVO_EECD_AUTO_RD;
     if (SizeFieldInEecd()) {
@@ -522,7 +533,14 @@ u32 GigabitModel::ReadEecd(u32 stored)
 
 void GigabitModel::WriteEecd(u32 after)
 {
-    oldmac_.EecdWritten(after);
+    if (oldmac_.EecdWritten(after)) {
+        std::vector<u8> nvm(2 * eeprom_.word_count());
+        for (u32 i = 0; i < eeprom_.word_count(); i++) {
+            nvm[2 * i] = (u8)eeprom_.Word(i);
+            nvm[2 * i + 1] = (u8)(eeprom_.Word(i) >> 8);
+        }
+        mac_flash_.CommitNvm(nvm);
+    }
     if ((!(after & TAVO_EECD_REQ) && !oldmac_.EepromPinsFree()) || grant_withheld_) {
         eeprom_.Release(); // the pins are the hardware's without the grant
         return;

@@ -135,6 +135,7 @@ private:
     void AutoRead();
     u32 ReadStatus();
     u32 ReadEecd(u32 stored);
+    bool NvmChecksumHolds() const;
     bool SizeFieldInEecd() const;
     void WriteEecd(u32 after);
     void WriteEerd(u32 after);

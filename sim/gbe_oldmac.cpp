@@ -19,6 +19,7 @@ constexpr u32 kCtrlExtPhyResetOut = 0x00000100u;
 constexpr u32 kInterconnectRead = 0x00200000u;
 constexpr u32 kEecdFlashNvm = 0x00018000u;    // bits 15 and 16
 constexpr u32 kEecdFlashUpdate = 0x00080000u; // bit 19
+constexpr u32 kEecdFlashWritable = 0x02000000u; // bit 25
 constexpr u64 kFlashUpdateNs = 5000000;       // 5 ms an update
 
 bool Fail(std::string *error, const std::string &text)
@@ -92,8 +93,17 @@ bool GbeOldMac::Configure(const std::string &key, const std::string &value, bool
         return OnOff(key, value, &interconnect_on_, error);
     if (key == "control-alias")
         return OnOff(key, value, &control_alias_, error);
-    if (key == "nvm-flash")
-        return OnOff(key, value, &nvm_flash_, error);
+    if (key == "nvm-flash") {
+        if (value == "writable") {
+            nvm_flash_ = nvm_flash_writable_ = true;
+            return true;
+        }
+        if (value != "on" && value != "off")
+            return Fail(error, "nvm-flash must be on, writable or off");
+        nvm_flash_writable_ = false;
+        nvm_flash_ = value == "on";
+        return true;
+    }
     *handled = false;
     return true;
 }
@@ -146,21 +156,24 @@ u32 GbeOldMac::AdjustEecd(u32 value) const
     if (!nvm_flash_)
         return value;
     value |= kEecdFlashNvm;
+    if (nvm_flash_writable_)
+        value |= kEecdFlashWritable;
     return flash_updating_ ? value | kEecdFlashUpdate : value & ~kEecdFlashUpdate;
 }
 
-void GbeOldMac::EecdWritten(u32 after)
+bool GbeOldMac::EecdWritten(u32 after)
 {
     if (!nvm_flash_ || !(after & kEecdFlashUpdate) || flash_updating_)
-        return;
+        return false;
     flash_updating_ = true;
     flash_updates_++;
     if (flash_update_stuck_ || !clock_)
-        return;
+        return false;
     clock_->ScheduleAfter(kFlashUpdateNs, [this] {
         std::lock_guard<std::recursive_mutex> lock(*mutex_);
         flash_updating_ = false;
     });
+    return true;
 }
 
 void GbeOldMac::SetConfigDone(bool on)

@@ -14,8 +14,10 @@
 //   config-done   on | off                  bits 18 and 19 of 0x1010 after a reset (default off)
 //   interconnect  on | off                  the interconnect registers behind 0x0034 (default off)
 //   control-alias on | off                  0x0004 takes device control's reset bit too (default off)
-//   nvm-flash     on | off                  the NVM is the flash: EECD bits 15 and 16, the update bit 19
-//                                           busy for a while after it is set, the write register idle (default off)
+//   nvm-flash     on | writable | off       the NVM is the flash: EECD bits 15 and 16, the update bit 19
+//                                           busy for a while after it is set (the model commits the NVM
+//                                           into the MAC's flash), the write register idle; writable: the
+//                                           flash is not write-protected for the host, EECD bit 25 (default off)
 #ifndef ZKT_SIM_GBE_OLDMAC_H
 #define ZKT_SIM_GBE_OLDMAC_H
 
@@ -58,7 +60,8 @@ public:
     u32 AdjustStatus(u32 status);
     bool EepromPinsFree() const { return !nvm_grant_; }
     u32 AdjustEecd(u32 value) const;
-    void EecdWritten(u32 after);
+    // True when the write starts an update of the NVM into the flash.
+    bool EecdWritten(u32 after);
 
     GbeMdioBitBang &mdio() { return mdio_; }
     GbeSerdes &serdes() { return serdes_; }
@@ -66,6 +69,7 @@ public:
     bool mdio_pins() const { return mdio_pins_; }
     void SetConfigDone(bool on);
     void SetNvmFlash(bool on) { nvm_flash_ = on; }
+    bool nvm_flash() const { return nvm_flash_; }
     // A flash update that never ends.
     void SetFlashUpdateStuck(bool stuck) { flash_update_stuck_ = stuck; }
     u32 flash_updates() const { return flash_updates_; }
@@ -89,6 +93,7 @@ private:
     bool interconnect_on_ = false;
     bool control_alias_ = false;
     bool nvm_flash_ = false;
+    bool nvm_flash_writable_ = false;
     bool flash_updating_ = false;
     bool flash_update_stuck_ = false;
     u32 flash_updates_ = 0;

@@ -291,3 +291,112 @@ TEST_F(FlashMapTest, Zv13SharedProtectedFlashFromTheOpcodeRegister)
 
 } // namespace
 } // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+// A ZV13 whose NVM is in a writable flash that answers no identification,
+// with an invalid EEPROM: the module tries the known opcode sets through
+// the part's own NVM commit until one erases the marker bytes, and keeps
+// the opcodes that fit in FLOP.
+class Zv13TrialTest : public FlashMapTest {
+protected:
+    void InvalidateEeprom()
+    {
+        zkt::sim::GbeEeprom &eeprom = model(Port::Zv13Writable).eeprom();
+        eeprom.SetWord(0x3F, (u16)(eeprom.Word(0x3F) ^ 0x5A5A));
+    }
+    void SetEraseOpcodes(const char *opcodes)
+    {
+        std::string error;
+        bool mine = false;
+        ASSERT_TRUE(flash(Port::Zv13Writable).Configure("mac-flash-erase-opcodes", opcodes, &error, &mine)) << error;
+    }
+};
+
+TEST_F(Zv13TrialTest, TheOpcodeSetTheChipKnowsIdentifiesIt)
+{
+    InvalidateEeprom();
+    ASSERT_EQ(Open(Port::Zv13Writable), ZEL_SUCCESS);
+    EXPECT_EQ(block(Port::Zv13Writable).FlashId, 0x9D86); // the PMC set: sector erase 0xD7
+    EXPECT_EQ(block(Port::Zv13Writable).ChipInformation.FlashId, 0x9D86);
+    u32 size = 0;
+    EXPECT_EQ(ZelGetFlashSize(handle(Port::Zv13Writable), &size), ZEL_SUCCESS);
+    EXPECT_EQ(size, 0x100000u);
+    EXPECT_EQ(flash(Port::Zv13Writable).nvm_commits(), 3u) << "the trial image, the SST set, then the PMC set";
+    EXPECT_EQ(regs(Port::Zv13Writable).Peek(KZQ6X_FLOP), 0xD7C7u | KZQ6X_FLOP_4K_SECTORS | KZQ6X_FLOP_NON_SST);
+    EXPECT_EQ(flash(Port::Zv13Writable).store().Byte(0x1046), 0xFF);
+    u16 word = 0;
+    ASSERT_EQ(ZelReadEeprom16(handle(Port::Zv13Writable), 0x11, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, 0xD700);
+}
+
+TEST_F(Zv13TrialTest, AChipThatKnowsNoSetIsNotPlaced)
+{
+    SetEraseOpcodes("0x52:32k,0xd8:64k");
+    InvalidateEeprom();
+    ASSERT_EQ(Open(Port::Zv13Writable), ZEL_SUCCESS);
+    EXPECT_EQ(flash(Port::Zv13Writable).nvm_commits(), 4u) << "the trial image, then each of the three sets";
+    EXPECT_EQ(block(Port::Zv13Writable).FlashSize, 0u);
+    EXPECT_EQ(block(Port::Zv13Writable).FlashChipSize, 0u);
+    EXPECT_EQ(block(Port::Zv13Writable).FlashMappedAddress, nullptr);
+    EXPECT_EQ(flash(Port::Zv13Writable).store().Byte(0x1046), 0x00) << "the markers were never erased";
+}
+
+// With a valid EEPROM nothing is written: the chip comes from the opcodes
+// the NVM already put in FLOP.
+TEST_F(Zv13TrialTest, AValidEepromNamesTheChipFromFlop)
+{
+    regs(Port::Zv13Writable).Poke(KZQ6X_FLOP, 0xD7C7);
+    ASSERT_EQ(Open(Port::Zv13Writable), ZEL_SUCCESS);
+    EXPECT_EQ(block(Port::Zv13Writable).ChipInformation.FlashId, 0x9D86);
+    EXPECT_EQ(flash(Port::Zv13Writable).nvm_commits(), 0u);
+    for (const zkt::sim::SpiFlashChip::Operation &operation : flash(Port::Zv13Writable).chip().operations())
+        EXPECT_EQ(operation.kind, zkt::sim::SpiFlashChip::Operation::WriteStatus) << "only the unprotect";
+}
+
+} // namespace
+} // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+// The chip's erase opcodes and ID answer as settings: good lists taken,
+// malformed ones refused with a message.
+TEST(GbeFlashSettings, EraseOpcodesAndIdAnswer)
+{
+    struct Case {
+        const char *key, *value;
+        bool ok;
+    };
+    const Case kCases[] = {
+        {"mac-flash-erase-opcodes", "0xd7:4k,0xd8:64k,0xc7:chip", true},
+        {"mac-flash-erase-opcodes", "0xdb:256", true},
+        {"mac-flash-erase-opcodes", "", false},
+        {"mac-flash-erase-opcodes", "0xd7", false},
+        {"mac-flash-erase-opcodes", "0xd7:3k", false},
+        {"mac-flash-erase-opcodes", "0x1d7:4k", false},
+        {"mac-flash-erase-opcodes", "0xd7:4k,", false},
+        {"mac-flash-jedec", "none", true},
+        {"mac-flash-jedec", "0xef4014", true},
+        {"mac-flash-jedec", "nothing", false},
+    };
+    for (const Case &c : kCases) {
+        zkt::sim::GbeFlash flash;
+        std::string error;
+        bool mine = false;
+        EXPECT_EQ(flash.Configure(c.key, c.value, &error, &mine), c.ok) << c.key << " " << c.value;
+        EXPECT_TRUE(mine);
+        EXPECT_EQ(error.empty(), c.ok) << c.key << " " << c.value;
+    }
+    zkt::sim::GbeFlash flash;
+    std::string error;
+    bool mine = false;
+    ASSERT_TRUE(flash.Configure("mac-flash-erase-opcodes", "0xd7:4k,0xc7:chip", &error, &mine));
+    EXPECT_EQ(flash.chip().config().erase_units, (std::map<u8, u32>{{0xD7, 4096}, {0xC7, 0}}));
+    ASSERT_TRUE(flash.Configure("mac-flash-jedec", "none", &error, &mine));
+    EXPECT_FALSE(flash.chip().config().jedec);
+}
+
+} // namespace
+} // namespace zkt::test

@@ -31,7 +31,7 @@ constexpr u64 kMillisecond = 1000000ull;
 constexpr u64 kSecond = 1000 * kMillisecond;
 
 // The ports of flashmap.topology.
-enum class Port { Zv15, Zv20, Jq80, Jq40, Jq63, Zv11, Zv14, Zv13, Chipset, Zq66 };
+enum class Port { Zv15, Zv20, Jq80, Jq40, Jq63, Zv11, Zv14, Zv13, Chipset, Zq66, Zv13Writable };
 
 inline DEVICE_LOCATION LocationOf(Port port)
 {
@@ -45,7 +45,7 @@ inline DEVICE_LOCATION LocationOf(Port port)
 inline const char *AddressOf(Port port)
 {
     static const char *const kAddresses[] = {"01:00.0", "01:00.1", "01:00.2", "01:00.3", "01:00.4", "01:00.5",
-                                             "01:00.6", "01:01.0", "01:01.1", "01:01.2"};
+                                             "01:00.6", "01:01.0", "01:01.1", "01:01.2", "01:01.3"};
     return kAddresses[(int)port];
 }
 

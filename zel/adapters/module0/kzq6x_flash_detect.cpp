@@ -8,6 +8,7 @@
 #include "kzq6x_eeprom.h"
 #include "kzq6x_flash.h"
 #include "public_call.h"
+#include "shared/tavo_ykh8lan.h"
 #include "zel_branding.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -142,7 +143,16 @@ STATUS_CODE MapChipsetController(ADAPTER_STRUCTURE *adapter)
     const u32 region = ZelReadRegister32(flash.FlashMappedAddress);
     const u32 first = region & 0x1FFF;
     const u32 last = (region >> 16) & 0x1FFF;
-    const u32 size = last >= first ? (last - first + 1) * kChipsetSector : 0;
+    u32 size = last >= first ? (last - first + 1) * kChipsetSector : 0;
+    // The controller in the register space (codes 57-60) has no region
+    // register: the straps give the bank size, and the region is two banks
+    // starting at flash address 0, as the shared code's NVM set-up takes it.
+    if (CodeOf(adapter) >= 57 && CodeOf(adapter) <= 60) {
+        const u32 straps = ReadRegister(adapter, TAVO_YKH_HW_STRAPS);
+        const u32 bank_words =
+            (((straps >> TAVO_YKH_HW_STRAPS_NVM_SIZE_SHIFT) & TAVO_YKH_HW_STRAPS_NVM_SIZE_MASK) + 1) * 1024;
+        size = 2 * bank_words * 2;
+    }
     ZelMaskedDebugPrint(kFlashInit, "Flash Size = 0x%08x\n", size);
     flash.FlashId = KZQ6X_FLASH_ID_CHIPSET;
     flash.FlashModuleFlag = 0;
@@ -160,9 +170,13 @@ STATUS_CODE IdentifyBramilFlash(ADAPTER_STRUCTURE *adapter, u32 *size, u16 *id)
     if (control & KZQ6X_EECD_UNPROTECTED) {
         flash.ChipInformation.UnprotectRequired = 1;
         ZelUnprotectFlash(adapter);
-        const STATUS_CODE status = _ZelKzq6xIsEepromValid(adapter)
-                                       ? _ZelKzq6xGetConfiguredBramilFlashIdAndSize(adapter, size, id)
-                                       : _ZelKzq6xGetBramilFlashIdAndSize(adapter, size, id);
+        const bool valid = _ZelKzq6xIsEepromValid(adapter) != 0;
+        // The trial's marker bytes go through the window the probe mapped:
+        // the flash slots take it now, as for the parallel identification.
+        if (!valid && flash.FlashMappedAddress)
+            _ZelKzq6xInitAdapterFunctions(adapter, adapter->InitFlags);
+        const STATUS_CODE status = valid ? _ZelKzq6xGetConfiguredBramilFlashIdAndSize(adapter, size, id)
+                                         : _ZelKzq6xGetBramilFlashIdAndSize(adapter, size, id);
         if (status == ZEL_SUCCESS && !_ZelKzq6xIsEepromValid(adapter))
             _ZelKzq6xSetFlashOpcodesInRegisterSet(adapter);
         return status;
