@@ -377,3 +377,39 @@ TEST_F(JqModules, OwnershipForWritingRetriesTenTimesBeforeGivingUp)
 
 } // namespace
 } // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+// The parts that come up with a blank NVM: no module operations, and the
+// shared-image write is the whole-image write, which takes the image with
+// the MAC address preservation flag and lays it into the erased flash.
+class JqBlankNvm : public JqNvmTest {
+protected:
+    void SetUp() override
+    {
+        jq40_port_.device = 0x1531;
+        jq63_port_.device = 0x15FD;
+        Build();
+    }
+};
+
+TEST_F(JqBlankNvm, ModulesAreAbsentAndTheSharedWriteTakesTheWholeImage)
+{
+    for (bool jq63 : {false, true}) {
+        OpenPort(jq63);
+        for (u32 slot : {ZEL_SLOT_IsFlashModuleSupported, ZEL_SLOT_GetFlashModuleSize, ZEL_SLOT_ReadFlashModule,
+                         ZEL_SLOT_UpdateFlashModule, ZEL_SLOT_VerifyFlash, ZEL_SLOT_VerifyNvm, ZEL_SLOT_VerifyNvmModule})
+            EXPECT_EQ(SlotName(slot), nullptr) << jq63 << " " << slot;
+        EXPECT_STREQ(SlotName(ZEL_SLOT_WriteSharedFlashImageEx), "_ZelJQ40WriteFlashImageEx");
+        std::vector<u8> image = Image(61);
+        EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0, nullptr),
+                  ZEL_NOT_IMPLEMENTED);
+        ASSERT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 2, nullptr), ZEL_SUCCESS);
+        EXPECT_TRUE(bytes() == image) << jq63;
+        Release();
+    }
+}
+
+} // namespace
+} // namespace zkt::test

@@ -30,6 +30,7 @@ struct JqPort {
     u32 flash_size = 0x200000;
     bool secured = false;
     const char *peer = "accept";
+    u16 device = 0; // 0: the family's usual ID
 };
 
 // Each port's flash chip is reached both through the MAC's flash lines
@@ -58,8 +59,8 @@ inline std::string JqTopology(const JqPort &jq40, const JqPort &jq63)
     };
     return std::string("function 00:1d.0 bridge\n  ids 0x1e5a 0x0c1d\n  class 0x060400\n  buses 0 2 2\n"
                        "  capability pcie root-port speed 4 width 4 slot 2\n\n") +
-           port("02:00.0", 0x1321, "02:5a:1e:00:21:00", jq40) + "\n" +
-           port("02:00.1", 0x1341, "02:5a:1e:00:31:00", jq63);
+           port("02:00.0", jq40.device ? jq40.device : 0x1321, "02:5a:1e:00:21:00", jq40) + "\n" +
+           port("02:00.1", jq63.device ? jq63.device : 0x1341, "02:5a:1e:00:31:00", jq63);
 }
 
 class JqNvmTest : public ::testing::Test {

@@ -213,8 +213,8 @@ inline constexpr u16 kVendorId = 0x1E5A;
     X(0x1326, 34, 0, "JQ40", "JQ40 Gigabit Backplane Connection") \
     X(0x1327, 34, 0, "JQ40", "JQ40 Gigabit SFP Connection") \
     X(0x1328, 34, 0, "JQ40", "JQ40 Gigabit Mezzanine Adapter") \
-    X(0x1329, 34, 0, "JQ40", "JQ40 Gigabit Low Profile Adapter") \
     X(0x132A, 34, 1, "JQ40", "JQ40 Gigabit Emulation Platform") \
+    X(0x1531, 34, 0, "JQ40", "JQ40 Gigabit Network Connection (blank NVM)") \
     X(0x1330, 35, 0, "JQ41", "JQ41 Gigabit Network Connection") \
     X(0x1331, 35, 0, "JQ41", "JQ41 Gigabit Server Adapter") \
     X(0x1332, 35, 0, "JQ41", "JQ41 Gigabit Desktop Adapter") \
@@ -225,8 +225,8 @@ inline constexpr u16 kVendorId = 0x1E5A;
     X(0x1344, 36, 0, "JQ63", "JQ63 Gigabit Quad Port Server Adapter") \
     X(0x1345, 36, 0, "JQ63", "JQ63 Gigabit Fiber Server Adapter") \
     X(0x1346, 36, 0, "JQ63", "JQ63 Gigabit Backplane Connection") \
-    X(0x1347, 36, 0, "JQ63", "JQ63 Gigabit SFP Connection") \
     X(0x1348, 36, 1, "JQ63", "JQ63 Gigabit Emulation Platform") \
+    X(0x15FD, 36, 0, "JQ63", "JQ63 Gigabit Network Connection (blank NVM)") \
     X(0x1350, 37, 0, "VFADAPT", "VFADAPT Gigabit Virtual Function") \
     X(0x1351, 37, 0, "VFADAPT", "VFADAPT Gigabit Virtual Function") \
     X(0x1360, 38, 0, "VFADAPT JQ80", "VFADAPT JQ80 Gigabit Virtual Function") \
