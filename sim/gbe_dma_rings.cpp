@@ -325,7 +325,7 @@ void GbeDmaEngine::Send(const Frame &frame)
     // The last frame sent is kept in the transmit half of the packet buffer.
     std::copy_n(frame.begin(), std::min<size_t>(frame.size(), kPacketBufferBytes / 2),
                 packet_buffer_.begin() + kPacketBufferBytes / 2);
-    if (MacLoopback() || PhyLoopback()) {
+    if (MacLoopback() || PhyLoopback() || (loopback_probe_ && loopback_probe_())) {
         Deliver(frame, 0);
         return;
     }

@@ -19,6 +19,7 @@
 #define ZKT_SIM_GBE_DMA_RINGS_H
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ public:
     // hooks the tail and FIFO registers.
     void Attach(RegisterFile *registers, PhysicalMemory *memory, GbePhy *phy, VirtualClock *clock);
     void Reset();
+    // Another place where the port loops its transmit back (the JQ84's mPHY).
+    void SetLoopbackProbe(std::function<bool()> probe) { loopback_probe_ = std::move(probe); }
     // "cable" and "pcap" settings; false when the key is not the engine's.
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
 
@@ -113,6 +116,7 @@ private:
     RegisterFile *registers_ = nullptr;
     PhysicalMemory *memory_ = nullptr;
     GbePhy *phy_ = nullptr;
+    std::function<bool()> loopback_probe_;
     VirtualClock *clock_ = nullptr;
     Context contexts_[kQueues];
     Pending pending_[kQueues];

@@ -81,6 +81,9 @@ bool GigabitModel::Configure(const std::string &key, const std::string &value, s
     bool oldmac_setting = false;
     if (const bool ok = oldmac_.Configure(key, value, &oldmac_setting, error); oldmac_setting)
         return ok;
+    bool mphy_setting = false;
+    if (const bool ok = mphy_.Configure(key, value, error, &mphy_setting); mphy_setting)
+        return ok;
     if (key == "nvm") {
         if (!eeprom_.ConfigureByName(value))
             return Fail(error, "nvm must be spi8, spi16, microwire6 or microwire8, not \"" + value + "\"");
@@ -229,6 +232,8 @@ void GigabitModel::Attach(const DeviceHost &host)
     otp_.Attach(registers(), host.clock, mutex_, eeprom_, mac_);
     oldmac_.Attach(registers(), mutex_, host.clock, [this] { DeviceReset(); });
     mac_flash_.Attach(registers(), host.clock, mutex_);
+    mphy_.Attach(registers(), mutex_);
+    dma_.SetLoopbackProbe([this] { return mphy_.Loopback(); });
     DeviceReset();
     // At power-on the EEPROM has been read already.
     RegisterFile &bar = registers();

@@ -15,6 +15,7 @@
 //   (and the older families' settings of sim/gbe_oldmac.h)
 //   (and the data path's settings of sim/gbe_dma_rings.h: cable, pcap)
 //   (and the MAC flash's settings of sim/gbe_flash.h: mac-flash-...)
+//   (and the JQ84 mPHY's setting of sim/gbe_mphy.h: mphy)
 //   mac-address    aa:bb:cc:dd:ee:ff                        (default 02:5a:1e:00:10:00)
 //   pba            the part-number text kept in the EEPROM (default G12345-001)
 //   phy-address    MDIO address of the PHY                  (default 1)
@@ -41,6 +42,7 @@
 #include "sim/gbe_dma_rings.h"
 #include "sim/gbe_eeprom.h"
 #include "sim/gbe_flash.h"
+#include "sim/gbe_mphy.h"
 #include "sim/gbe_oldmac.h"
 #include "sim/gbe_otp.h"
 #include "sim/gbe_phy.h"
@@ -79,6 +81,7 @@ public:
     GbePowerUnit &power() { return power_; }
     GbeOffloadUnits &offloads() { return offloads_; }
     GbeFlash &mac_flash() { return mac_flash_; }
+    GbeMphy &mphy() { return mphy_; }
 
     // The default EEPROM content for a MAC address and part-number text, with
     // its checksum word set so that words 0x00-0x3F add up to 0xBABA.
@@ -198,6 +201,7 @@ private:
     GbeDmaEngine dma_;        // rings, packets, statistics and the FIFO windows
     GbePowerUnit power_;      // LED, wake-up, EEE and ECC registers
     GbeOffloadUnits offloads_; // SA tables, receive classification, the time-sync unit
+    GbeMphy mphy_;            // the JQ84's mPHY (setting mphy)
     GbeFlash mac_flash_;      // the flash behind the MAC's flash registers and windows
 };
 

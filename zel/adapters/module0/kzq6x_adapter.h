@@ -212,6 +212,10 @@ ZEL_API STATUS_CODE _ZelKzq6xReadPhyRegister16(ADAPTER_HANDLE handle, u32 reg, u
 ZEL_API STATUS_CODE _ZelKzq6xWritePhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 value);
 ZEL_API STATUS_CODE _ZeIKzq6xReadPhyRegister16Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u16 *value);
 ZEL_API STATUS_CODE _ZelKzq6xWritePhyRegister16Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u16 value);
+/* The JQ84's mPHY: a 32-bit register by address; the write's line override is
+   the low byte of its third argument. */
+ZEL_API STATUS_CODE _ZeIKzq6xReadMphyRegister32(ADAPTER_HANDLE handle, u32 address, u32 *value);
+ZEL_API STATUS_CODE _ZelKzq6xWriteMphyRegister32(ADAPTER_HANDLE handle, u32 address, u32 value, u8 line_override);
 ZEL_API STATUS_CODE _ZelKzq6xGetPhyId(ADAPTER_HANDLE handle, u32 *id);
 ZEL_API u32 _ZelKzq6xGetPhyAddress(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xSetPhyAddress(ADAPTER_HANDLE handle, u32 address);

@@ -71,6 +71,8 @@ const Operation kOperations[] = {
     KZQ6X_OPERATION(_ZelKzq6xWritePhyRegister16),
     KZQ6X_OPERATION(_ZeIKzq6xReadPhyRegister16Ex),
     KZQ6X_OPERATION(_ZelKzq6xWritePhyRegister16Ex),
+    KZQ6X_OPERATION(_ZeIKzq6xReadMphyRegister32),
+    KZQ6X_OPERATION(_ZelKzq6xWriteMphyRegister32),
     KZQ6X_OPERATION(_ZelKzq6xSetPhyAddress),
     KZQ6X_OPERATION(_ZelKzq6xExtractPhyPage),
     KZQ6X_OPERATION(_ZelKzq6xReadI2CEeprom8),

@@ -8,6 +8,7 @@
 #include "kzq6x_adapter.h"
 #include "kzq6x_offload.h"
 #include "kzq6x_flash.h"
+#include "kzq6x_loopback.h"
 #include "module_entries.h"
 #include "module_table.h"
 #include "public_call.h"
@@ -334,6 +335,7 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
         _ZelKzq6xInitializeOffloadCapabilities(adapter);
         _ZelKzq6xInitOffloadDefaults(adapter);
         if (code == 67) {
+            _ZelKzq6xSetMphyGbeMode(adapter);
             u16 control = 0;
             if (_ZeIKzq6xReadPhyRegister16Ex(adapter, 0, 0, &control) == ZEL_SUCCESS)
                 _ZelKzq6xWritePhyRegister16Ex(adapter, 0, 0, (u16)(control & ~0x0800));

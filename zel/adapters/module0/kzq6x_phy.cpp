@@ -1,11 +1,12 @@
 // Gigabit PHY access and set-up: detection, plain and paged register access
-// with the shared code's status mapped to the access layer's, PHY
-// identity and address, PHY reset, page extraction, the firmware's PHY-reset
-// block, the SFP module's EEPROM, the wake-up register window of the yqd PHYs
-// and the PHY init script of the tv3lan parts.
+// with the shared code's status mapped to the access layer's, the JQ84's
+// mPHY registers, PHY identity and address, PHY reset, page extraction, the
+// firmware's PHY-reset block, the SFP module's EEPROM, the wake-up register
+// window of the yqd PHYs and the PHY init script of the tv3lan parts.
 #include "kzq6x_adapter.h"
 #include "public_call.h"
 #include "shared/tavo_osdep.h"
+#include "shared/tavo_phy_access.h"
 #include "shared/tavo_phy_ids.h"
 #include "shared/tavo_regs.h"
 #include "zel_debug.h"
@@ -167,6 +168,30 @@ STATUS_CODE _ZeIKzq6xReadPhyRegister16Ex(ADAPTER_HANDLE handle, u32 page, u32 re
 STATUS_CODE _ZelKzq6xWritePhyRegister16Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u16 value)
 {
     return PagedAccess(handle, page, reg, nullptr, value);
+}
+
+STATUS_CODE _ZeIKzq6xReadMphyRegister32(ADAPTER_HANDLE handle, u32 address, u32 *value)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter || !value)
+        return ZEL_INVALID_PARAMETER;
+    if (tavo_read_phy_reg_mphy(HwOf(adapter), address, value) != TAVO_OK) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_PHY_READS, "Could not read mPHY data\n");
+        return KZQ6X_MPHY_READ_FAILED;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzq6xWriteMphyRegister32(ADAPTER_HANDLE handle, u32 address, u32 value, u8 line_override)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_PARAMETER;
+    if (tavo_write_phy_reg_mphy(HwOf(adapter), address, value, line_override != 0) != TAVO_OK) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_PHY_WRITES, "Could not write mPHY data\n");
+        return KZQ6X_MPHY_WRITE_FAILED;
+    }
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelKzq6xGetPhyId(ADAPTER_HANDLE handle, u32 *id)
