@@ -25,6 +25,8 @@ constexpr u64 kFirmwareResetNs = 1000000;
 constexpr u64 kFirmwareReadyNs = 2000000;
 constexpr u64 kFirmwareStartNs = 1000000;
 constexpr u16 kPbaSection = 0x30;
+constexpr u32 kMdicConfig = 0x00E04;        // MDICNFG
+constexpr u32 kMdicPhyAddress = 0x03E00000u; // bits 25:21
 
 bool ParseNumber(const std::string &text, u64 *value)
 {
@@ -575,6 +577,13 @@ void GigabitModel::WriteEewr(u32 after)
 void GigabitModel::WriteMdic(u32 after)
 {
     // The PHY answers the transaction (or fails it, when a fault is injected).
+    // A PHY address in MDICNFG takes the place of the one the transaction names.
+    const u32 configured = registers().Peek(kMdicConfig) & kMdicPhyAddress;
+    if (configured) {
+        const u32 answer = phy_.Transact((after & ~kMdicPhyAddress) | configured);
+        registers().Poke(TAVO_MDIC, (answer & ~kMdicPhyAddress) | (after & kMdicPhyAddress));
+        return;
+    }
     registers().Poke(TAVO_MDIC, phy_.Transact(after));
 }
 

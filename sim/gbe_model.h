@@ -3,7 +3,8 @@
 // status (reset, function number, link from the PHY, bus-master quiescing),
 // the EEPROM control pins in front of an SPI or Microwire EEPROM with the
 // hardware grant, the EEPROM read and write registers and the auto-read after
-// reset, the MDI control register with a clause-22 PHY, receive-address,
+// reset, the MDI control register with a clause-22 PHY (at the PHY address
+// MDICNFG names, 0x0E04 bits 25:21, when it names one), receive-address,
 // multicast and VLAN tables, clear-on-read statistics, the software and
 // software/firmware semaphores, the chipset software flag, the firmware mode
 // register and a manageability firmware peer on the host interface (command

@@ -88,6 +88,15 @@ u32 GbePhy::Transact(u32 mdic)
             return (result & ~0x001F0000u) | (((reg + 1) & 0x1F) << 16) | kMdicReady;
         }
     }
+    if (vendor_space_ && address == kVendorAddress && address != address_) {
+        if (op == kOpRead)
+            return (result & ~0xFFFFu) | (reg == 31 ? vendor_page_ : PeekVendor(vendor_page_, reg)) | kMdicReady;
+        if (reg == 31)
+            vendor_page_ = (u16)mdic;
+        else
+            vendor_[(u32)vendor_page_ << 5 | reg] = (u16)mdic;
+        return result | kMdicReady;
+    }
     if (address != address_)
         return result | kMdicError | kMdicReady; // nobody answers at that address
     if (op == kOpRead)
@@ -95,6 +104,12 @@ u32 GbePhy::Transact(u32 mdic)
     else
         Write(reg, (u16)mdic);
     return result | kMdicReady;
+}
+
+u16 GbePhy::PeekVendor(u32 page, u32 reg) const
+{
+    const auto found = vendor_.find((page & 0xFFFF) << 5 | (reg & 0x1F));
+    return found == vendor_.end() ? 0 : found->second;
 }
 
 void GbePhy::SetId(u32 id)

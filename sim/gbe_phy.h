@@ -7,7 +7,9 @@
 // autonegotiation or a forced set-up drops the link, which comes back at the
 // resolved speed once autonegotiation is done on the virtual clock.
 // Registers 13 and 14 reach the clause-45 registers of the PHY's devices
-// (MMD access control and address/data).
+// (MMD access control and address/data). With its vendor space switched on
+// the PHY also answers MDIO address 31: register 31 there selects a vendor
+// page and the other registers are that page's storage.
 //
 // Loopback (control bit 14): the PHY returns what the MAC sends and reports
 // the link up at once at the speed and duplex the control register forces,
@@ -80,6 +82,9 @@ public:
     // Called whenever the link goes up or down.
     void OnLinkChange(std::function<void()> hook) { on_link_change_ = std::move(hook); }
     void SetAddress(u32 address) { address_ = address; }
+    void SetVendorSpace(bool on) { vendor_space_ = on; }
+    // A register of a vendor page at address 31 (register 31: the page in use).
+    u16 PeekVendor(u32 page, u32 reg) const;
     u32 address() const { return address_; }
     void SetId(u32 id);
     u32 id() const { return id_; }
@@ -157,6 +162,10 @@ private:
     VirtualClock *clock_ = nullptr;
     std::function<void()> on_link_change_;
     u32 address_ = 1;
+    static constexpr u32 kVendorAddress = 31;
+    bool vendor_space_ = false;
+    u16 vendor_page_ = 0;
+    std::map<u32, u16> vendor_; // (page << 5 | register) -> value
     u32 id_ = 0x0E5A0C30;
     bool link_up_ = false;
     bool link_dropped_ = false; // the status register's link bit latches low

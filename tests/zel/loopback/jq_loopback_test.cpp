@@ -1,8 +1,11 @@
-// The JQ84's mPHY on the default machine's gigabit port carrying a JQ84
-// device ID with the simulated mPHY present: the gigabit Ethernet mode table
-// from the NVM written at open, the mPHY loopback through a link reset
-// looping frames back and left again through the table, the mPHY registers
-// through the public calls, and an mPHY that stays busy.
+// The loopback forms of the JQ84 and the JQ63 on the default machine's
+// gigabit port carrying their device IDs. The JQ84 with the simulated mPHY
+// present: the gigabit Ethernet mode table from the NVM written at open, the
+// mPHY loopback through a link reset looping frames back and left again
+// through the table, the mPHY registers through the public calls, and an
+// mPHY that stays busy. The JQ63 with its PHY's vendor space: the PHY
+// loopback at each speed up to 2.5 Gb/s, leaving it, and the external
+// loopback's set-up.
 #include "loopback_calls.h"
 #include "loopback_test_support.h"
 #include "zel_adapter.h"
@@ -102,6 +105,99 @@ TEST_F(LoopbackTest, MphyCallsNeedTheJq84)
     u32 value = 0;
     EXPECT_EQ(ZelReadMphyRegister32(handle_, 4, &value), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(ZelWriteMphyRegister32(handle_, 4, 0, 0), ZEL_NOT_IMPLEMENTED);
+}
+
+class Jq63LoopbackTest : public LoopbackTest {
+protected:
+    void SetUp() override
+    {
+        LoopbackTest::SetUp();
+        SetDeviceId(kJq63);
+        model().phy().SetVendorSpace(true);
+        OpenLooped();
+        SetMacLoopback(false);
+        Wait(5000 * kMs);
+    }
+    static constexpr u16 kJq63 = 0x1341;
+    u16 Mmd(u32 device, u32 reg) { return model().phy().PeekMmd(device, reg); }
+};
+
+TEST_F(Jq63LoopbackTest, PhyLoopbackAtEachSpeedAndLeavingIt)
+{
+    struct Case {
+        u32 forced; // 0xFFFF: autonegotiation, which the JQ63 takes as 2.5 Gb/s
+        u16 control, vendor;
+    };
+    const Case cases[] = {{0x2, 0x4100, 0x003C}, {0x8, 0x6100, 0x007C}, {0x20, 0x4140, 0x00BC}, {0xFFFF, 0x6140, 0x01BC}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "forced 0x" << std::hex << c.forced);
+        ASSERT_EQ(ResetWithLoopback(handle_, ZEL_LOOPBACK_MODE_PHY, c.forced), ZEL_SUCCESS);
+        EXPECT_EQ(ModeInForce(handle_), ZEL_LOOPBACK_MODE_PHY);
+        EXPECT_EQ(model().phy().Peek(0) & 0x7FFF, c.control);
+        EXPECT_EQ(model().phy().PeekVendor(0xB001, 0), c.vendor) << "through the vendor window";
+        EXPECT_EQ(regs().Peek(0x0E04) & 0x03E00000u, 0u) << "the window closed again";
+        EXPECT_EQ((Mmd(1, 4) & 0x2000) != 0, c.forced == 0xFFFF) << "bit 13 only at 2.5 Gb/s";
+        EXPECT_EQ(SendOne(), Route::Back);
+    }
+    const STATUS_CODE left = ResetWithLoopback(handle_, ZEL_LOOPBACK_MODE_NONE, 0xFFFF);
+    if (left == 0xC86A2008u)
+        Wait(5000 * kMs); // the PHY was reset: negotiated again
+    else
+        EXPECT_EQ(left, ZEL_SUCCESS);
+    EXPECT_EQ(ModeInForce(handle_), ZEL_LOOPBACK_MODE_NONE);
+    EXPECT_EQ(model().phy().Peek(0) & 0x4000, 0);
+    EXPECT_NE(SendOne(), Route::Back);
+}
+
+TEST_F(Jq63LoopbackTest, ExternalLoopbackSetUp)
+{
+    model().phy().PokeMmd(7, 0x20, 0x00A0);
+    model().phy().PokeMmd(7, 0x3E, 0x0006);
+    bool handled = false;
+    std::string error;
+    ASSERT_TRUE(dma().Configure("cable", "loopback", &error, &handled)) << error; // a plug on the port
+    const STATUS_CODE status = ResetWithLoopback(handle_, ZEL_LOOPBACK_MODE_EXTERNAL, 0x20);
+    if (status == 0xC86A2008u)
+        Wait(5000 * kMs); // autonegotiation restarted
+    else
+        EXPECT_EQ(status, ZEL_SUCCESS);
+    EXPECT_EQ(ModeInForce(handle_), ZEL_LOOPBACK_MODE_EXTERNAL);
+    EXPECT_EQ(SendOne(), Route::Back) << "through the plug";
+    EXPECT_EQ(Mmd(7, 0x20) & 0xA0, 0) << "2.5G advertisement off below 2.5 Gb/s";
+    EXPECT_EQ(Mmd(7, 0x3E), 0) << "EEE advertisement off";
+    EXPECT_EQ(model().phy().Peek(19), 0x8000);
+
+    // 2.5 Gb/s advertises again; a speed the form does not know changes nothing.
+    LINK_SETTINGS settings = {};
+    settings.ForcedSpeedDuplex = 0x400;
+    EXPECT_EQ(_ZelJQ63xSetExternalLoopback(&adapter(), &settings), 1);
+    EXPECT_EQ(Mmd(7, 0x20) & 0xA0, 0xA0);
+    settings.ForcedSpeedDuplex = 0x1;
+    model().phy().PokeMmd(7, 0x20, 0);
+    EXPECT_EQ(_ZelJQ63xSetExternalLoopback(&adapter(), &settings), 0);
+    EXPECT_EQ(Mmd(7, 0x20), 0);
+}
+
+// The JQ63's EEE parameter of its own (17, the low byte of 0x0E3C): set by
+// the defaults, written only where the part has it.
+TEST_F(Jq63LoopbackTest, EeeParameterOfItsOwn)
+{
+    regs().Poke(KZQ6X_EEE_EXTRA, 0xABCD1200u);
+    ASSERT_EQ(ZelSetEeeParametersDefaults(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(KZQ6X_EEE_EXTRA), 0xABCD123Bu) << "59, the other bits kept";
+    ASSERT_EQ(ZelSetEeeParameter(handle_, 17, 0x42), ZEL_SUCCESS);
+    u32 value = 0;
+    ASSERT_EQ(ZelGetEeeParameter(handle_, 17, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x42u);
+
+    Release();
+    SetDeviceId(0x1321); // a JQ40: no such register
+    ASSERT_EQ(Open(KZQ6X_FLAG_TXRX), ZEL_SUCCESS);
+    regs().Poke(KZQ6X_EEE_EXTRA, 0xABCD1242u);
+    ASSERT_EQ(ZelSetEeeParameter(handle_, 17, 0x11), ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(KZQ6X_EEE_EXTRA), 0xABCD1242u) << "untouched";
+    ASSERT_EQ(ZelGetEeeParameter(handle_, 17, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0u);
 }
 
 } // namespace
