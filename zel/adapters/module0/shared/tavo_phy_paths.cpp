@@ -599,8 +599,12 @@ s32 tavo_access_phy_debug_regs_ekw(tavo_hw *hw, u32 offset, u16 *data, bool read
 s32 tavo_read_phy_reg_sgmii_zv15(tavo_hw *hw, u32 offset, u16 *data)
 {
     TAVO_DEBUGFUNC();
-    if (!data || offset > kI2cMaxRegister)
+    if (!data)
         return TAVO_E_PARAM;
+    if (offset > kI2cMaxRegister) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "PHY Address %u is out of range\n", offset);
+        return TAVO_E_PARAM;
+    }
     s32 status = tavo_acquire_phy(hw);
     if (status != TAVO_OK)
         return status;
@@ -612,8 +616,10 @@ s32 tavo_read_phy_reg_sgmii_zv15(tavo_hw *hw, u32 offset, u16 *data)
 s32 tavo_write_phy_reg_sgmii_zv15(tavo_hw *hw, u32 offset, u16 data)
 {
     TAVO_DEBUGFUNC();
-    if (offset > kI2cMaxRegister)
+    if (offset > kI2cMaxRegister) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "PHY Address %d is out of range\n", (int)offset);
         return TAVO_E_PARAM;
+    }
     s32 status = tavo_acquire_phy(hw);
     if (status != TAVO_OK)
         return status;
