@@ -56,6 +56,12 @@ bool GbeChipsetModel::Configure(const std::string &key, const std::string &value
             return RefuseSetting(error, "software-flag must be free, held or refused");
         return true;
     }
+    if (key == "nvm-present") {
+        if (value != "yes" && value != "no")
+            return RefuseSetting(error, "nvm-present must be yes or no");
+        nvm_present_ = value == "yes";
+        return true;
+    }
     if (key == "phy-reset") {
         if (value != "allowed" && value != "blocked")
             return RefuseSetting(error, "phy-reset must be allowed or blocked");
@@ -280,6 +286,8 @@ void GbeChipsetModel::InstallChipsetHooks()
     bar.OnRead(kEecd, [this](u64, u32 stored) {
         if (generation_ > 20)
             return stored;
+        if (!nvm_present_)
+            return stored & ~(kEecdBankReported | kEecdBank1);
         const int valid = flash_.ValidBank();
         if (valid < 0)
             return stored | kEecdNvmPresent;

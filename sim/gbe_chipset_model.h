@@ -38,6 +38,8 @@
 //   smbus-frequency  0 to 3, the straps' SMBus frequency code (default 1)
 //   ltr-max          the platform's maximum latency code in both configuration words (default 0x100A)
 //   pba              receive packet buffer in KB, bits 0-15 of 0x1000 (default 20)
+//   nvm-present      yes | no: EECD bit 8 on generations 19 and 20, a part fitted with
+//                    no NVM at all reads it clear (default yes)
 #ifndef ZKT_SIM_GBE_CHIPSET_MODEL_H
 #define ZKT_SIM_GBE_CHIPSET_MODEL_H
 
@@ -111,6 +113,7 @@ private:
     GbeChipsetPhy chipset_phy_;
     u32 generation_ = 25;
     bool phy_reset_blocked_ = false;
+    bool nvm_present_ = true;
     u32 shra_writable_ = 0;
     u32 smbus_address_ = 0x64;
     u32 smbus_frequency_ = 1;

@@ -1,6 +1,7 @@
 // The chipset LAN MAC operations through an open adapter with the family's
 // full set-up: the MAC reset (with and without the PHY reset the firmware may
-// block, on the FPGA platform, without a valid NVM bank), the hardware
+// block, on the FPGA platform, without a valid NVM bank), the configuration-
+// done wait's PHY script on a first-generation part without NVM, the hardware
 // initialisation, the LED default and the WKH LED patterns, the counters and
 // the manageability checks.
 #include "chipnvm_test_support.h"
@@ -66,6 +67,28 @@ TEST_F(ChipsetNvmTest, MacResetWithoutAValidBankReportsAMissingNvm)
     ASSERT_EQ(tavo_reset_hw(&hw_), TAVO_OK);
     EXPECT_FALSE(hw_.family_data.ykh8lan.k1_allowed_by_nvm) << "K1 from NVM word 0x1B on generation 22";
     EXPECT_EQ(regs().Peek(TAVO_YKH_CRC_OFFSET), 0x65656565u);
+}
+
+// The first generations with a ZGQ3 PHY and no NVM fitted: the configuration-
+// done wait runs the PHY's init script, which a part with an NVM leaves out.
+TEST_F(ChipsetNvmTest, ConfigurationDoneRunsThePhyScriptWithoutAnNvm)
+{
+    for (const char *present : {"yes", "no"}) {
+        SCOPED_TRACE(present);
+        BootWithPhy(kYkh8Lan, "  setting phy-id 0x0e5a0d30\n");
+        ASSERT_EQ(hw_.phy.type, tavo_phy_zgq_3);
+        std::string error;
+        ASSERT_TRUE(model().Configure("nvm-present", present, &error)) << error;
+        ASSERT_EQ(hw_.phy.ops.write_reg(&hw_, 0x19, 0), TAVO_OK);
+        const u32 before = model().phy().transactions();
+        EXPECT_EQ(tavo_get_cfg_done_ykh8lan(&hw_), TAVO_OK);
+        const bool script = std::string(present) == "no";
+        EXPECT_EQ(model().phy().transactions() - before, script ? 62u : 0u) << "32 writes, 30 of them paged";
+        u16 value = 0xFFFF;
+        ASSERT_EQ(hw_.phy.ops.read_reg(&hw_, 0x19, &value), TAVO_OK);
+        EXPECT_EQ(value, script ? 0x008D : 0);
+        TearDown();
+    }
 }
 
 TEST_F(ChipsetNvmTest, HardwareInitSetsTheQueueAndFilterBits)
