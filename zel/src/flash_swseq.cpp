@@ -109,7 +109,7 @@ STATUS_CODE CheckSmallAccess(ADAPTER_HANDLE adapter, u32 offset, u32 count)
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE ReadData(ADAPTER_HANDLE adapter, u32 offset, u32 count, u32 *value)
+STATUS_CODE _ZelFlswReadData(ADAPTER_HANDLE adapter, u32 offset, u32 count, u32 *value)
 {
     STATUS_CODE status = CheckSmallAccess(adapter, offset, count);
     if (status != ZEL_SUCCESS)
@@ -124,7 +124,7 @@ STATUS_CODE ReadData(ADAPTER_HANDLE adapter, u32 offset, u32 count, u32 *value)
     return ZelReadMacRegister32(adapter, Engine(adapter).FlswDataRegister, value);
 }
 
-STATUS_CODE WriteData(ADAPTER_HANDLE adapter, u32 offset, u32 count, u32 value)
+STATUS_CODE _ZelFlswWriteData(ADAPTER_HANDLE adapter, u32 offset, u32 count, u32 value)
 {
     STATUS_CODE status = CheckSmallAccess(adapter, offset, count);
     if (status != ZEL_SUCCESS)
@@ -148,7 +148,7 @@ template <typename T> STATUS_CODE ReadNarrow(ADAPTER_HANDLE adapter, u32 offset,
     if (!value)
         return ZEL_INVALID_PARAMETER;
     u32 word = 0;
-    const STATUS_CODE status = ReadData(adapter, offset, sizeof(T), &word);
+    const STATUS_CODE status = _ZelFlswReadData(adapter, offset, sizeof(T), &word);
     if (status == ZEL_SUCCESS)
         *value = (T)word;
     return status;
@@ -220,7 +220,7 @@ STATUS_CODE _ZelGetFlswFlashOperationDone(ADAPTER_HANDLE adapter, bool *overallD
 
 STATUS_CODE ZelFlswReadFlash32(ADAPTER_HANDLE adapter, u32 offset, u32 *value)
 {
-    return ReadData(adapter, offset, 4, value);
+    return _ZelFlswReadData(adapter, offset, 4, value);
 }
 
 STATUS_CODE ZelFlswReadFlash16(ADAPTER_HANDLE adapter, u32 offset, u16 *value)
@@ -235,17 +235,17 @@ STATUS_CODE ZelFlswReadFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 *value)
 
 STATUS_CODE ZelFlswWriteFlash32(ADAPTER_HANDLE adapter, u32 offset, u32 value)
 {
-    return WriteData(adapter, offset, 4, value);
+    return _ZelFlswWriteData(adapter, offset, 4, value);
 }
 
 STATUS_CODE ZelFlswWriteFlash16(ADAPTER_HANDLE adapter, u32 offset, u16 value)
 {
-    return WriteData(adapter, offset, 2, value);
+    return _ZelFlswWriteData(adapter, offset, 2, value);
 }
 
 STATUS_CODE ZelFlswWriteFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 value)
 {
-    return WriteData(adapter, offset, 1, value);
+    return _ZelFlswWriteData(adapter, offset, 1, value);
 }
 
 STATUS_CODE _ZelFlswFlashWriteEnable(ADAPTER_HANDLE)

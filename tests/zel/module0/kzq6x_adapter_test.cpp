@@ -4,6 +4,7 @@
 // reset and release; the register-path fall-backs, the power state at open,
 // the start rules by flags, the speed encodings and refused settings.
 #include "kzq6x_test_support.h"
+#include "zel/adapters/module0/shared/tavo_oldmac.h"
 
 namespace zkt::test {
 namespace {
@@ -148,6 +149,11 @@ TEST_F(GbeAdapterTest, PortIoPathChecksItsArguments)
     EXPECT_EQ(ZelReadMacRegister32(handle_, 0x20000, &value), 0xC86A2006u);
     EXPECT_EQ(ZelReadMacRegister32(handle_, 0x1FFFC, &value), ZEL_SUCCESS);
     EXPECT_EQ(_ZelKzq6xReadMacRegisterIo32(handle_, 0, nullptr), ZEL_INVALID_PARAMETER);
+    // The shared code's port-I/O pair over the same path.
+    _ZelTAVOWriteMacRegPortIo(handle_, TAVO_VFTA, 0x600DF00D);
+    EXPECT_EQ(regs().Peek(TAVO_VFTA), 0x600DF00Du);
+    EXPECT_EQ(_ZelTAVOReadMacRegPortIo(handle_, TAVO_VFTA), 0x600DF00Du);
+    EXPECT_EQ(_ZelTAVOReadMacRegPortIo(handle_, 0x20000), 0xFFFFFFFFu) << "past the register window";
     // SetIoMode changes the slots, not the adapter's flags.
     const INIT_FLAGS flags = adapter().InitFlags;
     EXPECT_EQ(ZelSetIoMode(handle_, 2, 0), ZEL_SUCCESS);

@@ -93,6 +93,9 @@ ZEL_API void tavo_init_mac_ops_generic(struct tavo_hw *hw);
 ZEL_API void tavo_init_phy_ops_generic(struct tavo_hw *hw);
 ZEL_API void tavo_init_nvm_ops_generic(struct tavo_hw *hw);
 ZEL_API void tavo_init_mbx_ops_generic(struct tavo_hw *hw);
+/* The mailbox defaults: transactions and flag checks that do nothing and answer 0. */
+ZEL_API s32 tavo_null_mbx_transact(struct tavo_hw *hw, u32 *message, u16 size, u16 mbx_id);
+ZEL_API s32 tavo_null_mbx_check_for_flag(struct tavo_hw *hw, u16 mbx_id);
 
 /* ---- Dispatchers ---- */
 ZEL_API s32 tavo_get_bus_info(struct tavo_hw *hw);

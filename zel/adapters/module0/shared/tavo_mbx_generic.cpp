@@ -4,17 +4,17 @@
 #include "tavo_api.h"
 #include "tavo_osdep.h"
 
+s32 tavo_null_mbx_transact(tavo_hw *, u32 *, u16, u16)
+{
+    return TAVO_OK;
+}
+
+s32 tavo_null_mbx_check_for_flag(tavo_hw *, u16)
+{
+    return TAVO_OK;
+}
+
 namespace {
-
-s32 NullTransaction(tavo_hw *, u32 *, u16, u16)
-{
-    return TAVO_OK;
-}
-
-s32 NullCheckForFlag(tavo_hw *, u16)
-{
-    return TAVO_OK;
-}
 
 // Polls a flag check until it reports the event; the last miss turns posted
 // operations off until someone sets a timeout again.
@@ -41,13 +41,13 @@ void tavo_init_mbx_ops_generic(tavo_hw *hw)
 {
     tavo_mbx_operations &mbx = hw->mbx.ops;
     mbx.init_params = tavo_null_ops_generic;
-    mbx.read = NullTransaction;
-    mbx.write = NullTransaction;
+    mbx.read = tavo_null_mbx_transact;
+    mbx.write = tavo_null_mbx_transact;
     mbx.read_posted = tavo_read_posted_mbx;
     mbx.write_posted = tavo_write_posted_mbx;
-    mbx.check_for_msg = NullCheckForFlag;
-    mbx.check_for_ack = NullCheckForFlag;
-    mbx.check_for_rst = NullCheckForFlag;
+    mbx.check_for_msg = tavo_null_mbx_check_for_flag;
+    mbx.check_for_ack = tavo_null_mbx_check_for_flag;
+    mbx.check_for_rst = tavo_null_mbx_check_for_flag;
 }
 
 s32 tavo_poll_for_msg(tavo_hw *hw, u16 mbx_id)

@@ -31,6 +31,8 @@ struct tavo_tbi_stats {
 /* A MAC register through the adapter's I/O-port window (address at the
  * port base, data at base + 4). */
 ZEL_API void _ZelTAVOWriteMacRegPortIo(void *adapter_handle, u32 offset, u32 value);
+/* A register read through the port-I/O path; all ones when the read fails. */
+ZEL_API u32 _ZelTAVOReadMacRegPortIo(void *adapter_handle, u32 offset);
 
 /* The families' installers (the MAC types of each family). */
 ZEL_API void tavo_init_function_pointers_zq63(struct tavo_hw *hw);

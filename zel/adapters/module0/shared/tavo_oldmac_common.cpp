@@ -31,6 +31,17 @@ void _ZelTAVOWriteMacRegPortIo(void *adapter_handle, u32 offset, u32 value)
                             "_ZelTAVOWriteMacRegPortIo", offset);
 }
 
+u32 _ZelTAVOReadMacRegPortIo(void *adapter_handle, u32 offset)
+{
+    u32 value = 0;
+    if (_ZelKzq6xReadMacRegisterIo32(static_cast<ADAPTER_HANDLE>(adapter_handle), offset, &value) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "%s: I/O port read of register 0x%05X failed\n",
+                            "_ZelTAVOReadMacRegPortIo", offset);
+        return 0xFFFFFFFFu;
+    }
+    return value;
+}
+
 void tavo_clear_family_counters(tavo_hw *hw, u32 count)
 {
     tavo_clear_hw_cntrs_base_generic(hw);
