@@ -80,6 +80,21 @@ TEST_F(Zv11SizeWordTest, LockedSizeWordGoesThroughTheFirmwarePatch)
         ASSERT_EQ(part().Word(i), 0x4000 + i) << i;
 }
 
+// The size-word slots a code-20 part gets answer through the public calls.
+TEST_F(Zv11SizeWordTest, SizeWordSlotsOfTheFamily)
+{
+    UsePart(1024);
+    RunFirmware();
+    ASSERT_EQ(OpenAsZv11(), ZEL_SUCCESS);
+    _ZelKzq6xInitAdapterFunctions(&adapter(), adapter().InitFlags);
+    EXPECT_STREQ(SlotName(ZEL_SLOT_CalculateEepromSizeWord), "_ZelKzq6xCalculateEepromSizeWord");
+    u16 value = 0;
+    ASSERT_EQ(ZelCalculateEepromSizeWord(handle_, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value & 0x3C00, 0x1000) << "1024 words: 1 << (4 + 6)";
+    ASSERT_EQ(ZelUpdateEepromSizeWord(handle_, nullptr, 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(ZelVerifyEepromSizeWord(handle_), ZEL_SUCCESS);
+}
+
 TEST_F(Zv11SizeWordTest, PartTooSmallForThePatchIsRefusedAndUntouched)
 {
     UsePart(512);

@@ -4,6 +4,7 @@
 // image faults that stop it, module reads, the write guard around the banks
 // and the running firmware, flash ownership and the family sub-fillers.
 #include "jqnvm_test_support.h"
+#include "zel_firmware_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -409,6 +410,27 @@ TEST_F(JqBlankNvm, ModulesAreAbsentAndTheSharedWriteTakesTheWholeImage)
         EXPECT_TRUE(bytes() == image) << jq63;
         Release();
     }
+}
+
+} // namespace
+} // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+// The JQ40's firmware version: the revision word of the firmware module the
+// NVM's word 0x10 points at.
+TEST_F(JqModules, FirmwareVersionFromTheFirmwareModule)
+{
+    OpenPort(false);
+    const u16 pointer = Word(0x10);
+    const u32 at = (u32)(pointer & 0x7FFF) * 4096 + 0x290;
+    ASSERT_LT(at + 1, bytes().size());
+    char expected[32];
+    snprintf(expected, sizeof(expected), "REV:%d.%d", bytes()[at + 1], bytes()[at]);
+    char text[32] = {};
+    ASSERT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    EXPECT_STREQ(text, expected);
 }
 
 } // namespace

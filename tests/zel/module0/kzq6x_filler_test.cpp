@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,7 @@ TEST_F(FillerTable, EverySlotOfEveryCodeAsTheStepsSay)
     const u16 device_id = a.DeviceId;
     KZQ6X_PRIVATE *block = PrivateOf(&a);
     u32 checked = 0;
+    std::set<std::string> unknown;
     for (u32 code : codes) {
         for (INIT_FLAGS flags : flag_sets) {
             for (u32 variant = 0; variant < 4; variant++) {
@@ -419,14 +421,19 @@ TEST_F(FillerTable, EverySlotOfEveryCodeAsTheStepsSay)
                     }
                     ASSERT_NE(filled, nullptr) << "expected " << it->second;
                     EXPECT_EQ(it->second, filled);
-                    // The slot holds that operation where this tree has it.
+                    // The slot holds that operation.
                     EXPECT_EQ(a.Functions.Slot[slot], FindOperation(it->second.c_str()));
+                    if (!FindOperation(it->second.c_str()))
+                        unknown.insert(it->second);
                     checked++;
                 }
             }
         }
     }
     EXPECT_GT(checked, 100000u);
+    // Every operation a step names is one this module carries.
+    for (const std::string &name : unknown)
+        ADD_FAILURE() << "no operation " << name;
     a.MacType = mac_type;
     a.DeviceId = device_id;
     a.Flash.FlashMappedAddress = nullptr;

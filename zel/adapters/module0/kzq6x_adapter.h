@@ -233,6 +233,13 @@ ZEL_API STATUS_CODE _ZelKzq6xHostInterfaceCommand(ADAPTER_HANDLE handle, u8 comm
 ZEL_API STATUS_CODE _ZelKzq6xHostInterfaceClockOff(ADAPTER_HANDLE handle);
 ZEL_API u8 _ZelKzq6xUpdateHostInterfaceChecksum(const u8 *bytes, u32 length);
 ZEL_API STATUS_CODE _ZelJQ40GetFirmwareStatus(ADAPTER_HANDLE handle, u32 *status);
+/* Firmware version texts (at most 30 characters with the terminator). */
+ZEL_API STATUS_CODE _ZelJQ80GetFirmwareVersion(ADAPTER_HANDLE handle, char *version);
+ZEL_API STATUS_CODE _ZelJQ40GetFirmwareVersion(ADAPTER_HANDLE handle, char *version);
+/* Firmware loaded by the host: the image and a pointer to its length in bytes. */
+ZEL_API STATUS_CODE _ZelJQ41LoadFirmware(ADAPTER_HANDLE handle, void *image, void *length);
+/* The virtual functions the flash leaves room for (code 62; 0 elsewhere). */
+ZEL_API u32 _ZelKzq6xGetNumOfSupportedVfs(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelJQ80ReadThermalData(ADAPTER_HANDLE handle, void *data);
 ZEL_API STATUS_CODE _ZelJQ80GetOverheatingMitigation(ADAPTER_HANDLE handle, u32 *value);
 ZEL_API STATUS_CODE _ZelJQ80CheckOverheating(ADAPTER_HANDLE handle, u8 *overheated);

@@ -472,6 +472,11 @@ STATUS_CODE _ZelKzq6xCalculateEepromSizeWordEx(ADAPTER_HANDLE handle, u16 *value
     return ZEL_SUCCESS;
 }
 
+STATUS_CODE _ZelKzq6xCalculateEepromSizeWord(ADAPTER_HANDLE handle, u16 *value)
+{
+    return _ZelKzq6xCalculateEepromSizeWordEx(handle, value, nullptr, 0);
+}
+
 STATUS_CODE _ZelKzq6xUpdateEepromSizeWord(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 *changed)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);

@@ -25,6 +25,8 @@ ZEL_API STATUS_CODE _ZelKzq6xValidateEepromChecksum(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xUpdateEepromChecksum(ADAPTER_HANDLE handle);
 ZEL_API u8 _ZelKzq6xIsEepromSizeWordReadOnly(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xCalculateEepromSizeWordEx(ADAPTER_HANDLE handle, u16 *value, u16 *image, u32 words);
+/* The size word the part needs, from the part itself (slot of codes 13 to 20). */
+ZEL_API STATUS_CODE _ZelKzq6xCalculateEepromSizeWord(ADAPTER_HANDLE handle, u16 *value);
 ZEL_API STATUS_CODE _ZelKzq6xUpdateEepromSizeWord(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 *changed);
 ZEL_API STATUS_CODE _ZelKzq6xVerifyEepromSizeWord(ADAPTER_HANDLE handle);
 /* The locked size word of ZV11 (through the firmware patch) and the erase. */

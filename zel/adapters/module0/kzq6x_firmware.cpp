@@ -1,5 +1,6 @@
 // Gigabit firmware, thermal, identity and virtual-function answers: host
 // interface commands to the manageability firmware, the JQ40 firmware status,
+// the firmware version texts, the firmware the host loads,
 // thermal data and overheating of the JQ80 family, the unit-level
 // traceability data, the part-number text, the bus information, the
 // virtual-function count and the physical function's mailbox, and small
@@ -7,11 +8,15 @@
 #include <string.h>
 
 #include "kzq6x_adapter.h"
+#include "kzq6x_flash.h"
 #include "public_call.h"
+#include "shared/tavo_api.h"
 #include "shared/tavo_osdep.h"
 #include "shared/tavo_regs.h"
 #include "zel_debug.h"
+#include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
+#include "zel_os.h"
 #include "zel_pciexp.h"
 
 namespace {
@@ -25,6 +30,11 @@ constexpr u32 kUltLow = 0x5B7C;
 constexpr u32 kUltHigh = 0x5B80;
 constexpr u32 kVfMailboxInterrupt = 0xC80;
 constexpr u32 kVfCountDword = 92;
+constexpr u32 kVfTotalDword = 91;
+constexpr u32 kVersionText = 30;
+constexpr u16 kJq80VersionPointerWord = 0x51;
+constexpr u16 kJq40FirmwarePointerWord = 0x10;
+constexpr u32 kJq40VersionOffset = 0x290;
 constexpr u32 kFlashOffset = 0x20000;
 
 // The low `bits` bits of value in reverse order.
@@ -242,6 +252,97 @@ STATUS_CODE _ZelKzq6xGetVfDeviceCount(ADAPTER_HANDLE handle, u32 *value)
     if (!value || CodeOf(adapter) != 62)
         return ZEL_INVALID_PARAMETER;
     return ZelReadPciExConfig32(adapter->Location, kVfCountDword, value);
+}
+
+u32 _ZelKzq6xGetNumOfSupportedVfs(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter || CodeOf(adapter) != 62)
+        return 0;
+    u32 dword = 0;
+    if (ZelReadPciExConfig32(adapter->Location, kVfTotalDword, &dword) != ZEL_SUCCESS)
+        return 0;
+    const u32 total = dword >> 16;
+    const u32 room = _ZelKzq6xGetEepromFlashSize(handle) >> 16;
+    if (room == 0) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, " _ZelKzq6xGetNumOfSupportedVfs: Flash did not have any memory for VFs.");
+        return 0;
+    }
+    return total < room ? total : room;
+}
+
+// "DATE:d-m-y REV:x.y" from the block the NVM's word 0x51 leads to.
+STATUS_CODE _ZelJQ80GetFirmwareVersion(ADAPTER_HANDLE handle, char *version)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!version)
+        return ZEL_INVALID_PARAMETER;
+    u16 pointer = 0, block = 0, date1 = 0, date2 = 0, revision = 0;
+    STATUS_CODE status = ZelReadEeprom16(handle, kJq80VersionPointerWord, &pointer);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadEeprom16(handle, (u32)pointer + 1, &block);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadEeprom16(handle, (u32)block + 5, &date1);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadEeprom16(handle, (u32)block + 6, &date2);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Failed to read EEPROM.");
+        return status;
+    }
+    status = ZelReadEeprom16(handle, (u32)block + 7, &revision);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Failed to read EEPROM.");
+    ZelPrintStringFormattedSafe(version, kVersionText, "DATE:%d-%d-%d REV:%d.%d", date1 >> 8, date1 & 0xFF,
+                                date2 & 0xFF, revision >> 8, revision & 0xFF);
+    return status;
+}
+
+// "REV:x.y" from the firmware module the NVM's word 0x10 points at.
+STATUS_CODE _ZelJQ40GetFirmwareVersion(ADAPTER_HANDLE handle, char *version)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!version)
+        return ZEL_INVALID_PARAMETER;
+    if (ZelGetFlashProgrammingMode(handle) == 2) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Flash not present");
+        return KZQ6X_FLASH_NOT_PRESENT;
+    }
+    u16 pointer = 0;
+    STATUS_CODE status = ZelReadEeprom16(handle, kJq40FirmwarePointerWord, &pointer);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Error reading EEPROM");
+        return status;
+    }
+    u16 word = 0;
+    status = ZelReadFlash16(handle, (u32)(pointer & 0x7FFF) * 4096 + kJq40VersionOffset, &word);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Error reading FLASH");
+        return status;
+    }
+    ZelPrintStringFormattedSafe(version, kVersionText, "REV:%d.%d", word >> 8, word & 0xFF);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelJQ41LoadFirmware(ADAPTER_HANDLE handle, void *image, void *length)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    const u32 bytes = length ? *static_cast<const u32 *>(length) : 0;
+    switch (tavo_load_firmware(HwOf(adapter), static_cast<u32 *>(image), bytes)) {
+    case TAVO_OK:
+        return ZEL_SUCCESS;
+    case TAVO_E_CONFIG:
+        return ZEL_FEATURE_NOT_ENABLED;
+    case TAVO_E_INVALID_ARGUMENT:
+        return ZEL_INVALID_PARAMETER;
+    default:
+        return KZQ6X_FIRMWARE_COMMAND_FAILED;
+    }
 }
 
 STATUS_CODE _ZelKzq6xSendPhysicalFunctionMail(ADAPTER_HANDLE handle, void *record)

@@ -741,6 +741,7 @@ const Operation kEepromOperations[] = {
     KZQ6X_EEPROM_OPERATION(_ZelKzq6xValidateEepromChecksum),
     KZQ6X_EEPROM_OPERATION(_ZelKzq6xUpdateEepromChecksum),
     KZQ6X_EEPROM_OPERATION(_ZelKzq6xIsEepromSizeWordReadOnly),
+    KZQ6X_EEPROM_OPERATION(_ZelKzq6xCalculateEepromSizeWord),
     KZQ6X_EEPROM_OPERATION(_ZelKzq6xUpdateEepromSizeWord),
     KZQ6X_EEPROM_OPERATION(_ZelKzq6xVerifyEepromSizeWord),
     KZQ6X_EEPROM_OPERATION(_ZelKzq6xGenericCalculateEepromSizeWord),

@@ -96,6 +96,8 @@ ZEL_API void tavo_init_mbx_ops_generic(struct tavo_hw *hw);
 /* The mailbox defaults: transactions and flag checks that do nothing and answer 0. */
 ZEL_API s32 tavo_null_mbx_transact(struct tavo_hw *hw, u32 *message, u16 size, u16 mbx_id);
 ZEL_API s32 tavo_null_mbx_check_for_flag(struct tavo_hw *hw, u16 mbx_id);
+/* The PHY's null release and power operation: does nothing. */
+ZEL_API void tavo_null_phy_generic(struct tavo_hw *hw);
 
 /* ---- Dispatchers ---- */
 ZEL_API s32 tavo_get_bus_info(struct tavo_hw *hw);

@@ -13,34 +13,32 @@ constexpr u16 kPhySpecificDownshift = 0x0020;
 constexpr u32 kPhyExtendedStatus = 19;
 constexpr u16 kPhyExtendedDownshift = 0x8000;
 
-s32 NullSetPage(tavo_hw *, u16)
+s32 tavo_null_set_page(tavo_hw *, u16)
 {
     return TAVO_OK;
 }
 
-s32 NullReadReg(tavo_hw *, u32, u16 *)
+s32 tavo_null_read_reg(tavo_hw *, u32, u16 *)
 {
     return TAVO_OK;
 }
 
-void NullPhy(tavo_hw *) {}
-
-s32 NullLplu(tavo_hw *, bool)
+s32 tavo_null_lplu_state(tavo_hw *, bool)
 {
     return TAVO_OK;
 }
 
-s32 NullWriteReg(tavo_hw *, u32, u16)
+s32 tavo_null_write_reg(tavo_hw *, u32, u16)
 {
     return TAVO_OK;
 }
 
-s32 NullReadI2c(tavo_hw *, u8, u8, u8 *)
+s32 tavo_read_i2c_byte_null(tavo_hw *, u8, u8, u8 *)
 {
     return TAVO_OK;
 }
 
-s32 NullWriteI2c(tavo_hw *, u8, u8, u8)
+s32 tavo_write_i2c_byte_null(tavo_hw *, u8, u8, u8)
 {
     return TAVO_OK;
 }
@@ -55,6 +53,8 @@ void Wait(u32 usec_interval)
 
 } // namespace
 
+void tavo_null_phy_generic(tavo_hw *) {}
+
 void tavo_init_phy_ops_generic(tavo_hw *hw)
 {
     tavo_phy_operations &phy = hw->phy.ops;
@@ -68,21 +68,21 @@ void tavo_init_phy_ops_generic(tavo_hw *hw)
     phy.get_cfg_done = tavo_null_ops_generic;
     phy.get_cable_length = tavo_null_ops_generic;
     phy.get_info = tavo_null_ops_generic;
-    phy.set_page = NullSetPage;
-    phy.read_reg = NullReadReg;
-    phy.read_reg_locked = NullReadReg;
-    phy.read_reg_page = NullReadReg;
-    phy.release = NullPhy;
+    phy.set_page = tavo_null_set_page;
+    phy.read_reg = tavo_null_read_reg;
+    phy.read_reg_locked = tavo_null_read_reg;
+    phy.read_reg_page = tavo_null_read_reg;
+    phy.release = tavo_null_phy_generic;
     phy.reset = tavo_null_ops_generic;
-    phy.set_d0_lplu_state = NullLplu;
-    phy.set_d3_lplu_state = NullLplu;
-    phy.write_reg = NullWriteReg;
-    phy.write_reg_locked = NullWriteReg;
-    phy.write_reg_page = NullWriteReg;
-    phy.power_up = NullPhy;
-    phy.power_down = NullPhy;
-    phy.read_i2c_byte = NullReadI2c;
-    phy.write_i2c_byte = NullWriteI2c;
+    phy.set_d0_lplu_state = tavo_null_lplu_state;
+    phy.set_d3_lplu_state = tavo_null_lplu_state;
+    phy.write_reg = tavo_null_write_reg;
+    phy.write_reg_locked = tavo_null_write_reg;
+    phy.write_reg_page = tavo_null_write_reg;
+    phy.power_up = tavo_null_phy_generic;
+    phy.power_down = tavo_null_phy_generic;
+    phy.read_i2c_byte = tavo_read_i2c_byte_null;
+    phy.write_i2c_byte = tavo_write_i2c_byte_null;
 }
 
 s32 tavo_phy_has_link_generic(tavo_hw *hw, u32 iterations, u32 usec_interval, bool *link)

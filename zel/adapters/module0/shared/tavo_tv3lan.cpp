@@ -113,7 +113,7 @@ s32 AccessZq83(tavo_hw *hw, u32 offset, u16 *read_data, u16 write_data)
     return status;
 }
 
-s32 InitMacParamsTv3lan(tavo_hw *hw)
+s32 tavo_init_mac_params_tv3lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     tavo_mac_operations &mac = hw->mac.ops;
@@ -153,7 +153,7 @@ s32 InitMacParamsTv3lan(tavo_hw *hw)
     return TAVO_OK;
 }
 
-s32 InitNvmParamsTv3lan(tavo_hw *hw)
+s32 tavo_init_nvm_params_tv3lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     const u32 eecd = tavo_read_reg(hw, TAVO_EECD);
@@ -179,7 +179,7 @@ s32 InitNvmParamsTv3lan(tavo_hw *hw)
     return TAVO_OK;
 }
 
-s32 InitPhyParamsTv3lan(tavo_hw *hw)
+s32 tavo_init_phy_params_tv3lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     if (!IsCopper(hw)) {
@@ -637,7 +637,7 @@ void tavo_init_function_pointers_tv3lan(tavo_hw *hw)
 {
     if (hw->mac.type != tavo_tv3lan)
         return;
-    hw->mac.ops.init_params = InitMacParamsTv3lan;
-    hw->nvm.ops.init_params = InitNvmParamsTv3lan;
-    hw->phy.ops.init_params = InitPhyParamsTv3lan;
+    hw->mac.ops.init_params = tavo_init_mac_params_tv3lan;
+    hw->nvm.ops.init_params = tavo_init_nvm_params_tv3lan;
+    hw->phy.ops.init_params = tavo_init_phy_params_tv3lan;
 }

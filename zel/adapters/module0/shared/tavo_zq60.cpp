@@ -45,7 +45,7 @@ bool IsRev3(const tavo_hw *hw)
     return hw->mac.type == tavo_zq65_b || hw->mac.type == tavo_zq66_b;
 }
 
-s32 InitMacParamsZq60(tavo_hw *hw)
+s32 tavo_init_mac_params_zq60(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     if (InList(hw->device_id, kFiberDeviceIds, sizeof(kFiberDeviceIds) / sizeof(kFiberDeviceIds[0])))
@@ -92,7 +92,7 @@ s32 InitMacParamsZq60(tavo_hw *hw)
     return TAVO_OK;
 }
 
-s32 InitNvmParamsZq60(tavo_hw *hw)
+s32 tavo_init_nvm_params_zq60(tavo_hw *hw)
 {
     const u32 eecd = tavo_read_reg(hw, TAVO_EECD);
     hw->nvm.type = tavo_nvm_eeprom_microwire;
@@ -123,7 +123,7 @@ s32 InitNvmParamsZq60(tavo_hw *hw)
     return TAVO_OK;
 }
 
-s32 InitPhyParamsZq60(tavo_hw *hw)
+s32 tavo_init_phy_params_zq60(tavo_hw *hw)
 {
     hw->phy.addr = 1;
     hw->phy.autoneg_speed_mask = 0x2F;
@@ -307,7 +307,7 @@ void tavo_init_function_pointers_zq60(tavo_hw *hw)
 {
     if (hw->mac.type < tavo_zq60 || hw->mac.type > tavo_zq66_b)
         return;
-    hw->mac.ops.init_params = InitMacParamsZq60;
-    hw->nvm.ops.init_params = InitNvmParamsZq60;
-    hw->phy.ops.init_params = InitPhyParamsZq60;
+    hw->mac.ops.init_params = tavo_init_mac_params_zq60;
+    hw->nvm.ops.init_params = tavo_init_nvm_params_zq60;
+    hw->phy.ops.init_params = tavo_init_phy_params_zq60;
 }

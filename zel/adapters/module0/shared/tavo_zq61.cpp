@@ -95,7 +95,7 @@ struct AnalogHold {
     }
 };
 
-s32 InitMacParamsZq61(tavo_hw *hw)
+s32 tavo_init_mac_params_zq61(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     hw->phy.media_type = tavo_media_type_copper;
@@ -123,7 +123,7 @@ s32 InitMacParamsZq61(tavo_hw *hw)
     return TAVO_OK;
 }
 
-s32 InitNvmParamsZq61(tavo_hw *hw)
+s32 tavo_init_nvm_params_zq61(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     u32 eecd = tavo_read_reg(hw, TAVO_EECD);
@@ -186,7 +186,7 @@ s32 InitNvmParamsZq61(tavo_hw *hw)
     return TAVO_OK;
 }
 
-s32 InitPhyParamsZq61(tavo_hw *hw)
+s32 tavo_init_phy_params_zq61(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     hw->phy.addr = 1;
@@ -701,7 +701,7 @@ void tavo_init_function_pointers_zq61(tavo_hw *hw)
 {
     if (hw->mac.type < tavo_zq61 || hw->mac.type > tavo_zq67_b)
         return;
-    hw->mac.ops.init_params = InitMacParamsZq61;
-    hw->nvm.ops.init_params = InitNvmParamsZq61;
-    hw->phy.ops.init_params = InitPhyParamsZq61;
+    hw->mac.ops.init_params = tavo_init_mac_params_zq61;
+    hw->nvm.ops.init_params = tavo_init_nvm_params_zq61;
+    hw->phy.ops.init_params = tavo_init_phy_params_zq61;
 }

@@ -64,7 +64,7 @@ u32 &TbiState(tavo_hw *hw)
 
 // ---- Parameter set-ups ----
 
-s32 InitMacParamsZq63(tavo_hw *hw)
+s32 tavo_init_mac_params_zq63(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     hw->phy.media_type = IsFiberDevice(hw->device_id) ? tavo_media_type_fiber : tavo_media_type_copper;
@@ -92,7 +92,7 @@ s32 InitMacParamsZq63(tavo_hw *hw)
     return TAVO_OK;
 }
 
-s32 InitNvmParamsZq63(tavo_hw *hw)
+s32 tavo_init_nvm_params_zq63(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     hw->nvm.type = tavo_nvm_eeprom_microwire;
@@ -109,7 +109,7 @@ s32 InitNvmParamsZq63(tavo_hw *hw)
     return TAVO_OK;
 }
 
-s32 InitPhyParamsZq63(tavo_hw *hw)
+s32 tavo_init_phy_params_zq63(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     if (hw->phy.media_type != tavo_media_type_copper) {
@@ -591,7 +591,7 @@ void tavo_init_function_pointers_zq63(tavo_hw *hw)
 {
     if (hw->mac.type != tavo_zq63 && hw->mac.type != tavo_zq64)
         return;
-    hw->mac.ops.init_params = InitMacParamsZq63;
-    hw->nvm.ops.init_params = InitNvmParamsZq63;
-    hw->phy.ops.init_params = InitPhyParamsZq63;
+    hw->mac.ops.init_params = tavo_init_mac_params_zq63;
+    hw->nvm.ops.init_params = tavo_init_nvm_params_zq63;
+    hw->phy.ops.init_params = tavo_init_phy_params_zq63;
 }

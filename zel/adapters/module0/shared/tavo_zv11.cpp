@@ -79,7 +79,7 @@ void SetBits(tavo_hw *hw, u32 reg, u32 set, u32 clear = 0)
     tavo_write_reg(hw, reg, (tavo_read_reg(hw, reg) & ~clear) | set);
 }
 
-s32 InitMacParamsZv11(tavo_hw *hw)
+s32 tavo_init_mac_params_zv11(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     tavo_mac_operations &mac = hw->mac.ops;
@@ -148,7 +148,7 @@ s32 InitMacParamsZv11(tavo_hw *hw)
     return TAVO_OK;
 }
 
-s32 InitNvmParamsZv11(tavo_hw *hw)
+s32 tavo_init_nvm_params_zv11(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     u32 eecd = tavo_read_reg(hw, TAVO_EECD);
@@ -186,7 +186,7 @@ s32 InitNvmParamsZv11(tavo_hw *hw)
     return TAVO_OK;
 }
 
-s32 InitPhyParamsZv11(tavo_hw *hw)
+s32 tavo_init_phy_params_zv11(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     if (hw->phy.media_type != tavo_media_type_copper) {
@@ -697,7 +697,7 @@ void tavo_init_function_pointers_zv11(tavo_hw *hw)
 {
     if (!IsFamily(hw))
         return;
-    hw->mac.ops.init_params = InitMacParamsZv11;
-    hw->nvm.ops.init_params = InitNvmParamsZv11;
-    hw->phy.ops.init_params = InitPhyParamsZv11;
+    hw->mac.ops.init_params = tavo_init_mac_params_zv11;
+    hw->nvm.ops.init_params = tavo_init_nvm_params_zv11;
+    hw->phy.ops.init_params = tavo_init_phy_params_zv11;
 }

@@ -380,7 +380,7 @@ s32 tavo_init_phy_params_zv15(tavo_hw *hw)
     s32 status;
     if (hw->mac.emulation_device) {
         phy.acquire = tavo_null_ops_generic;
-        phy.release = tavo_null_nvm_generic;
+        phy.release = tavo_null_phy_generic;
         tavo_determine_phy_address(hw);
         status = TAVO_OK;
     } else {
