@@ -45,7 +45,7 @@ s32 SharedWrite(ADAPTER_STRUCTURE *adapter, u32 offset, u16 value)
     return tavo_write_nvm(HwOf(adapter), (u16)offset, 1, &value);
 }
 
-void CopySharedCodeEepromSettings(ADAPTER_STRUCTURE *adapter)
+void _ZelKzq6xCopySharedCodeEepromSettings(ADAPTER_STRUCTURE *adapter)
 {
     tavo_hw *hw = HwOf(adapter);
     EEPROM_INFO &info = InfoOf(adapter);
@@ -57,7 +57,7 @@ void CopySharedCodeEepromSettings(ADAPTER_STRUCTURE *adapter)
 
 // The saved last word is put back whatever the test saw: the pattern went to
 // the place these settings reach, and the same settings undo it there.
-bool DoesEepromAccessWork(ADAPTER_STRUCTURE *adapter)
+bool _ZelKzq6xDoesEepromAccessWork(ADAPTER_STRUCTURE *adapter)
 {
     ZelMaskedDebugPrint(kEeprom, "Entering _ZelKzq6xDoesEepromAccessWork to test EEPROM settings by trial and error\n");
     tavo_hw *hw = HwOf(adapter);
@@ -81,7 +81,7 @@ bool DoesEepromAccessWork(ADAPTER_STRUCTURE *adapter)
     return true;
 }
 
-bool VerifyEepromChecksum(ADAPTER_HANDLE handle)
+bool _ZelKzq6xVerifyEepromChecksum(ADAPTER_HANDLE handle)
 {
     u16 calculated = 0;
     u16 stored = 0;
@@ -91,7 +91,7 @@ bool VerifyEepromChecksum(ADAPTER_HANDLE handle)
     return calculated == stored;
 }
 
-bool AreStoredSettingsWorkable(ADAPTER_STRUCTURE *adapter)
+bool _ZelKzq6xAreStoredSettingsWorkable(ADAPTER_STRUCTURE *adapter)
 {
     ZelMaskedDebugPrint(kEeprom, "Entering _ZelKzq6xAreStoredSettingsWorkable\n");
     const u32 code = CodeOf(adapter);
@@ -99,12 +99,12 @@ bool AreStoredSettingsWorkable(ADAPTER_STRUCTURE *adapter)
         ZelMaskedDebugPrint(kEeprom, "HW does not believe EEPROM is present and valid. Flagging settings as unworkable.\n");
         return false;
     }
-    CopySharedCodeEepromSettings(adapter);
+    _ZelKzq6xCopySharedCodeEepromSettings(adapter);
     if (code <= 10)
         return true;
     auto verify = [&] {
         ZelMaskedDebugPrint(kEeprom, "Verifying EEPROM checksum\n");
-        const bool correct = VerifyEepromChecksum(adapter);
+        const bool correct = _ZelKzq6xVerifyEepromChecksum(adapter);
         ZelMaskedDebugPrint(kEeprom, "Checksum is %s\n", correct ? "Correct" : "Incorrect");
         return correct;
     };
@@ -120,7 +120,7 @@ bool AreStoredSettingsWorkable(ADAPTER_STRUCTURE *adapter)
     return verify();
 }
 
-void SetEepromMode(ADAPTER_STRUCTURE *adapter, u32 kind, u16 bits)
+void _ZelKzq6xSetEepromMode(ADAPTER_STRUCTURE *adapter, u32 kind, u16 bits)
 {
     tavo_hw *hw = HwOf(adapter);
     EEPROM_INFO &info = InfoOf(adapter);
@@ -156,14 +156,14 @@ void SetEepromMode(ADAPTER_STRUCTURE *adapter, u32 kind, u16 bits)
     }
 }
 
-void DetermineEepromType(ADAPTER_STRUCTURE *adapter)
+void _ZelKzq6xDetermineEepromType(ADAPTER_STRUCTURE *adapter)
 {
     ZelMaskedDebugPrint(kEeprom,
                         "Entering _ZelKzq6xDetermineEepromType - current EEPROM settings were not workable\n");
     const u32 code = CodeOf(adapter);
     if (code == 30 || code == 31)
-        SetEepromMode(adapter, kSpi, 16);
-    if (!AreStoredSettingsWorkable(adapter)) {
+        _ZelKzq6xSetEepromMode(adapter, kSpi, 16);
+    if (!_ZelKzq6xAreStoredSettingsWorkable(adapter)) {
         struct Mode {
             u32 kind;
             u16 bits;
@@ -172,22 +172,22 @@ void DetermineEepromType(ADAPTER_STRUCTURE *adapter)
         bool found = false;
         if (code < 20) {
             for (const Mode &mode : microwire) {
-                SetEepromMode(adapter, mode.kind, mode.bits);
-                if ((found = DoesEepromAccessWork(adapter)))
+                _ZelKzq6xSetEepromMode(adapter, mode.kind, mode.bits);
+                if ((found = _ZelKzq6xDoesEepromAccessWork(adapter)))
                     break;
             }
         }
         if (!found) {
-            SetEepromMode(adapter, kSpi, 16);
-            if (!DoesEepromAccessWork(adapter))
-                SetEepromMode(adapter, kSpi, 8); // stays whatever its test says
+            _ZelKzq6xSetEepromMode(adapter, kSpi, 16);
+            if (!_ZelKzq6xDoesEepromAccessWork(adapter))
+                _ZelKzq6xSetEepromMode(adapter, kSpi, 8); // stays whatever its test says
         }
     }
     InfoOf(adapter).eeprom_probed = 1;
 }
 
 // Size from the size word when it is marked valid, else by probing.
-void DetectEepromSize(ADAPTER_STRUCTURE *adapter)
+void _ZelKzq6xDetectEepromSize(ADAPTER_STRUCTURE *adapter)
 {
     const u32 code = CodeOf(adapter);
     tavo_hw *hw = HwOf(adapter);
@@ -211,7 +211,7 @@ void DetectEepromSize(ADAPTER_STRUCTURE *adapter)
     InfoOf(adapter).eeprom_size = size;
 }
 
-void DetectAndIdEeprom(ADAPTER_STRUCTURE *adapter, bool forced)
+void _ZelKzq6xDetectAndIdEeprom(ADAPTER_STRUCTURE *adapter, bool forced)
 {
     ZelMaskedDebugPrint(0x10200u, "Entering _ZelKzq6xDetectAndIdEeprom\n");
     DebugClassScope shared(0x200u, kEeprom | ZEL_DEBUG_SHARED_CODE);
@@ -234,11 +234,11 @@ void DetectAndIdEeprom(ADAPTER_STRUCTURE *adapter, bool forced)
         info.eeprom_present = 1;
         // Reads during detection may go up to the shared code's size.
         info.eeprom_size = hw->nvm.word_size;
-        if (forced || !AreStoredSettingsWorkable(adapter)) {
-            DetermineEepromType(adapter);
+        if (forced || !_ZelKzq6xAreStoredSettingsWorkable(adapter)) {
+            _ZelKzq6xDetermineEepromType(adapter);
             if (info.eeprom_type == kSpi) {
                 ZelMaskedDebugPrint(kEeprom, "SPI EEPROM Detected\n");
-                DetectEepromSize(adapter);
+                _ZelKzq6xDetectEepromSize(adapter);
             } else {
                 ZelMaskedDebugPrint(kEeprom, "Non-SPI EEPROM Detected. Skipping size detection.\n");
             }
@@ -308,7 +308,7 @@ STATUS_CODE _ZelKzq6xGetEepromSize(ADAPTER_HANDLE handle, u32 *size)
     }
     if (!info.eeprom_detected) {
         DebugClassScope detail(kEeprom, 0x200u);
-        DetectAndIdEeprom(adapter, false);
+        _ZelKzq6xDetectAndIdEeprom(adapter, false);
     }
     *size = info.eeprom_size;
     return ZEL_SUCCESS;
@@ -317,7 +317,7 @@ STATUS_CODE _ZelKzq6xGetEepromSize(ADAPTER_HANDLE handle, u32 *size)
 STATUS_CODE _ZelKzq6xManuallyDetectEeprom(ADAPTER_HANDLE handle)
 {
     if (ADAPTER_STRUCTURE *adapter = OpenAdapter(handle))
-        DetectAndIdEeprom(adapter, true);
+        _ZelKzq6xDetectAndIdEeprom(adapter, true);
     return ZEL_SUCCESS;
 }
 
@@ -444,7 +444,7 @@ STATUS_CODE _ZelKzq6xCalculateEepromSizeWordEx(ADAPTER_HANDLE handle, u16 *value
     _ZelKzq6xGetEepromSize(handle, &size); // the type is known once detection ran
     if (InfoOf(adapter).eeprom_type != kSpi)
         return ZEL_SUCCESS;
-    DetectAndIdEeprom(adapter, true);
+    _ZelKzq6xDetectAndIdEeprom(adapter, true);
     const STATUS_CODE sized = _ZelKzq6xGetEepromSize(handle, &size);
     if (sized != ZEL_SUCCESS)
         return sized;

@@ -594,7 +594,7 @@ namespace {
 
 // The manageability structures of the JQ80 layout: every check runs, a later
 // failure replaces an earlier one.
-STATUS_CODE EvaluateJq80(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 update)
+STATUS_CODE _ZelJQ80EvaluateEepromAsfCrc(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 update)
 {
     auto word = [&](u32 index, u16 *value) { return _ZelReadEepromBuffer16(handle, index, image, words, value); };
     auto asf2 = [&](u32 index) { return _ZelEvaluateEepromAsf2Crc(handle, image, words, index, update); };
@@ -719,7 +719,7 @@ STATUS_CODE _ZelKzq6xEvaluateManageabilityCrcs(ADAPTER_HANDLE handle, u16 *image
     case 67:
     case 68:
     case 70:
-        return EvaluateJq80(handle, image, words, update);
+        return _ZelJQ80EvaluateEepromAsfCrc(handle, image, words, update);
     default:
         return ZEL_SUCCESS;
     }
