@@ -198,6 +198,14 @@ void GigabitModel::FixChecksum(std::vector<u16> &image)
     image[0x3F] = (u16)(0xBABA - sum);
 }
 
+void GigabitModel::FixNvmChecksum()
+{
+    u16 sum = 0;
+    for (u32 i = 0; i < 0x3F; i++)
+        sum = (u16)(sum + eeprom_.Word(i));
+    eeprom_.SetWord(0x3F, (u16)(0xBABA - sum));
+}
+
 bool GigabitModel::NvmChecksumHolds() const
 {
     u16 sum = 0;

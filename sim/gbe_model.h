@@ -89,6 +89,8 @@ public:
     static std::vector<u16> DefaultImage(unsigned words, const u8 mac[6], const std::string &pba);
     // Sets word 0x3F of an image so the checksum holds.
     static void FixChecksum(std::vector<u16> &image);
+    // The same for the port's EEPROM as it stands (after a test changed words).
+    void FixNvmChecksum();
 
     // Device reset as the control register's reset bit does it.
     void DeviceReset();

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "../module0/gbe_test_support.h"
-#include "../zel_test_support.h"
+#include "../topology_test_support.h"
 #include "os_platform.h"
 #include "sim/gbe_chipset_model.h"
 #include "sim/machine.h"
@@ -46,22 +46,11 @@ inline DEVICE_LOCATION LocationOf(Chipset port)
     return location;
 }
 
-class ChipsetTest : public ::testing::Test {
+class ChipsetTest : public TopologyHostTest {
 protected:
     void SetUp() override
     {
-        zel::os::Settings().log_file = scratch_.file("os.log");
-        _ZelResetOsLogFile();
-        _ZelResetDebugPrintState();
-        std::string error;
-        sim_ = zkt::sim::InstallTopologyFile(std::string(ZKT_SOURCE_DIR) + "/tests/zel/chipset/chipset.topology",
-                                             &error);
-        ASSERT_NE(sim_, nullptr) << error;
-        _ZelOsSpecInitializeGlobalPointers();
-        ::testing::internal::CaptureStdout();
-        const STATUS_CODE status = ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0});
-        ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(status, ZEL_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(StartHost("tests/zel/chipset/chipset.topology"));
         const MODULE_ENTRIES entries = Module0WithTestOpen();
         _ZelReplaceModuleEntries(ZEL_MODULE_GIGABIT, &entries, nullptr);
         for (u32 type = tavo_ykh8lan; type <= tavo_wkh7lan; type++)
@@ -77,12 +66,7 @@ protected:
         if (handle_)
             ZelReleaseAdapter(handle_);
         _ZelReplaceModuleEntries(ZEL_MODULE_GIGABIT, nullptr, nullptr);
-        ZelExitOs();
-        _ZelOsSpecInitializeGlobalPointers();
-        _ZelResetDebugPrintState();
-        _ZelResetOsLogFile();
-        if (sim_)
-            zkt::sim::Uninstall();
+        StopHost();
     }
 
     // Opens the port and binds the record to it; the set-up is left to the
@@ -121,8 +105,6 @@ protected:
     void Wait(u64 nanoseconds) { sim_->clock.Advance(nanoseconds); }
     u64 Now() { return sim_->clock.Peek(); }
 
-    ScratchDir scratch_;
-    zkt::sim::Simulation *sim_ = nullptr;
     Chipset port_ = Chipset::Twq;
     ADAPTER_HANDLE handle_ = nullptr;
     tavo_hw hw_ = {};

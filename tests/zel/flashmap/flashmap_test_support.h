@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../zel_test_support.h"
+#include "../topology_test_support.h"
 #include "os_driver.h"
 #include "os_platform.h"
 #include "os_variables.h"
@@ -49,37 +49,21 @@ inline const char *AddressOf(Port port)
     return kAddresses[(int)port];
 }
 
-class FlashMapTest : public ::testing::Test {
+class FlashMapTest : public TopologyHostTest {
 protected:
     // Flash identified at open, the NVM and the shared code's set-up.
     static constexpr INIT_FLAGS kFlashFlags = KZQ6X_FLAG_FLASH | KZQ6X_FLAG_NVM;
 
     void SetUp() override
     {
-        zel::os::Settings().log_file = scratch_.file("os.log");
-        _ZelResetOsLogFile();
-        _ZelResetDebugPrintState();
-        std::string error;
-        sim_ = zkt::sim::InstallTopologyFile(std::string(ZKT_SOURCE_DIR) + "/tests/zel/flashmap/flashmap.topology",
-                                             &error);
-        ASSERT_NE(sim_, nullptr) << error;
-        _ZelOsSpecInitializeGlobalPointers();
-        ::testing::internal::CaptureStdout();
-        const STATUS_CODE status = ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0});
-        ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(status, ZEL_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(StartHost("tests/zel/flashmap/flashmap.topology"));
     }
     void TearDown() override
     {
         for (auto &[port, handle] : handles_)
             ZelReleaseAdapter(handle);
         handles_.clear();
-        ZelExitOs();
-        _ZelOsSpecInitializeGlobalPointers();
-        _ZelResetDebugPrintState();
-        _ZelResetOsLogFile();
-        if (sim_)
-            zkt::sim::Uninstall();
+        StopHost();
     }
 
     zkt::sim::GigabitModel &model(Port port)
@@ -110,12 +94,8 @@ protected:
     // Sets an EEPROM word of a port before it opens and keeps the checksum.
     void SetEepromWord(Port port, u32 word, u16 value)
     {
-        zkt::sim::GbeEeprom &eeprom = model(port).eeprom();
-        eeprom.SetWord(word, value);
-        u16 sum = 0;
-        for (u32 i = 0; i < 0x3F; i++)
-            sum = (u16)(sum + eeprom.Word(i));
-        eeprom.SetWord(0x3F, (u16)(0xBABA - sum));
+        model(port).eeprom().SetWord(word, value);
+        model(port).FixNvmChecksum();
     }
     // Fills the chip with a pattern that tells every byte apart.
     static u8 Pattern(u32 offset) { return (u8)(offset * 7 + (offset >> 8) * 13 + 1); }
@@ -133,8 +113,6 @@ protected:
         return count;
     }
 
-    ScratchDir scratch_;
-    zkt::sim::Simulation *sim_ = nullptr;
     std::map<Port, ADAPTER_HANDLE> handles_;
 };
 

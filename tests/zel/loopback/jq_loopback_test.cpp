@@ -29,15 +29,10 @@ protected:
         const u16 p = 0x100;
         const u16 table[] = {15, 0, 9, 0x0015, 0x4000, 900, 0x1A20, 0x1306, 9, 0xC004, 0x4000, 900, 0x0000, 0x0060,
                              9, 0x0000, 0x5000};
-        std::vector<u16> image(model().eeprom().word_count());
-        for (u32 i = 0; i < image.size(); i++)
-            image[i] = model().eeprom().Word(i);
-        image[0x27] = p;
+        model().eeprom().SetWord(0x27, p);
         for (u32 i = 0; i < sizeof(table) / sizeof(table[0]); i++)
-            image[p + i] = table[i];
-        zkt::sim::GigabitModel::FixChecksum(image);
-        for (u32 i = 0; i < image.size(); i++)
-            model().eeprom().SetWord(i, image[i]);
+            model().eeprom().SetWord(p + i, table[i]);
+        model().FixNvmChecksum();
     }
     zkt::sim::GbeMphy &mphy() { return model().mphy(); }
     // Opened with the NVM (where the table is) and transmit and receive, started, units on.

@@ -69,10 +69,7 @@ TEST_F(FirmwareSlots, Zv16VirtualFunctionsTheFlashHasRoomFor)
     };
     for (const Case c : {Case{0x0200, 4}, Case{0x0000, 1}, Case{0x0400, 8}}) {
         nvm.SetWord(0x0F, c.word_0f);
-        u16 sum = 0;
-        for (u32 i = 0; i < 0x3F; i++)
-            sum = (u16)(sum + nvm.Word(i));
-        nvm.SetWord(0x3F, (u16)(0xBABA - sum));
+        model().FixNvmChecksum();
         ASSERT_EQ(Open(KZQ6X_FLAG_NVM), ZEL_SUCCESS);
         EXPECT_EQ(ZelGetNoOfVfsSupported(handle_), c.supported) << std::hex << c.word_0f;
         Release();

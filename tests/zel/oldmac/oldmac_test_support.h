@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../zel_test_support.h"
+#include "../topology_test_support.h"
 #include "os_driver.h"
 #include "os_platform.h"
 #include "os_variables.h"
@@ -51,7 +51,7 @@ inline const char *AddressOf(Port port)
     return kAddresses[(int)port];
 }
 
-class OldMacTest : public ::testing::Test {
+class OldMacTest : public TopologyHostTest {
 protected:
     // Open flags: the shared code's full set-up (its PHY road included) and
     // the link checks of the link-state call.
@@ -59,30 +59,14 @@ protected:
 
     void SetUp() override
     {
-        zel::os::Settings().log_file = scratch_.file("os.log");
-        _ZelResetOsLogFile();
-        _ZelResetDebugPrintState();
-        std::string error;
-        sim_ = zkt::sim::InstallTopologyFile(std::string(ZKT_SOURCE_DIR) + "/tests/zel/oldmac/oldmac.topology",
-                                             &error);
-        ASSERT_NE(sim_, nullptr) << error;
-        _ZelOsSpecInitializeGlobalPointers();
-        ::testing::internal::CaptureStdout();
-        const STATUS_CODE status = ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0});
-        ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(status, ZEL_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(StartHost("tests/zel/oldmac/oldmac.topology"));
     }
     void TearDown() override
     {
         for (auto &[port, handle] : handles_)
             ZelReleaseAdapter(handle);
         handles_.clear();
-        ZelExitOs();
-        _ZelOsSpecInitializeGlobalPointers();
-        _ZelResetDebugPrintState();
-        _ZelResetOsLogFile();
-        if (sim_)
-            zkt::sim::Uninstall();
+        StopHost();
     }
 
     zkt::sim::Simulation &sim() { return *sim_; }
@@ -105,8 +89,6 @@ protected:
     ADAPTER_HANDLE handle(Port port) { return handles_.at(port); }
     tavo_hw &hw(Port port) { return *zel::module0::HwOf(_ZelHandleToStructurePtr(handles_.at(port))); }
 
-    ScratchDir scratch_;
-    zkt::sim::Simulation *sim_ = nullptr;
     std::map<Port, ADAPTER_HANDLE> handles_;
 };
 

@@ -42,14 +42,9 @@ u8 *Window(ADAPTER_STRUCTURE *adapter)
     return HwOf(adapter)->flash_address;
 }
 
-tavo_hw *Hw(ADAPTER_STRUCTURE *adapter)
-{
-    return HwOf(adapter);
-}
-
 void SetAddress(ADAPTER_STRUCTURE *adapter, u32 address)
 {
-    _ZelTAVOWriteYkh8Reg(Hw(adapter), Window(adapter), kAddress, address & 0xFFFFFF);
+    _ZelTAVOWriteYkh8Reg(HwOf(adapter), Window(adapter), kAddress, address & 0xFFFFFF);
 }
 
 // Control: clear `clear`, set `set`.
@@ -58,13 +53,6 @@ void SetControl(ADAPTER_STRUCTURE *adapter, u32 clear, u32 set)
     u32 control = 0;
     _ZelYkhFlashControlSSReadCtrl(adapter, &control);
     _ZelYkhFlashControlSSWriteCtrl(adapter, (control & ~clear) | set);
-}
-
-// The chipset accesses: a handle that is not an open adapter, or a missing
-// out pointer, answers 1.
-ADAPTER_STRUCTURE *ChipsetAdapter(ADAPTER_HANDLE handle)
-{
-    return OpenAdapter(handle);
 }
 
 void Install(ADAPTER_STRUCTURE *adapter, u32 slot, const char *name, ZEL_SLOT_FUNCTION function)
@@ -80,6 +68,7 @@ void Install(ADAPTER_STRUCTURE *adapter, u32 slot, const char *name, ZEL_SLOT_FU
 } // namespace
 
 // ---- Accesses through the shared code's flash registers ----
+// An invalid handle or a missing out pointer answers 1.
 
 namespace {
 
@@ -93,31 +82,56 @@ bool DwordCyclesOnly(ADAPTER_STRUCTURE *adapter)
     return code >= 57 && code <= 60;
 }
 
+// Where `bytes` (1 or 2) at a byte offset sit in their dword.
+u32 LaneShift(u32 offset, u32 bytes)
+{
+    return 8 * (offset & (4 - bytes));
+}
+
+u32 LaneMask(u32 bytes)
+{
+    return bytes == 1 ? 0xFFu : 0xFFFFu;
+}
+
+bool ReadLane(ADAPTER_STRUCTURE *adapter, u32 offset, u32 bytes, u32 *value)
+{
+    u32 dword = 0;
+    if (tavo_read_flash_data32_ykh8lan(HwOf(adapter), offset & ~3u, &dword) != TAVO_OK)
+        return false;
+    *value = (dword >> LaneShift(offset, bytes)) & LaneMask(bytes);
+    return true;
+}
+
+bool WriteLane(ADAPTER_STRUCTURE *adapter, u32 offset, u32 bytes, u32 value)
+{
+    const u32 shift = LaneShift(offset, bytes);
+    const u32 dword = ~(LaneMask(bytes) << shift) | (value & LaneMask(bytes)) << shift;
+    return tavo_write_flash_data32_ykh8lan(HwOf(adapter), offset & ~3u, dword) == TAVO_OK;
+}
+
 bool ReadWord(ADAPTER_STRUCTURE *adapter, u32 offset, u16 *value)
 {
     if (!DwordCyclesOnly(adapter))
-        return tavo_read_flash_word_ykh8lan(Hw(adapter), offset >> 1, value) == TAVO_OK;
-    u32 dword = 0;
-    if (tavo_read_flash_data32_ykh8lan(Hw(adapter), offset & ~3u, &dword) != TAVO_OK)
+        return tavo_read_flash_word_ykh8lan(HwOf(adapter), offset >> 1, value) == TAVO_OK;
+    u32 lane = 0;
+    if (!ReadLane(adapter, offset, 2, &lane))
         return false;
-    *value = (u16)(dword >> (8 * (offset & 2)));
+    *value = (u16)lane;
     return true;
 }
 
 bool WriteWord(ADAPTER_STRUCTURE *adapter, u32 offset, u16 value)
 {
     if (!DwordCyclesOnly(adapter))
-        return tavo_write_flash_word_ykh8lan(Hw(adapter), offset >> 1, value) == TAVO_OK;
-    const u32 shift = 8 * (offset & 2);
-    const u32 dword = ~(0xFFFFu << shift) | (u32)value << shift;
-    return tavo_write_flash_data32_ykh8lan(Hw(adapter), offset & ~3u, dword) == TAVO_OK;
+        return tavo_write_flash_word_ykh8lan(HwOf(adapter), offset >> 1, value) == TAVO_OK;
+    return WriteLane(adapter, offset, 2, value);
 }
 
 // Both NVM banks; a bank that does not erase fails the erase.
 STATUS_CODE EraseBothBanks(ADAPTER_STRUCTURE *adapter)
 {
     for (u32 bank = 0; bank < 2; bank++)
-        if (tavo_erase_flash_bank_ykh8lan(Hw(adapter), bank) != TAVO_OK)
+        if (tavo_erase_flash_bank_ykh8lan(HwOf(adapter), bank) != TAVO_OK)
             return KZQ6X_FLASH_WRITE_FAILED;
     return ZEL_SUCCESS;
 }
@@ -126,24 +140,24 @@ STATUS_CODE EraseBothBanks(ADAPTER_STRUCTURE *adapter)
 
 STATUS_CODE _ZelYkh8ReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value)
 {
-    ADAPTER_STRUCTURE *adapter = ChipsetAdapter(handle);
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !value)
         return ZEL_INVALID_PARAMETER;
     if (DwordCyclesOnly(adapter)) {
-        u32 dword = 0;
-        if (tavo_read_flash_data32_ykh8lan(Hw(adapter), offset & ~3u, &dword) != TAVO_OK)
+        u32 lane = 0;
+        if (!ReadLane(adapter, offset, 1, &lane))
             return KZQ6X_FLASH_WRITE_FAILED;
-        *value = (u8)(dword >> (8 * (offset & 3)));
+        *value = (u8)lane;
         return ZEL_SUCCESS;
     }
-    return tavo_read_flash_byte_ykh8lan(Hw(adapter), offset, value) == TAVO_OK ? ZEL_SUCCESS : KZQ6X_FLASH_WRITE_FAILED;
+    return tavo_read_flash_byte_ykh8lan(HwOf(adapter), offset, value) == TAVO_OK ? ZEL_SUCCESS : KZQ6X_FLASH_WRITE_FAILED;
 }
 
 // Slot offsets are byte offsets; the shared code's word routines take word
 // offsets, so a word is read at offset / 2 and a dword is two consecutive words.
 STATUS_CODE _ZelYkh8ReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value)
 {
-    ADAPTER_STRUCTURE *adapter = ChipsetAdapter(handle);
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !value)
         return ZEL_INVALID_PARAMETER;
     return ReadWord(adapter, offset, value) ? ZEL_SUCCESS : KZQ6X_FLASH_READ_FAILED;
@@ -152,7 +166,7 @@ STATUS_CODE _ZelYkh8ReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value)
 // Both halves must read: a dword with an unreadable half is not answered.
 STATUS_CODE _ZelYkh8ReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
 {
-    ADAPTER_STRUCTURE *adapter = ChipsetAdapter(handle);
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !value)
         return ZEL_INVALID_PARAMETER;
     u16 low = 0, high = 0;
@@ -164,22 +178,17 @@ STATUS_CODE _ZelYkh8ReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
 
 STATUS_CODE _ZelYkh8WriteFlash8(ADAPTER_HANDLE handle, u32 offset, u8 value)
 {
-    ADAPTER_STRUCTURE *adapter = ChipsetAdapter(handle);
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_PARAMETER;
-    s32 result = TAVO_OK;
-    if (DwordCyclesOnly(adapter)) {
-        const u32 shift = 8 * (offset & 3);
-        result = tavo_write_flash_data32_ykh8lan(Hw(adapter), offset & ~3u, ~(0xFFu << shift) | (u32)value << shift);
-    } else {
-        result = tavo_write_flash_byte_ykh8lan(Hw(adapter), offset, value);
-    }
-    return result == TAVO_OK ? ZEL_SUCCESS : KZQ6X_FLASH_WRITE_FAILED;
+    const bool written = DwordCyclesOnly(adapter) ? WriteLane(adapter, offset, 1, value)
+                                                  : tavo_write_flash_byte_ykh8lan(HwOf(adapter), offset, value) == TAVO_OK;
+    return written ? ZEL_SUCCESS : KZQ6X_FLASH_WRITE_FAILED;
 }
 
 STATUS_CODE _ZelYkh8WriteFlash16(ADAPTER_HANDLE handle, u32 offset, u16 value)
 {
-    ADAPTER_STRUCTURE *adapter = ChipsetAdapter(handle);
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_PARAMETER;
     return WriteWord(adapter, offset, value) ? ZEL_SUCCESS : KZQ6X_FLASH_WRITE_FAILED;
@@ -187,7 +196,7 @@ STATUS_CODE _ZelYkh8WriteFlash16(ADAPTER_HANDLE handle, u32 offset, u16 value)
 
 STATUS_CODE _ZelYkh8WriteFlash32(ADAPTER_HANDLE handle, u32 offset, u32 value)
 {
-    ADAPTER_STRUCTURE *adapter = ChipsetAdapter(handle);
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_PARAMETER;
     if (!WriteWord(adapter, offset, (u16)value) || !WriteWord(adapter, offset + 2, (u16)(value >> 16)))
@@ -197,7 +206,7 @@ STATUS_CODE _ZelYkh8WriteFlash32(ADAPTER_HANDLE handle, u32 offset, u32 value)
 
 STATUS_CODE _ZelYkh8EraseFlashImage(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = ChipsetAdapter(handle);
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_PARAMETER;
     _ZelKzq6xMapAndIdFlash(handle);
@@ -206,7 +215,7 @@ STATUS_CODE _ZelYkh8EraseFlashImage(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelYkh8EraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 size)
 {
-    ADAPTER_STRUCTURE *adapter = ChipsetAdapter(handle);
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_PARAMETER;
     _ZelKzq6xMapAndIdFlash(handle);
@@ -227,7 +236,7 @@ STATUS_CODE _ZelYkhFlashControlSSReadStatus(ADAPTER_HANDLE handle, u8 *status)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!status)
         return ZEL_INVALID_PARAMETER;
-    *status = _ZelTAVOReadYkh8Reg8(Hw(adapter), Window(adapter), kSsStatus);
+    *status = _ZelTAVOReadYkh8Reg8(HwOf(adapter), Window(adapter), kSsStatus);
     return ZEL_SUCCESS;
 }
 
@@ -236,7 +245,7 @@ STATUS_CODE _ZelYkhFlashControlSSWriteStatus(ADAPTER_HANDLE handle, u8 status)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    _ZelTAVOWriteYkh8Reg8(Hw(adapter), Window(adapter), kSsStatus, status);
+    _ZelTAVOWriteYkh8Reg8(HwOf(adapter), Window(adapter), kSsStatus, status);
     return ZEL_SUCCESS;
 }
 
@@ -247,7 +256,7 @@ STATUS_CODE _ZelYkhFlashControlSSReadCtrl(ADAPTER_HANDLE handle, u32 *control)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!control)
         return ZEL_INVALID_PARAMETER;
-    *control = _ZelTAVOReadYkh8Reg(Hw(adapter), Window(adapter), kSsStatus) >> 8;
+    *control = _ZelTAVOReadYkh8Reg(HwOf(adapter), Window(adapter), kSsStatus) >> 8;
     return ZEL_SUCCESS;
 }
 
@@ -257,7 +266,7 @@ STATUS_CODE _ZelYkhFlashControlSSWriteCtrl(ADAPTER_HANDLE handle, u32 control)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     // The status byte is written as 0: its clear-by-one bits stay as they are.
-    _ZelTAVOWriteYkh8Reg(Hw(adapter), Window(adapter), kSsStatus, control << 8);
+    _ZelTAVOWriteYkh8Reg(HwOf(adapter), Window(adapter), kSsStatus, control << 8);
     return ZEL_SUCCESS;
 }
 
@@ -266,7 +275,7 @@ STATUS_CODE _ZelYkhFlashControlSSWriteOpcodeTypes(ADAPTER_HANDLE handle, u16 typ
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    _ZelTAVOWriteYkh8Reg16(Hw(adapter), Window(adapter), kOpcodeTypes, types);
+    _ZelTAVOWriteYkh8Reg16(HwOf(adapter), Window(adapter), kOpcodeTypes, types);
     return ZEL_SUCCESS;
 }
 
@@ -280,7 +289,7 @@ STATUS_CODE _ZelYkhFlashControlSSWriteOpcodeMenu(ADAPTER_HANDLE handle, const u8
     for (u32 half = 0; half < 2; half++) {
         const u8 *entries = menu + 4 * half;
         const u32 value = (u32)entries[0] | (u32)entries[1] << 8 | (u32)entries[2] << 16 | (u32)entries[3] << 24;
-        _ZelTAVOWriteYkh8Reg(Hw(adapter), Window(adapter), kOpcodeMenu + 4 * half, value);
+        _ZelTAVOWriteYkh8Reg(HwOf(adapter), Window(adapter), kOpcodeMenu + 4 * half, value);
     }
     return ZEL_SUCCESS;
 }
@@ -337,7 +346,7 @@ STATUS_CODE _ZelYkhFlashControlGetFlashId(ADAPTER_HANDLE handle, u16 *id)
         SetControl(adapter, 0x4 | 0x70 | 0x300 | 0x4000, 0x4250); // data cycle, 3 bytes, menu entry 5
         status = _ZelYkhFlashControlSSCycle(handle, kShortPolls);
         if (status == ZEL_SUCCESS) {
-            const u32 data = _ZelTAVOReadYkh8Reg(Hw(adapter), Window(adapter), kData0);
+            const u32 data = _ZelTAVOReadYkh8Reg(HwOf(adapter), Window(adapter), kData0);
             *id = (u16)((data & 0xFF) << 8 | ((data >> 8) & 0xFF));
         }
     }
@@ -374,7 +383,7 @@ STATUS_CODE _ZelYkhFlashSSTWriteEnable(ADAPTER_HANDLE handle)
     const STATUS_CODE started = _ZelYkhFlashControlSSInitCycle(handle);
     if (started != ZEL_SUCCESS)
         return started;
-    _ZelTAVOWriteYkh8Reg(Hw(adapter), Window(adapter), kData0, kept);
+    _ZelTAVOWriteYkh8Reg(HwOf(adapter), Window(adapter), kData0, kept);
     SetAddress(adapter, 0);
     SetControl(adapter, 0x370, 0x400C); // data cycle, atomic with prefix 1, menu entry 0: write status
     return _ZelYkhFlashControlSSCycle(handle, kShortPolls);
@@ -441,7 +450,7 @@ STATUS_CODE _ZelYkhFlashControlSSWriteData(ADAPTER_HANDLE handle, u32 offset, u8
     if (status != ZEL_SUCCESS)
         return status;
     SetAddress(adapter, offset);
-    _ZelTAVOWriteYkh8Reg(Hw(adapter), Window(adapter), kData0, value);
+    _ZelTAVOWriteYkh8Reg(HwOf(adapter), Window(adapter), kData0, value);
     SetControl(adapter, 0x4378, 0x4014); // data cycle, atomic, menu entry 1: program
     return _ZelYkhFlashControlSSCycle(handle, kShortPolls);
 }
@@ -460,7 +469,7 @@ STATUS_CODE _ZelYkhFlashControlSSReadData(ADAPTER_HANDLE handle, u32 offset, u8 
     SetControl(adapter, 0x4374, 0x4020); // data cycle, menu entry 2: read
     status = _ZelYkhFlashControlSSCycle(handle, kShortPolls);
     if (status == ZEL_SUCCESS)
-        *value = (u8)_ZelTAVOReadYkh8Reg(Hw(adapter), Window(adapter), kData0);
+        *value = (u8)_ZelTAVOReadYkh8Reg(HwOf(adapter), Window(adapter), kData0);
     return status;
 }
 
@@ -489,7 +498,7 @@ STATUS_CODE _ZelYkhFlashControlInitSwSeq(ADAPTER_HANDLE handle)
         menu[6] = row->SectorEraseCommand;
         menu[7] = row->BlockEraseCommand;
         _ZelYkhFlashControlSSWriteOpcodeMenu(handle, menu);
-        _ZelTAVOWriteYkh8Reg16(Hw(adapter), Window(adapter), kPrefixOpcodes, row->PrefixOpcodes);
+        _ZelTAVOWriteYkh8Reg16(HwOf(adapter), Window(adapter), kPrefixOpcodes, row->PrefixOpcodes);
         if (adapter->Flash.ChipInformation.FlashSize == 0) {
             ZelMaskedDebugPrint(ZEL_DEBUG_FLASH, "Flash 0x%04x not in table, setting size to 64k default\n", id);
             adapter->Flash.ChipInformation.FlashSize = 0x10000;
@@ -517,7 +526,7 @@ STATUS_CODE _ZelYkhDetectFlashComponents(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!(_ZelTAVOReadYkh8Reg16(Hw(adapter), Window(adapter), kHwStatus) & kDescriptorValid))
+    if (!(_ZelTAVOReadYkh8Reg16(HwOf(adapter), Window(adapter), kHwStatus) & kDescriptorValid))
         _ZelYkhSetSoftwareSequencing(handle);
     u8 bytes[4] = {};
     for (u32 i = 0; i < 4; i++)

@@ -8,7 +8,7 @@
 #include "kzq6x_eeprom.h"
 #include "kzq6x_flash.h"
 #include "public_call.h"
-#include "shared/tavo_ykh8lan.h"
+#include "shared/tavo_ykh8lan_nvm.h"
 #include "zel_branding.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -140,18 +140,17 @@ STATUS_CODE MapChipsetController(ADAPTER_STRUCTURE *adapter)
     ZelMaskedDebugPrint(kFlashInit, "YKH8 Flash Controller Registers Mapped to: %8.8x",
                         (u32)(uintptr_t)flash.FlashMappedAddress);
     ZelMaskedDebugPrint(kFlashInit, "Reading flash size from YKH8 flash controller register 0\n");
-    const u32 region = ZelReadRegister32(flash.FlashMappedAddress);
-    const u32 first = region & 0x1FFF;
-    const u32 last = (region >> 16) & 0x1FFF;
-    u32 size = last >= first ? (last - first + 1) * kChipsetSector : 0;
-    // The controller in the register space (codes 57-60) has no region
-    // register: the straps give the bank size, and the region is two banks
-    // starting at flash address 0, as the shared code's NVM set-up takes it.
+    u32 size = 0;
     if (CodeOf(adapter) >= 57 && CodeOf(adapter) <= 60) {
-        const u32 straps = ReadRegister(adapter, TAVO_YKH_HW_STRAPS);
-        const u32 bank_words =
-            (((straps >> TAVO_YKH_HW_STRAPS_NVM_SIZE_SHIFT) & TAVO_YKH_HW_STRAPS_NVM_SIZE_MASK) + 1) * 1024;
-        size = 2 * bank_words * 2;
+        // The controller in the register space has no region register: the
+        // region is two banks of the size the straps give, as the shared
+        // code's NVM set-up takes it.
+        size = 2 * 2 * tavo_strapped_bank_words_ykh8lan(ReadRegister(adapter, TAVO_YKH_HW_STRAPS));
+    } else {
+        const u32 region = ZelReadRegister32(flash.FlashMappedAddress);
+        const u32 first = region & 0x1FFF;
+        const u32 last = (region >> 16) & 0x1FFF;
+        size = last >= first ? (last - first + 1) * kChipsetSector : 0;
     }
     ZelMaskedDebugPrint(kFlashInit, "Flash Size = 0x%08x\n", size);
     flash.FlashId = KZQ6X_FLASH_ID_CHIPSET;

@@ -246,6 +246,11 @@ s32 Commit(tavo_hw *hw, const char *routine)
 
 } // namespace
 
+u32 tavo_strapped_bank_words_ykh8lan(u32 straps)
+{
+    return (((straps >> TAVO_YKH_HW_STRAPS_NVM_SIZE_SHIFT) & TAVO_YKH_HW_STRAPS_NVM_SIZE_MASK) + 1) * 1024;
+}
+
 s32 tavo_init_nvm_params_ykh8lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
@@ -263,8 +268,7 @@ s32 tavo_init_nvm_params_ykh8lan(tavo_hw *hw)
         hw->nvm.flash_bank_words = last >= base ? ((last - base + 1) * TAVO_YKH_FLASH_SECTOR_SIZE) / 4 : 0;
     } else {
         hw->nvm.flash_base = 0;
-        const u32 straps = tavo_read_reg(hw, TAVO_YKH_HW_STRAPS);
-        hw->nvm.flash_bank_words = (((straps >> 1) & 0x1F) + 1) * 1024;
+        hw->nvm.flash_bank_words = tavo_strapped_bank_words_ykh8lan(tavo_read_reg(hw, TAVO_YKH_HW_STRAPS));
         hw->flash_address = hw->register_base ? hw->register_base + TAVO_YKH_FLASH_IN_MAC : nullptr;
     }
     hw->nvm.word_size = TAVO_YKH_NVM_WORDS;

@@ -76,6 +76,8 @@
 /* Fills the NVM fields and NVM operations; 0, or -3 when the flash registers
  * of a generation before 25 are not mapped. */
 ZEL_API s32 tavo_init_nvm_params_ykh8lan(struct tavo_hw *hw);
+/* Words per NVM bank that the hardware straps announce (generation 25 on). */
+ZEL_API u32 tavo_strapped_bank_words_ykh8lan(u32 straps);
 /* Puts the reset, hardware init, counter, LED and manageability-mode
  * operations into hw->mac.ops, by generation. */
 ZEL_API void tavo_install_mac_ops_ykh8lan(struct tavo_hw *hw);

@@ -1,0 +1,50 @@
+// Fixture base of the tests that run on a host described by a topology file
+// of the source tree: the host installed and the OS layer started on it, and
+// both taken down again. Tests release their adapters before StopHost.
+#ifndef ZKT_TESTS_ZEL_TOPOLOGY_TEST_SUPPORT_H
+#define ZKT_TESTS_ZEL_TOPOLOGY_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "os_driver.h"
+#include "zel_test_support.h"
+
+namespace zkt::test {
+
+class TopologyHostTest : public ::testing::Test {
+protected:
+    // `topology` is a path below the source tree.
+    void StartHost(const std::string &topology)
+    {
+        zel::os::Settings().log_file = scratch_.file("os.log");
+        _ZelResetOsLogFile();
+        _ZelResetDebugPrintState();
+        std::string error;
+        sim_ = zkt::sim::InstallTopologyFile(std::string(ZKT_SOURCE_DIR) + "/" + topology, &error);
+        ASSERT_NE(sim_, nullptr) << error;
+        _ZelOsSpecInitializeGlobalPointers();
+        ::testing::internal::CaptureStdout();
+        const STATUS_CODE status = ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0});
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(status, ZEL_SUCCESS);
+    }
+    void StopHost()
+    {
+        ZelExitOs();
+        _ZelOsSpecInitializeGlobalPointers();
+        _ZelResetDebugPrintState();
+        _ZelResetOsLogFile();
+        if (sim_)
+            zkt::sim::Uninstall();
+        sim_ = nullptr;
+    }
+
+    ScratchDir scratch_;
+    zkt::sim::Simulation *sim_ = nullptr;
+};
+
+} // namespace zkt::test
+
+#endif
