@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "sim/flash_port_model.h"
-#include "sim/simulation.h"
+#include "sim/blocks/flash_port_model.h"
+#include "sim/core/simulation.h"
 #include "zel_adapter.h"
 #include "zel_flash.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "sim/gbe_dma_rings.h"
-#include "sim/gbe_model.h"
-#include "sim/simulation.h"
+#include "sim/gigabit/gbe_dma_rings.h"
+#include "sim/gigabit/gbe_model.h"
+#include "sim/core/simulation.h"
 #include "zel_adapter.h"
 #include "zel_os.h"
 #include "zel_txrx_calls.h"

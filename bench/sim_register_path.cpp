@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "bench_support.h"
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 #include "zel_os.h"
 
 namespace {

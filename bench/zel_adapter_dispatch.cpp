@@ -10,7 +10,7 @@
 
 #include "../tests/zel/adapter/test_module.h"
 #include "bench_support.h"
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "sim/program_output.h"
-#include "sim/simulation.h"
+#include "sim/core/program_output.h"
+#include "sim/core/simulation.h"
 #include "zel_os.h"
 #include "zel_pci.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "agent_startup.h"
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 
 int main(int argc, char **argv) {
     std::string error;

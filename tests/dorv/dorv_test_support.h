@@ -12,7 +12,7 @@
 #include "../zel/adapter/test_module.h"
 #include "../zel/zel_test_support.h"
 #include "os_driver.h"
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 #include "zel_adapter.h"
 
 namespace zkt::test {

@@ -16,7 +16,7 @@
 #include "os_settings.h"
 #include "../zel/adapter/test_module.h"
 #include "netdriver.h"
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 #include "zel_pci.h"
 
 extern u8 Global_ShowSelectOnOneDevice;

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 
 namespace orvu::test {
 

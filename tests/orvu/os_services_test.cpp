@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fake_terminal.h"
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 #include "zel_os.h"
 
 namespace orvu::test {

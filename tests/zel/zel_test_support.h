@@ -13,7 +13,7 @@
 #include <string>
 
 #include "os_settings.h"
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 #include "zel_debug.h"
 #include "zel_os.h"
 

@@ -19,7 +19,7 @@
 
 #include "fixture/device_fixture.h"
 #include "orvu.h"
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 #include "zel_adapter.h"
 #include "zel_debug.h"
 #include "zel_os.h"

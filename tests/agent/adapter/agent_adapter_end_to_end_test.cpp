@@ -10,7 +10,7 @@
 
 #include "../../zel/zel_test_support.h"
 #include "../shell/agent_process.h"
-#include "sim/gbe_model.h"
+#include "sim/gigabit/gbe_model.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "agent_startup.h"
 #include "serial_channel.h"
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 #include "zel_os.h"
 
 namespace {

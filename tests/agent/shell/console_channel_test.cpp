@@ -10,7 +10,7 @@
 #include "console_channel.h"
 #include "orvu.h"
 #include "shell_test_support.h"
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shell_test_support.h"
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 #include "vtcl_commands.h"
 
 namespace {

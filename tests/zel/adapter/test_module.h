@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "module_table.h"
-#include "sim/topology.h"
+#include "sim/core/topology.h"
 #include "zel_adapter.h"
 #include "zel_pci.h"
 

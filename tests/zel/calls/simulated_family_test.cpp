@@ -9,7 +9,7 @@
 
 #include "../adapter/adapter_test_support.h"
 #include "register_family.h"
-#include "sim/device_model.h"
+#include "sim/core/device_model.h"
 #include "zel_firmware_calls.h"
 #include "zel_offload_calls.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "../module0/gbe_test_support.h"
-#include "sim/gbe_chipset_flash.h"
-#include "sim/gbe_chipset_model.h"
+#include "sim/gigabit/gbe_chipset_flash.h"
+#include "sim/gigabit/gbe_chipset_model.h"
 #include "zel/adapters/module0/shared/tavo_ykh8lan.h"
 #include "zel/adapters/module0/shared/tavo_ykh8lan_nvm.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/gbe_chipset_flash.h"
-#include "sim/virtual_clock.h"
+#include "sim/gigabit/gbe_chipset_flash.h"
+#include "sim/core/virtual_clock.h"
 
 namespace zkt::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "../zel_test_support.h"
-#include "sim/flash_port_model.h"
-#include "sim/virtual_clock.h"
+#include "sim/blocks/flash_port_model.h"
+#include "sim/core/virtual_clock.h"
 
 namespace zkt::test {
 namespace {

@@ -5,7 +5,7 @@
 // prefix opcode, cycle errors and a controller that never finishes, and the
 // descriptor check that installs the driver in the flash slots.
 #include "flashmap_test_support.h"
-#include "sim/gbe_flash_swseq.h"
+#include "sim/gigabit/gbe_flash_swseq.h"
 
 namespace zkt::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "../linux/os_linux_support.h"
 #include "module_table.h"
 #include "public_call.h"
-#include "sim/interrupt_causes.h"
+#include "sim/blocks/interrupt_causes.h"
 #include "zel_generic.h"
 #include "zel_pci.h"
 #include "zel_pciexp.h"

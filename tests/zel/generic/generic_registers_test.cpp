@@ -8,7 +8,7 @@
 #include "../pci/pci_test_support.h"
 #include "generic_family.h"
 #include "generic_slots.h"
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 #include "zel_offload_calls.h"
 
 namespace zkt::test {

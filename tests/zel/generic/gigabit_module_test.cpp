@@ -6,7 +6,7 @@
 
 #include "../linux/os_linux_support.h"
 #include "public_call.h"
-#include "sim/interrupt_causes.h"
+#include "sim/blocks/interrupt_causes.h"
 #include "zel_branding.h"
 #include "zel_generic.h"
 

@@ -7,7 +7,7 @@
 
 #include "adapter_os.h"
 #include "generic_family.h"
-#include "sim/interrupt_delivery.h"
+#include "sim/core/interrupt_delivery.h"
 
 namespace zkt::test {
 namespace {

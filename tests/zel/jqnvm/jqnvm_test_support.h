@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "../linux/os_linux_support.h"
-#include "sim/gbe_jq_flash.h"
-#include "sim/gbe_zv15_model.h"
+#include "sim/gigabit/gbe_jq_flash.h"
+#include "sim/gigabit/gbe_zv15_model.h"
 #include "zel/adapters/module0/gbe_device_ids.h"
 #include "zel/adapters/module0/kzq6x_adapter.h"
 #include "zel/adapters/module0/kzq6x_flash_modules.h"

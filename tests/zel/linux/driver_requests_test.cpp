@@ -4,7 +4,7 @@
 #include <errno.h>
 
 #include "os_linux_support.h"
-#include "sim/topology.h"
+#include "sim/core/topology.h"
 
 namespace zkt::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "os_driver.h"
 #include "os_platform.h"
 #include "os_variables.h"
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 
 namespace zkt::test {
 

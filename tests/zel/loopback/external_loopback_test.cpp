@@ -6,7 +6,7 @@
 // time.
 #include "../oldmac/oldmac_test_support.h"
 #include "loopback_calls.h"
-#include "sim/gbe_power.h"
+#include "sim/gigabit/gbe_power.h"
 
 namespace zkt::test {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "../queues/queue_test_support.h"
 #include "loopback_calls.h"
-#include "sim/gbe_phy.h"
-#include "sim/gbe_power.h"
+#include "sim/gigabit/gbe_phy.h"
+#include "sim/gigabit/gbe_power.h"
 #include "zel/adapters/module0/kzq6x_loopback.h"
 #include "zel_phy_calls.h"
 

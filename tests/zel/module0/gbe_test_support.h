@@ -14,7 +14,7 @@
 
 #include "../linux/os_linux_support.h"
 #include "module_table.h"
-#include "sim/gbe_model.h"
+#include "sim/gigabit/gbe_model.h"
 #include "zel/adapters/module0/gbe_device_ids.h"
 #include "zel/adapters/module0/kzq6x.h"
 #include "zel/adapters/module0/shared/tavo_api.h"

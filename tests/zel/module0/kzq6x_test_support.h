@@ -8,8 +8,8 @@
 
 #include "../linux/os_linux_support.h"
 #include "module_table.h"
-#include "sim/gbe_model.h"
-#include "sim/machine.h"
+#include "sim/gigabit/gbe_model.h"
+#include "sim/core/machine.h"
 #include "zel/adapters/module0/kzq6x_adapter.h"
 #include "zel/adapters/module0/shared/tavo_phy_ids.h"
 #include "zel/adapters/module0/shared/tavo_regs.h"

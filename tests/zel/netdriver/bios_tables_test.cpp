@@ -8,7 +8,7 @@
 
 #include "../zel_test_support.h"
 #include "os_settings.h"
-#include "sim/bios_tables.h"
+#include "sim/core/bios_tables.h"
 #include "zel_bios.h"
 
 namespace zkt::test {

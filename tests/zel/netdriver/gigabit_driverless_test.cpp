@@ -14,7 +14,7 @@
 #include "device_context.h"
 #include "module_table.h"
 #include "netdriver.h"
-#include "sim/gbe_model.h"
+#include "sim/gigabit/gbe_model.h"
 #include "zel/adapters/module0/kzq6x.h"
 #include "zel_adapter.h"
 

@@ -13,7 +13,7 @@
 #include "../adapter/adapter_test_support.h"
 #include "device_context.h"
 #include "netdriver.h"
-#include "sim/netdriver_host.h"
+#include "sim/core/netdriver_host.h"
 
 namespace zkt::test {
 

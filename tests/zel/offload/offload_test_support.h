@@ -10,7 +10,7 @@
 #include <string>
 
 #include "../queues/queue_test_support.h"
-#include "sim/gbe_security_offloads.h"
+#include "sim/gigabit/gbe_security_offloads.h"
 #include "zel/adapters/module0/kzq6x_offload.h"
 #include "zel_debug.h"
 #include "zel_generic.h"

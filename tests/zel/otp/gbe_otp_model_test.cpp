@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "../zel_test_support.h"
-#include "sim/gbe_model.h"
-#include "sim/simulation.h"
-#include "sim/topology.h"
+#include "sim/gigabit/gbe_model.h"
+#include "sim/core/simulation.h"
+#include "sim/core/topology.h"
 #include "zel/adapters/module0/shared/tavo_onvm.h"
 
 namespace zkt::sim {

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "pci_test_support.h"
-#include "sim/config_dump.h"
-#include "sim/program_output.h"
+#include "sim/core/config_dump.h"
+#include "sim/core/program_output.h"
 
 namespace zkt::test {
 namespace {

@@ -16,10 +16,11 @@
 #include "os_driver.h"
 #include "os_platform.h"
 #include "os_settings.h"
-#include "sim/simulation.h"
+#include "sim/core/simulation.h"
 #include "zel_bios.h"
 #include "zel_pci.h"
 #include "zel_pciexp.h"
+#include "tests/support/test_paths.h"
 
 namespace zkt::test {
 

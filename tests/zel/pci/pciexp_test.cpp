@@ -4,7 +4,7 @@
 // above a device, payload alignment and the PCI Express bus scan.
 #include "../adapter/adapter_test_support.h"
 #include "pci_test_support.h"
-#include "sim/config_space.h"
+#include "sim/core/config_space.h"
 
 namespace zkt::test {
 namespace {

@@ -3,7 +3,7 @@
 // the PHY negotiate again, the module EEPROM over I2C, and the traced failure
 // of a PHY address nobody answers at.
 #include "../module0/kzq6x_test_support.h"
-#include "sim/gbe_phy.h"
+#include "sim/gigabit/gbe_phy.h"
 #include "zel_debug.h"
 #include "zel_phy_calls.h"
 

@@ -3,7 +3,7 @@
 // simulated PHY's registers 13 and 14), the mPHY handshake, the interconnect
 // registers and the page-to-address rules.
 #include "../module0/kzq6x_test_support.h"
-#include "sim/gbe_phy.h"
+#include "sim/gigabit/gbe_phy.h"
 #include "zel/adapters/module0/shared/tavo_api.h"
 #include "zel/adapters/module0/shared/tavo_phy_access.h"
 

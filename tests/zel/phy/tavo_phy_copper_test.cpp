@@ -6,7 +6,7 @@
 // force 100 full, and read polarity and cable length.
 #include "../module0/kzq6x_test_support.h"
 #include "../zel_test_support.h"
-#include "sim/gbe_phy.h"
+#include "sim/gigabit/gbe_phy.h"
 #include "zel/adapters/module0/shared/tavo_api.h"
 #include "zel/adapters/module0/shared/tavo_phy_copper.h"
 #include "zel/adapters/module0/shared/tavo_phy_ids.h"

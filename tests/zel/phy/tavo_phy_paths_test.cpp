@@ -5,7 +5,7 @@
 // register, and the page handling of every paged scheme as the MDIO
 // transactions show it.
 #include "../module0/kzq6x_test_support.h"
-#include "sim/gbe_phy.h"
+#include "sim/gigabit/gbe_phy.h"
 #include "zel/adapters/module0/shared/tavo_api.h"
 #include "zel/adapters/module0/shared/tavo_phy_paths.h"
 

@@ -3,8 +3,8 @@
 // by hand), or comes back through a loopback plug; a port with the link down
 // sends into nothing.
 #include "queue_test_support.h"
-#include "sim/gbe_phy.h"
-#include "sim/physical_memory.h"
+#include "sim/gigabit/gbe_phy.h"
+#include "sim/core/physical_memory.h"
 
 namespace zkt::test {
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "../module0/kzq6x_test_support.h"
-#include "sim/gbe_dma_rings.h"
-#include "sim/gbe_packets.h"
-#include "sim/simulation.h"
+#include "sim/gigabit/gbe_dma_rings.h"
+#include "sim/blocks/packets.h"
+#include "sim/core/simulation.h"
 #include "zel/adapters/module0/kzq6x_queue.h"
 #include "zel_offload_calls.h"
 #include "zel_txrx_calls.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "../linux/os_linux_support.h"
-#include "sim/gbe_model.h"
-#include "sim/gbe_sriov.h"
-#include "sim/gbe_vf.h"
+#include "sim/gigabit/gbe_model.h"
+#include "sim/gigabit/gbe_sriov.h"
+#include "sim/gigabit/gbe_vf.h"
 #include "zel/adapters/module0/kzq6x_vf.h"
 #include "zel/adapters/module0/shared/tavo_vf.h"
 #include "zel_adapter.h"

@@ -12,7 +12,7 @@
 
 #include "../linux/os_linux_support.h"
 #include "../module0/gbe_test_support.h"
-#include "sim/gbe_zv15_model.h"
+#include "sim/gigabit/gbe_zv15_model.h"
 #include "zel/adapters/module0/shared/tavo_zv15.h"
 
 namespace zkt::test {

@@ -1,0 +1,316 @@
+// Ethernet frames of the simulated gigabit port: FCS, checksums, transmit
+// offloads, VLAN tags, receive checksum checks and pcap output.
+#include "sim/blocks/packets.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr u16 kVlanType = 0x8100;
+constexpr u16 kIpv4Type = 0x0800;
+constexpr u16 kIpv6Type = 0x86DD;
+constexpr u8 kTcp = 6;
+constexpr u8 kUdp = 17;
+
+u16 Get16(const Frame &f, size_t at)
+{
+    return at + 1 < f.size() ? (u16)(f[at] << 8 | f[at + 1]) : 0;
+}
+u32 Get32(const Frame &f, size_t at)
+{
+    return (u32)Get16(f, at) << 16 | Get16(f, at + 2);
+}
+void Put16(Frame &f, size_t at, u16 value)
+{
+    if (at + 1 < f.size()) {
+        f[at] = (u8)(value >> 8);
+        f[at + 1] = (u8)value;
+    }
+}
+void Put32(Frame &f, size_t at, u32 value)
+{
+    Put16(f, at, (u16)(value >> 16));
+    Put16(f, at + 2, (u16)value);
+}
+
+// The pseudo-header sum of the frame's IP header for an L4 length.
+u32 PseudoHeaderSum(const Frame &f, const FrameLayout &layout, u32 l4_bytes)
+{
+    u32 sum = 0;
+    if (layout.ip_version == 4) {
+        sum = OnesComplementSum(&f[layout.ip_offset + 12], 8);
+    } else {
+        sum = OnesComplementSum(&f[layout.ip_offset + 8], 32);
+    }
+    sum += layout.protocol;
+    sum += l4_bytes >> 16;
+    sum += l4_bytes & 0xFFFF;
+    return sum;
+}
+
+u32 L4ChecksumOffset(const FrameLayout &layout)
+{
+    return layout.l4_offset + (layout.protocol == kTcp ? 16 : 6);
+}
+
+void InsertIpChecksum(Frame &f, const FrameLayout &layout)
+{
+    if (layout.ip_version != 4)
+        return;
+    Put16(f, layout.ip_offset + 10, 0);
+    Put16(f, layout.ip_offset + 10, (u16)~FoldChecksum(OnesComplementSum(&f[layout.ip_offset], layout.ip_length)));
+}
+
+void InsertL4Checksum(Frame &f, const FrameLayout &layout)
+{
+    if (layout.protocol != kTcp && layout.protocol != kUdp)
+        return;
+    const u32 end = layout.ip_version == 4 ? layout.ip_offset + Get16(f, layout.ip_offset + 2)
+                                           : layout.ip_offset + 40 + Get16(f, layout.ip_offset + 4);
+    const u32 stop = std::min<u32>(end, (u32)f.size());
+    if (stop <= layout.l4_offset)
+        return;
+    const u32 l4_bytes = stop - layout.l4_offset;
+    const u32 at = L4ChecksumOffset(layout);
+    if (at + 2 > stop)
+        return;
+    if (layout.protocol == kUdp)
+        Put16(f, layout.l4_offset + 4, (u16)l4_bytes);
+    Put16(f, at, 0);
+    u16 sum = (u16)~FoldChecksum(OnesComplementSum(&f[layout.l4_offset], l4_bytes, PseudoHeaderSum(f, layout, l4_bytes)));
+    if (layout.protocol == kUdp && sum == 0)
+        sum = 0xFFFF;
+    Put16(f, at, sum);
+}
+
+} // namespace
+
+u32 FrameCheckSequence(const u8 *bytes, size_t length)
+{
+    static const auto table = [] {
+        std::vector<u32> t(256);
+        for (u32 i = 0; i < 256; i++) {
+            u32 c = i;
+            for (int k = 0; k < 8; k++)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    u32 crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; i++)
+        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void AppendFcs(Frame &frame)
+{
+    const u32 fcs = FrameCheckSequence(frame.data(), frame.size());
+    for (int i = 0; i < 4; i++)
+        frame.push_back((u8)(fcs >> (8 * i)));
+}
+
+u32 OnesComplementSum(const u8 *bytes, size_t length, u32 start)
+{
+    u64 sum = start;
+    for (size_t i = 0; i + 1 < length; i += 2)
+        sum += (u32)(bytes[i] << 8 | bytes[i + 1]);
+    if (length & 1)
+        sum += (u32)bytes[length - 1] << 8;
+    while (sum >> 32)
+        sum = (sum & 0xFFFFFFFFu) + (sum >> 32);
+    return (u32)sum;
+}
+
+u16 FoldChecksum(u32 sum)
+{
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    return (u16)sum;
+}
+
+FrameLayout ReadLayout(const Frame &f, u32 mac_length, u32 ip_length)
+{
+    FrameLayout layout;
+    if (f.size() < 14)
+        return layout;
+    u32 at = 12;
+    u16 type = Get16(f, at);
+    while (type == kVlanType && at + 6 <= f.size()) {
+        at += 4;
+        type = Get16(f, at);
+    }
+    layout.mac_length = mac_length ? mac_length : at + 2;
+    layout.ip_offset = layout.mac_length;
+    if (layout.ip_offset >= f.size())
+        return layout;
+    const u8 version = f[layout.ip_offset] >> 4;
+    if (version == 4 && (type == kIpv4Type || mac_length)) {
+        layout.ip_version = 4;
+        layout.ip_length = ip_length ? ip_length : (u32)(f[layout.ip_offset] & 0xF) * 4;
+        if (layout.ip_offset + 20 > f.size() || layout.ip_length < 20)
+            return layout;
+        layout.protocol = f[layout.ip_offset + 9];
+    } else if (version == 6 && (type == kIpv6Type || mac_length)) {
+        layout.ip_version = 6;
+        layout.ip_length = ip_length ? ip_length : 40;
+        if (layout.ip_offset + 40 > f.size())
+            return layout;
+        layout.protocol = f[layout.ip_offset + 6];
+    } else {
+        return layout;
+    }
+    layout.l4_offset = layout.ip_offset + layout.ip_length;
+    if (layout.protocol == kTcp && layout.l4_offset + 20 <= f.size())
+        layout.l4_length = (u32)(f[layout.l4_offset + 12] >> 4) * 4;
+    else if (layout.protocol == kUdp && layout.l4_offset + 8 <= f.size())
+        layout.l4_length = 8;
+    else
+        return layout;
+    layout.valid = layout.l4_offset + layout.l4_length <= f.size();
+    return layout;
+}
+
+std::vector<Frame> ApplyTxOffload(const Frame &frame, const TxOffload &offload)
+{
+    const FrameLayout layout = ReadLayout(frame, offload.mac_length, offload.ip_length);
+    if (!layout.valid || (!offload.ip_checksum && !offload.l4_checksum && !offload.segment))
+        return {frame};
+    const bool segmenting = offload.segment && layout.protocol == kTcp && offload.mss > 0;
+    if (!segmenting) {
+        Frame out = frame;
+        if (offload.ip_checksum)
+            InsertIpChecksum(out, layout);
+        if (offload.l4_checksum)
+            InsertL4Checksum(out, layout);
+        return {out};
+    }
+    const u32 l4_length = offload.l4_length ? offload.l4_length : layout.l4_length;
+    const u32 headers = layout.l4_offset + l4_length;
+    if (headers > frame.size())
+        return {frame};
+    const u32 payload = (u32)frame.size() - headers;
+    std::vector<Frame> segments;
+    const u32 first_sequence = Get32(frame, layout.l4_offset + 4);
+    const u16 first_id = layout.ip_version == 4 ? Get16(frame, layout.ip_offset + 4) : 0;
+    const u8 flags = frame[layout.l4_offset + 13];
+    u32 done = 0, index = 0;
+    do {
+        const u32 chunk = std::min(offload.mss, payload - done);
+        Frame out(frame.begin(), frame.begin() + headers);
+        out.insert(out.end(), frame.begin() + headers + done, frame.begin() + headers + done + chunk);
+        const bool last = done + chunk >= payload;
+        if (layout.ip_version == 4) {
+            Put16(out, layout.ip_offset + 2, (u16)(layout.ip_length + l4_length + chunk));
+            Put16(out, layout.ip_offset + 4, (u16)(first_id + index));
+        } else {
+            Put16(out, layout.ip_offset + 4, (u16)(layout.ip_length - 40 + l4_length + chunk));
+        }
+        Put32(out, layout.l4_offset + 4, first_sequence + done);
+        // FIN and PSH only on the last segment, CWR only on the first.
+        u8 segment_flags = flags;
+        if (!last)
+            segment_flags &= (u8)~0x09;
+        if (index > 0)
+            segment_flags &= (u8)~0x80;
+        out[layout.l4_offset + 13] = segment_flags;
+        InsertIpChecksum(out, layout);
+        InsertL4Checksum(out, layout);
+        segments.push_back(std::move(out));
+        done += chunk;
+        index++;
+    } while (done < payload);
+    return segments;
+}
+
+void InsertVlanTag(Frame &frame, u16 tag)
+{
+    if (frame.size() < 12)
+        return;
+    const u8 bytes[4] = {(u8)(kVlanType >> 8), (u8)kVlanType, (u8)(tag >> 8), (u8)tag};
+    frame.insert(frame.begin() + 12, bytes, bytes + 4);
+}
+
+bool StripVlanTag(Frame &frame, u16 *tag)
+{
+    if (frame.size() < 18 || Get16(frame, 12) != kVlanType)
+        return false;
+    if (tag)
+        *tag = Get16(frame, 14);
+    frame.erase(frame.begin() + 12, frame.begin() + 16);
+    return true;
+}
+
+bool IpChecksumGood(const Frame &frame)
+{
+    const FrameLayout layout = ReadLayout(frame);
+    if (layout.ip_version != 4 || layout.ip_offset + layout.ip_length > frame.size())
+        return true;
+    return FoldChecksum(OnesComplementSum(&frame[layout.ip_offset], layout.ip_length)) == 0xFFFF;
+}
+
+bool L4ChecksumGood(const Frame &frame)
+{
+    const FrameLayout layout = ReadLayout(frame);
+    if (!layout.valid)
+        return true;
+    const u32 end = layout.ip_version == 4 ? layout.ip_offset + Get16(frame, layout.ip_offset + 2)
+                                           : layout.ip_offset + 40 + Get16(frame, layout.ip_offset + 4);
+    const u32 stop = std::min<u32>(end, (u32)frame.size());
+    if (stop <= layout.l4_offset)
+        return true;
+    if (layout.protocol == kUdp && Get16(frame, L4ChecksumOffset(layout)) == 0)
+        return true; // no checksum sent
+    const u32 l4_bytes = stop - layout.l4_offset;
+    return FoldChecksum(OnesComplementSum(&frame[layout.l4_offset], l4_bytes, PseudoHeaderSum(frame, layout, l4_bytes))) ==
+           0xFFFF;
+}
+
+PcapWriter::~PcapWriter()
+{
+    Close();
+}
+
+bool PcapWriter::Open(const std::string &path)
+{
+    Close();
+    file_ = fopen(path.c_str(), "wb");
+    if (!file_)
+        return false;
+    const u32 header[6] = {0xA1B2C3D4u, 0x00040002u, 0, 0, 65535, 1};
+    u8 bytes[24];
+    memcpy(bytes, header, 8);
+    // version 2.4: major then minor, each 16 bits little-endian
+    bytes[4] = 2;
+    bytes[5] = 0;
+    bytes[6] = 4;
+    bytes[7] = 0;
+    memcpy(bytes + 8, &header[2], 16);
+    fwrite(bytes, 1, sizeof(bytes), file_);
+    fflush(file_);
+    return true;
+}
+
+void PcapWriter::Close()
+{
+    if (file_)
+        fclose(file_);
+    file_ = nullptr;
+}
+
+void PcapWriter::Write(const Frame &frame, u64 time_ns)
+{
+    if (!file_)
+        return;
+    const u32 record[4] = {(u32)(time_ns / 1000000000ull), (u32)(time_ns % 1000000000ull / 1000), (u32)frame.size(),
+                           (u32)frame.size()};
+    fwrite(record, 1, sizeof(record), file_);
+    fwrite(frame.data(), 1, frame.size(), file_);
+    fflush(file_);
+}
+
+} // namespace zkt::sim

@@ -1,0 +1,187 @@
+// The register file and its side effects.
+#include "sim/blocks/register_file.h"
+
+#include <algorithm>
+
+#include "sim/core/virtual_clock.h"
+
+namespace zkt::sim {
+
+namespace {
+
+u32 ByteMaskBits(unsigned first_byte, unsigned count)
+{
+    u32 mask = 0;
+    for (unsigned i = first_byte; i < first_byte + count && i < 4; i++)
+        mask |= 0xFFu << (8 * i);
+    return mask;
+}
+
+} // namespace
+
+bool RegisterFile::Define(const RegisterSpec &spec, std::string *error)
+{
+    if (spec.offset % 4 != 0 || spec.offset + 4 > size_) {
+        if (error)
+            *error = "register offset " + std::to_string(spec.offset) + " is not a dword inside the BAR of " +
+                     std::to_string(size_) + " bytes";
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot &slot = slots_[spec.offset];
+    auto found = std::find_if(specs_.begin(), specs_.end(), [&](const RegisterSpec &s) { return s.offset == spec.offset; });
+    if (found != specs_.end()) {
+        *found = spec;
+        slot.spec = (int)(found - specs_.begin());
+    } else {
+        specs_.push_back(spec);
+        slot.spec = (int)specs_.size() - 1;
+    }
+    slot.value = spec.reset;
+    return true;
+}
+
+u32 RegisterFile::ReadDword(u64 offset, u32 byte_mask)
+{
+    u32 value;
+    ReadHook hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = slots_.find(offset);
+        if (it == slots_.end()) {
+            value = 0;
+        } else {
+            value = it->second.value;
+            if (it->second.spec >= 0) {
+                const u32 clear = specs_[(size_t)it->second.spec].read_to_clear & byte_mask;
+                it->second.value &= ~clear;
+            }
+        }
+        auto hooked = read_hooks_.find(offset);
+        if (hooked != read_hooks_.end())
+            hook = hooked->second;
+    }
+    return hook ? hook(offset, value) : value;
+}
+
+void RegisterFile::WriteDword(u64 offset, u32 value, u32 byte_mask)
+{
+    u32 before, after, self_clear = 0;
+    u64 delay = 0;
+    WriteHook hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Slot &slot = slots_[offset];
+        before = slot.value;
+        if (slot.spec < 0) {
+            after = (before & ~byte_mask) | (value & byte_mask);
+        } else {
+            const RegisterSpec &spec = specs_[(size_t)slot.spec];
+            const u32 plain = spec.write_mask & ~spec.write_one_to_clear & byte_mask;
+            const u32 cleared = spec.write_one_to_clear & byte_mask & value;
+            after = ((before & ~plain) | (value & plain)) & ~cleared;
+            self_clear = after & spec.self_clear & byte_mask & value;
+            delay = spec.self_clear_ns;
+            if (self_clear && delay == 0) {
+                after &= ~self_clear;
+                self_clear = 0;
+            }
+        }
+        slot.value = after;
+        auto hooked = write_hooks_.find(offset);
+        if (hooked != write_hooks_.end())
+            hook = hooked->second;
+    }
+    if (self_clear)
+        ClearLater(offset, self_clear, delay);
+    if (hook)
+        hook(offset, before, after);
+}
+
+void RegisterFile::ClearLater(u64 offset, u32 bits, u64 delay_ns)
+{
+    if (!clock_) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots_[offset].value &= ~bits;
+        return;
+    }
+    clock_->ScheduleAfter(delay_ns, [this, offset, bits] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots_[offset].value &= ~bits;
+    });
+}
+
+u64 RegisterFile::Read(u64 offset, unsigned width)
+{
+    u64 result = 0;
+    for (unsigned done = 0; done < width;) {
+        const u64 at = offset + done;
+        const u64 dword = at & ~3ull;
+        const unsigned first = (unsigned)(at - dword);
+        const unsigned count = (4 - first) < (width - done) ? (4 - first) : (width - done);
+        u32 part;
+        if (dword + 4 > size_)
+            part = 0xFFFFFFFFu; // past the end of the file: nothing answers
+        else
+            part = ReadDword(dword, ByteMaskBits(first, count));
+        const u64 bytes = (part >> (8 * first)) & (count == 4 ? 0xFFFFFFFFull : ((1ull << (8 * count)) - 1));
+        result |= bytes << (8 * done);
+        done += count;
+    }
+    return result;
+}
+
+void RegisterFile::Write(u64 offset, unsigned width, u64 value)
+{
+    for (unsigned done = 0; done < width;) {
+        const u64 at = offset + done;
+        const u64 dword = at & ~3ull;
+        const unsigned first = (unsigned)(at - dword);
+        const unsigned count = (4 - first) < (width - done) ? (4 - first) : (width - done);
+        if (dword + 4 <= size_) {
+            const u32 part = (u32)((value >> (8 * done)) << (8 * first));
+            WriteDword(dword, part, ByteMaskBits(first, count));
+        }
+        done += count;
+    }
+}
+
+u32 RegisterFile::Peek(u64 offset) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = slots_.find(offset & ~3ull);
+    return it == slots_.end() ? 0 : it->second.value;
+}
+
+void RegisterFile::Poke(u64 offset, u32 value)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    slots_[offset & ~3ull].value = value;
+}
+
+void RegisterFile::Reset()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = slots_.begin(); it != slots_.end();) {
+        if (it->second.spec < 0) {
+            it = slots_.erase(it);
+        } else {
+            it->second.value = specs_[(size_t)it->second.spec].reset;
+            ++it;
+        }
+    }
+}
+
+void RegisterFile::OnRead(u64 offset, ReadHook hook)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    read_hooks_[offset & ~3ull] = std::move(hook);
+}
+
+void RegisterFile::OnWrite(u64 offset, WriteHook hook)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    write_hooks_[offset & ~3ull] = std::move(hook);
+}
+
+} // namespace zkt::sim

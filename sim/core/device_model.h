@@ -1,0 +1,79 @@
+// Device models: what sits behind a simulated function's BARs. A model gets
+// every read and write of its BARs by offset and width, so registers can have
+// side effects; it reaches the virtual clock, DMA memory and its function
+// through the DeviceHost handed to it when the function is placed.
+#ifndef ZKT_SIM_DEVICE_MODEL_H
+#define ZKT_SIM_DEVICE_MODEL_H
+
+#include <functional>
+#include <string>
+
+#include "sim/blocks/register_file.h"
+#include "zel_types.h"
+
+namespace zkt::sim {
+
+class VirtualClock;
+class PhysicalMemory;
+class SimFunction;
+
+struct DeviceHost {
+    VirtualClock *clock = nullptr;
+    PhysicalMemory *memory = nullptr;
+    SimFunction *function = nullptr;
+    // Signals the function's interrupt to the simulated kernel driver.
+    std::function<void()> raise_interrupt;
+};
+
+class DeviceModel {
+public:
+    virtual ~DeviceModel() = default;
+    // The name the topology file uses for this kind of model.
+    virtual std::string Kind() const = 0;
+    // Called once the function and its BARs are placed in the machine.
+    virtual void Attach(const DeviceHost &host) { host_ = host; }
+    // A "setting <key> <value>" line; false with the reason when not accepted.
+    virtual bool Configure(const std::string &key, const std::string &value, std::string *error);
+    // A "register" line for one of the model's BARs.
+    virtual bool DefineRegister(int bar, const RegisterSpec &spec, std::string *error);
+    // A BAR access: width is 1, 2, 4 or 8 bytes, the offset is inside the BAR.
+    virtual u64 Read(int bar, u64 offset, unsigned width) = 0;
+    virtual void Write(int bar, u64 offset, unsigned width, u64 value) = 0;
+    // A function-level reset.
+    virtual void Reset() {}
+    // Configuration-space accesses the model answers itself (registers a
+    // device decodes behind configuration dwords); false leaves the access to
+    // the function's configuration space.
+    virtual bool ConfigRead(u32 /*offset*/, unsigned /*width*/, u32 * /*value*/) { return false; }
+    virtual bool ConfigWrite(u32 /*offset*/, unsigned /*width*/, u32 /*value*/) { return false; }
+
+    const DeviceHost &host() const { return host_; }
+
+protected:
+    DeviceHost host_;
+};
+
+// The generic model: every BAR is a register file (reset values, write masks,
+// write-one-to-clear, read-to-clear and self-clearing bits). Family models
+// derive from it and add their behaviour with the register file's hooks.
+class RegisterFileModel : public DeviceModel {
+public:
+    std::string Kind() const override { return "registers"; }
+    void Attach(const DeviceHost &host) override;
+    bool DefineRegister(int bar, const RegisterSpec &spec, std::string *error) override;
+    u64 Read(int bar, u64 offset, unsigned width) override;
+    void Write(int bar, u64 offset, unsigned width, u64 value) override;
+    void Reset() override;
+
+    // The register file of a BAR (null for a BAR the function does not have).
+    RegisterFile *Bar(int bar);
+
+private:
+    RegisterFile bars_[6];
+    bool present_[6] = {};
+    std::vector<std::pair<int, RegisterSpec>> pending_; // declared before Attach
+};
+
+} // namespace zkt::sim
+
+#endif

@@ -1,0 +1,138 @@
+// The simulated kernel driver behind the OS layer's driver transport. It
+// answers every request group of the kernel driver (OS services, PCI
+// configuration, interrupts, adapter and driver management) on the simulated
+// machine and its DMA memory, byte-exact on the request records. It cannot map
+// memory into the process and reports the IOMMU as on, so the OS layer reaches
+// every register through requests. Tests inject failures per request.
+#ifndef ZKT_SIM_KERNEL_DRIVER_H
+#define ZKT_SIM_KERNEL_DRIVER_H
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "os_platform.h"
+#include "sim/core/machine.h"
+
+struct _DRIVER_REQUEST;
+
+namespace zkt::sim {
+
+class PhysicalMemory;
+class SimulatedKernel;
+class VirtualClock;
+
+class SimulatedDriver final : public zel::os::DriverTransport {
+public:
+    SimulatedDriver(VirtualClock &clock, PhysicalMemory &memory, Machine &machine, SimulatedKernel &kernel);
+
+    // zel::os::DriverTransport
+    int Open(const char *path, int flags) override;
+    int Ioctl(int descriptor, unsigned long group, void *record) override;
+    int Close(int descriptor) override;
+    void *Map(int descriptor, size_t length, off_t offset) override;
+    int Unmap(void *address, size_t length) override;
+
+    // How a request can be made to fail.
+    enum class Failure {
+        Unimplemented, // the driver does not know it: the record keeps its presets
+        SystemCall,    // the system call fails with the given errno
+        Status,        // the request's status field gets the given value, nothing is done
+    };
+    // Fails the next count requests of that group and function (-1: all).
+    void InjectFailure(u32 group, u64 function, Failure kind, u32 value = 0, int count = -1);
+    void ClearFailures();
+
+    // Signals a vector of the function as its configuration says (MSI-X,
+    // MSI or its legacy line). What reaches the processor marks the
+    // interrupt in every interrupt context registered for the function's
+    // interrupt line; a message to another address lands in DMA memory.
+    void RaiseInterrupt(SimFunction &function, unsigned vector = 0);
+    // Sends the MSI-X vectors of the function whose pending bits are set and
+    // whose masks were lifted.
+    void SendPendingInterrupts(SimFunction &function);
+    // The driver's state goes with its module.
+    void DropState();
+
+    unsigned reference_count() const;
+    bool logs_enabled() const { return logs_enabled_; }
+    std::vector<std::string> debug_lines() const;
+    u64 request_count() const { return requests_; }
+    // The kernel device reference the resource requests give for a function.
+    static u64 DeviceReference(const PciAddress &address);
+
+    // Answers the tests can change.
+    std::string version_text = "1.2.6.0";
+    u32 version_number = 0x01020600;
+    s32 run_domain = 0;
+    u32 iommu_answer = 1;        // 1 on, 2 cannot tell, other off
+    u64 register_access_ns = 500; // virtual time each register or port access takes
+
+    // Addresses the driver hands out for its register mappings.
+    static constexpr u64 kMappingBase = 0xFFFFC90000000000ull;
+
+private:
+    using Handler = std::function<int(_DRIVER_REQUEST &)>;
+    struct Entry {
+        u32 size;
+        Handler handler;
+    };
+    struct FailureRule {
+        Failure kind;
+        u32 value;
+        int remaining;
+    };
+    struct KernelMapping {
+        u64 physical; // page-aligned physical base
+        u64 length;   // bytes from the base
+    };
+    enum class Kind { Driver, Memory };
+    struct Descriptor {
+        Kind kind;
+        u64 generation;
+    };
+
+    void Register(u32 group, u64 function, u32 size, Handler handler);
+    void RegisterOsServices();
+    void RegisterPci();
+    void RegisterInterrupts();
+    void RegisterManagement();
+
+    // DMA-side addresses: a block's kernel address, or a driver mapping of memory.
+    u8 *ResolveKernel(u64 address, u64 length);
+    // Register addresses: the physical address behind a driver mapping.
+    bool Translate(u64 address, u64 length, u64 *physical);
+    SimFunction *FunctionAt(const _DRIVER_REQUEST &request, u32 offset, PciAddress *address = nullptr);
+    void Tick();
+    void MarkInterrupt(SimFunction &function);
+
+    VirtualClock &clock_;
+    PhysicalMemory &memory_;
+    Machine &machine_;
+    SimulatedKernel &kernel_;
+
+    mutable std::recursive_mutex mutex_;
+    std::unordered_map<u64, Entry> handlers_;
+    std::map<u64, FailureRule> failures_;
+    std::map<int, Descriptor> descriptors_;
+    int next_descriptor_ = 1000;
+    u64 generation_ = 1;
+    u64 requests_ = 0;
+
+    unsigned references_ = 0;
+    bool logs_enabled_ = false;
+    std::vector<std::string> debug_lines_;
+    std::map<u64, KernelMapping> mappings_;
+    u64 next_mapping_ = kMappingBase;
+    std::set<PciAddress> in_use_;
+    std::set<PciAddress> claimed_;
+    std::map<u64, u32> interrupt_contexts_; // kernel address -> interrupt line
+};
+
+} // namespace zkt::sim
+
+#endif

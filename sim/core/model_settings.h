@@ -1,0 +1,62 @@
+// Helpers of the device models' topology settings: a refusal with its reason
+// and unsigned numbers (decimal, 0x hexadecimal or 0 octal), plain, up to a
+// limit, or as a size with an optional K or M.
+#ifndef ZKT_SIM_MODEL_SETTINGS_H
+#define ZKT_SIM_MODEL_SETTINGS_H
+
+#include <stdlib.h>
+
+#include <cstdint>
+
+#include <string>
+
+namespace zkt::sim {
+
+// Sets the reason (when asked for) and answers false.
+inline bool RefuseSetting(std::string *error, const std::string &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// The whole text as a number no larger than max.
+inline bool ParseSettingNumber(const std::string &text, unsigned long max, unsigned long *value)
+{
+    if (text.empty())
+        return false;
+    char *end = nullptr;
+    *value = strtoul(text.c_str(), &end, 0);
+    return end && *end == '\0' && *value <= max;
+}
+
+// The whole text as a 64-bit number.
+inline bool ParseSettingU64(const std::string &text, std::uint64_t *value)
+{
+    if (text.empty())
+        return false;
+    char *end = nullptr;
+    *value = strtoull(text.c_str(), &end, 0);
+    return end && *end == '\0';
+}
+
+// A size: a number, optionally followed by K (KiB) or M (MiB); no sign.
+inline bool ParseSettingSize(const std::string &text, std::uint64_t *value)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return false;
+    char *end = nullptr;
+    const unsigned long long number = strtoull(text.c_str(), &end, 0);
+    if (end == text.c_str())
+        return false;
+    const std::string rest = end;
+    const unsigned long long scale = rest == "K" ? 1024 : rest == "M" ? 1024 * 1024 : rest.empty() ? 1 : 0;
+    if (scale == 0)
+        return false;
+    *value = number * scale;
+    return true;
+}
+
+} // namespace zkt::sim
+
+#endif

@@ -1,0 +1,53 @@
+// The table of device-model kinds; each family's model adds its row here.
+#include "sim/core/models.h"
+
+#include <functional>
+
+#include "sim/blocks/flash_port_model.h"
+#include "sim/gigabit/gbe_chipset_model.h"
+#include "sim/gigabit/gbe_model.h"
+#include "sim/gigabit/gbe_sriov.h"
+#include "sim/gigabit/gbe_zv15_model.h"
+
+namespace zkt::sim {
+
+namespace {
+
+struct ModelKind {
+    const char *name;
+    std::function<std::unique_ptr<DeviceModel>()> create;
+};
+
+const std::vector<ModelKind> &Kinds()
+{
+    static const std::vector<ModelKind> kinds = {
+        {"registers", [] { return std::make_unique<RegisterFileModel>(); }},
+        {GigabitModel::kKind, [] { return std::make_unique<GigabitModel>(); }},
+        {GigabitSriovModel::kKind, [] { return std::make_unique<GigabitSriovModel>(); }},
+        {FlashPortModel::kKind, [] { return std::make_unique<FlashPortModel>(); }},
+        {GbeZv15Model::kKind, [] { return std::make_unique<GbeZv15Model>(); }},
+        {GbeChipsetModel::kKind, [] { return std::make_unique<GbeChipsetModel>(); }},
+    };
+    return kinds;
+}
+
+} // namespace
+
+std::unique_ptr<DeviceModel> CreateModel(const std::string &kind)
+{
+    for (const ModelKind &entry : Kinds()) {
+        if (kind == entry.name)
+            return entry.create();
+    }
+    return nullptr;
+}
+
+std::vector<std::string> ModelKinds()
+{
+    std::vector<std::string> names;
+    for (const ModelKind &entry : Kinds())
+        names.emplace_back(entry.name);
+    return names;
+}
+
+} // namespace zkt::sim

@@ -1,0 +1,115 @@
+// Building a simulation from a topology and putting it behind the seams.
+#include "sim/core/simulation.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "sim/core/bios_tables.h"
+#include "sim/core/topology.h"
+
+namespace zkt::sim {
+
+static std::unique_ptr<Simulation> g_simulation;
+
+Simulation::Simulation()
+    : driver(clock, memory, machine, kernel), sysfs(machine), netdrivers(machine, clock),
+      host_sysfs(sysfs, netdrivers, firmware)
+{
+    bios::InstallDefaultFirmware(firmware);
+    kernel.on_load = [this](const std::string &version) { driver.version_text = version; };
+    kernel.on_unload = [this] { driver.DropState(); };
+    kernel.references = [this] { return driver.reference_count(); };
+}
+
+SimFunction *Simulation::Function(const std::string &location)
+{
+    PciAddress address;
+    return PciAddress::Parse(location, &address) ? machine.Find(address) : nullptr;
+}
+
+Simulation *Current()
+{
+    return g_simulation.get();
+}
+
+static Simulation &Activate(std::unique_ptr<Simulation> simulation)
+{
+    Uninstall();
+    g_simulation = std::move(simulation);
+    Simulation &sim = *g_simulation;
+    sim.machine.Attach(&sim.clock, &sim.memory, [&sim](SimFunction &function) { sim.driver.RaiseInterrupt(function); });
+    zel::os::SetClock(&sim.clock);
+    zel::os::SetDriverTransport(&sim.driver);
+    zel::os::SetKernelPlatform(&sim.kernel);
+    zel::os::SetSysfs(&sim.host_sysfs);
+    zel::os::SetNetworkDriverTransport(&sim.netdrivers);
+    zel::os::SetFirmwareMemory(&sim.firmware);
+    return sim;
+}
+
+Simulation *InstallTopology(const std::string &text, const std::string &origin, std::string *error,
+                            const std::string &base_directory)
+{
+    auto simulation = std::make_unique<Simulation>();
+    if (!BuildTopology(text, origin, simulation->machine, error, base_directory))
+        return nullptr; // never a half-built machine
+    return &Activate(std::move(simulation));
+}
+
+Simulation *InstallTopologyFile(const std::string &path, std::string *error)
+{
+    std::ifstream file(path);
+    if (!file) {
+        if (error)
+            *error = path + ": cannot read the topology file";
+        return nullptr;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    const size_t slash = path.rfind('/');
+    return InstallTopology(text.str(), path, error, slash == std::string::npos ? "." : path.substr(0, slash));
+}
+
+Simulation &Install()
+{
+    std::string error;
+    Simulation *simulation = InstallTopology(DefaultTopology(), "default topology", &error);
+    if (!simulation)
+        abort(); // the built-in topology is checked by the tests
+    return *simulation;
+}
+
+void Uninstall()
+{
+    if (!g_simulation)
+        return;
+    zel::os::SetFirmwareMemory(nullptr);
+    zel::os::SetNetworkDriverTransport(nullptr);
+    zel::os::SetSysfs(nullptr);
+    zel::os::SetKernelPlatform(nullptr);
+    zel::os::SetDriverTransport(nullptr);
+    zel::os::SetClock(nullptr);
+    g_simulation.reset();
+}
+
+bool InstallFromEnvironment(std::string *error)
+{
+    const char *selection = getenv("ZKT_SIMULATION");
+    if (!selection || !*selection)
+        return true;
+    if (std::string(selection) == "default") {
+        Install();
+        return true;
+    }
+    std::string reason;
+    if (!InstallTopologyFile(selection, &reason)) {
+        if (error)
+            *error = "ZKT_SIMULATION: " + reason;
+        return false;
+    }
+    return true;
+}
+
+} // namespace zkt::sim

@@ -1,0 +1,702 @@
+// The topology parser and the built-in topology.
+//
+// A topology is a text of one directive a line; "#" starts a comment and
+// indentation is free. "function" starts a function, the lines after it
+// describe it:
+//
+//   function [segment:]bus:device.function [bridge]
+//     ids <vendor> <device> [<subsystem-vendor> <subsystem>]
+//     class <code>                      24 bits: base class, sub-class, interface
+//     revision <n>
+//     command <n>                       default: firmware enables what it placed
+//     interrupt <pin 1-4> [<line>]
+//     buses <primary> <secondary> <subordinate>          bridges only
+//     bar <0-5> mem32|mem64|io <size> [prefetch] [at <address>]
+//     capability pm
+//     capability msi <vectors> [64]
+//     capability msix <table-size> <table-bar> <table-offset> <pba-bar> <pba-offset>
+//     capability pcie endpoint|legacy|root-port|upstream|downstream|rc-endpoint
+//                [speed <1-5>] [width <n>] [slot <n>] [port <n>] [slot-caps <bits 6:0>]
+//     capability raw <id> <byte>...
+//     extended aer | serial <number> | acs | ari <next function> | ltr | secondary
+//              | sriov <total VFs> <VF device ID> | raw <id> <version> <byte>...
+//     dump <file> [<location>]          the configuration bytes of a dump file's function
+//                                       (the first one unless named); capabilities come
+//                                       with it, BARs are declared with "bar" lines after it
+//     driver <name>                     an OS driver is bound (its link shows in sysfs)
+//     model <kind>                      a device model behind the BARs
+//     setting <key> <value>             a setting of the model (for example an image file)
+//     register <bar> <offset> [reset <v>] [write <mask>] [w1c <mask>] [rc <mask>]
+//                [self-clear <mask> <delay>]
+//
+// Numbers are decimal or 0x-hexadecimal; sizes take K, M or G; delays take ns,
+// us, ms or s. Every error names the line and the problem.
+#include "sim/core/topology.h"
+
+#include <errno.h>
+#include <stdlib.h>
+
+#include <sstream>
+#include <vector>
+
+#include "sim/core/config_dump.h"
+#include "sim/gigabit/gbe_model.h"
+#include "sim/gigabit/gbe_zv15_model.h"
+#include "sim/core/models.h"
+
+namespace zkt::sim {
+
+namespace {
+
+bool ParseNumber(const std::string &text, u64 *value)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const unsigned long long parsed = strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0')
+        return false;
+    *value = parsed;
+    return true;
+}
+
+bool ParseSize(std::string text, u64 *value)
+{
+    u64 scale = 1;
+    if (!text.empty()) {
+        const char last = text.back();
+        if (last == 'K' || last == 'k')
+            scale = 1ull << 10;
+        else if (last == 'M' || last == 'm')
+            scale = 1ull << 20;
+        else if (last == 'G' || last == 'g')
+            scale = 1ull << 30;
+        if (scale != 1)
+            text.pop_back();
+    }
+    u64 number;
+    if (!ParseNumber(text, &number) || number > (~0ull / scale))
+        return false;
+    *value = number * scale;
+    return true;
+}
+
+bool ParseDelay(const std::string &text, u64 *nanoseconds)
+{
+    static const std::pair<const char *, u64> units[] = {
+        {"ns", 1}, {"us", 1000}, {"ms", 1000000}, {"s", 1000000000}};
+    for (const auto &[unit, scale] : units) {
+        const std::string suffix = unit;
+        if (text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            u64 number;
+            if (!ParseNumber(text.substr(0, text.size() - suffix.size()), &number) || number > ~0ull / scale)
+                return false;
+            *nanoseconds = number * scale;
+            return true;
+        }
+    }
+    return false;
+}
+
+class Parser {
+public:
+    Parser(const std::string &origin, Machine &machine, const std::string &base_directory)
+        : origin_(origin), machine_(machine), base_directory_(base_directory)
+    {
+    }
+
+    bool Run(const std::string &text, std::string *error);
+
+private:
+    struct Declared {
+        SimFunction *function;
+        int line;
+        bool has_ids = false;
+        bool has_buses = false;
+        bool has_dump = false;
+        bool shaped = false; // BARs or capabilities declared
+    };
+
+    bool Fail(const std::string &problem)
+    {
+        error_ = origin_ + ":" + std::to_string(line_) + ": " + problem;
+        return false;
+    }
+    bool Number(size_t index, u64 *value, u64 limit, const char *what)
+    {
+        if (index >= words_.size())
+            return Fail(std::string("missing ") + what);
+        if (!ParseNumber(words_[index], value))
+            return Fail(std::string("bad ") + what + " \"" + words_[index] + "\"");
+        if (*value > limit)
+            return Fail(std::string(what) + " " + words_[index] + " is out of range (at most " +
+                        std::to_string(limit) + ")");
+        return true;
+    }
+    // The bytes listed from a word on.
+    bool Bytes(size_t from, std::vector<u8> *bytes)
+    {
+        for (size_t i = from; i < words_.size(); i++) {
+            u64 byte;
+            if (!Number(i, &byte, 0xFF, "byte"))
+                return false;
+            bytes->push_back((u8)byte);
+        }
+        return true;
+    }
+    bool NeedFunction()
+    {
+        if (!current_)
+            return Fail("\"" + words_[0] + "\" before any \"function\" line");
+        return true;
+    }
+    bool Line();
+    bool Function();
+    bool Ids();
+    bool Bar();
+    bool Capability();
+    bool Extended();
+    bool Model();
+    bool Setting();
+    bool RegisterLine();
+    bool Buses();
+    bool Dump();
+    bool Finish();
+
+    std::string origin_;
+    Machine &machine_;
+    std::string base_directory_;
+    std::vector<std::string> words_;
+    int line_ = 0;
+    std::string error_;
+    Declared *current_ = nullptr;
+    std::vector<Declared> functions_;
+};
+
+bool Parser::Run(const std::string &text, std::string *error)
+{
+    std::istringstream input(text);
+    std::string raw;
+    functions_.reserve(256);
+    bool ok = true;
+    while (ok && std::getline(input, raw)) {
+        line_++;
+        const size_t comment = raw.find('#');
+        if (comment != std::string::npos)
+            raw.resize(comment);
+        std::istringstream split(raw);
+        words_.clear();
+        for (std::string word; split >> word;)
+            words_.push_back(word);
+        if (!words_.empty())
+            ok = Line();
+    }
+    if (ok)
+        ok = Finish();
+    if (!ok && error)
+        *error = error_;
+    return ok;
+}
+
+bool Parser::Line()
+{
+    const std::string &keyword = words_[0];
+    if (keyword == "function")
+        return Function();
+    if (!NeedFunction())
+        return false;
+    SimFunction &function = *current_->function;
+    u64 value = 0;
+    if (keyword == "ids")
+        return Ids();
+    if (keyword == "class") {
+        if (!Number(1, &value, 0xFFFFFF, "class code"))
+            return false;
+        function.SetClass((u32)value);
+        return true;
+    }
+    if (keyword == "revision") {
+        if (!Number(1, &value, 0xFF, "revision"))
+            return false;
+        function.SetRevision((u8)value);
+        return true;
+    }
+    if (keyword == "command") {
+        if (!Number(1, &value, 0xFFFF, "command value"))
+            return false;
+        function.config().Set(0x04, 2, (u32)value);
+        return true;
+    }
+    if (keyword == "interrupt") {
+        if (!Number(1, &value, 4, "interrupt pin"))
+            return false;
+        if (value == 0)
+            return Fail("interrupt pin is 1 (INTA) to 4 (INTD)");
+        function.SetInterruptPin((u8)value);
+        if (words_.size() > 2) {
+            if (!Number(2, &value, 0xFF, "interrupt line"))
+                return false;
+            function.config().Set(0x3C, 1, (u32)value);
+        }
+        return true;
+    }
+    if (keyword == "buses")
+        return Buses();
+    if (keyword == "dump")
+        return Dump();
+    if (keyword == "driver") {
+        if (words_.size() != 2)
+            return Fail("\"driver\" takes one name");
+        function.SetOsDriver(words_[1]);
+        return true;
+    }
+    if (keyword == "bar") {
+        current_->shaped = true;
+        return Bar();
+    }
+    if (keyword == "capability" || keyword == "extended") {
+        if (current_->has_dump)
+            return Fail("the capabilities of a dumped function come from its dump");
+        current_->shaped = true;
+        return keyword == "capability" ? Capability() : Extended();
+    }
+    if (keyword == "model")
+        return Model();
+    if (keyword == "setting")
+        return Setting();
+    if (keyword == "register")
+        return RegisterLine();
+    return Fail("unknown directive \"" + keyword + "\"");
+}
+
+bool Parser::Function()
+{
+    if (words_.size() < 2)
+        return Fail("\"function\" needs a location such as 01:00.0");
+    PciAddress address;
+    if (!PciAddress::Parse(words_[1], &address))
+        return Fail("bad location \"" + words_[1] + "\" (expected [segment:]bus:device.function, hexadecimal)");
+    bool bridge = false;
+    if (words_.size() > 2) {
+        if (words_[2] != "bridge" || words_.size() > 3)
+            return Fail("unexpected \"" + words_[2] + "\" after the location (only \"bridge\" may follow)");
+        bridge = true;
+    }
+    std::string reason;
+    SimFunction *function = machine_.AddFunction(address, bridge, &reason);
+    if (!function)
+        return Fail(reason);
+    functions_.push_back(Declared{function, line_});
+    current_ = &functions_.back();
+    return true;
+}
+
+bool Parser::Ids()
+{
+    u64 vendor, device, subsystem_vendor = 0, subsystem = 0;
+    if (!Number(1, &vendor, 0xFFFF, "vendor ID") || !Number(2, &device, 0xFFFF, "device ID"))
+        return false;
+    if (vendor == 0xFFFF || vendor == 0)
+        return Fail("vendor ID 0x0000 and 0xFFFF mean no function");
+    if (words_.size() > 3 && (!Number(3, &subsystem_vendor, 0xFFFF, "subsystem vendor ID") ||
+                              !Number(4, &subsystem, 0xFFFF, "subsystem ID")))
+        return false;
+    if (words_.size() > 5)
+        return Fail("\"ids\" takes two or four numbers");
+    current_->function->SetIds((u16)vendor, (u16)device, (u16)subsystem_vendor, (u16)subsystem);
+    current_->has_ids = true;
+    return true;
+}
+
+bool Parser::Buses()
+{
+    if (!current_->function->is_bridge())
+        return Fail("\"buses\" belongs to a bridge (\"function <location> bridge\")");
+    u64 primary, secondary, subordinate;
+    if (!Number(1, &primary, 0xFF, "primary bus") || !Number(2, &secondary, 0xFF, "secondary bus") ||
+        !Number(3, &subordinate, 0xFF, "subordinate bus"))
+        return false;
+    if (secondary <= primary || subordinate < secondary)
+        return Fail("bridge buses must satisfy primary < secondary <= subordinate");
+    current_->function->SetBusNumbers((u8)primary, (u8)secondary, (u8)subordinate);
+    current_->has_buses = true;
+    return true;
+}
+
+bool Parser::Bar()
+{
+    u64 index;
+    if (!Number(1, &index, 5, "BAR number"))
+        return false;
+    if (words_.size() < 4)
+        return Fail("\"bar\" needs a kind (mem32, mem64, io) and a size");
+    BarSpec spec;
+    const std::string &kind = words_[2];
+    if (kind == "mem32")
+        spec.kind = BarKind::Memory32;
+    else if (kind == "mem64")
+        spec.kind = BarKind::Memory64;
+    else if (kind == "io")
+        spec.kind = BarKind::Io;
+    else
+        return Fail("unknown BAR kind \"" + kind + "\" (mem32, mem64 or io)");
+    if (!ParseSize(words_[3], &spec.size))
+        return Fail("bad BAR size \"" + words_[3] + "\"");
+    for (size_t i = 4; i < words_.size(); i++) {
+        if (words_[i] == "prefetch" && spec.kind != BarKind::Io) {
+            spec.prefetchable = true;
+        } else if (words_[i] == "at" && i + 1 < words_.size()) {
+            if (!ParseNumber(words_[i + 1], &spec.address) || spec.address == 0)
+                return Fail("bad BAR address \"" + words_[i + 1] + "\"");
+            i++;
+        } else {
+            return Fail("unexpected \"" + words_[i] + "\" in \"bar\"");
+        }
+    }
+    std::string reason;
+    if (!current_->function->SetBar((int)index, spec, &reason))
+        return Fail(reason);
+    return true;
+}
+
+bool Parser::Capability()
+{
+    if (words_.size() < 2)
+        return Fail("\"capability\" needs a kind");
+    ConfigSpace &config = current_->function->config();
+    const std::string &kind = words_[1];
+    u8 at = 0;
+    if (kind == "pm") {
+        at = AddPowerManagement(config);
+    } else if (kind == "msi") {
+        u64 vectors;
+        if (!Number(2, &vectors, 32, "MSI vector count"))
+            return false;
+        at = AddMsi(config, (unsigned)vectors, words_.size() > 3 && words_[3] == "64");
+    } else if (kind == "msix") {
+        u64 size, table_bar, table_offset, pba_bar, pba_offset;
+        if (!Number(2, &size, 2048, "MSI-X table size") || !Number(3, &table_bar, 5, "table BAR") ||
+            !Number(4, &table_offset, 0xFFFFFFF8u, "table offset") || !Number(5, &pba_bar, 5, "PBA BAR") ||
+            !Number(6, &pba_offset, 0xFFFFFFF8u, "PBA offset"))
+            return false;
+        if (size == 0)
+            return Fail("MSI-X table size is 1 to 2048");
+        at = AddMsiX(config, (unsigned)size, (unsigned)table_bar, (u32)table_offset, (unsigned)pba_bar,
+                     (u32)pba_offset);
+    } else if (kind == "pcie") {
+        if (words_.size() < 3)
+            return Fail("\"capability pcie\" needs a port type");
+        static const std::pair<const char *, PcieType> types[] = {
+            {"endpoint", PcieType::Endpoint},         {"legacy", PcieType::LegacyEndpoint},
+            {"root-port", PcieType::RootPort},        {"upstream", PcieType::UpstreamPort},
+            {"downstream", PcieType::DownstreamPort}, {"rc-endpoint", PcieType::RootComplexEndpoint}};
+        PcieOptions options;
+        bool known = false;
+        for (const auto &[name, type] : types) {
+            if (words_[2] == name) {
+                options.type = type;
+                known = true;
+            }
+        }
+        if (!known)
+            return Fail("unknown PCI Express port type \"" + words_[2] + "\"");
+        for (size_t i = 3; i < words_.size(); i += 2) {
+            u64 value;
+            const std::string &key = words_[i];
+            if (key == "speed") {
+                if (!Number(i + 1, &value, 5, "link speed"))
+                    return false;
+                options.max_speed = options.speed = (u8)value;
+            } else if (key == "width") {
+                if (!Number(i + 1, &value, 32, "link width"))
+                    return false;
+                options.max_width = options.width = (u8)value;
+            } else if (key == "slot") {
+                if (!Number(i + 1, &value, 0x1FFF, "slot number"))
+                    return false;
+                options.slot = (u16)value;
+            } else if (key == "port") {
+                if (!Number(i + 1, &value, 0xFF, "port number"))
+                    return false;
+                options.port = (u8)value;
+            } else if (key == "slot-caps") {
+                if (!Number(i + 1, &value, 0x7F, "slot capability bits"))
+                    return false;
+                options.slot_caps = (u8)value;
+            } else {
+                return Fail("unknown PCI Express option \"" + key + "\"");
+            }
+        }
+        if (options.slot && options.type != PcieType::RootPort && options.type != PcieType::DownstreamPort)
+            return Fail("only root and downstream ports have a slot");
+        at = AddPciExpress(config, options);
+    } else if (kind == "raw") {
+        u64 id;
+        if (!Number(2, &id, 0xFF, "capability id"))
+            return false;
+        std::vector<u8> body;
+        if (!Bytes(3, &body))
+            return false;
+        at = config.AddCapability((u8)id, body);
+    } else {
+        return Fail("unknown capability \"" + kind + "\" (pm, msi, msix, pcie or raw)");
+    }
+    if (!at)
+        return Fail("no room left for the capability in the first 256 bytes");
+    return true;
+}
+
+bool Parser::Extended()
+{
+    if (words_.size() < 2)
+        return Fail("\"extended\" needs a kind");
+    ConfigSpace &config = current_->function->config();
+    const std::string &kind = words_[1];
+    u16 at = 0;
+    if (kind == "aer") {
+        at = AddAer(config);
+    } else if (kind == "serial") {
+        u64 serial;
+        if (!Number(2, &serial, ~0ull, "serial number"))
+            return false;
+        at = AddSerialNumber(config, serial);
+    } else if (kind == "acs") {
+        at = AddAcs(config);
+    } else if (kind == "ari") {
+        u64 next;
+        if (!Number(2, &next, 0xFF, "next function number"))
+            return false;
+        at = AddAri(config, (u8)next);
+    } else if (kind == "ltr") {
+        at = AddLtr(config);
+    } else if (kind == "secondary") {
+        at = AddSecondaryPcie(config);
+    } else if (kind == "sriov") {
+        u64 total, device;
+        if (!Number(2, &total, 0xFFFF, "total VF count") || !Number(3, &device, 0xFFFF, "VF device ID"))
+            return false;
+        SriovOptions options;
+        options.total_vfs = (u16)total;
+        options.vf_device = (u16)device;
+        at = AddSriov(config, options);
+    } else if (kind == "raw") {
+        u64 id, version;
+        if (!Number(2, &id, 0xFFFF, "extended capability id") || !Number(3, &version, 0xF, "version"))
+            return false;
+        std::vector<u8> body;
+        if (!Bytes(4, &body))
+            return false;
+        at = config.AddExtendedCapability((u16)id, (u8)version, body);
+    } else {
+        return Fail("unknown extended capability \"" + kind + "\" (aer, serial, acs, ari, ltr, secondary, sriov or raw)");
+    }
+    if (!at)
+        return Fail("no room left for the extended capability");
+    return true;
+}
+
+bool Parser::Dump()
+{
+    if (words_.size() < 2 || words_.size() > 3)
+        return Fail("\"dump\" takes a file and, optionally, the location of a function in it");
+    if (current_->has_dump || current_->shaped)
+        return Fail("\"dump\" comes first among a function's BARs and capabilities, once");
+    std::string path = words_[1];
+    if (!path.empty() && path[0] != '/' && !base_directory_.empty())
+        path = base_directory_ + "/" + path;
+    std::vector<ConfigDump> dumps;
+    std::string reason;
+    if (!ReadConfigDumpFile(path, &dumps, &reason))
+        return Fail(reason);
+    const ConfigDump *chosen = dumps.empty() ? nullptr : &dumps[0];
+    if (words_.size() == 3) {
+        PciAddress wanted;
+        if (!PciAddress::Parse(words_[2], &wanted))
+            return Fail("bad location \"" + words_[2] + "\"");
+        chosen = nullptr;
+        for (const ConfigDump &dump : dumps) {
+            if (dump.address == wanted)
+                chosen = &dump;
+        }
+    }
+    if (!chosen)
+        return Fail("no such function in " + words_[1]);
+    if (!current_->function->LoadConfig(chosen->bytes, &reason))
+        return Fail(reason);
+    current_->has_dump = true;
+    current_->has_ids = true;
+    return true;
+}
+
+bool Parser::Model()
+{
+    if (words_.size() != 2)
+        return Fail("\"model\" takes one kind");
+    if (current_->function->model())
+        return Fail("the function has a model already");
+    std::unique_ptr<DeviceModel> model = CreateModel(words_[1]);
+    if (!model) {
+        std::string kinds;
+        for (const std::string &name : ModelKinds())
+            kinds += (kinds.empty() ? "" : ", ") + name;
+        return Fail("unknown device model \"" + words_[1] + "\" (known: " + kinds + ")");
+    }
+    current_->function->SetModel(std::move(model));
+    return true;
+}
+
+bool Parser::Setting()
+{
+    if (!current_->function->model())
+        return Fail("\"setting\" before the function's \"model\" line");
+    if (words_.size() < 3)
+        return Fail("\"setting\" needs a key and a value");
+    std::string value = words_[2];
+    for (size_t i = 3; i < words_.size(); i++)
+        value += " " + words_[i];
+    std::string reason;
+    if (!current_->function->model()->Configure(words_[1], value, &reason))
+        return Fail(reason);
+    return true;
+}
+
+bool Parser::RegisterLine()
+{
+    DeviceModel *model = current_->function->model();
+    if (!model)
+        return Fail("\"register\" before the function's \"model\" line");
+    u64 bar;
+    RegisterSpec spec;
+    if (!Number(1, &bar, 5, "BAR number") || !Number(2, &spec.offset, ~0ull, "register offset"))
+        return false;
+    const BarSpec &declared = current_->function->bar((int)bar);
+    if (declared.kind == BarKind::None)
+        return Fail("the function has no BAR " + std::to_string(bar));
+    if (spec.offset % 4 != 0 || spec.offset + 4 > declared.size)
+        return Fail("register offset " + words_[2] + " is not a dword inside BAR " + std::to_string(bar));
+    for (size_t i = 3; i < words_.size(); i++) {
+        const std::string &key = words_[i];
+        u64 value;
+        if (key == "reset" || key == "write" || key == "w1c" || key == "rc") {
+            if (!Number(i + 1, &value, 0xFFFFFFFFu, key.c_str()))
+                return false;
+            (key == "reset" ? spec.reset : key == "write" ? spec.write_mask : key == "w1c" ? spec.write_one_to_clear
+                                                                                          : spec.read_to_clear) =
+                (u32)value;
+            i++;
+        } else if (key == "self-clear") {
+            if (!Number(i + 1, &value, 0xFFFFFFFFu, "self-clear mask"))
+                return false;
+            if (i + 2 >= words_.size() || !ParseDelay(words_[i + 2], &spec.self_clear_ns))
+                return Fail("\"self-clear\" needs a mask and a delay such as 1ms");
+            spec.self_clear = (u32)value;
+            i += 2;
+        } else {
+            return Fail("unknown register option \"" + key + "\"");
+        }
+    }
+    std::string reason;
+    if (!model->DefineRegister((int)bar, spec, &reason))
+        return Fail(reason);
+    return true;
+}
+
+bool Parser::Finish()
+{
+    for (const Declared &declared : functions_) {
+        line_ = declared.line;
+        SimFunction &function = *declared.function;
+        if (!declared.has_ids)
+            return Fail("function " + function.address().ToString() + " has no \"ids\" line");
+        if (function.is_bridge() && !declared.has_buses)
+            return Fail("bridge " + function.address().ToString() + " has no \"buses\" line");
+        const PciAddress &at = function.address();
+        if (at.bus == 0)
+            continue;
+        bool reachable = false;
+        for (const Declared &other : functions_) {
+            const SimFunction &bridge = *other.function;
+            if (bridge.is_bridge() && bridge.address().segment == at.segment &&
+                bridge.address().bus < at.bus && bridge.secondary_bus() <= at.bus &&
+                bridge.subordinate_bus() >= at.bus)
+                reachable = true;
+        }
+        if (!reachable)
+            return Fail("function " + at.ToString() + " is on bus " + std::to_string(at.bus) +
+                        ", which no bridge leads to");
+    }
+    machine_.AssignResources();
+    return true;
+}
+
+} // namespace
+
+bool BuildTopology(const std::string &text, const std::string &origin, Machine &machine, std::string *error,
+                   const std::string &base_directory)
+{
+    Parser parser(origin, machine, base_directory);
+    return parser.Run(text, error);
+}
+
+const std::string &DefaultTopology()
+{
+    static const std::string text = R"(# The built-in simulated host.
+function 00:00.0                      # host bridge
+  ids 0x1e5a 0x0c00 0x1e5a 0x0000
+  class 0x060000
+
+function 00:1c.0 bridge               # PCI Express root port with slot 1
+  ids 0x1e5a 0x0c1c
+  class 0x060400
+  buses 0 1 1
+  interrupt 1 10
+  capability pm
+  capability msi 1 64
+  capability pcie root-port speed 4 width 8 slot 1
+  extended aer
+
+function 01:00.0                      # placeholder network function, port 0
+  ids 0x1e5a 0x0f01 0x1e5a 0x0001
+  class 0x020000
+  revision 0x01
+  interrupt 1 11
+  bar 0 mem64 128K
+  bar 2 io 32
+  bar 3 mem32 16K
+  capability pm
+  capability msi 1 64
+  capability msix 8 3 0x0 3 0x2000
+  capability pcie endpoint speed 3 width 4
+  extended aer
+  extended serial 0x00a0c9fffe000100
+  model registers
+  register 0 0x0000 self-clear 0x04000000 1ms     # control: the reset bit clears itself
+  register 0 0x0008 reset 0x00000080 write 0x0    # status: read-only
+  register 0 0x00c0 rc 0xffffffff write 0x0       # interrupt cause: read to clear
+  register 0 0x00c8 w1c 0xffffffff                # event flags: write one to clear
+
+function 01:00.1                      # placeholder network function, port 1
+  ids 0x1e5a 0x0f01 0x1e5a 0x0001
+  class 0x020000
+  revision 0x01
+  interrupt 2 11
+  bar 0 mem64 128K
+  bar 2 io 32
+  bar 3 mem32 16K
+  capability pm
+  capability msi 1 64
+  capability msix 8 3 0x0 3 0x2000
+  capability pcie endpoint speed 3 width 4
+  extended aer
+  extended serial 0x00a0c9fffe000101
+  model registers
+  register 0 0x0000 self-clear 0x04000000 1ms
+  register 0 0x0008 reset 0x00000080 write 0x0
+  register 0 0x00c0 rc 0xffffffff write 0x0
+  register 0 0x00c8 w1c 0xffffffff
+)" + GigabitDefaultTopology() + GigabitFamiliesTopology();
+    return text;
+}
+
+} // namespace zkt::sim

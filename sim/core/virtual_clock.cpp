@@ -1,0 +1,119 @@
+// The virtual clock and its queue of scheduled events.
+#include "sim/core/virtual_clock.h"
+
+namespace zkt::sim {
+
+VirtualClock::VirtualClock(u64 start_ns) : now_ns_(start_ns) {}
+
+bool VirtualClock::Now(u64 *nanoseconds)
+{
+    u64 target;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        target = now_ns_ + read_step_ns_;
+    }
+    AdvanceTo(target);
+    std::lock_guard<std::mutex> lock(mutex_);
+    *nanoseconds = now_ns_;
+    return true;
+}
+
+u64 VirtualClock::Peek() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return now_ns_;
+}
+
+void VirtualClock::WaitUntilAfter(u64 deadline_ns)
+{
+    AdvanceTo(deadline_ns + 1);
+}
+
+void VirtualClock::Advance(u64 nanoseconds)
+{
+    AdvanceTo(Peek() + nanoseconds);
+}
+
+void VirtualClock::SetReadStep(u64 nanoseconds)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    read_step_ns_ = nanoseconds;
+}
+
+void VirtualClock::ScheduleAt(u64 when_ns, std::function<void()> action)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.emplace(std::make_pair(when_ns, sequence_++), std::move(action));
+}
+
+void VirtualClock::ScheduleAfter(u64 delay_ns, std::function<void()> action)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.emplace(std::make_pair(now_ns_ + delay_ns, sequence_++), std::move(action));
+}
+
+// Runs the due events one at a time, in time order, with time standing at
+// each event's moment; an event may schedule further events.
+void VirtualClock::AdvanceTo(u64 target_ns)
+{
+    for (;;) {
+        std::function<void()> action;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (target_ns <= now_ns_)
+                return;
+            auto first = events_.begin();
+            if (first == events_.end() || first->first.first > target_ns) {
+                now_ns_ = target_ns;
+                return;
+            }
+            if (first->first.first > now_ns_)
+                now_ns_ = first->first.first;
+            action = std::move(first->second);
+            events_.erase(first);
+        }
+        action();
+    }
+}
+
+bool VirtualClock::StartPeriodic(u64 first_ns, u64 period_ns, std::function<void()> callback)
+{
+    u64 when, generation;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        periodic_ = std::move(callback);
+        periodic_period_ns_ = period_ns;
+        generation = ++periodic_generation_;
+        when = now_ns_ + first_ns;
+    }
+    SchedulePeriodic(when, generation);
+    return true;
+}
+
+bool VirtualClock::StopPeriodic()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    periodic_ = nullptr;
+    ++periodic_generation_;
+    return true;
+}
+
+void VirtualClock::SchedulePeriodic(u64 when_ns, u64 generation)
+{
+    ScheduleAt(when_ns, [this, generation, when_ns] {
+        std::function<void()> callback;
+        u64 period;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (generation != periodic_generation_ || !periodic_)
+                return;
+            callback = periodic_;
+            period = periodic_period_ns_;
+        }
+        callback();
+        if (period != 0)
+            SchedulePeriodic(when_ns + period, generation);
+    });
+}
+
+} // namespace zkt::sim

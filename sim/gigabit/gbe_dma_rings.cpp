@@ -1,0 +1,592 @@
+// The simulated gigabit port's DMA engine: transmit rings fetched on a tail
+// write, offloads applied, frames sent to loopback, a cable peer or nowhere;
+// received frames filtered and written into receive descriptors; statistics
+// counted; the packet buffer behind the FIFO registers.
+#include "sim/gigabit/gbe_dma_rings.h"
+
+#include <algorithm>
+#include <map>
+
+#include "sim/gigabit/gbe_phy.h"
+#include "sim/core/physical_memory.h"
+#include "sim/core/virtual_clock.h"
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr u32 kCtrl = 0x0000;
+constexpr u32 kRctl = 0x0100;
+constexpr u32 kTctl = 0x0400;
+constexpr u32 kRxcsum = 0x5000;
+constexpr u32 kRfctl = 0x5008;
+constexpr u32 kVfta = 0x5600;
+constexpr u32 kFifoAccess = 0x3100;
+constexpr u32 kFifoData = 0x3110;
+constexpr u32 kFifoPage = 0x3400;
+constexpr u32 kFifoWindow = 0x10000;
+constexpr u32 kFifoWindowBytes = 0x1000;
+constexpr u32 kMaxKept = 4096;
+constexpr u32 kMinFrame = 60;
+
+// Descriptor bits.
+constexpr u32 kEop = 1u << 24;
+constexpr u32 kIfcs = 1u << 25;
+constexpr u32 kRs = 1u << 27;
+constexpr u32 kVle = 1u << 30;
+constexpr u32 kDone = 1u;
+
+// Receive status bits.
+constexpr u8 kStatusDone = 0x01;
+constexpr u8 kStatusEop = 0x02;
+constexpr u8 kStatusVlan = 0x08;
+constexpr u8 kStatusTcpChecked = 0x20;
+constexpr u8 kStatusIpChecked = 0x40;
+
+// Ports joined by a cable name.
+std::mutex &CableMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::multimap<std::string, GbeDmaEngine *> &Cables()
+{
+    static std::multimap<std::string, GbeDmaEngine *> cables;
+    return cables;
+}
+
+void Unplug(GbeDmaEngine *engine)
+{
+    std::lock_guard<std::mutex> lock(CableMutex());
+    for (auto it = Cables().begin(); it != Cables().end();) {
+        if (it->second == engine)
+            it = Cables().erase(it);
+        else
+            ++it;
+    }
+}
+
+GbeDmaEngine *PeerOf(GbeDmaEngine *engine, const std::string &cable)
+{
+    std::lock_guard<std::mutex> lock(CableMutex());
+    auto range = Cables().equal_range(cable);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second != engine)
+            return it->second;
+    }
+    return nullptr;
+}
+
+u32 Word(const u8 *bytes, int index)
+{
+    return (u32)bytes[4 * index] | (u32)bytes[4 * index + 1] << 8 | (u32)bytes[4 * index + 2] << 16 |
+           (u32)bytes[4 * index + 3] << 24;
+}
+
+} // namespace
+
+GbeDmaEngine::GbeDmaEngine() : packet_buffer_(kPacketBufferBytes, 0) {}
+
+GbeDmaEngine::~GbeDmaEngine()
+{
+    Unplug(this);
+}
+
+u32 GbeDmaEngine::TxBlock(u32 queue)
+{
+    return queue < 4 ? 0x3800 + 0x100 * queue : 0xE000 + 0x40 * queue;
+}
+
+u32 GbeDmaEngine::RxBlock(u32 queue)
+{
+    return queue < 4 ? 0x2800 + 0x100 * queue : 0xC000 + 0x40 * queue;
+}
+
+u32 GbeDmaEngine::Reg(u32 offset)
+{
+    return registers_->Peek(offset);
+}
+
+void GbeDmaEngine::SetReg(u32 offset, u32 value)
+{
+    registers_->Poke(offset, value);
+}
+
+void GbeDmaEngine::Attach(RegisterFile *registers, PhysicalMemory *memory, GbePhy *phy, VirtualClock *clock)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    registers_ = registers;
+    memory_ = memory;
+    phy_ = phy;
+    clock_ = clock;
+    InstallHooks();
+}
+
+void GbeDmaEngine::Reset()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (u32 q = 0; q < kQueues; q++) {
+        contexts_[q] = Context();
+        pending_[q] = Pending();
+    }
+    std::fill(packet_buffer_.begin(), packet_buffer_.end(), 0);
+}
+
+bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
+{
+    *handled = key == "cable" || key == "pcap";
+    if (!*handled)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (key == "cable") {
+        if (value.empty()) {
+            if (error)
+                *error = "cable needs a name";
+            return false;
+        }
+        Unplug(this);
+        cable_ = value;
+        if (value != "loopback") {
+            std::lock_guard<std::mutex> cables(CableMutex());
+            Cables().emplace(value, this);
+        }
+        return true;
+    }
+    if (!pcap_.Open(value)) {
+        if (error)
+            *error = "cannot write the pcap file \"" + value + "\"";
+        return false;
+    }
+    return true;
+}
+
+void GbeDmaEngine::InstallHooks()
+{
+    for (u32 q = 0; q < kQueues; q++)
+        registers_->OnWrite(TxBlock(q) + 0x18, [this, q](u64, u32, u32) { TailWritten(q); });
+    // Switching the transmit unit on starts on what the rings already hold.
+    registers_->OnWrite(kTctl, [this](u64, u32 before, u32 after) {
+        if ((after & 0x2u) && !(before & 0x2u)) {
+            for (u32 q = 0; q < kQueues; q++)
+                TailWritten(q);
+        }
+    });
+    registers_->OnWrite(kFifoAccess, [this](u64, u32, u32 after) { FifoAccess(after); });
+    // The paged direct window of the packet buffer.
+    for (u32 offset = 0; offset < kFifoWindowBytes; offset += 4) {
+        registers_->OnRead(kFifoWindow + offset, [this, offset](u64, u32) {
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            const u32 at = ((Reg(kFifoPage) * kFifoWindowBytes) + offset) % kPacketBufferBytes;
+            return Word(&packet_buffer_[at], 0);
+        });
+        registers_->OnWrite(kFifoWindow + offset, [this, offset](u64, u32, u32 after) {
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            const u32 at = ((Reg(kFifoPage) * kFifoWindowBytes) + offset) % kPacketBufferBytes;
+            for (int i = 0; i < 4; i++)
+                packet_buffer_[at + i] = (u8)(after >> (8 * i));
+        });
+    }
+}
+
+void GbeDmaEngine::FifoAccess(u32 value)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const u32 at = (value & 0x1FFFF0u) % kPacketBufferBytes;
+    if (value & 0x80000000u) {
+        for (u32 k = 0; k < 4; k++) {
+            const u32 word = Reg(kFifoData + 4 * k);
+            for (int i = 0; i < 4; i++)
+                packet_buffer_[at + 4 * k + i] = (u8)(word >> (8 * i));
+        }
+    } else if (value & 0x40000000u) {
+        for (u32 k = 0; k < 4; k++)
+            SetReg(kFifoData + 4 * k, Word(&packet_buffer_[at], (int)k));
+    }
+}
+
+bool GbeDmaEngine::MacLoopback()
+{
+    const u32 mode = (Reg(kRctl) >> 6) & 3u;
+    return mode == 1u || mode == 3u; // MAC or transceiver loopback
+}
+
+bool GbeDmaEngine::PhyLoopback()
+{
+    return phy_ && (phy_->Peek(0) & 0x4000u) != 0;
+}
+
+void GbeDmaEngine::TailWritten(u32 queue)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!memory_ || !(Reg(kTctl) & 0x2u))
+        return; // the transmit unit is off: the descriptors wait
+    const u32 block = TxBlock(queue);
+    const u64 base = (u64)Reg(block + 0x04) << 32 | Reg(block);
+    const u32 count = Reg(block + 0x08) / 16;
+    u32 head = Reg(block + 0x10);
+    const u32 tail = Reg(block + 0x18);
+    if (count == 0 || head >= count || tail >= count)
+        return;
+    Pending &pending = pending_[queue];
+    Context &context = contexts_[queue];
+    for (u32 guard = 0; head != tail && guard < count; guard++) {
+        const u64 at = base + (u64)head * 16;
+        u8 raw[16];
+        if (!memory_->Read(at, raw, sizeof(raw)))
+            break;
+        u32 w[4] = {Word(raw, 0), Word(raw, 1), Word(raw, 2), Word(raw, 3)};
+        const u32 type = w[2] & 0x20F00000u;
+        if (type == 0x20000000u) {
+            // Extended context: explicit header offsets.
+            context.valid = true;
+            TxOffload &o = context.offload;
+            o = TxOffload();
+            o.mac_length = w[0] & 0xFF;
+            const u32 ip_end = w[0] >> 16;
+            o.ip_length = ip_end >= o.mac_length ? ip_end - o.mac_length + 1 : 0;
+            const u32 header = (w[3] >> 8) & 0xFF;
+            const u32 l4_start = w[1] & 0xFF;
+            o.l4_length = header > l4_start ? header - l4_start : 0;
+            o.mss = w[3] >> 16;
+        } else if (type == 0x20200000u) {
+            // Advanced context: MAC and IP header lengths, L4 length and MSS.
+            context.valid = true;
+            TxOffload &o = context.offload;
+            o = TxOffload();
+            o.ip_length = w[0] & 0x1FF;
+            o.mac_length = (w[0] >> 9) & 0x7F;
+            o.l4_length = (w[3] >> 8) & 0xFF;
+            o.mss = w[3] >> 16;
+            pending.tag = (u16)(w[0] >> 16);
+        } else {
+            const u64 buffer = (u64)w[1] << 32 | w[0];
+            const u32 length = w[2] & 0xFFFF;
+            const size_t old = pending.bytes.size();
+            pending.bytes.resize(old + length);
+            if (length && !memory_->Read(buffer, pending.bytes.data() + old, length))
+                pending.bytes.resize(old);
+            if (type == 0x20100000u || type == 0x20300000u) {
+                const bool advanced = type == 0x20300000u;
+                TxOffload o = context.valid ? context.offload : TxOffload();
+                o.ip_checksum = (w[3] & (1u << 8)) != 0;
+                o.l4_checksum = (w[3] & (1u << 9)) != 0;
+                o.segment = advanced ? (w[2] & (1u << 31)) != 0 : (w[2] & (1u << 26)) != 0;
+                pending.stamp = advanced ? (w[2] & (1u << 19)) != 0 : (w[3] & (1u << 4)) != 0;
+                pending.offload = o;
+                if (advanced && (w[2] & kVle))
+                    pending.vlan = true;
+            } else if (w[2] & kVle) {
+                pending.vlan = true;
+                pending.tag = (u16)(w[3] >> 16);
+            }
+            pending.crc = (w[2] & kIfcs) != 0;
+            if (w[2] & kEop)
+                FinishFrame(queue, pending);
+            if (w[2] & kRs) {
+                w[3] |= kDone;
+                const u8 done[4] = {(u8)w[3], (u8)(w[3] >> 8), (u8)(w[3] >> 16), (u8)(w[3] >> 24)};
+                memory_->Write(at + 12, done, 4);
+            }
+        }
+        head = head + 1 < count ? head + 1 : 0;
+    }
+    SetReg(block + 0x10, head);
+    const u32 write_back = Reg(block + 0x38);
+    if (write_back & 1u) {
+        const u64 address = (u64)Reg(block + 0x3C) << 32 | (write_back & ~3u);
+        const u8 bytes[4] = {(u8)head, (u8)(head >> 8), (u8)(head >> 16), (u8)(head >> 24)};
+        memory_->Write(address, bytes, 4);
+    }
+}
+
+void GbeDmaEngine::FinishFrame(u32, Pending &pending)
+{
+    std::vector<Frame> frames = ApplyTxOffload(pending.bytes, pending.offload);
+    for (Frame &frame : frames) {
+        if (pending.vlan)
+            InsertVlanTag(frame, pending.tag);
+        if ((Reg(kTctl) & 0x8u) && frame.size() < kMinFrame)
+            frame.resize(kMinFrame, 0);
+        if (tap_)
+            tap_->Sent(frame, pending.stamp);
+        Send(frame);
+    }
+    pending = Pending();
+}
+
+void GbeDmaEngine::Send(const Frame &frame)
+{
+    sent_.push_back(frame);
+    if (sent_.size() > kMaxKept)
+        sent_.pop_front();
+    sent_count_++;
+    pcap_.Write(frame, clock_ ? clock_->Peek() : 0);
+    CountTransmit(frame);
+    // The last frame sent is kept in the transmit half of the packet buffer.
+    std::copy_n(frame.begin(), std::min<size_t>(frame.size(), kPacketBufferBytes / 2),
+                packet_buffer_.begin() + kPacketBufferBytes / 2);
+    if (MacLoopback() || PhyLoopback() || (loopback_probe_ && loopback_probe_())) {
+        Deliver(frame, 0);
+        return;
+    }
+    if (!phy_ || !phy_->link_up())
+        return;
+    if (cable_ == "loopback") {
+        Deliver(frame, 0);
+        return;
+    }
+    if (GbeDmaEngine *peer = PeerOf(this, cable_); peer && depth_ < 4) {
+        depth_++;
+        peer->Receive(frame, 0);
+        depth_--;
+    }
+}
+
+void GbeDmaEngine::Receive(const Frame &frame, u8 errors)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Deliver(frame, errors);
+}
+
+bool GbeDmaEngine::Accepted(const Frame &frame)
+{
+    if (frame.size() < 14)
+        return false;
+    const u32 rctl = Reg(kRctl);
+    const bool broadcast = std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
+    if (broadcast)
+        return (rctl & (1u << 15)) != 0;
+    if (frame[0] & 1)
+        return (rctl & (1u << 4)) != 0;
+    if (rctl & (1u << 3))
+        return true;
+    for (u32 i = 0; i < 24; i++) {
+        const u32 low_offset = i < 16 ? 0x5400 + 8 * i : 0x54E0 + 8 * (i - 16);
+        const u32 high = Reg(low_offset + 4);
+        if (!(high & 0x80000000u))
+            continue;
+        const u32 low = Reg(low_offset);
+        const u8 address[6] = {(u8)low, (u8)(low >> 8), (u8)(low >> 16), (u8)(low >> 24), (u8)high, (u8)(high >> 8)};
+        if (std::equal(address, address + 6, frame.begin()))
+            return true;
+    }
+    return false;
+}
+
+void GbeDmaEngine::Deliver(Frame frame, u8 errors)
+{
+    const u32 rctl = Reg(kRctl);
+    if (!(rctl & 0x2u)) {
+        dropped_count_++;
+        return;
+    }
+    const bool bad = (errors & (kCrcError | kSymbolError | kReceiveError)) != 0;
+    if (errors & kCrcError)
+        Count(0x4000, 1);
+    if (errors & kReceiveError)
+        Count(0x400C, 1);
+    if (bad && !(rctl & 0x4u)) {
+        dropped_count_++;
+        return;
+    }
+    const bool tagged = frame.size() >= 18 && frame[12] == 0x81 && frame[13] == 0x00;
+    const size_t limit = tagged ? 1522 : 1518;
+    if (frame.size() + 4 > limit && !(rctl & (1u << 5))) {
+        Count(0x40AC, 1);
+        dropped_count_++;
+        return;
+    }
+    if (!Accepted(frame)) {
+        dropped_count_++;
+        return;
+    }
+    bool vlan = false;
+    u16 tag = 0;
+    if (tagged) {
+        const u16 id = (u16)((frame[14] << 8 | frame[15]) & 0xFFF);
+        if ((rctl & (1u << 18)) && !((Reg(kVfta + 4 * (id / 32)) >> (id % 32)) & 1u)) {
+            dropped_count_++;
+            return;
+        }
+        if (Reg(kCtrl) & (1u << 30))
+            vlan = StripVlanTag(frame, &tag);
+    }
+    const u32 rxcsum = Reg(kRxcsum);
+    if ((rxcsum & (1u << 8)) && !IpChecksumGood(frame))
+        errors |= kIpChecksumError;
+    if ((rxcsum & (1u << 9)) && !L4ChecksumGood(frame))
+        errors |= kL4ChecksumError;
+    if (!bad)
+        CountReceive(frame);
+    std::copy_n(frame.begin(), std::min<size_t>(frame.size(), kPacketBufferBytes / 2), packet_buffer_.begin());
+    const u32 queue = tap_ ? tap_->Received(frame, steer_) : steer_;
+    if (!(rctl & (1u << 26))) {
+        AppendFcs(frame);
+        if (errors & kCrcError)
+            frame.back() ^= 0xFF;
+    }
+    WriteReceive(queue, frame, errors, vlan, tag);
+}
+
+void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool vlan, u16 tag)
+{
+    const u32 block = RxBlock(queue);
+    const u64 base = (u64)Reg(block + 0x04) << 32 | Reg(block);
+    const u32 count = Reg(block + 0x08) / 16;
+    u32 head = Reg(block + 0x10);
+    const u32 tail = Reg(block + 0x18);
+    const u32 rctl = Reg(kRctl);
+    const u32 srrctl = Reg(block + 0x0C);
+    u32 buffer_size = (srrctl & 0x7F) * 1024;
+    if (buffer_size == 0) {
+        static const u32 kPlain[4] = {2048, 1024, 512, 256};
+        static const u32 kExtended[4] = {2048, 16384, 8192, 4096};
+        const u32 code = (rctl >> 16) & 3u;
+        buffer_size = (rctl & (1u << 25)) ? kExtended[code] : kPlain[code];
+    }
+    const bool advanced = ((srrctl >> 25) & 7u) != 0 || (Reg(kRfctl) & 0x8000u) != 0;
+    const u32 needed = std::max<u32>(1, (u32)((frame.size() + buffer_size - 1) / buffer_size));
+    const u32 available = count && head < count && tail < count ? (tail + count - head) % count : 0;
+    if (available < needed) {
+        Count(0x4010, 1); // missed
+        Count(0x40A0, 1); // no receive buffers
+        dropped_count_++;
+        return;
+    }
+    const u32 rxcsum = Reg(kRxcsum);
+    const FrameLayout layout = ReadLayout(frame);
+    u8 status = 0;
+    if ((rxcsum & (1u << 8)) && layout.ip_version == 4)
+        status |= kStatusIpChecked;
+    if ((rxcsum & (1u << 9)) && layout.valid)
+        status |= kStatusTcpChecked;
+    if (vlan)
+        status |= kStatusVlan;
+    size_t done = 0;
+    for (u32 k = 0; k < needed; k++) {
+        const u64 at = base + (u64)head * 16;
+        u8 raw[16];
+        if (!memory_->Read(at, raw, sizeof(raw)))
+            break;
+        const u64 buffer = (u64)Word(raw, 1) << 32 | Word(raw, 0);
+        const u32 chunk = (u32)std::min<size_t>(buffer_size, frame.size() - done);
+        if (chunk)
+            memory_->Write(buffer, frame.data() + done, chunk);
+        done += chunk;
+        const bool last = k + 1 == needed;
+        const u8 state = (u8)(kStatusDone | (last ? kStatusEop | status : 0));
+        const u8 error_byte = last ? errors : 0;
+        u32 w[4];
+        if (advanced) {
+            w[0] = 0;
+            w[1] = 0;
+            w[2] = state | (u32)error_byte << 24;
+            w[3] = chunk | (u32)(vlan && last ? tag : 0) << 16;
+        } else {
+            w[0] = Word(raw, 0);
+            w[1] = Word(raw, 1);
+            w[2] = chunk;
+            w[3] = state | (u32)error_byte << 8 | (u32)(vlan && last ? tag : 0) << 16;
+        }
+        u8 out[16];
+        for (int i = 0; i < 4; i++)
+            for (int b = 0; b < 4; b++)
+                out[4 * i + b] = (u8)(w[i] >> (8 * b));
+        memory_->Write(at, out, sizeof(out));
+        head = head + 1 < count ? head + 1 : 0;
+    }
+    SetReg(block + 0x10, head);
+}
+
+void GbeDmaEngine::Count(u32 offset, u64 amount)
+{
+    SetReg(offset, Reg(offset) + (u32)amount);
+}
+
+void GbeDmaEngine::Count64(u32 low_offset, u64 amount)
+{
+    const u64 value = ((u64)Reg(low_offset + 4) << 32 | Reg(low_offset)) + amount;
+    SetReg(low_offset, (u32)value);
+    SetReg(low_offset + 4, (u32)(value >> 32));
+}
+
+namespace {
+
+u32 BucketIndex(size_t wire_length)
+{
+    if (wire_length <= 64)
+        return 0;
+    if (wire_length <= 127)
+        return 1;
+    if (wire_length <= 255)
+        return 2;
+    if (wire_length <= 511)
+        return 3;
+    if (wire_length <= 1023)
+        return 4;
+    return 5;
+}
+
+} // namespace
+
+void GbeDmaEngine::CountTransmit(const Frame &frame)
+{
+    const u64 wire = frame.size() + 4;
+    Count(0x4080, 1); // good packets transmitted
+    Count(0x40D4, 1); // total packets transmitted
+    Count64(0x4090, wire);
+    Count64(0x40C8, wire);
+    Count(0x40D8 + 4 * BucketIndex(wire), 1);
+    const bool broadcast = frame.size() >= 6 && std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
+    if (broadcast)
+        Count(0x40F4, 1);
+    else if (!frame.empty() && (frame[0] & 1))
+        Count(0x40F0, 1);
+}
+
+void GbeDmaEngine::CountReceive(const Frame &frame)
+{
+    const u64 wire = frame.size() + 4;
+    Count(0x4074, 1); // good packets received
+    Count(0x40D0, 1); // total packets received
+    Count64(0x4088, wire);
+    Count64(0x40C0, wire);
+    Count(0x405C + 4 * BucketIndex(wire), 1);
+    const bool broadcast = frame.size() >= 6 && std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
+    if (broadcast)
+        Count(0x4078, 1);
+    else if (!frame.empty() && (frame[0] & 1))
+        Count(0x407C, 1);
+}
+
+void GbeDmaEngine::SteerTo(u32 queue)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    steer_ = queue < kQueues ? queue : 0;
+}
+
+std::vector<Frame> GbeDmaEngine::SentFrames()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return std::vector<Frame>(sent_.begin(), sent_.end());
+}
+
+void GbeDmaEngine::ClearSentFrames()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    sent_.clear();
+}
+
+u64 GbeDmaEngine::sent_count()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return sent_count_;
+}
+
+u64 GbeDmaEngine::dropped_count()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return dropped_count_;
+}
+
+} // namespace zkt::sim

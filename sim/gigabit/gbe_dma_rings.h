@@ -1,0 +1,136 @@
+// The DMA engine of the simulated gigabit port. A write to a transmit queue's
+// tail register makes it fetch the descriptors from DMA memory (legacy,
+// extended/advanced data and context descriptors), gather the frame, apply
+// the offloads (checksums, TCP segmentation, VLAN tag, padding, FCS), write
+// the done bits, head and head write-back, count the statistics and send the
+// frame: back into its own receiver in MAC or transceiver loopback (receive
+// control bits 7:6 = 01 or 11) or PHY loopback (PHY control bit 14), or onto
+// the cable. Received
+// frames pass the receive filters (enable, promiscuous modes, receive
+// addresses, broadcast, VLAN filter table, bad frames, long packets) and land
+// in the next free receive descriptor with status, errors, length and VLAN
+// tag. The packet buffer is reachable through the FIFO access register.
+//
+// Topology settings:
+//   cable NAME    ports with the same cable name are connected to each other;
+//                 "loopback" is a loopback plug (frames come back to the port)
+//   pcap PATH     every frame the port sends is written to this pcap file
+#ifndef ZKT_SIM_GBE_DMA_RINGS_H
+#define ZKT_SIM_GBE_DMA_RINGS_H
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/blocks/packets.h"
+#include "sim/blocks/register_file.h"
+
+namespace zkt::sim {
+
+class PhysicalMemory;
+class VirtualClock;
+class GbePhy;
+
+// Watches the port's frames (the model installs it): a frame sent, with
+// whether its descriptor asked for a time stamp, and a frame received, which
+// may be steered to another receive queue than the default one.
+class GbeFrameTap {
+public:
+    virtual ~GbeFrameTap() = default;
+    virtual void Sent(const Frame &frame, bool stamp) = 0;
+    virtual u32 Received(const Frame &frame, u32 queue) = 0;
+};
+
+class GbeDmaEngine {
+public:
+    static constexpr u32 kQueues = 16;
+    static constexpr u32 kPacketBufferBytes = 256 * 1024;
+    // Receive error bits (the legacy descriptor's error byte).
+    static constexpr u8 kCrcError = 0x01;
+    static constexpr u8 kSymbolError = 0x02;
+    static constexpr u8 kL4ChecksumError = 0x20;
+    static constexpr u8 kIpChecksumError = 0x40;
+    static constexpr u8 kReceiveError = 0x80;
+
+    GbeDmaEngine();
+    ~GbeDmaEngine();
+    GbeDmaEngine(const GbeDmaEngine &) = delete;
+    GbeDmaEngine &operator=(const GbeDmaEngine &) = delete;
+
+    // Binds the engine to the port's registers, DMA memory, PHY and clock and
+    // hooks the tail and FIFO registers.
+    void Attach(RegisterFile *registers, PhysicalMemory *memory, GbePhy *phy, VirtualClock *clock);
+    void Reset();
+    // Another place where the port loops its transmit back (the JQ84's mPHY).
+    void SetLoopbackProbe(std::function<bool()> probe) { loopback_probe_ = std::move(probe); }
+    // "cable" and "pcap" settings; false when the key is not the engine's.
+    bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
+
+    // A frame arriving from the wire (without FCS); errors as the receive
+    // error byte reports them (a CRC error frame, for instance).
+    void Receive(const Frame &frame, u8 errors = 0);
+    // The receive queue incoming frames go to (0 at reset).
+    void SteerTo(u32 queue);
+    // Frames this port has sent (without FCS), the latest at the end; at most 4096 are kept.
+    std::vector<Frame> SentFrames();
+    void ClearSentFrames();
+    u64 sent_count();
+    u64 dropped_count();
+    void SetTap(GbeFrameTap *tap) { tap_ = tap; }
+
+private:
+    struct Context {
+        bool valid = false;
+        TxOffload offload;
+    };
+    struct Pending {
+        Frame bytes;
+        bool vlan = false;
+        u16 tag = 0;
+        TxOffload offload;
+        bool crc = true;
+        bool stamp = false;
+    };
+    void InstallHooks();
+    void TailWritten(u32 queue);
+    void FinishFrame(u32 queue, Pending &pending);
+    void Send(const Frame &frame);
+    void Deliver(Frame frame, u8 errors);
+    bool Accepted(const Frame &frame);
+    void WriteReceive(u32 queue, const Frame &frame, u8 errors, bool vlan, u16 tag);
+    void CountTransmit(const Frame &wire);
+    void CountReceive(const Frame &wire);
+    void Count(u32 offset, u64 amount);
+    void Count64(u32 low_offset, u64 amount);
+    void FifoAccess(u32 value);
+    u32 Reg(u32 offset);
+    void SetReg(u32 offset, u32 value);
+    static u32 TxBlock(u32 queue);
+    static u32 RxBlock(u32 queue);
+    bool MacLoopback();
+    bool PhyLoopback();
+
+    std::recursive_mutex mutex_;
+    RegisterFile *registers_ = nullptr;
+    PhysicalMemory *memory_ = nullptr;
+    GbePhy *phy_ = nullptr;
+    std::function<bool()> loopback_probe_;
+    VirtualClock *clock_ = nullptr;
+    Context contexts_[kQueues];
+    Pending pending_[kQueues];
+    u32 steer_ = 0;
+    std::string cable_;
+    PcapWriter pcap_;
+    std::deque<Frame> sent_;
+    u64 sent_count_ = 0;
+    u64 dropped_count_ = 0;
+    std::vector<u8> packet_buffer_;
+    int depth_ = 0; // nested deliveries through loopback cables
+    GbeFrameTap *tap_ = nullptr;
+};
+
+} // namespace zkt::sim
+
+#endif

@@ -1,0 +1,756 @@
+// The gigabit controller model: register behaviour through the register
+// file's hooks, the EEPROM and PHY behind their registers, and the
+// manageability firmware peer.
+#include "sim/gigabit/gbe_model.h"
+#include "zel/adapters/module0/gbe_device_ids.h"
+
+#include <stdlib.h>
+
+#include "sim/core/machine.h"
+#include "sim/core/virtual_clock.h"
+#include "sim/core/model_settings.h"
+#include "zel/adapters/module0/shared/tavo_regs.h"
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr u32 kEecdSizeShift = 11;
+constexpr u8 kFirstSizeFieldMacType = 29; // the ZV15 generation and later
+constexpr u32 kEecdHostBits = TAVO_EECD_SK | TAVO_EECD_CS | TAVO_EECD_DI | TAVO_EECD_REQ;
+constexpr u32 kHostInterfaceDwords = TAVO_HOST_IF_BYTES / 4;
+constexpr u32 kLoadPageDwords = 256;
+constexpr u32 kCookieOffset = 0x6F0;
+constexpr u64 kAutoReadNs = 500000;     // 0.5 ms after a reset or reload
+constexpr u64 kFirmwareResetNs = 1000000;
+constexpr u64 kFirmwareReadyNs = 2000000;
+constexpr u64 kFirmwareStartNs = 1000000;
+constexpr u16 kPbaSection = 0x30;
+constexpr u32 kMdicConfig = 0x00E04;        // MDICNFG
+constexpr u32 kMdicPhyAddress = 0x03E00000u; // bits 25:21
+
+
+bool ParseMac(const std::string &text, u8 mac[6])
+{
+    unsigned parts[6];
+    char tail;
+    if (sscanf(text.c_str(), "%x:%x:%x:%x:%x:%x%c", &parts[0], &parts[1], &parts[2], &parts[3], &parts[4], &parts[5],
+               &tail) != 6)
+        return false;
+    for (int i = 0; i < 6; i++) {
+        if (parts[i] > 0xFF)
+            return false;
+        mac[i] = (u8)parts[i];
+    }
+    return true;
+}
+
+
+} // namespace
+
+GigabitModel::GigabitModel()
+{
+    eeprom_.ConfigureByName("spi16");
+    phy_.SetLink(true, 1000, true);
+}
+
+bool GigabitModel::Configure(const std::string &key, const std::string &value, std::string *error)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    u64 number = 0;
+    bool dma_setting = false;
+    if (const bool ok = dma_.Configure(key, value, error, &dma_setting); dma_setting)
+        return ok;
+    bool nvm_setting = false;
+    if (const bool ok = otp_.Configure(key, value, eeprom_, &nvm_setting, error); nvm_setting || !ok)
+        return ok;
+    bool flash_setting = false;
+    if (const bool ok = mac_flash_.Configure(key, value, error, &flash_setting); flash_setting)
+        return ok;
+    bool oldmac_setting = false;
+    if (const bool ok = oldmac_.Configure(key, value, &oldmac_setting, error); oldmac_setting)
+        return ok;
+    bool mphy_setting = false;
+    if (const bool ok = mphy_.Configure(key, value, error, &mphy_setting); mphy_setting)
+        return ok;
+    if (key == "nvm") {
+        if (!eeprom_.ConfigureByName(value))
+            return RefuseSetting(error, "nvm must be spi8, spi16, microwire6 or microwire8, not \"" + value + "\"");
+        return true;
+    }
+    if (key == "mac-address") {
+        if (!ParseMac(value, mac_))
+            return RefuseSetting(error, "mac-address must be six hexadecimal bytes with colons, not \"" + value + "\"");
+        return true;
+    }
+    if (key == "pba") {
+        if (value.empty() || value.size() > 12)
+            return RefuseSetting(error, "pba must be 1 to 12 characters");
+        pba_ = value;
+        return true;
+    }
+    if (key == "phy-address") {
+        if (!ParseSettingU64(value, &number) || number > 31)
+            return RefuseSetting(error, "phy-address must be 0 to 31");
+        phy_.SetAddress((u32)number);
+        return true;
+    }
+    if (key == "phy-id") {
+        if (!ParseSettingU64(value, &number) || number > 0xFFFFFFFFull)
+            return RefuseSetting(error, "phy-id must be a 32-bit number");
+        phy_.SetId((u32)number);
+        return true;
+    }
+    if (key == "link") {
+        if (value == "down") {
+            phy_.SetLink(false);
+            return true;
+        }
+        const size_t dash = value.find('-');
+        const std::string duplex = dash == std::string::npos ? "" : value.substr(dash + 1);
+        if (dash == std::string::npos || !ParseSettingU64(value.substr(0, dash), &number) ||
+            (number != 10 && number != 100 && number != 1000) || (duplex != "half" && duplex != "full") ||
+            (number == 1000 && duplex == "half"))
+            return RefuseSetting(error, "link must be down, 10-half, 10-full, 100-half, 100-full or 1000-full");
+        phy_.SetLink(true, (u32)number, duplex == "full");
+        return true;
+    }
+    if (key == "firmware") {
+        if (value != "none" && value != "present")
+            return RefuseSetting(error, "firmware must be none or present");
+        firmware_present_ = value == "present";
+        return true;
+    }
+    if (key == "firmware-mode") {
+        if (!ParseSettingU64(value, &number) || number > 7)
+            return RefuseSetting(error, "firmware-mode must be 0 to 7");
+        firmware_mode_ = (u32)number;
+        return true;
+    }
+    if (key == "memory-window" || key == "port-io" || key == "config-window") {
+        if (value != "on" && value != "off")
+            return RefuseSetting(error, key + " must be on or off");
+        bool &flag = key == "memory-window" ? memory_window_ : key == "port-io" ? port_io_ : config_window_;
+        flag = value == "on";
+        return true;
+    }
+    if (key == "flash") {
+        if (value != "yes" && value != "no")
+            return RefuseSetting(error, "flash must be yes or no");
+        flash_present_ = value == "yes";
+        return true;
+    }
+    return DeviceModel::Configure(key, value, error);
+}
+
+std::vector<u16> GigabitModel::DefaultImage(unsigned words, const u8 mac[6], const std::string &pba)
+{
+    std::vector<u16> image(words < 0x40 ? 0x40 : words, 0xFFFF);
+    for (u32 i = 0; i < 0x40; i++)
+        image[i] = 0x0000;
+    for (u32 i = 0; i < 3; i++)
+        image[i] = (u16)(mac[2 * i] | (mac[2 * i + 1] << 8));
+    image[0x04] = 0x8911; // LED settings
+    image[0x05] = 0x2050; // NVM version 2.05
+    image[0x0F] = 0x3000; // flow control: pause in both directions
+    image[0x37] = 0xFFFF; // no alternate addresses
+    image[0x3D] = 0xFFFF; // no option ROM
+    // The part number as a string section.
+    const std::string text = pba.size() > 12 ? pba.substr(0, 12) : pba;
+    const u16 length = (u16)(1 + (text.size() + 1) / 2);
+    image[0x08] = 0xFAFA;
+    image[0x09] = kPbaSection;
+    image[kPbaSection] = length;
+    for (u16 i = 1; i < length; i++) {
+        const size_t at = 2 * (i - 1);
+        const u8 high = (u8)text[at];
+        const u8 low = at + 1 < text.size() ? (u8)text[at + 1] : 0;
+        image[kPbaSection + i] = (u16)((high << 8) | low);
+    }
+    if (image.size() > 0x43) {
+        image[0x42] = 0x0012; // eTrack 0x80000012, high half in word 0x43
+        image[0x43] = 0x8000;
+    }
+    FixChecksum(image);
+    return image;
+}
+
+void GigabitModel::FixChecksum(std::vector<u16> &image)
+{
+    if (image.size() < 0x40)
+        return;
+    u16 sum = 0;
+    for (u32 i = 0; i < 0x3F; i++)
+        sum = (u16)(sum + image[i]);
+    image[0x3F] = (u16)(0xBABA - sum);
+}
+
+void GigabitModel::FixNvmChecksum()
+{
+    u16 sum = 0;
+    for (u32 i = 0; i < 0x3F; i++)
+        sum = (u16)(sum + eeprom_.Word(i));
+    eeprom_.SetWord(0x3F, (u16)(0xBABA - sum));
+}
+
+bool GigabitModel::NvmChecksumHolds() const
+{
+    u16 sum = 0;
+    for (u32 i = 0; i < 0x40; i++)
+        sum = (u16)(sum + eeprom_.Word(i));
+    return sum == 0xBABA;
+}
+
+void GigabitModel::Attach(const DeviceHost &host)
+{
+    RegisterFileModel::Attach(host);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    eeprom_.SetClock(host.clock);
+    if (!eeprom_.has_file())
+        eeprom_.SetImage(DefaultImage(eeprom_.word_count(), mac_, pba_));
+    phy_.SetClock(host.clock);
+    // A link change is an interrupt cause (link status change, bit 2).
+    phy_.OnLinkChange([this] {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        RegisterFile &bar = registers();
+        bar.Poke(TAVO_ICR, bar.Peek(TAVO_ICR) | 0x4u);
+    });
+    phy_.Reset();
+    phy_.Settle(); // the link has been negotiated since power-on
+    io_bar_ = -1;
+    for (int i = 0; i < 6 && host.function; i++) {
+        if (host.function->bar(i).kind == BarKind::Io)
+            io_bar_ = i;
+    }
+    InstallHooks();
+    dma_.Attach(&registers(), host.memory, &phy_, host.clock);
+    power_.Attach(&registers(), host.clock);
+    offloads_.Attach(&registers(), host, dma_);
+    otp_.Attach(registers(), host.clock, mutex_, eeprom_, mac_);
+    oldmac_.Attach(registers(), mutex_, host.clock, [this] { DeviceReset(); });
+    mac_flash_.Attach(registers(), host.clock, mutex_);
+    mphy_.Attach(registers(), mutex_);
+    dma_.SetLoopbackProbe([this] { return mphy_.Loopback(); });
+    DeviceReset();
+    // At power-on the EEPROM has been read already.
+    RegisterFile &bar = registers();
+    bar.Poke(TAVO_RA, (u32)mac_[0] | (u32)mac_[1] << 8 | (u32)mac_[2] << 16 | (u32)mac_[3] << 24);
+    bar.Poke(TAVO_RA + 4, (u32)mac_[4] | (u32)mac_[5] << 8 | TAVO_RAH_AV);
+    auto_read_done_ = true;
+}
+
+void GigabitModel::Reset()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    DeviceReset();
+}
+
+u64 GigabitModel::Read(int bar, u64 offset, unsigned width)
+{
+    if (bar == 0 && !memory_window_)
+        return ~0ull;
+    if (u64 at = 0; mac_flash_.InWindow(bar, offset, &at)) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return mac_flash_.WindowRead(at, width);
+    }
+    if (bar == io_bar_) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!port_io_)
+            return ~0ull;
+        if (offset >= 4 && GbeFlash::InIoWindow(io_address_))
+            return mac_flash_.IoRead(io_address_, offset - 4, width);
+        if (offset == 0 && width == 4)
+            return io_address_;
+        if (offset == 4 && width == 4)
+            return registers().Read(io_address_ & 0x1FFFC, 4);
+        return ~0ull;
+    }
+    return RegisterFileModel::Read(bar, offset, width);
+}
+
+void GigabitModel::Write(int bar, u64 offset, unsigned width, u64 value)
+{
+    if (bar == 0 && !memory_window_)
+        return;
+    if (u64 at = 0; mac_flash_.InWindow(bar, offset, &at)) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        mac_flash_.WindowWrite(at, width, value);
+        return;
+    }
+    if (bar == io_bar_) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (port_io_ && offset >= 4 && GbeFlash::InIoWindow(io_address_)) {
+            mac_flash_.IoWrite(io_address_, offset - 4, width, value);
+            return;
+        }
+        if (!port_io_ || width != 4)
+            return;
+        if (offset == 0)
+            io_address_ = (u32)value;
+        else if (offset == 4)
+            registers().Write(io_address_ & 0x1FFFC, 4, (u32)value);
+        return;
+    }
+    RegisterFileModel::Write(bar, offset, width, value);
+}
+
+bool GigabitModel::ConfigRead(u32 offset, unsigned width, u32 *value)
+{
+    if (!config_window_ || width != 4 || (offset != kConfigAddressOffset && offset != kConfigDataOffset))
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (offset == kConfigAddressOffset)
+        *value = config_address_;
+    else
+        *value = (config_address_ & kConfigEnable) ? registers().Read32(config_address_ & 0x1FFFC) : 0xFFFFFFFFu;
+    return true;
+}
+
+bool GigabitModel::ConfigWrite(u32 offset, unsigned width, u32 value)
+{
+    if (!config_window_ || width != 4 || (offset != kConfigAddressOffset && offset != kConfigDataOffset))
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (offset == kConfigAddressOffset)
+        config_address_ = value;
+    else if (config_address_ & kConfigEnable)
+        registers().Write32(config_address_ & 0x1FFFC, value);
+    return true;
+}
+
+void GigabitModel::InstallHooks()
+{
+    RegisterFile &bar = registers();
+    bar.Define({.offset = TAVO_STATUS, .write_mask = 0}, nullptr);
+    bar.Define({.offset = TAVO_ICR, .read_to_clear = 0xFFFFFFFF}, nullptr);
+    bar.Define({.offset = TAVO_FWSM, .write_mask = 0}, nullptr);
+    bar.Define({.offset = TAVO_FW_LOAD_STATUS, .write_mask = 0}, nullptr);
+    for (u32 offset = TAVO_STATISTICS_FIRST; offset <= TAVO_STATISTICS_LAST; offset += 4)
+        bar.Define({.offset = offset, .write_mask = 0, .read_to_clear = 0xFFFFFFFF}, nullptr);
+    for (u32 i = 0; i < TAVO_ONVM_DWORDS; i++)
+        bar.Define({.offset = TAVO_ONVM + 4 * i, .write_mask = 0}, nullptr);
+
+    bar.OnWrite(TAVO_CTRL, [this](u64, u32 before, u32 after) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        oldmac_.ControlWritten(before, after);
+        if (after & TAVO_CTRL_RST) {
+            DeviceReset();
+            return;
+        }
+        if ((before & TAVO_CTRL_PHY_RST) && !(after & TAVO_CTRL_PHY_RST))
+            phy_.Reset();
+    });
+    bar.OnRead(TAVO_STATUS, [this](u64, u32) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return ReadStatus();
+    });
+    bar.OnRead(TAVO_EECD, [this](u64, u32 stored) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return ReadEecd(stored);
+    });
+    bar.OnWrite(TAVO_EECD, [this](u64, u32, u32 after) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        WriteEecd(after);
+    });
+    bar.OnWrite(TAVO_EERD, [this](u64, u32, u32 after) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        WriteEerd(after);
+    });
+    bar.OnWrite(TAVO_EEWR, [this](u64, u32, u32 after) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        WriteEewr(after);
+    });
+    bar.OnWrite(TAVO_CTRL_EXT, [this](u64, u32 before, u32 after) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        oldmac_.ExtendedControlWritten(before, after);
+        if (after & TAVO_CTRL_EXT_EE_RST) {
+            registers().Poke(TAVO_CTRL_EXT, after & ~TAVO_CTRL_EXT_EE_RST);
+            AutoRead();
+        }
+    });
+    bar.OnWrite(TAVO_MDIC, [this](u64, u32, u32 after) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        WriteMdic(after);
+    });
+    bar.OnRead(TAVO_EXTCNF_CTRL, [this](u64, u32 stored) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return software_flag_ == SoftwareFlag::HeldByFirmware ? stored | TAVO_EXTCNF_CTRL_SWFLAG : stored;
+    });
+    bar.OnWrite(TAVO_EXTCNF_CTRL, [this](u64, u32, u32 after) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (software_flag_ != SoftwareFlag::Free)
+            registers().Poke(TAVO_EXTCNF_CTRL, after & ~TAVO_EXTCNF_CTRL_SWFLAG); // the host's bit does not stick
+    });
+    // The software semaphore is taken by the read that finds it clear.
+    bar.OnRead(TAVO_SWSM, [this](u64, u32 stored) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (smbi_held_elsewhere_)
+            return stored | TAVO_SWSM_SMBI;
+        if (!(stored & TAVO_SWSM_SMBI))
+            registers().Poke(TAVO_SWSM, stored | TAVO_SWSM_SMBI);
+        return stored;
+    });
+    bar.OnWrite(TAVO_SWSM, [this](u64, u32, u32 after) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (firmware_holds_swesmbi_)
+            registers().Poke(TAVO_SWSM, after & ~TAVO_SWSM_SWESMBI);
+    });
+    bar.OnRead(TAVO_SW_FW_SYNC, [this](u64, u32 stored) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return stored | ((u32)firmware_sync_bits_ << 16);
+    });
+    bar.OnRead(TAVO_MANC, [this](u64, u32 stored) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return flex_busy_ ? stored | TAVO_MANC_FLEX_BUSY : stored & ~TAVO_MANC_FLEX_BUSY;
+    });
+    bar.OnRead(TAVO_HICR, [this](u64, u32 stored) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        u32 value = stored & ~(TAVO_HICR_EN | TAVO_HICR_MEMORY_BASE_EN);
+        if (firmware_present_ || loading_)
+            value |= TAVO_HICR_EN;
+        if (firmware_loadable_)
+            value |= TAVO_HICR_MEMORY_BASE_EN;
+        return value;
+    });
+    bar.OnWrite(TAVO_HICR, [this](u64, u32 before, u32 after) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        WriteHicr(before, after);
+    });
+    bar.OnWrite(TAVO_HIBBA, [this](u64, u32, u32 after) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        page_selects_.push_back(after);
+        load_page_ = (after >> 10) >= 0x40 ? (after >> 10) - 0x40 : 0;
+    });
+    for (u32 i = 0; i < kLoadPageDwords; i++) {
+        bar.OnWrite(TAVO_HOST_IF + 4 * i, [this, i](u64, u32, u32 after) {
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            if (!loading_)
+                return;
+            const size_t at = (size_t)load_page_ * kLoadPageDwords + i;
+            if (loaded_firmware_.size() <= at)
+                loaded_firmware_.resize(at + 1, 0);
+            loaded_firmware_[at] = after;
+        });
+    }
+}
+
+void GigabitModel::DeviceReset()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    registers().Reset();
+    dma_.Reset();
+    offloads_.Reset();
+    eeprom_.Release();
+    loading_ = false;
+    WriteFirmwareState();
+    otp_.Reset();
+    oldmac_.Reset();
+    mac_flash_.Reset();
+    AutoRead();
+}
+
+void GigabitModel::AutoRead()
+{
+    auto_read_done_ = false;
+    auto load = [this] {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        RegisterFile &bar = registers();
+        const u16 w0 = eeprom_.Word(0), w1 = eeprom_.Word(1), w2 = eeprom_.Word(2);
+        bar.Poke(TAVO_RA, (u32)w0 | (u32)w1 << 16);
+        bar.Poke(TAVO_RA + 4, (u32)w2 | TAVO_RAH_AV);
+        auto_read_done_ = true;
+    };
+    if (host_.clock)
+        host_.clock->ScheduleAfter(kAutoReadNs, load);
+    else
+        load();
+}
+
+void GigabitModel::Count(u32 offset, u32 amount)
+{
+    RegisterFile &bar = registers();
+    bar.Poke(offset, bar.Peek(offset) + amount);
+}
+
+u32 GigabitModel::ReadStatus()
+{
+    u32 status = 0;
+    if (phy_.link_up()) {
+        status |= TAVO_STATUS_LU;
+        if (phy_.full_duplex())
+            status |= TAVO_STATUS_FD;
+        if (phy_.speed() == 1000)
+            status |= TAVO_STATUS_SPEED_1000;
+        else if (phy_.speed() == 100)
+            status |= TAVO_STATUS_SPEED_100;
+    }
+    if (host_.function)
+        status |= ((u32)host_.function->address().function << TAVO_STATUS_FUNC_SHIFT) & TAVO_STATUS_FUNC_MASK;
+    if (master_stuck_ || !(registers().Peek(TAVO_CTRL) & TAVO_CTRL_GIO_MASTER_DISABLE))
+        status |= TAVO_STATUS_GIO_MASTER_ENABLE;
+    return oldmac_.AdjustStatus(status);
+}
+
+bool GigabitModel::SizeFieldInEecd() const
+{
+    if (!host_.function)
+        return false;
+    const u16 device_id = (u16)host_.function->config().Read(2, 2);
+    return zel::gbe::MacTypeOf(device_id) >= kFirstSizeFieldMacType;
+}
+
+u32 GigabitModel::ReadEecd(u32 stored)
+{
+    u32 value = stored & kEecdHostBits;
+    const bool granted = (stored & TAVO_EECD_REQ) && !grant_withheld_;
+    if (granted)
+        value |= TAVO_EECD_GNT;
+    if (eeprom_.DataOut())
+        value |= TAVO_EECD_DO;
+    value |= TAVO_EECD_PRES;
+    // A part whose NVM is the flash answers there whether it loaded a valid NVM.
+    if (oldmac_.nvm_flash() && !NvmChecksumHolds())
+        value &= ~TAVO_EECD_PRES;
+    if (auto_read_done_)
+        value |= TAVO_EECD_AUTO_RD;
+    if (SizeFieldInEecd()) {
+        // The ZV15 generation reports the part's size (log2(words) - 6) in
+        // bits 11-14 instead of the type bit.
+        unsigned size = 0;
+        while ((64u << size) < eeprom_.word_count() && size < 15)
+            size++;
+        value |= size << kEecdSizeShift;
+        if (eeprom_.address_bits() >= 16)
+            value |= TAVO_EECD_ADDR_BITS;
+    } else {
+        if (eeprom_.kind() == GbeEeprom::Kind::Spi)
+            value |= TAVO_EECD_TYPE_SPI;
+        if (eeprom_.address_bits() >= 8 && !(eeprom_.kind() == GbeEeprom::Kind::Spi && eeprom_.address_bits() == 8))
+            value |= TAVO_EECD_ADDR_BITS; // the larger part of its kind
+    }
+    if (flash_present_)
+        value |= TAVO_EECD_FLASH_PRESENT;
+    return oldmac_.AdjustEecd(value);
+}
+
+void GigabitModel::WriteEecd(u32 after)
+{
+    if (oldmac_.EecdWritten(after)) {
+        std::vector<u8> nvm(2 * eeprom_.word_count());
+        for (u32 i = 0; i < eeprom_.word_count(); i++) {
+            nvm[2 * i] = (u8)eeprom_.Word(i);
+            nvm[2 * i + 1] = (u8)(eeprom_.Word(i) >> 8);
+        }
+        mac_flash_.CommitNvm(nvm);
+    }
+    if ((!(after & TAVO_EECD_REQ) && !oldmac_.EepromPinsFree()) || grant_withheld_) {
+        eeprom_.Release(); // the pins are the hardware's without the grant
+        return;
+    }
+    eeprom_.Pins((after & TAVO_EECD_SK) != 0, (after & TAVO_EECD_CS) != 0, (after & TAVO_EECD_DI) != 0);
+}
+
+void GigabitModel::WriteEerd(u32 after)
+{
+    if (!(after & TAVO_NVM_RW_START) || eerd_stuck_)
+        return;
+    const u32 address = (after >> TAVO_NVM_RW_ADDR_SHIFT) & 0x3FFF;
+    const u32 data = eeprom_.Word(address);
+    registers().Poke(TAVO_EERD, (data << TAVO_NVM_RW_DATA_SHIFT) | (address << TAVO_NVM_RW_ADDR_SHIFT) |
+                                    TAVO_NVM_RW_DONE);
+}
+
+void GigabitModel::WriteEewr(u32 after)
+{
+    if (!(after & TAVO_NVM_RW_START))
+        return;
+    const u32 address = (after >> TAVO_NVM_RW_ADDR_SHIFT) & 0x3FFF;
+    eeprom_.SetWord(address, (u16)(after >> TAVO_NVM_RW_DATA_SHIFT));
+    registers().Poke(TAVO_EEWR, (after & ~TAVO_NVM_RW_START) | TAVO_NVM_RW_DONE);
+}
+
+void GigabitModel::WriteMdic(u32 after)
+{
+    // The PHY answers the transaction (or fails it, when a fault is injected).
+    // A PHY address in MDICNFG takes the place of the one the transaction names.
+    const u32 configured = registers().Peek(kMdicConfig) & kMdicPhyAddress;
+    if (configured) {
+        const u32 answer = phy_.Transact((after & ~kMdicPhyAddress) | configured);
+        registers().Poke(TAVO_MDIC, (answer & ~kMdicPhyAddress) | (after & kMdicPhyAddress));
+        return;
+    }
+    registers().Poke(TAVO_MDIC, phy_.Transact(after));
+}
+
+// ---- The firmware peer ----
+
+void GigabitModel::SetFirmwarePresent(bool present)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    firmware_present_ = present;
+    WriteFirmwareState();
+}
+
+void GigabitModel::SetFirmwareMode(u32 mode)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    firmware_mode_ = mode & 7;
+    WriteFirmwareState();
+}
+
+void GigabitModel::SetCookieStatus(u8 status)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cookie_status_ = status;
+    WriteCookie();
+}
+
+void GigabitModel::SetCookieSignature(u32 signature)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cookie_signature_ = signature;
+    WriteCookie();
+}
+
+void GigabitModel::SetFirmwareLoadable(bool loadable)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    firmware_loadable_ = loadable;
+}
+
+void GigabitModel::WriteFirmwareState()
+{
+    RegisterFile &bar = registers();
+    bar.Poke(TAVO_FWSM, firmware_present_ ? (TAVO_FWSM_FW_VALID | (firmware_mode_ << TAVO_FWSM_MODE_SHIFT)) : 0);
+    if (firmware_present_)
+        WriteCookie();
+}
+
+u8 GigabitModel::HostByte(u32 index)
+{
+    return (u8)(registers().Peek(TAVO_HOST_IF + (index & ~3u)) >> (8 * (index & 3)));
+}
+
+void GigabitModel::SetHostByte(u32 index, u8 value)
+{
+    RegisterFile &bar = registers();
+    const u64 dword = TAVO_HOST_IF + (index & ~3u);
+    const u32 shift = 8 * (index & 3);
+    bar.Poke(dword, (bar.Peek(dword) & ~(0xFFu << shift)) | ((u32)value << shift));
+}
+
+void GigabitModel::WriteCookie()
+{
+    u8 cookie[16] = {};
+    for (int i = 0; i < 4; i++)
+        cookie[i] = (u8)(cookie_signature_ >> (8 * i));
+    cookie[4] = cookie_status_;
+    u8 sum = 0;
+    for (int i = 0; i < 15; i++)
+        sum = (u8)(sum + cookie[i]);
+    cookie[15] = (u8)(0 - sum);
+    for (u32 i = 0; i < 16; i++)
+        SetHostByte(kCookieOffset + i, cookie[i]);
+}
+
+void GigabitModel::WriteHicr(u32 before, u32 after)
+{
+    const u32 reset_bits = TAVO_HICR_FW_RESET_ENABLE | TAVO_HICR_FW_RESET;
+    if (firmware_loadable_ && (after & reset_bits) == reset_bits && (before & reset_bits) != reset_bits) {
+        StartFirmwareLoad();
+        return;
+    }
+    if (!(after & TAVO_HICR_C) || (before & TAVO_HICR_C))
+        return;
+    // A new command: its status is not valid until the firmware answers.
+    registers().Poke(TAVO_HICR, after & ~TAVO_HICR_SV);
+    if (loading_) {
+        host_.clock->ScheduleAfter(kFirmwareStartNs, [this] {
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            RegisterFile &bar = registers();
+            bar.Poke(TAVO_HICR, bar.Peek(TAVO_HICR) & ~(TAVO_HICR_C | TAVO_HICR_FW_RESET_ENABLE | TAVO_HICR_FW_RESET));
+            bar.Poke(TAVO_FW_LOAD_STATUS, bar.Peek(TAVO_FW_LOAD_STATUS) & ~TAVO_FW_LOAD_IN_RESET);
+            loading_ = false;
+            firmware_started_ = true;
+            firmware_present_ = true;
+            WriteFirmwareState();
+        });
+        return;
+    }
+    if (!firmware_present_ || firmware_answer_ == FirmwareAnswer::Silent || !host_.clock)
+        return; // nobody will answer
+    host_.clock->ScheduleAfter(firmware_delay_ns_, [this] { RunCommand(); });
+}
+
+void GigabitModel::RunCommand()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    RegisterFile &bar = registers();
+    if (!(bar.Peek(TAVO_HICR) & TAVO_HICR_C))
+        return; // a reset came in between
+    Command command;
+    if (HostByte(0) == 0x40) {
+        // DHCP information: an 8-byte header with the payload length, the
+        // checksum over header and payload.
+        u32 length = (u32)HostByte(6) | (u32)HostByte(7) << 8;
+        if (length > TAVO_HOST_IF_BYTES - 8)
+            length = TAVO_HOST_IF_BYTES - 8;
+        u8 sum = 0;
+        for (u32 i = 0; i < 8 + length; i++)
+            sum = (u8)(sum + HostByte(i));
+        for (u32 i = 0; i < 8; i++)
+            command.bytes.push_back(HostByte(i));
+        dhcp_payload_.clear();
+        for (u32 i = 0; i < length; i++)
+            dhcp_payload_.push_back(HostByte(8 + i));
+        dhcp_checksum_ok_ = sum == 0;
+        command.answer = dhcp_checksum_ok_ ? kCommandOk : kCommandBadChecksum;
+    } else {
+        // A command block: command, two bytes, checksum over the four.
+        for (u32 i = 0; i < 16; i++)
+            command.bytes.push_back(HostByte(i));
+        const u8 sum = (u8)(HostByte(0) + HostByte(1) + HostByte(2) + HostByte(3));
+        if (sum != 0)
+            command.answer = kCommandBadChecksum;
+        else if (HostByte(0) == 0xFF)
+            command.answer = kCommandUnknown;
+        else
+            command.answer = kCommandOk;
+        if (command.answer == kCommandOk && HostByte(0) == kCommandReadVersion) {
+            for (u32 i = 0; i < 4; i++)
+                SetHostByte(4 + i, (u8)(kFirmwareVersion >> (8 * i)));
+        }
+        SetHostByte(2, command.answer);
+        SetHostByte(3, 0);
+        SetHostByte(3, (u8)(0 - (u8)(HostByte(0) + HostByte(1) + HostByte(2))));
+    }
+    commands_.push_back(command);
+    u32 hicr = bar.Peek(TAVO_HICR) & ~TAVO_HICR_C;
+    if (firmware_answer_ == FirmwareAnswer::NoStatus)
+        hicr &= ~TAVO_HICR_SV;
+    else
+        hicr |= TAVO_HICR_SV;
+    bar.Poke(TAVO_HICR, hicr);
+}
+
+void GigabitModel::StartFirmwareLoad()
+{
+    loading_ = true;
+    firmware_started_ = false;
+    loaded_firmware_.clear();
+    page_selects_.clear();
+    load_page_ = 0;
+    if (!host_.clock)
+        return;
+    host_.clock->ScheduleAfter(kFirmwareResetNs, [this] {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        RegisterFile &bar = registers();
+        bar.Poke(TAVO_FW_LOAD_STATUS, bar.Peek(TAVO_FW_LOAD_STATUS) | TAVO_FW_LOAD_IN_RESET);
+    });
+    host_.clock->ScheduleAfter(kFirmwareReadyNs, [this] {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        registers().Poke(TAVO_FWSM, TAVO_FWSM_FW_VALID | (TAVO_FWSM_MODE_FW_LOAD << TAVO_FWSM_MODE_SHIFT));
+    });
+}
+
+} // namespace zkt::sim

@@ -1,0 +1,412 @@
+// The clause-22 PHY of the gigabit device model: registers, pages, and the
+// link as autonegotiation on the virtual clock resolves it.
+#include "sim/gigabit/gbe_phy.h"
+
+#include "sim/core/virtual_clock.h"
+
+namespace zkt::sim {
+
+namespace {
+
+// Advertisement bits of register 4 and register 9 by speed and duplex.
+constexpr u16 kAdv10Half = 0x0020;
+constexpr u16 kAdv10Full = 0x0040;
+constexpr u16 kAdv100Half = 0x0080;
+constexpr u16 kAdv100Full = 0x0100;
+constexpr u16 kAdv1000Half = 0x0100; // register 9
+constexpr u16 kAdv1000Full = 0x0200; // register 9
+
+} // namespace
+
+void GbePhy::SetCable(u32 length_m, bool polarity_reversed, bool crossed)
+{
+    cable_length_m_ = length_m;
+    polarity_reversed_ = polarity_reversed;
+    crossed_ = crossed;
+}
+
+u16 GbePhy::CableCode(u32 length_m)
+{
+    if (length_m < 50)
+        return 0;
+    if (length_m < 80)
+        return 1;
+    if (length_m < 110)
+        return 2;
+    if (length_m < 140)
+        return 3;
+    return length_m == 140 ? 4 : 5;
+}
+
+u16 GbePhy::SpecificStatus() const
+{
+    if (!link_up_)
+        return polarity_reversed_ ? 0x0002 : 0;
+    u16 value = 0x0800 | 0x0400; // resolved, link
+    if (speed_ == 1000)
+        value |= 0x8000;
+    else if (speed_ == 100)
+        value |= 0x4000;
+    if (full_duplex_)
+        value |= 0x2000;
+    value |= (u16)(CableCode(cable_length_m_) << 7);
+    if (crossed_)
+        value |= 0x0040;
+    if (downshift_ && speed_ < 1000)
+        value |= 0x0020;
+    if (polarity_reversed_)
+        value |= 0x0002;
+    return value;
+}
+
+bool GbePhy::IsCableRegister(u32 reg) const
+{
+    return (regs_[kPageSelect] & 0xFF) == kCablePage && ((reg >= 16 && reg <= 19) || reg == 21);
+}
+
+u32 GbePhy::Transact(u32 mdic)
+{
+    constexpr u32 kOpWrite = 0x04000000u, kOpRead = 0x08000000u;
+    const u32 op = mdic & (kOpRead | kOpWrite);
+    if (op != kOpRead && op != kOpWrite)
+        return mdic;
+    transactions_++;
+    const u32 reg = (mdic >> 16) & 0x1F;
+    const u32 address = (mdic >> 21) & 0x1F;
+    u32 result = mdic & ~(kMdicReady | kMdicError);
+    if (fault_ != MdioFault::None && fault_count_ > 0) {
+        fault_count_--;
+        const MdioFault fault = fault_;
+        if (fault_count_ == 0)
+            fault_ = MdioFault::None;
+        switch (fault) {
+        case MdioFault::NoReady:
+            return result;
+        case MdioFault::ErrorBit:
+            return result | kMdicError | kMdicReady;
+        default: // another register's completion
+            return (result & ~0x001F0000u) | (((reg + 1) & 0x1F) << 16) | kMdicReady;
+        }
+    }
+    if (vendor_space_ && address == kVendorAddress && address != address_) {
+        if (op == kOpRead)
+            return (result & ~0xFFFFu) | (reg == 31 ? vendor_page_ : PeekVendor(vendor_page_, reg)) | kMdicReady;
+        if (reg == 31)
+            vendor_page_ = (u16)mdic;
+        else
+            vendor_[(u32)vendor_page_ << 5 | reg] = (u16)mdic;
+        return result | kMdicReady;
+    }
+    if (address != address_)
+        return result | kMdicError | kMdicReady; // nobody answers at that address
+    if (op == kOpRead)
+        result = (result & ~0xFFFFu) | Read(reg);
+    else
+        Write(reg, (u16)mdic);
+    return result | kMdicReady;
+}
+
+u16 GbePhy::PeekVendor(u32 page, u32 reg) const
+{
+    const auto found = vendor_.find((page & 0xFFFF) << 5 | (reg & 0x1F));
+    return found == vendor_.end() ? 0 : found->second;
+}
+
+void GbePhy::SetId(u32 id)
+{
+    id_ = id;
+    regs_[kId1] = (u16)(id >> 16);
+    regs_[kId2] = (u16)id;
+}
+
+void GbePhy::Reset()
+{
+    for (u16 &reg : regs_)
+        reg = 0;
+    pages_.clear();
+    high_pages_.clear();
+    mmd_address_ = 0;
+    regs_[kControl] = 0x1140;        // autonegotiation on, full duplex, 1000 Mb/s select
+    regs_[kStatus] = 0x7949;         // abilities, extended status, no link yet
+    regs_[kAdvertisement] = 0x0DE1;  // 10/100 both duplexes, pause and asymmetric pause
+    regs_[kGigabitControl] = 0x0300; // 1000 full and half
+    SetId(id_);
+    Renegotiate(kAutonegNs);
+}
+
+void GbePhy::SetLink(bool up, u32 speed, bool full_duplex, u16 partner_ability)
+{
+    wire_up_ = up;
+    wire_speed_ = speed;
+    wire_full_duplex_ = full_duplex;
+    partner_ability_ = partner_ability;
+    if (loopback())
+        return; // the PHY talks to itself; the wire's state counts once loopback ends
+    generation_++; // a negotiation under way is overtaken by the wire's state
+    negotiating_ = false;
+    if (!up) {
+        LinkDown();
+        return;
+    }
+    SetLinkUp(true);
+    speed_ = speed;
+    full_duplex_ = full_duplex;
+    regs_[kStatus] |= kStatusAutonegComplete;
+    regs_[kPartnerAbility] = partner_ability;
+    regs_[kGigabitStatus] = speed == 1000 ? 0x3C00 : 0x0000;
+}
+
+void GbePhy::Settle()
+{
+    generation_++;
+    LinkDown();
+    link_dropped_ = false;
+    Resolve();
+}
+
+void GbePhy::LinkDown()
+{
+    if (link_up_)
+        link_dropped_ = true;
+    SetLinkUp(false);
+    regs_[kStatus] &= (u16)~(kStatusLink | kStatusAutonegComplete);
+    regs_[kPartnerAbility] = 0;
+    regs_[kGigabitStatus] = 0;
+}
+
+void GbePhy::Renegotiate(u64 delay_ns)
+{
+    LinkDown();
+    const u64 generation = ++generation_;
+    negotiating_ = true;
+    if (!clock_) {
+        Resolve();
+        return;
+    }
+    clock_->ScheduleAfter(delay_ns, [this, generation] {
+        if (generation == generation_)
+            Resolve();
+    });
+}
+
+void GbePhy::Resolve()
+{
+    negotiating_ = false;
+    const u16 control = regs_[kControl];
+    if (control & kControlPowerDown)
+        return;
+    u32 speed = 0;
+    bool full = false;
+    if (control & kControlLoopback) {
+        // Looped inside the PHY: up at the forced speed, without the wire.
+        const u32 select = ((control >> 6) & 1) << 1 | ((control >> 13) & 1);
+        speed_ = select == 2 ? 1000 : select == 1 ? 100 : 10;
+        full_duplex_ = (control & 0x0100) != 0;
+        link_dropped_ = false;
+        SetLinkUp(true);
+        return;
+    }
+    if (!wire_up_)
+        return;
+    if (control & kControlAutoneg) {
+        // The best mode both ends can do.
+        const u16 adv = regs_[kAdvertisement];
+        const u16 gig = regs_[kGigabitControl];
+        const bool partner_full = wire_full_duplex_;
+        const u32 wire_speed = downshift_ && wire_speed_ > 100 ? 100 : wire_speed_;
+        if (wire_speed >= 1000 && (gig & kAdv1000Full) && partner_full) {
+            speed = 1000, full = true;
+        } else if (wire_speed >= 1000 && (gig & kAdv1000Half)) {
+            speed = 1000, full = false;
+        } else if (wire_speed >= 100 && (adv & kAdv100Full) && partner_full) {
+            speed = 100, full = true;
+        } else if (wire_speed >= 100 && (adv & kAdv100Half)) {
+            speed = 100, full = false;
+        } else if ((adv & kAdv10Full) && partner_full) {
+            speed = 10, full = true;
+        } else if (adv & kAdv10Half) {
+            speed = 10, full = false;
+        } else {
+            return; // nothing in common
+        }
+        regs_[kStatus] |= kStatusAutonegComplete;
+        regs_[kPartnerAbility] = partner_ability_;
+        regs_[kGigabitStatus] = speed == 1000 ? 0x3C00 : 0x0000;
+    } else {
+        // Forced: speed select bits 6 (MSB) and 13 (LSB), duplex bit 8.
+        const u32 select = ((control >> 6) & 1) << 1 | ((control >> 13) & 1);
+        speed = select == 2 ? 1000 : select == 1 ? 100 : 10;
+        full = (control & 0x0100) != 0;
+        if (speed > wire_speed_)
+            return;
+    }
+    speed_ = speed;
+    full_duplex_ = full;
+    SetLinkUp(true);
+}
+
+void GbePhy::SetLinkUp(bool up)
+{
+    const bool changed = link_up_ != up;
+    link_up_ = up;
+    if (changed && on_link_change_)
+        on_link_change_();
+}
+
+u16 &GbePhy::Cell(u32 reg)
+{
+    reg &= 31;
+    if (reg == kPageSelect || reg == kHighPageSelect)
+        return regs_[reg];
+    if (reg >= 30) {
+        const u32 page = regs_[kHighPageSelect] & 0x3F;
+        if (page == 0)
+            return regs_[reg];
+        auto it = high_pages_.try_emplace(page).first;
+        return it->second[reg - 30];
+    }
+    const u32 page = regs_[kPageSelect] & 0xFF;
+    if (page == 0)
+        return regs_[reg];
+    auto it = pages_.try_emplace(page).first;
+    return it->second[reg];
+}
+
+u16 GbePhy::PeekPage(u32 page, u32 reg)
+{
+    reg &= 31;
+    if (page == 0 || reg == kPageSelect || reg == kHighPageSelect)
+        return regs_[reg];
+    if (reg >= 30)
+        return high_pages_.try_emplace(page & 0x3F).first->second[reg - 30];
+    return pages_.try_emplace(page & 0xFF).first->second[reg];
+}
+
+u16 GbePhy::PeekMmd(u32 device, u32 reg) const
+{
+    const auto it = mmd_.find(Key(device, reg));
+    return it == mmd_.end() ? 0 : it->second;
+}
+
+// Register 13: bits 15-14 the function (0 address, 1 data, 2 data with
+// post-increment on reads and writes, 3 on writes only), bits 4-0 the device.
+u16 GbePhy::ReadMmdData()
+{
+    const u16 control = regs_[kMmdControl];
+    const u32 function = control >> 14;
+    if (function == 0)
+        return mmd_address_;
+    const u16 value = PeekMmd(control & 0x1F, mmd_address_);
+    if (function == 2)
+        mmd_address_++;
+    return value;
+}
+
+void GbePhy::WriteMmdData(u16 value)
+{
+    const u16 control = regs_[kMmdControl];
+    const u32 function = control >> 14;
+    if (function == 0) {
+        mmd_address_ = value;
+        return;
+    }
+    mmd_[Key(control & 0x1F, mmd_address_)] = value;
+    if (function >= 2)
+        mmd_address_++;
+}
+
+u16 GbePhy::Read(u32 reg)
+{
+    reg &= 31;
+    const bool base = reg == kPageSelect || reg == kHighPageSelect ||
+                      (reg >= 30 ? (regs_[kHighPageSelect] & 0x3F) == 0 : (regs_[kPageSelect] & 0xFF) == 0);
+    if (base && reg == kMmdData)
+        return ReadMmdData();
+    if (base && reg == kSpecificStatus)
+        return SpecificStatus();
+    if (IsCableRegister(reg))
+        return reg == 21 ? 0x0400 : (u16)cable_length_m_;
+    if (!base || reg != kStatus)
+        return Cell(reg);
+    u16 value = regs_[kStatus] & (u16)~kStatusLink;
+    if (link_up_ && !link_dropped_)
+        value |= kStatusLink;
+    link_dropped_ = false; // reading releases the latch
+    return value;
+}
+
+void GbePhy::Write(u32 reg, u16 value)
+{
+    reg &= 31;
+    if (reg == kPageSelect) {
+        regs_[reg] = value & 0xFF;
+        return;
+    }
+    if (reg == kHighPageSelect) {
+        regs_[reg] = value & 0x3F;
+        return;
+    }
+    const bool base = reg >= 30 ? (regs_[kHighPageSelect] & 0x3F) == 0 : (regs_[kPageSelect] & 0xFF) == 0;
+    if (!base) {
+        Cell(reg) = value;
+        return;
+    }
+    switch (reg) {
+    case kMmdData:
+        WriteMmdData(value);
+        return;
+    case kControl: {
+        if ((value & kControlReset) &&
+            (value & (u16)~(kControlReset | kControlRestart)) == (regs_[kControl] & (u16)~kControlRestart)) {
+            // A commit: the PHY restarts with the control value written.
+            regs_[kControl] = value & (u16)~(kControlReset | kControlRestart);
+            generation_++;
+            negotiating_ = false;
+            if (value & kControlPowerDown)
+                LinkDown();
+            else if (value & kControlLoopback)
+                Resolve();
+            else
+                Renegotiate((value & kControlAutoneg) ? kAutonegNs : kForcedLinkNs);
+            return;
+        }
+        if (value & kControlReset) {
+            const u16 page = regs_[kPageSelect], high = regs_[kHighPageSelect];
+            Reset(); // the reset bit clears itself; the page selects stay
+            regs_[kPageSelect] = page;
+            regs_[kHighPageSelect] = high;
+            return;
+        }
+        const u16 before = regs_[kControl];
+        regs_[kControl] = value & (u16)~kControlRestart;
+        if (value & kControlPowerDown) {
+            generation_++;
+            negotiating_ = false;
+            LinkDown();
+        } else if (value & kControlLoopback) {
+            generation_++; // a negotiation under way ends: the PHY loops at once
+            if ((before ^ value) & (kControlLoopback | 0x2140))
+                Resolve();
+        } else if (before & kControlLoopback) {
+            Renegotiate((value & kControlAutoneg) ? kAutonegNs : kForcedLinkNs);
+        } else if ((value & kControlAutoneg) && ((value & kControlRestart) || (before & kControlPowerDown) ||
+                                                 !(before & kControlAutoneg))) {
+            Renegotiate(kAutonegNs);
+        } else if (!(value & kControlAutoneg) && ((before ^ value) & 0x3140)) {
+            Renegotiate(kForcedLinkNs);
+        }
+        return;
+    }
+    case kStatus:
+    case kId1:
+    case kId2:
+    case kPartnerAbility:
+    case kGigabitStatus:
+        return; // read-only
+    default:
+        regs_[reg] = value;
+        return;
+    }
+}
+
+} // namespace zkt::sim

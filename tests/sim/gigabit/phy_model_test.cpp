@@ -1,0 +1,96 @@
+// The simulated copper PHY on its own: the cable-length code of the specific
+// status register, a soft reset that commits the control value against one
+// that restores the defaults, the downshift, and the MDI control transaction
+// with its faults.
+#include <gtest/gtest.h>
+
+#include "sim/gigabit/gbe_phy.h"
+
+namespace zkt::sim {
+namespace {
+
+TEST(GbePhyModel, CableCodeAndSpecificStatus)
+{
+    struct Case {
+        u32 metres;
+        u16 code;
+    } cases[] = {{0, 0}, {49, 0}, {50, 1}, {79, 1}, {80, 2}, {110, 3}, {139, 3}, {140, 4}, {141, 5}, {300, 5}};
+    for (const Case &c : cases)
+        EXPECT_EQ(GbePhy::CableCode(c.metres), c.code) << c.metres;
+
+    GbePhy phy;
+    phy.Reset();
+    phy.SetLink(true, 1000, true);
+    phy.SetCable(90, true, true);
+    const u16 status = phy.Read(GbePhy::kSpecificStatus);
+    EXPECT_EQ(status & 0xC000, 0x8000) << "1000 Mb/s";
+    EXPECT_EQ(status & 0x2C00, 0x2C00) << "full duplex, resolved, link";
+    EXPECT_EQ((status >> 7) & 7, 2);
+    EXPECT_EQ(status & 0x0042, 0x0042) << "crossed pairs, reversed polarity";
+    // The cable page answers the length in metres per pair.
+    phy.Write(GbePhy::kPageSelect, GbePhy::kCablePage);
+    EXPECT_EQ(phy.Read(16), 90);
+    EXPECT_EQ(phy.Read(19), 90);
+    EXPECT_EQ(phy.Read(21) & 0x0400, 0x0400);
+    phy.Write(GbePhy::kPageSelect, 0);
+    phy.SetLink(false);
+    EXPECT_EQ(phy.Read(GbePhy::kSpecificStatus) & 0xFC00, 0) << "no link, nothing resolved";
+}
+
+TEST(GbePhyModel, SoftResetCommitsTheControlValueInUse)
+{
+    GbePhy phy; // no clock: negotiations resolve at once
+    phy.Reset();
+    phy.SetLink(true, 1000, true);
+    phy.Write(GbePhy::kAdvertisement, 0x0181);
+    phy.Write(GbePhy::kControl, 0x2100); // forced 100 full
+    EXPECT_EQ(phy.speed(), 100u);
+    phy.Write(GbePhy::kControl, 0xA100); // the reset bit on top of it: a commit
+    EXPECT_EQ(phy.Peek(GbePhy::kControl), 0x2100);
+    EXPECT_EQ(phy.Peek(GbePhy::kAdvertisement), 0x0181);
+    EXPECT_EQ(phy.speed(), 100u);
+    phy.Write(GbePhy::kControl, GbePhy::kControlReset); // another value: the defaults
+    EXPECT_EQ(phy.Peek(GbePhy::kControl), 0x1140);
+    EXPECT_EQ(phy.Peek(GbePhy::kAdvertisement), 0x0DE1);
+    EXPECT_EQ(phy.speed(), 1000u);
+    // A partner that cannot do gigabit over the cable: 100 Mb/s with the downshift bit.
+    phy.SetDownshift(true);
+    phy.Write(GbePhy::kControl, 0x1340);
+    EXPECT_EQ(phy.speed(), 100u);
+    EXPECT_EQ(phy.Read(GbePhy::kSpecificStatus) & 0x0020, 0x0020);
+}
+
+TEST(GbePhyModel, MdiControlTransactionsAndFaults)
+{
+    GbePhy phy;
+    phy.Reset();
+    const u32 read_id = 0x08000000u | 1u << 21 | 2u << 16;
+    EXPECT_EQ(phy.Transact(read_id), read_id | GbePhy::kMdicReady | (phy.id() >> 16));
+    EXPECT_EQ(phy.Transact(0x04000000u | 1u << 21 | 4u << 16 | 0x0061), 0x04000000u | 1u << 21 | 4u << 16 | 0x0061 |
+                                                                             GbePhy::kMdicReady);
+    EXPECT_EQ(phy.Peek(4), 0x0061);
+    EXPECT_EQ(phy.Transact(0x08000000u | 3u << 21 | 2u << 16) & 0x50000000u, 0x50000000u) << "nobody at 3";
+    EXPECT_EQ(phy.Transact(0x1234), 0x1234u) << "no command: nothing happens";
+
+    struct Case {
+        GbePhy::MdioFault fault;
+        u32 mask, expected;
+    } cases[] = {
+        {GbePhy::MdioFault::NoReady, GbePhy::kMdicReady, 0},
+        {GbePhy::MdioFault::ErrorBit, GbePhy::kMdicReady | GbePhy::kMdicError, GbePhy::kMdicReady | GbePhy::kMdicError},
+        {GbePhy::MdioFault::WrongRegister, 0x001F0000u | GbePhy::kMdicReady, 3u << 16 | GbePhy::kMdicReady},
+    };
+    for (const Case &c : cases) {
+        phy.SetMdioFault(c.fault, 2);
+        for (int i = 0; i < 2; i++)
+            EXPECT_EQ(phy.Transact(read_id) & c.mask, c.expected) << (int)c.fault;
+        EXPECT_EQ(phy.Transact(read_id), read_id | GbePhy::kMdicReady | (phy.id() >> 16)) << "the fault is over";
+    }
+    // A faulty write does not reach the register.
+    phy.SetMdioFault(GbePhy::MdioFault::ErrorBit, 1);
+    phy.Transact(0x04000000u | 1u << 21 | 4u << 16 | 0x01E1);
+    EXPECT_EQ(phy.Peek(4), 0x0061);
+}
+
+} // namespace
+} // namespace zkt::sim
