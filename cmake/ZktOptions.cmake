@@ -1,16 +1,38 @@
-# Build options: warnings, sanitizers, ccache.
+# Build options: warnings, sanitizers, unity batches, ccache.
 option(ZKT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(ZKT_BUILD_TESTS "Build the unit and integration tests" ON)
 option(ZKT_BUILD_BENCH "Build the Google Benchmark programs" ON)
+option(ZKT_UNITY "Compile the sources of each library and test program in batches" ON)
+set(ZKT_UNITY_BATCH 8 CACHE STRING "How many sources one unity batch compiles")
+option(ZKT_TEST_PCH "Precompile the test framework's headers for the test programs" OFF)
+
+# The sanitizer build only runs the tests: light optimisation and line tables
+# give readable reports and build several times faster than -O2 -g.
+set(CMAKE_C_FLAGS_SANITIZE "-Og -g1")
+set(CMAKE_CXX_FLAGS_SANITIZE "-Og -g1")
+set(CMAKE_EXE_LINKER_FLAGS_SANITIZE "")
+set(CMAKE_STATIC_LINKER_FLAGS_SANITIZE "")
+set(CMAKE_SHARED_LINKER_FLAGS_SANITIZE "")
+set(CMAKE_MODULE_LINKER_FLAGS_SANITIZE "")
 
 if(NOT CMAKE_BUILD_TYPE)
-  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+  if(ZKT_SANITIZE)
+    set(CMAKE_BUILD_TYPE Sanitize CACHE STRING "" FORCE)
+  else()
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+  endif()
 endif()
 
+# ccache with the checkout as its base directory: paths below it reach the
+# compiler relative to the build folder, and the build folder itself is not
+# hashed, so a clone in another folder reuses this checkout's cache entries.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+               CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+               ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
 add_compile_options(-Wall -Wextra)

@@ -14,11 +14,70 @@ function(zkt_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# zkt_library(<name> DIRS <dir>... [INCLUDES <dir>...] [DEPS <target>...])
+# zkt_unity(<out-var> <target> <source>...) - with ZKT_UNITY, groups the C++
+# sources into batches of ZKT_UNITY_BATCH and gives back one generated file per
+# batch (plus the C sources and those cmake/unity_alone.txt names, compiled
+# alone). The generated files include the
+# sources by paths relative to themselves, so nothing in the compiler's input
+# names the checkout's absolute path and a clone elsewhere hits the same cache
+# entries (CMake's own unity files include absolute paths).
+function(zkt_unity out target)
+  set(srcs ${ARGN})
+  if(NOT ZKT_UNITY)
+    set(${out} ${srcs} PARENT_SCOPE)
+    return()
+  endif()
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/unity_alone.txt alone REGEX "^[^#]")
+  list(TRANSFORM alone PREPEND ${PROJECT_SOURCE_DIR}/)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/unity_alone.txt)
+  set(plain)
+  set(cxx)
+  foreach(src IN LISTS srcs)
+    if(src MATCHES "\\.cpp$" AND NOT src IN_LIST alone)
+      list(APPEND cxx ${src})
+    else()
+      list(APPEND plain ${src})
+    endif()
+  endforeach()
+  set(dir ${CMAKE_BINARY_DIR}/unity/${target})
+  set(result ${plain})
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  list(LENGTH cxx total)
+  set(seen 0)
+  foreach(src IN LISTS cxx)
+    file(RELATIVE_PATH rel ${dir} ${src})
+    string(APPEND batch "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    math(EXPR seen "${seen} + 1")
+    if(count EQUAL ZKT_UNITY_BATCH OR seen EQUAL total)
+      set(file ${dir}/unity_${index}.cpp)
+      # Written only when its text changes, so a reconfigure rebuilds nothing.
+      file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: one batch of ${target}'s sources.\n${batch}" @ONLY)
+      list(APPEND result ${file})
+      set(batch "")
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  # The sources stay in the target for IDEs and dependency scans, but only the
+  # batches are compiled.
+  set_source_files_properties(${cxx} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${out} ${result} ${cxx} PARENT_SCOPE)
+endfunction()
+
+# zkt_library(<name> [UNITY] DIRS <dir>... [INCLUDES <dir>...] [DEPS <target>...])
+# UNITY compiles the library in batches: worth it where the sources pull in
+# heavy headers (the simulated host); the plain-C layers compile quickly file
+# by file.
 function(zkt_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;INCLUDES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "DIRS;INCLUDES;DEPS" ${ARGN})
   zkt_sources(srcs ${ARG_DIRS})
   if(srcs)
+    if(ARG_UNITY)
+      zkt_unity(srcs ${name} ${srcs})
+    endif()
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${ARG_INCLUDES})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -31,19 +90,25 @@ function(zkt_library name)
 endfunction()
 
 # zkt_test(<name> DIRS <dir>... DEPS <target>...) - one GoogleTest program per
-# test folder; every test case becomes its own CTest test.
+# test folder; every test case becomes its own CTest test, labelled with the
+# source folder it tests (the first folder below tests/), so that
+# `ctest -L sim` runs the tests of one folder.
 function(zkt_test name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
   zkt_sources(srcs ${ARG_DIRS})
   if(NOT srcs)
     return()
   endif()
+  list(GET ARG_DIRS 0 first)
+  get_filename_component(first_abs ${first} ABSOLUTE)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${first_abs})
+  string(REGEX REPLACE "/.*" "" label "${rel}")
+  zkt_unity(srcs ${name} ${srcs})
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE ZKT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                             ZKT_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zkt_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  if(TARGET zkt_test_pch AND ZKT_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM zkt_test_pch)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "ZKT_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZKT_BINARY_DIR=${PROJECT_BINARY_DIR}"
-                       TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${label}" TIMEOUT 120)
 endfunction()

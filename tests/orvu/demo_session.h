@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "tests/support/test_paths.h"
 
 extern char **environ;
 

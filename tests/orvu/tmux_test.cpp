@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "demo_session.h"
+#include "tests/support/test_paths.h"
 
 namespace orvu::test {
 namespace {

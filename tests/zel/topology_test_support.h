@@ -10,6 +10,7 @@
 
 #include "os_driver.h"
 #include "zel_test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace zkt::test {
 

@@ -8,6 +8,7 @@
 #include "function_info_capture.h"
 #include "host_info.h"
 #include "json_writer_check.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 

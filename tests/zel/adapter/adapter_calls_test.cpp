@@ -12,43 +12,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "../zel_test_support.h"
-#include "public_call.h"
+#include "../calls/call_test_support.h"
 
 namespace zkt::test {
 namespace {
 
-// What a recording slot saw.
-struct Recorded {
-    u32 slot;
-    ADAPTER_HANDLE handle;
-    std::vector<u64> arguments;
-};
-std::vector<Recorded> g_recorded;
-
-constexpr u64 kForwarded = 0x5A5A; // what a recording slot answers (1 for a boolean)
-
-template <typename T> u64 AsNumber(T value)
-{
-    if constexpr (std::is_pointer_v<T>)
-        return (u64)(uintptr_t)value;
-    else
-        return (u64)value;
-}
-
-template <u32 Slot, typename Signature> struct Recorder;
-template <u32 Slot, typename Result, typename... Args> struct Recorder<Slot, Result (*)(ADAPTER_HANDLE, Args...)> {
-    static Result Call(ADAPTER_HANDLE handle, Args... arguments)
-    {
-        g_recorded.push_back(Recorded{Slot, handle, {AsNumber(arguments)...}});
-        if constexpr (std::is_pointer_v<Result>)
-            return (Result)(uintptr_t)kForwarded;
-        else if constexpr (sizeof(Result) == 1)
-            return 1;
-        else
-            return (Result)kForwarded;
-    }
-};
+// The recording slots of the public-call tests; the calls they saw.
+std::vector<Recorded> &g_recorded = Recording::calls;
 
 template <u32... Slots> void FillWithRecorders(ADAPTER_FUNCTION_TABLE *table)
 {
@@ -65,11 +35,6 @@ u64 g_u64;
 u32 g_u32b;
 ZEL_ULT_DATA g_ult;
 u8 g_buffer[16];
-
-u64 Address(const void *pointer)
-{
-    return (u64)(uintptr_t)pointer;
-}
 
 // One public call: how it is made (with real or null pointers), its three
 // answers (no null answer when it tests no pointer), and the slot and

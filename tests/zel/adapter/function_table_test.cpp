@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zel_adapter.h"
+#include "tests/support/test_paths.h"
 
 namespace zkt::test {
 namespace {

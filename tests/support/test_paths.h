@@ -1,0 +1,21 @@
+// Where the tests find the source tree, the build tree and the programs they
+// start. Kept out of the compile flags so that the test objects do not carry
+// the checkout's absolute path and a build in another clone reuses the cache.
+#ifndef TESTS_SUPPORT_TEST_PATHS_H
+#define TESTS_SUPPORT_TEST_PATHS_H
+
+namespace zkt::test {
+
+const char* SourceDir();
+const char* BinaryDir();
+const char* OrvuDemoPath();
+const char* OrvuWrapperPath();
+
+}  // namespace zkt::test
+
+#define ZKT_SOURCE_DIR (::zkt::test::SourceDir())
+#define ZKT_BINARY_DIR (::zkt::test::BinaryDir())
+#define ORVU_DEMO_PATH (::zkt::test::OrvuDemoPath())
+#define ORVU_WRAPPER_PATH (::zkt::test::OrvuWrapperPath())
+
+#endif
