@@ -62,7 +62,7 @@ struct PhyVendor {
 const PhyVendor kPhyVendors[] = {
     {0x0E5A, "PHY Vendor:   Corvane", 0, 0},     {0x0E5B, "PHY Vendor:   Corvane", 0, 0},
     {0x0141, "PHY Vendor:   Corvane-L1", 0, 0},  {0x0143, "PHY Vendor:   Corvane-M", 0, 0},
-    {0x0282, "PHY Vendor:   Corvane-CHD", 0, 0}, {0x004D, "PHY Vendor:   Corvane-Ath", 1, 0},
+    {0x0282, "PHY Vendor:   Corvane-CHD", 0, 0}, {0x004D, "PHY Vendor:   Corvane-Skarn", 1, 0},
     {0x0362, "PHY Vendor:   Corvane-Tn", 1, 1},  {0x0007, "PHY Vendor:   Corvane-Al", 1, 1},
     {0x03A2, "PHY Vendor:   Corvane-AQ", 1, 1},
 };

@@ -35,7 +35,7 @@ public:
     static constexpr u32 kPortControl = 17;
     static constexpr u16 kWakeupEnable = 0x0004;
     // PHY kinds by the shared code's PHY type numbers.
-    static constexpr u32 kEkwAth = 9, kZv17 = 10, kWvq = 11, kGwq = 12;
+    static constexpr u32 kEkwSkarn = 9, kZv17 = 10, kWvq = 11, kGwq = 12;
 
     explicit GbeChipsetPhy(GbePhy &phy) : phy_(phy) {}
 

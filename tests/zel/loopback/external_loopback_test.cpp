@@ -1,6 +1,6 @@
 // External loopback and the LED toggle on the older families' host: forced
 // 10 and 100 Mb/s on an M88 PHY, autonegotiation with the one mode on the
-// Ath-core kind, the 1000 Mb/s set-up of the M88 kind, the "max" request on a
+// Skarn-core kind, the 1000 Mb/s set-up of the M88 kind, the "max" request on a
 // PHY without a script falling back to forced 100 Mb/s while a 1000 Mb/s one
 // fails; and the LED blink of the families that toggle, followed in virtual
 // time.
@@ -43,7 +43,7 @@ TEST_F(ExternalLoopbackTest, LowSpeedsAreForcedOnTheM88Phy)
     EXPECT_EQ(Recorded(Port::Zq66), ZEL_LOOPBACK_MODE_EXTERNAL);
 }
 
-TEST_F(ExternalLoopbackTest, TheAthKindNegotiatesTheOneMode)
+TEST_F(ExternalLoopbackTest, TheSkarnKindNegotiatesTheOneMode)
 {
     ASSERT_EQ(Open(Port::Zq61), ZEL_SUCCESS);
     hw(Port::Zq61).phy.type = tavo_phy_ekw_ath; // the kind decides the road

@@ -44,8 +44,8 @@ ZEL_API STATUS_CODE _ZelKzq6xSetQuillonLineLoopback(ADAPTER_HANDLE handle, u8 en
 ZEL_API u8 _ZelKzq6xSetPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed);
 ZEL_API u8 _ZelKzq6xSetZgqPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed);
 ZEL_API u8 _ZelKzq6xSetZfqPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed);
-ZEL_API u8 _ZelKzq6xSetLsiPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed);
-ZEL_API u8 _ZelKzq6xSetAthPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed);
+ZEL_API u8 _ZelKzq6xSetLodricPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed);
+ZEL_API u8 _ZelKzq6xSetSkarnPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed);
 ZEL_API u8 _ZelKzq6xSetQualdorPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed);
 ZEL_API u8 _ZelKzq6xSetYorskmanPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed);
 ZEL_API u8 _ZelKzq6xSetHesrakPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed);

@@ -42,8 +42,8 @@ void ForcedSpeed(ADAPTER_STRUCTURE *adapter, u16 phy_value, u32 ctrl_value)
     RegisterBits(adapter, TAVO_CTRL, 0x300, ctrl_value);
 }
 
-// 10 or 100 Mb/s: autonegotiated with that mode alone on the Ath-core and
-// first LSI-core PHYs, forced on the others.
+// 10 or 100 Mb/s: autonegotiated with that mode alone on the Skarn-core and
+// first Lodric-core PHYs, forced on the others.
 bool LowSpeed(ADAPTER_STRUCTURE *adapter, u32 mode)
 {
     const u32 phy = HwOf(adapter)->phy.type;

@@ -1,6 +1,6 @@
 // Gigabit PHY loopback: the dispatcher that picks the register sequence of
-// the adapter's PHY kind, and one sequence per kind (ZGQ, ZFQ, LSI-core,
-// Ath-core, Qualdor, Yorskman, Hesrak, Pelio over Tembrix, integrated M88,
+// the adapter's PHY kind, and one sequence per kind (ZGQ, ZFQ, Lodric-core,
+// Skarn-core, Qualdor, Yorskman, Hesrak, Pelio over Tembrix, integrated M88,
 // the ZQ63's external PHY, the JQ40 and JQ63 PHYs). Each forces the PHY into
 // loopback at 10, 100, 1000 or (JQ63) 2500 Mb/s and the MAC to the same
 // speed; 1 done, 0 refused.
@@ -128,9 +128,9 @@ u8 DispatchPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
         if (phy == tavo_phy_yqd)
             return _ZelKzq6xSetYorskmanPhyLoopback(adapter, speed);
         if (phy == tavo_phy_ekw_ath)
-            return _ZelKzq6xSetAthPhyLoopback(adapter, speed);
+            return _ZelKzq6xSetSkarnPhyLoopback(adapter, speed);
         if (phy >= tavo_phy_zv17 && phy <= tavo_phy_zv20)
-            return _ZelKzq6xSetLsiPhyLoopback(adapter, speed);
+            return _ZelKzq6xSetLodricPhyLoopback(adapter, speed);
         return _ZelKzq6xSetPelioLoopback(adapter, speed);
     }
     ZelMaskedDebugPrint(kMessages, "Falling to DEFAULT PHY LB enable\n");
@@ -211,7 +211,7 @@ u8 _ZelKzq6xSetZfqPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
     return 1;
 }
 
-u8 _ZelKzq6xSetLsiPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
+u8 _ZelKzq6xSetLodricPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
 {
     if (HwOf(adapter)->phy.type == tavo_phy_wvq) {
         ZelMaskedDebugPrint(kMessages, "Entering Rostmarch special PHY setup\n");
@@ -224,9 +224,9 @@ u8 _ZelKzq6xSetLsiPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
     return 1;
 }
 
-u8 _ZelKzq6xSetAthPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
+u8 _ZelKzq6xSetSkarnPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
 {
-    ZelMaskedDebugPrint(kMessages, "Enabling Ath PHY Loopback\n");
+    ZelMaskedDebugPrint(kMessages, "Enabling Skarn PHY Loopback\n");
     if (speed == 10) {
         SetPhy(adapter, 0, 0x4100);
     } else if (speed == 100) {

@@ -22,7 +22,7 @@ constexpr u32 kZfqMdixControl = 28;
 constexpr u16 kZfqForceMdix = 0x0040, kZfqAutoMdix = 0x0080;
 constexpr u32 kPartnerAbility = 5;
 constexpr u16 kPartner100Full = 0x0100;
-constexpr u32 kAthStatus = 17, kEkwStatus = 26;
+constexpr u32 kSkarnStatus = 17, kEkwStatus = 26;
 constexpr u16 kEkwLink = 0x0040, kEkwSpeedMask = 0x0300, kEkwAutonegComplete = 0x1000;
 constexpr u16 kPmK1ClockRequest = 0x0200, kPmK1Enable = 0x4000;
 constexpr u16 kPcsLockLoss = 0x0002;
@@ -340,7 +340,7 @@ s32 tavo_k1_gig_workaround_ekw(tavo_hw *hw, bool link)
         if (link) {
             u16 data = 0;
             if (hw->phy.type == tavo_phy_ekw_ath) {
-                status = hw->phy.ops.read_reg_locked(hw, kAthStatus, &data);
+                status = hw->phy.ops.read_reg_locked(hw, kSkarnStatus, &data);
                 if (status != TAVO_OK)
                     break;
                 if ((data & 0xCC00) == 0x8C00)
