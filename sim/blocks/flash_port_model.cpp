@@ -23,6 +23,13 @@ bool ParseYesNo(const std::string &text, bool *value)
 
 } // namespace
 
+std::vector<std::string> FlashPortModel::Settings() const
+{
+    std::vector<std::string> names = RegisterFileModel::Settings();
+    AppendSettings(&names, kOwnSettings);
+    return names;
+}
+
 bool FlashPortModel::Configure(const std::string &key, const std::string &value, std::string *error)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "sim/blocks/register_file.h"
 #include "zel_types.h"
@@ -34,6 +35,9 @@ public:
     virtual void Attach(const DeviceHost &host) { host_ = host; }
     // A "setting <key> <value>" line; false with the reason when not accepted.
     virtual bool Configure(const std::string &key, const std::string &value, std::string *error);
+    // The names of the topology settings Configure takes; a topology line
+    // naming another is refused with this list.
+    virtual std::vector<std::string> Settings() const { return {}; }
     // A "register" line for one of the model's BARs.
     virtual bool DefineRegister(int bar, const RegisterSpec &spec, std::string *error);
     // A BAR access: width is 1, 2, 4 or 8 bytes, the offset is inside the BAR.

@@ -69,6 +69,20 @@ SimulatedDriver::SimulatedDriver(VirtualClock &clock, PhysicalMemory &memory, Ma
     RegisterManagement();
 }
 
+void SimulatedDriver::SetVersion(const std::string &text)
+{
+    version_text = text;
+    u32 number = 0;
+    size_t at = 0;
+    for (int field = 0; field < 4; field++) {
+        const size_t dot = text.find('.', at);
+        const std::string part = text.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+        number = number << 8 | (u32)(strtoul(part.c_str(), nullptr, 10) & 0xFF);
+        at = dot == std::string::npos ? text.size() : dot + 1;
+    }
+    version_number = number;
+}
+
 u64 SimulatedDriver::DeviceReference(const PciAddress &address)
 {
     return 0xD0D0000000000000ull | ((u64)address.segment << 16) | ((u64)address.bus << 8) |

@@ -65,9 +65,13 @@ public:
     // The kernel device reference the resource requests give for a function.
     static u64 DeviceReference(const PciAddress &address);
 
+    // Sets the version the driver reports, as text and as the number of its
+    // dotted fields (a byte each, the first in the top byte).
+    void SetVersion(const std::string &text);
+
     // Answers the tests can change.
-    std::string version_text = "1.2.6.0";
-    u32 version_number = 0x01020600;
+    std::string version_text = "1.2.0.15";
+    u32 version_number = 0x0102000F;
     s32 run_domain = 0;
     u32 iommu_answer = 1;        // 1 on, 2 cannot tell, other off
     u64 register_access_ns = 500; // virtual time each register or port access takes

@@ -65,7 +65,7 @@ public:
     int unload_count = 0;
 
     // The version the installed module file carries; a loaded module reports it.
-    std::string module_version = "1.2.6.0";
+    std::string module_version = "1.2.0.15";
 
     // Told when the module goes in (with its version) or out (the simulated
     // driver takes on the version, and drops its state).

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include <string>
+#include <vector>
 
 namespace zkt::sim {
 
@@ -28,6 +29,18 @@ inline bool ParseSettingNumber(const std::string &text, unsigned long max, unsig
     char *end = nullptr;
     *value = strtoul(text.c_str(), &end, 0);
     return end && *end == '\0' && *value <= max;
+}
+
+// Adds a part's setting names to a model kind's list, each name once.
+template <size_t N> void AppendSettings(std::vector<std::string> *names, const char *const (&more)[N])
+{
+    for (const char *name : more) {
+        bool known = false;
+        for (const std::string &have : *names)
+            known = known || have == name;
+        if (!known)
+            names->emplace_back(name);
+    }
 }
 
 // The whole text as a 64-bit number.

@@ -18,7 +18,7 @@ Simulation::Simulation()
       host_sysfs(sysfs, netdrivers, firmware)
 {
     bios::InstallDefaultFirmware(firmware);
-    kernel.on_load = [this](const std::string &version) { driver.version_text = version; };
+    kernel.on_load = [this](const std::string &version) { driver.SetVersion(version); };
     kernel.on_unload = [this] { driver.DropState(); };
     kernel.references = [this] { return driver.reference_count(); };
 }
@@ -53,8 +53,11 @@ Simulation *InstallTopology(const std::string &text, const std::string &origin, 
                             const std::string &base_directory)
 {
     auto simulation = std::make_unique<Simulation>();
-    if (!BuildTopology(text, origin, simulation->machine, error, base_directory))
+    HostSettings host;
+    if (!BuildTopology(text, origin, simulation->machine, error, base_directory, &host))
         return nullptr; // never a half-built machine
+    simulation->kernel.module_version = host.driver_version;
+    simulation->driver.SetVersion(host.driver_version);
     return &Activate(std::move(simulation));
 }
 
@@ -78,6 +81,15 @@ Simulation &Install()
     Simulation *simulation = InstallTopology(DefaultTopology(), "default topology", &error);
     if (!simulation)
         abort(); // the built-in topology is checked by the tests
+    return *simulation;
+}
+
+Simulation &InstallPlaceholderHost()
+{
+    std::string error;
+    Simulation *simulation = InstallTopology(PlaceholderTopology(), "placeholder topology", &error);
+    if (!simulation)
+        abort();
     return *simulation;
 }
 

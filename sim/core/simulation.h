@@ -52,6 +52,8 @@ bool InstallFromEnvironment(std::string *error);
 
 // Installs the built-in machine (tests); Uninstall() restores the real platform.
 Simulation &Install();
+// Installs the machine of PlaceholderTopology() (tests).
+Simulation &InstallPlaceholderHost();
 // Installs the machine of a topology text or file; null (nothing installed,
 // the reason in *error) when it cannot be built.
 Simulation *InstallTopology(const std::string &text, const std::string &origin, std::string *error,

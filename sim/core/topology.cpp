@@ -4,6 +4,8 @@
 // indentation is free. "function" starts a function, the lines after it
 // describe it:
 //
+//   driver-version <text>               the version the simulated kernel driver reports
+//                                       (before the first function; default 1.2.0.15)
 //   function [segment:]bus:device.function [bridge]
 //     ids <vendor> <device> [<subsystem-vendor> <subsystem>]
 //     class <code>                      24 bits: base class, sub-class, interface
@@ -36,10 +38,12 @@
 #include <errno.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
 #include "sim/core/config_dump.h"
+#include "sim/gigabit/gbe_chipset_model.h"
 #include "sim/gigabit/gbe_model.h"
 #include "sim/gigabit/gbe_zv15_model.h"
 #include "sim/core/models.h"
@@ -101,8 +105,8 @@ bool ParseDelay(const std::string &text, u64 *nanoseconds)
 
 class Parser {
 public:
-    Parser(const std::string &origin, Machine &machine, const std::string &base_directory)
-        : origin_(origin), machine_(machine), base_directory_(base_directory)
+    Parser(const std::string &origin, Machine &machine, const std::string &base_directory, HostSettings *host)
+        : origin_(origin), machine_(machine), base_directory_(base_directory), host_(host)
     {
     }
 
@@ -167,6 +171,7 @@ private:
     std::string origin_;
     Machine &machine_;
     std::string base_directory_;
+    HostSettings *host_;
     std::vector<std::string> words_;
     int line_ = 0;
     std::string error_;
@@ -204,6 +209,15 @@ bool Parser::Line()
     const std::string &keyword = words_[0];
     if (keyword == "function")
         return Function();
+    if (keyword == "driver-version") {
+        if (words_.size() != 2)
+            return Fail("\"driver-version\" needs one version text");
+        if (current_)
+            return Fail("\"driver-version\" belongs before the first \"function\" line");
+        if (host_)
+            host_->driver_version = words_[1];
+        return true;
+    }
     if (!NeedFunction())
         return false;
     SimFunction &function = *current_->function;
@@ -555,8 +569,17 @@ bool Parser::Setting()
     std::string value = words_[2];
     for (size_t i = 3; i < words_.size(); i++)
         value += " " + words_[i];
+    DeviceModel *model = current_->function->model();
+    const std::vector<std::string> known = model->Settings();
+    if (std::find(known.begin(), known.end(), words_[1]) == known.end()) {
+        std::string list;
+        for (const std::string &name : known)
+            list += (list.empty() ? "" : ", ") + name;
+        return Fail("model \"" + model->Kind() + "\" has no setting \"" + words_[1] + "\" (" +
+                    (list.empty() ? std::string("it takes none") : "known: " + list) + ")");
+    }
     std::string reason;
-    if (!current_->function->model()->Configure(words_[1], value, &reason))
+    if (!model->Configure(words_[1], value, &reason))
         return Fail(reason);
     return true;
 }
@@ -633,16 +656,16 @@ bool Parser::Finish()
 } // namespace
 
 bool BuildTopology(const std::string &text, const std::string &origin, Machine &machine, std::string *error,
-                   const std::string &base_directory)
+                   const std::string &base_directory, HostSettings *host)
 {
-    Parser parser(origin, machine, base_directory);
+    Parser parser(origin, machine, base_directory, host);
     return parser.Run(text, error);
 }
 
-const std::string &DefaultTopology()
-{
-    static const std::string text = R"(# The built-in simulated host.
-function 00:00.0                      # host bridge
+namespace {
+
+// The host bridge and the root port of slot 1.
+const char kHostAndSlotOne[] = R"(function 00:00.0                      # host bridge
   ids 0x1e5a 0x0c00 0x1e5a 0x0000
   class 0x060000
 
@@ -655,12 +678,33 @@ function 00:1c.0 bridge               # PCI Express root port with slot 1
   capability msi 1 64
   capability pcie root-port speed 4 width 8 slot 1
   extended aer
+)";
 
-function 01:00.0                      # placeholder network function, port 0
-  ids 0x1e5a 0x0f01 0x1e5a 0x0001
+// The root port of slot 3.
+const char kSlotThree[] = R"(
+function 00:1e.0 bridge               # PCI Express root port with slot 3
+  ids 0x1e5a 0x0c1c
+  class 0x060400
+  buses 0 3 3
+  interrupt 1 10
+  capability pm
+  capability msi 1 64
+  capability pcie root-port speed 4 width 8 slot 3
+  extended aer
+)";
+
+// Two functions of a network device no module claims, on the given bus: a
+// register file with a self-clearing reset bit, a read-only status, a
+// read-to-clear cause and write-one-to-clear flags.
+std::string PlaceholderFunctions(const char *bus)
+{
+    std::string text;
+    for (int port = 0; port < 2; port++) {
+        text += std::string("\nfunction ") + bus + ":00." + std::to_string(port) +
+                "                      # placeholder network function, port " + std::to_string(port) + "\n";
+        text += R"(  ids 0x1e5a 0x0f01 0x1e5a 0x0001
   class 0x020000
   revision 0x01
-  interrupt 1 11
   bar 0 mem64 128K
   bar 2 io 32
   bar 3 mem32 16K
@@ -669,33 +713,33 @@ function 01:00.0                      # placeholder network function, port 0
   capability msix 8 3 0x0 3 0x2000
   capability pcie endpoint speed 3 width 4
   extended aer
-  extended serial 0x00a0c9fffe000100
   model registers
   register 0 0x0000 self-clear 0x04000000 1ms     # control: the reset bit clears itself
   register 0 0x0008 reset 0x00000080 write 0x0    # status: read-only
   register 0 0x00c0 rc 0xffffffff write 0x0       # interrupt cause: read to clear
   register 0 0x00c8 w1c 0xffffffff                # event flags: write one to clear
+)";
+        text += "  interrupt " + std::to_string(port + 1) + " 11\n";
+        text += "  extended serial 0x00a0c9fffe00010" + std::to_string(port) + "\n";
+    }
+    return text;
+}
 
-function 01:00.1                      # placeholder network function, port 1
-  ids 0x1e5a 0x0f01 0x1e5a 0x0001
-  class 0x020000
-  revision 0x01
-  interrupt 2 11
-  bar 0 mem64 128K
-  bar 2 io 32
-  bar 3 mem32 16K
-  capability pm
-  capability msi 1 64
-  capability msix 8 3 0x0 3 0x2000
-  capability pcie endpoint speed 3 width 4
-  extended aer
-  extended serial 0x00a0c9fffe000101
-  model registers
-  register 0 0x0000 self-clear 0x04000000 1ms
-  register 0 0x0008 reset 0x00000080 write 0x0
-  register 0 0x00c0 rc 0xffffffff write 0x0
-  register 0 0x00c8 w1c 0xffffffff
-)" + GigabitDefaultTopology() + GigabitFamiliesTopology();
+} // namespace
+
+const std::string &DefaultTopology()
+{
+    static const std::string text = std::string("# The built-in simulated host.\n") + kHostAndSlotOne +
+                                    GigabitDefaultTopology(0) + GigabitFamiliesTopology() + kSlotThree +
+                                    PlaceholderFunctions("03") + GigabitChipsetTopology();
+    return text;
+}
+
+const std::string &PlaceholderTopology()
+{
+    static const std::string text = std::string("# The simulated host of the access layer's tests.\n") +
+                                    kHostAndSlotOne + PlaceholderFunctions("01") + GigabitDefaultTopology(2) +
+                                    GigabitFamiliesTopology() + GigabitChipsetTopology();
     return text;
 }
 

@@ -13,16 +13,28 @@ namespace zkt::sim {
 // The vendor ID of the built-in placeholder functions.
 constexpr u16 kPlaceholderVendor = 0x1E5A;
 
-// The built-in machine: a host bridge, a PCI Express root port with a slot,
-// and a network device behind it: two placeholder functions and a gigabit port.
+// The built-in machine: a host bridge; in slot 1 a three-port gigabit
+// adapter; in slot 2 a JQ80 fibre port and a JQ40 copper port; in slot 3 two
+// placeholder functions no module claims; and a chipset LAN function on
+// segment 1.
 const std::string &DefaultTopology();
+
+// The machine the access layer's and the programs' tests run on: the built-in
+// machine with slot 1's first two functions the placeholders (the functions
+// the tests' own module claims) and its third the gigabit port; no slot 3.
+const std::string &PlaceholderTopology();
+
+// What a topology says of the host beyond its PCI functions.
+struct HostSettings {
+    std::string driver_version = "1.2.0.15"; // what the simulated kernel driver reports
+};
 
 // Builds the machine from a topology text; origin names the text in errors
 // ("<origin>:<line>: <problem>"). Relative paths in the text (dump files) are
-// taken from base_directory when one is given. On failure the machine must
-// be thrown away.
+// taken from base_directory when one is given; host, when given, gets the
+// host-wide lines. On failure the machine must be thrown away.
 bool BuildTopology(const std::string &text, const std::string &origin, Machine &machine, std::string *error,
-                   const std::string &base_directory = "");
+                   const std::string &base_directory = "", HostSettings *host = nullptr);
 
 } // namespace zkt::sim
 

@@ -62,6 +62,8 @@ public:
 
     // A topology setting; false when the key is not the flash's, *error set
     // when it is but the value is refused.
+    // The topology settings Configure takes.
+    static constexpr const char *kSettings[] = {"flash-bank-words", "flash-base-sector", "flash-erase-block", "flash-valid-bank", "flash-image", "flash-power-loss-after", "flash-stuck", "flash-descriptor"};
     bool Configure(const std::string &key, const std::string &value, std::string *error);
     void Attach(const DeviceHost &host);
     // Register accesses; offset inside the flash-register window.

@@ -42,6 +42,14 @@ GbeChipsetModel::GbeChipsetModel() : chipset_phy_(phy())
     phy().SetId(TAVO_PHY_ID_GWQ);
 }
 
+std::vector<std::string> GbeChipsetModel::Settings() const
+{
+    std::vector<std::string> names = GigabitModel::Settings();
+    AppendSettings(&names, kOwnSettings);
+    AppendSettings(&names, GbeChipsetFlash::kSettings);
+    return names;
+}
+
 bool GbeChipsetModel::Configure(const std::string &key, const std::string &value, std::string *error)
 {
     unsigned long number = 0;

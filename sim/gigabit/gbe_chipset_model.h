@@ -71,7 +71,10 @@ public:
     GbeChipsetModel();
 
     std::string Kind() const override { return kKind; }
+    // The topology settings of this kind itself.
+    static constexpr const char *kOwnSettings[] = {"software-flag", "nvm-present", "phy-reset", "shra-writable", "phy-smbus", "smbus-address", "smbus-frequency", "ltr-max", "pba"};
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
+    std::vector<std::string> Settings() const override;
     void Attach(const DeviceHost &host) override;
     void Reset() override;
     u64 Read(int bar, u64 offset, unsigned width) override;

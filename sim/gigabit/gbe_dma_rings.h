@@ -66,6 +66,8 @@ public:
     // Another place where the port loops its transmit back (the JQ84's mPHY).
     void SetLoopbackProbe(std::function<bool()> probe) { loopback_probe_ = std::move(probe); }
     // "cable" and "pcap" settings; false when the key is not the engine's.
+    // The topology settings Configure takes.
+    static constexpr const char *kSettings[] = {"cable", "pcap"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
 
     // A frame arriving from the wire (without FCS); errors as the receive

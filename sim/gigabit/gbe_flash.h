@@ -82,6 +82,8 @@ public:
 
     // False when the key is not one of the flash's; *error set when it is
     // but the value is bad.
+    // The topology settings Configure takes.
+    static constexpr const char *kSettings[] = {"mac-flash-chip", "mac-flash-parallel-id", "mac-flash-jedec", "mac-flash-erase-opcodes", "mac-flash-size", "mac-flash-window", "mac-flash-grant", "mac-flash-size-register", "mac-flash-id-register", "mac-flash-secured", "mac-flash-chip-erase-ns", "mac-flash-erase-ms", "mac-flash-image"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *mine);
     void Attach(RegisterFile &registers, VirtualClock *clock, std::recursive_mutex &mutex);
     // The NVM committed into the flash (little-endian words).

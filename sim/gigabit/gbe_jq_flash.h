@@ -86,6 +86,8 @@ public:
     enum class Peer { kAccept, kRefuse, kSilent };
 
     // False when the key is not one of these; *error set for a bad value.
+    // The topology settings Configure takes.
+    static constexpr const char *kSettings[] = {"jq-flash", "jq-flash-size", "jq-flash-image", "jq-flash-secured", "jq-firmware"};
     bool Configure(const std::string &key, const std::string &value, std::string *error);
     bool active() const { return active_; }
     bool jq63() const { return jq63_; }

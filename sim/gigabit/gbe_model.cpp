@@ -54,6 +54,18 @@ GigabitModel::GigabitModel()
     phy_.SetLink(true, 1000, true);
 }
 
+std::vector<std::string> GigabitModel::Settings() const
+{
+    std::vector<std::string> names;
+    AppendSettings(&names, kOwnSettings);
+    AppendSettings(&names, GbeDmaEngine::kSettings);
+    AppendSettings(&names, GbeOtp::kSettings);
+    AppendSettings(&names, GbeFlash::kSettings);
+    AppendSettings(&names, GbeOldMac::kSettings);
+    AppendSettings(&names, GbeMphy::kSettings);
+    return names;
+}
+
 bool GigabitModel::Configure(const std::string &key, const std::string &value, std::string *error)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

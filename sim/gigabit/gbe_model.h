@@ -65,7 +65,10 @@ public:
     GigabitModel();
 
     std::string Kind() const override { return kKind; }
+    // The topology settings of this kind itself.
+    static constexpr const char *kOwnSettings[] = {"nvm", "mac-address", "pba", "phy-address", "phy-id", "link", "firmware", "firmware-mode", "memory-window", "port-io", "config-window", "flash"};
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
+    std::vector<std::string> Settings() const override;
     void Attach(const DeviceHost &host) override;
     void Reset() override;
     u64 Read(int bar, u64 offset, unsigned width) override;
@@ -208,8 +211,8 @@ private:
     GbeFlash mac_flash_;      // the flash behind the MAC's flash registers and windows
 };
 
-// The default machine's gigabit port (topology text).
-std::string GigabitDefaultTopology();
+// The gigabit ports of the built-in machines, from the given function of slot 1 on (topology text).
+std::string GigabitDefaultTopology(int first_port);
 
 } // namespace zkt::sim
 

@@ -33,6 +33,8 @@ public:
     static constexpr u32 kLoopbackBits = 0x00000700u;
 
     // A setting of the mPHY: *mine tells whether the key is its own.
+    // The topology settings Configure takes.
+    static constexpr const char *kSettings[] = {"mphy"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *mine);
     void Attach(RegisterFile &registers, std::recursive_mutex &mutex);
     void SetPresent(bool present) { present_ = present; }

@@ -46,6 +46,8 @@ public:
     explicit GbeOldMac(GbePhy &phy) : phy_(phy), mdio_(phy) {}
 
     // A setting of this feature set: *handled tells whether the key is ours.
+    // The topology settings Configure takes.
+    static constexpr const char *kSettings[] = {"mdio", "media", "signal-pin", "partner", "nvm-grant", "config-done", "interconnect", "control-alias", "nvm-flash"};
     bool Configure(const std::string &key, const std::string &value, bool *handled, std::string *error);
     // Installs the register hooks the settings ask for; device_reset is the
     // reset device control's bit 26 starts.

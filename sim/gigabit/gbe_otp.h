@@ -38,6 +38,8 @@ public:
 
     // The NVM settings of a gigabit model; *handled tells whether the key was
     // one of them.
+    // The topology settings Configure takes.
+    static constexpr const char *kSettings[] = {"otp-image", "otp-protected", "eeprom-image"};
     bool Configure(const std::string &key, const std::string &value, GbeEeprom &shadow, bool *handled,
                    std::string *error);
     // Hooks the OTP's registers into the register file. Without an image file

@@ -1,24 +1,30 @@
-// The gigabit port of the built-in simulated host: a third function of the
-// network device behind the root port, with the IDs from the gigabit module's
-// device table.
+// The gigabit ports of the built-in simulated host: the functions of the
+// network device in slot 1 from the given one to the third, with the IDs from
+// the gigabit module's device table.
 #include <stdio.h>
+
+#include <string>
 
 #include "sim/gigabit/gbe_model.h"
 #include "zel/adapters/module0/gbe_device_ids.h"
 
 namespace zkt::sim {
 
-std::string GigabitDefaultTopology()
+std::string GigabitDefaultTopology(int first_port)
 {
     char ids[64];
     snprintf(ids, sizeof(ids), "0x%04x 0x%04x 0x%04x 0x%04x", zel::gbe::kVendorId, zel::gbe::kDefaultDeviceId,
              zel::gbe::kVendorId, zel::gbe::kDefaultSubsystemId);
-    return std::string(R"(
-function 01:00.2                      # gigabit port: the third function of the network device
-  ids )") + ids + R"(
-  class 0x020000
+    // One port a function; the third keeps the address it has always had.
+    static const char *const kMacs[] = {"02:5a:1e:00:0f:fe", "02:5a:1e:00:0f:ff", "02:5a:1e:00:10:00"};
+    std::string text;
+    for (int port = first_port; port < 3; port++) {
+        text += "\nfunction 01:00." + std::to_string(port) + "                      # gigabit port " +
+                std::to_string(port) + " of the network device in slot 1\n";
+        text += std::string("  ids ") + ids + "\n";
+        text += "  interrupt " + std::to_string(port + 1) + " 11\n";
+        text += R"(  class 0x020000
   revision 0x01
-  interrupt 3 11
   bar 0 mem32 128K
   bar 2 io 32
   bar 3 mem32 16K
@@ -29,10 +35,12 @@ function 01:00.2                      # gigabit port: the third function of the 
   extended aer
   model gigabit
   setting nvm spi16
-  setting mac-address 02:5a:1e:00:10:00
   setting link 1000-full
   setting firmware present
 )";
+        text += std::string("  setting mac-address ") + kMacs[port] + "\n";
+    }
+    return text;
 }
 
 } // namespace zkt::sim

@@ -68,7 +68,7 @@ function 02:00.1                      # JQ40 copper port, flash behind the shado
   setting phy-id 0x0e5a0db0
   setting flash yes
   setting firmware present
-)" + GigabitChipsetTopology();
+)";
 }
 
 } // namespace zkt::sim

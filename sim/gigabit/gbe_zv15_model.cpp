@@ -41,6 +41,14 @@ bool ParseUnsigned(const std::string &text, unsigned long max, unsigned long *va
 
 } // namespace
 
+std::vector<std::string> GbeZv15Model::Settings() const
+{
+    std::vector<std::string> names = GigabitModel::Settings();
+    AppendSettings(&names, kOwnSettings);
+    AppendSettings(&names, GbeJqFlash::kSettings);
+    return names;
+}
+
 bool GbeZv15Model::Configure(const std::string &key, const std::string &value, std::string *error)
 {
     unsigned long number = 0;

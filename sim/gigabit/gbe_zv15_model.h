@@ -55,7 +55,10 @@ public:
     static constexpr u16 kEtsBlock = 0x1C0; // where the external-sensor block sits in the NVM
 
     std::string Kind() const override { return kKind; }
+    // The topology settings of this kind itself.
+    static constexpr const char *kOwnSettings[] = {"link-mode", "sgmii-mdio", "sfp", "shadow-words", "thermal-sensors", "flash-bank", "sgmii-phy-address", "pll-stuck"};
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
+    std::vector<std::string> Settings() const override;
     void Attach(const DeviceHost &host) override;
     bool ConfigWrite(u32 offset, unsigned width, u32 value) override;
 

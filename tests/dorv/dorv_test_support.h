@@ -27,7 +27,7 @@ protected:
         _ZelResetOsLogFile();
         _ZelResetDebugPrintState();
         if (topology.empty()) {
-            zkt::sim::Install();
+            zkt::sim::InstallPlaceholderHost();
         } else {
             std::string error;
             ASSERT_NE(zkt::sim::InstallTopology(topology, "test", &error, scratch_.path().string()), nullptr) << error;

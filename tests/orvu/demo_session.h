@@ -99,7 +99,7 @@ public:
         std::ofstream(config_) << "set -g remain-on-exit on\nset -g status off\n";
         std::vector<std::string> command = {kTmux,  "-L",          socket_, "-f", config_, "new-session", "-d",
                                             "-x",   "80",          "-y",    std::to_string(rows),
-                                            "-s",   "demo",        "-e",    "ZKT_SIMULATION=default",
+                                            "-s",   "demo",        "-e",    std::string("ZKT_SIMULATION=") + zkt::test::PlaceholderTopologyFile(),
                                             ORVU_WRAPPER_PATH,     pid_file_};
         if (term) {
             command.push_back("/usr/bin/env");

@@ -218,7 +218,7 @@ std::string TerminalEmulator::Row(u32 row) const
 
 void OrvuTest::SetUp()
 {
-    zkt::sim::Install();
+    zkt::sim::InstallPlaceholderHost();
     const char *term = getenv("TERM");
     had_term = term != nullptr;
     if (term)

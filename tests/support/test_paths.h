@@ -4,12 +4,20 @@
 #ifndef TESTS_SUPPORT_TEST_PATHS_H
 #define TESTS_SUPPORT_TEST_PATHS_H
 
+#include <string>
+
 namespace zkt::test {
 
 const char* SourceDir();
 const char* BinaryDir();
 const char* OrvuDemoPath();
 const char* OrvuWrapperPath();
+// A file holding the placeholder topology (the tests' machine), for the
+// programs the tests start; written once per build tree.
+const char* PlaceholderTopologyFile();
+// A path in the temporary folder that no other test process uses: the name
+// with this process's ID before it (test programs run side by side).
+std::string UniqueTempPath(const std::string& name);
 
 }  // namespace zkt::test
 

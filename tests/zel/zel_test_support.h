@@ -70,7 +70,7 @@ inline std::string ReadFile(const std::string &path)
 // layer's own log goes to a scratch file.
 class VirtualHost {
 public:
-    VirtualHost() : sim_(zkt::sim::Install())
+    VirtualHost() : sim_(zkt::sim::InstallPlaceholderHost())
     {
         zel::os::Settings().log_file = scratch_.file("os.log");
         _ZelResetOsLogFile();

@@ -32,7 +32,7 @@ function 00:1c.0 bridge
   extended aer
 )";
     for (int port = 0; port < ports; port++) {
-        std::string gigabit = zkt::sim::GigabitDefaultTopology();
+        std::string gigabit = zkt::sim::GigabitDefaultTopology(2);
         gigabit.replace(gigabit.find("01:00.2"), 7, "01:00." + std::to_string(port));
         const size_t mac = gigabit.find("02:5a:1e:00:10:00");
         if (mac != std::string::npos)

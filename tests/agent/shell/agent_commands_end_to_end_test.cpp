@@ -271,10 +271,12 @@ TEST_F(AgentOnSerialLine, LineThatGoesAwayLeavesTheAgentIdle) {
     Client client;
     ASSERT_TRUE(client.Connect(port));
     EXPECT_EQ(client.Command("puts alive\r\n"), "ALIVE\r\nOK\r\n");
-    // The hung-up line is not waited on again: the agent sleeps in poll.
-    int running = 0;
-    for (int i = 0; i < 2000; i++) running += agent->State() == 'R';
-    EXPECT_LE(running, 200);
+    // The hung-up line is not waited on again: over a second with nothing
+    // to do the agent uses next to no processor time (a loop on the dead
+    // line would use most of that second).
+    const long used = agent->ProcessorMillisecondsDuring([&] { EXPECT_TRUE(client.QuietFor(1000)); });
+    EXPECT_GE(used, 0);
+    EXPECT_LE(used, 100);
     EXPECT_EQ(client.Command("puts still\r\n"), "STILL\r\nOK\r\n");
 }
 

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
 
 #include "agent_process.h"
+#include "sim/core/topology.h"
 
 namespace {
 
@@ -128,12 +130,11 @@ TEST_F(AgentEndToEnd, IdleAgentWaitsInPoll) {
     Client client;
     ASSERT_TRUE(client.Connect(port));
     ASSERT_EQ(client.Command("puts x\r\n"), "X\r\nOK\r\n");
-    // A busy-looping agent is running or runnable ('R') in nearly every
-    // sample; an idle one only around its rare wake-ups, which on a loaded
-    // machine may wait a while for a processor. A quarter tells them apart.
-    int running = 0;
-    for (int i = 0; i < 2000; i++) running += agent->State() == 'R';
-    EXPECT_LE(running, 500);
+    // A busy-looping agent uses most of a second of processor time in a
+    // second; an idle one next to none, however loaded the machine.
+    const long used = agent->ProcessorMillisecondsDuring([&] { EXPECT_TRUE(client.QuietFor(1000)); });
+    EXPECT_GE(used, 0);
+    EXPECT_LE(used, 100);
     // Seen between wake-ups: within a bounded time the agent sleeps in poll.
     bool inPoll = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -268,6 +269,21 @@ std::string LastPromptLine(const std::vector<std::string> &lines) {
     return "";
 }
 
+TEST(AgentConsoleEndToEnd, AnotherDriverVersionIsWarnedOfInTheBanner) {
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    const std::string topology = std::string(ZKT_BINARY_DIR) + "/tests/old_driver_" + std::to_string(getpid()) + ".topology";
+    std::ofstream(topology) << "driver-version 1.2.6.0\n" << zkt::sim::PlaceholderTopology();
+    Tmux tmux;
+    ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "agent", "-x", "80", "-y", "50", "/usr/bin/env",
+                        "ZKT_SIMULATION=" + topology, AgentPath(), "/TCP:127.0.0.1", "/PORT:" + std::to_string(FreePort())}),
+              0);
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command:"; }));
+    std::vector<std::string> screen = tmux.Screen();
+    for (const char *line : {"WARNING: UNSUPPORTED DRIVER VERSION DETECTED!", "Installed: 1.2.6.0", "Expected: 1.2.0.15"})
+        EXPECT_TRUE(HasLine(screen, line)) << line << "\n" << ScreenText(screen);
+    std::remove(topology.c_str());
+}
+
 TEST(AgentConsoleEndToEnd, BannerPromptEchoResultAndHistoryUnderTmux) {
     if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
     Tmux tmux;
@@ -278,10 +294,11 @@ TEST(AgentConsoleEndToEnd, BannerPromptEchoResultAndHistoryUnderTmux) {
     ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command:"; }));
     std::vector<std::string> screen = tmux.Screen();
     for (const char *line : {"Skerro Version 2020.5.12", "ZKT SDK Version 2.35.23.2", "Use 'H' command for Help",
-                             "Retrieve previous commands (F2 & F3)", "WARNING: UNSUPPORTED DRIVER VERSION DETECTED!",
-                             "Installed: 1.2.6.0", "Expected: 1.2.0.15"}) {
+                             "Retrieve previous commands (F2 & F3)"}) {
         EXPECT_TRUE(HasLine(screen, line)) << line;
     }
+    // The built-in host's driver is the version the agent expects.
+    EXPECT_FALSE(HasLine(screen, "WARNING: UNSUPPORTED DRIVER VERSION DETECTED!")) << ScreenText(screen);
 
     // Typed keys appear upper-cased; the line is echoed, run and answered.
     std::string typed;

@@ -23,6 +23,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,7 +145,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     // The ZKT_SIMULATION value the next Start passes.
-    std::string simulation = "default";
+    std::string simulation = zkt::test::PlaceholderTopologyFile();
     // The working directory of the next Start (empty: this process's).
     std::string workingDirectory;
 
@@ -162,12 +163,32 @@ public:
         }
         return count;
     }
-    // The scheduler state letter of /proc/<pid>/stat and the wait channel.
-    char State() const {
+    // The processor time the process has used, user and system (fields 14
+    // and 15 of /proc/<pid>/stat), in clock ticks; -1 when unreadable.
+    long ProcessorTicks() const {
         std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         size_t close = text.rfind(')');
-        return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+        if (close == std::string::npos) return -1;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        long user = -1, system = -1;
+        // Fields from the state (3rd) on: utime is the 14th, stime the 15th.
+        for (int index = 3; index <= 15 && fields >> field; index++) {
+            if (index == 14) user = std::stol(field);
+            if (index == 15) system = std::stol(field);
+        }
+        return user < 0 || system < 0 ? -1 : user + system;
+    }
+    // The processor time the process uses while the given wait runs, in
+    // milliseconds. Idleness is judged by this, not by sampling the
+    // scheduler state: on a loaded machine an idle process that woke up may
+    // wait long for a processor and look busy to a sampler.
+    template <typename Wait> long ProcessorMillisecondsDuring(Wait wait) const {
+        const long before = ProcessorTicks();
+        wait();
+        const long after = ProcessorTicks();
+        return before < 0 || after < 0 ? -1 : (after - before) * 1000 / sysconf(_SC_CLK_TCK);
     }
     std::string WaitChannel() const {
         std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
@@ -262,6 +283,11 @@ public:
         return text;
     }
     // Sends a line and returns everything up to and including its "OK\r\n".
+    // Waits up to ms for anything to arrive; true when nothing did.
+    bool QuietFor(int ms) {
+        pollfd p{fd_, POLLIN, 0};
+        return poll(&p, 1, ms) == 0;
+    }
     std::string Command(const std::string &line) {
         Send(line);
         return ReadUntil("OK\r\n");

@@ -10,6 +10,7 @@
 #include "agent_startup.h"
 #include "serial_channel.h"
 #include "sim/core/simulation.h"
+#include "sim/core/topology.h"
 #include "zel_os.h"
 
 namespace {
@@ -137,20 +138,27 @@ TEST_F(AgentStartupOnSimulatedHost, GivesUpAfterTheThirdAttempt) {
 }
 
 TEST_F(AgentStartupOnSimulatedHost, DriverVersionCheck) {
+    // The built-in host's driver is the version the agent expects: no warning.
+    ASSERT_EQ(Initialize(), 1);
+    testing::internal::CaptureStdout();
+    CheckOVKVersion();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(ovkVersionExpected, "1.2.0.15");
+    EXPECT_EQ(ovkVersionInstalled, "1.2.0.15");
+    ZelExitOs();
+
+    // A host whose topology names another driver version gets the warning.
+    std::string error;
+    simulation = zkt::sim::InstallTopology("driver-version 1.2.6.0\n" + zkt::sim::DefaultTopology(), "test", &error);
+    ASSERT_NE(simulation, nullptr) << error;
     ASSERT_EQ(Initialize(), 1);
     testing::internal::CaptureStdout();
     CheckOVKVersion();
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ovkVersionExpected, "1.2.0.15");
-    EXPECT_EQ(ovkVersionInstalled, simulation->driver.version_text);
+    EXPECT_EQ(ovkVersionInstalled, "1.2.6.0");
     // Off a terminal the console library clips its lines; the console test
     // under tmux shows the three warning lines whole.
     EXPECT_NE(out, "");
-
-    simulation->driver.version_text = "1.2.0.15";
-    testing::internal::CaptureStdout();
-    CheckOVKVersion();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 } // namespace

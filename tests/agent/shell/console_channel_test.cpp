@@ -30,7 +30,7 @@ class ConsoleEditing : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        zkt::sim::Install();
+        zkt::sim::InstallPlaceholderHost();
         consoleEditor = {};
         char path[] = "/tmp/console_keys_XXXXXX";
         int fd = mkstemp(path);

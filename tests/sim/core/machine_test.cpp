@@ -203,9 +203,9 @@ TEST(Machine, DefaultTopology)
     std::vector<std::string> locations;
     for (SimFunction *function : sim.machine.Functions())
         locations.push_back(function->address().ToString());
-    EXPECT_EQ(locations, (std::vector<std::string>{"0000:00:00.0", "0000:00:1c.0", "0000:00:1d.0", "0000:01:00.0",
-                                                   "0000:01:00.1", "0000:01:00.2", "0000:02:00.0", "0000:02:00.1",
-                                                   "0001:00:19.0"}));
+    EXPECT_EQ(locations, (std::vector<std::string>{"0000:00:00.0", "0000:00:1c.0", "0000:00:1d.0", "0000:00:1e.0",
+                                                   "0000:01:00.0", "0000:01:00.1", "0000:01:00.2", "0000:02:00.0",
+                                                   "0000:02:00.1", "0000:03:00.0", "0000:03:00.1", "0001:00:19.0"}));
 
     SimFunction *port = sim.Function("00:1c.0");
     ASSERT_NE(port, nullptr);
@@ -217,12 +217,19 @@ TEST(Machine, DefaultTopology)
     // The root port's windows cover the functions behind it.
     SimFunction *nic = sim.Function("01:00.0");
     EXPECT_EQ(nic->ConfigRead(0x0E, 1), 0x80u); // multi-function
-    const u64 prefetch_base = ((u64)port->ConfigRead(0x28, 4) << 32) | ((u64)(port->ConfigRead(0x24, 2) & 0xFFF0) << 16);
-    EXPECT_LE(prefetch_base, nic->BarAddress(0));
     const u64 memory_base = (u64)(port->ConfigRead(0x20, 2) & 0xFFF0) << 16;
     const u64 memory_limit = ((u64)(port->ConfigRead(0x22, 2) & 0xFFF0) << 16) | 0xFFFFF;
+    EXPECT_LE(memory_base, nic->BarAddress(0));
     EXPECT_LE(memory_base, nic->BarAddress(3));
-    EXPECT_GE(memory_limit, sim.Function("01:00.1")->BarAddress(3));
+    EXPECT_GE(memory_limit, sim.Function("01:00.2")->BarAddress(3));
+    // The placeholders sit behind the root port of slot 3, and their 64-bit
+    // prefetchable BARs inside its prefetchable window.
+    SimFunction *slot3 = sim.Function("00:1e.0");
+    ASSERT_NE(slot3, nullptr);
+    EXPECT_EQ(slot3->ConfigRead(0x18, 4) & 0xFFFFFF, 0x030300u);
+    const u64 prefetch_base =
+        ((u64)slot3->ConfigRead(0x28, 4) << 32) | ((u64)(slot3->ConfigRead(0x24, 2) & 0xFFF0) << 16);
+    EXPECT_LE(prefetch_base, sim.Function("03:00.0")->BarAddress(0));
     EXPECT_EQ(nic->ConfigRead(0x3C, 1), 11u);
     Uninstall();
 }

@@ -11,6 +11,7 @@
 #include "os_settings.h"
 #include "sim/core/simulation.h"
 #include "sim/core/topology.h"
+#include "tests/support/test_paths.h"
 
 namespace zkt::sim {
 namespace {
@@ -101,7 +102,7 @@ TEST(Topology, ErrorsNameTheLineAndTheProblem)
 
 TEST(Topology, SelectionByTheEnvironment)
 {
-    const std::string path = ::testing::TempDir() + "zkt-topology.txt";
+    const std::string path = zkt::test::UniqueTempPath("zkt-topology.txt");
     {
         std::ofstream file(path);
         file << "function 00:00.0\n  ids 0x1e5a 0x0001\n  bar 0 mem32 4K\n  bar 1 mem32 5K\n";
@@ -127,7 +128,7 @@ TEST(Topology, SelectionByTheEnvironment)
 
     setenv("ZKT_SIMULATION", "default", 1);
     EXPECT_TRUE(InstallFromEnvironment(&error));
-    EXPECT_EQ(Current()->machine.Functions().size(), 9u);
+    EXPECT_EQ(Current()->machine.Functions().size(), 12u);
     unsetenv("ZKT_SIMULATION");
     Uninstall();
     EXPECT_TRUE(InstallFromEnvironment(&error)); // unset: the real platform

@@ -12,6 +12,7 @@
 
 #include "sim/gigabit/gbe_chipset_flash.h"
 #include "sim/core/virtual_clock.h"
+#include "tests/support/test_paths.h"
 
 namespace zkt::test {
 namespace {
@@ -190,7 +191,7 @@ TEST_F(ChipsetFlashModelTest, SettingsAreCheckedAndForeignKeysLeftAlone)
 
 TEST_F(ChipsetFlashModelTest, ImageFileTakesEveryChange)
 {
-    const std::string path = ::testing::TempDir() + "zkt-chipset-flash.bin";
+    const std::string path = zkt::test::UniqueTempPath("zkt-chipset-flash.bin");
     {
         std::vector<u8> bytes(8192, 0xFF);
         bytes[0x27] = 0xBF; // bank 0 valid

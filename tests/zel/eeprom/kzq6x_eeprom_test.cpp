@@ -15,6 +15,7 @@
 #include "zel_eeprom_calls.h"
 #include "zel_flash.h"
 #include "zel_generic.h"
+#include "tests/support/test_paths.h"
 
 namespace zkt::test {
 namespace {
@@ -38,7 +39,7 @@ protected:
     }
     static std::string TempPath(const char *name)
     {
-        return std::string(::testing::TempDir()) + name;
+        return zkt::test::UniqueTempPath(name);
     }
     static void Save(const std::string &path, const std::vector<u16> &image)
     {

@@ -28,10 +28,10 @@ TEST_F(StartTest, DefaultHostStartsInKernelDriverModeAndStopsCleanly)
 
     char version[ZEL_DRIVER_VERSION_SIZE] = {};
     ASSERT_EQ(ZelGetDriverVersion(version), ZEL_SUCCESS);
-    EXPECT_STREQ(version, "1.2.6.0");
+    EXPECT_STREQ(version, "1.2.0.15");
     u32 number = 0;
     EXPECT_EQ(_ZelGetDriverVersion(&number), ZEL_SUCCESS);
-    EXPECT_EQ(number, 0x01020600u);
+    EXPECT_EQ(number, 0x0102000Fu);
 
     EXPECT_EQ(ZelExitOs(), ZEL_SUCCESS);
     EXPECT_EQ(ZelIsZktDriverConnected(), 0);
@@ -360,7 +360,7 @@ TEST_F(StartTest, LibraryLogFromTheEnvironmentShowsTheDriverState)
     EXPECT_NE(log.find("ZKT Driver           : INSTALLED, NOT LOADED, NOT CONNECTED"), std::string::npos) << log;
     EXPECT_NE(log.find("ZKT Driver           : INSTALLED, LOADED, CONNECTED"), std::string::npos) << log;
     EXPECT_NE(log.find("Expected ZKT driver version  : 1.2.x.x"), std::string::npos);
-    EXPECT_NE(log.find("ZKT driver version : 1.2.6.0 (CORRECT)"), std::string::npos);
+    EXPECT_NE(log.find("ZKT driver version : 1.2.0.15 (CORRECT)"), std::string::npos);
     EXPECT_NE(log.find("Debug print enabled by system variable"), std::string::npos);
     EXPECT_NE(log.find("ZelInitializeOsEx: ZKT driver mode initialized"), std::string::npos);
 }

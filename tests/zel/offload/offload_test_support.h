@@ -15,6 +15,7 @@
 #include "zel_debug.h"
 #include "zel_generic.h"
 #include "zel_timesync_calls.h"
+#include "tests/support/test_paths.h"
 
 namespace zkt::test {
 
@@ -40,7 +41,7 @@ protected:
     // Debug lines of the given classes written while fn runs.
     template <typename Fn> std::string CaptureDebug(u32 mask, Fn fn)
     {
-        const std::string path = ::testing::TempDir() + "offload_debug.log";
+        const std::string path = zkt::test::UniqueTempPath("offload_debug.log");
         std::remove(path.c_str());
         ZelEnableDebugPrint(mask);
         EXPECT_EQ(ZelDebugPrintOpenFile(path.c_str()), ZEL_SUCCESS);

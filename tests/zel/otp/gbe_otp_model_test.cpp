@@ -50,10 +50,10 @@ constexpr u32 WordRecord(u32 word, u32 value)
     return TAVO_ONVM_WORD | word << TAVO_ONVM_WORD_ADDRESS_SHIFT | value << TAVO_ONVM_WORD_VALUE_SHIFT;
 }
 
-// The built-in machine with settings added to its gigabit port.
+// The tests' machine with settings added to its gigabit port.
 std::string TopologyWith(const std::string &settings)
 {
-    std::string text = DefaultTopology();
+    std::string text = PlaceholderTopology();
     const std::string anchor = "  setting firmware present\n";
     const size_t at = text.find(anchor);
     EXPECT_NE(at, std::string::npos);

@@ -82,7 +82,7 @@ public:
                                          base_directory.empty() ? SourcePath("tests/zel/fixtures") : base_directory);
         if (!sim_) {
             ADD_FAILURE() << error;
-            sim_ = &zkt::sim::Install();
+            sim_ = &zkt::sim::InstallPlaceholderHost();
         }
         _ZelOsSpecInitializeGlobalPointers();
         _ZelResetAcpiMcfgCache();

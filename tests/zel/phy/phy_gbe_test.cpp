@@ -8,6 +8,7 @@
 #include "zel_phy_calls.h"
 
 #include <cstdio>
+#include "tests/support/test_paths.h"
 
 namespace zkt::test {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(GbePhyCalls, PagedRegistersRestoreThePage)
 TEST_F(GbePhyCalls, NobodyAtTheAddressFailsTracedAndLeavesTheValue)
 {
     ASSERT_EQ(ZelSetPhyAddress(handle_, 7), ZEL_SUCCESS);
-    const std::string path = ::testing::TempDir() + "phy_calls_debug.log";
+    const std::string path = zkt::test::UniqueTempPath("phy_calls_debug.log");
     ZelEnableDebugPrint(ZEL_DEBUG_PHY_READS);
     ASSERT_EQ(ZelDebugPrintOpenFile(path.c_str()), ZEL_SUCCESS);
     u16 value = 0x5A5A;
