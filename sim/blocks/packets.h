@@ -1,9 +1,10 @@
-// Ethernet frames as the simulated gigabit port handles them: the frame check
+// Ethernet frames as the simulated ports handle them: the frame check
 // sequence, Internet checksums, the transmit offloads a controller applies
 // (IP and TCP/UDP checksum insertion, TCP segmentation, VLAN tag insertion and
-// stripping), the receive checksum checks, and a pcap file writer.
-#ifndef ZKT_SIM_GBE_PACKETS_H
-#define ZKT_SIM_GBE_PACKETS_H
+// stripping), the receive checksum checks, the tap that watches a port's
+// frames, and a pcap file writer.
+#ifndef ZKT_SIM_BLOCKS_PACKETS_H
+#define ZKT_SIM_BLOCKS_PACKETS_H
 
 #include <stdio.h>
 
@@ -62,6 +63,16 @@ bool IpChecksumGood(const Frame &frame);
 bool L4ChecksumGood(const Frame &frame);
 
 // A pcap capture file (Ethernet link type) that frames are appended to.
+// Watches a port's frames (a device model installs it on its data path): a
+// frame sent, with whether its descriptor asked for a time stamp, and a frame
+// received, which may be steered to another receive queue than the default.
+class FrameTap {
+public:
+    virtual ~FrameTap() = default;
+    virtual void Sent(const Frame &frame, bool stamp) = 0;
+    virtual u32 Received(const Frame &frame, u32 queue) = 0;
+};
+
 class PcapWriter {
 public:
     PcapWriter() = default;

@@ -33,16 +33,6 @@ class PhysicalMemory;
 class VirtualClock;
 class GbePhy;
 
-// Watches the port's frames (the model installs it): a frame sent, with
-// whether its descriptor asked for a time stamp, and a frame received, which
-// may be steered to another receive queue than the default one.
-class GbeFrameTap {
-public:
-    virtual ~GbeFrameTap() = default;
-    virtual void Sent(const Frame &frame, bool stamp) = 0;
-    virtual u32 Received(const Frame &frame, u32 queue) = 0;
-};
-
 class GbeDmaEngine {
 public:
     static constexpr u32 kQueues = 16;
@@ -80,7 +70,7 @@ public:
     void ClearSentFrames();
     u64 sent_count();
     u64 dropped_count();
-    void SetTap(GbeFrameTap *tap) { tap_ = tap; }
+    void SetTap(FrameTap *tap) { tap_ = tap; }
 
 private:
     struct Context {
@@ -130,7 +120,7 @@ private:
     u64 dropped_count_ = 0;
     std::vector<u8> packet_buffer_;
     int depth_ = 0; // nested deliveries through loopback cables
-    GbeFrameTap *tap_ = nullptr;
+    FrameTap *tap_ = nullptr;
 };
 
 } // namespace zkt::sim

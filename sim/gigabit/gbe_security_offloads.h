@@ -15,7 +15,7 @@
 
 namespace zkt::sim {
 
-class GbeOffloadUnits final : public GbeFrameTap {
+class GbeOffloadUnits final : public FrameTap {
 public:
     void Attach(RegisterFile *registers, const DeviceHost &host, GbeDmaEngine &dma);
     void Reset();
