@@ -1,7 +1,9 @@
 /* The diagnostics library's public interface: the adapter node (one record
  * per PCI function), the list of node copies built by a bus scan, node
  * opening and release, the node accessors, the user adapter filter and the
- * multi-adapter transmit/receive list. */
+ * multi-adapter transmit/receive list. The family test table, the traffic
+ * parameters, the test dispatch and the link services have headers of their
+ * own, included at the end. */
 #ifndef DORV_H
 #define DORV_H
 
@@ -10,8 +12,9 @@
 #include "zel_link_calls.h"
 #include "zel_status.h"
 #include "zel_types.h"
+#include "dorv_test_table.h"
+#include "dorv_txrx.h"
 
-#define DORV_TEST_TABLE_SLOTS 108
 #define DORV_PACKET_CAPTURE_BYTES 16384
 #define DORV_TXRX_LIST_SIZE 16
 
@@ -22,20 +25,16 @@
 #define DORV_CLASS_ALTERNATE_NVM 10u
 
 /* Statuses of the library (facility 0xB). */
-#define DORV_TXRX_LIST_FULL 0xC86B600Du
+#define DORV_FUNCTION_TABLE_INIT_FAILURE 0xC86B6006u
 #define DORV_CALLBACK_NOT_REGISTERED 0xC86B600Bu
+#define DORV_TXRX_LIST_FULL 0xC86B600Du
+#define DORV_LOOPBACK_FAILED 0xC86B7015u
 #define DORV_ADAPTER_LIST_NOT_GENERATED 0xC86B7016u
+#define DORV_LINK_TEST_FAILED 0xC86B8007u
 
 /* Init flags the node reads. */
 #define DORV_INIT_TXRX 0x80000000u
 #define DORV_INIT_EEPROM 0x20000000u
-
-/* The stop word shared by a running test and its caller. */
-typedef u32 _DORV_EVENT;
-
-/* One operation of a family's test table; each slot's own type comes with the
- * family test tables. */
-typedef void (*DORV_TEST_FUNCTION)(void);
 
 typedef struct _DIAG_STATS {
     u64 TransmitBitsPerSecond;
@@ -76,13 +75,11 @@ typedef struct _DORV_MSIX_VECTOR {
     u32 Bit;
 } _DORV_MSIX_VECTOR;
 
-typedef void (*DORV_PROGRESS_CALLBACK)(void *user_data);
-
 /* The diagnostics record of one PCI function. */
 typedef struct _ADAPTER_NODE {
     ADAPTER_HANDLE AdapterHandle;
     u8 PermanentNetAddress[6];
-    DORV_TEST_FUNCTION TestTable[DORV_TEST_TABLE_SLOTS];
+    _DORV_TEST_TABLE TestTable;
     _DIAG_STATS DiagsStats;
     DEVICE_LOCATION DeviceLocation;
     u8 DeviceInfo[256]; /* PCI_DEVICE image */
@@ -90,6 +87,8 @@ typedef struct _ADAPTER_NODE {
     void *HardwareStats;
     void *RegisterScript;
     u32 ZelInitFlags;
+    /* The progress callback: set by registration, cleared by unregistration
+     * and node initialisation, never while a test runs on the node. */
     u32 CallbackInterval;
     DORV_PROGRESS_CALLBACK Callback;
     u64 LastCallbackTime;
@@ -108,7 +107,7 @@ typedef struct _ADAPTER_NODE {
     LINK_STATE CachedLinkState;
     u8 RandomTable[256];
     void *PacketInfo;
-    void *ThreadContexts;
+    _DORV_THREAD_CONTEXT *ThreadContexts;
     void *RxQueueTable;
     u32 PreferredLoopbackMode;
 } _ADAPTER_NODE;
@@ -168,7 +167,6 @@ _ADAPTER_NODE_LIST *DorvFindAndInitVfs(_ADAPTER_NODE *node, u32 maximum);
 /* Finds the node's MSI-X vectors and MSI capability and allocates the DMA
  * pages the interrupt tests watch. */
 void DorvSetExtendedInterruptCapabilities(_ADAPTER_NODE *node);
-STATUS_CODE DorvUnregisterTxRxCallback(_ADAPTER_NODE *node);
 
 /* Multi-adapter transmit/receive list. */
 STATUS_CODE DorvClearTxRxList(void);
@@ -193,5 +191,7 @@ LINK_STATE *DorvGetCachedLinkState(_ADAPTER_NODE *node);
 STATUS_CODE DorvGetStatusCodeString(STATUS_CODE status, char *buffer, u32 *length);
 const char *_DorvLookupStatusCodeString(STATUS_CODE status, u32 *length);
 
+#include "dorv_tests.h"
+#include "dorv_link.h"
 
 #endif

@@ -1,13 +1,43 @@
 // Library-internal operations of the diagnostics library shared between its
-// source files.
+// source files: the stop-word view, calls of test-table slots, and helpers of
+// node opening.
 #ifndef DORV_INTERNAL_H
 #define DORV_INTERNAL_H
 
+#include <atomic>
+
 #include "dorv.h"
 
-// Installs the test table of the family that claims the node's device; the
-// status of the last claim that was tried (0xC86A201F when none claims it).
-STATUS_CODE _DorvInitFuncPointers(_ADAPTER_NODE *node);
+namespace dorv {
+
+// The stop word is a plain u32 in every interface, but a caller's thread or
+// the access layer's timer thread writes it while the test's thread reads it:
+// the library only touches it through a relaxed atomic view.
+inline u32 LoadStopWord(_DORV_EVENT *stop)
+{
+    return stop ? std::atomic_ref<u32>(*stop).load(std::memory_order_relaxed) : 0;
+}
+inline bool StopRequested(_DORV_EVENT *stop)
+{
+    return LoadStopWord(stop) == DORV_STOP_REQUESTED;
+}
+inline void StoreStopWord(_DORV_EVENT *stop, u32 value)
+{
+    if (stop)
+        std::atomic_ref<u32>(*stop).store(value, std::memory_order_relaxed);
+}
+
+// Calls a slot of the node's test table with its own type; 0xC86A0003 when
+// the family left it empty. The node must not be null.
+template <auto Slot, typename... Args> inline STATUS_CODE CallSlot(_ADAPTER_NODE *node, Args... args)
+{
+    const auto operation = node->TestTable.*Slot;
+    return operation ? operation(node, args...) : ZEL_NOT_IMPLEMENTED;
+}
+
+} // namespace dorv
+
+#define DORV_CALL_SLOT(node, name, ...) dorv::CallSlot<&_DORV_TEST_TABLE::name>((node)__VA_OPT__(, ) __VA_ARGS__)
 
 // Reshuffles the node's random table; with reset it first refills it with
 // 0 to 255.

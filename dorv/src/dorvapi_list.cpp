@@ -398,7 +398,10 @@ STATUS_CODE DorvInitializeAdapterNode(DEVICE_LOCATION location, const void *devi
         return status;
     }
     ZelSetAdapterAppContext(node->AdapterHandle, node);
-    _DorvInitFuncPointers(node);
+    // A device no family claims stays open with an empty table.
+    _DorvInitFuncPointers(node->DeviceLocation, node);
+    if (node->TestTable.AllocateHwStats)
+        node->TestTable.AllocateHwStats(node);
     if (init_flags & (DORV_INIT_TXRX | DORV_INIT_EEPROM)) {
         ZelMaskedDebugPrint(kInitMask, "Reading MAC address\n");
         dorv::slot_calls::ReadAdapterMacAddress(node->AdapterHandle, node->PermanentNetAddress);
@@ -413,7 +416,9 @@ STATUS_CODE DorvInitializeAdapterNode(DEVICE_LOCATION location, const void *devi
         node->RxQueueTable = queues ? ZelAllocateMemory(queues * kRxQueueEntryBytes) : nullptr;
     }
     std::memset(&node->CachedLinkState, 0, sizeof(node->CachedLinkState));
-    return ZEL_SUCCESS;
+    // The family's own set-up of the node ends the opening and gives its result.
+    const DorvAdapterSpecificInitSlot specific = node->TestTable.AdapterSpecificInit;
+    return specific ? specific(node, init_flags) : ZEL_SUCCESS;
 }
 
 STATUS_CODE DorvInitializeAdapter(u32 init_flags, _ADAPTER_NODE *node)
@@ -450,18 +455,6 @@ STATUS_CODE DorvReleaseAdapter(_ADAPTER_NODE *node)
         node->RxQueueTable = nullptr;
     }
     return status == ZEL_SUCCESS ? ZEL_SUCCESS : ZEL_INVALID_PARAMETER;
-}
-
-STATUS_CODE DorvUnregisterTxRxCallback(_ADAPTER_NODE *node)
-{
-    if (!node)
-        return ZEL_INVALID_PARAMETER;
-    const bool registered = node->CallbackInterval != 0;
-    node->CallbackInterval = 0;
-    node->Callback = nullptr;
-    node->LastCallbackTime = 0;
-    node->CallbackUserData = nullptr;
-    return registered ? ZEL_SUCCESS : DORV_CALLBACK_NOT_REGISTERED;
 }
 
 STATUS_CODE DorvClearTxRxList(void)

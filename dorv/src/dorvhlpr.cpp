@@ -1,5 +1,4 @@
-// Node accessors, the random table, the family test-table installation and
-// status texts.
+// Node accessors, the random table and status texts.
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -47,15 +46,6 @@ _DORV_CORRUPTED_PACKET *DorvGetCorruptedPacketData(_ADAPTER_NODE *node)
 LINK_STATE *DorvGetCachedLinkState(_ADAPTER_NODE *node)
 {
     return node ? &node->CachedLinkState : nullptr;
-}
-
-STATUS_CODE _DorvInitFuncPointers(_ADAPTER_NODE *node)
-{
-    if (!node)
-        return ZEL_INVALID_PARAMETER;
-    // No family test table is built yet: every device is one no family claims.
-    std::memset(node->TestTable, 0, sizeof(node->TestTable));
-    return ZEL_WRONG_MODULE_FOR_DEVICE;
 }
 
 void _DorvShuffleRandomTable(_ADAPTER_NODE *node, u8 reset)

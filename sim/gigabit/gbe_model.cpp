@@ -85,6 +85,9 @@ bool GigabitModel::Configure(const std::string &key, const std::string &value, s
     bool mphy_setting = false;
     if (const bool ok = mphy_.Configure(key, value, error, &mphy_setting); mphy_setting)
         return ok;
+    bool phy_setting = false;
+    if (const bool ok = phy_.Configure(key, value, error, &phy_setting); phy_setting)
+        return ok;
     if (key == "nvm") {
         if (!eeprom_.ConfigureByName(value))
             return RefuseSetting(error, "nvm must be spi8, spi16, microwire6 or microwire8, not \"" + value + "\"");

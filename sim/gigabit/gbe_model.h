@@ -17,6 +17,7 @@
 //   (and the data path's settings of sim/gigabit/gbe_dma_rings.h: cable, pcap)
 //   (and the MAC flash's settings of sim/gigabit/gbe_flash.h: mac-flash-...)
 //   (and the JQ84 mPHY's setting of sim/gigabit/gbe_mphy.h: mphy)
+//   (and the PHY's settings of sim/gigabit/gbe_phy.h: autoneg-ms, link-flops)
 //   mac-address    aa:bb:cc:dd:ee:ff                        (default 02:5a:1e:00:10:00)
 //   pba            the part-number text kept in the EEPROM (default G12345-001)
 //   phy-address    MDIO address of the PHY                  (default 1)

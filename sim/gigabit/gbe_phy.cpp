@@ -2,6 +2,7 @@
 // link as autonegotiation on the virtual clock resolves it.
 #include "sim/gigabit/gbe_phy.h"
 
+#include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -131,7 +132,7 @@ void GbePhy::Reset()
     regs_[kAdvertisement] = 0x0DE1;  // 10/100 both duplexes, pause and asymmetric pause
     regs_[kGigabitControl] = 0x0300; // 1000 full and half
     SetId(id_);
-    Renegotiate(kAutonegNs);
+    Renegotiate(autoneg_ns_);
 }
 
 void GbePhy::SetLink(bool up, u32 speed, bool full_duplex, u16 partner_ability)
@@ -161,7 +162,11 @@ void GbePhy::Settle()
     generation_++;
     LinkDown();
     link_dropped_ = false;
+    // The power-on link is no negotiation of a test's: it never flops.
+    const u32 flops = flops_left_;
+    flops_left_ = 0;
     Resolve();
+    flops_left_ = flops;
 }
 
 void GbePhy::LinkDown()
@@ -243,6 +248,37 @@ void GbePhy::Resolve()
     speed_ = speed;
     full_duplex_ = full;
     SetLinkUp(true);
+    MaybeFlop();
+}
+
+void GbePhy::MaybeFlop()
+{
+    if (flops_left_ == 0 || !clock_)
+        return;
+    flops_left_--;
+    const u64 generation = generation_;
+    clock_->ScheduleAfter(kFlopUpNs, [this, generation] {
+        if (generation == generation_ && link_up_)
+            Renegotiate(autoneg_ns_);
+    });
+}
+
+bool GbePhy::Configure(const std::string &key, const std::string &value, std::string *error, bool *mine)
+{
+    *mine = key == "autoneg-ms" || key == "link-flops";
+    if (!*mine)
+        return true;
+    unsigned long number = 0;
+    if (key == "autoneg-ms") {
+        if (!ParseSettingNumber(value, 3600000ul, &number) || number == 0)
+            return RefuseSetting(error, "autoneg-ms must be 1 to 3600000 milliseconds");
+        autoneg_ns_ = (u64)number * 1000000ull;
+        return true;
+    }
+    if (!ParseSettingNumber(value, 1000ul, &number))
+        return RefuseSetting(error, "link-flops must be 0 to 1000");
+    flops_left_ = (u32)number;
+    return true;
 }
 
 void GbePhy::SetLinkUp(bool up)
@@ -367,7 +403,7 @@ void GbePhy::Write(u32 reg, u16 value)
             else if (value & kControlLoopback)
                 Resolve();
             else
-                Renegotiate((value & kControlAutoneg) ? kAutonegNs : kForcedLinkNs);
+                Renegotiate((value & kControlAutoneg) ? autoneg_ns_ : kForcedLinkNs);
             return;
         }
         if (value & kControlReset) {
@@ -388,10 +424,10 @@ void GbePhy::Write(u32 reg, u16 value)
             if ((before ^ value) & (kControlLoopback | 0x2140))
                 Resolve();
         } else if (before & kControlLoopback) {
-            Renegotiate((value & kControlAutoneg) ? kAutonegNs : kForcedLinkNs);
+            Renegotiate((value & kControlAutoneg) ? autoneg_ns_ : kForcedLinkNs);
         } else if ((value & kControlAutoneg) && ((value & kControlRestart) || (before & kControlPowerDown) ||
                                                  !(before & kControlAutoneg))) {
-            Renegotiate(kAutonegNs);
+            Renegotiate(autoneg_ns_);
         } else if (!(value & kControlAutoneg) && ((before ^ value) & 0x3140)) {
             Renegotiate(kForcedLinkNs);
         }

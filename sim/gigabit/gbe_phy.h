@@ -32,12 +32,19 @@
 // Faults of the MDI control register: a transaction that never reports ready,
 // one that reports the error bit, and one whose completion echoes another
 // register number, each for a given number of transactions.
+//
+// Topology settings of the gigabit model that go to its PHY:
+//   autoneg-ms     how long autonegotiation takes, in milliseconds of virtual
+//                  time (default 2000)
+//   link-flops     the next that many times the link comes up on the wire, it
+//                  drops again 200 ms later and negotiates anew (default 0)
 #ifndef ZKT_SIM_GBE_PHY_H
 #define ZKT_SIM_GBE_PHY_H
 
 #include <array>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "zel_types.h"
 
@@ -72,13 +79,25 @@ public:
     static constexpr u16 kStatusAutonegComplete = 0x0020;
     static constexpr u16 kPause = 0x0400;
     static constexpr u16 kAsmDir = 0x0800;
-    // How long autonegotiation takes, and a forced link's set-up.
+    // How long autonegotiation takes by default, and a forced link's set-up.
     static constexpr u64 kAutonegNs = 2000000000ull;
     static constexpr u64 kForcedLinkNs = 500000000ull;
+    // How long a flopping link stays up before it drops.
+    static constexpr u64 kFlopUpNs = 200000000ull;
 
     virtual ~GbePhy() = default;
 
     void SetClock(VirtualClock *clock) { clock_ = clock; }
+    // The PHY's topology settings (see the top of this file): true with
+    // *mine set when the key is one of them, false with the reason when its
+    // value is refused.
+    bool Configure(const std::string &key, const std::string &value, std::string *error, bool *mine);
+    void SetAutonegTimeNs(u64 nanoseconds) { autoneg_ns_ = nanoseconds; }
+    u64 autoneg_ns() const { return autoneg_ns_; }
+    // The next `count` links that come up on the wire drop again kFlopUpNs
+    // later (needs the clock).
+    void SetLinkFlops(u32 count) { flops_left_ = count; }
+    u32 link_flops_left() const { return flops_left_; }
     // Called whenever the link goes up or down.
     void OnLinkChange(std::function<void()> hook) { on_link_change_ = std::move(hook); }
     void SetAddress(u32 address) { address_ = address; }
@@ -159,7 +178,12 @@ private:
     u16 SpecificStatus() const;
     bool IsCableRegister(u32 reg) const;
 
+    // A link that just came up on the wire flops when flops are left.
+    void MaybeFlop();
+
     VirtualClock *clock_ = nullptr;
+    u64 autoneg_ns_ = kAutonegNs;
+    u32 flops_left_ = 0;
     std::function<void()> on_link_change_;
     u32 address_ = 1;
     static constexpr u32 kVendorAddress = 31;

@@ -122,8 +122,7 @@ TEST_F(DorvListTest, OpeningANodeTwiceReleasesTheFirstHandle)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(ZelGetAdapterAppContext(first), node);
     // No family test table exists for the device: the node opens with an empty table.
-    for (DORV_TEST_FUNCTION slot : node->TestTable)
-        EXPECT_EQ(slot, nullptr);
+    EXPECT_TRUE(zkt::test::TestTableIsEmpty(*node));
     const u32 releases = zkt::test::TestModule::releases;
     ASSERT_EQ(DorvInitializeAdapter(0x80000000u, node), ZEL_SUCCESS);
     EXPECT_EQ(zkt::test::TestModule::releases, releases + 1);

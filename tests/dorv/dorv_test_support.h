@@ -6,16 +6,59 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "../zel/adapter/test_module.h"
 #include "../zel/zel_test_support.h"
 #include "os_driver.h"
 #include "sim/core/simulation.h"
+#include "sim/gigabit/gbe_model.h"
+#include "dorv.h"
+#include "function_table.h"
 #include "zel_adapter.h"
 
 namespace zkt::test {
+
+// Whether every slot of a node's test table is empty.
+inline bool TestTableIsEmpty(const _ADAPTER_NODE &node)
+{
+    static const _DORV_TEST_TABLE empty = {};
+    return std::memcmp(&node.TestTable, &empty, sizeof(empty)) == 0;
+}
+
+// The function table of a node's open adapter, for slots a test installs.
+inline ADAPTER_FUNCTION_TABLE *FunctionsOf(_ADAPTER_NODE *node)
+{
+    return &_ZelHandleToStructurePtr(node->AdapterHandle)->Functions;
+}
+
+// A machine of the tests' own: a host bridge, a root port, a placeholder
+// network function at 01:00.0 (the test module claims it) and the gigabit
+// port at 01:00.2 with the settings given (lines "  setting <key> <value>").
+inline std::string PortsTopology(const std::string &gigabit_settings = "")
+{
+    return std::string(R"(function 00:00.0
+  ids 0x1e5a 0x0c00 0x1e5a 0x0000
+  class 0x060000
+function 00:1c.0 bridge
+  ids 0x1e5a 0x0c1c
+  class 0x060400
+  buses 0 1 1
+  capability pcie root-port speed 4 width 8 slot 1
+function 01:00.0
+  ids 0x1e5a 0x0f01 0x1e5a 0x0001
+  class 0x020000
+  bar 0 mem64 128K
+  model registers
+  register 0 0x0000 self-clear 0x04000000 1ms
+)") + zkt::sim::GigabitDefaultTopology() +
+           gigabit_settings;
+}
 
 class SimulatedHostFixture : public ::testing::Test {
 protected:
@@ -39,9 +82,17 @@ protected:
         const STATUS_CODE status = ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0});
         ::testing::internal::GetCapturedStdout();
         ASSERT_EQ(status, ZEL_SUCCESS);
+        // The time-stamp rate is measured once a process, by waiting on the
+        // clock: done here, so that no test's measured time includes it.
+        ZelGetTimeStampsPerMillisecond();
     }
     void TearDown() override
     {
+        for (_ADAPTER_NODE *node : nodes_) {
+            DorvReleaseAdapter(node);
+            delete node;
+        }
+        nodes_.clear();
         if (!installed_)
             return;
         for (ADAPTER_HANDLE handle : Global_ZelAdapters) {
@@ -77,7 +128,33 @@ protected:
         return scratch_.file(name);
     }
 
+    // A node for the location, opened with the init flags (released at the
+    // end of the test).
+    _ADAPTER_NODE *OpenNode(const DEVICE_LOCATION &location, u32 init_flags = 0)
+    {
+        auto *node = new _ADAPTER_NODE{};
+        nodes_.push_back(node);
+        EXPECT_EQ(DorvGenerateAdapterNode(&location, node), ZEL_SUCCESS);
+        EXPECT_EQ(DorvInitializeAdapter(init_flags, node), ZEL_SUCCESS);
+        return node;
+    }
+    static zkt::sim::VirtualClock &Clock() { return zkt::sim::Current()->clock; }
+    // Virtual milliseconds since a clock reading.
+    static u64 MsSince(u64 start_ns) { return (Clock().Peek() - start_ns) / 1000000; }
+    // The debug lines printed so far (to the OS layer's log), without their
+    // mask and time prefixes.
+    std::string DebugText()
+    {
+        std::ifstream in(scratch_.file("os.log"));
+        std::string line, text;
+        static const std::regex prefix("^[0-9a-f]{8}:[0-9]{5}: ");
+        while (std::getline(in, line))
+            text += std::regex_replace(line, prefix, "") + "\n";
+        return text;
+    }
+
     ScratchDir scratch_;
+    std::vector<_ADAPTER_NODE *> nodes_;
     std::unique_ptr<TestModule> module_;
     bool installed_ = false;
 };

@@ -1,9 +1,11 @@
 // The simulated copper PHY on its own: the cable-length code of the specific
 // status register, a soft reset that commits the control value against one
 // that restores the defaults, the downshift, and the MDI control transaction
-// with its faults.
+// with its faults, and the settings of the negotiation time and of a
+// flopping link.
 #include <gtest/gtest.h>
 
+#include "sim/core/virtual_clock.h"
 #include "sim/gigabit/gbe_phy.h"
 
 namespace zkt::sim {
@@ -90,6 +92,56 @@ TEST(GbePhyModel, MdiControlTransactionsAndFaults)
     phy.SetMdioFault(GbePhy::MdioFault::ErrorBit, 1);
     phy.Transact(0x04000000u | 1u << 21 | 4u << 16 | 0x01E1);
     EXPECT_EQ(phy.Peek(4), 0x0061);
+}
+
+// The PHY's topology settings, and the negotiation time and flopping link
+// they give on the virtual clock.
+TEST(GbePhyModel, NegotiationTimeAndFloppingLinkSettings)
+{
+    GbePhy phy;
+    struct Case {
+        const char *key, *value;
+        bool accepted;
+    } cases[] = {
+        {"autoneg-ms", "2300", true}, {"autoneg-ms", "0", false},  {"autoneg-ms", "fast", false},
+        {"link-flops", "2", true},    {"link-flops", "-1", false}, {"link-flops", "1001", false},
+    };
+    for (const Case &c : cases) {
+        bool mine = false;
+        std::string error;
+        EXPECT_EQ(phy.Configure(c.key, c.value, &error, &mine), c.accepted) << c.key << " " << c.value;
+        EXPECT_TRUE(mine);
+        EXPECT_EQ(error.empty(), c.accepted) << error;
+    }
+    bool mine = true;
+    EXPECT_TRUE(phy.Configure("link", "down", nullptr, &mine));
+    EXPECT_FALSE(mine) << "another model part's key";
+    EXPECT_EQ(phy.autoneg_ns(), 2300000000ull);
+    EXPECT_EQ(phy.link_flops_left(), 2u);
+
+    VirtualClock clock(0);
+    phy.SetClock(&clock);
+    u32 changes = 0;
+    phy.OnLinkChange([&] { changes++; });
+    phy.Reset();
+    phy.SetLink(true, 1000, true);
+    phy.Settle(); // the power-on link: no flop
+    EXPECT_TRUE(phy.link_up());
+    EXPECT_EQ(phy.link_flops_left(), 2u);
+    // A restart of autonegotiation: up after 2.3 s, then twice down 200 ms
+    // after coming up, up for good the third time.
+    phy.Write(GbePhy::kControl, phy.Peek(GbePhy::kControl) | GbePhy::kControlRestart);
+    changes = 0;
+    const std::pair<u64, bool> timeline[] = {
+        {2299, false}, {2300, true},  {2499, true}, {2500, false}, {4799, false},
+        {4800, true},  {5000, false}, {7300, true}, {20000, true},
+    };
+    for (const auto &[ms, up] : timeline) {
+        clock.Advance(ms * 1000000ull + 1 - clock.Peek()); // what falls due at that moment has happened
+        EXPECT_EQ(phy.link_up(), up) << ms << " ms";
+    }
+    EXPECT_EQ(changes, 5u);
+    EXPECT_EQ(phy.link_flops_left(), 0u);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // module of the module table, it claims the simulated host's placeholder
 // network functions, maps their first register window and fills a few slots
 // of the function table with register access through the OS layer. Knobs let
-// a test make its open fail or its validity code differ.
+// a test make its open fail, its validity code differ or its device check
+// accept one more device, and count the device checks.
 #ifndef ZKT_TESTS_ZEL_ADAPTER_TEST_MODULE_H
 #define ZKT_TESTS_ZEL_ADAPTER_TEST_MODULE_H
 
@@ -34,6 +35,8 @@ public:
         validity_offset = 0;
         opens = 0;
         releases = 0;
+        support_checks = 0;
+        also_claims = 0;
         const MODULE_ENTRIES entries = {
             [] { return (u8)1; },
             [] { return ZEL_MODULE_VALIDITY_CODE(number_) + validity_offset; },
@@ -49,7 +52,10 @@ public:
                 return (u8)(information->VendorId == zkt::sim::kPlaceholderVendor &&
                             information->DeviceId == kDeviceId);
             },
-            [](const DEVICE_LOCATION *location) { return (u8)Claims(location); },
+            [](const DEVICE_LOCATION *location) {
+                support_checks++;
+                return (u8)Claims(location);
+            },
             [](const DEVICE_LOCATION *, char *, u32 *) { return ZEL_WRONG_MODULE_FOR_DEVICE; },
             Open,
         };
@@ -70,13 +76,17 @@ public:
     static inline u32 validity_offset = 0;                // non-zero: the module's code differs from the table
     static inline u32 opens = 0;
     static inline u32 releases = 0;
+    static inline u32 support_checks = 0;  // device checks by location
+    static inline u16 also_claims = 0;     // non-zero: the device check accepts this device ID too
 
 private:
     static bool Claims(const DEVICE_LOCATION *location)
     {
         u32 ids = 0;
-        return location && ZelReadPciConfig32(*location, 0, &ids) == ZEL_SUCCESS &&
-               ids == ((u32)kDeviceId << 16 | zkt::sim::kPlaceholderVendor);
+        if (!location || ZelReadPciConfig32(*location, 0, &ids) != ZEL_SUCCESS)
+            return false;
+        return ids == ((u32)kDeviceId << 16 | zkt::sim::kPlaceholderVendor) ||
+               (also_claims != 0 && ids == ((u32)also_claims << 16 | zkt::sim::kPlaceholderVendor));
     }
 
     static ADAPTER_STRUCTURE *Adapter(ADAPTER_HANDLE handle) { return _ZelHandleToStructurePtr(handle); }

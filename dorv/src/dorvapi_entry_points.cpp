@@ -1,0 +1,309 @@
+// The public test entry points the dispatcher runs, in their plain form: a
+// null node answers 1, the node's family operation runs with the node's test
+// status at 1, and an empty slot answers 0xC86A0003. Where an entry point's
+// full form first prepares the adapter, a parameter record or a generic
+// fallback, that preparation comes with the entry point's own work; here the
+// operation gets a zeroed parameter record. The link test, the TDR test, the
+// preconfigured-loopback choices and the hardware-alarm pair are complete.
+#include "dorv.h"
+#include "dorv_internal.h"
+#include "zel_debug.h"
+
+namespace {
+
+constexpr u32 kTestMask = 0x100000;
+constexpr u32 kErrorMask = 0x900000;
+constexpr u8 kMacFlag = 0;
+constexpr u8 kPhyFlag = 1;
+constexpr u32 kQavBandwidth1Q = 51;
+constexpr u32 kQavBandwidth2Q = 52;
+constexpr u32 kQavPriority = 53;
+constexpr u32 kQavFetchConst = 54;
+
+// Runs one slot with the node's test status at 1 while it runs.
+template <auto Slot, typename... Args> STATUS_CODE Run(_ADAPTER_NODE *node, Args... args)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    node->CurrentTestStatus = 1;
+    const STATUS_CODE status = dorv::CallSlot<Slot>(node, args...);
+    node->CurrentTestStatus = 0;
+    return status;
+}
+
+// A feature operation: (parameters, option, stop) with a private record.
+template <auto Slot, typename... More>
+STATUS_CODE RunFeature(_ADAPTER_NODE *node, void *option, _DORV_EVENT *stop, More... more)
+{
+    _DORV_TXRX_PARAMETERS parameters = {};
+    return Run<Slot>(node, &parameters, option, stop, more...);
+}
+
+// A loopback operation with a private record and no data.
+template <auto Slot, typename... More> STATUS_CODE RunLoopback(_ADAPTER_NODE *node, _DORV_EVENT *stop, More... more)
+{
+    _DORV_TXRX_PARAMETERS parameters = {};
+    return Run<Slot>(node, &parameters, static_cast<LINK_SETTINGS *>(nullptr), static_cast<u16>(0),
+                     static_cast<u8 *>(nullptr), stop, more...);
+}
+
+// The preconfigured loopback tests refuse a missing stop word and one that
+// already asks to stop.
+bool PreconfiguredArgumentsBad(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    return !node || !stop || dorv::StopRequested(stop);
+}
+
+bool PrefersPhyLoopback(const _ADAPTER_NODE *node)
+{
+    return node->PreferredLoopbackMode == 2 || node->PreferredLoopbackMode == 3;
+}
+
+using T = _DORV_TEST_TABLE;
+
+} // namespace
+
+// Entry points that only run their slot: (node) and (node, stop).
+#define DORV_PLAIN_ENTRY(entry, slot)                                                                                  \
+    STATUS_CODE entry(_ADAPTER_NODE *node)                                                                             \
+    {                                                                                                                  \
+        return Run<&T::slot>(node);                                                                                    \
+    }
+#define DORV_STOP_ENTRY(entry, slot)                                                                                   \
+    STATUS_CODE entry(_ADAPTER_NODE *node, _DORV_EVENT *stop)                                                          \
+    {                                                                                                                  \
+        return Run<&T::slot>(node, stop);                                                                              \
+    }
+// The same for the tests that refuse a missing stop word.
+#define DORV_NEEDS_STOP_ENTRY(entry, slot)                                                                             \
+    STATUS_CODE entry(_ADAPTER_NODE *node, _DORV_EVENT *stop)                                                          \
+    {                                                                                                                  \
+        return stop ? Run<&T::slot>(node, stop) : ZEL_INVALID_PARAMETER;                                               \
+    }
+// Feature tests: (node, option, stop), some with the node once more.
+#define DORV_FEATURE_ENTRY(entry, slot, ...)                                                                           \
+    STATUS_CODE entry(_ADAPTER_NODE *node, void *option, _DORV_EVENT *stop)                                            \
+    {                                                                                                                  \
+        return RunFeature<&T::slot>(node, option, stop __VA_OPT__(, ) __VA_ARGS__);                                    \
+    }
+// The four QAV tests: one engine, told which test by its id.
+#define DORV_QAV_ENTRY(entry, selector)                                                                                \
+    STATUS_CODE entry(_ADAPTER_NODE *node, void *option, _DORV_EVENT *stop)                                            \
+    {                                                                                                                  \
+        return Run<&T::QavTestsEngine>(node, static_cast<u32>(selector), option, stop);                                \
+    }
+// The preconfigured tests that only hand the PHY flag to the family.
+#define DORV_PRECONFIGURED_ENTRY(entry, slot, flag)                                                                    \
+    STATUS_CODE entry(_ADAPTER_NODE *node, _DORV_EVENT *stop)                                                          \
+    {                                                                                                                  \
+        if (PreconfiguredArgumentsBad(node, stop))                                                                     \
+            return ZEL_INVALID_PARAMETER;                                                                              \
+        return Run<&T::slot>(node, flag, stop);                                                                        \
+    }
+// The preconfigured tests that run a loopback operation.
+#define DORV_PRECONFIGURED_LOOPBACK_ENTRY(entry, slot, ...)                                                            \
+    STATUS_CODE entry(_ADAPTER_NODE *node, _DORV_EVENT *stop)                                                          \
+    {                                                                                                                  \
+        if (PreconfiguredArgumentsBad(node, stop))                                                                     \
+            return ZEL_INVALID_PARAMETER;                                                                              \
+        return RunLoopback<&T::slot>(node, stop __VA_OPT__(, ) __VA_ARGS__);                                           \
+    }
+
+DORV_PLAIN_ENTRY(DorvTestEeprom, TestEeprom)
+DORV_PLAIN_ENTRY(DorvTestAdapterInterrupt, TestAdapterInterrupt)
+DORV_PLAIN_ENTRY(DorvTestAdapterMsiXInterrupt, TestMsiXInterrupts)
+DORV_PLAIN_ENTRY(DorvTestRvm, TestRvm)
+DORV_PLAIN_ENTRY(DorvTestPhyPowerDown, TestPhyPowerDown)
+DORV_PLAIN_ENTRY(DorvTestFanFailure, TestFanFailure)
+DORV_PLAIN_ENTRY(DorvTestOverheatingAlarms, TestOverheatingAlarms)
+DORV_PLAIN_ENTRY(DorvTestShadowRam, TestShadowRam)
+DORV_PLAIN_ENTRY(DorvTestDmac, TestDmac)
+DORV_PLAIN_ENTRY(DorvTestFlashSecurity, TestFlashSecurity)
+DORV_PLAIN_ENTRY(DorvPreconfiguredPeBasicTest, PreconfiguredPeBasicTest)
+DORV_PLAIN_ENTRY(DorvTestFlash, TestFlash)
+
+DORV_STOP_ENTRY(DorvTestFifo, TestFifo)
+DORV_STOP_ENTRY(DorvTestAutoload, TestAutoload)
+DORV_NEEDS_STOP_ENTRY(DorvTestIov, TestIov)
+DORV_NEEDS_STOP_ENTRY(DorvTestPushMode, TestPushMode)
+
+DORV_FEATURE_ENTRY(DorvTestTxChecksumOffload, TestTxChecksumOffload)
+DORV_FEATURE_ENTRY(DorvTestRxChecksumOffload, TestRxChecksumOffload)
+DORV_FEATURE_ENTRY(DorvTestVlan, TestVlan)
+DORV_FEATURE_ENTRY(DorvTestPortVlan, TestPortVlan)
+DORV_FEATURE_ENTRY(DorvTestVMDqSupportInHw, TestVMDqSupportInHw, node)
+DORV_FEATURE_ENTRY(DorvTestNfsPacketIdentification, TestNfsPacketIdentification, node)
+DORV_FEATURE_ENTRY(DorvTestDceArbiters, TestDceArbiters, node)
+DORV_FEATURE_ENTRY(DorvTestMultipleRxQueues, TestMultipleRxQueues, node)
+DORV_FEATURE_ENTRY(DorvTestMacSecOffload, TestMacSecOffload)
+DORV_FEATURE_ENTRY(DorvTestIpSecOffload, TestIpSecOffload)
+DORV_FEATURE_ENTRY(DorvTestIpSecTsoOffload, TestIpSecTsoOffload)
+DORV_FEATURE_ENTRY(DorvTestTimeSyncOffload, TestTimeSyncOffload)
+DORV_FEATURE_ENTRY(DorvTestSctpTxCrcOffload, TestSctpTxCrcOffload)
+DORV_FEATURE_ENTRY(DorvTestSctpRxCrcOffload, TestSctpRxCrcOffload)
+DORV_FEATURE_ENTRY(DorvTestBcnTx, TestBcnTx)
+DORV_FEATURE_ENTRY(DorvTestFcoeTxRxFeatures, TestFcoeTxRxFeatures)
+DORV_FEATURE_ENTRY(DorvTestRss, TestRssOffload)
+DORV_FEATURE_ENTRY(DorvTestFlowDirectorOffload, TestFlowDirectorOffload)
+DORV_FEATURE_ENTRY(DorvTestNvgreFiltering, TestNvgreFiltering)
+DORV_FEATURE_ENTRY(DorvTestNvgreOffload, TestNvgreOffload)
+DORV_FEATURE_ENTRY(DorvTestVxlanFiltering, TestVxlanFiltering)
+DORV_FEATURE_ENTRY(DorvTestVxlanOffload, TestVxlanOffload)
+
+DORV_QAV_ENTRY(DorvTestQavBandwidth1Q, kQavBandwidth1Q)
+DORV_QAV_ENTRY(DorvTestQavBandwidth2Q, kQavBandwidth2Q)
+DORV_QAV_ENTRY(DorvTestQavPriority, kQavPriority)
+DORV_QAV_ENTRY(DorvTestQavFetchConst, kQavFetchConst)
+
+DORV_PRECONFIGURED_ENTRY(DorvPreconfiguredMacLoopbackTest, PreconfiguredLoopbackTest, kMacFlag)
+DORV_PRECONFIGURED_ENTRY(DorvPreconfiguredPhyLoopbackTest, PreconfiguredLoopbackTest, kPhyFlag)
+DORV_PRECONFIGURED_ENTRY(DorvPreconfiguredExtendedMacLoopbackTest, PreconfiguredExtendedLoopbackTest, kMacFlag)
+DORV_PRECONFIGURED_ENTRY(DorvPreconfiguredExtendedPhyLoopbackTest, PreconfiguredExtendedLoopbackTest, kPhyFlag)
+DORV_PRECONFIGURED_LOOPBACK_ENTRY(DorvPreconfiguredPcsPhyLoopbackTest, TestPcsPhyLoopback)
+DORV_PRECONFIGURED_LOOPBACK_ENTRY(DorvPreconfiguredSwitchLoopbackTest, TestSwitchLoopback)
+DORV_PRECONFIGURED_LOOPBACK_ENTRY(DorvPreconfiguredTsoTest, TestLoopback, node->PreferredLoopbackMode)
+
+STATUS_CODE DorvTestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_register, _DORV_EVENT *stop)
+{
+    return Run<&T::TestAdapterRegisters>(node, last_register, stop);
+}
+
+STATUS_CODE DorvPreconfiguredLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    if (PrefersPhyLoopback(node))
+        return DorvPreconfiguredPhyLoopbackTest(node, stop);
+    if (node->PreferredLoopbackMode == 6) {
+        ZelMaskedDebugPrint(kTestMask, "And here comes the Switch loopback test...\n");
+        return DorvPreconfiguredSwitchLoopbackTest(node, stop);
+    }
+    return DorvIsTestSupported(node, DORV_TEST_MAC_LOOPBACK) ? DorvPreconfiguredMacLoopbackTest(node, stop)
+                                                             : ZEL_NOT_IMPLEMENTED;
+}
+
+STATUS_CODE DorvPreconfiguredExtendedLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    if (PrefersPhyLoopback(node))
+        return DorvPreconfiguredExtendedPhyLoopbackTest(node, stop);
+    return DorvIsTestSupported(node, DORV_TEST_MAC_LOOPBACK) ? DorvPreconfiguredExtendedMacLoopbackTest(node, stop)
+                                                             : ZEL_NOT_IMPLEMENTED;
+}
+
+STATUS_CODE DorvTestExternalLoopback(_ADAPTER_NODE *node, void *test_parameter, char *text, _DORV_EVENT *stop)
+{
+    _DORV_EVENT local_stop = 0;
+    _DORV_EVENT *event = stop ? stop : &local_stop;
+    dorv::StoreStopWord(event, 0);
+    return Run<&T::ExternalLoopbackTest>(node, test_parameter, text, event);
+}
+
+STATUS_CODE DorvTestForLink(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    ZelMaskedDebugPrint(kTestMask, "\nLink Test Beginning\n");
+    dorv::StoreStopWord(stop, 0);
+    STATUS_CODE status = ZEL_INVALID_PARAMETER;
+    if (node) {
+        node->CurrentTestStatus = 1;
+        LINK_SETTINGS settings;
+        _DorvGetDefaultLinkSettings(node, &settings);
+        _DorvStartAdapterForTest(node, nullptr, &settings, 0);
+        status = DORV_CALL_SLOT(node, TestForLink, stop);
+        node->CurrentTestStatus = 0;
+    }
+    ZelMaskedDebugPrint(kTestMask, "Link Test ending returning %08x - %s\n", status,
+                        _DorvLookupStatusCodeString(status, nullptr));
+    return status;
+}
+
+// Stand-in: the network test's responder search and lock-step sender come
+// with the traffic engine. Until then the port starts with the test's link
+// settings and the test answers "not implemented".
+STATUS_CODE DorvPreconfiguredNetworkTest(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop)
+{
+    if (!node || !stop)
+        return ZEL_INVALID_PARAMETER;
+    _DorvStartAdapterForTest(node, nullptr, settings, 1);
+    return ZEL_NOT_IMPLEMENTED;
+}
+
+STATUS_CODE DorvTestTdr(_ADAPTER_NODE *node, char *text, _DORV_EVENT *stop)
+{
+    dorv::StoreStopWord(stop, 0);
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    ZelResetAdapter(node->AdapterHandle); // a failed reset still lets the family try
+    const STATUS_CODE status = Run<&T::TdrTest>(node, text, stop);
+    if (status == ZEL_NOT_IMPLEMENTED)
+        ZelMaskedDebugPrint(kErrorMask, "TDR not supported by this adapter\n");
+    return status;
+}
+
+STATUS_CODE DorvTestIPSecurity(_ADAPTER_NODE *node, void *parameter, _DORV_EVENT *stop)
+{
+    dorv::StoreStopWord(stop, 0);
+    return Run<&T::TestIPSecurity>(node, parameter, stop);
+}
+
+STATUS_CODE DorvTestForModem(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    dorv::StoreStopWord(stop, 0);
+    return Run<&T::TestForModem>(node);
+}
+
+STATUS_CODE DorvPreconfiguredRxFilterTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    if (PreconfiguredArgumentsBad(node, stop))
+        return ZEL_INVALID_PARAMETER;
+    return Run<&T::TestRxFilters>(node, stop);
+}
+
+// The feature tests whose option is link settings.
+STATUS_CODE DorvTestTupleOffload(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop)
+{
+    _DORV_TXRX_PARAMETERS parameters = {};
+    return Run<&T::TestTupleOffload>(node, &parameters, settings, stop);
+}
+
+STATUS_CODE DorvTestRscOffload(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop)
+{
+    _DORV_TXRX_PARAMETERS parameters = {};
+    return Run<&T::TestRscOffload>(node, &parameters, settings, stop);
+}
+
+STATUS_CODE DorvTestBcnRx(_ADAPTER_NODE *node, LINK_SETTINGS *, u32 filter_mode, _DORV_EVENT *stop)
+{
+    dorv::StoreStopWord(stop, 0);
+    _DORV_TXRX_PARAMETERS parameters = {};
+    return Run<&T::TestBcnRx>(node, &parameters, filter_mode, stop);
+}
+
+STATUS_CODE DorvTestLinkDisconnect(_ADAPTER_NODE *node, u8 flag)
+{
+    return Run<&T::TestLinkDisconnect>(node, flag);
+}
+
+STATUS_CODE DorvTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    if (!stop)
+        return ZEL_INVALID_PARAMETER;
+    return RunFeature<&T::TestWakeUpFilters>(node, nullptr, stop, node);
+}
+
+STATUS_CODE DorvTestHwAlarm(_ADAPTER_NODE *node)
+{
+    const STATUS_CODE fan = DorvTestFanFailure(node);
+    if (fan != ZEL_SUCCESS && fan != ZEL_NOT_IMPLEMENTED)
+        return fan;
+    const STATUS_CODE heat = DorvTestOverheatingAlarms(node);
+    return heat == ZEL_NOT_IMPLEMENTED ? ZEL_SUCCESS : heat;
+}
+
+STATUS_CODE DorvTestEee(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop)
+{
+    if (!stop)
+        return ZEL_INVALID_PARAMETER;
+    return Run<&T::TestEee>(node, settings, stop);
+}

@@ -1,0 +1,111 @@
+// The family test table of a node: which module's claim fills it, the claim
+// order, a device no family claims, and a re-opened node whose table must
+// not keep slots of the family it had before.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "dorv.h"
+#include "dorv_test_support.h"
+#include "module_table.h"
+
+namespace {
+
+using zkt::test::SimulatedHostFixture;
+using zkt::test::TestModule;
+
+using Claim = STATUS_CODE (*)(DEVICE_LOCATION, _ADAPTER_NODE *);
+const Claim kTableClaims[] = {
+    _DorvInitFuncPointersModule0, _DorvInitFuncPointersModule1, _DorvInitFuncPointersModule2,
+    _DorvInitFuncPointersModule3, _DorvInitFuncPointersModule4, _DorvInitFuncPointersModule5,
+    _DorvInitFuncPointersModule6, _DorvInitFuncPointersModule7, _DorvInitFuncPointersModule9,
+};
+const u32 kTableClaimModules[] = {0, 1, 2, 3, 4, 5, 6, 7, 9};
+
+STATUS_CODE TableSlotAnswer(_ADAPTER_NODE *)
+{
+    return 0x4242;
+}
+
+// Puts a callable operation into every slot of the table.
+void FillEverySlot(_ADAPTER_NODE *node)
+{
+    const auto operation = reinterpret_cast<void (*)(void)>(&TableSlotAnswer);
+    auto *slots = reinterpret_cast<void (**)(void)>(&node->TestTable);
+    for (u32 i = 0; i < DORV_TEST_TABLE_SLOTS; i++)
+        slots[i] = operation;
+}
+
+using DorvTableTest = SimulatedHostFixture;
+
+TEST_F(DorvTableTest, EachModuleClaimsOnlyItsOwnDevices)
+{
+    StartHost(); // the built-in host: the gigabit port and the placeholder functions
+    _ADAPTER_NODE *gigabit = OpenNode(Location(1, 0, 2));
+    _ADAPTER_NODE *placeholder = OpenNode(Location(1, 0, 0));
+    for (u32 i = 0; i < std::size(kTableClaims); i++) {
+        SCOPED_TRACE(kTableClaimModules[i]);
+        const u32 module = kTableClaimModules[i];
+        EXPECT_EQ(kTableClaims[i](gigabit->DeviceLocation, gigabit),
+                  module == ZEL_MODULE_GIGABIT ? ZEL_SUCCESS : ZEL_WRONG_MODULE_FOR_DEVICE);
+        EXPECT_EQ(kTableClaims[i](placeholder->DeviceLocation, placeholder),
+                  module == ZEL_MODULE_PROGRAMMABLE ? ZEL_SUCCESS : ZEL_WRONG_MODULE_FOR_DEVICE);
+        EXPECT_EQ(kTableClaims[i](gigabit->DeviceLocation, nullptr), ZEL_INVALID_PARAMETER);
+    }
+    // The gigabit port's table is module 0's (empty until its tests are
+    // built); the placeholder's is module 9's, which has no tests.
+    EXPECT_EQ(_DorvInitFuncPointers(gigabit->DeviceLocation, gigabit), ZEL_SUCCESS);
+    EXPECT_TRUE(zkt::test::TestTableIsEmpty(*gigabit));
+    EXPECT_EQ(_DorvInitFuncPointers(placeholder->DeviceLocation, placeholder), ZEL_SUCCESS);
+    EXPECT_TRUE(zkt::test::TestTableIsEmpty(*placeholder));
+    EXPECT_EQ(DorvTestAdapterInterrupt(placeholder), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(_DorvInitFuncPointers(gigabit->DeviceLocation, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(DorvTableTest, ModuleZeroEndsTheSearchBeforeModuleNine)
+{
+    StartHost(zkt::test::PortsTopology());
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2));
+    // Module 9 accepts the gigabit port as well.
+    u32 ids = 0;
+    ASSERT_EQ(ZelReadPciConfig32(node->DeviceLocation, 0, &ids), ZEL_SUCCESS);
+    TestModule::also_claims = static_cast<u16>(ids >> 16);
+    EXPECT_EQ(_DorvInitFuncPointersModule9(node->DeviceLocation, node), ZEL_SUCCESS);
+    TestModule::support_checks = 0;
+    EXPECT_EQ(_DorvInitFuncPointers(node->DeviceLocation, node), ZEL_SUCCESS);
+    EXPECT_EQ(TestModule::support_checks, 0u) << "module 9 was asked after module 0 had claimed the port";
+}
+
+TEST_F(DorvTableTest, UnclaimedDeviceStaysOpenWithAnEmptyTable)
+{
+    StartHost(zkt::test::PortsTopology());
+    // The test module in module 8's place: the access layer opens the
+    // function, but no family of the library is asked for module 8.
+    module_.reset();
+    module_ = std::make_unique<TestModule>(ZEL_MODULE_100_GIGABIT_MODEL);
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 0));
+    ASSERT_NE(node->AdapterHandle, nullptr);
+    FillEverySlot(node);
+    EXPECT_EQ(_DorvInitFuncPointers(node->DeviceLocation, node), DORV_FUNCTION_TABLE_INIT_FAILURE);
+    EXPECT_TRUE(zkt::test::TestTableIsEmpty(*node));
+    EXPECT_EQ(DorvTestAdapterInterrupt(node), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(DorvTestAdapterInterrupt(nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(DorvTableTest, ReopeningAtAnotherLocationReplacesEverySlot)
+{
+    StartHost(zkt::test::PortsTopology());
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 0));
+    FillEverySlot(node);
+    // Another function's location and device record copied into the node.
+    _ADAPTER_NODE other = {};
+    const DEVICE_LOCATION gigabit = Location(1, 0, 2);
+    ASSERT_EQ(DorvGenerateAdapterNode(&gigabit, &other), ZEL_SUCCESS);
+    node->DeviceLocation = other.DeviceLocation;
+    std::memcpy(node->DeviceInfo, other.DeviceInfo, sizeof(node->DeviceInfo));
+    ASSERT_EQ(DorvInitializeAdapter(0, node), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetAdapterFamily(node->AdapterHandle), ZEL_MODULE_GIGABIT);
+    EXPECT_TRUE(zkt::test::TestTableIsEmpty(*node));
+}
+
+} // namespace
