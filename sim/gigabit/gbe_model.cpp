@@ -63,6 +63,7 @@ std::vector<std::string> GigabitModel::Settings() const
     AppendSettings(&names, GbeFlash::kSettings);
     AppendSettings(&names, GbeOldMac::kSettings);
     AppendSettings(&names, GbeMphy::kSettings);
+    AppendSettings(&names, GbePhy::kSettings);
     return names;
 }
 

@@ -91,6 +91,8 @@ public:
     // The PHY's topology settings (see the top of this file): true with
     // *mine set when the key is one of them, false with the reason when its
     // value is refused.
+    // The topology settings Configure takes.
+    static constexpr const char *kSettings[] = {"autoneg-ms", "link-flops"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *mine);
     void SetAutonegTimeNs(u64 nanoseconds) { autoneg_ns_ = nanoseconds; }
     u64 autoneg_ns() const { return autoneg_ns_; }

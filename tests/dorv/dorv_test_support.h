@@ -56,7 +56,7 @@ function 01:00.0
   bar 0 mem64 128K
   model registers
   register 0 0x0000 self-clear 0x04000000 1ms
-)") + zkt::sim::GigabitDefaultTopology() +
+)") + zkt::sim::GigabitDefaultTopology(2) +
            gigabit_settings;
 }
 
