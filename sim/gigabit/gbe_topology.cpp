@@ -31,6 +31,7 @@ function 01:00.2                      # gigabit port: the third function of the 
   setting nvm spi16
   setting mac-address 02:5a:1e:00:10:00
   setting link 1000-full
+  setting phy-id 0x01410cc0
   setting firmware present
 )";
 }
