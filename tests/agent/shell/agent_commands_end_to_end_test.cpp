@@ -162,6 +162,37 @@ TEST_F(AgentCommands, SourceScriptFilesAndTheirErrors) {
     EXPECT_EQ(client.Command("puts [info script]-alive\r\n"), "-ALIVE\r\nOK\r\n");
 }
 
+// A script file that runs itself, through SOURCE or RUNTCL: the nesting of
+// script files is bounded well inside the agent's stack, so the limit
+// answers and the agent keeps serving.
+TEST_F(AgentCommands, SelfSourcingScriptsStopAtTheNestingLimit) {
+    dir.Write("SELF.TCL", "source self.tcl\n");
+    dir.Write("SELFRUN.TCL", "runtcl selfrun.tcl\n");
+    StartAgent();
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    EXPECT_EQ(client.Command("catch {source self.tcl} m; puts $m\r\n"),
+              "too many nested evaluations (infinite loop?)\r\nOK\r\n");
+    client.Send("runtcl selfrun.tcl\r\n");
+    const std::string answer = client.ReadUntil("OK\r\n", 60000);
+    EXPECT_EQ(answer.substr(answer.size() - 4), "OK\r\n");
+    EXPECT_EQ(client.Command("puts alive\r\n"), "ALIVE\r\nOK\r\n");
+    EXPECT_TRUE(agent->Running());
+}
+
+// A log file name longer than 50 characters: the file named by its first 50.
+TEST_F(AgentCommands, OutfileKeepsTheFirstFiftyCharactersOfALongName) {
+    StartAgent();
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    const std::string name(60, 'L');
+    const std::string kept(50, 'L');
+    EXPECT_EQ(client.Command("outfile " + name + "\r\n"), "Enabled Logging to " + dir.path + "\\" + kept + "\r\nOK\r\n");
+    EXPECT_EQ(client.Command("outfile\r\n"), "Disabled Logging\r\nOK\r\n");
+    dir.Add(kept);
+    EXPECT_EQ(dir.Read(kept).rfind("Enabled Logging to ", 0), 0u);
+}
+
 TEST_F(AgentCommands, OutfileWritesTheLogFile) {
     StartAgent();
     Client client;
