@@ -2,6 +2,7 @@
 // over TCP (lists, LSORT, STRING, EXPR and operators, INCR, CLOCK, SOURCE,
 // bad input), OUTFILE with the log file's exact bytes, and the serial channel
 // on a pseudo-terminal pair made by socat.
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -168,7 +169,15 @@ TEST_F(AgentCommands, SourceScriptFilesAndTheirErrors) {
 TEST_F(AgentCommands, SelfSourcingScriptsStopAtTheNestingLimit) {
     dir.Write("SELF.TCL", "source self.tcl\n");
     dir.Write("SELFRUN.TCL", "runtcl selfrun.tcl\n");
+    // The agent starts with a 1 MiB stack (its threads get the same), well
+    // below the usual 8 MiB: the bound must hold there too.
+    rlimit saved = {};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1u << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_STACK, &small), 0);
     StartAgent();
+    ASSERT_EQ(setrlimit(RLIMIT_STACK, &saved), 0);
     Client client;
     ASSERT_TRUE(client.Connect(port));
     EXPECT_EQ(client.Command("catch {source self.tcl} m; puts $m\r\n"),
