@@ -84,8 +84,9 @@ TEST_F(OpenPathsTest, EveryRegisterPathReadsTheEepromPhyAndLink)
 
 // A PHY of the M88 class that this family is not fitted with: the family
 // binds nothing for it, and an open for transmit and receive, whose set-up
-// needs the PHY, fails and leaves no entry taken. Without transmit and
-// receive the port still opens.
+// needs the PHY, fails and leaves no entry taken: an open that answered 0
+// here would hand out an adapter whose shared code cannot reach its PHY.
+// Without transmit and receive the port still opens.
 TEST_F(OpenPathsTest, ASetUpThatFailsFailsTheOpen)
 {
     model().phy().SetId(0x0E5A0C30u);

@@ -38,6 +38,8 @@ protected:
     }
 };
 
+// The packet type sits in bits 20-22, above the IPsec result in bits 16-19:
+// lower down, types 1 and 2 would read as an IPsec "none" or "error 1".
 TEST_F(ReceiveStatusTest, Zv16PacketTypeLiesAboveTheIpsecResult)
 {
     struct Case {
