@@ -13,6 +13,7 @@ class ChipsetAdapterNvm : public ChipsetNvmTest, public ::testing::WithParamInte
 TEST_P(ChipsetAdapterNvm, WriteAndUpdateCommitIntoTheOtherBank)
 {
     ASSERT_EQ(OpenWithModule(GetParam(), ZEL_INIT_FULL | ZEL_INIT_FLASH | ZEL_INIT_TXRX), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelHandleToStructurePtr(handle_)->EepromInfo.eeprom_detected, 1) << "sized by a transmit open";
     flash().SetNvmImage(Image(0x100), 1);
     u16 word = 0;
     ASSERT_EQ(ZelReadEeprom16(handle_, 0x20, &word), ZEL_SUCCESS);
