@@ -125,7 +125,9 @@ CZKTAdapter::CZKTAdapter(unsigned slot, ZEL_DEVICE *record, unsigned initFlags)
         phyId = 0;
     } else {
         lastStatus = slots::GetPhyId(Handle(), &phyId);
-        phyAddress = 0;
+        // The member keeps the address the access layer reaches the PHY at:
+        // a command's P: option restores it afterwards, and a member of 0
+        // would move later commands off the PHY.
         if (lastStatus != ZEL_SUCCESS)
             phyId = 0;
         if (macType == 0x30001 || macType == 0x30003 || macType == 0x30004 || macType == 0x30005)

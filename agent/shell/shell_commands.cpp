@@ -141,8 +141,10 @@ int vexaCommandOutfile(vtclInterp *, int argc, char **argv, void *) {
         return VTCL_OK;
     }
     if (interfaceFileOutput != 0) {
-        const std::string name = argc == 2 ? argv[1] : kDefaultLogFile;
-        auto *file = new CFile(name.c_str(), FILE_OUTPUT);
+        auto *file = new CFile(argc == 2 ? argv[1] : kDefaultLogFile, FILE_OUTPUT);
+        // The file channel keeps the first 50 characters of a longer name:
+        // the messages name the file it opened.
+        const std::string name = file->GetFilename();
         if (!file->IsOpen()) {
             // Logging stays off: nothing would be written.
             SetLogMessage("Error: Cannot open file '" + name + "': " + file->OpenError() + "\r\n");

@@ -65,8 +65,9 @@ void TCPSocket::init(const char *address, int port) {
     setIp(address);
     listenPort_ = port;
     SetupListener();
-    std::string line = std::string("TCP Socket open on ") + listenAddress_ + ":" + std::to_string(port);
-    ConsolePrintLine(line.c_str());
+    // Straight to standard output, before any channel is there to carry it.
+    std::printf("TCP Socket open on %s:%d\n", listenAddress_, port);
+    std::fflush(stdout);
 }
 
 int TCPSocket::BoundPort() const {
@@ -99,6 +100,7 @@ int TCPSocket::Close() {
     // Nothing of this client's input or output carries over to the next one.
     accumulation_.clear();
     discarding_ = false;
+    crDelivered_ = false;
     queued_.clear();
     queuedOffset_ = 0;
     return 0;
@@ -110,6 +112,7 @@ u32 TCPSocket::Deliver(char *buffer, u32 bufferSize, size_t length) {
     buffer[length] = '\0';
     accumulation_.erase(0, length);
     lastLineLength_ = static_cast<u32>(length);
+    crDelivered_ = length > 0 && buffer[length - 1] == '\r';
     return length == 0 ? 1 : static_cast<u32>(length);
 }
 
@@ -154,6 +157,12 @@ u32 TCPSocket::GetCommand(char *buffer, u32 bufferSize) {
         if (end == std::string_view::npos) return 0;
         text.remove_prefix(end);  // the line end stays: the refused line is answered like any other
         discarding_ = false;
+    }
+    // A CR LF split between two reads: the CR already ended its line, so the
+    // LF after it ends nothing (else it would be answered as an empty line).
+    if (crDelivered_ && !text.empty()) {
+        if (accumulation_.empty() && text.front() == '\n') text.remove_prefix(1);
+        crDelivered_ = false;
     }
     accumulation_.append(text);
     if (!accumulation_.empty() && (accumulation_.back() == '\r' || accumulation_.back() == '\n')) {

@@ -56,6 +56,7 @@ constexpr size_t VTCL_MAX_ELEMENT = 4095;      // one list element read back
 constexpr size_t VTCL_MAX_TEXT = 4095;         // formatted results and error texts
 constexpr int VTCL_MAX_NESTING = 161;          // procedure calls in progress
 constexpr int VTCL_MAX_EVAL_DEPTH = 1000;      // evaluations inside evaluations
+constexpr int VTCL_MAX_SOURCE_DEPTH = 64;      // script files run from script files
 
 // Maps from names, looked up by string_view without building a string.
 struct vtclNameHash {
@@ -129,6 +130,7 @@ struct vtclInterp {
     // Implementation state.
     vtclFrame *globalFrame = nullptr;
     int evalDepth = 0;
+    int sourceDepth = 0;  // script files being run, one inside the other
     vtclNameMap<vtclCommandEntry *> commandIndex;
     std::unordered_set<vtclArray *> arrays;  // records this interpreter created and still holds
     std::vector<vtclWordBuffer *> wordPool;   // word storage per evaluation depth, reused

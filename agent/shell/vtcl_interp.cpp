@@ -147,7 +147,9 @@ int RunCommand(vtclInterp *in, vtclWordBuffer &wb) {
 
     vtclCommandEntry *entry = vtclGetCmd(in, word0);
     if (!entry) {
-        if (!word0.empty() && word0[0] == '#') return kStopScript;
+        // An empty command word, or a comment where a command was due, ends
+        // the script quietly.
+        if (word0.empty() || word0[0] == '#') return kStopScript;
         vtclCommandEntry *unknown = vtclGetCmd(in, "UNKNOWN");
         if (unknown) {
             wb.NewWord();

@@ -122,17 +122,23 @@ int vtclSource(vtclInterp *in, const char *path) {
         errno = EIO;
         return vtclErr1(in, "No such file or directory '%s'", path);
     }
+    // Read straight into the heap: a script file may source another one, and
+    // every level's frames stay on the stack while the inner one runs.
     std::string text;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof(chunk))) > 0) {
-        text.append(chunk, static_cast<size_t>(got));
-        if (text.size() > VTCL_MAX_SCRIPT) break;  // refused by the evaluator anyway
+    for (;;) {
+        const size_t at = text.size();
+        text.resize(at + 4096);
+        const ssize_t got = read(fd, text.data() + at, 4096);
+        text.resize(at + (got > 0 ? static_cast<size_t>(got) : 0));
+        if (got <= 0 || text.size() > VTCL_MAX_SCRIPT) break;  // a longer one is refused by the evaluator anyway
     }
     close(fd);
+    if (in->sourceDepth >= VTCL_MAX_SOURCE_DEPTH) return vtclErr(in, "too many nested evaluations (infinite loop?)");
     vtclSetVar2(in, "::_script_", path, 1);
     for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    in->sourceDepth++;
     int status = vtclEval2(in, text.c_str(), 1);
+    in->sourceDepth--;
     vtclSetVar2(in, "::_script_", "", 1);
     const std::string *info_text = vtclVarValue(in, vtclGetVar2(in, "::errorInfo", 1));
     if (info_text) {

@@ -36,6 +36,7 @@ std::string GigabitDefaultTopology(int first_port)
   model gigabit
   setting nvm spi16
   setting link 1000-full
+  setting phy-id 0x01410cc0
   setting firmware present
 )";
         text += std::string("  setting mac-address ") + kMacs[port] + "\n";

@@ -10,10 +10,18 @@
 
 namespace {
 
-// A 16-bit register lies in one half of a dword: offsets 0-254, even.
+// A 16-bit access names a dword by offset / 4 and one half of it: the low
+// half at a multiple of 4, the high half at any other offset (so offsets 1
+// and 3 reach the same half as 2). Offsets up to 256 are taken; 256 itself is
+// past the last dword and refused there.
 bool ValidWordOffset(u32 offset)
 {
-    return offset <= ZEL_PCI_CONFIG_BYTES - 2 && (offset & 1) == 0;
+    return offset <= ZEL_PCI_CONFIG_BYTES;
+}
+
+bool HighHalf(u32 offset)
+{
+    return (offset % 4) != 0;
 }
 
 } // namespace
@@ -74,9 +82,9 @@ STATUS_CODE ZelWritePciConfigVariable(DEVICE_LOCATION location, u32 dword_index,
 
 STATUS_CODE _ZelReadPciConfig16(DEVICE_LOCATION location, u32 offset, u16 *value)
 {
-    if (!value || !ValidWordOffset(offset))
+    if (!value || !ValidWordOffset(offset) || offset / 4 >= ZEL_PCI_CONFIG_DWORDS)
         return ZEL_INVALID_PARAMETER;
-    const bool high = (offset & 2) != 0;
+    const bool high = HighHalf(offset);
     u32 dword = 0;
     const STATUS_CODE status = ZelReadPciConfigVariable(location, offset / 4, high ? 0xC : 0x3, &dword);
     *value = (u16)(high ? dword >> 16 : dword);
@@ -87,7 +95,7 @@ STATUS_CODE _ZelWritePciConfig16(DEVICE_LOCATION location, u32 offset, u16 value
 {
     if (!ValidWordOffset(offset))
         return ZEL_INVALID_PARAMETER;
-    const bool high = (offset & 2) != 0;
+    const bool high = HighHalf(offset);
     // The byte-masked write takes byte n of the value for byte n of the dword.
     return ZelWritePciConfigVariable(location, offset / 4, high ? 0xC : 0x3, high ? (u32)value << 16 : value);
 }

@@ -235,6 +235,7 @@ typedef struct _ADAPTER_STRUCTURE {
     u32 SkipFifoPartition;
     u8 SocDevice;
     u32 MaxPacketSize;
+    u32 LastRssHash; /* the RSS hash of the last received packet that had one */
     ZEL_VIRTUAL_FUNCTION_BLOCK VirtualFunction;
     u32 TxResourceMethod; /* resource-calculation methods, the module's values */
     u32 RxResourceMethod;

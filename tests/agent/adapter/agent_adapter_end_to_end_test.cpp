@@ -110,7 +110,10 @@ TEST_F(AgentAdapterEndToEnd, AddReadWriteAndDeleteOverTcp)
     // The first EEPROM word holds the first two bytes of the MAC address.
     EXPECT_EQ(Command("REEP 0"), "00005a02\r\nOK\r\n");
     // The PHY identifier of logical PHY 1; the upstream bridge's link status.
-    EXPECT_EQ(Command("RMII 2 P:1"), "00000e5a\r\nOK\r\n");
+    EXPECT_EQ(Command("RMII 2 P:1"), "00000141\r\nOK\r\n");
+    // A read option reaches that PHY for one command; the next plain read
+    // reaches the same PHY.
+    EXPECT_EQ(Command("RMII 2"), "00000141\r\nOK\r\n");
     const std::string root = Command("RROOT 10 4");
     EXPECT_EQ(root.size(), std::string("30840000\r\nOK\r\n").size()) << root;
     // Past the register window: the module's status, nothing else.

@@ -2,6 +2,7 @@
 // over TCP (lists, LSORT, STRING, EXPR and operators, INCR, CLOCK, SOURCE,
 // bad input), OUTFILE with the log file's exact bytes, and the serial channel
 // on a pseudo-terminal pair made by socat.
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -160,6 +161,45 @@ TEST_F(AgentCommands, SourceScriptFilesAndTheirErrors) {
     EXPECT_EQ(client.Command("runtcl nofile.tcl\r\n"), "OK\r\n");
     EXPECT_TRUE(agent->WaitForOutput("Could not determine if 'NOFILE.TCL' is a regular file! errno = "));
     EXPECT_EQ(client.Command("puts [info script]-alive\r\n"), "-ALIVE\r\nOK\r\n");
+}
+
+// A script file that runs itself, through SOURCE or RUNTCL: the nesting of
+// script files is bounded well inside the agent's stack, so the limit
+// answers and the agent keeps serving.
+TEST_F(AgentCommands, SelfSourcingScriptsStopAtTheNestingLimit) {
+    dir.Write("SELF.TCL", "source self.tcl\n");
+    dir.Write("SELFRUN.TCL", "runtcl selfrun.tcl\n");
+    // The agent starts with a 1 MiB stack (its threads get the same), well
+    // below the usual 8 MiB: the bound must hold there too.
+    rlimit saved = {};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1u << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_STACK, &small), 0);
+    StartAgent();
+    ASSERT_EQ(setrlimit(RLIMIT_STACK, &saved), 0);
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    EXPECT_EQ(client.Command("catch {source self.tcl} m; puts $m\r\n"),
+              "too many nested evaluations (infinite loop?)\r\nOK\r\n");
+    client.Send("runtcl selfrun.tcl\r\n");
+    const std::string answer = client.ReadUntil("OK\r\n", 60000);
+    EXPECT_EQ(answer.substr(answer.size() - 4), "OK\r\n");
+    EXPECT_EQ(client.Command("puts alive\r\n"), "ALIVE\r\nOK\r\n");
+    EXPECT_TRUE(agent->Running());
+}
+
+// A log file name longer than 50 characters: the file named by its first 50.
+TEST_F(AgentCommands, OutfileKeepsTheFirstFiftyCharactersOfALongName) {
+    StartAgent();
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    const std::string name(60, 'L');
+    const std::string kept(50, 'L');
+    EXPECT_EQ(client.Command("outfile " + name + "\r\n"), "Enabled Logging to " + dir.path + "\\" + kept + "\r\nOK\r\n");
+    EXPECT_EQ(client.Command("outfile\r\n"), "Disabled Logging\r\nOK\r\n");
+    dir.Add(kept);
+    EXPECT_EQ(dir.Read(kept).rfind("Enabled Logging to ", 0), 0u);
 }
 
 TEST_F(AgentCommands, OutfileWritesTheLogFile) {

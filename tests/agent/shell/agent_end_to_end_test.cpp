@@ -73,6 +73,28 @@ TEST_F(AgentEndToEnd, TcpSessionScriptModeAndReconnect) {
     EXPECT_TRUE(agent->WaitForOutput("Socket Connection Established", 5000, 2));
 }
 
+// A CR LF whose LF arrives in the next read (the CR is the last byte of a
+// 1024-byte read, or ends the longest line the agent takes): the CR ended the
+// line, so the LF ends nothing and no second "OK" puts later answers one line
+// off. An empty command word ends its script without a word.
+TEST_F(AgentEndToEnd, EveryLineGetsOneAnswer) {
+    StartAgent();
+    const std::string opened = "TCP Socket open on 127.0.0.1:" + std::to_string(port) + "\n";
+    EXPECT_NE(agent->Output().find(opened), std::string::npos) << "a plain line on standard output";
+    EXPECT_EQ(agent->Output().find(opened.substr(0, opened.size() - 1) + "\r"), std::string::npos);
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    for (size_t bytes : {1025u, 2049u, 3073u, 8193u, 65535u}) {
+        SCOPED_TRACE(bytes);
+        const std::string word(bytes - 11, 'F'); // "VEXASEND ", the word, CR LF
+        EXPECT_EQ(client.Command("vexasend " + word + "\r\n"), word + "\r\nOK\r\n");
+        EXPECT_EQ(client.Command("puts next\r\n"), "NEXT\r\nOK\r\n");
+    }
+    EXPECT_EQ(client.Command("set e {}\r\n"), "OK\r\n");
+    EXPECT_EQ(client.Command("puts [catch {$e;puts after} m]\r\n"), "0\r\nOK\r\n");
+    EXPECT_EQ(client.Command("puts $m\r\n"), "\r\nOK\r\n");
+}
+
 TEST_F(AgentEndToEnd, BadInputLeavesTheAgentUpWithoutLeaks) {
     StartAgent();
     Client probe;

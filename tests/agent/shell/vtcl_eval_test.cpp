@@ -108,9 +108,16 @@ TEST_F(VtclEval, UnknownCommands) {
     EXPECT_EQ(Eval("REC [NOPE]; REC 2"), VTCL_ERR);
     EXPECT_EQ(Output(), "Error: NOPE is an invalid command!\r\n");
     EXPECT_EQ(recorded.calls, 0);
-    // An empty command word is an error, not a silent end of the script.
-    EXPECT_EQ(Eval("SET E {}; $E; REC 3"), VTCL_ERR);
+    // An empty command word ends the script quietly, like a "#" word: status
+    // 0, no message, and nothing after it runs (here, inside a CATCH).
+    Output();
+    EXPECT_EQ(Eval("SET E {}; $E; REC 3"), VTCL_OK);
     EXPECT_EQ(recorded.calls, 0);
+    EXPECT_EQ(Eval("CATCH {$E; REC 4} M"), VTCL_OK);
+    EXPECT_EQ(in->result, "0");
+    EXPECT_EQ(Var("M"), "");
+    EXPECT_EQ(recorded.calls, 0);
+    EXPECT_EQ(Output(), "");
     // A command named UNKNOWN receives the words.
     Run("PROC UNKNOWN ARGS {RETURN \"GOT $ARGS\"}");
     EXPECT_EQ(Run("NOPE 1 2"), "GOT NOPE 1 2");

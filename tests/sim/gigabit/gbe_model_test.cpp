@@ -240,7 +240,7 @@ TEST_F(GbeModelTest, MdiControlReachesThePhy)
 {
     const u32 read_id1 = 0x08000000u | (1u << 21) | (2u << 16);
     Write(TAVO_MDIC, read_id1);
-    EXPECT_EQ(Read(TAVO_MDIC), read_id1 | 0x10000000u | 0x0E5A);
+    EXPECT_EQ(Read(TAVO_MDIC), read_id1 | 0x10000000u | (Model().phy().id() >> 16));
     Write(TAVO_MDIC, 0x04000000u | (1u << 21) | (4u << 16) | 0x0C01);
     EXPECT_EQ(Model().phy().Peek(4), 0x0C01);
     Write(TAVO_MDIC, 0x08000000u | (5u << 21) | (2u << 16));

@@ -13,6 +13,7 @@ class ChipsetAdapterNvm : public ChipsetNvmTest, public ::testing::WithParamInte
 TEST_P(ChipsetAdapterNvm, WriteAndUpdateCommitIntoTheOtherBank)
 {
     ASSERT_EQ(OpenWithModule(GetParam(), ZEL_INIT_FULL | ZEL_INIT_FLASH | ZEL_INIT_TXRX), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelHandleToStructurePtr(handle_)->EepromInfo.eeprom_detected, 1) << "sized by a transmit open";
     flash().SetNvmImage(Image(0x100), 1);
     u16 word = 0;
     ASSERT_EQ(ZelReadEeprom16(handle_, 0x20, &word), ZEL_SUCCESS);
@@ -33,6 +34,27 @@ TEST_P(ChipsetAdapterNvm, WriteAndUpdateCommitIntoTheOtherBank)
     ASSERT_EQ(ZelReadEeprom16(handle_, 0x20, &word), ZEL_SUCCESS);
     EXPECT_EQ(word, 0xC0DE);
     EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+}
+
+// With memory decoding off every register reads all ones: the flash
+// controller's status never shows a cycle ending. Such a status is no
+// controller at all, not a busy one: NVM reads, a checksum check and the LED
+// default fail at once with their status instead of polling out their
+// time-outs, and the adapter is given back as quickly.
+TEST_P(ChipsetAdapterNvm, AControllerThatDoesNotAnswerFailsAtOnce)
+{
+    ASSERT_EQ(OpenWithModule(GetParam(), ZEL_INIT_FULL | ZEL_INIT_FLASH), ZEL_SUCCESS);
+    flash().SetNvmImage(Image(0x100), 1);
+    u16 word = 0;
+    ASSERT_EQ(ZelReadEeprom16(handle_, 0, &word), ZEL_SUCCESS);
+    zkt::sim::SimFunction &function = *host_->sim()->Function("00:19.0");
+    function.ConfigWrite(0x04, 2, function.ConfigRead(0x04, 2) & ~0x0002u);
+    const u64 start = host_->sim()->clock.Peek();
+    EXPECT_NE(ZelReadEeprom16(handle_, 0, &word), ZEL_SUCCESS);
+    EXPECT_NE(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+    handle_ = nullptr;
+    EXPECT_LT(host_->sim()->clock.Peek() - start, 2000000000ull) << "no 10-second polls";
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, ChipsetAdapterNvm, ::testing::Values(kWkhLan, kWkhTwq),

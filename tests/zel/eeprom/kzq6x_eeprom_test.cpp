@@ -88,6 +88,19 @@ TEST_F(Kzq6xEepromTest, SizeAndWordsUpToTheLastOne)
     EXPECT_EQ(ZelReadEepromBuffer16(handle_, 0, 1, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// Page writes do not wait while the NVM is still being found out; stored
+// settings found workable (a good checksum) bring the 10 ms wait back.
+TEST_F(Kzq6xEepromTest, WriteDelayComesBackWithWorkableSettings)
+{
+    ASSERT_EQ(Open(ZEL_INIT_FLASH), ZEL_SUCCESS);
+    EXPECT_EQ(hw().nvm.write_delay_ms, 0u) << "after the open's NVM set-up";
+    u32 size = 0;
+    ASSERT_EQ(ZelGetEepromSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_EQ(hw().nvm.write_delay_ms, 10u);
+    EXPECT_EQ(_ZelKzq6xInitNvmParams(&adapter()), TAVO_OK);
+    EXPECT_EQ(hw().nvm.write_delay_ms, 0u);
+}
+
 TEST_F(Kzq6xEepromTest, WithoutTheNvmFlagThereIsNoEeprom)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

@@ -2,7 +2,10 @@
 // disable in the EEPROM/flash control register, reads and writes through the
 // memory window and through the I/O-port window up to the flash's last byte,
 // the whole-flash erase the MAC runs, and the image checksum.
+#include <cstdio>
+
 #include "flashmap_test_support.h"
+#include "zel_debug.h"
 
 namespace zkt::test {
 namespace {
@@ -231,6 +234,60 @@ TEST_F(FlashMapTest, ParallelFlashProgramsAndErasesThroughTheWindow)
     EXPECT_EQ(ZelEraseFlashImage(h), ZEL_SUCCESS);
     EXPECT_EQ(flash(Port::Zq66).store().Byte(0), 0xFF);
     EXPECT_EQ(flash(Port::Zq66).store().Byte(4), 0xFF);
+}
+
+} // namespace
+} // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+// The checksum update of the ZV14 whose EEPROM lives in its flash first puts
+// the flash words right for the chip fitted: the sector-erase command in word
+// 0x11, the sector-size and "loaded from NVM" bits of word 0x12 and the
+// hardware NVM ID bit of word 0x15; each fix is written and told, and the
+// checksum is computed over the fixed words.
+TEST_F(FlashMapTest, Zv14ChecksumUpdateFixesTheFlashWords)
+{
+    ASSERT_EQ(Open(Port::Zv14), ZEL_SUCCESS);
+    const ADAPTER_HANDLE h = handle(Port::Zv14);
+    u32 size = 0;
+    ASSERT_EQ(ZelGetEepromSize(h, &size), ZEL_SUCCESS);
+    ASSERT_EQ(adapter(Port::Zv14).EepromInfo.eeprom_type, 2u) << "flash-emulated";
+    const FLASH_CHIP_INFORMATION &chip = block(Port::Zv14).ChipInformation;
+    ASSERT_TRUE(chip.SectorSize == 4096 || chip.SectorSize == 256) << chip.SectorSize;
+    ASSERT_NE(chip.SectorEraseCommand, 0xAB);
+    const u16 size_bits = chip.SectorSize == 4096 ? 0x0004 : 0x0000;
+    ASSERT_EQ(ZelWriteEeprom16(h, 0x11, 0xAB34), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWriteEeprom16(h, 0x12, (u16)(0x4000 | (size_bits ^ 0x000C))), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWriteEeprom16(h, 0x15, 0x0080), ZEL_SUCCESS);
+
+    const std::string path = ::testing::TempDir() + "zv14_checksum_debug.log";
+    ZelEnableDebugPrint(ZEL_DEBUG_EEPROM);
+    ASSERT_EQ(ZelDebugPrintOpenFile(path.c_str()), ZEL_SUCCESS);
+    EXPECT_EQ(ZelUpdateEepromChecksum(h), ZEL_SUCCESS);
+    ZelDebugPrintCloseFile();
+    ZelEnableDebugPrint(0);
+    const std::string log = ReadFile(path);
+    std::remove(path.c_str());
+
+    u16 word = 0;
+    ASSERT_EQ(ZelReadEeprom16(h, 0x11, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, (u16)(chip.SectorEraseCommand << 8 | 0x34));
+    ASSERT_EQ(ZelReadEeprom16(h, 0x12, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, (u16)(0x4080 | size_bits));
+    ASSERT_EQ(ZelReadEeprom16(h, 0x15, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, 0x0000);
+    EXPECT_EQ(ZelValidateEepromChecksum(h), ZEL_SUCCESS);
+    size_t at = 0;
+    for (const char *line : {"Checking and updating ZV14 flash OpCodes\n",
+                             "  Fixing word 11h, was incorrect sector erase opcode.\n",
+                             "  Fixing word 12h, was incorrect sector erase size.\n",
+                             "  Fixing word 12h, setting FLOP loaded from NVM.\n",
+                             "  Fixing word 15h, disabling HW NVM ID.\n"}) {
+        at = log.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << log;
+    }
 }
 
 } // namespace

@@ -51,10 +51,10 @@ TEST_F(GbeAdapterTest, OpenRegistersLinkPhyResetAndRelease)
     // PHY registers: the identity, and a write that reads back.
     u16 id1 = 0;
     EXPECT_EQ(_ZelKzq6xReadPhyRegister16(handle_, 2, &id1), ZEL_SUCCESS);
-    EXPECT_EQ(id1, 0x0E5A);
+    EXPECT_EQ(id1, 0x0141);
     u32 id = 0;
     EXPECT_EQ(_ZelKzq6xGetPhyId(handle_, &id), ZEL_SUCCESS);
-    EXPECT_EQ(id, TAVO_PHY_ID_M88_PAGED_A);
+    EXPECT_EQ(id, TAVO_PHY_ID_M88_CC0);
     EXPECT_EQ(_ZelKzq6xGetPhyAddress(handle_), 1u);
     EXPECT_EQ(_ZelKzq6xWritePhyRegister16(handle_, 18, 0x1234), ZEL_SUCCESS);
     EXPECT_EQ(model().phy().Peek(18), 0x1234);
@@ -339,6 +339,7 @@ TEST_F(GbeAdapterTest, SettingsTheAdapterCannotTakeChangeNothing)
 
 TEST_F(GbeAdapterTest, PagedPhyAccessRestoresThePage)
 {
+    UsePagedM88Phy();
     ASSERT_EQ(Open(), ZEL_SUCCESS);
     ASSERT_EQ(hw().phy.type, tavo_phy_m88);
     // Registers 0-28 page through register 22.

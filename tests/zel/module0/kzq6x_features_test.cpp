@@ -376,6 +376,7 @@ TEST_F(GbeFeatures, InterruptMasksByMacTypeCode)
 
 TEST_F(GbeFeatures, MediaFromTheExternalPhysMode)
 {
+    UsePagedM88Phy();
     ASSERT_EQ(Open(), ZEL_SUCCESS);
     ASSERT_EQ(_ZelKzq6xWritePhyRegister16Ex(handle_, 1, 5, 0x8000), ZEL_SUCCESS);
     EXPECT_EQ(_ZelKzq6xSetCurrentMediaType(handle_, 2), ZEL_SUCCESS);

@@ -39,6 +39,11 @@ protected:
     zkt::sim::RegisterFile &regs() { return model().registers(); }
     // Gives the port another device ID of the table (another MAC type code).
     void SetDeviceId(u16 id) { function().config().Set(0x02, 2, id); }
+    // Fits the port with one of the paged M88 PHYs, for the module's paged
+    // register access. The port's own family does not bind that PHY, so the
+    // tests using it open without transmit and receive, where the PHY is
+    // classed by its ID alone.
+    void UsePagedM88Phy() { model().phy().SetId(TAVO_PHY_ID_M88_PAGED_A); }
 
     STATUS_CODE Open(INIT_FLAGS flags = 0)
     {

@@ -17,7 +17,7 @@ TEST_F(SharedCode, SetupFillsTheTablesForTheMacTypeAndRunsTheParametersInOrder)
     ASSERT_EQ(tavo_setup_init_funcs(&hw_, true), TAVO_OK);
     EXPECT_EQ(hw_.mac.type, tavo_zv15);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"mac", "nvm", "phy", "mbx"}));
-    EXPECT_EQ(hw_.nvm.semaphore_delay, 10u);
+    EXPECT_EQ(hw_.nvm.write_delay_ms, 10u);
     // The family's operations sit on top of the generic defaults.
     EXPECT_EQ(hw_.nvm.ops.read, tavo_read_nvm_eerd);
     EXPECT_EQ(hw_.mac.ops.rar_set, tavo_rar_set_generic);
@@ -31,10 +31,10 @@ TEST_F(SharedCode, SetupFillsTheTablesForTheMacTypeAndRunsTheParametersInOrder)
 TEST_F(SharedCode, WithoutInitDeviceOnlyTheTablesAreFilled)
 {
     Calls().clear();
-    hw_.nvm.semaphore_delay = 77;
+    hw_.nvm.write_delay_ms = 77;
     ASSERT_EQ(tavo_setup_init_funcs(&hw_, false), TAVO_OK);
     EXPECT_TRUE(Calls().empty());
-    EXPECT_EQ(hw_.nvm.semaphore_delay, 77u);
+    EXPECT_EQ(hw_.nvm.write_delay_ms, 77u);
     EXPECT_NE(hw_.mac.ops.init_params, nullptr);
 }
 

@@ -80,6 +80,7 @@ TEST_F(OldMacTest, Zv14NvmInTheFlashSizeWritesAndUpdate)
     sim().Function(AddressOf(Port::Zv11Copper))->config().Set(0x02, 2, 0x1200); // a ZV14
     zkt::sim::GigabitModel &port = model(Port::Zv11Copper);
     port.oldmac().SetNvmFlash(true);
+    port.phy().SetId(0x01410CD0u); // the M88 PHY a ZV14 is fitted with
     port.DeviceReset();
     ASSERT_EQ(Open(Port::Zv11Copper), ZEL_SUCCESS);
     tavo_hw &record = hw(Port::Zv11Copper);

@@ -1,5 +1,5 @@
 // Configuration access on both roads: dword, byte-masked and 16-bit
-// accesses with their bounds and alignment, the header with a substitution,
+// accesses with their bounds and the half an offset names, the header with a substitution,
 // the standard capability walk on hostile lists, slot numbers and device
 // enabling through sysfs.
 #include "pci_test_support.h"
@@ -43,27 +43,39 @@ TEST_P(PciConfig, DwordsAndTheirBounds)
     EXPECT_EQ(value, 0x0001005Au);
 }
 
-TEST_P(PciConfig, SixteenBitRegistersAreEvenAndInside)
+TEST_P(PciConfig, SixteenBitAccessReadsTheHalfItsOffsetNames)
 {
     PciHost host(GetParam());
     const DEVICE_LOCATION nic = At(1, 0, 0);
-    u16 word = 0;
-    EXPECT_EQ(_ZelReadPciConfig16(nic, 0, &word), ZEL_SUCCESS);
-    EXPECT_EQ(word, 0x1E5A);
-    EXPECT_EQ(_ZelReadPciConfig16(nic, 2, &word), ZEL_SUCCESS);
-    EXPECT_EQ(word, 0x0F01);
-    EXPECT_EQ(_ZelReadPciConfig16(nic, 0x2E, &word), ZEL_SUCCESS); // subsystem ID
-    EXPECT_EQ(word, 0x0001);
-    EXPECT_EQ(_ZelReadPciConfig16(nic, 254, &word), ZEL_SUCCESS);
-    // An odd offset would straddle bytes of two registers (or two dwords),
-    // and 255 or more runs past the end: refused, never truncated.
-    for (u32 offset : {1u, 3u, 0x2Fu, 255u, 256u, 300u}) {
-        word = 0xABCD;
+    zkt::sim::SimFunction *function = host.Function("01:00.0");
+    function->config().Set(0xFC, 4, 0xCAFEBEEFu); // the last dword: a known pattern
+    // A multiple of 4 reads the dword's low half; every other offset its high
+    // half, so offsets 1 and 3 read what offset 2 does and 255 the top of the
+    // last dword.
+    struct Case {
+        u32 offset;
+        u16 expected;
+    };
+    for (const Case &c : {Case{0, 0x1E5A}, Case{1, 0x0F01}, Case{2, 0x0F01}, Case{3, 0x0F01}, Case{0x2C, 0x1E5A},
+                          Case{0x2E, 0x0001}, Case{0x2F, 0x0001}, Case{0xFC, 0xBEEF}, Case{254, 0xCAFE},
+                          Case{255, 0xCAFE}}) {
+        u16 word = 0xABCD;
+        EXPECT_EQ(_ZelReadPciConfig16(nic, c.offset, &word), ZEL_SUCCESS) << c.offset;
+        EXPECT_EQ(word, c.expected) << c.offset;
+    }
+    // Past the last dword: refused before the device is asked, the out value
+    // untouched.
+    const u64 requests = host.sim().driver.request_count();
+    const u64 opens = host.sim().sysfs.open_count();
+    for (u32 offset : {256u, 257u, 300u}) {
+        u16 word = 0xABCD;
         EXPECT_EQ(_ZelReadPciConfig16(nic, offset, &word), ZEL_INVALID_PARAMETER) << offset;
         EXPECT_EQ(word, 0xABCD);
         EXPECT_EQ(_ZelWritePciConfig16(nic, offset, 0), ZEL_INVALID_PARAMETER) << offset;
     }
     EXPECT_EQ(_ZelReadPciConfig16(nic, 0, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(host.sim().driver.request_count(), requests);
+    EXPECT_EQ(host.sim().sysfs.open_count(), opens);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, PciConfig, ::testing::Values(Road::Driver, Road::Sysfs),
@@ -82,6 +94,13 @@ TEST(PciConfigDriverRoad, ByteMaskedWritesCarryTheirHalf)
     // The low half at offset 0x3C: interrupt line and (read-only) pin.
     EXPECT_EQ(_ZelWritePciConfig16(nic, 0x3C, 0x0309), ZEL_SUCCESS);
     EXPECT_EQ(function->ConfigRead(0x3C, 2), 0x0109u);
+    // Offset 5 names the same half as 6: the status register again, not the
+    // command register's high byte.
+    function->config().Set(0x06, 2, function->config().Get(0x06, 2) | 0x8000);
+    const u32 command = function->ConfigRead(0x04, 2);
+    EXPECT_EQ(_ZelWritePciConfig16(nic, 0x05, 0x8000), ZEL_SUCCESS);
+    EXPECT_EQ(function->ConfigRead(0x06, 2) & 0x8000, 0u);
+    EXPECT_EQ(function->ConfigRead(0x04, 2), command);
     // Mask 0x5: bytes 0 and 2 only.
     EXPECT_EQ(ZelWritePciConfigVariable(nic, 3, 0x5, 0x11223344u), ZEL_SUCCESS);
     EXPECT_EQ(function->ConfigRead(0x0C, 1), 0x44u);

@@ -20,6 +20,7 @@ protected:
     void SetUp() override
     {
         GbeAdapterTest::SetUp();
+        UsePagedM88Phy(); // the paged-register calls below need it
         ASSERT_EQ(Open(), ZEL_SUCCESS);
     }
     zkt::sim::GbePhy &phy() { return model().phy(); }

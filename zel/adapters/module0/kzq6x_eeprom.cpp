@@ -7,6 +7,7 @@
 #include "shared/tavo_regs.h"
 #include "zel_debug.h"
 #include "zel_flash.h"
+#include "zel_flash_calls.h"
 #include "zel_generic.h"
 
 namespace {
@@ -24,6 +25,7 @@ constexpr u32 kEecdSpi16 = 1u << 16;
 constexpr u32 kEecdAccessBit = 1u << 18;
 constexpr u32 kCtrlExtReload = 1u << 13;
 constexpr u32 kCtrlExtBit3 = 1u << 3;
+constexpr u32 kWriteDelayMs = 10;
 
 constexpr u32 kMicrowire = 0;
 constexpr u32 kSpi = 1;
@@ -234,7 +236,9 @@ void _ZelKzq6xDetectAndIdEeprom(ADAPTER_STRUCTURE *adapter, bool forced)
         info.eeprom_present = 1;
         // Reads during detection may go up to the shared code's size.
         info.eeprom_size = hw->nvm.word_size;
-        if (forced || !_ZelKzq6xAreStoredSettingsWorkable(adapter)) {
+        if (!forced && _ZelKzq6xAreStoredSettingsWorkable(adapter)) {
+            hw->nvm.write_delay_ms = kWriteDelayMs;
+        } else {
             _ZelKzq6xDetermineEepromType(adapter);
             if (info.eeprom_type == kSpi) {
                 ZelMaskedDebugPrint(kEeprom, "SPI EEPROM Detected\n");
@@ -246,6 +250,46 @@ void _ZelKzq6xDetectAndIdEeprom(ADAPTER_STRUCTURE *adapter, bool forced)
         ZelMaskedDebugPrint(0x200u, "EepromSize: %d\n", info.eeprom_size);
     }
     info.eeprom_detected = 1;
+}
+
+// A ZV14 whose EEPROM is emulated in flash takes the flash's erase command
+// and sector size from words 0x11 and 0x12: words that disagree with the chip
+// fitted are put right before the checksum is computed over them.
+void FixZv14FlashWords(ADAPTER_HANDLE handle, ADAPTER_STRUCTURE *adapter)
+{
+    ZelMaskedDebugPrint(kEeprom, "Checking and updating ZV14 flash OpCodes\n");
+    if (InfoOf(adapter).eeprom_type != kFlashEmulated)
+        return;
+    union {
+        u8 bytes[ZEL_FLASH_INFORMATION_SIZE];
+        ZEL_FLASH_INFORMATION flash;
+    } record = {};
+    if (ZelGetFlashInfoStructure(handle, record.bytes) != ZEL_SUCCESS)
+        return;
+    const FLASH_CHIP_INFORMATION &chip = record.flash.ChipInformation;
+    struct Fix {
+        u32 word;
+        u16 mask;
+        u16 wanted;
+        bool applies;
+        const char *message;
+    };
+    const bool known_sector = chip.SectorSize == 256 || chip.SectorSize == 4096;
+    const Fix fixes[] = {
+        {0x11, 0xFF00, (u16)(chip.SectorEraseCommand << 8), true,
+         "  Fixing word 11h, was incorrect sector erase opcode.\n"},
+        {0x12, 0x000C, (u16)(chip.SectorSize == 4096 ? 0x0004 : 0x0000), known_sector,
+         "  Fixing word 12h, was incorrect sector erase size.\n"},
+        {0x12, 0x0080, 0x0080, true, "  Fixing word 12h, setting FLOP loaded from NVM.\n"},
+        {0x15, 0x0080, 0x0000, true, "  Fixing word 15h, disabling HW NVM ID.\n"},
+    };
+    for (const Fix &fix : fixes) {
+        u16 value = 0;
+        if (!fix.applies || ZelReadEeprom16(handle, fix.word, &value) != ZEL_SUCCESS || (value & fix.mask) == fix.wanted)
+            continue;
+        ZelWriteEeprom16(handle, fix.word, (u16)((value & ~fix.mask) | fix.wanted));
+        ZelMaskedDebugPrint(kEeprom, "%s", fix.message);
+    }
 }
 
 u32 SizeWordOffset(u32 code)
@@ -265,12 +309,16 @@ u32 Log2(u32 value)
 
 } // namespace
 
-void _ZelKzq6xInitNvmParams(ADAPTER_STRUCTURE *adapter)
+// The shared code's NVM parameters; page writes do not wait until the
+// detection has found the stored settings workable.
+s32 _ZelKzq6xInitNvmParams(ADAPTER_STRUCTURE *adapter)
 {
     tavo_hw *hw = HwOf(adapter);
-    tavo_init_nvm_params(hw);
+    const s32 status = tavo_init_nvm_params(hw);
     if (hw->mac.type > 24)
         WriteRegister(adapter, TAVO_CTRL_EXT, ReadRegister(adapter, TAVO_CTRL_EXT) & ~kCtrlExtBit3);
+    hw->nvm.write_delay_ms = 0;
+    return status;
 }
 
 void _ZelKzq6xUpdateEepromRegister(ADAPTER_STRUCTURE *adapter)
@@ -418,6 +466,8 @@ STATUS_CODE _ZelKzq6xUpdateEepromChecksum(ADAPTER_HANDLE handle)
         set_bit(0x19, 1u << 6);
     else if (code >= 55 && code <= 60)
         set_bit(0x03, 1u << 0);
+    if (code == 31)
+        FixZv14FlashWords(handle, adapter);
     tavo_hw *hw = HwOf(adapter);
     const s32 updated = tavo_update_nvm_checksum(hw);
     u16 first = 0;

@@ -12,7 +12,7 @@
 #define ZEL_EEPROM_SIZE_WRITE_FAILED 0xC86A201Du
 
 /* Detection and word access. */
-ZEL_API void _ZelKzq6xInitNvmParams(ADAPTER_STRUCTURE *adapter);
+ZEL_API s32 _ZelKzq6xInitNvmParams(ADAPTER_STRUCTURE *adapter);
 ZEL_API void _ZelKzq6xUpdateEepromRegister(ADAPTER_STRUCTURE *adapter);
 ZEL_API STATUS_CODE _ZelKzq6xReloadEeprom(ADAPTER_STRUCTURE *adapter);
 ZEL_API STATUS_CODE _ZelKzq6xGetEepromSize(ADAPTER_HANDLE handle, u32 *size);

@@ -6,13 +6,16 @@
 
 #include "gbe_device_ids.h"
 #include "kzq6x_adapter.h"
+#include "kzq6x_eeprom.h"
 #include "kzq6x_offload.h"
 #include "kzq6x_flash.h"
 #include "kzq6x_loopback.h"
 #include "module_entries.h"
 #include "module_table.h"
 #include "public_call.h"
+#include "shared/tavo_api.h"
 #include "shared/tavo_osdep.h"
+#include "shared/tavo_phy_copper.h"
 #include "shared/tavo_phy_ids.h"
 #include "shared/tavo_regs.h"
 #include "shared/tavo_zv15.h"
@@ -127,6 +130,38 @@ STATUS_CODE SetExternalPhyMedia(ADAPTER_STRUCTURE *adapter)
     if (mode == 1)
         return KZQ6X_PHY_MODE_NOT_SUPPORTED;
     return ZEL_SUCCESS;
+}
+
+// The shared code's operation tables. Its own set-up refuses a record whose
+// register window is not mapped; on the other roads (the PCI configuration
+// window, port I/O, the OS network driver) the same tables are installed
+// here: the generic operations first, then the family's hooks over them.
+s32 SetUpSharedTables(tavo_hw *hw)
+{
+    if (hw->register_base)
+        return tavo_setup_init_funcs(hw, false);
+    tavo_init_mac_ops_generic(hw);
+    tavo_init_phy_ops_generic(hw);
+    tavo_init_nvm_ops_generic(hw);
+    tavo_init_mbx_ops_generic(hw);
+    const tavo_family_installer installer = tavo_get_family_installer(hw->mac.type);
+    if (!installer)
+        return TAVO_E_CONFIG;
+    installer(hw);
+    return TAVO_OK;
+}
+
+// The MAC, NVM, PHY and mailbox parameters in that order; the first failure.
+s32 RunSharedParameters(tavo_hw *hw)
+{
+    s32 (*const steps[])(tavo_hw *) = {tavo_init_mac_params, tavo_init_nvm_params, tavo_init_phy_params,
+                                       tavo_init_mbx_params};
+    for (auto step : steps) {
+        const s32 status = step(hw);
+        if (status != TAVO_OK)
+            return status;
+    }
+    return TAVO_OK;
 }
 
 void SetDefaultLinkSettings(ADAPTER_STRUCTURE *adapter)
@@ -280,7 +315,9 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
     status = MapChipsetFlashForNvm(adapter, flags);
     if (status != ZEL_SUCCESS)
         return status;
-    _ZelKzq6xInitializeSharedCode(adapter, flags);
+    status = _ZelKzq6xInitializeSharedCode(adapter, flags);
+    if (status != ZEL_SUCCESS)
+        return status; // the access layer releases what the open took
     _ZelKzq6xGetBusInfo(adapter, 0);
     if (flags & KZQ6X_FLAG_TXRX) {
         status = SetExternalPhyMedia(adapter);
@@ -288,6 +325,10 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
             return status;
     }
     SetDefaultLinkSettings(adapter);
+    if ((flags & KZQ6X_FLAG_TXRX) && IsChipsetLan(code)) {
+        u32 words = 0;
+        ZelGetEepromSize(*handle, &words);
+    }
 
     if (flags & KZQ6X_FLAG_FLASH) {
         ZelMaskedDebugPrint(kInit, "FLASH init specified. Detecting FLASH registers\n");
@@ -350,16 +391,19 @@ STATUS_CODE _ZelKzq6xInitializeSharedCode(ADAPTER_STRUCTURE *adapter, INIT_FLAGS
 {
     tavo_hw *hw = HwOf(adapter);
     const u32 code = CodeOf(adapter);
+    s32 status = SetUpSharedTables(hw);
     if (adapter->DeviceId == kZv14NoPhyDeviceId) {
-        tavo_setup_init_funcs(hw, false);
-        tavo_init_mac_params(hw);
-        if (flags & KZQ6X_FLAG_NVM)
-            tavo_init_nvm_params(hw);
-        if (flags & KZQ6X_FLAG_TXRX) {
-            tavo_init_phy_params(hw);
+        if (status == TAVO_OK)
+            status = tavo_init_mac_params(hw);
+        if (status == TAVO_OK && (flags & KZQ6X_FLAG_NVM))
+            status = _ZelKzq6xInitNvmParams(adapter);
+        if (status == TAVO_OK && (flags & KZQ6X_FLAG_TXRX)) {
+            status = tavo_init_phy_params(hw);
             hw->phy.ops.acquire = nullptr;
             hw->phy.ops.release = nullptr;
             tavo_get_phy_id(hw);
+            if (hw->phy.id == TAVO_PHY_ID_M88_ZV14)
+                hw->phy.ops.check_polarity = tavo_check_polarity_m88;
         }
     } else {
         if (!(flags & KZQ6X_FLAG_PHY_RESET)) {
@@ -367,19 +411,24 @@ STATUS_CODE _ZelKzq6xInitializeSharedCode(ADAPTER_STRUCTURE *adapter, INIT_FLAGS
             hw->phy.reset_disable = true;
         }
         if (flags & KZQ6X_FLAG_TXRX) {
-            tavo_setup_init_funcs(hw, true);
+            if (status == TAVO_OK)
+                status = RunSharedParameters(hw);
         } else {
-            tavo_setup_init_funcs(hw, false);
-            tavo_init_mac_params(hw);
-            if (flags & KZQ6X_FLAG_NVM)
-                tavo_init_nvm_params(hw);
-            if (!IsChipsetLan(code))
+            if (status == TAVO_OK)
+                status = tavo_init_mac_params(hw);
+            if (status == TAVO_OK && (flags & KZQ6X_FLAG_NVM))
+                status = _ZelKzq6xInitNvmParams(adapter);
+            if (status == TAVO_OK && !IsChipsetLan(code))
                 _ZelKzq6xInitPhyWithoutReset(adapter);
         }
     }
     if (IsChipsetLan(code)) {
         hw->phy.ops.acquire = tavo_acquire_swflag_ykh8lan_zkt;
         hw->phy.ops.release = tavo_release_swflag_ykh8lan_zkt;
+    }
+    if (status != TAVO_OK) {
+        ZelMaskedDebugPrint(kInit, "Shared code set-up failed: %d\n", (int)status);
+        return ZEL_ADAPTER_INIT_FAILED;
     }
     return ZEL_SUCCESS;
 }

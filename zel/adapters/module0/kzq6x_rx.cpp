@@ -99,7 +99,7 @@ STATUS_CODE _ZelKzq6xCheckRssInRxDesc(ADAPTER_HANDLE handle, u32, ZEL_DESCRIPTOR
     if (type == 0)
         return ZEL_FEATURE_NOT_ENABLED;
     *status = (s32)((u32)*status | (type << 23));
-    // The adapter record has no field for the last RSS hash (w1) yet.
+    adapter->LastRssHash = descriptor->Dword[1];
     return ZEL_SUCCESS;
 }
 
@@ -140,7 +140,7 @@ STATUS_CODE _ZelKzq6xReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 
                 _ZelKzq6xCheckLinkSecInRxDesc(handle, queue, d, status);
         }
         if (status && code == 62 && (w[0] & 0x8000u))
-            *status = (s32)((u32)*status | (((w[0] >> 4) & 7u) << 16));
+            *status = (s32)((u32)*status | (((w[0] >> 4) & 7u) << 20)); // above the IPsec result
         if (status && code >= 64)
             _ZelKzq6xCheckRssInRxDesc(handle, queue, d, status);
     } else if (control->DescriptorType == 0) {

@@ -127,7 +127,7 @@ s32 tavo_init_mac_params(tavo_hw *hw)
 
 s32 tavo_init_nvm_params(tavo_hw *hw)
 {
-    hw->nvm.semaphore_delay = 10;
+    hw->nvm.write_delay_ms = 10;
     if (!hw->nvm.ops.init_params) {
         TAVO_DEBUGOUT("%s: nvm.init_nvm_params was NULL\n");
         return TAVO_E_CONFIG;

@@ -352,7 +352,7 @@ struct tavo_nvm_info {
     enum tavo_nvm_override override;
     u32 flash_bank_words;
     u32 flash_base;
-    u32 semaphore_delay; /* milliseconds */
+    u32 write_delay_ms; /* milliseconds an SPI page write waits */
     u16 word_size;
     u16 delay_usec;
     u16 address_width;

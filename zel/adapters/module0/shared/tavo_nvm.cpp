@@ -350,7 +350,7 @@ s32 tavo_write_nvm_spi(tavo_hw *hw, u16 offset, u16 words, u16 *data)
                 break;
             }
         }
-        tavo_msec_delay(hw->nvm.semaphore_delay);
+        tavo_msec_delay(hw->nvm.write_delay_ms);
         Release(hw);
     }
     return TAVO_OK;

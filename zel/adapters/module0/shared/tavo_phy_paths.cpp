@@ -602,7 +602,7 @@ s32 tavo_read_phy_reg_sgmii_zv15(tavo_hw *hw, u32 offset, u16 *data)
     if (!data)
         return TAVO_E_PARAM;
     if (offset > kI2cMaxRegister) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "PHY Address %u is out of range\n", offset);
+        TAVO_DEBUGOUT("%s: PHY Address %u is out of range\n", (unsigned)offset);
         return TAVO_E_PARAM;
     }
     s32 status = tavo_acquire_phy(hw);
@@ -617,7 +617,7 @@ s32 tavo_write_phy_reg_sgmii_zv15(tavo_hw *hw, u32 offset, u16 data)
 {
     TAVO_DEBUGFUNC();
     if (offset > kI2cMaxRegister) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "PHY Address %d is out of range\n", (int)offset);
+        TAVO_DEBUGOUT("%s: PHY Address %d is out of range\n", (int)offset);
         return TAVO_E_PARAM;
     }
     s32 status = tavo_acquire_phy(hw);

@@ -14,6 +14,11 @@ bool DwordView(const tavo_hw *hw)
     return hw->mac.type >= tavo_wkh_twq;
 }
 
+// A status of all ones is no controller answering (memory decoding off, the
+// device gone), not a busy one: no cycle could ever end, so nothing is
+// waited for.
+constexpr u16 kNoController = 0xFFFF;
+
 u16 ReadStatus(tavo_hw *hw)
 {
     if (DwordView(hw))
@@ -91,6 +96,10 @@ s32 tavo_flash_cycle_init_ykh8lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     u16 status = ReadStatus(hw);
+    if (status == kNoController) {
+        TAVO_DEBUGOUT("%s: Flash controller does not answer\n");
+        return TAVO_E_NVM;
+    }
     if (!(status & TAVO_YKH_STATUS_DESCRIPTOR_VALID)) {
         TAVO_DEBUGOUT("%s: Flash descriptor invalid.  SW Sequencing must be used.\n");
         return TAVO_E_NVM;
@@ -105,6 +114,8 @@ s32 tavo_flash_cycle_init_ykh8lan(tavo_hw *hw)
                 idle = true;
                 break;
             }
+            if (status == kNoController)
+                break; // gone while waiting: the cycle will never end
             tavo_usec_delay(1);
         }
         if (!idle) {
