@@ -25,9 +25,9 @@ std::string Shape(std::string text) {
 
 bool AllDigits(const std::string &text) { return !text.empty() && Shape(text) == std::string(text.size(), '9'); }
 
-int runs = 0;
-int CountRuns(vtclInterp *interp, int, char **, void *) {
-    runs++;
+int timed_runs = 0;
+int CountTimedRuns(vtclInterp *interp, int, char **, void *) {
+    timed_runs++;
     return vtclSetResult(interp, "1");
 }
 
@@ -85,8 +85,8 @@ TEST_F(VtclMathTime, OperatorsInIntegerAndFloatingMode) {
 }
 
 TEST_F(VtclMathTime, ExprRearrangesWithoutEvaluatingAgain) {
-    vtclRegisterCmd(in, "BOOM", CountRuns, nullptr);
-    runs = 0;
+    vtclRegisterCmd(in, "BOOM", CountTimedRuns, nullptr);
+    timed_runs = 0;
     Run("SET A 5; SET B 7");
     RunCases({
         {"EXPR 1 + 2 + 3", 0, "6"},
@@ -104,7 +104,7 @@ TEST_F(VtclMathTime, ExprRearrangesWithoutEvaluatingAgain) {
         {"EXPR 1 NOSUCH 2", 1, "invalid command name \"NOSUCH\""},
         {"EXPR {{1 + 2}}", 0, "1 + 2"},
     });
-    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(timed_runs, 0);
     EXPECT_EQ(Output(), "Error: NOSUCH is an invalid command!\r\n");
 }
 
