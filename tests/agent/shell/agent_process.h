@@ -163,7 +163,7 @@ public:
         }
         return count;
     }
-    // The processor time the process has used, user and system (fields 14
+    // The processor time the process has used in user and kernel mode (fields 14
     // and 15 of /proc/<pid>/stat), in clock ticks; -1 when unreadable.
     long ProcessorTicks() const {
         std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
