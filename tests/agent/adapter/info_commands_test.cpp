@@ -3,17 +3,45 @@
 // SLEEP on the virtual clock, HAL, and the EEPROM and flash information.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "agent_adapter_support.h"
 #include "agent_startup.h"
+#include "zel_call_records.h"
+#include "zel_eeprom_calls.h"
+#include "zel_flash_calls.h"
 #include "zel_os.h"
+#include "zel_pci.h"
 
 namespace {
 
 using zkt::test::AgentAdapterTest;
+
+// Flash slots of the test module's adapter: a 64 KiB flash whose record
+// either cannot be read (nothing written) or names a serial part.
+STATUS_CODE FlashSizeSlot(ADAPTER_HANDLE, u32 *size)
+{
+    *size = 0x10000;
+    return ZEL_SUCCESS;
+}
+STATUS_CODE UnreadableFlashRecord(ADAPTER_HANDLE, void *)
+{
+    return ZEL_HARDWARE_FAILURE;
+}
+STATUS_CODE SerialFlashRecord(ADAPTER_HANDLE, void *record)
+{
+    auto *flash = static_cast<ZEL_FLASH_INFORMATION *>(record);
+    flash->FlashId = 0xEF40;
+    flash->FlashChipSize = 0x100000;
+    flash->FlashPhysicalAddress = 0xFB200000;
+    flash->ChipInformation.Name = "Test Serial 8M";
+    flash->ChipInformation.WriteStrategy = 1;
+    flash->ChipInformation.ReadCommand = 0x03;
+    return ZEL_SUCCESS;
+}
 
 class InfoCommandsTest : public AgentAdapterTest {
 protected:
@@ -104,24 +132,50 @@ TEST_F(InfoCommandsTest, PciHeaderLinesAndAlign)
     EXPECT_EQ(Run("PCI:99"), "");
 }
 
-TEST_F(InfoCommandsTest, EepromAndFlashInformation)
+TEST_F(InfoCommandsTest, EepromLinesFollowTheAccessLayersRecord)
+{
+    Run("ADD 1");
+    EEPROM_INFO *info = ZelGetEepromInfo(Open(1)->adapterNode.AdapterHandle);
+    ASSERT_NE(info, nullptr);
+    u32 size = 0;
+    ZelGetEepromSize(Open(1)->adapterNode.AdapterHandle, &size);
+    *info = {0x800, 1, 16, 1, 1, 32, 0};
+    char expected[512];
+    std::snprintf(expected, sizeof(expected),
+                  "Size: 0x%X\r\nAddress Bits: 0x10\r\nDetected: True\r\nManually Detected: False\r\n"
+                  "Page Size: 0x20\r\nPresent: True\r\nSize In Words: 0x800\r\nType: SPI\r\n",
+                  size);
+    EXPECT_EQ(Run("EEPINFO"), expected);
+    // A type value outside the four names: seven lines, no type line.
+    info->eeprom_type = 4;
+    const std::string lines = Run("EEPINFO");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 7) << lines;
+    EXPECT_EQ(lines.find("Type:"), std::string::npos) << lines;
+}
+
+TEST_F(InfoCommandsTest, FlashLinesAndAnUnreadableRecord)
+{
+    Run("ADD 1");
+    SetSlot(Open(1), ZEL_SLOT_GetFlashSize, FlashSizeSlot);
+    SetSlot(Open(1), ZEL_SLOT_GetFlashInfoStructure, UnreadableFlashRecord);
+    EXPECT_EQ(Run("FLASHINFO"), "Error: Flash information is not available\r\n");
+    SetSlot(Open(1), ZEL_SLOT_GetFlashInfoStructure, SerialFlashRecord);
+    PCI_DEVICE header = {};
+    ZelGetPciDeviceFromZelDevice(adapterList->GetDevice(1), &header);
+    char expected[512];
+    std::snprintf(expected, sizeof(expected),
+                  "Size: 0x10000\r\nActual Flash Size: 0x100000\r\nExpansion ROM Bar Modified: False\r\n"
+                  "Flash Address: 0xFB200000\r\nFlash ID: 0xEF40\r\nName: Test Serial 8M\r\nFlash Write %%%%: 1\r\n"
+                  "Old Expansion ROM Bar: 0x%X\r\nSerial Flash: True\r\n",
+                  header.ExpansionRomAddress);
+    EXPECT_EQ(Run("FLASHINFO"), expected);
+}
+
+TEST_F(InfoCommandsTest, NvmInformationWithoutAdapterOrRecords)
 {
     EXPECT_EQ(Run("EEPINFO"), "Error: No Adapter Initialized. Please use the ADD command!\r\n");
+    EXPECT_EQ(Run("FLASHINFO"), "Error: No Adapter Initialized. Please use the ADD command!\r\n");
     Run("ADD 1");
-    const std::string eeprom = Run("EEPINFO");
-    EXPECT_EQ(eeprom.find("Size: 0x"), 0u) << eeprom;
-    for (const char *line : {"Address Bits: 0x", "Detected: ", "Manually Detected: ", "Page Size: 0x", "Present: ",
-                             "Size In Words: 0x"})
-        EXPECT_TRUE(Has(eeprom, line)) << line << "\n" << eeprom;
-    const std::string flash = Run("FLASHINFO");
-    const size_t name = flash.find("Name: "), write = flash.find("Flash Write %%: "),
-                 old = flash.find("Old Expansion ROM Bar: 0x");
-    if (flash != "No NVM Present!\r\n") {
-        ASSERT_NE(write, std::string::npos) << flash;
-        EXPECT_LT(name, write);
-        EXPECT_LT(write, old);
-        EXPECT_EQ(std::count(flash.begin(), flash.end(), '\n'), 9) << flash;
-    }
     // A handle the access layer does not know has no records.
     CAdapter *adapter = Open(1);
     const ADAPTER_HANDLE handle = adapter->adapterNode.AdapterHandle;
