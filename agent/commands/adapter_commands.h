@@ -1,4 +1,5 @@
-// The adapter commands of the agent: adapter management and register access.
+// The adapter commands of the agent: adapter management, register access,
+// information and output commands and ADMINQ.
 // Every one has the interpreter's command shape, acts on the adapter its
 // selector names (or the active one) and reports failures as text; all
 // return 0.
@@ -26,6 +27,20 @@ ZKT_ADAPTER_COMMAND(vexaCommandSetPhy);
 ZKT_ADAPTER_COMMAND(vexaCommandDevList);
 ZKT_ADAPTER_COMMAND(vexaCommandList);
 ZKT_ADAPTER_COMMAND(vexaCommandSub);
+
+// Information and output: PCI, INFOLIST, IOSTATUS/IOINFO, DI, VER,
+// SETOUTPUT, SLEEP, HAL; EEPINFO and FLASHINFO; ADMINQ.
+ZKT_ADAPTER_COMMAND(vexaCommandPCI);
+ZKT_ADAPTER_COMMAND(vexaCommandInfoList);
+ZKT_ADAPTER_COMMAND(vexaCommandIoStatus);
+ZKT_ADAPTER_COMMAND(vexaCommandDebugInfo);
+ZKT_ADAPTER_COMMAND(vexaCommandVer);
+ZKT_ADAPTER_COMMAND(vexaCommandSetOutput);
+ZKT_ADAPTER_COMMAND(vexaCommandSleep);
+ZKT_ADAPTER_COMMAND(vexaCommandHAL);
+ZKT_ADAPTER_COMMAND(vexaCommandEepinfo);
+ZKT_ADAPTER_COMMAND(vexaCommandFlashinfo);
+ZKT_ADAPTER_COMMAND(vexaCommandAdminQ);
 
 // Register reads.
 ZKT_ADAPTER_COMMAND(vexaCommandReep);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "adapter_commands.h"
 #include "adapter_selection.h"
 #include "io_controller.h"
 #include "online_help.h"
@@ -225,9 +226,9 @@ bool lookupAndCall(const char *name, vtclInterp *interp, int argc, char **argv, 
         const char *name;
         vtclCommandHandler function;  // null: the command is not built
     };
-    // The information-list, SerDes and T1 commands come with their subsystems.
+    // The SerDes and T1 commands come with their subsystems.
     static const Entry kTable[] = {
-        {"vexaCommandInfoList", nullptr},
+        {"vexaCommandInfoList", vexaCommandInfoList},
         {"vexaCommandH", vexaCommandH},
         {"vexaCommandHss", nullptr},
         {"vexaCommandT1", nullptr},

@@ -102,10 +102,13 @@ TEST_F(CommandChecksTest, LookupAndCallByFunctionName)
     char *argv[] = {word};
     EXPECT_TRUE(lookupAndCall("vexaCommandH", interp, 1, argv, nullptr));
     EXPECT_NE(Take(), "");
+    char infoWord[] = "INFOLIST";
+    char *infoArgv[] = {infoWord};
+    EXPECT_TRUE(lookupAndCall("vexaCommandInfoList", interp, 1, infoArgv, nullptr));
+    Take();
     // Names outside the table, names in another case and commands not built
     // call nothing.
-    for (const char *name : {"vexaCommandh", "vexaCommandAdd", "", "vexaCommandT1", "vexaCommandHss",
-                             "vexaCommandInfoList"})
+    for (const char *name : {"vexaCommandh", "vexaCommandAdd", "", "vexaCommandT1", "vexaCommandHss"})
         EXPECT_FALSE(lookupAndCall(name, interp, 1, argv, nullptr)) << name;
     EXPECT_FALSE(lookupAndCall(nullptr, interp, 1, argv, nullptr));
     EXPECT_EQ(Take(), "");

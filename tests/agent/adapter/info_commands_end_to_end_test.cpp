@@ -1,0 +1,87 @@
+// The information and output commands over TCP on the tests' machine: the
+// summary and versions of its gigabit port (slot 3, 01:00.2), its EEPROM
+// record, the chipset LAN's flash record, ADMINQ refusals, the channel
+// report and switching the TCP output off and on again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "../shell/agent_process.h"
+
+namespace {
+
+using namespace agent_test;
+
+class InfoCommandsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            port_ = FreePort();
+            agent_ = std::make_unique<ChildProcess>();
+            ASSERT_TRUE(agent_->Start(AgentPath(), {"/TCP:127.0.0.1", "/PORT:" + std::to_string(port_)}));
+            if (agent_->WaitForOutput("TCP Socket open on 127.0.0.1:" + std::to_string(port_)))
+                break;
+        }
+        ASSERT_TRUE(agent_->WaitForOutput("Command: ")) << agent_->Output();
+        ASSERT_TRUE(client_.Connect(port_));
+    }
+    std::string Command(const std::string &line) { return client_.Command(line + "\r\n"); }
+    static bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+    std::unique_ptr<ChildProcess> agent_;
+    Client client_;
+    int port_ = 0;
+};
+
+TEST_F(InfoCommandsEndToEnd, GigabitPortSummaryRecordsAndOutputSwitch)
+{
+    EXPECT_EQ(Command("PCI"), "OK\r\n");
+    EXPECT_EQ(Command("ADMINQ"), "Error: No Adapter Initialized. Please use the ADD command!\r\nOK\r\n");
+    ASSERT_TRUE(Has(Command("ADD 3"), "Added To Active List"));
+
+    const std::string summary = Command("DI");
+    EXPECT_TRUE(Has(summary, "Ethernet Address: 025A1E001000\r\nPHY ID: ")) << summary;
+    EXPECT_TRUE(Has(summary, "\r\nClass Name: CZKTAdapter\r\nOK\r\n")) << summary;
+    EXPECT_EQ(Command("VER"), "Skerro Version 2020.5.12\r\nZKT Version 2.35.23.2\r\nOK\r\n");
+
+    const std::string header = Command("PCI");
+    EXPECT_EQ(header.find("PCI Configuration Space Data:\r\n"), 0u) << header;
+    EXPECT_TRUE(Has(header, "(Multi-Function)")) << header;
+    EXPECT_EQ(Command("PCI ALIGN"), "PCI ALIGN\r\nOK\r\n");
+
+    const std::string eeprom = Command("EEPINFO");
+    EXPECT_TRUE(Has(eeprom, "Type: SPI\r\n")) << eeprom;
+    // The gigabit port's flash is not found at open: no flash lines.
+    EXPECT_EQ(Command("FLASHINFO"), "No NVM Present!\r\nOK\r\n");
+    // The chipset LAN keeps its flash in the register space.
+    ASSERT_TRUE(Has(Command("ADD 6"), "Added To Active List"));
+    const std::string flash = Command("FLASHINFO:6");
+    EXPECT_EQ(flash.find("Size: 0x2000\r\nActual Flash Size: 0x"), 0u) << flash;
+    EXPECT_EQ(std::count(flash.begin(), flash.end(), '\n'), 10) << flash;
+    EXPECT_LT(flash.find("Name: "), flash.find("Flash Write %%: ")) << flash;
+    EXPECT_LT(flash.find("Flash Write %%: "), flash.find("Old Expansion ROM Bar: 0x")) << flash;
+
+    for (const char *line : {"ADMINQ", "ADMINQ VER"})
+        EXPECT_EQ(Command(line), "Error: ADMINQ command is not supported\r\nOK\r\n") << line;
+    EXPECT_EQ(Command("ADMINQ READ 0X1C0480"), "Error: 0X1C0480 is an invalid parameter!\r\nOK\r\n");
+    EXPECT_EQ(Command("ADMINQ FOO"), "Error: FOO is an invalid parameter!\r\nOK\r\n");
+
+    const std::string channels = Command("IOSTATUS TCP FILE");
+    EXPECT_TRUE(Has(channels, "INTERFACE: TCP")) << channels;
+    EXPECT_LT(channels.find("INTERFACE: TCP"), channels.find("INTERFACE: File")) << channels;
+    EXPECT_EQ(Command("IOSTATUS USB"), "Error: USB is an invalid parameter!\r\nOK\r\n");
+
+    // Disabled, the client hears nothing, not even the acknowledgement;
+    // any second word but one beginning DI switches it on again.
+    ASSERT_TRUE(client_.Send("SETOUTPUT TCP DISABLE\r\n"));
+    EXPECT_TRUE(client_.QuietFor(300));
+    EXPECT_EQ(Command("SETOUTPUT TCP OFF"), "OK\r\n");
+    EXPECT_EQ(Command("VER"), "Skerro Version 2020.5.12\r\nZKT Version 2.35.23.2\r\nOK\r\n");
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// The information and output commands in process: the PCI header against the
+// bytes of a dump, INFOLIST's modes and limits, the channel checks, DI, VER,
+// SLEEP on the virtual clock, HAL, and the EEPROM and flash information.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "agent_adapter_support.h"
+#include "agent_startup.h"
+#include "zel_call_records.h"
+#include "zel_eeprom_calls.h"
+#include "zel_flash_calls.h"
+#include "zel_os.h"
+#include "zel_pci.h"
+
+namespace {
+
+using zkt::test::AgentAdapterTest;
+
+// Flash slots of the test module's adapter: a 64 KiB flash whose record
+// either cannot be read (nothing written) or names a serial part.
+STATUS_CODE FlashSizeSlot(ADAPTER_HANDLE, u32 *size)
+{
+    *size = 0x10000;
+    return ZEL_SUCCESS;
+}
+STATUS_CODE UnreadableFlashRecord(ADAPTER_HANDLE, void *)
+{
+    return ZEL_HARDWARE_FAILURE;
+}
+STATUS_CODE SerialFlashRecord(ADAPTER_HANDLE, void *record)
+{
+    auto *flash = static_cast<ZEL_FLASH_INFORMATION *>(record);
+    flash->FlashId = 0xEF40;
+    flash->FlashChipSize = 0x100000;
+    flash->FlashPhysicalAddress = 0xFB200000;
+    flash->ChipInformation.Name = "Test Serial 8M";
+    flash->ChipInformation.WriteStrategy = 1;
+    flash->ChipInformation.ReadCommand = 0x03;
+    return ZEL_SUCCESS;
+}
+
+class InfoCommandsTest : public AgentAdapterTest {
+protected:
+    void SetUp() override { StartAgent(); }
+    static bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+    // What the device list's printer gives for these arguments.
+    std::string Printed(u32 slot, const std::string &mode, const std::list<std::string> &items)
+    {
+        capture_->Clear();
+        adapterList->PrintInfoList(slot, mode, items);
+        return capture_->Text();
+    }
+    static std::string Words(int count, const char *word)
+    {
+        std::string text;
+        for (int i = 0; i < count; i++)
+            text += std::string(" ") + word;
+        return text;
+    }
+};
+
+TEST_F(InfoCommandsTest, InfoListModesAndLimits)
+{
+    EXPECT_EQ(Run("INFOLIST"), Printed(0, "DEFAULT", {}));
+    EXPECT_EQ(Run("INFOLIST ALL"), Printed(0, "ALL", {"ALL"}));
+    EXPECT_EQ(Run("INFOLIST ALL BUS"), Printed(0, "ITEMIZE", {"ALL", "BUS"}));
+    EXPECT_EQ(Run("INFOLIST:1"), Printed(1, "DETAIL", {}));
+    EXPECT_NE(Run("INFOLIST:1"), Printed(0, "DEFAULT", {}));
+    EXPECT_FALSE(Run("INFOLIST ALL").empty());
+    // HAL forwards under a combined name.
+    EXPECT_EQ(Run("HAL INFOLIST:1 BUS"), Run("INFOLIST:1 BUS"));
+    EXPECT_EQ(Run("HAL FOO"), "");
+    EXPECT_EQ(Run("HAL"), "");
+    // The limits at their edges, the field and slot checks.
+    const std::string fields = " ALL BRANDING_STRING CODENAME ADAPTER_CODENAME VENDOR_ID DEVICE_ID REVISION_ID "
+                               "SUBSYSTEM_ID SUBSYSTEM_VENDOR_ID BUS DEVICE FUNCTION INITIALIZED PCI_CLASS "
+                               "PCI_SUBCLASS CONNECTION_CLASS INIT_TYPE";
+    EXPECT_FALSE(Has(Run("INFOLIST:1" + fields), "Error"));
+    EXPECT_TRUE(Has(Run("INFOLIST:1" + fields + " BUS"), "Error: INFOLIST cannot have more than 17 parameters\r\n"));
+    EXPECT_EQ(Run("INFOLIST USB"), "Error: USB is an invalid parameter!\r\n");
+    EXPECT_TRUE(Has(Run("INFOLIST:99"), "Error: Adapter is not in Device List.\r\n"));
+}
+
+TEST_F(InfoCommandsTest, ChannelAndDebugInfoWordLimits)
+{
+    EXPECT_FALSE(Has(Run("IOSTATUS" + Words(4, "TCP")), "Error"));
+    EXPECT_TRUE(Has(Run("IOSTATUS" + Words(5, "TCP")), "Error: IOSTATUS cannot have more than 4 parameters\r\n"));
+    EXPECT_EQ(Run("IOSTATUS USB"), "Error: USB is an invalid parameter!\r\n");
+    EXPECT_EQ(Run("IOINFO TCP ALL"), Run("IOSTATUS"));
+    EXPECT_EQ(Run("SETOUTPUT TCP"), Run("IOSTATUS TCP"));
+    EXPECT_TRUE(Has(Run("SETOUTPUT TCP ON OFF"), "Error: DISABLEIO can not have more than 1 parameters\r\n"));
+
+    EXPECT_EQ(Run("DI"), "Error: No Adapter Initialized. Please use the ADD command!\r\n");
+    Run("ADD 1");
+    const std::string summary = Run("DI" + Words(16, "OPCODE"));
+    EXPECT_TRUE(Has(summary, "Ethernet Address: ")) << summary;
+    EXPECT_TRUE(Has(summary, "PHY ID: ")) << summary;
+    EXPECT_TRUE(Has(summary, "Class Name: CZKTAdapter\r\n")) << summary;
+    EXPECT_TRUE(Has(Run("DI" + Words(17, "ALL")), "Error: DI cannot have more than 16 parameters\r\n"));
+    EXPECT_EQ(Run("DI FOO"), "Error: FOO is an invalid parameter!\r\n");
+}
+
+TEST_F(InfoCommandsTest, VersionsAndSleep)
+{
+    zelZKTVersion = {2, 35, 23, 2, 0};
+    EXPECT_EQ(Run("VER"), "Skerro Version 2020.5.12\r\nZKT Version 2.35.23.2\r\n");
+    const u64 perMs = ZelGetTimeStampsPerMillisecond();
+    const u64 before = ZelGetTimeStamp();
+    Run("SLEEP 250");
+    const u64 slept = ZelGetTimeStamp() - before;
+    EXPECT_GE(slept, 250 * perMs);
+    EXPECT_LT(slept, 251 * perMs);
+    const u64 again = ZelGetTimeStamp();
+    Run("SLEEP X");
+    EXPECT_LT(ZelGetTimeStamp() - again, perMs);
+}
+
+TEST_F(InfoCommandsTest, PciHeaderLinesAndAlign)
+{
+    EXPECT_EQ(Run("PCI"), "");
+    EXPECT_EQ(Run("PCI ALIGN"), "PCI ALIGN\r\n");
+    EXPECT_EQ(Run("PCI:1 ALIGNED"), "PCI ALIGN\r\n");
+    const std::string header = Run("PCI:1");
+    EXPECT_EQ(header.find("PCI Configuration Space Data:\r\n"), 0u) << header;
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 27) << header;
+    EXPECT_TRUE(Has(header, "Device ID           = 0F01\r\n")) << header;
+    EXPECT_TRUE(Has(header, "Class Code          = 000002\r\n")) << header;
+    EXPECT_EQ(Run("PCI:99"), "");
+}
+
+TEST_F(InfoCommandsTest, EepromLinesFollowTheAccessLayersRecord)
+{
+    Run("ADD 1");
+    EEPROM_INFO *info = ZelGetEepromInfo(Open(1)->adapterNode.AdapterHandle);
+    ASSERT_NE(info, nullptr);
+    u32 size = 0;
+    ZelGetEepromSize(Open(1)->adapterNode.AdapterHandle, &size);
+    *info = {0x800, 1, 16, 1, 1, 32, 0};
+    char expected[512];
+    std::snprintf(expected, sizeof(expected),
+                  "Size: 0x%X\r\nAddress Bits: 0x10\r\nDetected: True\r\nManually Detected: False\r\n"
+                  "Page Size: 0x20\r\nPresent: True\r\nSize In Words: 0x800\r\nType: SPI\r\n",
+                  size);
+    EXPECT_EQ(Run("EEPINFO"), expected);
+    // A type value outside the four names: seven lines, no type line.
+    info->eeprom_type = 4;
+    const std::string lines = Run("EEPINFO");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 7) << lines;
+    EXPECT_EQ(lines.find("Type:"), std::string::npos) << lines;
+}
+
+TEST_F(InfoCommandsTest, FlashLinesAndAnUnreadableRecord)
+{
+    Run("ADD 1");
+    SetSlot(Open(1), ZEL_SLOT_GetFlashSize, FlashSizeSlot);
+    SetSlot(Open(1), ZEL_SLOT_GetFlashInfoStructure, UnreadableFlashRecord);
+    EXPECT_EQ(Run("FLASHINFO"), "Error: Flash information is not available\r\n");
+    SetSlot(Open(1), ZEL_SLOT_GetFlashInfoStructure, SerialFlashRecord);
+    PCI_DEVICE header = {};
+    ZelGetPciDeviceFromZelDevice(adapterList->GetDevice(1), &header);
+    char expected[512];
+    std::snprintf(expected, sizeof(expected),
+                  "Size: 0x10000\r\nActual Flash Size: 0x100000\r\nExpansion ROM Bar Modified: False\r\n"
+                  "Flash Address: 0xFB200000\r\nFlash ID: 0xEF40\r\nName: Test Serial 8M\r\nFlash Write %%%%: 1\r\n"
+                  "Old Expansion ROM Bar: 0x%X\r\nSerial Flash: True\r\n",
+                  header.ExpansionRomAddress);
+    EXPECT_EQ(Run("FLASHINFO"), expected);
+}
+
+TEST_F(InfoCommandsTest, NvmInformationWithoutAdapterOrRecords)
+{
+    EXPECT_EQ(Run("EEPINFO"), "Error: No Adapter Initialized. Please use the ADD command!\r\n");
+    EXPECT_EQ(Run("FLASHINFO"), "Error: No Adapter Initialized. Please use the ADD command!\r\n");
+    Run("ADD 1");
+    // A handle the access layer does not know has no records.
+    CAdapter *adapter = Open(1);
+    const ADAPTER_HANDLE handle = adapter->adapterNode.AdapterHandle;
+    _ADAPTER_NODE *node = adapter->nodeInUse;
+    adapter->adapterNode.AdapterHandle = nullptr;
+    adapter->nodeInUse = &adapter->adapterNode;
+    EXPECT_EQ(Run("EEPINFO"), "Error: EEPROM information is not available\r\n");
+    EXPECT_EQ(Run("FLASHINFO"), "No NVM Present!\r\n");
+    adapter->adapterNode.AdapterHandle = handle;
+    adapter->nodeInUse = node;
+}
+
+} // namespace
