@@ -40,6 +40,15 @@ std::string GigabitDefaultTopology(int first_port)
   setting firmware present
 )";
         text += std::string("  setting mac-address ") + kMacs[port] + "\n";
+        // The first two ports carry a serial flash behind a window on BAR 1
+        // (the third stays as the tests have always known it).
+        if (port < 2)
+            text += R"(  bar 1 mem32 1M
+  setting mac-flash-chip spi
+  setting mac-flash-jedec 0xef4014
+  setting mac-flash-size 1M
+  setting mac-flash-window bar:1
+)";
     }
     return text;
 }

@@ -1,7 +1,8 @@
 // The information and output commands over TCP on the tests' machine: the
 // summary and versions of its gigabit port (slot 3, 01:00.2), its EEPROM
 // record, the chipset LAN's flash record, ADMINQ refusals, the channel
-// report and switching the TCP output off and on again.
+// report and switching the TCP output off and on again; and the flash record
+// of the built-in machine's first gigabit port.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,6 +83,28 @@ TEST_F(InfoCommandsEndToEnd, GigabitPortSummaryRecordsAndOutputSwitch)
     EXPECT_EQ(Command("VER"), "Skerro Version 2020.5.12\r\nZKT Version 2.35.23.2\r\nOK\r\n");
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+// On the built-in machine the first gigabit port carries a serial flash:
+// after a plain ADD 1 its record gives the nine lines.
+TEST(InfoCommandsOnTheDefaultHost, FlashRecordOfTheFirstGigabitPort)
+{
+    ChildProcess agent;
+    agent.simulation = "default";
+    const int port = FreePort();
+    ASSERT_TRUE(agent.Start(AgentPath(), {"/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}));
+    ASSERT_TRUE(agent.WaitForOutput("TCP Socket open on 127.0.0.1:" + std::to_string(port)));
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_NE(client.Command("ADD 1\r\n").find("Added To Active List"), std::string::npos);
+    const std::string flash = client.Command("FLASHINFO\r\n");
+    EXPECT_EQ(std::count(flash.begin(), flash.end(), '\n'), 10) << flash;
+    for (const char *line : {"Actual Flash Size: 0x100000\r\n", "Flash ID: 0xEF40\r\n", "Serial Flash: True\r\n"})
+        EXPECT_NE(flash.find(line), std::string::npos) << line << flash;
+    EXPECT_LT(flash.find("Name: "), flash.find("Flash Write %%: ")) << flash;
+    EXPECT_LT(flash.find("Flash Write %%: "), flash.find("Old Expansion ROM Bar: 0x")) << flash;
+    EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
+    EXPECT_EQ(agent.WaitForExit(), 0);
 }
 
 } // namespace
