@@ -19,7 +19,7 @@ std::shared_ptr<InterruptCauses> InterruptCauses::Attach(RegisterFile &bar, cons
     bar.Poke(layout.mask_set, 0);
     bar.OnWrite(layout.cause_set, [block](u64 offset, u32, u32 after) {
         block->bar_.Poke(offset, 0);
-        block->Raise(after);
+        block->Raise(after & ~block->layout_.cause_set_ignores);
     });
     bar.OnWrite(layout.mask_set, [block](u64, u32 before, u32 after) { block->SetMask(before, before | after); });
     bar.OnWrite(layout.mask_clear, [block](u64 offset, u32, u32 after) {
