@@ -187,7 +187,7 @@ STATUS_CODE _DorvGenericTestMsiInterrupts(_ADAPTER_NODE *node, u32 cause_registe
     ZelMaskedDebugPrint(kInfoMask, "Entering Generic PCI-E MSI Interrupt Test\n");
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 msi = node->MsiCapabilityOffset;
-    auto *page = static_cast<volatile u8 *>(node->MsiDmaPage);
+    void *page = node->MsiDmaPage; // DMA memory: reached through the K copies only
     if (!msi || !page) {
         ZelMaskedDebugPrint(kFailMask, " MSI Interrupt Test: Failed. The adapter has no MSI capability\n");
         return DORV_INTERRUPT_TEST_FAILED;
@@ -209,8 +209,7 @@ STATUS_CODE _DorvGenericTestMsiInterrupts(_ADAPTER_NODE *node, u32 cause_registe
         if (!enabled_causes[j])
             continue;
         const u32 bit = 1u << j;
-        page[0] = 0;
-        page[1] = 0;
+        ZelKMemset(page, 0, sizeof(u16));
         ZelWriteMacRegister32(handle, mask_clear_register, 0xFFFFFFFFu);
         ZelDelayMilliseconds(10);
         ZelReadMacRegister32(handle, cause_register, &cause);
@@ -228,7 +227,8 @@ STATUS_CODE _DorvGenericTestMsiInterrupts(_ADAPTER_NODE *node, u32 cause_registe
             status = DORV_INTERRUPT_TEST_FAILED;
             break;
         }
-        const u16 received = static_cast<u16>(page[0] | page[1] << 8);
+        u16 received = 0;
+        ZelKtoUMemcpy(&received, page, sizeof(received));
         ZelWriteMacRegister32(handle, mask_clear_register, bit);
         if (received != kMsiMessage) {
             ZelMaskedDebugPrint(kFailMask, " MSI Interrupt Test: Failed. Message Received/Expected %4.4X/%4.4X\n",
@@ -281,7 +281,7 @@ STATUS_CODE _DorvGenericSetupAndRestoreMsix(_ADAPTER_NODE *node, u32 *save_area,
         write(4 * j + 3, 0);
     }
     for (u32 j = 0; j < vectors; j++)
-        *node->MsiXVectors[j].Address = 0;
+        ZelKMemset(node->MsiXVectors[j].Address, 0, sizeof(u32));
     return ZEL_SUCCESS;
 }
 

@@ -185,6 +185,8 @@ void GbeDmaEngine::InstallHooks()
             const u32 at = ((Reg(kFifoPage) * kFifoWindowBytes) + offset) % kPacketBufferBytes;
             for (int i = 0; i < 4; i++)
                 packet_buffer_[at + i] = (u8)(after >> (8 * i));
+            if (fifo_write_observer_)
+                fifo_write_observer_(at / 4);
         });
     }
 }

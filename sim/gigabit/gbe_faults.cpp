@@ -93,6 +93,7 @@ void GbeFaults::Attach(RegisterFile &registers, const DeviceHost &host)
         if (dword < kFaultPagedDwords)
             continue;
         registers.OnRead(kFaultFifoWindow + 4 * dword, [this, dword](u64, u32 value) { return FifoRead(dword, value); });
+        registers.OnWrite(kFaultFifoWindow + 4 * dword, [this, dword](u64, u32, u32) { FifoWritten(dword); });
     }
 }
 
@@ -100,11 +101,17 @@ u32 GbeFaults::FifoRead(u32 dword, u32 value)
 {
     if (stuck_ && dword == stuck_dword_)
         value = stuck_level_ ? value | (1u << stuck_bit_) : value & ~(1u << stuck_bit_);
-    if (misread_ && dword == misread_dword_) {
-        misread_ = false;
+    if (misread_armed_ && dword == misread_dword_) {
+        misread_armed_ = false;
         value ^= 1u;
     }
     return value;
+}
+
+void GbeFaults::FifoWritten(u32 dword)
+{
+    if (misread_ && dword == misread_dword_)
+        misread_armed_ = true;
 }
 
 bool GbeFaults::SwallowConfigWrite(u32 offset, unsigned width)

@@ -253,6 +253,7 @@ void GigabitModel::Attach(const DeviceHost &host)
     dma_.SetLoopbackProbe([this] { return mphy_.Loopback(); });
     faults_.Attach(registers(), host);
     dma_.SetFifoReadFilter([this](u32 dword, u32 value) { return faults_.FifoRead(dword, value); });
+    dma_.SetFifoWriteObserver([this](u32 dword) { faults_.FifoWritten(dword); });
     DeviceReset();
     // At power-on the EEPROM has been read already.
     RegisterFile &bar = registers();
