@@ -87,6 +87,7 @@ void GbeFaults::Attach(RegisterFile &registers, const DeviceHost &host)
     host_ = host;
     InterruptCauseLayout layout;
     layout.cause_set_ignores = ics_ignores_;
+    layout.keep_written = true; // the port's write-only registers read back as plain storage
     causes_ = InterruptCauses::Attach(registers, layout, [this](unsigned) { Deliver(); });
     // Dwords past the paged window are plain storage: their faults read here.
     for (u32 dword : {stuck_ ? stuck_dword_ : 0u, misread_ ? misread_dword_ : 0u}) {
