@@ -97,14 +97,14 @@ bool RestoreControl(_ADAPTER_NODE *node, u32 offset, const u32 *saved, u32 site,
     return stuck;
 }
 
-u32 MacTypeEccBit(_ADAPTER_NODE *node)
+bool HasPacketBufferEcc(_ADAPTER_NODE *node)
 {
     const u32 type = ZelGetMacType(node->AdapterHandle);
     for (u32 ecc_type : kEccMacTypes) {
         if (type == ecc_type)
-            return 1;
+            return true;
     }
-    return 0;
+    return false;
 }
 
 } // namespace
@@ -290,7 +290,7 @@ STATUS_CODE _DorvFifoPatternTest(_ADAPTER_NODE *node, u32 dword_count, _DORV_EVE
     if (!node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    const bool ecc = MacTypeEccBit(node) != 0;
+    const bool ecc = HasPacketBufferEcc(node);
     u32 ecc_register = 0;
     if (ecc) {
         ZelReadMacRegister32(handle, kPacketBufferEccRegister, &ecc_register);
