@@ -86,6 +86,7 @@ typedef struct _ADAPTER_NODE {
     ZEL_DEVICE ZelDevice;
     void *HardwareStats;
     void *RegisterScript;
+    void *RegisterScriptTail; /* the script's last operation, for appending */
     u32 ZelInitFlags;
     /* The progress callback: set by registration, cleared by unregistration
      * and node initialisation, never while a test runs on the node. */
@@ -193,5 +194,6 @@ const char *_DorvLookupStatusCodeString(STATUS_CODE status, u32 *length);
 
 #include "dorv_tests.h"
 #include "dorv_link.h"
+#include "dorv_register_tests.h"
 
 #endif

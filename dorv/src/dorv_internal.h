@@ -35,6 +35,10 @@ template <auto Slot, typename... Args> inline STATUS_CODE CallSlot(_ADAPTER_NODE
     return operation ? operation(node, args...) : ZEL_NOT_IMPLEMENTED;
 }
 
+// The pattern of a pattern-test round: 0x5A5A5A5A, 0xA5A5A5A5, a fresh
+// random pattern, 0, 0xFFFFFFFF, and again.
+u32 PatternForRound(u32 round);
+
 } // namespace dorv
 
 #define DORV_CALL_SLOT(node, name, ...) dorv::CallSlot<&_DORV_TEST_TABLE::name>((node)__VA_OPT__(, ) __VA_ARGS__)

@@ -3,8 +3,9 @@
 // status at 1, and an empty slot answers 0xC86A0003. Where an entry point's
 // full form first prepares the adapter, a parameter record or a generic
 // fallback, that preparation comes with the entry point's own work; here the
-// operation gets a zeroed parameter record. The link test, the TDR test, the
-// preconfigured-loopback choices and the hardware-alarm pair are complete.
+// operation gets a zeroed parameter record. The link test and the
+// preconfigured-loopback choices are complete; the device tests (EEPROM,
+// FIFO, register, interrupt, flash and the others) have their own file.
 #include "dorv.h"
 #include "dorv_internal.h"
 #include "zel_debug.h"
@@ -12,13 +13,8 @@
 namespace {
 
 constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
 constexpr u8 kMacFlag = 0;
 constexpr u8 kPhyFlag = 1;
-constexpr u32 kQavBandwidth1Q = 51;
-constexpr u32 kQavBandwidth2Q = 52;
-constexpr u32 kQavPriority = 53;
-constexpr u32 kQavFetchConst = 54;
 
 // Runs one slot with the node's test status at 1 while it runs.
 template <auto Slot, typename... Args> STATUS_CODE Run(_ADAPTER_NODE *node, Args... args)
@@ -86,12 +82,6 @@ using T = _DORV_TEST_TABLE;
     {                                                                                                                  \
         return RunFeature<&T::slot>(node, option, stop __VA_OPT__(, ) __VA_ARGS__);                                    \
     }
-// The four QAV tests: one engine, told which test by its id.
-#define DORV_QAV_ENTRY(entry, selector)                                                                                \
-    STATUS_CODE entry(_ADAPTER_NODE *node, void *option, _DORV_EVENT *stop)                                            \
-    {                                                                                                                  \
-        return Run<&T::QavTestsEngine>(node, static_cast<u32>(selector), option, stop);                                \
-    }
 // The preconfigured tests that only hand the PHY flag to the family.
 #define DORV_PRECONFIGURED_ENTRY(entry, slot, flag)                                                                    \
     STATUS_CODE entry(_ADAPTER_NODE *node, _DORV_EVENT *stop)                                                          \
@@ -109,23 +99,13 @@ using T = _DORV_TEST_TABLE;
         return RunLoopback<&T::slot>(node, stop __VA_OPT__(, ) __VA_ARGS__);                                           \
     }
 
-DORV_PLAIN_ENTRY(DorvTestEeprom, TestEeprom)
-DORV_PLAIN_ENTRY(DorvTestAdapterInterrupt, TestAdapterInterrupt)
-DORV_PLAIN_ENTRY(DorvTestAdapterMsiXInterrupt, TestMsiXInterrupts)
-DORV_PLAIN_ENTRY(DorvTestRvm, TestRvm)
 DORV_PLAIN_ENTRY(DorvTestPhyPowerDown, TestPhyPowerDown)
 DORV_PLAIN_ENTRY(DorvTestFanFailure, TestFanFailure)
 DORV_PLAIN_ENTRY(DorvTestOverheatingAlarms, TestOverheatingAlarms)
-DORV_PLAIN_ENTRY(DorvTestShadowRam, TestShadowRam)
-DORV_PLAIN_ENTRY(DorvTestDmac, TestDmac)
-DORV_PLAIN_ENTRY(DorvTestFlashSecurity, TestFlashSecurity)
 DORV_PLAIN_ENTRY(DorvPreconfiguredPeBasicTest, PreconfiguredPeBasicTest)
-DORV_PLAIN_ENTRY(DorvTestFlash, TestFlash)
 
-DORV_STOP_ENTRY(DorvTestFifo, TestFifo)
 DORV_STOP_ENTRY(DorvTestAutoload, TestAutoload)
 DORV_NEEDS_STOP_ENTRY(DorvTestIov, TestIov)
-DORV_NEEDS_STOP_ENTRY(DorvTestPushMode, TestPushMode)
 
 DORV_FEATURE_ENTRY(DorvTestTxChecksumOffload, TestTxChecksumOffload)
 DORV_FEATURE_ENTRY(DorvTestRxChecksumOffload, TestRxChecksumOffload)
@@ -150,10 +130,6 @@ DORV_FEATURE_ENTRY(DorvTestNvgreOffload, TestNvgreOffload)
 DORV_FEATURE_ENTRY(DorvTestVxlanFiltering, TestVxlanFiltering)
 DORV_FEATURE_ENTRY(DorvTestVxlanOffload, TestVxlanOffload)
 
-DORV_QAV_ENTRY(DorvTestQavBandwidth1Q, kQavBandwidth1Q)
-DORV_QAV_ENTRY(DorvTestQavBandwidth2Q, kQavBandwidth2Q)
-DORV_QAV_ENTRY(DorvTestQavPriority, kQavPriority)
-DORV_QAV_ENTRY(DorvTestQavFetchConst, kQavFetchConst)
 
 DORV_PRECONFIGURED_ENTRY(DorvPreconfiguredMacLoopbackTest, PreconfiguredLoopbackTest, kMacFlag)
 DORV_PRECONFIGURED_ENTRY(DorvPreconfiguredPhyLoopbackTest, PreconfiguredLoopbackTest, kPhyFlag)
@@ -162,11 +138,6 @@ DORV_PRECONFIGURED_ENTRY(DorvPreconfiguredExtendedPhyLoopbackTest, Preconfigured
 DORV_PRECONFIGURED_LOOPBACK_ENTRY(DorvPreconfiguredPcsPhyLoopbackTest, TestPcsPhyLoopback)
 DORV_PRECONFIGURED_LOOPBACK_ENTRY(DorvPreconfiguredSwitchLoopbackTest, TestSwitchLoopback)
 DORV_PRECONFIGURED_LOOPBACK_ENTRY(DorvPreconfiguredTsoTest, TestLoopback, node->PreferredLoopbackMode)
-
-STATUS_CODE DorvTestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_register, _DORV_EVENT *stop)
-{
-    return Run<&T::TestAdapterRegisters>(node, last_register, stop);
-}
 
 STATUS_CODE DorvPreconfiguredLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
@@ -229,30 +200,6 @@ STATUS_CODE DorvPreconfiguredNetworkTest(_ADAPTER_NODE *node, LINK_SETTINGS *set
     return ZEL_NOT_IMPLEMENTED;
 }
 
-STATUS_CODE DorvTestTdr(_ADAPTER_NODE *node, char *text, _DORV_EVENT *stop)
-{
-    dorv::StoreStopWord(stop, 0);
-    if (!node)
-        return ZEL_INVALID_PARAMETER;
-    ZelResetAdapter(node->AdapterHandle); // a failed reset still lets the family try
-    const STATUS_CODE status = Run<&T::TdrTest>(node, text, stop);
-    if (status == ZEL_NOT_IMPLEMENTED)
-        ZelMaskedDebugPrint(kErrorMask, "TDR not supported by this adapter\n");
-    return status;
-}
-
-STATUS_CODE DorvTestIPSecurity(_ADAPTER_NODE *node, void *parameter, _DORV_EVENT *stop)
-{
-    dorv::StoreStopWord(stop, 0);
-    return Run<&T::TestIPSecurity>(node, parameter, stop);
-}
-
-STATUS_CODE DorvTestForModem(_ADAPTER_NODE *node, _DORV_EVENT *stop)
-{
-    dorv::StoreStopWord(stop, 0);
-    return Run<&T::TestForModem>(node);
-}
-
 STATUS_CODE DorvPreconfiguredRxFilterTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
     if (PreconfiguredArgumentsBad(node, stop))
@@ -290,15 +237,6 @@ STATUS_CODE DorvTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_EVENT *stop)
     if (!stop)
         return ZEL_INVALID_PARAMETER;
     return RunFeature<&T::TestWakeUpFilters>(node, nullptr, stop, node);
-}
-
-STATUS_CODE DorvTestHwAlarm(_ADAPTER_NODE *node)
-{
-    const STATUS_CODE fan = DorvTestFanFailure(node);
-    if (fan != ZEL_SUCCESS && fan != ZEL_NOT_IMPLEMENTED)
-        return fan;
-    const STATUS_CODE heat = DorvTestOverheatingAlarms(node);
-    return heat == ZEL_NOT_IMPLEMENTED ? ZEL_SUCCESS : heat;
 }
 
 STATUS_CODE DorvTestEee(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop)

@@ -446,10 +446,7 @@ STATUS_CODE DorvReleaseAdapter(_ADAPTER_NODE *node)
         ZelFreeMemory(node->PacketInfo);
         node->PacketInfo = nullptr;
     }
-    if (node->RegisterScript) {
-        ZelFreeMemory(node->RegisterScript);
-        node->RegisterScript = nullptr;
-    }
+    _DorvFreeRegisterScriptStructure(node);
     if (node->RxQueueTable) {
         ZelFreeMemory(node->RxQueueTable);
         node->RxQueueTable = nullptr;

@@ -1,7 +1,5 @@
-// Node accessors, the random table and status texts.
-#include <cstdlib>
+// Node accessors and status texts.
 #include <cstring>
-#include <ctime>
 
 #include "dorv.h"
 #include "dorv_internal.h"
@@ -46,25 +44,6 @@ _DORV_CORRUPTED_PACKET *DorvGetCorruptedPacketData(_ADAPTER_NODE *node)
 LINK_STATE *DorvGetCachedLinkState(_ADAPTER_NODE *node)
 {
     return node ? &node->CachedLinkState : nullptr;
-}
-
-void _DorvShuffleRandomTable(_ADAPTER_NODE *node, u8 reset)
-{
-    static bool seeded = false;
-    if (!seeded) {
-        std::srand(static_cast<unsigned>(std::time(nullptr)));
-        seeded = true;
-    }
-    if (reset) {
-        for (int i = 0; i < 256; i++)
-            node->RandomTable[i] = static_cast<u8>(i);
-    }
-    for (int i = 255; i > 0; i--) {
-        const int j = std::rand() % (i + 1);
-        const u8 value = node->RandomTable[i];
-        node->RandomTable[i] = node->RandomTable[j];
-        node->RandomTable[j] = value;
-    }
 }
 
 const char *_DorvLookupStatusCodeString(STATUS_CODE status, u32 *length)

@@ -18,12 +18,14 @@ std::shared_ptr<InterruptCauses> InterruptCauses::Attach(RegisterFile &bar, cons
     auto block = std::make_shared<InterruptCauses>(bar, layout, std::move(deliver));
     bar.Poke(layout.mask_set, 0);
     bar.OnWrite(layout.cause_set, [block](u64 offset, u32, u32 after) {
-        block->bar_.Poke(offset, 0);
-        block->Raise(after);
+        if (!block->layout_.keep_written)
+            block->bar_.Poke(offset, 0);
+        block->Raise(after & ~block->layout_.cause_set_ignores);
     });
     bar.OnWrite(layout.mask_set, [block](u64, u32 before, u32 after) { block->SetMask(before, before | after); });
     bar.OnWrite(layout.mask_clear, [block](u64 offset, u32, u32 after) {
-        block->bar_.Poke(offset, 0);
+        if (!block->layout_.keep_written)
+            block->bar_.Poke(offset, 0);
         const u32 mask = block->mask();
         block->SetMask(mask, mask & ~after);
     });

@@ -25,6 +25,8 @@ struct InterruptCauseLayout {
     u64 cause_set = 0x00C8;  // written ones raise causes
     u64 mask_set = 0x00D0;   // written ones enable causes; reads give the mask
     u64 mask_clear = 0x00D8; // written ones disable causes
+    u32 cause_set_ignores = 0; // cause bits the cause-set register does not raise (a fault)
+    bool keep_written = false; // the cause-set and mask-clear registers read back what was written
 };
 
 class InterruptCauses {

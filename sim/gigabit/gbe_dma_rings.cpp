@@ -177,13 +177,16 @@ void GbeDmaEngine::InstallHooks()
         registers_->OnRead(kFifoWindow + offset, [this, offset](u64, u32) {
             std::lock_guard<std::recursive_mutex> lock(mutex_);
             const u32 at = ((Reg(kFifoPage) * kFifoWindowBytes) + offset) % kPacketBufferBytes;
-            return Word(&packet_buffer_[at], 0);
+            const u32 value = Word(&packet_buffer_[at], 0);
+            return fifo_read_filter_ ? fifo_read_filter_(at / 4, value) : value;
         });
         registers_->OnWrite(kFifoWindow + offset, [this, offset](u64, u32, u32 after) {
             std::lock_guard<std::recursive_mutex> lock(mutex_);
             const u32 at = ((Reg(kFifoPage) * kFifoWindowBytes) + offset) % kPacketBufferBytes;
             for (int i = 0; i < 4; i++)
                 packet_buffer_[at + i] = (u8)(after >> (8 * i));
+            if (fifo_write_observer_)
+                fifo_write_observer_(at / 4);
         });
     }
 }

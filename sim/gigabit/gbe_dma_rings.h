@@ -55,6 +55,11 @@ public:
     void Reset();
     // Another place where the port loops its transmit back (the JQ84's mPHY).
     void SetLoopbackProbe(std::function<bool()> probe) { loopback_probe_ = std::move(probe); }
+    // What a read of a packet-buffer dword through the window returns, given
+    // the dword's index and its stored value (the port's faults).
+    void SetFifoReadFilter(std::function<u32(u32, u32)> filter) { fifo_read_filter_ = std::move(filter); }
+    // Told the index of each packet-buffer dword written through the window.
+    void SetFifoWriteObserver(std::function<void(u32)> observer) { fifo_write_observer_ = std::move(observer); }
     // "cable" and "pcap" settings; false when the key is not the engine's.
     // The topology settings Configure takes.
     static constexpr const char *kSettings[] = {"cable", "pcap"};
@@ -109,6 +114,8 @@ private:
     PhysicalMemory *memory_ = nullptr;
     GbePhy *phy_ = nullptr;
     std::function<bool()> loopback_probe_;
+    std::function<u32(u32, u32)> fifo_read_filter_;
+    std::function<void(u32)> fifo_write_observer_;
     VirtualClock *clock_ = nullptr;
     Context contexts_[kQueues];
     Pending pending_[kQueues];

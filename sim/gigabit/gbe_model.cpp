@@ -64,6 +64,7 @@ std::vector<std::string> GigabitModel::Settings() const
     AppendSettings(&names, GbeOldMac::kSettings);
     AppendSettings(&names, GbeMphy::kSettings);
     AppendSettings(&names, GbePhy::kSettings);
+    AppendSettings(&names, GbeFaults::kSettings);
     return names;
 }
 
@@ -88,6 +89,9 @@ bool GigabitModel::Configure(const std::string &key, const std::string &value, s
         return ok;
     bool phy_setting = false;
     if (const bool ok = phy_.Configure(key, value, error, &phy_setting); phy_setting)
+        return ok;
+    bool fault_setting = false;
+    if (const bool ok = faults_.Configure(key, value, error, &fault_setting); fault_setting)
         return ok;
     if (key == "nvm") {
         if (!eeprom_.ConfigureByName(value))
@@ -247,6 +251,9 @@ void GigabitModel::Attach(const DeviceHost &host)
     mac_flash_.Attach(registers(), host.clock, mutex_);
     mphy_.Attach(registers(), mutex_);
     dma_.SetLoopbackProbe([this] { return mphy_.Loopback(); });
+    faults_.Attach(registers(), host);
+    dma_.SetFifoReadFilter([this](u32 dword, u32 value) { return faults_.FifoRead(dword, value); });
+    dma_.SetFifoWriteObserver([this](u32 dword) { faults_.FifoWritten(dword); });
     DeviceReset();
     // At power-on the EEPROM has been read already.
     RegisterFile &bar = registers();
@@ -324,6 +331,8 @@ bool GigabitModel::ConfigRead(u32 offset, unsigned width, u32 *value)
 
 bool GigabitModel::ConfigWrite(u32 offset, unsigned width, u32 value)
 {
+    if (faults_.SwallowConfigWrite(offset, width))
+        return true;
     if (!config_window_ || width != 4 || (offset != kConfigAddressOffset && offset != kConfigDataOffset))
         return false;
     std::lock_guard<std::recursive_mutex> lock(mutex_);

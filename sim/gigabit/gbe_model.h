@@ -18,6 +18,8 @@
 //   (and the MAC flash's settings of sim/gigabit/gbe_flash.h: mac-flash-...)
 //   (and the JQ84 mPHY's setting of sim/gigabit/gbe_mphy.h: mphy)
 //   (and the PHY's settings of sim/gigabit/gbe_phy.h: autoneg-ms, link-flops)
+//   (and the faults of sim/gigabit/gbe_faults.h: fifo-stuck-bit, fifo-misread-once,
+//    ics-ignores, msi-data-xor, config-write-ignore)
 //   mac-address    aa:bb:cc:dd:ee:ff                        (default 02:5a:1e:00:10:00)
 //   pba            the part-number text kept in the EEPROM (default G12345-001)
 //   phy-address    MDIO address of the PHY                  (default 1)
@@ -43,6 +45,7 @@
 #include "sim/core/device_model.h"
 #include "sim/gigabit/gbe_dma_rings.h"
 #include "sim/gigabit/gbe_eeprom.h"
+#include "sim/gigabit/gbe_faults.h"
 #include "sim/gigabit/gbe_flash.h"
 #include "sim/gigabit/gbe_mphy.h"
 #include "sim/gigabit/gbe_oldmac.h"
@@ -87,6 +90,7 @@ public:
     GbeOffloadUnits &offloads() { return offloads_; }
     GbeFlash &mac_flash() { return mac_flash_; }
     GbeMphy &mphy() { return mphy_; }
+    GbeFaults &faults() { return faults_; }
 
     // The default EEPROM content for a MAC address and part-number text, with
     // its checksum word set so that words 0x00-0x3F add up to 0xBABA.
@@ -207,6 +211,7 @@ private:
     GbeOldMac oldmac_{phy_}; // the older families' pins, SerDes and interconnect
     GbeDmaEngine dma_;        // rings, packets, statistics and the FIFO windows
     GbePowerUnit power_;      // LED, wake-up, EEE and ECC registers
+    GbeFaults faults_;        // interrupt causes and the faults a test asks for
     GbeOffloadUnits offloads_; // SA tables, receive classification, the time-sync unit
     GbeMphy mphy_;            // the JQ84's mPHY (setting mphy)
     GbeFlash mac_flash_;      // the flash behind the MAC's flash registers and windows

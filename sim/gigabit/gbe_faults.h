@@ -1,0 +1,69 @@
+// Faults a gigabit port can be given to make the diagnostics' hardware tests
+// fail: a packet-buffer dword with a stuck bit or one that misreads once,
+// interrupt causes the cause-set register does not raise, MSI messages whose
+// data differ from what was programmed, and a configuration dword that
+// ignores its next writes.
+//
+// Topology settings ("setting <key> <value>"):
+//   fifo-stuck-bit     <dword>:<bit>:<0|1>  packet-buffer dword <dword> reads bit <bit> as 0 or 1
+//   fifo-misread-once  <dword>              the first read of packet-buffer dword <dword> after each
+//                                           write has bit 0 inverted; a second read is right
+//   ics-ignores        <mask>               cause bits a write to the cause-set register does not raise
+//   msi-data-xor       <mask>               MSI messages land with their 16-bit data XOR this
+//   config-write-ignore <offset>:<count>    the next <count> writes to configuration dword <offset> are lost
+#ifndef ZKT_SIM_GBE_FAULTS_H
+#define ZKT_SIM_GBE_FAULTS_H
+
+#include <memory>
+#include <string>
+
+#include "sim/core/device_model.h"
+#include "zel_types.h"
+
+namespace zkt::sim {
+
+class InterruptCauses;
+class RegisterFile;
+
+class GbeFaults {
+public:
+    static constexpr const char *kSettings[] = {"fifo-stuck-bit", "fifo-misread-once", "ics-ignores", "msi-data-xor",
+                                                "config-write-ignore"};
+    bool Configure(const std::string &key, const std::string &value, std::string *error, bool *mine);
+
+    // The port's interrupt-cause registers (0xC0, 0xC8, 0xD0, 0xD8), their
+    // interrupts signalled through the host, and the packet-buffer window's
+    // dwords past the paged window.
+    void Attach(RegisterFile &registers, const DeviceHost &host);
+    // A packet-buffer dword as read, with its fault applied.
+    u32 FifoRead(u32 dword, u32 value);
+    // A packet-buffer dword was written.
+    void FifoWritten(u32 dword);
+    // True when a configuration write is to be lost.
+    bool SwallowConfigWrite(u32 offset, unsigned width);
+    InterruptCauses *causes() { return causes_.get(); }
+    // The config-write-ignore setting, for a test that learns the offset late.
+    void IgnoreConfigWrites(u32 offset, u32 count)
+    {
+        ignore_offset_ = offset;
+        ignore_left_ = count;
+    }
+
+private:
+    void Deliver();
+
+    DeviceHost host_;
+    std::shared_ptr<InterruptCauses> causes_;
+    bool stuck_ = false;
+    u32 stuck_dword_ = 0, stuck_bit_ = 0, stuck_level_ = 0;
+    bool misread_ = false;
+    u32 misread_dword_ = 0;
+    bool misread_armed_ = false;
+    u32 ics_ignores_ = 0;
+    u16 msi_xor_ = 0;
+    u32 ignore_offset_ = 0, ignore_left_ = 0;
+};
+
+} // namespace zkt::sim
+
+#endif
