@@ -221,3 +221,20 @@ TEST_F(SdalSdra, MdioCommands)
 
 } // namespace
 } // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+// A peer whose reply never ends its line: the client refuses it at its cap
+// rather than growing without bound.
+TEST_F(SdalSdra, EndlessReplyLineIsRefused)
+{
+    Connect();
+    peer_.ReplyNextWith(std::string(SDAL_MAX_REPLY_SIZE + 100, '1'));
+    kelvra_sbus(sdal_, 2, 7, 2, 0, 1);
+    EXPECT_LT(sdal_->return_code, 0);
+    EXPECT_LE(sdal_->data_char_size, SDAL_MAX_REPLY_SIZE);
+}
+
+} // namespace
+} // namespace zkt::test
