@@ -217,6 +217,8 @@ int sdal_register_logging_fn(Sdal_t *sdal, sdal_log_fn_t fn, sdal_log_oc_fn_t op
 
 void sdal_print_registration_info(Sdal_t *sdal)
 {
+    if ((sdal->debug & 0xF) < SDAL_DEBUG6)
+        return; // every line below is a level-6 message; the agent's road runs this per operation
     SDAL_LOG(sdal, SDAL_DEBUG6, "Communication method:      %s (SDRA: %x)\n",
              sdal_comm_method_to_str((int)sdal->communication_method), sdal->sdra);
     PrintFn(sdal, "comm_open_fn", (const void *)sdal->comm_open_fn);

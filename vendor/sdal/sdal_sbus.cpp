@@ -53,16 +53,22 @@ uint kelvra_sbus(Sdal_t *sdal, uint addr, unsigned char reg, unsigned char comma
         }
         return result;
     }
-    char text[40];
-    CommandText(text, sizeof text, addr, reg, command, data);
+    // The command text is formatted only when a message needs it.
+    char text[40] = "";
+    const uint sent_data = data;
+    auto command_text = [&]() -> const char * {
+        if (!text[0])
+            CommandText(text, sizeof text, addr, reg, command, sent_data);
+        return text;
+    };
     if (f.chip >= SDAL_MAX_CHIPS || f.ring >= SDAL_MAX_RINGS || sdal->max_sbus_addr[f.chip][f.ring] == 0)
         SDAL_LOG(sdal, SDAL_WARNING, "SBus command (%s) destined for SBus address %s sent to ring %d which may not exist.\n",
-                 text, sdal_addr_to_str(addr), f.ring);
+                 command_text(), sdal_addr_to_str(addr), f.ring);
     if (sdal->scpu_int_only && (command == 1 || command == 2) && !(command == 1 && reg == 3) && !(command == 2 && reg == 4)) {
         SDAL_LOG(sdal, SDAL_WARNING,
                  "SCPU interrupt only mode is enabled and an SBus command that is not an interrupt is attempting to be "
                  "sent: %s -> 0x%08x\n",
-                 text, 0u);
+                 command_text(), 0u);
         if (sdal->sdra)
             sdal_log_add(sdal, SDAL_DATA_CHAR, "ERROR", nullptr, 0);
         return 0;
@@ -77,10 +83,10 @@ uint kelvra_sbus(Sdal_t *sdal, uint addr, unsigned char reg, unsigned char comma
     else
         SDAL_LOG(sdal, SDAL_WARNING, "SBus function function not registered.\n");
     if (result == 0)
-        SDAL_FAIL(sdal, "SBus function %s failed. Registered SBus function: 0x%1x.\n", text,
+        SDAL_FAIL(sdal, "SBus function %s failed. Registered SBus function: 0x%1x.\n", command_text(),
                   (uint)(uintptr_t)sdal->sbus_fn);
     if (recv_data_back <= 1 && sdal->debug > 7)
-        SDAL_LOG(sdal, SDAL_DEBUG8, "%s -> 0x%08x\n", text, data);
+        SDAL_LOG(sdal, SDAL_DEBUG8, "%s -> 0x%08x\n", command_text(), data);
     sdal->sbus_commands++;
     return data;
 }
@@ -367,8 +373,6 @@ uint kelvra_offline_sbus_fn(Sdal_t *sdal, uint addr, unsigned char reg, unsigned
     }
     const Fields f = Split(addr);
     const uint index = (((f.chip & 1) * 2 + (f.ring & 1)) * 256 + f.sbus) * 256 + reg;
-    char text[40];
-    CommandText(text, sizeof text, addr, reg, command, *data);
     SDAL_LOG(sdal, SDAL_DEBUG9, "OFFLINE: index=%x, %s, %x, %x, %x\n", index, sdal_addr_to_str(addr), reg, command, *data);
     if (command == 1)
         sdal->offline_regs[index] = *data;
