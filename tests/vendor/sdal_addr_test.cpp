@@ -87,6 +87,7 @@ TEST_F(SdalAddr, BroadcastVisitsDevicesUpToTwoPastTheLast)
     for (int sbus = 1; sbus <= 7; sbus++)
         sdal_->ip_type[0][0][sbus] = sbus == 3 ? 22 : 1;
     Kelvra_addr_t record, start, stop, current;
+    kelvra_addr_init(&record);
     kelvra_addr_to_struct(0xFF, &record);
     std::vector<int> visited;
     for (int more = sdal_broadcast_first(sdal_, &record, &start, &stop, &current, 0); more;

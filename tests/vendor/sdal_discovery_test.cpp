@@ -151,3 +151,62 @@ TEST_F(SdalDiscovery, ScpuIntOnlyMarksChipZeroUnknownWithoutTraffic)
 
 } // namespace
 } // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+TEST_F(SdalDiscovery, IpRevisionAndDesignRevision)
+{
+    UseAgentRoad();
+    sdal_->max_sbus_addr[0][0] = 10;
+    struct Case {
+        uint process, type, reg_fe, ip_rev, sdrev;
+    };
+    const Case cases[] = {
+        {PROCESS_B, 1, 0x3900, 0x39, 9}, {PROCESS_B, 1, 0x2200, 0x22, 2}, {PROCESS_E, 1, 0x4400, 0x44, 10},
+        {PROCESS_F, 1, 0x5500, 0x55, 1}, {PROCESS_F, 21, 0xE400, 0xE4, 6}, {PROCESS_F, 21, 0xE300, 0xE3, 5},
+        {PROCESS_B, 21, 0x1000, 0x10, 7}, {PROCESS_F, 22, 0x1000, 0x10, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.process << "/" << c.type << "/" << std::hex << c.reg_fe);
+        sdal_->process_id[0] = c.process;
+        sdal_->ip_type[0][0][3] = (unsigned char)c.type;
+        sdal_->ip_rev[0][0][3] = 0xFFFE;
+        chip_.Poke(3, 0xFE, c.reg_fe);
+        EXPECT_EQ(sdal_get_ip_rev(sdal_, 3), c.ip_rev);
+        EXPECT_EQ(sdal_get_sdrev(sdal_, 3), c.sdrev);
+    }
+    // A process-B correction on the parts the table names.
+    sdal_->process_id[0] = PROCESS_B;
+    sdal_->jtag_idcode[0] = 0x9C2557F;
+    sdal_->ip_type[0][0][3] = 1;
+    sdal_->ip_rev[0][0][3] = 0xFFFE;
+    chip_.Poke(3, 0xFE, 0x2200);
+    EXPECT_EQ(sdal_get_ip_rev(sdal_, 3), 0x28u);
+    // Other designs are refused.
+    sdal_->ip_type[0][0][3] = 17;
+    EXPECT_EQ(sdal_get_sdrev(sdal_, 3), 0u);
+    EXPECT_LT(sdal_->return_code, 0);
+}
+
+TEST_F(SdalDiscovery, PendingSerdesLoadIsAwaitedOnTheLibraryClock)
+{
+    UseAgentRoad();
+    sdal_->max_sbus_addr[0][0] = 5;
+    sdal_->process_id[0] = PROCESS_F;
+    sdal_->ip_type[0][0][2] = 1;
+    chip_.Poke(2, 0, 0x40000000); // load pending; it never moves, so the wait ends after 11 polls
+    const u64 before = clock_.Peek();
+    EXPECT_EQ(kelvra_scpu_wait_for_upload(sdal_, 2), 0);
+    EXPECT_GE(clock_.Peek() - before, 11 * 1000000ull);
+    EXPECT_LT(clock_.Peek() - before, 20 * 1000000ull);
+    // A load that finishes: register 7 bit 1 ends the wait at the first poll.
+    chip_.Poke(2, 7, 2);
+    const u64 again = clock_.Peek();
+    EXPECT_EQ(kelvra_scpu_wait_for_upload(sdal_, 2), 0);
+    EXPECT_EQ(clock_.Peek() - again, 1000000ull);
+    EXPECT_EQ(sdal_->return_code, 0) << Log();
+}
+
+} // namespace
+} // namespace zkt::test

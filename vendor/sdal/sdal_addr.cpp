@@ -438,9 +438,11 @@ void kelvra_group_expand_broadcast(Sdal_t *sdal, Kelvra_addr_t *list)
     for (Kelvra_addr_t *source = &head; source; source = source == &head ? old : source->next) {
         Kelvra_addr_t start, stop, device;
         const uint sbus = source->sbus;
-        int want = sbus == 0xFF ? 1 : sbus == 0xEE ? 21 : sbus == 0xED ? 22 : -1;
+        const int want = sbus == 0xFF ? 1 : sbus == 0xEE ? 21 : sbus == 0xED ? 22 : -1;
         bool stop_all = false;
-        for (int more = sdal_broadcast_first(sdal, source, &start, &stop, &device, 2); more && !stop_all;
+        Kelvra_addr_t alone = *source; // each record is expanded by itself, not with the records after it
+        alone.next = nullptr;
+        for (int more = sdal_broadcast_first(sdal, &alone, &start, &stop, &device, 2); more && !stop_all;
              more = sdal_broadcast_next(sdal, &device, &start, &stop, 2)) {
             const uint single = kelvra_make_addr3(device.chip, device.ring, device.sbus);
             const uint type = sdal_get_ip_type(sdal, single);
@@ -471,7 +473,6 @@ void kelvra_group_expand_broadcast(Sdal_t *sdal, Kelvra_addr_t *list)
                      sdal_addr_to_str(kelvra_struct_to_addr(source)), sdal_addr_to_str(kelvra_struct_to_addr(out)),
                      sdal_addr_to_str(out->group_addr));
         }
-        (void)want;
     }
     while (old) {
         Kelvra_addr_t *next = old->next;

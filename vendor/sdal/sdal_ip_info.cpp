@@ -155,6 +155,7 @@ int sdal_get_scpu_running_flag(Sdal_t *sdal, uint addr)
         return 1;
     if (sdal_check_broadcast_address(sdal, addr, __func__, __LINE__, 0)) {
         Kelvra_addr_t record, start, stop, device;
+        kelvra_addr_init(&record);
         kelvra_addr_to_struct(addr, &record);
         int all = 1;
         for (int more = sdal_broadcast_first(sdal, &record, &start, &stop, &device, 1); more;
@@ -262,6 +263,7 @@ int sdal_check_ip_type_exists(Sdal_t *sdal, uint addr, const char *caller, int l
         listed[i] = va_arg(ap, uint);
     va_end(ap);
     Kelvra_addr_t record, start, stop, device;
+    kelvra_addr_init(&record);
     kelvra_addr_to_struct(addr, &record);
     for (int more = sdal_broadcast_first(sdal, &record, &start, &stop, &device, 1); more;
          more = sdal_broadcast_next(sdal, &device, &start, &stop, 1)) {

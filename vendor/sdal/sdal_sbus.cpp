@@ -175,6 +175,7 @@ uint kelvra_sbus_reset(Sdal_t *sdal, uint addr, int hard)
     }
     SDAL_LOG(sdal, SDAL_DEBUG2, "SBus %s, Soft SBus reset called\n", sdal_addr_to_str(addr));
     Kelvra_addr_t record, start, stop, device;
+    kelvra_addr_init(&record);
     kelvra_addr_to_struct(addr, &record);
     uint result = 0;
     for (int more = sdal_broadcast_first(sdal, &record, &start, &stop, &device, 1); more;
