@@ -2,6 +2,7 @@
 // SerDes groups.
 #include <random>
 
+#include "python_process.h"
 #include "sdal_fixture.h"
 
 namespace zkt::test {
@@ -50,6 +51,28 @@ TEST(SdalAddrPacking, AgreesWithTheBitTableOnRandomAddresses)
         else
             EXPECT_EQ(kelvra_struct_to_addr(&r), (addr & 0xFFFF) | 7u << 16);
     }
+}
+
+TEST(SdalAddrPacking, AgreesWithAPythonCodecOfTheBitTable)
+{
+    PythonProcess codec;
+    if (!codec.Start("addr_codec.py", {"55", "500"}))
+        GTEST_SKIP() << "python3 is not available";
+    int lines = 0;
+    for (std::string line = codec.ReadLine(); !line.empty(); line = codec.ReadLine(), lines++) {
+        unsigned addr, chip, ring, sbus, lane, repacked;
+        ASSERT_EQ(sscanf(line.c_str(), "%x %x %x %x %x %x", &addr, &chip, &ring, &sbus, &lane, &repacked), 6) << line;
+        Kelvra_addr_t r;
+        kelvra_addr_init(&r);
+        EXPECT_EQ(kelvra_addr_to_struct(addr, &r), 1);
+        EXPECT_EQ(r.chip, chip) << line;
+        EXPECT_EQ(r.ring, ring) << line;
+        EXPECT_EQ(r.sbus, sbus) << line;
+        EXPECT_EQ(r.lane, lane) << line;
+        EXPECT_EQ(kelvra_struct_to_addr(&r), repacked) << line;
+    }
+    EXPECT_EQ(lines, 500);
+    EXPECT_EQ(codec.Wait(), 0);
 }
 
 TEST(SdalAddrText, ParsesAndPrints)

@@ -1,17 +1,9 @@
 // The remote client's batches against a second peer, a small python3 server
 // written from the protocol's texts rather than from the simulated one.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 
+#include "python_process.h"
 #include "sdal_fixture.h"
-#include "tests/support/test_paths.h"
-
-extern char **environ;
 
 namespace zkt::test {
 namespace {
@@ -20,28 +12,9 @@ class SdalPythonPeer : public SdalTest {
 protected:
     void SetUp() override
     {
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-        posix_spawn_file_actions_addclose(&actions, ends[0]);
-        const std::string script = std::string(ZKT_SOURCE_DIR) + "/tests/vendor/sdra_peer.py";
-        char *argv[] = {const_cast<char *>("python3"), const_cast<char *>(script.c_str()), nullptr};
-        const int spawned = posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(ends[1]);
-        if (spawned != 0) {
-            close(ends[0]);
+        if (!peer_.Start("sdra_peer.py", {}))
             GTEST_SKIP() << "python3 is not available";
-        }
-        std::string first;
-        char c;
-        while (read(ends[0], &c, 1) == 1 && c != '\n')
-            first += c;
-        close(ends[0]);
-        port_ = atoi(first.c_str());
+        port_ = atoi(peer_.ReadLine().c_str());
         ASSERT_GT(port_, 0);
         sdal_->max_sbus_addr[0][0] = 5;
         sdal_connect(sdal_, "127.0.0.1", port_);
@@ -49,15 +22,13 @@ protected:
     }
     void TearDown() override
     {
-        if (pid_ > 0) {
+        if (peer_.pid > 0) {
             sdal_close_connection(sdal_); // the peer stops when its client leaves
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_EQ(peer_.Wait(), 0);
         }
     }
 
-    pid_t pid_ = -1;
+    PythonProcess peer_;
     int port_ = 0;
 };
 
