@@ -1,0 +1,146 @@
+// The simulated SBus chip: its register presets from the settings, command
+// handling with the IDCODE byte window, and command counts.
+#include "sim/serdes/sbus_chip_model.h"
+
+#include "sim/core/model_settings.h"
+
+namespace zkt::sim {
+
+SbusChipModel::SbusChipModel() { Rebuild(); }
+
+std::vector<std::string> SbusChipModel::Settings() const
+{
+    std::vector<std::string> names;
+    AppendSettings(&names, kSettings);
+    return names;
+}
+
+bool SbusChipModel::Configure(const std::string &key, const std::string &value, std::string *error)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    unsigned long number = 0;
+    const std::string bad = "bad value for " + key + ": " + value;
+    if (key == "chips" || key == "rings") {
+        if (!ParseSettingNumber(value, 2, &number) || number == 0)
+            return RefuseSetting(error, bad);
+        (key == "chips" ? chips_ : rings_) = (unsigned)number;
+    } else if (key == "devices") {
+        if (!ParseSettingNumber(value, 223, &number) || number == 0)
+            return RefuseSetting(error, bad);
+        devices_ = (unsigned)number;
+    } else if (key == "count-register") {
+        if (!ParseSettingNumber(value, 255, &number))
+            return RefuseSetting(error, bad);
+        count_register_ = (int)number;
+    } else if (key == "process" || key == "idcode" || key == "revision") {
+        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
+            return RefuseSetting(error, bad);
+        (key == "process" ? process_ : key == "idcode" ? idcode_ : revision_) = (std::uint32_t)number;
+    } else if (key == "fail-address") {
+        if (!ParseSettingNumber(value, 0xFFFF, &number))
+            return RefuseSetting(error, bad);
+        fail_address_ = (int)number;
+    } else if (key == "ip-types") {
+        std::vector<std::uint32_t> types;
+        size_t start = 0;
+        while (start <= value.size()) {
+            const size_t comma = value.find(',', start);
+            const std::string part = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (!ParseSettingNumber(part, 255, &number))
+                return RefuseSetting(error, bad);
+            types.push_back((std::uint32_t)number);
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        ip_types_ = types;
+    } else {
+        return RefuseSetting(error, "unknown setting " + key);
+    }
+    Rebuild();
+    return true;
+}
+
+void SbusChipModel::Rebuild()
+{
+    registers_.clear();
+    for (unsigned chip = 0; chip < chips_; chip++) {
+        for (unsigned ring = 0; ring < rings_; ring++) {
+            const std::uint32_t base = chip << 12 | ring << 8;
+            registers_[Key(base | 0xFE, 2)] = count_register_ >= 0 ? (std::uint32_t)count_register_ : devices_ + 1;
+            registers_[Key(base | 0xFE, 0xFE)] = process_;
+            registers_[Key(base | 0xFE, 0xFF)] = 2;
+            registers_[Key(base | 0xFD, 0xFF)] = 3;
+            for (unsigned device = 1; device <= devices_; device++) {
+                const size_t index = device - 1 < ip_types_.size() ? device - 1 : ip_types_.size() - 1;
+                registers_[Key(base | device, 0xFF)] = ip_types_.empty() ? 1 : ip_types_[index];
+                registers_[Key(base | device, 0xFE)] = revision_;
+            }
+        }
+    }
+}
+
+bool SbusChipModel::Command(std::uint32_t address, std::uint8_t reg, std::uint8_t command, std::uint32_t *data)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    address &= 0xFFFF;
+    if (command < 4)
+        counts_[command]++;
+    if (fail_address_ >= 0 && (address & 0xFF) == (std::uint32_t)fail_address_)
+        return false;
+    const unsigned chip = address >> 12 & 0xF, ring = address >> 8 & 0xF;
+    if (chip >= chips_ || ring >= rings_) {
+        if (command == 2)
+            *data = 0;
+        return true;
+    }
+    const std::uint32_t key = Key(address, reg);
+    if (command == 1) {
+        registers_[key] = *data;
+        writes_[key].push_back(*data);
+    } else if (command == 2) {
+        if ((address & 0xFF) == 0xFE && reg == 0x81) {
+            const unsigned select = registers_[Key(address, 0x80)] & 3;
+            const std::uint32_t bytes[3] = {idcode_ >> 12 & 0xFF, idcode_ >> 20 & 0xFF, idcode_ >> 28 & 0xF};
+            *data = select < 3 ? bytes[select] : 0;
+        } else {
+            const auto found = registers_.find(key);
+            *data = found == registers_.end() ? 0 : found->second;
+        }
+    }
+    return true;
+}
+
+std::uint32_t SbusChipModel::Peek(std::uint32_t address, std::uint8_t reg) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = registers_.find(Key(address, reg));
+    return found == registers_.end() ? 0 : found->second;
+}
+
+void SbusChipModel::Poke(std::uint32_t address, std::uint8_t reg, std::uint32_t value)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    registers_[Key(address, reg)] = value;
+}
+
+std::uint64_t SbusChipModel::Commands(std::uint8_t command) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return command < 4 ? counts_[command] : 0;
+}
+
+std::uint64_t SbusChipModel::TotalCommands() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return counts_[0] + counts_[1] + counts_[2] + counts_[3];
+}
+
+std::vector<std::uint32_t> SbusChipModel::WritesTo(std::uint32_t address, std::uint8_t reg) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = writes_.find(Key(address, reg));
+    return found == writes_.end() ? std::vector<std::uint32_t>{} : found->second;
+}
+
+} // namespace zkt::sim

@@ -1,0 +1,79 @@
+// Starts a python3 script of this folder with its standard output on a pipe,
+// for tests that check the library against small independent peers.
+#ifndef ZKT_TESTS_VENDOR_PYTHON_PROCESS_H
+#define ZKT_TESTS_VENDOR_PYTHON_PROCESS_H
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_paths.h"
+
+extern char **environ;
+
+namespace zkt::test {
+
+struct PythonProcess {
+    pid_t pid = -1;
+    int out = -1; // read end of its standard output
+
+    // False when python3 could not be started.
+    bool Start(const std::string &script, const std::vector<std::string> &args)
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+        posix_spawn_file_actions_addclose(&actions, ends[0]);
+        const std::string path = std::string(ZKT_SOURCE_DIR) + "/tests/vendor/" + script;
+        std::vector<std::string> words = {"python3", path};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        if (spawned != 0) {
+            close(ends[0]);
+            pid = -1;
+            return false;
+        }
+        out = ends[0];
+        return true;
+    }
+    // One line of its output, without the line end; empty at the end.
+    std::string ReadLine()
+    {
+        std::string line;
+        char c;
+        while (out >= 0 && read(out, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+    // Waits for it to end; its exit status, or -1.
+    int Wait()
+    {
+        if (out >= 0)
+            close(out);
+        out = -1;
+        int status = 0;
+        if (pid <= 0 || waitpid(pid, &status, 0) != pid)
+            return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~PythonProcess() { Wait(); }
+};
+
+} // namespace zkt::test
+
+#endif
