@@ -243,13 +243,14 @@ TEST_F(Zv11Test, ConfigurationDoneAndTheLocallyAdministeredAddress)
     model(Port::Zv11Copper).oldmac().SetConfigDone(true);
 
     // After a reset the ZV11 keeps its address in the last entry, and the
-    // initialisation programs the 14 before it.
+    // initialisation programs the 14 before it; the hardware set-up then
+    // switches the receiver off, which takes the valid bits of entries 0-14.
     ASSERT_EQ(ZelResetAdapter(handle(Port::Zv11Copper)), ZEL_SUCCESS);
     EXPECT_TRUE(tavo_get_laa_state_zv11(&record()));
     const u32 low = regs(Port::Zv11Copper).Peek(TAVO_RA + 8 * 14);
     const u32 high = regs(Port::Zv11Copper).Peek(TAVO_RA + 8 * 14 + 4);
     EXPECT_EQ(low, 0x001E5A02u);
-    EXPECT_EQ(high, 0x80000011u);
+    EXPECT_EQ(high, 0x00000011u);
     record().mac.type = tavo_zv13;
     EXPECT_FALSE(tavo_get_laa_state_zv11(&record()));
     record().mac.type = tavo_zv11;

@@ -385,6 +385,18 @@ TEST_F(CopperOnSim, AdvertiseAndRenegotiateToTheResolvedSpeed)
     EXPECT_EQ(phy().speed(), 1000u);
 }
 
+// The link bit latches low: a one-pass poll after a short drop sees the
+// drop, the next pass the link that is back.
+TEST_F(CopperOnSim, AOnePassPollSeesAShortDrop)
+{
+    ASSERT_TRUE(Link());
+    phy().SetLink(false);
+    phy().SetLink(true);
+    ASSERT_TRUE(phy().link_up());
+    EXPECT_FALSE(Link()) << "the latched drop";
+    EXPECT_TRUE(Link());
+}
+
 TEST_F(CopperOnSim, Force100FullAndSeeIt)
 {
     hw().mac.autoneg = false;
@@ -442,6 +454,7 @@ TEST_F(CopperOnSim, ResetAndPowerWithoutMadeUpValues)
     tavo_power_up_phy_copper(&hw());
     EXPECT_FALSE(phy().Peek(0) & 0x0800);
     Wait(zkt::sim::GbePhy::kAutonegNs + 1);
+    Link(); // the power cycle's drop, latched
     EXPECT_TRUE(Link());
     // A control register that cannot be read is not overwritten.
     const u16 control = phy().Peek(0);
