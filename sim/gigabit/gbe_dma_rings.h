@@ -65,6 +65,11 @@ public:
     void Reset();
     // Another place where the port loops its transmit back (the JQ84's mPHY).
     void SetLoopbackProbe(std::function<bool()> probe) { loopback_probe_ = std::move(probe); }
+    // Registers the engine reads from elsewhere than its own register file
+    // (a virtual function sees the enables and filters of its physical
+    // function): the view answers true with the value for such an offset.
+    using RegisterView = std::function<bool(u32 offset, u32 *value)>;
+    void SetRegisterView(RegisterView view) { view_ = std::move(view); }
     // "cable" and "pcap" settings; false when the key is not the engine's.
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
 
@@ -117,6 +122,7 @@ private:
     PhysicalMemory *memory_ = nullptr;
     GbePhy *phy_ = nullptr;
     std::function<bool()> loopback_probe_;
+    RegisterView view_;
     VirtualClock *clock_ = nullptr;
     Context contexts_[kQueues];
     Pending pending_[kQueues];

@@ -4,11 +4,11 @@
 // generations around link reset, link state and adapter reset.
 #include <vector>
 
+#include "../frame_echo_support.h"
 #include "chipset_test_support.h"
 #include "zel/adapters/module0/kzq6x_adapter.h"
 #include "zel/adapters/module0/kzq6x_loopback.h"
 #include "zel_link_calls.h"
-#include "zel_txrx_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -92,16 +92,7 @@ TEST_F(ChipsetModuleTest, FastEthernetPortTakesItsOwnSettingsAndMacLoopback)
     EXPECT_EQ(state.LoopbackMode, (u32)ZEL_LOOPBACK_MODE_MAC);
     ASSERT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
     ASSERT_EQ(ZelSetTransmitUnit(handle_, 1), ZEL_SUCCESS);
-    std::vector<u8> frame(128);
-    for (u32 i = 0; i < frame.size(); i++)
-        frame[i] = (u8)(i * 5 + 1);
-    ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 0, nullptr), ZEL_SUCCESS);
-    std::vector<u8> back(2048);
-    u32 size = (u32)back.size();
-    s32 word = 0;
-    ASSERT_EQ(ZelReceiveDataOnQueue(handle_, 0, back.data(), &size, &word), ZEL_SUCCESS);
-    back.resize(size);
-    EXPECT_EQ(back, frame);
+    EXPECT_TRUE(FrameComesBack(handle_, PatternFrame(128, 5)));
 }
 
 // Settings outside what the PHY does still go to the shared code, which
