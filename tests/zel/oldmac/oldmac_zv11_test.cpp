@@ -105,6 +105,32 @@ TEST_F(OldMacTest, Zv14NvmInTheFlashSizeWritesAndUpdate)
     EXPECT_GE(Now() - start, 2000 * kMillisecond);
 }
 
+// The ZV14's PHY check keeps the identifier's revision bits: only the exact
+// identifiers of its PHYs pass.
+TEST_F(OldMacTest, Zv14KnowsOnlyItsExactPhyIdentifiers)
+{
+    sim().Function(AddressOf(Port::Zv11Copper))->config().Set(0x02, 2, 0x1200); // a ZV14
+    model(Port::Zv11Copper).DeviceReset();
+    ASSERT_EQ(Open(Port::Zv11Copper), ZEL_SUCCESS);
+    tavo_hw &record = hw(Port::Zv11Copper);
+    ASSERT_EQ(record.mac.type, tavo_zv14);
+    const struct {
+        u32 id;
+        s32 status;
+    } cases[] = {
+        {0x01410CD0, TAVO_OK},
+        {TAVO_PHY_ID_YQD_2, TAVO_OK},
+        {0x01410CD1, TAVO_E_PHY}, // another revision
+        {TAVO_PHY_ID_YQD, TAVO_E_PHY},
+        {TAVO_PHY_ID_M88_ZV14, TAVO_E_PHY},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        model(Port::Zv11Copper).phy().SetId(c.id);
+        EXPECT_EQ(tavo_init_phy_params(&record), c.status);
+    }
+}
+
 class Zv11Test : public OldMacTest {
 protected:
     void SetUp() override

@@ -92,15 +92,15 @@ constexpr PhyGroup kQztGroup = {
     tavo_phy_jq63, nullptr, nullptr, nullptr, nullptr, tavo_set_d0_lplu_state_jq63, tavo_set_d3_lplu_state_jq63};
 
 // The group of a PHY identifier; none for an identifier the family does not
-// know. The PHY table's other M88 identifiers are the same PHYs under the
-// board's own identifiers.
+// know. The maker's paged M88 identifiers are the same PHYs under the
+// boards' own identifiers.
 const PhyGroup *GroupOf(u32 id)
 {
     if (id == TAVO_ZV15_PHY_VT70Q)
         return &kVt70qGroup;
     if (TAVO_PHY_IS_M88_GEN2(id))
         return &kM88Gen2Group;
-    if (id == TAVO_ZV15_PHY_M88_0CC0 || id == TAVO_ZV15_PHY_M88_0CD0 || tavo_get_phy_type_from_id(id) == tavo_phy_m88)
+    if (id == TAVO_ZV15_PHY_M88_0CC0 || id == TAVO_ZV15_PHY_M88_0CD0 || tavo_get_maker_phy_type(id) == tavo_phy_m88)
         return &kM88Group;
     if (id == TAVO_ZV15_PHY_ZV20_A || id == TAVO_ZV15_PHY_ZV20_B)
         return &kZv20Group;
