@@ -224,6 +224,10 @@ TEST(PhyEeprom, FirmwareVersionRecordAndText)
     char text[16] = "";
     ASSERT_EQ(ZelGetPhyFirmwareVersionExString(host.h(), 0, text, sizeof text), ZEL_SUCCESS);
     EXPECT_STREQ(text, "1.2.34");
+    // Only index 0 has a version: the text call answers 0 and leaves the text.
+    strcpy(text, "unchanged");
+    EXPECT_EQ(ZelGetPhyFirmwareVersionExString(host.h(), 1, text, sizeof text), ZEL_SUCCESS);
+    EXPECT_STREQ(text, "unchanged");
 
     // Without a detection slot the version is refused (1) and the text call
     // leaves the text as it was and answers 0.
