@@ -115,6 +115,31 @@ TEST_F(ChipsetModuleTest, LinkResetRefusesOnlyLoopbackModesItCannotSetUp)
     EXPECT_EQ(memcmp(&_ZelHandleToStructurePtr(handle_)->LinkSettings, &before, sizeof(before)), 0);
 }
 
+// In a loopback the YKH8's lock-loss recovery is off while the link state
+// reads the speed, and back on afterwards only when it was on.
+TEST_F(ChipsetModuleTest, LockLossRecoveryRestsAroundALoopbackSpeedRead)
+{
+    Open(kYkh8FastEthernet);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    LINK_SETTINGS settings = {};
+    ASSERT_EQ(ZelGetLinkSettings(handle_, &settings), ZEL_SUCCESS);
+    settings.LoopbackMode = ZEL_LOOPBACK_MODE_MAC;
+    ZelResetLink(handle_, &settings, nullptr);
+    const std::string log = scratch_.file("link.log");
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        std::remove(log.c_str());
+        tavo_set_tlsk_lock_loss_workaround_ykh8lan(&hw(), on);
+        ZelEnableDebugPrint(ZEL_DEBUG_GET_LINK);
+        ASSERT_EQ(ZelDebugPrintOpenFile(log.c_str()), ZEL_SUCCESS);
+        State();
+        ZelDebugPrintCloseFile();
+        ZelEnableDebugPrint(0);
+        EXPECT_NE(ReadFile(log).find("Disable tslk lock loss for loopback mode 1\n"), std::string::npos);
+        EXPECT_EQ(tavo_get_tlsk_lock_loss_workaround_ykh8lan(&hw()), on);
+    }
+}
+
 TEST_F(ChipsetModuleTest, WkhLinkResetAndLinkStateTurnK1Off)
 {
     Open(kWkhEkw);

@@ -130,7 +130,9 @@ TEST_F(ChipsetTest, BankSizeFromTheStraps)
 }
 
 // The firmware peer and the software flag: what the strict acquire answers
-// and how long it takes on the virtual clock.
+// and how long it takes on the virtual clock. A flag the firmware never
+// gives up is a failure: going on without it would touch the PHY and the
+// NVM while the firmware owns them.
 TEST_F(ChipsetTest, SoftwareFlagAgainstTheFirmwarePeer)
 {
     Open(Chipset::Twq);

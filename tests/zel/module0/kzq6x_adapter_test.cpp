@@ -280,6 +280,18 @@ TEST_F(GbeAdapterTest, StopMasksInterruptsAndWaits)
     EXPECT_EQ(ZelStopAdapter(reinterpret_cast<ADAPTER_HANDLE>(0x10)), ZEL_INVALID_ADAPTER_HANDLE);
 }
 
+// The hardware set-up's command-register write (flag 0x08000000) leaves the
+// PCI status word's error bits as they were.
+TEST_F(GbeAdapterTest, TheCommandRegisterSetUpKeepsThePciStatusErrors)
+{
+    function().config().Set(0x06, 2, 0xA010);
+    function().ConfigWrite(0x04, 2, 0);
+    ASSERT_EQ(Open(0x08000000u), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(function().ConfigRead(0x04, 2) & 0x7u, 0x7u) << "memory, bus master and I/O space";
+    EXPECT_EQ(function().ConfigRead(0x06, 2), 0xA010u);
+}
+
 TEST_F(GbeAdapterTest, AdvertisedSpeedsMapBetweenTheTwoEncodings)
 {
     ASSERT_EQ(Open(), ZEL_SUCCESS);
