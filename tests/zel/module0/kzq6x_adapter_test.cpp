@@ -292,6 +292,26 @@ TEST_F(GbeAdapterTest, TheCommandRegisterSetUpKeepsThePciStatusErrors)
     EXPECT_EQ(function().ConfigRead(0x06, 2), 0xA010u);
 }
 
+// After its reset the hardware reset brings EECD's EEPROM-type bits in line
+// with the EEPROM the module detected (the port's model keeps no such bits,
+// so the update is seen in its trace).
+TEST_F(GbeAdapterTest, HardwareResetUpdatesTheEepromControlRegister)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    const std::string path = ::testing::TempDir() + "hardware_reset.log";
+    std::remove(path.c_str());
+    ZelEnableDebugPrint(0x800u);
+    ASSERT_EQ(ZelDebugPrintOpenFile(path.c_str()), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelKzq6xPerformHardwareReset(&adapter(), 0), ZEL_SUCCESS);
+    ZelDebugPrintCloseFile();
+    ZelEnableDebugPrint(0);
+    const std::string log = ReadFile(path);
+    std::remove(path.c_str());
+    const size_t announced = log.find("Updating the EECD register for EEPROM type after the reset\n");
+    ASSERT_NE(announced, std::string::npos);
+    EXPECT_NE(log.find("Updating the EECD register for EEPROM type\n", announced + 1), std::string::npos);
+}
+
 TEST_F(GbeAdapterTest, AdvertisedSpeedsMapBetweenTheTwoEncodings)
 {
     ASSERT_EQ(Open(), ZEL_SUCCESS);
