@@ -76,6 +76,11 @@ int decode_ascii85(const char *text, s32 length, u8 *out, s32 out_size)
             }
             value = value * 85 + static_cast<u64>(c - kFirstDigit);
         }
+        // A final single character stands for no byte, whatever its padded
+        // value would be.
+        if (count == 1) {
+            break;
+        }
         if (value > 0xFFFFFFFFull) {
             return kAscii85OverflowValue;
         }

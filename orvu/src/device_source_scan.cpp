@@ -1,17 +1,20 @@
-// The device-list source over the access layer's bus scan: the devices the
-// scan finds, their device information records, the device-ID substitution
+// The device-list source over the diagnostics library's adapter list: the
+// devices a scan of the given class finds (with the user adapter filter
+// applied), their device information records, the device-ID substitution
 // and the driverless-mode flag. The access layer's OS layer must have been
 // started by the program.
 //
 // Names are the access layer's branding names (the claiming family module's,
 // or its generic table's; "Unknown Device" for a device nobody knows, so the
 // list shows its PCI class) and the OS network-interface names. A device a
-// module claims is a supported adapter: it is opened for blinking its LEDs,
-// and the virtual functions of an open adapter are those its module finds.
+// module claims is a supported adapter: its node is opened for blinking its
+// LEDs, and the virtual functions of an open adapter are those its module
+// finds.
 #include <string.h>
 
 #include <vector>
 
+#include "dorv.h"
 #include "orvu_device.h"
 #include "zel_adapter.h"
 #include "module_table.h"
@@ -23,9 +26,18 @@ static_assert(sizeof(DEVICE_LOCATION) == sizeof(ORVU_DEVICE_LOCATION), "both loc
 
 namespace {
 
-std::vector<DEVICE_LOCATION> g_devices;
-// The adapters opened for blinking, by list index (null: not open).
-std::vector<ADAPTER_HANDLE> g_handles;
+// Device families whose adapters open for blinking with these flags.
+constexpr u32 kBlinkFlagsFamilies[] = {5, 7};
+constexpr INIT_FLAGS kBlinkFlags = 0x60000000u;
+
+// The list of the last Generate; its nodes are opened for blinking in place.
+_ADAPTER_NODE_LIST *g_list;
+
+_ADAPTER_NODE *NodeAt(u32 index)
+{
+    _ADAPTER_NODE_LIST *element = DorvGetNthAdapter(g_list, index);
+    return element ? &element->Node : nullptr;
+}
 
 DEVICE_LOCATION ToZel(const ORVU_DEVICE_LOCATION &location)
 {
@@ -41,13 +53,11 @@ STATUS_CODE BrandingOf(const DEVICE_LOCATION &location, char *buffer, u32 *lengt
     return ZelGetDeviceBrandingString(&location, buffer, length);
 }
 
-void ReleaseAll()
+void IdsFrom(const ZEL_DEVICE &device, ORVU_DEVICE_IDS *ids)
 {
-    for (ADAPTER_HANDLE &handle : g_handles) {
-        if (handle)
-            ZelReleaseAdapter(handle);
-        handle = nullptr;
-    }
+    ids->VendorId = device.VendorId;
+    ids->DeviceId = device.DeviceId;
+    ids->BaseClass = (u8)device.BaseClass;
 }
 
 STATUS_CODE IdsAt(const DEVICE_LOCATION &location, ORVU_DEVICE_IDS *ids)
@@ -58,79 +68,70 @@ STATUS_CODE IdsAt(const DEVICE_LOCATION &location, ORVU_DEVICE_IDS *ids)
     const STATUS_CODE status = ZelGetDeviceInformation(location, &device);
     if (status != ZEL_SUCCESS)
         return status;
-    ids->VendorId = device.VendorId;
-    ids->DeviceId = device.DeviceId;
-    ids->BaseClass = (u8)device.BaseClass;
-    return ORVU_SUCCESS;
-}
-
-STATUS_CODE Generate(void *, u32, u32 *count)
-{
-    ReleaseAll();
-    g_handles.clear();
-    g_devices.clear();
-    *count = 0;
-    u32 found = 0;
-    STATUS_CODE status = ZelScanForDevices(nullptr, &found);
-    if (status != ZEL_SUCCESS || found == 0)
-        return status != ZEL_SUCCESS ? status : ZEL_PCI_NOT_VALID_SLOT;
-    g_devices.resize(found);
-    status = ZelScanForDevices(g_devices.data(), &found);
-    if (status != ZEL_SUCCESS) {
-        g_devices.clear();
-        return status;
-    }
-    if (found < g_devices.size())
-        g_devices.resize(found);
-    g_handles.assign(g_devices.size(), nullptr);
-    *count = (u32)g_devices.size();
+    IdsFrom(device, ids);
     return ORVU_SUCCESS;
 }
 
 void Free(void *)
 {
-    ReleaseAll();
-    g_handles.clear();
-    g_devices.clear();
+    DorvFreeAdapterList(&g_list); // releases the nodes opened for blinking
+}
+
+STATUS_CODE Generate(void *, u32 scan_flags, u32 *count)
+{
+    Free(nullptr);
+    *count = 0;
+    const STATUS_CODE status = DorvGenerateAdapterList(scan_flags, 0, &g_list);
+    if (status != ZEL_SUCCESS) {
+        Free(nullptr);
+        return status;
+    }
+    *count = DorvGetNumberOfAdaptersInList(g_list);
+    return ORVU_SUCCESS;
 }
 
 STATUS_CODE GetLocation(void *, u32 index, ORVU_DEVICE_LOCATION *location)
 {
-    if (index >= g_devices.size() || !location)
+    _ADAPTER_NODE *node = NodeAt(index);
+    if (!node || !location)
         return ORVU_INVALID_PARAMETER;
-    memcpy(location->Bytes, &g_devices[index], sizeof(location->Bytes));
+    memcpy(location->Bytes, &node->DeviceLocation, sizeof(location->Bytes));
     return ORVU_SUCCESS;
 }
 
 STATUS_CODE GetIds(void *, u32 index, ORVU_DEVICE_IDS *ids)
 {
-    if (index >= g_devices.size())
+    _ADAPTER_NODE *node = NodeAt(index);
+    if (!node || !ids)
         return ORVU_INVALID_PARAMETER;
-    return IdsAt(g_devices[index], ids);
+    IdsFrom(node->ZelDevice, ids);
+    return ORVU_SUCCESS;
 }
 
 STATUS_CODE GetBrandingString(void *, u32 index, char *buffer, u32 *length)
 {
-    if (index >= g_devices.size())
-        return ORVU_INVALID_PARAMETER;
-    return BrandingOf(g_devices[index], buffer, length);
+    _ADAPTER_NODE *node = NodeAt(index);
+    return node ? BrandingOf(node->DeviceLocation, buffer, length) : ORVU_INVALID_PARAMETER;
 }
 
 STATUS_CODE GetInterfaceName(void *, u32 index, char *buffer, u32 *length)
 {
-    if (index >= g_devices.size() || !buffer || !length || *length == 0)
+    _ADAPTER_NODE *node = NodeAt(index);
+    if (!node || !buffer || !length || *length == 0)
         return ORVU_INVALID_PARAMETER;
-    return ZelGetDeviceInterfaceNameString(&g_devices[index], buffer, length);
+    return ZelGetDeviceInterfaceNameString(&node->DeviceLocation, buffer, length);
 }
 
 u8 IsSupported(void *, u32 index)
 {
-    return index < g_devices.size() ? ZelIsSupportedDeviceLocation(&g_devices[index]) : 0;
+    _ADAPTER_NODE *node = NodeAt(index);
+    return node ? ZelIsSupportedDeviceLocation(&node->DeviceLocation) : 0;
 }
 
 ADAPTER_HANDLE HandleOf(u32 index)
 {
-    return index < g_handles.size() ? g_handles[index] : nullptr;
+    _ADAPTER_NODE *node = NodeAt(index);
+    return node ? node->AdapterHandle : nullptr;
 }
 
 u8 IsOpen(void *, u32 index)
@@ -140,25 +141,35 @@ u8 IsOpen(void *, u32 index)
 
 STATUS_CODE Open(void *, u32 index)
 {
-    if (index >= g_devices.size())
+    _ADAPTER_NODE *node = NodeAt(index);
+    if (!node)
         return ORVU_INVALID_PARAMETER;
-    if (g_handles[index])
+    if (node->AdapterHandle)
         return ORVU_SUCCESS;
-    return ZelInitializeAdapter(g_devices[index], nullptr, &g_handles[index], 0);
+    const u32 family = ZelGetDeviceFamily(&node->DeviceLocation);
+    INIT_FLAGS flags = 0;
+    for (u32 blinking : kBlinkFlagsFamilies)
+        flags = family == blinking ? kBlinkFlags : flags;
+    return DorvInitializeAdapterNode(node->DeviceLocation, nullptr, 1, flags, node);
 }
 
 void Release(void *, u32 index)
 {
-    if (ADAPTER_HANDLE handle = HandleOf(index)) {
-        ZelReleaseAdapter(handle);
-        g_handles[index] = nullptr;
-    }
+    _ADAPTER_NODE *node = NodeAt(index);
+    if (node && node->AdapterHandle)
+        DorvReleaseAdapter(node);
 }
 
 u32 GetMacType(void *, u32 index)
 {
     ADAPTER_HANDLE handle = HandleOf(index);
     return handle ? ZelGetMacType(handle) : 0;
+}
+
+u32 GetMediaType(void *, u32 index)
+{
+    ADAPTER_HANDLE handle = HandleOf(index);
+    return handle ? ZelGetMediaType(handle) : 0xFFFF;
 }
 
 STATUS_CODE BlinkLed(void *, u32 index, u32 seconds, u32 interval_ms)
@@ -172,7 +183,6 @@ STATUS_CODE BlinkLeds(void *, u32 index, u32 seconds, u32 interval_ms)
     ADAPTER_HANDLE handle = HandleOf(index);
     return handle ? ZelBlinkAdapterLeds(handle, seconds, interval_ms) : ORVU_INVALID_PARAMETER;
 }
-
 // The virtual functions of an open adapter: its module adds them to the
 // access layer's device list, where they name the adapter as their parent.
 STATUS_CODE ScanVirtualDevices(void *, u64 adapter, ORVU_DEVICE_LOCATION *locations, u32 *count)
@@ -204,12 +214,10 @@ STATUS_CODE ScanVirtualDevices(void *, u64 adapter, ORVU_DEVICE_LOCATION *locati
 
 STATUS_CODE SubstituteDeviceId(void *, u32 index, u16 device_id)
 {
-    if (index >= g_devices.size())
+    _ADAPTER_NODE *node = NodeAt(index);
+    if (!node)
         return ORVU_INVALID_PARAMETER;
-    ZEL_DEVICE device;
-    if (ZelGetDeviceInformation(g_devices[index], &device) != ZEL_SUCCESS)
-        return ZelSubstituteDeviceId(&g_devices[index], device_id, nullptr);
-    return ZelSubstituteDeviceId(&g_devices[index], device_id, &device);
+    return ZelSubstituteDeviceId(&node->DeviceLocation, device_id, &node->ZelDevice);
 }
 
 u8 IsDriverlessMode(void *)
@@ -231,10 +239,17 @@ STATUS_CODE GetLocationIds(void *, const ORVU_DEVICE_LOCATION *location, ORVU_DE
     return IdsAt(ToZel(*location), ids);
 }
 
+// Device IDs of the maker's common controllers, offered when a device is to
+// be handled as another.
+const char kSubstitutionHints[] = "Common device IDs:\n"
+                                  " 12D0 ZV15 Gigabit    12E0 ZV16 Gigabit    12F0 ZV20 Gigabit\n"
+                                  " 1300 JQ80 Gigabit    1310 JQ84 Gigabit    1320 JQ40 Gigabit\n"
+                                  " 1340 JQ63 2.5 Gigabit";
+
 ORVU_DEVICE_SOURCE MakeSource()
 {
     ORVU_DEVICE_SOURCE source = {};
-    source.SubstitutionHints = "";
+    source.SubstitutionHints = kSubstitutionHints;
     source.Generate = Generate;
     source.Free = Free;
     source.GetLocation = GetLocation;
@@ -246,6 +261,7 @@ ORVU_DEVICE_SOURCE MakeSource()
     source.Open = Open;
     source.Release = Release;
     source.GetMacType = GetMacType;
+    source.GetMediaType = GetMediaType;
     source.BlinkLed = BlinkLed;
     source.BlinkLeds = BlinkLeds;
     source.ScanVirtualDevices = ScanVirtualDevices;

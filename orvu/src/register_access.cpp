@@ -7,6 +7,7 @@
 #include "zel_adapter.h"
 #include "zel_eeprom_calls.h"
 #include "zel_generic.h"
+#include "phy_flash.h"
 #include "zel_phy_calls.h"
 #include "zel_pci.h"
 #include "zel_pciexp.h"
@@ -35,10 +36,16 @@ STATUS_CODE WriteEepromWord(ORVU_ADAPTER_HANDLE handle, u32 word, u16 value)
 {
     return ZelWriteEeprom16(handle, word, value);
 }
-// The adapter records no PHY EEPROM I2C address the screens could start from.
-STATUS_CODE NoI2cAddress(ORVU_ADAPTER_HANDLE, u8 *)
+// The PHY EEPROM's I2C address the adapter structure holds once the
+// EEPROM's information was read (0 when none was found).
+STATUS_CODE PhyEepromI2cAddress(ORVU_ADAPTER_HANDLE handle, u8 *address)
 {
-    return ZEL_NOT_IMPLEMENTED;
+    if (!address)
+        return ZEL_INVALID_PARAMETER;
+    if (!_ZelIsHandleValid(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    *address = (u8)_ZelOrrimoGetI2CPhyAddress(handle);
+    return ZEL_SUCCESS;
 }
 u32 ModuleNumber(ORVU_ADAPTER_HANDLE handle)
 {
@@ -86,7 +93,7 @@ const ORVU_REGISTER_ACCESS kDefaultAccess = {
     ZelUpdateEepromChecksum,
     ZelReadI2CCombined,
     ZelWriteI2CCombined,
-    NoI2cAddress,
+    PhyEepromI2cAddress,
     ZelSetMphyGbeMode,
     ZelSetMphySapisMode,
     ZelSetMphyLoopbackInSapisMode,

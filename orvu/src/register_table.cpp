@@ -674,7 +674,11 @@ STATUS_CODE _OrvuShowRegisterScreen(ORVU_ADAPTER_HANDLE handle, RegisterEntry *e
             result = shown;
             break;
         }
-        u16 action = table->ReadOnly ? ReadOnlyKey(table) : Global_OrvuHelperGlobalAction;
+        // A screen always waits for the user: without items an editable
+        // screen has no focus loop to do it, so it reads keys as a
+        // read-only one does.
+        const bool waits_here = table->ReadOnly || table->ItemCount == 0;
+        u16 action = waits_here ? ReadOnlyKey(table) : Global_OrvuHelperGlobalAction;
         Global_OrvuHelperGlobalAction = action;
         start = Global_OrvuResumeControl;
         if (action == ORVU_ACTION_RESUME)

@@ -132,6 +132,8 @@ void GbeChipsetModel::Attach(const DeviceHost &host)
     flash_.Attach(host);
     chipset_phy_.SetKind(PhyTypeOf(phy().id()));
     GigabitModel::Attach(host);
+    // Near-end loopback of the interconnect: frames sent come straight back.
+    dma().SetLoopbackProbe([this] { return (oldmac().Interconnect(kInterconnectDiagnostics) & kNearEndLoopback) != 0; });
     InstallChipsetHooks();
     AfterReset();
     phy().Settle();

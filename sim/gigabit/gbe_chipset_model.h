@@ -24,7 +24,8 @@
 //   latencies in configuration words 0xA8 (snoop) and 0xAA (no-snoop).
 // - The WKH PHYs with their pages, EMI registers and wake-up page
 //   (sim/gigabit/gbe_chipset_phy.h); the YKH generations keep the gigabit PHY.
-// - The interconnect registers behind 0x0034.
+// - The interconnect registers behind 0x0034; bit 12 of its register 3 is
+//   the near-end loopback: frames sent come back to the receiver.
 // - The flash controller (sim/gigabit/gbe_chipset_flash.h): BAR 1 on generations 19
 //   to 24, MAC offsets 0xE000-0xEFFF from generation 25 on.
 //
@@ -67,6 +68,8 @@ public:
     static constexpr u32 kLanphypcDone = 0x00000004u;
     static constexpr u32 kFwsmResetAllowed = 0x00000040u;
     static constexpr u64 kLanphypcDoneNs = 10000000ull;
+    static constexpr u32 kInterconnectDiagnostics = 3;
+    static constexpr u16 kNearEndLoopback = 0x1000;
 
     GbeChipsetModel();
 

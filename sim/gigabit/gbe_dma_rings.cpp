@@ -104,6 +104,9 @@ u32 GbeDmaEngine::RxBlock(u32 queue)
 
 u32 GbeDmaEngine::Reg(u32 offset)
 {
+    u32 value = 0;
+    if (view_ && view_(offset, &value))
+        return value;
     return registers_->Peek(offset);
 }
 

@@ -60,6 +60,11 @@ public:
     void SetFifoReadFilter(std::function<u32(u32, u32)> filter) { fifo_read_filter_ = std::move(filter); }
     // Told the index of each packet-buffer dword written through the window.
     void SetFifoWriteObserver(std::function<void(u32)> observer) { fifo_write_observer_ = std::move(observer); }
+    // Registers the engine reads from elsewhere than its own register file
+    // (a virtual function sees the enables and filters of its physical
+    // function): the view answers true with the value for such an offset.
+    using RegisterView = std::function<bool(u32 offset, u32 *value)>;
+    void SetRegisterView(RegisterView view) { view_ = std::move(view); }
     // "cable" and "pcap" settings; false when the key is not the engine's.
     // The topology settings Configure takes.
     static constexpr const char *kSettings[] = {"cable", "pcap"};
@@ -116,6 +121,7 @@ private:
     std::function<bool()> loopback_probe_;
     std::function<u32(u32, u32)> fifo_read_filter_;
     std::function<void(u32)> fifo_write_observer_;
+    RegisterView view_;
     VirtualClock *clock_ = nullptr;
     Context contexts_[kQueues];
     Pending pending_[kQueues];

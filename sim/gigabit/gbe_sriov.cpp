@@ -149,13 +149,15 @@ void GbeSriov::CreateVfs(u32 count)
         return;
     ConfigSpace &config = pf->config();
     const PciAddress &address = pf->address();
-    const u32 routing = (u32)address.bus << 8 | (u32)address.device << 3 | address.function;
     const u32 first = config.Get(cap_ + kFirstOffset, 2);
     const u32 step = config.Get(cap_ + kRoutingStride, 2);
     for (u32 j = 0; j < count; j++) {
-        const u32 id = routing + first + j * step;
-        PciAddress vf_address{address.segment, (u8)(id >> 8), (u8)((id >> 3) & 0x1F), (u8)(id & 7)};
-        SimFunction *function = id <= 0xFFFF ? machine->AddFunction(vf_address, false, nullptr) : nullptr;
+        // The VF sits where the host software's VF locations say: on the
+        // PF's bus, with the device/function byte (first offset / 8 + j x
+        // stride, 7 bits) and the PF's function bit 0 as bit 7.
+        const u32 byte = (((first >> 3) + j * step) & 0x7F) | (u32)(address.function & 1) << 7;
+        PciAddress vf_address{address.segment, address.bus, (u8)(byte & 0x1F), (u8)(byte >> 5)};
+        SimFunction *function = machine->AddFunction(vf_address, false, nullptr);
         if (!function)
             continue;
         vfs_.push_back(vf_address);
@@ -185,6 +187,11 @@ void GbeSriov::RemoveVfs()
     for (const PciAddress &address : vfs_)
         host_.function->machine()->RemoveFunction(address);
     vfs_.clear();
+}
+
+u32 GbeSriov::PfRegister(u32 offset)
+{
+    return pf_.registers().Peek(offset);
 }
 
 void GbeSriov::PfReset()

@@ -48,6 +48,7 @@ public:
     void BufferWrite(u32 vf, u32 index, u32 value);
     void VfFunctionReset(u32 vf);
     u32 VfStatus();
+    u32 PfRegister(u32 offset);
 
     // What tests look at and change.
     u32 vf_count();

@@ -12,6 +12,13 @@ constexpr u32 kStatus = 0x0008;
 constexpr u32 kResetBit = 0x04000000u;
 constexpr u32 kMailboxBuffer = 0x0800;
 constexpr u32 kMailbox = 0x0C40;
+// The PF's registers the VF's DMA engine sees.
+constexpr u32 kPfReceiveControl = 0x0100;
+constexpr u32 kPfTransmitControl = 0x0400;
+constexpr u32 kPfVfReceiveEnable = 0x0C8C;
+constexpr u32 kPfVfTransmitEnable = 0x0C90;
+constexpr u32 kUnitEnable = 0x2;
+constexpr u32 kStripCrc = 1u << 26;
 
 } // namespace
 
@@ -22,6 +29,37 @@ void GbeVfModel::Attach(const DeviceHost &host)
     DeviceModel::Attach(host);
     bar0_.SetClock(host.clock);
     InstallHooks();
+    dma_.Attach(&bar0_, host.memory, nullptr, host.clock);
+    dma_.SetRegisterView([this](u32 offset, u32 *value) { return PfView(offset, value); });
+    dma_.SetTap(this);
+}
+
+bool GbeVfModel::PfView(u32 offset, u32 *value)
+{
+    if (offset == kPfReceiveControl || offset == kPfTransmitControl) {
+        const u32 control = sriov_.PfRegister(offset);
+        const u32 enables = sriov_.PfRegister(offset == kPfReceiveControl ? kPfVfReceiveEnable : kPfVfTransmitEnable);
+        const bool on = (control & kUnitEnable) && (enables >> index_ & 1u);
+        *value = (control & ~kUnitEnable) | (on ? kUnitEnable : 0);
+        if (offset == kPfReceiveControl)
+            *value |= kStripCrc; // the PF's driver strips the FCS of the VFs' frames
+        return true;
+    }
+    if (offset < GbeSriov::kVfWindowSize)
+        return false;
+    *value = sriov_.PfRegister(offset); // filters, checksum and VLAN settings
+    return true;
+}
+
+void GbeVfModel::Sent(const Frame &frame, bool)
+{
+    CountTransmitted(1, (u32)frame.size() + 4);
+}
+
+u32 GbeVfModel::Received(const Frame &frame, u32 queue)
+{
+    CountReceived(1, (u32)frame.size() + 4, !frame.empty() && (frame[0] & 1) ? 1 : 0);
+    return queue;
 }
 
 void GbeVfModel::InstallHooks()
@@ -38,6 +76,7 @@ void GbeVfModel::InstallHooks()
                                 bar0_.Peek(kReceivedOctets), bar0_.Peek(kTransmittedOctets),
                                 bar0_.Peek(kMulticastReceived)};
         bar0_.Reset();
+        dma_.Reset();
         const u32 offsets[] = {kReceivedPackets, kTransmittedPackets, kReceivedOctets, kTransmittedOctets,
                                kMulticastReceived};
         for (int i = 0; i < 5; i++)

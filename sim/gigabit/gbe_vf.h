@@ -1,18 +1,26 @@
 // The simulated gigabit virtual function: its 16 KiB register window with
 // device control (the reset bit is a function-level reset the PF hears of),
 // the link bits of the PF in its status register, the mailbox buffer and
-// control register (served by the PF's SR-IOV part), queue registers as
-// plain storage, and 32-bit statistics counters that wrap.
+// control register (served by the PF's SR-IOV part), the transmit and
+// receive rings of its queues run by a DMA engine of its own, and 32-bit
+// statistics counters that wrap and count the VF's frames.
+//
+// The engine sees the PF's registers for what a VF has not: the transmit
+// and receive enables (the PF's, and this VF's bit in the PF's VF transmit
+// 0x0C90 and receive 0x0C8C enables), the PF's loopback bits, and the
+// receive filters; the FCS is stripped. Frames sent go back to the VF in
+// the PF's MAC loopback and nowhere otherwise.
 #ifndef ZKT_SIM_GBE_VF_H
 #define ZKT_SIM_GBE_VF_H
 
 #include "sim/core/device_model.h"
+#include "sim/gigabit/gbe_dma_rings.h"
 
 namespace zkt::sim {
 
 class GbeSriov;
 
-class GbeVfModel : public DeviceModel {
+class GbeVfModel : public DeviceModel, private GbeFrameTap {
 public:
     static constexpr u32 kReceivedPackets = 0x0F10;
     static constexpr u32 kTransmittedPackets = 0x0F14;
@@ -34,14 +42,19 @@ public:
     void CountTransmitted(u32 packets, u32 octets);
     void SetCounter(u32 offset, u32 value) { bar0_.Poke(offset, value); }
     u32 resets() const { return resets_; }
+    GbeDmaEngine &dma() { return dma_; }
 
 private:
     void InstallHooks();
     void Add(u32 offset, u32 amount);
+    bool PfView(u32 offset, u32 *value);
+    void Sent(const Frame &frame, bool stamp) override;
+    u32 Received(const Frame &frame, u32 queue) override;
 
     GbeSriov &sriov_;
     u32 index_;
     RegisterFile bar0_;
+    GbeDmaEngine dma_;
     u32 resets_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dorv.h"
 #include "fake_terminal.h"
 #include "fixture/device_fixture.h"
 #include "library_state.h"
@@ -29,6 +30,9 @@ namespace {
 using fixture::DeviceFixture;
 namespace fs = std::filesystem;
 
+// Scan flags of the diagnostics library's adapter list.
+constexpr u32 kAllDevices = DORV_CLASS_ALL;
+
 class Devices : public OrvuTest {
 protected:
     void SetUp() override
@@ -45,7 +49,7 @@ protected:
     {
         ORVU_DEVICE_LOCATION own;
         terminal.Type(keys);
-        return OrvuSelectDevice(0, location ? location : &own);
+        return OrvuSelectDevice(kAllDevices, location ? location : &own);
     }
 
     std::string Screen()
@@ -149,21 +153,21 @@ TEST_F(Devices, OneDeviceWithoutTheScreenOrNone)
     terminal.TakeOutput();
     terminal.writes = 0;
     ORVU_DEVICE_LOCATION location;
-    ASSERT_EQ(OrvuSelectDevice(0, &location), ORVU_SUCCESS);
+    ASSERT_EQ(OrvuSelectDevice(kAllDevices, &location), ORVU_SUCCESS);
     EXPECT_EQ(terminal.writes, 0u) << "nothing drawn";
     EXPECT_EQ(ORVU_LOCATION_BUS(location), 2);
-    EXPECT_EQ(OrvuGetDeviceCount(0), 1u);
+    EXPECT_EQ(OrvuGetDeviceCount(kAllDevices), 1u);
 
     fixture.scan_fails = true;
     terminal.Type("\r");
-    EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT);
+    EXPECT_EQ(OrvuSelectDevice(kAllDevices, &location), ORVU_USER_EXIT);
     EXPECT_NE(terminal.output.find("No devices located"), std::string::npos);
-    EXPECT_EQ(OrvuSelectDevice(0, nullptr), ORVU_INVALID_PARAMETER);
+    EXPECT_EQ(OrvuSelectDevice(kAllDevices, nullptr), ORVU_INVALID_PARAMETER);
     fixture.scan_fails = false;
     fixture.devices.clear();
     terminal.Type("\r");
-    EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT) << "an empty list";
-    EXPECT_EQ(OrvuGetDeviceCount(0), 0u);
+    EXPECT_EQ(OrvuSelectDevice(kAllDevices, &location), ORVU_USER_EXIT) << "an empty list";
+    EXPECT_EQ(OrvuGetDeviceCount(kAllDevices), 0u);
 }
 
 TEST_F(Devices, MoreDevicesThanTheListHoldsAreCut)
@@ -173,7 +177,7 @@ TEST_F(Devices, MoreDevicesThanTheListHoldsAreCut)
     SnapshotOnF9();
     terminal.Type("\r");         // the error box
     terminal.Type("\033[20~x");  // the list, then its Exit item
-    EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT);
+    EXPECT_EQ(OrvuSelectDevice(kAllDevices, &location), ORVU_USER_EXIT);
     EXPECT_NE(terminal.output.find("This tool is limited to work with maximum 254 devices."), std::string::npos);
     EXPECT_NE(Screen().find("[Select a Device (254 found)]"), std::string::npos);
 }
@@ -214,7 +218,7 @@ TEST_F(Devices, SwitchingTheDescriptionToInterfaceNames)
     terminal.Type("\033");    // refresh
     terminal.Type("\033[20~x");
     ORVU_DEVICE_LOCATION location;
-    OrvuSelectDevice(0, &location);
+    OrvuSelectDevice(kAllDevices, &location);
     EXPECT_NE(terminal.output.find("Showing friendly interface name as description."), std::string::npos);
     EXPECT_NE(Screen().find(" 02) eth1 "), std::string::npos);
     Global_ShowInterfaceNameAsDescription = 0;
@@ -228,7 +232,7 @@ TEST_F(Devices, ImpersonationWithAdvancedOptions)
     // from the start), OK, the confirmation, Escape for the new list.
     terminal.Type("i15AB\r\r\r\033\033[20~x");
     ORVU_DEVICE_LOCATION location;
-    EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT);
+    EXPECT_EQ(OrvuSelectDevice(kAllDevices, &location), ORVU_USER_EXIT);
     ASSERT_EQ(fixture.substitutions.size(), 1u);
     EXPECT_EQ(fixture.substitutions[0].first, 0u);
     EXPECT_EQ(fixture.substitutions[0].second, 0x15AB);
@@ -239,9 +243,9 @@ TEST_F(Devices, ImpersonationWithAdvancedOptions)
 
     // The same ID again changes nothing; a cancelled answer neither.
     terminal.Type("i\r\rx");
-    OrvuSelectDevice(0, &location);
+    OrvuSelectDevice(kAllDevices, &location);
     terminal.Type("i\033x");
-    OrvuSelectDevice(0, &location);
+    OrvuSelectDevice(kAllDevices, &location);
     EXPECT_EQ(fixture.substitutions.size(), 1u);
 }
 
@@ -251,14 +255,14 @@ TEST_F(Devices, TheLineModeListAsksForANumber)
     ASSERT_EQ(Start(0, 0), ORVU_SUCCESS);
     ORVU_DEVICE_LOCATION location;
     terminal.Type("3\r");
-    ASSERT_EQ(OrvuSelectDevice(0, &location), ORVU_SUCCESS);
+    ASSERT_EQ(OrvuSelectDevice(kAllDevices, &location), ORVU_SUCCESS);
     EXPECT_EQ(ORVU_LOCATION_FUNCTION(location), 2);
     EXPECT_NE(terminal.output.find(" 05) JQ40 Dual Port Gigabit Adapter"), std::string::npos);
     EXPECT_NE(terminal.output.find("Enter Device Number or 'exit' to quit: "), std::string::npos);
 
     terminal.TakeOutput();
     terminal.Type("9\r0\rabc\r2\r");
-    ASSERT_EQ(OrvuSelectDevice(0, &location), ORVU_SUCCESS);
+    ASSERT_EQ(OrvuSelectDevice(kAllDevices, &location), ORVU_SUCCESS);
     EXPECT_EQ(ORVU_LOCATION_FUNCTION(location), 1);
     const std::string output = terminal.TakeOutput();
     size_t prompts = 0;
@@ -268,17 +272,17 @@ TEST_F(Devices, TheLineModeListAsksForANumber)
     EXPECT_EQ(prompts, 4u) << "asked again after 9, 0 and abc";
 
     terminal.Type("quit\r");
-    EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT);
+    EXPECT_EQ(OrvuSelectDevice(kAllDevices, &location), ORVU_USER_EXIT);
     terminal.Type("exit\r");
-    EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT);
-    EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT) << "no keys: no endless prompts";
+    EXPECT_EQ(OrvuSelectDevice(kAllDevices, &location), ORVU_USER_EXIT);
+    EXPECT_EQ(OrvuSelectDevice(kAllDevices, &location), ORVU_USER_EXIT) << "no keys: no endless prompts";
     fixture.driverless = true;
     terminal.Type("1\r");
-    OrvuSelectDevice(0, &location);
+    OrvuSelectDevice(kAllDevices, &location);
     EXPECT_NE(terminal.output.find("Enter Device Number or 'exit' to quit (Driverless Mode): "), std::string::npos);
 
     fixture.scan_fails = true;
-    EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT);
+    EXPECT_EQ(OrvuSelectDevice(kAllDevices, &location), ORVU_USER_EXIT);
     EXPECT_NE(terminal.output.find("\nNo device located\n"), std::string::npos);
 }
 
@@ -340,12 +344,12 @@ TEST_F(ScannedDevices, TheSimulatedMachineIsListedAndADeviceChosen)
     std::vector<DEVICE_LOCATION> expected(count);
     ASSERT_EQ(ZelScanForDevices(expected.data(), &count), ZEL_SUCCESS);
     ASSERT_GE(count, 2u);
-    EXPECT_EQ(OrvuGetDeviceCount(0), count);
+    EXPECT_EQ(OrvuGetDeviceCount(kAllDevices), count);
 
     SnapshotOnF9();
     terminal.Type("\033[20~\033[B\r");
     ORVU_DEVICE_LOCATION location;
-    ASSERT_EQ(OrvuSelectDevice(0, &location), ORVU_SUCCESS);
+    ASSERT_EQ(OrvuSelectDevice(kAllDevices, &location), ORVU_SUCCESS);
     EXPECT_EQ(memcmp(location.Bytes, &expected[1], sizeof(location.Bytes)), 0) << "the second device found";
     const std::string screen = Screen();
     for (u32 i = 0; i < count; i++) {
@@ -361,6 +365,37 @@ TEST_F(ScannedDevices, TheSimulatedMachineIsListedAndADeviceChosen)
     EXPECT_NE(screen.find(" ZK Network Function Evaluation Board "), std::string::npos) << screen;
     EXPECT_NE(screen.find("Unsupported Bridge Device"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Unsupported Network Controller"), std::string::npos) << screen;
+}
+
+// The screens list what the adapter list of the scan flags holds: all
+// functions, the network controllers, the supported adapters; a class with
+// no member says so and leaves.
+TEST_F(ScannedDevices, TheScanFlagsChooseTheListedDevices)
+{
+    for (u32 flags : {DORV_CLASS_ALL, DORV_CLASS_NETWORK, DORV_CLASS_SUPPORTED, DORV_CLASS_ALTERNATE_NVM}) {
+        SCOPED_TRACE(flags);
+        _ADAPTER_NODE_LIST *list = nullptr;
+        DorvGenerateAdapterList(flags, 0, &list);
+        const u32 expected = DorvGetNumberOfAdaptersInList(list);
+        DorvFreeAdapterList(&list);
+        EXPECT_EQ(OrvuGetDeviceCount(flags), expected);
+    }
+    EXPECT_GT(OrvuGetDeviceCount(DORV_CLASS_ALL), OrvuGetDeviceCount(DORV_CLASS_NETWORK));
+    EXPECT_GT(OrvuGetDeviceCount(DORV_CLASS_NETWORK), 0u);
+
+    // A user adapter filter narrows the list too.
+    DORV_ADAPTER_FILTER only = {0x1E5A, 0x12D1, 0xFFFF, 0xFFFF};
+    ASSERT_EQ(DorvSetUserAdapterFilter(&only, 1), ZEL_SUCCESS);
+    EXPECT_EQ(OrvuGetDeviceCount(DORV_CLASS_ALL), 1u);
+    DorvFreeUserAdapterFilter();
+
+    // No supported adapter with an alternate NVM here: "No devices located".
+    ASSERT_EQ(OrvuGetDeviceCount(DORV_CLASS_ALTERNATE_NVM), 0u);
+    SnapshotOnF9();
+    terminal.Type("\033[20~\r");
+    ORVU_DEVICE_LOCATION location;
+    EXPECT_EQ(OrvuSelectDevice(DORV_CLASS_ALTERNATE_NVM, &location), ORVU_USER_EXIT);
+    EXPECT_NE(Screen().find("No devices located"), std::string::npos) << Screen();
 }
 
 TEST_F(ScannedDevices, SupportedAdaptersAreOpenedForBlinkingAndReleased)
@@ -381,7 +416,7 @@ TEST_F(ScannedDevices, SupportedAdaptersAreOpenedForBlinkingAndReleased)
         keys += "\033[B";
     terminal.Type(keys + "bx");
     ORVU_DEVICE_LOCATION location;
-    EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT);
+    EXPECT_EQ(OrvuSelectDevice(kAllDevices, &location), ORVU_USER_EXIT);
     EXPECT_EQ(zkt::test::TestModule::opens, 1u);
     EXPECT_EQ(zkt::test::TestModule::releases, 1u);
     for (ADAPTER_HANDLE handle : Global_ZelAdapters)
@@ -390,7 +425,7 @@ TEST_F(ScannedDevices, SupportedAdaptersAreOpenedForBlinkingAndReleased)
     // The source's own answers: the interface name, and the virtual functions
     // of an open adapter (none on this host) or of no adapter.
     const ORVU_DEVICE_SOURCE *source = OrvuGetAccessLayerDeviceSource();
-    ASSERT_EQ(source->Generate(source->Context, 0, &count), ORVU_SUCCESS);
+    ASSERT_EQ(source->Generate(source->Context, kAllDevices, &count), ORVU_SUCCESS);
     ASSERT_EQ(source->Open(source->Context, placeholder), ORVU_SUCCESS);
     EXPECT_EQ(source->IsOpen(source->Context, placeholder), 1);
     EXPECT_EQ(source->GetMacType(source->Context, placeholder),
@@ -437,7 +472,7 @@ TEST_F(ScannedDevices, ASubstitutedDeviceIdReachesTheAccessLayer)
     keys += "iBEEF\r\r\rx";
     terminal.Type(keys);
     ORVU_DEVICE_LOCATION location;
-    EXPECT_EQ(OrvuSelectDevice(0, &location), ORVU_USER_EXIT);
+    EXPECT_EQ(OrvuSelectDevice(kAllDevices, &location), ORVU_USER_EXIT);
     u16 substituted = 0;
     ASSERT_EQ(ZelGetSubstitutedDeviceId(&found[nic], &substituted), ZEL_SUCCESS);
     EXPECT_EQ(substituted, 0xBEEF);

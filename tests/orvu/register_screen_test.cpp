@@ -455,6 +455,17 @@ TEST_F(RegisterScreens, AReadOnlyScreenIgnoresEnterAndArrows)
     EXPECT_TRUE(device.mac_writes.empty());
 }
 
+// With nothing to edit there is no focus loop to wait for the user: the
+// screen still reads its keys (F5 redraws once) and ends on Escape.
+TEST_F(RegisterScreens, AnEmptyEditableScreenWaitsAndEndsOnEscape)
+{
+    std::vector<RegisterEntry> entries = Entries(1);
+    Keys({"\033[15~", kSnap, kEscape});
+    ASSERT_EQ(OrvuShowMacRegisterScreen(kHandle, entries.data(), 0, "Empty"), ORVU_SUCCESS);
+    EXPECT_NE(Snap().find("[ESC] Exit"), std::string::npos);
+    EXPECT_TRUE(terminal.reads_.empty()) << "every key was read";
+}
+
 TEST_F(RegisterScreens, TheActionRecordsKeyRunsItsOperation)
 {
     static u32 runs;

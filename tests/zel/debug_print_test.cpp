@@ -252,3 +252,20 @@ TEST(DebugPrintNames, OsTypeNamesArePaddedToFifteen)
     EXPECT_STREQ(_ZelGetOsTypeName(28), "Unknown        ");
     EXPECT_EQ(Global_DebugClasses[ZEL_DEBUG_CLASS_COUNT - 1].Mask, 0x80000000u);
 }
+
+// The agent starts the OS layer more than once: a library log the first start
+// opened is no failure the second time, and nothing says otherwise.
+TEST_F(DebugPrint, ASecondStartWithTheLibraryLogOpenSaysNothing)
+{
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(host_.scratch().path());
+    ScopedEnv mask("ZKT_DEBUG_LOG", "0x00004001");
+    ScopedEnv syslog("ZKT_DEBUG_SYSLOG", nullptr);
+    testing::internal::CaptureStderr();
+    _ZelEnableDebugPrintFromEnvironment();
+    _ZelEnableDebugPrintFromEnvironment();
+    const std::string said = testing::internal::GetCapturedStderr();
+    _ZelSdkDebugPrintCloseFile();
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(said.find("Cannot open the library log"), std::string::npos) << said;
+}

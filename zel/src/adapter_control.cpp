@@ -343,12 +343,15 @@ STATUS_CODE _ZelSetUpCommandRegister(const DEVICE_LOCATION *location, u8 enable_
     u32 value = 0;
     if (ZelReadPciConfig32(*location, 1, &value) != ZEL_SUCCESS)
         return ZEL_SUCCESS;
-    u32 wanted = value | 0x6; // memory space and bus master
+    // Only the command word is written: the status word beside it holds
+    // write-one-to-clear error bits that writing the dword back would clear.
+    const u16 command = (u16)value;
+    u16 wanted = command | 0x6; // memory space and bus master
     if (enable_io_space == 1)
         wanted |= 0x1;
-    if (wanted != value) {
+    if (wanted != command) {
         ZelMaskedDebugPrint(ZEL_DEBUG_BUS_SCAN | ZEL_DEBUG_INIT, "Updating PCI command register to %04X.\n", wanted);
-        ZelWritePciConfig32(*location, 1, wanted);
+        ZelWritePciConfigVariable(*location, 1, 0x3, wanted);
     }
     return ZEL_SUCCESS;
 }

@@ -325,7 +325,8 @@ void _ZelEnableDebugPrintFromEnvironment(void)
     } else {
         // Enabled before the file opens, so the environment block lands in it.
         _ZelEnableSdkDebugPrint(mask);
-        if (_ZelSdkDebugPrintOpenFile() != ZEL_SUCCESS)
+        // A log left open by an earlier start of the OS layer is no failure.
+        if (_ZelSdkDebugPrintOpenFile() != ZEL_SUCCESS && !Global_SdkDebugFilePointer)
             fprintf(stderr, "Cannot open the library log %s; its lines go to the OS layer's log.\n",
                     ZEL_SDK_LOG_FILE);
     }

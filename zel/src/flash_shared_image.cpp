@@ -47,7 +47,8 @@ std::vector<u32> SupportedModules(ADAPTER_HANDLE adapter, u32 first, bool skip_u
 
 // Only an adapter whose NVM lives in the flash takes a shared image. The
 // manageability CRCs and the shared EEPROM writer are reached through their
-// slots (105 and 109); a family without them cannot take one either.
+// slots (105 and 109): a family without the first cannot take one, one
+// without the second fails only when the EEPROM module is among its modules.
 STATUS_CODE ZelGenericWriteSharedFlashImageEx(ADAPTER_HANDLE adapter, u8 *image, u32 length, u32 flags,
                                               ZEL_PROGRESS_CALLBACK progress)
 {
@@ -61,8 +62,6 @@ STATUS_CODE ZelGenericWriteSharedFlashImageEx(ADAPTER_HANDLE adapter, u8 *image,
         return ZEL_NOT_IMPLEMENTED;
     const auto write_eeprom = reinterpret_cast<SharedEepromWrite>(RawSlot(adapter, ZEL_SLOT_WriteSharedEepromImage));
     const auto crcs = reinterpret_cast<ManageabilityCrcs>(RawSlot(adapter, ZEL_SLOT_EvaluateManageabilityCrcs));
-    if (!write_eeprom)
-        return ZEL_NOT_IMPLEMENTED;
     u32 flash_size = 0;
     ZelGetFlashSize(adapter, &flash_size);
     if (length < ZEL_SHARED_IMAGE_MIN_SIZE || length > flash_size)
@@ -93,8 +92,8 @@ STATUS_CODE ZelGenericWriteSharedFlashImageEx(ADAPTER_HANDLE adapter, u8 *image,
         }
         if (module == ZEL_FLASH_MODULE_EEPROM) {
             std::vector<u16> eeprom = ToWords(module_data, module_length);
-            if (write_eeprom(adapter, eeprom.data(), module_length, (u8)((flags & ZEL_SHARED_IMAGE_PRESERVE) != 0), 1,
-                             nullptr) != ZEL_SUCCESS)
+            if (!write_eeprom || write_eeprom(adapter, eeprom.data(), module_length,
+                                              (u8)((flags & ZEL_SHARED_IMAGE_PRESERVE) != 0), 1, nullptr) != ZEL_SUCCESS)
                 status = ZEL_EEPROM_WRITE_FAILURE;
         } else if (module == ZEL_FLASH_MODULE_OPTION_ROM && (flags & ZEL_SHARED_IMAGE_SKIP_OPTION_ROM)) {
             continue;

@@ -181,7 +181,9 @@ STATUS_CODE ZelMemReadFlashData(ADAPTER_HANDLE adapter, u32 offset, u32 length, 
     const u64 end = (u64)offset + length;
     const u64 mapped_end = end <= window ? end : (offset < window ? window : offset);
     u32 done = 0;
-    if (mapped_end > offset) {
+    // Read ownership is taken whether or not the range reaches into the
+    // window: a module without flash ownership reads nothing.
+    {
         STATUS_CODE status = ZelAcquireFlashOwnership(adapter, 0);
         if (status != ZEL_SUCCESS)
             return status;

@@ -328,6 +328,10 @@ STATUS_CODE _ZelGetAvailableOtpSize(ADAPTER_HANDLE handle, u32 *size)
         // The free run: zero words of unlocked blocks up to the area's end.
         while (offset < area && !locked(offset) && zero(offset))
             offset += 4;
+        // A run that ends on a written word keeps that word's 4 bytes back
+        // as well.
+        if (offset < area && !locked(offset))
+            used += 4;
         break;
     }
     const u32 end = offset < area ? offset : area;

@@ -115,12 +115,12 @@ u32 Value(u32 field)
 using VersionRecordReader = STATUS_CODE (*)(ADAPTER_HANDLE, u32, PHY_FIRMWARE_VERSION_RECORD *);
 
 // The first `fields` values of a version record in hexadecimal, separated by
-// dots, into the caller's text; a record that cannot be read leaves the text
-// as it was and still answers 0.
+// dots, into the caller's text; a record that cannot be read (an index other
+// than 0 among the reasons) leaves the text as it was and still answers 0.
 STATUS_CODE VersionText(VersionRecordReader reader, u32 fields, ADAPTER_HANDLE adapter, u32 index, char *text,
                         u32 size)
 {
-    if (index != 0 || !text)
+    if (!text)
         return ZEL_INVALID_PARAMETER;
     PHY_FIRMWARE_VERSION_RECORD record = {};
     if (reader(adapter, index, &record) != ZEL_SUCCESS || size == 0)

@@ -145,18 +145,13 @@ bool WaitFlashReady(ADAPTER_HANDLE adapter, u32 polls, u32 wait_us)
     return !_ZelNeridaIsPhyFlashBusy(adapter);
 }
 
-// The page write a module's table may substitute; this one is the default.
-STATUS_CODE GenericPageWriter(ADAPTER_HANDLE adapter, u8 *image, u32 page, u32 length)
+} // namespace
+
+// The page write the external-PHY calls use unless another was set.
+STATUS_CODE zel::generic::GenericPhyFlashPageWriter(ADAPTER_HANDLE adapter, u8 *image, u32 page, u32 length)
 {
     return _ZelNeridaWritePhyFlashPageGeneric(adapter, image, length, page * kPage);
 }
-
-const bool kPageWriterInstalled = [] {
-    zel::generic::SetPhyFlashPageWriter(GenericPageWriter);
-    return true;
-}();
-
-} // namespace
 
 STATUS_CODE _ZelNeridaChangePhyNvrConfig(ADAPTER_HANDLE adapter, u32 dataBytes, u32 dummyBytes, u32 addressBytes)
 {

@@ -228,7 +228,7 @@ STATUS_CODE _ZelNeridaWritePhyFlashPage(ADAPTER_HANDLE handle, u8 *page_data, u3
         if (status != ZEL_NOT_IMPLEMENTED)
             return status;
     }
-    if (!Global_PhyFlashPageWriter)
-        return ZEL_NOT_IMPLEMENTED;
-    return Global_PhyFlashPageWriter(handle, page_data, page, length);
+    const zel::generic::PhyFlashPageWriter writer =
+        Global_PhyFlashPageWriter ? Global_PhyFlashPageWriter : zel::generic::GenericPhyFlashPageWriter;
+    return writer(handle, page_data, page, length);
 }

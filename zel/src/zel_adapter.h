@@ -103,6 +103,7 @@ typedef struct _ZEL_ULT_DATA {
     u8 FieldABit6;
     u8 FieldB;
     u8 FieldBBit6;
+    u8 Bit50;
 } ZEL_ULT_DATA;
 
 /* The second table of an adapter: virtual-function and queue operations. */

@@ -164,6 +164,10 @@ typedef struct _ZEL_MACSEC_PARAMETERS {
     u8 ReceiveControlFlag;
     u8 TransmitKey[16];
     u8 ReceiveKey[16];
+    u8 SkipSetup;                 /* 1: enabling leaves the MACsec registers alone */
+    u8 ReceiveControlBit6;        /* 1: receive control bit 6 set, else left as read */
+    u16 SecureChannelPort;        /* the port word of the receive SCI */
+    u32 ReceiveAssociationNumber; /* receive SA, bits 1:0 */
 } ZEL_MACSEC_PARAMETERS;
 
 /* A flow-director filter, 64 bytes. */

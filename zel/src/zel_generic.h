@@ -220,10 +220,14 @@ IpSecDefaults &IpSecDefaultSettings();
 using SerialFlashReader = STATUS_CODE (*)(ADAPTER_HANDLE handle, u32 count, u8 *buffer, u32 offset);
 void SetSerialFlashReader(SerialFlashReader reader);
 
-// The generic external-PHY flash page write (the external PHY flash code
-// installs it); _ZelNeridaWritePhyFlashPage uses it when the family has none.
+// The external-PHY flash page write that _ZelNeridaWritePhyFlashPage uses
+// when the family has none: the generic one unless another was set.
 using PhyFlashPageWriter = STATUS_CODE (*)(ADAPTER_HANDLE handle, u8 *page_data, u32 page, u32 length);
+/* Another page write for the external-PHY calls; null goes back to the
+ * generic one. */
 void SetPhyFlashPageWriter(PhyFlashPageWriter writer);
+/* The generic page write of the external PHY's flash (256-byte pages). */
+STATUS_CODE GenericPhyFlashPageWriter(ADAPTER_HANDLE handle, u8 *page_data, u32 page, u32 length);
 
 // The remembered caller line of the device DMA allocation (tests).
 void ResetDmaCallerLine();

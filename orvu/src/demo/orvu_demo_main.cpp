@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dorv.h"
 #include "fixture/device_fixture.h"
 #include "orvu.h"
 #include "sim/core/simulation.h"
@@ -82,7 +83,7 @@ std::string ShowLongList()
 std::string ShowDeviceSelection()
 {
     ORVU_DEVICE_LOCATION location;
-    const STATUS_CODE status = OrvuSelectDevice(0, &location);
+    const STATUS_CODE status = OrvuSelectDevice(DORV_CLASS_ALL, &location);
     if (status != ORVU_SUCCESS)
         return Format("Device selection returned 0x%08X", status);
     char text[96];

@@ -53,6 +53,8 @@ TEST(Ascii85, DecodeCasesAndErrors)
         {"9jqo^", 4, {'M', 'a', 'n', ' '}},
         {"!!!", 2, {0, 0}},
         {"!", 0, {}},
+        {"!!!!!s", 4, {0, 0, 0, 0}}, // a final single character gives nothing, whatever its value
+        {"u", 0, {}},
         {"s8W-!", 4, {0xFF, 0xFF, 0xFF, 0xFF}},
         {"9jq o^", kAscii85BadCharacter, {}},
         {"9jqo^\n", kAscii85BadCharacter, {}},

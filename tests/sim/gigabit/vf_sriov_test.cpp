@@ -50,7 +50,8 @@ TEST_F(SimSriovTest, VfsComeAndGoWithTheEnableAndTheCount)
     EXPECT_EQ(sriov().vf_count(), 0u); // no enable yet
     Enable(3);
     ASSERT_EQ(sriov().vf_count(), 3u);
-    EXPECT_NE(sim_->machine.Find(PciAddress{0, 1, 16, 4}), nullptr); // VF 2: routing 0x184
+    // VF 2: device/function byte 0x80 / 8 + 2 x 2 = 20, device 20 function 0.
+    EXPECT_NE(sim_->machine.Find(PciAddress{0, 1, 20, 0}), nullptr);
     // A VF's own IDs read all ones; its window answers on the bus.
     EXPECT_EQ(sriov().VfFunction(0)->ConfigRead(0, 4), 0xFFFFFFFFu);
     VfWrite(2, 0x2828, 0x02000000);

@@ -394,6 +394,12 @@ TEST_F(AdapterTest, CommandRegisterSetUpWritesOnlyWhatIsMissing)
     EXPECT_EQ(_ZelSetUpCommandRegister(&port, 1), ZEL_SUCCESS);
     EXPECT_EQ(sim().driver.request_count() - before, 1u);
     EXPECT_EQ(_ZelSetUpCommandRegister(nullptr, 1), ZEL_INVALID_PARAMETER);
+
+    // The status word's error bits (write one to clear) are left as they were.
+    function->ConfigWrite(0x04, 2, 0);
+    function->config().Set(0x06, 2, 0xA010);
+    EXPECT_EQ(_ZelSetUpCommandRegister(&port, 0), ZEL_SUCCESS);
+    EXPECT_EQ(function->ConfigRead(0x04, 4), 0xA0100006u);
 }
 
 } // namespace

@@ -471,6 +471,8 @@ const std::vector<Case> &OffloadCases()
             {A_buffer}),
         ROW("ZelReceiveVirtualMail", CALL(ZelReceiveVirtualMail(h, g_buffer)), 1, kNone, kEmpty,
             ZEL_SLOT_ReceiveVirtualMail, {A_buffer}),
+        // A status call on a handle that is no open adapter did nothing: it
+        // answers "invalid handle", never the success of a call that ran.
         ROW("ZelSetStoreBadPacket", CALL(ZelSetStoreBadPacket(h, 1)), kBadHandle, kNone, 0, ZEL_SLOT_SetStoreBadPacket,
             {1}),
         ROW("ZelGetVfDeviceCount", CALL(ZelGetVfDeviceCount(h, P(&g_u32))), kBadHandle, 1, kEmpty,

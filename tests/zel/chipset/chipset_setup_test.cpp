@@ -50,6 +50,33 @@ TEST_F(ChipsetTest, ReceiveAddressCountsAndOperationsByGeneration)
     }
 }
 
+// The two emulation platforms of the chipset LANs belong to their
+// generations: the MAC type follows from the device ID and the set-up marks
+// the platform.
+TEST_F(ChipsetTest, TheEmulationPlatformsHaveTheirGenerations)
+{
+    const struct {
+        u16 device_id;
+        tavo_mac_type type;
+        u32 code;
+    } cases[] = {{0x12BE, tavo_wkh6lan, 59}, {0x12CE, tavo_wkh7lan, 60}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.device_id);
+        tavo_hw hw = {};
+        hw.vendor_id = 0x1E5A;
+        hw.device_id = c.device_id;
+        ASSERT_EQ(tavo_set_mac_type(&hw), TAVO_OK);
+        EXPECT_EQ(hw.mac.type, c.type);
+        tavo_init_mac_ops_generic(&hw);
+        ASSERT_EQ(tavo_init_mac_params_ykh8lan(&hw), TAVO_OK);
+        EXPECT_TRUE(hw.mac.emulation_device);
+        PCI_DEVICE header = {};
+        header.VendorId = 0x1E5A;
+        header.DeviceId = c.device_id;
+        EXPECT_EQ(_ZelKzq6xGetMacIdFromPci(&header, nullptr), c.code);
+    }
+}
+
 TEST_F(ChipsetTest, PhySetUpOfEachKindOfGeneration)
 {
     struct Case {
@@ -103,7 +130,9 @@ TEST_F(ChipsetTest, BankSizeFromTheStraps)
 }
 
 // The firmware peer and the software flag: what the strict acquire answers
-// and how long it takes on the virtual clock.
+// and how long it takes on the virtual clock. A flag the firmware never
+// gives up is a failure: going on without it would touch the PHY and the
+// NVM while the firmware owns them.
 TEST_F(ChipsetTest, SoftwareFlagAgainstTheFirmwarePeer)
 {
     Open(Chipset::Twq);

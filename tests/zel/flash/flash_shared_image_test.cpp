@@ -106,11 +106,27 @@ TEST_F(SharedImageTest, RefusedBeforeAnythingIsWritten)
             << "an NVM outside the flash, type " << type;
     }
     adapter_->EepromInfo.eeprom_type = ZEL_EEPROM_TYPE_FLASH;
-    table()->Slot[ZEL_SLOT_WriteSharedEepromImage] = nullptr;
+    table()->Slot[ZEL_SLOT_EvaluateManageabilityCrcs] = nullptr;
     EXPECT_EQ(ZelGenericWriteSharedFlashImage(handle_, image_.data(), 0x100000, nullptr), ZEL_NOT_IMPLEMENTED);
     EXPECT_TRUE(Family::updated.empty());
     EXPECT_TRUE(Family::eeprom_writes.empty());
     EXPECT_EQ(image_[0], 0x11) << "the image is untouched";
+}
+
+// Without a shared EEPROM writer (slot 109) the image is still written when
+// the EEPROM module is not among the family's modules, and fails at that
+// module when it is.
+TEST_F(SharedImageTest, WithoutTheEepromWriterOnlyTheEepromModuleFails)
+{
+    table()->Slot[ZEL_SLOT_WriteSharedEepromImage] = nullptr;
+    Family::supported = {3, 5};
+    EXPECT_EQ(ZelGenericWriteSharedFlashImage(handle_, image_.data(), 0x100000, nullptr), ZEL_SUCCESS);
+    const std::vector<std::pair<u32, u32>> expected = {{3, 0x1000}, {5, 0x1000}};
+    EXPECT_EQ(Family::updated, expected);
+    Family::Clear();
+    Family::supported = {0, 3};
+    EXPECT_EQ(ZelGenericWriteSharedFlashImage(handle_, image_.data(), 0x100000, nullptr), ZEL_EEPROM_WRITE_FAILURE);
+    EXPECT_TRUE(Family::updated.empty());
 }
 
 TEST_F(SharedImageTest, WritesTheModulesInOrderWithTheCrcsAndTheOptionRomSkip)

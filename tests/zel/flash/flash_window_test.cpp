@@ -224,6 +224,11 @@ TEST_F(FlashWindowWithoutOwnershipTest, AFamilyWithoutOwnershipReadsNothing)
     EXPECT_EQ(ZelMemReadFlashData(h(), 0, 0x40, buffer.data(), nullptr), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(buffer, std::vector<u8>(0x40, 0xEE));
     EXPECT_EQ(host_.port().window_reads(), 0u);
+    // A range past the window needs ownership as well: no bit-banging.
+    for (u32 offset : {kWindow, kWindow + 0x10}) {
+        EXPECT_EQ(ZelMemReadFlashData(h(), offset, 0x40, buffer.data(), nullptr), ZEL_NOT_IMPLEMENTED);
+        EXPECT_EQ(buffer, std::vector<u8>(0x40, 0xEE));
+    }
 }
 
 class FlashWindowUnmappedTest : public FlashWindowTest {

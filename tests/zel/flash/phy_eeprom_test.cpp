@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "flash_nvm_support.h"
+#include "orvu_register.h"
 
 namespace zkt::test {
 namespace {
@@ -223,6 +224,10 @@ TEST(PhyEeprom, FirmwareVersionRecordAndText)
     char text[16] = "";
     ASSERT_EQ(ZelGetPhyFirmwareVersionExString(host.h(), 0, text, sizeof text), ZEL_SUCCESS);
     EXPECT_STREQ(text, "1.2.34");
+    // Only index 0 has a version: the text call answers 0 and leaves the text.
+    strcpy(text, "unchanged");
+    EXPECT_EQ(ZelGetPhyFirmwareVersionExString(host.h(), 1, text, sizeof text), ZEL_SUCCESS);
+    EXPECT_STREQ(text, "unchanged");
 
     // Without a detection slot the version is refused (1) and the text call
     // leaves the text as it was and answers 0.
@@ -231,6 +236,32 @@ TEST(PhyEeprom, FirmwareVersionRecordAndText)
     strcpy(text, "unchanged");
     EXPECT_EQ(ZelGetPhyFirmwareVersionExString(host.h(), 0, text, sizeof text), ZEL_SUCCESS);
     EXPECT_STREQ(text, "unchanged");
+}
+
+} // namespace
+} // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+// The I2C combined register screen starts at the address the PHY EEPROM's
+// information leaves in the adapter structure; the register access the
+// screens use by default reads that information first.
+TEST(PhyEeprom, TheScreensStartAtTheEepromsI2cAddress)
+{
+    OrvuSetRegisterAccess(nullptr);
+    for (const char *placement : {"i2c:0xbe", "i2c:0x40"}) {
+        SCOPED_TRACE(placement);
+        PhyEepromHost host(placement, true);
+        ASSERT_NE(host.h(), nullptr);
+        u8 address = 0;
+        ASSERT_EQ(OrvuGetRegisterAccess()->GetPhyEepromI2cAddress(host.h(), &address), ZEL_SUCCESS);
+        EXPECT_EQ(address, host.adapter().PhyEepromAddress);
+        EXPECT_EQ(address, (u8)strtoul(placement + 4, nullptr, 16));
+    }
+    u8 address = 0x55;
+    EXPECT_EQ(OrvuGetRegisterAccess()->GetPhyEepromI2cAddress(nullptr, &address), ZEL_INVALID_ADAPTER_HANDLE);
+    EXPECT_EQ(address, 0x55);
 }
 
 } // namespace

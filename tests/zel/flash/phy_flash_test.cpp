@@ -286,6 +286,9 @@ TEST(PhyFlash, ExternalPhyVersionRecordAndText)
     char shorter[4] = "abc";
     ASSERT_EQ(_ZelLodrevanGetPhyFirmwareVersionExString(host.h(), 0, shorter, sizeof shorter), ZEL_SUCCESS);
     EXPECT_STREQ(shorter, "3.5");
+    EXPECT_EQ(_ZelLodrevanGetPhyFirmwareVersionExString(host.h(), 1, shorter, sizeof shorter), ZEL_SUCCESS)
+        << "no version at index 1: 0 and no text";
+    EXPECT_STREQ(shorter, "3.5");
 
     // A PHY that does not answer: result 0, no text.
     PhyBus::phy_address = 9;

@@ -303,7 +303,7 @@ TEST_F(GenericNvmTest, AvailableOtpSizeIsTheFirstFreeRun)
     const Case cases[] = {
         {{0, 1}, {0, 0, 0, 0}, 40},       // 64 - 16 - 8
         {{}, {0, 0, 0, 0}, 48},           // all free up to the last 16 bytes
-        {{0, 1, 6}, {0, 0, 0, 0}, 16},    // the run ends at the next used word
+        {{0, 1, 6}, {0, 0, 0, 0}, 12},    // the run ends at the next used word, which counts too
         {{}, {1, 0, 0, 0}, 32},           // a locked block counts as used
         {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {0, 0, 0, 0}, 0},
     };

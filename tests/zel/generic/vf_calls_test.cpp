@@ -142,7 +142,9 @@ TEST_F(VfCallsTest, PhysicalFunctionCallsCheckTheirHandle)
 TEST_F(VfCallsTest, ExternalPhyPageWriteFallsBackToTheGenericWrite)
 {
     u8 page[16] = {};
-    EXPECT_EQ(_ZelNeridaWritePhyFlashPage(handle_, page, 1, 16, 0), ZEL_NOT_IMPLEMENTED);
+    // The generic write is there without anything installing it: it tries
+    // this adapter's PHY flash, which is not "not implemented".
+    EXPECT_NE(_ZelNeridaWritePhyFlashPage(handle_, page, 1, 16, 0), ZEL_NOT_IMPLEMENTED);
     static u32 generic_pages;
     generic_pages = 0;
     zel::generic::SetPhyFlashPageWriter([](ADAPTER_HANDLE, u8 *, u32 number, u32) {

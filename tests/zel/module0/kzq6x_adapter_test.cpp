@@ -216,27 +216,35 @@ TEST_F(GbeAdapterTest, StartFollowsTheTopByteOfTheFlags)
     // Hardware initialisation unless the top byte is 0x00, 0x80 or 0xD0; an
     // open with transmit and receive adds flag 0x40000000 to the adapter's
     // flags, so 0x80 becomes 0xC0 and 0x90 becomes 0xD0.
+    // The transmit and receive defaults are written only
+    // by a start that initialises the hardware with transmit and receive.
     struct Case {
         INIT_FLAGS flags;
         bool initializes;
+        bool defaults;
         STATUS_CODE status;
     };
     const Case cases[] = {
-        {0x00000000u, false, ZEL_SUCCESS},
-        {0x10000000u, true, ZEL_SUCCESS},
-        {0x20000000u, true, ZEL_SUCCESS},
+        {0x00000000u, false, false, ZEL_SUCCESS},
+        {0x10000000u, true, false, ZEL_SUCCESS},
+        {0x20000000u, true, false, ZEL_SUCCESS},
         // Transmit and receive: start allocates and lays the rings too.
-        {0xD0000000u, false, ZEL_SUCCESS},
-        {0x90000000u, false, ZEL_SUCCESS},
-        {0x80000000u, true, ZEL_SUCCESS},
+        {0xD0000000u, false, false, ZEL_SUCCESS},
+        {0x90000000u, false, false, ZEL_SUCCESS},
+        {0x80000000u, true, true, ZEL_SUCCESS},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.flags);
         ASSERT_EQ(Open(c.flags), ZEL_SUCCESS);
         EXPECT_EQ(Stopped(&adapter()), 1) << "an open adapter needs a start";
         EXPECT_EQ(HardwareInitialized(&adapter()), 0);
+        // The initialisation rewrites TIPG and the ring set-up sets RCTL's
+        // CRC strip (bit 26); only the defaults do both.
+        regs().Poke(0x0100u, 0);
+        regs().Poke(0x0410u, 0x1234);
         EXPECT_EQ(ZelStartAdapter(handle_), c.status);
         EXPECT_EQ(HardwareInitialized(&adapter()), c.initializes ? 1 : 0);
+        EXPECT_EQ((regs().Peek(0x0100u) & (1u << 26)) != 0 && regs().Peek(0x0410u) != 0x1234, c.defaults);
         if (c.status == ZEL_SUCCESS) {
             EXPECT_EQ(Stopped(&adapter()), 0);
             // A second start changes nothing and takes no time.
@@ -254,13 +262,54 @@ TEST_F(GbeAdapterTest, StopMasksInterruptsAndWaits)
 {
     ASSERT_EQ(Open(0x10000000u), ZEL_SUCCESS);
     ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    regs().Poke(0x0100u, 0x801E | 0x2);
+    regs().Poke(TAVO_RA + 8 + 4, 0x80000102u);       // receive address 1, valid
+    regs().Poke(TAVO_RA + 8 * 15 + 4, 0x80000102u);  // receive address 15, valid
+    regs().Poke(0x5800, 3);                          // wake-up control
     const u64 before = sim().clock.Peek();
     ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
     EXPECT_GE(sim().clock.Peek() - before, 500000000ull);
     EXPECT_EQ(Stopped(&adapter()), 1);
+    // The receiver goes off the way the receive-unit switch does it.
+    EXPECT_EQ(regs().Peek(0x0100u) & 0x801Eu, 0u);
+    EXPECT_EQ(regs().Peek(TAVO_RA + 8 + 4), 0x00000102u);
+    EXPECT_EQ(regs().Peek(TAVO_RA + 8 * 15 + 4), 0x80000102u) << "only addresses 0-14";
+    EXPECT_EQ(regs().Peek(0x5800), 0u);
     EXPECT_EQ(regs().Peek(0x1528), 0xFFFFFFFFu) << "code 61 clears the extended mask too";
     EXPECT_EQ(regs().Peek(0x5B68), 0x3FFu);
     EXPECT_EQ(ZelStopAdapter(reinterpret_cast<ADAPTER_HANDLE>(0x10)), ZEL_INVALID_ADAPTER_HANDLE);
+}
+
+// The hardware set-up's command-register write (flag 0x08000000) leaves the
+// PCI status word's error bits as they were.
+TEST_F(GbeAdapterTest, TheCommandRegisterSetUpKeepsThePciStatusErrors)
+{
+    function().config().Set(0x06, 2, 0xA010);
+    function().ConfigWrite(0x04, 2, 0);
+    ASSERT_EQ(Open(0x08000000u), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(function().ConfigRead(0x04, 2) & 0x7u, 0x7u) << "memory, bus master and I/O space";
+    EXPECT_EQ(function().ConfigRead(0x06, 2), 0xA010u);
+}
+
+// After its reset the hardware reset brings EECD's EEPROM-type bits in line
+// with the EEPROM the module detected (the port's model keeps no such bits,
+// so the update is seen in its trace).
+TEST_F(GbeAdapterTest, HardwareResetUpdatesTheEepromControlRegister)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    const std::string path = ::testing::TempDir() + "hardware_reset.log";
+    std::remove(path.c_str());
+    ZelEnableDebugPrint(0x800u);
+    ASSERT_EQ(ZelDebugPrintOpenFile(path.c_str()), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelKzq6xPerformHardwareReset(&adapter(), 0), ZEL_SUCCESS);
+    ZelDebugPrintCloseFile();
+    ZelEnableDebugPrint(0);
+    const std::string log = ReadFile(path);
+    std::remove(path.c_str());
+    const size_t announced = log.find("Updating the EECD register for EEPROM type after the reset\n");
+    ASSERT_NE(announced, std::string::npos);
+    EXPECT_NE(log.find("Updating the EECD register for EEPROM type\n", announced + 1), std::string::npos);
 }
 
 TEST_F(GbeAdapterTest, AdvertisedSpeedsMapBetweenTheTwoEncodings)
@@ -303,37 +352,44 @@ TEST_F(GbeAdapterTest, ForcedSpeedBringsTheLinkUpAtThatSpeed)
     EXPECT_EQ(state.SpeedDuplex, 0x8u);
 }
 
-TEST_F(GbeAdapterTest, SettingsTheAdapterCannotTakeChangeNothing)
+// Speeds are the shared code's to narrow to what the PHY does: link reset
+// takes any advertisement. Only a loopback mode the module cannot set up is
+// refused, before anything changes.
+TEST_F(GbeAdapterTest, LinkResetRefusesOnlyLoopbackModesItCannotSetUp)
 {
     ASSERT_EQ(Open(), ZEL_SUCCESS);
-    struct Case {
-        const char *name;
-        u8 autoneg;
-        u32 advertised, forced, loopback;
-        STATUS_CODE status;
-    };
-    const Case cases[] = {
-        {"two forced speeds", 0, 0x2F, 0x30, 0, ZEL_INVALID_PARAMETER},
-        {"no forced speed", 0, 0x2F, 0xFFFF, 0, ZEL_INVALID_PARAMETER},
-        {"2.5 Gb/s on a 1 Gb/s part", 1, 0x42F, 0xFFFF, 0, ZEL_INVALID_PARAMETER},
-        {"nothing advertised", 1, 0, 0xFFFF, 0, ZEL_INVALID_PARAMETER},
-        {"a loopback mode the module cannot set up", 1, 0x2F, 0xFFFF, 5, ZEL_INVALID_ADAPTER_HANDLE},
-    };
     const LINK_SETTINGS before = adapter().LinkSettings;
+    LINK_SETTINGS nothing = before;
+    nothing.AutoNegAdvertisedSpeedDuplex = 0;
+    nothing.LoopbackMode = 0;
+    ZelResetLink(handle_, &nothing, nullptr);
+    EXPECT_EQ(adapter().LinkSettings.AutoNegAdvertisedSpeedDuplex, 0u) << "taken as given";
+    EXPECT_EQ(model().phy().Peek(4) & 0x01E0, 0x01E0) << "the whole mask advertised";
+    EXPECT_EQ(model().phy().Peek(9) & 0x0200, 0x0200);
+    LINK_SETTINGS again = before;
+    again.LoopbackMode = 0;
+    ZelResetLink(handle_, &again, nullptr);
+
+    const struct {
+        const char *name;
+        u32 loopback;
+    } cases[] = {
+        {"transceiver loopback on copper", 3},
+        {"mPHY loopback outside the JQ84", 5},
+        {"no such mode", 6},
+    };
+    const LINK_SETTINGS kept = adapter().LinkSettings;
     const u16 advertisement = model().phy().Peek(4);
     const u16 control = model().phy().Peek(0);
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        LINK_SETTINGS settings = before;
-        settings.AutoNegEnabled = c.autoneg;
-        settings.AutoNegAdvertisedSpeedDuplex = c.advertised;
-        settings.ForcedSpeedDuplex = c.forced;
+        LINK_SETTINGS settings = kept;
+        settings.AutoNegAdvertisedSpeedDuplex = 0x0F;
         settings.LoopbackMode = c.loopback;
-        EXPECT_EQ(ZelResetLink(handle_, &settings, nullptr), c.status);
-        EXPECT_EQ(memcmp(&adapter().LinkSettings, &before, sizeof(before)), 0);
+        EXPECT_EQ(ZelResetLink(handle_, &settings, nullptr), ZEL_INVALID_ADAPTER_HANDLE);
+        EXPECT_EQ(memcmp(&adapter().LinkSettings, &kept, sizeof(kept)), 0);
         EXPECT_EQ(model().phy().Peek(4), advertisement);
         EXPECT_EQ(model().phy().Peek(0), control);
-        EXPECT_TRUE(model().phy().link_up());
     }
 }
 

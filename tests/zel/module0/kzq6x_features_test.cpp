@@ -189,6 +189,39 @@ TEST_F(GbeFeatures, HostInterfaceCommandsToTheFirmware)
     EXPECT_EQ(_ZelKzq6xHostInterfaceCommand(handle_, 1), 0xC86A201Cu);
 }
 
+// The receive switch on the FPGA boards: the ZV20's emulation platform
+// waits and lays receive queue 0's tail, the ZV15's validation board clears
+// bit 12 of queue 0's register 0x2814 both ways.
+TEST_F(GbeFeatures, ReceiveUnitStepsOfTheFpgaBoards)
+{
+    ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    const u32 count = zel::module0::PrivateOf(&adapter())->RxQueues[0].DescriptorCount;
+    ASSERT_GT(count, 1u);
+    {
+        AsCode as(adapter(), 64);
+        hw().mac.emulation_device = true;
+        regs().Poke(0x2818, 0);
+        const u64 before = sim().clock.Peek();
+        ASSERT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
+        EXPECT_GE(sim().clock.Peek() - before, 500000000ull);
+        EXPECT_EQ(regs().Peek(0x2818), count - 1);
+        hw().mac.emulation_device = false;
+    }
+    for (u8 on : {1, 0}) {
+        SCOPED_TRACE(on);
+        const u16 own = adapter().DeviceId;
+        regs().Poke(0x2814, 0x1001);
+        adapter().DeviceId = 0x12D6;
+        ASSERT_EQ(ZelSetReceiveUnit(handle_, on), ZEL_SUCCESS);
+        EXPECT_EQ(regs().Peek(0x2814), 0x0001u);
+        adapter().DeviceId = own;
+        regs().Poke(0x2814, 0x1001);
+        ASSERT_EQ(ZelSetReceiveUnit(handle_, on), ZEL_SUCCESS);
+        EXPECT_EQ(regs().Peek(0x2814), 0x1001u) << "other boards keep it";
+    }
+}
+
 TEST_F(GbeFeatures, TraceabilityData)
 {
     ASSERT_EQ(Open(), ZEL_SUCCESS);
@@ -202,6 +235,11 @@ TEST_F(GbeFeatures, TraceabilityData)
     EXPECT_EQ(data.Field1, 0x2) << "bits 1:0 = 01 reversed";
     EXPECT_EQ(data.Field2, 0x6);
     EXPECT_EQ(data.Field3, 0x3F);
+    EXPECT_EQ(data.Bit50, 0);
+    regs().Poke(0x5B80, 1u << (50 - 32));
+    EXPECT_EQ(ZelGetUltData(handle_, &data), ZEL_SUCCESS);
+    EXPECT_EQ(data.Bit50, 1);
+    regs().Poke(0x5B80, 0);
     // Bits 5:2 = 0b1010 reverse to 0b0101 = 5: fields filled, not valid.
     data = {};
     regs().Poke(0x5B7C, (0xAu << 2) | (1u << 12));

@@ -88,6 +88,9 @@ TEST_F(ManageTest, CommandIsAnsweredByTheFirmware)
     EXPECT_EQ(bytes[2], Model::kCommandBadChecksum);
 }
 
+// Without a manageability subsystem or its firmware the command never
+// reaches anybody: the host-interface error, not the success of a command
+// that ran.
 TEST_F(ManageTest, ACommandThatIsNeverSentIsNoSuccess)
 {
     u32 buffer[2] = {0x00000001, 0x12345678};

@@ -250,6 +250,22 @@ TEST_F(SecurityOffloadTest, MacSecAndCmTagProgramTheirRegisters)
     EXPECT_EQ(Reg(0xB004), 0xFFFFFF20u);
     EXPECT_EQ(Reg(0xB304), 0xB0u);
 
+    // The record's receive SA number, SCI port and bit-6 flag, and its skip
+    // flag that leaves the registers alone.
+    ZEL_MACSEC_PARAMETERS &p = adapter().Offload.MacSec;
+    p.ReceiveAssociationNumber = 2;
+    p.SecureChannelPort = 0x1234;
+    p.ReceiveControlBit6 = 1;
+    ASSERT_EQ(_ZelKzq6xSetupMacSecOffload(handle_, 0, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0xB310), 0x6u);
+    EXPECT_EQ(Reg(0xB3E0), 0x12340000u | p.SecureChannelAddressHigh);
+    EXPECT_EQ(Reg(0xB304), 0xF8u);
+    p.SkipSetup = 1;
+    p.ReceiveAssociationNumber = 1;
+    ASSERT_EQ(_ZelKzq6xSetupMacSecOffload(handle_, 0, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0xB310), 0x6u) << "skipped";
+    p = {};
+
     // The test key is a setting: the defaults take whatever it holds.
     zel::module0::MacSecDefaults saved = zel::module0::MacSecDefaultSettings();
     memset(zel::module0::MacSecDefaultSettings().key, 0x42, 16);

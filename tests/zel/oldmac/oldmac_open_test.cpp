@@ -44,7 +44,7 @@ TEST_F(OldMacTest, EachCopperAdapterOpensReadsItsPhyLinksAndCounts)
     const Case kCases[] = {
         {Port::Zq63Copper, tavo_zq63, 0x01410C50u, tavo_read_phy_reg_zq63},
         {Port::Zq66, tavo_zq66, 0x01410C20u, tavo_read_phy_reg_m88},
-        {Port::Zq61, tavo_zq61, TAVO_PHY_ID_ZGQ, tavo_read_phy_reg_zgq},
+        {Port::Zq61, tavo_zq61, TAVO_PHY_ID_ZGQ_2, tavo_read_phy_reg_zgq},
         {Port::Zv11Copper, tavo_zv11, TAVO_ZV11_FIXED_PHY_ID, tavo_read_phy_reg_zgq},
         {Port::Tv3lan, tavo_tv3lan, TAVO_PHY_ID_ZQ83, tavo_read_phy_reg_ggzq83_tv3lan},
     };

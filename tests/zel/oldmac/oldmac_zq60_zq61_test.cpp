@@ -132,6 +132,18 @@ protected:
     tavo_hw &record() { return hw(Port::Zq61); }
 };
 
+// The ZQ61's PHY set-up knows one identifier: the maker's ZGQ of the second
+// table row; the first ZGQ identifier is no PHY of this family.
+TEST_F(Zq61Test, OnlyTheZgqIdentifierOfTheTablePasses)
+{
+    zkt::sim::GbePhy &phy = model(Port::Zq61).phy();
+    phy.SetId(0x0E5A0D00);
+    EXPECT_EQ(tavo_init_phy_params(&record()), TAVO_E_PHY);
+    phy.SetId(TAVO_PHY_ID_ZGQ_2);
+    EXPECT_EQ(tavo_init_phy_params(&record()), TAVO_OK);
+    EXPECT_EQ(record().phy.type, tavo_phy_zgq) << "the family's own type, 3";
+}
+
 TEST_F(Zq61Test, FusedTrimOfTheZq67)
 {
     record().mac.type = tavo_zq67;

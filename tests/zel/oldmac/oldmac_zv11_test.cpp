@@ -106,6 +106,32 @@ TEST_F(OldMacTest, Zv14NvmInTheFlashSizeWritesAndUpdate)
     EXPECT_GE(Now() - start, 2000 * kMillisecond);
 }
 
+// The ZV14's PHY check keeps the identifier's revision bits: only the exact
+// identifiers of its PHYs pass.
+TEST_F(OldMacTest, Zv14KnowsOnlyItsExactPhyIdentifiers)
+{
+    sim().Function(AddressOf(Port::Zv11Copper))->config().Set(0x02, 2, 0x1200); // a ZV14
+    model(Port::Zv11Copper).DeviceReset();
+    ASSERT_EQ(Open(Port::Zv11Copper), ZEL_SUCCESS);
+    tavo_hw &record = hw(Port::Zv11Copper);
+    ASSERT_EQ(record.mac.type, tavo_zv14);
+    const struct {
+        u32 id;
+        s32 status;
+    } cases[] = {
+        {0x01410CD0, TAVO_OK},
+        {TAVO_PHY_ID_YQD_2, TAVO_OK},
+        {0x01410CD1, TAVO_E_PHY}, // another revision
+        {TAVO_PHY_ID_YQD, TAVO_E_PHY},
+        {TAVO_PHY_ID_M88_ZV14, TAVO_E_PHY},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        model(Port::Zv11Copper).phy().SetId(c.id);
+        EXPECT_EQ(tavo_init_phy_params(&record), c.status);
+    }
+}
+
 class Zv11Test : public OldMacTest {
 protected:
     void SetUp() override
@@ -244,13 +270,14 @@ TEST_F(Zv11Test, ConfigurationDoneAndTheLocallyAdministeredAddress)
     model(Port::Zv11Copper).oldmac().SetConfigDone(true);
 
     // After a reset the ZV11 keeps its address in the last entry, and the
-    // initialisation programs the 14 before it.
+    // initialisation programs the 14 before it; the hardware set-up then
+    // switches the receiver off, which takes the valid bits of entries 0-14.
     ASSERT_EQ(ZelResetAdapter(handle(Port::Zv11Copper)), ZEL_SUCCESS);
     EXPECT_TRUE(tavo_get_laa_state_zv11(&record()));
     const u32 low = regs(Port::Zv11Copper).Peek(TAVO_RA + 8 * 14);
     const u32 high = regs(Port::Zv11Copper).Peek(TAVO_RA + 8 * 14 + 4);
     EXPECT_EQ(low, 0x001E5A02u);
-    EXPECT_EQ(high, 0x80000011u);
+    EXPECT_EQ(high, 0x00000011u);
     record().mac.type = tavo_zv13;
     EXPECT_FALSE(tavo_get_laa_state_zv11(&record()));
     record().mac.type = tavo_zv11;

@@ -151,6 +151,13 @@ TEST_F(GbePhyRoads, InterconnectRegisters)
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0], 0x00250000u) << "five offset bits with the read enable";
     EXPECT_EQ(writes[1], 0x00030102u);
+    // The shared code's own entries take the PHY around the same access.
+    writes.clear();
+    ASSERT_EQ(tavo_read_tlsk_reg(&hw(), 0x07, &value), TAVO_OK);
+    ASSERT_EQ(tavo_write_tlsk_reg(&hw(), 0x07, 0x0002), TAVO_OK);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], 0x00270000u);
+    EXPECT_EQ(writes[1], 0x00070002u);
 }
 
 } // namespace

@@ -350,8 +350,32 @@ protected:
     }
 };
 
+// The identifier table: exact identifiers only, none of types 1, 3 or 14;
+// the maker's other identifiers are the checks of the families that know
+// them (the paged M88s for the module's paged access).
+TEST(PhyIdentifierTable, ExactIdentifiersOfThePartsShape)
+{
+    const struct {
+        u32 id;
+        tavo_phy_type type;
+    } cases[] = {
+        {0x01410C20, tavo_phy_m88},       {0x01410EA0, tavo_phy_m88},    {0x01410CD1, tavo_phy_unknown},
+        {TAVO_PHY_ID_ZGQ_2, tavo_phy_zgq_2}, {0x0E5A0D00, tavo_phy_unknown}, {TAVO_PHY_ID_YQD_2, tavo_phy_yqd},
+        {TAVO_PHY_ID_M88_PAGED_A, tavo_phy_unknown}, {TAVO_PHY_ID_M88_JQ84, tavo_phy_unknown},
+        {TAVO_PHY_ID_M88_ZV14, tavo_phy_unknown},    {0, tavo_phy_unknown},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(tavo_get_phy_type_from_id(c.id), c.type);
+    }
+    EXPECT_EQ(tavo_get_maker_phy_type(TAVO_PHY_ID_M88_PAGED_A), tavo_phy_m88);
+    EXPECT_EQ(tavo_get_maker_phy_type(TAVO_PHY_ID_M88_CC0), tavo_phy_m88);
+    EXPECT_EQ(tavo_get_maker_phy_type(0x0E5A0D00), tavo_phy_unknown);
+}
+
 TEST_F(CopperOnSim, IdentifyAndFindTheAddress)
 {
+    phy().SetId(TAVO_PHY_ID_M88_CC0);
     phy().SetAddress(3);
     hw().phy.id = 0x1234;
     ASSERT_EQ(tavo_determine_phy_address(&hw()), TAVO_OK);
@@ -383,6 +407,18 @@ TEST_F(CopperOnSim, AdvertiseAndRenegotiateToTheResolvedSpeed)
     ASSERT_EQ(tavo_copper_link_autoneg(&hw()), TAVO_OK);
     EXPECT_TRUE(phy().link_up());
     EXPECT_EQ(phy().speed(), 1000u);
+}
+
+// The link bit latches low: a one-pass poll after a short drop sees the
+// drop, the next pass the link that is back.
+TEST_F(CopperOnSim, AOnePassPollSeesAShortDrop)
+{
+    ASSERT_TRUE(Link());
+    phy().SetLink(false);
+    phy().SetLink(true);
+    ASSERT_TRUE(phy().link_up());
+    EXPECT_FALSE(Link()) << "the latched drop";
+    EXPECT_TRUE(Link());
 }
 
 TEST_F(CopperOnSim, Force100FullAndSeeIt)
@@ -442,6 +478,7 @@ TEST_F(CopperOnSim, ResetAndPowerWithoutMadeUpValues)
     tavo_power_up_phy_copper(&hw());
     EXPECT_FALSE(phy().Peek(0) & 0x0800);
     Wait(zkt::sim::GbePhy::kAutonegNs + 1);
+    Link(); // the power cycle's drop, latched
     EXPECT_TRUE(Link());
     // A control register that cannot be read is not overwritten.
     const u16 control = phy().Peek(0);

@@ -5,6 +5,8 @@
 // mail calls to the PF.
 #include "vf_test_support.h"
 
+#include "../frame_echo_support.h"
+
 #include <algorithm>
 #include <array>
 
@@ -147,6 +149,36 @@ TEST_F(VfAdapterTest, UnitsLinkAndFixedAnswers)
     pf_model().phy().SetLink(false);
     EXPECT_TRUE(ZelHasLinkChanged(other));
     EXPECT_FALSE(ZelHasLinkChanged(vf));
+}
+
+// A VF opened with transmit and receive (bit 31) gets its rings laid at the
+// start and sends a frame that the PF's MAC loopback brings back to it.
+TEST_F(VfAdapterTest, TransmitAndReceiveThroughAVfStartedWithRings)
+{
+    ADAPTER_HANDLE vf = OpenVf(1, 0xFF000000u);
+    ASSERT_NE(vf, nullptr);
+    ASSERT_EQ(ZelStartAdapter(vf), ZEL_SUCCESS);
+    zkt::sim::RegisterFile &regs = sriov().Vf(1)->registers();
+    EXPECT_NE(regs.Peek(0x2800), 0u) << "receive ring base";
+    EXPECT_NE(regs.Peek(0x2808), 0u) << "receive ring length";
+    EXPECT_NE(regs.Peek(0x3800), 0u) << "transmit ring base";
+    EXPECT_NE(regs.Peek(0x3808), 0u) << "transmit ring length";
+    // The receive defaults are the VF's: advanced descriptors, the buffer
+    // size in KiB, drop without a descriptor; queue 1 gets them when chosen.
+    const u32 kib = std::min(ZelGetMaximumContiguousAllocationSize(), 16384u) / 1024;
+    EXPECT_EQ(regs.Peek(0x280C), 0x82000000u | kib);
+    ASSERT_EQ(ZelSetCurrentRxQueue(vf, 1), ZEL_SUCCESS);
+    EXPECT_NE(regs.Peek(0x2900), 0u) << "queue 1's ring";
+    EXPECT_EQ(regs.Peek(0x290C), 0x82000000u | kib);
+    ASSERT_EQ(ZelSetCurrentRxQueue(vf, 0), ZEL_SUCCESS);
+
+    ASSERT_EQ(ZelSetReceiveUnit(vf, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetTransmitUnit(vf, 1), ZEL_SUCCESS);
+    pf_regs().Poke(0x0100, pf_regs().Peek(0x0100) | 0x40u); // the PF's MAC loopback
+    const u32 control = regs.Peek(0);
+    EXPECT_TRUE(FrameComesBack(vf, PatternFrame(100, 3)));
+    EXPECT_EQ(regs.Peek(0), control) << "the device control register is not a tail";
+    EXPECT_EQ(sriov().Vf(1)->registers().Peek(zkt::sim::GbeVfModel::kTransmittedPackets), 1u);
 }
 
 TEST_F(VfAdapterTest, OpenFailsWithTheParentsStatusWhenThePfCannotBeFound)

@@ -83,8 +83,9 @@ TEST_F(SriovEnableTest, EnablingMovesTheWindowWritesTheCountAndPutsTheVfsOnTheBu
     EXPECT_EQ(Config32(KZQ6X_SRIOV_NUM_VFS_DWORD) & 0xFFFF, 4u);
     EXPECT_EQ(Config32(KZQ6X_SRIOV_CONTROL_DWORD) & 0x19, 0x19u);
     ASSERT_EQ(sriov().vf_count(), 4u);
-    // Routing IDs: first offset 0x80, stride 2 from 01:00.0.
-    EXPECT_EQ(sriov().VfFunction(3)->address().ToString(), "0000:01:10.6");
+    // Where the VF locations put them: first offset 0x80 / 8 plus 2 per VF
+    // in the device/function byte, on the PF's bus.
+    EXPECT_EQ(sriov().VfFunction(3)->address().ToString(), "0000:01:16.0");
     EXPECT_EQ(sriov().VfFunction(3)->BarAddress(0), (u64)window + 3 * 0x4000);
     // The PF told the VFs it is ready and set its queues for them.
     EXPECT_EQ(pf_regs().Peek(0x05818) & 0x7, 3u);

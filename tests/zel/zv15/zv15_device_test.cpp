@@ -46,7 +46,8 @@ TEST_F(CopperPortTest, Jq40TablesAndCopperLink)
 
 // A JQ63 behind the copper port: its PHY is reached by clause 22 and, for the
 // 2.5 Gb/s advertisement, clause 45; the copper set-up writes that
-// advertisement with the others and the link comes up.
+// advertisement with the others and the link comes up. The set-up is the
+// generic one: the PHY's specific control register is left alone.
 TEST_F(CopperPortTest, Jq63AdvertisesItsMultiGigabitSpeedThroughClause45)
 {
     hw_.device_id = 0x1340;
@@ -58,13 +59,14 @@ TEST_F(CopperPortTest, Jq63AdvertisesItsMultiGigabitSpeedThroughClause45)
     EXPECT_EQ(hw_.mac.ops.setup_physical_interface, tavo_setup_copper_link_jq63);
     hw_.mac.autoneg = true;
     hw_.fc.requested_mode = tavo_fc_full;
+    model().phy().Poke(16, 0x0123);
     for (u16 advertised : {0xAF, 0x2F}) {
         SCOPED_TRACE(advertised);
         hw_.phy.advertised_speeds = advertised;
         ASSERT_EQ(tavo_setup_link(&hw_), TAVO_OK);
         EXPECT_EQ(model().phy().PeekMmd(7, 0x20) & 0x80, advertised & 0x80) << "2.5 Gb/s full";
         EXPECT_EQ(model().phy().Peek(zkt::sim::GbePhy::kGigabitControl) & 0x0200, 0x0200);
-        EXPECT_EQ(model().phy().Peek(16) & 0x5800, 0x5800) << "the second generation's preparation";
+        EXPECT_EQ(model().phy().Peek(16), 0x0123) << "no PHY preparation";
     }
     sim().clock.Advance(3000000000ull);
     hw_.mac.get_link_status = true;

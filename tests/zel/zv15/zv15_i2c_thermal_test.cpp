@@ -74,6 +74,16 @@ TEST_F(BusTest, ClockStretching)
     EXPECT_EQ(tavo_read_i2c_byte_generic(&hw_, 0x00, 0xF8, &value), TAVO_OK) << "the bus clear released the bus";
 }
 
+// A device address nobody answers: 19, and the clock is low again.
+TEST_F(BusTest, ANackLeavesTheClockLow)
+{
+    tavo_i2c_start(&hw_);
+    ASSERT_EQ(tavo_clock_out_i2c_byte(&hw_, 0x42), TAVO_OK);
+    EXPECT_EQ(tavo_get_i2c_ack(&hw_), TAVO_ERR_I2C);
+    EXPECT_FALSE(regs().Peek(TAVO_ZV15_I2CPARAMS) & TAVO_I2C_CLK_OUT);
+    tavo_i2c_stop(&hw_);
+}
+
 TEST_F(BusTest, AStuckDataLineFailsEveryHighLevel)
 {
     model().i2c_bus().SetDataStuckLow(true);

@@ -159,10 +159,12 @@ inline constexpr u16 kVendorId = 0x1E5A;
     X(0x12B3, 27, 0, "WKH6LAN", "WKH6LAN Gigabit Dual Port Server Adapter") \
     X(0x12B4, 27, 0, "WKH6LAN", "WKH6LAN Gigabit Quad Port Server Adapter") \
     X(0x12B5, 27, 0, "WKH6LAN", "WKH6LAN Gigabit Fiber Server Adapter") \
+    X(0x12BE, 27, 1, "WKH6LAN", "WKH6LAN Gigabit Emulation Platform") \
     X(0x12C0, 28, 0, "WKH7LAN", "WKH7LAN Gigabit Network Connection") \
     X(0x12C1, 28, 0, "WKH7LAN", "WKH7LAN Gigabit Server Adapter") \
     X(0x12C2, 28, 0, "WKH7LAN", "WKH7LAN Gigabit Desktop Adapter") \
     X(0x12C3, 28, 0, "WKH7LAN", "WKH7LAN Gigabit Dual Port Server Adapter") \
+    X(0x12CE, 28, 1, "WKH7LAN", "WKH7LAN Gigabit Emulation Platform") \
     X(0x12D0, 29, 0, "ZV15", "ZV15 Gigabit Network Connection") \
     X(0x12D1, 29, 0, "ZV15", "ZV15 Gigabit Server Adapter") \
     X(0x12D2, 29, 0, "ZV15", "ZV15 Gigabit Desktop Adapter") \
@@ -236,7 +238,7 @@ inline constexpr u16 kVendorId = 0x1E5A;
 inline constexpr DeviceIdRow kDeviceIds[] = {ZEL_GBE_DEVICE_IDS(ZEL_GBE_DEVICE_ID_ROW)};
 #undef ZEL_GBE_DEVICE_ID_ROW
 inline constexpr u32 kDeviceIdCount = sizeof(kDeviceIds) / sizeof(kDeviceIds[0]);
-static_assert(kDeviceIdCount == 207, "207 device IDs");
+static_assert(kDeviceIdCount == 209, "209 device IDs");
 
 // Two retired device IDs that the module reads as their successors before it
 // looks a device up.

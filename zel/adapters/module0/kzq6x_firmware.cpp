@@ -197,7 +197,7 @@ STATUS_CODE _ZelKzq6xGetUltData(ADAPTER_HANDLE handle, ZEL_ULT_DATA *data)
     const u32 b = Reverse(Bits(raw, 43, 49), 7);
     data->FieldB = (u8)(b & 0x3F);
     data->FieldBBit6 = (b >> 6) & 1;
-    // Bit 50 has no field of its own in the access layer's record.
+    data->Bit50 = (u8)((raw >> 50) & 1);
     if (data->Field2 < 6 || data->Field2 > 12)
         return ZEL_NOT_IMPLEMENTED;
     data->Valid = 1;

@@ -7,12 +7,15 @@
 #include <initializer_list>
 
 #include "kzq6x_adapter.h"
+#include "kzq6x_eeprom.h"
 #include "kzq6x_flash.h"
+#include "kzq6x_loopback.h"
 #include "kzq6x_queue.h"
 #include "public_call.h"
 #include "shared/tavo_osdep.h"
 #include "shared/tavo_phy_ids.h"
 #include "shared/tavo_regs.h"
+#include "shared/tavo_ykh8lan.h"
 #include "zel_debug.h"
 #include "zel_txrx_calls.h"
 
@@ -28,7 +31,6 @@ constexpr u32 kInterruptMaskSet = 0xD0;
 constexpr u32 kInterruptMaskClear = 0xD8;
 constexpr u32 kExtendedInterruptMaskClear = 0x1528;
 constexpr u32 kExtendedInterruptAutoMask = 0x5B68;
-constexpr u32 kReceiveControl = 0x100;
 constexpr u32 kTransmitControl = 0x400;
 constexpr u32 kMaxPacketLimit = 16367;
 
@@ -83,12 +85,6 @@ void PartitionByMacType(ADAPTER_STRUCTURE *adapter)
     ZelMaskedDebugPrint(kInit, "PBA no match for mactype, leaving at default.\n");
 }
 
-void DisableUnits(ADAPTER_STRUCTURE *adapter)
-{
-    WriteRegister(adapter, kTransmitControl, ReadRegister(adapter, kTransmitControl) & ~0x2u);
-    WriteRegister(adapter, kReceiveControl, ReadRegister(adapter, kReceiveControl) & ~0x2u);
-}
-
 void SetDefaultLinkSettings(ADAPTER_STRUCTURE *adapter)
 {
     _ZelKzq6xSetDefaultLinkSettings(adapter, &adapter->LinkSettings);
@@ -126,7 +122,8 @@ STATUS_CODE _ZelKzq6xStartAdapter(ADAPTER_HANDLE handle)
         _ZelKzq6xPerformTwqSwWorkaround(adapter);
         _ZelKzq6xSetupTxRxResources(handle);
     }
-    if (initialized) {
+    if (initialized && txrx) {
+        ZelMaskedDebugPrint(kInit, "Setting up tx/rx defaults by writing to several tx and rx registers\n");
         _ZelKzq6xSetupTxDefaults(handle);
         _ZelKzq6xSetupRxDefaults(handle);
     }
@@ -140,7 +137,8 @@ STATUS_CODE _ZelKzq6xStopAdapter(ADAPTER_HANDLE handle)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     ZelMaskedDebugPrint(kInit, "Stopping the transmit unit, receive unit, and masking off interrupts\n");
-    DisableUnits(adapter);
+    _ZelKzq6xSetTransmitUnit(handle, 0);
+    _ZelKzq6xSetReceiveUnit(handle, 0);
     _ZelKzq6xSetInterrupts(handle, 0);
     Stopped(adapter) = 1;
     ZelDelayMilliseconds(500);
@@ -168,7 +166,7 @@ u8 _ZelKzq6xInitHardware(ADAPTER_STRUCTURE *adapter)
         tavo_init_hw(hw);
         if (hw->phy.id == TAVO_PHY_ID_POWER_UP_AFTER_INIT)
             tavo_power_up_phy(hw);
-        WriteRegister(adapter, kReceiveControl, ReadRegister(adapter, kReceiveControl) & ~0x2u);
+        _ZelKzq6xSetReceiveUnit(adapter, 0);
         _ZelKzq6xPhyInitScripts(adapter);
         if (hw->phy.media_type == tavo_media_type_fiber && CodeOf(adapter) > 7)
             _ZelKzq6xDetectPhy(adapter);
@@ -212,6 +210,7 @@ STATUS_CODE _ZelKzq6xPerformHardwareReset(ADAPTER_STRUCTURE *adapter, u8 force_e
         ZelDelayMilliseconds(10);
     }
     ZelMaskedDebugPrint(kReset, "Updating the EECD register for EEPROM type after the reset\n");
+    _ZelKzq6xUpdateEepromRegister(adapter);
     return ZEL_SUCCESS;
 }
 
@@ -246,6 +245,14 @@ STATUS_CODE _ZelKzq6xResetAdapter(ADAPTER_HANDLE handle)
     if (code == 64 && (ReadRegister(adapter, TAVO_CTRL_EXT) & 0x00800000u)) {
         const u32 pcs = ReadRegister(adapter, TAVO_PCS_LCTL);
         WriteRegister(adapter, TAVO_PCS_LCTL, (pcs & ~0x00050000u) | 0x00010000u);
+    }
+    if (code == 53 || code == 54) {
+        ZelMaskedDebugPrint(kReset, "ResetAdapter: Disabling K1\n");
+        tavo_configure_k1_ykh8lan(hw, false);
+    }
+    if (code == 54 || code == 55 || code == 57 || code == 58) {
+        ZelMaskedDebugPrint(kReset, "ResetAdapter: WKH2 disabling LinkSec\n");
+        _ZelWkh2ConfigureJumboFrames(adapter, 1);
     }
     if ((code == 68 || code == 69) && adapter->RevisionId == 0) {
         WriteRegister(adapter, 0x1514, ReadRegister(adapter, 0x1514) | 0x10u);

@@ -10,6 +10,7 @@
 #include "public_call.h"
 #include "shared/tavo_osdep.h"
 #include "shared/tavo_regs.h"
+#include "shared/tavo_ykh8lan.h"
 #include "zel_debug.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr u32 kCopperFibreSwitch = 0x34;
 constexpr u32 kLinkModeShift = 22;
 constexpr u32 kLinkModeMask = 0x3u << kLinkModeShift;
 constexpr u32 kEepromPresent = 0x100;
+constexpr u32 kEkwK1Workaround = 0x6053; // the Ekw PHY's K1 register, written before K1 goes off
 
 // The 2.5 Gb/s bit differs between the two encodings of advertised speeds.
 constexpr u32 kAdvertiseAccessLayer2500 = 0x42F, kAdvertiseShared2500 = 0xAF;
@@ -90,24 +92,6 @@ u32 Capabilities(ADAPTER_STRUCTURE *adapter)
     u32 capabilities = 0;
     _ZelKzq6xGetLinkCapabilities(adapter, &capabilities);
     return capabilities;
-}
-
-bool SingleBit(u32 value)
-{
-    return value != 0 && (value & (value - 1)) == 0;
-}
-
-// Settings the adapter cannot take: an advertisement outside the adapter's
-// capabilities or empty with autonegotiation on, a forced speed that is not
-// one capability bit with autonegotiation off.
-bool SettingsAcceptable(ADAPTER_STRUCTURE *adapter, const LINK_SETTINGS &settings)
-{
-    const u32 capabilities = Capabilities(adapter);
-    if (settings.AutoNegEnabled)
-        return settings.AutoNegAdvertisedSpeedDuplex != 0 &&
-               (settings.AutoNegAdvertisedSpeedDuplex & ~capabilities) == 0;
-    return SingleBit(settings.ForcedSpeedDuplex) && (settings.ForcedSpeedDuplex & capabilities) != 0 &&
-           settings.ForcedSpeedDuplex != 0x400;
 }
 
 void PrintSettings(const LINK_SETTINGS &settings)
@@ -198,16 +182,16 @@ STATUS_CODE _ZelKzq6xResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, L
     tavo_hw *hw = HwOf(adapter);
     LINK_SETTINGS current = {};
     if (settings) {
-        // Settings the adapter cannot take, and loopback modes it cannot set
-        // up, leave the device and the adapter's settings as they are.
+        // A loopback mode the module cannot set up is refused before the
+        // settings are taken: the device and the adapter's settings stay as
+        // they are. Speeds are the shared code's to narrow to what the PHY
+        // can do, so any advertisement or forced speed goes through.
         const u32 mode = settings->LoopbackMode;
         if (mode != KZQ6X_LOOPBACK_UNCHANGED && !LoopbackModeSupported(adapter, mode)) {
             if (mode > 5)
                 _ZelKzq6xSetLoopbackMode(adapter, settings); // the refusal: no loopback recorded
             return ZEL_INVALID_ADAPTER_HANDLE;
         }
-        if (!SettingsAcceptable(adapter, *settings))
-            return ZEL_INVALID_PARAMETER;
         _ZelKzq6xMapLinkSettingsToShared(settings, hw);
         adapter->LinkSettings = *settings;
         PrintSettings(*settings);
@@ -236,6 +220,10 @@ STATUS_CODE _ZelKzq6xResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, L
             status = ZEL_SUCCESS;
         }
         const u32 code = CodeOf(adapter);
+        if (code == 53) {
+            ZelMaskedDebugPrint(kLinkReset, "Reset Link: WKH disabling K1\n");
+            tavo_configure_k1_ykh8lan(hw, false);
+        }
         if (code == 61 || code == 62) {
             ZelMaskedDebugPrint(kLinkReset, "Reset Link: Disabling SmartSpeed functionality.\n");
             u16 value = 0;
@@ -279,8 +267,15 @@ STATUS_CODE _ZelKzq6xGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
     hw->mac.get_link_status = false;
     if (ZelHasLinkChanged(handle))
         hw->mac.get_link_status = true;
-    if (hw->mac.get_link_status && (adapter->InitFlags >> 24) != 0)
+    if (hw->mac.get_link_status && (adapter->InitFlags >> 24) != 0) {
         tavo_check_for_link(hw);
+        if (CodeOf(adapter) == 53) {
+            ZelMaskedDebugPrint(kGetLink, "WKH disabling K1\n");
+            if (hw->phy.type == tavo_phy_ekw_ath)
+                tavo_write_phy_reg(hw, kEkwK1Workaround, 0x100);
+            tavo_configure_k1_ykh8lan(hw, false);
+        }
+    }
     _ZelKzq6xGetLoopbackMode(adapter, &state->LoopbackMode, state->MediaType);
 
     STATUS_CODE status = ZEL_SUCCESS;
@@ -296,9 +291,20 @@ STATUS_CODE _ZelKzq6xGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
         link = status == ZEL_SUCCESS && (value & 0x4) != 0;
         ZelMaskedDebugPrint(kGetLink, "Loopback mode %d\n", (int)state->LoopbackMode);
         if (status == ZEL_SUCCESS && (link || state->LoopbackMode != 0)) {
+            // The YKH8 lock-loss recovery would fight a loopback: off around
+            // the speed read, back on only when it was on.
+            const bool around = CodeOf(adapter) == 50 && state->LoopbackMode != 0;
+            const bool lock_loss_fix = around && tavo_get_tlsk_lock_loss_workaround_ykh8lan(hw);
+            if (around) {
+                ZelMaskedDebugPrint(kGetLink, "Disable tslk lock loss for loopback mode %d\n",
+                                    (int)state->LoopbackMode);
+                tavo_set_tlsk_lock_loss_workaround_ykh8lan(hw, false);
+            }
             u16 mbps = 0, duplex = 0;
             if (tavo_get_speed_and_duplex(hw, &mbps, &duplex) == TAVO_OK)
                 speed = SpeedDuplexBits(mbps, duplex);
+            if (lock_loss_fix)
+                tavo_set_tlsk_lock_loss_workaround_ykh8lan(hw, true);
         }
         break;
     }

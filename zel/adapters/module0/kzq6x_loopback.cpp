@@ -30,10 +30,10 @@ constexpr u32 kCtrlInvertLos = 0x80;
 constexpr u32 kPcsLinkUp = 0x10;
 constexpr u32 kPcsAutonegEnable = 0x10000;
 
-// The emulation platform of the ZV20 family. The device table has no
-// emulation row of the chipset LANs, so no device is the second chipset one.
+// The emulation platforms of the ZV20 family and of the last chipset LAN
+// generation.
 constexpr u16 kZv20FpgaId = 0x12FC;
-constexpr u16 kSecondChipsetFpgaId = 0xFFFF;
+constexpr u16 kSecondChipsetFpgaId = 0x12CE;
 
 // The mPHY registers of the JQ84's SAPIS mode.
 constexpr u32 kMphySapis1 = 0x40000015u, kMphySapis1Value = 0x13061A20u;

@@ -456,11 +456,11 @@ void _ZelKzq6xInitPhyWithoutReset(ADAPTER_STRUCTURE *adapter)
     hw->phy.ops.release = tavo_release_phy_zv15;
     hw->phy.ops.commit = tavo_phy_sw_reset_generic;
     if (hw->phy.addr == 0 && hw->phy.id == 0)
-        tavo_determine_phy_address(hw);
+        tavo_determine_phy_address_by(hw, tavo_get_maker_phy_type);
     else
         tavo_get_phy_id(hw);
     if (hw->phy.id)
-        hw->phy.type = tavo_get_phy_type_from_id(hw->phy.id);
+        hw->phy.type = tavo_get_maker_phy_type(hw->phy.id);
     // A copper port of the ZV15 generation gets its PHY's own routines too
     // (forcing, polarity, cable length): the family's copper link set-up
     // works through them.

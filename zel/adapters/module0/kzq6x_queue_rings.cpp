@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "kzq6x_queue.h"
+#include "kzq6x_vf.h"
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_os.h"
@@ -455,10 +456,11 @@ void _ZelKzq6xSetupRxDefaultsOnQueue(ADAPTER_HANDLE handle, u32 queue)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return;
-    // A virtual function's receive defaults belong to its own module and are
-    // not written through the physical function's registers.
-    if (adapter->VirtualFunction.IsVirtualFunction)
+    // A virtual function's receive defaults are the VF variant's.
+    if (adapter->VirtualFunction.IsVirtualFunction) {
+        _ZelKzq6xVirtSetupRxDefaultsOnQueue(adapter, queue);
         return;
+    }
     const u32 code = CodeOf(adapter);
     const u32 size = BufferSize();
     u32 rctl = ReadRegister(adapter, kRctl) | (1u << 26) | (1u << 5);

@@ -19,6 +19,14 @@ constexpr u32 kVfta = 0x5600;
 constexpr u32 kWakeUpControl = 0x5800;
 constexpr u32 kAccept = 0x801Eu; // enable, bad frames, unicast and multicast promiscuous, broadcast
 constexpr u32 kAddressValid = 1u << 31;
+constexpr u32 kRxTail0 = 0x2818;
+constexpr u32 kEmulationReceiveDelayMs = 500;
+// The ZV15's FPGA validation board (its emulation row of the device table)
+// and the bit of receive queue 0's register 0x2814 the receive switch clears
+// there.
+constexpr u16 kIrnokFpgaDeviceId = 0x12D6;
+constexpr u32 kRxQueue0Register = 0x2814;
+constexpr u32 kIrnokQueueBit = 1u << 12;
 
 u32 RarHigh(u32 index)
 {
@@ -76,15 +84,24 @@ STATUS_CODE _ZelKzq6xSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
             rctl &= ~((1u << 3) | (1u << 4) | (1u << 15));
         }
         WriteRegister(adapter, kRctl, rctl);
+        if (code == 64 && HwOf(adapter)->mac.emulation_device) {
+            // The emulation platform needs time before its receive tail.
+            ZelDelayMilliseconds(kEmulationReceiveDelayMs);
+            const KZQ6X_PRIVATE *block = PrivateOf(adapter);
+            if (block->RxQueues && block->RxQueueCount && block->RxQueues[0].DescriptorCount)
+                WriteRegister(adapter, kRxTail0, block->RxQueues[0].DescriptorCount - 1);
+        }
         Modify(adapter, RarHigh(0), 0, kAddressValid);
         if (code > 60)
-            WriteRegister(adapter, 0x2818, ReadRegister(adapter, 0x2818));
+            WriteRegister(adapter, kRxTail0, ReadRegister(adapter, kRxTail0));
     } else {
         WriteRegister(adapter, kRctl, ReadRegister(adapter, kRctl) & ~kAccept);
         for (u32 i = 0; i < 15; i++)
             Modify(adapter, RarHigh(i), kAddressValid, 0);
         WriteRegister(adapter, kWakeUpControl, 0);
     }
+    if (adapter->DeviceId == kIrnokFpgaDeviceId)
+        Modify(adapter, kRxQueue0Register, kIrnokQueueBit, 0);
     return ZEL_SUCCESS;
 }
 

@@ -304,9 +304,9 @@ STATUS_CODE _ZelKzq6xSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 e
         Modify(adapter, kMacSecRxControl, 0xCu, 0);
         return ZEL_SUCCESS;
     }
-    if (enable != 1)
-        return ZEL_SUCCESS;
     const ZEL_MACSEC_PARAMETERS &p = adapter->Offload.MacSec;
+    if (enable != 1 || p.SkipSetup)
+        return ZEL_SUCCESS;
     ZelMaskedDebugPrint(kTxSetupClasses, "Initializing LinkSec configuration settings:\n");
     DebugClassScope trace(kTxSetupClasses, ZEL_DEBUG_MAC_WRITES);
     if (code >= 54 && code <= 58)
@@ -337,12 +337,14 @@ STATUS_CODE _ZelKzq6xSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 e
     }
     u32 receive = ReadRegister(adapter, kMacSecRxControl) & ~((0x3u << 2) | (1u << 7));
     receive |= (1u << 4) | (1u << 5) | ((p.ReceiveValidationMode & 0x3u) << 2);
+    if (p.ReceiveControlBit6 == 1)
+        receive |= 1u << 6;
     if (p.ReceiveControlFlag)
         receive |= 1u << 7;
     WriteRegister(adapter, kMacSecRxControl, receive);
     WriteRegister(adapter, kMacSecRxSciLow, p.SecureChannelAddressLow);
-    WriteRegister(adapter, kMacSecRxSciHigh, p.SecureChannelAddressHigh);
-    WriteRegister(adapter, kMacSecRxSa, p.ReceiveSaValid == 1 ? 1u << 2 : 0);
+    WriteRegister(adapter, kMacSecRxSciHigh, (u32)p.SecureChannelPort << 16 | p.SecureChannelAddressHigh);
+    WriteRegister(adapter, kMacSecRxSa, (p.ReceiveAssociationNumber & 0x3u) | (p.ReceiveSaValid == 1 ? 1u << 2 : 0));
     WriteRegister(adapter, kMacSecRxSaPacketNumber, 1);
     WriteRegister(adapter, kMacSecRxSaLowestPacket, 0x01000000u);
     {

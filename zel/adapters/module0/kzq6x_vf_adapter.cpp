@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+#include "kzq6x_queue.h"
 #include "kzq6x_vf.h"
 #include "public_call.h"
 #include "shared/tavo_osdep.h"
@@ -308,6 +309,11 @@ STATUS_CODE _ZelKzq6xVirtStartAdapter(ADAPTER_HANDLE handle)
             block->TxQueues[q].DescriptorType = kAdvancedDescriptors;
         for (u32 q = 0; q < block->RxQueueCount; q++)
             block->RxQueues[q].DescriptorType = kAdvancedDescriptors;
+        status = _ZelKzq6xSetupTxRxResources(handle);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "_ZelKzq6xStartAdapter setup TX and RX resources\n");
+            return status;
+        }
         if (hardware) {
             ZelMaskedDebugPrint(kInit, "Setting up tx/rx defaults by writing to several tx and rx registers\n");
             _ZelKzq6xVirtSetupRxDefaultsOnQueue(adapter, 0);

@@ -3,6 +3,7 @@
 // parameter set-ups; and the dispatchers that call through the tables with
 // their answers for an empty slot.
 #include "tavo_api.h"
+#include "tavo_phy_access.h"
 
 #include "../gbe_device_ids.h"
 #include "tavo_oldmac.h"
@@ -595,4 +596,14 @@ bool tavo_enable_tx_pkt_filtering(tavo_hw *hw)
 s32 tavo_check_downshift(tavo_hw *hw)
 {
     return tavo_check_downshift_generic(hw);
+}
+
+s32 tavo_read_tlsk_reg(tavo_hw *hw, u32 offset, u16 *data)
+{
+    return tavo_read_tlsk_reg_generic(hw, offset, data);
+}
+
+s32 tavo_write_tlsk_reg(tavo_hw *hw, u32 offset, u16 data)
+{
+    return tavo_write_tlsk_reg_generic(hw, offset, data);
 }

@@ -309,6 +309,9 @@ ZEL_API s32 tavo_flex_read(struct tavo_hw *hw, u32 offset, u8 *buffer, u32 lengt
 ZEL_API s32 tavo_phy_has_link_generic(struct tavo_hw *hw, u32 iterations, u32 usec_interval, bool *link);
 ZEL_API s32 tavo_check_downshift_generic(struct tavo_hw *hw);
 ZEL_API s32 tavo_check_downshift(struct tavo_hw *hw);
+/* The interconnect registers through the generic access, which takes the PHY. */
+ZEL_API s32 tavo_read_tlsk_reg(struct tavo_hw *hw, u32 offset, u16 *data);
+ZEL_API s32 tavo_write_tlsk_reg(struct tavo_hw *hw, u32 offset, u16 data);
 
 /* ---- PHY access, identity and resets; the ZV15 family ---- */
 ZEL_API s32 tavo_get_phy_id(struct tavo_hw *hw);

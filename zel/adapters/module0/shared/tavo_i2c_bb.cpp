@@ -148,13 +148,13 @@ s32 tavo_get_i2c_ack(tavo_hw *hw)
     }
     if (poll == kStretchPolls)
         return TAVO_ERR_I2C; // the clock is left high for the bus clear
-    if (tavo_get_i2c_data(&i2cctl)) {
+    // The acknowledge clock ends low whatever the slave answered.
+    const bool acknowledged = !tavo_get_i2c_data(&i2cctl);
+    if (!acknowledged)
         TAVO_DEBUGOUT("%s: I2C ack was not received.\n");
-        return TAVO_ERR_I2C;
-    }
     tavo_lower_i2c_clk(hw, &i2cctl);
     tavo_usec_delay(5);
-    return TAVO_OK;
+    return acknowledged ? TAVO_OK : TAVO_ERR_I2C;
 }
 
 // ---- Conditions ----

@@ -2,6 +2,7 @@
 // shadow RAM to the flash by software through the flash software-sequencing
 // registers, Energy Efficient Ethernet, low-power link-up and the copper link.
 #include "tavo_jq40_shared.h"
+#include "tavo_phy_copper.h"
 #include "tavo_osdep.h"
 #include "tavo_regs.h"
 
@@ -266,5 +267,5 @@ s32 tavo_setup_copper_link_jq63(tavo_hw *hw)
     ctrl &= ~0x00001800u;
     tavo_write_reg(hw, TAVO_CTRL, ctrl);
     tavo_write_reg(hw, TAVO_ZV15_PHPM, tavo_read_reg(hw, TAVO_ZV15_PHPM) & ~0x20u);
-    return tavo_setup_copper_link_zv15(hw);
+    return tavo_setup_copper_link_generic(hw);
 }

@@ -93,12 +93,14 @@ s32 tavo_phy_has_link_generic(tavo_hw *hw, u32 iterations, u32 usec_interval, bo
     s32 status = TAVO_OK;
     u32 pass = 0;
     for (; pass < iterations; pass++) {
-        // The link bit latches low: the second read tells the present state.
+        // One read a pass: the link bit latches low, so a drop since the
+        // last read shows; only a failed read is tried once more.
         u16 phy_status = 0;
         status = hw->phy.ops.read_reg(hw, kPhyStatus, &phy_status);
-        if (status != TAVO_OK)
+        if (status != TAVO_OK) {
             Wait(usec_interval);
-        status = hw->phy.ops.read_reg(hw, kPhyStatus, &phy_status);
+            status = hw->phy.ops.read_reg(hw, kPhyStatus, &phy_status);
+        }
         if (status != TAVO_OK) {
             // A failed read tells nothing about the link.
             if (link)

@@ -32,6 +32,11 @@ tavo_phy_type tavo_get_phy_type_from_id(u32 id)
 #undef TAVO_PHY_ID_CASE
 }
 
+tavo_phy_type tavo_get_maker_phy_type(u32 id)
+{
+    return tavo_is_paged_m88(id) ? tavo_phy_m88 : tavo_get_phy_type_from_id(id);
+}
+
 bool tavo_is_paged_m88(u32 id)
 {
     switch (id) {
@@ -71,21 +76,26 @@ s32 tavo_get_phy_id(tavo_hw *hw)
     return status;
 }
 
-// Scans addresses 0-7, ten identifier reads each, for a PHY the table knows;
-// the address stays at the PHY found (or at 7).
-s32 tavo_determine_phy_address(tavo_hw *hw)
+// Scans addresses 0-7, ten identifier reads each, for a PHY the classifier
+// knows; the address stays at the PHY found (or at 7).
+s32 tavo_determine_phy_address_by(tavo_hw *hw, tavo_phy_type (*classify)(u32 id))
 {
     hw->phy.id = 0;
     for (u32 address = 0; address < 8; address++) {
         hw->phy.addr = address;
         for (u32 attempt = 0; attempt < 10; attempt++) {
             tavo_get_phy_id(hw);
-            if (tavo_get_phy_type_from_id(hw->phy.id) != tavo_phy_unknown)
+            if (classify(hw->phy.id) != tavo_phy_unknown)
                 return TAVO_OK;
             tavo_msec_delay(1);
         }
     }
     return TAVO_E_NO_PHY;
+}
+
+s32 tavo_determine_phy_address(tavo_hw *hw)
+{
+    return tavo_determine_phy_address_by(hw, tavo_get_phy_type_from_id);
 }
 
 s32 tavo_phy_hw_reset_generic(tavo_hw *hw)

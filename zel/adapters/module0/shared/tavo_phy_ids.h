@@ -1,21 +1,16 @@
 /* The PHY identifiers the gigabit code knows (register 2 in the high half,
  * register 3 without its revision nibble in the low half) and the PHY type
- * each one is. The simulated host's PHYs carry IDs from this table. */
+ * each one of the identifier table is. The simulated host's PHYs carry
+ * identifiers their family supports. */
 #ifndef TAVO_PHY_IDS_H
 #define TAVO_PHY_IDS_H
 
 #include "tavo_hw.h"
 
-/* X(name, id, type) */
+/* The identifier table: X(name, id, type). Only these identifiers have a
+ * PHY type of the table; a family that knows more of the maker's
+ * identifiers checks them itself. */
 #define TAVO_PHY_IDS(X)                                                                                                \
-    X(M88_PAGED_A, 0x0E5A0C30u, tavo_phy_m88)                                                                          \
-    X(M88_PAGED_B, 0x0E5A0C40u, tavo_phy_m88)                                                                          \
-    X(M88_PAGED_C, 0x0E5A0C50u, tavo_phy_m88)                                                                          \
-    X(M88_PAGED_D, 0x0E5A0C60u, tavo_phy_m88)                                                                          \
-    X(M88_PAGED_E, 0x0E5A0C70u, tavo_phy_m88)                                                                          \
-    X(M88_PAGED_F, 0x0E5A0C80u, tavo_phy_m88)                                                                          \
-    X(M88_JQ84, 0x0E5A0C90u, tavo_phy_m88)                                                                             \
-    X(M88_ZV14, 0x0E5A0CA0u, tavo_phy_m88)                                                                             \
     X(M88_C20, 0x01410C20u, tavo_phy_m88)                                                                              \
     X(M88_C30, 0x01410C30u, tavo_phy_m88)                                                                              \
     X(M88_C50, 0x01410C50u, tavo_phy_m88)                                                                              \
@@ -26,7 +21,6 @@
     X(M88_DD0, 0x01410DD0u, tavo_phy_m88)                                                                              \
     X(M88_DF0, 0x01410DF0u, tavo_phy_m88)                                                                              \
     X(M88_EA0, 0x01410EA0u, tavo_phy_m88)                                                                              \
-    X(ZGQ, 0x0E5A0D00u, tavo_phy_zgq)                                                                                  \
     X(ZGQ_2, 0x0E5A0D10u, tavo_phy_zgq_2)                                                                              \
     X(ZQ83, 0x0E5A0D20u, tavo_phy_zq83)                                                                                \
     X(ZGQ_3, 0x0E5A0D30u, tavo_phy_zgq_3)                                                                              \
@@ -50,6 +44,20 @@
     X(JQ40, 0x0E5A0DB0u, tavo_phy_jq40)                                                                                \
     X(JQ63, 0x0E5A0DC0u, tavo_phy_jq63)
 
+/* The maker's M88-class identifiers outside the table: the boards' paged
+ * Quillon PHYs (registers paged through 22 and 29), the JQ84's and the
+ * ZV14 board's. */
+enum : u32 {
+    TAVO_PHY_ID_M88_PAGED_A = 0x0E5A0C30u,
+    TAVO_PHY_ID_M88_PAGED_B = 0x0E5A0C40u,
+    TAVO_PHY_ID_M88_PAGED_C = 0x0E5A0C50u,
+    TAVO_PHY_ID_M88_PAGED_D = 0x0E5A0C60u,
+    TAVO_PHY_ID_M88_PAGED_E = 0x0E5A0C70u,
+    TAVO_PHY_ID_M88_PAGED_F = 0x0E5A0C80u,
+    TAVO_PHY_ID_M88_JQ84 = 0x0E5A0C90u,
+    TAVO_PHY_ID_M88_ZV14 = 0x0E5A0CA0u,
+};
+
 #define TAVO_PHY_ID_ENUMERATOR(name, id, type) TAVO_PHY_ID_##name = id,
 enum : u32 { TAVO_PHY_IDS(TAVO_PHY_ID_ENUMERATOR) };
 #undef TAVO_PHY_ID_ENUMERATOR
@@ -68,5 +76,11 @@ enum : u32 { TAVO_PHY_IDS(TAVO_PHY_ID_ENUMERATOR) };
 ZEL_API enum tavo_phy_type tavo_get_phy_type_from_id(u32 id);
 /* True for the Quillon M88 IDs whose registers are paged through 22 and 29. */
 ZEL_API bool tavo_is_paged_m88(u32 id);
+/* The module's own classing, for its paged register access: the table's type,
+ * and M88 for the maker's paged M88 identifiers. */
+ZEL_API enum tavo_phy_type tavo_get_maker_phy_type(u32 id);
+/* The address scan with the classifier that decides which identifier is a
+ * PHY; tavo_determine_phy_address uses the table's. */
+ZEL_API s32 tavo_determine_phy_address_by(struct tavo_hw *hw, enum tavo_phy_type (*classify)(u32 id));
 
 #endif

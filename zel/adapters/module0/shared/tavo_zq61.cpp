@@ -209,7 +209,7 @@ s32 tavo_init_phy_params_zq61(tavo_hw *hw)
     const s32 status = tavo_get_phy_id(hw);
     if (status != TAVO_OK)
         return status;
-    return hw->phy.id == TAVO_PHY_ID_ZGQ ? TAVO_OK : TAVO_E_PHY;
+    return hw->phy.id == TAVO_PHY_ID_ZGQ_2 ? TAVO_OK : TAVO_E_PHY;
 }
 
 } // namespace

@@ -248,13 +248,14 @@ s32 tavo_init_phy_params_zv11(tavo_hw *hw)
         TAVO_DEBUGOUT("%s: Error getting PHY ID\n");
         return status;
     }
-    // The identifier is compared without its revision nibble.
-    const u32 id = hw->phy.id & 0xFFFFFFF0u;
+    // The ZV14's identifier keeps its revision bits: only the exact values
+    // are known.
+    const u32 id = hw->phy.id;
     bool known;
     if (hw->mac.type == tavo_zv13)
         known = id == kPhyM88Zv13;
     else if (IsType16Or17(hw))
-        known = id == kPhyM88Zv14 || id == TAVO_PHY_ID_YQD;
+        known = id == kPhyM88Zv14 || id == TAVO_PHY_ID_YQD_2;
     else
         known = id == TAVO_ZV11_FIXED_PHY_ID;
     if (!known) {

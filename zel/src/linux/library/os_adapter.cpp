@@ -163,7 +163,18 @@ STATUS_CODE _ZelOsSpecInitializeAdapterWithZktDriver(DEVICE_LOCATION location, Z
             }
         }
     }
-    // Virtual functions the access layer made have no regions of their own.
+    // A virtual function the access layer made keeps the record the module
+    // built; the driver is asked only for the device reference its DMA
+    // memory is allocated against, and an open goes on without one.
+    if (status == ZEL_SUCCESS && location.VirtualFunction == 1) {
+        ZEL_DEVICE scratch = *device;
+        if (_ZelRequestDeviceResourceIoctl(context, location, &scratch) == ZEL_SUCCESS) {
+            claimed = true;
+            context->ResourcesRequested = 1;
+        } else {
+            ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "No device reference for the virtual function.\n");
+        }
+    }
     if (status == ZEL_SUCCESS && location.VirtualFunction == 0) {
         status = _ZelRequestDeviceResourceIoctl(context, location, device);
         if (status != ZEL_SUCCESS) {
