@@ -20,7 +20,7 @@ namespace zkt::sim {
 
 class GbeSriov;
 
-class GbeVfModel : public DeviceModel, private GbeFrameTap {
+class GbeVfModel : public DeviceModel, private FrameTap {
 public:
     static constexpr u32 kReceivedPackets = 0x0F10;
     static constexpr u32 kTransmittedPackets = 0x0F14;

@@ -189,8 +189,10 @@ TEST_F(DorvLinkTest, PreferredLoopbackModeOnAPortWithoutLink)
     EXPECT_EQ(_DorvSetPreferredLoopbackMode(node, &plain), ZEL_SUCCESS);
     LINK_SETTINGS mac = CopperSettings(1);
     EXPECT_EQ(_DorvSetPreferredLoopbackMode(node, &mac), ZEL_SUCCESS);
-    plain.AutoNegAdvertisedSpeedDuplex = 0; // refused by the family
-    EXPECT_EQ(_DorvSetPreferredLoopbackMode(node, &plain), ZEL_INVALID_PARAMETER);
+    // Settings outside the port's capabilities are narrowed by the family's
+    // link reset, not refused.
+    plain.AutoNegAdvertisedSpeedDuplex = 0;
+    EXPECT_EQ(_DorvSetPreferredLoopbackMode(node, &plain), ZEL_SUCCESS);
     EXPECT_EQ(_DorvSetPreferredLoopbackMode(nullptr, &plain), ZEL_INVALID_PARAMETER);
 }
 

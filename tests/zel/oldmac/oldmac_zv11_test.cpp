@@ -112,6 +112,8 @@ TEST_F(OldMacTest, Zv14KnowsOnlyItsExactPhyIdentifiers)
 {
     sim().Function(AddressOf(Port::Zv11Copper))->config().Set(0x02, 2, 0x1200); // a ZV14
     model(Port::Zv11Copper).DeviceReset();
+    // A ZV14 with a PHY of its own: an open whose PHY set-up fails fails.
+    model(Port::Zv11Copper).phy().SetId(0x01410CD0);
     ASSERT_EQ(Open(Port::Zv11Copper), ZEL_SUCCESS);
     tavo_hw &record = hw(Port::Zv11Copper);
     ASSERT_EQ(record.mac.type, tavo_zv14);
