@@ -50,11 +50,7 @@ LINK_STATE *DorvGetCachedLinkState(_ADAPTER_NODE *node)
 
 void _DorvShuffleRandomTable(_ADAPTER_NODE *node, u8 reset)
 {
-    static bool seeded = false;
-    if (!seeded) {
-        std::srand(static_cast<unsigned>(std::time(nullptr)));
-        seeded = true;
-    }
+    _DorvSeedRandomGeneratorOnce();
     if (reset) {
         for (int i = 0; i < 256; i++)
             node->RandomTable[i] = static_cast<u8>(i);
