@@ -127,11 +127,13 @@ STATUS_CODE _DorvInitializePacketInfo(_ADAPTER_NODE *node)
     return ZEL_SUCCESS;
 }
 
+// Entries in use are zeroed; a free entry is zeroed when it is taken.
 STATUS_CODE DorvClearProtocolInfo(_ADAPTER_NODE *node)
 {
     if (_DORV_PACKET_INFO *info = InfoOf(node)) {
         for (_DORV_PROTOCOL_INFO &entry : info->ProtocolInfo)
-            ClearEntry(&entry);
+            if (entry.HeaderType || entry.HeaderLength)
+                ClearEntry(&entry);
     }
     return ZEL_SUCCESS;
 }

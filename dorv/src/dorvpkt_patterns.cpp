@@ -17,14 +17,19 @@ void RandomWalk(const _ADAPTER_NODE *node, u8 *out, u32 length)
         const u32 step = static_cast<u32>(std::rand()) & 0xFF;
         return step ? step : 1u;
     };
+    const u8 *table = node->RandomTable;
     u32 position = static_cast<u32>(std::rand()) & 0xFF;
     u32 step = draw_step();
-    for (u32 i = 0; i < length; i++) {
-        while (position > 250)
-            position -= 251;
-        out[i] = node->RandomTable[position];
-        position += step;
-        if ((i + 1) % 250 == 0)
+    for (u32 done = 0; done < length;) {
+        const u32 run = length - done < 250 ? length - done : 250;
+        for (u32 i = 0; i < run; i++) {
+            while (position > 250)
+                position -= 251;
+            out[done + i] = table[position];
+            position += step;
+        }
+        done += run;
+        if (run == 250)
             step = draw_step();
     }
 }
