@@ -198,6 +198,10 @@ u32 _DorvGetHigherProtocolValueEthII(_ADAPTER_NODE *node, u32 position);
 u32 _DorvGetHigherProtocolValueIpV4(_ADAPTER_NODE *node, u32 position);
 u32 _DorvGetHigherProtocolValueIpV6(_ADAPTER_NODE *node, u32 position);
 u8 _DorvIsSctpHeaderPresent(const _DORV_PROTOCOL_INFO *entries);
+/* 1 and the kind when one of the first `count` entries is GRE or VXLAN. */
+u8 _DorvIsEncapsulatedFramePresent(const _DORV_PROTOCOL_INFO *entries, u32 count, u32 *kind);
+/* 1 when one of the first `count` entries is ESP. */
+u8 _DorvFindIpSecEspHeader(const _DORV_PROTOCOL_INFO *entries, u32 count);
 
 /* ---- Builds ---- */
 u32 _DorvBuildPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination,

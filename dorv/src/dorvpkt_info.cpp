@@ -216,6 +216,26 @@ u8 _DorvIsSctpHeaderPresent(const _DORV_PROTOCOL_INFO *entries)
     return 0;
 }
 
+u8 _DorvIsEncapsulatedFramePresent(const _DORV_PROTOCOL_INFO *entries, u32 count, u32 *kind)
+{
+    for (u32 i = 0; entries && i < count && i < DORV_MAX_PROTOCOL_ENTRIES; i++) {
+        if (entries[i].HeaderType == DORV_HDR_GRE || entries[i].HeaderType == DORV_HDR_VXLAN) {
+            if (kind)
+                *kind = entries[i].HeaderType;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+u8 _DorvFindIpSecEspHeader(const _DORV_PROTOCOL_INFO *entries, u32 count)
+{
+    for (u32 i = 0; entries && i < count && i < DORV_MAX_PROTOCOL_ENTRIES; i++)
+        if (entries[i].HeaderType == DORV_HDR_ESP)
+            return 1;
+    return 0;
+}
+
 void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination)
 {
     if (!InfoOf(node) || !parameters)

@@ -342,3 +342,40 @@ void DorvAddSctpChunk(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u8
         ZelMaskedDebugPrint(0x100020, "Padding bytes = %d\n", (int)(size - data_at - n));
     }
 }
+
+namespace {
+
+// The layer-3 and layer-4 offsets of a host-order packet; false unless the
+// layer-3 header is IPv4 or IPv6.
+bool HostOffsets(_ADAPTER_NODE *node, const u8 *packet, u32 *l3, u32 *l4)
+{
+    *l3 = _DorvGetLayer3HeaderOffset(packet);
+    const u32 version = HostIpVersion(packet + *l3);
+    if (version == 4)
+        *l4 = _DorvGetLayer4HeaderOffsetIpV4(node, packet, nullptr);
+    else if (version == 6)
+        *l4 = _DorvGetLayer4HeaderOffsetIpV6(node, packet, nullptr);
+    return version == 4 || version == 6;
+}
+
+} // namespace
+
+u16 _DorvGetTcpChecksum(_ADAPTER_NODE *node, const u8 *packet, u16 *position, u32 mode, u32 packet_length)
+{
+    u32 l3 = 0, l4 = 0;
+    if (!packet || !HostOffsets(node, packet, &l3, &l4) || l4 + 20 > packet_length)
+        return 0;
+    if (position)
+        *position = static_cast<u16>(l4 + 16);
+    return TcpChecksumAt(packet, l3, l4, packet_length, mode);
+}
+
+u16 _DorvGetUdpChecksum(_ADAPTER_NODE *node, const u8 *packet, u16 *position, u32 length, u8 pseudo_header_only)
+{
+    u32 l3 = 0, l4 = 0;
+    if (!packet || !HostOffsets(node, packet, &l3, &l4) || l4 + 8 > length)
+        return 0;
+    if (position)
+        *position = static_cast<u16>(l4 + 6);
+    return UdpChecksumAt(packet, l3, l4, length, pseudo_header_only);
+}

@@ -79,6 +79,17 @@ TEST_F(PacketBuildTest, RandomLengthsStayInTheirRange)
     EXPECT_EQ(seen.size(), 41u);
     parameters.MinRandomPacketSize = parameters.MaxRandomPacketSize = 1514;
     EXPECT_EQ(_DorvGenerateRandomPacketLength(&parameters), 1514);
+
+    // A test's seed makes random sizes and payloads repeat.
+    _DORV_TXRX_PARAMETERS random = Parameters(DORV_HDR_DIAGNOSTIC, DORV_DATA_RANDOM, 0);
+    random.GenerateRandomPacketSize = 1;
+    DorvSeedRandomGenerator(7);
+    Frame first = Build(random);
+    DorvSeedRandomGenerator(7);
+    Frame second = Build(random);
+    std::fill(first.begin() + 40, first.begin() + 44, 0); // the sequence numbers differ
+    std::fill(second.begin() + 40, second.begin() + 44, 0);
+    EXPECT_EQ(first, second);
 }
 
 TEST_F(PacketBuildTest, BlastFilesAreReadCyclically)
@@ -287,11 +298,14 @@ TEST_F(PacketBuildTest, HeaderChecksRefuseInconsistentStacks)
              info->ProtocolInfo[1].HeaderLength = 28; // IHL 7
              info->SkipValidation = 1;
          }), false},
-        {"ICMP entry", stack({31, 3}, [](_DORV_PACKET_INFO *info) {
-             std::swap(info->ProtocolInfo[1], info->ProtocolInfo[2]);
-             info->ProtocolInfo[1] = info->ProtocolInfo[0];
-             _DorvBuildDefaultIcmpV4EchoHeader(nullptr, &info->ProtocolInfo[0]);
-         }), false},
+        {"ICMP entry",
+         [](_ADAPTER_NODE *node) {
+             DorvClearProtocolInfo(node);
+             _DorvBuildDefaultIcmpV4EchoHeader(node, DorvAddProtocol(node, DORV_HDR_ICMPV4));
+             DorvAddProtocol(node, DORV_HDR_IPV4);
+             DorvAddProtocol(node, DORV_HDR_ETHII);
+         },
+         false},
     };
     for (const Case &c : cases) {
         c.setup(node_);
@@ -542,6 +556,37 @@ TEST_F(PacketBuildTest, HostOrderOffsets)
         dorv::pkt::Put16(&host[12], types.first);
         dorv::pkt::Put16(&host[16], types.second);
         EXPECT_EQ(_DorvGetLayer3HeaderOffset(host.data()), offset) << std::hex << types.first << " " << types.second;
+    }
+    // An echo request without data: the complement of its type word.
+    Frame echo(100, 0);
+    dorv::pkt::Put16(&echo[12], 0x0800);
+    dorv::pkt::Put16(&echo[14], 0x4500);
+    dorv::pkt::Put16(&echo[14 + 2], 28);
+    dorv::pkt::Put16(&echo[14 + 8], 0xFF01);
+    echo[34] = 8;
+    u16 position = 0;
+    EXPECT_EQ(_DorvGetIcmpV4Checksum(echo.data(), &position), 0xF7FF);
+    EXPECT_EQ(position, 36);
+    // A built packet turned back to host order gives the checksums it carries.
+    struct Built {
+        u32 kind;
+        u32 size;
+        u16 at;
+        bool tcp;
+    };
+    for (const Built &b : {Built{DORV_HDR_ETHII_IPV4_TCP, 301, 50, true}, Built{DORV_HDR_ETHII_IPV6_UDP, 120, 60, false},
+                           Built{DORV_HDR_SNAP_IPV4_UDP, 99, 48, false}}) {
+        Frame built = Build(b.kind, DORV_DATA_RANDOM, b.size);
+        ASSERT_EQ(built.size(), b.size);
+        const u32 sent = Be16(&built[b.at]);
+        ASSERT_EQ(_DorvReorderPacketInHostByteOrder(node_, 3, built.data()), ZEL_SUCCESS);
+        dorv::pkt::Put16(&built[b.at], 0);
+        u16 at = 0;
+        EXPECT_EQ(b.tcp ? _DorvGetTcpChecksum(node_, built.data(), &at, 0, b.size)
+                        : _DorvGetUdpChecksum(node_, built.data(), &at, b.size, 0),
+                  sent)
+            << b.kind;
+        EXPECT_EQ(at, b.at) << b.kind;
     }
     // GRE and VXLAN inner frames.
     Frame gre(100, 0);
