@@ -48,10 +48,14 @@ protected:
         DorvAddProtocol(node_, DORV_HDR_VLAN_ETHII);
         return BuildStack(size);
     }
+    // Router alert in IPv4, a segment-size option in a TCP SYN.
     Frame TcpWithIpOptions(u32 size)
     {
         DorvClearProtocolInfo(node_);
-        DorvAddProtocol(node_, DORV_HDR_TCP);
+        _DORV_PROTOCOL_INFO *tcp = DorvAddProtocol(node_, DORV_HDR_TCP);
+        const u8 segment_size[] = {0x02, 0x04, 0x05, 0xB4};
+        std::memcpy(tcp->Tcp.Header + 20, segment_size, sizeof(segment_size));
+        tcp->Tcp.Header[12] = 0x02; // SYN, host order
         _DORV_PROTOCOL_INFO *ipv4 = DorvAddProtocol(node_, DORV_HDR_IPV4);
         ipv4->IpV4.Header[20] = 0x94;
         ipv4->IpV4.Header[21] = 0x04;
@@ -172,6 +176,7 @@ TEST_F(PacketWireTest, ScapyReadsLengthsDefaultsAndOptions)
     EXPECT_EQ(frames[2]["ihl"], "6");
     EXPECT_EQ(frames[2]["options"], "94040000");
     EXPECT_EQ(frames[2]["ip_len"], "86");
+    EXPECT_EQ(frames[2]["dataofs"], "7");
 
     EXPECT_EQ(frames[3]["udp_len"], "30");
     EXPECT_EQ(frames[3]["sport"], "1021");
