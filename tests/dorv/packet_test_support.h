@@ -27,10 +27,12 @@ class PacketFixture : public SimulatedHostFixture {
 protected:
     void SetUp() override
     {
+        // Seeded before the node shuffles its random table: every run
+        // builds the same frames.
+        DorvSeedRandomGenerator(20261217);
         StartHost();
         node_ = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
         ASSERT_NE(node_->PacketInfo, nullptr);
-        DorvSeedRandomGenerator(20261217);
     }
     _DORV_PACKET_INFO *Info() { return static_cast<_DORV_PACKET_INFO *>(node_->PacketInfo); }
 

@@ -69,6 +69,10 @@ TEST_F(PacketWireTest, EveryLayeredKindPassesTsharksChecks)
     std::vector<Frame> frames;
     for (u32 kind : kWireKinds) {
         for (u32 pattern : kPatterns) {
+            // An 802.3 frame's payload is read as an LLC header: random bytes
+            // there make other protocols' headers, not faults of the frame.
+            if ((kind == DORV_HDR_8023 || kind == DORV_HDR_8023_RAW) && pattern == DORV_DATA_RANDOM)
+                continue;
             for (u32 size : {60u, 64u, 100u, 1514u}) {
                 frames.push_back(Build(kind, pattern, size));
                 ASSERT_FALSE(frames.back().empty()) << "kind " << kind << " size " << size;
