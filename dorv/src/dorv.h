@@ -195,5 +195,6 @@ const char *_DorvLookupStatusCodeString(STATUS_CODE status, u32 *length);
 #include "dorv_tests.h"
 #include "dorv_link.h"
 #include "dorv_register_tests.h"
+#include "dorv_packet.h"
 
 #endif

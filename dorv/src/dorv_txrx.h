@@ -145,7 +145,7 @@ typedef struct _DORV_THREAD_RECORD {
 } _DORV_THREAD_RECORD;
 
 /* The size of the node's packet information record, copied per thread. */
-#define DORV_PACKET_INFO_BYTES 531229u
+#define DORV_PACKET_INFO_BYTES 524532u
 
 /* A zeroed record (caller frees it with ZelFreeMemory); with initialise 1
  * ClearStatsCounts is TRUE and PacketFormat the default. Null when memory ran

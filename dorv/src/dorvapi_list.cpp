@@ -410,6 +410,7 @@ STATUS_CODE DorvInitializeAdapterNode(DEVICE_LOCATION location, const void *devi
     std::memset(&node->CorruptedPacket, 0, sizeof(node->CorruptedPacket));
     if (init_flags & DORV_INIT_TXRX) {
         _DorvShuffleRandomTable(node, 1);
+        _DorvInitializePacketInfo(node);
         if (node->RxQueueTable)
             ZelFreeMemory(node->RxQueueTable);
         const u32 queues = ZelGetRxQueueCount(node->AdapterHandle);

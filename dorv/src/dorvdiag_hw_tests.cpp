@@ -33,7 +33,6 @@ constexpr u32 kEccMacTypes[] = {0x37, 0x39, 0x3A, 0x3B, 0x3C};
 constexpr u32 kPacketBufferEccRegister = 0x100C;
 constexpr u32 kPacketBufferEccOn = 1u << 16;
 
-bool g_seeded = false;
 
 // Call sites of the verified writes, for the retry line.
 enum Site : u32 { kSiteMsixOff = 1, kSiteMsiOn, kSiteMsiOff, kSiteMsixOn, kSiteMsixRestore, kSiteMsiRestore };
@@ -111,10 +110,8 @@ bool HasPacketBufferEcc(_ADAPTER_NODE *node)
 
 void _DorvSeedRandomNumberGenerator(void)
 {
-    if (g_seeded)
-        return;
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    g_seeded = true;
+    // One seeding for the whole library: a seed a caller set stays.
+    _DorvSeedRandomGeneratorOnce();
 }
 
 void _DorvShuffleRandomTable(_ADAPTER_NODE *node, u8 reset)

@@ -222,6 +222,7 @@ typedef struct _ADAPTER_STRUCTURE {
     ZEL_TX_BUFFER_POOL TxBufferPool;
     s32 BaseDriverDescriptor; /* -1 when the kernel driver serves the adapter */
     u8 PacketContext[36];
+    u8 FabricTagEnabled; /* the diagnostics library's frames carry a fabric tag */
     u32 OffloadCapabilities;
     u32 OffloadMode;
     u32 TsoParameters;

@@ -1,0 +1,267 @@
+// The node's packet information record and its protocol stack: creation,
+// clearing, adding default entries, the header sizes of the header kinds and
+// the compound stacks the packet-format word names.
+#include "dorvpkt_internal.h"
+
+namespace dorv::pkt {
+namespace {
+
+// Default sizes of the header kinds while the stack is empty.
+u16 DefaultSize(u32 kind)
+{
+    switch (kind) {
+    case 1: case 3: case 29: return 14;
+    case 2: return 48;
+    case 4: return 22;
+    case 5: return 74;
+    case 6: case 36: return 54;
+    case 7: case 12: case 38: return 62;
+    case 8: case 37: return 42;
+    case 9: return 50;
+    case 10: case 22: return 128;
+    case 11: case 23: return 64;
+    case 24: return 62;
+    case 25: return 18;
+    case 26: return 26;
+    case 32: return 54;
+    case 13: return 104;
+    case 14: return 92;
+    case 15: return 96;
+    case 18: return 104;
+    case 16: return 112;
+    case 17: return 100;
+    case 19: case 21: return 40;
+    case 20: return 54;
+    case 48: case 51: return 28;
+    case 50: return 42;
+    default: return 0;
+    }
+}
+
+using Step = u32; // a kind, with kOptions when the option block is copied in
+constexpr Step kOptions = 0x100;
+
+// The entries of the compound kinds built here, innermost first.
+struct Compound {
+    u32 kind;
+    Step steps[4];
+};
+constexpr Compound kCompounds[] = {
+    {3, {3}},
+    {4, {4 | kOptions}},
+    {5, {36 | kOptions, 32 | kOptions, 3}},
+    {6, {36 | kOptions, 31 | kOptions, 3}},
+    {7, {36 | kOptions, 31 | kOptions, 4 | kOptions}},
+    {8, {37 | kOptions, 31 | kOptions, 3}},
+    {9, {37 | kOptions, 31 | kOptions, 4 | kOptions}},
+    {12, {38 | kOptions, 31 | kOptions, 3}},
+    {38, {38 | kOptions, 31 | kOptions, 3}},
+    {24, {37 | kOptions, 32 | kOptions, 3}},
+    {25, {25}},
+    {26, {26}},
+    {29, {29}},
+    {31, {31, 3}},
+    {32, {32, 3}},
+    {36, {36, 31, 3}},
+    {37, {37, 31, 3}},
+};
+
+void CopyOptions(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry)
+{
+    switch (entry->HeaderType) {
+    case DORV_HDR_IPV4:
+        CopyIpV4Options(parameters, entry);
+        break;
+    case DORV_HDR_IPV6:
+        CopyIpV6Options(parameters, entry);
+        break;
+    case DORV_HDR_TCP:
+    case DORV_HDR_UDP:
+    case DORV_HDR_SCTP:
+        CopyLayer4Options(parameters, entry);
+        break;
+    case DORV_HDR_SNAP:
+        if (parameters->UseDefaultHeaderFields != 1) {
+            u8 *h = entry->Layer2.Header;
+            if (parameters->SnapDsap)
+                h[14] = parameters->SnapDsap;
+            if (parameters->SnapSsap)
+                h[15] = parameters->SnapSsap;
+            static const u8 kNoOui[3] = {};
+            if (std::memcmp(parameters->SnapOui, kNoOui, 3) != 0)
+                std::memcpy(h + 17, parameters->SnapOui, 3);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void ClearEntry(_DORV_PROTOCOL_INFO *entry)
+{
+    if (entry->HeaderType == DORV_HDR_SCTP)
+        std::memset(entry->Sctp.ChunkArea, 0, entry->Sctp.TotalChunkLength);
+    std::memset(entry, 0, offsetof(_DORV_PROTOCOL_INFO, IpV6) + sizeof(entry->IpV6));
+    entry->Sctp.ChunkCount = 0;
+    entry->Sctp.TotalChunkLength = 0;
+}
+
+} // namespace dorv::pkt
+
+using namespace dorv::pkt;
+
+STATUS_CODE _DorvInitializePacketInfo(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_SUCCESS;
+    if (node->PacketInfo)
+        ZelFreeMemory(node->PacketInfo);
+    auto *info = static_cast<_DORV_PACKET_INFO *>(ZelAllocateMemory(sizeof(_DORV_PACKET_INFO)));
+    node->PacketInfo = info;
+    if (!info)
+        return ZEL_NOT_ENOUGH_SPACE;
+    std::memset(info, 0, sizeof(*info));
+    info->PacketCounter = 1;
+    return ZEL_SUCCESS;
+}
+
+// Entries in use are zeroed; a free entry is zeroed when it is taken.
+STATUS_CODE DorvClearProtocolInfo(_ADAPTER_NODE *node)
+{
+    if (_DORV_PACKET_INFO *info = InfoOf(node)) {
+        for (_DORV_PROTOCOL_INFO &entry : info->ProtocolInfo)
+            if (entry.HeaderType || entry.HeaderLength)
+                ClearEntry(&entry);
+    }
+    return ZEL_SUCCESS;
+}
+
+u16 _DorvGetNumberOfProtocolHeadersAdded(const _DORV_PACKET_INFO *record)
+{
+    u16 count = 0;
+    while (record && count < DORV_MAX_PROTOCOL_ENTRIES && record->ProtocolInfo[count].HeaderType)
+        count++;
+    return count;
+}
+
+_DORV_PROTOCOL_INFO *DorvAddProtocol(_ADAPTER_NODE *node, u32 kind)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    if (!info)
+        return nullptr;
+    const u32 position = _DorvGetNumberOfProtocolHeadersAdded(info);
+    if (position >= DORV_MAX_PROTOCOL_ENTRIES)
+        return nullptr;
+    _DORV_PROTOCOL_INFO *entry = &info->ProtocolInfo[position];
+    switch (kind) {
+    case DORV_HDR_ETHII:
+    case DORV_HDR_SNAP:
+    case DORV_HDR_VLAN_ETHII:
+    case DORV_HDR_VLAN_SNAP:
+    case DORV_HDR_8023_RAW:
+        ClearEntry(entry);
+        BuildDefaultLayer2(node, entry, kind, position);
+        break;
+    case DORV_HDR_IPV4:
+        ClearEntry(entry);
+        BuildDefaultIpV4(node, entry, position);
+        break;
+    case DORV_HDR_IPV6:
+        ClearEntry(entry);
+        BuildDefaultIpV6(node, entry, position);
+        break;
+    case DORV_HDR_TCP:
+    case DORV_HDR_UDP:
+    case DORV_HDR_SCTP:
+        ClearEntry(entry);
+        BuildDefaultLayer4(node, entry, kind, position);
+        break;
+    default: // kinds without a default builder here leave the entry free
+        break;
+    }
+    return entry;
+}
+
+u16 DorvGetHeaderSize(_ADAPTER_NODE *node, u32 kind)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    if (info && _DorvGetNumberOfProtocolHeadersAdded(info)) {
+        u32 length = 0;
+        _DorvGetTotalHeaderLength(node, &length);
+        return static_cast<u16>(length);
+    }
+    return DefaultSize(kind);
+}
+
+u32 _DorvGetHigherProtocolValueEthII(_ADAPTER_NODE *node, u32 position)
+{
+    return NextProtocolEthII(InfoOf(node), position);
+}
+u32 _DorvGetHigherProtocolValueIpV4(_ADAPTER_NODE *node, u32 position)
+{
+    return NextProtocolIpV4(InfoOf(node), position);
+}
+u32 _DorvGetHigherProtocolValueIpV6(_ADAPTER_NODE *node, u32 position)
+{
+    return NextProtocolIpV6(InfoOf(node), position);
+}
+
+u8 _DorvIsSctpHeaderPresent(const _DORV_PROTOCOL_INFO *entries)
+{
+    for (u32 i = 0; entries && i < DORV_MAX_PROTOCOL_ENTRIES && entries[i].HeaderType; i++)
+        if (entries[i].HeaderType == DORV_HDR_SCTP)
+            return 1;
+    return 0;
+}
+
+u8 _DorvIsEncapsulatedFramePresent(const _DORV_PROTOCOL_INFO *entries, u32 count, u32 *kind)
+{
+    for (u32 i = 0; entries && i < count && i < DORV_MAX_PROTOCOL_ENTRIES; i++) {
+        if (entries[i].HeaderType == DORV_HDR_GRE || entries[i].HeaderType == DORV_HDR_VXLAN) {
+            if (kind)
+                *kind = entries[i].HeaderType;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+u8 _DorvFindIpSecEspHeader(const _DORV_PROTOCOL_INFO *entries, u32 count)
+{
+    for (u32 i = 0; entries && i < count && i < DORV_MAX_PROTOCOL_ENTRIES; i++)
+        if (entries[i].HeaderType == DORV_HDR_ESP)
+            return 1;
+    return 0;
+}
+
+void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination)
+{
+    if (!InfoOf(node) || !parameters)
+        return;
+    if (parameters->EnableCustomProtocolInfo != 1)
+        DorvClearProtocolInfo(node);
+    const u32 kind = DORV_FORMAT_HEADER(parameters->PacketFormat);
+    const Compound *compound = nullptr;
+    for (const Compound &candidate : kCompounds)
+        if (candidate.kind == kind)
+            compound = &candidate;
+    if (!compound)
+        return;
+    _DORV_PROTOCOL_INFO *outermost = nullptr;
+    for (Step step : compound->steps) {
+        if (!step)
+            break;
+        _DORV_PROTOCOL_INFO *entry = DorvAddProtocol(node, step & 0xFF);
+        if (!entry || !entry->HeaderType)
+            return;
+        if (step & kOptions)
+            CopyOptions(parameters, entry);
+        if (entry->HeaderType == DORV_HDR_SCTP)
+            DorvAddSctpChunk(node, parameters, 7, 0, nullptr, 0);
+        outermost = entry;
+    }
+    if (destination && outermost)
+        std::memcpy(outermost->Layer2.Header, destination, 6);
+}

@@ -1,0 +1,147 @@
+// Helpers the packet builder's source files share: host-order field access,
+// the byte-order swap tables of every header kind, the internet checksum,
+// the node's packet record and the per-kind default builders and writers.
+#ifndef DORVPKT_INTERNAL_H
+#define DORVPKT_INTERNAL_H
+
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+#include "dorv.h"
+#include "dorv_packet.h"
+#include "zel_debug.h"
+#include "zel_offload_calls.h"
+#include "zel_os.h"
+
+namespace dorv::pkt {
+
+constexpr u32 kBuildMask = 0x20;
+constexpr u32 kTransmitMask = 0x18;
+constexpr u32 kErrorMask = 0x800000;
+inline constexpr u8 kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Host-order fields inside headers (any alignment).
+inline u16 Get16(const u8 *p)
+{
+    u16 v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline u32 Get32(const u8 *p)
+{
+    u32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void Put16(u8 *p, u16 v) { std::memcpy(p, &v, 2); }
+inline void Put32(u8 *p, u32 v) { std::memcpy(p, &v, 4); }
+// Network-order (big-endian) fields.
+inline u16 GetBe16(const u8 *p) { return static_cast<u16>(p[0] << 8 | p[1]); }
+inline u32 GetBe32(const u8 *p) { return static_cast<u32>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+inline void PutBe16(u8 *p, u16 v)
+{
+    p[0] = static_cast<u8>(v >> 8);
+    p[1] = static_cast<u8>(v);
+}
+inline void PutBe32(u8 *p, u32 v)
+{
+    PutBe16(p, static_cast<u16>(v >> 16));
+    PutBe16(p + 2, static_cast<u16>(v));
+}
+inline void Swap16At(u8 *p) { Put16(p, __builtin_bswap16(Get16(p))); }
+inline void Swap32At(u8 *p) { Put32(p, __builtin_bswap32(Get32(p))); }
+
+// A field that a byte-order conversion turns around.
+struct SwapField {
+    u8 offset;
+    u8 width; // 2 or 4
+};
+// The fields of a header kind (empty for kinds without multi-byte fields).
+std::span<const SwapField> SwapFieldsOf(u32 kind);
+// Turns the fields around in place; the same operation both ways.
+void SwapFields(u8 *header, std::span<const SwapField> fields);
+
+// The one's-complement sum of bytes as big-endian 16-bit words, an odd last
+// byte as the high byte of a word, added to `sum` (not folded).
+u32 InternetSum(const u8 *data, u32 length, u32 sum = 0);
+u16 FoldSum(u32 sum);
+
+inline _DORV_PACKET_INFO *InfoOf(_ADAPTER_NODE *node)
+{
+    return node ? static_cast<_DORV_PACKET_INFO *>(node->PacketInfo) : nullptr;
+}
+inline u32 OffloadModeOf(_ADAPTER_NODE *node) { return node ? ZelGetOffloadMode(node->AdapterHandle) : 0; }
+
+// IPv4 header fields in host order: the version/IHL/TOS word at 0 and the
+// TTL/protocol word at 8 are 16-bit values.
+inline u32 Ipv4Ihl(const u8 *h) { return (Get16(h) >> 8) & 0xF; }
+inline u32 Ipv4Protocol(const u8 *h) { return Get16(h + 8) & 0xFF; }
+
+// Header length of a kind as the stack recomputes it; 0 with `status` set
+// for kinds without a rule.
+u32 DefaultHeaderLength(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position, STATUS_CODE *status);
+
+// Default builders: fill an entry of the kind at `position` (entries below
+// it already stand). Layer 2, layer 3 and layer 4.
+void BuildDefaultLayer2(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 kind, u32 position);
+void BuildDefaultIpV4(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position);
+void BuildDefaultIpV6(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position);
+void BuildDefaultLayer4(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 kind, u32 position);
+void CopyIpV4Options(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry);
+void CopyIpV6Options(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry);
+void CopyLayer4Options(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry);
+
+// Writers: check the entry (unless skipped) and copy its header to
+// buffer + offset. `count` is the number of entries of the stack and
+// `position` the entry's index.
+struct WriteContext {
+    _ADAPTER_NODE *node;
+    _DORV_PACKET_INFO *info;
+    u32 count;
+    u32 position;
+    bool skip;
+};
+STATUS_CODE WriteLayer2(const WriteContext &context, _DORV_PROTOCOL_INFO *entry, u8 *buffer, u32 offset);
+STATUS_CODE WriteIpV4(const WriteContext &context, _DORV_PROTOCOL_INFO *entry, u8 *buffer, u32 offset);
+STATUS_CODE WriteIpV6(const WriteContext &context, _DORV_PROTOCOL_INFO *entry, u8 *buffer, u32 offset);
+STATUS_CODE WriteTcp(const WriteContext &context, _DORV_PROTOCOL_INFO *entry, u8 *buffer, u32 offset);
+STATUS_CODE WriteUdp(const WriteContext &context, _DORV_PROTOCOL_INFO *entry, u8 *buffer, u32 offset);
+// Writes the SCTP header with its chunks; `end` becomes the end of the chunks.
+STATUS_CODE WriteSctp(const WriteContext &context, _DORV_PROTOCOL_INFO *entry, u8 *buffer, u32 offset, u32 *end);
+
+// Checksums over a host-order packet at known header offsets; the result is
+// what goes into the checksum field (host order).
+u16 Ipv4HeaderChecksumAt(const u8 *packet, u32 l3);
+u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode);
+u16 UdpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u8 pseudo_header_only);
+
+// Converts the chunks of an SCTP header at `sctp` (common header first) in
+// place, walking `count` chunks but never past `end`; to_network tells
+// whether the chunk lengths are host values before the swap.
+void SwapSctpChunks(u8 *sctp, u32 count, const u8 *end, bool to_network);
+
+// The next-protocol value of the headers above the entry at `position`.
+u32 NextProtocolEthII(_DORV_PACKET_INFO *info, u32 position);
+
+// Options-and-padding length of a 40-byte options area: the leading
+// non-zero bytes, an end-of-list byte, padding to a multiple of 4.
+u16 OptionsAndPadding(const u8 *area, u16 *options_length = nullptr, u16 *padding_length = nullptr);
+// Copies a header with options: its fixed part and options, the padding
+// written as zeros.
+void CopyWithOptions(u8 *to, const u8 *header, u32 fixed, u32 header_length);
+// The version of the IP header at a host-order layer-3 offset: 4, 6 or 0.
+u32 HostIpVersion(const u8 *l3);
+// The next-protocol value of an IPv4 or IPv6 header at `position`.
+u32 NextProtocolIpV4(_DORV_PACKET_INFO *info, u32 position);
+u32 NextProtocolIpV6(_DORV_PACKET_INFO *info, u32 position);
+// DorvBuildProtocolPacket into a buffer of `capacity` bytes.
+u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *user_data,
+                        u16 user_data_length, u8 *buffer, u32 capacity);
+// Zeroes an entry (the used part of an SCTP chunk area only: the rest is
+// kept zero by the chunk builder and the SCTP writer).
+void ClearEntry(_DORV_PROTOCOL_INFO *entry);
+
+} // namespace dorv::pkt
+
+#endif

@@ -1,0 +1,459 @@
+// The protocol-packet build: header lengths, length and next-protocol
+// fields, the headers outermost first, the payload, checksums and CRCs while
+// the headers are in host order, the conversion to network order and the
+// packet context handed to the access layer.
+#include <array>
+
+#include "dorvpkt_internal.h"
+
+namespace dorv::pkt {
+namespace {
+
+constexpr u32 kNoOffloadOptions = 0x20000000u | 0x40000000u;
+
+bool IsLayer2(u32 kind)
+{
+    return kind == 1 || kind == 3 || kind == 4 || kind == 25 || kind == 26 || kind == 29 || kind == 30;
+}
+bool IsLengthFrame(u32 kind) { return kind == 4 || kind == 26 || kind == 29; }
+
+// Offsets of the entries in the frame: the last entry (outermost) at 0.
+std::array<u32, DORV_MAX_PROTOCOL_ENTRIES> EntryOffsets(const _DORV_PACKET_INFO *info, u32 count)
+{
+    std::array<u32, DORV_MAX_PROTOCOL_ENTRIES> offsets{};
+    u32 offset = 0;
+    for (u32 i = count; i-- > 0;) {
+        offsets[i] = offset;
+        offset += info->ProtocolInfo[i].HeaderLength;
+    }
+    return offsets;
+}
+
+// Turns the headers of the first `count` entries around in place, the
+// packet ending at `length`.
+void Reorder(_DORV_PACKET_INFO *info, u32 count, u8 *buffer, u32 length, bool to_network)
+{
+    const auto offsets = EntryOffsets(info, count);
+    for (u32 i = count; i-- > 0;) {
+        const _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
+        const u32 end = offsets[i] + entry.HeaderLength;
+        if (end > length)
+            break;
+        SwapFields(buffer + offsets[i], SwapFieldsOf(entry.HeaderType));
+        if (entry.HeaderType == DORV_HDR_SCTP)
+            SwapSctpChunks(buffer + offsets[i], entry.Sctp.ChunkCount, buffer + end, to_network);
+    }
+}
+
+// The IP header directly outside a layer-4 entry, or none.
+bool IpAbove(const _DORV_PACKET_INFO *info, u32 position, u32 count)
+{
+    if (position + 1 >= count)
+        return false;
+    const u32 kind = info->ProtocolInfo[position + 1].HeaderType;
+    return kind == DORV_HDR_IPV4 || kind == DORV_HDR_IPV6;
+}
+
+void StoreChecksum16(_DORV_PROTOCOL_INFO *entry, u8 *buffer, u32 at, u16 value)
+{
+    Put16(entry->Header + at, value);
+    Put16(buffer, value);
+}
+
+// Checksums and the SCTP CRC of entries first .. last-1, the packet ending
+// at `length`.
+STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 length)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    const auto offsets = EntryOffsets(info, count);
+    bool sctp_compute = true;
+    for (u32 i = 0; i < count; i++) {
+        _DORV_PROTOCOL_INFO *entry = &info->ProtocolInfo[i];
+        const u32 at = offsets[i];
+        switch (entry->HeaderType) {
+        case DORV_HDR_IPV4:
+            if (entry->IpV4.ComputeChecksum == 1)
+                StoreChecksum16(entry, buffer + at + 10, 10, Ipv4HeaderChecksumAt(buffer, at));
+            break;
+        case DORV_HDR_TCP:
+            if (!IpAbove(info, i, count))
+                return ZEL_NOT_ENOUGH_SPACE;
+            StoreChecksum16(entry, buffer + at + 16, 16,
+                            TcpChecksumAt(buffer, offsets[i + 1], at, length, entry->Tcp.ChecksumMode));
+            break;
+        case DORV_HDR_UDP:
+            if (!IpAbove(info, i, count))
+                return ZEL_NOT_ENOUGH_SPACE;
+            sctp_compute = entry->Udp.ComputeChecksum == 1;
+            StoreChecksum16(entry, buffer + at + 6, 6,
+                            UdpChecksumAt(buffer, offsets[i + 1], at, length, entry->Udp.ComputeChecksum != 1));
+            break;
+        case DORV_HDR_SCTP: {
+            if (!sctp_compute)
+                return ZEL_NOT_ENOUGH_SPACE;
+            // The CRC runs over the packet as it goes on the wire, from this
+            // SCTP header (wherever the stack puts it) to the end.
+            Put32(buffer + at + 8, 0);
+            Reorder(info, count, buffer, length, true);
+            const u32 crc = _DorvSctpCrc32Calculate(buffer + at, length - at);
+            Reorder(info, count, buffer, length, false);
+            Put32(entry->Sctp.Header + 8, crc);
+            Put32(buffer + at + 8, crc);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return ZEL_SUCCESS;
+}
+
+// Writes every header, the outermost at offset 0; answers the bytes written
+// up to the first refusal. An SCTP writer moves the packet end to the end of
+// its chunks.
+u32 WriteHeaders(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 *packet_length)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    WriteContext context{node, info, count, 0, info->SkipValidation == 1};
+    u32 offset = 0;
+    for (u32 i = count; i-- > 0;) {
+        _DORV_PROTOCOL_INFO *entry = &info->ProtocolInfo[i];
+        context.position = i;
+        if (offset + entry->HeaderLength > *packet_length)
+            return offset;
+        STATUS_CODE status;
+        const u32 kind = entry->HeaderType;
+        if (IsLayer2(kind) && kind != 1 && kind != 30) {
+            status = WriteLayer2(context, entry, buffer, offset);
+        } else if (kind == DORV_HDR_IPV4) {
+            status = WriteIpV4(context, entry, buffer, offset);
+        } else if (kind == DORV_HDR_IPV6) {
+            status = WriteIpV6(context, entry, buffer, offset);
+        } else if (kind == DORV_HDR_TCP) {
+            if (entry->Tcp.AdvanceSequence == 1)
+                info->NextSequenceNumber = Get32(entry->Tcp.Header + 4) + (*packet_length - offset - entry->HeaderLength);
+            status = WriteTcp(context, entry, buffer, offset);
+        } else if (kind == DORV_HDR_UDP) {
+            status = WriteUdp(context, entry, buffer, offset);
+        } else if (kind == DORV_HDR_SCTP) {
+            status = WriteSctp(context, entry, buffer, offset, packet_length);
+        } else {
+            return offset;
+        }
+        if (status != ZEL_SUCCESS)
+            return offset;
+        offset += entry->HeaderLength;
+    }
+    return offset;
+}
+
+} // namespace
+
+u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *user_data,
+                        u16 user_data_length, u8 *buffer, u32 capacity)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    if (!info || !parameters || !buffer)
+        return 0;
+    const u32 kind = DORV_FORMAT_HEADER(parameters->PacketFormat);
+    const u32 count = _DorvGetNumberOfProtocolHeadersAdded(info);
+    _DORV_PROTOCOL_INFO *outermost = count ? &info->ProtocolInfo[count - 1] : nullptr;
+    // A frame check sequence is counted in the packet and stays inside the
+    // buffer.
+    const bool append_crc = outermost && IsLayer2(outermost->HeaderType) && outermost->Layer2.AppendCrc == 1;
+    if (append_crc)
+        capacity -= 4;
+    const u32 h = DorvGetHeaderSize(node, kind);
+    const bool sctp = _DorvIsSctpHeaderPresent(info->ProtocolInfo) == 1;
+    u32 length;
+    if (parameters->GenerateRandomPacketSize == 1 && !sctp) {
+        length = _DorvGenerateRandomPacketLength(parameters);
+        if (length < h) {
+            parameters->MinRandomPacketSize = h;
+            length += h;
+        }
+    } else if (parameters->GenerateRandomPacketSize == 1) {
+        length = h;
+    } else {
+        length = parameters->PacketSize > h ? parameters->PacketSize : h;
+    }
+    if (count == 0) {
+        ZelMaskedDebugPrint(kBuildMask, "No headers added, packet cannot be built\n");
+        return 0;
+    }
+    u32 headers = 0;
+    const STATUS_CODE status = info->SkipValidation == 1 ? _DorvGetTotalHeaderLength(node, &headers)
+                                                          : _DorvUpdateAllHeaderLengths(node, &headers);
+    bool built = status == ZEL_SUCCESS;
+    if (kind == 20 || kind == 33 || kind == 34 || kind == 50) {
+        if (parameters->MaxRandomPacketSize < length + 21 && length >= headers + 21)
+            length -= 21;
+    }
+    if (length < headers)
+        length = headers;
+    if (length > capacity)
+        length = capacity;
+    u32 end = 0;
+    if (built && headers <= length) {
+        std::memset(buffer, 0, length);
+        u32 payload = sctp ? 0 : length - headers;
+        u32 frame = payload;
+        built = _DorvUpdateLengthFieldValues(node, count, &frame) == ZEL_SUCCESS;
+        u32 packet_length = length;
+        const u32 written = built ? WriteHeaders(node, count, buffer, &packet_length) : 0;
+        if (built && written != headers) {
+            ZelMaskedDebugPrint(kErrorMask, "Validation Error: CurrentLengthOfPacket = %d, CurrentTotalHeaderLength = %d\n",
+                                (int)written, (int)headers);
+            built = false;
+        }
+        if (built) {
+            if (payload)
+                _DorvBuildPacketData(node, DORV_FORMAT_PATTERN(parameters->PacketFormat), buffer + written,
+                                     static_cast<u16>(payload), user_data, user_data_length);
+            end = sctp ? packet_length : written + payload;
+            // 802.3 length frames are padded with zeros to the minimum frame.
+            if (IsLengthFrame(outermost->HeaderType) && end < 60 && capacity >= 60) {
+                std::memset(buffer + end, 0, 60 - end);
+                end = 60;
+            }
+            built = UpdateChecksums(node, count, buffer, end) == ZEL_SUCCESS;
+        }
+        if (built) {
+            Reorder(info, count, buffer, end, true);
+            if (append_crc) {
+                const u32 crc = _DorvCrc32Calculate(buffer, end);
+                for (u32 i = 0; i < 4; i++)
+                    buffer[end + i] = static_cast<u8>(crc >> (8 * i));
+                end += 4;
+            }
+        }
+    } else {
+        built = false;
+    }
+    _DORV_PACKET_CONTEXT context = {};
+    _DorvUpdatePacketContextInfo(node, &context, built ? end : 0, count);
+    info->PacketCounter++;
+    return built ? static_cast<u16>(end) : 0;
+}
+
+} // namespace dorv::pkt
+
+using namespace dorv::pkt;
+
+u16 DorvBuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *user_data,
+                            u16 user_data_length, u8 *buffer)
+{
+    return BuildProtocolPacket(node, parameters, user_data, user_data_length, buffer, DORV_PACKET_BUFFER_BYTES);
+}
+
+STATUS_CODE _DorvUpdateAllHeaderLengths(_ADAPTER_NODE *node, u32 *length)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    if (!info || !length)
+        return ZEL_INVALID_PARAMETER;
+    const u32 offload = OffloadModeOf(node);
+    u32 total = 0;
+    const u32 count = _DorvGetNumberOfProtocolHeadersAdded(info);
+    for (u32 i = 0; i < count; i++) {
+        _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
+        u32 header;
+        switch (entry.HeaderType) {
+        case 1: case 3: case 29: header = 14; break;
+        case 4: header = 22; break;
+        case 25: header = 18; break;
+        case 26: header = 26; break;
+        case 10: case 22: header = 128; break;
+        case 11: case 23: header = 64; break;
+        case 27: header = 34; break;
+        case 34: header = 16; break;
+        case 37: case 53: case 54: header = 8; break;
+        case 31:
+            header = 20 + ((offload & kNoOffloadOptions) ? 0 : OptionsAndPadding(entry.IpV4.Header + 20));
+            break;
+        case 32:
+            header = 40 + (entry.IpV6.ExtensionsPresent == 1 && !(offload & kNoOffloadOptions)
+                               ? entry.IpV6.ExtensionLength
+                               : 0);
+            break;
+        case 36: header = 20 + OptionsAndPadding(entry.Tcp.Header + 20); break;
+        case 38: header = 12 + entry.Sctp.TotalChunkLength; break;
+        case 41: case 42: case 43: header = entry.HeaderLength; break;
+        default:
+            *length = total + entry.HeaderLength;
+            return entry.HeaderType == 30 ? ZEL_NOT_IMPLEMENTED : DORV_HEADER_TYPE_INVALID;
+        }
+        entry.HeaderLength = header;
+        total += header;
+    }
+    *length = total;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvGetTotalHeaderLength(_ADAPTER_NODE *node, u32 *length)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    if (!info || !length)
+        return ZEL_INVALID_PARAMETER;
+    STATUS_CODE status = ZEL_SUCCESS;
+    u32 total = 0;
+    const u32 count = _DorvGetNumberOfProtocolHeadersAdded(info);
+    for (u32 i = 0; i < count; i++) {
+        const _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
+        switch (entry.HeaderType) {
+        case 10: case 22: total += 128; break;
+        case 11: case 23: total += 64; break;
+        case 34: total += entry.HeaderLength + 6; break;
+        case 38: total += 12 + entry.Sctp.TotalChunkLength; break;
+        case 3: case 4: case 25: case 26: case 27: case 29: case 31: case 32: case 33:
+        case 36: case 37: case 41: case 42: case 43: case 53: case 54:
+            total += entry.HeaderLength;
+            break;
+        default:
+            status = DORV_HEADER_TYPE_INVALID;
+            break;
+        }
+    }
+    *length = total;
+    return status;
+}
+
+STATUS_CODE _DorvUpdateLengthFieldValues(_ADAPTER_NODE *node, u32 count, u32 *payload_length)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    if (!info || !payload_length || count > DORV_MAX_PROTOCOL_ENTRIES)
+        return ZEL_INVALID_PARAMETER;
+    const u32 payload = *payload_length;
+    u32 a = payload;
+    for (u32 i = 0; i < count; i++) {
+        _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
+        u8 *h = entry.Header;
+        switch (entry.HeaderType) {
+        case 1:
+        case 29: // the payload actually present
+            Put16(h + 12, static_cast<u16>(a));
+            break;
+        case 3:
+            Put16(h + 12, static_cast<u16>(NextProtocolEthII(info, i)));
+            break;
+        case 4:
+            Put16(h + 12, static_cast<u16>(a + 8));
+            break;
+        case 25:
+            Put16(h + 16, static_cast<u16>(NextProtocolEthII(info, i)));
+            break;
+        case 26:
+            Put16(h + 16, static_cast<u16>(a + 8));
+            break;
+        case 31:
+            Put16(h + 2, static_cast<u16>(a + entry.HeaderLength));
+            Put16(h, static_cast<u16>((Get16(h) & 0xF0FF) | ((entry.HeaderLength / 4) & 0xF) << 8));
+            break;
+        case 32: // extension headers count as payload
+            Put16(h + 4, static_cast<u16>(a + entry.HeaderLength - 40));
+            break;
+        case 36:
+            Put16(h + 12, static_cast<u16>((Get16(h + 12) & 0x0FFF) | ((entry.HeaderLength / 4) & 0xF) << 12));
+            break;
+        case 37:
+            Put16(h + 4, static_cast<u16>(a + 8));
+            break;
+        case 38:
+            a -= payload;
+            break;
+        case 10: case 11: case 22: case 23: case 34: case 41: case 42: case 43: case 53: case 54:
+            break;
+        default:
+            *payload_length = a;
+            return ZEL_NOT_IMPLEMENTED;
+        }
+        a += entry.HeaderLength;
+    }
+    *payload_length = a;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvReorderPacketInNetworkByteOrder(_ADAPTER_NODE *node, u32 count, u8 *buffer)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    if (!info || !buffer || count < 1 || count > DORV_MAX_PROTOCOL_ENTRIES)
+        return ZEL_INVALID_PARAMETER;
+    Reorder(info, count, buffer, DORV_PACKET_BUFFER_BYTES, true);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvReorderPacketInHostByteOrder(_ADAPTER_NODE *node, u32 count, u8 *buffer)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    if (!info || !buffer || count < 1 || count > DORV_MAX_PROTOCOL_ENTRIES)
+        return ZEL_INVALID_PARAMETER;
+    Reorder(info, count, buffer, DORV_PACKET_BUFFER_BYTES, false);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvUpdatePacketContextInfo(_ADAPTER_NODE *node, _DORV_PACKET_CONTEXT *context, u32 packet_length,
+                                         u32 count)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    if (!info || !context || count > DORV_MAX_PROTOCOL_ENTRIES)
+        return ZEL_INVALID_PARAMETER;
+    u32 outside = 0;
+    u32 headers = 0;
+    for (u32 i = count; i-- > 0;) {
+        const _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
+        const u16 length = static_cast<u16>(entry.HeaderLength);
+        switch (entry.HeaderType) {
+        case 3: case 25:
+            context->Flags |= 0x0040;
+            context->Layer2Length = length;
+            break;
+        case 4: case 26:
+            context->Snap = 1;
+            context->Layer2Length = length;
+            break;
+        case 29: case 30:
+            context->Layer2Length = length;
+            break;
+        case 31:
+            context->Flags |= 0x0002;
+            context->Layer3Length = length;
+            context->IpV4 = 1;
+            if (!context->FirstIpV4Length)
+                context->FirstIpV4Length = static_cast<u8>(length);
+            break;
+        case 32:
+            context->Flags |= 0x0004;
+            context->Layer3Length = length;
+            context->IpV4 = 0;
+            break;
+        case 36:
+            context->Flags |= 0x0010;
+            context->Layer4Length = length;
+            context->Layer4Type = 1;
+            context->TcpHeaderOffset = static_cast<u16>(outside);
+            context->TcpChecksumOffset = static_cast<u16>(outside + 16);
+            context->MaximumSegmentSize = entry.Tcp.MaximumSegmentSize;
+            break;
+        case 37:
+            context->Flags |= 0x0020;
+            context->Layer4Length = length;
+            context->Layer4Type = 0;
+            break;
+        case 38:
+            context->Flags |= 0x0030;
+            context->Layer4Length = length;
+            context->Layer4Type = 2;
+            break;
+        default:
+            break;
+        }
+        if (entry.HeaderType != 37 && entry.HeaderType != 38) {
+            headers += length;
+            outside += length;
+        }
+    }
+    context->PayloadLength = static_cast<u16>(packet_length > headers ? packet_length - headers : 0);
+    context->ContextConstant = 10;
+    if (node && node->AdapterHandle)
+        ZelUpdatePacketContextInfo(node->AdapterHandle, context);
+    return ZEL_SUCCESS;
+}
