@@ -73,11 +73,11 @@ u32 HostIpVersion(const u8 *l3)
     return (Get32(l3) >> 28) == 6 ? 6 : 0;
 }
 
-u32 NextProtocolIpV4(_DORV_PACKET_INFO *info, u32 position)
+// The IP protocol number both IP versions give the header kind below them;
+// 0 for a kind each version answers in its own way.
+static u32 CommonIpProtocol(u32 kind)
 {
-    if (!info || position < 1 || position > 8)
-        return 253;
-    switch (const u32 kind = BelowKind(info, position)) {
+    switch (kind) {
     case DORV_HDR_IPV4:
         return 4;
     case DORV_HDR_IPV6:
@@ -95,12 +95,19 @@ u32 NextProtocolIpV4(_DORV_PACKET_INFO *info, u32 position)
         return 17;
     case DORV_HDR_SCTP:
         return 132;
-    case DORV_HDR_GRE:
-        return 47;
     default:
-        (void)kind;
-        return 253;
+        return 0;
     }
+}
+
+u32 NextProtocolIpV4(_DORV_PACKET_INFO *info, u32 position)
+{
+    if (!info || position < 1 || position > 8)
+        return 253;
+    const u32 kind = BelowKind(info, position);
+    if (const u32 protocol = CommonIpProtocol(kind))
+        return protocol;
+    return kind == DORV_HDR_GRE ? 47 : 253;
 }
 
 u32 NextProtocolIpV6(_DORV_PACKET_INFO *info, u32 position)
@@ -109,29 +116,10 @@ u32 NextProtocolIpV6(_DORV_PACKET_INFO *info, u32 position)
         return 59;
     if (!info || position > 7)
         return 254;
-    switch (BelowKind(info, position)) {
-    case DORV_HDR_IPV4:
-        return 4;
-    case DORV_HDR_IPV6:
-        return 41;
-    case DORV_HDR_AH:
-        return 51;
-    case DORV_HDR_ESP:
-    case DORV_HDR_CTS_L3:
-        return 50;
-    case DORV_HDR_ICMPV4:
-        return 1;
-    case DORV_HDR_TCP:
-        return 6;
-    case DORV_HDR_UDP:
-        return 17;
-    case DORV_HDR_SCTP:
-        return 132;
-    default: {
-        const u32 own = info->ProtocolInfo[position].IpV6.Header[6];
-        return IsExtensionHeader(own) ? own : 254;
-    }
-    }
+    if (const u32 protocol = CommonIpProtocol(BelowKind(info, position)))
+        return protocol;
+    const u32 own = info->ProtocolInfo[position].IpV6.Header[6];
+    return IsExtensionHeader(own) ? own : 254;
 }
 
 void BuildDefaultIpV4(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position)
