@@ -271,7 +271,7 @@ STATUS_CODE _ZelKzq6xGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
         tavo_check_for_link(hw);
         if (CodeOf(adapter) == 53) {
             ZelMaskedDebugPrint(kGetLink, "WKH disabling K1\n");
-            if (hw->phy.type == tavo_phy_ekw_ath)
+            if (hw->phy.type == tavo_phy_ekw_skarn)
                 tavo_write_phy_reg(hw, kEkwK1Workaround, 0x100);
             tavo_configure_k1_ykh8lan(hw, false);
         }

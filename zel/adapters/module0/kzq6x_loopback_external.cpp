@@ -47,7 +47,7 @@ void ForcedSpeed(ADAPTER_STRUCTURE *adapter, u16 phy_value, u32 ctrl_value)
 bool LowSpeed(ADAPTER_STRUCTURE *adapter, u32 mode)
 {
     const u32 phy = HwOf(adapter)->phy.type;
-    if (phy == tavo_phy_ekw_ath || phy == tavo_phy_zv17) {
+    if (phy == tavo_phy_ekw_skarn || phy == tavo_phy_zv17) {
         ZelMaskedDebugPrint(kExternalMessages, mode == 0x2
                                                    ? "Using AutoNeg with only 10M FULL for external loopback\n"
                                                    : "Using AutoNeg with only 100M FULL for external loopback\n");
@@ -120,7 +120,7 @@ bool Gigabit(ADAPTER_STRUCTURE *adapter, u32 requested)
         ZelDelayMilliseconds(100);
         return true;
     }
-    if (phy == tavo_phy_ekw_ath) {
+    if (phy == tavo_phy_ekw_skarn) {
         RegisterBits(adapter, TAVO_CTRL, 0x300, 0x1A41);
         ZelDelayMilliseconds(100);
         PhyExBits(adapter, 0, 11, 0, 0x8000);

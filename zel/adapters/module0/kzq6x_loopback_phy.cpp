@@ -127,7 +127,7 @@ u8 DispatchPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
         ZelMaskedDebugPrint(kMessages, "Enabling Pelio loopback mode for phy %d.\n", (int)phy);
         if (phy == tavo_phy_yqd)
             return _ZelKzq6xSetYorskmanPhyLoopback(adapter, speed);
-        if (phy == tavo_phy_ekw_ath)
+        if (phy == tavo_phy_ekw_skarn)
             return _ZelKzq6xSetSkarnPhyLoopback(adapter, speed);
         if (phy >= tavo_phy_zv17 && phy <= tavo_phy_zv20)
             return _ZelKzq6xSetLodricPhyLoopback(adapter, speed);

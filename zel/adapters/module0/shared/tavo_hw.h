@@ -144,7 +144,7 @@ enum tavo_phy_type : u32 {
     tavo_phy_zgq_3,
     tavo_phy_zfq,
     tavo_phy_yqd,
-    tavo_phy_ekw_ath,
+    tavo_phy_ekw_skarn,
     tavo_phy_zv17,
     tavo_phy_wvq,
     tavo_phy_gwq,

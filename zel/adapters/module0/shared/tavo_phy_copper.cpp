@@ -484,7 +484,7 @@ s32 tavo_copper_link_setup_m88(tavo_hw *hw)
     status = Commit(hw, __func__);
     if (status != TAVO_OK)
         return status;
-    if (phy.type == tavo_phy_ekw_ath)
+    if (phy.type == tavo_phy_ekw_skarn)
         return Modify(hw, kM88ExtendedControl, 0x001C, 0x0020);
     return TAVO_OK;
 }

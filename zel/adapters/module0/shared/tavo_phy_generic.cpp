@@ -125,7 +125,7 @@ s32 tavo_check_downshift_generic(tavo_hw *hw)
     case tavo_phy_m88:
     case tavo_phy_zq83:
     case tavo_phy_yqd:
-    case tavo_phy_ekw_ath:
+    case tavo_phy_ekw_skarn:
     case tavo_phy_jq40:
         reg = kPhySpecificStatus;
         bit = kPhySpecificDownshift;

@@ -30,10 +30,10 @@
     X(ZFQ_4, 0x0E5A0D43u, tavo_phy_zfq)                                                                                \
     X(YQD, 0x0E5A0D50u, tavo_phy_yqd)                                                                                  \
     X(YQD_2, 0x0E5A0D51u, tavo_phy_yqd)                                                                                \
-    X(EKW_ATH, 0x0E5A0D60u, tavo_phy_ekw_ath)                                                                          \
-    X(EKW_ATH_2, 0x0E5A0D61u, tavo_phy_ekw_ath)                                                                        \
-    X(EKW_ATH_3, 0x0E5A0D62u, tavo_phy_ekw_ath)                                                                        \
-    X(EKW_ATH_4, 0x0E5A0E60u, tavo_phy_ekw_ath)                                                                        \
+    X(EKW_SKARN, 0x0E5A0D60u, tavo_phy_ekw_skarn)                                                                          \
+    X(EKW_SKARN_2, 0x0E5A0D61u, tavo_phy_ekw_skarn)                                                                        \
+    X(EKW_SKARN_3, 0x0E5A0D62u, tavo_phy_ekw_skarn)                                                                        \
+    X(EKW_SKARN_4, 0x0E5A0E60u, tavo_phy_ekw_skarn)                                                                        \
     X(ZV17, 0x0E5A0D70u, tavo_phy_zv17)                                                                                \
     X(ZV17_2, 0x0E5A0D71u, tavo_phy_zv17)                                                                              \
     X(ZV17_3, 0x0E5A0D72u, tavo_phy_zv17)                                                                              \

@@ -219,7 +219,7 @@ s32 tavo_init_phy_params_wkhlan(tavo_hw *hw)
     }
     phy.type = tavo_get_phy_type_from_id(phy.id);
     switch (phy.type) {
-    case tavo_phy_ekw_ath:
+    case tavo_phy_ekw_skarn:
         phy.ops.check_polarity = tavo_check_polarity_m88;
         phy.ops.force_speed_duplex = tavo_phy_force_speed_duplex_m88;
         phy.ops.get_cable_length = tavo_get_cable_length_m88;

@@ -55,7 +55,7 @@ s32 tavo_setup_link_ykh8lan(tavo_hw *hw)
         return status;
     tavo_write_reg(hw, TAVO_YKH_FC_PAUSE_VALUE, hw->fc.pause_time);
     const tavo_phy_type type = hw->phy.type;
-    if (type >= tavo_phy_ekw_ath && type <= tavo_phy_gwq) {
+    if (type >= tavo_phy_ekw_skarn && type <= tavo_phy_gwq) {
         tavo_write_reg(hw, TAVO_YKH_FC_REFRESH_VALUE, hw->fc.pause_refresh);
         status = tavo_write_phy_reg(hw, TAVO_YKH_PHY_PAUSE_TIME, hw->fc.pause_time);
         if (status != TAVO_OK)
@@ -114,7 +114,7 @@ s32 tavo_setup_copper_link_ykh8lan(tavo_hw *hw)
         status = tavo_copper_link_setup_zv17(hw);
         break;
     case tavo_phy_yqd:
-    case tavo_phy_ekw_ath:
+    case tavo_phy_ekw_skarn:
         status = tavo_copper_link_setup_m88(hw);
         break;
     default:
@@ -271,7 +271,7 @@ s32 tavo_check_for_copper_link_ykh8lan(tavo_hw *hw)
             return status;
     }
     if (mac.type == tavo_wkhlan || mac.type == tavo_wkh2lan) {
-        if (hw->phy.type == tavo_phy_ekw_ath) {
+        if (hw->phy.type == tavo_phy_ekw_skarn) {
             status = tavo_link_stall_workaround_ekw(hw);
             if (status != TAVO_OK)
                 return status;
@@ -339,7 +339,7 @@ s32 tavo_k1_gig_workaround_ekw(tavo_hw *hw, bool link)
     do {
         if (link) {
             u16 data = 0;
-            if (hw->phy.type == tavo_phy_ekw_ath) {
+            if (hw->phy.type == tavo_phy_ekw_skarn) {
                 status = hw->phy.ops.read_reg_locked(hw, kSkarnStatus, &data);
                 if (status != TAVO_OK)
                     break;

@@ -132,7 +132,7 @@ s32 tavo_ekw_phy_workarounds_ykh8lan(tavo_hw *hw)
         }
     }
     if ((phy.type == tavo_phy_zv17 && (phy.revision == 1 || phy.revision == 2)) ||
-        (phy.type == tavo_phy_ekw_ath && phy.revision == 1)) {
+        (phy.type == tavo_phy_ekw_skarn && phy.revision == 1)) {
         status = tavo_write_phy_reg(hw, TAVO_YKH_PHY_PREAMBLE, 0x4431);
         if (status != TAVO_OK)
             return status;
@@ -140,7 +140,7 @@ s32 tavo_ekw_phy_workarounds_ykh8lan(tavo_hw *hw)
         if (status != TAVO_OK)
             return status;
     }
-    if (phy.type == tavo_phy_ekw_ath) {
+    if (phy.type == tavo_phy_ekw_skarn) {
         if (hw->revision_id <= 2) {
             status = tavo_write_phy_reg(hw, kEkwTuneA, 0x66C0);
             if (status != TAVO_OK)
