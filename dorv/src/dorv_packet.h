@@ -257,6 +257,51 @@ void DorvAddSctpChunk(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u8
 u8 _DorvGetSctpChunkTypeValue(u32 index);
 u16 _DorvGetIpV4Checksum(_ADAPTER_NODE *node, const u8 *packet, u16 *position);
 u16 _DorvGetIcmpV4Checksum(const u8 *packet, u16 *position);
+/* The ICMPv4 checksum with the data ending at the IPv4 total length or at
+ * `length`, whichever comes first; 0 when the packet is not IPv4. */
+u16 _DorvGetIcmpChecksum(const u8 *packet, u16 *position, u32 length);
+STATUS_CODE _DorvBuildAndValidateIcmpV4EchoHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u8 *buffer,
+                                                  u32 offset, u8 skip_validation);
+/* The CRC-32c of the SCTP packet the node's stack describes, over the
+ * packet in network order from the SCTP header to `length`; the checksum
+ * field is zeroed and `position` set to it. 0 unless `compute` is 1. */
+u32 _DorvGetSctpChecksum(_ADAPTER_NODE *node, u8 *packet, u16 *position, u32 length, u8 compute);
+/* SCTP chunks no stack build adds; each answers the bytes it wrote. */
+u32 _DorvBuildDefaultSctpInitChunk(u8 *chunk);
+u32 _DorvBuildDefaultSctpShutdownCompleteChunk(u8 *chunk);
+u32 _DorvBuildDefaultSctpPayloadChunk(u8 *chunk, u32 length);
+/* With the entry's padding-chunk flag: fills the gap between the SCTP
+ * chunks (the header at `offset`) and a packet of at least 64 bytes with a
+ * PAD chunk. */
+void _DorvAddSctpPaddingChunk(_DORV_PROTOCOL_INFO *sctp, u32 offset, u8 *buffer, u32 *packet_length);
+
+/* ---- Byte-order conversions of single headers (the same operation both
+ * ways) ---- */
+#define DORV_ARRANGE_DECLARE(name)                                                                                     \
+    void _DorvArrange##name##InNetworkByteOrder(void *header);                                                        \
+    void _DorvArrange##name##InHostByteOrder(void *header);
+DORV_ARRANGE_DECLARE(EthIIHeader)
+DORV_ARRANGE_DECLARE(Eth8023Header)
+DORV_ARRANGE_DECLARE(Eth8023LlcHeader)
+DORV_ARRANGE_DECLARE(Eth8023SnapHeader)
+DORV_ARRANGE_DECLARE(VLanTaggedEthIIHeader)
+DORV_ARRANGE_DECLARE(VLanTaggedEthSnapHeader)
+DORV_ARRANGE_DECLARE(IpV4Header)
+DORV_ARRANGE_DECLARE(IpV6Header)
+DORV_ARRANGE_DECLARE(IcmpV4EchoHeader)
+DORV_ARRANGE_DECLARE(TcpHeader)
+DORV_ARRANGE_DECLARE(UdpHeader)
+DORV_ARRANGE_DECLARE(SctpHeader)
+/* The diagnostic frame: EtherType and the counters at 36 and 40. */
+DORV_ARRANGE_DECLARE(NormalPacketHeader)
+#undef DORV_ARRANGE_DECLARE
+void _DorvArrangeSctpChunkInNwByteOrder(void *chunk, u8 type);
+
+/* ---- 802.3 LLC (kind 30), outside the stack build ---- */
+void _DorvBuildDefaultLlcHeader(u8 *bytes);
+void _DorvBuildDefaultEth8023LlcHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry);
+STATUS_CODE _DorvBuildAndValidateEth8023LlcHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u8 *buffer,
+                                                  u32 offset, u8 skip_validation);
 u16 _DorvGetTcpChecksum(_ADAPTER_NODE *node, const u8 *packet, u16 *position, u32 mode, u32 packet_length);
 u16 _DorvGetUdpChecksum(_ADAPTER_NODE *node, const u8 *packet, u16 *position, u32 length, u8 pseudo_header_only);
 
