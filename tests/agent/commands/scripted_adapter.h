@@ -81,6 +81,8 @@ public:
     {
         for (Phy *phy : ownedPhys_)
             delete phy;
+        phyList.clear();
+        currentHss = internalHss = externalHss = nullptr;
     }
 
     // PHY types and device ID that give the system type (1 to 19; 0 for a
