@@ -69,10 +69,13 @@ extern "C" {
 void find_center_ui_edges(const Kelvra_serdes_eye_data_t *data, int row, int odd, int *left, int *right)
 {
     int l = (int)((data->ed_x_UI - 1) * (long long)data->ed_x_resolution / 2);
+    // The widening needs room left of the UI inside the eye's own half: the
+    // odd half starting at x_points/2 is no such room.
+    const bool widen = l > 2;
     if (odd && SixEyes(data))
         l += (int)data->ed_x_points / 2;
     int r = data->ed_x_points == 63 ? l + 62 : l + (int)data->ed_x_resolution;
-    if (l > 2) {
+    if (widen) {
         l -= 3;
         r += 3;
     }
