@@ -147,8 +147,9 @@ void kelvra_serdes_eye_hbtc_extrapolate(const Kelvra_serdes_eye_data_t *data, in
                                         (float)mui_from_index(data, c + h));
 
     const double r = left.slope, t = left.intercept, w = right.slope, a = right.intercept;
-    // A degenerate fit (a flat side, or parallel sides) would divide by zero
-    // below: such an eye has no usable bathtub.
+    // A degenerate fit (a flat side, or parallel sides) divides by zero, or
+    // as good as zero, below: such an eye has no usable bathtub. So has one
+    // whose widths are no integers.
     if (rec->hbtc_left_points < 3 || rec->hbtc_right_points < 3 || r == 0 || w == 0 || r == w) {
         rec->hbtc_left_points = rec->hbtc_right_points = 0;
         return;
@@ -157,7 +158,7 @@ void kelvra_serdes_eye_hbtc_extrapolate(const Kelvra_serdes_eye_data_t *data, in
     bool finite = true;
     for (int k = 0; k < 8; k++) {
         widths[k] = (t - kWidthQ[k]) / r - (a - kWidthQ[k]) / w;
-        finite = finite && isfinite(widths[k]);
+        finite = finite && FitsInt(widths[k]);
     }
     if (!finite) {
         rec->hbtc_left_points = rec->hbtc_right_points = 0;

@@ -93,13 +93,11 @@ inline double RowVoltage(const Kelvra_serdes_eye_data_t *data, const ColumnRows 
     return (double)(row - r.mid) * r.step * data->ed_dac_scale;
 }
 
+// True for a value whose truncation is an int (finite and in range).
+inline bool FitsInt(double value) { return isfinite(value) && value < (double)INT_MAX + 1.0 && value > (double)INT_MIN - 1.0; }
+
 // Truncation toward zero; 0 for a value that is not a finite int.
-inline int TruncInt(double value)
-{
-    if (!isfinite(value) || value >= (double)INT_MAX + 1.0 || value <= (double)INT_MIN - 1.0)
-        return 0;
-    return (int)value;
-}
+inline int TruncInt(double value) { return FitsInt(value) ? (int)value : 0; }
 
 inline int FloorDiv2(int a, int b) { return (int)floor(((double)a + b) / 2.0); }
 

@@ -163,7 +163,8 @@ void kelvra_serdes_eye_vbtc_extrapolate(const Kelvra_serdes_eye_data_t *data, in
     rec->vbtc_points = rec->vbtc_top_points < rec->vbtc_bottom_points ? rec->vbtc_top_points : rec->vbtc_bottom_points;
     const double u = top.slope, c = top.intercept, d = bottom.slope, i = bottom.intercept;
     const double delta = u - d;
-    // A flat side (zero slope) or parallel sides leave nothing to extrapolate.
+    // A flat side (zero slope) or parallel sides leave nothing to extrapolate;
+    // nor do heights that are no integers (a slope next to zero).
     if (rec->vbtc_top_points < 3 || rec->vbtc_bottom_points < 3 || u == 0 || d == 0 || delta == 0) {
         rec->vbtc_top_points = rec->vbtc_bottom_points = 0;
         return;
@@ -173,7 +174,7 @@ void kelvra_serdes_eye_vbtc_extrapolate(const Kelvra_serdes_eye_data_t *data, in
     bool finite = true;
     for (int k = 0; k < 8; k++) {
         heights[k] = ((c - kHeightQ[k]) / u - (i - kHeightQ[k]) / d) * s;
-        finite = finite && isfinite(heights[k]);
+        finite = finite && FitsInt(heights[k]);
     }
     if (!finite) {
         rec->vbtc_top_points = rec->vbtc_bottom_points = 0;
