@@ -34,6 +34,14 @@ TEST(EyeMath, InverseUndoesTheTail)
         EXPECT_NEAR(kelvra_qfuncinv(kelvra_qfunc(q)), q, 1e-5) << q;
 }
 
+TEST(EyeMath, ReplacedInverseAndBack)
+{
+    kelvra_set_qfuncinv_fn([](double p) { return 100 * p; });
+    EXPECT_EQ(kelvra_qfuncinv(0.25), 25.0);
+    kelvra_set_qfuncinv_fn(nullptr);
+    EXPECT_NEAR(kelvra_qfuncinv(0.25), 0.674, 0.01);
+}
+
 TEST(EyeMath, LeastSquares)
 {
     Kelvra_eye_fit_t fit = {9, 9, 9};

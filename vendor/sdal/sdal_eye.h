@@ -212,6 +212,10 @@ double kelvra_calc_BER(int64_t errors, int64_t bits, float dc_balance);
 double kelvra_qfunc(double x);
 double kelvra_qfuncinv(double p);
 double kelvra_qfuncinv_half(double p);
+/* Replaces the inverse that kelvra_qfuncinv (and so every derived value) uses,
+ * for example by an exact one; null restores the false-position search. */
+typedef double (*kelvra_qfuncinv_fn_t)(double p);
+void kelvra_set_qfuncinv_fn(kelvra_qfuncinv_fn_t fn);
 void kelvra_least_sqr(const Kelvra_eye_point_t *points, int count, Kelvra_eye_fit_t *fit);
 double kelvra_interpolate(const Kelvra_eye_point_t *p0, const Kelvra_eye_point_t *p1);
 int sdal_iround(double x);

@@ -12,6 +12,8 @@ double QApprox(double x) { return exp(-x * x / 2.0) / (1.64 * x + sqrt(0.76 * x 
 
 bool SameSign(double a, double b) { return (a > 0 && b > 0) || (a < 0 && b < 0) || (a == 0 && b == 0); }
 
+kelvra_qfuncinv_fn_t g_qfuncinv_fn;
+
 } // namespace
 
 extern "C" {
@@ -65,8 +67,12 @@ double kelvra_qfuncinv_half(double p)
     return c;
 }
 
+void kelvra_set_qfuncinv_fn(kelvra_qfuncinv_fn_t fn) { g_qfuncinv_fn = fn; }
+
 double kelvra_qfuncinv(double p)
 {
+    if (g_qfuncinv_fn)
+        return g_qfuncinv_fn(p);
     if (p <= 0)
         return 12.0;
     if (p >= 1)
