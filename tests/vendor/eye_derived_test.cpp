@@ -10,7 +10,7 @@ namespace {
 
 using EyeDerived = EyeTest;
 
-double Value(std::map<std::string, double> &model, int eye, const char *name)
+double ModelValue(std::map<std::string, double> &model, int eye, const char *name)
 {
     return model["eye" + std::to_string(eye) + "." + name];
 }
@@ -20,14 +20,14 @@ double Value(std::map<std::string, double> &model, int eye, const char *name)
 void ExpectVerticalMatches(const Kelvra_serdes_eye_vbtc_t &v, std::map<std::string, double> &model, int eye)
 {
     SCOPED_TRACE("eye " + std::to_string(eye));
-    const double noise = Value(model, eye, "noise");
+    const double noise = ModelValue(model, eye, "noise");
     EXPECT_NEAR(v.vbtc_top_rn_rms, noise, 0.02 * noise);
     EXPECT_NEAR(v.vbtc_bottom_rn_rms, noise, 0.02 * noise);
-    EXPECT_NEAR(v.vbtc_top_vsig, Value(model, eye, "high"), 0.5);
-    EXPECT_NEAR(v.vbtc_bottom_vsig, Value(model, eye, "low"), 0.5);
-    EXPECT_NEAR(v.vbtc_top_vmean, Value(model, eye, "high"), 0.5);
-    EXPECT_NEAR(v.vbtc_bottom_vmean, Value(model, eye, "low"), 0.5);
-    EXPECT_NEAR(v.vbtc_height[5], Value(model, eye, "height12"), 1.5);
+    EXPECT_NEAR(v.vbtc_top_vsig, ModelValue(model, eye, "high"), 0.5);
+    EXPECT_NEAR(v.vbtc_bottom_vsig, ModelValue(model, eye, "low"), 0.5);
+    EXPECT_NEAR(v.vbtc_top_vmean, ModelValue(model, eye, "high"), 0.5);
+    EXPECT_NEAR(v.vbtc_bottom_vmean, ModelValue(model, eye, "low"), 0.5);
+    EXPECT_NEAR(v.vbtc_height[5], ModelValue(model, eye, "height12"), 1.5);
     EXPECT_GT(v.vbtc_top_rsq, 0.999);
     EXPECT_GT(v.vbtc_bottom_rsq, 0.999);
     EXPECT_LT(v.vbtc_top_inv_slope, 0);
@@ -41,13 +41,13 @@ TEST_F(EyeDerived, NrzEyeMatchesTheModel)
     const Kelvra_serdes_eye_hbtc_t &h = data_->ed_hbtc[0];
     // Single-Dirac edges make the Q of each side exactly linear: the fits
     // give back the model within the Q approximation and the count rounding.
-    const double rj = Value(model, 0, "rj");
+    const double rj = ModelValue(model, 0, "rj");
     EXPECT_NEAR(h.hbtc_left_rj_rms, rj, 0.02 * rj);
     EXPECT_NEAR(h.hbtc_right_rj_rms, rj, 0.02 * rj);
-    EXPECT_NEAR(h.hbtc_dj_pp, Value(model, 0, "dj"), 3.0);
-    EXPECT_NEAR(h.hbtc_width[5], Value(model, 0, "width12"), 3.0);
-    EXPECT_NEAR(h.hbtc_left_x_intercept, -500 + Value(model, 0, "dj") / 2, 2.0);
-    EXPECT_NEAR(h.hbtc_right_x_intercept, 500 - Value(model, 0, "dj") / 2, 2.0);
+    EXPECT_NEAR(h.hbtc_dj_pp, ModelValue(model, 0, "dj"), 3.0);
+    EXPECT_NEAR(h.hbtc_width[5], ModelValue(model, 0, "width12"), 3.0);
+    EXPECT_NEAR(h.hbtc_left_x_intercept, -500 + ModelValue(model, 0, "dj") / 2, 2.0);
+    EXPECT_NEAR(h.hbtc_right_x_intercept, 500 - ModelValue(model, 0, "dj") / 2, 2.0);
     EXPECT_GT(h.hbtc_left_slope, 0);
     EXPECT_LT(h.hbtc_right_slope, 0);
     EXPECT_GE(h.hbtc_left_points, 3u);
@@ -55,8 +55,8 @@ TEST_F(EyeDerived, NrzEyeMatchesTheModel)
     for (int k = 1; k < 8; k++)
         EXPECT_LT(h.hbtc_width[k], h.hbtc_width[k - 1]); // lower BER, narrower eye
     ExpectVerticalMatches(data_->ed_vbtc[0], model, 0);
-    EXPECT_NEAR(data_->ed_level_mean[0][1], Value(model, 0, "high"), 0.5);
-    EXPECT_NEAR(data_->ed_level_mean[0][0], Value(model, 0, "low"), 0.5);
+    EXPECT_NEAR(data_->ed_level_mean[0][1], ModelValue(model, 0, "high"), 0.5);
+    EXPECT_NEAR(data_->ed_level_mean[0][0], ModelValue(model, 0, "low"), 0.5);
     EXPECT_LT(data_->ed_level_dn[0][1], 1.0);
     // A wide-open centre extrapolates past the cap: capped Q, the cap's BER.
     EXPECT_FLOAT_EQ(data_->ed_combined_q, 13.310803f);
@@ -71,15 +71,15 @@ TEST_F(EyeDerived, SixEyePam4MatchesTheModel)
     for (int j = 0; j < 6; j++) {
         SCOPED_TRACE("eye " + std::to_string(j));
         const Kelvra_serdes_eye_hbtc_t &h = data_->ed_hbtc[j];
-        EXPECT_EQ(h.hbtc_data_row, (int)Value(model, j, "row"));
+        EXPECT_EQ(h.hbtc_data_row, (int)ModelValue(model, j, "row"));
         // Dual-Dirac edges: the half-weight tails bend the Q lines, so the
         // fitted RJ reads up to a fifth high and DJ up to 25 mUI low, while
         // the width at 1e-12 stays within 2% of the UI.
-        const double rj = Value(model, j, "rj");
+        const double rj = ModelValue(model, j, "rj");
         EXPECT_NEAR(h.hbtc_left_rj_rms, rj * 1.1, 0.1 * rj);
         EXPECT_NEAR(h.hbtc_right_rj_rms, rj * 1.1, 0.1 * rj);
-        EXPECT_NEAR(h.hbtc_dj_pp, Value(model, j, "dj") - 12.5, 12.5);
-        EXPECT_NEAR(h.hbtc_width[5], Value(model, j, "width12"), 20.0);
+        EXPECT_NEAR(h.hbtc_dj_pp, ModelValue(model, j, "dj") - 12.5, 12.5);
+        EXPECT_NEAR(h.hbtc_width[5], ModelValue(model, j, "width12"), 20.0);
         // Odd eyes are fitted in the right half of the grid.
         const uint half = data_->ed_x_points / 2;
         EXPECT_EQ(h.hbtc_left_index > half, (j & 1) == 1);
@@ -88,8 +88,8 @@ TEST_F(EyeDerived, SixEyePam4MatchesTheModel)
     }
     for (int s = 0; s < 2; s++) {
         SCOPED_TRACE(s ? "odd" : "even");
-        const double levels[4] = {Value(model, s, "low"), Value(model, 2 + s, "low"), Value(model, 4 + s, "low"),
-                                  Value(model, 4 + s, "high")};
+        const double levels[4] = {ModelValue(model, s, "low"), ModelValue(model, 2 + s, "low"), ModelValue(model, 4 + s, "low"),
+                                  ModelValue(model, 4 + s, "high")};
         for (int k = 0; k < 4; k++)
             EXPECT_NEAR(data_->ed_level_mean[s][k], levels[k], 0.5) << k;
         const double comp = 20 * std::log10(3 * (levels[2] - levels[1]) / (levels[3] - levels[0]));

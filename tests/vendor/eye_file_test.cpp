@@ -39,7 +39,7 @@ protected:
     std::vector<std::string> paths_;
 };
 
-const char kHeader[] = "# EYE DIAGRAM DATA\n\nfile_format:    7\n";
+const char kEyeFileHeader[] = "# EYE DIAGRAM DATA\n\nfile_format:    7\n";
 
 TEST_F(EyeFile, WrittenAndReadBackKeepsTheRecord)
 {
@@ -137,7 +137,7 @@ TEST_F(EyeFile, WriterLinesOfASmallRecord)
     serdes_eye_calc_derived(sdal_, data_);
     const std::string text = Written(data_);
     const std::string head = text.substr(0, text.find("capture_date:"));
-    EXPECT_EQ(head.substr(0, head.find("compiled")), std::string(kHeader) + "SDAL_version:   2.7.2, ");
+    EXPECT_EQ(head.substr(0, head.find("compiled")), std::string(kEyeFileHeader) + "SDAL_version:   2.7.2, ");
     const std::string rest = text.substr(text.find('\n', text.find("capture_date:")) + 1);
     const auto f = [](double value) {
         char cell[32];
@@ -202,7 +202,7 @@ TEST_F(EyeFile, WriterLinesOfASmallRecord)
 
 TEST_F(EyeFile, WithoutTheDataHeaderOnlySettings)
 {
-    ASSERT_EQ(ReadText(std::string(kHeader) + "x.points: 10000\ny.points: 600\ny.mission_points: 999\n"
+    ASSERT_EQ(ReadText(std::string(kEyeFileHeader) + "x.points: 10000\ny.points: 600\ny.mission_points: 999\n"
                                                 "eye_type: EYE_HEIGHT\ncompare_mode: 0x120\nuser_comment: hello there  \n"
                                                 "x.center: 3, -4 5\ny.center_row: 7,8\nmin_dwell_bits: 1.5e7\n"
                                                 "dac_scale: # none\nx.UI:\navdd = 0.8\n"),
@@ -234,7 +234,7 @@ TEST_F(EyeFile, WithoutTheDataHeaderOnlySettings)
 
 TEST_F(EyeFile, DataLinesClampAndLandWhereTheyBelong)
 {
-    ASSERT_EQ(ReadText(std::string(kHeader) +
+    ASSERT_EQ(ReadText(std::string(kEyeFileHeader) +
                        "x.points: 65\ny.points: 10\ny.resolution: 16\nmax_dwell_bits: 123456\neye_count: 3\n"
                        "# Phase index, DAC index, Errors, Bits\n"
                        "70, 5, 3, 1000\n"          // past the last column: column 64
@@ -268,11 +268,11 @@ TEST_F(EyeFile, DataLinesClampAndLandWhereTheyBelong)
 TEST_F(EyeFile, SupplyOfTheRecordRescalesTheDacSteps)
 {
     data_->ed_avdd = 1.2f;
-    ASSERT_EQ(ReadText(std::string(kHeader) + "avdd: 0.9\ndac_scale: 3.0\n"), 0);
+    ASSERT_EQ(ReadText(std::string(kEyeFileHeader) + "avdd: 0.9\ndac_scale: 3.0\n"), 0);
     EXPECT_FLOAT_EQ(data_->ed_avdd, 1.2f);
     EXPECT_DOUBLE_EQ(data_->ed_dac_scale, 3.0 * (1.2f / 0.9f));
     data_->ed_avdd = 0;
-    ASSERT_EQ(ReadText(std::string(kHeader) + "y.resolution: 512\n"), 0);
+    ASSERT_EQ(ReadText(std::string(kEyeFileHeader) + "y.resolution: 512\n"), 0);
     EXPECT_FLOAT_EQ(data_->ed_avdd, 1.0f);
     EXPECT_DOUBLE_EQ(data_->ed_dac_scale, 1000.0 / 512);
 }
@@ -287,7 +287,7 @@ TEST_F(EyeFile, RefusedFiles)
         SCOPED_TRACE(row.setting);
         sdal_->return_code = 0;
         sdal_log_clear(sdal_);
-        const std::string text = std::string(kHeader) + "x.points: 3\ny.points: 2\n" + row.setting +
+        const std::string text = std::string(kEyeFileHeader) + "x.points: 3\ny.points: 2\n" + row.setting +
                                  "\n# Phase index, DAC index, Errors, Bits\n-6, 600, 1, 1\n2, 1, 5, 10\n";
         EXPECT_LT(ReadText(text), 0);
         EXPECT_NE(Log().find("ERROR"), std::string::npos) << Log();
@@ -301,7 +301,7 @@ TEST_F(EyeFile, RefusedFiles)
 
 TEST_F(EyeFile, HardwareLinesStayWithinTheirBuffer)
 {
-    std::string text = kHeader;
+    std::string text = kEyeFileHeader;
     for (int i = 0; i < 20; i++)
         text += "SerDes: lane " + std::to_string(i) + " of a long description\n";
     text += "JTAG_ID: 0x1234\n";
@@ -338,7 +338,7 @@ TEST_F(EyeFile, PhaseTable)
     EXPECT_NE(Log().find("Can't open \"/nonexistent/phase.txt\": No such file or directory"), std::string::npos);
     // The setting of an eye data file loads the same way.
     sdal_->return_code = 0;
-    ASSERT_EQ(ReadText(std::string(kHeader) + "phase_data: 2,1,7.25, -3.5, 4\n"), 0) << Log();
+    ASSERT_EQ(ReadText(std::string(kEyeFileHeader) + "phase_data: 2,1,7.25, -3.5, 4\n"), 0) << Log();
     ASSERT_EQ(data_->ed_phase_count, 2u);
     EXPECT_FLOAT_EQ(data_->ed_phase_table[0], -3.5f);
     EXPECT_FLOAT_EQ(data_->ed_phase_center, 7.25f);

@@ -28,7 +28,7 @@ void ExpectGolden(const std::string &name, const std::string &text)
 }
 
 // Everything the writers print for the record, in the file's order.
-template <typename Fn> std::string Written(Fn &&write)
+template <typename Fn> std::string WrittenText(Fn &&write)
 {
     char *buffer = nullptr;
     size_t size = 0;
@@ -190,7 +190,7 @@ TEST_F(EyeReport, BathtubAndCombinedTextsMatchTheGoldenFiles)
     for (const auto &record : records) {
         kelvra_serdes_eye_data_init(data_);
         record.fill(data_);
-        const std::string text = Written([this](FILE *file) {
+        const std::string text = WrittenText([this](FILE *file) {
             for (int j = 0; j < data_->ed_eye_count; j++)
                 kelvra_serdes_eye_vbtc_write(file, &data_->ed_vbtc[j]);
             for (int j = 0; j < data_->ed_eye_count; j++)
@@ -245,7 +245,7 @@ TEST_F(EyeReport, NotesAndMissingTexts)
     // The writers print nothing at all for a missing text.
     v.vbtc_data_column = -3;
     h.hbtc_data_row = 600;
-    EXPECT_EQ(Written([&](FILE *file) {
+    EXPECT_EQ(WrittenText([&](FILE *file) {
                   kelvra_serdes_eye_vbtc_write(file, &v);
                   kelvra_serdes_eye_hbtc_write(file, &h);
               }),

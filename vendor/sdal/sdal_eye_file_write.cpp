@@ -134,9 +134,11 @@ void WriteData(FILE *file, const Kelvra_serdes_eye_data_t *data)
             }
         }
     }
-    if (data->ed_x_points == 0 || !data->ed_errorsp || !data->ed_qvalp)
+    if (data->ed_x_points == 0)
         return;
     fprintf(file, "# Test channel data:\n");
+    if (!data->ed_errorsp || !data->ed_qvalp)
+        return;
     for (int x = 0; x < (int)data->ed_x_points; x++) {
         for (int y = 0; y < (int)data->ed_y_points; y++) {
             if (Bits(data, x, y) == 0)

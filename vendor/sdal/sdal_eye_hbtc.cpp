@@ -9,8 +9,6 @@ using namespace sdal_eye;
 
 namespace {
 
-const int kMaxFitPoints = 64;
-const double kWidthQ[8] = {3.0902, 3.719, 4.2649, 4.74, 6.36, 7.03, 7.94, 8.49};
 
 // Collects points outwards from start to end (step -1 or +1) and picks the
 // count whose fit keeps the best R² within 0.005; 0 when fewer than 3.
@@ -59,8 +57,6 @@ float MeasuredMean(const Kelvra_serdes_eye_data_t *data, int row, int start, int
     }
     return initial;
 }
-
-double CapQ(double q) { return q > KELVRA_EYE_Q_CAP ? KELVRA_EYE_Q_CAP : q; }
 
 } // namespace
 
@@ -157,7 +153,7 @@ void kelvra_serdes_eye_hbtc_extrapolate(const Kelvra_serdes_eye_data_t *data, in
     double widths[8];
     bool finite = true;
     for (int k = 0; k < 8; k++) {
-        widths[k] = (t - kWidthQ[k]) / r - (a - kWidthQ[k]) / w;
+        widths[k] = (t - kBathtubQ[k]) / r - (a - kBathtubQ[k]) / w;
         finite = finite && FitsInt(widths[k]);
     }
     if (!finite) {

@@ -99,6 +99,15 @@ inline bool FitsInt(double value) { return isfinite(value) && value < (double)IN
 // Truncation toward zero; 0 for a value that is not a finite int.
 inline int TruncInt(double value) { return FitsInt(value) ? (int)value : 0; }
 
+// Points of one side of a bathtub fit at most.
+constexpr int kMaxFitPoints = 64;
+
+// Q of the eight BERs of the width and height tables: 1e-3, 1e-4, 1e-5,
+// 1e-6, 1e-10, 1e-12, 1e-15, 1e-17.
+constexpr double kBathtubQ[8] = {3.0902, 3.719, 4.2649, 4.74, 6.36, 7.03, 7.94, 8.49};
+
+inline double CapQ(double q) { return q > KELVRA_EYE_Q_CAP ? KELVRA_EYE_Q_CAP : q; }
+
 inline int FloorDiv2(int a, int b) { return (int)floor(((double)a + b) / 2.0); }
 
 } // namespace sdal_eye

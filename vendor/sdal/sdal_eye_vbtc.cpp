@@ -10,8 +10,6 @@ using namespace sdal_eye;
 
 namespace {
 
-const int kMaxFitPoints = 64;
-const double kHeightQ[8] = {3.0902, 3.719, 4.2649, 4.74, 6.36, 7.03, 7.94, 8.49};
 
 // Collects points from start towards stop (inclusive), ending at the first
 // row with a BER of 0.16 or more; from the fifth point on keeps the count
@@ -71,8 +69,6 @@ float MeasuredLevel(const Kelvra_serdes_eye_data_t *data, int column, int start,
     }
     return level;
 }
-
-double CapQ(double q) { return q > KELVRA_EYE_Q_CAP ? KELVRA_EYE_Q_CAP : q; }
 
 // Level statistics of one set of eyes (lower, middle, upper) into slot s.
 void ThreeLevels(Kelvra_serdes_eye_data_t *data, int s, const int eyes[3])
@@ -173,7 +169,7 @@ void kelvra_serdes_eye_vbtc_extrapolate(const Kelvra_serdes_eye_data_t *data, in
     double heights[8];
     bool finite = true;
     for (int k = 0; k < 8; k++) {
-        heights[k] = ((c - kHeightQ[k]) / u - (i - kHeightQ[k]) / d) * s;
+        heights[k] = ((c - kBathtubQ[k]) / u - (i - kBathtubQ[k]) / d) * s;
         finite = finite && FitsInt(heights[k]);
     }
     if (!finite) {
