@@ -9,7 +9,6 @@ using namespace sdal_eye;
 
 namespace {
 
-
 // Collects points outwards from start to end (step -1 or +1) and picks the
 // count whose fit keeps the best R² within 0.005; 0 when fewer than 3.
 uint FitSide(const Kelvra_serdes_eye_data_t *data, int row, int start, int end, int step, double density,

@@ -10,7 +10,6 @@ using namespace sdal_eye;
 
 namespace {
 
-
 // Collects points from start towards stop (inclusive), ending at the first
 // row with a BER of 0.16 or more; from the fifth point on keeps the count
 // with the best R² (all points when none was chosen).
