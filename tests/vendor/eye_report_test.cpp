@@ -361,6 +361,31 @@ TEST_F(EyePlot, GradientAndContourCells)
     EXPECT_EQ(Take(kelvra_serdes_eye_contour_plot_format(data_)), "");
 }
 
+TEST_F(EyePlot, WritersAndTheLog)
+{
+    Grid(5, 2);
+    Set(2, 1, 40, 100);
+    serdes_eye_calc_derived(sdal_, data_);
+    const struct {
+        char *(*format)(const Kelvra_serdes_eye_data_t *);
+        void (*write)(FILE *, const Kelvra_serdes_eye_data_t *);
+    } plots[] = {{kelvra_serdes_eye_plot_format, kelvra_serdes_eye_plot_write},
+                 {kelvra_serdes_eye_gradient_plot_format, kelvra_serdes_eye_gradient_plot_write},
+                 {kelvra_serdes_eye_contour_plot_format, kelvra_serdes_eye_contour_plot_write}};
+    for (const auto &plot : plots)
+        EXPECT_EQ(WrittenText([&](FILE *file) { plot.write(file, data_); }), Take(plot.format(data_)));
+    sdal_->debug = 2;
+    sdal_->debug_to_log_fn = 1;
+    kelvra_serdes_eye_plot_log_print(sdal_, SDAL_DEBUG3, "caller", 1, data_); // above the debug level
+    EXPECT_EQ(Log(), "");
+    kelvra_serdes_eye_plot_log_print(sdal_, SDAL_DEBUG2, "caller", 2, data_);
+    EXPECT_NE(Log().find("\nEye Plot\n"), std::string::npos) << Log();
+    sdal_log_clear(sdal_);
+    sdal_->debug = 0;
+    kelvra_serdes_eye_plot_log_print(sdal_, SDAL_INFO, "caller", 3, data_); // not a debug level
+    EXPECT_NE(Log().find("INFO (caller:3"), std::string::npos) << Log();
+}
+
 TEST_F(EyePlot, SixEyesShowTheOddEyesOnTheRight)
 {
     Grid(22, 12, 6);

@@ -9,12 +9,10 @@ using namespace sdal_eye;
 
 namespace {
 
-const char *CenterComment(int eyes, const char *what)
+void WriteCenterComment(FILE *file, int eyes, const char *what)
 {
-    static char text[96];
     const char *list = eyes == 3 ? " (l, m, u)" : eyes == 6 ? " (le, lo, me, mo, ue, uo)" : "";
-    snprintf(text, sizeof text, " # Eye center %s%s\n", what, list);
-    return text;
+    fprintf(file, " # Eye center %s%s\n", what, list);
 }
 
 bool RowInGrid(const Kelvra_serdes_eye_data_t *data, int eye)
@@ -63,7 +61,7 @@ void WriteGeometry(FILE *file, const Kelvra_serdes_eye_data_t *data)
         for (int j = 1; j < eyes; j++)
             fprintf(file, ", %3d", data->ed_x_center[j]);
     }
-    fputs(CenterComment(eyes, "phase"), file);
+    WriteCenterComment(file, eyes, "phase");
     fprintf(file, "x.shift:          %3d  # Manual adjustment\n", data->ed_x_shift);
     fprintf(file, "x.width:          %3d\n", (int)data->ed_width);
     fprintf(file, "x.width_mUI:      %3d\n\n", (int)data->ed_width_mUI);
@@ -79,7 +77,7 @@ void WriteGeometry(FILE *file, const Kelvra_serdes_eye_data_t *data)
         for (int j = 1; j < eyes; j++)
             fprintf(file, ", %3d", data->ed_hbtc[j].hbtc_data_row);
     }
-    fputs(CenterComment(eyes, eyes == 1 || (eyes != 3 && eyes != 6) ? "y index" : "y indices"), file);
+    WriteCenterComment(file, eyes, eyes == 3 || eyes == 6 ? "y indices" : "y index");
     fprintf(file, "y.center:         %3d  # DAC middle\n",
             (((int)data->ed_y_points - 1) / 2) * (int)data->ed_y_step + data->ed_y_min);
     fprintf(file, "y.height:         %3d\n", (int)data->ed_height);
