@@ -15,8 +15,9 @@
 ZEL_API hw_40g *_ZelUlvoHwFromHandle(ADAPTER_HANDLE handle);
 
 /* Stand-in: takes a reference on the tools admin queue, starting it on the
- * tools register set for the first one (and sending the PF context when
- * asked); drops a reference and stops the queue with the last one. */
+ * tools register set for the first one or re-arming it when a reset or a
+ * critical error stopped it (and sending the PF context when asked); drops a
+ * reference and stops the queue with the last one. */
 ZEL_API STATUS_CODE _ZelUlvoAquireToolsAq(ADAPTER_HANDLE handle, u8 set_pf_context);
 ZEL_API STATUS_CODE _ZelUlvoReleaseToolsAq(ADAPTER_HANDLE handle);
 

@@ -116,6 +116,11 @@ STATUS_CODE _ZelUlvoAquireToolsAq(ADAPTER_HANDLE handle, u8 set_pf_context)
         if (ulvo_init_adminq(hw) != ULVO_SUCCESS)
             return ZEL_ADAPTER_INIT_FAILED;
         hw->tools_aq_initialized = true;
+    } else {
+        // Re-armed when a reset or a critical error stopped it.
+        const u32 len = ulvo_rd32(hw, hw->asq.len);
+        if (!(len & ULVO_AQ_LEN_ENABLE) || (len & ULVO_AQ_LEN_CRITICAL))
+            ulvo_resume_aq(hw);
     }
     hw->tools_aq_refcount++;
     if (set_pf_context)
