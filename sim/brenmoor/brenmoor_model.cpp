@@ -191,6 +191,8 @@ void BrenmoorModel::InstallRegisters()
     pf_reset.self_clear_ns = 1000000;
     r.Define(pf_reset, nullptr);
     r.OnWrite(kPfReset, [this](u64, u32, u32 after) {
+        if (after & 0x1)
+            pf_resets_++;
         if ((after & 0x1) && pf_reset_global_ns_) {
             StartGlobalReset(pf_reset_global_ns_);
             pf_reset_global_ns_ = 0;

@@ -64,6 +64,8 @@ public:
     // The next PF reset starts a global reset of that length instead.
     void SetPfResetStartsGlobalReset(u64 duration_ns) { pf_reset_global_ns_ = duration_ns; }
     void SetUld(u32 value) { registers().Poke(kUld, value); }
+    // PF software resets requested so far.
+    u32 pf_resets() const { return pf_resets_; }
     void SetAnswerDelayNs(u64 nanoseconds);
     // Writes the whole log of one register set for an outside decoder: per
     // command the written and answered descriptors (32 bytes each), then the
@@ -81,6 +83,7 @@ private:
     bool image_from_file_ = false;
     u32 port_ = 0;
     u64 pf_reset_global_ns_ = 0;
+    u32 pf_resets_ = 0;
 };
 
 } // namespace zkt::sim
