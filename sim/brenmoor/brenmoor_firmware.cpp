@@ -251,7 +251,10 @@ u8 BrenmoorFirmware::Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buff
     const bool has_buffer = (DescGet16(desc, 0) & DescriptorQueueEngine::kFlagBuf) != 0;
     if (opcode == 0x0703 && !has_buffer)
         return (desc[16] & 0x60) ? kRcOk : kRcEinval; // rearrange
-    if (nvm_owner() != queue)
+    // Reads are refused while another register set holds the semaphore,
+    // erases and updates unless this one holds it.
+    const int owner = nvm_owner();
+    if (opcode == 0x0701 ? (owner >= 0 && owner != queue) : owner != queue)
         return kRcEperm;
     u32 base = 0;
     if (!ModuleBase(desc[17], &base))

@@ -9,8 +9,9 @@
 // the size needed when the buffer is short), MAC addresses (0x0107/0x0108),
 // PXE mode (0x0110), NVM read, erase, update and rearrange, configuration,
 // progress, rollback revision and OEM post-update (0x0701-0x0707, 0x0720;
-// erase and update post completion events 0x0702/0x0703 with module, offset
-// and length), alternate RAM (0x0900-0x0906, 64 dwords a PF), debug register
+// erase and update need the semaphore, a read is refused while another set
+// holds it; erase and update post completion events 0x0702/0x0703 with
+// module, offset and length), alternate RAM (0x0900-0x0906, 64 dwords a PF), debug register
 // read, write, modify and dump (0xFF03, 0xFF04, 0xFF07, 0xFF08). An unknown
 // opcode answers return code 3.
 //
