@@ -48,6 +48,20 @@ struct StartedQueue {
         return zkt::bench::NanosecondsPerCall([&](long) { benchmark::DoNotOptimize(_ZelReadMacReg(handle, 0xB6100)); },
                                               calls);
     }
+    // Runs one command for the benchmark's iterations and the measured calls,
+    // reporting commands per second and the ratio to register reads.
+    template <typename Fn> void Measure(benchmark::State &state, Fn &&command, long calls)
+    {
+        if (!ok) {
+            state.SkipWithError("the admin queue did not start on the simulated host");
+            return;
+        }
+        for (auto _ : state)
+            command(0);
+        const double measured = zkt::bench::NanosecondsPerCall(command, calls);
+        zkt::bench::ReportRatio(state, measured, RegisterReadNs(200000));
+        state.counters["commands_per_second"] = measured > 0 ? 1e9 / measured : 0;
+    }
     std::unique_ptr<zkt::test::BrenmoorStandInFamily> family;
     ADAPTER_HANDLE handle = nullptr;
     hw_40g *hw = nullptr;
@@ -57,37 +71,23 @@ struct StartedQueue {
 void BM_AdminGetVersion(benchmark::State &state)
 {
     StartedQueue queue;
-    if (!queue.ok) {
-        state.SkipWithError("the admin queue did not start on the simulated host");
-        return;
-    }
-    auto version = [&](long) {
-        u16 major = 0;
-        benchmark::DoNotOptimize(
-            ulvo_aq_get_firmware_version(queue.hw, &major, nullptr, nullptr, nullptr, nullptr, nullptr));
-    };
-    for (auto _ : state)
-        version(0);
-    const double measured = zkt::bench::NanosecondsPerCall(version, 20000);
-    zkt::bench::ReportRatio(state, measured, queue.RegisterReadNs(200000));
-    state.counters["commands_per_second"] = measured > 0 ? 1e9 / measured : 0;
+    queue.Measure(
+        state,
+        [&](long) {
+            u16 major = 0;
+            benchmark::DoNotOptimize(
+                ulvo_aq_get_firmware_version(queue.hw, &major, nullptr, nullptr, nullptr, nullptr, nullptr));
+        },
+        20000);
 }
 BENCHMARK(BM_AdminGetVersion)->Iterations(20000);
 
 void BM_AdminNvmRead4K(benchmark::State &state)
 {
     StartedQueue queue;
-    if (!queue.ok) {
-        state.SkipWithError("the admin queue did not start on the simulated host");
-        return;
-    }
     u16 words[2048];
-    auto read = [&](long) { benchmark::DoNotOptimize(ulvo_read_nvm_aq(queue.hw, 0, 0, 2048, words, true)); };
-    for (auto _ : state)
-        read(0);
-    const double measured = zkt::bench::NanosecondsPerCall(read, 5000);
-    zkt::bench::ReportRatio(state, measured, queue.RegisterReadNs(200000));
-    state.counters["commands_per_second"] = measured > 0 ? 1e9 / measured : 0;
+    queue.Measure(
+        state, [&](long) { benchmark::DoNotOptimize(ulvo_read_nvm_aq(queue.hw, 0, 0, 2048, words, true)); }, 5000);
 }
 BENCHMARK(BM_AdminNvmRead4K)->Iterations(5000);
 

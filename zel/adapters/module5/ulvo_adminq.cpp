@@ -228,56 +228,57 @@ s32 ulvo_config_arq_regs(hw_40g *hw)
     return ConfigRegs(hw, &hw->arq, hw->num_arq_entries, true);
 }
 
-s32 ulvo_init_asq(hw_40g *hw)
+namespace {
+
+// The allocation, release and register steps of one ring.
+struct RingSteps {
+    s32 (*alloc_ring)(hw_40g *);
+    s32 (*alloc_bufs)(hw_40g *);
+    void (*free_bufs)(hw_40g *);
+    void (*free_ring)(hw_40g *);
+    s32 (*config_regs)(hw_40g *);
+};
+constexpr RingSteps kSendSteps = {ulvo_alloc_adminq_asq_ring, ulvo_alloc_asq_bufs, ulvo_free_asq_bufs,
+                                  ulvo_free_adminq_asq, ulvo_config_asq_regs};
+constexpr RingSteps kReceiveSteps = {ulvo_alloc_adminq_arq_ring, ulvo_alloc_arq_bufs, ulvo_free_arq_bufs,
+                                     ulvo_free_adminq_arq, ulvo_config_arq_regs};
+
+s32 StartRing(hw_40g *hw, ulvo_adminq_ring *ring, u16 entries, u16 buffer_size, const RingSteps *steps)
 {
-    if (hw->asq.count)
+    if (ring->count)
         return ULVO_ERR_NOT_READY;
-    if (!hw->num_asq_entries || !hw->asq_buf_size)
+    if (!entries || !buffer_size)
         return ULVO_ERR_CONFIG;
-    hw->asq.next_to_use = 0;
-    hw->asq.next_to_clean = 0;
-    s32 status = ulvo_alloc_adminq_asq_ring(hw);
+    ring->next_to_use = 0;
+    ring->next_to_clean = 0;
+    s32 status = steps->alloc_ring(hw);
     if (status)
         return status;
-    status = ulvo_alloc_asq_bufs(hw);
+    status = steps->alloc_bufs(hw);
     if (status) {
-        ulvo_free_adminq_asq(hw);
+        steps->free_ring(hw);
         return status;
     }
-    status = ulvo_config_asq_regs(hw);
+    status = steps->config_regs(hw);
     if (status) {
-        ulvo_free_asq_bufs(hw);
-        ulvo_free_adminq_asq(hw);
+        steps->free_bufs(hw);
+        steps->free_ring(hw);
         return status;
     }
-    hw->asq.count = hw->num_asq_entries;
+    ring->count = entries;
     return ULVO_SUCCESS;
+}
+
+} // namespace
+
+s32 ulvo_init_asq(hw_40g *hw)
+{
+    return StartRing(hw, &hw->asq, hw->num_asq_entries, hw->asq_buf_size, &kSendSteps);
 }
 
 s32 ulvo_init_arq(hw_40g *hw)
 {
-    if (hw->arq.count)
-        return ULVO_ERR_NOT_READY;
-    if (!hw->num_arq_entries || !hw->arq_buf_size)
-        return ULVO_ERR_CONFIG;
-    hw->arq.next_to_use = 0;
-    hw->arq.next_to_clean = 0;
-    s32 status = ulvo_alloc_adminq_arq_ring(hw);
-    if (status)
-        return status;
-    status = ulvo_alloc_arq_bufs(hw);
-    if (status) {
-        ulvo_free_adminq_arq(hw);
-        return status;
-    }
-    status = ulvo_config_arq_regs(hw);
-    if (status) {
-        ulvo_free_arq_bufs(hw);
-        ulvo_free_adminq_arq(hw);
-        return status;
-    }
-    hw->arq.count = hw->num_arq_entries;
-    return ULVO_SUCCESS;
+    return StartRing(hw, &hw->arq, hw->num_arq_entries, hw->arq_buf_size, &kReceiveSteps);
 }
 
 s32 ulvo_shutdown_asq(hw_40g *hw)

@@ -48,6 +48,22 @@ s32 BlockStart(hw_40g *hw, const ulvo_protected_block *block, const u16 *image, 
     return ULVO_SUCCESS;
 }
 
+// Every row needs its data buffer before any is handled; then the rows in
+// order, stopping at the first failure.
+template <typename Fn> s32 EachBlock(ulvo_protected_block *blocks, u32 count, Fn &&handle)
+{
+    for (u32 i = 0; i < count; i++) {
+        if (!blocks[i].data)
+            return ULVO_ERR_PARAM;
+    }
+    for (u32 i = 0; i < count; i++) {
+        const s32 status = handle(&blocks[i]);
+        if (status)
+            return status;
+    }
+    return ULVO_SUCCESS;
+}
+
 } // namespace
 
 s32 ulvo_get_protected_block_size(hw_40g *hw, ulvo_protected_block *block, const u16 *image, u32 image_words)
@@ -182,28 +198,14 @@ s32 ulvo_write_protected_block(hw_40g *hw, ulvo_protected_block *block, u16 *ima
 s32 ulvo_read_protected_blocks(hw_40g *hw, ulvo_protected_block *blocks, u32 count, const u16 *image,
                                u32 image_words)
 {
-    for (u32 i = 0; i < count; i++) {
-        if (!blocks[i].data)
-            return ULVO_ERR_PARAM;
-    }
-    for (u32 i = 0; i < count; i++) {
-        const s32 status = ulvo_read_protected_block(hw, &blocks[i], image, image_words);
-        if (status)
-            return status;
-    }
-    return ULVO_SUCCESS;
+    return EachBlock(blocks, count, [&](ulvo_protected_block *block) {
+        return ulvo_read_protected_block(hw, block, image, image_words);
+    });
 }
 
 s32 ulvo_write_protected_blocks(hw_40g *hw, ulvo_protected_block *blocks, u32 count, u16 *image, u32 image_words)
 {
-    for (u32 i = 0; i < count; i++) {
-        if (!blocks[i].data)
-            return ULVO_ERR_PARAM;
-    }
-    for (u32 i = 0; i < count; i++) {
-        const s32 status = ulvo_write_protected_block(hw, &blocks[i], image, image_words);
-        if (status)
-            return status;
-    }
-    return ULVO_SUCCESS;
+    return EachBlock(blocks, count, [&](ulvo_protected_block *block) {
+        return ulvo_write_protected_block(hw, block, image, image_words);
+    });
 }
