@@ -54,7 +54,7 @@ TEST_F(AdminQueueStartTest, StartDiscoverAndShutDownAgreeWithAnIndependentDecode
     const std::string log = scratch_.file("pf.log");
     ASSERT_TRUE(model().WriteLog(zkt::sim::BrenmoorFirmware::kPfQueue, log));
     int status = 0;
-    const std::string decoded = Python("decode_admin_log.py", log, &status);
+    const std::string decoded = Python("decode_admin_log.py", {log}, &status);
     ASSERT_EQ(status, 0) << decoded;
     char summary[512];
     snprintf(summary, sizeof(summary),

@@ -15,6 +15,7 @@
 #include "../zel_test_support.h"
 #include "brenmoor_stand_in_family.h"
 #include "tests/support/test_paths.h"
+#include "tests/vendor/python_process.h"
 #include "module_table.h"
 #include "os_driver.h"
 #include "os_variables.h"
@@ -121,18 +122,17 @@ protected:
         text << file.rdbuf();
         return text.str();
     }
-    // python3 over a script of this folder; its standard output, and the exit
-    // status through the pointer.
-    std::string Python(const std::string &script, const std::string &arguments, int *status)
+    // python3 over a script of this folder: its standard output, and its
+    // exit status through the pointer.
+    std::string Python(const std::string &script, const std::vector<std::string> &arguments, int *status)
     {
-        const std::string command = "python3 " + std::string(ZKT_SOURCE_DIR) + "/tests/zel/module5/" + script + " " +
-                                    arguments + " 2>&1";
-        FILE *pipe = popen(command.c_str(), "r");
+        PythonProcess process;
         std::string output;
-        char chunk[256];
-        while (pipe && fgets(chunk, sizeof(chunk), pipe))
-            output += chunk;
-        *status = pipe ? pclose(pipe) : -1;
+        if (process.Start(script, arguments, "tests/zel/module5/")) {
+            for (char c; read(process.out, &c, 1) == 1;)
+                output += c;
+        }
+        *status = process.Wait();
         return output;
     }
 

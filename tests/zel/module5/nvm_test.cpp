@@ -198,7 +198,7 @@ TEST_F(NvmTest, TheChecksumAgreesWithAnIndependentComputation)
         int status = 0;
         char expected[16];
         snprintf(expected, sizeof(expected), "0x%04X\n", checksum);
-        EXPECT_EQ(Python("checksum.py", image + " " + std::to_string(size), &status), expected) << size;
+        EXPECT_EQ(Python("checksum.py", {image, std::to_string(size)}, &status), expected) << size;
         EXPECT_EQ(ulvo_validate_nvm_checksum(hw_, nullptr), ULVO_ERR_NVM_CHECKSUM);
         ASSERT_EQ(ulvo_update_nvm_checksum(hw_), ULVO_SUCCESS);
         EXPECT_EQ(firmware().nvm.words[0x3F], checksum);
