@@ -20,7 +20,8 @@
 //
 // Knobs (tests): the firmware's knobs (sim/brenmoor/brenmoor_firmware.h), a
 // global reset running for a given virtual time, a PF reset that starts a
-// global reset, the firmware-ready register's value, the answer delay.
+// global reset, the firmware-ready register's value, a shadow-RAM control
+// register that never finishes, the answer delay.
 #ifndef ZKT_SIM_BRENMOOR_MODEL_H
 #define ZKT_SIM_BRENMOOR_MODEL_H
 
@@ -64,6 +65,13 @@ public:
     // The next PF reset starts a global reset of that length instead.
     void SetPfResetStartsGlobalReset(u64 duration_ns) { pf_reset_global_ns_ = duration_ns; }
     void SetUld(u32 value) { registers().Poke(kUld, value); }
+    // The shadow-RAM control register never reports done again.
+    void SetShadowRamStuck(bool stuck)
+    {
+        srctl_stuck_ = stuck;
+        if (stuck)
+            registers().Poke(kSrctl, 0);
+    }
     // PF software resets requested so far.
     u32 pf_resets() const { return pf_resets_; }
     void SetAnswerDelayNs(u64 nanoseconds);
@@ -84,6 +92,7 @@ private:
     u32 port_ = 0;
     u64 pf_reset_global_ns_ = 0;
     u32 pf_resets_ = 0;
+    bool srctl_stuck_ = false;
 };
 
 } // namespace zkt::sim

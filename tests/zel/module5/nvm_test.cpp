@@ -71,6 +71,21 @@ TEST_F(NvmTest, TheFirstGenerationReadsThroughTheShadowRamRegisters)
     EXPECT_NE(text.find("NVM read error: Offset 2048 beyond Shadow RAM limit 2048\n"), std::string::npos);
 }
 
+TEST_F(NvmTest, AShadowRamThatNeverFinishesTimesOut)
+{
+    Build("", kFirstGeneration);
+    ASSERT_EQ(ulvo_init_shared_code(hw_), ULVO_SUCCESS);
+    model().SetShadowRamStuck(true);
+    u16 word = 0x1234;
+    const u64 start = clock().Peek();
+    const std::string text =
+        DebugOutput(ZEL_DEBUG_SHARED_CODE, [&] { EXPECT_EQ(ulvo_read_nvm_word(hw_, 0x18, &word), ULVO_ERR_TIMEOUT); });
+    EXPECT_GE(clock().Peek() - start, 500000000ull) << "100000 polls 5 us apart";
+    EXPECT_EQ(word, 0x1234);
+    EXPECT_NE(text.find("Done bit in GLNVM_SRCTL not set"), std::string::npos);
+    EXPECT_NE(text.find("NVM read error: Couldn't access Shadow RAM address: 0x18\n"), std::string::npos);
+}
+
 TEST_F(NvmTest, AFullSectorReadFromMidSectorIsSplitWithTheLastFlagOnTheSecond)
 {
     StartOwned("sr-size-code 3");
