@@ -165,7 +165,8 @@ struct ulvo_nvm_info {
     u32 oem_ver;
 };
 
-/* Interface of the shared code's OS glue stand-ins (see ulvo_glue.h). */
+/* The shared-code hardware record, one per adapter, kept by the family glue
+ * as the adapter's family data. */
 struct hw_40g {
     ADAPTER_HANDLE back;
     ulvo_link_status link_info;
