@@ -278,6 +278,9 @@ u8 BrenmoorFirmware::Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buff
     }
     if (opcode == 0x0703 && buffer.size() < length)
         return kRcEinval;
+    // The first generation knows no preservation of settings in an update.
+    if (opcode == 0x0703 && mac_generation == 1 && (desc[16] & 0x06))
+        return kRcEinval;
     for (u32 i = 0; i < length; i++)
         put_byte(start + i, opcode == 0x0702 ? 0xFF : buffer[i]);
     if (events_) {

@@ -51,7 +51,7 @@ public:
     // What the firmware reports and holds; set from the model's settings.
     u16 fw_major = 6, fw_minor = 1, api_major = 1, api_minor = 9;
     u32 fw_build = 0x0001F2A3;
-    u32 mac_generation = 2; // 1 or 2
+    u32 mac_generation = 2; // 1 or 2; the first refuses preservation bits in an update
     u8 pf = 0;
     u32 sr_words = 2048;
     BrenmoorNvm nvm;

@@ -9,7 +9,7 @@ class NvmCommandsTest : public BrenmoorTest {
 protected:
     void Start(u16 device = kSecondGeneration)
     {
-        Build("", device);
+        Build(device == kFirstGeneration ? "mac-generation 1" : "", device);
         StartAdminQueue();
         ASSERT_EQ(ulvo_acquire_nvm(hw_, ULVO_RESOURCE_WRITE), ULVO_SUCCESS);
         pf_queue().ClearLog();
@@ -85,6 +85,10 @@ TEST_F(NvmCommandsTest, PreservationBitsAreSentOnTheSecondGenerationOnly)
         ASSERT_EQ(ulvo_aq_update_nvm(hw_, 0, 0x2000, 2, data, c.last, c.preservation, nullptr), ULVO_SUCCESS);
         EXPECT_EQ(LastWritten()[16], c.byte16) << c.device << " " << (int)c.preservation;
     }
+    // A first-generation firmware refuses the bits the module never sends it.
+    hw_->mac_type = ULVO_MAC_SECOND;
+    u8 data[2] = {};
+    EXPECT_EQ(ulvo_aq_update_nvm(hw_, 0, 0x2000, 2, data, true, 1, nullptr), ULVO_ERR_ADMIN_QUEUE_ERROR);
     EXPECT_EQ(ulvo_aq_rearrange_nvm(hw_, 0xE0, nullptr), ULVO_SUCCESS);
     EXPECT_EQ(LastWritten()[16], 0x60);
     EXPECT_EQ(zkt::sim::DescGet16(LastWritten(), 0), ULVO_AQ_FLAG_SI) << "a direct command";
