@@ -304,12 +304,22 @@ s32 ulvo_aq_debug_dump(hw_40g *hw, u8 cluster, u8 table, u32 start_index, u16 si
 
 s32 ulvo_read_bw_from_alt_ram(hw_40g *hw, u32 *max_bw, u32 *min_bw, bool *min_valid, bool *max_valid)
 {
+    // One alternate read; the outputs come from the answer whatever its status.
     const u32 base = 64u * hw->pf_id;
-    const s32 status = ulvo_aq_alternate_read(hw, base + 15, max_bw, base + 14, min_bw);
-    if (min_valid && min_bw)
-        *min_valid = (*min_bw & 0x80000000u) != 0;
-    if (max_valid && max_bw)
-        *max_valid = (*max_bw & 0x80000000u) != 0;
+    ulvo_aq_desc desc;
+    ulvo_fill_default_direct_cmd_desc(&desc, ulvo_aqc_opc_alternate_read);
+    ulvo_desc_put32(&desc, 16, base + 15);
+    ulvo_desc_put32(&desc, 24, base + 14);
+    const s32 status = SendDirect(hw, &desc);
+    const u32 max_value = ulvo_desc_get32(&desc, 20), min_value = ulvo_desc_get32(&desc, 28);
+    if (max_bw)
+        *max_bw = max_value;
+    if (min_bw)
+        *min_bw = min_value;
+    if (max_valid)
+        *max_valid = (max_value & 0x80000000u) != 0;
+    if (min_valid)
+        *min_valid = (min_value & 0x80000000u) != 0;
     return status;
 }
 
