@@ -1,5 +1,6 @@
-// Starts a python3 script of this folder with its standard output on a pipe,
-// for tests that check the library against small independent peers.
+// Starts a python3 script of a test folder (this one unless named) with its
+// standard output on a pipe, for tests that check code against small
+// independent peers and decoders.
 #ifndef ZKT_TESTS_VENDOR_PYTHON_PROCESS_H
 #define ZKT_TESTS_VENDOR_PYTHON_PROCESS_H
 
@@ -24,7 +25,8 @@ struct PythonProcess {
     std::string interpreter = "python3";
 
     // False when python3 could not be started.
-    bool Start(const std::string &script, const std::vector<std::string> &args)
+    bool Start(const std::string &script, const std::vector<std::string> &args,
+               const std::string &folder = "tests/vendor/")
     {
         int ends[2];
         if (pipe(ends) != 0)
@@ -34,7 +36,7 @@ struct PythonProcess {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
         posix_spawn_file_actions_addclose(&actions, ends[0]);
-        const std::string path = std::string(ZKT_SOURCE_DIR) + "/tests/vendor/" + script;
+        const std::string path = std::string(ZKT_SOURCE_DIR) + "/" + folder + script;
         std::vector<std::string> words = {interpreter, path};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char *> argv;
