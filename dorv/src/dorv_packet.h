@@ -323,10 +323,37 @@ DORV_ARRANGE_DECLARE(IcmpV4EchoHeader)
 DORV_ARRANGE_DECLARE(TcpHeader)
 DORV_ARRANGE_DECLARE(UdpHeader)
 DORV_ARRANGE_DECLARE(SctpHeader)
+DORV_ARRANGE_DECLARE(GreHeader)
+DORV_ARRANGE_DECLARE(VxlanHeader)
+DORV_ARRANGE_DECLARE(PtpV2MessageHeader)
+DORV_ARRANGE_DECLARE(IpSecAhHeader)
+DORV_ARRANGE_DECLARE(IpSecEspHeader)
+/* RPC messages at `rpc` (without record mark) and the NFS arguments behind
+ * an RPC message of `rpc_length` bytes at `rpc_offset`. */
+DORV_ARRANGE_DECLARE(RpcRequestHeader)
+DORV_ARRANGE_DECLARE(RpcResponseHeader)
 /* The diagnostic frame: EtherType and the counters at 36 and 40. */
 DORV_ARRANGE_DECLARE(NormalPacketHeader)
 #undef DORV_ARRANGE_DECLARE
 void _DorvArrangeSctpChunkInNwByteOrder(void *chunk, u8 type);
+void _DorvArrangeNfsV4WriteRequestHeaderInNetworkByteOrder(u8 *packet, u32 rpc_offset, u32 rpc_length);
+void _DorvArrangeNfsV4WriteRequestHeaderInHostByteOrder(u8 *packet, u32 rpc_offset, u32 rpc_length);
+void _DorvArrangeNfsV4ReadResponseHeaderInNetworkByteOrder(u8 *packet, u32 rpc_offset, u32 rpc_length);
+void _DorvArrangeNfsV4ReadResponseHeaderInHostByteOrder(u8 *packet, u32 rpc_offset, u32 rpc_length);
+/* The CTS layer-3 header with the command-tag words the adapter's settings
+ * give. */
+void _DorvArrangeCtsL3HeaderInNetworkByteOrder(_ADAPTER_NODE *node, void *header);
+/* Default entries of the tunnel and special-protocol kinds. */
+void _DorvBuildDefaultGreHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry);
+void _DorvBuildDefaultVxlanHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry);
+void _DorvBuildDefaultPtpV2Header(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry);
+void _DorvBuildDefaultIpSecEspHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry);
+void _DorvBuildDefaultNfsV4WriteRequestHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry);
+void _DorvBuildDefaultNfsV4ReadResponseHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry);
+void _DorvBuildDefaultIpSecAhHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position);
+void _DorvBuildDefaultSiaHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position);
+void _DorvBuildDefaultCtsL2Header(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position);
+void _DorvBuildDefaultCtsL3Header(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position);
 
 /* ---- 802.3 LLC (kind 30), outside the stack build ---- */
 void _DorvBuildDefaultLlcHeader(u8 *bytes);

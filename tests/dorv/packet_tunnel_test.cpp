@@ -216,6 +216,16 @@ TEST_F(PacketTunnelTest, NfsOverRpc)
     EXPECT_EQ(Be32(rpc + 8), 100963u);
     EXPECT_EQ(Be32(rpc + 16), 38u);
     EXPECT_EQ(Be32(rpc + 48), 200u - 42 - 52) << "the data length is the payload";
+    // The named conversions bring the message and arguments back to host
+    // order and out again.
+    Frame host = write;
+    _DorvArrangeRpcRequestHeaderInHostByteOrder(&host[42]);
+    _DorvArrangeNfsV4WriteRequestHeaderInHostByteOrder(host.data(), 42, 28);
+    EXPECT_EQ(Get32(&host[42 + 8]), 100963u);
+    EXPECT_EQ(Get32(&host[42 + 48]), 200u - 42 - 52);
+    _DorvArrangeRpcRequestHeaderInNetworkByteOrder(&host[42]);
+    _DorvArrangeNfsV4WriteRequestHeaderInNetworkByteOrder(host.data(), 42, 28);
+    EXPECT_EQ(host, write);
     const Frame read = Build(40, DORV_DATA_SEQUENTIAL, 200);
     ASSERT_EQ(read.size(), 200u);
     EXPECT_EQ(Be16(&read[34]), 2049u) << "a READ answer comes from port 2049";
