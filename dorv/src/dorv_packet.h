@@ -388,6 +388,30 @@ void _DorvUpdateSiaHeaderInfo(ADAPTER_HANDLE handle, u32 vlan_id, u32 ether_type
 u32 _DorvGetCtsSiaHeaderLength(_ADAPTER_NODE *node, u32 selector_bits);
 u32 _DorvGetHigherProtocolValueCtsSia(_ADAPTER_NODE *node, u32 position);
 
+/* ---- Offload test packets ---- */
+/* A packet for what the adapter's offload mode offloads, by header kind;
+ * other kinds are built as _DorvBuildPacket builds them. */
+u16 _DorvBuildPacketForOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination,
+                               u16 user_data_length, const u8 *user_data, u8 *buffer);
+/* Prepare the stack for the flow-director or 5-tuple filter the index
+ * picks (nothing without the filter bit or a filter table); 0. */
+STATUS_CODE _DorvSetFDPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u32 filter_index, void *counts);
+STATUS_CODE _DorvSetTuplePacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u32 filter_index,
+                                void *counts);
+/* A TCP (or the upper kind's) packet under the adapter's current IPsec
+ * association, with the ESP trailer when software adds it; 0 without an
+ * association. */
+u16 _DorvBuildIpSecPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination,
+                          u16 user_data_length, const u8 *user_data, u32 upper_kind, u8 *buffer);
+/* A TCP/IP packet of connection-table record `index` (44-byte records). */
+u16 _DorvBuildCustomTcpIpPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const void *connections,
+                                u32 index, const u8 *destination, u8 *buffer);
+/* Software segmentation of a built TCP packet into MSS-sized segments, each
+ * at i x (headers + MSS) of `segments`; 1 for other stacks, an MSS of 0 or
+ * segments that do not fit 18,252 bytes and 32 lengths. */
+STATUS_CODE _DorvBuildPacketSegments(_ADAPTER_NODE *node, const u8 *packet, u32 packet_length, u8 *segments,
+                                     u32 *segment_lengths, u32 *segment_count);
+
 /* ---- Parsers of packets whose headers are still in host order ---- */
 u16 _DorvGetLayer3HeaderOffset(const u8 *packet);
 u16 _DorvGetLayer4HeaderOffsetIpV4(_ADAPTER_NODE *node, const u8 *packet, u32 *l4_kind);

@@ -125,7 +125,7 @@ u32 _DorvBuildPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, con
     } else if (IsFcoeKind(kind)) {
         length = BuildFcoe(node, parameters, destination, packet);
     } else if (IsIpSec(kind)) {
-        length = 0; // IPsec frames come with the offload packets
+        length = _DorvBuildIpSecPacket(node, parameters, destination, user_data_length, user_data, DORV_HDR_TCP, packet);
     } else {
         _DorvAddCompoundHeader(node, parameters, destination);
         length = BuildProtocolPacket(node, parameters, user_data, user_data_length, packet, capacity);

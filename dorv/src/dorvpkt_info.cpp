@@ -96,7 +96,9 @@ constexpr Tunnel kTunnels[] = {
     {16, 36 | kOptions, true},  {17, 37 | kOptions, true},  {18, 38 | kOptions, true},
 };
 
-void CopyOptions(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry)
+} // namespace
+
+void CopyHeaderOptions(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry)
 {
     switch (entry->HeaderType) {
     case DORV_HDR_IPV4:
@@ -135,7 +137,6 @@ void CopyOptions(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *e
     }
 }
 
-} // namespace
 
 void ClearEntry(_DORV_PROTOCOL_INFO *entry)
 {
@@ -303,7 +304,7 @@ bool AddStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, Step step, 
     if (!entry || !entry->HeaderType)
         return false;
     if (step & kOptions)
-        CopyOptions(parameters, entry);
+        CopyHeaderOptions(parameters, entry);
     if (step & kChunk)
         DorvAddSctpChunk(node, parameters, 7, 0, nullptr, 0);
     *added = entry;

@@ -98,6 +98,9 @@ void BuildDefaultLayer4(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 kin
 void CopyIpV4Options(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry);
 void CopyIpV6Options(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry);
 void CopyLayer4Options(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry);
+// Copies the parameter record's header options into an entry of any kind
+// (nothing when the record asks for the default fields).
+void CopyHeaderOptions(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry);
 
 // Writers: check the entry (unless skipped) and copy its header to
 // buffer + offset. `count` is the number of entries of the stack and
