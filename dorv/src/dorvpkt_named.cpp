@@ -75,6 +75,11 @@ DORV_ARRANGE_PAIR(IcmpV4EchoHeader, DORV_HDR_ICMPV4)
 DORV_ARRANGE_PAIR(TcpHeader, DORV_HDR_TCP)
 DORV_ARRANGE_PAIR(UdpHeader, DORV_HDR_UDP)
 DORV_ARRANGE_PAIR(SctpHeader, DORV_HDR_SCTP)
+DORV_ARRANGE_PAIR(GreHeader, DORV_HDR_GRE)
+DORV_ARRANGE_PAIR(VxlanHeader, DORV_HDR_VXLAN)
+DORV_ARRANGE_PAIR(PtpV2MessageHeader, DORV_HDR_PTPV2)
+DORV_ARRANGE_PAIR(IpSecAhHeader, DORV_HDR_AH)
+DORV_ARRANGE_PAIR(IpSecEspHeader, DORV_HDR_ESP)
 
 #undef DORV_ARRANGE_PAIR
 
@@ -88,6 +93,107 @@ void _DorvArrangeNormalPacketHeaderInHostByteOrder(void *packet)
 {
     _DorvArrangeNormalPacketHeaderInNetworkByteOrder(packet);
 }
+
+// RPC messages: the call's words up to the credential length, the verifier
+// length behind the credential; the reply's words up to the verifier length
+// and the accept status behind the verifier. The opaque lengths are read
+// where they are host values (before the swap going out, after it coming
+// in).
+namespace {
+
+void TurnRpc(u8 *rpc, bool request, bool to_network)
+{
+    const u32 length_at = request ? 20 : 12;
+    const u32 words = length_at / 4 + 1;
+    u32 opaque = to_network ? Get32(rpc + length_at) : __builtin_bswap32(Get32(rpc + length_at));
+    for (u32 i = 0; i < words; i++)
+        Swap32At(rpc + 4 * i);
+    Swap32At(rpc + length_at + 4 + opaque);
+}
+
+void TurnNfsArguments(u8 *packet, u32 rpc_offset, u32 rpc_length, bool write)
+{
+    if (!packet)
+        return;
+    u8 *at = packet + rpc_offset + rpc_length;
+    if (write) {
+        Swap64At(at);
+        Swap64At(at + 8);
+        Swap32At(at + 16);
+        Swap32At(at + 20);
+    } else {
+        for (u32 i = 0; i < 3; i++)
+            Swap32At(at + 4 * i);
+    }
+}
+
+} // namespace
+
+void _DorvArrangeRpcRequestHeaderInNetworkByteOrder(void *rpc) { if (rpc) TurnRpc(static_cast<u8 *>(rpc), true, true); }
+void _DorvArrangeRpcRequestHeaderInHostByteOrder(void *rpc) { if (rpc) TurnRpc(static_cast<u8 *>(rpc), true, false); }
+void _DorvArrangeRpcResponseHeaderInNetworkByteOrder(void *rpc) { if (rpc) TurnRpc(static_cast<u8 *>(rpc), false, true); }
+void _DorvArrangeRpcResponseHeaderInHostByteOrder(void *rpc) { if (rpc) TurnRpc(static_cast<u8 *>(rpc), false, false); }
+
+void _DorvArrangeNfsV4WriteRequestHeaderInNetworkByteOrder(u8 *packet, u32 rpc_offset, u32 rpc_length)
+{
+    TurnNfsArguments(packet, rpc_offset, rpc_length, true);
+}
+void _DorvArrangeNfsV4WriteRequestHeaderInHostByteOrder(u8 *packet, u32 rpc_offset, u32 rpc_length)
+{
+    TurnNfsArguments(packet, rpc_offset, rpc_length, true);
+}
+void _DorvArrangeNfsV4ReadResponseHeaderInNetworkByteOrder(u8 *packet, u32 rpc_offset, u32 rpc_length)
+{
+    TurnNfsArguments(packet, rpc_offset, rpc_length, false);
+}
+void _DorvArrangeNfsV4ReadResponseHeaderInHostByteOrder(u8 *packet, u32 rpc_offset, u32 rpc_length)
+{
+    TurnNfsArguments(packet, rpc_offset, rpc_length, false);
+}
+
+void _DorvArrangeCtsL3HeaderInNetworkByteOrder(_ADAPTER_NODE *node, void *header)
+{
+    if (!header)
+        return;
+    u32 tag = 0;
+    _DorvGetCtsL3HeaderInfo(node ? node->AdapterHandle : nullptr, &tag, nullptr, nullptr);
+    _DORV_PROTOCOL_INFO shape = {};
+    shape.HeaderLength = 16 + 4 * (tag > 15 ? 0 : tag);
+    SwapCtsL3(static_cast<u8 *>(header), shape);
+}
+
+// ---- Default entries of the tunnel and special-protocol kinds ----
+
+#define DORV_DEFAULT_AT(name, kind)                                                                                    \
+    void _DorvBuildDefault##name(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position)                       \
+    {                                                                                                                  \
+        if (entry) {                                                                                                   \
+            ClearEntry(entry);                                                                                         \
+            BuildDefaultSpecial(node, entry, kind, position);                                                          \
+        }                                                                                                              \
+    }
+#define DORV_DEFAULT(name, kind)                                                                                       \
+    void _DorvBuildDefault##name(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry)                                     \
+    {                                                                                                                  \
+        if (entry) {                                                                                                   \
+            ClearEntry(entry);                                                                                         \
+            BuildDefaultSpecial(node, entry, kind, 0);                                                                 \
+        }                                                                                                              \
+    }
+
+DORV_DEFAULT(GreHeader, DORV_HDR_GRE)
+DORV_DEFAULT(VxlanHeader, DORV_HDR_VXLAN)
+DORV_DEFAULT(PtpV2Header, DORV_HDR_PTPV2)
+DORV_DEFAULT(IpSecEspHeader, DORV_HDR_ESP)
+DORV_DEFAULT(NfsV4WriteRequestHeader, DORV_HDR_NFS_WRITE)
+DORV_DEFAULT(NfsV4ReadResponseHeader, DORV_HDR_NFS_READ)
+DORV_DEFAULT_AT(IpSecAhHeader, DORV_HDR_AH)
+DORV_DEFAULT_AT(SiaHeader, DORV_HDR_SIA)
+DORV_DEFAULT_AT(CtsL2Header, DORV_HDR_CTS_L2)
+DORV_DEFAULT_AT(CtsL3Header, DORV_HDR_CTS_L3)
+
+#undef DORV_DEFAULT
+#undef DORV_DEFAULT_AT
 
 // ---- 802.3 LLC (kind 30): no stack build reaches these ----
 

@@ -70,8 +70,15 @@ TEST_F(PacketNamedTest, HeaderConversionsAgreeWithTheStackBuild)
                       40};
     const Layer kTcp{DORV_HDR_TCP, _DorvArrangeTcpHeaderInHostByteOrder, _DorvArrangeTcpHeaderInNetworkByteOrder, 20};
     const Layer kUdp{DORV_HDR_UDP, _DorvArrangeUdpHeaderInHostByteOrder, _DorvArrangeUdpHeaderInNetworkByteOrder, 8};
+    const Layer kAh{DORV_HDR_AH, _DorvArrangeIpSecAhHeaderInHostByteOrder, _DorvArrangeIpSecAhHeaderInNetworkByteOrder,
+                    36};
+    const Layer kEsp{DORV_HDR_ESP, _DorvArrangeIpSecEspHeaderInHostByteOrder,
+                     _DorvArrangeIpSecEspHeaderInNetworkByteOrder, 16};
+    const Layer kPtp{DORV_HDR_PTPV2, _DorvArrangePtpV2MessageHeaderInHostByteOrder,
+                     _DorvArrangePtpV2MessageHeaderInNetworkByteOrder, 34};
     const std::vector<std::vector<Layer>> stacks = {
-        {kTcp, kIpV4, kEthII}, {kUdp, kIpV4, kVlan}, {kTcp, kIpV4, kSnap}, {kUdp, kIpV4, kVlanSnap}, {kTcp, kIpV6, kEthII},
+        {kTcp, kIpV4, kEthII}, {kUdp, kIpV4, kVlan},        {kTcp, kIpV4, kSnap}, {kUdp, kIpV4, kVlanSnap},
+        {kTcp, kIpV6, kEthII}, {kTcp, kAh, kIpV4, kEthII}, {kUdp, kEsp, kIpV4, kEthII}, {kPtp, kEthII},
     };
     for (const auto &stack : stacks) {
         DorvClearProtocolInfo(node_);
