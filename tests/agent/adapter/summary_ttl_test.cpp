@@ -1,0 +1,159 @@
+// The common adapter's reports on a simulated gigabit port: the general
+// summary keys, the remote-fault bit, the symbol-error family check, and the
+// time to link where the whole time-out or a huge one is run.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "gigabit_port_support.h"
+#include "function_info.h"
+#include "json_writer.h"
+#include "zel_os.h"
+
+namespace {
+
+using zkt::test::GigabitPortTest;
+
+class SummaryTest : public GigabitPortTest {
+protected:
+    std::string Hex(u32 value)
+    {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%X", value);
+        return text;
+    }
+};
+
+TEST_F(SummaryTest, GeneralKeysInOrderWithBarsFromConfigurationSpace)
+{
+    AddPort();
+    JSONWriter w;
+    ASSERT_EQ(adapter_->GetSummaryGeneral(w), 0u);
+    std::string expected = "\"MAC-ADDRESS\":\"025A1E001000\"";
+    const std::string json = w.GetJsonString();
+    EXPECT_NE(json.find(expected), std::string::npos) << json;
+    for (int bar = 0; bar < 6; bar++) {
+        u32 value = 0;
+        ASSERT_EQ(adapter_->ReadPCIe(0x10 + 4 * bar, &value), 0u);
+        const std::string key = "\"BAR" + std::to_string(bar) + "\":\"" + Hex(value) + "\"";
+        EXPECT_NE(json.find(key), std::string::npos) << key << "\n" << json;
+    }
+    // The keys in their order, the location's function in "FUNCTION".
+    const char *const keys[] = {"DEVICE-NAME", "BUS",   "DEVICE", "FUNCTION", "MAC-ADDRESS",   "VENDOR-ID",
+                                "DEVICE-ID",   "REVISION-ID", "SUBSYSTEM-ID", "SUBVENDOR-ID", "BAR0", "BAR5",
+                                "EXPANSION-BAR", "OVK-COMPILED", "OVK-INSTALLED"};
+    size_t at = 0;
+    for (const char *key : keys) {
+        const size_t found = json.find(std::string("\"") + key + "\":", at);
+        ASSERT_NE(found, std::string::npos) << key << "\n" << json;
+        at = found;
+    }
+    for (const char *pair : {"\"BUS\":\"1\"", "\"DEVICE\":\"0\"", "\"FUNCTION\":\"0\""})
+        EXPECT_NE(json.find(pair), std::string::npos) << pair << "\n" << json;
+    EXPECT_EQ(Global("FUNCTION"), "0");
+    EXPECT_NE(json.find("\"DEVICE-ID\":\"" + Hex(adapter_->deviceId) + "\""), std::string::npos);
+}
+
+// When the configuration header cannot be extracted, the keys up to
+// SUBVENDOR-ID stay and the status comes back.
+TEST_F(SummaryTest, FailedHeaderExtractionKeepsTheKeysBeforeIt)
+{
+    AddPort();
+    ZEL_DEVICE *record = adapterList->GetDevice(1);
+    ASSERT_NE(record, nullptr);
+    const u32 tag = record->Tag;
+    record->Tag = 0;
+    JSONWriter w;
+    EXPECT_EQ(adapter_->GetSummaryGeneral(w), ZEL_INVALID_PARAMETER);
+    record->Tag = tag;
+    const std::string json = w.GetJsonString();
+    EXPECT_NE(json.find("\"SUBVENDOR-ID\":"), std::string::npos) << json;
+    EXPECT_EQ(json.find("BAR0"), std::string::npos) << json;
+    EXPECT_EQ(json.find("OVK-"), std::string::npos) << json;
+}
+
+TEST_F(SummaryTest, RemoteFaultFollowsThePartner)
+{
+    for (const char *setting : {"remote-fault on", "remote-fault off"}) {
+        SCOPED_TRACE(setting);
+        AddPort({setting});
+        CFunctionInfo info;
+        EXPECT_EQ(adapter_->getRemoteFault(&info), 0u);
+        ASSERT_EQ(info.valueTexts.size(), 1u);
+        EXPECT_EQ(info.names.front(), "REMOTEFAULT");
+        EXPECT_EQ(info.valueTexts.front(), std::string(setting) == "remote-fault on" ? "TRUE" : "FALSE");
+        TearDown();
+    }
+}
+
+TEST_F(SummaryTest, VersionsAndSymbolErrors)
+{
+    AddPort();
+    std::string text = "unchanged";
+    EXPECT_EQ(adapter_->GetEtrackId(text), 0u);
+    EXPECT_TRUE(std::regex_match(text, std::regex("0x[0-9A-F]{8}"))) << text;
+    // The gigabit family keeps no symbol-error bit: errors stays as it was.
+    bool errors = true;
+    EXPECT_EQ(adapter_->GetSymbolErrors(errors), ZEL_NOT_IMPLEMENTED);
+    EXPECT_TRUE(errors);
+}
+
+// The measured lines of a TTL run, by name.
+struct TtlLines {
+    std::map<std::string, double> values;
+    static TtlLines Parse(const std::string &text)
+    {
+        TtlLines lines;
+        static const std::regex kLine("([A-Za-z ()]+): *(-?[0-9.]+)\r\n");
+        for (std::sregex_iterator it(text.begin(), text.end(), kLine), end; it != end; ++it)
+            lines.values[(*it)[1]] = std::stod((*it)[2]);
+        return lines;
+    }
+    double operator[](const std::string &name) const
+    {
+        const auto found = values.find(name);
+        return found == values.end() ? -1 : found->second;
+    }
+};
+
+class TimeToLinkTest : public GigabitPortTest {};
+
+// A link slower than the time-out: the whole window runs, the link and
+// training times are 0, and every loop read is a cycle.
+TEST_F(TimeToLinkTest, LinkThatNeverComesUpRunsTheWholeTimeout)
+{
+    AddPort();
+    const std::string out = Run("TTL TIMEOUT:500");
+    const TtlLines lines = TtlLines::Parse(out);
+    ASSERT_EQ(lines.values.size(), 10u) << out;
+    EXPECT_EQ(lines["Link TTL(ms)"], 0.0);
+    EXPECT_EQ(lines["Train TTL(ms)"], 0.0);
+    EXPECT_EQ(lines["AN Count"], 1.0);
+    // One read a cycle: the window divided by one read's time.
+    const double perRead = lines["Cal(ms)"] / 100000;
+    EXPECT_NEAR(lines["Cycles"], 500 / perRead, 2) << out;
+    EXPECT_EQ(Global("LINKTIME"), "0.000000");
+    EXPECT_EQ(Global("TIMEOUT"), "500");
+}
+
+// Ticks per millisecond times a huge time-out passes 64 bits; the window
+// saturates instead of wrapping to less than a millisecond, so the link is
+// still measured.
+TEST_F(TimeToLinkTest, HugeTimeoutSaturatesTheWindow)
+{
+    AddPort();
+    const u64 perMs = ZelGetTimeStampsPerMillisecond();
+    ASSERT_GT(perMs, 1u);
+    const u64 timeout = std::numeric_limits<u64>::max() / perMs + 1;
+    ASSERT_LT(perMs * timeout, perMs);  // what a wrapping product would give
+    capture_->Clear();
+    EXPECT_EQ(adapter_->getTTL(timeout, 1000), 0u);
+    const TtlLines lines = TtlLines::Parse(capture_->Text());
+    EXPECT_GE(lines["Link TTL(ms)"], 2000.0) << capture_->Text();
+    EXPECT_LT(lines["Link TTL(ms)"], 2001.0) << capture_->Text();
+}
+
+} // namespace
