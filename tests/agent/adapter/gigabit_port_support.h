@@ -50,7 +50,7 @@ protected:
         Run("SLEEP 3000");
     }
     // A PHY register of the port through the adapter.
-    u16 Phy(u32 reg)
+    u16 PhyRegister(u32 reg)
     {
         u16 value = 0;
         EXPECT_EQ(adapter_->ReadPhy(0, reg, &value), 0u);

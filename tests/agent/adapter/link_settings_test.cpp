@@ -100,12 +100,12 @@ TEST_F(LinkSettingsTest, MasterSlaveBitsOfRegisterNine)
         SCOPED_TRACE(c.choice);
         ASSERT_EQ(adapter_->WritePhy(0, 9, 0x0B00), 0u);  // bit 11 set, manual off
         EXPECT_EQ(adapter_->setMasterSlave(_IEEE_MASTER_SLAVE{c.choice}), 0u);
-        const u16 reg9 = Phy(9);
+        const u16 reg9 = PhyRegister(9);
         EXPECT_EQ(reg9 & c.setBits, c.setBits);
         EXPECT_EQ(reg9 & c.clearBits, 0);
         EXPECT_EQ(reg9 & 0x0300, 0x0300);  // the advertisement bits stay
     }
-    EXPECT_EQ(Phy(9) & 0x0800, 0x0800);  // choice 3 left bit 11 as it was
+    EXPECT_EQ(PhyRegister(9) & 0x0800, 0x0800);  // choice 3 left bit 11 as it was
 }
 
 // Register 10 as the simulated PHY resolves it: the getters' flags.
