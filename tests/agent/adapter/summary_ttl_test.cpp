@@ -11,11 +11,13 @@
 #include "gigabit_port_support.h"
 #include "function_info.h"
 #include "json_writer.h"
+#include "ttl_lines.h"
 #include "zel_os.h"
 
 namespace {
 
 using zkt::test::GigabitPortTest;
+using zkt::test::TtlLines;
 
 class SummaryTest : public GigabitPortTest {
 protected:
@@ -100,24 +102,6 @@ TEST_F(SummaryTest, VersionsAndSymbolErrors)
     EXPECT_EQ(adapter_->GetSymbolErrors(errors), ZEL_NOT_IMPLEMENTED);
     EXPECT_TRUE(errors);
 }
-
-// The measured lines of a TTL run, by name.
-struct TtlLines {
-    std::map<std::string, double> values;
-    static TtlLines Parse(const std::string &text)
-    {
-        TtlLines lines;
-        static const std::regex kLine("([A-Za-z ()]+): *(-?[0-9.]+)\r\n");
-        for (std::sregex_iterator it(text.begin(), text.end(), kLine), end; it != end; ++it)
-            lines.values[(*it)[1]] = std::stod((*it)[2]);
-        return lines;
-    }
-    double operator[](const std::string &name) const
-    {
-        const auto found = values.find(name);
-        return found == values.end() ? -1 : found->second;
-    }
-};
 
 class TimeToLinkTest : public GigabitPortTest {};
 
