@@ -85,10 +85,12 @@ u32 CZKTAdapter::getTTL(u64 timeout, u64 stable)
     const u64 window = SaturatingProduct(perMs, timeout);
     const u64 hold = SaturatingProduct(perMs, stable);
 
-    // Counts a change of the link/autonegotiation state.
-    auto noteState = [&](u32 state, u64 now) {
+    // Counts a change of the link/autonegotiation state; the clock is read
+    // only then, so that a pass costs little beyond its register read.
+    auto noteState = [&](u32 state) {
         if (state == prev)
             return;
+        const u64 now = ZelGetTimeStamp();
         if (state == 0) {
             anCount++;
             anStart = now;
@@ -104,7 +106,7 @@ u32 CZKTAdapter::getTTL(u64 timeout, u64 stable)
         cycles++;
         ReadPhy(0, kStatus, &value);
         u32 state = value & kStateMask;
-        noteState(state, ZelGetTimeStamp());
+        noteState(state);
         if (!(state & kLinkUp)) {
             prev = state;
             continue;
