@@ -97,6 +97,13 @@ TEST_F(SummaryTest, VersionsAndSymbolErrors)
     std::string text = "unchanged";
     EXPECT_EQ(adapter_->GetEtrackId(text), 0u);
     EXPECT_TRUE(std::regex_match(text, std::regex("0x[0-9A-F]{8}"))) << text;
+    // The NVM version is the module's text; the gigabit module has no
+    // firmware version, and a failed read leaves the text.
+    std::string nvm = "unchanged", firmware = "unchanged";
+    EXPECT_EQ(adapter_->GetNVMVersion(nvm), 0u);
+    EXPECT_EQ(nvm, "2.5");
+    EXPECT_EQ(adapter_->GetFirmwareVersion(firmware), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(firmware, "unchanged");
     // The gigabit family keeps no symbol-error bit: errors stays as it was.
     bool errors = true;
     EXPECT_EQ(adapter_->GetSymbolErrors(errors), ZEL_NOT_IMPLEMENTED);
