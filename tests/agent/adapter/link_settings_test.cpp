@@ -152,6 +152,41 @@ TEST_F(LinkSettingsTest, LinkStateSpeedAndAutonegotiation)
     EXPECT_EQ(adapter_->ieeeSettings.Ane, 2u);
 }
 
+// A link state whose speed-duplex code a test sets.
+u32 g_stateCode = 0;
+STATUS_CODE StateWithCode(ADAPTER_HANDLE, LINK_STATE *state)
+{
+    state->LinkEstablished = 1;
+    state->SpeedDuplex = g_stateCode;
+    return ZEL_SUCCESS;
+}
+
+TEST_F(LinkSettingsTest, SpeedAndDuplexOfEachLinkStateCode)
+{
+    AddPort();
+    SetSlot(adapter_, ZEL_SLOT_GetLinkState, StateWithCode);
+    struct Case {
+        u32 code;
+        u32 speed;   // 0: currentSpeed stays as it was
+        u32 duplex;  // 0 half, 1 full
+    };
+    const Case cases[] = {{0x0001, 10, 0},    {0x0002, 10, 1},    {0x0004, 100, 0}, {0x0008, 100, 1},
+                          {0x0010, 1000, 0},  {0x0020, 1000, 1},  {0x0040, 10000, 0}, {0x0080, 10000, 1},
+                          {0x0200, 40000, 1}, {0x0100, 0, 1},     {0x0400, 0, 1},   {0x0800, 0, 1},
+                          {0x8000, 0, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        g_stateCode = c.code;
+        adapter_->currentSpeed = 7;
+        EXPECT_EQ(adapter_->getSpeed(), 0u);
+        EXPECT_EQ(adapter_->currentSpeed, c.speed ? c.speed : 7u);
+        EXPECT_EQ(adapter_->getDuplex(), 0u);
+        EXPECT_EQ(adapter_->duplexMode, c.duplex);
+        EXPECT_EQ(adapter_->getSpeedDuplex(), 0u);
+        EXPECT_EQ(adapter_->ieeeSettings.SpeedDuplex, c.code);
+    }
+}
+
 // Recording replacements of the link-settings slots.
 int g_resets = 0;
 LINK_MODE g_modeSet = 0xFFFFFFFF;
