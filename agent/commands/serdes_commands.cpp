@@ -175,24 +175,17 @@ void ParsePattern(const char *value, HSS_SETTING &setting, u32 &mask)
     }
 }
 
-// A LANE: value into the four lane flags; false for a lane number outside
-// 0-3 and 8.
-bool ChooseLanes(const char *value, u8 (&flags)[4])
+// The lanes a LANE: value chooses as bits (lane n: bit n; ALL and 8: all
+// four); false for another lane number.
+bool LaneBits(const char *value, u8 *bits)
 {
-    if (HasPrefix(value, "ALL")) {
-        for (u8 &flag : flags)
-            flag = 1;
-        return true;
-    }
-    const u32 lane = LenientDecimal(value);
-    if (lane == 8) {
-        for (u8 &flag : flags)
-            flag = 1;
-        return true;
-    }
-    if (lane > 3)
+    const u32 lane = HasPrefix(value, "ALL") ? 8 : LenientDecimal(value);
+    if (lane == 8)
+        *bits = 0x0F;
+    else if (lane <= 3)
+        *bits = static_cast<u8>(1u << lane);
+    else
         return false;
-    flags[lane] = 1;
     return true;
 }
 
@@ -241,7 +234,11 @@ int vexaCommandHss(vtclInterp *, int argc, char **argv, void *selector)
             mask |= HSS_SET_POST_CURSOR;
         } else if (HasPrefix(word, "LANE:")) {
             mask |= HSS_SET_LANES;
-            if (!ChooseLanes(value, setting.laneFlags)) {
+            u8 bits = 0;
+            if (LaneBits(value, &bits)) {
+                for (int lane = 0; lane < 4; lane++)
+                    setting.laneFlags[lane] |= (bits >> lane) & 1;
+            } else {
                 Send(kBadLane);
                 mask &= ~u32{HSS_SET_LANES};
             }
@@ -339,17 +336,13 @@ int vexaCommandGetRXStatus(vtclInterp *interp, int argc, char **argv, void *sele
         const char *word = argv[i];
         const char *value = ValueOf(word);
         if (HasPrefix(word, "LANE:")) {
-            if (HasPrefix(value, "ALL")) {
-                setting.laneMask = 0xFF;
-                continue;
-            }
-            const u32 lane = LenientDecimal(value);
-            if (lane <= 3)
-                setting.laneMask |= static_cast<u8>(1u << lane);
-            else if (lane == 8)
-                setting.laneMask = 0xFF;
-            else
+            u8 bits = 0;
+            if (!LaneBits(value, &bits))
                 Send(kBadLane);
+            else if (bits == 0x0F)
+                setting.laneMask = 0xFF;  // all lanes of the port
+            else
+                setting.laneMask |= bits;
         } else if (HasPrefix(word, "VOMSYM1:")) {
             setting.vomSymbol1 = static_cast<u8>(LenientDecimal(value));
         } else if (HasPrefix(word, "VOMSYM2:")) {
