@@ -10,6 +10,14 @@ namespace {
 
 constexpr const char *kNotSupported = "HSS Command Not Supported\r\n";
 
+// The refusal as an error of the record.
+u32 RecordRefusal(CFunctionInfo *record)
+{
+    if (record)
+        record->AddError(kNotSupported);
+    return ZEL_NOT_IMPLEMENTED;
+}
+
 } // namespace
 
 u32 HSS_Base::Refuse()
@@ -31,29 +39,22 @@ u32 HSS_Base::Get10GSerialDetect() { return ZEL_NOT_IMPLEMENTED; }
 u32 HSS_Base::Get10GParallelDetect() { return ZEL_NOT_IMPLEMENTED; }
 u32 HSS_Base::Get1GSerialDetect() { return ZEL_NOT_IMPLEMENTED; }
 
-u32 HSS_Base::GetTXFFE(CFunctionInfo *record, u8)
-{
-    if (record)
-        record->AddError(kNotSupported);
-    return ZEL_NOT_IMPLEMENTED;
-}
+u32 HSS_Base::GetTXFFE(CFunctionInfo *record, u8) { return RecordRefusal(record); }
 
 u32 HSS_Base::GetRXFFE(CFunctionInfo *) { return ZEL_NOT_IMPLEMENTED; }
 u32 HSS_Base::GetRXDFE(CFunctionInfo *) { return ZEL_NOT_IMPLEMENTED; }
 u32 HSS_Base::GetRXTDFE(CFunctionInfo *) { return ZEL_NOT_IMPLEMENTED; }
 u32 HSS_Base::GetAGC(CFunctionInfo *) { return ZEL_NOT_IMPLEMENTED; }
 
-u32 HSS_Base::GetXTX(CFunctionInfo *record) { return GetTXFFE(record, 0); }
-u32 HSS_Base::GetMSE(CFunctionInfo *record) { return GetTXFFE(record, 0); }
-u32 HSS_Base::GetPPM(CFunctionInfo *record) { return GetTXFFE(record, 0); }
+u32 HSS_Base::GetXTX(CFunctionInfo *record) { return RecordRefusal(record); }
+u32 HSS_Base::GetMSE(CFunctionInfo *record) { return RecordRefusal(record); }
+u32 HSS_Base::GetPPM(CFunctionInfo *record) { return RecordRefusal(record); }
 
 u32 HSS_Base::GetSNR(CFunctionInfo *record)
 {
-    if (record) {
+    if (record)
         record->AddResult("SNR", "NA\r\n");
-        record->AddError(kNotSupported);
-    }
-    return ZEL_NOT_IMPLEMENTED;
+    return RecordRefusal(record);
 }
 
 u32 HSS_Base::GetPCIVOM(u8, CFunctionInfo *) { return Refuse(); }

@@ -163,6 +163,15 @@ TEST_F(SerdesCommandTest, BaseSerdesObjectRefuses)
     EXPECT_EQ(Run("SNR"), "Error: HSS Command Not Supported\r\n\r\nSNR:NA\r\n");
     EXPECT_EQ(Run("TXFFE"), "Error: HSS Command Not Supported\r\n\r\n");
     EXPECT_EQ(Run("GETRXSTATUS"), "Error: HSS Command 'GETRXSTATUS' Not Supported on this adapter\r\n");
+    EXPECT_EQ(Run("PCIVOM LANE:2"), std::string("LANE:2\r\n") + kNotSupported);
+    EXPECT_EQ(Run("TXFFE 1 2 3"), std::string("Setting TXFFE\r\n") + kNotSupported);
+    adapter_->useHss = 1;
+    EXPECT_EQ(Run("TTL"), kNotSupported);
+    // In the long report the base's measurements add their refusal as an
+    // error, printed before the results.
+    adapter_->macType = 0x30002;
+    adapter_->phyId = 0;
+    EXPECT_EQ(Run("STATUS TYPE XTX"), "TYPE:DISCRETE\r\nError: HSS Command Not Supported\r\n\r\n");
 }
 
 TEST_F(SerdesCommandTest, GetRxStatusLanesAndFlags)
