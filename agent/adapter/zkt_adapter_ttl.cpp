@@ -54,11 +54,18 @@ u32 CZKTAdapter::getTTL(u64 timeout, u64 stable)
         }
     }
 
-    // The link must be up before the restart.
+    // The status register; a failed read leaves the value read before.
     u16 value = 0;
+    auto readStatus = [&] {
+        u16 read = value;
+        if (ReadPhy(0, kStatus, &read) == ZEL_SUCCESS)
+            value = read;
+    };
+
+    // The link must be up before the restart.
     const u64 calStart = ZelGetTimeStamp();
     for (int i = 0; i < kCalibrationReads; i++) {
-        ReadPhy(0, kStatus, &value);
+        readStatus();
         if (!(value & kLinkUp)) {
             if (interp)
                 vtclSetVar2(interp, "LINKSTATUS", "0", 1);
@@ -76,7 +83,7 @@ u32 CZKTAdapter::getTTL(u64 timeout, u64 stable)
 
     const u64 start = ZelGetTimeStamp();
     u64 anStart = start;
-    ReadPhy(0, kStatus, &value);
+    readStatus();
     u32 prev = 0xFF;
     u64 linkAt = 0, anDone = 0, trainStart = 0, trainDone = 0;
     int anCount = 0, trainCount = 0, cycles = 0;
@@ -104,7 +111,7 @@ u32 CZKTAdapter::getTTL(u64 timeout, u64 stable)
 
     while (ZelGetTimeStamp() - start < window) {
         cycles++;
-        ReadPhy(0, kStatus, &value);
+        readStatus();
         u32 state = value & kStateMask;
         noteState(state);
         if (!(state & kLinkUp)) {
@@ -119,7 +126,7 @@ u32 CZKTAdapter::getTTL(u64 timeout, u64 stable)
         // The link must stay up for the hold time.
         bool lost = false;
         while (ZelGetTimeStamp() - linkAt < hold) {
-            ReadPhy(0, kStatus, &value);
+            readStatus();
             state = value & kStateMask;
             if (!(state & kLinkUp)) {
                 lost = true;

@@ -147,4 +147,34 @@ TEST_F(TimeToLinkTest, HugeTimeoutSaturatesTheWindow)
     EXPECT_LT(lines["Link TTL(ms)"], 2001.0) << capture_->Text();
 }
 
+// A PHY whose every fifth status read fails, leaving 0 behind.
+using PhyRead = STATUS_CODE (*)(ADAPTER_HANDLE, u32, u32, u16 *);
+PhyRead g_realPhyRead = nullptr;
+u32 g_statusReads = 0;
+
+STATUS_CODE FlakyStatusRead(ADAPTER_HANDLE handle, u32 page, u32 reg, u16 *value)
+{
+    if (reg == 1 && ++g_statusReads % 5 == 0) {
+        *value = 0;
+        return ZEL_HARDWARE_FAILURE;
+    }
+    return g_realPhyRead(handle, page, reg, value);
+}
+
+// Failed status reads are ignored: the value read before counts, so the
+// initial check does not abort and the link is still measured.
+TEST_F(TimeToLinkTest, FailedStatusReadsKeepThePreviousValue)
+{
+    AddPort();
+    g_realPhyRead = reinterpret_cast<PhyRead>(TableOf(adapter_).Slot[ZEL_SLOT_ReadPhyRegister16Ex]);
+    g_statusReads = 0;
+    SetSlot(adapter_, ZEL_SLOT_ReadPhyRegister16Ex, FlakyStatusRead);
+    capture_->Clear();
+    EXPECT_EQ(adapter_->getTTL(5000, 1000), 0u) << capture_->Text();
+    const TtlLines lines = TtlLines::Parse(capture_->Text());
+    EXPECT_GE(lines["Link TTL(ms)"], 2000.0) << capture_->Text();
+    EXPECT_LT(lines["Link TTL(ms)"], 2001.0) << capture_->Text();
+    EXPECT_EQ(Global("LINKSTATUS"), "1");
+}
+
 } // namespace
