@@ -150,6 +150,14 @@ TEST_F(LinkSettingsTest, LinkStateSpeedAndAutonegotiation)
     EXPECT_EQ(Settings().AutoNegEnabled, 1);
     adapter_->getANE();
     EXPECT_EQ(adapter_->ieeeSettings.Ane, 2u);
+    // The 40-gigabit family keeps its autonegotiation state in the link flag.
+    adapter_->macType = 0x50001;
+    adapter_->linkUp = false;
+    adapter_->getANE();
+    EXPECT_EQ(adapter_->ieeeSettings.Ane, 1u);
+    adapter_->linkUp = true;
+    adapter_->getANE();
+    EXPECT_EQ(adapter_->ieeeSettings.Ane, 2u);
 }
 
 // A link state whose speed-duplex code a test sets.

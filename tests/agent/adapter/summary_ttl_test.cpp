@@ -91,6 +91,46 @@ TEST_F(SummaryTest, RemoteFaultFollowsThePartner)
     }
 }
 
+// The MAC register a symbol-error read asks for, and what it answers.
+u32 g_symbolRegister = 0;
+u32 g_symbolValue = 0;
+STATUS_CODE SymbolRegister(ADAPTER_HANDLE, u32 offset, u32 *value)
+{
+    g_symbolRegister = offset;
+    if (g_symbolValue == 0xFFFFFFFF)
+        return ZEL_HARDWARE_FAILURE;
+    *value = g_symbolValue;
+    return ZEL_SUCCESS;
+}
+
+TEST_F(SummaryTest, SymbolErrorBitByFamilyAndPort)
+{
+    AddPort();
+    SetSlot(adapter_, ZEL_SLOT_ReadMacRegister32, SymbolRegister);
+    struct Case {
+        u64 family;
+        u32 port;
+        u32 value;  // all ones: the read fails
+        u32 status;
+        u32 reg;
+        bool errors;  // starts true: a failed read leaves it
+    };
+    const Case cases[] = {
+        {3, 0, 0x20, 0, 0x4244, true},       {3, 1, 0xDF, 0, 0x4248, false},
+        {5, 2, 0x20, 0, 0x1E2028, true},     {5, 0, 0xFFFFFFFF, ZEL_HARDWARE_FAILURE, 0x1E2020, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reg);
+        adapter_->deviceFamily = c.family;
+        adapter_->phyPort = c.port;
+        g_symbolValue = c.value;
+        bool errors = true;
+        EXPECT_EQ(adapter_->GetSymbolErrors(errors), c.status);
+        EXPECT_EQ(g_symbolRegister, c.reg);
+        EXPECT_EQ(errors, c.errors);
+    }
+}
+
 TEST_F(SummaryTest, VersionsAndSymbolErrors)
 {
     AddPort();
