@@ -208,3 +208,107 @@ TEST_F(StatusCommandTest, SerdesReportWithoutSerdesObjectAddsOnlyAdapterItems)
 }
 
 } // namespace
+
+namespace {
+
+// A family adapter whose PHY controls answer from fields a test sets: the
+// PHY report's value texts for the operations the common adapter leaves
+// unimplemented.
+class PhyControlsAdapter : public CZKTAdapter {
+public:
+    PhyControlsAdapter()
+    {
+        slotNumber = 1;
+        macType = 0x30002;
+        phyId = 0x01410CC0;
+    }
+    u32 getLinkStatus() override { return 0; }
+    u32 getANE() override { return 0; }
+    u32 getSpeedDuplex() override { return 0; }
+    u32 getMasterSlave() override { return 0; }
+    u32 getMSFault() override { return 0; }
+    u32 getMDI() override { return 0; }
+    u32 getRemoteFault(CFunctionInfo *) override { return ZEL_NOT_IMPLEMENTED; }
+    u32 getLocalReceiver() override { return 0; }
+    u32 getRemoteReceiver() override { return 0; }
+    u32 getPolarity() override { return 0; }
+    u32 getSmartSpeed() override { return 0; }
+    u32 getMSE(CFunctionInfo *) override { return 0; }
+    u32 getSPD() override { return 0; }
+    u32 getForceLink() override { return 0; }
+    u32 getScrambler() override { return 0; }
+    u32 getEee() override { return 0; }
+    u32 get10BaseTE() override { return 0; }
+    u32 getThermalData() override { return 0; }
+};
+
+class PhyReportValuesTest : public zkt::test::AgentAdapterTest {
+protected:
+    void SetUp() override
+    {
+        StartAgent(zkt::test::GigabitPortHost());
+        adapter_ = new PhyControlsAdapter();
+        adapterList->AddAdapter(adapter_);  // the list owns it
+    }
+    PhyControlsAdapter *adapter_ = nullptr;
+};
+
+TEST_F(PhyReportValuesTest, ValueTextsOfEachItem)
+{
+    struct Case {
+        const char *words;
+        void (*set)(PhyControlsAdapter &);
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"MS MDI SMARTSPEED FORCELINK SCRAMBLER",
+         [](PhyControlsAdapter &a) {
+             a.ieeeSettings.MasterSlave = 4;
+             a.ieeeSettings.MdiType = 1;
+             a.ieeeSettings.SmartSpeed = 1;
+             a.ieeeSettings.ForceLink = 1;
+             a.ieeeSettings.DisableScrambler = 2;
+         },
+         "MS:SINGLE\r\nMDI:MDIX\r\nSMARTSPEED:OFF\r\nFORCELINK:ON\r\nSCRAMBLER:ON\r\n"},
+        // Values outside the tables add no line.
+        {"MS MDI SMARTSPEED FORCELINK SCRAMBLER",
+         [](PhyControlsAdapter &a) {
+             a.ieeeSettings.MasterSlave = 9;
+             a.ieeeSettings.MdiType = 2;
+             a.ieeeSettings.SmartSpeed = 0;
+             a.ieeeSettings.ForceLink = 3;
+             a.ieeeSettings.DisableScrambler = 0;
+         },
+         ""},
+        {"ANE SPEED MODE",
+         [](PhyControlsAdapter &a) {
+             a.ieeeSettings.Ane = 7;
+             a.ieeeSettings.SpeedDuplex = 0x0200;
+         },
+         "ANE:NA\r\nSPEED:40000\r\nMODE:FULL\r\n"},
+        {"POLARITY",
+         [](PhyControlsAdapter &a) {
+             a.pairPolarity[1] = true;
+             a.pairPolarity[3] = true;
+         },
+         "POLARITY_A:NORMAL\r\nPOLARITY_B:REVERSED\r\nPOLARITY_C:NORMAL\r\nPOLARITY_D:REVERSED\r\n"},
+        {"REMOTEFAULT LOCALFAULT MSE SPD EEE 10BASETE",
+         [](PhyControlsAdapter &a) {
+             a.mseValue = 4000000000u;
+             a.smartSpeedDownshift = true;
+             a.eeeEnabled = false;
+             a.tenBaseTe = true;
+         },
+         "REMOTEFAULT:NA\r\nMSE:4000000000\r\nSPD:ON\r\nEEE:OFF\r\n10BASETE:ON\r\n"},
+        {"THMJT", [](PhyControlsAdapter &a) { a.thermalData = 45; }, "THMJT:+45 C\r\n"},
+        {"THMJT", [](PhyControlsAdapter &a) { a.thermalData = 0; }, "THMJT:+0 C\r\n"},
+        {"THMJT", [](PhyControlsAdapter &a) { a.thermalData = -1; }, "THMJT:-1\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.words);
+        c.set(*adapter_);
+        EXPECT_EQ(Run(std::string("STATUS:1 ") + c.words), c.expected);
+    }
+}
+
+} // namespace
