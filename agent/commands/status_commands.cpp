@@ -344,11 +344,13 @@ int vexaCommandStatusWendrak(vtclInterp *, int argc, char **argv, void *selector
 {
     CFunctionInfo record;
     const u32 handle = GetAdapterHandle(selector);
-    if (handle == kAllOnesHandle || !adapterList || !adapterList->openList || !adapterList->FindAdapter(handle)) {
+    // Handle 0 (the selector :0) names the active adapter here as everywhere.
+    ActiveAdapterNode *node =
+        handle == kAllOnesHandle || !adapterList || !adapterList->openList ? nullptr : GetAdapterNode(handle);
+    if (!node) {
         vexasend("Error: Adapter Handle not found. Please use SHOW to check the adapter list.\r\n", PRI_SILENT);
         return 0;
     }
-    ActiveAdapterNode *node = GetAdapterNode(handle);
     CAdapter *adapter = node->adapter;
     ReportContext context{adapter, adapter->currentHss, record};
     if (UsesPhyReport(adapter))

@@ -91,6 +91,9 @@ TEST_F(StatusCommandTest, PhyReportOverTheSimulatedPhy)
     EXPECT_EQ(report, expected);
     EXPECT_EQ(Run("STATUSBASET"), report);
     EXPECT_EQ(Global("LINK"), "UP\r\n");
+    // The selector :0 names the active adapter, as for every command.
+    EXPECT_EQ(Run("STATUS:0"), report);
+    EXPECT_EQ(Run("STATUS:1"), report);
 }
 
 TEST_F(StatusCommandTest, PhyReportFollowsRegisterTen)
