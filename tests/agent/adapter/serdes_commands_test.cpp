@@ -16,7 +16,7 @@ using zkt::test::GigabitPortTest;
 using zkt::test::PhyWithEye;
 using zkt::test::RecordingHss;
 
-constexpr const char *kNotSupported = "Error: HSS Command Not Supported\r\n";
+constexpr const char *kSerdesRefusal = "Error: HSS Command Not Supported\r\n";
 
 class SerdesCommandTest : public GigabitPortTest {
 protected:
@@ -138,7 +138,7 @@ TEST_F(SerdesCommandTest, HssPhyWordSwitchesTheSerdesObject)
     EXPECT_EQ(internal.calls, std::vector<std::string>{"SetHSS"});
     EXPECT_EQ(internal.lastSetting.hssMode, 11u);
     // External has no object here: the refusal.
-    EXPECT_EQ(Run("HSS PHY:EXTERNAL"), kNotSupported);
+    EXPECT_EQ(Run("HSS PHY:EXTERNAL"), kSerdesRefusal);
     adapter_->internalHss = nullptr;
 }
 
@@ -159,14 +159,14 @@ TEST_F(SerdesCommandTest, BaseSerdesObjectRefuses)
     AddPort();
     HSS_Base base;
     adapter_->currentHss = &base;
-    EXPECT_EQ(Run("HSS MODE:XAUI"), kNotSupported);
+    EXPECT_EQ(Run("HSS MODE:XAUI"), kSerdesRefusal);
     EXPECT_EQ(Run("SNR"), "Error: HSS Command Not Supported\r\n\r\nSNR:NA\r\n");
     EXPECT_EQ(Run("TXFFE"), "Error: HSS Command Not Supported\r\n\r\n");
     EXPECT_EQ(Run("GETRXSTATUS"), "Error: HSS Command 'GETRXSTATUS' Not Supported on this adapter\r\n");
-    EXPECT_EQ(Run("PCIVOM LANE:2"), std::string("LANE:2\r\n") + kNotSupported);
-    EXPECT_EQ(Run("TXFFE 1 2 3"), std::string("Setting TXFFE\r\n") + kNotSupported);
+    EXPECT_EQ(Run("PCIVOM LANE:2"), std::string("LANE:2\r\n") + kSerdesRefusal);
+    EXPECT_EQ(Run("TXFFE 1 2 3"), std::string("Setting TXFFE\r\n") + kSerdesRefusal);
     adapter_->useHss = 1;
-    EXPECT_EQ(Run("TTL"), kNotSupported);
+    EXPECT_EQ(Run("TTL"), kSerdesRefusal);
     // In the long report the base's measurements add their refusal as an
     // error, printed before the results.
     adapter_->macType = 0x30002;
@@ -227,10 +227,10 @@ TEST_F(SerdesCommandTest, NoSerdesObjectRefusesEverywhere)
     AddPort();
     for (const char *command : {"HSS MODE:XAUI", "TXFFE", "SNR", "PCIVOM", "GETRXSTATUS"}) {
         SCOPED_TRACE(command);
-        EXPECT_EQ(Run(command), kNotSupported);
+        EXPECT_EQ(Run(command), kSerdesRefusal);
     }
     adapter_->useHss = 1;
-    EXPECT_EQ(Run("TTL"), kNotSupported);
+    EXPECT_EQ(Run("TTL"), kSerdesRefusal);
 }
 
 TEST_F(SerdesCommandTest, EhmParsesItsWordsForTheEyeComponent)
