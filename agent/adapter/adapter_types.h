@@ -8,6 +8,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class CAdapter;
 class CFunctionInfo;
 class JSONWriter;
 class HSS_Base;
+class MacStatus;
+class RxEyeCtrl;
 
 // IEEE link-test choices: 1 and 2 (3 for the MDI type) select, any other value
 // leaves the PHY bit unchanged.
@@ -96,6 +99,7 @@ struct portMapping {
 };
 struct Linkstatusreq {
     std::string name;
+    u32 request = 0;  // 3 remote fault, 4 local fault
 };
 struct lesmLogBuilder {};
 
@@ -105,6 +109,9 @@ public:
     explicit Phy(std::string tag) : tag_(std::move(tag)) {}
     virtual ~Phy() = default;
     const std::string &getTag() const { return tag_; }
+    // The receive eye-margining component; none until the PHY components
+    // that have one exist.
+    virtual RxEyeCtrl *getRxEyeCtrlObj() { return nullptr; }
 
 private:
     std::string tag_;
@@ -118,8 +125,13 @@ public:
     const std::string &getTag() const { return tag_; }
     u32 getMacType() const { return macType_; }
     CAdapter *getAdapter() const { return adapter_; }
+    // The MAC's status component (mac_status.h), made at first use.
+    MacStatus *getMacStatusObj();
+    // Puts another status component in its place (the MAC keeps it).
+    void setMacStatusObj(MacStatus *status);
 
 private:
+    std::shared_ptr<MacStatus> status_;
     CAdapter *adapter_;
     u32 macType_;
     std::string tag_;

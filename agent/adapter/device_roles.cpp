@@ -25,6 +25,8 @@ const DeviceRoleRow kDeviceRoles[] = {
     {DeviceRole::SocAdminQueueController, {0x1870, 0x1882}},
     {DeviceRole::CopperFamilyController, {0x1578, 0x1579}},
     {DeviceRole::NoPhyAddressController, {0x157F, 0x157F}},
+    {DeviceRole::EyeMarginingController, {0x15C4, 0x15C6}},
+    {DeviceRole::EyeMarginingController, {0x15E4, 0x15E6}},
 };
 
 struct PhyRoleRow {
@@ -78,6 +80,16 @@ bool IsDeviceRole(u32 deviceId, DeviceRole role)
             return true;
     }
     return false;
+}
+
+std::vector<u32> DeviceRoleIds(DeviceRole role)
+{
+    std::vector<u32> ids;
+    for (const DeviceRoleRow &row : kDeviceRoles) {
+        for (u32 id = row.ids.first; row.role == role && id <= row.ids.last; id++)
+            ids.push_back(id);
+    }
+    return ids;
 }
 
 bool IsPhyRole(u32 phyId, PhyRole role)

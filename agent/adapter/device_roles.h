@@ -4,6 +4,8 @@
 #ifndef AGENT_ADAPTER_DEVICE_ROLES_H
 #define AGENT_ADAPTER_DEVICE_ROLES_H
 
+#include <vector>
+
 #include "zel_types.h"
 
 enum class DeviceRole {
@@ -14,6 +16,7 @@ enum class DeviceRole {
     SocAdminQueueController,   // the system-on-chip family sharing the 100-gigabit admin queue (19)
     CopperFamilyController,    // the copper family's two device IDs
     NoPhyAddressController,    // the device whose PHY address is not asked for at construction
+    EyeMarginingController,    // the 10-gigabit ports EHM may run on (six)
 };
 
 enum class PhyRole {
@@ -30,6 +33,8 @@ enum class PhyRole {
 };
 
 bool IsDeviceRole(u32 deviceId, DeviceRole role);
+// Every device ID of a role, in table order.
+std::vector<u32> DeviceRoleIds(DeviceRole role);
 bool IsPhyRole(u32 phyId, PhyRole role);
 
 // Names of the maker's 10GBASE-T PHY identifiers ("WQ70", "WQ72",

@@ -50,6 +50,36 @@ public:
     u32 setPacketDestAddress(u64 address) override;
     u32 isSOC(bool &soc) override;
 
+    // Link and PHY settings (zkt_adapter_link.cpp).
+    u32 getSpeedDuplex() override;
+    u32 getMasterSlave() override;
+    u32 getANE() override;
+    u32 getLinkStatus() override;
+    u32 getMSFault() override;
+    u32 getLocalReceiver() override;
+    u32 getRemoteReceiver() override;
+    u32 getSpeed() override;
+    u32 getDuplex() override;
+    u32 setSpeed(char *text) override;
+    u32 setDuplex(ModeType full) override;
+    u32 setSpeedDuplex(char *text, ModeType full) override;
+    u32 setMasterSlave(_IEEE_MASTER_SLAVE choice) override;
+    u32 setANE(_IEEE_ANE choice) override;
+    u32 SetLinkModeZKT(std::string name) override;
+    u32 getLinkMode(u32 &mode, std::string &name);
+    u32 setLinkMode(u32 mode);
+
+    // Summary, versions, remote fault, symbol errors (zkt_adapter_summary.cpp)
+    // and the time to link (zkt_adapter_ttl.cpp).
+    u32 getRemoteFault(CFunctionInfo *info) override;
+    u32 GetNVMVersion(std::string &text) override;
+    u32 GetEtrackId(std::string &text) override;
+    u32 GetSummaryGeneral(JSONWriter &w) override;
+    u32 getTTL(u64 timeout, u64 stable) override;
+    using CAdapter::getTTL;
+    u32 GetFirmwareVersion(std::string &text) override;
+    u32 GetSymbolErrors(bool &errors) override;
+
     // Operations this class adds after the interface's last one.
     virtual u32 setPacketSize(unsigned size);
     virtual std::string GetClassName();

@@ -45,6 +45,21 @@ ZKT_ADAPTER_COMMAND(vexaCommandAdminQ);
 // The structured command tree: SNIVA.
 ZKT_ADAPTER_COMMAND(vexaCommandSniva);
 
+// Status: STATUS and STATUSBASET (one behaviour), and the long report of
+// MAC type 0x30002 they call.
+ZKT_ADAPTER_COMMAND(vexaCommandStatusEx);
+ZKT_ADAPTER_COMMAND(vexaCommandStatusBaseT);
+ZKT_ADAPTER_COMMAND(vexaCommandStatusWendrak);
+
+// SerDes and link measurements.
+ZKT_ADAPTER_COMMAND(vexaCommandHss);
+ZKT_ADAPTER_COMMAND(vexaCommandGetRXStatus);
+ZKT_ADAPTER_COMMAND(vexaCommandTXFFE);
+ZKT_ADAPTER_COMMAND(vexaCommandSNR);
+ZKT_ADAPTER_COMMAND(vexaCommandPCIVOM);
+ZKT_ADAPTER_COMMAND(vexaCommandTTL);
+ZKT_ADAPTER_COMMAND(vexaCommandEyeHeightMargining);
+
 // Register reads.
 ZKT_ADAPTER_COMMAND(vexaCommandReep);
 ZKT_ADAPTER_COMMAND(vexaCommandRmii);

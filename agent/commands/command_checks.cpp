@@ -226,11 +226,11 @@ bool lookupAndCall(const char *name, vtclInterp *interp, int argc, char **argv, 
         const char *name;
         vtclCommandHandler function;  // null: the command is not built
     };
-    // The SerDes and T1 commands come with their subsystems.
+    // T1 comes with the IEEE test-mode commands.
     static const Entry kTable[] = {
         {"vexaCommandInfoList", vexaCommandInfoList},
         {"vexaCommandH", vexaCommandH},
-        {"vexaCommandHss", nullptr},
+        {"vexaCommandHss", vexaCommandHss},
         {"vexaCommandT1", nullptr},
         {"", nullptr},
     };

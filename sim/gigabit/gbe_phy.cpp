@@ -249,6 +249,40 @@ void GbePhy::Resolve()
     full_duplex_ = full;
     SetLinkUp(true);
     MaybeFlop();
+    MaybeDrop();
+}
+
+void GbePhy::MaybeDrop()
+{
+    if (!drop_armed_ || !clock_)
+        return;
+    drop_armed_ = false;
+    const u64 generation = generation_;
+    clock_->ScheduleAfter(drop_after_ns_, [this, generation] {
+        if (generation != generation_ || !link_up_)
+            return;
+        const u64 dropped = ++generation_;
+        LinkDown();
+        clock_->ScheduleAfter(drop_length_ns_, [this, dropped] {
+            if (dropped == generation_)
+                Resolve();
+        });
+    });
+}
+
+u16 GbePhy::GigabitStatus() const
+{
+    u16 value = regs_[kGigabitStatus];
+    if (value == 0)
+        return 0; // no link at 1000 Mb/s
+    value &= 0x3FFF;
+    const u16 control = regs_[kGigabitControl];
+    const bool manual = (control & 0x1000) != 0;
+    if (!manual || (control & 0x0800))
+        value |= 0x4000;
+    if (ms_fault_)
+        value |= 0x8000;
+    return value;
 }
 
 void GbePhy::MaybeFlop()
@@ -265,10 +299,25 @@ void GbePhy::MaybeFlop()
 
 bool GbePhy::Configure(const std::string &key, const std::string &value, std::string *error, bool *mine)
 {
-    *mine = key == "autoneg-ms" || key == "link-flops";
+    *mine = false;
+    for (const char *name : kSettings)
+        *mine = *mine || key == name;
     if (!*mine)
         return true;
     unsigned long number = 0;
+    if (key == "remote-fault" || key == "ms-fault") {
+        if (value != "on" && value != "off")
+            return RefuseSetting(error, key + " must be on or off");
+        (key == "remote-fault" ? remote_fault_ : ms_fault_) = value == "on";
+        return true;
+    }
+    if (key == "link-drop-after-ms" || key == "link-drop-ms") {
+        if (!ParseSettingNumber(value, 3600000ul, &number) || (key == "link-drop-ms" && number == 0))
+            return RefuseSetting(error, key + (key == "link-drop-ms" ? " must be 1 to 3600000 milliseconds"
+                                                                     : " must be 0 to 3600000 milliseconds"));
+        (key == "link-drop-ms" ? drop_length_ns_ : drop_after_ns_) = (u64)number * 1000000ull;
+        return true;
+    }
     if (key == "autoneg-ms") {
         if (!ParseSettingNumber(value, 3600000ul, &number) || number == 0)
             return RefuseSetting(error, "autoneg-ms must be 1 to 3600000 milliseconds");
@@ -360,6 +409,8 @@ u16 GbePhy::Read(u32 reg)
         return ReadMmdData();
     if (base && reg == kSpecificStatus)
         return SpecificStatus();
+    if (base && reg == kGigabitStatus)
+        return GigabitStatus();
     if (IsCableRegister(reg))
         return reg == 21 ? 0x0400 : (u16)cable_length_m_;
     if (!base || reg != kStatus)
@@ -367,6 +418,8 @@ u16 GbePhy::Read(u32 reg)
     u16 value = regs_[kStatus] & (u16)~kStatusLink;
     if (link_up_ && !link_dropped_)
         value |= kStatusLink;
+    if (link_up_ && remote_fault_)
+        value |= 0x0010;
     link_dropped_ = false; // reading releases the latch
     return value;
 }
@@ -427,6 +480,7 @@ void GbePhy::Write(u32 reg, u16 value)
             Renegotiate((value & kControlAutoneg) ? autoneg_ns_ : kForcedLinkNs);
         } else if ((value & kControlAutoneg) && ((value & kControlRestart) || (before & kControlPowerDown) ||
                                                  !(before & kControlAutoneg))) {
+            drop_armed_ = (value & kControlRestart) && drop_after_ns_ != 0;
             Renegotiate(autoneg_ns_);
         } else if (!(value & kControlAutoneg) && ((before ^ value) & 0x3140)) {
             Renegotiate(kForcedLinkNs);

@@ -38,6 +38,18 @@
 //                  time (default 2000)
 //   link-flops     the next that many times the link comes up on the wire, it
 //                  drops again 200 ms later and negotiates anew (default 0)
+//   link-drop-after-ms  after each restart of autonegotiation (control bit
+//                  9), the link that comes up drops this long later (0: never)
+//   link-drop-ms   how long such a drop lasts; the link then comes back at
+//                  the speed it had (default 100)
+//   remote-fault   on: the partner signals a remote fault, status register
+//                  bit 4 while the link is up (default off)
+//   ms-fault       on: 1000BASE-T status register bit 15 (master/slave
+//                  configuration fault) while the link is up at 1000 Mb/s
+//
+// Master/slave resolution at 1000 Mb/s: register 10 bit 14 follows register
+// 9 bit 11 when bit 12 asks for manual configuration; automatic
+// configuration resolves as master (the simulated partner defers).
 #ifndef ZKT_SIM_GBE_PHY_H
 #define ZKT_SIM_GBE_PHY_H
 
@@ -92,13 +104,23 @@ public:
     // *mine set when the key is one of them, false with the reason when its
     // value is refused.
     // The topology settings Configure takes.
-    static constexpr const char *kSettings[] = {"autoneg-ms", "link-flops"};
+    static constexpr const char *kSettings[] = {"autoneg-ms", "link-flops", "link-drop-after-ms", "link-drop-ms",
+                                                "remote-fault", "ms-fault"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *mine);
     void SetAutonegTimeNs(u64 nanoseconds) { autoneg_ns_ = nanoseconds; }
     u64 autoneg_ns() const { return autoneg_ns_; }
     // The next `count` links that come up on the wire drop again kFlopUpNs
     // later (needs the clock).
     void SetLinkFlops(u32 count) { flops_left_ = count; }
+    // After each restart of autonegotiation the link drops `after_ns` after
+    // it came up, for `length_ns` (after_ns 0: no drop).
+    void SetLinkDrop(u64 after_ns, u64 length_ns)
+    {
+        drop_after_ns_ = after_ns;
+        drop_length_ns_ = length_ns;
+    }
+    void SetRemoteFault(bool on) { remote_fault_ = on; }
+    void SetMasterSlaveFault(bool on) { ms_fault_ = on; }
     u32 link_flops_left() const { return flops_left_; }
     // Called whenever the link goes up or down.
     void OnLinkChange(std::function<void()> hook) { on_link_change_ = std::move(hook); }
@@ -182,10 +204,19 @@ private:
 
     // A link that just came up on the wire flops when flops are left.
     void MaybeFlop();
+    // A link that came up after a restart drops when a drop is configured.
+    void MaybeDrop();
+    // Register 10 with the master/slave bits of the resolution.
+    u16 GigabitStatus() const;
 
     VirtualClock *clock_ = nullptr;
     u64 autoneg_ns_ = kAutonegNs;
     u32 flops_left_ = 0;
+    u64 drop_after_ns_ = 0;
+    u64 drop_length_ns_ = 100000000ull;
+    bool drop_armed_ = false;
+    bool remote_fault_ = false;
+    bool ms_fault_ = false;
     std::function<void()> on_link_change_;
     u32 address_ = 1;
     static constexpr u32 kVendorAddress = 31;

@@ -106,9 +106,14 @@ TEST_F(CommandChecksTest, LookupAndCallByFunctionName)
     char *infoArgv[] = {infoWord};
     EXPECT_TRUE(lookupAndCall("vexaCommandInfoList", interp, 1, infoArgv, nullptr));
     Take();
+    // HSS is reached by its function name too; without an adapter it says so.
+    char hssWord[] = "HSS";
+    char *hssArgv[] = {hssWord};
+    EXPECT_TRUE(lookupAndCall("vexaCommandHss", interp, 1, hssArgv, nullptr));
+    EXPECT_EQ(Take(), "Error: No Adapter Initialized. Please use the ADD command!\r\n");
     // Names outside the table, names in another case and commands not built
     // call nothing.
-    for (const char *name : {"vexaCommandh", "vexaCommandAdd", "", "vexaCommandT1", "vexaCommandHss"})
+    for (const char *name : {"vexaCommandh", "vexaCommandAdd", "", "vexaCommandT1"})
         EXPECT_FALSE(lookupAndCall(name, interp, 1, argv, nullptr)) << name;
     EXPECT_FALSE(lookupAndCall(nullptr, interp, 1, argv, nullptr));
     EXPECT_EQ(Take(), "");

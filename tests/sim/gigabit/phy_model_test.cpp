@@ -146,3 +146,61 @@ TEST(GbePhyModel, NegotiationTimeAndFloppingLinkSettings)
 
 } // namespace
 } // namespace zkt::sim
+
+namespace zkt::sim {
+namespace {
+
+// The settings of a link drop after a restart, the partner's remote fault
+// and the master/slave fault, with the status bits they give.
+TEST(GbePhyModel, LinkDropRemoteFaultAndMasterSlaveSettings)
+{
+    GbePhy phy;
+    struct Case {
+        const char *key, *value;
+        bool accepted;
+    } cases[] = {
+        {"link-drop-after-ms", "300", true}, {"link-drop-after-ms", "x", false}, {"link-drop-ms", "0", false},
+        {"link-drop-ms", "150", true},       {"remote-fault", "yes", false},     {"remote-fault", "on", true},
+        {"ms-fault", "on", true},
+    };
+    for (const Case &c : cases) {
+        bool mine = false;
+        std::string error;
+        EXPECT_EQ(phy.Configure(c.key, c.value, &error, &mine), c.accepted) << c.key << " " << c.value;
+        EXPECT_TRUE(mine);
+        EXPECT_EQ(error.empty(), c.accepted) << error;
+    }
+
+    VirtualClock clock(0);
+    phy.SetClock(&clock);
+    phy.Reset();
+    phy.SetLink(true, 1000, true);
+    phy.Settle(); // the power-on link: no drop
+    EXPECT_EQ(phy.Read(GbePhy::kStatus) & 0x0014, 0x0014) << "link and remote fault";
+    // Register 10: automatic configuration resolves as master; the fault bit.
+    EXPECT_EQ(phy.Read(GbePhy::kGigabitStatus), 0xFC00);
+    phy.Write(GbePhy::kGigabitControl, 0x1300); // manual, slave
+    EXPECT_EQ(phy.Read(GbePhy::kGigabitStatus), 0xBC00);
+    phy.Write(GbePhy::kGigabitControl, 0x1B00); // manual, master
+    EXPECT_EQ(phy.Read(GbePhy::kGigabitStatus) & 0x4000, 0x4000);
+
+    // A restart: up after 2 s, down 300 ms later for 150 ms, then up for good;
+    // a second restart drops once more.
+    for (int restart = 0; restart < 2; restart++) {
+        const u64 begin = clock.Peek();
+        phy.Write(GbePhy::kControl, phy.Peek(GbePhy::kControl) | GbePhy::kControlRestart);
+        const std::pair<u64, bool> timeline[] = {{1999, false}, {2000, true},  {2299, true},
+                                                 {2300, false}, {2449, false}, {2450, true}, {9000, true}};
+        for (const auto &[ms, up] : timeline) {
+            clock.Advance(begin + ms * 1000000ull + 1 - clock.Peek());
+            EXPECT_EQ(phy.link_up(), up) << ms << " ms";
+        }
+    }
+    // No fault bits without the link.
+    phy.SetLink(false);
+    EXPECT_EQ(phy.Read(GbePhy::kStatus) & 0x0014, 0);
+    EXPECT_EQ(phy.Read(GbePhy::kGigabitStatus), 0);
+}
+
+} // namespace
+} // namespace zkt::sim

@@ -1,0 +1,37 @@
+// The lines a time-to-link measurement prints ("Name: number\r\n"), by name
+// and in the order they came.
+#ifndef ZKT_TESTS_AGENT_TTL_LINES_H
+#define ZKT_TESTS_AGENT_TTL_LINES_H
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace zkt::test {
+
+struct TtlLines {
+    std::map<std::string, double> values;
+    std::vector<std::string> order;
+
+    static TtlLines Parse(const std::string &text)
+    {
+        TtlLines lines;
+        static const std::regex kLine("([A-Za-z ()]+): *(-?[0-9.]+)\r\n");
+        for (std::sregex_iterator it(text.begin(), text.end(), kLine), end; it != end; ++it) {
+            lines.values[(*it)[1]] = std::stod((*it)[2]);
+            lines.order.push_back((*it)[1]);
+        }
+        return lines;
+    }
+    // -1 for a line that is not there.
+    double operator[](const std::string &name) const
+    {
+        const auto found = values.find(name);
+        return found == values.end() ? -1 : found->second;
+    }
+};
+
+} // namespace zkt::test
+
+#endif
