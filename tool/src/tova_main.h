@@ -12,6 +12,9 @@
 /* Runs the tool over the command line; answers the run's exit code. The OS
  * layer is started by the caller. */
 u32 ZelMain(int argc, char **argv);
+/* The program: starts the OS layer (1, the wrong-system code, when it
+ * cannot), runs ZelMain and stops the OS layer; answers the exit code. */
+u32 TovaProgramMain(int argc, char **argv);
 /* True when code ends the testing: a user abort, or any failure with
  * STOPFAIL. */
 u8 TovaDetermineToQuitTesting(u8 stop_on_fail, u32 code);

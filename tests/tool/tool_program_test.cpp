@@ -1,0 +1,57 @@
+// The program tova64e in a pseudo-terminal (through python3-pexpect), and
+// the program's start when the OS layer cannot start.
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/support/test_paths.h"
+#include "tool_test_support.h"
+
+namespace zkt::test {
+namespace {
+
+TEST(ToolProgram, UserSessionInAPseudoTerminal)
+{
+    ScratchDir scratch;
+    std::ofstream(scratch.file("host.txt")) << ThreeGigabitTopology();
+    const std::string command = std::string("python3 ") + ZKT_SOURCE_DIR + "/tests/tool/tova_pty.py " +
+                                ZKT_BINARY_DIR + "/bin/tova64e " + scratch.file("host.txt") + " " +
+                                scratch.path().string() + " 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (fgets(buffer, sizeof(buffer), pipe))
+        output += buffer;
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+}
+
+// A start that fails is not a clean pass: the wrong machine or a user
+// without rights ends with 1, the wrong-system code, instead of 0.
+TEST(ToolProgram, OsLayerThatCannotStartEndsWithOne)
+{
+    struct StartCase {
+        const char *machine;
+        unsigned user;
+    };
+    for (const StartCase &c : {StartCase{"aarch64", 0}, StartCase{"x86_64", 1000}}) {
+        SCOPED_TRACE(c.machine);
+        zkt::sim::Simulation &simulation = zkt::sim::InstallPlaceholderHost();
+        simulation.kernel.identity.machine = c.machine;
+        simulation.kernel.user_id = c.user;
+        std::string name = "tova64e";
+        char *argv[] = {name.data(), nullptr};
+        ::testing::internal::CaptureStdout();
+        const u32 code = TovaProgramMain(1, argv);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, 1u);
+        zkt::sim::Uninstall();
+    }
+}
+
+} // namespace
+} // namespace zkt::test
