@@ -123,6 +123,40 @@ TEST_F(ToolBypassTest, WrongValuesGetTheirTexts)
     }
 }
 
+// An adapter that cannot be opened ends each operation with 36; adapters
+// without a controller are warned about, except by the restore.
+TEST_F(ToolBypassTest, AdapterThatCannotBeOpenedEndsWithThirtySix)
+{
+    StartHost();
+    Controllers({{0, 0}});
+    GigabitInjections::injections()[1].open_failure = 0xC86A0006u;
+    struct OpenCase {
+        std::string word;
+        std::string text;
+    };
+    const std::vector<OpenCase> cases = {
+        {"/BYPASS_STATUS", "\nError: Unable to initialize adapter number 2\n"},
+        {"/BYPASS_RESTORE", "\nError: Unable to initialize adapter number 2\n"},
+        {"/BYPASS_FORCE=normal", "\nError: Unable to initialize adapter number: 2\n"},
+        {"/BYPASS_DISABLE_WD", "\nError: Unable to initialize adapter number: 2\n"},
+        {"/BYPASS_TIMEOUT_VALUE=2", "\nError: Unable to initialize adapter number: 2"},
+    };
+    for (const OpenCase &c : cases) {
+        SCOPED_TRACE(c.word);
+        const ToolRun run = Run({c.word});
+        EXPECT_EQ(run.code, 36u);
+        EXPECT_NE(run.output.find(c.text), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Bypass configuration changed"), std::string::npos);
+        // Card 1 went before the failing card 2; card 3 is never reached.
+        EXPECT_EQ(run.output.find("Device number: 3"), std::string::npos);
+    }
+    const ToolRun restore = Run({"/BYPASS_RESTORE", "/EXCLUDE=2"});
+    EXPECT_EQ(restore.code, 0u);
+    EXPECT_EQ(restore.output.find("does not support"), std::string::npos) << restore.output;
+    EXPECT_NE(restore.output.find("\nRestoring default bypass modes for:\n ZV15 Gigabit ET Server Adapter\n"),
+              std::string::npos);
+}
+
 TEST_F(ToolBypassTest, StatusShowsEveryEventAndTheWatchdog)
 {
     StartHost();
