@@ -1,5 +1,7 @@
 // The progress lines of the network, sender/responder and responder tests,
 // and the abort check of the callbacks.
+#include <signal.h>
+
 #include <memory>
 #include <string>
 
@@ -84,6 +86,20 @@ TEST_F(ToolCallbackTest, EscapeInAnyTestCallbackAbortsTesting)
         EXPECT_EQ(Global_TestEvent, 1u);
         EXPECT_EQ(Global_StopTesting, 1u);
     }
+}
+
+// Ctrl-Break stops a test as ESC does; the responder's callback does not
+// look at it.
+TEST_F(ToolCallbackTest, CtrlBreakAbortsTestsButNotTheResponder)
+{
+    raise(SIGINT);
+    ASSERT_EQ(OrvuWasCtrlBreakPressed(), 1u);
+    Call(TovaResponderCallBack, 0);
+    EXPECT_EQ(Global_TestEvent, 0u);
+    EXPECT_EQ(Call(TovaTestCallBack, 0), "\nAttempting abort at user request...\n");
+    EXPECT_EQ(Global_TestEvent, 1u);
+    EXPECT_EQ(Global_StopTesting, 1u);
+    EXPECT_EQ(OrvuWasCtrlBreakPressed(), 0u) << "the flag is cleared";
 }
 
 } // namespace
