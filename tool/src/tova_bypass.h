@@ -6,9 +6,13 @@
 #define TOVA_BYPASS_H
 
 #include "dorv.h"
+#include "zel_bypass.h"
 
 #define TOVA_BYPASS_INIT_FLAGS 0xFF000000u
 #define TOVA_BYPASS_FAILED 36u
+
+/* The option keywords of events 0 to 5, in event order. */
+extern const char *const TovaBypassEventKeywords[ZEL_BYPASS_EVENT_COUNT];
 
 u8 TovaIsBypassSupported(ADAPTER_HANDLE handle);
 

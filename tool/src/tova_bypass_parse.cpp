@@ -6,10 +6,10 @@
 #include "tova_bypass.h"
 #include "zel_debug.h"
 
-namespace {
+const char *const TovaBypassEventKeywords[ZEL_BYPASS_EVENT_COUNT] = {"BYPASS_FORCE",    "BYPASS_AUX_ON",  "BYPASS_MAIN_ON",
+                                                "BYPASS_MAIN_OFF", "BYPASS_AUX_OFF", "BYPASS_WD_TIMEOUT"};
 
-const char *const kEventKeywords[] = {"BYPASS_FORCE",   "BYPASS_AUX_ON",  "BYPASS_MAIN_ON",
-                                      "BYPASS_MAIN_OFF", "BYPASS_AUX_OFF", "BYPASS_WD_TIMEOUT"};
+namespace {
 
 struct ActionWord {
     const char *word;
@@ -27,8 +27,8 @@ const char *const kModeTexts[] = {"AUTO", "NORMAL", "BYPASS", "ISOLATE", "NOP"};
 u32 TovaBypassGetEventFromStr(char *text, u32 *event)
 {
     OrvuStrUpper(text);
-    for (u32 i = 0; i < sizeof(kEventKeywords) / sizeof(kEventKeywords[0]); i++) {
-        if (strstr(text, kEventKeywords[i])) {
+    for (u32 i = 0; i < ZEL_BYPASS_EVENT_COUNT; i++) {
+        if (strstr(text, TovaBypassEventKeywords[i])) {
             *event = i;
             return 0;
         }

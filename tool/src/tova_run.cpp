@@ -69,12 +69,6 @@ bool ApplyDebugLevel()
     return true;
 }
 
-struct BypassChange {
-    const char *keyword;
-};
-const BypassChange kBypassChanges[] = {{"BYPASS_FORCE"},    {"BYPASS_AUX_ON"},  {"BYPASS_MAIN_ON"},
-                                       {"BYPASS_MAIN_OFF"}, {"BYPASS_AUX_OFF"}, {"BYPASS_WD_TIMEOUT"}};
-
 // The bypass options: true when one of them ended the run (with *code).
 bool RunBypassOptions(const Run &run, u32 *code)
 {
@@ -96,11 +90,12 @@ bool RunBypassOptions(const Run &run, u32 *code)
         if (result != 0)
             return fail(result, "\nError: TovaSetBypassDefaultState() failed\n");
     }
-    for (const BypassChange &change : kBypassChanges) {
-        if (CmdParseFindParameter(change.keyword) < 0)
+    // The options that set one event's action, in event order.
+    for (const char *keyword : TovaBypassEventKeywords) {
+        if (CmdParseFindParameter(keyword) < 0)
             continue;
         changed = true;
-        const u32 result = TovaBypassChangeSettings(change.keyword, run.selected, run.excluded);
+        const u32 result = TovaBypassChangeSettings(keyword, run.selected, run.excluded);
         if (result != 0)
             return fail(result, "\nError: TovaBypassChangeSettings() failed\n");
     }
