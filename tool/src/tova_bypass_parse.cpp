@@ -6,8 +6,9 @@
 #include "tova_bypass.h"
 #include "zel_debug.h"
 
-const char *const TovaBypassEventKeywords[ZEL_BYPASS_EVENT_COUNT] = {"BYPASS_FORCE",    "BYPASS_AUX_ON",  "BYPASS_MAIN_ON",
-                                                "BYPASS_MAIN_OFF", "BYPASS_AUX_OFF", "BYPASS_WD_TIMEOUT"};
+const char *const TovaBypassEventKeywords[ZEL_BYPASS_EVENT_COUNT] = {
+    "BYPASS_FORCE", "BYPASS_AUX_ON", "BYPASS_MAIN_ON", "BYPASS_MAIN_OFF", "BYPASS_AUX_OFF", "BYPASS_WD_TIMEOUT",
+};
 
 namespace {
 
