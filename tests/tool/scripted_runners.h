@@ -71,8 +71,8 @@ private:
     static u32 Scripted(_ADAPTER_NODE *node, u32 card, const TOVA_TEST_SELECTION *, LINK_SETTINGS *settings)
     {
         const std::string test = Global_TovaRunners[I].Name;
-        const u32 advertised = Global_TovaRunners[I].Stage == TOVA_STAGE_ADAPTER ? 0
-                                                                                  : settings->AutoNegAdvertisedSpeedDuplex;
+        const bool link_stage = Global_TovaRunners[I].Stage != TOVA_STAGE_ADAPTER;
+        const u32 advertised = link_stage ? settings->AutoNegAdvertisedSpeedDuplex : 0;
         calls().push_back({test, card, advertised, Global_Pass});
         u32 code = 0;
         auto &queue = script()[{test, card}];
