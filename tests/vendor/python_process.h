@@ -1,5 +1,6 @@
-// Starts a python3 script of this folder with its standard output on a pipe,
-// for tests that check the library against small independent peers.
+// Starts a python3 script of a test folder (this one unless named) with its
+// standard output on a pipe, for tests that check code against small
+// independent peers and decoders.
 #ifndef ZKT_TESTS_VENDOR_PYTHON_PROCESS_H
 #define ZKT_TESTS_VENDOR_PYTHON_PROCESS_H
 
@@ -20,9 +21,12 @@ namespace zkt::test {
 struct PythonProcess {
     pid_t pid = -1;
     int out = -1; // read end of its standard output
+    // The interpreter; the system one where a script needs Debian's packages.
+    std::string interpreter = "python3";
 
     // False when python3 could not be started.
-    bool Start(const std::string &script, const std::vector<std::string> &args)
+    bool Start(const std::string &script, const std::vector<std::string> &args,
+               const std::string &folder = "tests/vendor/")
     {
         int ends[2];
         if (pipe(ends) != 0)
@@ -32,14 +36,14 @@ struct PythonProcess {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
         posix_spawn_file_actions_addclose(&actions, ends[0]);
-        const std::string path = std::string(ZKT_SOURCE_DIR) + "/tests/vendor/" + script;
-        std::vector<std::string> words = {"python3", path};
+        const std::string path = std::string(ZKT_SOURCE_DIR) + "/" + folder + script;
+        std::vector<std::string> words = {interpreter, path};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char *> argv;
         for (std::string &word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
-        const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
+        const int spawned = posix_spawnp(&pid, interpreter.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(ends[1]);
         if (spawned != 0) {
