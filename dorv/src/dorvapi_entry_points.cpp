@@ -178,10 +178,14 @@ STATUS_CODE DorvTestForLink(_ADAPTER_NODE *node, _DORV_EVENT *stop)
     STATUS_CODE status = ZEL_INVALID_PARAMETER;
     if (node) {
         node->CurrentTestStatus = 1;
+        // Without default settings of its family the link keeps its own:
+        // an empty record would force the slowest speed.
         LINK_SETTINGS settings;
-        _DorvGetDefaultLinkSettings(node, &settings);
-        _DorvStartAdapterForTest(node, nullptr, &settings, 0);
-        status = DORV_CALL_SLOT(node, TestForLink, stop);
+        const bool defaults = _DorvGetDefaultLinkSettings(node, &settings) == ZEL_SUCCESS;
+        _DorvStartAdapterForTest(node, nullptr, defaults ? &settings : nullptr, 0);
+        // A family without a link wait of its own waits the generic way.
+        status = node->TestTable.TestForLink ? DORV_CALL_SLOT(node, TestForLink, stop)
+                                             : _DorvGenericTestForLink(node, stop);
         node->CurrentTestStatus = 0;
     }
     ZelMaskedDebugPrint(kTestMask, "Link Test ending returning %08x - %s\n", status,
