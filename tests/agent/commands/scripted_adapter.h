@@ -192,7 +192,16 @@ public:
     {
         return Answer("ReadDNLpStore", Listed(words), &text, [&] { return CZKTAdapter::ReadDNLpStore(words, text); });
     }
-    using CZKTAdapter::ReadI2C;
+    // Bytes of the module EEPROM at I2C device 0xA0, when a test gives them.
+    std::vector<u8> moduleImage;
+    u32 ReadI2C(u8 offset, u8 device, u8 *value) override
+    {
+        if (moduleImage.empty() || device != 0xA0)
+            return CZKTAdapter::ReadI2C(offset, device, value);
+        calls.push_back({"ReadI2C", {std::to_string(offset)}});
+        *value = offset < moduleImage.size() ? moduleImage[offset] : 0;
+        return 0;
+    }
     u32 ReadI2C(std::list<std::string> &words, std::string &text) override
     {
         return Answer("ReadI2C", Listed(words), &text, [&] { return CAdapter::ReadI2C(words, text); });
