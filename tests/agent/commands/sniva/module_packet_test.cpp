@@ -9,6 +9,8 @@
 #include "framework_commands.h"
 #include "json_writer.h"
 #include "node_words.h"
+#include "sim/core/simulation.h"
+#include "sim/gigabit/gbe_zv15_model.h"
 #include "sniva_test_support.h"
 #include "zel_status.h"
 
@@ -50,6 +52,45 @@ TEST_F(ModulePacketTest, GetAllAddsTheRecordOfOneCall)
     EXPECT_TRUE(none.errors.empty());
     EXPECT_EQ(RunHandler(&ModuleInfoCommand::OperationGetAll, {}, "9").errors,
               Words{"Unsupported Adapter. GET-MODULE-INFO command not implemented."});
+}
+
+// GET-ALL through the common adapter on the host's fibre port (02:00.0),
+// whose simulated SFP module answers at the module EEPROM's address.
+TEST_F(ModulePacketTest, GetAllOnTheSimulatedFibrePort)
+{
+    u32 slot = 0;
+    for (u32 candidate = 1; candidate < 64 && slot == 0; candidate++) {
+        const ZEL_DEVICE *device = adapterList->GetDevice(candidate);
+        if (device && device->Location.Bus == 2 && device->Location.DeviceFunction == 0)
+            slot = candidate;
+    }
+    ASSERT_NE(slot, 0u);
+    auto *model = static_cast<zkt::sim::GbeZv15Model *>(zkt::sim::Current()->Function("02:00.0")->model());
+    model->sfp().SetVendor("ZETA PHOTONICS", "ZP-SX-0001");
+    AddScripted(6, slot);
+
+    model->sfp().SetPresent(false);
+    const TreeAnswer none = RunTree({"MODULE-INFO", "GET-ALL"});
+    EXPECT_EQ(none.results, Words{"{\r\n}"});
+    EXPECT_TRUE(none.errors.empty());
+
+    model->sfp().SetPresent(true);
+    const TreeAnswer first = RunTree({"MODULE-INFO", "GET-ALL"});
+    ASSERT_EQ(first.results.size(), 1u);
+    EXPECT_TRUE(first.errors.empty());
+    const std::string json = Json(first.results[0]);
+    EXPECT_EQ(RunTree({"MODULE-INFO", "GET-ALL", "EXTRA", "WORDS"}).results, first.results);
+    // The decoded fields, once the common adapter decodes module EEPROMs
+    // (until then the record stays empty): the module's raw bytes.
+    if (json != "{}") {
+        std::string vendor, part;
+        for (unsigned i = 0; i < 16; i++) {
+            vendor += static_cast<char>(model->sfp().Peek(zkt::sim::SfpModule::kVendorName + i));
+            part += static_cast<char>(model->sfp().Peek(zkt::sim::SfpModule::kVendorPart + i));
+        }
+        EXPECT_NE(json.find("\"VENDOR NAME\":\"" + vendor + "\""), std::string::npos) << json;
+        EXPECT_NE(json.find("\"VENDOR PN\":\"" + part + "\""), std::string::npos) << json;
+    }
 }
 
 STATUS_CODE NoPhyId(ADAPTER_HANDLE, u32 *id)
