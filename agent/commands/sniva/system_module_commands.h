@@ -75,6 +75,13 @@ public:
     std::string GetModuleData(u32 offset, u32 count, bool asText);
 };
 
+// Word splitting of the older decoder: setargs splits text in place
+// (counting only without argv), parsedargs returns the words of a copy of
+// text in a null-ended array, freeparsedargs releases that array.
+int setargs(char *text, char **argv);
+char **parsedargs(const char *text, int *argc);
+void freeparsedargs(char **argv);
+
 // "PACKET" of system type 15: the packet generator and checker of a lane.
 class PacketCommand : public TypedCommand<PacketCommand> {
 public:
