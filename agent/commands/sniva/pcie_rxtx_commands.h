@@ -2,11 +2,13 @@
 // PCIE-LINK, PCIE-SUMMARY, PCIE-DEVICE, PCIE-RX, PCIE-TX, LTSSM-LOGGER, RX and
 // TX nodes and their list-style counterparts, each accepting the system
 // types of its group; and the ADMINQ node of the 100-gigabit family. The
-// operation words of each class are registered as they are built.
+// operation words of each class are registered as they are built. The
+// PCIE-LINK, PCIE-SUMMARY and PCIE-DEVICE nodes are in pcie_link_commands.h.
 #ifndef AGENT_COMMANDS_SNIVA_PCIE_RXTX_COMMANDS_H
 #define AGENT_COMMANDS_SNIVA_PCIE_RXTX_COMMANDS_H
 
 #include "operation_node.h"
+#include "pcie_link_commands.h"
 
 // The system types each typed class accepts.
 bool PcieTypedAccepts(u32 type);  // 1, 2, 3 and 14
@@ -30,16 +32,12 @@ bool TxTypedAccepts(u32 type);    // 1 to 13 and 15
         void LoadFunctors() { ListSystemType(); }                                                                      \
     };
 
-SNIVA_TYPED_GROUP_NODE(PCIeLinkCommand, PcieTypedAccepts, TypedCommand<PCIeLinkCommand, LaneWords::Select>)
-SNIVA_TYPED_GROUP_NODE(PCIeSummaryCommand, PcieTypedAccepts, TypedCommand<PCIeSummaryCommand, LaneWords::Select>)
-SNIVA_TYPED_GROUP_NODE(PCIeDeviceCommand, PcieTypedAccepts, TypedCommand<PCIeDeviceCommand, LaneWords::Select>)
 SNIVA_TYPED_GROUP_NODE(PCIeRxCommand, PcieTypedAccepts, TypedCommand<PCIeRxCommand, LaneWords::Append>)
 SNIVA_TYPED_GROUP_NODE(PCIeTxCommand, PcieTypedAccepts, TypedCommand<PCIeTxCommand, LaneWords::CollectLE>)
 SNIVA_TYPED_GROUP_NODE(LTSSMLoggerCommand, PcieTypedAccepts, TypedCommand<LTSSMLoggerCommand>)
 SNIVA_TYPED_GROUP_NODE(RxCommand, RxTypedAccepts, TypedCommand<RxCommand>)
 SNIVA_TYPED_GROUP_NODE(TxCommand, TxTypedAccepts, TypedCommand<TxCommand>)
 
-SNIVA_LIST_GROUP_NODE(PCIeLinkCommandImproved)
 SNIVA_LIST_GROUP_NODE(PCIeRxCommandImproved)
 SNIVA_LIST_GROUP_NODE(PCIeTxCommandImproved)
 SNIVA_LIST_GROUP_NODE(LTSSMLoggerCommandImproved)
