@@ -80,6 +80,12 @@ public:
     u32 GetFirmwareVersion(std::string &text) override;
     u32 GetSymbolErrors(bool &errors) override;
 
+    // Link statistics (zkt_adapter_stats.cpp): the node's family statistics
+    // record refreshed, and its counters as one JSON object.
+    u32 GetStats();
+    u32 LinkGetStats(std::string &json) override;
+    using CAdapter::LinkGetStats;
+
     // Operations this class adds after the interface's last one.
     virtual u32 setPacketSize(unsigned size);
     virtual std::string GetClassName();

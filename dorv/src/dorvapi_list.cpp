@@ -29,6 +29,23 @@ constexpr u32 kTestMask = 0x100000;
 constexpr u32 kVfInitFlags = 0xFF000000u;
 constexpr u32 kRxQueueEntryBytes = 16;
 
+// The access layer's statistics record of each module's family.
+constexpr u32 kFamilyStatisticsBytes[] = {672, 184, 336, 1600, 152, 832, 10368, 808};
+
+// A family without its own allocation gets a zeroed record of its module's
+// size; the release frees it.
+void AllocateFamilyStatistics(_ADAPTER_NODE *node)
+{
+    if (node->HardwareStats)
+        return;
+    const u32 module = ZEL_MAC_TYPE_MODULE(ZelGetMacType(node->AdapterHandle));
+    if (module >= sizeof(kFamilyStatisticsBytes) / sizeof(kFamilyStatisticsBytes[0]))
+        return;
+    node->HardwareStats = ZelAllocateMemory(kFamilyStatisticsBytes[module]);
+    if (node->HardwareStats)
+        std::memset(node->HardwareStats, 0, kFamilyStatisticsBytes[module]);
+}
+
 bool FilterAccepts(const ZEL_DEVICE &device)
 {
     if (!Global_UserAdapterFilter || Global_UserAdapterFilterSize == 0)
@@ -402,6 +419,8 @@ STATUS_CODE DorvInitializeAdapterNode(DEVICE_LOCATION location, const void *devi
     _DorvInitFuncPointers(node->DeviceLocation, node);
     if (node->TestTable.AllocateHwStats)
         node->TestTable.AllocateHwStats(node);
+    else
+        AllocateFamilyStatistics(node);
     if (init_flags & (DORV_INIT_TXRX | DORV_INIT_EEPROM)) {
         ZelMaskedDebugPrint(kInitMask, "Reading MAC address\n");
         dorv::slot_calls::ReadAdapterMacAddress(node->AdapterHandle, node->PermanentNetAddress);
