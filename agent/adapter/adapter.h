@@ -78,6 +78,11 @@ public:
     std::string determineInternalExternalPhyByTag(const std::string &tag);
     u32 showPhyList();
     u32 GetExternalPhyType(std::string &name);
+    // The external part's identity (adapter_external_phy.cpp).
+    u32 GetExternalPhySummary(JSONWriter &out);
+    u32 GetExternalPhyFWRevision(std::string &text);
+    u32 GetExternalPhyNVMRevision(std::string &text);
+    u32 GetPhyTemperature(std::string &text);
     u32 getSystemType();
     u32 SetMaxLanes();
     u32 GetPhyLaneCount();
@@ -184,6 +189,9 @@ public:
     std::vector<JSONWriter *> jsonObjList;
 
 private:
+    // "SERDES-FIRMWARE-REVISION" of the Quillon PHY with this tag.
+    u32 ExternalSerdesFirmwareRevision(const std::string &tag, JSONWriter &out);
+
     JSONWriter *defaultJson_ = nullptr;  // the "DEFAULT" builder the constructor made
 };
 
