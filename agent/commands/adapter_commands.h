@@ -44,6 +44,8 @@ ZKT_ADAPTER_COMMAND(vexaCommandAdminQ);
 
 // The structured command tree: SNIVA.
 ZKT_ADAPTER_COMMAND(vexaCommandSniva);
+// The JSON self-test: JSONTEST.
+ZKT_ADAPTER_COMMAND(vexaCommandJsonUnitTest);
 
 // Status: STATUS and STATUSBASET (one behaviour), and the long report of
 // MAC type 0x30002 they call.

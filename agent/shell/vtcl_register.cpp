@@ -213,7 +213,7 @@ const CommandRow kCommands[] = {
     {"DI", vexaCommandDebugInfo},
     {"EHM", vexaCommandEyeHeightMargining},
     {"REGTEST", vexaCommandRegisterUnitTest},
-    {"JSONTEST", nullptr},
+    {"JSONTEST", vexaCommandJsonUnitTest},
     {"HAL", vexaCommandHAL},
     {"SETINTERFACE", vexaCommandSetInterface},
     {"SUB", vexaCommandSub},

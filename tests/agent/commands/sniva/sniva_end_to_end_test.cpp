@@ -80,3 +80,17 @@ TEST_F(SnivaEndToEnd, GigabitPortHasNoStructuredCommands)
 }
 
 } // namespace
+
+namespace {
+
+// JSONTEST adds one sample object per call to the adapter's JSON list and
+// lists the list's size and tags; words after it change nothing.
+TEST_F(SnivaEndToEnd, JsonTestGrowsTheAdaptersObjectList)
+{
+    EXPECT_EQ(Command("JSONTEST"), "Error: No Adapter Initialized. Please use the ADD command!\r\nOK\r\n");
+    ASSERT_NE(Command("ADD 1").find("Added To Active List"), std::string::npos);
+    EXPECT_EQ(Command("JSONTEST"), "SIZE:2\r\nTAG:DEFAULT\r\nTAG:CMD-EHM1\r\nOK\r\n");
+    EXPECT_EQ(Command("JSONTEST ignored words"), "SIZE:3\r\nTAG:DEFAULT\r\nTAG:CMD-EHM1\r\nTAG:CMD-EHM2\r\nOK\r\n");
+}
+
+} // namespace
