@@ -1,6 +1,8 @@
 // The SFP module's serial-ID and diagnostics memory on the I2C bus.
 #include "sim/blocks/sfp_module.h"
 
+#include <algorithm>
+
 namespace zkt::sim {
 
 SfpModule::SfpModule()
@@ -55,6 +57,38 @@ void SfpModule::FixChecksums()
     memory_[kExtendedChecksum] = sum;
 }
 
+bool SfpModule::LoadImage(const std::vector<u8> &image, std::string *error)
+{
+    if (image.size() != kPageBytes && image.size() != kPageBytes + kPageBytes / 2) {
+        if (error)
+            *error = "a module image holds 256 bytes, or 384 with upper page 03h";
+        return false;
+    }
+    std::copy(image.begin(), image.begin() + kPageBytes, memory_.begin());
+    paged_ = image.size() > kPageBytes;
+    if (paged_)
+        std::copy(image.begin() + kPageBytes, image.end(), page03_.begin());
+    return true;
+}
+
+void SfpModule::FailReads(u8 offset, unsigned first, unsigned count)
+{
+    fail_offset_ = offset;
+    fail_first_ = first;
+    fail_count_ = count;
+    fail_attempts_ = 0;
+}
+
+// Whether the read now starting (of the first address, at its pointer) is
+// one of the failing attempts.
+bool SfpModule::ReadFails()
+{
+    if (fail_offset_ < 0 || pointer_[0] != fail_offset_)
+        return false;
+    const unsigned attempt = ++fail_attempts_;
+    return attempt >= fail_first_ && attempt < fail_first_ + fail_count_;
+}
+
 int SfpModule::PageOf(u8 address)
 {
     if (address == kIdAddress)
@@ -68,6 +102,10 @@ bool SfpModule::Start(u8 address, bool read)
 {
     const int page = present_ ? PageOf(address) : -1;
     if (page < 0) {
+        page_ = -1;
+        return false;
+    }
+    if (read && page == 0 && ReadFails()) {
         page_ = -1;
         return false;
     }
@@ -88,7 +126,7 @@ bool SfpModule::WriteByte(u8 value)
         offset_given_ = true;
         return true;
     }
-    if (!protected_[page_])
+    if (!protected_[page_] || (page_ == 0 && pointer == kPageSelect))
         memory_[page_ * kPageBytes + pointer] = value;
     pointer++; // wraps within the page
     return true;
@@ -99,7 +137,10 @@ u8 SfpModule::ReadByte()
     if (page_ < 0 || !reading_)
         return 0xFF; // nobody drives the line
     u8 &pointer = pointer_[page_];
-    return memory_[page_ * kPageBytes + pointer++];
+    const u8 at = pointer++;
+    if (paged_ && page_ == 0 && at >= kPageBytes / 2 && memory_[kPageSelect] == 3)
+        return page03_[at - kPageBytes / 2];
+    return memory_[page_ * kPageBytes + at];
 }
 
 void SfpModule::Stop()

@@ -4,11 +4,18 @@
 // first byte of a write sets it, further written bytes are stored (unless the
 // page is write-protected) and reads continue from it, wrapping within the
 // page. An unplugged module answers no address.
+//
+// A module image can come from a file: the 256 bytes at the first address,
+// or, for a paged QSFP module, those followed by the 128 bytes of its upper
+// page 03h, which the first address shows at 128-255 while byte 127 (the
+// page select, always writable) holds 3. Reads of one offset can be made to
+// fail (no acknowledge) on chosen attempts.
 #ifndef ZKT_SIM_SFP_MODULE_H
 #define ZKT_SIM_SFP_MODULE_H
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "sim/blocks/i2c_slave.h"
 
@@ -48,6 +55,15 @@ public:
     void SetWriteProtected(u8 address, bool protect);
     // Recomputes bytes 63 and 95 of the serial-ID page.
     void FixChecksums();
+    // A module image of 256 bytes (flat) or 384 bytes (paged: 256 and upper
+    // page 03h); false with a reason for other sizes.
+    bool LoadImage(const std::vector<u8> &image, std::string *error);
+    // Reads of `offset` at the first address fail on attempts first to
+    // first + count - 1 (counted from 1, from this call on).
+    void FailReads(u8 offset, unsigned first, unsigned count);
+    // The page select byte's current value (paged modules).
+    u8 page_select() const { return memory_[kPageSelect]; }
+    static constexpr unsigned kPageSelect = 127;
 
     // A byte of the module by its 9-bit offset (0-255 serial ID, 256-511
     // diagnostics), without bus traffic.
@@ -66,7 +82,13 @@ private:
     static int PageOf(u8 address);
     void PutText(unsigned offset, const std::string &text);
 
+    bool ReadFails();
+
     std::array<u8, 2 * kPageBytes> memory_{};
+    std::array<u8, kPageBytes / 2> page03_{};
+    bool paged_ = false;
+    int fail_offset_ = -1;
+    unsigned fail_first_ = 0, fail_count_ = 0, fail_attempts_ = 0;
     bool present_ = true;
     bool protected_[2] = {true, false};
     u8 pointer_[2] = {0, 0};

@@ -1,6 +1,9 @@
 // The ZV15-generation gigabit model's registers over the gigabit model.
 #include "sim/gigabit/gbe_zv15_model.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <stdlib.h>
 
 #include "sim/core/virtual_clock.h"
@@ -91,6 +94,29 @@ bool GbeZv15Model::Configure(const std::string &key, const std::string &value, s
             }
         }
         return RefuseSetting(error, "sfp must be none, sx, lx, fx, t or unknown");
+    }
+    if (key == "sfp-image") {
+        std::ifstream in(value, std::ios::binary);
+        const std::vector<u8> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string reason;
+        if (!in.good() && !in.eof())
+            return RefuseSetting(error, "sfp-image: cannot read " + value);
+        if (!sfp_.LoadImage(image, &reason))
+            return RefuseSetting(error, "sfp-image: " + reason);
+        sfp_.SetPresent(true);
+        return true;
+    }
+    if (key == "sfp-fail") {
+        unsigned long offset = 0, first = 0, count = 1;
+        const size_t colon = value.find(':');
+        const size_t second = colon == std::string::npos ? colon : value.find(':', colon + 1);
+        const bool ok = colon != std::string::npos && ParseUnsigned(value.substr(0, colon), 255, &offset) &&
+                        ParseUnsigned(value.substr(colon + 1, second - colon - 1), 1000000, &first) && first >= 1 &&
+                        (second == std::string::npos || (ParseUnsigned(value.substr(second + 1), 1000000, &count)));
+        if (!ok)
+            return RefuseSetting(error, "sfp-fail must be <offset 0-255>:<first attempt from 1>[:<count>]");
+        sfp_.FailReads((u8)offset, (unsigned)first, (unsigned)count);
+        return true;
     }
     if (key == "shadow-words") {
         if (!ParseUnsigned(value, 32768, &number) || number < 256 || (number & (number - 1)))

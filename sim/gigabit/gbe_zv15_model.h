@@ -56,7 +56,7 @@ public:
 
     std::string Kind() const override { return kKind; }
     // The topology settings of this kind itself.
-    static constexpr const char *kOwnSettings[] = {"link-mode", "sgmii-mdio", "sfp", "shadow-words", "thermal-sensors", "flash-bank", "sgmii-phy-address", "pll-stuck"};
+    static constexpr const char *kOwnSettings[] = {"link-mode", "sgmii-mdio", "sfp", "sfp-image", "sfp-fail", "shadow-words", "thermal-sensors", "flash-bank", "sgmii-phy-address", "pll-stuck"};
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     std::vector<std::string> Settings() const override;
     void Attach(const DeviceHost &host) override;
