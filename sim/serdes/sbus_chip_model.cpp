@@ -184,8 +184,10 @@ void SbusChipModel::Store(std::uint32_t address, std::uint8_t reg, std::uint32_t
 {
     const std::uint32_t key = Key(address, reg);
     const std::uint32_t before = registers_[key];
-    registers_[key] = value;
     writes_[key].push_back(value);
+    if (reg == 0xFF && (address & 0xFF) != 0)
+        return; // the IP type register reads the same whatever is written
+    registers_[key] = value;
     const std::uint32_t type = TypeOf(address);
     if (type != 0) {
         View view(this);

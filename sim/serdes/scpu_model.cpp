@@ -116,9 +116,9 @@ void ScpuModel::Start(SbusRegisters &regs, std::uint32_t address, bool master)
 {
     Processor &p = At(address);
     p.burst12.clear();
-    // The image is what the load left below the appended (swap) area.
-    const std::uint32_t top = p.imem.empty() ? 0 : p.imem.rbegin()->first + 1;
-    p.image_sum = Sum(p.imem, 0, top);
+    // The image is what the instruction memory holds when the load releases.
+    p.image_top = p.imem.empty() ? 0 : p.imem.rbegin()->first + 1;
+    p.image_sum = Sum(p.imem, 0, p.image_top);
     if (master) {
         regs.Set(address, 0x0A, 0x100);
         regs.Set(address, 0x0F, 1);
@@ -129,7 +129,23 @@ void ScpuModel::Start(SbusRegisters &regs, std::uint32_t address, bool master)
     }
 }
 
-void ScpuModel::Burst(SbusRegisters &regs, std::uint32_t address, Processor &p, std::uint32_t value)
+// A master's writes while its firmware stays loaded (register 1 bit 8) and
+// it is halted for them (register 5 bit 0) fill the swap area.
+void ScpuModel::ImemWrite(Processor &p, std::uint32_t at, std::uint16_t word, bool master)
+{
+    p.imem[at] = word;
+    if (!master || !p.swap_session)
+        return;
+    if (!p.swap_written) {
+        p.swap_written = true;
+        p.swap_from = at;
+        p.swap_count = 0;
+    }
+    if (at >= p.swap_from && at - p.swap_from + 1 > p.swap_count)
+        p.swap_count = at - p.swap_from + 1;
+}
+
+void ScpuModel::Burst(SbusRegisters &regs, std::uint32_t address, Processor &p, std::uint32_t value, bool master)
 {
     if (ProcessE(regs, address)) {
         p.burst12.push_back(value);
@@ -145,13 +161,13 @@ void ScpuModel::Burst(SbusRegisters &regs, std::uint32_t address, Processor &p, 
                                         c >> 8 & 0xFFF,
                                         c >> 20 & 0xFFF};
         for (std::uint32_t word : words)
-            p.imem[p.burst_at++] = (std::uint16_t)word;
+            ImemWrite(p, p.burst_at++, (std::uint16_t)word, master);
         p.burst12.clear();
         return;
     }
     const unsigned count = value >> 30;
     for (unsigned k = 0; k < count; k++)
-        p.imem[p.burst_at++] = (std::uint16_t)(value >> (10 * k) & 0x3FF);
+        ImemWrite(p, p.burst_at++, (std::uint16_t)(value >> (10 * k) & 0x3FF), master);
 }
 
 void ScpuModel::Written(SbusRegisters &regs, std::uint32_t address, std::uint32_t ip_type, std::uint8_t reg,
@@ -172,33 +188,26 @@ void ScpuModel::Written(SbusRegisters &regs, std::uint32_t address, std::uint32_
             break;
         case 3:
             if (value & 0x80000000u) {
-                p.imem[value & 0xFFFF] = (std::uint16_t)(value >> 16 & 0xFFF);
                 p.burst_at = value & 0xFFFF;
                 p.burst12.clear();
-                if (!(regs.Get(address, 1) & 0x200) && (value & 0xFFFF) != 0) {
-                    p.swap_from = value & 0xFFFF; // the swap area opens at its base
-                    p.swap_count = 0;
-                }
+                ImemWrite(p, value & 0xFFFF, (std::uint16_t)(value >> 16 & 0xFFF), true);
             }
             break;
         case 4:
-            if (value & 0x8000) {
-                p.imem[value & 0x7FFF] = (std::uint16_t)(value >> 16);
-                if (p.swap_count == 0)
-                    p.swap_from = value & 0x7FFF;
-                p.swap_count = (value & 0x7FFF) - p.swap_from + 1;
-            }
+            if (value & 0x8000)
+                ImemWrite(p, value & 0x7FFF, (std::uint16_t)(value >> 16), true);
             break;
-        case 0x14: {
-            const std::uint32_t from = p.burst_at;
-            Burst(regs, address, p, value);
-            if (!(regs.Get(address, 1) & 0x200) && p.burst_at > from)
-                p.swap_count = p.burst_at - p.swap_from;
-            break;
-        }
+        case 0x14: Burst(regs, address, p, value, true); break;
         case 5:
-            if ((before & 1) && !(value & 1) && p.swap_count)
-                p.swap_sum = Sum(p.imem, p.swap_from, p.swap_count);
+            if ((value & 1) && !(before & 1) && (regs.Get(address, 1) & 0x100)) {
+                p.swap_session = true;
+                p.swap_written = false;
+            }
+            if ((before & 1) && !(value & 1) && p.swap_session) {
+                if (p.swap_written)
+                    p.swap_sum = Sum(p.imem, p.swap_from, p.swap_count);
+                p.swap_session = false;
+            }
             break;
         case 0:
             if (value == 5)
@@ -227,7 +236,7 @@ void ScpuModel::Written(SbusRegisters &regs, std::uint32_t address, std::uint32_
             p.burst12.clear();
         }
         break;
-    case 0x0A: Burst(regs, address, p, value); break;
+    case 0x0A: Burst(regs, address, p, value, false); break;
     case 9:
         if ((value & 3) == 3)
             regs.Set(address, 9, value | 0x20); // RAM self-test done, passed
@@ -349,10 +358,7 @@ std::uint32_t ScpuModel::SerdesAnswer(SbusRegisters &regs, std::uint32_t address
     case 0x1A: return Get(space, p.fw_address++);
     case 0x2C: p.hal_selected = data; return Get(p.hal, data);
     case 0x6C: p.hal[p.hal_selected] = data; return 0x2C;
-    case 0x3C: {
-        const std::uint32_t top = p.imem.empty() ? 0 : p.imem.rbegin()->first + 1;
-        return Sum(p.imem, 0, top) == p.image_sum ? 0 : 0x0BAD;
-    }
+    case 0x3C: return Sum(p.imem, 0, p.image_top) == p.image_sum ? 0 : 0x0BAD;
     default: return base & 0xFF;
     }
 }
@@ -362,8 +368,7 @@ std::uint32_t ScpuModel::MasterAnswer(SbusRegisters &regs, std::uint32_t address
 {
     (void)data;
     const bool swap_ok = p.swap_count != 0 && Sum(p.imem, p.swap_from, p.swap_count) == p.swap_sum;
-    const std::uint32_t top = p.imem.empty() ? 0 : p.imem.rbegin()->first + 1;
-    const bool image_ok = Sum(p.imem, 0, top) == p.image_sum;
+    const bool image_ok = Sum(p.imem, 0, p.image_top) == p.image_sum;
     const auto fixed = p.answers.find(code);
     if (fixed != p.answers.end())
         return fixed->second;
@@ -372,7 +377,7 @@ std::uint32_t ScpuModel::MasterAnswer(SbusRegisters &regs, std::uint32_t address
     case 0x01: return firmware_->build;
     case 0x02: return image_ok ? 1 : 0;
     case 0x1C: return TestChip(regs, address) ? kSwapTestChipBase : firmware_->sdi_start;
-    case 0x1A: return swap_ok || (image_ok && top > firmware_->sdi_start) ? 1 : 0;
+    case 0x1A: return swap_ok || (image_ok && p.image_top > firmware_->sdi_start) ? 1 : 0;
     case 0x04: return swap_ok ? 1 : 0;
     default: return code & 0xFF;
     }

@@ -81,6 +81,8 @@ private:
         bool fw_esb = false;
         std::uint32_t hal_selected = 0;
         std::uint64_t image_sum = 0;
+        std::uint32_t image_top = 0;
+        bool swap_session = false, swap_written = false;
         std::uint32_t swap_from = 0, swap_count = 0;
         std::uint64_t swap_sum = 0;
         unsigned pending = 0;
@@ -94,7 +96,8 @@ private:
     static std::uint64_t Sum(const std::map<std::uint32_t, std::uint16_t> &memory, std::uint32_t from,
                              std::uint32_t count);
     void Start(SbusRegisters &regs, std::uint32_t address, bool master);
-    void Burst(SbusRegisters &regs, std::uint32_t address, Processor &p, std::uint32_t value);
+    void Burst(SbusRegisters &regs, std::uint32_t address, Processor &p, std::uint32_t value, bool master);
+    void ImemWrite(Processor &p, std::uint32_t at, std::uint16_t word, bool master);
     void Interrupt(SbusRegisters &regs, std::uint32_t address, std::uint32_t ip_type, bool master,
                    std::uint16_t code, std::uint16_t data);
     std::uint32_t SerdesAnswer(SbusRegisters &regs, std::uint32_t address, std::uint32_t ip_type, Processor &p,
