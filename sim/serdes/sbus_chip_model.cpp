@@ -74,6 +74,14 @@ bool SbusChipModel::Configure(const std::string &key, const std::string &value, 
          : key == "fw-build" ? firmware_.build
          : key == "fw-eng"   ? firmware_.engineering
                              : firmware_.sdi_start) = (std::uint16_t)number;
+    } else if (key == "tap-gen") {
+        if (value != "3" && value != "4")
+            return RefuseSetting(error, bad);
+        tap_gen_ = value == "3" ? 3 : 4;
+    } else if (key == "config-bits") {
+        if (value != "830" && value != "883" && value != "1293")
+            return RefuseSetting(error, bad);
+        config_bits_ = (unsigned)std::stoul(value);
     } else if (key == "ip-types") {
         std::vector<std::uint32_t> types;
         size_t start = 0;
@@ -126,6 +134,8 @@ bool SbusChipModel::Command(std::uint32_t address, std::uint8_t reg, std::uint8_
     address &= 0xFFFF;
     if (command < 4)
         counts_[command]++;
+    if (accesses_.size() < 1000000)
+        accesses_.push_back((std::uint32_t)command << 24 | address << 8 | reg);
     if (fail_address_ >= 0 && (address & 0xFF) == (std::uint32_t)fail_address_)
         return false;
     const unsigned chip = address >> 12 & 0xF, ring = address >> 8 & 0xF;
@@ -226,6 +236,18 @@ std::uint64_t SbusChipModel::TotalCommands() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return counts_[0] + counts_[1] + counts_[2] + counts_[3];
+}
+
+std::vector<std::uint32_t> SbusChipModel::Accesses() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return accesses_;
+}
+
+void SbusChipModel::ClearAccesses()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    accesses_.clear();
 }
 
 std::vector<std::uint32_t> SbusChipModel::WritesTo(std::uint32_t address, std::uint8_t reg) const

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,7 @@ private:
     void ServeClient(int fd);
     std::string Answer(const std::string &line);
     std::string AnswerOne(const std::string &command);
+    std::string ScpuInt(std::istringstream &words);
 
     SbusChipModel *chip_;
     int listen_fd_ = -1;
