@@ -23,7 +23,7 @@ bool ProcessB(SbusRegisters &regs, std::uint32_t address)
 // The SBus controller of a test chip (IP revision below 0xBE).
 bool TestChip(SbusRegisters &regs, std::uint32_t address) { return ControllerProcess(regs, address) < 0xBE; }
 
-std::uint16_t Get(const std::map<std::uint32_t, std::uint16_t> &memory, std::uint32_t key)
+std::uint16_t Word(const std::map<std::uint32_t, std::uint16_t> &memory, std::uint32_t key)
 {
     const auto found = memory.find(key);
     return found == memory.end() ? 0 : found->second;
@@ -86,7 +86,7 @@ unsigned ScpuModel::Design(SbusRegisters &regs, std::uint32_t address, std::uint
         return 2;
     if (ProcessE(regs, address))
         return 10;
-    return (Get(At(address).lsb, 38) >> 12 & 0xF) == 8 ? 4 : 1;
+    return (Word(At(address).lsb, 38) >> 12 & 0xF) == 8 ? 4 : 1;
 }
 
 // LSB registers 128-383 of an octal SerDes sit behind the slice selection.
@@ -100,16 +100,16 @@ std::uint32_t ScpuModel::LsbKey(SbusRegisters &regs, std::uint32_t address, std:
 std::uint16_t ScpuModel::LsbRead(Processor &p, std::uint32_t key)
 {
     if (key == 50)
-        return Get(p.esb, Get(p.lsb, 48) & 0x3FFF);
-    return Get(p.lsb, key);
+        return Word(p.esb, Word(p.lsb, 48) & 0x3FFF);
+    return Word(p.lsb, key);
 }
 
 void ScpuModel::LsbWrite(Processor &p, std::uint32_t key, std::uint16_t value)
 {
-    const std::uint16_t before = Get(p.lsb, key);
+    const std::uint16_t before = Word(p.lsb, key);
     p.lsb[key] = value;
     if (key == 48 && (value & 0x8000) && !(before & 0x8000))
-        p.esb[value & 0x3FFF] = Get(p.lsb, 49);
+        p.esb[value & 0x3FFF] = Word(p.lsb, 49);
 }
 
 void ScpuModel::Start(SbusRegisters &regs, std::uint32_t address, bool master)
@@ -275,14 +275,14 @@ std::uint32_t ScpuModel::Read(SbusRegisters &regs, std::uint32_t address, std::u
     switch (reg) {
     case 0:
         if ((stored & 0x40000000u) && !(stored & 0x80000000u))
-            return (stored & 0x4000FFFFu) | (std::uint32_t)Get(p.imem, stored & 0xFFFF) << 16;
+            return (stored & 0x4000FFFFu) | (std::uint32_t)Word(p.imem, stored & 0xFFFF) << 16;
         return stored;
     case 1:
         if (split) {
             const bool read = design == 4 ? (stored & 0x60000000u) == 0x60000000u : (stored & 0x40000000u) != 0;
             if (read && !(stored & 0x80000000u))
                 return (stored & 0xF0000FFFu) |
-                       (std::uint32_t)Get(p.dmem, stored & (design == 4 ? 0x3FF : 0xFFF)) << 12;
+                       (std::uint32_t)Word(p.dmem, stored & (design == 4 ? 0x3FF : 0xFFF)) << 12;
         } else if ((stored & 0x40000000u) && !(stored & 0x80000000u)) {
             return (stored & 0xF0000FFFu) | (std::uint32_t)LsbRead(p, LsbKey(regs, address, ip_type, stored & 0xFFF))
                                                 << 12;
@@ -355,8 +355,8 @@ std::uint32_t ScpuModel::SerdesAnswer(SbusRegisters &regs, std::uint32_t address
         p.fw_address = p.fw_esb ? data & 0x3FFF : data;
         return 0x18;
     case 0x19: space[p.fw_address++] = data; return 0x19;
-    case 0x1A: return Get(space, p.fw_address++);
-    case 0x2C: p.hal_selected = data; return Get(p.hal, data);
+    case 0x1A: return Word(space, p.fw_address++);
+    case 0x2C: p.hal_selected = data; return Word(p.hal, data);
     case 0x6C: p.hal[p.hal_selected] = data; return 0x2C;
     case 0x3C: return Sum(p.imem, 0, p.image_top) == p.image_sum ? 0 : 0x0BAD;
     default: return base & 0xFF;
@@ -388,14 +388,14 @@ std::vector<std::uint16_t> ScpuModel::Imem(std::uint32_t address, std::uint32_t 
     std::vector<std::uint16_t> words;
     const Processor *p = Find(address);
     for (std::uint32_t i = 0; i < count; i++)
-        words.push_back(p ? Get(p->imem, from + i) : 0);
+        words.push_back(p ? Word(p->imem, from + i) : 0);
     return words;
 }
 
 std::uint16_t ScpuModel::Lsb(std::uint32_t address, unsigned slice, std::uint32_t reg) const
 {
     const Processor *p = Find(address);
-    return p ? Get(p->lsb, slice << 16 | reg) : 0;
+    return p ? Word(p->lsb, slice << 16 | reg) : 0;
 }
 
 void ScpuModel::SetLsb(std::uint32_t address, unsigned slice, std::uint32_t reg, std::uint16_t value)
@@ -406,7 +406,7 @@ void ScpuModel::SetLsb(std::uint32_t address, unsigned slice, std::uint32_t reg,
 std::uint16_t ScpuModel::Esb(std::uint32_t address, std::uint32_t reg) const
 {
     const Processor *p = Find(address);
-    return p ? Get(p->esb, reg) : 0;
+    return p ? Word(p->esb, reg) : 0;
 }
 
 void ScpuModel::SetEsb(std::uint32_t address, std::uint32_t reg, std::uint16_t value) { At(address).esb[reg] = value; }
@@ -414,7 +414,7 @@ void ScpuModel::SetEsb(std::uint32_t address, std::uint32_t reg, std::uint16_t v
 std::uint16_t ScpuModel::Dmem(std::uint32_t address, std::uint32_t reg) const
 {
     const Processor *p = Find(address);
-    return p ? Get(p->dmem, reg) : 0;
+    return p ? Word(p->dmem, reg) : 0;
 }
 
 void ScpuModel::SetDmem(std::uint32_t address, std::uint32_t reg, std::uint16_t value) { At(address).dmem[reg] = value; }
@@ -422,7 +422,7 @@ void ScpuModel::SetDmem(std::uint32_t address, std::uint32_t reg, std::uint16_t 
 std::uint16_t ScpuModel::FirmwareReg(std::uint32_t address, std::uint32_t reg) const
 {
     const Processor *p = Find(address);
-    return p ? Get(p->fw, reg) : 0;
+    return p ? Word(p->fw, reg) : 0;
 }
 
 void ScpuModel::SetFirmwareReg(std::uint32_t address, std::uint32_t reg, std::uint16_t value)

@@ -13,8 +13,11 @@ namespace zkt::test {
 
 class SdalScpuTest : public SdalTest {
 protected:
+    // A fresh handle (discovery keeps what it knew) on the agent's road.
     void Discover()
     {
+        sdal_destruct(sdal_);
+        sdal_ = sdal_construct();
         UseAgentRoad();
         sdal_->return_code = 0;
         sdal_get_ip_info(sdal_, 0);
