@@ -106,6 +106,8 @@ bool SbusChipModel::Configure(const std::string &key, const std::string &value, 
 void SbusChipModel::Rebuild()
 {
     registers_.clear();
+    writes_.clear();
+    accesses_.clear();
     scpu_.Clear();
     View view(this);
     for (unsigned chip = 0; chip < chips_; chip++) {

@@ -185,6 +185,10 @@ void ScpuModel::Written(SbusRegisters &regs, std::uint32_t address, std::uint32_
         case 1:
             if ((value & 0x100) && !(before & 0x100))
                 Start(regs, address, true);
+            if ((value & 0x300) == 0x200 && (before & 0x300) != 0x200) {
+                p.burst_at = 0; // a load begins at the start of the memory
+                p.burst12.clear();
+            }
             break;
         case 3:
             if (value & 0x80000000u) {
