@@ -32,6 +32,7 @@ JtagTapModel::JtagTapModel(SbusChipModel *chip) : chip_model_(chip)
         c.sbus[1].assign(physical_, 0);
     }
     Reset();
+    state_ = kIdle; // as the board leaves it after its own reset
 }
 
 JtagTapModel::~JtagTapModel() { StopTrace(); }

@@ -13,7 +13,8 @@
 //                (46 toggle, flipping per command, 47 done, 48-49 both set
 //                after a write, clear after a read, data from 50);
 //   anything else the one-bit bypass register (captures 0).
-// A trace of TCK, TMS, TDI and TDO can be written as a VCD file.
+// The TAP starts in Run-Test/Idle with IDCODE selected. A trace of TCK, TMS,
+// TDI and TDO can be written as a VCD file.
 #ifndef ZKT_SIM_SERDES_JTAG_TAP_MODEL_H
 #define ZKT_SIM_SERDES_JTAG_TAP_MODEL_H
 

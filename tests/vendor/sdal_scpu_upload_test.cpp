@@ -14,6 +14,17 @@ namespace {
 
 class SdalScpuUpload : public SdalRoadsTest {
 protected:
+    ~SdalScpuUpload() override
+    {
+        for (const std::string &path : files_)
+            std::remove(path.c_str());
+    }
+    std::string Temp(const std::string &name)
+    {
+        files_.push_back(UniqueTempPath(name));
+        return files_.back();
+    }
+    std::vector<std::string> files_;
     // An image of count random 10-bit words written as an image file.
     std::vector<int> WriteImage(const std::string &path, int count, unsigned seed, int bits = 10)
     {
@@ -39,7 +50,7 @@ TEST_F(SdalScpuUpload, ImageFileUploadsOverTheAgentsRoadWithItsSwapImage)
 {
     Set("sdi-start", "0x100");
     Discover();
-    const std::string rom = UniqueTempPath("fw.rom"), swap = UniqueTempPath("fw.swap");
+    const std::string rom = Temp("fw.rom"), swap = Temp("fw.swap");
     const std::vector<int> image = WriteImage(rom, 300, 1);
     const std::vector<int> swap_image = WriteImage(swap, 60, 2);
     ASSERT_EQ(kelvra_scpu_upload_file(sdal_, 1, 0, rom.c_str()), 300) << Log();
@@ -59,7 +70,7 @@ TEST_F(SdalScpuUpload, MasterImageCarriesAnSdiPart)
 {
     Set("sdi-start", "0x80");
     Discover();
-    std::vector<int> image = WriteImage(UniqueTempPath("sbm.rom"), 200, 3);
+    std::vector<int> image = WriteImage(Temp("sbm.rom"), 200, 3);
     Verbose(2);
     EXPECT_EQ(kelvra_scpu_upload(sdal_, 0xFD, 0, (int)image.size(), image.data()), 0) << Log();
     EXPECT_EQ(Scpu().Imem(0xFD, 0, 200), Narrow(image));
@@ -74,9 +85,9 @@ TEST_F(SdalScpuUpload, ImageUploadsOverTheMdioRoad)
     Set("sdi-start", "0x100");
     UseMdioRoad();
     DiscoverOnRoad();
-    const std::string rom = UniqueTempPath("mdio.rom");
+    const std::string rom = Temp("mdio.rom");
     const std::vector<int> image = WriteImage(rom, 301, 4);
-    WriteImage(UniqueTempPath("mdio.swap"), 50, 5);
+    WriteImage(Temp("mdio.swap"), 50, 5);
     ASSERT_EQ(kelvra_scpu_upload_file(sdal_, 2, 0, rom.c_str()), 301) << Log();
     EXPECT_EQ(Scpu().Imem(2, 0, 301), Narrow(image));
     EXPECT_EQ(sdal_->return_code, 0) << Log();
@@ -124,10 +135,10 @@ TEST_F(SdalScpuUpload, TestChipMasterTakesWordsAndItsSwapImage)
 {
     Set("process", "189"); // SBus controller revision below 0xBE
     Discover();
-    std::vector<int> image = WriteImage(UniqueTempPath("tc.rom"), 60, 6);
+    std::vector<int> image = WriteImage(Temp("tc.rom"), 60, 6);
     ASSERT_EQ(kelvra_scpu_upload(sdal_, 0xFD, 0, (int)image.size(), image.data()), 0) << Log();
     EXPECT_EQ(chip_.WritesTo(0xFD, 3).size(), 64u); // each word and four zero words
-    std::vector<int> swap = WriteImage(UniqueTempPath("tc.swap"), 50, 7);
+    std::vector<int> swap = WriteImage(Temp("tc.swap"), 50, 7);
     EXPECT_EQ(kelvra_scpu_upload_swap_image(sdal_, 1, (int)swap.size(), swap.data()), 1) << Log();
     EXPECT_EQ(Scpu().Imem(0xFD, 0x400, 50), Narrow(swap));
     EXPECT_EQ(Scpu().Interrupts(0xFD).back() >> 16, 0x04u);
@@ -153,7 +164,7 @@ TEST_F(SdalScpuUpload, ImageFiles)
     UseAgentRoad();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = UniqueTempPath("image.rom");
+        const std::string path = Temp("image.rom");
         WriteText(path, c.text);
         int count = -5, *words = reinterpret_cast<int *>(1);
         sdal_log_clear(sdal_);
@@ -171,16 +182,18 @@ TEST_F(SdalScpuUpload, ImageFiles)
         free(words);
     }
     int count = 0, *words = nullptr;
-    EXPECT_EQ(kelvra_load_rom_from_file(sdal_, UniqueTempPath("missing.rom").c_str(), &count, &words), -1);
+    EXPECT_EQ(kelvra_load_rom_from_file(sdal_, Temp("missing.rom").c_str(), &count, &words), -1);
     EXPECT_TRUE(Logged("## ERROR opening file ")) << Log();
     EXPECT_EQ(kelvra_load_rom_from_file(sdal_, nullptr, &count, &words), -1);
 }
 
 TEST_F(SdalScpuUpload, SwapFileNames)
 {
-    const std::string rom = UniqueTempPath("x.rom"), bin = UniqueTempPath("x.bin");
+    const std::string rom = Temp("x.rom"), bin = Temp("x.bin");
     const std::string base = rom.substr(0, rom.size() - 4);
     EXPECT_EQ(kelvra_find_swap_file(sdal_, rom.c_str()), nullptr); // none there yet
+    files_.push_back(base + ".swap");
+    files_.push_back(bin + ".swap");
     WriteText(base + ".swap", "0ab\n");
     WriteText(bin + ".swap", "0ab\n");
     char *found = kelvra_find_swap_file(sdal_, rom.c_str());
@@ -226,12 +239,12 @@ TEST_F(SdalScpuUpload, SimulationServerSkipsEveryCrc)
 TEST_F(SdalScpuUpload, BroadcastAndParallelUploadsReachEveryLane)
 {
     Discover();
-    const std::vector<int> image = WriteImage(UniqueTempPath("all.rom"), 120, 8);
+    const std::vector<int> image = WriteImage(Temp("all.rom"), 120, 8);
     ASSERT_EQ(kelvra_scpu_upload(sdal_, 0xFF, 1, (int)image.size(), image.data()), 0) << Log();
     for (std::uint32_t lane = 1; lane <= 5; lane++)
         EXPECT_EQ(Scpu().Imem(lane, 0, 120), Narrow(image)) << lane;
     EXPECT_EQ(chip_.WritesTo(0xFF, 0x0A).size(), 40u); // one load for all
-    const std::vector<int> second = WriteImage(UniqueTempPath("two.rom"), 90, 9);
+    const std::vector<int> second = WriteImage(Temp("two.rom"), 90, 9);
     Kelvra_addr_t *list = kelvra_addr_new(sdal_);
     list->sbus = 2;
     list->next = kelvra_addr_new(sdal_);
