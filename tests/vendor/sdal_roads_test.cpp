@@ -184,6 +184,34 @@ TEST_F(SdalRoads, DiscoveryOverJtagFindsTheChain)
     }
 }
 
+TEST_F(SdalRoads, ChipSetUpOverJtagSetsThePartsConfigurationBits)
+{
+    Set("idcode", "0x995957F"); // a part whose bits 1 and 2 of register 0x2B4 are set
+    Set("config-bits", "883");
+    UseJtagRoad();
+    sdal_->chips = 0;
+    sdal_get_ip_info(sdal_, 1); // with the chip resets
+    EXPECT_EQ(sdal_->return_code, 0) << Log();
+    std::string expected(883, '0');
+    expected[881] = expected[880] = '1';
+    EXPECT_EQ(Roads().tap->ConfigText(0), expected);
+    EXPECT_EQ(sdal_->jtag_idcode[0], 0x995957Fu);
+    // The hard reset over JTAG reads each ring's master with the reset bit
+    // high and then low.
+    const std::uint64_t before = Roads().tap->SbusCommands();
+    EXPECT_EQ(kelvra_hard_sbus_reset_fn(sdal_, 0xFF), 1);
+    EXPECT_EQ(Roads().tap->SbusCommands() - before, 2u);
+}
+
+TEST_F(SdalRoads, HardResetOverI2cIsTheCoreReset)
+{
+    UseI2cRoad();
+    EXPECT_EQ(kelvra_hard_sbus_reset_fn(sdal_, 0xFF), 1);
+    EXPECT_EQ(Roads().i2c.CoreResets(), 1u);
+    DiscoverOnRoad();
+    EXPECT_EQ(sdal_get_ip_type(sdal_, 2), 1u);
+}
+
 TEST_F(SdalRoads, JtagControllerWriteIsBounded)
 {
     // The controller write waits for its completion bits; a chip that never

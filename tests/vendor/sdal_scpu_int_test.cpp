@@ -226,6 +226,72 @@ TEST_F(SdalScpuInt, IdentityAndStatusReads)
     EXPECT_EQ(kelvra_scpu_running(sdal_, 2), 0);
 }
 
+TEST_F(SdalScpuInt, BroadcastListsInterruptEachAddress)
+{
+    Discover();
+    EXPECT_EQ(kelvra_scpu_broadcast_int(sdal_, 0x30, 0x11, 3, 1u, 3u, 5u), 0);
+    EXPECT_EQ(kelvra_scpu_broadcast_int_w_mask(sdal_, 0x5, 0x31, 0x22, 3, 2u, 3u, 4u), 0);
+    const std::vector<std::uint32_t> first{0x30}, second{0x31};
+    EXPECT_EQ(RequestCodes(1), first);
+    EXPECT_EQ(RequestCodes(2), second);
+    EXPECT_EQ(RequestCodes(3), first); // bit 1 of the mask is clear
+    EXPECT_EQ(RequestCodes(4), second);
+    EXPECT_EQ(RequestCodes(5), first);
+    // The result is the handle's return code: a time-out on the first address
+    // shows, and the second is still interrupted.
+    Set("int-latency", "3");
+    Discover();
+    sdal_->scpu_int_timeout = 2;
+    EXPECT_LT(kelvra_scpu_broadcast_int(sdal_, 0x30, 0, 2, 1u, 2u), 0);
+    EXPECT_EQ(RequestCodes(2), first);
+}
+
+class SdalScpuIntRemote : public SdalScpuTest {
+protected:
+    void Connect()
+    {
+        ASSERT_TRUE(peer_.Start());
+        sdal_->stream_err_logging = 0;
+        sdal_->communication_method = SDAL_SBUS;
+        sdal_connect(sdal_, "127.0.0.1", peer_.port());
+        sdal_get_ip_info(sdal_, 0);
+        ASSERT_EQ(sdal_->return_code, 0) << Log();
+        sdal_->capabilities = 0; // the interrupts run here, their SBus commands batched
+    }
+    zkt::sim::SdraPeer peer_{&chip_};
+};
+
+TEST_F(SdalScpuIntRemote, BatchedArrayAndParallelShareExchanges)
+{
+    Connect();
+    Kelvra_scpu_int_request_t elements[3] = {{0x30, 1, 9, 0}, {0x31, 2, 9, 2}, {0x3F, 3, 9, 1}};
+    const size_t lines = peer_.Lines().size();
+    EXPECT_EQ(kelvra_scpu_int_array(sdal_, 2, 3, elements), 0) << Log();
+    EXPECT_EQ(elements[0].ret, 0x30u);
+    EXPECT_EQ(elements[1].ret, 0u); // repeated attempts only: none was needed
+    EXPECT_EQ(elements[2].ret, 0x2045u);
+    EXPECT_EQ(RequestCodes(2), (std::vector<std::uint32_t>{0x30, 0x3F}));
+    int batches = 0; // one exchange carries every request with its status read
+    const std::vector<std::string> sent = peer_.Lines();
+    for (size_t i = lines; i < sent.size(); i++) {
+        const std::string &line = sent[i];
+        batches += line.find("0x00300001") != std::string::npos && line.find("0x003f0003") != std::string::npos;
+    }
+    EXPECT_EQ(batches, 1);
+    Kelvra_addr_t lanes[3];
+    for (int i = 0; i < 3; i++) {
+        kelvra_addr_init(&lanes[i]);
+        lanes[i].sbus = (unsigned char)(1 + i);
+        lanes[i].next = i < 2 ? &lanes[i + 1] : nullptr;
+    }
+    Scpu().SetAnswer(3, 0x30, 0x0033);
+    EXPECT_EQ(kelvra_parallel_serdes_int_sbus_fn(sdal_, lanes, 0x30, 0), 0) << Log();
+    EXPECT_EQ(lanes[0].results, 0x30u);
+    EXPECT_EQ(lanes[1].results, 0x30u);
+    EXPECT_EQ(lanes[2].results, 0x33u);
+    EXPECT_EQ(sdal_->return_code, 0) << Log();
+}
+
 TEST_F(SdalScpuInt, RemoteServerRunsTheInterrupt)
 {
     zkt::sim::SdraPeer peer(&chip_);

@@ -96,14 +96,17 @@ void ArrayBatched(Sdal_t *sdal, uint addr, int count, Kelvra_scpu_int_request_t 
         std::vector<int> sent;
         for (int i = 0; i < count; i++) {
             elements[i].ret = 0;
-            if (!SentInAttempt(elements[i], attempt))
-                continue;
-            const uint code = kelvra_add_int_slice_sel(sdal, addr, (int)elements[i].interrupt) & 0xFFFF;
-            kelvra_sbus(sdal, addr, 3, 1, code << 16 | (elements[i].param & 0xFFFF), 0);
-            sent.push_back(i);
+            if (SentInAttempt(elements[i], attempt))
+                sent.push_back(i);
         }
-        std::vector<uint> addrs(sent.size(), addr);
-        if (!sent.empty() && !QueuedStatusReads(sdal, addrs.data(), (int)sent.size(), 4, values.data()))
+        // Each request is followed by its status read; the last read flushes.
+        for (size_t k = 0; k < sent.size(); k++) {
+            const Kelvra_scpu_int_request_t &e = elements[sent[k]];
+            const uint code = kelvra_add_int_slice_sel(sdal, addr, (int)e.interrupt) & 0xFFFF;
+            kelvra_sbus(sdal, addr, 3, 1, code << 16 | (e.param & 0xFFFF), 0);
+            values[k] = kelvra_sbus(sdal, addr, 4, 2, 0, k + 1 < sent.size() ? 2 : 3);
+        }
+        if (!sent.empty() && !ParseQueuedReplies(sdal, (int)sent.size(), values.data()))
             return;
         bool pending = false;
         for (size_t k = 0; k < sent.size(); k++) {

@@ -64,6 +64,11 @@ bool QueuedStatusReads(Sdal_t *sdal, const uint *addrs, int count, unsigned char
 {
     for (int i = 0; i < count; i++)
         values[i] = kelvra_sbus(sdal, addrs[i], reg, 2, 0, i + 1 < count ? 2 : 3);
+    return ParseQueuedReplies(sdal, count, values);
+}
+
+bool ParseQueuedReplies(Sdal_t *sdal, int count, uint *values)
+{
     if (!UsesSdra(sdal) || !sdal->data_char)
         return true;
     const char *at = sdal->data_char;

@@ -28,6 +28,8 @@ bool UsesSdra(Sdal_t *sdal);
 // Queues a read of one register on each address (the last one flushing) and
 // takes the binary answers from the reply; false after a failure report.
 bool QueuedStatusReads(Sdal_t *sdal, const uint *addrs, int count, unsigned char reg, uint *values);
+// Takes count binary answers of queued reads from the last reply.
+bool ParseQueuedReplies(Sdal_t *sdal, int count, uint *values);
 
 // Calls fn(single address) for the address, or for each device of a broadcast
 // address (lanes ignored), until fn answers false.
