@@ -167,6 +167,31 @@ TEST_F(SdalSerdesMem, HaltingAHaltedLaneAndResumingLeavesItHalted)
     }
 }
 
+TEST_F(SdalSerdesMem, HaltFixStepsAProcessorCaughtAtItsTrap)
+{
+    // A program counter word of 0x142 in register 0x27 gets a single step
+    // (register 0x20 = word | 3) on halt and on resume; process E lanes and
+    // other words do not.
+    struct Case {
+        const char *process;
+        std::uint32_t r27;
+        std::vector<std::uint32_t> writes;
+    } cases[] = {
+        {"190", 0x142, {1, 3, 3, 0}},
+        {"190", 0x100, {1, 0}},
+        {"197", 0x142, {1, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.process << " " << std::hex << c.r27);
+        Set("process", c.process);
+        Discover();
+        chip_.Poke(1, 0x27, c.r27);
+        kelvra_scpu_resume(sdal_, 1, kelvra_scpu_halt(sdal_, 1));
+        EXPECT_EQ(chip_.WritesTo(1, 0x20), c.writes);
+        EXPECT_TRUE(LaneRuns(1));
+    }
+}
+
 TEST_F(SdalSerdesMem, OctalSliceSelection)
 {
     Set("ip-types", "22");
