@@ -7,9 +7,9 @@ namespace zkt::sim {
 
 namespace {
 
-const unsigned kIdcode = 0x2B6, kConfig = 0x2B4, kSbus = 0x180;
+const unsigned kTapIdcode = 0x2B6, kTapConfig = 0x2B4, kTapSbus = 0x180;
 
-std::uint32_t Field(const std::vector<char> &reg, unsigned physical, unsigned from, unsigned count)
+std::uint32_t TapField(const std::vector<char> &reg, unsigned physical, unsigned from, unsigned count)
 {
     std::uint32_t value = 0;
     for (unsigned c = from; c < from + count; c++)
@@ -40,7 +40,7 @@ JtagTapModel::~JtagTapModel() { StopTrace(); }
 void JtagTapModel::Reset()
 {
     for (Chip &c : chips_) {
-        c.ir = kIdcode;
+        c.ir = kTapIdcode;
         c.toggle = 1;
     }
     state_ = kReset;
@@ -60,10 +60,10 @@ JtagTapModel::State JtagTapModel::Next(State state, int tms)
 std::vector<char> &JtagTapModel::Selected(Chip &chip, unsigned index)
 {
     (void)index;
-    if (chip.ir == kConfig)
+    if (chip.ir == kTapConfig)
         return chip.config;
-    if (chip.ir == kSbus || chip.ir == kSbus + 1)
-        return chip.sbus[chip.ir - kSbus];
+    if (chip.ir == kTapSbus || chip.ir == kTapSbus + 1)
+        return chip.sbus[chip.ir - kTapSbus];
     return chip.bypass; // IDCODE (32 bits) or bypass (1 bit)
 }
 
@@ -76,12 +76,12 @@ void JtagTapModel::Capture(bool ir)
             c.shift_ir[0] = 1;
             continue;
         }
-        if (c.ir == kIdcode) {
+        if (c.ir == kTapIdcode) {
             c.bypass.assign(32, 0);
             for (unsigned b = 0; b < 32; b++)
                 c.bypass[b] = (char)(chip_model_->idcode() >> b & 1);
-        } else if (c.ir == kSbus || c.ir == kSbus + 1) {
-            std::vector<char> &reg = c.sbus[c.ir - kSbus];
+        } else if (c.ir == kTapSbus || c.ir == kTapSbus + 1) {
+            std::vector<char> &reg = c.sbus[c.ir - kTapSbus];
             std::vector<char> text(length_, 0);
             text[46] = c.toggle;
             text[47] = c.done;
@@ -90,7 +90,7 @@ void JtagTapModel::Capture(bool ir)
                 text[50 + b] = (char)(c.read_data >> (31 - b) & 1);
             for (unsigned ch = 0; ch < length_; ch++)
                 reg[length_ - 1 - ch] = text[ch];
-        } else if (c.ir != kConfig) {
+        } else if (c.ir != kTapConfig) {
             c.bypass.assign(1, 0);
         }
     }
@@ -101,9 +101,9 @@ void JtagTapModel::Sbus(Chip &chip, unsigned index, unsigned ring)
     const std::vector<char> &reg = chip.sbus[ring];
     if (!reg[physical_ - 1 - 81])
         return; // a poll: no command
-    const std::uint32_t sbus_reg = Field(reg, physical_, 21, 8), address = Field(reg, physical_, 29, 8);
-    const std::uint32_t command = Field(reg, physical_, 37, 8);
-    std::uint32_t data = Field(reg, physical_, 45, 32);
+    const std::uint32_t sbus_reg = TapField(reg, physical_, 21, 8), address = TapField(reg, physical_, 29, 8);
+    const std::uint32_t command = TapField(reg, physical_, 37, 8);
+    std::uint32_t data = TapField(reg, physical_, 45, 32);
     chip_model_->Command(index << 12 | ring << 8 | address, (std::uint8_t)sbus_reg, (std::uint8_t)command, &data);
     sbus_commands_++;
     chip.read_data = command == 2 ? data : 0;
@@ -122,12 +122,12 @@ void JtagTapModel::Update(bool ir)
             for (unsigned b = 0; b < 10; b++)
                 value |= (unsigned)c.shift_ir[b] << b;
             c.ir = value;
-            if (c.ir == kIdcode)
+            if (c.ir == kTapIdcode)
                 c.bypass.assign(32, 0);
-            else if (c.ir != kConfig && c.ir != kSbus && c.ir != kSbus + 1)
+            else if (c.ir != kTapConfig && c.ir != kTapSbus && c.ir != kTapSbus + 1)
                 c.bypass.assign(1, 0);
-        } else if (c.ir == kSbus || c.ir == kSbus + 1) {
-            Sbus(c, i, c.ir - kSbus);
+        } else if (c.ir == kTapSbus || c.ir == kTapSbus + 1) {
+            Sbus(c, i, c.ir - kTapSbus);
         }
     }
 }

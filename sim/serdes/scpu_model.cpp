@@ -7,29 +7,29 @@ namespace zkt::sim {
 
 namespace {
 
-std::uint32_t ControllerProcess(SbusRegisters &regs, std::uint32_t address)
+std::uint32_t ScpuControllerProcess(SbusRegisters &regs, std::uint32_t address)
 {
     return regs.Get((address & 0xFF00) | 0xFE, 0xFE);
 }
 
-bool ProcessE(SbusRegisters &regs, std::uint32_t address) { return ControllerProcess(regs, address) == 197; }
+bool ScpuProcessE(SbusRegisters &regs, std::uint32_t address) { return ScpuControllerProcess(regs, address) == 197; }
 
-bool ProcessB(SbusRegisters &regs, std::uint32_t address)
+bool ScpuProcessB(SbusRegisters &regs, std::uint32_t address)
 {
-    const std::uint32_t p = ControllerProcess(regs, address);
+    const std::uint32_t p = ScpuControllerProcess(regs, address);
     return p == 192 || p == 194 || p == 195;
 }
 
 // The SBus controller of a test chip (IP revision below 0xBE).
-bool TestChip(SbusRegisters &regs, std::uint32_t address) { return ControllerProcess(regs, address) < 0xBE; }
+bool ScpuTestChip(SbusRegisters &regs, std::uint32_t address) { return ScpuControllerProcess(regs, address) < 0xBE; }
 
-std::uint16_t Word(const std::map<std::uint32_t, std::uint16_t> &memory, std::uint32_t key)
+std::uint16_t ScpuWord(const std::map<std::uint32_t, std::uint16_t> &memory, std::uint32_t key)
 {
     const auto found = memory.find(key);
     return found == memory.end() ? 0 : found->second;
 }
 
-const std::uint32_t kSwapTestChipBase = 0x400;
+const std::uint32_t kScpuSwapTestChipBase = 0x400;
 
 } // namespace
 
@@ -82,11 +82,11 @@ unsigned ScpuModel::Design(SbusRegisters &regs, std::uint32_t address, std::uint
         return 3;
     if (ip_type == 21)
         return 5;
-    if (ProcessB(regs, address))
+    if (ScpuProcessB(regs, address))
         return 2;
-    if (ProcessE(regs, address))
+    if (ScpuProcessE(regs, address))
         return 10;
-    return (Word(At(address).lsb, 38) >> 12 & 0xF) == 8 ? 4 : 1;
+    return (ScpuWord(At(address).lsb, 38) >> 12 & 0xF) == 8 ? 4 : 1;
 }
 
 // LSB registers 128-383 of an octal SerDes sit behind the slice selection.
@@ -100,16 +100,16 @@ std::uint32_t ScpuModel::LsbKey(SbusRegisters &regs, std::uint32_t address, std:
 std::uint16_t ScpuModel::LsbRead(Processor &p, std::uint32_t key)
 {
     if (key == 50)
-        return Word(p.esb, Word(p.lsb, 48) & 0x3FFF);
-    return Word(p.lsb, key);
+        return ScpuWord(p.esb, ScpuWord(p.lsb, 48) & 0x3FFF);
+    return ScpuWord(p.lsb, key);
 }
 
 void ScpuModel::LsbWrite(Processor &p, std::uint32_t key, std::uint16_t value)
 {
-    const std::uint16_t before = Word(p.lsb, key);
+    const std::uint16_t before = ScpuWord(p.lsb, key);
     p.lsb[key] = value;
     if (key == 48 && (value & 0x8000) && !(before & 0x8000))
-        p.esb[value & 0x3FFF] = Word(p.lsb, 49);
+        p.esb[value & 0x3FFF] = ScpuWord(p.lsb, 49);
 }
 
 void ScpuModel::Start(SbusRegisters &regs, std::uint32_t address, bool master)
@@ -147,7 +147,7 @@ void ScpuModel::ImemWrite(Processor &p, std::uint32_t at, std::uint16_t word, bo
 
 void ScpuModel::Burst(SbusRegisters &regs, std::uint32_t address, Processor &p, std::uint32_t value, bool master)
 {
-    if (ProcessE(regs, address)) {
+    if (ScpuProcessE(regs, address)) {
         p.burst12.push_back(value);
         if (p.burst12.size() < 3)
             return;
@@ -279,14 +279,14 @@ std::uint32_t ScpuModel::Read(SbusRegisters &regs, std::uint32_t address, std::u
     switch (reg) {
     case 0:
         if ((stored & 0x40000000u) && !(stored & 0x80000000u))
-            return (stored & 0x4000FFFFu) | (std::uint32_t)Word(p.imem, stored & 0xFFFF) << 16;
+            return (stored & 0x4000FFFFu) | (std::uint32_t)ScpuWord(p.imem, stored & 0xFFFF) << 16;
         return stored;
     case 1:
         if (split) {
             const bool read = design == 4 ? (stored & 0x60000000u) == 0x60000000u : (stored & 0x40000000u) != 0;
             if (read && !(stored & 0x80000000u))
                 return (stored & 0xF0000FFFu) |
-                       (std::uint32_t)Word(p.dmem, stored & (design == 4 ? 0x3FF : 0xFFF)) << 12;
+                       (std::uint32_t)ScpuWord(p.dmem, stored & (design == 4 ? 0x3FF : 0xFFF)) << 12;
         } else if ((stored & 0x40000000u) && !(stored & 0x80000000u)) {
             return (stored & 0xF0000FFFu) | (std::uint32_t)LsbRead(p, LsbKey(regs, address, ip_type, stored & 0xFFF))
                                                 << 12;
@@ -302,7 +302,7 @@ void ScpuModel::Interrupt(SbusRegisters &regs, std::uint32_t address, std::uint3
 {
     Processor &p = At(address);
     const std::uint8_t reg = master ? 8 : 4;
-    const bool newer = !TestChip(regs, address);
+    const bool newer = !ScpuTestChip(regs, address);
     const std::uint32_t busy = master ? (newer ? 0x8000u : 0u) : 0x10000u;
     if (!Runs(regs, address, master)) {
         regs.Set(address, reg, busy); // a halted processor never answers
@@ -359,8 +359,8 @@ std::uint32_t ScpuModel::SerdesAnswer(SbusRegisters &regs, std::uint32_t address
         p.fw_address = p.fw_esb ? data & 0x3FFF : data;
         return 0x18;
     case 0x19: space[p.fw_address++] = data; return 0x19;
-    case 0x1A: return Word(space, p.fw_address++);
-    case 0x2C: p.hal_selected = data; return Word(p.hal, data);
+    case 0x1A: return ScpuWord(space, p.fw_address++);
+    case 0x2C: p.hal_selected = data; return ScpuWord(p.hal, data);
     case 0x6C: p.hal[p.hal_selected] = data; return 0x2C;
     case 0x3C: return Sum(p.imem, 0, p.image_top) == p.image_sum ? 0 : 0x0BAD;
     default: return base & 0xFF;
@@ -380,7 +380,7 @@ std::uint32_t ScpuModel::MasterAnswer(SbusRegisters &regs, std::uint32_t address
     case 0x00: return firmware_->revision;
     case 0x01: return firmware_->build;
     case 0x02: return image_ok ? 1 : 0;
-    case 0x1C: return TestChip(regs, address) ? kSwapTestChipBase : firmware_->sdi_start;
+    case 0x1C: return ScpuTestChip(regs, address) ? kScpuSwapTestChipBase : firmware_->sdi_start;
     case 0x1A: return swap_ok || (image_ok && p.image_top > firmware_->sdi_start) ? 1 : 0;
     case 0x04: return swap_ok ? 1 : 0;
     default: return code & 0xFF;
@@ -392,14 +392,14 @@ std::vector<std::uint16_t> ScpuModel::Imem(std::uint32_t address, std::uint32_t 
     std::vector<std::uint16_t> words;
     const Processor *p = Find(address);
     for (std::uint32_t i = 0; i < count; i++)
-        words.push_back(p ? Word(p->imem, from + i) : 0);
+        words.push_back(p ? ScpuWord(p->imem, from + i) : 0);
     return words;
 }
 
 std::uint16_t ScpuModel::Lsb(std::uint32_t address, unsigned slice, std::uint32_t reg) const
 {
     const Processor *p = Find(address);
-    return p ? Word(p->lsb, slice << 16 | reg) : 0;
+    return p ? ScpuWord(p->lsb, slice << 16 | reg) : 0;
 }
 
 void ScpuModel::SetLsb(std::uint32_t address, unsigned slice, std::uint32_t reg, std::uint16_t value)
@@ -410,7 +410,7 @@ void ScpuModel::SetLsb(std::uint32_t address, unsigned slice, std::uint32_t reg,
 std::uint16_t ScpuModel::Esb(std::uint32_t address, std::uint32_t reg) const
 {
     const Processor *p = Find(address);
-    return p ? Word(p->esb, reg) : 0;
+    return p ? ScpuWord(p->esb, reg) : 0;
 }
 
 void ScpuModel::SetEsb(std::uint32_t address, std::uint32_t reg, std::uint16_t value) { At(address).esb[reg] = value; }
@@ -418,7 +418,7 @@ void ScpuModel::SetEsb(std::uint32_t address, std::uint32_t reg, std::uint16_t v
 std::uint16_t ScpuModel::Dmem(std::uint32_t address, std::uint32_t reg) const
 {
     const Processor *p = Find(address);
-    return p ? Word(p->dmem, reg) : 0;
+    return p ? ScpuWord(p->dmem, reg) : 0;
 }
 
 void ScpuModel::SetDmem(std::uint32_t address, std::uint32_t reg, std::uint16_t value) { At(address).dmem[reg] = value; }
@@ -426,7 +426,7 @@ void ScpuModel::SetDmem(std::uint32_t address, std::uint32_t reg, std::uint16_t 
 std::uint16_t ScpuModel::FirmwareReg(std::uint32_t address, std::uint32_t reg) const
 {
     const Processor *p = Find(address);
-    return p ? Word(p->fw, reg) : 0;
+    return p ? ScpuWord(p->fw, reg) : 0;
 }
 
 void ScpuModel::SetFirmwareReg(std::uint32_t address, std::uint32_t reg, std::uint16_t value)

@@ -12,14 +12,14 @@ namespace zkt::test {
 namespace {
 
 using SdalRoads = SdalRoadsTest;
-using Writes = std::vector<std::pair<unsigned, unsigned>>;
+using MdioWrites = std::vector<std::pair<unsigned, unsigned>>;
 
 TEST_F(SdalRoads, MdioBridgeWriteOrder)
 {
     UseMdioRoad();
     uint data = 0x12345678;
     EXPECT_EQ(kelvra_mdio_sbus_fn(sdal_, 0x01, 5, 1, &data), 1u);
-    EXPECT_EQ(Roads().mdio.Writes(0), (Writes{{0x8001, 1},
+    EXPECT_EQ(Roads().mdio.Writes(0), (MdioWrites{{0x8001, 1},
                                               {0x8002, 5},
                                               {0x8000, 0x21},
                                               {0x8003, 0x5678},
@@ -57,12 +57,12 @@ TEST_F(SdalRoads, DiscoveryAndHardResetOverMdio)
     EXPECT_EQ(Roads().mdio.Register(0, 0x8011), 0u);
     const size_t before = Roads().mdio.Writes(0).size();
     EXPECT_EQ(kelvra_hard_sbus_reset_fn(sdal_, 0xFF), 1);
-    Writes resets;
+    MdioWrites resets;
     for (size_t i = before; i < Roads().mdio.Writes(0).size(); i++) {
         if (Roads().mdio.Writes(0)[i].first == 0x8010)
             resets.push_back(Roads().mdio.Writes(0)[i]);
     }
-    EXPECT_EQ(resets, (Writes{{0x8010, 0x103}, {0x8010, 0x100}}));
+    EXPECT_EQ(resets, (MdioWrites{{0x8010, 0x103}, {0x8010, 0x100}}));
 }
 
 TEST_F(SdalRoads, I2cFramesAndReads)
@@ -228,7 +228,7 @@ TEST_F(SdalRoads, JtagControllerWriteIsBounded)
     EXPECT_LT(sdal_->return_code, 0);
 }
 
-std::string RunCommand(const std::string &command)
+std::string RunDecoder(const std::string &command)
 {
     std::string out;
     FILE *pipe = popen(command.c_str(), "r");
@@ -243,7 +243,7 @@ std::string RunCommand(const std::string &command)
 
 TEST_F(SdalRoads, JtagTraceDecodesToTheSameShifts)
 {
-    if (RunCommand("command -v sigrok-cli").empty())
+    if (RunDecoder("command -v sigrok-cli").empty())
         GTEST_SKIP() << "sigrok-cli is not installed";
     Set("idcode", "0x1000057F");
     UseJtagRoad();
@@ -252,7 +252,7 @@ TEST_F(SdalRoads, JtagTraceDecodesToTheSameShifts)
     EXPECT_EQ(kelvra_get_jtag_idcode_fn(sdal_, 0), 0x1000057Fu);
     Roads().tap->StopTrace();
     const std::string decoded =
-        RunCommand("sigrok-cli -i '" + trace + "' -I vcd -P jtag:tck=TCK:tms=TMS:tdi=TDI:tdo=TDO -A jtag=bitstring-tdi:bitstring-tdo 2>&1");
+        RunDecoder("sigrok-cli -i '" + trace + "' -I vcd -P jtag:tck=TCK:tms=TMS:tdi=TDI:tdo=TDO -A jtag=bitstring-tdi:bitstring-tdo 2>&1");
     // The instruction shift carries 0x2B6 and the data shift returns the IDCODE.
     EXPECT_NE(decoded.find("IR TDI: 1010110110"), std::string::npos) << decoded;
     EXPECT_NE(decoded.find("DR TDI: 00000000000000000000000000000000"), std::string::npos) << decoded;

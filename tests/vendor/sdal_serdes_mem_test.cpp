@@ -12,19 +12,19 @@ protected:
     bool LaneRuns(std::uint32_t address) { return (chip_.Peek(address, 0x20) & 1) == 0; }
 };
 
-struct Design {
+struct MemDesign {
     const char *name, *process, *ip_types, *lsb_rev;
     uint sdrev;
 };
 
-const Design kDesigns[] = {
+const MemDesign kMemDesigns[] = {
     {"design 1", "190", "1", "3", 1},  {"design 4", "190", "1", "8", 4},   {"design 2", "192", "1", "3", 2},
     {"design 3", "190", "22", "3", 3}, {"design 10", "197", "1", "3", 10}, {"design 5", "190", "21", "3", 5},
 };
 
 TEST_F(SdalSerdesMem, EveryTypeRoundTripsOnEveryDesign)
 {
-    for (const Design &d : kDesigns) {
+    for (const MemDesign &d : kMemDesigns) {
         SCOPED_TRACE(d.name);
         Set("process", d.process);
         Set("ip-types", d.ip_types);
