@@ -3,9 +3,11 @@
 // generation probe, chain discovery, SBus commands over JTAG and their bound,
 // missing functions and short TDO texts, and the VCD trace checked by an
 // independent JTAG decoder.
-#include <stdio.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+
+#include "python_process.h"
 #include "sdal_roads_fixture.h"
 
 namespace zkt::test {
@@ -228,22 +230,10 @@ TEST_F(SdalRoads, JtagControllerWriteIsBounded)
     EXPECT_LT(sdal_->return_code, 0);
 }
 
-std::string RunDecoder(const std::string &command)
-{
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
-    return out;
-}
-
 TEST_F(SdalRoads, JtagTraceDecodesToTheSameShifts)
 {
-    if (RunDecoder("command -v sigrok-cli").empty())
+    const std::string decoder = "/usr/bin/sigrok-cli";
+    if (access(decoder.c_str(), X_OK) != 0)
         GTEST_SKIP() << "sigrok-cli is not installed";
     Set("idcode", "0x1000057F");
     UseJtagRoad();
@@ -251,8 +241,11 @@ TEST_F(SdalRoads, JtagTraceDecodesToTheSameShifts)
     ASSERT_TRUE(Roads().tap->StartTrace(trace));
     EXPECT_EQ(kelvra_get_jtag_idcode_fn(sdal_, 0), 0x1000057Fu);
     Roads().tap->StopTrace();
-    const std::string decoded =
-        RunDecoder("sigrok-cli -i '" + trace + "' -I vcd -P jtag:tck=TCK:tms=TMS:tdi=TDI:tdo=TDO -A jtag=bitstring-tdi:bitstring-tdo 2>&1");
+    PythonProcess run;
+    ASSERT_TRUE(run.StartProgram(decoder, {"-i", trace, "-I", "vcd", "-P", "jtag:tck=TCK:tms=TMS:tdi=TDI:tdo=TDO", "-A",
+                                           "jtag=bitstring-tdi:bitstring-tdo"}));
+    const std::string decoded = run.ReadAll();
+    EXPECT_EQ(run.Wait(), 0) << decoded;
     // The instruction shift carries 0x2B6 and the data shift returns the IDCODE.
     EXPECT_NE(decoded.find("IR TDI: 1010110110"), std::string::npos) << decoded;
     EXPECT_NE(decoded.find("DR TDI: 00000000000000000000000000000000"), std::string::npos) << decoded;
