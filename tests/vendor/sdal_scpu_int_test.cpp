@@ -292,6 +292,30 @@ TEST_F(SdalScpuIntRemote, BatchedArrayAndParallelShareExchanges)
     EXPECT_EQ(sdal_->return_code, 0) << Log();
 }
 
+TEST_F(SdalScpuInt, ProgramCounterAndStateOfBothProcessors)
+{
+    Discover();
+    chip_.Poke(0xFD, 0x0E, 0x1234);
+    EXPECT_EQ(kelvra_scpu_get_pc(sdal_, 0xFD), 0x2340100u); // stack bits 0-9 of register 0x0E above
+    EXPECT_EQ(kelvra_scpu_get_state(sdal_, 0xFD), 1u);
+    chip_.Poke(1, 0x25, 0x00170105);
+    EXPECT_EQ(kelvra_scpu_get_pc(sdal_, 1), 0x00170105u);
+    struct Case {
+        uint raw, state;
+    } cases[] = {{0x12, 2}, {0x1F, 3}, {0x05, 1}, {0, 0}};
+    for (const Case &c : cases) {
+        chip_.Poke(1, 0x2A, c.raw);
+        sdal_->scpu_running[0][0][1] = 1;
+        Kelvra_scpu_status_record_t status;
+        kelvra_scpu_status(sdal_, 1, 0, &status);
+        EXPECT_EQ(status.state, c.state) << c.raw;
+    }
+    // A state of 0x1F is not running.
+    chip_.Poke(1, 0x2A, 0x1F);
+    EXPECT_EQ(kelvra_scpu_running(sdal_, 1), 0);
+    EXPECT_EQ(kelvra_scpu_get_pc(sdal_, 0xFE), 0u); // no processor
+}
+
 TEST_F(SdalScpuInt, RemoteServerRunsTheInterrupt)
 {
     zkt::sim::SdraPeer peer(&chip_);

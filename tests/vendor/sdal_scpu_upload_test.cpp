@@ -257,6 +257,54 @@ TEST_F(SdalScpuUpload, BroadcastAndParallelUploadsReachEveryLane)
     sdal_free(sdal_, list, "Kelvra_addr_t");
 }
 
+TEST_F(SdalScpuUpload, ParallelFileUploadReportsEachFailedLane)
+{
+    Discover();
+    const std::string rom = Temp("par.rom");
+    const std::vector<int> image = WriteImage(rom, 80, 10);
+    Kelvra_addr_t lanes[2];
+    kelvra_addr_init(&lanes[0]);
+    kelvra_addr_init(&lanes[1]);
+    lanes[0].sbus = 1;
+    lanes[1].sbus = 3;
+    lanes[0].next = &lanes[1];
+    EXPECT_EQ(kelvra_parallel_scpu_upload_file(sdal_, lanes, 0, rom.c_str()), 80) << Log();
+    EXPECT_EQ(Scpu().Imem(3, 0, 80), Narrow(image));
+    Scpu().SetAnswer(3, 0x3C, 0x0BAD);
+    EXPECT_EQ(kelvra_parallel_scpu_upload_file(sdal_, lanes, 0, rom.c_str()), -1);
+    EXPECT_TRUE(Logged("CRC failed: SBus :3 returned 2989.")) << Log();
+    EXPECT_FALSE(Logged("CRC failed: SBus :1 returned")) << Log();
+}
+
+TEST_F(SdalScpuUpload, RefusalsAndAStoppedMaster)
+{
+    Set("ip-types", "1,9");
+    Discover();
+    int words[60] = {};
+    EXPECT_EQ(kelvra_scpu_upload(sdal_, 2, 0, 60, words), 0); // refused: an IP type without a processor
+    EXPECT_LT(sdal_->return_code, 0);
+    EXPECT_TRUE(chip_.WritesTo(2, 7).empty());
+    sdal_->return_code = 0;
+    // A swap image needs a running master.
+    kelvra_scpu_halt(sdal_, 0xFD);
+    Verbose(0);
+    EXPECT_EQ(kelvra_scpu_upload_swap_image(sdal_, 1, 60, words), 0);
+    EXPECT_TRUE(Logged("Swap image can not be uploaded because the SCPU at address :fd is not running.")) << Log();
+    EXPECT_TRUE(chip_.WritesTo(0xFD, 0x14).empty());
+}
+
+TEST_F(SdalScpuUpload, ResetInInterruptOnlyModeIsAnInterrupt)
+{
+    UseAgentRoad();
+    sdal_->scpu_int_only = 1;
+    sdal_get_ip_info(sdal_, 0);
+    sdal_->process_id[0] = PROCESS_F;
+    chip_.ClearAccesses();
+    EXPECT_EQ(kelvra_scpu_reset(sdal_, 1), 0) << Log();
+    EXPECT_EQ(RequestCodes(1), std::vector<std::uint32_t>{0x39});
+    EXPECT_EQ(Touched(1), (std::set<std::pair<int, int>>{{1, 3}, {2, 4}}));
+}
+
 TEST_F(SdalScpuUpload, RamSelfTestAndReset)
 {
     Discover();

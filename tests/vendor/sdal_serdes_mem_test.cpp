@@ -132,6 +132,18 @@ TEST_F(SdalSerdesMem, InvalidTypesFailAndWriteNothing)
     EXPECT_LT(sdal_->return_code, 0);
 }
 
+TEST_F(SdalSerdesMem, InstructionMemoryReadWithoutHalting)
+{
+    Discover();
+    kelvra_serdes_mem_wr(sdal_, 1, KELVRA_IMEM, 0x40, 0x3C5);
+    const size_t halts = chip_.WritesTo(1, 0x20).size();
+    EXPECT_EQ(kelvra_serdes_mem_rd(sdal_, 1, KELVRA_IMEM_PREHALTED, 0x40), 0x3C5u);
+    EXPECT_EQ(chip_.WritesTo(1, 0x20).size(), halts);
+    EXPECT_EQ(kelvra_serdes_mem_rd(sdal_, 1, KELVRA_IMEM, 0x40), 0x3C5u);
+    EXPECT_EQ(chip_.WritesTo(1, 0x20).size(), halts + 2);
+    EXPECT_EQ(chip_.Peek(1, 0), 0u); // the port is closed again
+}
+
 TEST_F(SdalSerdesMem, BigRegister32IsHighOverLow)
 {
     Discover();
