@@ -57,9 +57,8 @@ JtagTapModel::State JtagTapModel::Next(State state, int tms)
     return kTable[state][tms ? 1 : 0];
 }
 
-std::vector<char> &JtagTapModel::Selected(Chip &chip, unsigned index)
+std::vector<char> &JtagTapModel::Selected(Chip &chip)
 {
-    (void)index;
     if (chip.ir == kTapConfig)
         return chip.config;
     if (chip.ir == kTapSbus || chip.ir == kTapSbus + 1)
@@ -142,14 +141,14 @@ int JtagTapModel::Cycle(int tms, int tdi, int trst_l)
     const bool shift_dr = state_ == kShiftDr, shift_ir = state_ == kShiftIr;
     int tdo = 0;
     if (shift_dr || shift_ir)
-        tdo = shift_ir ? chips_[0].shift_ir[0] : Selected(chips_[0], 0)[0];
+        tdo = shift_ir ? chips_[0].shift_ir[0] : Selected(chips_[0])[0];
     Trace(tms, tdi, tdo);
     if (state_ == kCaptureDr || state_ == kCaptureIr) {
         Capture(state_ == kCaptureIr);
     } else if (shift_dr || shift_ir) {
         char carry = (char)(tdi ? 1 : 0);
         for (unsigned i = (unsigned)chips_.size(); i-- > 0;) {
-            std::vector<char> &reg = shift_ir ? chips_[i].shift_ir : Selected(chips_[i], i);
+            std::vector<char> &reg = shift_ir ? chips_[i].shift_ir : Selected(chips_[i]);
             const char out = reg[0];
             reg.erase(reg.begin());
             reg.push_back(carry);

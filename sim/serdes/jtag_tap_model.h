@@ -62,7 +62,7 @@ private:
         std::uint32_t read_data = 0;
     };
     static State Next(State state, int tms);
-    std::vector<char> &Selected(Chip &chip, unsigned index);
+    static std::vector<char> &Selected(Chip &chip);
     void Capture(bool ir);
     void Update(bool ir);
     void Sbus(Chip &chip, unsigned index, unsigned ring);

@@ -87,7 +87,6 @@ private:
         std::uint64_t swap_sum = 0;
         unsigned pending = 0;
         std::uint32_t result = 0;
-        std::uint8_t result_reg = 4;
         std::vector<std::uint32_t> served;
     };
 

@@ -126,8 +126,9 @@ TEST_F(SdalScpuUpload, LoadFormsFollowProcessAndRevision)
         const std::vector<std::uint32_t> port = chip_.WritesTo(1, c.port);
         EXPECT_EQ(port.size() - (c.port == 0 ? 2 : 0), c.writes); // register 0 also opens and closes
         EXPECT_EQ(Scpu().Imem(1, 0, 9), Narrow(words));
-        if (twelve)
+        if (twelve) {
             EXPECT_EQ(Scpu().Imem(1, 9, 7), std::vector<std::uint16_t>(7, 0));
+        }
     }
 }
 
