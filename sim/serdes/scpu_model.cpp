@@ -101,6 +101,8 @@ std::uint16_t ScpuModel::LsbRead(Processor &p, std::uint32_t key)
 {
     if (key == 50)
         return ScpuWord(p.esb, ScpuWord(p.lsb, 48) & 0x3FFF);
+    if (key == 0x27 && p.ready_reads > 0 && --p.ready_reads == 0)
+        p.lsb[0x27] |= 0x20; // interrupts become enabled
     return ScpuWord(p.lsb, key);
 }
 
@@ -125,7 +127,11 @@ void ScpuModel::Start(SbusRegisters &regs, std::uint32_t address, bool master)
     } else {
         regs.Set(address, 0x25, 0x100);
         regs.Set(address, 0x2A, 1);
-        p.lsb[0x27] |= 0x20;
+        p.ready_reads = ready_delay_;
+        if (ready_delay_)
+            p.lsb[0x27] &= (std::uint16_t)~0x20;
+        else
+            p.lsb[0x27] |= 0x20;
     }
 }
 

@@ -70,6 +70,8 @@ public:
     // SerDes interrupt code (for disagreeing broadcast answers).
     void SetMasterStatus(std::uint32_t status) { master_status_ = status; }
     void SetAnswer(std::uint32_t address, std::uint16_t code, std::uint16_t answer);
+    // LSB reads of word 0x27 after a load before it shows interrupts enabled.
+    void SetReadyDelay(unsigned reads) { ready_delay_ = reads; }
 
 private:
     struct Processor {
@@ -86,6 +88,7 @@ private:
         std::uint32_t swap_from = 0, swap_count = 0;
         std::uint64_t swap_sum = 0;
         unsigned pending = 0;
+        unsigned ready_reads = 0;
         std::uint32_t result = 0;
         std::vector<std::uint32_t> served;
     };
@@ -112,6 +115,7 @@ private:
     const ScpuFirmware *firmware_;
     std::map<std::uint32_t, Processor> processors_;
     std::uint32_t master_status_ = 1;
+    unsigned ready_delay_ = 0;
 };
 
 } // namespace zkt::sim

@@ -66,6 +66,27 @@ TEST_F(SdalScpuUpload, ImageFileUploadsOverTheAgentsRoadWithItsSwapImage)
     EXPECT_TRUE(Logged("SBus :1, CRC failed. CRC interrupt returned 0x0bad. Running: 1.")) << Log();
 }
 
+TEST_F(SdalScpuUpload, UploadWaitsForInterruptsToBeEnabled)
+{
+    // Read 4 shows them enabled: three 1 ms pauses before; a lane that never
+    // enables them costs 50 and the upload goes on.
+    struct Case {
+        unsigned reads;
+        u64 pauses;
+    } cases[] = {{4, 3}, {0, 0}, {1000, 50}};
+    std::vector<int> image(64, 0x155);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reads);
+        Discover();
+        Scpu().SetReadyDelay(c.reads);
+        Verbose(1);
+        const u64 before = clock_.Peek();
+        kelvra_scpu_upload(sdal_, 1, 0, (int)image.size(), image.data());
+        EXPECT_EQ(clock_.Peek() - before, c.pauses * 1000000ull);
+        EXPECT_TRUE(Logged("SBus :1 wait " + std::to_string(c.pauses) + " ms for interrupts to be enabled.")) << Log();
+    }
+}
+
 TEST_F(SdalScpuUpload, MasterImageCarriesAnSdiPart)
 {
     Set("sdi-start", "0x80");
