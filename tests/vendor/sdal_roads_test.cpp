@@ -9,6 +9,7 @@
 
 #include "python_process.h"
 #include "sdal_roads_fixture.h"
+#include "sim/serdes/sdra_peer.h"
 
 namespace zkt::test {
 namespace {
@@ -212,6 +213,31 @@ TEST_F(SdalRoads, HardResetOverI2cIsTheCoreReset)
     EXPECT_EQ(Roads().i2c.CoreResets(), 1u);
     DiscoverOnRoad();
     EXPECT_EQ(sdal_get_ip_type(sdal_, 2), 1u);
+}
+
+TEST_F(SdalRoads, JtagOverTheRemoteServer)
+{
+    zkt::sim::SdraPeer peer(&chip_);
+    ASSERT_TRUE(peer.Start());
+    sdal_->stream_err_logging = 0;
+    sdal_->communication_method = SDAL_SBUS;
+    sdal_connect(sdal_, "127.0.0.1", peer.port());
+    const size_t from = peer.Lines().size();
+    kelvra_jtag_reset(sdal_, 0);
+    const char *bits = kelvra_jtag_rd(sdal_, 0x2B4, 883);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(strlen(bits), 883u);
+    EXPECT_EQ(kelvra_get_tap_gen(sdal_), 1u); // from the server's status text
+    const std::vector<std::string> lines = peer.Lines();
+    std::vector<std::string> jtag;
+    for (size_t i = from; i < lines.size(); i++) {
+        if (lines[i].rfind("jtag", 0) == 0 || lines[i] == "reset")
+            jtag.push_back(lines[i]);
+    }
+    EXPECT_EQ(jtag, (std::vector<std::string>{"reset", "jtag_cycle 10 1 0 0", "jtag_cycle 10 1 0 1", "jtag_cycle 10 0 0 1",
+                                              "jtag 883 02b4 read"}));
+    EXPECT_EQ(sdal_->jtag_opcode, 0);
+    EXPECT_EQ(sdal_->return_code, 0) << Log();
 }
 
 TEST_F(SdalRoads, JtagControllerWriteIsBounded)
