@@ -6,8 +6,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config python3
   libboost-dev libboost-system-dev libsafec-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  pciutils tmux socat tcl ethtool tshark python3-scapy python3-crcmod zlib1g-dev
-  sigrok-cli
+  pciutils tmux socat tcl ethtool tshark python3-scapy python3-crcmod zlib1g-dev jq
+  python3-numpy python3-scipy sigrok-cli
 )
 
 missing=()

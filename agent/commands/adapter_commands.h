@@ -42,6 +42,9 @@ ZKT_ADAPTER_COMMAND(vexaCommandEepinfo);
 ZKT_ADAPTER_COMMAND(vexaCommandFlashinfo);
 ZKT_ADAPTER_COMMAND(vexaCommandAdminQ);
 
+// The structured command tree: SNIVA.
+ZKT_ADAPTER_COMMAND(vexaCommandSniva);
+
 // Register reads.
 ZKT_ADAPTER_COMMAND(vexaCommandReep);
 ZKT_ADAPTER_COMMAND(vexaCommandRmii);

@@ -203,7 +203,7 @@ const CommandRow kCommands[] = {
     {"WCEEP", vexaCommandWCEEP},
     {"PCIVOM", nullptr},
     {"LBC", nullptr},
-    {"SNIVA", nullptr},
+    {"SNIVA", vexaCommandSniva},
     {"RLCB", vexaCommandReadLCB},
     {"WLCB", vexaCommandWriteLCB},
     {"HOSTINFO", vexaCommandHostInfo},

@@ -22,6 +22,9 @@ typedef struct _ADAPTER_NODE _ADAPTER_NODE;
 #define DORV_FABRIC_TAG_BYTES 8u
 #define DORV_IPV6_EXTENSION_AREA 2048u
 #define DORV_SCTP_CHUNK_AREA 65536u
+#define DORV_FCOE_HEADER_BYTES 128u
+#define DORV_RPC_OPAQUE_MAX 400u
+#define DORV_TAG_HEADER_BYTES 160u
 
 #define DORV_PACKET_FAILED_VALIDATION 0x486B701Au
 #define DORV_HEADER_TYPE_INVALID 0xC86B6013u
@@ -135,6 +138,34 @@ typedef struct _DORV_PROTOCOL_INFO {
             u8 Header[8];
             u32 ComputeChecksum;
         } Udp;
+        struct {
+            u8 Header[34];
+            u32 Setting;
+        } Ptp;
+        struct {
+            u8 Header[40]; /* 36 above IPv4 */
+        } Ah;
+        struct {
+            u8 Header[DORV_FCOE_HEADER_BYTES]; /* header, device header, trailer */
+            u8 FcCrc;       /* 1: the FC CRC goes into the trailer */
+            u8 Second;      /* not acted on */
+            u8 EthernetCrc; /* 1: a CRC-32 of the frame is appended */
+            u8 Fourth;
+            u8 LongForm;
+        } Fcoe;
+        struct {
+            /* The RPC message's fixed words and the NFS arguments at their
+             * offsets for empty opaque areas; the opaque bodies apart. */
+            u8 Header[52];
+            u8 Credential[DORV_RPC_OPAQUE_MAX];
+            u8 Verifier[DORV_RPC_OPAQUE_MAX];
+        } Nfs;
+        struct {
+            /* CTS layer 2, CTS layer 3 and SIA: the header as it goes on the
+             * wire, its shape chosen from the adapter's settings. */
+            u8 Header[DORV_TAG_HEADER_BYTES];
+            u8 VlanTags;
+        } Tag;
         struct {
             u8 Header[12];
             u8 PaddingChunk;
@@ -257,8 +288,129 @@ void DorvAddSctpChunk(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u8
 u8 _DorvGetSctpChunkTypeValue(u32 index);
 u16 _DorvGetIpV4Checksum(_ADAPTER_NODE *node, const u8 *packet, u16 *position);
 u16 _DorvGetIcmpV4Checksum(const u8 *packet, u16 *position);
+/* The ICMPv4 checksum with the data ending at the IPv4 total length or at
+ * `length`, whichever comes first; 0 when the packet is not IPv4. */
+u16 _DorvGetIcmpChecksum(const u8 *packet, u16 *position, u32 length);
+STATUS_CODE _DorvBuildAndValidateIcmpV4EchoHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u8 *buffer,
+                                                  u32 offset, u8 skip_validation);
+/* The CRC-32c of the SCTP packet the node's stack describes, over the
+ * packet in network order from the SCTP header to `length`; the checksum
+ * field is zeroed and `position` set to it. 0 unless `compute` is 1. */
+u32 _DorvGetSctpChecksum(_ADAPTER_NODE *node, u8 *packet, u16 *position, u32 length, u8 compute);
+/* SCTP chunks no stack build adds; each answers the bytes it wrote. */
+u32 _DorvBuildDefaultSctpInitChunk(u8 *chunk);
+u32 _DorvBuildDefaultSctpShutdownCompleteChunk(u8 *chunk);
+u32 _DorvBuildDefaultSctpPayloadChunk(u8 *chunk, u32 length);
+/* With the entry's padding-chunk flag: fills the gap between the SCTP
+ * chunks (the header at `offset`) and a packet of at least 64 bytes with a
+ * PAD chunk. */
+void _DorvAddSctpPaddingChunk(_DORV_PROTOCOL_INFO *sctp, u32 offset, u8 *buffer, u32 *packet_length);
+
+/* ---- Byte-order conversions of single headers (the same operation both
+ * ways) ---- */
+#define DORV_ARRANGE_DECLARE(name)                                                                                     \
+    void _DorvArrange##name##InNetworkByteOrder(void *header);                                                        \
+    void _DorvArrange##name##InHostByteOrder(void *header);
+DORV_ARRANGE_DECLARE(EthIIHeader)
+DORV_ARRANGE_DECLARE(Eth8023Header)
+DORV_ARRANGE_DECLARE(Eth8023LlcHeader)
+DORV_ARRANGE_DECLARE(Eth8023SnapHeader)
+DORV_ARRANGE_DECLARE(VLanTaggedEthIIHeader)
+DORV_ARRANGE_DECLARE(VLanTaggedEthSnapHeader)
+DORV_ARRANGE_DECLARE(IpV4Header)
+DORV_ARRANGE_DECLARE(IpV6Header)
+DORV_ARRANGE_DECLARE(IcmpV4EchoHeader)
+DORV_ARRANGE_DECLARE(TcpHeader)
+DORV_ARRANGE_DECLARE(UdpHeader)
+DORV_ARRANGE_DECLARE(SctpHeader)
+DORV_ARRANGE_DECLARE(GreHeader)
+DORV_ARRANGE_DECLARE(VxlanHeader)
+DORV_ARRANGE_DECLARE(PtpV2MessageHeader)
+DORV_ARRANGE_DECLARE(IpSecAhHeader)
+DORV_ARRANGE_DECLARE(IpSecEspHeader)
+/* RPC messages at `rpc` (without record mark) and the NFS arguments behind
+ * an RPC message of `rpc_length` bytes at `rpc_offset`. */
+DORV_ARRANGE_DECLARE(RpcRequestHeader)
+DORV_ARRANGE_DECLARE(RpcResponseHeader)
+/* The diagnostic frame: EtherType and the counters at 36 and 40. */
+DORV_ARRANGE_DECLARE(NormalPacketHeader)
+#undef DORV_ARRANGE_DECLARE
+void _DorvArrangeSctpChunkInNwByteOrder(void *chunk, u8 type);
+void _DorvArrangeNfsV4WriteRequestHeaderInNetworkByteOrder(u8 *packet, u32 rpc_offset, u32 rpc_length);
+void _DorvArrangeNfsV4WriteRequestHeaderInHostByteOrder(u8 *packet, u32 rpc_offset, u32 rpc_length);
+void _DorvArrangeNfsV4ReadResponseHeaderInNetworkByteOrder(u8 *packet, u32 rpc_offset, u32 rpc_length);
+void _DorvArrangeNfsV4ReadResponseHeaderInHostByteOrder(u8 *packet, u32 rpc_offset, u32 rpc_length);
+/* The CTS layer-3 header with the command-tag words the adapter's settings
+ * give. */
+void _DorvArrangeCtsL3HeaderInNetworkByteOrder(_ADAPTER_NODE *node, void *header);
+/* Default entries of the tunnel and special-protocol kinds. */
+void _DorvBuildDefaultGreHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry);
+void _DorvBuildDefaultVxlanHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry);
+void _DorvBuildDefaultPtpV2Header(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry);
+void _DorvBuildDefaultIpSecEspHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry);
+void _DorvBuildDefaultNfsV4WriteRequestHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry);
+void _DorvBuildDefaultNfsV4ReadResponseHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry);
+void _DorvBuildDefaultIpSecAhHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position);
+void _DorvBuildDefaultSiaHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position);
+void _DorvBuildDefaultCtsL2Header(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position);
+void _DorvBuildDefaultCtsL3Header(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position);
+
+/* ---- 802.3 LLC (kind 30), outside the stack build ---- */
+void _DorvBuildDefaultLlcHeader(u8 *bytes);
+void _DorvBuildDefaultEth8023LlcHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry);
+STATUS_CODE _DorvBuildAndValidateEth8023LlcHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u8 *buffer,
+                                                  u32 offset, u8 skip_validation);
 u16 _DorvGetTcpChecksum(_ADAPTER_NODE *node, const u8 *packet, u16 *position, u32 mode, u32 packet_length);
 u16 _DorvGetUdpChecksum(_ADAPTER_NODE *node, const u8 *packet, u16 *position, u32 length, u8 pseudo_header_only);
+
+/* ---- Tunnel and special-protocol headers ---- */
+/* A PTPv2 entry with the message type and sequence identifier, on top of
+ * the stack; null for a null node or a full stack. */
+_DORV_PROTOCOL_INFO *DorvAddFormattedPtpHeader(_ADAPTER_NODE *node, u8 message_type, u16 sequence_id);
+void _DorvBuildFormattedPtpV2Header(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position, u8 message_type,
+                                    u16 sequence_id);
+void _DorvBuildDefaultFcoeFrame(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 kind);
+STATUS_CODE _DorvBuildAndValidateFcoeFrame(_DORV_PROTOCOL_INFO *entry, u8 *buffer, u32 *offset, u8 skip_validation);
+void _DorvArrangeFcoeFrameInNetworkByteOrder(void *frame);
+void _DorvArrangeFcoeFrameInHostByteOrder(void *frame);
+/* The FCoE frame of the stack's only entry: header, payload, padding to a
+ * whole word and trailer with the FC CRC (least significant byte first);
+ * the CRC is also returned byte-swapped. Answers the frame length. */
+u32 _DorvBuildFcoeFrame(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u32 *crc, u8 *buffer);
+u16 _DorvGetLengthOfRpcHeader(_ADAPTER_NODE *node, u32 kind, const _DORV_PROTOCOL_INFO *entry, u32 position);
+/* The adapter's tag-header settings (zeros when it has none). */
+void _DorvGetSiaHeaderInfo(ADAPTER_HANDLE handle, u32 *flag_a, u32 *flag_b, u32 *skip_length);
+void _DorvGetCtsL3HeaderInfo(ADAPTER_HANDLE handle, u32 *tag_length, u32 *value8, u32 *value32);
+void _DorvGetCtsL2HeaderInfo(ADAPTER_HANDLE handle, u32 *tag_length, u32 *ether_type);
+void _DorvUpdateSiaHeaderInfo(ADAPTER_HANDLE handle, u32 vlan_id, u32 ether_type, u32 flag_a_word);
+/* The length of the first CTS layer-2 (0x10000000), CTS layer-3
+ * (0x20000000) or SIA (0x40000000) entry whose bit is given; 0 for none. */
+u32 _DorvGetCtsSiaHeaderLength(_ADAPTER_NODE *node, u32 selector_bits);
+u32 _DorvGetHigherProtocolValueCtsSia(_ADAPTER_NODE *node, u32 position);
+
+/* ---- Offload test packets ---- */
+/* A packet for what the adapter's offload mode offloads, by header kind;
+ * other kinds are built as _DorvBuildPacket builds them. */
+u16 _DorvBuildPacketForOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination,
+                               u16 user_data_length, const u8 *user_data, u8 *buffer);
+/* Prepare the stack for the flow-director or 5-tuple filter the index
+ * picks (nothing without the filter bit or a filter table); 0. */
+STATUS_CODE _DorvSetFDPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u32 filter_index, void *counts);
+STATUS_CODE _DorvSetTuplePacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u32 filter_index,
+                                void *counts);
+/* A TCP (or the upper kind's) packet under the adapter's current IPsec
+ * association, with the ESP trailer when software adds it; 0 without an
+ * association. */
+u16 _DorvBuildIpSecPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination,
+                          u16 user_data_length, const u8 *user_data, u32 upper_kind, u8 *buffer);
+/* A TCP/IP packet of connection-table record `index` (44-byte records). */
+u16 _DorvBuildCustomTcpIpPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const void *connections,
+                                u32 index, const u8 *destination, u8 *buffer);
+/* Software segmentation of a built TCP packet into MSS-sized segments, each
+ * at i x (headers + MSS) of `segments`; 1 for other stacks, an MSS of 0 or
+ * segments that do not fit 18,252 bytes and 32 lengths. */
+STATUS_CODE _DorvBuildPacketSegments(_ADAPTER_NODE *node, const u8 *packet, u32 packet_length, u8 *segments,
+                                     u32 *segment_lengths, u32 *segment_count);
 
 /* ---- Parsers of packets whose headers are still in host order ---- */
 u16 _DorvGetLayer3HeaderOffset(const u8 *packet);

@@ -15,9 +15,27 @@ constexpr char kSignature[] = "ADAPTER DIAGNOSTIC";
 constexpr char kCommandSignature[] = "DORV COMMAND";
 
 bool IsSimple(u32 kind) { return kind == 0 || kind == 1 || kind == 2 || kind == DORV_HDR_CUSTOM; }
-bool NeedsOffloadBuilder(u32 kind)
+bool IsIpSec(u32 kind) { return kind == DORV_HDR_AH || kind == DORV_HDR_ESP; }
+
+// An FCoE frame of the kind: the entry (on top of the caller's when custom
+// entries are kept), its addresses, the frame.
+u32 BuildFcoe(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination, u8 *buffer)
 {
-    return kind == 10 || kind == 11 || kind == 22 || kind == 23 || kind == 33 || kind == 34;
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    if (!info)
+        return 0;
+    if (parameters->EnableCustomProtocolInfo != 1)
+        DorvClearProtocolInfo(node);
+    _DORV_PROTOCOL_INFO *entry = DorvAddProtocol(node, DORV_FORMAT_HEADER(parameters->PacketFormat));
+    if (!entry || !entry->HeaderType)
+        return 0;
+    if (destination)
+        std::memcpy(entry->Fcoe.Header, destination, 6);
+    if (parameters->UseDefaultHeaderFields != 1)
+        std::memcpy(entry->Fcoe.Header + 6, parameters->SourceAddress, 6);
+    const u32 length = _DorvBuildFcoeFrame(node, parameters, nullptr, buffer);
+    info->PacketCounter++;
+    return length;
 }
 
 void SetFabricTagFlag(_ADAPTER_NODE *node, u8 enabled)
@@ -104,8 +122,10 @@ u32 _DorvBuildPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, con
     u32 length;
     if (IsSimple(kind)) {
         length = BuildSimple(node, parameters, destination, user_data_length, user_data, packet, capacity);
-    } else if (NeedsOffloadBuilder(kind)) {
-        length = 0; // FCoE and IPsec frames come with the offload packets
+    } else if (IsFcoeKind(kind)) {
+        length = BuildFcoe(node, parameters, destination, packet);
+    } else if (IsIpSec(kind)) {
+        length = _DorvBuildIpSecPacket(node, parameters, destination, user_data_length, user_data, DORV_HDR_TCP, packet);
     } else {
         _DorvAddCompoundHeader(node, parameters, destination);
         length = BuildProtocolPacket(node, parameters, user_data, user_data_length, packet, capacity);

@@ -37,6 +37,10 @@ constexpr SwapField kIcmp[] = {{2, 2}, {4, 2}, {6, 2}};
 constexpr SwapField kTcp[] = {{0, 2}, {2, 2}, {4, 4}, {8, 4}, {12, 2}, {14, 2}, {16, 2}, {18, 2}};
 constexpr SwapField kUdp[] = {{0, 2}, {2, 2}, {4, 2}, {6, 2}};
 constexpr SwapField kSctp[] = {{0, 2}, {2, 2}, {4, 4}, {8, 4}};
+constexpr SwapField kGre[] = {{0, 2}, {2, 2}};
+constexpr SwapField kPtp[] = {{2, 2}, {6, 2}, {28, 2}};
+constexpr SwapField kAh[] = {{2, 2}, {4, 4}, {8, 4}, {12, 8}, {20, 4}, {24, 4}, {28, 4}, {32, 4}};
+constexpr SwapField kEsp[] = {{0, 4}, {4, 4}, {8, 8}};
 
 } // namespace
 
@@ -89,6 +93,14 @@ std::span<const SwapField> SwapFieldsOf(u32 kind)
         return kUdp;
     case DORV_HDR_SCTP:
         return kSctp;
+    case DORV_HDR_GRE:
+        return kGre;
+    case DORV_HDR_PTPV2:
+        return kPtp;
+    case DORV_HDR_AH:
+        return kAh;
+    case DORV_HDR_ESP:
+        return kEsp;
     default:
         return {};
     }
@@ -99,8 +111,10 @@ void SwapFields(u8 *header, std::span<const SwapField> fields)
     for (const SwapField &field : fields) {
         if (field.width == 2)
             Swap16At(header + field.offset);
-        else
+        else if (field.width == 4)
             Swap32At(header + field.offset);
+        else
+            Swap64At(header + field.offset);
     }
 }
 

@@ -1,6 +1,9 @@
 // The node's packet information record and its protocol stack: creation,
 // clearing, adding default entries, the header sizes of the header kinds and
 // the compound stacks the packet-format word names.
+#include <algorithm>
+#include <iterator>
+
 #include "dorvpkt_internal.h"
 
 namespace dorv::pkt {
@@ -40,11 +43,12 @@ u16 DefaultSize(u32 kind)
 
 using Step = u32; // a kind, with kOptions when the option block is copied in
 constexpr Step kOptions = 0x100;
+constexpr Step kChunk = 0x200; // an SCTP entry that gets one DATA chunk
 
 // The entries of the compound kinds built here, innermost first.
 struct Compound {
     u32 kind;
-    Step steps[4];
+    Step steps[7];
 };
 constexpr Compound kCompounds[] = {
     {3, {3}},
@@ -54,8 +58,8 @@ constexpr Compound kCompounds[] = {
     {7, {36 | kOptions, 31 | kOptions, 4 | kOptions}},
     {8, {37 | kOptions, 31 | kOptions, 3}},
     {9, {37 | kOptions, 31 | kOptions, 4 | kOptions}},
-    {12, {38 | kOptions, 31 | kOptions, 3}},
-    {38, {38 | kOptions, 31 | kOptions, 3}},
+    {12, {38 | kOptions | kChunk, 31 | kOptions, 3}},
+    {38, {38 | kOptions | kChunk, 31 | kOptions, 3}},
     {24, {37 | kOptions, 32 | kOptions, 3}},
     {25, {25}},
     {26, {26}},
@@ -64,9 +68,37 @@ constexpr Compound kCompounds[] = {
     {32, {32, 3}},
     {36, {36, 31, 3}},
     {37, {37, 31, 3}},
+    {19, {36, 31, 42}},
+    {20, {36 | kOptions, 43 | kOptions, 31 | kOptions, 3}},
+    {21, {36 | kOptions, 31 | kOptions, 41}},
+    {27, {27, 3}},
+    {39, {39, 37, 31, 3}},
+    {40, {40, 37, 31, 3}},
+    {45, {31, 42}},
+    {46, {43, 31, 3}},
+    {47, {31 | kOptions, 41}},
+    {48, {37 | kOptions, 31 | kOptions, 42}},
+    {49, {38 | kChunk, 31, 42}},
+    {50, {37, 43, 31, 3}},
+    {51, {37, 31, 41}},
+    {52, {38 | kChunk, 31, 41}},
 };
 
-void CopyOptions(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry)
+// The tunnel kinds: the inner layer 4 by kind, then the inner frame, the
+// tunnel header and the outer frame.
+struct Tunnel {
+    u32 kind;
+    Step inner;
+    bool vxlan;
+};
+constexpr Tunnel kTunnels[] = {
+    {13, 36 | kOptions, false}, {14, 37 | kOptions, false}, {15, 38 | kOptions, false},
+    {16, 36 | kOptions, true},  {17, 37 | kOptions, true},  {18, 38 | kOptions, true},
+};
+
+} // namespace
+
+void CopyHeaderOptions(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry)
 {
     switch (entry->HeaderType) {
     case DORV_HDR_IPV4:
@@ -79,6 +111,14 @@ void CopyOptions(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *e
     case DORV_HDR_UDP:
     case DORV_HDR_SCTP:
         CopyLayer4Options(parameters, entry);
+        break;
+    case DORV_HDR_GRE:
+        if (parameters->UseDefaultHeaderFields != 1)
+            Put16(entry->Header, parameters->GreFlagsWord);
+        break;
+    case DORV_HDR_CTS_L3:
+        if (parameters->UseDefaultHeaderFields != 1)
+            Put32(entry->Header, parameters->CtsL3FirstWord);
         break;
     case DORV_HDR_SNAP:
         if (parameters->UseDefaultHeaderFields != 1) {
@@ -97,7 +137,6 @@ void CopyOptions(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *e
     }
 }
 
-} // namespace
 
 void ClearEntry(_DORV_PROTOCOL_INFO *entry)
 {
@@ -178,6 +217,26 @@ _DORV_PROTOCOL_INFO *DorvAddProtocol(_ADAPTER_NODE *node, u32 kind)
         ClearEntry(entry);
         BuildDefaultLayer4(node, entry, kind, position);
         break;
+    case DORV_HDR_PTPV2:
+    case DORV_HDR_AH:
+    case DORV_HDR_ESP:
+    case DORV_HDR_NFS_WRITE:
+    case DORV_HDR_NFS_READ:
+    case DORV_HDR_SIA:
+    case DORV_HDR_CTS_L2:
+    case DORV_HDR_CTS_L3:
+    case DORV_HDR_GRE:
+    case DORV_HDR_VXLAN:
+        ClearEntry(entry);
+        BuildDefaultSpecial(node, entry, kind, position);
+        break;
+    case DORV_HDR_FCOE_LONG:
+    case DORV_HDR_FCOE_SHORT:
+    case DORV_HDR_FCOE_LONG_2:
+    case DORV_HDR_FCOE_SHORT_2:
+        ClearEntry(entry);
+        BuildDefaultFcoe(node, entry, kind);
+        break;
     default: // kinds without a default builder here leave the entry free
         break;
     }
@@ -236,6 +295,24 @@ u8 _DorvFindIpSecEspHeader(const _DORV_PROTOCOL_INFO *entries, u32 count)
     return 0;
 }
 
+namespace {
+
+// Adds one step of a compound stack; false when the entry could not be made.
+bool AddStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, Step step, _DORV_PROTOCOL_INFO **added)
+{
+    _DORV_PROTOCOL_INFO *entry = DorvAddProtocol(node, step & 0xFF);
+    if (!entry || !entry->HeaderType)
+        return false;
+    if (step & kOptions)
+        CopyHeaderOptions(parameters, entry);
+    if (step & kChunk)
+        DorvAddSctpChunk(node, parameters, 7, 0, nullptr, 0);
+    *added = entry;
+    return true;
+}
+
+} // namespace
+
 void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination)
 {
     if (!InfoOf(node) || !parameters)
@@ -243,25 +320,34 @@ void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *paramete
     if (parameters->EnableCustomProtocolInfo != 1)
         DorvClearProtocolInfo(node);
     const u32 kind = DORV_FORMAT_HEADER(parameters->PacketFormat);
-    const Compound *compound = nullptr;
+    Step steps[8] = {};
     for (const Compound &candidate : kCompounds)
         if (candidate.kind == kind)
-            compound = &candidate;
-    if (!compound)
-        return;
+            std::copy(std::begin(candidate.steps), std::end(candidate.steps), steps);
+    for (const Tunnel &tunnel : kTunnels) {
+        if (tunnel.kind != kind)
+            continue;
+        const Step inner_vlan = DORV_HDR_VLAN_ETHII, outer_ip = 31 | kOptions;
+        if (tunnel.vxlan) {
+            const Step s[] = {tunnel.inner, 31 | kOptions, inner_vlan, DORV_HDR_VXLAN, 37 | kOptions, outer_ip, 25};
+            std::copy(std::begin(s), std::end(s), steps);
+        } else {
+            const Step s[] = {tunnel.inner, 31 | kOptions, inner_vlan, DORV_HDR_GRE | kOptions, outer_ip, 25};
+            std::copy(std::begin(s), std::end(s), steps);
+        }
+    }
     _DORV_PROTOCOL_INFO *outermost = nullptr;
-    for (Step step : compound->steps) {
+    for (Step step : steps) {
         if (!step)
             break;
-        _DORV_PROTOCOL_INFO *entry = DorvAddProtocol(node, step & 0xFF);
-        if (!entry || !entry->HeaderType)
+        if (!AddStep(node, parameters, step, &outermost))
             return;
-        if (step & kOptions)
-            CopyOptions(parameters, entry);
-        if (entry->HeaderType == DORV_HDR_SCTP)
-            DorvAddSctpChunk(node, parameters, 7, 0, nullptr, 0);
-        outermost = entry;
     }
-    if (destination && outermost)
-        std::memcpy(outermost->Layer2.Header, destination, 6);
+    if (!outermost)
+        return;
+    const u32 outer = outermost->HeaderType;
+    if (destination) // tag headers carry the address in their second field
+        std::memcpy(outermost->Header + (outer == DORV_HDR_CTS_L2 || outer == DORV_HDR_SIA ? 6 : 0), destination, 6);
+    if (kind >= 13 && kind <= 18 && parameters->UseDefaultHeaderFields != 1)
+        Put16(outermost->Layer2.Header + 14, parameters->VlanTagControl);
 }

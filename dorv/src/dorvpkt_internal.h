@@ -51,11 +51,18 @@ inline void PutBe32(u8 *p, u32 v)
 }
 inline void Swap16At(u8 *p) { Put16(p, __builtin_bswap16(Get16(p))); }
 inline void Swap32At(u8 *p) { Put32(p, __builtin_bswap32(Get32(p))); }
+inline void Swap64At(u8 *p)
+{
+    u64 v;
+    std::memcpy(&v, p, 8);
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
 
 // A field that a byte-order conversion turns around.
 struct SwapField {
     u8 offset;
-    u8 width; // 2 or 4
+    u8 width; // 2, 4 or 8
 };
 // The fields of a header kind (empty for kinds without multi-byte fields).
 std::span<const SwapField> SwapFieldsOf(u32 kind);
@@ -91,6 +98,9 @@ void BuildDefaultLayer4(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 kin
 void CopyIpV4Options(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry);
 void CopyIpV6Options(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry);
 void CopyLayer4Options(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry);
+// Copies the parameter record's header options into an entry of any kind
+// (nothing when the record asks for the default fields).
+void CopyHeaderOptions(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_INFO *entry);
 
 // Writers: check the entry (unless skipped) and copy its header to
 // buffer + offset. `count` is the number of entries of the stack and
@@ -138,6 +148,23 @@ u32 NextProtocolIpV6(_DORV_PACKET_INFO *info, u32 position);
 // DorvBuildProtocolPacket into a buffer of `capacity` bytes.
 u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *user_data,
                         u16 user_data_length, u8 *buffer, u32 capacity);
+// Tunnel and special-protocol entries (GRE, VXLAN, PTPv2, AH, ESP, NFS over
+// RPC, CTS layer 2 and 3, SIA) and FCoE frames.
+void BuildDefaultSpecial(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 kind, u32 position);
+// `ip_version` is the version of the last IP header written before (0 none).
+STATUS_CODE WriteSpecial(const WriteContext &context, _DORV_PROTOCOL_INFO *entry, u8 *buffer, u32 offset,
+                         u32 ip_version);
+bool IsFcoeKind(u32 kind);
+void BuildDefaultFcoe(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 kind);
+// The RPC message of an NFS entry at `position`, with the record mark when
+// TCP carries it.
+u32 RpcHeaderLength(const _DORV_PACKET_INFO *info, const _DORV_PROTOCOL_INFO &entry, u32 position);
+u8 *NfsDataLengthField(_DORV_PROTOCOL_INFO &entry);
+// Conversions that depend on the entry: NFS by its opaque lengths, CTS
+// layer 3 by its command-tag words.
+void SwapNfs(u8 *at, const _DORV_PACKET_INFO *info, const _DORV_PROTOCOL_INFO &entry, u32 position);
+void SwapCtsL3(u8 *at, const _DORV_PROTOCOL_INFO &entry);
+
 // Zeroes an entry (the used part of an SCTP chunk area only: the rest is
 // kept zero by the chunk builder and the SCTP writer).
 void ClearEntry(_DORV_PROTOCOL_INFO *entry);

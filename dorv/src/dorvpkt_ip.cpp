@@ -244,24 +244,6 @@ u16 _DorvGetIpV4Checksum(_ADAPTER_NODE *, const u8 *packet, u16 *position)
     return Ipv4HeaderChecksumAt(packet, l3);
 }
 
-u16 _DorvGetIcmpV4Checksum(const u8 *packet, u16 *position)
-{
-    const u16 l3 = _DorvGetLayer3HeaderOffset(packet);
-    if (HostIpVersion(packet + l3) != 4)
-        return 0;
-    const u32 l4 = l3 + Ipv4Ihl(packet + l3) * 4;
-    const u32 total = Get16(packet + l3 + 2);
-    if (position)
-        *position = static_cast<u16>(l4 + 2);
-    u8 header[8];
-    std::memcpy(header, packet + l4, 8);
-    SwapFields(header, SwapFieldsOf(DORV_HDR_ICMPV4));
-    PutBe16(header + 2, 0);
-    const u32 end = l3 + total;
-    const u32 sum = InternetSum(header, 8, end > l4 + 8 ? InternetSum(packet + l4 + 8, end - l4 - 8) : 0);
-    return static_cast<u16>(~FoldSum(sum));
-}
-
 void _DorvBuildDefaultIcmpV4EchoHeader(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry)
 {
     if (!entry)

@@ -95,6 +95,16 @@ ChunkFields FieldsOfChunk(u8 type)
     }
 }
 
+void SwapChunk(u8 *chunk, const ChunkFields &fields)
+{
+    for (u8 at : fields.halves)
+        if (at)
+            Swap16At(chunk + at);
+    for (u8 at : fields.words)
+        if (at)
+            Swap32At(chunk + at);
+}
+
 } // namespace
 
 void BuildDefaultLayer4(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 kind, u32 position)
@@ -217,14 +227,8 @@ void SwapSctpChunks(u8 *sctp, u32 count, const u8 *end, bool to_network)
         for (u8 at : fields.words)
             if (at)
                 size = at + 4u > size ? at + 4u : size;
-        if (chunk + size <= end) {
-            for (u8 at : fields.halves)
-                if (at)
-                    Swap16At(chunk + at);
-            for (u8 at : fields.words)
-                if (at)
-                    Swap32At(chunk + at);
-        }
+        if (chunk + size <= end)
+            SwapChunk(chunk, fields);
         const u32 length = to_network ? before : Get16(chunk + 2);
         if (length < 4)
             break;
@@ -278,6 +282,13 @@ u16 UdpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u8 pseudo
 } // namespace dorv::pkt
 
 using namespace dorv::pkt;
+
+void _DorvArrangeSctpChunkInNwByteOrder(void *chunk, u8 type)
+{
+    if (!chunk)
+        return;
+    SwapChunk(static_cast<u8 *>(chunk), FieldsOfChunk(type));
+}
 
 u8 _DorvGetSctpChunkTypeValue(u32 index)
 {

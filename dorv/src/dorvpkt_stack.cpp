@@ -16,6 +16,8 @@ bool IsLayer2(u32 kind)
     return kind == 1 || kind == 3 || kind == 4 || kind == 25 || kind == 26 || kind == 29 || kind == 30;
 }
 bool IsLengthFrame(u32 kind) { return kind == 4 || kind == 26 || kind == 29; }
+bool IsSpecial(u32 kind) { return kind == 27 || kind == 33 || kind == 34 || (kind >= 39 && kind <= 43) || kind == 53 || kind == 54; }
+bool IsNfs(u32 kind) { return kind == DORV_HDR_NFS_WRITE || kind == DORV_HDR_NFS_READ; }
 
 // Offsets of the entries in the frame: the last entry (outermost) at 0.
 std::array<u32, DORV_MAX_PROTOCOL_ENTRIES> EntryOffsets(const _DORV_PACKET_INFO *info, u32 count)
@@ -30,28 +32,39 @@ std::array<u32, DORV_MAX_PROTOCOL_ENTRIES> EntryOffsets(const _DORV_PACKET_INFO 
 }
 
 // Turns the headers of the first `count` entries around in place, the
-// packet ending at `length`.
-void Reorder(_DORV_PACKET_INFO *info, u32 count, u8 *buffer, u32 length, bool to_network)
+// packet ending at `length`; with `below`, only the entries inside entry
+// `below` (at their places in the whole frame).
+void Reorder(_DORV_PACKET_INFO *info, u32 count, u8 *buffer, u32 length, bool to_network, u32 below = 0)
 {
     const auto offsets = EntryOffsets(info, count);
-    for (u32 i = count; i-- > 0;) {
+    for (u32 i = below ? below : count; i-- > 0;) {
         const _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
         const u32 end = offsets[i] + entry.HeaderLength;
         if (end > length)
             break;
-        SwapFields(buffer + offsets[i], SwapFieldsOf(entry.HeaderType));
+        if (IsNfs(entry.HeaderType))
+            SwapNfs(buffer + offsets[i], info, entry, i);
+        else if (entry.HeaderType == DORV_HDR_CTS_L3)
+            SwapCtsL3(buffer + offsets[i], entry);
+        else
+            SwapFields(buffer + offsets[i], SwapFieldsOf(entry.HeaderType));
         if (entry.HeaderType == DORV_HDR_SCTP)
             SwapSctpChunks(buffer + offsets[i], entry.Sctp.ChunkCount, buffer + end, to_network);
     }
 }
 
-// The IP header directly outside a layer-4 entry, or none.
-bool IpAbove(const _DORV_PACKET_INFO *info, u32 position, u32 count)
+// The IP header carrying a layer-4 entry (through AH, ESP or a CTS
+// layer-3 header between them); `count` when there is none.
+u32 IpAbove(const _DORV_PACKET_INFO *info, u32 position, u32 count)
 {
-    if (position + 1 >= count)
-        return false;
-    const u32 kind = info->ProtocolInfo[position + 1].HeaderType;
-    return kind == DORV_HDR_IPV4 || kind == DORV_HDR_IPV6;
+    for (u32 i = position + 1; i < count; i++) {
+        const u32 kind = info->ProtocolInfo[i].HeaderType;
+        if (kind == DORV_HDR_IPV4 || kind == DORV_HDR_IPV6)
+            return i;
+        if (kind != DORV_HDR_AH && kind != DORV_HDR_ESP && kind != DORV_HDR_CTS_L3)
+            break;
+    }
+    return count;
 }
 
 void StoreChecksum16(_DORV_PROTOCOL_INFO *entry, u8 *buffer, u32 at, u16 value)
@@ -76,18 +89,27 @@ STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 leng
                 StoreChecksum16(entry, buffer + at + 10, 10, Ipv4HeaderChecksumAt(buffer, at));
             break;
         case DORV_HDR_TCP:
-            if (!IpAbove(info, i, count))
+            if (const u32 ip = IpAbove(info, i, count); ip == count)
                 return ZEL_NOT_ENOUGH_SPACE;
-            StoreChecksum16(entry, buffer + at + 16, 16,
-                            TcpChecksumAt(buffer, offsets[i + 1], at, length, entry->Tcp.ChecksumMode));
+            else
+                StoreChecksum16(entry, buffer + at + 16, 16,
+                                TcpChecksumAt(buffer, offsets[ip], at, length, entry->Tcp.ChecksumMode));
             break;
-        case DORV_HDR_UDP:
-            if (!IpAbove(info, i, count))
+        case DORV_HDR_UDP: {
+            const u32 ip = IpAbove(info, i, count);
+            if (ip == count)
                 return ZEL_NOT_ENOUGH_SPACE;
             sctp_compute = entry->Udp.ComputeChecksum == 1;
-            StoreChecksum16(entry, buffer + at + 6, 6,
-                            UdpChecksumAt(buffer, offsets[i + 1], at, length, entry->Udp.ComputeChecksum != 1));
+            // A UDP header carrying a tunnel sums the inner headers as they
+            // go on the wire.
+            if (i > 0)
+                Reorder(info, count, buffer, length, true, i);
+            const u16 sum = UdpChecksumAt(buffer, offsets[ip], at, length, entry->Udp.ComputeChecksum != 1);
+            if (i > 0)
+                Reorder(info, count, buffer, length, false, i);
+            StoreChecksum16(entry, buffer + at + 6, 6, sum);
             break;
+        }
         case DORV_HDR_SCTP: {
             if (!sctp_compute)
                 return ZEL_NOT_ENOUGH_SPACE;
@@ -116,6 +138,7 @@ u32 WriteHeaders(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 *packet_length)
     _DORV_PACKET_INFO *info = InfoOf(node);
     WriteContext context{node, info, count, 0, info->SkipValidation == 1};
     u32 offset = 0;
+    u32 ip_version = 0; // of the last IP header written, for AH, ESP and CTS layer 3
     for (u32 i = count; i-- > 0;) {
         _DORV_PROTOCOL_INFO *entry = &info->ProtocolInfo[i];
         context.position = i;
@@ -127,8 +150,10 @@ u32 WriteHeaders(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 *packet_length)
             status = WriteLayer2(context, entry, buffer, offset);
         } else if (kind == DORV_HDR_IPV4) {
             status = WriteIpV4(context, entry, buffer, offset);
+            ip_version = 4;
         } else if (kind == DORV_HDR_IPV6) {
             status = WriteIpV6(context, entry, buffer, offset);
+            ip_version = 6;
         } else if (kind == DORV_HDR_TCP) {
             if (entry->Tcp.AdvanceSequence == 1)
                 info->NextSequenceNumber = Get32(entry->Tcp.Header + 4) + (*packet_length - offset - entry->HeaderLength);
@@ -137,6 +162,8 @@ u32 WriteHeaders(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 *packet_length)
             status = WriteUdp(context, entry, buffer, offset);
         } else if (kind == DORV_HDR_SCTP) {
             status = WriteSctp(context, entry, buffer, offset, packet_length);
+        } else if (IsSpecial(kind)) {
+            status = WriteSpecial(context, entry, buffer, offset, ip_version);
         } else {
             return offset;
         }
@@ -155,6 +182,8 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
     _DORV_PACKET_INFO *info = InfoOf(node);
     if (!info || !parameters || !buffer)
         return 0;
+    if (IsFcoeKind(info->ProtocolInfo[0].HeaderType))
+        return static_cast<u16>(_DorvBuildFcoeFrame(node, parameters, nullptr, buffer));
     const u32 kind = DORV_FORMAT_HEADER(parameters->PacketFormat);
     const u32 count = _DorvGetNumberOfProtocolHeadersAdded(info);
     _DORV_PROTOCOL_INFO *outermost = count ? &info->ProtocolInfo[count - 1] : nullptr;
@@ -265,7 +294,10 @@ STATUS_CODE _DorvUpdateAllHeaderLengths(_ADAPTER_NODE *node, u32 *length)
         case 10: case 22: header = 128; break;
         case 11: case 23: header = 64; break;
         case 27: header = 34; break;
+        case 33: header = info->ProtocolInfo[i + 1 < count ? i + 1 : i].HeaderType == DORV_HDR_IPV4 ? 36 : 40; break;
         case 34: header = 16; break;
+        case 39: header = 24 + RpcHeaderLength(info, entry, i); break;
+        case 40: header = 12 + RpcHeaderLength(info, entry, i); break;
         case 37: case 53: case 54: header = 8; break;
         case 31:
             header = 20 + ((offload & kNoOffloadOptions) ? 0 : OptionsAndPadding(entry.IpV4.Header + 20));
@@ -304,6 +336,8 @@ STATUS_CODE _DorvGetTotalHeaderLength(_ADAPTER_NODE *node, u32 *length)
         case 11: case 23: total += 64; break;
         case 34: total += entry.HeaderLength + 6; break;
         case 38: total += 12 + entry.Sctp.TotalChunkLength; break;
+        case 39: total += 24 + RpcHeaderLength(info, info->ProtocolInfo[0], 0); break;
+        case 40: total += 12 + RpcHeaderLength(info, info->ProtocolInfo[0], 0); break;
         case 3: case 4: case 25: case 26: case 27: case 29: case 31: case 32: case 33:
         case 36: case 37: case 41: case 42: case 43: case 53: case 54:
             total += entry.HeaderLength;
@@ -360,6 +394,16 @@ STATUS_CODE _DorvUpdateLengthFieldValues(_ADAPTER_NODE *node, u32 count, u32 *pa
         case 38:
             a -= payload;
             break;
+        case 27:
+            Put16(h + 2, static_cast<u16>(a + 30));
+            break;
+        case 33: // AH length in 32-bit words less two
+            h[1] = i + 1 < count && info->ProtocolInfo[i + 1].HeaderType == DORV_HDR_IPV6 ? 8 : 7;
+            break;
+        case 39:
+        case 40:
+            Put32(NfsDataLengthField(entry), a);
+            break;
         case 10: case 11: case 22: case 23: case 34: case 41: case 42: case 43: case 53: case 54:
             break;
         default:
@@ -398,6 +442,8 @@ STATUS_CODE _DorvUpdatePacketContextInfo(_ADAPTER_NODE *node, _DORV_PACKET_CONTE
         return ZEL_INVALID_PARAMETER;
     u32 outside = 0;
     u32 headers = 0;
+    u32 udp_outside = 0;
+    bool tunnel = false;
     for (u32 i = count; i-- > 0;) {
         const _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
         const u16 length = static_cast<u16>(entry.HeaderLength);
@@ -405,6 +451,32 @@ STATUS_CODE _DorvUpdatePacketContextInfo(_ADAPTER_NODE *node, _DORV_PACKET_CONTE
         case 3: case 25:
             context->Flags |= 0x0040;
             context->Layer2Length = length;
+            if (tunnel)
+                context->TunnelLength = static_cast<u8>(context->TunnelLength + length);
+            break;
+        case 41:
+            context->Flags |= 0x0400;
+            context->Layer2Length = length;
+            break;
+        case 42:
+            context->Flags |= 0x0100;
+            context->Layer2Length = length;
+            break;
+        case 43:
+            context->Flags |= 0x0200;
+            break;
+        case 53:
+            context->Flags |= 0x0800;
+            context->TunnelLength = static_cast<u8>(context->TunnelLength + length);
+            tunnel = true;
+            break;
+        case 54:
+            context->Flags |= 0x1000;
+            context->TunnelLength = static_cast<u8>(context->TunnelLength + length + udp_outside);
+            tunnel = true;
+            break;
+        case 27: case 33: case 34:
+            context->Layer3Length = static_cast<u16>(context->Layer3Length + length);
             break;
         case 4: case 26:
             context->Snap = 1;
@@ -437,6 +509,7 @@ STATUS_CODE _DorvUpdatePacketContextInfo(_ADAPTER_NODE *node, _DORV_PACKET_CONTE
             context->Flags |= 0x0020;
             context->Layer4Length = length;
             context->Layer4Type = 0;
+            udp_outside = length;
             break;
         case 38:
             context->Flags |= 0x0030;
@@ -446,10 +519,13 @@ STATUS_CODE _DorvUpdatePacketContextInfo(_ADAPTER_NODE *node, _DORV_PACKET_CONTE
         default:
             break;
         }
-        if (entry.HeaderType != 37 && entry.HeaderType != 38) {
+        const u32 kind = entry.HeaderType;
+        if (kind != 37 && kind != 38)
             headers += length;
-            outside += length;
-        }
+        // Where the TCP header starts as the offloads count it: tunnel and
+        // UDP headers left out, a PTP header counted twice.
+        if (kind != 37 && kind != 38 && kind != 53 && kind != 54)
+            outside += kind == 27 ? 2u * length : length;
     }
     context->PayloadLength = static_cast<u16>(packet_length > headers ? packet_length - headers : 0);
     context->ContextConstant = 10;

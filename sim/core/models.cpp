@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "sim/blocks/flash_port_model.h"
+#include "sim/brenmoor/brenmoor_model.h"
 #include "sim/gigabit/gbe_chipset_model.h"
 #include "sim/gigabit/gbe_model.h"
 #include "sim/gigabit/gbe_sriov.h"
@@ -27,6 +28,7 @@ const std::vector<ModelKind> &Kinds()
         {FlashPortModel::kKind, [] { return std::make_unique<FlashPortModel>(); }},
         {GbeZv15Model::kKind, [] { return std::make_unique<GbeZv15Model>(); }},
         {GbeChipsetModel::kKind, [] { return std::make_unique<GbeChipsetModel>(); }},
+        {BrenmoorModel::kKind, [] { return std::make_unique<BrenmoorModel>(); }},
     };
     return kinds;
 }

@@ -235,6 +235,8 @@ void GbeChipsetModel::PhyReset()
 void GbeChipsetModel::ControlWritten(u32 before, u32 after)
 {
     if (after & TAVO_CTRL_RST) {
+        if (faults().ResetStuck())
+            return;
         DeviceReset();
         AfterReset();
         if (after & TAVO_CTRL_PHY_RST)

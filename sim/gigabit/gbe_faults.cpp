@@ -78,6 +78,12 @@ bool GbeFaults::Configure(const std::string &key, const std::string &value, std:
         ignore_left_ = (u32)n[1];
         return true;
     }
+    if (key == "reset-stuck") {
+        if (value != "0" && value != "1")
+            return RefuseSetting(error, "reset-stuck must be 0 or 1");
+        reset_stuck_ = value == "1";
+        return true;
+    }
     *mine = false;
     return true;
 }

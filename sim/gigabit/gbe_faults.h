@@ -1,8 +1,8 @@
 // Faults a gigabit port can be given to make the diagnostics' hardware tests
 // fail: a packet-buffer dword with a stuck bit or one that misreads once,
 // interrupt causes the cause-set register does not raise, MSI messages whose
-// data differ from what was programmed, and a configuration dword that
-// ignores its next writes.
+// data differ from what was programmed, a configuration dword that
+// ignores its next writes, and a device reset that never completes.
 //
 // Topology settings ("setting <key> <value>"):
 //   fifo-stuck-bit     <dword>:<bit>:<0|1>  packet-buffer dword <dword> reads bit <bit> as 0 or 1
@@ -11,6 +11,8 @@
 //   ics-ignores        <mask>               cause bits a write to the cause-set register does not raise
 //   msi-data-xor       <mask>               MSI messages land with their 16-bit data XOR this
 //   config-write-ignore <offset>:<count>    the next <count> writes to configuration dword <offset> are lost
+//   reset-stuck        <0|1>                a software reset through the control register never
+//                                           completes: nothing resets and the reset bit stays set
 #ifndef ZKT_SIM_GBE_FAULTS_H
 #define ZKT_SIM_GBE_FAULTS_H
 
@@ -28,7 +30,7 @@ class RegisterFile;
 class GbeFaults {
 public:
     static constexpr const char *kSettings[] = {"fifo-stuck-bit", "fifo-misread-once", "ics-ignores", "msi-data-xor",
-                                                "config-write-ignore"};
+                                                "config-write-ignore", "reset-stuck"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *mine);
 
     // The port's interrupt-cause registers (0xC0, 0xC8, 0xD0, 0xD8), their
@@ -48,6 +50,9 @@ public:
         ignore_offset_ = offset;
         ignore_left_ = count;
     }
+    // The reset-stuck setting: true while control-register resets hang.
+    bool ResetStuck() const { return reset_stuck_; }
+    void SetResetStuck(bool stuck) { reset_stuck_ = stuck; }
 
 private:
     void Deliver();
@@ -62,6 +67,7 @@ private:
     u32 ics_ignores_ = 0;
     u16 msi_xor_ = 0;
     u32 ignore_offset_ = 0, ignore_left_ = 0;
+    bool reset_stuck_ = false;
 };
 
 } // namespace zkt::sim

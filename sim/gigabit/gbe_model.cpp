@@ -359,7 +359,8 @@ void GigabitModel::InstallHooks()
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         oldmac_.ControlWritten(before, after);
         if (after & TAVO_CTRL_RST) {
-            DeviceReset();
+            if (!faults_.ResetStuck())
+                DeviceReset();
             return;
         }
         if ((before & TAVO_CTRL_PHY_RST) && !(after & TAVO_CTRL_PHY_RST))

@@ -227,6 +227,8 @@ void GbeZv15Model::InstallFamilyHooks()
     // Device control: the resets (the device reset of the later parts too).
     bar.OnWrite(TAVO_CTRL, [this](u64, u32 before, u32 after) {
         if (after & (TAVO_CTRL_RST | 0x20000000u)) {
+            if (faults().ResetStuck())
+                return;
             DeviceReset();
             AfterReset();
             return;

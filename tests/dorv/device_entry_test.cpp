@@ -118,10 +118,8 @@ TEST_F(DorvDeviceEntryTest, FailingResetAnswersNotReadyWithoutCallingTheSlot)
 {
     _ADAPTER_NODE *node = Port();
     InstallGenericTests(node);
-    // The gigabit module's own reset always completes: the reset that does
-    // not is the function table's.
-    STATUS_CODE (*reset)(ADAPTER_HANDLE) = [](ADAPTER_HANDLE) { return ZEL_RESOURCE_ALLOCATION_FAILED; };
-    zkt::test::FunctionsOf(node)->Slot[ZEL_SLOT_ResetAdapter] = reinterpret_cast<ZEL_SLOT_FUNCTION>(reset);
+    // The port's MAC never comes out of its reset.
+    static_cast<zkt::sim::GigabitModel *>(zkt::sim::Current()->Function("01:00.2")->model())->faults().SetResetStuck(true);
     for (u32 id : {1u, 2u, 3u}) {
         EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, nullptr, nullptr, nullptr), 0xC86B600Cu) << id;
         EXPECT_EQ(node->CurrentTestStatus, 0u);

@@ -406,12 +406,10 @@ TEST_F(PacketBuildTest, PacketContextReachesTheAccessLayer)
 TEST_F(PacketBuildTest, BadInputIsRefused)
 {
     ZelEnableDebugPrint(0x20);
-    for (u32 kind : {30u, 44u, 99u, 13u, 40u}) {
+    for (u32 kind : {30u, 44u, 99u}) {
         EXPECT_TRUE(Build(kind, 0, 100).empty()) << kind;
     }
     EXPECT_NE(DebugText().find("No headers added, packet cannot be built"), std::string::npos);
-    for (u32 kind : {10u, 11u, 22u, 23u, 33u, 34u})
-        EXPECT_TRUE(Build(kind, 0, 100).empty()) << kind;
 
     DorvClearProtocolInfo(node_);
     for (int i = 0; i < 8; i++)

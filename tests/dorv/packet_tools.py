@@ -7,17 +7,28 @@ import sys
 import zlib
 
 
-def tshark_expert(capture, out):
+# Extra arguments "decode:<rule>" become tshark's "-d <rule>" (decode as).
+def decode_rules(arguments):
+    argv = []
+    for argument in arguments:
+        if argument.startswith("decode:"):
+            argv += ["-d", argument[len("decode:"):]]
+    return argv
+
+
+def tshark_expert(capture, out, *decodes):
     argv = ["/usr/bin/tshark", "-r", capture, "-o", "ip.check_checksum:TRUE", "-o", "tcp.check_checksum:TRUE",
             "-o", "udp.check_checksum:TRUE", "-o", "sctp.checksum:crc32c", "-z", "expert", "-q"]
+    argv += decode_rules(decodes)
     with open(out, "w") as f:
         return subprocess.run(argv, stdout=f, stderr=subprocess.STDOUT).returncode
 
 
 def tshark_fields(capture, out, *fields):
-    argv = ["/usr/bin/tshark", "-r", capture, "-T", "fields"]
+    argv = ["/usr/bin/tshark", "-r", capture, "-T", "fields"] + decode_rules(fields)
     for field in fields:
-        argv += ["-e", field]
+        if not field.startswith("decode:"):
+            argv += ["-e", field]
     with open(out, "w") as f:
         return subprocess.run(argv, stdout=f, stderr=subprocess.DEVNULL).returncode
 

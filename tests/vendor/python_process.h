@@ -1,6 +1,6 @@
-// Starts a python3 script of this folder (or another program, by absolute
-// path) with its standard output on a pipe, for tests that check the library
-// against small independent peers.
+// Starts a python3 script of a test folder (this one unless named), or
+// another program by its path, with its standard output on a pipe, for tests
+// that check code against small independent peers and decoders.
 #ifndef ZKT_TESTS_VENDOR_PYTHON_PROCESS_H
 #define ZKT_TESTS_VENDOR_PYTHON_PROCESS_H
 
@@ -21,16 +21,19 @@ namespace zkt::test {
 struct PythonProcess {
     pid_t pid = -1;
     int out = -1; // read end of its standard output
+    // The interpreter; the system one where a script needs Debian's packages.
+    std::string interpreter = "python3";
 
     // False when python3 could not be started.
-    bool Start(const std::string &script, const std::vector<std::string> &args)
+    bool Start(const std::string &script, const std::vector<std::string> &args,
+               const std::string &folder = "tests/vendor/")
     {
-        std::vector<std::string> words = {std::string(ZKT_SOURCE_DIR) + "/tests/vendor/" + script};
+        std::vector<std::string> words = {std::string(ZKT_SOURCE_DIR) + "/" + folder + script};
         words.insert(words.end(), args.begin(), args.end());
-        return StartProgram("python3", words, true);
+        return StartProgram(interpreter, words, true);
     }
-    // A program by its path (searched on PATH when search is set), its
-    // standard error joined to its output.
+    // A program by its path (searched on PATH when search is set); without
+    // the search its standard error joins its output.
     bool StartProgram(const std::string &program, const std::vector<std::string> &args, bool search = false)
     {
         int ends[2];

@@ -48,17 +48,7 @@ protected:
     {
         const std::string topology = scratch_.file("host.topology");
         std::ofstream(topology) << GigabitHost(ports);
-        for (int attempt = 0; attempt < 3; attempt++) {
-            port_ = FreePort();
-            agent_ = std::make_unique<ChildProcess>();
-            agent_->simulation = topology;
-            std::vector<std::string> args = {"/TCP:127.0.0.1", "/PORT:" + std::to_string(port_)};
-            args.insert(args.end(), extra.begin(), extra.end());
-            ASSERT_TRUE(agent_->Start(AgentPath(), args));
-            if (agent_->WaitForOutput("TCP Socket open on 127.0.0.1:" + std::to_string(port_)))
-                break;
-        }
-        ASSERT_TRUE(agent_->WaitForOutput("Command: ")) << agent_->Output();
+        ASSERT_TRUE(StartTcpAgent(agent_, &port_, topology, extra)) << (agent_ ? agent_->Output() : "");
         ASSERT_TRUE(client_.Connect(port_));
     }
     std::string Command(const std::string &line) { return client_.Command(line + "\r\n"); }

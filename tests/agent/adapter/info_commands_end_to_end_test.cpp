@@ -19,14 +19,7 @@ class InfoCommandsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (int attempt = 0; attempt < 3; attempt++) {
-            port_ = FreePort();
-            agent_ = std::make_unique<ChildProcess>();
-            ASSERT_TRUE(agent_->Start(AgentPath(), {"/TCP:127.0.0.1", "/PORT:" + std::to_string(port_)}));
-            if (agent_->WaitForOutput("TCP Socket open on 127.0.0.1:" + std::to_string(port_)))
-                break;
-        }
-        ASSERT_TRUE(agent_->WaitForOutput("Command: ")) << agent_->Output();
+        ASSERT_TRUE(StartTcpAgent(agent_, &port_)) << (agent_ ? agent_->Output() : "");
         ASSERT_TRUE(client_.Connect(port_));
     }
     std::string Command(const std::string &line) { return client_.Command(line + "\r\n"); }

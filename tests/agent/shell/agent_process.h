@@ -22,6 +22,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -306,6 +307,23 @@ private:
     bool socket_ = true;
     std::string buffer_;
 };
+
+// Starts the agent on the simulation given (empty: the placeholder host)
+// listening on a free loopback port, tried again when another process took
+// the port first; true once it listens on *port and shows its prompt.
+inline bool StartTcpAgent(std::unique_ptr<ChildProcess> &agent, int *port, const std::string &simulation = "",
+                          const std::vector<std::string> &extra = {}) {
+    for (int attempt = 0; attempt < 3; attempt++) {
+        *port = FreePort();
+        agent = std::make_unique<ChildProcess>();
+        if (!simulation.empty()) agent->simulation = simulation;
+        std::vector<std::string> args = {"/TCP:127.0.0.1", "/PORT:" + std::to_string(*port)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        if (!agent->Start(AgentPath(), args)) return false;
+        if (agent->WaitForOutput("TCP Socket open on 127.0.0.1:" + std::to_string(*port))) break;
+    }
+    return agent->WaitForOutput("Command: ");
+}
 
 } // namespace agent_test
 

@@ -258,6 +258,26 @@ TEST_F(GbeAdapterTest, StartFollowsTheTopByteOfTheFlags)
     }
 }
 
+// A MAC that never comes out of its software reset: the start and the reset
+// answer "Adapter reset failed" and leave the adapter stopped and
+// uninitialised, instead of reporting a dead adapter as started; once the
+// reset completes again, so does the adapter reset.
+TEST_F(GbeAdapterTest, AResetThatDoesNotCompleteFailsTheStart)
+{
+    ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    model().faults().SetResetStuck(true);
+    EXPECT_EQ(ZelResetAdapter(handle_), ZEL_ADAPTER_RESET_FAILED);
+    EXPECT_EQ(Stopped(&adapter()), 1);
+    EXPECT_EQ(HardwareInitialized(&adapter()), 0);
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_ADAPTER_RESET_FAILED);
+    model().faults().SetResetStuck(false);
+    EXPECT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Stopped(&adapter()), 0);
+    EXPECT_EQ(HardwareInitialized(&adapter()), 1);
+    Release();
+}
+
 TEST_F(GbeAdapterTest, StopMasksInterruptsAndWaits)
 {
     ASSERT_EQ(Open(0x10000000u), ZEL_SUCCESS);

@@ -105,8 +105,15 @@ STATUS_CODE _ZelKzq6xStartAdapter(ADAPTER_HANDLE handle)
     _ZelKzq6xStopAdapter(handle);
     const u8 top = (u8)(adapter->InitFlags >> 24);
     bool initialized = false;
-    if (top != 0x00 && top != 0x80 && top != 0xD0)
+    if (top != 0x00 && top != 0x80 && top != 0xD0) {
         initialized = _ZelKzq6xInitHardware(adapter) == 1;
+        // A MAC that never came out of its reset is not started (the
+        // adapter stays marked stopped).
+        if (!initialized) {
+            ZelMaskedDebugPrint(kInit, "_ZelKzq6xStartAdapter: hardware initialization failed\n");
+            return ZEL_ADAPTER_RESET_FAILED;
+        }
+    }
     const bool txrx = (adapter->InitFlags & KZQ6X_FLAG_TXRX) != 0;
     if (txrx) {
         STATUS_CODE status = ZelAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
@@ -159,7 +166,8 @@ u8 _ZelKzq6xInitHardware(ADAPTER_STRUCTURE *adapter)
         _ZelSetUpCommandRegister(&adapter->Location, CodeOf(adapter) > 5 ? 1 : 0);
     }
     _ZelKzq6xGetBusInfo(adapter, 0);
-    _ZelKzq6xPerformHardwareReset(adapter, 0);
+    if (_ZelKzq6xPerformHardwareReset(adapter, 0) != ZEL_SUCCESS)
+        return 0;
     ZelDelayMilliseconds(5);
     {
         DebugClassScope scope(ZEL_DEBUG_RESET, ZEL_DEBUG_SHARED_CODE);
@@ -203,6 +211,13 @@ STATUS_CODE _ZelKzq6xPerformHardwareReset(ADAPTER_STRUCTURE *adapter, u8 force_e
             _ZelKzq6xPartitionFifo(adapter, 0);
         if (adapter->InitFlags & KZQ6X_FLAG_TXRX)
             _ZelKzq6xSetDriverLoadedBit(adapter, 1);
+    }
+    // The reset bit clears itself when the MAC's reset is over; one still
+    // set after the shared code's reset (which waits for the NVM auto-read)
+    // means the MAC never came out of it.
+    if (ReadRegister(adapter, TAVO_CTRL) & TAVO_CTRL_RST) {
+        ZelMaskedDebugPrint(kReset, "MAC reset did not complete\n");
+        return ZEL_ADAPTER_RESET_FAILED;
     }
     if ((force_eeprom_reload || !HardwareInitialized(adapter)) && code != 61) {
         ZelMaskedDebugPrint(kReset, "Performing EEPROM reload using extended ctrl register\n");

@@ -1,0 +1,53 @@
+// The command node classes of the PCIe and receive/transmit group: the typed
+// PCIE-LINK, PCIE-SUMMARY, PCIE-DEVICE, PCIE-RX, PCIE-TX, LTSSM-LOGGER, RX and
+// TX nodes and their list-style counterparts, each accepting the system
+// types of its group; and the ADMINQ node of the 100-gigabit family. The
+// operation words of each class are registered as they are built.
+#ifndef AGENT_COMMANDS_SNIVA_PCIE_RXTX_COMMANDS_H
+#define AGENT_COMMANDS_SNIVA_PCIE_RXTX_COMMANDS_H
+
+#include "operation_node.h"
+
+// The system types each typed class accepts.
+bool PcieTypedAccepts(u32 type);  // 1, 2, 3 and 14
+bool RxTypedAccepts(u32 type);    // 1 to 15
+bool TxTypedAccepts(u32 type);    // 1 to 13 and 15
+
+// A typed class: its adapter and system-type check, then the words of the
+// accepted type.
+#define SNIVA_TYPED_GROUP_NODE(Class, Accepts, ...)                                                                    \
+    class Class : public __VA_ARGS__ {                                                                                 \
+    public:                                                                                                            \
+        SNIVA_NODE_CONSTRUCTOR(Class, __VA_ARGS__)                                                                     \
+        void LoadFunctors() { AcceptedSystemType(Accepts); }                                                           \
+    };
+
+// A list-style class: the adapter check; the words of its system types.
+#define SNIVA_LIST_GROUP_NODE(Class)                                                                                   \
+    class Class : public ListCommand<Class> {                                                                          \
+    public:                                                                                                            \
+        SNIVA_NODE_CONSTRUCTOR(Class, ListCommand<Class>)                                                              \
+        void LoadFunctors() { ListSystemType(); }                                                                      \
+    };
+
+SNIVA_TYPED_GROUP_NODE(PCIeLinkCommand, PcieTypedAccepts, TypedCommand<PCIeLinkCommand, LaneWords::Select>)
+SNIVA_TYPED_GROUP_NODE(PCIeSummaryCommand, PcieTypedAccepts, TypedCommand<PCIeSummaryCommand, LaneWords::Select>)
+SNIVA_TYPED_GROUP_NODE(PCIeDeviceCommand, PcieTypedAccepts, TypedCommand<PCIeDeviceCommand, LaneWords::Select>)
+SNIVA_TYPED_GROUP_NODE(PCIeRxCommand, PcieTypedAccepts, TypedCommand<PCIeRxCommand, LaneWords::Append>)
+SNIVA_TYPED_GROUP_NODE(PCIeTxCommand, PcieTypedAccepts, TypedCommand<PCIeTxCommand, LaneWords::CollectLE>)
+SNIVA_TYPED_GROUP_NODE(LTSSMLoggerCommand, PcieTypedAccepts, TypedCommand<LTSSMLoggerCommand>)
+SNIVA_TYPED_GROUP_NODE(RxCommand, RxTypedAccepts, TypedCommand<RxCommand>)
+SNIVA_TYPED_GROUP_NODE(TxCommand, TxTypedAccepts, TypedCommand<TxCommand>)
+
+SNIVA_LIST_GROUP_NODE(PCIeLinkCommandImproved)
+SNIVA_LIST_GROUP_NODE(PCIeRxCommandImproved)
+SNIVA_LIST_GROUP_NODE(PCIeTxCommandImproved)
+SNIVA_LIST_GROUP_NODE(LTSSMLoggerCommandImproved)
+SNIVA_LIST_GROUP_NODE(RxCommandImproved)
+SNIVA_LIST_GROUP_NODE(TxCommandImproved)
+
+// "ADMINQ" of system types 16 and 19: a list-style node whose words come
+// with the 100-gigabit family's admin-queue control (stand-in: empty map).
+SNIVA_LIST_GROUP_NODE(AdminQCommand)
+
+#endif

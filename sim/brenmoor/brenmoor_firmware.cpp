@@ -1,0 +1,372 @@
+// The 40-gigabit firmware peer: answers per opcode, the NVM semaphore, the
+// capability lists, NVM commands over the image, alternate RAM, debug
+// register access and the knobs that make commands fail.
+#include "sim/brenmoor/brenmoor_firmware.h"
+
+#include "sim/core/virtual_clock.h"
+
+namespace zkt::sim {
+
+namespace {
+
+using Outcome = DescriptorQueueEngine::Outcome;
+
+constexpr u8 kRcOk = 0, kRcEperm = 1, kRcEnoent = 2, kRcBadOpcode = 3, kRcEnomem = 9, kRcEbusy = 12,
+             kRcEinval = 14;
+constexpr u16 kNvmResource = 1;
+
+std::vector<BrenmoorCapability> DefaultCaps(bool device, u8 pf)
+{
+    std::vector<BrenmoorCapability> caps = {
+        {1, 1, 1, 0, 0},                       // switch mode
+        {2, 2, 1, 1, 0},                       // management mode, protocols over MCTP
+        {5, 1, device ? 0xFu : 0x3u, 0, 0},    // valid functions
+        {18, 1, 1, 0, 0},                      // SR-IOV
+        {19, 1, 32, (u32)pf * 32, 0},          // VFs
+        {20, 1, 1, 0, 0},                      // VMDQ
+        {23, 1, 384, 0, 0},                    // VSIs
+        {24, 1, 1, 0x1, 8},                    // DCB
+        {33, 1, 1, 0, 0},                      // FCoE
+        {64, 1, 512, 7, 0},                    // RSS
+        {65, 1, 64, 0, (u32)pf * 64},          // receive queue pairs
+        {66, 1, 64, 0, (u32)pf * 64},          // transmit queue pairs
+        {67, 1, 129, 0, 0},                    // MSI-X vectors
+        {68, 1, 5, 0, 0},                      // MSI-X vectors of a VF
+        {69, 1, 8192, 8192, 0},                // flow director
+        {70, 1, 1, 0, 0},                      // IEEE 1588
+        {97, 1, 1, 0, 2},                      // LED pin 2
+        {97, 1, 1, 0, 30},                     // LED pin 30: beyond the table
+        {98, 1, 1, 0, 4},                      // SDP pin 4
+        {99, 1, 1, 2, 1},                      // MDIO port 1 mode 2
+        {100, 1, 0x12345, 0x1, 0},             // CSR write protection
+        {241, 2, 3, 1, 2},                     // Flex10
+    };
+    return caps;
+}
+
+} // namespace
+
+BrenmoorFirmware::BrenmoorFirmware()
+    : device_caps(DefaultCaps(true, 0)), function_caps(DefaultCaps(false, 0)),
+      alternate_ram_(kAltRamDwordsPerPf * kAltRamPfs, 0)
+{
+    nvm.words = BrenmoorNvm::DefaultImage(sr_words);
+}
+
+u64 BrenmoorFirmware::NowMs() const
+{
+    return clock_ ? clock_->Peek() / 1000000ull : 0;
+}
+
+void BrenmoorFirmware::HoldNvm(int owner, u64 remaining_ms)
+{
+    owner_ = owner;
+    owner_until_ms_ = NowMs() + remaining_ms;
+}
+
+int BrenmoorFirmware::nvm_owner() const
+{
+    return owner_ >= 0 && NowMs() < owner_until_ms_ ? owner_ : -1;
+}
+
+Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u8> &buffer)
+{
+    const u16 opcode = DescGet16(desc, 2);
+    if (swallow_ > 0) {
+        swallow_--;
+        return Outcome::NoWriteBack;
+    }
+    auto critical = critical_.find(opcode);
+    if (critical != critical_.end() && critical->second != 0) {
+        if (critical->second > 0)
+            critical->second--;
+        return Outcome::Critical;
+    }
+    Outcome outcome = Outcome::Complete;
+    if (head_out_of_range_ > 0) {
+        head_out_of_range_--;
+        outcome = Outcome::HeadOutOfRange;
+    }
+    auto knob = return_codes_.find(opcode);
+    if (knob != return_codes_.end() && knob->second.times != 0) {
+        const u16 code = knob->second.code;
+        if (knob->second.times > 0)
+            knob->second.times--;
+        if ((code & 0xFF) != kRcOk) {
+            DescPut16(desc, 6, code);
+            return outcome;
+        }
+        Answer(queue, desc, buffer); // a success code with more bits set: answer in full
+        DescPut16(desc, 6, code);
+        return outcome;
+    }
+
+    u8 rc = kRcOk;
+    switch (opcode) {
+    case 0x0001:
+        DescPut32(desc, 20, fw_build);
+        DescPut16(desc, 24, fw_major);
+        DescPut16(desc, 26, fw_minor);
+        DescPut16(desc, 28, api_major);
+        DescPut16(desc, 30, api_minor);
+        break;
+    case 0x0002:
+        driver_names_.emplace_back(buffer.begin(), buffer.end());
+        break;
+    case 0x0003:
+        shutdown_requests_++;
+        last_unloading_ = DescGet32(desc, 16);
+        break;
+    case 0x0004:
+        break;
+    case 0x0008:
+        rc = Semaphore(queue, desc, true);
+        break;
+    case 0x0009:
+        rc = Semaphore(queue, desc, false);
+        break;
+    case 0x000A:
+        rc = Capabilities(desc, buffer, function_caps);
+        break;
+    case 0x000B:
+        rc = Capabilities(desc, buffer, device_caps);
+        break;
+    case 0x0107:
+        if (buffer.size() < 24) {
+            rc = kRcEinval;
+            break;
+        }
+        std::copy(lan_mac, lan_mac + 6, buffer.begin());
+        std::copy(port_mac, port_mac + 6, buffer.begin() + 12);
+        DescPut16(desc, 16, mac_flags);
+        break;
+    case 0x0108: {
+        const u16 high = DescGet16(desc, 18);
+        const u32 low = DescGet32(desc, 20);
+        const u8 mac[6] = {(u8)(high >> 8), (u8)high, (u8)(low >> 24), (u8)(low >> 16), (u8)(low >> 8), (u8)low};
+        std::copy(mac, mac + 6, lan_mac);
+        break;
+    }
+    case 0x0110:
+        break;
+    case 0x0701:
+    case 0x0702:
+    case 0x0703:
+        rc = Nvm(queue, desc, buffer);
+        break;
+    case 0x0704:
+        std::fill(buffer.begin(), buffer.end(), 0);
+        DescPut16(desc, 18, 1);
+        break;
+    case 0x0705:
+    case 0x0707:
+    case 0x0720:
+        break;
+    case 0x0706:
+        desc[16] = 100;
+        break;
+    case 0x0900:
+    case 0x0901:
+    case 0x0902:
+    case 0x0903:
+    case 0x0904:
+    case 0x0905:
+    case 0x0906:
+        rc = Alternate(desc, buffer);
+        break;
+    case 0xFF03:
+    case 0xFF04:
+    case 0xFF07:
+    case 0xFF08:
+        rc = Debug(desc, buffer);
+        break;
+    default:
+        rc = kRcBadOpcode;
+        break;
+    }
+    DescPut16(desc, 6, rc);
+    return outcome;
+}
+
+u8 BrenmoorFirmware::Semaphore(int queue, QueueDescriptor &desc, bool request)
+{
+    if (DescGet16(desc, 16) != kNvmResource)
+        return kRcOk;
+    const int owner = nvm_owner();
+    if (!request) {
+        if (owner == queue || owner < 0) {
+            owner_ = -1;
+            return kRcOk;
+        }
+        return kRcEperm;
+    }
+    if (owner >= 0 && owner != queue) {
+        DescPut32(desc, 20, (u32)(owner_until_ms_ - NowMs()));
+        return kRcEbusy;
+    }
+    HoldNvm(queue, semaphore_granted_ms);
+    DescPut32(desc, 20, semaphore_granted_ms);
+    return kRcOk;
+}
+
+u8 BrenmoorFirmware::Capabilities(QueueDescriptor &desc, std::vector<u8> &buffer,
+                                  const std::vector<BrenmoorCapability> &list)
+{
+    const u32 needed = (u32)list.size() * 32;
+    DescPut32(desc, 20, (u32)list.size());
+    if (buffer.size() < needed) {
+        DescPut16(desc, 4, (u16)needed);
+        return kRcEnomem;
+    }
+    std::fill(buffer.begin(), buffer.end(), 0);
+    for (size_t i = 0; i < list.size(); i++) {
+        QueueDescriptor element{};
+        DescPut16(element, 0, list[i].id);
+        element[2] = list[i].major_rev;
+        DescPut32(element, 4, list[i].number);
+        DescPut32(element, 8, list[i].logical_id);
+        DescPut32(element, 12, list[i].phys_id);
+        std::copy(element.begin(), element.end(), buffer.begin() + (long)(i * 32));
+    }
+    DescPut16(desc, 4, (u16)needed);
+    return kRcOk;
+}
+
+bool BrenmoorFirmware::ModuleBase(u8 module, u32 *base_bytes) const
+{
+    if (module == 0) {
+        *base_bytes = 0;
+        return true;
+    }
+    const u16 pointer = nvm.words[module];
+    if (pointer == 0xFFFF || pointer == 0x7FFF)
+        return false;
+    *base_bytes = (u32)pointer * 2;
+    return true;
+}
+
+u8 BrenmoorFirmware::Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buffer)
+{
+    const u16 opcode = DescGet16(desc, 2);
+    const bool has_buffer = (DescGet16(desc, 0) & DescriptorQueueEngine::kFlagBuf) != 0;
+    if (opcode == 0x0703 && !has_buffer)
+        return (desc[16] & 0x60) ? kRcOk : kRcEinval; // rearrange
+    // Reads are refused while another register set holds the semaphore,
+    // erases and updates unless this one holds it.
+    const int owner = nvm_owner();
+    if (opcode == 0x0701 ? (owner >= 0 && owner != queue) : owner != queue)
+        return kRcEperm;
+    u32 base = 0;
+    if (!ModuleBase(desc[17], &base))
+        return kRcEnoent;
+    const u32 length = DescGet16(desc, 18);
+    const u32 offset = DescGet32(desc, 20) & 0xFFFFFF;
+    const u32 start = base + offset;
+    if ((u64)start + length > (u64)nvm.words.size() * 2)
+        return kRcEinval;
+    auto byte_at = [this](u32 at) -> u8 { return (u8)(nvm.words[at / 2] >> (8 * (at % 2))); };
+    auto put_byte = [this](u32 at, u8 value) {
+        u16 &word = nvm.words[at / 2];
+        word = (u16)((at % 2) ? (word & 0x00FF) | value << 8 : (word & 0xFF00) | value);
+    };
+    if (opcode == 0x0701) {
+        if (buffer.size() < length)
+            return kRcEinval;
+        for (u32 i = 0; i < length; i++)
+            buffer[i] = byte_at(start + i);
+        return kRcOk;
+    }
+    if (opcode == 0x0703 && buffer.size() < length)
+        return kRcEinval;
+    // The first generation knows no preservation of settings in an update.
+    if (opcode == 0x0703 && mac_generation == 1 && (desc[16] & 0x06))
+        return kRcEinval;
+    for (u32 i = 0; i < length; i++)
+        put_byte(start + i, opcode == 0x0702 ? 0xFF : buffer[i]);
+    if (events_) {
+        QueueDescriptor event{};
+        DescPut16(event, 2, opcode);
+        for (unsigned i = 16; i < 24; i++)
+            event[i] = desc[i];
+        events_(queue, event);
+    }
+    return kRcOk;
+}
+
+u8 BrenmoorFirmware::Alternate(QueueDescriptor &desc, std::vector<u8> &buffer)
+{
+    const u16 opcode = DescGet16(desc, 2);
+    const u32 size = (u32)alternate_ram_.size();
+    auto in_range = [size](u32 address, u32 count) { return (u64)address + count <= size; };
+    switch (opcode) {
+    case 0x0900:
+        if (!in_range(DescGet32(desc, 16), 1) || !in_range(DescGet32(desc, 24), 1))
+            return kRcEinval;
+        alternate_ram_[DescGet32(desc, 16)] = DescGet32(desc, 20);
+        alternate_ram_[DescGet32(desc, 24)] = DescGet32(desc, 28);
+        return kRcOk;
+    case 0x0901:
+    case 0x0903: {
+        const u32 address = DescGet32(desc, 16), count = DescGet32(desc, 20);
+        if (!in_range(address, count) || buffer.size() != (size_t)count * 4)
+            return kRcEinval;
+        for (u32 i = 0; i < count; i++) {
+            if (opcode == 0x0901) {
+                alternate_ram_[address + i] = (u32)buffer[4 * i] | (u32)buffer[4 * i + 1] << 8 |
+                                              (u32)buffer[4 * i + 2] << 16 | (u32)buffer[4 * i + 3] << 24;
+            } else {
+                for (u32 b = 0; b < 4; b++)
+                    buffer[4 * i + b] = (u8)(alternate_ram_[address + i] >> (8 * b));
+            }
+        }
+        return kRcOk;
+    }
+    case 0x0902:
+        if (!in_range(DescGet32(desc, 16), 1) || !in_range(DescGet32(desc, 24), 1))
+            return kRcEinval;
+        DescPut32(desc, 20, alternate_ram_[DescGet32(desc, 16)]);
+        DescPut32(desc, 28, alternate_ram_[DescGet32(desc, 24)]);
+        return kRcOk;
+    case 0x0904:
+        desc[16] = alternate_reset_needed ? 0x2 : 0;
+        return kRcOk;
+    case 0x0905:
+        return kRcOk;
+    default: // 0x0906: the function's block cleared
+        std::fill(alternate_ram_.begin() + pf * kAltRamDwordsPerPf,
+                  alternate_ram_.begin() + (pf + 1) * kAltRamDwordsPerPf, 0u);
+        return kRcOk;
+    }
+}
+
+u8 BrenmoorFirmware::Debug(QueueDescriptor &desc, std::vector<u8> &buffer)
+{
+    const u16 opcode = DescGet16(desc, 2);
+    if (opcode == 0xFF08) {
+        const u8 table = desc[17];
+        const size_t length = buffer.size() < 256 ? buffer.size() : 256;
+        for (size_t i = 0; i < length; i++)
+            buffer[i] = (u8)(table * 16 + i);
+        buffer.resize(length);
+        DescPut16(desc, 4, (u16)length);
+        desc[17] = (u8)(table + 1);
+        DescPut32(desc, 20, 0xFFFFFFFFu);
+        return kRcOk;
+    }
+    if (!read_register_ || !write_register_)
+        return kRcEinval;
+    if (opcode == 0xFF03) {
+        DescPut32(desc, 24, 0);
+        DescPut32(desc, 28, read_register_(DescGet32(desc, 20)));
+    } else if (opcode == 0xFF04) {
+        write_register_(DescGet32(desc, 20), DescGet32(desc, 28));
+    } else {
+        const u32 address = DescGet32(desc, 16);
+        const u32 old = read_register_(address);
+        write_register_(address, (old & ~DescGet32(desc, 24)) | DescGet32(desc, 28));
+        DescPut32(desc, 20, old);
+    }
+    return kRcOk;
+}
+
+} // namespace zkt::sim

@@ -1,0 +1,122 @@
+// The firmware peer of the simulated 40-gigabit function: it answers the
+// admin commands arriving on the PF, tools-queue and VF register sets and
+// posts events on their receive rings.
+//
+// Commands: version (0x0001), driver version (0x0002), queue shutdown
+// (0x0003), PF context (0x0004), the NVM semaphore (0x0008/0x0009: owner per
+// register set, granted time, busy while another set holds it, refusal as a
+// knob), capability lists (0x000A/0x000B, 32-byte elements, "no memory" with
+// the size needed when the buffer is short), MAC addresses (0x0107/0x0108),
+// PXE mode (0x0110), NVM read, erase, update and rearrange, configuration,
+// progress, rollback revision and OEM post-update (0x0701-0x0707, 0x0720;
+// erase and update need the semaphore, a read is refused while another set
+// holds it; erase and update post completion events 0x0702/0x0703 with
+// module, offset and length), alternate RAM (0x0900-0x0906, 64 dwords a PF), debug register
+// read, write, modify and dump (0xFF03, 0xFF04, 0xFF07, 0xFF08). An unknown
+// opcode answers return code 3.
+//
+// Knobs: return codes per opcode (once, N times or always), no write-back
+// for N commands, the critical-error bit, the head moved out of range, an
+// answer delay in virtual time; the engines' logs hold every command.
+#ifndef ZKT_SIM_BRENMOOR_FIRMWARE_H
+#define ZKT_SIM_BRENMOOR_FIRMWARE_H
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/blocks/descriptor_queue.h"
+#include "sim/brenmoor/brenmoor_nvm.h"
+
+namespace zkt::sim {
+
+class VirtualClock;
+
+struct BrenmoorCapability {
+    u16 id = 0;
+    u8 major_rev = 1;
+    u32 number = 0;
+    u32 logical_id = 0;
+    u32 phys_id = 0;
+};
+
+class BrenmoorFirmware {
+public:
+    enum Queue { kPfQueue = 0, kToolsQueue = 1, kVfQueue = 2, kQueueCount = 3 };
+    static constexpr int kAlwaysAnswer = -1;
+    static constexpr u32 kAltRamDwordsPerPf = 64;
+    static constexpr u32 kAltRamPfs = 16;
+
+    // What the firmware reports and holds; set from the model's settings.
+    u16 fw_major = 6, fw_minor = 1, api_major = 1, api_minor = 9;
+    u32 fw_build = 0x0001F2A3;
+    u32 mac_generation = 2; // 1 or 2; the first refuses preservation bits in an update
+    u8 pf = 0;
+    u32 sr_words = 2048;
+    BrenmoorNvm nvm;
+    std::vector<BrenmoorCapability> device_caps;
+    std::vector<BrenmoorCapability> function_caps;
+    u8 lan_mac[6] = {0x02, 0x1E, 0x5A, 0x4E, 0x00, 0x00};
+    u8 port_mac[6] = {0x02, 0x1E, 0x5A, 0x4E, 0x10, 0x00};
+    u16 mac_flags = 0x10 | 0x40;
+    u32 semaphore_granted_ms = 180000;
+    bool alternate_reset_needed = false;
+
+    BrenmoorFirmware();
+    void SetClock(VirtualClock *clock) { clock_ = clock; }
+    // Register access of the debug commands.
+    void SetRegisterAccess(std::function<u32(u32)> read, std::function<void(u32, u32)> write)
+    {
+        read_register_ = std::move(read);
+        write_register_ = std::move(write);
+    }
+    // The command handler of one register set's engine.
+    DescriptorQueueEngine::Outcome Answer(int queue, QueueDescriptor &desc, std::vector<u8> &buffer);
+    void SetEventSink(std::function<void(int queue, const QueueDescriptor &)> sink) { events_ = std::move(sink); }
+
+    // Knobs.
+    void SetReturnCode(u16 opcode, u16 code, int times = 1) { return_codes_[opcode] = {code, times}; }
+    void SwallowCommands(int count) { swallow_ = count; }
+    void SetCriticalError(u16 opcode, int times) { critical_[opcode] = times; }
+    void MoveHeadOutOfRange(int count) { head_out_of_range_ = count; }
+    // The NVM semaphore held by a register set (-1: nobody) for this long.
+    void HoldNvm(int owner, u64 remaining_ms);
+    int nvm_owner() const;
+    std::vector<u32> &alternate_ram() { return alternate_ram_; }
+    const std::vector<std::string> &driver_names() const { return driver_names_; }
+    u32 shutdown_requests() const { return shutdown_requests_; }
+    u32 last_shutdown_unloading() const { return last_unloading_; }
+
+private:
+    u8 Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buffer);
+    u8 Semaphore(int queue, QueueDescriptor &desc, bool request);
+    u8 Capabilities(QueueDescriptor &desc, std::vector<u8> &buffer, const std::vector<BrenmoorCapability> &list);
+    u8 Alternate(QueueDescriptor &desc, std::vector<u8> &buffer);
+    u8 Debug(QueueDescriptor &desc, std::vector<u8> &buffer);
+    bool ModuleBase(u8 module, u32 *base_bytes) const;
+    u64 NowMs() const;
+
+    VirtualClock *clock_ = nullptr;
+    std::function<u32(u32)> read_register_;
+    std::function<void(u32, u32)> write_register_;
+    std::function<void(int, const QueueDescriptor &)> events_;
+    struct Code {
+        u16 code;
+        int times;
+    };
+    std::map<u16, Code> return_codes_;
+    std::map<u16, int> critical_;
+    int swallow_ = 0;
+    int head_out_of_range_ = 0;
+    int owner_ = -1;
+    u64 owner_until_ms_ = 0;
+    std::vector<u32> alternate_ram_;
+    std::vector<std::string> driver_names_;
+    u32 shutdown_requests_ = 0;
+    u32 last_unloading_ = 0;
+};
+
+} // namespace zkt::sim
+
+#endif

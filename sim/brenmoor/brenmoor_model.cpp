@@ -1,0 +1,268 @@
+// The 40-gigabit controller model: settings, the register behaviour and the
+// firmware peer on the three admin-queue register sets.
+#include "sim/brenmoor/brenmoor_model.h"
+
+#include <stdio.h>
+
+#include <initializer_list>
+
+#include "sim/core/model_settings.h"
+#include "sim/core/virtual_clock.h"
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr RingRegisters kSend[BrenmoorFirmware::kQueueCount] = {
+    {0x80400, 0x80300, 0x80200, 0x80000, 0x80100},
+    {0x80440, 0x80340, 0x80240, 0x80040, 0x80140},
+    {0x8400, 0x6400, 0x6800, 0x7C00, 0x7800},
+};
+constexpr RingRegisters kReceive[BrenmoorFirmware::kQueueCount] = {
+    {0x80480, 0x80380, 0x80280, 0x80080, 0x80180},
+    {0x804C0, 0x803C0, 0x802C0, 0x800C0, 0x801C0},
+    {0x7000, 0x7400, 0x8000, 0x6C00, 0x6000},
+};
+
+constexpr u32 kSrctlDone = 0x80000000u, kSrctlStart = 0x40000000u;
+
+bool ParseVersion(const std::string &text, u16 *major, u16 *minor)
+{
+    const size_t dot = text.find('.');
+    unsigned long a = 0, b = 0;
+    if (dot == std::string::npos || !ParseSettingNumber(text.substr(0, dot), 0xFFFF, &a) ||
+        !ParseSettingNumber(text.substr(dot + 1), 0xFFFF, &b))
+        return false;
+    *major = (u16)a;
+    *minor = (u16)b;
+    return true;
+}
+
+bool ParseCapability(const std::string &text, std::string *lists, BrenmoorCapability *cap)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon - start));
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    unsigned long id = 0, number = 0, logical = 0, physical = 0;
+    if (parts.size() != 5 || (parts[0] != "dev" && parts[0] != "func" && parts[0] != "both") ||
+        !ParseSettingNumber(parts[1], 0xFFFF, &id) || !ParseSettingNumber(parts[2], 0xFFFFFFFFul, &number) ||
+        !ParseSettingNumber(parts[3], 0xFFFFFFFFul, &logical) || !ParseSettingNumber(parts[4], 0xFFFFFFFFul, &physical))
+        return false;
+    *lists = parts[0];
+    cap->id = (u16)id;
+    cap->number = (u32)number;
+    cap->logical_id = (u32)logical;
+    cap->phys_id = (u32)physical;
+    return true;
+}
+
+void Override(std::vector<BrenmoorCapability> *list, const BrenmoorCapability &cap)
+{
+    for (BrenmoorCapability &have : *list) {
+        if (have.id == cap.id) {
+            have = cap;
+            return;
+        }
+    }
+    list->push_back(cap);
+}
+
+} // namespace
+
+BrenmoorModel::BrenmoorModel() = default;
+
+std::vector<std::string> BrenmoorModel::Settings() const
+{
+    std::vector<std::string> names;
+    AppendSettings(&names, kOwnSettings);
+    return names;
+}
+
+void BrenmoorModel::RegenerateNvm()
+{
+    firmware_.sr_words = sr_words();
+    if (!image_from_file_)
+        firmware_.nvm.words = BrenmoorNvm::DefaultImage(sr_words());
+}
+
+bool BrenmoorModel::Configure(const std::string &key, const std::string &value, std::string *error)
+{
+    unsigned long number = 0;
+    if (key == "mac-generation") {
+        if (!ParseSettingNumber(value, 2, &number) || number < 1)
+            return RefuseSetting(error, "mac-generation is 1 or 2");
+        firmware_.mac_generation = (u32)number;
+    } else if (key == "firmware-version") {
+        if (!ParseVersion(value, &firmware_.fw_major, &firmware_.fw_minor))
+            return RefuseSetting(error, "firmware-version is major.minor");
+    } else if (key == "api-version") {
+        if (!ParseVersion(value, &firmware_.api_major, &firmware_.api_minor))
+            return RefuseSetting(error, "api-version is major.minor");
+    } else if (key == "firmware-build") {
+        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
+            return RefuseSetting(error, "firmware-build is a 32-bit number");
+        firmware_.fw_build = (u32)number;
+    } else if (key == "port") {
+        if (!ParseSettingNumber(value, 3, &number))
+            return RefuseSetting(error, "port is 0 to 3");
+        port_ = (u32)number;
+    } else if (key == "pf") {
+        if (!ParseSettingNumber(value, 15, &number))
+            return RefuseSetting(error, "pf is 0 to 15");
+        firmware_.pf = (u8)number;
+        // The function's queues and VFs follow its number.
+        for (auto *list : {&firmware_.device_caps, &firmware_.function_caps}) {
+            for (BrenmoorCapability &cap : *list) {
+                if (cap.id == 65 || cap.id == 66)
+                    cap.phys_id = (u32)number * 64;
+                else if (cap.id == 19)
+                    cap.logical_id = (u32)number * 32;
+            }
+        }
+    } else if (key == "nvm-image") {
+        if (!firmware_.nvm.Load(value, error))
+            return false;
+        image_from_file_ = true;
+    } else if (key == "sr-size-code") {
+        if (!ParseSettingNumber(value, 7, &number))
+            return RefuseSetting(error, "sr-size-code is 0 to 7");
+        sr_size_code_ = (u32)number;
+        RegenerateNvm();
+    } else if (key == "nvm-blank") {
+        if (value != "yes" && value != "no")
+            return RefuseSetting(error, "nvm-blank is yes or no");
+        blank_ = value == "yes";
+    } else if (key == "capability") {
+        std::string lists;
+        BrenmoorCapability cap;
+        if (!ParseCapability(value, &lists, &cap))
+            return RefuseSetting(error, "capability is dev|func|both:id:number:logical:physical");
+        if (lists != "func")
+            Override(&firmware_.device_caps, cap);
+        if (lists != "dev")
+            Override(&firmware_.function_caps, cap);
+    } else {
+        return RegisterFileModel::Configure(key, value, error);
+    }
+    return true;
+}
+
+void BrenmoorModel::Attach(const DeviceHost &host)
+{
+    RegisterFileModel::Attach(host);
+    firmware_.SetClock(host.clock);
+    InstallRegisters();
+    RegisterFile *file = Bar(0);
+    firmware_.SetRegisterAccess([file](u32 reg) { return file->Read32(reg); },
+                                [file](u32 reg, u32 value) { file->Write32(reg, value); });
+    firmware_.SetEventSink([this](int which, const QueueDescriptor &event) { engines_[which].PostEvent(event, {}); });
+    for (int i = 0; i < BrenmoorFirmware::kQueueCount; i++) {
+        engines_[i].Install(file, host.memory, host.clock, kSend[i], kReceive[i],
+                            [this, i](QueueDescriptor &desc, std::vector<u8> &buffer) {
+                                return firmware_.Answer(i, desc, buffer);
+                            });
+    }
+}
+
+void BrenmoorModel::InstallRegisters()
+{
+    RegisterFile &r = registers();
+    const u32 pf = firmware_.pf;
+    r.Poke(kRstctl, 8);
+    r.Poke(kUld, kUldReady);
+    r.Poke(kPortNum, port_);
+    r.Poke(kFuncRid, pf);
+    r.Poke(kCnf2, 129u << 2 | 5u << 13);
+    r.Poke(kQalloc, 0x80000000u | (pf * 64 + 63) << 16 | pf * 64);
+    r.Poke(kVfAlloc, 0x80000000u | (pf * 32 + 31) << 8 | pf * 32);
+    r.Poke(kGens, sr_size_code_ << 5 | 0x1 | 0x02000000u);
+    r.Poke(kFla, blank_ ? 0 : 0x40);
+    r.Poke(kSrctl, kSrctlDone);
+    r.Poke(kPfCount, 4);
+    RegisterSpec pf_reset;
+    pf_reset.offset = kPfReset;
+    pf_reset.self_clear = 0x1;
+    pf_reset.self_clear_ns = 1000000;
+    r.Define(pf_reset, nullptr);
+    r.OnWrite(kPfReset, [this](u64, u32, u32 after) {
+        if (after & 0x1)
+            pf_resets_++;
+        if ((after & 0x1) && pf_reset_global_ns_) {
+            StartGlobalReset(pf_reset_global_ns_);
+            pf_reset_global_ns_ = 0;
+        }
+    });
+    r.OnRead(kTimer, [this](u64, u32) { return (u32)(host_.clock ? host_.clock->Peek() / 1000 : 0); });
+    r.OnWrite(kSrctl, [this](u64, u32, u32 after) {
+        RegisterFile &file = registers();
+        if (!(after & kSrctlStart) || srctl_stuck_)
+            return;
+        const u32 word = (after >> 14) & 0xFFFF;
+        const u16 value = word < firmware_.nvm.words.size() ? firmware_.nvm.words[word] : 0xFFFF;
+        file.Poke(kSrdata, (u32)value << 16);
+        file.Poke(kSrctl, kSrctlDone | (after & ~kSrctlStart & ~kSrctlDone));
+    });
+    r.OnWrite(kRtrig, [this](u64, u32, u32 after) {
+        if (!(after & 0x1))
+            return;
+        RegisterFile &file = registers();
+        file.Poke(kRtrig, 0);
+        file.Poke(kUld, file.Peek(kUld) & ~0x8u);
+        for (int i = 0; i < BrenmoorFirmware::kQueueCount; i++) {
+            file.Poke(kSend[i].len, 0);
+            file.Poke(kReceive[i].len, 0);
+        }
+        if (host_.clock)
+            host_.clock->ScheduleAfter(300000000ull, [this] { registers().Poke(kUld, kUldReady); });
+    });
+}
+
+void BrenmoorModel::StartGlobalReset(u64 duration_ns)
+{
+    RegisterFile &r = registers();
+    r.Poke(kRstat, 0x1);
+    r.Poke(kUld, 0);
+    auto finish = [this] {
+        registers().Poke(kRstat, 0);
+        registers().Poke(kUld, kUldReady);
+    };
+    if (host_.clock)
+        host_.clock->ScheduleAfter(duration_ns, finish);
+    else
+        finish();
+}
+
+void BrenmoorModel::SetAnswerDelayNs(u64 nanoseconds)
+{
+    for (DescriptorQueueEngine &engine : engines_)
+        engine.SetAnswerDelayNs(nanoseconds);
+}
+
+bool BrenmoorModel::WriteLog(int which, const std::string &path) const
+{
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    auto put_bytes = [file](const std::vector<u8> &bytes) {
+        const u32 length = (u32)bytes.size();
+        const u8 header[4] = {(u8)length, (u8)(length >> 8), (u8)(length >> 16), (u8)(length >> 24)};
+        fwrite(header, 1, 4, file);
+        if (length)
+            fwrite(bytes.data(), 1, length, file);
+    };
+    for (const DescriptorQueueEngine::LogEntry &entry : engines_[which].log()) {
+        fwrite(entry.written.data(), 1, 32, file);
+        fwrite(entry.write_back.data(), 1, 32, file);
+        put_bytes(entry.buffer_in);
+        put_bytes(entry.buffer_out);
+    }
+    return fclose(file) == 0;
+}
+
+} // namespace zkt::sim

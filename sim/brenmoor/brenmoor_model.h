@@ -1,0 +1,100 @@
+// The 40-gigabit controller model (kind "brenmoor"): BAR 0 of 4 MiB as a
+// register file with the registers the shared code reads (reset state,
+// firmware readiness, PF reset, port and function, allocations, NVM status,
+// the shadow-RAM control and data pair, the microsecond timer, the port
+// configuration and the MFP registers) and the firmware peer behind the
+// admin-queue register sets of the PF, the tools queue and the VF, each on
+// the shared descriptor-queue engine.
+//
+// Topology settings ("setting <key> <value>"):
+//   mac-generation    1 | 2                               (default 2)
+//   firmware-version  major.minor                         (default 6.1)
+//   api-version       major.minor                         (default 1.9)
+//   firmware-build    32-bit number                       (default 0x1F2A3)
+//   port              0 to 3                              (default 0)
+//   pf                0 to 15                             (default 0)
+//   nvm-image         a file of little-endian NVM words   (default: generated)
+//   sr-size-code      0 to 7: shadow RAM of 512 << code words (default 2)
+//   nvm-blank         yes | no: no valid NVM              (default no)
+//   capability        dev|func|both:id:number:logical:physical (repeatable)
+//
+// Knobs (tests): the firmware's knobs (sim/brenmoor/brenmoor_firmware.h), a
+// global reset running for a given virtual time, a PF reset that starts a
+// global reset, the firmware-ready register's value, a shadow-RAM control
+// register that never finishes, the answer delay.
+#ifndef ZKT_SIM_BRENMOOR_MODEL_H
+#define ZKT_SIM_BRENMOOR_MODEL_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/blocks/descriptor_queue.h"
+#include "sim/brenmoor/brenmoor_firmware.h"
+#include "sim/core/device_model.h"
+
+namespace zkt::sim {
+
+class BrenmoorModel : public RegisterFileModel {
+public:
+    static constexpr const char *kKind = "brenmoor";
+    static constexpr const char *kOwnSettings[] = {"mac-generation", "firmware-version", "api-version",
+                                                   "firmware-build", "port", "pf", "nvm-image", "sr-size-code",
+                                                   "nvm-blank", "capability"};
+    // Registers.
+    static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
+                         kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
+                         kCnf2 = 0xBE494, kQalloc = 0x1C0400, kVfAlloc = 0x1C0500, kGens = 0xB6100,
+                         kFla = 0xB6108, kSrctl = 0xB6110, kSrdata = 0xB6114, kTimer = 0x881BC,
+                         kPortConfig = 0xB8120, kPfCount = 0x1C0AB4, kMfp = 0xBE4C0;
+    static constexpr u32 kUldReady = 0x18;
+
+    BrenmoorModel();
+    std::string Kind() const override { return kKind; }
+    bool Configure(const std::string &key, const std::string &value, std::string *error) override;
+    std::vector<std::string> Settings() const override;
+    void Attach(const DeviceHost &host) override;
+
+    BrenmoorFirmware &firmware() { return firmware_; }
+    DescriptorQueueEngine &queue(int which) { return engines_[which]; }
+    RegisterFile &registers() { return *Bar(0); }
+    u32 sr_words() const { return 512u << sr_size_code_; }
+
+    // A global reset in progress for the given virtual time.
+    void StartGlobalReset(u64 duration_ns);
+    // The next PF reset starts a global reset of that length instead.
+    void SetPfResetStartsGlobalReset(u64 duration_ns) { pf_reset_global_ns_ = duration_ns; }
+    void SetUld(u32 value) { registers().Poke(kUld, value); }
+    // The shadow-RAM control register never reports done again.
+    void SetShadowRamStuck(bool stuck)
+    {
+        srctl_stuck_ = stuck;
+        if (stuck)
+            registers().Poke(kSrctl, 0);
+    }
+    // PF software resets requested so far.
+    u32 pf_resets() const { return pf_resets_; }
+    void SetAnswerDelayNs(u64 nanoseconds);
+    // Writes the whole log of one register set for an outside decoder: per
+    // command the written and answered descriptors (32 bytes each), then the
+    // buffer in and the buffer out, each as a u32 length and its bytes.
+    bool WriteLog(int which, const std::string &path) const;
+
+private:
+    void InstallRegisters();
+    void RegenerateNvm();
+
+    BrenmoorFirmware firmware_;
+    DescriptorQueueEngine engines_[BrenmoorFirmware::kQueueCount];
+    u32 sr_size_code_ = 2;
+    bool blank_ = false;
+    bool image_from_file_ = false;
+    u32 port_ = 0;
+    u64 pf_reset_global_ns_ = 0;
+    u32 pf_resets_ = 0;
+    bool srctl_stuck_ = false;
+};
+
+} // namespace zkt::sim
+
+#endif

@@ -1,0 +1,329 @@
+// The tunnel and special-protocol headers: VXLAN and NVGRE stacks, PTPv2,
+// AH and ESP, and FCoE frames read by tshark; the header checks and corner
+// cases; NFS over RPC on UDP and TCP; the CTS and SIA tag headers shaped by
+// the adapter's settings (a test slot stands in for the family's).
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "packet_test_support.h"
+
+namespace zkt::test {
+namespace {
+
+using dorv::pkt::Get16;
+using dorv::pkt::Get32;
+using dorv::pkt::Put16;
+using dorv::pkt::Put32;
+
+class PacketTunnelTest : public PacketFixture {
+protected:
+    struct Reading {
+        std::vector<std::string> rows;
+        std::string expert;
+    };
+    static Reading Read(const std::vector<Frame> &frames, std::vector<std::string> fields)
+    {
+        ScratchDir scratch;
+        const std::string capture = scratch.file("frames.pcap");
+        const std::string out = scratch.file("fields.txt");
+        const std::string report = scratch.file("expert.txt");
+        WritePcap(capture, frames);
+        fields.insert(fields.begin(), "decode:udp.port==1023,vxlan");
+        std::vector<std::string> argv = {"tshark-fields", capture, out};
+        argv.insert(argv.end(), fields.begin(), fields.end());
+        EXPECT_EQ(RunPacketTool(argv), 0) << "tshark must be installed";
+        EXPECT_EQ(RunPacketTool({"tshark-expert", capture, report, "decode:udp.port==1023,vxlan"}), 0);
+        Reading reading;
+        std::istringstream lines(ReadText(out));
+        for (std::string line; std::getline(lines, line);)
+            reading.rows.push_back(line);
+        reading.expert = ReadText(report);
+        return reading;
+    }
+    static bool Clean(const std::string &expert)
+    {
+        return expert.find("Errors (") == std::string::npos && expert.find("Warns (") == std::string::npos;
+    }
+    // Tunnel stacks copy the option block's VLAN tag and GRE flags.
+    static _DORV_TXRX_PARAMETERS TunnelParameters(u32 kind, u32 pattern, u32 size)
+    {
+        _DORV_TXRX_PARAMETERS parameters = Parameters(kind, pattern, size);
+        parameters.VlanTagControl = 0x0005;
+        parameters.GreFlagsWord = 0x2000;
+        return parameters;
+    }
+    Frame BuildTunnel(u32 kind, u32 pattern, u32 size)
+    {
+        _DORV_TXRX_PARAMETERS parameters = TunnelParameters(kind, pattern, size);
+        return Build(parameters);
+    }
+    Frame Stack(const std::vector<u32> &kinds, u32 size)
+    {
+        DorvClearProtocolInfo(node_);
+        for (u32 kind : kinds)
+            EXPECT_NE(DorvAddProtocol(node_, kind), nullptr) << kind;
+        return BuildStack(size);
+    }
+
+    // The adapter's tag-header settings words by selector, as a family slot
+    // answers them.
+    static inline u32 settings_[3][2];
+    static STATUS_CODE Settings(ADAPTER_HANDLE, u32 selector, void *first, void *second, void *, void *, void *)
+    {
+        const int i = selector == 0x10000000u ? 0 : selector == 0x20000000u ? 1 : 2;
+        *static_cast<u32 *>(first) = settings_[i][0];
+        *static_cast<u32 *>(second) = settings_[i][1];
+        return ZEL_SUCCESS;
+    }
+    void InstallSettings()
+    {
+        std::memset(settings_, 0, sizeof(settings_));
+        FunctionsOf(node_)->Slot[ZEL_SLOT_GetCtsSiaHeaderInfo] = reinterpret_cast<ZEL_SLOT_FUNCTION>(&Settings);
+    }
+};
+
+// Every tunnel, PTP, IPsec and FCoE frame reads clean in tshark with its
+// fields where the builder put them.
+TEST_F(PacketTunnelTest, TunnelPtpIpsecAndFcoeFramesOnTheWire)
+{
+    std::vector<Frame> frames;
+    for (u32 kind : {16u, 17u, 18u})
+        frames.push_back(BuildTunnel(kind, DORV_DATA_SEQUENTIAL, 300));
+    for (u32 kind : {13u, 14u, 15u})
+        frames.push_back(BuildTunnel(kind, DORV_DATA_RANDOM, 300));
+    frames.push_back(Build(DORV_HDR_PTPV2, DORV_DATA_SEQUENTIAL, 100));
+    for (u32 i = 0; i < 2; i++) // sequence numbers follow the packet counter
+        frames.push_back(Stack({DORV_HDR_TCP, DORV_HDR_AH, DORV_HDR_IPV4, DORV_HDR_ETHII}, 200));
+    frames.push_back(Stack({DORV_HDR_UDP, DORV_HDR_AH, DORV_HDR_IPV6, DORV_HDR_ETHII}, 200));
+    frames.push_back(Stack({DORV_HDR_TCP, DORV_HDR_ESP, DORV_HDR_IPV4, DORV_HDR_ETHII}, 200));
+    for (u32 kind : {10u, 11u, 22u, 23u})
+        frames.push_back(Build(kind, DORV_DATA_SEQUENTIAL, 200));
+    for (size_t i = 0; i < frames.size(); i++)
+        ASSERT_FALSE(frames[i].empty()) << i;
+
+    // The inner frame of a VXLAN packet starts at 54 (outer VLAN Ethernet,
+    // IPv4, UDP and VXLAN headers).
+    EXPECT_EQ(Be16(&frames[0][54 + 12]), 0x8100u);
+    EXPECT_EQ(Be16(&frames[0][18 + 20 + 2]), 1023u);
+
+    const Reading reading = Read(frames, {"vxlan.vni", "gre.key", "eth.type", "ah.spi", "ah.sequence",
+                                          "esp.spi", "fcoe.crc.status", "frame.len"});
+    ASSERT_EQ(reading.rows.size(), frames.size());
+    for (size_t i = 0; i < 3; i++)
+        EXPECT_EQ(reading.rows[i].substr(0, 2), "1\t") << "VNI 1: " << reading.rows[i];
+    for (size_t i = 3; i < 6; i++)
+        EXPECT_EQ(reading.rows[i].substr(0, 12), "\t0x00000100\t") << "VSID 1, flow 0: " << reading.rows[i];
+    EXPECT_NE(reading.rows[6].find("0x88f7"), std::string::npos) << reading.rows[6];
+    u32 sequence[2] = {};
+    for (size_t i = 7; i < 9; i++) {
+        std::istringstream row(reading.rows[i]);
+        std::string vni, vsid, type, spi, seq;
+        std::getline(row, vni, '\t');
+        std::getline(row, vsid, '\t');
+        std::getline(row, type, '\t');
+        std::getline(row, spi, '\t');
+        std::getline(row, seq, '\t');
+        EXPECT_EQ(spi, "0x00000001") << reading.rows[i];
+        sequence[i - 7] = static_cast<u32>(std::stoul(seq));
+    }
+    EXPECT_EQ(sequence[1], sequence[0] + 1) << "AH sequence numbers count";
+    EXPECT_NE(reading.rows[9].find("0x00000001"), std::string::npos) << "AH over IPv6: " << reading.rows[9];
+    EXPECT_NE(reading.rows[10].find("0x00000001"), std::string::npos) << "ESP: " << reading.rows[10];
+    for (size_t i = 11; i < 15; i++)
+        EXPECT_NE(reading.rows[i].find("\t1\t"), std::string::npos) << "FC CRC good: " << reading.rows[i];
+    EXPECT_TRUE(Clean(reading.expert)) << reading.expert;
+
+    // In a VXLAN stack the outer UDP length covers everything behind it.
+    EXPECT_EQ(Be16(&frames[0][18 + 20 + 4]), 300u - 18 - 20);
+}
+
+TEST_F(PacketTunnelTest, HeaderCornerCases)
+{
+    // GRE: flags 0x0000 with protocol 0x0800 is refused; flags 0x2000 passes
+    // with any protocol type.
+    struct GreCase {
+        u16 flags, type;
+        bool built;
+    } gre[] = {{0x0000, 0x0800, false}, {0x2000, 0x0800, true}, {0x0000, 0x6558, true}};
+    for (const GreCase &c : gre) {
+        _DORV_TXRX_PARAMETERS parameters = TunnelParameters(13, DORV_DATA_SEQUENTIAL, 200);
+        _DorvAddCompoundHeader(node_, &parameters, nullptr);
+        _DORV_PROTOCOL_INFO *tunnel = &Info()->ProtocolInfo[3];
+        ASSERT_EQ(tunnel->HeaderType, DORV_HDR_GRE);
+        Put16(tunnel->Header, c.flags);
+        Put16(tunnel->Header + 2, c.type);
+        Frame frame(DORV_PACKET_BUFFER_BYTES);
+        EXPECT_EQ(DorvBuildProtocolPacket(node_, &parameters, nullptr, 0, frame.data()) != 0, c.built) << c.flags;
+    }
+    // A VXLAN flags byte other than 0x08 is refused, or written as it stands
+    // when checks are skipped.
+    for (u8 skip : {0, 1}) {
+        _DORV_TXRX_PARAMETERS parameters = TunnelParameters(16, DORV_DATA_SEQUENTIAL, 200);
+        _DorvAddCompoundHeader(node_, &parameters, nullptr);
+        Info()->ProtocolInfo[3].Header[0] = 0x0C;
+        Info()->SkipValidation = skip;
+        Frame frame(DORV_PACKET_BUFFER_BYTES);
+        const u16 length = DorvBuildProtocolPacket(node_, &parameters, nullptr, 0, frame.data());
+        EXPECT_EQ(length != 0, skip == 1);
+        if (length)
+            EXPECT_EQ(frame[46], 0x0C);
+    }
+    Info()->SkipValidation = 0;
+
+    // A short-form FCoE frame of PacketSize 66: 2 payload bytes, 2 padding.
+    EXPECT_EQ(Build(11, DORV_DATA_SEQUENTIAL, 66).size(), 68u);
+    EXPECT_EQ(Build(10, DORV_DATA_SEQUENTIAL, 128).size(), 128u);
+    // Repeated builds keep their size (the entry's length does not feed the
+    // next build).
+    _DORV_TXRX_PARAMETERS fcoe = Parameters(23, DORV_DATA_SEQUENTIAL, 101);
+    const size_t first = Build(fcoe).size();
+    EXPECT_EQ(Build(fcoe).size(), first);
+    EXPECT_EQ(first % 4, 0u);
+
+    // A formatted PTP header: message type 9, sequence 0x1234 as 0x34 0x12.
+    DorvClearProtocolInfo(node_);
+    _DORV_PROTOCOL_INFO *ptp = DorvAddFormattedPtpHeader(node_, 9, 0x1234);
+    ASSERT_NE(ptp, nullptr);
+    EXPECT_EQ(ptp->Header[0], 9);
+    DorvAddProtocol(node_, DORV_HDR_ETHII);
+    const Frame timed = BuildStack(100);
+    ASSERT_EQ(timed.size(), 100u);
+    EXPECT_EQ(Be16(&timed[12]), 0x88F7u);
+    EXPECT_EQ(timed[14 + 30], 0x34);
+    EXPECT_EQ(timed[14 + 31], 0x12);
+    EXPECT_EQ(Be16(&timed[14 + 2]), 100u - 14 - 34 + 30);
+    EXPECT_EQ(DorvAddFormattedPtpHeader(nullptr, 9, 1), nullptr);
+
+    // An AH entry first in the stack names no next header (253).
+    DorvClearProtocolInfo(node_);
+    EXPECT_EQ(DorvAddProtocol(node_, DORV_HDR_AH)->Header[0], 253);
+    // AH and ESP need an IP header written before them.
+    for (u32 kind : {DORV_HDR_AH, DORV_HDR_ESP})
+        EXPECT_TRUE(Stack({DORV_HDR_TCP, kind, DORV_HDR_ETHII}, 200).empty()) << kind;
+}
+
+// NFS over UDP and TCP: the RPC message behind the transport (with a zero
+// record mark on TCP), the data length, the default ports, and opaque
+// lengths that are not whole words refused.
+TEST_F(PacketTunnelTest, NfsOverRpc)
+{
+    const Frame write = Build(39, DORV_DATA_SEQUENTIAL, 200);
+    ASSERT_EQ(write.size(), 200u);
+    EXPECT_EQ(Be16(&write[34 + 2]), 2049u) << "a WRITE goes to port 2049";
+    const u8 *rpc = &write[42];
+    EXPECT_EQ(Be32(rpc + 4), 2u);
+    EXPECT_EQ(Be32(rpc + 8), 100963u);
+    EXPECT_EQ(Be32(rpc + 16), 38u);
+    EXPECT_EQ(Be32(rpc + 48), 200u - 42 - 52) << "the data length is the payload";
+    // The named conversions bring the message and arguments back to host
+    // order and out again.
+    Frame host = write;
+    _DorvArrangeRpcRequestHeaderInHostByteOrder(&host[42]);
+    _DorvArrangeNfsV4WriteRequestHeaderInHostByteOrder(host.data(), 42, 28);
+    EXPECT_EQ(Get32(&host[42 + 8]), 100963u);
+    EXPECT_EQ(Get32(&host[42 + 48]), 200u - 42 - 52);
+    _DorvArrangeRpcRequestHeaderInNetworkByteOrder(&host[42]);
+    _DorvArrangeNfsV4WriteRequestHeaderInNetworkByteOrder(host.data(), 42, 28);
+    EXPECT_EQ(host, write);
+    const Frame read = Build(40, DORV_DATA_SEQUENTIAL, 200);
+    ASSERT_EQ(read.size(), 200u);
+    EXPECT_EQ(Be16(&read[34]), 2049u) << "a READ answer comes from port 2049";
+    EXPECT_EQ(Be32(&read[42 + 4]), 1u);
+    EXPECT_EQ(Be32(&read[42 + 28]), 200u - 42 - 32);
+
+    // Over TCP: the record mark, then the same RPC message.
+    DorvClearProtocolInfo(node_);
+    DorvAddProtocol(node_, DORV_HDR_NFS_WRITE);
+    DorvAddProtocol(node_, DORV_HDR_TCP);
+    DorvAddProtocol(node_, DORV_HDR_IPV4);
+    DorvAddProtocol(node_, DORV_HDR_ETHII);
+    const Frame over_tcp = BuildStack(200);
+    ASSERT_EQ(over_tcp.size(), 200u);
+    EXPECT_EQ(Be32(&over_tcp[54]), 0u);
+    EXPECT_EQ(Be32(&over_tcp[58 + 8]), 100963u);
+    EXPECT_EQ(Be32(&over_tcp[58 + 48]), 200u - 58 - 52);
+
+    // A credential of 8 bytes lengthens the message by 8; one of 5 bytes is
+    // refused.
+    for (const auto &[credential, built] : {std::pair{8u, true}, std::pair{5u, false}}) {
+        DorvClearProtocolInfo(node_);
+        _DORV_PROTOCOL_INFO *nfs = DorvAddProtocol(node_, DORV_HDR_NFS_WRITE);
+        Put32(nfs->Nfs.Header + 20, credential);
+        std::memset(nfs->Nfs.Credential, 0xC5, credential);
+        DorvAddProtocol(node_, DORV_HDR_UDP);
+        DorvAddProtocol(node_, DORV_HDR_IPV4);
+        DorvAddProtocol(node_, DORV_HDR_ETHII);
+        const Frame frame = BuildStack(200);
+        EXPECT_EQ(!frame.empty(), built) << credential;
+        if (built) {
+            EXPECT_EQ(Be32(&frame[42 + 20]), 8u);
+            EXPECT_EQ(Be32(&frame[42 + 24]), 0xC5C5C5C5u);
+            EXPECT_EQ(Be32(&frame[42 + 28 + 8 + 20]), 200u - 42 - 60);
+        }
+    }
+}
+
+// The tag headers take their shape from the adapter's settings words.
+TEST_F(PacketTunnelTest, CtsAndSiaHeadersFollowTheAdapterSettings)
+{
+    InstallSettings();
+    ZelEnableDebugPrint(0x900000);
+    // CTS layer 2: command tag of 3 words, EtherType 0x8909.
+    settings_[0][0] = 3u << 18;
+    settings_[0][1] = 0x8909;
+    const Frame l2 = Build(19, DORV_DATA_SEQUENTIAL, 200);
+    ASSERT_EQ(l2.size(), 200u);
+    const _DORV_PROTOCOL_INFO &cts = Info()->ProtocolInfo[2];
+    const u32 tags = cts.Tag.VlanTags;
+    EXPECT_EQ(cts.HeaderLength, 16u + 4 * tags + 6);
+    EXPECT_EQ(Frame(l2.begin(), l2.begin() + 6), Frame(node_->PermanentNetAddress, node_->PermanentNetAddress + 6));
+    EXPECT_EQ(Be16(&l2[12 + 4 * tags]), 0x8909u);
+    EXPECT_EQ(Get16(&l2[14 + 4 * tags + 2]), 1u) << "command-tag words count in host order";
+    EXPECT_EQ(Be16(&l2[14 + 4 * tags + 6]), 0x0800u);
+
+    // A command tag above 31 words is taken as none, with the two messages.
+    settings_[0][0] = 40u << 18;
+    ASSERT_FALSE(Build(19, DORV_DATA_SEQUENTIAL, 200).empty());
+    EXPECT_EQ(Info()->ProtocolInfo[2].HeaderLength, 16u + 4 * Info()->ProtocolInfo[2].Tag.VlanTags);
+    EXPECT_NE(DebugText().find("Error: CTSL2 CMD Tag Length exceed the maximum allowed."), std::string::npos);
+    EXPECT_NE(DebugText().find("CmdTagLength = 40\n"), std::string::npos);
+
+    // CTS layer 3 with 2 command-tag words behind IPv4: the first names TCP.
+    settings_[1][0] = 0x11111111u; // the option block's first word replaces it
+    settings_[1][1] = (2u << 19) | 0x5A;
+    _DORV_TXRX_PARAMETERS parameters = Parameters(20, DORV_DATA_SEQUENTIAL, 200);
+    parameters.CtsL3FirstWord = 0xCAFEF00Du;
+    const Frame l3 = Build(parameters);
+    ASSERT_EQ(l3.size(), 200u);
+    EXPECT_EQ(Be32(&l3[34]), 0xCAFEF00Du);
+    EXPECT_EQ(Be32(&l3[38]), 0x02DA5487u);
+    EXPECT_EQ(l3[42], 0x5A);
+    EXPECT_EQ(Be32(&l3[50]), (6u << 24) | 1);
+    EXPECT_EQ(l3[23], 50) << "IPv4 names it as ESP";
+
+    // SIA without flag A: EtherType 0x8847, 2 skip words, the next protocol.
+    settings_[2][0] = 2u << 18;
+    const Frame sia = Build(21, DORV_DATA_SEQUENTIAL, 200);
+    ASSERT_EQ(sia.size(), 200u);
+    const _DORV_PROTOCOL_INFO &tag = Info()->ProtocolInfo[2];
+    EXPECT_EQ(tag.HeaderLength, 14u + 4 * tag.Tag.VlanTags + 4 + 2);
+    EXPECT_EQ(Be16(&sia[12 + 4 * tag.Tag.VlanTags]), 0x8847u);
+    EXPECT_EQ(Be16(&sia[tag.HeaderLength - 2]), 0x0800u);
+    // With flag A: the IP header copy carrying GRE and the MPLS word.
+    settings_[2][0] = 1u << 16 | 1u << 17;
+    const Frame sia_a = Build(21, DORV_DATA_SEQUENTIAL, 200);
+    ASSERT_EQ(sia_a.size(), 200u);
+    const u32 at = 12 + 4 * Info()->ProtocolInfo[2].Tag.VlanTags;
+    EXPECT_EQ(Be16(&sia_a[at]), 0x0800u);
+    EXPECT_EQ(sia_a[at + 2 + 8], 255) << "TTL";
+    EXPECT_EQ(sia_a[at + 2 + 9], 47) << "GRE";
+    EXPECT_EQ(Be32(&sia_a[at + 2 + 20]), 0x00008848u);
+    EXPECT_EQ(Info()->ProtocolInfo[2].HeaderLength, at + 2 + 20 + 4);
+
+    EXPECT_EQ(_DorvGetCtsSiaHeaderLength(node_, 0x40000000u), Info()->ProtocolInfo[2].HeaderLength);
+    EXPECT_EQ(_DorvGetCtsSiaHeaderLength(node_, 0x10000000u), 0u);
+}
+
+} // namespace
+} // namespace zkt::test

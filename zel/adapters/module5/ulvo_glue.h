@@ -1,0 +1,67 @@
+/* What the shared code needs of the module's access-layer glue: the hardware
+ * record of a handle, the tools admin queue, the firmware-reset wait, the
+ * base driver's admin-command pass-through, register writes through the
+ * firmware, and the protected NVM blocks carried across an image write.
+ *
+ * Stand-ins: the adapter open of this module is not built yet, so the
+ * functions marked "stand-in" below give the least behaviour the shared code
+ * needs; the module's open and tools-queue code replaces them. */
+#ifndef ULVO_GLUE_H
+#define ULVO_GLUE_H
+
+#include "ulvo_hw.h"
+
+/* Stand-in: the hardware record kept as the adapter's family data. */
+ZEL_API hw_40g *_ZelUlvoHwFromHandle(ADAPTER_HANDLE handle);
+
+/* Stand-in: takes a reference on the tools admin queue, starting it on the
+ * tools register set for the first one or re-arming it when a reset or a
+ * critical error stopped it (and sending the PF context when asked); drops a
+ * reference and stops the queue with the last one. */
+ZEL_API STATUS_CODE _ZelUlvoAquireToolsAq(ADAPTER_HANDLE handle, u8 set_pf_context);
+ZEL_API STATUS_CODE _ZelUlvoReleaseToolsAq(ADAPTER_HANDLE handle);
+
+/* Stand-in: waits for a device reset to finish (reset state 0), 100 ms
+ * apart for at most 2 s; 0xC86A0004 when it does not. */
+ZEL_API STATUS_CODE _ZelUlvoWaitForResetCompletion(ADAPTER_HANDLE handle);
+
+/* Passes one admin command to the OS network driver in driverless mode. The
+ * request itself goes to the handler installed here (the OS layer's
+ * network-driver request once the module's driverless open exists); without
+ * one the pass-through fails. */
+typedef STATUS_CODE (*ULVO_BASE_DRIVER_AQ_HANDLER)(ADAPTER_HANDLE handle, void *desc, void *buffer, u16 *size,
+                                                   u8 nvm_write);
+ZEL_API void _ZelUlvoSetBaseDriverAqHandler(ULVO_BASE_DRIVER_AQ_HANDLER handler);
+ZEL_API STATUS_CODE _ZelUlvoBaseDriverExecuteAqCommand(ADAPTER_HANDLE handle, void *desc, void *buffer, u16 *size,
+                                                       u8 nvm_write);
+
+/* Protected NVM blocks. */
+struct ulvo_protected_block {
+    u32 word;
+    u32 kind;
+    u8 is_pointer;
+    u32 pointer_offset;
+    u32 size;
+    u16 merge_mask;
+    u16 *data;
+};
+#define ULVO_PROTECTED_KIND_MODULE 0x40u
+#define ULVO_PROTECTED_KIND_SECTION 0x80u
+#define ULVO_PROTECTED_KIND_SETTINGS 0x1000u
+#define ULVO_PROTECTED_BLOCK_COUNT 5u
+
+ZEL_API s32 ulvo_get_protected_blocks(hw_40g *hw, ulvo_protected_block *blocks, u32 *count, u32 kind_mask,
+                                      const u16 *image, u32 image_words);
+ZEL_API s32 ulvo_get_protected_blocks_from_table(hw_40g *hw, const ulvo_protected_block *table, u32 table_rows,
+                                                 ulvo_protected_block *blocks, u32 *count, u32 kind_mask,
+                                                 const u16 *image, u32 image_words);
+ZEL_API s32 ulvo_get_protected_block_size(hw_40g *hw, ulvo_protected_block *block, const u16 *image,
+                                          u32 image_words);
+ZEL_API s32 ulvo_read_protected_block(hw_40g *hw, ulvo_protected_block *block, const u16 *image, u32 image_words);
+ZEL_API s32 ulvo_read_protected_blocks(hw_40g *hw, ulvo_protected_block *blocks, u32 count, const u16 *image,
+                                       u32 image_words);
+ZEL_API s32 ulvo_write_protected_block(hw_40g *hw, ulvo_protected_block *block, u16 *image, u32 image_words);
+ZEL_API s32 ulvo_write_protected_blocks(hw_40g *hw, ulvo_protected_block *blocks, u32 count, u16 *image,
+                                        u32 image_words);
+
+#endif

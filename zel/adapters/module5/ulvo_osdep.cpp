@@ -1,0 +1,124 @@
+// The shared code's OS services on top of the access layer: registers through
+// the adapter handle, delays, empty locks, memory fill and copy by direction,
+// heap and DMA memory records and the debug print.
+#include "ulvo_osdep.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "zel_debug.h"
+#include "zel_generic.h"
+#include "zel_os.h"
+
+u32 ulvo_rd32(hw_40g *hw, u32 reg)
+{
+    return _ZelReadMacReg(hw->back, reg);
+}
+
+void ulvo_wr32(hw_40g *hw, u32 reg, u32 value)
+{
+    ZelWriteMacRegister32(hw->back, reg, value);
+}
+
+void ulvo_usec_delay(u32 microseconds)
+{
+    ZelDelayMicroseconds(microseconds);
+}
+
+void ulvo_msec_delay(u32 milliseconds)
+{
+    ZelDelayMilliseconds(milliseconds);
+}
+
+// One thread drives an adapter's shared code at a time: nothing to lock.
+void ulvo_init_spinlock_zkt(ulvo_spinlock *) {}
+void ulvo_acquire_spinlock_zkt(ulvo_spinlock *) {}
+void ulvo_release_spinlock_zkt(ulvo_spinlock *) {}
+void ulvo_destroy_spinlock_zkt(ulvo_spinlock *) {}
+
+void ulvo_memset_zkt(void *buffer, u8 value, u32 length, u32 kind)
+{
+    if (!buffer)
+        return;
+    if (kind == ULVO_NONDMA_MEM)
+        memset(buffer, value, length);
+    else if (kind == ULVO_DMA_MEM)
+        ZelKMemset(buffer, value, length);
+}
+
+void *ulvo_memcpy_zkt(void *destination, const void *source, u32 length, u32 direction)
+{
+    if (!destination || !source)
+        return nullptr;
+    switch (direction) {
+    case ULVO_NONDMA_TO_NONDMA:
+        return ZelMemoryCopy(destination, source, length);
+    case ULVO_NONDMA_TO_DMA:
+        return ZelUtoKMemcpy(destination, source, length);
+    case ULVO_DMA_TO_DMA:
+        return ZelKtoKMemcpy(destination, source, length);
+    case ULVO_DMA_TO_NONDMA:
+        return ZelKtoUMemcpy(destination, source, length);
+    default:
+        return nullptr;
+    }
+}
+
+s32 ulvo_allocate_dma_mem(hw_40g *hw, ulvo_dma_mem *memory, u32, u64 size, u32 alignment)
+{
+    if (!size || !memory || !hw || !hw->back)
+        return ULVO_ERR_PARAM;
+    u64 physical = 0;
+    void *block = ZelAllocateDeviceDmaMemory(hw->back, (u32)size, alignment, &physical);
+    if (!block)
+        return ULVO_ERR_NO_MEMORY;
+    memory->va = block;
+    memory->pa = physical;
+    memory->size = (u32)size;
+    return ULVO_SUCCESS;
+}
+
+s32 ulvo_free_dma_mem(hw_40g *hw, ulvo_dma_mem *memory)
+{
+    if (!memory || !hw || !hw->back)
+        return ULVO_ERR_PARAM;
+    ZelFreeDeviceDmaMemory(hw->back, memory->va);
+    memory->va = nullptr;
+    memory->pa = 0;
+    memory->size = 0;
+    return ULVO_SUCCESS;
+}
+
+s32 ulvo_allocate_virt_mem(hw_40g *hw, ulvo_virt_mem *memory, u32 size)
+{
+    if (!size || !memory || !hw || !hw->back)
+        return ULVO_ERR_PARAM;
+    void *block = ZelAllocateMemory(size);
+    if (!block)
+        return ULVO_ERR_NO_MEMORY;
+    memset(block, 0, size);
+    memory->va = block;
+    memory->size = size;
+    return ULVO_SUCCESS;
+}
+
+s32 ulvo_free_virt_mem(hw_40g *hw, ulvo_virt_mem *memory)
+{
+    if (!memory || !hw || !hw->back)
+        return ULVO_ERR_PARAM;
+    ZelFreeMemory(memory->va);
+    memory->va = nullptr;
+    memory->size = 0;
+    return ULVO_SUCCESS;
+}
+
+void ulvo_debug(hw_40g *, u32, const char *format, ...)
+{
+    char text[500];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "%s", text);
+}

@@ -1,0 +1,170 @@
+// The admin-queue send every command of the shared code goes through: the
+// driverless hand-off to the base driver, and in tools-queue mode the
+// recovery after a critical error (reset wait, queue re-take or re-arm,
+// probe, flash ownership, resend). Also the stand-ins of the glue it needs.
+#include <string.h>
+
+#include <initializer_list>
+
+#include "ulvo_adminq.h"
+#include "ulvo_common.h"
+#include "ulvo_glue.h"
+#include "ulvo_osdep.h"
+#include "zel_adapter.h"
+#include "zel_flash_calls.h"
+#include "zel_generic.h"
+#include "zel_status.h"
+
+namespace {
+
+constexpr int kRecoveryAttempts = 4;
+constexpr u32 kRecoveryWaitMs = 500;
+constexpr u32 kToolsLenOwnedBits = 0xF0000000u;
+
+ULVO_BASE_DRIVER_AQ_HANDLER g_base_driver_handler = nullptr;
+
+ADAPTER_STRUCTURE *AdapterOf(hw_40g *hw)
+{
+    return _ZelHandleToStructurePtr(hw->back);
+}
+
+s32 RecoveryAttempt(hw_40g *hw, ulvo_aq_desc *desc, const ulvo_aq_desc &original, void *buffer, u16 size,
+                    ulvo_asq_cmd_details *details)
+{
+    ulvo_msec_delay(kRecoveryWaitMs);
+    _ZelUlvoWaitForResetCompletion(hw->back);
+    if (hw->tools_aq_initialized) {
+        const u32 references = hw->tools_aq_refcount;
+        _ZelUlvoReleaseToolsAq(hw->back);
+        const STATUS_CODE taken =
+            _ZelUlvoAquireToolsAq(hw->back, original.opcode != ulvo_aqc_opc_set_pf_context);
+        hw->tools_aq_refcount = references;
+        if (taken != ZEL_SUCCESS)
+            return ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR;
+    } else {
+        const ulvo_adminq_regs *tools = ulvo_adminq_tools_regs();
+        if (ulvo_rd32(hw, tools->asq_len) & kToolsLenOwnedBits) {
+            const u64 base = (u64)ulvo_rd32(hw, tools->asq_bah) << 32 | ulvo_rd32(hw, tools->asq_bal);
+            if (base != hw->asq.desc_buf.pa)
+                return ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR; // another agent owns the queue
+        }
+        ulvo_resume_aq(hw);
+    }
+    ulvo_aq_desc probe;
+    ulvo_fill_default_direct_cmd_desc(&probe, ulvo_aqc_opc_get_version);
+    const s32 probed = ulvo_asq_send_command_sc(hw, &probe, nullptr, 0, nullptr);
+    if (probed)
+        return probed;
+    ADAPTER_STRUCTURE *adapter = AdapterOf(hw);
+    if (original.opcode == ulvo_aqc_opc_request_resource) {
+        ZelReleaseFlashOwnership(hw->back);
+    } else if (adapter && (adapter->Flash.ReadOwnershipHeld || adapter->Flash.WriteOwnershipHeld)) {
+        const u8 writing = adapter->Flash.WriteOwnershipHeld;
+        ZelReleaseFlashOwnership(hw->back);
+        ZelAcquireFlashOwnership(hw->back, writing);
+    }
+    *desc = original;
+    return ulvo_asq_send_command_sc(hw, desc, buffer, size, details);
+}
+
+} // namespace
+
+s32 ulvo_asq_send_command(hw_40g *hw, ulvo_aq_desc *desc, void *buffer, u16 buffer_size,
+                          ulvo_asq_cmd_details *details)
+{
+    if (ZelIsDriverlessMode()) {
+        const u8 nvm_write = desc->opcode == ulvo_aqc_opc_nvm_erase || desc->opcode == ulvo_aqc_opc_nvm_update;
+        u16 size = buffer_size;
+        return _ZelUlvoBaseDriverExecuteAqCommand(hw->back, desc, buffer, &size, nvm_write) == ZEL_SUCCESS
+                   ? ULVO_SUCCESS
+                   : ULVO_ERR_ADMIN_QUEUE_ERROR;
+    }
+    const ulvo_aq_desc original = *desc;
+    s32 status = ulvo_asq_send_command_sc(hw, desc, buffer, buffer_size, details);
+    if (!hw->tools_queue)
+        return status;
+    for (int attempt = 0; attempt < kRecoveryAttempts && status == ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR; attempt++)
+        status = RecoveryAttempt(hw, desc, original, buffer, buffer_size, details);
+    return status;
+}
+
+void ulvo_write_reg_admin_path(hw_40g *hw, u32 reg, u32 value)
+{
+    // Stand-in for the glue's write through the firmware: a direct write.
+    ulvo_wr32(hw, reg, value);
+}
+
+void ulvo_write_rx_ctl(hw_40g *hw, u32 reg, u32 value)
+{
+    // Stand-in for the receive-control write of the switch commands.
+    ulvo_wr32(hw, reg, value);
+}
+
+hw_40g *_ZelUlvoHwFromHandle(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    return adapter ? static_cast<hw_40g *>(adapter->FamilyPrivate) : nullptr;
+}
+
+STATUS_CODE _ZelUlvoAquireToolsAq(ADAPTER_HANDLE handle, u8 set_pf_context)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!hw->tools_aq_initialized) {
+        hw->tools_queue = true;
+        if (ulvo_init_adminq(hw) != ULVO_SUCCESS)
+            return ZEL_ADAPTER_INIT_FAILED;
+        hw->tools_aq_initialized = true;
+    } else {
+        // Re-armed when a reset or a critical error stopped it.
+        const u32 len = ulvo_rd32(hw, hw->asq.len);
+        if (!(len & ULVO_AQ_LEN_ENABLE) || (len & ULVO_AQ_LEN_CRITICAL))
+            ulvo_resume_aq(hw);
+    }
+    hw->tools_aq_refcount++;
+    if (set_pf_context)
+        ulvo_aq_set_pf_context(hw, hw->pf_id, nullptr);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoReleaseToolsAq(ADAPTER_HANDLE handle)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (hw->tools_aq_refcount)
+        hw->tools_aq_refcount--;
+    if (hw->tools_aq_refcount == 0 && hw->tools_aq_initialized) {
+        ulvo_shutdown_adminq(hw);
+        const ulvo_adminq_regs *tools = ulvo_adminq_tools_regs();
+        for (u32 reg : {tools->asq_len, tools->asq_bal, tools->asq_bah, tools->asq_head, tools->asq_tail,
+                        tools->arq_len, tools->arq_bal, tools->arq_bah, tools->arq_head, tools->arq_tail})
+            ulvo_wr32(hw, reg, 0);
+        hw->tools_aq_initialized = false;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoWaitForResetCompletion(ADAPTER_HANDLE handle)
+{
+    for (int i = 0; i < 20; i++) {
+        if (!(_ZelReadMacReg(handle, ULVO_GLGEN_RSTAT) & 0x3))
+            return ZEL_SUCCESS;
+        ZelDelayMilliseconds(100);
+    }
+    return ZEL_TIMEOUT_ERROR;
+}
+
+void _ZelUlvoSetBaseDriverAqHandler(ULVO_BASE_DRIVER_AQ_HANDLER handler)
+{
+    g_base_driver_handler = handler;
+}
+
+STATUS_CODE _ZelUlvoBaseDriverExecuteAqCommand(ADAPTER_HANDLE handle, void *desc, void *buffer, u16 *size,
+                                               u8 nvm_write)
+{
+    if (!g_base_driver_handler)
+        return ZEL_NOT_IMPLEMENTED;
+    return g_base_driver_handler(handle, desc, buffer, size, nvm_write);
+}

@@ -1,0 +1,36 @@
+/* Status values of the 40-gigabit shared code: 0 for success, a negative
+ * value for a failure. */
+#ifndef ULVO_STATUS_H
+#define ULVO_STATUS_H
+
+enum ulvo_status {
+    ULVO_SUCCESS = 0,
+    ULVO_ERR_NVM = -1,
+    ULVO_ERR_NVM_CHECKSUM = -2,
+    ULVO_ERR_CONFIG = -4,
+    ULVO_ERR_PARAM = -5,
+    ULVO_ERR_UNKNOWN_PHY = -7,
+    ULVO_ERR_INVALID_MAC_ADDR = -10,
+    ULVO_ERR_DEVICE_NOT_SUPPORTED = -11,
+    ULVO_ERR_RESET_FAILED = -15,
+    ULVO_ERR_NO_MEMORY = -18,
+    ULVO_ERR_BAD_PTR = -19,
+    ULVO_ERR_INVALID_SIZE = -26,
+    ULVO_ERR_QUEUE_EMPTY = -32, /* admin queue not initialised */
+    ULVO_ERR_TIMEOUT = -37,
+    ULVO_ERR_ADMIN_QUEUE_ERROR = -53,
+    ULVO_ERR_ADMIN_QUEUE_TIMEOUT = -54,
+    ULVO_ERR_BUF_TOO_SHORT = -55,
+    ULVO_ERR_ADMIN_QUEUE_FULL = -56,
+    ULVO_ERR_ADMIN_QUEUE_NO_WORK = -57,
+    ULVO_ERR_BLANK_MODE = -59,
+    ULVO_ERR_NOT_IMPLEMENTED = -60,
+    ULVO_ERR_DIAG_TEST_FAILED = -62,
+    ULVO_ERR_NOT_READY = -63,
+    ULVO_NOT_SUPPORTED = -64,
+    ULVO_ERR_FIRMWARE_API_VERSION = -65,
+    ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR = -66,
+    ULVO_ERR_RESOURCE_DENIED = -67,
+};
+
+#endif
