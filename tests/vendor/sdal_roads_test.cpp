@@ -240,6 +240,25 @@ TEST_F(SdalRoads, JtagOverTheRemoteServer)
     EXPECT_EQ(sdal_->return_code, 0) << Log();
 }
 
+TEST_F(SdalRoads, ChipSetUpOverTheRemoteServerSetsTheConfigurationBits)
+{
+    Set("idcode", "0x995957F");
+    zkt::sim::SdraPeer peer(&chip_);
+    ASSERT_TRUE(peer.Start());
+    sdal_->stream_err_logging = 0;
+    sdal_->communication_method = SDAL_SBUS;
+    sdal_connect(sdal_, "127.0.0.1", peer.port());
+    sdal_get_ip_info(sdal_, 0);
+    EXPECT_EQ(sdal_->return_code, 0) << Log();
+    int reads = 0, writes = 0;
+    for (const std::string &line : peer.Lines()) {
+        reads += line.find("jtag 883 02b4 read") != std::string::npos;
+        writes += line.find("jtag 883 02b4 0") != std::string::npos;
+    }
+    EXPECT_EQ(reads, 3); // bit 2 '0', bit 1 '1', bit 2 '1'
+    EXPECT_EQ(writes, 3);
+}
+
 TEST_F(SdalRoads, JtagControllerWriteIsBounded)
 {
     // The controller write waits for its completion bits; a chip that never

@@ -188,8 +188,8 @@ const ConfigBit kConfigBits[] = {
 
 void SetConfigBits(Sdal_t *sdal, uint chip)
 {
-    if (!sdal_is_jtag_communication_method(sdal) || !sdal->jtag_fn)
-        return; // only a JTAG road reaches the configuration register
+    if ((!sdal_is_jtag_communication_method(sdal) && !sdal->sdra) || !sdal->jtag_fn)
+        return; // only a JTAG road or the remote server reaches the configuration register
     for (const ConfigBit &c : kConfigBits) {
         if ((sdal->jtag_idcode[chip] & c.mask) == c.idcode)
             kelvra_jtag_set_bit(sdal, 0x2B4, c.length, c.bit, c.value);
