@@ -177,8 +177,11 @@ void *_ZelAllocateMemoryNonPagedPci(u64 device_reference, u32 count, u32 alignme
         return nullptr;
     u64 physical = 0;
     void *kernel = _ZelAllocateMemoryNonPagedPciIoctl(device_reference, count, alignment, &physical);
-    if (!kernel)
+    if (!kernel) {
+        if (physical_address)
+            *physical_address = 0;
         return nullptr;
+    }
     entry->Address = Address(kernel);
     entry->KernelAddress = Address(kernel);
     entry->PhysicalAddress = physical;

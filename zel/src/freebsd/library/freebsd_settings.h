@@ -29,9 +29,6 @@ struct BsdSettings {
     std::string reboot = "/sbin/reboot";
     std::string tail = "/usr/bin/tail";
 
-    // The maker's OEM ID in the iSCSI boot firmware table (5 characters).
-    std::string ibft_oem_id = "CORVN";
-
     std::string ModuleFile() const { return module_directory + "/" + module_name; }
 };
 

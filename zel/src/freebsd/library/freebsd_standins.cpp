@@ -1,11 +1,9 @@
 // Stand-ins, until the FreeBSD adapter set-up and the OS network driver
 // pass-through are built: adapters are not prepared by this layer yet (their
-// open answers "not implemented"), no OS network driver is reachable, and the
-// firmware's tables are not searched on FreeBSD.
+// open answers "not implemented") and no OS network driver is reachable.
 #include "adapter_os.h"
 #include "freebsd_settings.h"
 #include "netdriver.h"
-#include "zel_bios.h"
 #include "zel_debug.h"
 
 namespace {
@@ -103,27 +101,3 @@ ZEL_BSD_NO_BASE_DRIVER(_ZelBaseDriverWriteFlash32, ADAPTER_HANDLE, u32, u32)
 ZEL_BSD_NO_BASE_DRIVER(_ZelBaseDriverReadRegister32, ADAPTER_HANDLE, u32, u32 *)
 ZEL_BSD_NO_BASE_DRIVER(_ZelBaseDriverWriteRegister32, ADAPTER_HANDLE, u32, u32)
 ZEL_BSD_NO_BASE_DRIVER(_ZelBaseDriverReadFlashImage, ADAPTER_HANDLE, u32 *, u32 *, void (*)(u32))
-
-const void *_ZelMapFirmwareMemory(u64 /*physical*/, u32 /*length*/)
-{
-    return nullptr;
-}
-
-void _ZelUnmapFirmwareMemory(const void * /*address*/, u32 /*length*/)
-{
-}
-
-STATUS_CODE _ZelReadOsFirmwareFile(const char * /*name*/, u8 * /*buffer*/, u32 * /*size*/)
-{
-    return ZEL_NO_SUCH_FILE;
-}
-
-u8 _ZelOsShowsAcpiTables(void)
-{
-    return 0;
-}
-
-const char *_ZelIbftOemId(void)
-{
-    return zel::freebsd::Settings().ibft_oem_id.c_str();
-}
