@@ -33,7 +33,8 @@ TEST_F(FreeBsdMemoryTest, AnUnalignedMappingKeepsItsOffsetAndReachesTheModel)
     u32 length = 4;
     ASSERT_EQ(ZelMmapAddress(&status, status_physical, &length), ZEL_SUCCESS);
     EXPECT_EQ((uintptr_t)status % 4096, status_physical % 4096);
-    // The byte's own physical address, not its page's.
+    // The byte's own physical address: answering the page base for an
+    // unaligned mapping would send a device to the wrong bytes.
     EXPECT_EQ(ZelGetPhysicalMemoryAddress(status), status_physical);
     EXPECT_EQ(ZelReadRegister32(status), ModelStatus());
     EXPECT_NE(ZelReadRegister32(status) & TAVO_STATUS_LU, 0u);

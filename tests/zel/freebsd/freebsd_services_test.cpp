@@ -34,7 +34,9 @@ void Count(void *context)
 {
     Calls *calls = static_cast<Calls *>(context);
     calls->count++;
-    calls->stamp = ZelGetTimeStamp(); // the layer is usable from a callback
+    // Callbacks run outside signal context (they print and read keys), so
+    // they may call into the layer.
+    calls->stamp = ZelGetTimeStamp();
 }
 
 TEST_F(FreeBsdServicesTest, TimerSlotsOnTheVirtualClock)
@@ -129,7 +131,8 @@ TEST_F(FreeBsdServicesTest, LocksAndAtomics)
     EXPECT_EQ(ZelAcquireSpinLock(&lock), ZEL_SUCCESS);
     EXPECT_EQ(ZelReleaseSpinLock(&lock), ZEL_SUCCESS);
     ZelFreeSpinLock(&lock);
-    // Without the kernel driver the atomics still give their result.
+    // Without the kernel driver the atomics are done here: leaving them to a
+    // driver that is not there would answer nothing and change nothing.
     volatile u32 word = 41;
     EXPECT_EQ(ZelAtomicIncrement32(&word), 42u);
     EXPECT_EQ(ZelAtomicDecrement32(&word), 41u);

@@ -29,4 +29,12 @@ ZEL_API u32 ZelGetPhysicalSlotNumber(const DEVICE_LOCATION *location);
 
 ZEL_API u64 _ZelFindEfiRsdPtrStructureTable(void);
 
+/* The kernel driver's claim (function 3), release (4) and report (8) of a
+ * device's PCI resources: the request's status, the six resources (when an
+ * array is given) and, except for the release, the kernel's device handle
+ * (the release sends it). */
+#define ZEL_OS_RESOURCE_COUNT 6
+ZEL_API STATUS_CODE _ZelOsDeviceResourceIoctl(u64 function, DEVICE_LOCATION location, u64 *device_handle,
+                                              ZEL_DEVICE_RESOURCE *resources);
+
 #endif

@@ -21,7 +21,6 @@ namespace {
 
 constexpr u32 kMatchRecords = 256;
 constexpr u32 kMatchBufferLength = kMatchRecords * sizeof(BSD_PCI_CONF);
-static_assert(kMatchBufferLength == 12288, "the match buffer holds 256 records");
 constexpr u32 kExtendedSize = 4096;
 
 BSD_PCI_SELECTOR Selector(const DEVICE_LOCATION &location)

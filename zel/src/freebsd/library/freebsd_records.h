@@ -10,6 +10,7 @@
 #include "zel_types.h"
 
 #if defined(__FreeBSD__)
+#include <sys/types.h>
 #include <sys/ioctl.h>
 #include <sys/pciio.h>
 #include <dev/io/iodev.h>
@@ -92,6 +93,11 @@ typedef struct _BSD_PIO_REQUEST {
 #define BSD_IODEV_PIO_READ 0u
 #define BSD_IODEV_PIO_WRITE 1u
 
+static_assert(sizeof(BSD_PCI_IO) == 20, "pci_io is 20 bytes");
+static_assert(sizeof(BSD_PCI_CONF_IO) == 48, "pci_conf_io is 48 bytes");
+static_assert(sizeof(BSD_PCI_CONF) == 48, "pci_conf is 48 bytes");
+static_assert(sizeof(BSD_PIO_REQUEST) == 16, "iodev_pio_req is 16 bytes");
+
 // A read-and-write request's code: direction bits, the record's length, the
 // group letter and the number.
 constexpr unsigned long BsdReadWriteRequest(unsigned long group, unsigned long number, unsigned long length)
@@ -103,11 +109,6 @@ static_assert(BsdReadWriteRequest('p', 2, sizeof(BSD_PCI_IO)) == BSD_PCIOCREAD, 
 static_assert(BsdReadWriteRequest('p', 3, sizeof(BSD_PCI_IO)) == BSD_PCIOCWRITE, "PCIOCWRITE");
 static_assert(BsdReadWriteRequest('I', 0, sizeof(BSD_PIO_REQUEST)) == BSD_IODEV_PIO, "IODEV_PIO");
 #endif
-
-static_assert(sizeof(BSD_PCI_IO) == 20, "pci_io is 20 bytes");
-static_assert(sizeof(BSD_PCI_CONF_IO) == 48, "pci_conf_io is 48 bytes");
-static_assert(sizeof(BSD_PCI_CONF) == 48, "pci_conf is 48 bytes");
-static_assert(sizeof(BSD_PIO_REQUEST) == 16, "iodev_pio_req is 16 bytes");
 
 // The kernel driver's request block and codes: read and written, 4,104 bytes,
 // group byte 0x80, the request group as number.
