@@ -290,7 +290,27 @@ int FreeBsdStandIn::Run(const std::vector<std::string> &argv, std::string *outpu
     }
     if (program == settings.clear || program == settings.reboot)
         return 0;
+    if (program == settings.tail && argv.size() == 3 && argv[1] == "-f" && argv[2] == "/var/log/messages") {
+        say(system_log);
+        return 0; // the log ends here: as if interrupted
+    }
     return -1; // not a program of this host
+}
+
+int FreeBsdStandIn::RunFollowed(const std::vector<std::string> &argv,
+                                const std::function<void(const std::string &line)> &on_line)
+{
+    std::string output;
+    const int status = Run(argv, &output);
+    size_t at = 0;
+    while (at < output.size()) {
+        size_t end = output.find('\n', at);
+        if (end == std::string::npos)
+            end = output.size();
+        on_line(output.substr(at, end - at));
+        at = end + 1;
+    }
+    return status;
 }
 
 bool FreeBsdStandIn::Sysctl(const std::string &name, std::string *value)

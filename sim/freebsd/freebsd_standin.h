@@ -42,6 +42,8 @@ public:
     bool MachineType(std::string *type) override;
     unsigned RealUserId() override { return user_id; }
     int Run(const std::vector<std::string> &argv, std::string *output) override;
+    int RunFollowed(const std::vector<std::string> &argv,
+                    const std::function<void(const std::string &line)> &on_line) override;
     bool Sysctl(const std::string &name, std::string *value) override;
     bool Now(bool monotonic, u64 *nanoseconds) override;
     void Sleep(u64 microseconds) override;
@@ -63,6 +65,7 @@ public:
     bool module_file_present = true;
     std::set<std::string> missing_files; // device files that do not open
     std::map<std::string, std::string> sysctl_values;
+    std::string system_log; // what "tail -f /var/log/messages" shows
     bool list_changed = false; // while set, listings answer "list changed"
     bool port_requests_fail = false;
     bool timer_fails = false;

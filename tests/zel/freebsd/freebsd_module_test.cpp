@@ -94,5 +94,13 @@ TEST_F(FreeBsdModuleTest, DriverLogsNeedTheConnection)
         EXPECT_EQ(s.call(), ZEL_DRIVER_CONNECTION_FAILED);
 }
 
+TEST_F(FreeBsdModuleTest, PrintedDriverLogsAreTheDriversLines)
+{
+    host().system_log = "kernel: em0: link up\novkfreebsd: loaded\nsshd: login\novkfreebsd: adapter 01:00.0 claimed\n";
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(_ZelPrintZktDriverLogs(), ZEL_SUCCESS);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ovkfreebsd: loaded\novkfreebsd: adapter 01:00.0 claimed\n");
+}
+
 } // namespace
 } // namespace zkt::test

@@ -161,6 +161,16 @@ TEST_F(FreeBsdPciTest, SubstitutedIdShowsInTheFirstDword)
     EXPECT_EQ(image[0], (u32)ZelGetMakerVendorId() | 0x12340000u);
 }
 
+TEST_F(FreeBsdPciTest, PhysicalSlotNumberOfTheBridgeAbove)
+{
+    ASSERT_EQ(Start(0x1), ZEL_SUCCESS);
+    const DEVICE_LOCATION port = Location(1, 0, 0);
+    EXPECT_EQ(ZelGetPhysicalSlotNumber(&port), 1u);
+    const DEVICE_LOCATION host_bridge = Location(0, 0, 0);
+    EXPECT_EQ(ZelGetPhysicalSlotNumber(&host_bridge), 0xFFFFFFFFu);
+    EXPECT_EQ(ZelGetPhysicalSlotNumber(nullptr), 0xFFFFFFFFu);
+}
+
 TEST_F(FreeBsdPciTest, ConfigurationSpaceDecodesWithThePciLister)
 {
     const char lister[] = "/usr/bin/lspci";

@@ -166,9 +166,15 @@ TEST_F(FreeBsdServicesTest, FilesAndTheDriversLog)
 
     char line[] = "a debugger line\n";
     ASSERT_EQ(_ZelDebugPrintToDebugger(line), ZEL_SUCCESS);
+    // The layer's own debug lines go there too while the OS mask is on.
+    ZelEnableDebugPrint(ZEL_DEBUG_OS);
+    host().machine_type = "i386";
+    EXPECT_EQ(Start(0x100), ZEL_OS_INCORRECT_OS);
+    ZelEnableDebugPrint(0);
     std::stringstream text;
     text << std::ifstream(zel::freebsd::Settings().log_file).rdbuf();
-    EXPECT_EQ(text.str(), "a debugger line\n");
+    EXPECT_EQ(text.str().rfind("a debugger line\n", 0), 0u) << text.str();
+    EXPECT_NE(text.str().find("Attempt to Load on Incorrect OS\n"), std::string::npos) << text.str();
     // A log path that is a directory cannot take lines.
     _ZelResetOsLogFile();
     zel::freebsd::Settings().log_file = directory;

@@ -65,45 +65,26 @@ public:
 
     int Run(const std::vector<std::string> &argv, std::string *output) override
     {
-        if (argv.empty() || argv[0].empty() || argv[0][0] != '/')
-            return -1;
-        std::vector<char *> args;
-        for (const std::string &arg : argv)
-            args.push_back(const_cast<char *>(arg.c_str()));
-        args.push_back(nullptr);
-        int pipe_ends[2] = {-1, -1};
-        if (output && pipe(pipe_ends) != 0)
-            return -1;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (output) {
-            posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
-            posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        }
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t child;
-        const int spawned = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (output) {
-            close(pipe_ends[1]);
-            if (spawned == 0) {
-                char buffer[512];
-                ssize_t got;
-                while ((got = read(pipe_ends[0], buffer, sizeof(buffer))) > 0)
-                    output->append(buffer, (size_t)got);
+        if (!output)
+            return Spawn(argv, nullptr);
+        return Spawn(argv, [output](const char *data, size_t length) { output->append(data, length); });
+    }
+
+    int RunFollowed(const std::vector<std::string> &argv,
+                    const std::function<void(const std::string &line)> &on_line) override
+    {
+        std::string pending;
+        const int status = Spawn(argv, [&pending, &on_line](const char *data, size_t length) {
+            pending.append(data, length);
+            size_t end;
+            while ((end = pending.find('\n')) != std::string::npos) {
+                on_line(pending.substr(0, end));
+                pending.erase(0, end + 1);
             }
-            close(pipe_ends[0]);
-        }
-        if (spawned != 0)
-            return -1;
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0) {
-            if (errno != EINTR)
-                return -1;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        });
+        if (!pending.empty())
+            on_line(pending);
+        return status;
     }
 
     bool Sysctl(const std::string &name, std::string *value) override
@@ -174,6 +155,51 @@ public:
     }
 
 private:
+    // Starts the program by absolute path, no shell; its standard output goes
+    // to the sink (or nowhere), standard error nowhere. The exit status, or -1.
+    int Spawn(const std::vector<std::string> &argv, const std::function<void(const char *, size_t)> &sink)
+    {
+        if (argv.empty() || argv[0].empty() || argv[0][0] != '/')
+            return -1;
+        std::vector<char *> args;
+        for (const std::string &arg : argv)
+            args.push_back(const_cast<char *>(arg.c_str()));
+        args.push_back(nullptr);
+        int pipe_ends[2] = {-1, -1};
+        if (sink && pipe(pipe_ends) != 0)
+            return -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (sink) {
+            posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+            posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        }
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t child;
+        const int spawned = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (sink) {
+            close(pipe_ends[1]);
+            if (spawned == 0) {
+                char buffer[512];
+                ssize_t got;
+                while ((got = read(pipe_ends[0], buffer, sizeof(buffer))) > 0)
+                    sink(buffer, (size_t)got);
+            }
+            close(pipe_ends[0]);
+        }
+        if (spawned != 0)
+            return -1;
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0) {
+            if (errno != EINTR)
+                return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     std::mutex mutex_;
     std::function<void()> handler_;
     bool waiter_started_ = false;
@@ -214,6 +240,10 @@ public:
     bool MachineType(std::string *) override { return false; }
     unsigned RealUserId() override { return 65534; }
     int Run(const std::vector<std::string> &, std::string *) override { return -1; }
+    int RunFollowed(const std::vector<std::string> &, const std::function<void(const std::string &)> &) override
+    {
+        return -1;
+    }
     bool Sysctl(const std::string &, std::string *) override { return false; }
     bool Now(bool, u64 *) override { return false; }
     void Sleep(u64) override {}

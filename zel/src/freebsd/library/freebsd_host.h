@@ -47,6 +47,10 @@ public:
     // path), no shell. With output null the output is discarded, else it is
     // collected. The exit status, or -1 when the program cannot be started.
     virtual int Run(const std::vector<std::string> &argv, std::string *output) = 0;
+    // Runs a program as Run does and hands over its output line by line while
+    // it runs (for programs that follow a log until interrupted).
+    virtual int RunFollowed(const std::vector<std::string> &argv,
+                            const std::function<void(const std::string &line)> &on_line) = 0;
     // A sysctl value as text; false when the name is unknown.
     virtual bool Sysctl(const std::string &name, std::string *value) = 0;
 

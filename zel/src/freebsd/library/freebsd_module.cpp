@@ -291,18 +291,12 @@ STATUS_CODE _ZelDisableZktDriverLogs(void)
 STATUS_CODE _ZelPrintZktDriverLogs(void)
 {
     // Follows the system log until interrupted; the filter runs here.
-    std::string output;
-    RunProgram({Settings().tail, "-f", "/var/log/messages"}, &output);
-    size_t at = 0;
-    while (at < output.size()) {
-        size_t end = output.find('\n', at);
-        if (end == std::string::npos)
-            end = output.size();
-        const std::string line = output.substr(at, end - at);
-        if (line.find("ovk") != std::string::npos)
+    CurrentHost().RunFollowed({Settings().tail, "-f", "/var/log/messages"}, [](const std::string &line) {
+        if (line.find("ovk") != std::string::npos) {
             printf("%s\n", line.c_str());
-        at = end + 1;
-    }
+            fflush(stdout);
+        }
+    });
     return ZEL_SUCCESS;
 }
 
