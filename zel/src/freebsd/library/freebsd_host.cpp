@@ -22,6 +22,8 @@
 #include <mutex>
 #include <thread>
 
+#include "os_process.h"
+
 extern char **environ;
 #endif
 
@@ -161,43 +163,32 @@ private:
     {
         if (argv.empty() || argv[0].empty() || argv[0][0] != '/')
             return -1;
+        if (!sink)
+            return zel::os::RunProgramQuietly(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()));
         std::vector<char *> args;
         for (const std::string &arg : argv)
             args.push_back(const_cast<char *>(arg.c_str()));
         args.push_back(nullptr);
         int pipe_ends[2] = {-1, -1};
-        if (sink && pipe(pipe_ends) != 0)
+        if (pipe(pipe_ends) != 0)
             return -1;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        if (sink) {
-            posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
-            posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        }
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         pid_t child;
         const int spawned = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        if (sink) {
-            close(pipe_ends[1]);
-            if (spawned == 0) {
-                char buffer[512];
-                ssize_t got;
-                while ((got = read(pipe_ends[0], buffer, sizeof(buffer))) > 0)
-                    sink(buffer, (size_t)got);
-            }
-            close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        if (spawned == 0) {
+            char buffer[512];
+            ssize_t got;
+            while ((got = read(pipe_ends[0], buffer, sizeof(buffer))) > 0)
+                sink(buffer, (size_t)got);
         }
-        if (spawned != 0)
-            return -1;
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0) {
-            if (errno != EINTR)
-                return -1;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        close(pipe_ends[0]);
+        return spawned == 0 ? zel::os::WaitForExit(child) : -1;
     }
 
     std::mutex mutex_;
