@@ -273,7 +273,8 @@ int FreeBsdStandIn::Run(const std::vector<std::string> &argv, std::string *outpu
     if (program == settings.ls)
         return argv.size() == 2 && argv[1] == settings.ModuleFile() && module_file_present ? 0 : 1;
     if (program == settings.kldload) {
-        if (argv.size() != 2 || argv[1] != settings.ModuleFile() || !module_file_present || kernel.module_loaded)
+        if (argv.size() != 2 || argv[1] != settings.ModuleFile() || !module_file_present || !module_loadable ||
+            kernel.module_loaded)
             return 1;
         LoadModule();
         return 0;

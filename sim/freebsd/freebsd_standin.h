@@ -63,6 +63,7 @@ public:
     bool machine_type_readable = true;
     unsigned user_id = 0;
     bool module_file_present = true;
+    bool module_loadable = true; // false: the loader refuses the file
     std::set<std::string> missing_files; // device files that do not open
     std::map<std::string, std::string> sysctl_values;
     std::string system_log; // what "tail -f /var/log/messages" shows

@@ -149,8 +149,17 @@ TEST_F(FreeBsdMemoryTest, DmaMemoryFromTheKernelDriver)
     ZelFreeMemoryNonPaged(block);
     EXPECT_EQ(Global_OsVariables.Dma[0].InUse, 0u);
     EXPECT_EQ(Global_OsVariables.Mappings[0].InUse, 0u);
+    // Refused requests ask the driver for nothing and take no entry.
+    const u64 requests = sim().driver.request_count();
     EXPECT_EQ(ZelAllocateMemoryNonPaged(0x20001, 4096, &physical), nullptr);
     EXPECT_EQ(Global_OsVariables.Dma[0].InUse, 0u);
+    for (BSD_DMA_ENTRY &entry : Global_OsVariables.Dma)
+        entry.InUse = 1;
+    EXPECT_EQ(ZelAllocateMemoryNonPaged(64, 64, &physical), nullptr);
+    EXPECT_EQ(sim().driver.request_count(), requests);
+    memset(Global_OsVariables.Dma, 0, sizeof(Global_OsVariables.Dma));
+    ZelFreeMemoryNonPaged((void *)0x1234); // not in the table: nothing happens
+    EXPECT_EQ(sim().driver.request_count(), requests);
 
     // Device DMA memory for a function the driver knows.
     const u64 device = zkt::sim::SimulatedDriver::DeviceReference(Port().address());
@@ -160,7 +169,10 @@ TEST_F(FreeBsdMemoryTest, DmaMemoryFromTheKernelDriver)
     EXPECT_EQ(sim().memory.OwnerOf(physical), device);
     _ZelFreeMemoryNonPagedPci(device, device_block);
     EXPECT_EQ(Global_OsVariables.DeviceDma[0].InUse, 0u);
+    const u64 sent = sim().driver.request_count();
     EXPECT_EQ(_ZelAllocateMemoryNonPagedPci(device, 0x20001, 4096, &physical, __FILE__, __LINE__), nullptr);
+    _ZelFreeMemoryNonPagedPci(device, (void *)0x1234);
+    EXPECT_EQ(sim().driver.request_count(), sent);
     EXPECT_EQ(_ZelAllocateMemoryNonPagedPci(0x1234, 4096, 4096, &physical, __FILE__, __LINE__), nullptr);
     EXPECT_EQ(physical, 0u);
 }

@@ -60,6 +60,15 @@ TEST_F(FreeBsdStartTest, WithoutTheModuleFileAndNoFallBackOpensNothing)
     EXPECT_EQ(Global_OsVariables.IoDescriptor, 0);
 }
 
+TEST_F(FreeBsdStartTest, AModuleTheLoaderRefuses)
+{
+    host().module_loadable = false;
+    EXPECT_EQ(Start(0), ZEL_OS_LOAD_DRIVER_FAILED);
+    EXPECT_TRUE(host().opened.empty());
+    EXPECT_EQ(Start(0x100), ZEL_SUCCESS);
+    EXPECT_TRUE(_ZelIsDriverlessModeOs());
+}
+
 TEST_F(FreeBsdStartTest, DriverlessFlagNeverTouchesTheKernelDriver)
 {
     ASSERT_EQ(Start(0x1), ZEL_SUCCESS);
@@ -80,6 +89,12 @@ TEST_F(FreeBsdStartTest, KernelDriverModeLoadsConnectsAndShutsDown)
     // The module file reaches the loader as one argument.
     const std::vector<std::string> load = {"/sbin/kldload", "/boot/kernel/ovkfreebsd.ko"};
     EXPECT_NE(std::find(host().programs_run.begin(), host().programs_run.end(), load), host().programs_run.end());
+
+    // An adapter opened in forced driverless mode moves the process there for good.
+    EXPECT_TRUE(ZelIsDriverlessPossible());
+    _ZelForceDriverlessModeOs();
+    EXPECT_TRUE(_ZelIsDriverlessModeOs());
+    EXPECT_TRUE(ZelIsZktDriverConnected()); // the connection stays until shut-down
 
     EXPECT_EQ(ZelExitOs(), ZEL_SUCCESS);
     EXPECT_FALSE(ZelIsZktDriverConnected());
