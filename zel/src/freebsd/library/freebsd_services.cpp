@@ -130,19 +130,6 @@ u32 ZelGetLogicalCpuCount(void)
     return count;
 }
 
-FILE *_ZelOpenLogFile(const char *path)
-{
-    if (!path)
-        return nullptr;
-    const int descriptor = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return nullptr;
-    FILE *stream = fdopen(descriptor, "a");
-    if (!stream)
-        close(descriptor);
-    return stream;
-}
-
 namespace {
 
 std::mutex g_log_mutex;
