@@ -103,7 +103,9 @@ TEST_F(FreeBsdMemoryTest, WithMappingSwitchedOffRegistersNeedTheDriver)
 
 TEST_F(FreeBsdMemoryTest, WithMappingSwitchedOffTheDriverMapsAndReads)
 {
+    EXPECT_FALSE(_ZelOsSpecIsMappingByZktDriverPossible());
     StartWithDriver();
+    EXPECT_FALSE(_ZelOsSpecIsMappingByZktDriverPossible()); // the driver's device cannot be mapped
     ZelDisableMapMemoryToUserSpace();
     void *registers = nullptr;
     u32 length = 4096;

@@ -174,6 +174,10 @@ TEST_F(FreeBsdServicesTest, FilesAndTheDriversLog)
     std::stringstream text;
     text << std::ifstream(zel::freebsd::Settings().log_file).rdbuf();
     EXPECT_EQ(text.str().rfind("a debugger line\n", 0), 0u) << text.str();
+    _ZelEnableDebugPrint();
+    std::stringstream after;
+    after << std::ifstream(zel::freebsd::Settings().log_file).rdbuf();
+    EXPECT_NE(after.str().find("--- Enabled Debug Print ---"), std::string::npos);
     EXPECT_NE(text.str().find("Attempt to Load on Incorrect OS\n"), std::string::npos) << text.str();
     // A log path that is a directory cannot take lines.
     _ZelResetOsLogFile();
