@@ -19,6 +19,12 @@ u16 BrenmoorMdio::Read(u8 device, u16 reg) const
     return it == registers_.end() ? 0 : it->second;
 }
 
+void BrenmoorMdio::Log(u8 device, u16 reg, u16 value)
+{
+    Write(device, reg, value);
+    written_.push_back({device, reg, value});
+}
+
 void BrenmoorMdio::Frame(u32 which, u32 command)
 {
     if (!(command & kBusy))
@@ -34,12 +40,12 @@ void BrenmoorMdio::Frame(u32 which, u32 command)
         if (op == 0 && present)
             address_[target] = (u16)command;
         else if (op == 1 && present)
-            Write(target, address_[target], (u16)data);
+            Log(target, address_[target], (u16)data);
         else if (op == 3)
             file_->Poke(kData + 4 * which, (data & 0xFFFF) | (u32)(present ? Read(target, address_[target]) : 0xFFFF) << 16);
     } else {
         if (op == 1 && present)
-            Write(0, target, (u16)data);
+            Log(0, target, (u16)data);
         else if (op == 2)
             file_->Poke(kData + 4 * which, (data & 0xFFFF) | (u32)(present ? Read(0, target) : 0xFFFF) << 16);
     }

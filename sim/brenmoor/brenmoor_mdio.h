@@ -8,6 +8,7 @@
 #define ZKT_SIM_BRENMOOR_MDIO_H
 
 #include <map>
+#include <vector>
 
 #include "sim/blocks/register_file.h"
 
@@ -31,6 +32,13 @@ public:
     // The busy bit never clears again (a dead MDIO bus).
     void SetNeverReady(bool never) { never_ready_ = never; }
     u32 frames() const { return frames_; }
+    // Register writes the PHY took through MDIO frames, in order.
+    struct Written {
+        u8 device;
+        u16 reg;
+        u16 value;
+    };
+    const std::vector<Written> &written() const { return written_; }
 
     // The PHY's registers (clause 22 uses device 0).
     u16 Read(u8 device, u16 reg) const;
@@ -39,6 +47,7 @@ public:
 private:
     static u32 Key(u8 device, u16 reg) { return (u32)device << 16 | reg; }
     void Frame(u32 which, u32 command);
+    void Log(u8 device, u16 reg, u16 value);
 
     RegisterFile *file_ = nullptr;
     VirtualClock *clock_ = nullptr;
@@ -46,6 +55,7 @@ private:
     u32 frames_ = 0;
     u16 address_[32] = {}; // clause-45 address per device
     std::map<u32, u16> registers_;
+    std::vector<Written> written_;
 };
 
 } // namespace zkt::sim
