@@ -374,6 +374,34 @@ TEST_F(PhyLinkTest, AdvertisementRegistersAndActivitiesFillOutputsOnlyOnSuccess)
     EXPECT_EQ(LastWritten()[17], 16);
 }
 
+TEST_F(PhyLinkTest, PortSettingsShapeTheLinkAndTheExternalPhy)
+{
+    Rebuild("link-phy-type 0x11\nlink-speed 0x08\nlink-up no\nphy-types 0xC000000000\neee-capability 0x6\n"
+            "external-phy clause22\nphy-address 7\nmdio-interface 2\nport 1",
+            kSecondGeneration);
+    ASSERT_EQ(ulvo_aq_get_link_info(hw_, false, nullptr, nullptr), ULVO_SUCCESS);
+    EXPECT_EQ(hw_->link_info.phy_type, 0x11u);
+    EXPECT_EQ(hw_->link_info.link_speed, 0x08u);
+    EXPECT_EQ(hw_->link_info.link_info & 0x1, 0);
+    EXPECT_EQ(hw_->media_type, (u32)ULVO_MEDIA_TYPE_BASET);
+    ulvo_aq_get_phy_abilities_resp abilities = {};
+    ASSERT_EQ(ulvo_aq_get_phy_capabilities(hw_, false, true, &abilities, nullptr), ULVO_SUCCESS);
+    EXPECT_EQ(abilities.eee_capability, 0x6);
+    EXPECT_EQ(hw_->phy_types, 0xC000000000ull);
+    EXPECT_EQ(model().mdio().phy, zkt::sim::BrenmoorMdio::Phy::kClause22);
+    EXPECT_EQ(model().mdio().interface, 2u);
+    hw_->func_caps.mdio_port_num = 2;
+    EXPECT_EQ(ulvo_get_phy_address(hw_, 1), 7);
+
+    std::string error;
+    for (const char *bad : {"link-phy-type 256", "link-speed x", "link-up maybe", "phy-types 0x10000000000",
+                            "eee-capability 0x10000", "external-phy clause44", "phy-address 32",
+                            "mdio-interface 4"}) {
+        EXPECT_EQ(zkt::sim::InstallTopology(BrenmoorTopology(bad, kSecondGeneration), "bad", &error), nullptr)
+            << bad;
+    }
+}
+
 class LpiTest : public PhyLinkTest {
 protected:
     static constexpr u16 kCopper = 0x4E0C;
