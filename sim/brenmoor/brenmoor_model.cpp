@@ -228,6 +228,7 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kFla, blank_ ? 0 : 0x40);
     r.Poke(kSrctl, kSrctlDone);
     r.Poke(kPfCount, 4);
+    r.Poke(kFdSize, 8192); // filter space of the function (low 16 bits)
     RegisterSpec pf_reset;
     pf_reset.offset = kPfReset;
     pf_reset.self_clear = 0x1;

@@ -57,7 +57,7 @@ public:
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
                          kCnf2 = 0xBE494, kQalloc = 0x1C0400, kVfAlloc = 0x1C0500, kGens = 0xB6100,
                          kFla = 0xB6108, kSrctl = 0xB6110, kSrdata = 0xB6114, kTimer = 0x881BC,
-                         kPortConfig = 0xB8120, kPfCount = 0x1C0AB4, kMfp = 0xBE4C0;
+                         kPortConfig = 0xB8120, kPfCount = 0x1C0AB4, kMfp = 0xBE4C0, kFdSize = 0xC20D0;
     static constexpr u32 kUldReady = 0x18;
 
     BrenmoorModel();

@@ -199,6 +199,12 @@ TEST_F(SwitchTest, FilterControlIsCheckedThenWrittenKeepingTheHighBits)
     EXPECT_EQ(model().registers().Peek(kCtl), 0xABC00000u | 3 | 2 << 5 | 1 << 14 | 1 << 18);
 
     // Out of range: refused before any register is read.
+    int reads = 0;
+    for (u32 reg : {ULVO_PFQF_FD_SIZE, kCtl})
+        model().registers().OnRead(reg, [&reads](u64, u32 value) {
+            reads++;
+            return value;
+        });
     const ulvo_filter_control_settings refused[] = {
         {0, 0, 6, 0, 0, false, false, false},
         {0, 0, 0, 4, 0, false, false, false},
@@ -210,6 +216,7 @@ TEST_F(SwitchTest, FilterControlIsCheckedThenWrittenKeepingTheHighBits)
         EXPECT_EQ(ulvo_set_filter_control(hw_, &r), ULVO_ERR_PARAM);
         EXPECT_EQ(Sends(), 0u);
     }
+    EXPECT_EQ(reads, 0);
     EXPECT_EQ(ulvo_set_filter_control(hw_, nullptr), ULVO_ERR_PARAM);
     // (512 << 1) + (1024 << 1) = 3072 does not fit 2560; 512 + 2048 does.
     s.fcoe_cntx_num = 1;
