@@ -172,6 +172,7 @@ TEST_F(MdioTest, PhyLedsOverMdioFindTheLinkLedAndSetItOnOrOff)
 
 TEST_F(MdioTest, BlinkingTogglesOnceAnIntervalAndRestoresTheLed)
 {
+    hw_->flags &= ~ULVO_HW_FLAG_AQ_PHY_ACCESS_CAPABLE;
     model().registers().Poke(ULVO_GLGEN_MDIO_I2C_SEL(0), 5u << 5);
     mdio().Write(30, 0xC430, 0x0000);
     mdio().Write(30, 0xC431, 0x0000);
@@ -184,6 +185,20 @@ TEST_F(MdioTest, BlinkingTogglesOnceAnIntervalAndRestoresTheLed)
     // No interval: off and back.
     ASSERT_EQ(ulvo_blink_phy_link_led(hw_, 2, 0), ULVO_SUCCESS);
     EXPECT_EQ(LedWrites(0xC432).size(), 8u);
+    EXPECT_EQ(mdio().Read(30, 0xC432), 0x00A7);
+
+    // Through the firmware only register 0xC430 blinks.
+    hw_->flags |= ULVO_HW_FLAG_AQ_PHY_ACCESS_CAPABLE;
+    mdio().Write(30, 0xC430, 0x0050);
+    pf_queue().ClearLog();
+    ASSERT_EQ(ulvo_blink_phy_link_led(hw_, 1, 500), ULVO_SUCCESS);
+    std::vector<u32> written;
+    for (const auto &entry : pf_queue().log()) {
+        EXPECT_EQ(zkt::sim::DescGet32(entry.written, 20), 0xC430u);
+        if (zkt::sim::DescGet16(entry.written, 2) == 0x0628)
+            written.push_back(zkt::sim::DescGet32(entry.written, 24));
+    }
+    EXPECT_EQ(written, (std::vector<u32>{0, 0x100, 0, 0x50}));
     EXPECT_EQ(mdio().Read(30, 0xC432), 0x00A7);
 }
 

@@ -247,42 +247,35 @@ s32 ulvo_led_set_phy(hw_40g *hw, bool on, u16 led_register, u32 mode)
 
 s32 ulvo_blink_phy_link_led(hw_40g *hw, u32 seconds, u32 interval_ms)
 {
-    const u8 phy_address = PortPhyAddress(hw);
-    // Without a register that follows the link the first one blinks.
+    // The register that follows the link blinks; without one, the first.
     u16 led_register = kPhyLedRegisters[0];
-    u16 saved = 0;
-    bool found = false;
+    u32 saved = 0;
     for (u16 reg : kPhyLedRegisters) {
-        u16 value = 0;
-        const s32 status = ulvo_read_phy_register_clause45(hw, ULVO_PHY_LED_DEVICE, reg, phy_address, &value);
+        u32 value = 0;
+        const s32 status = ulvo_led_get_reg(hw, reg, &value);
         if (status)
             return status;
+        if (reg == kPhyLedRegisters[0])
+            saved = value;
         if (value & ULVO_PHY_LED_LINK_MODE_MASK) {
             led_register = reg;
             saved = value;
-            found = true;
             break;
         }
     }
-    if (!found) {
-        const s32 status =
-            ulvo_read_phy_register_clause45(hw, ULVO_PHY_LED_DEVICE, led_register, phy_address, &saved);
-        if (status)
-            return status;
-    }
-    s32 status = ulvo_write_phy_register_clause45(hw, ULVO_PHY_LED_DEVICE, led_register, phy_address, 0);
+    s32 status = ulvo_led_set_reg(hw, led_register, 0);
     if (status)
         return status;
     if (interval_ms) {
         for (u32 elapsed = 0; elapsed < seconds * 1000u; elapsed += interval_ms) {
-            u16 value = 0;
-            if (ulvo_read_phy_register_clause45(hw, ULVO_PHY_LED_DEVICE, led_register, phy_address, &value))
+            u32 value = 0;
+            if (ulvo_led_get_reg(hw, led_register, &value))
                 break;
             value = (value & ULVO_PHY_LED_MANUAL_ON) ? 0 : ULVO_PHY_LED_MANUAL_ON;
-            if (ulvo_write_phy_register_clause45(hw, ULVO_PHY_LED_DEVICE, led_register, phy_address, value))
+            if (ulvo_led_set_reg(hw, led_register, value))
                 break;
             ulvo_msec_delay(interval_ms);
         }
     }
-    return ulvo_write_phy_register_clause45(hw, ULVO_PHY_LED_DEVICE, led_register, phy_address, saved);
+    return ulvo_led_set_reg(hw, led_register, saved);
 }
