@@ -111,11 +111,18 @@ TEST_F(FilterTest, PromiscuousFamilyFlagsMasksAndVlans)
     EXPECT_EQ(sw().Promiscuous(kVsi, 0xFFFF), 0x10 | 0x4) << "VSI-wide flags as the peer kept them";
     EXPECT_EQ(sw().Promiscuous(kVsi, 100), 0x3);
 
-    // API 1.4 has no receive-only modifier.
-    Rebuild("api-version 1.4", kSecondGeneration);
-    ASSERT_EQ(ulvo_aq_set_vsi_unicast_promiscuous(hw_, kVsi, true, nullptr, true), ULVO_SUCCESS);
-    EXPECT_EQ(zkt::sim::DescGet16(LastWritten(), 16), 0x1);
-    EXPECT_EQ(zkt::sim::DescGet16(LastWritten(), 18), 0x1);
+    // The receive-only modifier exists from API 1.5 on.
+    const struct {
+        const char *api;
+        u16 flags, mask;
+    } apis[] = {{"1.4", 0x1, 0x1}, {"1.5", 0x8001, 0x8001}};
+    for (const auto &a : apis) {
+        Rebuild(std::string("api-version ") + a.api, kSecondGeneration);
+        ASSERT_EQ(ulvo_aq_set_vsi_unicast_promiscuous(hw_, kVsi, true, nullptr, true), ULVO_SUCCESS);
+        EXPECT_EQ(zkt::sim::DescGet16(LastWritten(), 16), a.flags) << a.api;
+        EXPECT_EQ(zkt::sim::DescGet16(LastWritten(), 18), a.mask) << a.api;
+        EXPECT_EQ(sw().Promiscuous(kVsi, 0xFFFF), a.flags) << a.api;
+    }
 }
 
 TEST_F(FilterTest, TagsReportTheirCountsOnSuccessOnly)
