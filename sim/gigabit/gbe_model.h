@@ -144,6 +144,11 @@ public:
     const std::vector<u32> &page_selects() const { return page_selects_; }
     bool firmware_started() const { return firmware_started_; }
 
+protected:
+    // Whether the packet-buffer register's transmit share follows the
+    // receive share written (the chipset parts keep the register plain).
+    bool derived_transmit_share_ = true;
+
 private:
     void InstallHooks();
     void AutoRead();
