@@ -125,6 +125,9 @@ typedef struct _DORV_RX_QUEUE_ENTRY {
     u64 PacketCount;
     u8 InUse;
 } DORV_RX_QUEUE_ENTRY;
+#ifdef __cplusplus
+static_assert(sizeof(DORV_RX_QUEUE_ENTRY) == 16, "a receive-queue table entry is 16 bytes");
+#endif
 
 /* Worker contexts of the threaded loops. */
 typedef struct _DORV_TX_THREAD_CONTEXT {

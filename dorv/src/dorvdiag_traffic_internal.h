@@ -87,6 +87,15 @@ struct DoneChecks {
     bool Update(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p);
 };
 
+// The ring modes: the five explanation lines after the entering line, the
+// packets one ring call asks for (the ring's size into *ring), loading the
+// current transmit queue's ring, and counting what a ring call sent.
+void PrintRingExplanation(const char *entering_line);
+u32 RingPacketsPerCall(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p, u32 *ring);
+STATUS_CODE LoadRing(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination, u8 *packet,
+                     u32 length, u32 per_call);
+void CountRingPackets(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u32 sent);
+
 } // namespace dorv::traffic
 
 #endif
