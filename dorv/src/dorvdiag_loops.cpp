@@ -205,12 +205,18 @@ STATUS_CODE _DorvGenericTransmitSamePacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAM
     const u64 baseline = node->DiagsStats.PacketsSent;
     u64 remaining = p.PacketsToSend;
     bool failed = false;
+    u32 idle_calls = 0;
     while (!dorv::StopRequested(stop)) {
         u32 count = Limited(p.PacketsToSend) && remaining <= ring ? (u32)remaining : per_call;
-        if (ZelTransmitPackets(handle, ZelGetCurrentTxQueue(handle), nullptr, count, 0, &count) != ZEL_SUCCESS) {
+        // A ring that sends nothing call after call is a transmit failure,
+        // not a reason to ask for ever.
+        if (ZelTransmitPackets(handle, ZelGetCurrentTxQueue(handle), nullptr, count, 0, &count) != ZEL_SUCCESS ||
+            (count == 0 && ++idle_calls >= kTransmitFailuresTolerated)) {
             failed = true;
             break;
         }
+        if (count)
+            idle_calls = 0;
         CountRingPackets(node, parameters, count);
         if (p.PacketPacingMicrosecondValue)
             ZelDelayMicroseconds(p.PacketPacingMicrosecondValue);
