@@ -156,6 +156,13 @@ TEST_F(VariantTest, IncrementingPayloadStoppedAfterGoodReceives)
     EXPECT_EQ(node->DiagsStats.VerificationErrors, 0u);
     EXPECT_EQ(destination[0], 0xFF) << "the destination becomes broadcast";
     EXPECT_EQ(p.PacketFormat, 0xFFFFFFFFFF010000ull);
+    // A length field that grew on the way (up to 65,535) bounds nothing: the
+    // compare stays inside the frame that arrived and the pattern.
+    stop = 0;
+    node->DiagsStats = {};
+    Fault("corrupt-frame", "1:12");
+    EXPECT_EQ(_DorvGenericTestTransmitAndReceiveIncPayload(node, &p, destination, &stop), ZEL_SUCCESS);
+    EXPECT_GE(node->DiagsStats.PacketsReceived, 5u);
     // A payload byte changed on the way fails the test.
     stop = 0;
     node->DiagsStats = {};

@@ -70,6 +70,39 @@ TEST_F(StreamingTest, RingTransmitAsksForWholeRingsThenTheRest)
     EXPECT_EQ(CountFrames(pcap), 1000u);
 }
 
+u32 g_failed_sends = 0;
+STATUS_CODE FailingTransmit(ADAPTER_HANDLE, u32, void *, u32, u32, void *)
+{
+    g_failed_sends++;
+    return 0xC86A2014u;
+}
+
+TEST_F(StreamingTest, TransmitTestToBroadcastAndItsFailures)
+{
+    _ADAPTER_NODE *node = OpenLoopedPort();
+    _DORV_TXRX_PARAMETERS p = LockStepParameters(4);
+    p.GenerateRandomPacketSize = 1; // the per-packet form
+    p.MinRandomPacketSize = 64;
+    p.MaxRandomPacketSize = 200;
+    StartLooped(node, &p);
+    Engine().ClearSentFrames();
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(_DorvGenericTestTransmit(node, &p, nullptr, nullptr, 0, nullptr, &stop), ZEL_SUCCESS);
+    const auto frames = Engine().SentFrames();
+    ASSERT_EQ(frames.size(), 4u);
+    for (const auto &frame : frames)
+        EXPECT_EQ(frame[0] & frame[1] & frame[2] & frame[3] & frame[4] & frame[5], 0xFF) << "a null destination is broadcast";
+    EXPECT_EQ(node->CurrentTestStatus, 5u);
+    // Every send failing: the loop gives up after 500 in a row with the
+    // transmit's status instead of running for ever.
+    ZEL_SET_SLOT(FunctionsOf(node), TransmitDataOnQueueAndConfirm, FailingTransmit);
+    node->DiagsStats = {};
+    g_failed_sends = 0;
+    EXPECT_EQ(_DorvTransmit(node, &p, node->PermanentNetAddress, 0, nullptr, &stop), 0xC86A2014u);
+    EXPECT_EQ(g_failed_sends, 500u);
+    EXPECT_EQ(_DorvGenericTestTransmit(nullptr, &p, nullptr, nullptr, 0, nullptr, &stop), ZEL_INVALID_PARAMETER);
+}
+
 TEST_F(StreamingTest, SeveralDestinationsInTurn)
 {
     _ADAPTER_NODE *node = OpenLoopedPort();
