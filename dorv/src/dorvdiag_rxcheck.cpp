@@ -57,6 +57,11 @@ u8 SampledCompare(_ADAPTER_NODE *node, const u8 *received, u32 received_length, 
     if (!node || !received || !expected)
         return 0;
     const u32 length = std::min<u32>({received_length, expected_length, DORV_PACKET_CAPTURE_BYTES});
+    // Every byte compared: a block compare finds equal frames at memory speed.
+    if (step == 1 && (first >= length || std::memcmp(received + first, expected + first, length - first) == 0)) {
+        CountPass(node);
+        return 1;
+    }
     for (u32 at = first; at < length; at += step) {
         if (received[at] == expected[at])
             continue;
