@@ -111,6 +111,8 @@ TEST_F(LockStepTest, RoundRules)
          false, false, false, DORV_VALIDATION_FAILED, 4, 0, 0},
         {"stop word at entry", {}, true, false, true, DORV_NO_LINK, 0, 0, 0},
         {"stop word at entry, link ignored", {}, true, true, true, DORV_PACKET_NOT_RECEIVED, 0, 0, 0},
+        {"CRC error in the write-back", {{"crc-error-frame", "2"}}, true, false, false, DORV_VALIDATION_FAILED, 2, 1,
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +122,10 @@ TEST_F(LockStepTest, RoundRules)
         _DORV_TXRX_PARAMETERS p = LockStepParameters(10);
         p.VerifyReceiveData = c.verify ? 1 : 0;
         p.IgnoreLinkStatus = c.ignore_link ? 1 : 0;
+        p.StopOnDescWbError = 1;
         StartLooped(node, &p);
+        // Frames with errors are kept, so the write-back shows them.
+        ZelSetStoreBadPacket(node->AdapterHandle, 1);
         // Broadcast frames pass the port's filter (the foreign ones).
         ZelSetPromiscuousMode(node->AdapterHandle, 4);
         std::memset(&node->DiagsStats, 0, sizeof(node->DiagsStats));

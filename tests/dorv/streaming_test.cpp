@@ -103,6 +103,29 @@ TEST_F(StreamingTest, TransmitTestToBroadcastAndItsFailures)
     EXPECT_EQ(_DorvGenericTestTransmit(nullptr, &p, nullptr, nullptr, 0, nullptr, &stop), ZEL_INVALID_PARAMETER);
 }
 
+TEST_F(StreamingTest, PerThreadLockStepWorker)
+{
+    _ADAPTER_NODE *node = OpenLoopedPort();
+    _DORV_TXRX_PARAMETERS p = LockStepParameters(5);
+    StartLooped(node, &p);
+    ASSERT_EQ(_DorvCheckForValidLinkState(node), 1);
+    ASSERT_EQ(node->CachedLinkState.LoopbackMode, 1u);
+    _DORV_THREAD_RECORD *records = _DorvAllocateAndInitializeThreadContexts(node, nullptr, 1);
+    ASSERT_NE(records, nullptr);
+    node->DiagsStats = {};
+    _DORV_EVENT stop = 0;
+    DORV_LOCKSTEP_THREAD_CONTEXT context = {};
+    context.Node = node;
+    context.Parameters = &p;
+    context.Destination = node->PermanentNetAddress;
+    context.Stop = &stop;
+    _DorvGenericTransmitReceiveThread(&context);
+    EXPECT_EQ(context.Result, ZEL_SUCCESS);
+    EXPECT_EQ(node->ThreadContexts[0].PacketsSent, 5u);
+    EXPECT_EQ(node->ThreadContexts[0].PacketsReceived, 5u);
+    _DorvFreeThreadContexts(node, records, 1);
+}
+
 TEST_F(StreamingTest, SeveralDestinationsInTurn)
 {
     _ADAPTER_NODE *node = OpenLoopedPort();
