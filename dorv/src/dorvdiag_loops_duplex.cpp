@@ -37,7 +37,7 @@ u64 ReceivedSoFar(const _ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p)
 // frame sent is back, or nothing arrived for 200 ms), then sets the stop word
 // for it and waits for it. The receive worker ends only on the stop word, so
 // the stop is set before waiting for it, not after.
-STATUS_CODE RunTwoWorkers(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p, void (*transmit_thread)(void *),
+STATUS_CODE StartAndDrain(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p, void (*transmit_thread)(void *),
                           void *transmit_context, DORV_RX_THREAD_CONTEXT *receive, _DORV_EVENT *stop)
 {
     DORV_WORKER transmitter = {}, receiver = {};
@@ -69,6 +69,39 @@ STATUS_CODE RunTwoWorkers(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p, v
     _DorvJoinWorker(&receiver);
     ZelMaskedDebugPrint(kEntryMask, "Thread %d ended\n", 1);
     return ZEL_SUCCESS;
+}
+
+DORV_TX_THREAD_CONTEXT TransmitContext(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u8 *transmit,
+                                       _DORV_EVENT *stop)
+{
+    DORV_TX_THREAD_CONTEXT tx = {};
+    tx.Node = node;
+    tx.Parameters = parameters;
+    tx.PacketsToSend = parameters->PacketsToSend;
+    tx.TransmitBuffer = transmit;
+    tx.Stop = stop;
+    return tx;
+}
+
+// The two-worker form of a loop: the transmit worker with its context, the
+// receive worker checking against the expected packet (null without
+// verification); the receive worker's validation failure first, else the
+// transmit worker's status.
+STATUS_CODE RunTwoWorkers(_ADAPTER_NODE *node, void (*transmit_thread)(void *), DORV_TX_THREAD_CONTEXT *tx,
+                          u8 *expected, u32 expected_length, u8 *receive_buffer)
+{
+    DORV_RX_THREAD_CONTEXT rx = {};
+    rx.Node = node;
+    rx.Parameters = tx->Parameters;
+    rx.PacketsToSend = tx->PacketsToSend;
+    rx.ExpectedPacket = expected;
+    rx.ExpectedLength = (u16)expected_length;
+    rx.ReceiveBuffer = receive_buffer;
+    rx.Stop = tx->Stop;
+    const STATUS_CODE started = StartAndDrain(node, *tx->Parameters, transmit_thread, tx, &rx, tx->Stop);
+    if (started != ZEL_SUCCESS)
+        return started;
+    return rx.Result != ZEL_SUCCESS ? rx.Result : tx->Result;
 }
 
 // Destination k of a run with several destinations, written into the packet.
@@ -107,27 +140,11 @@ STATUS_CODE _DorvGenericTransmitAndReceive(_ADAPTER_NODE *node, _DORV_TXRX_PARAM
     node->CurrentTestStatus = 7;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     if (p.Threads >= 2) {
-        DORV_TX_THREAD_CONTEXT tx = {};
-        tx.Node = node;
-        tx.Parameters = parameters;
-        tx.PacketsToSend = p.PacketsToSend;
-        tx.TransmitBuffer = transmit.get();
-        tx.Stop = stop;
+        DORV_TX_THREAD_CONTEXT tx = TransmitContext(node, parameters, transmit.get(), stop);
         tx.Destination = destination;
         tx.DataLength = data_length;
         tx.Data = data;
-        DORV_RX_THREAD_CONTEXT rx = {};
-        rx.Node = node;
-        rx.Parameters = parameters;
-        rx.PacketsToSend = p.PacketsToSend;
-        rx.ExpectedPacket = expected.get();
-        rx.ExpectedLength = (u16)expected_length;
-        rx.ReceiveBuffer = receive.get();
-        rx.Stop = stop;
-        const STATUS_CODE started = RunTwoWorkers(node, p, _DorvGenericTransmitThread, &tx, &rx, stop);
-        if (started != ZEL_SUCCESS)
-            return started;
-        return rx.Result != ZEL_SUCCESS ? rx.Result : tx.Result;
+        return RunTwoWorkers(node, _DorvGenericTransmitThread, &tx, expected.get(), expected_length, receive.get());
     }
     u32 k = 0;
     for (u32 number = 0; !dorv::StopRequested(stop); number++) {
@@ -202,25 +219,9 @@ STATUS_CODE _DorvGenericTransmitAndReceiveSamePacket(_ADAPTER_NODE *node, _DORV_
         LoadRing(node, parameters, destination, transmit.get(), length, per_call);
     }
     if (p.Threads >= 2) {
-        DORV_TX_THREAD_CONTEXT tx = {};
-        tx.Node = node;
-        tx.Parameters = parameters;
-        tx.PacketsToSend = p.PacketsToSend;
+        DORV_TX_THREAD_CONTEXT tx = TransmitContext(node, parameters, transmit.get(), stop);
         tx.PacketsPerCall = per_call;
-        tx.TransmitBuffer = transmit.get();
-        tx.Stop = stop;
-        DORV_RX_THREAD_CONTEXT rx = {};
-        rx.Node = node;
-        rx.Parameters = parameters;
-        rx.PacketsToSend = p.PacketsToSend;
-        rx.ExpectedPacket = expected.get();
-        rx.ExpectedLength = (u16)length;
-        rx.ReceiveBuffer = receive.get();
-        rx.Stop = stop;
-        const STATUS_CODE started = RunTwoWorkers(node, p, _DorvGenericTransmitSamePacketThread, &tx, &rx, stop);
-        if (started != ZEL_SUCCESS)
-            return started;
-        return rx.Result != ZEL_SUCCESS ? rx.Result : tx.Result;
+        return RunTwoWorkers(node, _DorvGenericTransmitSamePacketThread, &tx, expected.get(), length, receive.get());
     }
     if (dorv::StopRequested(stop))
         return DORV_SENDER_TEST_FAILED;

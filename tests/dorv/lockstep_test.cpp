@@ -4,7 +4,6 @@
 // 128-byte rounding) as a table.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,19 +21,6 @@ std::vector<u64> g_callback_times;
 void RecordCallback(void *)
 {
     g_callback_times.push_back(zkt::sim::Current()->clock.Peek());
-}
-
-std::string RunCommand(const std::string &command)
-{
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char line[4096];
-    while (fgets(line, sizeof(line), pipe))
-        out += line;
-    pclose(pipe);
-    return out;
 }
 
 TEST_F(LockStepTest, MacLoopbackTestByIdSendsFiftyThousandCheckedFrames)
@@ -58,7 +44,9 @@ TEST_F(LockStepTest, MacLoopbackTestByIdSendsFiftyThousandCheckedFrames)
 
     // Frames on the wire: the signature at 18-35, 100 to 1024 bytes, the
     // sequence number at 40 rising by one.
-    const std::string fields = RunCommand("tshark -r " + pcap + " -Y eth.type==0x8887 -T fields -e frame.len -e data.data 2>/dev/null");
+    const std::string fields = ProgramOutput({"/usr/bin/tshark", "-r", pcap, "-Y", "eth.type==0x8887", "-T", "fields",
+                                              "-e", "frame.len", "-e", "data.data"},
+                                             scratch_.file("fields.txt"));
     u32 count = 0, previous = 0;
     bool lengths_ok = true, signature_ok = true, sequence_ok = true;
     size_t at = 0;

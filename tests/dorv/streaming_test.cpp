@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -29,15 +28,14 @@ STATUS_CODE RecordingTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *pac
     return reinterpret_cast<Send>(g_transmit_packets)(handle, queue, packets, count, value, sent);
 }
 
-u32 CountFrames(const std::string &pcap)
+// The frames of a capture, counted by tshark.
+u32 CountFrames(const std::string &pcap, const std::string &scratch)
 {
-    FILE *pipe = popen(("tshark -r " + pcap + " 2>/dev/null | wc -l").c_str(), "r");
-    unsigned count = 0;
-    if (pipe) {
-        if (fscanf(pipe, "%u", &count) != 1)
-            count = 0;
-        pclose(pipe);
-    }
+    const std::string numbers =
+        ProgramOutput({"/usr/bin/tshark", "-r", pcap, "-T", "fields", "-e", "frame.number"}, scratch);
+    u32 count = 0;
+    for (char c : numbers)
+        count += c == '\n' ? 1 : 0;
     return count;
 }
 
@@ -67,7 +65,7 @@ TEST_F(StreamingTest, RingTransmitAsksForWholeRingsThenTheRest)
     EXPECT_LE(g_asked.back(), ring) << "the rest, once it fits the ring";
     EXPECT_GT(g_asked.back(), 0u);
     Fault("pcap", scratch_.file("after.pcap"));
-    EXPECT_EQ(CountFrames(pcap), 1000u);
+    EXPECT_EQ(CountFrames(pcap, scratch_.file("numbers.txt")), 1000u);
 }
 
 u32 g_failed_sends = 0;
@@ -175,8 +173,9 @@ TEST_F(StreamingTest, TwoWorkersEndAfterTheCountWithTheReceiverVerdict)
         EXPECT_EQ(status, c.result);
         EXPECT_EQ(stop, 1u) << "the caller gets the stop word set";
         EXPECT_GE(node->DiagsStats.PacketsSent, 300u);
-        if (!c.corrupt)
+        if (!c.corrupt) {
             EXPECT_GT(node->DiagsStats.GoodPackets, 0u);
+        }
     }
 }
 

@@ -5,7 +5,14 @@
 #ifndef ZKT_TESTS_DORV_TRAFFIC_TEST_SUPPORT_H
 #define ZKT_TESTS_DORV_TRAFFIC_TEST_SUPPORT_H
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "dorv.h"
 #include "dorv_test_support.h"
@@ -35,6 +42,30 @@ inline STATUS_CODE MacLoopbackInShort(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS
     _DorvStartAdapterForTest(node, parameters, &settings, 1);
     return _DorvGenericTestTransmitAndReceiveLockStep(node, parameters, node->PermanentNetAddress, data_length, data,
                                                       stop);
+}
+
+// What a program (absolute path and arguments) writes to its standard output,
+// collected in a file; empty when it could not run.
+inline std::string ProgramOutput(const std::vector<std::string> &words, const std::string &output_file)
+{
+    std::vector<std::string> copy = words;
+    std::vector<char *> argv;
+    for (std::string &w : copy)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid)
+        return "";
+    std::stringstream text;
+    text << std::ifstream(output_file).rdbuf();
+    return text.str();
 }
 
 class TrafficFixture : public SimulatedHostFixture {
