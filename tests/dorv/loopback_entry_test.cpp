@@ -199,5 +199,22 @@ TEST_F(LoopbackEntryTest, TsoAndExternalLoopback)
     EXPECT_EQ(DorvTestExternalLoopback(nullptr, &parameter, text, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+TEST_F(LoopbackEntryTest, SlotDispatchers)
+{
+    _ADAPTER_NODE *node = OpenLoopedPort();
+    _DORV_TXRX_PARAMETERS p = LockStepParameters(1);
+    _DORV_EVENT stop = 0;
+    // Null node 1, empty slot 0xC86A0003, else the slot's answer.
+    EXPECT_EQ(_DorvLoopback(nullptr, &p, nullptr, 0, nullptr, &stop), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_DorvTransmitAndReceive(nullptr, &p, nullptr, 0, nullptr, &stop), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_DorvSetupExternalLoopback(nullptr, 4, &p), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_DorvLoopback(node, &p, nullptr, 0, nullptr, &stop), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(_DorvSetupExternalLoopback(node, 4, &p), ZEL_NOT_IMPLEMENTED);
+    node->TestTable.TransmitAndReceiveSamePacket = _DorvGenericTransmitAndReceiveSamePacket;
+    StartLooped(node, &p);
+    EXPECT_EQ(_DorvTransmitAndReceive(node, &p, node->PermanentNetAddress, 0, nullptr, &stop), ZEL_SUCCESS);
+    EXPECT_EQ(node->DiagsStats.PacketsSent, 1u);
+}
+
 } // namespace
 } // namespace zkt::test
