@@ -84,7 +84,9 @@ STATUS_CODE ReceiveAttempts(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const
         if (status != ZEL_SUCCESS)
             return status;
     }
-    return status;
+    // Every attempt brought a frame that was rejected: the round failed, even
+    // though the last receive itself answered 0.
+    return status == ZEL_SUCCESS ? DORV_VALIDATION_FAILED : status;
 }
 
 } // namespace
