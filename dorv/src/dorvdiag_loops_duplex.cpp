@@ -90,6 +90,11 @@ DORV_TX_THREAD_CONTEXT TransmitContext(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
 STATUS_CODE RunTwoWorkers(_ADAPTER_NODE *node, void (*transmit_thread)(void *), DORV_TX_THREAD_CONTEXT *tx,
                           u8 *expected, u32 expected_length, u8 *receive_buffer)
 {
+    // The receive worker ends only on a stop word: a caller without one gets
+    // a local one.
+    _DORV_EVENT local_stop = 0;
+    if (!tx->Stop)
+        tx->Stop = &local_stop;
     DORV_RX_THREAD_CONTEXT rx = {};
     rx.Node = node;
     rx.Parameters = tx->Parameters;

@@ -172,6 +172,14 @@ TEST_F(StreamingTest, TwoWorkersEndAfterTheCountWithTheReceiverVerdict)
                    : _DorvGenericTransmitAndReceive(node, &p, node->PermanentNetAddress, 0, nullptr, &stop);
         EXPECT_EQ(status, c.result);
         EXPECT_EQ(stop, 1u) << "the caller gets the stop word set";
+        if (!c.corrupt) {
+            // Without a stop word of the caller's the workers still end.
+            EXPECT_EQ(c.ring ? _DorvGenericTransmitAndReceiveSamePacket(node, &p, node->PermanentNetAddress, 0,
+                                                                        nullptr, nullptr)
+                             : _DorvGenericTransmitAndReceive(node, &p, node->PermanentNetAddress, 0, nullptr,
+                                                              nullptr),
+                      ZEL_SUCCESS);
+        }
         EXPECT_GE(node->DiagsStats.PacketsSent, 300u);
         if (!c.corrupt) {
             EXPECT_GT(node->DiagsStats.GoodPackets, 0u);
