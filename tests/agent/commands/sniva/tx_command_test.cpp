@@ -296,6 +296,32 @@ TEST_F(TxCommandTest, NodesMadeWithoutAnAdapter)
     }
 }
 
+TEST_F(TxCommandTest, TypedSelectorsAndHelp)
+{
+    ScriptedAdapter *adapter = AddScripted(1);
+    adapter->AddTaggedPhy("A");
+    adapter->AddTaggedPhy("X");
+    adapter->setCurrentPhy("A");
+    adapter->Script("setPhySide", 0);
+    // "PHY:" and "SIDE:" are selectors; "L:" is not one here and reaches
+    // the handler, which reads it as GET-STATUS's lane word only.
+    RunTx(adapter, {"GET-STATUS", "PHY:X", "SIDE:LINE", "L:1"});
+    EXPECT_EQ(adapter->getCurrentPhy()->getTag(), "X");
+    EXPECT_EQ(adapter->calls, (std::vector<ScriptedCall>{{"setPhySide", {"LINE"}}, {"TxGetStatus", {"1"}}}));
+    RunTx(adapter, {"SET-PATTERN", "L:0", "PRBS31"});
+    EXPECT_EQ(adapter->calls, (std::vector<ScriptedCall>{{"TxSetPattern", {"L:0", "PRBS31"}}}));
+    EXPECT_EQ(adapter->laneArgument, "");
+    // A help word asks the adapter under "TX <operation>" and runs nothing.
+    const TreeAnswer help = RunTx(adapter, {"SET-TXFFE-FORCE", "-H"}, "getHelp", 0);
+    EXPECT_EQ(adapter->calls, (std::vector<ScriptedCall>{{"getHelp", {"TX SET-TXFFE-FORCE"}}}));
+    EXPECT_EQ(help.results, Words{kTxReport});
+    // RX likewise, with its own prefix.
+    adapter->calls.clear();
+    RunTree({"RX", "GET-VOM", "PHY:A", "-HELP"});
+    EXPECT_EQ(adapter->calls, (std::vector<ScriptedCall>{{"getHelp", {"RX GET-VOM"}}}));
+    EXPECT_EQ(adapter->getCurrentPhy()->getTag(), "A");
+}
+
 TEST_F(TxCommandTest, ValidPatternsAsJson)
 {
     ScriptedAdapter *adapter = AddScripted(2);
