@@ -73,10 +73,21 @@ struct IEEE_ADAPTER_SETTINGS {
     u8 PhyAddress;
 };
 
-// The 64-byte parameter record of the transmit-equalisation, pattern and
-// transmit commands.
+// The parameter record of every tap-forcing and test-pattern request. Taken
+// by value everywhere: a callee works on its own copy, text included. A tap
+// of 127 asks to keep the tap's present value; lane 255 names no lane.
 struct PHY_PARAM {
-    u8 bytes[64];
+    u8 lane = 0;
+    u32 patternCode = 0;    // test-pattern or IEEE test-mode code
+    u32 prbsSelect = 0;     // 0 PRBS31, 1 PRBS7, 2 PRBS9, 15 square wave
+    u32 prbsSubSelect = 0;  // 0, or 4 with the square wave
+    u32 squareWave = 0;     // 4 for "SQUARE8", else 0
+    s8 cm1 = 0;             // pre-cursor tap C(-1)
+    s8 c0 = 0;              // main tap C(0)
+    s8 c1 = 0;              // post-cursor tap C(+1)
+    std::string modeText;   // equaliser mode or table name
+    s32 balanceLegCode = 0;
+    bool balanceLegEnable = false;
 };
 struct _TTL_PARAMS {
     u64 timeout;
