@@ -50,7 +50,29 @@ TEST(RegHelper, BitsAndRanges)
     // lsb above msb leaves the image alone.
     RegHelper::clearBits(image, 0, 3);
     RegHelper::toggleBits(image, 0, 3);
+    RegHelper::setBits(image, 0, 3);
     EXPECT_EQ(image, 0x0000002Fu);
+    RegHelper::setBits(image, 11, 8);
+    EXPECT_EQ(image, 0x00000F2Fu);
+    RegHelper::setBits(image, 31, 31);
+    EXPECT_EQ(image, 0x80000F2Fu);
+
+    struct Check {
+        u32 value, bit, set;
+    };
+    const Check checks[] = {{0x40000000u, 30, 1}, {0xBFFFFFFFu, 30, 0}, {1, 0, 1}, {0x80000000u, 31, 1}, {2, 33, 1}};
+    for (const Check &c : checks)
+        EXPECT_EQ(RegHelper::checkBit(c.value, c.bit), c.set) << std::hex << c.value << " bit " << std::dec << c.bit;
+}
+
+TEST(RegHelper, TwosComplementOfAField)
+{
+    struct Case {
+        int field, width, value;
+    };
+    const Case cases[] = {{0x1FF, 9, -1}, {0x0FF, 9, 255}, {0x100, 9, -256}, {0, 9, 0}, {0x80, 8, -128}, {1, 1, -1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(RegHelper::vtqmTwosComp(c.field, c.width), c.value) << std::hex << c.field << " width " << c.width;
 }
 
 class RegHelperPrint : public InterpreterTest {};
