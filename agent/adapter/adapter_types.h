@@ -44,7 +44,27 @@ enum E_EXECUTION_MODE_PCIE_LCB : u32 { PCIE_LCB_READ = 0, PCIE_LCB_WRITE = 1 };
 enum E_REGISTER_SPACE_PCIE_LCB : u32 {};
 enum E_REG_ACCESS_MODE : u32 {};
 enum E_LBCSUBCOMMAND : u32 {};
-enum PHY_TYPE : u32 {};
+// PHY kinds; 0 is no (external) PHY. 16 is a second number of the
+// PalmGateNS kind that no adapter uses.
+enum PHY_TYPE : u32 {
+    PHY_TYPE_NONE = 0,
+    PHY_TYPE_RAVESK = 1,
+    PHY_TYPE_MEROPHY = 2,
+    PHY_TYPE_RAVESK73 = 3,
+    PHY_TYPE_ONDEL = 4,
+    PHY_TYPE_ORRIMO_OR4223 = 5,
+    PHY_TYPE_OSML = 6,
+    PHY_TYPE_LDRV = 7,
+    PHY_TYPE_RAVESK73_MLW = 8,
+    PHY_TYPE_TRVQ = 9,
+    PHY_TYPE_QLLN = 10,
+    PHY_TYPE_OTHER_BASET = 11,
+    PHY_TYPE_OKL = 12,
+    PHY_TYPE_YSKA = 13,
+    PHY_TYPE_M46K = 14,
+    PHY_TYPE_PALMGATE_NS = 15,
+    PHY_TYPE_PALMGATE_NS_ALT = 16,
+};
 
 // The diagnostics library's IEEE test settings record.
 struct IEEE_ADAPTER_SETTINGS {
