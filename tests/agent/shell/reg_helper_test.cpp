@@ -89,4 +89,18 @@ TEST_F(RegHelperPrint, BinaryFormsSendEveryDigitAtPrioritySilent)
                                "10000000000000000000000000000001\r\n");
 }
 
+// REGTEST's fixed run: the helpers it uses keep what they print.
+TEST_F(RegHelperPrint, RegtestPrintsItsFixedRun)
+{
+    channel->mask = PRI_SILENT;
+    Eval("REGTEST");
+    vexasend();
+    EXPECT_EQ(Output(), "Before = 0xffffffff\r\nVal = 0xffc5ffff\r\nBefore = 0xffc5ffff\r\nAfter = 0xffc5fffe\r\n"
+                        "After = 0x7fc5fffe\r\nNew Val = 0x3e\r\nVal = 0x7fc5ffff\r\nVal = 0xffc5ffff\r\n"
+                        "Val = 0xffc5fff0\r\nVal = 0xffc5ff00\r\nval reset\r\nVal = 0xffffffdf\r\n"
+                        "Val = 0xffffffff\r\nVal = 0xffffffdf\r\nVal = 0xffffffd0\r\n"
+                        "01010101010101010101010101010101\r\n10101010101010101010101010101010\r\n"
+                        "00 00000 00000 10000 01101 01011 01000\r\n0000 0000 0000 1000 0011 0101 0110 1000\r\n");
+}
+
 } // namespace
