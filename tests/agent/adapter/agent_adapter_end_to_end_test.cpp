@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "../../zel/zel_test_support.h"
 #include "../shell/agent_process.h"
+#include "os_process.h"
 #include "sim/gigabit/gbe_model.h"
 
 namespace {
@@ -118,20 +118,11 @@ TEST_F(AgentAdapterEndToEnd, AddReadWriteAndDeleteOverTcp)
     EXPECT_EQ(agent_->WaitForExit(), 0);
 }
 
-// The text of a JSON object as jq prints it compactly; empty when jq
-// refuses it.
-std::string CompactJson(const std::string &path, const std::string &text)
+// Whether jq parses the text and finds the filter true of it.
+bool JqHolds(const std::string &path, const std::string &text, const std::string &filter)
 {
     std::ofstream(path) << text;
-    const std::string command = "jq -c . " + path + " 2>/dev/null";
-    std::string out;
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof(buffer), pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
+    return zel::os::RunProgramQuietly("/usr/bin/jq", {"-e", filter, path}) == 0;
 }
 
 TEST_F(AgentAdapterEndToEnd, MacStatusAsTextAndJsonOverTcp)
@@ -148,14 +139,16 @@ TEST_F(AgentAdapterEndToEnd, MacStatusAsTextAndJsonOverTcp)
     EXPECT_EQ(Command("STATUS SPEED LINK"), "SPEED:1000\r\nLINK:UP\r\nOK\r\n");
     EXPECT_EQ(Command("STATUS FOO"), "\r\nOK\r\n");
 
-    // JSON once asked for, and from then on.
-    const std::string expected =
-        "{\"LINK\":\"UP\",\"SPEED\":\"1000\",\"MODE\":\"" + modeName + "\",\"TYPE\":\"1000 Mbps FULL Duplex\"}\n";
+    // JSON once asked for, and from then on: the keys in report order.
+    const std::string expected = "keys_unsorted == [\"LINK\", \"SPEED\", \"MODE\", \"TYPE\"] and . == "
+                                 "{\"LINK\": \"UP\", \"SPEED\": \"1000\", \"MODE\": \"" +
+                                 modeName + "\", \"TYPE\": \"1000 Mbps FULL Duplex\"}";
     for (const char *line : {"STATUS JSON", "STATUS"}) {
         const std::string json = Command(line);
         ASSERT_GE(json.size(), 6u) << json;
         EXPECT_EQ(json.substr(json.size() - 6), "\r\nOK\r\n") << line;
-        EXPECT_EQ(CompactJson(scratch_.file("status.json"), json.substr(0, json.size() - 6)), expected) << line;
+        EXPECT_TRUE(JqHolds(scratch_.file("status.json"), json.substr(0, json.size() - 6), expected))
+            << line << "\n" << json;
     }
 
     // The PHY powered down: no link, no speed.
@@ -163,8 +156,10 @@ TEST_F(AgentAdapterEndToEnd, MacStatusAsTextAndJsonOverTcp)
     Command("SLEEP 100");
     const std::string down = Command("STATUS LINK SPEED TYPE");
     ASSERT_GE(down.size(), 6u) << down;
-    EXPECT_EQ(CompactJson(scratch_.file("down.json"), down.substr(0, down.size() - 6)),
-              "{\"LINK\":\"DOWN\",\"SPEED\":\"NA\",\"TYPE\":\"NA\"}\n");
+    EXPECT_TRUE(JqHolds(scratch_.file("down.json"), down.substr(0, down.size() - 6),
+                        "keys_unsorted == [\"LINK\", \"SPEED\", \"TYPE\"] and "
+                        ". == {\"LINK\": \"DOWN\", \"SPEED\": \"NA\", \"TYPE\": \"NA\"}"))
+        << down;
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
 }
