@@ -83,8 +83,6 @@ public:
     ScriptedAdapter(u32 slot, ZEL_DEVICE *record) : CZKTAdapter(slot, record, kInitDefault) {}
     ~ScriptedAdapter() override
     {
-        for (Phy *phy : ownedPhys_)
-            delete phy;
         phyList.clear();
         currentHss = internalHss = externalHss = nullptr;
     }
@@ -105,12 +103,8 @@ public:
         internalPhyType = types.internal;
         externalPhyType = types.external;
     }
-    // A PHY object with that tag, owned by the test adapter.
-    void AddTaggedPhy(const std::string &tag)
-    {
-        ownedPhys_.push_back(new Phy(tag));
-        addPhy(ownedPhys_.back());
-    }
+    // A PHY object with that tag (the adapter owns it).
+    void AddTaggedPhy(const std::string &tag) { addPhy(new Phy(tag)); }
     // A scripted SerDes object as the current one (null: none).
     void UseScriptedHss(bool present)
     {
@@ -480,7 +474,6 @@ public:
     }
 
 private:
-    std::vector<Phy *> ownedPhys_;
     std::unique_ptr<ScriptedHss> hss_;
 };
 
