@@ -48,22 +48,22 @@ STATUS_CODE _ZelDulmeReadAnalogReg8(ADAPTER_HANDLE handle, u32 reg, u8 *value);
 STATUS_CODE _ZelDulmeWriteAnalogReg8(ADAPTER_HANDLE handle, u32 reg, u8 value);
 STATUS_CODE _ZelDulmeReadAnalogReg8Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u8 *value);
 STATUS_CODE _ZelDulmeWriteAnalogReg8Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u8 value);
-STATUS_CODE _ZelDulmeReadI2CEeprom8(ADAPTER_HANDLE handle, u8 offset, u8 *value);
-STATUS_CODE _ZelDulmeWriteI2CEeprom8(ADAPTER_HANDLE handle, u8 offset, u8 value);
+STATUS_CODE _ZelDulmeReadI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
+STATUS_CODE _ZelDulmeWriteI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 value);
 STATUS_CODE _ZelDulmeReadI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 address, u8 *value);
 STATUS_CODE _ZelDulmeWriteI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 address, u8 value);
 STATUS_CODE _ZelDulmeReadI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 *value, u8 address);
 STATUS_CODE _ZelDulmeWriteI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 value, u8 address);
 
 /* Queries built ahead of their home issues. */
-STATUS_CODE _ZelDulmeIsPciCsrSupported(ADAPTER_HANDLE handle);
-STATUS_CODE _ZelDulmeGetRegisterSetAddress(ADAPTER_HANDLE handle, void **address, u64 *physical);
-STATUS_CODE _ZelDulmeGetRegisterSetIoAddress(ADAPTER_HANDLE handle, u16 *port);
-STATUS_CODE _ZelDulmeGetMsixMemorySize(ADAPTER_HANDLE handle, u32 *size);
+u8 _ZelDulmeIsPciCsrSupported(ADAPTER_HANDLE handle);
+void *_ZelDulmeGetRegisterSetAddress(ADAPTER_HANDLE handle, u64 *physical);
+u64 _ZelDulmeGetRegisterSetIoAddress(ADAPTER_HANDLE handle);
+u32 _ZelDulmeGetMsixMemorySize(ADAPTER_HANDLE handle);
 u32 _ZelDulmeGetAdapterFamily(ADAPTER_HANDLE handle);
 void _ZelDulmeSetDriverLoadedBit(ADAPTER_STRUCTURE *adapter, u8 loaded);
 STATUS_CODE _ZelDulmeReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *address);
-STATUS_CODE _ZelDulmeGetPhyAddress(ADAPTER_HANDLE handle, u32 *address);
+u32 _ZelDulmeGetPhyAddress(ADAPTER_HANDLE handle);
 u8 _ZelDulmeCheckIfPhyResetIsBlocked(ADAPTER_HANDLE handle);
 
 /* The names of the operations the filler puts into a table, for tests and

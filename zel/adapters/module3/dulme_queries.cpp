@@ -5,62 +5,85 @@
 #include "dulme_adapter.h"
 #include "public_call.h"
 #include "shared/dulme_api.h"
+#include "zel_debug.h"
+#include "zel_generic.h"
 
 namespace {
 
 using namespace zel::dulme;
 
 constexpr u32 kCsrAddressDword = 38, kCsrDataDword = 39, kCsrEnable = 0x80000000u;
+constexpr u32 kGenConfig = 0x10014;
 
 } // namespace
 
-STATUS_CODE _ZelDulmeIsPciCsrSupported(ADAPTER_HANDLE handle)
+STATUS_CODE _ZelDulmeConfigurePciCsr(ADAPTER_STRUCTURE *adapter)
 {
-    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    if (!adapter || CodeOf(adapter) < 0x30003)
-        return 0;
+    if (CodeOf(adapter) <= 0x30002)
+        return ZEL_RESOURCE_UNAVAILABLE;
+    ZelMaskedDebugPrint(0x200, "Configure registers for Access to the CSR via PCI I/O Configuration Space\n");
     ZEL_CONFIG_WINDOW &window = adapter->ConfigWindow;
-    if (!window.EnableMask) {
+    if (!window.EnableMask)
         ZelInitializeSpinLock(&window.Lock);
-        window.AddressDword = kCsrAddressDword * 4;
-        window.DataDword = kCsrDataDword * 4;
-        window.EnableMask = kCsrEnable;
+    window.AddressDword = kCsrAddressDword;
+    window.DataDword = kCsrDataDword;
+    window.EnableMask = kCsrEnable;
+    return ZEL_SUCCESS;
+}
+
+u8 _ZelDulmeIsPciCsrSupported(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = ValidAdapter(handle);
+    if (!adapter)
+        return 0;
+    ZelMaskedDebugPrint(0x200, "Checking if the access to CSR via PCI I/O Configuration Space is allowed\n");
+    if (_ZelDulmeConfigurePciCsr(adapter) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(0x200, "Access to CSR vis I/O PCI is not supported for this device\n");
+        return 0;
     }
-    return 1;
+    ZelMaskedDebugPrint(0x200, "Set #%08x in #%08x CSR reg\n", 25u, kGenConfig);
+    STATUS_CODE status = _ZelGenericWriteMacRegister32Pci(adapter, kGenConfig, 25);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(0x200, "CSR via PCI I/O: PCIe Gen Config WR error #%08x\n", status);
+        return 0;
+    }
+    u32 value = 0;
+    status = _ZelGenericReadMacRegister32Pci(adapter, kGenConfig, &value);
+    ZelMaskedDebugPrint(0x200, "CSR via PCI I/O: PCIe Gen Config #%08X\n", value);
+    if (status != ZEL_SUCCESS || (value & 0x3) != 2)
+        ZelMaskedDebugPrint(0x200, "CSR via PCI I/O: PCIe Gen Config RD error #%08x\n", status);
+    status = _ZelGenericWriteMacRegister32Pci(adapter, kGenConfig, (((value >> 16) * 4) + 8) | 1);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(0x200, "CSR via PCI I/O: PCIe Config Word 2 WR error #%08x\n", status);
+        return 0;
+    }
+    status = _ZelGenericReadMacRegister32Pci(adapter, kGenConfig, &value);
+    if (status == ZEL_SUCCESS && (value & 0x3) == 2)
+        return 1;
+    ZelMaskedDebugPrint(0x200, "CSR via PCI I/O: PCIe Config Word 2 RD error (#%08x)\n", status);
+    return 0;
 }
 
-STATUS_CODE _ZelDulmeGetRegisterSetAddress(ADAPTER_HANDLE handle, void **address, u64 *physical)
+void *_ZelDulmeGetRegisterSetAddress(ADAPTER_HANDLE handle, u64 *physical)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!address || !physical)
-        return ZEL_INVALID_PARAMETER;
-    *address = adapter->RegisterBase;
-    *physical = adapter->RegisterBasePhysical;
-    return ZEL_SUCCESS;
+        return nullptr;
+    if (physical)
+        *physical = adapter->RegisterBasePhysical;
+    return adapter->RegisterBase;
 }
 
-STATUS_CODE _ZelDulmeGetRegisterSetIoAddress(ADAPTER_HANDLE handle, u16 *port)
+u64 _ZelDulmeGetRegisterSetIoAddress(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    if (!adapter)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!port)
-        return ZEL_INVALID_PARAMETER;
-    *port = adapter->IoBase;
-    return ZEL_SUCCESS;
+    return adapter ? adapter->IoBase : 0;
 }
 
-STATUS_CODE _ZelDulmeGetMsixMemorySize(ADAPTER_HANDLE handle, u32 *size)
+u32 _ZelDulmeGetMsixMemorySize(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    if (!adapter)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!size)
-        return ZEL_INVALID_PARAMETER;
-    *size = adapter->MsixTable ? DULME_MSIX_WINDOW_SIZE : 0;
-    return ZEL_SUCCESS;
+    return adapter && adapter->MsixTable ? DULME_MSIX_WINDOW_SIZE : 0;
 }
 
 u32 _ZelDulmeGetAdapterFamily(ADAPTER_HANDLE handle)
@@ -88,15 +111,10 @@ STATUS_CODE _ZelDulmeReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *address)
     return status == DULME_OK ? ZEL_SUCCESS : DULME_HARDWARE_FAILURE;
 }
 
-STATUS_CODE _ZelDulmeGetPhyAddress(ADAPTER_HANDLE handle, u32 *address)
+u32 _ZelDulmeGetPhyAddress(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    if (!adapter)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!address)
-        return ZEL_INVALID_PARAMETER;
-    *address = HwOf(adapter)->phy.addr;
-    return ZEL_SUCCESS;
+    return adapter ? HwOf(adapter)->phy.addr : 0;
 }
 
 u8 _ZelDulmeCheckIfPhyResetIsBlocked(ADAPTER_HANDLE handle)

@@ -168,12 +168,12 @@ STATUS_CODE _ZelDulmeWriteAnalogReg8Ex(ADAPTER_HANDLE handle, u32 page, u32 reg,
         return ZEL_INVALID_PARAMETER;                                                                                  \
     return SharedToStatus(call)
 
-STATUS_CODE _ZelDulmeReadI2CEeprom8(ADAPTER_HANDLE handle, u8 offset, u8 *value)
+STATUS_CODE _ZelDulmeReadI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 *value)
 {
     DULME_I2C_CALL(dulme_read_i2c_eeprom(HwOf(adapter), offset, value));
 }
 
-STATUS_CODE _ZelDulmeWriteI2CEeprom8(ADAPTER_HANDLE handle, u8 offset, u8 value)
+STATUS_CODE _ZelDulmeWriteI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 value)
 {
     DULME_I2C_CALL(dulme_write_i2c_eeprom(HwOf(adapter), offset, value));
 }
