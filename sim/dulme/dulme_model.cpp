@@ -118,11 +118,6 @@ void DulmeModel::Attach(const DeviceHost &host)
 void DulmeModel::InstallRegisters()
 {
     RegisterFile &r = registers();
-    const u32 lan = host().function ? host().function->address().function & 0x3 : 0;
-    r.Poke(kStatus, kStatusMasterEnable | lan << 2);
-    r.Poke(kRal0, (u32)mac_[0] | (u32)mac_[1] << 8 | (u32)mac_[2] << 16 | (u32)mac_[3] << 24);
-    r.Poke(kRah0, (u32)mac_[4] | (u32)mac_[5] << 8 | 0x80000000u);
-    r.Poke(0x200, 0x00000504); // LED 0 link up, LED 1 activity
     RegisterSpec status;
     status.offset = kStatus;
     status.write_mask = 0;
@@ -135,6 +130,11 @@ void DulmeModel::InstallRegisters()
             r.Define(counter, nullptr);
         }
     }
+    const u32 lan = host().function ? host().function->address().function & 0x3 : 0;
+    r.Poke(kStatus, kStatusMasterEnable | lan << 2);
+    r.Poke(kRal0, (u32)mac_[0] | (u32)mac_[1] << 8 | (u32)mac_[2] << 16 | (u32)mac_[3] << 24);
+    r.Poke(kRah0, (u32)mac_[4] | (u32)mac_[5] << 8 | 0x80000000u);
+    r.Poke(0x200, 0x00000504); // LED 0 link up, LED 1 activity
     r.OnWrite(kCtrl, [this](u64, u32, u32 after) { OnControl(after); });
     r.OnWrite(kSmbiTest, [this](u64, u32 before, u32 after) {
         if (!smbi_writable_)
@@ -260,21 +260,24 @@ bool DulmeModel::ConfigRead(u32 offset, unsigned width, u32 *value)
         *value = width == 4 ? merged : merged & ((1u << (8 * width)) - 1);
         return true;
     }
-    // The words the shared code reads, in a word or a dword access.
-    if (width == 2 && ConfigWord(offset) != 0xFFFFFFFFu && offset != 0x08) {
-        *value = ConfigWord(offset) & 0xFFFF;
-        return true;
+    // The words the shared code reads, in any access that overlaps them.
+    bool ours = false;
+    u32 result = 0;
+    for (unsigned i = 0; i < width; i++) {
+        const u32 at = offset + i;
+        u32 byte = 0;
+        const u32 word = ConfigWord(at & ~1u);
+        if ((at & ~1u) != 0x08 && word != 0xFFFFFFFFu) {
+            byte = (word >> (8 * (at & 1))) & 0xFF;
+            ours = true;
+        } else if (host().function) {
+            byte = host().function->config().Get(at, 1);
+        }
+        result |= byte << (8 * i);
     }
-    if (width == 4 && (ConfigWord(offset + 2) != 0xFFFFFFFFu) && offset + 2 != 0x08) {
-        u32 low = host().function ? host().function->config().Get(offset, 2) : 0;
-        *value = low | (ConfigWord(offset + 2) & 0xFFFF) << 16;
-        return true;
-    }
-    if (width == 4 && offset == 0xC8) {
-        *value = completion_timeout_;
-        return true;
-    }
-    return false;
+    if (ours)
+        *value = result;
+    return ours;
 }
 
 bool DulmeModel::ConfigWrite(u32 offset, unsigned width, u32 value)
