@@ -69,5 +69,7 @@ u8 _ZelDulmeCheckIfPhyResetIsBlocked(ADAPTER_HANDLE handle);
 /* The names of the operations the filler puts into a table, for tests and
  * debug lines; null for an operation this tree does not carry. */
 const char *_ZelDulmeFilledName(const ADAPTER_STRUCTURE *adapter, u32 slot);
+/* True when the operation the filler named for the slot comes with a later issue (the slot stays empty). */
+u8 _ZelDulmeFilledPending(const ADAPTER_STRUCTURE *adapter, u32 slot);
 
 #endif
