@@ -5,6 +5,8 @@
 #include "dulme_test_support.h"
 #include "netdriver.h"
 #include "zel_eeprom_calls.h"
+
+#include <vector>
 #include "zel_generic.h"
 
 namespace zkt::test {
@@ -253,6 +255,50 @@ TEST_F(DulmeOpenTest, InvalidHandlesAreRefusedPerPath)
     EXPECT_EQ(_ZelDulmeReadI2CByte(handle_, 0, 0xA0, &byte), DULME_HARDWARE_FAILURE);
     // A page above 14 is refused before anything is touched.
     EXPECT_EQ(_ZelDulmeReadAnalogReg8Ex(handle_, 15, 1, &byte), ZEL_INVALID_PARAMETER);
+}
+
+// Analog accesses through the shared code's slots, recorded by fakes.
+std::vector<std::pair<u32, u32>> analog_writes;
+
+TEST_F(DulmeOpenTest, PagedAnalogAccessSelectsThePageFirst)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        u32 page;
+        STATUS_CODE status;
+        std::vector<std::pair<u32, u32>> writes; // (register, value)
+    };
+    const Case cases[] = {
+        {"ZV59 page 14", 0, 14, ZEL_SUCCESS, {{1, 14}, {5, 0x33}}},
+        {"ZV59 page 15 touches nothing", 0, 15, ZEL_INVALID_PARAMETER, {}},
+        {"ZV58 ignores the page", 2, 15, ZEL_SUCCESS, {{5, 0x33}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Open(c.device), ZEL_SUCCESS);
+        analog_writes.clear();
+        hw().mac.ops.write_analog_reg8 = [](dulme_hw *, u32 reg, u8 value) {
+            analog_writes.emplace_back(reg, value);
+            return DULME_OK;
+        };
+        hw().mac.ops.acquire_swfw_sync = [](dulme_hw *, u32) { return DULME_OK; };
+        EXPECT_EQ(ZelWriteAnalogReg8(handle_, c.page, 5, 0x33), c.status);
+        EXPECT_EQ(analog_writes, c.writes);
+        Release();
+    }
+}
+
+TEST_F(DulmeOpenTest, PhyResetStatusesAreMapped)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    // No PHY operations yet: the PHY cannot be identified.
+    EXPECT_EQ(ZelResetPhy(handle_), ZEL_ADAPTER_RESET_FAILED);
+    hw().phy.type = 3;
+    EXPECT_EQ(ZelResetPhy(handle_), ZEL_NOT_IMPLEMENTED);
+    hw().phy.ops.reset = [](dulme_hw *h) { return h->phy.skip_overtemp_check ? DULME_OK : DULME_ERR_PHY; };
+    EXPECT_EQ(ZelResetPhy(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(hw().phy.skip_overtemp_check, 0);
 }
 
 } // namespace
