@@ -301,5 +301,26 @@ TEST_F(DulmeOpenTest, PhyResetStatusesAreMapped)
     EXPECT_EQ(hw().phy.skip_overtemp_check, 0);
 }
 
+TEST_F(DulmeOpenTest, CommandRegisterAndDriverLoadedFlags)
+{
+    // 0x8000000 sets up the command register before the BARs are used.
+    sim_->Function(Address(0))->config().Set(0x04, 2, 0);
+    ASSERT_EQ(Open(0, 0x8000000), ZEL_SUCCESS);
+    EXPECT_EQ(sim_->Function(Address(0))->config().Get(0x04, 2) & 0x7u, 0x7u);
+    Release();
+    // With transmit and receive the driver-loaded bit is set at open and
+    // cleared at release, after a stop and a reset.
+    ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+    EXPECT_NE(Model(0).registers().Peek(0x18) & 0x10000000u, 0u);
+    const u32 resets = Model(0).device_resets();
+    Release();
+    EXPECT_EQ(Model(0).registers().Peek(0x18) & 0x10000000u, 0u);
+    EXPECT_EQ(Model(0).device_resets(), resets + 1);
+    // Without it the release leaves the hardware alone.
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    Release();
+    EXPECT_EQ(Model(0).device_resets(), resets + 1);
+}
+
 } // namespace
 } // namespace zkt::test

@@ -56,6 +56,7 @@ STATUS_CODE _ZelDulmeReadI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 *value,
 STATUS_CODE _ZelDulmeWriteI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 value, u8 address);
 
 /* Queries built ahead of their home issues. */
+STATUS_CODE _ZelDulmeConfigurePciCsr(ADAPTER_STRUCTURE *adapter);
 u8 _ZelDulmeIsPciCsrSupported(ADAPTER_HANDLE handle);
 void *_ZelDulmeGetRegisterSetAddress(ADAPTER_HANDLE handle, u64 *physical);
 u64 _ZelDulmeGetRegisterSetIoAddress(ADAPTER_HANDLE handle);
