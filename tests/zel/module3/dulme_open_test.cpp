@@ -322,5 +322,42 @@ TEST_F(DulmeOpenTest, CommandRegisterAndDriverLoadedFlags)
     EXPECT_EQ(Model(0).device_resets(), resets + 1);
 }
 
+TEST_F(DulmeOpenTest, QueriesAnswerForTheFamily)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        u32 reg, bits; // the flash-present register and what it holds
+        int flash_bar;   // the BAR the flash window lies in (-1 none)
+        u64 offset;
+    };
+    const Case cases[] = {
+        {"ZV58: the second memory resource", 2, 0, 0, 3, 0},
+        {"ZV59 without flash", 0, 0x110F4, 0, -1, 0},
+        {"WQ70 with flash", 1, 0x110F4, 0x2000, 0, 0x20000},
+        {"WQ72 with flash", 3, 0x11048, 0x4, 0, 0x40000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reg)
+            Model(c.device).registers().Poke(c.reg, c.bits);
+        ASSERT_EQ(Open(c.device), ZEL_SUCCESS);
+        const u64 expected = c.flash_bar < 0 ? 0 : sim_->Function(Address(c.device))->BarAddress(c.flash_bar) + c.offset;
+        EXPECT_EQ(adapter().Flash.FlashPhysicalAddress, expected);
+        EXPECT_EQ(ZelGetAdapterFamily(handle_), 3u);
+        EXPECT_EQ(ZelGetMsixMemorySize(handle_), 0x4000u);
+        Release();
+    }
+    // The I/O mode switches the register slots; option 1 is not there.
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    EXPECT_EQ(ZelSetIoMode(handle_, 1, 0), ZEL_SUCCESS);
+    EXPECT_EQ(adapter().Functions.Slot[21], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeReadMacRegisterIo32));
+    u32 status = 0;
+    EXPECT_EQ(ZelReadMacRegister32(handle_, 0x8, &status), ZEL_SUCCESS);
+    EXPECT_EQ(status & 0x80000u, 0x80000u);
+    EXPECT_EQ(ZelSetIoMode(handle_, 0, 1), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(adapter().Functions.Slot[24], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeWriteMacRegister32));
+}
+
 } // namespace
 } // namespace zkt::test

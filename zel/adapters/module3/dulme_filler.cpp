@@ -134,6 +134,8 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeResetPhy),
     DULME_OP(_ZelDulmeInitAdapterFunctions),
     DULME_OP(_ZelDulmeGetAdapterFamily),
+    DULME_OP(_ZelDulmeGetAdapterMsiXInterruptMask),
+    DULME_OP(_ZelDulmeSetIoMode),
     DULME_OP(_ZelDulmeGetRegisterSetAddress),
     DULME_OP(_ZelDulmeReadMacRegister32),
     DULME_OP(_ZelDulmeWriteMacRegister32),

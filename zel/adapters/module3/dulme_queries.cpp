@@ -86,10 +86,47 @@ u32 _ZelDulmeGetMsixMemorySize(ADAPTER_HANDLE handle)
     return adapter && adapter->MsixTable ? DULME_MSIX_WINDOW_SIZE : 0;
 }
 
-u32 _ZelDulmeGetAdapterFamily(ADAPTER_HANDLE handle)
+u32 _ZelDulmeGetAdapterFamily(ADAPTER_HANDLE)
+{
+    return 3;
+}
+
+u32 _ZelDulmeGetAdapterMsiXInterruptMask(ADAPTER_HANDLE)
+{
+    return 0xFFFF;
+}
+
+STATUS_CODE _ZelDulmeSetIoMode(ADAPTER_HANDLE handle, u32 mode, u32 option)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    return adapter ? CodeOf(adapter) & 0xFFFF : 0;
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (mode == 1) {
+        adapter->Functions.Slot[21] = reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeReadMacRegisterIo32);
+        adapter->Functions.Slot[24] = reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeWriteMacRegisterIo32);
+    } else {
+        adapter->Functions.Slot[21] = reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeReadMacRegister32);
+        adapter->Functions.Slot[24] = reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeWriteMacRegister32);
+    }
+    return option == 1 ? ZEL_NOT_IMPLEMENTED : ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelDulmeStoreFlashAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
+{
+    const u32 code = CodeOf(adapter);
+    u64 address = 0;
+    if (code == 0x30001) {
+        address = ZelGetMemoryResource(device, 1, ZEL_RESOURCE_MEMORY);
+    } else {
+        const bool early = code <= 0x30003;
+        u32 value = 0;
+        ZelReadMacRegister32(adapter, early ? 0x110F4 : 0x11048, &value);
+        if (value & (early ? 0x2700u : 0x1C4u))
+            address = adapter->RegisterBasePhysical + (early ? 0x20000u : 0x40000u);
+    }
+    adapter->Flash.FlashPhysicalAddress = address;
+    ZelMaskedDebugPrint(0x200, "Flash Physical Address: %08X'%08X\n", (u32)(address >> 32), (u32)address);
+    return address ? ZEL_SUCCESS : 0xC86A200Du;
 }
 
 void _ZelDulmeSetDriverLoadedBit(ADAPTER_STRUCTURE *adapter, u8 loaded)
