@@ -5,6 +5,7 @@
 #include "dulme_test_support.h"
 #include "netdriver.h"
 #include "zel_eeprom_calls.h"
+#include "zel_offload_calls.h"
 
 #include <vector>
 #include "zel_generic.h"
@@ -357,6 +358,31 @@ TEST_F(DulmeOpenTest, QueriesAnswerForTheFamily)
     EXPECT_EQ(status & 0x80000u, 0x80000u);
     EXPECT_EQ(ZelSetIoMode(handle_, 0, 1), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(adapter().Functions.Slot[24], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeWriteMacRegister32));
+}
+
+TEST_F(DulmeOpenTest, OffloadCapabilitiesFollowTheTypeAndRevision)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        const char *revision;
+        u32 capabilities;
+    };
+    const Case cases[] = {{"ZV58", 2, "1", 0x10205D},
+                          {"ZV59", 0, "1", 0xFFFE05D},
+                          {"ZV59 revision 2", 0, "2", 0x7FFFE05D},
+                          {"WQ70", 1, "1", 0xFFFE05D},
+                          {"WQ72", 3, "1", 0x5FFFE05D},
+                          {"WQ72EM_a", 5, "1", 0xFFFE05D}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        ASSERT_TRUE(Model(c.device).Configure("revision", c.revision, &error)) << error;
+        ASSERT_EQ(Open(c.device), ZEL_SUCCESS);
+        EXPECT_EQ(adapter().RevisionId, (u8)std::stoul(c.revision));
+        EXPECT_EQ(ZelGetOffloadCapabilities(handle_), c.capabilities);
+        Release();
+    }
 }
 
 } // namespace

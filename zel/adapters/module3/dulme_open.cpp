@@ -254,9 +254,11 @@ STATUS_CODE _ZelDulmeInitializeAdapter(DEVICE_LOCATION location, void *device, A
     SetSizes(adapter);
     const u32 largest = ZelGetMaximumContiguousAllocationSize();
     adapter->MaxPacketSize = largest < 0x4000 ? largest : 0x4000;
+    _ZelDulmeInitializeOffloadCapabilities(adapter);
     if (flags & DULME_FLAG_TXRX) {
         _ZelDulmeSetDriverLoadedBit(adapter, 1);
         (void)dulme_set_phy_power(hw, 1);
+        _ZelDulmeInitOffloadDefaults(adapter);
     }
     if (CodeOf(adapter) == 0x30005 || CodeOf(adapter) == 0x30006)
         adapter->SocDevice = 1;

@@ -159,3 +159,34 @@ u8 _ZelDulmeCheckIfPhyResetIsBlocked(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     return adapter && HwOf(adapter)->phy.reset_disable ? 1 : 0;
 }
+
+STATUS_CODE _ZelDulmeInitializeOffloadCapabilities(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    const u32 code = CodeOf(adapter);
+    u32 capabilities = 0x10205D;
+    if (code >= 0x30002 && code <= 0x30006) {
+        capabilities = 0xFFFE05D;
+        if (code == 0x30002 && adapter->RevisionId == 2)
+            capabilities = 0x7FFFE05D; // the CTS/SIA header types
+        else if (code == 0x30004)
+            capabilities = 0x5FFFE05D;
+    }
+    adapter->OffloadCapabilities = capabilities;
+    return ZEL_SUCCESS;
+}
+
+void _ZelDulmeInitOffloadDefaults(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return;
+    // The MACsec, five-tuple and time-sync defaults come with the offload
+    // set-ups' issue; the access layer's own ones run now.
+    if (adapter->OffloadCapabilities & 0x2000)
+        _ZelSetupTsoDefaults(handle);
+    if (adapter->OffloadCapabilities & 0x8000)
+        _ZelSetupIpSecDefaults(handle);
+}
