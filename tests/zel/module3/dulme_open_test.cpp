@@ -6,6 +6,7 @@
 #include "netdriver.h"
 #include "zel_eeprom_calls.h"
 #include "zel_offload_calls.h"
+#include "zel_flash_calls.h"
 
 #include <vector>
 #include "zel_generic.h"
@@ -383,6 +384,38 @@ TEST_F(DulmeOpenTest, OffloadCapabilitiesFollowTheTypeAndRevision)
         EXPECT_EQ(ZelGetOffloadCapabilities(handle_), c.capabilities);
         Release();
     }
+}
+
+TEST_F(DulmeOpenTest, FlashAccessByRegistersBringsTheMappedSlotsBack)
+{
+    ASSERT_EQ(Open(1, 0x2), ZEL_SUCCESS);
+    ASSERT_EQ(adapter().Functions.Slot[21], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelGenericReadMacRegister32Pci));
+    // Without a flash window the refill does not happen.
+    EXPECT_EQ(_ZelForceAccessToFlashByRegisters(handle_, adapter().InitFlags), 0xC86A200Du);
+    EXPECT_EQ(adapter().Functions.Slot[21], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelGenericReadMacRegister32Pci));
+    Model(1).registers().Poke(0x110F4, 0x2000);
+    EXPECT_EQ(_ZelForceAccessToFlashByRegisters(handle_, adapter().InitFlags), ZEL_SUCCESS);
+    EXPECT_EQ(adapter().Functions.Slot[21], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeReadMacRegister32));
+    EXPECT_EQ(adapter().Functions.Slot[309], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeIsPciCsrSupported));
+    EXPECT_EQ(adapter().Flash.FlashPhysicalAddress, sim_->Function(Address(1))->BarAddress(0) + 0x20000);
+    u32 status = 0;
+    EXPECT_EQ(ZelReadMacRegister32(handle_, 0x8, &status), ZEL_SUCCESS);
+    EXPECT_EQ(status & 0x80000u, 0x80000u);
+    EXPECT_EQ(_ZelDulmeForceAccessToFlashByRegisters(nullptr, 0), ZEL_INVALID_PARAMETER);
+}
+
+// The register set here is mapped through the kernel driver (user-space
+// mapping is off on this host); switching the mapping mode under it would
+// make every later register read go to a stale address.
+TEST_F(DulmeOpenTest, FlashAccessByRegistersKeepsTheDriversRegisterMapping)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    ASSERT_NE(adapter().RegisterBase, nullptr);
+    Model(0).registers().Poke(0x110F4, 0x2000);
+    EXPECT_EQ(_ZelForceAccessToFlashByRegisters(handle_, 0), ZEL_SUCCESS);
+    u32 status = 0;
+    EXPECT_EQ(ZelReadMacRegister32(handle_, 0x8, &status), ZEL_SUCCESS);
+    EXPECT_EQ(status & 0x80000u, 0x80000u);
 }
 
 } // namespace

@@ -34,6 +34,7 @@ STATUS_CODE _ZelDulmeGetMemoryAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVI
                                       u64 *physical);
 STATUS_CODE _ZelDulmeTestRegisterAccess(ADAPTER_STRUCTURE *adapter);
 void _ZelDulmeInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
+STATUS_CODE _ZelDulmeForceAccessToFlashByRegisters(ADAPTER_HANDLE handle, u32 flags);
 
 /* Register paths. */
 STATUS_CODE _ZelDulmeReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value);

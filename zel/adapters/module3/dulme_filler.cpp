@@ -136,6 +136,7 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeGetAdapterFamily),
     DULME_OP(_ZelDulmeGetAdapterMsiXInterruptMask),
     DULME_OP(_ZelDulmeSetIoMode),
+    DULME_OP(_ZelDulmeForceAccessToFlashByRegisters),
     DULME_OP(_ZelDulmeInitializeOffloadCapabilities),
     DULME_OP(_ZelDulmeGetRegisterSetAddress),
     DULME_OP(_ZelDulmeReadMacRegister32),

@@ -265,3 +265,47 @@ STATUS_CODE _ZelDulmeInitializeAdapter(DEVICE_LOCATION location, void *device, A
     (void)dulme_get_bus_info(hw);
     return ZEL_SUCCESS;
 }
+
+STATUS_CODE _ZelDulmeForceAccessToFlashByRegisters(ADAPTER_HANDLE handle, u32 flags)
+{
+    ZelMaskedDebugPrint(0x10200, "Entering _ZelDulmeForceAccessToFlashByRegisters\n");
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter) {
+        ZelMaskedDebugPrint(kInit, "Returning early, parameter invalid\n");
+        return ZEL_INVALID_PARAMETER;
+    }
+    ZEL_DEVICE device = {};
+    STATUS_CODE status = ZelGetDeviceInformation(adapter->Location, &device);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "ZelGetDeviceInformation error\n");
+        return status;
+    }
+    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
+    if (flash.FlashMappedAddress) {
+        ZelUnmapAddress(flash.FlashMappedAddress, flash.FlashPhysicalAddress, flash.FlashMappingLength);
+        flash.FlashMappedAddress = nullptr;
+        flash.FlashMappingLength = 0;
+        flash.FlashSize = 0;
+        flash.FlashChipSize = 0;
+    }
+    // A register set mapped through the kernel driver stays valid only while
+    // the mapping mode stays: the mode changes only when nothing is mapped.
+    if (!adapter->RegisterBase) {
+        ZelEnableMapMemoryToUserSpace();
+        void *mapped = nullptr;
+        u64 physical = 0;
+        _ZelDulmeGetMemoryAddress(adapter, &device, &mapped, &physical);
+        adapter->RegisterBase = mapped;
+        adapter->RegisterBasePhysical = physical;
+    }
+    status = _ZelDulmeStoreFlashAddress(adapter, &device);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "_ZelDulmeStoreFlashAddress failed 0x%X\n", status);
+        return status;
+    }
+    // The flash mapping and identification and the WQ72 flash-module slots
+    // come with the flash issues.
+    _ZelDulmeInitAdapterFunctions(adapter, flags & ~DULME_FLAG_REGISTER_PATH);
+    ZelMaskedDebugPrint(0x10200, "_ZelReInitializeAdapter returning %x\n", status);
+    return status;
+}
