@@ -2,6 +2,8 @@
 // type, the register and MSI-X windows, the choice of register path with its
 // fall-backs, the shared-code start and the queue and FIFO sizes; a failed
 // open gives back everything it took.
+#include <string.h>
+
 #include "dulme_adapter.h"
 #include "dulme_device_ids.h"
 #include "public_call.h"
@@ -105,6 +107,15 @@ void GiveBack(ADAPTER_STRUCTURE *adapter)
     adapter->RegisterBasePhysical = 0;
     adapter->MsixTable = nullptr;
     adapter->MsixTablePhysical = 0;
+    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
+    if (flash.FlashMappedAddress)
+        ZelUnmapAddress(flash.FlashMappedAddress, flash.FlashPhysicalAddress, flash.FlashMappingLength);
+    flash.FlashMappedAddress = nullptr;
+    flash.FlashMappingLength = 0;
+    if (adapter->ConfigWindow.EnableMask) {
+        ZelFreeSpinLock(&adapter->ConfigWindow.Lock);
+        memset(&adapter->ConfigWindow, 0, sizeof(adapter->ConfigWindow));
+    }
     DULME_PRIVATE *block = PrivateOf(adapter);
     if (block) {
         if (block->TxQueues)
