@@ -18,6 +18,9 @@ struct Seen {
     int reset_calls = 0;
     int read_calls = 0;
     s32 identify_answer = DULME_OK;
+    s32 reset_answer = DULME_OK;
+    int start_calls = 0;
+    int led_calls = 0;
 };
 Seen seen;
 
@@ -177,6 +180,34 @@ TEST(DulmeSharedCode, AddressValidation)
                           {{0, 0, 0, 0, 0, 1}, DULME_OK}};
     for (const Case &c : cases)
         EXPECT_EQ(dulme_validate_mac_addr(c.address), c.status) << int(c.address[0]);
+}
+
+TEST(DulmeSharedCode, InitHwStartsAfterAMissingModuleOnly)
+{
+    struct Case {
+        s32 reset;
+        bool started;
+        s32 status;
+    };
+    const Case cases[] = {{DULME_OK, true, 7}, {DULME_ERR_MODULE_ABSENT, true, 7}, {DULME_ERR_RESET_TIMEOUT, false,
+                                                                                       DULME_ERR_RESET_TIMEOUT}};
+    for (const Case &c : cases) {
+        dulme_hw hw = {};
+        seen = Seen{};
+        seen.reset_answer = c.reset;
+        hw.mac.ops.reset_hw = [](dulme_hw *) { return seen.reset_answer; };
+        hw.mac.ops.start_hw = [](dulme_hw *) {
+            seen.start_calls++;
+            return 7;
+        };
+        hw.mac.ops.init_led_link_act = [](dulme_hw *) {
+            seen.led_calls++;
+            return DULME_OK;
+        };
+        EXPECT_EQ(dulme_init_hw_generic(&hw), c.status) << c.reset;
+        EXPECT_EQ(seen.start_calls, c.started ? 1 : 0) << c.reset;
+        EXPECT_EQ(seen.led_calls, 1) << c.reset; // the link-active LED in every case
+    }
 }
 
 class DulmeGenericTest : public DulmeHostTest {
