@@ -157,9 +157,10 @@ int kelvra_serdes_count_errors_start(Sdal_t *sdal, uint addr, int64_t dwell_bits
 int64_t kelvra_serdes_count_errors_wait(Sdal_t *sdal, uint addr);
 int64_t kelvra_serdes_count_errors(Sdal_t *sdal, uint addr, int64_t dwell_bits);
 int kelvra_serdes_parallel_count_errors(Sdal_t *sdal, Kelvra_addr_t *list, int64_t dwell_bits);
-/* The largest chunk of one timed count over lanes of width clock c, k 2 when
- * every lane is PAM4. */
-int64_t kelvra_serdes_count_chunk_limit(Kelvra_addr_t *list, int k, int c);
+/* The largest chunk of one timed count over the lanes: 2 x when every lane
+ * receives PAM4, times the smallest receive register clock, times the timer's
+ * range, cut to a multiple of 160. */
+int64_t kelvra_serdes_count_chunk_limit(Sdal_t *sdal, Kelvra_addr_t *list);
 int kelvra_serdes_aux_counter_start(Sdal_t *sdal, uint addr);
 int64_t kelvra_serdes_aux_counter_read(Sdal_t *sdal, uint addr);
 int kelvra_serdes_aux_counter_disable(Sdal_t *sdal, uint addr);
