@@ -19,6 +19,8 @@
 #include <map>
 #include <vector>
 
+#include "sim/serdes/lane_firmware.h"
+
 namespace zkt::sim {
 
 // The chip's register store as the processors see it (called with the
@@ -72,6 +74,11 @@ public:
     void SetAnswer(std::uint32_t address, std::uint16_t code, std::uint16_t answer);
     // LSB reads of word 0x27 after a load before it shows interrupts enabled.
     void SetReadyDelay(unsigned reads) { ready_delay_ = reads; }
+    // The lane-control firmware state of one SerDes (delays, refusals, error
+    // model, tuning sequences, parameters).
+    LaneState &Lane(std::uint32_t address) { return At(address).lane; }
+    // Loss of signal on demand.
+    void SetLossOfSignal(std::uint32_t address, bool lost) { LaneLossOfSignal(At(address).lane, At(address).lsb, lost); }
 
 private:
     struct Processor {
@@ -91,6 +98,7 @@ private:
         unsigned ready_reads = 0;
         std::uint32_t result = 0;
         std::vector<std::uint32_t> served;
+        LaneState lane;
     };
 
     Processor &At(std::uint32_t address) { return processors_[address & 0xFFFF]; }
