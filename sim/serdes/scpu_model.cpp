@@ -82,7 +82,7 @@ unsigned ScpuModel::Design(SbusRegisters &regs, std::uint32_t address, std::uint
 {
     if (ip_type == 22)
         return 3;
-    const std::uint32_t rev = regs.Get(address, 0xFE);
+    const std::uint32_t rev = regs.Get(address, 0xFE) >> 8 & 0xFF; // the SerDes IP revision
     if (ip_type == 21)
         return ScpuProcessB(regs, address) ? 7 : rev == 0xE4 ? 6 : 5;
     if (ScpuProcessB(regs, address))
