@@ -136,9 +136,9 @@ void SetClockWord(LaneMemory &m, std::uint16_t data)
     }
     if (m.design == 1 || m.design == 2 || m.design == 9) {
         std::uint16_t &r = m.esb[m.design == 1 ? 115 : 193];
-        const unsigned off = m.design == 1 ? 1 : 8;
+        const unsigned off = m.design == 1 ? 1 : 8, shift = m.design == 1 ? 2 : 8;
         if (data & 0x800)
-            r = (std::uint16_t)((r & ~(off | 0x1Cu)) | (data >> 8 & 7) << 2);
+            r = (std::uint16_t)((r & ~(off | 7u << shift)) | (data >> 8 & 7) << shift);
         else
             r = (std::uint16_t)(r | off);
     }

@@ -5,6 +5,7 @@
 #define ZKT_TESTS_VENDOR_SDAL_LANE_FIXTURE_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,20 @@ protected:
         return sdrev == 1 || sdrev == 4 ? Scpu().Esb(kLane, reg) : Scpu().Lsb(kLane, 0, reg);
     }
 
+    // A linked list of lanes (the vector keeps its buffer when moved).
+    static std::vector<Kelvra_addr_t> Lanes(std::initializer_list<uint> addrs)
+    {
+        std::vector<Kelvra_addr_t> list(addrs.size());
+        std::size_t i = 0;
+        for (uint a : addrs) {
+            kelvra_addr_init(&list[i]);
+            kelvra_addr_to_struct(a, &list[i]);
+            i++;
+        }
+        for (i = 0; i + 1 < list.size(); i++)
+            list[i].next = &list[i + 1];
+        return list;
+    }
     // The virtual clock in nanoseconds.
     u64 Ns()
     {

@@ -16,9 +16,12 @@ uint ThirdField(Sdal_t *s, uint a)
 {
     const uint design = Design(s, a);
     if (design == 1 || design == 2 || design == 9) {
+        // Design 1: ESB 115 bit 0 off-flag, field in bits 2-4; designs 2 and
+        // 9: ESB 193 bit 3, field in bits 8-10.
         const uint v = Esb(s, a, design == 1 ? 115 : 193);
-        const int bit = design == 1 ? 0 : 3;
-        return Bit(v, bit) ? 0 : 0x800 | (v >> 2 & 7) << 8;
+        if (Bit(v, design == 1 ? 0 : 3))
+            return 0;
+        return 0x800 | (design == 1 ? (v >> 2 & 7) : (v >> 8 & 7)) << 8;
     }
     if (design == 3 || design == 4 || design == 6)
         return 0;
