@@ -218,6 +218,16 @@ void LaneReadyPoll(LaneState &lane, LaneStore &lsb)
         lsb[38] = (std::uint16_t)((lsb[38] & ~3u) | lane.ready_target);
 }
 
+bool LaneAuxRead(LaneState &lane, std::uint32_t reg, std::uint16_t *value)
+{
+    if (lane.aux_step == 0 || (reg != 70 && reg != 71))
+        return false;
+    if (reg == 70)
+        lane.aux_count += lane.aux_step;
+    *value = (std::uint16_t)(reg == 70 ? lane.aux_count : lane.aux_count >> 16);
+    return true;
+}
+
 void LaneLossOfSignal(LaneState &lane, LaneStore &lsb, bool lost)
 {
     lane.loss_of_signal = lost;

@@ -35,6 +35,8 @@ struct LaneState {
     std::vector<std::uint16_t> tuning_words;        // status words after a tuning start
     std::size_t tuning_at = 0;
     bool tuning = false;
+    std::uint32_t aux_count = 0; // the auxiliary counter (LSB 71 high, LSB 70 low)
+    std::uint32_t aux_step = 0;  // counts added before each read of its low half
     bool ei_calibrated = false;
     std::uint16_t ei_threshold = 0;
 };
@@ -51,6 +53,8 @@ struct LaneMemory {
 bool LaneAnswer(LaneState &lane, LaneMemory mem, std::uint16_t code, std::uint16_t data, std::uint32_t *answer);
 // An LSB read of register 38 by the library: the ready bits catch up.
 void LaneReadyPoll(LaneState &lane, LaneStore &lsb);
+// An LSB read of the auxiliary counter's halves; false for other registers.
+bool LaneAuxRead(LaneState &lane, std::uint32_t reg, std::uint16_t *value);
 // Loss of signal on demand: the sticky flag, the live bit and tuning status.
 void LaneLossOfSignal(LaneState &lane, LaneStore &lsb, bool lost);
 

@@ -106,6 +106,9 @@ std::uint16_t ScpuModel::LsbRead(Processor &p, std::uint32_t key)
         return ScpuWord(p.esb, ScpuWord(p.lsb, 48) & 0x3FFF);
     if (key == 38)
         LaneReadyPoll(p.lane, p.lsb);
+    std::uint16_t aux = 0;
+    if (LaneAuxRead(p.lane, key, &aux))
+        return aux;
     if (key == 0x27 && p.ready_reads > 0 && --p.ready_reads == 0)
         p.lsb[0x27] |= 0x20; // interrupts become enabled
     return ScpuWord(p.lsb, key);
