@@ -83,6 +83,26 @@ TEST_F(SdalSerdesDfe, WaitsRunOnTheVirtualClock)
     EXPECT_EQ(sdal_->return_code, 0) << "a time-out is not a counted failure";
 }
 
+TEST_F(SdalSerdesDfe, OldFirmwareGetsTheWorkaroundWhileWaiting)
+{
+    Set("fw-rev", "0x1043");
+    UseDesign(2);
+    LaneState().tuning = true;
+    LaneState().tuning_words = {0x10, 0x10};
+    Verbose(0);
+    EXPECT_EQ(kelvra_serdes_dfe_wait_timeout(sdal_, kLane, 1000), 1) << Log();
+    EXPECT_EQ(Scpu().Lsb(kLane, 0, 0x200) & 0x40, 0x40); // DMEM 0x200 bit 6
+    EXPECT_TRUE(Logged("Running DFE Workaround")) << Log();
+
+    Set("fw-rev", "0x1044");
+    UseDesign(2);
+    LaneState().tuning = true;
+    LaneState().tuning_words = {0x10, 0x10};
+    Verbose(0);
+    EXPECT_EQ(kelvra_serdes_dfe_wait_timeout(sdal_, kLane, 1000), 1) << Log();
+    EXPECT_FALSE(Logged("Running DFE Workaround")) << Log();
+}
+
 TEST_F(SdalSerdesDfe, LossOfSignalEndsTheWaitAtOnce)
 {
     UseDesign(2);

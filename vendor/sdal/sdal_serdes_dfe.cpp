@@ -150,15 +150,11 @@ int kelvra_serdes_dfe_running(Sdal_t *sdal, uint addr)
 
 int kelvra_serdes_dfe_wait_timeout(Sdal_t *sdal, uint addr, int timeout_ms)
 {
-    int s;
-    {
-        const int suppressed = sdal->suppress_errors;
-        sdal->suppress_errors = 1; // loss of signal is a result here, counted below
-        const int before = sdal->return_code;
-        s = kelvra_serdes_interpret_dfe_status(sdal, addr);
-        sdal->return_code = before;
-        sdal->suppress_errors = suppressed;
-    }
+    // The raw word is kept for the closing line; loss of signal is this wait's
+    // result and is counted once below.
+    int raw = kelvra_serdes_get_dfe_status(sdal, addr);
+    auto interpret = [](int word) { return word < 0 ? word : (word & 0x200) ? -1 : word & 0x37; };
+    int s = interpret(raw);
     SDAL_LOG(sdal, SDAL_DEBUG3, "SBus %s, dfe_status 0x%x, Waiting for tuning to stop.\n", Addr(addr), (uint)s);
     int waited = 0;
     while (s > 0 && waited < timeout_ms) {
@@ -178,14 +174,9 @@ int kelvra_serdes_dfe_wait_timeout(Sdal_t *sdal, uint addr, int timeout_ms)
             SDAL_LOG(sdal, SDAL_DEBUG4, "SBus %s, dfe_status 0x%x, pc samples=%s\n", Addr(addr), (uint)s,
                      samples.c_str());
         }
-        const int suppressed = sdal->suppress_errors;
-        sdal->suppress_errors = 1;
-        const int before = sdal->return_code;
-        s = kelvra_serdes_interpret_dfe_status(sdal, addr);
-        sdal->return_code = before;
-        sdal->suppress_errors = suppressed;
+        raw = kelvra_serdes_get_dfe_status(sdal, addr);
+        s = interpret(raw);
     }
-    const uint raw = (uint)kelvra_serdes_get_dfe_status(sdal, addr);
     int result, level;
     const char *word;
     if (s == 0) {
@@ -196,7 +187,8 @@ int kelvra_serdes_dfe_wait_timeout(Sdal_t *sdal, uint addr, int timeout_ms)
     } else {
         result = 0, word = "stop timed out", level = SDAL_WARNING;
     }
-    SDAL_LOG(sdal, level, "SBus %s, dfe_status 0x%x, DFE tuning %s, loop_time=%d ms.\n", Addr(addr), raw, word, waited);
+    SDAL_LOG(sdal, level, "SBus %s, dfe_status 0x%x, DFE tuning %s, loop_time=%d ms.\n", Addr(addr), (uint)raw, word,
+             waited);
     return result;
 }
 
