@@ -11,7 +11,8 @@
 //           counter, 0x0F state, 2 request, 7 bit 0 start, 8 status/result.
 // A processor that is not running leaves an interrupt pending for ever.
 // The image CRC interrupts (SerDes 0x3C, master 0x02) pass only while the
-// instruction memory still holds the image the last load released.
+// instruction memory still holds the image the last load released. The
+// lane-control interrupts are answered by lane_firmware.h.
 #ifndef ZKT_SIM_SERDES_SCPU_MODEL_H
 #define ZKT_SIM_SERDES_SCPU_MODEL_H
 
