@@ -55,6 +55,25 @@ TEST_F(SdalSerdesInit, DefaultRecordOnDesign2ProvesTheLaneClean)
     EXPECT_EQ(kelvra_serdes_get_rx_input_loopback(sdal_, kLane), 1);
 }
 
+TEST_F(SdalSerdesInit, DefaultInitialisationOnEachDesign)
+{
+    for (uint sdrev : {1u, 4u, 5u, 6u, 7u, 9u, 10u}) {
+        SCOPED_TRACE(sdrev);
+        UseDesign(sdrev);
+        Kelvra_serdes_init_config_t *config = kelvra_serdes_init_config_construct(sdal_);
+        EXPECT_EQ(kelvra_serdes_init(sdal_, kLane, config), 0) << Log();
+        EXPECT_EQ(config->init_status, 0);
+        EXPECT_EQ(sdal_->return_code, 0) << Log();
+        // M4 lanes tune before comparing; design 4 (LSB revision 8, each
+        // selection sent twice) restarts both PRBS ends.
+        EXPECT_EQ(ControlOf(0x0A).size(), sdrev >= 5 && sdrev <= 7 ? 1u : 0u);
+        EXPECT_EQ(ControlOf(0x02).size(), sdrev == 4 ? 8u : 2u);
+        if (sdrev == 4)
+            EXPECT_EQ(Scpu().Lsb(kLane, 0, 31), 0x1604);
+        kelvra_serdes_init_config_destruct(sdal_, config);
+    }
+}
+
 TEST_F(SdalSerdesInit, DividersAndModes)
 {
     UseDesign(2);

@@ -108,7 +108,7 @@ int kelvra_serdes_tune(Sdal_t *sdal, uint addr, Kelvra_serdes_dfe_tune_t *tune)
 int kelvra_serdes_get_dfe_status(Sdal_t *sdal, uint addr)
 {
     OneLane lane(addr);
-    if (!kelvra_parallel_verify_addr_list(sdal, &lane))
+    if (!kelvra_parallel_verify_addr_list(sdal, lane.list()))
         return -1;
     return (int)ReadParam(sdal, addr, P1Lane(sdal, addr) ? 0x21 : 0x0B);
 }

@@ -81,6 +81,26 @@ void ProveWithPrbs(Sdal_t *s, uint a, Kelvra_serdes_init_config_t *c, uint desig
     }
 }
 
+// Design 4 restarts both PRBS31 ends after its set-up writes.
+void Design4Prbs(Sdal_t *s, uint a)
+{
+    LsbRmw(s, a, 33, 0x80, 0x80);
+    LsbWr(s, a, 31, 0x1604);
+    EsbRmw(s, a, 0, 0, 0x800);
+    kelvra_serdes_set_tx_data_sel(s, a, KELVRA_PRBS31);
+    kelvra_serdes_set_rx_cmp_data(s, a, KELVRA_PRBS31);
+}
+
+// Errors seen by the loopback check: a warning and init_status bit 3.
+void LoopbackWarning(Sdal_t *s, uint a, uint errors, Kelvra_serdes_init_config_t *c)
+{
+    SDAL_LOG(s, SDAL_WARNING,
+             "%u PRBS errors detected during ILB check of SerDes %s during serdes_init to div %d. Use this SerDes with "
+             "caution.\n",
+             errors, Addr(a), (int)c->tx_divider);
+    c->init_status |= 8;
+}
+
 } // namespace
 
 extern "C" {
@@ -122,11 +142,7 @@ int kelvra_serdes_loopback_test(Sdal_t *sdal, uint addr, Kelvra_serdes_init_conf
     kelvra_serdes_error_reset(sdal, addr);
     const int64_t errors = kelvra_serdes_get_errors(sdal, addr, KELVRA_LSB, 1);
     if (errors > 0) {
-        SDAL_LOG(sdal, SDAL_WARNING,
-                 "%u PRBS errors detected during ILB check of SerDes %s during serdes_init to div %d. Use this SerDes "
-                 "with caution.\n",
-                 (uint)errors, Addr(addr), (int)config->tx_divider);
-        config->init_status |= 8;
+        LoopbackWarning(sdal, addr, (uint)errors, config);
         return (int)errors;
     }
     return 0;
@@ -181,7 +197,7 @@ int kelvra_serdes_init(Sdal_t *sdal, uint addr, Kelvra_serdes_init_config_t *con
     kelvra_serdes_set_tx_rx_width_pam(sdal, addr, (int)c->tx_width, (int)c->rx_width, (int)c->tx_encoding,
                                       (int)c->rx_encoding);
     OneLane lane(addr);
-    if (kelvra_parallel_serdes_set_tx_rx_enable(sdal, &lane, c->init_tx || (kept & 1), c->init_rx || (kept & 2),
+    if (kelvra_parallel_serdes_set_tx_rx_enable(sdal, lane.list(), c->init_tx || (kept & 1), c->init_rx || (kept & 2),
                                                 (kept & 4) || c->tx_output_en, pon) != 0)
         c->init_status |= 4;
     if (c->signal_ok_en && design != 3)
@@ -194,13 +210,8 @@ int kelvra_serdes_init(Sdal_t *sdal, uint addr, Kelvra_serdes_init_config_t *con
     }
     kelvra_serdes_set_rx_input_loopback(sdal, addr, 1);
     ProveWithPrbs(sdal, addr, c, design);
-    if (design == 4) {
-        LsbRmw(sdal, addr, 33, 0x80, 0x80);
-        LsbWr(sdal, addr, 31, 0x1604);
-        EsbRmw(sdal, addr, 0, 0, 0x800);
-        kelvra_serdes_set_tx_data_sel(sdal, addr, KELVRA_PRBS31);
-        kelvra_serdes_set_rx_cmp_data(sdal, addr, KELVRA_PRBS31);
-    }
+    if (design == 4)
+        Design4Prbs(sdal, addr);
     int64_t errors = 0;
     if (c->init_tx && c->init_rx) {
         kelvra_serdes_error_reset(sdal, addr);
@@ -219,11 +230,7 @@ int kelvra_serdes_init(Sdal_t *sdal, uint addr, Kelvra_serdes_init_config_t *con
     kelvra_serdes_error_reset(sdal, addr);
     SDAL_LOG(sdal, SDAL_DEBUG2, " Errors in ILB: %u.\n", (uint)errors);
     if (errors != 0) {
-        SDAL_LOG(sdal, SDAL_WARNING,
-                 "%u PRBS errors detected during ILB check of SerDes %s during serdes_init to div %d. Use this SerDes "
-                 "with caution.\n",
-                 (uint)errors, Addr(addr), (int)c->tx_divider);
-        c->init_status |= 8;
+        LoopbackWarning(sdal, addr, (uint)errors, c);
     }
     return (int)errors;
 }
@@ -260,7 +267,7 @@ int kelvra_serdes_tx_init(Sdal_t *sdal, uint addr, Kelvra_serdes_init_config_t *
     kelvra_serdes_set_tx_rx_width_pam(sdal, addr, (int)c->tx_width, rx_width, (int)c->tx_encoding,
                                       kelvra_serdes_get_rx_line_encoding(sdal, addr));
     OneLane lane(addr);
-    if (kelvra_parallel_serdes_set_tx_rx_enable(sdal, &lane, (int)c->init_tx, (int)rx_on, (int)c->tx_output_en, 0) != 0)
+    if (kelvra_parallel_serdes_set_tx_rx_enable(sdal, lane.list(), (int)c->init_tx, (int)rx_on, (int)c->tx_output_en, 0) != 0)
         c->init_status |= 4;
     if (c->init_mode == 4) {
         kelvra_serdes_set_tx_datapath(sdal, addr, &c->tx_datapath);
@@ -299,7 +306,7 @@ int kelvra_serdes_rx_init(Sdal_t *sdal, uint addr, Kelvra_serdes_init_config_t *
     kelvra_serdes_set_tx_rx_width_pam(sdal, addr, tx_width, (int)c->rx_width, kelvra_serdes_get_tx_line_encoding(sdal, addr),
                                       (int)c->rx_encoding);
     OneLane lane(addr);
-    if (kelvra_parallel_serdes_set_tx_rx_enable(sdal, &lane, (int)(kept & 1), (int)c->init_rx, (int)(kept >> 2 & 1),
+    if (kelvra_parallel_serdes_set_tx_rx_enable(sdal, lane.list(), (int)(kept & 1), (int)c->init_rx, (int)(kept >> 2 & 1),
                                                 PonFlag(sdal, addr, c)) != 0)
         c->init_status |= 4;
     if (c->signal_ok_en && design != 3)
@@ -463,13 +470,8 @@ int kelvra_parallel_serdes_init(Sdal_t *sdal, Kelvra_addr_t *list, Kelvra_serdes
     PARALLEL_CHECK(sdal, list, 0x03, 0x203);
     for (Kelvra_addr_t *r = list; r; r = r->next) {
         const uint a = ListAddr(r);
-        if (Design(sdal, a) == 4) {
-            LsbRmw(sdal, a, 33, 0x80, 0x80);
-            LsbWr(sdal, a, 31, 0x1604);
-            EsbRmw(sdal, a, 0, 0, 0x800);
-            kelvra_serdes_set_tx_data_sel(sdal, a, KELVRA_PRBS31);
-            kelvra_serdes_set_rx_cmp_data(sdal, a, KELVRA_PRBS31);
-        }
+        if (Design(sdal, a) == 4)
+            Design4Prbs(sdal, a);
     }
     PARALLEL_CHECK(sdal, list, 0x17, 0);
     kelvra_parallel_serdes_mem_rd(sdal, list, KELVRA_BIG_REG_32, 3);
@@ -478,11 +480,7 @@ int kelvra_parallel_serdes_init(Sdal_t *sdal, Kelvra_addr_t *list, Kelvra_serdes
         const uint errors = r->results;
         r->bigint_results = errors;
         if (errors != 0) {
-            SDAL_LOG(sdal, SDAL_WARNING,
-                     "%u PRBS errors detected during ILB check of SerDes %s during serdes_init to div %d. Use this "
-                     "SerDes with caution.\n",
-                     errors, Addr(ListAddr(r)), (int)c->tx_divider);
-            c->init_status |= 8;
+            LoopbackWarning(sdal, ListAddr(r), errors, c);
             result = (int)errors;
         }
     }

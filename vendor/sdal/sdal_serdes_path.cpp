@@ -172,7 +172,7 @@ int kelvra_serdes_set_tx_rx_enable(Sdal_t *sdal, uint addr, int tx, int rx, int 
     SDAL_LOG(sdal, SDAL_DEBUG5, "SBus %s, tx_en=%s, rx_en=%s,tx_output_en=%s\n", Addr(addr), EnableWord(tx),
              EnableWord(rx), EnableWord(tx_output));
     OneLane lane(addr);
-    if (kelvra_parallel_serdes_set_tx_rx_enable(sdal, &lane, tx, rx, tx_output, 0) == 0)
+    if (kelvra_parallel_serdes_set_tx_rx_enable(sdal, lane.list(), tx, rx, tx_output, 0) == 0)
         return 0;
     EnableFailureDump(sdal, addr);
     return -1;
@@ -267,13 +267,13 @@ int kelvra_parallel_serdes_set_rx_datapath(Sdal_t *sdal, Kelvra_addr_t *list, Ke
 int kelvra_serdes_set_tx_datapath(Sdal_t *sdal, uint addr, Kelvra_serdes_datapath_t *rec)
 {
     OneLane lane(addr);
-    return SetDatapath(sdal, &lane, rec, false);
+    return SetDatapath(sdal, lane.list(), rec, false);
 }
 
 int kelvra_serdes_set_rx_datapath(Sdal_t *sdal, uint addr, Kelvra_serdes_datapath_t *rec)
 {
     OneLane lane(addr);
-    return SetDatapath(sdal, &lane, rec, true);
+    return SetDatapath(sdal, lane.list(), rec, true);
 }
 
 int kelvra_serdes_get_tx_datapath_encoding(Sdal_t *sdal, uint addr, int *gray, int *precode)
@@ -379,7 +379,7 @@ int kelvra_serdes_set_tx_rx_width_pam(Sdal_t *sdal, uint addr, int tx_width, int
                                       int rx_encoding)
 {
     OneLane lane(addr);
-    const int result = kelvra_parallel_serdes_set_tx_rx_width_pam(sdal, &lane, tx_width, rx_width, tx_encoding, rx_encoding);
+    const int result = kelvra_parallel_serdes_set_tx_rx_width_pam(sdal, lane.list(), tx_width, rx_width, tx_encoding, rx_encoding);
     if (result != 0)
         SDAL_LOG(sdal, SDAL_ERROR, "SBus %s\n", Addr(addr));
     return result;

@@ -400,7 +400,7 @@ int kelvra_serdes_parallel_count_errors(Sdal_t *sdal, Kelvra_addr_t *list, int64
 int64_t kelvra_serdes_count_errors(Sdal_t *sdal, uint addr, int64_t dwell_bits)
 {
     OneLane lane(addr);
-    if (!kelvra_serdes_parallel_count_errors(sdal, &lane, dwell_bits))
+    if (!kelvra_serdes_parallel_count_errors(sdal, lane.list(), dwell_bits))
         return -1;
     return (int64_t)lane.record.bigint_results;
 }

@@ -42,7 +42,7 @@ struct OneLane {
         kelvra_addr_init(&record);
         kelvra_addr_to_struct(addr, &record);
     }
-    Kelvra_addr_t *operator&() { return &record; }
+    Kelvra_addr_t *list() { return &record; }
 };
 
 inline uint ListAddr(Kelvra_addr_t *r) { return kelvra_struct_to_addr(r); }
