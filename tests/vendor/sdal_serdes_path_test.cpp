@@ -141,6 +141,30 @@ TEST_F(SdalSerdesPath, TerminationByInterruptReadsBack)
     }
 }
 
+TEST_F(SdalSerdesPath, LowPowerModeOnProcessBLanes)
+{
+    UseDesign(2);
+    EXPECT_EQ(kelvra_serdes_enable_low_power_mode(sdal_, kLane, 1), 0) << "it was off";
+    EXPECT_EQ(Control(), (Sent{{0x0F, 0x100}}));
+    EXPECT_EQ(GetEsb(2, 147) >> 8 & 0xF, 4);
+    EXPECT_EQ(GetEsb(2, 190) & 0xF0F, 0xF0F);
+    EXPECT_EQ(kelvra_serdes_enable_low_power_mode(sdal_, kLane, 0), 1) << "it was on";
+    EXPECT_EQ(GetEsb(2, 144) & 0x7F0, 0x260);
+    EXPECT_EQ(GetEsb(2, 185) & 0xF000, 0x5000);
+    UseDesign(7);
+    SetEsb(7, 216, 0x8000);
+    EXPECT_EQ(kelvra_serdes_enable_low_power_mode(sdal_, kLane, 1), 0);
+    EXPECT_EQ(GetEsb(7, 139), 0xFFFF);
+    EXPECT_EQ(GetEsb(7, 246) & 0xFF, 0x0F);
+    EXPECT_EQ(GetEsb(7, 204) & 0xFF, 0xF0);
+    EXPECT_EQ(kelvra_serdes_enable_low_power_mode(sdal_, kLane, 1), 1);
+    UseDesign(1); // not process B: nothing
+    EXPECT_EQ(kelvra_serdes_enable_low_power_mode(sdal_, kLane, 1), 0);
+    EXPECT_TRUE(Control().empty());
+    EXPECT_EQ(kelvra_serdes_enable_pcs_fifo_clock(sdal_, kLane, 0), 1);
+    EXPECT_EQ(Scpu().Esb(kLane, 194), 15);
+}
+
 TEST_F(SdalSerdesPath, DefaultWidthsAndSlips)
 {
     const struct {

@@ -139,6 +139,38 @@ TEST_F(SdalSerdesPattern, AuxiliaryCounterDropsTheLowHalfWhenTheHighHalfMoves)
     EXPECT_EQ(kelvra_serdes_aux_counter_disable(sdal_, kLane), 1);
 }
 
+TEST_F(SdalSerdesPattern, ReceiveErrorInjectionAndCapture)
+{
+    UseDesign(2);
+    Scpu().SetLsb(kLane, 0, 43, 0x8003);
+    chip_.ClearAccesses();
+    EXPECT_EQ(kelvra_serdes_rx_inject_error(sdal_, kLane, 2), 0) << Log();
+    std::vector<std::uint32_t> writes;
+    for (std::uint32_t served : Scpu().Interrupts(kLane)) {
+        if ((served >> 16) == (0x8000 | 43))
+            writes.push_back(served & 0xFFFF);
+    }
+    EXPECT_EQ(writes, (std::vector<std::uint32_t>{0x8271, 0x8273, 0x8271, 0x8273, 0x8001}));
+
+    for (std::uint32_t i = 0; i < 8; i++)
+        Scpu().SetFirmwareReg(kLane, 4 + i, (std::uint16_t)(0x400 | (i + 1)));
+    ASSERT_EQ(kelvra_serdes_set_rx_cmp_data(sdal_, kLane, KELVRA_PRBS15), 0);
+    int64_t words[4] = {};
+    EXPECT_EQ(kelvra_serdes_get_rx_data(sdal_, kLane, words), 0) << Log();
+    EXPECT_EQ(words[0], 1 | 2 << 10);
+    EXPECT_EQ(words[3], 7 | 8 << 10);
+    EXPECT_EQ(kelvra_serdes_get_rx_cmp_data(sdal_, kLane), KELVRA_PRBS15) << "the comparator is restored";
+
+    Set("lsb-rev", "2");
+    Set("process", "190");
+    Set("ip-types", "1");
+    Set("revision", "0");
+    Discover();
+    Verbose(0);
+    EXPECT_EQ(kelvra_serdes_rx_inject_error(sdal_, kLane, 1), -1);
+    EXPECT_TRUE(Logged("LSB revisions 01 & 02 don't support RX ERROR injection.")) << Log();
+}
+
 TEST_F(SdalSerdesPattern, UserDataAndComparatorMode)
 {
     UseDesign(5);
