@@ -37,6 +37,29 @@ bool DriverlessMode()
     return Global_OsVariables.Mode == 0;
 }
 
+// The kernel context is DMA memory: the kernel driver knows it by its kernel
+// address, the process reaches it by its mapping (the same address while
+// mapping to user space is off).
+u64 KernelAddressOf(void *process)
+{
+    for (const BSD_DMA_ENTRY &entry : Global_OsVariables.Dma) {
+        if (entry.InUse && entry.ProcessAddress == (u64)(uintptr_t)process)
+            return entry.KernelAddress;
+    }
+    return (u64)(uintptr_t)process;
+}
+
+void FreeKernelContext(BSD_DEVICE_CONTEXT *context)
+{
+    void *process = (void *)(uintptr_t)context->KernelContext;
+    for (const BSD_DMA_ENTRY &entry : Global_OsVariables.Dma) {
+        if (entry.InUse && entry.KernelAddress == context->KernelContext)
+            process = (void *)(uintptr_t)entry.ProcessAddress;
+    }
+    ZelFreeMemoryNonPaged(process);
+    context->KernelContext = 0;
+}
+
 void DropContext(ADAPTER_STRUCTURE *adapter)
 {
     free(adapter->DeviceContext);
@@ -167,12 +190,10 @@ STATUS_CODE InitializeWithDriver(ADAPTER_STRUCTURE *adapter, BSD_DEVICE_CONTEXT 
         ZelMaskedDebugPrint(kLog, "ERROR: Memory allocation for KernelModeContext failed.\n");
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
-    context->KernelContext = (u64)(uintptr_t)kernel;
+    context->KernelContext = KernelAddressOf(kernel);
     const STATUS_CODE status = InitializeWithDriverSteps(adapter, context, location, device, flags);
-    if (status != ZEL_SUCCESS) {
-        ZelFreeMemoryNonPaged(kernel);
-        context->KernelContext = 0;
-    }
+    if (status != ZEL_SUCCESS)
+        FreeKernelContext(context);
     return status;
 }
 
@@ -193,8 +214,7 @@ STATUS_CODE ReleaseWithDriver(ADAPTER_STRUCTURE *adapter, BSD_DEVICE_CONTEXT *co
             ZelMaskedDebugPrint(kLog, "_ZelOsSpecReleaseAdapterInZktMode: Starting base driver failed! Status = %#x\n",
                                 status);
     }
-    ZelFreeMemoryNonPaged((void *)(uintptr_t)context->KernelContext);
-    context->KernelContext = 0;
+    FreeKernelContext(context);
     return status;
 }
 
