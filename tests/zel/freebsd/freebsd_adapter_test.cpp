@@ -167,13 +167,7 @@ TEST_F(FreeBsdAdapterTest, DriverlessOpenWithAndWithoutTheSocket)
 TEST_F(FreeBsdAdapterTest, StopDriverFlagStopsAndRestartsTheOsDriver)
 {
     StartWithDriver();
-    struct Case {
-        const char *driver;
-        const char *down;
-        const char *up;
-    };
-    for (const Case &c : {Case{"pyrk", "/sbin/ifconfig pyrk0 down", "/sbin/ifconfig pyrk0 up"},
-                          Case{"ozuk", "/usr/sbin/devctl detach ozuk0", "/usr/sbin/devctl attach pci0:1:0:0"}}) {
+    for (const StopStartCase &c : kStopStartCases) {
         SCOPED_TRACE(c.driver);
         Bind("01:00.0", c.driver);
         const DEVICE_LOCATION at = Location(1, 0, 0);

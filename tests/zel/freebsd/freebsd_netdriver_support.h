@@ -16,6 +16,18 @@
 
 namespace zkt::test {
 
+// How a function's OS driver leaves and comes back, by driver: ifconfig for
+// most, devctl for the ones that leave by detach.
+struct StopStartCase {
+    const char *driver;
+    const char *down;
+    const char *up;
+};
+inline const StopStartCase kStopStartCases[] = {
+    {"pyrk", "/sbin/ifconfig pyrk0 down", "/sbin/ifconfig pyrk0 up"},
+    {"ozuk", "/usr/sbin/devctl detach ozuk0", "/usr/sbin/devctl attach pci0:1:0:0"},
+};
+
 class FreeBsdNetTest : public FreeBsdTest {
 protected:
     void SetUp() override

@@ -130,13 +130,7 @@ TEST_F(FreeBsdNetDriverTest, VersionsByLocationAndAdapter)
 TEST_F(FreeBsdNetDriverTest, StopAndStartBringTheInterfaceDownAndUp)
 {
     ASSERT_EQ(Start(0x1), ZEL_SUCCESS);
-    struct Case {
-        const char *driver;
-        const char *down;
-        const char *up;
-    };
-    for (const Case &c : {Case{"pyrk", "/sbin/ifconfig pyrk0 down", "/sbin/ifconfig pyrk0 up"},
-                          Case{"ozuk", "/usr/sbin/devctl detach ozuk0", "/usr/sbin/devctl attach pci0:1:0:0"}}) {
+    for (const StopStartCase &c : kStopStartCases) {
         SCOPED_TRACE(c.driver);
         Bind("01:00.0", c.driver);
         ADAPTER_STRUCTURE *adapter = ConnectedAdapter(Location(1, 0, 0));
