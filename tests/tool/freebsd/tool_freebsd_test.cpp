@@ -7,25 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "freebsd_settings.h"
-#include "sim/freebsd/freebsd_standin.h"
-#include "tests/support/test_paths.h"
+#include "tests/zel/freebsd/freebsd_test_support.h"
 #include "tova_main.h"
 
 namespace zkt::test {
 namespace {
 
-class ToolOnFreeBsd : public ::testing::Test {
+class ToolOnFreeBsd : public FreeBsdTest {
 protected:
-    void SetUp() override
-    {
-        zel::freebsd::Settings().log_file = UniqueTempPath("ovkfreebsd.log");
-        std::string error;
-        host_ = zkt::sim::InstallFreeBsd(&error);
-        ASSERT_NE(host_, nullptr) << error;
-    }
-    void TearDown() override { zkt::sim::UninstallFreeBsd(); }
-
     // Runs the tool with its words; the exit code, what it printed to *said.
     u32 Run(std::vector<std::string> words, std::string *said)
     {
@@ -40,9 +29,9 @@ protected:
         return code;
     }
 
-    bool Opened(const std::string &file) const
+    bool Opened(const std::string &file)
     {
-        for (const std::string &name : host_->opened) {
+        for (const std::string &name : host().opened) {
             if (name == file)
                 return true;
         }
@@ -56,8 +45,6 @@ protected:
             count++;
         return count;
     }
-
-    zkt::sim::FreeBsdStandIn *host_ = nullptr;
 };
 
 TEST_F(ToolOnFreeBsd, DeviceListComesThroughTheBusDevice)
@@ -80,7 +67,7 @@ TEST_F(ToolOnFreeBsd, RunWithoutWordsTestsEachGigabitAdapter)
 
 TEST_F(ToolOnFreeBsd, WrongMachineTypeEndsWithOne)
 {
-    host_->machine_type = "i386";
+    host().machine_type = "i386";
     std::string said;
     EXPECT_EQ(Run({}, &said), 1u);
     EXPECT_NE(said.find("Attempt to Load on Incorrect OS"), std::string::npos) << said;
