@@ -83,6 +83,8 @@ public:
     std::string driver_version = "3.2.1-k";
     std::set<std::string> down_interfaces;
     std::set<std::string> detached; // interface names
+    // Command lines (words joined by spaces) of these programs that fail.
+    std::set<std::string> failing_commands;
     // What the drivers received: start and stop requests per interface, and
     // the NVM record headers.
     std::vector<std::pair<std::string, u64>> driver_commands;

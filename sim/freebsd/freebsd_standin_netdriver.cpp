@@ -79,6 +79,13 @@ int FreeBsdStandIn::RunNetworkProgram(const std::vector<std::string> &argv, std:
             *output += text;
     };
     const std::string &program = argv[0];
+    if (program != settings.sysctl && program != settings.ifconfig && program != settings.devctl)
+        return -2;
+    std::string line;
+    for (const std::string &word : argv)
+        line += (line.empty() ? "" : " ") + word;
+    if (failing_commands.count(line))
+        return 1;
     if (program == settings.sysctl) {
         const std::map<std::string, std::string> values = Variables();
         if (argv.size() == 2 && argv[1] == "-a") {
@@ -92,8 +99,6 @@ int FreeBsdStandIn::RunNetworkProgram(const std::vector<std::string> &argv, std:
         return 0;
     }
     const bool ifconfig = program == settings.ifconfig;
-    if (!ifconfig && program != settings.devctl)
-        return -2;
     std::vector<BoundFunction> bound = BoundFunctions();
     auto find = [&bound](const std::string &name) {
         return std::find_if(bound.begin(), bound.end(), [&name](const BoundFunction &b) { return b.interface_name == name; });

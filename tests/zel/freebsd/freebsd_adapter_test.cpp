@@ -193,6 +193,21 @@ TEST_F(FreeBsdAdapterTest, StopDriverFlagStopsAndRestartsTheOsDriver)
     Global_OsVariables.ZelDescriptor = descriptor;
 }
 
+// The access layer releases only opens that succeeded, so a failed exclusive
+// open must give its mark back, or the adapter stays in use for good.
+TEST_F(FreeBsdAdapterTest, AFailedExclusiveOpenGivesItsMarkBack)
+{
+    StartWithDriver();
+    Bind("01:00.0", "pyrk");
+    host().failing_commands.insert("/sbin/ifconfig pyrk0 down");
+    const DEVICE_LOCATION at = Location(1, 0, 0);
+    ADAPTER_STRUCTURE *adapter = Adapter(at, kStopDriver);
+    ZEL_DEVICE device = {};
+    EXPECT_EQ(_ZelInitializeAdapterOs(at, &device, adapter, kStopDriver), 0xC86A8014u);
+    EXPECT_EQ(adapter->DeviceContext, nullptr);
+    EXPECT_EQ(_ZelIsAdapterInUse(at), 0);
+}
+
 TEST_F(FreeBsdAdapterTest, InvalidRecordsAndModeIndependentAnswers)
 {
     StartWithDriver();

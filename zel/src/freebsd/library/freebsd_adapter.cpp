@@ -192,8 +192,12 @@ STATUS_CODE InitializeWithDriver(ADAPTER_STRUCTURE *adapter, BSD_DEVICE_CONTEXT 
     }
     context->KernelContext = KernelAddressOf(kernel);
     const STATUS_CODE status = InitializeWithDriverSteps(adapter, context, location, device, flags);
-    if (status != ZEL_SUCCESS)
+    if (status != ZEL_SUCCESS) {
+        // A failed open gives its in-use mark back: nobody releases it later.
+        if (context->MarkedInUse)
+            _ZelMarkAdapterInUse(adapter, location, 0);
         FreeKernelContext(context);
+    }
     return status;
 }
 

@@ -32,7 +32,7 @@ constexpr u32 kMatchBufferLength = 12288;
 
 
 // The driver bound to a function: its record, or the failure status.
-STATUS_CODE LookUpDriver(const char *caller, const DEVICE_LOCATION &location, BSD_PCI_CONF *found, bool any_count)
+STATUS_CODE LookUpDriver(const char *caller, const DEVICE_LOCATION &location, BSD_PCI_CONF *found)
 {
     const s32 descriptor = Global_OsVariables.PciDescriptor;
     if (!IsOpen(descriptor))
@@ -60,16 +60,14 @@ STATUS_CODE LookUpDriver(const char *caller, const DEVICE_LOCATION &location, BS
     }
     if (io.num_matches != 1) {
         ZelMaskedDebugPrint(kLog, "%s: Error num_matches = %d\n", caller, (int)io.num_matches);
-        if (!any_count)
-            return ZEL_PCI_INVALID_SLOT;
+        return ZEL_PCI_INVALID_SLOT;
     }
-    if (io.num_matches >= 1)
-        *found = matches[0];
-    if (io.num_matches == 1 && found->pd_name[0] == 0) {
+    *found = matches[0];
+    if (found->pd_name[0] == 0) {
         ZelMaskedDebugPrint(kLog, "%s: The base driver name was not found\n", caller);
         return kUnknownDriverName;
     }
-    return io.num_matches == 1 ? ZEL_SUCCESS : ZEL_PCI_INVALID_SLOT;
+    return ZEL_SUCCESS;
 }
 
 // The drivers that leave by detach and come back by attach.
@@ -166,7 +164,7 @@ STATUS_CODE _ZelOsSpecFindBaseDriverName(DEVICE_LOCATION location, char *buffer,
         return ZEL_INVALID_PARAMETER;
     }
     BSD_PCI_CONF match = {};
-    const STATUS_CODE status = LookUpDriver("_ZelFreebsdFindDriverName", location, &match, false);
+    const STATUS_CODE status = LookUpDriver("_ZelFreebsdFindDriverName", location, &match);
     if (status != ZEL_SUCCESS)
         return status;
     snprintf(buffer, size, "%s", match.pd_name);
@@ -179,7 +177,7 @@ STATUS_CODE _ZelOsSpecFindInterfaceNameAndNode(DEVICE_LOCATION location, char *i
     if (!interface_name && !driver_node)
         return ZEL_INVALID_PARAMETER;
     BSD_PCI_CONF match = {};
-    const STATUS_CODE status = LookUpDriver(kCaller, location, &match, false);
+    const STATUS_CODE status = LookUpDriver(kCaller, location, &match);
     if (status != ZEL_SUCCESS)
         return status;
     char name[ZEL_BSD_NAME_SIZE];
@@ -346,15 +344,16 @@ STATUS_CODE _ZelStartBaseDriver(ADAPTER_STRUCTURE *adapter)
 }
 
 // Stops only after the lookup found exactly one function: with none or
-// several there is no driver of this adapter to stop.
+// several there is no driver of this adapter to stop. (The driver's name
+// itself is not needed: an unnamed one is brought down by interface.)
 STATUS_CODE _ZelStopBaseDriver(ADAPTER_STRUCTURE *adapter)
 {
     static const char *const kCaller = "_ZelStopBaseDriver";
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     BSD_PCI_CONF match = {};
-    STATUS_CODE status = LookUpDriver(kCaller, adapter->Location, &match, true);
-    if (status == ZEL_PCI_INVALID_SLOT)
+    STATUS_CODE status = LookUpDriver(kCaller, adapter->Location, &match);
+    if (status != ZEL_SUCCESS && status != kUnknownDriverName)
         return status;
     BSD_DEVICE_CONTEXT *context = ContextOf(kCaller, adapter, &status);
     if (!context)
