@@ -2,11 +2,14 @@
 // PCIE-LINK, PCIE-SUMMARY, PCIE-DEVICE, PCIE-RX, PCIE-TX, LTSSM-LOGGER, RX and
 // TX nodes and their list-style counterparts, each accepting the system
 // types of its group; and the ADMINQ node of the 100-gigabit family. The
-// operation words of each class are registered as they are built.
+// operation words of each class are registered as they are built; the
+// LTSSM-LOGGER, PCIE-RX and PCIE-TX nodes have files of their own.
 #ifndef AGENT_COMMANDS_SNIVA_PCIE_RXTX_COMMANDS_H
 #define AGENT_COMMANDS_SNIVA_PCIE_RXTX_COMMANDS_H
 
+#include "ltssm_logger_commands.h"
 #include "operation_node.h"
+#include "pcie_lane_commands.h"
 
 // The system types each typed class accepts.
 bool PcieTypedAccepts(u32 type);  // 1, 2, 3 and 14
@@ -33,16 +36,10 @@ bool TxTypedAccepts(u32 type);    // 1 to 13 and 15
 SNIVA_TYPED_GROUP_NODE(PCIeLinkCommand, PcieTypedAccepts, TypedCommand<PCIeLinkCommand, LaneWords::Select>)
 SNIVA_TYPED_GROUP_NODE(PCIeSummaryCommand, PcieTypedAccepts, TypedCommand<PCIeSummaryCommand, LaneWords::Select>)
 SNIVA_TYPED_GROUP_NODE(PCIeDeviceCommand, PcieTypedAccepts, TypedCommand<PCIeDeviceCommand, LaneWords::Select>)
-SNIVA_TYPED_GROUP_NODE(PCIeRxCommand, PcieTypedAccepts, TypedCommand<PCIeRxCommand, LaneWords::Append>)
-SNIVA_TYPED_GROUP_NODE(PCIeTxCommand, PcieTypedAccepts, TypedCommand<PCIeTxCommand, LaneWords::CollectLE>)
-SNIVA_TYPED_GROUP_NODE(LTSSMLoggerCommand, PcieTypedAccepts, TypedCommand<LTSSMLoggerCommand>)
 SNIVA_TYPED_GROUP_NODE(RxCommand, RxTypedAccepts, TypedCommand<RxCommand>)
 SNIVA_TYPED_GROUP_NODE(TxCommand, TxTypedAccepts, TypedCommand<TxCommand>)
 
 SNIVA_LIST_GROUP_NODE(PCIeLinkCommandImproved)
-SNIVA_LIST_GROUP_NODE(PCIeRxCommandImproved)
-SNIVA_LIST_GROUP_NODE(PCIeTxCommandImproved)
-SNIVA_LIST_GROUP_NODE(LTSSMLoggerCommandImproved)
 SNIVA_LIST_GROUP_NODE(RxCommandImproved)
 SNIVA_LIST_GROUP_NODE(TxCommandImproved)
 
