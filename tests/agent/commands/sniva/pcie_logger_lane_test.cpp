@@ -217,24 +217,6 @@ TEST_F(PcieLoggerLaneTest, ListLoggerHandsTheWholeListToTheAdapter)
         TreeAnswer answer = RunTree({"LTSSM-LOGGER", operation}, "1");
         EXPECT_EQ(answer.errors, LaneWordList{"SNIVA LTSSM-LOGGER " + std::string(operation) + " not implemented."});
     }
-
-    // Built on another system type (no tree creates it there): an empty
-    // table, the help object and no error.
-    adapter->SetSystemType(17);
-    CFunctionInfo record;
-    {
-        LTSSMLoggerCommandImproved node("LTSSM-LOGGER", "Module for control and status of LTSSM Logger", &record,
-                                        nullptr, const_cast<char *>("3"));
-        CommandWords words = {"GET-STATUS", "A:HOST"};
-        adapter->calls.clear();
-        node.Execute(words);
-    }
-    TreeAnswer answer = Collect(record);
-    ASSERT_EQ(answer.results.size(), 1u);
-    EXPECT_EQ(Json(answer.results[0]),
-              "{\"DESCRIPTION\":\"Module for control and status of LTSSM Logger\",\"VALID-COMMANDS\":[]}");
-    EXPECT_TRUE(answer.errors.empty());
-    EXPECT_TRUE(adapter->calls.empty());
 }
 
 TEST_F(PcieLoggerLaneTest, TypedReceiveReadsTheLaneOfItsWords)
@@ -417,6 +399,53 @@ TEST_F(PcieLoggerLaneTest, ListReceiveAndTransmitPerSystemType)
                                       LaneWordList{"PCIE-TX", "GET-STATUS"}}) {
         TreeAnswer answer = RunTree(words, "2");
         EXPECT_EQ(answer.errors, LaneWordList{"SNIVA " + words[0] + " " + words[1] + " not implemented."});
+    }
+}
+
+// Builds the node class on the adapter of slot 3.
+template <class Node> void BuildAndRunOnSlot3(CFunctionInfo *record, const LaneWordList &words)
+{
+    Node node("NODE", "node", record, nullptr, const_cast<char *>("3"));
+    CommandWords list(words.begin(), words.end());
+    node.Execute(list);
+}
+
+TEST_F(PcieLoggerLaneTest, NodesBuiltOnSystemTypesTheyDoNotServe)
+{
+    // The typed nodes refuse a type outside 1, 2, 3 and 14 with the type
+    // error; the list nodes stay empty without one. Either way the help
+    // object answers and the adapter is not asked.
+    struct Case {
+        const char *what;
+        u32 type;
+        void (*build)(CFunctionInfo *record, const LaneWordList &words);
+        bool typeError;
+    };
+    const Case cases[] = {
+        {"typed logger on 4", 4, BuildAndRunOnSlot3<LTSSMLoggerCommand>, true},
+        {"typed logger on 16", 16, BuildAndRunOnSlot3<LTSSMLoggerCommand>, true},
+        {"typed receive on 15", 15, BuildAndRunOnSlot3<PCIeRxCommand>, true},
+        {"typed transmit on 17", 17, BuildAndRunOnSlot3<PCIeTxCommand>, true},
+        {"list logger on 17", 17, BuildAndRunOnSlot3<LTSSMLoggerCommandImproved>, false},
+        {"list receive on 1", 1, BuildAndRunOnSlot3<PCIeRxCommandImproved>, false},
+        {"list transmit on 19", 19, BuildAndRunOnSlot3<PCIeTxCommandImproved>, false},
+    };
+    ScriptedAdapter *adapter = AddScripted(1);
+    for (const char *operation : {"LTSSMLoggerGetStatus", "PcieRxGetStatus", "PCIeTxGetStatus",
+                                  "PCIeRxGetStatus(list)", "PCIeTxGetStatus(list)", "LTSSMLoggerGetStatus(list)"})
+        adapter->Script(operation, 0, kLaneText);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        adapter->SetSystemType(c.type);
+        adapter->calls.clear();
+        CFunctionInfo record;
+        c.build(&record, {"GET-STATUS", "0"});
+        TreeAnswer answer = Collect(record);
+        ASSERT_EQ(answer.results.size(), 1u);
+        EXPECT_EQ(Json(answer.results[0]), "{\"DESCRIPTION\":\"node\",\"VALID-COMMANDS\":[]}");
+        EXPECT_EQ(answer.errors,
+                  c.typeError ? LaneWordList{"Unable to identify system type."} : LaneWordList{});
+        EXPECT_TRUE(adapter->calls.empty());
     }
 }
 
