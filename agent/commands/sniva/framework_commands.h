@@ -7,6 +7,7 @@
 #define AGENT_COMMANDS_SNIVA_FRAMEWORK_COMMANDS_H
 
 #include "operation_node.h"
+#include "system_module_commands.h"
 
 // A node class whose map stays empty until its operations are built.
 #define SNIVA_EMPTY_NODE(Class, ...)                                                                                   \
@@ -17,15 +18,9 @@
     };
 
 SNIVA_EMPTY_NODE(FWCommand, TypedCommand<FWCommand>)
-SNIVA_EMPTY_NODE(ModuleInfoCommand, TypedCommand<ModuleInfoCommand>)
-SNIVA_EMPTY_NODE(PacketCommand, TypedCommand<PacketCommand>)
-SNIVA_EMPTY_NODE(SystemCommand, TypedCommand<SystemCommand>)
 SNIVA_EMPTY_NODE(LinkCommand, TypedCommand<LinkCommand, LaneWords::Select>)
 SNIVA_EMPTY_NODE(FwCommandImproved, ListCommand<FwCommandImproved>)
-SNIVA_EMPTY_NODE(RegCommand, ListCommand<RegCommand>)
-SNIVA_EMPTY_NODE(SystemCommandImproved, ListCommand<SystemCommandImproved>)
 SNIVA_EMPTY_NODE(LinkCommandImproved, ListCommand<LinkCommandImproved>)
-SNIVA_EMPTY_NODE(GetJsonCommand, PlainCommand<GetJsonCommand, true>)
 SNIVA_EMPTY_NODE(LinkANCommand, PlainCommand<LinkANCommand>)
 SNIVA_EMPTY_NODE(LinkLocalFaultCommand, PlainCommand<LinkLocalFaultCommand>)
 SNIVA_EMPTY_NODE(LinkRemoteFaultCommand, PlainCommand<LinkRemoteFaultCommand>)

@@ -2,14 +2,17 @@
 // PCIE-LINK, PCIE-SUMMARY, PCIE-DEVICE, PCIE-RX, PCIE-TX, LTSSM-LOGGER, RX and
 // TX nodes and their list-style counterparts, each accepting the system
 // types of its group; and the ADMINQ node of the 100-gigabit family. The
-// operation words of each class are registered as they are built; the
-// LTSSM-LOGGER, PCIE-RX and PCIE-TX nodes have files of their own.
+// operation words of each class are registered as they are built. The
+// PCIE-LINK, PCIE-SUMMARY and PCIE-DEVICE nodes are in pcie_link_commands.h,
+// the LTSSM-LOGGER nodes in ltssm_logger_commands.h, the PCIE-RX and PCIE-TX
+// nodes in pcie_lane_commands.h.
 #ifndef AGENT_COMMANDS_SNIVA_PCIE_RXTX_COMMANDS_H
 #define AGENT_COMMANDS_SNIVA_PCIE_RXTX_COMMANDS_H
 
 #include "ltssm_logger_commands.h"
 #include "operation_node.h"
 #include "pcie_lane_commands.h"
+#include "pcie_link_commands.h"
 
 // The system types each typed class accepts.
 bool PcieTypedAccepts(u32 type);  // 1, 2, 3 and 14
@@ -33,13 +36,9 @@ bool TxTypedAccepts(u32 type);    // 1 to 13 and 15
         void LoadFunctors() { ListSystemType(); }                                                                      \
     };
 
-SNIVA_TYPED_GROUP_NODE(PCIeLinkCommand, PcieTypedAccepts, TypedCommand<PCIeLinkCommand, LaneWords::Select>)
-SNIVA_TYPED_GROUP_NODE(PCIeSummaryCommand, PcieTypedAccepts, TypedCommand<PCIeSummaryCommand, LaneWords::Select>)
-SNIVA_TYPED_GROUP_NODE(PCIeDeviceCommand, PcieTypedAccepts, TypedCommand<PCIeDeviceCommand, LaneWords::Select>)
 SNIVA_TYPED_GROUP_NODE(RxCommand, RxTypedAccepts, TypedCommand<RxCommand>)
 SNIVA_TYPED_GROUP_NODE(TxCommand, TxTypedAccepts, TypedCommand<TxCommand>)
 
-SNIVA_LIST_GROUP_NODE(PCIeLinkCommandImproved)
 SNIVA_LIST_GROUP_NODE(RxCommandImproved)
 SNIVA_LIST_GROUP_NODE(TxCommandImproved)
 

@@ -7,12 +7,15 @@
 #ifndef TESTS_AGENT_COMMANDS_SCRIPTED_ADAPTER_H
 #define TESTS_AGENT_COMMANDS_SCRIPTED_ADAPTER_H
 
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "function_info.h"
 #include "hss_base.h"
 #include "zkt_adapter.h"
 
@@ -116,9 +119,9 @@ public:
     }
 
     // The PCIe LTSSM logger, receive and transmit operations; the list
-    // forms are logged as "<name>(list)" with the words they were given.
+    // forms are logged as "<name>(list)" with the words they were given, a
+    // flag as "TRUE" or "FALSE".
     using CZKTAdapter::PCIeRxGetVOM;  // its JSON-writer form stays
-    static const char *Flag(bool value) { return value ? "true" : "false"; }
     u32 LTSSMLoggerGetStatus(std::string &text) override
     {
         return Answer("LTSSMLoggerGetStatus", {}, &text, [&] { return CZKTAdapter::LTSSMLoggerGetStatus(text); });
@@ -180,42 +183,42 @@ public:
     }
     u32 LTSSMLoggerGetStatus(std::list<std::string> &words, std::string &text) override
     {
-        return Answer("LTSSMLoggerGetStatus(list)", {words.begin(), words.end()}, &text,
+        return Answer("LTSSMLoggerGetStatus(list)", Listed(words), &text,
                       [&] { return CZKTAdapter::LTSSMLoggerGetStatus(words, text); });
     }
     u32 LTSSMLoggerGetLog(std::list<std::string> &words, std::string &text) override
     {
-        return Answer("LTSSMLoggerGetLog(list)", {words.begin(), words.end()}, &text,
+        return Answer("LTSSMLoggerGetLog(list)", Listed(words), &text,
                       [&] { return CZKTAdapter::LTSSMLoggerGetLog(words, text); });
     }
     u32 LTSSMLoggerSetTrigger(std::list<std::string> &words) override
     {
-        return Answer("LTSSMLoggerSetTrigger(list)", {words.begin(), words.end()}, nullptr,
+        return Answer("LTSSMLoggerSetTrigger(list)", Listed(words), nullptr,
                       [&] { return CZKTAdapter::LTSSMLoggerSetTrigger(words); });
     }
     u32 LTSSMLoggerClearLog(std::list<std::string> &words) override
     {
-        return Answer("LTSSMLoggerClearLog(list)", {words.begin(), words.end()}, nullptr,
+        return Answer("LTSSMLoggerClearLog(list)", Listed(words), nullptr,
                       [&] { return CZKTAdapter::LTSSMLoggerClearLog(words); });
     }
     u32 PCIeRxGetStatus(std::list<std::string> words, std::string &text) override
     {
-        return Answer("PCIeRxGetStatus(list)", {words.begin(), words.end()}, &text,
+        return Answer("PCIeRxGetStatus(list)", Listed(words), &text,
                       [&] { return CZKTAdapter::PCIeRxGetStatus(words, text); });
     }
     u32 PCIeRxGetVOM(std::list<std::string> words, std::string &text) override
     {
-        return Answer("PCIeRxGetVOM(list)", {words.begin(), words.end()}, &text,
+        return Answer("PCIeRxGetVOM(list)", Listed(words), &text,
                       [&] { return CZKTAdapter::PCIeRxGetVOM(words, text); });
     }
     u32 PCIeRxGetEye(std::list<std::string> &words, std::string &text) override
     {
-        return Answer("PCIeRxGetEye(list)", {words.begin(), words.end()}, &text,
+        return Answer("PCIeRxGetEye(list)", Listed(words), &text,
                       [&] { return CZKTAdapter::PCIeRxGetEye(words, text); });
     }
     u32 PCIeTxGetStatus(std::list<std::string> words, std::string &text) override
     {
-        return Answer("PCIeTxGetStatus(list)", {words.begin(), words.end()}, &text,
+        return Answer("PCIeTxGetStatus(list)", Listed(words), &text,
                       [&] { return CZKTAdapter::PCIeTxGetStatus(words, text); });
     }
 
@@ -235,6 +238,233 @@ public:
     u32 GetLaneSummary(std::string &text) override
     {
         return Answer("GetLaneSummary", {}, &text, [&] { return CZKTAdapter::GetLaneSummary(text); });
+    }
+
+    // SYSTEM, REG, MODULE-INFO, PACKET and the PCIe link, summary and device
+    // operations. Word lists are logged as given; a mode, flag or switch is
+    // logged as the first word.
+    static std::vector<std::string> Listed(const std::list<std::string> &words, const char *first = nullptr)
+    {
+        std::vector<std::string> logged;
+        if (first)
+            logged.push_back(first);
+        logged.insert(logged.end(), words.begin(), words.end());
+        return logged;
+    }
+    static const char *Flag(bool on) { return on ? "TRUE" : "FALSE"; }
+    u32 GetInterruptMonitor(std::string &text) override
+    {
+        return Answer("GetInterruptMonitor", {}, &text, [&] { return CZKTAdapter::GetInterruptMonitor(text); });
+    }
+    u32 SystemGetStatus(std::list<std::string> &words, std::string &text) override
+    {
+        return Answer("SystemGetStatus", Listed(words), &text,
+                      [&] { return CZKTAdapter::SystemGetStatus(words, text); });
+    }
+    u32 SystemSet1588Mode(std::list<std::string> &words) override
+    {
+        return Answer("SystemSet1588Mode", Listed(words), nullptr, [&] { return CZKTAdapter::SystemSet1588Mode(words); });
+    }
+    u32 RegRead(std::list<std::string> &words, std::string &text, E_REG_ACCESS_MODE mode) override
+    {
+        const std::string space = std::to_string(static_cast<u32>(mode));
+        return Answer("RegRead", Listed(words, space.c_str()), &text,
+                      [&] { return CZKTAdapter::RegRead(words, text, mode); });
+    }
+    u32 AccessPCIe(std::list<std::string> &words, std::string &text, bool write) override
+    {
+        return Answer("AccessPCIe", Listed(words, Flag(write)), &text,
+                      [&] { return CZKTAdapter::AccessPCIe(words, text, write); });
+    }
+    u32 RegWrite(std::list<std::string> &words, E_REG_ACCESS_MODE mode) override
+    {
+        const std::string space = std::to_string(static_cast<u32>(mode));
+        return Answer("RegWrite", Listed(words, space.c_str()), nullptr,
+                      [&] { return CZKTAdapter::RegWrite(words, mode); });
+    }
+    u32 AccessEEPROM(std::list<std::string> &words, std::string &text, bool write) override
+    {
+        return Answer("AccessEEPROM", Listed(words, Flag(write)), &text,
+                      [&] { return CZKTAdapter::AccessEEPROM(words, text, write); });
+    }
+    u32 AccessGPIO(std::list<std::string> &words, std::string &text, bool write) override
+    {
+        return Answer("AccessGPIO", Listed(words, Flag(write)), &text,
+                      [&] { return CZKTAdapter::AccessGPIO(words, text, write); });
+    }
+    u32 ReadDNLpStore(std::list<std::string> &words, std::string &text) override
+    {
+        return Answer("ReadDNLpStore", Listed(words), &text, [&] { return CZKTAdapter::ReadDNLpStore(words, text); });
+    }
+    // Bytes of the module EEPROM at I2C device 0xA0, when a test gives them.
+    std::vector<u8> moduleImage;
+    u32 ReadI2C(u8 offset, u8 device, u8 *value) override
+    {
+        if (moduleImage.empty() || device != 0xA0)
+            return CZKTAdapter::ReadI2C(offset, device, value);
+        calls.push_back({"ReadI2C", {std::to_string(offset)}});
+        *value = offset < moduleImage.size() ? moduleImage[offset] : 0;
+        return 0;
+    }
+    u32 ReadI2C(std::list<std::string> &words, std::string &text) override
+    {
+        return Answer("ReadI2C", Listed(words), &text, [&] { return CAdapter::ReadI2C(words, text); });
+    }
+    // A scripted text of "name=value" lines adds each pair to the record.
+    u32 GetModuleInfo(CFunctionInfo *info) override
+    {
+        std::string fields;
+        const u32 status = Answer("GetModuleInfo", {}, &fields, [&] { return CZKTAdapter::GetModuleInfo(info); });
+        std::istringstream lines(fields);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t equals = line.find('=');
+            if (info && equals != std::string::npos)
+                info->AddResult(line.substr(0, equals), line.substr(equals + 1));
+        }
+        return status;
+    }
+    u32 PacketGetStatus(std::string lane, std::string &text) override
+    {
+        return Answer("PacketGetStatus", {lane}, &text, [&] { return CZKTAdapter::PacketGetStatus(lane, text); });
+    }
+    u32 EnablePacketGenerator(std::string lane, bool on) override
+    {
+        return Answer("EnablePacketGenerator", {lane, Flag(on)}, nullptr,
+                      [&] { return CZKTAdapter::EnablePacketGenerator(lane, on); });
+    }
+    u32 EnablePacketChecker(std::string lane, bool on) override
+    {
+        return Answer("EnablePacketChecker", {lane, Flag(on)}, nullptr,
+                      [&] { return CZKTAdapter::EnablePacketChecker(lane, on); });
+    }
+    u32 PacketResetCounters(std::string lane) override
+    {
+        return Answer("PacketResetCounters", {lane}, nullptr, [&] { return CZKTAdapter::PacketResetCounters(lane); });
+    }
+    // The typed PCIe link, summary and device operations: the name, the
+    // word argument and the call of the common adapter.
+#define SCRIPTED_PCIE_STATUS(name)                                                                                     \
+    u32 name() override                                                                                                \
+    {                                                                                                                  \
+        return Answer(#name, {}, nullptr, [&] { return CZKTAdapter::name(); });                                        \
+    }
+#define SCRIPTED_PCIE_TEXT(name)                                                                                       \
+    u32 name(std::string &text) override                                                                               \
+    {                                                                                                                  \
+        return Answer(#name, {}, &text, [&] { return CZKTAdapter::name(text); });                                      \
+    }
+    SCRIPTED_PCIE_STATUS(RetrainPCIELink)
+    SCRIPTED_PCIE_STATUS(PcieSecondaryBusReset)
+    SCRIPTED_PCIE_STATUS(PciePerformEq)
+    SCRIPTED_PCIE_STATUS(ClearFramingErrors)
+    SCRIPTED_PCIE_STATUS(ClearLTSSMErrors)
+    SCRIPTED_PCIE_STATUS(ClearElasticBuffer)
+    SCRIPTED_PCIE_STATUS(PCIeDeviceStartCounters)
+    SCRIPTED_PCIE_STATUS(PCIeDeviceStopCounters)
+    SCRIPTED_PCIE_STATUS(PCIeDeviceResetCounters)
+    SCRIPTED_PCIE_STATUS(PCIeLinkRetrain)
+    SCRIPTED_PCIE_STATUS(PCIeClearAERErrors)
+    SCRIPTED_PCIE_TEXT(GetPcieSummaryStatus)
+    SCRIPTED_PCIE_TEXT(PCIeDeviceGetStatus)
+#undef SCRIPTED_PCIE_STATUS
+#undef SCRIPTED_PCIE_TEXT
+    u32 PCIeLinkGetStatus(std::string &text) override
+    {
+        return Answer("PCIeLinkGetStatus", {}, &text, [&] { return CZKTAdapter::PCIeLinkGetStatus(text); });
+    }
+    u32 GetFramingErrors(std::string &text) override
+    {
+        return Answer("GetFramingErrors", {}, &text, [&] { return CZKTAdapter::GetFramingErrors(text); });
+    }
+    u32 GetLTSSMErrors(std::string &text) override
+    {
+        return Answer("GetLTSSMErrors", {}, &text, [&] { return CZKTAdapter::GetLTSSMErrors(text); });
+    }
+    u32 SetCurrentPCIeLinkSpeed(std::string speed) override
+    {
+        return Answer("SetCurrentPCIeLinkSpeed", {speed}, nullptr,
+                      [&] { return CZKTAdapter::SetCurrentPCIeLinkSpeed(speed); });
+    }
+    u32 SetAdvertizedCapability(std::string speed, bool set) override
+    {
+        return Answer("SetAdvertizedCapability", {speed, Flag(set)}, nullptr,
+                      [&] { return CZKTAdapter::SetAdvertizedCapability(speed, set); });
+    }
+    u32 SetPCIeLinkWidth(u32 width) override
+    {
+        return Answer("SetPCIeLinkWidth", {std::to_string(width)}, nullptr,
+                      [&] { return CZKTAdapter::SetPCIeLinkWidth(width); });
+    }
+    u32 PcieLinkDisable(bool disable) override
+    {
+        return Answer("PcieLinkDisable", {Flag(disable)}, nullptr, [&] { return CZKTAdapter::PcieLinkDisable(disable); });
+    }
+    u32 SetASPMState(std::string state) override
+    {
+        return Answer("SetASPMState", {state}, nullptr, [&] { return CZKTAdapter::SetASPMState(state); });
+    }
+    u32 PMEnable(bool enable) override
+    {
+        return Answer("PMEnable", {Flag(enable)}, nullptr, [&] { return CZKTAdapter::PMEnable(enable); });
+    }
+    // The name lists: the scripted text, split at blanks, is the list.
+    u32 ScriptedNames(const std::string &operation, std::vector<std::string> words, std::vector<std::string> &names,
+                      const std::function<u32()> &fallback)
+    {
+        std::string text;
+        const u32 status = Answer(operation, std::move(words), &text, fallback);
+        std::istringstream split(text);
+        for (std::string name; split >> name;)
+            names.push_back(name);
+        return status;
+    }
+    u32 GetPCIeLTSSMAllMainStates(std::vector<std::string> &names) override
+    {
+        return ScriptedNames("GetPCIeLTSSMAllMainStates", {}, names,
+                             [&] { return CZKTAdapter::GetPCIeLTSSMAllMainStates(names); });
+    }
+    u32 GetPCIeLTSSMAllSubStates(std::string state, std::vector<std::string> &names) override
+    {
+        return ScriptedNames("GetPCIeLTSSMAllSubStates", {state}, names,
+                             [&] { return CZKTAdapter::GetPCIeLTSSMAllSubStates(state, names); });
+    }
+    u32 GetPCIeLTSSMAllExitArcs(std::string state, std::vector<std::string> &names) override
+    {
+        return ScriptedNames("GetPCIeLTSSMAllExitArcs", {state}, names,
+                             [&] { return CZKTAdapter::GetPCIeLTSSMAllExitArcs(state, names); });
+    }
+    u32 PCIeDeviceConfigureCounters(std::map<std::string, std::string> pairs) override
+    {
+        std::vector<std::string> logged;
+        for (const auto &pair : pairs)
+            logged.push_back(pair.first + "=" + pair.second);
+        return Answer("PCIeDeviceConfigureCounters", logged, nullptr,
+                      [&] { return CZKTAdapter::PCIeDeviceConfigureCounters(pairs); });
+    }
+    // The list-style PCIe link operations.
+    u32 PCIeLinkGetStatus(std::list<std::string> words, std::string &text) override
+    {
+        return Answer("PCIeLinkGetStatus", Listed(words), &text,
+                      [&] { return CZKTAdapter::PCIeLinkGetStatus(words, text); });
+    }
+#define SCRIPTED_PCIE_LIST(name)                                                                                       \
+    u32 name(std::list<std::string> &words) override                                                                   \
+    {                                                                                                                  \
+        return Answer(#name, Listed(words), nullptr, [&] { return CZKTAdapter::name(words); });                        \
+    }
+    SCRIPTED_PCIE_LIST(PCIeLinkSetCurrentSpeed)
+    SCRIPTED_PCIE_LIST(PCIeDisableLBErrCnt)
+    SCRIPTED_PCIE_LIST(PCIeLinkSetCurrentWidth)
+    SCRIPTED_PCIE_LIST(PCIeLinkSetCurrentASPMState)
+    SCRIPTED_PCIE_LIST(PciePerformEqImproved)
+    SCRIPTED_PCIE_LIST(PCIeClear)
+    SCRIPTED_PCIE_LIST(SystemSetLowTempWarning)
+    SCRIPTED_PCIE_LIST(SystemSetUpperTempWarning)
+#undef SCRIPTED_PCIE_LIST
+    using CZKTAdapter::WriteI2C;
+    u32 WriteI2C(std::list<std::string> &words) override
+    {
+        return Answer("WriteI2C", Listed(words), nullptr, [&] { return CAdapter::WriteI2C(words); });
     }
 
 private:

@@ -90,12 +90,12 @@ TEST_F(PcieLoggerLaneTest, TypedLoggerHandsItsWordsToTheAdapter)
          {"SNIVA LTSSM-LOGGER SET-INTERNAL-START-TRIGGER command is missing a parameter."}},
         {"stop trigger without words", {"SET-INTERNAL-STOP-TRIGGER"}, {}, {},
          {"SNIVA LTSSM-LOGGER SET-INTERNAL-STOP-TRIGGER command is missing a parameter."}},
-        {"enable ignores its words", {"SET-ENABLED", "EXTRA"}, {{"SetPCIeLTSSMLoggerEnabled", {"true"}}}, {}, {}},
-        {"disable", {"SET-DISABLED"}, {{"SetPCIeLTSSMLoggerEnabled", {"false"}}}, {}, {}},
+        {"enable ignores its words", {"SET-ENABLED", "EXTRA"}, {{"SetPCIeLTSSMLoggerEnabled", {"TRUE"}}}, {}, {}},
+        {"disable", {"SET-DISABLED"}, {{"SetPCIeLTSSMLoggerEnabled", {"FALSE"}}}, {}, {}},
         {"clear", {"CLEAR-LOG", "NOW"}, {{"ClearPCIeLTSSMLogger", {}}}, {}, {}},
         {"external start always false", {"START-EXTERNAL-TRIGGER", "TRUE"},
-         {{"StartPCIeLTSSMLoggerTrigger", {"false"}}}, {}, {}},
-        {"external stop always false", {"STOP-EXTERNAL-TRIGGER"}, {{"StopPCIeLTSSMLoggerTrigger", {"false"}}}, {}, {}},
+         {{"StartPCIeLTSSMLoggerTrigger", {"FALSE"}}}, {}, {}},
+        {"external stop always false", {"STOP-EXTERNAL-TRIGGER"}, {{"StopPCIeLTSSMLoggerTrigger", {"FALSE"}}}, {}, {}},
         {"status", {"GET-STATUS"}, {{"LTSSMLoggerGetStatus", {}}}, {kLoggerStatusText}, {}},
         {"log records", {"GET-LOG-RECORD", "L:1"}, {{"GetPCIeLTSSMLogRecord", {}}}, {kLogRecordText}, {}},
         {"help of an operation", {"CLEAR-LOG", "-H"}, {{"getHelp", {"LTSSM-LOGGER CLEAR-LOG"}}}, {kHelpText}, {}},
@@ -137,7 +137,8 @@ TEST_F(PcieLoggerLaneTest, TypedLoggerTextsPerStatus)
         {"LTSSMLoggerGetStatus", {"GET-STATUS"}, 0xC86B8013u, "SNIVA LTSSM-LOGGER GET-STATUS command failed."},
         {"SetPCIeLTSSMInternalTrigger", {"SET-INTERNAL-START-TRIGGER", "X"}, 0xC86B8013u,
          "SNIVA LTSSM-LOGGER SET-INTERNAL-START-TRIGGER command failed."},
-        {"GetPCIeLTSSMLogRecord", {"GET-LOG-RECORD"}, 1, "SNIVA LTSSM-LOGGER GET-LOG-RECORD command failed. Invalid input."},
+        {"GetPCIeLTSSMLogRecord", {"GET-LOG-RECORD"}, 1,
+         "SNIVA LTSSM-LOGGER GET-LOG-RECORD command failed. Invalid input."},
         {"StopPCIeLTSSMInternalTrigger", {"SET-INTERNAL-STOP-TRIGGER", "MAIN-STATE:NOWHERE"}, 1,
          "SNIVA LTSSM-LOGGER SET-INTERNAL-STOP-TRIGGER command failed. Invalid input."},
         {"SetPCIeLTSSMLoggerEnabled", {"SET-DISABLED"}, ZEL_NOT_IMPLEMENTED,
@@ -291,7 +292,8 @@ TEST_F(PcieLoggerLaneTest, TypedTransmitTakesLaneCoefficientsAndFlag)
          {{"SetPCIeTXFFEForce", {"2", "C0:40", "CM1:-2", "C1:-3"}}}, {}},
         {"lane word in front", {"SET-TXFFE-FORCE", "L:2", "CM1:-4", "C1:-8"}, 0,
          {{"SetPCIeTXFFEForce", {"2", "CM1:-4", "C1:-8", "NONE"}}}, {}},
-        {"coefficients refused", {"SET-TXFFE-FORCE", "2", "C0:64"}, 1, {{"SetPCIeTXFFEForce", {"2", "C0:64", "NONE", "NONE"}}},
+        {"coefficients refused", {"SET-TXFFE-FORCE", "2", "C0:64"}, 1,
+         {{"SetPCIeTXFFEForce", {"2", "C0:64", "NONE", "NONE"}}},
          {"SNIVA PCIE-TX SET-TXFFE-FORCE failed. Missing or invalid LANE input."}},
         {"force not implemented", {"SET-TXFFE-FORCE", "2", "C0:1"}, ZEL_NOT_IMPLEMENTED,
          {{"SetPCIeTXFFEForce", {"2", "C0:1", "NONE", "NONE"}}},
@@ -302,20 +304,21 @@ TEST_F(PcieLoggerLaneTest, TypedTransmitTakesLaneCoefficientsAndFlag)
          {"SNIVA PCIE-TX ENABLE-TXFFE-FORCE failed. Invalid input."}},
         {"values in the order typed", {"ENABLE-TXFFE-FORCE", "E:TRUE", "L:2"}, 0, {},
          {"SNIVA PCIE-TX ENABLE-TXFFE-FORCE failed. Invalid input."}},
-        {"lane and value words", {"ENABLE-TXFFE-FORCE", "L:2", "E:TRUE"}, 0, {{"PCIeEnableForcedTXFFE", {"2", "true"}}},
+        {"lane and value words", {"ENABLE-TXFFE-FORCE", "L:2", "E:TRUE"}, 0, {{"PCIeEnableForcedTXFFE", {"2", "TRUE"}}},
          {}},
-        {"switch off", {"ENABLE-TXFFE-FORCE", "3", "FALSE", "X"}, 0, {{"PCIeEnableForcedTXFFE", {"3", "false"}}}, {}},
+        {"switch off", {"ENABLE-TXFFE-FORCE", "3", "FALSE", "X"}, 0, {{"PCIeEnableForcedTXFFE", {"3", "FALSE"}}}, {}},
         {"enable without a flag", {"ENABLE-TXFFE-FORCE", "2"}, 0, {},
          {"SNIVA PCIE-TX ENABLE-TXFFE-FORCE is missing a parameter."}},
         {"enable without words", {"ENABLE-TXFFE-FORCE"}, 0, {}, {"Parameter(s) missing"}},
-        {"enable refused", {"ENABLE-TXFFE-FORCE", "9", "TRUE"}, 1, {{"PCIeEnableForcedTXFFE", {"9", "true"}}},
+        {"enable refused", {"ENABLE-TXFFE-FORCE", "9", "TRUE"}, 1, {{"PCIeEnableForcedTXFFE", {"9", "TRUE"}}},
          {"SNIVA PCIE-TX ENABLE-TXFFE-FORCE failed. Invalid input."}},
         {"enable failed, without a full stop", {"ENABLE-TXFFE-FORCE", "1", "TRUE"}, ZEL_TIMEOUT_ERROR,
-         {{"PCIeEnableForcedTXFFE", {"1", "true"}}}, {"SNIVA PCIE-TX ENABLE-TXFFE-FORCE failed"}},
+         {{"PCIeEnableForcedTXFFE", {"1", "TRUE"}}}, {"SNIVA PCIE-TX ENABLE-TXFFE-FORCE failed"}},
         {"value word with three parts", {"GET-STATUS", "E:1:2"}, 0, {{"PCIeTxGetStatus", {"1"}}},
          {"INVALID LANE INPUT."}},
         {"lane in front of an argument", {"GET-STATUS", "L:3", "X"}, 0, {{"PCIeTxGetStatus", {"3"}}}, {}},
-        {"status without a lane", {"GET-STATUS"}, 0, {}, {"SNIVA PCIE-TX GET-STATUS command is missing input parameters."}},
+        {"status without a lane", {"GET-STATUS"}, 0, {},
+         {"SNIVA PCIE-TX GET-STATUS command is missing input parameters."}},
         {"status refused", {"GET-STATUS", "8"}, 1, {{"PCIeTxGetStatus", {"8"}}},
          {"SNIVA PCIE-TX GET-STATUS failed. Missing or invalid LANE input."}},
         {"status failed", {"GET-STATUS", "0"}, 0xC86A2001u, {{"PCIeTxGetStatus", {"0"}}},
@@ -456,9 +459,11 @@ TEST_F(PcieLoggerLaneTest, TypeWithoutThePcieGroup)
     // and the type error.
     ASSERT_NE(Run("ADD " + std::to_string(kGigabitSlot)).find("Added To Active List"), std::string::npos);
     ASSERT_EQ(Open(kGigabitSlot)->getSystemType(), 0u);
-    for (const char *line : {"SNIVA PCIE-RX GET-STATUS 0", "SNIVA PCIE-TX GET-STATUS 0", "SNIVA LTSSM-LOGGER GET-STATUS"})
-        EXPECT_EQ(Run(line), "{\r\n    \"VALID-COMMANDS\":\r\n\t[\r\n\t]\r\n}\r\nError: Unable to identify system type.\r\n")
-            << line;
+    const std::string answer =
+        "{\r\n    \"VALID-COMMANDS\":\r\n\t[\r\n\t]\r\n}\r\nError: Unable to identify system type.\r\n";
+    for (const char *line :
+         {"SNIVA PCIE-RX GET-STATUS 0", "SNIVA PCIE-TX GET-STATUS 0", "SNIVA LTSSM-LOGGER GET-STATUS"})
+        EXPECT_EQ(Run(line), answer) << line;
 }
 
 } // namespace
