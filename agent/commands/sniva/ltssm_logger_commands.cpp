@@ -3,6 +3,7 @@
 #include "ltssm_logger_commands.h"
 
 #include "adapter.h"
+#include "list_operation.h"
 #include "pcie_node_support.h"
 #include "pcie_rxtx_commands.h"
 
@@ -114,24 +115,24 @@ void LTSSMLoggerCommandImproved::LoadFunctors()
 // what it reads.
 void LTSSMLoggerCommandImproved::OperationGetStatus(CommandWords &words)
 {
-    RunListOperation(*this, "GET-STATUS", true,
+    RunListOperation(ResolveAdapter(), GetResult(), GetName() + " GET-STATUS", ListShape::Reading,
                      [&](CAdapter &adapter, std::string &text) { return adapter.LTSSMLoggerGetStatus(words, text); });
 }
 
 void LTSSMLoggerCommandImproved::OperationGetLog(CommandWords &words)
 {
-    RunListOperation(*this, "GET-LOG", true,
+    RunListOperation(ResolveAdapter(), GetResult(), GetName() + " GET-LOG", ListShape::Reading,
                      [&](CAdapter &adapter, std::string &text) { return adapter.LTSSMLoggerGetLog(words, text); });
 }
 
 void LTSSMLoggerCommandImproved::OperationSetTrigger(CommandWords &words)
 {
-    RunListOperation(*this, "SET-TRIGGER", false,
+    RunListOperation(ResolveAdapter(), GetResult(), GetName() + " SET-TRIGGER", ListShape::Acting,
                      [&](CAdapter &adapter, std::string &) { return adapter.LTSSMLoggerSetTrigger(words); });
 }
 
 void LTSSMLoggerCommandImproved::OperationClearLog(CommandWords &words)
 {
-    RunListOperation(*this, "CLEAR-LOG", false,
+    RunListOperation(ResolveAdapter(), GetResult(), GetName() + " CLEAR-LOG", ListShape::Acting,
                      [&](CAdapter &adapter, std::string &) { return adapter.LTSSMLoggerClearLog(words); });
 }

@@ -9,6 +9,7 @@
 #include "adapter_list.h"
 #include "adapter_selection.h"
 #include "function_info.h"
+#include "list_operation.h"
 #include "pcie_node_support.h"
 #include "pcie_rxtx_commands.h"
 
@@ -152,19 +153,19 @@ void PCIeRxCommandImproved::LoadFunctors()
 // words themselves.
 void PCIeRxCommandImproved::OperationGetStatus(CommandWords &words)
 {
-    RunListOperation(*this, "GET-STATUS", true,
+    RunListOperation(ResolveAdapter(), GetResult(), GetName() + " GET-STATUS", ListShape::Reading,
                      [&](CAdapter &adapter, std::string &text) { return adapter.PCIeRxGetStatus(words, text); });
 }
 
 void PCIeRxCommandImproved::OperationGetVom(CommandWords &words)
 {
-    RunListOperation(*this, "GET-VOM", true,
+    RunListOperation(ResolveAdapter(), GetResult(), GetName() + " GET-VOM", ListShape::Reading,
                      [&](CAdapter &adapter, std::string &text) { return adapter.PCIeRxGetVOM(words, text); });
 }
 
 void PCIeRxCommandImproved::OperationGetEye(CommandWords &words)
 {
-    RunListOperation(*this, "GET-EYE", true,
+    RunListOperation(ResolveAdapter(), GetResult(), GetName() + " GET-EYE", ListShape::Reading,
                      [&](CAdapter &adapter, std::string &text) { return adapter.PCIeRxGetEye(words, text); });
 }
 
@@ -177,6 +178,6 @@ void PCIeTxCommandImproved::LoadFunctors()
 
 void PCIeTxCommandImproved::OperationGetStatus(CommandWords &words)
 {
-    RunListOperation(*this, "GET-STATUS", true,
+    RunListOperation(ResolveAdapter(), GetResult(), GetName() + " GET-STATUS", ListShape::Reading,
                      [&](CAdapter &adapter, std::string &text) { return adapter.PCIeTxGetStatus(words, text); });
 }

@@ -1,5 +1,5 @@
-// The adapter call of a PCIe logger, receive or transmit operation and the
-// texts of its outcome.
+// The adapter call of a typed PCIe logger, receive or transmit operation
+// and the texts of its outcome.
 #include "pcie_node_support.h"
 
 #include "adapter_list.h"
@@ -51,12 +51,8 @@ std::string TakeWordOrNone(CommandWords &words)
     return word;
 }
 
-namespace {
-
-// Calls the operation on the node's adapter (0xC86A0003 without one) and
-// reports the outcome, the error text made by errorText.
-void RunOperation(const ICommand &node, bool addsText, const AdapterCall &call,
-                  const std::function<std::string(u32 status)> &errorText)
+void RunTypedOperation(const ICommand &node, const std::string &operation, bool addsText,
+                       const TypedEndings &endings, const AdapterCall &call)
 {
     ActiveAdapterNode *adapterNode = GetAdapterNode(GetAdapterHandle(node.GetSelector()));
     std::string text;
@@ -65,22 +61,7 @@ void RunOperation(const ICommand &node, bool addsText, const AdapterCall &call,
     if (!result)
         return;
     if (status != 0)
-        result->AddError(errorText(status));
+        result->AddError(TypedErrorText(node.GetName(), operation, status, endings));
     else if (addsText)
         result->AddResult(text);
-}
-
-} // namespace
-
-void RunTypedOperation(const ICommand &node, const std::string &operation, bool addsText,
-                       const TypedEndings &endings, const AdapterCall &call)
-{
-    RunOperation(node, addsText, call,
-                 [&](u32 status) { return TypedErrorText(node.GetName(), operation, status, endings); });
-}
-
-void RunListOperation(const ICommand &node, const std::string &operation, bool addsText, const AdapterCall &call)
-{
-    RunOperation(node, addsText, call,
-                 [&](u32 status) { return ICommand::GetCmdErrorMessage(status, node.GetName() + " " + operation); });
 }

@@ -1,7 +1,7 @@
-// What the PCIe logger, receive and transmit nodes share: one adapter call
-// of an operation and its report. The typed nodes spell their own error
-// texts ("SNIVA <group> <operation>" and an ending chosen by the status);
-// the list nodes take theirs from ICommand::GetCmdErrorMessage.
+// What the typed PCIe logger, receive and transmit nodes share: one adapter
+// call of an operation and its report, with the node's own error texts
+// ("SNIVA <group> <operation>" and an ending chosen by the status). Their
+// list-style counterparts report through RunListOperation.
 #ifndef AGENT_COMMANDS_SNIVA_PCIE_NODE_SUPPORT_H
 #define AGENT_COMMANDS_SNIVA_PCIE_NODE_SUPPORT_H
 
@@ -38,10 +38,8 @@ using AdapterCall = std::function<u32(CAdapter &adapter, std::string &text)>;
 
 // Calls the operation on the adapter the node's selector names (0xC86A0003
 // when there is none). Status 0 adds the output text as one result when
-// addsText; any other status records one error text, the typed node's own
-// or the list node's from GetCmdErrorMessage for "<group> <operation>".
+// addsText; any other status records the one error text of the endings.
 void RunTypedOperation(const ICommand &node, const std::string &operation, bool addsText,
                        const TypedEndings &endings, const AdapterCall &call);
-void RunListOperation(const ICommand &node, const std::string &operation, bool addsText, const AdapterCall &call);
 
 #endif
