@@ -30,7 +30,8 @@ using LaneRead = std::function<u32(CAdapter &adapter, const std::string &lane, s
 void ReadLane(const ICommand &node, const std::string &operation, CommandWords &words, const LaneRead &read)
 {
     const std::string op = "SNIVA " + node.GetName() + " " + operation;
-    if (!GetAdapterNode(GetAdapterHandle(node.GetSelector()))) {
+    ActiveAdapterNode *adapterNode = GetAdapterNode(GetAdapterHandle(node.GetSelector()));
+    if (!adapterNode || !adapterNode->adapter) {
         RecordError(node, "Unsupported Adapter. " + op + " command not implemented.");
         return;
     }

@@ -452,6 +452,72 @@ TEST_F(PcieLoggerLaneTest, NodesBuiltOnSystemTypesTheyDoNotServe)
     }
 }
 
+// Builds the node on the adapter of slot 3, takes the adapter object away
+// from its node, then runs the words: the handlers meet no adapter.
+template <class Node> TreeAnswer RunWithoutAdapter(ActiveAdapterNode *slot, const LaneWordList &words);
+
+TEST_F(PcieLoggerLaneTest, HandlersThatMeetNoAdapter)
+{
+    // Each operation checks in its own order: forcing coefficients counts its
+    // words before it looks for the adapter, enabling the forced mode looks
+    // first.
+    struct Case {
+        const char *what;
+        u32 type;  // the system type the node is built on
+        TreeAnswer (*run)(ActiveAdapterNode *slot, const LaneWordList &words);
+        LaneWordList words;  // the group word first
+        const char *error;
+    };
+    const Case cases[] = {
+        {"force, no words", 1, RunWithoutAdapter<PCIeTxCommand>, {"PCIE-TX", "SET-TXFFE-FORCE"},
+         "SNIVA PCIE-TX SET-TXFFE-FORCE command is missing input parameters. At least 2 parameters are necessary."},
+        {"force", 1, RunWithoutAdapter<PCIeTxCommand>, {"PCIE-TX", "SET-TXFFE-FORCE", "2", "C0:1"},
+         "Unsupported Adapter. SNIVA PCIE-TX SET-TXFFE-FORCE command not implemented."},
+        {"enable, no words", 1, RunWithoutAdapter<PCIeTxCommand>, {"PCIE-TX", "ENABLE-TXFFE-FORCE"},
+         "Unsupported Adapter."},
+        {"transmit status, no words", 1, RunWithoutAdapter<PCIeTxCommand>, {"PCIE-TX", "GET-STATUS"},
+         "Unsupported Adapter. SNIVA PCIE-TX GET-STATUS command not implemented."},
+        {"receive VOM", 1, RunWithoutAdapter<PCIeRxCommand>, {"PCIE-RX", "GET-VOM", "L:1"},
+         "Unsupported Adapter. SNIVA PCIE-RX GET-VOM command not implemented."},
+        {"typed logger", 1, RunWithoutAdapter<LTSSMLoggerCommand>, {"LTSSM-LOGGER", "GET-STATUS"},
+         "SNIVA LTSSM-LOGGER GET-STATUS command not implemented."},
+        {"list logger", 16, RunWithoutAdapter<LTSSMLoggerCommandImproved>, {"LTSSM-LOGGER", "CLEAR-LOG"},
+         "SNIVA LTSSM-LOGGER CLEAR-LOG not implemented."},
+        {"list receive", 16, RunWithoutAdapter<PCIeRxCommandImproved>, {"PCIE-RX", "GET-EYE"},
+         "SNIVA PCIE-RX GET-EYE not implemented."},
+    };
+    AddScripted(16);
+    ActiveAdapterNode *slot = adapterList->FindAdapter(kGigabitSlot);
+    ScriptedAdapter *adapter = static_cast<ScriptedAdapter *>(slot->adapter);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        adapter->SetSystemType(c.type);
+        adapter->calls.clear();
+        TreeAnswer answer = c.run(slot, c.words);
+        EXPECT_TRUE(answer.results.empty());
+        EXPECT_EQ(answer.errors, LaneWordList{c.error});
+        EXPECT_TRUE(adapter->calls.empty());
+        EXPECT_EQ(slot->adapter, adapter);
+    }
+}
+
+template <class Node> TreeAnswer RunWithoutAdapter(ActiveAdapterNode *slot, const LaneWordList &words)
+{
+    CFunctionInfo record;
+    {
+        Node node(words.front(), "node", &record, nullptr, const_cast<char *>("3"));
+        CAdapter *kept = slot->adapter;
+        slot->adapter = nullptr;
+        CommandWords list(std::next(words.begin()), words.end());
+        node.Execute(list);
+        slot->adapter = kept;
+    }
+    TreeAnswer answer;
+    answer.results.assign(record.valueTexts.begin(), record.valueTexts.end());
+    answer.errors.assign(record.errors.begin(), record.errors.end());
+    return answer;
+}
+
 TEST_F(PcieLoggerLaneTest, TypeWithoutThePcieGroup)
 {
     // The simulated gigabit function, opened as ADD opens it, has system
