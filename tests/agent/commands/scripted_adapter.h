@@ -112,6 +112,110 @@ public:
         currentHss = internalHss = externalHss = hss_.get();
     }
 
+    // The PCIe LTSSM logger, receive and transmit operations; the list
+    // forms are logged as "<name>(list)" with the words they were given, a
+    // flag as "TRUE" or "FALSE".
+    using CZKTAdapter::PCIeRxGetVOM;  // its JSON-writer form stays
+    u32 LTSSMLoggerGetStatus(std::string &text) override
+    {
+        return Answer("LTSSMLoggerGetStatus", {}, &text, [&] { return CZKTAdapter::LTSSMLoggerGetStatus(text); });
+    }
+    u32 SetPCIeLTSSMLoggerEnabled(bool on) override
+    {
+        return Answer("SetPCIeLTSSMLoggerEnabled", {Flag(on)}, nullptr,
+                      [&] { return CZKTAdapter::SetPCIeLTSSMLoggerEnabled(on); });
+    }
+    u32 StartPCIeLTSSMLoggerTrigger(bool internal) override
+    {
+        return Answer("StartPCIeLTSSMLoggerTrigger", {Flag(internal)}, nullptr,
+                      [&] { return CZKTAdapter::StartPCIeLTSSMLoggerTrigger(internal); });
+    }
+    u32 StopPCIeLTSSMLoggerTrigger(bool internal) override
+    {
+        return Answer("StopPCIeLTSSMLoggerTrigger", {Flag(internal)}, nullptr,
+                      [&] { return CZKTAdapter::StopPCIeLTSSMLoggerTrigger(internal); });
+    }
+    u32 ClearPCIeLTSSMLogger() override
+    {
+        return Answer("ClearPCIeLTSSMLogger", {}, nullptr, [&] { return CZKTAdapter::ClearPCIeLTSSMLogger(); });
+    }
+    u32 GetPCIeLTSSMLogRecord(std::string &text) override
+    {
+        return Answer("GetPCIeLTSSMLogRecord", {}, &text, [&] { return CZKTAdapter::GetPCIeLTSSMLogRecord(text); });
+    }
+    u32 SetPCIeLTSSMInternalTrigger(std::string first, std::string second, std::string third) override
+    {
+        return Answer("SetPCIeLTSSMInternalTrigger", {first, second, third}, nullptr,
+                      [&] { return CZKTAdapter::SetPCIeLTSSMInternalTrigger(first, second, third); });
+    }
+    u32 StopPCIeLTSSMInternalTrigger(std::string first, std::string second, std::string third) override
+    {
+        return Answer("StopPCIeLTSSMInternalTrigger", {first, second, third}, nullptr,
+                      [&] { return CZKTAdapter::StopPCIeLTSSMInternalTrigger(first, second, third); });
+    }
+    u32 PcieRxGetStatus(std::string lane, std::string &text) override
+    {
+        return Answer("PcieRxGetStatus", {lane}, &text, [&] { return CZKTAdapter::PcieRxGetStatus(lane, text); });
+    }
+    u32 PcieRxGetVOM(std::string lane, std::string &text) override
+    {
+        return Answer("PcieRxGetVOM", {lane}, &text, [&] { return CZKTAdapter::PcieRxGetVOM(lane, text); });
+    }
+    u32 PCIeTxGetStatus(std::string lane, std::string &text) override
+    {
+        return Answer("PCIeTxGetStatus", {lane}, &text, [&] { return CZKTAdapter::PCIeTxGetStatus(lane, text); });
+    }
+    u32 SetPCIeTXFFEForce(std::string lane, std::string second, std::string third, std::string fourth) override
+    {
+        return Answer("SetPCIeTXFFEForce", {lane, second, third, fourth}, nullptr,
+                      [&] { return CZKTAdapter::SetPCIeTXFFEForce(lane, second, third, fourth); });
+    }
+    u32 PCIeEnableForcedTXFFE(std::string lane, bool on) override
+    {
+        return Answer("PCIeEnableForcedTXFFE", {lane, Flag(on)}, nullptr,
+                      [&] { return CZKTAdapter::PCIeEnableForcedTXFFE(lane, on); });
+    }
+    u32 LTSSMLoggerGetStatus(std::list<std::string> &words, std::string &text) override
+    {
+        return Answer("LTSSMLoggerGetStatus(list)", Listed(words), &text,
+                      [&] { return CZKTAdapter::LTSSMLoggerGetStatus(words, text); });
+    }
+    u32 LTSSMLoggerGetLog(std::list<std::string> &words, std::string &text) override
+    {
+        return Answer("LTSSMLoggerGetLog(list)", Listed(words), &text,
+                      [&] { return CZKTAdapter::LTSSMLoggerGetLog(words, text); });
+    }
+    u32 LTSSMLoggerSetTrigger(std::list<std::string> &words) override
+    {
+        return Answer("LTSSMLoggerSetTrigger(list)", Listed(words), nullptr,
+                      [&] { return CZKTAdapter::LTSSMLoggerSetTrigger(words); });
+    }
+    u32 LTSSMLoggerClearLog(std::list<std::string> &words) override
+    {
+        return Answer("LTSSMLoggerClearLog(list)", Listed(words), nullptr,
+                      [&] { return CZKTAdapter::LTSSMLoggerClearLog(words); });
+    }
+    u32 PCIeRxGetStatus(std::list<std::string> words, std::string &text) override
+    {
+        return Answer("PCIeRxGetStatus(list)", Listed(words), &text,
+                      [&] { return CZKTAdapter::PCIeRxGetStatus(words, text); });
+    }
+    u32 PCIeRxGetVOM(std::list<std::string> words, std::string &text) override
+    {
+        return Answer("PCIeRxGetVOM(list)", Listed(words), &text,
+                      [&] { return CZKTAdapter::PCIeRxGetVOM(words, text); });
+    }
+    u32 PCIeRxGetEye(std::list<std::string> &words, std::string &text) override
+    {
+        return Answer("PCIeRxGetEye(list)", Listed(words), &text,
+                      [&] { return CZKTAdapter::PCIeRxGetEye(words, text); });
+    }
+    u32 PCIeTxGetStatus(std::list<std::string> words, std::string &text) override
+    {
+        return Answer("PCIeTxGetStatus(list)", Listed(words), &text,
+                      [&] { return CZKTAdapter::PCIeTxGetStatus(words, text); });
+    }
+
     // The operations the command nodes call.
     u32 getHelp(std::string key, std::string &text) override
     {
