@@ -4,6 +4,8 @@
 
 #include "adapter.h"
 #include "json_writer.h"
+#include "link_status.h"
+#include "phy.h"
 #include "zel_status.h"
 
 namespace {
@@ -88,11 +90,17 @@ u32 CAdapter::GetExternalPhySummary(JSONWriter &out)
 }
 
 // The Quillon PHY's SerDes firmware revision comes from the link-status
-// component of the PHY with that tag; the adapter model has no link-status
-// components yet, so a PHY of the tag answers "not implemented" as a
-// missing one does.
-u32 CAdapter::ExternalSerdesFirmwareRevision(const std::string &tag, JSONWriter &)
+// component of the PHY with that tag; a missing PHY or component answers
+// "not implemented".
+u32 CAdapter::ExternalSerdesFirmwareRevision(const std::string &tag, JSONWriter &out)
 {
-    selectPhy(tag);
-    return ZEL_NOT_IMPLEMENTED;
+    Phy *phy = selectPhy(tag);
+    LinkStatus *status = phy ? phy->getLinkStatusObj() : nullptr;
+    if (!status)
+        return ZEL_NOT_IMPLEMENTED;
+    std::string text;
+    if (const u32 read = status->GetSerdesFwRevision(text); read != ZEL_SUCCESS)
+        return read;
+    out.AddKeyValue("SERDES-FIRMWARE-REVISION", text);
+    return ZEL_SUCCESS;
 }

@@ -51,6 +51,10 @@ BrenmoorFirmware::BrenmoorFirmware()
       alternate_ram_(kAltRamDwordsPerPf * kAltRamPfs, 0)
 {
     nvm.words = BrenmoorNvm::DefaultImage(sr_words);
+    port.SetEventSink([this](const QueueDescriptor &event) {
+        if (events_)
+            events_(link_event_queue_, event);
+    });
 }
 
 u64 BrenmoorFirmware::NowMs() const
@@ -181,8 +185,17 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
         rc = Debug(desc, buffer);
         break;
     default:
-        rc = kRcBadOpcode;
+        if (opcode == 0x0607 && (DescGet16(desc, 16) & 0x1))
+            link_event_queue_ = queue;
+        if (!port.Answer(desc, buffer, &rc) && !switch_state.Answer(desc, buffer, &rc))
+            rc = kRcBadOpcode;
         break;
+    }
+    auto late = late_codes_.find(opcode);
+    if (late != late_codes_.end() && late->second.times != 0) {
+        if (late->second.times > 0)
+            late->second.times--;
+        rc = (u8)late->second.code;
     }
     DescPut16(desc, 6, rc);
     return outcome;

@@ -12,10 +12,13 @@
 // erase and update need the semaphore, a read is refused while another set
 // holds it; erase and update post completion events 0x0702/0x0703 with
 // module, offset and length), alternate RAM (0x0900-0x0906, 64 dwords a PF), debug register
-// read, write, modify and dump (0xFF03, 0xFF04, 0xFF07, 0xFF08). An unknown
-// opcode answers return code 3.
+// read, write, modify and dump (0xFF03, 0xFF04, 0xFF07, 0xFF08), the PHY and
+// link commands of the port (sim/brenmoor/brenmoor_port.h) and the switch and
+// filter commands (sim/brenmoor/brenmoor_switch.h). An unknown opcode answers
+// return code 3.
 //
-// Knobs: return codes per opcode (once, N times or always), no write-back
+// Knobs: return codes per opcode (once, N times or always; before or after
+// the command is carried out), no write-back
 // for N commands, the critical-error bit, the head moved out of range, an
 // answer delay in virtual time; the engines' logs hold every command.
 #ifndef ZKT_SIM_BRENMOOR_FIRMWARE_H
@@ -28,6 +31,8 @@
 
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/brenmoor/brenmoor_nvm.h"
+#include "sim/brenmoor/brenmoor_port.h"
+#include "sim/brenmoor/brenmoor_switch.h"
 
 namespace zkt::sim {
 
@@ -57,6 +62,8 @@ public:
     BrenmoorNvm nvm;
     std::vector<BrenmoorCapability> device_caps;
     std::vector<BrenmoorCapability> function_caps;
+    BrenmoorPort port;
+    BrenmoorSwitch switch_state;
     u8 lan_mac[6] = {0x02, 0x1E, 0x5A, 0x4E, 0x00, 0x00};
     u8 port_mac[6] = {0x02, 0x1E, 0x5A, 0x4E, 0x10, 0x00};
     u16 mac_flags = 0x10 | 0x40;
@@ -68,6 +75,7 @@ public:
     // Register access of the debug commands.
     void SetRegisterAccess(std::function<u32(u32)> read, std::function<void(u32, u32)> write)
     {
+        switch_state.SetRegisterAccess(read, write);
         read_register_ = std::move(read);
         write_register_ = std::move(write);
     }
@@ -77,6 +85,8 @@ public:
 
     // Knobs.
     void SetReturnCode(u16 opcode, u16 code, int times = 1) { return_codes_[opcode] = {code, times}; }
+    // The command is carried out and its answer written, then fails with code.
+    void SetReturnCodeAfterAnswer(u16 opcode, u16 code, int times = 1) { late_codes_[opcode] = {code, times}; }
     void SwallowCommands(int count) { swallow_ = count; }
     void SetCriticalError(u16 opcode, int times) { critical_[opcode] = times; }
     void MoveHeadOutOfRange(int count) { head_out_of_range_ = count; }
@@ -106,6 +116,8 @@ private:
         int times;
     };
     std::map<u16, Code> return_codes_;
+    std::map<u16, Code> late_codes_;
+    int link_event_queue_ = kPfQueue;
     std::map<u16, int> critical_;
     int swallow_ = 0;
     int head_out_of_range_ = 0;

@@ -147,6 +147,46 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
             Override(&firmware_.device_caps, cap);
         if (lists != "dev")
             Override(&firmware_.function_caps, cap);
+    } else if (!ConfigurePort(key, value, error)) {
+        return false;
+    }
+    return true;
+}
+
+bool BrenmoorModel::ConfigurePort(const std::string &key, const std::string &value, std::string *error)
+{
+    BrenmoorPortState &port = firmware_.port.state;
+    unsigned long number = 0;
+    if (key == "link-phy-type" || key == "link-speed") {
+        if (!ParseSettingNumber(value, 0xFF, &number))
+            return RefuseSetting(error, key + " is 0 to 255");
+        (key == "link-speed" ? port.link_speed : port.phy_type) = (u8)number;
+    } else if (key == "link-up") {
+        if (value != "yes" && value != "no")
+            return RefuseSetting(error, "link-up is yes or no");
+        port.link_info = value == "yes" ? (u8)(port.link_info | 1) : (u8)(port.link_info & ~1);
+    } else if (key == "phy-types") {
+        if (!ParseSettingNumber(value, 0xFFFFFFFFFFul, &number))
+            return RefuseSetting(error, "phy-types is a 40-bit set");
+        port.phy_types = number;
+    } else if (key == "eee-capability") {
+        if (!ParseSettingNumber(value, 0xFFFF, &number))
+            return RefuseSetting(error, "eee-capability is 16-bit");
+        port.eee_capability = port.initial_eee_capability = (u16)number;
+    } else if (key == "external-phy") {
+        if (value != "none" && value != "clause45" && value != "clause22")
+            return RefuseSetting(error, "external-phy is none, clause45 or clause22");
+        mdio_.phy = value == "clause45"   ? BrenmoorMdio::Phy::kClause45
+                    : value == "clause22" ? BrenmoorMdio::Phy::kClause22
+                                          : BrenmoorMdio::Phy::kNone;
+    } else if (key == "phy-address") {
+        if (!ParseSettingNumber(value, 31, &number))
+            return RefuseSetting(error, "phy-address is 0 to 31");
+        mdio_.phy_address = (u8)number;
+    } else if (key == "mdio-interface") {
+        if (!ParseSettingNumber(value, 3, &number))
+            return RefuseSetting(error, "mdio-interface is 0 to 3");
+        mdio_.interface = (u32)number;
     } else {
         return RegisterFileModel::Configure(key, value, error);
     }
@@ -161,6 +201,9 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     RegisterFile *file = Bar(0);
     firmware_.SetRegisterAccess([file](u32 reg) { return file->Read32(reg); },
                                 [file](u32 reg, u32 value) { file->Write32(reg, value); });
+    mdio_.Install(file, host.clock);
+    firmware_.port.mdio = &mdio_;
+    file->Poke(kMdioSelect + 4 * mdio_.interface, (u32)mdio_.phy_address << (5 * (port_ + 1)));
     firmware_.SetEventSink([this](int which, const QueueDescriptor &event) { engines_[which].PostEvent(event, {}); });
     for (int i = 0; i < BrenmoorFirmware::kQueueCount; i++) {
         engines_[i].Install(file, host.memory, host.clock, kSend[i], kReceive[i],
@@ -185,6 +228,7 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kFla, blank_ ? 0 : 0x40);
     r.Poke(kSrctl, kSrctlDone);
     r.Poke(kPfCount, 4);
+    r.Poke(kFdSize, 8192); // filter space of the function (low 16 bits)
     RegisterSpec pf_reset;
     pf_reset.offset = kPfReset;
     pf_reset.self_clear = 0x1;

@@ -17,6 +17,14 @@
 //   sr-size-code      0 to 7: shadow RAM of 512 << code words (default 2)
 //   nvm-blank         yes | no: no valid NVM              (default no)
 //   capability        dev|func|both:id:number:logical:physical (repeatable)
+//   link-phy-type     0 to 255: the link's PHY type      (default 0x1C)
+//   link-speed        0 to 255: the link's speed code    (default 0x10)
+//   link-up           yes | no                           (default yes)
+//   phy-types         the 40-bit PHY-type set            (default 0x2000000)
+//   eee-capability    16-bit EEE capability (current and initial; default 0)
+//   external-phy      none | clause45 | clause22         (default none)
+//   phy-address       0 to 31: the external PHY's address (default 1)
+//   mdio-interface    0 to 3: the MDIO interface it is on (default 0)
 //
 // Knobs (tests): the firmware's knobs (sim/brenmoor/brenmoor_firmware.h), a
 // global reset running for a given virtual time, a PF reset that starts a
@@ -31,6 +39,7 @@
 
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/brenmoor/brenmoor_firmware.h"
+#include "sim/brenmoor/brenmoor_mdio.h"
 #include "sim/core/device_model.h"
 
 namespace zkt::sim {
@@ -40,13 +49,15 @@ public:
     static constexpr const char *kKind = "brenmoor";
     static constexpr const char *kOwnSettings[] = {"mac-generation", "firmware-version", "api-version",
                                                    "firmware-build", "port", "pf", "nvm-image", "sr-size-code",
-                                                   "nvm-blank", "capability"};
+                                                   "nvm-blank", "capability", "link-phy-type", "link-speed",
+                                                   "link-up", "phy-types", "eee-capability", "external-phy",
+                                                   "phy-address", "mdio-interface"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
                          kCnf2 = 0xBE494, kQalloc = 0x1C0400, kVfAlloc = 0x1C0500, kGens = 0xB6100,
                          kFla = 0xB6108, kSrctl = 0xB6110, kSrdata = 0xB6114, kTimer = 0x881BC,
-                         kPortConfig = 0xB8120, kPfCount = 0x1C0AB4, kMfp = 0xBE4C0;
+                         kPortConfig = 0xB8120, kPfCount = 0x1C0AB4, kMfp = 0xBE4C0, kFdSize = 0xC20D0;
     static constexpr u32 kUldReady = 0x18;
 
     BrenmoorModel();
@@ -56,6 +67,8 @@ public:
     void Attach(const DeviceHost &host) override;
 
     BrenmoorFirmware &firmware() { return firmware_; }
+    BrenmoorMdio &mdio() { return mdio_; }
+    static constexpr u32 kMdioSelect = 0x881C0;
     DescriptorQueueEngine &queue(int which) { return engines_[which]; }
     RegisterFile &registers() { return *Bar(0); }
     u32 sr_words() const { return 512u << sr_size_code_; }
@@ -82,9 +95,11 @@ public:
 
 private:
     void InstallRegisters();
+    bool ConfigurePort(const std::string &key, const std::string &value, std::string *error);
     void RegenerateNvm();
 
     BrenmoorFirmware firmware_;
+    BrenmoorMdio mdio_;
     DescriptorQueueEngine engines_[BrenmoorFirmware::kQueueCount];
     u32 sr_size_code_ = 2;
     bool blank_ = false;

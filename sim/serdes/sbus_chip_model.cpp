@@ -1,10 +1,29 @@
 // The simulated SBus chip: its register presets from the settings, command
-// handling with the IDCODE byte window, and command counts.
+// handling with broadcast writes, the IDCODE byte window and the processors'
+// registers, and command counts.
 #include "sim/serdes/sbus_chip_model.h"
 
 #include "sim/core/model_settings.h"
 
 namespace zkt::sim {
+
+// The register store as the processors see it; the chip's lock is held.
+class SbusChipModel::View : public SbusRegisters {
+public:
+    explicit View(SbusChipModel *chip) : chip_(chip) {}
+    std::uint32_t Get(std::uint32_t address, std::uint8_t reg) override
+    {
+        const auto found = chip_->registers_.find(Key(address, reg));
+        return found == chip_->registers_.end() ? 0 : found->second;
+    }
+    void Set(std::uint32_t address, std::uint8_t reg, std::uint32_t value) override
+    {
+        chip_->registers_[Key(address, reg)] = value;
+    }
+
+private:
+    SbusChipModel *chip_;
+};
 
 SbusChipModel::SbusChipModel() { Rebuild(); }
 
@@ -40,6 +59,29 @@ bool SbusChipModel::Configure(const std::string &key, const std::string &value, 
         if (!ParseSettingNumber(value, 0xFFFF, &number))
             return RefuseSetting(error, bad);
         fail_address_ = (int)number;
+    } else if (key == "scpu") {
+        if (value != "running" && value != "stopped")
+            return RefuseSetting(error, bad);
+        firmware_.running = value == "running";
+    } else if (key == "int-latency" || key == "lsb-rev") {
+        if (!ParseSettingNumber(value, key == "lsb-rev" ? 15 : 100000, &number))
+            return RefuseSetting(error, bad);
+        (key == "lsb-rev" ? firmware_.lsb_revision : firmware_.latency) = (unsigned)number;
+    } else if (key == "fw-rev" || key == "fw-build" || key == "fw-eng" || key == "sdi-start") {
+        if (!ParseSettingNumber(value, 0xFFFF, &number))
+            return RefuseSetting(error, bad);
+        (key == "fw-rev"     ? firmware_.revision
+         : key == "fw-build" ? firmware_.build
+         : key == "fw-eng"   ? firmware_.engineering
+                             : firmware_.sdi_start) = (std::uint16_t)number;
+    } else if (key == "tap-gen") {
+        if (value != "3" && value != "4")
+            return RefuseSetting(error, bad);
+        tap_gen_ = value == "3" ? 3 : 4;
+    } else if (key == "config-bits") {
+        if (value != "830" && value != "883" && value != "1293")
+            return RefuseSetting(error, bad);
+        config_bits_ = (unsigned)std::stoul(value);
     } else if (key == "ip-types") {
         std::vector<std::uint32_t> types;
         size_t start = 0;
@@ -64,6 +106,10 @@ bool SbusChipModel::Configure(const std::string &key, const std::string &value, 
 void SbusChipModel::Rebuild()
 {
     registers_.clear();
+    writes_.clear();
+    accesses_.clear();
+    scpu_.Clear();
+    View view(this);
     for (unsigned chip = 0; chip < chips_; chip++) {
         for (unsigned ring = 0; ring < rings_; ring++) {
             const std::uint32_t base = chip << 12 | ring << 8;
@@ -75,7 +121,11 @@ void SbusChipModel::Rebuild()
                 const size_t index = device - 1 < ip_types_.size() ? device - 1 : ip_types_.size() - 1;
                 registers_[Key(base | device, 0xFF)] = ip_types_.empty() ? 1 : ip_types_[index];
                 registers_[Key(base | device, 0xFE)] = revision_;
+                const std::uint32_t type = registers_[Key(base | device, 0xFF)];
+                if (type == 1 || type == 21 || type == 22)
+                    scpu_.PowerOn(view, base | device, type);
             }
+            scpu_.PowerOn(view, base | 0xFD, 3);
         }
     }
 }
@@ -86,6 +136,8 @@ bool SbusChipModel::Command(std::uint32_t address, std::uint8_t reg, std::uint8_
     address &= 0xFFFF;
     if (command < 4)
         counts_[command]++;
+    if (accesses_.size() < 1000000)
+        accesses_.push_back((std::uint32_t)command << 24 | address << 8 | reg);
     if (fail_address_ >= 0 && (address & 0xFF) == (std::uint32_t)fail_address_)
         return false;
     const unsigned chip = address >> 12 & 0xF, ring = address >> 8 & 0xF;
@@ -95,20 +147,72 @@ bool SbusChipModel::Command(std::uint32_t address, std::uint8_t reg, std::uint8_
         return true;
     }
     const std::uint32_t key = Key(address, reg);
-    if (command == 1) {
+    const std::uint32_t sbus = address & 0xFF;
+    if (command == 1 && reg != 0xFD && ((sbus >= 0xE0 && sbus <= 0xEE) || sbus == 0xFF)) {
         registers_[key] = *data;
         writes_[key].push_back(*data);
+        for (unsigned device = 1; device <= devices_; device++) {
+            if (Covers(address, (address & 0xFF00) | device))
+                Store((address & 0xFF00) | device, reg, *data);
+        }
+    } else if (command == 1) {
+        Store(address, reg, *data);
     } else if (command == 2) {
         if ((address & 0xFF) == 0xFE && reg == 0x81) {
             const unsigned select = registers_[Key(address, 0x80)] & 3;
             const std::uint32_t bytes[3] = {idcode_ >> 12 & 0xFF, idcode_ >> 20 & 0xFF, idcode_ >> 28 & 0xF};
             *data = select < 3 ? bytes[select] : 0;
         } else {
-            const auto found = registers_.find(key);
-            *data = found == registers_.end() ? 0 : found->second;
+            *data = Load(address, reg);
         }
     }
     return true;
+}
+
+std::uint32_t SbusChipModel::TypeOf(std::uint32_t address)
+{
+    const std::uint32_t sbus = address & 0xFF;
+    if (sbus == 0xFD)
+        return 3;
+    if (sbus == 0 || sbus > devices_)
+        return 0;
+    const std::uint32_t type = View(this).Get(address, 0xFF);
+    return type == 1 || type == 21 || type == 22 ? type : 0;
+}
+
+bool SbusChipModel::Covers(std::uint32_t broadcast, std::uint32_t device)
+{
+    View view(this);
+    const std::uint32_t sbus = broadcast & 0xFF, type = view.Get(device, 0xFF), member = view.Get(device, 0xFD);
+    switch (sbus) {
+    case 0xFF: return type == 1 && !(member & 1);
+    case 0xEE: return type == 21 && !(member & 1);
+    case 0xED: return type == 22 && !(member & 1);
+    default: return (member >> 4 & 0xFF) == sbus;
+    }
+}
+
+void SbusChipModel::Store(std::uint32_t address, std::uint8_t reg, std::uint32_t value)
+{
+    const std::uint32_t key = Key(address, reg);
+    const std::uint32_t before = registers_[key];
+    writes_[key].push_back(value);
+    if (reg == 0xFF && (address & 0xFF) != 0)
+        return; // the IP type register reads the same whatever is written
+    registers_[key] = value;
+    const std::uint32_t type = TypeOf(address);
+    if (type != 0) {
+        View view(this);
+        scpu_.Written(view, address, type, reg, value, before);
+    }
+}
+
+std::uint32_t SbusChipModel::Load(std::uint32_t address, std::uint8_t reg)
+{
+    View view(this);
+    const std::uint32_t stored = view.Get(address, reg);
+    const std::uint32_t type = TypeOf(address);
+    return type != 0 ? scpu_.Read(view, address, type, reg, stored) : stored;
 }
 
 std::uint32_t SbusChipModel::Peek(std::uint32_t address, std::uint8_t reg) const
@@ -134,6 +238,18 @@ std::uint64_t SbusChipModel::TotalCommands() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return counts_[0] + counts_[1] + counts_[2] + counts_[3];
+}
+
+std::vector<std::uint32_t> SbusChipModel::Accesses() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return accesses_;
+}
+
+void SbusChipModel::ClearAccesses()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    accesses_.clear();
 }
 
 std::vector<std::uint32_t> SbusChipModel::WritesTo(std::uint32_t address, std::uint8_t reg) const

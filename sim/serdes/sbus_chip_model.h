@@ -17,6 +17,17 @@
 //   ip-types        comma list of IP types of devices 1..n (the last repeats)
 //   revision        register 0xFE of every device
 //   fail-address    SBus address whose commands fail (the routine answers 0)
+//   scpu            "running" (default) or "stopped": the processors at power-on
+//   int-latency     status reads an SCPU interrupt stays in progress (0)
+//   fw-rev, fw-build, fw-eng   the firmware's identity answers
+//   lsb-rev         LSB revision of every SerDes (LSB register 38 bits 15-12)
+//   sdi-start       the SBus master's appended-area start (interrupt 0x1C)
+//   tap-gen         JTAG TAP generation, 3 or 4 (jtag_tap_model.h)
+//   config-bits     length of the JTAG configuration register: 830, 883, 1293
+// Writes to a broadcast address (0xFF all SerDes, 0xEE and 0xED the M4 and
+// P1 SerDes, 0xE0-0xEC group members) reach every device it covers, except
+// writes of register 0xFD (group membership, ignore-broadcast bit 0).
+// The processors of the SerDes and the SBus master are in scpu_model.h.
 // The model counts the commands it serves, by command code.
 #ifndef ZKT_SIM_SERDES_SBUS_CHIP_MODEL_H
 #define ZKT_SIM_SERDES_SBUS_CHIP_MODEL_H
@@ -27,13 +38,18 @@
 #include <string>
 #include <vector>
 
+#include "sim/serdes/scpu_model.h"
+
 namespace zkt::sim {
 
 class SbusChipModel {
 public:
     static constexpr const char *kKind = "sbus-chip";
     static constexpr const char *kSettings[] = {"chips",   "rings",    "devices",  "count-register", "process",
-                                                "idcode",  "ip-types", "revision", "fail-address"};
+                                                "idcode",  "ip-types", "revision", "fail-address",
+                                                "scpu",    "int-latency", "fw-rev", "fw-build",
+                                                "fw-eng",  "lsb-rev",  "sdi-start", "tap-gen",
+                                                "config-bits"};
 
     SbusChipModel();
 
@@ -50,12 +66,26 @@ public:
 
     std::uint64_t Commands(std::uint8_t command) const;
     std::uint64_t TotalCommands() const;
+    // Every command served, as command << 24 | 16-bit address << 8 | register.
+    std::vector<std::uint32_t> Accesses() const;
+    void ClearAccesses();
     // Writes seen on one register, in order.
     std::vector<std::uint32_t> WritesTo(std::uint32_t address, std::uint8_t reg) const;
     unsigned chips() const { return chips_; }
+    unsigned rings() const { return rings_; }
+    std::uint32_t idcode() const { return idcode_; }
+    unsigned tap_gen() const { return tap_gen_; }
+    unsigned config_bits() const { return config_bits_; }
+    // The processors (test views and fault settings).
+    ScpuModel &Scpu() { return scpu_; }
 
 private:
+    class View;
     void Rebuild();
+    std::uint32_t TypeOf(std::uint32_t address);
+    void Store(std::uint32_t address, std::uint8_t reg, std::uint32_t value);
+    std::uint32_t Load(std::uint32_t address, std::uint8_t reg);
+    bool Covers(std::uint32_t broadcast, std::uint32_t device);
     static std::uint32_t Key(std::uint32_t address, std::uint8_t reg) { return (address & 0xFFFF) << 8 | reg; }
 
     mutable std::mutex mutex_;
@@ -68,9 +98,14 @@ private:
     std::vector<std::uint32_t> ip_types_{1};
     std::uint32_t revision_ = 0;
     int fail_address_ = -1;
+    unsigned tap_gen_ = 3;
+    unsigned config_bits_ = 883;
     std::map<std::uint32_t, std::uint32_t> registers_;
     std::map<std::uint32_t, std::vector<std::uint32_t>> writes_;
     std::uint64_t counts_[4] = {};
+    std::vector<std::uint32_t> accesses_;
+    ScpuFirmware firmware_;
+    ScpuModel scpu_{&firmware_};
 };
 
 } // namespace zkt::sim

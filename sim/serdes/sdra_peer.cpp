@@ -174,6 +174,39 @@ std::string SdraPeer::Answer(const std::string &line)
     return reply;
 }
 
+// The server runs an SCPU interrupt itself: the request in register 3, then
+// register 4 until the interrupt is no longer pending. The address comes as
+// 0x plus its 16 bits, or as the library's address text ([chip:]ring:sbus).
+std::string SdraPeer::ScpuInt(std::istringstream &words)
+{
+    std::string address_text, code_text, data_text;
+    words >> address_text >> code_text >> data_text;
+    std::uint32_t address = 0;
+    if (address_text.rfind("0x", 0) == 0) {
+        address = (std::uint32_t)strtoul(address_text.c_str(), nullptr, 16) & 0xFFFF;
+    } else {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t colon; (colon = address_text.find(':', start)) != std::string::npos; start = colon + 1)
+            parts.push_back(address_text.substr(start, colon - start));
+        parts.push_back(address_text.substr(start, address_text.find('.', start) - start));
+        auto field = [&](size_t from_end) {
+            return parts.size() > from_end ? (std::uint32_t)strtoul(parts[parts.size() - 1 - from_end].c_str(), nullptr, 16)
+                                           : 0u;
+        };
+        address = field(2) << 12 | field(1) << 8 | (field(0) & 0xFF);
+    }
+    std::uint32_t request = (std::uint32_t)strtoul(code_text.c_str(), nullptr, 16) << 16 |
+                            ((std::uint32_t)strtoul(data_text.c_str(), nullptr, 16) & 0xFFFF);
+    chip_->Command(address, 3, 1, &request);
+    std::uint32_t status = 0x30000;
+    for (int reads = 0; reads < 1000 && (status & 0x30000); reads++)
+        chip_->Command(address, 4, 2, &status);
+    char answer[16];
+    snprintf(answer, sizeof answer, "%x", status & 0xFFFF);
+    return answer;
+}
+
 std::string SdraPeer::AnswerOne(const std::string &command)
 {
     std::istringstream words(command);
@@ -190,6 +223,19 @@ std::string SdraPeer::AnswerOne(const std::string &command)
             return "ERROR: SBus command failed";
         return Binary(data);
     }
+    if (verb == "scpu_int")
+        return ScpuInt(words);
+    if (verb == "jtag") {
+        // A scan answers the IDCODE for instruction 0x2B6 and zeros otherwise.
+        std::string length_text, opcode_text;
+        words >> length_text >> opcode_text;
+        const unsigned long length = strtoul(length_text.c_str(), nullptr, 10);
+        if (strtoul(opcode_text.c_str(), nullptr, 16) == 0x2B6 && length == 32)
+            return Binary(chip_->idcode());
+        return std::string(length < 4096 ? length : 4096, '0');
+    }
+    if (verb == "jtag_cycle")
+        return "0";
     if (verb == "version")
         return version_;
     if (verb == "help")

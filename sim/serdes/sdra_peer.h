@@ -3,7 +3,9 @@
 // SbusChipModel. One request line is a batch of commands joined by ';'; a
 // command prefixed with '@' wants no reply. The answer is one line with one
 // reply per command joined by ';' (empty for '@' commands). SBus reads answer
-// the data word in binary digits. Tests can inject dropped connections,
+// the data word in binary digits; "scpu_int" runs an SCPU interrupt on the
+// chip and answers its result in hexadecimal; "jtag" scans answer the IDCODE
+// for instruction 0x2B6 and zeros otherwise. Tests can inject dropped connections,
 // replacement replies (ERROR, WARNING or garbage) and choose the help text
 // that announces capabilities. The server serves one client at a time and
 // stops when destroyed.
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +50,7 @@ private:
     void ServeClient(int fd);
     std::string Answer(const std::string &line);
     std::string AnswerOne(const std::string &command);
+    std::string ScpuInt(std::istringstream &words);
 
     SbusChipModel *chip_;
     int listen_fd_ = -1;

@@ -195,6 +195,7 @@ TEST_F(SdalDiscovery, PendingSerdesLoadIsAwaitedOnTheLibraryClock)
     sdal_->max_sbus_addr[0][0] = 5;
     sdal_->process_id[0] = PROCESS_F;
     sdal_->ip_type[0][0][2] = 1;
+    chip_.Poke(2, 7, 0);          // the processor is held while its load is pending
     chip_.Poke(2, 0, 0x40000000); // load pending; it never moves, so the wait ends after 11 polls
     const u64 before = clock_.Peek();
     EXPECT_EQ(kelvra_scpu_wait_for_upload(sdal_, 2), 0);

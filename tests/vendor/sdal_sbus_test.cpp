@@ -28,8 +28,9 @@ TEST_F(SdalSbus, ScpuIntOnlyPassesOnlyInterruptRegisters)
     sdal_->scpu_int_only = 1;
     kelvra_sbus_wr(sdal_, 1, 3, 0x1234);
     EXPECT_EQ(chip_.Peek(1, 3), 0x1234u);
+    const std::uint32_t status = chip_.Peek(1, 4); // the interrupt's answer
     EXPECT_EQ(kelvra_sbus_wr(sdal_, 1, 4, 0x5678), 0u);
-    EXPECT_EQ(chip_.Peek(1, 4), 0u);
+    EXPECT_EQ(chip_.Peek(1, 4), status);
     EXPECT_NE(Log().find("SCPU interrupt only mode is enabled"), std::string::npos);
     const std::uint64_t before = chip_.TotalCommands();
     EXPECT_EQ(kelvra_diag_sbus_rw_test(sdal_, 0xFE, 100), 1);

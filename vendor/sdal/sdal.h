@@ -51,6 +51,8 @@ typedef uint (*sdal_mdio_fn_t)(Sdal_t *, int op, uint port, uint device, uint re
 typedef char *(*sdal_jtag_fn_t)(Sdal_t *, int opcode, int length, const char *bits, int want_reply);
 typedef int (*sdal_bb_jtag_fn_t)(Sdal_t *, int tms, int tdi, int trst_l, int get_tdo);
 typedef int (*sdal_int_fn_t)(Sdal_t *, uint addr, int int_code, int int_data);
+struct Kelvra_addr_t;
+typedef int (*sdal_parallel_int_fn_t)(Sdal_t *, struct Kelvra_addr_t *list, int int_code, int int_data);
 typedef int (*sdal_log_fn_t)(Sdal_t *, int log_sel, const char *text, int length);
 typedef int (*sdal_log_oc_fn_t)(Sdal_t *);
 
@@ -99,7 +101,7 @@ struct _Sdal_t {
     sdal_log_fn_t log_fn;
     sdal_log_oc_fn_t log_open_fn;
     sdal_log_oc_fn_t log_close_fn;
-    sdal_int_fn_t parallel_serdes_int_fn;
+    sdal_parallel_int_fn_t parallel_serdes_int_fn;
     void *bind_data;
     volatile uint async_cancel;
     void *qxd_dev;
@@ -172,7 +174,7 @@ int sdal_register_bit_banged_jtag_fn(Sdal_t *sdal, sdal_bb_jtag_fn_t fn, sdal_co
 int sdal_register_jtag_idcode_fn(Sdal_t *sdal, sdal_idcode_fn_t fn);
 int sdal_register_scpu_int_fn(Sdal_t *sdal, sdal_int_fn_t fn);
 int sdal_register_hard_sbus_reset_fn(Sdal_t *sdal, sdal_hard_reset_fn_t fn);
-int sdal_register_parallel_serdes_int_fn(Sdal_t *sdal, sdal_int_fn_t fn);
+int sdal_register_parallel_serdes_int_fn(Sdal_t *sdal, sdal_parallel_int_fn_t fn);
 int sdal_register_logging_fn(Sdal_t *sdal, sdal_log_fn_t fn, sdal_log_oc_fn_t open_fn, sdal_log_oc_fn_t close_fn);
 void sdal_connect(Sdal_t *sdal, const char *server, int port);
 int sdal_reconnect(Sdal_t *sdal, const char *command);
@@ -357,5 +359,8 @@ const char *sdal_tcp_strerr(void);
 #ifdef __cplusplus
 }
 #endif
+
+#include "sdal_scpu.h"
+#include "sdal_serdes.h"
 
 #endif

@@ -169,11 +169,57 @@ bool TryModes(Sdal_t *sdal, uint chip)
     return false;
 }
 
+// Part-specific bits of the chip configuration register 0x2B4, set over a
+// JTAG road: {IDCODE, mask of the IDCODE compared, register length, bit, value}.
+struct ConfigBit {
+    uint idcode, mask;
+    int length, bit;
+    char value;
+};
+const ConfigBit kConfigBits[] = {
+    {0x18E5657F, 0xFFFFFFFF, 830, 80, '0'}, {0x18E5657F, 0xFFFFFFFF, 830, 425, '1'},
+    {0x995957F, 0x0FFFFFFF, 883, 2, '0'},   {0x995957F, 0x0FFFFFFF, 883, 1, '1'},
+    {0x995957F, 0x0FFFFFFF, 883, 2, '1'},   {0x9C2557F, 0x0FFFFFFF, 883, 2, '0'},
+    {0x9C2557F, 0x0FFFFFFF, 883, 1, '1'},   {0x9C2557F, 0x0FFFFFFF, 883, 2, '1'},
+    {0x9B1657F, 0x0FFFFFFF, 883, 2, '0'},   {0x9B1657F, 0x0FFFFFFF, 883, 1, '1'},
+    {0x9B1657F, 0x0FFFFFFF, 883, 2, '1'},   {0x90B957F, 0xFFFFFFFF, 1293, 500, '1'},
+    {0x911457F, 0xFFFFFFFF, 1293, 500, '1'},
+};
+
+void SetConfigBits(Sdal_t *sdal, uint chip)
+{
+    if ((!sdal_is_jtag_communication_method(sdal) && !sdal->sdra) || !sdal->jtag_fn)
+        return; // only a JTAG road or the remote server reaches the configuration register
+    for (const ConfigBit &c : kConfigBits) {
+        if ((sdal->jtag_idcode[chip] & c.mask) == c.idcode)
+            kelvra_jtag_set_bit(sdal, 0x2B4, c.length, c.bit, c.value);
+    }
+}
+
+// The MDIO road's reset register of the chip's bridge.
+void MdioReset(Sdal_t *sdal, uint chip)
+{
+    const uint initial = kelvra_mdio_rd(sdal, chip, 8, 0x8010);
+    SDAL_LOG(sdal, SDAL_DEBUG1, "Initial MDIO reset reg: 0x%0x\n", initial);
+    if (!ControllerTestPasses(sdal, chip)) {
+        kelvra_mdio_wr(sdal, chip, 8, 0x8010, initial & 1 ? 0x103 : 0x100);
+        const int timeout = sdal->sbus_mdio_timeout;
+        sdal->sbus_mdio_timeout = 10000;
+        kelvra_sbus_rd(sdal, ControllerOf(chip, 0), 0xFE);
+        sdal->sbus_mdio_timeout = timeout;
+        SDAL_LOG(sdal, SDAL_DEBUG1, "Final MDIO reset reg: 0x%0x\n", kelvra_mdio_rd(sdal, chip, 8, 0x8010));
+    }
+    kelvra_mdio_wr(sdal, chip, 8, 0x8011, 0);
+}
+
 void SetUpChip(Sdal_t *sdal, uint chip, int chip_reset)
 {
     sdal_set_chip(sdal, chip);
-    // The JTAG reset, the part-specific JTAG register bits and the MDIO reset
-    // register belong to the JTAG and MDIO roads, which arrive with their module.
+    if (chip_reset)
+        kelvra_jtag_reset(sdal, chip);
+    SetConfigBits(sdal, chip);
+    if (sdal_is_mdio_communication_method(sdal))
+        MdioReset(sdal, chip);
     sdal->suppress_errors++;
     if (chip_reset)
         kelvra_sbus_reset(sdal, kelvra_make_addr3((int)chip, 0, 0xFF), 1);
@@ -231,9 +277,12 @@ void CountChips(Sdal_t *sdal)
                 sdal->chips = 1;
             }
         } else if (sdal_is_jtag_communication_method(sdal)) {
-            // Counting the JTAG chain arrives with the JTAG module.
-            SDAL_LOG(sdal, SDAL_WARNING, "No devices found when autodetecting via JTAG. Assuming there is 1 device.\n");
-            sdal->chips = 1;
+            sdal->chips = kelvra_jtag_chain_length(sdal);
+            if (sdal->chips == 0) {
+                SDAL_LOG(sdal, SDAL_WARNING,
+                         "No devices found when autodetecting via JTAG. Assuming there is 1 device.\n");
+                sdal->chips = 1;
+            }
         } else {
             SDAL_LOG(sdal, SDAL_WARNING,
                      "SDAL is not using SDRA (TCP) to communicate with devices and SDAL_NUMBER_OF_CHIPS_OVERRIDE has not "

@@ -11,11 +11,24 @@ int sdal_default_port = 90;
 
 namespace {
 
-// The common registration step. The MDIO, I2C and JTAG built-ins and the
-// SCPU interrupt built-ins come with their own modules; until they are here
-// the step leaves those pointers as the application set them, and discovery
-// treats a missing IDCODE reader as one that found nothing.
-void CommonRegistration(Sdal_t *sdal) { (void)sdal; }
+// The common registration step: the built-in JTAG function and IDCODE
+// reader, and the SCPU interrupt functions, where the application set none.
+void CommonRegistration(Sdal_t *sdal)
+{
+    if (!sdal->jtag_fn) {
+        if (sdal->sdra)
+            sdal->jtag_fn = kelvra_sdra_jtag_fn;
+        else if (sdal->bit_banged_jtag_fn)
+            sdal->jtag_fn = kelvra_jtag_fn;
+    }
+    if (!sdal->jtag_idcode_fn)
+        sdal->jtag_idcode_fn = kelvra_get_jtag_idcode_fn;
+    if (!sdal->parallel_serdes_int_fn)
+        sdal->parallel_serdes_int_fn =
+            sdal->serdes_int_fn ? kelvra_parallel_core_serdes_int_sbus_fn : kelvra_parallel_serdes_int_sbus_fn;
+    if (!sdal->serdes_int_fn)
+        sdal->serdes_int_fn = kelvra_serdes_scpu_int_sbus_fn;
+}
 
 struct NamedFn {
     const void *fn;
@@ -36,6 +49,15 @@ const char *BuiltInName(const void *fn)
         {(const void *)&kelvra_sdra_mdio_fn, "kelvra_sdra_mdio_fn"},
         {(const void *)&kelvra_hard_sbus_reset_fn, "kelvra_hard_sbus_reset_fn"},
         {(const void *)&sdal_built_in_logging_fn, "sdal_built_in_logging_fn"},
+        {(const void *)&kelvra_mdio_sbus_fn, "kelvra_mdio_sbus_fn"},
+        {(const void *)&kelvra_i2c_sbus_fn, "kelvra_i2c_sbus_fn"},
+        {(const void *)&kelvra_jtag_sbus_fn, "kelvra_jtag_sbus_fn"},
+        {(const void *)&kelvra_jtag_fn, "kelvra_jtag_fn"},
+        {(const void *)&kelvra_sdra_jtag_fn, "kelvra_sdra_jtag_fn"},
+        {(const void *)&kelvra_get_jtag_idcode_fn, "kelvra_get_jtag_idcode_fn"},
+        {(const void *)&kelvra_serdes_scpu_int_sbus_fn, "kelvra_serdes_scpu_int_sbus_fn"},
+        {(const void *)&kelvra_parallel_serdes_int_sbus_fn, "kelvra_parallel_serdes_int_sbus_fn"},
+        {(const void *)&kelvra_parallel_core_serdes_int_sbus_fn, "kelvra_parallel_core_serdes_int_sbus_fn"},
     };
     for (const NamedFn &entry : kBuiltIns) {
         if (entry.fn == fn)
@@ -133,7 +155,7 @@ int sdal_register_mdio_fn(Sdal_t *sdal, sdal_mdio_fn_t fn, sdal_comm_fn_t open_f
     sdal->comm_open_fn = open_fn;
     sdal->comm_close_fn = close_fn;
     sdal->communication_method = SDAL_MDIO;
-    sdal->sbus_fn = nullptr; // the MDIO SBus method arrives with the MDIO module
+    sdal->sbus_fn = kelvra_mdio_sbus_fn;
     sdal->sbus_fn_2 = nullptr;
     CommonRegistration(sdal);
     return 0;
@@ -147,7 +169,7 @@ int sdal_register_i2c_fn(Sdal_t *sdal, sdal_i2c_fn_t rd, sdal_i2c_fn_t wr, sdal_
     sdal->comm_open_fn = open_fn;
     sdal->comm_close_fn = close_fn;
     sdal->communication_method = SDAL_I2C;
-    sdal->sbus_fn = nullptr; // the I2C SBus method arrives with the I2C module
+    sdal->sbus_fn = kelvra_i2c_sbus_fn;
     sdal->sbus_fn_2 = nullptr;
     CommonRegistration(sdal);
     return 0;
@@ -160,7 +182,7 @@ int sdal_register_jtag_fn(Sdal_t *sdal, sdal_jtag_fn_t fn, sdal_comm_fn_t open_f
     sdal->comm_open_fn = open_fn;
     sdal->comm_close_fn = close_fn;
     sdal->communication_method = SDAL_JTAG;
-    sdal->sbus_fn = nullptr; // the JTAG SBus method arrives with the JTAG module
+    sdal->sbus_fn = kelvra_jtag_sbus_fn;
     sdal->sbus_fn_2 = nullptr;
     CommonRegistration(sdal);
     return 0;
@@ -173,7 +195,9 @@ int sdal_register_bit_banged_jtag_fn(Sdal_t *sdal, sdal_bb_jtag_fn_t fn, sdal_co
     sdal->comm_open_fn = open_fn;
     sdal->comm_close_fn = close_fn;
     sdal->communication_method = SDAL_BB_JTAG;
-    sdal->sbus_fn = nullptr;
+    sdal->sbus_fn = kelvra_jtag_sbus_fn;
+    sdal->sbus_fn_2 = nullptr;
+    sdal->jtag_fn = kelvra_jtag_fn;
     CommonRegistration(sdal);
     return 0;
 }
@@ -199,7 +223,7 @@ int sdal_register_hard_sbus_reset_fn(Sdal_t *sdal, sdal_hard_reset_fn_t fn)
     return 0;
 }
 
-int sdal_register_parallel_serdes_int_fn(Sdal_t *sdal, sdal_int_fn_t fn)
+int sdal_register_parallel_serdes_int_fn(Sdal_t *sdal, sdal_parallel_int_fn_t fn)
 {
     SDAL_REGISTERED(sdal);
     sdal->parallel_serdes_int_fn = fn;
@@ -282,9 +306,15 @@ void sdal_connect(Sdal_t *sdal, const char *server, int port)
             sdal->i2c_write_fn = kelvra_sdra_i2c_write_fn;
             sdal->i2c_read_fn = kelvra_sdra_i2c_read_fn;
             sdal->mdio_fn = kelvra_sdra_mdio_fn;
-            // The MDIO, I2C and JTAG SBus methods over SDRA come with their
-            // module; until then SBus traffic stays on the SDRA SBus command.
+            if (sdal_is_i2c_communication_method(sdal))
+                sdal_register_i2c_fn(sdal, kelvra_sdra_i2c_read_fn, kelvra_sdra_i2c_write_fn, kelvra_sdra_open_fn,
+                                     kelvra_sdra_close_fn);
+            else if (sdal_is_mdio_communication_method(sdal))
+                sdal_register_mdio_fn(sdal, kelvra_sdra_mdio_fn, kelvra_sdra_open_fn, kelvra_sdra_close_fn);
         }
+        if (method == SDAL_JTAG || method == SDAL_BB_JTAG)
+            sdal_register_jtag_fn(sdal, method == SDAL_JTAG ? kelvra_sdra_jtag_fn : kelvra_jtag_fn,
+                                  kelvra_sdra_open_fn, kelvra_sdra_close_fn);
         if (method == SDAL_OFFLINE) {
             sdal->sbus_fn = kelvra_offline_sbus_fn;
             sdal->sbus_fn_2 = nullptr;

@@ -62,6 +62,22 @@ bool Listed(uint value, int count, va_list ap, uint *first)
 
 int g_sdrev_depth;
 
+// Calls fn on the first SerDes (IP type 1) a broadcast address covers.
+template <typename Fn> void ForFirstSerdes(Sdal_t *sdal, uint addr, Fn fn)
+{
+    Kelvra_addr_t record, start, stop, device;
+    kelvra_addr_init(&record);
+    kelvra_addr_to_struct(addr, &record);
+    for (int more = sdal_broadcast_first(sdal, &record, &start, &stop, &device, 1); more;
+         more = sdal_broadcast_next(sdal, &device, &start, &stop, 1)) {
+        const uint single = kelvra_make_addr3(device.chip, device.ring, device.sbus);
+        if (sdal_get_ip_type(sdal, single) == 1) {
+            fn(single);
+            return;
+        }
+    }
+}
+
 // A pending-load poll: reads the registers until done() says the load ended,
 // 1 ms apart on the library's clock, at most 500 polls.
 template <typename Read, typename Done> int PollLoad(Read read, Done done)
@@ -117,8 +133,7 @@ uint sdal_get_ip_rev(Sdal_t *sdal, uint addr)
     return sdal->ip_rev[w.chip][w.ring][w.sbus];
 }
 
-// The firmware revision and build are read through the SCPU firmware query of
-// the SCPU module; until it is here the getters return what the cache holds.
+// A cached 0 is filled by the firmware identity interrupts.
 uint sdal_get_firmware_rev(Sdal_t *sdal, uint addr)
 {
     const Where w = At(addr);
@@ -126,7 +141,12 @@ uint sdal_get_firmware_rev(Sdal_t *sdal, uint addr)
         return 0;
     if (sdal->ip_type[w.chip][w.ring][w.sbus] == 0xFF)
         sdal_get_ip_type(sdal, addr);
-    return sdal->firm_rev[w.chip][w.ring][w.sbus];
+    unsigned short &cached = sdal->firm_rev[w.chip][w.ring][w.sbus];
+    if (cached == 0) {
+        cached = (unsigned short)kelvra_firmware_get_rev(sdal, kelvra_make_addr3((int)w.chip, (int)w.ring, (int)w.sbus));
+        SDAL_LOG(sdal, SDAL_DEBUG6, "Setting sdal->firm_rev for %s to 0x%04x\n", sdal_addr_to_str(addr), cached);
+    }
+    return cached;
 }
 
 uint sdal_get_firmware_build(Sdal_t *sdal, uint addr)
@@ -136,17 +156,46 @@ uint sdal_get_firmware_build(Sdal_t *sdal, uint addr)
         return 0;
     if (sdal->ip_type[w.chip][w.ring][w.sbus] == 0xFF)
         sdal_get_ip_type(sdal, addr);
-    return sdal->firm_build[w.chip][w.ring][w.sbus];
+    unsigned short &cached = sdal->firm_build[w.chip][w.ring][w.sbus];
+    if (cached == 0) {
+        cached = (unsigned short)kelvra_firmware_get_build_id(sdal,
+                                                              kelvra_make_addr3((int)w.chip, (int)w.ring, (int)w.sbus));
+        SDAL_LOG(sdal, SDAL_DEBUG6, "Setting sdal->firm_build for %s to 0x%04x\n", sdal_addr_to_str(addr), cached);
+    }
+    return cached;
 }
 
-// The LSB revision is read through the SerDes core (next module); until then
-// the cache answers and an unread entry stays -2.
+// An unread entry is read through the SerDes memory access; while that read
+// runs (its design lookup asks again) the cache answers.
 int sdal_get_lsb_rev(Sdal_t *sdal, uint addr)
 {
+    static bool reading = false;
     const Where w = At(addr);
-    if (!w.valid || sdal_check_broadcast_address(sdal, addr, __func__, __LINE__, 0))
-        return sdal->lsb_rev[0][0][w.sbus];
-    return sdal->lsb_rev[w.chip][w.ring][w.sbus];
+    if (!w.valid || sdal_check_broadcast_address(sdal, addr, __func__, __LINE__, 0)) {
+        signed char &entry = sdal->lsb_rev[0][0][w.sbus];
+        if (entry == -2 && !reading && !sdal->scpu_int_only) {
+            ForFirstSerdes(sdal, addr, [&](uint single) { sdal_get_lsb_rev(sdal, single); });
+        }
+        return entry;
+    }
+    signed char &cached = sdal->lsb_rev[w.chip][w.ring][w.sbus];
+    if (cached != -2 || reading || sdal->scpu_int_only)
+        return cached;
+    const uint single = kelvra_make_addr3((int)w.chip, (int)w.ring, (int)w.sbus);
+    const uint type = sdal_get_ip_type(sdal, single);
+    if (type != 1 && type != 21 && type != 22)
+        return cached;
+    reading = true;
+    const int value = (int)kelvra_serdes_get_lsb_rev(sdal, single);
+    reading = false;
+    cached = (signed char)value;
+    SDAL_LOG(sdal, SDAL_DEBUG6, "Setting sdal->lsb_rev for %s to 0x%04x\n", sdal_addr_to_str(single), (uint)value & 0xFFFF);
+    if (value >= 0) {
+        signed char &kind = sdal->lsb_rev[0][0][type == 1 ? 0xFF : type == 21 ? 0xEE : 0xED];
+        if (kind < 0 || value < kind)
+            kind = (signed char)value;
+    }
+    return cached;
 }
 
 int sdal_get_scpu_running_flag(Sdal_t *sdal, uint addr)

@@ -5,6 +5,8 @@
 #include <string.h>
 #include <time.h>
 
+#include <initializer_list>
+
 #include "sdal.h"
 
 namespace {
@@ -203,6 +205,20 @@ uint kelvra_sbus_reset(Sdal_t *sdal, uint addr, int hard)
 int kelvra_hard_sbus_reset_fn(Sdal_t *sdal, uint addr)
 {
     const uint chip_base = addr & 0xF000;
+    if (sdal_is_jtag_communication_method(sdal)) {
+        // The reset bit of the JTAG SBus register, high and then low, with a
+        // read of every ring's master after each.
+        const int saved_rc = sdal->return_code;
+        sdal->suppress_errors++;
+        const int bit = sdal->tap_gen == 3 ? 78 : 79;
+        for (char value : {'1', '0'}) {
+            sdal->jtag_bits[bit] = value;
+            for (uint ring = 0; ring < sdal->sbus_rings && ring < SDAL_MAX_RINGS; ring++)
+                kelvra_sbus_rd(sdal, chip_base | ring << 8 | 0xFD, 2);
+        }
+        sdal->suppress_errors--;
+        sdal->return_code = saved_rc;
+    }
     if (sdal->capabilities & 0x08) {
         char command[32];
         snprintf(command, sizeof command, "sbus_reset 0x%x", addr);
@@ -237,14 +253,34 @@ int kelvra_hard_sbus_reset_fn(Sdal_t *sdal, uint addr)
         sdal->return_code = saved_rc;
         return 1;
     }
-    if (sdal_is_jtag_communication_method(sdal) || sdal_is_mdio_communication_method(sdal) ||
-        sdal_is_i2c_communication_method(sdal)) {
-        // These roads arrive with the MDIO, I2C and JTAG module.
+    if (sdal_is_mdio_communication_method(sdal)) {
+        const uint port = (addr >> 12) & 0xF;
+        const uint initial = kelvra_mdio_rd(sdal, port, 8, 0x8010);
+        SDAL_LOG(sdal, SDAL_DEBUG2, "Initial MDIO reset reg: 0x%0x\n", initial);
+        const uint first = initial & 1 ? 0x100 : 0x103, second = initial & 1 ? 0x103 : 0x100;
+        kelvra_mdio_wr(sdal, port, 8, 0x8010, first);
+        kelvra_mdio_wr(sdal, port, 8, 0x8010, second);
+        const int saved_rc = sdal->return_code, timeout = sdal->sbus_mdio_timeout;
+        sdal->suppress_errors++;
+        sdal->sbus_mdio_timeout = 10000;
+        kelvra_sbus_rd(sdal, chip_base | 0xFE, 0xFE);
+        sdal->sbus_mdio_timeout = timeout;
+        sdal->suppress_errors--;
+        sdal->return_code = saved_rc;
+        SDAL_LOG(sdal, SDAL_DEBUG2, "Final MDIO reset reg: 0x%0x\n", kelvra_mdio_rd(sdal, port, 8, 0x8010));
+        return 1;
+    }
+    if (sdal_is_i2c_communication_method(sdal)) {
+        uint none = 0;
+        if (sdal->sbus_fn)
+            sdal->sbus_fn(sdal, addr, 0, 3, &none);
+        return 1;
+    }
+    if (!sdal->sdra && !sdal_is_jtag_communication_method(sdal)) {
         SDAL_LOG(sdal, SDAL_WARNING, "Hard reset not implemented, using soft SBus reset instead.\n");
         return 0;
     }
-    SDAL_LOG(sdal, SDAL_WARNING, "Hard reset not implemented, using soft SBus reset instead.\n");
-    return 0;
+    return 1;
 }
 
 void sdal_set_sbus_tap_reset_sel(Sdal_t *sdal, uint chip, int value)

@@ -114,7 +114,12 @@ typedef struct _ZEL_OS_START_OPTIONS {
 } ZEL_OS_START_OPTIONS;
 
 ZEL_API STATUS_CODE ZelInitializeOs(void);
+#ifdef ZEL_OS_FREEBSD
+/* The FreeBSD layer takes its start options as four flag bytes. */
+ZEL_API STATUS_CODE ZelInitializeOsEx(u32 flags);
+#else
 ZEL_API STATUS_CODE ZelInitializeOsEx(ZEL_OS_START_OPTIONS options);
+#endif
 ZEL_API STATUS_CODE ZelExitOs(void);
 ZEL_API STATUS_CODE ZelInitializeZktDriverMode(u8 keep_version);
 ZEL_API STATUS_CODE ZelInitializeDriverlessMode(void);

@@ -7,6 +7,8 @@
 
 #include "adapter.h"
 #include "json_writer.h"
+#include "link_status.h"
+#include "phy.h"
 
 namespace {
 
@@ -115,6 +117,47 @@ TEST(ExternalPhyTest, SummaryMembersPerExternalType)
                 compact += ch;
         }
         EXPECT_EQ(compact, c.json) << c.type;
+    }
+}
+
+// The Quillon PHY's SerDes firmware revision comes from the link-status
+// component of the PHY with the external type's tag.
+class RevisionStatus : public LinkStatus {
+public:
+    explicit RevisionStatus(u32 status) : status_(status) {}
+    u32 GetSerdesFwRevision(std::string &text) override
+    {
+        text = "0x2A41_105E";
+        return status_;
+    }
+
+private:
+    u32 status_;
+};
+
+TEST(ExternalPhyTest, QuillonRevisionThroughTheLinkStatusComponent)
+{
+    for (const auto &[status, json] : {std::pair<u32, const char *>{0, R"({"EXTERNAL-PHY-TYPE":"QLLN","SERDES-FIRMWARE-REVISION":"0x2A41_105E"})"},
+                                       {0xC86A2054u, R"({"EXTERNAL-PHY-TYPE":"QLLN"})"}}) {
+        FakedPartsAdapter adapter;
+        adapter.externalPhyType = 10;
+        auto *osml = new Phy("OSML");
+        osml->setLinkStatus(osml->own(new RevisionStatus(0xBAD)));
+        auto *qlln = new Phy("QLLN");
+        qlln->setLinkStatus(qlln->own(new RevisionStatus(status)));
+        adapter.addPhy(osml);
+        adapter.addPhy(qlln);
+        JSONWriter out;
+        EXPECT_EQ(adapter.GetExternalPhySummary(out), status);
+        std::string compact;
+        bool quoted = false;
+        for (char ch : out.GetJsonString()) {
+            if (ch == '"')
+                quoted = !quoted;
+            if (quoted || (ch != ' ' && ch != '\r' && ch != '\n' && ch != '\t'))
+                compact += ch;
+        }
+        EXPECT_EQ(compact, json);
     }
 }
 

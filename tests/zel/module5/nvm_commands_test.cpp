@@ -118,7 +118,8 @@ TEST_F(NvmCommandsTest, SmallNvmCommandsAndTheOemPostUpdate)
     EXPECT_EQ(ulvo_aq_oem_post_update(hw_, nullptr), ULVO_ERR_NOT_IMPLEMENTED);
     firmware().SetReturnCode(ulvo_aqc_opc_oem_post_update, ULVO_AQ_RC_EIO);
     EXPECT_EQ(ulvo_aq_oem_post_update(hw_, nullptr), ULVO_ERR_ADMIN_QUEUE_ERROR);
-    // An opcode the firmware does not know.
+    // A loopback the firmware does not take.
+    firmware().SetReturnCode(ulvo_aqc_opc_set_loopback_modes, ULVO_AQ_RC_ESRCH);
     EXPECT_EQ(ulvo_diag_set_loopback(hw_, 1), ULVO_ERR_DIAG_TEST_FAILED);
     EXPECT_EQ(hw_->asq_last_status, (u32)ULVO_AQ_RC_ESRCH);
 }

@@ -38,6 +38,7 @@ static_assert(sizeof(ulvo_aq_desc) == 32, "the admin descriptor is 32 bytes");
 #define ULVO_AQ_FLAG_EI 0x4000u
 #define ULVO_AQ_FLAG_FE 0x8000u
 #define ULVO_AQ_LARGE_BUF 512u
+#define ULVO_AQ_MAX_BUFFER 4096u /* the admin queue's buffers */
 
 /* Firmware return codes (low byte of retval). */
 enum ulvo_admin_queue_err {
@@ -120,6 +121,7 @@ inline u16 ulvo_desc_get16(const ulvo_aq_desc *desc, unsigned at)
     const u8 *b = reinterpret_cast<const u8 *>(desc) + at;
     return (u16)(b[0] | b[1] << 8);
 }
+inline u8 ulvo_desc_get8(const ulvo_aq_desc *desc, unsigned at) { return reinterpret_cast<const u8 *>(desc)[at]; }
 inline u32 ulvo_desc_get32(const ulvo_aq_desc *desc, unsigned at)
 {
     const u8 *b = reinterpret_cast<const u8 *>(desc) + at;

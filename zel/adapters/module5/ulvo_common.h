@@ -61,6 +61,8 @@ ZEL_API void ulvo_internally_validate_ptype_table(void);
 ZEL_API const u32 *ulvo_ptype_table(void); /* 256 rows */
 /* The glue's register write through the firmware (a stand-in writes directly). */
 ZEL_API void ulvo_write_reg_admin_path(hw_40g *hw, u32 reg, u32 value);
+/* A receive-control register through the firmware where it can, else
+ * directly (ulvo_switch.cpp). */
 ZEL_API void ulvo_write_rx_ctl(hw_40g *hw, u32 reg, u32 value);
 
 #define ULVO_AQC_MAC_ADDR_LAN_VALID 0x10u

@@ -17,7 +17,21 @@ namespace {
     X(0x4E35, 3, 0, 0) X(0x4E36, 3, 0, 0) X(0x4E37, 3, 0, 1) X(0x4E38, 3, 1, 0) \
     X(0x4E40, 4, 0, 0) X(0x4E41, 4, 0, 0) X(0x4E42, 4, 0, 1) X(0x4E43, 4, 1, 0)
 
-#define ULVO_DEVICE_ROW(id, mac, long_timeout, slow) {id, mac, long_timeout, slow},
+// The devices with an external PHY: Y(device ID, PHY access).
+#define ULVO_PHY_DEVICES(Y) \
+    Y(0x4E0C, ULVO_PHY_ACCESS_EXTERNAL_COPPER) Y(0x4E0D, ULVO_PHY_ACCESS_EXTERNAL_COPPER) \
+    Y(0x4E0E, ULVO_PHY_ACCESS_CLAUSE45) Y(0x4E0F, ULVO_PHY_ACCESS_CLAUSE45) Y(0x4E10, ULVO_PHY_ACCESS_CLAUSE45) \
+    Y(0x4E11, ULVO_PHY_ACCESS_CLAUSE45) Y(0x4E33, ULVO_PHY_ACCESS_CLAUSE45) Y(0x4E34, ULVO_PHY_ACCESS_CLAUSE22)
+
+constexpr u8 PhyAccess(u16 id)
+{
+#define ULVO_PHY_CASE(device, access) if (id == (device)) return (u8)(access);
+    ULVO_PHY_DEVICES(ULVO_PHY_CASE)
+#undef ULVO_PHY_CASE
+    return ULVO_PHY_ACCESS_NONE;
+}
+
+#define ULVO_DEVICE_ROW(id, mac, long_timeout, slow) {id, mac, long_timeout, slow, PhyAccess(id)},
 constexpr ulvo_device_id_row kRows[] = {ULVO_DEVICE_IDS(ULVO_DEVICE_ROW)};
 #undef ULVO_DEVICE_ROW
 

@@ -82,6 +82,7 @@ s32 ulvo_aq_set_lb_modes(hw_40g *hw, u8 lb_level, u8 lb_type, u8 speed, ulvo_asq
     ulvo_desc_put8(&desc, 16, lb_level);
     ulvo_desc_put8(&desc, 17, lb_type);
     ulvo_desc_put8(&desc, 18, speed);
+    ulvo_desc_put8(&desc, 19, speed ? 1 : 0);
     return ulvo_asq_send_command(hw, &desc, nullptr, 0, details);
 }
 

@@ -233,7 +233,14 @@ struct ulvo_device_id_row {
     u8 mac_type;        /* 1 to 4 */
     u8 long_timeout;    /* admin sends wait 40 s */
     u8 slow_platform;   /* an emulation platform: slow, fixed link */
+    u8 phy_access;      /* how the external PHY is reached (below) */
 };
+/* PHY access of a device: none, clause-45 MDIO, an external copper PHY
+ * (clause 45, LPI through the PHY) or clause-22 MDIO. */
+#define ULVO_PHY_ACCESS_NONE 0u
+#define ULVO_PHY_ACCESS_CLAUSE45 1u
+#define ULVO_PHY_ACCESS_EXTERNAL_COPPER 2u
+#define ULVO_PHY_ACCESS_CLAUSE22 3u
 ZEL_API const ulvo_device_id_row *ulvo_device_id_table(u32 *count);
 ZEL_API const ulvo_device_id_row *ulvo_find_device_id(u16 device_id);
 

@@ -94,12 +94,6 @@ void ulvo_write_reg_admin_path(hw_40g *hw, u32 reg, u32 value)
     ulvo_wr32(hw, reg, value);
 }
 
-void ulvo_write_rx_ctl(hw_40g *hw, u32 reg, u32 value)
-{
-    // Stand-in for the receive-control write of the switch commands.
-    ulvo_wr32(hw, reg, value);
-}
-
 hw_40g *_ZelUlvoHwFromHandle(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);

@@ -1,29 +1,14 @@
 // The debugger output: where debug lines go when no debug log file takes
 // them, the system log or the OS layer's own log file.
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
 #include <syslog.h>
-#include <unistd.h>
 
 #include <mutex>
 
 #include "os_settings.h"
 #include "zel_debug.h"
 #include "zel_os.h"
-
-FILE *_ZelOpenLogFile(const char *path)
-{
-    if (!path)
-        return nullptr;
-    const int descriptor = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return nullptr;
-    FILE *stream = fdopen(descriptor, "a");
-    if (!stream)
-        close(descriptor);
-    return stream;
-}
 
 namespace {
 

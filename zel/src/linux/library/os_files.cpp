@@ -1,9 +1,11 @@
-// Files and environment variables.
+// Files, log files and environment variables.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "zel_os.h"
 
@@ -49,4 +51,17 @@ const char *ZelGetEnvironmentVariable(const char *name, char *destination, u64 d
     if (destination && length < destination_size)
         ZelStringCopySafe(destination, destination_size, value, length + 1);
     return value;
+}
+
+FILE *_ZelOpenLogFile(const char *path)
+{
+    if (!path)
+        return nullptr;
+    const int descriptor = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return nullptr;
+    FILE *stream = fdopen(descriptor, "a");
+    if (!stream)
+        close(descriptor);
+    return stream;
 }

@@ -31,8 +31,13 @@ int Run(const std::string &path, const std::vector<std::string> &arguments, bool
     pid_t child;
     const int spawned = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
+    return spawned == 0 ? WaitForExit(child) : -1;
+}
+
+} // namespace
+
+int WaitForExit(pid_t child)
+{
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
@@ -40,8 +45,6 @@ int Run(const std::string &path, const std::vector<std::string> &arguments, bool
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-} // namespace
 
 int RunProgram(const std::string &path, const std::vector<std::string> &arguments)
 {

@@ -3,6 +3,8 @@
 #ifndef ZEL_OS_PROCESS_H
 #define ZEL_OS_PROCESS_H
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,9 @@ int RunProgram(const std::string &path, const std::vector<std::string> &argument
 
 // The same with the program's standard output and standard error discarded.
 int RunProgramQuietly(const std::string &path, const std::vector<std::string> &arguments);
+
+// Waits for a started program: its exit status, or -1 when it ended by a signal.
+int WaitForExit(pid_t child);
 
 } // namespace zel::os
 

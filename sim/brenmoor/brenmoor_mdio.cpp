@@ -1,0 +1,62 @@
+// The simulated MDIO master and the external PHY behind it.
+#include "sim/brenmoor/brenmoor_mdio.h"
+
+#include "sim/core/virtual_clock.h"
+
+namespace zkt::sim {
+
+void BrenmoorMdio::Install(RegisterFile *file, VirtualClock *clock)
+{
+    file_ = file;
+    clock_ = clock;
+    for (u32 i = 0; i < kInterfaces; i++)
+        file->OnWrite(kCommand + 4 * i, [this, i](u64, u32, u32 after) { Frame(i, after); });
+}
+
+u16 BrenmoorMdio::Read(u8 device, u16 reg) const
+{
+    auto it = registers_.find(Key(device, reg));
+    return it == registers_.end() ? 0 : it->second;
+}
+
+void BrenmoorMdio::Log(u8 device, u16 reg, u16 value)
+{
+    Write(device, reg, value);
+    written_.push_back({device, reg, value});
+}
+
+void BrenmoorMdio::Frame(u32 which, u32 command)
+{
+    if (!(command & kBusy))
+        return;
+    frames_++;
+    const u8 target = (u8)((command >> 16) & 0x1F), address = (u8)((command >> 21) & 0x1F);
+    const bool clause45 = command & 0x80000000u;
+    const u32 op = (command >> 26) & 0x3;
+    const bool present = which == interface && address == phy_address &&
+                         phy == (clause45 ? Phy::kClause45 : Phy::kClause22);
+    const u32 data = file_->Peek(kData + 4 * which);
+    if (clause45) {
+        if (op == 0 && present)
+            address_[target] = (u16)command;
+        else if (op == 1 && present)
+            Log(target, address_[target], (u16)data);
+        else if (op == 3)
+            file_->Poke(kData + 4 * which, (data & 0xFFFF) | (u32)(present ? Read(target, address_[target]) : 0xFFFF) << 16);
+    } else {
+        if (op == 1 && present)
+            Log(0, target, (u16)data);
+        else if (op == 2)
+            file_->Poke(kData + 4 * which, (data & 0xFFFF) | (u32)(present ? Read(0, target) : 0xFFFF) << 16);
+    }
+    if (never_ready_)
+        return;
+    const u32 reg = kCommand + 4 * which;
+    auto done = [this, reg] { file_->Poke(reg, file_->Peek(reg) & ~kBusy); };
+    if (clock_)
+        clock_->ScheduleAfter(frame_ns, done);
+    else
+        done();
+}
+
+} // namespace zkt::sim

@@ -1,0 +1,63 @@
+// The controller's MDIO master of the simulated 40-gigabit function: command
+// and data registers per interface (0x8818C/0x8819C + 4 x interface) whose
+// busy bit clears a set virtual time after a frame is written, and the
+// external PHY behind one interface, answering clause-45 frames (address,
+// write, read) or clause-22 frames at its PHY address. The PHY's registers
+// are plain storage; reads of an absent PHY give 0xFFFF.
+#ifndef ZKT_SIM_BRENMOOR_MDIO_H
+#define ZKT_SIM_BRENMOOR_MDIO_H
+
+#include <map>
+#include <vector>
+
+#include "sim/blocks/register_file.h"
+
+namespace zkt::sim {
+
+class VirtualClock;
+
+class BrenmoorMdio {
+public:
+    enum class Phy { kNone, kClause45, kClause22 };
+    static constexpr u32 kCommand = 0x8818C, kData = 0x8819C, kInterfaces = 4;
+    static constexpr u32 kBusy = 0x40000000u;
+
+    // What is behind the master; set from the model's settings.
+    Phy phy = Phy::kNone;
+    u32 interface = 0;
+    u8 phy_address = 1;
+    u64 frame_ns = 20000; // time a frame keeps the busy bit set
+
+    void Install(RegisterFile *file, VirtualClock *clock);
+    // The busy bit never clears again (a dead MDIO bus).
+    void SetNeverReady(bool never) { never_ready_ = never; }
+    u32 frames() const { return frames_; }
+    // Register writes the PHY took through MDIO frames, in order.
+    struct Written {
+        u8 device;
+        u16 reg;
+        u16 value;
+    };
+    const std::vector<Written> &written() const { return written_; }
+
+    // The PHY's registers (clause 22 uses device 0).
+    u16 Read(u8 device, u16 reg) const;
+    void Write(u8 device, u16 reg, u16 value) { registers_[Key(device, reg)] = value; }
+
+private:
+    static u32 Key(u8 device, u16 reg) { return (u32)device << 16 | reg; }
+    void Frame(u32 which, u32 command);
+    void Log(u8 device, u16 reg, u16 value);
+
+    RegisterFile *file_ = nullptr;
+    VirtualClock *clock_ = nullptr;
+    bool never_ready_ = false;
+    u32 frames_ = 0;
+    u16 address_[32] = {}; // clause-45 address per device
+    std::map<u32, u16> registers_;
+    std::vector<Written> written_;
+};
+
+} // namespace zkt::sim
+
+#endif

@@ -1,0 +1,179 @@
+// The port state of the simulated 40-gigabit firmware and its PHY and link
+// commands.
+#include "sim/brenmoor/brenmoor_port.h"
+
+#include <algorithm>
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr u8 kRcOk = 0, kRcEinval = 14;
+constexpr u32 kAbilitiesSize = 536;
+
+} // namespace
+
+void BrenmoorPort::LinkStatus(QueueDescriptor &desc) const
+{
+    const BrenmoorPortState &s = state;
+    DescPut16(desc, 16, s.lse_enabled ? 1 : 0);
+    desc[18] = s.phy_type;
+    desc[19] = s.link_speed;
+    desc[20] = s.link_info;
+    desc[21] = s.an_info;
+    desc[22] = s.ext_info;
+    desc[23] = s.loopback & 0x7;
+    DescPut16(desc, 24, s.max_frame_size);
+    desc[26] = s.config;
+    DescPut32(desc, 27, (u32)s.phy_types);
+    desc[31] = (u8)(s.phy_types >> 32);
+}
+
+void BrenmoorPort::SetLink(bool up)
+{
+    const u8 before = state.link_info;
+    state.link_info = up ? (u8)(state.link_info | 0x01) : (u8)(state.link_info & ~0x01);
+    if (before == state.link_info || !state.lse_enabled || !events_)
+        return;
+    QueueDescriptor event = {};
+    DescPut16(event, 2, 0x0607);
+    LinkStatus(event);
+    events_(event);
+}
+
+u16 BrenmoorPort::Register(u8 select, u8 device, u32 reg) const
+{
+    if (select == 1)
+        return mdio ? mdio->Read(device, (u16)reg) : 0xFFFF;
+    auto it = registers_.find(Key(select, device, reg));
+    return it == registers_.end() ? 0 : (u16)it->second;
+}
+
+u8 BrenmoorPort::PhyRegister(QueueDescriptor &desc, bool write)
+{
+    const u8 select = desc[16], device = desc[17];
+    const u32 reg = DescGet32(desc, 20);
+    if (select > 2)
+        return kRcEinval;
+    if (write) {
+        const u32 value = DescGet32(desc, 24);
+        if (select == 1) {
+            if (mdio)
+                mdio->Write(device, (u16)reg, (u16)value);
+        } else {
+            registers_[Key(select, device, reg)] = value;
+        }
+    } else {
+        DescPut32(desc, 24, Register(select, device, reg));
+    }
+    return kRcOk;
+}
+
+bool BrenmoorPort::Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc)
+{
+    BrenmoorPortState &s = state;
+    *rc = kRcOk;
+    switch (DescGet16(desc, 2)) {
+    case 0x0600: {
+        if (buffer.size() < kAbilitiesSize) {
+            *rc = kRcEinval;
+            break;
+        }
+        std::fill(buffer.begin(), buffer.end(), 0);
+        const bool initial = DescGet32(desc, 16) & 0x2;
+        buffer[0] = (u8)s.phy_types;
+        buffer[1] = (u8)(s.phy_types >> 8);
+        buffer[2] = (u8)(s.phy_types >> 16);
+        buffer[3] = (u8)(s.phy_types >> 24);
+        buffer[4] = s.speeds;
+        buffer[5] = s.abilities;
+        const u16 eee = initial ? s.initial_eee_capability : s.eee_capability;
+        buffer[6] = (u8)eee;
+        buffer[7] = (u8)(eee >> 8);
+        for (int i = 0; i < 4; i++)
+            buffer[8 + i] = (u8)(s.eee_control >> (8 * i));
+        buffer[12] = s.low_power_ctrl;
+        buffer[13] = (u8)(s.phy_types >> 32);
+        buffer[14] = s.fec_config;
+        std::copy(s.module_type, s.module_type + 3, buffer.begin() + 20);
+        break;
+    }
+    case 0x0601: {
+        s.phy_types = (s.phy_types & ~0xFFFFFFFFFFull) | DescGet32(desc, 16) | (u64)desc[29] << 32;
+        s.speeds = desc[20];
+        s.abilities = desc[21];
+        s.eee_capability = DescGet16(desc, 22);
+        s.eee_control = DescGet32(desc, 24);
+        s.low_power_ctrl = desc[28];
+        s.fec_config = (u8)((s.fec_config & ~0x1F) | (desc[30] & 0x1F));
+        // The pause abilities become the link's negotiated pause.
+        s.an_info = (u8)((s.an_info & ~0x60) | (s.abilities & 0x1 ? 0x20 : 0) | (s.abilities & 0x2 ? 0x40 : 0));
+        break;
+    }
+    case 0x0603:
+        s.max_frame_size = DescGet16(desc, 16);
+        s.config = (u8)((s.config & 0x03) | (desc[18] & 0x7C));
+        break;
+    case 0x0605:
+        SetLink(desc[16] & 0x4);
+        break;
+    case 0x0607:
+        s.lse_enabled = DescGet16(desc, 16) & 0x1;
+        LinkStatus(desc);
+        break;
+    case 0x0613:
+        s.int_mask = DescGet16(desc, 24);
+        break;
+    case 0x0614:
+        s.local_advt = DescGet32(desc, 16) | (u64)DescGet16(desc, 20) << 32;
+        break;
+    case 0x0615:
+    case 0x0616: {
+        const u64 value = DescGet16(desc, 2) == 0x0615 ? s.local_advt : s.partner_advt;
+        DescPut32(desc, 16, (u32)value);
+        DescPut16(desc, 20, (u16)(value >> 32));
+        break;
+    }
+    case 0x0618:
+        std::copy(desc.begin() + 16, desc.begin() + 20, s.lb_bytes);
+        s.loopback = desc[16] & 0x7;
+        break;
+    case 0x0622:
+        s.phy_debug = desc[16];
+        break;
+    case 0x0626: {
+        const u16 activity = (u16)(desc[17] | desc[18] << 8);
+        const u32 command = DescGet32(desc, 20);
+        if (activity != 16) {
+            *rc = kRcEinval;
+            break;
+        }
+        u32 data0 = 0, data1 = 0;
+        if (command == 0x801B) {
+            data0 = s.lpi_tx_count;
+            data1 = s.lpi_rx_count;
+        } else if (command == 0x1801B) {
+            data0 = s.lpi_tx_duration;
+            data1 = s.lpi_rx_duration;
+        } else if (command != 0x801A) {
+            *rc = kRcEinval;
+            break;
+        }
+        DescPut32(desc, 20, s.activity_status);
+        DescPut32(desc, 24, data0);
+        DescPut32(desc, 28, data1);
+        break;
+    }
+    case 0x0628:
+        *rc = PhyRegister(desc, true);
+        break;
+    case 0x0629:
+        *rc = PhyRegister(desc, false);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+} // namespace zkt::sim

@@ -1,0 +1,73 @@
+// The port state behind the simulated 40-gigabit firmware and its PHY and
+// link commands: abilities (0x0600, 536 bytes), PHY configuration (0x0601),
+// MAC configuration (0x0603), autonegotiation restart (0x0605), link status
+// (0x0607, bytes 16-31), interrupt mask (0x0613), advertisement registers
+// (0x0614 write, 0x0615 local read, 0x0616 partner read), loopback (0x0618),
+// PHY debug (0x0622), PHY activities (0x0626: activity 16 answers the LPI
+// counters, durations and the LPI command with status 4) and the PHY
+// registers (0x0628/0x0629: select 0 internal, 1 the external PHY over MDIO,
+// 2 the module over I2C). A change of the link posts an 0x0607 event when
+// link events are enabled.
+#ifndef ZKT_SIM_BRENMOOR_PORT_H
+#define ZKT_SIM_BRENMOOR_PORT_H
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "sim/blocks/descriptor_queue.h"
+#include "sim/brenmoor/brenmoor_mdio.h"
+
+namespace zkt::sim {
+
+struct BrenmoorPortState {
+    u8 phy_type = 0x1C;       // the link's PHY type
+    u8 link_speed = 0x10;     // speed code
+    u8 link_info = 0x41;      // bit 0 up, bit 6 media available
+    u8 an_info = 0x01;        // bits 5/6 transmit/receive pause
+    u8 ext_info = 0;
+    u8 loopback = 0;
+    u16 max_frame_size = 9728;
+    u8 config = 0x04;         // byte 26: FEC bits 0-1, CRC bit 2, pacing bits 3-6
+    u64 phy_types = 0x2000000ull; // the PHY-type set, 40 bits
+    u8 speeds = 0x3C;         // abilities byte 4
+    u8 abilities = 0x18;      // abilities byte 5
+    u16 eee_capability = 0x0;
+    u32 eee_control = 0;
+    u8 low_power_ctrl = 0;
+    u8 fec_config = 0x0C;     // abilities byte 14
+    u8 module_type[3] = {0x01, 0x02, 0x03};
+    u16 initial_eee_capability = 0; // reported with "report initial values"
+    bool lse_enabled = false;
+    u64 local_advt = 0, partner_advt = 0x0000C0DE0001ull;
+    u16 int_mask = 0;
+    u8 phy_debug = 0;
+    u8 lb_bytes[4] = {};
+    u32 lpi_tx_count = 0, lpi_rx_count = 0, lpi_tx_duration = 0, lpi_rx_duration = 0;
+    u32 activity_status = 4;
+};
+
+class BrenmoorPort {
+public:
+    BrenmoorPortState state;
+    BrenmoorMdio *mdio = nullptr; // the external PHY of PHY select 1
+
+    // Answers a PHY or link opcode: false when the opcode is not one of them.
+    bool Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc);
+    void SetEventSink(std::function<void(const QueueDescriptor &)> sink) { events_ = std::move(sink); }
+    // Brings the link up or down; posts the link event when enabled.
+    void SetLink(bool up);
+    u16 Register(u8 select, u8 device, u32 reg) const;
+
+private:
+    void LinkStatus(QueueDescriptor &desc) const;
+    u8 PhyRegister(QueueDescriptor &desc, bool write);
+    static u64 Key(u8 select, u8 device, u32 reg) { return (u64)select << 40 | (u64)device << 32 | reg; }
+
+    std::function<void(const QueueDescriptor &)> events_;
+    std::map<u64, u32> registers_; // PHY selects 0 and 2
+};
+
+} // namespace zkt::sim
+
+#endif

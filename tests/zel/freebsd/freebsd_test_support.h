@@ -1,0 +1,82 @@
+// The fixture of the FreeBSD layer's tests: the built-in simulated host behind
+// the FreeBSD stand-in, the layer's state cleared before and after each test,
+// and its log file in a scratch place.
+#ifndef ZKT_TESTS_ZEL_FREEBSD_TEST_SUPPORT_H
+#define ZKT_TESTS_ZEL_FREEBSD_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+
+#include "driver_request.h"
+#include "freebsd_host.h"
+#include "freebsd_os.h"
+#include "freebsd_settings.h"
+#include "freebsd_state.h"
+#include "os_driver.h"
+#include "pci_os_road.h"
+#include "sim/freebsd/freebsd_standin.h"
+#include "tests/support/test_paths.h"
+#include "zel_debug.h"
+#include "zel_os.h"
+#include "zel_pci.h"
+
+namespace zkt::test {
+
+class FreeBsdTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zel::freebsd::Settings().log_file = UniqueTempPath("ovkfreebsd.log");
+        std::string error;
+        host_ = zkt::sim::InstallFreeBsd(&error);
+        ASSERT_NE(host_, nullptr) << error;
+        memset(&Global_OsVariables, 0, sizeof(Global_OsVariables));
+    }
+
+    void TearDown() override
+    {
+        memset(&Global_OsVariables, 0, sizeof(Global_OsVariables));
+        ZelEnableMapMemoryToUserSpace();
+        zkt::sim::UninstallFreeBsd();
+    }
+
+    zkt::sim::FreeBsdStandIn &host() { return *host_; }
+    zkt::sim::Simulation &sim() { return *zkt::sim::Current(); }
+
+    // Starts the layer with the flags; the captured standard output to *said.
+    STATUS_CODE Start(u32 flags, std::string *said = nullptr)
+    {
+        ::testing::internal::CaptureStdout();
+        const STATUS_CODE status = ZelInitializeOsEx(flags);
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        if (said)
+            *said = output;
+        return status;
+    }
+
+    // Starts in kernel-driver mode with the module installed.
+    void StartWithDriver()
+    {
+        ASSERT_EQ(Start(0), ZEL_SUCCESS);
+        ASSERT_TRUE(ZelIsZktDriverConnected());
+    }
+
+    static DEVICE_LOCATION Location(u8 bus, u8 device, u8 function, u8 segment = 0)
+    {
+        DEVICE_LOCATION location = {};
+        location.Bus = bus;
+        location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
+        location.Segment = segment;
+        location.Tag = ZEL_LOCATION_TAG;
+        return location;
+    }
+
+private:
+    zkt::sim::FreeBsdStandIn *host_ = nullptr;
+};
+
+} // namespace zkt::test
+
+#endif
