@@ -89,8 +89,11 @@ TEST_F(SnivaEndToEnd, JsonTestGrowsTheAdaptersObjectList)
 {
     EXPECT_EQ(Command("JSONTEST"), "Error: No Adapter Initialized. Please use the ADD command!\r\nOK\r\n");
     ASSERT_NE(Command("ADD 1").find("Added To Active List"), std::string::npos);
-    EXPECT_EQ(Command("JSONTEST"), "SIZE:2\r\nTAG:DEFAULT\r\nTAG:CMD-EHM1\r\nOK\r\n");
-    EXPECT_EQ(Command("JSONTEST ignored words"), "SIZE:3\r\nTAG:DEFAULT\r\nTAG:CMD-EHM1\r\nTAG:CMD-EHM2\r\nOK\r\n");
+    // The gigabit adapter's list holds the default object and its MAC status
+    // component's object; the sample's tag counts the objects before it.
+    const std::string held = "TAG:DEFAULT\r\nTAG:MAC-STATUS-COMMON\r\n";
+    EXPECT_EQ(Command("JSONTEST"), "SIZE:3\r\n" + held + "TAG:CMD-EHM2\r\nOK\r\n");
+    EXPECT_EQ(Command("JSONTEST ignored words"), "SIZE:4\r\n" + held + "TAG:CMD-EHM2\r\nTAG:CMD-EHM3\r\nOK\r\n");
 }
 
 } // namespace
