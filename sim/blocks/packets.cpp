@@ -178,6 +178,13 @@ FrameLayout ReadLayout(const Frame &f, u32 mac_length, u32 ip_length)
 std::vector<Frame> ApplyTxOffload(const Frame &frame, const TxOffload &offload)
 {
     const FrameLayout layout = ReadLayout(frame, offload.mac_length, offload.ip_length);
+    if (!layout.valid && offload.ip_checksum && layout.ip_version == 4 && layout.ip_length >= 20 &&
+        layout.ip_offset + layout.ip_length <= frame.size()) {
+        // An IPv4 header without TCP or UDP behind it still gets its checksum.
+        Frame out = frame;
+        InsertIpChecksum(out, layout);
+        return {out};
+    }
     if (!layout.valid || (!offload.ip_checksum && !offload.l4_checksum && !offload.segment))
         return {frame};
     const bool segmenting = offload.segment && layout.protocol == kTcp && offload.mss > 0;
