@@ -143,6 +143,15 @@ bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, s
     if (!*handled)
         return false;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (key == "checksum-insertion") {
+        if (value != "on" && value != "off") {
+            if (error)
+                *error = "checksum-insertion must be on or off";
+            return false;
+        }
+        checksum_insertion_ = value == "on";
+        return true;
+    }
     if (key != "cable" && key != "pcap")
         return ConfigureFault(key, value, error);
     if (key == "cable") {
@@ -373,7 +382,10 @@ void GbeDmaEngine::TailWritten(u32 queue)
 
 void GbeDmaEngine::FinishFrame(u32, Pending &pending)
 {
-    std::vector<Frame> frames = ApplyTxOffload(pending.bytes, pending.offload);
+    TxOffload offload = pending.offload;
+    if (!checksum_insertion_)
+        offload.ip_checksum = offload.l4_checksum = false;
+    std::vector<Frame> frames = ApplyTxOffload(pending.bytes, offload);
     for (Frame &frame : frames) {
         if (pending.vlan)
             InsertVlanTag(frame, pending.tag);
