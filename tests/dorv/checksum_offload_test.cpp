@@ -45,19 +45,12 @@ protected:
     }
     std::string RunTx(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, STATUS_CODE *status)
     {
-        LINK_SETTINGS settings = LoopbackSettings(1);
-        ZelEnableDebugPrint(0x800000);
-        *status = _DorvGenericTestTxChecksumOffload(node, p, &settings, nullptr);
-        return DebugText();
+        return RunLogged(_DorvGenericTestTxChecksumOffload, node, p, status);
     }
     std::string RunRx(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, STATUS_CODE *status)
     {
-        LINK_SETTINGS settings = LoopbackSettings(1);
-        ZelEnableDebugPrint(0x800000);
-        *status = _DorvGenericTestRxChecksumOffload(node, p, &settings, nullptr);
-        return DebugText();
+        return RunLogged(_DorvGenericTestRxChecksumOffload, node, p, status);
     }
-    static bool Has(const std::string &log, const std::string &line) { return log.find(line) != std::string::npos; }
 };
 
 TEST_F(ChecksumOffload, TransmitInsertionPassesItsThreePhases)

@@ -55,15 +55,6 @@ protected:
         p.AcceptBroadcastPackets = 1; // the packets go to the default (broadcast) address
         return p;
     }
-    std::string Run(STATUS_CODE (*test)(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, void *, _DORV_EVENT *),
-                    _ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, STATUS_CODE *status)
-    {
-        LINK_SETTINGS settings = LoopbackSettings(1);
-        ZelEnableDebugPrint(0x800000);
-        *status = test(node, p, &settings, nullptr);
-        return DebugText();
-    }
-    static bool Has(const std::string &log, const std::string &line) { return log.find(line) != std::string::npos; }
 };
 
 TEST_F(SctpOffload, ReceiveCheckingGoodThenCorruptedPass)
@@ -71,7 +62,7 @@ TEST_F(SctpOffload, ReceiveCheckingGoodThenCorruptedPass)
     _ADAPTER_NODE *node = OpenJq80();
     _DORV_TXRX_PARAMETERS p = Parameters(5, 0x400000);
     STATUS_CODE status = 1;
-    const std::string log = Run(_DorvGenericTestSctpRxCrcOffload, node, &p, &status);
+    const std::string log = RunLogged(_DorvGenericTestSctpRxCrcOffload, node, &p, &status);
     EXPECT_EQ(status, ZEL_SUCCESS) << log;
     EXPECT_EQ(g_validations, 10u);
     EXPECT_TRUE(Has(log, "Testing SCTP RX CRC offload: Test Pass - 1.\n"));
@@ -83,7 +74,7 @@ TEST_F(SctpOffload, TransmitInsertionCarriesTheExpectedCrc)
     _ADAPTER_NODE *node = OpenJq80();
     _DORV_TXRX_PARAMETERS p = Parameters(5, 0x600001); // insertion and checking
     STATUS_CODE status = 1;
-    const std::string log = Run(_DorvGenericTestSctpTxCrcOffload, node, &p, &status);
+    const std::string log = RunLogged(_DorvGenericTestSctpTxCrcOffload, node, &p, &status);
     EXPECT_EQ(status, ZEL_SUCCESS) << log;
     EXPECT_EQ(g_validations, 5u);
     EXPECT_TRUE(Has(log, "ExpectedChecksum = 0x")) << log;
@@ -95,7 +86,7 @@ TEST_F(SctpOffload, TransmitWithoutInsertionFails)
     _ADAPTER_NODE *node = OpenJq80("  setting checksum-insertion off\n");
     _DORV_TXRX_PARAMETERS p = Parameters(5, 0x600001);
     STATUS_CODE status = 0;
-    Run(_DorvGenericTestSctpTxCrcOffload, node, &p, &status);
+    RunLogged(_DorvGenericTestSctpTxCrcOffload, node, &p, &status);
     EXPECT_EQ(status, DORV_VALIDATION_FAILED);
     EXPECT_EQ(g_validations, 1u);
 }
@@ -121,7 +112,7 @@ TEST_F(SctpOffload, FailuresEndTheTest)
             node->TestTable.ValidateSctpTxRxOffload = nullptr;
         _DORV_TXRX_PARAMETERS p = Parameters(5, row.offloads);
         STATUS_CODE status = 0;
-        const std::string log = Run(_DorvGenericTestSctpRxCrcOffload, node, &p, &status);
+        const std::string log = RunLogged(_DorvGenericTestSctpRxCrcOffload, node, &p, &status);
         EXPECT_EQ(status, row.status) << row.name;
         EXPECT_EQ(g_validations, row.validations) << row.name;
         EXPECT_FALSE(Has(log, "Test Pass - 1.")) << row.name;
