@@ -15,6 +15,7 @@ constexpr u16 kIpv4Type = 0x0800;
 constexpr u16 kIpv6Type = 0x86DD;
 constexpr u8 kTcp = 6;
 constexpr u8 kUdp = 17;
+constexpr u8 kSctp = 132;
 
 u16 Get16(const Frame &f, size_t at)
 {
@@ -54,7 +55,7 @@ u32 PseudoHeaderSum(const Frame &f, const FrameLayout &layout, u32 l4_bytes)
 
 u32 L4ChecksumOffset(const FrameLayout &layout)
 {
-    return layout.l4_offset + (layout.protocol == kTcp ? 16 : 6);
+    return layout.l4_offset + (layout.protocol == kTcp ? 16 : layout.protocol == kSctp ? 8 : 6);
 }
 
 void InsertIpChecksum(Frame &f, const FrameLayout &layout)
@@ -65,17 +66,56 @@ void InsertIpChecksum(Frame &f, const FrameLayout &layout)
     Put16(f, layout.ip_offset + 10, (u16)~FoldChecksum(OnesComplementSum(&f[layout.ip_offset], layout.ip_length)));
 }
 
-void InsertL4Checksum(Frame &f, const FrameLayout &layout)
+// The end of the IP payload, inside the frame.
+u32 IpPayloadEnd(const Frame &f, const FrameLayout &layout)
 {
-    if (layout.protocol != kTcp && layout.protocol != kUdp)
-        return;
     const u32 end = layout.ip_version == 4 ? layout.ip_offset + Get16(f, layout.ip_offset + 2)
                                            : layout.ip_offset + 40 + Get16(f, layout.ip_offset + 4);
-    const u32 stop = std::min<u32>(end, (u32)f.size());
+    return std::min<u32>(end, (u32)f.size());
+}
+
+// CRC-32c of an SCTP packet with its CRC field taken as zero, in the order
+// its four bytes go on the wire (the low byte first).
+u32 SctpCrc(const Frame &f, u32 from, u32 stop)
+{
+    static const auto table = [] {
+        std::vector<u32> t(256);
+        for (u32 i = 0; i < 256; i++) {
+            u32 c = i;
+            for (int k = 0; k < 8; k++)
+                c = (c & 1) ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    u32 crc = 0xFFFFFFFFu;
+    for (u32 i = from; i < stop; i++) {
+        const u8 byte = (i >= from + 8 && i < from + 12) ? 0 : f[i];
+        crc = (crc >> 8) ^ table[(crc ^ byte) & 0xFF];
+    }
+    return ~crc;
+}
+
+void PutSctpCrc(Frame &f, u32 at, u32 crc)
+{
+    for (u32 b = 0; b < 4; b++)
+        f[at + b] = (u8)(crc >> (8 * b));
+}
+
+void InsertL4Checksum(Frame &f, const FrameLayout &layout)
+{
+    if (layout.protocol != kTcp && layout.protocol != kUdp && layout.protocol != kSctp)
+        return;
+    const u32 stop = IpPayloadEnd(f, layout);
     if (stop <= layout.l4_offset)
         return;
     const u32 l4_bytes = stop - layout.l4_offset;
     const u32 at = L4ChecksumOffset(layout);
+    if (layout.protocol == kSctp) {
+        if (at + 4 <= stop)
+            PutSctpCrc(f, at, SctpCrc(f, layout.l4_offset, stop));
+        return;
+    }
     if (at + 2 > stop)
         return;
     if (layout.protocol == kUdp)
@@ -169,6 +209,8 @@ FrameLayout ReadLayout(const Frame &f, u32 mac_length, u32 ip_length)
         layout.l4_length = (u32)(f[layout.l4_offset + 12] >> 4) * 4;
     else if (layout.protocol == kUdp && layout.l4_offset + 8 <= f.size())
         layout.l4_length = 8;
+    else if (layout.protocol == kSctp && layout.l4_offset + 12 <= f.size())
+        layout.l4_length = 12;
     else
         return layout;
     layout.valid = layout.l4_offset + layout.l4_length <= f.size();
@@ -178,6 +220,13 @@ FrameLayout ReadLayout(const Frame &f, u32 mac_length, u32 ip_length)
 std::vector<Frame> ApplyTxOffload(const Frame &frame, const TxOffload &offload)
 {
     const FrameLayout layout = ReadLayout(frame, offload.mac_length, offload.ip_length);
+    if (!layout.valid && offload.ip_checksum && layout.ip_version == 4 && layout.ip_length >= 20 &&
+        layout.ip_offset + layout.ip_length <= frame.size()) {
+        // An IPv4 header without TCP or UDP behind it still gets its checksum.
+        Frame out = frame;
+        InsertIpChecksum(out, layout);
+        return {out};
+    }
     if (!layout.valid || (!offload.ip_checksum && !offload.l4_checksum && !offload.segment))
         return {frame};
     const bool segmenting = offload.segment && layout.protocol == kTcp && offload.mss > 0;
@@ -265,6 +314,14 @@ bool L4ChecksumGood(const Frame &frame)
         return true;
     if (layout.protocol == kUdp && Get16(frame, L4ChecksumOffset(layout)) == 0)
         return true; // no checksum sent
+    if (layout.protocol == kSctp) {
+        const u32 at = L4ChecksumOffset(layout);
+        if (at + 4 > stop)
+            return false;
+        Frame expected(frame.begin() + at, frame.begin() + at + 4);
+        PutSctpCrc(expected, 0, SctpCrc(frame, layout.l4_offset, stop));
+        return std::equal(expected.begin(), expected.end(), frame.begin() + at);
+    }
     const u32 l4_bytes = stop - layout.l4_offset;
     return FoldChecksum(OnesComplementSum(&frame[layout.l4_offset], l4_bytes, PseudoHeaderSum(frame, layout, l4_bytes))) ==
            0xFFFF;

@@ -44,6 +44,13 @@ constexpr u8 kStatusVlan = 0x08;
 constexpr u8 kStatusTcpChecked = 0x20;
 constexpr u8 kStatusIpChecked = 0x40;
 
+// The receive checksum control bit that has the frame's layer 4 checked:
+// the SCTP CRC has its own.
+u32 L4CheckBit(const Frame &frame)
+{
+    return ReadLayout(frame).protocol == 132 ? 1u << 11 : 1u << 9;
+}
+
 // Ports joined by a cable name.
 std::mutex &CableMutex()
 {
@@ -143,6 +150,15 @@ bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, s
     if (!*handled)
         return false;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (key == "checksum-insertion") {
+        if (value != "on" && value != "off") {
+            if (error)
+                *error = "checksum-insertion must be on or off";
+            return false;
+        }
+        checksum_insertion_ = value == "on";
+        return true;
+    }
     if (key != "cable" && key != "pcap")
         return ConfigureFault(key, value, error);
     if (key == "cable") {
@@ -373,7 +389,10 @@ void GbeDmaEngine::TailWritten(u32 queue)
 
 void GbeDmaEngine::FinishFrame(u32, Pending &pending)
 {
-    std::vector<Frame> frames = ApplyTxOffload(pending.bytes, pending.offload);
+    TxOffload offload = pending.offload;
+    if (!checksum_insertion_)
+        offload.ip_checksum = offload.l4_checksum = false;
+    std::vector<Frame> frames = ApplyTxOffload(pending.bytes, offload);
     for (Frame &frame : frames) {
         if (pending.vlan)
             InsertVlanTag(frame, pending.tag);
@@ -498,7 +517,7 @@ void GbeDmaEngine::Deliver(Frame frame, u8 errors)
     const u32 rxcsum = Reg(kRxcsum);
     if ((rxcsum & (1u << 8)) && !IpChecksumGood(frame))
         errors |= kIpChecksumError;
-    if ((rxcsum & (1u << 9)) && !L4ChecksumGood(frame))
+    if ((rxcsum & L4CheckBit(frame)) && !L4ChecksumGood(frame))
         errors |= kL4ChecksumError;
     if (!bad)
         CountReceive(frame);
@@ -542,7 +561,7 @@ void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool v
     u8 status = 0;
     if ((rxcsum & (1u << 8)) && layout.ip_version == 4)
         status |= kStatusIpChecked;
-    if ((rxcsum & (1u << 9)) && layout.valid)
+    if ((rxcsum & L4CheckBit(frame)) && layout.valid)
         status |= kStatusTcpChecked;
     if (vlan)
         status |= kStatusVlan;

@@ -77,7 +77,7 @@ public:
     // "cable" and "pcap" settings; false when the key is not the engine's.
     // The topology settings Configure takes.
     static constexpr const char *kSettings[] = {"cable", "pcap", "drop-frame", "corrupt-frame", "foreign-frame",
-                                                "crc-error-frame"};
+                                                "crc-error-frame", "checksum-insertion"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
 
     // A frame arriving from the wire (without FCS); errors as the receive
@@ -141,6 +141,7 @@ private:
     };
     Faults faults_;
     u64 frames_sent_ = 0;
+    bool checksum_insertion_ = true; // off: checksum requests of descriptors are ignored
 
     std::recursive_mutex mutex_;
     RegisterFile *registers_ = nullptr;

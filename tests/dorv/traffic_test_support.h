@@ -114,6 +114,17 @@ protected:
         return p;
     }
     static zkt::sim::GbeDmaEngine &Engine() { return Model().dma(); }
+    // Runs a loopback test entry (node, parameters, link settings, stop) in
+    // MAC loopback with the test lines on; the debug lines it printed.
+    std::string RunLogged(STATUS_CODE (*test)(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, void *, _DORV_EVENT *),
+                          _ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, STATUS_CODE *status)
+    {
+        LINK_SETTINGS settings = LoopbackSettings(1);
+        ZelEnableDebugPrint(0x800000);
+        *status = test(node, p, &settings, nullptr);
+        return DebugText();
+    }
+    static bool Has(const std::string &log, const std::string &line) { return log.find(line) != std::string::npos; }
 };
 
 } // namespace zkt::test

@@ -167,6 +167,9 @@ STATUS_CODE _ZelKzq6xTransmitDataOnQueue(ADAPTER_HANDLE handle, u32 queue, void 
     STATUS_CODE status = _ZelKzq6xSetupHwOffloadInDesc(handle, queue, &descriptor, &context, &context_used);
     if (status != ZEL_SUCCESS)
         return status;
+    // Flag 0x10: the IPv4 header checksum leaves as the packet carries it.
+    if (flags && (word & 0x10u))
+        descriptor.Dword[3] &= ~(1u << 8);
     if (context_used) {
         status = _ZelKzq6xTransmitDescriptorOnQueue(handle, queue, &context);
         if (status != ZEL_SUCCESS)

@@ -1,0 +1,26 @@
+/* The loopback tests of the adapter's integrity offloads: receive and
+ * transmit checksums and SCTP CRC-32c. */
+#ifndef DORV_OFFLOAD_TESTS_H
+#define DORV_OFFLOAD_TESTS_H
+
+#include "dorv.h"
+
+/* The offload bits of EnableOffloads that select the fabric-tag headers. */
+#define DORV_OFFLOAD_CTS_L2 0x10000000u
+#define DORV_OFFLOAD_CTS_L3 0x20000000u
+#define DORV_OFFLOAD_SIA 0x40000000u
+/* Transmit flag: leave the IPv4 header checksum as the packet carries it. */
+#define DORV_TX_FLAG_NO_IP_CHECKSUM 0x10u
+/* Receive status word: checksum errors the receiver reported. */
+#define DORV_RX_STATUS_CHECKSUM_ERRORS 0x60u
+
+STATUS_CODE _DorvGenericTestRxChecksumOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                              void *link_settings, _DORV_EVENT *stop);
+STATUS_CODE _DorvGenericTestTxChecksumOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                              void *link_settings, _DORV_EVENT *stop);
+STATUS_CODE _DorvGenericTestSctpRxCrcOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                             void *link_settings, _DORV_EVENT *stop);
+STATUS_CODE _DorvGenericTestSctpTxCrcOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                             void *link_settings, _DORV_EVENT *stop);
+
+#endif

@@ -1,0 +1,124 @@
+// The SCTP CRC-32c offload tests on the simulated JQ80 port in MAC loopback,
+// with a family hook that reads the advanced receive descriptor: the layer-4
+// checked status bit and the layer-4 error bit, and for insertion the CRC
+// the packet arrived with.
+#include <gtest/gtest.h>
+
+#include "dorv_offload_tests.h"
+#include "sim/gigabit/gbe_zv15_model.h"
+#include "traffic_test_support.h"
+#include "zel_offload_calls.h"
+
+namespace zkt::test {
+namespace {
+
+constexpr u32 kL4Checked = 0x20;
+constexpr u32 kL4Error = 1u << 29;
+
+u32 g_validations = 0;
+
+// Pass 0 wants a checked, good CRC; pass 1 a checked, bad one. With an
+// expected CRC the packet must carry it.
+STATUS_CODE ValidateSctpBits(_ADAPTER_NODE *, u64 low, u64 high, u32 expected, u8 *packet, u32 pass)
+{
+    (void)low;
+    g_validations++;
+    const u32 status = (u32)high;
+    if (!(status & kL4Checked))
+        return DORV_VALIDATION_FAILED;
+    if (((status & kL4Error) != 0) != (pass == 1))
+        return DORV_VALIDATION_FAILED;
+    const u32 carried = (u32)packet[42] << 24 | (u32)packet[43] << 16 | (u32)packet[44] << 8 | packet[45];
+    return expected == 0 || carried == expected ? ZEL_SUCCESS : DORV_VALIDATION_FAILED;
+}
+
+class SctpOffload : public TrafficFixture {
+protected:
+    _ADAPTER_NODE *OpenJq80(const std::string &settings = "")
+    {
+        // Settings go to the JQ80 function, the first of the topology.
+        std::string topology = zkt::sim::GigabitFamiliesTopology();
+        const std::string anchor = "  setting firmware present\n";
+        topology.insert(topology.find(anchor) + anchor.size(), settings);
+        StartHost(topology);
+        _DorvResetQueueRotation();
+        DorvSeedRandomGenerator(7);
+        _ADAPTER_NODE *node = OpenNode(Location(2, 0, 0), DORV_INIT_TXRX);
+        node->TestTable.ValidateSctpTxRxOffload = ValidateSctpBits;
+        g_validations = 0;
+        return node;
+    }
+    static _DORV_TXRX_PARAMETERS Parameters(u64 packets, u32 offloads)
+    {
+        _DORV_TXRX_PARAMETERS p = LockStepParameters(packets);
+        p.EnableOffloads = offloads;
+        p.AcceptBroadcastPackets = 1; // the packets go to the default (broadcast) address
+        return p;
+    }
+};
+
+TEST_F(SctpOffload, ReceiveCheckingGoodThenCorruptedPass)
+{
+    _ADAPTER_NODE *node = OpenJq80();
+    _DORV_TXRX_PARAMETERS p = Parameters(5, 0x400000);
+    STATUS_CODE status = 1;
+    const std::string log = RunLogged(_DorvGenericTestSctpRxCrcOffload, node, &p, &status);
+    EXPECT_EQ(status, ZEL_SUCCESS) << log;
+    EXPECT_EQ(g_validations, 10u);
+    EXPECT_TRUE(Has(log, "Testing SCTP RX CRC offload: Test Pass - 1.\n"));
+    EXPECT_EQ(ZelGetOffloadMode(node->AdapterHandle), 0u);
+}
+
+TEST_F(SctpOffload, TransmitInsertionCarriesTheExpectedCrc)
+{
+    _ADAPTER_NODE *node = OpenJq80();
+    _DORV_TXRX_PARAMETERS p = Parameters(5, 0x600001); // insertion and checking
+    STATUS_CODE status = 1;
+    const std::string log = RunLogged(_DorvGenericTestSctpTxCrcOffload, node, &p, &status);
+    EXPECT_EQ(status, ZEL_SUCCESS) << log;
+    EXPECT_EQ(g_validations, 5u);
+    EXPECT_TRUE(Has(log, "ExpectedChecksum = 0x")) << log;
+}
+
+TEST_F(SctpOffload, TransmitWithoutInsertionFails)
+{
+    // The test clears the CRC field: a port that inserts nothing sends 0.
+    _ADAPTER_NODE *node = OpenJq80("  setting checksum-insertion off\n");
+    _DORV_TXRX_PARAMETERS p = Parameters(5, 0x600001);
+    STATUS_CODE status = 0;
+    RunLogged(_DorvGenericTestSctpTxCrcOffload, node, &p, &status);
+    EXPECT_EQ(status, DORV_VALIDATION_FAILED);
+    EXPECT_EQ(g_validations, 1u);
+}
+
+TEST_F(SctpOffload, FailuresEndTheTest)
+{
+    struct Row {
+        const char *name;
+        u32 offloads;
+        bool hook;
+        STATUS_CODE status;
+        u32 validations;
+    } rows[] = {
+        // Receive checking off: pass 0 fails at its first packet and pass 1
+        // never runs.
+        {"not checked", 0, true, DORV_VALIDATION_FAILED, 1},
+        // No family entry.
+        {"no entry", 0x400000, false, ZEL_NOT_IMPLEMENTED, 0},
+    };
+    for (const Row &row : rows) {
+        _ADAPTER_NODE *node = OpenJq80();
+        if (!row.hook)
+            node->TestTable.ValidateSctpTxRxOffload = nullptr;
+        _DORV_TXRX_PARAMETERS p = Parameters(5, row.offloads);
+        STATUS_CODE status = 0;
+        const std::string log = RunLogged(_DorvGenericTestSctpRxCrcOffload, node, &p, &status);
+        EXPECT_EQ(status, row.status) << row.name;
+        EXPECT_EQ(g_validations, row.validations) << row.name;
+        EXPECT_FALSE(Has(log, "Test Pass - 1.")) << row.name;
+        TearDown();
+    }
+}
+
+} // namespace
+} // namespace zkt::test
