@@ -135,12 +135,57 @@ TEST_F(NetworkTest, LockStepWithLinkAnswersZeroWhenStopped)
               ZEL_INVALID_PARAMETER);
 }
 
-TEST_F(NetworkTest, MultiSpeedMasks)
+TEST_F(NetworkTest, MultiSpeedWalk)
 {
-    SetUpPair();
-    _DORV_EVENT stop = 0;
-    EXPECT_EQ(DorvMultispeedStrictNetworkTest(nullptr, 0, 1, &stop), ZEL_INVALID_PARAMETER);
-    EXPECT_EQ(DorvMultispeedStrictNetworkTest(a_, 0, 1, nullptr), ZEL_INVALID_PARAMETER);
+    // The port's capabilities are 10 and 100 Mb/s half and full and 1 Gb/s
+    // full; each speed is tried in table order with the caller's count. A
+    // partner that stops at 100 Mb/s full makes the 1 Gb/s trial link at
+    // another speed.
+    struct Case {
+        const char *partner;
+        bool defaults;
+        STATUS_CODE result;
+        std::vector<std::string> lines;
+    };
+    const std::string trace = "Network test linking at ";
+    const Case cases[] = {
+        {"1000-full", true, ZEL_SUCCESS,
+         {"10 mbit half", "10 mbit full", "100 mbit half", "100 mbit full", "1gb full"}},
+        {"100-full", true, DORV_LINK_TEST_FAILED_STATUS,
+         {"10 mbit half", "10 mbit full", "100 mbit half", "100 mbit full", "1gb full", "but expected 0x20"}},
+        {"1000-full", false, ZEL_NOT_IMPLEMENTED, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.partner);
+        SetUpPair();
+        if (c.defaults)
+            a_->TestTable.GetDefaultLinkSettings = [](_ADAPTER_NODE *, LINK_SETTINGS *settings) {
+                *settings = LoopbackSettings(0);
+                return (STATUS_CODE)ZEL_SUCCESS;
+            };
+        std::string error;
+        ASSERT_TRUE(Model("01:00.1").Configure("link", c.partner, &error)) << error;
+        Served served;
+        Serve(&served);
+        _DORV_EVENT stop = 0;
+        const size_t before = DebugText().size();
+        ZelDebugPrintPushMask(0x900000);
+        EXPECT_EQ(DorvMultispeedStrictNetworkTest(a_, 20, 1, &stop), c.result);
+        ZelDebugPrintPopMask();
+        served.stop = 1;
+        _DorvResponderClose(&served.responder);
+        const std::string log = DebugText().substr(before);
+        size_t at = 0;
+        for (const std::string &line : c.lines) {
+            at = log.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line;
+        }
+        if (c.lines.empty())
+            EXPECT_EQ(log.find(trace), std::string::npos) << "no speed tried";
+        TearDown();
+    }
+    installed_ = false;
+    EXPECT_EQ(DorvMultispeedStrictNetworkTest(nullptr, 0, 1, nullptr), ZEL_INVALID_PARAMETER);
 }
 
 } // namespace
