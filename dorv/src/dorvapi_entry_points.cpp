@@ -121,17 +121,6 @@ STATUS_CODE DorvTestForLink(_ADAPTER_NODE *node, _DORV_EVENT *stop)
     return status;
 }
 
-// Stand-in: the network test's responder search and lock-step sender come
-// with the traffic engine. Until then the port starts with the test's link
-// settings and the test answers "not implemented".
-STATUS_CODE DorvPreconfiguredNetworkTest(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop)
-{
-    if (!node || !stop)
-        return ZEL_INVALID_PARAMETER;
-    _DorvStartAdapterForTest(node, nullptr, settings, 1);
-    return ZEL_NOT_IMPLEMENTED;
-}
-
 STATUS_CODE DorvPreconfiguredRxFilterTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
     if (PreconfiguredArgumentsBad(node, stop))

@@ -86,10 +86,14 @@ TEST_F(DorvDispatchTest, EachIdReachesItsOperation)
             DorvPerformDiagnosticTest(node, nullptr, 0, id, &stop, &external_parameter, text);
         std::vector<u32> expected = {DORV_SLOT_GetDefaultLinkSettings};
         expected.insert(expected.end(), slots.begin(), slots.end());
+        // The network test (12) runs real traffic with nobody on the wire:
+        // its own tests are in network_test.cpp.
+        if (id == 12)
+            continue;
         EXPECT_EQ(g_dispatched, expected) << "id " << id;
         // The preconfigured loopbacks (17, 18) find no list of supported
-        // tests; the network test's traffic is not built yet.
-        const bool unanswered = id == 12 || id == 17 || id == 18;
+        // tests.
+        const bool unanswered = id == 17 || id == 18;
         EXPECT_EQ(status, unanswered ? ZEL_NOT_IMPLEMENTED : kMark) << "id " << id;
     }
     // Ids without a test, and a null node, run nothing.
@@ -256,9 +260,17 @@ TEST_F(DorvDispatchTest, NetworkTestAdvertisesTheParametersSpeed)
     _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2));
     u32 speed = 0x8; // 100 Mb/s full duplex
     _DORV_EVENT stop = 0;
-    EXPECT_EQ(DorvPerformDiagnosticTest(node, RecordCallback, 10, 12, &stop, &speed, nullptr), ZEL_NOT_IMPLEMENTED);
-    LINK_SETTINGS settings = {};
-    ASSERT_EQ(ZelGetLinkSettings(node->AdapterHandle, &settings), ZEL_SUCCESS);
+    // The settings in force while the test runs, read at its progress calls.
+    static ADAPTER_HANDLE handle;
+    static LINK_SETTINGS settings;
+    handle = node->AdapterHandle;
+    settings = {};
+    auto record_settings = [](void *) {
+        if (settings.Size == 0)
+            ZelGetLinkSettings(handle, &settings);
+    };
+    // Nobody answers on the port's wire: the responder is not found.
+    EXPECT_EQ(DorvPerformDiagnosticTest(node, record_settings, 10, 12, &stop, &speed, nullptr), 0x486B7001u);
     EXPECT_EQ(settings.AutoNegEnabled, 1);
     EXPECT_EQ(settings.AutoNegAdvertisedSpeedDuplex, 0x8u);
     EXPECT_EQ(node->CallbackInterval, 0u);

@@ -1,0 +1,192 @@
+// The network test entry points on two cabled gigabit ports: the strict test
+// against a served responder (directly and as test id 12), the search
+// failing without one, the missing-packet retry, the multi-speed walk over
+// the capability mask, the lock-step test with link, and the responder and
+// sender entry points.
+#include <gtest/gtest.h>
+
+#include "cable_test_support.h"
+#include "dorv_network.h"
+#include "dorv_tests.h"
+
+namespace zkt::test {
+namespace {
+
+using NetworkTest = CableFixture;
+
+TEST_F(NetworkTest, StrictTestAgainstAServedResponder)
+{
+    SetUpPair();
+    Served served;
+    Serve(&served);
+    _DORV_EVENT stop = 0;
+    ASSERT_EQ(DorvStrictNetworkTest(a_, nullptr, 1000, 1, &stop), ZEL_SUCCESS);
+    EXPECT_EQ(a_->DiagsStats.PacketsSent, 1000u);
+    EXPECT_EQ(a_->DiagsStats.PacketsReceived, 1000u);
+    EXPECT_EQ(a_->DiagsStats.VerificationErrors, 0u);
+    const std::vector<Frame> echoes = SentByB();
+    EXPECT_EQ(echoes.size(), 1001u) << "the search frame and every test frame";
+    ExpectEchoesToA(echoes, a_, b_);
+
+    // The same as test id 12, with its 5000 packets.
+    _DorvStartAdapterForTest(a_, nullptr, nullptr, 1);
+    EXPECT_EQ(DorvPerformDiagnosticTest(a_, nullptr, 0, DORV_TEST_NETWORK, &stop, nullptr, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(a_->DiagsStats.PacketsReceived, 5000u);
+    served.stop = 1;
+    _DorvResponderClose(&served.responder);
+}
+
+TEST_F(NetworkTest, NoResponder)
+{
+    SetUpPair();
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvStrictNetworkTest(a_, nullptr, 0, 1, &stop), DORV_RESPONDER_NOT_FOUND);
+    EXPECT_EQ(SentByA().size(), 360u);
+    // The preconfigured test resets the adapter and searches three times.
+    std::string error;
+    ASSERT_TRUE(Model("01:00.1").Configure("pcap", scratch_.file("again.pcap"), &error)) << error;
+    EXPECT_EQ(DorvPreconfiguredNetworkTest(a_, nullptr, &stop), DORV_RESPONDER_NOT_FOUND);
+    ASSERT_TRUE(Model("01:00.1").Configure("pcap", scratch_.file("closed.pcap"), &error)) << error;
+    EXPECT_EQ(ReadPcap(scratch_.file("again.pcap")).size(), 3u * 360);
+    u8 responder[6] = {};
+    EXPECT_EQ(DorvFindResponderOnNetwork(a_, responder, nullptr, &stop), DORV_RESPONDER_NOT_FOUND);
+    EXPECT_EQ(DorvStrictNetworkTest(a_, nullptr, 10, 1, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(DorvStrictNetworkTest(nullptr, nullptr, 10, 1, &stop), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(DorvFindResponderOnNetwork(a_, nullptr, nullptr, &stop), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(NetworkTest, MissingEchoIsRetriedOnlyWithTheRetryFlag)
+{
+    // B's second frame (the first echo after the search) is lost.
+    for (const u8 retry : {0, 1}) {
+        SCOPED_TRACE(retry);
+        SetUpPair();
+        Served served;
+        Serve(&served);
+        std::string error;
+        ASSERT_TRUE(Model("01:00.2").Configure("drop-frame", "2", &error)) << error;
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(DorvStrictNetworkTest(a_, nullptr, 20, retry, &stop),
+                  retry ? ZEL_SUCCESS : DORV_PACKET_NOT_RECEIVED);
+        served.stop = 1;
+        _DorvResponderClose(&served.responder);
+        if (retry == 0)
+            TearDown(); // a fresh pair for the next round
+    }
+}
+
+TEST_F(NetworkTest, FindResponderAndSenderEntryPoints)
+{
+    SetUpPair();
+    Served served;
+    Serve(&served);
+    _DORV_EVENT stop = 1; // cleared by the sender
+    EXPECT_EQ(DorvTestSender(a_, 40, nullptr, 0, nullptr, &stop), ZEL_SUCCESS);
+    EXPECT_EQ(stop, 0u);
+    EXPECT_EQ(a_->CurrentTestStatus, 0u);
+    u8 responder[6] = {};
+    EXPECT_EQ(DorvFindResponderOnNetwork(a_, responder, nullptr, &stop), ZEL_SUCCESS);
+    EXPECT_EQ(std::memcmp(responder, b_->PermanentNetAddress, 6), 0);
+    served.stop = 1;
+    _DorvResponderClose(&served.responder);
+    EXPECT_EQ(DorvTestSender(nullptr, 40, nullptr, 0, nullptr, &stop), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(NetworkTest, ResponderEntryPointStopsOnTheStopCommand)
+{
+    SetUpPair();
+    // A locks itself as B's peer and then stops it: both frames wait in B's
+    // ring when the responder starts.
+    _DORV_TXRX_PARAMETERS p = {};
+    p.DontResetAdapter = 1;
+    SendFromA(SignedFrame(b_->PermanentNetAddress));
+    ASSERT_EQ(DorvSendCommandPacket(a_, b_->PermanentNetAddress, DORV_COMMAND_STOP, nullptr, 0), ZEL_SUCCESS);
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvTestResponder(b_, nullptr, &stop, p), ZEL_SUCCESS) << "one frame echoed";
+    EXPECT_EQ(stop, 1u);
+    EXPECT_EQ(b_->CurrentTestStatus, 0u);
+    EXPECT_EQ(SentByB().size(), 1u);
+    EXPECT_EQ(DorvTestResponder(nullptr, nullptr, &stop, p), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(NetworkTest, LockStepWithLinkAnswersZeroWhenStopped)
+{
+    SetUpPair();
+    _DORV_TXRX_PARAMETERS p = {};
+    p.PacketsToSend = 5;
+    p.PacketSize = 128;
+    p.PacketFormat = 0xFFFFFFFFFF020000ull;
+    p.DontResetAdapter = 1;
+    _DORV_EVENT stop = 0;
+    // Nobody answers on the cable: the round misses its packet.
+    EXPECT_EQ(DorvTestTransmitAndReceiveLockStepWithLink(a_, nullptr, b_->PermanentNetAddress, 0, nullptr, &stop, p),
+              ZEL_NOT_IMPLEMENTED)
+        << "the port's table has no lock-step operation";
+    a_->TestTable.TestTransmitAndReceiveLockStep = [](_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                                      u8 *destination, u16 length, u8 *data, _DORV_EVENT *stop) {
+        const STATUS_CODE status =
+            _DorvGenericTestTransmitAndReceiveLockStep(node, parameters, destination, length, data, stop);
+        *stop = 1;
+        return status;
+    };
+    EXPECT_EQ(DorvTestTransmitAndReceiveLockStepWithLink(a_, nullptr, b_->PermanentNetAddress, 0, nullptr, &stop, p),
+              ZEL_SUCCESS);
+    EXPECT_EQ(DorvTestTransmitAndReceiveLockStepWithLink(a_, nullptr, nullptr, 0, nullptr, nullptr, p),
+              ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(NetworkTest, MultiSpeedWalk)
+{
+    // The port's capabilities are 10 and 100 Mb/s half and full and 1 Gb/s
+    // full; each speed is tried in table order with the caller's count. A
+    // partner that stops at 100 Mb/s full makes the 1 Gb/s trial link at
+    // another speed.
+    struct Case {
+        const char *partner;
+        bool defaults;
+        STATUS_CODE result;
+        std::vector<std::string> lines;
+    };
+    const std::string trace = "Network test linking at ";
+    const Case cases[] = {
+        {"1000-full", true, ZEL_SUCCESS,
+         {"10 mbit half", "10 mbit full", "100 mbit half", "100 mbit full", "1gb full"}},
+        {"100-full", true, DORV_LINK_TEST_FAILED_STATUS,
+         {"10 mbit half", "10 mbit full", "100 mbit half", "100 mbit full", "1gb full", "but expected 0x20"}},
+        {"1000-full", false, ZEL_NOT_IMPLEMENTED, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.partner);
+        SetUpPair();
+        if (c.defaults)
+            a_->TestTable.GetDefaultLinkSettings = [](_ADAPTER_NODE *, LINK_SETTINGS *settings) {
+                *settings = LoopbackSettings(0);
+                return (STATUS_CODE)ZEL_SUCCESS;
+            };
+        std::string error;
+        ASSERT_TRUE(Model("01:00.1").Configure("link", c.partner, &error)) << error;
+        Served served;
+        Serve(&served);
+        _DORV_EVENT stop = 0;
+        const size_t before = DebugText().size();
+        ZelDebugPrintPushMask(0x900000);
+        EXPECT_EQ(DorvMultispeedStrictNetworkTest(a_, 20, 1, &stop), c.result);
+        ZelDebugPrintPopMask();
+        served.stop = 1;
+        _DorvResponderClose(&served.responder);
+        const std::string log = DebugText().substr(before);
+        size_t at = 0;
+        for (const std::string &line : c.lines) {
+            at = log.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line;
+        }
+        if (c.lines.empty())
+            EXPECT_EQ(log.find(trace), std::string::npos) << "no speed tried";
+        TearDown();
+    }
+    installed_ = false;
+    EXPECT_EQ(DorvMultispeedStrictNetworkTest(nullptr, 0, 1, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+} // namespace
+} // namespace zkt::test
