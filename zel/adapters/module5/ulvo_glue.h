@@ -11,7 +11,7 @@
 
 #include "ulvo_hw.h"
 
-/* Stand-in: the hardware record kept as the adapter's family data. */
+/* The shared-code record of an open adapter (ulvo_adapter.cpp). */
 ZEL_API hw_40g *_ZelUlvoHwFromHandle(ADAPTER_HANDLE handle);
 
 /* Stand-in: takes a reference on the tools admin queue, starting it on the

@@ -94,12 +94,6 @@ void ulvo_write_reg_admin_path(hw_40g *hw, u32 reg, u32 value)
     ulvo_wr32(hw, reg, value);
 }
 
-hw_40g *_ZelUlvoHwFromHandle(ADAPTER_HANDLE handle)
-{
-    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
-    return adapter ? static_cast<hw_40g *>(adapter->FamilyPrivate) : nullptr;
-}
-
 STATUS_CODE _ZelUlvoAquireToolsAq(ADAPTER_HANDLE handle, u8 set_pf_context)
 {
     hw_40g *hw = _ZelUlvoHwFromHandle(handle);

@@ -1,0 +1,125 @@
+/* The 40-gigabit module's adapter record (the family data of an open
+ * adapter), the device roles its operations choose paths by, the MAC-type
+ * decision from PCI identifiers, accessors, status texts, and the open,
+ * register-path and lifecycle operations of the module. */
+#ifndef ULVO_ADAPTER_H
+#define ULVO_ADAPTER_H
+
+#include "ulvo_hw.h"
+#include "zel_adapter.h"
+#include "zel_pci.h"
+
+/* The record behind an adapter's family-private pointer; it begins with the
+ * shared-code record so a handle's hw_40g is the record itself. */
+struct ULVO_ADAPTER_INTERFACE {
+    hw_40g hw;
+    void *rdma_interface; /* zeroed RDMA record; its hardware part holds the handle */
+    u32 tx_queue_count;
+    u32 rx_queue_count;
+    u32 current_tx_queue;
+    u32 current_rx_queue;
+    u32 first_queue;
+    void *tx_control;
+    void *rx_control;
+    u8 fw_debug_mode;
+    u8 debug_flash_size_searched;
+    u8 aq_running;
+    u8 aq_initialized;
+    u8 switch_loopback;
+    u8 mac_link_control_variant;
+    s32 tools_aq_references;
+    u8 *switch_config;
+    u16 switch_config_size;
+    u16 veb_seid;
+    u16 veb_uplink_seid;
+    u16 mac_seid;
+    u16 pf_seid;
+    u16 main_vsi_seid;
+    u32 base_queue;
+    u8 veb_present;
+};
+
+/* The RDMA record's hardware part: its second pointer-sized field keeps the
+ * adapter handle. */
+struct ULVO_RDMA_HW_PART {
+    void *reserved;
+    ADAPTER_HANDLE handle;
+};
+struct ULVO_RDMA_INTERFACE {
+    ULVO_RDMA_HW_PART *hw;
+};
+
+/* Device roles. */
+enum ULVO_DEVICE_ROLE {
+    ULVO_DEV_VF,
+    ULVO_DEV_ANVM,
+    ULVO_DEV_ALTRAM,
+    ULVO_DEV_AQPHY,
+    ULVO_DEV_LDRV,
+    ULVO_DEV_BASET1,
+    ULVO_DEV_BASET2,
+    ULVO_DEV_ORRIMO,
+    ULVO_DEV_QSM,
+    ULVO_DEV_TQM,
+    ULVO_DEV_ROLE_COUNT
+};
+ZEL_API u8 _ZelUlvoDeviceHasRole(u16 device_id, ULVO_DEVICE_ROLE role);
+
+#define ULVO_MAC_TYPE_FIRST 0x50001ull
+#define ULVO_MAC_TYPE_DNH 0x50003ull
+#define ULVO_MAC_TYPE_VF 0x50064ull
+#define ULVO_REGISTER_WINDOW 0x400000u
+#define ULVO_MSIX_WINDOW 0x8000u
+
+/* Init flags the module reads. */
+#define ULVO_FLAG_PORT_IO 0x4u
+#define ULVO_FLAG_API_OVERRIDE 0x20u
+#define ULVO_FLAG_PCI_WINDOW 0x2u
+#define ULVO_FLAG_NULL_REGISTERS 0x2000u
+#define ULVO_FLAG_BAR_EXCLUSIVE 0x4000u
+#define ULVO_FLAG_PCI_COMMAND 0x8000000u
+#define ULVO_FLAG_DRIVERLESS 0x10000000u
+#define ULVO_FLAG_EEPROM 0x20000000u
+#define ULVO_FLAG_FLASH 0x40000000u
+#define ULVO_FLAG_QUEUES 0x80000000u
+
+/* MAC type of PCI identifiers (0 when not a device of the module). */
+ZEL_API MAC_TYPE_CODE _ZelUlvoGetMacTypeFromPci(const PCI_DEVICE *pci);
+ZEL_API u8 _ZelUlvoSetMacTypeFromPci(ADAPTER_STRUCTURE *adapter);
+ZEL_API u8 _ZelIsQelUlvoDevice(const PCI_DEVICE *pci);
+ZEL_API u8 _ZelUlvoIsVirtualFunction(u16 device_id);
+ZEL_API u32 _ZelUlvoGetAdapterFamily(void);
+
+ZEL_API ULVO_ADAPTER_INTERFACE *_ZelUlvoInterfaceFromHandle(ADAPTER_HANDLE handle);
+ZEL_API void *_ZelUlvoGetMemoryAddress(ADAPTER_HANDLE handle);
+ZEL_API void *_ZelUlvoGetMsixAddress(ADAPTER_HANDLE handle);
+ZEL_API u32 _ZelUlvoGetMsixMemorySize(ADAPTER_HANDLE handle);
+ZEL_API void *_ZelUlvoGetRegisterSetAddress(ADAPTER_HANDLE handle, u64 *physical);
+ZEL_API u32 _ZelUlvoGetPhysicalFunctionIndex(ADAPTER_HANDLE handle);
+ZEL_API u32 _ZelUlvoGetQueueGlobalIndex(ADAPTER_HANDLE handle, u32 queue);
+ZEL_API const char *_ZelUlvoGetStatusString(s32 status);
+
+/* Open, operation table and lifecycle. */
+ZEL_API STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle,
+                                              INIT_FLAGS flags);
+ZEL_API void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
+ZEL_API STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoGetSwitchConfiguration(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoStopAdapter(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoResetAdapter(ADAPTER_HANDLE handle);
+
+/* Register paths: direct (mapped BAR 0), null (base driver holds the BAR). */
+ZEL_API STATUS_CODE _ZelUlvoReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+ZEL_API STATUS_CODE _ZelUlvoWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value);
+ZEL_API STATUS_CODE _ZelUlvoNullReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+ZEL_API STATUS_CODE _ZelUlvoNullWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value);
+
+/* The module's branding table and ANVM device list. */
+#include "zel_branding.h"
+extern const DEVICE_NAME_ROW Global_Module5AdapterLookupTable[];
+extern const u32 Global_Module5AdapterLookupTableRows;
+ZEL_API u8 _ZelUlvoIsAnvmDevice(u16 device_id);
+
+#endif

@@ -1,0 +1,360 @@
+// Opening a 40-gigabit adapter: the adapter record, the register path (the
+// mapped BAR 0, or no register access when a base driver holds the BAR), the
+// shared-code start, the admin-queue start with capability discovery, the
+// queue set-up, the operation table, and the release that gives back
+// everything the open took.
+#include <stdlib.h>
+
+#include "function_table.h"
+#include "ulvo_adapter.h"
+#include "ulvo_adminq.h"
+#include "ulvo_adminq_cmd.h"
+#include "ulvo_common.h"
+#include "ulvo_osdep.h"
+#include "ulvo_status.h"
+#include "zel_debug.h"
+#include "zel_os.h"
+
+namespace {
+
+constexpr u32 kInit = ZEL_DEBUG_INIT;
+constexpr STATUS_CODE kRegisterOutOfRange = 0xC86A2006u;
+constexpr u32 kFwDebugModeRegister = 0x78E8C;
+constexpr u32 kQueueAllocationRegister = 0x1C0400;
+constexpr u16 kCapabilityBufferSize = 40 * 32;
+
+// Offsets whose four bytes do not all lie inside the register window.
+bool OutsideWindow(u32 offset)
+{
+    return offset > ULVO_REGISTER_WINDOW - 4;
+}
+
+ULVO_ADAPTER_INTERFACE *NewInterface()
+{
+    auto *interface = static_cast<ULVO_ADAPTER_INTERFACE *>(calloc(1, sizeof(ULVO_ADAPTER_INTERFACE)));
+    if (!interface) {
+        ZelMaskedDebugPrint(kInit, "Failed to allocate adapter interface\n");
+        return nullptr;
+    }
+    auto *rdma = static_cast<ULVO_RDMA_INTERFACE *>(calloc(1, sizeof(ULVO_RDMA_INTERFACE)));
+    if (!rdma) {
+        ZelMaskedDebugPrint(kInit, "Failed to allocate RDMA SC interface\n");
+        free(interface);
+        return nullptr;
+    }
+    rdma->hw = static_cast<ULVO_RDMA_HW_PART *>(calloc(1, sizeof(ULVO_RDMA_HW_PART)));
+    if (!rdma->hw) {
+        ZelMaskedDebugPrint(kInit, "Failed to allocate RDMA SC (HW part) interface\n");
+        free(rdma);
+        free(interface);
+        return nullptr;
+    }
+    interface->rdma_interface = rdma;
+    return interface;
+}
+
+// Gives back everything an open took: the mappings, the queue arrays, the
+// switch configuration, the RDMA records and the interface record.
+void FreeAdapterResources(ADAPTER_STRUCTURE *adapter)
+{
+    auto *interface = static_cast<ULVO_ADAPTER_INTERFACE *>(adapter->FamilyPrivate);
+    if (adapter->MsixTable)
+        ZelUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, ULVO_MSIX_WINDOW);
+    adapter->MsixTable = nullptr;
+    adapter->MsixTablePhysical = 0;
+    if (adapter->RegisterBase)
+        ZelUnmapAddress(adapter->RegisterBase, adapter->RegisterBasePhysical, ULVO_REGISTER_WINDOW);
+    adapter->RegisterBase = nullptr;
+    adapter->RegisterBasePhysical = 0;
+    if (!interface)
+        return;
+    if (auto *rdma = static_cast<ULVO_RDMA_INTERFACE *>(interface->rdma_interface)) {
+        free(rdma->hw);
+        free(rdma);
+    }
+    free(interface->tx_control);
+    free(interface->rx_control);
+    free(interface->switch_config);
+    free(interface);
+    adapter->FamilyPrivate = nullptr;
+}
+
+void ReadPciIdentifiers(ADAPTER_STRUCTURE *adapter, DEVICE_LOCATION location)
+{
+    u32 ids = 0, revision = 0, subsystem = 0;
+    ZelReadPciConfig32(location, 0, &ids);
+    ZelReadPciConfig32(location, 2, &revision);
+    ZelReadPciConfig32(location, 11, &subsystem);
+    adapter->VendorId = (u16)ids;
+    adapter->DeviceId = (u16)(ids >> 16);
+    adapter->RevisionId = (u8)revision;
+    adapter->SubsystemVendorId = (u16)subsystem;
+    adapter->SubsystemId = (u16)(subsystem >> 16);
+}
+
+// Maps BAR 0 (registers) and BAR 1 (MSI-X); true when the registers are mapped.
+bool MapRegisters(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
+{
+    const u64 bar = device ? ZelGetMemoryResource(device, 0, ZEL_RESOURCE_MEMORY) : 0;
+    u32 length = ULVO_REGISTER_WINDOW;
+    if (!bar || ZelMmapAddress(&adapter->RegisterBase, bar, &length) != ZEL_SUCCESS || !adapter->RegisterBase) {
+        adapter->RegisterBase = nullptr;
+        return false;
+    }
+    adapter->RegisterBasePhysical = bar;
+    return true;
+}
+
+void MapMsix(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
+{
+    const u64 bar = device ? ZelGetMemoryResource(device, 1, ZEL_RESOURCE_MEMORY) : 0;
+    u32 length = ULVO_MSIX_WINDOW;
+    if (bar && ZelMmapAddress(&adapter->MsixTable, bar, &length) == ZEL_SUCCESS && adapter->MsixTable)
+        adapter->MsixTablePhysical = bar;
+    else
+        adapter->MsixTable = nullptr;
+}
+
+// One capability list, asked again once at the size the firmware reports.
+s32 DiscoverList(hw_40g *hw, u16 list_type)
+{
+    u16 size = kCapabilityBufferSize;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        void *buffer = calloc(1, size);
+        if (!buffer)
+            return ULVO_ERR_NO_MEMORY;
+        u16 needed = 0;
+        const s32 status = ulvo_aq_discover_capabilities(hw, buffer, size, &needed, list_type, nullptr);
+        free(buffer);
+        if (status == ULVO_SUCCESS)
+            return status;
+        if (hw->asq_last_status != ULVO_AQ_RC_ENOMEM || needed <= size)
+            return status;
+        size = needed;
+    }
+    return ULVO_ERR_ADMIN_QUEUE_ERROR;
+}
+
+STATUS_CODE SetUpTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interface)
+{
+    const u32 allocation = ulvo_rd32(&interface->hw, kQueueAllocationRegister);
+    if (!(allocation & 0x80000000u)) {
+        // No queues for this function: it opens without traffic operations.
+        adapter->InitFlags &= ~(INIT_FLAGS)ULVO_FLAG_QUEUES;
+        return ZEL_SUCCESS;
+    }
+    const u32 first = allocation & 0x7FF;
+    const u32 last = (allocation >> 16) & 0x7FF;
+    interface->first_queue = first;
+    const u32 count = last >= first ? last - first + 1 : 0;
+    interface->tx_queue_count = count;
+    interface->rx_queue_count = count;
+    return ZEL_SUCCESS;
+}
+
+} // namespace
+
+STATUS_CODE _ZelUlvoReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter || !value)
+        return ZEL_INVALID_PARAMETER;
+    if (OutsideWindow(offset))
+        return kRegisterOutOfRange;
+    *value = ZelReadRegister32((u8 *)adapter->RegisterBase + offset);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter)
+        return ZEL_INVALID_PARAMETER;
+    if (OutsideWindow(offset))
+        return kRegisterOutOfRange;
+    return ZelWriteRegister32((u8 *)adapter->RegisterBase + offset, value) ? ZEL_SUCCESS : ZEL_HARDWARE_FAILURE;
+}
+
+STATUS_CODE _ZelUlvoNullReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
+{
+    if (!_ZelHandleToStructurePtr(handle) || !value)
+        return ZEL_INVALID_PARAMETER;
+    if (OutsideWindow(offset))
+        return kRegisterOutOfRange;
+    *value = 0;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoNullWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32)
+{
+    if (!_ZelHandleToStructurePtr(handle))
+        return ZEL_INVALID_PARAMETER;
+    return OutsideWindow(offset) ? kRegisterOutOfRange : ZEL_SUCCESS;
+}
+
+void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
+{
+    ADAPTER_FUNCTION_TABLE *table = &adapter->Functions;
+    const bool null_registers =
+        (flags & ULVO_FLAG_NULL_REGISTERS) || ((flags & ULVO_FLAG_BAR_EXCLUSIVE) && adapter->MemoryBarExclusive);
+    if (null_registers) {
+        ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoNullReadMacRegister32);
+        ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoNullWriteMacRegister32);
+    } else {
+        ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoReadMacRegister32);
+        ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoWriteMacRegister32);
+    }
+    ZEL_SET_SLOT(table, ReleaseAdapter, _ZelUlvoReleaseAdapter);
+}
+
+STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
+    if (!adapter || !interface)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    hw_40g *hw = &interface->hw;
+    const INIT_FLAGS flags = adapter->InitFlags;
+    if (flags & ULVO_FLAG_API_OVERRIDE)
+        hw->api_check_override = true;
+    const s32 started = ulvo_init_adminq(hw);
+    if (started == ULVO_SUCCESS) {
+        interface->aq_running = 1;
+        interface->aq_initialized = 1;
+    } else if (flags == 0x60000000u && interface->fw_debug_mode) {
+        return ZEL_SUCCESS;
+    } else if (!(started == ULVO_ERR_FIRMWARE_API_VERSION && flags == ULVO_FLAG_API_OVERRIDE)) {
+        return ZEL_ADAPTER_INIT_FAILED;
+    }
+    if (DiscoverList(hw, ulvo_aqc_opc_list_dev_capabilities) != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "Device Capability discovery failed\n");
+        return ZEL_ADAPTER_INIT_FAILED;
+    }
+    if (DiscoverList(hw, ulvo_aqc_opc_list_func_capabilities) != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "PF Capability discovery failed\n");
+        return ZEL_ADAPTER_INIT_FAILED;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle,
+                                      INIT_FLAGS flags)
+{
+    const u32 function = (location.DeviceFunction >> 5) & 0x7;
+    ZelMaskedDebugPrint(kInit, "Entering %s: PF%d\n", __func__, (int)function);
+    ADAPTER_STRUCTURE *adapter = handle ? _ZelHandleToStructurePtr(*handle) : nullptr;
+    if (!adapter) {
+        ZelMaskedDebugPrint(kInit, "Invalid adapter handle\n");
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    }
+    if (flags & ULVO_FLAG_PORT_IO)
+        return 1;
+    ULVO_ADAPTER_INTERFACE *interface = NewInterface();
+    if (!interface)
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    static_cast<ULVO_RDMA_INTERFACE *>(interface->rdma_interface)->hw->handle = *handle;
+    adapter->FamilyPrivate = interface;
+
+    ReadPciIdentifiers(adapter, location);
+    if (_ZelUlvoIsVirtualFunction(adapter->DeviceId))
+        flags &= 0xFF;
+    if (flags & (ULVO_FLAG_EEPROM | ULVO_FLAG_FLASH))
+        flags |= ULVO_FLAG_EEPROM | ULVO_FLAG_FLASH;
+    adapter->InitFlags = flags;
+
+    STATUS_CODE status = ZEL_SUCCESS;
+    hw_40g *hw = &interface->hw;
+    do {
+        if (!_ZelUlvoSetMacTypeFromPci(adapter)) {
+            ZelMaskedDebugPrint(kInit, "Mac not supported\n");
+            status = ZEL_ADAPTER_INIT_FAILED;
+            break;
+        }
+        adapter->SocDevice = adapter->MacType == ULVO_MAC_TYPE_DNH;
+        const ZEL_DEVICE *information = static_cast<const ZEL_DEVICE *>(device);
+        if (flags & ULVO_FLAG_PCI_WINDOW) {
+            ZelMaskedDebugPrint(kInit, "Access to the CSR via PCI Configuration Space I/O is forced\n");
+        } else if (MapRegisters(adapter, information) || (flags & ULVO_FLAG_NULL_REGISTERS)) {
+            _ZelUlvoInitAdapterFunctions(adapter, flags);
+            ZelMaskedDebugPrint(kInit, "Hardware physical address: 0x%08x'%08x\n",
+                                (u32)(adapter->RegisterBasePhysical >> 32), (u32)adapter->RegisterBasePhysical);
+            MapMsix(adapter, information);
+        } else {
+            ZelMaskedDebugPrint(kInit, "Device could not get mapped memory address, we switch to PCI Configuration "
+                                       "Space I/O mode\n");
+            flags |= ULVO_FLAG_PCI_WINDOW;
+            adapter->InitFlags = flags;
+        }
+        if (flags & ULVO_FLAG_PCI_WINDOW) {
+            // Register access through the configuration window is not part of
+            // this module yet.
+            ZelMaskedDebugPrint(kInit, "PCI CSR access not supported\n");
+            if (!(flags & ULVO_FLAG_DRIVERLESS)) {
+                status = ZEL_ADAPTER_INIT_FAILED;
+                break;
+            }
+        }
+        hw->back = *handle;
+        hw->vendor_id = adapter->VendorId;
+        hw->device_id = adapter->DeviceId;
+        hw->subsystem_vendor_id = adapter->SubsystemVendorId;
+        hw->subsystem_device_id = adapter->SubsystemId;
+        hw->revision_id = adapter->RevisionId;
+        hw->get_link_info = true;
+        hw->num_asq_entries = 32;
+        hw->num_arq_entries = 32;
+        hw->asq_buf_size = 4096;
+        hw->arq_buf_size = 4096;
+        interface->aq_running = 0;
+        if ((flags & 0x60000000u) && !(flags & ULVO_FLAG_DRIVERLESS)) {
+            ZelMaskedDebugPrint(kInit, "Switch to Tools AQ for EEPROM/NVM access\n");
+            hw->tools_queue = true;
+        }
+        if (_ZelUlvoIsVirtualFunction(adapter->DeviceId)) {
+            _ZelUlvoInitAdapterFunctions(adapter, flags);
+            break; // the virtual-function operations come with their own open
+        }
+        if (ulvo_init_shared_code(hw) == ULVO_ERR_DEVICE_NOT_SUPPORTED) {
+            ZelMaskedDebugPrint(kInit, "Device not supported by SharedCode.\n");
+            status = ZEL_ADAPTER_INIT_FAILED;
+            break;
+        }
+        interface->fw_debug_mode = (u8)(ulvo_rd32(hw, kFwDebugModeRegister) & 1);
+        if ((flags & ULVO_FLAG_NULL_REGISTERS) || ((flags & ULVO_FLAG_BAR_EXCLUSIVE) && adapter->MemoryBarExclusive))
+            interface->fw_debug_mode = 0;
+        _ZelUlvoInitAdapterFunctions(adapter, flags);
+        if (flags & ULVO_FLAG_DRIVERLESS)
+            break;
+        if (flags > 0x0FFFFFFFu) {
+            status = _ZelUlvoInitializeAdapterAq(*handle);
+            if (status != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kInit, "ERROR: Failed to initialized AQ or get capabilities.\n");
+                break;
+            }
+        }
+        status = SetUpTxRx(adapter, interface);
+        if (status != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kInit, "ERROR: Failed to initialized Tx/Rx structures.\n");
+    } while (false);
+
+    if (status != ZEL_SUCCESS) {
+        if (interface->aq_running)
+            ulvo_shutdown_adminq(hw);
+        FreeAdapterResources(adapter);
+    }
+    return status;
+}
+
+STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
+    if (interface && interface->aq_running) {
+        ulvo_shutdown_adminq(&interface->hw);
+        interface->aq_running = 0;
+    }
+    FreeAdapterResources(adapter);
+    return ZEL_SUCCESS;
+}
