@@ -1,0 +1,140 @@
+// Opening a 40-gigabit function through module 5: the flags the open keeps,
+// the direct and null register paths with their window edge, the admin
+// queue brought up at open and shut down at release, a function without
+// queues, a virtual function, and a failed open giving everything back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_adapter.h"
+
+namespace zkt::test {
+namespace {
+
+constexpr STATUS_CODE kOutOfRange = 0xC86A2006u;
+
+class UlvoOpenTest : public BrenmoorTest {
+protected:
+    // Releases the fixture's adapter and opens the function again.
+    STATUS_CODE Reopen(INIT_FLAGS flags)
+    {
+        if (handle_)
+            ZelReleaseAdapter(handle_);
+        handle_ = nullptr;
+        hw_ = nullptr;
+        DEVICE_LOCATION location = {};
+        location.Bus = 1;
+        const STATUS_CODE status = ZelInitializeAdapter(location, nullptr, &handle_, flags);
+        if (status == ZEL_SUCCESS)
+            hw_ = _ZelUlvoHwFromHandle(handle_);
+        else
+            handle_ = nullptr;
+        return status;
+    }
+    ADAPTER_STRUCTURE *adapter() { return _ZelHandleToStructurePtr(handle_); }
+    ULVO_ADAPTER_INTERFACE *interface() { return _ZelUlvoInterfaceFromHandle(handle_); }
+    bool Logged(u16 opcode)
+    {
+        const std::vector<u16> opcodes = Opcodes();
+        return std::find(opcodes.begin(), opcodes.end(), opcode) != opcodes.end();
+    }
+};
+
+TEST_F(UlvoOpenTest, DirectPathReadsThePortAndRefusesOffsetsPastTheWindow)
+{
+    Build("port 1", kSecondGeneration);
+    u32 value = 0;
+    ASSERT_EQ(ZelReadMacRegister32(handle_, zkt::sim::BrenmoorModel::kPortNum, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(adapter()->MacType, ULVO_MAC_TYPE_DNH);
+    EXPECT_EQ(adapter()->SocDevice, 1);
+    EXPECT_EQ(hw_->port, 1);
+    EXPECT_EQ(interface()->aq_running, 0); // flags 0 leave the admin queue alone
+    EXPECT_TRUE(pf_queue().log().empty());
+    // The last dword of the window is the last one allowed: an offset whose
+    // four bytes pass the window's end would read past the mapping.
+    struct Case {
+        u32 offset;
+        STATUS_CODE expected;
+    } cases[] = {{0x3FFFFC, ZEL_SUCCESS}, {0x3FFFFD, kOutOfRange}, {0x400000, kOutOfRange}, {0xFFFFFFFF, kOutOfRange}};
+    for (INIT_FLAGS flags : {0x0u, 0x2000u}) {
+        ASSERT_EQ(Reopen(flags), ZEL_SUCCESS) << flags;
+        for (const Case &c : cases) {
+            EXPECT_EQ(_ZelUlvoReadMacRegister32(handle_, c.offset, &value), c.expected) << std::hex << c.offset;
+            EXPECT_EQ(ZelReadMacRegister32(handle_, c.offset, &value), c.expected) << std::hex << c.offset;
+            EXPECT_EQ(ZelWriteMacRegister32(handle_, c.offset, 0), c.expected) << std::hex << c.offset;
+        }
+    }
+}
+
+TEST_F(UlvoOpenTest, NullRegisterPathNeitherReadsNorWrites)
+{
+    ASSERT_EQ(Reopen(0x2000), ZEL_SUCCESS);
+    u32 value = 0xFFFFFFFF;
+    EXPECT_EQ(ZelReadMacRegister32(handle_, zkt::sim::BrenmoorModel::kGens, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0u);
+    const u32 before = model().registers().Peek(zkt::sim::BrenmoorModel::kTimer);
+    EXPECT_EQ(ZelWriteMacRegister32(handle_, zkt::sim::BrenmoorModel::kTimer, before ^ 0x5A5A), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(zkt::sim::BrenmoorModel::kTimer), before);
+    EXPECT_EQ(ZelReadMacRegister32(handle_, 0, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(UlvoOpenTest, FlagsTheOpenKeeps)
+{
+    // A flash or EEPROM flag alone brings the other; the port-I/O path is refused.
+    ASSERT_EQ(Reopen(0x20000000), ZEL_SUCCESS);
+    EXPECT_EQ(adapter()->InitFlags, 0x60000000u);
+    EXPECT_TRUE(hw_->tools_queue);
+    ASSERT_EQ(Reopen(0x40000000), ZEL_SUCCESS);
+    EXPECT_EQ(adapter()->InitFlags, 0x60000000u);
+    EXPECT_EQ(Reopen(0x4), 1u);
+}
+
+TEST_F(UlvoOpenTest, AdminQueueStartsAtOpenAndStopsAtRelease)
+{
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    EXPECT_EQ(interface()->aq_running, 1);
+    EXPECT_EQ(interface()->aq_initialized, 1);
+    EXPECT_TRUE(Logged(0x0001)); // firmware version
+    EXPECT_TRUE(Logged(0x000B)); // device capabilities
+    EXPECT_TRUE(Logged(0x000A)); // function capabilities
+    EXPECT_FALSE(Logged(0x0003));
+    EXPECT_EQ(interface()->first_queue, 0u);
+    EXPECT_EQ(interface()->tx_queue_count, 64u);
+    ASSERT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+    handle_ = nullptr;
+    hw_ = nullptr;
+    EXPECT_TRUE(Logged(0x0003)); // queue shutdown
+}
+
+TEST_F(UlvoOpenTest, FunctionWithoutQueuesOpensWithBit31Cleared)
+{
+    model().registers().Poke(zkt::sim::BrenmoorModel::kQalloc, 0);
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    EXPECT_EQ(adapter()->InitFlags, 0u);
+    EXPECT_EQ(interface()->tx_queue_count, 0u);
+}
+
+TEST_F(UlvoOpenTest, VirtualFunctionKeepsOnlyTheLowFlagByte)
+{
+    Build("", 0x4E40);
+    ASSERT_EQ(Reopen(0xFF000020), ZEL_SUCCESS);
+    EXPECT_EQ(adapter()->InitFlags, 0x20u);
+    EXPECT_EQ(adapter()->MacType, ULVO_MAC_TYPE_VF);
+}
+
+TEST_F(UlvoOpenTest, FailedOpenGivesBackWhatItTook)
+{
+    // Forcing the configuration-window path, which this function does not
+    // answer, fails after the records and mappings were taken; the leak
+    // check of the sanitizer build shows they were given back.
+    EXPECT_EQ(Reopen(0x2), ZEL_ADAPTER_INIT_FAILED);
+    EXPECT_EQ(handle_, nullptr);
+    // The function opens again afterwards.
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    EXPECT_TRUE(Logged(0x0001));
+}
+
+} // namespace
+} // namespace zkt::test
