@@ -62,6 +62,22 @@ protected:
         hw_ = _ZelUlvoHwFromHandle(handle_);
         ASSERT_NE(hw_, nullptr);
     }
+    // Releases the fixture's adapter and opens the function again.
+    STATUS_CODE Reopen(INIT_FLAGS flags)
+    {
+        if (handle_)
+            ZelReleaseAdapter(handle_);
+        handle_ = nullptr;
+        hw_ = nullptr;
+        DEVICE_LOCATION location = {};
+        location.Bus = 1;
+        const STATUS_CODE status = ZelInitializeAdapter(location, nullptr, &handle_, flags);
+        if (status == ZEL_SUCCESS)
+            hw_ = _ZelUlvoHwFromHandle(handle_);
+        else
+            handle_ = nullptr;
+        return status;
+    }
     void Teardown()
     {
         if (handle_) {

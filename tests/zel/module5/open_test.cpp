@@ -16,22 +16,6 @@ constexpr STATUS_CODE kOutOfRange = 0xC86A2006u;
 
 class UlvoOpenTest : public BrenmoorTest {
 protected:
-    // Releases the fixture's adapter and opens the function again.
-    STATUS_CODE Reopen(INIT_FLAGS flags)
-    {
-        if (handle_)
-            ZelReleaseAdapter(handle_);
-        handle_ = nullptr;
-        hw_ = nullptr;
-        DEVICE_LOCATION location = {};
-        location.Bus = 1;
-        const STATUS_CODE status = ZelInitializeAdapter(location, nullptr, &handle_, flags);
-        if (status == ZEL_SUCCESS)
-            hw_ = _ZelUlvoHwFromHandle(handle_);
-        else
-            handle_ = nullptr;
-        return status;
-    }
     ADAPTER_STRUCTURE *adapter() { return _ZelHandleToStructurePtr(handle_); }
     ULVO_ADAPTER_INTERFACE *interface() { return _ZelUlvoInterfaceFromHandle(handle_); }
     bool Logged(u16 opcode)

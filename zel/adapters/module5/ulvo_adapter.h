@@ -27,7 +27,6 @@ struct ULVO_ADAPTER_INTERFACE {
     u8 aq_initialized;
     u8 switch_loopback;
     u8 mac_link_control_variant;
-    s32 tools_aq_references;
     u8 *switch_config;
     u16 switch_config_size;
     u16 veb_seid;
@@ -105,10 +104,39 @@ ZEL_API STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *de
 ZEL_API void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
 ZEL_API STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoGetSwitchConfiguration(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoDiscoverCapabilities(ADAPTER_HANDLE handle, u16 list_type);
 ZEL_API STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoStopAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoResetAdapter(ADAPTER_HANDLE handle);
+
+/* Statuses of the admin-queue operations. */
+#define ULVO_STATUS_SEND_NOT_RUNNING 0xC86A0005u
+#define ULVO_STATUS_AQ_FAILED 0xC86A0A00u
+#define ULVO_STATUS_AQ_RUNNING 0xC86A0A01u
+#define ULVO_STATUS_AQ_API_VERSION 0xC86A0A05u
+#define ULVO_STATUS_TOOLS_AQ_IN_USE 0xC86A0AD0u
+#define ULVO_STATUS_TOOLS_AQ_TAKEN 0xC86A2014u
+#define ULVO_STATUS_NO_EVENT 0xC86A2023u
+
+/* Admin queue, control queues, tools queue and the event wait. */
+ZEL_API STATUS_CODE _ZelUlvoInitializeAdminQ(ADAPTER_HANDLE handle, u32 entries);
+ZEL_API STATUS_CODE _ZelUlvoShutdownAdminQ(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoSendAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u32 descriptor_size, u8 *buffer,
+                                          u32 buffer_size, s32 asynchronous);
+ZEL_API STATUS_CODE _ZelUlvoClearSendAdminQ(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoReceiveAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u32 descriptor_size,
+                                             u8 *buffer, u32 buffer_size, s32 *pending);
+ZEL_API u8 _ZelUlvoIsControlQSupported(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoInitializeControlQ(ADAPTER_HANDLE handle, u32 queue_type, u32 entries);
+ZEL_API STATUS_CODE _ZelUlvoShutdownControlQ(ADAPTER_HANDLE handle, u32 queue_type);
+ZEL_API STATUS_CODE _ZelUlvoSendControlQCmd(ADAPTER_HANDLE handle, u32 queue_type, void *descriptor,
+                                            u32 descriptor_size, u8 *buffer, u32 buffer_size, s32 asynchronous);
+ZEL_API STATUS_CODE _ZelUlvoClearSendControlQ(ADAPTER_HANDLE handle, u32 queue_type);
+ZEL_API STATUS_CODE _ZelUlvoReceiveControlQCmd(ADAPTER_HANDLE handle, u32 queue_type, void *descriptor,
+                                               u32 descriptor_size, u8 *buffer, u32 buffer_size, s32 *pending);
+ZEL_API STATUS_CODE _ZelUlvoWaitForAqEvent(ADAPTER_HANDLE handle, u16 opcode, u32 timeout_ms, void *descriptor,
+                                           u32 size);
 
 /* Register paths: direct (mapped BAR 0), null (base driver holds the BAR). */
 ZEL_API STATUS_CODE _ZelUlvoReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value);

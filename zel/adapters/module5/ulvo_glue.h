@@ -14,10 +14,9 @@
 /* The shared-code record of an open adapter (ulvo_adapter.cpp). */
 ZEL_API hw_40g *_ZelUlvoHwFromHandle(ADAPTER_HANDLE handle);
 
-/* Stand-in: takes a reference on the tools admin queue, starting it on the
- * tools register set for the first one or re-arming it when a reset or a
- * critical error stopped it (and sending the PF context when asked); drops a
- * reference and stops the queue with the last one. */
+/* Takes a reference on the tools admin queue in tools-queue mode, starting
+ * or re-arming it (and sending the PF context when asked); drops one, and
+ * disarms the queue's registers with the last (ulvo_aq.cpp). */
 ZEL_API STATUS_CODE _ZelUlvoAquireToolsAq(ADAPTER_HANDLE handle, u8 set_pf_context);
 ZEL_API STATUS_CODE _ZelUlvoReleaseToolsAq(ADAPTER_HANDLE handle);
 

@@ -10,9 +10,11 @@
 #include "ulvo_adminq.h"
 #include "ulvo_adminq_cmd.h"
 #include "ulvo_common.h"
+#include "ulvo_glue.h"
 #include "ulvo_osdep.h"
 #include "ulvo_status.h"
 #include "zel_debug.h"
+#include "zel_firmware_calls.h"
 #include "zel_os.h"
 
 namespace {
@@ -21,7 +23,7 @@ constexpr u32 kInit = ZEL_DEBUG_INIT;
 constexpr STATUS_CODE kRegisterOutOfRange = 0xC86A2006u;
 constexpr u32 kFwDebugModeRegister = 0x78E8C;
 constexpr u32 kQueueAllocationRegister = 0x1C0400;
-constexpr u16 kCapabilityBufferSize = 40 * 32;
+constexpr u16 kCapabilityBufferSize = 1536;
 
 // Offsets whose four bytes do not all lie inside the register window.
 bool OutsideWindow(u32 offset)
@@ -115,26 +117,6 @@ void MapMsix(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
         adapter->MsixTable = nullptr;
 }
 
-// One capability list, asked again once at the size the firmware reports.
-s32 DiscoverList(hw_40g *hw, u16 list_type)
-{
-    u16 size = kCapabilityBufferSize;
-    for (int attempt = 0; attempt < 2; attempt++) {
-        void *buffer = calloc(1, size);
-        if (!buffer)
-            return ULVO_ERR_NO_MEMORY;
-        u16 needed = 0;
-        const s32 status = ulvo_aq_discover_capabilities(hw, buffer, size, &needed, list_type, nullptr);
-        free(buffer);
-        if (status == ULVO_SUCCESS)
-            return status;
-        if (hw->asq_last_status != ULVO_AQ_RC_ENOMEM || needed <= size)
-            return status;
-        size = needed;
-    }
-    return ULVO_ERR_ADMIN_QUEUE_ERROR;
-}
-
 STATUS_CODE SetUpTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interface)
 {
     const u32 allocation = ulvo_rd32(&interface->hw, kQueueAllocationRegister);
@@ -205,6 +187,50 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoWriteMacRegister32);
     }
     ZEL_SET_SLOT(table, ReleaseAdapter, _ZelUlvoReleaseAdapter);
+    if (flags && !(flags & ULVO_FLAG_DRIVERLESS)) {
+        ZEL_SET_SLOT(table, InitializeAdminQ, _ZelUlvoInitializeAdminQ);
+        ZEL_SET_SLOT(table, ShutdownAdminQ, _ZelUlvoShutdownAdminQ);
+        ZEL_SET_SLOT(table, SendAdminQCmd, _ZelUlvoSendAdminQCmd);
+        ZEL_SET_SLOT(table, ClearSendAdminQ, _ZelUlvoClearSendAdminQ);
+        ZEL_SET_SLOT(table, ReceiveAdminQCmd, _ZelUlvoReceiveAdminQCmd);
+        ZEL_SET_SLOT(table, InitializeControlQ, _ZelUlvoInitializeControlQ);
+        ZEL_SET_SLOT(table, ShutdownControlQ, _ZelUlvoShutdownControlQ);
+        ZEL_SET_SLOT(table, SendControlQCmd, _ZelUlvoSendControlQCmd);
+        ZEL_SET_SLOT(table, ClearSendControlQ, _ZelUlvoClearSendControlQ);
+        ZEL_SET_SLOT(table, ReceiveControlQCmd, _ZelUlvoReceiveControlQCmd);
+        ZEL_SET_SLOT(table, IsControlQSupported, _ZelUlvoIsControlQSupported);
+    }
+}
+
+STATUS_CODE _ZelUlvoDiscoverCapabilities(ADAPTER_HANDLE handle, u16 list_type)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    const STATUS_CODE taken = _ZelUlvoAquireToolsAq(handle, 1);
+    if (taken != ZEL_SUCCESS)
+        return taken;
+    // Asked once more at the size the firmware reports.
+    u16 size = kCapabilityBufferSize;
+    STATUS_CODE result = ZEL_SUCCESS;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        void *buffer = calloc(1, size);
+        if (!buffer) {
+            result = ZEL_RESOURCE_ALLOCATION_FAILED;
+            break;
+        }
+        u16 needed = 0;
+        const s32 status = ulvo_aq_discover_capabilities(hw, buffer, size, &needed, list_type, nullptr);
+        free(buffer);
+        result = status == ULVO_SUCCESS                          ? ZEL_SUCCESS
+                 : status == ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR ? 0xC86A0A06u
+                                                                 : 0xC86A0A02u;
+        if (status == ULVO_SUCCESS || needed <= size)
+            break;
+        size = needed;
+    }
+    _ZelUlvoReleaseToolsAq(handle);
+    return result;
 }
 
 STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle)
@@ -217,20 +243,18 @@ STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle)
     const INIT_FLAGS flags = adapter->InitFlags;
     if (flags & ULVO_FLAG_API_OVERRIDE)
         hw->api_check_override = true;
-    const s32 started = ulvo_init_adminq(hw);
-    if (started == ULVO_SUCCESS) {
-        interface->aq_running = 1;
-        interface->aq_initialized = 1;
-    } else if (flags == 0x60000000u && interface->fw_debug_mode) {
-        return ZEL_SUCCESS;
-    } else if (!(started == ULVO_ERR_FIRMWARE_API_VERSION && flags == ULVO_FLAG_API_OVERRIDE)) {
-        return ZEL_ADAPTER_INIT_FAILED;
+    const STATUS_CODE started = _ZelUlvoInitializeAdminQ(handle, hw->num_asq_entries);
+    if (started != ZEL_SUCCESS && started != ULVO_STATUS_TOOLS_AQ_IN_USE) {
+        if (flags == 0x60000000u && interface->fw_debug_mode)
+            return ZEL_SUCCESS;
+        if (!(started == ULVO_STATUS_AQ_API_VERSION && flags == ULVO_FLAG_API_OVERRIDE))
+            return started;
     }
-    if (DiscoverList(hw, ulvo_aqc_opc_list_dev_capabilities) != ULVO_SUCCESS) {
+    if (_ZelUlvoDiscoverCapabilities(handle, ulvo_aqc_opc_list_dev_capabilities) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kInit, "Device Capability discovery failed\n");
         return ZEL_ADAPTER_INIT_FAILED;
     }
-    if (DiscoverList(hw, ulvo_aqc_opc_list_func_capabilities) != ULVO_SUCCESS) {
+    if (_ZelUlvoDiscoverCapabilities(handle, ulvo_aqc_opc_list_func_capabilities) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kInit, "PF Capability discovery failed\n");
         return ZEL_ADAPTER_INIT_FAILED;
     }
@@ -338,8 +362,7 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
     } while (false);
 
     if (status != ZEL_SUCCESS) {
-        if (interface->aq_running)
-            ulvo_shutdown_adminq(hw);
+        _ZelUlvoShutdownAdminQ(*handle);
         FreeAdapterResources(adapter);
     }
     return status;
@@ -351,10 +374,8 @@ STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
-    if (interface && interface->aq_running) {
-        ulvo_shutdown_adminq(&interface->hw);
-        interface->aq_running = 0;
-    }
+    if (interface)
+        _ZelUlvoShutdownAdminQ(handle);
     FreeAdapterResources(adapter);
     return ZEL_SUCCESS;
 }
