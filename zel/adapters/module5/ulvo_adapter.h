@@ -36,6 +36,7 @@ struct ULVO_ADAPTER_INTERFACE {
     u16 main_vsi_seid;
     u32 base_queue;
     u8 veb_present;
+    u8 adapter_stopped; /* set at open and by a stop, cleared by a start */
 };
 
 /* The RDMA record's hardware part: its second pointer-sized field keeps the
@@ -137,6 +138,16 @@ ZEL_API STATUS_CODE _ZelUlvoReceiveControlQCmd(ADAPTER_HANDLE handle, u32 queue_
                                                u32 descriptor_size, u8 *buffer, u32 buffer_size, s32 *pending);
 ZEL_API STATUS_CODE _ZelUlvoWaitForAqEvent(ADAPTER_HANDLE handle, u16 opcode, u32 timeout_ms, void *descriptor,
                                            u32 size);
+
+/* Firmware state. */
+ZEL_API STATUS_CODE _ZelUlvoGetFirmwareVersion(ADAPTER_HANDLE handle, char *text);
+ZEL_API STATUS_CODE _ZelUlvoGetFirmwareStatus(ADAPTER_HANDLE handle, u32 *status);
+ZEL_API STATUS_CODE _ZelUlvoCheckFwApiSupport(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoGetFirmwareRecoveryMode(ADAPTER_HANDLE handle, u32 *mode);
+ZEL_API u8 _ZelUlvoIsRecoveryMode(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoResetAdapterEx(ADAPTER_HANDLE handle, u32 type);
+ZEL_API STATUS_CODE _ZelUlvoResetAdapterHw(ADAPTER_HANDLE handle, u32 type);
+ZEL_API u8 _ZelUlvoIsReadWriteMacRegister32Accessible(ADAPTER_HANDLE handle);
 
 /* Register paths: direct (mapped BAR 0), null (base driver holds the BAR). */
 ZEL_API STATUS_CODE _ZelUlvoReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value);

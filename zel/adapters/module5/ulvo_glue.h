@@ -20,8 +20,8 @@ ZEL_API hw_40g *_ZelUlvoHwFromHandle(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoAquireToolsAq(ADAPTER_HANDLE handle, u8 set_pf_context);
 ZEL_API STATUS_CODE _ZelUlvoReleaseToolsAq(ADAPTER_HANDLE handle);
 
-/* Stand-in: waits for a device reset to finish (reset state 0), 100 ms
- * apart for at most 2 s; 0xC86A0004 when it does not. */
+/* Waits for a firmware reset to finish and the firmware to be ready
+ * (ulvo_firmware_state.cpp); 0xC86A0004 when it does not. */
 ZEL_API STATUS_CODE _ZelUlvoWaitForResetCompletion(ADAPTER_HANDLE handle);
 
 /* Passes one admin command to the OS network driver in driverless mode. The

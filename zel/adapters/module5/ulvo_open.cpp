@@ -15,6 +15,8 @@
 #include "ulvo_status.h"
 #include "zel_debug.h"
 #include "zel_firmware_calls.h"
+#include "zel_flash_calls.h"
+#include "zel_generic.h"
 #include "zel_os.h"
 
 namespace {
@@ -174,6 +176,17 @@ STATUS_CODE _ZelUlvoNullWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u3
     return OutsideWindow(offset) ? kRegisterOutOfRange : ZEL_SUCCESS;
 }
 
+u8 _ZelUlvoIsReadWriteMacRegister32Accessible(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter)
+        return 0;
+    const ZEL_SLOT_FUNCTION read = adapter->Functions.Slot[ZEL_SLOT_ReadMacRegister32];
+    const ZEL_SLOT_FUNCTION write = adapter->Functions.Slot[ZEL_SLOT_WriteMacRegister32];
+    return read != (ZEL_SLOT_FUNCTION)_ZelUlvoNullReadMacRegister32 &&
+           write != (ZEL_SLOT_FUNCTION)_ZelUlvoNullWriteMacRegister32;
+}
+
 void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
 {
     ADAPTER_FUNCTION_TABLE *table = &adapter->Functions;
@@ -187,7 +200,18 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoWriteMacRegister32);
     }
     ZEL_SET_SLOT(table, ReleaseAdapter, _ZelUlvoReleaseAdapter);
+    ZEL_SET_SLOT(table, StartAdapter, _ZelUlvoStartAdapter);
+    ZEL_SET_SLOT(table, StopAdapter, _ZelUlvoStopAdapter);
+    ZEL_SET_SLOT(table, ResetAdapter, _ZelUlvoResetAdapter);
+    ZEL_SET_SLOT(table, ResetAdapterEx, _ZelUlvoResetAdapterEx);
+    ZEL_SET_SLOT(table, GetAdapterFamily, [](ADAPTER_HANDLE) { return _ZelUlvoGetAdapterFamily(); });
+    ZEL_SET_SLOT(table, GetRegisterSetAddress, _ZelUlvoGetRegisterSetAddress);
+    ZEL_SET_SLOT(table, GetMsixMemorySize, _ZelUlvoGetMsixMemorySize);
+    ZEL_SET_SLOT(table, GetFirmwareStatus, _ZelUlvoGetFirmwareStatus);
+    ZEL_SET_SLOT(table, GetFirmwareVersion, _ZelUlvoGetFirmwareVersion);
+    ZEL_SET_SLOT(table, GetFirmwareRecoveryMode, _ZelUlvoGetFirmwareRecoveryMode);
     if (flags && !(flags & ULVO_FLAG_DRIVERLESS)) {
+        ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
         ZEL_SET_SLOT(table, InitializeAdminQ, _ZelUlvoInitializeAdminQ);
         ZEL_SET_SLOT(table, ShutdownAdminQ, _ZelUlvoShutdownAdminQ);
         ZEL_SET_SLOT(table, SendAdminQCmd, _ZelUlvoSendAdminQCmd);
@@ -244,6 +268,8 @@ STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle)
     if (flags & ULVO_FLAG_API_OVERRIDE)
         hw->api_check_override = true;
     const STATUS_CODE started = _ZelUlvoInitializeAdminQ(handle, hw->num_asq_entries);
+    if (started == ZEL_SUCCESS)
+        _ZelUlvoCheckFwApiSupport(handle); // its warning is only printed
     if (started != ZEL_SUCCESS && started != ULVO_STATUS_TOOLS_AQ_IN_USE) {
         if (flags == 0x60000000u && interface->fw_debug_mode)
             return ZEL_SUCCESS;
@@ -330,6 +356,7 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
         hw->asq_buf_size = 4096;
         hw->arq_buf_size = 4096;
         interface->aq_running = 0;
+        interface->adapter_stopped = 1;
         if ((flags & 0x60000000u) && !(flags & ULVO_FLAG_DRIVERLESS)) {
             ZelMaskedDebugPrint(kInit, "Switch to Tools AQ for EEPROM/NVM access\n");
             hw->tools_queue = true;
@@ -347,6 +374,10 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
         if ((flags & ULVO_FLAG_NULL_REGISTERS) || ((flags & ULVO_FLAG_BAR_EXCLUSIVE) && adapter->MemoryBarExclusive))
             interface->fw_debug_mode = 0;
         _ZelUlvoInitAdapterFunctions(adapter, flags);
+        if ((flags & ULVO_FLAG_QUEUES) && _ZelUlvoIsRecoveryMode(*handle)) {
+            status = 0xC86A2059u;
+            break;
+        }
         if (flags & ULVO_FLAG_DRIVERLESS)
             break;
         if (flags > 0x0FFFFFFFu) {

@@ -96,16 +96,6 @@ void ulvo_write_reg_admin_path(hw_40g *hw, u32 reg, u32 value)
     ulvo_wr32(hw, reg, value);
 }
 
-STATUS_CODE _ZelUlvoWaitForResetCompletion(ADAPTER_HANDLE handle)
-{
-    for (int i = 0; i < 20; i++) {
-        if (!(_ZelReadMacReg(handle, ULVO_GLGEN_RSTAT) & 0x3))
-            return ZEL_SUCCESS;
-        ZelDelayMilliseconds(100);
-    }
-    return ZEL_TIMEOUT_ERROR;
-}
-
 void _ZelUlvoSetBaseDriverAqHandler(ULVO_BASE_DRIVER_AQ_HANDLER handler)
 {
     g_base_driver_handler = handler;
