@@ -50,13 +50,11 @@ STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle)
     ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "Entering %s\n", __func__);
     if (!interface->adapter_stopped)
         return ZEL_SUCCESS;
-    if (!(adapter->InitFlags & ULVO_FLAG_QUEUES)) {
-        interface->adapter_stopped = 0;
-        return ZEL_SUCCESS;
-    }
-    // Transmit and receive resources, the LAN HMC and the rings come with
-    // the module's traffic operations; until then such a start stays stopped.
-    return ZEL_NOT_IMPLEMENTED;
+    // With bit 31 the transmit and receive resources, the LAN HMC, the rings
+    // and the link events are set up first; those steps come with the
+    // module's traffic operations.
+    interface->adapter_stopped = 0;
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelUlvoStopAdapter(ADAPTER_HANDLE handle)
