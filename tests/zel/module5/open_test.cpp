@@ -122,3 +122,84 @@ TEST_F(UlvoOpenTest, FailedOpenGivesBackWhatItTook)
 
 } // namespace
 } // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+// The slots each open fills, against the operation table's rows in
+// open_slots.py. The flags written are the ones the open keeps.
+class UlvoOpenSlotsTest : public UlvoOpenTest {
+protected:
+    void SetUp() override
+    {
+        UlvoOpenTest::SetUp();
+        _ZelInitAdapterDefaultFunctions(&defaults_);
+        path_ = scratch_.file("slots.txt");
+        out_ = fopen(path_.c_str(), "w");
+        ASSERT_NE(out_, nullptr);
+    }
+    void Dump(const char *name, INIT_FLAGS flags)
+    {
+        ASSERT_EQ(Reopen(flags), ZEL_SUCCESS) << name;
+        fprintf(out_, "%s 0x%x %d", name, adapter()->InitFlags, adapter()->MemoryBarExclusive);
+        for (u32 slot = 0; slot < ZEL_FUNCTION_TABLE_SIZE; slot++) {
+            const ZEL_SLOT_FUNCTION filled = adapter()->Functions.Slot[slot];
+            if (filled && filled != defaults_.Functions.Slot[slot])
+                fprintf(out_, " %s", _ZelGetFunctionTableSlotName(slot));
+        }
+        fprintf(out_, "\n");
+    }
+    void Check()
+    {
+        fclose(out_);
+        out_ = nullptr;
+        int status = -1;
+        const std::string output = Python("open_slots.py", {path_}, &status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output, "ok\n");
+    }
+    void TearDown() override
+    {
+        if (out_)
+            fclose(out_);
+        UlvoOpenTest::TearDown();
+    }
+
+    ADAPTER_STRUCTURE defaults_ = {};
+    std::string path_;
+    FILE *out_ = nullptr;
+};
+
+TEST_F(UlvoOpenSlotsTest, SecondGenerationOpens)
+{
+    Dump("zero", 0);
+    Dump("queues", 0x80000000);
+    Dump("tools", 0x60000000);
+    Dump("own-queue", 0x10000000);
+    Check();
+}
+
+// Flag 0x2000 puts the OS layer in driverless mode for the process: the null
+// register path, and no admin-queue slots.
+TEST_F(UlvoOpenSlotsTest, DriverlessOpen)
+{
+    Dump("register-null", 0x2000);
+    Check();
+}
+
+TEST_F(UlvoOpenSlotsTest, FirstGenerationOpen)
+{
+    Build("", kFirstGeneration);
+    Dump("first-generation", 0x80000000);
+    Check();
+}
+
+TEST_F(UlvoOpenSlotsTest, VirtualFunctionOpen)
+{
+    Build("", 0x4E40);
+    Dump("vf", 0xFF000020);
+    Check();
+}
+
+} // namespace
+} // namespace zkt::test

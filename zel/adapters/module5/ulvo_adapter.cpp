@@ -6,6 +6,7 @@
 #include "ulvo_common.h"
 #include "ulvo_glue.h"
 #include "ulvo_status.h"
+#include "zel_os.h"
 
 namespace {
 
@@ -77,6 +78,11 @@ u8 _ZelUlvoIsVirtualFunction(u16 device_id)
 {
     const ulvo_device_id_row *row = ulvo_find_device_id(device_id);
     return row && (row->mac_type == 2 || row->mac_type == 4);
+}
+
+u8 _ZelUlvoIsDriverless(void)
+{
+    return _ZelIsDriverlessModeOs();
 }
 
 u32 _ZelUlvoGetAdapterFamily(void)

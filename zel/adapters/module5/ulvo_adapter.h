@@ -78,7 +78,7 @@ ZEL_API u8 _ZelUlvoDeviceHasRole(u16 device_id, ULVO_DEVICE_ROLE role);
 #define ULVO_FLAG_NULL_REGISTERS 0x2000u
 #define ULVO_FLAG_BAR_EXCLUSIVE 0x4000u
 #define ULVO_FLAG_PCI_COMMAND 0x8000000u
-#define ULVO_FLAG_DRIVERLESS 0x10000000u
+#define ULVO_FLAG_STOP_BASE_DRIVER 0x10000000u
 #define ULVO_FLAG_EEPROM 0x20000000u
 #define ULVO_FLAG_FLASH 0x40000000u
 #define ULVO_FLAG_QUEUES 0x80000000u
@@ -88,6 +88,8 @@ ZEL_API MAC_TYPE_CODE _ZelUlvoGetMacTypeFromPci(const PCI_DEVICE *pci);
 ZEL_API u8 _ZelUlvoSetMacTypeFromPci(ADAPTER_STRUCTURE *adapter);
 ZEL_API u8 _ZelIsQelUlvoDevice(const PCI_DEVICE *pci);
 ZEL_API u8 _ZelUlvoIsVirtualFunction(u16 device_id);
+/* The OS layer runs without its kernel driver (a base driver serves the device). */
+ZEL_API u8 _ZelUlvoIsDriverless(void);
 ZEL_API u32 _ZelUlvoGetAdapterFamily(void);
 
 ZEL_API ULVO_ADAPTER_INTERFACE *_ZelUlvoInterfaceFromHandle(ADAPTER_HANDLE handle);

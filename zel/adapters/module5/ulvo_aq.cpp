@@ -47,7 +47,7 @@ bool Context(ADAPTER_HANDLE handle, QueueContext *context)
 
 bool DriverlessWithConnection(const ADAPTER_STRUCTURE *adapter)
 {
-    return (adapter->InitFlags & ULVO_FLAG_DRIVERLESS) && adapter->BaseDriverDescriptor >= 0;
+    return _ZelUlvoIsDriverless() && adapter->BaseDriverDescriptor >= 0;
 }
 
 // The tools send queue's ring base as its registers hold it, against this
@@ -98,7 +98,7 @@ STATUS_CODE _ZelUlvoInitializeAdminQ(ADAPTER_HANDLE handle, u32 entries)
         ZelMaskedDebugPrint(kAq, "ERROR: Failed to initialize AQ - AQ is already running\n");
         return ULVO_STATUS_AQ_RUNNING;
     }
-    if (c.adapter->InitFlags < 0x10000000u || (c.adapter->InitFlags & ULVO_FLAG_DRIVERLESS)) {
+    if (c.adapter->InitFlags < 0x10000000u || _ZelUlvoIsDriverless()) {
         ZelMaskedDebugPrint(kAq, "ERROR: Failed to initialize AQ - adapter is in ZERO init or Driver Less mode\n");
         return ULVO_STATUS_AQ_FAILED;
     }

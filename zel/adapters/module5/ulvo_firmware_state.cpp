@@ -82,7 +82,7 @@ STATUS_CODE _ZelUlvoGetFirmwareStatus(ADAPTER_HANDLE handle, u32 *status)
     if (!status)
         return ZEL_INVALID_PARAMETER;
     bool answering = interface->aq_initialized && interface->aq_running;
-    if (!answering && (adapter->InitFlags & ULVO_FLAG_DRIVERLESS)) {
+    if (!answering && _ZelUlvoIsDriverless()) {
         u16 word = 0;
         answering = ZelReadEeprom16(handle, 0, &word) == ZEL_SUCCESS;
     }

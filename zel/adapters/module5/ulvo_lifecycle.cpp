@@ -111,7 +111,7 @@ STATUS_CODE _ZelUlvoResetAdapterEx(ADAPTER_HANDLE handle, u32 type)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (adapter->InitFlags == 0)
         return _ZelUlvoResetAdapterHw(handle, type);
-    const bool driverless = adapter->InitFlags & ULVO_FLAG_DRIVERLESS;
+    const bool driverless = _ZelUlvoIsDriverless();
     ZelStopAdapter(handle);
     if (!driverless) {
         const STATUS_CODE stopped = ZelShutdownAdminQ(handle);

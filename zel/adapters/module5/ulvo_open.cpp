@@ -199,6 +199,9 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoReadMacRegister32);
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoWriteMacRegister32);
     }
+    // The table's own open and fill operations are stored untyped.
+    table->Slot[ZEL_SLOT_InitializeAdapter] = reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelUlvoInitializeAdapter);
+    table->Slot[ZEL_SLOT_InitAdapterFunctions] = reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelUlvoInitAdapterFunctions);
     ZEL_SET_SLOT(table, ReleaseAdapter, _ZelUlvoReleaseAdapter);
     ZEL_SET_SLOT(table, StartAdapter, _ZelUlvoStartAdapter);
     ZEL_SET_SLOT(table, StopAdapter, _ZelUlvoStopAdapter);
@@ -210,7 +213,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     ZEL_SET_SLOT(table, GetFirmwareStatus, _ZelUlvoGetFirmwareStatus);
     ZEL_SET_SLOT(table, GetFirmwareVersion, _ZelUlvoGetFirmwareVersion);
     ZEL_SET_SLOT(table, GetFirmwareRecoveryMode, _ZelUlvoGetFirmwareRecoveryMode);
-    if (flags && !(flags & ULVO_FLAG_DRIVERLESS)) {
+    if (flags && !_ZelUlvoIsDriverless()) {
         ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
         ZEL_SET_SLOT(table, InitializeAdminQ, _ZelUlvoInitializeAdminQ);
         ZEL_SET_SLOT(table, ShutdownAdminQ, _ZelUlvoShutdownAdminQ);
@@ -339,7 +342,7 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
             // Register access through the configuration window is not part of
             // this module yet.
             ZelMaskedDebugPrint(kInit, "PCI CSR access not supported\n");
-            if (!(flags & ULVO_FLAG_DRIVERLESS)) {
+            if (!_ZelUlvoIsDriverless()) {
                 status = ZEL_ADAPTER_INIT_FAILED;
                 break;
             }
@@ -357,7 +360,7 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
         hw->arq_buf_size = 4096;
         interface->aq_running = 0;
         interface->adapter_stopped = 1;
-        if ((flags & 0x60000000u) && !(flags & ULVO_FLAG_DRIVERLESS)) {
+        if ((flags & 0x60000000u) && !(flags & ULVO_FLAG_STOP_BASE_DRIVER)) {
             ZelMaskedDebugPrint(kInit, "Switch to Tools AQ for EEPROM/NVM access\n");
             hw->tools_queue = true;
         }
@@ -378,7 +381,7 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
             status = 0xC86A2059u;
             break;
         }
-        if (flags & ULVO_FLAG_DRIVERLESS)
+        if (_ZelUlvoIsDriverless())
             break;
         if (flags > 0x0FFFFFFFu) {
             status = _ZelUlvoInitializeAdapterAq(*handle);
