@@ -141,5 +141,24 @@ TEST_F(UlvoQueueOpsTest, ReceiveAndWaitForEvents)
     EXPECT_EQ(_ZelUlvoWaitForAqEvent(handle_, 0x0701, 50, &desc, sizeof(desc)), ULVO_STATUS_NO_EVENT);
 }
 
+TEST_F(UlvoQueueOpsTest, FirmwareRegisterPathAndItsWindowEdge)
+{
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    u32 value = 0;
+    ASSERT_EQ(_ZelUlvoReadMacRegister32Aq(handle_, zkt::sim::BrenmoorModel::kPortNum, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, model().registers().Peek(zkt::sim::BrenmoorModel::kPortNum));
+    ASSERT_EQ(_ZelUlvoWriteMacRegister32Aq(handle_, zkt::sim::BrenmoorModel::kTimer + 4, 0x1234), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(zkt::sim::BrenmoorModel::kTimer + 4), 0x1234u);
+    // The window's last dword is the last one the firmware path takes.
+    pf_queue().ClearLog();
+    for (u32 offset : {0x3FFFFDu, 0x400000u}) {
+        EXPECT_EQ(_ZelUlvoReadMacRegister32Aq(handle_, offset, &value), 0xC86A2006u) << std::hex << offset;
+        EXPECT_EQ(_ZelUlvoWriteMacRegister32Aq(handle_, offset, 0), 0xC86A2006u) << std::hex << offset;
+    }
+    EXPECT_TRUE(pf_queue().log().empty());
+    firmware().SetReturnCode(0xFF03, ULVO_AQ_RC_EIO);
+    EXPECT_EQ(_ZelUlvoReadMacRegister32Aq(handle_, 0, &value), 0xC86A0A02u);
+}
+
 } // namespace
 } // namespace zkt::test

@@ -176,6 +176,42 @@ STATUS_CODE _ZelUlvoNullWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u3
     return OutsideWindow(offset) ? kRegisterOutOfRange : ZEL_SUCCESS;
 }
 
+// Through the firmware: its debug commands, or a plain access when the
+// firmware runs in debug mode or the flash is being programmed.
+static bool FirmwareAccessIsDirect(ADAPTER_HANDLE handle)
+{
+    ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
+    return (interface && interface->fw_debug_mode) || ZelGetFlashProgrammingMode(handle) == 1;
+}
+
+STATUS_CODE _ZelUlvoReadMacRegister32Aq(ADAPTER_HANDLE handle, u32 offset, u32 *value)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw || !value)
+        return ZEL_INVALID_PARAMETER;
+    if (OutsideWindow(offset))
+        return kRegisterOutOfRange;
+    if (FirmwareAccessIsDirect(handle))
+        return ZelReadMacRegister32(handle, offset, value);
+    u64 read = 0;
+    if (ulvo_aq_debug_read_register(hw, offset, &read, nullptr) != ULVO_SUCCESS)
+        return 0xC86A0A02u;
+    *value = (u32)read;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoWriteMacRegister32Aq(ADAPTER_HANDLE handle, u32 offset, u32 value)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw)
+        return ZEL_INVALID_PARAMETER;
+    if (OutsideWindow(offset))
+        return kRegisterOutOfRange;
+    if (FirmwareAccessIsDirect(handle))
+        return ZelWriteMacRegister32(handle, offset, value);
+    return ulvo_aq_debug_write_register(hw, offset, value, nullptr) == ULVO_SUCCESS ? ZEL_SUCCESS : 0xC86A0A02u;
+}
+
 u8 _ZelUlvoIsReadWriteMacRegister32Accessible(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
