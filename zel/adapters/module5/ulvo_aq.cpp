@@ -64,7 +64,7 @@ void ClearToolsRegisters(hw_40g *hw)
         ulvo_wr32(hw, reg, 0);
 }
 
-STATUS_CODE SendStatus(hw_40g *hw, s32 status, const ulvo_aq_desc *desc)
+STATUS_CODE SendStatus(s32 status, const ulvo_aq_desc *desc)
 {
     switch (status) {
     case ULVO_SUCCESS:
@@ -80,7 +80,6 @@ STATUS_CODE SendStatus(hw_40g *hw, s32 status, const ulvo_aq_desc *desc)
         return 0xC86A0A06u;
     default:
         ZelMaskedDebugPrint(kAq, "ERROR: Send Admin Queue command failed (HW error 0x%X)\n", (u32)status);
-        (void)hw;
         return 0xC86A0A03u;
     }
 }
@@ -227,7 +226,7 @@ STATUS_CODE _ZelUlvoSendAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u32 d
             details.async = 1;
             details.postpone = 1;
         }
-        result = SendStatus(c.hw, ulvo_asq_send_command(c.hw, desc, buffer, (u16)buffer_size, &details), desc);
+        result = SendStatus(ulvo_asq_send_command(c.hw, desc, buffer, (u16)buffer_size, &details), desc);
     }
     if (tools)
         _ZelUlvoReleaseToolsAq(handle);

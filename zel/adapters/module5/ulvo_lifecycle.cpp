@@ -24,7 +24,7 @@ constexpr STATUS_CODE kResetFailed = 0xC86A2005u;
 
 enum ResetType : u32 { kFirmwareReset = 4, kGlobalReset = 5, kCoreReset = 6, kPfReset = 7, kVfReset = 8 };
 
-STATUS_CODE DeviceReset(ADAPTER_HANDLE handle, hw_40g *hw, u32 trigger, const char *failure)
+STATUS_CODE DeviceReset(hw_40g *hw, u32 trigger, const char *failure)
 {
     ulvo_wr32(hw, kResetTrigger, trigger);
     for (int poll = 0; poll < 600; poll++) {
@@ -34,7 +34,6 @@ STATUS_CODE DeviceReset(ADAPTER_HANDLE handle, hw_40g *hw, u32 trigger, const ch
         }
         ZelDelayMilliseconds(100);
     }
-    (void)handle;
     ZelMaskedDebugPrint(kReset, "%s", failure);
     return kResetFailed;
 }
@@ -77,9 +76,9 @@ STATUS_CODE _ZelUlvoResetAdapterHw(ADAPTER_HANDLE handle, u32 type)
         ulvo_write_reg_admin_path(hw, kResetTrigger, 4);
         return _ZelUlvoWaitForResetCompletion(handle);
     case kGlobalReset:
-        return DeviceReset(handle, hw, 2, "Global reset polling failed to complete.\n");
+        return DeviceReset(hw, 2, "Global reset polling failed to complete.\n");
     case kCoreReset:
-        return DeviceReset(handle, hw, 1, "Core reset polling failed to complete.\n");
+        return DeviceReset(hw, 1, "Core reset polling failed to complete.\n");
     case kPfReset: {
         if (ulvo_pf_reset(hw) != ULVO_SUCCESS) {
             ZelMaskedDebugPrint(kReset, "PF reset failed\n");
