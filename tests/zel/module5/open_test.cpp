@@ -83,7 +83,14 @@ TEST_F(UlvoOpenTest, AdminQueueStartsAtOpenAndStopsAtRelease)
     EXPECT_TRUE(Logged(0x0001)); // firmware version
     EXPECT_TRUE(Logged(0x000B)); // device capabilities
     EXPECT_TRUE(Logged(0x000A)); // function capabilities
+    EXPECT_TRUE(Logged(0x0200)); // switch configuration
+    EXPECT_TRUE(Logged(0x0212)); // the main VSI's parameters
     EXPECT_FALSE(Logged(0x0003));
+    EXPECT_EQ(interface()->mac_seid, 2);
+    EXPECT_EQ(interface()->pf_seid, 16);
+    EXPECT_EQ(interface()->main_vsi_seid, 512);
+    EXPECT_EQ(interface()->vsi_context.uplink_seid, 16);
+    EXPECT_EQ(interface()->veb_present, 0);
     EXPECT_EQ(interface()->first_queue, 0u);
     EXPECT_EQ(interface()->tx_queue_count, 64u);
     ASSERT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
@@ -115,6 +122,11 @@ TEST_F(UlvoOpenTest, FailedOpenGivesBackWhatItTook)
     // check of the sanitizer build shows they were given back.
     EXPECT_EQ(Reopen(0x2), ZEL_ADAPTER_INIT_FAILED);
     EXPECT_EQ(handle_, nullptr);
+    // A switch configuration the firmware refuses fails an open after its
+    // admin queue started: the queue is shut down and given back too.
+    firmware().SetReturnCode(0x0200, ULVO_AQ_RC_EIO);
+    EXPECT_EQ(Reopen(0x80000000), ZEL_ADAPTER_INIT_FAILED);
+    EXPECT_TRUE(Logged(0x0003));
     // The function opens again afterwards.
     ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
     EXPECT_TRUE(Logged(0x0001));

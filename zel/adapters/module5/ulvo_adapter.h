@@ -6,6 +6,7 @@
 #define ULVO_ADAPTER_H
 
 #include "ulvo_hw.h"
+#include "ulvo_switch.h"
 #include "zel_adapter.h"
 #include "zel_pci.h"
 
@@ -29,6 +30,7 @@ struct ULVO_ADAPTER_INTERFACE {
     u8 mac_link_control_variant;
     u8 *switch_config;
     u16 switch_config_size;
+    ulvo_vsi_context vsi_context; /* the main VSI */
     u16 veb_seid;
     u16 veb_uplink_seid;
     u16 mac_seid;

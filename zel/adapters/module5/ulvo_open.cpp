@@ -13,6 +13,7 @@
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
 #include "ulvo_status.h"
+#include "ulvo_switch.h"
 #include "zel_debug.h"
 #include "zel_firmware_calls.h"
 #include "zel_flash_calls.h"
@@ -296,6 +297,71 @@ STATUS_CODE _ZelUlvoDiscoverCapabilities(ADAPTER_HANDLE handle, u16 list_type)
     return result;
 }
 
+STATUS_CODE _ZelUlvoGetSwitchConfiguration(ADAPTER_HANDLE handle)
+{
+    ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
+    if (!interface)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    hw_40g *hw = &interface->hw;
+    constexpr u16 kReplySize = 512;
+    constexpr u8 kElementMac = 1, kElementPf = 2, kElementVeb = 17, kElementVsi = 19;
+    u8 *reply = static_cast<u8 *>(calloc(1, kReplySize));
+    if (!reply)
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    u16 next = 0;
+    interface->veb_present = 0;
+    const s32 status = ulvo_aq_get_switch_config(hw, reply, kReplySize, &next, nullptr);
+    if (status != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "%s: get switch config failed %d aq_err=%x\n", __func__, status,
+                            hw->asq_last_status);
+        free(reply);
+        return 0xC86A0A02u;
+    }
+    const u16 reported = (u16)(reply[0] | reply[1] << 8);
+    const u16 total = (u16)(reply[2] | reply[3] << 8);
+    ZelMaskedDebugPrint(kInit, "%s: header: %d reported %d total\n", __func__, reported, total);
+    const u16 count = reported < (kReplySize - 16) / 16 ? reported : (kReplySize - 16) / 16;
+    free(interface->switch_config);
+    interface->switch_config = reply;
+    interface->switch_config_size = (u16)(16 + 16 * count);
+    STATUS_CODE result = ZEL_SUCCESS;
+    for (u16 i = 0; i < count; i++) {
+        const u8 *element = reply + 16 + 16 * i;
+        const u16 seid = (u16)(element[2] | element[3] << 8);
+        const u16 uplink = (u16)(element[4] | element[5] << 8);
+        switch (element[0]) {
+        case kElementMac:
+            interface->mac_seid = seid;
+            break;
+        case kElementPf:
+            interface->pf_seid = seid;
+            interface->main_vsi_seid = uplink;
+            ZelMaskedDebugPrint(kInit, "%s pf_seid=%d main_vsi_seid=%d\n", __func__, seid, uplink);
+            break;
+        case kElementVeb:
+            interface->veb_seid = seid;
+            interface->veb_uplink_seid = interface->pf_seid;
+            interface->veb_present = 1;
+            break;
+        case kElementVsi: {
+            interface->main_vsi_seid = seid;
+            interface->vsi_context.seid = seid;
+            const s32 read = ulvo_aq_get_vsi_params(hw, &interface->vsi_context, nullptr);
+            if (read != ULVO_SUCCESS) {
+                ZelMaskedDebugPrint(kInit, "%s: get switch config failed %d aq_err=%x\n", __func__, read,
+                                    hw->asq_last_status);
+                result = 0xC86A0A02u;
+            }
+            interface->vsi_context.uplink_seid = uplink;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return result;
+}
+
 STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
@@ -321,6 +387,12 @@ STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle)
     }
     if (_ZelUlvoDiscoverCapabilities(handle, ulvo_aqc_opc_list_func_capabilities) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kInit, "PF Capability discovery failed\n");
+        return ZEL_ADAPTER_INIT_FAILED;
+    }
+    if (!interface->aq_running || hw->tools_queue || _ZelUlvoIsRecoveryMode(handle))
+        return ZEL_SUCCESS;
+    if (_ZelUlvoGetSwitchConfiguration(handle) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "Switch configuration discovery failed\n");
         return ZEL_ADAPTER_INIT_FAILED;
     }
     return ZEL_SUCCESS;
