@@ -9,35 +9,14 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "dorv_bench_support.h"
 #include "dorv.h"
 #include "sim/core/simulation.h"
 #include "zel_os.h"
 
 namespace {
 
-// The built-in host's gigabit port as an open diagnostics node.
-struct OpenNode {
-    OpenNode()
-    {
-        zkt::sim::Install();
-        ZEL_OS_START_OPTIONS options = {0, 0, 0};
-        if (ZelInitializeOsEx(options) != ZEL_SUCCESS)
-            return;
-        DEVICE_LOCATION location = {};
-        location.Bus = 1;
-        location.DeviceFunction = (u8)(0 | (2 << 5)); // device 0, function 2
-        ready = DorvGenerateAdapterNode(&location, &node) == ZEL_SUCCESS &&
-                DorvInitializeAdapter(DORV_INIT_TXRX, &node) == ZEL_SUCCESS && node.PacketInfo;
-    }
-    ~OpenNode()
-    {
-        DorvReleaseAdapter(&node);
-        ZelExitOs();
-        zkt::sim::Uninstall();
-    }
-    _ADAPTER_NODE node = {};
-    bool ready = false;
-};
+using zkt::bench::OpenNode;
 
 void BM_BuildPacket(benchmark::State &state)
 {

@@ -12,14 +12,18 @@
 
 CAdapter::CAdapter()
 {
-    defaultJson_ = new JSONWriter("DEFAULT");
-    addJsonObj(defaultJson_);
+    addJsonObj(new JSONWriter("DEFAULT"));
 }
 
 CAdapter::~CAdapter()
 {
     delete testMatrix;
-    delete defaultJson_;
+    phyList.clear();
+    ownedPhys_.clear();
+    macList.clear();
+    ownedMacs_.clear();
+    jsonObjList.clear();
+    ownedJson_.clear();
 }
 
 bool CAdapter::getAdminqStatus()

@@ -8,6 +8,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,7 @@ public:
     bool packetsCountSet = false;
     u32 txBurstCount = 0;
     bool linkUp = false;
+    u32 linkSpeedCode = 0;  // the access layer's speed and duplex code the MAC status last read
     bool msFault = false;
     bool localReceiverOk = false;
     bool remoteReceiverOk = false;
@@ -184,7 +186,12 @@ public:
     std::vector<JSONWriter *> jsonObjList;
 
 private:
-    JSONWriter *defaultJson_ = nullptr;  // the "DEFAULT" builder the constructor made
+    // The adapter owns every PHY, MAC and result object handed to it; it
+    // frees them in that order (components write into the result objects),
+    // also those a delete-from-list operation took out of the list.
+    std::vector<std::unique_ptr<Phy>> ownedPhys_;
+    std::vector<std::unique_ptr<Mac>> ownedMacs_;
+    std::vector<std::unique_ptr<JSONWriter>> ownedJson_;
 };
 
 // Number of operations in the interface's list.

@@ -47,8 +47,25 @@ u32 CAdapter::PhyTypeOfTag(const std::string &tag)
     return 0;
 }
 
+namespace {
+
+// Takes ownership of an object once, however often it is added.
+template <typename T> void Own(std::vector<std::unique_ptr<T>> &owned, T *object)
+{
+    if (!object)
+        return;
+    for (const auto &held : owned) {
+        if (held.get() == object)
+            return;
+    }
+    owned.emplace_back(object);
+}
+
+} // namespace
+
 u32 CAdapter::addPhy(Phy *phy)
 {
+    Own(ownedPhys_, phy);
     phyList.push_back(phy);
     lastAddedPhy = phy;
     return 0;
@@ -213,6 +230,7 @@ CurrentHssPhyDef CAdapter::getcurrentHSSPhyType()
 
 u32 CAdapter::addMac(Mac *mac)
 {
+    Own(ownedMacs_, mac);
     macList.push_back(mac);
     lastAddedMac = mac;
     return 0;
@@ -244,6 +262,7 @@ u32 CAdapter::showMacList()
 
 u32 CAdapter::addJsonObj(JSONWriter *writer)
 {
+    Own(ownedJson_, writer);
     jsonObjList.push_back(writer);
     return 0;
 }

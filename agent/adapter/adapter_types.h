@@ -1,8 +1,8 @@
 // Parameter types of the adapter interface that belong to subsystems built
 // later (PHY and SerDes components, IEEE test modes, the family adapters):
-// the 32-bit choice values as enumerations, the records as plain structures,
-// and the component classes the adapter keeps lists of, reduced to what the
-// adapter model itself uses.
+// the 32-bit choice values as enumerations and the records as plain
+// structures; the PHY and MAC classes the adapter keeps lists of come from
+// agent/phy.
 #ifndef AGENT_ADAPTER_ADAPTER_TYPES_H
 #define AGENT_ADAPTER_ADAPTER_TYPES_H
 
@@ -21,8 +21,6 @@ class CAdapter;
 class CFunctionInfo;
 class JSONWriter;
 class HSS_Base;
-class MacStatus;
-class RxEyeCtrl;
 
 // IEEE link-test choices: 1 and 2 (3 for the MDI type) select, any other value
 // leaves the PHY bit unchanged.
@@ -46,7 +44,27 @@ enum E_EXECUTION_MODE_PCIE_LCB : u32 { PCIE_LCB_READ = 0, PCIE_LCB_WRITE = 1 };
 enum E_REGISTER_SPACE_PCIE_LCB : u32 {};
 enum E_REG_ACCESS_MODE : u32 {};
 enum E_LBCSUBCOMMAND : u32 {};
-enum PHY_TYPE : u32 {};
+// PHY kinds; 0 is no (external) PHY. 16 is a second number of the
+// PalmGateNS kind that no adapter uses.
+enum PHY_TYPE : u32 {
+    PHY_TYPE_NONE = 0,
+    PHY_TYPE_RAVESK = 1,
+    PHY_TYPE_MEROPHY = 2,
+    PHY_TYPE_RAVESK73 = 3,
+    PHY_TYPE_ONDEL = 4,
+    PHY_TYPE_ORRIMO_OR4223 = 5,
+    PHY_TYPE_OSML = 6,
+    PHY_TYPE_LDRV = 7,
+    PHY_TYPE_RAVESK73_MLW = 8,
+    PHY_TYPE_TRVQ = 9,
+    PHY_TYPE_QLLN = 10,
+    PHY_TYPE_OTHER_BASET = 11,
+    PHY_TYPE_OKL = 12,
+    PHY_TYPE_YSKA = 13,
+    PHY_TYPE_M46K = 14,
+    PHY_TYPE_PALMGATE_NS = 15,
+    PHY_TYPE_PALMGATE_NS_ALT = 16,
+};
 
 // The diagnostics library's IEEE test settings record.
 struct IEEE_ADAPTER_SETTINGS {
@@ -73,10 +91,21 @@ struct IEEE_ADAPTER_SETTINGS {
     u8 PhyAddress;
 };
 
-// The 64-byte parameter record of the transmit-equalisation, pattern and
-// transmit commands.
+// The parameter record of every tap-forcing and test-pattern request. Taken
+// by value everywhere: a callee works on its own copy, text included. A tap
+// of 127 asks to keep the tap's present value; lane 255 names no lane.
 struct PHY_PARAM {
-    u8 bytes[64];
+    u8 lane = 0;
+    u32 patternCode = 0;    // test-pattern or IEEE test-mode code
+    u32 prbsSelect = 0;     // 0 PRBS31, 1 PRBS7, 2 PRBS9, 15 square wave
+    u32 prbsSubSelect = 0;  // 0, or 4 with the square wave
+    u32 squareWave = 0;     // 4 for "SQUARE8", else 0
+    s8 cm1 = 0;             // pre-cursor tap C(-1)
+    s8 c0 = 0;              // main tap C(0)
+    s8 c1 = 0;              // post-cursor tap C(+1)
+    std::string modeText;   // equaliser mode or table name
+    s32 balanceLegCode = 0;
+    bool balanceLegEnable = false;
 };
 struct _TTL_PARAMS {
     u64 timeout;
@@ -103,47 +132,11 @@ struct Linkstatusreq {
 };
 struct lesmLogBuilder {};
 
-// A PHY object of an adapter, known here by its tag.
-class Phy {
-public:
-    explicit Phy(std::string tag) : tag_(std::move(tag)) {}
-    virtual ~Phy() = default;
-    const std::string &getTag() const { return tag_; }
-    // The receive eye-margining component; none until the PHY components
-    // that have one exist.
-    virtual RxEyeCtrl *getRxEyeCtrlObj() { return nullptr; }
-
-private:
-    std::string tag_;
-};
-
-// A MAC object of an adapter, known here by its tag and MAC type.
-class Mac {
-public:
-    Mac(CAdapter *adapter, u32 macType, std::string tag) : adapter_(adapter), macType_(macType), tag_(std::move(tag)) {}
-    virtual ~Mac() = default;
-    const std::string &getTag() const { return tag_; }
-    u32 getMacType() const { return macType_; }
-    CAdapter *getAdapter() const { return adapter_; }
-    // The MAC's status component (mac_status.h), made at first use.
-    MacStatus *getMacStatusObj();
-    // Puts another status component in its place (the MAC keeps it).
-    void setMacStatusObj(MacStatus *status);
-
-private:
-    std::shared_ptr<MacStatus> status_;
-    CAdapter *adapter_;
-    u32 macType_;
-    std::string tag_;
-};
-
-// Makes the MAC objects of the common adapter.
-class MacBuilder {
-public:
-    Mac *createMac(CAdapter *adapter, u32 macType, const std::string &tag) { return new Mac(adapter, macType, tag); }
-};
-
 // A test matrix bound to an adapter (hal_matrix.h).
 class HAL_Matrix;
+
+// The PHY container and the MAC model (agent/phy).
+#include "mac.h"
+#include "phy.h"
 
 #endif

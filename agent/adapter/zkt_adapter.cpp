@@ -175,8 +175,7 @@ CZKTAdapter::CZKTAdapter(unsigned slot, ZEL_DEVICE *record, unsigned initFlags)
     functionNumber = ZEL_LOCATION_FUNCTION(record->Location);
     setPacketDestAddress(0xFFFFFFFFFFFFull);
     macBuilder = std::make_unique<MacBuilder>();
-    mac_.reset(macBuilder->createMac(this, 0, "ZKT_MAC"));
-    addMac(mac_.get());
+    addMac(macBuilder->createMac(this, MAC_TYPE_ZKT, "ZKT_MAC"));
 }
 
 CZKTAdapter::~CZKTAdapter()

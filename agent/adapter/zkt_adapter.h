@@ -142,7 +142,6 @@ public:
 private:
     u32 I2CRegisterBit(u32 port, u32 bit, bool set);
     bool DetectByPhyIdentifier(bool (*matches)(u16 register2, u16 register3));
-    std::unique_ptr<Mac> mac_;
 };
 
 // The MDIO hooks the external PHY's interface expects from its user; they act

@@ -16,6 +16,7 @@
 #include "agent_startup.h"
 #include "command_checks.h"
 #include "io_controller.h"
+#include "link_status.h"
 #include "online_help.h"
 #include "zel_os.h"
 #include "zel_pci.h"
@@ -191,9 +192,15 @@ int vexaCommandDebugInfo(vtclInterp *, int argc, char **argv, void *selector)
     auto *common = dynamic_cast<CZKTAdapter *>(adapter);
     const std::string className = common ? common->GetClassName() : "CAdapter";
     vexasend(("Class Name: " + className + "\r\n").c_str(), PRI_SILENT);
-    // The link-status report of the current PHY follows here once PHY
-    // objects carry link-status components; a missing PHY or component
-    // ends the summary.
+    // The current PHY's link-status report; a missing PHY or component ends
+    // the summary.
+    Phy *phy = adapter->getCurrentPhy();
+    LinkStatus *status = phy ? phy->getLinkStatusObj() : nullptr;
+    if (status) {
+        status->getANCapabilities();
+        status->getForcedSpeed();
+        status->print("LINKSTATUS");
+    }
     return 0;
 }
 

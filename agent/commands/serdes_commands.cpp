@@ -16,7 +16,7 @@
 #include "function_info.h"
 #include "hss_base.h"
 #include "io_controller.h"
-#include "mac_status.h"
+#include "rx_eye_ctrl.h"
 #include "zel_link_mode.h"
 
 namespace {

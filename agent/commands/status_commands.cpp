@@ -331,10 +331,12 @@ int StatusCommand(vtclInterp *interp, int argc, char **argv, void *selector)
     }
     _STATUS_PARAMS params;
     for (int i = 1; i < argc; i++)
-        params.words.emplace_back(argv[i]);
-    params.wordsGiven = !params.words.empty();
-    if (Mac *mac = node->adapter->selectMac(0u))
-        mac->getMacStatusObj()->getStatus(params);
+        params.items.emplace_back(argv[i]);
+    params.itemize = !params.items.empty();
+    // A bare MAC has no status component: nothing to report.
+    Mac *mac = node->adapter->selectMac(0u);
+    CallPhyRole(mac ? mac->getMacStatusObj() : nullptr,
+                [&](MacStatus &status) { return status.getStatus(params); });
     return 0;
 }
 

@@ -57,6 +57,11 @@ void RegHelper::toggleBit(u32 &image, u32 bit)
     image ^= 1u << (bit % 32);
 }
 
+void RegHelper::setBits(u32 &image, u32 msb, u32 lsb)
+{
+    ForRange(image, msb, lsb, setBit);
+}
+
 void RegHelper::clearBits(u32 &image, u32 msb, u32 lsb)
 {
     ForRange(image, msb, lsb, clearBit);
@@ -65,6 +70,18 @@ void RegHelper::clearBits(u32 &image, u32 msb, u32 lsb)
 void RegHelper::toggleBits(u32 &image, u32 msb, u32 lsb)
 {
     ForRange(image, msb, lsb, toggleBit);
+}
+
+u32 RegHelper::checkBit(u32 value, u32 bit)
+{
+    return (value >> (bit % 32)) & 1;
+}
+
+int RegHelper::vtqmTwosComp(int field, int width)
+{
+    if (width <= 0 || width > 31)
+        return field;
+    return (field >> (width - 1)) & 1 ? field - (1 << width) : field;
 }
 
 void RegHelper::printBin(u32 value)

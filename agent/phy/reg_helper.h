@@ -19,8 +19,15 @@ public:
     static void clearBit(u32 &image, u32 bit);
     static void toggleBit(u32 &image, u32 bit);
     // Every bit from lsb up to msb; nothing when lsb > msb.
+    static void setBits(u32 &image, u32 msb, u32 lsb);
     static void clearBits(u32 &image, u32 msb, u32 lsb);
     static void toggleBits(u32 &image, u32 msb, u32 lsb);
+    // (value >> bit) & 1, the bit taken modulo 32.
+    static u32 checkBit(u32 value, u32 bit);
+    // The width-bit two's-complement reading of a non-negative field value:
+    // the value minus 2^width when bit width - 1 is set. Widths outside 1 to
+    // 31 give the value unchanged.
+    static int vtqmTwosComp(int field, int width);
     // The 32 bits, bit 31 first, each digit its own text at priority 1, then
     // "\r\n"; the grouped forms put a blank before bits 27, 23, ... 3 (four)
     // or 29, 24, ... 4 (five).

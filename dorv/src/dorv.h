@@ -109,6 +109,7 @@ typedef struct _ADAPTER_NODE {
     u8 RandomTable[256];
     void *PacketInfo;
     _DORV_THREAD_CONTEXT *ThreadContexts;
+    u32 ThreadContextCount; /* the number of ThreadContexts */
     void *RxQueueTable;
     u32 PreferredLoopbackMode;
 } _ADAPTER_NODE;
@@ -196,5 +197,6 @@ const char *_DorvLookupStatusCodeString(STATUS_CODE status, u32 *length);
 #include "dorv_link.h"
 #include "dorv_register_tests.h"
 #include "dorv_packet.h"
+#include "dorv_traffic.h"
 
 #endif

@@ -72,6 +72,29 @@ STATUS_CODE DorvTestFifo(_ADAPTER_NODE *node, _DORV_EVENT *stop);
 STATUS_CODE DorvTestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_register, _DORV_EVENT *stop);
 STATUS_CODE DorvTestAdapterInterrupt(_ADAPTER_NODE *node);
 STATUS_CODE DorvTestAdapterMsiXInterrupt(_ADAPTER_NODE *node);
+/* The loopback tests with a caller's parameter record (passed by value; the
+ * family operation gets a pointer to the copy): the stop word is cleared,
+ * the adapter reset unless DontResetAdapter, the record's queues made
+ * current, and with VerifyReceiveData any verification error during the run
+ * makes the answer 0x486B701A. DorvTestLoopback hands the operation the link
+ * settings' loopback mode, or without settings the node's preferred one. */
+STATUS_CODE DorvTestLoopback(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 data_length, u8 *data,
+                             _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters);
+STATUS_CODE DorvTestMacLoopback(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 data_length, u8 *data,
+                                _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters);
+STATUS_CODE DorvTestPhyLoopback(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 data_length, u8 *data,
+                                _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters);
+STATUS_CODE DorvTestPcsPhyLoopback(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 data_length, u8 *data,
+                                   _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters);
+STATUS_CODE DorvTestSwitchLoopback(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 data_length, u8 *data,
+                                   _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters);
+STATUS_CODE DorvTestTcvrLoopback(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 data_length, u8 *data,
+                                 _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters);
+/* The preconfigured loopback tests answer 1 for a null node, a null stop
+ * word or one already 1, without touching the adapter. The MAC and PHY tests
+ * run the family's own preconfigured test and, when it has none, the generic
+ * test with the default record (the PHY test loops in the transceiver on
+ * media other than copper). */
 STATUS_CODE DorvPreconfiguredMacLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop);
 STATUS_CODE DorvPreconfiguredPhyLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop);
 STATUS_CODE DorvPreconfiguredPcsPhyLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop);

@@ -13,8 +13,6 @@
 namespace {
 
 constexpr u32 kTestMask = 0x100000;
-constexpr u8 kMacFlag = 0;
-constexpr u8 kPhyFlag = 1;
 
 // Runs one slot with the node's test status at 1 while it runs.
 template <auto Slot, typename... Args> STATUS_CODE Run(_ADAPTER_NODE *node, Args... args)
@@ -35,24 +33,11 @@ STATUS_CODE RunFeature(_ADAPTER_NODE *node, void *option, _DORV_EVENT *stop, Mor
     return Run<Slot>(node, &parameters, option, stop, more...);
 }
 
-// A loopback operation with a private record and no data.
-template <auto Slot, typename... More> STATUS_CODE RunLoopback(_ADAPTER_NODE *node, _DORV_EVENT *stop, More... more)
-{
-    _DORV_TXRX_PARAMETERS parameters = {};
-    return Run<Slot>(node, &parameters, static_cast<LINK_SETTINGS *>(nullptr), static_cast<u16>(0),
-                     static_cast<u8 *>(nullptr), stop, more...);
-}
-
 // The preconfigured loopback tests refuse a missing stop word and one that
 // already asks to stop.
 bool PreconfiguredArgumentsBad(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
     return !node || !stop || dorv::StopRequested(stop);
-}
-
-bool PrefersPhyLoopback(const _ADAPTER_NODE *node)
-{
-    return node->PreferredLoopbackMode == 2 || node->PreferredLoopbackMode == 3;
 }
 
 using T = _DORV_TEST_TABLE;
@@ -82,23 +67,6 @@ using T = _DORV_TEST_TABLE;
     {                                                                                                                  \
         return RunFeature<&T::slot>(node, option, stop __VA_OPT__(, ) __VA_ARGS__);                                    \
     }
-// The preconfigured tests that only hand the PHY flag to the family.
-#define DORV_PRECONFIGURED_ENTRY(entry, slot, flag)                                                                    \
-    STATUS_CODE entry(_ADAPTER_NODE *node, _DORV_EVENT *stop)                                                          \
-    {                                                                                                                  \
-        if (PreconfiguredArgumentsBad(node, stop))                                                                     \
-            return ZEL_INVALID_PARAMETER;                                                                              \
-        return Run<&T::slot>(node, flag, stop);                                                                        \
-    }
-// The preconfigured tests that run a loopback operation.
-#define DORV_PRECONFIGURED_LOOPBACK_ENTRY(entry, slot, ...)                                                            \
-    STATUS_CODE entry(_ADAPTER_NODE *node, _DORV_EVENT *stop)                                                          \
-    {                                                                                                                  \
-        if (PreconfiguredArgumentsBad(node, stop))                                                                     \
-            return ZEL_INVALID_PARAMETER;                                                                              \
-        return RunLoopback<&T::slot>(node, stop __VA_OPT__(, ) __VA_ARGS__);                                           \
-    }
-
 DORV_PLAIN_ENTRY(DorvTestPhyPowerDown, TestPhyPowerDown)
 DORV_PLAIN_ENTRY(DorvTestFanFailure, TestFanFailure)
 DORV_PLAIN_ENTRY(DorvTestOverheatingAlarms, TestOverheatingAlarms)
@@ -130,46 +98,6 @@ DORV_FEATURE_ENTRY(DorvTestNvgreOffload, TestNvgreOffload)
 DORV_FEATURE_ENTRY(DorvTestVxlanFiltering, TestVxlanFiltering)
 DORV_FEATURE_ENTRY(DorvTestVxlanOffload, TestVxlanOffload)
 
-
-DORV_PRECONFIGURED_ENTRY(DorvPreconfiguredMacLoopbackTest, PreconfiguredLoopbackTest, kMacFlag)
-DORV_PRECONFIGURED_ENTRY(DorvPreconfiguredPhyLoopbackTest, PreconfiguredLoopbackTest, kPhyFlag)
-DORV_PRECONFIGURED_ENTRY(DorvPreconfiguredExtendedMacLoopbackTest, PreconfiguredExtendedLoopbackTest, kMacFlag)
-DORV_PRECONFIGURED_ENTRY(DorvPreconfiguredExtendedPhyLoopbackTest, PreconfiguredExtendedLoopbackTest, kPhyFlag)
-DORV_PRECONFIGURED_LOOPBACK_ENTRY(DorvPreconfiguredPcsPhyLoopbackTest, TestPcsPhyLoopback)
-DORV_PRECONFIGURED_LOOPBACK_ENTRY(DorvPreconfiguredSwitchLoopbackTest, TestSwitchLoopback)
-DORV_PRECONFIGURED_LOOPBACK_ENTRY(DorvPreconfiguredTsoTest, TestLoopback, node->PreferredLoopbackMode)
-
-STATUS_CODE DorvPreconfiguredLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
-{
-    if (!node)
-        return ZEL_INVALID_PARAMETER;
-    if (PrefersPhyLoopback(node))
-        return DorvPreconfiguredPhyLoopbackTest(node, stop);
-    if (node->PreferredLoopbackMode == 6) {
-        ZelMaskedDebugPrint(kTestMask, "And here comes the Switch loopback test...\n");
-        return DorvPreconfiguredSwitchLoopbackTest(node, stop);
-    }
-    return DorvIsTestSupported(node, DORV_TEST_MAC_LOOPBACK) ? DorvPreconfiguredMacLoopbackTest(node, stop)
-                                                             : ZEL_NOT_IMPLEMENTED;
-}
-
-STATUS_CODE DorvPreconfiguredExtendedLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
-{
-    if (!node)
-        return ZEL_INVALID_PARAMETER;
-    if (PrefersPhyLoopback(node))
-        return DorvPreconfiguredExtendedPhyLoopbackTest(node, stop);
-    return DorvIsTestSupported(node, DORV_TEST_MAC_LOOPBACK) ? DorvPreconfiguredExtendedMacLoopbackTest(node, stop)
-                                                             : ZEL_NOT_IMPLEMENTED;
-}
-
-STATUS_CODE DorvTestExternalLoopback(_ADAPTER_NODE *node, void *test_parameter, char *text, _DORV_EVENT *stop)
-{
-    _DORV_EVENT local_stop = 0;
-    _DORV_EVENT *event = stop ? stop : &local_stop;
-    dorv::StoreStopWord(event, 0);
-    return Run<&T::ExternalLoopbackTest>(node, test_parameter, text, event);
-}
 
 STATUS_CODE DorvTestForLink(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {

@@ -201,6 +201,8 @@ _DORV_THREAD_RECORD *_DorvAllocateAndInitializeThreadContexts(_ADAPTER_NODE *nod
         node->ThreadContexts =
             static_cast<_DORV_THREAD_CONTEXT *>(ZelAllocateMemory(count * sizeof(_DORV_THREAD_CONTEXT)));
         complete = records && node->ThreadContexts;
+        if (node->ThreadContexts)
+            node->ThreadContextCount = count;
     }
     for (u32 i = 0; complete && i < count; i++) {
         records[i].Node = node;
@@ -236,6 +238,7 @@ void _DorvFreeThreadContexts(_ADAPTER_NODE *node, _DORV_THREAD_RECORD *records, 
         }
         ZelFreeMemory(node->ThreadContexts);
         node->ThreadContexts = nullptr;
+        node->ThreadContextCount = 0;
     }
     if (records)
         ZelFreeMemory(records);

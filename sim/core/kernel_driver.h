@@ -62,6 +62,12 @@ public:
     bool logs_enabled() const { return logs_enabled_; }
     std::vector<std::string> debug_lines() const;
     u64 request_count() const { return requests_; }
+    // Register mappings handed out and not yet taken back.
+    size_t mapping_count() const
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return mappings_.size();
+    }
     // The kernel device reference the resource requests give for a function.
     static u64 DeviceReference(const PciAddress &address);
 

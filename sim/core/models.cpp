@@ -5,6 +5,7 @@
 
 #include "sim/blocks/flash_port_model.h"
 #include "sim/brenmoor/brenmoor_model.h"
+#include "sim/dulme/dulme_model.h"
 #include "sim/gigabit/gbe_chipset_model.h"
 #include "sim/gigabit/gbe_model.h"
 #include "sim/gigabit/gbe_sriov.h"
@@ -29,6 +30,7 @@ const std::vector<ModelKind> &Kinds()
         {GbeZv15Model::kKind, [] { return std::make_unique<GbeZv15Model>(); }},
         {GbeChipsetModel::kKind, [] { return std::make_unique<GbeChipsetModel>(); }},
         {BrenmoorModel::kKind, [] { return std::make_unique<BrenmoorModel>(); }},
+        {DulmeModel::kKind, [] { return std::make_unique<DulmeModel>(); }},
     };
     return kinds;
 }

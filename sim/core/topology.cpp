@@ -47,6 +47,7 @@
 #include "sim/gigabit/gbe_model.h"
 #include "sim/gigabit/gbe_zv15_model.h"
 #include "sim/core/models.h"
+#include "sim/dulme/dulme_model.h"
 
 namespace zkt::sim {
 
@@ -731,7 +732,8 @@ const std::string &DefaultTopology()
 {
     static const std::string text = std::string("# The built-in simulated host.\n") + kHostAndSlotOne +
                                     GigabitDefaultTopology(0) + GigabitFamiliesTopology() + kSlotThree +
-                                    PlaceholderFunctions("03") + GigabitChipsetTopology();
+                                    PlaceholderFunctions("03") + GigabitChipsetTopology() +
+                                    DulmeDefaultTopology();
     return text;
 }
 

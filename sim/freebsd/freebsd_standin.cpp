@@ -101,6 +101,8 @@ int FreeBsdStandIn::Ioctl(int descriptor, unsigned long request, void *record)
         return request == BSD_IODEV_PIO ? PortRequest(record) : Refuse(ENOTTY);
     case Kind::Pci:
         return PciRequest(request, record);
+    case Kind::Socket:
+        return DriverSpecificRequest(request, record);
     case Kind::Memory:
         break;
     }
@@ -257,6 +259,9 @@ int FreeBsdStandIn::Run(const std::vector<std::string> &argv, std::string *outpu
     if (argv.empty())
         return -1;
     programs_run.push_back(argv);
+    const int network = RunNetworkProgram(argv, output);
+    if (network != -2)
+        return network;
     const zel::freebsd::BsdSettings &settings = zel::freebsd::Settings();
     SimulatedKernel &kernel = sim_.kernel;
     const std::string &program = argv[0];

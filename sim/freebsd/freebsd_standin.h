@@ -8,6 +8,7 @@
 #ifndef ZKT_SIM_FREEBSD_STANDIN_H
 #define ZKT_SIM_FREEBSD_STANDIN_H
 
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -33,6 +34,7 @@ public:
     void *Map(int descriptor, size_t length, off_t offset) override;
     int Unmap(void *address, size_t length) override;
     long PageSize() override { return kPageSize; }
+    int DatagramSocket() override;
     u8 Load8(const volatile void *address) override { return (u8)Load(address, 1); }
     u16 Load16(const volatile void *address) override { return (u16)Load(address, 2); }
     u32 Load32(const volatile void *address) override { return (u32)Load(address, 4); }
@@ -70,6 +72,33 @@ public:
     bool list_changed = false; // while set, listings answer "list changed"
     bool port_requests_fail = false;
     bool timer_fails = false;
+    bool refuse_sockets = false; // request sockets fail with EMFILE
+    // OS errors the next driver-specific requests answer, in order.
+    std::deque<int> driver_request_errors;
+
+    // The OS network drivers' side: each function bound to a driver has an
+    // interface (the driver's name and unit, unless the sysctl store names
+    // another), up until ifconfig takes it down, gone while devctl has
+    // detached it; the version shown in its description and iflib variables.
+    std::string driver_version = "3.2.1-k";
+    std::set<std::string> down_interfaces;
+    std::set<std::string> detached; // interface names
+    // Command lines (words joined by spaces) of these programs that fail.
+    std::set<std::string> failing_commands;
+    // What the drivers received: start and stop requests per interface, and
+    // the NVM record headers.
+    std::vector<std::pair<std::string, u64>> driver_commands;
+    struct NvmRecord {
+        u32 command, config, offset, size;
+    };
+    std::vector<NvmRecord> nvm_records;
+    // The driver node ("pyrk.0"), interface and function of each bound one.
+    struct BoundFunction {
+        std::string node;
+        std::string interface_name;
+        SimFunction *function;
+    };
+    std::vector<BoundFunction> BoundFunctions();
 
     // What tests read.
     std::vector<std::vector<std::string>> programs_run;
@@ -81,7 +110,7 @@ public:
     unsigned sleeps = 0;
 
 private:
-    enum class Kind { Driver, Io, Memory, Pci };
+    enum class Kind { Driver, Io, Memory, Pci, Socket };
     struct File {
         Kind kind;
         int driver_descriptor; // the simulated driver's descriptor of /dev/zel
@@ -101,6 +130,10 @@ private:
     int PortRequest(void *record);
     int PciRequest(unsigned long request, void *record);
     int ListFunctions(void *record);
+    int DriverSpecificRequest(unsigned long request, void *record);
+    // The programs of the OS network drivers' side; -2 for another program.
+    int RunNetworkProgram(const std::vector<std::string> &argv, std::string *output);
+    std::map<std::string, std::string> Variables();
     void Unload();
 
     Simulation &sim_;

@@ -73,8 +73,13 @@ int FreeBsdStandIn::PciRequest(unsigned long request, void *record)
 int FreeBsdStandIn::ListFunctions(void *record)
 {
     BSD_PCI_CONF_IO &io = *(BSD_PCI_CONF_IO *)record;
-    if (io.num_patterns != 0 || io.pat_buf_len != 0)
-        return RefuseBus(EINVAL); // listings with patterns are not offered
+    // One location pattern at most (the OS network driver lookup).
+    const BSD_PCI_MATCH_PATTERN *pattern = nullptr;
+    if (io.num_patterns == 1 && io.pat_buf_len == sizeof(BSD_PCI_MATCH_PATTERN) && io.patterns &&
+        ((const BSD_PCI_MATCH_PATTERN *)io.patterns)->Flags == ZEL_BSD_MATCH_LOCATION)
+        pattern = (const BSD_PCI_MATCH_PATTERN *)io.patterns;
+    else if (io.num_patterns != 0 || io.pat_buf_len != 0)
+        return RefuseBus(EINVAL);
     if (!io.matches || io.match_buf_len < sizeof(BSD_PCI_CONF))
         return RefuseBus(EINVAL);
     io.num_matches = 0;
@@ -87,6 +92,15 @@ int FreeBsdStandIn::ListFunctions(void *record)
     u32 index = io.offset;
     while (index < present.size() && io.num_matches < room) {
         SimFunction &function = *present[index];
+        if (pattern) {
+            const BSD_PCI_SELECTOR &want = pattern->Selector;
+            const PciAddress &at = function.address();
+            if (at.segment != want.pc_domain || at.bus != want.pc_bus || at.device != want.pc_dev ||
+                at.function != want.pc_func) {
+                index++;
+                continue;
+            }
+        }
         BSD_PCI_CONF &match = io.matches[io.num_matches++];
         memset(&match, 0, sizeof(match));
         const PciAddress &at = function.address();

@@ -285,6 +285,7 @@ void GbeChipsetModel::InstallChipsetHooks()
     bar.Define({.offset = kHwStraps, .reset = straps, .write_mask = 0}, nullptr);
     bar.Define({.offset = TAVO_STATUS, .write_mask = kStatusBits}, nullptr);
     bar.Define({.offset = kPba, .reset = pba_kb_}, nullptr);
+    derived_transmit_share_ = false;
     bar.OnRead(TAVO_STATUS, [this](u64, u32 stored) { return StatusValue(stored); });
     bar.OnWrite(TAVO_CTRL, [this](u64, u32 before, u32 after) { ControlWritten(before, after); });
     bar.OnRead(kFwsm, [this](u64, u32 stored) {

@@ -5,6 +5,7 @@
 #include "sim/gigabit/gbe_dma_rings.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "sim/gigabit/gbe_phy.h"
@@ -137,10 +138,13 @@ void GbeDmaEngine::Reset()
 
 bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
 {
-    *handled = key == "cable" || key == "pcap";
+    *handled = std::find_if(std::begin(kSettings), std::end(kSettings), [&](const char *name) { return key == name; }) !=
+               std::end(kSettings);
     if (!*handled)
         return false;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (key != "cable" && key != "pcap")
+        return ConfigureFault(key, value, error);
     if (key == "cable") {
         if (value.empty()) {
             if (error)
@@ -160,6 +164,68 @@ bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, s
             *error = "cannot write the pcap file \"" + value + "\"";
         return false;
     }
+    return true;
+}
+
+bool GbeDmaEngine::ConfigureFault(const std::string &key, const std::string &value, std::string *error)
+{
+    const size_t colon = value.find(':');
+    const std::string number = value.substr(0, colon);
+    const std::string rest = colon == std::string::npos ? "" : value.substr(colon + 1);
+    char *end = nullptr;
+    const unsigned long long n = strtoull(number.c_str(), &end, 0);
+    unsigned long long offset = 0;
+    bool ok = !number.empty() && *end == '\0' && n >= 1;
+    if (key == "corrupt-frame") {
+        offset = strtoull(rest.c_str(), &end, 0);
+        ok = ok && !rest.empty() && *end == '\0' && offset < 16384;
+    } else if (key == "foreign-frame") {
+        ok = ok && (colon == std::string::npos || rest == "broadcast");
+    } else {
+        ok = ok && colon == std::string::npos;
+    }
+    if (!ok) {
+        if (error)
+            *error = key + (key == "corrupt-frame"     ? " must be N:OFFSET (N from 1, OFFSET below 16384)"
+                            : key == "foreign-frame" ? " must be N or N:broadcast (N from 1)"
+                                                     : " must be a frame number from 1");
+        return false;
+    }
+    const u64 at = frames_sent_ + n;
+    if (key == "drop-frame") {
+        faults_.drop = at;
+    } else if (key == "corrupt-frame") {
+        faults_.corrupt = at;
+        faults_.corrupt_offset = (u32)offset;
+    } else if (key == "foreign-frame") {
+        faults_.foreign = at;
+        faults_.foreign_broadcast = !rest.empty();
+    } else {
+        faults_.crc_error = at;
+    }
+    return true;
+}
+
+bool GbeDmaEngine::ApplyFaults(Frame &frame, u8 *errors, Frame *foreign)
+{
+    const u64 number = ++frames_sent_;
+    if (faults_.foreign == number && frame.size() >= 14) {
+        // Another station's frame: the same length, its own source address
+        // and data.
+        *foreign = frame;
+        if (faults_.foreign_broadcast)
+            std::fill_n(foreign->begin(), 6, 0xFF);
+        const u8 source[6] = {0x02, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F};
+        std::copy_n(source, 6, foreign->begin() + 6);
+        for (size_t i = 14; i < foreign->size(); i++)
+            (*foreign)[i] = (u8)(0xC3 ^ i);
+    }
+    if (faults_.drop == number)
+        return false;
+    if (faults_.corrupt == number && faults_.corrupt_offset < frame.size())
+        frame[faults_.corrupt_offset] ^= 0xFF;
+    if (faults_.crc_error == number)
+        *errors |= kCrcError;
     return true;
 }
 
@@ -331,19 +397,31 @@ void GbeDmaEngine::Send(const Frame &frame)
     // The last frame sent is kept in the transmit half of the packet buffer.
     std::copy_n(frame.begin(), std::min<size_t>(frame.size(), kPacketBufferBytes / 2),
                 packet_buffer_.begin() + kPacketBufferBytes / 2);
+    Frame arriving = frame;
+    Frame foreign;
+    u8 errors = 0;
+    const bool carried = ApplyFaults(arriving, &errors, &foreign);
+    if (!foreign.empty())
+        Carry(foreign, 0);
+    if (carried)
+        Carry(arriving, errors);
+}
+
+void GbeDmaEngine::Carry(const Frame &frame, u8 errors)
+{
     if (MacLoopback() || PhyLoopback() || (loopback_probe_ && loopback_probe_())) {
-        Deliver(frame, 0);
+        Deliver(frame, errors);
         return;
     }
     if (!phy_ || !phy_->link_up())
         return;
     if (cable_ == "loopback") {
-        Deliver(frame, 0);
+        Deliver(frame, errors);
         return;
     }
     if (GbeDmaEngine *peer = PeerOf(this, cable_); peer && depth_ < 4) {
         depth_++;
-        peer->Receive(frame, 0);
+        peer->Receive(frame, errors);
         depth_--;
     }
 }

@@ -15,6 +15,15 @@
 //   cable NAME    ports with the same cable name are connected to each other;
 //                 "loopback" is a loopback plug (frames come back to the port)
 //   pcap PATH     every frame the port sends is written to this pcap file
+// and the data-path faults, each for the N-th frame the port sends from the
+// moment the setting is made (N from 1; the pcap file still shows the frame
+// as it was sent):
+//   drop-frame N              the frame is lost on its way
+//   corrupt-frame N:OFFSET    the frame arrives with byte OFFSET inverted
+//   foreign-frame N[:broadcast] a frame of another station (to the same
+//                             destination, or to the broadcast address)
+//                             arrives just before it
+//   crc-error-frame N         the frame arrives with a CRC error
 #ifndef ZKT_SIM_GBE_DMA_RINGS_H
 #define ZKT_SIM_GBE_DMA_RINGS_H
 
@@ -67,7 +76,8 @@ public:
     void SetRegisterView(RegisterView view) { view_ = std::move(view); }
     // "cable" and "pcap" settings; false when the key is not the engine's.
     // The topology settings Configure takes.
-    static constexpr const char *kSettings[] = {"cable", "pcap"};
+    static constexpr const char *kSettings[] = {"cable", "pcap", "drop-frame", "corrupt-frame", "foreign-frame",
+                                                "crc-error-frame"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
 
     // A frame arriving from the wire (without FCS); errors as the receive
@@ -113,6 +123,24 @@ private:
     static u32 RxBlock(u32 queue);
     bool MacLoopback();
     bool PhyLoopback();
+    bool ConfigureFault(const std::string &key, const std::string &value, std::string *error);
+    // The frame (and any foreign frame before it) as the faults let it
+    // arrive; false when it is lost.
+    bool ApplyFaults(Frame &frame, u8 *errors, Frame *foreign);
+    void Carry(const Frame &frame, u8 errors);
+
+    // The data-path faults: the frame number (counted in frames_sent_) each
+    // one hits, 0 when unset.
+    struct Faults {
+        u64 drop = 0;
+        u64 corrupt = 0;
+        u32 corrupt_offset = 0;
+        u64 foreign = 0;
+        bool foreign_broadcast = false;
+        u64 crc_error = 0;
+    };
+    Faults faults_;
+    u64 frames_sent_ = 0;
 
     std::recursive_mutex mutex_;
     RegisterFile *registers_ = nullptr;

@@ -28,6 +28,18 @@ constexpr u64 kFirmwareStartNs = 1000000;
 constexpr u16 kPbaSection = 0x30;
 constexpr u32 kMdicConfig = 0x00E04;        // MDICNFG
 constexpr u32 kMdicPhyAddress = 0x03E00000u; // bits 25:21
+// The packet-buffer allocation register: the receive share in KB in bits
+// 0-15, written by the driver; the transmit share in bits 16-31 is what the
+// 64 KB buffer leaves and is read-only. At reset 48 KB receive, 16 KB transmit.
+constexpr u32 kPacketBufferAllocation = 0x01000;
+constexpr u32 kPacketBufferKb = 64;
+constexpr u32 kResetReceiveKb = 48;
+
+u32 PacketBufferSplit(u32 receive_kb)
+{
+    const u32 transmit_kb = receive_kb < kPacketBufferKb ? kPacketBufferKb - receive_kb : 0;
+    return transmit_kb << 16 | (receive_kb & 0xFFFF);
+}
 
 
 bool ParseMac(const std::string &text, u8 mac[6])
@@ -354,6 +366,12 @@ void GigabitModel::InstallHooks()
         bar.Define({.offset = offset, .write_mask = 0, .read_to_clear = 0xFFFFFFFF}, nullptr);
     for (u32 i = 0; i < TAVO_ONVM_DWORDS; i++)
         bar.Define({.offset = TAVO_ONVM + 4 * i, .write_mask = 0}, nullptr);
+    bar.Define({.offset = kPacketBufferAllocation, .reset = PacketBufferSplit(kResetReceiveKb), .write_mask = 0xFFFF},
+               nullptr);
+    bar.OnWrite(kPacketBufferAllocation, [this](u64, u32, u32 after) {
+        if (derived_transmit_share_)
+            registers().Poke(kPacketBufferAllocation, PacketBufferSplit(after & 0xFFFF));
+    });
 
     bar.OnWrite(TAVO_CTRL, [this](u64, u32 before, u32 after) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -14,7 +14,8 @@
 //   nvm            spi8 | spi16 | microwire6 | microwire8   (default spi16)
 //   (and the OTP and image-file settings of sim/gigabit/gbe_otp.h)
 //   (and the older families' settings of sim/gigabit/gbe_oldmac.h)
-//   (and the data path's settings of sim/gigabit/gbe_dma_rings.h: cable, pcap)
+//   (and the data path's settings of sim/gigabit/gbe_dma_rings.h: cable, pcap, drop-frame,
+//    corrupt-frame, foreign-frame, crc-error-frame)
 //   (and the MAC flash's settings of sim/gigabit/gbe_flash.h: mac-flash-...)
 //   (and the JQ84 mPHY's setting of sim/gigabit/gbe_mphy.h: mphy)
 //   (and the PHY's settings of sim/gigabit/gbe_phy.h: autoneg-ms, link-flops)
@@ -143,6 +144,11 @@ public:
     const std::vector<u32> &loaded_firmware() const { return loaded_firmware_; }
     const std::vector<u32> &page_selects() const { return page_selects_; }
     bool firmware_started() const { return firmware_started_; }
+
+protected:
+    // Whether the packet-buffer register's transmit share follows the
+    // receive share written (the chipset parts keep the register plain).
+    bool derived_transmit_share_ = true;
 
 private:
     void InstallHooks();

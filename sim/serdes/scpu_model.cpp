@@ -76,14 +76,17 @@ bool ScpuModel::Runs(SbusRegisters &regs, std::uint32_t address, bool master)
     return (regs.Get(address, 7) & 2) && !(regs.Get(address, 0x20) & 1) && !(regs.Get(address, 9) & 1);
 }
 
+// The SerDes design revision as discovery derives it (the memory ports differ
+// only on designs 1 and 4).
 unsigned ScpuModel::Design(SbusRegisters &regs, std::uint32_t address, std::uint32_t ip_type)
 {
     if (ip_type == 22)
         return 3;
+    const std::uint32_t rev = regs.Get(address, 0xFE) >> 8 & 0xFF; // the SerDes IP revision
     if (ip_type == 21)
-        return 5;
+        return ScpuProcessB(regs, address) ? 7 : rev == 0xE4 ? 6 : 5;
     if (ScpuProcessB(regs, address))
-        return 2;
+        return rev == 0x39 || rev == 0x48 || rev == 0x4B || rev == 0x56 || rev == 0x59 ? 9 : 2;
     if (ScpuProcessE(regs, address))
         return 10;
     return (ScpuWord(At(address).lsb, 38) >> 12 & 0xF) == 8 ? 4 : 1;
@@ -101,6 +104,11 @@ std::uint16_t ScpuModel::LsbRead(Processor &p, std::uint32_t key)
 {
     if (key == 50)
         return ScpuWord(p.esb, ScpuWord(p.lsb, 48) & 0x3FFF);
+    if (key == 38)
+        LaneReadyPoll(p.lane, p.lsb);
+    std::uint16_t aux = 0;
+    if (LaneAuxRead(p.lane, key, &aux))
+        return aux;
     if (key == 0x27 && p.ready_reads > 0 && --p.ready_reads == 0)
         p.lsb[0x27] |= 0x20; // interrupts become enabled
     return ScpuWord(p.lsb, key);
@@ -331,8 +339,6 @@ void ScpuModel::Interrupt(SbusRegisters &regs, std::uint32_t address, std::uint3
 std::uint32_t ScpuModel::SerdesAnswer(SbusRegisters &regs, std::uint32_t address, std::uint32_t ip_type, Processor &p,
                                       std::uint16_t code, std::uint16_t data)
 {
-    (void)regs;
-    (void)address;
     unsigned slice = 0;
     std::uint16_t base = code;
     if (ip_type == 22) {
@@ -356,6 +362,12 @@ std::uint32_t ScpuModel::SerdesAnswer(SbusRegisters &regs, std::uint32_t address
         }
         return LsbRead(p, key);
     }
+    const unsigned design = Design(regs, address, ip_type);
+    const LaneMemory memory{design == 1 || design == 4 ? p.esb : p.lsb, p.lsb, p.fw, design, firmware_->revision};
+    const std::uint16_t lane_code = ip_type == 22 && (code & 0x2000) ? code : base;
+    std::uint32_t lane_answer = 0;
+    if (LaneAnswer(p.lane, memory, lane_code, data, &lane_answer))
+        return lane_answer;
     auto &space = [&]() -> std::map<std::uint32_t, std::uint16_t> & { return p.fw_esb ? p.esb : p.fw; }();
     switch (base) {
     case 0x00: return data == 1 ? firmware_->engineering : firmware_->revision;

@@ -11,13 +11,16 @@
 //           counter, 0x0F state, 2 request, 7 bit 0 start, 8 status/result.
 // A processor that is not running leaves an interrupt pending for ever.
 // The image CRC interrupts (SerDes 0x3C, master 0x02) pass only while the
-// instruction memory still holds the image the last load released.
+// instruction memory still holds the image the last load released. The
+// lane-control interrupts are answered by lane_firmware.h.
 #ifndef ZKT_SIM_SERDES_SCPU_MODEL_H
 #define ZKT_SIM_SERDES_SCPU_MODEL_H
 
 #include <cstdint>
 #include <map>
 #include <vector>
+
+#include "sim/serdes/lane_firmware.h"
 
 namespace zkt::sim {
 
@@ -72,6 +75,11 @@ public:
     void SetAnswer(std::uint32_t address, std::uint16_t code, std::uint16_t answer);
     // LSB reads of word 0x27 after a load before it shows interrupts enabled.
     void SetReadyDelay(unsigned reads) { ready_delay_ = reads; }
+    // The lane-control firmware state of one SerDes (delays, refusals, error
+    // model, tuning sequences, parameters).
+    LaneState &Lane(std::uint32_t address) { return At(address).lane; }
+    // Loss of signal on demand.
+    void SetLossOfSignal(std::uint32_t address, bool lost) { LaneLossOfSignal(At(address).lane, At(address).lsb, lost); }
 
 private:
     struct Processor {
@@ -91,6 +99,7 @@ private:
         unsigned ready_reads = 0;
         std::uint32_t result = 0;
         std::vector<std::uint32_t> served;
+        LaneState lane;
     };
 
     Processor &At(std::uint32_t address) { return processors_[address & 0xFFFF]; }

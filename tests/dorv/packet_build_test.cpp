@@ -601,9 +601,11 @@ TEST_F(PacketBuildTest, RingOfPacketsOnTheGigabitPort)
 {
     ASSERT_EQ(ZelStartAdapter(node_->AdapterHandle), ZEL_SUCCESS);
     ASSERT_EQ(ZelAllocateTransmitResources(node_->AdapterHandle, 16, 0), ZEL_SUCCESS);
-    // The started port's packet buffer keeps no transmit share, which would
-    // refuse every load: give it 16 KB (48 KB stay for receiving).
-    ASSERT_EQ(ZelWriteMacRegister32(node_->AdapterHandle, 0x1000, 0x00100030), ZEL_SUCCESS);
+    // The started port keeps its packet buffer's transmit share (16 KB of
+    // 64 KB at reset), so packets up to its generation's 9216 bytes load.
+    u32 largest = 0;
+    ASSERT_EQ(ZelGetMaxPacketSize(node_->AdapterHandle, &largest), ZEL_SUCCESS);
+    EXPECT_EQ(largest, 9216u);
     u32 amount = 0;
     ASSERT_EQ(ZelGetTxResourceAllocationAmount(node_->AdapterHandle, &amount), ZEL_SUCCESS);
     ASSERT_GT(amount, 0u);

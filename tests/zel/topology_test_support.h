@@ -19,11 +19,22 @@ protected:
     // `topology` is a path below the source tree.
     void StartHost(const std::string &topology)
     {
+        StartHostWith([&](std::string *error) {
+            return zkt::sim::InstallTopologyFile(std::string(ZKT_SOURCE_DIR) + "/" + topology, error);
+        });
+    }
+    // The same for a topology text.
+    void StartHostFromText(const std::string &text)
+    {
+        StartHostWith([&](std::string *error) { return zkt::sim::InstallTopology(text, "test host", error); });
+    }
+    template <typename Install> void StartHostWith(Install install)
+    {
         zel::os::Settings().log_file = scratch_.file("os.log");
         _ZelResetOsLogFile();
         _ZelResetDebugPrintState();
         std::string error;
-        sim_ = zkt::sim::InstallTopologyFile(std::string(ZKT_SOURCE_DIR) + "/" + topology, &error);
+        sim_ = install(&error);
         ASSERT_NE(sim_, nullptr) << error;
         _ZelOsSpecInitializeGlobalPointers();
         ::testing::internal::CaptureStdout();

@@ -361,5 +361,6 @@ const char *sdal_tcp_strerr(void);
 #endif
 
 #include "sdal_scpu.h"
+#include "sdal_serdes.h"
 
 #endif

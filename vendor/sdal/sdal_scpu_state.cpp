@@ -73,8 +73,8 @@ int kelvra_scpu_status(Sdal_t *sdal, uint addr, int clear, Kelvra_scpu_status_re
         record->pc = 2;
         return sdal->return_code;
     }
-    // The SerDes clock source comes with the lane control; until then 0.
-    record->clk = 0;
+    // The processor's clock source (the SBus master has none to report).
+    record->clk = IsSerdesType(sdal_get_ip_type(sdal, addr)) ? (uint)kelvra_serdes_get_scpu_clk_src(sdal, addr) : 0;
     Kelvra_addr_t a;
     kelvra_addr_to_struct(addr, &a);
     if (clear && a.chip < 2 && a.ring < 2) {

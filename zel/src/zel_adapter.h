@@ -247,6 +247,9 @@ typedef struct _ADAPTER_STRUCTURE {
     PHY_EEPROM_INFORMATION PhyEeprom;
     u8 PhyInterfaceOwned;
     u32 PhyEepromAddress; /* MDIO PHY address or I2C device address of the PHY behind the EEPROM */
+    /* MAC types 0x44 and 0x45 send test packets in multiples of 128 bytes
+     * unless this is set. */
+    u8 TxLengthRoundingExempt;
 } ADAPTER_STRUCTURE;
 
 #ifdef __cplusplus

@@ -19,19 +19,6 @@ bool StartsWith(const std::string &word, const char *prefix)
     return word.size() >= length && strncasecmp(word.c_str(), prefix, length) == 0;
 }
 
-// The parts of an option word split at every colon (empty parts kept).
-std::vector<std::string> SplitAtColons(const std::string &word)
-{
-    std::vector<std::string> parts(1);
-    for (char c : word) {
-        if (c == ':')
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
 // The value of an option word; records the error when the word does not
 // split into exactly two parts.
 std::string OptionValue(const std::string &word, const char *error, CFunctionInfo *result)
@@ -43,6 +30,18 @@ std::string OptionValue(const std::string &word, const char *error, CFunctionInf
 }
 
 } // namespace
+
+std::vector<std::string> SplitAtColons(const std::string &word)
+{
+    std::vector<std::string> parts(1);
+    for (char c : word) {
+        if (c == ':')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
 
 OperationNode::OperationNode(const std::string &name, const std::string &help, CFunctionInfo *result,
                              ICommand *parent, void *selector)

@@ -18,6 +18,9 @@ enum class LaneWords {
     CollectLE,  // "L:" (as Select) and "E:" values are put in front of the words
 };
 
+// The parts of an option word split at every colon (empty parts kept).
+std::vector<std::string> SplitAtColons(const std::string &word);
+
 // How a help request ("-H" after the operation word) that the adapter
 // cannot answer is reported.
 enum class HelpFailure {

@@ -3,26 +3,24 @@
 // TX nodes and their list-style counterparts, each accepting the system
 // types of its group; and the ADMINQ node of the 100-gigabit family. The
 // operation words of each class are registered as they are built. The
-// PCIE-LINK, PCIE-SUMMARY and PCIE-DEVICE nodes are in pcie_link_commands.h.
+// PCIE-LINK, PCIE-SUMMARY and PCIE-DEVICE nodes are in pcie_link_commands.h,
+// the LTSSM-LOGGER nodes in ltssm_logger_commands.h, the PCIE-RX and PCIE-TX
+// nodes in pcie_lane_commands.h, the RX and TX nodes in rx_commands.h and
+// tx_commands.h.
 #ifndef AGENT_COMMANDS_SNIVA_PCIE_RXTX_COMMANDS_H
 #define AGENT_COMMANDS_SNIVA_PCIE_RXTX_COMMANDS_H
 
+#include "ltssm_logger_commands.h"
 #include "operation_node.h"
+#include "pcie_lane_commands.h"
 #include "pcie_link_commands.h"
+#include "rx_commands.h"
+#include "tx_commands.h"
 
 // The system types each typed class accepts.
 bool PcieTypedAccepts(u32 type);  // 1, 2, 3 and 14
 bool RxTypedAccepts(u32 type);    // 1 to 15
 bool TxTypedAccepts(u32 type);    // 1 to 13 and 15
-
-// A typed class: its adapter and system-type check, then the words of the
-// accepted type.
-#define SNIVA_TYPED_GROUP_NODE(Class, Accepts, ...)                                                                    \
-    class Class : public __VA_ARGS__ {                                                                                 \
-    public:                                                                                                            \
-        SNIVA_NODE_CONSTRUCTOR(Class, __VA_ARGS__)                                                                     \
-        void LoadFunctors() { AcceptedSystemType(Accepts); }                                                           \
-    };
 
 // A list-style class: the adapter check; the words of its system types.
 #define SNIVA_LIST_GROUP_NODE(Class)                                                                                   \
@@ -31,18 +29,6 @@ bool TxTypedAccepts(u32 type);    // 1 to 13 and 15
         SNIVA_NODE_CONSTRUCTOR(Class, ListCommand<Class>)                                                              \
         void LoadFunctors() { ListSystemType(); }                                                                      \
     };
-
-SNIVA_TYPED_GROUP_NODE(PCIeRxCommand, PcieTypedAccepts, TypedCommand<PCIeRxCommand, LaneWords::Append>)
-SNIVA_TYPED_GROUP_NODE(PCIeTxCommand, PcieTypedAccepts, TypedCommand<PCIeTxCommand, LaneWords::CollectLE>)
-SNIVA_TYPED_GROUP_NODE(LTSSMLoggerCommand, PcieTypedAccepts, TypedCommand<LTSSMLoggerCommand>)
-SNIVA_TYPED_GROUP_NODE(RxCommand, RxTypedAccepts, TypedCommand<RxCommand>)
-SNIVA_TYPED_GROUP_NODE(TxCommand, TxTypedAccepts, TypedCommand<TxCommand>)
-
-SNIVA_LIST_GROUP_NODE(PCIeRxCommandImproved)
-SNIVA_LIST_GROUP_NODE(PCIeTxCommandImproved)
-SNIVA_LIST_GROUP_NODE(LTSSMLoggerCommandImproved)
-SNIVA_LIST_GROUP_NODE(RxCommandImproved)
-SNIVA_LIST_GROUP_NODE(TxCommandImproved)
 
 // "ADMINQ" of system types 16 and 19: a list-style node whose words come
 // with the 100-gigabit family's admin-queue control (stand-in: empty map).

@@ -102,10 +102,11 @@ TEST(AdapterInterfaceTest, PhyListSelectionAndSide)
     EXPECT_EQ(adapter.setCurrentPhy(std::string("RAVESK")), 1u);
     EXPECT_EQ(adapter.currentPhy, 0u);
     EXPECT_EQ(adapter.getCurrentPhyType(), 0u);
-    Phy first("LDRV"), second("LDRV"), ondel("ONDEL_BNQ"), yska("YSKA");
-    adapter.addPhy(&first);
-    adapter.addPhy(&second);
-    EXPECT_EQ(adapter.selectPhy(std::string("LDRV")), &first);
+    // The adapters own the PHYs added to them.
+    Phy *first = new Phy("LDRV");
+    adapter.addPhy(first);
+    adapter.addPhy(new Phy("LDRV"));
+    EXPECT_EQ(adapter.selectPhy(std::string("LDRV")), first);
     EXPECT_EQ(adapter.setCurrentPhy(std::string("LDRV")), 0u);
     EXPECT_EQ(adapter.currentPhy, 1u);
     EXPECT_EQ(adapter.selectPhy(2u), nullptr);
@@ -124,16 +125,15 @@ TEST(AdapterInterfaceTest, PhyListSelectionAndSide)
     };
     for (const SideCase &c : cases) {
         CAdapter one;
-        Phy phy(c.tag);
-        one.addPhy(&phy);
+        one.addPhy(new Phy(c.tag));
         EXPECT_EQ(one.setPhySide(c.side), c.result) << c.tag << " " << c.side;
         EXPECT_EQ(one.phySide, c.phySide) << c.tag;
         EXPECT_EQ(one.GetPhyLaneCount(), c.lanes) << c.tag;
     }
 
     CAdapter listed;
-    listed.addPhy(&ondel);
-    listed.addPhy(&yska);
+    listed.addPhy(new Phy("ONDEL_BNQ"));
+    listed.addPhy(new Phy("YSKA"));
     OutputCapture output;
     listed.showPhyList();
     EXPECT_EQ(output.Text(), "SIZE:2\r\nPRIMARY : ONDEL_BNQ\r\nPRIMARY : YSKA\r\n");
@@ -165,10 +165,12 @@ TEST(AdapterInterfaceTest, SystemTypeAndLaneCounts)
 TEST(AdapterInterfaceTest, JsonObjectList)
 {
     CAdapter adapter;
-    JSONWriter link("LINK-STATUS"), other("OTHER");
-    adapter.addJsonObj(&link);
-    EXPECT_EQ(adapter.selectJsonObj(std::string("LINK-STATUS")), &link);
-    EXPECT_EQ(adapter.getIndexOfSelectJsonObj(&link), 1u);
+    // The adapter owns what is added to it, also after it left the list.
+    JSONWriter *link = new JSONWriter("LINK-STATUS");
+    JSONWriter other("OTHER");
+    adapter.addJsonObj(link);
+    EXPECT_EQ(adapter.selectJsonObj(std::string("LINK-STATUS")), link);
+    EXPECT_EQ(adapter.getIndexOfSelectJsonObj(link), 1u);
     EXPECT_EQ(adapter.getIndexOfSelectJsonObj(&other), 0xFFFFFFFFu);
     adapter.deleteByObjectReference(&other);
     EXPECT_EQ(adapter.jsonObjList.size(), 2u);

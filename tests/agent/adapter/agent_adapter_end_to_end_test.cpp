@@ -10,6 +10,7 @@
 
 #include "../../zel/zel_test_support.h"
 #include "../shell/agent_process.h"
+#include "os_process.h"
 #include "sim/gigabit/gbe_model.h"
 
 namespace {
@@ -113,6 +114,52 @@ TEST_F(AgentAdapterEndToEnd, AddReadWriteAndDeleteOverTcp)
     const std::string removed = Command("DEL");
     EXPECT_EQ(removed, "Adapter Slot: 1 Removed from list\r\nCurrent Adapter is now NULL\r\nOK\r\n");
     EXPECT_EQ(Command("RMAC 8"), std::string(kNoAdapter) + "OK\r\n");
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+// Whether jq parses the text and finds the filter true of it.
+bool JqHolds(const std::string &path, const std::string &text, const std::string &filter)
+{
+    std::ofstream(path) << text;
+    return zel::os::RunProgramQuietly("/usr/bin/jq", {"-e", filter, path}) == 0;
+}
+
+TEST_F(AgentAdapterEndToEnd, MacStatusAsTextAndJsonOverTcp)
+{
+    StartAgent(1);
+    ASSERT_NE(Command("ADD 1").find("Added To Active List"), std::string::npos);
+    Command("SLEEP 3000");  // ADD restarted autonegotiation: let it finish
+    const std::string text = Command("STATUS");
+    const size_t mode = text.find("MODE:");
+    ASSERT_NE(mode, std::string::npos) << text;
+    const std::string modeName = text.substr(mode + 5, text.find("\r\n", mode) - mode - 5);
+    EXPECT_FALSE(modeName.empty());
+    EXPECT_EQ(text, "LINK:UP\r\nSPEED:1000\r\nMODE:" + modeName + "\r\nTYPE:1000 Mbps FULL Duplex\r\nOK\r\n");
+    EXPECT_EQ(Command("STATUS SPEED LINK"), "SPEED:1000\r\nLINK:UP\r\nOK\r\n");
+    EXPECT_EQ(Command("STATUS FOO"), "\r\nOK\r\n");
+
+    // JSON once asked for, and from then on: the keys in report order.
+    const std::string expected = "keys_unsorted == [\"LINK\", \"SPEED\", \"MODE\", \"TYPE\"] and . == "
+                                 "{\"LINK\": \"UP\", \"SPEED\": \"1000\", \"MODE\": \"" +
+                                 modeName + "\", \"TYPE\": \"1000 Mbps FULL Duplex\"}";
+    for (const char *line : {"STATUS JSON", "STATUS"}) {
+        const std::string json = Command(line);
+        ASSERT_GE(json.size(), 6u) << json;
+        EXPECT_EQ(json.substr(json.size() - 6), "\r\nOK\r\n") << line;
+        EXPECT_TRUE(JqHolds(scratch_.file("status.json"), json.substr(0, json.size() - 6), expected))
+            << line << "\n" << json;
+    }
+
+    // The PHY powered down: no link, no speed.
+    EXPECT_EQ(Command("WMII 0 0800"), "OK\r\n");
+    Command("SLEEP 100");
+    const std::string down = Command("STATUS LINK SPEED TYPE");
+    ASSERT_GE(down.size(), 6u) << down;
+    EXPECT_TRUE(JqHolds(scratch_.file("down.json"), down.substr(0, down.size() - 6),
+                        "keys_unsorted == [\"LINK\", \"SPEED\", \"TYPE\"] and "
+                        ". == {\"LINK\": \"DOWN\", \"SPEED\": \"NA\", \"TYPE\": \"NA\"}"))
+        << down;
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
 }

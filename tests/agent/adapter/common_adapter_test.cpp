@@ -70,7 +70,9 @@ TEST_F(CommonAdapterTest, ConstructionFillsTheIdentity)
     const u8 broadcast[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
     EXPECT_EQ(std::memcmp(adapter_->packetDestAddress, broadcast, 8), 0);
     ASSERT_EQ(adapter_->macList.size(), 1u);
-    EXPECT_EQ(adapter_->selectMac(std::string("ZKT_MAC")), adapter_->macList[0]);
+    // The MAC kinds keep no tag: "ZKT_MAC" finds nothing, the empty tag the MAC.
+    EXPECT_EQ(adapter_->selectMac(std::string("ZKT_MAC")), nullptr);
+    EXPECT_EQ(adapter_->selectMac(std::string("")), adapter_->macList[0]);
     const IEEE_ADAPTER_SETTINGS &settings = adapter_->ieeeSettings;
     EXPECT_EQ(settings.PacketSize, 1512u);
     EXPECT_EQ(settings.PacketData, 6u);

@@ -10,6 +10,7 @@
 
 #include "agent_adapter_support.h"
 #include "agent_startup.h"
+#include "link_status.h"
 #include "zel_call_records.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
@@ -102,6 +103,22 @@ TEST_F(InfoCommandsTest, ChannelAndDebugInfoWordLimits)
     EXPECT_TRUE(Has(summary, "Class Name: CZKTAdapter\r\n")) << summary;
     EXPECT_TRUE(Has(Run("DI" + Words(17, "ALL")), "Error: DI cannot have more than 16 parameters\r\n"));
     EXPECT_EQ(Run("DI FOO"), "Error: FOO is an invalid parameter!\r\n");
+
+    // A current PHY with a link-status component: its "LINKSTATUS" object
+    // follows the summary (nothing writes into it). A PHY without one, or
+    // none, ends the summary.
+    CAdapter *adapter = Open(1);
+    ASSERT_NE(adapter, nullptr);
+    auto *phy = new Phy("TRVQ");
+    adapter->addPhy(phy);
+    const std::string plain = Run("DI");
+    const std::string className = "Class Name: CZKTAdapter\r\n";
+    ASSERT_GE(plain.size(), className.size());
+    EXPECT_EQ(plain.substr(plain.size() - className.size()), className) << plain;
+    phy->setLinkStatus(phy->own(new LinkStatus(adapter)));
+    EXPECT_EQ(Run("DI"), plain + "{\r\n}\r\n");
+    phy->setLinkStatus(nullptr);
+    EXPECT_EQ(Run("DI"), plain);
 }
 
 TEST_F(InfoCommandsTest, VersionsAndSleep)

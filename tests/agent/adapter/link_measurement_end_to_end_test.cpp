@@ -120,10 +120,14 @@ TEST_F(LinkMeasurementEndToEnd, TimeToLinkFollowsTheTimelineAndRefusalsOfAPortWi
     for (const char *name : {"Resolution(ms)", "Tick Time(ms)", "Cal(ms)"})
         EXPECT_GT(zero[name], 0.0) << name;
 
+    // The MAC status: LINK, SPEED, MODE and TYPE lines; the words pick lines.
     const std::string status = Command("STATUS");
-    EXPECT_EQ(status, "Warning: getStatus() is not implemented\r\nOK\r\n");
+    const size_t mode = status.find("MODE:");
+    EXPECT_EQ(status.find("LINK:"), 0u) << status;
+    ASSERT_NE(mode, std::string::npos) << status;
+    EXPECT_NE(status.find("\r\nTYPE:", mode), std::string::npos) << status;
     EXPECT_EQ(Command("STATUSBASET"), status);
-    EXPECT_EQ(Command("STATUS LINK SPEED"), status);
+    EXPECT_EQ(Command("STATUS LINK SPEED"), status.substr(0, mode) + "OK\r\n");
     EXPECT_EQ(Command("HSS MODE:XAUI"), "Error: HSS Command Not Supported\r\nOK\r\n");
     const std::string ehm = Command("EHM");
     EXPECT_EQ(ehm.find("Warning: EHM can only run on device ID 0x"), 0u) << ehm;

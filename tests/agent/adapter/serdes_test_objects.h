@@ -9,7 +9,7 @@
 
 #include "function_info.h"
 #include "hss_base.h"
-#include "mac_status.h"
+#include "rx_eye_ctrl.h"
 
 namespace zkt::test {
 
@@ -99,8 +99,7 @@ public:
 // A PHY carrying an eye-margining component.
 class PhyWithEye : public Phy {
 public:
-    PhyWithEye() : Phy("TEST_EYE") {}
-    RxEyeCtrl *getRxEyeCtrlObj() override { return &eye; }
+    PhyWithEye() : Phy("TEST_EYE") { setRxEyeCtrl(&eye); }
     RecordingEye eye;
 };
 

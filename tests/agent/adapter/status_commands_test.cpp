@@ -8,6 +8,8 @@
 
 #include "gigabit_port_support.h"
 #include "serdes_test_objects.h"
+#include "zel_link_calls.h"
+#include "zel_link_mode.h"
 
 namespace {
 
@@ -33,13 +35,82 @@ protected:
     RecordingHss hss_;
 };
 
-TEST_F(StatusCommandTest, OtherMacTypesAskTheMacStatusComponent)
+// Link-state reads counted on their way to the access layer's own slot.
+ZEL_SLOT_FUNCTION g_linkStateSlot = nullptr;
+int g_linkStateReads = 0;
+STATUS_CODE CountLinkStateRead(ADAPTER_HANDLE handle, LINK_STATE *state)
+{
+    g_linkStateReads++;
+    return reinterpret_cast<STATUS_CODE (*)(ADAPTER_HANDLE, LINK_STATE *)>(g_linkStateSlot)(handle, state);
+}
+STATUS_CODE FailLinkStateRead(ADAPTER_HANDLE, LINK_STATE *)
+{
+    return ZEL_HARDWARE_FAILURE;
+}
+
+// Other MAC types: the MAC status component of the adapter's MAC.
+TEST_F(StatusCommandTest, MacStatusReportsLinkSpeedModeAndType)
 {
     AddPort();
-    const std::string status = Run("STATUS LINK SPEED");
-    EXPECT_EQ(status, "Warning: getStatus() is not implemented\r\n");
-    EXPECT_EQ(Run("STATUSBASET LINK SPEED"), status);
-    EXPECT_EQ(Run("STATUS JSON"), status);
+    const std::string mode = ZelGetLinkModeString(static_cast<u32>(ZelGetLinkMode(adapter_->Handle())));
+    ASSERT_FALSE(mode.empty());
+    const std::string all = "LINK:UP\r\nSPEED:1000\r\nMODE:" + mode + "\r\nTYPE:1000 Mbps FULL Duplex\r\n";
+    g_linkStateSlot = TableOf(adapter_).Slot[ZEL_SLOT_GetLinkState];
+    SetSlot(adapter_, ZEL_SLOT_GetLinkState, CountLinkStateRead);
+    struct Case {
+        const char *words;
+        const char *expected;  // null: every report
+        int reads;             // link-state reads
+    };
+    const Case cases[] = {
+        {"STATUS", nullptr, 3},
+        {"STATUSBASET", nullptr, 3},
+        {"STATUS SPEED LINK", "SPEED:1000\r\nLINK:UP\r\n", 2},
+        {"STATUS TYPE", "TYPE:1000 Mbps FULL Duplex\r\n", 1},
+        // Unknown and wrongly cased words add nothing: the empty object's text.
+        {"STATUS FOO link", "\r\n", 0},
+    };
+    for (const Case &c : cases) {
+        adapter_->linkSpeedCode = 0;
+        g_linkStateReads = 0;
+        EXPECT_EQ(Run(c.words), c.expected ? std::string(c.expected) : all) << c.words;
+        EXPECT_EQ(g_linkStateReads, c.reads) << c.words;
+        // The speed and type reports leave the code they read in the adapter.
+        EXPECT_EQ(adapter_->linkSpeedCode, c.reads > 1 || std::string(c.words) == "STATUS TYPE" ? 0x20u : 0u)
+            << c.words;
+    }
+
+    // A failed link-state read is a link down without speed.
+    SetSlot(adapter_, ZEL_SLOT_GetLinkState, FailLinkStateRead);
+    EXPECT_EQ(Run("STATUS LINK TYPE SPEED"), "LINK:DOWN\r\nTYPE:NA\r\nSPEED:NA\r\n");
+    EXPECT_EQ(adapter_->linkSpeedCode, 0u);
+    SetSlot(adapter_, ZEL_SLOT_GetLinkState, g_linkStateSlot);
+
+    // Once asked for, JSON output sticks; "LINK JSON" reports the link only.
+    EXPECT_EQ(Run("STATUS LINK JSON"), "{\r\n    \"LINK\":\"UP\"\r\n}\r\n");
+    EXPECT_EQ(Run("STATUS SPEED"), "{\r\n    \"SPEED\":\"1000\"\r\n}\r\n");
+    EXPECT_EQ(Run("STATUS FOO"), "{\r\n}\r\n");
+}
+
+// The simulated PHY powered down: the link goes, and with it the speed.
+TEST_F(StatusCommandTest, MacStatusOfALinkDown)
+{
+    AddPort();
+    ASSERT_EQ(adapter_->WritePhy(0, 0, 0x0800), 0u);
+    Run("SLEEP 100");
+    const std::string report = Run("STATUS");
+    EXPECT_EQ(report.find("LINK:DOWN\r\nSPEED:NA\r\nMODE:"), 0u) << report;
+    EXPECT_NE(report.find("\r\nTYPE:NA\r\n"), std::string::npos) << report;
+}
+
+// A MAC of another kind has no status component: STATUS answers nothing.
+TEST_F(StatusCommandTest, MacWithoutStatusComponentReportsNothing)
+{
+    AddPort();
+    MacBuilder builder;
+    adapter_->macList.insert(adapter_->macList.begin(), builder.createMac(adapter_, MAC_TYPE(7), "OTHER"));
+    adapter_->addMac(adapter_->macList.front());  // owned by the adapter from here on
+    EXPECT_EQ(Run("STATUS LINK"), "");
 }
 
 TEST_F(StatusCommandTest, RefusalsAndUnknownWords)
@@ -49,12 +120,12 @@ TEST_F(StatusCommandTest, RefusalsAndUnknownWords)
     std::string words;
     for (int i = 0; i < 16; i++)
         words += " LINK";
-    EXPECT_EQ(Run("STATUS" + words), "Warning: getStatus() is not implemented\r\n");
+    EXPECT_EQ(Run("STATUS" + words).find("LINK:UP"), 0u);
     const std::string refused = Run("STATUS" + words + " LINK");
     EXPECT_EQ(refused.find("Error: "), 0u) << refused;
-    EXPECT_EQ(refused.find("getStatus"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("LINK:"), std::string::npos) << refused;
     // A selector naming no listed device, and one naming a slot not open.
-    EXPECT_EQ(Run("STATUS:1 LINK"), "Warning: getStatus() is not implemented\r\n");
+    EXPECT_EQ(Run("STATUS:1 LINK"), "LINK:UP\r\n");
     EXPECT_EQ(Run("STATUS:7 LINK"), "Error: No Adapter Initialized. Please use the ADD command!\r\n");
     // The long report ignores words it does not know.
     adapter_->macType = 0x30002;

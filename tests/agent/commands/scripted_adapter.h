@@ -83,8 +83,6 @@ public:
     ScriptedAdapter(u32 slot, ZEL_DEVICE *record) : CZKTAdapter(slot, record, kInitDefault) {}
     ~ScriptedAdapter() override
     {
-        for (Phy *phy : ownedPhys_)
-            delete phy;
         phyList.clear();
         currentHss = internalHss = externalHss = nullptr;
     }
@@ -105,17 +103,117 @@ public:
         internalPhyType = types.internal;
         externalPhyType = types.external;
     }
-    // A PHY object with that tag, owned by the test adapter.
-    void AddTaggedPhy(const std::string &tag)
-    {
-        ownedPhys_.push_back(new Phy(tag));
-        addPhy(ownedPhys_.back());
-    }
+    // A PHY object with that tag (the adapter owns it).
+    void AddTaggedPhy(const std::string &tag) { addPhy(new Phy(tag)); }
     // A scripted SerDes object as the current one (null: none).
     void UseScriptedHss(bool present)
     {
         hss_ = present ? std::make_unique<ScriptedHss>(*this) : nullptr;
         currentHss = internalHss = externalHss = hss_.get();
+    }
+
+    // The PCIe LTSSM logger, receive and transmit operations; the list
+    // forms are logged as "<name>(list)" with the words they were given, a
+    // flag as "TRUE" or "FALSE".
+    using CZKTAdapter::PCIeRxGetVOM;  // its JSON-writer form stays
+    u32 LTSSMLoggerGetStatus(std::string &text) override
+    {
+        return Answer("LTSSMLoggerGetStatus", {}, &text, [&] { return CZKTAdapter::LTSSMLoggerGetStatus(text); });
+    }
+    u32 SetPCIeLTSSMLoggerEnabled(bool on) override
+    {
+        return Answer("SetPCIeLTSSMLoggerEnabled", {Flag(on)}, nullptr,
+                      [&] { return CZKTAdapter::SetPCIeLTSSMLoggerEnabled(on); });
+    }
+    u32 StartPCIeLTSSMLoggerTrigger(bool internal) override
+    {
+        return Answer("StartPCIeLTSSMLoggerTrigger", {Flag(internal)}, nullptr,
+                      [&] { return CZKTAdapter::StartPCIeLTSSMLoggerTrigger(internal); });
+    }
+    u32 StopPCIeLTSSMLoggerTrigger(bool internal) override
+    {
+        return Answer("StopPCIeLTSSMLoggerTrigger", {Flag(internal)}, nullptr,
+                      [&] { return CZKTAdapter::StopPCIeLTSSMLoggerTrigger(internal); });
+    }
+    u32 ClearPCIeLTSSMLogger() override
+    {
+        return Answer("ClearPCIeLTSSMLogger", {}, nullptr, [&] { return CZKTAdapter::ClearPCIeLTSSMLogger(); });
+    }
+    u32 GetPCIeLTSSMLogRecord(std::string &text) override
+    {
+        return Answer("GetPCIeLTSSMLogRecord", {}, &text, [&] { return CZKTAdapter::GetPCIeLTSSMLogRecord(text); });
+    }
+    u32 SetPCIeLTSSMInternalTrigger(std::string first, std::string second, std::string third) override
+    {
+        return Answer("SetPCIeLTSSMInternalTrigger", {first, second, third}, nullptr,
+                      [&] { return CZKTAdapter::SetPCIeLTSSMInternalTrigger(first, second, third); });
+    }
+    u32 StopPCIeLTSSMInternalTrigger(std::string first, std::string second, std::string third) override
+    {
+        return Answer("StopPCIeLTSSMInternalTrigger", {first, second, third}, nullptr,
+                      [&] { return CZKTAdapter::StopPCIeLTSSMInternalTrigger(first, second, third); });
+    }
+    u32 PcieRxGetStatus(std::string lane, std::string &text) override
+    {
+        return Answer("PcieRxGetStatus", {lane}, &text, [&] { return CZKTAdapter::PcieRxGetStatus(lane, text); });
+    }
+    u32 PcieRxGetVOM(std::string lane, std::string &text) override
+    {
+        return Answer("PcieRxGetVOM", {lane}, &text, [&] { return CZKTAdapter::PcieRxGetVOM(lane, text); });
+    }
+    u32 PCIeTxGetStatus(std::string lane, std::string &text) override
+    {
+        return Answer("PCIeTxGetStatus", {lane}, &text, [&] { return CZKTAdapter::PCIeTxGetStatus(lane, text); });
+    }
+    u32 SetPCIeTXFFEForce(std::string lane, std::string second, std::string third, std::string fourth) override
+    {
+        return Answer("SetPCIeTXFFEForce", {lane, second, third, fourth}, nullptr,
+                      [&] { return CZKTAdapter::SetPCIeTXFFEForce(lane, second, third, fourth); });
+    }
+    u32 PCIeEnableForcedTXFFE(std::string lane, bool on) override
+    {
+        return Answer("PCIeEnableForcedTXFFE", {lane, Flag(on)}, nullptr,
+                      [&] { return CZKTAdapter::PCIeEnableForcedTXFFE(lane, on); });
+    }
+    u32 LTSSMLoggerGetStatus(std::list<std::string> &words, std::string &text) override
+    {
+        return Answer("LTSSMLoggerGetStatus(list)", Listed(words), &text,
+                      [&] { return CZKTAdapter::LTSSMLoggerGetStatus(words, text); });
+    }
+    u32 LTSSMLoggerGetLog(std::list<std::string> &words, std::string &text) override
+    {
+        return Answer("LTSSMLoggerGetLog(list)", Listed(words), &text,
+                      [&] { return CZKTAdapter::LTSSMLoggerGetLog(words, text); });
+    }
+    u32 LTSSMLoggerSetTrigger(std::list<std::string> &words) override
+    {
+        return Answer("LTSSMLoggerSetTrigger(list)", Listed(words), nullptr,
+                      [&] { return CZKTAdapter::LTSSMLoggerSetTrigger(words); });
+    }
+    u32 LTSSMLoggerClearLog(std::list<std::string> &words) override
+    {
+        return Answer("LTSSMLoggerClearLog(list)", Listed(words), nullptr,
+                      [&] { return CZKTAdapter::LTSSMLoggerClearLog(words); });
+    }
+    u32 PCIeRxGetStatus(std::list<std::string> words, std::string &text) override
+    {
+        return Answer("PCIeRxGetStatus(list)", Listed(words), &text,
+                      [&] { return CZKTAdapter::PCIeRxGetStatus(words, text); });
+    }
+    u32 PCIeRxGetVOM(std::list<std::string> words, std::string &text) override
+    {
+        return Answer("PCIeRxGetVOM(list)", Listed(words), &text,
+                      [&] { return CZKTAdapter::PCIeRxGetVOM(words, text); });
+    }
+    u32 PCIeRxGetEye(std::list<std::string> &words, std::string &text) override
+    {
+        return Answer("PCIeRxGetEye(list)", Listed(words), &text,
+                      [&] { return CZKTAdapter::PCIeRxGetEye(words, text); });
+    }
+    u32 PCIeTxGetStatus(std::list<std::string> words, std::string &text) override
+    {
+        return Answer("PCIeTxGetStatus(list)", Listed(words), &text,
+                      [&] { return CZKTAdapter::PCIeTxGetStatus(words, text); });
     }
 
     // The operations the command nodes call.
@@ -237,6 +335,122 @@ public:
     {
         return Answer("PacketResetCounters", {lane}, nullptr, [&] { return CZKTAdapter::PacketResetCounters(lane); });
     }
+    // The RX and TX operations, typed and list. A record is logged as its
+    // fields and kept whole in lastTxParam or lastEhm; a flag is logged as
+    // "TRUE" or "FALSE". The list forms log "<name>(list)" with the words.
+    PHY_PARAM lastTxParam;
+    _EHM_PARAMS lastEhm;
+    u32 RxGetStatus(std::string lane, std::string &text) override
+    {
+        return Answer("RxGetStatus", {lane}, &text, [&] { return CZKTAdapter::RxGetStatus(lane, text); });
+    }
+    u32 RxGetVOM(std::string lane, std::string &text) override
+    {
+        return Answer("RxGetVOM", {lane}, &text, [&] { return CZKTAdapter::RxGetVOM(lane, text); });
+    }
+    u32 RxGetEyeScore(std::string lane, std::string &text) override
+    {
+        return Answer("RxGetEyeScore", {lane}, &text, [&] { return CZKTAdapter::RxGetEyeScore(lane, text); });
+    }
+    u32 GetTrainingCoeffLogs(std::string lane, std::string &text) override
+    {
+        return Answer("GetTrainingCoeffLogs", {lane}, &text,
+                      [&] { return CZKTAdapter::GetTrainingCoeffLogs(lane, text); });
+    }
+    u32 RxGetEHM(_EHM_PARAMS &record, std::string lane, std::string &text) override
+    {
+        lastEhm = record;
+        return Answer("RxGetEHM", {lane, record.results}, &text,
+                      [&] { return CZKTAdapter::RxGetEHM(record, lane, text); });
+    }
+    u32 SetForceKX(std::string lane, bool on) override
+    {
+        return Answer("SetForceKX", {lane, Flag(on)}, nullptr, [&] { return CZKTAdapter::SetForceKX(lane, on); });
+    }
+    u32 SetForceKX4(std::string lane, bool on) override
+    {
+        return Answer("SetForceKX4", {lane, Flag(on)}, nullptr, [&] { return CZKTAdapter::SetForceKX4(lane, on); });
+    }
+    u32 SetLoopback(std::string kind, bool on) override
+    {
+        return Answer("SetLoopback", {kind, Flag(on)}, nullptr, [&] { return CZKTAdapter::SetLoopback(kind, on); });
+    }
+    u32 SetTxRxPolarity(std::string side, bool normal, i32 lane) override
+    {
+        return Answer("SetTxRxPolarity", {side, Flag(normal), std::to_string(lane)}, nullptr,
+                      [&] { return CZKTAdapter::SetTxRxPolarity(side, normal, lane); });
+    }
+    u32 TxGetStatus(std::string lane, std::string &text) override
+    {
+        return Answer("TxGetStatus", {lane}, &text, [&] { return CZKTAdapter::TxGetStatus(lane, text); });
+    }
+    // Works on its own copy: scribbles on it after logging.
+    u32 SetTXFFEForce(PHY_PARAM param) override
+    {
+        lastTxParam = param;
+        const u32 status = Answer("SetTXFFEForce",
+                                  {std::to_string(param.lane), std::to_string(param.cm1), std::to_string(param.c0),
+                                   std::to_string(param.c1), param.modeText, std::to_string(param.balanceLegCode),
+                                   Flag(param.balanceLegEnable)},
+                                  nullptr, [&] { return CZKTAdapter::SetTXFFEForce(param); });
+        param.lane = 7;
+        param.modeText = "CHANGED BY THE CALLEE";
+        return status;
+    }
+    u32 SetTXFFEInitial(std::string first, std::string second, std::string third, std::string fourth) override
+    {
+        return Answer("SetTXFFEInitial", {first, second, third, fourth}, nullptr,
+                      [&] { return CZKTAdapter::SetTXFFEInitial(first, second, third, fourth); });
+    }
+    u32 EnableForcedTXFFE(std::string lane, bool on) override
+    {
+        return Answer("EnableForcedTXFFE", {lane, Flag(on)}, nullptr,
+                      [&] { return CZKTAdapter::EnableForcedTXFFE(lane, on); });
+    }
+    u32 TxSetForceMode(std::string lane, bool on, std::string mode) override
+    {
+        return Answer("TxSetForceMode", {lane, Flag(on), mode}, nullptr,
+                      [&] { return CZKTAdapter::TxSetForceMode(lane, on, mode); });
+    }
+    u32 SetDfxMode(std::string lane, std::string mode) override
+    {
+        return Answer("SetDfxMode", {lane, mode}, nullptr, [&] { return CZKTAdapter::SetDfxMode(lane, mode); });
+    }
+    u32 TxSetPattern(std::string lane, std::string pattern) override
+    {
+        return Answer("TxSetPattern", {lane, pattern}, nullptr,
+                      [&] { return CZKTAdapter::TxSetPattern(lane, pattern); });
+    }
+    u32 TxGetValidPatterns(std::vector<std::string> &names) override
+    {
+        return ScriptedNames("TxGetValidPatterns", {}, names, [&] { return CZKTAdapter::TxGetValidPatterns(names); });
+    }
+#define SCRIPTED_RXTX_LIST_TEXT(name)                                                                                  \
+    u32 name(std::list<std::string> &words, std::string &text) override                                                \
+    {                                                                                                                  \
+        return Answer(#name "(list)", Listed(words), &text, [&] { return CZKTAdapter::name(words, text); });           \
+    }
+#define SCRIPTED_RXTX_LIST(name)                                                                                       \
+    u32 name(std::list<std::string> &words) override                                                                   \
+    {                                                                                                                  \
+        return Answer(#name "(list)", Listed(words), nullptr, [&] { return CZKTAdapter::name(words); });               \
+    }
+    SCRIPTED_RXTX_LIST_TEXT(RxGetStatus)
+    SCRIPTED_RXTX_LIST_TEXT(RxGetSNRMarginStatus)
+    SCRIPTED_RXTX_LIST_TEXT(RxGetVOM)
+    SCRIPTED_RXTX_LIST_TEXT(RxGetEHM)
+    SCRIPTED_RXTX_LIST_TEXT(DFXTestBitErrorRate)
+    SCRIPTED_RXTX_LIST_TEXT(DFXMeasureBER)
+    SCRIPTED_RXTX_LIST_TEXT(GetRxPPM)
+    SCRIPTED_RXTX_LIST_TEXT(TxGetStatus)
+    SCRIPTED_RXTX_LIST_TEXT(TxSetPattern)
+    SCRIPTED_RXTX_LIST_TEXT(DFXInjectError)
+    SCRIPTED_RXTX_LIST(SetRxInvertPolarity)
+    SCRIPTED_RXTX_LIST(SetTxffeForce)
+    SCRIPTED_RXTX_LIST(TxEnableSerdes)
+    SCRIPTED_RXTX_LIST(SetTxInvertPolarity)
+#undef SCRIPTED_RXTX_LIST_TEXT
+#undef SCRIPTED_RXTX_LIST
     // The typed PCIe link, summary and device operations: the name, the
     // word argument and the call of the common adapter.
 #define SCRIPTED_PCIE_STATUS(name)                                                                                     \
@@ -364,7 +578,6 @@ public:
     }
 
 private:
-    std::vector<Phy *> ownedPhys_;
     std::unique_ptr<ScriptedHss> hss_;
 };
 

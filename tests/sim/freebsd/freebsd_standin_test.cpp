@@ -124,7 +124,7 @@ TEST_F(StandInTest, MemoryDriverAndPrograms)
     u8 block[ZEL_BSD_REQUEST_SIZE] = {};
     EXPECT_EQ(host_->Ioctl(zel, ZEL_BSD_REQUEST_CODE(4), block), -1);
     EXPECT_EQ(host_->Run({"/sbin/kldload", "/boot/kernel/ovkfreebsd.ko"}, nullptr), 1); // loaded already
-    EXPECT_EQ(host_->Run({"/usr/sbin/devctl", "detach", "pyrk0"}, nullptr), -1);      // not a program here
+    EXPECT_EQ(host_->Run({"/usr/bin/nosuch", "pyrk0"}, nullptr), -1);                  // not a program here
     EXPECT_EQ(host_->programs_run.size(), 3u);
     std::string listing;
     EXPECT_EQ(host_->Run({"/sbin/kldstat"}, &listing), 0);

@@ -47,12 +47,12 @@ TEST_F(GbeFeatures, PacketBufferSplitByMacType)
         regs().Poke(0x2008, 0);
         AsCode as(adapter(), c.code);
         EXPECT_EQ(_ZelKzq6xPartitionFifo(handle_, 0), ZEL_SUCCESS);
-        EXPECT_EQ(regs().Peek(0x1000), c.pba);
+        EXPECT_EQ(regs().Peek(0x1000) & 0xFFFF, c.pba) << "the receive share";
         EXPECT_EQ(regs().Peek(0x2008), c.code == 51 || c.code == 52 ? 256u : 0u) << "early receive threshold";
     }
     // The minimum and the special platform.
     EXPECT_EQ(_ZelKzq6xPartitionFifo(handle_, 1), ZEL_SUCCESS);
-    EXPECT_EQ(regs().Peek(0x1000), 8u);
+    EXPECT_EQ(regs().Peek(0x1000), (56u << 16) | 8u) << "the transmit share is what the 64 KB buffer leaves";
     hw().mac.special_platform = true;
     regs().Poke(0x1000, 0x30);
     EXPECT_EQ(_ZelKzq6xPartitionFifo(handle_, 0), ZEL_SUCCESS);
@@ -87,7 +87,7 @@ TEST_F(GbeFeatures, HardwareResetKeepsTheSplitWhenAsked)
     EXPECT_NE(after_skip, 32u);
     ZelSetSkipFifoPartitionOnReset(handle_, 0);
     EXPECT_EQ(_ZelKzq6xPerformHardwareReset(&adapter(), 0), ZEL_SUCCESS);
-    EXPECT_EQ(regs().Peek(0x1000), 32u) << "code 61: 32 KiB receive";
+    EXPECT_EQ(regs().Peek(0x1000) & 0xFFFF, 32u) << "code 61: 32 KiB receive";
 }
 
 TEST_F(GbeFeatures, ResetOfATv3lanPartClearsItsPacketBuffer)

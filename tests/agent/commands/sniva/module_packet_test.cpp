@@ -270,12 +270,15 @@ TEST_F(ModulePacketTest, PacketArgumentsAreCheckedBeforeTheAdapter)
 TEST_F(ModulePacketTest, StoredJsonObjects)
 {
     ScriptedAdapter *adapter = AddScripted(0);
+    // Only the default object stays listed (the PHY components' objects stay
+    // owned by the adapter); the adapter owns the result objects it is given.
+    adapter->jsonObjList.resize(1);
     auto ttl = std::make_unique<JSONWriter>("TTL");
     ttl->AddKeyValue("TIME", "5");
     auto tx = std::make_unique<JSONWriter>("TX-STATUS");
     tx->AddKeyValue("LANE", "0");
-    adapter->addJsonObj(ttl.get());
-    adapter->addJsonObj(tx.get());  // positions: 0 DEFAULT, 1 TTL, 2 TX-STATUS
+    adapter->addJsonObj(ttl.release());
+    adapter->addJsonObj(tx.release());  // positions: 0 DEFAULT, 1 TTL, 2 TX-STATUS
 
     struct Case {
         Words words;

@@ -183,11 +183,11 @@ TEST_F(SnivaTreeTest, RootAnswersThroughTheInterpreter)
     ASSERT_EQ(lower.results.size(), 1u);
     EXPECT_EQ(Json(lower.results[0]), "{\"VALID-COMMANDS\":[\"TX\"]}");
     // The root removes the group word before the child sees the words: TX
-    // then "H" answers with TX's own help object.
+    // then "H" answers with TX's own help object (type 18: SET-PATTERN).
     TreeAnswer tx = RunTree({"TX", "H"});
     ASSERT_EQ(tx.results.size(), 1u);
-    EXPECT_EQ(Json(tx.results[0]),
-              "{\"DESCRIPTION\":\"Gives information for Corvane Ethernet Lumivor TX Tab\",\"VALID-COMMANDS\":[]}");
+    EXPECT_EQ(Json(tx.results[0]), "{\"DESCRIPTION\":\"Gives information for Corvane Ethernet Lumivor TX Tab\","
+                                   "\"VALID-COMMANDS\":[\"SET-PATTERN\"]}");
 }
 
 TEST_F(SnivaTreeTest, SelectorChoosesTheAdapterOfEachCall)

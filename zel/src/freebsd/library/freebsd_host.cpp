@@ -12,6 +12,8 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
 #include <sys/sysctl.h>
 #include <sys/time.h>
 #include <sys/utsname.h>
@@ -47,6 +49,7 @@ public:
     }
     int Unmap(void *address, size_t length) override { return munmap(address, length); }
     long PageSize() override { return sysconf(_SC_PAGESIZE); }
+    int DatagramSocket() override { return socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); }
 
     u8 Load8(const volatile void *address) override { return *(const volatile u8 *)address; }
     u16 Load16(const volatile void *address) override { return *(const volatile u16 *)address; }
@@ -222,6 +225,7 @@ public:
     }
     int Unmap(void *, size_t) override { return Fail(); }
     long PageSize() override { return 4096; }
+    int DatagramSocket() override { return Fail(); }
     u8 Load8(const volatile void *) override { return 0; }
     u16 Load16(const volatile void *) override { return 0; }
     u32 Load32(const volatile void *) override { return 0; }

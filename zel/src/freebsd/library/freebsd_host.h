@@ -1,6 +1,6 @@
 // The one seam between the FreeBSD OS layer and the system below it: the
 // device files (/dev/zel, /dev/io, /dev/mem, /dev/pci) with their requests and
-// mappings, loads and stores at mapped device memory, the machine type and user
+// mappings, the request socket of the OS network drivers, loads and stores at mapped device memory, the machine type and user
 // id, programs run by absolute path, sysctl values, the clock, sleeps and the
 // process's one interval timer. The real host makes the FreeBSD calls; a
 // stand-in host (the simulated host) can be installed before the layer starts.
@@ -31,6 +31,9 @@ public:
     virtual void *Map(int descriptor, size_t length, off_t offset) = 0;
     virtual int Unmap(void *address, size_t length) = 0;
     virtual long PageSize() = 0;
+    // An IPv4 datagram socket for requests to OS network interfaces (Close
+    // and Ioctl serve it); -1 with errno on failure.
+    virtual int DatagramSocket() = 0;
 
     // One volatile access of its width at mapped device memory.
     virtual u8 Load8(const volatile void *address) = 0;

@@ -110,6 +110,25 @@ static_assert(BsdReadWriteRequest('p', 3, sizeof(BSD_PCI_IO)) == BSD_PCIOCWRITE,
 static_assert(BsdReadWriteRequest('I', 0, sizeof(BSD_PIO_REQUEST)) == BSD_IODEV_PIO, "IODEV_PIO");
 #endif
 
+// One PCIOCGETCONF pattern (56 bytes) the OS network driver lookup sends:
+// the selector, the driver name and unit, the match flags (15: domain, bus,
+// device and function), vendor, device and class.
+#pragma pack(push, 1)
+typedef struct _BSD_PCI_MATCH_PATTERN {
+    BSD_PCI_SELECTOR Selector;
+    char Name[17];
+    u8 Reserved[7];
+    u64 Unit;
+    u32 Flags;
+    u32 Vendor;
+    u32 Device;
+    u8 Class;
+    u8 Reserved2[3];
+} BSD_PCI_MATCH_PATTERN;
+#pragma pack(pop)
+static_assert(sizeof(BSD_PCI_MATCH_PATTERN) == 56, "match pattern is 56 bytes");
+#define ZEL_BSD_MATCH_LOCATION 15u
+
 // The kernel driver's request block and codes: read and written, 4,104 bytes,
 // group byte 0x80, the request group as number.
 #define ZEL_BSD_REQUEST_SIZE 4104u

@@ -1,5 +1,6 @@
 // Names the FreeBSD layer takes as settings: the kernel driver's module and
-// device node, its log file, the device files and the programs it runs.
+// device node, its log file, the device files, the programs it runs and the
+// OS network drivers of the families.
 #ifndef ZEL_FREEBSD_SETTINGS_H
 #define ZEL_FREEBSD_SETTINGS_H
 
@@ -28,6 +29,16 @@ struct BsdSettings {
     std::string clear = "/usr/bin/clear";
     std::string reboot = "/sbin/reboot";
     std::string tail = "/usr/bin/tail";
+    std::string ifconfig = "/sbin/ifconfig";
+    std::string devctl = "/usr/sbin/devctl";
+    std::string sysctl = "/sbin/sysctl";
+
+    // The OS network drivers of the families (the 100-gigabit and 40-gigabit
+    // ones leave and come back by detach and attach of the PCI device).
+    std::string gigabit_driver = "pyrk";
+    std::string ten_gigabit_driver = "dulme";
+    std::string forty_gigabit_driver = "dwq";
+    std::string hundred_gigabit_driver = "ozuk";
 
     std::string ModuleFile() const { return module_directory + "/" + module_name; }
 };

@@ -1,0 +1,289 @@
+// The public loopback test entry points: the six loopback tests with a
+// caller's parameter record, the preconfigured loopback tests (the family's
+// own first, else the generic test with the default record), the selection
+// by preferred loopback mode, the extended and TSO variants and the external
+// loopback test.
+#include "dorv.h"
+#include "dorv_internal.h"
+#include "zel_debug.h"
+#include "zel_link_calls.h"
+#include "zel_offload_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace {
+
+constexpr u32 kTestMask = 0x100000;
+constexpr u32 kEntryMask = 0x10000;
+constexpr u8 kMacFlag = 0;
+constexpr u8 kPhyFlag = 1;
+constexpr u32 kTsoOffload = 0x2000;
+constexpr u32 kAdvancedDescriptors = 1;
+
+using T = _DORV_TEST_TABLE;
+using LoopbackSlot = DorvTestMacLoopbackSlot;
+
+// The record the preconfigured loopback tests run with.
+_DORV_TXRX_PARAMETERS DefaultLoopbackParameters()
+{
+    _DORV_TXRX_PARAMETERS p = {};
+    p.PacketsToSend = 50000;
+    p.PacketSize = 1008;
+    p.MinRandomPacketSize = 100;
+    p.MaxRandomPacketSize = 1024;
+    p.HwStatErrorThreshold = 1;
+    p.PacketFormat = 0xFFFFFFFFFF020001ull;
+    p.PacketVerifyPercentage = 100;
+    p.ClearStatsCounts = 1;
+    p.StopOnDescWbError = 1;
+    p.ConfirmEveryTransmit = 1;
+    p.ContinueOnMissingPacket = 1;
+    p.GenerateRandomPacketData = 1;
+    p.GenerateRandomPayloadData = 1;
+    p.GenerateRandomPacketSize = 1;
+    p.StopOnHwStatError = 1;
+    p.VerifyReceiveData = 1;
+    return p;
+}
+
+// The lines and the slot of one loopback test with a parameter record.
+struct LoopbackTest {
+    const char *begin;
+    const char *end;
+    LoopbackSlot T::*slot;
+};
+constexpr LoopbackTest kMac = {"\nMAC Loopback Test Beginning\n", "MAC Loopback Test ending returning %08x - %s\n",
+                               &T::TestMacLoopback};
+constexpr LoopbackTest kPhy = {"\nPHY Loopback Test Beginning\n", "PHY Loopback Test ending returning %08x - %s\n",
+                               &T::TestPhyLoopback};
+constexpr LoopbackTest kPcsPhy = {"\nPCS PHY Loopback Test Beginning\n",
+                                  "PCS PHY Loopback Test ending returning %08x - %s\n", &T::TestPcsPhyLoopback};
+constexpr LoopbackTest kSwitch = {"\nSwitch Loopback Test Beginning\n",
+                                  "Switch Loopback Test ending returning %08x - %s\n", &T::TestSwitchLoopback};
+
+// The common road of a loopback test once the node is known: reset (unless
+// told not to), the queues, the test status and statistics, the operation,
+// and a verification failure overriding the operation's answer.
+template <typename Operation>
+STATUS_CODE RunPrepared(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS &parameters, Operation operation)
+{
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    if (parameters.DontResetAdapter != 1)
+        ZelResetAdapter(handle);
+    ZelSetCurrentTxQueue(handle, parameters.TxQueueNumber);
+    ZelSetCurrentRxQueue(handle, parameters.RxQueueNumber);
+    node->CurrentTestStatus = 1;
+    if (parameters.ClearStatsCounts == 1)
+        DorvClearAdapterStatistics(node);
+    STATUS_CODE status = operation();
+    if (parameters.VerifyReceiveData == 1 && node->DiagsStats.VerificationErrors != 0)
+        status = DORV_VALIDATION_FAILED;
+    node->CurrentTestStatus = 0;
+    return status;
+}
+
+STATUS_CODE RunLoopbackTest(const LoopbackTest &test, _ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 data_length,
+                            u8 *data, _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters)
+{
+    ZelMaskedDebugPrint(kTestMask, "%s", test.begin);
+    dorv::StoreStopWord(stop, 0);
+    STATUS_CODE status = ZEL_INVALID_PARAMETER;
+    if (node) {
+        status = RunPrepared(node, parameters, [&] {
+            const LoopbackSlot operation = node->TestTable.*test.slot;
+            return operation ? operation(node, &parameters, settings, data_length, data, stop) : ZEL_NOT_IMPLEMENTED;
+        });
+    }
+    ZelMaskedDebugPrint(kTestMask, test.end, status, _DorvLookupStatusCodeString(status, nullptr));
+    return status;
+}
+
+// The preconfigured tests refuse a missing stop word and one that already
+// asks to stop, without touching the adapter.
+bool PreconfiguredArgumentsBad(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    return !node || !stop || dorv::StopRequested(stop);
+}
+
+bool PrefersPhyLoopback(const _ADAPTER_NODE *node)
+{
+    return node->PreferredLoopbackMode == 2 || node->PreferredLoopbackMode == 3;
+}
+
+// The family's preconfigured test; 0xC86A0003 when it has none.
+template <auto Slot> STATUS_CODE FamilyPreconfigured(_ADAPTER_NODE *node, u8 phy_flag, _DORV_EVENT *stop)
+{
+    return dorv::CallSlot<Slot>(node, phy_flag, stop);
+}
+
+} // namespace
+
+STATUS_CODE DorvTestMacLoopback(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 data_length, u8 *data,
+                                _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters)
+{
+    return RunLoopbackTest(kMac, node, settings, data_length, data, stop, parameters);
+}
+
+STATUS_CODE DorvTestPhyLoopback(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 data_length, u8 *data,
+                                _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters)
+{
+    return RunLoopbackTest(kPhy, node, settings, data_length, data, stop, parameters);
+}
+
+STATUS_CODE DorvTestPcsPhyLoopback(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 data_length, u8 *data,
+                                   _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters)
+{
+    return RunLoopbackTest(kPcsPhy, node, settings, data_length, data, stop, parameters);
+}
+
+STATUS_CODE DorvTestSwitchLoopback(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 data_length, u8 *data,
+                                   _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters)
+{
+    return RunLoopbackTest(kSwitch, node, settings, data_length, data, stop, parameters);
+}
+
+STATUS_CODE DorvTestTcvrLoopback(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 data_length, u8 *data,
+                                 _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters)
+{
+    dorv::StoreStopWord(stop, 0);
+    if (!node) {
+        ZelMaskedDebugPrint(kEntryMask, "DorvTestTcvrLoopback Adapter node is invalid\n");
+        return ZEL_INVALID_PARAMETER;
+    }
+    return RunPrepared(node, parameters, [&] {
+        ZelMaskedDebugPrint(kEntryMask, "Calling DorvFuncTestTcvrLoopback\n");
+        return DORV_CALL_SLOT(node, TestTcvrLoopback, &parameters, settings, data_length, data, stop);
+    });
+}
+
+STATUS_CODE DorvTestLoopback(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 data_length, u8 *data,
+                             _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters)
+{
+    dorv::StoreStopWord(stop, 0);
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    const u32 mode = settings ? settings->LoopbackMode : node->PreferredLoopbackMode;
+    const STATUS_CODE status = RunPrepared(node, parameters, [&] {
+        return DORV_CALL_SLOT(node, TestLoopback, &parameters, settings, data_length, data, stop, mode);
+    });
+    ZelMaskedDebugPrint(kTestMask, "Loopback Test ending returning %08x - %s\n", status,
+                        _DorvLookupStatusCodeString(status, nullptr));
+    return status;
+}
+
+STATUS_CODE DorvPreconfiguredMacLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    if (PreconfiguredArgumentsBad(node, stop))
+        return ZEL_INVALID_PARAMETER;
+    const STATUS_CODE own = FamilyPreconfigured<&T::PreconfiguredLoopbackTest>(node, kMacFlag, stop);
+    if (own != ZEL_NOT_IMPLEMENTED)
+        return own;
+    ZelMaskedDebugPrint(kTestMask, "Using generic preconfigured MAC loopback\n");
+    return DorvTestMacLoopback(node, nullptr, 0, nullptr, stop, DefaultLoopbackParameters());
+}
+
+STATUS_CODE DorvPreconfiguredPhyLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    if (PreconfiguredArgumentsBad(node, stop))
+        return ZEL_INVALID_PARAMETER;
+    const STATUS_CODE own = FamilyPreconfigured<&T::PreconfiguredLoopbackTest>(node, kPhyFlag, stop);
+    if (own != ZEL_NOT_IMPLEMENTED)
+        return own;
+    ZelMaskedDebugPrint(kTestMask, "Using generic preconfigured PHY loopback\n");
+    // Fibre and other non-copper media loop in the transceiver.
+    if (ZelGetMediaType(node->AdapterHandle) != 0)
+        return DorvTestTcvrLoopback(node, nullptr, 0, nullptr, stop, DefaultLoopbackParameters());
+    return DorvTestPhyLoopback(node, nullptr, 0, nullptr, stop, DefaultLoopbackParameters());
+}
+
+STATUS_CODE DorvPreconfiguredPcsPhyLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    if (PreconfiguredArgumentsBad(node, stop))
+        return ZEL_INVALID_PARAMETER;
+    ZelMaskedDebugPrint(kTestMask, "Using generic preconfigured PHY PCS loopback\n");
+    return DorvTestPcsPhyLoopback(node, nullptr, 0, nullptr, stop, DefaultLoopbackParameters());
+}
+
+STATUS_CODE DorvPreconfiguredSwitchLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    if (PreconfiguredArgumentsBad(node, stop))
+        return ZEL_INVALID_PARAMETER;
+    ZelMaskedDebugPrint(kTestMask, "Using generic preconfigured Switch loopback\n");
+    return DorvTestSwitchLoopback(node, nullptr, 0, nullptr, stop, DefaultLoopbackParameters());
+}
+
+STATUS_CODE DorvPreconfiguredLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    if (PrefersPhyLoopback(node))
+        return DorvPreconfiguredPhyLoopbackTest(node, stop);
+    if (node->PreferredLoopbackMode == 6) {
+        ZelMaskedDebugPrint(kTestMask, "And here comes the Switch loopback test...\n");
+        return DorvPreconfiguredSwitchLoopbackTest(node, stop);
+    }
+    return DorvIsTestSupported(node, DORV_TEST_MAC_LOOPBACK) ? DorvPreconfiguredMacLoopbackTest(node, stop)
+                                                             : ZEL_NOT_IMPLEMENTED;
+}
+
+STATUS_CODE DorvPreconfiguredExtendedMacLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    if (PreconfiguredArgumentsBad(node, stop))
+        return ZEL_INVALID_PARAMETER;
+    return FamilyPreconfigured<&T::PreconfiguredExtendedLoopbackTest>(node, kMacFlag, stop);
+}
+
+STATUS_CODE DorvPreconfiguredExtendedPhyLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    if (PreconfiguredArgumentsBad(node, stop))
+        return ZEL_INVALID_PARAMETER;
+    return FamilyPreconfigured<&T::PreconfiguredExtendedLoopbackTest>(node, kPhyFlag, stop);
+}
+
+STATUS_CODE DorvPreconfiguredExtendedLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    if (PrefersPhyLoopback(node))
+        return DorvPreconfiguredExtendedPhyLoopbackTest(node, stop);
+    return DorvIsTestSupported(node, DORV_TEST_MAC_LOOPBACK) ? DorvPreconfiguredExtendedMacLoopbackTest(node, stop)
+                                                             : ZEL_NOT_IMPLEMENTED;
+}
+
+STATUS_CODE DorvPreconfiguredTsoTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+{
+    if (PreconfiguredArgumentsBad(node, stop))
+        return ZEL_INVALID_PARAMETER;
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    ZelResetAdapter(handle);
+    _DORV_TXRX_PARAMETERS parameters = DefaultLoopbackParameters();
+    parameters.MinRandomPacketSize = 64;
+    ZelGetMaxPacketSize(handle, &parameters.MaxRandomPacketSize);
+    parameters.EnableOffloads = kTsoOffload;
+    parameters.PacketFormat = 0xFFFFFFFFFF060001ull;
+    parameters.PacketVerifyPercentage = 0;
+    parameters.DontResetAdapter = 1;
+    const u32 saved = ZelGetOffloadMode(handle);
+    ZelSetOffloadMode(handle, kTsoOffload);
+    ZelSetTxDescriptorType(handle, kAdvancedDescriptors);
+    const STATUS_CODE status = DorvTestLoopback(node, nullptr, 0, nullptr, stop, parameters);
+    ZelSetOffloadMode(handle, saved);
+    return status;
+}
+
+STATUS_CODE DorvTestExternalLoopback(_ADAPTER_NODE *node, void *test_parameter, char *text, _DORV_EVENT *stop)
+{
+    ZelMaskedDebugPrint(kTestMask, "\nExternal Loopback Test Beginning\n");
+    _DORV_EVENT local_stop = 0;
+    _DORV_EVENT *event = stop ? stop : &local_stop;
+    dorv::StoreStopWord(event, 0);
+    STATUS_CODE status = ZEL_INVALID_PARAMETER;
+    if (node) {
+        node->CurrentTestStatus = 1;
+        DorvClearAdapterStatistics(node);
+        status = DORV_CALL_SLOT(node, ExternalLoopbackTest, test_parameter, text, event);
+        node->CurrentTestStatus = 0;
+    }
+    ZelMaskedDebugPrint(kTestMask, "External Loopback ending returning %08x - %s\n", status,
+                        _DorvLookupStatusCodeString(status, nullptr));
+    return status;
+}

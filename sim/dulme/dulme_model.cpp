@@ -1,0 +1,295 @@
+// The 10-gigabit controller model: personality from the device ID, the
+// register set with its reset, master-disable, LAN-id, security-path and
+// statistics behaviour, the I/O BAR pair, the CSR window in configuration
+// space and the PCI Express words the shared code reads.
+#include "sim/dulme/dulme_model.h"
+
+#include <stdio.h>
+
+#include "sim/core/machine.h"
+#include "sim/core/model_settings.h"
+#include "sim/core/virtual_clock.h"
+#include "zel/adapters/module3/dulme_device_ids.h"
+
+namespace zkt::sim {
+
+namespace {
+
+using zel::dulme::SharedMacType;
+
+DulmeModel::Personality PersonalityOf(u16 device_id)
+{
+    const zel::dulme::DeviceGroup *group = zel::dulme::FindGroup(device_id);
+    switch (group ? group->type : zel::dulme::kMacZv59) {
+    case zel::dulme::kMacZv58:
+        return DulmeModel::Personality::Zv58;
+    case zel::dulme::kMacWq70:
+    case zel::dulme::kMacWq70Vf:
+        return DulmeModel::Personality::Wq70;
+    case zel::dulme::kMacWq72:
+    case zel::dulme::kMacWq72Vf:
+        return DulmeModel::Personality::Wq72;
+    case zel::dulme::kMacWq72EmX:
+    case zel::dulme::kMacWq72EmXVf:
+        return DulmeModel::Personality::Wq72EmX;
+    case zel::dulme::kMacWq72EmA:
+    case zel::dulme::kMacWq72EmAVf:
+        return DulmeModel::Personality::Wq72EmA;
+    default:
+        return DulmeModel::Personality::Zv59;
+    }
+}
+
+// The statistics registers that clear on read: (first, count, step).
+struct CounterRange {
+    u32 first, count, step;
+};
+constexpr CounterRange kCounters[] = {{0x04000, 0x44, 4}, {0x03F00, 0x30, 4}, {0x03240, 8, 4},
+                                      {0x0CF00, 0x28, 4}, {0x08700, 0x20, 4}};
+
+} // namespace
+
+std::vector<std::string> DulmeModel::Settings() const
+{
+    std::vector<std::string> names;
+    AppendSettings(&names, kOwnSettings);
+    return names;
+}
+
+bool DulmeModel::ParseSwitch(const std::string &value, bool *flag, std::string *error, const std::string &key)
+{
+    if (value != "on" && value != "off")
+        return RefuseSetting(error, key + " is on or off");
+    *flag = value == "on";
+    return true;
+}
+
+bool DulmeModel::Configure(const std::string &key, const std::string &value, std::string *error)
+{
+    unsigned long number = 0;
+    if (key == "revision") {
+        if (!ParseSettingNumber(value, 255, &number))
+            return RefuseSetting(error, "revision is 0 to 255");
+        revision_ = (int)number;
+        return true;
+    }
+    if (key == "mac-address") {
+        unsigned bytes[6];
+        char tail = 0;
+        if (sscanf(value.c_str(), "%x:%x:%x:%x:%x:%x%c", &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4],
+                   &bytes[5], &tail) != 6)
+            return RefuseSetting(error, "mac-address is six hexadecimal bytes with colons");
+        for (int i = 0; i < 6; i++) {
+            if (bytes[i] > 0xFF)
+                return RefuseSetting(error, "mac-address is six hexadecimal bytes with colons");
+            mac_[i] = (u8)bytes[i];
+        }
+        return true;
+    }
+    if (key == "memory-window")
+        return ParseSwitch(value, &memory_window_, error, key);
+    if (key == "port-io")
+        return ParseSwitch(value, &port_io_, error, key);
+    if (key == "config-window")
+        return ParseSwitch(value, &config_window_, error, key);
+    return RegisterFileModel::Configure(key, value, error);
+}
+
+u32 DulmeModel::register_space() const
+{
+    return personality_ >= Personality::Wq72 ? 0x40000u : 0x20000u;
+}
+
+void DulmeModel::Attach(const DeviceHost &host)
+{
+    RegisterFileModel::Attach(host);
+    if (host.function)
+        personality_ = PersonalityOf((u16)host.function->config().Get(0x02, 2));
+    if (personality_ < Personality::Wq70)
+        config_window_ = false;
+    io_bar_ = -1;
+    for (int i = 0; i < 6 && host.function; i++) {
+        if (host.function->bar(i).kind == BarKind::Io)
+            io_bar_ = i;
+    }
+    InstallRegisters();
+}
+
+void DulmeModel::InstallRegisters()
+{
+    RegisterFile &r = registers();
+    RegisterSpec status;
+    status.offset = kStatus;
+    status.write_mask = 0;
+    r.Define(status, nullptr);
+    for (const CounterRange &range : kCounters) {
+        for (u32 i = 0; i < range.count; i++) {
+            RegisterSpec counter;
+            counter.offset = range.first + range.step * i;
+            counter.read_to_clear = 0xFFFFFFFFu;
+            r.Define(counter, nullptr);
+        }
+    }
+    const u32 lan = host().function ? host().function->address().function & 0x3 : 0;
+    r.Poke(kStatus, kStatusMasterEnable | lan << 2);
+    r.Poke(kRal0, (u32)mac_[0] | (u32)mac_[1] << 8 | (u32)mac_[2] << 16 | (u32)mac_[3] << 24);
+    r.Poke(kRah0, (u32)mac_[4] | (u32)mac_[5] << 8 | 0x80000000u);
+    r.Poke(0x200, 0x00000504); // LED 0 link up, LED 1 activity
+    r.OnWrite(kCtrl, [this](u64, u32, u32 after) { OnControl(after); });
+    r.OnWrite(kSmbiTest, [this](u64, u32 before, u32 after) {
+        if (!smbi_writable_)
+            registers().Poke(kSmbiTest, before);
+        (void)after;
+    });
+    r.OnWrite(kSecRxCtrl, [this](u64, u32, u32 after) {
+        RegisterFile &file = registers();
+        file.Poke(kSecRxStat, (after & 0x2) ? (file.Peek(kSecRxStat) | 0x1) : (file.Peek(kSecRxStat) & ~0x1u));
+    });
+    r.OnWrite(kGenConfig, [this](u64, u32, u32 after) { registers().Poke(kGenConfig, (after & ~0x3u) | 0x2u); });
+}
+
+void DulmeModel::OnControl(u32 after)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    RegisterFile &r = registers();
+    VirtualClock *clock = host().clock;
+    for (u32 bit : {kCtrlDeviceReset, kCtrlMacReset}) {
+        if (!(after & bit))
+            continue;
+        (bit == kCtrlDeviceReset ? device_resets_ : mac_resets_)++;
+        if (reset_stuck_)
+            continue;
+        auto clear = [this, bit] {
+            std::lock_guard<std::recursive_mutex> inner(mutex_);
+            RegisterFile &file = registers();
+            file.Poke(kCtrl, file.Peek(kCtrl) & ~bit);
+            file.Poke(kStatus, file.Peek(kStatus) | kStatusMasterEnable);
+            file.Poke(kRal0, (u32)mac_[0] | (u32)mac_[1] << 8 | (u32)mac_[2] << 16 | (u32)mac_[3] << 24);
+            file.Poke(kRah0, (u32)mac_[4] | (u32)mac_[5] << 8 | 0x80000000u);
+        };
+        if (clock)
+            clock->ScheduleAfter(reset_ns_, clear);
+        else
+            clear();
+    }
+    if (after & kCtrlMasterDisable) {
+        master_disables_++;
+        if (master_disable_ns_ == 0) {
+            r.Poke(kStatus, r.Peek(kStatus) & ~kStatusMasterEnable);
+        } else if (master_disable_ns_ != ~0ull && clock) {
+            clock->ScheduleAfter(master_disable_ns_, [this] {
+                std::lock_guard<std::recursive_mutex> inner(mutex_);
+                registers().Poke(kStatus, registers().Peek(kStatus) & ~kStatusMasterEnable);
+            });
+        }
+    }
+}
+
+u64 DulmeModel::Read(int bar, u64 offset, unsigned width)
+{
+    if (bar == 0 && !memory_window_)
+        return ~0ull;
+    if (bar == io_bar_) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!port_io_ || width != 4)
+            return ~0ull;
+        if (offset == 0)
+            return io_address_;
+        if (offset == 4 && io_address_ <= register_space() - 4)
+            return registers().Read(io_address_, 4);
+        return ~0ull;
+    }
+    if (bar == 0 && offset + width > register_space())
+        return ~0ull;
+    return RegisterFileModel::Read(bar, offset, width);
+}
+
+void DulmeModel::Write(int bar, u64 offset, unsigned width, u64 value)
+{
+    if (bar == 0 && !memory_window_)
+        return;
+    if (bar == io_bar_) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!port_io_ || width != 4)
+            return;
+        if (offset == 0)
+            io_address_ = (u32)value;
+        else if (offset == 4 && io_address_ <= register_space() - 4)
+            registers().Write(io_address_, 4, (u32)value);
+        return;
+    }
+    if (bar == 0 && offset + width > register_space())
+        return;
+    RegisterFileModel::Write(bar, offset, width, value);
+}
+
+u32 DulmeModel::ConfigWord(u32 offset) const
+{
+    switch (offset) {
+    case 0x08:
+        return revision_ >= 0 ? (u32)revision_ : 0xFFFFFFFFu;
+    case 0xAA:
+        return transaction_pending_ ? 0x20 : 0;
+    case 0xB2:
+        return 0x82; // 5 GT/s, eight lanes
+    case 0xC8:
+        return completion_timeout_;
+    case 0x62:
+        return personality_ == Personality::Zv58 ? 0x12 : 0xFFFFFFFFu;
+    case 0x72:
+        return personality_ != Personality::Zv58 ? 0x3F : 0xFFFFFFFFu;
+    default:
+        return 0xFFFFFFFFu;
+    }
+}
+
+bool DulmeModel::ConfigRead(u32 offset, unsigned width, u32 *value)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (config_window_ && width == 4 && (offset == kConfigAddressOffset || offset == kConfigDataOffset)) {
+        if (offset == kConfigAddressOffset)
+            *value = config_address_;
+        else
+            *value = (config_address_ & kConfigEnable) ? registers().Read32(config_address_ & (register_space() - 4))
+                                                       : 0xFFFFFFFFu;
+        return true;
+    }
+    if (offset == 0x08 && revision_ >= 0 && host().function) {
+        const u32 dword = host().function->config().Get(0x08, 4);
+        const u32 merged = (dword & ~0xFFu) | (u32)revision_;
+        *value = width == 4 ? merged : merged & ((1u << (8 * width)) - 1);
+        return true;
+    }
+    // The words the shared code reads, in any access that overlaps them.
+    bool ours = false;
+    u32 result = 0;
+    for (unsigned i = 0; i < width; i++) {
+        const u32 at = offset + i;
+        u32 byte = 0;
+        const u32 word = ConfigWord(at & ~1u);
+        if ((at & ~1u) != 0x08 && word != 0xFFFFFFFFu) {
+            byte = (word >> (8 * (at & 1))) & 0xFF;
+            ours = true;
+        } else if (host().function) {
+            byte = host().function->config().Get(at, 1);
+        }
+        result |= byte << (8 * i);
+    }
+    if (ours)
+        *value = result;
+    return ours;
+}
+
+bool DulmeModel::ConfigWrite(u32 offset, unsigned width, u32 value)
+{
+    if (!config_window_ || width != 4 || (offset != kConfigAddressOffset && offset != kConfigDataOffset))
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (offset == kConfigAddressOffset)
+        config_address_ = value;
+    else if (config_address_ & kConfigEnable)
+        registers().Write32(config_address_ & (register_space() - 4), value);
+    return true;
+}
+
+} // namespace zkt::sim

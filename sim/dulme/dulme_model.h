@@ -1,0 +1,116 @@
+// The 10-gigabit controller model (kind "dulme"). Its personality follows the
+// device ID of the function (ZV58, ZV59, WQ70, WQ72, WQ72EM_x, WQ72EM_a, from
+// the module's device data):
+//   - BAR 0 is the register set (128 KiB; 256 KiB from WQ72 on; the topology
+//     declares the BARs: the MSI-X BAR is resource 2 on ZV58, else 1), an I/O
+//     BAR answers the address/data pair (address at +0, data at +4), and from
+//     WQ70 on configuration dwords 38 and 39 are the CSR window, its register
+//     0x10014 answering a write with the low two bits 2;
+//   - CTRL (0x0): the device reset (bit 3) and the MAC reset (bit 26) clear
+//     themselves after the reset time and are counted; the master disable
+//     (bit 2) clears STATUS bit 19 after the master-disable time (or never);
+//   - STATUS (0x8) bits 3:2 are the LAN id (the PCI function number);
+//   - configuration words 0xAA (transaction pending, bit 5), 0xB2 (link
+//     status: speed 2, width 8), 0xC8 (completion time-out value) and the
+//     MSI-X message control at 0x62 (ZV58) and 0x72 (later MACs, 63 vectors);
+//   - register 0x5010 takes writes or keeps its value; the LED control 0x200,
+//     the queue controls and the rest are storage; the security path's
+//     status 0x8D04 bit 0 follows 0x8D00 bit 1; the statistics registers
+//     clear on read;
+//   - the receive-address pair RAR 0 (0x5400/0x5404) holds the MAC address.
+// The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
+// driver's register requests, its busy answers included.
+//
+// Topology settings ("setting <key> <value>"):
+//   revision       0 to 255: the revision ID the function reports (default: the topology's)
+//   mac-address    xx:xx:xx:xx:xx:xx loaded into RAR 0          (default 02:5a:1e:2a:00:00)
+//   memory-window  on | off: the register BAR answers            (default on; off reads all ones)
+//   port-io        on | off: the I/O BAR's address/data pair      (default on)
+//   config-window  on | off: the CSR window in configuration space (default on from WQ70)
+//
+// Knobs (tests): the reset time and a reset bit that never clears, the
+// master-disable time or a STATUS bit 19 that never clears, the transaction-
+// pending bit, the completion time-out value, register 0x5010 read-only,
+// the resets counted so far.
+#ifndef ZKT_SIM_DULME_MODEL_H
+#define ZKT_SIM_DULME_MODEL_H
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/core/device_model.h"
+
+namespace zkt::sim {
+
+class DulmeModel : public RegisterFileModel {
+public:
+    static constexpr const char *kKind = "dulme";
+    static constexpr const char *kOwnSettings[] = {"revision", "mac-address", "memory-window", "port-io",
+                                                   "config-window"};
+    enum class Personality { Zv58, Zv59, Wq70, Wq72, Wq72EmX, Wq72EmA };
+
+    static constexpr u32 kCtrl = 0x0, kStatus = 0x8, kCtrlDeviceReset = 0x8, kCtrlMacReset = 0x04000000,
+                         kCtrlMasterDisable = 0x4, kStatusMasterEnable = 0x80000, kSmbiTest = 0x5010,
+                         kGenConfig = 0x10014, kRal0 = 0x5400, kRah0 = 0x5404, kSecRxCtrl = 0x8D00,
+                         kSecRxStat = 0x8D04;
+    static constexpr u32 kConfigAddressOffset = 0x98, kConfigDataOffset = 0x9C, kConfigEnable = 0x80000000u;
+
+    std::string Kind() const override { return kKind; }
+    bool Configure(const std::string &key, const std::string &value, std::string *error) override;
+    std::vector<std::string> Settings() const override;
+    void Attach(const DeviceHost &host) override;
+    u64 Read(int bar, u64 offset, unsigned width) override;
+    void Write(int bar, u64 offset, unsigned width, u64 value) override;
+    bool ConfigRead(u32 offset, unsigned width, u32 *value) override;
+    bool ConfigWrite(u32 offset, unsigned width, u32 value) override;
+
+    Personality personality() const { return personality_; }
+    RegisterFile &registers() { return *Bar(0); }
+    u32 register_space() const;
+
+    // Knobs.
+    void SetResetTimeNs(u64 nanoseconds) { reset_ns_ = nanoseconds; }
+    void SetResetStuck(bool stuck) { reset_stuck_ = stuck; }
+    // 0: STATUS bit 19 clears at once; ~0ull: never.
+    void SetMasterDisableTimeNs(u64 nanoseconds) { master_disable_ns_ = nanoseconds; }
+    void SetTransactionPending(bool pending) { transaction_pending_ = pending; }
+    void SetCompletionTimeout(u32 value) { completion_timeout_ = value & 0xF; }
+    void SetSmbiWritable(bool writable) { smbi_writable_ = writable; }
+    u32 device_resets() const { return device_resets_; }
+    u32 mac_resets() const { return mac_resets_; }
+    u32 master_disables() const { return master_disables_; }
+
+private:
+    void InstallRegisters();
+    void OnControl(u32 after);
+    bool ParseSwitch(const std::string &value, bool *flag, std::string *error, const std::string &key);
+    u32 ConfigWord(u32 offset) const; // 0xFFFFFFFF: not the model's
+
+    std::recursive_mutex mutex_;
+    Personality personality_ = Personality::Zv59;
+    int io_bar_ = -1;
+    int revision_ = -1;
+    u8 mac_[6] = {0x02, 0x5a, 0x1e, 0x2a, 0x00, 0x00};
+    bool memory_window_ = true;
+    bool port_io_ = true;
+    bool config_window_ = true;
+    u32 io_address_ = 0;
+    u32 config_address_ = 0;
+    u64 reset_ns_ = 1000000; // 1 ms
+    bool reset_stuck_ = false;
+    u64 master_disable_ns_ = 0;
+    bool transaction_pending_ = false;
+    u32 completion_timeout_ = 0;
+    bool smbi_writable_ = true;
+    u32 device_resets_ = 0;
+    u32 mac_resets_ = 0;
+    u32 master_disables_ = 0;
+};
+
+// The 10-gigabit functions of the built-in machine (topology text).
+std::string DulmeDefaultTopology();
+
+} // namespace zkt::sim
+
+#endif

@@ -1,0 +1,49 @@
+// The 10-gigabit functions of the built-in simulated host, on a segment of
+// their own after every other device: the two ports of a ZV59 adapter and a
+// WQ70 function, with the IDs from the module's device data.
+#include <stdio.h>
+
+#include <string>
+
+#include "sim/dulme/dulme_model.h"
+#include "zel/adapters/module3/dulme_device_ids.h"
+
+namespace zkt::sim {
+
+std::string DulmeDefaultTopology()
+{
+    struct Port {
+        const char *location;
+        u16 device;
+        const char *comment;
+        const char *mac;
+        int pin;
+    };
+    static const Port kPorts[] = {
+        {"0002:00:00.0", zel::dulme::kDefaultZv59Id, "ZV59 adapter, port 0", "02:5a:1e:2a:10:00", 1},
+        {"0002:00:00.1", zel::dulme::kDefaultZv59Id, "ZV59 adapter, port 1", "02:5a:1e:2a:10:01", 2},
+        {"0002:00:01.0", zel::dulme::kDefaultWq70Id, "WQ70 function", "02:5a:1e:2a:40:00", 1},
+    };
+    std::string text;
+    for (const Port &port : kPorts) {
+        char ids[64];
+        snprintf(ids, sizeof(ids), "0x%04x 0x%04x 0x%04x 0x0001", zel::dulme::kVendorId, port.device,
+                 zel::dulme::kVendorId);
+        text += std::string("\nfunction ") + port.location + "                 # " + port.comment + "\n";
+        text += std::string("  ids ") + ids + "\n";
+        text += "  interrupt " + std::to_string(port.pin) + " 13\n";
+        text += R"(  class 0x020000
+  revision 0x01
+  bar 0 mem64 128K
+  bar 2 io 32
+  bar 3 mem32 16K
+  capability pm
+  capability msix 64 3 0x0 3 0x2000
+  model dulme
+)";
+        text += std::string("  setting mac-address ") + port.mac + "\n";
+    }
+    return text;
+}
+
+} // namespace zkt::sim

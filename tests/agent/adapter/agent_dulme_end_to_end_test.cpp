@@ -1,0 +1,80 @@
+// The agent program on a simulated host with the 10-gigabit functions of the
+// built-in machine: the device list names them, ADD opens a ZV59 port and
+// shows its MAC type and address, and the register commands, RESET and DEL
+// work on them over TCP.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "../../zel/zel_test_support.h"
+#include "../shell/agent_process.h"
+#include "sim/dulme/dulme_model.h"
+
+namespace {
+
+using namespace agent_test;
+
+class AgentDulmeEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string topology = scratch_.file("host.topology");
+        std::ofstream(topology) << zkt::sim::DulmeDefaultTopology();
+        ASSERT_TRUE(StartTcpAgent(agent_, &port_, topology)) << (agent_ ? agent_->Output() : "");
+        ASSERT_TRUE(client_.Connect(port_));
+    }
+    std::string Command(const std::string &line) { return client_.Command(line + "\r\n"); }
+
+    zkt::test::ScratchDir scratch_;
+    std::unique_ptr<ChildProcess> agent_;
+    Client client_;
+    int port_ = 0;
+};
+
+TEST_F(AgentDulmeEndToEnd, ListAddRegistersResetAndDeleteOverTcp)
+{
+    const std::string console = agent_->Output();
+    for (const char *piece : {"1 - ZV59 10-Gigabit Server Adapter, board 1 DevID:2A10",
+                              "2 - ZV59 10-Gigabit Server Adapter, board 1 DevID:2A10",
+                              "3 - WQ70 10-Gigabit Server Adapter, board 1 DevID:2A40"})
+        EXPECT_NE(console.find(piece), std::string::npos) << piece << "\n" << console;
+
+    const std::string added = Command("ADD 1");
+    EXPECT_NE(added.find("Adapter Slot: 1 Added To Active List\r\n"), std::string::npos) << added;
+    EXPECT_NE(added.find("Adapter Description: ZV59 10-Gigabit Server Adapter, board 1"), std::string::npos)
+        << added;
+    EXPECT_NE(added.find("MacType: 0x00030002\r\n"), std::string::npos) << added;
+    EXPECT_NE(added.find("Ethernet Address: 025A1E2A1000\r\n"), std::string::npos) << added;
+    EXPECT_EQ(Command("WMAC 5400 12345678"), "OK\r\n");
+    EXPECT_EQ(Command("RMAC 5400"), "12345678\r\nOK\r\n");
+
+    // The second port: LAN id 1 in STATUS bits 3:2.
+    EXPECT_NE(Command("ADD 2").find("Adapter Slot: 2 Added To Active List"), std::string::npos);
+    const std::string status = Command("RMAC 0x8");
+    ASSERT_EQ(status.size(), 14u) << status;
+    EXPECT_EQ((std::stoul(status.substr(0, 8), nullptr, 16) >> 2) & 0x3, 1u) << status;
+
+    // The WQ70's register space ends at 0x20000.
+    EXPECT_NE(Command("ADD 3").find("MacType: 0x00030003"), std::string::npos);
+    EXPECT_EQ(Command("RMAC 0x1FFFC").size(), 14u);
+    const std::string beyond = Command("RMAC 0x20000");
+    EXPECT_EQ(beyond.substr(0, 7), "Error: ") << beyond;
+    EXPECT_NE(beyond.find("Invalid MAC register"), std::string::npos) << beyond;
+
+    // RESET on the first port runs its device reset; the port answers afterwards.
+    EXPECT_EQ(Command("RESET:1"), "Adapter Reset Successfully.\r\nOK\r\n");
+    EXPECT_EQ(Command("RMAC:1 5400").size(), 14u);
+
+    for (int slot = 3; slot >= 1; slot--) {
+        const std::string removed = Command("DEL:" + std::to_string(slot));
+        EXPECT_EQ(removed.substr(removed.size() - 4), "OK\r\n") << removed;
+        EXPECT_EQ(removed.find("Error"), std::string::npos) << removed;
+    }
+    EXPECT_EQ(Command("RMAC 8"), "Error: No Adapter Initialized. Please use the ADD command!\r\nOK\r\n");
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+} // namespace

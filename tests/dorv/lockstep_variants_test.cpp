@@ -1,0 +1,175 @@
+// The lock-step variants on the simulated gigabit port in MAC loopback:
+// bursts of copies per round, the transmit-offload road and its tolerance of
+// missing packets, the management-tolerant round beside plain lock-step, and
+// the incrementing-payload test stopped after good receives.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "traffic_test_support.h"
+#include "zel_offload_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using VariantTest = TrafficFixture;
+
+std::vector<u32> g_flags;
+ZEL_SLOT_FUNCTION g_confirming_transmit;
+
+// Records the flag word of every confirmed transmit, then sends.
+STATUS_CODE RecordingTransmit(ADAPTER_HANDLE handle, u32 queue, void *packet, u32 size, u32 timeout, void *flags)
+{
+    g_flags.push_back(flags ? *static_cast<u32 *>(flags) : 0);
+    using Send = STATUS_CODE (*)(ADAPTER_HANDLE, u32, void *, u32, u32, void *);
+    return reinterpret_cast<Send>(g_confirming_transmit)(handle, queue, packet, size, timeout, flags);
+}
+
+TEST_F(VariantTest, BytesPerTransmitSendsCopiesAndWaitsForThemAll)
+{
+    struct Case {
+        u32 bytes;
+        std::vector<u32> flags; // of one round
+    };
+    const Case cases[] = {{3000, {3, 3, 1}}, {500, {1}}, {2500, {3, 3, 1}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        if (&c != cases)
+            TearDown();
+        _ADAPTER_NODE *node = OpenLoopedPort();
+        _DORV_TXRX_PARAMETERS p = LockStepParameters(6);
+        p.PacketSize = 1000;
+        p.BytesPerTransmit = c.bytes;
+        StartLooped(node, &p);
+        node->DiagsStats = {};
+        ADAPTER_FUNCTION_TABLE *table = FunctionsOf(node);
+        g_confirming_transmit = table->Slot[ZEL_SLOT_TransmitDataOnQueueAndConfirm];
+        ZEL_SET_SLOT(table, TransmitDataOnQueueAndConfirm, RecordingTransmit);
+        g_flags.clear();
+        _DORV_EVENT stop = 0;
+        // Reached through plain lock-step.
+        EXPECT_EQ(_DorvGenericTestTransmitAndReceiveLockStep(node, &p, node->PermanentNetAddress, 0, nullptr, &stop),
+                  ZEL_SUCCESS);
+        const size_t per_round = c.flags.size();
+        ASSERT_EQ(g_flags.size() % per_round, 0u);
+        EXPECT_EQ(std::vector<u32>(g_flags.begin(), g_flags.begin() + per_round), c.flags);
+        EXPECT_EQ(node->DiagsStats.PacketsReceived, g_flags.size()) << "every copy came back and was counted";
+        EXPECT_GE(node->DiagsStats.PacketsSent, 6u);
+    }
+}
+
+TEST_F(VariantTest, TransmitOffloadRoadAndItsMissingPackets)
+{
+    _ADAPTER_NODE *node = OpenLoopedPort();
+    _DORV_TXRX_PARAMETERS p = LockStepParameters(5);
+    StartLooped(node, &p);
+    // IPv4 checksum offload on: plain lock-step takes the offload variant.
+    ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, 0x1), ZEL_SUCCESS);
+    ASSERT_EQ(_DorvCheckIfTxOffloadIsRequired(node, &p), 1);
+    ZelEnableDebugPrint(0x100000);
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(_DorvGenericTestTransmitAndReceiveLockStep(node, &p, node->PermanentNetAddress, 0, nullptr, &stop),
+              ZEL_SUCCESS);
+    EXPECT_NE(DebugText().find("Entering _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload"), std::string::npos);
+    // Every frame lost: ten missing packets are tolerated, the eleventh ends it.
+    node->DiagsStats = {};
+    p.PacketsToSend = 50;
+    p.ContinueOnMissingPacket = 1;
+    ZelSetReceiveUnit(node->AdapterHandle, 0);
+    EXPECT_EQ(_DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(node, &p, node->PermanentNetAddress, 0, nullptr,
+                                                                      &stop),
+              DORV_PACKET_NOT_RECEIVED);
+    EXPECT_EQ(node->DiagsStats.PacketsSent, 11u);
+    // Segmentation needs the software segments, which are not built yet.
+    ZelSetReceiveUnit(node->AdapterHandle, 1);
+    ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, 0x2000), ZEL_SUCCESS);
+    EXPECT_EQ(_DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(node, &p, node->PermanentNetAddress, 0, nullptr,
+                                                                      &stop),
+              ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(VariantTest, ManagementFramesBetweenTestFrames)
+{
+    // Rounds whose frame is lost while another station's broadcast arrives.
+    struct Case {
+        bool tolerant;
+        STATUS_CODE result;
+    };
+    for (const Case &c : {Case{true, ZEL_SUCCESS}, Case{false, DORV_VALIDATION_FAILED}}) {
+        SCOPED_TRACE(c.tolerant);
+        if (!c.tolerant)
+            TearDown();
+        _ADAPTER_NODE *node = OpenLoopedPort();
+        _DORV_TXRX_PARAMETERS p = LockStepParameters(6);
+        StartLooped(node, &p);
+        ZelSetPromiscuousMode(node->AdapterHandle, 4);
+        node->DiagsStats = {};
+        Fault("foreign-frame", "3:broadcast");
+        Fault("drop-frame", "3");
+        ZelEnableDebugPrint(0x100000);
+        _DORV_EVENT stop = 0;
+        const STATUS_CODE status =
+            c.tolerant ? _DorvGenericTestTransmitAndReceiveLockStepWithMngTolerance(
+                             node, &p, node->PermanentNetAddress, 0, nullptr, &stop)
+                       : _DorvGenericTestTransmitAndReceiveLockStep(node, &p, node->PermanentNetAddress, 0, nullptr,
+                                                                    &stop);
+        EXPECT_EQ(status, c.result);
+        const std::string log = DebugText();
+        if (c.tolerant) {
+            EXPECT_EQ(node->DiagsStats.PacketsSent, 6u);
+            EXPECT_NE(log.find("Unexpected packet detected, possibly MNG packet. Ignoring"), std::string::npos);
+        } else {
+            EXPECT_EQ(node->DiagsStats.PacketsSent, 3u);
+            EXPECT_NE(log.find("We'll attempt to receive again"), std::string::npos) << "it retried";
+        }
+    }
+}
+
+// Stops the incrementing-payload test once it received five frames.
+struct StopAfter {
+    _ADAPTER_NODE *node;
+    _DORV_EVENT *stop;
+};
+void StopAfterFive(void *raw)
+{
+    auto *s = static_cast<StopAfter *>(raw);
+    if (s->node->DiagsStats.PacketsReceived >= 5)
+        *s->stop = 1;
+}
+
+TEST_F(VariantTest, IncrementingPayloadStoppedAfterGoodReceives)
+{
+    _ADAPTER_NODE *node = OpenLoopedPort();
+    _DORV_TXRX_PARAMETERS p = LockStepParameters(0);
+    p.MinRandomPacketSize = 64;
+    p.MaxRandomPacketSize = 1500;
+    StartLooped(node, &p);
+    ZelSetPromiscuousMode(node->AdapterHandle, 4);
+    node->DiagsStats = {};
+    _DORV_EVENT stop = 0;
+    StopAfter context = {node, &stop};
+    ASSERT_EQ(DorvRegisterTxRxCallback(node, StopAfterFive, 1, &context), ZEL_SUCCESS);
+    u8 destination[6] = {};
+    EXPECT_EQ(_DorvGenericTestTransmitAndReceiveIncPayload(node, &p, destination, &stop), ZEL_SUCCESS);
+    EXPECT_GE(node->DiagsStats.PacketsReceived, 5u);
+    EXPECT_EQ(node->DiagsStats.VerificationErrors, 0u);
+    EXPECT_EQ(destination[0], 0xFF) << "the destination becomes broadcast";
+    EXPECT_EQ(p.PacketFormat, 0xFFFFFFFFFF010000ull);
+    // A length field that grew on the way (up to 65,535) bounds nothing: the
+    // compare stays inside the frame that arrived and the pattern.
+    stop = 0;
+    node->DiagsStats = {};
+    Fault("corrupt-frame", "1:12");
+    EXPECT_EQ(_DorvGenericTestTransmitAndReceiveIncPayload(node, &p, destination, &stop), ZEL_SUCCESS);
+    EXPECT_GE(node->DiagsStats.PacketsReceived, 5u);
+    // A payload byte changed on the way fails the test.
+    stop = 0;
+    node->DiagsStats = {};
+    Fault("corrupt-frame", "1:50");
+    EXPECT_EQ(_DorvGenericTestTransmitAndReceiveIncPayload(node, &p, destination, &stop), DORV_VALIDATION_FAILED);
+    DorvUnregisterTxRxCallback(node);
+}
+
+} // namespace
+} // namespace zkt::test

@@ -1,0 +1,121 @@
+// Fixture of the traffic-engine tests: the simulated host's gigabit port
+// 01:00.2 opened for traffic, a test filler that runs MAC loopback on it in
+// short (start the adapter for the test in MAC loopback with its units on,
+// then lock-step), the port's data-path faults, and parameter records.
+#ifndef ZKT_TESTS_DORV_TRAFFIC_TEST_SUPPORT_H
+#define ZKT_TESTS_DORV_TRAFFIC_TEST_SUPPORT_H
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dorv.h"
+#include "dorv_test_support.h"
+#include "sim/gigabit/gbe_model.h"
+#include "zel_link_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace zkt::test {
+
+// Link settings of the copper port in a loopback mode.
+inline LINK_SETTINGS LoopbackSettings(u32 mode)
+{
+    LINK_SETTINGS settings = {};
+    settings.Size = sizeof(settings);
+    settings.AutoNegEnabled = 1;
+    settings.AutoNegAdvertisedSpeedDuplex = 0x2F;
+    settings.ForcedSpeedDuplex = 0x20;
+    settings.LoopbackMode = mode;
+    return settings;
+}
+
+// The MAC loopback test in short, as the gigabit family's table will run it.
+inline STATUS_CODE MacLoopbackInShort(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *,
+                                      u16 data_length, u8 *data, _DORV_EVENT *stop)
+{
+    LINK_SETTINGS settings = LoopbackSettings(1);
+    _DorvStartAdapterForTest(node, parameters, &settings, 1);
+    return _DorvGenericTestTransmitAndReceiveLockStep(node, parameters, node->PermanentNetAddress, data_length, data,
+                                                      stop);
+}
+
+// What a program (absolute path and arguments) writes to its standard output,
+// collected in a file; empty when it could not run.
+inline std::string ProgramOutput(const std::vector<std::string> &words, const std::string &output_file)
+{
+    std::vector<std::string> copy = words;
+    std::vector<char *> argv;
+    for (std::string &w : copy)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid)
+        return "";
+    std::stringstream text;
+    text << std::ifstream(output_file).rdbuf();
+    return text.str();
+}
+
+class TrafficFixture : public SimulatedHostFixture {
+protected:
+    // The host with the gigabit port's extra settings, the port opened for
+    // traffic with the MAC loopback filler behind TestMacLoopback.
+    _ADAPTER_NODE *OpenLoopedPort(const std::string &settings = "")
+    {
+        StartHost(PortsTopology(settings));
+        _DorvResetQueueRotation();
+        DorvSeedRandomGenerator(7);
+        _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+        node->TestTable.TestMacLoopback = MacLoopbackInShort;
+        return node;
+    }
+    // The port started in MAC loopback with both units on, for loops that
+    // are called directly.
+    void StartLooped(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters = nullptr)
+    {
+        LINK_SETTINGS settings = LoopbackSettings(1);
+        _DorvStartAdapterForTest(node, parameters, &settings, 1);
+    }
+    static zkt::sim::GigabitModel &Model(const char *where = "01:00.2")
+    {
+        return *static_cast<zkt::sim::GigabitModel *>(zkt::sim::Current()->Function(where)->model());
+    }
+    // Gives the port a data-path fault ("drop-frame", "corrupt-frame", ...).
+    static void Fault(const std::string &key, const std::string &value)
+    {
+        std::string error;
+        ASSERT_TRUE(Model().Configure(key, value, &error)) << error;
+    }
+    // A lock-step record: fixed 128-byte diagnostic frames with sequential
+    // payload, every byte verified, confirmed transmits.
+    static _DORV_TXRX_PARAMETERS LockStepParameters(u64 packets)
+    {
+        _DORV_TXRX_PARAMETERS p = {};
+        p.PacketsToSend = packets;
+        p.PacketSize = 128;
+        p.PacketFormat = 0xFFFFFFFFFF020000ull;
+        p.PacketVerifyPercentage = 100;
+        p.VerifyReceiveData = 1;
+        p.ConfirmEveryTransmit = 1;
+        p.ClearStatsCounts = 1;
+        p.DontResetAdapter = 1;
+        return p;
+    }
+    static zkt::sim::GbeDmaEngine &Engine() { return Model().dma(); }
+};
+
+} // namespace zkt::test
+
+#endif

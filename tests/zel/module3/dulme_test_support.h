@@ -1,0 +1,106 @@
+// Fixture of the 10-gigabit module tests: a simulated host with one function
+// of every personality on segment 2 (the two ZV59 ports of the built-in
+// machine first), the OS layer started, and helpers to open a function and
+// reach its model and shared-code record.
+#ifndef ZKT_TESTS_ZEL_MODULE3_DULME_TEST_SUPPORT_H
+#define ZKT_TESTS_ZEL_MODULE3_DULME_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../topology_test_support.h"
+#include "sim/core/simulation.h"
+#include "sim/dulme/dulme_model.h"
+#include "zel/adapters/module3/dulme_adapter.h"
+#include "zel/adapters/module3/dulme_device_ids.h"
+#include "zel/adapters/module3/shared/dulme_api.h"
+#include "zel_adapter.h"
+
+namespace zkt::test {
+
+// One function of the test host: its device number on bus 0 of segment 2.
+struct DulmeFunction {
+    const char *name;
+    u8 device;
+    u16 device_id;
+    const char *bars; // the topology's BAR lines
+};
+
+inline constexpr const char kBars128K[] = "  bar 0 mem64 128K\n  bar 2 io 32\n  bar 3 mem32 16K\n";
+inline constexpr const char kBars256K[] = "  bar 0 mem64 256K\n  bar 2 io 32\n  bar 3 mem32 16K\n";
+// ZV58: its MSI-X table is the third memory resource.
+inline constexpr const char kBarsNoIo[] = "  bar 0 mem64 128K\n  bar 3 mem32 16K\n";
+inline constexpr const char kBarsZv58[] = "  bar 0 mem64 128K\n  bar 2 io 32\n  bar 3 mem32 16K\n  bar 4 mem32 16K\n";
+
+inline constexpr DulmeFunction kDulmeFunctions[] = {
+    {"ZV58", 2, 0x2A00, kBarsZv58},           {"WQ70", 1, zel::dulme::kDefaultWq70Id, kBars128K},
+    {"WQ72", 3, 0x2A50, kBars256K},           {"WQ72EM_x", 4, 0x2A60, kBars256K},
+    {"WQ72EM_a", 5, 0x2A70, kBars256K},       {"ZV59 emulation", 6, 0x2A22, kBars128K},
+    {"ZV59 VF by ID", 7, 0x2A30, kBars128K},  {"ZV59 without I/O BAR", 8, zel::dulme::kDefaultZv59Id, kBarsNoIo},
+};
+
+inline std::string DulmeTestTopology()
+{
+    std::string text = zkt::sim::DulmeDefaultTopology();
+    // The WQ70 of the built-in machine is replaced by the table's functions.
+    text = text.substr(0, text.find("\nfunction 0002:00:01.0"));
+    for (size_t at = text.find("  model dulme\n"); at != std::string::npos; at = text.find("  model dulme\n", at + 30))
+        text.insert(at, "  driver dulme\n");
+    for (const DulmeFunction &f : kDulmeFunctions) {
+        char head[160];
+        snprintf(head, sizeof(head), "\nfunction 0002:00:%02x.0\n  ids 0x1e5a 0x%04x 0x1e5a 0x0001\n", f.device,
+                 f.device_id);
+        text += std::string(head) + "  class 0x020000\n  revision 0x01\n" + f.bars +
+                "  capability pm\n  capability msix 64 3 0x0 3 0x2000\n  driver dulme\n  model dulme\n";
+    }
+    return text;
+}
+
+class DulmeHostTest : public TopologyHostTest {
+protected:
+    void SetUp() override { StartHostFromText(DulmeTestTopology()); }
+    void TearDown() override
+    {
+        if (handle_)
+            ZelReleaseAdapter(handle_);
+        StopHost();
+    }
+
+    static DEVICE_LOCATION At(u8 device, u8 function = 0)
+    {
+        DEVICE_LOCATION location = {};
+        location.Segment = 2;
+        location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
+        return location;
+    }
+    static std::string Address(u8 device, u8 function = 0)
+    {
+        char text[32];
+        snprintf(text, sizeof(text), "0002:00:%02x.%u", device, function);
+        return text;
+    }
+    zkt::sim::DulmeModel &Model(u8 device, u8 function = 0)
+    {
+        return *static_cast<zkt::sim::DulmeModel *>(sim_->Function(Address(device, function))->model());
+    }
+    STATUS_CODE Open(u8 device, INIT_FLAGS flags = 0, u8 function = 0)
+    {
+        return ZelInitializeAdapter(At(device, function), nullptr, &handle_, flags);
+    }
+    void Release()
+    {
+        if (handle_)
+            EXPECT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+        handle_ = nullptr;
+    }
+    ADAPTER_STRUCTURE &adapter() { return *_ZelHandleToStructurePtr(handle_); }
+    dulme_hw &hw() { return *zel::dulme::HwOf(&adapter()); }
+    u64 Now() { return sim_->clock.Peek(); }
+
+    ADAPTER_HANDLE handle_ = nullptr;
+};
+
+} // namespace zkt::test
+
+#endif

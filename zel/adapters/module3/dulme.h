@@ -1,0 +1,83 @@
+/* The 10-gigabit module's public face: the module table's eleven entries,
+ * the identification rules, the name table, and the module operations the
+ * diagnostics library and the function table reach. */
+#ifndef ZEL_MODULE3_DULME_H
+#define ZEL_MODULE3_DULME_H
+
+#include "zel_adapter.h"
+#include "zel_branding.h"
+#include "zel_pci.h"
+
+struct dulme_hw;
+
+extern const DEVICE_NAME_ROW Global_Module3AdapterLookupTable[];
+extern const u32 Global_Module3AdapterLookupTableRows;
+
+/* Identification. */
+MAC_TYPE_CODE _ZelDulmeGetMacTypeFromPci(const PCI_DEVICE *device);
+MAC_TYPE_CODE _ZelDulmeGetMacTypeFromSharedCode(struct dulme_hw *scratch);
+u8 _ZelDulmeSetMacTypeFromPci(ADAPTER_STRUCTURE *adapter);
+u8 _ZelIsQelDulmeDevice(const PCI_DEVICE *device);
+u8 _ZelDulmeIsVirtualFunction(u16 device_id);
+u8 _ZelDulmeVirtIsVirtualDevice(const DEVICE_LOCATION *location);
+
+/* Open, lifecycle and release. */
+STATUS_CODE _ZelDulmeInitializeAdapter(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle,
+                                       INIT_FLAGS flags);
+STATUS_CODE _ZelDulmeStartAdapter(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeStopAdapter(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeResetAdapter(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeVfResetAdapter(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeResetPhy(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeReleaseAdapter(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeGetMemoryAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device, void **mapped,
+                                      u64 *physical);
+STATUS_CODE _ZelDulmeTestRegisterAccess(ADAPTER_STRUCTURE *adapter);
+void _ZelDulmeInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
+STATUS_CODE _ZelDulmeForceAccessToFlashByRegisters(ADAPTER_HANDLE handle, u32 flags);
+
+/* Register paths. */
+STATUS_CODE _ZelDulmeReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+STATUS_CODE _ZelDulmeWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value);
+STATUS_CODE _ZelDulmeReadMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+STATUS_CODE _ZelDulmeWriteMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32 value);
+STATUS_CODE _ZelDulmeReadPhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 *value);
+STATUS_CODE _ZelDulmeWritePhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 value);
+STATUS_CODE _ZelDulmeReadPhyRegister16Ex(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 *value);
+STATUS_CODE _ZelDulmeWritePhyRegister16Ex(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 value);
+STATUS_CODE _ZelDulmeReadAnalogReg8(ADAPTER_HANDLE handle, u32 reg, u8 *value);
+STATUS_CODE _ZelDulmeWriteAnalogReg8(ADAPTER_HANDLE handle, u32 reg, u8 value);
+STATUS_CODE _ZelDulmeReadAnalogReg8Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u8 *value);
+STATUS_CODE _ZelDulmeWriteAnalogReg8Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u8 value);
+STATUS_CODE _ZelDulmeReadI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
+STATUS_CODE _ZelDulmeWriteI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 value);
+STATUS_CODE _ZelDulmeReadI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 address, u8 *value);
+STATUS_CODE _ZelDulmeWriteI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 address, u8 value);
+STATUS_CODE _ZelDulmeReadI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 *value, u8 address);
+STATUS_CODE _ZelDulmeWriteI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 value, u8 address);
+
+/* Queries built ahead of their home issues. */
+STATUS_CODE _ZelDulmeConfigurePciCsr(ADAPTER_STRUCTURE *adapter);
+u8 _ZelDulmeIsPciCsrSupported(ADAPTER_HANDLE handle);
+void *_ZelDulmeGetRegisterSetAddress(ADAPTER_HANDLE handle, u64 *physical);
+u64 _ZelDulmeGetRegisterSetIoAddress(ADAPTER_HANDLE handle);
+u32 _ZelDulmeGetMsixMemorySize(ADAPTER_HANDLE handle);
+u32 _ZelDulmeGetAdapterFamily(ADAPTER_HANDLE handle);
+u32 _ZelDulmeGetAdapterMsiXInterruptMask(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeSetIoMode(ADAPTER_HANDLE handle, u32 mode, u32 option);
+/* The flash window's physical address into the adapter structure; 0xC86A200D without one. */
+STATUS_CODE _ZelDulmeStoreFlashAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device);
+void _ZelDulmeSetDriverLoadedBit(ADAPTER_STRUCTURE *adapter, u8 loaded);
+STATUS_CODE _ZelDulmeInitializeOffloadCapabilities(ADAPTER_HANDLE handle);
+void _ZelDulmeInitOffloadDefaults(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *address);
+u32 _ZelDulmeGetPhyAddress(ADAPTER_HANDLE handle);
+u8 _ZelDulmeCheckIfPhyResetIsBlocked(ADAPTER_HANDLE handle);
+
+/* The names of the operations the filler puts into a table, for tests and
+ * debug lines; null for an operation this tree does not carry. */
+const char *_ZelDulmeFilledName(const ADAPTER_STRUCTURE *adapter, u32 slot);
+/* True when the operation the filler named for the slot comes with a later issue (the slot stays empty). */
+u8 _ZelDulmeFilledPending(const ADAPTER_STRUCTURE *adapter, u32 slot);
+
+#endif

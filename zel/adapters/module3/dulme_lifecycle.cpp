@@ -1,0 +1,129 @@
+// The 10-gigabit adapter's life cycle: start, stop, reset of the adapter and
+// of the PHY, and the release, which takes a partly built adapter as well.
+#include "dulme_adapter.h"
+#include "dulme_device_ids.h"
+#include "public_call.h"
+#include "shared/dulme_api.h"
+#include "zel_debug.h"
+
+namespace zel::dulme {
+void ReleaseResources(ADAPTER_STRUCTURE *adapter);
+}
+
+namespace {
+
+using namespace zel::dulme;
+
+constexpr u32 kReset = 0x800u, kRelease = 0x400u;
+
+} // namespace
+
+STATUS_CODE _ZelDulmeStartAdapter(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    dulme_hw *hw = HwOf(adapter);
+    if (!hw->adapter_stopped)
+        return ZEL_SUCCESS;
+    const s32 started = dulme_start_hw(hw);
+    hw->adapter_stopped = 0;
+    // Rings and packet buffers come with the transmit and receive issue.
+    if (started != DULME_OK || !(adapter->InitFlags & DULME_FLAG_TXRX))
+        ZelMaskedDebugPrint(kReset, "Skipping TX/RX register setup.\n");
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelDulmeStopAdapter(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    dulme_hw *hw = HwOf(adapter);
+    (void)dulme_stop_adapter(hw);
+    hw->adapter_stopped = 1;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelDulmeResetAdapter(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    dulme_hw *hw = HwOf(adapter);
+    const u32 code = CodeOf(adapter);
+    if (code == 0x30001 || code == 0x30002) {
+        u32 ctrl = 0;
+        ZelReadMacRegister32(adapter, 0x0, &ctrl);
+        ZelWriteMacRegister32(adapter, 0x0, ctrl | 0x8);
+        ZelDelayMilliseconds(1);
+        for (u32 i = 0; i < 10; i++) {
+            ZelDelayMicroseconds(1);
+            ZelReadMacRegister32(adapter, 0x0, &ctrl);
+            if (!(ctrl & 0x8))
+                break;
+        }
+        ZelDelayMilliseconds(50);
+        // PHY detection comes with the link issue.
+    }
+    hw->phy.skip_overtemp_check = 1;
+    hw->force_full_reset = _ZelDulmeCheckIfPhyResetIsBlocked(adapter) ? 0 : 1;
+    (void)dulme_reset_hw(hw);
+    if (hw->phy.type == 7)
+        (void)dulme_setup_phy_link_speed(hw, 0xA0, 0);
+    hw->phy.skip_overtemp_check = 0;
+    if (hw->mac.slow_platform)
+        ZelDelayMilliseconds(1000);
+    adapter->OffloadMode = 0x50;
+    DULME_PRIVATE *data = PrivateOf(adapter);
+    if (adapter->InitFlags & DULME_FLAG_TXRX)
+        _ZelDulmeSetDriverLoadedBit(adapter, 1);
+    data->CurrentTxQueue = 0;
+    data->CurrentRxQueue = 0;
+    data->TxPacketBufferLayout = 0;
+    data->RxPacketBufferLayout = 0;
+    data->TxFifoSize = code == 0x30001 ? 0x50000 : 0x28000;
+    data->RxFifoSize = code > 0x30002 ? 0x60000 : 0x80000;
+    adapter->FamilyState = 0;
+    hw->adapter_stopped = 1;
+    return ZelStartAdapter(adapter);
+}
+
+STATUS_CODE _ZelDulmeVfResetAdapter(ADAPTER_HANDLE)
+{
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelDulmeResetPhy(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    ZelMaskedDebugPrint(kReset, "Calling into shared code to reset the PHY\n");
+    dulme_hw *hw = HwOf(adapter);
+    hw->phy.skip_overtemp_check = 1;
+    const s32 status = dulme_reset_phy(hw);
+    hw->phy.skip_overtemp_check = 0;
+    if (status == DULME_OK)
+        return ZEL_SUCCESS;
+    return status == DULME_OP_ABSENT ? ZEL_NOT_IMPLEMENTED : ZEL_ADAPTER_RESET_FAILED;
+}
+
+STATUS_CODE _ZelDulmeReleaseAdapter(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = ValidAdapter(handle);
+    if (!adapter)
+        return ZEL_SUCCESS;
+    if (adapter->FamilyPrivate && (adapter->InitFlags & DULME_FLAG_TXRX)) {
+        ZelMaskedDebugPrint(kRelease, "Stopping adapter\n");
+        _ZelDulmeStopAdapter(adapter);
+        ZelDelayMilliseconds(10);
+        ZelMaskedDebugPrint(kRelease, "Resetting adapter\n");
+        ZelResetAdapter(adapter);
+        _ZelDulmeSetDriverLoadedBit(adapter, 0);
+    }
+    ZelMaskedDebugPrint(kRelease, "Unmapping register set\n");
+    ZelMaskedDebugPrint(kRelease, "Freeing Adapter Interface\n");
+    ReleaseResources(adapter);
+    return ZEL_SUCCESS;
+}

@@ -1,0 +1,220 @@
+/* The shared 10-gigabit code's entry points: the MAC-type selection, the
+ * shared-code start, the dispatch wrappers over the operation tables (each
+ * answers DULME_OP_ABSENT for an empty slot unless its rule says otherwise),
+ * the family initialisers and the generic MAC operations. */
+#ifndef ZEL_MODULE3_DULME_API_H
+#define ZEL_MODULE3_DULME_API_H
+
+#include "dulme_hw.h"
+
+/* Wrappers that answer a status: X(name, table, slot, parameters, arguments).
+ * The parameters are the caller's widths, the slot narrows them. */
+#define DULME_STATUS_WRAPPERS(X)                                                                                       \
+    X(dulme_init_hw, mac, init_hw, (dulme_hw * hw), (hw))                                                              \
+    X(dulme_reset_hw, mac, reset_hw, (dulme_hw * hw), (hw))                                                            \
+    X(dulme_start_hw, mac, start_hw, (dulme_hw * hw), (hw))                                                            \
+    X(dulme_clear_hw_cntrs, mac, clear_hw_cntrs, (dulme_hw * hw), (hw))                                                \
+    X(dulme_get_mac_addr, mac, get_mac_addr, (dulme_hw * hw, u8 * addr), (hw, addr))                                   \
+    X(dulme_get_san_mac_addr, mac, get_san_mac_addr, (dulme_hw * hw, u8 * addr), (hw, addr))                           \
+    X(dulme_set_san_mac_addr, mac, set_san_mac_addr, (dulme_hw * hw, u8 * addr), (hw, addr))                           \
+    X(dulme_get_device_caps, mac, get_device_caps, (dulme_hw * hw, u16 * caps), (hw, caps))                            \
+    X(dulme_get_wwn_prefix, mac, get_wwn_prefix, (dulme_hw * hw, u16 * node, u16 * port), (hw, node, port))            \
+    X(dulme_get_fcoe_boot_status, mac, get_fcoe_boot_status, (dulme_hw * hw, u16 * status), (hw, status))              \
+    X(dulme_stop_adapter, mac, stop_adapter, (dulme_hw * hw), (hw))                                                    \
+    X(dulme_get_bus_info, mac, get_bus_info, (dulme_hw * hw), (hw))                                                    \
+    X(dulme_read_analog_reg8, mac, read_analog_reg8, (dulme_hw * hw, u32 reg, u8 * value), (hw, reg, value))           \
+    X(dulme_write_analog_reg8, mac, write_analog_reg8, (dulme_hw * hw, u32 reg, u8 value), (hw, reg, value))           \
+    X(dulme_enable_rx_dma, mac, enable_rx_dma, (dulme_hw * hw, u32 regval), (hw, regval))                              \
+    X(dulme_disable_sec_rx_path, mac, disable_sec_rx_path, (dulme_hw * hw), (hw))                                      \
+    X(dulme_enable_sec_rx_path, mac, enable_sec_rx_path, (dulme_hw * hw), (hw))                                        \
+    X(dulme_acquire_swfw_semaphore, mac, acquire_swfw_sync, (dulme_hw * hw, u32 mask), (hw, mask))                     \
+    X(dulme_setup_link, mac, setup_link, (dulme_hw * hw, u32 speed, u32 wait), (hw, speed, (u8)wait != 0))             \
+    X(dulme_setup_mac_link, mac, setup_mac_link, (dulme_hw * hw, u32 speed, u32 wait), (hw, speed, (u8)wait != 0))     \
+    X(dulme_check_link, mac, check_link, (dulme_hw * hw, u32 * speed, bool *up, u32 wait),                             \
+      (hw, speed, up, (u8)wait != 0))                                                                                  \
+    X(dulme_get_link_capabilities, mac, get_link_capabilities, (dulme_hw * hw, u32 * speed, bool *autoneg),            \
+      (hw, speed, autoneg))                                                                                            \
+    X(dulme_led_on, mac, led_on, (dulme_hw * hw, u32 index), (hw, index))                                              \
+    X(dulme_led_off, mac, led_off, (dulme_hw * hw, u32 index), (hw, index))                                            \
+    X(dulme_blink_led_start, mac, blink_led_start, (dulme_hw * hw, u32 index), (hw, index))                            \
+    X(dulme_blink_led_stop, mac, blink_led_stop, (dulme_hw * hw, u32 index), (hw, index))                              \
+    X(dulme_set_rar, mac, set_rar, (dulme_hw * hw, u32 index, u8 * addr, u32 vmdq, u32 enable),                        \
+      (hw, index, addr, vmdq, enable))                                                                                 \
+    X(dulme_clear_rar, mac, clear_rar, (dulme_hw * hw, u32 index), (hw, index))                                        \
+    X(dulme_insert_mac_addr, mac, insert_mac_addr, (dulme_hw * hw, u8 * addr, u32 vmdq), (hw, addr, vmdq))             \
+    X(dulme_set_vmdq, mac, set_vmdq, (dulme_hw * hw, u32 rar, u32 vmdq), (hw, rar, vmdq))                              \
+    X(dulme_set_vmdq_san_mac, mac, set_vmdq_san_mac, (dulme_hw * hw, u32 vmdq), (hw, vmdq))                            \
+    X(dulme_clear_vmdq, mac, clear_vmdq, (dulme_hw * hw, u32 rar, u32 vmdq), (hw, rar, vmdq))                          \
+    X(dulme_init_rx_addrs, mac, init_rx_addrs, (dulme_hw * hw), (hw))                                                  \
+    X(dulme_update_uc_addr_list, mac, update_uc_addr_list, (dulme_hw * hw, u8 * list, u32 count), (hw, list, count))   \
+    X(dulme_update_mc_addr_list, mac, update_mc_addr_list, (dulme_hw * hw, u8 * list, u32 count, bool clear),          \
+      (hw, list, count, clear))                                                                                        \
+    X(dulme_enable_mc, mac, enable_mc, (dulme_hw * hw), (hw))                                                          \
+    X(dulme_disable_mc, mac, disable_mc, (dulme_hw * hw), (hw))                                                        \
+    X(dulme_clear_vfta, mac, clear_vfta, (dulme_hw * hw), (hw))                                                        \
+    X(dulme_set_vfta, mac, set_vfta, (dulme_hw * hw, u32 vlan, u32 vind, bool on, bool bypass),                        \
+      (hw, vlan, vind, on, bypass))                                                                                    \
+    X(dulme_set_vlvf, mac, set_vlvf,                                                                                   \
+      (dulme_hw * hw, u32 vlan, u32 vind, u32 on, u32 * vfta_delta, u32 vfta, u32 bypass),                             \
+      (hw, vlan, vind, (u8)on != 0, vfta_delta, vfta, (u8)bypass != 0))                                                \
+    X(dulme_init_uta_tables, mac, init_uta_tables, (dulme_hw * hw), (hw))                                              \
+    X(dulme_toggle_txdctl, mac, toggle_txdctl, (dulme_hw * hw, u32 pool), (hw, pool))                                  \
+    X(dulme_fc_enable, mac, fc_enable, (dulme_hw * hw), (hw))                                                          \
+    X(dulme_setup_fc, mac, setup_fc, (dulme_hw * hw), (hw))                                                            \
+    X(dulme_set_fw_drv_ver, mac, set_fw_drv_ver,                                                                       \
+      (dulme_hw * hw, u32 maj, u32 min, u32 build, u32 sub, u32 len, const char *text),                                \
+      (hw, (u8)maj, (u8)min, (u8)build, (u8)sub, (u16)len, text))                                                      \
+    X(dulme_get_thermal_sensor_data, mac, get_thermal_sensor_data, (dulme_hw * hw), (hw))                              \
+    X(dulme_init_thermal_sensor_thresh, mac, init_thermal_sensor_thresh, (dulme_hw * hw), (hw))                        \
+    X(dulme_bypass_rw, mac, bypass_rw, (dulme_hw * hw, u32 cmd, u32 * status), (hw, cmd, status))                      \
+    X(dulme_bypass_set, mac, bypass_set, (dulme_hw * hw, u32 cmd, u32 event, u32 action), (hw, cmd, event, action))    \
+    X(dulme_bypass_rd_eep, mac, bypass_rd_eep, (dulme_hw * hw, u32 addr, u8 * value), (hw, addr, value))               \
+    X(dulme_dmac_update_tcs, mac, dmac_update_tcs, (dulme_hw * hw), (hw))                                              \
+    X(dulme_dmac_config_tcs, mac, dmac_config_tcs, (dulme_hw * hw), (hw))                                              \
+    X(dulme_dmac_config, mac, dmac_config, (dulme_hw * hw), (hw))                                                      \
+    X(dulme_setup_eee, mac, setup_eee, (dulme_hw * hw, u32 on), (hw, (u8)on != 0))                                     \
+    X(dulme_read_oxbr_sb_reg, mac, read_oxbr_sb_reg, (dulme_hw * hw, u32 reg, u32 type, u32 * value),                  \
+      (hw, reg, type, value))                                                                                          \
+    X(dulme_write_oxbr_sb_reg, mac, write_oxbr_sb_reg, (dulme_hw * hw, u32 reg, u32 type, u32 value),                  \
+      (hw, reg, type, value))                                                                                          \
+    X(dulme_setup_phy_link, phy, setup_link, (dulme_hw * hw), (hw))                                                    \
+    X(dulme_setup_phy_link_speed, phy, setup_link_speed, (dulme_hw * hw, u32 speed, u32 wait),                         \
+      (hw, speed, (u8)wait != 0))                                                                                      \
+    X(dulme_check_phy_link, phy, check_link, (dulme_hw * hw, u32 * speed, bool *up), (hw, speed, up))                  \
+    X(dulme_get_phy_firmware_version, phy, get_firmware_version, (dulme_hw * hw, u16 * version), (hw, version))        \
+    X(dulme_read_i2c_byte, phy, read_i2c_byte, (dulme_hw * hw, u32 offset, u32 addr, u8 * value),                      \
+      (hw, (u8)offset, (u8)addr, value))                                                                               \
+    X(dulme_write_i2c_byte, phy, write_i2c_byte, (dulme_hw * hw, u32 offset, u32 addr, u8 value),                      \
+      (hw, (u8)offset, (u8)addr, value))                                                                               \
+    X(dulme_read_i2c_eeprom, phy, read_i2c_eeprom, (dulme_hw * hw, u32 offset, u8 * value), (hw, (u8)offset, value))   \
+    X(dulme_write_i2c_eeprom, phy, write_i2c_eeprom, (dulme_hw * hw, u32 offset, u8 value), (hw, (u8)offset, value))   \
+    X(dulme_set_phy_power, phy, set_phy_power, (dulme_hw * hw, u32 on), (hw, (u8)on != 0))                             \
+    X(dulme_enter_lplu, phy, enter_lplu, (dulme_hw * hw), (hw))                                                        \
+    X(dulme_handle_lasi, phy, handle_lasi, (dulme_hw * hw), (hw))                                                      \
+    X(dulme_read_i2c_byte_unlocked, phy, read_i2c_byte_unlocked, (dulme_hw * hw, u32 offset, u32 addr, u8 * value),    \
+      (hw, (u8)offset, (u8)addr, value))                                                                               \
+    X(dulme_write_i2c_byte_unlocked, phy, write_i2c_byte_unlocked, (dulme_hw * hw, u32 offset, u32 addr, u8 value),    \
+      (hw, (u8)offset, (u8)addr, value))                                                                               \
+    X(dulme_read_link, link, read_link, (dulme_hw * hw, u32 addr, u32 reg, u16 * value),                               \
+      (hw, (u8)addr, (u16)reg, value))                                                                                 \
+    X(dulme_read_link_unlocked, link, read_link_unlocked, (dulme_hw * hw, u32 addr, u32 reg, u16 * value),             \
+      (hw, (u8)addr, (u16)reg, value))                                                                                 \
+    X(dulme_write_link, link, write_link, (dulme_hw * hw, u32 addr, u32 reg, u32 value),                               \
+      (hw, (u8)addr, (u16)reg, (u16)value))                                                                            \
+    X(dulme_write_link_unlocked, link, write_link_unlocked, (dulme_hw * hw, u32 addr, u32 reg, u32 value),             \
+      (hw, (u8)addr, (u16)reg, (u16)value))                                                                            \
+    X(dulme_init_eeprom_params, eeprom, init_params, (dulme_hw * hw), (hw))                                            \
+    X(dulme_read_eeprom, eeprom, read, (dulme_hw * hw, u32 offset, u16 * data), (hw, (u16)offset, data))               \
+    X(dulme_read_eeprom_buffer, eeprom, read_buffer, (dulme_hw * hw, u32 offset, u32 words, u16 * data),               \
+      (hw, (u16)offset, (u16)words, data))                                                                             \
+    X(dulme_write_eeprom, eeprom, write, (dulme_hw * hw, u32 offset, u32 data), (hw, (u16)offset, (u16)data))          \
+    X(dulme_write_eeprom_buffer, eeprom, write_buffer, (dulme_hw * hw, u32 offset, u32 words, u16 * data),             \
+      (hw, (u16)offset, (u16)words, data))                                                                             \
+    X(dulme_validate_eeprom_checksum, eeprom, validate_checksum, (dulme_hw * hw, u16 * checksum), (hw, checksum))      \
+    X(dulme_update_eeprom_checksum, eeprom, update_checksum, (dulme_hw * hw), (hw))                                    \
+    X(dulme_get_protected_block_size, flash, get_protected_block_size, (dulme_hw * hw, u32 * size), (hw, size))    \
+    X(dulme_get_protected_blocks, flash, get_protected_blocks, (dulme_hw * hw, void *blocks, u32 count),           \
+      (hw, blocks, count))                                                                                             \
+    X(dulme_read_protected_blocks, flash, read_protected_blocks,                                                   \
+      (dulme_hw * hw, void *blocks, u32 count, u16 *image, u32 size), (hw, blocks, count, image, size))                \
+    X(dulme_write_protected_blocks, flash, write_protected_blocks,                                                 \
+      (dulme_hw * hw, void *blocks, u32 count, u16 *image, u32 size), (hw, blocks, count, image, size))                \
+    X(dulme_read_mbx, mbx, read, (dulme_hw * hw, u32 * message, u32 size, u32 id), (hw, message, (u16)size, (u16)id))  \
+    X(dulme_write_mbx, mbx, write, (dulme_hw * hw, u32 * message, u32 size, u32 id), (hw, message, (u16)size, (u16)id))
+
+/* Wrappers without a result: X(name, table, slot, parameters, arguments). */
+#define DULME_VOID_WRAPPERS(X)                                                                                         \
+    X(dulme_enable_relaxed_ordering, mac, enable_relaxed_ordering, (dulme_hw * hw), (hw))                              \
+    X(dulme_disable_tx_laser, mac, disable_tx_laser, (dulme_hw * hw), (hw))                                            \
+    X(dulme_enable_tx_laser, mac, enable_tx_laser, (dulme_hw * hw), (hw))                                              \
+    X(dulme_flap_tx_laser, mac, flap_tx_laser, (dulme_hw * hw), (hw))                                                  \
+    X(dulme_set_rate_select_speed, mac, set_rate_select_speed, (dulme_hw * hw, u32 speed), (hw, speed))                \
+    X(dulme_release_swfw_semaphore, mac, release_swfw_sync, (dulme_hw * hw, u32 mask), (hw, mask))                     \
+    X(dulme_init_swfw_semaphore, mac, init_swfw_sync, (dulme_hw * hw), (hw))                                           \
+    X(dulme_set_source_address_pruning, mac, set_source_address_pruning, (dulme_hw * hw, bool on, u32 pool),           \
+      (hw, on, pool))                                                                                                  \
+    X(dulme_set_ethertype_anti_spoofing, mac, set_ethertype_anti_spoofing, (dulme_hw * hw, bool on, int vf),           \
+      (hw, on, vf))                                                                                                    \
+    X(dulme_disable_mdd, mac, disable_mdd, (dulme_hw * hw), (hw))                                                      \
+    X(dulme_enable_mdd, mac, enable_mdd, (dulme_hw * hw), (hw))                                                        \
+    X(dulme_mdd_event, mac, mdd_event, (dulme_hw * hw, u32 * vf_bitmap), (hw, vf_bitmap))                              \
+    X(dulme_restore_mdd_vf, mac, restore_mdd_vf, (dulme_hw * hw, u32 vf), (hw, vf))                                    \
+    X(dulme_disable_rx, mac, disable_rx, (dulme_hw * hw), (hw))                                                        \
+    X(dulme_enable_rx, mac, enable_rx, (dulme_hw * hw), (hw))                                                          \
+    X(dulme_dcb_get_rtrup2tc, mac, get_rtrup2tc, (dulme_hw * hw, u8 * map), (hw, map))
+
+#define DULME_DECLARE_STATUS(name, table, slot, params, args) s32 name params;
+#define DULME_DECLARE_VOID(name, table, slot, params, args) void name params;
+DULME_STATUS_WRAPPERS(DULME_DECLARE_STATUS)
+DULME_VOID_WRAPPERS(DULME_DECLARE_VOID)
+#undef DULME_DECLARE_STATUS
+#undef DULME_DECLARE_VOID
+
+/* Wrappers with rules of their own. */
+u32 dulme_get_media_type(dulme_hw *hw);                /* empty slot: unknown (0) */
+u64 dulme_get_supported_physical_layer(dulme_hw *hw);  /* empty slot: 0 */
+s32 dulme_setup_internal_phy(dulme_hw *hw);            /* empty slot: 0 */
+bool dulme_bypass_valid_rd(dulme_hw *hw, u32 in, u32 out); /* empty slot: false */
+s32 dulme_identify_phy(dulme_hw *hw);                  /* a known PHY type answers 0 at once */
+s32 dulme_reset_phy(dulme_hw *hw);                     /* identifies first, -3 when that fails */
+s32 dulme_read_phy_reg(dulme_hw *hw, u32 reg, u32 device, u16 *value);
+s32 dulme_write_phy_reg(dulme_hw *hw, u32 reg, u32 device, u16 value);
+u32 dulme_get_num_of_tx_queues(dulme_hw *hw);
+u32 dulme_get_num_of_rx_queues(dulme_hw *hw);
+u32 dulme_get_num_rx_addrs(dulme_hw *hw);
+
+/* The register-value table of a MAC family group (zel::dulme::RegisterValueTable). */
+const u32 *dulme_register_values(u32 table);
+
+/* MAC-type selection and start. */
+s32 dulme_set_mac_type(dulme_hw *hw);
+s32 dulme_init_shared_code(dulme_hw *hw);
+
+/* The family initialisers: the generic set, then the family's own rows. */
+s32 dulme_init_ops_ZV58(dulme_hw *hw);
+s32 dulme_init_ops_ZV59(dulme_hw *hw);
+s32 dulme_init_ops_WQ70(dulme_hw *hw);
+s32 dulme_init_ops_WQ72(dulme_hw *hw);
+s32 dulme_init_ops_WQ72EM_x(dulme_hw *hw);
+s32 dulme_init_ops_WQ72EM_a(dulme_hw *hw);
+s32 dulme_init_ops_vf(dulme_hw *hw);
+void dulme_init_mbx_params_pf(dulme_hw *hw);
+
+/* Generic MAC operations. */
+s32 dulme_init_ops_generic(dulme_hw *hw);
+s32 dulme_init_hw_generic(dulme_hw *hw);
+s32 dulme_start_hw_generic(dulme_hw *hw);
+s32 dulme_start_hw_gen2(dulme_hw *hw);
+s32 dulme_clear_hw_cntrs_generic(dulme_hw *hw);
+s32 dulme_stop_adapter_generic(dulme_hw *hw);
+s32 dulme_disable_pcie_master(dulme_hw *hw);
+u32 dulme_pcie_timeout_poll(dulme_hw *hw);
+void dulme_clear_tx_pending(dulme_hw *hw);
+s32 dulme_get_bus_info_generic(dulme_hw *hw);
+void dulme_set_pci_config_data_generic(dulme_hw *hw, u16 link_status);
+void dulme_set_lan_id_multi_port_pcie(dulme_hw *hw);
+s32 dulme_get_mac_addr_generic(dulme_hw *hw, u8 *addr);
+s32 dulme_validate_mac_addr(const u8 *addr);
+s32 dulme_led_on_generic(dulme_hw *hw, u32 index);
+s32 dulme_led_off_generic(dulme_hw *hw, u32 index);
+s32 dulme_blink_led_start_generic(dulme_hw *hw, u32 index);
+s32 dulme_blink_led_stop_generic(dulme_hw *hw, u32 index);
+s32 dulme_init_led_link_act_generic(dulme_hw *hw);
+void dulme_enable_rx_generic(dulme_hw *hw);
+void dulme_disable_rx_generic(dulme_hw *hw);
+s32 dulme_enable_rx_dma_generic(dulme_hw *hw, u32 regval);
+s32 dulme_disable_sec_rx_path_generic(dulme_hw *hw);
+s32 dulme_enable_sec_rx_path_generic(dulme_hw *hw);
+void dulme_enable_relaxed_ordering_gen2(dulme_hw *hw);
+s32 dulme_toggle_txdctl_generic(dulme_hw *hw, u32 pool);
+void dulme_set_rxpba_generic(dulme_hw *hw, int count, u32 headroom, int strategy);
+u16 dulme_get_pcie_msix_count_generic(dulme_hw *hw);
+void dulme_dcb_get_rtrup2tc_generic(dulme_hw *hw, u8 *map);
+bool dulme_mng_present(dulme_hw *hw);
+bool dulme_mng_enabled(dulme_hw *hw);
+s32 dulme_check_mac_link_generic(dulme_hw *hw, u32 *speed, bool *up, bool wait);
+s32 dulme_setup_mac_link_multispeed_fiber(dulme_hw *hw, u32 speed, bool wait);
+s32 prot_autoc_read_generic(dulme_hw *hw, bool *locked, u32 *value);
+s32 prot_autoc_write_generic(dulme_hw *hw, u32 value, bool locked);
+
+#endif

@@ -1,0 +1,182 @@
+// The initialiser of each MAC type: the generic set, then the family's own
+// rows (slot, routine) in order; WQ72 starts from WQ70 and the embedded
+// variants from WQ72. A row whose routine a later family issue brings is
+// pending and leaves the slot as the generic set filled it.
+#include "../dulme_device_ids.h"
+#include "dulme_api.h"
+#include "dulme_osdep.h"
+
+namespace {
+
+using Apply = void (*)(dulme_hw *);
+
+struct FamilyRow {
+    const char *slot;
+    const char *routine;
+    Apply apply; // null: pending
+};
+
+void SetGen2Rows(dulme_hw *hw)
+{
+    hw->mac.ops.enable_relaxed_ordering = dulme_enable_relaxed_ordering_gen2;
+    hw->mac.ops.disable_sec_rx_path = dulme_disable_sec_rx_path_generic;
+    hw->mac.ops.enable_sec_rx_path = dulme_enable_sec_rx_path_generic;
+    hw->mac.ops.check_link = dulme_check_mac_link_generic;
+    hw->mac.ops.setup_rxpba = dulme_set_rxpba_generic;
+    hw->mac.ops.get_rtrup2tc = dulme_dcb_get_rtrup2tc_generic;
+}
+
+void EmptySecurityPath(dulme_hw *hw)
+{
+    hw->mac.ops.disable_sec_rx_path = nullptr;
+    hw->mac.ops.enable_sec_rx_path = nullptr;
+}
+
+void EmptyProtectedAutoc(dulme_hw *hw)
+{
+    hw->mac.ops.prot_autoc_read = nullptr;
+    hw->mac.ops.prot_autoc_write = nullptr;
+}
+
+void MultispeedFibre(dulme_hw *hw)
+{
+    hw->mac.ops.setup_mac_link = dulme_setup_mac_link_multispeed_fiber;
+}
+
+const FamilyRow kZv58Rows[] = {
+    {"reset_hw", "dulme_reset_hw_ZV58", nullptr},
+    {"get_media_type", "dulme_get_media_type_ZV58", nullptr},
+    {"start_hw", "dulme_start_hw_ZV58", nullptr},
+    {"set_lan_id", "dulme_set_lan_id_ZV58", nullptr},
+    {"read_analog_reg8", "dulme_read_analog_reg8_ZV58", nullptr},
+    {"write_analog_reg8", "dulme_write_analog_reg8_ZV58", nullptr},
+    {"setup_link", "dulme_setup_mac_link_ZV58", nullptr},
+    {"get_link_capabilities", "dulme_get_link_capabilities_ZV58", nullptr},
+    {"check_link", "dulme_check_mac_link_ZV58", nullptr},
+};
+const FamilyRow kZv59Rows[] = {
+    {"enable_relaxed_ordering, security path, check_link, setup_rxpba, get_rtrup2tc", "generic second generation",
+     SetGen2Rows},
+    {"setup_mac_link", "dulme_setup_mac_link_multispeed_fiber", MultispeedFibre},
+    {"reset_hw", "dulme_reset_hw_ZV59", nullptr},
+    {"start_hw", "dulme_start_hw_ZV59", nullptr},
+    {"get_media_type", "dulme_get_media_type_ZV59", nullptr},
+    {"read_analog_reg8", "dulme_read_analog_reg8_ZV59", nullptr},
+    {"write_analog_reg8", "dulme_write_analog_reg8_ZV59", nullptr},
+    {"get_link_capabilities", "dulme_get_link_capabilities_ZV59", nullptr},
+    {"setup_sfp", "dulme_setup_sfp_modules_ZV59", nullptr},
+    {"get_device_caps", "dulme_get_device_caps_generic", nullptr},
+};
+const FamilyRow kWq70Rows[] = {
+    {"enable_relaxed_ordering, security path, check_link, setup_rxpba, get_rtrup2tc", "generic second generation",
+     SetGen2Rows},
+    {"reset_hw", "dulme_reset_hw_WQ70", nullptr},
+    {"start_hw", "dulme_start_hw_WQ70", nullptr},
+    {"get_media_type", "dulme_get_media_type_WQ70", nullptr},
+    {"acquire_swfw_sync", "dulme_acquire_swfw_sync_WQ70", nullptr},
+    {"release_swfw_sync", "dulme_release_swfw_sync_WQ70", nullptr},
+};
+const FamilyRow kWq72Rows[] = {
+    {"reset_hw", "dulme_reset_hw_WQ72", nullptr},
+    {"led_on", "dulme_led_on_WQ72", nullptr},
+    {"led_off", "dulme_led_off_WQ72", nullptr},
+    {"disable_rx", "dulme_disable_rx_WQ72", nullptr},
+    {"get_bus_info", "dulme_get_bus_info_WQ72", nullptr},
+};
+const FamilyRow kWq72EmRows[] = {
+    {"disable_sec_rx_path, enable_sec_rx_path", "emptied", EmptySecurityPath},
+    {"prot_autoc_read, prot_autoc_write", "emptied", EmptyProtectedAutoc},
+    {"reset_hw", "dulme_reset_hw_WQ72EM", nullptr},
+    {"get_media_type", "dulme_get_media_type_WQ72EM", nullptr},
+    {"setup_mac_link", "dulme_setup_mac_link_WQ72EM", nullptr},
+    {"read_oxbr_sb_reg", "dulme_read_oxbr_sb_reg_WQ72EM", nullptr},
+    {"write_oxbr_sb_reg", "dulme_write_oxbr_sb_reg_WQ72EM", nullptr},
+};
+const FamilyRow kVfRows[] = {
+    {"reset_hw", "dulme_reset_hw_vf", nullptr},
+    {"start_hw", "dulme_start_hw_vf", nullptr},
+    {"check_link", "dulme_check_mac_link_vf", nullptr},
+};
+
+template <u32 N> void ApplyRows(dulme_hw *hw, const FamilyRow (&rows)[N])
+{
+    for (const FamilyRow &row : rows) {
+        if (row.apply)
+            row.apply(hw);
+    }
+}
+
+void SetQueueCounts(dulme_hw *hw, u32 rar, u32 queues, u32 rx_pb_kb)
+{
+    hw->mac.num_rar_entries = rar;
+    hw->mac.max_tx_queues = queues;
+    hw->mac.max_rx_queues = queues;
+    hw->mac.rx_pb_size = rx_pb_kb;
+    hw->mac.slow_platform = zel::dulme::IsEmulationId(hw->device_id) ? 1 : 0;
+}
+
+} // namespace
+
+s32 dulme_init_ops_ZV58(dulme_hw *hw)
+{
+    dulme_init_ops_generic(hw);
+    SetQueueCounts(hw, 16, 32, 512);
+    ApplyRows(hw, kZv58Rows);
+    return DULME_OK;
+}
+
+s32 dulme_init_ops_ZV59(dulme_hw *hw)
+{
+    dulme_init_ops_generic(hw);
+    SetQueueCounts(hw, 128, 128, 512);
+    ApplyRows(hw, kZv59Rows);
+    return DULME_OK;
+}
+
+s32 dulme_init_ops_WQ70(dulme_hw *hw)
+{
+    dulme_init_ops_generic(hw);
+    SetQueueCounts(hw, 128, 128, 384);
+    ApplyRows(hw, kWq70Rows);
+    return DULME_OK;
+}
+
+s32 dulme_init_ops_WQ72(dulme_hw *hw)
+{
+    dulme_init_ops_WQ70(hw);
+    SetQueueCounts(hw, 128, 128, 384);
+    ApplyRows(hw, kWq72Rows);
+    return DULME_OK;
+}
+
+s32 dulme_init_ops_WQ72EM_x(dulme_hw *hw)
+{
+    dulme_init_ops_WQ72(hw);
+    ApplyRows(hw, kWq72EmRows);
+    MultispeedFibre(hw);
+    hw->mac.ops.init_led_link_act = nullptr;
+    return DULME_OK;
+}
+
+s32 dulme_init_ops_WQ72EM_a(dulme_hw *hw)
+{
+    dulme_init_ops_WQ72(hw);
+    ApplyRows(hw, kWq72EmRows);
+    MultispeedFibre(hw);
+    return DULME_OK;
+}
+
+s32 dulme_init_ops_vf(dulme_hw *hw)
+{
+    SetQueueCounts(hw, 1, 8, 0);
+    ApplyRows(hw, kVfRows);
+    return DULME_OK;
+}
+
+void dulme_init_mbx_params_pf(dulme_hw *hw)
+{
+    hw->mbx.timeout = 0;
+    hw->mbx.usec_delay = 0;
+    hw->mbx.size = 16;
+    hw->mbx.msgs_tx = hw->mbx.msgs_rx = hw->mbx.acks = hw->mbx.reqs = hw->mbx.rsts = 0;
+}

@@ -1,0 +1,39 @@
+/* How the shared 10-gigabit code reaches the hardware: MAC registers,
+ * PCI Express configuration words and delays through the access layer on the
+ * adapter kept in the hardware record, and its debug lines. */
+#ifndef ZEL_MODULE3_DULME_OSDEP_H
+#define ZEL_MODULE3_DULME_OSDEP_H
+
+#include "dulme_hw.h"
+#include "zel_adapter.h"
+#include "zel_debug.h"
+#include "zel_generic.h"
+#include "zel_os.h"
+#include "zel_pci.h"
+#include "zel_pciexp.h"
+
+#define DULME_DEBUG_TRACE 0x10000u
+#define DULME_DEBUG_SHARED 0x40u
+
+#define DULME_STATUS 0x00008u
+
+inline u32 DULME_READ_REG(dulme_hw *hw, u32 offset)
+{
+    return _ZelReadMacReg(hw->back, offset);
+}
+inline void DULME_WRITE_REG(dulme_hw *hw, u32 offset, u32 value)
+{
+    ZelWriteMacRegister32(hw->back, offset, value);
+}
+inline void DULME_WRITE_FLUSH(dulme_hw *hw)
+{
+    (void)DULME_READ_REG(hw, DULME_STATUS);
+}
+inline u16 DULME_READ_PCIE_WORD(dulme_hw *hw, u32 offset)
+{
+    return _ZelReadPciExWord(hw->back, offset);
+}
+#define DULME_TRACE() ZelMaskedDebugPrint(DULME_DEBUG_TRACE, "Entering %s\n", __func__)
+#define DULME_DEBUG(format, ...) ZelMaskedDebugPrint(DULME_DEBUG_SHARED, format, __func__ __VA_OPT__(, ) __VA_ARGS__)
+
+#endif
