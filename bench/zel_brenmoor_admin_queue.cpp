@@ -4,9 +4,10 @@
 // and returns as soon as the completion is seen.
 #include "bench_support.h"
 #include "sim/core/simulation.h"
-#include "tests/zel/module5/brenmoor_stand_in_family.h"
+#include "tests/zel/module5/brenmoor_topology.h"
 #include "zel/adapters/module5/ulvo_adminq.h"
 #include "zel/adapters/module5/ulvo_common.h"
+#include "zel/adapters/module5/ulvo_glue.h"
 #include "zel/adapters/module5/ulvo_nvm.h"
 #include "zel_generic.h"
 
@@ -23,7 +24,6 @@ struct StartedQueue {
         ZEL_OS_START_OPTIONS options = {0, 0, 0};
         if (ZelInitializeOsEx(options) != ZEL_SUCCESS)
             return;
-        family = std::make_unique<zkt::test::BrenmoorStandInFamily>();
         DEVICE_LOCATION location = {};
         location.Bus = 1;
         if (ZelInitializeAdapter(location, nullptr, &handle, 0) != ZEL_SUCCESS)
@@ -38,7 +38,6 @@ struct StartedQueue {
             ulvo_shutdown_adminq(hw);
         if (handle)
             ZelReleaseAdapter(handle);
-        family.reset();
         ZelExitOs();
         zkt::sim::Uninstall();
     }
@@ -62,7 +61,6 @@ struct StartedQueue {
         zkt::bench::ReportRatio(state, measured, RegisterReadNs(200000));
         state.counters["commands_per_second"] = measured > 0 ? 1e9 / measured : 0;
     }
-    std::unique_ptr<zkt::test::BrenmoorStandInFamily> family;
     ADAPTER_HANDLE handle = nullptr;
     hw_40g *hw = nullptr;
     bool ok = false;

@@ -253,7 +253,7 @@ void BrenmoorModel::InstallRegisters()
         file.Poke(kSrctl, kSrctlDone | (after & ~kSrctlStart & ~kSrctlDone));
     });
     r.OnWrite(kRtrig, [this](u64, u32, u32 after) {
-        if (!(after & 0x1))
+        if (!(after & 0x7))
             return;
         RegisterFile &file = registers();
         file.Poke(kRtrig, 0);
@@ -261,6 +261,17 @@ void BrenmoorModel::InstallRegisters()
         for (int i = 0; i < BrenmoorFirmware::kQueueCount; i++) {
             file.Poke(kSend[i].len, 0);
             file.Poke(kReceive[i].len, 0);
+        }
+        if (after & 0x6) {
+            // A global or firmware reset: busy, firmware not ready, for its
+            // virtual duration (or for good).
+            if (device_reset_never_ends_) {
+                file.Poke(kRstat, 0x1);
+                file.Poke(kUld, 0);
+            } else {
+                StartGlobalReset(device_reset_ns_);
+            }
+            return;
         }
         if (host_.clock)
             host_.clock->ScheduleAfter(300000000ull, [this] { registers().Poke(kUld, kUldReady); });

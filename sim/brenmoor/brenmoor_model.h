@@ -77,6 +77,10 @@ public:
     void StartGlobalReset(u64 duration_ns);
     // The next PF reset starts a global reset of that length instead.
     void SetPfResetStartsGlobalReset(u64 duration_ns) { pf_reset_global_ns_ = duration_ns; }
+    // How long a global or firmware reset through the trigger register
+    // keeps the device busy; or that it never ends.
+    void SetDeviceResetNs(u64 duration_ns) { device_reset_ns_ = duration_ns; }
+    void SetDeviceResetNeverEnds(bool never) { device_reset_never_ends_ = never; }
     void SetUld(u32 value) { registers().Poke(kUld, value); }
     // The shadow-RAM control register never reports done again.
     void SetShadowRamStuck(bool stuck)
@@ -106,6 +110,8 @@ private:
     bool image_from_file_ = false;
     u32 port_ = 0;
     u64 pf_reset_global_ns_ = 0;
+    u64 device_reset_ns_ = 500000000ull;
+    bool device_reset_never_ends_ = false;
     u32 pf_resets_ = 0;
     bool srctl_stuck_ = false;
 };

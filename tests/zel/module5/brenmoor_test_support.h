@@ -1,6 +1,6 @@
 // Fixture of the 40-gigabit shared-code tests: a simulated host with one
-// `brenmoor` function, the OS layer started and the function opened by the
-// stand-in family (brenmoor_stand_in_family.h). Helpers start the admin
+// `brenmoor` function, the OS layer started and the function opened by
+// module 5 with flags 0. Helpers start the admin
 // queue, catch debug text and run python3 over files.
 #ifndef ZKT_TESTS_ZEL_MODULE5_BRENMOOR_TEST_SUPPORT_H
 #define ZKT_TESTS_ZEL_MODULE5_BRENMOOR_TEST_SUPPORT_H
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "../zel_test_support.h"
-#include "brenmoor_stand_in_family.h"
+#include "brenmoor_topology.h"
 #include "tests/support/test_paths.h"
 #include "tests/vendor/python_process.h"
 #include "module_table.h"
@@ -56,12 +56,27 @@ protected:
         const STATUS_CODE started = ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0});
         ::testing::internal::GetCapturedStdout();
         ASSERT_EQ(started, ZEL_SUCCESS);
-        family_ = std::make_unique<BrenmoorStandInFamily>();
         DEVICE_LOCATION location = {};
         location.Bus = 1;
         ASSERT_EQ(ZelInitializeAdapter(location, nullptr, &handle_, 0), ZEL_SUCCESS);
         hw_ = _ZelUlvoHwFromHandle(handle_);
         ASSERT_NE(hw_, nullptr);
+    }
+    // Releases the fixture's adapter and opens the function again.
+    STATUS_CODE Reopen(INIT_FLAGS flags)
+    {
+        if (handle_)
+            ZelReleaseAdapter(handle_);
+        handle_ = nullptr;
+        hw_ = nullptr;
+        DEVICE_LOCATION location = {};
+        location.Bus = 1;
+        const STATUS_CODE status = ZelInitializeAdapter(location, nullptr, &handle_, flags);
+        if (status == ZEL_SUCCESS)
+            hw_ = _ZelUlvoHwFromHandle(handle_);
+        else
+            handle_ = nullptr;
+        return status;
     }
     void Teardown()
     {
@@ -74,7 +89,6 @@ protected:
         }
         handle_ = nullptr;
         hw_ = nullptr;
-        family_.reset();
         if (sim_) {
             ZelExitOs();
             _ZelOsSpecInitializeGlobalPointers();
@@ -138,7 +152,6 @@ protected:
 
     ScratchDir scratch_;
     zkt::sim::Simulation *sim_ = nullptr;
-    std::unique_ptr<BrenmoorStandInFamily> family_;
     ADAPTER_HANDLE handle_ = nullptr;
     hw_40g *hw_ = nullptr;
 };

@@ -135,7 +135,8 @@ TEST_F(SendRecoveryTest, AQueueWithoutOwnerBitsIsReArmedWithoutLookingAtItsBase)
 
 TEST_F(SendRecoveryTest, AHeldToolsQueueIsTakenAgainWithItsReferencesKept)
 {
-    ASSERT_EQ(ulvo_init_shared_code(hw_), ULVO_SUCCESS);
+    // Tools-queue mode: the open starts the queue and leaves it disarmed.
+    ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
     ASSERT_EQ(_ZelUlvoAquireToolsAq(handle_, 1), ZEL_SUCCESS);
     ASSERT_EQ(_ZelUlvoAquireToolsAq(handle_, 0), ZEL_SUCCESS);
     EXPECT_EQ(hw_->tools_aq_refcount, 2u);
@@ -153,7 +154,7 @@ TEST_F(SendRecoveryTest, AHeldToolsQueueIsTakenAgainWithItsReferencesKept)
     EXPECT_EQ(Sent(ulvo_aqc_opc_set_pf_context), 2);
     _ZelUlvoReleaseToolsAq(handle_);
     _ZelUlvoReleaseToolsAq(handle_);
-    EXPECT_EQ(hw_->asq.count, 0);
+    EXPECT_EQ(model().registers().Peek(0x80240), 0u) << "the last release disarms the queue";
 }
 
 TEST_F(SendRecoveryTest, OutsideToolsModeACriticalErrorIsReturnedAtOnce)

@@ -11,18 +11,17 @@
 
 #include "ulvo_hw.h"
 
-/* Stand-in: the hardware record kept as the adapter's family data. */
+/* The shared-code record of an open adapter (ulvo_adapter.cpp). */
 ZEL_API hw_40g *_ZelUlvoHwFromHandle(ADAPTER_HANDLE handle);
 
-/* Stand-in: takes a reference on the tools admin queue, starting it on the
- * tools register set for the first one or re-arming it when a reset or a
- * critical error stopped it (and sending the PF context when asked); drops a
- * reference and stops the queue with the last one. */
+/* Takes a reference on the tools admin queue in tools-queue mode, starting
+ * or re-arming it (and sending the PF context when asked); drops one, and
+ * disarms the queue's registers with the last (ulvo_aq.cpp). */
 ZEL_API STATUS_CODE _ZelUlvoAquireToolsAq(ADAPTER_HANDLE handle, u8 set_pf_context);
 ZEL_API STATUS_CODE _ZelUlvoReleaseToolsAq(ADAPTER_HANDLE handle);
 
-/* Stand-in: waits for a device reset to finish (reset state 0), 100 ms
- * apart for at most 2 s; 0xC86A0004 when it does not. */
+/* Waits for a firmware reset to finish and the firmware to be ready
+ * (ulvo_firmware_state.cpp); 0xC86A0004 when it does not. */
 ZEL_API STATUS_CODE _ZelUlvoWaitForResetCompletion(ADAPTER_HANDLE handle);
 
 /* Passes one admin command to the OS network driver in driverless mode. The

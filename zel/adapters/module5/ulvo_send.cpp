@@ -34,7 +34,9 @@ s32 RecoveryAttempt(hw_40g *hw, ulvo_aq_desc *desc, const ulvo_aq_desc &original
     ulvo_msec_delay(kRecoveryWaitMs);
     _ZelUlvoWaitForResetCompletion(hw->back);
     if (hw->tools_aq_initialized) {
+        // The release disarms the queue whatever was held, the take re-arms it.
         const u32 references = hw->tools_aq_refcount;
+        hw->tools_aq_refcount = 1;
         _ZelUlvoReleaseToolsAq(hw->back);
         const STATUS_CODE taken =
             _ZelUlvoAquireToolsAq(hw->back, original.opcode != ulvo_aqc_opc_set_pf_context);
@@ -92,62 +94,6 @@ void ulvo_write_reg_admin_path(hw_40g *hw, u32 reg, u32 value)
 {
     // Stand-in for the glue's write through the firmware: a direct write.
     ulvo_wr32(hw, reg, value);
-}
-
-hw_40g *_ZelUlvoHwFromHandle(ADAPTER_HANDLE handle)
-{
-    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
-    return adapter ? static_cast<hw_40g *>(adapter->FamilyPrivate) : nullptr;
-}
-
-STATUS_CODE _ZelUlvoAquireToolsAq(ADAPTER_HANDLE handle, u8 set_pf_context)
-{
-    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
-    if (!hw)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!hw->tools_aq_initialized) {
-        hw->tools_queue = true;
-        if (ulvo_init_adminq(hw) != ULVO_SUCCESS)
-            return ZEL_ADAPTER_INIT_FAILED;
-        hw->tools_aq_initialized = true;
-    } else {
-        // Re-armed when a reset or a critical error stopped it.
-        const u32 len = ulvo_rd32(hw, hw->asq.len);
-        if (!(len & ULVO_AQ_LEN_ENABLE) || (len & ULVO_AQ_LEN_CRITICAL))
-            ulvo_resume_aq(hw);
-    }
-    hw->tools_aq_refcount++;
-    if (set_pf_context)
-        ulvo_aq_set_pf_context(hw, hw->pf_id, nullptr);
-    return ZEL_SUCCESS;
-}
-
-STATUS_CODE _ZelUlvoReleaseToolsAq(ADAPTER_HANDLE handle)
-{
-    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
-    if (!hw)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (hw->tools_aq_refcount)
-        hw->tools_aq_refcount--;
-    if (hw->tools_aq_refcount == 0 && hw->tools_aq_initialized) {
-        ulvo_shutdown_adminq(hw);
-        const ulvo_adminq_regs *tools = ulvo_adminq_tools_regs();
-        for (u32 reg : {tools->asq_len, tools->asq_bal, tools->asq_bah, tools->asq_head, tools->asq_tail,
-                        tools->arq_len, tools->arq_bal, tools->arq_bah, tools->arq_head, tools->arq_tail})
-            ulvo_wr32(hw, reg, 0);
-        hw->tools_aq_initialized = false;
-    }
-    return ZEL_SUCCESS;
-}
-
-STATUS_CODE _ZelUlvoWaitForResetCompletion(ADAPTER_HANDLE handle)
-{
-    for (int i = 0; i < 20; i++) {
-        if (!(_ZelReadMacReg(handle, ULVO_GLGEN_RSTAT) & 0x3))
-            return ZEL_SUCCESS;
-        ZelDelayMilliseconds(100);
-    }
-    return ZEL_TIMEOUT_ERROR;
 }
 
 void _ZelUlvoSetBaseDriverAqHandler(ULVO_BASE_DRIVER_AQ_HANDLER handler)

@@ -1,0 +1,160 @@
+// Firmware state and the adapter lifecycle of a 40-gigabit function: the
+// version text and status, the API check, recovery mode, the wait for a
+// firmware reset, start and stop, and resets at each depth.
+#include <gtest/gtest.h>
+
+#include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel_firmware_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using zkt::sim::BrenmoorModel;
+constexpr u32 kRecoveryRegister = 0x83048;
+
+class UlvoFirmwareStateTest : public BrenmoorTest {
+protected:
+    ULVO_ADAPTER_INTERFACE *interface() { return _ZelUlvoInterfaceFromHandle(handle_); }
+    int Count(u16 opcode)
+    {
+        int count = 0;
+        for (u16 seen : Opcodes())
+            count += seen == opcode;
+        return count;
+    }
+};
+
+TEST_F(UlvoFirmwareStateTest, VersionTextAndStatus)
+{
+    u32 status = 7;
+    ASSERT_EQ(ZelGetFirmwareStatus(handle_, &status), ZEL_SUCCESS);
+    EXPECT_EQ(status, 1u) << "flags 0: no admin queue";
+    Build("firmware-version 6.2\napi-version 1.10", kSecondGeneration);
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    ASSERT_EQ(ZelGetFirmwareStatus(handle_, &status), ZEL_SUCCESS);
+    EXPECT_EQ(status, 0u);
+    char text[64];
+    ASSERT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    EXPECT_STREQ(text, "FW:6.2 API:1.10 ");
+    model().registers().Poke(0x78E8C, 1);
+    ASSERT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    EXPECT_STREQ(text, "FW:6.2 API:1.10 DBG");
+    firmware().SetReturnCode(ulvo_aqc_opc_get_version, ULVO_AQ_RC_EIO);
+    EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), 0xC86A0A02u);
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(UlvoFirmwareStateTest, ApiCheckTableAndPrintMaskRestored)
+{
+    struct Case {
+        u16 major, minor;
+        STATUS_CODE expected;
+    } cases[] = {{1, 10, ZEL_SUCCESS}, {1, 4, ZEL_SUCCESS},   {1, 11, 0x886A1029u}, {2, 0, 0x886A1027u},
+                 {0, 9, 0x886A1028u},  {1, 3, 0x886A1030u}, {1, 0, 0x886A1030u}};
+    ZelEnableDebugPrint(ZEL_DEBUG_FLASH);
+    for (const Case &c : cases) {
+        hw_->api_maj_ver = c.major;
+        hw_->api_min_ver = c.minor;
+        EXPECT_EQ(_ZelUlvoCheckFwApiSupport(handle_), c.expected) << c.major << "." << c.minor;
+        EXPECT_EQ(ZelGetCurrentDebugPrintMask(), (u32)ZEL_DEBUG_FLASH);
+    }
+    ZelEnableDebugPrint(0);
+    hw_->api_maj_ver = 1;
+    hw_->api_min_ver = 11;
+    const std::string shown = DebugOutput(0, [&] { _ZelUlvoCheckFwApiSupport(handle_); });
+    EXPECT_NE(shown.find("newer version of the NVM image"), std::string::npos) << shown;
+}
+
+TEST_F(UlvoFirmwareStateTest, RecoveryModeFromTheStateByteOnBothPaths)
+{
+    struct Case {
+        u32 state, mode;
+    } cases[] = {{0, 0}, {11, 1}, {48, 1}, {12, 2}, {49, 2}, {50, 3}, {51, 4}, {13, 0}};
+    // A base driver holding the register BAR: read through the firmware's
+    // debug command, which needs the admin queue; then the direct read.
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
+    ASSERT_EQ(adapter->MemoryBarExclusive, 1);
+    for (u8 exclusive : {1, 0}) {
+        adapter->MemoryBarExclusive = exclusive;
+        for (const Case &c : cases) {
+            model().registers().Poke(kRecoveryRegister, c.state << 16 | 0xFF);
+            u32 mode = 99;
+            ASSERT_EQ(ZelGetFirmwareRecoveryMode(handle_, &mode), ZEL_SUCCESS) << (int)exclusive;
+            EXPECT_EQ(mode, c.mode) << c.state << " " << (int)exclusive;
+            EXPECT_EQ(_ZelUlvoIsRecoveryMode(handle_), c.mode != 0);
+        }
+    }
+    // Without the queue the debug read fails.
+    ASSERT_EQ(Reopen(0x2000), ZEL_SUCCESS);
+    u32 mode = 0;
+    EXPECT_EQ(ZelGetFirmwareRecoveryMode(handle_, &mode), 0xC86A0A02u);
+}
+
+TEST_F(UlvoFirmwareStateTest, ResetCompletionWaitWithDelayZeroStillPolls)
+{
+    model().registers().Poke(BrenmoorModel::kRstctl, 0);
+    model().StartGlobalReset(250000000ull);
+    const u64 start = clock().Peek();
+    EXPECT_EQ(_ZelUlvoWaitForResetCompletion(handle_), ZEL_SUCCESS);
+    EXPECT_GE(clock().Peek() - start, 250000000ull);
+    EXPECT_LT(clock().Peek() - start, 500000000ull);
+    // Never ready: the time-out status.
+    model().SetUld(0);
+    EXPECT_EQ(_ZelUlvoWaitForResetCompletion(handle_), ZEL_TIMEOUT_ERROR);
+    // No register access: nothing to wait on.
+    model().SetUld(BrenmoorModel::kUldReady);
+    ASSERT_EQ(Reopen(0x2000), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelUlvoWaitForResetCompletion(handle_), ZEL_TIMEOUT_ERROR);
+}
+
+TEST_F(UlvoFirmwareStateTest, StartAndStop)
+{
+    EXPECT_EQ(interface()->adapter_stopped, 1);
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS) << "without bit 31 only the stopped flag goes";
+    EXPECT_EQ(interface()->adapter_stopped, 0);
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS) << "a second start does nothing";
+    EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(interface()->adapter_stopped, 1);
+}
+
+TEST_F(UlvoFirmwareStateTest, ResetOfAZeroOpenLeavesTheQueueAlone)
+{
+    const u32 before = model().pf_resets();
+    EXPECT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(model().pf_resets(), before + 1);
+    EXPECT_TRUE(pf_queue().log().empty());
+}
+
+TEST_F(UlvoFirmwareStateTest, PfResetBringsTheQueueBackWithoutWaitingForReadyFirmware)
+{
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    const int versions = Count(ulvo_aqc_opc_get_version);
+    const u32 before = model().pf_resets();
+    const u64 start = clock().Peek();
+    EXPECT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_LT(clock().Peek() - start, 100000000ull) << "firmware ready: no reset wait";
+    EXPECT_EQ(model().pf_resets(), before + 1);
+    EXPECT_EQ(Count(0x0003), 1) << "queue shut down before the reset";
+    EXPECT_EQ(Count(ulvo_aqc_opc_get_version), versions + 1) << "and started again";
+    EXPECT_EQ(interface()->aq_running, 1);
+}
+
+TEST_F(UlvoFirmwareStateTest, DeviceResetsAndTheirFailures)
+{
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    // A firmware reset disarms the rings; the queue comes back after it.
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 4), ZEL_SUCCESS);
+    EXPECT_EQ(interface()->aq_running, 1);
+    EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstat), 0u);
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 5), ZEL_SUCCESS);
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 8), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 3), ZEL_INVALID_PARAMETER);
+    model().SetDeviceResetNeverEnds(true);
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 5), 0xC86A2005u);
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 6), 0xC86A2005u);
+}
+
+} // namespace
+} // namespace zkt::test

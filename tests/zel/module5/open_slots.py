@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""The 40-gigabit operation table's rows whose operations are built, as
+conditions on an open and the slots each fills; checks the slots an open
+filled (one case a line: name, flags, memory-BAR-exclusive, then the filled
+slot names) against them. Prints "ok" or the differences."""
+import sys
+
+ALWAYS = [
+    "InitializeAdapter", "InitAdapterFunctions", "ReleaseAdapter", "StartAdapter", "StopAdapter",
+    "ResetAdapter", "ResetAdapterEx", "GetAdapterFamily", "GetRegisterSetAddress", "ReadMacRegister32",
+    "WriteMacRegister32", "GetFirmwareStatus", "GetFirmwareVersion", "GetFirmwareRecoveryMode",
+    "GetMsixMemorySize",
+]
+ADMIN_QUEUE = [
+    "InitializeAdminQ", "ShutdownAdminQ", "SendAdminQCmd", "ClearSendAdminQ", "ReceiveAdminQCmd",
+    "InitializeControlQ", "ShutdownControlQ", "SendControlQCmd", "ClearSendControlQ", "ReceiveControlQCmd",
+    "IsControlQSupported", "CheckFwApiSupport",
+]
+FORCE_DRIVERLESS = 0x2000
+
+ROWS = [
+    (lambda flags, exclusive: True, ALWAYS),
+    (lambda flags, exclusive: flags != 0 and not flags & FORCE_DRIVERLESS, ADMIN_QUEUE),
+]
+
+
+def expected(flags, exclusive):
+    slots = set()
+    for condition, names in ROWS:
+        if condition(flags, exclusive):
+            slots.update(names)
+    return slots
+
+
+def main(path):
+    failures = []
+    with open(path) as cases:
+        for line in cases:
+            fields = line.split()
+            if not fields:
+                continue
+            name, flags, exclusive, filled = fields[0], int(fields[1], 0), int(fields[2]), set(fields[3:])
+            want = expected(flags, exclusive)
+            if filled != want:
+                failures.append("%s: missing %s, extra %s" % (name, sorted(want - filled), sorted(filled - want)))
+    print("\n".join(failures) if failures else "ok")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))

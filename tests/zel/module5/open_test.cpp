@@ -1,0 +1,217 @@
+// Opening a 40-gigabit function through module 5: the flags the open keeps,
+// the direct and null register paths with their window edge, the admin
+// queue brought up at open and shut down at release, a function without
+// queues, a virtual function, and a failed open giving everything back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_adapter.h"
+
+namespace zkt::test {
+namespace {
+
+constexpr STATUS_CODE kOutOfRange = 0xC86A2006u;
+
+class UlvoOpenTest : public BrenmoorTest {
+protected:
+    ADAPTER_STRUCTURE *adapter() { return _ZelHandleToStructurePtr(handle_); }
+    ULVO_ADAPTER_INTERFACE *interface() { return _ZelUlvoInterfaceFromHandle(handle_); }
+    bool Logged(u16 opcode)
+    {
+        const std::vector<u16> opcodes = Opcodes();
+        return std::find(opcodes.begin(), opcodes.end(), opcode) != opcodes.end();
+    }
+};
+
+TEST_F(UlvoOpenTest, DirectPathReadsThePortAndRefusesOffsetsPastTheWindow)
+{
+    Build("port 1", kSecondGeneration);
+    u32 value = 0;
+    ASSERT_EQ(ZelReadMacRegister32(handle_, zkt::sim::BrenmoorModel::kPortNum, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(adapter()->MacType, ULVO_MAC_TYPE_DNH);
+    EXPECT_EQ(adapter()->SocDevice, 1);
+    EXPECT_EQ(hw_->port, 1);
+    EXPECT_EQ(interface()->aq_running, 0); // flags 0 leave the admin queue alone
+    EXPECT_TRUE(pf_queue().log().empty());
+    // The last dword of the window is the last one allowed: an offset whose
+    // four bytes pass the window's end would read past the mapping.
+    struct Case {
+        u32 offset;
+        STATUS_CODE expected;
+    } cases[] = {{0x3FFFFC, ZEL_SUCCESS}, {0x3FFFFD, kOutOfRange}, {0x400000, kOutOfRange}, {0xFFFFFFFF, kOutOfRange}};
+    for (INIT_FLAGS flags : {0x0u, 0x2000u}) {
+        ASSERT_EQ(Reopen(flags), ZEL_SUCCESS) << flags;
+        for (const Case &c : cases) {
+            EXPECT_EQ(_ZelUlvoReadMacRegister32(handle_, c.offset, &value), c.expected) << std::hex << c.offset;
+            EXPECT_EQ(ZelReadMacRegister32(handle_, c.offset, &value), c.expected) << std::hex << c.offset;
+            EXPECT_EQ(ZelWriteMacRegister32(handle_, c.offset, 0), c.expected) << std::hex << c.offset;
+        }
+    }
+}
+
+TEST_F(UlvoOpenTest, NullRegisterPathNeitherReadsNorWrites)
+{
+    ASSERT_EQ(Reopen(0x2000), ZEL_SUCCESS);
+    u32 value = 0xFFFFFFFF;
+    EXPECT_EQ(ZelReadMacRegister32(handle_, zkt::sim::BrenmoorModel::kGens, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0u);
+    const u32 before = model().registers().Peek(zkt::sim::BrenmoorModel::kTimer);
+    EXPECT_EQ(ZelWriteMacRegister32(handle_, zkt::sim::BrenmoorModel::kTimer, before ^ 0x5A5A), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(zkt::sim::BrenmoorModel::kTimer), before);
+    EXPECT_EQ(ZelReadMacRegister32(handle_, 0, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(UlvoOpenTest, FlagsTheOpenKeeps)
+{
+    // A flash or EEPROM flag alone brings the other; the port-I/O path is refused.
+    ASSERT_EQ(Reopen(0x20000000), ZEL_SUCCESS);
+    EXPECT_EQ(adapter()->InitFlags, 0x60000000u);
+    EXPECT_TRUE(hw_->tools_queue);
+    ASSERT_EQ(Reopen(0x40000000), ZEL_SUCCESS);
+    EXPECT_EQ(adapter()->InitFlags, 0x60000000u);
+    EXPECT_EQ(Reopen(0x4), 1u);
+}
+
+TEST_F(UlvoOpenTest, AdminQueueStartsAtOpenAndStopsAtRelease)
+{
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    EXPECT_EQ(interface()->aq_running, 1);
+    EXPECT_EQ(interface()->aq_initialized, 1);
+    EXPECT_TRUE(Logged(0x0001)); // firmware version
+    EXPECT_TRUE(Logged(0x000B)); // device capabilities
+    EXPECT_TRUE(Logged(0x000A)); // function capabilities
+    EXPECT_TRUE(Logged(0x0200)); // switch configuration
+    EXPECT_TRUE(Logged(0x0212)); // the main VSI's parameters
+    EXPECT_FALSE(Logged(0x0003));
+    EXPECT_EQ(interface()->mac_seid, 2);
+    EXPECT_EQ(interface()->pf_seid, 16);
+    EXPECT_EQ(interface()->main_vsi_seid, 512);
+    EXPECT_EQ(interface()->vsi_context.uplink_seid, 16);
+    EXPECT_EQ(interface()->veb_present, 0);
+    EXPECT_EQ(interface()->first_queue, 0u);
+    EXPECT_EQ(interface()->tx_queue_count, 64u);
+    ASSERT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+    handle_ = nullptr;
+    hw_ = nullptr;
+    EXPECT_TRUE(Logged(0x0003)); // queue shutdown
+}
+
+TEST_F(UlvoOpenTest, FunctionWithoutQueuesOpensWithBit31Cleared)
+{
+    model().registers().Poke(zkt::sim::BrenmoorModel::kQalloc, 0);
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    EXPECT_EQ(adapter()->InitFlags, 0u);
+    EXPECT_EQ(interface()->tx_queue_count, 0u);
+}
+
+TEST_F(UlvoOpenTest, VirtualFunctionKeepsOnlyTheLowFlagByte)
+{
+    Build("", 0x4E40);
+    ASSERT_EQ(Reopen(0xFF000020), ZEL_SUCCESS);
+    EXPECT_EQ(adapter()->InitFlags, 0x20u);
+    EXPECT_EQ(adapter()->MacType, ULVO_MAC_TYPE_VF);
+}
+
+TEST_F(UlvoOpenTest, FailedOpenGivesBackWhatItTook)
+{
+    // Forcing the configuration-window path, which this function does not
+    // answer, fails after the records and mappings were taken; the leak
+    // check of the sanitizer build shows they were given back.
+    EXPECT_EQ(Reopen(0x2), ZEL_ADAPTER_INIT_FAILED);
+    EXPECT_EQ(handle_, nullptr);
+    // A switch configuration the firmware refuses fails an open after its
+    // admin queue started: the queue is shut down and given back too.
+    firmware().SetReturnCode(0x0200, ULVO_AQ_RC_EIO);
+    EXPECT_EQ(Reopen(0x80000000), ZEL_ADAPTER_INIT_FAILED);
+    EXPECT_TRUE(Logged(0x0003));
+    // The function opens again afterwards.
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    EXPECT_TRUE(Logged(0x0001));
+}
+
+} // namespace
+} // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+// The slots each open fills, against the operation table's rows in
+// open_slots.py. The flags written are the ones the open keeps.
+class UlvoOpenSlotsTest : public UlvoOpenTest {
+protected:
+    void SetUp() override
+    {
+        UlvoOpenTest::SetUp();
+        _ZelInitAdapterDefaultFunctions(&defaults_);
+        path_ = scratch_.file("slots.txt");
+        out_ = fopen(path_.c_str(), "w");
+        ASSERT_NE(out_, nullptr);
+    }
+    void Dump(const char *name, INIT_FLAGS flags)
+    {
+        ASSERT_EQ(Reopen(flags), ZEL_SUCCESS) << name;
+        fprintf(out_, "%s 0x%x %d", name, adapter()->InitFlags, adapter()->MemoryBarExclusive);
+        for (u32 slot = 0; slot < ZEL_FUNCTION_TABLE_SIZE; slot++) {
+            const ZEL_SLOT_FUNCTION filled = adapter()->Functions.Slot[slot];
+            if (filled && filled != defaults_.Functions.Slot[slot])
+                fprintf(out_, " %s", _ZelGetFunctionTableSlotName(slot));
+        }
+        fprintf(out_, "\n");
+    }
+    void Check()
+    {
+        fclose(out_);
+        out_ = nullptr;
+        int status = -1;
+        const std::string output = Python("open_slots.py", {path_}, &status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output, "ok\n");
+    }
+    void TearDown() override
+    {
+        if (out_)
+            fclose(out_);
+        UlvoOpenTest::TearDown();
+    }
+
+    ADAPTER_STRUCTURE defaults_ = {};
+    std::string path_;
+    FILE *out_ = nullptr;
+};
+
+TEST_F(UlvoOpenSlotsTest, SecondGenerationOpens)
+{
+    Dump("zero", 0);
+    Dump("queues", 0x80000000);
+    Dump("tools", 0x60000000);
+    Dump("own-queue", 0x10000000);
+    Check();
+}
+
+// Flag 0x2000 puts the OS layer in driverless mode for the process: the null
+// register path, and no admin-queue slots.
+TEST_F(UlvoOpenSlotsTest, DriverlessOpen)
+{
+    Dump("register-null", 0x2000);
+    Check();
+}
+
+TEST_F(UlvoOpenSlotsTest, FirstGenerationOpen)
+{
+    Build("", kFirstGeneration);
+    Dump("first-generation", 0x80000000);
+    Check();
+}
+
+TEST_F(UlvoOpenSlotsTest, VirtualFunctionOpen)
+{
+    Build("", 0x4E40);
+    Dump("vf", 0xFF000020);
+    Check();
+}
+
+} // namespace
+} // namespace zkt::test

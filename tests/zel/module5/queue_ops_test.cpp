@@ -1,0 +1,164 @@
+// The adapter's admin-queue operations: start and stop with their refusals,
+// the tools queue's reference count and its foreign-owner test, sends with
+// bad descriptors and the status mapping, receiving events and waiting for
+// one.
+#include <gtest/gtest.h>
+
+#include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel_firmware_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using zkt::sim::BrenmoorFirmware;
+constexpr u32 kToolsSendLength = 0x80240;
+constexpr u32 kToolsSendBaseLow = 0x80040;
+
+class UlvoQueueOpsTest : public BrenmoorTest {
+protected:
+    zkt::sim::DescriptorQueueEngine &tools() { return model().queue(BrenmoorFirmware::kToolsQueue); }
+    ulvo_aq_desc Command(u16 opcode)
+    {
+        ulvo_aq_desc desc;
+        ulvo_fill_default_direct_cmd_desc(&desc, opcode);
+        return desc;
+    }
+};
+
+TEST_F(UlvoQueueOpsTest, StartRefusalsAndStartTwice)
+{
+    // Flags 0: no admin queue of ours, and the slots stay empty.
+    EXPECT_EQ(_ZelUlvoInitializeAdminQ(handle_, 32), ULVO_STATUS_AQ_FAILED);
+    EXPECT_EQ(ZelInitializeAdminQ(handle_, 32), ZEL_NOT_IMPLEMENTED);
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    EXPECT_EQ(ZelInitializeAdminQ(handle_, 32), ULVO_STATUS_AQ_RUNNING);
+    EXPECT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS) << "stopping a stopped queue";
+    EXPECT_EQ(ZelInitializeAdminQ(handle_, 32), ZEL_SUCCESS);
+    EXPECT_EQ(ZelIsControlQSupported(handle_), 1);
+    EXPECT_EQ(ZelInitializeControlQ(handle_, 2, 32), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(ZelShutdownControlQ(handle_, 1), ZEL_SUCCESS);
+}
+
+TEST_F(UlvoQueueOpsTest, SendRefusesBadDescriptorsBeforeSendingAndMapsFailures)
+{
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    pf_queue().ClearLog();
+    ulvo_aq_desc desc = Command(ulvo_aqc_opc_get_version);
+    u8 buffer[16];
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 16, nullptr, 0, 0), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, buffer, 0, 0), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 16, 0), ZEL_INVALID_PARAMETER);
+    EXPECT_TRUE(pf_queue().log().empty());
+
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), ZEL_SUCCESS);
+    EXPECT_TRUE(desc.flags & ULVO_AQ_FLAG_DD) << "the write-back comes back in the descriptor";
+    struct Case {
+        u16 code;
+        STATUS_CODE expected;
+    } cases[] = {{ULVO_AQ_RC_EIO, 0xC86A0A02u}};
+    for (const Case &c : cases) {
+        firmware().SetReturnCode(ulvo_aqc_opc_get_version, c.code);
+        desc = Command(ulvo_aqc_opc_get_version);
+        EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), c.expected);
+    }
+    firmware().SwallowCommands(1);
+    desc = Command(ulvo_aqc_opc_get_version);
+    EXPECT_EQ(ZelSendControlQCmd(handle_, 1, &desc, 32, nullptr, 0, 0), 0xC86A0A04u);
+    firmware().SetCriticalError(ulvo_aqc_opc_get_version, 1);
+    desc = Command(ulvo_aqc_opc_get_version);
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), 0xC86A0A06u);
+
+    // A stopped queue returns the preset result without sending.
+    ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+    pf_queue().ClearLog();
+    desc = Command(ulvo_aqc_opc_get_version);
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), ULVO_STATUS_SEND_NOT_RUNNING);
+    EXPECT_TRUE(pf_queue().log().empty());
+}
+
+TEST_F(UlvoQueueOpsTest, ToolsQueueTakeTakeReleaseRelease)
+{
+    ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(kToolsSendLength), 0u) << "disarmed after the open";
+    ASSERT_EQ(_ZelUlvoAquireToolsAq(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoAquireToolsAq(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(hw_->tools_aq_refcount, 2u);
+    ASSERT_EQ(_ZelUlvoReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_NE(model().registers().Peek(kToolsSendLength), 0u) << "one reference still held";
+    ASSERT_EQ(_ZelUlvoReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(kToolsSendLength), 0u);
+    EXPECT_EQ(hw_->tools_aq_refcount, 0u);
+    // A send in tools mode takes and gives back the queue around itself.
+    ulvo_aq_desc desc = Command(ulvo_aqc_opc_get_version);
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(kToolsSendLength), 0u);
+    EXPECT_EQ(hw_->tools_aq_refcount, 0u);
+}
+
+TEST_F(UlvoQueueOpsTest, ToolsQueueOfAnotherOwnerIsRefused)
+{
+    ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoAquireToolsAq(handle_, 0), ZEL_SUCCESS);
+    // Another agent programs its own ring into the tools queue.
+    model().registers().Poke(kToolsSendBaseLow, 0x5000);
+    EXPECT_EQ(_ZelUlvoAquireToolsAq(handle_, 0), ULVO_STATUS_TOOLS_AQ_TAKEN);
+    EXPECT_EQ(_ZelUlvoReleaseToolsAq(handle_), ULVO_STATUS_TOOLS_AQ_TAKEN);
+    EXPECT_EQ(hw_->tools_aq_refcount, 1u);
+    ulvo_aq_desc desc = Command(ulvo_aqc_opc_get_version);
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), ULVO_STATUS_TOOLS_AQ_TAKEN);
+}
+
+TEST_F(UlvoQueueOpsTest, ReceiveAndWaitForEvents)
+{
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    ulvo_aq_desc desc = {};
+    EXPECT_EQ(ZelReceiveAdminQCmd(handle_, &desc, 16, nullptr, 0, nullptr), ZEL_INVALID_PARAMETER);
+    s32 pending = -1;
+    EXPECT_EQ(ZelReceiveAdminQCmd(handle_, &desc, 32, nullptr, 0, &pending), ULVO_STATUS_NO_EVENT);
+    // An empty queue with time-out 0 answers at once.
+    const u64 start = clock().Peek();
+    EXPECT_EQ(_ZelUlvoWaitForAqEvent(handle_, 0x0701, 0, &desc, sizeof(desc)), ULVO_STATUS_NO_EVENT);
+    EXPECT_LT(clock().Peek() - start, 100000000u) << "no pause between passes";
+
+    zkt::sim::QueueDescriptor event = {};
+    zkt::sim::DescPut16(event, 2, 0x0701);
+    ASSERT_TRUE(pf_queue().PostEvent(event, {1, 2, 3, 4}));
+    ASSERT_TRUE(pf_queue().PostEvent(event, {}));
+    u8 data[2] = {};
+    EXPECT_EQ(ZelReceiveAdminQCmd(handle_, &desc, 32, data, sizeof(data), &pending), ZEL_SUCCESS);
+    EXPECT_EQ(desc.opcode, 0x0701);
+    EXPECT_EQ(data[0], 1);
+    EXPECT_EQ(data[1], 2);
+    EXPECT_EQ(pending, 1);
+    desc = {};
+    EXPECT_EQ(_ZelUlvoWaitForAqEvent(handle_, 0x0701, 50, &desc, sizeof(desc)), ZEL_SUCCESS);
+    EXPECT_EQ(desc.opcode, 0x0701);
+    // Another event than the awaited one runs the wait to its limit.
+    zkt::sim::DescPut16(event, 2, 0x0702);
+    ASSERT_TRUE(pf_queue().PostEvent(event, {}));
+    EXPECT_EQ(_ZelUlvoWaitForAqEvent(handle_, 0x0701, 50, &desc, sizeof(desc)), ULVO_STATUS_NO_EVENT);
+}
+
+TEST_F(UlvoQueueOpsTest, FirmwareRegisterPathAndItsWindowEdge)
+{
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    u32 value = 0;
+    ASSERT_EQ(_ZelUlvoReadMacRegister32Aq(handle_, zkt::sim::BrenmoorModel::kPortNum, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, model().registers().Peek(zkt::sim::BrenmoorModel::kPortNum));
+    ASSERT_EQ(_ZelUlvoWriteMacRegister32Aq(handle_, zkt::sim::BrenmoorModel::kTimer + 4, 0x1234), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(zkt::sim::BrenmoorModel::kTimer + 4), 0x1234u);
+    // The window's last dword is the last one the firmware path takes.
+    pf_queue().ClearLog();
+    for (u32 offset : {0x3FFFFDu, 0x400000u}) {
+        EXPECT_EQ(_ZelUlvoReadMacRegister32Aq(handle_, offset, &value), 0xC86A2006u) << std::hex << offset;
+        EXPECT_EQ(_ZelUlvoWriteMacRegister32Aq(handle_, offset, 0), 0xC86A2006u) << std::hex << offset;
+    }
+    EXPECT_TRUE(pf_queue().log().empty());
+    firmware().SetReturnCode(0xFF03, ULVO_AQ_RC_EIO);
+    EXPECT_EQ(_ZelUlvoReadMacRegister32Aq(handle_, 0, &value), 0xC86A0A02u);
+}
+
+} // namespace
+} // namespace zkt::test

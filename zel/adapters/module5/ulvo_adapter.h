@@ -1,0 +1,171 @@
+/* The 40-gigabit module's adapter record (the family data of an open
+ * adapter), the device roles its operations choose paths by, the MAC-type
+ * decision from PCI identifiers, accessors, status texts, and the open,
+ * register-path and lifecycle operations of the module. */
+#ifndef ULVO_ADAPTER_H
+#define ULVO_ADAPTER_H
+
+#include "ulvo_hw.h"
+#include "ulvo_switch.h"
+#include "zel_adapter.h"
+#include "zel_pci.h"
+
+/* The record behind an adapter's family-private pointer; it begins with the
+ * shared-code record so a handle's hw_40g is the record itself. */
+struct ULVO_ADAPTER_INTERFACE {
+    hw_40g hw;
+    void *rdma_interface; /* zeroed RDMA record; its hardware part holds the handle */
+    u32 tx_queue_count;
+    u32 rx_queue_count;
+    u32 current_tx_queue;
+    u32 current_rx_queue;
+    u32 first_queue;
+    void *tx_control;
+    void *rx_control;
+    u8 fw_debug_mode;
+    u8 debug_flash_size_searched;
+    u8 aq_running;
+    u8 aq_initialized;
+    u8 switch_loopback;
+    u8 mac_link_control_variant;
+    u8 *switch_config;
+    u16 switch_config_size;
+    ulvo_vsi_context vsi_context; /* the main VSI */
+    u16 veb_seid;
+    u16 veb_uplink_seid;
+    u16 mac_seid;
+    u16 pf_seid;
+    u16 main_vsi_seid;
+    u32 base_queue;
+    u8 veb_present;
+    u8 adapter_stopped; /* set at open and by a stop, cleared by a start */
+};
+
+/* The RDMA record's hardware part: its second pointer-sized field keeps the
+ * adapter handle. */
+struct ULVO_RDMA_HW_PART {
+    void *reserved;
+    ADAPTER_HANDLE handle;
+};
+struct ULVO_RDMA_INTERFACE {
+    ULVO_RDMA_HW_PART *hw;
+};
+
+/* Device roles. */
+enum ULVO_DEVICE_ROLE {
+    ULVO_DEV_VF,
+    ULVO_DEV_ANVM,
+    ULVO_DEV_ALTRAM,
+    ULVO_DEV_AQPHY,
+    ULVO_DEV_LDRV,
+    ULVO_DEV_BASET1,
+    ULVO_DEV_BASET2,
+    ULVO_DEV_ORRIMO,
+    ULVO_DEV_QSM,
+    ULVO_DEV_TQM,
+    ULVO_DEV_ROLE_COUNT
+};
+ZEL_API u8 _ZelUlvoDeviceHasRole(u16 device_id, ULVO_DEVICE_ROLE role);
+
+#define ULVO_MAC_TYPE_FIRST 0x50001ull
+#define ULVO_MAC_TYPE_DNH 0x50003ull
+#define ULVO_MAC_TYPE_VF 0x50064ull
+#define ULVO_REGISTER_WINDOW 0x400000u
+#define ULVO_MSIX_WINDOW 0x8000u
+
+/* Init flags the module reads. */
+#define ULVO_FLAG_PORT_IO 0x4u
+#define ULVO_FLAG_API_OVERRIDE 0x20u
+#define ULVO_FLAG_PCI_WINDOW 0x2u
+#define ULVO_FLAG_NULL_REGISTERS 0x2000u
+#define ULVO_FLAG_BAR_EXCLUSIVE 0x4000u
+#define ULVO_FLAG_PCI_COMMAND 0x8000000u
+#define ULVO_FLAG_STOP_BASE_DRIVER 0x10000000u
+#define ULVO_FLAG_EEPROM 0x20000000u
+#define ULVO_FLAG_FLASH 0x40000000u
+#define ULVO_FLAG_QUEUES 0x80000000u
+
+/* MAC type of PCI identifiers (0 when not a device of the module). */
+ZEL_API MAC_TYPE_CODE _ZelUlvoGetMacTypeFromPci(const PCI_DEVICE *pci);
+ZEL_API u8 _ZelUlvoSetMacTypeFromPci(ADAPTER_STRUCTURE *adapter);
+ZEL_API u8 _ZelIsQelUlvoDevice(const PCI_DEVICE *pci);
+ZEL_API u8 _ZelUlvoIsVirtualFunction(u16 device_id);
+/* The OS layer runs without its kernel driver (a base driver serves the device). */
+ZEL_API u8 _ZelUlvoIsDriverless(void);
+ZEL_API u32 _ZelUlvoGetAdapterFamily(void);
+
+ZEL_API ULVO_ADAPTER_INTERFACE *_ZelUlvoInterfaceFromHandle(ADAPTER_HANDLE handle);
+ZEL_API void *_ZelUlvoGetMemoryAddress(ADAPTER_HANDLE handle);
+ZEL_API void *_ZelUlvoGetMsixAddress(ADAPTER_HANDLE handle);
+ZEL_API u32 _ZelUlvoGetMsixMemorySize(ADAPTER_HANDLE handle);
+ZEL_API void *_ZelUlvoGetRegisterSetAddress(ADAPTER_HANDLE handle, u64 *physical);
+ZEL_API u32 _ZelUlvoGetPhysicalFunctionIndex(ADAPTER_HANDLE handle);
+ZEL_API u32 _ZelUlvoGetQueueGlobalIndex(ADAPTER_HANDLE handle, u32 queue);
+ZEL_API const char *_ZelUlvoGetStatusString(s32 status);
+
+/* Open, operation table and lifecycle. */
+ZEL_API STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle,
+                                              INIT_FLAGS flags);
+ZEL_API void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
+ZEL_API STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoGetSwitchConfiguration(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoDiscoverCapabilities(ADAPTER_HANDLE handle, u16 list_type);
+ZEL_API STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoStopAdapter(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoResetAdapter(ADAPTER_HANDLE handle);
+
+/* Statuses of the admin-queue operations. */
+#define ULVO_STATUS_SEND_NOT_RUNNING 0xC86A0005u
+#define ULVO_STATUS_AQ_FAILED 0xC86A0A00u
+#define ULVO_STATUS_AQ_RUNNING 0xC86A0A01u
+#define ULVO_STATUS_AQ_API_VERSION 0xC86A0A05u
+#define ULVO_STATUS_TOOLS_AQ_IN_USE 0xC86A0AD0u
+#define ULVO_STATUS_TOOLS_AQ_TAKEN 0xC86A2014u
+#define ULVO_STATUS_NO_EVENT 0xC86A2023u
+
+/* Admin queue, control queues, tools queue and the event wait. */
+ZEL_API STATUS_CODE _ZelUlvoInitializeAdminQ(ADAPTER_HANDLE handle, u32 entries);
+ZEL_API STATUS_CODE _ZelUlvoShutdownAdminQ(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoSendAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u32 descriptor_size, u8 *buffer,
+                                          u32 buffer_size, s32 asynchronous);
+ZEL_API STATUS_CODE _ZelUlvoClearSendAdminQ(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoReceiveAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u32 descriptor_size,
+                                             u8 *buffer, u32 buffer_size, s32 *pending);
+ZEL_API u8 _ZelUlvoIsControlQSupported(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoInitializeControlQ(ADAPTER_HANDLE handle, u32 queue_type, u32 entries);
+ZEL_API STATUS_CODE _ZelUlvoShutdownControlQ(ADAPTER_HANDLE handle, u32 queue_type);
+ZEL_API STATUS_CODE _ZelUlvoSendControlQCmd(ADAPTER_HANDLE handle, u32 queue_type, void *descriptor,
+                                            u32 descriptor_size, u8 *buffer, u32 buffer_size, s32 asynchronous);
+ZEL_API STATUS_CODE _ZelUlvoClearSendControlQ(ADAPTER_HANDLE handle, u32 queue_type);
+ZEL_API STATUS_CODE _ZelUlvoReceiveControlQCmd(ADAPTER_HANDLE handle, u32 queue_type, void *descriptor,
+                                               u32 descriptor_size, u8 *buffer, u32 buffer_size, s32 *pending);
+ZEL_API STATUS_CODE _ZelUlvoWaitForAqEvent(ADAPTER_HANDLE handle, u16 opcode, u32 timeout_ms, void *descriptor,
+                                           u32 size);
+
+/* Firmware state. */
+ZEL_API STATUS_CODE _ZelUlvoGetFirmwareVersion(ADAPTER_HANDLE handle, char *text);
+ZEL_API STATUS_CODE _ZelUlvoGetFirmwareStatus(ADAPTER_HANDLE handle, u32 *status);
+ZEL_API STATUS_CODE _ZelUlvoCheckFwApiSupport(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoGetFirmwareRecoveryMode(ADAPTER_HANDLE handle, u32 *mode);
+ZEL_API u8 _ZelUlvoIsRecoveryMode(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoResetAdapterEx(ADAPTER_HANDLE handle, u32 type);
+ZEL_API STATUS_CODE _ZelUlvoResetAdapterHw(ADAPTER_HANDLE handle, u32 type);
+ZEL_API u8 _ZelUlvoIsReadWriteMacRegister32Accessible(ADAPTER_HANDLE handle);
+
+/* Register paths: direct (mapped BAR 0), null (base driver holds the BAR). */
+ZEL_API STATUS_CODE _ZelUlvoReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+ZEL_API STATUS_CODE _ZelUlvoWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value);
+ZEL_API STATUS_CODE _ZelUlvoNullReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+ZEL_API STATUS_CODE _ZelUlvoNullWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value);
+/* Through the firmware's debug commands. */
+ZEL_API STATUS_CODE _ZelUlvoReadMacRegister32Aq(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+ZEL_API STATUS_CODE _ZelUlvoWriteMacRegister32Aq(ADAPTER_HANDLE handle, u32 offset, u32 value);
+
+/* The module's branding table and ANVM device list. */
+#include "zel_branding.h"
+extern const DEVICE_NAME_ROW Global_Module5AdapterLookupTable[];
+extern const u32 Global_Module5AdapterLookupTableRows;
+ZEL_API u8 _ZelUlvoIsAnvmDevice(u16 device_id);
+
+#endif

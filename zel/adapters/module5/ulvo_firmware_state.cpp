@@ -1,0 +1,203 @@
+// What the 40-gigabit firmware is and whether it can be used: its version
+// text, whether it answers, whether its admin-queue API is the one this
+// module speaks, its recovery mode, and the wait for a firmware reset to
+// finish.
+#include <stdio.h>
+
+#include "ulvo_adapter.h"
+#include "ulvo_common.h"
+#include "ulvo_glue.h"
+#include "ulvo_osdep.h"
+#include "ulvo_status.h"
+#include "zel_debug.h"
+#include "zel_eeprom_calls.h"
+#include "zel_generic.h"
+#include "zel_os.h"
+
+namespace {
+
+constexpr u32 kFwDebugModeRegister = 0x78E8C;
+constexpr u32 kRecoveryRegister = 0x83048;
+constexpr u32 kResetControl = 0xB8180;
+constexpr u32 kResetStatus = 0xB8188;
+constexpr u32 kFirmwareReady = 0xB6008;
+constexpr u32 kFirmwareReadyBits = 0x18;
+constexpr u32 kResetMask = 0x80800;
+constexpr u16 kApiMajor = 1;
+constexpr u16 kApiMinor = 10;
+constexpr u32 kVersionTextSize = 64;
+
+constexpr const char *kOlderImage =
+    "The application for the device detected an older version of the NVM image than expected.\n"
+    "Please update the NVM image.\n";
+constexpr const char *kNewerImage =
+    "The application for the device detected a newer version of the NVM image than expected.\n"
+    "Please install the most recent version of the network software.\n";
+constexpr const char *kMuchNewerImage =
+    "The application for the device stopped because the NVM image is newer than the expected.\n"
+    "You must install the most recent version of the network software.\n";
+
+// Recovery states of register 0x83048 bits 16-23 and the mode each reports.
+struct RecoveryRow {
+    u8 state;
+    u32 mode;
+};
+constexpr RecoveryRow kRecoveryModes[] = {{11, 1}, {48, 1}, {12, 2}, {49, 2}, {50, 3}, {51, 4}};
+
+} // namespace
+
+STATUS_CODE _ZelUlvoGetFirmwareVersion(ADAPTER_HANDLE handle, char *text)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!text)
+        return ZEL_INVALID_PARAMETER;
+    const STATUS_CODE taken = _ZelUlvoAquireToolsAq(handle, 1);
+    if (taken != ZEL_SUCCESS)
+        return taken;
+    const bool debug = ulvo_rd32(hw, kFwDebugModeRegister) & 1;
+    u16 fw_major = 0, fw_minor = 0, api_major = 0, api_minor = 0;
+    u32 build = 0;
+    STATUS_CODE result = ZEL_SUCCESS;
+    if (ulvo_aq_get_firmware_version(hw, &fw_major, &fw_minor, &build, &api_major, &api_minor, nullptr) !=
+        ULVO_SUCCESS) {
+        text[0] = '\0';
+        ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Failed to fetch firmware version\n");
+        result = 0xC86A0A02u;
+    } else {
+        snprintf(text, kVersionTextSize, "FW:%d.%d API:%d.%d %s", fw_major, fw_minor, api_major, api_minor,
+                 debug ? "DBG" : "");
+    }
+    _ZelUlvoReleaseToolsAq(handle);
+    return result;
+}
+
+STATUS_CODE _ZelUlvoGetFirmwareStatus(ADAPTER_HANDLE handle, u32 *status)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
+    if (!adapter || !interface)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!status)
+        return ZEL_INVALID_PARAMETER;
+    bool answering = interface->aq_initialized && interface->aq_running;
+    if (!answering && _ZelUlvoIsDriverless()) {
+        u16 word = 0;
+        answering = ZelReadEeprom16(handle, 0, &word) == ZEL_SUCCESS;
+    }
+    *status = answering ? 0 : 1;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoCheckFwApiSupport(ADAPTER_HANDLE handle)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "Entering %s.\n", __func__);
+    ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "Detected AQ API version: %d.%d, SW supported version: %d.%d.\n",
+                        hw->api_maj_ver, hw->api_min_ver, kApiMajor, kApiMinor);
+    const char *message = nullptr;
+    STATUS_CODE result = ZEL_SUCCESS;
+    if (hw->api_maj_ver >= 2) {
+        message = kMuchNewerImage;
+        result = 0x886A1027u;
+    } else if (hw->api_maj_ver == 0) {
+        message = kOlderImage;
+        result = 0x886A1028u;
+    } else if (hw->api_min_ver < 4) {
+        message = kOlderImage;
+        result = 0x886A1030u;
+    } else if (hw->api_min_ver > kApiMinor) {
+        message = kNewerImage;
+        result = 0x886A1029u;
+    }
+    if (message) {
+        // Shown whatever the caller's print mask, which is put back after.
+        const u32 mask = ZelGetCurrentDebugPrintMask();
+        ZelEnableDebugPrint(1);
+        ZelMaskedDebugPrint(1, "%s", message);
+        ZelEnableDebugPrint(mask);
+    }
+    return result;
+}
+
+STATUS_CODE _ZelUlvoGetFirmwareRecoveryMode(ADAPTER_HANDLE handle, u32 *mode)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!adapter || !hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!mode)
+        return ZEL_INVALID_PARAMETER;
+    u32 value = 0;
+    if (adapter->MemoryBarExclusive) {
+        u64 read = 0;
+        if (ulvo_aq_debug_read_register(hw, kRecoveryRegister, &read, nullptr) != ULVO_SUCCESS)
+            return 0xC86A0A02u;
+        value = (u32)read;
+    } else {
+        const STATUS_CODE status = ZelReadMacRegister32(handle, kRecoveryRegister, &value);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    const u8 state = (u8)(value >> 16);
+    *mode = 0;
+    for (const RecoveryRow &row : kRecoveryModes) {
+        if (row.state == state)
+            *mode = row.mode;
+    }
+    return ZEL_SUCCESS;
+}
+
+u8 _ZelUlvoIsRecoveryMode(ADAPTER_HANDLE handle)
+{
+    u32 mode = 0;
+    return _ZelUlvoGetFirmwareRecoveryMode(handle, &mode) == ZEL_SUCCESS && mode != 0;
+}
+
+STATUS_CODE _ZelUlvoWaitForResetCompletion(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!_ZelUlvoIsReadWriteMacRegister32Accessible(handle)) {
+        ZelDelayMilliseconds(2000);
+        ZelMaskedDebugPrint(kResetMask, "EMP reset - waiting for reset (MAC Registers no accessible).\n");
+        return ZEL_TIMEOUT_ERROR;
+    }
+    const u32 delay = _ZelReadMacReg(handle, kResetControl) & 0x3F;
+    u32 polls = 0;
+    bool waited = false;
+    u32 status = _ZelReadMacReg(handle, kResetStatus);
+    while (status & 0x3) {
+        if (!waited) {
+            ZelDelayMilliseconds(delay * 100);
+            waited = true;
+        } else {
+            if (polls >= 599) {
+                ZelMaskedDebugPrint(kResetMask, "ERROR: EMP Image Update: EMP reset timeout after %d + %d [ms].\n",
+                                    (int)(delay * 100), (int)(polls * 100));
+                return ZEL_TIMEOUT_ERROR;
+            }
+            ZelDelayMilliseconds(100);
+            polls++;
+        }
+        status = _ZelReadMacReg(handle, kResetStatus);
+    }
+    if (waited)
+        ZelMaskedDebugPrint(kResetMask, "EMP Image Update: EMP reset done after %d + %d [ms]\n", (int)(delay * 100),
+                            (int)(polls * 100));
+    for (u32 k = 0; k < 200; k++) {
+        if ((_ZelReadMacReg(handle, kFirmwareReady) & kFirmwareReadyBits) == kFirmwareReadyBits) {
+            if (k)
+                ZelMaskedDebugPrint(kResetMask, "EMP Image Update: FW ready after EMPR (+%d[ms])\n", (int)(k * 10));
+            ZelMaskedDebugPrint(kResetMask, "EMP reset - waiting for reset done finished successfuly.\n");
+            return ZEL_SUCCESS;
+        }
+        ZelDelayMilliseconds(10);
+    }
+    ZelMaskedDebugPrint(kResetMask, "ERROR: EMP Image Update: FW or other modules affected are not ready after EMPR\n");
+    return ZEL_TIMEOUT_ERROR;
+}

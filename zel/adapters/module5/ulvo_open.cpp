@@ -1,0 +1,523 @@
+// Opening a 40-gigabit adapter: the adapter record, the register path (the
+// mapped BAR 0, or no register access when a base driver holds the BAR), the
+// shared-code start, the admin-queue start with capability discovery, the
+// queue set-up, the operation table, and the release that gives back
+// everything the open took.
+#include <stdlib.h>
+
+#include "function_table.h"
+#include "ulvo_adapter.h"
+#include "ulvo_adminq.h"
+#include "ulvo_adminq_cmd.h"
+#include "ulvo_common.h"
+#include "ulvo_glue.h"
+#include "ulvo_osdep.h"
+#include "ulvo_status.h"
+#include "ulvo_switch.h"
+#include "zel_debug.h"
+#include "zel_firmware_calls.h"
+#include "zel_flash_calls.h"
+#include "zel_generic.h"
+#include "zel_os.h"
+
+namespace {
+
+constexpr u32 kInit = ZEL_DEBUG_INIT;
+constexpr STATUS_CODE kRegisterOutOfRange = 0xC86A2006u;
+constexpr u32 kFwDebugModeRegister = 0x78E8C;
+constexpr u32 kQueueAllocationRegister = 0x1C0400;
+constexpr u16 kCapabilityBufferSize = 1536;
+
+// Offsets whose four bytes do not all lie inside the register window.
+bool OutsideWindow(u32 offset)
+{
+    return offset > ULVO_REGISTER_WINDOW - 4;
+}
+
+ULVO_ADAPTER_INTERFACE *NewInterface()
+{
+    auto *interface = static_cast<ULVO_ADAPTER_INTERFACE *>(calloc(1, sizeof(ULVO_ADAPTER_INTERFACE)));
+    if (!interface) {
+        ZelMaskedDebugPrint(kInit, "Failed to allocate adapter interface\n");
+        return nullptr;
+    }
+    auto *rdma = static_cast<ULVO_RDMA_INTERFACE *>(calloc(1, sizeof(ULVO_RDMA_INTERFACE)));
+    if (!rdma) {
+        ZelMaskedDebugPrint(kInit, "Failed to allocate RDMA SC interface\n");
+        free(interface);
+        return nullptr;
+    }
+    rdma->hw = static_cast<ULVO_RDMA_HW_PART *>(calloc(1, sizeof(ULVO_RDMA_HW_PART)));
+    if (!rdma->hw) {
+        ZelMaskedDebugPrint(kInit, "Failed to allocate RDMA SC (HW part) interface\n");
+        free(rdma);
+        free(interface);
+        return nullptr;
+    }
+    interface->rdma_interface = rdma;
+    return interface;
+}
+
+// Gives back everything an open took: the mappings, the queue arrays, the
+// switch configuration, the RDMA records and the interface record.
+void FreeAdapterResources(ADAPTER_STRUCTURE *adapter)
+{
+    auto *interface = static_cast<ULVO_ADAPTER_INTERFACE *>(adapter->FamilyPrivate);
+    if (adapter->MsixTable)
+        ZelUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, ULVO_MSIX_WINDOW);
+    adapter->MsixTable = nullptr;
+    adapter->MsixTablePhysical = 0;
+    if (adapter->RegisterBase)
+        ZelUnmapAddress(adapter->RegisterBase, adapter->RegisterBasePhysical, ULVO_REGISTER_WINDOW);
+    adapter->RegisterBase = nullptr;
+    adapter->RegisterBasePhysical = 0;
+    if (!interface)
+        return;
+    if (auto *rdma = static_cast<ULVO_RDMA_INTERFACE *>(interface->rdma_interface)) {
+        free(rdma->hw);
+        free(rdma);
+    }
+    free(interface->tx_control);
+    free(interface->rx_control);
+    free(interface->switch_config);
+    free(interface);
+    adapter->FamilyPrivate = nullptr;
+}
+
+void ReadPciIdentifiers(ADAPTER_STRUCTURE *adapter, DEVICE_LOCATION location)
+{
+    u32 ids = 0, revision = 0, subsystem = 0;
+    ZelReadPciConfig32(location, 0, &ids);
+    ZelReadPciConfig32(location, 2, &revision);
+    ZelReadPciConfig32(location, 11, &subsystem);
+    adapter->VendorId = (u16)ids;
+    adapter->DeviceId = (u16)(ids >> 16);
+    adapter->RevisionId = (u8)revision;
+    adapter->SubsystemVendorId = (u16)subsystem;
+    adapter->SubsystemId = (u16)(subsystem >> 16);
+}
+
+// Maps BAR 0 (registers) and BAR 1 (MSI-X); true when the registers are mapped.
+bool MapRegisters(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
+{
+    const u64 bar = device ? ZelGetMemoryResource(device, 0, ZEL_RESOURCE_MEMORY) : 0;
+    u32 length = ULVO_REGISTER_WINDOW;
+    if (!bar || ZelMmapAddress(&adapter->RegisterBase, bar, &length) != ZEL_SUCCESS || !adapter->RegisterBase) {
+        adapter->RegisterBase = nullptr;
+        return false;
+    }
+    adapter->RegisterBasePhysical = bar;
+    return true;
+}
+
+void MapMsix(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
+{
+    const u64 bar = device ? ZelGetMemoryResource(device, 1, ZEL_RESOURCE_MEMORY) : 0;
+    u32 length = ULVO_MSIX_WINDOW;
+    if (bar && ZelMmapAddress(&adapter->MsixTable, bar, &length) == ZEL_SUCCESS && adapter->MsixTable)
+        adapter->MsixTablePhysical = bar;
+    else
+        adapter->MsixTable = nullptr;
+}
+
+STATUS_CODE SetUpTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interface)
+{
+    const u32 allocation = ulvo_rd32(&interface->hw, kQueueAllocationRegister);
+    if (!(allocation & 0x80000000u)) {
+        // No queues for this function: it opens without traffic operations.
+        adapter->InitFlags &= ~(INIT_FLAGS)ULVO_FLAG_QUEUES;
+        return ZEL_SUCCESS;
+    }
+    const u32 first = allocation & 0x7FF;
+    const u32 last = (allocation >> 16) & 0x7FF;
+    interface->first_queue = first;
+    const u32 count = last >= first ? last - first + 1 : 0;
+    interface->tx_queue_count = count;
+    interface->rx_queue_count = count;
+    return ZEL_SUCCESS;
+}
+
+} // namespace
+
+STATUS_CODE _ZelUlvoReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter || !value)
+        return ZEL_INVALID_PARAMETER;
+    if (OutsideWindow(offset))
+        return kRegisterOutOfRange;
+    *value = ZelReadRegister32((u8 *)adapter->RegisterBase + offset);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter)
+        return ZEL_INVALID_PARAMETER;
+    if (OutsideWindow(offset))
+        return kRegisterOutOfRange;
+    return ZelWriteRegister32((u8 *)adapter->RegisterBase + offset, value) ? ZEL_SUCCESS : ZEL_HARDWARE_FAILURE;
+}
+
+STATUS_CODE _ZelUlvoNullReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
+{
+    if (!_ZelHandleToStructurePtr(handle) || !value)
+        return ZEL_INVALID_PARAMETER;
+    if (OutsideWindow(offset))
+        return kRegisterOutOfRange;
+    *value = 0;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoNullWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32)
+{
+    if (!_ZelHandleToStructurePtr(handle))
+        return ZEL_INVALID_PARAMETER;
+    return OutsideWindow(offset) ? kRegisterOutOfRange : ZEL_SUCCESS;
+}
+
+// Through the firmware: its debug commands, or a plain access when the
+// firmware runs in debug mode or the flash is being programmed.
+static bool FirmwareAccessIsDirect(ADAPTER_HANDLE handle)
+{
+    ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
+    return (interface && interface->fw_debug_mode) || ZelGetFlashProgrammingMode(handle) == 1;
+}
+
+STATUS_CODE _ZelUlvoReadMacRegister32Aq(ADAPTER_HANDLE handle, u32 offset, u32 *value)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw || !value)
+        return ZEL_INVALID_PARAMETER;
+    if (OutsideWindow(offset))
+        return kRegisterOutOfRange;
+    if (FirmwareAccessIsDirect(handle))
+        return ZelReadMacRegister32(handle, offset, value);
+    u64 read = 0;
+    if (ulvo_aq_debug_read_register(hw, offset, &read, nullptr) != ULVO_SUCCESS)
+        return 0xC86A0A02u;
+    *value = (u32)read;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoWriteMacRegister32Aq(ADAPTER_HANDLE handle, u32 offset, u32 value)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw)
+        return ZEL_INVALID_PARAMETER;
+    if (OutsideWindow(offset))
+        return kRegisterOutOfRange;
+    if (FirmwareAccessIsDirect(handle))
+        return ZelWriteMacRegister32(handle, offset, value);
+    return ulvo_aq_debug_write_register(hw, offset, value, nullptr) == ULVO_SUCCESS ? ZEL_SUCCESS : 0xC86A0A02u;
+}
+
+u8 _ZelUlvoIsReadWriteMacRegister32Accessible(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter)
+        return 0;
+    const ZEL_SLOT_FUNCTION read = adapter->Functions.Slot[ZEL_SLOT_ReadMacRegister32];
+    const ZEL_SLOT_FUNCTION write = adapter->Functions.Slot[ZEL_SLOT_WriteMacRegister32];
+    return read != (ZEL_SLOT_FUNCTION)_ZelUlvoNullReadMacRegister32 &&
+           write != (ZEL_SLOT_FUNCTION)_ZelUlvoNullWriteMacRegister32;
+}
+
+void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
+{
+    ADAPTER_FUNCTION_TABLE *table = &adapter->Functions;
+    const bool null_registers =
+        (flags & ULVO_FLAG_NULL_REGISTERS) || ((flags & ULVO_FLAG_BAR_EXCLUSIVE) && adapter->MemoryBarExclusive);
+    if (null_registers) {
+        ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoNullReadMacRegister32);
+        ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoNullWriteMacRegister32);
+    } else {
+        ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoReadMacRegister32);
+        ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoWriteMacRegister32);
+    }
+    // The table's own open and fill operations are stored untyped.
+    table->Slot[ZEL_SLOT_InitializeAdapter] = reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelUlvoInitializeAdapter);
+    table->Slot[ZEL_SLOT_InitAdapterFunctions] = reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelUlvoInitAdapterFunctions);
+    ZEL_SET_SLOT(table, ReleaseAdapter, _ZelUlvoReleaseAdapter);
+    ZEL_SET_SLOT(table, StartAdapter, _ZelUlvoStartAdapter);
+    ZEL_SET_SLOT(table, StopAdapter, _ZelUlvoStopAdapter);
+    ZEL_SET_SLOT(table, ResetAdapter, _ZelUlvoResetAdapter);
+    ZEL_SET_SLOT(table, ResetAdapterEx, _ZelUlvoResetAdapterEx);
+    ZEL_SET_SLOT(table, GetAdapterFamily, [](ADAPTER_HANDLE) { return _ZelUlvoGetAdapterFamily(); });
+    ZEL_SET_SLOT(table, GetRegisterSetAddress, _ZelUlvoGetRegisterSetAddress);
+    ZEL_SET_SLOT(table, GetMsixMemorySize, _ZelUlvoGetMsixMemorySize);
+    ZEL_SET_SLOT(table, GetFirmwareStatus, _ZelUlvoGetFirmwareStatus);
+    ZEL_SET_SLOT(table, GetFirmwareVersion, _ZelUlvoGetFirmwareVersion);
+    ZEL_SET_SLOT(table, GetFirmwareRecoveryMode, _ZelUlvoGetFirmwareRecoveryMode);
+    if (flags && !_ZelUlvoIsDriverless()) {
+        ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
+        ZEL_SET_SLOT(table, InitializeAdminQ, _ZelUlvoInitializeAdminQ);
+        ZEL_SET_SLOT(table, ShutdownAdminQ, _ZelUlvoShutdownAdminQ);
+        ZEL_SET_SLOT(table, SendAdminQCmd, _ZelUlvoSendAdminQCmd);
+        ZEL_SET_SLOT(table, ClearSendAdminQ, _ZelUlvoClearSendAdminQ);
+        ZEL_SET_SLOT(table, ReceiveAdminQCmd, _ZelUlvoReceiveAdminQCmd);
+        ZEL_SET_SLOT(table, InitializeControlQ, _ZelUlvoInitializeControlQ);
+        ZEL_SET_SLOT(table, ShutdownControlQ, _ZelUlvoShutdownControlQ);
+        ZEL_SET_SLOT(table, SendControlQCmd, _ZelUlvoSendControlQCmd);
+        ZEL_SET_SLOT(table, ClearSendControlQ, _ZelUlvoClearSendControlQ);
+        ZEL_SET_SLOT(table, ReceiveControlQCmd, _ZelUlvoReceiveControlQCmd);
+        ZEL_SET_SLOT(table, IsControlQSupported, _ZelUlvoIsControlQSupported);
+    }
+}
+
+STATUS_CODE _ZelUlvoDiscoverCapabilities(ADAPTER_HANDLE handle, u16 list_type)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    const STATUS_CODE taken = _ZelUlvoAquireToolsAq(handle, 1);
+    if (taken != ZEL_SUCCESS)
+        return taken;
+    // Asked once more at the size the firmware reports.
+    u16 size = kCapabilityBufferSize;
+    STATUS_CODE result = ZEL_SUCCESS;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        void *buffer = calloc(1, size);
+        if (!buffer) {
+            result = ZEL_RESOURCE_ALLOCATION_FAILED;
+            break;
+        }
+        u16 needed = 0;
+        const s32 status = ulvo_aq_discover_capabilities(hw, buffer, size, &needed, list_type, nullptr);
+        free(buffer);
+        result = status == ULVO_SUCCESS                          ? ZEL_SUCCESS
+                 : status == ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR ? 0xC86A0A06u
+                                                                 : 0xC86A0A02u;
+        if (status == ULVO_SUCCESS || needed <= size)
+            break;
+        size = needed;
+    }
+    _ZelUlvoReleaseToolsAq(handle);
+    return result;
+}
+
+STATUS_CODE _ZelUlvoGetSwitchConfiguration(ADAPTER_HANDLE handle)
+{
+    ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
+    if (!interface)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    hw_40g *hw = &interface->hw;
+    constexpr u16 kReplySize = 512;
+    constexpr u8 kElementMac = 1, kElementPf = 2, kElementVeb = 17, kElementVsi = 19;
+    u8 *reply = static_cast<u8 *>(calloc(1, kReplySize));
+    if (!reply)
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    u16 next = 0;
+    interface->veb_present = 0;
+    const s32 status = ulvo_aq_get_switch_config(hw, reply, kReplySize, &next, nullptr);
+    if (status != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "%s: get switch config failed %d aq_err=%x\n", __func__, status,
+                            hw->asq_last_status);
+        free(reply);
+        return 0xC86A0A02u;
+    }
+    const u16 reported = (u16)(reply[0] | reply[1] << 8);
+    const u16 total = (u16)(reply[2] | reply[3] << 8);
+    ZelMaskedDebugPrint(kInit, "%s: header: %d reported %d total\n", __func__, reported, total);
+    const u16 count = reported < (kReplySize - 16) / 16 ? reported : (kReplySize - 16) / 16;
+    free(interface->switch_config);
+    interface->switch_config = reply;
+    interface->switch_config_size = (u16)(16 + 16 * count);
+    STATUS_CODE result = ZEL_SUCCESS;
+    for (u16 i = 0; i < count; i++) {
+        const u8 *element = reply + 16 + 16 * i;
+        const u16 seid = (u16)(element[2] | element[3] << 8);
+        const u16 uplink = (u16)(element[4] | element[5] << 8);
+        switch (element[0]) {
+        case kElementMac:
+            interface->mac_seid = seid;
+            break;
+        case kElementPf:
+            interface->pf_seid = seid;
+            interface->main_vsi_seid = uplink;
+            ZelMaskedDebugPrint(kInit, "%s pf_seid=%d main_vsi_seid=%d\n", __func__, seid, uplink);
+            break;
+        case kElementVeb:
+            interface->veb_seid = seid;
+            interface->veb_uplink_seid = interface->pf_seid;
+            interface->veb_present = 1;
+            break;
+        case kElementVsi: {
+            interface->main_vsi_seid = seid;
+            interface->vsi_context.seid = seid;
+            const s32 read = ulvo_aq_get_vsi_params(hw, &interface->vsi_context, nullptr);
+            if (read != ULVO_SUCCESS) {
+                ZelMaskedDebugPrint(kInit, "%s: get switch config failed %d aq_err=%x\n", __func__, read,
+                                    hw->asq_last_status);
+                result = 0xC86A0A02u;
+            }
+            interface->vsi_context.uplink_seid = uplink;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return result;
+}
+
+STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
+    if (!adapter || !interface)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    hw_40g *hw = &interface->hw;
+    const INIT_FLAGS flags = adapter->InitFlags;
+    if (flags & ULVO_FLAG_API_OVERRIDE)
+        hw->api_check_override = true;
+    const STATUS_CODE started = _ZelUlvoInitializeAdminQ(handle, hw->num_asq_entries);
+    if (started == ZEL_SUCCESS)
+        _ZelUlvoCheckFwApiSupport(handle); // its warning is only printed
+    if (started != ZEL_SUCCESS && started != ULVO_STATUS_TOOLS_AQ_IN_USE) {
+        if (flags == 0x60000000u && interface->fw_debug_mode)
+            return ZEL_SUCCESS;
+        if (!(started == ULVO_STATUS_AQ_API_VERSION && flags == ULVO_FLAG_API_OVERRIDE))
+            return started;
+    }
+    if (_ZelUlvoDiscoverCapabilities(handle, ulvo_aqc_opc_list_dev_capabilities) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "Device Capability discovery failed\n");
+        return ZEL_ADAPTER_INIT_FAILED;
+    }
+    if (_ZelUlvoDiscoverCapabilities(handle, ulvo_aqc_opc_list_func_capabilities) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "PF Capability discovery failed\n");
+        return ZEL_ADAPTER_INIT_FAILED;
+    }
+    if (!interface->aq_running || hw->tools_queue || _ZelUlvoIsRecoveryMode(handle))
+        return ZEL_SUCCESS;
+    if (_ZelUlvoGetSwitchConfiguration(handle) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "Switch configuration discovery failed\n");
+        return ZEL_ADAPTER_INIT_FAILED;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle,
+                                      INIT_FLAGS flags)
+{
+    const u32 function = (location.DeviceFunction >> 5) & 0x7;
+    ZelMaskedDebugPrint(kInit, "Entering %s: PF%d\n", __func__, (int)function);
+    ADAPTER_STRUCTURE *adapter = handle ? _ZelHandleToStructurePtr(*handle) : nullptr;
+    if (!adapter) {
+        ZelMaskedDebugPrint(kInit, "Invalid adapter handle\n");
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    }
+    if (flags & ULVO_FLAG_PORT_IO)
+        return 1;
+    ULVO_ADAPTER_INTERFACE *interface = NewInterface();
+    if (!interface)
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    static_cast<ULVO_RDMA_INTERFACE *>(interface->rdma_interface)->hw->handle = *handle;
+    adapter->FamilyPrivate = interface;
+
+    ReadPciIdentifiers(adapter, location);
+    if (_ZelUlvoIsVirtualFunction(adapter->DeviceId))
+        flags &= 0xFF;
+    if (flags & (ULVO_FLAG_EEPROM | ULVO_FLAG_FLASH))
+        flags |= ULVO_FLAG_EEPROM | ULVO_FLAG_FLASH;
+    adapter->InitFlags = flags;
+
+    STATUS_CODE status = ZEL_SUCCESS;
+    hw_40g *hw = &interface->hw;
+    do {
+        if (!_ZelUlvoSetMacTypeFromPci(adapter)) {
+            ZelMaskedDebugPrint(kInit, "Mac not supported\n");
+            status = ZEL_ADAPTER_INIT_FAILED;
+            break;
+        }
+        adapter->SocDevice = adapter->MacType == ULVO_MAC_TYPE_DNH;
+        const ZEL_DEVICE *information = static_cast<const ZEL_DEVICE *>(device);
+        if (flags & ULVO_FLAG_PCI_WINDOW) {
+            ZelMaskedDebugPrint(kInit, "Access to the CSR via PCI Configuration Space I/O is forced\n");
+        } else if (MapRegisters(adapter, information) || (flags & ULVO_FLAG_NULL_REGISTERS)) {
+            _ZelUlvoInitAdapterFunctions(adapter, flags);
+            ZelMaskedDebugPrint(kInit, "Hardware physical address: 0x%08x'%08x\n",
+                                (u32)(adapter->RegisterBasePhysical >> 32), (u32)adapter->RegisterBasePhysical);
+            MapMsix(adapter, information);
+        } else {
+            ZelMaskedDebugPrint(kInit, "Device could not get mapped memory address, we switch to PCI Configuration "
+                                       "Space I/O mode\n");
+            flags |= ULVO_FLAG_PCI_WINDOW;
+            adapter->InitFlags = flags;
+        }
+        if (flags & ULVO_FLAG_PCI_WINDOW) {
+            // Register access through the configuration window is not part of
+            // this module yet.
+            ZelMaskedDebugPrint(kInit, "PCI CSR access not supported\n");
+            if (!_ZelUlvoIsDriverless()) {
+                status = ZEL_ADAPTER_INIT_FAILED;
+                break;
+            }
+        }
+        hw->back = *handle;
+        hw->vendor_id = adapter->VendorId;
+        hw->device_id = adapter->DeviceId;
+        hw->subsystem_vendor_id = adapter->SubsystemVendorId;
+        hw->subsystem_device_id = adapter->SubsystemId;
+        hw->revision_id = adapter->RevisionId;
+        hw->get_link_info = true;
+        hw->num_asq_entries = 32;
+        hw->num_arq_entries = 32;
+        hw->asq_buf_size = 4096;
+        hw->arq_buf_size = 4096;
+        interface->aq_running = 0;
+        interface->adapter_stopped = 1;
+        if ((flags & 0x60000000u) && !(flags & ULVO_FLAG_STOP_BASE_DRIVER)) {
+            ZelMaskedDebugPrint(kInit, "Switch to Tools AQ for EEPROM/NVM access\n");
+            hw->tools_queue = true;
+        }
+        if (_ZelUlvoIsVirtualFunction(adapter->DeviceId)) {
+            _ZelUlvoInitAdapterFunctions(adapter, flags);
+            break; // the virtual-function operations come with their own open
+        }
+        if (ulvo_init_shared_code(hw) == ULVO_ERR_DEVICE_NOT_SUPPORTED) {
+            ZelMaskedDebugPrint(kInit, "Device not supported by SharedCode.\n");
+            status = ZEL_ADAPTER_INIT_FAILED;
+            break;
+        }
+        interface->fw_debug_mode = (u8)(ulvo_rd32(hw, kFwDebugModeRegister) & 1);
+        if ((flags & ULVO_FLAG_NULL_REGISTERS) || ((flags & ULVO_FLAG_BAR_EXCLUSIVE) && adapter->MemoryBarExclusive))
+            interface->fw_debug_mode = 0;
+        _ZelUlvoInitAdapterFunctions(adapter, flags);
+        if ((flags & ULVO_FLAG_QUEUES) && _ZelUlvoIsRecoveryMode(*handle)) {
+            status = 0xC86A2059u;
+            break;
+        }
+        if (_ZelUlvoIsDriverless())
+            break;
+        if (flags > 0x0FFFFFFFu) {
+            status = _ZelUlvoInitializeAdapterAq(*handle);
+            if (status != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kInit, "ERROR: Failed to initialized AQ or get capabilities.\n");
+                break;
+            }
+        }
+        status = SetUpTxRx(adapter, interface);
+        if (status != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kInit, "ERROR: Failed to initialized Tx/Rx structures.\n");
+    } while (false);
+
+    if (status != ZEL_SUCCESS) {
+        _ZelUlvoShutdownAdminQ(*handle);
+        FreeAdapterResources(adapter);
+    }
+    return status;
+}
+
+STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
+    if (interface)
+        _ZelUlvoShutdownAdminQ(handle);
+    FreeAdapterResources(adapter);
+    return ZEL_SUCCESS;
+}
