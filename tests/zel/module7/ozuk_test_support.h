@@ -22,6 +22,7 @@
 #include "zel_debug.h"
 #include "zel_firmware_calls.h"
 #include "zel_flash_calls.h"
+#include "zel_os.h"
 
 namespace zkt::test {
 

@@ -1,8 +1,8 @@
 // The 100-gigabit function-table filler: one declarative table of (slot,
 // operation, condition) rows in the order of the filling blocks; a later row
-// overrides an earlier one, and no row empties a slot. A row whose operation
-// a later issue builds is pending: its slot stays as it was and the name is
-// kept for the listing.
+// overrides an earlier one, and a slot no row names keeps what it had. A row
+// whose operation a later issue builds is pending: its slot is left empty
+// (not implemented) and the name is kept for the listing.
 #include <string.h>
 
 #include "netdriver.h"
@@ -358,9 +358,10 @@ void _ZelOzukInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     for (const Row &row : kRows) {
         if (!Holds(row.when, state))
             continue;
+        // A pending operation empties its slot, as the built one would replace
+        // what an earlier row put there.
         ZEL_SLOT_FUNCTION function = Find(row.name);
-        if (function)
-            adapter->Functions.Slot[row.slot] = function;
+        adapter->Functions.Slot[row.slot] = function;
         if (block) {
             block->FilledNames[row.slot] = row.name;
             block->FilledPending[row.slot] = function ? 0 : 1;
