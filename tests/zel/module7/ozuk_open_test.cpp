@@ -90,6 +90,23 @@ TEST_F(OzukOpen, BlankFlashTakesTheLightPathInMode4)
     EXPECT_EQ(block().RegisterWindowToolsQueue, 1);
 }
 
+TEST_F(OzukOpen, ToolsQueueChoiceByTheRevisionRegister)
+{
+    // On a 0x70001 part the revision register decides, not the PCI header's revision 1.
+    ASSERT_EQ(Open(10, 0x60000000), ZEL_SUCCESS);
+    EXPECT_EQ(block().RegisterWindowToolsQueue, 0);
+    EXPECT_EQ(block().Hw.revision_id, 1);
+    Release();
+    ASSERT_EQ(Open(11, 0x60000000), ZEL_SUCCESS);
+    EXPECT_EQ(block().RegisterWindowToolsQueue, 1);
+    EXPECT_EQ(block().Hw.revision_id, 0x02);
+    Release();
+    // 0x10000000 keeps the admin queue: no tools-queue mode.
+    ASSERT_EQ(Open(11, 0x70000000), ZEL_SUCCESS);
+    EXPECT_EQ(block().Hw.tools_q_mode, 0);
+    EXPECT_EQ(block().RegisterWindowToolsQueue, 0);
+}
+
 TEST_F(OzukOpen, RefusalsAndFailuresLeaveNothingBehind)
 {
     const size_t before = Mappings();

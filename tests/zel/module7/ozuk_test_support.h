@@ -46,6 +46,8 @@ inline constexpr OzukFunction kOzukFunctions[] = {
     {7, zel::ozuk::kVendorId, 0x1590, "  setting blank-flash yes\n", "ozuk"},              // blank flash
     {8, zel::ozuk::kVendorId, 0x1596, "", "ozuk"},                                         // type 3
     {9, zel::ozuk::kVendorId, 0x15A0, "  setting pf 3\n  setting debug-nvm yes\n", "ozuk"}, // multi-port
+    {10, zel::ozuk::kVendorId, 0x15B0, "  setting blank-flash yes\n", "ozuk"},              // SoC, revision 0
+    {11, zel::ozuk::kVendorId, 0x15B0, "  setting blank-flash yes\n  setting revision 0x102\n", "ozuk"},
 };
 
 inline std::string OzukTestTopology()
