@@ -33,10 +33,8 @@ s32 ozukx_set_mac_type(hw_100g_sim *hw)
     return status;
 }
 
-void ozuk_sched_cleanup_all(hw_100g *hw)
+void ozuk_sched_cleanup_all(hw_100g *)
 {
-    // The scheduler trees hang off the port records, which only the full
-    // path builds; without them there is nothing to free.
-    if (!hw || !hw->port_info)
-        return;
+    // The scheduler trees hang off the port records, which only the shared
+    // code's full start builds; until it exists there is nothing to free.
 }
