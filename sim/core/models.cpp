@@ -10,6 +10,7 @@
 #include "sim/gigabit/gbe_model.h"
 #include "sim/gigabit/gbe_sriov.h"
 #include "sim/gigabit/gbe_zv15_model.h"
+#include "sim/ozuk/ozuk_model.h"
 
 namespace zkt::sim {
 
@@ -31,6 +32,8 @@ const std::vector<ModelKind> &Kinds()
         {GbeChipsetModel::kKind, [] { return std::make_unique<GbeChipsetModel>(); }},
         {BrenmoorModel::kKind, [] { return std::make_unique<BrenmoorModel>(); }},
         {DulmeModel::kKind, [] { return std::make_unique<DulmeModel>(); }},
+        {OzukModel::kKind, [] { return std::make_unique<OzukModel>(); }},
+        {OzukTraximModel::kKind, [] { return std::make_unique<OzukTraximModel>(); }},
     };
     return kinds;
 }

@@ -48,6 +48,7 @@
 #include "sim/gigabit/gbe_zv15_model.h"
 #include "sim/core/models.h"
 #include "sim/dulme/dulme_model.h"
+#include "sim/ozuk/ozuk_model.h"
 
 namespace zkt::sim {
 
@@ -733,7 +734,7 @@ const std::string &DefaultTopology()
     static const std::string text = std::string("# The built-in simulated host.\n") + kHostAndSlotOne +
                                     GigabitDefaultTopology(0) + GigabitFamiliesTopology() + kSlotThree +
                                     PlaceholderFunctions("03") + GigabitChipsetTopology() +
-                                    DulmeDefaultTopology();
+                                    DulmeDefaultTopology() + OzukDefaultTopology();
     return text;
 }
 

@@ -1,0 +1,167 @@
+// The 100-gigabit open, register access and open-time probes on the
+// simulated function: the register window's edges, the 0xDEADBEEF answer,
+// the recovery-mode and flash-status decoding, the flag refusals, the light
+// path, and opens that fail leaving nothing behind.
+#include "ozuk_test_support.h"
+
+namespace {
+
+using namespace zel::ozuk;
+using zkt::test::OzukHostTest;
+
+using OzukOpen = OzukHostTest;
+
+TEST_F(OzukOpen, RegisterWindowEdgesAndDeadRegister)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    u32 value = 0;
+    EXPECT_EQ(ZelWriteMacRegister32(handle_, 0x7FFFFC, 0xA5A5A5A5), ZEL_SUCCESS);
+    EXPECT_EQ(ZelReadMacRegister32(handle_, 0x7FFFFC, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0xA5A5A5A5u);
+    // The last byte offset of the window is still inside it.
+    EXPECT_EQ(_ZelOzukReadMacRegister32(handle_, 0x7FFFFF, &value), ZEL_SUCCESS);
+    const u32 reads = Model(0).bar_reads();
+    EXPECT_EQ(ZelReadMacRegister32(handle_, 0x800000, &value), 0xC86A2006u);
+    EXPECT_EQ(ZelWriteMacRegister32(handle_, 0x800000, 1), 0xC86A2006u);
+    EXPECT_EQ(Model(0).bar_reads(), reads) << "an offset outside the window reached the bus";
+    EXPECT_EQ(_ZelOzukReadMacRegister32(handle_, 0x1000, nullptr), ZEL_INVALID_PARAMETER);
+    Model(0).SetDeadRegister(0x2000);
+    value = 0;
+    EXPECT_EQ(ZelReadMacRegister32(handle_, 0x2000, &value), 0xC86A2006u);
+    EXPECT_EQ(value, 0xDEADBEEFu);
+    u64 physical = 0;
+    EXPECT_EQ(_ZelOzukGetRegisterSetAddress(handle_, &physical), adapter().RegisterBase);
+    EXPECT_NE(physical, 0u);
+}
+
+TEST_F(OzukOpen, RecoveryModes)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    struct Case {
+        u32 byte, detail, mode;
+        bool recovery;
+    } cases[] = {
+        {0x0B, 0, 1, true}, {0x30, 0, 1, true}, {0x0C, 0, 2, true},  {0x31, 0, 2, true},
+        {0x33, 0, 4, true}, {0x32, 4, 5, false}, {0x32, 2, 6, true}, {0x32, 6, 5, false},
+        {0x32, 0, 0, false}, {0x00, 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.byte << ":" << c.detail);
+        Model(0).registers().Poke(OZUK_REG_RECOVERY, c.byte << 16 | 0xFF);
+        Model(0).registers().Poke(OZUK_REG_RECOVERY_DETAIL, c.detail);
+        u32 mode = 99;
+        EXPECT_EQ(ZelGetFirmwareRecoveryMode(handle_, &mode), ZEL_SUCCESS);
+        EXPECT_EQ(mode, c.mode);
+        EXPECT_EQ(_ZelOzukIsRecoveryMode(handle_), c.recovery ? 1 : 0);
+    }
+}
+
+TEST_F(OzukOpen, LightPathRecordAndFlashStatus)
+{
+    ASSERT_EQ(Open(9), ZEL_SUCCESS);
+    const hw_100g &hw = block().Hw;
+    EXPECT_EQ(hw.pf_index, 3);
+    EXPECT_EQ(hw.mac_type, 3u);
+    EXPECT_EQ(hw.multi_port_mode, 1);
+    EXPECT_EQ(hw.device_id, 0x15A0);
+    EXPECT_EQ(hw.bus_device, 9);
+    EXPECT_EQ(hw.debug_mask, ~0ull);
+    EXPECT_EQ(hw.cq[6].sq_buf_size, 4096);
+    EXPECT_EQ(hw.skip_reset, 1);
+    EXPECT_EQ(block().ShadowRamSize, 1024u << 4);
+    EXPECT_EQ(block().NvmPresent, 1);
+    EXPECT_EQ(block().ShadowRamReady, 1);
+    EXPECT_EQ(block().BlankFlash, 0);
+    // The debug-NVM bit gives programming mode 1.
+    EXPECT_EQ(ZelGetFlashProgrammingMode(handle_), 1u);
+    u8 pf = 0;
+    EXPECT_EQ(_ZelOzukGetPhysicalFunctionIndex(handle_, &pf), ZEL_SUCCESS);
+    EXPECT_EQ(pf, 3);
+}
+
+TEST_F(OzukOpen, BlankFlashTakesTheLightPathInMode4)
+{
+    ASSERT_EQ(Open(7, 0x60000000), ZEL_SUCCESS);
+    EXPECT_EQ(block().BlankFlash, 1);
+    EXPECT_EQ(ZelGetFlashProgrammingMode(handle_), 4u);
+    EXPECT_EQ(block().Hw.txrx_enabled, 0);
+    EXPECT_EQ(block().Hw.tools_q_mode, 1);
+    // Revision 1 of the PCI header on a 0x70002 part: the register-window tools queue.
+    EXPECT_EQ(block().RegisterWindowToolsQueue, 1);
+}
+
+TEST_F(OzukOpen, ToolsQueueChoiceByTheRevisionRegister)
+{
+    // On a 0x70001 part the revision register decides, not the PCI header's revision 1.
+    ASSERT_EQ(Open(10, 0x60000000), ZEL_SUCCESS);
+    EXPECT_EQ(block().RegisterWindowToolsQueue, 0);
+    EXPECT_EQ(block().Hw.revision_id, 1);
+    Release();
+    ASSERT_EQ(Open(11, 0x60000000), ZEL_SUCCESS);
+    EXPECT_EQ(block().RegisterWindowToolsQueue, 1);
+    EXPECT_EQ(block().Hw.revision_id, 0x02);
+    Release();
+    // 0x10000000 keeps the admin queue: no tools-queue mode.
+    ASSERT_EQ(Open(11, 0x70000000), ZEL_SUCCESS);
+    EXPECT_EQ(block().Hw.tools_q_mode, 0);
+    EXPECT_EQ(block().RegisterWindowToolsQueue, 0);
+}
+
+TEST_F(OzukOpen, RefusalsAndFailuresLeaveNothingBehind)
+{
+    const size_t before = Mappings();
+    struct Case {
+        u8 device;
+        INIT_FLAGS flags;
+        STATUS_CODE status;
+    } cases[] = {
+        {0, 0x2, ZEL_INVALID_PARAMETER},
+        {0, 0x4, ZEL_INVALID_PARAMETER},
+        {0, 0x2000, 0xC86A2015u},     // forced base-driver mode without a bound driver
+        {5, 0, 0xC86A205Du},          // recovery on PF 1
+        // The shared code's full start comes with the control queues: the
+        // open fails, and it also gives back the register window it mapped.
+        {0, 0x60000000, 0xC86A2002u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.device) << " " << std::hex << c.flags);
+        ADAPTER_HANDLE handle = nullptr;
+        EXPECT_EQ(ZelInitializeAdapter(At(c.device), nullptr, &handle, c.flags), c.status);
+        EXPECT_EQ(Mappings(), before);
+    }
+    // Recovery on PF 0 without bit 31 opens.
+    ASSERT_EQ(Open(6), ZEL_SUCCESS);
+    EXPECT_EQ(block().Hw.skip_shutdown, 1);
+    EXPECT_GT(Mappings(), before);
+    Release();
+    EXPECT_EQ(Mappings(), before);
+}
+
+TEST_F(OzukOpen, StartStopAndLegacyLayout)
+{
+    ASSERT_EQ(Open(1), ZEL_SUCCESS);
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(block().Started, 1);
+    EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(block().Started, 0);
+    struct Case {
+        MAC_TYPE_CODE code;
+        u16 major, minor, patch;
+        u8 legacy;
+    } cases[] = {
+        {0x70001, 1, 16, 0, 1}, {0x70001, 1, 17, 0, 0}, {0x70002, 1, 15, 1, 1},
+        {0x70002, 1, 15, 2, 0}, {0x70002, 1, 14, 9, 1}, {0x70002, 2, 1, 0, 0},
+    };
+    const MAC_TYPE_CODE code = adapter().MacType;
+    for (const Case &c : cases) {
+        adapter().MacType = c.code;
+        block().Hw.fw_major = c.major;
+        block().Hw.fw_minor = c.minor;
+        block().Hw.fw_patch_no = c.patch;
+        _ZelOzukSetInternalFlags(&adapter());
+        EXPECT_EQ(block().LegacyLayout, c.legacy) << c.code << " " << c.major << "." << c.minor << "." << c.patch;
+    }
+    adapter().MacType = code;
+}
+
+} // namespace

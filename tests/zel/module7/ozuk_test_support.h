@@ -1,0 +1,124 @@
+// Fixture of the 100-gigabit module tests: a simulated host with 100-gigabit
+// functions of each identity on segment 4 (built from topology text), the OS
+// layer started, helpers to open a function and reach its model, private
+// record and the debug output.
+#ifndef ZKT_TESTS_ZEL_MODULE7_OZUK_TEST_SUPPORT_H
+#define ZKT_TESTS_ZEL_MODULE7_OZUK_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../topology_test_support.h"
+#include "sim/core/simulation.h"
+#include "sim/ozuk/ozuk_model.h"
+#include "../zel_test_support.h"
+#include "zel/adapters/module7/ozuk_adapter.h"
+#include "zel/adapters/module7/ozuk_device_data.h"
+#include "zel_adapter.h"
+#include "zel_debug.h"
+#include "zel_firmware_calls.h"
+#include "zel_flash_calls.h"
+#include "zel_os.h"
+
+namespace zkt::test {
+
+// One function of the test host on bus 0 of segment 4.
+struct OzukFunction {
+    u8 device;
+    u16 vendor;
+    u16 id;
+    const char *settings;
+    const char *model;
+};
+
+inline constexpr OzukFunction kOzukFunctions[] = {
+    {0, zel::ozuk::kVendorId, 0x1592, "", "ozuk"},                                         // type 2
+    {1, zel::ozuk::kVendorId, 0x15B0, "", "ozuk"},                                         // type 1
+    {2, zel::ozuk::kVendorId, 0x1234, "", "ozuk"},                                         // no set
+    {3, 0x8086, 0x1592, "", "ozuk"},                                                       // other vendor
+    {4, zel::ozuk::kVendorId, zel::ozuk::kSimulatorId, "", "ozuk-traxim"},                 // simulator
+    {5, zel::ozuk::kVendorId, 0x1590, "  setting recovery 0x31\n  setting pf 1\n", "ozuk"}, // recovery, PF 1
+    {6, zel::ozuk::kVendorId, 0x1590, "  setting recovery 0x31\n", "ozuk"},                // recovery, PF 0
+    {7, zel::ozuk::kVendorId, 0x1590, "  setting blank-flash yes\n", "ozuk"},              // blank flash
+    {8, zel::ozuk::kVendorId, 0x1596, "", "ozuk"},                                         // type 3
+    {9, zel::ozuk::kVendorId, 0x15A0, "  setting pf 3\n  setting debug-nvm yes\n", "ozuk"}, // multi-port
+    {10, zel::ozuk::kVendorId, 0x15B0, "  setting blank-flash yes\n", "ozuk"},              // SoC, revision 0
+    {11, zel::ozuk::kVendorId, 0x15B0, "  setting blank-flash yes\n  setting revision 0x102\n", "ozuk"},
+};
+
+inline std::string OzukTestTopology()
+{
+    std::string text;
+    for (const OzukFunction &f : kOzukFunctions) {
+        char head[160];
+        snprintf(head, sizeof(head), "\nfunction 0004:00:%02x.0\n  ids 0x%04x 0x%04x 0x%04x 0x0001\n", f.device,
+                 f.vendor, f.id, f.vendor);
+        text += std::string(head) + "  class 0x020000\n  revision 0x01\n  bar 0 mem64 32M\n  model " + f.model +
+                "\n" + f.settings;
+    }
+    return text;
+}
+
+class OzukHostTest : public TopologyHostTest {
+protected:
+    void SetUp() override { StartHostFromText(OzukTestTopology()); }
+    void TearDown() override
+    {
+        if (handle_)
+            ZelReleaseAdapter(handle_);
+        StopHost();
+    }
+    static DEVICE_LOCATION At(u8 device)
+    {
+        DEVICE_LOCATION location = {};
+        location.Segment = 4;
+        location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, 0);
+        return location;
+    }
+    zkt::sim::OzukModel &Model(u8 device)
+    {
+        char address[32];
+        snprintf(address, sizeof(address), "0004:00:%02x.0", device);
+        return *static_cast<zkt::sim::OzukModel *>(sim_->Function(address)->model());
+    }
+    STATUS_CODE Open(u8 device, INIT_FLAGS flags = 0)
+    {
+        return ZelInitializeAdapter(At(device), nullptr, &handle_, flags);
+    }
+    void Release()
+    {
+        if (handle_)
+            EXPECT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+        handle_ = nullptr;
+    }
+    ADAPTER_STRUCTURE &adapter() { return *_ZelHandleToStructurePtr(handle_); }
+    OZUK_PRIVATE &block() { return *zel::ozuk::PrivateOf(&adapter()); }
+    size_t Mappings() { return sim_->driver.mapping_count(); }
+
+    // Debug lines of the given mask while fn runs.
+    template <typename Fn> std::string DebugOutput(u32 mask, Fn &&fn)
+    {
+        const std::string path = scratch_.file("debug.txt");
+        std::remove(path.c_str());
+        ZelEnableDebugPrint(mask);
+        EXPECT_EQ(ZelDebugPrintOpenFile(path.c_str()), ZEL_SUCCESS);
+        fn();
+        ZelDebugPrintCloseFile();
+        ZelEnableDebugPrint(0);
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    ADAPTER_HANDLE handle_ = nullptr;
+    ScratchDir scratch_;
+};
+
+} // namespace zkt::test
+
+#endif

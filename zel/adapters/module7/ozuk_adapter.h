@@ -1,0 +1,118 @@
+/* The 100-gigabit module's open adapters: the module-private record (the
+ * shared-code record first, then the module's state), the INIT_FLAGS bits
+ * the module reads, its statuses and the glue operations. */
+#ifndef ZEL_MODULE7_OZUK_ADAPTER_H
+#define ZEL_MODULE7_OZUK_ADAPTER_H
+
+#include "function_table.h"
+#include "ozuk.h"
+#include "ozuk_hw.h"
+
+#define OZUK_FLAG_REFUSED 0x6u
+#define OZUK_FLAG_BASE_DRIVER 0x2000u
+#define OZUK_FLAG_BASE_DRIVER_IF_EXCLUSIVE 0x4000u
+#define OZUK_FLAG_PCI_COMMAND 0x8000000u
+#define OZUK_FLAG_KEEP_ADMIN_QUEUE 0x10000000u
+#define OZUK_FLAG_EEPROM 0x20000000u
+#define OZUK_FLAG_FLASH 0x40000000u
+#define OZUK_FLAG_TXRX 0x80000000u
+#define OZUK_FLAG_QUEUES 0xF0000000u
+
+#define OZUK_INVALID_REGISTER 0xC86A2006u
+#define OZUK_INIT_FAILED 0xC86A2002u
+#define OZUK_NO_BASE_DRIVER 0xC86A2015u
+#define OZUK_WRONG_MODULE 0xC86A201Fu
+#define OZUK_RECOVERY_NOT_PF0 0xC86A205Du
+#define OZUK_RECOVERY 0xC86A2059u
+
+#define OZUK_REGISTER_WINDOW 0x800000u
+#define OZUK_REG_PF_NUMBER 0x0009E880u
+#define OZUK_REG_REVISION 0x0009E9ACu
+#define OZUK_REG_PROGRAMMING_MODE 0x00075750u
+#define OZUK_REG_FLASH_STATUS 0x000B6100u
+#define OZUK_REG_FLASH_ACCESS 0x000B6108u
+#define OZUK_REG_RECOVERY 0x00083048u
+#define OZUK_REG_RECOVERY_DETAIL 0x000B6134u
+
+typedef struct _OZUK_PRIVATE {
+    struct hw_100g Hw;
+    u8 RegisterWindowToolsQueue;
+    u8 RegisterBarMappedHere;
+    u8 QueueEnabled[9];
+    u8 ControlQueueSeen;
+    u8 Started;
+    u8 ProgrammingMode1;
+    u8 LegacyLayout;
+    u32 ToolsQueueReferences;
+    /* Flash status read at open. */
+    u8 NvmPresent;
+    u32 ShadowRamSize; /* bytes */
+    u8 Bank1Valid;
+    u8 AltStructureEnabled;
+    u8 ShadowRamReady;
+    u8 BlankFlash;
+    u32 RecoveryMode;
+    /* Transmit and receive bookkeeping. */
+    u32 FirstTxQueue, FirstRxQueue, TxQueueCount, RxQueueCount, CurrentTxQueue, CurrentRxQueue;
+    void *TxQueues;
+    void *RxQueues;
+    void *CompletionQueue; /* the transmit completion queue's ring, when one was set up */
+    /* The operation name the last fill chose per slot and whether it is pending. */
+    const char *FilledNames[ZEL_FUNCTION_TABLE_SIZE];
+    u8 FilledPending[ZEL_FUNCTION_TABLE_SIZE];
+} OZUK_PRIVATE;
+
+#ifdef __cplusplus
+namespace zel::ozuk {
+inline OZUK_PRIVATE *PrivateOf(const ADAPTER_STRUCTURE *adapter)
+{
+    return adapter ? static_cast<OZUK_PRIVATE *>(adapter->FamilyPrivate) : nullptr;
+}
+inline hw_100g *HwOf(const ADAPTER_STRUCTURE *adapter)
+{
+    OZUK_PRIVATE *block = PrivateOf(adapter);
+    return block ? &block->Hw : nullptr;
+}
+/* The adapter behind a valid handle, or null. */
+ADAPTER_STRUCTURE *ValidAdapter(ADAPTER_HANDLE handle);
+/* The open adapter behind a handle with its private record, or null. */
+ADAPTER_STRUCTURE *OpenAdapter(ADAPTER_HANDLE handle);
+} // namespace zel::ozuk
+#endif
+
+/* Recognition. */
+MAC_TYPE_CODE _ZelOzukGetMacTypeFromPci(const PCI_DEVICE *device);
+u8 _ZelOzukSetMacTypeFromPci(ADAPTER_STRUCTURE *adapter);
+u8 _ZelIsQelOzukDevice(const PCI_DEVICE *device);
+MAC_TYPE_CODE _ZelOzukxGetMacTypeFromPci(const PCI_DEVICE *device);
+u8 _ZelOzukxSetMacTypeFromPci(ADAPTER_STRUCTURE *adapter);
+u8 _ZelIsOzukxDevice(const PCI_DEVICE *device);
+
+/* Open, release, start and stop. */
+STATUS_CODE _ZelOzukInitializeAdapter(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle,
+                                      INIT_FLAGS flags);
+STATUS_CODE _ZelOzukReleaseAdapter(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukStartAdapter(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukStopAdapter(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukGetMemoryAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device, void **mapped,
+                                     u64 *physical);
+void _ZelOzukSetInternalFlags(ADAPTER_STRUCTURE *adapter);
+STATUS_CODE _ZelOzukReleaseCompletionQueue(ADAPTER_HANDLE handle);
+
+/* The function table. */
+void _ZelOzukInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
+const char *_ZelOzukFilledName(const ADAPTER_STRUCTURE *adapter, u32 slot);
+u8 _ZelOzukFilledPending(const ADAPTER_STRUCTURE *adapter, u32 slot);
+
+/* Registers and open-time probes. */
+void *_ZelOzukGetRegisterSetAddress(ADAPTER_HANDLE handle, u64 *physical);
+STATUS_CODE _ZelOzukReadDebugFlashInfo(ADAPTER_STRUCTURE *adapter);
+STATUS_CODE _ZelOzukGetFirmwareRecoveryMode(ADAPTER_HANDLE handle, u32 *mode);
+u8 _ZelOzukIsRecoveryMode(ADAPTER_HANDLE handle);
+u32 _ZelOzukGetFlashProgrammingMode(ADAPTER_HANDLE handle);
+
+/* Texts. */
+const char *_ZelOzukGetAdminQueueErrorString(u32 code);
+const char *_ZelOzukGetLastAdminQueueErrorString(ADAPTER_HANDLE handle);
+
+#endif

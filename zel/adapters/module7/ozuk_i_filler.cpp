@@ -1,0 +1,382 @@
+// The 100-gigabit function-table filler: one declarative table of (slot,
+// operation, condition) rows in the order of the filling blocks; a later row
+// overrides an earlier one, and a slot no row names keeps what it had. A row
+// whose operation a later issue builds is pending: its slot is left empty
+// (not implemented) and the name is kept for the listing.
+#include <string.h>
+
+#include "netdriver.h"
+#include "ozuk_adapter.h"
+#include "zel_flash.h"
+#include "zel_flash_calls.h"
+#include "zel_generic.h"
+#include "zel_os.h"
+
+namespace {
+
+using namespace zel::ozuk;
+
+struct FillState {
+    INIT_FLAGS stored; // the adapter's INIT_FLAGS
+    INIT_FLAGS given;  // the filler's flag argument
+    u32 mode;          // the flash programming mode
+    bool flash_window;
+    bool driverless;
+    bool register_window_tools_queue;
+    bool exclusive_bar;
+};
+
+enum class When {
+    Always,
+    Queues,
+    QueuesNotMode4,
+    Eeprom,
+    EepromMode4,
+    EepromNotMode4,
+    Flash,
+    FlashWindow,
+    FlashMode01,
+    FlashMode14,
+    FlashNoWindowMode14,
+    FlashNoWindowOther,
+    AltRam,
+    BaseDriver,
+    BaseDriverFlash,
+    TxRx,
+};
+
+bool Holds(When when, const FillState &s)
+{
+    const bool queues = s.stored & OZUK_FLAG_QUEUES;
+    const bool eeprom = s.stored & OZUK_FLAG_EEPROM;
+    const bool flash = s.stored & OZUK_FLAG_FLASH;
+    const bool mode01 = s.mode == 0 || s.mode == 1;
+    const bool mode14 = s.mode == 1 || s.mode == 4;
+    const bool base_driver = (s.given & OZUK_FLAG_BASE_DRIVER) ||
+                             ((s.given & OZUK_FLAG_BASE_DRIVER_IF_EXCLUSIVE) && s.exclusive_bar && s.driverless);
+    switch (when) {
+    case When::Always:
+        return true;
+    case When::Queues:
+        return queues;
+    case When::QueuesNotMode4:
+        return queues && s.mode != 4;
+    case When::Eeprom:
+        return eeprom;
+    case When::EepromMode4:
+        return eeprom && s.mode == 4;
+    case When::EepromNotMode4:
+        return eeprom && s.mode != 4;
+    case When::Flash:
+        return flash;
+    case When::FlashWindow:
+        return flash && s.flash_window;
+    case When::FlashMode01:
+        return flash && mode01;
+    case When::FlashMode14:
+        return flash && mode14;
+    case When::FlashNoWindowMode14:
+        return flash && !s.flash_window && mode14;
+    case When::FlashNoWindowOther:
+        return flash && !s.flash_window && !mode14;
+    case When::AltRam:
+        return (s.stored != 0 && !s.driverless) || (s.driverless && s.register_window_tools_queue);
+    case When::BaseDriver:
+        return base_driver;
+    case When::BaseDriverFlash:
+        return base_driver && flash;
+    case When::TxRx:
+        return s.stored & OZUK_FLAG_TXRX;
+    }
+    return false;
+}
+
+struct Row {
+    u32 slot;
+    const char *name;
+    When when;
+};
+
+const Row kRows[] = {
+    // 1. Always.
+    {0, "_ZelOzukInitializeAdapter", When::Always},
+    {1, "_ZelOzukReleaseAdapter", When::Always},
+    {2, "_ZelOzukStartAdapter", When::Always},
+    {3, "_ZelOzukStopAdapter", When::Always},
+    {4, "_ZelOzukResetAdapter", When::Always},
+    {5, "_ZelOzukResetAdapterEx", When::Always},
+    {20, "_ZelOzukGetRegisterSetAddress", When::Always},
+    {21, "_ZelOzukReadMacRegister32", When::Always},
+    {24, "_ZelOzukWriteMacRegister32", When::Always},
+    {28, "_ZelGenericReadMsixMemory32", When::Always},
+    {29, "_ZelGenericWriteMsixMemory32", When::Always},
+    {65, "_ZelOzukSetInterrupts", When::Always},
+    {122, "_ZelOzukGetFlashProgrammingMode", When::Always},
+    {123, "_ZelOzukGetFlashImageType", When::Always},
+    {134, "_ZelOzukFindPfaSubmoduleOffsetInBuffer", When::Always},
+    {135, "_ZelOzukGetTlvOffset", When::Always},
+    {136, "_ZelOzukGetTlvSize", When::Always},
+    {137, "_ZelOzukGetTlvsFromPfa", When::Always},
+    {138, "_ZelOzukFindPfaSubmoduleInBuffer", When::Always},
+    {139, "_ZelOzukGetPfa", When::Always},
+    {157, "_ZelOzukWriteActivate", When::Always},
+    {158, "_ZelOzukGetFwLog", When::Always},
+    {171, "_ZelOzukValidateImageForUpdate", When::Always},
+    {172, "_ZelOzukIsOptInSupported", When::Always},
+    {173, "_ZelOzukUpdateMinimalSecurityRevision", When::Always},
+    {212, "_ZelOzukBlinkAdapterLed", When::Always},
+    {213, "_ZelOzukBlinkAdapterLed", When::Always},
+    {223, "_ZelOzukInitAdapterFunctions", When::Always},
+    {239, "_ZelGenericGetMsiCapabilities", When::Always},
+    {257, "_ZelOzukGetAdapterFamily", When::Always},
+    {303, "_ZelOzukSetWakeUpFilters", When::Always},
+    {304, "_ZelOzukClearWakeUpStatus", When::Always},
+    {305, "_ZelOzukGetWakeUpStatus", When::Always},
+    {322, "_ZelOzukGetFirmwareVersion", When::Always},
+    {323, "_ZelOzukGetFirmwareStatus", When::Always},
+    {324, "_ZelOzukGetFirmwareRecoveryMode", When::Always},
+    {325, "_ZelOzukGetFwLockdownSupport", When::Always},
+    {326, "_ZelOzukGetFwLockdownStatus", When::Always},
+    {389, "_ZelOzukWriteDdpPackage", When::Always},
+    {390, "_ZelOzukReadDdpPackageSelected", When::Always},
+    {391, "_ZelOzukGetDdpPackageInfo", When::Always},
+    {392, "_ZelOzukGetDdpPackageInfoFromBuffer", When::Always},
+    {393, "_ZelOzukTestDdpPackage", When::Always},
+    {394, "_ZelOzukActivateNewFirmware", When::Always},
+    {395, "_ZelOzukIsPendingUpdate", When::Always},
+    {397, "_ZelOzukIsEomDone", When::Always},
+    {398, "_ZelOzukPrepareUpdate", When::Always},
+    // 2. Queues.
+    {9, "_ZelOzukInitializeAdminQ", When::Queues},
+    {10, "_ZelOzukShutdownAdminQ", When::Queues},
+    {11, "_ZelOzukSendAdminQCmd", When::Queues},
+    {12, "_ZelOzukClearSendAdminQ", When::Queues},
+    {13, "_ZelOzukReceiveAdminQCmd", When::Queues},
+    {14, "_ZelOzukInitializeControlQ", When::Queues},
+    {15, "_ZelOzukShutdownControlQ", When::Queues},
+    {16, "_ZelOzukSendControlQCmd", When::Queues},
+    {17, "_ZelOzukClearSendControlQ", When::Queues},
+    {18, "_ZelOzukReceiveControlQCmd", When::Queues},
+    {19, "_ZelOzukIsControlQSupported", When::Queues},
+    {92, "_ZelOzukReadAdapterMacAddressAq", When::QueuesNotMode4},
+    {270, "_ZelOzukSetAdapterMacAddressAq", When::QueuesNotMode4},
+    {373, "_ZelOzukReadNvmImmediateFields", When::Queues},
+    {374, "_ZelOzukWriteNvmImmediateFields", When::Queues},
+    {375, "_ZelOzukWriteNvmFeatureConfig", When::Queues},
+    {376, "_ZelOzukReadNvmFeatureConfig", When::Queues},
+    {377, "_ZelOzukSaveFactorySettings", When::Queues},
+    {396, "_ZelOzukCheckFwApiSupport", When::Queues},
+    // 3. EEPROM.
+    {92, "_ZelOzukReadAdapterMacAddress", When::Eeprom},
+    {93, "_ZelOzukGetShadowRamSize", When::Eeprom},
+    {98, "_ZelOzukReadShadowRam16", When::Eeprom},
+    {99, "_ZelOzukReadShadowRamBuffer16", When::Eeprom},
+    {100, "_ZelOzukWriteShadowRam16", When::Eeprom},
+    {102, "_ZelOzukUpdateShadowRamSwChecksum", When::EepromNotMode4},
+    {102, "_ZelOzukSpiUpdateChecksum", When::EepromMode4},
+    {103, "_ZelOzukVerifyShadowRamSwChecksum", When::Eeprom},
+    {104, "_ZelOzukCalculateShadowRamSwChecksum", When::Eeprom},
+    {107, "_ZelOzukWriteShadowRamImage", When::Eeprom},
+    {109, "_ZelOzukWriteSharedShadowRamImage", When::Eeprom},
+    {114, "_ZelOzukReadPartNumberString", When::Eeprom},
+    {115, "_ZelOzukReadETrackId", When::Eeprom},
+    {116, "_ZelOzukWriteETrackId", When::Eeprom},
+    {161, "_ZelOzukSpiWriteFlashImageEx", When::EepromMode4},
+    {270, "_ZelOzukSetAdapterMacAddress", When::Eeprom},
+    {282, "_ZelOzukReadMacAddressFromEeprom", When::Eeprom},
+    {283, "_ZelOzukWriteMacAddressToEeprom", When::Eeprom},
+    {284, "_ZelOzukReadMacAddressByIndex", When::Eeprom},
+    {285, "_ZelOzukWriteMacAddressByIndex", When::EepromNotMode4},
+    {285, "_ZelOzukSpiWriteMacAddressByIndex", When::EepromMode4},
+    {288, "_ZelOzukGetEepromVersion", When::Eeprom},
+    {289, "_ZelOzukGetEepromVersionEx", When::Eeprom},
+    {290, "_ZelOzukGetNetlistVersion", When::Eeprom},
+    {292, "_ZelOzukIsShadowRamWordAPointer", When::Eeprom},
+    // 4. Flash.
+    {118, "_ZelOzukSpiGetFlashSize", When::FlashMode14},
+    {124, "_ZelOzukIsFlashModuleSupported", When::Flash},
+    {125, "_ZelOzukIsFlashModuleSigned", When::Flash},
+    {127, "_ZelOzukGetFlashModuleSize", When::FlashMode01},
+    {128, "_ZelOzukGetFlashModuleSizeFromBuffer", When::Flash},
+    {129, "_ZelOzukGetModuleFromComboImage", When::Flash},
+    {130, "_ZelOzukGetFlashModulePointerOffset", When::FlashMode01},
+    {132, "_ZelOzukGetFlashModuleOffset", When::FlashMode01},
+    {140, "ZelMemReadFlash32", When::FlashWindow},
+    {140, "_ZelOzukSpiReadFlash32", When::FlashNoWindowMode14},
+    {140, "_ZelOzukReadFlash32", When::FlashNoWindowOther},
+    {141, "ZelMemReadFlash16", When::FlashWindow},
+    {141, "_ZelOzukSpiReadFlash16", When::FlashNoWindowMode14},
+    {141, "_ZelOzukReadFlash16", When::FlashNoWindowOther},
+    {142, "ZelMemReadFlash8", When::FlashWindow},
+    {142, "_ZelOzukSpiReadFlash8", When::FlashNoWindowMode14},
+    {142, "_ZelOzukReadFlash8", When::FlashNoWindowOther},
+    {143, "_ZelOzukReadFlashImageByPages", When::Flash},
+    {144, "_ZelOzukReadFlashModule", When::FlashMode01},
+    {150, "_ZelOzukSpiEraseFlashImage", When::FlashMode14},
+    {152, "_ZelOzukUpdateFlashModule", When::FlashMode01},
+    {153, "_ZelOzukUpdateFlashModuleEx", When::FlashMode01},
+    {155, "_ZelOzukSpiWriteFlashImage", When::FlashMode14},
+    {156, "_ZelOzukSpiWriteFlashImageEx", When::FlashMode14},
+    {161, "_ZelOzukWriteSharedFlashImageEx", When::FlashMode01},
+    {164, "_ZelOzukAcquireFlashOwnership", When::Flash},
+    {165, "_ZelOzukReleaseFlashOwnership", When::Flash},
+    {166, "_ZelVerifyFlash", When::Flash},
+    {169, "_ZelOzukVerifyNvm", When::FlashMode01},
+    {170, "_ZelGenericVerifyNvmModule", When::FlashMode01},
+    {377, "_ZelOzukSaveFactorySettings", When::FlashMode01},
+    // 5. Alternate RAM.
+    {347, "_ZelOzukReadAltRam32", When::AltRam},
+    {348, "_ZelOzukWriteAltRam32", When::AltRam},
+    {351, "_ZelOzukGetAltRamSize", When::AltRam},
+    // 6. Base driver.
+    {21, "_ZelBaseDriverReadRegister32", When::BaseDriver},
+    {24, "_ZelBaseDriverWriteRegister32", When::BaseDriver},
+    {140, "_ZelOzukReadFlash32", When::BaseDriverFlash},
+    {141, "_ZelOzukReadFlash16", When::BaseDriverFlash},
+    {142, "_ZelOzukReadFlash8", When::BaseDriverFlash},
+    // 7. Transmit and receive.
+    {55, "_ZelOzukAllocateTransmitResources", When::TxRx},
+    {57, "_ZelOzukAllocateReceiveResources", When::TxRx},
+    {58, "_ZelOzukFreeTransmitResources", When::TxRx},
+    {59, "_ZelOzukFreeReceiveResources", When::TxRx},
+    {60, "_ZelOzukFreeReceiveResourcesPerQueue", When::TxRx},
+    {62, "_ZelOzukDisableRxQueue", When::TxRx},
+    {63, "_ZelOzukSetTransmitUnit", When::TxRx},
+    {64, "_ZelOzukSetReceiveUnit", When::TxRx},
+    {66, "_ZelOzukTransmitDataOnQueue", When::TxRx},
+    {67, "_ZelOzukTransmitDataOnQueueAndConfirm", When::TxRx},
+    {68, "_ZelOzukTransmitDataAndDescOnQueueAndConfirm", When::TxRx},
+    {69, "_ZelOzukTransmitDescriptorOnQueue", When::TxRx},
+    {70, "_ZelOzukReceiveDataOnQueue", When::TxRx},
+    {71, "_ZelOzukReceiveDataAndDescriptorOnQueue", When::TxRx},
+    {72, "_ZelGetTransmitResourceCountOnQueue", When::TxRx},
+    {73, "_ZelOzukGetReceiveResourceCountOnQueue", When::TxRx},
+    {74, "_ZelOzukTransmitDataAndDescriptorOnQueue", When::TxRx},
+    {77, "_ZelOzukSetRxDescriptorType", When::TxRx},
+    {79, "_ZelOzukGetRxDescriptorType", When::TxRx},
+    {81, "_ZelOzukSetResourceCalculationMethod", When::TxRx},
+    {82, "_ZelOzukGetSupportedResourceMethods", When::TxRx},
+    {88, "_ZelOzukGetLinkCapabilities", When::TxRx},
+    {89, "_ZelOzukHasLinkChanged", When::TxRx},
+    {183, "_ZelOzukGetAdapterStatistics", When::TxRx},
+    {184, "_ZelOzukClearAdapterStatistics", When::TxRx},
+    {185, "_ZelOzukUpdateTxRxStatistics", When::TxRx},
+    {191, "_ZelOzukGetMediaType", When::TxRx},
+    {193, "_ZelOzukGetSfpType", When::TxRx},
+    {194, "_ZelOzukGetRxControlStructure", When::TxRx},
+    {195, "_ZelOzukGetRxControlStructureForQueue", When::TxRx},
+    {196, "_ZelOzukGetTxControlStructure", When::TxRx},
+    {197, "_ZelOzukGetTxControlStructureForQueue", When::TxRx},
+    {201, "_ZelOzukSetCurrentTxQueue", When::TxRx},
+    {202, "_ZelOzukSetCurrentRxQueue", When::TxRx},
+    {204, "_ZelOzukGetCurrentTxQueue", When::TxRx},
+    {205, "_ZelOzukGetCurrentRxQueue", When::TxRx},
+    {206, "_ZelOzukGetTxQueueCount", When::TxRx},
+    {207, "_ZelOzukGetRxQueueCount", When::TxRx},
+    {209, "_ZelOzukIsQueueEnabled", When::TxRx},
+    {210, "_ZelOzukGetTxResourceAllocationAmount", When::TxRx},
+    {211, "_ZelOzukGetRxResourceAllocationAmount", When::TxRx},
+    {214, "_ZelOzukLoadPackets", When::TxRx},
+    {216, "_ZelOzukTransmitPackets", When::TxRx},
+    {230, "_ZelOzukCalculateMaxPacketSize", When::TxRx},
+    {266, "_ZelOzukGetTransmitDescriptorCountOnQueueWb", When::TxRx},
+    {269, "_ZelOzukSetPromiscuousMode", When::TxRx},
+    {277, "_ZelOzukGetLinkMode", When::TxRx},
+    // 8. Always, after the others.
+    {33, "_ZelOzukReadPhyRegister16", When::Always},
+    {34, "_ZelOzukReadPhyRegister16Ex", When::Always},
+    {35, "_ZelOzukWritePhyRegister16", When::Always},
+    {36, "_ZelOzukWritePhyRegister16Ex", When::Always},
+    {43, "_ZelOzukReadI2CEeprom8", When::Always},
+    {44, "_ZelOzukWriteI2CEeprom8", When::Always},
+    {45, "_ZelOzukReadI2CByte", When::Always},
+    {48, "_ZelOzukWriteI2CByte", When::Always},
+    {83, "_ZelOzukResetLink", When::Always},
+    {84, "_ZelOzukGetLinkState", When::Always},
+    {85, "_ZelOzukGetLinkSettings", When::Always},
+    {174, "_ZelOzukReadSBOxbrRegister32", When::Always},
+    {175, "_ZelOzukWriteSBOxbrRegister32", When::Always},
+    {383, "_ZelOzukGetFecCapabilities", When::Always},
+    {384, "_ZelOzukGetFecMode", When::Always},
+    {385, "_ZelOzukSetFecMode", When::Always},
+};
+
+#define OZUK_OP(function) {#function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
+struct Operation {
+    const char *name;
+    ZEL_SLOT_FUNCTION function;
+};
+// The operations built so far; every other row of the table is pending.
+const Operation kBuilt[] = {
+    OZUK_OP(_ZelOzukInitializeAdapter),
+    OZUK_OP(_ZelOzukReleaseAdapter),
+    OZUK_OP(_ZelOzukStartAdapter),
+    OZUK_OP(_ZelOzukStopAdapter),
+    OZUK_OP(_ZelOzukGetRegisterSetAddress),
+    OZUK_OP(_ZelOzukReadMacRegister32),
+    OZUK_OP(_ZelOzukWriteMacRegister32),
+    OZUK_OP(_ZelOzukInitAdapterFunctions),
+    OZUK_OP(_ZelOzukGetFlashProgrammingMode),
+    OZUK_OP(_ZelOzukGetFirmwareRecoveryMode),
+    OZUK_OP(_ZelGenericReadMsixMemory32),
+    OZUK_OP(_ZelGenericWriteMsixMemory32),
+    OZUK_OP(_ZelGenericGetMsiCapabilities),
+    OZUK_OP(_ZelBaseDriverReadRegister32),
+    OZUK_OP(_ZelBaseDriverWriteRegister32),
+    OZUK_OP(_ZelGetTransmitResourceCountOnQueue),
+    OZUK_OP(ZelMemReadFlash32),
+    OZUK_OP(ZelMemReadFlash16),
+    OZUK_OP(ZelMemReadFlash8),
+    OZUK_OP(_ZelVerifyFlash),
+    OZUK_OP(_ZelGenericVerifyNvmModule),
+};
+#undef OZUK_OP
+
+ZEL_SLOT_FUNCTION Find(const char *name)
+{
+    for (const Operation &operation : kBuilt) {
+        if (strcmp(operation.name, name) == 0)
+            return operation.function;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void _ZelOzukInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
+{
+    if (!adapter)
+        return;
+    OZUK_PRIVATE *block = PrivateOf(adapter);
+    const FillState state{adapter->InitFlags,
+                          flags,
+                          ZelGetFlashProgrammingMode(adapter),
+                          adapter->Flash.FlashMappedAddress != nullptr,
+                          ZelIsDriverlessMode() != 0,
+                          block && block->RegisterWindowToolsQueue,
+                          adapter->MemoryBarExclusive != 0};
+    for (const Row &row : kRows) {
+        if (!Holds(row.when, state))
+            continue;
+        // A pending operation empties its slot, as the built one would replace
+        // what an earlier row put there.
+        ZEL_SLOT_FUNCTION function = Find(row.name);
+        adapter->Functions.Slot[row.slot] = function;
+        if (block) {
+            block->FilledNames[row.slot] = row.name;
+            block->FilledPending[row.slot] = function ? 0 : 1;
+        }
+    }
+}
+
+const char *_ZelOzukFilledName(const ADAPTER_STRUCTURE *adapter, u32 slot)
+{
+    OZUK_PRIVATE *block = PrivateOf(adapter);
+    return block && slot < ZEL_FUNCTION_TABLE_SIZE ? block->FilledNames[slot] : nullptr;
+}
+
+u8 _ZelOzukFilledPending(const ADAPTER_STRUCTURE *adapter, u32 slot)
+{
+    OZUK_PRIVATE *block = PrivateOf(adapter);
+    return block && slot < ZEL_FUNCTION_TABLE_SIZE ? block->FilledPending[slot] : 0;
+}

@@ -1,0 +1,273 @@
+// The 100-gigabit open and release: flag checks, command register, register
+// window, hardware-record fill, tools-queue choice, the light path and the
+// recovery checks; release undoes it in reverse. The full path comes with
+// the control queues: until then an open that needs it fails with
+// 0xC86A2002 and gives back all it took.
+#include <string.h>
+
+#include "ozuk_adapter.h"
+#include "public_call.h"
+#include "zel_debug.h"
+#include "zel_generic.h"
+#include "zel_os.h"
+
+namespace {
+
+using namespace zel::ozuk;
+
+constexpr u32 kInit = 0x200u;
+
+bool BaseDriverPath(const ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
+{
+    return (flags & OZUK_FLAG_BASE_DRIVER) ||
+           ((flags & OZUK_FLAG_BASE_DRIVER_IF_EXCLUSIVE) && adapter->MemoryBarExclusive && ZelIsDriverlessMode());
+}
+
+// Gives back what the open took: the register window it mapped and the
+// private record. A failed open leaves no mapping behind.
+void GiveBack(ADAPTER_STRUCTURE *adapter)
+{
+    OZUK_PRIVATE *block = PrivateOf(adapter);
+    if (block && block->RegisterBarMappedHere && adapter->RegisterBase) {
+        ZelMaskedDebugPrint(kInit, "Unmapping register set\n");
+        ZelUnmapAddress(adapter->RegisterBase, adapter->RegisterBasePhysical, OZUK_REGISTER_WINDOW);
+        adapter->RegisterBase = nullptr;
+        adapter->RegisterBasePhysical = 0;
+    }
+    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
+    if (flash.FlashMappedAddress) {
+        ZelMaskedDebugPrint(kInit, "Unmapping flash BAR\n");
+        ZelUnmapAddress(flash.FlashMappedAddress, flash.FlashPhysicalAddress, flash.FlashMappingLength);
+        flash.FlashMappedAddress = nullptr;
+        flash.FlashMappingLength = 0;
+    }
+    if (block) {
+        ZelMaskedDebugPrint(kInit, "Freeing Adapter Interface\n");
+        _ZelFreeMemory(block, __FILE__, __LINE__);
+    }
+    adapter->FamilyPrivate = nullptr;
+}
+
+STATUS_CODE Fail(ADAPTER_STRUCTURE *adapter, STATUS_CODE status)
+{
+    GiveBack(adapter);
+    return status;
+}
+
+void FillRecord(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
+{
+    OZUK_PRIVATE *block = PrivateOf(adapter);
+    hw_100g *hw = &block->Hw;
+    hw->adapter = adapter;
+    hw->vendor_id = adapter->VendorId;
+    hw->device_id = adapter->DeviceId;
+    hw->subsystem_vendor_id = adapter->SubsystemVendorId;
+    hw->subsystem_device_id = adapter->SubsystemId;
+    hw->revision_id = adapter->RevisionId;
+    const u8 device_function = (u8)(adapter->Location.DeviceFunction);
+    hw->bus_device = device_function & 0x1F;
+    hw->bus_func = (device_function >> 5) & 7;
+    hw->debug_mask = ~0ull;
+    for (ozuk_cq_record &queue : hw->cq) {
+        queue.num_rq_entries = 32;
+        queue.num_sq_entries = 32;
+        queue.rq_buf_size = 4096;
+        queue.sq_buf_size = 4096;
+    }
+    hw->txrx_enabled = (flags & OZUK_FLAG_TXRX) && !block->BlankFlash ? 1 : 0;
+    hw->skip_reset = !(flags & OZUK_FLAG_TXRX) || block->BlankFlash ? 1 : 0;
+}
+
+} // namespace
+
+STATUS_CODE _ZelOzukGetMemoryAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device, void **mapped,
+                                     u64 *physical)
+{
+    ZelMaskedDebugPrint(kInit, "Entering %s.\n", __func__);
+    *physical = ZelGetMemoryResource(device, 0, ZEL_RESOURCE_MEMORY);
+    if (*physical && !*mapped) {
+        u32 length = OZUK_REGISTER_WINDOW;
+        if (ZelMmapAddress(mapped, *physical, &length) != ZEL_SUCCESS)
+            *mapped = nullptr;
+    }
+    adapter->RegisterBase = *mapped;
+    adapter->RegisterBasePhysical = *mapped ? *physical : 0;
+    ZelMaskedDebugPrint(kInit, "PhysicalAddress=%p (0x%lx), VirtualAddress=0x%lx\n", (void *)*physical,
+                        (unsigned long)*physical, (unsigned long)*mapped);
+    return ZEL_SUCCESS;
+}
+
+void _ZelOzukSetInternalFlags(ADAPTER_STRUCTURE *adapter)
+{
+    OZUK_PRIVATE *block = PrivateOf(adapter);
+    if (!block)
+        return;
+    const hw_100g &hw = block->Hw;
+    const bool first = adapter->MacType == 0x70001 && hw.fw_major == 1 && hw.fw_minor <= 16;
+    const bool second = adapter->MacType == 0x70002 && hw.fw_major == 1 &&
+                        (hw.fw_minor <= 14 || (hw.fw_minor == 15 && hw.fw_patch_no <= 1));
+    block->LegacyLayout = first || second ? 1 : 0;
+    ZelMaskedDebugPrint(kInit, "%s: MacType %X FW %d.%d.%d\n", __func__, (u32)adapter->MacType, hw.fw_major,
+                        hw.fw_minor, hw.fw_patch_no);
+}
+
+STATUS_CODE _ZelOzukInitializeAdapter(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle,
+                                      INIT_FLAGS flags)
+{
+    ZelMaskedDebugPrint(0x10200, "Entering %s: PF%d\n", __func__, ZEL_LOCATION_FUNCTION(location));
+    if (flags & OZUK_FLAG_REFUSED)
+        return ZEL_INVALID_PARAMETER;
+    ZelMaskedDebugPrint(kInit, "FPGA support defined!\n");
+    ADAPTER_STRUCTURE *adapter = handle ? ValidAdapter(*handle) : nullptr;
+    if (!adapter || !device) {
+        ZelMaskedDebugPrint(kInit, "Invalid adapter handle\n");
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    }
+    void *memory = _ZelAllocateMemory(sizeof(OZUK_PRIVATE), __FILE__, __LINE__);
+    if (!memory) {
+        ZelMaskedDebugPrint(kInit, "Failed to allocate adapter interface\n");
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    }
+    memset(memory, 0, sizeof(OZUK_PRIVATE));
+    adapter->FamilyPrivate = memory;
+    OZUK_PRIVATE *block = PrivateOf(adapter);
+    hw_100g *hw = &block->Hw;
+
+    if (flags & OZUK_FLAG_PCI_COMMAND)
+        _ZelSetUpCommandRegister(&location, 1);
+    if (flags & (OZUK_FLAG_EEPROM | OZUK_FLAG_FLASH)) {
+        flags |= OZUK_FLAG_EEPROM | OZUK_FLAG_FLASH;
+        adapter->InitFlags = flags;
+    }
+    if (!_ZelOzukSetMacTypeFromPci(adapter)) {
+        ZelMaskedDebugPrint(kInit, "Mac not supported\n");
+        return Fail(adapter, OZUK_INIT_FAILED);
+    }
+    if (adapter->MacType == 0x70001)
+        adapter->SocDevice = 1;
+    const ZEL_DEVICE *info = static_cast<const ZEL_DEVICE *>(device);
+    const bool base_driver = BaseDriverPath(adapter, flags);
+    u64 physical = 0;
+    if (!base_driver) {
+        block->RegisterBarMappedHere = 1;
+        void *mapped = adapter->RegisterBase;
+        _ZelOzukGetMemoryAddress(adapter, info, &mapped, &physical);
+        if (!adapter->RegisterBase) {
+            ZelMaskedDebugPrint(kInit, "ERROR: No PCIe resources assigned\n");
+            return Fail(adapter, OZUK_INIT_FAILED);
+        }
+    }
+    if ((flags & OZUK_FLAG_BASE_DRIVER) && !adapter->BaseDriverFound) {
+        ZelMaskedDebugPrint(kInit, "ERROR: Base driver mode was forced when base driver is not loaded.\n");
+        return Fail(adapter, OZUK_NO_BASE_DRIVER);
+    }
+    _ZelOzukInitAdapterFunctions(adapter, flags);
+    _ZelOzukReadDebugFlashInfo(adapter);
+    ZelMaskedDebugPrint(kInit, "Hardware physical address: 0x%08x'%08x\n", (u32)(physical >> 32), (u32)physical);
+    FillRecord(adapter, flags);
+
+    const INIT_FLAGS stored = adapter->InitFlags;
+    if ((stored & (OZUK_FLAG_EEPROM | OZUK_FLAG_FLASH)) && !(stored & OZUK_FLAG_KEEP_ADMIN_QUEUE)) {
+        ZelMaskedDebugPrint(kInit, "Switch to Tools AQ for EEPROM/NVM access\n");
+        hw->tools_q_mode = 1;
+        hw->skip_reset = 1;
+        u32 revision = adapter->RevisionId;
+        if (adapter->MacType == 0x70001 && ZelReadMacRegister32(adapter, OZUK_REG_REVISION, &revision) != ZEL_SUCCESS)
+            return Fail(adapter, OZUK_INVALID_REGISTER);
+        if (revision != 0) {
+            ZelMaskedDebugPrint(kInit, "Revision ID is more or equal to 1, Tools Queue in CSR \n");
+            block->RegisterWindowToolsQueue = 1;
+            hw->revision_id = (u8)revision;
+        }
+    }
+    const bool recovery = _ZelOzukIsRecoveryMode(adapter) != 0;
+    if (recovery)
+        hw->skip_shutdown = 1;
+
+    const bool light = block->BlankFlash || flags == 0;
+    if (light) {
+        if (ozuk_set_mac_type(hw) != OZUK_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "ERROR: Set MAC Type failed.\n");
+            return Fail(adapter, OZUK_INIT_FAILED);
+        }
+        u32 pf = 0;
+        ZelReadMacRegister32(adapter, OZUK_REG_PF_NUMBER, &pf);
+        hw->pf_index = (u8)(pf & 7);
+    }
+    if (recovery) {
+        if (hw->pf_index != 0) {
+            ZelMaskedDebugPrint(kInit, "Device is in recovery mode and PF context is not equal to zero.\n");
+            return Fail(adapter, OZUK_RECOVERY_NOT_PF0);
+        }
+        if (flags & OZUK_FLAG_TXRX) {
+            ZelMaskedDebugPrint(kInit, "Device is in recovery mode.\n");
+            return Fail(adapter, OZUK_RECOVERY);
+        }
+    }
+    if (!light) {
+        // Stand-in until the control queues are built: the shared code's
+        // full start is not available.
+        ZelMaskedDebugPrint(kInit, "SharedStatus: %d\n", OZUK_ERR_DEVICE_NOT_SUPPORTED);
+        ZelMaskedDebugPrint(kInit, "Device not supported by SharedCode.\n");
+        return Fail(adapter, OZUK_INIT_FAILED);
+    }
+    u32 mode = 0;
+    if (ZelReadMacRegister32(adapter, OZUK_REG_PROGRAMMING_MODE, &mode) == ZEL_SUCCESS)
+        block->ProgrammingMode1 = mode & 1;
+    _ZelOzukSetInternalFlags(adapter);
+    _ZelOzukInitAdapterFunctions(adapter, flags);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelOzukStartAdapter(ADAPTER_HANDLE handle)
+{
+    ZelMaskedDebugPrint(0x10200, "Entering %s\n", __func__);
+    OZUK_PRIVATE *block = PrivateOf(OpenAdapter(handle));
+    if (!block)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    // Transmit and receive resources come with the data path; the light
+    // path has none to set up.
+    block->Started = 1;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelOzukStopAdapter(ADAPTER_HANDLE handle)
+{
+    ZelMaskedDebugPrint(0x10200, "Entering %s\n", __func__);
+    OZUK_PRIVATE *block = PrivateOf(OpenAdapter(handle));
+    if (!block)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    block->Started = 0;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelOzukReleaseCompletionQueue(ADAPTER_HANDLE handle)
+{
+    OZUK_PRIVATE *block = PrivateOf(OpenAdapter(handle));
+    if (!block)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (block->CompletionQueue) {
+        ZelFreeDeviceDmaMemory(handle, block->CompletionQueue);
+        block->CompletionQueue = nullptr;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelOzukReleaseAdapter(ADAPTER_HANDLE handle)
+{
+    ZelMaskedDebugPrint(0x10200, "Entering %s\n", __func__);
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_SUCCESS;
+    if (ZelStopAdapter(handle) != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kInit, "Stopping adapter failed\n");
+    hw_100g *hw = HwOf(adapter);
+    if (!hw->tools_q_mode) {
+        const STATUS_CODE status = _ZelOzukReleaseCompletionQueue(handle);
+        if (status != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kInit, "Error during release of completion queue: %s\n", ZelGetStatusCodeDescription(status));
+        ozuk_sched_cleanup_all(hw);
+    }
+    GiveBack(adapter);
+    return ZEL_SUCCESS;
+}
