@@ -43,6 +43,14 @@ protected:
     }
 
     zkt::sim::FreeBsdStandIn &host() { return *host_; }
+    // Replaces the installed machine with one from a topology text.
+    void Reinstall(const std::string &topology)
+    {
+        zkt::sim::UninstallFreeBsd();
+        std::string error;
+        host_ = zkt::sim::InstallFreeBsdTopology(topology, &error);
+        ASSERT_NE(host_, nullptr) << error;
+    }
     zkt::sim::Simulation &sim() { return *zkt::sim::Current(); }
 
     // Starts the layer with the flags; the captured standard output to *said.
