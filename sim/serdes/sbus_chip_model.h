@@ -24,6 +24,8 @@
 //   sdi-start       the SBus master's appended-area start (interrupt 0x1C)
 //   tap-gen         JTAG TAP generation, 3 or 4 (jtag_tap_model.h)
 //   config-bits     length of the JTAG configuration register: 830, 883, 1293
+//   sensor-temp, sensor-volt, sensor-delay   the sensor blocks' readings and
+//                   their done delay (sensor_model.h)
 // Writes to a broadcast address (0xFF all SerDes, 0xEE and 0xED the M4 and
 // P1 SerDes, 0xE0-0xEC group members) reach every device it covers, except
 // writes of register 0xFD (group membership, ignore-broadcast bit 0).
@@ -39,6 +41,7 @@
 #include <vector>
 
 #include "sim/serdes/scpu_model.h"
+#include "sim/serdes/sensor_model.h"
 
 namespace zkt::sim {
 
@@ -49,7 +52,8 @@ public:
                                                 "idcode",  "ip-types", "revision", "fail-address",
                                                 "scpu",    "int-latency", "fw-rev", "fw-build",
                                                 "fw-eng",  "lsb-rev",  "sdi-start", "tap-gen",
-                                                "config-bits"};
+                                                "config-bits", "sensor-temp", "sensor-volt",
+                                                "sensor-delay"};
 
     SbusChipModel();
 
@@ -83,6 +87,7 @@ private:
     class View;
     void Rebuild();
     std::uint32_t TypeOf(std::uint32_t address);
+    std::uint32_t SensorType(std::uint32_t address);
     void Store(std::uint32_t address, std::uint8_t reg, std::uint32_t value);
     std::uint32_t Load(std::uint32_t address, std::uint8_t reg);
     bool Covers(std::uint32_t broadcast, std::uint32_t device);
@@ -106,6 +111,8 @@ private:
     std::vector<std::uint32_t> accesses_;
     ScpuFirmware firmware_;
     ScpuModel scpu_{&firmware_};
+    SensorSettings sensor_settings_;
+    SensorModel sensors_{&sensor_settings_};
 };
 
 } // namespace zkt::sim
