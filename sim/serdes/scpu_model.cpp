@@ -109,6 +109,8 @@ std::uint16_t ScpuModel::LsbRead(Processor &p, std::uint32_t key)
     std::uint16_t aux = 0;
     if (LaneAuxRead(p.lane, key, &aux))
         return aux;
+    if (key == 0x27 || key == 0xEF)
+        PmdPoll(p.pmd, p.lsb, key);
     if (key == 0x27 && p.ready_reads > 0 && --p.ready_reads == 0)
         p.lsb[0x27] |= 0x20; // interrupts become enabled
     return ScpuWord(p.lsb, key);
@@ -366,6 +368,8 @@ std::uint32_t ScpuModel::SerdesAnswer(SbusRegisters &regs, std::uint32_t address
     const LaneMemory memory{design == 1 || design == 4 ? p.esb : p.lsb, p.lsb, p.fw, design, firmware_->revision};
     const std::uint16_t lane_code = ip_type == 22 && (code & 0x2000) ? code : base;
     std::uint32_t lane_answer = 0;
+    if (PmdAnswer(p.pmd, p.lsb, design == 3 ? 0xEF : 0x27, base, data, &lane_answer))
+        return lane_answer;
     if (LaneAnswer(p.lane, memory, lane_code, data, &lane_answer))
         return lane_answer;
     auto &space = [&]() -> std::map<std::uint32_t, std::uint16_t> & { return p.fw_esb ? p.esb : p.fw; }();

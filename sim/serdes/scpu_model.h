@@ -12,7 +12,8 @@
 // A processor that is not running leaves an interrupt pending for ever.
 // The image CRC interrupts (SerDes 0x3C, master 0x02) pass only while the
 // instruction memory still holds the image the last load released. The
-// lane-control interrupts are answered by lane_firmware.h.
+// lane-control interrupts are answered by lane_firmware.h, PMD training by
+// pmd_firmware.h.
 #ifndef ZKT_SIM_SERDES_SCPU_MODEL_H
 #define ZKT_SIM_SERDES_SCPU_MODEL_H
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "sim/serdes/lane_firmware.h"
+#include "sim/serdes/pmd_firmware.h"
 
 namespace zkt::sim {
 
@@ -78,6 +80,8 @@ public:
     // The lane-control firmware state of one SerDes (delays, refusals, error
     // model, tuning sequences, parameters).
     LaneState &Lane(std::uint32_t address) { return At(address).lane; }
+    // The PMD-training firmware state of one SerDes (pmd_firmware.h).
+    PmdState &Pmd(std::uint32_t address) { return At(address).pmd; }
     // Loss of signal on demand.
     void SetLossOfSignal(std::uint32_t address, bool lost) { LaneLossOfSignal(At(address).lane, At(address).lsb, lost); }
 
@@ -100,6 +104,7 @@ private:
         std::uint32_t result = 0;
         std::vector<std::uint32_t> served;
         LaneState lane;
+        PmdState pmd;
     };
 
     Processor &At(std::uint32_t address) { return processors_[address & 0xFFFF]; }

@@ -363,5 +363,6 @@ const char *sdal_tcp_strerr(void);
 #include "sdal_scpu.h"
 #include "sdal_serdes.h"
 #include "sdal_sensor.h"
+#include "sdal_pmd.h"
 
 #endif
