@@ -63,6 +63,10 @@ bool SbusChipModel::Configure(const std::string &key, const std::string &value, 
         if (value != "running" && value != "stopped")
             return RefuseSetting(error, bad);
         firmware_.running = value == "running";
+    } else if (key == "supervisor-settle") {
+        if (!ParseSettingNumber(value, 1000, &number))
+            return RefuseSetting(error, bad);
+        firmware_.supervisor_settle = (unsigned)number;
     } else if (key == "int-latency" || key == "lsb-rev") {
         if (!ParseSettingNumber(value, key == "lsb-rev" ? 15 : 100000, &number))
             return RefuseSetting(error, bad);

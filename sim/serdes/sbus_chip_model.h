@@ -26,6 +26,8 @@
 //   config-bits     length of the JTAG configuration register: 830, 883, 1293
 //   sensor-temp, sensor-volt, sensor-delay   the sensor blocks' readings and
 //                   their done delay (sensor_model.h)
+//   supervisor-settle  status reads before the SBus master's supervisor
+//                   follows an enable or disable
 // Writes to a broadcast address (0xFF all SerDes, 0xEE and 0xED the M4 and
 // P1 SerDes, 0xE0-0xEC group members) reach every device it covers, except
 // writes of register 0xFD (group membership, ignore-broadcast bit 0).
@@ -53,7 +55,7 @@ public:
                                                 "scpu",    "int-latency", "fw-rev", "fw-build",
                                                 "fw-eng",  "lsb-rev",  "sdi-start", "tap-gen",
                                                 "config-bits", "sensor-temp", "sensor-volt",
-                                                "sensor-delay"};
+                                                "sensor-delay", "supervisor-settle"};
 
     SbusChipModel();
 

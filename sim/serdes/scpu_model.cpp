@@ -392,7 +392,6 @@ std::uint32_t ScpuModel::SerdesAnswer(SbusRegisters &regs, std::uint32_t address
 std::uint32_t ScpuModel::MasterAnswer(SbusRegisters &regs, std::uint32_t address, Processor &p, std::uint16_t code,
                                       std::uint16_t data)
 {
-    (void)data;
     const bool swap_ok = p.swap_count != 0 && Sum(p.imem, p.swap_from, p.swap_count) == p.swap_sum;
     const bool image_ok = Sum(p.imem, 0, p.image_top) == p.image_sum;
     const auto fixed = p.answers.find(code);
@@ -405,6 +404,7 @@ std::uint32_t ScpuModel::MasterAnswer(SbusRegisters &regs, std::uint32_t address
     case 0x1C: return ScpuTestChip(regs, address) ? kScpuSwapTestChipBase : firmware_->sdi_start;
     case 0x1A: return swap_ok || (image_ok && p.image_top > firmware_->sdi_start) ? 1 : 0;
     case 0x04: return swap_ok ? 1 : 0;
+    case 0x26: return SupervisorAnswer(p.supervisor, firmware_->supervisor_settle, data);
     default: return code & 0xFF;
     }
 }

@@ -23,6 +23,7 @@
 
 #include "sim/serdes/lane_firmware.h"
 #include "sim/serdes/pmd_firmware.h"
+#include "sim/serdes/supervisor_firmware.h"
 
 namespace zkt::sim {
 
@@ -43,6 +44,7 @@ struct ScpuFirmware {
     unsigned lsb_revision = 3;
     std::uint16_t sdi_start = 0x2000; // master: start of the appended image area (interrupt 0x1C)
     bool running = true;              // processors start with firmware running
+    unsigned supervisor_settle = 0;   // master: status reads before the supervisor follows an enable
 };
 
 class ScpuModel {
@@ -82,6 +84,8 @@ public:
     LaneState &Lane(std::uint32_t address) { return At(address).lane; }
     // The PMD-training firmware state of one SerDes (pmd_firmware.h).
     PmdState &Pmd(std::uint32_t address) { return At(address).pmd; }
+    // The chip supervisor of an SBus master (supervisor_firmware.h).
+    SupervisorState &Supervisor(std::uint32_t address) { return At(address).supervisor; }
     // Loss of signal on demand.
     void SetLossOfSignal(std::uint32_t address, bool lost) { LaneLossOfSignal(At(address).lane, At(address).lsb, lost); }
 
@@ -105,6 +109,7 @@ private:
         std::vector<std::uint32_t> served;
         LaneState lane;
         PmdState pmd;
+        SupervisorState supervisor;
     };
 
     Processor &At(std::uint32_t address) { return processors_[address & 0xFFFF]; }

@@ -364,5 +364,6 @@ const char *sdal_tcp_strerr(void);
 #include "sdal_serdes.h"
 #include "sdal_sensor.h"
 #include "sdal_pmd.h"
+#include "sdal_avsp.h"
 
 #endif
