@@ -63,6 +63,14 @@ bool SbusChipModel::Configure(const std::string &key, const std::string &value, 
         if (value != "running" && value != "stopped")
             return RefuseSetting(error, bad);
         firmware_.running = value == "running";
+    } else if (key == "pmro-metric") {
+        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
+            return RefuseSetting(error, bad);
+        pmro_metric_ = (std::uint32_t)number;
+    } else if (key == "pmro-soft-reset") {
+        if (value != "0" && value != "1")
+            return RefuseSetting(error, bad);
+        pmro_soft_reset_ = value == "1";
     } else if (key == "supervisor-settle") {
         if (!ParseSettingNumber(value, 1000, &number))
             return RefuseSetting(error, bad);
@@ -216,6 +224,9 @@ void SbusChipModel::Store(std::uint32_t address, std::uint8_t reg, std::uint32_t
         View view(this);
         scpu_.Written(view, address, type, reg, value, before);
     }
+    if (reg == 0 && value == 1 && View(this).Get(address, 0xFF) == 11 && (address & 0xFF) <= devices_ &&
+        (pmro_soft_reset_ || registers_[Key(address, 5)] == 0xFFF000))
+        registers_[Key(address, 6)] = pmro_metric_; // the process monitor measured
     const std::uint32_t kind = SensorType(address);
     if (kind != 0)
         sensors_.Written(address, kind, reg, value, registers_[Key(address, 10)]);

@@ -26,6 +26,10 @@
 //   config-bits     length of the JTAG configuration register: 830, 883, 1293
 //   sensor-temp, sensor-volt, sensor-delay   the sensor blocks' readings and
 //                   their done delay (sensor_model.h)
+//   pmro-metric     register 6 of a process monitor (IP type 11) once it
+//                   is started (register 0 <- 1)
+//   pmro-soft-reset "1" (default) or "0": a monitor without a working soft
+//                   reset measures only after register 5 <- 0xFFF000
 //   supervisor-settle  status reads before the SBus master's supervisor
 //                   follows an enable or disable
 // Writes to a broadcast address (0xFF all SerDes, 0xEE and 0xED the M4 and
@@ -55,7 +59,8 @@ public:
                                                 "scpu",    "int-latency", "fw-rev", "fw-build",
                                                 "fw-eng",  "lsb-rev",  "sdi-start", "tap-gen",
                                                 "config-bits", "sensor-temp", "sensor-volt",
-                                                "sensor-delay", "supervisor-settle"};
+                                                "sensor-delay", "supervisor-settle", "pmro-metric",
+                                                "pmro-soft-reset"};
 
     SbusChipModel();
 
@@ -113,6 +118,8 @@ private:
     std::vector<std::uint32_t> accesses_;
     ScpuFirmware firmware_;
     ScpuModel scpu_{&firmware_};
+    std::uint32_t pmro_metric_ = 0x1234;
+    bool pmro_soft_reset_ = true;
     SensorSettings sensor_settings_;
     SensorModel sensors_{&sensor_settings_};
 };

@@ -365,5 +365,6 @@ const char *sdal_tcp_strerr(void);
 #include "sdal_sensor.h"
 #include "sdal_pmd.h"
 #include "sdal_avsp.h"
+#include "sdal_diag.h"
 
 #endif
