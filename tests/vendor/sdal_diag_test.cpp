@@ -144,5 +144,61 @@ TEST_F(SdalDiag, SingleSteps)
     }
 }
 
+TEST_F(SdalDiag, ScpuTraceInterruptRecordAndStack)
+{
+    UseDesign(1); // data memory behind its own port
+    // Interrupt entries (code 0x100 + n at 0x203 + 3n), the next one going
+    // to entry 2: entry 1 is the newest, then 0, then 7 down to 2.
+    const std::uint16_t sources[3] = {0x0000, 0xC000, 0x8000};
+    for (int n = 0; n < 8; n++) {
+        Scpu().SetDmem(kLane, 0x203 + 3 * n, (std::uint16_t)(0x100 + n));
+        Scpu().SetDmem(kLane, 0x204 + 3 * n, (std::uint16_t)(0x50 + n));
+        Scpu().SetDmem(kLane, 0x205 + 3 * n, sources[n % 3]);
+    }
+    Scpu().SetDmem(kLane, 0x202, 6);
+    for (int i = 0; i < 8; i++)
+        Scpu().SetDmem(kLane, 0x3F8 + i, (std::uint16_t)(i + 1));
+    chip_.Poke(kLane, 0x25, 0x03F80123);
+    sdal_log_clear(sdal_);
+    EXPECT_EQ(kelvra_scpu_diag(sdal_, kLane, 0), 0) << Log();
+    static const std::regex kPrefix("INFO \\([^)]*\\): ");
+    const std::string text = std::regex_replace(Log(), kPrefix, "");
+    EXPECT_EQ(text,
+              "\n########## Printing 0 subsequent values of SCPU's PC for SBus address :1 ##########\n"
+              "\n########## Last 8 interrupts received for SBus address :1. ##########\n"
+              "          Interrupt     Data     Source  (DMEM address)\n"
+              " Newest      0x0101   0x0051       Core  (0x0206)\n"
+              "             0x0100   0x0050        SBM  (0x0203)\n"
+              "             0x0107   0x0057       Core  (0x0218)\n"
+              "             0x0106   0x0056        SBM  (0x0215)\n"
+              "             0x0105   0x0055       SBus  (0x0212)\n"
+              "             0x0104   0x0054       Core  (0x020f)\n"
+              "             0x0103   0x0053        SBM  (0x020c)\n"
+              " Oldest      0x0102   0x0052       SBus  (0x0209)\n"
+              "\n########## Stack dump for SBus address :1. ##########\n"
+              "PC: 0x0123  SP: 0x03f8\n"
+              "    SP (sp+0 sp+1 sp+2 sp+3)   Ret1   Ret2\n"
+              "0x03f8 (   1    2    3    4) 0x0402 0x0c04 ## \n"
+              "0x03fa (   3    4    5    6) 0x0c04 0x1406 ## \n"
+              "0x03fc (   5    6    7    8) 0x1406 0x1c08 ## \n"
+              "0x03fe (   7    8    0    0) 0x1c08 0x0000 ## \n");
+
+    // Steps: one heading, a row per cycle, a single step after each; no
+    // stack pointer gives the note.
+    chip_.Poke(kLane, 0x25, 0x00000042);
+    chip_.Poke(kLane, 0x27, 0xF9050123);
+    chip_.Poke(kLane, 0x28, 0x22221111);
+    chip_.Poke(kLane, 0x29, 0xDEADBEEF);
+    chip_.Poke(kLane, 0x2B, 0x44443333);
+    sdal_log_clear(sdal_);
+    const std::size_t steps = chip_.WritesTo(kLane, 0x20).size();
+    kelvra_scpu_diag(sdal_, kLane, 3);
+    EXPECT_EQ(Count("  PC   SP ER SCNOZ INS  OP1  OP2   RESULT ST    A    B\n"), 1u) << Log();
+    EXPECT_EQ(Count("0042 0000 1f S-N-Z 123 1111 2222 deadbeef"), 3u) << Log();
+    EXPECT_TRUE(Logged("3333 4444  \n")) << Log();
+    EXPECT_TRUE(Logged("NOTE: Stack pointer either 0 or not available on this hardware revision.\n")) << Log();
+    EXPECT_GE(chip_.WritesTo(kLane, 0x20).size() - steps, 3u);
+}
+
 } // namespace
 } // namespace zkt::test

@@ -31,6 +31,9 @@ void kelvra_diag_sbus_dump(Sdal_t *sdal, uint addr, int base2);
 void kelvra_serdes_phase_cal_diag(Sdal_t *sdal, uint addr, uint selection);
 uint kelvra_pmro_get_metric(Sdal_t *sdal, uint addr);
 void kelvra_scpu_single_step(Sdal_t *sdal, uint addr, uint word);
+int kelvra_scpu_diag(Sdal_t *sdal, uint addr, int cycles);
+/* image and out are room for a firmware symbol table, which is not kept. */
+void kelvra_scpu_diag_line(Sdal_t *sdal, uint addr, const char *image, char *out, int line);
 
 #ifdef __cplusplus
 }
