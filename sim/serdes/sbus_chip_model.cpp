@@ -63,6 +63,18 @@ bool SbusChipModel::Configure(const std::string &key, const std::string &value, 
         if (value != "running" && value != "stopped")
             return RefuseSetting(error, bad);
         firmware_.running = value == "running";
+    } else if (key == "pmro-metric") {
+        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
+            return RefuseSetting(error, bad);
+        pmro_metric_ = (std::uint32_t)number;
+    } else if (key == "pmro-soft-reset") {
+        if (value != "0" && value != "1")
+            return RefuseSetting(error, bad);
+        pmro_soft_reset_ = value == "1";
+    } else if (key == "supervisor-settle") {
+        if (!ParseSettingNumber(value, 1000, &number))
+            return RefuseSetting(error, bad);
+        firmware_.supervisor_settle = (unsigned)number;
     } else if (key == "int-latency" || key == "lsb-rev") {
         if (!ParseSettingNumber(value, key == "lsb-rev" ? 15 : 100000, &number))
             return RefuseSetting(error, bad);
@@ -82,6 +94,12 @@ bool SbusChipModel::Configure(const std::string &key, const std::string &value, 
         if (value != "830" && value != "883" && value != "1293")
             return RefuseSetting(error, bad);
         config_bits_ = (unsigned)std::stoul(value);
+    } else if (key == "sensor-temp" || key == "sensor-volt" || key == "sensor-delay") {
+        if (!ParseSettingNumber(value, 0xFFFF, &number))
+            return RefuseSetting(error, bad);
+        (key == "sensor-temp"   ? sensor_settings_.temperature
+         : key == "sensor-volt" ? sensor_settings_.voltage
+                                : sensor_settings_.delay) = (std::uint32_t)number;
     } else if (key == "ip-types") {
         std::vector<std::uint32_t> types;
         size_t start = 0;
@@ -109,6 +127,7 @@ void SbusChipModel::Rebuild()
     writes_.clear();
     accesses_.clear();
     scpu_.Clear();
+    sensors_.Clear();
     View view(this);
     for (unsigned chip = 0; chip < chips_; chip++) {
         for (unsigned ring = 0; ring < rings_; ring++) {
@@ -205,6 +224,21 @@ void SbusChipModel::Store(std::uint32_t address, std::uint8_t reg, std::uint32_t
         View view(this);
         scpu_.Written(view, address, type, reg, value, before);
     }
+    if (reg == 0 && value == 1 && View(this).Get(address, 0xFF) == 11 && (address & 0xFF) <= devices_ &&
+        (pmro_soft_reset_ || registers_[Key(address, 5)] == 0xFFF000))
+        registers_[Key(address, 6)] = pmro_metric_; // the process monitor measured
+    const std::uint32_t kind = SensorType(address);
+    if (kind != 0)
+        sensors_.Written(address, kind, reg, value, registers_[Key(address, 10)]);
+}
+
+std::uint32_t SbusChipModel::SensorType(std::uint32_t address)
+{
+    const std::uint32_t sbus = address & 0xFF;
+    if (sbus == 0 || sbus > devices_)
+        return 0;
+    const std::uint32_t type = View(this).Get(address, 0xFF);
+    return SensorModel::IsSensor(type) ? type : 0;
 }
 
 std::uint32_t SbusChipModel::Load(std::uint32_t address, std::uint8_t reg)
@@ -212,7 +246,10 @@ std::uint32_t SbusChipModel::Load(std::uint32_t address, std::uint8_t reg)
     View view(this);
     const std::uint32_t stored = view.Get(address, reg);
     const std::uint32_t type = TypeOf(address);
-    return type != 0 ? scpu_.Read(view, address, type, reg, stored) : stored;
+    if (type != 0)
+        return scpu_.Read(view, address, type, reg, stored);
+    const std::uint32_t kind = SensorType(address);
+    return kind != 0 ? sensors_.Read(address, kind, reg, stored) : stored;
 }
 
 std::uint32_t SbusChipModel::Peek(std::uint32_t address, std::uint8_t reg) const

@@ -24,6 +24,14 @@
 //   sdi-start       the SBus master's appended-area start (interrupt 0x1C)
 //   tap-gen         JTAG TAP generation, 3 or 4 (jtag_tap_model.h)
 //   config-bits     length of the JTAG configuration register: 830, 883, 1293
+//   sensor-temp, sensor-volt, sensor-delay   the sensor blocks' readings and
+//                   their done delay (sensor_model.h)
+//   pmro-metric     register 6 of a process monitor (IP type 11) once it
+//                   is started (register 0 <- 1)
+//   pmro-soft-reset "1" (default) or "0": a monitor without a working soft
+//                   reset measures only after register 5 <- 0xFFF000
+//   supervisor-settle  status reads before the SBus master's supervisor
+//                   follows an enable or disable
 // Writes to a broadcast address (0xFF all SerDes, 0xEE and 0xED the M4 and
 // P1 SerDes, 0xE0-0xEC group members) reach every device it covers, except
 // writes of register 0xFD (group membership, ignore-broadcast bit 0).
@@ -39,6 +47,7 @@
 #include <vector>
 
 #include "sim/serdes/scpu_model.h"
+#include "sim/serdes/sensor_model.h"
 
 namespace zkt::sim {
 
@@ -49,7 +58,9 @@ public:
                                                 "idcode",  "ip-types", "revision", "fail-address",
                                                 "scpu",    "int-latency", "fw-rev", "fw-build",
                                                 "fw-eng",  "lsb-rev",  "sdi-start", "tap-gen",
-                                                "config-bits"};
+                                                "config-bits", "sensor-temp", "sensor-volt",
+                                                "sensor-delay", "supervisor-settle", "pmro-metric",
+                                                "pmro-soft-reset"};
 
     SbusChipModel();
 
@@ -83,6 +94,7 @@ private:
     class View;
     void Rebuild();
     std::uint32_t TypeOf(std::uint32_t address);
+    std::uint32_t SensorType(std::uint32_t address);
     void Store(std::uint32_t address, std::uint8_t reg, std::uint32_t value);
     std::uint32_t Load(std::uint32_t address, std::uint8_t reg);
     bool Covers(std::uint32_t broadcast, std::uint32_t device);
@@ -106,6 +118,10 @@ private:
     std::vector<std::uint32_t> accesses_;
     ScpuFirmware firmware_;
     ScpuModel scpu_{&firmware_};
+    std::uint32_t pmro_metric_ = 0x1234;
+    bool pmro_soft_reset_ = true;
+    SensorSettings sensor_settings_;
+    SensorModel sensors_{&sensor_settings_};
 };
 
 } // namespace zkt::sim

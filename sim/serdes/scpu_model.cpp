@@ -109,6 +109,8 @@ std::uint16_t ScpuModel::LsbRead(Processor &p, std::uint32_t key)
     std::uint16_t aux = 0;
     if (LaneAuxRead(p.lane, key, &aux))
         return aux;
+    if (key == 0x27 || key == 0xEF)
+        PmdPoll(p.pmd, p.lsb, key);
     if (key == 0x27 && p.ready_reads > 0 && --p.ready_reads == 0)
         p.lsb[0x27] |= 0x20; // interrupts become enabled
     return ScpuWord(p.lsb, key);
@@ -366,6 +368,8 @@ std::uint32_t ScpuModel::SerdesAnswer(SbusRegisters &regs, std::uint32_t address
     const LaneMemory memory{design == 1 || design == 4 ? p.esb : p.lsb, p.lsb, p.fw, design, firmware_->revision};
     const std::uint16_t lane_code = ip_type == 22 && (code & 0x2000) ? code : base;
     std::uint32_t lane_answer = 0;
+    if (PmdAnswer(p.pmd, p.lsb, design == 3 ? 0xEF : 0x27, base, data, &lane_answer))
+        return lane_answer;
     if (LaneAnswer(p.lane, memory, lane_code, data, &lane_answer))
         return lane_answer;
     auto &space = [&]() -> std::map<std::uint32_t, std::uint16_t> & { return p.fw_esb ? p.esb : p.fw; }();
@@ -388,7 +392,6 @@ std::uint32_t ScpuModel::SerdesAnswer(SbusRegisters &regs, std::uint32_t address
 std::uint32_t ScpuModel::MasterAnswer(SbusRegisters &regs, std::uint32_t address, Processor &p, std::uint16_t code,
                                       std::uint16_t data)
 {
-    (void)data;
     const bool swap_ok = p.swap_count != 0 && Sum(p.imem, p.swap_from, p.swap_count) == p.swap_sum;
     const bool image_ok = Sum(p.imem, 0, p.image_top) == p.image_sum;
     const auto fixed = p.answers.find(code);
@@ -401,6 +404,7 @@ std::uint32_t ScpuModel::MasterAnswer(SbusRegisters &regs, std::uint32_t address
     case 0x1C: return ScpuTestChip(regs, address) ? kScpuSwapTestChipBase : firmware_->sdi_start;
     case 0x1A: return swap_ok || (image_ok && p.image_top > firmware_->sdi_start) ? 1 : 0;
     case 0x04: return swap_ok ? 1 : 0;
+    case 0x26: return SupervisorAnswer(p.supervisor, firmware_->supervisor_settle, data);
     default: return code & 0xFF;
     }
 }

@@ -12,7 +12,8 @@
 // A processor that is not running leaves an interrupt pending for ever.
 // The image CRC interrupts (SerDes 0x3C, master 0x02) pass only while the
 // instruction memory still holds the image the last load released. The
-// lane-control interrupts are answered by lane_firmware.h.
+// lane-control interrupts are answered by lane_firmware.h, PMD training by
+// pmd_firmware.h.
 #ifndef ZKT_SIM_SERDES_SCPU_MODEL_H
 #define ZKT_SIM_SERDES_SCPU_MODEL_H
 
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "sim/serdes/lane_firmware.h"
+#include "sim/serdes/pmd_firmware.h"
+#include "sim/serdes/supervisor_firmware.h"
 
 namespace zkt::sim {
 
@@ -41,6 +44,7 @@ struct ScpuFirmware {
     unsigned lsb_revision = 3;
     std::uint16_t sdi_start = 0x2000; // master: start of the appended image area (interrupt 0x1C)
     bool running = true;              // processors start with firmware running
+    unsigned supervisor_settle = 0;   // master: status reads before the supervisor follows an enable
 };
 
 class ScpuModel {
@@ -78,6 +82,10 @@ public:
     // The lane-control firmware state of one SerDes (delays, refusals, error
     // model, tuning sequences, parameters).
     LaneState &Lane(std::uint32_t address) { return At(address).lane; }
+    // The PMD-training firmware state of one SerDes (pmd_firmware.h).
+    PmdState &Pmd(std::uint32_t address) { return At(address).pmd; }
+    // The chip supervisor of an SBus master (supervisor_firmware.h).
+    SupervisorState &Supervisor(std::uint32_t address) { return At(address).supervisor; }
     // Loss of signal on demand.
     void SetLossOfSignal(std::uint32_t address, bool lost) { LaneLossOfSignal(At(address).lane, At(address).lsb, lost); }
 
@@ -100,6 +108,8 @@ private:
         std::uint32_t result = 0;
         std::vector<std::uint32_t> served;
         LaneState lane;
+        PmdState pmd;
+        SupervisorState supervisor;
     };
 
     Processor &At(std::uint32_t address) { return processors_[address & 0xFFFF]; }

@@ -362,5 +362,9 @@ const char *sdal_tcp_strerr(void);
 
 #include "sdal_scpu.h"
 #include "sdal_serdes.h"
+#include "sdal_sensor.h"
+#include "sdal_pmd.h"
+#include "sdal_avsp.h"
+#include "sdal_diag.h"
 
 #endif

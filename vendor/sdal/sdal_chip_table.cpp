@@ -1,6 +1,7 @@
 // The chip identification table: fourteen generic rows for chips of one to
-// fourteen rings, then the parts this library knows by IDCODE. Searched in
-// order; the first row with the full IDCODE wins (one IDCODE is listed twice).
+// fourteen rings, then the parts this library knows by IDCODE, the gearbox
+// and retimer parts last. Searched in order; the first row with the full
+// IDCODE wins (one IDCODE is listed twice).
 #include "sdal.h"
 
 #define SDAL_GENERIC_ROW(n) {0x1000057Fu + ((n) - 1) * 0x10000000u, "SDAL_" #n "_SBUS_RING", "1", 0, (n)}
@@ -60,10 +61,16 @@ const Kelvra_chip_id_t kelvra_chip_id[] = {
     {0x298357F, "KV-47", "A1", 1, 1},
     {0x292657F, "KV-48", "A2", 2, 1},
     {0x995957F, "KV-49", "A0", 2, 2},
+    // The gearbox and retimer parts.
+    {0x90C157F, "AVSP-1104", "A0", 3, 1},
+    {0x90C257F, "AVSP-4412/8801", "A0", 3, 1},
+    {0x90C357F, "AVSP-5410", "A0", 3, 1},
+    {0x90C457F, "AVSP-8812", "A0", 3, 1},
+    {0x90C557F, "AVSP-9104", "A0", 3, 1},
 };
 
 const int kelvra_chip_id_count = (int)(sizeof kelvra_chip_id / sizeof kelvra_chip_id[0]);
 
 } // extern "C"
 
-static_assert(sizeof kelvra_chip_id / sizeof kelvra_chip_id[0] == 63, "14 generic rows and 49 parts");
+static_assert(sizeof kelvra_chip_id / sizeof kelvra_chip_id[0] == 68, "14 generic rows, 49 parts and 5 gearbox parts");

@@ -165,20 +165,6 @@ int SwapToMaster(Sdal_t *sdal, uint master, int count, const int *words)
     return 0;
 }
 
-void RecordName(Sdal_t *sdal, uint addr, const char *name)
-{
-    ForEachFirmwareDevice(sdal, addr, [&](uint device, bool ignored) {
-        Kelvra_addr_t a;
-        kelvra_addr_to_struct(device, &a);
-        if (ignored || a.chip > 1 || a.ring > 1)
-            return;
-        char *&slot = sdal->addr_buffers[a.chip][a.ring][a.sbus];
-        free(slot);
-        slot = sdal_strdup(sdal, name);
-        SDAL_LOG(sdal, SDAL_DEBUG4, "Uploaded firmware to %s from file: %s.\n", sdal_addr_to_str(device), name);
-    });
-}
-
 // The swap image that goes with an image file, when there is one.
 void UploadSwapFor(Sdal_t *sdal, uint addr, const char *name)
 {
@@ -203,6 +189,21 @@ bool HasSuffix(const char *name, const char *suffix)
 }
 
 } // namespace
+
+// Notes the image file each firmware device of the address was loaded from.
+void sdal_scpu::RecordName(Sdal_t *sdal, uint addr, const char *name)
+{
+    ForEachFirmwareDevice(sdal, addr, [&](uint device, bool ignored) {
+        Kelvra_addr_t a;
+        kelvra_addr_to_struct(device, &a);
+        if (ignored || a.chip > 1 || a.ring > 1)
+            return;
+        char *&slot = sdal->addr_buffers[a.chip][a.ring][a.sbus];
+        free(slot);
+        slot = sdal_strdup(sdal, name);
+        SDAL_LOG(sdal, SDAL_DEBUG4, "Uploaded firmware to %s from file: %s.\n", sdal_addr_to_str(device), name);
+    });
+}
 
 extern "C" {
 

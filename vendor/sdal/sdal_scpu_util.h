@@ -22,6 +22,8 @@ unsigned char &RunningFlag(Sdal_t *sdal, uint addr);
 bool BroadcastCovers(uint broadcast, uint type);
 uint ChipProcess(Sdal_t *sdal, uint addr);
 bool ProcessSupported(Sdal_t *sdal, uint addr);
+// Notes the image file each firmware device of the address was loaded from.
+void RecordName(Sdal_t *sdal, uint addr, const char *name);
 void ReportType(Sdal_t *sdal, uint addr, uint type, const char *caller, int line);
 // True when SBus commands travel as SDRA command texts.
 bool UsesSdra(Sdal_t *sdal);
