@@ -190,6 +190,15 @@ typedef struct {
     double rsq;
 } Kelvra_eye_fit_t;
 
+/* Lane facts of the measurement: comparator DAC range, phase multiplier,
+ * phase-interpolator power-down, simple eye metric, hardware description
+ * (at most 250 bytes, freed with sdal_free). */
+int kelvra_serdes_get_dac_range(Sdal_t *sdal, uint addr);
+int kelvra_serdes_get_phase_multiplier(Sdal_t *sdal, uint addr);
+int kelvra_serdes_power_down_phase_interpolator(Sdal_t *sdal, uint addr);
+int kelvra_serdes_eye_get_simple_metric(Sdal_t *sdal, uint addr);
+char *kelvra_hardware_info_format(Sdal_t *sdal, uint addr);
+
 /* Records. */
 Kelvra_serdes_eye_config_t *kelvra_serdes_eye_config_construct(Sdal_t *sdal);
 void kelvra_serdes_eye_config_destruct(Sdal_t *sdal, Kelvra_serdes_eye_config_t *config);
