@@ -200,6 +200,10 @@ void SbusChipModel::Store(std::uint32_t address, std::uint8_t reg, std::uint32_t
     if (reg == 0xFF && (address & 0xFF) != 0)
         return; // the IP type register reads the same whatever is written
     registers_[key] = value;
+    if ((address & 0xFF) == 0xFE && reg == 0x11) {
+        View view(this);
+        scpu_.Eye().Expect(view, address, value);
+    }
     const std::uint32_t type = TypeOf(address);
     if (type != 0) {
         View view(this);

@@ -388,7 +388,6 @@ std::uint32_t ScpuModel::SerdesAnswer(SbusRegisters &regs, std::uint32_t address
 std::uint32_t ScpuModel::MasterAnswer(SbusRegisters &regs, std::uint32_t address, Processor &p, std::uint16_t code,
                                       std::uint16_t data)
 {
-    (void)data;
     const bool swap_ok = p.swap_count != 0 && Sum(p.imem, p.swap_from, p.swap_count) == p.swap_sum;
     const bool image_ok = Sum(p.imem, 0, p.image_top) == p.image_sum;
     const auto fixed = p.answers.find(code);
@@ -401,6 +400,11 @@ std::uint32_t ScpuModel::MasterAnswer(SbusRegisters &regs, std::uint32_t address
     case 0x1C: return ScpuTestChip(regs, address) ? kScpuSwapTestChipBase : firmware_->sdi_start;
     case 0x1A: return swap_ok || (image_ok && p.image_top > firmware_->sdi_start) ? 1 : 0;
     case 0x04: return swap_ok ? 1 : 0;
+    case 0x2F: {
+        const std::uint32_t lane_addr = (data >> 12) == 1 ? data & 0xFF : eye_.lane();
+        LaneState &lane = At((address & 0xFF00) | lane_addr).lane;
+        return eye_.Command(data, lane.timer_words, lane.eye_select == 6 ? -1 : lane.eye_select);
+    }
     default: return code & 0xFF;
     }
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sim/serdes/lane_firmware.h"
+#include "sim/serdes/sbm_eye_service.h"
 
 namespace zkt::sim {
 
@@ -78,6 +79,8 @@ public:
     // The lane-control firmware state of one SerDes (delays, refusals, error
     // model, tuning sequences, parameters).
     LaneState &Lane(std::uint32_t address) { return At(address).lane; }
+    // The SBus masters' eye-gather service (one for the chip).
+    SbmEyeService &Eye() { return eye_; }
     // Loss of signal on demand.
     void SetLossOfSignal(std::uint32_t address, bool lost) { LaneLossOfSignal(At(address).lane, At(address).lsb, lost); }
 
@@ -124,6 +127,7 @@ private:
     const ScpuFirmware *firmware_;
     std::map<std::uint32_t, Processor> processors_;
     std::uint32_t master_status_ = 1;
+    SbmEyeService eye_;
     unsigned ready_delay_ = 0;
 };
 
