@@ -81,7 +81,14 @@ std::uint16_t SbmEyeService::Command(std::uint16_t data, std::uint64_t dwell_wor
 
 void SbmEyeService::Expect(SbusRegisters &regs, std::uint32_t controller, std::uint32_t block)
 {
+    requested_ = block;
     const std::uint32_t blocks = (std::uint32_t)(entries_.size() + 3) / 4;
+    if (hold_from != 0 && gathers_ >= hold_from && !released) {
+        holding = true;
+        regs.Set(controller, 0x12, 0);
+        return;
+    }
+    holding = false;
     if (stall || block == 0 || block > blocks) {
         if (stall)
             regs.Set(controller, 0x12, 0);

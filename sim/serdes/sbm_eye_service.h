@@ -11,10 +11,12 @@
 // Entries up to 0x1FFF are plain counts, larger ones floating
 // (mantissa 0x1000-0x1FFF, exponent + 1 in bits 12-15), 0xFFFF a time-out.
 // Time-outs can be injected per point, a stall keeps the ready count at 0
-// and a burst readies every block at once, showing only the last.
+// and a burst readies every block at once, showing only the last; a hold
+// keeps results back until another thread releases them.
 #ifndef ZKT_SIM_SERDES_SBM_EYE_SERVICE_H
 #define ZKT_SIM_SERDES_SBM_EYE_SERVICE_H
 
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -41,11 +43,17 @@ public:
     bool stall = false;           // the ready count never reaches the host's request
     bool burst = false;           // every block is ready at once and only the last one is shown
     std::set<unsigned> timeouts;  // points (in gather order) that read 0xFFFF
+    // From this gather on results are held back until released (for a
+    // cancel set from another thread while the host waits); 0 never.
+    std::uint64_t hold_from = 0;
+    std::atomic<bool> holding{false}, released{false};
 
     // Interrupt 0x2F; dwell_words the lane's error timer, eye the lane's
     // selected comparator (0-5, or -1 for NRZ).
     std::uint16_t Command(std::uint16_t data, std::uint64_t dwell_words, int eye);
-    // The host wrote controller register 0x11.
+    // The host wrote controller register 0x11, or reads the ready count
+    // while results are held back.
+    void Poll(SbusRegisters &regs, std::uint32_t controller) { Expect(regs, controller, requested_); }
     void Expect(SbusRegisters &regs, std::uint32_t controller, std::uint32_t block);
 
     static std::uint16_t Encode(std::uint64_t errors);
@@ -63,6 +71,7 @@ private:
     std::uint32_t mean_threshold_ = 0;
     std::uint64_t gathers_ = 0;
     std::vector<std::uint16_t> entries_;
+    std::uint32_t requested_ = 0;
 };
 
 } // namespace zkt::sim

@@ -214,6 +214,8 @@ void SbusChipModel::Store(std::uint32_t address, std::uint8_t reg, std::uint32_t
 std::uint32_t SbusChipModel::Load(std::uint32_t address, std::uint8_t reg)
 {
     View view(this);
+    if ((address & 0xFF) == 0xFE && reg == 0x12 && scpu_.Eye().holding)
+        scpu_.Eye().Poll(view, address);
     const std::uint32_t stored = view.Get(address, reg);
     const std::uint32_t type = TypeOf(address);
     return type != 0 ? scpu_.Read(view, address, type, reg, stored) : stored;

@@ -199,6 +199,10 @@ int kelvra_serdes_power_down_phase_interpolator(Sdal_t *sdal, uint addr);
 int kelvra_serdes_eye_get_simple_metric(Sdal_t *sdal, uint addr);
 char *kelvra_hardware_info_format(Sdal_t *sdal, uint addr);
 
+/* Eye capture: 0 done, 1 cancelled, -1 failed. */
+int kelvra_serdes_eye_get(Sdal_t *sdal, uint addr, const Kelvra_serdes_eye_config_t *config,
+                          Kelvra_serdes_eye_data_t *data);
+
 /* Records. */
 Kelvra_serdes_eye_config_t *kelvra_serdes_eye_config_construct(Sdal_t *sdal);
 void kelvra_serdes_eye_config_destruct(Sdal_t *sdal, Kelvra_serdes_eye_config_t *config);
