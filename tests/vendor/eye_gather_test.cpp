@@ -199,5 +199,27 @@ TEST_F(EyeGather, EdgeSearchInterpolatesAndNeverDividesByZero)
     EXPECT_EQ(find_edge(&state_, 128, 256, 30), 128.0f);
 }
 
+TEST_F(EyeGather, DebugGatherLogsEveryPointWithItsCoordinates)
+{
+    const struct {
+        uint command;
+        const char *first, *last;
+    } kCases[] = {
+        {0xA000 | 5, "BER[ -20,   5] = ", "BER[  10,   5] = "},       // a row: running phase, fixed DAC
+        {0xB000 | (-3 & 0xFFF), "BER[  -3, -20] = ", "BER[  -3,  10] = "}, // a column: fixed phase, running DAC
+        {0xC000, "BER[  -1,   0] = ", "BER[  -1,   3] = "},
+    };
+    for (const auto &c : kCases) {
+        sdal_log_clear(sdal_);
+        ASSERT_EQ(sbm_eye_gather(sdal_, kLane, 10000, -20, 4, 10, c.command, 0), 0) << Log();
+        EXPECT_TRUE(Logged(c.first)) << Log();
+        EXPECT_TRUE(Logged(c.last)) << Log();
+        EXPECT_TRUE(Logged("EYE_GATHER(SBus")) << Log();
+        EXPECT_TRUE(Logged("SBM Phase center: 0")) << Log();
+    }
+    const auto words = Scpu().Interrupts(0xFD);
+    EXPECT_EQ(words.back(), 0x2F0026u); // the current phase read ends it
+}
+
 } // namespace
 } // namespace zkt::test
