@@ -219,6 +219,19 @@ TEST_F(EyeCapture, CancelFromAnotherThreadRestoresTheLane)
     EXPECT_LT(Eye().gathers(), 20u);    // the gathering stopped
 }
 
+TEST_F(EyeCapture, FailedTimerStillResumesTheDfe)
+{
+    // A failed first timer write used to return with the DFE left paused;
+    // it now ends through the restoring exit.
+    Scpu().SetAnswer(kLane, 0x103, 0);
+    Mark();
+    EXPECT_EQ(kelvra_serdes_eye_get(sdal_, kLane, config_, data_), -1);
+    EXPECT_TRUE(Logged("Eye abnormal exit.")) << Log();
+    const Sent dfe = ControlOf(0x0A);
+    ASSERT_GE(dfe.size(), 2u) << Log();
+    EXPECT_NE(dfe.back(), dfe.front()); // paused, then resumed
+}
+
 TEST_F(EyeCapture, SixEyePam4FillsBothHalvesAndTheLevels)
 {
     Lane(5);
