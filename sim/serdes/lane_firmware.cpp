@@ -280,7 +280,22 @@ bool LaneAnswer(LaneState &lane, LaneMemory m, std::uint16_t code, std::uint16_t
     case 0x30: SetClockWord(m, data); *answer = 0x30; return true;
     case 0x15: *answer = TxEq(lane, m, data); return true;
     case 0x02: *answer = Pattern(lane, m, data); return true;
-    case 0x03: m.lsb[23] = (std::uint16_t)(data & 0x770); *answer = 0x03; return true;
+    case 0x03: {
+        m.lsb[23] = (std::uint16_t)(data & 0x770);
+        // The comparator's eye selection: codes of eyes 0-5, NRZ (6) and two more.
+        static const std::uint16_t kEyeCodes[] = {0x9803, 0x5803, 0x9003, 0x5003, 0x8803, 0x4803, 0x0003, 0x2003, 0x2803};
+        for (int eye = 0; eye < 9; eye++) {
+            if ((data & ~0x770u) == kEyeCodes[eye])
+                lane.eye_select = eye;
+        }
+        *answer = 0x03;
+        return true;
+    }
+    case 0x103: lane.timer_words = (lane.timer_words & ~0xFFFFull) | data; *answer = 0x03; return true;
+    case 0x203:
+        lane.timer_words = (lane.timer_words & 0xFFFFull) | (std::uint64_t)(data & 0x3FFF) << 16;
+        *answer = 0x03;
+        return true;
     case 0x17: lane.errors = 0; *answer = 0x17; return true;
     case 0x1B:
         if (lane.cmp_pattern >= 0)

@@ -38,6 +38,8 @@ struct LaneState {
     std::uint32_t aux_count = 0; // the auxiliary counter (LSB 71 high, LSB 70 low)
     std::uint32_t aux_step = 0;  // counts added before each read of its low half
     bool ei_calibrated = false;
+    std::uint64_t timer_words = 0; // the error timer (int 0x103 low, 0x203 high half)
+    int eye_select = 6;             // comparator eye of int 0x03: 0-5 PAM4 eyes, 6 NRZ
     std::uint16_t ei_threshold = 0;
 };
 

@@ -219,6 +219,10 @@ void SbusChipModel::Store(std::uint32_t address, std::uint8_t reg, std::uint32_t
     if (reg == 0xFF && (address & 0xFF) != 0)
         return; // the IP type register reads the same whatever is written
     registers_[key] = value;
+    if ((address & 0xFF) == 0xFE && reg == 0x11) {
+        View view(this);
+        scpu_.Eye().Expect(view, address, value);
+    }
     const std::uint32_t type = TypeOf(address);
     if (type != 0) {
         View view(this);
@@ -244,6 +248,8 @@ std::uint32_t SbusChipModel::SensorType(std::uint32_t address)
 std::uint32_t SbusChipModel::Load(std::uint32_t address, std::uint8_t reg)
 {
     View view(this);
+    if ((address & 0xFF) == 0xFE && reg == 0x12 && scpu_.Eye().holding)
+        scpu_.Eye().Poll(view, address);
     const std::uint32_t stored = view.Get(address, reg);
     const std::uint32_t type = TypeOf(address);
     if (type != 0)

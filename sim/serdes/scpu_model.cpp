@@ -405,6 +405,11 @@ std::uint32_t ScpuModel::MasterAnswer(SbusRegisters &regs, std::uint32_t address
     case 0x1A: return swap_ok || (image_ok && p.image_top > firmware_->sdi_start) ? 1 : 0;
     case 0x04: return swap_ok ? 1 : 0;
     case 0x26: return SupervisorAnswer(p.supervisor, firmware_->supervisor_settle, data);
+    case 0x2F: {
+        const std::uint32_t lane_addr = (data >> 12) == 1 ? data & 0xFF : eye_.lane();
+        LaneState &lane = At((address & 0xFF00) | lane_addr).lane;
+        return eye_.Command(data, lane.timer_words, lane.eye_select == 6 ? -1 : lane.eye_select);
+    }
     default: return code & 0xFF;
     }
 }

@@ -24,6 +24,7 @@
 #include "sim/serdes/lane_firmware.h"
 #include "sim/serdes/pmd_firmware.h"
 #include "sim/serdes/supervisor_firmware.h"
+#include "sim/serdes/sbm_eye_service.h"
 
 namespace zkt::sim {
 
@@ -86,6 +87,8 @@ public:
     PmdState &Pmd(std::uint32_t address) { return At(address).pmd; }
     // The chip supervisor of an SBus master (supervisor_firmware.h).
     SupervisorState &Supervisor(std::uint32_t address) { return At(address).supervisor; }
+    // The SBus masters' eye-gather service (one for the chip).
+    SbmEyeService &Eye() { return eye_; }
     // Loss of signal on demand.
     void SetLossOfSignal(std::uint32_t address, bool lost) { LaneLossOfSignal(At(address).lane, At(address).lsb, lost); }
 
@@ -134,6 +137,7 @@ private:
     const ScpuFirmware *firmware_;
     std::map<std::uint32_t, Processor> processors_;
     std::uint32_t master_status_ = 1;
+    SbmEyeService eye_;
     unsigned ready_delay_ = 0;
 };
 

@@ -190,6 +190,24 @@ typedef struct {
     double rsq;
 } Kelvra_eye_fit_t;
 
+/* Lane facts of the measurement: comparator DAC range, phase multiplier,
+ * phase-interpolator power-down, simple eye metric, hardware description
+ * (at most 250 bytes, freed with sdal_free). */
+int kelvra_serdes_get_dac_range(Sdal_t *sdal, uint addr);
+int kelvra_serdes_get_phase_multiplier(Sdal_t *sdal, uint addr);
+int kelvra_serdes_power_down_phase_interpolator(Sdal_t *sdal, uint addr);
+int kelvra_serdes_eye_get_simple_metric(Sdal_t *sdal, uint addr);
+char *kelvra_hardware_info_format(Sdal_t *sdal, uint addr);
+
+/* Eye capture: 0 done, 1 cancelled, -1 failed. */
+int kelvra_serdes_eye_get(Sdal_t *sdal, uint addr, const Kelvra_serdes_eye_config_t *config,
+                          Kelvra_serdes_eye_data_t *data);
+
+/* Debug gather: one gather (command 0xA000 row, 0xB000 column, 0xC000
+ * mission) of at most 512 points, each logged; 0 or -1. */
+int sbm_eye_gather(Sdal_t *sdal, uint addr, int64_t dwell, int start, uint points, int step, uint command,
+                   int keep_select);
+
 /* Records. */
 Kelvra_serdes_eye_config_t *kelvra_serdes_eye_config_construct(Sdal_t *sdal);
 void kelvra_serdes_eye_config_destruct(Sdal_t *sdal, Kelvra_serdes_eye_config_t *config);
