@@ -145,6 +145,8 @@ void DulmeModel::InstallRegisters()
         RegisterFile &file = registers();
         file.Poke(kSecRxStat, (after & 0x2) ? (file.Peek(kSecRxStat) | 0x1) : (file.Peek(kSecRxStat) & ~0x1u));
     });
+    const bool embedded_a = personality_ == Personality::Wq72EmA;
+    firmware_.Install(&r, host().clock, embedded_a ? 0x15F70 : 0x10140, embedded_a ? 0x15F78 : 0x10160);
     r.OnWrite(kGenConfig, [this](u64, u32, u32 after) { registers().Poke(kGenConfig, (after & ~0x3u) | 0x2u); });
 }
 

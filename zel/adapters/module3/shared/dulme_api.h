@@ -217,4 +217,18 @@ s32 dulme_setup_mac_link_multispeed_fiber(dulme_hw *hw, u32 speed, bool wait);
 s32 prot_autoc_read_generic(dulme_hw *hw, bool *locked, u32 *value);
 s32 prot_autoc_write_generic(dulme_hw *hw, u32 value, bool locked);
 
+/* Semaphores, host-interface commands and thermal sensors. */
+s32 dulme_get_eeprom_semaphore(dulme_hw *hw);
+void dulme_release_eeprom_semaphore(dulme_hw *hw);
+s32 dulme_acquire_swfw_sync(dulme_hw *hw, u32 mask);
+void dulme_release_swfw_sync(dulme_hw *hw, u32 mask);
+u8 dulme_calculate_checksum(const u8 *buffer, u32 length);
+s32 dulme_hic_unlocked(dulme_hw *hw, u32 *buffer, u32 length, u32 timeout_ms);
+s32 dulme_host_interface_command(dulme_hw *hw, u32 *buffer, u32 length, u32 timeout_ms, bool return_data);
+s32 dulme_get_hi_status(dulme_hw *hw, u8 *status);
+s32 dulme_set_fw_drv_ver_generic(dulme_hw *hw, u8 major, u8 minor, u8 build, u8 sub, u16 length,
+                                 const char *text);
+s32 dulme_get_thermal_sensor_data_generic(dulme_hw *hw);
+s32 dulme_init_thermal_sensor_thresh_generic(dulme_hw *hw);
+
 #endif

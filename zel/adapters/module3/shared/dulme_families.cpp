@@ -38,6 +38,17 @@ void EmptyProtectedAutoc(dulme_hw *hw)
     hw->mac.ops.prot_autoc_write = nullptr;
 }
 
+void FirmwareDriverVersion(dulme_hw *hw)
+{
+    hw->mac.ops.set_fw_drv_ver = dulme_set_fw_drv_ver_generic;
+}
+
+void GenericThermalSensors(dulme_hw *hw)
+{
+    hw->mac.ops.get_thermal_sensor_data = dulme_get_thermal_sensor_data_generic;
+    hw->mac.ops.init_thermal_sensor_thresh = dulme_init_thermal_sensor_thresh_generic;
+}
+
 void MultispeedFibre(dulme_hw *hw)
 {
     hw->mac.ops.setup_mac_link = dulme_setup_mac_link_multispeed_fiber;
@@ -66,6 +77,8 @@ const FamilyRow kZv59Rows[] = {
     {"get_link_capabilities", "dulme_get_link_capabilities_ZV59", nullptr},
     {"setup_sfp", "dulme_setup_sfp_modules_ZV59", nullptr},
     {"get_device_caps", "dulme_get_device_caps_generic", nullptr},
+    {"set_fw_drv_ver", "dulme_set_fw_drv_ver_generic", FirmwareDriverVersion},
+    {"get_thermal_sensor_data, init_thermal_sensor_thresh", "generic thermal sensors", GenericThermalSensors},
 };
 const FamilyRow kWq70Rows[] = {
     {"enable_relaxed_ordering, security path, check_link, setup_rxpba, get_rtrup2tc", "generic second generation",
@@ -73,6 +86,7 @@ const FamilyRow kWq70Rows[] = {
     {"reset_hw", "dulme_reset_hw_WQ70", nullptr},
     {"start_hw", "dulme_start_hw_WQ70", nullptr},
     {"get_media_type", "dulme_get_media_type_WQ70", nullptr},
+    {"set_fw_drv_ver", "dulme_set_fw_drv_ver_generic", FirmwareDriverVersion},
     {"acquire_swfw_sync", "dulme_acquire_swfw_sync_WQ70", nullptr},
     {"release_swfw_sync", "dulme_release_swfw_sync_WQ70", nullptr},
 };

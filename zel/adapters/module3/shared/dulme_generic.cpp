@@ -101,6 +101,8 @@ s32 dulme_init_ops_generic(dulme_hw *hw)
     mac.enable_rx = dulme_enable_rx_generic;
     mac.disable_rx = dulme_disable_rx_generic;
     mac.toggle_txdctl = dulme_toggle_txdctl_generic;
+    mac.acquire_swfw_sync = dulme_acquire_swfw_sync;
+    mac.release_swfw_sync = dulme_release_swfw_sync;
     mac.insert_mac_addr = nullptr;
     mac.set_vmdq = nullptr;
     mac.clear_vmdq = nullptr;

@@ -170,6 +170,21 @@ struct dulme_mac_operations {
     void (*restore_mdd_vf)(dulme_hw *, u32);
 };
 
+/* Host-interface commands: the manageability RAM's size in bytes. */
+#define DULME_HI_MAX_BLOCK_BYTES 1792u
+
+/* External thermal sensors read from the EEPROM's ETS block. */
+#define DULME_MAX_SENSORS 3u
+struct dulme_thermal_diode_data {
+    u8 location; /* 0: no sensor */
+    u8 temp;     /* degrees Celsius */
+    u8 caution_thresh;
+    u8 max_op_thresh;
+};
+struct dulme_thermal_sensor_data {
+    dulme_thermal_diode_data sensor[DULME_MAX_SENSORS];
+};
+
 struct dulme_mac_info {
     dulme_mac_operations ops;
     u32 type; /* shared-code MAC type number */
@@ -187,6 +202,7 @@ struct dulme_mac_info {
     u8 set_lben;
     u8 adapter_stopped;
     u32 max_link_up_time; /* 100 ms steps */
+    dulme_thermal_sensor_data thermal_sensor_data;
 };
 #define DULME_FLAGS_DOUBLE_RESET_REQUIRED 0x01u
 
