@@ -277,21 +277,44 @@ struct dulme_eeprom_operations {
     s32 (*calc_checksum)(dulme_hw *);
 };
 
+struct dulme_nvm_protected_block;
 struct dulme_flash_operations {
-    s32 (*get_protected_block_size)(dulme_hw *, u32 *);
-    s32 (*get_protected_blocks)(dulme_hw *, void *, u32);
-    s32 (*read_protected_blocks)(dulme_hw *, void *, u32, u16 *, u32);
-    s32 (*write_protected_blocks)(dulme_hw *, void *, u32, u16 *, u32);
+    s32 (*get_protected_block_size)(dulme_hw *, dulme_nvm_protected_block *, u16 *, u32);
+    s32 (*get_protected_blocks)(dulme_hw *, dulme_nvm_protected_block *, u16 *, u32, u16 *, u32);
+    s32 (*read_protected_blocks)(dulme_hw *, dulme_nvm_protected_block *, u16, u16 *, u32);
+    s32 (*write_protected_blocks)(dulme_hw *, dulme_nvm_protected_block *, u16, u16 *, u32);
 };
 
 struct dulme_flash_info {
     dulme_flash_operations ops;
 };
 
+enum dulme_eeprom_type : u32 {
+    dulme_eeprom_uninitialized = 0,
+    dulme_eeprom_spi = 1,
+    dulme_flash = 2,
+    dulme_eeprom_none = 3,
+};
+
 struct dulme_eeprom_info {
     dulme_eeprom_operations ops;
+    u32 type;            /* dulme_eeprom_type */
     u32 word_size;
     u32 semaphore_delay; /* milliseconds */
+    u16 address_bits;    /* 8 or 16 */
+    u16 word_page_size;  /* 0: not known yet */
+    u16 ctrl_word_3;
+};
+
+/* An EEPROM region kept across an image write. */
+struct dulme_nvm_protected_block {
+    u32 word;    /* the start, or the word holding a pointer to the block */
+    u32 kind;    /* one bit; 0x80, 0x200 and 0x1000 have a size header */
+    bool pointer;
+    u32 offset;  /* start inside the pointed block */
+    u32 length;  /* words; 0: not known yet */
+    u16 mask;    /* the bits of each word that belong to the region */
+    u16 *buffer; /* the region's saved contents */
 };
 
 struct dulme_mbx_operations {

@@ -1,5 +1,5 @@
 // The SPI and Microwire EEPROM state machines of the gigabit device model.
-#include "sim/gigabit/gbe_eeprom.h"
+#include "sim/blocks/gbe_eeprom.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -305,6 +305,7 @@ void GbeEeprom::SpiBit(bool data_in)
         if (++bits_ < address_bits_)
             return;
         address_ = shift_;
+        addresses_.push_back(shift_);
         if (address_bits_ == 8 && (opcode_ & kSpiWriteStatusMask))
             address_ |= 0x100;
         shift_ = 0;
