@@ -257,8 +257,7 @@ void GbeEeprom::NextOutputBit()
         } else {
             address_++;
             const u32 limit = kind_ == Kind::Spi ? (u32)image_.size() * 2 : (u32)image_.size();
-            if (address_ >= limit)
-                address_ = 0;
+            address_ %= limit; // the part ignores the address bits above its size
             out_value_ = kind_ == Kind::Spi ? ByteAt(address_) : Word(address_);
         }
         out_bits_left_ = out_width_;
