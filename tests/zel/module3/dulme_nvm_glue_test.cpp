@@ -122,6 +122,9 @@ TEST_F(DulmeNvmGlueTest, SizeWordVersionsEtrackPointersAndPort)
     ASSERT_EQ(ZelWriteETrackId(handle_, 0x80123456), ZEL_SUCCESS);
     EXPECT_EQ(Nvm(0).eeprom().Word(0x2D), 0x3456);
     EXPECT_EQ(Nvm(0).eeprom().Word(0x2E), 0x8012);
+    u32 etrack = 0;
+    ASSERT_EQ(ZelReadETrackId(handle_, &etrack), ZEL_SUCCESS);
+    EXPECT_EQ(etrack, 0x80123456u);
     for (u32 w : {3u, 15u, 0x2Bu})
         EXPECT_TRUE(ZelIsEepromWordPointer(handle_, w)) << w;
     for (u32 w : {2u, 16u, 0x2Au})

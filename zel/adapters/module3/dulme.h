@@ -66,6 +66,7 @@ STATUS_CODE _ZelDulmeCalculateEepromSizeWord(ADAPTER_HANDLE handle, u16 *word);
 STATUS_CODE _ZelDulmeUpdateEepromSizeWord(ADAPTER_HANDLE handle, u16 *image, u32 image_words, void *changed);
 STATUS_CODE _ZelDulmeVerifyEepromSizeWord(ADAPTER_HANDLE handle);
 u32 _ZelDulmeGetAsfEepromSupport(ADAPTER_HANDLE handle, void *, u32);
+STATUS_CODE _ZelDulmeReadETrackId(ADAPTER_HANDLE handle, u32 *etrack);
 STATUS_CODE _ZelDulmeWriteETrackId(ADAPTER_HANDLE handle, u32 etrack);
 STATUS_CODE _ZelDulmeGetEepromVersion(ADAPTER_HANDLE handle, char *text);
 u8 _ZelDulmeIsEepromWordPointer(ADAPTER_HANDLE handle, u32 word);

@@ -182,6 +182,7 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeCalculateEepromChecksum),
     DULME_OP(_ZelDulmeGetAsfEepromSupport),
     DULME_OP(_ZelDulmeManuallyDetectEeprom),
+    DULME_OP(_ZelDulmeReadETrackId),
     DULME_OP(_ZelDulmeWriteETrackId),
     DULME_OP(_ZelDulmeGetLanPort),
     DULME_OP(_ZelDulmeGetEepromVersion),

@@ -387,6 +387,19 @@ u32 _ZelDulmeGetAsfEepromSupport(ADAPTER_HANDLE, void *, u32)
     return 2;
 }
 
+STATUS_CODE _ZelDulmeReadETrackId(ADAPTER_HANDLE handle, u32 *etrack)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!etrack)
+        return ZEL_INVALID_PARAMETER;
+    dulme_nvm_version version;
+    dulme_get_nvm_version(HwOf(adapter), &version);
+    *etrack = version.etk_id;
+    return ZEL_SUCCESS;
+}
+
 STATUS_CODE _ZelDulmeWriteETrackId(ADAPTER_HANDLE handle, u32 etrack)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);

@@ -252,6 +252,32 @@ s32 dulme_get_protected_blocks_from_table(dulme_hw *hw, const dulme_nvm_protecte
                                           dulme_nvm_protected_block *blocks, u16 *count, u32 kinds, u16 *image,
                                           u32 size);
 
+/* NVM identity and version records. */
+s32 dulme_get_san_mac_addr_offset(dulme_hw *hw, u16 *offset);
+s32 dulme_get_san_mac_addr_generic(dulme_hw *hw, u8 *addr);
+s32 dulme_set_san_mac_addr_generic(dulme_hw *hw, u8 *addr);
+s32 dulme_get_wwn_prefix_generic(dulme_hw *hw, u16 *wwnn, u16 *wwpn);
+s32 dulme_get_fcoe_boot_status_generic(dulme_hw *hw, u16 *status);
+s32 dulme_get_device_caps_generic(dulme_hw *hw, u16 *caps);
+s32 dulme_read_pba_num_generic(dulme_hw *hw, u32 *number);
+s32 dulme_read_pba_string_generic(dulme_hw *hw, u8 *text, u32 size);
+s32 dulme_get_pba_block_size(dulme_hw *hw, u16 *image, u32 size, u16 *block_size);
+s32 dulme_read_pba_raw(dulme_hw *hw, u16 *image, u32 size, u16 largest, dulme_pba *pba);
+s32 dulme_write_pba_raw(dulme_hw *hw, u16 *image, u32 size, dulme_pba *pba);
+void dulme_get_etk_id(dulme_hw *hw, dulme_nvm_version *version);
+void dulme_get_orom_version(dulme_hw *hw, dulme_nvm_version *version);
+void dulme_get_oem_prod_version(dulme_hw *hw, dulme_nvm_version *version);
+void dulme_get_nvm_version(dulme_hw *hw, dulme_nvm_version *version);
+/* No slot: always the generic implementations. */
+inline s32 dulme_read_pba_num(dulme_hw *hw, u32 *number)
+{
+    return dulme_read_pba_num_generic(hw, number);
+}
+inline s32 dulme_read_pba_string(dulme_hw *hw, u8 *text, u32 size)
+{
+    return dulme_read_pba_string_generic(hw, text, size);
+}
+
 /* Semaphores, host-interface commands and thermal sensors. */
 s32 dulme_get_eeprom_semaphore(dulme_hw *hw);
 void dulme_release_eeprom_semaphore(dulme_hw *hw);

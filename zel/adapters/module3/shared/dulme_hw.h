@@ -306,6 +306,36 @@ struct dulme_eeprom_info {
     u16 ctrl_word_3;
 };
 
+/* The part-number words 0x15 and 0x16 and the caller's block buffer. */
+struct dulme_pba {
+    u16 word[2];
+    u16 *pba_block;
+};
+
+/* The NVM version record. */
+struct dulme_nvm_version {
+    u32 etk_id;
+    u8 nvm_major;
+    u16 nvm_minor;
+    u8 nvm_id;
+    bool oem_valid;
+    u8 oem_major;
+    u8 oem_minor;
+    u16 oem_release;
+    bool or_valid;
+    u8 or_major;
+    u16 or_build;
+    u8 or_patch;
+    u8 second_major;
+    u16 second_minor;
+    u8 second_id;
+    u8 stamp29_major;
+    u8 stamp29_minor;
+    u16 word_2a;
+    u8 phy_fw_major;
+    u8 phy_fw_minor;
+};
+
 /* An EEPROM region kept across an image write. */
 struct dulme_nvm_protected_block {
     u32 word;    /* the start, or the word holding a pointer to the block */
