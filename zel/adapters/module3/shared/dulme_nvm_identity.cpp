@@ -62,6 +62,19 @@ u16 PortOffset(dulme_hw *hw, u16 offset)
     return hw->bus.func ? (u16)(offset + 3) : offset;
 }
 
+// Words 0x15 and 0x16 one by one, a failure reported.
+s32 ReadPbaWords(dulme_hw *hw, u16 words[2])
+{
+    for (u16 i = 0; i < 2; i++) {
+        const s32 status = dulme_read_eeprom(hw, (u16)(kPbaWord0 + i), &words[i]);
+        if (status != DULME_OK) {
+            DULME_DEBUG("%s: NVM Read Error\n");
+            return status;
+        }
+    }
+    return DULME_OK;
+}
+
 s32 PbaWords(dulme_hw *hw, const u16 *image, u16 words[2])
 {
     if (image) {
@@ -171,16 +184,12 @@ s32 dulme_read_pba_num_generic(dulme_hw *hw, u32 *number)
 {
     DULME_TRACE();
     u16 words[2] = {};
-    for (u16 i = 0; i < 2; i++) {
-        const s32 status = dulme_read_eeprom(hw, (u16)(kPbaWord0 + i), &words[i]);
-        if (status != DULME_OK) {
-            DULME_DEBUG("%s: NVM Read Error\n");
-            return status;
-        }
-        if (i == 0 && words[0] == kPbaGuard) {
-            DULME_DEBUG("%s: NVM Not supported\n");
-            return DULME_OP_ABSENT;
-        }
+    const s32 status = ReadPbaWords(hw, words);
+    if (status != DULME_OK)
+        return status;
+    if (words[0] == kPbaGuard) {
+        DULME_DEBUG("%s: NVM Not supported\n");
+        return DULME_OP_ABSENT;
     }
     *number = (u32)words[0] << 16 | words[1];
     return DULME_OK;
@@ -194,13 +203,9 @@ s32 dulme_read_pba_string_generic(dulme_hw *hw, u8 *text, u32 size)
         return DULME_ERR_BAD_ARGUMENT;
     }
     u16 words[2] = {};
-    for (u16 i = 0; i < 2; i++) {
-        const s32 status = dulme_read_eeprom(hw, (u16)(kPbaWord0 + i), &words[i]);
-        if (status != DULME_OK) {
-            DULME_DEBUG("%s: NVM Read Error\n");
-            return status;
-        }
-    }
+    s32 status = ReadPbaWords(hw, words);
+    if (status != DULME_OK)
+        return status;
     if (words[0] != kPbaGuard) {
         DULME_DEBUG("%s: NVM PBA number is not stored as string\n");
         if (size < 11) {
@@ -215,7 +220,7 @@ s32 dulme_read_pba_string_generic(dulme_hw *hw, u8 *text, u32 size)
         return DULME_OK;
     }
     u16 length = 0;
-    s32 status = dulme_read_eeprom(hw, words[1], &length);
+    status = dulme_read_eeprom(hw, words[1], &length);
     if (status != DULME_OK) {
         DULME_DEBUG("%s: NVM Read Error\n");
         return status;
