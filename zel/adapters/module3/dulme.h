@@ -71,6 +71,13 @@ STATUS_CODE _ZelDulmeWriteETrackId(ADAPTER_HANDLE handle, u32 etrack);
 STATUS_CODE _ZelDulmeGetEepromVersion(ADAPTER_HANDLE handle, char *text);
 u8 _ZelDulmeIsEepromWordPointer(ADAPTER_HANDLE handle, u32 word);
 u32 _ZelDulmeGetLanPort(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeEvaluateEepromManageabilityCrcs(ADAPTER_HANDLE handle, u16 *image, u32 image_words, u8 update);
+/* The WQ70's SMBus block CRC-8 at the pointer in the given word; bank is the
+ * image's valid flash bank, or null for the image or EEPROM itself. */
+STATUS_CODE _ZelWQ70CalculateSmbusAsf2Crc(ADAPTER_HANDLE handle, u16 *image, u32 image_words, u16 *bank, u32 word,
+                                          u8 *crc, u16 *pointer);
+STATUS_CODE _ZelWQ70EvaluateSmbusAsf2Crc(ADAPTER_HANDLE handle, u16 *image, u32 image_words, u16 *bank, u32 word,
+                                         u8 update);
 STATUS_CODE _ZelDulmeReadI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 address, u8 *value);
 STATUS_CODE _ZelDulmeWriteI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 address, u8 value);
 STATUS_CODE _ZelDulmeReadI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 *value, u8 address);

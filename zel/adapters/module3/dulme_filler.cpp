@@ -181,6 +181,7 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeValidateEepromChecksum),
     DULME_OP(_ZelDulmeCalculateEepromChecksum),
     DULME_OP(_ZelDulmeGetAsfEepromSupport),
+    DULME_OP(_ZelDulmeEvaluateEepromManageabilityCrcs),
     DULME_OP(_ZelDulmeManuallyDetectEeprom),
     DULME_OP(_ZelDulmeReadETrackId),
     DULME_OP(_ZelDulmeWriteETrackId),
