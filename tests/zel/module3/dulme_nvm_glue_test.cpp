@@ -3,10 +3,15 @@
 // on an EEC that does not report the EEPROM, the access test), word and
 // buffer access with their statuses, checksums, the size word, the version
 // texts, ETrack, word pointers and the LAN port.
+#include <stdio.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../../support/test_paths.h"
 #include "dulme_test_support.h"
+#include "os_process.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash.h"
 #include "zel_generic.h"
@@ -148,6 +153,45 @@ TEST_F(DulmeNvmGlueTest, SizeWordVersionsEtrackPointersAndPort)
         EXPECT_EQ(ZelGetEepromVersion(handle_, nullptr), ZEL_INVALID_PARAMETER);
         Release();
     }
+}
+
+// An independent computation: python3 sums words 0x00-0x3E and the pointer
+// blocks of the model's image and takes 0xBABA minus the sum.
+TEST_F(DulmeNvmGlueTest, UpdatedChecksumMatchesAnIndependentSum)
+{
+    std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
+    image[0x05] = 0x300;
+    image[0x300] = 3;
+    image[0x301] = 0x1111;
+    image[0x302] = 0x2222;
+    image[0x303] = 0x3333;
+    image[0x20] = 0x4242;
+    Nvm(0).eeprom().SetImage(image);
+    ASSERT_EQ(Open(0, kNvm), ZEL_SUCCESS);
+    ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+
+    const std::string in = UniqueTempPath("eeprom-words"), out = UniqueTempPath("eeprom-sum");
+    {
+        std::ofstream file(in);
+        for (u16 w : Nvm(0).eeprom().image())
+            file << w << ' ';
+    }
+    const std::string script = "import sys\n"
+                               "w = [int(v) for v in open(sys.argv[1]).read().split()]\n"
+                               "s = sum(w[0:0x3F])\n"
+                               "for p in w[3:0x0F]:\n"
+                               "    if p in (0, 0xFFFF): continue\n"
+                               "    n = w[p]\n"
+                               "    if n in (0, 0xFFFF): continue\n"
+                               "    s += sum(w[p + 1:p + 1 + n])\n"
+                               "open(sys.argv[2], 'w').write(str((0xBABA - s) & 0xFFFF))\n";
+    ASSERT_EQ(zel::os::RunProgram("/usr/bin/python3", {"-c", script, in, out}), 0);
+    unsigned expected = 0;
+    std::ifstream(out) >> expected;
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    EXPECT_EQ(Nvm(0).eeprom().Word(0x3F), expected);
+    EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
 }
 
 } // namespace
