@@ -53,6 +53,7 @@ std::vector<std::string> DulmeModel::Settings() const
 {
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
+    AppendSettings(&names, DulmeNvm::kSettings);
     return names;
 }
 
@@ -92,6 +93,10 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
         return ParseSwitch(value, &port_io_, error, key);
     if (key == "config-window")
         return ParseSwitch(value, &config_window_, error, key);
+    bool handled = false;
+    const bool accepted = nvm_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
     return RegisterFileModel::Configure(key, value, error);
 }
 
@@ -145,7 +150,9 @@ void DulmeModel::InstallRegisters()
         RegisterFile &file = registers();
         file.Poke(kSecRxStat, (after & 0x2) ? (file.Peek(kSecRxStat) | 0x1) : (file.Peek(kSecRxStat) & ~0x1u));
     });
-    r.OnWrite(kGenConfig, [this](u64, u32, u32 after) { registers().Poke(kGenConfig, (after & ~0x3u) | 0x2u); });
+    const bool embedded_a = personality_ == Personality::Wq72EmA;
+    firmware_.Install(&r, host().clock, embedded_a ? 0x15F70 : 0x10140, embedded_a ? 0x15F78 : 0x10160);
+    nvm_.Install(&r, host().clock, embedded_a ? 0x15FF8 : 0x10010);
 }
 
 void DulmeModel::OnControl(u32 after)

@@ -17,7 +17,11 @@
 //     the queue controls and the rest are storage; the security path's
 //     status 0x8D04 bit 0 follows 0x8D00 bit 1; the statistics registers
 //     clear on read;
-//   - the receive-address pair RAR 0 (0x5400/0x5404) holds the MAC address.
+//   - the receive-address pair RAR 0 (0x5400/0x5404) holds the MAC address;
+//   - the firmware (dulme_firmware.h): the software semaphore register and
+//     SW_FW_SYNC at the MAC type's offsets, and the host-interface peer;
+//   - EEC, its SPI EEPROM, the EEPROM read register and EEWR (dulme_nvm.h,
+//     which lists the NVM settings).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
 // driver's register requests, its busy answers included.
 //
@@ -40,6 +44,8 @@
 #include <vector>
 
 #include "sim/core/device_model.h"
+#include "sim/dulme/dulme_firmware.h"
+#include "sim/dulme/dulme_nvm.h"
 
 namespace zkt::sim {
 
@@ -77,6 +83,8 @@ public:
     void SetTransactionPending(bool pending) { transaction_pending_ = pending; }
     void SetCompletionTimeout(u32 value) { completion_timeout_ = value & 0xF; }
     void SetSmbiWritable(bool writable) { smbi_writable_ = writable; }
+    DulmeFirmware &firmware() { return firmware_; }
+    DulmeNvm &nvm() { return nvm_; }
     u32 device_resets() const { return device_resets_; }
     u32 mac_resets() const { return mac_resets_; }
     u32 master_disables() const { return master_disables_; }
@@ -106,6 +114,8 @@ private:
     u32 device_resets_ = 0;
     u32 mac_resets_ = 0;
     u32 master_disables_ = 0;
+    DulmeFirmware firmware_;
+    DulmeNvm nvm_;
 };
 
 // The 10-gigabit functions of the built-in machine (topology text).

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "sim/core/device_model.h"
-#include "sim/gigabit/gbe_eeprom.h"
+#include "sim/blocks/gbe_eeprom.h"
 #include "zel_types.h"
 
 namespace zkt::sim {

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "sim/gigabit/gbe_eeprom.h"
+#include "sim/blocks/gbe_eeprom.h"
 #include "sim/gigabit/gbe_zv15_model.h"
 #include "sim/blocks/register_file.h"
 #include "sim/core/virtual_clock.h"

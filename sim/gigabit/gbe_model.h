@@ -45,7 +45,7 @@
 
 #include "sim/core/device_model.h"
 #include "sim/gigabit/gbe_dma_rings.h"
-#include "sim/gigabit/gbe_eeprom.h"
+#include "sim/blocks/gbe_eeprom.h"
 #include "sim/gigabit/gbe_faults.h"
 #include "sim/gigabit/gbe_flash.h"
 #include "sim/gigabit/gbe_mphy.h"

@@ -20,7 +20,7 @@
 #include <mutex>
 #include <string>
 
-#include "sim/gigabit/gbe_eeprom.h"
+#include "sim/blocks/gbe_eeprom.h"
 
 namespace zkt::sim {
 

@@ -4,6 +4,7 @@
 // work on them over TCP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -21,7 +22,13 @@ protected:
     void SetUp() override
     {
         const std::string topology = scratch_.file("host.topology");
-        std::ofstream(topology) << zkt::sim::DulmeDefaultTopology();
+        std::string text = zkt::sim::DulmeDefaultTopology();
+        // The second ZV59 port's EEC does not report its EEPROM: manual detection.
+        const size_t second = text.find("function 0002:00:00.1");
+        const size_t model = text.find("  model dulme\n", second);
+        if (second != std::string::npos && model != std::string::npos)
+            text.insert(model + 14, "  setting eeprom-present off\n");
+        std::ofstream(topology) << text;
         ASSERT_TRUE(StartTcpAgent(agent_, &port_, topology)) << (agent_ ? agent_->Output() : "");
         ASSERT_TRUE(client_.Connect(port_));
     }
@@ -75,6 +82,23 @@ TEST_F(AgentDulmeEndToEnd, ListAddRegistersResetAndDeleteOverTcp)
     EXPECT_EQ(Command("RMAC 8"), "Error: No Adapter Initialized. Please use the ADD command!\r\nOK\r\n");
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+// EEPROM words over TCP with the NVM flag: through the read register on the
+// first ZV59 port, by bit-banged SPI after manual detection on the second,
+// and on the WQ70; a write reads back.
+TEST_F(AgentDulmeEndToEnd, EepromWordsOverTcp)
+{
+    for (const char *slot : {"1", "2", "3"}) {
+        const std::string added = Command(std::string("ADD ") + slot + " EEP");
+        ASSERT_NE(added.find("Added To Active List"), std::string::npos) << slot << added;
+        const std::string range = Command("REEP 0 E:3F");
+        EXPECT_EQ(std::count(range.begin(), range.end(), '\n'), 65) << slot << range;
+        EXPECT_EQ(range.find("   0: 00001000\r\n"), 0u) << slot << range;
+        EXPECT_NE(range.find("  3e: 0000141e\r\n"), std::string::npos) << slot << range;
+        EXPECT_EQ(Command("WEEP 30 1234"), "OK\r\n") << slot;
+        EXPECT_EQ(Command("REEP 30"), "00001234\r\nOK\r\n") << slot;
+    }
 }
 
 } // namespace

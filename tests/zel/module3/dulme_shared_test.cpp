@@ -41,7 +41,7 @@ TEST(DulmeWrappers, EmptySlotsAnswerByTheirRule)
         {"read_i2c_byte", [&] { return dulme_read_i2c_byte(&hw, 0, 0xA0, bytes); }},
         {"read_link", [&] { return dulme_read_link(&hw, 0, 0, &word); }},
         {"read_eeprom", [&] { return dulme_read_eeprom(&hw, 0, &word); }},
-        {"get_protected_block_size", [&] { return dulme_get_protected_block_size(&hw, &value); }},
+        {"get_protected_block_size", [&] { return dulme_get_protected_block_size(&hw, nullptr, nullptr, 0); }},
         {"read_mbx", [&] { return dulme_read_mbx(&hw, &value, 1, 0); }},
         {"identify_phy", [&] { return dulme_identify_phy(&hw); }},
         {"read_phy_reg", [&] { return dulme_read_phy_reg(&hw, 2, 1, &word); }},

@@ -51,6 +51,33 @@ STATUS_CODE _ZelDulmeReadAnalogReg8Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, 
 STATUS_CODE _ZelDulmeWriteAnalogReg8Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u8 value);
 STATUS_CODE _ZelDulmeReadI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
 STATUS_CODE _ZelDulmeWriteI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 value);
+/* EEPROM glue. */
+STATUS_CODE _ZelDulmeGetEepromSize(ADAPTER_HANDLE handle, u32 *words);
+STATUS_CODE _ZelDulmeManuallyDetectEeprom(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeReadEeprom16(ADAPTER_HANDLE handle, u32 word, u16 *value);
+STATUS_CODE _ZelDulmeWriteEeprom16(ADAPTER_HANDLE handle, u32 word, u16 value);
+STATUS_CODE _ZelDulmeReadEepromBuffer16(ADAPTER_HANDLE handle, u32 first, u32 count, u16 *buffer);
+STATUS_CODE _ZelDulmeWriteEepromBuffer16(ADAPTER_HANDLE handle, u32 first, u32 count, const u16 *buffer);
+STATUS_CODE _ZelDulmeValidateEepromChecksum(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeCalculateEepromChecksum(ADAPTER_HANDLE handle, u16 *checksum);
+STATUS_CODE _ZelDulmeUpdateEepromChecksum(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeCalculateEepromSizeWordEx(ADAPTER_HANDLE handle, u16 *word, const u16 *image, bool use_image);
+STATUS_CODE _ZelDulmeCalculateEepromSizeWord(ADAPTER_HANDLE handle, u16 *word);
+STATUS_CODE _ZelDulmeUpdateEepromSizeWord(ADAPTER_HANDLE handle, u16 *image, u32 image_words, void *changed);
+STATUS_CODE _ZelDulmeVerifyEepromSizeWord(ADAPTER_HANDLE handle);
+u32 _ZelDulmeGetAsfEepromSupport(ADAPTER_HANDLE handle, void *, u32);
+STATUS_CODE _ZelDulmeReadETrackId(ADAPTER_HANDLE handle, u32 *etrack);
+STATUS_CODE _ZelDulmeWriteETrackId(ADAPTER_HANDLE handle, u32 etrack);
+STATUS_CODE _ZelDulmeGetEepromVersion(ADAPTER_HANDLE handle, char *text);
+u8 _ZelDulmeIsEepromWordPointer(ADAPTER_HANDLE handle, u32 word);
+u32 _ZelDulmeGetLanPort(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeEvaluateEepromManageabilityCrcs(ADAPTER_HANDLE handle, u16 *image, u32 image_words, u8 update);
+/* The WQ70's SMBus block CRC-8 at the pointer in the given word; bank is the
+ * image's valid flash bank, or null for the image or EEPROM itself. */
+STATUS_CODE _ZelWQ70CalculateSmbusAsf2Crc(ADAPTER_HANDLE handle, u16 *image, u32 image_words, u16 *bank, u32 word,
+                                          u8 *crc, u16 *pointer);
+STATUS_CODE _ZelWQ70EvaluateSmbusAsf2Crc(ADAPTER_HANDLE handle, u16 *image, u32 image_words, u16 *bank, u32 word,
+                                         u8 update);
 STATUS_CODE _ZelDulmeReadI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 address, u8 *value);
 STATUS_CODE _ZelDulmeWriteI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 address, u8 value);
 STATUS_CODE _ZelDulmeReadI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 *value, u8 address);

@@ -130,6 +130,13 @@ constexpr const DeviceGroup *FindGroup(u16 device_id, const DeviceId **entry = n
     return nullptr;
 }
 
+/* The two ZV58 dual-port parts whose LAN port follows bit 10 and bit 0 of
+ * the LAN function-select word. */
+constexpr bool IsLanSelectWordDevice(u16 device_id)
+{
+    return device_id == 0x2A08 || device_id == 0x2A09;
+}
+
 constexpr bool IsEmulationId(u16 device_id)
 {
     const DeviceId *entry = nullptr;

@@ -112,13 +112,17 @@
       (hw, (u16)offset, (u16)words, data))                                                                             \
     X(dulme_validate_eeprom_checksum, eeprom, validate_checksum, (dulme_hw * hw, u16 * checksum), (hw, checksum))      \
     X(dulme_update_eeprom_checksum, eeprom, update_checksum, (dulme_hw * hw), (hw))                                    \
-    X(dulme_get_protected_block_size, flash, get_protected_block_size, (dulme_hw * hw, u32 * size), (hw, size))    \
-    X(dulme_get_protected_blocks, flash, get_protected_blocks, (dulme_hw * hw, void *blocks, u32 count),           \
-      (hw, blocks, count))                                                                                             \
-    X(dulme_read_protected_blocks, flash, read_protected_blocks,                                                   \
-      (dulme_hw * hw, void *blocks, u32 count, u16 *image, u32 size), (hw, blocks, count, image, size))                \
-    X(dulme_write_protected_blocks, flash, write_protected_blocks,                                                 \
-      (dulme_hw * hw, void *blocks, u32 count, u16 *image, u32 size), (hw, blocks, count, image, size))                \
+    X(dulme_get_protected_block_size, flash, get_protected_block_size,                                               \
+      (dulme_hw * hw, dulme_nvm_protected_block * block, u16 * image, u32 size), (hw, block, image, size))             \
+    X(dulme_get_protected_blocks, flash, get_protected_blocks,                                                       \
+      (dulme_hw * hw, dulme_nvm_protected_block * blocks, u16 * count, u32 kinds, u16 * image, u32 size),              \
+      (hw, blocks, count, kinds, image, size))                                                                         \
+    X(dulme_read_protected_blocks, flash, read_protected_blocks,                                                     \
+      (dulme_hw * hw, dulme_nvm_protected_block * blocks, u32 count, u16 * image, u32 size),                          \
+      (hw, blocks, (u16)count, image, size))                                                                           \
+    X(dulme_write_protected_blocks, flash, write_protected_blocks,                                                   \
+      (dulme_hw * hw, dulme_nvm_protected_block * blocks, u32 count, u16 * image, u32 size),                          \
+      (hw, blocks, (u16)count, image, size))                                                                           \
     X(dulme_read_mbx, mbx, read, (dulme_hw * hw, u32 * message, u32 size, u32 id), (hw, message, (u16)size, (u16)id))  \
     X(dulme_write_mbx, mbx, write, (dulme_hw * hw, u32 * message, u32 size, u32 id), (hw, message, (u16)size, (u16)id))
 
@@ -216,5 +220,76 @@ s32 dulme_check_mac_link_generic(dulme_hw *hw, u32 *speed, bool *up, bool wait);
 s32 dulme_setup_mac_link_multispeed_fiber(dulme_hw *hw, u32 speed, bool wait);
 s32 prot_autoc_read_generic(dulme_hw *hw, bool *locked, u32 *value);
 s32 prot_autoc_write_generic(dulme_hw *hw, u32 value, bool locked);
+
+/* Generic EEPROM access. */
+s32 dulme_init_eeprom_params_generic(dulme_hw *hw);
+s32 dulme_read_eeprom_bit_bang_generic(dulme_hw *hw, u16 offset, u16 *data);
+s32 dulme_read_eeprom_buffer_bit_bang_generic(dulme_hw *hw, u16 offset, u16 words, u16 *data);
+s32 dulme_write_eeprom_generic(dulme_hw *hw, u16 offset, u16 data);
+s32 dulme_write_eeprom_buffer_bit_bang_generic(dulme_hw *hw, u16 offset, u16 words, u16 *data);
+s32 dulme_read_eeprom_buffer_bit_bang(dulme_hw *hw, u16 offset, u16 words, u16 *data);
+s32 dulme_write_eeprom_buffer_bit_bang(dulme_hw *hw, u16 offset, u16 words, u16 *data);
+s32 dulme_detect_eeprom_page_size_generic(dulme_hw *hw, u16 offset);
+s32 dulme_read_eerd_generic(dulme_hw *hw, u16 offset, u16 *data);
+s32 dulme_read_eerd_buffer_generic(dulme_hw *hw, u16 offset, u16 words, u16 *data);
+s32 dulme_write_eewr_generic(dulme_hw *hw, u16 offset, u16 data);
+s32 dulme_write_eewr_buffer_generic(dulme_hw *hw, u16 offset, u16 words, u16 *data);
+s32 dulme_poll_eerd_eewr_done(dulme_hw *hw, u32 which);
+s32 dulme_calc_eeprom_checksum_generic(dulme_hw *hw);
+s32 dulme_validate_eeprom_checksum_generic(dulme_hw *hw, u16 *checksum);
+s32 dulme_update_eeprom_checksum_generic(dulme_hw *hw);
+s32 dulme_get_protected_block_size_generic(dulme_hw *hw, dulme_nvm_protected_block *block, u16 *image, u32 size);
+s32 dulme_read_eeprom_protected_block_generic(dulme_hw *hw, dulme_nvm_protected_block *block, u16 *image, u32 size);
+s32 dulme_write_eeprom_protected_block_generic(dulme_hw *hw, dulme_nvm_protected_block *block, u16 *image,
+                                               u32 size);
+s32 dulme_read_protected_blocks_generic(dulme_hw *hw, dulme_nvm_protected_block *blocks, u16 count, u16 *image,
+                                        u32 size);
+s32 dulme_write_protected_blocks_generic(dulme_hw *hw, dulme_nvm_protected_block *blocks, u16 count, u16 *image,
+                                         u32 size);
+s32 dulme_validate_protected_block(dulme_hw *hw, dulme_nvm_protected_block *block, u16 *image, u32 size,
+                                   bool *invalid);
+s32 dulme_get_protected_blocks_from_table(dulme_hw *hw, const dulme_nvm_protected_block *table, u16 rows,
+                                          dulme_nvm_protected_block *blocks, u16 *count, u32 kinds, u16 *image,
+                                          u32 size);
+
+/* NVM identity and version records. */
+s32 dulme_get_san_mac_addr_offset(dulme_hw *hw, u16 *offset);
+s32 dulme_get_san_mac_addr_generic(dulme_hw *hw, u8 *addr);
+s32 dulme_set_san_mac_addr_generic(dulme_hw *hw, u8 *addr);
+s32 dulme_get_wwn_prefix_generic(dulme_hw *hw, u16 *wwnn, u16 *wwpn);
+s32 dulme_get_fcoe_boot_status_generic(dulme_hw *hw, u16 *status);
+s32 dulme_get_device_caps_generic(dulme_hw *hw, u16 *caps);
+s32 dulme_read_pba_num_generic(dulme_hw *hw, u32 *number);
+s32 dulme_read_pba_string_generic(dulme_hw *hw, u8 *text, u32 size);
+s32 dulme_get_pba_block_size(dulme_hw *hw, u16 *image, u32 size, u16 *block_size);
+s32 dulme_read_pba_raw(dulme_hw *hw, u16 *image, u32 size, u16 largest, dulme_pba *pba);
+s32 dulme_write_pba_raw(dulme_hw *hw, u16 *image, u32 size, dulme_pba *pba);
+void dulme_get_etk_id(dulme_hw *hw, dulme_nvm_version *version);
+void dulme_get_orom_version(dulme_hw *hw, dulme_nvm_version *version);
+void dulme_get_oem_prod_version(dulme_hw *hw, dulme_nvm_version *version);
+void dulme_get_nvm_version(dulme_hw *hw, dulme_nvm_version *version);
+/* No slot: always the generic implementations. */
+inline s32 dulme_read_pba_num(dulme_hw *hw, u32 *number)
+{
+    return dulme_read_pba_num_generic(hw, number);
+}
+inline s32 dulme_read_pba_string(dulme_hw *hw, u8 *text, u32 size)
+{
+    return dulme_read_pba_string_generic(hw, text, size);
+}
+
+/* Semaphores, host-interface commands and thermal sensors. */
+s32 dulme_get_eeprom_semaphore(dulme_hw *hw);
+void dulme_release_eeprom_semaphore(dulme_hw *hw);
+s32 dulme_acquire_swfw_sync(dulme_hw *hw, u32 mask);
+void dulme_release_swfw_sync(dulme_hw *hw, u32 mask);
+u8 dulme_calculate_checksum(const u8 *buffer, u32 length);
+s32 dulme_hic_unlocked(dulme_hw *hw, u32 *buffer, u32 length, u32 timeout_ms);
+s32 dulme_host_interface_command(dulme_hw *hw, u32 *buffer, u32 length, u32 timeout_ms, bool return_data);
+s32 dulme_get_hi_status(dulme_hw *hw, u8 *status);
+s32 dulme_set_fw_drv_ver_generic(dulme_hw *hw, u8 major, u8 minor, u8 build, u8 sub, u16 length,
+                                 const char *text);
+s32 dulme_get_thermal_sensor_data_generic(dulme_hw *hw);
+s32 dulme_init_thermal_sensor_thresh_generic(dulme_hw *hw);
 
 #endif

@@ -38,6 +38,26 @@ void EmptyProtectedAutoc(dulme_hw *hw)
     hw->mac.ops.prot_autoc_write = nullptr;
 }
 
+void FirmwareDriverVersion(dulme_hw *hw)
+{
+    hw->mac.ops.set_fw_drv_ver = dulme_set_fw_drv_ver_generic;
+}
+
+void GenericThermalSensors(dulme_hw *hw)
+{
+    hw->mac.ops.get_thermal_sensor_data = dulme_get_thermal_sensor_data_generic;
+    hw->mac.ops.init_thermal_sensor_thresh = dulme_init_thermal_sensor_thresh_generic;
+}
+
+void IdentityRecords(dulme_hw *hw)
+{
+    hw->mac.ops.get_san_mac_addr = dulme_get_san_mac_addr_generic;
+    hw->mac.ops.set_san_mac_addr = dulme_set_san_mac_addr_generic;
+    hw->mac.ops.get_wwn_prefix = dulme_get_wwn_prefix_generic;
+    hw->mac.ops.get_fcoe_boot_status = dulme_get_fcoe_boot_status_generic;
+    hw->mac.ops.get_device_caps = dulme_get_device_caps_generic;
+}
+
 void MultispeedFibre(dulme_hw *hw)
 {
     hw->mac.ops.setup_mac_link = dulme_setup_mac_link_multispeed_fiber;
@@ -65,7 +85,9 @@ const FamilyRow kZv59Rows[] = {
     {"write_analog_reg8", "dulme_write_analog_reg8_ZV59", nullptr},
     {"get_link_capabilities", "dulme_get_link_capabilities_ZV59", nullptr},
     {"setup_sfp", "dulme_setup_sfp_modules_ZV59", nullptr},
-    {"get_device_caps", "dulme_get_device_caps_generic", nullptr},
+    {"SAN MAC, WWN prefix, FCoE boot status, device capabilities", "generic identity records", IdentityRecords},
+    {"set_fw_drv_ver", "dulme_set_fw_drv_ver_generic", FirmwareDriverVersion},
+    {"get_thermal_sensor_data, init_thermal_sensor_thresh", "generic thermal sensors", GenericThermalSensors},
 };
 const FamilyRow kWq70Rows[] = {
     {"enable_relaxed_ordering, security path, check_link, setup_rxpba, get_rtrup2tc", "generic second generation",
@@ -73,6 +95,8 @@ const FamilyRow kWq70Rows[] = {
     {"reset_hw", "dulme_reset_hw_WQ70", nullptr},
     {"start_hw", "dulme_start_hw_WQ70", nullptr},
     {"get_media_type", "dulme_get_media_type_WQ70", nullptr},
+    {"set_fw_drv_ver", "dulme_set_fw_drv_ver_generic", FirmwareDriverVersion},
+    {"SAN MAC, WWN prefix, FCoE boot status, device capabilities", "generic identity records", IdentityRecords},
     {"acquire_swfw_sync", "dulme_acquire_swfw_sync_WQ70", nullptr},
     {"release_swfw_sync", "dulme_release_swfw_sync_WQ70", nullptr},
 };

@@ -77,9 +77,23 @@ bool PendingCleared(dulme_hw *hw)
 s32 dulme_init_ops_generic(dulme_hw *hw)
 {
     DULME_TRACE();
-    (void)DULME_READ_REG(hw, hw->rvals ? hw->rvals[DULME_RV_EEC] : 0x10010);
+    const u32 eec = DULME_READ_REG(hw, hw->rvals ? hw->rvals[DULME_RV_EEC] : 0x10010);
+    dulme_eeprom_operations &eeprom = hw->eeprom.ops;
+    eeprom.init_params = dulme_init_eeprom_params_generic;
+    const bool present = (eec & 0x100) != 0;
+    eeprom.read = present ? dulme_read_eerd_generic : dulme_read_eeprom_bit_bang_generic;
+    eeprom.read_buffer = present ? dulme_read_eerd_buffer_generic : dulme_read_eeprom_buffer_bit_bang_generic;
+    eeprom.write = dulme_write_eeprom_generic;
+    eeprom.write_buffer = dulme_write_eeprom_buffer_bit_bang_generic;
+    eeprom.validate_checksum = dulme_validate_eeprom_checksum_generic;
+    eeprom.update_checksum = dulme_update_eeprom_checksum_generic;
+    eeprom.calc_checksum = dulme_calc_eeprom_checksum_generic;
+    hw->eeprom.type = dulme_eeprom_uninitialized;
+    dulme_flash_operations &flash = hw->flash.ops;
+    flash.get_protected_block_size = dulme_get_protected_block_size_generic;
+    flash.read_protected_blocks = dulme_read_protected_blocks_generic;
+    flash.write_protected_blocks = dulme_write_protected_blocks_generic;
     dulme_mac_operations &mac = hw->mac.ops;
-    // EEPROM slots are filled by the EEPROM routines' issue; they stay empty here.
     mac.init_hw = dulme_init_hw_generic;
     mac.reset_hw = nullptr;
     mac.start_hw = dulme_start_hw_generic;
@@ -101,6 +115,8 @@ s32 dulme_init_ops_generic(dulme_hw *hw)
     mac.enable_rx = dulme_enable_rx_generic;
     mac.disable_rx = dulme_disable_rx_generic;
     mac.toggle_txdctl = dulme_toggle_txdctl_generic;
+    mac.acquire_swfw_sync = dulme_acquire_swfw_sync;
+    mac.release_swfw_sync = dulme_release_swfw_sync;
     mac.insert_mac_addr = nullptr;
     mac.set_vmdq = nullptr;
     mac.clear_vmdq = nullptr;

@@ -170,6 +170,21 @@ struct dulme_mac_operations {
     void (*restore_mdd_vf)(dulme_hw *, u32);
 };
 
+/* Host-interface commands: the manageability RAM's size in bytes. */
+#define DULME_HI_MAX_BLOCK_BYTES 1792u
+
+/* External thermal sensors read from the EEPROM's ETS block. */
+#define DULME_MAX_SENSORS 3u
+struct dulme_thermal_diode_data {
+    u8 location; /* 0: no sensor */
+    u8 temp;     /* degrees Celsius */
+    u8 caution_thresh;
+    u8 max_op_thresh;
+};
+struct dulme_thermal_sensor_data {
+    dulme_thermal_diode_data sensor[DULME_MAX_SENSORS];
+};
+
 struct dulme_mac_info {
     dulme_mac_operations ops;
     u32 type; /* shared-code MAC type number */
@@ -187,6 +202,7 @@ struct dulme_mac_info {
     u8 set_lben;
     u8 adapter_stopped;
     u32 max_link_up_time; /* 100 ms steps */
+    dulme_thermal_sensor_data thermal_sensor_data;
 };
 #define DULME_FLAGS_DOUBLE_RESET_REQUIRED 0x01u
 
@@ -261,21 +277,74 @@ struct dulme_eeprom_operations {
     s32 (*calc_checksum)(dulme_hw *);
 };
 
+struct dulme_nvm_protected_block;
 struct dulme_flash_operations {
-    s32 (*get_protected_block_size)(dulme_hw *, u32 *);
-    s32 (*get_protected_blocks)(dulme_hw *, void *, u32);
-    s32 (*read_protected_blocks)(dulme_hw *, void *, u32, u16 *, u32);
-    s32 (*write_protected_blocks)(dulme_hw *, void *, u32, u16 *, u32);
+    s32 (*get_protected_block_size)(dulme_hw *, dulme_nvm_protected_block *, u16 *, u32);
+    s32 (*get_protected_blocks)(dulme_hw *, dulme_nvm_protected_block *, u16 *, u32, u16 *, u32);
+    s32 (*read_protected_blocks)(dulme_hw *, dulme_nvm_protected_block *, u16, u16 *, u32);
+    s32 (*write_protected_blocks)(dulme_hw *, dulme_nvm_protected_block *, u16, u16 *, u32);
 };
 
 struct dulme_flash_info {
     dulme_flash_operations ops;
 };
 
+enum dulme_eeprom_type : u32 {
+    dulme_eeprom_uninitialized = 0,
+    dulme_eeprom_spi = 1,
+    dulme_flash = 2,
+    dulme_eeprom_none = 3,
+};
+
 struct dulme_eeprom_info {
     dulme_eeprom_operations ops;
+    u32 type;            /* dulme_eeprom_type */
     u32 word_size;
     u32 semaphore_delay; /* milliseconds */
+    u16 address_bits;    /* 8 or 16 */
+    u16 word_page_size;  /* 0: not known yet */
+    u16 ctrl_word_3;
+};
+
+/* The part-number words 0x15 and 0x16 and the caller's block buffer. */
+struct dulme_pba {
+    u16 word[2];
+    u16 *pba_block;
+};
+
+/* The NVM version record. */
+struct dulme_nvm_version {
+    u32 etk_id;
+    u8 nvm_major;
+    u16 nvm_minor;
+    u8 nvm_id;
+    bool oem_valid;
+    u8 oem_major;
+    u8 oem_minor;
+    u16 oem_release;
+    bool or_valid;
+    u8 or_major;
+    u16 or_build;
+    u8 or_patch;
+    u8 second_major;
+    u16 second_minor;
+    u8 second_id;
+    u8 stamp29_major;
+    u8 stamp29_minor;
+    u16 word_2a;
+    u8 phy_fw_major;
+    u8 phy_fw_minor;
+};
+
+/* An EEPROM region kept across an image write. */
+struct dulme_nvm_protected_block {
+    u32 word;    /* the start, or the word holding a pointer to the block */
+    u32 kind;    /* one bit; 0x80, 0x200 and 0x1000 have a size header */
+    bool pointer;
+    u32 offset;  /* start inside the pointed block */
+    u32 length;  /* words; 0: not known yet */
+    u16 mask;    /* the bits of each word that belong to the region */
+    u16 *buffer; /* the region's saved contents */
 };
 
 struct dulme_mbx_operations {

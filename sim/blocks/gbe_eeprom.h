@@ -79,7 +79,13 @@ public:
     u32 programmed_words() const { return programmed_words_; }
     u32 page_programs() const { return page_programs_; }
     std::vector<u8> opcodes() const { return opcodes_; }
-    void ClearHistory() { opcodes_.clear(); }
+    // The SPI address fields as sent (without the opcode's address bit).
+    std::vector<u32> addresses() const { return addresses_; }
+    void ClearHistory()
+    {
+        opcodes_.clear();
+        addresses_.clear();
+    }
 
 private:
     enum class State { Idle, Opcode, Address, Output, WriteData, Ignore };
@@ -129,6 +135,7 @@ private:
     u32 programmed_words_ = 0;
     u32 page_programs_ = 0;
     std::vector<u8> opcodes_;
+    std::vector<u32> addresses_;
 };
 
 } // namespace zkt::sim

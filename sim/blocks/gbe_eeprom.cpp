@@ -1,5 +1,5 @@
 // The SPI and Microwire EEPROM state machines of the gigabit device model.
-#include "sim/gigabit/gbe_eeprom.h"
+#include "sim/blocks/gbe_eeprom.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -257,8 +257,7 @@ void GbeEeprom::NextOutputBit()
         } else {
             address_++;
             const u32 limit = kind_ == Kind::Spi ? (u32)image_.size() * 2 : (u32)image_.size();
-            if (address_ >= limit)
-                address_ = 0;
+            address_ %= limit; // the part ignores the address bits above its size
             out_value_ = kind_ == Kind::Spi ? ByteAt(address_) : Word(address_);
         }
         out_bits_left_ = out_width_;
@@ -305,6 +304,7 @@ void GbeEeprom::SpiBit(bool data_in)
         if (++bits_ < address_bits_)
             return;
         address_ = shift_;
+        addresses_.push_back(shift_);
         if (address_bits_ == 8 && (opcode_ & kSpiWriteStatusMask))
             address_ |= 0x100;
         shift_ = 0;

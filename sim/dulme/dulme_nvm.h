@@ -1,0 +1,67 @@
+// The NVM side of the 10-gigabit controller model: EEC (clock, chip select
+// and data pins driving an SPI EEPROM, request and grant, the present bit,
+// the address size and the size field), the EEPROM read register and EEWR
+// (done after a set number of reads, or stuck), and the default image with a
+// valid checksum.
+//
+// Settings: eeprom spi8 | spi16, eeprom-words (64 to 32768, a power of two),
+// eeprom-page (bytes), eeprom-present on | off, eeprom-image (a file of
+// little-endian words).
+#ifndef ZKT_SIM_DULME_NVM_H
+#define ZKT_SIM_DULME_NVM_H
+
+#include <string>
+#include <vector>
+
+#include "sim/blocks/gbe_eeprom.h"
+#include "sim/blocks/register_file.h"
+
+namespace zkt::sim {
+
+class VirtualClock;
+
+class DulmeNvm {
+public:
+    static constexpr const char *kSettings[] = {"eeprom", "eeprom-words", "eeprom-page", "eeprom-present",
+                                                "eeprom-image"};
+    static constexpr u32 kEerd = 0x10014, kEewr = 0x10018;
+    static constexpr u32 kSk = 0x1, kCs = 0x2, kDi = 0x4, kDo = 0x8, kReq = 0x40, kGnt = 0x80, kPresent = 0x100,
+                         kAddressSize = 0x400;
+
+    DulmeNvm();
+    // False when the key is not an NVM setting; else the setting's verdict.
+    bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
+    void Install(RegisterFile *registers, VirtualClock *clock, u32 eec);
+
+    GbeEeprom &eeprom() { return eeprom_; }
+    // Knobs.
+    void SetGrantWithheld(bool withheld) { grant_withheld_ = withheld; }
+    void SetReadsUntilDone(u32 reads) { reads_until_done_ = reads; }
+    void SetDoneStuck(bool stuck) { done_stuck_ = stuck; }
+    void SetPresent(bool present) { present_ = present; }
+    // The default image: words 0x00-0x3E, one pointer block, the checksum.
+    static std::vector<u16> DefaultImage(u32 words);
+
+private:
+    u32 EecValue(u32 stored) const;
+    void OnEecWrite(u32 after);
+    u32 OnRegisterRead(u32 reg, u32 value);
+    void Reconfigure();
+
+    RegisterFile *registers_ = nullptr;
+    u32 eec_ = 0x10010;
+    GbeEeprom eeprom_;
+    bool sixteen_bit_ = true;
+    u32 words_ = 1024;
+    u32 page_bytes_ = 64;
+    bool present_ = true;
+    std::string image_path_;
+    bool grant_withheld_ = false;
+    u32 reads_until_done_ = 0;
+    bool done_stuck_ = false;
+    u32 reads_left_[2] = {0, 0};
+};
+
+} // namespace zkt::sim
+
+#endif

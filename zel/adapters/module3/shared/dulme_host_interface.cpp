@@ -1,0 +1,149 @@
+// Host-interface commands to the controller's firmware through the
+// manageability RAM: the unlocked send, the locked send with its reply, the
+// reply status, the header checksum and the driver-version report.
+#include <string.h>
+
+#include "dulme_api.h"
+#include "dulme_osdep.h"
+
+namespace {
+
+constexpr u32 kFlex = 0x15800, kHicr = 0x15F00, kFwsts = 0x15F0C;
+constexpr u32 kHicrEnabled = 0x1, kHicrCommand = 0x2, kHicrStatusValid = 0x4, kFwstsResetIndication = 0x200;
+constexpr u32 kManageabilityMask = 0x400;
+constexpr u8 kApplyUpdate = 0x38, kDriverInfo = 0xDD;
+
+bool LengthOk(dulme_hw *hw, u32 length)
+{
+    if (length == 0 || length > DULME_HI_MAX_BLOCK_BYTES) {
+        DULME_DEBUG("%s: Buffer length failure buffersize=%d.\n", (int)length);
+        (void)hw;
+        return false;
+    }
+    return true;
+}
+
+u8 ByteOf(const u32 *buffer, u32 index)
+{
+    return (u8)(buffer[index / 4] >> (8 * (index % 4)));
+}
+
+// Reads the reply after a successful send into the caller's buffer.
+s32 ReadReply(dulme_hw *hw, u32 *buffer, u32 length)
+{
+    buffer[0] = DULME_READ_REG(hw, kFlex);
+    const u8 code = ByteOf(buffer, 0);
+    u32 reply = ByteOf(buffer, 1);
+    u32 header = 4;
+    if (code == 0x30 || code == 0x31) {
+        // These replies carry a longer header and three more length bits.
+        if (length < 12) {
+            DULME_DEBUG("%s: Buffer not large enough for reply message.\n");
+            return DULME_ERR_HOST_COMMAND;
+        }
+        buffer[1] = DULME_READ_REG(hw, kFlex + 4);
+        buffer[2] = DULME_READ_REG(hw, kFlex + 8);
+        reply |= ((u32)ByteOf(buffer, 2) << 3) & 0xF00;
+        header = 12;
+    }
+    if (reply == 0)
+        return DULME_OK;
+    if (length < reply + header) {
+        DULME_DEBUG("%s: Buffer not large enough for reply message.\n");
+        return DULME_ERR_HOST_COMMAND;
+    }
+    for (u32 i = header / 4; i <= (reply + 3) / 4 && i * 4 < length; i++)
+        buffer[i] = DULME_READ_REG(hw, kFlex + 4 * i);
+    return DULME_OK;
+}
+
+} // namespace
+
+u8 dulme_calculate_checksum(const u8 *buffer, u32 length)
+{
+    if (!buffer)
+        return 0;
+    u8 sum = 0;
+    for (u32 i = 0; i < length; i++)
+        sum = (u8)(sum + buffer[i]);
+    return (u8)(0 - sum);
+}
+
+s32 dulme_hic_unlocked(dulme_hw *hw, u32 *buffer, u32 length, u32 timeout_ms)
+{
+    DULME_TRACE();
+    if (!LengthOk(hw, length))
+        return DULME_ERR_HOST_COMMAND;
+    DULME_WRITE_REG(hw, kFwsts, DULME_READ_REG(hw, kFwsts) | kFwstsResetIndication);
+    if (!(DULME_READ_REG(hw, kHicr) & kHicrEnabled)) {
+        DULME_DEBUG("%s: DULME_HOST_EN bit disabled.\n");
+        return DULME_ERR_HOST_COMMAND;
+    }
+    if (length % 4) {
+        DULME_DEBUG("%s: Buffer length failure, not aligned to dword");
+        return DULME_ERR_BAD_ARGUMENT;
+    }
+    for (u32 i = 0; i < length / 4; i++)
+        DULME_WRITE_REG(hw, kFlex + 4 * i, buffer[i]);
+    DULME_WRITE_REG(hw, kHicr, DULME_READ_REG(hw, kHicr) | kHicrCommand);
+    u32 polls = 0;
+    u32 hicr = 0;
+    for (; polls < timeout_ms; polls++) {
+        hicr = DULME_READ_REG(hw, kHicr);
+        if (!(hicr & kHicrCommand))
+            break;
+        ZelDelayMilliseconds(1);
+    }
+    if (ByteOf(buffer, 0) == kApplyUpdate)
+        return DULME_OK;
+    if (timeout_ms == 0)
+        hicr = DULME_READ_REG(hw, kHicr);
+    if ((timeout_ms != 0 && polls == timeout_ms) || !(hicr & kHicrStatusValid)) {
+        DULME_DEBUG("%s: Command has failed with no status valid.\n\n");
+        return DULME_ERR_HOST_COMMAND;
+    }
+    return DULME_OK;
+}
+
+s32 dulme_host_interface_command(dulme_hw *hw, u32 *buffer, u32 length, u32 timeout_ms, bool return_data)
+{
+    DULME_TRACE();
+    if (!LengthOk(hw, length))
+        return DULME_ERR_HOST_COMMAND;
+    s32 status = dulme_acquire_swfw_semaphore(hw, kManageabilityMask);
+    if (status != DULME_OK)
+        return status;
+    status = dulme_hic_unlocked(hw, buffer, length, timeout_ms);
+    if (status == DULME_OK && return_data)
+        status = ReadReply(hw, buffer, length);
+    dulme_release_swfw_semaphore(hw, kManageabilityMask);
+    return status;
+}
+
+s32 dulme_get_hi_status(dulme_hw *hw, u8 *status)
+{
+    DULME_TRACE();
+    const u8 value = (u8)(DULME_READ_REG(hw, kFlex) >> 16);
+    if (status)
+        *status = value;
+    if (value == 1)
+        return DULME_OK;
+    DULME_DEBUG("%s: Host interface error=%x.\n", (unsigned)value);
+    return DULME_ERR_HOST_COMMAND;
+}
+
+s32 dulme_set_fw_drv_ver_generic(dulme_hw *hw, u8 major, u8 minor, u8 build, u8 sub, u16, const char *)
+{
+    DULME_TRACE();
+    s32 status = DULME_ERR_HOST_COMMAND;
+    for (int attempt = 0; attempt < 4; attempt++) {
+        u8 command[12] = {kDriverInfo, 5, 0, 0, (u8)hw->bus.func, sub, build, minor, major, 0, 0, 0};
+        command[3] = dulme_calculate_checksum(command, 9);
+        u32 words[3];
+        memcpy(words, command, sizeof(words));
+        status = dulme_host_interface_command(hw, words, sizeof(words), 500, true);
+        if (status == DULME_OK)
+            return ByteOf(words, 2) == 1 ? DULME_OK : DULME_ERR_HOST_COMMAND;
+    }
+    return status;
+}

@@ -1,0 +1,105 @@
+// The software semaphore of the software semaphore register (SMBI between
+// drivers, SWESMBI between software and firmware) and the software/firmware
+// resource bits in SW_FW_SYNC built on it.
+#include "dulme_api.h"
+#include "dulme_osdep.h"
+
+namespace {
+
+constexpr u32 kSmbi = 0x1, kSwesmbi = 0x2;
+constexpr u32 kSemaphoreTries = 2000, kSemaphoreWaitUs = 50;
+constexpr u32 kSyncTries = 200, kSyncWaitMs = 5;
+
+u32 Swsm(dulme_hw *hw)
+{
+    return hw->rvals[DULME_RV_SWSM];
+}
+
+bool TakeSmbi(dulme_hw *hw)
+{
+    for (u32 i = 0; i < kSemaphoreTries; i++) {
+        if (!(DULME_READ_REG(hw, Swsm(hw)) & kSmbi))
+            return true;
+        ZelDelayMicroseconds(kSemaphoreWaitUs);
+    }
+    return false;
+}
+
+bool TakeSwesmbi(dulme_hw *hw)
+{
+    for (u32 i = 0; i < kSemaphoreTries; i++) {
+        DULME_WRITE_REG(hw, Swsm(hw), DULME_READ_REG(hw, Swsm(hw)) | kSwesmbi);
+        if (DULME_READ_REG(hw, Swsm(hw)) & kSwesmbi)
+            return true;
+        ZelDelayMicroseconds(kSemaphoreWaitUs);
+    }
+    return false;
+}
+
+} // namespace
+
+s32 dulme_get_eeprom_semaphore(dulme_hw *hw)
+{
+    DULME_TRACE();
+    if (hw->mac.smbi_bypass)
+        return DULME_OK;
+    if (!TakeSmbi(hw)) {
+        DULME_DEBUG("%s: Driver can't access the Eeprom - SMBI Semaphore not granted.\n");
+        // A driver that died holding SMBI leaves it set: free it and try once more.
+        dulme_release_eeprom_semaphore(hw);
+        ZelDelayMicroseconds(kSemaphoreWaitUs);
+        if (DULME_READ_REG(hw, Swsm(hw)) & kSmbi) {
+            DULME_DEBUG("%s: Software semaphore SMBI between device drivers not granted.\n\n");
+            return DULME_ERR_EEPROM_ACCESS;
+        }
+    }
+    if (!TakeSwesmbi(hw)) {
+        DULME_DEBUG("%s: SWESMBI Software EEPROM semaphore not granted.\n\n");
+        dulme_release_eeprom_semaphore(hw);
+        return DULME_ERR_EEPROM_ACCESS;
+    }
+    return DULME_OK;
+}
+
+void dulme_release_eeprom_semaphore(dulme_hw *hw)
+{
+    DULME_TRACE();
+    if (hw->mac.smbi_bypass)
+        return;
+    DULME_WRITE_REG(hw, Swsm(hw), DULME_READ_REG(hw, Swsm(hw)) & ~(kSmbi | kSwesmbi));
+    DULME_WRITE_FLUSH(hw);
+}
+
+s32 dulme_acquire_swfw_sync(dulme_hw *hw, u32 mask)
+{
+    DULME_TRACE();
+    const u32 fw_mask = mask << 5;
+    const u32 sync = hw->rvals[DULME_RV_SW_FW_SYNC];
+    for (u32 i = 0; i < kSyncTries; i++) {
+        if (dulme_get_eeprom_semaphore(hw) != DULME_OK)
+            return DULME_ERR_SWFW_SYNC;
+        const u32 value = DULME_READ_REG(hw, sync);
+        if (!(value & (mask | fw_mask))) {
+            DULME_WRITE_REG(hw, sync, value | mask);
+            dulme_release_eeprom_semaphore(hw);
+            return DULME_OK;
+        }
+        dulme_release_eeprom_semaphore(hw);
+        ZelDelayMilliseconds(kSyncWaitMs);
+    }
+    // The holder is taken to have abandoned the resource: free its bits.
+    const u32 stuck = DULME_READ_REG(hw, sync) & (mask | fw_mask);
+    if (stuck)
+        dulme_release_swfw_sync(hw, stuck);
+    ZelDelayMilliseconds(kSyncWaitMs);
+    return DULME_ERR_SWFW_SYNC;
+}
+
+void dulme_release_swfw_sync(dulme_hw *hw, u32 mask)
+{
+    DULME_TRACE();
+    const u32 sync = hw->rvals[DULME_RV_SW_FW_SYNC];
+    (void)dulme_get_eeprom_semaphore(hw);
+    DULME_WRITE_REG(hw, sync, DULME_READ_REG(hw, sync) & ~mask);
+    dulme_release_eeprom_semaphore(hw);
+}
