@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "tests/support/test_paths.h"
 #include "sdal_scpu_fixture.h"
 
 namespace zkt::test {
