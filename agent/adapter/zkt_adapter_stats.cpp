@@ -197,9 +197,8 @@ const Counters &TenGigabitReport()
                                 "MANAGEMENT-PACKETS-DROPPED", "MANAGEMENT-PACKETS-TRANSMITTED", "TOTAL-OCTETS-RECEIVED",
                                 "TOTAL-PACKETS-RECEIVED", "TOTAL-PACKETS-TRANSMITTED", "TOTAL-MISSED-PACKETS"})
             order.push_back(key);
-        for (const char *group : {"RECEIVE-NO-BUFFERS-"})
-            for (u32 i = 0; i < 8; i++)
-                order.push_back(group + std::to_string(i));
+        for (u32 i = 0; i < 8; i++)
+            order.push_back("RECEIVE-NO-BUFFERS-" + std::to_string(i));
         for (const char *group : {"QUEUE-PACKETS-RECEIVED-", "QUEUE-PACKETS-TRANSMITTED-", "QUEUE-BYTES-RECEIVED-",
                                   "QUEUE-BYTES-TRANSMITTED-"})
             for (u32 i = 0; i < 16; i++)

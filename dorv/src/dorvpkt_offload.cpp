@@ -40,6 +40,10 @@ constexpr u32 kSaSpi = 32, kSaDestination = 36, kSaVariant = 40, kSaTcpSequence 
 // Layer-4 types of filter tables.
 enum : u32 { kTypeTcp = 0, kTypeUdp = 1, kTypeSctp = 2 };
 
+// Where the writes meant for an entry that could not be added go (an entry
+// holds a 64 KiB chunk area: kept off the caller's stack).
+thread_local _DORV_PROTOCOL_INFO g_scratch_entry;
+
 class Stack {
 public:
     Stack(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters) : node_(node), parameters_(parameters) {}
@@ -48,7 +52,7 @@ public:
         _DORV_PROTOCOL_INFO *entry = DorvAddProtocol(node_, kind);
         if (!entry || !entry->HeaderType) {
             failed_ = true;
-            return &scratch_;
+            return &g_scratch_entry;
         }
         if (options)
             CopyHeaderOptions(parameters_, entry);
@@ -71,7 +75,6 @@ private:
     _ADAPTER_NODE *node_;
     _DORV_TXRX_PARAMETERS *parameters_;
     _DORV_PROTOCOL_INFO *outermost_ = nullptr;
-    _DORV_PROTOCOL_INFO scratch_ = {};
     bool failed_ = false;
 };
 
