@@ -138,6 +138,7 @@ struct portMapping {
     u32 port = 0;
     u32 lane = 0;
     u32 function = 0;
+    u16 externalPhyCode = 0;  // 50 names the LDRV external PHY, 49 the QLLN one
     std::list<u32> lanes;
     std::list<u32> ports;
 };
