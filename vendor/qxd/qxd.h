@@ -1,0 +1,184 @@
+/* The Quillon PHY interface: the device record, register and bit-field
+ * access over the caller's Clause 45 MDIO callbacks, identification, resets
+ * and driver load, the port modes with their register sequences, and the
+ * PHY's SerDes over the indirect SBus window. Plain C interface: every
+ * operation returns 0 for success and 1 (QXD_FAIL) for failure;
+ * qxdInitDriver adds the numbered codes below. */
+#ifndef QXD_H
+#define QXD_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint32_t QXD_STATUS;
+#define QXD_OK 0u
+#define QXD_FAIL 1u
+#define QXD_NOT_ANSWERING 19u
+#define QXD_UNSUPPORTED_CHIP 26u
+#define QXD_BAD_ARGUMENT 28u
+#define QXD_ALREADY_INITIALISED 29u
+#define QXD_DOWNLOAD_FAILED 30u
+#define QXD_NO_SERDES_HANDLE 31u
+
+#define QXD_LINE_SIDE 3u
+#define QXD_HOST_SIDE 4u
+#define QXD_LANES 4
+#define QXD_SERDES_COUNT 8
+#define QXD_PORT_MODES 133
+#define QXD_OP_MODES 73
+#define QXD_SELECTION_APPLYING 0xFFFFu
+
+struct _QXD_DEV;
+typedef QXD_STATUS (*QXD_READ_MDIO)(struct _QXD_DEV *dev, uint16_t port, uint16_t mmd, uint16_t reg,
+                                    uint16_t *value);
+typedef QXD_STATUS (*QXD_WRITE_MDIO)(struct _QXD_DEV *dev, uint16_t port, uint16_t mmd, uint16_t reg,
+                                     uint16_t value);
+
+typedef struct _QXD_LANE_CONFIG {
+    uint32_t opMode;
+    uint32_t pcsMode;
+    uint32_t speedGroup;
+    uint32_t laneRate;
+    uint16_t fecType;
+    uint16_t pauseAdv;
+} QXD_LANE_CONFIG;
+
+typedef struct _QXD_DEV {
+    uint32_t chipRevision;
+    uint32_t deviceType;
+    uint16_t mdioPort;
+    uint16_t initMark;
+    void *hostPointer;
+    uint32_t portModeSel[QXD_LANES];
+    QXD_LANE_CONFIG hostLane[QXD_LANES];
+    QXD_LANE_CONFIG lineLane[QXD_LANES];
+    uint16_t serdesId[QXD_SERDES_COUNT];
+    uint32_t devEnabled;
+    uint64_t modeFlags;
+    QXD_READ_MDIO readMdio;
+    QXD_WRITE_MDIO writeMdio;
+    void *hostContext;
+    void *serdesDev;
+} QXD_DEV;
+
+#define QXD_MODE_MULTI_LANE 0x1ull
+#define QXD_MODE_MIXED_SPEED 0x2ull
+
+/* Register and field access, waits and helpers. */
+QXD_STATUS qxdHwXmdioRead(QXD_DEV *dev, uint16_t port, uint16_t mmd, uint16_t reg, uint16_t *value);
+QXD_STATUS qxdHwXmdioWrite(QXD_DEV *dev, uint16_t port, uint16_t mmd, uint16_t reg, uint16_t value);
+QXD_STATUS qxdHwGetRegFieldFromWord(uint16_t word, uint16_t offset, uint16_t length, uint16_t *field);
+QXD_STATUS qxdHwSetRegFieldToWord(uint16_t word, uint16_t value, uint16_t offset, uint16_t length, uint16_t *result);
+QXD_STATUS qxdHwGetPhyRegField(QXD_DEV *dev, uint16_t port, uint16_t mmd, uint16_t reg, uint16_t offset,
+                               uint16_t length, uint16_t *field);
+QXD_STATUS qxdHwSetPhyRegField(QXD_DEV *dev, uint16_t port, uint16_t mmd, uint16_t reg, uint16_t offset,
+                               uint16_t length, uint16_t value);
+QXD_STATUS qxdWait(QXD_DEV *dev, uint32_t ms);
+QXD_STATUS qxdGetAPIVersion(uint8_t *major, uint8_t *minor, uint8_t *build);
+void *qxdMemSet(void *destination, int fill, uint32_t count);
+void *qxdMemCpy(void *destination, const void *source, uint32_t count);
+int qxdMemCmp(const void *a, const void *b, uint32_t count);
+uint32_t qxdStrlen(const char *text);
+int qxdIsPortValid(QXD_DEV *dev, uint16_t port);
+
+/* Identification, resets and the driver. */
+QXD_STATUS qxdGetChipRevision(QXD_DEV *dev, uint16_t port, QXD_DEV *out);
+QXD_STATUS qxdGetChipFWRevision(QXD_DEV *dev, uint16_t *major, uint16_t *minor);
+QXD_STATUS qxdMappedSerdesIDs(QXD_DEV *dev);
+QXD_STATUS qxdChipAndZ80ResetControl(QXD_DEV *dev, uint16_t action, uint16_t ignored);
+QXD_STATUS qxdPortReset(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t resetType, uint32_t timeoutMs);
+QXD_STATUS qxdPortResetTimeout(QXD_DEV *dev, uint16_t port, uint32_t timeoutMs);
+QXD_STATUS qxdInitDriver(QXD_READ_MDIO readMdio, QXD_WRITE_MDIO writeMdio, uint16_t port, const uint16_t *z80Image,
+                         uint16_t z80Words, const uint16_t *sbmImage, uint16_t sbmWords, const uint16_t *serdesImage,
+                         uint16_t serdesWords, void *hostContext, QXD_DEV *dev);
+QXD_STATUS qxdUnloadDriver(QXD_DEV *dev);
+
+/* Firmware download. Status words: 0, or the code of what went wrong. */
+#define QXD_FW_CHECK_FAILED 160u
+#define QXD_FW_NOT_ACKNOWLEDGED 161u
+#define QXD_FW_READBACK_MISMATCH 165u
+QXD_STATUS qxdLoadZ80FWImage(QXD_DEV *dev, uint16_t port, uint16_t words, const uint16_t *image, int resetFirst,
+                             uint16_t *status);
+QXD_STATUS qxdIndirectSBusFwImageWrite(QXD_DEV *dev, uint16_t port, uint16_t sbusAddr, uint16_t reg,
+                                       const uint16_t *words, uint16_t count);
+QXD_STATUS qxdLoadSBusMasterFW(QXD_DEV *dev, uint16_t port, uint16_t words, const uint16_t *image,
+                               uint16_t *status);
+QXD_STATUS qxdLoadSBusSerdesFW(QXD_DEV *dev, uint16_t port, uint16_t words, const uint16_t *image,
+                               uint16_t *status);
+
+/* Port modes and lane configuration. */
+typedef struct {
+    uint8_t pcs;
+    uint8_t fec;
+    uint8_t an;
+    uint8_t speedGroup;
+    uint8_t variant; /* 16: the mode register takes bit 15 alone */
+    const char *name;
+} QXD_OP_MODE_INFO;
+typedef struct {
+    uint16_t hostOpMode;
+    uint16_t lineOpMode;
+    const char *name;
+} QXD_PORT_MODE_INFO;
+extern const QXD_OP_MODE_INFO qxdOpModeTable[QXD_OP_MODES];
+/* Indexed 0 to 133; entry 0 is not a mode. */
+extern const QXD_PORT_MODE_INFO qxdPortModeTable[QXD_PORT_MODES + 1];
+
+QXD_STATUS qxdSetFixedModeSelection(QXD_DEV *dev, uint16_t port, uint16_t lane, uint16_t index, uint16_t overwrite,
+                                    uint16_t *error);
+QXD_STATUS qxdSetUserFixedModeSelection(QXD_DEV *dev, uint16_t port, uint16_t lane, uint16_t hostOpMode,
+                                        uint16_t lineOpMode, uint16_t overwrite, uint16_t *error);
+QXD_STATUS qxdGetFixedModeSelection(QXD_DEV *dev, uint16_t port, uint32_t selections[QXD_LANES],
+                                    uint32_t hostOpModes[QXD_LANES], uint32_t lineOpModes[QXD_LANES],
+                                    uint16_t *multiLane);
+QXD_STATUS qxdIsOpModeValid(QXD_DEV *dev, uint16_t hostOpMode, uint16_t lineOpMode);
+QXD_STATUS qxdIsLaneOffsetValid(QXD_DEV *dev, uint16_t port, uint16_t lane);
+QXD_STATUS qxdGetModeSpeed(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint32_t *speedGroup,
+                           uint32_t *pcsMode);
+QXD_STATUS qxdSetConfigInfo(QXD_DEV *dev, uint16_t side, uint16_t lane, uint16_t opMode);
+QXD_STATUS qxdSetFixedMode(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t opMode);
+QXD_STATUS qxdPortPowerHwReset(QXD_DEV *dev, uint16_t port);
+QXD_STATUS qxdPortPowerHwResetTimeout(QXD_DEV *dev, uint16_t port, uint32_t timeoutMs);
+QXD_STATUS qxdLaneSoftReset(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint32_t timeoutMs);
+QXD_STATUS qxdLaneResetTimeout(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint32_t timeoutMs);
+QXD_STATUS qxdCheckFecLaneOffset(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t fecType);
+
+/* Mode application sequences. */
+QXD_STATUS qxdPortPowerUp(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t opMode);
+QXD_STATUS qxdRestoreStart(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t opMode);
+QXD_STATUS qxdSetFecConfig(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t fecType,
+                           uint16_t opMode);
+QXD_STATUS qxdRepeaterConfig(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t opMode);
+QXD_STATUS qxdStartEnhance(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t opMode);
+QXD_STATUS qxdPerfConfig(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t opMode);
+QXD_STATUS qxdOverrideClockModifier(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t opMode);
+QXD_STATUS qxdTapConfig(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t opMode);
+/* Autonegotiation start as the mode sequences need it (restart 0 or 1). */
+QXD_STATUS qxdAutoNegStart(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t restart);
+
+/* The indirect SBus and the PHY's SerDes. */
+QXD_STATUS qxdExecuteIndirectSBusCmd(QXD_DEV *dev, uint16_t port);
+QXD_STATUS qxdIndirectSBusWrite(QXD_DEV *dev, uint16_t port, uint16_t sbusAddr, uint16_t reg, uint16_t dataHigh,
+                                uint16_t dataLow, uint16_t *status);
+QXD_STATUS qxdIndirectSBusRead(QXD_DEV *dev, uint16_t port, uint16_t sbusAddr, uint16_t reg, uint16_t *dataHigh,
+                               uint16_t *dataLow, uint16_t *status);
+QXD_STATUS qxdSerdesInterrupt(QXD_DEV *dev, uint16_t port, uint16_t sbusAddr, uint16_t intCode, uint16_t intData,
+                              uint16_t *result);
+QXD_STATUS qxdSbusInterrupt(QXD_DEV *dev, uint16_t port, uint16_t intCode, uint16_t intData, uint16_t *result,
+                            uint16_t *rawLow);
+QXD_STATUS qxdSerdesIntWrite(QXD_DEV *dev, uint16_t port, uint16_t addrWord, uint16_t intCode, uint16_t intData);
+/* The SBus routine of the PHY's SerDes access library handle (1 done, 0 failed). */
+struct _Sdal_t;
+unsigned int qxdSerdesMDIO(struct _Sdal_t *handle, unsigned int sbusAddr, unsigned char reg, unsigned char command,
+                           unsigned int *data);
+QXD_STATUS qxdInitSerdesDev(QXD_DEV *dev);
+QXD_STATUS qxdFreeSerdesDev(QXD_DEV *dev);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
