@@ -156,8 +156,15 @@ QXD_STATUS qxdStartEnhance(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t 
 QXD_STATUS qxdPerfConfig(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t opMode);
 QXD_STATUS qxdOverrideClockModifier(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t opMode);
 QXD_STATUS qxdTapConfig(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t opMode);
-/* Autonegotiation start as the mode sequences need it (restart 0 or 1). */
-QXD_STATUS qxdAutoNegStart(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t restart);
+/* Autonegotiation and pause. */
+QXD_STATUS qxdAutoNegStart(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t opMode,
+                           uint16_t restart);
+QXD_STATUS qxdSetPauseAdvertisement(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t pause,
+                                    uint16_t restart);
+QXD_STATUS qxdGetPauseAdvertisement(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *pause);
+QXD_STATUS qxdGetLPAdvertisedPause(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *pause);
+QXD_STATUS qxdGetTxRxPauseResolution(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *resolved,
+                                     uint16_t *txPause, uint16_t *rxPause);
 
 /* The indirect SBus and the PHY's SerDes. */
 QXD_STATUS qxdExecuteIndirectSBusCmd(QXD_DEV *dev, uint16_t port);
