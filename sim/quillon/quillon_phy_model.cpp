@@ -130,6 +130,13 @@ int QuillonPhyModel::Read(unsigned port, unsigned mmd, unsigned reg, std::uint16
         log_.push_back({false, mmd, reg, 0});
         return 1;
     }
+    const auto latched = latched_.find(key);
+    if (latched != latched_.end()) {
+        *value = latched->second;
+        latched_.erase(latched);
+        log_.push_back({false, mmd, reg, *value});
+        return 0;
+    }
     std::uint16_t word = Load(mmd, reg);
     std::uint16_t mask = 0;
     const auto armed = countdown_.find(key);

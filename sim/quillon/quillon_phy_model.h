@@ -22,7 +22,9 @@
 //   W.F840-F844 (W = 31, or 30 for device type 5)  the Z80 RAM window:
 //           address, write data, read data, strobe (2 writes F841, 1 reads
 //           into F842, each advancing the address), access mode.
-// Every other register is plain storage. The model logs every access and can
+// Every other register is plain storage. Latched registers (PCS link bits
+// latched low, fault and interrupt bits latched high) are set up by tests as
+// one value the next read returns before the live one. The model logs every access and can
 // fail chosen accesses (the callback then answers 1). Later PHY components
 // extend it.
 #ifndef ZKT_SIM_QUILLON_QUILLON_PHY_MODEL_H
@@ -56,6 +58,8 @@ public:
 
     std::uint16_t Peek(unsigned mmd, unsigned reg) const;
     void Poke(unsigned mmd, unsigned reg, std::uint16_t value);
+    // The next read of the register answers this once, then the stored value.
+    void Latch(unsigned mmd, unsigned reg, std::uint16_t value) { latched_[Key(mmd, reg)] = value; }
 
     struct Access {
         bool write;
@@ -100,7 +104,8 @@ private:
     unsigned ready_reads_ = 0;
     unsigned sbus_busy_reads_ = 0;
     std::map<std::uint32_t, std::uint16_t> regs_;
-    std::map<std::uint32_t, unsigned> countdown_; // reads before self-clearing bits clear
+    std::map<std::uint32_t, unsigned> countdown_;
+    std::map<std::uint32_t, std::uint16_t> latched_; // reads before self-clearing bits clear
     unsigned ready_countdown_ = 0;
     unsigned busy_ = 0;
     int forced_status_ = -1;

@@ -166,6 +166,43 @@ QXD_STATUS qxdGetLPAdvertisedPause(QXD_DEV *dev, uint16_t port, uint16_t side, u
 QXD_STATUS qxdGetTxRxPauseResolution(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *resolved,
                                      uint16_t *txPause, uint16_t *rxPause);
 
+QXD_STATUS qxdGetAutoNegResolution(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *value);
+QXD_STATUS qxdAutoNegCheckComplete(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *complete);
+QXD_STATUS qxdCL37AutoNeg(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t mode, uint16_t enable);
+
+/* Link status, faults and interrupts. */
+QXD_STATUS qxdCheckLinkStatus(QXD_DEV *dev, uint16_t port, uint16_t lane, uint16_t perLane, uint16_t *current,
+                              uint16_t *latched, uint16_t detail[16]);
+QXD_STATUS qxdGetDetailedLinkStatus(QXD_DEV *dev, uint16_t port, uint16_t lane, uint16_t side, uint16_t *current,
+                                    uint16_t *latched);
+QXD_STATUS qxdReadPCSLinkStatus(QXD_DEV *dev, uint16_t port, uint16_t lane, uint16_t perLane, uint16_t *current,
+                                uint16_t *latched, uint16_t detail[16]);
+QXD_STATUS qxdReadRepeaterLinkStatus(QXD_DEV *dev, uint16_t port, uint16_t lane, uint16_t perLane, uint16_t *status,
+                                     uint16_t detail[8]);
+QXD_STATUS qxdGetPcsFaultStatus(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *txFault,
+                                uint16_t *rxFault, uint16_t *latchedTxFault, uint16_t *latchedRxFault);
+QXD_STATUS qxdSetInterruptEnable(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t enable,
+                                 uint16_t enable2);
+QXD_STATUS qxdGetInterruptEnable(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *enable,
+                                 uint16_t *enable2);
+QXD_STATUS qxdGetInterruptStatus(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *latched,
+                                 uint16_t *current, uint16_t *latched2, uint16_t *current2);
+QXD_STATUS qxdGetRealtimeStatus(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *value,
+                                uint16_t *value2);
+QXD_STATUS qxdSetGlobalInterruptCntl(QXD_DEV *dev, uint16_t port, uint16_t value);
+QXD_STATUS qxdGetGlobalInterruptStatus(QXD_DEV *dev, uint16_t port, uint16_t *value);
+QXD_STATUS qxdSetRmFifoCntl(QXD_DEV *dev, uint16_t port, uint16_t t1, uint16_t t2, uint16_t t3, uint16_t t4);
+QXD_STATUS qxdGetRmFifoCntl(QXD_DEV *dev, uint16_t port, uint16_t *t1, uint16_t *t2, uint16_t *t3, uint16_t *t4);
+QXD_STATUS qxdGetRmFifoPktDropCntr(QXD_DEV *dev, uint16_t port, uint16_t clear, uint16_t *count);
+QXD_STATUS qxdSetRmFifoInterruptEnable(QXD_DEV *dev, uint16_t port, uint16_t value);
+QXD_STATUS qxdGetRmFifoInterruptStatus(QXD_DEV *dev, uint16_t port, uint16_t *value);
+QXD_STATUS qxdSetIPGMode(QXD_DEV *dev, uint16_t port, uint16_t mode, uint16_t mode2, uint16_t length);
+QXD_STATUS qxdGetIPGMode(QXD_DEV *dev, uint16_t port, uint16_t *mode, uint16_t *mode2, uint16_t *length);
+
+/* Diagnostics. */
+QXD_STATUS qxdGetSerdesSignalDetectAndDspLock(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane,
+                                              uint16_t *signalDetect, uint16_t *dspLock);
+
 /* The indirect SBus and the PHY's SerDes. */
 QXD_STATUS qxdExecuteIndirectSBusCmd(QXD_DEV *dev, uint16_t port);
 QXD_STATUS qxdIndirectSBusWrite(QXD_DEV *dev, uint16_t port, uint16_t sbusAddr, uint16_t reg, uint16_t dataHigh,
