@@ -199,9 +199,49 @@ QXD_STATUS qxdGetRmFifoInterruptStatus(QXD_DEV *dev, uint16_t port, uint16_t *va
 QXD_STATUS qxdSetIPGMode(QXD_DEV *dev, uint16_t port, uint16_t mode, uint16_t mode2, uint16_t length);
 QXD_STATUS qxdGetIPGMode(QXD_DEV *dev, uint16_t port, uint16_t *mode, uint16_t *mode2, uint16_t *length);
 
-/* Diagnostics. */
+/* Diagnostics: signal detect, loopbacks, packet generator and checker,
+ * PRBS, square waves, polarity and transmit FFE. */
 QXD_STATUS qxdGetSerdesSignalDetectAndDspLock(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane,
                                               uint16_t *signalDetect, uint16_t *dspLock);
+QXD_STATUS qxdSetHostLoopback(QXD_DEV *dev, uint16_t port, uint16_t lane, uint16_t type, uint16_t enable);
+QXD_STATUS qxdSetLineLoopback(QXD_DEV *dev, uint16_t port, uint16_t lane, uint16_t type, uint16_t enable);
+QXD_STATUS qxdSetDeepPCSLoopback(QXD_DEV *dev, uint16_t port, uint16_t lane, uint16_t side, uint16_t rateMatched,
+                                 uint16_t autoNeg, uint32_t speedGroup, uint16_t pcsControl, uint16_t enable);
+QXD_STATUS qxdSetDeepPMALoopback100G(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t autoNeg, uint16_t enable);
+QXD_STATUS qxdGetPktGenRegOffset(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *base);
+QXD_STATUS qxdConfigurePktGeneratorChecker(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane,
+                                           uint16_t readToClear, uint16_t flag2, uint16_t pattern, uint16_t flag3,
+                                           uint32_t payload, uint16_t frameLength, uint16_t packetCount,
+                                           uint16_t countEnable, uint16_t gap);
+QXD_STATUS qxdEnablePktGeneratorChecker(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t generator,
+                                        uint16_t checker);
+QXD_STATUS qxdPktGeneratorCounterReset(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane);
+QXD_STATUS qxdPktGeneratorGetCounter(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t set,
+                                     uint64_t *first, uint64_t *second);
+QXD_STATUS qxdSetLineSidePRBSPattern(QXD_DEV *dev, uint16_t port, uint16_t lane, uint16_t pattern, uint16_t kind,
+                                     uint16_t squareWave);
+QXD_STATUS qxdSetHostSidePRBSPattern(QXD_DEV *dev, uint16_t port, uint16_t lane, uint16_t pattern, uint16_t kind,
+                                     uint16_t squareWave);
+QXD_STATUS qxdSetPRBSEnableTxRx(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t tx, uint16_t rx);
+QXD_STATUS qxdPRBSCounterReset(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane);
+QXD_STATUS qxdSetPRBSWaitForLock(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t value);
+QXD_STATUS qxdGetPRBSWaitForLock(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *value);
+QXD_STATUS qxdSetPRBSClearOnRead(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t value);
+QXD_STATUS qxdGetPRBSClearOnRead(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *value);
+QXD_STATUS qxdGetPRBSLocked(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *value);
+QXD_STATUS qxdGetPRBSCounts(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint64_t *first,
+                            uint64_t *second, uint64_t *third);
+QXD_STATUS qxdSetSquareWave(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t pattern);
+QXD_STATUS qxdSetTxPolarity(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t invert,
+                            uint16_t softReset);
+QXD_STATUS qxdGetTxPolarity(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *invert);
+QXD_STATUS qxdSetRxPolarity(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t invert,
+                            uint16_t softReset);
+QXD_STATUS qxdGetRxPolarity(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, uint16_t *invert);
+QXD_STATUS qxdSetTxFFE(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, int16_t pre, int16_t main,
+                       int16_t post, uint16_t softReset);
+QXD_STATUS qxdGetTxFFE(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t lane, int16_t *pre, int16_t *main,
+                       int16_t *post);
 
 /* The indirect SBus and the PHY's SerDes. */
 QXD_STATUS qxdExecuteIndirectSBusCmd(QXD_DEV *dev, uint16_t port);
