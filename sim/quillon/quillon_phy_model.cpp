@@ -43,7 +43,7 @@ bool QuillonPhyModel::Configure(const std::string &key, const std::string &value
         unsigned long max;
     } kLimits[] = {{"port", 31},     {"identifier", 0xFFFF}, {"device-type", 7},    {"revision-field", 3},
                    {"fw-major", 0x7F}, {"fw-minor", 0xFF},   {"pma-control", 0xFFFF}, {"reset-reads", 100000},
-                   {"ready-reads", 100000}, {"sbus-busy-reads", 100000}};
+                   {"ready-reads", 100000}, {"sbus-busy-reads", 100000}, {"loader-reads", 100000}};
     for (const auto &limit : kLimits) {
         if (key != limit.key)
             continue;
@@ -69,6 +69,8 @@ bool QuillonPhyModel::Configure(const std::string &key, const std::string &value
             reset_reads_ = n;
         else if (key == "ready-reads")
             ready_reads_ = n;
+        else if (key == "loader-reads")
+            loader_reads_ = n;
         else
             sbus_busy_reads_ = n;
         Identify();
@@ -157,6 +159,15 @@ int QuillonPhyModel::Read(unsigned port, unsigned mmd, unsigned reg, std::uint16
             }
         }
     }
+    if (mmd == Window() && reg == 0xF846 && loader_busy_) {
+        if (done_countdown_ > 0) {
+            done_countdown_--;
+        } else {
+            loader_busy_ = false;
+            regs_[key] = (std::uint16_t)(word | 1);
+        }
+        word = regs_[key];
+    }
     if (mmd == kGlobal && reg == 0xF443) {
         word = (std::uint16_t)(word & ~3u);
         if (busy_ > 0) {
@@ -175,7 +186,10 @@ int QuillonPhyModel::Write(unsigned port, unsigned mmd, unsigned reg, std::uint1
     log_.push_back({true, mmd, reg, value});
     if (port != port_ || fail_writes_.count(key))
         return 1;
+    const std::uint16_t before = Load(mmd, reg);
     regs_[key] = value;
+    if (mmd == kGlobal && reg == kChipReset && (before & 0x2000) && !(value & 0x2000))
+        Z80Released();
     std::uint16_t mask = 0;
     if (SelfClearing(mmd, reg, &mask) && (value & mask))
         countdown_[key] = reset_reads_;
@@ -183,9 +197,8 @@ int QuillonPhyModel::Write(unsigned port, unsigned mmd, unsigned reg, std::uint1
         ready_countdown_ = ready_reads_;
     if (mmd == kGlobal && reg == 0xF443 && value == 1)
         Execute();
-    const unsigned window = device_type_ == 5 ? 30 : kGlobal;
-    if (mmd == window && reg == 0xF843)
-        Z80Strobe(window, value);
+    if (mmd == Window() && reg == 0xF843)
+        Z80Strobe(Window(), value);
     return 0;
 }
 
@@ -204,6 +217,36 @@ void QuillonPhyModel::Z80Strobe(unsigned window, std::uint16_t value)
         return;
     }
     address++;
+}
+
+void QuillonPhyModel::Z80Released()
+{
+    const unsigned w = Window();
+    if (Load(kGlobal, 0xF418) == 1) {
+        if (z80_.count(0) == 0 || (Load(w, 0xF856) & 3) != 1)
+            return;
+        // The loader: program the streamed bytes, a second pass appended.
+        const unsigned count = (unsigned)(Load(w, 0xF860) & 0xFF) << 8 | (Load(w, 0xF861) & 0xFF);
+        if (!(Load(w, 0xF866) & 1))
+            eeprom_.clear();
+        for (unsigned i = 0; i < count; i++) {
+            const std::uint16_t word = Z80Word(0x0800 + i / 2);
+            eeprom_.push_back((std::uint8_t)(i % 2 ? word >> 8 : word));
+        }
+        loader_runs_++;
+        loader_busy_ = true;
+        done_countdown_ = loader_reads_;
+        regs_[Key(w, 0xF846)] = (std::uint16_t)(Load(w, 0xF846) & ~1u);
+        return;
+    }
+    // A boot from the EEPROM: its header must add up.
+    if (eeprom_.size() < 11)
+        return;
+    unsigned sum = 0;
+    for (int i = 0; i < 9; i++)
+        sum += eeprom_[(std::size_t)i];
+    if ((sum & 0xFFFF) == ((unsigned)eeprom_[9] << 8 | eeprom_[10]))
+        regs_[Key(w, 0xF845)] = 0x2D;
 }
 
 std::uint16_t QuillonPhyModel::Z80Word(unsigned address) const

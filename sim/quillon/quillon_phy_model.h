@@ -21,7 +21,14 @@
 //           after a read (or a forced status), F448/F449 the read data.
 //   W.F840-F844 (W = 31, or 30 for device type 5)  the Z80 RAM window:
 //           address, write data, read data, strobe (2 writes F841, 1 reads
-//           into F842, each advancing the address), access mode.
+//           into F842, each advancing the address), access mode;
+//   the Z80: released (31.F404 bit 13 falling) in download mode (31.F418 =
+//           1) with a program at RAM 0 and loader command 1 (W.F856 bits
+//           1:0), it programs W.F860/F861 bytes from RAM 0x0800 (two a word,
+//           low first) into the EEPROM store (appended when W.F866 bit 0 is
+//           set) and shows W.F846 bit 0 after `loader-reads` reads of it;
+//           released outside download mode it boots from an EEPROM whose
+//           header checksum holds and shows state 0x2D in W.F845.
 // Every other register is plain storage. Latched registers (PCS link bits
 // latched low, fault and interrupt bits latched high) are set up by tests as
 // one value the next read returns before the live one. The model logs every access and can
@@ -45,7 +52,7 @@ public:
     static constexpr const char *kKind = "quillon-phy";
     static constexpr const char *kSettings[] = {"port",        "identifier",  "device-type",    "revision-field",
                                                 "fw-major",    "fw-minor",    "pma-control",    "reset-reads",
-                                                "ready-reads", "sbus-busy-reads"};
+                                                "ready-reads", "sbus-busy-reads", "loader-reads"};
 
     QuillonPhyModel();
 
@@ -87,6 +94,8 @@ public:
     std::uint16_t Z80Word(unsigned address) const;
     std::size_t Z80Words() const { return z80_.size(); }
     void CorruptZ80Word(unsigned address) { corrupt_.insert(address); }
+    const std::vector<std::uint8_t> &Eeprom() const { return eeprom_; }
+    int LoaderRuns() const { return loader_runs_; }
 
 private:
     static std::uint32_t Key(unsigned mmd, unsigned reg) { return (mmd & 0xFFFF) << 16 | (reg & 0xFFFF); }
@@ -94,6 +103,8 @@ private:
     void Identify();
     void Execute();
     void Z80Strobe(unsigned window, std::uint16_t value);
+    void Z80Released();
+    unsigned Window() const { return device_type_ == 5 ? 30 : 31; }
     bool SelfClearing(unsigned mmd, unsigned reg, std::uint16_t *mask) const;
 
     unsigned port_ = 0;
@@ -112,6 +123,11 @@ private:
     std::set<std::uint32_t> fail_reads_, fail_writes_;
     std::vector<Access> log_;
     std::map<unsigned, std::uint16_t> z80_;
+    std::vector<std::uint8_t> eeprom_;
+    unsigned loader_reads_ = 0;
+    unsigned done_countdown_ = 0;
+    bool loader_busy_ = false;
+    int loader_runs_ = 0;
     std::set<unsigned> corrupt_;
     SbusChipModel chip_;
 };

@@ -99,6 +99,8 @@ QXD_STATUS qxdUnloadDriver(QXD_DEV *dev);
 /* Firmware download. Status words: 0, or the code of what went wrong. */
 #define QXD_FW_CHECK_FAILED 160u
 #define QXD_FW_NOT_ACKNOWLEDGED 161u
+#define QXD_FW_EEPROM_INCOMPLETE 162u
+#define QXD_FW_BAD_IMAGE_SET 164u
 #define QXD_FW_READBACK_MISMATCH 165u
 QXD_STATUS qxdLoadZ80FWImage(QXD_DEV *dev, uint16_t port, uint16_t words, const uint16_t *image, int resetFirst,
                              uint16_t *status);
@@ -108,6 +110,11 @@ QXD_STATUS qxdLoadSBusMasterFW(QXD_DEV *dev, uint16_t port, uint16_t words, cons
                                uint16_t *status);
 QXD_STATUS qxdLoadSBusSerdesFW(QXD_DEV *dev, uint16_t port, uint16_t words, const uint16_t *image,
                                uint16_t *status);
+QXD_STATUS qxdLoadEEPROMImageToRAM(QXD_DEV *dev, uint16_t port);
+/* z80: one program byte per entry. */
+QXD_STATUS qxdUpdateEEPROMImage(QXD_DEV *dev, uint16_t port, const uint16_t *sbm, uint16_t sbmWords,
+                                const uint16_t *serdes, uint16_t serdesWords, const uint16_t *z80, uint16_t z80Bytes,
+                                uint16_t *status);
 
 /* Port modes and lane configuration. */
 typedef struct {

@@ -10,6 +10,8 @@
 namespace qxd_firmware {
 
 uint16_t Z80Window(const QXD_DEV *dev);
+constexpr int kZ80LoaderWords = 829;
+extern const uint16_t kZ80Loader[kZ80LoaderWords];
 // Groups of three words; a last group of one or two marks its size in the
 // top bits (0x40000000, 0x80000000).
 std::vector<uint32_t> Pack(const uint16_t *words, uint32_t count);
