@@ -249,11 +249,14 @@ TEST_F(QxdDownload, FailuresGiveThirtyWithTheirStatusWord)
     EXPECT_EQ(status, QXD_FW_NOT_ACKNOWLEDGED);
     EXPECT_EQ(qxdLoadSBusSerdesFW(&dev_, 0, 4, serdes_.data(), &status), QXD_FAIL);
     EXPECT_EQ(status, QXD_FW_NOT_ACKNOWLEDGED);
+    EXPECT_EQ(Load({}), QXD_DOWNLOAD_FAILED);
     phy_.ForceSbusStatus(-1);
     // 160: the master's second check answers 0.
     phy_.Chip().Scpu().SetAnswer(0xFD, 0x1A, 0);
     EXPECT_EQ(qxdLoadSBusMasterFW(&dev_, 0, 5, sbm_.data(), &status), QXD_FAIL);
     EXPECT_EQ(status, QXD_FW_CHECK_FAILED);
+    EXPECT_EQ(Load({}), QXD_DOWNLOAD_FAILED);
+    EXPECT_EQ(dev_.devEnabled, 0u);
     // 160 on a SerDes whose image check fails.
     phy_.Chip().Scpu().SetAnswer(6, 0x3C, 0x0BAD);
     EXPECT_EQ(qxdLoadSBusSerdesFW(&dev_, 0, 4, serdes_.data(), &status), QXD_FAIL);
