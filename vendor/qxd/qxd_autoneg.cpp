@@ -8,14 +8,10 @@
 
 namespace {
 
-bool Side34(uint16_t side) { return side == QXD_LINE_SIDE || side == QXD_HOST_SIDE; }
-uint16_t AnBlock(uint16_t side, uint16_t lane) { return (uint16_t)((side == QXD_HOST_SIDE ? 0x1000 : 0) + lane * 0x200); }
-bool In(uint16_t v, uint16_t lo, uint16_t hi) { return v >= lo && v <= hi; }
+using qxd_internal::AnBlock;
+using qxd_internal::In;
+using qxd_internal::Side34;
 
-QXD_LANE_CONFIG &Lane(QXD_DEV *dev, uint16_t side, uint16_t lane)
-{
-    return (side == QXD_HOST_SIDE ? dev->hostLane : dev->lineLane)[lane & 3];
-}
 
 struct Ability {
     uint16_t reg;  // register in MMD 7
@@ -68,7 +64,7 @@ QXD_STATUS qxdAutoNegStart(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t 
     if (!dev || !Side34(side) || lane > 3)
         return QXD_FAIL;
     const uint16_t a = AnBlock(side, lane);
-    const uint16_t pause = Lane(dev, side, lane).pauseAdv & 3;
+    const uint16_t pause = qxd_internal::Config(dev, side, lane).pauseAdv & 3;
     const bool pause_only = opMode == 8 || In(opMode, 51, 54) || opMode == 69;
     Ability ability;
     bool second = false;
@@ -95,7 +91,7 @@ QXD_STATUS qxdSetPauseAdvertisement(QXD_DEV *dev, uint16_t port, uint16_t side, 
 {
     if (!dev || !Side34(side) || lane > 3)
         return QXD_FAIL;
-    QXD_LANE_CONFIG &config = Lane(dev, side, lane);
+    QXD_LANE_CONFIG &config = qxd_internal::Config(dev, side, lane);
     config.pauseAdv = pause & 0xFF;
     return restart ? qxdAutoNegStart(dev, port, side, lane, (uint16_t)config.opMode, 1) : QXD_OK;
 }

@@ -2,17 +2,16 @@
 // and checker, PRBS generation and checking with their 48-bit counters,
 // SerDes square waves, transmit and receive polarity and the transmit FFE.
 #include "qxd.h"
+#include "qxd_internal.h"
 
 namespace {
 
+using qxd_internal::Config;
+using qxd_internal::Ours;
+using qxd_internal::Side34;
+
 constexpr uint16_t kGlobal = 31;
 
-bool Ours(QXD_DEV *dev, uint16_t port) { return dev && dev->devEnabled && port == dev->mdioPort; }
-bool Side34(uint16_t side) { return side == QXD_LINE_SIDE || side == QXD_HOST_SIDE; }
-const QXD_LANE_CONFIG &Config(QXD_DEV *dev, uint16_t side, uint16_t lane)
-{
-    return (side == QXD_HOST_SIDE ? dev->hostLane : dev->lineLane)[lane & 3];
-}
 
 QXD_STATUS Field(QXD_DEV *dev, uint16_t port, uint16_t mmd, uint16_t reg, uint16_t offset, uint16_t length,
                  uint16_t value)

@@ -1,11 +1,38 @@
-// Helpers the QXD modules share: register read-modify-write by masks, a
-// poll until bits clear, and the SerDes access library handle of a record.
+// Helpers the QXD modules share: argument checks, the lane configuration of
+// a side, the autonegotiation block of a lane, register read-modify-write by
+// masks and a poll until bits clear.
 #ifndef QXD_INTERNAL_H
 #define QXD_INTERNAL_H
+
+#include <initializer_list>
 
 #include "qxd.h"
 
 namespace qxd_internal {
+
+inline bool In(uint32_t v, uint32_t lo, uint32_t hi) { return v >= lo && v <= hi; }
+inline bool OneOf(uint32_t v, std::initializer_list<uint32_t> list)
+{
+    for (uint32_t x : list) {
+        if (x == v)
+            return true;
+    }
+    return false;
+}
+inline bool Side34(uint16_t side) { return side == QXD_LINE_SIDE || side == QXD_HOST_SIDE; }
+// An enabled record addressed on its own port.
+inline bool Ours(const QXD_DEV *dev, uint16_t port) { return dev && dev->devEnabled && port == dev->mdioPort; }
+inline bool Multi(const QXD_DEV *dev) { return (dev->modeFlags & QXD_MODE_MULTI_LANE) != 0; }
+// The lane configuration of side 4 (host) or any other side (line).
+inline QXD_LANE_CONFIG &Config(QXD_DEV *dev, uint16_t side, uint16_t lane)
+{
+    return (side == QXD_HOST_SIDE ? dev->hostLane : dev->lineLane)[lane & 3];
+}
+// The autonegotiation block of a lane in MMD 7.
+inline uint16_t AnBlock(uint16_t side, uint16_t lane)
+{
+    return (uint16_t)((side == QXD_HOST_SIDE ? 0x1000 : 0) + lane * 0x200);
+}
 
 // value = (value AND keep) OR set, one read and one write.
 inline QXD_STATUS Update(QXD_DEV *dev, uint16_t port, uint16_t mmd, uint16_t reg, uint16_t keep, uint16_t set)

@@ -4,20 +4,18 @@
 #include <initializer_list>
 
 #include "qxd.h"
+#include "qxd_internal.h"
 
 namespace {
 
-constexpr uint16_t kGlobal = 31;
+using qxd_internal::AnBlock;
+using qxd_internal::Config;
+using qxd_internal::In;
+using qxd_internal::Multi;
+using qxd_internal::Ours;
+using qxd_internal::Side34;
 
-bool Side34(uint16_t side) { return side == QXD_LINE_SIDE || side == QXD_HOST_SIDE; }
-bool In(uint32_t v, uint32_t lo, uint32_t hi) { return v >= lo && v <= hi; }
-uint16_t AnBlock(uint16_t side, uint16_t lane) { return (uint16_t)((side == QXD_HOST_SIDE ? 0x1000 : 0) + lane * 0x200); }
-bool Ours(QXD_DEV *dev, uint16_t port) { return dev && dev->devEnabled && port == dev->mdioPort; }
-const QXD_LANE_CONFIG &Config(QXD_DEV *dev, uint16_t side, uint16_t lane)
-{
-    return (side == QXD_HOST_SIDE ? dev->hostLane : dev->lineLane)[lane & 3];
-}
-bool Multi(const QXD_DEV *dev) { return (dev->modeFlags & QXD_MODE_MULTI_LANE) != 0; }
+constexpr uint16_t kGlobal = 31;
 
 // Reads one bit twice: the first answer is the latched state, the second
 // the current one.

@@ -2,10 +2,12 @@
 // line sides, driven by the lanes' configuration, with the rate-matching and
 // autonegotiation side bits.
 #include "qxd.h"
+#include "qxd_internal.h"
 
 namespace {
 
-bool Ours(QXD_DEV *dev, uint16_t port) { return dev && dev->devEnabled && port == dev->mdioPort; }
+using qxd_internal::Ours;
+
 bool RateMatched(const QXD_DEV *dev) { return (dev->modeFlags & QXD_MODE_MIXED_SPEED) != 0; }
 
 QXD_STATUS Bit(QXD_DEV *dev, uint16_t port, uint16_t mmd, uint16_t reg, uint16_t bit, uint16_t value)

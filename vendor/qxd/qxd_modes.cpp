@@ -7,13 +7,13 @@
 
 namespace {
 
+using qxd_internal::Multi;
+
 constexpr uint16_t kError = 1, kMultiAfterSingle = 2, kSingleAfterMulti = 3, kBadPair = 4;
 
 const QXD_OP_MODE_INFO *Op(uint16_t mode) { return mode < QXD_OP_MODES ? &qxdOpModeTable[mode] : nullptr; }
 
 QXD_LANE_CONFIG *Side(QXD_DEV *dev, uint16_t side) { return side == QXD_HOST_SIDE ? dev->hostLane : dev->lineLane; }
-
-bool Multi(const QXD_DEV *dev) { return (dev->modeFlags & QXD_MODE_MULTI_LANE) != 0; }
 
 void Fill(QXD_LANE_CONFIG *lane, uint16_t opMode, uint32_t rate)
 {

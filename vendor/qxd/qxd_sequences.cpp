@@ -9,16 +9,11 @@
 
 namespace {
 
-bool In(uint16_t v, uint16_t lo, uint16_t hi) { return v >= lo && v <= hi; }
-bool OneOf(uint16_t v, std::initializer_list<uint16_t> list)
-{
-    for (uint16_t x : list) {
-        if (x == v)
-            return true;
-    }
-    return false;
-}
-bool Side34(uint16_t side) { return side == QXD_LINE_SIDE || side == QXD_HOST_SIDE; }
+using qxd_internal::AnBlock;
+using qxd_internal::In;
+using qxd_internal::OneOf;
+using qxd_internal::Side34;
+
 
 // Register access in one MMD with an offset added to every register: the
 // sequences write lists of (register, value) this way and stop at the first
@@ -74,8 +69,6 @@ private:
     bool has_plain_ = false;
     bool ok_ = true;
 };
-
-uint16_t AnBlock(uint16_t side, uint16_t lane) { return (uint16_t)((side == QXD_HOST_SIDE ? 0x1000 : 0) + lane * 0x200); }
 
 // The closing registers of a multi-lane repeater; m is the MMD of the
 // 8200/8400/8600 words.
