@@ -95,6 +95,8 @@ QXD_STATUS qxdGetFixedModeSelection(QXD_DEV *dev, uint16_t port, uint32_t select
                                     uint16_t *multiLane)
 {
     (void)port;
+    if (!dev)
+        return QXD_FAIL;
     for (int i = 0; i < QXD_LANES; i++) {
         selections[i] = dev->portModeSel[i];
         hostOpModes[i] = dev->hostLane[i].opMode;
