@@ -262,7 +262,8 @@ STATUS_CODE _DorvGenericMultiTransmitAndReceiveLockStep(_DORV_TXRX_PARAMETERS *p
     if (!receive)
         return ZEL_INVALID_PARAMETER;
     u32 counter = 0;
-    STATUS_CODE last = DORV_PACKET_NOT_RECEIVED;
+    u64 rounds = 0;
+    STATUS_CODE failure = ZEL_SUCCESS; // the first round that missed its frame
     bool any_bad = false;
     for (u32 i = 0; !dorv::StopRequested(stop); i = (i + 1) % count) {
         if (!Listed(i))
@@ -271,6 +272,7 @@ STATUS_CODE _DorvGenericMultiTransmitAndReceiveLockStep(_DORV_TXRX_PARAMETERS *p
         _ADAPTER_NODE *node = entry.Node;
         ADAPTER_HANDLE handle = node->AdapterHandle;
         node->CurrentTestStatus = kRunningStatus;
+        rounds++;
         Packet &packet = packets[i];
         if (Rebuild(packet, p))
             Build(node, p, entry.MacAddress, 0, nullptr, &packet, &counter);
@@ -283,12 +285,13 @@ STATUS_CODE _DorvGenericMultiTransmitAndReceiveLockStep(_DORV_TXRX_PARAMETERS *p
         const u32 queue = ZelGetCurrentRxQueue(handle);
         if (_DorvPollForPendingRxResource(node, queue, DORV_RECEIVE_TIMEOUT_MS, stop) == 0) {
             ZelMaskedDebugPrint(kTestMask, "Expected packet not received.\n");
-            last = DORV_PACKET_NOT_RECEIVED;
+            failure = failure ? failure : DORV_PACKET_NOT_RECEIVED;
         } else {
             u32 size = DORV_PACKET_BUFFER_BYTES;
             s32 word = 0;
-            last = ZelReceiveDataOnQueue(handle, queue, receive.get(), &size, &word);
-            if (last == ZEL_SUCCESS) {
+            const STATUS_CODE status = ZelReceiveDataOnQueue(handle, queue, receive.get(), &size, &word);
+            failure = failure ? failure : status;
+            if (status == ZEL_SUCCESS) {
                 // A frame unlike the packet sent counts as bad.
                 if (p->VerifyReceiveData == 1 && _DorvFastCheckPacketData(node, receive.get(), size, packet.bytes.data,
                                                                           packet.length,
@@ -305,7 +308,11 @@ STATUS_CODE _DorvGenericMultiTransmitAndReceiveLockStep(_DORV_TXRX_PARAMETERS *p
         if (received && sent)
             break;
     }
-    if (last != ZEL_SUCCESS)
-        return last;
+    // Every missed frame and every frame unlike its packet counts: the first
+    // miss, else a bad frame, fails the run.
+    if (rounds == 0)
+        return ZEL_INVALID_PARAMETER;
+    if (failure != ZEL_SUCCESS)
+        return failure;
     return any_bad ? DORV_VALIDATION_FAILED : ZEL_SUCCESS;
 }

@@ -272,7 +272,8 @@ TEST_F(MultiAdapterTest, LockStepExternalLoopbackOverTheList)
 {
     // Both ports loop their own packets (A, first in the list, ends the run
     // with its tenth round, B has had nine); B's second frame arrives
-    // corrupted; B without link.
+    // corrupted, or is lost (a miss fails the run even when the last round
+    // got its frame); B without link.
     struct Case {
         const char *name;
         const char *fault_key, *fault_value;
@@ -283,6 +284,7 @@ TEST_F(MultiAdapterTest, LockStepExternalLoopbackOverTheList)
     } cases[] = {
         {"clean", nullptr, nullptr, true, ZEL_SUCCESS, 9, 0, 0},
         {"corrupted", "corrupt-frame", "2:60", true, DORV_VALIDATION_FAILED, 9, 1, 0},
+        {"one lost, later ones fine", "drop-frame", "2", true, DORV_PACKET_NOT_RECEIVED, 8, 0, 0},
         {"B without link", "link", "down", false, DORV_NO_LINK, 0, 0, 1},
     };
     for (const Case &c : cases) {
