@@ -22,15 +22,9 @@ class PairTrafficTest : public CableFixture {
 protected:
     static _DORV_TXRX_PARAMETERS RoundTrip(u64 packets)
     {
-        _DORV_TXRX_PARAMETERS p = {};
-        p.PacketsToSend = packets;
+        _DORV_TXRX_PARAMETERS p = LockStepParameters(packets);
         p.PacketSize = 256;
         p.PacketFormat = 0xFFFFFFFFFF020001ull;
-        p.VerifyReceiveData = 1;
-        p.PacketVerifyPercentage = 100;
-        p.ConfirmEveryTransmit = 1;
-        p.ClearStatsCounts = 1;
-        p.DontResetAdapter = 1;
         p.RestrictToExpectedSource = 1;
         return p;
     }
