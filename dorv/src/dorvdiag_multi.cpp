@@ -3,7 +3,7 @@
 // and the lock-step run (used by the multi-port external loopback) in which
 // each port sends one packet and waits for it.
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 #include "dorv_pair_tests.h"
 #include "dorv_packet.h"
@@ -21,32 +21,19 @@ constexpr u32 kRunningStatus = 7;
 constexpr u32 kDefaultPacingUs = 100;
 constexpr u32 kLockStepPacingUs = 2;
 constexpr u32 kEndOfFrame = 1;
-// The receive buffer of the free-running run: the largest packet and one
-// more piece.
+// The receive buffer of the free-running run holds the largest packet and
+// one more piece.
 constexpr u32 kReceiveBytes = DORV_MULTI_MAX_PACKET + DORV_MULTI_PIECE_BYTES;
+static_assert(kReceiveBytes <= DORV_PACKET_BUFFER_BYTES, "a packet buffer takes the longest frame");
 
 bool Listed(u32 index)
 {
     return Global_AdapterTxrxList[index].Mode != 0;
 }
 
-// Zeroed memory of the access layer's allocator, freed with the object.
-struct Buffer {
-    explicit Buffer(u32 bytes) : data(static_cast<u8 *>(ZelAllocateMemory(bytes))) {}
-    ~Buffer()
-    {
-        if (data)
-            ZelFreeMemory(data);
-    }
-    Buffer(Buffer &&other) noexcept : data(other.data) { other.data = nullptr; }
-    Buffer(const Buffer &) = delete;
-    Buffer &operator=(const Buffer &) = delete;
-    u8 *data;
-};
-
 // One entry's packet: its bytes, its length, whether it was built.
 struct Packet {
-    Buffer bytes;
+    PacketBuffer bytes;
     u32 length = 0;
     bool built = false;
 };
@@ -84,7 +71,7 @@ void ReceiveSide(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *p, const Pack
     if (good && p->AcceptBroadcastPackets != 1)
         good = std::memcmp(buffer, node->PermanentNetAddress, 6) == 0;
     if (good && p->VerifyReceiveData == 1)
-        good = _DorvFastCheckPacketData(node, buffer, length, mine.bytes.data, mine.length,
+        good = _DorvFastCheckPacketData(node, buffer, length, mine.bytes.get(), mine.length,
                                         p->PacketVerifyPercentage) == 1;
     (good ? node->DiagsStats.PacketsReceived : node->DiagsStats.BadPackets)++;
 }
@@ -96,7 +83,7 @@ bool TransmitSide(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const Packet &p
     for (u32 at = 0; at < packet.length;) {
         const u32 piece = std::min(DORV_MULTI_PIECE_BYTES, packet.length - at);
         u32 flags = at + piece == packet.length ? kEndOfFrame : 0;
-        if (ZelTransmitData(node->AdapterHandle, packet.bytes.data + at, piece, &flags) != ZEL_SUCCESS)
+        if (ZelTransmitData(node->AdapterHandle, packet.bytes.get() + at, piece, &flags) != ZEL_SUCCESS)
             return false;
         at += piece;
     }
@@ -108,7 +95,7 @@ void Build(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const u8 *destination,
            Packet *packet, u32 *counter)
 {
     _DorvSetIpSec(node, p, (*counter)++);
-    packet->length = _DorvBuildPacket(node, p, destination, data_length, data, packet->bytes.data);
+    packet->length = _DorvBuildPacket(node, p, destination, data_length, data, packet->bytes.get());
     packet->built = true;
 }
 
@@ -167,15 +154,13 @@ STATUS_CODE _DorvGenericMultipleAdapterTransmitAndReceive(_DORV_TXRX_PARAMETERS 
     if (taking_part == 0)
         return ZEL_INVALID_PARAMETER;
     ZelMaskedDebugPrint(kTestMask, "Adapters have link. Proceeding with the test.\n");
-    Buffer receive(kReceiveBytes);
+    PacketBuffer receive;
     p->PacketSize = std::min(p->PacketSize, DORV_MULTI_MAX_PACKET);
     // Each entry keeps its whole packet: the pieces of a long one are
     // successive slices of it.
-    std::vector<Packet> packets;
-    packets.reserve(count);
+    std::unique_ptr<Packet[]> packets(new Packet[count]);
     for (u32 i = 0; i < count; i++) {
-        packets.push_back(Packet{Buffer(DORV_PACKET_BUFFER_BYTES)});
-        if (!packets.back().bytes.data) {
+        if (!packets[i].bytes) {
             ZelMaskedDebugPrint(kErrorMask, "_DorvGenericMultipleAdapterTxRx: Allocation of TxPacket[%d] failed!\n",
                                 i);
             return ZEL_INVALID_PARAMETER;
@@ -187,7 +172,7 @@ STATUS_CODE _DorvGenericMultipleAdapterTransmitAndReceive(_DORV_TXRX_PARAMETERS 
             Global_AdapterTxrxList[i].Node->CurrentTestStatus = kRunningStatus;
         }
     }
-    if (dorv::StopRequested(stop) || !receive.data)
+    if (dorv::StopRequested(stop) || !receive)
         return ZEL_INVALID_PARAMETER;
     u32 counter = 0;
     for (u32 i = 0; !dorv::StopRequested(stop); i = (i + 1) % count) {
@@ -200,7 +185,7 @@ STATUS_CODE _DorvGenericMultipleAdapterTransmitAndReceive(_DORV_TXRX_PARAMETERS 
         if (Rebuild(packet, p))
             Build(node, p, entry.MacAddress, data_length, data, &packet, &counter);
         if (entry.Mode == 1 || entry.Mode == 3)
-            ReceiveSide(node, p, packet, receive.data);
+            ReceiveSide(node, p, packet, receive.get());
         if (entry.Mode == 1 || entry.Mode == 2) {
             if (packet.length == 0)
                 _DorvUpdateTxStats(node, p);
@@ -252,11 +237,9 @@ STATUS_CODE _DorvGenericMultiTransmitAndReceiveLockStep(_DORV_TXRX_PARAMETERS *p
     const bool receive_limited = Limited(p->PacketsToReceive);
     const bool transmit_limited = Limited(p->PacketsToSend);
     PacketBuffer receive;
-    std::vector<Packet> packets;
-    packets.reserve(count);
+    std::unique_ptr<Packet[]> packets(new Packet[count]);
     for (u32 i = 0; i < count; i++) {
-        packets.push_back(Packet{Buffer(DORV_PACKET_BUFFER_BYTES)});
-        if (!packets.back().bytes.data)
+        if (!packets[i].bytes)
             return ZEL_INVALID_PARAMETER;
     }
     if (!receive)
@@ -277,7 +260,7 @@ STATUS_CODE _DorvGenericMultiTransmitAndReceiveLockStep(_DORV_TXRX_PARAMETERS *p
         if (Rebuild(packet, p))
             Build(node, p, entry.MacAddress, 0, nullptr, &packet, &counter);
         u32 flags = kEndOfFrame;
-        if (ZelTransmitData(handle, packet.bytes.data, packet.length, &flags) == ZEL_SUCCESS)
+        if (ZelTransmitData(handle, packet.bytes.get(), packet.length, &flags) == ZEL_SUCCESS)
             _DorvUpdateTxStats(node, p);
         if (p->TxPacketPacingDisabled != 1)
             ZelDelayMicroseconds(p->PacketPacingMicrosecondValue ? p->PacketPacingMicrosecondValue
@@ -293,7 +276,7 @@ STATUS_CODE _DorvGenericMultiTransmitAndReceiveLockStep(_DORV_TXRX_PARAMETERS *p
             failure = failure ? failure : status;
             if (status == ZEL_SUCCESS) {
                 // A frame unlike the packet sent counts as bad.
-                if (p->VerifyReceiveData == 1 && _DorvFastCheckPacketData(node, receive.get(), size, packet.bytes.data,
+                if (p->VerifyReceiveData == 1 && _DorvFastCheckPacketData(node, receive.get(), size, packet.bytes.get(),
                                                                           packet.length,
                                                                           p->PacketVerifyPercentage) != 1) {
                     node->DiagsStats.BadPackets++;
