@@ -200,6 +200,37 @@ TEST_F(BerTest, SmartTransmitterTakesItsCountFromThePeerOnly)
     EXPECT_EQ(p.PacketsToSend, DORV_SMART_BER_MAX_PACKETS);
 }
 
+TEST_F(BerTest, SmartEntryPointsLinkAtTheSpeedCode)
+{
+    // The transmitter advertises 100 Mb/s full for code 8 and links so with
+    // B; the receiver takes its count and reports it in the fourth counter.
+    SetUpPair();
+    u32 speed_while_sending = 0;
+    Clock().ScheduleAfter(8000 * kMs, [this, &speed_while_sending] {
+        speed_while_sending = Model("01:00.1").phy().speed();
+        const u64 count = 3;
+        _DorvSendCommandPacket(b_, kAllOnes, DORV_COMMAND_PACKET_COUNT, &count, sizeof(count));
+    });
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvTestPeformSmartBerTransmit(a_, 8, &stop), ZEL_SUCCESS);
+    EXPECT_EQ(speed_while_sending, 100u);
+    EXPECT_EQ(a_->CurrentTestStatus, 0u);
+    std::vector<Frame> sent = SentByA();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].size(), 1024u);
+    EXPECT_EQ(CodeOf(sent[2]), DORV_COMMAND_STOP);
+    TearDown();
+
+    SetUpPair();
+    u64 last_ns = 0;
+    ScriptFramesFromA(8000, 5, false, &last_ns);
+    u64 stats[6] = {};
+    stop = 0;
+    EXPECT_EQ(DorvTestPeformSmartBerReceive(b_, 32, 5, &stop, stats), ZEL_SUCCESS);
+    EXPECT_EQ(b_->DiagsStats.PacketsReceived, 5u);
+    EXPECT_EQ(stats[3], 5u);
+}
+
 // What a bit-error entry point handed its operation.
 struct Seen {
     LINK_SETTINGS settings;
@@ -308,6 +339,19 @@ TEST_F(BlastTest, BuiltPacketsAreLoadedAndBlastedOverTheQueues)
     EXPECT_EQ(g_blast_calls, 6u);
     EXPECT_EQ(node->DiagsStats.PacketsSent, 5u * 3) << "five calls sent, one failed";
     EXPECT_EQ(node->CurrentTestStatus, 0u);
+
+    // Without link the blast does not start, unless the link is ignored.
+    std::string error;
+    ASSERT_TRUE(Model().Configure("link", "down", &error)) << error;
+    stop = 0;
+    g_blast_calls = 0;
+    EXPECT_EQ(_DorvCustomBlastTransmit(node, &p, nullptr, &stop), DORV_NO_LINK);
+    EXPECT_EQ(g_blast_calls, 0u);
+    p.IgnoreLinkStatus = 1;
+    g_blast_stop = &stop;
+    EXPECT_EQ(_DorvCustomBlastTransmit(node, &p, nullptr, &stop), ZEL_SUCCESS);
+    g_blast_stop = nullptr;
+    EXPECT_EQ(g_blast_calls, 6u);
 
     node->TestTable.CustomBlastTransmit = nullptr;
     EXPECT_EQ(DorvTestBlastTransmit(node, nullptr, nullptr, nullptr, &stop, p), ZEL_NOT_IMPLEMENTED);
