@@ -47,7 +47,7 @@ bool Retryable(STATUS_CODE status)
 bool SameDevice(const _ADAPTER_NODE *a, const _ADAPTER_NODE *b)
 {
     return a->DeviceLocation.Segment == b->DeviceLocation.Segment && a->DeviceLocation.Bus == b->DeviceLocation.Bus &&
-           (a->DeviceLocation.DeviceFunction >> 3) == (b->DeviceLocation.DeviceFunction >> 3);
+           ZEL_LOCATION_DEVICE(a->DeviceLocation) == ZEL_LOCATION_DEVICE(b->DeviceLocation);
 }
 
 MAC_TYPE_CODE MacTypeOf(const _ADAPTER_NODE *node)

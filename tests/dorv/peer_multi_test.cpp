@@ -169,6 +169,42 @@ TEST_F(PairTrafficTest, PeerTestWithoutALinkableSpeed)
     installed_ = false;
 }
 
+// The loopback mode of the first link reset a peer test makes on A.
+u32 g_first_mode = 0xFFFFFFFFu;
+_DORV_EVENT *g_peer_stop = nullptr;
+
+TEST_F(PairTrafficTest, PeerTestLoopsPortsOfOneSharedDeviceExternally)
+{
+    // A and B are functions 1 and 2 of one device: with the MAC type that
+    // shares its ports, the peer settings ask for external loopback.
+    struct Case {
+        MAC_TYPE_CODE mac_type;
+        u32 mode;
+    } cases[] = {{0x30002, 4}, {0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mac_type);
+        SetUpPair();
+        if (c.mac_type)
+            _ZelHandleToStructurePtr(a_->AdapterHandle)->MacType = c.mac_type;
+        g_first_mode = 0xFFFFFFFFu;
+        _DORV_EVENT stop = 0;
+        g_peer_stop = &stop;
+        // The first reset is noted and ends the test.
+        ZEL_SET_SLOT(FunctionsOf(a_), ResetLink, [](ADAPTER_HANDLE, LINK_SETTINGS *settings, LINK_STATE *) {
+            if (g_first_mode == 0xFFFFFFFFu)
+                g_first_mode = settings->LoopbackMode;
+            *g_peer_stop = 1;
+            return (STATUS_CODE)ZEL_SUCCESS;
+        });
+        _DORV_TXRX_PARAMETERS p = RoundTrip(0);
+        _DorvGenericTestPeerSenderResponder(a_, b_, &p, &stop);
+        g_peer_stop = nullptr;
+        EXPECT_EQ(g_first_mode, c.mode);
+        TearDown();
+    }
+    installed_ = false;
+}
+
 // ---- Multi-adapter ----
 
 struct Piece {
