@@ -169,6 +169,26 @@ TEST_F(PairTrafficTest, PeerTestWithoutALinkableSpeed)
     installed_ = false;
 }
 
+TEST_F(PairTrafficTest, PeerTestRetriesATransientMiss)
+{
+    // Only 10 Mb/s in common; A's tenth frame is lost, so the first pass
+    // misses a packet and the second runs all 500.
+    SetUpPair();
+    ZEL_SET_SLOT(FunctionsOf(b_), GetLinkCapabilities, [](ADAPTER_HANDLE, u32 *value) {
+        *value = 0x3;
+        return (STATUS_CODE)ZEL_SUCCESS;
+    });
+    Set("01:00.1", "drop-frame", "10");
+    _DORV_TXRX_PARAMETERS p = RoundTrip(0);
+    _DORV_EVENT stop = 0;
+    const size_t before = DebugText().size();
+    ZelDebugPrintPushMask(0x900000);
+    EXPECT_EQ(_DorvGenericTestPeerSenderResponder(a_, b_, &p, &stop), ZEL_SUCCESS);
+    ZelDebugPrintPopMask();
+    EXPECT_EQ(Count(DebugText().substr(before), "on pass 0. Retrying"), 1u);
+    EXPECT_EQ(SentByA().size(), 10u + 500);
+}
+
 // The loopback mode of the first link reset a peer test makes on A.
 u32 g_first_mode = 0xFFFFFFFFu;
 _DORV_EVENT *g_peer_stop = nullptr;
@@ -287,6 +307,17 @@ TEST_F(MultiAdapterTest, TwoPortsAlternateAndLongPacketsGoOutInSlices)
     EXPECT_EQ(p.PacketSize, DORV_MULTI_MAX_PACKET);
     EXPECT_EQ(b_->DiagsStats.BadPackets, 0u);
     EXPECT_EQ(DorvTestMultipleAdapterTransmitAndReceive(nullptr, nullptr, 0, nullptr, &stop), ZEL_INVALID_PARAMETER);
+
+    // A transmits only, B receives only.
+    DorvClearTxRxList();
+    ASSERT_EQ(DorvAddAdapterToTxRxList(a_, b_->PermanentNetAddress, 2), ZEL_SUCCESS);
+    ASSERT_EQ(DorvAddAdapterToTxRxList(b_, a_->PermanentNetAddress, 3), ZEL_SUCCESS);
+    p = Sliced(5, 500);
+    EXPECT_EQ(DorvTestMultipleAdapterTransmitAndReceive(&p, nullptr, 0, nullptr, &stop), ZEL_SUCCESS);
+    EXPECT_EQ(a_->DiagsStats.PacketsSent, 5u);
+    EXPECT_EQ(a_->DiagsStats.PacketsReceived, 0u);
+    EXPECT_EQ(b_->DiagsStats.PacketsSent, 0u);
+    EXPECT_EQ(b_->DiagsStats.PacketsReceived, 4u);
     DorvClearTxRxList();
     EXPECT_EQ(DorvTestMultipleAdapterTransmitAndReceive(&p, nullptr, 0, nullptr, &stop), DORV_TXRX_LIST_EMPTY);
 }
