@@ -344,12 +344,11 @@ STATUS_CODE DorvTestPeerSenderResponder(_ADAPTER_NODE *node, DEVICE_LOCATION *pe
         p->ConfirmEveryTransmit = p->AcceptBroadcastPackets = p->RestrictToExpectedSource = 1;
         DorvGenerateAdapterNode(peer, second);
         status = DorvInitializeAdapter(DORV_PEER_INIT_FLAGS, second);
-        if (status != ZEL_SUCCESS) {
+        if (status != ZEL_SUCCESS)
             ZelMaskedDebugPrint(kEntryMask, "Error: adapter initialization failed\n");
-        } else {
+        else
             status = _DorvGenericTestPeerSenderResponder(node, second, p, stop);
-            DorvReleaseAdapter(second);
-        }
+        DorvReleaseAdapter(second); // whatever the open left behind
     }
     if (second)
         ZelFreeMemory(second);

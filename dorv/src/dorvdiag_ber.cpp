@@ -176,12 +176,12 @@ STATUS_CODE _DorvGenericPerformBerReceive(_ADAPTER_NODE *node, LINK_SETTINGS *se
 {
     if (!node || !parameters)
         return ZEL_INVALID_PARAMETER;
-    ADAPTER_HANDLE handle = node->AdapterHandle;
-    StartPlain(node, settings, false);
-    dorv::StoreStopWord(stop, DORV_BER_RUNNING);
     PacketBuffer frame;
     if (!frame)
         return ZEL_NOT_ENOUGH_SPACE;
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    StartPlain(node, settings, false);
+    dorv::StoreStopWord(stop, DORV_BER_RUNNING);
     u64 count = 0;
     bool reached = false;
     const STATUS_CODE last = ReceiveUntil(node, frame.get(), stop, [&](u32) {
