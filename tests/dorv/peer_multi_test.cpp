@@ -16,7 +16,7 @@
 namespace zkt::test {
 namespace {
 
-constexpr u64 kMs = 1000000ull;
+constexpr u64 kMillisecondNs = 1000000ull;
 
 class PairTrafficTest : public CableFixture {
 protected:
@@ -43,7 +43,7 @@ protected:
     };
     void Sample(Sampler *sampler)
     {
-        Clock().ScheduleAfter(10 * kMs, [this, sampler, alive = sampler->alive] {
+        Clock().ScheduleAfter(10 * kMillisecondNs, [this, sampler, alive = sampler->alive] {
             if (!*alive)
                 return;
             const u32 status = a_->CurrentTestStatus;
