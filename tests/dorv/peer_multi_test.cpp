@@ -66,12 +66,14 @@ TEST_F(PairTrafficTest, DualRoundTripAndItsFailures)
     struct Case {
         const char *name;
         const char *where, *key, *value; // a data-path fault, or none
+        bool continue_after_error;
         STATUS_CODE result;
-        u64 received;
+        u64 received, verification_errors;
     } cases[] = {
-        {"clean", nullptr, nullptr, nullptr, ZEL_SUCCESS, 20},
-        {"B's echo corrupted", "01:00.2", "corrupt-frame", "3:60", DORV_VALIDATION_FAILED, 3},
-        {"A's frame lost", "01:00.1", "drop-frame", "2", DORV_PACKET_NOT_RECEIVED, 1},
+        {"clean", nullptr, nullptr, nullptr, false, ZEL_SUCCESS, 20, 0},
+        {"B's echo corrupted", "01:00.2", "corrupt-frame", "3:60", false, DORV_VALIDATION_FAILED, 3, 1},
+        {"corrupted, going on", "01:00.2", "corrupt-frame", "3:60", true, ZEL_SUCCESS, 20, 1},
+        {"A's frame lost", "01:00.1", "drop-frame", "2", false, DORV_PACKET_NOT_RECEIVED, 1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,9 +81,11 @@ TEST_F(PairTrafficTest, DualRoundTripAndItsFailures)
         if (c.key)
             Set(c.where, c.key, c.value);
         _DORV_TXRX_PARAMETERS p = RoundTrip(20);
+        p.ContinueAfterVerifyError = c.continue_after_error ? 1 : 0;
         _DORV_EVENT stop = 0;
         EXPECT_EQ(DorvTestDualAdapterSenderResponder(a_, b_, &p, nullptr, 0, nullptr, &stop), c.result);
         EXPECT_EQ(a_->DiagsStats.PacketsReceived, c.received);
+        EXPECT_EQ(a_->DiagsStats.VerificationErrors, c.verification_errors);
         const std::vector<Frame> echoes = SentByB();
         ExpectEchoesToA(echoes, a_, b_);
         TearDown();
