@@ -91,6 +91,9 @@ public:
     u64 sent_count();
     u64 dropped_count();
     void SetTap(FrameTap *tap) { tap_ = tap; }
+    // The PHY of the port at the other end of this port's cable; null
+    // without a cable, on a loopback plug or while the other end is missing.
+    GbePhy *CablePeerPhy();
 
 private:
     struct Context {
