@@ -1,5 +1,5 @@
 // The default entries of the traffic table: the library's calls, and the
-// named stand-ins of the entry points it does not have yet.
+// named stand-ins of the IEEE entry points it does not have yet.
 #include "traffic_library.h"
 
 #include "dorv.h"
@@ -10,13 +10,8 @@
 
 namespace {
 
-// Stand-ins until the library's transmit-and-receive entry point and its
-// IEEE conformance test modes exist: not implemented, nothing recorded.
-STATUS_CODE TransmitAndReceiveNotBuilt(_ADAPTER_NODE *, LINK_SETTINGS *, u8 *, u16, u8 *, _DORV_EVENT *,
-                                       _DORV_TXRX_PARAMETERS)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
+// Stand-ins until the library's IEEE conformance test modes exist: not
+// implemented, nothing recorded.
 STATUS_CODE IeeeSetupNotBuilt(_ADAPTER_NODE *, u32, IEEE_ADAPTER_SETTINGS *)
 {
     return ZEL_NOT_IMPLEMENTED;
@@ -30,7 +25,7 @@ STATUS_CODE IeeeTransmitReceiveNotBuilt(_ADAPTER_NODE *, IEEE_ADAPTER_SETTINGS *
     return ZEL_NOT_IMPLEMENTED;
 }
 
-const TrafficLibrary kDefaults = {TransmitAndReceiveNotBuilt, DorvCalculateCurrentWireSpeed, IeeeSetupNotBuilt,
+const TrafficLibrary kDefaults = {DorvTestTransmitAndReceive, DorvCalculateCurrentWireSpeed, IeeeSetupNotBuilt,
                                   IeeeStopNotBuilt,           IeeeTransmitReceiveNotBuilt,   _DorvBuildSimplePacket};
 
 } // namespace
