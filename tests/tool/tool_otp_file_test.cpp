@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../zel/zel_test_support.h"
+#include "tests/support/test_paths.h"
 #include "tova_otp.h"
 #include "tova_state.h"
 
@@ -171,6 +172,38 @@ TEST(OtpConfigFile, ErrorExcerptShowsThreeLinesAroundTheMarkedCharacter)
     const char text_[] = "abc";
     EXPECT_EQ(ReportOtpParsingError(text_, text_ + 2, text_ + 3), 32u);
     EXPECT_EQ(ReportOtpParsingError(text_ + 1, text_ + 2, text_), 32u);
+}
+
+// An independent reading of the grammar (a lark grammar written from the
+// rule table, with the value limits beside it) agrees on every text of a
+// generated corpus.
+TEST(OtpConfigFile, AgreesWithAnIndependentGrammarOverAGeneratedCorpus)
+{
+    if (access("/usr/bin/python3", X_OK) != 0 || system("/usr/bin/python3 -c 'import lark' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-lark is not installed";
+    const std::string command =
+        "/usr/bin/python3 " + std::string(ZKT_SOURCE_DIR) + "/tests/tool/otp_grammar_corpus.py 800";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    u32 texts = 0, accepted = 0;
+    char line[8192];
+    while (fgets(line, sizeof(line), pipe)) {
+        const std::string entry(line);
+        const size_t tab = entry.find('\t');
+        ASSERT_NE(tab, std::string::npos) << entry;
+        std::string text;
+        for (size_t i = tab + 1; i + 1 < entry.size() && entry[i] != '\n'; i += 2)
+            text += (char)std::stoi(entry.substr(i, 2), nullptr, 16);
+        const u32 expected = entry[0] == '1' ? 30 : 33;
+        OtpTable table;
+        u32 count = 0;
+        EXPECT_EQ(ParseText(text, table, &count), expected) << "text: [" << text << "]";
+        texts++;
+        accepted += expected == 30 ? 1 : 0;
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(texts, 800u);
+    EXPECT_GT(accepted, 100u) << "the corpus holds texts of both kinds";
 }
 
 class OtpConfigFiles : public ::testing::Test {
