@@ -31,6 +31,8 @@ public:
         slow_fifo_ms() = 0;
         during_fifo() = nullptr;
         loopback_status() = 0;
+        plug_counts().clear();
+        plug_status() = 0;
         Wrap(std::make_index_sequence<TOVA_RUNNER_COUNT>{});
     }
     // The test ids the adapters report.
@@ -56,6 +58,19 @@ public:
     {
         static std::function<void(const std::string &, u32)> hook;
         return hook;
+    }
+    // The external loopback slot: the counts it was given (empty: not run),
+    // and its answer; kWaitForStop makes it wait, 50 ms at a time, for the stop word.
+    static constexpr STATUS_CODE kWaitForStop = 0xFFFF0001u;
+    static std::vector<u32> &plug_counts()
+    {
+        static std::vector<u32> counts;
+        return counts;
+    }
+    static STATUS_CODE &plug_status()
+    {
+        static STATUS_CODE status;
+        return status;
     }
     static STATUS_CODE &loopback_status()
     {
@@ -102,6 +117,18 @@ private:
             if (loopback_status() != 0)
                 DorvGetDiagsStatsStruct(n)->VerificationErrors = 3;
             return loopback_status();
+        };
+        table.ExternalLoopbackTest = [](_ADAPTER_NODE *, void *parameter, char *text, _DORV_EVENT *stop) {
+            const u32 *counts = static_cast<const u32 *>(parameter);
+            plug_counts().assign(counts, counts + 11);
+            if (plug_status() != kWaitForStop) {
+                strcpy(text, plug_status() ? "No packets came back\n" : "");
+                return plug_status();
+            }
+            while (*stop != 1)
+                ZelDelayMilliseconds(50);
+            strcpy(text, "Stopped\n");
+            return (STATUS_CODE)0xC86B7015u;
         };
         // Seven counters: dropped, CRC errors, error bytes, good sent, good
         // received, all received, all sent.
