@@ -108,6 +108,31 @@ TEST_F(ToolLinkRunnersTest, TimeToLinkWithThePartnerUnplugged)
     EXPECT_EQ(Count(File("TOVA.LOG"), "Pass 1 on Card 1 at "), 1u) << "a failure line";
 }
 
+TEST_F(ToolLinkRunnersTest, ResponderModeReportsItsWaitUntilEscape)
+{
+    Start();
+    // ESC comes two seconds (virtual) into the run.
+    static u32 ticks;
+    ticks = 0;
+    u32 period = 1000, id = 0;
+    ASSERT_EQ(ZelRegisterTimerCallback(
+                  [](void *) {
+                      if (++ticks == 2)
+                          ScriptedKeys::Press(27);
+                  },
+                  &period, nullptr, &id),
+              0u);
+    const ToolRun run = Run({"/RESPONDER", "/CARD=1"});
+    ZelUnregisterTimerCallback(id);
+    EXPECT_EQ(run.code, 0u) << run.output;
+    EXPECT_NE(run.output.find("Waiting for packets"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.find("Awaiting packets   ") != std::string::npos ||
+                run.output.find("No Link            ") != std::string::npos)
+        << "the activity line\n"
+        << run.output;
+    EXPECT_NE(run.output.find("Testing completed."), std::string::npos) << run.output;
+}
+
 TEST(ToolSpeedNames, ByTheAdvertisedOrForcedValue)
 {
     const struct {
