@@ -7,11 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "../zel/zel_test_support.h"
 #include "tests/support/test_paths.h"
+#include "tool_test_support.h"
 #include "tova_otp.h"
 #include "tova_state.h"
 
@@ -179,20 +180,21 @@ TEST(OtpConfigFile, ErrorExcerptShowsThreeLinesAroundTheMarkedCharacter)
 // generated corpus.
 TEST(OtpConfigFile, AgreesWithAnIndependentGrammarOverAGeneratedCorpus)
 {
-    if (access("/usr/bin/python3", X_OK) != 0 || system("/usr/bin/python3 -c 'import lark' 2>/dev/null") != 0)
+    std::string ignored;
+    if (RunProgram({"/usr/bin/python3", "-c", "import lark"}, &ignored) != 0)
         GTEST_SKIP() << "python3-lark is not installed";
-    const std::string command =
-        "/usr/bin/python3 " + std::string(ZKT_SOURCE_DIR) + "/tests/tool/otp_grammar_corpus.py 800";
-    FILE *pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    std::string corpus;
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", std::string(ZKT_SOURCE_DIR) + "/tests/tool/otp_grammar_corpus.py", "800"},
+                         &corpus),
+              0)
+        << corpus;
+    std::istringstream lines(corpus);
     u32 texts = 0, accepted = 0;
-    char line[8192];
-    while (fgets(line, sizeof(line), pipe)) {
-        const std::string entry(line);
+    for (std::string entry; std::getline(lines, entry);) {
         const size_t tab = entry.find('\t');
         ASSERT_NE(tab, std::string::npos) << entry;
         std::string text;
-        for (size_t i = tab + 1; i + 1 < entry.size() && entry[i] != '\n'; i += 2)
+        for (size_t i = tab + 1; i + 1 < entry.size(); i += 2)
             text += (char)std::stoi(entry.substr(i, 2), nullptr, 16);
         const u32 expected = entry[0] == '1' ? 30 : 33;
         OtpTable table;
@@ -201,7 +203,6 @@ TEST(OtpConfigFile, AgreesWithAnIndependentGrammarOverAGeneratedCorpus)
         texts++;
         accepted += expected == 30 ? 1 : 0;
     }
-    EXPECT_EQ(pclose(pipe), 0);
     EXPECT_EQ(texts, 800u);
     EXPECT_GT(accepted, 100u) << "the corpus holds texts of both kinds";
 }

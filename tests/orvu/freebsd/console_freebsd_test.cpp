@@ -16,6 +16,7 @@
 #include "library_state.h"
 #include "orvu.h"
 #include "orvu_freebsd.h"
+#include "tests/orvu/demo_session.h"
 #include "tests/support/test_paths.h"
 
 namespace orvu::freebsd_test {
@@ -60,12 +61,8 @@ TEST(FreeBsdConsoleKeys, SequencesDecodeToScanCodes)
 std::map<std::string, std::string> XtermKeys()
 {
     std::map<std::string, std::string> keys;
-    FILE *pipe = popen("/usr/bin/infocmp -1 xterm 2>/dev/null", "r");
-    if (!pipe)
-        return keys;
-    char line[512];
-    while (fgets(line, sizeof(line), pipe)) {
-        std::string text = line;
+    std::istringstream lines(orvu::test::RunProgram({"/usr/bin/infocmp", "-1", "xterm"}).output);
+    for (std::string text; std::getline(lines, text);) {
         const size_t start = text.find_first_not_of(" \t");
         const size_t equals = text.find('=');
         if (start == std::string::npos || equals == std::string::npos)
@@ -83,7 +80,6 @@ std::map<std::string, std::string> XtermKeys()
         }
         keys[text.substr(start, equals - start)] = bytes;
     }
-    pclose(pipe);
     return keys;
 }
 
