@@ -148,7 +148,14 @@ const std::set<std::string> kBuilt = {
     "_ZelBaseDriverWriteRegister32",   "_ZelGetTransmitResourceCountOnQueue",
     "ZelMemReadFlash32",               "ZelMemReadFlash16",
     "ZelMemReadFlash8",                "_ZelVerifyFlash",
-    "_ZelGenericVerifyNvmModule",
+    "_ZelGenericVerifyNvmModule",      "_ZelOzukInitializeAdminQ",
+    "_ZelOzukShutdownAdminQ",          "_ZelOzukSendAdminQCmd",
+    "_ZelOzukClearSendAdminQ",         "_ZelOzukReceiveAdminQCmd",
+    "_ZelOzukInitializeControlQ",      "_ZelOzukShutdownControlQ",
+    "_ZelOzukSendControlQCmd",         "_ZelOzukClearSendControlQ",
+    "_ZelOzukReceiveControlQCmd",      "_ZelOzukIsControlQSupported",
+    "_ZelOzukGetFirmwareVersion",      "_ZelOzukGetFirmwareStatus",
+    "_ZelOzukCheckFwApiSupport",       "_ZelOzukGetFlashModulePointerOffset",
 };
 
 class OzukFiller : public OzukHostTest {

@@ -48,6 +48,10 @@ inline constexpr OzukFunction kOzukFunctions[] = {
     {9, zel::ozuk::kVendorId, 0x15A0, "  setting pf 3\n  setting debug-nvm yes\n", "ozuk"}, // multi-port
     {10, zel::ozuk::kVendorId, 0x15B0, "  setting blank-flash yes\n", "ozuk"},              // SoC, revision 0
     {11, zel::ozuk::kVendorId, 0x15B0, "  setting blank-flash yes\n  setting revision 0x102\n", "ozuk"},
+    {12, zel::ozuk::kVendorId, 0x1592, "  setting api-version 2.0\n", "ozuk"},                // API too new
+    {13, zel::ozuk::kVendorId, 0x15B0, "", "ozuk"},                                         // SoC, revision 0
+    {14, zel::ozuk::kVendorId, 0x15A0, "  setting switch-ports 21\n  setting capability dev:114:20:0xFFFFF:0\n",
+     "ozuk"},                                                                               // multi-port
 };
 
 inline std::string OzukTestTopology()
@@ -91,8 +95,9 @@ protected:
     }
     void Release()
     {
-        if (handle_)
+        if (handle_) {
             EXPECT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+        }
         handle_ = nullptr;
     }
     ADAPTER_STRUCTURE &adapter() { return *_ZelHandleToStructurePtr(handle_); }

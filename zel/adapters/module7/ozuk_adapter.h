@@ -43,7 +43,8 @@ typedef struct _OZUK_PRIVATE {
     u8 Started;
     u8 ProgrammingMode1;
     u8 LegacyLayout;
-    u32 ToolsQueueReferences;
+    s32 ToolsQueueReferences;
+    u8 RequiredResetType; /* 1 POR, 2 PERST, as the firmware last reported */
     /* Flash status read at open. */
     u8 NvmPresent;
     u32 ShadowRamSize; /* bytes */
@@ -110,6 +111,36 @@ STATUS_CODE _ZelOzukReadDebugFlashInfo(ADAPTER_STRUCTURE *adapter);
 STATUS_CODE _ZelOzukGetFirmwareRecoveryMode(ADAPTER_HANDLE handle, u32 *mode);
 u8 _ZelOzukIsRecoveryMode(ADAPTER_HANDLE handle);
 u32 _ZelOzukGetFlashProgrammingMode(ADAPTER_HANDLE handle);
+
+/* Control queues and the tools queue. */
+STATUS_CODE _ZelOzukInitializeAdminQ(ADAPTER_HANDLE handle, u32 entries);
+STATUS_CODE _ZelOzukShutdownAdminQ(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukSendAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u32 descriptor_size, u8 *buffer,
+                                  u32 buffer_size, s32 flags);
+STATUS_CODE _ZelOzukClearSendAdminQ(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukReceiveAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u32 descriptor_size, u8 *buffer,
+                                     u32 buffer_size, s32 *pending);
+STATUS_CODE _ZelOzukInitializeControlQ(ADAPTER_HANDLE handle, u32 queue, u32 entries);
+STATUS_CODE _ZelOzukShutdownControlQ(ADAPTER_HANDLE handle, u32 queue);
+STATUS_CODE _ZelOzukSendControlQCmd(ADAPTER_HANDLE handle, u32 queue, void *descriptor, u32 descriptor_size,
+                                    u8 *buffer, u32 buffer_size, s32 flags);
+STATUS_CODE _ZelOzukClearSendControlQ(ADAPTER_HANDLE handle, u32 queue);
+STATUS_CODE _ZelOzukReceiveControlQCmd(ADAPTER_HANDLE handle, u32 queue, void *descriptor, u32 descriptor_size,
+                                       u8 *buffer, u32 buffer_size, s32 *pending);
+u8 _ZelOzukIsControlQSupported(ADAPTER_HANDLE handle);
+u8 _ZelOzukIsControlQueueNumberSupported(ADAPTER_HANDLE handle, u32 queue);
+u8 _ZelOzukIsControlQueueEnabled(ADAPTER_HANDLE handle, u32 queue);
+ozuk_cq_record *_ZelOzukGetControlQueueInfoPtr(ADAPTER_HANDLE handle, u32 queue);
+STATUS_CODE _ZelOzukAcquireToolsAq(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukReleaseToolsAq(ADAPTER_HANDLE handle);
+
+/* Firmware version and status. */
+STATUS_CODE _ZelOzukGetFirmwareVersion(ADAPTER_HANDLE handle, char *text);
+STATUS_CODE _ZelOzukCheckFwApiSupport(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukGetFirmwareStatus(ADAPTER_HANDLE handle, u32 *status);
+
+/* Flash modules. */
+STATUS_CODE _ZelOzukGetFlashModulePointerOffset(ADAPTER_HANDLE handle, u32 module, u32 *word);
 
 /* Texts. */
 const char *_ZelOzukGetAdminQueueErrorString(u32 code);

@@ -329,6 +329,21 @@ const Operation kBuilt[] = {
     OZUK_OP(ZelMemReadFlash8),
     OZUK_OP(_ZelVerifyFlash),
     OZUK_OP(_ZelGenericVerifyNvmModule),
+    OZUK_OP(_ZelOzukInitializeAdminQ),
+    OZUK_OP(_ZelOzukShutdownAdminQ),
+    OZUK_OP(_ZelOzukSendAdminQCmd),
+    OZUK_OP(_ZelOzukClearSendAdminQ),
+    OZUK_OP(_ZelOzukReceiveAdminQCmd),
+    OZUK_OP(_ZelOzukInitializeControlQ),
+    OZUK_OP(_ZelOzukShutdownControlQ),
+    OZUK_OP(_ZelOzukSendControlQCmd),
+    OZUK_OP(_ZelOzukClearSendControlQ),
+    OZUK_OP(_ZelOzukReceiveControlQCmd),
+    OZUK_OP(_ZelOzukIsControlQSupported),
+    OZUK_OP(_ZelOzukGetFirmwareVersion),
+    OZUK_OP(_ZelOzukGetFirmwareStatus),
+    OZUK_OP(_ZelOzukCheckFwApiSupport),
+    OZUK_OP(_ZelOzukGetFlashModulePointerOffset),
 };
 #undef OZUK_OP
 
