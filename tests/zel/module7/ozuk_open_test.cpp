@@ -95,7 +95,10 @@ TEST_F(OzukOpen, ToolsQueueChoiceByTheRevisionRegister)
     // On a 0x70001 part the revision register decides, not the PCI header's revision 1.
     ASSERT_EQ(Open(10, 0x60000000), ZEL_SUCCESS);
     EXPECT_EQ(block().RegisterWindowToolsQueue, 0);
-    EXPECT_EQ(block().Hw.revision_id, 1);
+    // The shared code routes by the revision it holds: the register's 0,
+    // not the PCI header's 1, or it would take the window the module does
+    // not use.
+    EXPECT_EQ(block().Hw.revision_id, 0);
     Release();
     ASSERT_EQ(Open(11, 0x60000000), ZEL_SUCCESS);
     EXPECT_EQ(block().RegisterWindowToolsQueue, 1);

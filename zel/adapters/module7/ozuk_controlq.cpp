@@ -60,7 +60,7 @@ s32 AllocRing(hw_100g *hw, ozuk_cq_ring *ring, u16 entries, u16 slot_size, bool 
 {
     if (!ozuk_alloc_dma_mem_zkt(hw, &ring->ring_mem, (u64)entries * sizeof(ozuk_aq_desc)))
         return OZUK_ERR_NO_MEMORY;
-    memset(ring->ring_mem.va, 0, ring->ring_mem.size);
+    ozuk_memset_zkt(ring->ring_mem.va, 0, ring->ring_mem.size, OZUK_NONDMA_TO_DMA);
     if (send) {
         ring->slot_details = static_cast<ozuk_send_details *>(ozuk_calloc(hw, entries, sizeof(ozuk_send_details)));
         if (!ring->slot_details) {
@@ -242,7 +242,7 @@ u16 ozuk_clean_sq(hw_100g *hw, ozuk_cq_record *cq)
         if (head == clean)
             break;
         ozuk_debug(hw, 0x1000000, "ntc %d head %d.\n", clean, head);
-        memset(RingSlot(ring, clean), 0, sizeof(ozuk_aq_desc));
+        ozuk_memset_zkt(RingSlot(ring, clean), 0, sizeof(ozuk_aq_desc), OZUK_NONDMA_TO_DMA);
         memset(&ring->slot_details[clean], 0, sizeof(ozuk_send_details));
         clean = (u16)((clean + 1) % ring->count);
     }
@@ -303,16 +303,17 @@ s32 ozuk_sq_send_cmd_nolock(hw_100g *hw, ozuk_cq_record *cq, ozuk_aq_desc *desc,
         return OZUK_ERR_AQ_FULL;
     }
     ozuk_aq_desc *ring_desc = RingSlot(ring, slot);
-    ozuk_memcpy_zkt(ring_desc, desc, sizeof(*desc), OZUK_NONDMA_TO_DMA);
+    ozuk_aq_desc placed = *desc;
     if (buf) {
         const ozuk_dma_block &dma = ring->slot_bufs[slot];
         ozuk_memcpy_zkt(dma.va, buf, buf_size, OZUK_NONDMA_TO_DMA);
-        ring_desc->datalen = buf_size;
-        ring_desc->addr_high = (u32)(dma.pa >> 32);
-        ring_desc->addr_low = (u32)dma.pa;
+        placed.datalen = buf_size;
+        placed.addr_high = (u32)(dma.pa >> 32);
+        placed.addr_low = (u32)dma.pa;
     }
+    ozuk_memcpy_zkt(ring_desc, &placed, sizeof(placed), OZUK_NONDMA_TO_DMA);
     ozuk_debug(hw, 0x2000000, "ATQ: Control Send queue desc and buffer:\n");
-    ozuk_debug_cq(hw, ring_desc, buf, buf_size);
+    ozuk_debug_cq(hw, &placed, buf, buf_size);
     ring->fill_idx = (u16)((ring->fill_idx + 1) % ring->count);
     ozuk_wr32(hw, ring->tail, ring->fill_idx);
 
@@ -395,7 +396,7 @@ s32 ozuk_clean_rq_elem(hw_100g *hw, ozuk_cq_record *cq, ozuk_received_event *eve
         if (event->copy_buf && event->copied_len)
             ozuk_memcpy_zkt(event->copy_buf, ring->slot_bufs[slot].va, event->copied_len, OZUK_DMA_TO_NONDMA);
         ozuk_debug(hw, 0x2000000, "ARQ: desc and buffer:\n");
-        ozuk_debug_cq(hw, &desc, ring->slot_bufs[slot].va, cq->rq_slot_size);
+        ozuk_debug_cq(hw, &desc, event->copy_buf, event->copy_buf ? event->copied_len : 0);
         ArmReceiveSlot(cq, slot);
         ozuk_wr32(hw, ring->tail, slot);
         ring->clean_idx = (u16)((slot + 1) % cq->rq_slots);

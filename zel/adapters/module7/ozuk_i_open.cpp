@@ -201,8 +201,11 @@ STATUS_CODE _ZelOzukInitializeAdapter(DEVICE_LOCATION location, void *device, AD
         if (revision != 0) {
             ZelMaskedDebugPrint(kInit, "Revision ID is more or equal to 1, Tools Queue in CSR \n");
             block->RegisterWindowToolsQueue = 1;
-            hw->revision_id = (u8)revision;
         }
+        // The shared code picks the register window by a non-zero revision:
+        // it must see the value the choice was made on, also when that is 0
+        // on a part whose PCI header says otherwise.
+        hw->revision_id = (u8)revision;
     }
     const bool recovery = _ZelOzukIsRecoveryMode(adapter) != 0;
     if (recovery)
