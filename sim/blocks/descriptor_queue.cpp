@@ -86,6 +86,8 @@ void DescriptorQueueEngine::Process()
             outcome = handler_(desc, buffer);
         if (fault && fault->kind == Kind::ChangedOpcode)
             DescPut16(desc, 2, (u16)(DescGet16(desc, 2) + 1));
+        if (fault && fault->kind == Kind::LongDatalen)
+            DescPut16(desc, 4, fault->datalen);
         if (fault && fault->kind == Kind::HeadBeyondRing && outcome == Outcome::Complete)
             outcome = Outcome::HeadOutOfRange;
         if (outcome == Outcome::NoWriteBack) {

@@ -1,8 +1,8 @@
 // Per-opcode faults a firmware peer's transport injects: a return code in
 // place of the answer, a delay in virtual time before the answer, no
 // write-back at all, the answer in the other window (register window only),
-// a changed opcode in the answer, or the head moved beyond the ring (rings
-// only). Each armed fault applies to the next N commands of its opcode
+// a changed opcode in the answer, a returned length longer than the
+// buffer, or the head moved beyond the ring (rings only). Each armed fault applies to the next N commands of its opcode
 // (kAnyOpcode: of every opcode), or to all of them.
 #ifndef ZKT_SIM_QUEUE_FAULTS_H
 #define ZKT_SIM_QUEUE_FAULTS_H
@@ -15,10 +15,11 @@
 namespace zkt::sim {
 
 struct QueueFault {
-    enum class Kind { ReturnCode, Delay, NoWriteBack, OtherWindow, ChangedOpcode, HeadBeyondRing };
+    enum class Kind { ReturnCode, Delay, NoWriteBack, OtherWindow, ChangedOpcode, LongDatalen, HeadBeyondRing };
     Kind kind = Kind::ReturnCode;
     u16 return_code = 0;
     u64 delay_ns = 0;
+    u16 datalen = 0; // the answer's length (LongDatalen)
 };
 
 class QueueFaults {
