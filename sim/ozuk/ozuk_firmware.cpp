@@ -25,7 +25,8 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     Command command;
     command.channel = channel;
     command.request = desc;
-    command.buffer_in = buffer;
+    if (DescGet16(desc, 0) & DescriptorQueueEngine::kFlagRd)
+        command.buffer_in = buffer;
     u8 rc = kRcOk;
     switch (DescGet16(desc, 2)) {
     case 0x0001:

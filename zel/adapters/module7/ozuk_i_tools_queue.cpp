@@ -157,11 +157,13 @@ STATUS_CODE _ZelOzukAcquireToolsAq(ADAPTER_HANDLE handle)
     OZUK_PRIVATE *block = PrivateOf(adapter);
     if (!block)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    const bool recovery = _ZelOzukIsRecoveryMode(adapter) != 0;
     if (!Announce(adapter, block, __func__))
         return ZEL_SUCCESS;
-    const STATUS_CODE status =
-        block->RegisterWindowToolsQueue ? AcquireWindow(adapter, block, recovery) : AcquireRing(adapter, block);
+    // The recovery state matters to the window only; blank flash and
+    // other modes touch no register.
+    const STATUS_CODE status = block->RegisterWindowToolsQueue
+                                   ? AcquireWindow(adapter, block, _ZelOzukIsRecoveryMode(adapter) != 0)
+                                   : AcquireRing(adapter, block);
     ZelMaskedDebugPrint(kTrace, "Exiting %s with status 0x%X\n", __func__, status);
     return status;
 }
