@@ -109,4 +109,21 @@ TEST_F(OzukFullOpen, RegisterWindowCarriesEveryCommandBetweenClaimAndGiveBack)
     EXPECT_EQ(Model(0).registers().Peek(0x80200), 0u);
 }
 
+TEST_F(OzukFullOpen, LoggedCommandsDecodeByTheirLayouts)
+{
+    Model(0).firmware().switch_page = 1; // the configuration comes in two answers
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    const std::string log = scratch_.file("ozuk.log");
+    ASSERT_TRUE(Model(0).firmware().WriteLog(log));
+    int status = 0;
+    const std::string decoded = Python("decode_ozuk_log.py", {log}, &status);
+    ASSERT_EQ(status, 0) << decoded;
+    EXPECT_EQ(decoded, "version 1.17.0 api 1.5.0 build 0x12345\n"
+                       "version 1.17.0 api 1.5.0 build 0x12345\n"
+                       "dev-caps 5 23 24 65 66 67 114\n"
+                       "func-caps 23 24 65 66 67 71\n"
+                       "switch ports 1 vsi 8\n");
+    EXPECT_EQ(block().Hw.fw_build_no, 0x12345u);
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "../../vendor/python_process.h"
 #include "../topology_test_support.h"
 #include "sim/core/simulation.h"
 #include "sim/ozuk/ozuk_model.h"
@@ -118,6 +119,19 @@ protected:
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
+    }
+
+    // Runs a script of this folder; its output, and its exit status to *status.
+    std::string Python(const std::string &script, const std::vector<std::string> &arguments, int *status)
+    {
+        PythonProcess process;
+        std::string output;
+        if (process.Start(script, arguments, "tests/zel/module7/")) {
+            for (char c; read(process.out, &c, 1) == 1;)
+                output += c;
+        }
+        *status = process.Wait();
+        return output;
     }
 
     ADAPTER_HANDLE handle_ = nullptr;
