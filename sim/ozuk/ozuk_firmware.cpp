@@ -1,6 +1,8 @@
 // The 100-gigabit firmware peer's answers and command log.
 #include "sim/ozuk/ozuk_firmware.h"
 
+#include <stdio.h>
+
 
 namespace zkt::sim {
 
@@ -71,6 +73,9 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     command.answer = desc;
     command.buffer_out = buffer;
     commands_.push_back(command);
+    char line[48];
+    snprintf(line, sizeof(line), "%s 0x%04X", ChannelName(channel), DescGet16(command.request, 2));
+    Trace(line);
     return DescriptorQueueEngine::Outcome::Complete;
 }
 
@@ -108,6 +113,23 @@ u8 OzukFirmware::SwitchConfig(QueueDescriptor &desc, std::vector<u8> &buffer) co
     DescPut16(desc, 20, (u16)count);
     DescPut16(desc, 4, (u16)(count * kElementSize));
     return kRcOk;
+}
+
+const char *OzukFirmware::ChannelName(Channel channel)
+{
+    static const char *const kNames[kChannels] = {"admin",    "tools",    "type6", "type7", "mailbox",
+                                                  "sideband", "type8",    "type9", "window"};
+    return channel < kChannels ? kNames[channel] : "?";
+}
+
+void OzukFirmware::Trace(const std::string &line) const
+{
+    if (trace_path.empty())
+        return;
+    if (FILE *file = fopen(trace_path.c_str(), "a")) {
+        fprintf(file, "%s\n", line.c_str());
+        fclose(file);
+    }
 }
 
 std::vector<u16> OzukFirmware::Opcodes() const

@@ -59,6 +59,12 @@ public:
     OzukFirmware();
     DescriptorQueueEngine::Outcome Answer(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);
 
+    // A text file that gets one line per command ("<channel> 0x<opcode>")
+    // and per note, as they happen (none when empty).
+    std::string trace_path;
+    void Trace(const std::string &line) const;
+    static const char *ChannelName(Channel channel);
+
     const std::vector<Command> &commands() const { return commands_; }
     void ClearCommands() { commands_.clear(); }
     // Opcodes of the log in order.

@@ -118,6 +118,12 @@ bool OzukModel::ConfigureFirmware(const std::string &key, const std::string &val
         firmware_.switch_page = (u32)number;
         return true;
     }
+    if (key == "command-log") {
+        if (value.empty())
+            return RefuseSetting(error, "command-log is a file name");
+        firmware_.trace_path = value;
+        return true;
+    }
     if (key == "register-window") {
         if (value != "on" && value != "off")
             return RefuseSetting(error, "register-window is on or off");
@@ -169,8 +175,10 @@ void OzukModel::InstallQueues(const DeviceHost &host)
         &faults_);
     window_.SetEnabled(window_enabled_);
     file->OnWrite(kClaimWord, [this](u64, u32, u32 after) {
-        if (after == kClaimed || after == kGivenBack)
+        if (after == kClaimed || after == kGivenBack) {
             claim_writes_.push_back(after);
+            firmware_.Trace(after == kClaimed ? "claim" : "give-back");
+        }
     });
 }
 

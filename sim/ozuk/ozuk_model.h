@@ -34,6 +34,8 @@
 //   default-vsi   0-1023 | none: the default VSI element                (default 8)
 //   switch-page   1-341: switch elements per answer at most           (default 64)
 //   register-window on | off: the window's enable bit                  (default on)
+//   command-log   a file: one line per command ("<channel> 0x<opcode>") and per
+//                 claim or give-back of the claim word, appended  (default none)
 //
 // Knobs (tests): a register whose reads answer 0xDEADBEEF; faults per
 // opcode on every transport (sim/blocks/queue_faults.h); a busy window; a
@@ -59,7 +61,8 @@ public:
     static constexpr const char *kKind = "ozuk";
     static constexpr const char *kOwnSettings[] = {
         "pf",          "revision",   "recovery",     "blank-flash", "sr-size-code", "debug-nvm",      "fw-version",
-        "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window"};
+        "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
+        "command-log"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044;
