@@ -227,6 +227,33 @@ TEST_F(OzukEngine, ShutdownTwiceAndSendsOnADeadRing)
     EXPECT_EQ(ozuk_init_ctrlq(hw(), 6), OZUK_ERR_CFG);
 }
 
+// A ring whose memory runs out part-way gives back everything it took: the
+// descriptor ring, the slot buffers made so far and (ordinary memory, which
+// the leak check at exit watches) the details and buffer arrays; a failed
+// receive ring takes its send ring down with it.
+TEST_F(OzukEngine, FailedRingSetUpLeavesNothingBehind)
+{
+    zkt::sim::PhysicalMemory &memory = sim_->memory;
+    ozuk_cq_record *cq = &hw()->cq[OZUK_CQ_TYPE6];
+    cq->rq_slots = cq->sq_slots = 8;
+    const size_t blocks = memory.BlockCount();
+    for (u64 pages : {0ull, 4ull, 10ull}) {
+        SCOPED_TRACE(pages);
+        memory.SetBudget(memory.used() + pages * 4096);
+        EXPECT_EQ(ozuk_init_ctrlq(hw(), 6), OZUK_ERR_NO_MEMORY);
+        EXPECT_EQ(memory.BlockCount(), blocks);
+        EXPECT_EQ(cq->sq.count, 0);
+        EXPECT_EQ(cq->rq.count, 0);
+        EXPECT_EQ(cq->sq.slot_bufs, nullptr);
+        EXPECT_EQ(cq->sq.slot_details, nullptr);
+    }
+    memory.SetBudget(512ull << 20);
+    EXPECT_EQ(ozuk_init_ctrlq(hw(), 6), OZUK_SUCCESS);
+    EXPECT_EQ(memory.BlockCount(), blocks + 2 + 16);
+    ozuk_shutdown_ctrlq(hw(), 6);
+    EXPECT_EQ(memory.BlockCount(), blocks);
+}
+
 TEST_F(OzukEngine, InterfaceVersionCheck)
 {
     struct Case {
