@@ -3,12 +3,17 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+
+#include "sim/core/virtual_clock.h"
+
 
 namespace zkt::sim {
 
 namespace {
 
-constexpr u8 kRcOk = 0, kRcBadOpcode = 3;
+constexpr u8 kRcOk = 0, kRcEperm = 1, kRcBadOpcode = 3, kRcBusy = 12, kRcInvalid = 14;
+constexpr u16 kGlobalLock = 4;
 constexpr u32 kElementSize = 6;
 
 } // namespace
@@ -54,10 +59,10 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
         pf_context = desc[16];
         break;
     case 0x000A:
-        rc = AnswerCapabilities(desc, buffer, function_caps);
-        break;
     case 0x000B:
-        rc = AnswerCapabilities(desc, buffer, device_caps);
+        rc = AnswerCapabilities(desc, buffer, DescGet16(desc, 2) == 0x000A ? function_caps : device_caps);
+        if (rc == kRcOk)
+            DescPut32(desc, 20, DescGet32(desc, 20) + overstated_count);
         break;
     case 0x0110:
         pxe_clears++;
@@ -65,6 +70,33 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0200:
         rc = SwitchConfig(desc, buffer);
         break;
+    case 0x0008:
+    case 0x0009:
+        rc = Resource(channel, desc, DescGet16(desc, 2) == 0x0008);
+        break;
+    case 0x0208:
+    case 0x0209:
+        rc = IdPool(desc, buffer, DescGet16(desc, 2) == 0x0208);
+        break;
+    case 0x0C00:
+        rc = Sideband(buffer);
+        break;
+    case 0x0701:
+    case 0x0702:
+    case 0x0703:
+    case 0x0704:
+    case 0x0705:
+    case 0x0706:
+    case 0x0707:
+    case 0x0708:
+        rc = NvmCommand(channel, desc, buffer);
+        break;
+    case 0xFF11: {
+        static const char kLog[] = "firmware log: link up\n";
+        std::fill(buffer.begin(), buffer.end(), 0);
+        std::copy(kLog, kLog + std::min(buffer.size(), sizeof(kLog) - 1), buffer.begin());
+        break;
+    }
     default:
         rc = kRcBadOpcode;
         break;
@@ -110,7 +142,7 @@ u8 OzukFirmware::SwitchConfig(QueueDescriptor &desc, std::vector<u8> &buffer) co
     }
     const u32 next = cursor + count;
     DescPut16(desc, 18, (u16)(next < total ? next : 0));
-    DescPut16(desc, 20, (u16)count);
+    DescPut16(desc, 20, (u16)(count + overstated_count));
     DescPut16(desc, 4, (u16)(count * kElementSize));
     return kRcOk;
 }
@@ -130,6 +162,197 @@ void OzukFirmware::Trace(const std::string &line) const
         fprintf(file, "%s\n", line.c_str());
         fclose(file);
     }
+}
+
+u64 OzukFirmware::NowMs() const
+{
+    return clock_ ? clock_->Peek() / 1000000 : 0;
+}
+
+void OzukFirmware::HoldResource(u16 resource, u64 remaining_ms)
+{
+    owners_[resource] = {remaining_ms ? -2 : -1, NowMs() + remaining_ms};
+}
+
+int OzukFirmware::ResourceOwner(u16 resource) const
+{
+    auto it = owners_.find(resource);
+    if (it == owners_.end() || (it->second.channel == -2 && it->second.until_ms <= NowMs()))
+        return -1;
+    return it->second.channel;
+}
+
+u8 OzukFirmware::Resource(Channel channel, QueueDescriptor &desc, bool request)
+{
+    const u16 resource = DescGet16(desc, 16);
+    Owner &owner = owners_[resource];
+    const int holder = ResourceOwner(resource);
+    if (!request) {
+        if (holder == (int)channel)
+            owner = Owner{};
+        return kRcOk;
+    }
+    if (resource == kGlobalLock && global_no_work_) {
+        DescPut16(desc, 28, 2);
+        return kRcOk;
+    }
+    if (holder != -1 && holder != (int)channel) {
+        const u64 now = NowMs();
+        DescPut32(desc, 20, (u32)(owner.until_ms > now ? owner.until_ms - now : 0));
+        if (resource == kGlobalLock) {
+            DescPut16(desc, 28, 1);
+            return kRcOk;
+        }
+        return kRcBusy;
+    }
+    owner.channel = (int)channel;
+    owner.until_ms = NowMs() + resource_timeout_ms;
+    DescPut32(desc, 20, resource_timeout_ms);
+    DescPut16(desc, 28, 0);
+    return kRcOk;
+}
+
+u8 OzukFirmware::IdPool(QueueDescriptor &desc, std::vector<u8> &buffer, bool allocate)
+{
+    if (buffer.size() < 4)
+        return kRcInvalid;
+    const u16 type = (u16)((buffer[0] | buffer[1] << 8) & 0x0FFF);
+    const u16 count = (u16)(buffer[2] | buffer[3] << 8);
+    if (4u + 2u * count > buffer.size())
+        return kRcInvalid;
+    (void)desc;
+    if (!allocate)
+        return kRcOk;
+    u16 &next = next_ids_[type];
+    for (u16 i = 0; i < count; i++) {
+        const u16 id = next++;
+        buffer[4 + 2 * i] = (u8)id;
+        buffer[5 + 2 * i] = (u8)(id >> 8);
+    }
+    return kRcOk;
+}
+
+u8 OzukFirmware::Sideband(std::vector<u8> &buffer)
+{
+    if (buffer.size() < 12)
+        return kRcInvalid;
+    auto get32 = [&](size_t at) {
+        return (u32)buffer[at] | (u32)buffer[at + 1] << 8 | (u32)buffer[at + 2] << 16 | (u32)buffer[at + 3] << 24;
+    };
+    const u64 address = (u64)get32(8) << 16 | (u32)(buffer[6] | buffer[7] << 8);
+    const u64 key = (u64)buffer[0] << 48 | address;
+    if (buffer[2]) {
+        if (buffer.size() < 16)
+            return kRcInvalid;
+        sideband_registers[key] = get32(12);
+        return kRcOk;
+    }
+    const u32 value = sideband_registers.count(key) ? sideband_registers[key] : 0;
+    for (unsigned i = 0; i < 4; i++)
+        buffer[4 + i] = (u8)(value >> (8 * i));
+    return kRcOk;
+}
+
+void OzukFirmware::Event(Channel channel, const QueueDescriptor &desc, u16 retval)
+{
+    if (!events_)
+        return;
+    QueueDescriptor event{};
+    DescPut16(event, 2, DescGet16(desc, 2));
+    std::copy(desc.begin() + 16, desc.end(), event.begin() + 16);
+    DescPut16(event, 6, retval);
+    events_(channel, event);
+}
+
+u8 OzukFirmware::NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer)
+{
+    const u16 opcode = DescGet16(desc, 2);
+    if (nvm_busy_ && opcode != 0x0704 && opcode != 0x0705) {
+        if (--nvm_busy_ == 0 && on_nvm_busy)
+            on_nvm_busy(false);
+        return kRcBusy;
+    }
+    u8 rc = kRcOk;
+    switch (opcode) {
+    case 0x0701:
+        return NvmRead(desc, buffer);
+    case 0x0702:
+        rc = NvmErase(desc);
+        Event(channel, desc, rc);
+        return rc;
+    case 0x0703:
+        rc = NvmUpdate(desc, buffer);
+        if (reset_type_perst)
+            desc[19] |= 1;
+        Event(channel, desc, rc);
+        return rc;
+    case 0x0706:
+        if (desc[16] == 2)
+            nvm.FixChecksum();
+        DescPut16(desc, 18, nvm.Word(0x3F) == nvm.Checksum() ? OzukNvm::kChecksumBase : nvm.Checksum());
+        return kRcOk;
+    case 0x0707:
+        activation_flags = desc[19];
+        Event(channel, desc, kRcOk);
+        return kRcOk;
+    case 0x0704:
+        std::fill(buffer.begin(), buffer.end(), 0);
+        DescPut16(desc, 18, buffer.size() >= 4 ? 1 : 0);
+        return kRcOk;
+    default:
+        return kRcOk;
+    }
+}
+
+u8 OzukFirmware::NvmRead(const QueueDescriptor &desc, std::vector<u8> &buffer)
+{
+    const u32 offset = DescGet16(desc, 16) | (u32)desc[18] << 16;
+    const u16 module = DescGet16(desc, 20);
+    const u32 length = DescGet16(desc, 22);
+    u32 base = 0, limit = 0;
+    if (module == 0 && !(desc[19] & 0x80)) {
+        base = nvm.valid_bank();
+        limit = nvm.shadow_ram_words() * 2;
+    } else if (module == 0) {
+        limit = (u32)nvm.image().size();
+    } else if (!nvm.Module(module, &base, &limit)) {
+        return kRcInvalid;
+    }
+    if ((u64)offset + length > limit || length > buffer.size())
+        return kRcInvalid;
+    std::copy(nvm.image().begin() + base + offset, nvm.image().begin() + base + offset + length, buffer.begin());
+    return kRcOk;
+}
+
+u8 OzukFirmware::NvmUpdate(const QueueDescriptor &desc, const std::vector<u8> &buffer)
+{
+    const u32 offset = DescGet16(desc, 16) | (u32)desc[18] << 16;
+    const u16 module = DescGet16(desc, 20);
+    const u32 length = DescGet16(desc, 22);
+    u32 base = 0, limit = 0;
+    if (module == 0) {
+        base = nvm.valid_bank();
+        limit = nvm.shadow_ram_words() * 2;
+        for (u32 word = offset / 2; word < (offset + length + 1) / 2; word++) {
+            if (nvm.read_only_words.count(word))
+                return kRcEperm;
+        }
+    } else if (!nvm.Module(module, &base, &limit)) {
+        return kRcInvalid;
+    }
+    if ((u64)offset + length > limit || length > buffer.size())
+        return kRcInvalid;
+    std::copy(buffer.begin(), buffer.begin() + length, nvm.image().begin() + base + offset);
+    return kRcOk;
+}
+
+u8 OzukFirmware::NvmErase(const QueueDescriptor &desc)
+{
+    u32 base = 0, size = 0;
+    if (!nvm.Module(DescGet16(desc, 20), &base, &size))
+        return kRcInvalid;
+    std::fill(nvm.image().begin() + base, nvm.image().begin() + base + size, 0xFF);
+    return kRcOk;
 }
 
 std::vector<u16> OzukFirmware::Opcodes() const

@@ -124,6 +124,31 @@ bool OzukModel::ConfigureFirmware(const std::string &key, const std::string &val
         firmware_.trace_path = value;
         return true;
     }
+    if (key == "flash-image") {
+        std::string why;
+        if (!firmware_.nvm.Load(value, &why))
+            return RefuseSetting(error, why);
+        image_loaded_ = true;
+        return true;
+    }
+    if (key == "nvm-control") {
+        if (!ParseSettingNumber(value, 0x38, &number) || (number & ~0x38ul))
+            return RefuseSetting(error, "nvm-control is a combination of 0x08, 0x10 and 0x20");
+        nvm_control_ = (u8)number;
+        return true;
+    }
+    if (key == "nvm-read-only") {
+        if (!ParseSettingNumber(value, 0xFFFF, &number))
+            return RefuseSetting(error, "nvm-read-only is a word index");
+        firmware_.nvm.read_only_words.insert((u32)number);
+        return true;
+    }
+    if (key == "nvm-reset-type") {
+        if (value != "por" && value != "perst")
+            return RefuseSetting(error, "nvm-reset-type is por or perst");
+        firmware_.reset_type_perst = value == "perst";
+        return true;
+    }
     if (key == "register-window") {
         if (value != "on" && value != "off")
             return RefuseSetting(error, "register-window is on or off");
@@ -145,6 +170,17 @@ void OzukModel::Attach(const DeviceHost &host)
     r.Poke(kRecovery, recovery_byte_ << 16);
     r.Poke(kRecoveryDetail, recovery_detail_);
     firmware_.pf = (u16)pf_;
+    firmware_.SetClock(host.clock);
+    if (!image_loaded_)
+        firmware_.nvm.Build(nvm_control_);
+    firmware_.nvm.SetShadowRamWords(512u << sr_size_code_);
+    firmware_.on_nvm_busy = [this](bool busy) {
+        registers().Poke(kNvmBusyMirror, (registers().Peek(kNvmBusyMirror) & 0xFFFF) | (busy ? 12u << 16 : 0));
+    };
+    firmware_.SetEventSink([this](OzukFirmware::Channel channel, const QueueDescriptor &event) {
+        if (channel < OzukFirmware::kWindow)
+            engines_[channel].PostEvent(event, {});
+    });
     InstallResets();
     InstallQueues(host);
 }
@@ -180,6 +216,13 @@ void OzukModel::InstallQueues(const DeviceHost &host)
             firmware_.Trace(after == kClaimed ? "claim" : "give-back");
         }
     });
+}
+
+void OzukModel::SetNvmBusy(u32 commands)
+{
+    firmware_.SetNvmBusy(commands);
+    if (firmware_.on_nvm_busy)
+        firmware_.on_nvm_busy(commands != 0);
 }
 
 void OzukModel::DisableRings()

@@ -36,6 +36,11 @@
 //   register-window on | off: the window's enable bit                  (default on)
 //   command-log   a file: one line per command ("<channel> 0x<opcode>") and per
 //                 claim or give-back of the claim word, appended  (default none)
+//   flash-image   a file: the flash image (up to 16 MiB)     (default: a built image)
+//   nvm-control   0x00-0x38: bits 3-5 of the built image's control word, the
+//                 active copies of modules 7, 13 and 14      (default 0)
+//   nvm-read-only a shadow-RAM word index that refuses updates (repeatable)
+//   nvm-reset-type por | perst: the reset an update's event asks for (default por)
 //
 // Knobs (tests): a register whose reads answer 0xDEADBEEF; faults per
 // opcode on every transport (sim/blocks/queue_faults.h); a busy window; a
@@ -62,10 +67,10 @@ public:
     static constexpr const char *kOwnSettings[] = {
         "pf",          "revision",   "recovery",     "blank-flash", "sr-size-code", "debug-nvm",      "fw-version",
         "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
-        "command-log"};
+        "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
-                         kWindowControl = 0x82040, kWindowEnable = 0x82044;
+                         kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;
     static constexpr u32 kPfNumber = 0x9E880, kRevision = 0x9E9AC, kProgrammingMode = 0x75750,
                          kFlashStatus = 0xB6100, kFlashAccess = 0xB6108, kRecovery = 0x83048,
                          kRecoveryDetail = 0xB6134;
@@ -81,6 +86,9 @@ public:
     QueueFaults &faults() { return faults_; }
     DescriptorQueueEngine &queue(OzukFirmware::Channel channel) { return engines_[channel]; }
     RegisterWindow &window() { return window_; }
+    // The NVM busy for the next n NVM commands (return code 12, mirrored in
+    // bits 31:16 of 0x82004 while it lasts).
+    void SetNvmBusy(u32 commands);
     // Writes of the claim word's two patterns (claim, give-back) in order.
     const std::vector<u32> &claim_writes() const { return claim_writes_; }
     // Resets: a global reset in progress for this long, resets that never
@@ -113,6 +121,8 @@ private:
     DescriptorQueueEngine engines_[OzukFirmware::kWindow];
     RegisterWindow window_;
     bool window_enabled_ = true;
+    bool image_loaded_ = false;
+    u8 nvm_control_ = 0;
     std::vector<u32> claim_writes_;
     bool resets_never_end_ = false;
     u64 global_reset_ns_ = 200000000ull;

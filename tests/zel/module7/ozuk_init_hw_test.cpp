@@ -264,4 +264,25 @@ TEST_F(OzukInit, FirmwareCountsBeyondTheRecordsAreRefused)
     }
 }
 
+// A firmware that claims more elements than it sent: the decoding stops at
+// the end of the buffer it gave (the sanitizer sees any read beyond it).
+TEST_F(OzukInit, ClaimedCountsAreBoundedByTheBuffer)
+{
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    firmware().overstated_count = 5000;
+    hw()->func_caps = ozuk_hw_func_caps{};
+    EXPECT_EQ(ozuk_discover_caps(hw(), 0x000A), OZUK_SUCCESS);
+    EXPECT_EQ(hw()->func_caps.common_cap.max_mtu, 9728u);
+    u8 small[64];
+    u32 needed = 0;
+    EXPECT_EQ(ozuk_aq_discover_caps(hw(), small, sizeof(small), &needed, 0x000B, nullptr), OZUK_ERR_AQ_ERROR)
+        << "seven elements do not fit two";
+    EXPECT_EQ(needed, 7u);
+    // The switch configuration's extra elements are zero bytes: ports the
+    // function does not have.
+    hw()->fw_vsi_num = 0xFF;
+    EXPECT_EQ(ozuk_get_initial_sw_cfg(hw()), OZUK_ERR_CFG);
+    firmware().overstated_count = 0;
+}
+
 } // namespace

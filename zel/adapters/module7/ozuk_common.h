@@ -15,7 +15,41 @@
 #define OZUK_AQC_LIST_DEV_CAPS 0x000Bu
 #define OZUK_AQC_CLEAR_PXE 0x0110u
 #define OZUK_AQC_GET_SW_CFG 0x0200u
+#define OZUK_AQC_REQUEST_RES 0x0008u
+#define OZUK_AQC_RELEASE_RES 0x0009u
+#define OZUK_AQC_ALLOC_RES 0x0208u
+#define OZUK_AQC_FREE_RES 0x0209u
+#define OZUK_AQC_SIDEBAND_MSG 0x0C00u
+#define OZUK_AQC_NVM_READ 0x0701u
+#define OZUK_AQC_NVM_ERASE 0x0702u
 #define OZUK_AQC_NVM_ACCESS_RESPONSE 0x0703u
+#define OZUK_AQC_NVM_UPDATE OZUK_AQC_NVM_ACCESS_RESPONSE
+#define OZUK_AQC_NVM_CFG_READ 0x0704u
+#define OZUK_AQC_NVM_CFG_WRITE 0x0705u
+#define OZUK_AQC_NVM_CHECKSUM 0x0706u
+#define OZUK_AQC_NVM_WRITE_ACTIVATE 0x0707u
+#define OZUK_AQC_NVM_SAVE_FACTORY 0x0708u
+#define OZUK_AQC_NVM_UPDATE_EMPR 0x0709u
+#define OZUK_AQC_NVM_PKG_DATA 0x070Au
+#define OZUK_AQC_NVM_PASS_COMPONENT 0x070Bu
+#define OZUK_AQC_FW_LOG 0xFF11u
+
+/* Resources and their access. */
+#define OZUK_RES_NVM 1u
+#define OZUK_RES_CHANGE_LOCK 3u
+#define OZUK_RES_GLOBAL_CFG_LOCK 4u
+#define OZUK_RES_READ 1u
+#define OZUK_RES_WRITE 2u
+#define OZUK_NVM_TIMEOUT_MS 360000u
+
+/* A register access on another device of the chip. */
+struct ozuk_sb_request {
+    u8 target_dev;
+    u8 opcode; /* 0 read, else write */
+    u16 target_addr_low;
+    u32 target_addr_high;
+    u32 data;
+};
 
 /* Register sets and descriptor preparation. */
 void ozuk_fill_dflt_direct_cmd_desc(ozuk_aq_desc *desc, u16 opcode);
@@ -90,8 +124,52 @@ void ozuk_dump_common_caps(hw_100g *hw, const ozuk_common_caps *caps, const char
 void ozuk_print_led_caps(hw_100g *hw, const ozuk_common_caps *caps, const char *prefix, bool debug);
 void ozuk_print_sdp_caps(hw_100g *hw, const ozuk_common_caps *caps, const char *prefix, bool debug);
 
-/* NVM start-up. */
+/* Resources and side-band access. */
+s32 ozuk_acquire_res(hw_100g *hw, u16 res, u16 access, u32 timeout_ms);
+void ozuk_release_res(hw_100g *hw, u16 res);
+s32 ozuk_aq_alloc_free_res(hw_100g *hw, u16 num_entries, void *buf, u16 buf_size, u16 opcode,
+                           ozuk_send_details *details);
+s32 ozuk_alloc_hw_res(hw_100g *hw, u16 type, u16 num, bool btm, u16 *res);
+s32 ozuk_free_hw_res(hw_100g *hw, u16 type, u16 num, u16 *res);
+s32 ozuk_sbq_rw_reg(hw_100g *hw, ozuk_sb_request *in);
+s32 ozuk_sbq_rw_reg_lp(hw_100g *hw, ozuk_sb_request *in, bool lock);
+void ozuk_sbq_lock(hw_100g *hw);
+void ozuk_sbq_unlock(hw_100g *hw);
+
+/* The NVM layer. */
 s32 ozuk_init_nvm(hw_100g *hw);
+s32 ozuk_acquire_nvm(hw_100g *hw, u16 access);
+void ozuk_release_nvm(hw_100g *hw);
+s32 ozuk_aq_read_nvm(hw_100g *hw, u16 module, u32 offset, u16 length, void *data, bool last, bool read_shadow_ram,
+                     ozuk_send_details *details);
+s32 ozuk_aq_update_nvm(hw_100g *hw, u16 module, u32 offset, u16 length, void *data, bool last, bool preservation,
+                       u8 command_flags, ozuk_send_details *details);
+s32 ozuk_aq_erase_nvm(hw_100g *hw, u16 module, ozuk_send_details *details);
+s32 ozuk_check_sr_access_params(hw_100g *hw, u32 offset, u16 words);
+s32 ozuk_read_sr_aq(hw_100g *hw, u32 offset, u16 words, u16 *data, bool last);
+s32 ozuk_write_sr_aq(hw_100g *hw, u32 offset, u16 words, const u16 *data, bool last);
+s32 ozuk_read_sr_word_aq(hw_100g *hw, u16 offset, u16 *data);
+s32 __ozuk_read_sr_word(hw_100g *hw, u16 offset, u16 *data);
+s32 __ozuk_write_sr_word(hw_100g *hw, u32 offset, const u16 *data);
+s32 __ozuk_write_sr_buf(hw_100g *hw, u32 offset, u16 words, const u16 *data);
+s32 ozuk_read_sr_buf_aq(hw_100g *hw, u32 offset, u16 *words, u16 *data);
+s32 ozuk_read_sr_word(hw_100g *hw, u16 offset, u16 *data);
+s32 ozuk_read_sr_buf(hw_100g *hw, u32 offset, u16 *words, u16 *data);
+s32 ozuk_calc_sr_checksum(hw_100g *hw, u16 *checksum);
+s32 ozuk_update_sr_checksum(hw_100g *hw);
+s32 ozuk_validate_sr_checksum(hw_100g *hw, u16 *checksum);
+s32 ozuk_nvm_checksum(hw_100g *hw, bool recalculate, ozuk_send_details *details);
+s32 ozuk_nvm_validate_checksum(hw_100g *hw);
+s32 ozuk_aq_read_nvm_cfg(hw_100g *hw, u8 flags, u16 field_id, void *data, u16 size, u16 *elements,
+                         ozuk_send_details *details);
+s32 ozuk_aq_write_nvm_cfg(hw_100g *hw, u8 flags, void *data, u16 size, u16 elements, ozuk_send_details *details);
+s32 ozuk_nvm_write_activate(hw_100g *hw, u8 flags);
+s32 ozuk_nvm_save_factory_settings(hw_100g *hw);
+s32 ozuk_aq_nvm_update_empr(hw_100g *hw);
+s32 ozuk_nvm_set_package_data(hw_100g *hw, bool del, u8 *data, u16 length, ozuk_send_details *details);
+s32 ozuk_nvm_pass_component_table(hw_100g *hw, u8 *data, u16 length, u8 transfer_flag, u8 *component_response,
+                                  u8 *response_code, ozuk_send_details *details);
+s32 ozuk_aq_get_fw_log(hw_100g *hw, u16 size, void *data, ozuk_send_details *details);
 
 /* Switch start-up and teardown. */
 bool ozuk_is_vsi_valid(hw_100g *hw, u16 vsi_handle);
