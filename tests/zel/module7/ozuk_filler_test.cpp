@@ -156,6 +156,15 @@ const std::set<std::string> kBuilt = {
     "_ZelOzukReceiveControlQCmd",      "_ZelOzukIsControlQSupported",
     "_ZelOzukGetFirmwareVersion",      "_ZelOzukGetFirmwareStatus",
     "_ZelOzukCheckFwApiSupport",       "_ZelOzukGetFlashModulePointerOffset",
+    "_ZelOzukAcquireFlashOwnership",   "_ZelOzukReleaseFlashOwnership",
+    "_ZelOzukReadFlash8",              "_ZelOzukReadFlash16",
+    "_ZelOzukReadFlash32",             "_ZelOzukGetShadowRamSize",
+    "_ZelOzukReadShadowRam16",         "_ZelOzukReadShadowRamBuffer16",
+    "_ZelOzukWriteShadowRam16",        "_ZelOzukUpdateShadowRamSwChecksum",
+    "_ZelOzukVerifyShadowRamSwChecksum", "_ZelOzukCalculateShadowRamSwChecksum",
+    "_ZelOzukWriteShadowRamImage",     "_ZelOzukWriteSharedShadowRamImage",
+    "_ZelOzukIsShadowRamWordAPointer", "_ZelOzukWriteActivate",
+    "_ZelOzukGetFwLog",                "_ZelOzukSaveFactorySettings",
 };
 
 class OzukFiller : public OzukHostTest {

@@ -45,6 +45,7 @@ typedef struct _OZUK_PRIVATE {
     u8 LegacyLayout;
     s32 ToolsQueueReferences;
     u8 RequiredResetType; /* 1 POR, 2 PERST, as the firmware last reported */
+    u8 FlashOwnershipHeld; /* NVM ownership taken through the flash-ownership slot */
     /* Flash status read at open. */
     u8 NvmPresent;
     u32 ShadowRamSize; /* bytes */
@@ -138,6 +139,36 @@ STATUS_CODE _ZelOzukReleaseToolsAq(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukGetFirmwareVersion(ADAPTER_HANDLE handle, char *text);
 STATUS_CODE _ZelOzukCheckFwApiSupport(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukGetFirmwareStatus(ADAPTER_HANDLE handle, u32 *status);
+
+/* Flash ownership, single flash reads and the firmware's completion events. */
+STATUS_CODE _ZelOzukAcquireFlashOwnership(ADAPTER_HANDLE handle, u8 write);
+STATUS_CODE _ZelOzukReleaseFlashOwnership(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
+STATUS_CODE _ZelOzukReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value);
+STATUS_CODE _ZelOzukReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+STATUS_CODE _ZelOzukWaitForNvmUpdateCompletion(ADAPTER_HANDLE handle, u8 module, u32 offset, u16 length,
+                                               u32 *reset_type);
+STATUS_CODE _ZelOzukWaitForEventCompletion(ADAPTER_HANDLE handle, u16 opcode);
+/* The completion waits end after this long without their event. */
+#define OZUK_EVENT_WAIT_LIMIT_MS 60000u
+
+/* The shadow RAM as the access layer's EEPROM. */
+STATUS_CODE _ZelOzukGetShadowRamSize(ADAPTER_HANDLE handle, u32 *words);
+STATUS_CODE _ZelOzukReadShadowRam16(ADAPTER_HANDLE handle, u32 offset, u16 *value);
+STATUS_CODE _ZelOzukReadShadowRamBuffer16(ADAPTER_HANDLE handle, u32 offset, u32 count, u16 *buffer);
+STATUS_CODE _ZelOzukWriteShadowRam16(ADAPTER_HANDLE handle, u32 offset, u16 value);
+STATUS_CODE _ZelOzukWriteShadowRamImage(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 keep_mac, void *reference);
+STATUS_CODE _ZelOzukWriteSharedShadowRamImage(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 keep_mac, u32 unused,
+                                              void *reference);
+STATUS_CODE _ZelOzukVerifyShadowRamSwChecksum(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukCalculateShadowRamSwChecksum(ADAPTER_HANDLE handle, u16 *checksum);
+STATUS_CODE _ZelOzukUpdateShadowRamSwChecksum(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukDumpShadowRam(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukWriteActivate(ADAPTER_HANDLE handle, u32 flags);
+u8 _ZelOzukActivationByte(u32 flags);
+STATUS_CODE _ZelOzukSaveFactorySettings(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukGetFwLog(ADAPTER_HANDLE handle, u32 size, void *buffer);
+u8 _ZelOzukIsShadowRamWordAPointer(ADAPTER_HANDLE handle, u32 offset);
 
 /* Flash modules. */
 STATUS_CODE _ZelOzukGetFlashModulePointerOffset(ADAPTER_HANDLE handle, u32 module, u32 *word);
