@@ -30,7 +30,7 @@ protected:
             snprintf(function, sizeof(function),
                      "\nfunction 0004:00:00.%d\n  ids 0x%04x 0x1592 0x%04x 0x0001\n  class 0x020000\n"
                      "  revision 0x%02x\n  bar 0 mem64 32M\n  capability pm\n  model ozuk\n  setting pf %d\n"
-                     "  setting command-log %s\n",
+                     "  setting command-log %s\n  setting nvm-read-only 0x3F0\n",
                      revision, zel::ozuk::kVendorId, zel::ozuk::kVendorId, revision, revision, Log(revision).c_str());
             text += function;
         }
@@ -113,6 +113,29 @@ TEST_F(AgentOzukEndToEnd, FullOpenAndToolsQueueOverTcp)
     Command("DEL:2");
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+// The EEPROM and flash commands on a 100-gigabit function, through the
+// firmware's NVM commands: the built image's ETrack words, a write read back,
+// a read-only word refused with its text, a flash word.
+TEST_F(AgentOzukEndToEnd, EepromAndFlashWordsOverTcp)
+{
+    for (const char *slot : {"1", "2"}) {
+        SCOPED_TRACE(slot);
+        ASSERT_NE(Command(std::string("ADD ") + slot + " EEP").find("Added To Active List"), std::string::npos);
+        EXPECT_EQ(Command("REEP 0x2D"), "00008001\r\nOK\r\n");
+        EXPECT_EQ(Command("REEP 0x2E"), "00005a5a\r\nOK\r\n");
+        EXPECT_EQ(Command("WEEP 0x100 0x1234"), "OK\r\n");
+        EXPECT_EQ(Command("REEP 0x100"), "00001234\r\nOK\r\n");
+        const std::string refused = Command("WEEP 0x3F0 0x1");
+        EXPECT_NE(refused.find("Attempt to write RO word failed"), std::string::npos) << refused;
+        const std::string flash = Command("RFLASH 0x10000");
+        EXPECT_EQ(flash.substr(flash.size() - 4), "OK\r\n") << flash;
+        EXPECT_EQ(flash.find("Error"), std::string::npos) << flash;
+        // Bank 1's control word (an invalid bank: 0x80) in the low byte.
+        EXPECT_NE(flash.find("80\r\nOK"), std::string::npos) << flash;
+        Command(std::string("DEL:") + slot);
+    }
 }
 
 } // namespace
