@@ -311,8 +311,12 @@ u8 OzukFirmware::NvmRead(const QueueDescriptor &desc, std::vector<u8> &buffer)
     const u32 length = DescGet16(desc, 22);
     u32 base = 0, limit = 0;
     if (module == 0 && !(desc[19] & 0x80)) {
+        // The shadow RAM: the valid bank, addressed from its start or by its
+        // place on the flash.
         base = nvm.valid_bank();
-        limit = nvm.shadow_ram_words() * 2;
+        limit = std::max(nvm.shadow_ram_words() * 2, OzukNvm::kBankBytes);
+        if (offset >= base && base)
+            base = 0, limit += OzukNvm::kBankBytes;
     } else if (module == 0) {
         limit = (u32)nvm.image().size();
     } else if (!nvm.Module(module, &base, &limit)) {

@@ -149,6 +149,12 @@ bool OzukModel::ConfigureFirmware(const std::string &key, const std::string &val
         firmware_.reset_type_perst = value == "perst";
         return true;
     }
+    if (key == "flash-window") {
+        if (value != "on" && value != "off")
+            return RefuseSetting(error, "flash-window is on or off");
+        flash_window_ = value == "on";
+        return true;
+    }
     if (key == "register-window") {
         if (value != "on" && value != "off")
             return RefuseSetting(error, "register-window is on or off");
@@ -170,6 +176,7 @@ void OzukModel::Attach(const DeviceHost &host)
     r.Poke(kRecovery, recovery_byte_ << 16);
     r.Poke(kRecoveryDetail, recovery_detail_);
     firmware_.pf = (u16)pf_;
+    r.Poke(0x9DE74, flash_window_ ? 0x8u : 0u);
     firmware_.SetClock(host.clock);
     if (!image_loaded_)
         firmware_.nvm.Build(nvm_control_);
@@ -283,6 +290,15 @@ u64 OzukModel::Read(int bar, u64 offset, unsigned width)
         bar_reads_++;
     if (bar == 0 && dead_.count((u32)offset))
         return 0xDEADBEEFu;
+    if (bar == 0 && flash_window_ && offset >= OzukNvm::kFlashBytes) {
+        const std::vector<u8> &image = firmware_.nvm.image();
+        u64 value = 0;
+        for (unsigned i = 0; i < width; i++) {
+            const u64 at = offset - OzukNvm::kFlashBytes + i;
+            value |= (u64)(at < image.size() ? image[at] : 0xFF) << (8 * i);
+        }
+        return value;
+    }
     return RegisterFileModel::Read(bar, offset, width);
 }
 

@@ -41,6 +41,8 @@
 //                 active copies of modules 7, 13 and 14      (default 0)
 //   nvm-read-only a shadow-RAM word index that refuses updates (repeatable)
 //   nvm-reset-type por | perst: the reset an update's event asks for (default por)
+//   flash-window  on | off: bit 3 of 0x9DE74, and BAR 0 from 16 MiB up reads
+//                 the flash image                             (default off)
 //
 // Knobs (tests): a register whose reads answer 0xDEADBEEF; faults per
 // opcode on every transport (sim/blocks/queue_faults.h); a busy window; a
@@ -67,7 +69,7 @@ public:
     static constexpr const char *kOwnSettings[] = {
         "pf",          "revision",   "recovery",     "blank-flash", "sr-size-code", "debug-nvm",      "fw-version",
         "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
-        "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type"};
+        "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;
@@ -122,6 +124,7 @@ private:
     RegisterWindow window_;
     bool window_enabled_ = true;
     bool image_loaded_ = false;
+    bool flash_window_ = false;
     u8 nvm_control_ = 0;
     std::vector<u32> claim_writes_;
     bool resets_never_end_ = false;

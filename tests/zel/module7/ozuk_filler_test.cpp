@@ -165,6 +165,12 @@ const std::set<std::string> kBuilt = {
     "_ZelOzukWriteShadowRamImage",     "_ZelOzukWriteSharedShadowRamImage",
     "_ZelOzukIsShadowRamWordAPointer", "_ZelOzukWriteActivate",
     "_ZelOzukGetFwLog",                "_ZelOzukSaveFactorySettings",
+    "_ZelOzukIsFlashModuleSupported",  "_ZelOzukIsFlashModuleSigned",
+    "_ZelOzukGetFlashModuleSize",      "_ZelOzukGetFlashModuleSizeFromBuffer",
+    "_ZelOzukGetModuleFromComboImage", "_ZelOzukGetFlashModuleOffset",
+    "_ZelOzukGetFlashImageType",       "_ZelOzukReadFlashModule",
+    "_ZelOzukReadFlashImageByPages",   "_ZelOzukUpdateFlashModule",
+    "_ZelOzukUpdateFlashModuleEx",
 };
 
 class OzukFiller : public OzukHostTest {

@@ -99,9 +99,18 @@ TEST_F(OzukFullOpen, RegisterWindowCarriesEveryCommandBetweenClaimAndGiveBack)
         EXPECT_TRUE(OpcodesOn(firmware, static_cast<OzukFirmware::Channel>(channel)).empty()) << channel;
     const std::vector<u16> on_window = OpcodesOn(firmware, OzukFirmware::kWindow);
     const std::vector<u16> expected = {0x0004, 0x000B, 0x0004, 0x000A, 0x0004, 0x0200, 0x0004, 0x0001};
-    EXPECT_EQ(on_window, expected) << "each command claims the window and sets the PF context first";
+    ASSERT_GT(on_window.size(), expected.size());
+    EXPECT_EQ(std::vector<u16>(on_window.begin(), on_window.begin() + 8), expected)
+        << "each command claims the window and sets the PF context first";
+    // Then the flash: its size found by reads under the NVM's ownership.
+    const std::vector<u16> flash(on_window.begin() + 8, on_window.end());
+    EXPECT_EQ(flash.front(), 0x0004);
+    EXPECT_EQ(flash[1], 0x0008);
+    EXPECT_EQ(flash.back(), 0x0009);
+    EXPECT_EQ(std::count(flash.begin(), flash.end(), 0x0701), 12);
+    EXPECT_EQ(adapter().Flash.FlashSize, 16u << 20);
     const std::vector<u32> &claims = Model(0).claim_writes();
-    ASSERT_EQ(claims.size(), 8u);
+    ASSERT_EQ(claims.size() % 2, 0u);
     for (size_t i = 0; i < claims.size(); i++)
         EXPECT_EQ(claims[i], i % 2 ? 0xFFFFFFFFu : 0xBABABABAu) << i;
     EXPECT_EQ(block().ToolsQueueReferences, 0);

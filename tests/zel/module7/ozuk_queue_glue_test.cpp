@@ -152,6 +152,7 @@ TEST_F(OzukGlue, ToolsModeWithoutALiveQueueSendsNothingAndSaysSo)
 {
     // Blank flash: the tools queue needs no ownership and no queue came up.
     ASSERT_EQ(Open(7, 0x20000000), ZEL_SUCCESS);
+    firmware(7).ClearCommands();
     ozuk_aq_desc desc = Command(0x0001);
     EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0), ZEL_FEATURE_NOT_ENABLED);
     EXPECT_TRUE(firmware(7).commands().empty());

@@ -170,8 +170,32 @@ STATUS_CODE _ZelOzukSaveFactorySettings(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukGetFwLog(ADAPTER_HANDLE handle, u32 size, void *buffer);
 u8 _ZelOzukIsShadowRamWordAPointer(ADAPTER_HANDLE handle, u32 offset);
 
-/* Flash modules. */
+/* Flash modules and banks. */
+u8 _ZelOzukIsFlashModuleSupported(ADAPTER_HANDLE handle, u32 module);
+u8 _ZelOzukIsFlashModuleSigned(ADAPTER_HANDLE handle, u32 module);
 STATUS_CODE _ZelOzukGetFlashModulePointerOffset(ADAPTER_HANDLE handle, u32 module, u32 *word);
+STATUS_CODE _ZelOzukGetFlashModuleSize(ADAPTER_HANDLE handle, u32 module, u32 *size);
+STATUS_CODE _ZelOzukGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32 *offset);
+STATUS_CODE _ZelOzukGetShadowRamValidBankOffset(ADAPTER_HANDLE handle, u32 *offset);
+STATUS_CODE _ZelOzukGetShadowRamValidBankOffsetFromImage(const u8 *image, u32 size, u32 *offset);
+STATUS_CODE _ZelOzukGetFlashModuleSizeFromBuffer(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 size, u32 *out);
+STATUS_CODE _ZelOzukGetFlashModuleOffsetFromImage(ADAPTER_HANDLE handle, const u8 *image, u32 size, u32 module,
+                                                  u32 *offset);
+STATUS_CODE _ZelOzukGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 size, u8 **out,
+                                            u32 *module_size);
+STATUS_CODE _ZelOzukGetFlashImageType(const u8 *image, u32 size, u32 *type);
+STATUS_CODE _ZelOzukReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer, u32 length);
+void _ZelOzukStoreFlashAddress(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukMapAndIdFlash(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size);
+STATUS_CODE _ZelOzukGetFlashAddress(ADAPTER_HANDLE handle, void **mapped, u64 *physical);
+STATUS_CODE _ZelOzukEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 module);
+STATUS_CODE _ZelOzukWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data, u32 *length, u32 flags);
+STATUS_CODE _ZelOzukUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length,
+                                        u32 flags);
+STATUS_CODE _ZelOzukUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length);
+STATUS_CODE _ZelOzukReadFlashImageByPages(ADAPTER_HANDLE handle, u8 *buffer, u32 *size,
+                                          ZEL_PROGRESS_CALLBACK progress);
 
 /* Texts. */
 const char *_ZelOzukGetAdminQueueErrorString(u32 code);

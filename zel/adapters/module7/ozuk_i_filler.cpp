@@ -362,6 +362,17 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukWriteActivate),
     OZUK_OP(_ZelOzukGetFwLog),
     OZUK_OP(_ZelOzukSaveFactorySettings),
+    OZUK_OP(_ZelOzukIsFlashModuleSupported),
+    OZUK_OP(_ZelOzukIsFlashModuleSigned),
+    OZUK_OP(_ZelOzukGetFlashModuleSize),
+    OZUK_OP(_ZelOzukGetFlashModuleSizeFromBuffer),
+    OZUK_OP(_ZelOzukGetModuleFromComboImage),
+    OZUK_OP(_ZelOzukGetFlashModuleOffset),
+    OZUK_OP(_ZelOzukGetFlashImageType),
+    OZUK_OP(_ZelOzukReadFlashModule),
+    OZUK_OP(_ZelOzukReadFlashImageByPages),
+    OZUK_OP(_ZelOzukUpdateFlashModule),
+    OZUK_OP(_ZelOzukUpdateFlashModuleEx),
 };
 #undef OZUK_OP
 

@@ -254,10 +254,13 @@ STATUS_CODE _ZelOzukInitializeAdapter(DEVICE_LOCATION location, void *device, AD
         ZelMaskedDebugPrint(kInit, "Device not supported by SharedCode.\n");
         return Fail(adapter, OZUK_INIT_FAILED);
     }
-    // The flash mapping comes with the NVM layer: until then the flash stays unmapped.
     u32 mode = 0;
     if (ZelReadMacRegister32(adapter, OZUK_REG_PROGRAMMING_MODE, &mode) == ZEL_SUCCESS)
         block->ProgrammingMode1 = mode & 1;
+    if (flags & OZUK_FLAG_FLASH) {
+        _ZelOzukStoreFlashAddress(adapter);
+        _ZelOzukMapAndIdFlash(adapter);
+    }
     _ZelOzukSetInternalFlags(adapter);
     _ZelOzukInitAdapterFunctions(adapter, flags);
     return ZEL_SUCCESS;
