@@ -267,7 +267,8 @@ void OzukFirmware::Event(Channel channel, const QueueDescriptor &desc, u16 retva
 u8 OzukFirmware::NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer)
 {
     const u16 opcode = DescGet16(desc, 2);
-    if (nvm_busy_ && opcode != 0x0704 && opcode != 0x0705) {
+    const bool on_module = opcode >= 0x0701 && opcode <= 0x0703 && DescGet16(desc, 20) != 0;
+    if (nvm_busy_ && on_module) {
         if (--nvm_busy_ == 0 && on_nvm_busy)
             on_nvm_busy(false);
         return kRcBusy;

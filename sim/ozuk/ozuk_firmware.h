@@ -83,8 +83,9 @@ public:
     void SetClock(VirtualClock *clock) { clock_ = clock; }
     // Events go to the receive ring of the channel the command came on.
     void SetEventSink(std::function<void(Channel, const QueueDescriptor &)> sink) { events_ = std::move(sink); }
-    // The NVM answers busy (return code 12) to the next n NVM commands; the
-    // hook tells the model (which mirrors it in a register).
+    // The NVM answers busy (return code 12) to the next n reads, erases and
+    // updates of a flash module; the hook tells the model (which mirrors it
+    // in a register).
     void SetNvmBusy(u32 commands) { nvm_busy_ = commands; }
     std::function<void(bool busy)> on_nvm_busy;
     // Knobs: a resource held by someone else for this long; the global lock

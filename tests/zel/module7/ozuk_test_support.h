@@ -53,6 +53,7 @@ inline constexpr OzukFunction kOzukFunctions[] = {
     {13, zel::ozuk::kVendorId, 0x15B0, "", "ozuk"},                                         // SoC, revision 0
     {14, zel::ozuk::kVendorId, 0x15A0, "  setting switch-ports 21\n  setting capability dev:114:20:0xFFFFF:0\n",
      "ozuk"},                                                                               // multi-port
+    {15, zel::ozuk::kVendorId, 0x1592, "  setting flash-window on\n", "ozuk"},              // flash in BAR 0
 };
 
 inline std::string OzukTestTopology()
