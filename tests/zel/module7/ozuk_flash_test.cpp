@@ -2,6 +2,7 @@
 // active copies on the device and in image buffers, image kinds, module
 // reads in 4 KiB-aligned chunks with busy retries, whole-flash reads, the
 // flash window, and module updates (erase, pages, events, refusals).
+#include <fstream>
 #include <numeric>
 
 #include "ozuk_test_support.h"
@@ -148,8 +149,15 @@ TEST_F(OzukFlash, ModuleReadsFollowTheActiveCopy)
         EXPECT_EQ(device_offset, offset);
         std::vector<u8> module(size);
         ASSERT_EQ(ZelReadFlashModule(handle_, 14, 0, module.data(), size), ZEL_SUCCESS);
+        // The module as read and the image's bytes at the active copy, compared by cmp.
         const std::vector<u8> &image = firmware(13).nvm.image();
-        EXPECT_TRUE(std::equal(module.begin(), module.end(), image.begin() + offset));
+        const std::string read = scratch_.file("module.bin"), expected = scratch_.file("copy.bin");
+        std::ofstream(read, std::ios::binary).write(reinterpret_cast<const char *>(module.data()), size);
+        std::ofstream(expected, std::ios::binary)
+            .write(reinterpret_cast<const char *>(image.data() + offset), size);
+        zkt::test::PythonProcess cmp;
+        ASSERT_TRUE(cmp.StartProgram("cmp", {read, expected}, true));
+        EXPECT_EQ(cmp.Wait(), 0);
         Release();
     }
 }

@@ -176,6 +176,11 @@ TEST_F(OzukNvmLayer, SoftwareChecksumForEverySizeCode)
             EXPECT_LE(zkt::sim::DescGet16(read, 22), 4096) << "at most a sector a command";
         firmware().ClearCommands();
     }
+    // An area pointer of 0xFFFF leaves nothing of the shadow RAM out.
+    firmware().nvm.SetWord(0x2F, 0xFFFF);
+    u16 with_pointer = 0;
+    ASSERT_EQ(ozuk_calc_sr_checksum(hw(), &with_pointer), OZUK_SUCCESS);
+    EXPECT_EQ(with_pointer, firmware().nvm.Checksum());
     // A 64K-word shadow RAM: a wrong checksum word is a wrong checksum.
     u16 calculated = 0;
     firmware().nvm.SetWord(0x3F, (u16)(firmware().nvm.Checksum() + 1));
