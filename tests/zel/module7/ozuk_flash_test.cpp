@@ -20,17 +20,7 @@ using zkt::test::OzukHostTest;
 class OzukFlash : public OzukHostTest {
 protected:
     OzukFirmware &firmware(u8 device) { return Model(device).firmware(); }
-    // The logged commands of an opcode (and of a module type ID, when one is given).
-    std::vector<QueueDescriptor> Sent(u8 device, u16 opcode, int type = -1)
-    {
-        std::vector<QueueDescriptor> found;
-        for (const OzukFirmware::Command &command : firmware(device).commands()) {
-            if (zkt::sim::DescGet16(command.request, 2) == opcode &&
-                (type < 0 || zkt::sim::DescGet16(command.request, 20) == type))
-                found.push_back(command.request);
-        }
-        return found;
-    }
+    std::vector<QueueDescriptor> Sent(u8 device, u16 opcode, int type = -1) { return SentTo(device, opcode, type); }
     // An image buffer of two banks with the given first bytes, bank 0 with
     // the given pointer and size words of module 14 and control word.
     static std::vector<u8> Image(u8 bank0, u8 bank1, u16 pointer = 0x8010, u16 sectors = 1, u32 size = 0x30000)

@@ -29,16 +29,7 @@ protected:
         sim_->clock.Now(&now);
         return now / 1000000;
     }
-    // Descriptors of the logged commands of one opcode.
-    std::vector<zkt::sim::QueueDescriptor> Sent(u16 opcode)
-    {
-        std::vector<zkt::sim::QueueDescriptor> found;
-        for (const OzukFirmware::Command &command : firmware().commands()) {
-            if (zkt::sim::DescGet16(command.request, 2) == opcode)
-                found.push_back(command.request);
-        }
-        return found;
-    }
+    std::vector<zkt::sim::QueueDescriptor> Sent(u16 opcode) { return SentTo(0, opcode); }
 };
 
 TEST_F(OzukNvmLayer, GlobalLockBusyIsRetriedUntilGranted)

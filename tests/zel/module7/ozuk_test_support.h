@@ -122,6 +122,18 @@ protected:
         return text.str();
     }
 
+    // The firmware's logged requests of an opcode (and of a module type ID,
+    // bytes 20-21, when one is given).
+    std::vector<zkt::sim::QueueDescriptor> SentTo(u8 device, u16 opcode, int type = -1)
+    {
+        std::vector<zkt::sim::QueueDescriptor> found;
+        for (const zkt::sim::OzukFirmware::Command &command : Model(device).firmware().commands()) {
+            if (zkt::sim::DescGet16(command.request, 2) == opcode &&
+                (type < 0 || zkt::sim::DescGet16(command.request, 20) == type))
+                found.push_back(command.request);
+        }
+        return found;
+    }
     // Runs a script of this folder; its output, and its exit status to *status.
     std::string Python(const std::string &script, const std::vector<std::string> &arguments, int *status)
     {

@@ -40,6 +40,31 @@ constexpr u32 kFlash = 0x80000;
 constexpr u32 kCounterLimit = 79999999;
 constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
 
+// The record whose flash ownership an acquire (taking) or a release is to
+// change; null, with the call's status, when there is nothing to do: a bad
+// handle, ownership already as wanted, or a blank flash that has none.
+OZUK_PRIVATE *OwnershipToChange(ADAPTER_HANDLE handle, bool taking, STATUS_CODE *status)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    OZUK_PRIVATE *block = PrivateOf(adapter);
+    if (!block) {
+        ZelMaskedDebugPrint(0x880000, "Adapter handle is not correct: %p\n", handle);
+        *status = ZEL_INVALID_ADAPTER_HANDLE;
+        return nullptr;
+    }
+    *status = ZEL_SUCCESS;
+    if ((block->FlashOwnershipHeld == 1) == taking) {
+        ZelMaskedDebugPrint(kFlash, taking ? "Flash ownership already taken - skipping\n"
+                                           : "Flash ownership not taken - skipping\n");
+        return nullptr;
+    }
+    if (_ZelOzukGetFlashProgrammingMode(adapter) == 4) {
+        ZelMaskedDebugPrint(kFlash, "Blank flash mode detected - flash ownership is not required\n");
+        return nullptr;
+    }
+    return block;
+}
+
 STATUS_CODE ReadFlash(ADAPTER_HANDLE handle, u32 offset, void *value, u16 size)
 {
     ZelMaskedDebugPrint(0x10000, "Entering %s\n", __func__);
@@ -97,31 +122,22 @@ template <typename Match> STATUS_CODE WaitForEvent(ADAPTER_HANDLE handle, Match 
 STATUS_CODE _ZelOzukAcquireFlashOwnership(ADAPTER_HANDLE handle, u8 write)
 {
     ZelMaskedDebugPrint(0x10000, "Entering %s\n", __func__);
+    STATUS_CODE status = ZEL_SUCCESS;
+    OZUK_PRIVATE *block = OwnershipToChange(handle, true, &status);
+    if (!block)
+        return status;
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    OZUK_PRIVATE *block = PrivateOf(adapter);
-    if (!block) {
-        ZelMaskedDebugPrint(0x880000, "Adapter handle is not correct: %p\n", handle);
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    }
-    if (block->FlashOwnershipHeld == 1) {
-        ZelMaskedDebugPrint(kFlash, "Flash ownership already taken - skipping\n");
-        return ZEL_SUCCESS;
-    }
-    if (_ZelOzukGetFlashProgrammingMode(adapter) == 4) {
-        ZelMaskedDebugPrint(kFlash, "Blank flash mode detected - flash ownership is not required\n");
-        return ZEL_SUCCESS;
-    }
     ToolsQueueHold tools(adapter);
     if (tools.status() != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kFlash, "Acquiring Tools Q failed.");
         return tools.status();
     }
     hw_100g *hw = &block->Hw;
-    const s32 status = ozuk_acquire_nvm(hw, write == 1 ? OZUK_RES_WRITE : OZUK_RES_READ);
-    if (status != OZUK_SUCCESS) {
+    const s32 shared = ozuk_acquire_nvm(hw, write == 1 ? OZUK_RES_WRITE : OZUK_RES_READ);
+    if (shared != OZUK_SUCCESS) {
         const u32 last = hw->cq[OZUK_CQ_ADMIN].sq_last_retval;
         ZelMaskedDebugPrint(0x880000, "ozuk_acquire_nvm failed - OZUK STATUS: '%s', last SQ status: '%s'\n",
-                            _ZelOzukGetStatusString(status), _ZelOzukGetAdminQueueErrorString(last));
+                            _ZelOzukGetStatusString(shared), _ZelOzukGetAdminQueueErrorString(last));
         return last == 1 ? 0xC86A0009u : kAqFailed;
     }
     ZelMaskedDebugPrint(kFlash, "FLASH ownership succesfully acquired (%s) \n", write == 1 ? "Write" : "Read");
@@ -132,20 +148,11 @@ STATUS_CODE _ZelOzukAcquireFlashOwnership(ADAPTER_HANDLE handle, u8 write)
 STATUS_CODE _ZelOzukReleaseFlashOwnership(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(0x10000, "Entering %s\n", __func__);
+    STATUS_CODE status = ZEL_SUCCESS;
+    OZUK_PRIVATE *block = OwnershipToChange(handle, false, &status);
+    if (!block)
+        return status;
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    OZUK_PRIVATE *block = PrivateOf(adapter);
-    if (!block) {
-        ZelMaskedDebugPrint(0x880000, "Adapter handle is not correct: %p\n", handle);
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    }
-    if (block->FlashOwnershipHeld != 1) {
-        ZelMaskedDebugPrint(kFlash, "Flash ownership not taken - skipping\n");
-        return ZEL_SUCCESS;
-    }
-    if (_ZelOzukGetFlashProgrammingMode(adapter) == 4) {
-        ZelMaskedDebugPrint(kFlash, "Blank flash mode detected - flash ownership is not required\n");
-        return ZEL_SUCCESS;
-    }
     ToolsQueueHold tools(adapter);
     if (tools.status() != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kFlash, "Acquiring Tools Q failed.");

@@ -17,7 +17,6 @@ constexpr u32 kPfNumber = 0x9E880;
 constexpr u32 kLoadedBits = 0x18;
 constexpr u32 kMaxPolls = 2000000;
 constexpr u32 kDefaultBurst = 15360;
-constexpr u32 kMaxFrame = 9728;
 
 bool GlobalResetPending(hw_100g *hw)
 {
@@ -153,7 +152,6 @@ s32 ozuk_init_hw(hw_100g *hw)
             memcpy(hw->port_info[i].mac_addr, mac, 6);
             memcpy(hw->port_info[i].perm_addr, mac, 6);
         }
-        (void)kMaxFrame; // the MAC configuration of 9728 bytes goes with transmit and receive
     }
     status = ozuk_init_hw_tbls(hw);
     if (status != OZUK_SUCCESS) {
