@@ -254,6 +254,24 @@ TEST_F(OzukEngine, FailedRingSetUpLeavesNothingBehind)
     EXPECT_EQ(memory.BlockCount(), blocks);
 }
 
+TEST_F(OzukEngine, DriverVersionTextEndsAtAZeroOrAHighByte)
+{
+    struct Case {
+        const char *text;
+        size_t sent;
+    } cases[] = {{"zkt-1.0\0tail", 7}, {"abc\x81def", 3}, {"0123456789012345678901234567890123456789", 32}};
+    for (const Case &c : cases) {
+        u8 version[64] = {1, 2, 3, 4};
+        memcpy(version + 4, c.text, strlen(c.text) + 1);
+        ASSERT_EQ(ozuk_aq_send_driver_ver(hw(), version, nullptr), OZUK_SUCCESS) << c.text;
+        const std::vector<u8> &got = firmware().driver_version;
+        ASSERT_EQ(got.size(), 4 + c.sent) << c.text;
+        EXPECT_EQ(memcmp(got.data(), version, 4 + c.sent), 0);
+        EXPECT_EQ(zkt::sim::DescGet16(firmware().commands().back().request, 0), 0x2000 | 0x1000 | 0x400);
+    }
+    EXPECT_EQ(ozuk_aq_send_driver_ver(hw(), nullptr, nullptr), OZUK_ERR_PARAM);
+}
+
 TEST_F(OzukEngine, InterfaceVersionCheck)
 {
     struct Case {
