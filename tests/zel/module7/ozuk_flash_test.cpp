@@ -211,6 +211,31 @@ TEST_F(OzukFlash, WholeFlashByPagesAndThroughTheWindow)
     EXPECT_TRUE(flash == image);
 }
 
+TEST_F(OzukFlash, WholeFlashByWordsAndWordsOfAnImage)
+{
+    firmware(15).nvm.image().resize(0x20000); // both banks only
+    ASSERT_EQ(Open(15, 0x20000000), ZEL_SUCCESS);
+    std::vector<u8> flash(0x20000);
+    u32 room = 0x1FFFF;
+    EXPECT_EQ(_ZelOzukReadFlashImage(handle_, flash.data(), &room, nullptr), 0xC86A0002u);
+    EXPECT_EQ(room, 0x20000u);
+    std::vector<u8> percents;
+    static std::vector<u8> *seen;
+    seen = &percents;
+    ASSERT_EQ(_ZelOzukReadFlashImage(handle_, flash.data(), &room, [](u32 percent) { seen->push_back((u8)percent); }),
+              ZEL_SUCCESS);
+    EXPECT_TRUE(flash == firmware(15).nvm.image());
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.front(), 0);
+    const u16 image[4] = {7, 8, 9, 10};
+    u16 word = 0;
+    EXPECT_EQ(_ZelOzukReadWord(handle_, 3, &word, image, 4), ZEL_SUCCESS);
+    EXPECT_EQ(word, 10);
+    EXPECT_EQ(_ZelOzukReadWord(handle_, 4, &word, image, 4), 0xC86A200Au);
+    EXPECT_EQ(_ZelOzukReadWord(handle_, 0x2D, &word, nullptr, 0), ZEL_SUCCESS);
+    EXPECT_EQ(word, firmware(15).nvm.Word(0x2D));
+}
+
 TEST_F(OzukFlash, ModuleUpdatesEraseWriteAndRefuse)
 {
     ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);

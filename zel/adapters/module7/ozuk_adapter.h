@@ -169,6 +169,8 @@ u8 _ZelOzukActivationByte(u32 flags);
 STATUS_CODE _ZelOzukSaveFactorySettings(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukGetFwLog(ADAPTER_HANDLE handle, u32 size, void *buffer);
 u8 _ZelOzukIsShadowRamWordAPointer(ADAPTER_HANDLE handle, u32 offset);
+/* A shadow-RAM word from an image buffer, the flash (blank flash) or the EEPROM road. */
+STATUS_CODE _ZelOzukReadWord(ADAPTER_HANDLE handle, u32 offset, u16 *value, const u16 *image, u32 image_words);
 
 /* Flash modules and banks. */
 u8 _ZelOzukIsFlashModuleSupported(ADAPTER_HANDLE handle, u32 module);
@@ -194,6 +196,7 @@ STATUS_CODE _ZelOzukWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data
 STATUS_CODE _ZelOzukUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length,
                                         u32 flags);
 STATUS_CODE _ZelOzukUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length);
+STATUS_CODE _ZelOzukReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32 *size, ZEL_PROGRESS_CALLBACK progress);
 STATUS_CODE _ZelOzukReadFlashImageByPages(ADAPTER_HANDLE handle, u8 *buffer, u32 *size,
                                           ZEL_PROGRESS_CALLBACK progress);
 

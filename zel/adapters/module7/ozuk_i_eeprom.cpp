@@ -356,3 +356,21 @@ u8 _ZelOzukIsShadowRamWordAPointer(ADAPTER_HANDLE, u32 offset)
     }
     return 0;
 }
+
+STATUS_CODE _ZelOzukReadWord(ADAPTER_HANDLE handle, u32 offset, u16 *value, const u16 *image, u32 image_words)
+{
+    if (!OpenAdapter(handle) || !value)
+        return ZEL_INVALID_PARAMETER;
+    if (image) {
+        if (offset >= image_words)
+            return 0xC86A200Au;
+        *value = image[offset];
+        return ZEL_SUCCESS;
+    }
+    if (_ZelOzukGetFlashProgrammingMode(handle) == 4) {
+        u32 bank = 0;
+        const STATUS_CODE status = _ZelOzukGetShadowRamValidBankOffset(handle, &bank);
+        return status != ZEL_SUCCESS ? status : ZelReadFlash16(handle, bank + 2 * offset, value);
+    }
+    return ZelReadEeprom16(handle, offset, value);
+}

@@ -163,3 +163,28 @@ STATUS_CODE _ZelOzukReadFlashImageByPages(ADAPTER_HANDLE handle, u8 *buffer, u32
     }
     return ZEL_SUCCESS;
 }
+
+STATUS_CODE _ZelOzukReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32 *size, ZEL_PROGRESS_CALLBACK progress)
+{
+    ZelMaskedDebugPrint(0x10000, "Entering %s\n", __func__);
+    if (!size)
+        return ZEL_INVALID_PARAMETER;
+    u32 flash = 0;
+    const STATUS_CODE known = ZelGetFlashSize(handle, &flash);
+    if (known != ZEL_SUCCESS || !buffer || *size < flash) {
+        *size = flash;
+        return 0xC86A0002u;
+    }
+    for (u32 offset = 0; offset + 4 <= flash; offset += 4) {
+        u32 word = 0;
+        const STATUS_CODE status = ZelReadFlash32(handle, offset, &word);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kFlash, "ERROR: Read flash failed (0x%X)\n", status);
+            return status;
+        }
+        memcpy(buffer + offset, &word, 4);
+        if (progress && offset % 10000 == 0)
+            progress((u8)((u64)offset * 100 / flash));
+    }
+    return ZEL_SUCCESS;
+}
