@@ -257,6 +257,11 @@ void OzukFirmware::Event(Channel channel, const QueueDescriptor &desc, u16 retva
 {
     if (!events_)
         return;
+    for (u32 i = 0; i < interleaved_events; i++) {
+        QueueDescriptor other{};
+        DescPut16(other, 2, 0x0680);
+        events_(channel, other);
+    }
     QueueDescriptor event{};
     DescPut16(event, 2, DescGet16(desc, 2));
     std::copy(desc.begin() + 16, desc.end(), event.begin() + 16);

@@ -88,6 +88,9 @@ public:
     // in a register).
     void SetNvmBusy(u32 commands) { nvm_busy_ = commands; }
     std::function<void(bool busy)> on_nvm_busy;
+    // Knob: this many events of another opcode (0x0680) go before each
+    // completion event.
+    u32 interleaved_events = 0;
     // Knobs: a resource held by someone else for this long; the global lock
     // answers "no work needed".
     void HoldResource(u16 resource, u64 remaining_ms);

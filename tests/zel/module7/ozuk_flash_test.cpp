@@ -269,6 +269,11 @@ TEST_F(OzukFlash, ModuleUpdatesEraseWriteAndRefuse)
     EXPECT_EQ(ZelUpdateFlashModuleEx(handle_, 0, patch.data(), 16, 0x80), 0xC86A2F00u);
     EXPECT_EQ(_ZelOzukUpdateFlashModuleEx(handle_, 13, size - 8, patch.data(), 16, 0x80), 0xC86A2F0Du);
     EXPECT_TRUE(Sent(13, 0x0702).empty());
+    // Events of other opcodes before each completion are passed over.
+    fw.interleaved_events = 3;
+    EXPECT_EQ(ZelUpdateFlashModuleEx(handle_, 13, data.data(), 4096, 0x80), ZEL_SUCCESS);
+    EXPECT_EQ(fw.nvm.image()[offset + 4095], data[4095]);
+    fw.interleaved_events = 0;
     // The NVM module's last page reports the reset it needs.
     Model(13).firmware().reset_type_perst = 1;
     EXPECT_EQ(ZelUpdateFlashModuleEx(handle_, 14, patch.data(), 16, 0x80), ZEL_SUCCESS);
