@@ -130,10 +130,10 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
         rc = Semaphore(queue, desc, false);
         break;
     case 0x000A:
-        rc = Capabilities(desc, buffer, function_caps);
+        rc = AnswerCapabilities(desc, buffer, function_caps);
         break;
     case 0x000B:
-        rc = Capabilities(desc, buffer, device_caps);
+        rc = AnswerCapabilities(desc, buffer, device_caps);
         break;
     case 0x0107:
         if (buffer.size() < 24) {
@@ -219,29 +219,6 @@ u8 BrenmoorFirmware::Semaphore(int queue, QueueDescriptor &desc, bool request)
     }
     HoldNvm(queue, semaphore_granted_ms);
     DescPut32(desc, 20, semaphore_granted_ms);
-    return kRcOk;
-}
-
-u8 BrenmoorFirmware::Capabilities(QueueDescriptor &desc, std::vector<u8> &buffer,
-                                  const std::vector<BrenmoorCapability> &list)
-{
-    const u32 needed = (u32)list.size() * 32;
-    DescPut32(desc, 20, (u32)list.size());
-    if (buffer.size() < needed) {
-        DescPut16(desc, 4, (u16)needed);
-        return kRcEnomem;
-    }
-    std::fill(buffer.begin(), buffer.end(), 0);
-    for (size_t i = 0; i < list.size(); i++) {
-        QueueDescriptor element{};
-        DescPut16(element, 0, list[i].id);
-        element[2] = list[i].major_rev;
-        DescPut32(element, 4, list[i].number);
-        DescPut32(element, 8, list[i].logical_id);
-        DescPut32(element, 12, list[i].phys_id);
-        std::copy(element.begin(), element.end(), buffer.begin() + (long)(i * 32));
-    }
-    DescPut16(desc, 4, (u16)needed);
     return kRcOk;
 }
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "sim/blocks/descriptor_queue.h"
+#include "sim/blocks/firmware_capabilities.h"
 #include "sim/brenmoor/brenmoor_nvm.h"
 #include "sim/brenmoor/brenmoor_port.h"
 #include "sim/brenmoor/brenmoor_switch.h"
@@ -38,13 +39,7 @@ namespace zkt::sim {
 
 class VirtualClock;
 
-struct BrenmoorCapability {
-    u16 id = 0;
-    u8 major_rev = 1;
-    u32 number = 0;
-    u32 logical_id = 0;
-    u32 phys_id = 0;
-};
+using BrenmoorCapability = FirmwareCapability;
 
 class BrenmoorFirmware {
 public:
@@ -101,7 +96,6 @@ public:
 private:
     u8 Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 Semaphore(int queue, QueueDescriptor &desc, bool request);
-    u8 Capabilities(QueueDescriptor &desc, std::vector<u8> &buffer, const std::vector<BrenmoorCapability> &list);
     u8 Alternate(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 Debug(QueueDescriptor &desc, std::vector<u8> &buffer);
     bool ModuleBase(u8 module, u32 *base_bytes) const;

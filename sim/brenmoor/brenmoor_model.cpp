@@ -26,53 +26,6 @@ constexpr RingRegisters kReceive[BrenmoorFirmware::kQueueCount] = {
 
 constexpr u32 kSrctlDone = 0x80000000u, kSrctlStart = 0x40000000u;
 
-bool ParseVersion(const std::string &text, u16 *major, u16 *minor)
-{
-    const size_t dot = text.find('.');
-    unsigned long a = 0, b = 0;
-    if (dot == std::string::npos || !ParseSettingNumber(text.substr(0, dot), 0xFFFF, &a) ||
-        !ParseSettingNumber(text.substr(dot + 1), 0xFFFF, &b))
-        return false;
-    *major = (u16)a;
-    *minor = (u16)b;
-    return true;
-}
-
-bool ParseCapability(const std::string &text, std::string *lists, BrenmoorCapability *cap)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t colon = text.find(':', start);
-        parts.push_back(text.substr(start, colon - start));
-        if (colon == std::string::npos)
-            break;
-        start = colon + 1;
-    }
-    unsigned long id = 0, number = 0, logical = 0, physical = 0;
-    if (parts.size() != 5 || (parts[0] != "dev" && parts[0] != "func" && parts[0] != "both") ||
-        !ParseSettingNumber(parts[1], 0xFFFF, &id) || !ParseSettingNumber(parts[2], 0xFFFFFFFFul, &number) ||
-        !ParseSettingNumber(parts[3], 0xFFFFFFFFul, &logical) || !ParseSettingNumber(parts[4], 0xFFFFFFFFul, &physical))
-        return false;
-    *lists = parts[0];
-    cap->id = (u16)id;
-    cap->number = (u32)number;
-    cap->logical_id = (u32)logical;
-    cap->phys_id = (u32)physical;
-    return true;
-}
-
-void Override(std::vector<BrenmoorCapability> *list, const BrenmoorCapability &cap)
-{
-    for (BrenmoorCapability &have : *list) {
-        if (have.id == cap.id) {
-            have = cap;
-            return;
-        }
-    }
-    list->push_back(cap);
-}
-
 } // namespace
 
 BrenmoorModel::BrenmoorModel() = default;
@@ -99,10 +52,10 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
             return RefuseSetting(error, "mac-generation is 1 or 2");
         firmware_.mac_generation = (u32)number;
     } else if (key == "firmware-version") {
-        if (!ParseVersion(value, &firmware_.fw_major, &firmware_.fw_minor))
+        if (!ParseVersionSetting(value, &firmware_.fw_major, &firmware_.fw_minor))
             return RefuseSetting(error, "firmware-version is major.minor");
     } else if (key == "api-version") {
-        if (!ParseVersion(value, &firmware_.api_major, &firmware_.api_minor))
+        if (!ParseVersionSetting(value, &firmware_.api_major, &firmware_.api_minor))
             return RefuseSetting(error, "api-version is major.minor");
     } else if (key == "firmware-build") {
         if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
@@ -139,14 +92,8 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
             return RefuseSetting(error, "nvm-blank is yes or no");
         blank_ = value == "yes";
     } else if (key == "capability") {
-        std::string lists;
-        BrenmoorCapability cap;
-        if (!ParseCapability(value, &lists, &cap))
+        if (!ApplyCapabilitySetting(value, &firmware_.device_caps, &firmware_.function_caps))
             return RefuseSetting(error, "capability is dev|func|both:id:number:logical:physical");
-        if (lists != "func")
-            Override(&firmware_.device_caps, cap);
-        if (lists != "dev")
-            Override(&firmware_.function_caps, cap);
     } else if (!ConfigurePort(key, value, error)) {
         return false;
     }
@@ -301,23 +248,7 @@ void BrenmoorModel::SetAnswerDelayNs(u64 nanoseconds)
 
 bool BrenmoorModel::WriteLog(int which, const std::string &path) const
 {
-    FILE *file = fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    auto put_bytes = [file](const std::vector<u8> &bytes) {
-        const u32 length = (u32)bytes.size();
-        const u8 header[4] = {(u8)length, (u8)(length >> 8), (u8)(length >> 16), (u8)(length >> 24)};
-        fwrite(header, 1, 4, file);
-        if (length)
-            fwrite(bytes.data(), 1, length, file);
-    };
-    for (const DescriptorQueueEngine::LogEntry &entry : engines_[which].log()) {
-        fwrite(entry.written.data(), 1, 32, file);
-        fwrite(entry.write_back.data(), 1, 32, file);
-        put_bytes(entry.buffer_in);
-        put_bytes(entry.buffer_out);
-    }
-    return fclose(file) == 0;
+    return WriteQueueLog(path, engines_[which].log());
 }
 
 } // namespace zkt::sim

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "../../vendor/python_process.h"
 #include "../topology_test_support.h"
 #include "sim/core/simulation.h"
 #include "sim/ozuk/ozuk_model.h"
@@ -48,6 +49,11 @@ inline constexpr OzukFunction kOzukFunctions[] = {
     {9, zel::ozuk::kVendorId, 0x15A0, "  setting pf 3\n  setting debug-nvm yes\n", "ozuk"}, // multi-port
     {10, zel::ozuk::kVendorId, 0x15B0, "  setting blank-flash yes\n", "ozuk"},              // SoC, revision 0
     {11, zel::ozuk::kVendorId, 0x15B0, "  setting blank-flash yes\n  setting revision 0x102\n", "ozuk"},
+    {12, zel::ozuk::kVendorId, 0x1592, "  setting api-version 2.0\n", "ozuk"},                // API too new
+    {13, zel::ozuk::kVendorId, 0x15B0, "", "ozuk"},                                         // SoC, revision 0
+    {14, zel::ozuk::kVendorId, 0x15A0, "  setting switch-ports 21\n  setting capability dev:114:20:0xFFFFF:0\n",
+     "ozuk"},                                                                               // multi-port
+    {15, zel::ozuk::kVendorId, 0x1592, "  setting flash-window on\n", "ozuk"},              // flash in BAR 0
 };
 
 inline std::string OzukTestTopology()
@@ -91,8 +97,9 @@ protected:
     }
     void Release()
     {
-        if (handle_)
+        if (handle_) {
             EXPECT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+        }
         handle_ = nullptr;
     }
     ADAPTER_STRUCTURE &adapter() { return *_ZelHandleToStructurePtr(handle_); }
@@ -113,6 +120,31 @@ protected:
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
+    }
+
+    // The firmware's logged requests of an opcode (and of a module type ID,
+    // bytes 20-21, when one is given).
+    std::vector<zkt::sim::QueueDescriptor> SentTo(u8 device, u16 opcode, int type = -1)
+    {
+        std::vector<zkt::sim::QueueDescriptor> found;
+        for (const zkt::sim::OzukFirmware::Command &command : Model(device).firmware().commands()) {
+            if (zkt::sim::DescGet16(command.request, 2) == opcode &&
+                (type < 0 || zkt::sim::DescGet16(command.request, 20) == type))
+                found.push_back(command.request);
+        }
+        return found;
+    }
+    // Runs a script of this folder; its output, and its exit status to *status.
+    std::string Python(const std::string &script, const std::vector<std::string> &arguments, int *status)
+    {
+        PythonProcess process;
+        std::string output;
+        if (process.Start(script, arguments, "tests/zel/module7/")) {
+            for (char c; read(process.out, &c, 1) == 1;)
+                output += c;
+        }
+        *status = process.Wait();
+        return output;
     }
 
     ADAPTER_HANDLE handle_ = nullptr;
