@@ -25,9 +25,9 @@ using Log = std::vector<std::string>;
 Log g_log;
 
 // The adapter's calls and the library's, in order.
-class RecordingAdapter : public CZKTAdapter {
+class TrafficRecordingAdapter : public CZKTAdapter {
 public:
-    RecordingAdapter(u32 slot, ZEL_DEVICE *record) : CZKTAdapter(slot, record, kInitDefault) {}
+    TrafficRecordingAdapter(u32 slot, ZEL_DEVICE *record) : CZKTAdapter(slot, record, kInitDefault) {}
     u32 getSpeedDuplex() override { return 0; }  // keeps the speed code a test sets
     u32 setSpeedDuplex(char *text, ModeType duplex) override
     {
@@ -53,18 +53,18 @@ private:
 };
 
 // The two families that end test modes their own way.
-class CopperAdapter : public RecordingAdapter, public CopperFamilyTestModes {
+class CopperAdapter : public TrafficRecordingAdapter, public CopperFamilyTestModes {
 public:
-    using RecordingAdapter::RecordingAdapter;
+    using TrafficRecordingAdapter::TrafficRecordingAdapter;
     u32 ResetTestModes(std::string text) override
     {
         g_log.push_back("ResetTestModes(" + text + ")");
         return 0;
     }
 };
-class FortyGigAdapter : public RecordingAdapter, public FortyGigFamilyTestBits {
+class FortyGigAdapter : public TrafficRecordingAdapter, public FortyGigFamilyTestBits {
 public:
-    using RecordingAdapter::RecordingAdapter;
+    using TrafficRecordingAdapter::TrafficRecordingAdapter;
     u32 DisableTestBits(_ADAPTER_NODE *) override
     {
         g_log.push_back("DisableTestBits");
@@ -113,7 +113,7 @@ protected:
         GigabitPortTest::TearDown();
     }
     // The port with a recording adapter of the kind in place of ADD's.
-    template <class Adapter = RecordingAdapter> Adapter *StartPort()
+    template <class Adapter = TrafficRecordingAdapter> Adapter *StartPort()
     {
         StartAgent(GigabitPortHost());
         auto *adapter = new Adapter(1, adapterList->GetDevice(1));
@@ -164,7 +164,7 @@ bool Has(const ModeRow &row, char branch)
 TEST_F(IeeeWordsTest, EveryWordByAdapterKindAndSelector)
 {
     ASSERT_EQ(std::size(kModes), 52u);
-    RecordingAdapter *adapter = StartPort();
+    TrafficRecordingAdapter *adapter = StartPort();
     vtclRegisterCmd(interp, "SNIVA", FakeSniva, nullptr);
     enum Kind { Other, Yska, Mac46 };
     for (const ModeRow &row : kModes) {
@@ -277,7 +277,7 @@ TEST_F(IeeeWordsTest, XxStopsByAdapterKind)
 // no wait.
 TEST_F(IeeeWordsTest, XxWithoutATestOnlyStopsTraffic)
 {
-    RecordingAdapter *adapter = StartPort();
+    TrafficRecordingAdapter *adapter = StartPort();
     vtclRegisterCmd(interp, "SNIVA", FakeSniva, nullptr);
     adapter->macType = 0x46;
     Run("G1");
@@ -294,7 +294,7 @@ TEST_F(IeeeWordsTest, XxWithoutATestOnlyStopsTraffic)
 
 TEST_F(IeeeWordsTest, T1WordsCallTheSetters)
 {
-    RecordingAdapter *adapter = StartPort();
+    TrafficRecordingAdapter *adapter = StartPort();
     struct Case {
         u32 speedCode;
         const char *line;
@@ -350,7 +350,7 @@ TEST_F(IeeeWordsTest, T1WordsCallTheSetters)
 
 TEST_F(IeeeWordsTest, SetPatternTxAndLbcWords)
 {
-    RecordingAdapter *adapter = StartPort();
+    TrafficRecordingAdapter *adapter = StartPort();
     // SETPATTERN: only the first word counts, and the packet stays.
     struct Pattern {
         const char *line;
@@ -448,7 +448,7 @@ protected:
 
 TEST_F(TxWorkerTest, StartWarningAndStops)
 {
-    RecordingAdapter *adapter = StartPort();
+    TrafficRecordingAdapter *adapter = StartPort();
     Run("T1 COUNT:10");
     EXPECT_EQ(Run("TX"), "");
     while (!g_started)
@@ -476,7 +476,7 @@ TEST_F(TxWorkerTest, StartWarningAndStops)
 // the worker.
 TEST_F(TxWorkerTest, KillBeforeTheTestStartsDoesNotHang)
 {
-    RecordingAdapter *adapter = StartPort();
+    TrafficRecordingAdapter *adapter = StartPort();
     std::promise<void> gate;
     g_gate = &gate;
     Run("TX");
