@@ -151,8 +151,11 @@ void DulmeModel::InstallRegisters()
         file.Poke(kSecRxStat, (after & 0x2) ? (file.Peek(kSecRxStat) | 0x1) : (file.Peek(kSecRxStat) & ~0x1u));
     });
     const bool embedded_a = personality_ == Personality::Wq72EmA;
-    firmware_.Install(&r, host().clock, embedded_a ? 0x15F70 : 0x10140, embedded_a ? 0x15F78 : 0x10160);
-    nvm_.Install(&r, host().clock, embedded_a ? 0x15FF8 : 0x10010);
+    const bool from_wq70 = personality_ >= Personality::Wq70;
+    firmware_.Install(&r, host().clock, embedded_a ? 0x15F70 : 0x10140, embedded_a ? 0x15F78 : 0x10160, from_wq70);
+    nvm_.Install(&r, host().clock, embedded_a ? 0x15FF8 : 0x10010, from_wq70);
+    if (from_wq70)
+        reset_ns_ = kShadowMacResetNs;
 }
 
 void DulmeModel::OnControl(u32 after)

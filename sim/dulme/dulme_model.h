@@ -7,7 +7,8 @@
 //     WQ70 on configuration dwords 38 and 39 are the CSR window, its register
 //     0x10014 answering a write with the low two bits 2;
 //   - CTRL (0x0): the device reset (bit 3) and the MAC reset (bit 26) clear
-//     themselves after the reset time and are counted; the master disable
+//     themselves after the reset time (1 ms; 5 us from WQ70 on) and are
+//     counted; the master disable
 //     (bit 2) clears STATUS bit 19 after the master-disable time (or never);
 //   - STATUS (0x8) bits 3:2 are the LAN id (the PCI function number);
 //   - configuration words 0xAA (transaction pending, bit 5), 0xB2 (link
@@ -19,9 +20,11 @@
 //     clear on read;
 //   - the receive-address pair RAR 0 (0x5400/0x5404) holds the MAC address;
 //   - the firmware (dulme_firmware.h): the software semaphore register and
-//     SW_FW_SYNC at the MAC type's offsets, and the host-interface peer;
+//     SW_FW_SYNC at the MAC type's offsets (with REGSMP from WQ70 on), and
+//     the host-interface peer;
 //   - EEC, its SPI EEPROM, the EEPROM read register and EEWR (dulme_nvm.h,
-//     which lists the NVM settings).
+//     which lists the NVM settings); from WQ70 on the two registers reach the
+//     shadow RAM of the flash bank, committed through EEC.
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
 // driver's register requests, its busy answers included.
 //
@@ -60,6 +63,7 @@ public:
                          kCtrlMasterDisable = 0x4, kStatusMasterEnable = 0x80000, kSmbiTest = 0x5010,
                          kGenConfig = 0x10014, kRal0 = 0x5400, kRah0 = 0x5404, kSecRxCtrl = 0x8D00,
                          kSecRxStat = 0x8D04;
+    static constexpr u64 kShadowMacResetNs = 5000;
     static constexpr u32 kConfigAddressOffset = 0x98, kConfigDataOffset = 0x9C, kConfigEnable = 0x80000000u;
 
     std::string Kind() const override { return kKind; }

@@ -292,4 +292,32 @@ s32 dulme_set_fw_drv_ver_generic(dulme_hw *hw, u8 major, u8 minor, u8 build, u8 
 s32 dulme_get_thermal_sensor_data_generic(dulme_hw *hw);
 s32 dulme_init_thermal_sensor_thresh_generic(dulme_hw *hw);
 
+/* WQ70 MAC and NVM operations (the WQ72 family starts from them). */
+s32 dulme_get_swfw_sync_semaphore(dulme_hw *hw);
+void dulme_release_swfw_sync_semaphore(dulme_hw *hw);
+s32 dulme_acquire_swfw_sync_WQ70(dulme_hw *hw, u32 mask);
+void dulme_release_swfw_sync_WQ70(dulme_hw *hw, u32 mask);
+void dulme_init_swfw_sync_WQ70(dulme_hw *hw);
+s32 dulme_read_eerd_WQ70(dulme_hw *hw, u16 offset, u16 *data);
+s32 dulme_read_eerd_buffer_WQ70(dulme_hw *hw, u16 offset, u16 words, u16 *data);
+s32 dulme_write_eewr_WQ70(dulme_hw *hw, u16 offset, u16 data);
+s32 dulme_write_eewr_buffer_WQ70(dulme_hw *hw, u16 offset, u16 words, u16 *data);
+s32 dulme_calc_eeprom_checksum_WQ70(dulme_hw *hw);
+s32 dulme_validate_eeprom_checksum_WQ70(dulme_hw *hw, u16 *checksum);
+s32 dulme_update_eeprom_checksum_WQ70(dulme_hw *hw);
+s32 dulme_poll_flash_update_done_WQ70(dulme_hw *hw);
+s32 dulme_update_flash_WQ70(dulme_hw *hw);
+s32 dulme_init_eeprom_params_WQ70(dulme_hw *hw);
+s32 dulme_get_protected_blocks_WQ70(dulme_hw *hw, dulme_nvm_protected_block *blocks, u16 *count, u32 kinds,
+                                    u16 *image, u32 size);
+s32 dulme_reset_hw_WQ70(dulme_hw *hw);
+s32 dulme_start_hw_WQ70(dulme_hw *hw);
+s32 dulme_blink_led_start_WQ70(dulme_hw *hw, u32 index);
+s32 dulme_blink_led_stop_WQ70(dulme_hw *hw, u32 index);
+s32 dulme_get_thermal_sensor_data_WQ70(dulme_hw *hw);
+s32 dulme_init_thermal_sensor_thresh_WQ70(dulme_hw *hw);
+u32 dulme_get_media_type_WQ70(dulme_hw *hw);
+u64 dulme_get_supported_physical_layer_WQ70(dulme_hw *hw);
+s32 dulme_setup_mac_link_WQ70(dulme_hw *hw, u32 speed, bool wait);
+
 #endif

@@ -89,16 +89,58 @@ const FamilyRow kZv59Rows[] = {
     {"set_fw_drv_ver", "dulme_set_fw_drv_ver_generic", FirmwareDriverVersion},
     {"get_thermal_sensor_data, init_thermal_sensor_thresh", "generic thermal sensors", GenericThermalSensors},
 };
+void Wq70Nvm(dulme_hw *hw)
+{
+    dulme_eeprom_operations &eeprom = hw->eeprom.ops;
+    eeprom.init_params = dulme_init_eeprom_params_WQ70;
+    eeprom.read = dulme_read_eerd_WQ70;
+    eeprom.read_buffer = dulme_read_eerd_buffer_WQ70;
+    eeprom.write = dulme_write_eewr_WQ70;
+    eeprom.write_buffer = dulme_write_eewr_buffer_WQ70;
+    eeprom.update_checksum = dulme_update_eeprom_checksum_WQ70;
+    eeprom.validate_checksum = dulme_validate_eeprom_checksum_WQ70;
+    eeprom.calc_checksum = dulme_calc_eeprom_checksum_WQ70;
+    hw->flash.ops.get_protected_blocks = dulme_get_protected_blocks_WQ70;
+}
+
+void Wq70Sync(dulme_hw *hw)
+{
+    hw->mac.ops.acquire_swfw_sync = dulme_acquire_swfw_sync_WQ70;
+    hw->mac.ops.release_swfw_sync = dulme_release_swfw_sync_WQ70;
+    hw->mac.ops.init_swfw_sync = dulme_init_swfw_sync_WQ70;
+}
+
+void Wq70Mac(dulme_hw *hw)
+{
+    dulme_mac_operations &mac = hw->mac.ops;
+    mac.reset_hw = dulme_reset_hw_WQ70;
+    mac.start_hw = dulme_start_hw_WQ70;
+    mac.get_media_type = dulme_get_media_type_WQ70;
+    mac.get_supported_physical_layer = dulme_get_supported_physical_layer_WQ70;
+    mac.blink_led_start = dulme_blink_led_start_WQ70;
+    mac.blink_led_stop = dulme_blink_led_stop_WQ70;
+    mac.get_thermal_sensor_data = dulme_get_thermal_sensor_data_WQ70;
+    mac.init_thermal_sensor_thresh = dulme_init_thermal_sensor_thresh_WQ70;
+    mac.setup_link = hw->mac.slow_platform ? nullptr : dulme_setup_mac_link_WQ70;
+    hw->phy.ops.reset = nullptr;
+    mac.read_analog_reg8 = nullptr;
+    mac.write_analog_reg8 = nullptr;
+}
+
 const FamilyRow kWq70Rows[] = {
     {"enable_relaxed_ordering, security path, check_link, setup_rxpba, get_rtrup2tc", "generic second generation",
      SetGen2Rows},
-    {"reset_hw", "dulme_reset_hw_WQ70", nullptr},
-    {"start_hw", "dulme_start_hw_WQ70", nullptr},
-    {"get_media_type", "dulme_get_media_type_WQ70", nullptr},
+    {"EEPROM init_params, read, write, checksums; get_protected_blocks", "WQ70 shadow RAM", Wq70Nvm},
+    {"acquire_swfw_sync, release_swfw_sync, init_swfw_sync", "WQ70 register semaphore", Wq70Sync},
+    {"reset_hw, start_hw, media, physical layer, LED blink, thermal, setup_link", "WQ70 MAC", Wq70Mac},
     {"set_fw_drv_ver", "dulme_set_fw_drv_ver_generic", FirmwareDriverVersion},
     {"SAN MAC, WWN prefix, FCoE boot status, device capabilities", "generic identity records", IdentityRecords},
-    {"acquire_swfw_sync", "dulme_acquire_swfw_sync_WQ70", nullptr},
-    {"release_swfw_sync", "dulme_release_swfw_sync_WQ70", nullptr},
+    {"PHY init", "dulme_init_phy_ops_generic", nullptr},
+    {"set_phy_power", "dulme_set_copper_phy_power", nullptr},
+    {"get_link_capabilities", "dulme_get_link_capabilities_WQ70", nullptr},
+    {"VMDq, VLAN filter and anti-spoofing rows", "receive-address and VLAN tables", nullptr},
+    {"bypass rows", "generic bypass routines", nullptr},
+    {"mailbox init_params", "dulme_init_mbx_params_pf", nullptr},
 };
 const FamilyRow kWq72Rows[] = {
     {"reset_hw", "dulme_reset_hw_WQ72", nullptr},

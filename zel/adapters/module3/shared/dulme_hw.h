@@ -58,6 +58,14 @@ struct dulme_hw;
 #define DULME_LINK_SPEED_2_5GB_FULL 0x400u
 #define DULME_LINK_SPEED_5GB_FULL 0x800u
 
+/* Physical-layer bits. */
+#define DULME_PHYSICAL_LAYER_UNKNOWN 0x0ull
+#define DULME_PHYSICAL_LAYER_10GBASE_T 0x1ull
+#define DULME_PHYSICAL_LAYER_1000BASE_T 0x2ull
+#define DULME_PHYSICAL_LAYER_100BASE_TX 0x4ull
+#define DULME_PHYSICAL_LAYER_2500BASE_T 0x20000ull
+#define DULME_PHYSICAL_LAYER_5GBASE_T 0x40000ull
+
 /* Media types. */
 enum dulme_media_type : u32 {
     dulme_media_unknown = 0,
@@ -203,6 +211,11 @@ struct dulme_mac_info {
     u8 adapter_stopped;
     u32 max_link_up_time; /* 100 ms steps */
     dulme_thermal_sensor_data thermal_sensor_data;
+    u8 thermal_sensor_enabled;
+    u8 san_addr[6];
+    u8 san_mac_rar_index;
+    u16 wwnn_prefix;
+    u16 wwpn_prefix;
 };
 #define DULME_FLAGS_DOUBLE_RESET_REQUIRED 0x01u
 
@@ -249,6 +262,7 @@ struct dulme_phy_info {
     u32 media_type;
     u32 autoneg_advertised;
     u32 smart_speed;
+    u32 phy_semaphore_mask; /* SW/FW sync bits of this port's PHY */
     u8 reset_disable;
     u8 skip_overtemp_check; /* during a PHY reset */
 };
