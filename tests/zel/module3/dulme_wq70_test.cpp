@@ -8,7 +8,7 @@
 #include "dulme_test_support.h"
 
 namespace zkt::test {
-namespace {
+namespace dulme_wq70 {
 
 constexpr u8 kWq70 = 1, kWq72 = 3;
 constexpr u32 kSwsm = 0x10140, kSync = 0x10160, kFwsm = 0x10148, kRegsmp = 0x80000000u;
@@ -310,5 +310,5 @@ TEST_F(DulmeWq70Test, ThermalGatesMediaAndRows)
     EXPECT_EQ(dulme_init_thermal_sensor_thresh(&hw()), DULME_OP_ABSENT);
 }
 
-} // namespace
+} // namespace dulme_wq70
 } // namespace zkt::test

@@ -292,6 +292,17 @@ s32 dulme_set_fw_drv_ver_generic(dulme_hw *hw, u8 major, u8 minor, u8 build, u8 
 s32 dulme_get_thermal_sensor_data_generic(dulme_hw *hw);
 s32 dulme_init_thermal_sensor_thresh_generic(dulme_hw *hw);
 
+/* Flow control. */
+s32 dulme_setup_fc_generic(dulme_hw *hw);
+s32 dulme_fc_enable_generic(dulme_hw *hw);
+void dulme_fc_autoneg(dulme_hw *hw);
+s32 dulme_fc_autoneg_fiber(dulme_hw *hw);
+s32 dulme_fc_autoneg_backplane(dulme_hw *hw);
+s32 dulme_fc_autoneg_copper(dulme_hw *hw);
+s32 dulme_negotiate_fc(dulme_hw *hw, u32 local, u32 partner, u32 local_sym, u32 local_asym, u32 partner_sym,
+                       u32 partner_asym);
+bool dulme_device_supports_autoneg_fc(dulme_hw *hw);
+
 /* WQ70 MAC and NVM operations (the WQ72 family starts from them). */
 s32 dulme_get_swfw_sync_semaphore(dulme_hw *hw);
 void dulme_release_swfw_sync_semaphore(dulme_hw *hw);

@@ -219,8 +219,24 @@ struct dulme_mac_info {
 };
 #define DULME_FLAGS_DOUBLE_RESET_REQUIRED 0x01u
 
+/* Flow-control modes. */
+enum dulme_fc_mode : u32 {
+    dulme_fc_none = 0,
+    dulme_fc_rx_pause = 1,
+    dulme_fc_tx_pause = 2,
+    dulme_fc_full = 3,
+    dulme_fc_default = 4,
+};
+#define DULME_DCB_MAX_TRAFFIC_CLASS 8u
+
 struct dulme_fc_info {
+    u32 high_water[DULME_DCB_MAX_TRAFFIC_CLASS]; /* KB */
+    u32 low_water[DULME_DCB_MAX_TRAFFIC_CLASS];  /* KB */
+    u16 pause_time;
+    bool send_xon;
+    bool strict_ieee;
     u8 disable_fc_autoneg;
+    bool fc_was_autonegged;
     u32 requested_mode;
     u32 current_mode;
 };
