@@ -54,6 +54,7 @@ std::vector<std::string> DulmeModel::Settings() const
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
     AppendSettings(&names, DulmeNvm::kSettings);
+    AppendSettings(&names, DulmePhy::kSettings);
     return names;
 }
 
@@ -94,7 +95,10 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     if (key == "config-window")
         return ParseSwitch(value, &config_window_, error, key);
     bool handled = false;
-    const bool accepted = nvm_.Configure(key, value, error, &handled);
+    bool accepted = nvm_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = phy_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     return RegisterFileModel::Configure(key, value, error);
@@ -156,6 +160,8 @@ void DulmeModel::InstallRegisters()
     nvm_.Install(&r, host().clock, embedded_a ? 0x15FF8 : 0x10010, from_wq70);
     if (from_wq70)
         reset_ns_ = kShadowMacResetNs;
+    const bool copper = personality_ == Personality::Wq70 || personality_ == Personality::Wq72;
+    phy_.Install(&r, host().clock, copper ? DulmePhy::Identity::Aq : DulmePhy::Identity::None);
 }
 
 void DulmeModel::OnControl(u32 after)

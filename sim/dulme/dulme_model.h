@@ -24,7 +24,9 @@
 //     the host-interface peer;
 //   - EEC, its SPI EEPROM, the EEPROM read register and EEWR (dulme_nvm.h,
 //     which lists the NVM settings); from WQ70 on the two registers reach the
-//     shadow RAM of the flash bank, committed through EEC.
+//     shadow RAM of the flash bank, committed through EEC;
+//   - the MDIO master and its clause-45 PHY (dulme_phy.h, which lists the PHY
+//     settings).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
 // driver's register requests, its busy answers included.
 //
@@ -49,6 +51,7 @@
 #include "sim/core/device_model.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_nvm.h"
+#include "sim/dulme/dulme_phy.h"
 
 namespace zkt::sim {
 
@@ -89,6 +92,7 @@ public:
     void SetSmbiWritable(bool writable) { smbi_writable_ = writable; }
     DulmeFirmware &firmware() { return firmware_; }
     DulmeNvm &nvm() { return nvm_; }
+    DulmePhy &phy() { return phy_; }
     u32 device_resets() const { return device_resets_; }
     u32 mac_resets() const { return mac_resets_; }
     u32 master_disables() const { return master_disables_; }
@@ -120,6 +124,7 @@ private:
     u32 master_disables_ = 0;
     DulmeFirmware firmware_;
     DulmeNvm nvm_;
+    DulmePhy phy_;
 };
 
 // The 10-gigabit functions of the built-in machine (topology text).

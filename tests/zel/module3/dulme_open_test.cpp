@@ -294,9 +294,10 @@ TEST_F(DulmeOpenTest, PagedAnalogAccessSelectsThePageFirst)
 TEST_F(DulmeOpenTest, PhyResetStatusesAreMapped)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
-    // No PHY operations yet: the PHY cannot be identified.
+    // No PHY on the port: it cannot be identified.
     EXPECT_EQ(ZelResetPhy(handle_), ZEL_ADAPTER_RESET_FAILED);
     hw().phy.type = 3;
+    hw().phy.ops.reset = nullptr;
     EXPECT_EQ(ZelResetPhy(handle_), ZEL_NOT_IMPLEMENTED);
     hw().phy.ops.reset = [](dulme_hw *h) { return h->phy.skip_overtemp_check ? DULME_OK : DULME_ERR_PHY; };
     EXPECT_EQ(ZelResetPhy(handle_), ZEL_SUCCESS);

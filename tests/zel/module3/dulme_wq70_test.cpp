@@ -296,15 +296,26 @@ TEST_F(DulmeWq70Test, ThermalGatesMediaAndRows)
     OpenAt(kWq70);
     EXPECT_EQ(dulme_get_media_type(&hw()), (u32)dulme_media_copper);
     EXPECT_EQ(hw().mac.max_link_up_time, 90u);
-    EXPECT_EQ(hw().phy.ops.reset, nullptr);
     EXPECT_EQ(hw().mac.ops.read_analog_reg8, nullptr);
     EXPECT_EQ(hw().mac.ops.setup_link, dulme_setup_mac_link_WQ70);
 
     hw().mac.thermal_sensor_enabled = 0;
     EXPECT_EQ(dulme_get_thermal_sensor_data(&hw()), DULME_ERR_UNSUPPORTED_FEATURE);
     EXPECT_EQ(dulme_init_thermal_sensor_thresh(&hw()), DULME_ERR_UNSUPPORTED_FEATURE);
-    // LAN function 1 has no sensor.
+    // The integrated PHY's thresholds and temperature, high bytes.
     hw().mac.thermal_sensor_enabled = 1;
+    ASSERT_EQ(dulme_init_thermal_sensor_thresh(&hw()), DULME_OK);
+    ASSERT_EQ(dulme_get_thermal_sensor_data(&hw()), DULME_OK);
+    const dulme_thermal_diode_data &sensor = hw().mac.thermal_sensor_data.sensor[0];
+    EXPECT_EQ(sensor.location, 1);
+    EXPECT_EQ(sensor.caution_thresh, 0x64);
+    EXPECT_EQ(sensor.max_op_thresh, 0x6E);
+    EXPECT_EQ(sensor.temp, 0x2D);
+    // Physical layers from the extended abilities (10GBASE-T, 1000BASE-T, 100BASE-TX).
+    EXPECT_EQ(dulme_get_supported_physical_layer(&hw()), 0x7u);
+    Model(kWq70).phy().Poke(1, 0x0B, 0x20);
+    EXPECT_EQ(dulme_get_supported_physical_layer(&hw()), 0x2u);
+    // LAN function 1 has no sensor.
     regs_->Poke(kStatus, regs_->Peek(kStatus) | 0x4);
     EXPECT_EQ(dulme_get_thermal_sensor_data(&hw()), DULME_OP_ABSENT);
     EXPECT_EQ(dulme_init_thermal_sensor_thresh(&hw()), DULME_OP_ABSENT);

@@ -303,6 +303,29 @@ s32 dulme_negotiate_fc(dulme_hw *hw, u32 local, u32 partner, u32 local_sym, u32 
                        u32 partner_asym);
 bool dulme_device_supports_autoneg_fc(dulme_hw *hw);
 
+/* PHY operations. */
+s32 dulme_init_phy_ops_generic(dulme_hw *hw);
+s32 dulme_identify_phy_generic(dulme_hw *hw);
+bool dulme_probe_phy(dulme_hw *hw, u16 address);
+bool dulme_validate_phy_addr(dulme_hw *hw, u32 address);
+s32 dulme_get_phy_id(dulme_hw *hw);
+u32 dulme_get_phy_type_from_id(u32 id);
+s32 dulme_read_phy_reg_generic(dulme_hw *hw, u32 reg, u32 device, u16 *value);
+s32 dulme_write_phy_reg_generic(dulme_hw *hw, u32 reg, u32 device, u16 value);
+s32 dulme_read_phy_reg_mdi(dulme_hw *hw, u32 reg, u32 device, u16 *value);
+s32 dulme_write_phy_reg_mdi(dulme_hw *hw, u32 reg, u32 device, u16 value);
+s32 dulme_reset_phy_generic(dulme_hw *hw);
+bool dulme_check_reset_blocked(dulme_hw *hw);
+s32 dulme_get_copper_link_capabilities_generic(dulme_hw *hw, u32 *speed, bool *autoneg);
+s32 dulme_setup_phy_link_generic(dulme_hw *hw);
+s32 dulme_setup_phy_link_tnx(dulme_hw *hw);
+s32 dulme_setup_phy_link_speed_generic(dulme_hw *hw, u32 speed, bool wait);
+s32 dulme_check_phy_link_tnx(dulme_hw *hw, u32 *speed, bool *up);
+s32 dulme_set_copper_phy_power(dulme_hw *hw, bool on);
+s32 dulme_get_phy_firmware_version_generic(dulme_hw *hw, u16 *version);
+s32 dulme_get_phy_firmware_version_tnx(dulme_hw *hw, u16 *version);
+s32 dulme_tn_check_overtemp(dulme_hw *hw);
+
 /* WQ70 MAC and NVM operations (the WQ72 family starts from them). */
 s32 dulme_get_swfw_sync_semaphore(dulme_hw *hw);
 void dulme_release_swfw_sync_semaphore(dulme_hw *hw);
@@ -329,6 +352,7 @@ s32 dulme_get_thermal_sensor_data_WQ70(dulme_hw *hw);
 s32 dulme_init_thermal_sensor_thresh_WQ70(dulme_hw *hw);
 u32 dulme_get_media_type_WQ70(dulme_hw *hw);
 u64 dulme_get_supported_physical_layer_WQ70(dulme_hw *hw);
+s32 dulme_get_link_capabilities_WQ70(dulme_hw *hw, u32 *speed, bool *autoneg);
 s32 dulme_setup_mac_link_WQ70(dulme_hw *hw, u32 speed, bool wait);
 
 #endif

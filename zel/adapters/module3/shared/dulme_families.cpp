@@ -127,6 +127,13 @@ void Wq70Mac(dulme_hw *hw)
     mac.write_analog_reg8 = nullptr;
 }
 
+void Wq70Phy(dulme_hw *hw)
+{
+    hw->phy.ops.init = dulme_init_phy_ops_generic;
+    hw->phy.ops.set_phy_power = dulme_set_copper_phy_power;
+    hw->mac.ops.get_link_capabilities = dulme_get_link_capabilities_WQ70;
+}
+
 const FamilyRow kWq70Rows[] = {
     {"enable_relaxed_ordering, security path, check_link, setup_rxpba, get_rtrup2tc", "generic second generation",
      SetGen2Rows},
@@ -135,9 +142,7 @@ const FamilyRow kWq70Rows[] = {
     {"reset_hw, start_hw, media, physical layer, LED blink, thermal, setup_link", "WQ70 MAC", Wq70Mac},
     {"set_fw_drv_ver", "dulme_set_fw_drv_ver_generic", FirmwareDriverVersion},
     {"SAN MAC, WWN prefix, FCoE boot status, device capabilities", "generic identity records", IdentityRecords},
-    {"PHY init", "dulme_init_phy_ops_generic", nullptr},
-    {"set_phy_power", "dulme_set_copper_phy_power", nullptr},
-    {"get_link_capabilities", "dulme_get_link_capabilities_WQ70", nullptr},
+    {"PHY init, set_phy_power, get_link_capabilities", "WQ70 copper PHY", Wq70Phy},
     {"VMDq, VLAN filter and anti-spoofing rows", "receive-address and VLAN tables", nullptr},
     {"bypass rows", "generic bypass routines", nullptr},
     {"mailbox init_params", "dulme_init_mbx_params_pf", nullptr},
@@ -185,6 +190,7 @@ void SetQueueCounts(dulme_hw *hw, u32 rar, u32 queues, u32 rx_pb_kb)
 
 s32 dulme_init_ops_ZV58(dulme_hw *hw)
 {
+    dulme_init_phy_ops_generic(hw);
     dulme_init_ops_generic(hw);
     SetQueueCounts(hw, 16, 32, 512);
     ApplyRows(hw, kZv58Rows);
@@ -193,6 +199,7 @@ s32 dulme_init_ops_ZV58(dulme_hw *hw)
 
 s32 dulme_init_ops_ZV59(dulme_hw *hw)
 {
+    dulme_init_phy_ops_generic(hw);
     dulme_init_ops_generic(hw);
     SetQueueCounts(hw, 128, 128, 512);
     ApplyRows(hw, kZv59Rows);
@@ -201,6 +208,7 @@ s32 dulme_init_ops_ZV59(dulme_hw *hw)
 
 s32 dulme_init_ops_WQ70(dulme_hw *hw)
 {
+    dulme_init_phy_ops_generic(hw);
     dulme_init_ops_generic(hw);
     SetQueueCounts(hw, 128, 128, 384);
     ApplyRows(hw, kWq70Rows);

@@ -269,6 +269,40 @@ struct dulme_phy_operations {
     s32 (*write_i2c_byte_unlocked)(dulme_hw *, u8, u8, u8);
 };
 
+/* PHY types. */
+enum dulme_phy_type : u32 {
+    dulme_phy_unknown = 0,
+    dulme_phy_none,
+    dulme_phy_tn,
+    dulme_phy_aq,
+    dulme_phy_kr,
+    dulme_phy_kx4,
+    dulme_phy_xfi,
+    dulme_phy_ext_t,
+    dulme_phy_ext_1g_t,
+    dulme_phy_cu_unknown,
+    dulme_phy_qt,
+    dulme_phy_xaui,
+    dulme_phy_nl,
+    dulme_phy_sfp_passive_tyco,
+    dulme_phy_sfp_passive_unknown,
+    dulme_phy_sfp_active_unknown,
+    dulme_phy_sfp_kelvra,
+    dulme_phy_sfp_ftl,
+    dulme_phy_sfp_ftl_active,
+    dulme_phy_sfp_unknown,
+    dulme_phy_sfp_corvane,
+    dulme_phy_qsfp_passive_unknown,
+    dulme_phy_qsfp_active_unknown,
+    dulme_phy_qsfp_corvane,
+    dulme_phy_qsfp_unknown,
+    dulme_phy_sfp_unsupported,
+    dulme_phy_sfp_failed,
+    dulme_phy_sgmii,
+    dulme_phy_fw,
+    dulme_phy_generic,
+};
+
 struct dulme_phy_info {
     dulme_phy_operations ops;
     u32 type; /* 0: not identified */
@@ -279,6 +313,10 @@ struct dulme_phy_info {
     u32 autoneg_advertised;
     u32 smart_speed;
     u32 phy_semaphore_mask; /* SW/FW sync bits of this port's PHY */
+    u32 revision;           /* id-low bits 3:0 */
+    u32 speeds_supported;   /* 0: not read yet */
+    u8 reset_if_overtemp;
+    u32 nw_mng_if_sel;      /* the firmware's interface selection; bits 7:3 the PHY address */
     u8 reset_disable;
     u8 skip_overtemp_check; /* during a PHY reset */
 };

@@ -193,6 +193,17 @@ u64 dulme_get_supported_physical_layer_WQ70(dulme_hw *hw)
     return layers;
 }
 
+s32 dulme_get_link_capabilities_WQ70(dulme_hw *hw, u32 *speed, bool *autoneg)
+{
+    DULME_TRACE();
+    if (hw->mac.slow_platform) {
+        *speed = DULME_LINK_SPEED_1GB_FULL;
+        *autoneg = false;
+        return DULME_OK;
+    }
+    return dulme_get_copper_link_capabilities_generic(hw, speed, autoneg);
+}
+
 s32 dulme_setup_mac_link_WQ70(dulme_hw *hw, u32 speed, bool wait)
 {
     DULME_TRACE();
