@@ -55,6 +55,7 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, kOwnSettings);
     AppendSettings(&names, DulmeNvm::kSettings);
     AppendSettings(&names, DulmePhy::kSettings);
+    AppendSettings(&names, DulmeI2c::kSettings);
     return names;
 }
 
@@ -99,6 +100,9 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     if (handled)
         return accepted;
     accepted = phy_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = i2c_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     return RegisterFileModel::Configure(key, value, error);
@@ -162,6 +166,8 @@ void DulmeModel::InstallRegisters()
         reset_ns_ = kShadowMacResetNs;
     const bool copper = personality_ == Personality::Wq70 || personality_ == Personality::Wq72;
     phy_.Install(&r, host().clock, copper ? DulmePhy::Identity::Aq : DulmePhy::Identity::None);
+    i2c_.Install(&r, host().clock, personality_ >= Personality::Wq72 ? DulmeI2c::kWq72 : DulmeI2c::kClassic,
+                 personality_ <= Personality::Zv59);
 }
 
 void DulmeModel::OnControl(u32 after)

@@ -26,7 +26,9 @@
 //     which lists the NVM settings); from WQ70 on the two registers reach the
 //     shadow RAM of the flash bank, committed through EEC;
 //   - the MDIO master and its clause-45 PHY (dulme_phy.h, which lists the PHY
-//     settings).
+//     settings);
+//   - the I2C control register and the module cage's bus (dulme_i2c.h, which
+//     lists the module settings).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
 // driver's register requests, its busy answers included.
 //
@@ -51,6 +53,7 @@
 #include "sim/core/device_model.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_nvm.h"
+#include "sim/dulme/dulme_i2c.h"
 #include "sim/dulme/dulme_phy.h"
 
 namespace zkt::sim {
@@ -93,6 +96,7 @@ public:
     DulmeFirmware &firmware() { return firmware_; }
     DulmeNvm &nvm() { return nvm_; }
     DulmePhy &phy() { return phy_; }
+    DulmeI2c &i2c() { return i2c_; }
     u32 device_resets() const { return device_resets_; }
     u32 mac_resets() const { return mac_resets_; }
     u32 master_disables() const { return master_disables_; }
@@ -125,6 +129,7 @@ private:
     DulmeFirmware firmware_;
     DulmeNvm nvm_;
     DulmePhy phy_;
+    DulmeI2c i2c_;
 };
 
 // The 10-gigabit functions of the built-in machine (topology text).

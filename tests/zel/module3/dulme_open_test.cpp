@@ -253,7 +253,11 @@ TEST_F(DulmeOpenTest, InvalidHandlesAreRefusedPerPath)
     EXPECT_EQ(_ZelDulmeResetAdapter(stale), ZEL_INVALID_ADAPTER_HANDLE);
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
     EXPECT_EQ(_ZelDulmeReadPhyRegister16(handle_, 2, nullptr), ZEL_INVALID_PARAMETER);
-    // An I2C access whose shared-code operation is missing is a hardware failure.
+    // The port's module answers its identifier; an I2C access whose
+    // shared-code operation is missing is a hardware failure.
+    EXPECT_EQ(_ZelDulmeReadI2CByte(handle_, 0, 0xA0, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(byte, 0x03);
+    hw().phy.ops.read_i2c_byte = nullptr;
     EXPECT_EQ(_ZelDulmeReadI2CByte(handle_, 0, 0xA0, &byte), DULME_HARDWARE_FAILURE);
     // A page above 14 is refused before anything is touched.
     EXPECT_EQ(_ZelDulmeReadAnalogReg8Ex(handle_, 15, 1, &byte), ZEL_INVALID_PARAMETER);

@@ -326,6 +326,29 @@ s32 dulme_get_phy_firmware_version_generic(dulme_hw *hw, u16 *version);
 s32 dulme_get_phy_firmware_version_tnx(dulme_hw *hw, u16 *version);
 s32 dulme_tn_check_overtemp(dulme_hw *hw);
 
+/* Bit-banged I2C and pluggable modules. */
+u8 dulme_ones_comp_byte_add(u8 a, u8 b);
+bool dulme_is_sfp_probe(dulme_hw *hw, u8 offset, u8 address);
+void dulme_i2c_bus_clear(dulme_hw *hw);
+s32 dulme_read_i2c_byte_generic_int(dulme_hw *hw, u8 offset, u8 address, u8 *data, bool lock);
+s32 dulme_write_i2c_byte_generic_int(dulme_hw *hw, u8 offset, u8 address, u8 data, bool lock);
+s32 dulme_read_i2c_byte_generic(dulme_hw *hw, u8 offset, u8 address, u8 *data);
+s32 dulme_read_i2c_byte_generic_unlocked(dulme_hw *hw, u8 offset, u8 address, u8 *data);
+s32 dulme_write_i2c_byte_generic(dulme_hw *hw, u8 offset, u8 address, u8 data);
+s32 dulme_write_i2c_byte_generic_unlocked(dulme_hw *hw, u8 offset, u8 address, u8 data);
+s32 dulme_read_i2c_combined_generic_int(dulme_hw *hw, u8 address, u16 reg, u16 *value, bool lock);
+s32 dulme_write_i2c_combined_generic_int(dulme_hw *hw, u8 address, u16 reg, u16 value, bool lock);
+s32 dulme_read_i2c_eeprom_generic(dulme_hw *hw, u8 offset, u8 *data);
+s32 dulme_write_i2c_eeprom_generic(dulme_hw *hw, u8 offset, u8 data);
+s32 dulme_read_i2c_sff8472_generic(dulme_hw *hw, u8 offset, u8 *data);
+s32 dulme_identify_module_generic(dulme_hw *hw);
+s32 dulme_identify_sfp_module_generic(dulme_hw *hw);
+s32 dulme_identify_qsfp_module_generic(dulme_hw *hw);
+s32 dulme_get_sfp_init_sequence_offsets(dulme_hw *hw, u16 *list_offset, u16 *data_offset);
+void dulme_set_soft_rate_select_speed(dulme_hw *hw, u32 speed);
+u64 dulme_get_supported_phy_sfp_layer_generic(dulme_hw *hw);
+s32 dulme_reset_phy_nl(dulme_hw *hw);
+
 /* WQ70 MAC and NVM operations (the WQ72 family starts from them). */
 s32 dulme_get_swfw_sync_semaphore(dulme_hw *hw);
 void dulme_release_swfw_sync_semaphore(dulme_hw *hw);

@@ -63,6 +63,11 @@ struct dulme_hw;
 #define DULME_PHYSICAL_LAYER_10GBASE_T 0x1ull
 #define DULME_PHYSICAL_LAYER_1000BASE_T 0x2ull
 #define DULME_PHYSICAL_LAYER_100BASE_TX 0x4ull
+#define DULME_PHYSICAL_LAYER_SFP_PLUS_CU 0x8ull
+#define DULME_PHYSICAL_LAYER_10GBASE_LR 0x10ull
+#define DULME_PHYSICAL_LAYER_10GBASE_SR 0x40ull
+#define DULME_PHYSICAL_LAYER_SFP_ACTIVE_DA 0x2000ull
+#define DULME_PHYSICAL_LAYER_1000BASE_SX 0x4000ull
 #define DULME_PHYSICAL_LAYER_2500BASE_T 0x20000ull
 #define DULME_PHYSICAL_LAYER_5GBASE_T 0x40000ull
 
@@ -86,6 +91,13 @@ enum dulme_rv_index : u32 {
     DULME_RV_SWSM = 5,
     DULME_RV_SW_FW_SYNC = 6,
     DULME_RV_FWSM = 7,
+    DULME_RV_I2C_CLK_IN = 16,
+    DULME_RV_I2C_CLK_OUT = 17,
+    DULME_RV_I2C_DATA_IN = 18,
+    DULME_RV_I2C_DATA_OUT = 19,
+    DULME_RV_I2C_DATA_OE_N = 20, /* 0: the MAC has no such bit */
+    DULME_RV_I2C_BB_EN = 21,
+    DULME_RV_I2C_CLK_OE_N = 22,
     DULME_RV_I2C_CTL = 23,
     DULME_RV_COUNT = 24,
 };
@@ -316,6 +328,8 @@ struct dulme_phy_info {
     u32 revision;           /* id-low bits 3:0 */
     u32 speeds_supported;   /* 0: not read yet */
     u8 reset_if_overtemp;
+    u8 sfp_setup_needed;
+    u8 multispeed_fiber;
     u32 nw_mng_if_sel;      /* the firmware's interface selection; bits 7:3 the PHY address */
     u8 reset_disable;
     u8 skip_overtemp_check; /* during a PHY reset */

@@ -101,6 +101,15 @@ s32 dulme_init_phy_ops_generic(dulme_hw *hw)
     phy.check_link = nullptr;
     phy.get_firmware_version = dulme_get_phy_firmware_version_generic;
     phy.check_overtemp = dulme_tn_check_overtemp;
+    phy.identify_sfp = dulme_identify_module_generic;
+    phy.read_i2c_byte = dulme_read_i2c_byte_generic;
+    phy.write_i2c_byte = dulme_write_i2c_byte_generic;
+    phy.read_i2c_byte_unlocked = dulme_read_i2c_byte_generic_unlocked;
+    phy.write_i2c_byte_unlocked = dulme_write_i2c_byte_generic_unlocked;
+    phy.read_i2c_sff8472 = dulme_read_i2c_sff8472_generic;
+    phy.read_i2c_eeprom = dulme_read_i2c_eeprom_generic;
+    phy.write_i2c_eeprom = dulme_write_i2c_eeprom_generic;
+    phy.i2c_bus_clear = dulme_i2c_bus_clear;
     hw->phy.sfp_type = 0xFFFF;
     return DULME_OK;
 }
