@@ -119,6 +119,7 @@ bool DulmeI2c::Configure(const std::string &key, const std::string &value, std::
         fprintf(trace_, "$timescale 1 ns $end\n$scope module i2c $end\n$var wire 1 ! scl $end\n"
                         "$var wire 1 \" sda $end\n$upscope $end\n$enddefinitions $end\n");
         traced_clock_ = traced_data_ = -1;
+        traced_until_ = 0;
         return true;
     }
     *handled = false;
@@ -168,11 +169,16 @@ void DulmeI2c::Trace()
     const int clock = ((stored & layout_.clk_out) || (layout_.clk_oe_n && (stored & layout_.clk_oe_n))) ? 1 : 0;
     if (clock == traced_clock_ && data == traced_data_)
         return;
-    fprintf(trace_, "#%llu\n", (unsigned long long)ns);
+    // A reader takes a level as lasting until the next time stamp: each change
+    // is followed by one a nanosecond later, so the last one is seen too.
+    const u64 at = ns > traced_until_ ? ns : traced_until_;
+    fprintf(trace_, "#%llu\n", (unsigned long long)at);
     if (clock != traced_clock_)
         fprintf(trace_, "%d!\n", clock);
     if (data != traced_data_)
         fprintf(trace_, "%d\"\n", data);
+    traced_until_ = at + 1;
+    fprintf(trace_, "#%llu\n", (unsigned long long)traced_until_);
     fflush(trace_);
     traced_clock_ = clock;
     traced_data_ = data;

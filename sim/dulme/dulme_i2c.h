@@ -75,6 +75,7 @@ private:
     bool configured_ = false;
     FILE *trace_ = nullptr;
     int traced_clock_ = -1, traced_data_ = -1;
+    u64 traced_until_ = 0;
 };
 
 } // namespace zkt::sim
