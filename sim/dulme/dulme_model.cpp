@@ -56,6 +56,7 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, DulmeNvm::kSettings);
     AppendSettings(&names, DulmePhy::kSettings);
     AppendSettings(&names, DulmeI2c::kSettings);
+    AppendSettings(&names, DulmeLink::kSettings);
     return names;
 }
 
@@ -103,6 +104,9 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     if (handled)
         return accepted;
     accepted = i2c_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = link_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     return RegisterFileModel::Configure(key, value, error);
@@ -168,6 +172,7 @@ void DulmeModel::InstallRegisters()
     phy_.Install(&r, host().clock, copper ? DulmePhy::Identity::Aq : DulmePhy::Identity::None);
     i2c_.Install(&r, host().clock, personality_ >= Personality::Wq72 ? DulmeI2c::kWq72 : DulmeI2c::kClassic,
                  personality_ <= Personality::Zv59);
+    link_.Install(&r, host().clock, [this] { return i2c_.module().present(); });
 }
 
 void DulmeModel::OnControl(u32 after)

@@ -28,7 +28,9 @@
 //   - the MDIO master and its clause-45 PHY (dulme_phy.h, which lists the PHY
 //     settings);
 //   - the I2C control register and the module cage's bus (dulme_i2c.h, which
-//     lists the module settings).
+//     lists the module settings);
+//   - AN control, LINKS and the link partner, the SDP pins (dulme_link.h,
+//     which lists the link-partner settings).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
 // driver's register requests, its busy answers included.
 //
@@ -54,6 +56,7 @@
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_nvm.h"
 #include "sim/dulme/dulme_i2c.h"
+#include "sim/dulme/dulme_link.h"
 #include "sim/dulme/dulme_phy.h"
 
 namespace zkt::sim {
@@ -97,6 +100,7 @@ public:
     DulmeNvm &nvm() { return nvm_; }
     DulmePhy &phy() { return phy_; }
     DulmeI2c &i2c() { return i2c_; }
+    DulmeLink &link() { return link_; }
     u32 device_resets() const { return device_resets_; }
     u32 mac_resets() const { return mac_resets_; }
     u32 master_disables() const { return master_disables_; }
@@ -130,6 +134,7 @@ private:
     DulmeNvm nvm_;
     DulmePhy phy_;
     DulmeI2c i2c_;
+    DulmeLink link_;
 };
 
 // The 10-gigabit functions of the built-in machine (topology text).

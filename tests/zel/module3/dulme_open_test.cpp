@@ -204,7 +204,8 @@ TEST_F(DulmeOpenTest, ResetRunsTheDeviceResetAndWaitsLongerOnEmulationParts)
         u32 device_resets;
         bool long_wait;
     };
-    const Case cases[] = {{"ZV59", 0, 1, false}, {"ZV59 emulation part", 6, 1, true}, {"WQ70", 1, 0, false}};
+    // ZV59: the module's device reset, then the MAC reset's link reset.
+    const Case cases[] = {{"ZV59", 0, 2, false}, {"ZV59 emulation part", 6, 2, true}, {"WQ70", 1, 0, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(Open(c.device), ZEL_SUCCESS);
@@ -298,7 +299,9 @@ TEST_F(DulmeOpenTest, PagedAnalogAccessSelectsThePageFirst)
 TEST_F(DulmeOpenTest, PhyResetStatusesAreMapped)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
-    // No PHY on the port: it cannot be identified.
+    // No PHY on the port: it cannot be identified (the module is not asked).
+    hw().phy.type = 0;
+    hw().phy.ops.identify = dulme_identify_phy_generic;
     EXPECT_EQ(ZelResetPhy(handle_), ZEL_ADAPTER_RESET_FAILED);
     hw().phy.type = 3;
     hw().phy.ops.reset = nullptr;
@@ -322,11 +325,11 @@ TEST_F(DulmeOpenTest, CommandRegisterAndDriverLoadedFlags)
     const u32 resets = Model(0).device_resets();
     Release();
     EXPECT_EQ(Model(0).registers().Peek(0x18) & 0x10000000u, 0u);
-    EXPECT_EQ(Model(0).device_resets(), resets + 1);
+    EXPECT_EQ(Model(0).device_resets(), resets + 2) << "the device reset and the MAC reset's link reset";
     // Without it the release leaves the hardware alone.
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
     Release();
-    EXPECT_EQ(Model(0).device_resets(), resets + 1);
+    EXPECT_EQ(Model(0).device_resets(), resets + 2);
 }
 
 TEST_F(DulmeOpenTest, QueriesAnswerForTheFamily)

@@ -57,7 +57,7 @@ TEST_F(DulmePhyTest, IdentificationPerIdentityAndAddress)
         OpenWith(c.device, c.identity, c.address);
         hw().phy.nw_mng_if_sel = c.selection;
         hw().phy.phy_semaphore_mask = 0;
-        EXPECT_EQ(dulme_identify_phy(&hw()), c.status) << c.name;
+        EXPECT_EQ(dulme_identify_phy_generic(&hw()), c.status) << c.name;
         EXPECT_EQ(hw().phy.type, c.type) << c.name;
         EXPECT_EQ(hw().phy.addr, c.found_at) << c.name;
         EXPECT_EQ(hw().phy.id, c.id) << c.name;

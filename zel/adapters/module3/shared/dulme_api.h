@@ -349,6 +349,41 @@ void dulme_set_soft_rate_select_speed(dulme_hw *hw, u32 speed);
 u64 dulme_get_supported_phy_sfp_layer_generic(dulme_hw *hw);
 s32 dulme_reset_phy_nl(dulme_hw *hw);
 
+/* ZV59 MAC operations. */
+u32 dulme_get_media_type_ZV59(dulme_hw *hw);
+s32 dulme_get_link_capabilities_ZV59(dulme_hw *hw, u32 *speed, bool *autoneg);
+u64 dulme_get_supported_physical_layer_ZV59(dulme_hw *hw);
+bool dulme_verify_lesm_fw_enabled_ZV59(dulme_hw *hw);
+s32 prot_autoc_read_ZV59(dulme_hw *hw, bool *locked, u32 *value);
+s32 prot_autoc_write_ZV59(dulme_hw *hw, u32 value, bool locked);
+s32 dulme_reset_pipeline_ZV59(dulme_hw *hw);
+s32 dulme_start_mac_link_ZV59(dulme_hw *hw, bool wait);
+s32 dulme_setup_mac_link_ZV59(dulme_hw *hw, u32 speed, bool wait);
+s32 dulme_setup_mac_link_smartspeed(dulme_hw *hw, u32 speed, bool wait);
+s32 dulme_setup_copper_link_ZV59(dulme_hw *hw, u32 speed, bool wait);
+void dulme_disable_tx_laser_multispeed_fiber(dulme_hw *hw);
+void dulme_enable_tx_laser_multispeed_fiber(dulme_hw *hw);
+void dulme_flap_tx_laser_multispeed_fiber(dulme_hw *hw);
+void dulme_set_hard_rate_select_speed(dulme_hw *hw, u32 speed);
+void dulme_init_mac_link_ops_ZV59(dulme_hw *hw);
+s32 dulme_identify_phy_ZV59(dulme_hw *hw);
+s32 dulme_init_phy_ops_ZV59(dulme_hw *hw);
+s32 dulme_setup_sfp_modules_ZV59(dulme_hw *hw);
+s32 dulme_reset_hw_ZV59(dulme_hw *hw);
+s32 dulme_start_hw_ZV59(dulme_hw *hw);
+s32 dulme_start_hw_rev_0_ZV59(dulme_hw *hw);
+s32 dulme_read_i2c_byte_ZV59(dulme_hw *hw, u8 offset, u8 address, u8 *data);
+s32 dulme_write_i2c_byte_ZV59(dulme_hw *hw, u8 offset, u8 address, u8 data);
+s32 dulme_read_analog_reg8_ZV59(dulme_hw *hw, u32 reg, u8 *value);
+s32 dulme_write_analog_reg8_ZV59(dulme_hw *hw, u32 reg, u8 value);
+s32 dulme_read_eeprom_ZV59(dulme_hw *hw, u16 offset, u16 *data);
+s32 dulme_read_eeprom_buffer_ZV59(dulme_hw *hw, u16 offset, u16 words, u16 *data);
+s32 dulme_enable_rx_dma_ZV59(dulme_hw *hw, u32 value);
+s32 dulme_get_protected_blocks_ZV59(dulme_hw *hw, dulme_nvm_protected_block *blocks, u16 *count, u32 kinds,
+                                    u16 *image, u32 size);
+s32 dulme_verify_fw_version_ZV59(dulme_hw *hw);
+void dulme_stop_mac_link_on_d3_ZV59(dulme_hw *hw);
+
 /* WQ70 MAC and NVM operations (the WQ72 family starts from them). */
 s32 dulme_get_swfw_sync_semaphore(dulme_hw *hw);
 void dulme_release_swfw_sync_semaphore(dulme_hw *hw);

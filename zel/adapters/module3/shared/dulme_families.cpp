@@ -74,20 +74,41 @@ const FamilyRow kZv58Rows[] = {
     {"get_link_capabilities", "dulme_get_link_capabilities_ZV58", nullptr},
     {"check_link", "dulme_check_mac_link_ZV58", nullptr},
 };
+void Zv59Mac(dulme_hw *hw)
+{
+    dulme_mac_operations &mac = hw->mac.ops;
+    hw->phy.ops.identify = dulme_identify_phy_ZV59;
+    hw->phy.ops.init = dulme_init_phy_ops_ZV59;
+    mac.reset_hw = dulme_reset_hw_ZV59;
+    mac.start_hw = hw->revision_id != 0 ? dulme_start_hw_ZV59 : dulme_start_hw_rev_0_ZV59;
+    mac.get_media_type = dulme_get_media_type_ZV59;
+    mac.get_supported_physical_layer = dulme_get_supported_physical_layer_ZV59;
+    mac.enable_rx_dma = dulme_enable_rx_dma_ZV59;
+    mac.read_analog_reg8 = dulme_read_analog_reg8_ZV59;
+    mac.write_analog_reg8 = dulme_write_analog_reg8_ZV59;
+    mac.prot_autoc_read = prot_autoc_read_ZV59;
+    mac.prot_autoc_write = prot_autoc_write_ZV59;
+    mac.setup_sfp = dulme_setup_sfp_modules_ZV59;
+    mac.get_link_capabilities = dulme_get_link_capabilities_ZV59;
+    hw->eeprom.ops.read = dulme_read_eeprom_ZV59;
+    hw->eeprom.ops.read_buffer = dulme_read_eeprom_buffer_ZV59;
+    hw->flash.ops.get_protected_blocks = dulme_get_protected_blocks_ZV59;
+    hw->mac.mng_enabled = (DULME_READ_REG(hw, hw->rvals[DULME_RV_FWSM]) & 0xE) != 0;
+    dulme_init_mac_link_ops_ZV59(hw);
+}
+
 const FamilyRow kZv59Rows[] = {
     {"enable_relaxed_ordering, security path, check_link, setup_rxpba, get_rtrup2tc", "generic second generation",
      SetGen2Rows},
-    {"setup_mac_link", "dulme_setup_mac_link_multispeed_fiber", MultispeedFibre},
-    {"reset_hw", "dulme_reset_hw_ZV59", nullptr},
-    {"start_hw", "dulme_start_hw_ZV59", nullptr},
-    {"get_media_type", "dulme_get_media_type_ZV59", nullptr},
-    {"read_analog_reg8", "dulme_read_analog_reg8_ZV59", nullptr},
-    {"write_analog_reg8", "dulme_write_analog_reg8_ZV59", nullptr},
-    {"get_link_capabilities", "dulme_get_link_capabilities_ZV59", nullptr},
-    {"setup_sfp", "dulme_setup_sfp_modules_ZV59", nullptr},
+    {"PHY identify and init, reset, starts, media, layers, analog, AN control, SFP set-up, capabilities, EEPROM "
+     "reads, protected blocks, link operations",
+     "ZV59 MAC", Zv59Mac},
     {"SAN MAC, WWN prefix, FCoE boot status, device capabilities", "generic identity records", IdentityRecords},
     {"set_fw_drv_ver", "dulme_set_fw_drv_ver_generic", FirmwareDriverVersion},
     {"get_thermal_sensor_data, init_thermal_sensor_thresh", "generic thermal sensors", GenericThermalSensors},
+    {"VMDq, VLAN filter and anti-spoofing rows", "receive-address and VLAN tables", nullptr},
+    {"bypass rows", "generic bypass routines", nullptr},
+    {"mailbox init_params", "dulme_init_mbx_params_pf", nullptr},
 };
 void Wq70Nvm(dulme_hw *hw)
 {

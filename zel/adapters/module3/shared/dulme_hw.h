@@ -64,6 +64,12 @@ struct dulme_hw;
 #define DULME_PHYSICAL_LAYER_1000BASE_T 0x2ull
 #define DULME_PHYSICAL_LAYER_100BASE_TX 0x4ull
 #define DULME_PHYSICAL_LAYER_SFP_PLUS_CU 0x8ull
+#define DULME_PHYSICAL_LAYER_10GBASE_KX4 0x80ull
+#define DULME_PHYSICAL_LAYER_10GBASE_CX4 0x100ull
+#define DULME_PHYSICAL_LAYER_1000BASE_KX 0x200ull
+#define DULME_PHYSICAL_LAYER_1000BASE_BX 0x400ull
+#define DULME_PHYSICAL_LAYER_10GBASE_KR 0x800ull
+#define DULME_PHYSICAL_LAYER_10GBASE_XAUI 0x1000ull
 #define DULME_PHYSICAL_LAYER_10GBASE_LR 0x10ull
 #define DULME_PHYSICAL_LAYER_10GBASE_SR 0x40ull
 #define DULME_PHYSICAL_LAYER_SFP_ACTIVE_DA 0x2000ull
@@ -228,6 +234,11 @@ struct dulme_mac_info {
     u8 san_mac_rar_index;
     u16 wwnn_prefix;
     u16 wwpn_prefix;
+    u32 orig_autoc;  /* AN control at the first reset */
+    u32 orig_autoc2; /* AN control 2 at the first reset */
+    bool orig_link_settings_stored;
+    bool laser_flap_pending;
+    bool mng_enabled; /* FWSM manageability mode set */
 };
 #define DULME_FLAGS_DOUBLE_RESET_REQUIRED 0x01u
 
@@ -330,6 +341,8 @@ struct dulme_phy_info {
     u8 reset_if_overtemp;
     u8 sfp_setup_needed;
     u8 multispeed_fiber;
+    bool smart_speed_active;
+    bool qsfp_shared_i2c_bus;
     u32 nw_mng_if_sel;      /* the firmware's interface selection; bits 7:3 the PHY address */
     u8 reset_disable;
     u8 skip_overtemp_check; /* during a PHY reset */
@@ -476,6 +489,7 @@ struct dulme_hw {
     u8 adapter_stopped;
     u8 force_full_reset;
     u8 allow_unsupported_sfp;
+    u8 wol_enabled;
     dulme_bus_info bus;
 };
 
