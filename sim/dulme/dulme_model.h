@@ -7,8 +7,7 @@
 //     WQ70 on configuration dwords 38 and 39 are the CSR window, its register
 //     0x10014 answering a write with the low two bits 2;
 //   - CTRL (0x0): the device reset (bit 3) and the MAC reset (bit 26) clear
-//     themselves after the reset time (1 ms; 5 us from WQ70 on) and are
-//     counted; the master disable
+//     themselves after the reset time (5 us) and are counted; the master disable
 //     (bit 2) clears STATUS bit 19 after the master-disable time (or never);
 //   - STATUS (0x8) bits 3:2 are the LAN id (the PCI function number);
 //   - configuration words 0xAA (transaction pending, bit 5), 0xB2 (link
@@ -72,7 +71,6 @@ public:
                          kCtrlMasterDisable = 0x4, kStatusMasterEnable = 0x80000, kSmbiTest = 0x5010,
                          kGenConfig = 0x10014, kRal0 = 0x5400, kRah0 = 0x5404, kSecRxCtrl = 0x8D00,
                          kSecRxStat = 0x8D04;
-    static constexpr u64 kShadowMacResetNs = 5000;
     static constexpr u32 kConfigAddressOffset = 0x98, kConfigDataOffset = 0x9C, kConfigEnable = 0x80000000u;
 
     std::string Kind() const override { return kKind; }
@@ -121,7 +119,7 @@ private:
     bool config_window_ = true;
     u32 io_address_ = 0;
     u32 config_address_ = 0;
-    u64 reset_ns_ = 1000000; // 1 ms
+    u64 reset_ns_ = 5000; // 5 us
     bool reset_stuck_ = false;
     u64 master_disable_ns_ = 0;
     bool transaction_pending_ = false;

@@ -31,6 +31,7 @@ std::vector<u16> DulmeNvm::DefaultImage(u32 words)
         image[i] = (u16)(0x1000 + i * 0x11);
     for (u16 i = 0x03; i <= 0x0E; i++)
         image[i] = 0xFFFF;
+    image[0x2B] = 0xFFFF; // no module init-sequence list
     // One pointer block of four words at 0x80.
     image[0x06] = 0x80;
     image[0x80] = 4;

@@ -52,7 +52,8 @@ public:
     u32 commits() const { return commits_; }
     // A word of the flash bank behind the shadow RAM.
     u16 BankWord(u32 index) const { return index < bank_.size() ? bank_[index] : 0xFFFF; }
-    // The default image: words 0x00-0x3E, one pointer block, the checksum.
+    // The default image: words 0x00-0x3E (0x2B, the module init-sequence
+    // list, empty), one pointer block, the checksum.
     static std::vector<u16> DefaultImage(u32 words);
 
 private:
