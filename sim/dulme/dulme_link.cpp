@@ -85,6 +85,20 @@ void DulmeLink::Install(RegisterFile *registers, VirtualClock *clock, std::funct
     });
 }
 
+void DulmeLink::SettleCopper(bool ten_g, bool one_g)
+{
+    registers_->Poke(kLinks, 0);
+    auto settle = [this, ten_g, one_g] {
+        settles_++;
+        const bool at_10g = ten_g && partner_10g_, at_1g = one_g && partner_1g_;
+        registers_->Poke(kLinks, (at_10g || at_1g) ? 0x40000000u | (at_10g ? 3u : 2u) << 28 : 0);
+    };
+    if (clock_)
+        clock_->ScheduleAfter(autoneg_ns_, settle);
+    else
+        settle();
+}
+
 void DulmeLink::Settle()
 {
     settles_++;

@@ -10,7 +10,8 @@
 // autonegotiation time against the link partner: the partner's speeds, its
 // pause abilities and whether it autonegotiates; a fibre link (1G or 10G
 // serial mode) needs a module in the cage, a backplane link the partner's
-// KR/KX4 for 10G or KX for 1G; the speed is the best both offer.
+// KR/KX4 for 10G or KX for 1G; the speed is the best both offer. A copper
+// PHY's restart of autonegotiation settles the link the same way.
 //
 // Settings: link-partner none | 10g | 1g | 10g-1g (default none: no link),
 // link-partner-pause none | symmetric | asymmetric | both (default both),
@@ -43,6 +44,9 @@ public:
     // The shared QSFP bus grant: after this time once requested, or never (~0).
     void SetGrantDelayNs(u64 nanoseconds) { grant_ns_ = nanoseconds; }
     u32 settles() const { return settles_; }
+    // A copper PHY restarted autonegotiation advertising these speeds: the
+    // link settles at the best both sides offer after the autonegotiation time.
+    void SettleCopper(bool ten_g, bool one_g);
 
 private:
     void Settle();

@@ -117,11 +117,15 @@ void DulmePhy::OnCommand(u32 command)
 
 void DulmePhy::WriteRegister(u32 device, u32 reg, u16 value)
 {
-    if (device == 7 && reg == 0 && (value & 0x200)) {
-        autoneg_restarts_++;
+    const bool restart = device == 7 && reg == 0 && (value & 0x200);
+    if (restart)
         value = (u16)(value & ~0x200);
-    }
     regs_[{device, reg}] = value;
+    if (restart) {
+        autoneg_restarts_++;
+        if (on_restart_)
+            on_restart_();
+    }
     if (device == 4 && reg == 0 && (value & 0x8000)) {
         resets_++;
         if (identity_ == Identity::ExtT)

@@ -23,6 +23,7 @@
 #ifndef ZKT_SIM_DULME_PHY_H
 #define ZKT_SIM_DULME_PHY_H
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -54,6 +55,9 @@ public:
     u16 Peek(u32 device, u32 reg) const;
     void Poke(u32 device, u32 reg, u16 value) { regs_[{device, reg}] = value; }
 
+    // Called on each restart of autonegotiation (the link partner answers).
+    void OnAutonegRestart(std::function<void()> action) { on_restart_ = std::move(action); }
+
     Identity identity() const { return identity_; }
     u32 address() const { return address_; }
     u32 resets() const { return resets_; }
@@ -75,6 +79,7 @@ private:
     std::map<std::pair<u32, u32>, u16> regs_;
     u32 resets_ = 0;
     u32 autoneg_restarts_ = 0;
+    std::function<void()> on_restart_;
 };
 
 } // namespace zkt::sim

@@ -260,8 +260,9 @@ STATUS_CODE _ZelDulmeInitializeAdapter(DEVICE_LOCATION location, void *device, A
             ZelWriteMacRegister32(adapter, 0x5010, first);
         }
     }
-    // The flash window's address; link defaults, the flash mapping and the
-    // rings come with their own issues.
+    // The default link settings and the flash window's address; the flash
+    // mapping and the rings come with their own issues.
+    _ZelDulmeSetupDefaultLinkSettings(adapter, &adapter->LinkSettings);
     (void)_ZelDulmeStoreFlashAddress(adapter, info);
     data->TxQueueCount = dulme_get_num_of_tx_queues(hw);
     data->RxQueueCount = dulme_get_num_of_rx_queues(hw);
