@@ -171,6 +171,7 @@ void DulmeModel::InstallRegisters()
     i2c_.Install(&r, host().clock, personality_ >= Personality::Wq72 ? DulmeI2c::kWq72 : DulmeI2c::kClassic,
                  personality_ <= Personality::Zv59);
     link_.Install(&r, host().clock, [this] { return i2c_.module().present(); });
+    analog_.Install(&r, 0x14F00);
     phy_.OnAutonegRestart([this] {
         link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
                            (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);

@@ -29,7 +29,8 @@
 //   - the I2C control register and the module cage's bus (dulme_i2c.h, which
 //     lists the module settings);
 //   - AN control, LINKS and the link partner, the SDP pins (dulme_link.h,
-//     which lists the link-partner settings).
+//     which lists the link-partner settings);
+//   - the core analog control register 0x14F00 (sim/blocks/core_analog.h).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
 // driver's register requests, its busy answers included.
 //
@@ -51,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/blocks/core_analog.h"
 #include "sim/core/device_model.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_nvm.h"
@@ -99,6 +101,7 @@ public:
     DulmePhy &phy() { return phy_; }
     DulmeI2c &i2c() { return i2c_; }
     DulmeLink &link() { return link_; }
+    CoreAnalog &analog() { return analog_; }
     u32 device_resets() const { return device_resets_; }
     u32 mac_resets() const { return mac_resets_; }
     u32 master_disables() const { return master_disables_; }
@@ -133,6 +136,7 @@ private:
     DulmePhy phy_;
     DulmeI2c i2c_;
     DulmeLink link_;
+    CoreAnalog analog_;
 };
 
 // The 10-gigabit functions of the built-in machine (topology text).

@@ -11,8 +11,7 @@
 namespace zkt::test {
 namespace dulme_zv59 {
 
-constexpr u32 kEsdp = 0x20, kAutoc = 0x42A0, kLinks = 0x42A4, kAutoc2 = 0x42A8, kSync = 0x10160,
-              kCoreAnalog = 0x14F00;
+constexpr u32 kEsdp = 0x20, kAutoc = 0x42A0, kLinks = 0x42A4, kAutoc2 = 0x42A8, kSync = 0x10160;
 constexpr u32 kKr = 0x10000, kKx = 0x40000000, kKx4 = 0x80000000;
 constexpr u64 kMs = 1000000;
 
@@ -257,27 +256,27 @@ TEST_F(DulmeZv59Test, SfpSetUpFromTheInitSequence)
         image[0x220 + i] = sequence[i];
     Model(0).nvm().eeprom().SetImage(image);
     OpenAs(0x2A10);
-    std::vector<u32> analog;
-    regs_->OnWrite(kCoreAnalog, [&analog](u64, u32, u32 after) { analog.push_back(after); });
+    zkt::sim::CoreAnalog &analog = Model(0).analog();
     hw().mac.orig_autoc = 0x0200;
     regs_->Poke(kAutoc, 0x4000);
     struct Case {
         const char *name;
         u32 sfp_type;
         s32 status;
-        std::vector<u32> writes;
+        std::vector<std::pair<u8, u8>> writes;
         u32 autoc;
     } cases[] = {
         {"unknown module: nothing", 0xFFFF, DULME_OK, {}, 0x4000},
-        {"SR: the sequence, then SFI", 5, DULME_OK, {0x1234, 0x5678}, 0x6200 | 0x1000},
+        {"SR: the sequence, then SFI", 5, DULME_OK, {{0x12, 0x34}, {0x56, 0x78}}, 0x6200 | 0x1000},
         {"no sequence for the type: untouched", 3, DULME_ERR_MODULE_UNSUPPORTED, {}, 0x4000},
     };
     for (const Case &c : cases) {
-        analog.clear();
+        const size_t before = analog.writes().size();
         regs_->Poke(kAutoc, 0x4000);
         hw().phy.sfp_type = c.sfp_type;
         EXPECT_EQ(dulme_setup_sfp_modules_ZV59(&hw()), c.status) << c.name;
-        EXPECT_EQ(analog, c.writes) << c.name;
+        const std::vector<std::pair<u8, u8>> written(analog.writes().begin() + before, analog.writes().end());
+        EXPECT_EQ(written, c.writes) << c.name;
         EXPECT_EQ(regs_->Peek(kAutoc), c.autoc) << c.name;
     }
     // No list in the EEPROM at all: success without touching AN control.
@@ -310,11 +309,13 @@ TEST_F(DulmeZv59Test, SharedQsfpBusAndAnalogRegisters)
     EXPECT_EQ(byte, 0x03);
 
     ASSERT_EQ(dulme_write_analog_reg8(&hw(), 0x24, 0x5A), DULME_OK);
-    EXPECT_EQ(regs_->Peek(kCoreAnalog), 0x245Au);
-    regs_->Poke(kCoreAnalog, 0x77);
+    EXPECT_EQ(Model(0).analog().Peek(0x24), 0x5A);
+    Model(0).analog().Poke(0x25, 0xC3);
     u8 value = 0;
+    ASSERT_EQ(dulme_read_analog_reg8(&hw(), 0x25, &value), DULME_OK);
+    EXPECT_EQ(value, 0xC3);
     ASSERT_EQ(dulme_read_analog_reg8(&hw(), 0x24, &value), DULME_OK);
-    EXPECT_EQ(value, 0x00) << "the read command is what the register holds";
+    EXPECT_EQ(value, 0x5A);
 }
 
 } // namespace dulme_zv59
