@@ -318,5 +318,66 @@ TEST_F(DulmeZv59Test, SharedQsfpBusAndAnalogRegisters)
     EXPECT_EQ(value, 0x5A);
 }
 
+TEST_F(DulmeZv59Test, FirmwareVersionD3RevisionZeroStartAndTables)
+{
+    // The pass-through patch version: word 0x0F -> p, p + 4 -> q, q + 7 is the version.
+    struct Case {
+        const char *name;
+        u16 first, second, version;
+        s32 status;
+    } cases[] = {{"version 6", 0x300, 0x320, 6, DULME_OK},
+                 {"version 5 is too old", 0x300, 0x320, 5, DULME_ERR_NVM_TOO_OLD},
+                 {"no patch block", 0x300, 0xFFFF, 9, DULME_ERR_NVM_TOO_OLD},
+                 {"no firmware block", 0, 0x320, 9, DULME_ERR_NVM_TOO_OLD}};
+    for (const Case &c : cases) {
+        std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
+        image[0x0F] = c.first;
+        image[0x304] = c.second;
+        image[0x327] = c.version;
+        image[0x01] = 0x2; // the link stops on D3
+        Model(0).nvm().eeprom().SetImage(image);
+        OpenAs(0x2A10);
+        EXPECT_EQ(dulme_verify_fw_version_ZV59(&hw()), c.status) << c.name;
+        Release();
+    }
+    OpenAs(0x2A17);
+    EXPECT_EQ(dulme_verify_fw_version_ZV59(&hw()), DULME_OK) << "only fibre ports are checked";
+    regs_->Poke(kAutoc2, 0x20000);
+    dulme_stop_mac_link_on_d3_ZV59(&hw());
+    EXPECT_EQ(regs_->Peek(kAutoc2), 0x50020000u);
+    hw().wol_enabled = 1;
+    regs_->Poke(kAutoc2, 0x20000);
+    dulme_stop_mac_link_on_d3_ZV59(&hw());
+    EXPECT_EQ(regs_->Peek(kAutoc2), 0x20000u) << "wake-on-LAN keeps the link";
+
+    // Revision 0 starts differently: no-snoop off, 0x2F08 cleared, PCIe word 0xC8 bits 0x5.
+    regs_->Poke(0x2F08, 0x1234);
+    regs_->Poke(0x18, 0);
+    hw().mac.adapter_stopped = 1;
+    ASSERT_EQ(dulme_start_hw_rev_0_ZV59(&hw()), DULME_OK);
+    EXPECT_EQ(regs_->Peek(0x2F08), 0u);
+    EXPECT_EQ(regs_->Peek(0x18) & 0x10000, 0x10000u);
+    EXPECT_EQ(hw().mac.adapter_stopped, 0);
+    // The regular start asks for a laser flap.
+    hw().mac.laser_flap_pending = false;
+    ASSERT_EQ(dulme_start_hw_ZV59(&hw()), DULME_OK);
+    EXPECT_TRUE(hw().mac.laser_flap_pending);
+
+    // Receive DMA goes through the security path.
+    EXPECT_EQ(dulme_enable_rx_dma_ZV59(&hw(), 1), DULME_OK);
+    EXPECT_EQ(regs_->Peek(0x3000) & 0x1, 0x1u);
+    EXPECT_EQ(dulme_enable_rx_dma_ZV59(&hw(), 0), DULME_OK);
+    EXPECT_EQ(regs_->Peek(0x3000) & 0x1, 0u);
+
+    // The 15-row table: kind 0x40 is the plain block at word 0x30.
+    dulme_nvm_protected_block blocks[15] = {};
+    u16 count = 15;
+    EXPECT_EQ(dulme_get_protected_blocks_ZV59(&hw(), blocks, nullptr, 0x40, nullptr, 0), DULME_ERR_BAD_ARGUMENT);
+    ASSERT_EQ(dulme_get_protected_blocks_ZV59(&hw(), blocks, &count, 0x40, nullptr, 0), DULME_OK);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(blocks[0].word, 0x30u);
+    EXPECT_EQ(blocks[0].length, 7u);
+}
+
 } // namespace dulme_zv59
 } // namespace zkt::test

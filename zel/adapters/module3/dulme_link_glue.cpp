@@ -144,8 +144,6 @@ STATUS_CODE _ZelDulmeGetSupportedPhysicalLayerType(ADAPTER_HANDLE handle, u64 *l
     if (hw->phy.sfp_type == DULME_SFP_TYPE_NOT_PRESENT)
         return ZEL_SUCCESS;
     u64 shared = dulme_get_supported_physical_layer(hw);
-    if (hw->phy.sfp_type == DULME_SFP_TYPE_NOT_PRESENT)
-        return ZEL_SUCCESS;
     for (const MovedLayer &moved : kMovedLayers) {
         if (shared & moved.shared)
             shared = (shared & ~moved.shared) | moved.access;

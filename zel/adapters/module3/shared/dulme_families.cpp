@@ -93,7 +93,6 @@ void Zv59Mac(dulme_hw *hw)
     hw->eeprom.ops.read = dulme_read_eeprom_ZV59;
     hw->eeprom.ops.read_buffer = dulme_read_eeprom_buffer_ZV59;
     hw->flash.ops.get_protected_blocks = dulme_get_protected_blocks_ZV59;
-    hw->mac.mng_enabled = (DULME_READ_REG(hw, hw->rvals[DULME_RV_FWSM]) & 0xE) != 0;
     dulme_init_mac_link_ops_ZV59(hw);
 }
 

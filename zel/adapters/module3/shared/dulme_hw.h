@@ -238,7 +238,6 @@ struct dulme_mac_info {
     u32 orig_autoc2; /* AN control 2 at the first reset */
     bool orig_link_settings_stored;
     bool laser_flap_pending;
-    bool mng_enabled; /* FWSM manageability mode set */
 };
 #define DULME_FLAGS_DOUBLE_RESET_REQUIRED 0x01u
 
