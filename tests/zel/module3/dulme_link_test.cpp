@@ -212,5 +212,38 @@ TEST_F(DulmeLinkTest, CapabilitiesPhyIdentityChangeAndClasses)
     }
 }
 
+// Flow control negotiated with the model's link partner over a backplane
+// link: the advertisement goes out through AN control, the partner's pause
+// abilities come back, and the MAC's pause registers follow the result.
+TEST_F(DulmeLinkTest, FlowControlNegotiatedWithThePartner)
+{
+    struct Case {
+        const char *pause;
+        u32 requested, mode;
+        u32 mflcn_rfce, fccfg_tfce;
+    } cases[] = {{"both", dulme_fc_full, dulme_fc_full, 0x8, 0x8},
+                 {"symmetric", dulme_fc_rx_pause, dulme_fc_rx_pause, 0x8, 0},
+                 {"asymmetric", dulme_fc_full, dulme_fc_rx_pause, 0x8, 0},
+                 {"none", dulme_fc_full, dulme_fc_none, 0, 0}};
+    for (const Case &c : cases) {
+        std::string error;
+        ASSERT_TRUE(Model(0).Configure("link-partner-pause", c.pause, &error)) << error;
+        OpenZv59("sr", "corvane", true, true, 0x8000 | kKr | kKx, 0);
+        hw().device_id = 0x2A17;
+        dulme_init_mac_link_ops_ZV59(&hw());
+        hw().fc.disable_fc_autoneg = 0;
+        hw().fc.requested_mode = c.requested;
+        hw().fc.pause_time = 0x680;
+        ASSERT_EQ(dulme_setup_fc(&hw()), DULME_OK) << c.pause;
+        sim_->clock.Advance(30 * kMs);
+        ASSERT_EQ(dulme_fc_enable(&hw()), DULME_OK) << c.pause;
+        EXPECT_TRUE(hw().fc.fc_was_autonegged) << c.pause;
+        EXPECT_EQ(hw().fc.current_mode, c.mode) << c.pause;
+        EXPECT_EQ(Model(0).registers().Peek(0x4294) & 0x8, c.mflcn_rfce) << c.pause;
+        EXPECT_EQ(Model(0).registers().Peek(0x3D00) & 0x8, c.fccfg_tfce) << c.pause;
+        Release();
+    }
+}
+
 } // namespace dulme_link
 } // namespace zkt::test
