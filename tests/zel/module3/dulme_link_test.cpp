@@ -88,6 +88,27 @@ TEST_F(DulmeLinkTest, LinksPerMediumAndModule)
     EXPECT_EQ(state.MediaType, ZEL_MEDIA_SERDES);
     Release();
 
+    // QSFP+: the module is read over the bus shared with the other port
+    // (request and grant on the SDP pins).
+    OpenZv59("qsfp-sr", "corvane", true, false, 0x6000, 0x20000);
+    hw().device_id = 0x2A21;
+    hw().phy.type = dulme_phy_unknown;
+    hw().phy.sfp_type = 0xFFFF;
+    ASSERT_EQ(hw().phy.ops.init(&hw()), DULME_OK);
+    EXPECT_TRUE(hw().phy.qsfp_shared_i2c_bus);
+    EXPECT_EQ(hw().phy.type, (u32)dulme_phy_qsfp_corvane);
+    settings = Settings(false, 0x80);
+    EXPECT_EQ(ZelResetLink(handle_, &settings, nullptr), ZEL_SUCCESS);
+    sim_->clock.Advance(30 * kMs);
+    ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+    EXPECT_EQ(state.LinkEstablished, 1);
+    EXPECT_EQ(state.SpeedDuplex, 0x80u);
+    EXPECT_EQ(state.MediaType, 2u) << "QSFP";
+    u64 qsfp_layers = 0;
+    ASSERT_EQ(ZelGetSupportedPhysicalLayerType(handle_, &qsfp_layers), ZEL_SUCCESS);
+    EXPECT_EQ(qsfp_layers, 0x40u);
+    Release();
+
     // Copper: the WQ70's PHY advertises, the partner answers at 10G.
     Model(1).link().SetPartnerSpeeds(true, true);
     ASSERT_EQ(Open(1), ZEL_SUCCESS);
