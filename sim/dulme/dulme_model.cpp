@@ -54,6 +54,9 @@ std::vector<std::string> DulmeModel::Settings() const
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
     AppendSettings(&names, DulmeNvm::kSettings);
+    AppendSettings(&names, DulmePhy::kSettings);
+    AppendSettings(&names, DulmeI2c::kSettings);
+    AppendSettings(&names, DulmeLink::kSettings);
     return names;
 }
 
@@ -94,7 +97,16 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     if (key == "config-window")
         return ParseSwitch(value, &config_window_, error, key);
     bool handled = false;
-    const bool accepted = nvm_.Configure(key, value, error, &handled);
+    bool accepted = nvm_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = phy_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = i2c_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = link_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     return RegisterFileModel::Configure(key, value, error);
@@ -151,8 +163,19 @@ void DulmeModel::InstallRegisters()
         file.Poke(kSecRxStat, (after & 0x2) ? (file.Peek(kSecRxStat) | 0x1) : (file.Peek(kSecRxStat) & ~0x1u));
     });
     const bool embedded_a = personality_ == Personality::Wq72EmA;
-    firmware_.Install(&r, host().clock, embedded_a ? 0x15F70 : 0x10140, embedded_a ? 0x15F78 : 0x10160);
-    nvm_.Install(&r, host().clock, embedded_a ? 0x15FF8 : 0x10010);
+    const bool from_wq70 = personality_ >= Personality::Wq70;
+    firmware_.Install(&r, host().clock, embedded_a ? 0x15F70 : 0x10140, embedded_a ? 0x15F78 : 0x10160, from_wq70);
+    nvm_.Install(&r, host().clock, embedded_a ? 0x15FF8 : 0x10010, from_wq70);
+    const bool copper = personality_ == Personality::Wq70 || personality_ == Personality::Wq72;
+    phy_.Install(&r, host().clock, copper ? DulmePhy::Identity::Aq : DulmePhy::Identity::None);
+    i2c_.Install(&r, host().clock, personality_ >= Personality::Wq72 ? DulmeI2c::kWq72 : DulmeI2c::kClassic,
+                 personality_ <= Personality::Zv59);
+    link_.Install(&r, host().clock, [this] { return i2c_.module().present(); });
+    analog_.Install(&r, 0x14F00);
+    phy_.OnAutonegRestart([this] {
+        link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
+                           (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);
+    });
 }
 
 void DulmeModel::OnControl(u32 after)
