@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "sim/core/model_settings.h"
@@ -75,7 +76,12 @@ void Override(std::vector<BrenmoorCapability> *list, const BrenmoorCapability &c
 
 } // namespace
 
-BrenmoorModel::BrenmoorModel() = default;
+BrenmoorModel::BrenmoorModel()
+    : window_(
+          0x400000u, [this](u32 reg) { return registers().Read32(reg); },
+          [this](u32 reg, u32 value) { registers().Write32(reg, value); })
+{
+}
 
 std::vector<std::string> BrenmoorModel::Settings() const
 {
@@ -138,6 +144,10 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (value != "yes" && value != "no")
             return RefuseSetting(error, "nvm-blank is yes or no");
         blank_ = value == "yes";
+    } else if (key == "config-window") {
+        if (value != "yes" && value != "no")
+            return RefuseSetting(error, "config-window is yes or no");
+        window_.enabled = value == "yes";
     } else if (key == "capability") {
         std::string lists;
         BrenmoorCapability cap;
@@ -204,7 +214,12 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     mdio_.Install(file, host.clock);
     firmware_.port.mdio = &mdio_;
     file->Poke(kMdioSelect + 4 * mdio_.interface, (u32)mdio_.phy_address << (5 * (port_ + 1)));
-    firmware_.SetEventSink([this](int which, const QueueDescriptor &event) { engines_[which].PostEvent(event, {}); });
+    firmware_.SetEventSink([this](int which, const QueueDescriptor &event) {
+        if (from_driver_)
+            driver_events_.push_back(event);
+        else
+            engines_[which].PostEvent(event, {});
+    });
     for (int i = 0; i < BrenmoorFirmware::kQueueCount; i++) {
         engines_[i].Install(file, host.memory, host.clock, kSend[i], kReceive[i],
                             [this, i](QueueDescriptor &desc, std::vector<u8> &buffer) {
@@ -276,6 +291,47 @@ void BrenmoorModel::InstallRegisters()
         if (host_.clock)
             host_.clock->ScheduleAfter(300000000ull, [this] { registers().Poke(kUld, kUldReady); });
     });
+}
+
+bool BrenmoorModel::ConfigRead(u32 offset, unsigned width, u32 *value)
+{
+    return window_.Read(offset, width, value);
+}
+
+bool BrenmoorModel::ConfigWrite(u32 offset, unsigned width, u32 value)
+{
+    return window_.Write(offset, width, value);
+}
+
+bool BrenmoorModel::DriverCommand(std::vector<u8> &command)
+{
+    if (command.size() < 32)
+        return false;
+    QueueDescriptor desc;
+    std::copy(command.begin(), command.begin() + 32, desc.begin());
+    std::vector<u8> buffer(command.begin() + 32, command.end());
+    buffer.resize(DescGet16(desc, 4));
+    from_driver_ = true;
+    const DescriptorQueueEngine::Outcome outcome = engines_[BrenmoorFirmware::kPfQueue].Carry(desc, buffer);
+    from_driver_ = false;
+    if (outcome == DescriptorQueueEngine::Outcome::NoWriteBack || outcome == DescriptorQueueEngine::Outcome::Critical)
+        return false;
+    buffer.resize(DescGet16(desc, 4));
+    command.assign(desc.begin(), desc.end());
+    command.insert(command.end(), buffer.begin(), buffer.end());
+    return true;
+}
+
+bool BrenmoorModel::DriverEvent(u16 opcode, std::vector<u8> *event)
+{
+    for (auto it = driver_events_.begin(); it != driver_events_.end(); ++it) {
+        if (DescGet16(*it, 2) == opcode) {
+            event->assign(it->begin(), it->end());
+            driver_events_.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 void BrenmoorModel::StartGlobalReset(u64 duration_ns)

@@ -25,6 +25,12 @@
 //   external-phy      none | clause45 | clause22         (default none)
 //   phy-address       0 to 31: the external PHY's address (default 1)
 //   mdio-interface    0 to 3: the MDIO interface it is on (default 0)
+//   config-window     yes | no: registers through configuration dwords 38
+//                     and 39 (default yes)
+//
+// Its OS network driver passes admin commands to the same firmware (logged
+// on the PF register set's engine); the events they raise wait for the
+// driver's answer requests.
 //
 // Knobs (tests): the firmware's knobs (sim/brenmoor/brenmoor_firmware.h), a
 // global reset running for a given virtual time, a PF reset that starts a
@@ -33,25 +39,28 @@
 #ifndef ZKT_SIM_BRENMOOR_MODEL_H
 #define ZKT_SIM_BRENMOOR_MODEL_H
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "sim/blocks/config_window.h"
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/brenmoor/brenmoor_firmware.h"
 #include "sim/brenmoor/brenmoor_mdio.h"
 #include "sim/core/device_model.h"
+#include "sim/core/netdriver_host.h"
 
 namespace zkt::sim {
 
-class BrenmoorModel : public RegisterFileModel {
+class BrenmoorModel : public RegisterFileModel, public DriverCommandPeer {
 public:
     static constexpr const char *kKind = "brenmoor";
     static constexpr const char *kOwnSettings[] = {"mac-generation", "firmware-version", "api-version",
                                                    "firmware-build", "port", "pf", "nvm-image", "sr-size-code",
                                                    "nvm-blank", "capability", "link-phy-type", "link-speed",
                                                    "link-up", "phy-types", "eee-capability", "external-phy",
-                                                   "phy-address", "mdio-interface"};
+                                                   "phy-address", "mdio-interface", "config-window"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
@@ -65,6 +74,11 @@ public:
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     std::vector<std::string> Settings() const override;
     void Attach(const DeviceHost &host) override;
+    bool ConfigRead(u32 offset, unsigned width, u32 *value) override;
+    bool ConfigWrite(u32 offset, unsigned width, u32 value) override;
+    // DriverCommandPeer
+    bool DriverCommand(std::vector<u8> &command) override;
+    bool DriverEvent(u16 opcode, std::vector<u8> *event) override;
 
     BrenmoorFirmware &firmware() { return firmware_; }
     BrenmoorMdio &mdio() { return mdio_; }
@@ -114,7 +128,13 @@ private:
     bool device_reset_never_ends_ = false;
     u32 pf_resets_ = 0;
     bool srctl_stuck_ = false;
+    ConfigRegisterWindow window_;
+    bool from_driver_ = false;
+    std::deque<QueueDescriptor> driver_events_;
 };
+
+// The built-in host's two-port 40-gigabit adapter (topology text).
+std::string BrenmoorDefaultTopology();
 
 } // namespace zkt::sim
 

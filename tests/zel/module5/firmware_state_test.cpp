@@ -86,9 +86,13 @@ TEST_F(UlvoFirmwareStateTest, RecoveryModeFromTheStateByteOnBothPaths)
             EXPECT_EQ(_ZelUlvoIsRecoveryMode(handle_), c.mode != 0);
         }
     }
-    // Without the queue the debug read fails.
+    // Driverless, the debug read goes through the OS driver; a refused read fails.
     ASSERT_EQ(Reopen(0x2000), ZEL_SUCCESS);
+    model().registers().Poke(kRecoveryRegister, 49u << 16);
     u32 mode = 0;
+    EXPECT_EQ(ZelGetFirmwareRecoveryMode(handle_, &mode), ZEL_SUCCESS);
+    EXPECT_EQ(mode, 2u);
+    firmware().SetReturnCode(0xFF03, ULVO_AQ_RC_EIO);
     EXPECT_EQ(ZelGetFirmwareRecoveryMode(handle_, &mode), 0xC86A0A02u);
 }
 

@@ -117,9 +117,10 @@ TEST_F(UlvoOpenTest, VirtualFunctionKeepsOnlyTheLowFlagByte)
 
 TEST_F(UlvoOpenTest, FailedOpenGivesBackWhatItTook)
 {
-    // Forcing the configuration-window path, which this function does not
-    // answer, fails after the records and mappings were taken; the leak
-    // check of the sanitizer build shows they were given back.
+    // Forcing the configuration-window path on a function without the
+    // window fails after the records, mappings and the window's lock were
+    // taken; the leak check of the sanitizer build shows they were given back.
+    Build("config-window no", kSecondGeneration);
     EXPECT_EQ(Reopen(0x2), ZEL_ADAPTER_INIT_FAILED);
     EXPECT_EQ(handle_, nullptr);
     // A switch configuration the firmware refuses fails an open after its

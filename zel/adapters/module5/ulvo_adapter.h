@@ -111,6 +111,11 @@ ZEL_API STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoGetSwitchConfiguration(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoDiscoverCapabilities(ADAPTER_HANDLE handle, u16 list_type);
 ZEL_API STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle);
+/* Registers answer through the PCI-configuration window (its set-up). */
+ZEL_API u8 _ZelUlvoIsPciCsrSupported(ADAPTER_HANDLE handle);
+/* Tells the firmware the alternate-RAM configuration is done (a global
+ * reset when it asks for one). */
+ZEL_API STATUS_CODE _ZelUlvoCloseAltRamConfiguration(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoStopAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoResetAdapter(ADAPTER_HANDLE handle);

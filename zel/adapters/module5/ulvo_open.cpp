@@ -4,11 +4,13 @@
 // queue set-up, the operation table, and the release that gives back
 // everything the open took.
 #include <stdlib.h>
+#include <string.h>
 
 #include "function_table.h"
 #include "ulvo_adapter.h"
 #include "ulvo_adminq.h"
 #include "ulvo_adminq_cmd.h"
+#include "ulvo_base_driver.h"
 #include "ulvo_common.h"
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
@@ -27,6 +29,8 @@ constexpr STATUS_CODE kRegisterOutOfRange = 0xC86A2006u;
 constexpr u32 kFwDebugModeRegister = 0x78E8C;
 constexpr u32 kQueueAllocationRegister = 0x1C0400;
 constexpr u16 kCapabilityBufferSize = 1536;
+constexpr u32 kCsrAddressDword = 38, kCsrDataDword = 39, kCsrEnable = 0x80000000u;
+constexpr u32 kCsrProbeRegister = 0x1C0AB4;
 
 // Offsets whose four bytes do not all lie inside the register window.
 bool OutsideWindow(u32 offset)
@@ -71,6 +75,10 @@ void FreeAdapterResources(ADAPTER_STRUCTURE *adapter)
         ZelUnmapAddress(adapter->RegisterBase, adapter->RegisterBasePhysical, ULVO_REGISTER_WINDOW);
     adapter->RegisterBase = nullptr;
     adapter->RegisterBasePhysical = 0;
+    if (adapter->ConfigWindow.EnableMask) {
+        ZelFreeSpinLock(&adapter->ConfigWindow.Lock);
+        memset(&adapter->ConfigWindow, 0, sizeof(adapter->ConfigWindow));
+    }
     if (!interface)
         return;
     if (auto *rdma = static_cast<ULVO_RDMA_INTERFACE *>(interface->rdma_interface)) {
@@ -224,12 +232,37 @@ u8 _ZelUlvoIsReadWriteMacRegister32Accessible(ADAPTER_HANDLE handle)
            write != (ZEL_SLOT_FUNCTION)_ZelUlvoNullWriteMacRegister32;
 }
 
+u8 _ZelUlvoIsPciCsrSupported(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter)
+        return 0;
+    ZelMaskedDebugPrint(kInit, "Checking if the access to CSR via PCI I/O Configuration Space is allowed\n");
+    ZEL_CONFIG_WINDOW &window = adapter->ConfigWindow;
+    if (!window.EnableMask)
+        ZelInitializeSpinLock(&window.Lock);
+    window.AddressDword = kCsrAddressDword;
+    window.DataDword = kCsrDataDword;
+    window.EnableMask = kCsrEnable;
+    u32 value = 0;
+    const STATUS_CODE status = _ZelGenericReadMacRegister32Pci(handle, kCsrProbeRegister, &value);
+    ZelMaskedDebugPrint(kInit, "CSR via PCI I/O: STATUS #%08X\n", value);
+    if (status != ZEL_SUCCESS || value == 0 || value == 0xFFFFFFFFu) {
+        ZelMaskedDebugPrint(kInit, "CSR via PCI I/O: STATUS RD error (#%08x)\n", status);
+        return 0;
+    }
+    return 1;
+}
+
 void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
 {
     ADAPTER_FUNCTION_TABLE *table = &adapter->Functions;
     const bool null_registers =
         (flags & ULVO_FLAG_NULL_REGISTERS) || ((flags & ULVO_FLAG_BAR_EXCLUSIVE) && adapter->MemoryBarExclusive);
-    if (null_registers) {
+    if (flags & ULVO_FLAG_PCI_WINDOW) {
+        ZEL_SET_SLOT(table, ReadMacRegister32, _ZelGenericReadMacRegister32Pci);
+        ZEL_SET_SLOT(table, WriteMacRegister32, _ZelGenericWriteMacRegister32Pci);
+    } else if (null_registers) {
         ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoNullReadMacRegister32);
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoNullWriteMacRegister32);
     } else {
@@ -391,10 +424,43 @@ STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle)
     }
     if (!interface->aq_running || hw->tools_queue || _ZelUlvoIsRecoveryMode(handle))
         return ZEL_SUCCESS;
-    if (_ZelUlvoGetSwitchConfiguration(handle) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kInit, "Switch configuration discovery failed\n");
+    const bool altram = _ZelUlvoDeviceHasRole(hw->device_id, ULVO_DEV_ALTRAM);
+    const ulvo_hw_capabilities &caps = hw->dev_caps;
+    if (altram && (caps.flex10_enable || caps.flex10_capable) && caps.flex10_mode == 1 && (caps.flex10_status & 1)) {
+        _ZelUlvoCloseAltRamConfiguration(handle);
+        if (_ZelUlvoDiscoverCapabilities(handle, ulvo_aqc_opc_list_dev_capabilities) != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "Device Capability discovery failed after closing Alt RAM config\n");
+            return ZEL_ADAPTER_INIT_FAILED;
+        }
+        if (hw->dev_caps.flex10_status & 1) {
+            ZelMaskedDebugPrint(kInit, "Closing AltRAM configuration failed.\n");
+            return ZEL_ADAPTER_INIT_FAILED;
+        }
+    }
+    if (_ZelUlvoGetSwitchConfiguration(handle) == ZEL_SUCCESS)
+        return ZEL_SUCCESS;
+    if (altram) {
+        _ZelUlvoCloseAltRamConfiguration(handle);
+        if (_ZelUlvoGetSwitchConfiguration(handle) == ZEL_SUCCESS)
+            return ZEL_SUCCESS;
+    }
+    ZelMaskedDebugPrint(kInit, "Switch configuration discovery failed\n");
+    return ZEL_ADAPTER_INIT_FAILED;
+}
+
+STATUS_CODE _ZelUlvoCloseAltRamConfiguration(ADAPTER_HANDLE handle)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    ZelMaskedDebugPrint(kInit, "Entering %s.\n", __func__);
+    bool reset_needed = false;
+    if (ulvo_aq_alternate_write_done(hw, 0, &reset_needed) != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "Can't finish AltRAM configuration.\n");
         return ZEL_ADAPTER_INIT_FAILED;
     }
+    if (reset_needed)
+        ZelResetAdapterEx(handle, 5);
     return ZEL_SUCCESS;
 }
 
@@ -447,12 +513,13 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
             adapter->InitFlags = flags;
         }
         if (flags & ULVO_FLAG_PCI_WINDOW) {
-            // Register access through the configuration window is not part of
-            // this module yet.
-            ZelMaskedDebugPrint(kInit, "PCI CSR access not supported\n");
-            if (!_ZelUlvoIsDriverless()) {
-                status = ZEL_ADAPTER_INIT_FAILED;
-                break;
+            _ZelUlvoInitAdapterFunctions(adapter, flags);
+            if (!_ZelUlvoIsPciCsrSupported(*handle)) {
+                ZelMaskedDebugPrint(kInit, "PCI CSR access not supported\n");
+                if (!_ZelUlvoIsDriverless()) {
+                    status = ZEL_ADAPTER_INIT_FAILED;
+                    break;
+                }
             }
         }
         hw->back = *handle;
@@ -489,8 +556,10 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
             status = 0xC86A2059u;
             break;
         }
-        if (_ZelUlvoIsDriverless())
+        if (_ZelUlvoIsDriverless()) {
+            status = _ZelUlvoInitializeVariablesForBaseDriverMode(*handle);
             break;
+        }
         if (flags > 0x0FFFFFFFu) {
             status = _ZelUlvoInitializeAdapterAq(*handle);
             if (status != ZEL_SUCCESS) {
