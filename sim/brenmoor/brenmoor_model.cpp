@@ -148,6 +148,10 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (value != "yes" && value != "no")
             return RefuseSetting(error, "config-window is yes or no");
         window_.enabled = value == "yes";
+    } else if (key == "admin-log") {
+        if (value.empty())
+            return RefuseSetting(error, "admin-log is a file");
+        admin_log_ = value;
     } else if (key == "capability") {
         std::string lists;
         BrenmoorCapability cap;
@@ -223,7 +227,12 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     for (int i = 0; i < BrenmoorFirmware::kQueueCount; i++) {
         engines_[i].Install(file, host.memory, host.clock, kSend[i], kReceive[i],
                             [this, i](QueueDescriptor &desc, std::vector<u8> &buffer) {
-                                return firmware_.Answer(i, desc, buffer);
+                                const u16 opcode = DescGet16(desc, 2);
+                                const auto outcome = firmware_.Answer(i, desc, buffer);
+                                char line[64];
+                                snprintf(line, sizeof(line), "%d 0x%04x 0x%x", i, opcode, DescGet16(desc, 6));
+                                LogLine(line);
+                                return outcome;
                             });
     }
 }
@@ -250,8 +259,10 @@ void BrenmoorModel::InstallRegisters()
     pf_reset.self_clear_ns = 1000000;
     r.Define(pf_reset, nullptr);
     r.OnWrite(kPfReset, [this](u64, u32, u32 after) {
-        if (after & 0x1)
+        if (after & 0x1) {
             pf_resets_++;
+            LogLine("pf-reset");
+        }
         if ((after & 0x1) && pf_reset_global_ns_) {
             StartGlobalReset(pf_reset_global_ns_);
             pf_reset_global_ns_ = 0;
@@ -291,6 +302,16 @@ void BrenmoorModel::InstallRegisters()
         if (host_.clock)
             host_.clock->ScheduleAfter(300000000ull, [this] { registers().Poke(kUld, kUldReady); });
     });
+}
+
+void BrenmoorModel::LogLine(const std::string &line) const
+{
+    if (admin_log_.empty())
+        return;
+    if (FILE *file = fopen(admin_log_.c_str(), "a")) {
+        fprintf(file, "%s\n", line.c_str());
+        fclose(file);
+    }
 }
 
 bool BrenmoorModel::ConfigRead(u32 offset, unsigned width, u32 *value)

@@ -27,6 +27,9 @@
 //   mdio-interface    0 to 3: the MDIO interface it is on (default 0)
 //   config-window     yes | no: registers through configuration dwords 38
 //                     and 39 (default yes)
+//   admin-log         a file: one line per admin command the firmware
+//                     answers ("<set> <opcode> <return code>", hexadecimal)
+//                     and "pf-reset" per PF reset (default none)
 //
 // Its OS network driver passes admin commands to the same firmware (logged
 // on the PF register set's engine); the events they raise wait for the
@@ -60,7 +63,8 @@ public:
                                                    "firmware-build", "port", "pf", "nvm-image", "sr-size-code",
                                                    "nvm-blank", "capability", "link-phy-type", "link-speed",
                                                    "link-up", "phy-types", "eee-capability", "external-phy",
-                                                   "phy-address", "mdio-interface", "config-window"};
+                                                   "phy-address", "mdio-interface", "config-window",
+                                                   "admin-log"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
@@ -129,6 +133,8 @@ private:
     u32 pf_resets_ = 0;
     bool srctl_stuck_ = false;
     ConfigRegisterWindow window_;
+    std::string admin_log_;
+    void LogLine(const std::string &line) const;
     bool from_driver_ = false;
     std::deque<QueueDescriptor> driver_events_;
 };
