@@ -123,6 +123,49 @@ TEST_F(UlvoFirmwareStateTest, StartAndStop)
     EXPECT_EQ(interface()->adapter_stopped, 1);
 }
 
+TEST_F(UlvoFirmwareStateTest, StartWithTrafficRunsItsStepsInOrder)
+{
+    ASSERT_EQ(Reopen(0x81000000), ZEL_SUCCESS);
+    pf_queue().ClearLog();
+    // Promiscuous reception has no operation yet: its failure ends the start
+    // while the queue runs.
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(interface()->adapter_stopped, 1);
+    const std::vector<u16> loopback = {0x0110, 0x0212, 0x0211, 0x0203, 0x0603};
+    EXPECT_EQ(Opcodes(), loopback);
+
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    pf_queue().ClearLog();
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    const std::vector<u16> second_generation = {0x0110, 0x0603, 0x0613};
+    EXPECT_EQ(Opcodes(), second_generation);
+    // The first generation also removes the filter of the port's own address.
+    Build("mac-generation 1", kFirstGeneration);
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    pf_queue().ClearLog();
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(interface()->adapter_stopped, 0);
+    const std::vector<u16> plain = {0x0110, 0x0603, 0x0613, 0x0200, 0x0212, 0x0107, 0x0251};
+    EXPECT_EQ(Opcodes(), plain);
+    // The receive queues' interrupt causes form one chain ending in 0x7FF.
+    const u32 base = interface()->base_queue;
+    const u32 queues = interface()->rx_queue_count;
+    ASSERT_GT(queues, 1u);
+    EXPECT_EQ(model().registers().Peek(0x3A000), base | 0x40001800u | 1u << 16);
+    EXPECT_EQ(model().registers().Peek(0x3A000 + 4 * (queues - 1)), base | 0x40001800u | 0x7FFu << 16);
+    EXPECT_EQ(model().registers().Peek(0x347FC + 4 * base), 27u);
+    ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+
+    // A failed MAC configuration or link-event mask leaves the adapter
+    // stopped, so the start reports the failure instead of success.
+    for (u16 opcode : {0x0603, 0x0613}) {
+        firmware().SetReturnCode(opcode, ULVO_AQ_RC_EIO);
+        EXPECT_EQ(ZelStartAdapter(handle_), 0xC86A0A02u) << std::hex << opcode;
+        EXPECT_EQ(interface()->adapter_stopped, 1);
+    }
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+}
+
 TEST_F(UlvoFirmwareStateTest, ResetOfAZeroOpenLeavesTheQueueAlone)
 {
     const u32 before = model().pf_resets();

@@ -80,6 +80,7 @@ ZEL_API u8 _ZelUlvoDeviceHasRole(u16 device_id, ULVO_DEVICE_ROLE role);
 #define ULVO_FLAG_NULL_REGISTERS 0x2000u
 #define ULVO_FLAG_BAR_EXCLUSIVE 0x4000u
 #define ULVO_FLAG_PCI_COMMAND 0x8000000u
+#define ULVO_FLAG_LOOPBACK_TRAFFIC 0x1000000u
 #define ULVO_FLAG_STOP_BASE_DRIVER 0x10000000u
 #define ULVO_FLAG_EEPROM 0x20000000u
 #define ULVO_FLAG_FLASH 0x40000000u
@@ -119,6 +120,8 @@ ZEL_API STATUS_CODE _ZelUlvoCloseAltRamConfiguration(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoStopAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoResetAdapter(ADAPTER_HANDLE handle);
+/* Removes the MAC/VLAN filter of the port's own address from the main VSI. */
+ZEL_API void _ZelUlvoRemoveMacSaDaFilter(ADAPTER_HANDLE handle);
 
 /* Statuses of the admin-queue operations. */
 #define ULVO_STATUS_SEND_NOT_RUNNING 0xC86A0005u

@@ -28,6 +28,8 @@ constexpr u32 kInit = ZEL_DEBUG_INIT;
 constexpr STATUS_CODE kRegisterOutOfRange = 0xC86A2006u;
 constexpr u32 kFwDebugModeRegister = 0x78E8C;
 constexpr u32 kQueueAllocationRegister = 0x1C0400;
+constexpr u32 kPortConfigRegister = 0xBE480;
+constexpr u32 kQueueBaseRegister = 0xBE494;
 constexpr u16 kCapabilityBufferSize = 1536;
 constexpr u32 kCsrAddressDword = 38, kCsrDataDword = 39, kCsrEnable = 0x80000000u;
 constexpr u32 kCsrProbeRegister = 0x1C0AB4;
@@ -140,8 +142,11 @@ STATUS_CODE SetUpTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interf
     const u32 last = (allocation >> 16) & 0x7FF;
     interface->first_queue = first;
     const u32 count = last >= first ? last - first + 1 : 0;
-    interface->tx_queue_count = count;
-    interface->rx_queue_count = count;
+    hw_40g *hw = &interface->hw;
+    interface->tx_queue_count = hw->func_caps.num_tx_qp ? hw->func_caps.num_tx_qp : count;
+    interface->rx_queue_count = hw->func_caps.num_rx_qp ? hw->func_caps.num_rx_qp : count;
+    ulvo_wr32(hw, kPortConfigRegister, ulvo_rd32(hw, kPortConfigRegister) & ~0x2000u);
+    interface->base_queue = ((ulvo_rd32(hw, kQueueBaseRegister) >> 2) & 0x7FF) - hw->port;
     return ZEL_SUCCESS;
 }
 
