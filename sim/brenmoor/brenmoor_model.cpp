@@ -148,6 +148,12 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (value != "yes" && value != "no")
             return RefuseSetting(error, "config-window is yes or no");
         window_.enabled = value == "yes";
+    } else if (key == "queue-owner") {
+        if (value != "none" && value != "main" && value != "tools")
+            return RefuseSetting(error, "queue-owner is none, main or tools");
+        queue_owner_ = value == "main"    ? BrenmoorFirmware::kPfQueue
+                       : value == "tools" ? BrenmoorFirmware::kToolsQueue
+                                          : -1;
     } else if (key == "admin-log") {
         if (value.empty())
             return RefuseSetting(error, "admin-log is a file");
@@ -253,6 +259,11 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kSrctl, kSrctlDone);
     r.Poke(kPfCount, 4);
     r.Poke(kFdSize, 8192); // filter space of the function (low 16 bits)
+    if (queue_owner_ >= 0) {
+        r.Poke(kSend[queue_owner_].bal, kForeignRingBase);
+        r.Poke(kSend[queue_owner_].bah, 0);
+        r.Poke(kSend[queue_owner_].len, 0x80000000u | 32);
+    }
     RegisterSpec pf_reset;
     pf_reset.offset = kPfReset;
     pf_reset.self_clear = 0x1;

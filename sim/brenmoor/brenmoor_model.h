@@ -27,6 +27,9 @@
 //   mdio-interface    0 to 3: the MDIO interface it is on (default 0)
 //   config-window     yes | no: registers through configuration dwords 38
 //                     and 39 (default yes)
+//   queue-owner       none | main | tools: a second agent (a base driver)
+//                     holds that admin queue: its ring base and length with
+//                     the enable bit are in the set's registers (default none)
 //   admin-log         a file: one line per admin command the firmware
 //                     answers ("<set> <opcode> <return code>", hexadecimal)
 //                     and "pf-reset" per PF reset (default none)
@@ -64,7 +67,7 @@ public:
                                                    "nvm-blank", "capability", "link-phy-type", "link-speed",
                                                    "link-up", "phy-types", "eee-capability", "external-phy",
                                                    "phy-address", "mdio-interface", "config-window",
-                                                   "admin-log"};
+                                                   "admin-log", "queue-owner"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
@@ -72,6 +75,8 @@ public:
                          kFla = 0xB6108, kSrctl = 0xB6110, kSrdata = 0xB6114, kTimer = 0x881BC,
                          kPortConfig = 0xB8120, kPfCount = 0x1C0AB4, kMfp = 0xBE4C0, kFdSize = 0xC20D0;
     static constexpr u32 kUldReady = 0x18;
+    // The ring base a second agent programs into the queue it holds.
+    static constexpr u32 kForeignRingBase = 0x7E000000u;
 
     BrenmoorModel();
     std::string Kind() const override { return kKind; }
@@ -134,6 +139,7 @@ private:
     bool srctl_stuck_ = false;
     ConfigRegisterWindow window_;
     std::string admin_log_;
+    int queue_owner_ = -1; // the register set a second agent holds (-1 none)
     void LogLine(const std::string &line) const;
     bool from_driver_ = false;
     std::deque<QueueDescriptor> driver_events_;

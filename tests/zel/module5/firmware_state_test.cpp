@@ -166,6 +166,24 @@ TEST_F(UlvoFirmwareStateTest, StartWithTrafficRunsItsStepsInOrder)
     EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
 }
 
+TEST_F(UlvoFirmwareStateTest, ReleaseSaysEachStepInOrder)
+{
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    const std::string text = DebugOutput(ZEL_DEBUG_RELEASE, [&] { ASSERT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS); });
+    handle_ = nullptr;
+    hw_ = nullptr;
+    size_t at = 0;
+    for (const char *line : {"Entering _ZelUlvoReleaseAdapter\n", "Stopping adapter\n", "Freeing tx/rx resources\n",
+                             "Shutting down AQ\n", "Unmapping register set\n", "Freeing PE SC structure\n",
+                             "Freeing Adapter Interface\n"}) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found;
+    }
+    EXPECT_EQ(Count(0x0003), 1);
+}
+
 TEST_F(UlvoFirmwareStateTest, ResetOfAZeroOpenLeavesTheQueueAlone)
 {
     const u32 before = model().pf_resets();

@@ -149,6 +149,27 @@ TEST_F(UlvoOpenRoadsTest, BaseDriverAnswersAndStatus)
     driver_nvm().driver_status = 0;
 }
 
+TEST_F(UlvoOpenRoadsTest, SecondAgentOwningAQueue)
+{
+    // A base driver holds the main queue: the tools-queue open borrows the
+    // tools register set and leaves the main ring alone.
+    Build("queue-owner main", kSecondGeneration);
+    ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+    EXPECT_TRUE(hw_->tools_queue);
+    EXPECT_TRUE(pf_queue().log().empty());
+    const auto &tools = model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue).log();
+    ASSERT_FALSE(tools.empty());
+    EXPECT_EQ(zkt::sim::DescGet16(tools.front().written, 2), 0x0001);
+    EXPECT_EQ(model().registers().Peek(0x80000), BrenmoorModel::kForeignRingBase);
+    EXPECT_EQ(model().registers().Peek(0x80240), 0u) << "the tools queue given back";
+    // When it holds the tools queue too, the open goes on without a queue.
+    Build("queue-owner tools", kSecondGeneration);
+    ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+    EXPECT_TRUE(model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue).log().empty());
+    EXPECT_EQ(model().registers().Peek(0x80040), BrenmoorModel::kForeignRingBase);
+    EXPECT_EQ(model().registers().Peek(0x80240), 0x80000020u) << "the other agent's queue untouched";
+}
+
 TEST_F(UlvoOpenRoadsTest, AlternateRamCloseLetsTheSwitchBeReadAgain)
 {
     // A device of the alternate-RAM role whose switch read fails once.

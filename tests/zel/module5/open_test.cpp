@@ -189,6 +189,15 @@ TEST_F(UlvoOpenSlotsTest, SecondGenerationOpens)
     Dump("queues", 0x80000000);
     Dump("tools", 0x60000000);
     Dump("own-queue", 0x10000000);
+    Dump("pci-window", 0x2);
+    Check();
+}
+
+// A base driver holding the main queue: tools-queue mode.
+TEST_F(UlvoOpenSlotsTest, MainQueueOfABaseDriver)
+{
+    Build("queue-owner main", kSecondGeneration);
+    Dump("tools-beside-driver", 0x60000000);
     Check();
 }
 

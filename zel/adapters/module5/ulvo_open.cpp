@@ -29,6 +29,8 @@ constexpr STATUS_CODE kRegisterOutOfRange = 0xC86A2006u;
 constexpr u32 kFwDebugModeRegister = 0x78E8C;
 constexpr u32 kQueueAllocationRegister = 0x1C0400;
 constexpr u32 kPortConfigRegister = 0xBE480;
+constexpr u16 kNoRegistersShadowRamWords = 0x8000;
+constexpr u32 kNvmTimeout = 18000;
 constexpr u32 kQueueBaseRegister = 0xBE494;
 constexpr u16 kCapabilityBufferSize = 1536;
 constexpr u32 kCsrAddressDword = 38, kCsrDataDword = 39, kCsrEnable = 0x80000000u;
@@ -65,18 +67,31 @@ ULVO_ADAPTER_INTERFACE *NewInterface()
 }
 
 // Gives back everything an open took: the mappings, the queue arrays, the
-// switch configuration, the RDMA records and the interface record.
-void FreeAdapterResources(ADAPTER_STRUCTURE *adapter)
+// switch configuration, the RDMA records, the interface record and the
+// configuration window's lock; a release says each step.
+void FreeAdapterResources(ADAPTER_STRUCTURE *adapter, bool announce = false)
 {
+    auto say = [announce](const char *text) {
+        if (announce)
+            ZelMaskedDebugPrint(ZEL_DEBUG_RELEASE, "%s", text);
+    };
     auto *interface = static_cast<ULVO_ADAPTER_INTERFACE *>(adapter->FamilyPrivate);
-    if (adapter->MsixTable)
-        ZelUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, ULVO_MSIX_WINDOW);
-    adapter->MsixTable = nullptr;
-    adapter->MsixTablePhysical = 0;
-    if (adapter->RegisterBase)
+    if (interface) {
+        free(interface->switch_config);
+        interface->switch_config = nullptr;
+    }
+    if (adapter->RegisterBase) {
+        say("Unmapping register set\n");
         ZelUnmapAddress(adapter->RegisterBase, adapter->RegisterBasePhysical, ULVO_REGISTER_WINDOW);
+    }
     adapter->RegisterBase = nullptr;
     adapter->RegisterBasePhysical = 0;
+    if (adapter->MsixTable) {
+        say("Unmapping Msi-x BAR\n");
+        ZelUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, ULVO_MSIX_WINDOW);
+    }
+    adapter->MsixTable = nullptr;
+    adapter->MsixTablePhysical = 0;
     if (adapter->ConfigWindow.EnableMask) {
         ZelFreeSpinLock(&adapter->ConfigWindow.Lock);
         memset(&adapter->ConfigWindow, 0, sizeof(adapter->ConfigWindow));
@@ -84,12 +99,13 @@ void FreeAdapterResources(ADAPTER_STRUCTURE *adapter)
     if (!interface)
         return;
     if (auto *rdma = static_cast<ULVO_RDMA_INTERFACE *>(interface->rdma_interface)) {
+        say("Freeing PE SC structure\n");
         free(rdma->hw);
+        say("Freeing Adapter Interface\n");
         free(rdma);
     }
     free(interface->tx_control);
     free(interface->rx_control);
-    free(interface->switch_config);
     free(interface);
     adapter->FamilyPrivate = nullptr;
 }
@@ -413,11 +429,13 @@ STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle)
     const STATUS_CODE started = _ZelUlvoInitializeAdminQ(handle, hw->num_asq_entries);
     if (started == ZEL_SUCCESS)
         _ZelUlvoCheckFwApiSupport(handle); // its warning is only printed
-    if (started != ZEL_SUCCESS && started != ULVO_STATUS_TOOLS_AQ_IN_USE) {
-        if (flags == 0x60000000u && interface->fw_debug_mode)
-            return ZEL_SUCCESS;
-        if (!(started == ULVO_STATUS_AQ_API_VERSION && flags == ULVO_FLAG_API_OVERRIDE))
-            return started;
+    if (started != ZEL_SUCCESS) {
+        // A queue another agent holds, or one not needed for what the open
+        // was asked for, lets the open go on without it.
+        const bool accepted = started == ULVO_STATUS_TOOLS_AQ_IN_USE || ZelGetFlashProgrammingMode(handle) == 1 ||
+                              (started == ULVO_STATUS_AQ_API_VERSION && flags == ULVO_FLAG_API_OVERRIDE) ||
+                              (flags == 0x60000000u && interface->fw_debug_mode);
+        return accepted ? ZEL_SUCCESS : started;
     }
     if (_ZelUlvoDiscoverCapabilities(handle, ulvo_aqc_opc_list_dev_capabilities) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kInit, "Device Capability discovery failed\n");
@@ -490,6 +508,8 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
     ReadPciIdentifiers(adapter, location);
     if (_ZelUlvoIsVirtualFunction(adapter->DeviceId))
         flags &= 0xFF;
+    if (flags & ULVO_FLAG_PCI_COMMAND)
+        _ZelSetUpCommandRegister(&location, 1); // its failure is only the OS layer's
     if (flags & (ULVO_FLAG_EEPROM | ULVO_FLAG_FLASH))
         flags |= ULVO_FLAG_EEPROM | ULVO_FLAG_FLASH;
     adapter->InitFlags = flags;
@@ -554,8 +574,13 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
             break;
         }
         interface->fw_debug_mode = (u8)(ulvo_rd32(hw, kFwDebugModeRegister) & 1);
-        if ((flags & ULVO_FLAG_NULL_REGISTERS) || ((flags & ULVO_FLAG_BAR_EXCLUSIVE) && adapter->MemoryBarExclusive))
+        if ((flags & ULVO_FLAG_NULL_REGISTERS) || ((flags & ULVO_FLAG_BAR_EXCLUSIVE) && adapter->MemoryBarExclusive)) {
+            // No registers to read the NVM geometry from: the largest shadow RAM.
+            hw->nvm.sr_size = kNoRegistersShadowRamWords;
+            hw->nvm.timeout = kNvmTimeout;
+            hw->nvm.blank_nvm_mode = false;
             interface->fw_debug_mode = 0;
+        }
         _ZelUlvoInitAdapterFunctions(adapter, flags);
         if ((flags & ULVO_FLAG_QUEUES) && _ZelUlvoIsRecoveryMode(*handle)) {
             status = 0xC86A2059u;
@@ -589,9 +614,25 @@ STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    constexpr u32 kRelease = ZEL_DEBUG_RELEASE;
+    ZelMaskedDebugPrint(kRelease, "Entering %s\n", __func__);
     ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
-    if (interface)
-        _ZelUlvoShutdownAdminQ(handle);
-    FreeAdapterResources(adapter);
+    if (interface && (adapter->InitFlags & ULVO_FLAG_QUEUES)) {
+        // The link reset and loopback switch-off before it come with the
+        // module's link and loopback operations.
+        ZelMaskedDebugPrint(kRelease, "Stopping adapter\n");
+        ZelStopAdapter(handle);
+        ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");
+        free(interface->tx_control);
+        interface->tx_control = nullptr;
+        free(interface->rx_control);
+        interface->rx_control = nullptr;
+    }
+    if (interface) {
+        if (interface->aq_running)
+            ZelMaskedDebugPrint(kRelease, "Shutting down AQ\n");
+        _ZelUlvoShutdownAdminQ(handle); // also gives back a tools-queue reference
+    }
+    FreeAdapterResources(adapter, true);
     return ZEL_SUCCESS;
 }
