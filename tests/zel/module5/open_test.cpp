@@ -206,6 +206,7 @@ TEST_F(UlvoOpenSlotsTest, MainQueueOfABaseDriver)
 TEST_F(UlvoOpenSlotsTest, DriverlessOpen)
 {
     Dump("register-null", 0x2000);
+    Dump("driverless-nvm", 0x60002000);
     Check();
 }
 

@@ -12,10 +12,12 @@
 #include "ulvo_adminq_cmd.h"
 #include "ulvo_base_driver.h"
 #include "ulvo_common.h"
+#include "ulvo_eeprom.h"
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
 #include "ulvo_status.h"
 #include "ulvo_switch.h"
+#include "eeprom_slots.h"
 #include "zel_debug.h"
 #include "zel_firmware_calls.h"
 #include "zel_flash_calls.h"
@@ -253,6 +255,53 @@ u8 _ZelUlvoIsReadWriteMacRegister32Accessible(ADAPTER_HANDLE handle)
            write != (ZEL_SLOT_FUNCTION)_ZelUlvoNullWriteMacRegister32;
 }
 
+// The shadow-RAM and flash-ownership rows of the operation table, later
+// rows overriding earlier ones.
+static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
+{
+    ADAPTER_FUNCTION_TABLE *table = &adapter->Functions;
+    const hw_40g *hw = _ZelUlvoHwFromHandle(adapter);
+    const bool blank = hw && hw->nvm.blank_nvm_mode;
+    const bool driver = _ZelUlvoIsDriverless() && adapter->BaseDriverDescriptor >= 0;
+    ZEL_SET_SLOT(table, GetFlashProgrammingMode, _ZelUlvoGetFlashProgrammingMode);
+    if (flags & ULVO_FLAG_EEPROM) {
+        ZEL_SET_SLOT(table, GetEepromSize, _ZelUlvoGetShadowRamSize);
+        ZEL_SET_SLOT(table, GetEepromVersion, _ZelUlvoGetEepromVersion);
+        ZEL_SET_SLOT(table, GetEepromVersionEx, _ZelUlvoGetEepromVersionEx);
+        ZEL_SET_SLOT(table, IsEepromWordPointer, _ZelUlvoIsShadowRamWordAPointer);
+        ZEL_SET_SLOT(table, ReadETrackId, _ZelUlvoReadETrackId);
+        ZEL_SET_SLOT(table, WriteETrackId, _ZelUlvoWriteETrackId);
+        ZEL_SET_SLOT(table, WriteEeprom16, _ZelUlvoWriteShadowRam16);
+        if (blank)
+            ZEL_SET_SLOT(table, WriteEepromBuffer16, _ZelUlvoSrRegWriteShadowRamBuffer16);
+        else
+            ZEL_SET_SLOT(table, WriteEepromBuffer16, _ZelUlvoWriteShadowRamBuffer16);
+        ZEL_SET_SLOT(table, ReadEeprom16, _ZelUlvoReadShadowRam16);
+        ZEL_SET_SLOT(table, ReadEepromBuffer16, _ZelUlvoReadShadowRamBuffer16);
+        ZEL_SET_SLOT(table, CalculateEepromChecksum, _ZelUlvoCalculateShadowRamSwChecksum);
+        ZEL_SET_SLOT(table, ValidateEepromChecksum, _ZelUlvoVerifyShadowRamSwChecksum);
+        if (!blank)
+            ZEL_SET_SLOT(table, UpdateEepromChecksum, _ZelUlvoUpdateShadowRamSwChecksum);
+        if (driver) {
+            ZEL_SET_SLOT(table, WriteEeprom16, _ZelUlvoBaseDriverWriteEeprom16);
+            ZEL_SET_SLOT(table, ReadEeprom16, _ZelUlvoBaseDriverReadEeprom16);
+            ZEL_SET_SLOT(table, ReadEepromBuffer16, _ZelUlvoBaseDriverReadEepromBuffer16);
+            ZEL_SET_SLOT(table, UpdateEepromChecksum, _ZelUlvoBaseDriverUpdateEepromChecksum);
+            ZEL_SET_SLOT(table, ValidateEepromChecksum, _ZelUlvoBaseDriverVerifyShadowRamSwChecksum);
+            ZEL_SET_SLOT(table, WriteEepromBuffer16, _ZelUlvoBaseDriverWriteShadowRamBuffer16);
+        }
+    }
+    if (flags & ULVO_FLAG_FLASH) {
+        ZEL_SET_SLOT(table, AcquireFlashOwnership, _ZelUlvoAcquireFlashOwnership);
+        ZEL_SET_SLOT(table, ReleaseFlashOwnership, _ZelUlvoReleaseFlashOwnership);
+        if (driver) {
+            ZEL_SET_SLOT(table, AcquireFlashOwnership, _ZelUlvoBaseDriverAcquireFlashOwnership);
+            ZEL_SET_SLOT(table, ReleaseFlashOwnership, _ZelUlvoBaseDriverReleaseFlashOwnership);
+            ZEL_SET_SLOT(table, GetBaseDriverFeatures, _ZelUlvoBaseDriverGetDriverFeatures);
+        }
+    }
+}
+
 u8 _ZelUlvoIsPciCsrSupported(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
@@ -304,6 +353,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     ZEL_SET_SLOT(table, GetFirmwareStatus, _ZelUlvoGetFirmwareStatus);
     ZEL_SET_SLOT(table, GetFirmwareVersion, _ZelUlvoGetFirmwareVersion);
     ZEL_SET_SLOT(table, GetFirmwareRecoveryMode, _ZelUlvoGetFirmwareRecoveryMode);
+    FillNvmSlots(adapter, flags);
     if (flags && !_ZelUlvoIsDriverless()) {
         ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
         ZEL_SET_SLOT(table, InitializeAdminQ, _ZelUlvoInitializeAdminQ);
