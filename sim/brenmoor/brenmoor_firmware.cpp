@@ -3,6 +3,8 @@
 // register access and the knobs that make commands fail.
 #include "sim/brenmoor/brenmoor_firmware.h"
 
+#include <errno.h>
+
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -291,12 +293,14 @@ u8 BrenmoorFirmware::Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buff
     }
     if (opcode == 0x0703 && buffer.size() < length)
         return kRcEinval;
+    if (opcode == 0x0703 && nvm.TouchesReadOnly(start, length))
+        return kRcEperm;
     // The first generation knows no preservation of settings in an update.
     if (opcode == 0x0703 && mac_generation == 1 && (desc[16] & 0x06))
         return kRcEinval;
     for (u32 i = 0; i < length; i++)
         put_byte(start + i, opcode == 0x0702 ? 0xFF : buffer[i]);
-    if (events_) {
+    if (events_ && !nvm_events_dropped_) {
         QueueDescriptor event{};
         DescPut16(event, 2, opcode);
         for (unsigned i = 16; i < 24; i++)
@@ -304,6 +308,34 @@ u8 BrenmoorFirmware::Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buff
         events_(queue, event);
     }
     return kRcOk;
+}
+
+int BrenmoorFirmware::DriverNvm(u8 module, u32 offset, u8 *data, u32 length, bool write, bool erase, bool checksum)
+{
+    if (checksum) {
+        BrenmoorNvm::FixChecksum(nvm.words, sr_words);
+        return 0;
+    }
+    u32 base = 0;
+    if (!ModuleBase(module, &base))
+        return EINVAL;
+    const u32 start = base + offset;
+    if ((u64)start + length > (u64)nvm.words.size() * 2)
+        return EINVAL;
+    if ((write || erase) && nvm.TouchesReadOnly(start & ~0xFFFu, ((start + length + 0xFFF) & ~0xFFFu) - (start & ~0xFFFu)) &&
+        (length > 2 || nvm.TouchesReadOnly(start, length)))
+        return EACCES; // a page that holds a read-only word
+    for (u32 i = 0; i < length; i++) {
+        u16 &word = nvm.words[(start + i) / 2];
+        const unsigned shift = 8 * ((start + i) % 2);
+        if (erase || write) {
+            const u8 value = erase ? 0xFF : data[i];
+            word = (u16)((word & ~(0xFF << shift)) | value << shift);
+        } else {
+            data[i] = (u8)(word >> shift);
+        }
+    }
+    return 0;
 }
 
 u8 BrenmoorFirmware::Alternate(QueueDescriptor &desc, std::vector<u8> &buffer)

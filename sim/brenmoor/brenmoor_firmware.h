@@ -83,11 +83,19 @@ public:
     DescriptorQueueEngine::Outcome Answer(int queue, QueueDescriptor &desc, std::vector<u8> &buffer);
     void SetEventSink(std::function<void(int queue, const QueueDescriptor &)> sink) { events_ = std::move(sink); }
 
+    // An NVM request of the OS network driver: a read, a write (refused with
+    // EACCES on a page holding a read-only word), an erase or the checksum
+    // update, on the module whose pointer word is given (0 the shadow RAM);
+    // 0 or an OS error number.
+    int DriverNvm(u8 module, u32 offset, u8 *data, u32 length, bool write, bool erase, bool checksum);
+
     // Knobs.
     void SetReturnCode(u16 opcode, u16 code, int times = 1) { return_codes_[opcode] = {code, times}; }
     // The command is carried out and its answer written, then fails with code.
     void SetReturnCodeAfterAnswer(u16 opcode, u16 code, int times = 1) { late_codes_[opcode] = {code, times}; }
     void SwallowCommands(int count) { swallow_ = count; }
+    // NVM erases and updates raise no completion event.
+    void SetNvmEventsDropped(bool dropped) { nvm_events_dropped_ = dropped; }
     void SetCriticalError(u16 opcode, int times) { critical_[opcode] = times; }
     void MoveHeadOutOfRange(int count) { head_out_of_range_ = count; }
     // The NVM semaphore held by a register set (-1: nobody) for this long.
@@ -120,6 +128,7 @@ private:
     int link_event_queue_ = kPfQueue;
     std::map<u16, int> critical_;
     int swallow_ = 0;
+    bool nvm_events_dropped_ = false;
     int head_out_of_range_ = 0;
     int owner_ = -1;
     u64 owner_until_ms_ = 0;

@@ -148,6 +148,10 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (value != "yes" && value != "no")
             return RefuseSetting(error, "config-window is yes or no");
         window_.enabled = value == "yes";
+    } else if (key == "read-only-word") {
+        if (!ParseSettingNumber(value, BrenmoorNvm::kFlashWords - 1, &number))
+            return RefuseSetting(error, "read-only-word is a flash word");
+        firmware_.nvm.read_only.insert((u32)number);
     } else if (key == "queue-owner") {
         if (value != "none" && value != "main" && value != "tools")
             return RefuseSetting(error, "queue-owner is none, main or tools");

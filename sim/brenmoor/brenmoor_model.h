@@ -27,6 +27,7 @@
 //   mdio-interface    0 to 3: the MDIO interface it is on (default 0)
 //   config-window     yes | no: registers through configuration dwords 38
 //                     and 39 (default yes)
+//   read-only-word    a flash word the firmware keeps (repeatable)
 //   queue-owner       none | main | tools: a second agent (a base driver)
 //                     holds that admin queue: its ring base and length with
 //                     the enable bit are in the set's registers (default none)
@@ -67,7 +68,8 @@ public:
                                                    "nvm-blank", "capability", "link-phy-type", "link-speed",
                                                    "link-up", "phy-types", "eee-capability", "external-phy",
                                                    "phy-address", "mdio-interface", "config-window",
-                                                   "admin-log", "queue-owner"};
+                                                   "admin-log", "queue-owner",
+                                                   "read-only-word"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
@@ -88,6 +90,10 @@ public:
     // DriverCommandPeer
     bool DriverCommand(std::vector<u8> &command) override;
     bool DriverEvent(u16 opcode, std::vector<u8> *event) override;
+    int DriverNvm(u32 module, u32 offset, u8 *data, u32 length, bool write, bool erase, bool checksum) override
+    {
+        return firmware_.DriverNvm((u8)module, offset, data, length, write, erase, checksum);
+    }
 
     BrenmoorFirmware &firmware() { return firmware_; }
     BrenmoorMdio &mdio() { return mdio_; }

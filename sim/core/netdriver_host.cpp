@@ -393,7 +393,19 @@ int NetDriverHost::Eeprom(SimFunction *function, u8 *record, bool write)
     const bool nvm_access = transaction == ZEL_NVM_FIRST || transaction == ZEL_NVM_CONTINUE ||
                             transaction == ZEL_NVM_LAST || transaction == ZEL_NVM_SINGLE ||
                             transaction == ZEL_NVM_IMAGE || transaction == ZEL_NVM_ERASE;
-    if (!error && nvm_access) {
+    auto *nvm_peer = dynamic_cast<DriverCommandPeer *>(function->model());
+    if (!error && nvm_access && nvm_peer) {
+        error = nvm_peer->DriverNvm(module, header.Offset, data, header.Length, write, transaction == ZEL_NVM_ERASE,
+                                    transaction == ZEL_NVM_IMAGE);
+        // A first request refused for a protected page still opened the
+        // transaction that the words after it go on with.
+        if (!error || (error == EACCES && transaction == ZEL_NVM_FIRST)) {
+            if (transaction == ZEL_NVM_FIRST)
+                open = true;
+            else if (transaction == ZEL_NVM_LAST || transaction == ZEL_NVM_IMAGE)
+                open = false;
+        }
+    } else if (!error && nvm_access) {
         if (module != 0) {
             error = EINVAL; // only module 0 is simulated
         } else if (header.Offset < nvm.nvm_base) {

@@ -54,6 +54,9 @@ public:
     virtual bool DriverCommand(std::vector<u8> &command) = 0;
     // Takes the event of this opcode that a command raised; false: none yet.
     virtual bool DriverEvent(u16 opcode, std::vector<u8> *event) = 0;
+    // An NVM request (read, write, erase or checksum update) on the module
+    // with this number; 0 or the OS error number it answers.
+    virtual int DriverNvm(u32 module, u32 offset, u8 *data, u32 length, bool write, bool erase, bool checksum) = 0;
 };
 
 // One EEPROM request as the driver saw it.
