@@ -2,7 +2,8 @@
 // built-in machine: the device list names both ports, ADD ZERO reaches the
 // registers directly, ADD UNLOAD opens with the admin queue (the firmware's
 // log shows the start-up commands), RESET runs a PF reset with the queue
-// back afterwards and DEL shuts the queue down.
+// back afterwards and DEL shuts the queue down; ADD EEP reads and writes
+// shadow-RAM words, the checksum word matching one computed in Python.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "../../zel/zel_test_support.h"
 #include "../shell/agent_process.h"
 #include "sim/brenmoor/brenmoor_model.h"
+#include "tests/vendor/python_process.h"
 
 namespace {
 
@@ -20,14 +22,14 @@ using namespace agent_test;
 
 class AgentBrenmoorEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override
+    // The built-in host's adapter; the second port's firmware writes its log
+    // for the checks below and takes the extra settings.
+    void Launch(const std::string &extra = "")
     {
         log_ = scratch_.file("admin.log");
         std::string text = zkt::sim::BrenmoorDefaultTopology();
-        // The second port's firmware writes its log for the checks below.
-        const size_t second = text.find("function 0005:01:00.1");
-        ASSERT_NE(second, std::string::npos);
-        text += "  setting admin-log " + log_ + "\n";
+        ASSERT_NE(text.find("function 0005:01:00.1"), std::string::npos);
+        text += "  setting admin-log " + log_ + "\n" + extra;
         const std::string topology = scratch_.file("host.topology");
         std::ofstream(topology) << text;
         ASSERT_TRUE(StartTcpAgent(agent_, &port_, topology)) << (agent_ ? agent_->Output() : "");
@@ -56,6 +58,7 @@ protected:
 
 TEST_F(AgentBrenmoorEndToEnd, ListAddRegistersResetAndDeleteOverTcp)
 {
+    ASSERT_NO_FATAL_FAILURE(Launch());
     const std::string console = agent_->Output();
     for (const char *piece : {"1 - 40-Gigabit Ethernet Adapter A4-Q2", "2 - 40-Gigabit Ethernet Adapter A4-Q2"})
         EXPECT_NE(console.find(piece), std::string::npos) << piece << "\n" << console;
@@ -93,6 +96,41 @@ TEST_F(AgentBrenmoorEndToEnd, ListAddRegistersResetAndDeleteOverTcp)
     EXPECT_EQ(removed.find("Error"), std::string::npos) << removed;
     EXPECT_NE(NewLog().find("0 0x0003 0x0\n"), std::string::npos);
     EXPECT_EQ(Command("RMAC 8"), "Error: No Adapter Initialized. Please use the ADD command!\r\nOK\r\n");
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+TEST_F(AgentBrenmoorEndToEnd, ShadowRamWordsOverTcp)
+{
+    // The second port's NVM from a file, so that an independent checksum can
+    // be computed over the same words.
+    const std::string image = scratch_.file("nvm.bin");
+    {
+        const std::vector<u16> words = zkt::sim::BrenmoorNvm::DefaultImage(2048);
+        std::ofstream file(image, std::ios::binary);
+        for (u16 word : words)
+            file.put((char)(word & 0xFF)).put((char)(word >> 8));
+    }
+    ASSERT_NO_FATAL_FAILURE(Launch("  setting nvm-image " + image + "\n"));
+    const std::string added = Command("ADD 2 EEP");
+    EXPECT_NE(added.find("Adapter Slot: 2 Added To Active List\r\n"), std::string::npos) << added;
+    EXPECT_EQ(Command("REEP 18"), "00000640\r\nOK\r\n");
+    // A word of the VPD window, which the checksum leaves out.
+    EXPECT_EQ(Command("WEEP 210 1234"), "OK\r\n");
+    EXPECT_EQ(Command("REEP 210"), "00001234\r\nOK\r\n");
+    EXPECT_NE(NewLog().find("1 0x0703 0x0\n"), std::string::npos) << "the update went on the tools queue";
+    zkt::test::PythonProcess python;
+    ASSERT_TRUE(python.Start("checksum.py", {image, "2048"}, "tests/zel/module5/"));
+    std::string expected;
+    for (char c; read(python.out, &c, 1) == 1;)
+        expected += c;
+    ASSERT_EQ(python.Wait(), 0);
+    ASSERT_EQ(expected.size(), 7u) << expected;
+    const unsigned long checksum = strtoul(expected.c_str(), nullptr, 16);
+    char want[32];
+    snprintf(want, sizeof(want), "%08lx\r\nOK\r\n", checksum);
+    EXPECT_EQ(Command("REEP 3F"), want);
+    EXPECT_EQ(Command("REEP 800").substr(0, 7), "Error: ") << "past the shadow RAM";
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
 }
