@@ -22,6 +22,10 @@ SHADOW_RAM = [
     "CalculateEepromChecksum", "ValidateEepromChecksum", "UpdateEepromChecksum",
 ]
 FLASH_OWNERSHIP = ["AcquireFlashOwnership", "ReleaseFlashOwnership"]
+FLASH_MODULES = [
+    "IsFlashModuleSupported", "IsFlashModuleSigned", "GetFlashModuleSize", "GetFlashModuleSizeFromBuffer",
+    "GetModuleFromComboImage", "GetFlashModulePointerOffset", "GetFlashModuleOffset",
+]
 FORCE_DRIVERLESS = 0x2000
 EEPROM = 0x20000000
 FLASH = 0x40000000
@@ -29,7 +33,7 @@ FLASH = 0x40000000
 ROWS = [
     (lambda flags, exclusive: True, ALWAYS + ["GetFlashProgrammingMode"]),
     (lambda flags, exclusive: flags & EEPROM, SHADOW_RAM),
-    (lambda flags, exclusive: flags & FLASH, FLASH_OWNERSHIP),
+    (lambda flags, exclusive: flags & FLASH, FLASH_OWNERSHIP + FLASH_MODULES),
     (lambda flags, exclusive: flags & FLASH and flags & FORCE_DRIVERLESS, ["GetBaseDriverFeatures"]),
     (lambda flags, exclusive: flags != 0 and not flags & FORCE_DRIVERLESS, ADMIN_QUEUE),
 ]

@@ -13,6 +13,7 @@
 #include "ulvo_base_driver.h"
 #include "ulvo_common.h"
 #include "ulvo_eeprom.h"
+#include "ulvo_flash.h"
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
 #include "ulvo_status.h"
@@ -290,6 +291,15 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             ZEL_SET_SLOT(table, ValidateEepromChecksum, _ZelUlvoBaseDriverVerifyShadowRamSwChecksum);
             ZEL_SET_SLOT(table, WriteEepromBuffer16, _ZelUlvoBaseDriverWriteShadowRamBuffer16);
         }
+    }
+    if ((flags & ULVO_FLAG_FLASH) && !blank) {
+        ZEL_SET_SLOT(table, IsFlashModuleSupported, _ZelUlvoIsFlashModuleSupported);
+        ZEL_SET_SLOT(table, IsFlashModuleSigned, _ZelUlvoIsFlashModuleSigned);
+        ZEL_SET_SLOT(table, GetFlashModuleSize, _ZelUlvoGetFlashModuleSize);
+        ZEL_SET_SLOT(table, GetFlashModuleSizeFromBuffer, _ZelUlvoGetFlashModuleSizeFromBuffer);
+        ZEL_SET_SLOT(table, GetModuleFromComboImage, _ZelUlvoGetModuleFromComboImage);
+        ZEL_SET_SLOT(table, GetFlashModulePointerOffset, _ZelUlvoGetFlashModulePointerOffset);
+        ZEL_SET_SLOT(table, GetFlashModuleOffset, _ZelUlvoGetFlashModuleOffset);
     }
     if (flags & ULVO_FLAG_FLASH) {
         ZEL_SET_SLOT(table, AcquireFlashOwnership, _ZelUlvoAcquireFlashOwnership);
