@@ -22,6 +22,10 @@ SHADOW_RAM = [
     "CalculateEepromChecksum", "ValidateEepromChecksum", "UpdateEepromChecksum",
 ]
 FLASH_OWNERSHIP = ["AcquireFlashOwnership", "ReleaseFlashOwnership"]
+FLASH_READS = [
+    "ReadFlash32", "ReadFlash16", "ReadFlash8", "ReadFlashModule", "GetFlashSize", "GetFlashChipId",
+    "GetFlashInfoStructure",
+]
 FLASH_MODULES = [
     "IsFlashModuleSupported", "IsFlashModuleSigned", "GetFlashModuleSize", "GetFlashModuleSizeFromBuffer",
     "GetModuleFromComboImage", "GetFlashModulePointerOffset", "GetFlashModuleOffset",
@@ -33,8 +37,8 @@ FLASH = 0x40000000
 ROWS = [
     (lambda flags, exclusive: True, ALWAYS + ["GetFlashProgrammingMode"]),
     (lambda flags, exclusive: flags & EEPROM, SHADOW_RAM),
-    (lambda flags, exclusive: flags & FLASH, FLASH_OWNERSHIP + FLASH_MODULES),
-    (lambda flags, exclusive: flags & FLASH and flags & FORCE_DRIVERLESS, ["GetBaseDriverFeatures"]),
+    (lambda flags, exclusive: flags & FLASH, FLASH_OWNERSHIP + FLASH_MODULES + FLASH_READS),
+    (lambda flags, exclusive: flags & FLASH and flags & FORCE_DRIVERLESS, ["GetBaseDriverFeatures", "ReadFlashImage"]),
     (lambda flags, exclusive: flags != 0 and not flags & FORCE_DRIVERLESS, ADMIN_QUEUE),
 ]
 

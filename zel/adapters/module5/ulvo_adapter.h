@@ -38,6 +38,7 @@ struct ULVO_ADAPTER_INTERFACE {
     u16 main_vsi_seid;
     u32 base_queue;
     u8 veb_present;
+    u16 flash_raw_id; /* the flash ID as the device reports it */
     u8 adapter_stopped; /* set at open and by a stop, cleared by a start */
 };
 

@@ -47,7 +47,7 @@ ZEL_API u8 _ZelUlvoIsShadowRamWordAPointer(ADAPTER_HANDLE handle, u32 word);
 /* Through the OS network driver (driverless mode). */
 ZEL_API STATUS_CODE _ZelUlvoBaseDriverReadEeprom16(ADAPTER_HANDLE handle, u32 word, u16 *value);
 ZEL_API STATUS_CODE _ZelUlvoBaseDriverReadEepromBuffer16(ADAPTER_HANDLE handle, u32 first, u32 count, u16 *buffer);
-ZEL_API STATUS_CODE _ZelUlvoBaseDriverReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, void *buffer,
+ZEL_API STATUS_CODE _ZelUlvoBaseDriverReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer,
                                                       u32 length);
 ZEL_API STATUS_CODE _ZelUlvoBaseDriverWriteEeprom16(ADAPTER_HANDLE handle, u32 word, u16 value);
 ZEL_API STATUS_CODE _ZelUlvoBaseDriverWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 first, u32 count,

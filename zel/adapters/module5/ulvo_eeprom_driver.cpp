@@ -97,10 +97,10 @@ STATUS_CODE _ZelUlvoBaseDriverReadEepromBuffer16(ADAPTER_HANDLE handle, u32 firs
         ZelMaskedDebugPrint(kErrors, "Error: Offset is beyond Eeprom limit.\n");
         return ZEL_INVALID_PARAMETER;
     }
-    return _ZelUlvoBaseDriverReadFlashModule(handle, 0, first * 2, buffer, count * 2);
+    return _ZelUlvoBaseDriverReadFlashModule(handle, 0, first * 2, reinterpret_cast<u8 *>(buffer), count * 2);
 }
 
-STATUS_CODE _ZelUlvoBaseDriverReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, void *buffer,
+STATUS_CODE _ZelUlvoBaseDriverReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer,
                                               u32 length)
 {
     u32 pointer = 0, size = 0;

@@ -5,6 +5,7 @@
 #define ULVO_FLASH_H
 
 #include "zel_adapter.h"
+#include "zel_flash_calls.h"
 
 /* The flash module that holds the firmware (EMP) image, and where in it the
  * firmware's version word lies. */
@@ -25,6 +26,29 @@ ZEL_API STATUS_CODE _ZelUlvoGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 m
                                                     u8 **address, u32 *size);
 ZEL_API u8 _ZelUlvoIsFlashModulePointer(ADAPTER_HANDLE handle, u32 firmware_version, u32 word);
 ZEL_API u8 _ZelUlvoIsTransitionFwRunning(ADAPTER_HANDLE handle);
+
+/* The flash at open: its address in the register BAR, the serial bit
+ * interface, its ID and size and the mapping of its window. */
+ZEL_API STATUS_CODE _ZelUlvoStoreFlashAddress(ADAPTER_STRUCTURE *adapter);
+ZEL_API STATUS_CODE _ZelUlvoSetFlashDetectRegisters(ADAPTER_STRUCTURE *adapter);
+ZEL_API STATUS_CODE _ZelUlvoMapAndIdFlash(ADAPTER_STRUCTURE *adapter);
+ZEL_API STATUS_CODE _ZelUlvoGetFlashSize(ADAPTER_HANDLE handle, u32 *size);
+ZEL_API STATUS_CODE _ZelUlvoGetFlashChipId(ADAPTER_HANDLE handle, u16 *id);
+ZEL_API STATUS_CODE _ZelUlvoGetFlashInfoStructure(ADAPTER_HANDLE handle, void *record);
+ZEL_API STATUS_CODE _ZelUlvoGetFlashAddress(ADAPTER_HANDLE handle, void **mapped, u64 *physical);
+/* The chip's size probed through the OS network driver. */
+ZEL_API STATUS_CODE _ZelUlvoBaseDriverGetFlashSize(ADAPTER_HANDLE handle, u32 *size);
+
+/* Reads through the firmware or the OS network driver. */
+ZEL_API STATUS_CODE _ZelUlvoAqReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
+ZEL_API STATUS_CODE _ZelUlvoAqReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value);
+ZEL_API STATUS_CODE _ZelUlvoAqReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+ZEL_API STATUS_CODE _ZelUlvoBaseDriverReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
+ZEL_API STATUS_CODE _ZelUlvoBaseDriverReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value);
+ZEL_API STATUS_CODE _ZelUlvoBaseDriverReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+ZEL_API STATUS_CODE _ZelUlvoBaseDriverReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32 *length,
+                                                     ZEL_PROGRESS_CALLBACK progress);
+ZEL_API STATUS_CODE _ZelUlvoReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer, u32 length);
 
 /* Firmware version numbers (major << 16 | minor). */
 ZEL_API STATUS_CODE _ZelUlvoGetFirmwareVersionFromDevice(ADAPTER_HANDLE handle, u32 *version);

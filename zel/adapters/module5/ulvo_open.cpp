@@ -89,6 +89,12 @@ void FreeAdapterResources(ADAPTER_STRUCTURE *adapter, bool announce = false)
     }
     adapter->RegisterBase = nullptr;
     adapter->RegisterBasePhysical = 0;
+    if (adapter->Flash.FlashMappedAddress) {
+        say("Unmapping flash BAR\n");
+        ZelUnmapAddress(adapter->Flash.FlashMappedAddress, adapter->Flash.FlashPhysicalAddress,
+                        adapter->Flash.FlashMappingLength);
+        adapter->Flash.FlashMappedAddress = nullptr;
+    }
     if (adapter->MsixTable) {
         say("Unmapping Msi-x BAR\n");
         ZelUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, ULVO_MSIX_WINDOW);
@@ -302,12 +308,28 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, GetFlashModuleOffset, _ZelUlvoGetFlashModuleOffset);
     }
     if (flags & ULVO_FLAG_FLASH) {
+        // Reads through a mapped window come with the flash-register access.
+        if (!blank) {
+            ZEL_SET_SLOT(table, ReadFlash32, _ZelUlvoAqReadFlash32);
+            ZEL_SET_SLOT(table, ReadFlash16, _ZelUlvoAqReadFlash16);
+            ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoAqReadFlash8);
+            ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoReadFlashModule);
+        }
+        ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoGetFlashSize);
+        ZEL_SET_SLOT(table, GetFlashChipId, _ZelUlvoGetFlashChipId);
+        ZEL_SET_SLOT(table, GetFlashInfoStructure, _ZelUlvoGetFlashInfoStructure);
         ZEL_SET_SLOT(table, AcquireFlashOwnership, _ZelUlvoAcquireFlashOwnership);
         ZEL_SET_SLOT(table, ReleaseFlashOwnership, _ZelUlvoReleaseFlashOwnership);
         if (driver) {
             ZEL_SET_SLOT(table, AcquireFlashOwnership, _ZelUlvoBaseDriverAcquireFlashOwnership);
             ZEL_SET_SLOT(table, ReleaseFlashOwnership, _ZelUlvoBaseDriverReleaseFlashOwnership);
             ZEL_SET_SLOT(table, GetBaseDriverFeatures, _ZelUlvoBaseDriverGetDriverFeatures);
+            ZEL_SET_SLOT(table, ReadFlash32, _ZelUlvoBaseDriverReadFlash32);
+            ZEL_SET_SLOT(table, ReadFlash16, _ZelUlvoBaseDriverReadFlash16);
+            ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoBaseDriverReadFlash8);
+            ZEL_SET_SLOT(table, ReadFlashImage, _ZelUlvoBaseDriverReadFlashImage);
+            ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoBaseDriverReadFlashModule);
+            ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoBaseDriverGetFlashSize);
         }
     }
 }
@@ -642,6 +664,16 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
             interface->fw_debug_mode = 0;
         }
         _ZelUlvoInitAdapterFunctions(adapter, flags);
+        if (flags & ULVO_FLAG_FLASH) {
+            _ZelUlvoStoreFlashAddress(adapter);
+            _ZelUlvoSetFlashDetectRegisters(adapter);
+            status = _ZelUlvoMapAndIdFlash(adapter);
+            if (status != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kInit, "ERROR: Flash init/mapping failed.\n");
+                break;
+            }
+            _ZelUlvoInitAdapterFunctions(adapter, flags);
+        }
         if ((flags & ULVO_FLAG_QUEUES) && _ZelUlvoIsRecoveryMode(*handle)) {
             status = 0xC86A2059u;
             break;
