@@ -256,7 +256,8 @@ bool BrenmoorFirmware::ModuleBase(u8 module, u32 *base_bytes) const
     const u16 pointer = nvm.words[module];
     if (pointer == 0xFFFF || pointer == 0x7FFF)
         return false;
-    *base_bytes = (u32)pointer * 2;
+    // Bit 15 counts 4 KiB sectors, else the pointer is a word offset.
+    *base_bytes = pointer & 0x8000 ? (u32)(pointer & 0x7FFF) << 12 : (u32)pointer * 2;
     return true;
 }
 

@@ -152,6 +152,25 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (!ParseSettingNumber(value, BrenmoorNvm::kFlashWords - 1, &number))
             return RefuseSetting(error, "read-only-word is a flash word");
         firmware_.nvm.read_only.insert((u32)number);
+    } else if (key == "flash-size") {
+        // The part and the ID the chip tables know it by.
+        struct Part {
+            const char *name;
+            u32 words;
+            u16 id;
+        };
+        static constexpr Part kParts[] = {{"128K", BrenmoorNvm::kFlashWords, 0},
+                                          {"2M", 0x100000, 0xC224},
+                                          {"4M", 0x200000, 0x20BA},
+                                          {"8M", 0x400000, 0x20BB}};
+        const Part *part = nullptr;
+        for (const Part &candidate : kParts)
+            if (value == candidate.name)
+                part = &candidate;
+        if (!part)
+            return RefuseSetting(error, "flash-size is 128K, 2M, 4M or 8M");
+        flash_words_ = part->words;
+        flash_id_ = part->id;
     } else if (key == "queue-owner") {
         if (value != "none" && value != "main" && value != "tools")
             return RefuseSetting(error, "queue-owner is none, main or tools");
@@ -220,6 +239,8 @@ bool BrenmoorModel::ConfigurePort(const std::string &key, const std::string &val
 void BrenmoorModel::Attach(const DeviceHost &host)
 {
     RegisterFileModel::Attach(host);
+    if (firmware_.nvm.words.size() < flash_words_)
+        firmware_.nvm.words.resize(flash_words_, 0xFFFF);
     firmware_.SetClock(host.clock);
     InstallRegisters();
     RegisterFile *file = Bar(0);
@@ -263,6 +284,8 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kSrctl, kSrctlDone);
     r.Poke(kPfCount, 4);
     r.Poke(kFdSize, 8192); // filter space of the function (low 16 bits)
+    r.Poke(kFlashId, (u16)(flash_id_ << 8 | flash_id_ >> 8));
+    r.Poke(kFlashBar, 0); // the flash is not exposed in the register BAR
     if (queue_owner_ >= 0) {
         r.Poke(kSend[queue_owner_].bal, kForeignRingBase);
         r.Poke(kSend[queue_owner_].bah, 0);

@@ -28,6 +28,8 @@
 //   config-window     yes | no: registers through configuration dwords 38
 //                     and 39 (default yes)
 //   read-only-word    a flash word the firmware keeps (repeatable)
+//   flash-size        128K | 2M | 4M | 8M: the flash part (default 128K);
+//                     its ID in register 0xB6104, bytes swapped
 //   queue-owner       none | main | tools: a second agent (a base driver)
 //                     holds that admin queue: its ring base and length with
 //                     the enable bit are in the set's registers (default none)
@@ -69,13 +71,14 @@ public:
                                                    "link-up", "phy-types", "eee-capability", "external-phy",
                                                    "phy-address", "mdio-interface", "config-window",
                                                    "admin-log", "queue-owner",
-                                                   "read-only-word"};
+                                                   "read-only-word", "flash-size"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
                          kCnf2 = 0xBE494, kQalloc = 0x1C0400, kVfAlloc = 0x1C0500, kGens = 0xB6100,
                          kFla = 0xB6108, kSrctl = 0xB6110, kSrdata = 0xB6114, kTimer = 0x881BC,
-                         kPortConfig = 0xB8120, kPfCount = 0x1C0AB4, kMfp = 0xBE4C0, kFdSize = 0xC20D0;
+                         kPortConfig = 0xB8120, kPfCount = 0x1C0AB4, kMfp = 0xBE4C0, kFdSize = 0xC20D0,
+                         kFlashId = 0xB6104, kFlashBar = 0xBE484;
     static constexpr u32 kUldReady = 0x18;
     // The ring base a second agent programs into the queue it holds.
     static constexpr u32 kForeignRingBase = 0x7E000000u;
@@ -145,7 +148,9 @@ private:
     bool srctl_stuck_ = false;
     ConfigRegisterWindow window_;
     std::string admin_log_;
-    int queue_owner_ = -1; // the register set a second agent holds (-1 none)
+    int queue_owner_ = -1;
+    u16 flash_id_ = 0;
+    u32 flash_words_ = BrenmoorNvm::kFlashWords; // the register set a second agent holds (-1 none)
     void LogLine(const std::string &line) const;
     bool from_driver_ = false;
     std::deque<QueueDescriptor> driver_events_;

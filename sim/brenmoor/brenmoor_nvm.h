@@ -41,7 +41,9 @@ struct BrenmoorNvm {
     // The checksum the shadow RAM's first sr_words need in word 0x3F.
     static u16 Checksum(const std::vector<u16> &image, u32 sr_words);
     static void FixChecksum(std::vector<u16> &image, u32 sr_words);
-    // A little-endian file of words; false with the reason.
+    // The largest flash the model holds.
+    static constexpr u32 kMaxFlashWords = 0x400000; // 8 MiB
+    // A little-endian file of words (at most the flash's size); false with the reason.
     bool Load(const std::string &path, std::string *error);
 };
 

@@ -139,7 +139,7 @@ STATUS_CODE _ZelUlvoMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
         interface->flash_raw_id = id;
         const FLASH_CHIP_INFORMATION *row = nullptr;
         if (_ZelGetFlashChipInformationById(&id, &row) && row)
-            _ZelSerialPopulateFlashInformation(adapter, row, 0);
+            _ZelSerialPopulateFlashInformation(adapter, row, row->FlashSize);
         flash.FlashId = kNoChipId;
         flash.FlashSize = flash.FlashChipSize;
         ZelMaskedDebugPrint(kMap, "Flash ID: 0x%04X (0x%04X) Size: 0x%08X; read using FLASHID register.\n",
