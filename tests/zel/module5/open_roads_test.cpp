@@ -134,8 +134,9 @@ TEST_F(UlvoOpenRoadsTest, BaseDriverAnswersAndStatus)
         EXPECT_EQ(_ZelUlvoBaseDriverGetDriverStatus(handle_), c.status) << (int)c.byte;
         const u64 start = clock().Peek();
         EXPECT_EQ(_ZelUlvoBaseDriverWaitForDriverReadiness(handle_, 50, 10000), c.ready) << (int)c.byte;
-        if (c.byte == 3)
+        if (c.byte == 3) {
             EXPECT_GE(clock().Peek() - start, 50000000ull) << "the wait ran its limit";
+        }
     }
     // An interval longer than the limit, or none, does not wait.
     EXPECT_EQ(_ZelUlvoBaseDriverWaitForDriverReadiness(handle_, 1, 2000), ZEL_SUCCESS);

@@ -46,12 +46,8 @@ template <typename Request> STATUS_CODE WhileBusy(Request &&request)
 STATUS_CODE _ZelUlvoBaseDriverGetDriverStatus(ADAPTER_HANDLE handle)
 {
     u8 status = 0;
-    STATUS_CODE read = ZEL_FLASH_BUSY;
-    for (u32 attempt = 0; attempt < ULVO_BASE_DRIVER_RETRIES && read == ZEL_FLASH_BUSY; attempt++) {
-        if (attempt)
-            ZelDelayMilliseconds(ULVO_BASE_DRIVER_RETRY_MS);
-        read = _ZelBaseDriverReadFlashEx(handle, kCommandKind, kStatusModule, 0, &status, 1);
-    }
+    const STATUS_CODE read = UlvoBaseDriverRetried(
+        [&] { return _ZelBaseDriverReadFlashEx(handle, kCommandKind, kStatusModule, 0, &status, 1); });
     if (read != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kNvm, "Reading driver status failed with error 0x%X.\n", read);
         return 0xC86A8002u;

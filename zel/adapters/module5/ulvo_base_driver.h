@@ -19,4 +19,20 @@ ZEL_API STATUS_CODE _ZelUlvoBaseDriverGetDescriptor(ADAPTER_HANDLE handle, u16 o
                                                     u32 *size);
 ZEL_API STATUS_CODE _ZelUlvoInitializeVariablesForBaseDriverMode(ADAPTER_HANDLE handle);
 
+#ifdef __cplusplus
+#include "netdriver.h"
+#include "zel_os.h"
+/* A request to the driver, repeated while it answers busy. */
+template <typename Request> STATUS_CODE UlvoBaseDriverRetried(Request &&request)
+{
+    STATUS_CODE status = ZEL_FLASH_BUSY;
+    for (u32 attempt = 0; attempt < ULVO_BASE_DRIVER_RETRIES && status == ZEL_FLASH_BUSY; attempt++) {
+        if (attempt)
+            ZelDelayMilliseconds(ULVO_BASE_DRIVER_RETRY_MS);
+        status = request();
+    }
+    return status;
+}
+#endif
+
 #endif

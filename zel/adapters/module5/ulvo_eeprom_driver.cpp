@@ -28,17 +28,6 @@ constexpr u32 kPageInterval = 20000, kWordInterval = 1000;
 constexpr STATUS_CODE kSizeUnknown = 0xC86A201Bu;
 constexpr STATUS_CODE kBeyondLimit = 0xC86A200Au;
 
-template <typename Request> STATUS_CODE Retried(Request &&request)
-{
-    STATUS_CODE status = ZEL_FLASH_BUSY;
-    for (u32 attempt = 0; attempt < ULVO_BASE_DRIVER_RETRIES && status == ZEL_FLASH_BUSY; attempt++) {
-        if (attempt)
-            ZelDelayMilliseconds(ULVO_BASE_DRIVER_RETRY_MS);
-        status = request();
-    }
-    return status;
-}
-
 STATUS_CODE Size(ADAPTER_HANDLE handle, u32 *size)
 {
     if (ZelGetEepromSize(handle, size) != ZEL_SUCCESS) {
@@ -80,7 +69,7 @@ STATUS_CODE _ZelUlvoBaseDriverReadEeprom16(ADAPTER_HANDLE handle, u32 word, u16 
         ZelMaskedDebugPrint(kErrors, "Error: Offset is beyond Eeprom/Shadow RAM limit.\n");
         return ZEL_INVALID_PARAMETER;
     }
-    return Retried([&] { return _ZelBaseDriverReadEeprom16(handle, word, value); });
+    return UlvoBaseDriverRetried([&] { return _ZelBaseDriverReadEeprom16(handle, word, value); });
 }
 
 STATUS_CODE _ZelUlvoBaseDriverReadEepromBuffer16(ADAPTER_HANDLE handle, u32 first, u32 count, u16 *buffer)
@@ -134,7 +123,7 @@ STATUS_CODE _ZelUlvoBaseDriverReadFlashModule(ADAPTER_HANDLE handle, u32 module,
         const u32 at = offset + done;
         const u32 room = kPage - at % kPage;
         const u32 piece = length - done < room ? length - done : room;
-        status = Retried([&] { return _ZelBaseDriverReadFlashEx(handle, kKindSingle, (u8)pointer, at, bytes + done, piece); });
+        status = UlvoBaseDriverRetried([&] { return _ZelBaseDriverReadFlashEx(handle, kKindSingle, (u8)pointer, at, bytes + done, piece); });
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kErrors, "Error: Can not read Flash Module %d, page %d (offset: %d).\n", module, page,
                                 at);
@@ -153,7 +142,7 @@ STATUS_CODE _ZelUlvoBaseDriverWriteEeprom16(ADAPTER_HANDLE handle, u32 word, u16
         return sized;
     if (word >= size)
         return ZEL_INVALID_PARAMETER;
-    const STATUS_CODE status = Retried([&] { return _ZelBaseDriverWriteEeprom16(handle, kKindSingle, word, &value); });
+    const STATUS_CODE status = UlvoBaseDriverRetried([&] { return _ZelBaseDriverWriteEeprom16(handle, kKindSingle, word, &value); });
     _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 180000, 100000);
     return status;
 }
@@ -195,7 +184,7 @@ STATUS_CODE _ZelUlvoBaseDriverWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 
             length = total - done < kPage ? total - done : kPage;
             kind = done + length >= total ? kKindLast : kKindContinue;
         }
-        status = Retried([&] {
+        status = UlvoBaseDriverRetried([&] {
             return _ZelBaseDriverWriteFlash(handle, kind, 0, 0, base + done, data + done, length);
         });
         if (status == ZEL_FLASH_REGION_PROTECTED) {
@@ -253,7 +242,7 @@ STATUS_CODE _ZelUlvoBaseDriverVerifyShadowRamSwChecksum(ADAPTER_HANDLE handle)
 STATUS_CODE _ZelUlvoBaseDriverUpdateSRChecksum(ADAPTER_HANDLE handle)
 {
     u16 value = ULVO_SR_SW_CHECKSUM_BASE;
-    STATUS_CODE status = Retried(
+    STATUS_CODE status = UlvoBaseDriverRetried(
         [&] { return _ZelBaseDriverWriteEeprom16(handle, kKindContinue, ULVO_SR_SW_CHECKSUM_WORD, &value); });
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kErrors, "Error: Timeout while sending IOCLT.\n");
@@ -264,7 +253,7 @@ STATUS_CODE _ZelUlvoBaseDriverUpdateSRChecksum(ADAPTER_HANDLE handle)
         ZelMaskedDebugPrint(kErrors, "Error: Waiting for completion timeout.\n");
         return status;
     }
-    status = Retried([&] { return _ZelBaseDriverWriteFlash(handle, kKindChecksum, 0, 0, 0, &value, 1); });
+    status = UlvoBaseDriverRetried([&] { return _ZelBaseDriverWriteFlash(handle, kKindChecksum, 0, 0, 0, &value, 1); });
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kErrors, "Error: Can't update EEPROM checksum.\n");
         return status;
@@ -301,14 +290,14 @@ STATUS_CODE _ZelUlvoBaseDriverStopTransaction(ADAPTER_HANDLE handle, u32 module)
             return found;
     }
     u8 zero = 0;
-    return Retried([&] { return _ZelBaseDriverWriteFlash(handle, kKindLast, 0, (u8)pointer, 0, &zero, 1); });
+    return UlvoBaseDriverRetried([&] { return _ZelBaseDriverWriteFlash(handle, kKindLast, 0, (u8)pointer, 0, &zero, 1); });
 }
 
 STATUS_CODE _ZelUlvoBaseDriverGetDriverFeatures(ADAPTER_HANDLE handle, void *buffer, u32 *length)
 {
     if (!buffer || !length || *length < kFeaturesLength)
         return ZEL_INVALID_PARAMETER;
-    const STATUS_CODE status = Retried(
+    const STATUS_CODE status = UlvoBaseDriverRetried(
         [&] { return _ZelBaseDriverReadFlashEx(handle, kKindCommand, kFeaturesModule, 0, buffer, kFeaturesLength); });
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kErrors, "Reading driver status failed with error 0x%X.\n", status);

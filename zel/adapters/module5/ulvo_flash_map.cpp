@@ -87,12 +87,8 @@ STATUS_CODE _ZelUlvoBaseDriverGetFlashSize(ADAPTER_HANDLE handle, u32 *size)
     // The last byte of the largest part that answers.
     for (u32 candidate : {0x800000u, 0x400000u, 0x200000u}) {
         u8 byte = 0;
-        STATUS_CODE status = ZEL_FLASH_BUSY;
-        for (u32 attempt = 0; attempt < ULVO_BASE_DRIVER_RETRIES && status == ZEL_FLASH_BUSY; attempt++) {
-            if (attempt)
-                ZelDelayMilliseconds(ULVO_BASE_DRIVER_RETRY_MS);
-            status = _ZelBaseDriverReadFlashEx(handle, 3, 0, candidate - 1, &byte, 1);
-        }
+        const STATUS_CODE status =
+            UlvoBaseDriverRetried([&] { return _ZelBaseDriverReadFlashEx(handle, 3, 0, candidate - 1, &byte, 1); });
         if (status == ZEL_SUCCESS) {
             adapter->Flash.FlashChipSize = candidate;
             *size = candidate;

@@ -47,17 +47,6 @@ STATUS_CODE AqRead(ADAPTER_HANDLE handle, u32 offset, void *data, u16 length)
     return status == ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR ? 0xC86A0A06u : kReadFailed;
 }
 
-template <typename Request> STATUS_CODE Retried(Request &&request)
-{
-    STATUS_CODE status = ZEL_FLASH_BUSY;
-    for (u32 attempt = 0; attempt < ULVO_BASE_DRIVER_RETRIES && status == ZEL_FLASH_BUSY; attempt++) {
-        if (attempt)
-            ZelDelayMilliseconds(ULVO_BASE_DRIVER_RETRY_MS);
-        status = request();
-    }
-    return status;
-}
-
 // One read of module 0 through the OS driver, inside the flash.
 STATUS_CODE DriverRead(ADAPTER_HANDLE handle, u32 offset, void *data, u32 length)
 {
@@ -69,7 +58,7 @@ STATUS_CODE DriverRead(ADAPTER_HANDLE handle, u32 offset, void *data, u32 length
         return sized;
     if ((u64)offset + length > size)
         return 0xC86A200Fu;
-    return Retried([&] { return _ZelBaseDriverReadFlashEx(handle, kKindSingle, 0, offset, data, length); });
+    return UlvoBaseDriverRetried([&] { return _ZelBaseDriverReadFlashEx(handle, kKindSingle, 0, offset, data, length); });
 }
 
 } // namespace
@@ -133,7 +122,7 @@ STATUS_CODE _ZelUlvoBaseDriverReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, 
     *length = size;
     const u32 pages = size / kPage;
     for (u32 page = 0; page < pages; page++) {
-        const STATUS_CODE read = Retried(
+        const STATUS_CODE read = UlvoBaseDriverRetried(
             [&] { return _ZelBaseDriverReadFlashEx(handle, kKindSingle, 0, page * kPage, buffer + page * kPage, kPage); });
         if (read != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kErrors, "Error: Can not read Flash page %d (offset: %d).\n", page, page * kPage);
