@@ -306,9 +306,40 @@ u8 BrenmoorFirmware::Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buff
         DescPut16(event, 2, opcode);
         for (unsigned i = 16; i < 24; i++)
             event[i] = desc[i];
+        event[17] = FpaPointer(desc[17]);
         events_(queue, event);
     }
+    if (opcode == 0x0703 && desc[17] == kEmpPointerWord && (desc[16] & 1) && emp_reset_)
+        emp_reset_();
     return kRcOk;
+}
+
+u8 BrenmoorFirmware::FpaPointer(u8 pointer)
+{
+    // The flash areas the modules are written through: the firmware reports
+    // the area's pointer word in its completion event.
+    struct Area {
+        u8 area;
+        u8 modules[10];
+    };
+    static constexpr Area kAreas[] = {{70, {3, 4, 9, 14, 15, 61, 83, 84, 86, 87}},
+                                      {64, {5, 11, 12}},
+                                      {68, {77, 79}},
+                                      {80, {82}}};
+    for (const Area &area : kAreas)
+        for (u8 module : area.modules)
+            if (module && module == pointer)
+                return area.area;
+    return pointer;
+}
+
+void BrenmoorFirmware::TakeImageVersion()
+{
+    u32 base = 0;
+    if (!ModuleBase(kEmpPointerWord, &base) || base + 972 > nvm.words.size() * 2)
+        return;
+    fw_major = nvm.words[(base + 968) / 2];
+    fw_minor = nvm.words[(base + 970) / 2];
 }
 
 int BrenmoorFirmware::DriverNvm(u8 module, u32 offset, u8 *data, u32 length, bool write, bool erase, bool checksum)

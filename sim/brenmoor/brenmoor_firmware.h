@@ -10,7 +10,10 @@
 // PXE mode (0x0110), NVM read, erase, update and rearrange, configuration,
 // progress, rollback revision and OEM post-update (0x0701-0x0707, 0x0720;
 // erase and update need the semaphore, a read is refused while another set
-// holds it; erase and update post completion events 0x0702/0x0703 with
+// holds it; erase and update post completion events 0x0702/0x0703 with the
+// pointer word of the flash area written through (FPA), and the last page of
+// the EMP image module (pointer word 11) resets the firmware into the new
+// image; completion events with
 // module, offset and length), alternate RAM (0x0900-0x0906, 64 dwords a PF), debug register
 // read, write, modify and dump (0xFF03, 0xFF04, 0xFF07, 0xFF08), the PHY and
 // link commands of the port (sim/brenmoor/brenmoor_port.h) and the switch and
@@ -82,6 +85,12 @@ public:
     // The command handler of one register set's engine.
     DescriptorQueueEngine::Outcome Answer(int queue, QueueDescriptor &desc, std::vector<u8> &buffer);
     void SetEventSink(std::function<void(int queue, const QueueDescriptor &)> sink) { events_ = std::move(sink); }
+    // Called when the last page of the EMP image module was written: the
+    // firmware resets into the new image.
+    void SetEmpReset(std::function<void()> reset) { emp_reset_ = std::move(reset); }
+    // The version word of the EMP image (byte 968 of the module at pointer
+    // word 11, its halves swapped) as the firmware's major and minor.
+    void TakeImageVersion();
 
     // An NVM request of the OS network driver: a read, a write (refused with
     // EACCES on a page holding a read-only word), an erase or the checksum
@@ -113,12 +122,15 @@ private:
     u8 Alternate(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 Debug(QueueDescriptor &desc, std::vector<u8> &buffer);
     bool ModuleBase(u8 module, u32 *base_bytes) const;
+    static u8 FpaPointer(u8 pointer);
+    static constexpr u8 kEmpPointerWord = 11;
     u64 NowMs() const;
 
     VirtualClock *clock_ = nullptr;
     std::function<u32(u32)> read_register_;
     std::function<void(u32, u32)> write_register_;
     std::function<void(int, const QueueDescriptor &)> events_;
+    std::function<void()> emp_reset_;
     struct Code {
         u16 code;
         int times;

@@ -249,6 +249,12 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     mdio_.Install(file, host.clock);
     firmware_.port.mdio = &mdio_;
     file->Poke(kMdioSelect + 4 * mdio_.interface, (u32)mdio_.phy_address << (5 * (port_ + 1)));
+    firmware_.SetEmpReset([this] {
+        // A firmware reset into the new image, once the answer went out.
+        registers().Write32(kRtrig, 4);
+        firmware_.TakeImageVersion();
+        firmware_.HoldNvm(-1, 0); // the reset ends every NVM ownership
+    });
     firmware_.SetEventSink([this](int which, const QueueDescriptor &event) {
         if (from_driver_)
             driver_events_.push_back(event);

@@ -23,7 +23,7 @@ SHADOW_RAM = [
 ]
 FLASH_OWNERSHIP = ["AcquireFlashOwnership", "ReleaseFlashOwnership"]
 FLASH_READS = [
-    "ReadFlash32", "ReadFlash16", "ReadFlash8", "ReadFlashModule", "GetFlashSize", "GetFlashChipId",
+    "ReadFlash32", "ReadFlash16", "ReadFlash8", "ReadFlashModule", "UpdateFlashModule", "GetFlashSize", "GetFlashChipId",
     "GetFlashInfoStructure",
 ]
 FLASH_MODULES = [

@@ -50,6 +50,15 @@ ZEL_API STATUS_CODE _ZelUlvoBaseDriverReadFlashImage(ADAPTER_HANDLE handle, u8 *
                                                      ZEL_PROGRESS_CALLBACK progress);
 ZEL_API STATUS_CODE _ZelUlvoReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer, u32 length);
 
+/* Module writes through the firmware: the FPA's erase, the module in pages,
+ * and the update of a module (at an offset: the rest read first). */
+ZEL_API STATUS_CODE _ZelUlvoEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 module);
+ZEL_API STATUS_CODE _ZelUlvoWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, const u8 *data,
+                                             u32 length);
+ZEL_API STATUS_CODE _ZelUlvoUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u8 preservation, u32 offset,
+                                                u8 *data, u32 length);
+ZEL_API STATUS_CODE _ZelUlvoUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length);
+
 /* Firmware version numbers (major << 16 | minor). */
 ZEL_API STATUS_CODE _ZelUlvoGetFirmwareVersionFromDevice(ADAPTER_HANDLE handle, u32 *version);
 ZEL_API STATUS_CODE _ZelUlvoGetFirmwareVersionFromImage(ADAPTER_HANDLE handle, u8 *image, u32 length,

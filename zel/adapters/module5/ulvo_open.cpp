@@ -314,6 +314,7 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             ZEL_SET_SLOT(table, ReadFlash16, _ZelUlvoAqReadFlash16);
             ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoAqReadFlash8);
             ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoReadFlashModule);
+            ZEL_SET_SLOT(table, UpdateFlashModule, _ZelUlvoUpdateFlashModule);
         }
         ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoGetFlashSize);
         ZEL_SET_SLOT(table, GetFlashChipId, _ZelUlvoGetFlashChipId);
