@@ -351,6 +351,8 @@ int BrenmoorFirmware::DriverNvm(u8 module, u32 offset, u8 *data, u32 length, boo
     u32 base = 0;
     if (!ModuleBase(module, &base))
         return EINVAL;
+    if (erase)
+        length *= 4096; // an erase counts 4 KiB sectors
     const u32 start = base + offset;
     if ((u64)start + length > (u64)nvm.words.size() * 2)
         return EINVAL;

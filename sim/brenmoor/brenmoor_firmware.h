@@ -93,7 +93,8 @@ public:
     void TakeImageVersion();
 
     // An NVM request of the OS network driver: a read, a write (refused with
-    // EACCES on a page holding a read-only word), an erase or the checksum
+    // EACCES on a page holding a read-only word), an erase (of length 4 KiB
+    // sectors) or the checksum
     // update, on the module whose pointer word is given (0 the shadow RAM);
     // 0 or an OS error number.
     int DriverNvm(u8 module, u32 offset, u8 *data, u32 length, bool write, bool erase, bool checksum);

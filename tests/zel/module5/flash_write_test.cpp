@@ -7,6 +7,7 @@
 #include "brenmoor_test_support.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_flash.h"
+#include "ethtool_records.h"
 #include "zel_firmware_calls.h"
 #include "zel_flash_calls.h"
 
@@ -98,6 +99,31 @@ TEST_F(FlashWriteTest, Refusals)
     firmware().SetReturnCode(0x0702, ULVO_AQ_RC_EIO);
     EXPECT_EQ(_ZelUlvoUpdateFlashModule(handle_, 3, 0, data, 16), 0xC86A2025u);
     EXPECT_EQ(Count(0x0703, 9), 0u);
+}
+
+TEST_F(FlashWriteTest, ModuleUpdateThroughTheOsDriver)
+{
+    ASSERT_EQ(Reopen(0x40002000), ZEL_SUCCESS);
+    driver_nvm().log.clear();
+    std::vector<u8> module(0x2000);
+    for (u32 i = 0; i < module.size(); i++)
+        module[i] = (u8)(i ^ 0x3C);
+    ASSERT_EQ(ZelUpdateFlashModule(handle_, 3, module.data(), 0x2000), ZEL_SUCCESS);
+    std::vector<std::pair<u32, u32>> requests; // transaction and module
+    for (const zkt::sim::SimNvmRequest &request : driver_nvm().log)
+        if (request.command == ZEL_ETHTOOL_SET_EEPROM)
+            requests.emplace_back(ZEL_NVM_TRANSACTION(request.magic), ZEL_NVM_MODULE(request.magic));
+    const std::vector<std::pair<u32, u32>> expected = {
+        {ZEL_NVM_ERASE, 70}, {ZEL_NVM_FIRST, 9}, {ZEL_NVM_LAST, 9}};
+    EXPECT_EQ(requests, expected);
+    for (u32 i : {0u, 0x1000u, 0x1FFFu})
+        EXPECT_EQ(Byte(0x200000 + i), module[i]) << i;
+    EXPECT_EQ(Byte(0x300000), 0xFF) << "the FPA erased";
+    // A module of the wrong length is refused before any request.
+    driver_nvm().log.clear();
+    EXPECT_EQ(_ZelUlvoBaseDriverWriteFlashModule(handle_, 3, 2, 0, module.data(), 0x1000), 0xC86A2010u);
+    for (const zkt::sim::SimNvmRequest &request : driver_nvm().log)
+        EXPECT_NE(request.command, (u32)ZEL_ETHTOOL_SET_EEPROM) << "nothing written";
 }
 
 } // namespace

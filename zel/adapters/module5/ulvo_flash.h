@@ -59,6 +59,15 @@ ZEL_API STATUS_CODE _ZelUlvoUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 modul
                                                 u8 *data, u32 length);
 ZEL_API STATUS_CODE _ZelUlvoUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length);
 
+/* The same through the OS network driver (driverless mode). */
+ZEL_API STATUS_CODE _ZelUlvoBaseDriverEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 module);
+ZEL_API STATUS_CODE _ZelUlvoBaseDriverWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, u32 offset,
+                                                       const u8 *data, u32 length);
+ZEL_API STATUS_CODE _ZelUlvoBaseDriverUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u8 preservation,
+                                                          u32 offset, u8 *data, u32 length);
+ZEL_API STATUS_CODE _ZelUlvoBaseDriverUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data,
+                                                        u32 length);
+
 /* Firmware version numbers (major << 16 | minor). */
 ZEL_API STATUS_CODE _ZelUlvoGetFirmwareVersionFromDevice(ADAPTER_HANDLE handle, u32 *version);
 ZEL_API STATUS_CODE _ZelUlvoGetFirmwareVersionFromImage(ADAPTER_HANDLE handle, u8 *image, u32 length,

@@ -330,6 +330,7 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoBaseDriverReadFlash8);
             ZEL_SET_SLOT(table, ReadFlashImage, _ZelUlvoBaseDriverReadFlashImage);
             ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoBaseDriverReadFlashModule);
+            ZEL_SET_SLOT(table, UpdateFlashModule, _ZelUlvoBaseDriverUpdateFlashModule);
             ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoBaseDriverGetFlashSize);
         }
     }
