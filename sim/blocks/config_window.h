@@ -17,10 +17,11 @@ public:
 
     // space: the register file's size in bytes (a power of two).
     ConfigRegisterWindow(u32 space, std::function<u32(u32)> read, std::function<void(u32, u32)> write)
-        : space_(space), read_(std::move(read)), write_(std::move(write))
+        : space(space), read_(std::move(read)), write_(std::move(write))
     {
     }
     bool enabled = true;
+    u32 space;
 
     // True when the access is the window's: a whole dword of one of its two.
     bool Read(u32 offset, unsigned width, u32 *value) const
@@ -30,7 +31,7 @@ public:
         if (offset == kAddressOffset)
             *value = address_;
         else
-            *value = (address_ & kEnable) ? read_(address_ & (space_ - 4)) : 0xFFFFFFFFu;
+            *value = (address_ & kEnable) ? read_(address_ & (space - 4)) : 0xFFFFFFFFu;
         return true;
     }
     bool Write(u32 offset, unsigned width, u32 value)
@@ -40,7 +41,7 @@ public:
         if (offset == kAddressOffset)
             address_ = value;
         else if (address_ & kEnable)
-            write_(address_ & (space_ - 4), value);
+            write_(address_ & (space - 4), value);
         return true;
     }
 
@@ -50,7 +51,6 @@ private:
         return enabled && width == 4 && (offset == kAddressOffset || offset == kDataOffset);
     }
 
-    u32 space_;
     std::function<u32(u32)> read_;
     std::function<void(u32, u32)> write_;
     u32 address_ = 0;
