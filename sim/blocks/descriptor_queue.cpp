@@ -122,6 +122,30 @@ void DescriptorQueueEngine::Process()
     }
 }
 
+DescriptorQueueEngine::Outcome DescriptorQueueEngine::Carry(QueueDescriptor &desc, std::vector<u8> &buffer)
+{
+    LogEntry entry;
+    entry.written = desc;
+    const u16 flags = DescGet16(desc, 0);
+    if (flags & kFlagRd)
+        entry.buffer_in = buffer;
+    const Outcome outcome = handler_(desc, buffer);
+    if (outcome == Outcome::NoWriteBack || outcome == Outcome::Critical) {
+        log_.push_back(entry);
+        return outcome;
+    }
+    u16 answered_flags = (u16)(DescGet16(desc, 0) | kFlagDd | kFlagCmp);
+    if (DescGet16(desc, 6))
+        answered_flags |= kFlagErr;
+    DescPut16(desc, 0, answered_flags);
+    if ((flags & kFlagBuf) && (!(flags & kFlagRd) || buffer != entry.buffer_in))
+        entry.buffer_out = buffer;
+    entry.write_back = desc;
+    entry.answered = true;
+    log_.push_back(entry);
+    return outcome;
+}
+
 bool DescriptorQueueEngine::PostEvent(const QueueDescriptor &event, const std::vector<u8> &payload, u16 datalen)
 {
     const u32 len = registers_->Peek(receive_.len);

@@ -91,6 +91,11 @@ public:
         return PostEvent(desc, payload, (u16)payload.size());
     }
 
+    // One command that reached the peer another way (an OS driver passing it
+    // on): answered like a ring command and logged with them. The buffer
+    // holds the host's bytes and comes back with the answer's.
+    Outcome Carry(QueueDescriptor &desc, std::vector<u8> &buffer);
+
     const std::vector<LogEntry> &log() const { return log_; }
     void ClearLog() { log_.clear(); }
     const RingRegisters &send_registers() const { return send_; }

@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "sim/core/model_settings.h"
@@ -28,7 +29,12 @@ constexpr u32 kSrctlDone = 0x80000000u, kSrctlStart = 0x40000000u;
 
 } // namespace
 
-BrenmoorModel::BrenmoorModel() = default;
+BrenmoorModel::BrenmoorModel()
+    : window_(
+          0x400000u, [this](u32 reg) { return registers().Read32(reg); },
+          [this](u32 reg, u32 value) { registers().Write32(reg, value); })
+{
+}
 
 std::vector<std::string> BrenmoorModel::Settings() const
 {
@@ -91,6 +97,43 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (value != "yes" && value != "no")
             return RefuseSetting(error, "nvm-blank is yes or no");
         blank_ = value == "yes";
+    } else if (key == "config-window") {
+        if (value != "yes" && value != "no")
+            return RefuseSetting(error, "config-window is yes or no");
+        window_.enabled = value == "yes";
+    } else if (key == "read-only-word") {
+        if (!ParseSettingNumber(value, BrenmoorNvm::kFlashWords - 1, &number))
+            return RefuseSetting(error, "read-only-word is a flash word");
+        firmware_.nvm.read_only.insert((u32)number);
+    } else if (key == "flash-size") {
+        // The part and the ID the chip tables know it by.
+        struct Part {
+            const char *name;
+            u32 words;
+            u16 id;
+        };
+        static constexpr Part kParts[] = {{"128K", BrenmoorNvm::kFlashWords, 0},
+                                          {"2M", 0x100000, 0xC224},
+                                          {"4M", 0x200000, 0x20BA},
+                                          {"8M", 0x400000, 0x20BB}};
+        const Part *part = nullptr;
+        for (const Part &candidate : kParts)
+            if (value == candidate.name)
+                part = &candidate;
+        if (!part)
+            return RefuseSetting(error, "flash-size is 128K, 2M, 4M or 8M");
+        flash_words_ = part->words;
+        flash_id_ = part->id;
+    } else if (key == "queue-owner") {
+        if (value != "none" && value != "main" && value != "tools")
+            return RefuseSetting(error, "queue-owner is none, main or tools");
+        queue_owner_ = value == "main"    ? BrenmoorFirmware::kPfQueue
+                       : value == "tools" ? BrenmoorFirmware::kToolsQueue
+                                          : -1;
+    } else if (key == "admin-log") {
+        if (value.empty())
+            return RefuseSetting(error, "admin-log is a file");
+        admin_log_ = value;
     } else if (key == "capability") {
         if (!ApplyCapabilitySetting(value, &firmware_.device_caps, &firmware_.function_caps))
             return RefuseSetting(error, "capability is dev|func|both:id:number:logical:physical");
@@ -143,6 +186,8 @@ bool BrenmoorModel::ConfigurePort(const std::string &key, const std::string &val
 void BrenmoorModel::Attach(const DeviceHost &host)
 {
     RegisterFileModel::Attach(host);
+    if (firmware_.nvm.words.size() < flash_words_)
+        firmware_.nvm.words.resize(flash_words_, 0xFFFF);
     firmware_.SetClock(host.clock);
     InstallRegisters();
     RegisterFile *file = Bar(0);
@@ -151,11 +196,27 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     mdio_.Install(file, host.clock);
     firmware_.port.mdio = &mdio_;
     file->Poke(kMdioSelect + 4 * mdio_.interface, (u32)mdio_.phy_address << (5 * (port_ + 1)));
-    firmware_.SetEventSink([this](int which, const QueueDescriptor &event) { engines_[which].PostEvent(event, {}); });
+    firmware_.SetEmpReset([this] {
+        // A firmware reset into the new image, once the answer went out.
+        registers().Write32(kRtrig, 4);
+        firmware_.TakeImageVersion();
+        firmware_.HoldNvm(-1, 0); // the reset ends every NVM ownership
+    });
+    firmware_.SetEventSink([this](int which, const QueueDescriptor &event) {
+        if (from_driver_)
+            driver_events_.push_back(event);
+        else
+            engines_[which].PostEvent(event, {});
+    });
     for (int i = 0; i < BrenmoorFirmware::kQueueCount; i++) {
         engines_[i].Install(file, host.memory, host.clock, kSend[i], kReceive[i],
                             [this, i](QueueDescriptor &desc, std::vector<u8> &buffer) {
-                                return firmware_.Answer(i, desc, buffer);
+                                const u16 opcode = DescGet16(desc, 2);
+                                const auto outcome = firmware_.Answer(i, desc, buffer);
+                                char line[64];
+                                snprintf(line, sizeof(line), "%d 0x%04x 0x%x", i, opcode, DescGet16(desc, 6));
+                                LogLine(line);
+                                return outcome;
                             });
     }
 }
@@ -176,14 +237,23 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kSrctl, kSrctlDone);
     r.Poke(kPfCount, 4);
     r.Poke(kFdSize, 8192); // filter space of the function (low 16 bits)
+    r.Poke(kFlashId, (u16)(flash_id_ << 8 | flash_id_ >> 8));
+    r.Poke(kFlashBar, 0); // the flash is not exposed in the register BAR
+    if (queue_owner_ >= 0) {
+        r.Poke(kSend[queue_owner_].bal, kForeignRingBase);
+        r.Poke(kSend[queue_owner_].bah, 0);
+        r.Poke(kSend[queue_owner_].len, 0x80000000u | 32);
+    }
     RegisterSpec pf_reset;
     pf_reset.offset = kPfReset;
     pf_reset.self_clear = 0x1;
     pf_reset.self_clear_ns = 1000000;
     r.Define(pf_reset, nullptr);
     r.OnWrite(kPfReset, [this](u64, u32, u32 after) {
-        if (after & 0x1)
+        if (after & 0x1) {
             pf_resets_++;
+            LogLine("pf-reset");
+        }
         if ((after & 0x1) && pf_reset_global_ns_) {
             StartGlobalReset(pf_reset_global_ns_);
             pf_reset_global_ns_ = 0;
@@ -223,6 +293,57 @@ void BrenmoorModel::InstallRegisters()
         if (host_.clock)
             host_.clock->ScheduleAfter(300000000ull, [this] { registers().Poke(kUld, kUldReady); });
     });
+}
+
+void BrenmoorModel::LogLine(const std::string &line) const
+{
+    if (admin_log_.empty())
+        return;
+    if (FILE *file = fopen(admin_log_.c_str(), "a")) {
+        fprintf(file, "%s\n", line.c_str());
+        fclose(file);
+    }
+}
+
+bool BrenmoorModel::ConfigRead(u32 offset, unsigned width, u32 *value)
+{
+    return window_.Read(offset, width, value);
+}
+
+bool BrenmoorModel::ConfigWrite(u32 offset, unsigned width, u32 value)
+{
+    return window_.Write(offset, width, value);
+}
+
+bool BrenmoorModel::DriverCommand(std::vector<u8> &command)
+{
+    if (command.size() < 32)
+        return false;
+    QueueDescriptor desc;
+    std::copy(command.begin(), command.begin() + 32, desc.begin());
+    std::vector<u8> buffer(command.begin() + 32, command.end());
+    buffer.resize(DescGet16(desc, 4));
+    from_driver_ = true;
+    const DescriptorQueueEngine::Outcome outcome = engines_[BrenmoorFirmware::kPfQueue].Carry(desc, buffer);
+    from_driver_ = false;
+    if (outcome == DescriptorQueueEngine::Outcome::NoWriteBack || outcome == DescriptorQueueEngine::Outcome::Critical)
+        return false;
+    buffer.resize(DescGet16(desc, 4));
+    command.assign(desc.begin(), desc.end());
+    command.insert(command.end(), buffer.begin(), buffer.end());
+    return true;
+}
+
+bool BrenmoorModel::DriverEvent(u16 opcode, std::vector<u8> *event)
+{
+    for (auto it = driver_events_.begin(); it != driver_events_.end(); ++it) {
+        if (DescGet16(*it, 2) == opcode) {
+            event->assign(it->begin(), it->end());
+            driver_events_.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 void BrenmoorModel::StartGlobalReset(u64 duration_ns)

@@ -124,6 +124,8 @@ void DulmeModel::Attach(const DeviceHost &host)
         personality_ = PersonalityOf((u16)host.function->config().Get(0x02, 2));
     if (personality_ < Personality::Wq70)
         config_window_ = false;
+    window_.enabled = config_window_;
+    window_.space = register_space();
     io_bar_ = -1;
     for (int i = 0; i < 6 && host.function; i++) {
         if (host.function->bar(i).kind == BarKind::Io)
@@ -276,14 +278,8 @@ u32 DulmeModel::ConfigWord(u32 offset) const
 bool DulmeModel::ConfigRead(u32 offset, unsigned width, u32 *value)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (config_window_ && width == 4 && (offset == kConfigAddressOffset || offset == kConfigDataOffset)) {
-        if (offset == kConfigAddressOffset)
-            *value = config_address_;
-        else
-            *value = (config_address_ & kConfigEnable) ? registers().Read32(config_address_ & (register_space() - 4))
-                                                       : 0xFFFFFFFFu;
+    if (window_.Read(offset, width, value))
         return true;
-    }
     if (offset == 0x08 && revision_ >= 0 && host().function) {
         const u32 dword = host().function->config().Get(0x08, 4);
         const u32 merged = (dword & ~0xFFu) | (u32)revision_;
@@ -312,14 +308,8 @@ bool DulmeModel::ConfigRead(u32 offset, unsigned width, u32 *value)
 
 bool DulmeModel::ConfigWrite(u32 offset, unsigned width, u32 value)
 {
-    if (!config_window_ || width != 4 || (offset != kConfigAddressOffset && offset != kConfigDataOffset))
-        return false;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (offset == kConfigAddressOffset)
-        config_address_ = value;
-    else if (config_address_ & kConfigEnable)
-        registers().Write32(config_address_ & (register_space() - 4), value);
-    return true;
+    return window_.Write(offset, width, value);
 }
 
 } // namespace zkt::sim

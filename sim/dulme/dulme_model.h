@@ -52,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/blocks/config_window.h"
 #include "sim/blocks/core_analog.h"
 #include "sim/core/device_model.h"
 #include "sim/dulme/dulme_firmware.h"
@@ -73,7 +74,6 @@ public:
                          kCtrlMasterDisable = 0x4, kStatusMasterEnable = 0x80000, kSmbiTest = 0x5010,
                          kGenConfig = 0x10014, kRal0 = 0x5400, kRah0 = 0x5404, kSecRxCtrl = 0x8D00,
                          kSecRxStat = 0x8D04;
-    static constexpr u32 kConfigAddressOffset = 0x98, kConfigDataOffset = 0x9C, kConfigEnable = 0x80000000u;
 
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
@@ -121,7 +121,9 @@ private:
     bool port_io_ = true;
     bool config_window_ = true;
     u32 io_address_ = 0;
-    u32 config_address_ = 0;
+    ConfigRegisterWindow window_{
+        0x20000u, [this](u32 reg) { return registers().Read32(reg); },
+        [this](u32 reg, u32 value) { registers().Write32(reg, value); }};
     u64 reset_ns_ = 5000; // 5 us
     bool reset_stuck_ = false;
     u64 master_disable_ns_ = 0;
