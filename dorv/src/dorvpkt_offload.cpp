@@ -33,9 +33,10 @@ constexpr u32 kTrailerIcv = 16;
 constexpr u32 kSegmentBufferBytes = 18252;
 constexpr u32 kMostSegments = 32;
 
-// The association record as the library reads it: SPI, destination, ESP
+// The association record as the library reads it: the IPv4 destination
+// (the last word of the 16-byte address the module programs), SPI, ESP
 // variant (0 AH), TCP sequence number, sequence number.
-constexpr u32 kSaSpi = 32, kSaDestination = 36, kSaVariant = 40, kSaTcpSequence = 44, kSaSequence = 48;
+constexpr u32 kSaDestination = 32, kSaSpi = 36, kSaVariant = 40, kSaTcpSequence = 44, kSaSequence = 48;
 
 // Layer-4 types of filter tables.
 enum : u32 { kTypeTcp = 0, kTypeUdp = 1, kTypeSctp = 2 };

@@ -35,6 +35,7 @@ constexpr u32 kEop = 1u << 24;
 constexpr u32 kIfcs = 1u << 25;
 constexpr u32 kRs = 1u << 27;
 constexpr u32 kVle = 1u << 30;
+constexpr u32 kIpSecRequest = 1u << 10; // advanced data descriptor, word 3
 constexpr u32 kDone = 1u;
 
 // Receive status bits.
@@ -346,6 +347,7 @@ void GbeDmaEngine::TailWritten(u32 queue)
             o.l4_length = (w[3] >> 8) & 0xFF;
             o.mss = w[3] >> 16;
             pending.tag = (u16)(w[0] >> 16);
+            context.sa_index = w[1] & 0xFFu;
         } else {
             const u64 buffer = (u64)w[1] << 32 | w[0];
             const u32 length = w[2] & 0xFFFF;
@@ -361,6 +363,10 @@ void GbeDmaEngine::TailWritten(u32 queue)
                 o.segment = advanced ? (w[2] & (1u << 31)) != 0 : (w[2] & (1u << 26)) != 0;
                 pending.stamp = advanced ? (w[2] & (1u << 19)) != 0 : (w[3] & (1u << 4)) != 0;
                 pending.offload = o;
+                if (advanced && (w[3] & kIpSecRequest)) {
+                    pending.ipsec = true;
+                    pending.sa_index = context.sa_index;
+                }
                 if (advanced && (w[2] & kVle))
                     pending.vlan = true;
             } else if (w[2] & kVle) {
@@ -398,6 +404,8 @@ void GbeDmaEngine::FinishFrame(u32, Pending &pending)
             InsertVlanTag(frame, pending.tag);
         if ((Reg(kTctl) & 0x8u) && frame.size() < kMinFrame)
             frame.resize(kMinFrame, 0);
+        if (pending.ipsec && protect_)
+            protect_(frame, pending.sa_index);
         if (tap_)
             tap_->Sent(frame, pending.stamp);
         Send(frame);
@@ -523,15 +531,17 @@ void GbeDmaEngine::Deliver(Frame frame, u8 errors)
         CountReceive(frame);
     std::copy_n(frame.begin(), std::min<size_t>(frame.size(), kPacketBufferBytes / 2), packet_buffer_.begin());
     const u32 queue = tap_ ? tap_->Received(frame, steer_) : steer_;
+    const SecurityMarks marks = inspect_ ? inspect_(frame) : SecurityMarks();
     if (!(rctl & (1u << 26))) {
         AppendFcs(frame);
         if (errors & kCrcError)
             frame.back() ^= 0xFF;
     }
-    WriteReceive(queue, frame, errors, vlan, tag);
+    WriteReceive(queue, frame, errors, vlan, tag, marks);
 }
 
-void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool vlan, u16 tag)
+void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool vlan, u16 tag,
+                                const SecurityMarks &marks)
 {
     const u32 block = RxBlock(queue);
     const u64 base = (u64)Reg(block + 0x04) << 32 | Reg(block);
@@ -581,9 +591,9 @@ void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool v
         const u8 error_byte = last ? errors : 0;
         u32 w[4];
         if (advanced) {
-            w[0] = 0;
+            w[0] = last ? marks.word0 : 0;
             w[1] = 0;
-            w[2] = state | (u32)error_byte << 24;
+            w[2] = state | (u32)error_byte << 24 | (last ? marks.word2 : 0);
             w[3] = chunk | (u32)(vlan && last ? tag : 0) << 16;
         } else {
             w[0] = Word(raw, 0);

@@ -91,11 +91,24 @@ public:
     u64 sent_count();
     u64 dropped_count();
     void SetTap(FrameTap *tap) { tap_ = tap; }
+    // The port's security unit: protect stamps a frame sent under the IPsec
+    // association of the given index; inspect gives the bits a received
+    // frame adds to words 0 and 2 of an advanced receive descriptor.
+    struct SecurityMarks {
+        u32 word0 = 0;
+        u32 word2 = 0;
+    };
+    void SetSecurity(std::function<void(Frame &, u32)> protect, std::function<SecurityMarks(const Frame &)> inspect)
+    {
+        protect_ = std::move(protect);
+        inspect_ = std::move(inspect);
+    }
 
 private:
     struct Context {
         bool valid = false;
         TxOffload offload;
+        u32 sa_index = 0; // IPsec association of the advanced context
     };
     struct Pending {
         Frame bytes;
@@ -104,6 +117,8 @@ private:
         TxOffload offload;
         bool crc = true;
         bool stamp = false;
+        bool ipsec = false;
+        u32 sa_index = 0;
     };
     void InstallHooks();
     void TailWritten(u32 queue);
@@ -111,7 +126,7 @@ private:
     void Send(const Frame &frame);
     void Deliver(Frame frame, u8 errors);
     bool Accepted(const Frame &frame);
-    void WriteReceive(u32 queue, const Frame &frame, u8 errors, bool vlan, u16 tag);
+    void WriteReceive(u32 queue, const Frame &frame, u8 errors, bool vlan, u16 tag, const SecurityMarks &marks);
     void CountTransmit(const Frame &wire);
     void CountReceive(const Frame &wire);
     void Count(u32 offset, u64 amount);
@@ -163,6 +178,8 @@ private:
     std::vector<u8> packet_buffer_;
     int depth_ = 0; // nested deliveries through loopback cables
     FrameTap *tap_ = nullptr;
+    std::function<void(Frame &, u32)> protect_;
+    std::function<SecurityMarks(const Frame &)> inspect_;
 };
 
 } // namespace zkt::sim

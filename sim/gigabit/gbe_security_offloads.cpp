@@ -35,6 +35,12 @@ void GbeOffloadUnits::Attach(RegisterFile *registers, const DeviceHost &host, Gb
         return function ? ClockKindOf((u16)function->config().Get(0x02, 2)) : GbeTimesync::ClockKind::Counter;
     });
     dma.SetTap(this);
+    GbeSecurity *security = &security_;
+    dma.SetSecurity([security](Frame &frame, u32 index) { security->Protect(frame, index); },
+                    [security](const Frame &frame) {
+                        const GbeSecurity::Marks marks = security->Inspect(frame);
+                        return GbeDmaEngine::SecurityMarks{marks.word0, marks.word2};
+                    });
 }
 
 void GbeOffloadUnits::Reset()
