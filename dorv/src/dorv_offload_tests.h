@@ -29,5 +29,21 @@ STATUS_CODE _DorvGenericTestIpSecWithTsoOffload(_ADAPTER_NODE *node, _DORV_TXRX_
                                                 void *link_settings, _DORV_EVENT *stop);
 STATUS_CODE _DorvGenericTestMacSecOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
                                           _DORV_EVENT *stop);
+STATUS_CODE _DorvGenericTestVxlanOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
+                                         _DORV_EVENT *stop);
+STATUS_CODE _DorvGenericTestVxlanFiltering(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                           void *link_settings, _DORV_EVENT *stop);
+STATUS_CODE _DorvGenericTestNvgreOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
+                                         _DORV_EVENT *stop);
+STATUS_CODE _DorvGenericTestNvgreFiltering(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                           void *link_settings, _DORV_EVENT *stop);
+STATUS_CODE _DorvGenericTestFcoeTxRxFeatures(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                             void *link_settings, _DORV_EVENT *stop);
+
+/* The family's filters for tunnelled packets of a kind (1: the tunnel
+ * filters of the VXLAN and NVGRE tests): 1 for a null node, 0xC86A0003
+ * without the family's operation, else its status. */
+STATUS_CODE DorvConfigureFiltersForTunneledPackets(_ADAPTER_NODE *node, u32 kind, void *arguments);
+STATUS_CODE DorvCleanUpFiltersForTunneledPackets(_ADAPTER_NODE *node, u32 kind, void *arguments);
 
 #endif

@@ -115,14 +115,16 @@ protected:
     }
     static zkt::sim::GbeDmaEngine &Engine() { return Model().dma(); }
     // Runs a loopback test entry (node, parameters, link settings, stop) in
-    // MAC loopback with the test lines on; the debug lines it printed.
+    // MAC loopback with the test lines (or the given classes) on; the debug
+    // lines this run printed.
     std::string RunLogged(STATUS_CODE (*test)(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, void *, _DORV_EVENT *),
-                          _ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, STATUS_CODE *status)
+                          _ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, STATUS_CODE *status, u32 mask = 0x800000)
     {
         LINK_SETTINGS settings = LoopbackSettings(1);
-        ZelEnableDebugPrint(0x800000);
+        ZelEnableDebugPrint(mask);
+        const size_t before = DebugText().size();
         *status = test(node, p, &settings, nullptr);
-        return DebugText();
+        return DebugText().substr(before);
     }
     static bool Has(const std::string &log, const std::string &line) { return log.find(line) != std::string::npos; }
 };
