@@ -160,6 +160,8 @@ bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, s
         checksum_insertion_ = value == "on";
         return true;
     }
+    if (key == "vlan-filter-leak" || key == "accept-address")
+        return ConfigureFilterLeak(key, value, error);
     if (key != "cable" && key != "pcap")
         return ConfigureFault(key, value, error);
     if (key == "cable") {
@@ -181,6 +183,37 @@ bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, s
             *error = "cannot write the pcap file \"" + value + "\"";
         return false;
     }
+    return true;
+}
+
+bool GbeDmaEngine::ConfigureFilterLeak(const std::string &key, const std::string &value, std::string *error)
+{
+    char *end = nullptr;
+    if (key == "vlan-filter-leak") {
+        const unsigned long id = strtoul(value.c_str(), &end, 0);
+        if (value.empty() || *end != '\0' || id > 4095) {
+            if (error)
+                *error = "vlan-filter-leak must be a VLAN ID from 0 to 4095";
+            return false;
+        }
+        vlan_leak_ = (int)id;
+        return true;
+    }
+    std::vector<u8> address;
+    const char *at = value.c_str();
+    for (int i = 0; i < 6; i++) {
+        const unsigned long byte = strtoul(at, &end, 16);
+        if (end == at || byte > 0xFF || (i < 5 ? *end != ':' : *end != '\0'))
+            break;
+        address.push_back((u8)byte);
+        at = end + 1;
+    }
+    if (address.size() != 6) {
+        if (error)
+            *error = "accept-address must be six hexadecimal bytes separated by colons";
+        return false;
+    }
+    accept_address_ = address;
     return true;
 }
 
@@ -467,10 +500,12 @@ bool GbeDmaEngine::Accepted(const Frame &frame)
     const bool broadcast = std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
     if (broadcast)
         return (rctl & (1u << 15)) != 0;
-    if (frame[0] & 1)
-        return (rctl & (1u << 4)) != 0;
-    if (rctl & (1u << 3))
+    if ((frame[0] & 1) ? (rctl & (1u << 4)) != 0 : (rctl & (1u << 3)) != 0)
         return true;
+    if (!accept_address_.empty() && std::equal(accept_address_.begin(), accept_address_.end(), frame.begin()))
+        return true;
+    // The exact filters: a receive-address entry holds a unicast or a
+    // multicast address alike.
     for (u32 i = 0; i < 24; i++) {
         const u32 low_offset = i < 16 ? 0x5400 + 8 * i : 0x54E0 + 8 * (i - 16);
         const u32 high = Reg(low_offset + 4);
@@ -515,7 +550,7 @@ void GbeDmaEngine::Deliver(Frame frame, u8 errors)
     u16 tag = 0;
     if (tagged) {
         const u16 id = (u16)((frame[14] << 8 | frame[15]) & 0xFFF);
-        if ((rctl & (1u << 18)) && !((Reg(kVfta + 4 * (id / 32)) >> (id % 32)) & 1u)) {
+        if ((rctl & (1u << 18)) && (int)id != vlan_leak_ && !((Reg(kVfta + 4 * (id / 32)) >> (id % 32)) & 1u)) {
             dropped_count_++;
             return;
         }

@@ -24,6 +24,11 @@
 //                             destination, or to the broadcast address)
 //                             arrives just before it
 //   crc-error-frame N         the frame arrives with a CRC error
+// and the receive-filter faults:
+//   vlan-filter-leak ID       frames tagged with that VLAN ID pass the VLAN
+//                             filter table whatever it holds
+//   accept-address MAC        frames to that address pass the address filter
+//                             as if a receive-address entry held it
 #ifndef ZKT_SIM_GBE_DMA_RINGS_H
 #define ZKT_SIM_GBE_DMA_RINGS_H
 
@@ -76,8 +81,9 @@ public:
     void SetRegisterView(RegisterView view) { view_ = std::move(view); }
     // "cable" and "pcap" settings; false when the key is not the engine's.
     // The topology settings Configure takes.
-    static constexpr const char *kSettings[] = {"cable", "pcap", "drop-frame", "corrupt-frame", "foreign-frame",
-                                                "crc-error-frame", "checksum-insertion"};
+    static constexpr const char *kSettings[] = {"cable",           "pcap",          "drop-frame",
+                                                "corrupt-frame",   "foreign-frame", "crc-error-frame",
+                                                "checksum-insertion", "vlan-filter-leak", "accept-address"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
 
     // A frame arriving from the wire (without FCS); errors as the receive
@@ -139,6 +145,7 @@ private:
     bool MacLoopback();
     bool PhyLoopback();
     bool ConfigureFault(const std::string &key, const std::string &value, std::string *error);
+    bool ConfigureFilterLeak(const std::string &key, const std::string &value, std::string *error);
     // The frame (and any foreign frame before it) as the faults let it
     // arrive; false when it is lost.
     bool ApplyFaults(Frame &frame, u8 *errors, Frame *foreign);
@@ -157,6 +164,8 @@ private:
     Faults faults_;
     u64 frames_sent_ = 0;
     bool checksum_insertion_ = true; // off: checksum requests of descriptors are ignored
+    int vlan_leak_ = -1;             // a VLAN ID the filter table lets through
+    std::vector<u8> accept_address_; // an address the filter accepts besides its entries
 
     std::recursive_mutex mutex_;
     RegisterFile *registers_ = nullptr;

@@ -17,6 +17,7 @@
 #include "dorv.h"
 #include "dorv_test_support.h"
 #include "sim/gigabit/gbe_model.h"
+#include "sim/gigabit/gbe_zv15_model.h"
 #include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
 
@@ -80,6 +81,18 @@ protected:
         _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
         node->TestTable.TestMacLoopback = MacLoopbackInShort;
         return node;
+    }
+    // The host of the gigabit families (settings go to its JQ80 port, the
+    // first function), the JQ80 at 02:00.0 opened for traffic.
+    _ADAPTER_NODE *OpenJq80(const std::string &settings = "")
+    {
+        std::string topology = zkt::sim::GigabitFamiliesTopology();
+        const std::string anchor = "  setting firmware present\n";
+        topology.insert(topology.find(anchor) + anchor.size(), settings);
+        StartHost(topology);
+        _DorvResetQueueRotation();
+        DorvSeedRandomGenerator(7);
+        return OpenNode(Location(2, 0, 0), DORV_INIT_TXRX);
     }
     // The port started in MAC loopback with both units on, for loops that
     // are called directly.
