@@ -1,6 +1,7 @@
 /* The receive-filter feature tests: VLAN filtering and stripping (generic
- * and client forms) and the unicast and multicast address filters. The
- * per-packet VLAN operations are in dorv_traffic.h. */
+ * and client forms), the unicast and multicast address filters, the
+ * wake-up filters, and the passive spanning-tree detector. The per-packet
+ * VLAN operations are in dorv_traffic.h. */
 #ifndef DORV_FILTER_TESTS_H
 #define DORV_FILTER_TESTS_H
 
@@ -13,5 +14,14 @@ STATUS_CODE _DorvClientTestVlan(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *para
 /* 0; 0xC86B7014 or 0xC86B7022 when a pass saw fewer or more than its 7
  * packets; 0xC86A2008 without link, 0xC86A0002 without memory. */
 STATUS_CODE _DorvGenericTestRxFilters(_ADAPTER_NODE *node);
+/* 0; 0xC86B8020 when a phase's wake-up status shows an event its packet
+ * must not cause, or none of those it may; 0xC86A2013 without memory. */
+STATUS_CODE _DorvGenericTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
+                                          _DORV_EVENT *stop);
+/* Listens timeout_ms (0: 90 s) or until the stop word is 1 for a frame to
+ * the bridge group address: 0 with *found 1 when one came, else 0 with
+ * *found 0; 1 for a null argument, 0xC86A0002 without memory, 0xC86B600C
+ * when the adapter could not be reset or its receive unit enabled. */
+STATUS_CODE _DorvTestForSpanningTree(_ADAPTER_NODE *node, u32 timeout_ms, u8 *found, _DORV_EVENT *stop);
 
 #endif

@@ -132,6 +132,10 @@ void GbeDmaEngine::Attach(RegisterFile *registers, PhysicalMemory *memory, GbePh
     phy_ = phy;
     clock_ = clock;
     InstallHooks();
+    if (bpdu_pending_ms_ >= 0) {
+        StartBpduSource((u64)bpdu_pending_ms_);
+        bpdu_pending_ms_ = -1;
+    }
 }
 
 void GbeDmaEngine::Reset()
@@ -162,6 +166,8 @@ bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, s
     }
     if (key == "vlan-filter-leak" || key == "accept-address")
         return ConfigureFilterLeak(key, value, error);
+    if (key == "bpdu-after-ms")
+        return ScheduleBpdu(value, error);
     if (key != "cable" && key != "pcap")
         return ConfigureFault(key, value, error);
     if (key == "cable") {
@@ -184,6 +190,35 @@ bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, s
         return false;
     }
     return true;
+}
+
+bool GbeDmaEngine::ScheduleBpdu(const std::string &value, std::string *error)
+{
+    char *end = nullptr;
+    const unsigned long long ms = strtoull(value.c_str(), &end, 0);
+    if (value.empty() || *end != '\0' || ms > 3600000ull) {
+        if (error)
+            *error = "bpdu-after-ms must be 0 to 3600000 milliseconds";
+        return false;
+    }
+    if (!clock_)
+        bpdu_pending_ms_ = (long long)ms; // a topology setting: the clock comes with the attach
+    else
+        StartBpduSource(ms);
+    return true;
+}
+
+void GbeDmaEngine::StartBpduSource(u64 ms)
+{
+    // A configuration BPDU of a root bridge: LLC 42 42 03 behind an 802.3
+    // length, to the bridge group address.
+    Frame bpdu = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x00, 0x02, 0x5A, 0x1E, 0xB0, 0x00, 0x01, 0x00, 0x26, 0x42, 0x42, 0x03};
+    bpdu.resize(60, 0);
+    clock_->ScheduleAfter(ms * 1000000ull, [this, bpdu] {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (phy_ && phy_->link_up())
+            Deliver(bpdu, 0);
+    });
 }
 
 bool GbeDmaEngine::ConfigureFilterLeak(const std::string &key, const std::string &value, std::string *error)
@@ -564,6 +599,8 @@ void GbeDmaEngine::Deliver(Frame frame, u8 errors)
         errors |= kL4ChecksumError;
     if (!bad)
         CountReceive(frame);
+    if (receive_observer_)
+        receive_observer_(frame);
     std::copy_n(frame.begin(), std::min<size_t>(frame.size(), kPacketBufferBytes / 2), packet_buffer_.begin());
     const u32 queue = tap_ ? tap_->Received(frame, steer_) : steer_;
     const SecurityMarks marks = inspect_ ? inspect_(frame) : SecurityMarks();

@@ -29,6 +29,9 @@
 //                             filter table whatever it holds
 //   accept-address MAC        frames to that address pass the address filter
 //                             as if a receive-address entry held it
+// and a source on the cable:
+//   bpdu-after-ms N           N virtual milliseconds after the setting, a
+//                             bridge sends a configuration BPDU to the port
 #ifndef ZKT_SIM_GBE_DMA_RINGS_H
 #define ZKT_SIM_GBE_DMA_RINGS_H
 
@@ -83,7 +86,8 @@ public:
     // The topology settings Configure takes.
     static constexpr const char *kSettings[] = {"cable",           "pcap",          "drop-frame",
                                                 "corrupt-frame",   "foreign-frame", "crc-error-frame",
-                                                "checksum-insertion", "vlan-filter-leak", "accept-address"};
+                                                "checksum-insertion", "vlan-filter-leak", "accept-address",
+                                                "bpdu-after-ms"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
 
     // A frame arriving from the wire (without FCS); errors as the receive
@@ -104,6 +108,8 @@ public:
         u32 word0 = 0;
         u32 word2 = 0;
     };
+    // Told every frame the receive filters let in (the wake-up logic).
+    void SetReceiveObserver(std::function<void(const Frame &)> observer) { receive_observer_ = std::move(observer); }
     void SetSecurity(std::function<void(Frame &, u32)> protect, std::function<SecurityMarks(const Frame &)> inspect)
     {
         protect_ = std::move(protect);
@@ -146,6 +152,8 @@ private:
     bool PhyLoopback();
     bool ConfigureFault(const std::string &key, const std::string &value, std::string *error);
     bool ConfigureFilterLeak(const std::string &key, const std::string &value, std::string *error);
+    bool ScheduleBpdu(const std::string &value, std::string *error);
+    void StartBpduSource(u64 ms);
     // The frame (and any foreign frame before it) as the faults let it
     // arrive; false when it is lost.
     bool ApplyFaults(Frame &frame, u8 *errors, Frame *foreign);
@@ -166,6 +174,7 @@ private:
     bool checksum_insertion_ = true; // off: checksum requests of descriptors are ignored
     int vlan_leak_ = -1;             // a VLAN ID the filter table lets through
     std::vector<u8> accept_address_; // an address the filter accepts besides its entries
+    long long bpdu_pending_ms_ = -1; // a BPDU source set before the clock was attached
 
     std::recursive_mutex mutex_;
     RegisterFile *registers_ = nullptr;
@@ -189,6 +198,7 @@ private:
     FrameTap *tap_ = nullptr;
     std::function<void(Frame &, u32)> protect_;
     std::function<SecurityMarks(const Frame &)> inspect_;
+    std::function<void(const Frame &)> receive_observer_;
 };
 
 } // namespace zkt::sim
