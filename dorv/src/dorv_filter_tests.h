@@ -1,6 +1,8 @@
 /* The receive-filter feature tests: VLAN filtering and stripping (generic
  * and client forms), the unicast and multicast address filters, the
- * wake-up filters, and the passive spanning-tree detector. The per-packet
+ * wake-up filters, the BCN tests (Ethertype-filter steering on receive,
+ * the congestion-management tag on transmit), and the passive
+ * spanning-tree detector. The per-packet
  * VLAN operations are in dorv_traffic.h. */
 #ifndef DORV_FILTER_TESTS_H
 #define DORV_FILTER_TESTS_H
@@ -18,6 +20,13 @@ STATUS_CODE _DorvGenericTestRxFilters(_ADAPTER_NODE *node);
  * must not cause, or none of those it may; 0xC86A2013 without memory. */
 STATUS_CODE _DorvGenericTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
                                           _DORV_EVENT *stop);
+/* BCN frames steered to each receive queue in turn by Ethertype filter
+ * `filter`: 0, 0x486B701A, 0xC86A2008 without link, 0xC86A0002. */
+STATUS_CODE _DorvGenericTestBcnRx(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u8 filter, _DORV_EVENT *stop);
+/* The tag 88 86 00 (NOT queue) behind the VLAN tag of packets sent on the
+ * first two transmit queues: 0 or 0x486B701A. */
+STATUS_CODE _DorvGenericTestBcnTx(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
+                                  _DORV_EVENT *stop);
 /* Listens timeout_ms (0: 90 s) or until the stop word is 1 for a frame to
  * the bridge group address: 0 with *found 1 when one came, else 0 with
  * *found 0; 1 for a null argument, 0xC86A0002 without memory, 0xC86B600C

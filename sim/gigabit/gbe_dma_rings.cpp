@@ -36,6 +36,8 @@ constexpr u32 kIfcs = 1u << 25;
 constexpr u32 kRs = 1u << 27;
 constexpr u32 kVle = 1u << 30;
 constexpr u32 kIpSecRequest = 1u << 10; // advanced data descriptor, word 3
+constexpr u32 kCmTagRequest = 1u << 7;   // advanced data descriptor, word 3
+constexpr u32 kCmTagEthertype = 0xB200;  // bits 31:16
 constexpr u32 kDone = 1u;
 
 // Receive status bits.
@@ -431,6 +433,8 @@ void GbeDmaEngine::TailWritten(u32 queue)
                 o.segment = advanced ? (w[2] & (1u << 31)) != 0 : (w[2] & (1u << 26)) != 0;
                 pending.stamp = advanced ? (w[2] & (1u << 19)) != 0 : (w[3] & (1u << 4)) != 0;
                 pending.offload = o;
+                if (advanced && (w[3] & kCmTagRequest))
+                    pending.cm_tag = true;
                 if (advanced && (w[3] & kIpSecRequest)) {
                     pending.ipsec = true;
                     pending.sa_index = context.sa_index;
@@ -461,7 +465,7 @@ void GbeDmaEngine::TailWritten(u32 queue)
     }
 }
 
-void GbeDmaEngine::FinishFrame(u32, Pending &pending)
+void GbeDmaEngine::FinishFrame(u32 queue, Pending &pending)
 {
     TxOffload offload = pending.offload;
     if (!checksum_insertion_)
@@ -470,6 +474,13 @@ void GbeDmaEngine::FinishFrame(u32, Pending &pending)
     for (Frame &frame : frames) {
         if (pending.vlan)
             InsertVlanTag(frame, pending.tag);
+        if (const u16 type = (u16)(Reg(kCmTagEthertype) >> 16); pending.cm_tag && type && frame.size() >= 14) {
+            // The congestion-management tag: its Ethertype, 0 and the
+            // complement of the queue's number, behind any VLAN tag.
+            const size_t at = frame[12] == 0x81 && frame[13] == 0x00 ? 16 : 12;
+            const u8 tag[4] = {(u8)(type >> 8), (u8)type, 0, (u8)~queue};
+            frame.insert(frame.begin() + at, tag, tag + 4);
+        }
         if ((Reg(kTctl) & 0x8u) && frame.size() < kMinFrame)
             frame.resize(kMinFrame, 0);
         if (pending.ipsec && protect_)

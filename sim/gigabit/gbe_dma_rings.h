@@ -1,7 +1,8 @@
 // The DMA engine of the simulated gigabit port. A write to a transmit queue's
 // tail register makes it fetch the descriptors from DMA memory (legacy,
 // extended/advanced data and context descriptors), gather the frame, apply
-// the offloads (checksums, TCP segmentation, VLAN tag, padding, FCS), write
+// the offloads (checksums, TCP segmentation, VLAN tag, congestion-management
+// tag behind it, padding, FCS), write
 // the done bits, head and head write-back, count the statistics and send the
 // frame: back into its own receiver in MAC or transceiver loopback (receive
 // control bits 7:6 = 01 or 11) or PHY loopback (PHY control bit 14), or onto
@@ -131,6 +132,7 @@ private:
         bool stamp = false;
         bool ipsec = false;
         u32 sa_index = 0;
+        bool cm_tag = false;
     };
     void InstallHooks();
     void TailWritten(u32 queue);

@@ -36,10 +36,17 @@ void GbeOffloadUnits::Attach(RegisterFile *registers, const DeviceHost &host, Gb
     });
     dma.SetTap(this);
     GbeSecurity *security = &security_;
+    GbeRss *rss = &rss_;
     dma.SetSecurity([security](Frame &frame, u32 index) { security->Protect(frame, index); },
-                    [security](const Frame &frame) {
+                    [security, rss](const Frame &frame) {
                         const GbeSecurity::Marks marks = security->Inspect(frame);
-                        return GbeDmaEngine::SecurityMarks{marks.word0, marks.word2};
+                        GbeDmaEngine::SecurityMarks out{marks.word0, marks.word2};
+                        // The Ethertype filter that matched: bit 15 and its
+                        // index in bits 6:4 of the packet information.
+                        const int filter = rss->Classify(frame, 0).filter;
+                        if (filter >= 0)
+                            out.word0 |= 0x8000u | (u32)filter << 4;
+                        return out;
                     });
 }
 

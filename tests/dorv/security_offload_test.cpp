@@ -9,13 +9,11 @@
 #include "dorv_offload_tests.h"
 #include "function_table.h"
 #include "traffic_test_support.h"
-#include "zel/adapters/module0/gbe_device_ids.h"
 #include "zel_offload_calls.h"
 
 namespace zkt::test {
 namespace {
 
-constexpr u16 kZv16DeviceId = 0x12E1;
 constexpr u32 kIpOffset = 14;
 
 // The SPI a frame sent under IPsec carries (AH: behind next header, length
@@ -30,21 +28,6 @@ u32 g_used_associations = 0;
 
 class SecurityOffload : public TrafficFixture {
 protected:
-    // The tests' machine with its gigabit port 01:00.2 made a ZV16.
-    _ADAPTER_NODE *OpenZv16()
-    {
-        std::string topology = PortsTopology();
-        const size_t port = topology.find("function 01:00.2");
-        const size_t ids = topology.find("  ids ", port);
-        char line[64];
-        std::snprintf(line, sizeof(line), "  ids 0x%04x 0x%04x 0x%04x 0x0001", zel::gbe::kVendorId, kZv16DeviceId,
-                      zel::gbe::kVendorId);
-        topology.replace(ids, topology.find('\n', ids) - ids, line);
-        StartHost(topology);
-        _DorvResetQueueRotation();
-        DorvSeedRandomGenerator(7);
-        return OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
-    }
     static _DORV_TXRX_PARAMETERS Parameters(u64 packets, u32 size = 128)
     {
         _DORV_TXRX_PARAMETERS p = LockStepParameters(packets);

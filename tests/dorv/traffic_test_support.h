@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "dorv_test_support.h"
 #include "sim/gigabit/gbe_model.h"
 #include "sim/gigabit/gbe_zv15_model.h"
+#include "zel/adapters/module0/gbe_device_ids.h"
 #include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
 
@@ -93,6 +95,22 @@ protected:
         _DorvResetQueueRotation();
         DorvSeedRandomGenerator(7);
         return OpenNode(Location(2, 0, 0), DORV_INIT_TXRX);
+    }
+    // The tests' machine with its gigabit port 01:00.2 made a ZV16 (the
+    // generation with IPsec, the CM tag and Ethertype-filter matches).
+    _ADAPTER_NODE *OpenZv16()
+    {
+        std::string topology = PortsTopology();
+        const size_t port = topology.find("function 01:00.2");
+        const size_t ids = topology.find("  ids ", port);
+        char line[64];
+        std::snprintf(line, sizeof(line), "  ids 0x%04x 0x%04x 0x%04x 0x0001", zel::gbe::kVendorId, 0x12E1,
+                      zel::gbe::kVendorId);
+        topology.replace(ids, topology.find('\n', ids) - ids, line);
+        StartHost(topology);
+        _DorvResetQueueRotation();
+        DorvSeedRandomGenerator(7);
+        return OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
     }
     // The port started in MAC loopback with both units on, for loops that
     // are called directly.
