@@ -59,7 +59,8 @@ TEST_F(DorvDispatchTest, DisplayNames)
     EXPECT_EQ(ids.size(), 55u);
 }
 
-// What each id reaches in a table whose every slot answers: the
+// What each id reaches in a table whose every slot answers, on an adapter
+// capable of every offload (the feature entries check first): the
 // dispatcher's own default-link-settings read (slot 7) first, then the
 // test's slots.
 TEST_F(DorvDispatchTest, EachIdReachesItsOperation)
@@ -67,6 +68,7 @@ TEST_F(DorvDispatchTest, EachIdReachesItsOperation)
     StartHost(zkt::test::PortsTopology());
     _ADAPTER_NODE *node = Placeholder();
     MarkEverySlot(node);
+    _ZelHandleToStructurePtr(node->AdapterHandle)->OffloadCapabilities = 0xFFFFFFFFu;
     const std::pair<u32, std::vector<u32>> cases[] = {
         {1, {34}},  {2, {24}},  {3, {22}},  {4, {23}},  {5, {46}},  {6, {46}},  {8, {79}},  {11, {7, 25}},
         {12, {}},   {13, {80}}, {14, {39}}, {15, {40}}, {16, {44}}, {17, {78}}, {18, {78}}, {19, {16}},

@@ -1,0 +1,106 @@
+// The feature tests' public entry points: the capability check before any
+// adapter access, the defaults each hands its operation, the runs over the
+// fabric-tag capabilities, and the offload mode put back.
+#include <gtest/gtest.h>
+
+#include "dorv_tests.h"
+#include "traffic_test_support.h"
+#include "zel_offload_calls.h"
+
+namespace zkt::test {
+namespace {
+
+// What an operation was handed, run by run.
+struct Call {
+    u32 offloads;
+    u64 packets;
+    u64 format;
+    u32 min_size, max_size;
+    u8 broadcast;
+};
+std::vector<Call> g_calls;
+
+STATUS_CODE Record(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, void *, _DORV_EVENT *)
+{
+    g_calls.push_back({p->EnableOffloads, p->PacketsToSend, p->PacketFormat, p->MinRandomPacketSize,
+                       p->MaxRandomPacketSize, p->AcceptBroadcastPackets});
+    ZelSetOffloadMode(node->AdapterHandle, 0x1); // an operation that leaves an offload on
+    return ZEL_SUCCESS;
+}
+
+class FeatureEntries : public TrafficFixture {
+protected:
+    void SetUp() override { g_calls.clear(); }
+    static void AddCapabilities(_ADAPTER_NODE *node, u32 bits)
+    {
+        _ZelHandleToStructurePtr(node->AdapterHandle)->OffloadCapabilities |= bits;
+    }
+};
+
+TEST_F(FeatureEntries, MissingCapabilityRefusesBeforeTheAdapter)
+{
+    _ADAPTER_NODE *node = OpenLoopedPort(); // a ZV15: no MACsec, IPsec, CM tag or SCTP
+    node->TestTable.TestMacSecOffload = Record;
+    node->TestTable.TestIpSecOffload = Record;
+    node->TestTable.TestSctpTxCrcOffload = Record;
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvTestMacSecOffload(node, nullptr, &stop), 0xC86B8014u);
+    EXPECT_EQ(DorvTestIpSecOffload(node, nullptr, &stop), 0xC86B8014u);
+    EXPECT_EQ(DorvTestSctpTxCrcOffload(node, nullptr, &stop), 0xC86A0003u) << "the SCTP entries answer so";
+    EXPECT_EQ(DorvTestSctpTxCrcOffload(nullptr, nullptr, &stop), 0xC86A0003u);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(Engine().sent_count(), 0u);
+    EXPECT_EQ(DorvTestVlan(nullptr, nullptr, &stop), 1u);
+}
+
+TEST_F(FeatureEntries, ReceiveChecksumRunsByTaggingCapability)
+{
+    const struct {
+        const char *name;
+        u32 tags;
+        size_t runs;
+        u64 packets;
+    } rows[] = {
+        {"no tags", 0, 1, 15000},
+        {"two of three tags", 0x30000000, 1, 15000},
+        {"all three tags", 0x70000000, 4, 3500},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenLoopedPort();
+        AddCapabilities(node, row.tags);
+        node->TestTable.TestRxChecksumOffload = Record;
+        g_calls.clear();
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(DorvTestRxChecksumOffload(node, nullptr, &stop), ZEL_SUCCESS);
+        ASSERT_EQ(g_calls.size(), row.runs);
+        for (const Call &call : g_calls)
+            EXPECT_EQ(call.packets, row.packets);
+        EXPECT_EQ(g_calls[0].offloads, 0x10u);
+        EXPECT_EQ(g_calls[0].format, 0xFFFFFFFFFF1F0001ull);
+        if (row.runs == 4)
+            EXPECT_EQ(g_calls[3].format, 0xFFFFFFFFFF2F0001ull);
+        TearDown();
+    }
+}
+
+TEST_F(FeatureEntries, DefaultsAndTheOffloadModePutBack)
+{
+    _ADAPTER_NODE *node = OpenZv16();
+    node->TestTable.TestIpSecOffload = Record;
+    node->TestTable.TestTxChecksumOffload = Record;
+    _DORV_EVENT stop = 0;
+    ASSERT_EQ(DorvTestIpSecOffload(node, nullptr, &stop), ZEL_SUCCESS);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].min_size, 91u);
+    EXPECT_EQ(g_calls[0].max_size, 1842u);
+    EXPECT_EQ(ZelGetOffloadMode(node->AdapterHandle), 0x1u) << "the IPsec entry keeps what its operation left";
+    ZelSetOffloadMode(node->AdapterHandle, 0);
+    ASSERT_EQ(DorvTestTxChecksumOffload(node, nullptr, &stop), ZEL_SUCCESS);
+    EXPECT_EQ(g_calls[1].offloads, 0x1u);
+    EXPECT_EQ(g_calls[1].packets, 15000u);
+    EXPECT_EQ(ZelGetOffloadMode(node->AdapterHandle), 0u) << "the transmit checksum entry puts the mode back";
+}
+
+} // namespace
+} // namespace zkt::test
