@@ -106,13 +106,6 @@ STATUS_CODE DorvTestRscOffload(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DO
     return Run<&T::TestRscOffload>(node, &parameters, settings, stop);
 }
 
-STATUS_CODE DorvTestBcnRx(_ADAPTER_NODE *node, LINK_SETTINGS *, u32 filter_mode, _DORV_EVENT *stop)
-{
-    dorv::StoreStopWord(stop, 0);
-    _DORV_TXRX_PARAMETERS parameters = {};
-    return Run<&T::TestBcnRx>(node, &parameters, filter_mode, stop);
-}
-
 STATUS_CODE DorvTestLinkDisconnect(_ADAPTER_NODE *node, u8 flag)
 {
     return Run<&T::TestLinkDisconnect>(node, flag);

@@ -2,8 +2,9 @@
 // offload capability before it touches the adapter, builds a private
 // parameter record with the feature's defaults and runs the node's
 // operation; the checksum, SCTP and RSS entries run once more for each
-// fabric-tag capability, the BCN receive entry runs its sub-tests, and the
-// wake-up entry its filters.
+// fabric-tag capability, the BCN receive entry runs its sub-tests (filter
+// mode 1: sub-test 4; mode 2: sub-tests 0 to 7), and the wake-up entry its
+// filters.
 #include <algorithm>
 
 #include "dorv.h"
@@ -267,4 +268,51 @@ STATUS_CODE DorvTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_EVENT *stop)
     p.ClearStatsCounts = 1;
     p.AcceptBroadcastPackets = 1;
     return RunOnce<&T::TestWakeUpFilters>(node, &p, nullptr, stop, node);
+}
+
+STATUS_CODE DorvTestBcnRx(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u32 filter_mode, _DORV_EVENT *stop)
+{
+    dorv::StoreStopWord(stop, 0);
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    if (filter_mode != 1 && filter_mode != 2)
+        return ZEL_INVALID_PARAMETER;
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    _DORV_TXRX_PARAMETERS p = {};
+    p.PacketCountLimit = 100;
+    p.PacketsToSend = 1;
+    p.PacketsToReceive = 1;
+    p.PacketSize = 60;
+    p.PacketFormat = 0xFFFFFFFFFF020000ull;
+    p.ClearStatsCounts = 1;
+    p.ConfirmEveryTransmit = 1;
+    const STATUS_CODE cleared = ZelEnableEth2FilterRx(handle, 0, 0, 0, 0);
+    if (cleared == ZEL_NOT_IMPLEMENTED)
+        return cleared;
+    ZelResetAdapter(handle);
+    const u32 first = filter_mode == 1 ? 4 : 0, last = filter_mode == 1 ? 4 : 7;
+    STATUS_CODE result = ZEL_SUCCESS;
+    for (u32 sub = first; sub <= last; sub++) {
+        node->CurrentTestStatus = 1;
+        DorvClearAdapterStatistics(node);
+        _DorvStartAdapterForTest(node, &p, settings, 1);
+        LINK_SETTINGS current = {};
+        u32 remembered = 0;
+        const bool changed = !settings && ZelGetLinkSettings(handle, &current) == ZEL_SUCCESS;
+        if (changed) {
+            remembered = current.LoopbackMode;
+            current.LoopbackMode = node->PreferredLoopbackMode;
+            ZelResetLink(handle, &current, nullptr);
+            ZelDelayMilliseconds(100);
+        }
+        // Each sub-test's result replaces the one before: the last one counts.
+        result = dorv::CallSlot<&T::TestBcnRx>(node, &p, sub, stop);
+        node->CurrentTestStatus = 0;
+        if (changed) {
+            current.LoopbackMode = remembered;
+            ZelResetLink(handle, &current, nullptr);
+        }
+    }
+    ZelStopAdapter(handle);
+    return result;
 }

@@ -102,5 +102,42 @@ TEST_F(FeatureEntries, DefaultsAndTheOffloadModePutBack)
     EXPECT_EQ(ZelGetOffloadMode(node->AdapterHandle), 0u) << "the transmit checksum entry puts the mode back";
 }
 
+std::vector<u32> g_subtests;
+
+TEST_F(FeatureEntries, BcnReceiveSubTests)
+{
+    const struct {
+        const char *name;
+        u32 mode;
+        STATUS_CODE status;
+        std::vector<u32> subtests;
+    } rows[] = {
+        {"short filters", 1, 0x486B701Au, {4}},
+        // An earlier failure does not end the loop: the eighth answer counts.
+        {"full filters", 2, ZEL_SUCCESS, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"no such mode", 3, 1, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenZv16();
+        node->PreferredLoopbackMode = 1;
+        node->TestTable.TestBcnRx = [](_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *p, u32 sub, _DORV_EVENT *) {
+            g_subtests.push_back(sub);
+            EXPECT_EQ(p->PacketSize, 60u);
+            return sub == 7 ? ZEL_SUCCESS : 0x486B701Au;
+        };
+        g_subtests.clear();
+        _DORV_EVENT stop = 1;
+        EXPECT_EQ(DorvTestBcnRx(node, nullptr, row.mode, &stop), row.status);
+        EXPECT_EQ(g_subtests, row.subtests);
+        EXPECT_EQ(stop, 0u) << "the stop word is cleared first";
+        TearDown();
+    }
+    // An adapter without Ethertype filters answers "not implemented" at once.
+    _ADAPTER_NODE *node = OpenLoopedPort();
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvTestBcnRx(node, nullptr, 2, &stop), 0xC86A0003u);
+}
+
 } // namespace
 } // namespace zkt::test
