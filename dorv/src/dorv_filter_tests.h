@@ -8,6 +8,8 @@
 #define DORV_FILTER_TESTS_H
 
 #include "dorv.h"
+#include "zel_adapter.h"
+#include "zel_call_records.h"
 
 STATUS_CODE _DorvGenericTestVlan(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
                                  _DORV_EVENT *stop);
@@ -32,5 +34,15 @@ STATUS_CODE _DorvGenericTestBcnTx(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *pa
  * *found 0; 1 for a null argument, 0xC86A0002 without memory, 0xC86B600C
  * when the adapter could not be reset or its receive unit enabled. */
 STATUS_CODE _DorvTestForSpanningTree(_ADAPTER_NODE *node, u32 timeout_ms, u8 *found, _DORV_EVENT *stop);
+/* The public spanning-tree watch: the detector's status. */
+STATUS_CODE DorvTestForSpanningTree(_ADAPTER_NODE *node, u32 timeout_ms, u8 *found, _DORV_EVENT *stop);
+
+/* The requested number of 5-tuple filters (FilterCount) and of IPsec
+ * associations (the u16 at the start of the flag bytes), set up from what
+ * the adapter holds: entries past the request cleared, new ones filled
+ * from the pseudo-random generator, the record stored. 0, or 1 for null
+ * arguments (and an association record without a table). */
+STATUS_CODE DorvInitMultiple5TupleFilters(_ADAPTER_NODE *node, ZEL_TUPLE_PARAMETERS *record);
+STATUS_CODE DorvInitMultipleIpSecSa(_ADAPTER_NODE *node, ZEL_IPSEC_PARAMETERS *record);
 
 #endif

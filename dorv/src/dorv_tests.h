@@ -159,8 +159,4 @@ STATUS_CODE DorvPreconfiguredPeBasicTest(_ADAPTER_NODE *node);
 STATUS_CODE DorvTestFlash(_ADAPTER_NODE *node);
 STATUS_CODE DorvTestAutoload(_ADAPTER_NODE *node, _DORV_EVENT *stop);
 
-/* The passive spanning-tree watch (watch time in ms, 0 for 90 s): the
- * detector's status, *found 1 when a BPDU was seen. */
-STATUS_CODE DorvTestForSpanningTree(_ADAPTER_NODE *node, u32 timeout_ms, u8 *found, _DORV_EVENT *stop);
-
 #endif

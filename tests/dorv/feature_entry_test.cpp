@@ -3,9 +3,13 @@
 // fabric-tag capabilities, and the offload mode put back.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "dorv_filter_tests.h"
 #include "dorv_tests.h"
 #include "traffic_test_support.h"
 #include "zel_offload_calls.h"
+#include "zel_txrx_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -137,6 +141,72 @@ TEST_F(FeatureEntries, BcnReceiveSubTests)
     _ADAPTER_NODE *node = OpenLoopedPort();
     _DORV_EVENT stop = 0;
     EXPECT_EQ(DorvTestBcnRx(node, nullptr, 2, &stop), 0xC86A0003u);
+}
+
+} // namespace
+} // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+u32 Word(const std::vector<u8> &table, u32 record, u32 word)
+{
+    u32 value;
+    std::memcpy(&value, &table[record * ZEL_IPSEC_SA_BYTES + 4 * word], 4);
+    return value;
+}
+
+TEST_F(FeatureEntries, SecurityAssociationsGrowAndShrink)
+{
+    _ADAPTER_NODE *node = OpenZv16();
+    std::vector<u8> table(256 * ZEL_IPSEC_SA_BYTES, 0xEE);
+    ZEL_IPSEC_PARAMETERS record = {};
+    record.SecurityAssociations = table.data();
+    record.Flags[0] = 10;
+    // The adapter holds its one default association from the open: the
+    // new ones are 1 to 9.
+    ASSERT_EQ(_ZelHandleToStructurePtr(node->AdapterHandle)->IpSec.Flags[0], 1);
+    ASSERT_EQ(DorvInitMultipleIpSecSa(node, &record), ZEL_SUCCESS);
+    EXPECT_EQ(table[0], 0xEE) << "the association the adapter holds is not written";
+    for (u32 j = 1; j < 10; j++) {
+        EXPECT_EQ(Word(table, j, 10), j % 3) << j;
+        EXPECT_EQ(Word(table, j, 11), j);
+        EXPECT_EQ(Word(table, j, 12), j);
+        EXPECT_EQ(table[j * ZEL_IPSEC_SA_BYTES + 52], 0);
+    }
+    EXPECT_EQ(table[10 * ZEL_IPSEC_SA_BYTES], 0xEE) << "past the request nothing is written";
+    const u32 kept = Word(table, 2, 9);
+    // Fewer than the adapter holds: the surplus is cleared, none refilled.
+    record.Flags[0] = 4;
+    ASSERT_EQ(DorvInitMultipleIpSecSa(node, &record), ZEL_SUCCESS);
+    EXPECT_EQ(Word(table, 2, 9), kept);
+    for (u32 j = 4; j < 10; j++)
+        EXPECT_EQ(Word(table, j, 11), 0u) << j;
+    ZEL_IPSEC_PARAMETERS empty = {};
+    EXPECT_EQ(DorvInitMultipleIpSecSa(node, &empty), 1u) << "no table";
+    EXPECT_EQ(DorvInitMultipleIpSecSa(node, nullptr), 1u);
+}
+
+TEST_F(FeatureEntries, TupleFiltersGrowAndShrink)
+{
+    _ADAPTER_NODE *node = OpenJq80();
+    const u32 supported = ZelGetFilterCount(node->AdapterHandle, ZEL_FILTER_KIND_TUPLE);
+    ASSERT_GE(supported, 8u);
+    std::vector<ZEL_TUPLE_FILTER> filters(supported);
+    ZEL_TUPLE_PARAMETERS record = {};
+    record.Filters = filters.data();
+    record.FilterCount = 8;
+    ASSERT_EQ(DorvInitMultiple5TupleFilters(node, &record), ZEL_SUCCESS);
+    for (u32 j = 0; j < 8; j++) {
+        EXPECT_EQ(filters[j].Protocol, j % 3) << j;
+        EXPECT_EQ(filters[j].Flags, j % 7 + 1);
+    }
+    record.FilterCount = 3;
+    ASSERT_EQ(DorvInitMultiple5TupleFilters(node, &record), ZEL_SUCCESS);
+    for (u32 j = 3; j < 8; j++)
+        EXPECT_EQ(filters[j].Flags, 0u) << j;
+    EXPECT_EQ(filters[1].Flags, 2u) << "kept";
+    EXPECT_EQ(DorvInitMultiple5TupleFilters(node, nullptr), 1u);
 }
 
 } // namespace
