@@ -7,6 +7,7 @@
 
 #include "dorv.h"
 #include "dorv_filter_tests.h"
+#include "dorvpkt_internal.h"
 #include "zel_adapter.h"
 #include "zel_generic.h"
 #include "zel_offload_calls.h"
@@ -16,13 +17,9 @@ namespace {
 
 u32 Random() { return static_cast<u32>(std::rand()); }
 
-// Association record words (u32 index): the ninth the destination, the
-// tenth the SPI, the eleventh the protocol, the twelfth and thirteenth the
-// TCP sequence number and the sequence counter; bytes 52 and 53 flags.
-constexpr u32 kDestinationWord = 8, kSpiWord = 9, kProtocolWord = 10, kFirstIdWord = 11, kSecondIdWord = 12;
-constexpr u32 kFlagBytes = 52;
+namespace sa = dorv::pkt::sa;
 
-void PutWord(u8 *record, u32 word, u32 value) { std::memcpy(record + 4 * word, &value, 4); }
+void Put(u8 *entry, u32 at, u32 value) { std::memcpy(entry + at, &value, 4); }
 
 } // namespace
 
@@ -90,16 +87,16 @@ STATUS_CODE DorvInitMultipleIpSecSa(_ADAPTER_NODE *node, ZEL_IPSEC_PARAMETERS *r
     for (u32 j = wanted; j < stored; j++)
         std::memset(table + j * ZEL_IPSEC_SA_BYTES, 0, ZEL_IPSEC_SA_BYTES);
     for (u32 j = stored; j < wanted; j++) {
-        u8 *sa = table + j * ZEL_IPSEC_SA_BYTES;
-        std::memset(sa, 0, ZEL_IPSEC_SA_BYTES);
-        for (u32 word = 0; word < 5; word++)
-            PutWord(sa, word, Random());
-        PutWord(sa, kDestinationWord, most == 256 ? Random() : Random() % 128);
-        PutWord(sa, kSpiWord, Random());
-        PutWord(sa, kProtocolWord, j % 3);
-        PutWord(sa, kFirstIdWord, j);
-        PutWord(sa, kSecondIdWord, j);
-        sa[kFlagBytes] = sa[kFlagBytes + 1] = 0;
+        u8 *entry = table + j * ZEL_IPSEC_SA_BYTES;
+        std::memset(entry, 0, ZEL_IPSEC_SA_BYTES);
+        for (u32 at = 0; at <= sa::kSalt; at += 4) // key and salt
+            Put(entry, at, Random());
+        Put(entry, sa::kDestination, most == 256 ? Random() : Random() % 128);
+        Put(entry, sa::kSpi, Random());
+        Put(entry, sa::kProtocol, j % 3);
+        Put(entry, sa::kTcpSequence, j);
+        Put(entry, sa::kSequence, j);
+        entry[sa::kFlags] = entry[sa::kFlags + 1] = 0;
     }
     ZelSetIpSecParams(handle, record);
     return ZEL_SUCCESS;

@@ -30,9 +30,7 @@ constexpr u32 kIcvBytes = 16;
 constexpr u32 kSegmentBytes = 18252;
 constexpr u32 kSegmentTableBytes = 128;
 
-// The association record (56 bytes): key, salt, IPv4 destination, SPI,
-// protocol, the TCP sequence number and sequence counter, flag bytes.
-constexpr u32 kSaSalt = 16, kSaDestination = 32, kSaSpi = 36, kSaProtocol = 40, kSaFirstId = 44, kSaSecondId = 48;
+namespace field = dorv::pkt::sa; // the association record's fields
 // The IPsec parameter record's flag bytes: the count (u16), the enables.
 constexpr u32 kCountFlag = 0, kFirstEnableFlag = 3;
 
@@ -74,12 +72,12 @@ void FillAssociations(u8 *table, u32 count, bool ah_only)
         u8 *sa = table + j * ZEL_IPSEC_SA_BYTES;
         for (u32 i = 0; i < 4; i++)
             Put32(sa + 4 * i, ((j + 1) * 0x9E3779B1u) ^ (0x6A09E667u >> i) ^ (i << 28) ^ 1u);
-        Put32(sa + kSaSalt, 0x5A170000u ^ ((j + 1) * 0x85EBCA6Bu));
-        Put32(sa + kSaDestination, count == 256 ? j + 1 : (j % 128) + 1);
-        Put32(sa + kSaSpi, j + 1);
-        Put32(sa + kSaProtocol, ah_only ? 0 : j % 3);
-        Put32(sa + kSaFirstId, j + 1);
-        Put32(sa + kSaSecondId, j + 1);
+        Put32(sa + field::kSalt, 0x5A170000u ^ ((j + 1) * 0x85EBCA6Bu));
+        Put32(sa + field::kDestination, count == 256 ? j + 1 : (j % 128) + 1);
+        Put32(sa + field::kSpi, j + 1);
+        Put32(sa + field::kProtocol, ah_only ? 0 : j % 3);
+        Put32(sa + field::kTcpSequence, j + 1);
+        Put32(sa + field::kSequence, j + 1);
     }
 }
 
@@ -163,7 +161,7 @@ STATUS_CODE IpSecPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const IpS
         if (!run.segments)
             ZelMaskedDebugPrint(kLogMask, "IpSec Packet recognized.\n");
         _ZelGetCurrentIpSecSa(handle, sa);
-        const bool esp = Get32(sa + kSaProtocol) != 0;
+        const bool esp = Get32(sa + field::kProtocol) != 0;
         const u32 tcp = TcpOffset(x.rx, size);
         if (esp) {
             if (!EspMatches(node, x.rx, size, x.tx, length)) {
