@@ -107,9 +107,24 @@ struct PHY_PARAM {
     s32 balanceLegCode = 0;
     bool balanceLegEnable = false;
 };
+// How the time-to-link measurement takes the link down. The values past 3
+// (negative ones too) restart autonegotiation through the current PHY.
+enum LINKDOWN_METHOD : s32 {
+    LINKDOWN_AN_RESTART = 0,
+    LINKDOWN_AQ_RESET = 1,
+    LINKDOWN_MAC_RESET = 2,
+    LINKDOWN_PHY_RESET = 3,
+};
+// What one time-to-link measurement is asked to do; times in milliseconds.
 struct _TTL_PARAMS {
-    u64 timeout;
-    u64 stable;
+    std::string laneText;          // kept, never read
+    u64 timeoutMs = 0;             // each waiting phase; 0 is refused
+    u64 initialWaitMs = 0;         // OSML path: wait after taking the link down
+    u64 reserved1 = 0, reserved2 = 0;
+    LINKDOWN_METHOD linkDownMethod = LINKDOWN_AN_RESTART;
+    u64 glitchDurationMs = 0;      // 0: no glitch check
+    u64 glitchSampleIntervalMs = 0;
+    u64 pollIntervalMs = 0;        // 0: the link-up watch polls without pause
 };
 struct _EHM_PARAMS {
     std::string mode;
@@ -123,6 +138,7 @@ struct portMapping {
     u32 port = 0;
     u32 lane = 0;
     u32 function = 0;
+    u16 externalPhyCode = 0;  // 50 names the LDRV external PHY, 49 the QLLN one
     std::list<u32> lanes;
     std::list<u32> ports;
 };

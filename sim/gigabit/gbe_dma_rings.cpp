@@ -103,6 +103,16 @@ GbeDmaEngine::~GbeDmaEngine()
     Unplug(this);
 }
 
+GbePhy *GbeDmaEngine::CablePeerPhy()
+{
+    // The cable is set by the topology before traffic runs; no lock here, so
+    // that a PHY resolving its link adds no lock order to the data path's.
+    if (cable_.empty() || cable_ == "loopback")
+        return nullptr;
+    GbeDmaEngine *peer = PeerOf(this, cable_);
+    return peer ? peer->phy_ : nullptr;
+}
+
 u32 GbeDmaEngine::TxBlock(u32 queue)
 {
     return queue < 4 ? 0x3800 + 0x100 * queue : 0xE000 + 0x40 * queue;

@@ -116,6 +116,9 @@ public:
         protect_ = std::move(protect);
         inspect_ = std::move(inspect);
     }
+    // The PHY of the port at the other end of this port's cable; null
+    // without a cable, on a loopback plug or while the other end is missing.
+    GbePhy *CablePeerPhy();
 
 private:
     struct Context {

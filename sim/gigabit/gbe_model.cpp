@@ -247,6 +247,7 @@ void GigabitModel::Attach(const DeviceHost &host)
         RegisterFile &bar = registers();
         bar.Poke(TAVO_ICR, bar.Peek(TAVO_ICR) | 0x4u);
     });
+    phy_.SetCablePartner([this] { return dma_.CablePeerPhy(); });
     phy_.Reset();
     phy_.Settle(); // the link has been negotiated since power-on
     io_bar_ = -1;

@@ -82,8 +82,9 @@ TEST_F(FeatureEntries, ReceiveChecksumRunsByTaggingCapability)
             EXPECT_EQ(call.packets, row.packets);
         EXPECT_EQ(g_calls[0].offloads, 0x10u);
         EXPECT_EQ(g_calls[0].format, 0xFFFFFFFFFF1F0001ull);
-        if (row.runs == 4)
+        if (row.runs == 4) {
             EXPECT_EQ(g_calls[3].format, 0xFFFFFFFFFF2F0001ull);
+        }
         TearDown();
     }
 }
