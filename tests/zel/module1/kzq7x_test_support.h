@@ -46,6 +46,7 @@ inline constexpr Kzq7xFunction kKzq7xFunctions[] = {
     {7, kKzq7xVendor, 0x7A21, 0x0001, 0x08, "  setting lom unassigned\n  setting flash-part none\n"},
     {8, kKzq7xVendor, 0x7A21, 0x0001, 0x07, "  setting phy sidrel1\n"},            // Sidrel, first identifier
     {9, kKzq7xVendor, 0x7A21, 0x0001, 0x07, "  setting flash-part 0x1FDC:32K\n"}, // small flash
+    {10, kKzq7xVendor, 0x7A60, 0x0001, 0x02, "  setting eeprom-words 256\n"},      // hub generation 5: ASF
 };
 
 inline std::string Kzq7xTestTopology()
