@@ -3,7 +3,13 @@
 // latch, the flash window and the expansion ROM BAR.
 #include "sim/kzq7x/kzq7x_model.h"
 
+#include <stdio.h>
+#include <string.h>
+
+#include "sim/core/physical_memory.h"
+
 #include "sim/core/model_settings.h"
+#include "sim/core/virtual_clock.h"
 #include "zel/adapters/module1/kzq7x_device_data.h"
 
 namespace zkt::sim {
@@ -15,6 +21,20 @@ constexpr u8 kEepromClock = 0x01, kEepromSelect = 0x02, kEepromDataIn = 0x04, kE
 constexpr u32 kMdiReady = 0x10000000u;
 constexpr u8 kCrowHollowIdle = 0x40;
 constexpr u32 kRomDword = 0x30;
+constexpr u32 kPort = 0x08;
+constexpr u32 kCbBytes = 2048;
+constexpr u32 kRfdData = 2048;
+constexpr u8 kRuReady = 0x10, kRuNoResources = 0x08;
+
+u16 Get16(const u8 *bytes, u32 at)
+{
+    return (u16)(bytes[at] | bytes[at + 1] << 8);
+}
+
+u32 Get32(const u8 *bytes, u32 at)
+{
+    return (u32)bytes[at] | (u32)bytes[at + 1] << 8 | (u32)bytes[at + 2] << 16 | (u32)bytes[at + 3] << 24;
+}
 
 u32 PhyIdOf(const std::string &kind)
 {
@@ -87,6 +107,12 @@ bool Kzq7xModel::Configure(const std::string &key, const std::string &value, std
         config.size = size;
         flash_.Configure(config);
         has_flash_ = true;
+        return true;
+    }
+    if (key == "pcap") {
+        if (value.empty())
+            return RefuseSetting(error, "pcap needs a path");
+        pcap_path_ = value;
         return true;
     }
     if (key == "lom") {
@@ -205,6 +231,7 @@ u64 Kzq7xModel::CsrRead(u32 offset, unsigned width)
     else
         csr_[kEeprom] &= (u8)~kEepromDataOut;
     csr_[kLinkChange + 3] = link_change_ ? 0x80 : 0;
+    csr_[0] = (u8)(cu_status_ << 6 | ru_status_);
     csr_[kMdi + 0] = (u8)mdi_;
     csr_[kMdi + 1] = (u8)(mdi_ >> 8);
     csr_[kMdi + 2] = (u8)(mdi_ >> 16);
@@ -233,10 +260,23 @@ void Kzq7xModel::CsrWrite(u32 offset, unsigned width, u64 value)
 void Kzq7xModel::WriteByte(u32 offset, u8 value)
 {
     if (offset == kCommand) {
-        if (value != 0)
-            commands_.push_back(value);
         // The controller takes the command at once unless it is held busy.
-        csr_[kCommand] = command_busy_ ? value : 0;
+        if (command_busy_) {
+            csr_[kCommand] = value;
+            return;
+        }
+        csr_[kCommand] = 0;
+        if (value != 0) {
+            commands_.push_back(value);
+            Command(value);
+        }
+        return;
+    }
+    if (offset == kPort) {
+        // Selective and software resets leave both units idle.
+        cu_status_ = 0;
+        ru_status_ = 0;
+        csr_[offset] = value;
         return;
     }
     if (offset == kEeprom) {
@@ -269,6 +309,160 @@ void Kzq7xModel::Mdi(u32 value)
         data = phy_[reg];
     }
     mdi_ = (value & 0xFFFF0000u) | data | kMdiReady;
+}
+
+u32 Kzq7xModel::GeneralPointer() const
+{
+    return Get32(csr_, 0x04);
+}
+
+void Kzq7xModel::Command(u8 command)
+{
+    switch (command) {
+    case 0x01: // receive unit start
+        ru_block_ = GeneralPointer();
+        ru_status_ = kRuReady;
+        break;
+    case 0x04: // receive unit abort
+        ru_status_ = 0;
+        break;
+    case 0x10: // command unit start
+        RunCommandUnit(GeneralPointer());
+        break;
+    case 0x20: { // resume after the suspended block
+        if (cu_status_ != 1 || !host_.memory)
+            break;
+        u8 header[8];
+        host_.memory->Read(cu_block_, header, sizeof(header));
+        if (!(Get16(header, 2) & 0x4000))
+            RunCommandUnit(Get32(header, 4));
+        break;
+    }
+    case 0x40: // load the counter dump address
+        dump_address_ = GeneralPointer();
+        break;
+    case 0x70: // dump and reset counters
+        Dump();
+        break;
+    default: // load base commands
+        break;
+    }
+}
+
+void Kzq7xModel::RunCommandUnit(u64 block)
+{
+    if (!host_.memory)
+        return;
+    cu_status_ = 2;
+    for (u32 steps = 0; steps < 65536; steps++) {
+        u8 header[16];
+        host_.memory->Read(block, header, sizeof(header));
+        const u16 command = Get16(header, 2);
+        block_commands_.push_back(command);
+        ExecuteBlock(block, header);
+        const u16 done = 0xA000; // complete, no error
+        host_.memory->Write(block, &done, sizeof(done));
+        if (command & 0x8000) {
+            cu_status_ = 0;
+            return;
+        }
+        if (command & 0x4000) {
+            cu_status_ = 1;
+            cu_block_ = block;
+            return;
+        }
+        block = Get32(header, 4);
+    }
+    cu_status_ = 0;
+}
+
+void Kzq7xModel::ExecuteBlock(u64 block, u8 *header)
+{
+    switch (Get16(header, 2) & 7) {
+    case 2: // configure
+        host_.memory->Read(block + 8, configure_.data(), configure_.size());
+        break;
+    case 4: { // transmit
+        const u32 length = Get16(header, 12) & 0x3FFF;
+        std::vector<u8> frame(length < kCbBytes - 16 ? length : kCbBytes - 16);
+        host_.memory->Read(block + 16, frame.data(), frame.size());
+        counters_[0]++;
+        Deliver(frame);
+        break;
+    }
+    default: // no operation, address setup
+        break;
+    }
+}
+
+void Kzq7xModel::Deliver(const std::vector<u8> &frame)
+{
+    const u8 loopback = configure_[10] >> 6;
+    if (loopback == 1 || loopback == 3 || (phy_[0] & 0x4000)) {
+        Receive(frame);
+        return;
+    }
+    sent_.push_back(frame);
+    WritePcap(frame);
+}
+
+void Kzq7xModel::InjectFrame(const std::vector<u8> &frame)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Receive(frame);
+}
+
+void Kzq7xModel::Receive(const std::vector<u8> &frame)
+{
+    if (ru_status_ != kRuReady || !host_.memory) {
+        missed_++;
+        return;
+    }
+    u8 header[16];
+    host_.memory->Read(ru_block_, header, sizeof(header));
+    const u32 length = frame.size() < kRfdData ? (u32)frame.size() : kRfdData;
+    host_.memory->Write(ru_block_ + 16, frame.data(), length);
+    const u16 status = 0xA000, count = (u16)(length | 0xC000);
+    host_.memory->Write(ru_block_ + 12, &count, sizeof(count));
+    host_.memory->Write(ru_block_, &status, sizeof(status));
+    if (Get16(header, 2) & 0x8000)
+        ru_status_ = kRuNoResources;
+    else
+        ru_block_ = Get32(header, 4);
+}
+
+void Kzq7xModel::WritePcap(const std::vector<u8> &frame)
+{
+    if (pcap_path_.empty())
+        return;
+    FILE *file = fopen(pcap_path_.c_str(), pcap_started_ ? "ab" : "wb");
+    if (!file)
+        return;
+    if (!pcap_started_) {
+        const u32 header[] = {0xA1B2C3D4u, 0x00040002u, 0, 0, 65535, 1}; // version 2.4, Ethernet
+        fwrite(header, sizeof(header), 1, file);
+        pcap_started_ = true;
+    }
+    u64 now = 0;
+    if (host_.clock)
+        now = host_.clock->Peek();
+    const u32 record[] = {(u32)(now / 1000000000u), (u32)(now % 1000000000u / 1000u), (u32)frame.size(),
+                          (u32)frame.size()};
+    fwrite(record, sizeof(record), 1, file);
+    fwrite(frame.data(), 1, frame.size(), file);
+    fclose(file);
+}
+
+void Kzq7xModel::Dump()
+{
+    if (!host_.memory || !dump_address_)
+        return;
+    host_.memory->Write(dump_address_, counters_, sizeof(counters_));
+    if (dump_marker_) {
+        const u32 marker = 0xA007;
+        host_.memory->Write(dump_address_ + 64, &marker, sizeof(marker));
+    }
+    memset(counters_, 0, sizeof(counters_));
 }
 
 bool Kzq7xModel::ConfigRead(u32 offset, unsigned width, u32 *value)

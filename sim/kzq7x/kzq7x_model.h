@@ -19,6 +19,7 @@
 //                 expansion ROM BAR's address (unassigned: 0)          (default no)
 //   link          up | down                                            (default up)
 //   command-busy  yes | no: the command byte never clears              (default no)
+//   pcap          path: frames sent on the cable are written there     (default none)
 #ifndef ZKT_SIM_KZQ7X_MODEL_H
 #define ZKT_SIM_KZQ7X_MODEL_H
 
@@ -37,7 +38,7 @@ class Kzq7xModel : public DeviceModel {
 public:
     static constexpr const char *kKind = "kzq7x";
     static constexpr const char *kOwnSettings[] = {"eeprom-words", "eeprom-word", "phy",         "flash-part",
-                                                   "lom",          "link",        "command-busy"};
+                                                   "lom",          "link",        "command-busy", "pcap"};
     static constexpr u32 kCsrBytes = 32;
     static constexpr u32 kRomBarAddress = 0xFE000000u;
 
@@ -50,6 +51,8 @@ public:
     void Write(int bar, u64 offset, unsigned width, u64 value) override;
     bool ConfigRead(u32 offset, unsigned width, u32 *value) override;
     bool ConfigWrite(u32 offset, unsigned width, u32 value) override;
+    // Command blocks, RFDs and the dump area hold 32-bit addresses.
+    bool Dma32() const override { return true; }
 
     // For tests.
     GbeEeprom &eeprom() { return eeprom_; }
@@ -61,8 +64,18 @@ public:
     // Latches a link change (register 0x18 bit 31).
     void LatchLinkChange() { link_change_ = true; }
     void SetLink(bool up);
-    // The CSR commands taken, in order.
+    // The CSR commands taken, in order, and the command words of the blocks
+    // the command unit executed.
     const std::vector<u8> &commands() const { return commands_; }
+    const std::vector<u16> &block_commands() const { return block_commands_; }
+    // Frames sent on the cable, and a frame arriving from it.
+    const std::vector<std::vector<u8>> &sent() const { return sent_; }
+    void InjectFrame(const std::vector<u8> &frame);
+    // The counter dump: a counter's next value, and whether the marker is written.
+    void SetDumpCounter(u32 index, u32 value) { counters_[index % 16] = value; }
+    void SetDumpMarker(bool on) { dump_marker_ = on; }
+    u32 missed_frames() const { return missed_; }
+    const std::vector<u8> &configure_bytes() const { return configure_; }
     u32 expansion_rom() const { return expansion_rom_; }
     u32 io_accesses() const { return io_accesses_; }
 
@@ -73,6 +86,14 @@ private:
     void WriteByte(u32 offset, u8 value);
     void Mdi(u32 value);
     void ResetPhy();
+    void Command(u8 command);
+    void RunCommandUnit(u64 block);
+    void ExecuteBlock(u64 block, u8 *header);
+    void Deliver(const std::vector<u8> &frame);
+    void Receive(const std::vector<u8> &frame);
+    void WritePcap(const std::vector<u8> &frame);
+    void Dump();
+    u32 GeneralPointer() const;
     std::vector<u16> DefaultImage() const;
 
     std::mutex mutex_;
@@ -91,6 +112,19 @@ private:
     bool command_busy_ = false;
     u32 expansion_rom_ = 0;
     std::vector<u8> commands_;
+    std::vector<u16> block_commands_;
+    u8 cu_status_ = 0; // 0 idle, 1 suspended, 2 active
+    u64 cu_block_ = 0; // the suspended block
+    u8 ru_status_ = 0; // 0 idle, 0x08 no resources, 0x10 ready
+    u64 ru_block_ = 0;
+    u64 dump_address_ = 0;
+    u32 counters_[16] = {};
+    bool dump_marker_ = true;
+    u32 missed_ = 0;
+    std::vector<u8> configure_ = std::vector<u8>(32, 0);
+    std::vector<std::vector<u8>> sent_;
+    std::string pcap_path_;
+    bool pcap_started_ = false;
     u32 io_accesses_ = 0;
 };
 

@@ -42,16 +42,68 @@
 #define KZQ7X_EEPROM_BAD_IMAGE 0xC86A200Bu
 #define KZQ7X_FLASH_MISSING 0xC86A200Du
 
+/* Host record of one command block: its DMA block (2048 bytes) and a host
+ * packet buffer for loaded packets. The array of nodes forms a ring. */
+typedef struct _KZQ7X_CB_NODE {
+    u64 Physical;
+    void *Block;
+    u32 ByteCount;
+    void *Packet;
+    u32 PacketLength;
+    struct _KZQ7X_CB_NODE *Next;
+    struct _KZQ7X_CB_NODE *Prev;
+} KZQ7X_CB_NODE;
+
+/* Host record of one receive frame descriptor (a 2064-byte DMA block). */
+typedef struct _KZQ7X_RFD_NODE {
+    u64 Physical;
+    void *Block;
+    struct _KZQ7X_RFD_NODE *Next;
+    struct _KZQ7X_RFD_NODE *Prev;
+} KZQ7X_RFD_NODE;
+
+#define KZQ7X_CB_BYTES 2048u
+#define KZQ7X_RFD_BYTES 2064u
+#define KZQ7X_RFD_DATA 2048u
+#define KZQ7X_MAX_FRAME 1518u
+#define KZQ7X_DEFAULT_CBS 64u
+#define KZQ7X_DEFAULT_RFDS 256u
+#define KZQ7X_DUMP_BYTES 184u
+#define KZQ7X_DUMP_READ 84u
+#define KZQ7X_DUMP_MARKER 0xA007u
+
+/* Command-block and RFD header fields. */
+#define KZQ7X_CB_COMPLETE 0x8000u
+#define KZQ7X_CB_SUSPEND 0x4000u
+#define KZQ7X_CB_END_OF_LIST 0x8000u
+#define KZQ7X_CB_NOP 0u
+#define KZQ7X_CB_ADDRESS 1u
+#define KZQ7X_CB_CONFIGURE 2u
+#define KZQ7X_CB_TRANSMIT 4u
+
+/* CSR commands. */
+#define KZQ7X_RU_START 0x01u
+#define KZQ7X_RU_ABORT 0x04u
+#define KZQ7X_RU_LOAD_BASE 0x06u
+#define KZQ7X_CU_START 0x10u
+#define KZQ7X_CU_RESUME 0x20u
+#define KZQ7X_LOAD_DUMP_ADDRESS 0x40u
+#define KZQ7X_CU_LOAD_BASE 0x60u
+#define KZQ7X_DUMP_AND_RESET 0x70u
+
+#define KZQ7X_RU_READY 0x10u
+#define KZQ7X_RU_NO_RESOURCES 0x08u
+
 /* The module's record behind the adapter's family-private pointer. */
 typedef struct _KZQ7X_ADAPTER_DATA {
     u64 Statistics[KZQ7X_STATISTICS_COUNTERS];
     void *StatisticsDump;
     u64 StatisticsDumpPhysical;
-    void *RfdRing;
-    void *RxToProcess;
-    void *CbRing;
-    void *CbToCleanUp;
-    void *CbToSend;
+    KZQ7X_RFD_NODE *RfdRing;
+    KZQ7X_RFD_NODE *RxToProcess;
+    KZQ7X_CB_NODE *CbRing;
+    KZQ7X_CB_NODE *CbToCleanUp;
+    KZQ7X_CB_NODE *CbToSend;
     u16 PauseTime;
     u8 RequestedPauseLow;
     u8 RequestedPauseHigh;
@@ -64,9 +116,12 @@ typedef struct _KZQ7X_ADAPTER_DATA {
     u32 LoopbackMode;
     u8 ExpansionRomEnabled; /* the opening enabled the expansion ROM BAR */
     u32 SavedExpansionRom;  /* configuration dword 12 as the opening found it */
+    u32 CbCount;            /* nodes of the transmit ring */
+    u32 RfdCount;           /* nodes of the receive ring */
 } KZQ7X_ADAPTER_DATA;
 
 #ifdef __cplusplus
+static_assert(sizeof(KZQ7X_RFD_NODE) == 32, "an RFD node is 32 bytes");
 namespace zel::kzq7x {
 inline KZQ7X_ADAPTER_DATA *PrivateOf(const ADAPTER_STRUCTURE *adapter)
 {
@@ -132,6 +187,76 @@ u32 _ZelKzq7xGetMediaType(ADAPTER_HANDLE adapter);
 STATUS_CODE _ZelKzq7xGetLinkCapabilities(ADAPTER_HANDLE adapter, u32 *capabilities);
 void _ZelKzq7xSetDefaultLinkSettings(ADAPTER_STRUCTURE *adapter);
 void _ZelKzq7xInitializeLinkSettings(ADAPTER_STRUCTURE *adapter);
+
+/* Command unit, configure byte map, start and stop */
+typedef STATUS_CODE (*KZQ7X_CB_FILLER)(ADAPTER_HANDLE adapter, u8 *block, const void *argument, u32 length);
+STATUS_CODE _ZelKzq7xCsrIssueCommand(ADAPTER_HANDLE adapter, u8 command, u64 pointer);
+STATUS_CODE _ZelKzq7xExecuteCb(ADAPTER_HANDLE adapter, const void *argument, u32 length, KZQ7X_CB_FILLER filler);
+STATUS_CODE _ZelKzq7xIssueFirstCb(ADAPTER_HANDLE adapter);
+STATUS_CODE _ZelKzq7xSetupConfigureCb(ADAPTER_HANDLE adapter, u8 *block, const void *argument, u32 length);
+STATUS_CODE _ZelKzq7xSetupMacAddress(ADAPTER_HANDLE adapter, u8 *block, const void *argument, u32 length);
+STATUS_CODE _ZelKzq7xDisableCommandUnit(ADAPTER_HANDLE adapter, u8 *block, const void *argument, u32 length);
+STATUS_CODE _ZelKzq7xTransmitFrame(ADAPTER_HANDLE adapter, u8 *block, const void *argument, u32 length);
+STATUS_CODE _ZelKzq7xExecuteConfigure(ADAPTER_HANDLE adapter);
+void _ZelKzq7xSetConfigDefaults(ADAPTER_HANDLE adapter);
+STATUS_CODE _ZelKzq7xGetConfigurationByteMap(ADAPTER_HANDLE adapter, u8 *map, u32 *size);
+STATUS_CODE _ZelKzq7xSetConfigurationByteMap(ADAPTER_HANDLE adapter, u8 *map, u32 size);
+void _ZelKzq7xDebugPrintConfigByteMap(ADAPTER_HANDLE adapter);
+STATUS_CODE _ZelKzq7xGetFlowControlPauseTime(ADAPTER_HANDLE adapter, u32 *time);
+STATUS_CODE _ZelKzq7xSetFlowControlPauseTime(ADAPTER_HANDLE adapter, u32 time);
+STATUS_CODE _ZelKzq7xStartAdapter(ADAPTER_HANDLE adapter);
+STATUS_CODE _ZelKzq7xStopAdapter(ADAPTER_HANDLE adapter);
+STATUS_CODE _ZelKzq7xResetAdapter(ADAPTER_HANDLE adapter);
+STATUS_CODE _ZelKzq7xHardwareReset(ADAPTER_HANDLE adapter);
+void _ZelKZQ75InitMdiX(ADAPTER_HANDLE adapter);
+STATUS_CODE _ZelKzq7xSetTransmitUnit(ADAPTER_HANDLE adapter, u8 enable);
+
+/* Rings, transmit, receive and statistics */
+STATUS_CODE _ZelKzq7xAllocateTransmitResources(ADAPTER_HANDLE adapter, u32 count, u64 ignored);
+STATUS_CODE _ZelKzq7xAllocateReceiveResources(ADAPTER_HANDLE adapter, u32 count, u64 ignored);
+STATUS_CODE _ZelKzq7xFreeTransmitResources(ADAPTER_HANDLE adapter);
+STATUS_CODE _ZelKzq7xFreeReceiveResources(ADAPTER_HANDLE adapter);
+void _ZelKzq7xSetupTransmitStructures(ADAPTER_STRUCTURE *adapter);
+void _ZelKzq7xSetupReceiveStructures(ADAPTER_STRUCTURE *adapter);
+STATUS_CODE _ZelKzq7xGetTransmitResourceCountOnQueue(ADAPTER_HANDLE adapter, u32 queue, u32 *count);
+STATUS_CODE _ZelKzq7xGetTransmitResourceCount(ADAPTER_HANDLE adapter, u32 *count);
+STATUS_CODE _ZelKzq7xTransmitDataOnQueue(ADAPTER_HANDLE adapter, u32 queue, void *frame, u32 length, void *ignored);
+STATUS_CODE _ZelKzq7xTransmitDataOnQueueAndConfirm(ADAPTER_HANDLE adapter, u32 queue, void *frame, u32 length,
+                                                   u32 polls, void *ignored);
+STATUS_CODE _ZelKzq7xLoadPackets(ADAPTER_HANDLE adapter, u32 queue, void *buffer, u32 buffer_length,
+                                 u32 packet_size, u32 *count);
+STATUS_CODE _ZelKzq7xTransmitPackets(ADAPTER_HANDLE adapter, u32 queue, void *buffer, u32 buffer_length,
+                                     s32 packet_size, u32 *count);
+STATUS_CODE _ZelKzq7xSetReceiveUnit(ADAPTER_HANDLE adapter, u8 enable);
+u8 _ZelKzq7xGetReceiveUnitStatus(ADAPTER_HANDLE adapter);
+void _ZelKzq7xCheckReceiveNoResources(ADAPTER_HANDLE adapter);
+void _ZelKzq7xReturnRfdToRfa(ADAPTER_HANDLE adapter);
+STATUS_CODE _ZelKzq7xReceiveDataOnQueue(ADAPTER_HANDLE adapter, u32 queue, void *buffer, u32 *length,
+                                        s32 *end_of_frame);
+STATUS_CODE _ZelKzq7xGetReceiveResourceCountOnQueue(ADAPTER_HANDLE adapter, u32 queue, u32 *count);
+STATUS_CODE _ZelKzq7xGetTxControlStructure(ADAPTER_HANDLE adapter, void *node);
+STATUS_CODE _ZelKzq7xGetRxControlStructure(ADAPTER_HANDLE adapter, void *node);
+STATUS_CODE _ZelKzq7xGetTxResourceAllocationAmount(ADAPTER_HANDLE adapter, u32 *count);
+STATUS_CODE _ZelKzq7xGetRxResourceAllocationAmount(ADAPTER_HANDLE adapter, u32 *count);
+STATUS_CODE _ZelKzq7xAllocateStatisticsArea(ADAPTER_HANDLE adapter);
+void _ZelKzq7xFreeStatisticsArea(ADAPTER_HANDLE adapter);
+STATUS_CODE _ZelKzq7xGetAdapterStatistics(ADAPTER_HANDLE adapter, void *buffer, u32 length);
+STATUS_CODE _ZelKzq7xUpdateTxRxStatistics(ADAPTER_HANDLE adapter, u8 transmit, u8 receive);
+STATUS_CODE _ZelKzq7xClearAdapterStatistics(ADAPTER_HANDLE adapter);
+u32 _ZelKzq7xGetHwStatFailures(ADAPTER_HANDLE adapter);
+
+/* Link */
+STATUS_CODE _ZelKzq7xGetLinkSettings(ADAPTER_HANDLE adapter, LINK_SETTINGS *settings);
+STATUS_CODE _ZelKzq7xGetLinkState(ADAPTER_HANDLE adapter, LINK_STATE *state);
+u8 _ZelKzq7xHasLinkChanged(ADAPTER_HANDLE adapter);
+STATUS_CODE _ZelKzq7xResetLink(ADAPTER_HANDLE adapter, LINK_SETTINGS *settings, LINK_STATE *state);
+STATUS_CODE _ZelKzq7xSetLoopbackMode(ADAPTER_HANDLE adapter, LINK_SETTINGS *settings);
+STATUS_CODE _ZelKzq7xSetupLink(ADAPTER_HANDLE adapter, LINK_SETTINGS *settings);
+STATUS_CODE _ZelKzq7xSetupCopperLink(ADAPTER_HANDLE adapter, LINK_SETTINGS *settings);
+STATUS_CODE _ZelKzq7xSetupFiberLink(ADAPTER_HANDLE adapter, LINK_SETTINGS *settings);
+u8 _ZelKzq7xForceSpeedDuplex(ADAPTER_HANDLE adapter, const LINK_SETTINGS *settings);
+STATUS_CODE _ZelKzq7xWaitForAutoNegToComplete(ADAPTER_HANDLE adapter);
+STATUS_CODE _ZelKzq7xToggleAdapterLed(ADAPTER_HANDLE adapter, u8 on);
 
 /* EEPROM */
 STATUS_CODE _ZelKzq7xReadEeprom16(ADAPTER_HANDLE adapter, u32 offset, u16 *value);

@@ -179,10 +179,24 @@ STATUS_CODE _ZelKzq7xInitializeAdapter(DEVICE_LOCATION location, void *device_in
     ZelMaskedDebugPrint(kInit, "  FLASH BAR  = 0x%08X'%08X\n", (u32)(adapter->Flash.FlashPhysicalAddress >> 32),
                         (u32)adapter->Flash.FlashPhysicalAddress);
     if (flags & KZQ7X_FLAG_TXRX) {
-        // The rings and the counter dump area come with the transmit and
-        // receive operations; until then the settings are those of an
-        // adapter that will transmit.
+        ZelMaskedDebugPrint(kInit, "Allocating receive resources\n");
+        STATUS_CODE status = _ZelKzq7xAllocateReceiveResources(adapter, 0, 0);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "ZelKzq7xInitializeAdapter failed to allocate RU resources\n");
+            return status;
+        }
+        ZelMaskedDebugPrint(kInit, "Allocating transmit resources\n");
+        status = _ZelKzq7xAllocateTransmitResources(adapter, 0, 0);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "ZelKzq7xInitializeAdapter failed to allocate CU resources\n");
+            return status;
+        }
         _ZelKzq7xInitializeLinkSettings(adapter);
+        status = _ZelKzq7xAllocateStatisticsArea(adapter);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "ZelKzq7xInitializeAdapter failed to allocate stats memory\n");
+            return status;
+        }
     }
     const u32 largest = ZelGetMaximumContiguousAllocationSize();
     adapter->MaxPacketSize = largest < 1518 ? largest : 1518;
@@ -197,7 +211,14 @@ STATUS_CODE _ZelKzq7xReleaseAdapter(ADAPTER_HANDLE handle)
         if (adapter->InitFlags & KZQ7X_FLAG_TXRX) {
             ZelMaskedDebugPrint(0x400, "Reset the PHY\n");
             ZelWritePhyRegister16(handle, 0, 0x8000);
+            ZelMaskedDebugPrint(0x400, "Stopping the adapter\n");
+            _ZelKzq7xStopAdapter(handle);
         }
+        ZelMaskedDebugPrint(0x400, "Freeing tx/rx resources\n");
+        _ZelKzq7xFreeTransmitResources(handle);
+        _ZelKzq7xFreeReceiveResources(handle);
+        ZelMaskedDebugPrint(0x400, "Freeing stats memory\n");
+        _ZelKzq7xFreeStatisticsArea(handle);
         ZelMaskedDebugPrint(0x400, "Unmapping register set and FLASH\n");
         if (adapter->RegisterBase)
             ZelUnmapAddress(adapter->RegisterBase, adapter->RegisterBasePhysical, KZQ7X_REGISTER_WINDOW);
