@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "kzq7x.h"
+#include "kzq7x_blocks.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
 #include "zel_generic.h"
@@ -19,23 +20,6 @@ using namespace zel::kzq7x;
 namespace {
 
 constexpr u32 kCommandWord = 2;
-
-u16 Get16(const u8 *block, u32 at)
-{
-    return (u16)(block[at] | block[at + 1] << 8);
-}
-
-void Put16(u8 *block, u32 at, u16 value)
-{
-    block[at] = (u8)value;
-    block[at + 1] = (u8)(value >> 8);
-}
-
-void Put32(u8 *block, u32 at, u32 value)
-{
-    for (u32 i = 0; i < 4; i++)
-        block[at + i] = (u8)(value >> (8 * i));
-}
 
 // Two block images of the access layer's allocator, freed on scope exit.
 struct ScratchPair {

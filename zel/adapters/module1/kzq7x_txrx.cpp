@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "kzq7x.h"
+#include "kzq7x_blocks.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
 #include "zel_os.h"
@@ -15,37 +16,6 @@
 using namespace zel::kzq7x;
 
 namespace {
-
-u16 Get16(const u8 *block, u32 at)
-{
-    return (u16)(block[at] | block[at + 1] << 8);
-}
-
-void Put16(u8 *block, u32 at, u16 value)
-{
-    block[at] = (u8)value;
-    block[at + 1] = (u8)(value >> 8);
-}
-
-void Put32(u8 *block, u32 at, u32 value)
-{
-    for (u32 i = 0; i < 4; i++)
-        block[at + i] = (u8)(value >> (8 * i));
-}
-
-// A block image of the access layer's allocator, freed on scope exit.
-class Image {
-public:
-    explicit Image(u32 size) : data_(static_cast<u8 *>(_ZelAllocateMemory(size, __FILE__, __LINE__))) {}
-    ~Image() { _ZelFreeMemory(data_, __FILE__, __LINE__); }
-    Image(const Image &) = delete;
-    Image &operator=(const Image &) = delete;
-    u8 *get() const { return data_; }
-    explicit operator bool() const { return data_ != nullptr; }
-
-private:
-    u8 *data_;
-};
 
 // A ring of nodes with a DMA block each, allocated as one array.
 template <typename Node> struct RingKind {
@@ -134,7 +104,7 @@ template <typename Node> void FreeRing(ADAPTER_HANDLE adapter, Node **ring, u32 
 // address.
 void CleanCb(u8 *block)
 {
-    const u32 link = (u32)(block[4] | block[5] << 8 | block[6] << 16 | (u32)block[7] << 24);
+    const u32 link = Get32(block, 4);
     memset(block, 0, KZQ7X_CB_BYTES);
     Put32(block, 4, link);
     Put32(block, 8, 0xFFFFFFFFu);
@@ -509,50 +479,54 @@ STATUS_CODE _ZelKzq7xGetReceiveResourceCountOnQueue(ADAPTER_HANDLE adapter, u32,
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelKzq7xGetTxControlStructure(ADAPTER_HANDLE adapter, void *node)
+namespace {
+
+// The first node of a ring copied out; 0xC86A2003 without a ring.
+template <typename Node> STATUS_CODE CopyFirstNode(ADAPTER_HANDLE adapter, void *out, Node *KZQ7X_ADAPTER_DATA::*ring)
 {
     const KZQ7X_ADAPTER_DATA *data = PrivateOf(ValidAdapter(adapter));
     if (!data)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!node)
+    if (!out)
         return ZEL_INVALID_PARAMETER;
-    if (!data->CbRing)
+    if (!(data->*ring))
         return KZQ7X_START_REQUIRED;
-    memcpy(node, data->CbRing, sizeof(KZQ7X_CB_NODE));
+    memcpy(out, data->*ring, sizeof(Node));
     return ZEL_SUCCESS;
+}
+
+// The node count of a ring; 0 and 0xC86A2014 without a ring.
+template <typename Node>
+STATUS_CODE RingAmount(ADAPTER_HANDLE adapter, u32 *count, Node *KZQ7X_ADAPTER_DATA::*ring,
+                       u32 KZQ7X_ADAPTER_DATA::*nodes)
+{
+    const KZQ7X_ADAPTER_DATA *data = PrivateOf(ValidAdapter(adapter));
+    if (!data)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!count)
+        return ZEL_INVALID_PARAMETER;
+    *count = data->*ring ? data->*nodes : 0;
+    return data->*ring ? ZEL_SUCCESS : ZEL_RESOURCE_UNAVAILABLE;
+}
+
+} // namespace
+
+STATUS_CODE _ZelKzq7xGetTxControlStructure(ADAPTER_HANDLE adapter, void *node)
+{
+    return CopyFirstNode(adapter, node, &KZQ7X_ADAPTER_DATA::CbRing);
 }
 
 STATUS_CODE _ZelKzq7xGetRxControlStructure(ADAPTER_HANDLE adapter, void *node)
 {
-    const KZQ7X_ADAPTER_DATA *data = PrivateOf(ValidAdapter(adapter));
-    if (!data)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!node)
-        return ZEL_INVALID_PARAMETER;
-    if (!data->RfdRing)
-        return KZQ7X_START_REQUIRED;
-    memcpy(node, data->RfdRing, sizeof(KZQ7X_RFD_NODE));
-    return ZEL_SUCCESS;
+    return CopyFirstNode(adapter, node, &KZQ7X_ADAPTER_DATA::RfdRing);
 }
 
 STATUS_CODE _ZelKzq7xGetTxResourceAllocationAmount(ADAPTER_HANDLE adapter, u32 *count)
 {
-    const KZQ7X_ADAPTER_DATA *data = PrivateOf(ValidAdapter(adapter));
-    if (!data)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!count)
-        return ZEL_INVALID_PARAMETER;
-    *count = data->CbRing ? data->CbCount : 0;
-    return data->CbRing ? ZEL_SUCCESS : ZEL_RESOURCE_UNAVAILABLE;
+    return RingAmount(adapter, count, &KZQ7X_ADAPTER_DATA::CbRing, &KZQ7X_ADAPTER_DATA::CbCount);
 }
 
 STATUS_CODE _ZelKzq7xGetRxResourceAllocationAmount(ADAPTER_HANDLE adapter, u32 *count)
 {
-    const KZQ7X_ADAPTER_DATA *data = PrivateOf(ValidAdapter(adapter));
-    if (!data)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!count)
-        return ZEL_INVALID_PARAMETER;
-    *count = data->RfdRing ? data->RfdCount : 0;
-    return data->RfdRing ? ZEL_SUCCESS : ZEL_RESOURCE_UNAVAILABLE;
+    return RingAmount(adapter, count, &KZQ7X_ADAPTER_DATA::RfdRing, &KZQ7X_ADAPTER_DATA::RfdCount);
 }
