@@ -299,7 +299,9 @@ void Kzq7xModel::Mdi(u32 value)
     u16 data = (u16)value;
     if (operation == 1) {
         if (reg == 0 && (data & 0x8000)) {
-            ResetPhy();
+            // A software reset: the control register takes the written
+            // value without the reset bit; the other registers keep theirs.
+            phy_[0] = (u16)(data & ~0x8200u);
         } else {
             phy_[reg] = data;
             if (reg == 0 && (data & 0x0200)) // restarting autonegotiation completes at once

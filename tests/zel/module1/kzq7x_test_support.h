@@ -47,6 +47,7 @@ inline constexpr Kzq7xFunction kKzq7xFunctions[] = {
     {8, kKzq7xVendor, 0x7A21, 0x0001, 0x07, "  setting phy sidrel1\n"},            // Sidrel, first identifier
     {9, kKzq7xVendor, 0x7A21, 0x0001, 0x07, "  setting flash-part 0x1FDC:32K\n"}, // small flash
     {10, kKzq7xVendor, 0x7A60, 0x0001, 0x02, "  setting eeprom-words 256\n"},      // hub generation 5: ASF
+    {11, kKzq7xVendor, 0x7A21, 0x0001, 0x10, "  setting phy integrated\n"},         // integrated PHY
 };
 
 inline std::string Kzq7xTestTopology()
