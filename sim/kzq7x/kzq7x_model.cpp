@@ -16,6 +16,7 @@ namespace zkt::sim {
 
 namespace {
 
+constexpr u32 kGeneralControl = 0x1C;
 constexpr u32 kCommand = 0x02, kEeprom = 0x0E, kMdi = 0x10, kLinkChange = 0x18, kGeneralStatus = 0x1D;
 constexpr u8 kEepromClock = 0x01, kEepromSelect = 0x02, kEepromDataIn = 0x04, kEepromDataOut = 0x08;
 constexpr u32 kMdiReady = 0x10000000u;
@@ -289,6 +290,8 @@ void Kzq7xModel::WriteByte(u32 offset, u8 value)
     }
     if (offset == kGeneralStatus)
         return; // read-only
+    if (offset == kGeneralControl)
+        cu_status_at_control_write_ = cu_status_;
     csr_[offset] = value;
 }
 
@@ -406,6 +409,12 @@ void Kzq7xModel::Deliver(const std::vector<u8> &frame)
     }
     sent_.push_back(frame);
     WritePcap(frame);
+}
+
+void Kzq7xModel::IdleCommandUnitAfter(u64 nanoseconds)
+{
+    if (host_.clock)
+        host_.clock->ScheduleAfter(nanoseconds, [this] { cu_status_ = 0; });
 }
 
 void Kzq7xModel::InjectFrame(const std::vector<u8> &frame)

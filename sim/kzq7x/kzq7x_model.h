@@ -75,6 +75,10 @@ public:
     void SetDumpCounter(u32 index, u32 value) { counters_[index % 16] = value; }
     void SetDumpMarker(bool on) { dump_marker_ = on; }
     u32 missed_frames() const { return missed_; }
+    // The command unit goes idle after a virtual delay; the command unit
+    // status seen when general control (0x1C) was last written.
+    void IdleCommandUnitAfter(u64 nanoseconds);
+    u8 cu_status_at_control_write() const { return cu_status_at_control_write_; }
     const std::vector<u8> &configure_bytes() const { return configure_; }
     u32 expansion_rom() const { return expansion_rom_; }
     u32 io_accesses() const { return io_accesses_; }
@@ -121,6 +125,7 @@ private:
     u32 counters_[16] = {};
     bool dump_marker_ = true;
     u32 missed_ = 0;
+    u8 cu_status_at_control_write_ = 0xFF;
     std::vector<u8> configure_ = std::vector<u8>(32, 0);
     std::vector<std::vector<u8>> sent_;
     std::string pcap_path_;

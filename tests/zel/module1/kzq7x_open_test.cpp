@@ -169,12 +169,16 @@ TEST_F(Kzq7xOpen, InterruptsCrowHollowAndEmptySlots)
     Model(0).SetCsr(0x01, 0x20);
     EXPECT_TRUE(_ZelKzq7xHasInterruptOccurred(handle_));
 
-    // CrowHollow: with a busy command unit the bit is set only after the
-    // wait; an idle one is taken at once; disabling mirrors it.
-    Model(0).SetCsr(0x00, 0x80);
+    // CrowHollow: the bit is written only once the command unit is idle
+    // (here it goes idle 3 ms after the call); disabling waits the same way.
+    Release();
+    ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    ASSERT_NE(_ZelKzq7xGetCommandUnitStatus(handle_), 0) << "the started unit is suspended";
+    Model(0).IdleCommandUnitAfter(3000000);
     _ZelKzq7xEnableCrowHollow(handle_);
     EXPECT_EQ(Model(0).csr(0x1C) & 0x04, 0x04);
-    Model(0).SetCsr(0x00, 0x00);
+    EXPECT_EQ(Model(0).cu_status_at_control_write(), 0);
     _ZelKzq7xDisableCrowHollow(handle_);
     EXPECT_EQ(Model(0).csr(0x1C) & 0x04, 0);
     EXPECT_TRUE(_ZelKzq7xWaitForCrowHollowIdle(handle_));

@@ -205,10 +205,17 @@ TEST_F(Kzq7xTraffic, TwoFreeBlocksRunAConfigureButNoTransmit)
     // Without a dump area the statistics are copied but nothing is dumped.
     u64 record[23];
     EXPECT_EQ(ZelGetAdapterStatistics(handle_, record, sizeof(record)), ZEL_SUCCESS);
+    // The queue form of the receive control structure falls back to the
+    // plain one: a copy of the first RFD node.
+    RX_QUEUE_CONTROL control = {};
+    EXPECT_EQ(ZelGetRxControlStructureForQueue(handle_, 0, &control), ZEL_SUCCESS);
+    EXPECT_EQ(0, memcmp(&control, data().RfdRing, sizeof(KZQ7X_RFD_NODE)));
     EXPECT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
     EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &amount), ZEL_RESOURCE_UNAVAILABLE);
     EXPECT_EQ(amount, 0u);
     EXPECT_EQ(ZelGetTransmitResourceCount(handle_, &free_blocks), ZEL_RESOURCE_UNAVAILABLE);
+    TX_QUEUE_CONTROL tx = {};
+    EXPECT_EQ(ZelGetTxControlStructure(handle_, &tx), 0xC86A2003u);
 }
 
 TEST_F(Kzq7xTraffic, ReceiveRestartsTheUnitAfterRunningOutOfRfds)
