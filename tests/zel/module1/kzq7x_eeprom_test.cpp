@@ -4,11 +4,11 @@
 // MAC address, image writes against a compare image, ASF support, and the
 // size detected on first use when the opening did not.
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <vector>
 
 #include "kzq7x_test_support.h"
+#include "os_process.h"
 
 namespace {
 
@@ -62,10 +62,13 @@ TEST_F(Kzq7xEeprom, ChecksumUpdateSumsToBabaOutsideTheModule)
         for (u16 word : Model(5).eeprom().image())
             file.put((char)(word & 0xFF)).put((char)(word >> 8));
     }
-    const std::string command = "python3 -c \"import struct,sys; d=open('" + path +
-                                "','rb').read(); w=struct.unpack('<%dH' % (len(d)//2), d); "
-                                "sys.exit(0 if len(w)==256 and sum(w) & 0xFFFF == 0xBABA else 1)\"";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(zel::os::RunProgram("/usr/bin/python3",
+                                  {"-c",
+                                   "import struct,sys\nd=open(sys.argv[1],'rb').read()\n"
+                                   "w=struct.unpack('<%dH' % (len(d)//2), d)\n"
+                                   "sys.exit(0 if len(w)==256 and sum(w) & 0xFFFF == 0xBABA else 1)",
+                                   path}),
+              0);
     std::remove(path.c_str());
 }
 

@@ -4,12 +4,12 @@
 // frame, the reserve kept for non-transmit blocks, receive-unit recovery
 // after running out of RFDs, the counter dump and the packet loader.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "kzq7x_test_support.h"
+#include "os_process.h"
 #include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
 
@@ -168,8 +168,10 @@ TEST_F(Kzq7xTraffic, CableFramesReachThePcapAndOversizedFramesAreCut)
     EXPECT_EQ(cut[14], 189);
     EXPECT_EQ(cut[15], 1);
     const std::string out = ::testing::TempDir() + "kzq7x_cable.txt";
-    const std::string command = "tshark -r " + path + " -T fields -e frame.len > " + out + " 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    // tshark's standard output into a file, its arguments as a vector.
+    ASSERT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "\"$0\" \"$@\" > \"" + out + "\" 2>/dev/null", "tshark", "-r",
+                                              path, "-T", "fields", "-e", "frame.len"}),
+              0);
     FILE *file = fopen(out.c_str(), "r");
     ASSERT_NE(file, nullptr);
     char text[64] = {};
