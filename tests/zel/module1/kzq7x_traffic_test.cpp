@@ -76,6 +76,20 @@ TEST_F(Kzq7xTraffic, StartUsesOneBlockAndASecondStartSendsNothing)
     EXPECT_EQ(ZelTransmitData(handle_, frame, sizeof(frame), nullptr), 0xC86A2003u);
 }
 
+TEST_F(Kzq7xTraffic, ACommandByteThatNeverClearsTimesOut)
+{
+    OpenStarted(0);
+    std::string error;
+    ASSERT_TRUE(Model(0).Configure("command-busy", "yes", &error)) << error;
+    // The first command is written; it never clears, so the next finds the
+    // byte busy for all 100 attempts.
+    EXPECT_EQ(_ZelKzq7xCsrIssueCommand(handle_, KZQ7X_CU_RESUME, 0), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelKzq7xCsrIssueCommand(handle_, KZQ7X_CU_RESUME, 0), ZEL_TIMEOUT_ERROR);
+    u8 frame[60] = {};
+    EXPECT_EQ(ZelTransmitData(handle_, frame, sizeof(frame), nullptr), ZEL_TIMEOUT_ERROR);
+    ASSERT_TRUE(Model(0).Configure("command-busy", "no", &error)) << error;
+}
+
 TEST_F(Kzq7xTraffic, ConfigureMapAccessAndDefaults)
 {
     struct Case {
