@@ -45,6 +45,18 @@ TEST_F(IeeeCoreTest, QuillonGigabitTestModeOneAndStop)
     EXPECT_EQ(Phy().Peek(9) & 0xE000, 0);
 }
 
+TEST_F(IeeeCoreTest, ModuleWithoutRoutinesAndSettingZero)
+{
+    StartHost(PortsTopology());
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 0));
+    IEEE_ADAPTER_SETTINGS settings = {};
+    EXPECT_EQ(IeeeSetupTest(node, 16, &settings), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(IeeeStopTest(node), ZEL_NOT_IMPLEMENTED);
+    // Setting 0 answers the location read's status even though the stop
+    // routine failed.
+    EXPECT_EQ(IeeeSetupTest(node, 0, &settings), ZEL_SUCCESS);
+}
+
 TEST_F(IeeeCoreTest, SendStateWithStopAlreadySetSendsOneFrameOfTheBuiltLength)
 {
     _ADAPTER_NODE *node = OpenPort(kQuillon);
