@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dorv_ieee.h"
 #include "zel_types.h"
 
 using i8 = s8;
@@ -66,30 +67,6 @@ enum PHY_TYPE : u32 {
     PHY_TYPE_PALMGATE_NS_ALT = 16,
 };
 
-// The diagnostics library's IEEE test settings record.
-struct IEEE_ADAPTER_SETTINGS {
-    u32 SpeedDuplex;
-    u32 PacketSize;
-    u32 PacketsCount;
-    u32 PacketHeader;
-    u32 PacketData;
-    u16 PatternSize;
-    u8 *Pattern;
-    u32 ForceLink;
-    u32 Disable4B5B;
-    u32 DisableScrambler;
-    u32 Force34;
-    u32 SmartSpeed;
-    u32 MasterSlave;
-    u32 Ane;
-    u32 MdiType;
-    u32 TxRxState;
-    u32 LinkMode;
-    u32 TestMode;
-    u32 FifoPattern[6];
-    s32 FifoPatternCount;
-    u8 PhyAddress;
-};
 
 // The parameter record of every tap-forcing and test-pattern request. Taken
 // by value everywhere: a callee works on its own copy, text included. A tap

@@ -1,8 +1,8 @@
-// The default entries of the traffic table: the library's calls, and the
-// named stand-ins of the IEEE entry points it does not have yet.
+// The default entries of the traffic table: the library's calls.
 #include "traffic_library.h"
 
 #include "dorv.h"
+#include "dorv_ieee.h"
 #include "dorv_link.h"
 #include "dorv_packet.h"
 #include "dorv_txrx.h"
@@ -10,23 +10,8 @@
 
 namespace {
 
-// Stand-ins until the library's IEEE conformance test modes exist: not
-// implemented, nothing recorded.
-STATUS_CODE IeeeSetupNotBuilt(_ADAPTER_NODE *, u32, IEEE_ADAPTER_SETTINGS *)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-STATUS_CODE IeeeStopNotBuilt(_ADAPTER_NODE *)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-STATUS_CODE IeeeTransmitReceiveNotBuilt(_ADAPTER_NODE *, IEEE_ADAPTER_SETTINGS *, _DORV_EVENT *)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-
-const TrafficLibrary kDefaults = {DorvTestTransmitAndReceive, DorvCalculateCurrentWireSpeed, IeeeSetupNotBuilt,
-                                  IeeeStopNotBuilt,           IeeeTransmitReceiveNotBuilt,   _DorvBuildSimplePacket};
+const TrafficLibrary kDefaults = {DorvTestTransmitAndReceive, DorvCalculateCurrentWireSpeed, IeeeSetupTest,
+                                  IeeeStopTest,               IeeeTransmitReceive,   _DorvBuildSimplePacket};
 
 } // namespace
 

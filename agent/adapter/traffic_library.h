@@ -1,7 +1,6 @@
 // The diagnostics-library entry points the adapter's traffic and IEEE
 // test-mode operations call, as one table the tests can replace with
-// recording fakes. The defaults are the library's; the IEEE set-up, stop
-// and pass stand in as "not implemented" until the library has them.
+// recording fakes. The defaults are the library's.
 #ifndef AGENT_ADAPTER_TRAFFIC_LIBRARY_H
 #define AGENT_ADAPTER_TRAFFIC_LIBRARY_H
 

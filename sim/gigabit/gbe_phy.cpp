@@ -496,6 +496,8 @@ u16 GbePhy::Read(u32 reg)
 void GbePhy::Write(u32 reg, u16 value)
 {
     reg &= 31;
+    write_log_.push_back({reg >= 30 ? regs_[kHighPageSelect] : (reg == kHighPageSelect ? 0u : regs_[kPageSelect]),
+                          reg, value});
     if (reg == kPageSelect) {
         regs_[reg] = value & 0xFF;
         return;

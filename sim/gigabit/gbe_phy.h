@@ -65,6 +65,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "zel_types.h"
 
@@ -200,6 +201,16 @@ public:
     u16 PeekMmd(u32 device, u32 reg) const;
     void PokeMmd(u32 device, u32 reg, u16 value) { mmd_[Key(device, reg)] = value; }
 
+    // Every MDIO write in order: the page selected for the register (22's
+    // for 0-28, 29's for 30 and 31), the register and the value.
+    struct WriteRecord {
+        u32 page, reg;
+        u16 value;
+        bool operator==(const WriteRecord &) const = default;
+    };
+    const std::vector<WriteRecord> &write_log() const { return write_log_; }
+    void ClearWriteLog() { write_log_.clear(); }
+
 protected:
     u16 regs_[32] = {};
 
@@ -272,6 +283,7 @@ private:
     MdioFault fault_ = MdioFault::None;
     u32 fault_count_ = 0;
     u32 transactions_ = 0;
+    std::vector<WriteRecord> write_log_;
 };
 
 } // namespace zkt::sim
