@@ -1,0 +1,154 @@
+// Helpers of the transmit equaliser tests: an adapter whose SerDes (TESK)
+// accesses go to the simulated Ravesk register space (by port or bank) or
+// the Ondel SerDes (side 0), whose OR4223 I2C accesses go to the simulated
+// fibre PHY at its address, and whose SerDes object maps lanes to the Ondel
+// quads and answers a scripted initial-tap offset; the independent bit
+// packer's expected register values; the status object's text.
+#ifndef ZKT_TESTS_AGENT_PHY_TX_EQ_TEST_SUPPORT_H
+#define ZKT_TESTS_AGENT_PHY_TX_EQ_TEST_SUPPORT_H
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "adapter.h"
+#include "hss_base.h"
+#include "json_writer.h"
+#include "sim/blocks/ext_phy_eeprom.h"
+#include "sim/brenmoor/ondel_serdes.h"
+#include "sim/ravesk/ravesk_tesk.h"
+#include "tests/support/test_paths.h"
+#include "tx_eq_ctrl.h"
+
+namespace zkt::test {
+
+// The SerDes object of the Ondel tests: lane count and quads from the
+// model; GetTxffeAddress logs the lane text and answers the script.
+class TxEqHss : public HSS_Base {
+public:
+    u32 GetTxffeAddress(std::string lane, unsigned &offset, bool &trained) override
+    {
+        lanesAsked.push_back(lane);
+        if (status)
+            return status;
+        offset = initialOffset;
+        trained = modeTrained;
+        return 0;
+    }
+    u32 status = 0;
+    unsigned initialOffset = 0x82C;
+    bool modeTrained = true;
+    std::vector<std::string> lanesAsked;
+};
+
+class TxEqAdapter : public CAdapter {
+public:
+    TxEqAdapter() : ondel({0, 0, 1, 1, 2, 2, 3, 3, 4, 5})
+    {
+        hss.laneCount = static_cast<u8>(ondel.laneQuads().size());
+        hss.laneQuad = ondel.laneQuads();
+        currentHss = &hss;
+        retimerI2cAddress = 0xBE;
+    }
+    ~TxEqAdapter() override { currentHss = nullptr; }
+
+    // Port-relative accesses: the Ravesk space by port.
+    u32 ReadTeskByPort(u32 port, u32 offset, u32 msb, u32 lsb, u32 *value) override
+    {
+        return ravesk.Read(port, offset, msb, lsb, *value);
+    }
+    u32 WriteTeskByPort(u32 port, u32 offset, u32 msb, u32 lsb, u32 value) override
+    {
+        return ravesk.WriteField(port, offset, msb, lsb, value);
+    }
+    // Bank or side accesses: the Ondel SerDes, or the Ravesk space.
+    u32 ReadTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 *value) override
+    {
+        return Side().Read(device, offset, msb, lsb, *value);
+    }
+    u32 WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 value) override
+    {
+        return Side().WriteField(device, offset, msb, lsb, value);
+    }
+    // The fibre PHY answers at its address only.
+    u32 ReadCI2C(u8 device, u16 reg, u16 *value) override
+    {
+        i2cLog.push_back({'R', reg});
+        if (device != fibreAddress || failingI2c.count(reg))
+            return ZEL_HARDWARE_FAILURE;
+        *value = fibre.Read(reg);
+        return 0;
+    }
+    u32 WriteCI2C(u8 device, u16 reg, u16 value) override
+    {
+        i2cLog.push_back({'W', reg});
+        if (device != fibreAddress || failingI2c.count(reg))
+            return ZEL_HARDWARE_FAILURE;
+        fibre.Write(reg, value);
+        i2cWrites.push_back({reg, value});
+        return 0;
+    }
+    u32 GetTxffeAddress(u16 quad, u32 &offset) override
+    {
+        quadsAsked.push_back(quad);
+        if (txffeStatus)
+            return txffeStatus;
+        offset = hss.initialOffset;
+        return 0;
+    }
+
+    std::string Status()
+    {
+        JSONWriter *writer = selectJsonObj(std::string(kTxStatusTag));
+        return writer ? writer->GetJsonString() : "";
+    }
+
+    bool ondelSide = false;
+    zkt::sim::RaveskTeskModel ravesk;
+    zkt::sim::OndelSerdesModel ondel;
+    TxEqHss hss;
+    zkt::sim::PhyEepromModel fibre;
+    u8 fibreAddress = 0xBE;
+    std::set<u16> failingI2c;
+    std::vector<std::pair<char, u16>> i2cLog;
+    std::vector<std::pair<u16, u16>> i2cWrites;
+    u32 txffeStatus = 0;
+    std::vector<u16> quadsAsked;
+
+private:
+    zkt::sim::TeskSpace &Side() { return ondelSide ? static_cast<zkt::sim::TeskSpace &>(ondel) : ravesk; }
+};
+
+// The register values the independent packer computes, by case name.
+inline std::map<std::string, u32> PackedValues()
+{
+    const std::string command = std::string("python3 ") + ZKT_SOURCE_DIR + "/tests/agent/phy/tx_eq_packer.py";
+    std::map<std::string, u32> values;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return values;
+    char line[256];
+    while (fgets(line, sizeof line, pipe)) {
+        std::istringstream fields(line);
+        std::string name;
+        u32 value = 0;
+        fields >> name >> std::hex >> value;
+        values[name] = value;
+    }
+    pclose(pipe);
+    return values;
+}
+
+inline const std::map<std::string, u32> &Packed()
+{
+    static const std::map<std::string, u32> values = PackedValues();
+    return values;
+}
+
+} // namespace zkt::test
+
+#endif
