@@ -2,7 +2,8 @@
 """Independent bit packer for the transmit equaliser tests.
 
 Computes each expected register value from the field layouts (highest and
-lowest bit of every tap) and prints one "name value" line per case, the
+lowest bit of every tap) and writes one "name value" line per case (to the file named
+by the first argument, else to standard output), the
 value in hexadecimal. The C++ tests compare the models' write logs with it.
 """
 
@@ -52,5 +53,10 @@ CASES = {
 }
 
 if __name__ == "__main__":
-    for name, value in CASES.items():
-        print(f"{name} {value:x}")
+    import sys
+    lines = "".join(f"{name} {value:x}\n" for name, value in CASES.items())
+    if len(sys.argv) > 1:
+        with open(sys.argv[1], "w") as out:
+            out.write(lines)
+    else:
+        sys.stdout.write(lines)

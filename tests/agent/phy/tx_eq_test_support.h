@@ -7,7 +7,10 @@
 #ifndef ZKT_TESTS_AGENT_PHY_TX_EQ_TEST_SUPPORT_H
 #define ZKT_TESTS_AGENT_PHY_TX_EQ_TEST_SUPPORT_H
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -15,9 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "adapter.h"
 #include "hss_base.h"
 #include "json_writer.h"
+#include "os_process.h"
 #include "sim/blocks/ext_phy_eeprom.h"
 #include "sim/brenmoor/ondel_serdes.h"
 #include "sim/ravesk/ravesk_tesk.h"
@@ -126,20 +132,17 @@ private:
 // The register values the independent packer computes, by case name.
 inline std::map<std::string, u32> PackedValues()
 {
-    const std::string command = std::string("python3 ") + ZKT_SOURCE_DIR + "/tests/agent/phy/tx_eq_packer.py";
+    const std::string script = std::string(ZKT_SOURCE_DIR) + "/tests/agent/phy/tx_eq_packer.py";
+    const std::string out = ::testing::TempDir() + "tx_eq_packed_" + std::to_string(::getpid());
     std::map<std::string, u32> values;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
+    if (zel::os::RunProgram("/usr/bin/python3", {script, out}) != 0)
         return values;
-    char line[256];
-    while (fgets(line, sizeof line, pipe)) {
-        std::istringstream fields(line);
-        std::string name;
-        u32 value = 0;
-        fields >> name >> std::hex >> value;
+    std::ifstream lines(out);
+    std::string name;
+    u32 value = 0;
+    while (lines >> name >> std::hex >> value)
         values[name] = value;
-    }
-    pclose(pipe);
+    std::remove(out.c_str());
     return values;
 }
 
