@@ -66,7 +66,7 @@ inline bool operator==(const PHY_PARAM &a, const PHY_PARAM &b)
 {
     return a.lane == b.lane && a.cm1 == b.cm1 && a.c0 == b.c0 && a.c1 == b.c1 && a.modeText == b.modeText;
 }
-inline void Fill(OUTPUT_FORMAT &v) { v = OUTPUT_FORMAT_JSON; }
+template <typename T> requires std::is_enum_v<T> void Fill(T &v) { v = static_cast<T>(0x5A); }
 inline void Fill(JSONWriter &v)
 {
     v.clear();
