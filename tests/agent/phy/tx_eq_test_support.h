@@ -2,8 +2,10 @@
 // accesses go to the simulated Ravesk register space (by port or bank) or
 // the Ondel SerDes (side 0), whose OR4223 I2C accesses go to the simulated
 // fibre PHY at its address, and whose SerDes object maps lanes to the Ondel
-// quads and answers a scripted initial-tap offset; the independent bit
-// packer's expected register values; the status object's text.
+// quads and answers a scripted initial-tap offset, with the
+// MAC registers beside the Ondel SerDes and scripted link and forced modes;
+// the independent packer's expected register values; the status object's
+// text.
 #ifndef ZKT_TESTS_AGENT_PHY_TX_EQ_TEST_SUPPORT_H
 #define ZKT_TESTS_AGENT_PHY_TX_EQ_TEST_SUPPORT_H
 
@@ -105,6 +107,41 @@ public:
             return txffeStatus;
         offset = hss.initialOffset;
         return 0;
+    }
+
+    // MAC registers: the Ondel model's MAC device.
+    u32 ReadMac(u32 reg, u32 *value) override
+    {
+        return ondel.Read(zkt::sim::OndelSerdesModel::kMacDevice, reg, 31, 0, *value);
+    }
+    u32 WriteMac(u32 reg, u32 value) override
+    {
+        return ondel.WriteField(zkt::sim::OndelSerdesModel::kMacDevice, reg, 31, 0, value);
+    }
+    // The lane's current link mode and forced transmit mode, as scripted.
+    struct ModeAnswer {
+        u32 status = 0;
+        std::string mode, type;
+    };
+    ModeAnswer currentLinkMode, txForceMode;
+    std::vector<std::string> modeLanes;
+    static u32 Answer(const ModeAnswer &answer, std::string &mode, std::string &type)
+    {
+        if (answer.status)
+            return answer.status;
+        mode = answer.mode;
+        type = answer.type;
+        return 0;
+    }
+    u32 GetCurrentLinkMode(std::string lane, std::string &mode, std::string &type) override
+    {
+        modeLanes.push_back(lane);
+        return Answer(currentLinkMode, mode, type);
+    }
+    u32 GetTxForceMode(std::string lane, std::string &mode, std::string &type) override
+    {
+        modeLanes.push_back(lane);
+        return Answer(txForceMode, mode, type);
     }
 
     std::string Status()
