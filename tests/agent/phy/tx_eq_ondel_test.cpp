@@ -19,17 +19,10 @@ using Write = zkt::sim::TeskSpace::Write;
 constexpr u32 kQuad1Forced = 0x1834;
 constexpr u32 kQuad2Forced = 0x2834;
 
-struct OndelAdapter : TxEqAdapter {
-    OndelAdapter() { ondelSide = true; }
-};
+using zkt::test::OndelAdapter;
 
 struct Ondel : ::testing::Test {
-    std::string Compact()
-    {
-        std::string compact;
-        EXPECT_EQ(json_check::Parse(adapter.Status(), &compact), 0) << adapter.Status();
-        return compact;
-    }
+    std::string Compact() { return zkt::test::CompactStatus(adapter); }
     static PHY_PARAM Taps(u8 lane, int cm1, int c0, int c1)
     {
         PHY_PARAM param;

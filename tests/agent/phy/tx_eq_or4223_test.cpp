@@ -22,9 +22,7 @@ PHY_PARAM Taps(int cm1, int c0, int c1)
 
 std::string Compact(TxEqAdapter &adapter)
 {
-    std::string compact;
-    EXPECT_EQ(json_check::Parse(adapter.Status(), &compact), 0) << adapter.Status();
-    return compact;
+    return zkt::test::CompactStatus(adapter);
 }
 
 TEST(TxEqOR4223, ReportReadsThePortsRegistersAtThePhysAddress)

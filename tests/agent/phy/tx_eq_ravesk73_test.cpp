@@ -29,12 +29,7 @@ PHY_PARAM Force(const char *mode, int cm1, int c0, int c1, s32 leg = 0)
 struct Fixture : ::testing::Test {
     Fixture() { adapter.phyPort = kPort; }
     // The status text in Python's compact form (empty when it is refused).
-    std::string Compact()
-    {
-        std::string compact;
-        EXPECT_EQ(json_check::Parse(adapter.Status(), &compact), 0) << adapter.Status();
-        return compact;
-    }
+    std::string Compact() { return zkt::test::CompactStatus(adapter); }
     TxEqAdapter adapter;
 };
 

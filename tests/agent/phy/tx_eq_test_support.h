@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../shell/json_writer_check.h"
 #include "adapter.h"
 #include "hss_base.h"
 #include "json_writer.h"
@@ -165,6 +166,21 @@ public:
 private:
     zkt::sim::TeskSpace &Side() { return ondelSide ? static_cast<zkt::sim::TeskSpace &>(ondel) : ravesk; }
 };
+
+// The adapter of the Ondel tests: bank and side accesses go to the Ondel
+// SerDes.
+struct OndelAdapter : TxEqAdapter {
+    OndelAdapter() { ondelSide = true; }
+};
+
+// The status object's text in Python's compact form, after Python's JSON
+// check accepted it.
+inline std::string CompactStatus(TxEqAdapter &adapter)
+{
+    std::string compact;
+    EXPECT_EQ(json_check::Parse(adapter.Status(), &compact), 0) << adapter.Status();
+    return compact;
+}
 
 // The register values the independent packer computes, by case name.
 inline std::map<std::string, u32> PackedValues()

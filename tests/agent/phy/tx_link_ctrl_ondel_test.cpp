@@ -42,15 +42,11 @@ std::vector<Step> Logged(const zkt::sim::TeskSpace &space)
     return steps;
 }
 
-struct OndelAdapter : TxEqAdapter {
-    OndelAdapter() { ondelSide = true; }
-};
+using zkt::test::OndelAdapter;
 
 std::string Compact(TxEqAdapter &adapter)
 {
-    std::string compact;
-    EXPECT_EQ(json_check::Parse(adapter.Status(), &compact), 0) << adapter.Status();
-    return compact;
+    return zkt::test::CompactStatus(adapter);
 }
 
 TEST(TxLinkCtrlOndel, ForcedModeWriteSequences)
