@@ -16,7 +16,9 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -180,6 +182,36 @@ inline std::string CompactStatus(TxEqAdapter &adapter)
     std::string compact;
     EXPECT_EQ(json_check::Parse(adapter.Status(), &compact), 0) << adapter.Status();
     return compact;
+}
+
+// One logged or expected write: device, register, msb, lsb, value.
+using WriteStep = std::tuple<u32, u32, u32, u32, u32>;
+
+// The writes of one case in a data file of this folder: lines "case device
+// register msb lsb value" (numbers with 0x in hexadecimal), "#" comments.
+inline std::vector<WriteStep> ExpectedWrites(const std::string &file, const std::string &name)
+{
+    std::ifstream lines(std::string(ZKT_SOURCE_DIR) + "/tests/agent/phy/" + file);
+    std::vector<WriteStep> steps;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string caseName, device, reg, msb, lsb, value;
+        fields >> caseName >> device >> reg >> msb >> lsb >> value;
+        auto number = [](const std::string &text) { return static_cast<u32>(std::stoul(text, nullptr, 0)); };
+        if (caseName == name)
+            steps.emplace_back(number(device), number(reg), number(msb), number(lsb), number(value));
+    }
+    return steps;
+}
+
+inline std::vector<WriteStep> Logged(const zkt::sim::TeskSpace &space)
+{
+    std::vector<WriteStep> steps;
+    for (const zkt::sim::TeskSpace::Write &w : space.writes())
+        steps.emplace_back(w.device, w.offset, w.msb, w.lsb, w.value);
+    return steps;
 }
 
 // The register values the independent packer computes, by case name.

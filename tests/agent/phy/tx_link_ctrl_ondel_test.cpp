@@ -3,8 +3,6 @@
 // and lanes refused before any access, polarity and the mode reports.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "../shell/json_writer_check.h"
 #include "tx_eq_test_support.h"
 #include "tx_link_ctrl_ondel.h"
@@ -12,34 +10,13 @@
 namespace txlink_ondel_test {
 
 using zkt::test::TxEqAdapter;
-using Write = zkt::sim::TeskSpace::Write;
 
-// device, register, msb, lsb, value of each write of a case.
-using Step = std::tuple<u32, u32, u32, u32, u32>;
+using Step = zkt::test::WriteStep;
+using zkt::test::Logged;
 
 std::vector<Step> ExpectedWrites(const std::string &name)
 {
-    std::ifstream file(std::string(ZKT_SOURCE_DIR) + "/tests/agent/phy/ondel_forced_mode_writes.txt");
-    std::vector<Step> steps;
-    for (std::string line; std::getline(file, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        std::string caseName, reg, value;
-        u32 device = 0, msb = 0, lsb = 0;
-        fields >> caseName >> device >> reg >> msb >> lsb >> value;
-        if (caseName == name)
-            steps.emplace_back(device, std::stoul(reg, nullptr, 0), msb, lsb, std::stoul(value, nullptr, 0));
-    }
-    return steps;
-}
-
-std::vector<Step> Logged(const zkt::sim::TeskSpace &space)
-{
-    std::vector<Step> steps;
-    for (const Write &w : space.writes())
-        steps.emplace_back(w.device, w.offset, w.msb, w.lsb, w.value);
-    return steps;
+    return zkt::test::ExpectedWrites("ondel_forced_mode_writes.txt", name);
 }
 
 using zkt::test::OndelAdapter;
