@@ -115,23 +115,24 @@ u32 TxPatGenRavesk73::setTxPattern(PHY_PARAM param)
     return found->square ? setSquarePattern(found->argument) : setPrbsPattern(found->argument);
 }
 
+u32 TxPatGenRavesk73::WriteFields(std::initializer_list<PatternField> fields)
+{
+    return WriteAll(fields, [&](const PatternField &f) {
+        return adapter_->WriteTeskByPort(port_, f.reg, f.msb, f.lsb, f.value);
+    });
+}
+
 u32 TxPatGenRavesk73::setPrbsPattern(u32 selector)
 {
-    struct Field {
-        u32 reg, msb, lsb, value;
-    };
-    const Field fields[] = {{kPrbsSelect, 2, 0, selector}, {kPrbsSelect, 4, 4, 1}, {kPatternEnable, 24, 24, 0}};
-    return WriteAll(fields, [&](const Field &f) { return adapter_->WriteTeskByPort(port_, f.reg, f.msb, f.lsb, f.value); });
+    return WriteFields({{kPrbsSelect, 2, 0, selector}, {kPrbsSelect, 4, 4, 1}, {kPatternEnable, 24, 24, 0}});
 }
 
 u32 TxPatGenRavesk73::setSquarePattern(u32 value)
 {
-    struct Field {
-        u32 reg, msb, lsb, value;
-    };
-    const Field fields[] = {
-        {kPatternEnable, 24, 24, 0}, {kSquareValue, 31, 0, 0}, {kSquareValue, 31, 0, value}, {kPatternEnable, 24, 24, 1}};
-    return WriteAll(fields, [&](const Field &f) { return adapter_->WriteTeskByPort(port_, f.reg, f.msb, f.lsb, f.value); });
+    return WriteFields({{kPatternEnable, 24, 24, 0},
+                        {kSquareValue, 31, 0, 0},
+                        {kSquareValue, 31, 0, value},
+                        {kPatternEnable, 24, 24, 1}});
 }
 
 u32 TxPatGenMeroPhy::setTxPattern(_tdHSS_Patterns pattern)

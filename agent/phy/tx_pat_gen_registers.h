@@ -5,6 +5,8 @@
 #ifndef AGENT_PHY_TX_PAT_GEN_REGISTERS_H
 #define AGENT_PHY_TX_PAT_GEN_REGISTERS_H
 
+#include <initializer_list>
+
 #include "tx_pat_gen.h"
 
 class TxPatGenRavesk73 : public TxPatGen {
@@ -20,6 +22,13 @@ public:
     virtual u32 setSquarePattern(u32 value);
 
 protected:
+    // One field write of the port's pattern registers.
+    struct PatternField {
+        u32 reg, msb, lsb, value;
+    };
+    // Every write goes out; the first failing status, else 0.
+    u32 WriteFields(std::initializer_list<PatternField> fields);
+
     CAdapter *adapter_;
     u32 port_;
 };
