@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "adapter.h"
+#include "ieee_setup_test.h"
 #include "io_controller.h"
 #include "link_ctrl.h"
 #include "phy.h"
@@ -156,4 +157,16 @@ u32 TxPatGenRaveskMwl::setTxPattern(_tdHSS_Patterns pattern)
     Say(known ? known->text : kNotSupported);
     (void)adapter_;
     return 0;
+}
+
+TxPatGenOR4223::TxPatGenOR4223(CAdapter *adapter) : TxPatGen(adapter), adapter_(adapter), port_(adapter->phyPort)
+{
+    (void)port_;
+}
+
+u32 TxPatGenOR4223::setTxPattern(PHY_PARAM param)
+{
+    // The library's answer is passed on, so that a failed set-up is reported.
+    return IeeeSetupTest(&adapter_->adapterNode, static_cast<_DORV_IEEE_CONFORMANCE_TEST_SETTING>(param.patternCode),
+                         &adapter_->ieeeSettings);
 }

@@ -1,6 +1,7 @@
 // The pattern generators that write registers: the Ravesk73 line (PRBS and
 // square patterns in the port's TESK space, after forcing the link up), the
-// MeroPhy generator (fixed patterns on TESK side 2), and the generators
+// MeroPhy generator (fixed patterns on TESK side 2), the OR4223 generator
+// (IEEE test modes through the diagnostics library), and the generators
 // that only answer: Ravesk, RaveskMwl (messages only) and Ravesk73Int.
 #ifndef AGENT_PHY_TX_PAT_GEN_REGISTERS_H
 #define AGENT_PHY_TX_PAT_GEN_REGISTERS_H
@@ -55,6 +56,19 @@ public:
 
 private:
     CAdapter *adapter_;
+};
+
+// The OR4223 generator: the pattern code goes to the diagnostics library's
+// IEEE test set-up, whose status it answers.
+class TxPatGenOR4223 : public TxPatGen {
+public:
+    explicit TxPatGenOR4223(CAdapter *adapter);
+    using TxPatGen::setTxPattern;
+    u32 setTxPattern(PHY_PARAM param) override;
+
+private:
+    CAdapter *adapter_;
+    u32 port_;
 };
 
 // The Ravesk generator takes any pattern and does nothing.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../shell/function_info_capture.h"
+#include "ieee_setup_test.h"
 #include "link_ctrl.h"
 #include "phy.h"
 #include "tx_eq_test_support.h"
@@ -126,6 +127,31 @@ TEST(MeroPhyPattern, KnownPatternsWriteTheirSequenceOthersOnlySayNo)
     OutputCapture output;
     EXPECT_EQ(generator.setTxPattern(HSS_PATTERN_PRBS11), 0xC86A0005u);
     EXPECT_EQ(adapter.ravesk.writes().size(), 8u);  // the other writes still went out
+}
+
+TEST(Or4223Pattern, TheCodeGoesToTheIeeeSetUpWithTheAdaptersNodeAndSettings)
+{
+    TxEqAdapter adapter;
+    TxPatGenOR4223 generator(&adapter);
+    IeeeSetupTestCalls().clear();
+    struct Case {
+        u32 code;
+        u32 answer;
+    };
+    // 0 ends the test mode; a failed set-up is answered, not hidden.
+    const Case cases[] = {{0, 0}, {4, 0}, {2, ZEL_HARDWARE_FAILURE}};
+    for (const Case &c : cases) {
+        SetIeeeSetupTestAnswer(c.answer);
+        EXPECT_EQ(generator.setTxPattern(Code(c.code)), c.answer);
+    }
+    SetIeeeSetupTestAnswer(0);
+    ASSERT_EQ(IeeeSetupTestCalls().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(IeeeSetupTestCalls()[i].setting, cases[i].code);
+        EXPECT_EQ(IeeeSetupTestCalls()[i].node, &adapter.adapterNode);
+        EXPECT_EQ(IeeeSetupTestCalls()[i].settings, &adapter.ieeeSettings);
+    }
+    EXPECT_TRUE(adapter.ravesk.writes().empty());
 }
 
 TEST(AnsweringPatterns, RaveskTakesAnythingAndMwlOnlySpeaks)
