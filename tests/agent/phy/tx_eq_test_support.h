@@ -2,7 +2,8 @@
 // accesses go to the simulated Ravesk register space (by port or bank) or
 // the Ondel SerDes (side 0), whose OR4223 I2C accesses go to the simulated
 // fibre PHY at its address, and whose SerDes object maps lanes to the Ondel
-// quads and answers a scripted initial-tap offset, with the
+// quads and answers a scripted initial-tap offset, whose PHY registers are
+// the simulated M46K copper PHY's, with the
 // MAC registers beside the Ondel SerDes and scripted link and forced modes;
 // the independent packer's expected register values; the status object's
 // text.
@@ -31,6 +32,7 @@
 #include "os_process.h"
 #include "sim/blocks/ext_phy_eeprom.h"
 #include "sim/brenmoor/ondel_serdes.h"
+#include "sim/m46k/m46k_phy.h"
 #include "sim/ravesk/ravesk_tesk.h"
 #include "tests/support/test_paths.h"
 #include "tx_eq_ctrl.h"
@@ -103,6 +105,9 @@ public:
         i2cWrites.push_back({reg, value});
         return 0;
     }
+    // Clause-45 PHY registers: the M46K copper PHY, the page as its device.
+    u32 ReadPhy(u32 page, u32 reg, u16 *value) override { return m46k.Read(page, reg, *value); }
+    u32 WritePhy(u32 page, u32 reg, u16 value) override { return m46k.Write(page, reg, value); }
     u32 GetTxffeAddress(u16 quad, u32 &offset) override
     {
         quadsAsked.push_back(quad);
@@ -158,6 +163,7 @@ public:
     zkt::sim::OndelSerdesModel ondel;
     TxEqHss hss;
     zkt::sim::PhyEepromModel fibre;
+    zkt::sim::M46kPhyModel m46k;
     u8 fibreAddress = 0xBE;
     std::set<u16> failingI2c;
     std::vector<std::pair<char, u16>> i2cLog;
