@@ -12,6 +12,12 @@ u32 TxPatSaysNotImplemented(int form)
     return ZEL_NOT_IMPLEMENTED;
 }
 
+u32 TxPatSaysNotSupported()
+{
+    vexasend("Pattern not supported\r\n", PRI_SILENT);
+    return 0;
+}
+
 TxPatGen::TxPatGen(CAdapter *adapter)
 {
     initTags(adapter, {"TXPATGEN"});

@@ -30,6 +30,9 @@ struct TEST_MODE_PARAM {
 };
 static_assert(sizeof(TEST_MODE_PARAM) == 8, "a float and two bytes");
 
+// Sends "Pattern not supported\r\n"; 0.
+u32 TxPatSaysNotSupported();
+
 // Sends "setTxPattern(<form>) is not implemented\r\n"; 0xC86A0003.
 u32 TxPatSaysNotImplemented(int form);
 

@@ -7,7 +7,7 @@
 #include "os_platform.h"
 #include "sim/core/virtual_clock.h"
 #include "tx_eq_test_support.h"
-#include "tx_pat_gen_registers.h"
+#include "tx_pat_gen_phy.h"
 
 namespace txpat_m46k_test {
 

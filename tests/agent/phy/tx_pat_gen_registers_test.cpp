@@ -9,6 +9,7 @@
 #include "link_ctrl.h"
 #include "phy.h"
 #include "tx_eq_test_support.h"
+#include "tx_pat_gen_phy.h"
 #include "tx_pat_gen_registers.h"
 
 namespace txpat_registers_test {
