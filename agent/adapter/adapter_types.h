@@ -39,7 +39,15 @@ enum _DORV_PACKET_HEADER : u32 {};
 enum _DORV_PACKET_DATA : u32 {};
 enum ModeType : u32 {};
 enum tdQueryType : u32 {};
-enum _tdHSSMode : u32 {};
+// A SerDes link mode, as the link-mode setting hands it to the transmit-lane
+// control.
+enum _tdHSSMode : u32 {
+    HSS_MODE_XAUI = 1, HSS_MODE_CX4 = 2, HSS_MODE_KX = 3, HSS_MODE_KX4 = 4, HSS_MODE_BX = 6,
+    HSS_MODE_SFI1G = 8, HSS_MODE_SFI10G = 10, HSS_MODE_KR = 11, HSS_MODE_XFI = 12, HSS_MODE_CR4 = 21,
+    HSS_MODE_KR4 = 22, HSS_MODE_XLAUI = 23, HSS_MODE_XLPPI = 24, HSS_MODE_SGMII = 26, HSS_MODE_CR1 = 27,
+    HSS_MODE_CR4CU = 28, HSS_MODE_CR1CU = 29, HSS_MODE_SR = 33, HSS_MODE_LR = 34, HSS_MODE_SFPCU = 35,
+    HSS_MODE_SR4 = 36, HSS_MODE_LR4 = 37, HSS_MODE_KR2 = 38,
+};
 enum CurrentHssPhyDef : u32 { HSS_PHY_NONE = 0, HSS_PHY_INTERNAL = 1, HSS_PHY_EXTERNAL = 2 };
 enum E_EXECUTION_MODE_PCIE_LCB : u32 { PCIE_LCB_READ = 0, PCIE_LCB_WRITE = 1 };
 enum E_REGISTER_SPACE_PCIE_LCB : u32 {};
