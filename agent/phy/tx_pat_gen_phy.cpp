@@ -2,7 +2,7 @@
 #include "tx_pat_gen_phy.h"
 
 #include "adapter.h"
-#include "ieee_setup_test.h"
+#include "traffic_library.h"
 #include "zel_os.h"
 
 namespace {
@@ -78,6 +78,5 @@ TxPatGenOR4223::TxPatGenOR4223(CAdapter *adapter) : TxPatGen(adapter), adapter_(
 u32 TxPatGenOR4223::setTxPattern(PHY_PARAM param)
 {
     // The library's answer is passed on, so that a failed set-up is reported.
-    return IeeeSetupTest(&adapter_->adapterNode, static_cast<_DORV_IEEE_CONFORMANCE_TEST_SETTING>(param.patternCode),
-                         &adapter_->ieeeSettings);
+    return Traffic().ieeeSetupTest(&adapter_->adapterNode, param.patternCode, &adapter_->ieeeSettings);
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../shell/function_info_capture.h"
-#include "ieee_setup_test.h"
+#include "traffic_library.h"
 #include "link_ctrl.h"
 #include "phy.h"
 #include "tx_eq_test_support.h"
@@ -130,11 +130,27 @@ TEST(MeroPhyPattern, KnownPatternsWriteTheirSequenceOthersOnlySayNo)
     EXPECT_EQ(adapter.ravesk.writes().size(), 8u);  // the other writes still went out
 }
 
+// The library's IEEE set-up as a recording fake: each request and a
+// scripted answer.
+struct IeeeSetupRecord {
+    const void *node;
+    u32 setting;
+    const void *settings;
+};
+std::vector<IeeeSetupRecord> g_ieeeSetups;
+u32 g_ieeeSetupAnswer = 0;
+STATUS_CODE RecordIeeeSetup(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings)
+{
+    g_ieeeSetups.push_back({node, setting, settings});
+    return g_ieeeSetupAnswer;
+}
+
 TEST(Or4223Pattern, TheCodeGoesToTheIeeeSetUpWithTheAdaptersNodeAndSettings)
 {
     TxEqAdapter adapter;
     TxPatGenOR4223 generator(&adapter);
-    IeeeSetupTestCalls().clear();
+    g_ieeeSetups.clear();
+    Traffic().ieeeSetupTest = RecordIeeeSetup;
     struct Case {
         u32 code;
         u32 answer;
@@ -142,15 +158,15 @@ TEST(Or4223Pattern, TheCodeGoesToTheIeeeSetUpWithTheAdaptersNodeAndSettings)
     // 0 ends the test mode; a failed set-up is answered, not hidden.
     const Case cases[] = {{0, 0}, {4, 0}, {2, ZEL_HARDWARE_FAILURE}};
     for (const Case &c : cases) {
-        SetIeeeSetupTestAnswer(c.answer);
+        g_ieeeSetupAnswer = c.answer;
         EXPECT_EQ(generator.setTxPattern(Code(c.code)), c.answer);
     }
-    SetIeeeSetupTestAnswer(0);
-    ASSERT_EQ(IeeeSetupTestCalls().size(), 3u);
+    Traffic() = DefaultTraffic();
+    ASSERT_EQ(g_ieeeSetups.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(IeeeSetupTestCalls()[i].setting, cases[i].code);
-        EXPECT_EQ(IeeeSetupTestCalls()[i].node, &adapter.adapterNode);
-        EXPECT_EQ(IeeeSetupTestCalls()[i].settings, &adapter.ieeeSettings);
+        EXPECT_EQ(g_ieeeSetups[i].setting, cases[i].code);
+        EXPECT_EQ(g_ieeeSetups[i].node, &adapter.adapterNode);
+        EXPECT_EQ(g_ieeeSetups[i].settings, &adapter.ieeeSettings);
     }
     EXPECT_TRUE(adapter.ravesk.writes().empty());
 }
