@@ -78,6 +78,12 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0209:
         rc = IdPool(desc, buffer, DescGet16(desc, 2) == 0x0208);
         break;
+    case 0x0210:
+    case 0x0211:
+    case 0x0212:
+    case 0x0213:
+        rc = VsiCommand(desc, buffer);
+        break;
     case 0x0C00:
         rc = Sideband(buffer);
         break;

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,15 @@ public:
     // buffer out, each as a u32 length and its bytes.
     bool WriteLog(const std::string &path) const;
 
+    // The embedded switch's VSIs (0x0210 to 0x0213): number → the 128-byte
+    // properties block as last sent. The function's pool holds this many;
+    // numbers it hands out start at vsi_pool_base. The default VSI exists
+    // from the start.
+    u32 vsi_pool_size = 16;
+    u16 vsi_pool_base = 16;
+    std::map<u16, std::vector<u8>> vsis;
+    std::set<u16> kept_vsis; // freed with the allocation kept
+
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;
     u8 last_unloading = 0;
@@ -127,6 +137,7 @@ private:
     u8 Resource(Channel channel, QueueDescriptor &desc, bool request);
     u8 IdPool(QueueDescriptor &desc, std::vector<u8> &buffer, bool allocate);
     u8 Sideband(std::vector<u8> &buffer);
+    u8 VsiCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmRead(const QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmUpdate(const QueueDescriptor &desc, const std::vector<u8> &buffer);
@@ -141,6 +152,7 @@ private:
     std::map<u16, Owner> owners_;
     std::map<u16, u16> next_ids_;
     bool global_no_work_ = false;
+    bool vsis_seeded_ = false;
     u32 nvm_busy_ = 0;
     VirtualClock *clock_ = nullptr;
     std::function<void(Channel, const QueueDescriptor &)> events_;

@@ -151,6 +151,19 @@ protected:
     ScratchDir scratch_;
 };
 
+// Function 0 opened with the admin queue kept, its firmware log cleared.
+class OzukOpenedTest : public OzukHostTest {
+protected:
+    void SetUp() override
+    {
+        OzukHostTest::SetUp();
+        ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+        firmware().ClearCommands();
+    }
+    zkt::sim::OzukFirmware &firmware() { return Model(0).firmware(); }
+    hw_100g *hw() { return &block().Hw; }
+};
+
 } // namespace zkt::test
 
 #endif
