@@ -84,6 +84,11 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0213:
         rc = VsiCommand(desc, buffer);
         break;
+    case 0x02A0:
+    case 0x02A1:
+    case 0x02A2:
+        rc = SwitchRules(desc, buffer);
+        break;
     case 0x0C00:
         rc = Sideband(buffer);
         break;

@@ -9,7 +9,6 @@ namespace zkt::sim {
 
 namespace vsi_pool {
 
-constexpr u8 kRcOk = 0, kRcNoEntry = 2, kRcExists = 13, kRcInvalid = 14, kRcNoSpace = 16;
 constexpr u16 kValid = 0x8000;
 constexpr u16 kNumberMask = 0x3FF;
 constexpr size_t kInfoSize = 128;
@@ -30,8 +29,8 @@ u8 OzukFirmware::VsiCommand(QueueDescriptor &desc, std::vector<u8> &buffer)
     u16 number = word & kNumberMask;
     const bool needs_info = opcode != 0x0213;
     if (needs_info && buffer.size() < kInfoSize)
-        return kRcInvalid;
-    u8 rc = kRcOk;
+        return ozuk_rc::kInvalid;
+    u8 rc = ozuk_rc::kOk;
     if (opcode == 0x0210) {
         const bool from_pool = !(word & kValid);
         const size_t used = vsis.size() + kept_vsis.size();
@@ -41,15 +40,15 @@ u8 OzukFirmware::VsiCommand(QueueDescriptor &desc, std::vector<u8> &buffer)
                 number++;
         }
         if (!from_pool && vsis.count(number))
-            rc = kRcExists;
+            rc = ozuk_rc::kExists;
         else if ((!kept_vsis.count(number) && used >= vsi_pool_size) || number > kNumberMask)
-            rc = kRcNoSpace;
+            rc = ozuk_rc::kNoSpace;
         else {
             kept_vsis.erase(number);
             vsis[number].assign(buffer.begin(), buffer.begin() + kInfoSize);
         }
     } else if (!(word & kValid) || !vsis.count(number)) {
-        rc = kRcNoEntry;
+        rc = ozuk_rc::kNoEntry;
     } else if (opcode == 0x0211) {
         vsis[number].assign(buffer.begin(), buffer.begin() + kInfoSize);
     } else if (opcode == 0x0212) {
@@ -59,13 +58,13 @@ u8 OzukFirmware::VsiCommand(QueueDescriptor &desc, std::vector<u8> &buffer)
         if (DescGet16(desc, 18) & 1)
             kept_vsis.insert(number);
     }
-    if (rc != kRcOk)
+    if (rc != ozuk_rc::kOk)
         return rc;
     const u32 in_use = (u32)(vsis.size() + kept_vsis.size());
     DescPut16(desc, 16, (u16)(number | kValid));
     DescPut16(desc, 20, (u16)in_use);
     DescPut16(desc, 22, (u16)(in_use < vsi_pool_size ? vsi_pool_size - in_use : 0));
-    return kRcOk;
+    return ozuk_rc::kOk;
 }
 
 } // namespace zkt::sim
