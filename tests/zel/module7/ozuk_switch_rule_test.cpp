@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <vector>
 
 #include "ozuk_test_support.h"
@@ -201,6 +202,88 @@ TEST_F(OzukRuleTable, HeldHeadersDecodeAsFrames)
     EXPECT_EQ(first, "00:1b:21:aa:bb:cc\t2748\t0x8100");
     EXPECT_EQ(second.substr(0, 18), "01:00:5e:00:00:01\t");
     EXPECT_NE(second.find("0x88cc"), std::string::npos) << second;
+}
+
+} // namespace
+
+namespace {
+
+class OzukVsiLists : public zkt::test::OzukOpenedTest {
+protected:
+    void SetUp() override
+    {
+        OzukOpenedTest::SetUp();
+        for (u16 handle : {kFirst, kSecond}) {
+            ozuk_vsi_ctx ctx = {};
+            ctx.from_pool = 1;
+            ASSERT_EQ(ozuk_add_vsi(hw(), handle, &ctx, nullptr), OZUK_SUCCESS);
+        }
+        firmware().ClearCommands();
+    }
+    static constexpr u16 kFirst = 3, kSecond = 700;
+};
+
+TEST_F(OzukVsiLists, ListsAndPruneListsFilledAndEmptiedInTheFirmware)
+{
+    const u16 both[] = {kFirst, kSecond};
+    const u16 vsi_first = ozuk_get_hw_vsi_num(hw(), kFirst), vsi_second = ozuk_get_hw_vsi_num(hw(), kSecond);
+    struct Case {
+        u32 lookup;
+        bool prune;
+    } cases[] = {{OZUK_SW_LKUP_MAC, false}, {OZUK_SW_LKUP_VLAN, true}};
+    for (const Case &c : cases) {
+        u16 id = 0xFFFF;
+        ASSERT_EQ(ozuk_create_vsi_list_rule(hw(), both, 2, &id, c.lookup), OZUK_SUCCESS) << c.lookup;
+        const u8 *sent = firmware().commands()[firmware().commands().size() - 2].buffer_in.data();
+        EXPECT_EQ(sent[0], c.prune ? 0x04 : 0x03) << c.lookup; // the resource type
+        auto &lists = c.prune ? firmware().prune_lists : firmware().vsi_lists;
+        EXPECT_EQ(lists.at(id), (std::set<u16>{vsi_first, vsi_second})) << c.lookup;
+        ASSERT_EQ(ozuk_update_vsi_list_rule(hw(), &kSecond, 1, id, true, OZUK_AQC_UPDATE_SW_RULES, c.lookup),
+                  OZUK_SUCCESS);
+        EXPECT_EQ(lists.at(id), (std::set<u16>{vsi_first})) << c.lookup;
+        ASSERT_EQ(ozuk_remove_vsi_list_rule(hw(), id, c.lookup), OZUK_SUCCESS);
+        const OzukFirmware::Command &freed = firmware().commands().back();
+        EXPECT_EQ(zkt::sim::DescGet16(freed.request, 2), 0x0209);
+        EXPECT_EQ(freed.buffer_in, (std::vector<u8>{(u8)(c.prune ? 4 : 3), 0, 1, 0, (u8)id, (u8)(id >> 8)}));
+        EXPECT_EQ(lists.count(id), 0u) << c.lookup;
+    }
+}
+
+TEST_F(OzukVsiLists, BadListRequestsSendNothing)
+{
+    const u16 with_free[] = {kFirst, 5};
+    const u16 beyond[] = {OZUK_MAX_VSI};
+    u16 id = 0;
+    struct Case {
+        const char *name;
+        const u16 *handles;
+        u16 count;
+        u32 lookup;
+    } cases[] = {
+        {"no VSIs", with_free, 0, OZUK_SW_LKUP_MAC},
+        {"lookup without lists", with_free, 1, OZUK_SW_LKUP_DFLT},
+        {"a free handle", with_free, 2, OZUK_SW_LKUP_MAC},
+        {"a handle beyond the table", beyond, 1, OZUK_SW_LKUP_VLAN},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ozuk_update_vsi_list_rule(hw(), c.handles, c.count, 1, false, OZUK_AQC_ADD_SW_RULES, c.lookup),
+                  OZUK_ERR_PARAM)
+            << c.name;
+    EXPECT_EQ(ozuk_aq_alloc_free_vsi_list(hw(), &id, OZUK_SW_LKUP_DFLT_LPORT, OZUK_AQC_ALLOC_RES), OZUK_ERR_PARAM);
+    EXPECT_TRUE(firmware().commands().empty());
+}
+
+TEST_F(OzukVsiLists, MapRecordsTheHandles)
+{
+    const u16 both[] = {kFirst, kSecond};
+    ozuk_vsi_list_map *map = ozuk_create_vsi_list_map(hw(), both, 2, 9);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->vsi_list_id, 9);
+    EXPECT_EQ(map->ref_count, 1);
+    EXPECT_EQ(ozuk_find_next_bit(map->vsi_map, OZUK_MAX_VSI, 0), kFirst);
+    EXPECT_EQ(ozuk_find_next_bit(map->vsi_map, OZUK_MAX_VSI, kFirst + 1), kSecond);
+    EXPECT_EQ(hw()->switch_state->vsi_list_map_head.next, &map->list_entry);
+    // The release of the adapter frees the linked map.
 }
 
 } // namespace

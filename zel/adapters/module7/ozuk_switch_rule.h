@@ -86,6 +86,22 @@ static_assert(sizeof(((ozuk_filter_info *)nullptr)->l_data) == 8, "lookup data i
 #define OZUK_ACT_LAN 0x8u
 #define OZUK_ACT_PRUNE 0x18002u
 
+/* The software image of one VSI list: handles, list ID, rules sharing it. */
+struct ozuk_vsi_list_map {
+    ozuk_list list_entry;
+    u32 vsi_map[OZUK_MAX_VSI / 32];
+    u16 vsi_list_id;
+    u16 ref_count;
+};
+
+s32 ozuk_aq_alloc_free_vsi_list(hw_100g *hw, u16 *vsi_list_id, u32 lkup_type, u16 opcode);
+s32 ozuk_update_vsi_list_rule(hw_100g *hw, const u16 *vsi_handle_arr, u16 num_vsi, u16 vsi_list_id, bool remove,
+                              u16 opcode, u32 lkup_type);
+s32 ozuk_create_vsi_list_rule(hw_100g *hw, const u16 *vsi_handle_arr, u16 num_vsi, u16 *vsi_list_id,
+                              u32 lkup_type);
+s32 ozuk_remove_vsi_list_rule(hw_100g *hw, u16 vsi_list_id, u32 lkup_type);
+ozuk_vsi_list_map *ozuk_create_vsi_list_map(hw_100g *hw, const u16 *vsi_handle_arr, u16 num_vsi, u16 vsi_list_id);
+
 s32 ozuk_aq_sw_rules(hw_100g *hw, void *rule_list, u16 rule_list_sz, u8 num_rules, u16 opcode);
 void ozuk_fill_sw_rule(hw_100g *hw, ozuk_filter_info *f_info, u8 *rule, u16 opcode);
 
