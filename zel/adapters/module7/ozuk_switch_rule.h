@@ -94,6 +94,34 @@ struct ozuk_vsi_list_map {
     u16 ref_count;
 };
 
+/* The caller's request element; status takes the element's result. */
+struct ozuk_filter_request {
+    ozuk_list list_entry;
+    s32 status;
+    ozuk_filter_info filter;
+};
+
+/* One bookkeeping entry per rule the firmware holds. The list link comes
+ * first: the teardown frees entries by their link. */
+struct ozuk_filter_record {
+    ozuk_list list_entry;
+    ozuk_vsi_list_map *vsi_list_ref; /* none for a one-VSI rule */
+    u16 vsi_count;
+    u16 large_act_index; /* 0xFFFF: none */
+    u16 marker_id;       /* 0xFFFF: none */
+    ozuk_filter_info filter;
+    u8 counter_index; /* 255: none */
+};
+
+s32 ozuk_create_pkt_fwd_rule(hw_100g *hw, ozuk_filter_request *f_entry);
+s32 ozuk_update_pkt_fwd_rule(hw_100g *hw, ozuk_filter_info *f_info);
+ozuk_filter_record *ozuk_find_rule_entry(hw_100g *hw, u8 recp_id, const ozuk_filter_info *f_info);
+bool ozuk_vsi_uses_fltr(const ozuk_filter_record *entry, u16 vsi_handle);
+s32 ozuk_add_update_vsi_list(hw_100g *hw, ozuk_filter_record *m_entry, ozuk_filter_info *cur_fltr,
+                             ozuk_filter_info *new_fltr);
+s32 ozuk_add_rule_internal(hw_100g *hw, u8 recp_id, ozuk_filter_request *f_entry);
+s32 ozuk_remove_rule_internal(hw_100g *hw, u8 recp_id, ozuk_filter_request *f_entry);
+
 s32 ozuk_aq_alloc_free_vsi_list(hw_100g *hw, u16 *vsi_list_id, u32 lkup_type, u16 opcode);
 s32 ozuk_update_vsi_list_rule(hw_100g *hw, const u16 *vsi_handle_arr, u16 num_vsi, u16 vsi_list_id, bool remove,
                               u16 opcode, u32 lkup_type);
