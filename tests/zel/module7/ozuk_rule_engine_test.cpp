@@ -22,12 +22,7 @@ protected:
     void SetUp() override
     {
         OzukOpenedTest::SetUp();
-        for (u16 handle : {kA, kB}) {
-            ozuk_vsi_ctx ctx = {};
-            ctx.from_pool = 1;
-            ASSERT_EQ(ozuk_add_vsi(hw(), handle, &ctx, nullptr), OZUK_SUCCESS);
-        }
-        firmware().ClearCommands();
+        AddPooledVsis({kA, kB});
     }
     static ozuk_filter_request Request(u32 lookup, u16 handle, u16 flag = OZUK_FLTR_RX)
     {

@@ -213,12 +213,7 @@ protected:
     void SetUp() override
     {
         OzukOpenedTest::SetUp();
-        for (u16 handle : {kFirst, kSecond}) {
-            ozuk_vsi_ctx ctx = {};
-            ctx.from_pool = 1;
-            ASSERT_EQ(ozuk_add_vsi(hw(), handle, &ctx, nullptr), OZUK_SUCCESS);
-        }
-        firmware().ClearCommands();
+        AddPooledVsis({kFirst, kSecond});
     }
     static constexpr u16 kFirst = 3, kSecond = 700;
 };
