@@ -78,6 +78,17 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0209:
         rc = IdPool(desc, buffer, DescGet16(desc, 2) == 0x0208);
         break;
+    case 0x0210:
+    case 0x0211:
+    case 0x0212:
+    case 0x0213:
+        rc = VsiCommand(desc, buffer);
+        break;
+    case 0x02A0:
+    case 0x02A1:
+    case 0x02A2:
+        rc = SwitchRules(desc, buffer);
+        break;
     case 0x0C00:
         rc = Sideband(buffer);
         break;
@@ -221,8 +232,17 @@ u8 OzukFirmware::IdPool(QueueDescriptor &desc, std::vector<u8> &buffer, bool all
     if (4u + 2u * count > buffer.size())
         return kRcInvalid;
     (void)desc;
-    if (!allocate)
+    if (!allocate) {
+        // A freed VSI or prune list forgets its members.
+        for (u16 i = 0; i < count; i++) {
+            const u16 id = (u16)(buffer[4 + 2 * i] | buffer[5 + 2 * i] << 8);
+            if ((type & 0x7F) == 0x03)
+                vsi_lists.erase(id);
+            else if ((type & 0x7F) == 0x04)
+                prune_lists.erase(id);
+        }
         return kRcOk;
+    }
     u16 &next = next_ids_[type];
     for (u16 i = 0; i < count; i++) {
         const u16 id = next++;

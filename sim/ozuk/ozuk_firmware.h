@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@
 #include "sim/ozuk/ozuk_nvm.h"
 
 namespace zkt::sim {
+
+// Return codes of the peer's answers.
+namespace ozuk_rc {
+constexpr u8 kOk = 0, kNoEntry = 2, kExists = 13, kInvalid = 14, kNoSpace = 16;
+} // namespace ozuk_rc
 
 class VirtualClock;
 
@@ -116,6 +122,29 @@ public:
     // buffer out, each as a u32 length and its bytes.
     bool WriteLog(const std::string &path) const;
 
+    // The embedded switch's VSIs (0x0210 to 0x0213): number → the 128-byte
+    // properties block as last sent. The function's pool holds this many;
+    // numbers it hands out start at vsi_pool_base. The default VSI exists
+    // from the start.
+    u32 vsi_pool_size = 16;
+    u16 vsi_pool_base = 16;
+    std::map<u16, std::vector<u8>> vsis;
+    std::set<u16> kept_vsis; // freed with the allocation kept
+
+    // The switch's rule table (0x02A0 add, 0x02A1 update, 0x02A2 remove) by
+    // rule index: lookup elements as sent; VSI and prune lists by list ID.
+    struct Rule {
+        u16 type = 0; // 0 receive, 1 transmit
+        u16 recipe = 0;
+        u16 source = 0;
+        u32 action = 0;
+        std::vector<u8> header;
+    };
+    std::map<u16, Rule> rules;
+    std::map<u16, std::set<u16>> vsi_lists; // ID → hardware VSI numbers
+    std::map<u16, std::set<u16>> prune_lists;
+    u16 max_rules = 512;
+
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;
     u8 last_unloading = 0;
@@ -127,6 +156,8 @@ private:
     u8 Resource(Channel channel, QueueDescriptor &desc, bool request);
     u8 IdPool(QueueDescriptor &desc, std::vector<u8> &buffer, bool allocate);
     u8 Sideband(std::vector<u8> &buffer);
+    u8 VsiCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
+    u8 SwitchRules(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmRead(const QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmUpdate(const QueueDescriptor &desc, const std::vector<u8> &buffer);
@@ -141,6 +172,8 @@ private:
     std::map<u16, Owner> owners_;
     std::map<u16, u16> next_ids_;
     bool global_no_work_ = false;
+    bool vsis_seeded_ = false;
+    u16 next_rule_ = 0;
     u32 nvm_busy_ = 0;
     VirtualClock *clock_ = nullptr;
     std::function<void(Channel, const QueueDescriptor &)> events_;

@@ -52,16 +52,8 @@ TEST(OzukRegisterSets, TypesShareRecordsAndTheToolsModePicksTheSet)
         EXPECT_EQ(bytes[i], 0) << i;
 }
 
-class OzukEngine : public OzukHostTest {
+class OzukEngine : public zkt::test::OzukOpenedTest {
 protected:
-    void SetUp() override
-    {
-        OzukHostTest::SetUp();
-        ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
-        firmware().ClearCommands();
-    }
-    OzukFirmware &firmware() { return Model(0).firmware(); }
-    hw_100g *hw() { return &block().Hw; }
     ozuk_cq_record *admin() { return &block().Hw.cq[OZUK_CQ_ADMIN]; }
     u32 Register(u32 offset) { return Model(0).registers().Peek(offset); }
     size_t Sent() { return Model(0).queue(OzukFirmware::kAdmin).log().size(); }

@@ -13,16 +13,8 @@ using namespace zel::ozuk;
 using zkt::sim::OzukFirmware;
 using zkt::test::OzukHostTest;
 
-class OzukNvmLayer : public OzukHostTest {
+class OzukNvmLayer : public zkt::test::OzukOpenedTest {
 protected:
-    void SetUp() override
-    {
-        OzukHostTest::SetUp();
-        ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
-        firmware().ClearCommands();
-    }
-    OzukFirmware &firmware() { return Model(0).firmware(); }
-    hw_100g *hw() { return &block().Hw; }
     u64 NowMs()
     {
         u64 now = 0;

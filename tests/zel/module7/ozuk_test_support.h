@@ -18,6 +18,7 @@
 #include "sim/ozuk/ozuk_model.h"
 #include "../zel_test_support.h"
 #include "zel/adapters/module7/ozuk_adapter.h"
+#include "zel/adapters/module7/ozuk_common.h"
 #include "zel/adapters/module7/ozuk_device_data.h"
 #include "zel_adapter.h"
 #include "zel_debug.h"
@@ -149,6 +150,30 @@ protected:
 
     ADAPTER_HANDLE handle_ = nullptr;
     ScratchDir scratch_;
+};
+
+// Function 0 opened with the admin queue kept, its firmware log cleared.
+class OzukOpenedTest : public OzukHostTest {
+protected:
+    void SetUp() override
+    {
+        OzukHostTest::SetUp();
+        ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+        firmware().ClearCommands();
+    }
+    zkt::sim::OzukFirmware &firmware() { return Model(0).firmware(); }
+    hw_100g *hw() { return &block().Hw; }
+    // VSIs from the firmware's pool behind the given handles; the log is
+    // cleared again.
+    void AddPooledVsis(std::initializer_list<u16> handles)
+    {
+        for (u16 handle : handles) {
+            ozuk_vsi_ctx ctx = {};
+            ctx.from_pool = 1;
+            ASSERT_EQ(ozuk_add_vsi(hw(), handle, &ctx, nullptr), OZUK_SUCCESS);
+        }
+        firmware().ClearCommands();
+    }
 };
 
 } // namespace zkt::test

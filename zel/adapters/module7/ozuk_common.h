@@ -183,6 +183,24 @@ void ozuk_init_port_info(hw_100g *hw, port_info_100g *pi, u16 number, u8 type, u
 s32 ozuk_init_def_sw_recp(hw_100g *hw);
 void ozuk_rm_all_sw_replay_rule_info(hw_100g *hw);
 
+/* VSIs behind software handles, switch IDs and the switch's bitmaps. */
+#define OZUK_AQC_ADD_VSI 0x0210u
+#define OZUK_AQC_UPDATE_VSI 0x0211u
+#define OZUK_AQC_GET_VSI_PARAMS 0x0212u
+#define OZUK_AQC_FREE_VSI 0x0213u
+u16 ozuk_get_hw_vsi_num(hw_100g *hw, u16 vsi_handle);
+s32 ozuk_aq_add_vsi(hw_100g *hw, ozuk_vsi_ctx *ctx, ozuk_send_details *details);
+s32 ozuk_aq_update_vsi(hw_100g *hw, ozuk_vsi_ctx *ctx, ozuk_send_details *details);
+s32 ozuk_aq_get_vsi_params(hw_100g *hw, ozuk_vsi_ctx *ctx, ozuk_send_details *details);
+s32 ozuk_aq_free_vsi(hw_100g *hw, ozuk_vsi_ctx *ctx, bool keep_alloc, ozuk_send_details *details);
+s32 ozuk_add_vsi(hw_100g *hw, u16 vsi_handle, ozuk_vsi_ctx *ctx, ozuk_send_details *details);
+s32 ozuk_update_vsi(hw_100g *hw, u16 vsi_handle, ozuk_vsi_ctx *ctx, ozuk_send_details *details);
+s32 ozuk_free_vsi(hw_100g *hw, u16 vsi_handle, ozuk_vsi_ctx *ctx, bool keep_alloc, ozuk_send_details *details);
+s32 ozuk_alloc_sw(hw_100g *hw, bool ena_stats, bool shared_res, u16 *sw_id, u16 *counter_id);
+s32 ozuk_free_sw(hw_100g *hw, u16 sw_id, u16 counter_id);
+void ozuk_set_bit(u16 nr, u32 *bitmap);
+u16 ozuk_find_next_bit(const u32 *bitmap, u16 size, u16 offset);
+
 /* Scheduler start-up and teardown. */
 s32 ozuk_sched_init_port(port_info_100g *pi);
 void ozuk_sched_cleanup_all(hw_100g *hw);

@@ -241,11 +241,14 @@ struct port_info_100g {
 /* VSI contexts behind the software handles 0 to 767. */
 #define OZUK_MAX_VSI 768
 #define OZUK_MAX_TRAFFIC_CLASS 8
+#define OZUK_VSI_INFO_SIZE 128
 struct ozuk_vsi_ctx {
     u16 vsi_num;
-    u16 vsis_allocd;
-    u16 vsis_unallocated;
+    u16 vsis_in_use;
+    u16 vsis_free;
     u16 flags;
+    u8 info[OZUK_VSI_INFO_SIZE]; /* the properties block, sent and read as is */
+    u8 from_pool;                /* 1: the firmware picks the VSI number */
     void *lan_q_ctx[OZUK_MAX_TRAFFIC_CLASS];
 };
 
