@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "os_process.h"
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_common.h"
 #include "zel/adapters/module7/ozuk_switch_rule.h"
@@ -192,9 +193,12 @@ TEST_F(OzukRuleTable, HeldHeadersDecodeAsFrames)
             text << "\n";
         }
     }
-    const std::string command = "text2pcap -q " + hex + " " + pcap + " && tshark -r " + pcap +
-                                " -T fields -e eth.dst -e vlan.id -e eth.type > " + out + " 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    // The paths go in as arguments, never into the command text.
+    ASSERT_EQ(zel::os::RunProgram("/bin/sh", {"-c",
+                                              "text2pcap -q \"$0\" \"$1\" && tshark -r \"$1\" -T fields -e eth.dst "
+                                              "-e vlan.id -e eth.type > \"$2\" 2>/dev/null",
+                                              hex, pcap, out}),
+              0);
     std::ifstream fields(out);
     std::string first, second;
     std::getline(fields, first);
