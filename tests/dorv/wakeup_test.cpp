@@ -83,7 +83,9 @@ TEST_F(WakeUpAndBpdu, SpanningTreeDetector)
         u8 found;
         u64 least_ms, most_ms; // virtual time of the watch (the reset before it takes about 1 s)
     } rows[] = {
-        {"a BPDU at 10 s", "  setting bpdu-after-ms 10000\n", 0, 0, 1, 10000, 11500},
+        // The BPDU's time counts from the port's start, a little before the
+        // watch starts.
+        {"a BPDU at 10 s", "  setting bpdu-after-ms 10000\n", 0, 0, 1, 9500, 11500},
         {"nothing on the wire for 90 s", "", 0, 0, 0, 90000, 91500},
         {"a shorter watch", "  setting bpdu-after-ms 10000\n", 3000, 0, 0, 3000, 4500},
         {"stopped at 5 s", "  setting bpdu-after-ms 10000\n", 0, 5000, 0, 5000, 6500},
