@@ -17,7 +17,6 @@
 #include "vtcl.h"
 #include "zel_adapter.h"
 #include "zel_os.h"
-#include "zkt_adapter.h"
 
 namespace {
 

@@ -51,8 +51,6 @@ public:
     // read 0 and the glitch check does not run.
     void printOutputErr(CAdapter *adapter, const std::string &errorText);
 
-    const _TTL_PARAMS &params() const { return params_; }
-
 private:
     // The path of the current PHY's tag.
     enum class Path { Mac, Osml, Qlln };
