@@ -389,4 +389,63 @@ void PcapWriter::Write(const Frame &frame, u64 time_ns)
     fflush(file_);
 }
 
+namespace {
+
+u32 PcapWord(const u8 *bytes, bool swapped)
+{
+    return swapped ? (u32)bytes[0] << 24 | (u32)bytes[1] << 16 | (u32)bytes[2] << 8 | bytes[3]
+                   : (u32)bytes[3] << 24 | (u32)bytes[2] << 16 | (u32)bytes[1] << 8 | bytes[0];
+}
+
+} // namespace
+
+bool ReadPcapFile(const std::string &path, std::vector<PcapRecord> *records, std::string *error)
+{
+    auto refuse = [&](const std::string &why) {
+        if (error)
+            *error = path + ": " + why;
+        return false;
+    };
+    FILE *file = fopen(path.c_str(), "rb");
+    if (!file)
+        return refuse("cannot be opened");
+    std::vector<u8> bytes;
+    u8 chunk[4096];
+    size_t got = 0;
+    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    fclose(file);
+    if (bytes.size() < 24)
+        return refuse("is not a pcap capture");
+    bool swapped = false, nanoseconds = false;
+    const u32 magic = PcapWord(bytes.data(), false);
+    if (magic == 0xA1B2C3D4u || magic == 0xA1B23C4Du) {
+        nanoseconds = magic == 0xA1B23C4Du;
+    } else if (magic == 0xD4C3B2A1u || magic == 0x4D3CB2A1u) {
+        swapped = true;
+        nanoseconds = magic == 0x4D3CB2A1u;
+    } else {
+        return refuse("is not a pcap capture");
+    }
+    if ((PcapWord(bytes.data() + 20, swapped) & 0x0FFFFFFFu) != 1)
+        return refuse("does not hold Ethernet frames");
+    std::vector<PcapRecord> read;
+    for (size_t at = 24; at < bytes.size();) {
+        if (bytes.size() - at < 16)
+            return refuse("ends inside a record header");
+        const u8 *header = bytes.data() + at;
+        const u32 length = PcapWord(header + 8, swapped);
+        if (length > bytes.size() - at - 16)
+            return refuse("ends inside a frame");
+        PcapRecord record;
+        const u64 fraction = PcapWord(header + 4, swapped);
+        record.time_ns = (u64)PcapWord(header, swapped) * 1000000000ull + (nanoseconds ? fraction : fraction * 1000);
+        record.frame.assign(header + 16, header + 16 + length);
+        read.push_back(std::move(record));
+        at += 16 + (size_t)length;
+    }
+    *records = std::move(read);
+    return true;
+}
+
 } // namespace zkt::sim

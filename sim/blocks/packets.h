@@ -2,7 +2,7 @@
 // sequence, Internet checksums, the transmit offloads a controller applies
 // (IP and TCP/UDP checksum insertion, TCP segmentation, VLAN tag insertion and
 // stripping), the receive checksum checks, the tap that watches a port's
-// frames, and a pcap file writer.
+// frames, and a pcap file writer and reader.
 #ifndef ZKT_SIM_BLOCKS_PACKETS_H
 #define ZKT_SIM_BLOCKS_PACKETS_H
 
@@ -88,6 +88,18 @@ public:
 private:
     FILE *file_ = nullptr;
 };
+
+// A frame of a capture file with its time stamp.
+struct PcapRecord {
+    u64 time_ns = 0;
+    Frame frame;
+};
+
+// Reads a whole pcap capture file of Ethernet frames (either byte order,
+// microsecond or nanosecond time stamps). False, with the reason, when the
+// file cannot be read, is not a capture, has another link type or ends
+// inside a record.
+bool ReadPcapFile(const std::string &path, std::vector<PcapRecord> *records, std::string *error);
 
 } // namespace zkt::sim
 

@@ -4,6 +4,8 @@
 // counted; the packet buffer behind the FIFO registers.
 #include "sim/gigabit/gbe_dma_rings.h"
 
+#include "sim/blocks/cable.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -54,38 +56,10 @@ u32 L4CheckBit(const Frame &frame)
     return ReadLayout(frame).protocol == 132 ? 1u << 11 : 1u << 9;
 }
 
-// Ports joined by a cable name.
-std::mutex &CableMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-std::multimap<std::string, GbeDmaEngine *> &Cables()
-{
-    static std::multimap<std::string, GbeDmaEngine *> cables;
-    return cables;
-}
-
-void Unplug(GbeDmaEngine *engine)
-{
-    std::lock_guard<std::mutex> lock(CableMutex());
-    for (auto it = Cables().begin(); it != Cables().end();) {
-        if (it->second == engine)
-            it = Cables().erase(it);
-        else
-            ++it;
-    }
-}
-
+// The gigabit port at the other end of a cable, if it is one.
 GbeDmaEngine *PeerOf(GbeDmaEngine *engine, const std::string &cable)
 {
-    std::lock_guard<std::mutex> lock(CableMutex());
-    auto range = Cables().equal_range(cable);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second != engine)
-            return it->second;
-    }
-    return nullptr;
+    return dynamic_cast<GbeDmaEngine *>(CablePeer(engine, cable));
 }
 
 u32 Word(const u8 *bytes, int index)
@@ -100,7 +74,7 @@ GbeDmaEngine::GbeDmaEngine() : packet_buffer_(kPacketBufferBytes, 0) {}
 
 GbeDmaEngine::~GbeDmaEngine()
 {
-    Unplug(this);
+    UnplugCable(this);
 }
 
 GbePhy *GbeDmaEngine::CablePeerPhy()
@@ -188,12 +162,8 @@ bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, s
                 *error = "cable needs a name";
             return false;
         }
-        Unplug(this);
         cable_ = value;
-        if (value != "loopback") {
-            std::lock_guard<std::mutex> cables(CableMutex());
-            Cables().emplace(value, this);
-        }
+        PlugCable(this, value);
         return true;
     }
     if (!pcap_.Open(value)) {
@@ -535,9 +505,9 @@ void GbeDmaEngine::Carry(const Frame &frame, u8 errors)
         Deliver(frame, errors);
         return;
     }
-    if (GbeDmaEngine *peer = PeerOf(this, cable_); peer && depth_ < 4) {
+    if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {
         depth_++;
-        peer->Receive(frame, errors);
+        peer->FromCable(frame, errors);
         depth_--;
     }
 }

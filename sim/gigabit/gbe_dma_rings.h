@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/blocks/cable.h"
 #include "sim/blocks/packets.h"
 #include "sim/blocks/register_file.h"
 
@@ -51,7 +52,7 @@ class PhysicalMemory;
 class VirtualClock;
 class GbePhy;
 
-class GbeDmaEngine {
+class GbeDmaEngine : public CableEnd {
 public:
     static constexpr u32 kQueues = 16;
     static constexpr u32 kPacketBufferBytes = 256 * 1024;
@@ -94,6 +95,7 @@ public:
     // A frame arriving from the wire (without FCS); errors as the receive
     // error byte reports them (a CRC error frame, for instance).
     void Receive(const Frame &frame, u8 errors = 0);
+    void FromCable(const Frame &frame, u8 errors) override { Receive(frame, errors); }
     // The receive queue incoming frames go to (0 at reset).
     void SteerTo(u32 queue);
     // Frames this port has sent (without FCS), the latest at the end; at most 4096 are kept.

@@ -1,6 +1,8 @@
 // The 100-megabit controller model: the CSR block on both register paths,
-// the microwire EEPROM pins, the MDI transactions with the PHY, the link-change
-// latch, the flash window and the expansion ROM BAR.
+// the microwire EEPROM pins, the MDI transactions with the PHY (whose
+// autonegotiation takes its time on the virtual clock), the link-change
+// latch, the command and receive units with the cable, capture files in and
+// out, the flash window and the expansion ROM BAR.
 #include "sim/kzq7x/kzq7x_model.h"
 
 #include <stdio.h>
@@ -60,6 +62,11 @@ Kzq7xModel::Kzq7xModel()
     flash_.Configure(config);
 }
 
+Kzq7xModel::~Kzq7xModel()
+{
+    UnplugCable(this);
+}
+
 std::vector<std::string> Kzq7xModel::Settings() const
 {
     std::vector<std::string> names;
@@ -113,7 +120,23 @@ bool Kzq7xModel::Configure(const std::string &key, const std::string &value, std
     if (key == "pcap") {
         if (value.empty())
             return RefuseSetting(error, "pcap needs a path");
-        pcap_path_ = value;
+        if (!pcap_.Open(value))
+            return RefuseSetting(error, "pcap file " + value + " cannot be written");
+        return true;
+    }
+    if (key == "pcap-in")
+        return value.empty() ? RefuseSetting(error, "pcap-in needs a path") : ReadPcapFile(value, &capture_, error);
+    if (key == "cable") {
+        if (value.empty())
+            return RefuseSetting(error, "cable needs a name");
+        cable_ = value;
+        PlugCable(this, value);
+        return true;
+    }
+    if (key == "autoneg-ms") {
+        if (!ParseSettingNumber(value, 600000, &number))
+            return RefuseSetting(error, "autoneg-ms is a number of milliseconds");
+        autoneg_ns_ = (u64)number * 1000000ull;
         return true;
     }
     if (key == "lom") {
@@ -178,6 +201,27 @@ void Kzq7xModel::ResetPhy()
     if (phy_kind_.rfind("sidrel", 0) == 0)
         phy_[27] = 0x8000;
     SetLink(link_up_);
+}
+
+// Autonegotiation restarts: the link and the partner's abilities are gone
+// until it completes, after autoneg-ms of virtual time (never while the link
+// is held down). A later restart overtakes an earlier one.
+void Kzq7xModel::RestartAutoneg()
+{
+    const u64 generation = ++autoneg_generation_;
+    phy_[1] &= (u16)~0x0024u;
+    phy_[5] = 0;
+    phy_[16] = 0;
+    phy_[17] = 0;
+    if (!host_.clock) {
+        SetLink(link_up_);
+        return;
+    }
+    host_.clock->ScheduleAfter(autoneg_ns_, [this, generation] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (generation == autoneg_generation_)
+            SetLink(link_up_);
+    });
 }
 
 void Kzq7xModel::SetLink(bool up)
@@ -307,8 +351,10 @@ void Kzq7xModel::Mdi(u32 value)
             phy_[0] = (u16)(data & ~0x8200u);
         } else {
             phy_[reg] = data;
-            if (reg == 0 && (data & 0x0200)) // restarting autonegotiation completes at once
+            if (reg == 0 && (data & 0x0200)) {
                 phy_[0] = (u16)(data & ~0x0200u);
+                RestartAutoneg();
+            }
         }
     } else if (operation == 2) {
         data = phy_[reg];
@@ -327,6 +373,7 @@ void Kzq7xModel::Command(u8 command)
     case 0x01: // receive unit start
         ru_block_ = GeneralPointer();
         ru_status_ = kRuReady;
+        ReplayCapture();
         break;
     case 0x04: // receive unit abort
         ru_status_ = 0;
@@ -409,6 +456,47 @@ void Kzq7xModel::Deliver(const std::vector<u8> &frame)
     }
     sent_.push_back(frame);
     WritePcap(frame);
+    if (!(phy_[1] & 0x0004))
+        return; // no link: the frame goes nowhere
+    if (cable_ == "loopback") {
+        Receive(frame);
+    } else if (CableEnd *peer = CablePeer(this, cable_); peer && cable_depth_ < 4) {
+        cable_depth_++;
+        peer->FromCable(frame, 0);
+        cable_depth_--;
+    }
+}
+
+void Kzq7xModel::FromCable(const Frame &frame, u8 errors)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (errors) {
+        bad_frames_++;
+        return;
+    }
+    Receive(frame);
+}
+
+// The capture's frames arrive once, the first at once and the others at
+// their recorded distance from it.
+void Kzq7xModel::ReplayCapture()
+{
+    if (capture_.empty())
+        return;
+    std::vector<PcapRecord> frames = std::move(capture_);
+    capture_.clear();
+    const u64 first = frames.front().time_ns;
+    for (PcapRecord &record : frames) {
+        const u64 delay = record.time_ns > first ? record.time_ns - first : 0;
+        if (delay == 0 || !host_.clock) {
+            Receive(record.frame);
+            continue;
+        }
+        host_.clock->ScheduleAfter(delay, [this, frame = std::move(record.frame)] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Receive(frame);
+        });
+    }
 }
 
 void Kzq7xModel::IdleCommandUnitAfter(u64 nanoseconds)
@@ -444,24 +532,7 @@ void Kzq7xModel::Receive(const std::vector<u8> &frame)
 
 void Kzq7xModel::WritePcap(const std::vector<u8> &frame)
 {
-    if (pcap_path_.empty())
-        return;
-    FILE *file = fopen(pcap_path_.c_str(), pcap_started_ ? "ab" : "wb");
-    if (!file)
-        return;
-    if (!pcap_started_) {
-        const u32 header[] = {0xA1B2C3D4u, 0x00040002u, 0, 0, 65535, 1}; // version 2.4, Ethernet
-        fwrite(header, sizeof(header), 1, file);
-        pcap_started_ = true;
-    }
-    u64 now = 0;
-    if (host_.clock)
-        now = host_.clock->Peek();
-    const u32 record[] = {(u32)(now / 1000000000u), (u32)(now % 1000000000u / 1000u), (u32)frame.size(),
-                          (u32)frame.size()};
-    fwrite(record, sizeof(record), 1, file);
-    fwrite(frame.data(), 1, frame.size(), file);
-    fclose(file);
+    pcap_.Write(frame, host_.clock ? host_.clock->Peek() : 0);
 }
 
 void Kzq7xModel::Dump()

@@ -20,6 +20,13 @@
 //   link          up | down                                            (default up)
 //   command-busy  yes | no: the command byte never clears              (default no)
 //   pcap          path: frames sent on the cable are written there     (default none)
+//   pcap-in       path: the frames of this capture arrive on the cable, the
+//                 first when the receive unit is first started, the others
+//                 at their recorded spacing after it on the virtual clock (default none)
+//   cable         name: ports naming the same cable are joined (of any
+//                 family); "loopback" is a loopback plug              (default none)
+//   autoneg-ms    how long autonegotiation takes after a restart, in
+//                 virtual milliseconds                                 (default 1500)
 #ifndef ZKT_SIM_KZQ7X_MODEL_H
 #define ZKT_SIM_KZQ7X_MODEL_H
 
@@ -28,21 +35,25 @@
 #include <string>
 #include <vector>
 
+#include "sim/blocks/cable.h"
 #include "sim/blocks/flash_parallel_chip.h"
 #include "sim/blocks/gbe_eeprom.h"
+#include "sim/blocks/packets.h"
 #include "sim/core/device_model.h"
 
 namespace zkt::sim {
 
-class Kzq7xModel : public DeviceModel {
+class Kzq7xModel : public DeviceModel, public CableEnd {
 public:
     static constexpr const char *kKind = "kzq7x";
-    static constexpr const char *kOwnSettings[] = {"eeprom-words", "eeprom-word", "phy",         "flash-part",
-                                                   "lom",          "link",        "command-busy", "pcap"};
+    static constexpr const char *kOwnSettings[] = {"eeprom-words", "eeprom-word", "phy",   "flash-part",
+                                                   "lom",          "link",        "command-busy", "pcap",
+                                                   "pcap-in",      "cable",       "autoneg-ms"};
     static constexpr u32 kCsrBytes = 32;
     static constexpr u32 kRomBarAddress = 0xFE000000u;
 
     Kzq7xModel();
+    ~Kzq7xModel() override;
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     std::vector<std::string> Settings() const override;
@@ -71,6 +82,9 @@ public:
     // Frames sent on the cable, and a frame arriving from it.
     const std::vector<std::vector<u8>> &sent() const { return sent_; }
     void InjectFrame(const std::vector<u8> &frame);
+    // A frame arriving from the cable; one with errors is dropped.
+    void FromCable(const Frame &frame, u8 errors) override;
+    u32 bad_frames() const { return bad_frames_; }
     // The counter dump: a counter's next value, and whether the marker is written.
     void SetDumpCounter(u32 index, u32 value) { counters_[index % 16] = value; }
     void SetDumpMarker(bool on) { dump_marker_ = on; }
@@ -96,6 +110,8 @@ private:
     void Deliver(const std::vector<u8> &frame);
     void Receive(const std::vector<u8> &frame);
     void WritePcap(const std::vector<u8> &frame);
+    void RestartAutoneg();
+    void ReplayCapture();
     void Dump();
     u32 GeneralPointer() const;
     std::vector<u16> DefaultImage() const;
@@ -128,8 +144,13 @@ private:
     u8 cu_status_at_control_write_ = 0xFF;
     std::vector<u8> configure_ = std::vector<u8>(32, 0);
     std::vector<std::vector<u8>> sent_;
-    std::string pcap_path_;
-    bool pcap_started_ = false;
+    PcapWriter pcap_;
+    std::vector<PcapRecord> capture_; // frames still to arrive from pcap-in
+    std::string cable_;
+    int cable_depth_ = 0; // nested deliveries through cables
+    u64 autoneg_ns_ = 1500000000ull;
+    u64 autoneg_generation_ = 0;
+    u32 bad_frames_ = 0;
     u32 io_accesses_ = 0;
 };
 

@@ -45,8 +45,10 @@ TEST_F(Kzq7xLink, LoopbackModesAnswerNoLinkWithTheRecordFilled)
         EXPECT_EQ(state.LoopbackMode, c.mode);
         EXPECT_EQ(state.MediaType, 0u);
     }
-    // A reset with loopback 0 removes it and leaves 0xFFFF in the record.
+    // A reset with loopback 0 removes it and leaves 0xFFFF in the record;
+    // it waits for the autonegotiation it restarts since it is asked to.
     LINK_SETTINGS settings = Settings(1, 0xFFFF, 0);
+    settings.WaitForAutoNeg = 1;
     LINK_STATE state = {};
     EXPECT_EQ(ZelResetLink(handle_, &settings, &state), ZEL_SUCCESS);
     EXPECT_EQ(settings.LoopbackMode, 0xFFFFu);

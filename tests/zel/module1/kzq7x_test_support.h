@@ -50,17 +50,21 @@ inline constexpr Kzq7xFunction kKzq7xFunctions[] = {
     {11, kKzq7xVendor, 0x7A21, 0x0001, 0x10, "  setting phy integrated\n"},         // integrated PHY
 };
 
+// One function's topology text, with further setting lines.
+inline std::string Kzq7xFunctionText(const Kzq7xFunction &f, const std::string &more_settings = "")
+{
+    char head[200];
+    snprintf(head, sizeof(head), "\nfunction 0005:00:%02x.0\n  ids 0x%04x 0x%04x 0x%04x 0x%04x\n  revision 0x%02x\n",
+             f.device, f.vendor, f.id, kKzq7xVendor, f.subsystem, f.revision);
+    return std::string(head) + "  class 0x020000\n  bar 0 mem32 4K\n  bar 1 io 32\n  bar 2 mem32 128K\n  model kzq7x\n" +
+           f.settings + more_settings;
+}
+
 inline std::string Kzq7xTestTopology()
 {
     std::string text;
-    for (const Kzq7xFunction &f : kKzq7xFunctions) {
-        char head[200];
-        snprintf(head, sizeof(head), "\nfunction 0005:00:%02x.0\n  ids 0x%04x 0x%04x 0x%04x 0x%04x\n  revision 0x%02x\n",
-                 f.device, f.vendor, f.id, kKzq7xVendor, f.subsystem, f.revision);
-        text += std::string(head) +
-                "  class 0x020000\n  bar 0 mem32 4K\n  bar 1 io 32\n  bar 2 mem32 128K\n  model kzq7x\n" +
-                f.settings;
-    }
+    for (const Kzq7xFunction &f : kKzq7xFunctions)
+        text += Kzq7xFunctionText(f);
     return text;
 }
 

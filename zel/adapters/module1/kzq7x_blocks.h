@@ -4,6 +4,10 @@
 #ifndef ZEL_MODULE1_KZQ7X_BLOCKS_H
 #define ZEL_MODULE1_KZQ7X_BLOCKS_H
 
+#include <inttypes.h>
+#include <stdint.h>
+#include <stdio.h>
+
 #include "zel_generic.h"
 #include "zel_types.h"
 
@@ -29,6 +33,18 @@ inline void Put32(u8 *block, u32 at, u32 value)
 {
     for (u32 i = 0; i < 4; i++)
         block[at + i] = (u8)(value >> (8 * i));
+}
+
+// A host address as the ring messages show it: eight hex digits at least.
+struct AddressText {
+    char text[24];
+};
+
+inline AddressText ShowAddress(const void *address)
+{
+    AddressText shown;
+    snprintf(shown.text, sizeof(shown.text), "%08" PRIxPTR, (uintptr_t)address);
+    return shown;
 }
 
 // A block image of the access layer's allocator, freed on scope exit.

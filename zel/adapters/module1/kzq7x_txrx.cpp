@@ -100,16 +100,6 @@ template <typename Node> void FreeRing(ADAPTER_HANDLE adapter, Node **ring, u32 
     *count = 0;
 }
 
-// A clean command block: all zero but the link and the descriptor array
-// address.
-void CleanCb(u8 *block)
-{
-    const u32 link = Get32(block, 4);
-    memset(block, 0, KZQ7X_CB_BYTES);
-    Put32(block, 4, link);
-    Put32(block, 8, 0xFFFFFFFFu);
-}
-
 u16 BlockStatus(const void *dma_block)
 {
     u8 header[2];
@@ -166,6 +156,79 @@ STATUS_CODE _ZelKzq7xFreeReceiveResources(ADAPTER_HANDLE adapter)
     return ZEL_SUCCESS;
 }
 
+// A clean command block: all zero but the link and the descriptor array
+// address.
+void _ZelKzq7xCleanCb(u8 *block)
+{
+    const u32 link = Get32(block, 4);
+    memset(block, 0, KZQ7X_CB_BYTES);
+    Put32(block, 4, link);
+    Put32(block, 8, 0xFFFFFFFFu);
+}
+
+namespace {
+
+// One line per ring node: its header read through a scratch copy. The walk
+// follows the successors from the first node and stops where the ring
+// closes, at a missing node, or after as many nodes as the ring holds.
+template <typename Node>
+void PrintRing(const Node *first, u32 count, u8 *header, u32 block_bytes, const char *line_format)
+{
+    const Node *node = first;
+    for (u32 i = 0; node && i < count; i++) {
+        ZelKtoUMemcpy(header, node->Block, block_bytes);
+        ZelMaskedDebugPrint(0x20, line_format, (int)i, Get16(header, 0), Get16(header, 2), Get32(header, 4),
+                            ShowAddress(node).text, ShowAddress(node->Next).text, (u32)node->Physical);
+        node = node->Next;
+        if (node == first)
+            return;
+    }
+    if (!node)
+        ZelMaskedDebugPrint(0x20, "Current = NULL\n");
+}
+
+void PrintTransmitRing(const KZQ7X_ADAPTER_DATA *data)
+{
+    if (!(ZelGetCurrentDebugPrintMask() & 0x20))
+        return;
+    ZelMaskedDebugPrint(0x20, "Tx pointers: CbToSend=%s, CbToCleanUp=%s\n", ShowAddress(data->CbToSend).text,
+                        ShowAddress(data->CbToCleanUp).text);
+    Image scratch(KZQ7X_CB_BYTES);
+    if (!scratch) {
+        ZelMaskedDebugPrint(0x20, "No memory for CB\n");
+        return;
+    }
+    PrintRing(data->CbRing, data->CbCount, scratch.get(), KZQ7X_CB_BYTES,
+              "Tx-%02i) Stat=%04x Cmd=%04x Link=%08x Cur=%s Next=%s, Phys=%08x\n");
+}
+
+} // namespace
+
+void _ZelKzq7xDebugPrintTransmitRing(ADAPTER_HANDLE adapter)
+{
+    if (const KZQ7X_ADAPTER_DATA *data = PrivateOf(ValidAdapter(adapter)))
+        PrintTransmitRing(data);
+}
+
+void _ZelKzq7xDebugPrintReceiveRing(ADAPTER_HANDLE adapter)
+{
+    const KZQ7X_ADAPTER_DATA *data = PrivateOf(ValidAdapter(adapter));
+    if (!data || !(ZelGetCurrentDebugPrintMask() & 0x20))
+        return;
+    if (!data->RxToProcess) {
+        ZelMaskedDebugPrint(0x20, "Rx pointer is NULL\n");
+        return;
+    }
+    ZelMaskedDebugPrint(0x20, "Rx pointers: RxToProcess=%s\n", ShowAddress(data->RxToProcess).text);
+    Image scratch(KZQ7X_RFD_BYTES);
+    if (!scratch) {
+        ZelMaskedDebugPrint(0x20, "No memory for CB\n");
+        return;
+    }
+    PrintRing(data->RfdRing, data->RfdCount, scratch.get(), KZQ7X_RFD_BYTES,
+              "Rx-%02i) Stat=%04x Cmd=%04x Link=%08x Cur=%s Next=%s, Phys=%08x\n");
+}
+
 void _ZelKzq7xSetupTransmitStructures(ADAPTER_STRUCTURE *adapter)
 {
     KZQ7X_ADAPTER_DATA *data = PrivateOf(adapter);
@@ -182,6 +245,7 @@ void _ZelKzq7xSetupTransmitStructures(ADAPTER_STRUCTURE *adapter)
         node.ByteCount = 0;
     }
     data->CbToSend = data->CbToCleanUp = data->CbRing;
+    PrintTransmitRing(data);
 }
 
 void _ZelKzq7xSetupReceiveStructures(ADAPTER_STRUCTURE *adapter)
@@ -234,7 +298,7 @@ STATUS_CODE _ZelKzq7xGetTransmitResourceCountOnQueue(ADAPTER_HANDLE adapter, u32
                 if (Get16(image.get(), 0) & KZQ7X_CB_COMPLETE)
                     data->Statistics[21] += node->ByteCount;
                 node->ByteCount = 0;
-                CleanCb(image.get());
+                _ZelKzq7xCleanCb(image.get());
                 ZelUtoKMemcpy(node->Block, image.get(), KZQ7X_CB_BYTES);
             }
             data->CbToCleanUp = newest;
@@ -392,7 +456,7 @@ void _ZelKzq7xCheckReceiveNoResources(ADAPTER_HANDLE adapter)
     const KZQ7X_ADAPTER_DATA *data = PrivateOf(_ZelHandleToStructurePtr(adapter));
     if (!data || !data->RxToProcess || _ZelKzq7xGetReceiveUnitStatus(adapter) != KZQ7X_RU_NO_RESOURCES)
         return;
-    ZelMaskedDebugPrint(0x20, "RNR at Rx pointers: RxToProcess=%08p\n", (void *)data->RxToProcess);
+    ZelMaskedDebugPrint(0x20, "RNR at Rx pointers: RxToProcess=%s\n", ShowAddress(data->RxToProcess).text);
     _ZelKzq7xCsrIssueCommand(adapter, KZQ7X_RU_START, data->RxToProcess->Physical);
 }
 
