@@ -2,10 +2,12 @@
 // external loopback over the speeds the port can do (with the family's
 // plug test stood in), its time-out, the network test's speed check and
 // its run against an empty wire, the time-to-link test with the partner
-// plugged and unplugged, and the speed names.
+// plugged and unplugged, the peer sender/responder test over a cable and
+// without one, the pair's possible speeds, and the speed names.
 #include <string>
 #include <vector>
 
+#include "dorv.h"
 #include "family_tests_standin.h"
 #include "tool_test_support.h"
 #include "tova_link_runners.h"
@@ -131,6 +133,75 @@ TEST_F(ToolLinkRunnersTest, ResponderModeReportsItsWaitUntilEscape)
         << "the activity line\n"
         << run.output;
     EXPECT_NE(run.output.find("Testing completed."), std::string::npos) << run.output;
+}
+
+// The first two ports joined by a cable.
+std::string CabledPairTopology()
+{
+    std::string topology = ThreeGigabitTopology();
+    const std::string marker = "  model gigabit\n";
+    size_t at = 0;
+    for (int port = 0; port < 2; port++) {
+        at = topology.find(marker, at) + marker.size();
+        topology.insert(at, "  setting cable pair\n");
+    }
+    return topology;
+}
+
+TEST_F(ToolLinkRunnersTest, PeerSenderResponderPassesOverTheCable)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char *verdict;
+    } cases[] = {
+        {{"/SENDRESP", "1", "2"}, "Transmitting And Receiving...\nPASSED!\n"},
+        {{"/SENDRESP", "2", "1", "/VERBOSE"}, "Transmitting And Receiving...\nCARD2_PASSED!\n"},
+    };
+    StartHost(CabledPairTopology());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words[1]);
+        const ToolRun run = Run(c.words);
+        EXPECT_EQ(run.code, 0u) << run.output;
+        // The progress lines of each speed come between the title and the verdict.
+        EXPECT_NE(run.output.find("Peer Sender/Responder Test\n Linking At 10 mbit"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.verdict), std::string::npos) << run.output;
+        EXPECT_EQ(Count(File("TOVA.LOG"), "Pass 1 on Card"), 0u) << "a pass logs nothing";
+    }
+}
+
+TEST_F(ToolLinkRunnersTest, PeerSenderResponderWithoutACableFailsAndLogs)
+{
+    StartHost(CabledPairTopology());
+    const ToolRun run = Run({"/SENDRESP", "1", "3"}); // port 3 is on no cable
+    EXPECT_EQ(run.code, 17u) << run.output;
+    EXPECT_NE(run.output.find("Peer Sender/Responder Test\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("FAILED\nError: "), std::string::npos) << run.output;
+    EXPECT_EQ(Count(File("TOVA.LOG"), "Pass 1 on Card 1 at "), 1u) << File("TOVA.LOG");
+}
+
+TEST_F(ToolLinkRunnersTest, PossibleSpeedsNeedTwoCopperPorts)
+{
+    StartHost();
+    _ADAPTER_NODE_LIST *list = nullptr;
+    ASSERT_EQ(DorvGenerateAdapterList(DORV_CLASS_SUPPORTED, 0, &list), 0u);
+    _ADAPTER_NODE *first = &DorvGetNthAdapter(list, 0)->Node;
+    _ADAPTER_NODE *second = &DorvGetNthAdapter(list, 1)->Node;
+    for (_ADAPTER_NODE *node : {first, second})
+        ASSERT_EQ(DorvInitializeAdapter(0, node), 0u);
+    auto pci = [](_ADAPTER_NODE *node) { return reinterpret_cast<PCI_DEVICE *>(node->DeviceInfo); };
+    u8 speeds[4] = {9, 9, 9, 9};
+    EXPECT_EQ(_TovaFillPossibleSpeedArray(first, second, speeds), 3u);
+    EXPECT_EQ(std::vector<u8>(speeds, speeds + 4), (std::vector<u8>{1, 1, 0, 1}));
+    // A 100-megabit device counts as copper by its family alone.
+    const PCI_DEVICE gigabit = *pci(second);
+    pci(second)->DeviceId = 0x7A21;
+    EXPECT_EQ(_TovaFillPossibleSpeedArray(first, second, speeds), 3u);
+    // A device of neither family does not.
+    pci(second)->DeviceId = 0x0001;
+    EXPECT_EQ(_TovaFillPossibleSpeedArray(first, second, speeds), 1u);
+    EXPECT_EQ(std::vector<u8>(speeds, speeds + 4), (std::vector<u8>{0, 0, 0, 1}));
+    *pci(second) = gigabit;
+    DorvFreeAdapterList(&list);
 }
 
 TEST(ToolSpeedNames, ByTheAdvertisedOrForcedValue)

@@ -1,13 +1,14 @@
 // The link and traffic runners: speed names, the external loopback test over
 // the speeds the adapter can do (with the time-out armed around it), the
-// network test with its status texts, the time-to-link test, and the
-// responder mode.
+// network test with its status texts, the time-to-link test, the peer
+// sender/responder test, and the responder mode.
 #include <stdio.h>
 #include <string.h>
 
 #include "dorv_link.h"
 #include "dorv_network.h"
 #include "dorv_tests.h"
+#include "dorv_txrx_tests.h"
 #include "tova_callbacks.h"
 #include "tova_diag_runners.h"
 #include "tova_link_runners.h"
@@ -20,6 +21,7 @@
 #include "zel_os.h"
 #include "zel_pci.h"
 #include "zel_phy_calls.h"
+#include "zel_status.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ constexpr u32 kNetworkFailed = 10;
 constexpr u32 kBadSpeed = 18;
 constexpr u32 kNoLink = 22;
 constexpr u32 kNoLinkTime = 0xFFFFFFFFu;
+constexpr u32 kPeerLogNumber = 69;
+constexpr u32 kPeerFailed = 17;
 
 constexpr u32 kFamilyGigabit = 0;
 constexpr u32 kFamilyFastEthernet = 1;
@@ -146,21 +150,37 @@ void PrintNetworkFailure(_ADAPTER_NODE *node, STATUS_CODE status, const LINK_SET
     }
 }
 
-// Runs a library call with a progress callback on the access layer's timer;
-// false (reported) when the timer cannot take it.
-template <typename Call> bool WithTimerCallback(void (*callback)(void *), void *context, Call call)
+// Runs a library call with a progress callback on the access layer's timer,
+// then waits `settle_ms` for the last callback to pass; false (reported)
+// when the timer cannot take it and `required`, in which case the call does
+// not run.
+template <typename Call>
+bool WithTimerCallback(void (*callback)(void *), void *context, Call call, u32 settle_ms = kIntervalMs,
+                       bool required = true)
 {
     u32 period = kIntervalMs;
     u32 id = 0;
-    if (ZelRegisterTimerCallback(callback, &period, context, &id) != ZEL_SUCCESS) {
+    const bool registered = ZelRegisterTimerCallback(callback, &period, context, &id) == ZEL_SUCCESS;
+    if (!registered && required) {
         ZelDebugPrint("Failed in the ZelRegisterTimerCallback function\n");
         TovaSilentAwarePrintf("Failed in the ZelRegisterTimerCallback function\n");
         return false;
     }
     call();
-    ZelUnregisterTimerCallback(id);
-    ZelDelayMilliseconds(kIntervalMs);
+    if (registered)
+        ZelUnregisterTimerCallback(id);
+    ZelDelayMilliseconds(settle_ms);
     return true;
+}
+
+// A port that can run the copper speeds: a 100-megabit device, or a gigabit
+// one with copper media.
+bool CopperCapable(_ADAPTER_NODE *node)
+{
+    const auto *header = reinterpret_cast<const PCI_DEVICE *>(node->DeviceInfo);
+    if (ZelIsQel100Device(header))
+        return true;
+    return ZelIsQel1000Device(header) && ZelGetMediaType(DorvGetAdapterHandle(node)) == 0;
 }
 
 } // namespace
@@ -300,6 +320,57 @@ u32 TovaRunTimeToLinkTest(_ADAPTER_NODE *node, u32 card, LINK_SETTINGS *settings
     TovaSilentAwarePrintf(" PASSED\n");
     TovaSilentAwarePrintf("Link established in %d ms\n", milliseconds);
     return 0;
+}
+
+u32 TovaRunPeerSenderResponderTest(const TOVA_TEST_SELECTION *selection)
+{
+    if (ZelIsDriverlessMode() == 1) {
+        TovaSilentAwarePrintf("Peer Sender/Responder Test...UNSUPPORTED\n");
+        return 0;
+    }
+    TovaSilentAwarePrintf("Peer Sender/Responder Test\n");
+    const u32 card = selection->SenderIndex + 1;
+    STATUS_CODE status = ZEL_INVALID_PARAMETER;
+    if (selection->SenderAdapter && selection->ResponderAdapter) {
+        _ADAPTER_NODE *sender = &selection->SenderAdapter->Node;
+        DEVICE_LOCATION responder = *DorvGetDeviceLocationStruct(&selection->ResponderAdapter->Node);
+        Global_TestEvent = 0;
+        // The progress callback only reports; the test runs without it.
+        WithTimerCallback(
+            TovaTestSendRespCallBack, sender,
+            [&] { status = DorvTestPeerSenderResponder(sender, &responder, &Global_TestEvent); }, 2 * kIntervalMs,
+            false);
+        if (Global_TestEvent == 1) {
+            TovaSilentAwarePrintf("INTERRUPTED - User aborted test.\n");
+            return 0;
+        }
+    }
+    if (status == ZEL_SUCCESS) {
+        if (Global_Verbose == 1)
+            TovaSilentAwarePrintf("CARD%d_PASSED!\n", (int)card);
+        else
+            TovaSilentAwarePrintf("PASSED!\n");
+        return 0;
+    }
+    if (Global_Verbose == 1)
+        TovaSilentAwarePrintf("CARD%d_FAILED\n", (int)card);
+    else
+        TovaSilentAwarePrintf("FAILED\n");
+    TovaSilentAwarePrintf("Error: %s\n", ZelGetStatusCodeDescription(status));
+    TovaLogError(kPeerLogNumber, card, 0);
+    return kPeerFailed;
+}
+
+u32 _TovaFillPossibleSpeedArray(_ADAPTER_NODE *sender, _ADAPTER_NODE *responder, u8 *speeds)
+{
+    const bool copper = sender && responder && CopperCapable(sender) && CopperCapable(responder);
+    if (speeds) {
+        speeds[0] = copper ? 1 : 0;
+        speeds[1] = copper ? 1 : 0;
+        speeds[2] = 0;
+        speeds[3] = 1;
+    }
+    return copper ? 3 : 1;
 }
 
 void TovaSetUpAsResponder(_ADAPTER_NODE *node)

@@ -25,6 +25,12 @@ u32 WithSettings(_ADAPTER_NODE *node, u32 card, const TOVA_TEST_SELECTION *, LIN
     return Runner(node, card, settings);
 }
 
+// Runs on the selected pair, whatever the adapter.
+u32 PeerSenderResponder(_ADAPTER_NODE *, u32, const TOVA_TEST_SELECTION *selection, LINK_SETTINGS *)
+{
+    return TovaRunPeerSenderResponderTest(selection);
+}
+
 u32 AnswerPeers(_ADAPTER_NODE *node, u32, const TOVA_TEST_SELECTION *, LINK_SETTINGS *)
 {
     TovaSetUpAsResponder(node);
@@ -33,7 +39,6 @@ u32 AnswerPeers(_ADAPTER_NODE *node, u32, const TOVA_TEST_SELECTION *, LINK_SETT
 
 } // namespace
 
-#define TOVA_ENTRY(name, field, stage) {name, offsetof(TOVA_TEST_SELECTION, field), stage, TovaRunnerNotBuilt}
 #define TOVA_RUNNER(name, field, stage, runner) {name, offsetof(TOVA_TEST_SELECTION, field), stage, NodeCard<runner>}
 #define TOVA_OWN(name, field, stage, run) {name, offsetof(TOVA_TEST_SELECTION, field), stage, run}
 
@@ -54,7 +59,7 @@ TOVA_RUNNER_ENTRY Global_TovaRunners[TOVA_RUNNER_COUNT] = {
     TOVA_RUNNER("PHY loopback", PhyLoopbackTest, TOVA_STAGE_ADAPTER, TovaRunPhyLoopbackTest),
     TOVA_RUNNER("internal loopback", InternalLoopbackTest, TOVA_STAGE_ADAPTER, TovaRunLoopbackTest),
     TOVA_OWN("external loopback", ExternalLoopbackTest, TOVA_STAGE_LINK, ExternalLoopback),
-    TOVA_ENTRY("sender/responder", SenderResponderTest, TOVA_STAGE_LINK),
+    TOVA_OWN("sender/responder", SenderResponderTest, TOVA_STAGE_LINK, PeerSenderResponder),
     TOVA_RUNNER("link", LinkTest, TOVA_STAGE_LINK, TovaRunLinkTest),
     TOVA_OWN("time to link", TimeToLinkTest, TOVA_STAGE_LINK, WithSettings<TovaRunTimeToLinkTest>),
     TOVA_OWN("network", NetworkTest, TOVA_STAGE_LINK, WithSettings<TovaRunNetworkTest>),
@@ -65,14 +70,8 @@ TOVA_RUNNER_ENTRY Global_TovaRunners[TOVA_RUNNER_COUNT] = {
     TOVA_OWN("responder", Responder, TOVA_STAGE_RESPONDER, AnswerPeers),
 };
 
-#undef TOVA_ENTRY
 #undef TOVA_RUNNER
 #undef TOVA_OWN
-
-u32 TovaRunnerNotBuilt(_ADAPTER_NODE *, u32, const TOVA_TEST_SELECTION *, LINK_SETTINGS *)
-{
-    return 0;
-}
 
 u8 TovaRunnerSelected(const TOVA_RUNNER_ENTRY *entry, const TOVA_TEST_SELECTION *selection)
 {

@@ -32,13 +32,8 @@ typedef struct _TOVA_RUNNER_ENTRY {
 
 #define TOVA_RUNNER_COUNT 25u
 
-/* The runners in their order. Entries whose test is not built yet hold
- * TovaRunnerNotBuilt. */
+/* The runners in their order. */
 extern TOVA_RUNNER_ENTRY Global_TovaRunners[TOVA_RUNNER_COUNT];
-
-/* Stand-in of a runner whose test is not built yet: answers 0, as for a test
- * the adapter does not support. */
-u32 TovaRunnerNotBuilt(_ADAPTER_NODE *node, u32 card, const TOVA_TEST_SELECTION *selection, LINK_SETTINGS *settings);
 
 /* Whether the selection asks for an entry's test. */
 u8 TovaRunnerSelected(const TOVA_RUNNER_ENTRY *entry, const TOVA_TEST_SELECTION *selection);

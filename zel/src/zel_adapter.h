@@ -281,6 +281,10 @@ ZEL_API STATUS_CODE ZelReleaseAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE ZelMarkAdapterNotInUse(ADAPTER_HANDLE handle);
 ZEL_API u8 ZelIsSupportedDeviceLocation(const DEVICE_LOCATION *location);
 ZEL_API u8 ZelIsSupportedDevice(const PCI_DEVICE *pci_device);
+/* Family membership of a configuration header: a 100-megabit or a gigabit
+ * device of the maker (their modules answer them). */
+ZEL_API u8 ZelIsQel100Device(const PCI_DEVICE *header);
+ZEL_API u8 ZelIsQel1000Device(const PCI_DEVICE *header);
 ZEL_API u32 ZelGetDeviceFamily(const DEVICE_LOCATION *location);
 ZEL_API u8 ZelIsControlQSupported(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelGetOriginalETrackIdOffset(ADAPTER_HANDLE handle, u32 *offset);

@@ -133,7 +133,7 @@ ADAPTER_STRUCTURE *ValidAdapter(ADAPTER_HANDLE handle);
 #endif
 
 /* Identification */
-u8 ZelIsQel100Device(const PCI_DEVICE *header);
+ZEL_API u8 ZelIsQel100Device(const PCI_DEVICE *header);
 u8 _ZelKzq7xLookupDeviceIdInfo(u16 device_id, KZQ7X_DEVICE_ROW *row);
 STATUS_CODE _ZelKzq7xGetMacTypeFromLocation(const DEVICE_LOCATION *location, u64 *mac_type);
 u8 _ZelKzq7xSetMacIdFromPci(ADAPTER_STRUCTURE *adapter);
