@@ -4,10 +4,15 @@
 // its run against an empty wire, the time-to-link test with the partner
 // plugged and unplugged, the peer sender/responder test over a cable and
 // without one, the pair's possible speeds, and the speed names.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dorv.h"
+#include "dorv_link.h"
+#include "dorv_responder.h"
+#include "sim/core/simulation.h"
 #include "family_tests_standin.h"
 #include "tool_test_support.h"
 #include "tova_link_runners.h"
@@ -177,6 +182,48 @@ TEST_F(ToolLinkRunnersTest, PeerSenderResponderWithoutACableFailsAndLogs)
     EXPECT_NE(run.output.find("Peer Sender/Responder Test\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("FAILED\nError: "), std::string::npos) << run.output;
     EXPECT_EQ(Count(File("TOVA.LOG"), "Pass 1 on Card 1 at "), 1u) << File("TOVA.LOG");
+}
+
+// Port 2 answers as another host's responder would: its responder is
+// served every 100 us of virtual time while the tool tests port 1.
+TEST_F(ToolLinkRunnersTest, NetworkTestPassesAgainstAResponderOnTheCable)
+{
+    StartHost(CabledPairTopology());
+    FamilyTestsStandIn::supported() = {12};
+    _ADAPTER_NODE_LIST *list = nullptr;
+    ASSERT_EQ(DorvGenerateAdapterList(DORV_CLASS_SUPPORTED, 0, &list), 0u);
+    _ADAPTER_NODE *peer = &DorvGetNthAdapter(list, 1)->Node;
+    ASSERT_EQ(DorvInitializeAdapter(DORV_INIT_TXRX, peer), 0u);
+    _DorvStartAdapterForTest(peer, nullptr, nullptr, 1);
+    struct Served {
+        DORV_RESPONDER responder = {};
+        _DORV_TXRX_PARAMETERS parameters = {};
+        _DORV_EVENT stop = 0;
+        bool busy = false;
+    };
+    auto served = std::make_shared<Served>();
+    ASSERT_EQ(_DorvResponderOpen(&served->responder, peer, &served->parameters, &served->stop), ZEL_SUCCESS);
+    static std::function<void(std::shared_ptr<Served>)> tick;
+    tick = [](std::shared_ptr<Served> s) {
+        zkt::sim::Current()->clock.ScheduleAfter(100000, [s] {
+            if (s->stop == 1)
+                return;
+            if (!s->busy) {
+                s->busy = true;
+                _DorvResponderServe(&s->responder);
+                s->busy = false;
+            }
+            tick(s);
+        });
+    };
+    tick(served);
+    const ToolRun run = Run({"/NWTEST", "/CARD=1"});
+    served->stop = 1;
+    EXPECT_EQ(run.code, 0u) << run.output;
+    EXPECT_NE(run.output.find(" -Packets successfully received and validated\n -PASSED\n"), std::string::npos)
+        << run.output;
+    _DorvResponderClose(&served->responder);
+    DorvFreeAdapterList(&list);
 }
 
 TEST_F(ToolLinkRunnersTest, PossibleSpeedsNeedTwoCopperPorts)
