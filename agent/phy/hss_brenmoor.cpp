@@ -320,8 +320,7 @@ u32 HSS_Brenmoor::SetLinkMode(HSS_SETTING setting)
 
 u32 HSS_Brenmoor::ForceLinkMode(HSS_SETTING setting)
 {
-    if (BrenmoorFamilyAccess *family = Family())
-        family->AQPhyLinkManage(false);
+    adapter->AQPhyLinkManage(false);
     SetLinkMode(setting);
     const u32 mode = setting.hssMode;
     const ForceRow row = mode <= HSS_MODE_SKIP ? kForce[mode] : kForce[0];

@@ -4,7 +4,8 @@
 // mode back from the admin queue or a lane's registers, forces link modes,
 // sets CAP and the transmit FFE, starts IEEE test patterns and measures the
 // time to link. What it needs of the family adapter beyond register access
-// goes through BrenmoorFamilyAccess, which the adapter implements.
+// and the adapter interface goes through BrenmoorFamilyAccess, which the
+// family adapter implements.
 #ifndef AGENT_PHY_HSS_BRENMOOR_H
 #define AGENT_PHY_HSS_BRENMOOR_H
 
@@ -22,16 +23,13 @@ struct BrenmoorLinkStatus {
     u8 anInfo = 0;     // bit 0: autonegotiation complete
 };
 
-// The 40-gigabit family adapter's operations the class calls.
+// What the class needs of the 40-gigabit family adapter beyond the adapter
+// interface (whose AQPhyLinkManage, AQRestartAN and GetCurrentLinkMode it
+// calls too): the admin queue's get-link-status reply.
 class BrenmoorFamilyAccess {
 public:
     virtual ~BrenmoorFamilyAccess() = default;
-    // The admin queue's get-link-status command.
     virtual u32 GetLinkStatus(BrenmoorLinkStatus &reply) = 0;
-    // Firmware link management on or off.
-    virtual u32 AQPhyLinkManage(bool on) = 0;
-    // Restarts autonegotiation through the admin queue.
-    virtual u32 AQRestartAN(u8 enableLink) = 0;
 };
 
 // A lane mode read back: the mode and its name.

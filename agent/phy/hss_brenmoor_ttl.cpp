@@ -96,8 +96,7 @@ u32 HSS_Brenmoor::GetTTL(CFunctionInfo *record, u64 timeout, u64 stable)
     u32 config = 0;
     adapter->ReadMac(configRegister, &config);
     config |= 1u << 31;
-    if (BrenmoorFamilyAccess *family = Family())
-        family->AQRestartAN(1);
+    adapter->AQRestartAN(1);
     adapter->WriteMac(configRegister, config);
     const u64 start = ZelGetTimeStamp();
     const u64 timeoutTicks = timeout * ticks;

@@ -47,7 +47,7 @@ public:
         mode = found->second;
         return 0;
     }
-    // The family's operations.
+    // The admin queue's link status, link management and restart.
     u32 GetLinkStatus(BrenmoorLinkStatus &reply) override
     {
         reply.phyType = model.linkStatus.phyType;
