@@ -178,6 +178,32 @@ TEST_F(SerdesCommandTest, BaseSerdesObjectRefuses)
     EXPECT_EQ(Run("STATUS TYPE XTX"), "TYPE:DISCRETE\r\nError: HSS Command Not Supported\r\n\r\nXTX:NA\r\n");
 }
 
+// The common adapter keeps one plain object in all three references, none
+// chosen; PHY: switches between the family's and the plain object.
+TEST_F(SerdesCommandTest, TheAdapterKeepsAPlainSerdesObject)
+{
+    AddPort();
+    HSS_Base *plain = adapter_->currentHss;
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(adapter_->internalHss, plain);
+    EXPECT_EQ(adapter_->externalHss, plain);
+    EXPECT_EQ(adapter_->hssPhyType, HSS_PHY_NONE);
+    EXPECT_EQ(adapter_->useHss, 0);
+    EXPECT_EQ(plain->linkModeSelect, 9u);
+
+    RecordingHss family;
+    adapter_->internalHss = &family;
+    EXPECT_EQ(Run("HSS PHY:EXTERNAL MODE:KR"), kSerdesRefusal);
+    EXPECT_TRUE(family.calls.empty());
+    EXPECT_EQ(adapter_->useHss, 0);
+    EXPECT_EQ(Run("HSS PHY:INTERNAL MODE:KR"), "");
+    EXPECT_EQ(family.calls, std::vector<std::string>{"SetHSS"});
+    EXPECT_EQ(adapter_->useHss, 1);
+    EXPECT_EQ(Run("HSS PHY:EXTERNAL"), kSerdesRefusal);
+    EXPECT_EQ(adapter_->currentHss, plain);
+    adapter_->internalHss = plain;
+}
+
 TEST_F(SerdesCommandTest, GetRxStatusLanesAndFlags)
 {
     AddWithSerdes();
