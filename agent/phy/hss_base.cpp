@@ -89,7 +89,12 @@ u32 HssTaggedStatus(CAdapter *adapter, HssStatusKind kind, std::string &out)
         else
             host ? status->LaneGetStatusHostSide() : status->LaneGetStatusLineSide();
     }
-    JSONWriter *object = adapter ? adapter->selectJsonObj(std::string(link ? "LINK-STATUS" : "LANE-STATUS")) : nullptr;
+    return adapter ? HssTakeTaggedObject(adapter, link ? "LINK-STATUS" : "LANE-STATUS", out) : ZEL_NOT_IMPLEMENTED;
+}
+
+u32 HssTakeTaggedObject(CAdapter *adapter, const char *tag, std::string &out)
+{
+    JSONWriter *object = adapter->selectJsonObj(std::string(tag));
     if (!object)
         return ZEL_NOT_IMPLEMENTED;
     out = object->GetJsonString();
@@ -114,6 +119,10 @@ u32 HssForwardLinkOp(CAdapter *adapter, HssLinkOp op, bool on, const std::string
     case HssLinkOp::AnClause37: return control->ANClause37(on);
     case HssLinkOp::SetCapability: return control->SetANCapabilities(name);
     case HssLinkOp::ResetCapability: return control->ResetANCapabilities(name);
+    case HssLinkOp::AnEnable: return control->SetANEnable(on);
+    case HssLinkOp::PcsEnabled: return control->PCSEnabled(on);
+    case HssLinkOp::SetSpeed: return control->SetSpeed(name);
+    case HssLinkOp::SetPmd: return control->SetPMD(name);
     }
     return ZEL_NOT_IMPLEMENTED;
 }

@@ -242,13 +242,17 @@ static_assert(CountHssOperations() == 84, "the HSS interface has 84 operations a
 // 0xC86A0003 and stays; otherwise the object is emptied and 0 answered.
 enum class HssStatusKind { Link, Lane };
 u32 HssTaggedStatus(CAdapter *adapter, HssStatusKind kind, std::string &out);
+// The second half of it: the tagged object's text; an empty object answers
+// 0xC86A0003 and stays, any other is emptied.
+u32 HssTakeTaggedObject(CAdapter *adapter, const char *tag, std::string &out);
 
 // The link operations the family classes forward to the current PHY's
 // link control, with the status of the component (0xC86A0003 without a
 // PHY or component). Clause 37 goes to SetCL37AN or, for the 40-gigabit
 // class, to the component's own ANClause37.
 enum class HssLinkOp {
-    RestartAN, ForceLinkUp, FecRequest, FecAbility, Clause37, AnClause37, SetCapability, ResetCapability
+    RestartAN, ForceLinkUp, FecRequest, FecAbility, Clause37, AnClause37, SetCapability, ResetCapability,
+    AnEnable, PcsEnabled, SetSpeed, SetPmd
 };
 u32 HssForwardLinkOp(CAdapter *adapter, HssLinkOp op, bool on = false, const std::string &name = "");
 

@@ -79,6 +79,33 @@ public:
     u32 GetTTL(u64 timeout, u64 stable) override;
     u32 GetTTL(CFunctionInfo *record, u64 timeout, u64 stable) override;
 
+    // Link state read-outs and the ability bits.
+    u32 GetLink() override;
+    u32 GetAne() override;
+    u32 GetANState(std::string &out) override;
+    u32 LinkGetStatus(std::string &out) override;
+    u32 GetLaneSummary(std::string &out) override;
+    u32 GetDUTLPAbilities() override;
+    u32 GetValidLinkModes(std::vector<std::string> &out) override;
+    // Handed to the current PHY's link control.
+    u32 ForceLinkUp(bool on) override { return HssForwardLinkOp(adapter, HssLinkOp::ForceLinkUp, on); }
+    u32 RestartAN() override { return HssForwardLinkOp(adapter, HssLinkOp::RestartAN); }
+    u32 AutoNeg(bool on) override { return HssForwardLinkOp(adapter, HssLinkOp::AnEnable, on); }
+    u32 LinkFECRequest(bool on) override { return HssForwardLinkOp(adapter, HssLinkOp::FecRequest, on); }
+    u32 LinkFECAbility(bool on) override { return HssForwardLinkOp(adapter, HssLinkOp::FecAbility, on); }
+    u32 ANClause37(bool on) override { return HssForwardLinkOp(adapter, HssLinkOp::AnClause37, on); }
+    u32 PCSEnabled(bool on) override { return HssForwardLinkOp(adapter, HssLinkOp::PcsEnabled, on); }
+    u32 SetCapability(std::string name) override
+    {
+        return HssForwardLinkOp(adapter, HssLinkOp::SetCapability, false, name);
+    }
+    u32 ResetCapability(std::string name) override
+    {
+        return HssForwardLinkOp(adapter, HssLinkOp::ResetCapability, false, name);
+    }
+    u32 SetSpeed(std::string name) override { return HssForwardLinkOp(adapter, HssLinkOp::SetSpeed, false, name); }
+    u32 SetPMD(std::string name) override { return HssForwardLinkOp(adapter, HssLinkOp::SetPmd, false, name); }
+
     // Not implemented on this family: the not-implemented status, nothing else.
     u32 Get1GbAne() override { return Silent(); }
     u32 GetLPAne() override { return Silent(); }
@@ -106,6 +133,10 @@ public:
 
 protected:
     BrenmoorFamilyAccess *Family() const;
+    // The adapter's supported physical-layer bits from the access layer.
+    virtual u64 SupportedPhysicalLayerBits();
+    // The admin queue's link-status reply (zeros without the family's access).
+    BrenmoorLinkStatus QueryLinkStatus();
     u32 Lane(u32 j) const { return physicalLanes[j]; }
     // Whole-register and field access of physical lane L's window.
     u32 ReadLane(u32 lane, u32 offset, u32 msb, u32 lsb);
