@@ -12,6 +12,7 @@
 #include <string>
 
 #include "brenmoor_phyaccess.h"
+#include "function_info.h"
 #include "hss_base.h"
 #include "tx_param_records.h"
 
@@ -79,6 +80,49 @@ public:
     u32 GetTTL(u64 timeout, u64 stable) override;
     u32 GetTTL(CFunctionInfo *record, u64 timeout, u64 stable) override;
 
+    // Receive read-outs.
+    using HSS_Base::GetDSPState;
+    using HSS_Base::GetPPM;
+    using HSS_Base::GetRemoteTXFFE;
+    using HSS_Base::GetVOM;
+    using HSS_Base::GetRXFFE;
+    using HSS_Base::GetRXDFE;
+    using HSS_Base::GetRXTDFE;
+    using HSS_Base::GetVGA;
+    u32 GetDSPState(u8 lane, std::string &out) override;
+    u32 GetDSPState(u8 lane, CFunctionInfo *record);
+    u32 GetTFLState(u8 lane, std::string &out) override;
+    u32 GetRemoteTXFFE(u8 lane, CFunctionInfo *record) override;
+    u32 GetRemoteTXFFE(std::string lane, JSONWriter &out) override;
+    u32 GetPPM(u8 lane, CFunctionInfo *record) override;
+    u32 GetPPM(CFunctionInfo *record) override { return GetPPM(8, record); }
+    u32 GetPPM(std::string lane, JSONWriter &out) override;
+    u32 GetVOM(u8 physicalLane, u32 count, u32 timeout, u8 sym1, u8 sym2, CFunctionInfo *record) override;
+    u32 GetVOM(u8 physicalLane, u32 count, u32 timeout, u8 sym1, u8 sym2, double &out) override;
+    u32 GetPCIVOM(u8 pcieLane, CFunctionInfo *record) override;
+    struct PcieVomSample {
+        double p, q, r, s, e;
+    };
+    PcieVomSample CalculatePCIVOM(u8 pcieLane);
+    u32 GetRXStatus(_td_RX_STATUS_SETTING setting, CFunctionInfo *record) override;
+    // Not on this family: nothing added.
+    u32 GetRXFFE(u8, CFunctionInfo *) override { return 0; }
+    u32 GetRXDFE(u8, CFunctionInfo *) override { return 0; }
+    u32 GetRXTDFE(u8, CFunctionInfo *) override { return 0; }
+    u32 GetRXFFE(std::string, JSONWriter &, JSONWriter &) override { return 0; }
+    u32 GetRXDFE(std::string, JSONWriter &, JSONWriter &) override { return 0; }
+    u32 GetRXTDFE(std::string, JSONWriter &, JSONWriter &) override { return 0; }
+    u32 GetVGA(u8, CFunctionInfo *) override { return 0; }
+    u32 GetVGA(std::string, JSONWriter &, JSONWriter &, JSONWriter &) override { return 0; }
+    u32 GetEHM(u8, JSONWriter &, JSONWriter &) override { return 0; }
+    u32 GetRXFFE(CFunctionInfo *record) override { return GetRXFFE(8, record); }
+    u32 GetRXDFE(CFunctionInfo *record) override { return GetRXDFE(8, record); }
+    u32 GetRXTDFE(CFunctionInfo *record) override { return GetRXTDFE(8, record); }
+    u32 GetAGC(CFunctionInfo *) override { return Silent(); }
+    u32 GetXTX(CFunctionInfo *) override { return Silent(); }
+    u32 GetSNR(CFunctionInfo *) override { return Silent(); }
+    u32 GetMSE(CFunctionInfo *) override { return Silent(); }
+
     // Link state read-outs and the ability bits.
     u32 GetLink() override;
     u32 GetAne() override;
@@ -135,6 +179,27 @@ protected:
     BrenmoorFamilyAccess *Family() const;
     // The adapter's supported physical-layer bits from the access layer.
     virtual u64 SupportedPhysicalLayerBits();
+    // The access layer's link state (the receive report's VOM item).
+    virtual bool AccessLayerLinkUp();
+    // Calls each(j, L) for port lane `lane` when it is below laneCount, else
+    // for every lane of the port with a "Lane" result before each.
+    template <typename Each> void ForReadOut(u8 lane, CFunctionInfo *record, Each each)
+    {
+        if (lane < laneCount && lane < physicalLanes.size()) {
+            each(static_cast<u32>(lane), static_cast<u32>(physicalLanes[lane]));
+            return;
+        }
+        for (u32 j = 0; j < laneCount && j < physicalLanes.size() && j < 4; j++) {
+            if (record)
+                record->AddResult("Lane", static_cast<u8>(j));
+            each(j, static_cast<u32>(physicalLanes[j]));
+        }
+    }
+    // VOM samples of a physical lane, averaged over those that completed;
+    // false when none did. Reports into the record when one is given.
+    bool MeasureVom(u8 physicalLane, u32 count, u32 timeout, u8 sym1, u8 sym2, CFunctionInfo *record, double &vom);
+    // The port lane a decimal text names, or -1.
+    int LaneOfText(const std::string &lane) const;
     // The admin queue's link-status reply (zeros without the family's access).
     BrenmoorLinkStatus QueryLinkStatus();
     u32 Lane(u32 j) const { return physicalLanes[j]; }

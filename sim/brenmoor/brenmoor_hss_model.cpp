@@ -57,4 +57,38 @@ void BrenmoorHssModel::RestartAutoNegotiation(u32 port)
     }
 }
 
+u32 BrenmoorHssModel::WriteAnalog(u32 address, u32 value)
+{
+    const u32 status = WriteField(kAnalog, address, 31, 0, value);
+    if ((address & 0xFFF) == 0x658 && !pcieReadings.empty()) {
+        const u32 at = pcieSamples < pcieReadings.size() ? pcieSamples : static_cast<u32>(pcieReadings.size()) - 1;
+        pcieSamples++;
+        const u32 lane = address & ~0xFFFu;
+        Poke(kAnalog, lane + 0x630, pcieReadings[at].first);
+        Poke(kAnalog, lane + 0x634, pcieReadings[at].second);
+    }
+    return status;
+}
+
+u32 BrenmoorHssModel::Write(u32 device, u32 offset, u32 msb, u32 lsb, u32 value)
+{
+    const u32 status = WriteField(device, offset, msb, lsb, value);
+    const bool vomStart = device == kSerdes && (offset & 0xFFF) == 0x660 && lsb == 0 && msb == 0 && (value & 1);
+    if (status || !vomStart)
+        return status;
+    const u32 start = vom.starts++;
+    bool stuck = vom.stuck;
+    for (u32 which : vom.stuckStarts)
+        stuck = stuck || which == start;
+    if (stuck || !clock_)
+        return status;
+    const u32 sample = vom.samples.empty() ? 0 : vom.samples[start < vom.samples.size() ? start : vom.samples.size() - 1];
+    const u32 lane = offset & ~0xFFFu;
+    clock_->ScheduleAfter(u64{vom.busyMs} * 1000000, [this, lane, sample] {
+        Poke(kSerdes, lane + 0x630, sample);
+        Poke(kSerdes, lane + 0x660, Peek(kSerdes, lane + 0x660) & ~1u);
+    });
+    return status;
+}
+
 } // namespace zkt::sim

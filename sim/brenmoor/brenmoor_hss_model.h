@@ -6,9 +6,12 @@
 // autonegotiation sequencer on the virtual clock (restart: state 0, then 8,
 // then 9 with the link bits 30 and 29, after set times; a later drop, a
 // link that never comes up, a restart that is ignored) and the admin
-// queue's get-link-status answer.
+// queue's get-link-status answer; a VOM engine per lane (0x660, 0x630).
 #ifndef ZKT_SIM_BRENMOOR_HSS_MODEL_H
 #define ZKT_SIM_BRENMOOR_HSS_MODEL_H
+
+#include <utility>
+#include <vector>
 
 #include "sim/blocks/tesk_space.h"
 #include "sim/brenmoor/brenmoor_serdes_config.h"
@@ -46,6 +49,28 @@ public:
     void SetLinkUp(u32 port, bool up);
     // A restart of the port's autonegotiation by the firmware.
     void RestartAutoNegotiation(u32 port);
+    // A field write with the lanes' reactions: a VOM start (bit 0 of
+    // 0x660) keeps the bit set for vom.busyMs, then loads the next sample
+    // into 0x630 and clears it (a stuck engine never clears it).
+    u32 Write(u32 device, u32 offset, u32 msb, u32 lsb, u32 value);
+
+    // The VOM engine of every lane: busy time, the samples in turn (the
+    // last repeats), and the starts that never finish (0-based).
+    struct VomEngine {
+        u32 busyMs = 30;
+        std::vector<u32> samples = {40};
+        std::vector<u32> stuckStarts;
+        bool stuck = false;
+        u32 starts = 0;
+    } vom;
+
+    // PCIe analog registers of PCIe lane n at n * 0x1000 (device kAnalog):
+    // the last set-up write (0x658) loads the next pair of margin readings
+    // into 0x630 and 0x634 (the last pair repeats).
+    static constexpr u32 kAnalog = 0x200;
+    u32 WriteAnalog(u32 address, u32 value);
+    std::vector<std::pair<u32, u32>> pcieReadings = {{0, 0}};
+    u32 pcieSamples = 0;
 
     AnTiming timing;
     LinkStatusAnswer linkStatus;

@@ -13,8 +13,6 @@
 
 #include "brenmoor_phyaccess.h"
 #include "hss_brenmoor_test_support.h"
-#include "os_process.h"
-#include "tests/support/test_paths.h"
 
 namespace hss_brenmoor_map_test {
 
@@ -39,29 +37,9 @@ const MapCase kMaps[] = {
     {"no port active", 0x6C93, 0x1A50, 0x0, {kOff, kOff, kOff, kOff}, false},
 };
 
-std::string Scratch(const std::string &name)
-{
-    return ::testing::TempDir() + name + "_" + std::to_string(::getpid());
-}
-
-// The Python model's answers to the request lines, one line each.
 std::vector<std::string> Python(const std::vector<std::string> &requests)
 {
-    const std::string in = Scratch("lane_map_in"), out = Scratch("lane_map_out");
-    {
-        std::ofstream file(in);
-        for (const std::string &line : requests)
-            file << line << "\n";
-    }
-    const std::string script = std::string(ZKT_SOURCE_DIR) + "/tests/agent/phy/brenmoor_lane_map.py";
-    EXPECT_EQ(zel::os::RunProgram("/usr/bin/python3", {script, in, out}), 0);
-    std::vector<std::string> answers;
-    std::ifstream file(out);
-    for (std::string line; std::getline(file, line);)
-        answers.push_back(line);
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    return answers;
+    return zkt::test::PythonLines("brenmoor_lane_map.py", requests);
 }
 
 std::string Hex(u32 value)

@@ -6,18 +6,26 @@
 #ifndef ZKT_TESTS_AGENT_PHY_HSS_BRENMOOR_TEST_SUPPORT_H
 #define ZKT_TESTS_AGENT_PHY_HSS_BRENMOOR_TEST_SUPPORT_H
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "../shell/function_info_capture.h"
 #include "adapter.h"
 #include "function_info.h"
 #include "hss_brenmoor.h"
 #include "os_platform.h"
+#include "os_process.h"
 #include "sim/brenmoor/brenmoor_hss_model.h"
 #include "sim/core/virtual_clock.h"
+#include "tests/support/test_paths.h"
 
 namespace zkt::test {
 
@@ -34,8 +42,14 @@ public:
     }
     u32 WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 value) override
     {
-        return model.WriteField(device, offset, msb, lsb, value);
+        return model.Write(device, offset, msb, lsb, value);
     }
+    // PCIe analog registers: the model's analog device.
+    u32 ReadAnalogPCIe(u32 address, u32 *value) override
+    {
+        return model.Read(model.kAnalog, address, 31, 0, *value);
+    }
+    u32 WriteAnalogPCIe(u32 address, u32 value) override { return model.WriteAnalog(address, value); }
     u32 ReadMac(u32 reg, u32 *value) override { return model.Read(model.kMac, reg, 31, 0, *value); }
     u32 WriteMac(u32 reg, u32 value) override { return model.WriteField(model.kMac, reg, 31, 0, value); }
     u32 GetCurrentLinkMode(std::string lane, std::string &speed, std::string &mode) override
@@ -116,6 +130,28 @@ inline std::vector<std::string> ResultLines(CFunctionInfo &record)
         lines.push_back(text);
     }
     return lines;
+}
+
+// The answers of a Python script of this folder to request lines, one line
+// each (the script takes an input and an output file).
+inline std::vector<std::string> PythonLines(const std::string &script, const std::vector<std::string> &requests)
+{
+    const std::string stem = ::testing::TempDir() + script + "_" + std::to_string(::getpid());
+    const std::string in = stem + ".in", out = stem + ".out";
+    {
+        std::ofstream file(in);
+        for (const std::string &line : requests)
+            file << line << "\n";
+    }
+    const std::string path = std::string(ZKT_SOURCE_DIR) + "/tests/agent/phy/" + script;
+    EXPECT_EQ(zel::os::RunProgram("/usr/bin/python3", {path, in, out}), 0);
+    std::vector<std::string> answers;
+    std::ifstream file(out);
+    for (std::string line; std::getline(file, line);)
+        answers.push_back(line);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return answers;
 }
 
 } // namespace zkt::test
