@@ -106,28 +106,25 @@ u32 LinkCtrlOndel::ResetANCapabilities(std::string name)
     return ability ? SetBits(1u << ability->value, false) : 1;
 }
 
+u32 LinkCtrlOndel::ReplaceField(bool known, u32 mask, u32 value)
+{
+    u32 word = 0;
+    if (adapter_->ReadMac(Address(), &word) || !known)
+        return 1;
+    word = (word & ~mask) | value;
+    return adapter_->WriteMac(Address(), word) ? 1 : 0;
+}
+
 u32 LinkCtrlOndel::SetSpeed(std::string name)
 {
-    u32 value = 0;
-    if (adapter_->ReadMac(Address(), &value))
-        return 1;
     const NamedValue *speed = Find(kSpeeds, name);
-    if (!speed)
-        return 1;
-    value = (value & ~(7u << 8)) | speed->value << 8;
-    return adapter_->WriteMac(Address(), value) ? 1 : 0;
+    return ReplaceField(speed != nullptr, 7u << 8, speed ? speed->value << 8 : 0);
 }
 
 u32 LinkCtrlOndel::SetPMD(std::string name)
 {
-    u32 value = 0;
-    if (adapter_->ReadMac(Address(), &value))
-        return 1;
     const PmdRow *pmd = Find(kPmds, name);
-    if (!pmd)
-        return 1;
-    value = (value & ~pmd->mask) | pmd->value;
-    return adapter_->WriteMac(Address(), value) ? 1 : 0;
+    return ReplaceField(pmd != nullptr, pmd ? pmd->mask : 0, pmd ? pmd->value : 0);
 }
 
 u32 LinkCtrlOndel::SetPCSConfig(std::string, std::string, std::string, std::string, std::string)

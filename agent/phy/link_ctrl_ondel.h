@@ -41,6 +41,10 @@ protected:
 
 private:
     u32 Address() const;
+    // Reads the register (1 when that fails, or for an unknown name, known
+    // false, with nothing written), replaces the field, writes it back (1
+    // when that fails).
+    u32 ReplaceField(bool known, u32 mask, u32 value);
     // Reads the register, sets or clears the bits, writes it back.
     u32 SetBits(u32 mask, bool on);
 
