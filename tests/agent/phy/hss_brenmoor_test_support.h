@@ -25,6 +25,7 @@
 #include "os_process.h"
 #include "sim/brenmoor/brenmoor_hss_model.h"
 #include "sim/core/virtual_clock.h"
+#include "zel_status.h"
 #include "tests/support/test_paths.h"
 
 namespace zkt::test {
@@ -61,6 +62,17 @@ public:
         mode = found->second;
         return 0;
     }
+    // The numeric form: the mode of a physical lane, as scripted.
+    u32 GetCurrentLinkMode(u16 lane, std::string &speed, std::string &mode) override
+    {
+        auto found = physicalModes.find(lane);
+        if (found == physicalModes.end())
+            return ZEL_NOT_IMPLEMENTED;
+        speed = "10G";
+        mode = found->second;
+        return 0;
+    }
+    std::map<u16, std::string> physicalModes;
     // The admin queue's link status, link management and restart.
     u32 GetLinkStatus(BrenmoorLinkStatus &reply) override
     {
