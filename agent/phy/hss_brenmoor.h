@@ -14,7 +14,6 @@
 #include "brenmoor_phyaccess.h"
 #include "function_info.h"
 #include "hss_base.h"
-#include "tx_param_records.h"
 
 // The admin queue's get-link-status reply as the class uses it.
 struct BrenmoorLinkStatus {
