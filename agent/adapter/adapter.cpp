@@ -2,6 +2,7 @@
 // more than answer "not implemented", the packet-setting accessors and the
 // admin-queue stubs.
 #include "adapter.h"
+#include "hss_base.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@ CAdapter::~CAdapter()
     ownedMacs_.clear();
     jsonObjList.clear();
     ownedJson_.clear();
+    currentHss = internalHss = externalHss = nullptr;
+    ownedHss_.clear();
 }
 
 bool CAdapter::getAdminqStatus()

@@ -89,6 +89,8 @@ public:
     u32 GetPhyLaneCount();
     // HSS selection.
     u32 setHSSPhyType(CurrentHssPhyDef kind);
+    // The adapter keeps the HSS object for as long as it exists; returns it.
+    HSS_Base *KeepHss(HSS_Base *hss);
     CurrentHssPhyDef getcurrentHSSPhyType();
     // MAC list.
     u32 addMac(Mac *mac);
@@ -200,6 +202,7 @@ private:
     std::vector<std::unique_ptr<Phy>> ownedPhys_;
     std::vector<std::unique_ptr<Mac>> ownedMacs_;
     std::vector<std::unique_ptr<JSONWriter>> ownedJson_;
+    std::vector<std::unique_ptr<HSS_Base>> ownedHss_;
 };
 
 // Number of operations in the interface's list.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "adapter.h"
+#include "hss_base.h"
 #include "device_roles.h"
 #include "hal_matrix.h"
 #include "io_controller.h"
@@ -221,6 +222,13 @@ u32 CAdapter::setHSSPhyType(CurrentHssPhyDef kind)
         useHss = 0;
     }
     return 0;
+}
+
+HSS_Base *CAdapter::KeepHss(HSS_Base *hss)
+{
+    if (hss)
+        ownedHss_.emplace_back(hss);
+    return hss;
 }
 
 CurrentHssPhyDef CAdapter::getcurrentHSSPhyType()

@@ -2,6 +2,8 @@
 // external-PHY detection and the hardware primitives.
 #include "zkt_adapter.h"
 
+#include "hss_base.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -171,7 +173,13 @@ CZKTAdapter::CZKTAdapter(unsigned slot, ZEL_DEVICE *record, unsigned initFlags)
     ZelSetTransmitUnit(Handle(), 1);
     ZelSetReceiveUnit(Handle(), 1);
 
-    // The SerDes objects come with the PHY and SerDes component model.
+    // The plain HSS object in all three references; the 40-gigabit family
+    // adapter builds its own and has no plain one.
+    if (macType != 0x50001) {
+        currentHss = internalHss = externalHss = KeepHss(new HSS_Base);
+        hssPhyType = HSS_PHY_NONE;
+        useHss = 0;
+    }
     functionNumber = ZEL_LOCATION_FUNCTION(record->Location);
     setPacketDestAddress(0xFFFFFFFFFFFFull);
     macBuilder = std::make_unique<MacBuilder>();

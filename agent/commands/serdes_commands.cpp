@@ -124,11 +124,11 @@ template <typename Row, size_t N> const Row *FindByPrefix(const Row (&rows)[N], 
 void ParseMode(const char *value, HSS_SETTING &setting, u32 &mask)
 {
     mask |= HSS_SET_MODE;
-    setting.hssMode = 0;
+    setting.hssMode = HSS_MODE_UNDEFINED;
     if (const ModeRow *row = FindByPrefix(kModes, value)) {
         if (row->linkName)
             setting.linkMode = _ZelMakeLinkMode(row->linkCode, row->linkName);
-        setting.hssMode = row->hssMode;
+        setting.hssMode = static_cast<_tdHSSMode>(row->hssMode);
     }
     if (setting.hssMode == 0) {
         Send("Incorrect HSS Mode setting\r\n");
@@ -139,7 +139,7 @@ void ParseMode(const char *value, HSS_SETTING &setting, u32 &mask)
 void ParsePattern(const char *value, HSS_SETTING &setting, u32 &mask)
 {
     mask |= HSS_SET_PATTERN;
-    setting.pattern = 0;
+    setting.pattern = {};
     const PatternRow *row = FindByPrefix(kPatterns, value);
     if (!row) {
         Send("Pattern not recognized\r\n");
@@ -147,17 +147,17 @@ void ParsePattern(const char *value, HSS_SETTING &setting, u32 &mask)
         return;
     }
     if (row->testSetting != kKeepSetting)
-        setting.testSetting = row->testSetting;
-    setting.pattern = row->pattern;
+        setting.ieeeTest = static_cast<_DORV_IEEE_CONFORMANCE_TEST_SETTING>(row->testSetting);
+    setting.pattern = static_cast<_tdHSS_Patterns>(row->pattern);
     if (std::strcmp(row->word, "FIFO:") != 0)
         return;
-    setting.fifoWords.clear();
+    setting.userPattern.clear();
     std::string fields = value + std::strlen(row->word);
     size_t start = 0;
     while (start <= fields.size()) {
         const size_t colon = fields.find(':', start);
         const std::string field = fields.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        setting.fifoWords.push_back(static_cast<u32>(std::strtoul(field.c_str(), nullptr, 16)));
+        setting.userPattern.push_back(static_cast<u32>(std::strtoul(field.c_str(), nullptr, 16)));
         if (colon == std::string::npos)
             break;
         start = colon + 1;
@@ -213,27 +213,27 @@ int vexaCommandHss(vtclInterp *, int argc, char **argv, void *selector)
         } else if (HasPrefix(word, "PATTERN:")) {
             ParsePattern(value, setting, mask);
         } else if (HasPrefix(word, "CM1:")) {
-            setting.preCursor = static_cast<u8>(LenientDecimal(value));
-            mask |= HSS_SET_PRE_CURSOR;
+            setting.cm1 = static_cast<u8>(LenientDecimal(value));
+            mask |= HSS_SET_CM1;
         } else if (HasPrefix(word, "C0:")) {
-            setting.mainCursor = static_cast<u8>(LenientDecimal(value));
-            mask |= HSS_SET_MAIN;
+            setting.c0 = static_cast<u8>(LenientDecimal(value));
+            mask |= HSS_SET_C0;
         } else if (HasPrefix(word, "C1:")) {
-            setting.postCursor = static_cast<u8>(LenientDecimal(value));
-            mask |= HSS_SET_POST_CURSOR;
+            setting.c1 = static_cast<u8>(LenientDecimal(value));
+            mask |= HSS_SET_C1;
         } else if (HasPrefix(word, "LANE:")) {
             mask |= HSS_SET_LANES;
             u8 bits = 0;
             if (LaneBits(value, &bits)) {
                 for (int lane = 0; lane < 4; lane++)
-                    setting.laneFlags[lane] |= (bits >> lane) & 1;
+                    setting.laneOn[lane] |= (bits >> lane) & 1;
             } else {
                 Send(kBadLane);
                 mask &= ~u32{HSS_SET_LANES};
             }
         } else if (HasPrefix(word, "CAP:")) {
-            mask |= HSS_SET_CAPACITOR;
-            setting.capacitor = HasPrefix(value, "OFF") ? 0xFF : static_cast<u8>(LenientDecimal(value));
+            mask |= HSS_SET_CAP;
+            setting.cap = HasPrefix(value, "OFF") ? 0xFF : static_cast<u8>(LenientDecimal(value));
         } else if (HasPrefix(word, "PHY:")) {
             ParsePhyWord(adapter, value);
         } else {
@@ -242,14 +242,14 @@ int vexaCommandHss(vtclInterp *, int argc, char **argv, void *selector)
         }
     }
     for (int lane = 0; lane < 4; lane++) {
-        if (setting.laneFlags[lane])
+        if (setting.laneOn[lane])
             setting.laneMask |= static_cast<u8>(1u << lane);
     }
     if (adapter->macType == kWendrakMacType) {
         if (mask & HSS_SET_MODE)
             startHss->SetLinkMode(setting.linkMode);
         if (mask & HSS_SET_PATTERN)
-            startHss->SetPattern(static_cast<_DORV_IEEE_CONFORMANCE_TEST_SETTING>(setting.testSetting));
+            startHss->SetPattern(static_cast<_DORV_IEEE_CONFORMANCE_TEST_SETTING>(setting.ieeeTest));
         return 0;
     }
     if (HSS_Base *hss = SerdesOf(adapter))

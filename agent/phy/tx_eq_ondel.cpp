@@ -97,9 +97,9 @@ HSS_Base *TxEqCtrlOndel::Hss() const
 bool TxEqCtrlOndel::QuadOfLane(unsigned lane, u32 &quad) const
 {
     const HSS_Base *hss = Hss();
-    if (!hss || lane >= hss->laneCount || lane >= hss->laneQuad.size())
+    if (!hss || lane >= hss->laneCount || lane >= hss->physicalLanes.size())
         return false;
-    quad = hss->laneQuad[lane];
+    quad = hss->physicalLanes[lane];
     return true;
 }
 

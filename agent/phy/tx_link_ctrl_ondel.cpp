@@ -67,9 +67,9 @@ bool TxLinkCtrlOndel::LaneQuad(const std::string &lane, u32 &quad) const
     unsigned value = 0;
     for (const char c : lane)
         value = (value * 10 + static_cast<unsigned>(c - '0')) & 0xFF;
-    if (value >= hss->laneCount || value >= hss->laneQuad.size())
+    if (value >= hss->laneCount || value >= hss->physicalLanes.size())
         return false;
-    quad = hss->laneQuad[value];
+    quad = hss->physicalLanes[value];
     return true;
 }
 

@@ -63,7 +63,7 @@ TEST_F(SerdesCommandTest, HssModeAndPatternReachSetHss)
         ASSERT_EQ(hss_.calls, std::vector<std::string>{"SetHSS"});
         EXPECT_EQ(hss_.lastSetting.linkMode, c.linkMode);
         EXPECT_EQ(hss_.lastSetting.hssMode, c.hssMode);
-        EXPECT_EQ(hss_.lastSetting.testSetting, c.testSetting);
+        EXPECT_EQ(hss_.lastSetting.ieeeTest, c.testSetting);
         EXPECT_EQ(hss_.lastSetting.pattern, c.pattern);
         EXPECT_EQ(hss_.lastMask, c.mask);
     }
@@ -77,7 +77,7 @@ TEST_F(SerdesCommandTest, HssLanesCoefficientsCapacitorAndFifo)
     EXPECT_EQ(hss_.lastMask, 0x20u);
     const u8 flags[4] = {0, 0, 1, 1};
     for (int lane = 0; lane < 4; lane++)
-        EXPECT_EQ(hss_.lastSetting.laneFlags[lane], flags[lane]);
+        EXPECT_EQ(hss_.lastSetting.laneOn[lane], flags[lane]);
 
     EXPECT_EQ(Run("HSS LANE:5"), "Error Lane must be 0,1,2,3 or ALL\r\n");
     EXPECT_EQ(hss_.lastSetting.laneMask, 0);
@@ -86,19 +86,19 @@ TEST_F(SerdesCommandTest, HssLanesCoefficientsCapacitorAndFifo)
     EXPECT_EQ(hss_.lastSetting.laneMask, 0x0F);
 
     EXPECT_EQ(Run("HSS CAP:OFF"), "");
-    EXPECT_EQ(hss_.lastSetting.capacitor, 0xFF);
+    EXPECT_EQ(hss_.lastSetting.cap, 0xFF);
     EXPECT_EQ(hss_.lastMask, 0x80u);
 
     EXPECT_EQ(Run("HSS CM1:3 C0:300 C1:5"), "");
-    EXPECT_EQ(hss_.lastSetting.preCursor, 3);
-    EXPECT_EQ(hss_.lastSetting.mainCursor, 300 & 0xFF);
-    EXPECT_EQ(hss_.lastSetting.postCursor, 5);
+    EXPECT_EQ(hss_.lastSetting.cm1, 3);
+    EXPECT_EQ(hss_.lastSetting.c0, 300 & 0xFF);
+    EXPECT_EQ(hss_.lastSetting.c1, 5);
     EXPECT_EQ(hss_.lastMask, 0x1Cu);
 
     EXPECT_EQ(Run("HSS PATTERN:FIFO:1F:0"), "");
-    EXPECT_EQ(hss_.lastSetting.testSetting, 68u);
+    EXPECT_EQ(hss_.lastSetting.ieeeTest, 68u);
     EXPECT_EQ(hss_.lastSetting.pattern, 6u);
-    EXPECT_EQ(hss_.lastSetting.fifoWords, (std::list<u32>{0x1F, 0}));
+    EXPECT_EQ(hss_.lastSetting.userPattern, (std::list<u32>{0x1F, 0}));
 }
 
 // Bad words print their texts and the command goes on with the next word;
@@ -112,7 +112,7 @@ TEST_F(SerdesCommandTest, BadHssWordsAreReportedAndSkipped)
               "Error Lane must be 0,1,2,3 or ALL\r\n");
     EXPECT_EQ(hss_.lastMask, 0x81u);
     EXPECT_EQ(hss_.lastSetting.hssMode, 1u);
-    EXPECT_EQ(hss_.lastSetting.capacitor, 4);
+    EXPECT_EQ(hss_.lastSetting.cap, 4);
 }
 
 // The Wendrak family takes the mode and the pattern by their own calls, in
@@ -162,7 +162,11 @@ TEST_F(SerdesCommandTest, BaseSerdesObjectRefuses)
     EXPECT_EQ(Run("HSS MODE:XAUI"), kSerdesRefusal);
     EXPECT_EQ(Run("SNR"), "Error: HSS Command Not Supported\r\n\r\nSNR:NA\r\n");
     EXPECT_EQ(Run("TXFFE"), "Error: HSS Command Not Supported\r\n\r\n");
-    EXPECT_EQ(Run("GETRXSTATUS"), "Error: HSS Command 'GETRXSTATUS' Not Supported on this adapter\r\n");
+    // The receive-status refusal prints its error, then its eight placeholder
+    // results.
+    EXPECT_EQ(Run("GETRXSTATUS"), "Error: HSS Command 'GETRXSTATUS' Not Supported on this adapter\r\n"
+                                  "Lane:0\r\nSAMPLECOUNT:0\r\nBER_ESTIMATE:1\r\nEHM12:1\r\nEHM12_PE:1\r\n"
+                                  "EHM12_PO:1\r\nEHM12_NE:1\r\nEHM12_NO:1\r\n");
     EXPECT_EQ(Run("PCIVOM LANE:2"), std::string("LANE:2\r\n") + kSerdesRefusal);
     EXPECT_EQ(Run("TXFFE 1 2 3"), std::string("Setting TXFFE\r\n") + kSerdesRefusal);
     adapter_->useHss = 1;
@@ -171,7 +175,33 @@ TEST_F(SerdesCommandTest, BaseSerdesObjectRefuses)
     // error, printed before the results.
     adapter_->macType = 0x30002;
     adapter_->phyId = 0;
-    EXPECT_EQ(Run("STATUS TYPE XTX"), "TYPE:DISCRETE\r\nError: HSS Command Not Supported\r\n\r\n");
+    EXPECT_EQ(Run("STATUS TYPE XTX"), "TYPE:DISCRETE\r\nError: HSS Command Not Supported\r\n\r\nXTX:NA\r\n");
+}
+
+// The common adapter keeps one plain object in all three references, none
+// chosen; PHY: switches between the family's and the plain object.
+TEST_F(SerdesCommandTest, TheAdapterKeepsAPlainSerdesObject)
+{
+    AddPort();
+    HSS_Base *plain = adapter_->currentHss;
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(adapter_->internalHss, plain);
+    EXPECT_EQ(adapter_->externalHss, plain);
+    EXPECT_EQ(adapter_->hssPhyType, HSS_PHY_NONE);
+    EXPECT_EQ(adapter_->useHss, 0);
+    EXPECT_EQ(plain->linkModeSelect, 9u);
+
+    RecordingHss family;
+    adapter_->internalHss = &family;
+    EXPECT_EQ(Run("HSS PHY:EXTERNAL MODE:KR"), kSerdesRefusal);
+    EXPECT_TRUE(family.calls.empty());
+    EXPECT_EQ(adapter_->useHss, 0);
+    EXPECT_EQ(Run("HSS PHY:INTERNAL MODE:KR"), "");
+    EXPECT_EQ(family.calls, std::vector<std::string>{"SetHSS"});
+    EXPECT_EQ(adapter_->useHss, 1);
+    EXPECT_EQ(Run("HSS PHY:EXTERNAL"), kSerdesRefusal);
+    EXPECT_EQ(adapter_->currentHss, plain);
+    adapter_->internalHss = plain;
 }
 
 TEST_F(SerdesCommandTest, GetRxStatusLanesAndFlags)
@@ -225,6 +255,7 @@ TEST_F(SerdesCommandTest, TtlTakesTheSerdesPathWhenTheAdapterUsesIt)
 TEST_F(SerdesCommandTest, NoSerdesObjectRefusesEverywhere)
 {
     AddPort();
+    adapter_->currentHss = nullptr;
     for (const char *command : {"HSS MODE:XAUI", "TXFFE", "SNR", "PCIVOM", "GETRXSTATUS"}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(Run(command), kSerdesRefusal);

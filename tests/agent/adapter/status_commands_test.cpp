@@ -179,10 +179,14 @@ TEST_F(StatusCommandTest, PhyReportFollowsRegisterTen)
     EXPECT_EQ(Run("STATUS MODE"), "MODE:HALF\r\n");
 }
 
-// The fields of the SerDes object, as a table sets them.
+// The fields of the SerDes object, as two tables set them (numbers and flags).
 struct SerdesFields {
     u32 HSS_Base::*field;
     u32 value;
+};
+struct SerdesFlags {
+    bool HSS_Base::*field;
+    bool value;
 };
 
 TEST_F(StatusCommandTest, SerdesReportFromTheSerdesObject)
@@ -190,16 +194,19 @@ TEST_F(StatusCommandTest, SerdesReportFromTheSerdesObject)
     AddPort();
     UseSerdesReport();
     const SerdesFields fields[] = {
-        {&HSS_Base::ane, 1},           {&HSS_Base::linkMode, 17},       {&HSS_Base::linkModeSelect, 3},
-        {&HSS_Base::pmd10g, 11},       {&HSS_Base::pmd1g, 3},           {&HSS_Base::krAbility, 1},
-        {&HSS_Base::kx4Ability, 1},    {&HSS_Base::lpKxAbility, 1},     {&HSS_Base::ane1g, 0},
-        {&HSS_Base::lpAne, 1},         {&HSS_Base::parallelDetect, 0},  {&HSS_Base::fecRequest, 1},
-        {&HSS_Base::fecAbility, 1},    {&HSS_Base::fecStatus, 0},       {&HSS_Base::serialDetect10g, 1},
-        {&HSS_Base::serialDetect1g, 0},
+        {&HSS_Base::linkMode, 17}, {&HSS_Base::linkModeSelect, 3}, {&HSS_Base::tenGigPmd, 11}, {&HSS_Base::oneGigPmd, 3},
+    };
+    const SerdesFlags flags[] = {
+        {&HSS_Base::anEnabled, true},        {&HSS_Base::dutKr, true},          {&HSS_Base::dutKx4, true},
+        {&HSS_Base::partnerKx, true},        {&HSS_Base::oneGigAnEnabled, false}, {&HSS_Base::partnerAnEnabled, true},
+        {&HSS_Base::pdd, false},             {&HSS_Base::fecRequested, true},   {&HSS_Base::fecAbility, true},
+        {&HSS_Base::fecActive, false},       {&HSS_Base::serialSignal10G, true}, {&HSS_Base::serialSignal1G, false},
     };
     for (const SerdesFields &f : fields)
         hss_.*f.field = f.value;
-    hss_.parallelDetect10g[2] = 1;
+    for (const SerdesFlags &f : flags)
+        hss_.*f.field = f.value;
+    hss_.parallelSignal10G[2] = true;
     const std::string report = Run("STATUS");
     const std::string expected = "TYPE:DISCRETE\r\n"
                                  "LINK:UP\r\n"

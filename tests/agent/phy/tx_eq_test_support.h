@@ -63,7 +63,7 @@ public:
     TxEqAdapter() : ondel({0, 0, 1, 1, 2, 2, 3, 3, 4, 5})
     {
         hss.laneCount = static_cast<u8>(ondel.laneQuads().size());
-        hss.laneQuad = ondel.laneQuads();
+        hss.physicalLanes = ondel.laneQuads();
         currentHss = &hss;
         retimerI2cAddress = 0xBE;
     }

@@ -44,7 +44,7 @@ TEST(TxLinkCtrlOndel, ForcedModeWriteSequences)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         OndelAdapter adapter;
-        adapter.hss.laneQuad[1] = c.quadOfLane1;
+        adapter.hss.physicalLanes[1] = c.quadOfLane1;
         adapter.ondel.Define(zkt::sim::OndelSerdesModel::kSide, (c.quadOfLane1 << 12) | 0x814, 0xFFFFFFFF);
         TxLinkCtrlOndel component(&adapter);
         EXPECT_EQ(component.SetForcedMode(c.lane, c.enable, c.mode), 0u);
