@@ -76,6 +76,7 @@ std::vector<std::string> GigabitModel::Settings() const
     AppendSettings(&names, GbeOldMac::kSettings);
     AppendSettings(&names, GbeMphy::kSettings);
     AppendSettings(&names, GbePhy::kSettings);
+    AppendSettings(&names, GbeCableTdr::kSettings);
     AppendSettings(&names, GbeFaults::kSettings);
     return names;
 }

@@ -55,6 +55,13 @@
 // offer or stays down. A restart, reset or power-down of one end makes the
 // other end negotiate anew.
 //
+// The cable's TDR (sim/gigabit/gbe_cable_tdr.h, settings tdr-pairs and
+// tdr-finish) answers the M88 kinds' measurement: on the maker's M88
+// identifiers register 28 starts it (bit 15) and, once done, reads the word
+// of the pair register 22 selects; on the JQ40's PHY page 7 register 21
+// starts it (bits 15 and 10) and reads bit 11 when done, register 20 the
+// pair codes and registers 16-19 the pair words. A reset forgets it.
+//
 // Master/slave resolution at 1000 Mb/s: register 10 bit 14 follows register
 // 9 bit 11 when bit 12 asks for manual configuration; automatic
 // configuration resolves as master (the simulated partner defers).
@@ -67,6 +74,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/gigabit/gbe_cable_tdr.h"
 #include "zel_types.h"
 
 namespace zkt::sim {
@@ -108,7 +116,12 @@ public:
 
     virtual ~GbePhy() = default;
 
-    void SetClock(VirtualClock *clock) { clock_ = clock; }
+    void SetClock(VirtualClock *clock)
+    {
+        clock_ = clock;
+        tdr_.SetClock(clock);
+    }
+    GbeCableTdr &tdr() { return tdr_; }
     // The PHY's topology settings (see the top of this file): true with
     // *mine set when the key is one of them, false with the reason when its
     // value is refused.
@@ -241,6 +254,9 @@ private:
     void MaybeDrop();
     // Register 10 with the master/slave bits of the resolution.
     u16 GigabitStatus() const;
+    // The TDR's registers: true when the access was the TDR's.
+    bool TdrRead(u32 reg, u16 *value);
+    void TdrWrite(u32 reg, u16 value);
 
     VirtualClock *clock_ = nullptr;
     u64 autoneg_ns_ = kAutonegNs;
@@ -284,6 +300,7 @@ private:
     u32 fault_count_ = 0;
     u32 transactions_ = 0;
     std::vector<WriteRecord> write_log_;
+    GbeCableTdr tdr_;
 };
 
 } // namespace zkt::sim
