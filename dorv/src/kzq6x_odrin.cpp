@@ -262,8 +262,10 @@ STATUS_CODE _DorvKzq6xOdrinGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _D
     }
     const u32 now = phy.ReadMac(kReceiveControl);
     phy.WriteMac(kReceiveControl, (now & ~kCaptureReceiveBits) | (receive_control & kCaptureReceiveBits));
-    // The PHY leaves its TDR set-up for a normal link.
+    // The PHY leaves its TDR set-up for a normal link: a hardware reset
+    // where the adapter allows one, and the PHY's own reset bit.
     ZelResetPhy(node->AdapterHandle);
+    phy.Reset();
 
     const _DORV_ODRIN_PAIR_RESULT chosen = Combine(pairs);
     u32 faulty = 0;

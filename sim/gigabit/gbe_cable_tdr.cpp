@@ -43,9 +43,31 @@ bool ParsePair(const std::string &text, GbeCableTdr::Pair *pair)
 
 bool GbeCableTdr::Configure(const std::string &key, const std::string &value, std::string *error, bool *mine)
 {
-    *mine = key == "tdr-pairs" || key == "tdr-finish";
+    *mine = false;
+    for (const char *name : kSettings)
+        *mine = *mine || key == name;
     if (!*mine)
         return true;
+    unsigned long number = 0;
+    if (key == "odrin-dc") {
+        const bool negative = !value.empty() && value[0] == '-';
+        if (!ParseSettingNumber(negative ? value.substr(1) : value, negative ? 128ul : 127ul, &number))
+            return RefuseSetting(error, "odrin-dc must be -128 to 127");
+        odrin_dc_ = negative ? -(s32)number : (s32)number;
+        return true;
+    }
+    if (key == "odrin-noise") {
+        if (!ParseSettingNumber(value, 20ul, &number))
+            return RefuseSetting(error, "odrin-noise must be 0 to 20");
+        odrin_noise_ = (u32)number;
+        return true;
+    }
+    if (key == "odrin-link") {
+        if (value != "drops" && value != "stays-up")
+            return RefuseSetting(error, "odrin-link must be drops or stays-up");
+        odrin_link_up_ = value == "stays-up";
+        return true;
+    }
     if (key == "tdr-finish") {
         if (value != "normal" && value != "never" && value != "invalid")
             return RefuseSetting(error, "tdr-finish must be normal, never or invalid");
@@ -126,6 +148,54 @@ u16 GbeCableTdr::YskCodes() const
     for (u32 k = 0; k < 4; k++)
         codes |= (u16)(kCodes[(int)StateOf(k)] << (4 * k));
     return codes;
+}
+
+} // namespace zkt::sim
+
+namespace zkt::sim {
+
+u32 GbeCableTdr::OdrinSampleOf(u32 metres)
+{
+    // Distances in tenths of a metre: 0, 0, 0.1, then 0.8 a sample and 0.9
+    // at every seventh sample from 7 on (104, 229 and 250 among them).
+    static constexpr u32 kLongSteps[] = {7,   14,  21,  28,  35,  42,  49,  56,  63,  70,  77,  84,
+                                         91,  98,  104, 111, 118, 125, 132, 139, 146, 153, 160, 167,
+                                         174, 181, 188, 195, 202, 209, 216, 223, 229, 236, 243, 250};
+    u32 tenths = 1;
+    if (metres == 0)
+        return 0;
+    for (u32 sample = 3; sample < kOdrinSamples; sample++) {
+        bool long_step = false;
+        for (u32 s : kLongSteps)
+            long_step = long_step || s == sample;
+        tenths += long_step ? 9 : 8;
+        if (tenths >= metres * 10)
+            return sample;
+    }
+    return kOdrinSamples - 1;
+}
+
+std::vector<u8> GbeCableTdr::OdrinCapture(u32 pair)
+{
+    std::vector<u8> capture(kOdrinCaptureBytes, 0);
+    capture[0] = 0x7F;
+    const auto clamp = [](s32 value) { return (u8)(s8)(value < -128 ? -128 : value > 127 ? 127 : value); };
+    for (u32 i = 5; i < 15; i++)
+        capture[i] = clamp(odrin_dc_);
+    const Pair &p = pairs_[pair & 3];
+    const u32 fault = OdrinSampleOf(p.metres);
+    static constexpr s32 kEcho[] = {0, 110, -120, 30, 0, 0}; // by State
+    for (u32 i = 0; i < kOdrinSamples; i++) {
+        s32 sample = odrin_dc_;
+        if (i == fault)
+            sample += kEcho[(int)p.state];
+        if (odrin_noise_) {
+            noise_state_ = noise_state_ * 1103515245u + 12345u;
+            sample += (s32)((noise_state_ >> 16) % (2 * odrin_noise_ + 1)) - (s32)odrin_noise_;
+        }
+        capture[19 + i] = clamp(sample);
+    }
+    return capture;
 }
 
 } // namespace zkt::sim

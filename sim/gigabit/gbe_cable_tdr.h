@@ -15,17 +15,32 @@
 //                 01 mismatch, 11 invalid), bits 9:2 metres, bits 1:0 pair
 //   Ysk           four 4-bit codes (0 invalid, 1 good, 2 open, 3 short,
 //                 9 busy) and the metres of each pair
+//   Odrin         no verdict at all: a pulse into one pair gives a capture
+//                 of 270 bytes, sent as two frames: the sync byte 0x7F, four
+//                 zero bytes, ten bytes of the DC level, four zero bytes and
+//                 251 samples at the DC level, where the sample of the
+//                 fault's distance (the first whose distance reaches it,
+//                 0.8 m a sample with a 0.9 m step every seventh) holds a
+//                 peak (open, 110 above the level), a dip (short, 120 below
+//                 it) or a small peak within the open threshold (mismatch,
+//                 30 above), each sample with the noise added
 //
 // Topology settings (of the gigabit models, for their PHY):
 //   tdr-pairs    four comma-separated pairs, pair 0 first: good | open@M |
 //                short@M | mismatch@M | error | busy (default all good)
 //   tdr-finish   normal | never (the measurement never finishes) | invalid
 //                (it finishes with data the PHY flags as invalid)
+//   odrin-dc     the Odrin capture's DC level, -128 to 127 (default 0)
+//   odrin-noise  0 to 20: each Odrin sample moves by up to that much, from a
+//                fixed pseudo-random sequence (default 0)
+//   odrin-link   drops | stays-up: whether the Odrin PHY's link drops once
+//                its TDR set-up is written (default drops)
 #ifndef ZKT_SIM_GBE_CABLE_TDR_H
 #define ZKT_SIM_GBE_CABLE_TDR_H
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "zel_types.h"
 
@@ -42,7 +57,9 @@ public:
     };
     enum class Finish { Normal, Never, Invalid };
     static constexpr u64 kMeasureNs = 200000000ull;
-    static constexpr const char *kSettings[] = {"tdr-pairs", "tdr-finish"};
+    static constexpr const char *kSettings[] = {"tdr-pairs", "tdr-finish", "odrin-dc", "odrin-noise", "odrin-link"};
+    static constexpr u32 kOdrinSamples = 251;
+    static constexpr u32 kOdrinCaptureBytes = 270;
 
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *mine);
     void SetClock(VirtualClock *clock) { clock_ = clock; }
@@ -68,6 +85,12 @@ public:
     u16 YskCodes() const;
     u16 YskMetres(u32 pair) const { return (u16)pairs_[pair & 3].metres; }
 
+    // The Odrin PHY's echo of a pulse into the pair.
+    std::vector<u8> OdrinCapture(u32 pair);
+    bool odrin_link_stays_up() const { return odrin_link_up_; }
+    // The sample whose distance first reaches the metres.
+    static u32 OdrinSampleOf(u32 metres);
+
 private:
     // The count of the M88 formula that gives the pair's metres.
     static u16 M88Count(const Pair &pair);
@@ -80,6 +103,10 @@ private:
     bool started_ = false;
     u64 started_at_ = 0;
     u32 measurements_ = 0;
+    s32 odrin_dc_ = 0;
+    u32 odrin_noise_ = 0;
+    bool odrin_link_up_ = false;
+    u32 noise_state_ = 12345;
 };
 
 } // namespace zkt::sim

@@ -249,6 +249,12 @@ void GigabitModel::Attach(const DeviceHost &host)
         bar.Poke(TAVO_ICR, bar.Peek(TAVO_ICR) | 0x4u);
     });
     phy_.SetCablePartner([this] { return dma_.CablePeerPhy(); });
+    // The Odrin PHY hands its capture to the receiver as two frames.
+    phy_.SetPulseSink([this](const std::vector<u8> &capture) {
+        const size_t half = capture.size() / 2;
+        dma_.Receive(Frame(capture.begin(), capture.begin() + (long)half));
+        dma_.Receive(Frame(capture.begin() + (long)half, capture.end()));
+    });
     phy_.Reset();
     phy_.Settle(); // the link has been negotiated since power-on
     io_bar_ = -1;

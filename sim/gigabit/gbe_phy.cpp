@@ -149,6 +149,9 @@ void GbePhy::SetId(u32 id)
 void GbePhy::Reset()
 {
     tdr_.Clear();
+    odrin_page_ = 0;
+    odrin_regs_.clear();
+    odrin_configured_ = false;
     for (u16 &reg : regs_)
         reg = 0;
     pages_.clear();
@@ -502,7 +505,8 @@ void GbePhy::Write(u32 reg, u16 value)
     reg &= 31;
     write_log_.push_back({reg >= 30 ? regs_[kHighPageSelect] : (reg == kHighPageSelect ? 0u : regs_[kPageSelect]),
                           reg, value});
-    TdrWrite(reg, value);
+    if (TdrWrite(reg, value))
+        return;
     if (reg == kPageSelect) {
         regs_[reg] = value & 0xFF;
         return;
