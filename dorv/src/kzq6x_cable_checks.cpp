@@ -52,6 +52,12 @@ bool JudgeWords(const u16 words[4], u16 bad_mask)
 
 // The 88EC022 and Yorsk measurement around its own start, busy and read
 // steps: adapter and PHY reset, 1000 ms, start, 10 + 4000 ms, 130 polls.
+// Page 0 names a plain register (whatever its number), others the paged form.
+u16 ReadAt(const CablePhy &phy, u32 page, u32 reg)
+{
+    return page ? phy.ReadPage(page, reg) : phy.Read(reg);
+}
+
 struct LongCheck {
     void (*start)(const CablePhy &);
     u32 control_page, control_reg;
@@ -76,7 +82,7 @@ bool RunLongCheck(_ADAPTER_NODE *node, const LongCheck &check, u16 words[4], boo
     CablePhy::WaitMs(4000);
     u16 control = 0;
     const bool done = CablePhy::Poll(130, 100, [&] {
-        control = phy.ReadPage(check.control_page, check.control_reg);
+        control = ReadAt(phy, check.control_page, check.control_reg);
         return (control & 0x8000) == 0;
     });
     bool completed = done;
@@ -88,7 +94,7 @@ bool RunLongCheck(_ADAPTER_NODE *node, const LongCheck &check, u16 words[4], boo
         ZelMaskedDebugPrint(kCableMask, "TDR function did not complete in 20 sec.\n");
     } else {
         for (u32 k = 0; k < 4; k++)
-            words[k] = phy.ReadPage(check.first_page, check.first_reg + k);
+            words[k] = ReadAt(phy, check.first_page, check.first_reg + k);
         *good = JudgeWords(words, check.bad_mask);
     }
     phy.Reset();

@@ -120,6 +120,17 @@ u16 GbeCableTdr::M88Word(u32 pair) const
     return (u16)(kStateBits[(int)StateOf(pair)] | M88Count(pairs_[pair & 3]));
 }
 
+u16 GbeCableTdr::YorskWord(u32 pair) const
+{
+    const Pair &p = pairs_[pair & 3];
+    if (p.state != State::Open && p.state != State::Short)
+        return 0;
+    u16 count = (u16)std::ceil((p.metres + 8.751) / 0.8018);
+    if ((count & 0xF) == 0)
+        count++; // a word whose bits 3:0 are clear reads as a good pair
+    return (u16)((p.state == State::Open ? 0x8000 : 0) | count);
+}
+
 u16 GbeCableTdr::Jq40Codes() const
 {
     static constexpr u16 kCodes[] = {1, 2, 3, 5, 0, 9};

@@ -7,6 +7,10 @@
 //   M88 kinds     one word a pair: bits 14:13 the state (00 good, 01 short,
 //                 10 open, 11 test error), bits 7:0 a count with
 //                 metres = count x 0.8018 - 28.751
+//   Yorsk         one word a pair: 0 good; else bit 15 set for an open,
+//                 clear for a short, bits 7:0 a count with metres =
+//                 count x 0.8018 - 8.751 (never with bits 3:0 all clear;
+//                 mismatches, errors and busy pairs read good)
 //   JQ40          four 4-bit codes (1 good, 2 open, 3 short, 0 invalid,
 //                 9 busy, 5 mismatch) and the counts of the M88 kinds
 //   Ekw (Skarn)   a status a pair: bits 9:8 (00 good, 10 open, 01 short,
@@ -78,6 +82,7 @@ public:
 
     // Results, read once the measurement is done.
     u16 M88Word(u32 pair) const;
+    u16 YorskWord(u32 pair) const;
     u16 Jq40Codes() const;
     u16 Jq40Word(u32 pair) const { return M88Count(pairs_[pair & 3]); }
     u16 EkwSkarnStatus(u32 pair) const;

@@ -124,7 +124,7 @@ u32 GbePhy::Transact(u32 mdic)
             vendor_[(u32)vendor_page_ << 5 | reg] = (u16)mdic;
         return result | kMdicReady;
     }
-    if (address != address_)
+    if (!AnswersAt(address))
         return result | kMdicError | kMdicReady; // nobody answers at that address
     if (op == kOpRead)
         result = (result & ~0xFFFFu) | Read(reg);

@@ -60,7 +60,11 @@
 // identifiers register 28 starts it (bit 15) and, once done, reads the word
 // of the pair register 22 selects; on the JQ40's PHY page 7 register 21
 // starts it (bits 15 and 10) and reads bit 11 when done, register 20 the
-// pair codes and registers 16-19 the pair words. A reset forgets it.
+// pair codes and registers 16-19 the pair words; on the 88EC022 page 5
+// register 16 starts it (bit 15, set until done) and registers 16-19 read
+// the pair words; on the Yorsk PHY (which also answers at MDIO address 2)
+// page 5 register 23 starts it (bit 15, set until done, then bit 14 when the
+// data are valid) and registers 16-19 read its words. A reset forgets it.
 // The Odrin PHYs (identifiers of PHY types 4 and 6) take a paged register
 // number whole in register 31 and reach that page through registers 16-30.
 // Their 0x1FB6 bits 14:12 read 111 (ready for the TDR) and, once the TDR
@@ -276,6 +280,7 @@ private:
     bool TdrRead(u32 reg, u16 *value);
     bool TdrWrite(u32 reg, u16 value);
     bool IsOdrin() const;
+    bool AnswersAt(u32 address) const;
     u16 OdrinRead(u32 logical);
     void OdrinWrite(u32 logical, u16 value);
 

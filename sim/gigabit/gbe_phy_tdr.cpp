@@ -1,6 +1,7 @@
 // The TDR registers of the gigabit PHY's M88 kinds: the maker's M88 PHYs
 // (register 28, pair by register 22) and the JQ40's own PHY (page 7); and
-// the Odrin PHY's paged registers, its TDR set-up and its pulse.
+// the Odrin PHY's paged registers, its TDR set-up and its pulse; the
+// 88EC022's and the Yorsk PHY's page 5.
 #include "sim/gigabit/gbe_phy.h"
 #include "zel/adapters/module0/shared/tavo_phy_ids.h"
 
@@ -11,6 +12,10 @@ namespace {
 constexpr u32 kM88Tdr = 28;
 constexpr u32 kJq40Control = 21, kJq40Codes = 20, kJq40FirstWord = 16;
 constexpr u32 kOdrinReady = 0x1FB6, kOdrinSetup = 0x1F70, kOdrinPulse = 0x00B9, kOdrinPairSelect = 0x4012;
+// The 88EC022's and Yorsk PHY's TDR on page 5: the four words in registers
+// 16-19 (the 88EC022 starts in register 16), the Yorsk control in 23.
+constexpr u32 kLongTdrPage = 5, kLongFirstWord = 16, kYorskControl = 23, kYorskPagedAddress = 2;
+constexpr u16 kYorskValid = 0x4000;
 constexpr u16 kStart = 0x8000, kJq40Start = 0x8400, kJq40Done = 0x0800, kJq40Metres = 0x0400;
 
 bool IsTableM88(u32 id)
@@ -54,6 +59,12 @@ void GbePhy::OdrinWrite(u32 logical, u16 value)
     }
 }
 
+bool GbePhy::AnswersAt(u32 address) const
+{
+    // The Yorsk PHY answers its paged registers at a second address.
+    return address == address_ || (id_ == TAVO_PHY_ID_YQD && address == kYorskPagedAddress);
+}
+
 bool GbePhy::TdrRead(u32 reg, u16 *value)
 {
     if (IsOdrin()) {
@@ -69,6 +80,27 @@ bool GbePhy::TdrRead(u32 reg, u16 *value)
     const u32 page = regs_[kPageSelect] & 0xFF;
     if (IsTableM88(id_) && reg == kM88Tdr && page < 4 && tdr_.started()) {
         *value = tdr_.running() ? kStart : tdr_.M88Word(page);
+        return true;
+    }
+    if (page == kLongTdrPage && reg >= kLongFirstWord && reg < kLongFirstWord + 4 && tdr_.started()) {
+        const u32 pair = reg - kLongFirstWord;
+        if (id_ == TAVO_PHY_ID_ZQ83) {
+            // The control register is pair 0's word once done.
+            if (tdr_.running() && pair == 0) {
+                *value = kStart;
+                return true;
+            }
+            if (tdr_.done()) {
+                *value = tdr_.M88Word(pair);
+                return true;
+            }
+        } else if (id_ == TAVO_PHY_ID_YQD && tdr_.done()) {
+            *value = tdr_.YorskWord(pair);
+            return true;
+        }
+    }
+    if (id_ == TAVO_PHY_ID_YQD && page == kLongTdrPage && reg == kYorskControl && tdr_.started()) {
+        *value = tdr_.running() ? kStart : tdr_.invalid() ? 0 : kYorskValid;
         return true;
     }
     if (!IsJq40(id_) || page != kCablePage || !tdr_.started())
@@ -104,6 +136,9 @@ bool GbePhy::TdrWrite(u32 reg, u16 value)
     }
     const u32 page = regs_[kPageSelect] & 0xFF;
     if (IsTableM88(id_) && reg == kM88Tdr && page == 0 && (value & kStart))
+        tdr_.Start();
+    else if (page == kLongTdrPage && (value & kStart) &&
+             ((id_ == TAVO_PHY_ID_ZQ83 && reg == kLongFirstWord) || (id_ == TAVO_PHY_ID_YQD && reg == kYorskControl)))
         tdr_.Start();
     else if (IsJq40(id_) && reg == kJq40Control && page == kCablePage && (value & kJq40Start) == kJq40Start)
         tdr_.Start();

@@ -1,9 +1,12 @@
 // Cable diagnostics of the gigabit family's copper PHYs on the simulated
 // host: one table of cables measured by each PHY kind (the M88 PHY of the
-// ZV15 port, the JQ40's own PHY through the test table's slot, the chipset
-// LAN's Ekw PHYs of both makes and its Ysk PHY), the TDR tests' statuses and
+// ZV15 port, the JQ40's own PHY, the chipset LAN's Ekw PHYs of both makes
+// and its Ysk PHY, the YKH8's Yorsk PHY and the tv3lan's 88EC022, all but
+// the first through the test table's slot), the TDR tests' statuses and
 // texts, and the copper PHY rule that picks the routines.
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,16 +14,17 @@
 #include "dorv_register_tests.h"
 #include "dorv_tests.h"
 #include "sim/gigabit/gbe_chipset_model.h"
+#include "tests/support/test_paths.h"
 #include "traffic_test_support.h"
 
 namespace zkt::test {
 namespace {
 
-enum class Kind { M88, Jq40, EkwSkarn, EkwLodric, Ysk };
+enum class Kind { M88, Jq40, EkwSkarn, EkwLodric, Ysk, Yorsk, I88EC022 };
 
 const char *NameOf(Kind kind)
 {
-    static const char *const kNames[] = {"M88", "JQ40", "Ekw Skarn", "Ekw Lodric", "Ysk"};
+    static const char *const kNames[] = {"M88", "JQ40", "Ekw Skarn", "Ekw Lodric", "Ysk", "Yorsk", "88EC022"};
     return kNames[(int)kind];
 }
 
@@ -45,6 +49,22 @@ protected:
             anchor_at_ = topology.find(anchor);
             where = Location(2, 0, 1);
             break;
+        case Kind::Yorsk:
+            // A YKH8 integrated LAN with the Yorsk PHY.
+            topology = zkt::sim::ChipsetLanTopology(0x1230, "0x0e5a0d50");
+            anchor_at_ = topology.find(anchor);
+            where = Location(0, 0x19, 0);
+            break;
+        case Kind::I88EC022: {
+            // The tv3lan port of the older families' host.
+            std::stringstream text;
+            text << std::ifstream(std::string(ZKT_SOURCE_DIR) + "/tests/zel/oldmac/oldmac.topology").rdbuf();
+            topology = text.str();
+            anchor = "  setting phy-id 0x0E5A0D20\n";
+            anchor_at_ = topology.find(anchor);
+            where = Location(1, 0, 6);
+            break;
+        }
         default: {
             static const char *const kIds[] = {"0x0e5a0d60", "0x0e5a0d70", "0x0e5a0d90"};
             topology = zkt::sim::GigabitChipsetTopology();
@@ -87,6 +107,8 @@ const CableCase kCables[] = {
     {"good", GOOD, Kind::EkwSkarn, 0, 9, 0, 0, 0},
     {"good", GOOD, Kind::EkwLodric, 0, 9, 0, 0, 0},
     {"good", GOOD, Kind::Ysk, 0, 9, 0, 0, 0},
+    {"good", GOOD, Kind::Yorsk, 0, 9, 0, 0, 0},
+    {"good", GOOD, Kind::I88EC022, 0, 9, 0, 0, 0},
     // The nearest fault decides on the word-reporting PHYs; on the chipset
     // PHYs the last faulty pair does (the Lodric PHY reports open and short
     // alike; the Ekw Skarn PHY counts the short as degraded, the open as 0).
@@ -96,10 +118,15 @@ const CableCase kCables[] = {
     {"open and short", OPEN_SHORT, Kind::EkwLodric, 0, 0, 2, 12, 2},
     // The Ysk PHY tells a short apart; it must not read as a good cable.
     {"open and short", OPEN_SHORT, Kind::Ysk, 0, 0, 1, 12, 2},
+    {"open and short", OPEN_SHORT, Kind::Yorsk, 0, 0, 1, 12, 2},
+    {"open and short", OPEN_SHORT, Kind::I88EC022, 0, 0, 1, 12, 2},
     // A test error before any fault fails the measurement; the open behind
     // it is not looked at on the word-reporting PHYs.
     {"error then open", ERROR_OPEN, Kind::M88, kFail, 0, 3, 0, 1},
     {"error then open", ERROR_OPEN, Kind::Jq40, kFail, 0, 3, 0, 1},
+    {"error then open", ERROR_OPEN, Kind::I88EC022, kFail, 0, 3, 0, 1},
+    // The Yorsk PHY has no test error per pair: the open decides.
+    {"error then open", ERROR_OPEN, Kind::Yorsk, 0, 0, 2, 30, 1},
     // The Ekw Skarn PHY retries the invalid pair and gives up before
     // measuring the others.
     {"error then open", ERROR_OPEN, Kind::EkwSkarn, kFail, 9, 0, 0, 0},
@@ -116,6 +143,10 @@ const CableCase kCables[] = {
     {"never finishes", NEVER, Kind::EkwSkarn, kFail, 9, 0, 0, 0},
     {"never finishes", NEVER, Kind::EkwLodric, kFail, 9, 0, 0, 0},
     {"never finishes", NEVER, Kind::Ysk, kFail, 9, 0, 0, 0},
+    // These two fail before the record or the quality is touched.
+    {"never finishes", NEVER, Kind::Yorsk, kFail, 0xFFFF, 0, 300, 0},
+    {"never finishes", NEVER, Kind::I88EC022, kFail, 0xFFFF, 0, 300, 0},
+    {"invalid data", "  setting tdr-finish invalid\n", Kind::Yorsk, kFail, 0xFFFF, 0, 300, 0},
 };
 
 TEST_F(CableQualityTest, EachPhyKindMeasuresTheTableOfCables)
