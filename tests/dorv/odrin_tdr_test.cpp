@@ -1,7 +1,8 @@
 // The Odrin PHY's TDR: captures analysed one by one (dips, peaks, the
 // near-end pulse, the thresholds a caller may set), eight verdicts combined
 // into a pair's, the tables against a Python generation, and the whole
-// measurement on a simulated YKH8 port whose Odrin PHY sends its echo to the
+// measurement on a simulated YKH8 port (and a ZV11 with the other Odrin
+// PHY) whose Odrin PHY sends its echo to the
 // receive ring, checked against a Python model of the analysis run on the
 // capture log; the capture log and register dump as files.
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "dorv_cable.h"
 #include "dorv_register_tests.h"
 #include "sim/gigabit/gbe_chipset_model.h"
+#include "tests/support/test_paths.h"
 #include "traffic_test_support.h"
 
 namespace zkt::test {
@@ -240,6 +242,26 @@ TEST_F(OdrinTdrTest, MeasuresTheSimulatedCable)
         EXPECT_FALSE(Model("00:19.0").phy().odrin_tdr_set_up());
         TearDown();
     }
+}
+
+TEST_F(OdrinTdrTest, TheOtherOdrinPhyOnAZv11)
+{
+    // PHY type 4 on the ZV11 copper port of the older families' host.
+    std::stringstream text;
+    text << std::ifstream(std::string(ZKT_SOURCE_DIR) + "/tests/zel/oldmac/oldmac.topology").rdbuf();
+    std::string topology = text.str();
+    const std::string anchor = "  setting phy-id 0x0E5A0D10\n";
+    const size_t port = topology.find("function 01:00.4");
+    topology.insert(topology.find(anchor, port) + anchor.size(), "  setting tdr-pairs good,good,good,short@30\n");
+    StartHost(topology);
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 4), DORV_INIT_TXRX);
+    u32 quality = 0xFFFF;
+    _DORV_CABLE_QUALITY_RESULT result = {};
+    EXPECT_EQ(DorvGetCableQuality(node, &quality, &result), ZEL_SUCCESS);
+    EXPECT_EQ(quality, 0u);
+    EXPECT_EQ(result.Status, (u32)DorvCableShort);
+    EXPECT_EQ(result.Distance, 30u);
+    EXPECT_EQ(result.Pairs[3].PairStatus, (u32)DorvCableShort);
 }
 
 TEST_F(OdrinTdrTest, PairsAndTheLinkThatStaysUp)
