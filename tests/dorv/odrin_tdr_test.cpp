@@ -1,10 +1,10 @@
 // The Odrin PHY's TDR: captures analysed one by one (dips, peaks, the
 // near-end pulse, the thresholds a caller may set), eight verdicts combined
 // into a pair's, the tables against a Python generation, and the whole
-// measurement on a simulated YKH8 port (and a ZV11 with the other Odrin
-// PHY) whose Odrin PHY sends its echo to the
-// receive ring, checked against a Python model of the analysis run on the
-// capture log; the capture log and register dump as files.
+// measurement on a simulated YKH8 port (and a ZV11 with the other Odrin PHY)
+// whose PHY sends its echo to the receive ring, checked against a Python
+// model of the analysis run on the capture log; the capture log and register
+// dump as files.
 #include <sys/stat.h>
 #include <unistd.h>
 
