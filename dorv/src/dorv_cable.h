@@ -47,7 +47,7 @@ bool _DorvKZQ60PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4]);
 bool _DorvJQ40PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4]);
 bool _DorvI88EC022PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good);
 bool _DorvYorskPerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good);
-bool _DorvEkwAthPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 distances[4], bool *good);
+bool _DorvEkwSkarnPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 distances[4], bool *good);
 bool _DorvEkwLodricPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 distances[4], bool *good);
 bool _DorvYskLodricPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 distances[4], bool *good);
 
@@ -55,7 +55,7 @@ bool _DorvYskLodricPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 dis
 STATUS_CODE _DorvKzq6xM88GetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result);
 STATUS_CODE _DorvKzq6x88EC022GetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result);
 STATUS_CODE _DorvYorskGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result);
-STATUS_CODE _DorvEkwAthGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result);
+STATUS_CODE _DorvEkwSkarnGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result);
 STATUS_CODE _DorvEkwLodricGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result);
 STATUS_CODE _DorvKzq6xOdrinGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result);
 

@@ -207,7 +207,7 @@ bool _DorvYorskPerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good)
     return RunLongCheck(node, kCheck, words, good);
 }
 
-bool _DorvEkwAthPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 distances[4], bool *good)
+bool _DorvEkwSkarnPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 distances[4], bool *good)
 {
     if (!node || !statuses || !distances || !good)
         return false;

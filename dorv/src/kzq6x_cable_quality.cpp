@@ -225,14 +225,14 @@ STATUS_CODE _DorvYorskGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_C
                                 true);
 }
 
-STATUS_CODE _DorvEkwAthGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result)
+STATUS_CODE _DorvEkwSkarnGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result)
 {
     if (Missing(node, quality, result))
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kCableMask, "... In _DorvEkwAthGetCableQuality\n");
+    ZelMaskedDebugPrint(kCableMask, "... In _DorvEkwSkarnGetCableQuality\n");
     // Opens make the quality 0; shorts count as degraded pairs.
-    return ChipsetQuality(node, _DorvEkwAthPerformTdrCheck, 0,
-                          "_DorvEkwAthPerformTdrCheck did not get a valid cable status\n", DorvCableOpen,
+    return ChipsetQuality(node, _DorvEkwSkarnPerformTdrCheck, 0,
+                          "_DorvEkwSkarnPerformTdrCheck did not get a valid cable status\n", DorvCableOpen,
                           DorvCableOpen, DorvCableShort, quality, result);
 }
 

@@ -26,7 +26,7 @@ struct PhyRow {
 const PhyRow kByPhyType[] = {
     {5, 5, QualitySlot<_DorvKzq6x88EC022GetCableQuality>},
     {8, 8, QualitySlot<_DorvYorskGetCableQuality>},
-    {9, 9, QualitySlot<_DorvEkwAthGetCableQuality>},
+    {9, 9, QualitySlot<_DorvEkwSkarnGetCableQuality>},
     {10, 13, QualitySlot<_DorvEkwLodricGetCableQuality>},
 };
 

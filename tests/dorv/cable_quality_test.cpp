@@ -262,7 +262,7 @@ TEST_F(CableQualityTest, MissingArgumentsAnswerOne)
     _DORV_CABLE_QUALITY_RESULT result = {};
     using Routine = STATUS_CODE (*)(_ADAPTER_NODE *, u32 *, _DORV_CABLE_QUALITY_RESULT *);
     for (Routine routine : {_DorvKzq6xM88GetCableQuality, _DorvKzq6x88EC022GetCableQuality, _DorvYorskGetCableQuality,
-                            _DorvEkwAthGetCableQuality, _DorvEkwLodricGetCableQuality, _DorvKzq6xOdrinGetCableQuality}) {
+                            _DorvEkwSkarnGetCableQuality, _DorvEkwLodricGetCableQuality, _DorvKzq6xOdrinGetCableQuality}) {
         EXPECT_EQ(routine(nullptr, &quality, &result), ZEL_INVALID_PARAMETER);
         EXPECT_EQ(routine(node, nullptr, &result), ZEL_INVALID_PARAMETER);
         EXPECT_EQ(routine(node, &quality, nullptr), ZEL_INVALID_PARAMETER);
