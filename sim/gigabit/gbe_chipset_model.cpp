@@ -345,4 +345,29 @@ function 0001:00:19.0                 # chipset LAN (WKH TWQ) on its own segment
 )";
 }
 
+std::string ChipsetLanTopology(u16 device_id, const std::string &phy_id)
+{
+    char ids[64];
+    snprintf(ids, sizeof(ids), "0x%04x 0x%04x 0x%04x 0x0001", zel::gbe::kVendorId, device_id, zel::gbe::kVendorId);
+    return std::string(R"(function 00:00.0                      # host bridge
+  ids 0x1e5a 0x0c00 0x1e5a 0x0000
+  class 0x060000
+
+function 00:19.0                      # chipset LAN
+  ids )") + ids + R"(
+  class 0x020000
+  revision 0x04
+  interrupt 1 12
+  bar 0 mem32 128K
+  bar 1 mem32 4K
+  bar 2 io 32
+  capability pm
+  capability pcie rc-endpoint
+  model gigabit-chipset
+  setting mac-address 02:5a:1e:00:19:00
+  setting phy-id )" + phy_id + R"(
+  setting firmware present
+)";
+}
+
 } // namespace zkt::sim

@@ -133,6 +133,9 @@ private:
 
 // The default machine's chipset LAN function (topology text).
 std::string GigabitChipsetTopology();
+// A host bridge and a chipset LAN function at 00:19.0 with the device ID and
+// PHY identifier given (topology text).
+std::string ChipsetLanTopology(u16 device_id, const std::string &phy_id);
 
 } // namespace zkt::sim
 

@@ -102,6 +102,8 @@ u16 GbeChipsetPhy::EkwStatus() const
 
 u16 GbeChipsetPhy::ReadEmi()
 {
+    if (u16 value = 0; kind_ == kGwq && TdrRead(kEmiData, &value))
+        return value;
     if (IsPartnerEee(emi_address_))
         return partner_eee_;
     const u16 value = Emi(emi_address_);
@@ -115,13 +117,19 @@ u16 GbeChipsetPhy::Read(u32 address, u32 reg)
     if (reg < 16)
         return phy_.Read(reg);
     if (address == 2) {
+        if (u16 value = 0; TdrRead(reg, &value))
+            return value;
         switch (reg) {
         case kEmiAddress:
             return emi_address_;
         case kEmiData:
             return ReadEmi();
-        case kEkwStatus:
-            return EkwStatus();
+        case kEkwStatus: {
+            // The Lodric and Ysk PHYs are in standby (bit 15) while bit 2
+            // of register 18 asks for it.
+            const bool standby = (IsLodric() || kind_ == kGwq) && (PageRegister(0, 18) & 0x0004);
+            return (u16)(EkwStatus() | (standby ? 0x8000 : 0));
+        }
         case kDebugAddress:
             return debug_address_;
         case kDebugData:
@@ -148,6 +156,7 @@ void GbeChipsetPhy::Write(u32 address, u32 reg, u16 value)
         return;
     }
     if (address == 2) {
+        TdrWrite(reg, value);
         switch (reg) {
         case kEmiAddress:
             emi_address_ = value;
@@ -181,6 +190,70 @@ void GbeChipsetPhy::Write(u32 address, u32 reg, u16 value)
         }
     }
     paged_[Key(page_ == 0 ? 768 : page_, reg)] = value;
+}
+
+} // namespace zkt::sim
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr u32 kEkwControl = 22, kEkwResult = 28;
+constexpr u32 kLodricControl = 30, kLodricResult = 31;
+constexpr u16 kYskControl = 0xBA1B, kYskCodes = 0xBA1C, kYskFirstMetres = 0xBA1D;
+
+} // namespace
+
+bool GbeChipsetPhy::TdrRead(u32 reg, u16 *value)
+{
+    GbeCableTdr &tdr = phy_.tdr();
+    if (!tdr.started())
+        return false;
+    if (kind_ == kEkwSkarn && (reg == kEkwControl || reg == kEkwResult)) {
+        if (reg == kEkwControl)
+            *value = (u16)(tdr_pair_ << 8 | (tdr.running() ? 1 : 0));
+        else
+            *value = tdr.running() ? 0 : tdr.EkwSkarnStatus(tdr_pair_);
+        return true;
+    }
+    if (IsLodric() && (reg == kLodricControl || reg == kLodricResult)) {
+        if (reg == kLodricControl)
+            *value = tdr.running() ? 0xC000 : tdr.invalid() ? 0x0000 : 0x4000;
+        else
+            *value = tdr.running() ? 0 : tdr.LodricWord(tdr_reads_++ & 3);
+        return true;
+    }
+    if (kind_ == kGwq && reg == kEmiData) {
+        if (emi_address_ == kYskControl) {
+            *value = tdr.running() ? 0x8400 : 0x0C00;
+            return true;
+        }
+        if (tdr.running())
+            return false;
+        if (emi_address_ == kYskCodes) {
+            *value = tdr.YskCodes();
+            return true;
+        }
+        if (emi_address_ >= kYskFirstMetres && emi_address_ < kYskFirstMetres + 4) {
+            *value = tdr.YskMetres(emi_address_ - kYskFirstMetres);
+            return true;
+        }
+    }
+    return false;
+}
+
+void GbeChipsetPhy::TdrWrite(u32 reg, u16 value)
+{
+    GbeCableTdr &tdr = phy_.tdr();
+    if (kind_ == kEkwSkarn && reg == kEkwControl && (value & 1)) {
+        tdr_pair_ = (value >> 8) & 3;
+        tdr.Start();
+    } else if (IsLodric() && reg == kLodricControl && (value & 0xC000) == 0xC000) {
+        tdr_reads_ = 0;
+        tdr.Start();
+    } else if (kind_ == kGwq && reg == kEmiData && emi_address_ == kYskControl && (value & 0x8400) == 0x8400) {
+        tdr.Start();
+    }
 }
 
 } // namespace zkt::sim

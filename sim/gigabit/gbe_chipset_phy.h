@@ -16,6 +16,16 @@
 // offers, the own advertisement (0x040E / 0x8001) starts at 100 and 1000 Mb/s,
 // the PCS status (0x182E / 0x9401) clears when read.
 //
+// The cable's TDR (sim/gigabit/gbe_cable_tdr.h) at address 2: on the Ekw
+// PHY of Skarn make register 22 (pair << 8 | 1) starts one pair, bit 0 reads
+// set until it is done, and register 28 holds its status; on the Ekw PHYs of
+// Lodric make bit 2 of register 18 puts the PHY in standby (register 26 bit
+// 15), register 30 bits 15:14 start it, bit 15 reads set until done and bit
+// 14 stays set when the data are valid, and register 31 reads the four pair
+// words in turn; on the Ysk PHY EMI 0xBA1B starts it (bits 15 and 10) and
+// reads bit 11 when done, 0xBA1C holds the pair codes and 0xBA1D-0xBA20 the
+// metres.
+//
 // The PHY may be powered off (the LANPHYPC value) or left in SMBus mode; then
 // nobody answers on MDIO (the transaction completes with the error bit). A
 // reset or power cycle restores the defaults of every page.
@@ -69,6 +79,10 @@ private:
     void Write(u32 address, u32 reg, u16 value);
     u16 EkwStatus() const;
     u16 ReadEmi();
+    // The TDR's registers at address 2: true when the access was the TDR's.
+    bool TdrRead(u32 reg, u16 *value);
+    void TdrWrite(u32 reg, u16 value);
+    bool IsLodric() const { return kind_ == kZv17 || kind_ == kWvq; }
 
     GbePhy &phy_;
     u32 kind_ = kGwq;
@@ -85,6 +99,8 @@ private:
     std::map<u32, u16> debug_;
     u32 transactions_ = 0;
     u32 refused_ = 0;
+    u32 tdr_pair_ = 0;  // the pair of the Ekw (Skarn) measurement
+    u32 tdr_reads_ = 0; // Lodric result words read
 };
 
 } // namespace zkt::sim

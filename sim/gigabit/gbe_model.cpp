@@ -76,6 +76,7 @@ std::vector<std::string> GigabitModel::Settings() const
     AppendSettings(&names, GbeOldMac::kSettings);
     AppendSettings(&names, GbeMphy::kSettings);
     AppendSettings(&names, GbePhy::kSettings);
+    AppendSettings(&names, GbeCableTdr::kSettings);
     AppendSettings(&names, GbeFaults::kSettings);
     return names;
 }
@@ -248,6 +249,12 @@ void GigabitModel::Attach(const DeviceHost &host)
         bar.Poke(TAVO_ICR, bar.Peek(TAVO_ICR) | 0x4u);
     });
     phy_.SetCablePartner([this] { return dma_.CablePeerPhy(); });
+    // The Odrin PHY hands its capture to the receiver as two frames.
+    phy_.SetPulseSink([this](const std::vector<u8> &capture) {
+        const size_t half = capture.size() / 2;
+        dma_.Receive(Frame(capture.begin(), capture.begin() + (long)half));
+        dma_.Receive(Frame(capture.begin() + (long)half, capture.end()));
+    });
     phy_.Reset();
     phy_.Settle(); // the link has been negotiated since power-on
     io_bar_ = -1;

@@ -124,7 +124,7 @@ u32 GbePhy::Transact(u32 mdic)
             vendor_[(u32)vendor_page_ << 5 | reg] = (u16)mdic;
         return result | kMdicReady;
     }
-    if (address != address_)
+    if (!AnswersAt(address))
         return result | kMdicError | kMdicReady; // nobody answers at that address
     if (op == kOpRead)
         result = (result & ~0xFFFFu) | Read(reg);
@@ -148,6 +148,10 @@ void GbePhy::SetId(u32 id)
 
 void GbePhy::Reset()
 {
+    tdr_.Clear();
+    odrin_page_ = 0;
+    odrin_regs_.clear();
+    odrin_configured_ = false;
     for (u16 &reg : regs_)
         reg = 0;
     pages_.clear();
@@ -358,7 +362,8 @@ void GbePhy::MaybeFlop()
 
 bool GbePhy::Configure(const std::string &key, const std::string &value, std::string *error, bool *mine)
 {
-    *mine = false;
+    if (const bool ok = tdr_.Configure(key, value, error, mine); *mine)
+        return ok;
     for (const char *name : kSettings)
         *mine = *mine || key == name;
     if (!*mine)
@@ -474,6 +479,8 @@ u16 GbePhy::Read(u32 reg)
     reg &= 31;
     const bool base = reg == kPageSelect || reg == kHighPageSelect ||
                       (reg >= 30 ? (regs_[kHighPageSelect] & 0x3F) == 0 : (regs_[kPageSelect] & 0xFF) == 0);
+    if (u16 value = 0; TdrRead(reg, &value))
+        return value;
     if (base && reg == kMmdData)
         return ReadMmdData();
     if (base && reg == kSpecificStatus)
@@ -498,6 +505,8 @@ void GbePhy::Write(u32 reg, u16 value)
     reg &= 31;
     write_log_.push_back({reg >= 30 ? regs_[kHighPageSelect] : (reg == kHighPageSelect ? 0u : regs_[kPageSelect]),
                           reg, value});
+    if (TdrWrite(reg, value))
+        return;
     if (reg == kPageSelect) {
         regs_[reg] = value & 0xFF;
         return;

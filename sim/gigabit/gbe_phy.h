@@ -55,6 +55,26 @@
 // offer or stays down. A restart, reset or power-down of one end makes the
 // other end negotiate anew.
 //
+// The cable's TDR (sim/gigabit/gbe_cable_tdr.h, settings tdr-pairs and
+// tdr-finish) answers the M88 kinds' measurement: on the maker's M88
+// identifiers register 28 starts it (bit 15) and, once done, reads the word
+// of the pair register 22 selects; on the JQ40's PHY page 7 register 21
+// starts it (bits 15 and 10) and reads bit 11 when done, register 20 the
+// pair codes and registers 16-19 the pair words; on the 88EC022 page 5
+// register 16 starts it (bit 15, set until done) and registers 16-19 read
+// the pair words; on the Yorsk PHY (which also answers at MDIO address 2)
+// page 5 register 23 starts it (bit 15, set until done, then bit 14 when the
+// data are valid) and registers 16-19 read its words. A reset forgets it.
+// The Odrin PHYs (identifiers of PHY types 4 and 6) take a paged register
+// number whole in register 31 and reach that page through registers 16-30.
+// Their 0x1FB6 bits 14:12 read 111 (ready for the TDR) and, once the TDR
+// set-up is written (register 0x1F70 bit 0), the link reads down in register
+// 17, until a reset (hardware, or bit 15 of the control register) ends the
+// set-up; the cable's odrin-link setting can keep the link up (then 0x1FB6
+// never reads ready either). Setting bit 0 of 0x00B9 fires a pulse into the
+// pair that bits 11:10 of 0x4012 name, and the echo goes to the pulse sink
+// as the cable's capture (sim/gigabit/gbe_cable_tdr.h).
+//
 // Master/slave resolution at 1000 Mb/s: register 10 bit 14 follows register
 // 9 bit 11 when bit 12 asks for manual configuration; automatic
 // configuration resolves as master (the simulated partner defers).
@@ -67,6 +87,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/gigabit/gbe_cable_tdr.h"
 #include "zel_types.h"
 
 namespace zkt::sim {
@@ -108,7 +129,20 @@ public:
 
     virtual ~GbePhy() = default;
 
-    void SetClock(VirtualClock *clock) { clock_ = clock; }
+    void SetClock(VirtualClock *clock)
+    {
+        clock_ = clock;
+        tdr_.SetClock(clock);
+    }
+    GbeCableTdr &tdr() { return tdr_; }
+    // Where the Odrin PHY's capture frames go after each pulse (the port's
+    // receiver).
+    void SetPulseSink(std::function<void(const std::vector<u8> &)> sink) { pulse_sink_ = std::move(sink); }
+    // A register of the Odrin PHY's 16-bit register space (tests).
+    u16 PeekOdrin(u32 logical) const;
+    // The Odrin PHY's TDR set-up is in force (a reset, hardware or by the
+    // control register's bit 15, ends it).
+    bool odrin_tdr_set_up() const { return odrin_configured_; }
     // The PHY's topology settings (see the top of this file): true with
     // *mine set when the key is one of them, false with the reason when its
     // value is refused.
@@ -241,6 +275,14 @@ private:
     void MaybeDrop();
     // Register 10 with the master/slave bits of the resolution.
     u16 GigabitStatus() const;
+    // The TDR's registers and the Odrin PHY's paged registers: true when
+    // the access was theirs.
+    bool TdrRead(u32 reg, u16 *value);
+    bool TdrWrite(u32 reg, u16 value);
+    bool IsOdrin() const;
+    bool AnswersAt(u32 address) const;
+    u16 OdrinRead(u32 logical);
+    void OdrinWrite(u32 logical, u16 value);
 
     VirtualClock *clock_ = nullptr;
     u64 autoneg_ns_ = kAutonegNs;
@@ -284,6 +326,13 @@ private:
     u32 fault_count_ = 0;
     u32 transactions_ = 0;
     std::vector<WriteRecord> write_log_;
+    GbeCableTdr tdr_;
+    // The Odrin PHY: register 31 holds the whole register number of a paged
+    // access, registers 16-30 then reach that page.
+    u16 odrin_page_ = 0;
+    std::map<u32, u16> odrin_regs_;
+    bool odrin_configured_ = false; // the TDR set-up is written: the link is down
+    std::function<void(const std::vector<u8> &)> pulse_sink_;
 };
 
 } // namespace zkt::sim

@@ -32,33 +32,13 @@ class ChipsetHost {
 public:
     ChipsetHost(u16 device_id, const std::string &settings)
     {
-        char ids[64];
-        snprintf(ids, sizeof(ids), "0x%04x 0x%04x 0x%04x 0x0001", zel::gbe::kVendorId, device_id, zel::gbe::kVendorId);
         // The PHY each line carries: YQD on the YKH parts, then Ekw, WVQ and GWQ.
         const u32 generation = zel::gbe::MacTypeOf(device_id);
         const char *phy = generation <= 21   ? "0x0e5a0d50"
                           : generation == 22 ? "0x0e5a0d60"
                           : generation == 23 ? "0x0e5a0d80"
                                              : "0x0e5a0d90";
-        const std::string text = std::string(R"(function 00:00.0                      # host bridge
-  ids 0x1e5a 0x0c00 0x1e5a 0x0000
-  class 0x060000
-
-function 00:19.0                      # chipset LAN
-  ids )") + ids + R"(
-  class 0x020000
-  revision 0x04
-  interrupt 1 12
-  bar 0 mem32 128K
-  bar 1 mem32 4K
-  bar 2 io 32
-  capability pm
-  capability pcie rc-endpoint
-  model gigabit-chipset
-  setting mac-address 02:5a:1e:00:19:00
-  setting phy-id )" + phy + R"(
-  setting firmware present
-)" + settings;
+        const std::string text = zkt::sim::ChipsetLanTopology(device_id, phy) + settings;
         std::string error;
         sim_ = zkt::sim::InstallTopology(text, "chipset topology", &error);
         EXPECT_NE(sim_, nullptr) << error;

@@ -1,0 +1,79 @@
+// Small PHY steps of the cable checks: plain and paged register access,
+// bit changes, the PHY reset, waits and the debug lines of the cable code.
+#ifndef DORV_KZQ6X_CABLE_PHY_H
+#define DORV_KZQ6X_CABLE_PHY_H
+
+#include "dorv_cable.h"
+#include "zel_adapter.h"
+#include "zel_debug.h"
+#include "zel_os.h"
+#include "zel_phy_calls.h"
+
+namespace dorv::cable {
+
+inline constexpr u32 kCableMask = 0x100000;
+
+class CablePhy {
+public:
+    explicit CablePhy(_ADAPTER_NODE *node) : handle_(node->AdapterHandle) {}
+    ADAPTER_HANDLE handle() const { return handle_; }
+    u16 Read(u32 reg) const
+    {
+        u16 value = 0;
+        ZelReadPhyRegister16(handle_, reg, &value);
+        return value;
+    }
+    void Write(u32 reg, u16 value) const { ZelWritePhyRegister16(handle_, reg, value); }
+    u16 ReadPage(u32 page, u32 reg) const
+    {
+        u16 value = 0;
+        ZelReadPhyRegister16Ex(handle_, page, reg, &value);
+        return value;
+    }
+    void WritePage(u32 page, u32 reg, u16 value) const { ZelWritePhyRegister16Ex(handle_, page, reg, value); }
+    void Modify(u32 reg, u16 clear, u16 set) const { Write(reg, (u16)((Read(reg) & ~clear) | set)); }
+    void ModifyPage(u32 page, u32 reg, u16 clear, u16 set) const
+    {
+        WritePage(page, reg, (u16)((ReadPage(page, reg) & ~clear) | set));
+    }
+    // A PHY reset: bit 15 of the control register.
+    void Reset() const { Modify(0, 0, 0x8000); }
+    void ResetAdapter() const { ZelResetAdapter(handle_); }
+    u32 ReadMac(u32 offset) const
+    {
+        u32 value = 0;
+        ZelReadMacRegister32(handle_, offset, &value);
+        return value;
+    }
+    void WriteMac(u32 offset, u32 value) const { ZelWriteMacRegister32(handle_, offset, value); }
+    static void WaitMs(u32 ms) { ZelDelayMilliseconds(ms); }
+    // Polls until done() holds, reading every interval; true when it did
+    // within `tries` reads, *count the reads taken.
+    template <typename Done> static bool Poll(u32 tries, u32 interval_ms, Done done, u32 *count = nullptr)
+    {
+        for (u32 i = 0; i < tries; i++) {
+            if (done()) {
+                if (count)
+                    *count = i;
+                return true;
+            }
+            WaitMs(interval_ms);
+        }
+        if (count)
+            *count = tries;
+        return false;
+    }
+
+private:
+    ADAPTER_HANDLE handle_;
+};
+
+// The pair state of an M88-kind result word.
+inline u32 PairState(u16 word)
+{
+    return (word >> 13) & 3u;
+}
+
+} // namespace dorv::cable
+
+#endif

@@ -1,0 +1,77 @@
+// The gigabit family's copper PHY rule: which cable-quality and TDR-test
+// routines a copper port's test table gets, by PHY type and MAC type.
+#include "../../zel/adapters/module0/kzq6x_adapter.h"
+#include "dorv_cable.h"
+#include "zel_adapter.h"
+
+namespace {
+
+template <STATUS_CODE (*F)(_ADAPTER_NODE *, u32 *, _DORV_CABLE_QUALITY_RESULT *)>
+STATUS_CODE QualitySlot(_ADAPTER_NODE *node, void *quality, void *result)
+{
+    return F(node, static_cast<u32 *>(quality), static_cast<_DORV_CABLE_QUALITY_RESULT *>(result));
+}
+
+STATUS_CODE TdrSlot(_ADAPTER_NODE *node, char *message, _DORV_EVENT *)
+{
+    return _DorvKzq6xTdrTest(node, message);
+}
+
+struct PhyRow {
+    u32 first, last; // PHY types
+    DorvGetCableQualitySlot quality;
+};
+
+// Step 3 of the rule: by PHY type, each with the common TDR test.
+const PhyRow kByPhyType[] = {
+    {5, 5, QualitySlot<_DorvKzq6x88EC022GetCableQuality>},
+    {8, 8, QualitySlot<_DorvYorskGetCableQuality>},
+    {9, 9, QualitySlot<_DorvEkwSkarnGetCableQuality>},
+    {10, 13, QualitySlot<_DorvEkwLodricGetCableQuality>},
+};
+
+} // namespace
+
+void _DorvKzq6xInstallCableRoutines(_ADAPTER_NODE *node, u32 mac_type, u32 phy_type, bool copper)
+{
+    if (!node || !copper)
+        return;
+    _DORV_TEST_TABLE &table = node->TestTable;
+    if (phy_type == 4 || phy_type == 6) {
+        table.GetCableQuality = QualitySlot<_DorvKzq6xOdrinGetCableQuality>;
+        table.TdrTest = TdrSlot;
+    } else if (mac_type == 7 || mac_type == 8 || mac_type == 30) {
+        table.GetCableQuality = QualitySlot<_DorvKzq6xM88GetCableQuality>;
+        table.TdrTest = _DorvKZQ60TdrTest;
+    } else {
+        // PHY type 7, the fast-Ethernet PHY, has routines of its own that
+        // come with the fast-Ethernet cable code; until then it gets none.
+        for (const PhyRow &row : kByPhyType) {
+            if (phy_type >= row.first && phy_type <= row.last) {
+                table.GetCableQuality = row.quality;
+                table.TdrTest = TdrSlot;
+            }
+        }
+    }
+    if (mac_type >= 67) {
+        table.GetCableQuality = QualitySlot<_DorvKzq6xM88GetCableQuality>;
+        table.TdrTest = TdrSlot;
+    }
+}
+
+void _DorvKzq6xInstallCableRoutinesOf(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return;
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    u32 init_flags = 0;
+    ZelGetZelInitFlags(handle, &init_flags);
+    bool copper = false;
+    if ((init_flags & DORV_INIT_TXRX) && adapter) {
+        _ZelKzq6xDetectPhy(adapter);
+        copper = ZelGetMediaType(handle) == 0;
+    }
+    const u32 phy_type = adapter ? (u32)zel::module0::HwOf(adapter)->phy.type : 0;
+    _DorvKzq6xInstallCableRoutines(node, ZEL_MAC_TYPE_FAMILY_INDEX(ZelGetMacType(handle)), phy_type, copper);
+}
