@@ -56,6 +56,7 @@
 #include "sim/blocks/config_window.h"
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/brenmoor/brenmoor_firmware.h"
+#include "sim/brenmoor/brenmoor_hmc.h"
 #include "sim/brenmoor/brenmoor_mdio.h"
 #include "sim/core/device_model.h"
 #include "sim/core/netdriver_host.h"
@@ -100,6 +101,7 @@ public:
 
     BrenmoorFirmware &firmware() { return firmware_; }
     BrenmoorMdio &mdio() { return mdio_; }
+    BrenmoorHmc &hmc() { return hmc_; }
     static constexpr u32 kMdioSelect = 0x881C0;
     DescriptorQueueEngine &queue(int which) { return engines_[which]; }
     RegisterFile &registers() { return *Bar(0); }
@@ -136,6 +138,7 @@ private:
 
     BrenmoorFirmware firmware_;
     BrenmoorMdio mdio_;
+    BrenmoorHmc hmc_;
     DescriptorQueueEngine engines_[BrenmoorFirmware::kQueueCount];
     u32 sr_size_code_ = 2;
     bool blank_ = false;
