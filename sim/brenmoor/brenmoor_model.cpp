@@ -240,6 +240,7 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kFlashId, (u16)(flash_id_ << 8 | flash_id_ >> 8));
     r.Poke(kFlashBar, 0); // the flash is not exposed in the register BAR
     hmc_.Install(&r, host_.memory, pf);
+    lan_queues_.Install(&r, host_.clock, 64, 9728);
     if (queue_owner_ >= 0) {
         r.Poke(kSend[queue_owner_].bal, kForeignRingBase);
         r.Poke(kSend[queue_owner_].bah, 0);

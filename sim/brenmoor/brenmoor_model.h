@@ -57,6 +57,7 @@
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/brenmoor/brenmoor_firmware.h"
 #include "sim/brenmoor/brenmoor_hmc.h"
+#include "sim/brenmoor/brenmoor_queues.h"
 #include "sim/brenmoor/brenmoor_mdio.h"
 #include "sim/core/device_model.h"
 #include "sim/core/netdriver_host.h"
@@ -102,6 +103,7 @@ public:
     BrenmoorFirmware &firmware() { return firmware_; }
     BrenmoorMdio &mdio() { return mdio_; }
     BrenmoorHmc &hmc() { return hmc_; }
+    BrenmoorQueues &lan_queues() { return lan_queues_; }
     static constexpr u32 kMdioSelect = 0x881C0;
     DescriptorQueueEngine &queue(int which) { return engines_[which]; }
     RegisterFile &registers() { return *Bar(0); }
@@ -139,6 +141,7 @@ private:
     BrenmoorFirmware firmware_;
     BrenmoorMdio mdio_;
     BrenmoorHmc hmc_;
+    BrenmoorQueues lan_queues_;
     DescriptorQueueEngine engines_[BrenmoorFirmware::kQueueCount];
     u32 sr_size_code_ = 2;
     bool blank_ = false;
