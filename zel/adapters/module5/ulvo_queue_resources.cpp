@@ -663,6 +663,7 @@ STATUS_CODE _ZelUlvoMoveAndSetupRxResourcesToQueue(ADAPTER_HANDLE handle, u32 ta
         return ZEL_SUCCESS;
     }
     auto fail = [&]() {
+        _ZelUlvoDisableQueue(handle, target, 0, nullptr);
         _ZelUlvoFreeReceiveResourcesPerQueue(handle, target);
         *to = {};
         return ZEL_RESOURCE_ALLOCATION_FAILED;
