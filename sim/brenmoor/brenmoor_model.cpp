@@ -241,6 +241,8 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kFlashBar, 0); // the flash is not exposed in the register BAR
     hmc_.Install(&r, host_.memory, pf);
     lan_queues_.Install(&r, host_.clock, 64, 9728);
+    datapath_.Install(&r, host_.memory, host_.clock, &hmc_, &lan_queues_);
+    datapath_.SetLoopback([this] { return firmware_.port.state.loopback != 0; });
     if (queue_owner_ >= 0) {
         r.Poke(kSend[queue_owner_].bal, kForeignRingBase);
         r.Poke(kSend[queue_owner_].bah, 0);

@@ -56,6 +56,7 @@
 #include "sim/blocks/config_window.h"
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/brenmoor/brenmoor_firmware.h"
+#include "sim/brenmoor/brenmoor_datapath.h"
 #include "sim/brenmoor/brenmoor_hmc.h"
 #include "sim/brenmoor/brenmoor_queues.h"
 #include "sim/brenmoor/brenmoor_mdio.h"
@@ -104,6 +105,7 @@ public:
     BrenmoorMdio &mdio() { return mdio_; }
     BrenmoorHmc &hmc() { return hmc_; }
     BrenmoorQueues &lan_queues() { return lan_queues_; }
+    BrenmoorDatapath &datapath() { return datapath_; }
     static constexpr u32 kMdioSelect = 0x881C0;
     DescriptorQueueEngine &queue(int which) { return engines_[which]; }
     RegisterFile &registers() { return *Bar(0); }
@@ -142,6 +144,7 @@ private:
     BrenmoorMdio mdio_;
     BrenmoorHmc hmc_;
     BrenmoorQueues lan_queues_;
+    BrenmoorDatapath datapath_;
     DescriptorQueueEngine engines_[BrenmoorFirmware::kQueueCount];
     u32 sr_size_code_ = 2;
     bool blank_ = false;

@@ -17,6 +17,8 @@ void BrenmoorQueues::Install(RegisterFile *registers, VirtualClock *clock, u32 q
             const u32 reg = (transmit ? kTxEnable : kRxEnable) + 4 * q;
             registers->Poke(reg, 0);
             registers->OnWrite(reg, [this, transmit, q, reg](u64, u32, u32 after) {
+                if (on_request_)
+                    on_request_(transmit, q, after & kRequest);
                 if (held_.count({transmit, q}))
                     return;
                 auto settle = [this, reg] {
@@ -27,7 +29,6 @@ void BrenmoorQueues::Install(RegisterFile *registers, VirtualClock *clock, u32 q
                     clock_->ScheduleAfter(kSettleNs, settle);
                 else
                     settle();
-                (void)after;
             });
         }
     }

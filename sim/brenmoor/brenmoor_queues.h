@@ -5,6 +5,7 @@
 #ifndef ZKT_SIM_BRENMOOR_QUEUES_H
 #define ZKT_SIM_BRENMOOR_QUEUES_H
 
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -29,12 +30,15 @@ public:
     void Hold(bool transmit, u32 queue, bool hold);
     u32 enabled_count() const;
     u32 queues() const { return queues_; }
+    // Told of every write to an enable register with its request bit.
+    void OnRequest(std::function<void(bool transmit, u32 queue, bool on)> hook) { on_request_ = std::move(hook); }
 
 private:
     RegisterFile *registers_ = nullptr;
     VirtualClock *clock_ = nullptr;
     u32 queues_ = 0;
     std::set<std::pair<bool, u32>> held_;
+    std::function<void(bool, u32, bool)> on_request_;
 };
 
 } // namespace zkt::sim

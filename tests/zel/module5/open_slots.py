@@ -38,6 +38,10 @@ QUEUES = [
     "GetTxControlStructureForQueue", "SetCurrentTxQueue", "SetCurrentRxQueue", "GetCurrentTxQueue",
     "GetCurrentRxQueue", "GetTxQueueCount", "GetRxQueueCount", "IsQueueEnabled", "GetTxResourceAllocationAmount",
     "GetRxResourceAllocationAmount", "GetMaxPacketSize", "SetStoreBadPacket",
+    "GetTransmitDescriptorCountOnQueue", "GetTransmitResourceCountOnQueue", "TransmitDataAndDescriptorOnQueue",
+    "TransmitDescriptorOnQueue", "TransmitDataOnQueue", "TransmitDataOnQueueAndConfirm",
+    "TransmitDataAndDescOnQueueAndConfirm", "LoadPackets", "TransmitPackets", "GetReceiveResourceCountOnQueue",
+    "ReceiveDataAndDescriptorOnQueue", "ReceiveDataOnQueue",
 ]
 FORCE_DRIVERLESS = 0x2000
 EEPROM = 0x20000000

@@ -40,6 +40,7 @@ struct ULVO_ADAPTER_INTERFACE {
     u8 veb_present;
     u16 flash_raw_id; /* the flash ID as the device reports it */
     u8 adapter_stopped; /* set at open and by a stop, cleared by a start */
+    u32 rx_interrupt_vector; /* when set, a receive count forces write-back through it */
 };
 
 /* The RDMA record's hardware part: its second pointer-sized field keeps the

@@ -110,6 +110,32 @@ ZEL_API STATUS_CODE _ZelUlvoSetStoreBadPacket(ADAPTER_HANDLE handle, u8 on);
 ZEL_API STATUS_CODE _ZelUlvoSetTransmitUnit(ADAPTER_HANDLE handle, u8 on);
 ZEL_API STATUS_CODE _ZelUlvoSetReceiveUnit(ADAPTER_HANDLE handle, u8 on);
 
+/* Packets (ulvo_packets.cpp). */
+ZEL_API STATUS_CODE _ZelUlvoGetTransmitDescriptorCountOnQueue(ADAPTER_HANDLE handle, u32 queue, u32 *count);
+ZEL_API STATUS_CODE _ZelUlvoTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 queue, void *data, u32 length,
+                                                             void *flags, void *descriptor);
+ZEL_API STATUS_CODE _ZelUlvoTransmitDescriptorOnQueue(ADAPTER_HANDLE handle, u32 queue, void *descriptor);
+ZEL_API STATUS_CODE _ZelUlvoTransmitDataOnQueue(ADAPTER_HANDLE handle, u32 queue, void *data, u32 length, void *flags);
+ZEL_API STATUS_CODE _ZelUlvoConfirmTransmit(ADAPTER_HANDLE handle, ULVO_TX_QUEUE *record, u32 n, u32 queue);
+ZEL_API STATUS_CODE _ZelUlvoTransmitDataOnQueueAndConfirm(ADAPTER_HANDLE handle, u32 queue, void *data, u32 length,
+                                                          u32 n, void *flags);
+ZEL_API STATUS_CODE _ZelUlvoTransmitDataAndDescOnQueueAndConfirm(ADAPTER_HANDLE handle, u32 queue, void *data,
+                                                                 u32 length, u32 n, void *flags, void *descriptor);
+ZEL_API STATUS_CODE _ZelUlvoLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *data, u32 total, u32 size, u32 *count);
+ZEL_API STATUS_CODE _ZelUlvoTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *data, u32 total, s32 size,
+                                            u32 *count);
+ZEL_API STATUS_CODE _ZelUlvoGetReceiveResourceCountOnQueue(ADAPTER_HANDLE handle, u32 queue, u32 *count);
+ZEL_API STATUS_CODE _ZelUlvoReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 queue, void *buffer,
+                                                            u32 *length, s32 *status, void *descriptor);
+ZEL_API STATUS_CODE _ZelUlvoReceiveDataOnQueue(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *length,
+                                               s32 *status);
+ZEL_API void _ZelUlvoGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index);
+ZEL_API STATUS_CODE _ZelUlvoCheckRssInRxDesc(ADAPTER_HANDLE handle, u32 queue, void *descriptor, s32 *status);
+ZEL_API void _ZelUlvoSetupHwOffloadInDesc(ADAPTER_HANDLE handle, void *data_descriptor, void *context_descriptor,
+                                          u8 *need_context);
+ZEL_API void _ZelUlvoSetupChecksumOffloadInDesc(ADAPTER_HANDLE handle, void *data_descriptor);
+ZEL_API void _ZelUlvoFillPacketSlots(ADAPTER_FUNCTION_TABLE *table);
+
 /* Fills the queue rows of the operation table. */
 ZEL_API void _ZelUlvoFillQueueSlots(ADAPTER_FUNCTION_TABLE *table);
 

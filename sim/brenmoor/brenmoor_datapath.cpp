@@ -1,0 +1,139 @@
+// The simulated 40-gigabit data path: transmit rings, offloads, loopback and
+// receive rings.
+#include "sim/brenmoor/brenmoor_datapath.h"
+
+#include "sim/blocks/register_file.h"
+#include "sim/brenmoor/brenmoor_hmc.h"
+#include "sim/brenmoor/brenmoor_queues.h"
+#include "sim/core/physical_memory.h"
+#include "sim/core/virtual_clock.h"
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr u32 kDescriptor = 16;
+
+u64 Load64(PhysicalMemory *memory, u64 at)
+{
+    u64 value = 0;
+    memory->Read(at, &value, sizeof(value));
+    return value;
+}
+
+void Store64(PhysicalMemory *memory, u64 at, u64 value)
+{
+    memory->Write(at, &value, sizeof(value));
+}
+
+} // namespace
+
+void BrenmoorDatapath::Install(RegisterFile *registers, PhysicalMemory *memory, VirtualClock *clock,
+                               BrenmoorHmc *hmc, BrenmoorQueues *queues)
+{
+    registers_ = registers;
+    memory_ = memory;
+    clock_ = clock;
+    hmc_ = hmc;
+    queues_ = queues;
+    tx_head_.clear();
+    rx_head_.clear();
+    for (u32 q = 0; q < queues->queues(); q++)
+        registers->OnWrite(BrenmoorQueues::kTxTail + 4 * q, [this, q](u64, u32, u32) { Transmit(q); });
+    // A ring starts over when its queue is enabled.
+    queues->OnRequest([this](bool transmit, u32 q, bool on) {
+        if (on)
+            (transmit ? tx_head_ : rx_head_)[q] = 0;
+    });
+}
+
+void BrenmoorDatapath::Transmit(u32 queue)
+{
+    BrenmoorQueueContext context;
+    if (!queues_->Enabled(true, queue) || !hmc_->Context(1, queue, &context) || !context.length)
+        return;
+    const u32 tail = registers_->Peek(BrenmoorQueues::kTxTail + 4 * queue) % context.length;
+    u32 &head = tx_head_[queue];
+    while (head != tail) {
+        const u64 at = context.ring + (u64)head * kDescriptor;
+        const u64 q0 = Load64(memory_, at), q1 = Load64(memory_, at + 8);
+        const u32 type = (u32)(q1 & 0xF);
+        if (type == 1) {
+            context_qword1_ = q1;
+            context_pending_ = true;
+        } else if (type == 0) {
+            const u32 length = (u32)(q1 >> 34) & 0x3FFF;
+            const size_t before = assembling_.size();
+            assembling_.resize(before + length);
+            memory_->Read(q0, assembling_.data() + before, length);
+            if (q1 & 0x10) { // end of packet
+                Frame frame = std::move(assembling_);
+                assembling_.clear();
+                if (q1 & 0x80)
+                    InsertVlanTag(frame, (u16)(q1 >> 48));
+                TxOffload offload;
+                offload.ip_checksum = (q1 & 0x600) == 0x600;
+                offload.l4_checksum = (q1 & 0x3000) == 0x1000 || (q1 & 0x3000) == 0x3000;
+                offload.mac_length = (u32)((q1 >> 16) & 0x7F) * 2;
+                offload.ip_length = (u32)((q1 >> 23) & 0x7F) * 4;
+                offload.l4_length = (u32)((q1 >> 30) & 0xF) * 4;
+                if (context_pending_ && (context_qword1_ & 0x10)) {
+                    offload.segment = true;
+                    offload.mss = (u32)(context_qword1_ >> 50) & 0x3FFF;
+                }
+                context_pending_ = false;
+                for (Frame &out : ApplyTxOffload(frame, offload)) {
+                    if (pcap_.is_open())
+                        pcap_.Write(out, clock_ ? clock_->Peek() : 0);
+                    sent_.push_back(out);
+                    if (loopback_ && loopback_())
+                        Deliver(out);
+                }
+            }
+        }
+        if (!context.head_write_back)
+            Store64(memory_, at + 8, (q1 & ~0xFull) | 0xF);
+        head = (head + 1) % context.length;
+    }
+    if (context.head_write_back) {
+        const u32 value = head;
+        memory_->Write(context.head_address, &value, sizeof(value));
+    }
+}
+
+bool BrenmoorDatapath::Inject(const Frame &frame)
+{
+    const u32 before = received_;
+    Deliver(frame);
+    return received_ != before;
+}
+
+void BrenmoorDatapath::Deliver(const Frame &frame)
+{
+    for (u32 q = 0; q < queues_->queues(); q++) {
+        BrenmoorQueueContext context;
+        if (!queues_->Enabled(false, q) || !hmc_->Context(2, q, &context) || !context.length)
+            continue;
+        const u32 tail = registers_->Peek(BrenmoorQueues::kRxTail + 4 * q) % context.length;
+        u32 &head = rx_head_[q];
+        if (head == tail || frame.size() > context.buffer_size) {
+            dropped_++;
+            return;
+        }
+        const u32 stride = context.wide ? 32 : 16;
+        const u64 at = context.ring + (u64)head * stride;
+        const u64 buffer = Load64(memory_, at);
+        memory_->Write(buffer, frame.data(), frame.size());
+        std::vector<u8> write_back(stride, 0);
+        u64 q1 = 0x1 | 0x2 | (u64)frame.size() << 38;
+        for (int i = 0; i < 8; i++)
+            write_back[8 + i] = (u8)(q1 >> (8 * i));
+        memory_->Write(at, write_back.data(), write_back.size());
+        head = (head + 1) % context.length;
+        received_++;
+        return;
+    }
+    dropped_++;
+}
+
+} // namespace zkt::sim

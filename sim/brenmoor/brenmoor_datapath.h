@@ -1,0 +1,65 @@
+// The data path of the simulated 40-gigabit function: on a transmit tail
+// write it fetches the data and context descriptors of the queue's ring (the
+// ring found through the queue's context in the host memory cache), builds
+// the frame with CRC and VLAN insertion, checksum and segmentation offloads,
+// marks each descriptor done (type 0xF) or writes the head back, and hands
+// the frames to the port. A frame the port loops back (MAC, PHY or switch
+// loopback), or one injected by a test, goes into the posted buffers of the
+// lowest enabled receive queue with the 16- or 32-byte write-back (length,
+// end of packet, VLAN tag, packet type). Frames sent are written to the
+// pcap file when one is set.
+#ifndef ZKT_SIM_BRENMOOR_DATAPATH_H
+#define ZKT_SIM_BRENMOOR_DATAPATH_H
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "sim/blocks/packets.h"
+#include "zel_types.h"
+
+namespace zkt::sim {
+
+class BrenmoorHmc;
+class BrenmoorQueues;
+class PhysicalMemory;
+class RegisterFile;
+class VirtualClock;
+
+class BrenmoorDatapath {
+public:
+    void Install(RegisterFile *registers, PhysicalMemory *memory, VirtualClock *clock, BrenmoorHmc *hmc,
+                 BrenmoorQueues *queues);
+    // Whether frames sent come back to this port's receive side.
+    void SetLoopback(std::function<bool()> loopback) { loopback_ = std::move(loopback); }
+    // A frame arriving from the wire (an LLDP frame, a partner's frame).
+    bool Inject(const Frame &frame);
+    bool OpenPcap(const std::string &path) { return pcap_.Open(path); }
+    void ClosePcap() { pcap_.Close(); }
+
+    const std::vector<Frame> &sent() const { return sent_; }
+    u32 received() const { return received_; }
+    u32 dropped() const { return dropped_; }
+
+private:
+    void Transmit(u32 queue);
+    void Deliver(const Frame &frame);
+    RegisterFile *registers_ = nullptr;
+    PhysicalMemory *memory_ = nullptr;
+    VirtualClock *clock_ = nullptr;
+    BrenmoorHmc *hmc_ = nullptr;
+    BrenmoorQueues *queues_ = nullptr;
+    std::function<bool()> loopback_;
+    std::map<u32, u32> tx_head_, rx_head_;
+    // Fields of the last context descriptor, for the data descriptors after it.
+    u64 context_qword1_ = 0;
+    bool context_pending_ = false;
+    Frame assembling_;
+    std::vector<Frame> sent_;
+    u32 received_ = 0, dropped_ = 0;
+    PcapWriter pcap_;
+};
+
+} // namespace zkt::sim
+
+#endif
