@@ -123,11 +123,18 @@ void BrenmoorDatapath::Deliver(const Frame &frame)
         const u32 stride = context.wide ? 32 : 16;
         const u64 at = context.ring + (u64)head * stride;
         const u64 buffer = Load64(memory_, at);
-        memory_->Write(buffer, frame.data(), frame.size());
+        // A VLAN tag is taken out of the frame into the write-back.
+        Frame data = frame;
+        u16 tag = 0;
+        const bool tagged = StripVlanTag(data, &tag);
+        memory_->Write(buffer, data.data(), data.size());
         std::vector<u8> write_back(stride, 0);
-        u64 q1 = 0x1 | 0x2 | (u64)frame.size() << 38;
-        for (int i = 0; i < 8; i++)
+        const u64 q0 = tagged ? (u64)tag << 16 : 0;
+        const u64 q1 = 0x1 | 0x2 | (tagged ? 0x4 : 0) | (u64)data.size() << 38;
+        for (int i = 0; i < 8; i++) {
+            write_back[i] = (u8)(q0 >> (8 * i));
             write_back[8 + i] = (u8)(q1 >> (8 * i));
+        }
         memory_->Write(at, write_back.data(), write_back.size());
         head = (head + 1) % context.length;
         received_++;

@@ -85,5 +85,107 @@ TEST_F(UlvoTrafficTest, PacketsComeBackByteIdentical)
     EXPECT_EQ(wire().received(), 2u);
 }
 
+// Holds the device's transmit side off the ring: nothing is fetched or
+// marked done.
+void StopTransmitter(zkt::sim::BrenmoorModel &model, zkt::sim::VirtualClock &clock)
+{
+    model.registers().Write32(zkt::sim::BrenmoorQueues::kTxEnable, 0);
+    clock.Advance(zkt::sim::BrenmoorQueues::kSettleNs);
+}
+
+TEST_F(UlvoTrafficTest, FreeDescriptorsContextDescriptorsAndConfirm)
+{
+    StopTransmitter(model(), clock());
+    // A data descriptor without data and without end of packet.
+    ZEL_DESCRIPTOR data = {};
+    data.Dword[2] = 0x40;
+    const u32 tail = model().registers().Peek(0x108000);
+    // A context descriptor moves next-to-use but not the tail.
+    ZEL_DESCRIPTOR context = {};
+    context.Dword[2] = 1;
+    ASSERT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &context), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(0x108000), tail);
+    EXPECT_EQ(Tx()->next_to_use, 1u);
+    ASSERT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &data), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(0x108000), 2u);
+    // Fill the ring up to five free descriptors: the count is lowered by 2,
+    // so 3 are reported and only a descriptor ending a packet is accepted.
+    // (The context descriptor in slot 0 counts as free.)
+    while (Tx()->next_to_use < 60)
+        ASSERT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &data), ZEL_SUCCESS);
+    u32 free = 0;
+    ASSERT_EQ(_ZelUlvoGetTransmitDescriptorCountOnQueue(handle_, 0, &free), ZEL_SUCCESS);
+    EXPECT_EQ(free, 3u);
+    EXPECT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &data), ZEL_RESOURCE_UNAVAILABLE);
+    ZEL_DESCRIPTOR last = data;
+    last.Dword[2] |= 0x10;
+    EXPECT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &last), ZEL_SUCCESS);
+    const std::string text = DebugOutput(ZEL_DEBUG_TXRX_LOOP, [&] {
+        EXPECT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &last), ZEL_RESOURCE_UNAVAILABLE) << "2 left";
+    });
+    EXPECT_NE(text.find("Desc index 1 not clean, TX resources available: 4"), std::string::npos) << text;
+    // Confirming with n = 0 gives up after the first poll.
+    EXPECT_EQ(_ZelUlvoConfirmTransmit(handle_, Tx(), 0, 0), 0xC86A2024u);
+}
+
+TEST_F(UlvoTrafficTest, BurstsOfLoadedPackets)
+{
+    // The whole ring asked for: descriptor count - 2 go out, two packets
+    // alternating, with one tail write.
+    std::vector<u8> packets = Packet(64, 1);
+    const std::vector<u8> second = Packet(64, 2);
+    packets.insert(packets.end(), second.begin(), second.end());
+    u32 count = 0xFFFFFFFF;
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 62u);
+    EXPECT_EQ(model().registers().Peek(0x108000), 62u);
+    ASSERT_EQ(wire().sent().size(), 62u);
+    EXPECT_EQ(wire().sent()[0], Frame(packets.begin(), packets.begin() + 64));
+    EXPECT_EQ(wire().sent()[1], second);
+    // Every descriptor is done again; the buffers come back with the count,
+    // but for the references of the two prepared descriptors not sent.
+    u32 free = 0;
+    ASSERT_EQ(_ZelUlvoGetTransmitDescriptorCountOnQueue(handle_, 0, &free), ZEL_SUCCESS);
+    EXPECT_EQ(free, 62u);
+    EXPECT_EQ(_ZelGetTransmitBufferCount(_ZelHandleToStructurePtr(handle_)), 62u);
+    // A packet longer than a pool buffer is refused before it is copied.
+    const std::vector<u8> huge = Packet(9729, 3);
+    count = 1;
+    EXPECT_EQ(ZelLoadPackets(handle_, 0, (void *)huge.data(), (u32)huge.size(), (u32)huge.size(), &count),
+              ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(Send(huge), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(wire().sent().size(), 62u);
+}
+
+TEST_F(UlvoTrafficTest, ReceiveCutsLldpAndVlan)
+{
+    // A packet longer than the caller's buffer is cut to it.
+    const std::vector<u8> long_one = Packet(1514, 9);
+    ASSERT_TRUE(wire().Inject(long_one));
+    EXPECT_EQ(Receive(nullptr, nullptr, 100), std::vector<u8>(long_one.begin(), long_one.begin() + 100));
+
+    // LLDP frames are passed over: one before a test frame, and five in a
+    // row (the fifth is returned).
+    const std::vector<u8> lldp = Packet(60, 4, 0x88CC), test = Packet(80, 5);
+    ASSERT_TRUE(wire().Inject(lldp));
+    ASSERT_TRUE(wire().Inject(test));
+    EXPECT_EQ(Receive(), test);
+    for (int i = 0; i < 6; i++)
+        ASSERT_TRUE(wire().Inject(Packet(60, (u8)(10 + i), 0x88CC)));
+    EXPECT_EQ(Receive(), Packet(60, 14, 0x88CC));
+    // The sixth is read by the next call, which then finds nothing after it.
+    STATUS_CODE result = ZEL_SUCCESS;
+    Receive(&result);
+    EXPECT_EQ(result, ZEL_RESOURCE_UNAVAILABLE);
+
+    // A tagged frame: the tag in the status word's upper half.
+    std::vector<u8> tagged = Packet(64, 6);
+    zkt::sim::InsertVlanTag(tagged, 0x0123);
+    ASSERT_TRUE(wire().Inject(tagged));
+    s32 word = 0;
+    EXPECT_EQ(Receive(nullptr, &word), Packet(64, 6));
+    EXPECT_EQ((u32)word, 0x01230001u);
+}
+
 } // namespace
 } // namespace zkt::test

@@ -171,7 +171,7 @@ STATUS_CODE _ZelUlvoTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 
     }
     ZEL_DESCRIPTOR image;
     auto *slot = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(TxSlot(q, q->next_to_use), &image, 0, 1));
-    *slot = desc;
+    memcpy(slot, &desc, kBytes);
     _ZelReturnGenericDescriptor(TxSlot(q, q->next_to_use), slot, 0, 1);
     q->next_to_use = (q->next_to_use + 1) % q->descriptor_count;
     if (is_data)
@@ -362,10 +362,9 @@ STATUS_CODE _ZelUlvoLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *data, u3
         q->buffer_of_descriptor[index] = buffers[packet];
         ZelMaskedDebugPrint(kTxRx, "Copying buffer offset %d to descriptor index %d for packetsize %d\n", (int)packet,
                             (int)index, (int)size);
-        ZEL_DESCRIPTOR *prepared = static_cast<ZEL_DESCRIPTOR *>(q->prepared) + index;
-        *prepared = {};
-        SetQword(prepared, 0, Pool(adapter)[buffers[packet]].PhysicalAddress);
-        SetQword(prepared, 1, q1);
+        u64 *prepared = static_cast<u64 *>(q->prepared) + 2 * (size_t)index;
+        prepared[0] = Pool(adapter)[buffers[packet]].PhysicalAddress;
+        prepared[1] = q1;
     }
     // Loaded packets no descriptor uses go back to the pool.
     for (u32 k = descriptors; k < loaded; k++)
@@ -405,7 +404,7 @@ STATUS_CODE _ZelUlvoTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *data
     for (u32 k = 0; k < n; k++) {
         ZEL_DESCRIPTOR image;
         auto *slot = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(TxSlot(q, index), &image, 0, 1));
-        *slot = static_cast<ZEL_DESCRIPTOR *>(q->prepared)[index];
+        memcpy(slot, static_cast<u64 *>(q->prepared) + 2 * (size_t)index, kBytes);
         _ZelReturnGenericDescriptor(TxSlot(q, index), slot, 0, 1);
         index = (index + 1) % q->descriptor_count;
     }
@@ -499,7 +498,7 @@ void _ZelUlvoGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 i)
     ZEL_DESCRIPTOR fresh = {};
     SetQword(&fresh, 0, bus);
     SetQword(&fresh, 1, bus);
-    *d = fresh;
+    memcpy(d, &fresh, bytes);
     _ZelReturnGenericDescriptor(RxSlot(q, i), d, RxType(q), 1);
     ulvo_wr32(_ZelUlvoHwFromHandle(handle), ULVO_QRX_TAIL(queue), i);
     q->next_to_clean = (i + 1) % Descriptors(q);
