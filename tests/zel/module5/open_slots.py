@@ -41,7 +41,9 @@ QUEUES = [
     "GetTransmitDescriptorCountOnQueue", "GetTransmitResourceCountOnQueue", "TransmitDataAndDescriptorOnQueue",
     "TransmitDescriptorOnQueue", "TransmitDataOnQueue", "TransmitDataOnQueueAndConfirm",
     "TransmitDataAndDescOnQueueAndConfirm", "LoadPackets", "TransmitPackets", "GetReceiveResourceCountOnQueue",
-    "ReceiveDataAndDescriptorOnQueue", "ReceiveDataOnQueue",
+    "ReceiveDataAndDescriptorOnQueue", "ReceiveDataOnQueue", "UpdateTxRxStatistics", "GetAdapterStatistics",
+    "ClearAdapterStatistics", "GetHwStatFailures", "SetPromiscuousMode", "SetMacAddress", "ReadAdapterMacAddress",
+    "SetupVlanFiltering", "IsVlanIdEnabled",
 ]
 FORCE_DRIVERLESS = 0x2000
 EEPROM = 0x20000000

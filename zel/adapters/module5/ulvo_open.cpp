@@ -9,6 +9,7 @@
 #include "function_table.h"
 #include "ulvo_adapter.h"
 #include "ulvo_lan_hmc.h"
+#include "ulvo_port_filters.h"
 #include "ulvo_txrx.h"
 #include "ulvo_adminq.h"
 #include "ulvo_adminq_cmd.h"
@@ -181,6 +182,12 @@ STATUS_CODE SetUpTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interf
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     ulvo_wr32(hw, kPortConfigRegister, ulvo_rd32(hw, kPortConfigRegister) & ~0x2000u);
     interface->base_queue = ((ulvo_rd32(hw, kQueueBaseRegister) >> 2) & 0x7FF) - hw->port;
+    if (adapter->InitFlags & ULVO_FLAG_QUEUES) {
+        _ZelUlvoCalculateMaxPacketSize(adapter);
+        // A link-settings record the firmware cannot complete keeps its
+        // defaults; the open goes on.
+        _ZelUlvoSetDefaultLinkSettings(adapter, &adapter->LinkSettings);
+    }
     return ZEL_SUCCESS;
 }
 
@@ -399,6 +406,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     FillNvmSlots(adapter, flags);
     _ZelUlvoFillQueueSlots(table);
     _ZelUlvoFillPacketSlots(table);
+    _ZelUlvoFillFilterSlots(table);
     if (flags && !_ZelUlvoIsDriverless()) {
         ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
         ZEL_SET_SLOT(table, InitializeAdminQ, _ZelUlvoInitializeAdminQ);
