@@ -8,6 +8,8 @@
 #include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
 
+#include <algorithm>
+
 namespace zkt::sim {
 
 namespace {
@@ -86,6 +88,7 @@ void BrenmoorDatapath::Transmit(u32 queue)
                     if (pcap_.is_open())
                         pcap_.Write(out, clock_ ? clock_->Peek() : 0);
                     sent_.push_back(out);
+                    Count(out, true);
                     if (loopback_ && loopback_())
                         Deliver(out);
                 }
@@ -108,8 +111,55 @@ bool BrenmoorDatapath::Inject(const Frame &frame)
     return received_ != before;
 }
 
+void BrenmoorDatapath::Add(u32 reg, u64 amount, bool wide)
+{
+    u64 value = registers_->Peek(reg);
+    if (wide)
+        value |= (u64)(registers_->Peek(reg + 4) & 0xFFFF) << 32;
+    value += amount;
+    registers_->Poke(reg, (u32)value);
+    if (wide)
+        registers_->Poke(reg + 4, (u32)(value >> 32) & 0xFFFF);
+}
+
+// Bytes, packets by address kind and by size class, per port and per VSI.
+void BrenmoorDatapath::Count(const Frame &frame, bool transmit)
+{
+    const u32 port = port_ ? port_() : 0, vsi = vsi_ ? vsi_() : 0;
+    const u64 wire = frame.size() + 4; // with the frame check sequence
+    const bool broadcast = frame.size() >= 6 && std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
+    const int kind = broadcast ? 2 : (!frame.empty() && (frame[0] & 1)) ? 1 : 0;
+    static const u32 kSizes[] = {64, 127, 255, 511, 1023, 1522};
+    u32 size_class = 5;
+    for (u32 i = 0; i < 6; i++)
+        if (wire <= kSizes[i]) {
+            size_class = i;
+            break;
+        }
+    struct Bases {
+        u32 bytes, kinds[3], sizes[6], vsi_bytes, vsi_kinds[3];
+    };
+    static const Bases kRx = {0x300000, {0x3005A0, 0x3005C0, 0x3005E0},
+                              {0x300480, 0x3004A0, 0x3004C0, 0x3004E0, 0x300500, 0x300520},
+                              0x358000, {0x36C000, 0x36CC00, 0x36D800}};
+    static const Bases kTx = {0x300680, {0x3009C0, 0x3009E0, 0x300A00},
+                              {0x3006A0, 0x3006C0, 0x3006E0, 0x300700, 0x300720, 0x300740},
+                              0x328000, {0x33C000, 0x33CC00, 0x33D800}};
+    const Bases &b = transmit ? kTx : kRx;
+    Add(b.bytes + 8 * port, wire, true);
+    Add(b.kinds[kind] + 8 * port, 1, true);
+    Add(b.sizes[size_class] + 8 * port, 1, true);
+    Add(b.vsi_bytes + 8 * vsi, wire, true);
+    Add(b.vsi_kinds[kind] + 8 * vsi, 1, true);
+}
+
 void BrenmoorDatapath::Deliver(const Frame &frame)
 {
+    if (accept_ && !accept_(frame)) {
+        dropped_++;
+        Add(0x300600 + 8 * (port_ ? port_() : 0), 1, false);
+        return;
+    }
     for (u32 q = 0; q < queues_->queues(); q++) {
         BrenmoorQueueContext context;
         if (!queues_->Enabled(false, q) || !hmc_->Context(2, q, &context) || !context.length)
@@ -138,6 +188,7 @@ void BrenmoorDatapath::Deliver(const Frame &frame)
         memory_->Write(at, write_back.data(), write_back.size());
         head = (head + 1) % context.length;
         received_++;
+        Count(frame, false);
         return;
     }
     dropped_++;

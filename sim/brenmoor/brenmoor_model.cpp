@@ -243,6 +243,10 @@ void BrenmoorModel::InstallRegisters()
     lan_queues_.Install(&r, host_.clock, 64, 9728);
     datapath_.Install(&r, host_.memory, host_.clock, &hmc_, &lan_queues_);
     datapath_.SetLoopback([this] { return firmware_.port.state.loopback != 0; });
+    datapath_.SetAcceptance(
+        [this](const Frame &frame) { return firmware_.switch_state.Accepts(BrenmoorSwitch::kVsiSeid, frame); });
+    datapath_.SetCounterPlaces([this] { return port_; },
+                               [this] { return firmware_.switch_state.VsiNumber(BrenmoorSwitch::kVsiSeid); });
     if (queue_owner_ >= 0) {
         r.Poke(kSend[queue_owner_].bal, kForeignRingBase);
         r.Poke(kSend[queue_owner_].bah, 0);

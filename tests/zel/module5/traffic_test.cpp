@@ -24,7 +24,8 @@ protected:
     void SetUp() override
     {
         BrenmoorTest::SetUp();
-        ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+        // Set up for loopback traffic: promiscuous reception.
+        ASSERT_EQ(Reopen(0x81000000), ZEL_SUCCESS);
         ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
         clock().Advance(zkt::sim::BrenmoorQueues::kSettleNs);
         firmware().port.state.loopback = 1;
