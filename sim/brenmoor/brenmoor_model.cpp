@@ -130,6 +130,9 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         queue_owner_ = value == "main"    ? BrenmoorFirmware::kPfQueue
                        : value == "tools" ? BrenmoorFirmware::kToolsQueue
                                           : -1;
+    } else if (key == "pcap") {
+        if (!datapath_.OpenPcap(value))
+            return RefuseSetting(error, "pcap is a file that can be written");
     } else if (key == "admin-log") {
         if (value.empty())
             return RefuseSetting(error, "admin-log is a file");

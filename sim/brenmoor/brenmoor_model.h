@@ -33,6 +33,7 @@
 //   queue-owner       none | main | tools: a second agent (a base driver)
 //                     holds that admin queue: its ring base and length with
 //                     the enable bit are in the set's registers (default none)
+//   pcap              a file: every frame the port sends (pcap)
 //   admin-log         a file: one line per admin command the firmware
 //                     answers ("<set> <opcode> <return code>", hexadecimal)
 //                     and "pf-reset" per PF reset (default none)
@@ -73,7 +74,7 @@ public:
                                                    "nvm-blank", "capability", "link-phy-type", "link-speed",
                                                    "link-up", "phy-types", "eee-capability", "external-phy",
                                                    "phy-address", "mdio-interface", "config-window",
-                                                   "admin-log", "queue-owner",
+                                                   "admin-log", "queue-owner", "pcap",
                                                    "read-only-word", "flash-size"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,

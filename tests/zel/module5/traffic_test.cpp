@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "../tshark_fields.h"
 #include "brenmoor_test_support.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_txrx.h"
@@ -24,6 +25,10 @@ protected:
     void SetUp() override
     {
         BrenmoorTest::SetUp();
+        Open();
+    }
+    void Open()
+    {
         // Set up for loopback traffic: promiscuous reception.
         ASSERT_EQ(Reopen(0x81000000), ZEL_SUCCESS);
         ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
@@ -186,6 +191,97 @@ TEST_F(UlvoTrafficTest, ReceiveCutsLldpAndVlan)
     s32 word = 0;
     EXPECT_EQ(Receive(nullptr, &word), Packet(64, 6));
     EXPECT_EQ((u32)word, 0x01230001u);
+}
+
+// An IPv4 frame with TCP (or UDP) and a payload, its checksums zero.
+Frame Ipv4Frame(bool tcp, u32 payload)
+{
+    const u32 l4 = tcp ? 20 : 8;
+    Frame f(14 + 20 + l4 + payload, 0);
+    for (int i = 0; i < 6; i++) {
+        f[i] = 0x02;
+        f[6 + i] = 0x04;
+    }
+    f[12] = 0x08;
+    const u32 ip_total = 20 + l4 + payload;
+    u8 *ip = f.data() + 14;
+    ip[0] = 0x45;
+    ip[2] = (u8)(ip_total >> 8);
+    ip[3] = (u8)ip_total;
+    ip[8] = 64;
+    ip[9] = tcp ? 6 : 17;
+    const u8 addresses[8] = {10, 0, 0, 1, 10, 0, 0, 2};
+    memcpy(ip + 12, addresses, 8);
+    u8 *l4h = ip + 20;
+    l4h[0] = 0x12, l4h[1] = 0x34, l4h[2] = 0x56, l4h[3] = 0x78;
+    if (tcp) {
+        l4h[6] = 0x10; // sequence 4096
+        l4h[12] = 0x50;
+        l4h[13] = 0x18; // PSH, ACK
+        l4h[15] = 0xFF;
+    } else {
+        l4h[4] = (u8)((8 + payload) >> 8);
+        l4h[5] = (u8)(8 + payload);
+    }
+    for (u32 i = 0; i < payload; i++)
+        l4h[l4 + i] = (u8)(i * 13);
+    return f;
+}
+
+TEST_F(UlvoTrafficTest, TransmitOffloadsSeenByAnIndependentReader)
+{
+    const std::string capture = scratch_.file("wire.pcap");
+    Build("pcap " + capture, kSecondGeneration);
+    Open();
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
+    struct Context {
+        u16 flags, mac, ip, l3, l4_length, l4_type;
+        u32 mss;
+        u16 segment;
+        u8 outer, tunnel, changed;
+    };
+    auto send = [&](bool tcp, u32 payload, u32 mode, u32 mss) {
+        Frame frame = Ipv4Frame(tcp, payload);
+        Context c = {(u16)(0x1 | (tcp ? 0x10 : 0x20)), 14, 20, 1, (u16)(tcp ? 20 : 8), (u16)(tcp ? 1 : 0), mss,
+                     (u16)payload, 0, 0, 1};
+        memcpy(adapter->PacketContext, &c, sizeof(c));
+        adapter->OffloadMode = mode;
+        ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 0, frame.data(), (u32)frame.size(), 100, nullptr),
+                  ZEL_SUCCESS);
+    };
+    send(true, 200, 0x1 | 0x4, 0);       // checksums inserted
+    send(false, 300, 0x1 | 0x8, 0);      // UDP
+    send(true, 2500, 0x2000, 1000);      // segmentation: three segments, checksums on
+    send(true, 10, 0, 0);                // no offload: the zero checksums stay
+    model().datapath().ClosePcap();
+
+    const std::vector<std::string> lines =
+        TsharkFields(capture, {"frame.len", "ip.len", "ip.checksum.status", "tcp.checksum.status",
+                               "udp.checksum.status", "tcp.seq_raw", "tcp.len"});
+    ASSERT_EQ(lines.size(), 6u);
+    struct Expected {
+        const char *frame_length, *ip_length, *good, *sequence, *tcp_length;
+    };
+    const Expected expected[] = {
+        {"254", "240", "1", "4096", "200"},   {"342", "328", "1", "", ""},
+        {"1054", "1040", "1", "4096", "1000"}, {"1054", "1040", "1", "5096", "1000"},
+        {"554", "540", "1", "6096", "500"},    {"64", "50", "0", "4096", "10"},
+    };
+    for (size_t i = 0; i < lines.size(); i++) {
+        SCOPED_TRACE(lines[i]);
+        const std::vector<std::string> f = Split(lines[i]);
+        ASSERT_GE(f.size(), 3u);
+        EXPECT_EQ(f[0], expected[i].frame_length);
+        EXPECT_EQ(f[1], expected[i].ip_length);
+        EXPECT_EQ(f[2], expected[i].good) << "IP checksum";
+        const bool tcp = *expected[i].sequence;
+        ASSERT_GE(f.size(), tcp ? 7u : 5u);
+        EXPECT_EQ(f[tcp ? 3 : 4], expected[i].good) << "layer-4 checksum";
+        if (tcp) {
+            EXPECT_EQ(f[5], expected[i].sequence);
+            EXPECT_EQ(f[6], expected[i].tcp_length);
+        }
+    }
 }
 
 } // namespace
