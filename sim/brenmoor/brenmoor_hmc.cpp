@@ -54,6 +54,8 @@ void BrenmoorHmc::Install(RegisterFile *registers, PhysicalMemory *memory, u32 p
         segment.valid = low & 1;
         segment.direct = low & 2;
         segment.address = (u64)registers_->Peek(kSdHigh) << 32 | (low & ~0xFFFu);
+        if (log_)
+            log_("hmc-sd " + std::to_string(after & 0xFFF) + (segment.valid ? " valid" : " invalid"));
     });
     registers->OnWrite(kPdInvalidate, [this](u64, u32, u32) { pd_invalidations_++; });
 }

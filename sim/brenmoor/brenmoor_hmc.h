@@ -7,7 +7,9 @@
 #ifndef ZKT_SIM_BRENMOOR_HMC_H
 #define ZKT_SIM_BRENMOOR_HMC_H
 
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "zel_types.h"
@@ -53,6 +55,8 @@ public:
     u32 valid_segments() const;
     u32 pd_invalidations() const { return pd_invalidations_; }
     const std::map<u32, Segment> &segments() const { return segments_; }
+    // Told of every segment programmed ("hmc-sd <index> valid|invalid").
+    void SetLog(std::function<void(const std::string &)> log) { log_ = std::move(log); }
 
 private:
     bool ObjectAddress(u32 type, u32 queue, u64 *bus) const;
@@ -61,6 +65,7 @@ private:
     u32 pf_ = 0;
     std::map<u32, Segment> segments_;
     u32 pd_invalidations_ = 0;
+    std::function<void(const std::string &)> log_;
 };
 
 } // namespace zkt::sim

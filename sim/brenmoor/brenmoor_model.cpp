@@ -243,6 +243,7 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kFlashId, (u16)(flash_id_ << 8 | flash_id_ >> 8));
     r.Poke(kFlashBar, 0); // the flash is not exposed in the register BAR
     hmc_.Install(&r, host_.memory, pf);
+    hmc_.SetLog([this](const std::string &line) { LogLine(line); });
     lan_queues_.Install(&r, host_.clock, 64, 9728);
     datapath_.Install(&r, host_.memory, host_.clock, &hmc_, &lan_queues_);
     datapath_.SetLoopback([this] { return firmware_.port.state.loopback != 0; });

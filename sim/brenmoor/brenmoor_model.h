@@ -36,7 +36,8 @@
 //   pcap              a file: every frame the port sends (pcap)
 //   admin-log         a file: one line per admin command the firmware
 //                     answers ("<set> <opcode> <return code>", hexadecimal)
-//                     and "pf-reset" per PF reset (default none)
+//                     and "pf-reset" per PF reset, "hmc-sd <index>
+//                     valid|invalid" per segment descriptor (default none)
 //
 // Its OS network driver passes admin commands to the same firmware (logged
 // on the PF register set's engine); the events they raise wait for the
