@@ -12,6 +12,7 @@
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_lan_hmc.h"
 #include "zel/adapters/module5/ulvo_txrx.h"
+#include "zel_generic.h"
 #include "zel_offload_calls.h"
 #include "zel_txrx_calls.h"
 
@@ -186,6 +187,11 @@ TEST_F(UlvoQueueResourcesTest, EnableDisableAndAQueueThatStaysOn)
     ASSERT_EQ(_ZelUlvoDisableQueue(handle_, 5, 1, nullptr), ZEL_SUCCESS);
     EXPECT_FALSE(device().Enabled(true, 5));
     EXPECT_EQ(r.Peek(BrenmoorQueues::kPreDisable) & 0x40000000u, 0x40000000u);
+    // The same operations through the VF operations table's queue entries.
+    ASSERT_EQ(_ZelEnableQueue(handle_, 7, 0, nullptr), ZEL_SUCCESS);
+    EXPECT_TRUE(device().Enabled(false, 7));
+    ASSERT_EQ(_ZelDisableQueue(handle_, 7, 0, nullptr), ZEL_SUCCESS);
+    EXPECT_FALSE(device().Enabled(false, 7));
     // A queue that never follows its request.
     device().Hold(true, 6, true);
     EXPECT_EQ(_ZelUlvoEnableQueue(handle_, 6, 1, nullptr), ULVO_STATUS_QUEUE_ENABLE_FAILED);

@@ -766,3 +766,12 @@ void _ZelUlvoFillQueueSlots(ADAPTER_FUNCTION_TABLE *table)
     ZEL_SET_SLOT(table, GetMaxPacketSize, _ZelUlvoCalculateMaxPacketSize);
     ZEL_SET_SLOT(table, SetStoreBadPacket, _ZelUlvoSetStoreBadPacket);
 }
+
+// The queue entries of the VF operations table (its slots 0 and 1).
+void _ZelUlvoFillVfQueueSlots(VF_OPERATIONS_TABLE *table)
+{
+    if (!table)
+        return;
+    table->Slot[ZEL_VF_SLOT_ENABLE_QUEUE] = reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelUlvoEnableQueue);
+    table->Slot[ZEL_VF_SLOT_DISABLE_QUEUE] = reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelUlvoDisableQueue);
+}

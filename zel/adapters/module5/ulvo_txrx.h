@@ -136,6 +136,8 @@ ZEL_API void _ZelUlvoSetupHwOffloadInDesc(ADAPTER_HANDLE handle, void *data_desc
 ZEL_API void _ZelUlvoSetupChecksumOffloadInDesc(ADAPTER_HANDLE handle, void *data_descriptor);
 ZEL_API void _ZelUlvoFillPacketSlots(ADAPTER_FUNCTION_TABLE *table);
 
+/* Fills the queue entries of the VF operations table. */
+ZEL_API void _ZelUlvoFillVfQueueSlots(VF_OPERATIONS_TABLE *table);
 /* Fills the queue rows of the operation table. */
 ZEL_API void _ZelUlvoFillQueueSlots(ADAPTER_FUNCTION_TABLE *table);
 
