@@ -193,6 +193,50 @@ TEST_F(UlvoTrafficTest, ReceiveCutsLldpAndVlan)
     EXPECT_EQ((u32)word, 0x01230001u);
 }
 
+TEST_F(UlvoTrafficTest, RssClassesAndHeadWriteBack)
+{
+    // Filter status 3 carries the RSS hash; the packet type gives the class.
+    struct Case {
+        u32 packet_type;
+        u32 bits;
+    };
+    const Case cases[] = {{23, 0x1000000}, {26, 0x800000}, {89, 0x2800000}, {92, 0x1800000}, {1, 0x7800000}};
+    for (const Case &c : cases) {
+        ZEL_DESCRIPTOR d = {};
+        d.Dword[1] = 0xCAFE0000u + c.packet_type; // RSS hash
+        const u64 q1 = 0x3ull | 3ull << 12 | (u64)c.packet_type << 30;
+        d.Dword[2] = (u32)q1;
+        d.Dword[3] = (u32)(q1 >> 32);
+        s32 status = 1;
+        ASSERT_EQ(_ZelUlvoCheckRssInRxDesc(handle_, 0, &d, &status), ZEL_SUCCESS);
+        EXPECT_EQ((u32)status, 1u | c.bits) << c.packet_type;
+        EXPECT_EQ(_ZelHandleToStructurePtr(handle_)->LastRssHash, 0xCAFE0000u + c.packet_type);
+    }
+    ZEL_DESCRIPTOR plain = {};
+    plain.Dword[2] = 0x3;
+    s32 status = 1;
+    EXPECT_EQ(_ZelUlvoCheckRssInRxDesc(handle_, 0, &plain, &status), 0xC86A0005u);
+    EXPECT_EQ(status, 1);
+
+    // Head write-back: queue 1 set up with it counts from the head the
+    // device writes and releases the buffers behind it.
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, ULVO_RESOURCE_HEAD_WB, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetCurrentTxQueue(handle_, 1), ZEL_SUCCESS);
+    clock().Advance(zkt::sim::BrenmoorQueues::kSettleNs);
+    std::vector<u8> packet = Packet(64, 7);
+    ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 1, packet.data(), 64, 100, nullptr), ZEL_SUCCESS);
+    ASSERT_EQ(ZelTransmitDataOnQueue(handle_, 1, packet.data(), 64, nullptr), ZEL_SUCCESS);
+    u32 free = 0;
+    const std::string text = DebugOutput(ZEL_DEBUG_TXRX_LOOP, [&] {
+        ASSERT_EQ(_ZelUlvoGetTransmitDescriptorCountOnQueue(handle_, 1, &free), ZEL_SUCCESS);
+    });
+    EXPECT_NE(text.find("Using Head-Writeback"), std::string::npos) << text;
+    EXPECT_NE(text.find("Tail >= Head. Tail = 2, Head = 2, Count = 64, returning 64 resources"), std::string::npos)
+        << text;
+    EXPECT_EQ(free, 62u);
+    EXPECT_EQ(_ZelUlvoTxQueue(handle_, 1)->buffer_of_descriptor[1], ZEL_NO_TRANSMIT_BUFFER) << "released";
+}
+
 // An IPv4 frame with TCP (or UDP) and a payload, its checksums zero.
 Frame Ipv4Frame(bool tcp, u32 payload)
 {
