@@ -47,6 +47,9 @@ protected:
 
 TEST_F(UlvoQueueResourcesTest, StartSetsUpQueueZeroAndReleaseLeavesNothing)
 {
+    // The open's filter control: Ethertype and MAC/VLAN filters on, the
+    // small hash table, no flow director.
+    EXPECT_EQ(model().registers().Peek(0x1C0AC0) & 0xF0000u, 0xC0000u);
     Start();
     EXPECT_EQ(ZelGetTxQueueCount(handle_), 64u);
     ASSERT_NE(Tx(0)->ring, nullptr);

@@ -173,13 +173,27 @@ STATUS_CODE SetUpTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interf
     hw_40g *hw = &interface->hw;
     interface->tx_queue_count = hw->func_caps.num_tx_qp ? hw->func_caps.num_tx_qp : count;
     interface->rx_queue_count = hw->func_caps.num_rx_qp ? hw->func_caps.num_rx_qp : count;
-    // One queue record per queue, kept until release.
-    if (!interface->tx_control)
-        interface->tx_control = calloc(interface->tx_queue_count ? interface->tx_queue_count : 1, sizeof(ULVO_TX_QUEUE));
-    if (!interface->rx_control)
-        interface->rx_control = calloc(interface->rx_queue_count ? interface->rx_queue_count : 1, sizeof(ULVO_RX_QUEUE));
-    if (!interface->tx_control || !interface->rx_control)
-        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    if (adapter->InitFlags & ULVO_FLAG_QUEUES) {
+        ZelMaskedDebugPrint(kInit, "Read ULVO_PFLAN_QALLOC 0x%x\n", allocation);
+        ZelMaskedDebugPrint(kInit, "Queue Counts: Tx = %d, Rx = %d\n", (int)interface->tx_queue_count,
+                            (int)interface->rx_queue_count);
+        // One queue record per queue, kept until release.
+        if (!interface->tx_control)
+            interface->tx_control = calloc(interface->tx_queue_count ? interface->tx_queue_count : 1,
+                                           sizeof(ULVO_TX_QUEUE));
+        if (!interface->rx_control)
+            interface->rx_control = calloc(interface->rx_queue_count ? interface->rx_queue_count : 1,
+                                           sizeof(ULVO_RX_QUEUE));
+        if (!interface->tx_control || !interface->rx_control) {
+            ZelMaskedDebugPrint(kInit, "ERROR: allocating memory for Tx/Rx control structures\n");
+            return ZEL_RESOURCE_ALLOCATION_FAILED;
+        }
+        ulvo_filter_control_settings filters = {};
+        filters.enable_ethtype = true;
+        filters.enable_macvlan = true;
+        if (ulvo_set_filter_control(hw, &filters) != ULVO_SUCCESS)
+            ZelMaskedDebugPrint(kInit, "ERROR: setting up filter control\n");
+    }
     ulvo_wr32(hw, kPortConfigRegister, ulvo_rd32(hw, kPortConfigRegister) & ~0x2000u);
     interface->base_queue = ((ulvo_rd32(hw, kQueueBaseRegister) >> 2) & 0x7FF) - hw->port;
     if (adapter->InitFlags & ULVO_FLAG_QUEUES) {
