@@ -83,6 +83,14 @@ TEST_F(UlvoLanHmcTest, SizingLimitsAndTheSdTable)
     // Every area is raised to 512 bytes with the sizes the device reports.
     EXPECT_EQ(ulvo_calculate_l2fpm_size(hw_, 1, 1, 1, 1), 4u * 512);
     EXPECT_EQ(ulvo_align_l2obj_base(513), 1024u);
+    // A device with 256-byte transmit contexts: the FPM is sized with the
+    // same object sizes the bases are laid out with, so the receive area
+    // does not run past it.
+    ASSERT_EQ(ulvo_shutdown_lan_hmc(hw_), ULVO_SUCCESS);
+    model().registers().Poke(BrenmoorHmc::kTxObjectSize, 8);
+    ASSERT_EQ(ulvo_init_lan_hmc(hw_, 64, 64, 0, 0), ULVO_SUCCESS);
+    EXPECT_EQ(hw_->hmc.objects[ULVO_HMC_LAN_RX].base, 64u * 256);
+    EXPECT_EQ(hw_->hmc.objects[ULVO_HMC_LAN_FULL].size, 64u * 256 + 64 * 32);
 }
 
 TEST_F(UlvoLanHmcTest, DirectAndPagedBackingOnTheDevice)
