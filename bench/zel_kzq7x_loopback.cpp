@@ -71,35 +71,7 @@ struct LoopedAdapter {
 void BM_Kzq7xLoopbackFrames(benchmark::State &state)
 {
     LoopedAdapter adapter;
-    if (!adapter.ready) {
-        state.SkipWithError("the simulated 100-megabit adapter did not start");
-        return;
-    }
-    std::vector<u8> frame((size_t)state.range(0));
-    for (size_t i = 0; i < frame.size(); i++)
-        frame[i] = (u8)(i * 13);
-    std::vector<u8> back(2048);
-    for (auto _ : state) {
-        if (!adapter.RoundTrip(frame, back)) {
-            state.SkipWithError("a frame did not come back");
-            return;
-        }
-    }
-    const long calls = 2000;
-    const double measured = zkt::bench::NanosecondsPerCall([&](long) { adapter.RoundTrip(frame, back); }, calls);
-    // The floor: the frame copied into a transmit buffer and out of a receive buffer.
-    std::vector<u8> buffer(2048);
-    const double reference = zkt::bench::NanosecondsPerCall(
-        [&](long) {
-            memcpy(buffer.data(), frame.data(), frame.size());
-            benchmark::ClobberMemory();
-            memcpy(back.data(), buffer.data(), frame.size());
-            benchmark::ClobberMemory();
-        },
-        calls * 100);
-    zkt::bench::ReportRatio(state, measured, reference);
-    state.counters["frames_per_s"] = measured > 0 ? 1e9 / measured : 0;
-    state.counters["copy_frames_per_s"] = reference > 0 ? 1e9 / reference : 0;
+    zkt::bench::RunLoopbackFrames(state, adapter, "the simulated 100-megabit adapter did not start");
 }
 BENCHMARK(BM_Kzq7xLoopbackFrames)->Arg(64)->Arg(1518)->Iterations(2000);
 

@@ -130,6 +130,9 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         queue_owner_ = value == "main"    ? BrenmoorFirmware::kPfQueue
                        : value == "tools" ? BrenmoorFirmware::kToolsQueue
                                           : -1;
+    } else if (key == "pcap") {
+        if (!datapath_.OpenPcap(value))
+            return RefuseSetting(error, "pcap is a file that can be written");
     } else if (key == "admin-log") {
         if (value.empty())
             return RefuseSetting(error, "admin-log is a file");
@@ -239,6 +242,15 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kFdSize, 8192); // filter space of the function (low 16 bits)
     r.Poke(kFlashId, (u16)(flash_id_ << 8 | flash_id_ >> 8));
     r.Poke(kFlashBar, 0); // the flash is not exposed in the register BAR
+    hmc_.Install(&r, host_.memory, pf);
+    hmc_.SetLog([this](const std::string &line) { LogLine(line); });
+    lan_queues_.Install(&r, host_.clock, 64, 9728);
+    datapath_.Install(&r, host_.memory, host_.clock, &hmc_, &lan_queues_);
+    datapath_.SetLoopback([this] { return firmware_.port.state.loopback != 0; });
+    datapath_.SetAcceptance(
+        [this](const Frame &frame) { return firmware_.switch_state.Accepts(BrenmoorSwitch::kVsiSeid, frame); });
+    datapath_.SetCounterPlaces([this] { return port_; },
+                               [this] { return firmware_.switch_state.VsiNumber(BrenmoorSwitch::kVsiSeid); });
     if (queue_owner_ >= 0) {
         r.Poke(kSend[queue_owner_].bal, kForeignRingBase);
         r.Poke(kSend[queue_owner_].bah, 0);

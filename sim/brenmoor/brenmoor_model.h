@@ -33,9 +33,11 @@
 //   queue-owner       none | main | tools: a second agent (a base driver)
 //                     holds that admin queue: its ring base and length with
 //                     the enable bit are in the set's registers (default none)
+//   pcap              a file: every frame the port sends (pcap)
 //   admin-log         a file: one line per admin command the firmware
 //                     answers ("<set> <opcode> <return code>", hexadecimal)
-//                     and "pf-reset" per PF reset (default none)
+//                     and "pf-reset" per PF reset, "hmc-sd <index>
+//                     valid|invalid" per segment descriptor (default none)
 //
 // Its OS network driver passes admin commands to the same firmware (logged
 // on the PF register set's engine); the events they raise wait for the
@@ -56,6 +58,9 @@
 #include "sim/blocks/config_window.h"
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/brenmoor/brenmoor_firmware.h"
+#include "sim/brenmoor/brenmoor_datapath.h"
+#include "sim/brenmoor/brenmoor_hmc.h"
+#include "sim/brenmoor/brenmoor_queues.h"
 #include "sim/brenmoor/brenmoor_mdio.h"
 #include "sim/core/device_model.h"
 #include "sim/core/netdriver_host.h"
@@ -70,7 +75,7 @@ public:
                                                    "nvm-blank", "capability", "link-phy-type", "link-speed",
                                                    "link-up", "phy-types", "eee-capability", "external-phy",
                                                    "phy-address", "mdio-interface", "config-window",
-                                                   "admin-log", "queue-owner",
+                                                   "admin-log", "queue-owner", "pcap",
                                                    "read-only-word", "flash-size"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
@@ -100,6 +105,9 @@ public:
 
     BrenmoorFirmware &firmware() { return firmware_; }
     BrenmoorMdio &mdio() { return mdio_; }
+    BrenmoorHmc &hmc() { return hmc_; }
+    BrenmoorQueues &lan_queues() { return lan_queues_; }
+    BrenmoorDatapath &datapath() { return datapath_; }
     static constexpr u32 kMdioSelect = 0x881C0;
     DescriptorQueueEngine &queue(int which) { return engines_[which]; }
     RegisterFile &registers() { return *Bar(0); }
@@ -136,6 +144,9 @@ private:
 
     BrenmoorFirmware firmware_;
     BrenmoorMdio mdio_;
+    BrenmoorHmc hmc_;
+    BrenmoorQueues lan_queues_;
+    BrenmoorDatapath datapath_;
     DescriptorQueueEngine engines_[BrenmoorFirmware::kQueueCount];
     u32 sr_size_code_ = 2;
     bool blank_ = false;

@@ -37,6 +37,40 @@ u16 BrenmoorSwitch::Promiscuous(u16 seid, u16 vlan) const
     return it == promiscuous_.end() ? 0 : it->second;
 }
 
+u16 BrenmoorSwitch::VsiNumber(u16 seid) const
+{
+    auto it = elements_.find(seid);
+    return it == elements_.end() ? 0 : it->second.vsi_number;
+}
+
+bool BrenmoorSwitch::Accepts(u16 seid, const std::vector<u8> &frame) const
+{
+    if (frame.size() < 14)
+        return false;
+    const u16 flags = Promiscuous(seid, kNoVlan);
+    const bool tagged = frame[12] == 0x81 && frame[13] == 0x00 && frame.size() >= 18;
+    const u16 vlan = tagged ? (u16)((frame[14] << 8 | frame[15]) & 0x0FFF) : 0;
+    bool vlan_filters = false, vlan_match = false, mac_match = false;
+    for (const auto &row : macvlan_) {
+        const u16 row_vlan = (u16)((row[6] | row[7] << 8) & 0x0FFF);
+        if (row_vlan) {
+            vlan_filters = true;
+            vlan_match = vlan_match || row_vlan == vlan;
+        }
+        mac_match = mac_match || std::equal(row.begin(), row.begin() + 6, frame.begin());
+    }
+    if (flags & 0x8)
+        return true;
+    if (vlan_filters && !(flags & 0x10) && (!tagged || !vlan_match))
+        return false;
+    const bool broadcast = std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
+    if (broadcast)
+        return flags & 0x4;
+    if (frame[0] & 1)
+        return (flags & 0x2) || mac_match;
+    return (flags & 0x1) || mac_match;
+}
+
 u8 BrenmoorSwitch::SwitchConfig(QueueDescriptor &desc, std::vector<u8> &buffer)
 {
     const u16 start = DescGet16(desc, 16);

@@ -31,7 +31,7 @@ public:
     };
     // Table sizes; an add beyond one answers "no space" (16).
     struct Limits {
-        u32 macvlan = 64, vlan = 64, tags = 16, etags = 16, mac_etype = 8, etype = 8, cloud = 32, mirror = 4,
+        u32 macvlan = 512, vlan = 64, tags = 16, etags = 16, mac_etype = 8, etype = 8, cloud = 32, mirror = 4,
             vsis = 384, vebs = 16;
     };
 
@@ -53,6 +53,12 @@ public:
 
     const std::map<u16, Element> &elements() const { return elements_; }
     u16 Promiscuous(u16 seid, u16 vlan) const;
+    // Whether a frame reaches the VSI: its promiscuous flags, its MAC/VLAN
+    // filters, and, while VLAN filters are installed, only frames tagged
+    // with one of their VLANs (unless VLAN promiscuous).
+    bool Accepts(u16 seid, const std::vector<u8> &frame) const;
+    // The statistics index of a VSI element (0 when there is none).
+    u16 VsiNumber(u16 seid) const;
     size_t macvlans() const { return macvlan_.size(); }
     size_t vlans() const { return vlan_.size(); }
     size_t cloud_filters() const { return cloud_.size(); }

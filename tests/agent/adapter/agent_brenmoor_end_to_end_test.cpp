@@ -100,6 +100,28 @@ TEST_F(AgentBrenmoorEndToEnd, ListAddRegistersResetAndDeleteOverTcp)
     EXPECT_EQ(agent_->WaitForExit(), 0);
 }
 
+TEST_F(AgentBrenmoorEndToEnd, AddStartsTheQueuesAndDelLeavesNoneBehind)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    // The default flags open and start the adapter: its LAN host memory
+    // cache is backed (one segment) and queue 0 runs.
+    const std::string added = Command("ADD 2");
+    EXPECT_NE(added.find("Adapter Slot: 2 Added To Active List\r\n"), std::string::npos) << added;
+    const std::string started = NewLog();
+    EXPECT_NE(started.find("hmc-sd 0 valid\n"), std::string::npos) << started;
+    EXPECT_EQ(Command("RMAC 0x100000"), "00000005\r\nOK\r\n") << "transmit queue 0 requested and enabled";
+    EXPECT_EQ(Command("RMAC 0x120000"), "00000005\r\nOK\r\n");
+    // DEL: the segment invalid again, every queue disabled.
+    const std::string removed = Command("DEL");
+    EXPECT_EQ(removed.find("Error"), std::string::npos) << removed;
+    EXPECT_NE(NewLog().find("hmc-sd 0 invalid\n"), std::string::npos);
+    ASSERT_NE(Command("ADD 2 ZERO").find("Added To Active List"), std::string::npos);
+    for (const char *queue : {"RMAC 0x100000", "RMAC 0x120000", "RMAC 0x100004", "RMAC 0x1200FC"})
+        EXPECT_EQ(Command(queue), "00000000\r\nOK\r\n") << queue;
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
 TEST_F(AgentBrenmoorEndToEnd, ShadowRamWordsOverTcp)
 {
     // The second port's NVM from a file, so that an independent checksum can

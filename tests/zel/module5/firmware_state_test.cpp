@@ -127,12 +127,19 @@ TEST_F(UlvoFirmwareStateTest, StartWithTrafficRunsItsStepsInOrder)
 {
     ASSERT_EQ(Reopen(0x81000000), ZEL_SUCCESS);
     pf_queue().ClearLog();
-    // Promiscuous reception has no operation yet: its failure ends the start
-    // while the queue runs.
-    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_NOT_IMPLEMENTED);
+    // A failed promiscuous set-up ends the start while the queue runs.
+    firmware().SetReturnCode(0x0254, ULVO_AQ_RC_EIO);
+    EXPECT_EQ(ZelStartAdapter(handle_), 0xC86A0A02u);
     EXPECT_EQ(interface()->adapter_stopped, 1);
-    const std::vector<u16> loopback = {0x0110, 0x0212, 0x0211, 0x0203, 0x0603};
+    const std::vector<u16> loopback = {0x0110, 0x0212, 0x0211, 0x0203, 0x0603, 0x0254};
     EXPECT_EQ(Opcodes(), loopback);
+    firmware().SetReturnCode(0x0254, 0);
+    ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    pf_queue().ClearLog();
+    // Broadcast, unicast and multicast promiscuous modes, then link events.
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    const std::vector<u16> promiscuous = {0x0110, 0x0212, 0x0211, 0x0203, 0x0603, 0x0254, 0x0254, 0x0254, 0x0613};
+    EXPECT_EQ(Opcodes(), promiscuous);
 
     ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
     pf_queue().ClearLog();

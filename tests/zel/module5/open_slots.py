@@ -30,12 +30,27 @@ FLASH_MODULES = [
     "IsFlashModuleSupported", "IsFlashModuleSigned", "GetFlashModuleSize", "GetFlashModuleSizeFromBuffer",
     "GetModuleFromComboImage", "GetFlashModulePointerOffset", "GetFlashModuleOffset",
 ]
+QUEUES = [
+    "AllocateTransmitResources", "AllocateReceiveResources", "FreeTransmitResources", "FreeReceiveResources",
+    "ReleaseReceiveResourcesPerQueue", "MoveAndSetupRxResourcesToQueue", "DisableRxQueue", "SetTransmitUnit",
+    "SetReceiveUnit", "SetRxDescriptorType", "GetRxDescriptorType", "GetSupportedResourceMethods",
+    "SetResourceCalculationMethod", "GetRxControlStructure", "GetRxControlStructureForQueue", "GetTxControlStructure",
+    "GetTxControlStructureForQueue", "SetCurrentTxQueue", "SetCurrentRxQueue", "GetCurrentTxQueue",
+    "GetCurrentRxQueue", "GetTxQueueCount", "GetRxQueueCount", "IsQueueEnabled", "GetTxResourceAllocationAmount",
+    "GetRxResourceAllocationAmount", "GetMaxPacketSize", "SetStoreBadPacket",
+    "GetTransmitDescriptorCountOnQueue", "GetTransmitResourceCountOnQueue", "TransmitDataAndDescriptorOnQueue",
+    "TransmitDescriptorOnQueue", "TransmitDataOnQueue", "TransmitDataOnQueueAndConfirm",
+    "TransmitDataAndDescOnQueueAndConfirm", "LoadPackets", "TransmitPackets", "GetReceiveResourceCountOnQueue",
+    "ReceiveDataAndDescriptorOnQueue", "ReceiveDataOnQueue", "UpdateTxRxStatistics", "GetAdapterStatistics",
+    "ClearAdapterStatistics", "GetHwStatFailures", "SetPromiscuousMode", "SetMacAddress", "ReadAdapterMacAddress",
+    "SetupVlanFiltering", "IsVlanIdEnabled",
+]
 FORCE_DRIVERLESS = 0x2000
 EEPROM = 0x20000000
 FLASH = 0x40000000
 
 ROWS = [
-    (lambda flags, exclusive: True, ALWAYS + ["GetFlashProgrammingMode"]),
+    (lambda flags, exclusive: True, ALWAYS + QUEUES + ["GetFlashProgrammingMode"]),
     (lambda flags, exclusive: flags & EEPROM, SHADOW_RAM),
     (lambda flags, exclusive: flags & FLASH, FLASH_OWNERSHIP + FLASH_MODULES + FLASH_READS),
     (lambda flags, exclusive: flags & FLASH and flags & FORCE_DRIVERLESS, ["GetBaseDriverFeatures", "ReadFlashImage"]),

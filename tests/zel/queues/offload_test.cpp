@@ -8,50 +8,12 @@
 
 #include "../zel_test_support.h"
 #include "queue_test_support.h"
-#include "zel/src/linux/library/os_process.h"
+#include "../tshark_fields.h"
 
 namespace zkt::test {
 namespace {
 
 using namespace zel::module0;
-
-constexpr const char *kTshark = "/usr/bin/tshark";
-
-// The fields tshark reports for each frame of a capture, one line a frame.
-std::vector<std::string> TsharkFields(const std::string &capture, const std::vector<std::string> &fields)
-{
-    ScratchDir scratch;
-    const std::string out = scratch.file("fields.txt");
-    std::vector<std::string> argv = {kTshark, "-r", capture, "-o", "ip.check_checksum:TRUE", "-o",
-                                     "tcp.check_checksum:TRUE", "-o", "udp.check_checksum:TRUE", "-T", "fields"};
-    for (const std::string &field : fields) {
-        argv.push_back("-e");
-        argv.push_back(field);
-    }
-    // Python runs tshark with this argument vector and its output into the file.
-    const std::string script = "import subprocess, sys\n"
-                               "with open(sys.argv[1], 'w') as out:\n"
-                               "    sys.exit(subprocess.run(sys.argv[2:], stdout=out, stderr=subprocess.DEVNULL)"
-                               ".returncode)\n";
-    std::vector<std::string> arguments = {"-c", script, out};
-    arguments.insert(arguments.end(), argv.begin(), argv.end());
-    std::vector<std::string> lines;
-    if (zel::os::RunProgramQuietly("/usr/bin/python3", arguments) != 0)
-        return lines;
-    std::ifstream in(out);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> Split(const std::string &line)
-{
-    std::vector<std::string> parts;
-    std::stringstream stream(line);
-    for (std::string part; std::getline(stream, part, '\t');)
-        parts.push_back(part);
-    return parts;
-}
 
 class OffloadTest : public QueueTest {
 protected:

@@ -10,6 +10,9 @@
 #include "zel_adapter.h"
 #include "zel_pci.h"
 
+#define ULVO_STATISTICS_COUNTERS 104
+#define ULVO_STATISTICS_BYTES (8 * ULVO_STATISTICS_COUNTERS)
+
 /* The record behind an adapter's family-private pointer; it begins with the
  * shared-code record so a handle's hw_40g is the record itself. */
 struct ULVO_ADAPTER_INTERFACE {
@@ -40,6 +43,10 @@ struct ULVO_ADAPTER_INTERFACE {
     u8 veb_present;
     u16 flash_raw_id; /* the flash ID as the device reports it */
     u8 adapter_stopped; /* set at open and by a stop, cleared by a start */
+    u32 rx_interrupt_vector; /* when set, a receive count forces write-back through it */
+    u64 statistics[ULVO_STATISTICS_COUNTERS];      /* since the last clear */
+    u64 statistics_base[ULVO_STATISTICS_COUNTERS]; /* counter values at the last clear */
+    u8 vlan_filtering;                             /* the block of VLAN filters is installed */
 };
 
 /* The RDMA record's hardware part: its second pointer-sized field keeps the

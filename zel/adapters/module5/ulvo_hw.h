@@ -165,6 +165,56 @@ struct ulvo_nvm_info {
     u32 oem_ver;
 };
 
+/* The LAN host memory cache: object table rows, backing blocks, page
+ * descriptors, segment descriptors and the record kept in hw_40g
+ * (ulvo_lan_hmc.cpp). */
+struct ulvo_hmc_object {
+    u64 base;      /* byte offset in the function's memory space */
+    u32 max_count; /* from the controller */
+    u32 count;     /* requested */
+    u64 size;      /* bytes of one object */
+};
+#define ULVO_SD_TYPE_PAGED 1u
+#define ULVO_SD_TYPE_DIRECT 2u
+struct ulvo_backing_block {
+    u32 entry_type;
+    ulvo_dma_mem memory;
+    u32 index; /* SD or PD index */
+    u32 references;
+};
+struct ulvo_pd_entry {
+    ulvo_backing_block block;
+    u32 sd_index;
+    u8 caller_page; /* the page was the caller's and is not freed here */
+    u8 valid;
+};
+struct ulvo_pd_table {
+    ulvo_dma_mem page; /* 512 slots of 8 bytes */
+    ulvo_pd_entry *entries;
+    ulvo_virt_mem entries_memory;
+    u32 references;
+    u32 sd_index;
+};
+struct ulvo_segment_descriptor {
+    u32 entry_type;
+    u8 valid;
+    union {
+        ulvo_pd_table paged;
+        ulvo_backing_block direct;
+    } u;
+};
+struct ulvo_lan_hmc_record {
+    u32 signature;
+    u8 function_id;
+    u16 first_sd_index;
+    ulvo_hmc_object *objects;
+    ulvo_virt_mem objects_memory;
+    ulvo_virt_mem sd_table_memory;
+    u32 sd_count;
+    u32 sd_references;
+    ulvo_segment_descriptor *sd_entries;
+};
+
 /* The shared-code hardware record, one per adapter, kept by the family glue
  * as the adapter's family data. */
 struct hw_40g {
@@ -228,6 +278,8 @@ struct hw_40g {
     u8 reset_required;
     /* An update between a flat and a structured image is under way. */
     bool nvm_transition;
+    /* The LAN host memory cache. */
+    ulvo_lan_hmc_record hmc;
 };
 
 /* Device-ID lists and the maker's vendor ID (ulvo_device_ids.cpp). */

@@ -7,14 +7,17 @@
 #include "ulvo_adapter.h"
 #include "ulvo_common.h"
 #include "ulvo_glue.h"
+#include "ulvo_lan_hmc.h"
 #include "ulvo_osdep.h"
 #include "ulvo_phy.h"
 #include "ulvo_switch.h"
+#include "ulvo_txrx.h"
 #include "zel_offload_calls.h"
 #include "ulvo_status.h"
 #include "zel_debug.h"
 #include "zel_firmware_calls.h"
 #include "zel_flash_calls.h"
+#include "zel_generic.h"
 #include "zel_os.h"
 
 namespace {
@@ -56,10 +59,7 @@ STATUS_CODE DeviceReset(hw_40g *hw, u32 trigger, const char *failure)
 
 } // namespace
 
-// The start's steps with their failures. The transmit and receive resources,
-// the LAN HMC and the descriptor rings belong to the module's queue
-// operations, which are not built yet: until they are, a start with
-// transmit/receive runs without them (a stand-in).
+// The start's steps with their failures.
 STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
@@ -76,6 +76,28 @@ STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle)
     hw_40g *hw = &interface->hw;
     const bool loopback = adapter->InitFlags & ULVO_FLAG_LOOPBACK_TRAFFIC;
     ulvo_aq_clear_pxe_mode(hw, nullptr);
+    STATUS_CODE resources = _ZelUlvoAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
+    if (resources != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kStart, "%s: Error - failed to allocate TX resources 0x%X\n", __func__, resources);
+        return resources;
+    }
+    resources = _ZelUlvoAllocateReceiveResources(handle, 0xFFFFFFFFu, 0);
+    if (resources != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kStart, "%s: Error - failed to allocate RX resources 0x%X\n", __func__, resources);
+        return resources;
+    }
+    s32 hmc = ulvo_init_lan_hmc(hw, interface->tx_queue_count, interface->rx_queue_count, 0, 0);
+    if (hmc != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kStart, "%s: Error - failed to initialize LAN HMC 0x%X (SC %d)\n", __func__, 0xC86A0A02u,
+                            hmc);
+        return 0xC86A0A02u;
+    }
+    hmc = ulvo_configure_lan_hmc(hw, ULVO_HMC_MODEL_DIRECT_PREFERRED);
+    if (hmc != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kStart, "%s: Error - failed to configure LAN HMC 0x%X (SC %d)\n", __func__, 0xC86A0A02u,
+                            hmc);
+        return 0xC86A0A02u;
+    }
     if (loopback) {
         // The main VSI may loop its own traffic back; bad frames are kept.
         ulvo_vsi_context &vsi = interface->vsi_context;
@@ -104,6 +126,11 @@ STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle)
     }
     ZelMaskedDebugPrint(kStart, "%s: Setting up tx/rx resources and programming HW descriptor ring locations\n",
                         __func__);
+    resources = _ZelUlvoSetupTxRxResources(handle);
+    if (resources != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kStart, "%s: Setup TX and RX resources failed 0x%X\n", __func__, resources);
+        return resources;
+    }
     s32 status = ulvo_aq_set_mac_config(hw, kMaxFrame, true, 0, false, nullptr);
     if (status != ULVO_SUCCESS) {
         ZelMaskedDebugPrint(kStart, "Error - failed to set mac config (SC %d)\n", status);
@@ -175,6 +202,14 @@ STATUS_CODE _ZelUlvoStopAdapter(ADAPTER_HANDLE handle)
             }
         }
         ulvo_clear_hw(&interface->hw);
+        if (interface->hw.hmc.objects) {
+            const s32 hmc = ulvo_shutdown_lan_hmc(&interface->hw);
+            if (hmc != ULVO_SUCCESS) {
+                ZelMaskedDebugPrint(kStart, "%s: Error - failed to shutdown HMC 0x%X (SC %d)\n", __func__,
+                                    ZEL_HARDWARE_FAILURE, hmc);
+                result = ZEL_HARDWARE_FAILURE;
+            }
+        }
     }
     interface->adapter_stopped = 1;
     return result;
@@ -243,7 +278,11 @@ STATUS_CODE _ZelUlvoResetAdapterEx(ADAPTER_HANDLE handle, u32 type)
         return ZEL_SUCCESS;
     interface->current_tx_queue = 0;
     interface->current_rx_queue = 0;
-    return ZelStartAdapter(handle);
+    _ZelResetAllTransmitBuffers(adapter);
+    const STATUS_CODE started = ZelStartAdapter(handle);
+    _ZelUlvoSetCurrentTxQueue(handle, 0);
+    _ZelUlvoSetCurrentRxQueue(handle, 0);
+    return started;
 }
 
 STATUS_CODE _ZelUlvoResetAdapter(ADAPTER_HANDLE handle)

@@ -8,6 +8,9 @@
 
 #include "function_table.h"
 #include "ulvo_adapter.h"
+#include "ulvo_lan_hmc.h"
+#include "ulvo_port_filters.h"
+#include "ulvo_txrx.h"
 #include "ulvo_adminq.h"
 #include "ulvo_adminq_cmd.h"
 #include "ulvo_base_driver.h"
@@ -170,8 +173,35 @@ STATUS_CODE SetUpTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interf
     hw_40g *hw = &interface->hw;
     interface->tx_queue_count = hw->func_caps.num_tx_qp ? hw->func_caps.num_tx_qp : count;
     interface->rx_queue_count = hw->func_caps.num_rx_qp ? hw->func_caps.num_rx_qp : count;
+    if (adapter->InitFlags & ULVO_FLAG_QUEUES) {
+        ZelMaskedDebugPrint(kInit, "Read ULVO_PFLAN_QALLOC 0x%x\n", allocation);
+        ZelMaskedDebugPrint(kInit, "Queue Counts: Tx = %d, Rx = %d\n", (int)interface->tx_queue_count,
+                            (int)interface->rx_queue_count);
+        // One queue record per queue, kept until release.
+        if (!interface->tx_control)
+            interface->tx_control = calloc(interface->tx_queue_count ? interface->tx_queue_count : 1,
+                                           sizeof(ULVO_TX_QUEUE));
+        if (!interface->rx_control)
+            interface->rx_control = calloc(interface->rx_queue_count ? interface->rx_queue_count : 1,
+                                           sizeof(ULVO_RX_QUEUE));
+        if (!interface->tx_control || !interface->rx_control) {
+            ZelMaskedDebugPrint(kInit, "ERROR: allocating memory for Tx/Rx control structures\n");
+            return ZEL_RESOURCE_ALLOCATION_FAILED;
+        }
+        ulvo_filter_control_settings filters = {};
+        filters.enable_ethtype = true;
+        filters.enable_macvlan = true;
+        if (ulvo_set_filter_control(hw, &filters) != ULVO_SUCCESS)
+            ZelMaskedDebugPrint(kInit, "ERROR: setting up filter control\n");
+    }
     ulvo_wr32(hw, kPortConfigRegister, ulvo_rd32(hw, kPortConfigRegister) & ~0x2000u);
     interface->base_queue = ((ulvo_rd32(hw, kQueueBaseRegister) >> 2) & 0x7FF) - hw->port;
+    if (adapter->InitFlags & ULVO_FLAG_QUEUES) {
+        _ZelUlvoCalculateMaxPacketSize(adapter);
+        // A link-settings record the firmware cannot complete keeps its
+        // defaults; the open goes on.
+        _ZelUlvoSetDefaultLinkSettings(adapter, &adapter->LinkSettings);
+    }
     return ZEL_SUCCESS;
 }
 
@@ -388,6 +418,10 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     ZEL_SET_SLOT(table, GetFirmwareVersion, _ZelUlvoGetFirmwareVersion);
     ZEL_SET_SLOT(table, GetFirmwareRecoveryMode, _ZelUlvoGetFirmwareRecoveryMode);
     FillNvmSlots(adapter, flags);
+    _ZelUlvoFillQueueSlots(table);
+    _ZelUlvoFillPacketSlots(table);
+    _ZelUlvoFillFilterSlots(table);
+    _ZelUlvoFillVfQueueSlots(adapter->VfOperations);
     if (flags && !_ZelUlvoIsDriverless()) {
         ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
         ZEL_SET_SLOT(table, InitializeAdminQ, _ZelUlvoInitializeAdminQ);
@@ -717,11 +751,15 @@ STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle)
         ZelMaskedDebugPrint(kRelease, "Stopping adapter\n");
         ZelStopAdapter(handle);
         ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");
+        _ZelUlvoFreeTransmitResources(handle);
         free(interface->tx_control);
         interface->tx_control = nullptr;
+        _ZelUlvoFreeReceiveResources(handle);
         free(interface->rx_control);
         interface->rx_control = nullptr;
     }
+    if (interface && (interface->hw.hmc.objects || interface->hw.hmc.sd_entries))
+        ulvo_shutdown_lan_hmc(&interface->hw);
     if (interface) {
         if (interface->aq_running)
             ZelMaskedDebugPrint(kRelease, "Shutting down AQ\n");

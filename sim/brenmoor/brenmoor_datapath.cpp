@@ -1,0 +1,197 @@
+// The simulated 40-gigabit data path: transmit rings, offloads, loopback and
+// receive rings.
+#include "sim/brenmoor/brenmoor_datapath.h"
+
+#include "sim/blocks/register_file.h"
+#include "sim/brenmoor/brenmoor_hmc.h"
+#include "sim/brenmoor/brenmoor_queues.h"
+#include "sim/core/physical_memory.h"
+#include "sim/core/virtual_clock.h"
+
+#include <algorithm>
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr u32 kDescriptor = 16;
+
+u64 Load64(PhysicalMemory *memory, u64 at)
+{
+    u64 value = 0;
+    memory->Read(at, &value, sizeof(value));
+    return value;
+}
+
+void Store64(PhysicalMemory *memory, u64 at, u64 value)
+{
+    memory->Write(at, &value, sizeof(value));
+}
+
+} // namespace
+
+void BrenmoorDatapath::Install(RegisterFile *registers, PhysicalMemory *memory, VirtualClock *clock,
+                               BrenmoorHmc *hmc, BrenmoorQueues *queues)
+{
+    registers_ = registers;
+    memory_ = memory;
+    clock_ = clock;
+    hmc_ = hmc;
+    queues_ = queues;
+    tx_head_.clear();
+    rx_head_.clear();
+    for (u32 q = 0; q < queues->queues(); q++)
+        registers->OnWrite(BrenmoorQueues::kTxTail + 4 * q, [this, q](u64, u32, u32) { Transmit(q); });
+    // A ring starts over when its queue is enabled.
+    queues->OnRequest([this](bool transmit, u32 q, bool on) {
+        if (on)
+            (transmit ? tx_head_ : rx_head_)[q] = 0;
+    });
+}
+
+void BrenmoorDatapath::Transmit(u32 queue)
+{
+    BrenmoorQueueContext context;
+    if (!queues_->Enabled(true, queue) || !hmc_->Context(1, queue, &context) || !context.length)
+        return;
+    const u32 tail = registers_->Peek(BrenmoorQueues::kTxTail + 4 * queue) % context.length;
+    u32 &head = tx_head_[queue];
+    while (head != tail) {
+        const u64 at = context.ring + (u64)head * kDescriptor;
+        const u64 q0 = Load64(memory_, at), q1 = Load64(memory_, at + 8);
+        const u32 type = (u32)(q1 & 0xF);
+        if (type == 1) {
+            context_qword1_ = q1;
+            context_pending_ = true;
+        } else if (type == 0) {
+            const u32 length = (u32)(q1 >> 34) & 0x3FFF;
+            const size_t before = assembling_.size();
+            assembling_.resize(before + length);
+            memory_->Read(q0, assembling_.data() + before, length);
+            if (q1 & 0x10) { // end of packet
+                Frame frame = std::move(assembling_);
+                assembling_.clear();
+                if (q1 & 0x80)
+                    InsertVlanTag(frame, (u16)(q1 >> 48));
+                TxOffload offload;
+                offload.ip_checksum = (q1 & 0x600) == 0x600;
+                offload.l4_checksum = (q1 & 0x3000) == 0x1000 || (q1 & 0x3000) == 0x3000;
+                offload.mac_length = (u32)((q1 >> 16) & 0x7F) * 2;
+                offload.ip_length = (u32)((q1 >> 23) & 0x7F) * 4;
+                offload.l4_length = (u32)((q1 >> 30) & 0xF) * 4;
+                if (context_pending_ && (context_qword1_ & 0x10)) {
+                    offload.segment = true;
+                    offload.mss = (u32)(context_qword1_ >> 50) & 0x3FFF;
+                }
+                context_pending_ = false;
+                for (Frame &out : ApplyTxOffload(frame, offload)) {
+                    if (pcap_.is_open())
+                        pcap_.Write(out, clock_ ? clock_->Peek() : 0);
+                    sent_.push_back(out);
+                    Count(out, true);
+                    if (loopback_ && loopback_())
+                        Deliver(out);
+                }
+            }
+        }
+        if (!context.head_write_back)
+            Store64(memory_, at + 8, (q1 & ~0xFull) | 0xF);
+        head = (head + 1) % context.length;
+    }
+    if (context.head_write_back) {
+        const u32 value = head;
+        memory_->Write(context.head_address, &value, sizeof(value));
+    }
+}
+
+bool BrenmoorDatapath::Inject(const Frame &frame)
+{
+    const u32 before = received_;
+    Deliver(frame);
+    return received_ != before;
+}
+
+void BrenmoorDatapath::Add(u32 reg, u64 amount, bool wide)
+{
+    u64 value = registers_->Peek(reg);
+    if (wide)
+        value |= (u64)(registers_->Peek(reg + 4) & 0xFFFF) << 32;
+    value += amount;
+    registers_->Poke(reg, (u32)value);
+    if (wide)
+        registers_->Poke(reg + 4, (u32)(value >> 32) & 0xFFFF);
+}
+
+// Bytes, packets by address kind and by size class, per port and per VSI.
+void BrenmoorDatapath::Count(const Frame &frame, bool transmit)
+{
+    const u32 port = port_ ? port_() : 0, vsi = vsi_ ? vsi_() : 0;
+    const u64 wire = frame.size() + 4; // with the frame check sequence
+    const bool broadcast = frame.size() >= 6 && std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
+    const int kind = broadcast ? 2 : (!frame.empty() && (frame[0] & 1)) ? 1 : 0;
+    static const u32 kSizes[] = {64, 127, 255, 511, 1023, 1522};
+    u32 size_class = 5;
+    for (u32 i = 0; i < 6; i++)
+        if (wire <= kSizes[i]) {
+            size_class = i;
+            break;
+        }
+    struct Bases {
+        u32 bytes, kinds[3], sizes[6], vsi_bytes, vsi_kinds[3];
+    };
+    static const Bases kRx = {0x300000, {0x3005A0, 0x3005C0, 0x3005E0},
+                              {0x300480, 0x3004A0, 0x3004C0, 0x3004E0, 0x300500, 0x300520},
+                              0x358000, {0x36C000, 0x36CC00, 0x36D800}};
+    static const Bases kTx = {0x300680, {0x3009C0, 0x3009E0, 0x300A00},
+                              {0x3006A0, 0x3006C0, 0x3006E0, 0x300700, 0x300720, 0x300740},
+                              0x328000, {0x33C000, 0x33CC00, 0x33D800}};
+    const Bases &b = transmit ? kTx : kRx;
+    Add(b.bytes + 8 * port, wire, true);
+    Add(b.kinds[kind] + 8 * port, 1, true);
+    Add(b.sizes[size_class] + 8 * port, 1, true);
+    Add(b.vsi_bytes + 8 * vsi, wire, true);
+    Add(b.vsi_kinds[kind] + 8 * vsi, 1, true);
+}
+
+void BrenmoorDatapath::Deliver(const Frame &frame)
+{
+    if (accept_ && !accept_(frame)) {
+        dropped_++;
+        Add(0x300600 + 8 * (port_ ? port_() : 0), 1, false);
+        return;
+    }
+    for (u32 q = 0; q < queues_->queues(); q++) {
+        BrenmoorQueueContext context;
+        if (!queues_->Enabled(false, q) || !hmc_->Context(2, q, &context) || !context.length)
+            continue;
+        const u32 tail = registers_->Peek(BrenmoorQueues::kRxTail + 4 * q) % context.length;
+        u32 &head = rx_head_[q];
+        if (head == tail || frame.size() > context.buffer_size) {
+            dropped_++;
+            return;
+        }
+        const u32 stride = context.wide ? 32 : 16;
+        const u64 at = context.ring + (u64)head * stride;
+        const u64 buffer = Load64(memory_, at);
+        // A VLAN tag is taken out of the frame into the write-back.
+        Frame data = frame;
+        u16 tag = 0;
+        const bool tagged = StripVlanTag(data, &tag);
+        memory_->Write(buffer, data.data(), data.size());
+        std::vector<u8> write_back(stride, 0);
+        const u64 q0 = tagged ? (u64)tag << 16 : 0;
+        const u64 q1 = 0x1 | 0x2 | (tagged ? 0x4 : 0) | (u64)data.size() << 38;
+        for (int i = 0; i < 8; i++) {
+            write_back[i] = (u8)(q0 >> (8 * i));
+            write_back[8 + i] = (u8)(q1 >> (8 * i));
+        }
+        memory_->Write(at, write_back.data(), write_back.size());
+        head = (head + 1) % context.length;
+        received_++;
+        Count(frame, false);
+        return;
+    }
+    dropped_++;
+}
+
+} // namespace zkt::sim

@@ -1,0 +1,78 @@
+// The data path of the simulated 40-gigabit function: on a transmit tail
+// write it fetches the data and context descriptors of the queue's ring (the
+// ring found through the queue's context in the host memory cache), builds
+// the frame with CRC and VLAN insertion, checksum and segmentation offloads,
+// marks each descriptor done (type 0xF) or writes the head back, and hands
+// the frames to the port. A frame the port loops back (MAC, PHY or switch
+// loopback), or one injected by a test, goes into the posted buffers of the
+// lowest enabled receive queue with the 16- or 32-byte write-back (length,
+// end of packet, VLAN tag, packet type) when the switch accepts it. The
+// port's and the VSI's statistics registers count the frames sent, received
+// and dropped. Frames sent are written to the pcap file when one is set.
+#ifndef ZKT_SIM_BRENMOOR_DATAPATH_H
+#define ZKT_SIM_BRENMOOR_DATAPATH_H
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "sim/blocks/packets.h"
+#include "zel_types.h"
+
+namespace zkt::sim {
+
+class BrenmoorHmc;
+class BrenmoorQueues;
+class PhysicalMemory;
+class RegisterFile;
+class VirtualClock;
+
+class BrenmoorDatapath {
+public:
+    void Install(RegisterFile *registers, PhysicalMemory *memory, VirtualClock *clock, BrenmoorHmc *hmc,
+                 BrenmoorQueues *queues);
+    // Whether frames sent come back to this port's receive side.
+    void SetLoopback(std::function<bool()> loopback) { loopback_ = std::move(loopback); }
+    // A frame arriving from the wire (an LLDP frame, a partner's frame).
+    bool Inject(const Frame &frame);
+    // Whether the VSI takes a frame (its filters and promiscuous modes).
+    void SetAcceptance(std::function<bool(const Frame &)> accept) { accept_ = std::move(accept); }
+    // The port and the VSI statistics index the counters are kept for.
+    void SetCounterPlaces(std::function<u32()> port, std::function<u32()> vsi)
+    {
+        port_ = std::move(port);
+        vsi_ = std::move(vsi);
+    }
+    bool OpenPcap(const std::string &path) { return pcap_.Open(path); }
+    void ClosePcap() { pcap_.Close(); }
+
+    const std::vector<Frame> &sent() const { return sent_; }
+    u32 received() const { return received_; }
+    u32 dropped() const { return dropped_; }
+
+private:
+    void Transmit(u32 queue);
+    void Deliver(const Frame &frame);
+    void Count(const Frame &frame, bool transmit);
+    void Add(u32 reg, u64 amount, bool wide);
+    RegisterFile *registers_ = nullptr;
+    PhysicalMemory *memory_ = nullptr;
+    VirtualClock *clock_ = nullptr;
+    BrenmoorHmc *hmc_ = nullptr;
+    BrenmoorQueues *queues_ = nullptr;
+    std::function<bool()> loopback_;
+    std::function<bool(const Frame &)> accept_;
+    std::function<u32()> port_, vsi_;
+    std::map<u32, u32> tx_head_, rx_head_;
+    // Fields of the last context descriptor, for the data descriptors after it.
+    u64 context_qword1_ = 0;
+    bool context_pending_ = false;
+    Frame assembling_;
+    std::vector<Frame> sent_;
+    u32 received_ = 0, dropped_ = 0;
+    PcapWriter pcap_;
+};
+
+} // namespace zkt::sim
+
+#endif

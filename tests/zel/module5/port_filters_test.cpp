@@ -1,0 +1,200 @@
+// Port and VSI statistics, receive filters and default link settings of a
+// started 40-gigabit function: counters of looped-back frames, a clear, a
+// short destination, a counter below its baseline, promiscuous modes and
+// their failure, the port VLAN tag, VLAN filtering dropping untagged frames,
+// and the link-settings defaults per device.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_port_filters.h"
+#include "zel/adapters/module5/ulvo_txrx.h"
+#include "zel_eeprom_calls.h"
+#include "zel_offload_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using zkt::sim::BrenmoorSwitch;
+using zkt::sim::Frame;
+
+class UlvoPortFiltersTest : public BrenmoorTest {
+protected:
+    void SetUp() override
+    {
+        BrenmoorTest::SetUp();
+        Open();
+    }
+    void Open()
+    {
+        ASSERT_EQ(Reopen(0x81000000), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        clock().Advance(zkt::sim::BrenmoorQueues::kSettleNs);
+        firmware().port.state.loopback = 1;
+    }
+    static Frame Packet(u32 length, u8 seed)
+    {
+        Frame p(length, seed);
+        for (int i = 0; i < 6; i++) {
+            p[i] = 0x02;
+            p[6 + i] = 0x04;
+        }
+        p[12] = 0x08;
+        p[13] = 0x00;
+        return p;
+    }
+    std::vector<u64> Statistics()
+    {
+        std::vector<u64> counters(ULVO_STATISTICS_COUNTERS, 0xDEAD);
+        EXPECT_EQ(ZelGetAdapterStatistics(handle_, counters.data(), ULVO_STATISTICS_BYTES), ZEL_SUCCESS);
+        return counters;
+    }
+    BrenmoorSwitch &sw() { return firmware().switch_state; }
+    zkt::sim::BrenmoorDatapath &wire() { return model().datapath(); }
+};
+
+TEST_F(UlvoPortFiltersTest, StatisticsCountFramesAndClear)
+{
+    for (u32 length : {60u, 60u, 60u, 1514u}) {
+        Frame packet = Packet(length, 1);
+        ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 0, packet.data(), length, 100, nullptr), ZEL_SUCCESS);
+    }
+    std::vector<u64> counters = Statistics();
+    const u64 bytes = 3 * 64 + 1518;
+    struct Expected {
+        u32 index;
+        u64 value;
+    };
+    // Octets with the frame check sequence, unicast packets, size classes
+    // 64 and 1522, the same received, and the VSI's view of both.
+    const Expected expected[] = {{6, bytes}, {7, 4}, {8, 0}, {74, 3}, {80, 1}, {0, bytes}, {1, 4},
+                                 {63, 3},    {69, 1}, {4, 0}, {92, bytes}, {93, 4}, {98, bytes}, {99, 4}};
+    for (const Expected &e : expected)
+        EXPECT_EQ(counters[e.index], e.value) << "counter " << e.index;
+    EXPECT_EQ(counters[5], 0u) << "never written";
+
+    ASSERT_EQ(ZelClearAdapterStatistics(handle_), ZEL_SUCCESS);
+    counters = Statistics();
+    for (u32 i = 0; i < ULVO_STATISTICS_COUNTERS; i++)
+        EXPECT_EQ(counters[i], 0u) << i;
+    EXPECT_EQ(ZelGetHwStatFailures(handle_), 0u);
+
+    // 831 bytes are refused and nothing is copied.
+    std::vector<u8> shorter(ULVO_STATISTICS_BYTES - 1, 0x5A);
+    EXPECT_EQ(ZelGetAdapterStatistics(handle_, shorter.data(), (u32)shorter.size()), 0xC86A0002u);
+    EXPECT_EQ(shorter, std::vector<u8>(ULVO_STATISTICS_BYTES - 1, 0x5A));
+
+    // A counter that wrapped after the clear: the difference modulo its
+    // width, not a huge number.
+    auto &r = model().registers();
+    r.Poke(0x300080, 0xFFFFFFF0u);
+    ASSERT_EQ(ZelClearAdapterStatistics(handle_), ZEL_SUCCESS);
+    r.Poke(0x300080, 0x10);
+    EXPECT_EQ(Statistics()[13], 0x20u);
+    EXPECT_EQ(ZelGetHwStatFailures(handle_), 0x20u);
+}
+
+TEST_F(UlvoPortFiltersTest, PromiscuousModesAndAddresses)
+{
+    EXPECT_EQ(sw().Promiscuous(BrenmoorSwitch::kVsiSeid, 0xFFFF) & 7, 7) << "the start's promiscuous reception";
+    ASSERT_EQ(ZelSetPromiscuousMode(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(sw().Promiscuous(BrenmoorSwitch::kVsiSeid, 0xFFFF) & 7, 0);
+    // Unicast promiscuous off: a frame to another address is dropped.
+    const u32 received = wire().received();
+    EXPECT_FALSE(wire().Inject(Packet(60, 2)));
+    EXPECT_EQ(wire().received(), received);
+    // Broadcast first, then unicast: a unicast failure leaves multicast as it was.
+    ASSERT_EQ(ZelSetPromiscuousMode(handle_, 4), ZEL_SUCCESS);
+    firmware().SetReturnCode(0x0254, 5 /* EIO */, 2);
+    const std::string text = DebugOutput(ZEL_DEBUG_TXRX_LOOP, [&] {
+        EXPECT_EQ(ZelSetPromiscuousMode(handle_, 7), 0xC86A0A02u);
+    });
+    EXPECT_NE(text.find("Failed to set/remove broadcast filters"), std::string::npos) << text;
+    firmware().SetReturnCode(0x0254, 0, 0);
+
+    // The port's address, and one added as a filter on the VSI.
+    u8 mac[6] = {};
+    ASSERT_EQ(ZelReadAdapterMacAddress(handle_, mac), ZEL_SUCCESS);
+    const size_t filters = sw().macvlans();
+    u8 other[6] = {0x02, 0x02, 0x02, 0x02, 0x02, 0x02};
+    ASSERT_EQ(ZelSetMacAddress(handle_, 0, other), ZEL_SUCCESS);
+    EXPECT_EQ(sw().macvlans(), filters + 1);
+    EXPECT_TRUE(wire().Inject(Packet(60, 3))) << "accepted by its address filter";
+
+    // The port VLAN tag in the VSI's properties.
+    ASSERT_EQ(_ZelUlvoChangeVlanTag(handle_, 0x123), ZEL_SUCCESS);
+    const auto &properties = sw().elements().at(BrenmoorSwitch::kVsiSeid).properties;
+    ASSERT_GE(properties.size(), 10u);
+    EXPECT_EQ(properties[8] | properties[9] << 8, 0x123);
+}
+
+TEST_F(UlvoPortFiltersTest, VlanFilteringDropsUntaggedFrames)
+{
+    ASSERT_EQ(ZelSetupVlanFiltering(handle_, 1), ZEL_SUCCESS);
+    EXPECT_TRUE(ZelIsVlanIdEnabled(handle_, 127));
+    EXPECT_FALSE(ZelIsVlanIdEnabled(handle_, 128));
+    EXPECT_EQ(ZelGetRxDescriptorType(handle_), 1u) << "32-byte descriptors for the tags";
+    const size_t filters = sw().macvlans();
+    // Enabling twice takes the 127 filters away before adding them again.
+    pf_queue().ClearLog();
+    ASSERT_EQ(ZelSetupVlanFiltering(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(sw().macvlans(), filters);
+    const std::vector<u16> opcodes = Opcodes();
+    ASSERT_FALSE(opcodes.empty());
+    EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), 0x0251), 1);
+    EXPECT_EQ(opcodes.back(), 0x0250);
+
+    const u32 dropped = wire().dropped();
+    EXPECT_FALSE(wire().Inject(Packet(60, 4))) << "untagged";
+    EXPECT_EQ(wire().dropped(), dropped + 1);
+    Frame tagged = Packet(60, 5);
+    zkt::sim::InsertVlanTag(tagged, 5);
+    EXPECT_TRUE(wire().Inject(tagged));
+    Frame outside = Packet(60, 6);
+    zkt::sim::InsertVlanTag(outside, 200);
+    EXPECT_FALSE(wire().Inject(outside)) << "a VLAN without a filter";
+    // Disabled: the filters go and untagged frames pass again.
+    ASSERT_EQ(ZelSetupVlanFiltering(handle_, 0), ZEL_SUCCESS);
+    EXPECT_FALSE(ZelIsVlanIdEnabled(handle_, 1));
+    EXPECT_TRUE(wire().Inject(Packet(60, 7)));
+}
+
+TEST_F(UlvoPortFiltersTest, DefaultLinkSettings)
+{
+    struct Case {
+        u16 device;
+        u32 fec;
+    };
+    // The QSM devices default to FEC 10, the others to 1.
+    for (const Case &c : {Case{kSecondGeneration, 1}, Case{0x4E33, 10}}) {
+        Build("", c.device);
+        Open();
+        LINK_SETTINGS settings;
+        memset(&settings, 0xEE, sizeof(settings));
+        ASSERT_EQ(_ZelUlvoSetDefaultLinkSettings(handle_, &settings), ZEL_SUCCESS);
+        EXPECT_EQ(settings.Size, 36u);
+        EXPECT_EQ(settings.FecRequest, c.fec) << std::hex << c.device;
+        EXPECT_EQ(settings.LoopbackMode, 0u);
+        EXPECT_EQ(settings.WaitForAutoNeg, 1);
+        EXPECT_EQ(settings.AutoNegAdvertisedFlowControl, 0u);
+        EXPECT_EQ(settings.AutoNegEnabled, 1) << "abilities bit 4 of the simulated port";
+        EXPECT_EQ(_ZelHandleToStructurePtr(handle_)->LinkSettings.FecRequest, c.fec) << "filled at open";
+    }
+    // An emulation device advertises 0x20 without asking the firmware.
+    hw_->slow_platform = true;
+    pf_queue().ClearLog();
+    LINK_SETTINGS settings;
+    ASSERT_EQ(_ZelUlvoSetDefaultLinkSettings(handle_, &settings), ZEL_SUCCESS);
+    EXPECT_EQ(settings.AutoNegAdvertisedSpeedDuplex, 0x20u);
+    EXPECT_TRUE(Opcodes().empty());
+    hw_->slow_platform = false;
+    // The firmware refusing the abilities.
+    firmware().SetReturnCode(0x0600, 5);
+    EXPECT_EQ(_ZelUlvoSetDefaultLinkSettings(handle_, &settings), 0xC86A0A02u);
+}
+
+} // namespace
+} // namespace zkt::test

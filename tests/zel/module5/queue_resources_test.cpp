@@ -1,0 +1,293 @@
+// Transmit and receive queue resources on a simulated 40-gigabit function:
+// the start's queues and LAN HMC as the device finds them, ring sizes,
+// 32-byte receive descriptors, enabling and disabling with the device's
+// status bit, freeing with a queue that stays enabled, the current-queue and
+// control-structure questions with bad numbers, resource methods, moving
+// receive resources, the maximum packet size and store-bad-packet.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_lan_hmc.h"
+#include "zel/adapters/module5/ulvo_txrx.h"
+#include "zel_generic.h"
+#include "zel_offload_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using zkt::sim::BrenmoorQueues;
+
+class UlvoQueueResourcesTest : public BrenmoorTest {
+protected:
+    void SetUp() override
+    {
+        BrenmoorTest::SetUp();
+        ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    }
+    void Start() { ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS); }
+    ULVO_TX_QUEUE *Tx(u32 q) { return _ZelUlvoTxQueue(handle_, q); }
+    ULVO_RX_QUEUE *Rx(u32 q) { return _ZelUlvoRxQueue(handle_, q); }
+    // The LAN HMC sized and backed as a start leaves it, without the rest of
+    // the start.
+    void Hmc()
+    {
+        ASSERT_EQ(ulvo_init_lan_hmc(hw_, 64, 64, 0, 0), ULVO_SUCCESS);
+        ASSERT_EQ(ulvo_configure_lan_hmc(hw_, ULVO_HMC_MODEL_DIRECT_PREFERRED), ULVO_SUCCESS);
+    }
+    std::vector<u32> BufferIndexes(u32 q)
+    {
+        return std::vector<u32>(Tx(q)->buffer_of_descriptor, Tx(q)->buffer_of_descriptor + Tx(q)->descriptor_count);
+    }
+    zkt::sim::BrenmoorQueues &device() { return model().lan_queues(); }
+};
+
+TEST_F(UlvoQueueResourcesTest, StartSetsUpQueueZeroAndReleaseLeavesNothing)
+{
+    // The open's filter control: Ethertype and MAC/VLAN filters on, the
+    // small hash table, no flow director.
+    EXPECT_EQ(model().registers().Peek(0x1C0AC0) & 0xF0000u, 0xC0000u);
+    Start();
+    EXPECT_EQ(ZelGetTxQueueCount(handle_), 64u);
+    ASSERT_NE(Tx(0)->ring, nullptr);
+    EXPECT_EQ(Tx(0)->descriptor_count, 64u);
+    EXPECT_EQ(Rx(0)->descriptor_count, 64u);
+    EXPECT_EQ(Tx(1)->ring, nullptr) << "only queue 0 at start";
+    EXPECT_TRUE(device().Enabled(true, 0));
+    EXPECT_TRUE(device().Enabled(false, 0));
+    EXPECT_EQ(device().enabled_count(), 2u);
+    EXPECT_EQ(model().hmc().valid_segments(), 1u);
+
+    // The device reads the same rings out of the contexts.
+    zkt::sim::BrenmoorQueueContext tx, rx;
+    ASSERT_TRUE(model().hmc().Context(1, 0, &tx));
+    EXPECT_EQ(tx.ring, Tx(0)->ring_physical);
+    EXPECT_EQ(tx.length, 64u);
+    EXPECT_FALSE(tx.head_write_back);
+    ASSERT_TRUE(model().hmc().Context(2, 0, &rx));
+    EXPECT_EQ(rx.ring, Rx(0)->ring_physical);
+    EXPECT_EQ(rx.length, 64u);
+    EXPECT_EQ(rx.buffer_size, 9728u);
+    EXPECT_FALSE(rx.wide);
+    // Five 9728-byte buffers do not fit the 14-bit field: it holds its
+    // largest value instead of the wrapped 15872.
+    EXPECT_EQ(rx.largest_frame, 0x3FFFu);
+    EXPECT_EQ(model().registers().Peek(BrenmoorQueues::kRxTail), 63u);
+    EXPECT_EQ(model().registers().Peek(0x104000), _ZelUlvoGetPhysicalFunctionIndex(handle_) * 4 + 2);
+
+    // Starting twice changes nothing; a stop disables the queues and gives
+    // the LAN HMC back; release frees the rings.
+    Start();
+    EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    clock().Advance(BrenmoorQueues::kSettleNs);
+    EXPECT_EQ(device().enabled_count(), 0u);
+    EXPECT_EQ(model().hmc().valid_segments(), 0u);
+    EXPECT_EQ(hw_->hmc.objects, nullptr);
+    Start();
+    EXPECT_EQ(model().hmc().valid_segments(), 1u);
+    EXPECT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+    handle_ = nullptr;
+    hw_ = nullptr;
+    EXPECT_EQ(device().enabled_count(), 0u);
+    EXPECT_EQ(model().hmc().valid_segments(), 0u);
+}
+
+TEST_F(UlvoQueueResourcesTest, RingSizes)
+{
+    Hmc();
+    struct Case {
+        bool transmit;
+        u32 asked;
+        u32 descriptors;
+    };
+    // Transmit rings grow to multiples of 32; receive rings of up to 32 keep
+    // their size; 0 and 0xFFFFFFFF mean 64.
+    const Case cases[] = {{true, 100, 128}, {true, 0, 64}, {true, 0xFFFFFFFF, 64}, {true, 32, 32},
+                          {false, 10, 10},  {false, 33, 64}, {false, 32, 32},     {false, 0, 64}};
+    u32 queue = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.transmit ? "tx " : "rx ") << c.asked);
+        if (c.transmit) {
+            ASSERT_EQ(_ZelUlvoAllocateTransmitResourcesPerQueue(handle_, c.asked, queue), ZEL_SUCCESS);
+            EXPECT_EQ(Tx(queue)->descriptor_count, c.descriptors);
+            ASSERT_NE(Tx(queue)->head, nullptr);
+            ASSERT_EQ(_ZelUlvoSetupTransmitStructuresPerQueue(handle_, Tx(queue), queue), ZEL_SUCCESS);
+            EXPECT_EQ(BufferIndexes(queue), std::vector<u32>(c.descriptors, 0xFFFFFFFFu));
+            EXPECT_EQ(Tx(queue)->resources, c.descriptors);
+        } else {
+            ASSERT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, c.asked, queue), ZEL_SUCCESS);
+            EXPECT_EQ(Rx(queue)->descriptor_count, c.descriptors);
+            EXPECT_EQ(Rx(queue)->buffer_count, c.descriptors);
+        }
+        queue++;
+    }
+    // The set-up of a queue without a ring.
+    EXPECT_EQ(_ZelUlvoSetupTransmitStructuresPerQueue(handle_, Tx(20), 20), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(_ZelUlvoSetupReceiveStructuresPerQueue(handle_, 20), ZEL_SUCCESS);
+    EXPECT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
+    for (u32 q = 1; q < queue; q++) {
+        EXPECT_EQ(Tx(q)->ring, nullptr);
+        EXPECT_EQ(Rx(q)->ring, nullptr);
+        EXPECT_EQ(Rx(q)->buffers, nullptr);
+    }
+}
+
+TEST_F(UlvoQueueResourcesTest, WideReceiveDescriptorsAndHeadWriteBack)
+{
+    Hmc();
+    ASSERT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 64, 3), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoSetupReceiveStructuresPerQueue(handle_, 3), ZEL_SUCCESS);
+    // Switching every queue to 32-byte descriptors sets the allocated one up
+    // again: 32 descriptors of two slots, the tail at 31.
+    ASSERT_EQ(ZelSetRxDescriptorType(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Rx(3)->tail_value, 31u);
+    EXPECT_EQ(model().registers().Peek(BrenmoorQueues::kRxTail + 12), 31u);
+    zkt::sim::BrenmoorQueueContext rx;
+    ASSERT_TRUE(model().hmc().Context(2, 3, &rx));
+    EXPECT_EQ(rx.length, 32u);
+    EXPECT_TRUE(rx.wide);
+    EXPECT_EQ(ZelSetRxDescriptorType(handle_, 2), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(ZelGetRxDescriptorType(handle_), 1u);
+
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, ULVO_RESOURCE_HEAD_WB, 1), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoAllocateTransmitResourcesPerQueue(handle_, 64, 2), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoSetupTransmitStructuresPerQueue(handle_, Tx(2), 2), ZEL_SUCCESS);
+    zkt::sim::BrenmoorQueueContext tx;
+    ASSERT_TRUE(model().hmc().Context(1, 2, &tx));
+    EXPECT_TRUE(tx.head_write_back);
+    EXPECT_EQ(tx.head_address, Tx(2)->head_physical);
+
+    // Methods: 1 and 4 for transmit, 1 for receive; 4 only for transmit.
+    EXPECT_EQ(ZelGetSupportedResourceMethods(handle_, 1), 5u);
+    EXPECT_EQ(ZelGetSupportedResourceMethods(handle_, 0), 1u);
+    EXPECT_EQ(ZelSetResourceCalculationMethod(handle_, ULVO_RESOURCE_HEAD_WB, 0), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(ZelSetResourceCalculationMethod(handle_, 2, 1), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(ZelSetResourceCalculationMethod(handle_, ULVO_RESOURCE_DESCRIPTOR_WB, 0), ZEL_SUCCESS);
+    EXPECT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
+}
+
+TEST_F(UlvoQueueResourcesTest, EnableDisableAndAQueueThatStaysOn)
+{
+    Hmc();
+    auto &r = model().registers();
+    const u32 global = _ZelUlvoGetQueueGlobalIndex(handle_, 5);
+    ASSERT_EQ(_ZelUlvoEnableQueue(handle_, 5, 1, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(r.Peek(BrenmoorQueues::kPreDisable + 4 * (global / 128)) & 0x800007FFu, 0x80000000u | global % 128);
+    EXPECT_TRUE(ZelIsQueueEnabled(handle_, 5, 1));
+    // Enabled already: nothing is written, except on an emulation device.
+    r.Poke(BrenmoorQueues::kPreDisable, 0);
+    ASSERT_EQ(_ZelUlvoEnableQueue(handle_, 5, 1, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(r.Peek(BrenmoorQueues::kPreDisable), 0u);
+    hw_->slow_platform = true;
+    ASSERT_EQ(_ZelUlvoEnableQueue(handle_, 5, 1, nullptr), ZEL_SUCCESS);
+    EXPECT_NE(r.Peek(BrenmoorQueues::kPreDisable), 0u);
+    hw_->slow_platform = false;
+    ASSERT_EQ(_ZelUlvoDisableQueue(handle_, 5, 1, nullptr), ZEL_SUCCESS);
+    EXPECT_FALSE(device().Enabled(true, 5));
+    EXPECT_EQ(r.Peek(BrenmoorQueues::kPreDisable) & 0x40000000u, 0x40000000u);
+    // The same operations through the VF operations table's queue entries.
+    ASSERT_EQ(_ZelEnableQueue(handle_, 7, 0, nullptr), ZEL_SUCCESS);
+    EXPECT_TRUE(device().Enabled(false, 7));
+    ASSERT_EQ(_ZelDisableQueue(handle_, 7, 0, nullptr), ZEL_SUCCESS);
+    EXPECT_FALSE(device().Enabled(false, 7));
+    // A queue that never follows its request.
+    device().Hold(true, 6, true);
+    EXPECT_EQ(_ZelUlvoEnableQueue(handle_, 6, 1, nullptr), ULVO_STATUS_QUEUE_ENABLE_FAILED);
+    device().Hold(true, 6, false);
+
+    // Freeing the receive queues when queue 1 cannot be disabled: 0xC86A1004,
+    // queue 1 kept, the others freed.
+    for (u32 q : {0u, 1u, 2u}) {
+        ASSERT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 32, q), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelUlvoSetupReceiveStructuresPerQueue(handle_, q), ZEL_SUCCESS);
+    }
+    device().Hold(false, 1, true);
+    EXPECT_EQ(_ZelUlvoFreeReceiveResourcesPerQueue(handle_, 1), ULVO_STATUS_QUEUE_DISABLE_FAILED) << "still enabled";
+    EXPECT_EQ(ZelFreeReceiveResources(handle_), ULVO_STATUS_QUEUE_DISABLE_FAILED);
+    EXPECT_EQ(Rx(0)->ring, nullptr);
+    EXPECT_NE(Rx(1)->ring, nullptr);
+    EXPECT_EQ(Rx(2)->ring, nullptr);
+    device().Hold(false, 1, false);
+    EXPECT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Rx(1)->ring, nullptr);
+}
+
+TEST_F(UlvoQueueResourcesTest, QuestionsAndBadNumbers)
+{
+    Hmc();
+    TX_QUEUE_CONTROL tx;
+    RX_QUEUE_CONTROL rx;
+    u32 amount = 7;
+    EXPECT_EQ(ZelGetTxControlStructureForQueue(handle_, 64, &tx), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(ZelGetRxControlStructureForQueue(handle_, 64, &rx), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(ZelSetCurrentTxQueue(handle_, 64), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 64), ZEL_INVALID_PARAMETER);
+    // Selecting a queue allocates, sets up and enables it.
+    ASSERT_EQ(ZelSetCurrentTxQueue(handle_, 9), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetCurrentRxQueue(handle_, 9), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetCurrentTxQueue(handle_), 9u);
+    EXPECT_TRUE(device().Enabled(true, 9));
+    EXPECT_TRUE(device().Enabled(false, 9));
+    ASSERT_EQ(ZelGetTxResourceAllocationAmount(handle_, &amount), ZEL_SUCCESS);
+    EXPECT_EQ(amount, 64u);
+    ASSERT_EQ(ZelGetTxControlStructure(handle_, &tx), ZEL_SUCCESS);
+    EXPECT_EQ(memcmp(&tx, Tx(9), sizeof(tx)), 0) << "the record is copied whole";
+    ASSERT_EQ(ZelGetRxControlStructure(handle_, &rx), ZEL_SUCCESS);
+    EXPECT_EQ(memcmp(&rx, Rx(9), sizeof(rx)), 0);
+
+    // The maximum packet size: the port's frame less the CRC; store-bad-packet.
+    u32 largest = 0;
+    ASSERT_EQ(ZelGetMaxPacketSize(handle_, &largest), ZEL_SUCCESS);
+    EXPECT_EQ(largest, 9724u);
+    auto &r = model().registers();
+    r.Poke(ULVO_STORE_BAD_PACKETS, 0x1FF | 0x200);
+    EXPECT_EQ(ZelSetStoreBadPacket(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(r.Peek(ULVO_STORE_BAD_PACKETS), 0x80000200u);
+    EXPECT_EQ(ZelSetStoreBadPacket(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(r.Peek(ULVO_STORE_BAD_PACKETS), 0x200u);
+    EXPECT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
+    // Without queue records the amounts are 0 and unavailable.
+    ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle_);
+    void *saved = interface->tx_control;
+    interface->tx_control = nullptr;
+    EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &amount), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(amount, 0u);
+    interface->tx_control = saved;
+}
+
+TEST_F(UlvoQueueResourcesTest, MovingReceiveResources)
+{
+    Hmc();
+    ASSERT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 32, 0), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoSetupReceiveStructuresPerQueue(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(ZelMoveAndSetupRxResourcesToQueue(handle_, 64, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+    // A target without a ring takes the source's record; the source is empty.
+    void *ring = Rx(0)->ring;
+    ASSERT_EQ(ZelMoveAndSetupRxResourcesToQueue(handle_, 4, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Rx(4)->ring, ring);
+    EXPECT_EQ(Rx(0)->ring, nullptr);
+    EXPECT_EQ(ZelGetCurrentRxQueue(handle_), 4u);
+    EXPECT_TRUE(device().Enabled(false, 4));
+    // A source with fewer buffers than the target takes is refused (it
+    // would read past the source's arrays); the target is freed.
+    ASSERT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 10, 5), ZEL_SUCCESS);
+    EXPECT_EQ(ZelMoveAndSetupRxResourcesToQueue(handle_, 4, 5), ZEL_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(Rx(4)->ring, nullptr);
+    EXPECT_NE(Rx(5)->ring, nullptr);
+    // Enough buffers: they move, the source is emptied.
+    ASSERT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 10, 6), ZEL_SUCCESS);
+    void *buffer = Rx(5)->buffers[0];
+    ASSERT_EQ(ZelMoveAndSetupRxResourcesToQueue(handle_, 6, 5), ZEL_SUCCESS);
+    EXPECT_EQ(Rx(6)->buffers[0], buffer);
+    EXPECT_EQ(Rx(5)->ring, nullptr);
+    EXPECT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
+}
+
+} // namespace
+} // namespace zkt::test

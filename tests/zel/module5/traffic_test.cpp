@@ -1,0 +1,332 @@
+// Test packets on a started 40-gigabit function in MAC loopback: frames go
+// out through the transmit ring and come back byte-identical through the
+// receive ring; free-descriptor counts, context descriptors and the tail,
+// bursts, confirmation time-outs, receive length cuts, the LLDP skip, VLAN
+// and RSS status bits, and the transmit copy refusing packets longer than a
+// pool buffer.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../tshark_fields.h"
+#include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_txrx.h"
+#include "zel_generic.h"
+#include "zel_txrx_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using zkt::sim::Frame;
+
+class UlvoTrafficTest : public BrenmoorTest {
+protected:
+    void SetUp() override
+    {
+        BrenmoorTest::SetUp();
+        Open();
+    }
+    void Open()
+    {
+        // Set up for loopback traffic: promiscuous reception.
+        ASSERT_EQ(Reopen(0x81000000), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        clock().Advance(zkt::sim::BrenmoorQueues::kSettleNs);
+        firmware().port.state.loopback = 1;
+    }
+    static std::vector<u8> Packet(u32 length, u8 seed, u16 ether_type = 0x0800)
+    {
+        std::vector<u8> p(length);
+        for (u32 i = 0; i < length; i++)
+            p[i] = (u8)(seed + i * 7);
+        for (int i = 0; i < 6; i++) {
+            p[i] = 0x02;
+            p[6 + i] = 0x04;
+        }
+        p[12] = (u8)(ether_type >> 8);
+        p[13] = (u8)ether_type;
+        return p;
+    }
+    STATUS_CODE Send(std::vector<u8> packet)
+    {
+        return ZelTransmitDataOnQueueAndConfirm(handle_, 0, packet.data(), (u32)packet.size(), 100, nullptr);
+    }
+    // One received packet, or empty with the status.
+    std::vector<u8> Receive(STATUS_CODE *result = nullptr, s32 *word = nullptr, u32 room = 16384)
+    {
+        std::vector<u8> buffer(room);
+        u32 length = room;
+        s32 status = 0;
+        const STATUS_CODE got = ZelReceiveDataOnQueue(handle_, 0, buffer.data(), &length, &status);
+        if (result)
+            *result = got;
+        if (word)
+            *word = status;
+        if (got != ZEL_SUCCESS)
+            return {};
+        buffer.resize(length);
+        return buffer;
+    }
+    ULVO_TX_QUEUE *Tx() { return _ZelUlvoTxQueue(handle_, 0); }
+    zkt::sim::BrenmoorDatapath &wire() { return model().datapath(); }
+};
+
+TEST_F(UlvoTrafficTest, PacketsComeBackByteIdentical)
+{
+    for (u32 length : {64u, 1514u}) {
+        SCOPED_TRACE(length);
+        const std::vector<u8> packet = Packet(length, (u8)length);
+        ASSERT_EQ(Send(packet), ZEL_SUCCESS);
+        u32 ready = 0;
+        ASSERT_EQ(ZelGetReceiveResourceCountOnQueue(handle_, 0, &ready), ZEL_SUCCESS);
+        EXPECT_EQ(ready, 1u);
+        s32 word = 0;
+        EXPECT_EQ(Receive(nullptr, &word), packet);
+        EXPECT_EQ(word, 1);
+    }
+    STATUS_CODE result = ZEL_SUCCESS;
+    EXPECT_TRUE(Receive(&result).empty());
+    EXPECT_EQ(result, ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(wire().received(), 2u);
+}
+
+// Holds the device's transmit side off the ring: nothing is fetched or
+// marked done.
+void StopTransmitter(zkt::sim::BrenmoorModel &model, zkt::sim::VirtualClock &clock)
+{
+    model.registers().Write32(zkt::sim::BrenmoorQueues::kTxEnable, 0);
+    clock.Advance(zkt::sim::BrenmoorQueues::kSettleNs);
+}
+
+TEST_F(UlvoTrafficTest, FreeDescriptorsContextDescriptorsAndConfirm)
+{
+    StopTransmitter(model(), clock());
+    // A data descriptor without data and without end of packet.
+    ZEL_DESCRIPTOR data = {};
+    data.Dword[2] = 0x40;
+    const u32 tail = model().registers().Peek(0x108000);
+    // A context descriptor moves next-to-use but not the tail.
+    ZEL_DESCRIPTOR context = {};
+    context.Dword[2] = 1;
+    ASSERT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &context), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(0x108000), tail);
+    EXPECT_EQ(Tx()->next_to_use, 1u);
+    ASSERT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &data), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(0x108000), 2u);
+    // Fill the ring up to five free descriptors: the count is lowered by 2,
+    // so 3 are reported and only a descriptor ending a packet is accepted.
+    // (The context descriptor in slot 0 counts as free.)
+    while (Tx()->next_to_use < 60)
+        ASSERT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &data), ZEL_SUCCESS);
+    u32 free = 0;
+    ASSERT_EQ(_ZelUlvoGetTransmitDescriptorCountOnQueue(handle_, 0, &free), ZEL_SUCCESS);
+    EXPECT_EQ(free, 3u);
+    EXPECT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &data), ZEL_RESOURCE_UNAVAILABLE);
+    ZEL_DESCRIPTOR last = data;
+    last.Dword[2] |= 0x10;
+    EXPECT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &last), ZEL_SUCCESS);
+    const std::string text = DebugOutput(ZEL_DEBUG_TXRX_LOOP, [&] {
+        EXPECT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &last), ZEL_RESOURCE_UNAVAILABLE) << "2 left";
+    });
+    EXPECT_NE(text.find("Desc index 1 not clean, TX resources available: 4"), std::string::npos) << text;
+    // Confirming with n = 0 gives up after the first poll.
+    EXPECT_EQ(_ZelUlvoConfirmTransmit(handle_, Tx(), 0, 0), 0xC86A2024u);
+}
+
+TEST_F(UlvoTrafficTest, BurstsOfLoadedPackets)
+{
+    // The whole ring asked for: descriptor count - 2 go out, two packets
+    // alternating, with one tail write.
+    std::vector<u8> packets = Packet(64, 1);
+    const std::vector<u8> second = Packet(64, 2);
+    packets.insert(packets.end(), second.begin(), second.end());
+    u32 count = 0xFFFFFFFF;
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 62u);
+    EXPECT_EQ(model().registers().Peek(0x108000), 62u);
+    ASSERT_EQ(wire().sent().size(), 62u);
+    EXPECT_EQ(wire().sent()[0], Frame(packets.begin(), packets.begin() + 64));
+    EXPECT_EQ(wire().sent()[1], second);
+    // Every descriptor is done again; the buffers come back with the count,
+    // but for the references of the two prepared descriptors not sent.
+    u32 free = 0;
+    ASSERT_EQ(_ZelUlvoGetTransmitDescriptorCountOnQueue(handle_, 0, &free), ZEL_SUCCESS);
+    EXPECT_EQ(free, 62u);
+    EXPECT_EQ(_ZelGetTransmitBufferCount(_ZelHandleToStructurePtr(handle_)), 62u);
+    // A packet longer than a pool buffer is refused before it is copied.
+    const std::vector<u8> huge = Packet(9729, 3);
+    count = 1;
+    EXPECT_EQ(ZelLoadPackets(handle_, 0, (void *)huge.data(), (u32)huge.size(), (u32)huge.size(), &count),
+              ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(Send(huge), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(wire().sent().size(), 62u);
+}
+
+TEST_F(UlvoTrafficTest, ReceiveCutsLldpAndVlan)
+{
+    // A packet longer than the caller's buffer is cut to it.
+    const std::vector<u8> long_one = Packet(1514, 9);
+    ASSERT_TRUE(wire().Inject(long_one));
+    EXPECT_EQ(Receive(nullptr, nullptr, 100), std::vector<u8>(long_one.begin(), long_one.begin() + 100));
+
+    // LLDP frames are passed over: one before a test frame, and five in a
+    // row (the fifth is returned).
+    const std::vector<u8> lldp = Packet(60, 4, 0x88CC), test = Packet(80, 5);
+    ASSERT_TRUE(wire().Inject(lldp));
+    ASSERT_TRUE(wire().Inject(test));
+    EXPECT_EQ(Receive(), test);
+    for (int i = 0; i < 6; i++)
+        ASSERT_TRUE(wire().Inject(Packet(60, (u8)(10 + i), 0x88CC)));
+    EXPECT_EQ(Receive(), Packet(60, 14, 0x88CC));
+    // The sixth is read by the next call, which then finds nothing after it.
+    STATUS_CODE result = ZEL_SUCCESS;
+    Receive(&result);
+    EXPECT_EQ(result, ZEL_RESOURCE_UNAVAILABLE);
+
+    // A tagged frame: the tag in the status word's upper half.
+    std::vector<u8> tagged = Packet(64, 6);
+    zkt::sim::InsertVlanTag(tagged, 0x0123);
+    ASSERT_TRUE(wire().Inject(tagged));
+    s32 word = 0;
+    EXPECT_EQ(Receive(nullptr, &word), Packet(64, 6));
+    EXPECT_EQ((u32)word, 0x01230001u);
+}
+
+TEST_F(UlvoTrafficTest, RssClassesAndHeadWriteBack)
+{
+    // Filter status 3 carries the RSS hash; the packet type gives the class.
+    struct Case {
+        u32 packet_type;
+        u32 bits;
+    };
+    const Case cases[] = {{23, 0x1000000}, {26, 0x800000}, {89, 0x2800000}, {92, 0x1800000}, {1, 0x7800000}};
+    for (const Case &c : cases) {
+        ZEL_DESCRIPTOR d = {};
+        d.Dword[1] = 0xCAFE0000u + c.packet_type; // RSS hash
+        const u64 q1 = 0x3ull | 3ull << 12 | (u64)c.packet_type << 30;
+        d.Dword[2] = (u32)q1;
+        d.Dword[3] = (u32)(q1 >> 32);
+        s32 status = 1;
+        ASSERT_EQ(_ZelUlvoCheckRssInRxDesc(handle_, 0, &d, &status), ZEL_SUCCESS);
+        EXPECT_EQ((u32)status, 1u | c.bits) << c.packet_type;
+        EXPECT_EQ(_ZelHandleToStructurePtr(handle_)->LastRssHash, 0xCAFE0000u + c.packet_type);
+    }
+    ZEL_DESCRIPTOR plain = {};
+    plain.Dword[2] = 0x3;
+    s32 status = 1;
+    EXPECT_EQ(_ZelUlvoCheckRssInRxDesc(handle_, 0, &plain, &status), 0xC86A0005u);
+    EXPECT_EQ(status, 1);
+
+    // Head write-back: queue 1 set up with it counts from the head the
+    // device writes and releases the buffers behind it.
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, ULVO_RESOURCE_HEAD_WB, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetCurrentTxQueue(handle_, 1), ZEL_SUCCESS);
+    clock().Advance(zkt::sim::BrenmoorQueues::kSettleNs);
+    std::vector<u8> packet = Packet(64, 7);
+    ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 1, packet.data(), 64, 100, nullptr), ZEL_SUCCESS);
+    ASSERT_EQ(ZelTransmitDataOnQueue(handle_, 1, packet.data(), 64, nullptr), ZEL_SUCCESS);
+    u32 free = 0;
+    const std::string text = DebugOutput(ZEL_DEBUG_TXRX_LOOP, [&] {
+        ASSERT_EQ(_ZelUlvoGetTransmitDescriptorCountOnQueue(handle_, 1, &free), ZEL_SUCCESS);
+    });
+    EXPECT_NE(text.find("Using Head-Writeback"), std::string::npos) << text;
+    EXPECT_NE(text.find("Tail >= Head. Tail = 2, Head = 2, Count = 64, returning 64 resources"), std::string::npos)
+        << text;
+    EXPECT_EQ(free, 62u);
+    EXPECT_EQ(_ZelUlvoTxQueue(handle_, 1)->buffer_of_descriptor[1], ZEL_NO_TRANSMIT_BUFFER) << "released";
+}
+
+// An IPv4 frame with TCP (or UDP) and a payload, its checksums zero.
+Frame Ipv4Frame(bool tcp, u32 payload)
+{
+    const u32 l4 = tcp ? 20 : 8;
+    Frame f(14 + 20 + l4 + payload, 0);
+    for (int i = 0; i < 6; i++) {
+        f[i] = 0x02;
+        f[6 + i] = 0x04;
+    }
+    f[12] = 0x08;
+    const u32 ip_total = 20 + l4 + payload;
+    u8 *ip = f.data() + 14;
+    ip[0] = 0x45;
+    ip[2] = (u8)(ip_total >> 8);
+    ip[3] = (u8)ip_total;
+    ip[8] = 64;
+    ip[9] = tcp ? 6 : 17;
+    const u8 addresses[8] = {10, 0, 0, 1, 10, 0, 0, 2};
+    memcpy(ip + 12, addresses, 8);
+    u8 *l4h = ip + 20;
+    l4h[0] = 0x12, l4h[1] = 0x34, l4h[2] = 0x56, l4h[3] = 0x78;
+    if (tcp) {
+        l4h[6] = 0x10; // sequence 4096
+        l4h[12] = 0x50;
+        l4h[13] = 0x18; // PSH, ACK
+        l4h[15] = 0xFF;
+    } else {
+        l4h[4] = (u8)((8 + payload) >> 8);
+        l4h[5] = (u8)(8 + payload);
+    }
+    for (u32 i = 0; i < payload; i++)
+        l4h[l4 + i] = (u8)(i * 13);
+    return f;
+}
+
+TEST_F(UlvoTrafficTest, TransmitOffloadsSeenByAnIndependentReader)
+{
+    const std::string capture = scratch_.file("wire.pcap");
+    Build("pcap " + capture, kSecondGeneration);
+    Open();
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
+    struct Context {
+        u16 flags, mac, ip, l3, l4_length, l4_type;
+        u32 mss;
+        u16 segment;
+        u8 outer, tunnel, changed;
+    };
+    auto send = [&](bool tcp, u32 payload, u32 mode, u32 mss) {
+        Frame frame = Ipv4Frame(tcp, payload);
+        Context c = {(u16)(0x1 | (tcp ? 0x10 : 0x20)), 14, 20, 1, (u16)(tcp ? 20 : 8), (u16)(tcp ? 1 : 0), mss,
+                     (u16)payload, 0, 0, 1};
+        memcpy(adapter->PacketContext, &c, sizeof(c));
+        adapter->OffloadMode = mode;
+        ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 0, frame.data(), (u32)frame.size(), 100, nullptr),
+                  ZEL_SUCCESS);
+    };
+    send(true, 200, 0x1 | 0x4, 0);       // checksums inserted
+    send(false, 300, 0x1 | 0x8, 0);      // UDP
+    send(true, 2500, 0x2000, 1000);      // segmentation: three segments, checksums on
+    send(true, 10, 0, 0);                // no offload: the zero checksums stay
+    model().datapath().ClosePcap();
+
+    const std::vector<std::string> lines =
+        TsharkFields(capture, {"frame.len", "ip.len", "ip.checksum.status", "tcp.checksum.status",
+                               "udp.checksum.status", "tcp.seq_raw", "tcp.len"});
+    ASSERT_EQ(lines.size(), 6u);
+    struct Expected {
+        const char *frame_length, *ip_length, *good, *sequence, *tcp_length;
+    };
+    const Expected expected[] = {
+        {"254", "240", "1", "4096", "200"},   {"342", "328", "1", "", ""},
+        {"1054", "1040", "1", "4096", "1000"}, {"1054", "1040", "1", "5096", "1000"},
+        {"554", "540", "1", "6096", "500"},    {"64", "50", "0", "4096", "10"},
+    };
+    for (size_t i = 0; i < lines.size(); i++) {
+        SCOPED_TRACE(lines[i]);
+        const std::vector<std::string> f = Split(lines[i]);
+        ASSERT_GE(f.size(), 3u);
+        EXPECT_EQ(f[0], expected[i].frame_length);
+        EXPECT_EQ(f[1], expected[i].ip_length);
+        EXPECT_EQ(f[2], expected[i].good) << "IP checksum";
+        const bool tcp = *expected[i].sequence;
+        ASSERT_GE(f.size(), tcp ? 7u : 5u);
+        EXPECT_EQ(f[tcp ? 3 : 4], expected[i].good) << "layer-4 checksum";
+        if (tcp) {
+            EXPECT_EQ(f[5], expected[i].sequence);
+            EXPECT_EQ(f[6], expected[i].tcp_length);
+        }
+    }
+}
+
+} // namespace
+} // namespace zkt::test
