@@ -174,6 +174,20 @@ void DulmeModel::InstallRegisters()
                  personality_ <= Personality::Zv59);
     link_.Install(&r, host().clock, [this] { return i2c_.module().present(); });
     analog_.Install(&r, 0x14F00);
+    // The NL PHY sits between the MAC and the cage: its link is the module's
+    // 10G link to the partner, its I2C bridge reads the module's EEPROM.
+    phy_.SetLinkProbe([this] { return i2c_.module().present() && link_.PartnerTenG(); });
+    phy_.SetI2cBridge([this](u8 address, u8 offset) {
+        SfpModule &module = i2c_.module();
+        const u8 slave = (u8)(address >> 1);
+        if (!module.Start(slave, false) || !module.WriteByte(offset) || !module.Start(slave, true)) {
+            module.Stop();
+            return -1;
+        }
+        const u8 byte = module.ReadByte();
+        module.Stop();
+        return (int)byte;
+    });
     phy_.OnAutonegRestart([this] {
         link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
                            (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);

@@ -16,7 +16,13 @@
 // A reset (4.0 bit 15) clears itself after the reset time (or never); a
 // restart of autonegotiation (7.0 bit 9) clears itself and is counted;
 // 30.0 bit 11 is the low-power bit; 30.1 reports the link (bit 3) and 1G
-// (bit 4). Every other register is storage.
+// (bit 4). The NL PHY also has its link registers, 1.0xC79F (bit 0 link)
+// and 1.0xC00C (bit 0 clear with link), following the link probe, and its
+// I2C bridge to the module: a write of 1.0xC30A (device address in bits
+// 15:8, read command 0x100, offset in bits 7:0) sets the status 1.0xC30C to
+// 3 (in progress), and after the bridge time to 1 (passed, the byte in bits
+// 15:8 of 1.0xC30B) or 2 (failed: nobody acknowledged). Every other
+// register is storage.
 //
 // Settings: phy none | tn | aq | nl | ext_t | cu_unknown | generic (default
 // aq on WQ70 and WQ72, else none), phy-address 0-31 (default 0).
@@ -55,6 +61,14 @@ public:
     u16 Peek(u32 device, u32 reg) const;
     void Poke(u32 device, u32 reg, u16 value) { regs_[{device, reg}] = value; }
 
+    // The NL PHY's link, asked on every read of its link registers.
+    void SetLinkProbe(std::function<bool()> probe) { link_probe_ = std::move(probe); }
+    // The NL PHY's I2C bridge: reads a byte of the module (8-bit device
+    // address, offset); a negative answer is a failed transfer.
+    void SetI2cBridge(std::function<int(u8, u8)> read) { bridge_ = std::move(read); }
+    void SetBridgeTimeNs(u64 nanoseconds) { bridge_ns_ = nanoseconds; }
+    u32 bridge_reads() const { return bridge_reads_; }
+
     // Called on each restart of autonegotiation (the link partner answers).
     void OnAutonegRestart(std::function<void()> action) { on_restart_ = std::move(action); }
 
@@ -66,6 +80,8 @@ public:
 private:
     void OnCommand(u32 command);
     void WriteRegister(u32 device, u32 reg, u16 value);
+    u16 ReadRegister(u32 device, u32 reg);
+    void BridgeCommand(u16 command);
 
     RegisterFile *registers_ = nullptr;
     VirtualClock *clock_ = nullptr;
@@ -80,6 +96,10 @@ private:
     u32 resets_ = 0;
     u32 autoneg_restarts_ = 0;
     std::function<void()> on_restart_;
+    std::function<bool()> link_probe_;
+    std::function<int(u8, u8)> bridge_;
+    u64 bridge_ns_ = 1000000; // 1 ms
+    u32 bridge_reads_ = 0;
 };
 
 } // namespace zkt::sim

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "sim/blocks/cable_registry.h"
 #include "sim/gigabit/gbe_phy.h"
 #include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
@@ -55,37 +56,20 @@ u32 L4CheckBit(const Frame &frame)
 }
 
 // Ports joined by a cable name.
-std::mutex &CableMutex()
+CableRegistry<GbeDmaEngine> &Cables()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-std::multimap<std::string, GbeDmaEngine *> &Cables()
-{
-    static std::multimap<std::string, GbeDmaEngine *> cables;
+    static CableRegistry<GbeDmaEngine> cables;
     return cables;
 }
 
 void Unplug(GbeDmaEngine *engine)
 {
-    std::lock_guard<std::mutex> lock(CableMutex());
-    for (auto it = Cables().begin(); it != Cables().end();) {
-        if (it->second == engine)
-            it = Cables().erase(it);
-        else
-            ++it;
-    }
+    Cables().Unplug(engine);
 }
 
 GbeDmaEngine *PeerOf(GbeDmaEngine *engine, const std::string &cable)
 {
-    std::lock_guard<std::mutex> lock(CableMutex());
-    auto range = Cables().equal_range(cable);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second != engine)
-            return it->second;
-    }
-    return nullptr;
+    return Cables().PeerOf(engine, cable);
 }
 
 u32 Word(const u8 *bytes, int index)
@@ -190,10 +174,8 @@ bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, s
         }
         Unplug(this);
         cable_ = value;
-        if (value != "loopback") {
-            std::lock_guard<std::mutex> cables(CableMutex());
-            Cables().emplace(value, this);
-        }
+        if (value != "loopback")
+            Cables().Plug(this, value);
         return true;
     }
     if (!pcap_.Open(value)) {
