@@ -46,9 +46,10 @@
     X(dulme_set_vmdq_san_mac, mac, set_vmdq_san_mac, (dulme_hw * hw, u32 vmdq), (hw, vmdq))                            \
     X(dulme_clear_vmdq, mac, clear_vmdq, (dulme_hw * hw, u32 rar, u32 vmdq), (hw, rar, vmdq))                          \
     X(dulme_init_rx_addrs, mac, init_rx_addrs, (dulme_hw * hw), (hw))                                                  \
-    X(dulme_update_uc_addr_list, mac, update_uc_addr_list, (dulme_hw * hw, u8 * list, u32 count), (hw, list, count))   \
-    X(dulme_update_mc_addr_list, mac, update_mc_addr_list, (dulme_hw * hw, u8 * list, u32 count, bool clear),          \
-      (hw, list, count, clear))                                                                                        \
+    X(dulme_update_uc_addr_list, mac, update_uc_addr_list,                                                             \
+      (dulme_hw * hw, u8 * list, u32 count, dulme_mc_addr_itr next), (hw, list, count, next))                          \
+    X(dulme_update_mc_addr_list, mac, update_mc_addr_list,                                                             \
+      (dulme_hw * hw, u8 * list, u32 count, dulme_mc_addr_itr next, bool clear), (hw, list, count, next, clear))       \
     X(dulme_enable_mc, mac, enable_mc, (dulme_hw * hw), (hw))                                                          \
     X(dulme_disable_mc, mac, disable_mc, (dulme_hw * hw), (hw))                                                        \
     X(dulme_clear_vfta, mac, clear_vfta, (dulme_hw * hw), (hw))                                                        \
@@ -145,7 +146,9 @@
     X(dulme_restore_mdd_vf, mac, restore_mdd_vf, (dulme_hw * hw, u32 vf), (hw, vf))                                    \
     X(dulme_disable_rx, mac, disable_rx, (dulme_hw * hw), (hw))                                                        \
     X(dulme_enable_rx, mac, enable_rx, (dulme_hw * hw), (hw))                                                          \
-    X(dulme_dcb_get_rtrup2tc, mac, get_rtrup2tc, (dulme_hw * hw, u8 * map), (hw, map))
+    X(dulme_dcb_get_rtrup2tc, mac, get_rtrup2tc, (dulme_hw * hw, u8 * map), (hw, map))                                \
+    X(dulme_set_mac_anti_spoofing, mac, set_mac_anti_spoofing, (dulme_hw * hw, bool on, int pool), (hw, on, pool))     \
+    X(dulme_set_vlan_anti_spoofing, mac, set_vlan_anti_spoofing, (dulme_hw * hw, bool on, int pool), (hw, on, pool))
 
 #define DULME_DECLARE_STATUS(name, table, slot, params, args) s32 name params;
 #define DULME_DECLARE_VOID(name, table, slot, params, args) void name params;
@@ -198,6 +201,31 @@ s32 dulme_get_bus_info_generic(dulme_hw *hw);
 void dulme_set_pci_config_data_generic(dulme_hw *hw, u16 link_status);
 void dulme_set_lan_id_multi_port_pcie(dulme_hw *hw);
 s32 dulme_get_mac_addr_generic(dulme_hw *hw, u8 *addr);
+
+/* Receive-address, multicast and VLAN filter tables. */
+s32 dulme_set_rar_generic(dulme_hw *hw, u32 index, u8 *addr, u32 pool, u32 enable);
+s32 dulme_clear_rar_generic(dulme_hw *hw, u32 index);
+s32 dulme_init_rx_addrs_generic(dulme_hw *hw);
+void dulme_add_uc_addr(dulme_hw *hw, u8 *addr, u32 pool);
+s32 dulme_update_uc_addr_list_generic(dulme_hw *hw, u8 *list, u32 count, dulme_mc_addr_itr next);
+s32 dulme_update_mc_addr_list_generic(dulme_hw *hw, u8 *list, u32 count, dulme_mc_addr_itr next, bool clear);
+u32 dulme_mta_vector(dulme_hw *hw, const u8 *addr);
+void dulme_set_mta(dulme_hw *hw, const u8 *addr);
+s32 dulme_enable_mc_generic(dulme_hw *hw);
+s32 dulme_disable_mc_generic(dulme_hw *hw);
+s32 dulme_insert_mac_addr_generic(dulme_hw *hw, u8 *addr, u32 pool);
+s32 dulme_set_vmdq_generic(dulme_hw *hw, u32 index, u32 pool);
+s32 dulme_clear_vmdq_generic(dulme_hw *hw, u32 index, u32 pool);
+s32 dulme_set_vmdq_san_mac_generic(dulme_hw *hw, u32 pool);
+s32 dulme_clear_vfta_generic(dulme_hw *hw);
+s32 dulme_set_vfta_generic(dulme_hw *hw, u32 vlan, u32 pool, bool on, bool bypass);
+s32 dulme_set_vlvf_generic(dulme_hw *hw, u32 vlan, u32 pool, bool on, u32 *vfta_delta, u32 vfta, bool bypass);
+s32 dulme_find_vlvf_slot(dulme_hw *hw, u32 vlan, bool bypass);
+s32 dulme_init_uta_tables_generic(dulme_hw *hw);
+void dulme_set_mac_anti_spoofing_generic(dulme_hw *hw, bool enable, int pool);
+void dulme_set_vlan_anti_spoofing_generic(dulme_hw *hw, bool enable, int pool);
+/* The second-generation MACs' pool, VLAN-pool and anti-spoofing slots. */
+void dulme_init_rx_filter_ops_gen2(dulme_hw *hw);
 s32 dulme_validate_mac_addr(const u8 *addr);
 s32 dulme_led_on_generic(dulme_hw *hw, u32 index);
 s32 dulme_led_off_generic(dulme_hw *hw, u32 index);

@@ -105,7 +105,8 @@ const FamilyRow kZv59Rows[] = {
     {"SAN MAC, WWN prefix, FCoE boot status, device capabilities", "generic identity records", IdentityRecords},
     {"set_fw_drv_ver", "dulme_set_fw_drv_ver_generic", FirmwareDriverVersion},
     {"get_thermal_sensor_data, init_thermal_sensor_thresh", "generic thermal sensors", GenericThermalSensors},
-    {"VMDq, VLAN filter and anti-spoofing rows", "receive-address and VLAN tables", nullptr},
+    {"insert_mac_addr, VMDq, VLAN filter and pool filters, UTA, anti-spoofing", "receive-address and VLAN tables",
+     dulme_init_rx_filter_ops_gen2},
     {"bypass rows", "generic bypass routines", nullptr},
     {"mailbox init_params", "dulme_init_mbx_params_pf", nullptr},
 };
@@ -163,7 +164,8 @@ const FamilyRow kWq70Rows[] = {
     {"set_fw_drv_ver", "dulme_set_fw_drv_ver_generic", FirmwareDriverVersion},
     {"SAN MAC, WWN prefix, FCoE boot status, device capabilities", "generic identity records", IdentityRecords},
     {"PHY init, set_phy_power, get_link_capabilities", "WQ70 copper PHY", Wq70Phy},
-    {"VMDq, VLAN filter and anti-spoofing rows", "receive-address and VLAN tables", nullptr},
+    {"insert_mac_addr, VMDq, VLAN filter and pool filters, UTA, anti-spoofing", "receive-address and VLAN tables",
+     dulme_init_rx_filter_ops_gen2},
     {"bypass rows", "generic bypass routines", nullptr},
     {"mailbox init_params", "dulme_init_mbx_params_pf", nullptr},
 };
@@ -203,6 +205,9 @@ void SetQueueCounts(dulme_hw *hw, u32 rar, u32 queues, u32 rx_pb_kb)
     hw->mac.max_tx_queues = queues;
     hw->mac.max_rx_queues = queues;
     hw->mac.rx_pb_size = rx_pb_kb;
+    hw->mac.mcft_size = 128;
+    hw->mac.vft_size = 128;
+    hw->mac.rar_highwater = 1;
     hw->mac.slow_platform = zel::dulme::IsEmulationId(hw->device_id) ? 1 : 0;
 }
 
