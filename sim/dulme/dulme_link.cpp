@@ -107,9 +107,11 @@ void DulmeLink::Install(RegisterFile *registers, VirtualClock *clock, std::funct
     registers_->OnRead(kEsdp, [this](u64, u32 value) {
         const bool present = module_present_ && module_present_();
         value = present ? value | 0x4 : value & ~0x4u;
-        return value;
+        return pins_read_ ? pins_read_(value) : value;
     });
     registers_->OnWrite(kEsdp, [this](u64, u32 before, u32 after) {
+        if (pins_written_)
+            pins_written_(before, after);
         if ((after & 0x1) && !(before & 0x1) && grant_ns_ != ~0ull) {
             auto grant = [this] {
                 if (registers_->Peek(kEsdp) & 0x1)

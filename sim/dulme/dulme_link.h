@@ -67,6 +67,13 @@ public:
 
     // The port at the other end of the cable (null: none, or not there yet).
     DulmeLink *CablePeer();
+    // Another device on the SDP pins: told every write of the SDP register,
+    // and asked to drive its input pins on every read.
+    void SetPinDevice(std::function<void(u32, u32)> written, std::function<u32(u32)> read)
+    {
+        pins_written_ = std::move(written);
+        pins_read_ = std::move(read);
+    }
     // Whether the link is up at this end (LINKS bit 30).
     bool up() const;
     // Whether the partner (the cable's other end, or the settings) offers 10G.
@@ -94,6 +101,8 @@ private:
     u64 grant_ns_ = 0;
     u32 settles_ = 0;
     std::string cable_;
+    std::function<void(u32, u32)> pins_written_;
+    std::function<u32(u32)> pins_read_;
 };
 
 } // namespace zkt::sim

@@ -57,6 +57,7 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, DulmePhy::kSettings);
     AppendSettings(&names, DulmeI2c::kSettings);
     AppendSettings(&names, DulmeLink::kSettings);
+    AppendSettings(&names, DulmeBypass::kSettings);
     return names;
 }
 
@@ -107,6 +108,9 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     if (handled)
         return accepted;
     accepted = link_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = bypass_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     return RegisterFileModel::Configure(key, value, error);
@@ -174,6 +178,11 @@ void DulmeModel::InstallRegisters()
                  personality_ <= Personality::Zv59);
     link_.Install(&r, host().clock, [this] { return i2c_.module().present(); });
     analog_.Install(&r, 0x14F00);
+    if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70) {
+        bypass_.SetPins(personality_ == Personality::Zv59 ? DulmeBypass::kZv59Pins : DulmeBypass::kWq70Pins);
+        link_.SetPinDevice([this](u32 before, u32 after) { bypass_.PinsWritten(before, after); },
+                           [this](u32 value) { return bypass_.PinsRead(value); });
+    }
     // The NL PHY sits between the MAC and the cage: its link is the module's
     // 10G link to the partner, its I2C bridge reads the module's EEPROM.
     phy_.SetLinkProbe([this] { return i2c_.module().present() && link_.PartnerTenG(); });

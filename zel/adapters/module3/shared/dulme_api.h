@@ -224,6 +224,12 @@ s32 dulme_find_vlvf_slot(dulme_hw *hw, u32 vlan, bool bypass);
 s32 dulme_init_uta_tables_generic(dulme_hw *hw);
 void dulme_set_mac_anti_spoofing_generic(dulme_hw *hw, bool enable, int pool);
 void dulme_set_vlan_anti_spoofing_generic(dulme_hw *hw, bool enable, int pool);
+/* The bypass controller's serial link (ZV59 and WQ70 pins). */
+s32 dulme_bypass_rw_generic(dulme_hw *hw, u32 cmd, u32 *status);
+bool dulme_bypass_valid_rd_generic(u32 cmd, u32 status);
+s32 dulme_bypass_set_generic(dulme_hw *hw, u32 cmd, u32 mask, u32 bits);
+s32 dulme_bypass_rd_eep_generic(dulme_hw *hw, u32 addr, u8 *value);
+void dulme_init_bypass_ops_generic(dulme_hw *hw);
 /* The second-generation MACs' pool, VLAN-pool and anti-spoofing slots. */
 void dulme_init_rx_filter_ops_gen2(dulme_hw *hw);
 s32 dulme_validate_mac_addr(const u8 *addr);

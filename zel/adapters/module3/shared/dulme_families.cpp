@@ -32,6 +32,14 @@ void EmptySecurityPath(dulme_hw *hw)
     hw->mac.ops.enable_sec_rx_path = nullptr;
 }
 
+void EmptyBypass(dulme_hw *hw)
+{
+    hw->mac.ops.bypass_rw = nullptr;
+    hw->mac.ops.bypass_valid_rd = nullptr;
+    hw->mac.ops.bypass_set = nullptr;
+    hw->mac.ops.bypass_rd_eep = nullptr;
+}
+
 void EmptyProtectedAutoc(dulme_hw *hw)
 {
     hw->mac.ops.prot_autoc_read = nullptr;
@@ -56,6 +64,11 @@ void IdentityRecords(dulme_hw *hw)
     hw->mac.ops.get_wwn_prefix = dulme_get_wwn_prefix_generic;
     hw->mac.ops.get_fcoe_boot_status = dulme_get_fcoe_boot_status_generic;
     hw->mac.ops.get_device_caps = dulme_get_device_caps_generic;
+}
+
+void PfMailbox(dulme_hw *hw)
+{
+    hw->mbx.ops.init_params = dulme_init_mbx_params_pf;
 }
 
 void MultispeedFibre(dulme_hw *hw)
@@ -107,8 +120,9 @@ const FamilyRow kZv59Rows[] = {
     {"get_thermal_sensor_data, init_thermal_sensor_thresh", "generic thermal sensors", GenericThermalSensors},
     {"insert_mac_addr, VMDq, VLAN filter and pool filters, UTA, anti-spoofing", "receive-address and VLAN tables",
      dulme_init_rx_filter_ops_gen2},
-    {"bypass rows", "generic bypass routines", nullptr},
-    {"mailbox init_params", "dulme_init_mbx_params_pf", nullptr},
+    {"bypass_rw, bypass_valid_rd, bypass_set, bypass_rd_eep", "generic bypass routines",
+     dulme_init_bypass_ops_generic},
+    {"mailbox init_params", "dulme_init_mbx_params_pf", PfMailbox},
 };
 void Wq70Nvm(dulme_hw *hw)
 {
@@ -166,8 +180,9 @@ const FamilyRow kWq70Rows[] = {
     {"PHY init, set_phy_power, get_link_capabilities", "WQ70 copper PHY", Wq70Phy},
     {"insert_mac_addr, VMDq, VLAN filter and pool filters, UTA, anti-spoofing", "receive-address and VLAN tables",
      dulme_init_rx_filter_ops_gen2},
-    {"bypass rows", "generic bypass routines", nullptr},
-    {"mailbox init_params", "dulme_init_mbx_params_pf", nullptr},
+    {"bypass_rw, bypass_valid_rd, bypass_set, bypass_rd_eep", "generic bypass routines",
+     dulme_init_bypass_ops_generic},
+    {"mailbox init_params", "dulme_init_mbx_params_pf", PfMailbox},
 };
 const FamilyRow kWq72Rows[] = {
     {"reset_hw", "dulme_reset_hw_WQ72", nullptr},
@@ -179,6 +194,7 @@ const FamilyRow kWq72Rows[] = {
 const FamilyRow kWq72EmRows[] = {
     {"disable_sec_rx_path, enable_sec_rx_path", "emptied", EmptySecurityPath},
     {"prot_autoc_read, prot_autoc_write", "emptied", EmptyProtectedAutoc},
+    {"bypass_rw, bypass_valid_rd, bypass_set, bypass_rd_eep", "emptied", EmptyBypass},
     {"reset_hw", "dulme_reset_hw_WQ72EM", nullptr},
     {"get_media_type", "dulme_get_media_type_WQ72EM", nullptr},
     {"setup_mac_link", "dulme_setup_mac_link_WQ72EM", nullptr},
