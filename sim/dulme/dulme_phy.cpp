@@ -123,8 +123,30 @@ constexpr u16 kNlI2cRead = 0x100, kNlInProgress = 3, kNlPassed = 1, kNlFailed = 
 
 } // namespace
 
+void DulmePhy::RaiseAlarms(u16 global, u16 autoneg, u16 fault_message)
+{
+    regs_[{30, 0xCC00}] = (u16)(Peek(30, 0xCC00) | global);
+    regs_[{7, 0xCC01}] = (u16)(Peek(7, 0xCC01) | autoneg);
+    if (fault_message)
+        regs_[{30, 0xC850}] = fault_message;
+}
+
 u16 DulmePhy::ReadRegister(u32 device, u32 reg)
 {
+    if (identity_ == Identity::ExtT) {
+        const u16 global = Peek(30, 0xCC00), autoneg = Peek(7, 0xCC01);
+        if (device == 30 && reg == 0xFC00)
+            return (u16)((Peek(device, reg) & ~1u) | ((global || autoneg) ? 1 : 0));
+        if (device == 30 && reg == 0xFC01)
+            return (u16)((Peek(device, reg) & ~0x1004u) | (global ? 0x4 : 0) | (autoneg ? 0x1000 : 0));
+        if (device == 7 && reg == 0xFC00)
+            return (u16)((Peek(device, reg) & ~0x200u) | (autoneg ? 0x200 : 0));
+        if ((device == 30 && reg == 0xCC00) || (device == 7 && reg == 0xCC01)) {
+            const u16 value = Peek(device, reg);
+            regs_[{device, reg}] = 0;
+            return value;
+        }
+    }
     if (identity_ == Identity::Nl && device == 1 && (reg == kNlLinkStatus || reg == kNlLinkFault)) {
         const bool up = link_probe_ && link_probe_();
         const u16 stored = Peek(device, reg);

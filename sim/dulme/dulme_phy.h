@@ -10,7 +10,12 @@
 //               and 30.0xC820 (temperature), firmware revision in 30.0x20
 //   nl          NL SFP+ PHY, id 0x03429050
 //   ext_t       the WQ79 10GBASE-T PHY (id 0x01540200): its reset ends with
-//               the alarm bits 1:0 of 1.0xCC02 set
+//               the alarm bits 1:0 of 1.0xCC02 set; its link alarms: the
+//               global alarm 30.0xCC00 and the autonegotiation alarm
+//               7.0xCC01 clear on read, and the summaries follow them
+//               (30.0xFC00 bit 0 any alarm, 30.0xFC01 bit 0x4 a global
+//               alarm and 0x1000 an autonegotiation alarm, 7.0xFC00 bit
+//               0x200 an autonegotiation alarm)
 //   cu_unknown  an unlisted id with 10GBASE-T extended ability
 //   generic     an unlisted id without copper abilities
 // A reset (4.0 bit 15) clears itself after the reset time (or never); a
@@ -58,6 +63,11 @@ public:
     void SetResetTimeNs(u64 nanoseconds) { reset_ns_ = nanoseconds; }
     void SetResetStuck(bool stuck) { reset_stuck_ = stuck; }
     void SetLink(bool up, bool gigabit);
+    // The ext_t PHY raises link alarms: global alarm bits (0x4000 high
+    // temperature, 0x10 device fault with the fault message in 30.0xC850)
+    // and autonegotiation alarm bits (0x1 link change).
+    void RaiseAlarms(u16 global, u16 autoneg, u16 fault_message = 0);
+    bool powered_down() const { return (Peek(30, 0) & 0x0800) != 0; }
     u16 Peek(u32 device, u32 reg) const;
     void Poke(u32 device, u32 reg, u16 value) { regs_[{device, reg}] = value; }
 

@@ -241,6 +241,14 @@ u8 _ZelDulmeHasLinkChanged(ADAPTER_HANDLE handle)
         ZelReadMacRegister32(handle, 0x42A4, &links);
         return !(esdp & 0x1) && !(links & 0x40000000) ? 1 : 0;
     }
+    if (hw->mac.type == kMacWq72EmX && hw->phy.type == dulme_phy_ext_t && !(hw->phy.nw_mng_if_sel & 0x01000000)) {
+        bool change = false;
+        (void)dulme_get_lasi_ext_t_wq72em(hw, &change);
+        if (change) {
+            (void)dulme_setup_internal_phy(hw);
+            return 1;
+        }
+    }
     return 0;
 }
 

@@ -224,6 +224,12 @@ s32 dulme_find_vlvf_slot(dulme_hw *hw, u32 vlan, bool bypass);
 s32 dulme_init_uta_tables_generic(dulme_hw *hw);
 void dulme_set_mac_anti_spoofing_generic(dulme_hw *hw, bool enable, int pool);
 void dulme_set_vlan_anti_spoofing_generic(dulme_hw *hw, bool enable, int pool);
+/* The external 10GBASE-T PHY's link alarms on the embedded WQ72 variants. */
+s32 dulme_get_lasi_ext_t_wq72em(dulme_hw *hw, bool *link_change);
+s32 dulme_handle_lasi_ext_t_wq72em(dulme_hw *hw);
+s32 dulme_enable_lasi_ext_t_wq72em(dulme_hw *hw);
+s32 dulme_reset_phy_t_WQ72em(dulme_hw *hw);
+s32 dulme_init_phy_ops_ext_t_wq72em(dulme_hw *hw);
 /* The bypass controller's serial link (ZV59 and WQ70 pins). */
 s32 dulme_bypass_rw_generic(dulme_hw *hw, u32 cmd, u32 *status);
 bool dulme_bypass_valid_rd_generic(u32 cmd, u32 status);

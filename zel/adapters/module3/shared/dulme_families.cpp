@@ -40,6 +40,11 @@ void EmptyBypass(dulme_hw *hw)
     hw->mac.ops.bypass_rd_eep = nullptr;
 }
 
+void ExtTPhy(dulme_hw *hw)
+{
+    hw->phy.ops.init = dulme_init_phy_ops_ext_t_wq72em;
+}
+
 void EmptyProtectedAutoc(dulme_hw *hw)
 {
     hw->mac.ops.prot_autoc_read = nullptr;
@@ -195,6 +200,7 @@ const FamilyRow kWq72EmRows[] = {
     {"disable_sec_rx_path, enable_sec_rx_path", "emptied", EmptySecurityPath},
     {"prot_autoc_read, prot_autoc_write", "emptied", EmptyProtectedAutoc},
     {"bypass_rw, bypass_valid_rd, bypass_set, bypass_rd_eep", "emptied", EmptyBypass},
+    {"PHY init (external 10GBASE-T PHY: handle_lasi, reset)", "dulme_init_phy_ops_ext_t_wq72em", ExtTPhy},
     {"reset_hw", "dulme_reset_hw_WQ72EM", nullptr},
     {"get_media_type", "dulme_get_media_type_WQ72EM", nullptr},
     {"setup_mac_link", "dulme_setup_mac_link_WQ72EM", nullptr},
