@@ -168,6 +168,7 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeGetSupportedPhysicalLayerType),
     DULME_OP(_ZelDulmeGetLinkCapabilities),
     DULME_OP(_ZelDulmeGetLinkSettings),
+    DULME_OP(_ZelDulmeSetLineLoopback),
     DULME_OP(_ZelDulmeGetLinkState),
     DULME_OP(_ZelDulmeHasLinkChanged),
     DULME_OP(_ZelDulmeResetLink),
