@@ -30,7 +30,8 @@
 //     lists the module settings);
 //   - AN control, LINKS and the link partner, the SDP pins (dulme_link.h,
 //     which lists the link-partner settings);
-//   - the core analog control register 0x14F00 (sim/blocks/core_analog.h);
+//   - the core analog control register 0x14F00 (on ZV58 the Drovel analog
+//     control 0x4800; sim/blocks/core_analog.h);
 //   - on ZV59 and WQ70 a bypass controller on the SDP pins (dulme_bypass.h,
 //     which lists its setting).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base

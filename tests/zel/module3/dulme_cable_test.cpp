@@ -61,8 +61,9 @@ protected:
     void CloseBoth()
     {
         Release();
-        if (peer_)
+        if (peer_) {
             EXPECT_EQ(ZelReleaseAdapter(peer_), ZEL_SUCCESS);
+        }
         peer_ = nullptr;
     }
     static LINK_SETTINGS Settings(bool autoneg, u32 speed) { return DulmeLinkSettings(autoneg, speed); }

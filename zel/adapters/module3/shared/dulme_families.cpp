@@ -81,16 +81,17 @@ void MultispeedFibre(dulme_hw *hw)
     hw->mac.ops.setup_mac_link = dulme_setup_mac_link_multispeed_fiber;
 }
 
+void Zv58Mac(dulme_hw *hw)
+{
+    dulme_init_mac_ops_ZV58(hw);
+    hw->mac.max_rx_queues = 64;
+}
+
 const FamilyRow kZv58Rows[] = {
-    {"reset_hw", "dulme_reset_hw_ZV58", nullptr},
-    {"get_media_type", "dulme_get_media_type_ZV58", nullptr},
-    {"start_hw", "dulme_start_hw_ZV58", nullptr},
-    {"set_lan_id", "dulme_set_lan_id_ZV58", nullptr},
-    {"read_analog_reg8", "dulme_read_analog_reg8_ZV58", nullptr},
-    {"write_analog_reg8", "dulme_write_analog_reg8_ZV58", nullptr},
-    {"setup_link", "dulme_setup_mac_link_ZV58", nullptr},
-    {"get_link_capabilities", "dulme_get_link_capabilities_ZV58", nullptr},
-    {"check_link", "dulme_check_mac_link_ZV58", nullptr},
+    {"PHY init, I2C EEPROM reads, starts, reset, media, layers, analog, LAN id, receive DMA, pools and VLANs, flow "
+     "control, link operations, receive packet buffers; set_vlvf, flap_tx_laser, set_fw_drv_ver, get_rtrup2tc "
+     "emptied",
+     "ZV58 MAC", Zv58Mac},
 };
 void Zv59Mac(dulme_hw *hw)
 {
