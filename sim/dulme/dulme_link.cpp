@@ -133,7 +133,7 @@ void DulmeLink::SettleCopper(bool ten_g, bool one_g)
     auto settle = [this, ten_g, one_g] {
         settles_++;
         const bool at_10g = ten_g && partner_10g_, at_1g = one_g && partner_1g_;
-        registers_->Poke(kLinks, (at_10g || at_1g) ? 0x40000000u | (at_10g ? 3u : 2u) << 28 : 0);
+        registers_->Poke(kLinks, (at_10g || at_1g) ? 0x40000000u | (at_10g ? speed_10g_ : speed_1g_) << 28 : 0);
     };
     if (clock_)
         clock_->ScheduleAfter(autoneg_ns_, settle);
@@ -229,7 +229,7 @@ void DulmeLink::Settle()
     const bool cage_ok = !DulmeOverTheCage(mode, autoc2) || (module_present_ && module_present_());
     u32 links = 0;
     if (cage_ok && (ten_g || one_g)) {
-        links = 0x40000000u | (ten_g ? 3u : 2u) << 28;
+        links = 0x40000000u | (ten_g ? speed_10g_ : speed_1g_) << 28;
         if (backplane)
             links |= 0x80000000u;
     }

@@ -1,7 +1,7 @@
 // The link side of a 10-gigabit controller model: AN control 0x42A0 (link
 // mode bits 15:13, restart bit 12, KR 0x10000, KX 0x40000000, KX4
 // 0x80000000, pause bits 28/29), AN control 2 0x42A8 (10G serial field),
-// LINKS 0x42A4 (bit 30 up, bits 29:28 speed 3 10G / 2 1G, bit 31 KX/KR
+// LINKS 0x42A4 (bit 30 up, bits 29:28 speed 3 10G / 2 1G, on ZV58 2 10G / 0 1G, bit 31 KX/KR
 // autonegotiation complete), the AN state and partner register 0x42B0 (state
 // bits 19:16, partner pause bits 10/11), link status 2 0x4324 (bit 6: the
 // partner negotiates) and the SDP register 0x20 (pin 2 the cage's module
@@ -58,6 +58,13 @@ public:
     // Knobs.
     void SetPartnerSpeeds(bool ten_g, bool one_g);
     void SetAutonegTimeNs(u64 nanoseconds) { autoneg_ns_ = nanoseconds; }
+    // The LINKS speed field (bits 29:28) for 10G and 1G: 3 and 2, on the
+    // ZV58 2 and 0 (bit 29 alone tells 10G).
+    void SetSpeedCodes(u32 ten_g, u32 one_g)
+    {
+        speed_10g_ = ten_g;
+        speed_1g_ = one_g;
+    }
     // The shared QSFP bus grant: after this time once requested, or never (~0).
     void SetGrantDelayNs(u64 nanoseconds) { grant_ns_ = nanoseconds; }
     u32 settles() const { return settles_; }
@@ -100,6 +107,7 @@ private:
     u64 autoneg_ns_ = 20000000; // 20 ms
     u64 grant_ns_ = 0;
     u32 settles_ = 0;
+    u32 speed_10g_ = 3, speed_1g_ = 2;
     std::string cable_;
     std::function<void(u32, u32)> pins_written_;
     std::function<u32(u32)> pins_read_;

@@ -177,6 +177,8 @@ void DulmeModel::InstallRegisters()
     i2c_.Install(&r, host().clock, personality_ >= Personality::Wq72 ? DulmeI2c::kWq72 : DulmeI2c::kClassic,
                  personality_ <= Personality::Zv59);
     link_.Install(&r, host().clock, [this] { return i2c_.module().present(); });
+    if (personality_ == Personality::Zv58)
+        link_.SetSpeedCodes(2, 0);
     // The ZV58's Drovel analog block answers at 0x4800, the later MACs' core
     // analog control at 0x14F00.
     analog_.Install(&r, personality_ == Personality::Zv58 ? 0x4800 : 0x14F00);
