@@ -21,7 +21,7 @@ STATUS_CODE RunSteps(ADAPTER_HANDLE handle, dulme_hw *hw, const SbStep *steps, s
         STATUS_CODE status = SideBand(handle, hw, s.reg, s.target, s.set, s.clear);
         if (status != ZEL_SUCCESS && checked)
             return status;
-        // The Part leaves this wait unbounded: 100 polls of 1 ms, then the
+        // The wait is bounded here: 100 polls of 1 ms, then the
         // sequence goes on (the hardware answers long before).
         for (u32 poll = 0; s.wait_bit31 && poll < 100; poll++) {
             u32 value = 0;
