@@ -1,60 +1,36 @@
-// The registry of cables between simulated ports.
+// The registry of cables between simulated ports of any family.
 #include "sim/blocks/cable.h"
 
-#include <map>
-#include <mutex>
+#include "sim/blocks/cable_registry.h"
 
 namespace zkt::sim {
 
 namespace {
 
-std::mutex &CableMutex()
+CableRegistry<CableEnd> &Cables()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::multimap<std::string, CableEnd *> &Cables()
-{
-    static std::multimap<std::string, CableEnd *> cables;
+    static CableRegistry<CableEnd> cables;
     return cables;
-}
-
-void EraseLocked(CableEnd *end)
-{
-    for (auto it = Cables().begin(); it != Cables().end();) {
-        if (it->second == end)
-            it = Cables().erase(it);
-        else
-            ++it;
-    }
 }
 
 } // namespace
 
 void PlugCable(CableEnd *end, const std::string &name)
 {
-    std::lock_guard<std::mutex> lock(CableMutex());
-    EraseLocked(end);
-    if (!name.empty() && name != "loopback")
-        Cables().emplace(name, end);
+    if (name.empty() || name == "loopback")
+        Cables().Unplug(end);
+    else
+        Cables().Plug(end, name);
 }
 
 void UnplugCable(CableEnd *end)
 {
-    std::lock_guard<std::mutex> lock(CableMutex());
-    EraseLocked(end);
+    Cables().Unplug(end);
 }
 
 CableEnd *CablePeer(const CableEnd *end, const std::string &name)
 {
-    std::lock_guard<std::mutex> lock(CableMutex());
-    auto range = Cables().equal_range(name);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second != end)
-            return it->second;
-    }
-    return nullptr;
+    return Cables().PeerOf(end, name);
 }
 
 } // namespace zkt::sim

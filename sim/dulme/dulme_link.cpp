@@ -1,9 +1,47 @@
 // The link side of the 10-gigabit controller model.
 #include "sim/dulme/dulme_link.h"
 
+#include "sim/blocks/cable_registry.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
+
+namespace {
+
+// Ports joined by a cable name.
+CableRegistry<DulmeLink> &DulmeCables()
+{
+    static CableRegistry<DulmeLink> cables;
+    return cables;
+}
+
+constexpr u32 kAutocKr = 0x10000, kAutocKx = 0x40000000u, kAutocKx4 = 0x80000000u, kAutocSym = 0x10000000,
+              kAutocAsym = 0x20000000, kPcsSym = 0x80, kPcsAsym = 0x100, kAnlpSym = 0x400, kAnlpAsym = 0x800;
+
+// Whether a link mode runs over the module cage (1G fibre, 10G serial SFI).
+bool DulmeOverTheCage(u32 mode, u32 autoc2)
+{
+    return mode == 0x0000 || mode == 0x4000 || (mode == 0x6000 && (autoc2 & 0x30000) == 0x20000);
+}
+
+} // namespace
+
+DulmeLink::~DulmeLink()
+{
+    DulmeCables().Unplug(this);
+}
+
+DulmeLink *DulmeLink::CablePeer()
+{
+    if (cable_.empty())
+        return nullptr;
+    return DulmeCables().PeerOf(this, cable_, [](DulmeLink *peer) { return peer->registers_ != nullptr; });
+}
+
+bool DulmeLink::up() const
+{
+    return registers_ && (registers_->Peek(kLinks) & 0x40000000u);
+}
 
 bool DulmeLink::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
 {
@@ -38,6 +76,13 @@ bool DulmeLink::Configure(const std::string &key, const std::string &value, std:
         partner_autoneg_ = value == "on";
         return true;
     }
+    if (key == "cable") {
+        if (value.empty())
+            return refuse("cable needs a name");
+        cable_ = value;
+        DulmeCables().Plug(this, value);
+        return true;
+    }
     *handled = false;
     return false;
 }
@@ -54,22 +99,19 @@ void DulmeLink::Install(RegisterFile *registers, VirtualClock *clock, std::funct
     clock_ = clock;
     module_present_ = std::move(module_present);
     registers_->OnWrite(kAutoc, [this](u64, u32, u32) {
-        // The link drops while it negotiates again.
-        registers_->Poke(kLinks, 0);
-        registers_->Poke(kAnlp1, registers_->Peek(kAnlp1) & ~0xF0000u);
-        if (clock_)
-            clock_->ScheduleAfter(autoneg_ns_, [this] { Settle(); });
-        else
-            Settle();
-        // The autonegotiation state machine leaves its idle state at once.
-        registers_->Poke(kAnlp1, registers_->Peek(kAnlp1) | 0x10000u);
+        ScheduleSettle();
+        // The other end of the cable sees this end's new offer.
+        if (DulmeLink *peer = CablePeer())
+            peer->ScheduleSettle();
     });
     registers_->OnRead(kEsdp, [this](u64, u32 value) {
         const bool present = module_present_ && module_present_();
         value = present ? value | 0x4 : value & ~0x4u;
-        return value;
+        return pins_read_ ? pins_read_(value) : value;
     });
     registers_->OnWrite(kEsdp, [this](u64, u32 before, u32 after) {
+        if (pins_written_)
+            pins_written_(before, after);
         if ((after & 0x1) && !(before & 0x1) && grant_ns_ != ~0ull) {
             auto grant = [this] {
                 if (registers_->Peek(kEsdp) & 0x1)
@@ -91,7 +133,7 @@ void DulmeLink::SettleCopper(bool ten_g, bool one_g)
     auto settle = [this, ten_g, one_g] {
         settles_++;
         const bool at_10g = ten_g && partner_10g_, at_1g = one_g && partner_1g_;
-        registers_->Poke(kLinks, (at_10g || at_1g) ? 0x40000000u | (at_10g ? 3u : 2u) << 28 : 0);
+        registers_->Poke(kLinks, (at_10g || at_1g) ? 0x40000000u | (at_10g ? speed_10g_ : speed_1g_) << 28 : 0);
     };
     if (clock_)
         clock_->ScheduleAfter(autoneg_ns_, settle);
@@ -99,42 +141,106 @@ void DulmeLink::SettleCopper(bool ten_g, bool one_g)
         settle();
 }
 
+void DulmeLink::ScheduleSettle()
+{
+    // The link drops while it negotiates again.
+    registers_->Poke(kLinks, 0);
+    registers_->Poke(kAnlp1, registers_->Peek(kAnlp1) & ~0xF0000u);
+    registers_->Poke(kPcs1gLsts, registers_->Peek(kPcs1gLsts) & ~0x10000u);
+    if (clock_)
+        clock_->ScheduleAfter(autoneg_ns_, [this] { Settle(); });
+    else
+        Settle();
+    // The autonegotiation state machine leaves its idle state at once.
+    registers_->Poke(kAnlp1, registers_->Peek(kAnlp1) | 0x10000u);
+}
+
+DulmeLink::Offer DulmeLink::OwnOffer() const
+{
+    Offer offer;
+    const u32 autoc = registers_->Peek(kAutoc), autoc2 = registers_->Peek(kAutoc2), mode = autoc & 0xE000;
+    if (DulmeOverTheCage(mode, autoc2) && !(module_present_ && module_present_()))
+        return offer;
+    switch (mode) {
+    case 0x0000:
+    case 0x4000: {
+        offer.one_g = true;
+        offer.autoneg = mode == 0x4000;
+        const u32 pcs = registers_->Peek(kPcs1gAnAdv);
+        offer.pause = (pcs & kPcsSym ? kAnlpSym : 0) | (pcs & kPcsAsym ? kAnlpAsym : 0);
+        break;
+    }
+    case 0x2000:
+    case 0x6000:
+        offer.ten_g = true;
+        break;
+    case 0x8000:
+    case 0xC000:
+    case 0xE000:
+        offer.autoneg = true;
+        offer.ten_g = (autoc & (kAutocKr | kAutocKx4)) != 0;
+        offer.one_g = (autoc & kAutocKx) != 0;
+        offer.pause = (autoc & kAutocSym ? kAnlpSym : 0) | (autoc & kAutocAsym ? kAnlpAsym : 0);
+        break;
+    default:
+        break;
+    }
+    return offer;
+}
+
+DulmeLink::Offer DulmeLink::PartnerOffer()
+{
+    if (DulmeLink *peer = CablePeer())
+        return peer->OwnOffer();
+    Offer offer;
+    offer.ten_g = partner_10g_;
+    offer.one_g = partner_1g_;
+    offer.autoneg = partner_autoneg_;
+    offer.pause = partner_pause_;
+    return offer;
+}
+
 void DulmeLink::Settle()
 {
     settles_++;
+    const Offer partner = PartnerOffer();
     const u32 autoc = registers_->Peek(kAutoc), autoc2 = registers_->Peek(kAutoc2);
     const u32 mode = autoc & 0xE000;
     bool ten_g = false, one_g = false, backplane = false;
     switch (mode) {
     case 0x0000:
     case 0x4000:
-        one_g = partner_1g_ && (mode == 0x0000 || partner_autoneg_);
+        one_g = partner.one_g && (mode == 0x0000 || partner.autoneg);
         break;
     case 0x2000:
     case 0x6000:
-        ten_g = partner_10g_;
+        ten_g = partner.ten_g;
         break;
     case 0x8000:
     case 0xC000:
     case 0xE000:
         backplane = true;
-        ten_g = partner_10g_ && partner_autoneg_ && (autoc & (0x10000 | 0x80000000u));
-        one_g = partner_1g_ && partner_autoneg_ && (autoc & 0x40000000u);
+        ten_g = partner.ten_g && partner.autoneg && (autoc & (kAutocKr | kAutocKx4));
+        one_g = partner.one_g && partner.autoneg && (autoc & kAutocKx);
         break;
     default:
         break;
     }
-    const bool serial_fibre = (mode == 0x6000 && (autoc2 & 0x30000) == 0x20000) || mode == 0x0000 || mode == 0x4000;
-    const bool cage_ok = !serial_fibre || (module_present_ && module_present_());
+    const bool cage_ok = !DulmeOverTheCage(mode, autoc2) || (module_present_ && module_present_());
     u32 links = 0;
     if (cage_ok && (ten_g || one_g)) {
-        links = 0x40000000u | (ten_g ? 3u : 2u) << 28;
+        links = 0x40000000u | (ten_g ? speed_10g_ : speed_1g_) << 28;
         if (backplane)
             links |= 0x80000000u;
     }
+    const u32 pause = links ? partner.pause : 0;
     registers_->Poke(kLinks, links);
-    registers_->Poke(kAnlp1, (registers_->Peek(kAnlp1) & ~0xC00u) | (links ? partner_pause_ : 0));
-    registers_->Poke(kLinks2, partner_autoneg_ && links ? 0x40 : 0);
+    registers_->Poke(kAnlp1, (registers_->Peek(kAnlp1) & ~0xC00u) | pause);
+    registers_->Poke(kLinks2, partner.autoneg && links ? 0x40 : 0);
+    // The 1G PCS's own autonegotiation completes on a 1G link in mode 0x4000.
+    const bool pcs_an = links && mode == 0x4000 && partner.autoneg;
+    registers_->Poke(kPcs1gLsts, (registers_->Peek(kPcs1gLsts) & ~0x10000u) | (pcs_an ? 0x10000u : 0));
+    registers_->Poke(kPcs1gAnLp, pcs_an ? (pause & kAnlpSym ? kPcsSym : 0) | (pause & kAnlpAsym ? kPcsAsym : 0) : 0);
 }
 
 } // namespace zkt::sim

@@ -57,6 +57,7 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, DulmePhy::kSettings);
     AppendSettings(&names, DulmeI2c::kSettings);
     AppendSettings(&names, DulmeLink::kSettings);
+    AppendSettings(&names, DulmeBypass::kSettings);
     return names;
 }
 
@@ -107,6 +108,9 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     if (handled)
         return accepted;
     accepted = link_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = bypass_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     return RegisterFileModel::Configure(key, value, error);
@@ -173,7 +177,30 @@ void DulmeModel::InstallRegisters()
     i2c_.Install(&r, host().clock, personality_ >= Personality::Wq72 ? DulmeI2c::kWq72 : DulmeI2c::kClassic,
                  personality_ <= Personality::Zv59);
     link_.Install(&r, host().clock, [this] { return i2c_.module().present(); });
-    analog_.Install(&r, 0x14F00);
+    if (personality_ == Personality::Zv58)
+        link_.SetSpeedCodes(2, 0);
+    // The ZV58's Drovel analog block answers at 0x4800, the later MACs' core
+    // analog control at 0x14F00.
+    analog_.Install(&r, personality_ == Personality::Zv58 ? 0x4800 : 0x14F00);
+    if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70) {
+        bypass_.SetPins(personality_ == Personality::Zv59 ? DulmeBypass::kZv59Pins : DulmeBypass::kWq70Pins);
+        link_.SetPinDevice([this](u32 before, u32 after) { bypass_.PinsWritten(before, after); },
+                           [this](u32 value) { return bypass_.PinsRead(value); });
+    }
+    // The NL PHY sits between the MAC and the cage: its link is the module's
+    // 10G link to the partner, its I2C bridge reads the module's EEPROM.
+    phy_.SetLinkProbe([this] { return i2c_.module().present() && link_.PartnerTenG(); });
+    phy_.SetI2cBridge([this](u8 address, u8 offset) {
+        SfpModule &module = i2c_.module();
+        const u8 slave = (u8)(address >> 1);
+        if (!module.Start(slave, false) || !module.WriteByte(offset) || !module.Start(slave, true)) {
+            module.Stop();
+            return -1;
+        }
+        const u8 byte = module.ReadByte();
+        module.Stop();
+        return (int)byte;
+    });
     phy_.OnAutonegRestart([this] {
         link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
                            (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);

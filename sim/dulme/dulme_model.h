@@ -30,7 +30,10 @@
 //     lists the module settings);
 //   - AN control, LINKS and the link partner, the SDP pins (dulme_link.h,
 //     which lists the link-partner settings);
-//   - the core analog control register 0x14F00 (sim/blocks/core_analog.h).
+//   - the core analog control register 0x14F00 (on ZV58 the Drovel analog
+//     control 0x4800; sim/blocks/core_analog.h);
+//   - on ZV59 and WQ70 a bypass controller on the SDP pins (dulme_bypass.h,
+//     which lists its setting).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
 // driver's register requests, its busy answers included.
 //
@@ -55,6 +58,7 @@
 #include "sim/blocks/config_window.h"
 #include "sim/blocks/core_analog.h"
 #include "sim/core/device_model.h"
+#include "sim/dulme/dulme_bypass.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_nvm.h"
 #include "sim/dulme/dulme_i2c.h"
@@ -102,6 +106,7 @@ public:
     DulmeI2c &i2c() { return i2c_; }
     DulmeLink &link() { return link_; }
     CoreAnalog &analog() { return analog_; }
+    DulmeBypass &bypass() { return bypass_; }
     u32 device_resets() const { return device_resets_; }
     u32 mac_resets() const { return mac_resets_; }
     u32 master_disables() const { return master_disables_; }
@@ -139,6 +144,7 @@ private:
     DulmeI2c i2c_;
     DulmeLink link_;
     CoreAnalog analog_;
+    DulmeBypass bypass_;
 };
 
 // The 10-gigabit functions of the built-in machine (topology text).

@@ -108,11 +108,69 @@ void DulmePhy::OnCommand(u32 command)
     } else if (op == 1 && present) {
         WriteRegister(device, address_cycle_[device], (u16)data);
     } else if (op == 3) {
-        const u16 value = present ? Peek(device, address_cycle_[device]) : 0xFFFF;
+        const u16 value = present ? ReadRegister(device, address_cycle_[device]) : 0xFFFF;
         data = (data & 0xFFFF) | (u32)value << 16;
         registers_->Poke(kMsrwd, data);
     }
     registers_->Poke(kMsca, command & ~kBusy);
+}
+
+namespace {
+
+constexpr u32 kNlLinkStatus = 0xC79F, kNlLinkFault = 0xC00C, kNlI2cCommand = 0xC30A, kNlI2cData = 0xC30B,
+              kNlI2cStatus = 0xC30C;
+constexpr u16 kNlI2cRead = 0x100, kNlInProgress = 3, kNlPassed = 1, kNlFailed = 2;
+
+} // namespace
+
+void DulmePhy::RaiseAlarms(u16 global, u16 autoneg, u16 fault_message)
+{
+    regs_[{30, 0xCC00}] = (u16)(Peek(30, 0xCC00) | global);
+    regs_[{7, 0xCC01}] = (u16)(Peek(7, 0xCC01) | autoneg);
+    if (fault_message)
+        regs_[{30, 0xC850}] = fault_message;
+}
+
+u16 DulmePhy::ReadRegister(u32 device, u32 reg)
+{
+    if (identity_ == Identity::ExtT) {
+        const u16 global = Peek(30, 0xCC00), autoneg = Peek(7, 0xCC01);
+        if (device == 30 && reg == 0xFC00)
+            return (u16)((Peek(device, reg) & ~1u) | ((global || autoneg) ? 1 : 0));
+        if (device == 30 && reg == 0xFC01)
+            return (u16)((Peek(device, reg) & ~0x1004u) | (global ? 0x4 : 0) | (autoneg ? 0x1000 : 0));
+        if (device == 7 && reg == 0xFC00)
+            return (u16)((Peek(device, reg) & ~0x200u) | (autoneg ? 0x200 : 0));
+        if ((device == 30 && reg == 0xCC00) || (device == 7 && reg == 0xCC01)) {
+            const u16 value = Peek(device, reg);
+            regs_[{device, reg}] = 0;
+            return value;
+        }
+    }
+    if (identity_ == Identity::Nl && device == 1 && (reg == kNlLinkStatus || reg == kNlLinkFault)) {
+        const bool up = link_probe_ && link_probe_();
+        const u16 stored = Peek(device, reg);
+        return reg == kNlLinkStatus ? (u16)((stored & ~1u) | (up ? 1 : 0)) : (u16)((stored & ~1u) | (up ? 0 : 1));
+    }
+    return Peek(device, reg);
+}
+
+void DulmePhy::BridgeCommand(u16 command)
+{
+    if (!(command & kNlI2cRead))
+        return;
+    regs_[{1, kNlI2cStatus}] = kNlInProgress;
+    auto done = [this, command] {
+        bridge_reads_++;
+        const int byte = bridge_ ? bridge_((u8)(command >> 8), (u8)command) : -1;
+        if (byte >= 0)
+            regs_[{1, kNlI2cData}] = (u16)(byte << 8);
+        regs_[{1, kNlI2cStatus}] = byte >= 0 ? kNlPassed : kNlFailed;
+    };
+    if (clock_ && bridge_ns_)
+        clock_->ScheduleAfter(bridge_ns_, done);
+    else
+        done();
 }
 
 void DulmePhy::WriteRegister(u32 device, u32 reg, u16 value)
@@ -121,6 +179,8 @@ void DulmePhy::WriteRegister(u32 device, u32 reg, u16 value)
     if (restart)
         value = (u16)(value & ~0x200);
     regs_[{device, reg}] = value;
+    if (identity_ == Identity::Nl && device == 1 && reg == kNlI2cCommand)
+        BridgeCommand(value);
     if (restart) {
         autoneg_restarts_++;
         if (on_restart_)

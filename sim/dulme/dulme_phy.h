@@ -10,13 +10,24 @@
 //               and 30.0xC820 (temperature), firmware revision in 30.0x20
 //   nl          NL SFP+ PHY, id 0x03429050
 //   ext_t       the WQ79 10GBASE-T PHY (id 0x01540200): its reset ends with
-//               the alarm bits 1:0 of 1.0xCC02 set
+//               the alarm bits 1:0 of 1.0xCC02 set; its link alarms: the
+//               global alarm 30.0xCC00 and the autonegotiation alarm
+//               7.0xCC01 clear on read, and the summaries follow them
+//               (30.0xFC00 bit 0 any alarm, 30.0xFC01 bit 0x4 a global
+//               alarm and 0x1000 an autonegotiation alarm, 7.0xFC00 bit
+//               0x200 an autonegotiation alarm)
 //   cu_unknown  an unlisted id with 10GBASE-T extended ability
 //   generic     an unlisted id without copper abilities
 // A reset (4.0 bit 15) clears itself after the reset time (or never); a
 // restart of autonegotiation (7.0 bit 9) clears itself and is counted;
 // 30.0 bit 11 is the low-power bit; 30.1 reports the link (bit 3) and 1G
-// (bit 4). Every other register is storage.
+// (bit 4). The NL PHY also has its link registers, 1.0xC79F (bit 0 link)
+// and 1.0xC00C (bit 0 clear with link), following the link probe, and its
+// I2C bridge to the module: a write of 1.0xC30A (device address in bits
+// 15:8, read command 0x100, offset in bits 7:0) sets the status 1.0xC30C to
+// 3 (in progress), and after the bridge time to 1 (passed, the byte in bits
+// 15:8 of 1.0xC30B) or 2 (failed: nobody acknowledged). Every other
+// register is storage.
 //
 // Settings: phy none | tn | aq | nl | ext_t | cu_unknown | generic (default
 // aq on WQ70 and WQ72, else none), phy-address 0-31 (default 0).
@@ -52,8 +63,21 @@ public:
     void SetResetTimeNs(u64 nanoseconds) { reset_ns_ = nanoseconds; }
     void SetResetStuck(bool stuck) { reset_stuck_ = stuck; }
     void SetLink(bool up, bool gigabit);
+    // The ext_t PHY raises link alarms: global alarm bits (0x4000 high
+    // temperature, 0x10 device fault with the fault message in 30.0xC850)
+    // and autonegotiation alarm bits (0x1 link change).
+    void RaiseAlarms(u16 global, u16 autoneg, u16 fault_message = 0);
+    bool powered_down() const { return (Peek(30, 0) & 0x0800) != 0; }
     u16 Peek(u32 device, u32 reg) const;
     void Poke(u32 device, u32 reg, u16 value) { regs_[{device, reg}] = value; }
+
+    // The NL PHY's link, asked on every read of its link registers.
+    void SetLinkProbe(std::function<bool()> probe) { link_probe_ = std::move(probe); }
+    // The NL PHY's I2C bridge: reads a byte of the module (8-bit device
+    // address, offset); a negative answer is a failed transfer.
+    void SetI2cBridge(std::function<int(u8, u8)> read) { bridge_ = std::move(read); }
+    void SetBridgeTimeNs(u64 nanoseconds) { bridge_ns_ = nanoseconds; }
+    u32 bridge_reads() const { return bridge_reads_; }
 
     // Called on each restart of autonegotiation (the link partner answers).
     void OnAutonegRestart(std::function<void()> action) { on_restart_ = std::move(action); }
@@ -66,6 +90,8 @@ public:
 private:
     void OnCommand(u32 command);
     void WriteRegister(u32 device, u32 reg, u16 value);
+    u16 ReadRegister(u32 device, u32 reg);
+    void BridgeCommand(u16 command);
 
     RegisterFile *registers_ = nullptr;
     VirtualClock *clock_ = nullptr;
@@ -80,6 +106,10 @@ private:
     u32 resets_ = 0;
     u32 autoneg_restarts_ = 0;
     std::function<void()> on_restart_;
+    std::function<bool()> link_probe_;
+    std::function<int(u8, u8)> bridge_;
+    u64 bridge_ns_ = 1000000; // 1 ms
+    u32 bridge_reads_ = 0;
 };
 
 } // namespace zkt::sim

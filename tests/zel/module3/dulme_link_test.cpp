@@ -27,15 +27,7 @@ protected:
         sim_->clock.Advance(30 * kMs);
         ASSERT_EQ(Open(0), ZEL_SUCCESS);
     }
-    LINK_SETTINGS Settings(bool autoneg, u32 speed)
-    {
-        LINK_SETTINGS s = {};
-        s.Size = 36;
-        s.AutoNegEnabled = autoneg;
-        s.AutoNegAdvertisedSpeedDuplex = autoneg ? speed : 0xFFFF;
-        s.ForcedSpeedDuplex = autoneg ? 0xFFFF : speed;
-        return s;
-    }
+    static LINK_SETTINGS Settings(bool autoneg, u32 speed) { return DulmeLinkSettings(autoneg, speed); }
 };
 
 TEST_F(DulmeLinkTest, LinksPerMediumAndModule)

@@ -57,6 +57,17 @@ inline std::string DulmeTestTopology()
     return text;
 }
 
+// Link settings with autonegotiation advertising the speeds, or forcing one.
+inline LINK_SETTINGS DulmeLinkSettings(bool autoneg, u32 speed)
+{
+    LINK_SETTINGS s = {};
+    s.Size = 36;
+    s.AutoNegEnabled = autoneg;
+    s.AutoNegAdvertisedSpeedDuplex = autoneg ? speed : 0xFFFF;
+    s.ForcedSpeedDuplex = autoneg ? 0xFFFF : speed;
+    return s;
+}
+
 class DulmeHostTest : public TopologyHostTest {
 protected:
     void SetUp() override { StartHostFromText(DulmeTestTopology()); }

@@ -6,6 +6,7 @@
 
 #include "zel_adapter.h"
 #include "zel_branding.h"
+#include "zel_link_mode.h"
 #include "zel_pci.h"
 
 struct dulme_hw;
@@ -94,6 +95,29 @@ STATUS_CODE _ZelDulmeGetLinkSettings(ADAPTER_HANDLE handle, LINK_SETTINGS *setti
 STATUS_CODE _ZelDulmeGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state);
 u8 _ZelDulmeHasLinkChanged(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelDulmeResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, LINK_STATE *state);
+/* Link modes of the ZV58 and ZV59 (other MACs list none), the PHY address. */
+STATUS_CODE _ZelDulmeGetSupportedLinkMode(ADAPTER_HANDLE handle, LINK_MODE *modes, u32 *count);
+LINK_MODE _ZelDulmeGetLinkMode(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeSetLinkMode(ADAPTER_HANDLE handle, LINK_MODE mode);
+STATUS_CODE _ZelDulmeSetPhyAddress(ADAPTER_HANDLE handle, u32 address);
+/* The PHY's init slot, then its identification (a known type stays). */
+s32 _ZelDulmeDetectPhy(ADAPTER_HANDLE handle);
+/* Loopback modes (0 none, 1 MAC, 2 PHY, 3 transceiver, 4 external). */
+STATUS_CODE _ZelDulmeSetLoopbackMode(ADAPTER_HANDLE handle, LINK_SETTINGS *settings);
+STATUS_CODE _ZelDulmeApplyLoopbackMode(ADAPTER_HANDLE handle, u32 mode);
+STATUS_CODE _ZelDulmeRevertLoopbackMode(ADAPTER_HANDLE handle, u32 mode);
+void _ZelDulmeApplyMacLoopbackMode(ADAPTER_HANDLE handle);
+void _ZelDulmeRevertMacLoopbackMode(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeApplyPhyLoopbackMode(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeRevertPhyLoopbackMode(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeApplyTranscieverLoopbackMode(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeRevertTranscieverLoopbackMode(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeApplyExternalLoopbackMode(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeRevertExternalLoopbackMode(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode);
+void _ZelZV58DisableTxDrovel(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelZV58EnableTxDrovel(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeSetLineLoopback(ADAPTER_HANDLE handle, u8 enable);
 u32 _ZelDulmeGetSfpType(ADAPTER_HANDLE handle);
 
 /* Queries built ahead of their home issues. */

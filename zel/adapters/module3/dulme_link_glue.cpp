@@ -45,10 +45,7 @@ constexpr SpeedLine kSpeedLines[] = {{DULME_LINK_SPEED_10_FULL, "10mb full link 
 
 s32 DetectPhy(ADAPTER_STRUCTURE *adapter)
 {
-    dulme_hw *hw = HwOf(adapter);
-    if (hw->phy.ops.init)
-        (void)hw->phy.ops.init(hw);
-    return dulme_identify_phy(hw);
+    return _ZelDulmeDetectPhy(adapter);
 }
 
 u32 Capabilities(ADAPTER_STRUCTURE *adapter, bool *autoneg)
@@ -60,14 +57,25 @@ u32 Capabilities(ADAPTER_STRUCTURE *adapter, bool *autoneg)
     return speed & kSpeedBits;
 }
 
-// The loopback mode found in the hardware: none until the loopback
-// operations come (their issue builds them).
-u32 LoopbackModeInForce(ADAPTER_STRUCTURE *)
+// The loopback mode found in the hardware (none when it cannot be read).
+u32 LoopbackModeInForce(ADAPTER_HANDLE handle)
 {
-    return 0;
+    u32 mode = 0;
+    return _ZelDulmeGetLoopbackMode(handle, &mode) == ZEL_SUCCESS ? mode : 0;
 }
 
 } // namespace
+
+s32 _ZelDulmeDetectPhy(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return DULME_ERR_PHY;
+    dulme_hw *hw = HwOf(adapter);
+    if (hw->phy.ops.init)
+        (void)hw->phy.ops.init(hw);
+    return dulme_identify_phy(hw);
+}
 
 void _ZelDulmeSetupDefaultLinkSettings(ADAPTER_STRUCTURE *adapter, LINK_SETTINGS *settings)
 {
@@ -183,7 +191,7 @@ STATUS_CODE _ZelDulmeGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
         return ZEL_INVALID_PARAMETER;
     dulme_hw *hw = HwOf(adapter);
     ZelMaskedDebugPrint(kGetLink, "Checking for loopback mode\n");
-    state->LoopbackMode = LoopbackModeInForce(adapter);
+    state->LoopbackMode = LoopbackModeInForce(handle);
     ZelMaskedDebugPrint(kGetLink, "No loopback mode. reading the LINKS register 0x42A4.\n");
     (void)DetectPhy(adapter);
     u32 speed = 0;
@@ -241,6 +249,14 @@ u8 _ZelDulmeHasLinkChanged(ADAPTER_HANDLE handle)
         ZelReadMacRegister32(handle, 0x42A4, &links);
         return !(esdp & 0x1) && !(links & 0x40000000) ? 1 : 0;
     }
+    if (hw->mac.type == kMacWq72EmX && hw->phy.type == dulme_phy_ext_t && !(hw->phy.nw_mng_if_sel & 0x01000000)) {
+        bool change = false;
+        (void)dulme_get_lasi_ext_t_wq72em(hw, &change);
+        if (change) {
+            (void)dulme_setup_internal_phy(hw);
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -288,7 +304,7 @@ STATUS_CODE _ZelDulmeResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, L
     if (result == ZEL_SUCCESS) {
         // Refused settings are not kept: the record holds the settings in force.
         adapter->LinkSettings = wanted;
-        // Loopback modes are applied by the loopback operations (their issue builds them).
+        (void)_ZelDulmeSetLoopbackMode(handle, &wanted);
         if (wanted.LoopbackMode == 0) {
             ZelMaskedDebugPrint(kLinkReset, "Calling dulme_setup_link\n");
             (void)dulme_setup_link(hw, speed, false);

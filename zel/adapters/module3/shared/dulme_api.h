@@ -46,9 +46,10 @@
     X(dulme_set_vmdq_san_mac, mac, set_vmdq_san_mac, (dulme_hw * hw, u32 vmdq), (hw, vmdq))                            \
     X(dulme_clear_vmdq, mac, clear_vmdq, (dulme_hw * hw, u32 rar, u32 vmdq), (hw, rar, vmdq))                          \
     X(dulme_init_rx_addrs, mac, init_rx_addrs, (dulme_hw * hw), (hw))                                                  \
-    X(dulme_update_uc_addr_list, mac, update_uc_addr_list, (dulme_hw * hw, u8 * list, u32 count), (hw, list, count))   \
-    X(dulme_update_mc_addr_list, mac, update_mc_addr_list, (dulme_hw * hw, u8 * list, u32 count, bool clear),          \
-      (hw, list, count, clear))                                                                                        \
+    X(dulme_update_uc_addr_list, mac, update_uc_addr_list,                                                             \
+      (dulme_hw * hw, u8 * list, u32 count, dulme_mc_addr_itr next), (hw, list, count, next))                          \
+    X(dulme_update_mc_addr_list, mac, update_mc_addr_list,                                                             \
+      (dulme_hw * hw, u8 * list, u32 count, dulme_mc_addr_itr next, bool clear), (hw, list, count, next, clear))       \
     X(dulme_enable_mc, mac, enable_mc, (dulme_hw * hw), (hw))                                                          \
     X(dulme_disable_mc, mac, disable_mc, (dulme_hw * hw), (hw))                                                        \
     X(dulme_clear_vfta, mac, clear_vfta, (dulme_hw * hw), (hw))                                                        \
@@ -145,7 +146,9 @@
     X(dulme_restore_mdd_vf, mac, restore_mdd_vf, (dulme_hw * hw, u32 vf), (hw, vf))                                    \
     X(dulme_disable_rx, mac, disable_rx, (dulme_hw * hw), (hw))                                                        \
     X(dulme_enable_rx, mac, enable_rx, (dulme_hw * hw), (hw))                                                          \
-    X(dulme_dcb_get_rtrup2tc, mac, get_rtrup2tc, (dulme_hw * hw, u8 * map), (hw, map))
+    X(dulme_dcb_get_rtrup2tc, mac, get_rtrup2tc, (dulme_hw * hw, u8 * map), (hw, map))                                \
+    X(dulme_set_mac_anti_spoofing, mac, set_mac_anti_spoofing, (dulme_hw * hw, bool on, int pool), (hw, on, pool))     \
+    X(dulme_set_vlan_anti_spoofing, mac, set_vlan_anti_spoofing, (dulme_hw * hw, bool on, int pool), (hw, on, pool))
 
 #define DULME_DECLARE_STATUS(name, table, slot, params, args) s32 name params;
 #define DULME_DECLARE_VOID(name, table, slot, params, args) void name params;
@@ -198,6 +201,72 @@ s32 dulme_get_bus_info_generic(dulme_hw *hw);
 void dulme_set_pci_config_data_generic(dulme_hw *hw, u16 link_status);
 void dulme_set_lan_id_multi_port_pcie(dulme_hw *hw);
 s32 dulme_get_mac_addr_generic(dulme_hw *hw, u8 *addr);
+
+/* Receive-address, multicast and VLAN filter tables. */
+s32 dulme_set_rar_generic(dulme_hw *hw, u32 index, u8 *addr, u32 pool, u32 enable);
+s32 dulme_clear_rar_generic(dulme_hw *hw, u32 index);
+s32 dulme_init_rx_addrs_generic(dulme_hw *hw);
+void dulme_add_uc_addr(dulme_hw *hw, u8 *addr, u32 pool);
+s32 dulme_update_uc_addr_list_generic(dulme_hw *hw, u8 *list, u32 count, dulme_mc_addr_itr next);
+s32 dulme_update_mc_addr_list_generic(dulme_hw *hw, u8 *list, u32 count, dulme_mc_addr_itr next, bool clear);
+u32 dulme_mta_vector(dulme_hw *hw, const u8 *addr);
+void dulme_set_mta(dulme_hw *hw, const u8 *addr);
+s32 dulme_enable_mc_generic(dulme_hw *hw);
+s32 dulme_disable_mc_generic(dulme_hw *hw);
+s32 dulme_insert_mac_addr_generic(dulme_hw *hw, u8 *addr, u32 pool);
+s32 dulme_set_vmdq_generic(dulme_hw *hw, u32 index, u32 pool);
+s32 dulme_clear_vmdq_generic(dulme_hw *hw, u32 index, u32 pool);
+s32 dulme_set_vmdq_san_mac_generic(dulme_hw *hw, u32 pool);
+s32 dulme_clear_vfta_generic(dulme_hw *hw);
+s32 dulme_set_vfta_generic(dulme_hw *hw, u32 vlan, u32 pool, bool on, bool bypass);
+s32 dulme_set_vlvf_generic(dulme_hw *hw, u32 vlan, u32 pool, bool on, u32 *vfta_delta, u32 vfta, bool bypass);
+s32 dulme_find_vlvf_slot(dulme_hw *hw, u32 vlan, bool bypass);
+s32 dulme_init_uta_tables_generic(dulme_hw *hw);
+void dulme_set_mac_anti_spoofing_generic(dulme_hw *hw, bool enable, int pool);
+void dulme_set_vlan_anti_spoofing_generic(dulme_hw *hw, bool enable, int pool);
+/* The ZV58 MAC. */
+void dulme_init_mac_ops_ZV58(dulme_hw *hw);
+s32 dulme_init_phy_ops_ZV58(dulme_hw *hw);
+u32 dulme_get_media_type_ZV58(dulme_hw *hw);
+u64 dulme_get_supported_physical_layer_ZV58(dulme_hw *hw);
+s32 dulme_get_link_capabilities_ZV58(dulme_hw *hw, u32 *speed, bool *autoneg);
+s32 dulme_setup_mac_link_ZV58(dulme_hw *hw, u32 speed, bool wait);
+s32 dulme_start_mac_link_ZV58(dulme_hw *hw, bool wait);
+s32 dulme_setup_copper_link_ZV58(dulme_hw *hw, u32 speed, bool wait);
+s32 dulme_check_mac_link_ZV58(dulme_hw *hw, u32 *speed, bool *up, bool wait);
+s32 dulme_validate_link_ready(dulme_hw *hw);
+s32 dulme_reset_hw_ZV58(dulme_hw *hw);
+s32 dulme_reset_hw_rev_0_ZV58(dulme_hw *hw);
+s32 dulme_start_hw_ZV58(dulme_hw *hw);
+void dulme_set_pcie_completion_timeout(dulme_hw *hw);
+void dulme_enable_relaxed_ordering_ZV58(dulme_hw *hw);
+s32 dulme_enable_rx_dma_ZV58(dulme_hw *hw, u32 value);
+void dulme_set_rxpba_ZV58(dulme_hw *hw, int count, u32 headroom, int strategy);
+s32 dulme_fc_enable_ZV58(dulme_hw *hw);
+s32 dulme_set_vmdq_ZV58(dulme_hw *hw, u32 index, u32 pool);
+s32 dulme_clear_vmdq_ZV58(dulme_hw *hw, u32 index, u32 pool);
+s32 dulme_set_vfta_ZV58(dulme_hw *hw, u32 vlan, u32 pool, bool on, bool bypass);
+s32 dulme_clear_vfta_ZV58(dulme_hw *hw);
+s32 dulme_read_analog_reg8_ZV58(dulme_hw *hw, u32 reg, u8 *value);
+s32 dulme_write_analog_reg8_ZV58(dulme_hw *hw, u32 reg, u8 value);
+void dulme_set_lan_id_multi_port_pcie_ZV58(dulme_hw *hw);
+s32 dulme_read_i2c_phy_ZV58(dulme_hw *hw, u8 address, u8 offset, u8 *value);
+s32 dulme_read_i2c_eeprom_ZV58(dulme_hw *hw, u8 offset, u8 *value);
+s32 dulme_read_i2c_sff8472_ZV58(dulme_hw *hw, u8 offset, u8 *value);
+/* The external 10GBASE-T PHY's link alarms on the embedded WQ72 variants. */
+s32 dulme_get_lasi_ext_t_wq72em(dulme_hw *hw, bool *link_change);
+s32 dulme_handle_lasi_ext_t_wq72em(dulme_hw *hw);
+s32 dulme_enable_lasi_ext_t_wq72em(dulme_hw *hw);
+s32 dulme_reset_phy_t_WQ72em(dulme_hw *hw);
+s32 dulme_init_phy_ops_ext_t_wq72em(dulme_hw *hw);
+/* The bypass controller's serial link (ZV59 and WQ70 pins). */
+s32 dulme_bypass_rw_generic(dulme_hw *hw, u32 cmd, u32 *status);
+bool dulme_bypass_valid_rd_generic(u32 cmd, u32 status);
+s32 dulme_bypass_set_generic(dulme_hw *hw, u32 cmd, u32 mask, u32 bits);
+s32 dulme_bypass_rd_eep_generic(dulme_hw *hw, u32 addr, u8 *value);
+void dulme_init_bypass_ops_generic(dulme_hw *hw);
+/* The second-generation MACs' pool, VLAN-pool and anti-spoofing slots. */
+void dulme_init_rx_filter_ops_gen2(dulme_hw *hw);
 s32 dulme_validate_mac_addr(const u8 *addr);
 s32 dulme_led_on_generic(dulme_hw *hw, u32 index);
 s32 dulme_led_off_generic(dulme_hw *hw, u32 index);

@@ -32,6 +32,19 @@ void EmptySecurityPath(dulme_hw *hw)
     hw->mac.ops.enable_sec_rx_path = nullptr;
 }
 
+void EmptyBypass(dulme_hw *hw)
+{
+    hw->mac.ops.bypass_rw = nullptr;
+    hw->mac.ops.bypass_valid_rd = nullptr;
+    hw->mac.ops.bypass_set = nullptr;
+    hw->mac.ops.bypass_rd_eep = nullptr;
+}
+
+void ExtTPhy(dulme_hw *hw)
+{
+    hw->phy.ops.init = dulme_init_phy_ops_ext_t_wq72em;
+}
+
 void EmptyProtectedAutoc(dulme_hw *hw)
 {
     hw->mac.ops.prot_autoc_read = nullptr;
@@ -58,21 +71,27 @@ void IdentityRecords(dulme_hw *hw)
     hw->mac.ops.get_device_caps = dulme_get_device_caps_generic;
 }
 
+void PfMailbox(dulme_hw *hw)
+{
+    hw->mbx.ops.init_params = dulme_init_mbx_params_pf;
+}
+
 void MultispeedFibre(dulme_hw *hw)
 {
     hw->mac.ops.setup_mac_link = dulme_setup_mac_link_multispeed_fiber;
 }
 
+void Zv58Mac(dulme_hw *hw)
+{
+    dulme_init_mac_ops_ZV58(hw);
+    hw->mac.max_rx_queues = 64;
+}
+
 const FamilyRow kZv58Rows[] = {
-    {"reset_hw", "dulme_reset_hw_ZV58", nullptr},
-    {"get_media_type", "dulme_get_media_type_ZV58", nullptr},
-    {"start_hw", "dulme_start_hw_ZV58", nullptr},
-    {"set_lan_id", "dulme_set_lan_id_ZV58", nullptr},
-    {"read_analog_reg8", "dulme_read_analog_reg8_ZV58", nullptr},
-    {"write_analog_reg8", "dulme_write_analog_reg8_ZV58", nullptr},
-    {"setup_link", "dulme_setup_mac_link_ZV58", nullptr},
-    {"get_link_capabilities", "dulme_get_link_capabilities_ZV58", nullptr},
-    {"check_link", "dulme_check_mac_link_ZV58", nullptr},
+    {"PHY init, I2C EEPROM reads, starts, reset, media, layers, analog, LAN id, receive DMA, pools and VLANs, flow "
+     "control, link operations, receive packet buffers; set_vlvf, flap_tx_laser, set_fw_drv_ver, get_rtrup2tc "
+     "emptied",
+     "ZV58 MAC", Zv58Mac},
 };
 void Zv59Mac(dulme_hw *hw)
 {
@@ -105,9 +124,11 @@ const FamilyRow kZv59Rows[] = {
     {"SAN MAC, WWN prefix, FCoE boot status, device capabilities", "generic identity records", IdentityRecords},
     {"set_fw_drv_ver", "dulme_set_fw_drv_ver_generic", FirmwareDriverVersion},
     {"get_thermal_sensor_data, init_thermal_sensor_thresh", "generic thermal sensors", GenericThermalSensors},
-    {"VMDq, VLAN filter and anti-spoofing rows", "receive-address and VLAN tables", nullptr},
-    {"bypass rows", "generic bypass routines", nullptr},
-    {"mailbox init_params", "dulme_init_mbx_params_pf", nullptr},
+    {"insert_mac_addr, VMDq, VLAN filter and pool filters, UTA, anti-spoofing", "receive-address and VLAN tables",
+     dulme_init_rx_filter_ops_gen2},
+    {"bypass_rw, bypass_valid_rd, bypass_set, bypass_rd_eep", "generic bypass routines",
+     dulme_init_bypass_ops_generic},
+    {"mailbox init_params", "dulme_init_mbx_params_pf", PfMailbox},
 };
 void Wq70Nvm(dulme_hw *hw)
 {
@@ -163,9 +184,11 @@ const FamilyRow kWq70Rows[] = {
     {"set_fw_drv_ver", "dulme_set_fw_drv_ver_generic", FirmwareDriverVersion},
     {"SAN MAC, WWN prefix, FCoE boot status, device capabilities", "generic identity records", IdentityRecords},
     {"PHY init, set_phy_power, get_link_capabilities", "WQ70 copper PHY", Wq70Phy},
-    {"VMDq, VLAN filter and anti-spoofing rows", "receive-address and VLAN tables", nullptr},
-    {"bypass rows", "generic bypass routines", nullptr},
-    {"mailbox init_params", "dulme_init_mbx_params_pf", nullptr},
+    {"insert_mac_addr, VMDq, VLAN filter and pool filters, UTA, anti-spoofing", "receive-address and VLAN tables",
+     dulme_init_rx_filter_ops_gen2},
+    {"bypass_rw, bypass_valid_rd, bypass_set, bypass_rd_eep", "generic bypass routines",
+     dulme_init_bypass_ops_generic},
+    {"mailbox init_params", "dulme_init_mbx_params_pf", PfMailbox},
 };
 const FamilyRow kWq72Rows[] = {
     {"reset_hw", "dulme_reset_hw_WQ72", nullptr},
@@ -177,6 +200,8 @@ const FamilyRow kWq72Rows[] = {
 const FamilyRow kWq72EmRows[] = {
     {"disable_sec_rx_path, enable_sec_rx_path", "emptied", EmptySecurityPath},
     {"prot_autoc_read, prot_autoc_write", "emptied", EmptyProtectedAutoc},
+    {"bypass_rw, bypass_valid_rd, bypass_set, bypass_rd_eep", "emptied", EmptyBypass},
+    {"PHY init (external 10GBASE-T PHY: handle_lasi, reset)", "dulme_init_phy_ops_ext_t_wq72em", ExtTPhy},
     {"reset_hw", "dulme_reset_hw_WQ72EM", nullptr},
     {"get_media_type", "dulme_get_media_type_WQ72EM", nullptr},
     {"setup_mac_link", "dulme_setup_mac_link_WQ72EM", nullptr},
@@ -203,6 +228,9 @@ void SetQueueCounts(dulme_hw *hw, u32 rar, u32 queues, u32 rx_pb_kb)
     hw->mac.max_tx_queues = queues;
     hw->mac.max_rx_queues = queues;
     hw->mac.rx_pb_size = rx_pb_kb;
+    hw->mac.mcft_size = 128;
+    hw->mac.vft_size = 128;
+    hw->mac.rar_highwater = 1;
     hw->mac.slow_platform = zel::dulme::IsEmulationId(hw->device_id) ? 1 : 0;
 }
 

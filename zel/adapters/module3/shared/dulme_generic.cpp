@@ -120,6 +120,13 @@ s32 dulme_init_ops_generic(dulme_hw *hw)
     mac.fc_autoneg = dulme_fc_autoneg;
     mac.acquire_swfw_sync = dulme_acquire_swfw_sync;
     mac.release_swfw_sync = dulme_release_swfw_sync;
+    mac.set_rar = dulme_set_rar_generic;
+    mac.clear_rar = dulme_clear_rar_generic;
+    mac.init_rx_addrs = dulme_init_rx_addrs_generic;
+    mac.update_uc_addr_list = dulme_update_uc_addr_list_generic;
+    mac.update_mc_addr_list = dulme_update_mc_addr_list_generic;
+    mac.enable_mc = dulme_enable_mc_generic;
+    mac.disable_mc = dulme_disable_mc_generic;
     mac.insert_mac_addr = nullptr;
     mac.set_vmdq = nullptr;
     mac.clear_vmdq = nullptr;

@@ -108,6 +108,10 @@ enum dulme_rv_index : u32 {
     DULME_RV_COUNT = 24,
 };
 
+/* An address list's iterator: the next 6-byte address at the cursor, the
+ * cursor moved past it, the address's pool reported. */
+typedef u8 *(*dulme_mc_addr_itr)(dulme_hw *hw, u8 **cursor, u32 *pool);
+
 struct dulme_mac_operations {
     s32 (*init_hw)(dulme_hw *);
     s32 (*reset_hw)(dulme_hw *);
@@ -158,8 +162,8 @@ struct dulme_mac_operations {
     s32 (*set_vmdq_san_mac)(dulme_hw *, u32);
     s32 (*clear_vmdq)(dulme_hw *, u32, u32);
     s32 (*init_rx_addrs)(dulme_hw *);
-    s32 (*update_uc_addr_list)(dulme_hw *, u8 *, u32);
-    s32 (*update_mc_addr_list)(dulme_hw *, u8 *, u32, bool);
+    s32 (*update_uc_addr_list)(dulme_hw *, u8 *, u32, dulme_mc_addr_itr);
+    s32 (*update_mc_addr_list)(dulme_hw *, u8 *, u32, dulme_mc_addr_itr, bool);
     s32 (*enable_mc)(dulme_hw *);
     s32 (*disable_mc)(dulme_hw *);
     s32 (*clear_vfta)(dulme_hw *);
@@ -238,6 +242,18 @@ struct dulme_mac_info {
     u32 orig_autoc2; /* AN control 2 at the first reset */
     bool orig_link_settings_stored;
     bool laser_flap_pending;
+    /* Receive-address, multicast and VLAN tables. */
+    u32 mta_shadow[128];
+    u32 mc_filter_type; /* 0 to 3 */
+    u32 mcft_size;      /* multicast table, registers */
+    u32 vft_size;       /* VLAN filter table, registers */
+    u32 rar_highwater;  /* entries in use from the bottom (address inserts) */
+    /* Address-filter bookkeeping. */
+    u32 num_mc_addrs;
+    u32 rar_used_count;
+    u32 mta_in_use;
+    u32 overflow_promisc;
+    bool user_set_promisc;
 };
 #define DULME_FLAGS_DOUBLE_RESET_REQUIRED 0x01u
 
