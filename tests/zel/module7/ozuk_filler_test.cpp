@@ -170,7 +170,9 @@ const std::set<std::string> kBuilt = {
     "_ZelOzukGetModuleFromComboImage", "_ZelOzukGetFlashModuleOffset",
     "_ZelOzukGetFlashImageType",       "_ZelOzukReadFlashModule",
     "_ZelOzukReadFlashImageByPages",   "_ZelOzukUpdateFlashModule",
-    "_ZelOzukUpdateFlashModuleEx",
+    "_ZelOzukUpdateFlashModuleEx",     "_ZelOzukFindPfaSubmoduleOffsetInBuffer",
+    "_ZelOzukFindPfaSubmoduleInBuffer", "_ZelOzukGetTlvOffset",
+    "_ZelOzukGetTlvSize",              "_ZelOzukReadMacAddressByIndex",
 };
 
 class OzukFiller : public OzukHostTest {

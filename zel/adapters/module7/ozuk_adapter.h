@@ -172,6 +172,20 @@ u8 _ZelOzukIsShadowRamWordAPointer(ADAPTER_HANDLE handle, u32 offset);
 /* A shadow-RAM word from an image buffer, the flash (blank flash) or the EEPROM road. */
 STATUS_CODE _ZelOzukReadWord(ADAPTER_HANDLE handle, u32 offset, u16 *value, const u16 *image, u32 image_words);
 
+/* The preserved-field area, TLVs and MAC addresses in it. */
+STATUS_CODE _ZelOzukFindPfaSubmoduleOffsetInBuffer(ADAPTER_HANDLE handle, u16 type, u16 *buffer, u16 words,
+                                                   u16 *index);
+STATUS_CODE _ZelOzukFindPfaSubmoduleInBuffer(ADAPTER_HANDLE handle, u16 type, u16 *buffer, u16 words, u16 **value,
+                                             u16 *length);
+STATUS_CODE _ZelOzukGetTlvOffset(ADAPTER_HANDLE handle, u32 type, u16 *image, u32 image_words, u16 *offset);
+STATUS_CODE _ZelOzukGetTlvSize(ADAPTER_HANDLE handle, u32 type, u16 *image, u32 image_words, u16 *length);
+STATUS_CODE _ZelOzukGetMacAddressOffset(ADAPTER_HANDLE handle, u32 type, u32 index, u32 *offset, u32 *last,
+                                        u16 *image, u32 image_words);
+STATUS_CODE _ZelOzukReadMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, u8 *mac, u32 index);
+STATUS_CODE _ZelOzukWriteMacAddressToImageByIndex(ADAPTER_HANDLE handle, u32 type, u32 index, u16 *image,
+                                                  u32 image_words);
+STATUS_CODE _ZelOzukWriteMacAddressToImage(ADAPTER_HANDLE handle, u16 *image, u32 image_words);
+
 /* Flash modules and banks. */
 u8 _ZelOzukIsFlashModuleSupported(ADAPTER_HANDLE handle, u32 module);
 u8 _ZelOzukIsFlashModuleSigned(ADAPTER_HANDLE handle, u32 module);

@@ -373,6 +373,11 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukReadFlashImageByPages),
     OZUK_OP(_ZelOzukUpdateFlashModule),
     OZUK_OP(_ZelOzukUpdateFlashModuleEx),
+    OZUK_OP(_ZelOzukFindPfaSubmoduleOffsetInBuffer),
+    OZUK_OP(_ZelOzukFindPfaSubmoduleInBuffer),
+    OZUK_OP(_ZelOzukGetTlvOffset),
+    OZUK_OP(_ZelOzukGetTlvSize),
+    OZUK_OP(_ZelOzukReadMacAddressByIndex),
 };
 #undef OZUK_OP
 
