@@ -150,6 +150,29 @@ TEST_F(OzukPfa, MacAddressKindsRangesAndByteOrder)
     EXPECT_EQ(memcmp(mac, expected, 6), 0);
     EXPECT_EQ(block().FlashOwnershipHeld, 0);
     EXPECT_EQ(firmware().ResourceOwner(OZUK_RES_NVM), -1);
+
+    // Older firmware's layout: kinds 1 and 8 exist (this area lacks their
+    // TLVs), and kind 5 sits where the serial-number area's words 5 and 6
+    // add up to.
+    block().LegacyLayout = 1;
+    EXPECT_EQ(_ZelOzukGetMacAddressOffset(handle_, 1, 7, &offset, nullptr, nullptr, 0), 0xC86A200Bu);
+    EXPECT_EQ(_ZelOzukGetMacAddressOffset(handle_, 8, 8, &offset, nullptr, nullptr, 0), ZEL_INVALID_PARAMETER);
+    firmware().nvm.SetWord(7, 0x380);
+    firmware().nvm.SetWord(0x385, 0x390);
+    firmware().nvm.SetWord(0x386, 0x10);
+    for (u32 j = 0; j < 3; j++)
+        firmware().nvm.SetWord(0x3A0 + j, firmware().nvm.Word(serial + j));
+    u32 last = 0;
+    ASSERT_EQ(_ZelOzukGetMacAddressOffset(handle_, 5, 0, &offset, &last, nullptr, 0), ZEL_SUCCESS);
+    EXPECT_EQ(offset, 0x3A0u);
+    EXPECT_EQ(last, 0x3A2u);
+    memset(mac, 0, sizeof(mac));
+    ASSERT_EQ(ZelReadMacAddressFromEepromByIndex(handle_, 5, mac, 0), ZEL_SUCCESS);
+    EXPECT_EQ(memcmp(mac, expected, 6), 0);
+    firmware().nvm.SetWord(0x386, 0x3000); // beyond the shadow RAM
+    EXPECT_EQ(_ZelOzukGetMacAddressOffset(handle_, 5, 0, &offset, &last, nullptr, 0), 0xC86A200Bu);
+    firmware().nvm.SetWord(7, 0x7FFF);
+    EXPECT_EQ(_ZelOzukGetMacAddressOffset(handle_, 5, 0, &offset, &last, nullptr, 0), 0xC86A200Bu);
 }
 
 TEST_F(OzukPfa, ImageWriteKeepsTheAdaptersAddresses)

@@ -27,8 +27,8 @@ constexpr STATUS_CODE kLegacyOnly = 0xC86A2026u;
 constexpr STATUS_CODE kPfaReadFailed = 0xC86A2052u;
 
 // Where each kind of MAC address lives: its TLV, the words of one entry and
-// the highest index. Kinds 1 and 8 exist only in the legacy layout, which
-// no firmware this module opens uses.
+// the highest index. Kinds 1 and 8 exist only in the legacy layout of older
+// firmware, where kind 5 lives in the PCI serial-number area instead.
 struct MacKind {
     u32 type;
     u16 tlv;
@@ -134,6 +134,35 @@ STATUS_CODE CopyPfa(ADAPTER_HANDLE handle, const u16 *image, u32 image_words, u1
     return status;
 }
 
+// The legacy layout's PCI serial-number address: word 7 points at an area
+// whose words 5 and 6 add up to the address's word offset.
+STATUS_CODE SerialNumberOffset(ADAPTER_HANDLE handle, u32 *offset, u32 *last, const u16 *image, u32 image_words)
+{
+    u16 pointer = 0, low = 0, high = 0;
+    STATUS_CODE status = _ZelOzukReadWord(handle, 7, &pointer, image, image_words);
+    if (status != ZEL_SUCCESS)
+        return status;
+    if (PointerUnset(pointer)) {
+        ZelMaskedDebugPrint(kError, "ERROR: PCI serial MAC address pointer is not set\n");
+        return kBadImage;
+    }
+    status = _ZelOzukReadWord(handle, pointer + 5u, &low, image, image_words);
+    if (status == ZEL_SUCCESS)
+        status = _ZelOzukReadWord(handle, pointer + 6u, &high, image, image_words);
+    if (status != ZEL_SUCCESS)
+        return status;
+    const u16 at = (u16)(low + high);
+    u32 limit = image_words;
+    if (!image && (status = ZelGetEepromSize(handle, &limit)) != ZEL_SUCCESS)
+        return status;
+    if (at > limit)
+        return kBadImage;
+    *offset = at;
+    if (last)
+        *last = at + 2u;
+    return ZEL_SUCCESS;
+}
+
 } // namespace
 
 STATUS_CODE _ZelOzukFindPfaSubmoduleOffsetInBuffer(ADAPTER_HANDLE, u16 type, u16 *buffer, u16 words, u16 *index)
@@ -235,8 +264,11 @@ STATUS_CODE _ZelOzukGetMacAddressOffset(ADAPTER_HANDLE handle, u32 type, u32 ind
         ZelMaskedDebugPrint(kError, "ERROR: Invalid MAC address index\n");
         return ZEL_INVALID_PARAMETER;
     }
-    if (kind->legacy_only)
+    const bool legacy = PrivateOf(OpenAdapter(handle))->LegacyLayout != 0;
+    if (kind->legacy_only && !legacy)
         return kLegacyOnly;
+    if (type == 5 && legacy)
+        return SerialNumberOffset(handle, offset, last, image, image_words);
     std::optional<ToolsQueueHold> tools;
     if (!WordByWord(handle, image)) {
         tools.emplace(handle);
