@@ -190,6 +190,7 @@ void OzukModel::Attach(const DeviceHost &host)
     });
     InstallResets();
     InstallQueues(host);
+    spi_.Install(Bar(0), [this]() -> std::vector<u8> & { return firmware_.nvm.image(); });
 }
 
 void OzukModel::InstallQueues(const DeviceHost &host)

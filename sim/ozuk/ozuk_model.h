@@ -13,6 +13,8 @@
 //     third queues, the mailbox, the side-band queue and the blocks at
 //     0x2300C0 and 0x22E638), and on the register window at 0x81000-0x82044
 //     whose first request word 0x82000 is also the tools queue's claim word.
+//   - The SPI flash controller at 0xB7020-0xB7300 over the same flash image
+//     (sim/ozuk/ozuk_spi.h).
 //   - Resets: the trigger 0xB8190 (bits 0-2: core, global, EMP) keeps the
 //     reset status 0xB8188 busy and the loaded bits 3-4 of 0xB6008 clear for
 //     a virtual time; the PF reset bit 0 of 0x91000 clears itself after a
@@ -60,6 +62,7 @@
 #include "sim/blocks/register_window.h"
 #include "sim/core/device_model.h"
 #include "sim/ozuk/ozuk_firmware.h"
+#include "sim/ozuk/ozuk_spi.h"
 
 namespace zkt::sim {
 
@@ -88,6 +91,7 @@ public:
     QueueFaults &faults() { return faults_; }
     DescriptorQueueEngine &queue(OzukFirmware::Channel channel) { return engines_[channel]; }
     RegisterWindow &window() { return window_; }
+    OzukSpiController &spi() { return spi_; }
     // The NVM busy for the next n NVM commands (return code 12, mirrored in
     // bits 31:16 of 0x82004 while it lasts).
     void SetNvmBusy(u32 commands);
@@ -122,6 +126,7 @@ private:
     QueueFaults faults_;
     DescriptorQueueEngine engines_[OzukFirmware::kWindow];
     RegisterWindow window_;
+    OzukSpiController spi_;
     bool window_enabled_ = true;
     bool image_loaded_ = false;
     bool flash_window_ = false;

@@ -173,6 +173,8 @@ const std::set<std::string> kBuilt = {
     "_ZelOzukUpdateFlashModuleEx",     "_ZelOzukFindPfaSubmoduleOffsetInBuffer",
     "_ZelOzukFindPfaSubmoduleInBuffer", "_ZelOzukGetTlvOffset",
     "_ZelOzukGetTlvSize",              "_ZelOzukReadMacAddressByIndex",
+    "_ZelOzukSpiGetFlashSize",         "_ZelOzukSpiReadFlash32",
+    "_ZelOzukSpiReadFlash16",          "_ZelOzukSpiReadFlash8",
 };
 
 class OzukFiller : public OzukHostTest {

@@ -42,6 +42,7 @@ typedef struct _OZUK_PRIVATE {
     u8 ControlQueueSeen;
     u8 Started;
     u8 ProgrammingMode1;
+    u8 FlashSizeRediscovered; /* the first SPI size query in debug mode sized the flash again */
     u8 LegacyLayout;
     s32 ToolsQueueReferences;
     u8 RequiredResetType; /* 1 POR, 2 PERST, as the firmware last reported */
@@ -193,6 +194,7 @@ STATUS_CODE _ZelOzukGetFlashModulePointerOffset(ADAPTER_HANDLE handle, u32 modul
 STATUS_CODE _ZelOzukGetFlashModuleSize(ADAPTER_HANDLE handle, u32 module, u32 *size);
 STATUS_CODE _ZelOzukGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32 *offset);
 STATUS_CODE _ZelOzukGetShadowRamValidBankOffset(ADAPTER_HANDLE handle, u32 *offset);
+STATUS_CODE _ZelOzukSpiGetShadowRamValidBankOffset(ADAPTER_HANDLE handle, u32 *offset);
 STATUS_CODE _ZelOzukGetShadowRamValidBankOffsetFromImage(const u8 *image, u32 size, u32 *offset);
 STATUS_CODE _ZelOzukGetFlashModuleSizeFromBuffer(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 size, u32 *out);
 STATUS_CODE _ZelOzukGetFlashModuleOffsetFromImage(ADAPTER_HANDLE handle, const u8 *image, u32 size, u32 module,
@@ -205,6 +207,13 @@ void _ZelOzukStoreFlashAddress(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukMapAndIdFlash(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size);
 STATUS_CODE _ZelOzukGetFlashAddress(ADAPTER_HANDLE handle, void **mapped, u64 *physical);
+/* The flash through the device's SPI controller (debug mode and blank flash). */
+u8 _ZelOzukSpiIsFlashBusy(ADAPTER_HANDLE handle, u32 timeout_us, u32 interval_us);
+STATUS_CODE _ZelOzukSpiReadFlash(ADAPTER_HANDLE handle, u32 offset, u8 *buffer, u32 count);
+STATUS_CODE _ZelOzukSpiReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
+STATUS_CODE _ZelOzukSpiReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value);
+STATUS_CODE _ZelOzukSpiReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+STATUS_CODE _ZelOzukSpiGetFlashSize(ADAPTER_HANDLE handle, u32 *size);
 STATUS_CODE _ZelOzukEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 module);
 STATUS_CODE _ZelOzukWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data, u32 *length, u32 flags);
 STATUS_CODE _ZelOzukUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length,

@@ -378,6 +378,10 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukGetTlvOffset),
     OZUK_OP(_ZelOzukGetTlvSize),
     OZUK_OP(_ZelOzukReadMacAddressByIndex),
+    OZUK_OP(_ZelOzukSpiGetFlashSize),
+    OZUK_OP(_ZelOzukSpiReadFlash32),
+    OZUK_OP(_ZelOzukSpiReadFlash16),
+    OZUK_OP(_ZelOzukSpiReadFlash8),
 };
 #undef OZUK_OP
 
