@@ -175,6 +175,7 @@ const std::set<std::string> kBuilt = {
     "_ZelOzukGetTlvSize",              "_ZelOzukReadMacAddressByIndex",
     "_ZelOzukSpiGetFlashSize",         "_ZelOzukSpiReadFlash32",
     "_ZelOzukSpiReadFlash16",          "_ZelOzukSpiReadFlash8",
+    "_ZelOzukIsPendingUpdate",
 };
 
 class OzukFiller : public OzukHostTest {

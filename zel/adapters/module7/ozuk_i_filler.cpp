@@ -382,6 +382,7 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukSpiReadFlash32),
     OZUK_OP(_ZelOzukSpiReadFlash16),
     OZUK_OP(_ZelOzukSpiReadFlash8),
+    OZUK_OP(_ZelOzukIsPendingUpdate),
 };
 #undef OZUK_OP
 
