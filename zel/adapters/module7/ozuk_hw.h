@@ -346,6 +346,7 @@ struct hw_100g {
     u8 multi_port_mode;
     u8 skip_shutdown;
     u8 skip_reset;
+    u8 shared_unicast; /* unicast MAC rules may be shared by VSIs (nothing sets it) */
     u16 tools_q_last_error;
     /* Owned by the Parts that use them. */
     ozuk_nvm_info nvm;
