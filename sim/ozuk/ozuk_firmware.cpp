@@ -89,6 +89,22 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x02A2:
         rc = SwitchRules(desc, buffer);
         break;
+    case 0x0260:
+    case 0x0261:
+        rc = MirrorCommand(desc, buffer);
+        break;
+    case 0x0280:
+        for (int i = 0; i < 3; i++)
+            storm[i] = DescGet32(desc, 16 + 4 * i);
+        break;
+    case 0x0281:
+        for (int i = 0; i < 3; i++)
+            DescPut32(desc, 16 + 4 * i, storm[i]);
+        break;
+    case 0x0204:
+    case 0x020A:
+        rc = ResourceQuery(desc, buffer);
+        break;
     case 0x0C00:
         rc = Sideband(buffer);
         break;
@@ -236,6 +252,7 @@ u8 OzukFirmware::IdPool(QueueDescriptor &desc, std::vector<u8> &buffer, bool all
         // A freed VSI or prune list forgets its members.
         for (u16 i = 0; i < count; i++) {
             const u16 id = (u16)(buffer[4 + 2 * i] | buffer[5 + 2 * i] << 8);
+            allocated_ids[type & 0x7F].erase(id);
             if ((type & 0x7F) == 0x03)
                 vsi_lists.erase(id);
             else if ((type & 0x7F) == 0x04)
@@ -246,6 +263,7 @@ u8 OzukFirmware::IdPool(QueueDescriptor &desc, std::vector<u8> &buffer, bool all
     u16 &next = next_ids_[type];
     for (u16 i = 0; i < count; i++) {
         const u16 id = next++;
+        allocated_ids[type & 0x7F].insert(id);
         buffer[4 + 2 * i] = (u8)id;
         buffer[5 + 2 * i] = (u8)(id >> 8);
     }

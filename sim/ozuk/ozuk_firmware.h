@@ -144,6 +144,21 @@ public:
     std::map<u16, std::set<u16>> vsi_lists; // ID → hardware VSI numbers
     std::map<u16, std::set<u16>> prune_lists;
     u16 max_rules = 512;
+    // Large actions (element type 2) by ID, against IDs handed out for
+    // resource types 0x0A-0x0C; mirror rules (0x0260/0x0261) by rule ID;
+    // storm control (0x0280/0x0281): broadcast and multicast thresholds and
+    // control bits. 0x0204 lists the resource types handed out (8 bytes
+    // each: type, count in use), 0x020A the IDs of one type from a cursor.
+    std::map<u16, std::vector<u32>> large_actions;
+    struct MirrorRule {
+        u16 type = 0;
+        u16 destination = 0;
+        std::vector<u16> vsis; // as sent: index, bit 15 = added
+    };
+    std::map<u16, MirrorRule> mirror_rules;
+    u32 storm[3] = {};
+    // IDs handed out per resource type (shared bit cleared), until freed.
+    std::map<u16, std::set<u16>> allocated_ids;
 
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;
@@ -158,6 +173,9 @@ private:
     u8 Sideband(std::vector<u8> &buffer);
     u8 VsiCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 SwitchRules(QueueDescriptor &desc, std::vector<u8> &buffer);
+    bool LargeActionIdKnown(u16 id) const;
+    u8 MirrorCommand(QueueDescriptor &desc, const std::vector<u8> &buffer);
+    u8 ResourceQuery(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmRead(const QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmUpdate(const QueueDescriptor &desc, const std::vector<u8> &buffer);

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "ozuk_common.h"
-#include "ozuk_switch_rule.h"
+#include "ozuk_large_action.h"
 
 namespace {
 
@@ -187,6 +187,9 @@ s32 ozuk_add_update_vsi_list(hw_100g *hw, ozuk_filter_record *m_entry, ozuk_filt
         cur_fltr->forward_id = list_id;
         m_entry->vsi_list_ref = map;
         m_entry->vsi_count = 2;
+        // A software marker follows the rule to its list.
+        if (m_entry->marker_id != kNone)
+            return ozuk_add_marker_act(hw, m_entry, m_entry->marker_id, m_entry->large_act_index);
         return OZUK_SUCCESS;
     }
     if (!m_entry->vsi_list_ref)
