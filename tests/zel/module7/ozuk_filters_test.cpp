@@ -143,6 +143,16 @@ TEST_F(OzukFilters, UnicastMacsGoInBulk)
     EXPECT_EQ(firmware().rules.at(last->filter.filt_rule_id).header[5], 128);
     EXPECT_EQ(firmware().rules.at(last->filter.filt_rule_id).source, Vsi(kA)) << "a transmit rule";
 
+    // A bridge-mode change re-sends every transmit unicast rule: in VEB mode
+    // unicast rules stop going to the LAN.
+    const bool lan_before = firmware().rules.at(last->filter.filt_rule_id).action & 0x8;
+    hw()->veb_mode = !hw()->veb_mode;
+    firmware().ClearCommands();
+    ASSERT_EQ(ozuk_update_sw_rule_bridge_mode(hw()), OZUK_SUCCESS);
+    EXPECT_EQ(SentTo(0, 0x02A1).size(), 129u);
+    EXPECT_EQ((bool)(firmware().rules.at(last->filter.filt_rule_id).action & 0x8), !lan_before);
+    EXPECT_EQ(lan_before, (bool)hw()->veb_mode) << "before the change VEB mode was the opposite";
+
     // An existing unicast MAC: -14 before any bulk command, the multicast
     // element ahead of it already added.
     firmware().ClearCommands();
