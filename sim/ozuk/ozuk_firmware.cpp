@@ -105,6 +105,11 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x020A:
         rc = ResourceQuery(desc, buffer);
         break;
+    case 0x06E2:
+    case 0x06E3:
+    case 0x06EE:
+        rc = I2cCommand(desc, buffer);
+        break;
     case 0x0C00:
         rc = Sideband(buffer);
         break;
@@ -363,7 +368,7 @@ u8 OzukFirmware::NvmRead(const QueueDescriptor &desc, std::vector<u8> &buffer)
             base = 0, limit += OzukNvm::kBankBytes;
     } else if (module == 0) {
         limit = (u32)nvm.image().size();
-    } else if (!nvm.Module(module, &base, &limit)) {
+    } else if (!nvm.Place(module, &base, &limit)) {
         return kRcInvalid;
     }
     if ((u64)offset + length > limit || length > buffer.size())

@@ -29,6 +29,7 @@
 
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/blocks/firmware_capabilities.h"
+#include "sim/blocks/sfp_module.h"
 #include "sim/ozuk/ozuk_nvm.h"
 
 namespace zkt::sim {
@@ -156,6 +157,10 @@ public:
         std::vector<u16> vsis; // as sent: index, bit 15 = added
     };
     std::map<u16, MirrorRule> mirror_rules;
+    // The plug-in module behind the I2C commands of the link topology
+    // (0x06E2/0x06E3, any topology address) and the module-EEPROM command
+    // 0x06EE (with its page select).
+    SfpModule module;
     u32 storm[3] = {};
     // IDs handed out per resource type (shared bit cleared), until freed.
     std::map<u16, std::set<u16>> allocated_ids;
@@ -174,6 +179,7 @@ private:
     u8 VsiCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 SwitchRules(QueueDescriptor &desc, std::vector<u8> &buffer);
     bool LargeActionIdKnown(u16 id) const;
+    u8 I2cCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 MirrorCommand(QueueDescriptor &desc, const std::vector<u8> &buffer);
     u8 ResourceQuery(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);

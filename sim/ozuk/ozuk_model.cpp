@@ -4,6 +4,9 @@
 // and reads a test marks dead.
 #include "sim/ozuk/ozuk_model.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <stdio.h>
 
 #include "sim/blocks/register_file.h"
@@ -129,6 +132,14 @@ bool OzukModel::ConfigureFirmware(const std::string &key, const std::string &val
         if (!firmware_.nvm.Load(value, &why))
             return RefuseSetting(error, why);
         image_loaded_ = true;
+        return true;
+    }
+    if (key == "module-image") {
+        std::ifstream file(value, std::ios::binary);
+        const std::vector<u8> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string why;
+        if (!file.is_open() || !firmware_.module.LoadImage(image, &why))
+            return RefuseSetting(error, "module-image cannot be used: " + (why.empty() ? value : why));
         return true;
     }
     if (key == "nvm-control") {

@@ -45,6 +45,8 @@
 //   nvm-reset-type por | perst: the reset an update's event asks for (default por)
 //   flash-window  on | off: bit 3 of 0x9DE74, and BAR 0 from 16 MiB up reads
 //                 the flash image                             (default off)
+//   module-image  a file of 256 bytes, or 384 for a paged module: the plug-in
+//                 module the firmware's I2C commands reach (default: an SFP)
 //
 // Knobs (tests): a register whose reads answer 0xDEADBEEF; faults per
 // opcode on every transport (sim/blocks/queue_faults.h); a busy window; a
@@ -72,7 +74,7 @@ public:
     static constexpr const char *kOwnSettings[] = {
         "pf",          "revision",   "recovery",     "blank-flash", "sr-size-code", "debug-nvm",      "fw-version",
         "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
-        "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window"};
+        "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;

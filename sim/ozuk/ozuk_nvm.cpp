@@ -79,6 +79,13 @@ void OzukNvm::Make() const
                 self->SetWord(at + j, 0);
         }
     }
+    // The part-number block: its size in words, then the characters.
+    static const char kPartNumber[] = "G12345-000";
+    self->SetWord(at++, 0x16);
+    self->SetWord(at++, 6);
+    self->SetWord(at++, 6);
+    for (u32 i = 0; i < 10; i += 2)
+        self->SetWord(at++, (u16)(kPartNumber[i] << 8 | kPartNumber[i + 1]));
     self->SetWord(kPfaWord, (u16)(at - kPfaWord));
     self->FixChecksum();
 }
@@ -137,6 +144,18 @@ bool OzukNvm::Module(u16 pointer_word, u32 *offset, u32 *size) const
     const u32 start = pointer & 0x8000 ? (u32)(pointer & 0x7FFF) * 4096 : (u32)pointer * 2;
     *size = (u32)Word(pointer_word + 1u) * 4096;
     *offset = start + (image_[valid_bank()] & copy_bit ? *size : 0);
+    return (u64)*offset + *size <= image_.size();
+}
+
+bool OzukNvm::Place(u16 pointer_word, u32 *offset, u32 *size) const
+{
+    if (Module(pointer_word, offset, size))
+        return true;
+    if (pointer_word >= sr_words_ - 1)
+        return false;
+    const u16 pointer = Word(pointer_word);
+    *offset = pointer & 0x8000 ? (u32)(pointer & 0x7FFF) * 4096 : (u32)pointer * 2;
+    *size = (u32)Word(pointer_word + 1u) * 4096;
     return (u64)*offset + *size <= image_.size();
 }
 
