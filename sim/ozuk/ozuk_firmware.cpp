@@ -105,6 +105,15 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x020A:
         rc = ResourceQuery(desc, buffer);
         break;
+    case 0x0400:
+    case 0x0401:
+    case 0x0403:
+    case 0x0404:
+    case 0x0409:
+    case 0x040A:
+    case 0x040F:
+        rc = Scheduler(desc, buffer);
+        break;
     case 0x06E2:
     case 0x06E3:
     case 0x06EE:

@@ -21,6 +21,7 @@
 #ifndef ZKT_SIM_OZUK_FIRMWARE_H
 #define ZKT_SIM_OZUK_FIRMWARE_H
 
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
@@ -161,6 +162,18 @@ public:
     // (0x06E2/0x06E3, any topology address) and the module-EEPROM command
     // 0x06EE (with its page select).
     SfpModule module;
+    // The transmit scheduler's elements by TEID (0x0401 add, 0x0403
+    // configure, 0x0404 query, 0x0409/0x040A suspend and resume, 0x040F
+    // delete) and its default topology (0x0400): the element types of each
+    // branch, element k on layer k, every branch starting at the shared root.
+    // A parent takes at most sched_fanout children.
+    struct SchedElement {
+        std::array<u8, 24> record{}; // parent TEID, node TEID, data part
+        bool suspended = false;
+    };
+    std::map<u32, SchedElement> sched;
+    std::vector<std::vector<u8>> sched_branches = {{1, 2, 4, 3, 3, 3, 3, 3, 5}};
+    u32 sched_fanout = 8;
     u32 storm[3] = {};
     // IDs handed out per resource type (shared bit cleared), until freed.
     std::map<u16, std::set<u16>> allocated_ids;
@@ -179,6 +192,7 @@ private:
     u8 VsiCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 SwitchRules(QueueDescriptor &desc, std::vector<u8> &buffer);
     bool LargeActionIdKnown(u16 id) const;
+    u8 Scheduler(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 I2cCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 MirrorCommand(QueueDescriptor &desc, const std::vector<u8> &buffer);
     u8 ResourceQuery(QueueDescriptor &desc, std::vector<u8> &buffer);
@@ -198,6 +212,7 @@ private:
     bool global_no_work_ = false;
     bool vsis_seeded_ = false;
     u16 next_rule_ = 0;
+    u32 next_teid_ = 0x1000;
     u32 nvm_busy_ = 0;
     VirtualClock *clock_ = nullptr;
     std::function<void(Channel, const QueueDescriptor &)> events_;

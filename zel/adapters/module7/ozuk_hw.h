@@ -235,7 +235,11 @@ struct port_info_100g {
     u16 default_port_vsi;
     u8 flags;
     u8 physical_lport;
-    void *root; /* the scheduler tree (built with transmit and receive) */
+    struct ozuk_sched_node *root; /* the scheduler tree (built with transmit and receive) */
+    u32 last_teid;
+    ozuk_lock tree_lock;
+    struct ozuk_sched_node *layer_chains[8][9]; /* first node of each TC on each layer */
+    ozuk_list rl_profiles[9];
 };
 
 /* VSI contexts behind the software handles 0 to 767. */
@@ -329,6 +333,10 @@ struct hw_100g {
     u8 bus_func;
     u8 pf_index;
     u16 burst_size;
+    u16 phys_layer_count;
+    u8 flat_layers;
+    u8 cgd_limit;
+    u16 fanout[9]; /* children a node of each layer may take */
     u8 sw_entry_point_layer;
     u8 veb_mode;
     ozuk_hw_dev_caps dev_caps;

@@ -1,0 +1,178 @@
+// The 100-gigabit transmit scheduler's mirror against the peer's element
+// table: the fixed layer limits, the port build from default topologies
+// (and their refusals), nodes spilling onto the parent's sibling, the
+// per-layer chains, element changes and the tree check.
+#include <cstring>
+#include <vector>
+
+#include "ozuk_test_support.h"
+#include "zel/adapters/module7/ozuk_common.h"
+#include "zel/adapters/module7/ozuk_sched.h"
+
+namespace {
+
+using namespace zel::ozuk;
+using zkt::sim::OzukFirmware;
+
+class OzukSchedTree : public zkt::test::OzukOpenedTest {
+protected:
+    void SetUp() override
+    {
+        OzukOpenedTest::SetUp();
+        hw()->txrx_enabled = 1;
+        ASSERT_EQ(ozuk_sched_query_res_alloc(hw()), OZUK_SUCCESS);
+    }
+    void TearDown() override
+    {
+        ozuk_sched_clear_port(pi());
+        OzukOpenedTest::TearDown();
+    }
+    port_info_100g *pi() { return hw()->port_info; }
+    // A fresh peer topology and a port not built yet.
+    void Topology(std::vector<std::vector<u8>> branches)
+    {
+        ozuk_sched_clear_port(pi());
+        firmware().sched.clear();
+        firmware().sched_branches = std::move(branches);
+    }
+    std::vector<u32> Chain(u8 layer)
+    {
+        std::vector<u32> teids;
+        for (ozuk_sched_node *node = pi()->layer_chains[0][layer]; node; node = node->sibling)
+            teids.push_back(node->info.node_teid);
+        return teids;
+    }
+};
+
+TEST_F(OzukSchedTree, LayerLimitsAndRoles)
+{
+    EXPECT_EQ(hw()->layer_count, 9);
+    EXPECT_EQ(hw()->cgd_limit, 8);
+    for (u32 k = 0; k < 8; k++)
+        EXPECT_EQ(hw()->fanout[k], 8) << k;
+    EXPECT_EQ(hw()->fanout[8], 0);
+    const u8 *props = static_cast<const u8 *>(hw()->layer_props);
+    EXPECT_EQ(props[8 * 32], 9) << "logical layer of record 8";
+    EXPECT_EQ(props[8 * 32 + 12] | props[8 * 32 + 13] << 8, 1024) << "CIR profiles of layer 8";
+    hw()->sw_entry_point_layer = 2;
+    EXPECT_EQ(ozuk_sched_agg_layer(hw()), 3);
+    EXPECT_EQ(ozuk_sched_vsi_layer(hw()), 5);
+    EXPECT_EQ(ozuk_sched_qgrp_layer(hw()), 7);
+    hw()->sw_entry_point_layer = 6;
+    EXPECT_EQ(ozuk_sched_agg_layer(hw()), 6) << "an entry point deeper than the role's layer";
+    EXPECT_EQ(ozuk_sched_vsi_layer(hw()), 6);
+}
+
+TEST_F(OzukSchedTree, PortBuildFromDefaultTopologies)
+{
+    // Built: the default leaf and the intermediate nodes from the entry
+    // point down are gone from mirror and peer; root and TC stay.
+    ASSERT_EQ(ozuk_sched_init_port(pi()), OZUK_SUCCESS);
+    EXPECT_EQ(pi()->port_ready, 1);
+    EXPECT_EQ(hw()->sw_entry_point_layer, 2);
+    EXPECT_EQ(pi()->last_teid, 7u) << "the element before the leaf";
+    ASSERT_NE(pi()->root, nullptr);
+    ASSERT_EQ(pi()->root->num_children, 1);
+    ozuk_sched_node *tc = ozuk_sched_get_tc_node(pi(), 0);
+    ASSERT_NE(tc, nullptr);
+    EXPECT_EQ(tc->num_children, 0);
+    EXPECT_EQ(firmware().sched.size(), 2u);
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+    EXPECT_EQ(ozuk_sched_get_tc_node(pi(), 1), nullptr);
+
+    struct Case {
+        const char *name;
+        std::vector<std::vector<u8>> branches;
+        s32 status;
+        u32 last_teid;
+    } cases[] = {
+        {"root and leaf", {{1, 5}}, OZUK_SUCCESS, 1},
+        {"ends in a leaf", {{1, 2, 4, 5}}, OZUK_SUCCESS, 2},
+        {"two branches", {{1, 2, 4, 3, 5}, {1, 2, 4, 3, 5}}, OZUK_SUCCESS, 3},
+        {"no branch", {}, OZUK_ERR_PARAM, 0},
+        {"nine branches", std::vector<std::vector<u8>>(9, {1, 2, 5}), OZUK_ERR_PARAM, 0},
+        {"empty first branch", {{}}, OZUK_ERR_PARAM, 0},
+        {"ten elements", {{1, 2, 4, 3, 3, 3, 3, 3, 3, 5}}, OZUK_ERR_PARAM, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology(c.branches);
+        pi()->last_teid = 0;
+        ASSERT_EQ(ozuk_sched_init_port(pi()), c.status);
+        if (c.status != OZUK_SUCCESS) {
+            EXPECT_EQ(pi()->root, nullptr) << "no tree remains";
+            EXPECT_EQ(pi()->port_ready, 0);
+            continue;
+        }
+        EXPECT_EQ(pi()->last_teid, c.last_teid);
+        EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+    }
+    // Without transmit and receive nothing is built.
+    Topology({{1, 2, 4, 3, 5}});
+    hw()->txrx_enabled = 0;
+    EXPECT_EQ(ozuk_sched_init_port(pi()), OZUK_SUCCESS);
+    EXPECT_EQ(pi()->port_ready, 0);
+    EXPECT_TRUE(SentTo(0, OZUK_AQC_GET_DFLT_TOPO).size() == (size_t)std::size(cases) + 1);
+}
+
+TEST_F(OzukSchedTree, NodesSpillOntoTheSiblingAndChainsFollow)
+{
+    ASSERT_EQ(ozuk_sched_init_port(pi()), OZUK_SUCCESS);
+    ozuk_sched_node *tc = ozuk_sched_get_tc_node(pi(), 0);
+    u32 first = 0;
+    u16 added = 0;
+    ASSERT_EQ(ozuk_sched_add_nodes_to_layer(pi(), tc, tc, 2, 2, &first, &added), OZUK_SUCCESS);
+    EXPECT_EQ(added, 2);
+    ASSERT_EQ(Chain(2).size(), 2u);
+    ozuk_sched_node *a = ozuk_sched_get_node(pi(), Chain(2)[0]);
+    ozuk_sched_node *b = ozuk_sched_get_node(pi(), Chain(2)[1]);
+    ASSERT_EQ(a->sibling, b);
+    EXPECT_EQ(first, a->info.node_teid);
+    ASSERT_EQ(ozuk_sched_add_nodes_to_layer(pi(), tc, a, 3, 6, &first, &added), OZUK_SUCCESS);
+    // Five more under a parent with 6 of 8: two there, three under its sibling.
+    firmware().ClearCommands();
+    ASSERT_EQ(ozuk_sched_add_nodes_to_layer(pi(), tc, a, 3, 5, &first, &added), OZUK_SUCCESS);
+    EXPECT_EQ(added, 5);
+    EXPECT_EQ(a->num_children, 8);
+    EXPECT_EQ(b->num_children, 3);
+    EXPECT_EQ(first, a->children[6]->info.node_teid) << "the first created under the starting parent";
+    EXPECT_EQ(SentTo(0, OZUK_AQC_ADD_SCHED_ELEMS).size(), 2u);
+    EXPECT_EQ(Chain(3).size(), 11u);
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+    // The TC node cannot spill: refused before any command.
+    firmware().ClearCommands();
+    EXPECT_EQ(ozuk_sched_add_nodes_to_layer(pi(), tc, tc, 2, 7, &first, &added), OZUK_ERR_CFG);
+    EXPECT_TRUE(firmware().commands().empty());
+    EXPECT_EQ(ozuk_sched_add_nodes_to_layer(pi(), tc, tc, 1, 1, &first, &added), OZUK_ERR_PARAM)
+        << "above the entry point";
+    // A full parent takes no node, whoever asks.
+    ozuk_sched_element extra = a->children[0]->info;
+    extra.parent_teid = a->info.node_teid;
+    EXPECT_EQ(ozuk_sched_add_node(pi(), 3, &extra), OZUK_ERR_CFG);
+
+    // Freeing the head of a chain moves the head to the next node.
+    const std::vector<u32> before = Chain(3);
+    ozuk_free_sched_node(pi(), ozuk_sched_get_node(pi(), before[0]));
+    EXPECT_EQ(Chain(3), std::vector<u32>(before.begin() + 1, before.end()));
+    EXPECT_FALSE(firmware().sched.count(before[0])) << "deleted in the peer";
+    EXPECT_EQ(a->num_children, 7);
+
+    // Element changes: configured, suspended; a difference is found.
+    ozuk_sched_element changed = b->info;
+    changed.cir_weight = 40;
+    ASSERT_EQ(ozuk_sched_update_elem(hw(), b, &changed), OZUK_SUCCESS);
+    EXPECT_EQ(b->info.cir_weight, 40);
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+    ASSERT_EQ(ozuk_sched_suspend_resume_elems(hw(), b->info.node_teid, true), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().sched.at(b->info.node_teid).suspended);
+    firmware().sched.at(b->children[0]->info.node_teid).record[14] = 9;
+    EXPECT_FALSE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+    changed.node_teid = 0xBAD;
+    EXPECT_EQ(ozuk_sched_update_elem(hw(), b, &changed), OZUK_ERR_CFG);
+
+    ozuk_sched_clear_port(pi());
+    EXPECT_EQ(pi()->root, nullptr);
+    EXPECT_EQ(pi()->port_ready, 0);
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+/* The transmit scheduler's software mirror of a port's tree: the element
+ * record the firmware's scheduling-element commands carry, the node record,
+ * layer roles, and the operations that build, change, check and clear it. */
+#ifndef ZKT_ZEL_ADAPTERS_MODULE7_OZUK_SCHED_H
+#define ZKT_ZEL_ADAPTERS_MODULE7_OZUK_SCHED_H
+
+#include "ozuk_hw.h"
+
+#define OZUK_SCHED_LAYERS 9u
+#define OZUK_SCHED_TCS 8u
+#define OZUK_SCHED_DBG 0x4000u
+
+/* Element types. */
+#define OZUK_ELEM_UNDEFINED 0u
+#define OZUK_ELEM_ROOT_PORT 1u
+#define OZUK_ELEM_TC 2u
+#define OZUK_ELEM_SE_GENERIC 3u
+#define OZUK_ELEM_ENTRY_POINT 4u
+#define OZUK_ELEM_LEAF 5u
+#define OZUK_ELEM_SE_PADDED 6u
+
+#define OZUK_AQC_GET_DFLT_TOPO 0x0400u
+#define OZUK_AQC_ADD_SCHED_ELEMS 0x0401u
+#define OZUK_AQC_CFG_SCHED_ELEMS 0x0403u
+#define OZUK_AQC_QUERY_SCHED_ELEMS 0x0404u
+#define OZUK_AQC_MOVE_SCHED_ELEMS 0x0408u
+#define OZUK_AQC_SUSPEND_SCHED_ELEMS 0x0409u
+#define OZUK_AQC_RESUME_SCHED_ELEMS 0x040Au
+#define OZUK_AQC_DELETE_SCHED_ELEMS 0x040Fu
+#define OZUK_AQC_QUERY_NODE_TO_ROOT 0x0413u
+#define OZUK_AQC_CFG_L2_NODE_CGD 0x0414u
+#define OZUK_AQC_GET_L2_NODE_PHYS_ID 0x0416u
+
+#define OZUK_DFLT_TOPO_BYTES 4096u
+#define OZUK_DFLT_BRANCH_BYTES 224u
+
+struct ozuk_sched_element {
+    u32 parent_teid;
+    u32 node_teid;
+    u8 elem_type;
+    u8 valid_sections;
+    u8 generic;
+    u8 flags;
+    u16 cir_id;
+    u16 cir_weight;
+    u16 eir_id;
+    u16 eir_weight;
+    u16 srl_id;
+    u16 reserved;
+};
+static_assert(sizeof(ozuk_sched_element) == 24, "a scheduling element is 24 bytes");
+
+struct ozuk_sched_node {
+    ozuk_sched_node *parent;
+    ozuk_sched_node *sibling;
+    ozuk_sched_node **children;
+    ozuk_sched_element info;
+    u32 agg_number;
+    u16 vsi_handle;
+    u8 in_use;
+    u8 layer;
+    u8 num_children;
+    u8 tc_num;
+    u8 owner;
+};
+
+/* Layer roles of a tree of layer_count layers. */
+u8 ozuk_sched_agg_layer(const hw_100g *hw);
+u8 ozuk_sched_vsi_layer(const hw_100g *hw);
+u8 ozuk_sched_qgrp_layer(const hw_100g *hw);
+
+s32 ozuk_aqc_send_sched_elem_cmd(hw_100g *hw, u16 opcode, u16 count, void *buf, u16 buf_size, u16 *processed,
+                                 ozuk_send_details *details);
+s32 ozuk_aq_get_dflt_topo(hw_100g *hw, u8 lport, void *buf, u16 buf_size, u8 *num_branches,
+                          ozuk_send_details *details);
+s32 ozuk_aq_query_sched_elems(hw_100g *hw, u16 count, ozuk_sched_element *buf, u16 buf_size, u16 *returned,
+                              ozuk_send_details *details);
+s32 ozuk_aq_query_node_to_root(hw_100g *hw, u32 teid, void *buf, u16 buf_size, ozuk_send_details *details);
+s32 ozuk_aq_cfg_l2_node_cgd(hw_100g *hw, u16 count, void *buf, u16 buf_size, ozuk_send_details *details);
+s32 ozuk_aq_get_l2_node_phys_id(hw_100g *hw, u16 count, void *buf, u16 buf_size, ozuk_send_details *details);
+s32 ozuk_sched_query_elem(hw_100g *hw, u32 node_teid, ozuk_sched_element *buf);
+
+s32 ozuk_sched_query_res_alloc(hw_100g *hw);
+void ozuk_sched_clear_port(port_info_100g *pi);
+ozuk_sched_node *ozuk_sched_find_node_by_teid(ozuk_sched_node *start, u32 teid);
+ozuk_sched_node *ozuk_sched_get_node(port_info_100g *pi, u32 teid);
+ozuk_sched_node *ozuk_sched_get_tc_node(port_info_100g *pi, u8 tc);
+s32 ozuk_sched_add_node(port_info_100g *pi, u8 layer, const ozuk_sched_element *element);
+s32 ozuk_sched_add_nodes_to_layer(port_info_100g *pi, ozuk_sched_node *tc_node, ozuk_sched_node *parent, u8 layer,
+                                  u16 count, u32 *first_teid, u16 *added);
+void ozuk_free_sched_node(port_info_100g *pi, ozuk_sched_node *node);
+s32 ozuk_sched_remove_elems(hw_100g *hw, ozuk_sched_node *parent, u32 teid);
+s32 ozuk_sched_suspend_resume_elems(hw_100g *hw, u32 teid, bool suspend);
+s32 ozuk_sched_update_elem(hw_100g *hw, ozuk_sched_node *node, ozuk_sched_element *element);
+bool ozuk_sched_is_tree_balanced(hw_100g *hw, ozuk_sched_node *node);
+
+#endif
