@@ -175,4 +175,136 @@ TEST_F(OzukSchedTree, NodesSpillOntoTheSiblingAndChainsFollow)
     EXPECT_EQ(pi()->port_ready, 0);
 }
 
+class OzukSchedVsi : public OzukSchedTree {
+protected:
+    void SetUp() override
+    {
+        OzukSchedTree::SetUp();
+        AddPooledVsis({kA, kB});
+        ASSERT_EQ(ozuk_sched_init_port(pi()), OZUK_SUCCESS);
+        tc_ = ozuk_sched_get_tc_node(pi(), 0);
+    }
+    ozuk_vsi_ctx *Ctx(u16 handle) { return ozuk_get_vsi_ctx(hw(), handle); }
+    // Queue-group nodes (layer 7) and layer-6 nodes under a VSI's node.
+    std::pair<size_t, size_t> Below(u16 handle)
+    {
+        size_t groups = 0, middle = 0;
+        for (u8 layer : {6, 7}) {
+            for (u32 teid : Chain(layer)) {
+                ozuk_sched_node *node = ozuk_sched_get_node(pi(), teid);
+                if (ozuk_sched_find_node_in_subtree(hw(), Ctx(handle)->vsi_node[0], node))
+                    (layer == 7 ? groups : middle)++;
+            }
+        }
+        return {groups, middle};
+    }
+    // A queue the firmware made under the parent, as its queue enable would.
+    ozuk_sched_node *AddLeaf(ozuk_sched_node *parent)
+    {
+        static u32 next = 0x9000;
+        ozuk_sched_element leaf = {};
+        leaf.parent_teid = parent->info.node_teid;
+        leaf.node_teid = next++;
+        leaf.elem_type = OZUK_ELEM_LEAF;
+        memcpy(firmware().sched[leaf.node_teid].record.data(), &leaf, sizeof(leaf));
+        EXPECT_EQ(ozuk_sched_add_node(pi(), 8, &leaf), OZUK_SUCCESS);
+        return ozuk_sched_find_node_by_teid(parent, leaf.node_teid);
+    }
+    static constexpr u16 kA = 1, kB = 2;
+    ozuk_sched_node *tc_ = nullptr;
+};
+
+TEST_F(OzukSchedVsi, VsiNodesQueueGroupsAndGrowth)
+{
+    firmware().ClearCommands();
+    EXPECT_EQ(ozuk_sched_cfg_vsi(pi(), kA, 0, 8, 0, false), OZUK_SUCCESS) << "nothing to suspend";
+    EXPECT_TRUE(firmware().commands().empty());
+    EXPECT_EQ(ozuk_sched_cfg_vsi(pi(), kA, 1, 8, 0, true), OZUK_ERR_PARAM) << "no TC node";
+
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kA, 0, 8, 0, true), OZUK_SUCCESS);
+    ozuk_sched_node *a = Ctx(kA)->vsi_node[0];
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->layer, 5);
+    EXPECT_EQ(a->vsi_handle, kA);
+    for (u8 layer = 2; layer <= 5; layer++)
+        EXPECT_EQ(Chain(layer).size(), 1u) << int(layer);
+    EXPECT_EQ(Below(kA), (std::pair<size_t, size_t>(1, 1)));
+    EXPECT_EQ(Ctx(kA)->lanq_limit[0], 8);
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+
+    firmware().ClearCommands();
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kA, 0, 4, 0, true), OZUK_SUCCESS);
+    EXPECT_TRUE(SentTo(0, OZUK_AQC_ADD_SCHED_ELEMS).empty()) << "a smaller count adds nothing";
+    EXPECT_EQ(Ctx(kA)->lanq_limit[0], 8);
+
+    // 8 to 16 queues: two queue groups and one layer-6 node more; the
+    // queue contexts grow with the first eight kept.
+    static_cast<ozuk_q_ctx *>(Ctx(kA)->lan_q_ctx[0])[7].q_teid = 77;
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kA, 0, 16, 0, true), OZUK_SUCCESS);
+    EXPECT_EQ(Below(kA), (std::pair<size_t, size_t>(3, 2)));
+    EXPECT_EQ(Ctx(kA)->lanq_count[0], 16);
+    EXPECT_EQ(static_cast<ozuk_q_ctx *>(Ctx(kA)->lan_q_ctx[0])[7].q_teid, 77u);
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+
+    // A second VSI finds room on layer 4 and needs only its own node.
+    firmware().ClearCommands();
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kB, 0, 1, 0, true), OZUK_SUCCESS);
+    EXPECT_EQ(Chain(4).size(), 1u);
+    EXPECT_EQ(Chain(5).size(), 2u);
+    EXPECT_EQ(Ctx(kB)->vsi_node[0]->parent, a->parent);
+    // Suspended and resumed.
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kB, 0, 1, 0, false), OZUK_SUCCESS);
+    const u32 b_teid = Ctx(kB)->vsi_node[0]->info.node_teid;
+    EXPECT_TRUE(firmware().sched.at(b_teid).suspended);
+    EXPECT_EQ(Ctx(kB)->vsi_node[0]->in_use, 0);
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kB, 0, 1, 0, true), OZUK_SUCCESS);
+    EXPECT_FALSE(firmware().sched.at(b_teid).suspended);
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+}
+
+TEST_F(OzukSchedVsi, QueueParentsPrioritiesAndRemoval)
+{
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kA, 0, 16, 0, true), OZUK_SUCCESS);
+    ozuk_sched_node *first = ozuk_sched_get_free_qparent(pi(), kA, 0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->layer, 7);
+    EXPECT_EQ(ozuk_sched_get_free_qparent(pi(), kA, 0, 1), nullptr) << "no group of that owner";
+    EXPECT_EQ(ozuk_sched_get_free_qparent(pi(), kB, 0, 0), nullptr) << "a VSI without a node";
+    // A full group and one of another owner are passed over.
+    std::vector<ozuk_sched_node *> leaves;
+    for (int i = 0; i < 8; i++)
+        leaves.push_back(AddLeaf(first));
+    ozuk_sched_node *second = ozuk_sched_get_free_qparent(pi(), kA, 0, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    second->owner = 1;
+    EXPECT_NE(ozuk_sched_get_free_qparent(pi(), kA, 0, 0), second);
+    second->owner = 0;
+
+    // Queue priorities: leaves only.
+    const u32 leaf_teid = leaves[0]->info.node_teid, group_teid = first->info.node_teid;
+    const u8 prio[2] = {5, 2};
+    const u32 both[2] = {leaf_teid, leaves[1]->info.node_teid};
+    ASSERT_EQ(ozuk_cfg_vsi_q_priority(pi(), 2, both, prio), OZUK_SUCCESS);
+    EXPECT_EQ((firmware().sched.at(leaf_teid).record[10] >> 1) & 7, 5);
+    EXPECT_EQ(firmware().sched.at(leaf_teid).record[9] & 1, 1);
+    EXPECT_EQ(ozuk_cfg_vsi_q_priority(pi(), 1, &group_teid, prio), OZUK_ERR_PARAM);
+    EXPECT_EQ(ozuk_cfg_vsi_q_priority(pi(), 0, both, prio), OZUK_ERR_PARAM);
+
+    // A VSI with a queue is not removed; once its queues are gone it is.
+    EXPECT_EQ(ozuk_rm_vsi_lan_cfg(pi(), kA), OZUK_ERR_IN_USE);
+    for (ozuk_sched_node *leaf : leaves) {
+        const u32 teid = leaf->info.node_teid;
+        ozuk_free_sched_node(pi(), leaf); // the queue disable deletes the leaf
+        firmware().sched.erase(teid);
+    }
+    ASSERT_EQ(ozuk_rm_vsi_lan_cfg(pi(), kA), OZUK_SUCCESS);
+    EXPECT_EQ(Ctx(kA)->vsi_node[0], nullptr);
+    EXPECT_EQ(Ctx(kA)->lanq_limit[0], 0);
+    EXPECT_TRUE(Chain(5).empty());
+    EXPECT_TRUE(Chain(7).empty());
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+    EXPECT_EQ(ozuk_rm_vsi_lan_cfg(pi(), 768), OZUK_ERR_PARAM);
+}
+
 } // namespace

@@ -252,8 +252,12 @@ struct ozuk_vsi_ctx {
     u16 vsis_free;
     u16 flags;
     u8 info[OZUK_VSI_INFO_SIZE]; /* the properties block, sent and read as is */
+    struct ozuk_sched_node *vsi_node[OZUK_MAX_TRAFFIC_CLASS]; /* the VSI's scheduler node per TC */
+    struct ozuk_sched_node *agg_node[OZUK_MAX_TRAFFIC_CLASS];
+    u16 lanq_limit[OZUK_MAX_TRAFFIC_CLASS]; /* largest LAN queue count configured per TC */
     u8 from_pool;                /* 1: the firmware picks the VSI number */
-    void *lan_q_ctx[OZUK_MAX_TRAFFIC_CLASS];
+    u16 lanq_count[OZUK_MAX_TRAFFIC_CLASS];
+    void *lan_q_ctx[OZUK_MAX_TRAFFIC_CLASS]; /* per TC, lanq_count queue contexts (ozuk_q_ctx) */
 };
 
 /* The switch's bookkeeping: the VSI-list maps and the 64 recipes. */

@@ -64,6 +64,12 @@ struct ozuk_sched_node {
     u8 owner;
 };
 
+/* A LAN transmit queue of a VSI in one TC. */
+struct ozuk_q_ctx {
+    u16 queue_handle;
+    u32 q_teid;
+};
+
 /* Layer roles of a tree of layer_count layers. */
 u8 ozuk_sched_agg_layer(const hw_100g *hw);
 u8 ozuk_sched_vsi_layer(const hw_100g *hw);
@@ -93,5 +99,15 @@ s32 ozuk_sched_remove_elems(hw_100g *hw, ozuk_sched_node *parent, u32 teid);
 s32 ozuk_sched_suspend_resume_elems(hw_100g *hw, u32 teid, bool suspend);
 s32 ozuk_sched_update_elem(hw_100g *hw, ozuk_sched_node *node, ozuk_sched_element *element);
 bool ozuk_sched_is_tree_balanced(hw_100g *hw, ozuk_sched_node *node);
+
+/* VSIs and their queues in the tree. */
+s32 ozuk_sched_cfg_vsi(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 maxqs, u8 owner, bool enable);
+s32 ozuk_rm_vsi_lan_cfg(port_info_100g *pi, u16 vsi_handle);
+ozuk_sched_node *ozuk_sched_get_free_qparent(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 owner);
+ozuk_sched_node *ozuk_sched_get_vsi_node(port_info_100g *pi, ozuk_sched_node *tc_node, u16 vsi_handle);
+bool ozuk_sched_find_node_in_subtree(hw_100g *hw, ozuk_sched_node *base, ozuk_sched_node *node);
+bool ozuk_sched_is_leaf_node_present(ozuk_sched_node *node);
+s32 ozuk_sched_cfg_sibl_node_prio(port_info_100g *pi, ozuk_sched_node *node, u8 priority);
+s32 ozuk_cfg_vsi_q_priority(port_info_100g *pi, u16 num_qs, const u32 *q_ids, const u8 *q_prio);
 
 #endif
