@@ -112,6 +112,9 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0409:
     case 0x040A:
     case 0x040F:
+    case 0x0410:
+    case 0x0411:
+    case 0x0415:
         rc = Scheduler(desc, buffer);
         break;
     case 0x06E2:

@@ -174,6 +174,9 @@ public:
     std::map<u32, SchedElement> sched;
     std::vector<std::vector<u8>> sched_branches = {{1, 2, 4, 3, 3, 3, 3, 3, 5}};
     u32 sched_fanout = 8;
+    // Rate-limit profiles (0x0410 add, 0x0411 query, 0x0415 remove) by
+    // (level, profile ID): the 12-byte records as added; IDs per level from 1.
+    std::map<std::pair<u8, u16>, std::array<u8, 12>> rl_profiles;
     u32 storm[3] = {};
     // IDs handed out per resource type (shared bit cleared), until freed.
     std::map<u16, std::set<u16>> allocated_ids;
@@ -213,6 +216,7 @@ private:
     bool vsis_seeded_ = false;
     u16 next_rule_ = 0;
     u32 next_teid_ = 0x1000;
+    std::map<u8, u16> next_profile_;
     u32 nvm_busy_ = 0;
     VirtualClock *clock_ = nullptr;
     std::function<void(Channel, const QueueDescriptor &)> events_;

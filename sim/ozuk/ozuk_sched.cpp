@@ -1,6 +1,7 @@
 // The 100-gigabit firmware peer's transmit scheduler: the default topology
-// of a port, and the scheduling elements added, configured, queried,
-// suspended, resumed and deleted by TEID, with each parent's room checked.
+// of a port, the scheduling elements added, configured, queried,
+// suspended, resumed and deleted by TEID, with each parent's room checked,
+// and the rate-limit profiles per level.
 #include <string.h>
 
 #include "sim/ozuk/ozuk_firmware.h"
@@ -69,6 +70,31 @@ u8 OzukFirmware::Scheduler(QueueDescriptor &desc, std::vector<u8> &buffer)
             }
         }
         desc[17] = (u8)sched_branches.size();
+        return ozuk_rc::kOk;
+    }
+    if (opcode == 0x0410 || opcode == 0x0411 || opcode == 0x0415) {
+        if ((size_t)count * 12 > buffer.size())
+            return ozuk_rc::kInvalid;
+        for (u16 i = 0; i < count; i++) {
+            u8 *record = buffer.data() + 12 * i;
+            const u8 level = record[0];
+            u16 id = (u16)(record[2] | record[3] << 8);
+            if (opcode == 0x0410) {
+                id = ++next_profile_[level];
+                record[2] = (u8)id;
+                record[3] = (u8)(id >> 8);
+                std::copy(record, record + 12, rl_profiles[{level, id}].begin());
+                continue;
+            }
+            const auto found = rl_profiles.find({level, id});
+            if (found == rl_profiles.end())
+                return ozuk_rc::kNoEntry;
+            if (opcode == 0x0411)
+                std::copy(found->second.begin(), found->second.end(), record);
+            else
+                rl_profiles.erase(found);
+        }
+        DescPut16(desc, 18, count);
         return ozuk_rc::kOk;
     }
     if (opcode == 0x0401) {

@@ -2,7 +2,10 @@
 // table: the fixed layer limits, the port build from default topologies
 // (and their refusals), nodes spilling onto the parent's sibling, the
 // per-layer chains, element changes and the tree check.
+#include <array>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "ozuk_test_support.h"
@@ -305,6 +308,127 @@ TEST_F(OzukSchedVsi, QueueParentsPrioritiesAndRemoval)
     EXPECT_TRUE(Chain(7).empty());
     EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
     EXPECT_EQ(ozuk_rm_vsi_lan_cfg(pi(), 768), OZUK_ERR_PARAM);
+}
+
+class OzukSchedBw : public OzukSchedTree {
+protected:
+    void SetUp() override
+    {
+        OzukSchedTree::SetUp();
+        ASSERT_EQ(ozuk_sched_init_port(pi()), OZUK_SUCCESS);
+        tc_ = ozuk_sched_get_tc_node(pi(), 0);
+        u32 first = 0;
+        u16 added = 0;
+        ASSERT_EQ(ozuk_sched_add_nodes_to_layer(pi(), tc_, tc_, 2, 2, &first, &added), OZUK_SUCCESS);
+        a_ = tc_->children[0];
+        b_ = tc_->children[1];
+    }
+    // The firmware's record of a profile ID on a layer.
+    const std::array<u8, 12> *Profile(u8 layer, u16 id)
+    {
+        const auto found = firmware().rl_profiles.find({(u8)(layer + 1), id});
+        return found == firmware().rl_profiles.end() ? nullptr : &found->second;
+    }
+    ozuk_sched_element Held(ozuk_sched_node *node)
+    {
+        ozuk_sched_element e;
+        memcpy(&e, firmware().sched.at(node->info.node_teid).record.data(), sizeof(e));
+        return e;
+    }
+    ozuk_sched_node *tc_ = nullptr, *a_ = nullptr, *b_ = nullptr;
+};
+
+TEST_F(OzukSchedBw, ProfileEncodingAgreesWithAPythonModel)
+{
+    const std::vector<u32> rates = {500,       1000,     10000,    100000,    1000000, 10000000,
+                                    25000000,  100000000, 777,     123456,    5555555, 99999999,
+                                    499,       100000001};
+    std::vector<std::string> arguments;
+    for (u32 rate : rates)
+        arguments.push_back(std::to_string(rate));
+    int exit_status = -1;
+    std::istringstream model(Python("rl_profile_encoding.py", arguments, &exit_status));
+    ASSERT_EQ(exit_status, 0);
+    for (u32 rate : rates) {
+        SCOPED_TRACE(rate);
+        std::string line;
+        ASSERT_TRUE(std::getline(model, line));
+        u16 encode = 0, multiplier = 0, wakeup = 0;
+        const bool ok = ozuk_sched_encode_rate(rate, &encode, &multiplier, &wakeup);
+        const s32 status = ozuk_sched_set_node_bw_lmt(pi(), a_, OZUK_MIN_BW, rate);
+        if (line.find("refused") != std::string::npos) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(status, OZUK_ERR_PARAM);
+            continue;
+        }
+        char text[48];
+        snprintf(text, sizeof(text), "%u %u %u 0x%04X", rate, encode, multiplier, wakeup);
+        EXPECT_EQ(line, text);
+        // What the module sent for the node's new profile.
+        ASSERT_EQ(status, OZUK_SUCCESS);
+        const std::array<u8, 12> *sent = Profile(2, a_->info.cir_id);
+        ASSERT_NE(sent, nullptr);
+        EXPECT_EQ((*sent)[6] | (*sent)[7] << 8, multiplier);
+        EXPECT_EQ((*sent)[8] | (*sent)[9] << 8, wakeup);
+        EXPECT_EQ((*sent)[10] | (*sent)[11] << 8, encode);
+        EXPECT_EQ((*sent)[4] | (*sent)[5] << 8, hw()->burst_size);
+        EXPECT_EQ((*sent)[1], 0) << "a CIR profile";
+    }
+    // Profiles left without a node are swept by the next limit.
+    ASSERT_EQ(ozuk_sched_set_node_bw_lmt(pi(), a_, OZUK_MIN_BW, OZUK_BW_DEFAULT), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_sched_set_node_bw_lmt(pi(), b_, OZUK_MIN_BW, 2000), OZUK_SUCCESS);
+    EXPECT_EQ(firmware().rl_profiles.size(), 1u);
+    // Burst sizes on both sides of the unit change.
+    ASSERT_EQ(ozuk_cfg_rl_burst_size(hw(), 131040), OZUK_SUCCESS);
+    EXPECT_EQ(hw()->burst_size, 0x0880);
+    ASSERT_EQ(ozuk_cfg_rl_burst_size(hw(), 131008), OZUK_SUCCESS);
+    EXPECT_EQ(hw()->burst_size, 0x07FF);
+}
+
+TEST_F(OzukSchedBw, SharedProfilesAndExclusiveLimits)
+{
+    // One profile for two nodes; it goes with its last user.
+    ASSERT_EQ(ozuk_sched_set_node_bw_lmt(pi(), a_, OZUK_MIN_BW, 1000), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_sched_set_node_bw_lmt(pi(), b_, OZUK_MIN_BW, 1000), OZUK_SUCCESS);
+    EXPECT_EQ(a_->info.cir_id, b_->info.cir_id);
+    EXPECT_EQ(firmware().rl_profiles.size(), 1u);
+    ASSERT_EQ(ozuk_sched_set_node_bw_lmt(pi(), a_, OZUK_MIN_BW, OZUK_BW_DEFAULT), OZUK_SUCCESS);
+    EXPECT_EQ(a_->info.cir_id, 0);
+    EXPECT_EQ(firmware().rl_profiles.size(), 1u);
+    ASSERT_EQ(ozuk_sched_set_node_bw_lmt(pi(), b_, OZUK_MIN_BW, OZUK_BW_DEFAULT), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().rl_profiles.empty());
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+
+    // EIR after a shared limit: the shared section goes first.
+    ASSERT_EQ(ozuk_sched_set_node_bw_lmt(pi(), a_, OZUK_SHARED_BW, 5000), OZUK_SUCCESS);
+    EXPECT_EQ(Held(a_).valid_sections & 0xC, 0x8);
+    EXPECT_EQ(ozuk_sched_cfg_node_bw_lmt(hw(), a_, OZUK_MAX_BW, 3), OZUK_ERR_CFG) << "EIR beside a shared limit";
+    ASSERT_EQ(ozuk_sched_set_node_bw_lmt(pi(), a_, OZUK_MAX_BW, 2000), OZUK_SUCCESS);
+    EXPECT_EQ(Held(a_).valid_sections & 0xC, 0x4);
+    EXPECT_EQ(Held(a_).srl_id, 0);
+    EXPECT_NE(Held(a_).eir_id, 0);
+    // A shared limit after a non-default EIR: EIR back to the default first.
+    ASSERT_EQ(ozuk_sched_set_node_bw_lmt(pi(), b_, OZUK_MAX_BW, 3000), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_sched_set_node_bw_lmt(pi(), b_, OZUK_SHARED_BW, 4000), OZUK_SUCCESS);
+    EXPECT_EQ(Held(b_).valid_sections & 0xC, 0x8);
+    EXPECT_EQ(Held(b_).eir_id, 0);
+    ASSERT_EQ(ozuk_sched_set_node_bw_lmt(pi(), b_, OZUK_SHARED_BW, OZUK_BW_DEFAULT), OZUK_SUCCESS);
+    EXPECT_EQ(Held(b_).valid_sections & 0xC, 0x4) << "EIR back to the default profile";
+    EXPECT_EQ(ozuk_sched_set_node_bw_lmt(pi(), a_, 0, 1000), OZUK_ERR_PARAM);
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+
+    // The TC node's limits and weights are saved for replay.
+    ASSERT_EQ(ozuk_cfg_tc_node_bw_lmt(pi(), 0, OZUK_MIN_BW, 10000), OZUK_SUCCESS);
+    EXPECT_EQ(pi()->tc_bw_saved[0].cir, 10000u);
+    EXPECT_EQ(pi()->tc_bw_saved[0].bw_kinds, OZUK_BW_KIND_CIR);
+    ASSERT_EQ(ozuk_cfg_tc_node_bw_alloc(pi(), 0, OZUK_MAX_BW, 40), OZUK_SUCCESS);
+    EXPECT_EQ(Held(tc_).eir_weight, 40);
+    EXPECT_EQ(pi()->tc_bw_saved[0].bw_kinds, OZUK_BW_KIND_CIR | OZUK_BW_KIND_EIR_WT);
+    ASSERT_EQ(ozuk_cfg_tc_node_bw_dflt_lmt(pi(), 0, OZUK_MIN_BW), OZUK_SUCCESS);
+    EXPECT_EQ(pi()->tc_bw_saved[0].bw_kinds, OZUK_BW_KIND_EIR_WT);
+    EXPECT_EQ(ozuk_cfg_tc_node_bw_lmt(pi(), 1, OZUK_MIN_BW, 10000), OZUK_ERR_PARAM) << "no TC 1 node";
+    EXPECT_EQ(ozuk_cfg_tc_node_bw_lmt(pi(), 8, OZUK_MIN_BW, 10000), OZUK_ERR_PARAM);
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
 }
 
 } // namespace

@@ -215,6 +215,18 @@ struct ozuk_hw_func_caps {
     ozuk_ts_caps ts;
 };
 
+/* Bandwidth saved for replay: bw_kinds bit 0 priority, 1 CIR, 2 CIR weight,
+ * 3 EIR, 4 EIR weight, 5 shared. */
+struct ozuk_bw_saved {
+    u32 bw_kinds;
+    u8 generic;
+    u32 cir;
+    u16 cir_weight;
+    u32 eir;
+    u16 eir_weight;
+    u32 srl;
+};
+
 /* One port of the function (or of the device in multi-port mode). */
 #define OZUK_MAX_PORTS 21
 #define OZUK_PORT_FLAG_VF 0x10u
@@ -240,6 +252,7 @@ struct port_info_100g {
     ozuk_lock tree_lock;
     struct ozuk_sched_node *layer_chains[8][9]; /* first node of each TC on each layer */
     ozuk_list rl_profiles[9];
+    ozuk_bw_saved tc_bw_saved[8];
 };
 
 /* VSI contexts behind the software handles 0 to 767. */

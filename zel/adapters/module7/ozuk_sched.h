@@ -4,6 +4,8 @@
 #ifndef ZKT_ZEL_ADAPTERS_MODULE7_OZUK_SCHED_H
 #define ZKT_ZEL_ADAPTERS_MODULE7_OZUK_SCHED_H
 
+#include <stddef.h>
+
 #include "ozuk_hw.h"
 
 #define OZUK_SCHED_LAYERS 9u
@@ -27,6 +29,9 @@
 #define OZUK_AQC_SUSPEND_SCHED_ELEMS 0x0409u
 #define OZUK_AQC_RESUME_SCHED_ELEMS 0x040Au
 #define OZUK_AQC_DELETE_SCHED_ELEMS 0x040Fu
+#define OZUK_AQC_ADD_RL_PROFILES 0x0410u
+#define OZUK_AQC_QUERY_RL_PROFILES 0x0411u
+#define OZUK_AQC_REMOVE_RL_PROFILES 0x0415u
 #define OZUK_AQC_QUERY_NODE_TO_ROOT 0x0413u
 #define OZUK_AQC_CFG_L2_NODE_CGD 0x0414u
 #define OZUK_AQC_GET_L2_NODE_PHYS_ID 0x0416u
@@ -99,6 +104,64 @@ s32 ozuk_sched_remove_elems(hw_100g *hw, ozuk_sched_node *parent, u32 teid);
 s32 ozuk_sched_suspend_resume_elems(hw_100g *hw, u32 teid, bool suspend);
 s32 ozuk_sched_update_elem(hw_100g *hw, ozuk_sched_node *node, ozuk_sched_element *element);
 bool ozuk_sched_is_tree_balanced(hw_100g *hw, ozuk_sched_node *node);
+
+/* Limit kinds, profile type codes and the saved-bandwidth bits. */
+#define OZUK_MIN_BW 1u
+#define OZUK_MAX_BW 2u
+#define OZUK_SHARED_BW 3u
+#define OZUK_BW_DEFAULT 0xFFFFFFFFu
+#define OZUK_BW_KIND_PRIO 0x01u
+#define OZUK_BW_KIND_CIR 0x02u
+#define OZUK_BW_KIND_CIR_WT 0x04u
+#define OZUK_BW_KIND_EIR 0x08u
+#define OZUK_BW_KIND_EIR_WT 0x10u
+#define OZUK_BW_KIND_SHARED 0x20u
+#define OZUK_SCHED_CLOCK_HZ 446000000ull
+
+/* A rate-limit profile as the firmware's profile commands carry it. */
+struct ozuk_rl_profile {
+    u8 level;
+    u8 flags;
+    u16 profile_id;
+    u16 max_burst_size;
+    u16 rl_multiply;
+    u16 wake_up_calc;
+    u16 rl_encode;
+};
+static_assert(sizeof(ozuk_rl_profile) == 12, "a rate-limit profile is 12 bytes");
+
+struct ozuk_rl_profile_entry {
+    ozuk_rl_profile profile;
+    ozuk_list list_entry;
+    u32 bw;
+    u16 prof_refs;
+};
+
+/* The profile entry of a layer list's link. */
+inline ozuk_rl_profile_entry *ozuk_rl_entry_of(ozuk_list *link)
+{
+    return reinterpret_cast<ozuk_rl_profile_entry *>(reinterpret_cast<u8 *>(link) -
+                                                     offsetof(ozuk_rl_profile_entry, list_entry));
+}
+
+/* The encoding of a rate in Kbps: false outside 500 to 100,000,000. */
+bool ozuk_sched_encode_rate(u32 bw, u16 *rl_encode, u16 *rl_multiply, u16 *wake_up);
+u8 ozuk_sched_get_rl_prof_layer(port_info_100g *pi, u8 kind, u8 layer);
+s32 ozuk_sched_cfg_node_bw_lmt(hw_100g *hw, ozuk_sched_node *node, u8 kind, u16 profile_id);
+s32 ozuk_sched_cfg_node_bw_alloc(hw_100g *hw, ozuk_sched_node *node, u8 kind, u8 weight);
+s32 ozuk_sched_set_node_bw_lmt(port_info_100g *pi, ozuk_sched_node *node, u8 kind, u32 bw);
+s32 ozuk_sched_set_node_bw_dflt(port_info_100g *pi, ozuk_sched_node *node, u8 kind, u8 layer);
+s32 ozuk_sched_rm_rl_profile(port_info_100g *pi, u8 layer, u8 type_code, u16 profile_id);
+s32 ozuk_sched_del_rl_profile(hw_100g *hw, ozuk_rl_profile_entry *entry);
+void ozuk_sched_rm_unused_rl_prof(port_info_100g *pi);
+void ozuk_set_clear_cir_bw(ozuk_bw_saved *saved, u32 bw);
+void ozuk_set_clear_eir_bw(ozuk_bw_saved *saved, u32 bw);
+void ozuk_set_clear_shared_bw(ozuk_bw_saved *saved, u32 bw);
+void ozuk_set_clear_cir_bw_alloc(ozuk_bw_saved *saved, u16 weight);
+void ozuk_set_clear_eir_bw_alloc(ozuk_bw_saved *saved, u16 weight);
+s32 ozuk_cfg_tc_node_bw_lmt(port_info_100g *pi, u8 tc, u8 kind, u32 bw);
+s32 ozuk_cfg_tc_node_bw_dflt_lmt(port_info_100g *pi, u8 tc, u8 kind);
+s32 ozuk_cfg_tc_node_bw_alloc(port_info_100g *pi, u8 tc, u8 kind, u8 weight);
 
 /* VSIs and their queues in the tree. */
 s32 ozuk_sched_cfg_vsi(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 maxqs, u8 owner, bool enable);

@@ -3,6 +3,7 @@
 // default topology, node search, insertion (spilling onto the parent's
 // sibling when the parent is full) and removal, and the check against what
 // the firmware holds.
+#include <stddef.h>
 #include <string.h>
 
 #include "ozuk_common.h"
@@ -510,13 +511,16 @@ void ozuk_sched_clear_port(port_info_100g *pi)
         return;
     pi->port_ready = 0;
     ozuk_acquire_lock_zkt(&pi->tree_lock);
-    // Rate-limit profiles (none exist before the bandwidth operations) are
-    // records behind each layer's list.
     for (u32 k = 0; k < pi->hw->layer_count && k < OZUK_SCHED_LAYERS; k++) {
         while (pi->rl_profiles[k].next && !ozuk_list_empty(&pi->rl_profiles[k])) {
             ozuk_list *at = pi->rl_profiles[k].next;
-            ozuk_list_del(at);
-            ozuk_free(pi->hw, at);
+            ozuk_rl_profile_entry *entry = ozuk_rl_entry_of(at);
+            entry->prof_refs = 0;
+            if (ozuk_sched_del_rl_profile(pi->hw, entry) != OZUK_SUCCESS) {
+                ozuk_debug(pi->hw, kDbg, "Remove rl profile failed\n");
+                ozuk_list_del(at);
+                ozuk_free(pi->hw, entry);
+            }
         }
     }
     FreeTree(pi);
