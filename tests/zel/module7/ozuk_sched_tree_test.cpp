@@ -310,6 +310,50 @@ TEST_F(OzukSchedVsi, QueueParentsPrioritiesAndRemoval)
     EXPECT_EQ(ozuk_rm_vsi_lan_cfg(pi(), 768), OZUK_ERR_PARAM);
 }
 
+TEST_F(OzukSchedVsi, VsiAndQueueLimitsAreSavedForReplay)
+{
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kA, 0, 8, 0, true), OZUK_SUCCESS);
+    ozuk_sched_node *a = Ctx(kA)->vsi_node[0];
+    ozuk_bw_saved &saved = Ctx(kA)->bw_saved[0];
+    ASSERT_EQ(ozuk_cfg_vsi_bw_lmt_per_tc(pi(), kA, 0, OZUK_MIN_BW, 20000), OZUK_SUCCESS);
+    EXPECT_NE(a->info.cir_id, 0);
+    EXPECT_EQ(saved.cir, 20000u);
+    ASSERT_EQ(ozuk_cfg_vsi_bw_dflt_lmt_per_tc(pi(), kA, 0, OZUK_MIN_BW), OZUK_SUCCESS);
+    EXPECT_EQ(a->info.cir_id, 0);
+    EXPECT_EQ(saved.bw_kinds & OZUK_BW_KIND_CIR, 0u);
+    EXPECT_EQ(ozuk_cfg_vsi_bw_lmt_per_tc(pi(), kB, 0, OZUK_MIN_BW, 20000), OZUK_ERR_PARAM) << "no VSI node";
+
+    ASSERT_EQ(ozuk_cfg_vsi_bw_shared_lmt(pi(), kA, 7000), OZUK_SUCCESS);
+    EXPECT_EQ(a->info.valid_sections & 0xC, 0x8);
+    EXPECT_EQ(saved.bw_kinds & (OZUK_BW_KIND_SHARED | OZUK_BW_KIND_EIR), OZUK_BW_KIND_SHARED);
+    ASSERT_EQ(ozuk_cfg_vsi_bw_no_shared_lmt(pi(), kA), OZUK_SUCCESS);
+    EXPECT_EQ(saved.bw_kinds & OZUK_BW_KIND_SHARED, 0u);
+    const u8 weights[8] = {30};
+    ASSERT_EQ(ozuk_cfg_vsi_bw_alloc(pi(), kA, 0x3, OZUK_MAX_BW, weights), OZUK_SUCCESS) << "TC 1 has no node";
+    EXPECT_EQ(a->info.eir_weight, 30);
+    EXPECT_EQ(saved.eir_weight, 30);
+
+    // A queue's limit, and a queue-group limit named by a queue's TEID.
+    ozuk_sched_node *group = ozuk_sched_get_free_qparent(pi(), kA, 0, 0);
+    ozuk_sched_node *leaf = AddLeaf(group);
+    ozuk_q_ctx *queues = static_cast<ozuk_q_ctx *>(Ctx(kA)->lan_q_ctx[0]);
+    queues[2].q_teid = leaf->info.node_teid;
+    ASSERT_EQ(ozuk_cfg_q_bw_lmt(pi(), kA, 0, 2, OZUK_MAX_BW, 9000), OZUK_SUCCESS);
+    EXPECT_NE(leaf->info.eir_id, 0);
+    EXPECT_EQ(queues[2].bw_saved.eir, 9000u);
+    EXPECT_EQ(ozuk_cfg_q_bw_lmt(pi(), kA, 0, 8, OZUK_MAX_BW, 9000), OZUK_ERR_PARAM) << "no such queue handle";
+    EXPECT_EQ(ozuk_cfg_q_bw_lmt(pi(), kA, 0, 3, OZUK_MAX_BW, 9000), OZUK_ERR_PARAM) << "TEID 0 is no leaf";
+    ASSERT_EQ(ozuk_sched_set_node_bw_lmt_per_tc(pi(), leaf->info.node_teid, OZUK_AGG_TYPE_QG, 0, OZUK_MIN_BW, 3000),
+              OZUK_SUCCESS);
+    EXPECT_NE(group->info.cir_id, 0);
+    EXPECT_EQ(leaf->info.cir_id, 0);
+    EXPECT_EQ(ozuk_sched_set_node_bw_lmt_per_tc(pi(), 0xBAD, OZUK_AGG_TYPE_Q, 0, OZUK_MIN_BW, 3000), OZUK_ERR_PARAM);
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+    const u32 teid = leaf->info.node_teid;
+    ozuk_free_sched_node(pi(), leaf);
+    firmware().sched.erase(teid);
+}
+
 class OzukSchedBw : public OzukSchedTree {
 protected:
     void SetUp() override

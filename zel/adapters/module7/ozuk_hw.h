@@ -268,6 +268,7 @@ struct ozuk_vsi_ctx {
     struct ozuk_sched_node *vsi_node[OZUK_MAX_TRAFFIC_CLASS]; /* the VSI's scheduler node per TC */
     struct ozuk_sched_node *agg_node[OZUK_MAX_TRAFFIC_CLASS];
     u16 lanq_limit[OZUK_MAX_TRAFFIC_CLASS]; /* largest LAN queue count configured per TC */
+    ozuk_bw_saved bw_saved[OZUK_MAX_TRAFFIC_CLASS];
     u8 from_pool;                /* 1: the firmware picks the VSI number */
     u16 lanq_count[OZUK_MAX_TRAFFIC_CLASS];
     void *lan_q_ctx[OZUK_MAX_TRAFFIC_CLASS]; /* per TC, lanq_count queue contexts (ozuk_q_ctx) */

@@ -73,6 +73,7 @@ struct ozuk_sched_node {
 struct ozuk_q_ctx {
     u16 queue_handle;
     u32 q_teid;
+    ozuk_bw_saved bw_saved;
 };
 
 /* Layer roles of a tree of layer_count layers. */
@@ -162,6 +163,19 @@ void ozuk_set_clear_eir_bw_alloc(ozuk_bw_saved *saved, u16 weight);
 s32 ozuk_cfg_tc_node_bw_lmt(port_info_100g *pi, u8 tc, u8 kind, u32 bw);
 s32 ozuk_cfg_tc_node_bw_dflt_lmt(port_info_100g *pi, u8 tc, u8 kind);
 s32 ozuk_cfg_tc_node_bw_alloc(port_info_100g *pi, u8 tc, u8 kind, u8 weight);
+/* Object kinds of the per-TC limit. */
+#define OZUK_AGG_TYPE_AGG 2u
+#define OZUK_AGG_TYPE_VSI 3u
+#define OZUK_AGG_TYPE_QG 4u
+#define OZUK_AGG_TYPE_Q 5u
+s32 ozuk_sched_set_node_bw_lmt_per_tc(port_info_100g *pi, u32 id, u8 agg_type, u8 tc, u8 kind, u32 bw);
+s32 ozuk_cfg_vsi_bw_lmt_per_tc(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 kind, u32 bw);
+s32 ozuk_cfg_vsi_bw_dflt_lmt_per_tc(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 kind);
+s32 ozuk_cfg_vsi_bw_shared_lmt(port_info_100g *pi, u16 vsi_handle, u32 bw);
+s32 ozuk_cfg_vsi_bw_no_shared_lmt(port_info_100g *pi, u16 vsi_handle);
+s32 ozuk_cfg_q_bw_lmt(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 q_handle, u8 kind, u32 bw);
+s32 ozuk_cfg_q_bw_dflt_lmt(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 q_handle, u8 kind);
+s32 ozuk_cfg_vsi_bw_alloc(port_info_100g *pi, u16 vsi_handle, u8 ena_tcmap, u8 kind, const u8 *bw_alloc);
 
 /* VSIs and their queues in the tree. */
 s32 ozuk_sched_cfg_vsi(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 maxqs, u8 owner, bool enable);

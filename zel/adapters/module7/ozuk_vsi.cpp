@@ -115,6 +115,7 @@ s32 ozuk_add_vsi(hw_100g *hw, u16 vsi_handle, ozuk_vsi_ctx *ctx, ozuk_send_detai
         kept->lanq_limit[tc] = 0;
         kept->vsi_node[tc] = nullptr;
         kept->agg_node[tc] = nullptr;
+        kept->bw_saved[tc] = {};
     }
     hw->vsi_ctx[vsi_handle] = kept;
     return OZUK_SUCCESS;
