@@ -89,6 +89,39 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x02A2:
         rc = SwitchRules(desc, buffer);
         break;
+    case 0x0260:
+    case 0x0261:
+        rc = MirrorCommand(desc, buffer);
+        break;
+    case 0x0280:
+        for (int i = 0; i < 3; i++)
+            storm[i] = DescGet32(desc, 16 + 4 * i);
+        break;
+    case 0x0281:
+        for (int i = 0; i < 3; i++)
+            DescPut32(desc, 16 + 4 * i, storm[i]);
+        break;
+    case 0x0204:
+    case 0x020A:
+        rc = ResourceQuery(desc, buffer);
+        break;
+    case 0x0400:
+    case 0x0401:
+    case 0x0403:
+    case 0x0404:
+    case 0x0409:
+    case 0x040A:
+    case 0x040F:
+    case 0x0410:
+    case 0x0411:
+    case 0x0415:
+        rc = Scheduler(desc, buffer);
+        break;
+    case 0x06E2:
+    case 0x06E3:
+    case 0x06EE:
+        rc = I2cCommand(desc, buffer);
+        break;
     case 0x0C00:
         rc = Sideband(buffer);
         break;
@@ -236,6 +269,7 @@ u8 OzukFirmware::IdPool(QueueDescriptor &desc, std::vector<u8> &buffer, bool all
         // A freed VSI or prune list forgets its members.
         for (u16 i = 0; i < count; i++) {
             const u16 id = (u16)(buffer[4 + 2 * i] | buffer[5 + 2 * i] << 8);
+            allocated_ids[type & 0x7F].erase(id);
             if ((type & 0x7F) == 0x03)
                 vsi_lists.erase(id);
             else if ((type & 0x7F) == 0x04)
@@ -246,6 +280,7 @@ u8 OzukFirmware::IdPool(QueueDescriptor &desc, std::vector<u8> &buffer, bool all
     u16 &next = next_ids_[type];
     for (u16 i = 0; i < count; i++) {
         const u16 id = next++;
+        allocated_ids[type & 0x7F].insert(id);
         buffer[4 + 2 * i] = (u8)id;
         buffer[5 + 2 * i] = (u8)(id >> 8);
     }
@@ -345,7 +380,7 @@ u8 OzukFirmware::NvmRead(const QueueDescriptor &desc, std::vector<u8> &buffer)
             base = 0, limit += OzukNvm::kBankBytes;
     } else if (module == 0) {
         limit = (u32)nvm.image().size();
-    } else if (!nvm.Module(module, &base, &limit)) {
+    } else if (!nvm.Place(module, &base, &limit)) {
         return kRcInvalid;
     }
     if ((u64)offset + length > limit || length > buffer.size())

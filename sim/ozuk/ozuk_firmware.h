@@ -21,6 +21,7 @@
 #ifndef ZKT_SIM_OZUK_FIRMWARE_H
 #define ZKT_SIM_OZUK_FIRMWARE_H
 
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
@@ -29,6 +30,7 @@
 
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/blocks/firmware_capabilities.h"
+#include "sim/blocks/sfp_module.h"
 #include "sim/ozuk/ozuk_nvm.h"
 
 namespace zkt::sim {
@@ -144,6 +146,40 @@ public:
     std::map<u16, std::set<u16>> vsi_lists; // ID → hardware VSI numbers
     std::map<u16, std::set<u16>> prune_lists;
     u16 max_rules = 512;
+    // Large actions (element type 2) by ID, against IDs handed out for
+    // resource types 0x0A-0x0C; mirror rules (0x0260/0x0261) by rule ID;
+    // storm control (0x0280/0x0281): broadcast and multicast thresholds and
+    // control bits. 0x0204 lists the resource types handed out (8 bytes
+    // each: type, count in use), 0x020A the IDs of one type from a cursor.
+    std::map<u16, std::vector<u32>> large_actions;
+    struct MirrorRule {
+        u16 type = 0;
+        u16 destination = 0;
+        std::vector<u16> vsis; // as sent: index, bit 15 = added
+    };
+    std::map<u16, MirrorRule> mirror_rules;
+    // The plug-in module behind the I2C commands of the link topology
+    // (0x06E2/0x06E3, any topology address) and the module-EEPROM command
+    // 0x06EE (with its page select).
+    SfpModule module;
+    // The transmit scheduler's elements by TEID (0x0401 add, 0x0403
+    // configure, 0x0404 query, 0x0409/0x040A suspend and resume, 0x040F
+    // delete) and its default topology (0x0400): the element types of each
+    // branch, element k on layer k, every branch starting at the shared root.
+    // A parent takes at most sched_fanout children.
+    struct SchedElement {
+        std::array<u8, 24> record{}; // parent TEID, node TEID, data part
+        bool suspended = false;
+    };
+    std::map<u32, SchedElement> sched;
+    std::vector<std::vector<u8>> sched_branches = {{1, 2, 4, 3, 3, 3, 3, 3, 5}};
+    u32 sched_fanout = 8;
+    // Rate-limit profiles (0x0410 add, 0x0411 query, 0x0415 remove) by
+    // (level, profile ID): the 12-byte records as added; IDs per level from 1.
+    std::map<std::pair<u8, u16>, std::array<u8, 12>> rl_profiles;
+    u32 storm[3] = {};
+    // IDs handed out per resource type (shared bit cleared), until freed.
+    std::map<u16, std::set<u16>> allocated_ids;
 
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;
@@ -158,6 +194,11 @@ private:
     u8 Sideband(std::vector<u8> &buffer);
     u8 VsiCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 SwitchRules(QueueDescriptor &desc, std::vector<u8> &buffer);
+    bool LargeActionIdKnown(u16 id) const;
+    u8 Scheduler(QueueDescriptor &desc, std::vector<u8> &buffer);
+    u8 I2cCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
+    u8 MirrorCommand(QueueDescriptor &desc, const std::vector<u8> &buffer);
+    u8 ResourceQuery(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmRead(const QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmUpdate(const QueueDescriptor &desc, const std::vector<u8> &buffer);
@@ -174,6 +215,8 @@ private:
     bool global_no_work_ = false;
     bool vsis_seeded_ = false;
     u16 next_rule_ = 0;
+    u32 next_teid_ = 0x1000;
+    std::map<u8, u16> next_profile_;
     u32 nvm_busy_ = 0;
     VirtualClock *clock_ = nullptr;
     std::function<void(Channel, const QueueDescriptor &)> events_;

@@ -4,6 +4,9 @@
 // and reads a test marks dead.
 #include "sim/ozuk/ozuk_model.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <stdio.h>
 
 #include "sim/blocks/register_file.h"
@@ -131,6 +134,14 @@ bool OzukModel::ConfigureFirmware(const std::string &key, const std::string &val
         image_loaded_ = true;
         return true;
     }
+    if (key == "module-image") {
+        std::ifstream file(value, std::ios::binary);
+        const std::vector<u8> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string why;
+        if (!file.is_open() || !firmware_.module.LoadImage(image, &why))
+            return RefuseSetting(error, "module-image cannot be used: " + (why.empty() ? value : why));
+        return true;
+    }
     if (key == "nvm-control") {
         if (!ParseSettingNumber(value, 0x38, &number) || (number & ~0x38ul))
             return RefuseSetting(error, "nvm-control is a combination of 0x08, 0x10 and 0x20");
@@ -190,6 +201,7 @@ void OzukModel::Attach(const DeviceHost &host)
     });
     InstallResets();
     InstallQueues(host);
+    spi_.Install(Bar(0), [this]() -> std::vector<u8> & { return firmware_.nvm.image(); });
 }
 
 void OzukModel::InstallQueues(const DeviceHost &host)

@@ -13,6 +13,8 @@
 //     third queues, the mailbox, the side-band queue and the blocks at
 //     0x2300C0 and 0x22E638), and on the register window at 0x81000-0x82044
 //     whose first request word 0x82000 is also the tools queue's claim word.
+//   - The SPI flash controller at 0xB7020-0xB7300 over the same flash image
+//     (sim/ozuk/ozuk_spi.h).
 //   - Resets: the trigger 0xB8190 (bits 0-2: core, global, EMP) keeps the
 //     reset status 0xB8188 busy and the loaded bits 3-4 of 0xB6008 clear for
 //     a virtual time; the PF reset bit 0 of 0x91000 clears itself after a
@@ -43,6 +45,8 @@
 //   nvm-reset-type por | perst: the reset an update's event asks for (default por)
 //   flash-window  on | off: bit 3 of 0x9DE74, and BAR 0 from 16 MiB up reads
 //                 the flash image                             (default off)
+//   module-image  a file of 256 bytes, or 384 for a paged module: the plug-in
+//                 module the firmware's I2C commands reach (default: an SFP)
 //
 // Knobs (tests): a register whose reads answer 0xDEADBEEF; faults per
 // opcode on every transport (sim/blocks/queue_faults.h); a busy window; a
@@ -60,6 +64,7 @@
 #include "sim/blocks/register_window.h"
 #include "sim/core/device_model.h"
 #include "sim/ozuk/ozuk_firmware.h"
+#include "sim/ozuk/ozuk_spi.h"
 
 namespace zkt::sim {
 
@@ -69,7 +74,7 @@ public:
     static constexpr const char *kOwnSettings[] = {
         "pf",          "revision",   "recovery",     "blank-flash", "sr-size-code", "debug-nvm",      "fw-version",
         "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
-        "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window"};
+        "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;
@@ -88,6 +93,7 @@ public:
     QueueFaults &faults() { return faults_; }
     DescriptorQueueEngine &queue(OzukFirmware::Channel channel) { return engines_[channel]; }
     RegisterWindow &window() { return window_; }
+    OzukSpiController &spi() { return spi_; }
     // The NVM busy for the next n NVM commands (return code 12, mirrored in
     // bits 31:16 of 0x82004 while it lasts).
     void SetNvmBusy(u32 commands);
@@ -122,6 +128,7 @@ private:
     QueueFaults faults_;
     DescriptorQueueEngine engines_[OzukFirmware::kWindow];
     RegisterWindow window_;
+    OzukSpiController spi_;
     bool window_enabled_ = true;
     bool image_loaded_ = false;
     bool flash_window_ = false;

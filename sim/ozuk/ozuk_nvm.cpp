@@ -21,6 +21,15 @@ const BuiltModule kModules[] = {
 };
 constexpr u32 kAreaWords = 512;
 
+// The preserved-field area of the built image: the MAC-address TLVs, each
+// entry's first three words an address 02:<tlv low byte>:00:00:<index>:01.
+struct BuiltTlv {
+    u16 type;
+    u16 entries;
+    u16 entry_words;
+};
+const BuiltTlv kPfaTlvs[] = {{0x10F, 21, 4}, {0x110, 32, 3}, {0x133, 1, 4}, {0x11E, 60, 3}};
+
 } // namespace
 
 void OzukNvm::Ready() const
@@ -57,6 +66,27 @@ void OzukNvm::Make() const
         self->SetWord(m.pointer_word, m.pointer);
         self->SetWord(m.pointer_word + 1u, m.sectors);
     }
+    self->SetWord(0x40, kPfaWord);
+    u32 at = kPfaWord + 1;
+    for (const BuiltTlv &tlv : kPfaTlvs) {
+        self->SetWord(at++, tlv.type);
+        self->SetWord(at++, (u16)(tlv.entries * tlv.entry_words));
+        for (u16 i = 0; i < tlv.entries; i++, at += tlv.entry_words) {
+            self->SetWord(at, (u16)((tlv.type & 0xFF) << 8 | 0x02));
+            self->SetWord(at + 1, 0);
+            self->SetWord(at + 2, (u16)(0x0100 | i));
+            for (u32 j = 3; j < tlv.entry_words; j++)
+                self->SetWord(at + j, 0);
+        }
+    }
+    // The part-number block: its size in words, then the characters.
+    static const char kPartNumber[] = "G12345-000";
+    self->SetWord(at++, 0x16);
+    self->SetWord(at++, 6);
+    self->SetWord(at++, 6);
+    for (u32 i = 0; i < 10; i += 2)
+        self->SetWord(at++, (u16)(kPartNumber[i] << 8 | kPartNumber[i + 1]));
+    self->SetWord(kPfaWord, (u16)(at - kPfaWord));
     self->FixChecksum();
 }
 
@@ -114,6 +144,18 @@ bool OzukNvm::Module(u16 pointer_word, u32 *offset, u32 *size) const
     const u32 start = pointer & 0x8000 ? (u32)(pointer & 0x7FFF) * 4096 : (u32)pointer * 2;
     *size = (u32)Word(pointer_word + 1u) * 4096;
     *offset = start + (image_[valid_bank()] & copy_bit ? *size : 0);
+    return (u64)*offset + *size <= image_.size();
+}
+
+bool OzukNvm::Place(u16 pointer_word, u32 *offset, u32 *size) const
+{
+    if (Module(pointer_word, offset, size))
+        return true;
+    if (pointer_word >= sr_words_ - 1)
+        return false;
+    const u16 pointer = Word(pointer_word);
+    *offset = pointer & 0x8000 ? (u32)(pointer & 0x7FFF) * 4096 : (u32)pointer * 2;
+    *size = (u32)Word(pointer_word + 1u) * 4096;
     return (u64)*offset + *size <= image_.size();
 }
 

@@ -2,7 +2,11 @@
 // or a built 16 MiB image) with two 64 KiB shadow-RAM banks of which one is
 // valid, the flash modules 7, 13 and 14 located by the valid bank's pointer
 // and size words, each in two copies that the control word's bits 3, 4 and
-// 5 choose between, ETrack words and a correct checksum word. The shadow
+// 5 choose between, ETrack words, a preserved-field area at word 0x200
+// (pointer word 0x40) with the MAC-address TLVs 0x10F, 0x110, 0x133 and
+// 0x11E and the part-number block 0x16 ("G12345-000"), and a correct
+// checksum word. Flash modules other than 7, 13 and 14 are read where their
+// pointer word puts them. The shadow
 // RAM is the valid bank, as many words as the flash status register's size
 // code says. Words can be made read-only.
 #ifndef ZKT_SIM_OZUK_NVM_H
@@ -21,6 +25,7 @@ public:
     static constexpr u32 kFlashBytes = 16u << 20;
     static constexpr u32 kBankBytes = 0x10000;
     static constexpr u16 kChecksumBase = 0xBABA;
+    static constexpr u16 kPfaWord = 0x200;
     // Pointer-word indexes (also the module type IDs of the NVM commands).
     static constexpr u16 kNvmModule = 0x42, kOromModule = 0x44, kNetlistModule = 0x46;
 
@@ -48,6 +53,9 @@ public:
     // Byte offset and size of a module by its pointer word, active copy; false
     // for an unknown pointer word or a module beyond the image.
     bool Module(u16 pointer_word, u32 *offset, u32 *size) const;
+    // Where a read of any module finds it: the modules above, or where
+    // another pointer word and the size word after it put one copy.
+    bool Place(u16 pointer_word, u32 *offset, u32 *size) const;
     // The checksum the shadow RAM's words call for.
     u16 Checksum() const;
     void FixChecksum() { SetWord(0x3F, Checksum()); }

@@ -1,7 +1,8 @@
 // The 100-gigabit firmware peer's switch-rule table: lookup rules added
 // (their rule index written back into each element), updated and removed,
-// and VSI and prune lists set and cleared. A command is checked whole before
-// any element takes effect.
+// VSI and prune lists set and cleared, and large actions. A command is
+// checked whole before any element takes effect. Also the mirror rules and
+// the resource queries of the switch.
 #include "sim/ozuk/ozuk_firmware.h"
 
 namespace zkt::sim {
@@ -27,6 +28,8 @@ size_t ElementSize(const std::vector<u8> &b, size_t at, u16 opcode)
         if (at + 16 > b.size())
             return 0;
         size = 16u + (opcode == kRemove ? 0 : Get16(b, at + 14));
+    } else if (type == 2) {
+        size = 8u + 4u * Get16(b, at + 6);
     } else if (type >= 3 && type <= 6) {
         size = 8u + 2u * Get16(b, at + 6);
     }
@@ -36,6 +39,81 @@ size_t ElementSize(const std::vector<u8> &b, size_t at, u16 opcode)
 } // namespace rule_table
 
 using namespace rule_table;
+
+bool OzukFirmware::LargeActionIdKnown(u16 id) const
+{
+    for (u16 type : {0x0A, 0x0B, 0x0C}) {
+        const auto found = allocated_ids.find(type);
+        if (found != allocated_ids.end() && found->second.count(id))
+            return true;
+    }
+    return false;
+}
+
+u8 OzukFirmware::MirrorCommand(QueueDescriptor &desc, const std::vector<u8> &buffer)
+{
+    const u16 word = DescGet16(desc, 16);
+    if (DescGet16(desc, 2) == 0x0261) {
+        if (!(word & 0x80) || !mirror_rules.count(word & 0x3F))
+            return ozuk_rc::kNoEntry;
+        mirror_rules.erase(word & 0x3F);
+        return ozuk_rc::kOk;
+    }
+    u16 id = word & 0x3F;
+    if (word & 0x80) {
+        if (!mirror_rules.count(id))
+            return ozuk_rc::kNoEntry;
+    } else {
+        for (id = 0; id < 64 && mirror_rules.count(id); id++) {
+        }
+        if (id == 64)
+            return ozuk_rc::kNoSpace;
+    }
+    const u16 count = DescGet16(desc, 20);
+    if (2u * count > buffer.size())
+        return ozuk_rc::kInvalid;
+    MirrorRule &rule = mirror_rules[id];
+    rule.type = DescGet16(desc, 18);
+    rule.destination = DescGet16(desc, 22);
+    rule.vsis.clear();
+    for (u16 i = 0; i < count; i++)
+        rule.vsis.push_back(Get16(buffer, 2u * i));
+    DescPut16(desc, 16, id);
+    return ozuk_rc::kOk;
+}
+
+u8 OzukFirmware::ResourceQuery(QueueDescriptor &desc, std::vector<u8> &buffer)
+{
+    auto put16 = [&](size_t at, u16 value) {
+        buffer[at] = (u8)value;
+        buffer[at + 1] = (u8)(value >> 8);
+    };
+    std::fill(buffer.begin(), buffer.end(), 0);
+    if (DescGet16(desc, 2) == 0x0204) {
+        u16 entries = 0;
+        for (const auto &[type, ids] : allocated_ids) {
+            if (ids.empty() || 8u * (entries + 1) > buffer.size())
+                continue;
+            put16(8u * entries, type);
+            put16(8u * entries + 2, (u16)ids.size());
+            entries++;
+        }
+        DescPut16(desc, 16, entries);
+        return ozuk_rc::kOk;
+    }
+    const auto found = allocated_ids.find(DescGet16(desc, 16) & 0x7F);
+    u16 cursor = DescGet16(desc, 18);
+    size_t at = 0;
+    if (found != allocated_ids.end()) {
+        for (auto id = found->second.lower_bound(cursor); id != found->second.end() && at + 2 <= buffer.size();
+             ++id, at += 2) {
+            put16(at, *id);
+            cursor = (u16)(*id + 1);
+        }
+    }
+    DescPut16(desc, 18, cursor);
+    return ozuk_rc::kOk;
+}
 
 u8 OzukFirmware::SwitchRules(QueueDescriptor &desc, std::vector<u8> &buffer)
 {
@@ -53,6 +131,8 @@ u8 OzukFirmware::SwitchRules(QueueDescriptor &desc, std::vector<u8> &buffer)
             return ozuk_rc::kNoEntry;
         if (type <= 1 && opcode == kAdd)
             added++;
+        if (type == 2 && !LargeActionIdKnown(Get16(buffer, at + 4)))
+            return ozuk_rc::kInvalid;
         starts.push_back(at);
         at += size;
     }
@@ -60,6 +140,13 @@ u8 OzukFirmware::SwitchRules(QueueDescriptor &desc, std::vector<u8> &buffer)
         return ozuk_rc::kNoSpace;
     for (size_t at : starts) {
         const u16 type = Get16(buffer, at);
+        if (type == 2) {
+            std::vector<u32> &actions = large_actions[Get16(buffer, at + 4)];
+            actions.clear();
+            for (u16 i = 0; i < Get16(buffer, at + 6); i++)
+                actions.push_back((u32)Get16(buffer, at + 8 + 4 * i) | (u32)Get16(buffer, at + 10 + 4 * i) << 16);
+            continue;
+        }
         if (type >= 3) {
             std::set<u16> &list = (type <= 4 ? vsi_lists : prune_lists)[Get16(buffer, at + 4)];
             const bool set = type == 3 || type == 5;

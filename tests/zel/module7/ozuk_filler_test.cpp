@@ -170,7 +170,12 @@ const std::set<std::string> kBuilt = {
     "_ZelOzukGetModuleFromComboImage", "_ZelOzukGetFlashModuleOffset",
     "_ZelOzukGetFlashImageType",       "_ZelOzukReadFlashModule",
     "_ZelOzukReadFlashImageByPages",   "_ZelOzukUpdateFlashModule",
-    "_ZelOzukUpdateFlashModuleEx",
+    "_ZelOzukUpdateFlashModuleEx",     "_ZelOzukFindPfaSubmoduleOffsetInBuffer",
+    "_ZelOzukFindPfaSubmoduleInBuffer", "_ZelOzukGetTlvOffset",
+    "_ZelOzukGetTlvSize",              "_ZelOzukReadMacAddressByIndex",
+    "_ZelOzukSpiGetFlashSize",         "_ZelOzukSpiReadFlash32",
+    "_ZelOzukSpiReadFlash16",          "_ZelOzukSpiReadFlash8",
+    "_ZelOzukIsPendingUpdate",
 };
 
 class OzukFiller : public OzukHostTest {

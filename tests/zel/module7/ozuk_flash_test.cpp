@@ -281,6 +281,64 @@ TEST_F(OzukFlash, ModuleUpdatesEraseWriteAndRefuse)
     EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), -1);
 }
 
+TEST_F(OzukFlash, PendingUpdatesAndTheRollbackBeforeAnUpdate)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    OzukFirmware &fw = firmware(13);
+    auto set_pending = [&](std::initializer_list<u16> ids) {
+        std::erase_if(fw.device_caps, [](const zkt::sim::FirmwareCapability &c) {
+            return c.id == 73 || c.id == 75 || c.id == 77;
+        });
+        for (u16 id : ids) {
+            zkt::sim::FirmwareCapability cap;
+            cap.id = id;
+            zkt::sim::OverrideCapability(&fw.device_caps, cap);
+        }
+    };
+    struct Case {
+        std::initializer_list<u16> ids;
+        u32 bits;
+    } cases[] = {{{}, 0}, {{73}, 0x200000}, {{75}, 0x80000}, {{77}, 0x100000}, {{73, 75, 77}, 0x380000}};
+    for (const Case &c : cases) {
+        set_pending(c.ids);
+        u32 pending = 0x1; // the caller's bits stay
+        ASSERT_EQ(ZelIsPendingUpdate(handle_, &pending), ZEL_SUCCESS);
+        EXPECT_EQ(pending, c.bits | 0x1);
+    }
+    // A pending update is rolled back before the module is erased only
+    // when the update asks for it.
+    std::vector<u8> patch(16, 0x5A);
+    for (u32 flags : {0x80u, 0x80u | 0x40000u}) {
+        SCOPED_TRACE(flags);
+        set_pending({73});
+        fw.ClearCommands();
+        ASSERT_EQ(_ZelOzukUpdateFlashModuleEx(handle_, 13, 0, patch.data(), 16, flags), ZEL_SUCCESS);
+        const std::vector<u16> opcodes = fw.Opcodes();
+        const auto erase = std::find(opcodes.begin(), opcodes.end(), 0x0702);
+        const auto activate = std::find(opcodes.begin(), opcodes.end(), 0x0707);
+        if (flags & 0x40000) {
+            ASSERT_TRUE(activate < erase) << "write-activate before the erase";
+            EXPECT_EQ(zkt::sim::DescGet16(Sent(13, 0x0707)[0], 18) >> 8, 0x46);
+        } else {
+            EXPECT_EQ(activate, opcodes.end()) << "these flags activate nothing";
+        }
+    }
+    // Nothing pending: no rollback even when asked.
+    set_pending({});
+    fw.ClearCommands();
+    ASSERT_EQ(_ZelOzukUpdateFlashModuleEx(handle_, 13, 0, patch.data(), 16, 0x80 | 0x40000), ZEL_SUCCESS);
+    EXPECT_TRUE(Sent(13, 0x0707).empty());
+    // A failed rollback fails the update before anything is erased.
+    set_pending({77});
+    zkt::sim::QueueFault fault;
+    fault.return_code = 5;
+    Model(13).faults().Arm(0x0707, fault);
+    fw.ClearCommands();
+    EXPECT_EQ(_ZelOzukUpdateFlashModuleEx(handle_, 13, 0, patch.data(), 16, 0x80 | 0x40000), 0xC86A2F0Du);
+    EXPECT_TRUE(Sent(13, 0x0702).empty());
+    EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), -1);
+}
+
 TEST_F(OzukFlash, NoEventWaitThroughTheRegisterWindow)
 {
     ASSERT_EQ(Open(0, 0x20000000), ZEL_SUCCESS);

@@ -47,14 +47,6 @@ protected:
         ozuk_filter_request request = Request(lookup, handle, flag);
         return ozuk_remove_rule_internal(hw(), (u8)lookup, &request);
     }
-    std::vector<ozuk_filter_record *> Entries(u32 lookup)
-    {
-        std::vector<ozuk_filter_record *> found;
-        ozuk_list *head = &hw()->switch_state->recipe_list[lookup].filt_rules;
-        for (ozuk_list *at = head->next; at != head; at = at->next)
-            found.push_back(reinterpret_cast<ozuk_filter_record *>(at));
-        return found;
-    }
     size_t Sent(u16 opcode) { return SentTo(0, opcode).size(); }
     u16 Vsi(u16 handle) { return ozuk_get_hw_vsi_num(hw(), handle); }
     static constexpr u16 kA = 1, kB = 2;

@@ -178,31 +178,9 @@ TEST_F(OzukRuleTable, HeldHeadersDecodeAsFrames)
     memcpy(ether.l_data.ethertype_mac.mac_addr, kGroup, 6);
     Add(mac);
     Add(ether);
-    const std::string hex = scratch_.file("rules.txt");
-    const std::string pcap = scratch_.file("rules.pcap");
-    const std::string out = scratch_.file("fields.txt");
-    {
-        std::ofstream text(hex);
-        for (const auto &[index, rule] : firmware().rules) {
-            text << "0000";
-            for (u8 byte : rule.header) {
-                char two[4];
-                snprintf(two, sizeof(two), " %02x", byte);
-                text << two;
-            }
-            text << "\n";
-        }
-    }
-    // The paths go in as arguments, never into the command text.
-    ASSERT_EQ(zel::os::RunProgram("/bin/sh", {"-c",
-                                              "text2pcap -q \"$0\" \"$1\" && tshark -r \"$1\" -T fields -e eth.dst "
-                                              "-e vlan.id -e eth.type > \"$2\" 2>/dev/null",
-                                              hex, pcap, out}),
-              0);
-    std::ifstream fields(out);
-    std::string first, second;
-    std::getline(fields, first);
-    std::getline(fields, second);
+    const std::vector<std::string> lines = DecodedRuleHeaders();
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string &first = lines[0], &second = lines[1];
     EXPECT_EQ(first, "00:1b:21:aa:bb:cc\t2748\t0x8100");
     EXPECT_EQ(second.substr(0, 18), "01:00:5e:00:00:01\t");
     EXPECT_NE(second.find("0x88cc"), std::string::npos) << second;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../../vendor/python_process.h"
+#include "os_process.h"
 #include "../topology_test_support.h"
 #include "sim/core/simulation.h"
 #include "sim/ozuk/ozuk_model.h"
@@ -20,6 +21,7 @@
 #include "zel/adapters/module7/ozuk_adapter.h"
 #include "zel/adapters/module7/ozuk_common.h"
 #include "zel/adapters/module7/ozuk_device_data.h"
+#include "zel/adapters/module7/ozuk_switch_rule.h"
 #include "zel_adapter.h"
 #include "zel_debug.h"
 #include "zel_firmware_calls.h"
@@ -173,6 +175,49 @@ protected:
             ASSERT_EQ(ozuk_add_vsi(hw(), handle, &ctx, nullptr), OZUK_SUCCESS);
         }
         firmware().ClearCommands();
+    }
+    // The bookkeeping entries of one recipe, in list order.
+    std::vector<ozuk_filter_record *> Entries(u32 lookup)
+    {
+        std::vector<ozuk_filter_record *> found;
+        ozuk_list *head = &hw()->switch_state->recipe_list[lookup].filt_rules;
+        for (ozuk_list *at = head->next; at != head; at = at->next)
+            found.push_back(reinterpret_cast<ozuk_filter_record *>(at));
+        return found;
+    }
+    // The 16-byte headers of the rules the peer holds, in rule-index order,
+    // written as frames by text2pcap and decoded by tshark: one line per
+    // rule with its destination MAC, VLAN ID and ethertype, tab-separated.
+    std::vector<std::string> DecodedRuleHeaders()
+    {
+        const std::string hex = scratch_.file("rules.txt");
+        const std::string pcap = scratch_.file("rules.pcap");
+        const std::string out = scratch_.file("fields.txt");
+        {
+            std::ofstream text(hex);
+            for (const auto &[index, rule] : firmware().rules) {
+                if (rule.header.empty())
+                    continue;
+                text << "0000";
+                for (u8 byte : rule.header) {
+                    char two[4];
+                    snprintf(two, sizeof(two), " %02x", byte);
+                    text << two;
+                }
+                text << "\n";
+            }
+        }
+        // The paths go in as arguments, never into the command text.
+        EXPECT_EQ(zel::os::RunProgram("/bin/sh", {"-c",
+                                                  "text2pcap -q \"$0\" \"$1\" && tshark -r \"$1\" -T fields -e "
+                                                  "eth.dst -e vlan.id -e eth.type > \"$2\" 2>/dev/null",
+                                                  hex, pcap, out}),
+                  0);
+        std::ifstream fields(out);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(fields, line);)
+            lines.push_back(line);
+        return lines;
     }
 };
 

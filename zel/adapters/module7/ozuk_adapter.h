@@ -42,6 +42,7 @@ typedef struct _OZUK_PRIVATE {
     u8 ControlQueueSeen;
     u8 Started;
     u8 ProgrammingMode1;
+    u8 FlashSizeRediscovered; /* the first SPI size query in debug mode sized the flash again */
     u8 LegacyLayout;
     s32 ToolsQueueReferences;
     u8 RequiredResetType; /* 1 POR, 2 PERST, as the firmware last reported */
@@ -172,6 +173,20 @@ u8 _ZelOzukIsShadowRamWordAPointer(ADAPTER_HANDLE handle, u32 offset);
 /* A shadow-RAM word from an image buffer, the flash (blank flash) or the EEPROM road. */
 STATUS_CODE _ZelOzukReadWord(ADAPTER_HANDLE handle, u32 offset, u16 *value, const u16 *image, u32 image_words);
 
+/* The preserved-field area, TLVs and MAC addresses in it. */
+STATUS_CODE _ZelOzukFindPfaSubmoduleOffsetInBuffer(ADAPTER_HANDLE handle, u16 type, u16 *buffer, u16 words,
+                                                   u16 *index);
+STATUS_CODE _ZelOzukFindPfaSubmoduleInBuffer(ADAPTER_HANDLE handle, u16 type, u16 *buffer, u16 words, u16 **value,
+                                             u16 *length);
+STATUS_CODE _ZelOzukGetTlvOffset(ADAPTER_HANDLE handle, u32 type, u16 *image, u32 image_words, u16 *offset);
+STATUS_CODE _ZelOzukGetTlvSize(ADAPTER_HANDLE handle, u32 type, u16 *image, u32 image_words, u16 *length);
+STATUS_CODE _ZelOzukGetMacAddressOffset(ADAPTER_HANDLE handle, u32 type, u32 index, u32 *offset, u32 *last,
+                                        u16 *image, u32 image_words);
+STATUS_CODE _ZelOzukReadMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, u8 *mac, u32 index);
+STATUS_CODE _ZelOzukWriteMacAddressToImageByIndex(ADAPTER_HANDLE handle, u32 type, u32 index, u16 *image,
+                                                  u32 image_words);
+STATUS_CODE _ZelOzukWriteMacAddressToImage(ADAPTER_HANDLE handle, u16 *image, u32 image_words);
+
 /* Flash modules and banks. */
 u8 _ZelOzukIsFlashModuleSupported(ADAPTER_HANDLE handle, u32 module);
 u8 _ZelOzukIsFlashModuleSigned(ADAPTER_HANDLE handle, u32 module);
@@ -179,6 +194,7 @@ STATUS_CODE _ZelOzukGetFlashModulePointerOffset(ADAPTER_HANDLE handle, u32 modul
 STATUS_CODE _ZelOzukGetFlashModuleSize(ADAPTER_HANDLE handle, u32 module, u32 *size);
 STATUS_CODE _ZelOzukGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32 *offset);
 STATUS_CODE _ZelOzukGetShadowRamValidBankOffset(ADAPTER_HANDLE handle, u32 *offset);
+STATUS_CODE _ZelOzukSpiGetShadowRamValidBankOffset(ADAPTER_HANDLE handle, u32 *offset);
 STATUS_CODE _ZelOzukGetShadowRamValidBankOffsetFromImage(const u8 *image, u32 size, u32 *offset);
 STATUS_CODE _ZelOzukGetFlashModuleSizeFromBuffer(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 size, u32 *out);
 STATUS_CODE _ZelOzukGetFlashModuleOffsetFromImage(ADAPTER_HANDLE handle, const u8 *image, u32 size, u32 module,
@@ -191,11 +207,20 @@ void _ZelOzukStoreFlashAddress(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukMapAndIdFlash(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size);
 STATUS_CODE _ZelOzukGetFlashAddress(ADAPTER_HANDLE handle, void **mapped, u64 *physical);
+/* The flash through the device's SPI controller (debug mode and blank flash). */
+u8 _ZelOzukSpiIsFlashBusy(ADAPTER_HANDLE handle, u32 timeout_us, u32 interval_us);
+STATUS_CODE _ZelOzukSpiReadFlash(ADAPTER_HANDLE handle, u32 offset, u8 *buffer, u32 count);
+STATUS_CODE _ZelOzukSpiReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
+STATUS_CODE _ZelOzukSpiReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value);
+STATUS_CODE _ZelOzukSpiReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+STATUS_CODE _ZelOzukSpiGetFlashSize(ADAPTER_HANDLE handle, u32 *size);
 STATUS_CODE _ZelOzukEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 module);
 STATUS_CODE _ZelOzukWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data, u32 *length, u32 flags);
 STATUS_CODE _ZelOzukUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length,
                                         u32 flags);
 STATUS_CODE _ZelOzukUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length);
+STATUS_CODE _ZelOzukIsPendingUpdate(ADAPTER_HANDLE handle, u32 *pending);
+STATUS_CODE _ZelOzukCheckAndPerformRollback(ADAPTER_HANDLE handle, u32 flags);
 STATUS_CODE _ZelOzukReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32 *size, ZEL_PROGRESS_CALLBACK progress);
 STATUS_CODE _ZelOzukReadFlashImageByPages(ADAPTER_HANDLE handle, u8 *buffer, u32 *size,
                                           ZEL_PROGRESS_CALLBACK progress);

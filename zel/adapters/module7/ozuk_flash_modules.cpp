@@ -71,6 +71,27 @@ u16 ImageWord(const u8 *image, u32 word)
     return (u16)(image[2 * word] | image[2 * word + 1] << 8);
 }
 
+// The valid bank of the device, read with the given word read.
+STATUS_CODE ValidBankOffset(ADAPTER_HANDLE handle, u32 *offset, STATUS_CODE (*read16)(ADAPTER_HANDLE, u32, u16 *))
+{
+    if (!offset) {
+        ZelMaskedDebugPrint(kError, "ERROR: Invalid parameter\n");
+        return ZEL_INVALID_PARAMETER;
+    }
+    u16 bank0 = 0, bank1 = 0;
+    STATUS_CODE status = read16(handle, 0, &bank0);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kError, "ERROR: Flash read failed\n");
+        return status;
+    }
+    status = read16(handle, kBankBytes, &bank1);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kError, "ERROR: flash read failed\n");
+        return status;
+    }
+    return PickBank((u8)bank0, (u8)bank1, offset);
+}
+
 } // namespace
 
 u8 _ZelOzukIsFlashModuleSupported(ADAPTER_HANDLE handle, u32 module)
@@ -122,23 +143,15 @@ STATUS_CODE _ZelOzukGetFlashModuleSize(ADAPTER_HANDLE handle, u32 module, u32 *s
 STATUS_CODE _ZelOzukGetShadowRamValidBankOffset(ADAPTER_HANDLE handle, u32 *offset)
 {
     ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
-    if (!offset) {
-        ZelMaskedDebugPrint(kError, "ERROR: Invalid parameter\n");
-        return ZEL_INVALID_PARAMETER;
-    }
-    u16 bank0 = 0, bank1 = 0;
-    STATUS_CODE status = ZelReadFlash16(handle, 0, &bank0);
-    if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Flash read failed\n");
-        return status;
-    }
-    status = ZelReadFlash16(handle, kBankBytes, &bank1);
-    if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: flash read failed\n");
-        return status;
-    }
-    return PickBank((u8)bank0, (u8)bank1, offset);
+    return ValidBankOffset(handle, offset, ZelReadFlash16);
 }
+
+STATUS_CODE _ZelOzukSpiGetShadowRamValidBankOffset(ADAPTER_HANDLE handle, u32 *offset)
+{
+    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    return ValidBankOffset(handle, offset, _ZelOzukSpiReadFlash16);
+}
+
 
 STATUS_CODE _ZelOzukGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32 *offset)
 {

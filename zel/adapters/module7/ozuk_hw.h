@@ -215,6 +215,18 @@ struct ozuk_hw_func_caps {
     ozuk_ts_caps ts;
 };
 
+/* Bandwidth saved for replay: bw_kinds bit 0 priority, 1 CIR, 2 CIR weight,
+ * 3 EIR, 4 EIR weight, 5 shared. */
+struct ozuk_bw_saved {
+    u32 bw_kinds;
+    u8 generic;
+    u32 cir;
+    u16 cir_weight;
+    u32 eir;
+    u16 eir_weight;
+    u32 srl;
+};
+
 /* One port of the function (or of the device in multi-port mode). */
 #define OZUK_MAX_PORTS 21
 #define OZUK_PORT_FLAG_VF 0x10u
@@ -235,7 +247,12 @@ struct port_info_100g {
     u16 default_port_vsi;
     u8 flags;
     u8 physical_lport;
-    void *root; /* the scheduler tree (built with transmit and receive) */
+    struct ozuk_sched_node *root; /* the scheduler tree (built with transmit and receive) */
+    u32 last_teid;
+    ozuk_lock tree_lock;
+    struct ozuk_sched_node *layer_chains[8][9]; /* first node of each TC on each layer */
+    ozuk_list rl_profiles[9];
+    ozuk_bw_saved tc_bw_saved[8];
 };
 
 /* VSI contexts behind the software handles 0 to 767. */
@@ -248,8 +265,13 @@ struct ozuk_vsi_ctx {
     u16 vsis_free;
     u16 flags;
     u8 info[OZUK_VSI_INFO_SIZE]; /* the properties block, sent and read as is */
+    struct ozuk_sched_node *vsi_node[OZUK_MAX_TRAFFIC_CLASS]; /* the VSI's scheduler node per TC */
+    struct ozuk_sched_node *agg_node[OZUK_MAX_TRAFFIC_CLASS];
+    u16 lanq_limit[OZUK_MAX_TRAFFIC_CLASS]; /* largest LAN queue count configured per TC */
+    ozuk_bw_saved bw_saved[OZUK_MAX_TRAFFIC_CLASS];
     u8 from_pool;                /* 1: the firmware picks the VSI number */
-    void *lan_q_ctx[OZUK_MAX_TRAFFIC_CLASS];
+    u16 lanq_count[OZUK_MAX_TRAFFIC_CLASS];
+    void *lan_q_ctx[OZUK_MAX_TRAFFIC_CLASS]; /* per TC, lanq_count queue contexts (ozuk_q_ctx) */
 };
 
 /* The switch's bookkeeping: the VSI-list maps and the 64 recipes. */
@@ -329,6 +351,10 @@ struct hw_100g {
     u8 bus_func;
     u8 pf_index;
     u16 burst_size;
+    u16 phys_layer_count;
+    u8 flat_layers;
+    u8 cgd_limit;
+    u16 fanout[9]; /* children a node of each layer may take */
     u8 sw_entry_point_layer;
     u8 veb_mode;
     ozuk_hw_dev_caps dev_caps;
@@ -346,6 +372,7 @@ struct hw_100g {
     u8 multi_port_mode;
     u8 skip_shutdown;
     u8 skip_reset;
+    u8 shared_unicast; /* unicast MAC rules may be shared by VSIs (nothing sets it) */
     u16 tools_q_last_error;
     /* Owned by the Parts that use them. */
     ozuk_nvm_info nvm;

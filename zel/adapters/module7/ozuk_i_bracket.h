@@ -41,6 +41,14 @@ private:
     bool taken_ = false;
 };
 
+// The tools queue and then flash ownership for one operation.
+struct NvmBracket {
+    NvmBracket(ADAPTER_HANDLE handle, bool write) : tools(handle), owner(handle, write && tools.status() == ZEL_SUCCESS) {}
+    STATUS_CODE status() const { return tools.status() != ZEL_SUCCESS ? tools.status() : owner.status(); }
+    ToolsQueueHold tools;
+    OwnershipHold owner;
+};
+
 } // namespace zel::ozuk
 
 #endif

@@ -31,14 +31,6 @@ bool ShadowRamReachable(const ADAPTER_STRUCTURE *adapter)
     return false;
 }
 
-// The tools queue and flash ownership for one operation.
-struct NvmBracket {
-    NvmBracket(ADAPTER_HANDLE handle, bool write) : tools(handle), owner(handle, write && tools.status() == ZEL_SUCCESS) {}
-    STATUS_CODE status() const { return tools.status() != ZEL_SUCCESS ? tools.status() : owner.status(); }
-    ToolsQueueHold tools;
-    OwnershipHold owner;
-};
-
 } // namespace
 
 STATUS_CODE _ZelOzukGetShadowRamSize(ADAPTER_HANDLE handle, u32 *words)
@@ -150,11 +142,18 @@ STATUS_CODE _ZelOzukWriteSharedShadowRamImage(ADAPTER_HANDLE handle, u16 *image,
         ozuk_free(hw, chunk);
         return ZEL_RESOURCE_UNAVAILABLE;
     }
-    // Keeping the adapter's MAC addresses in the image (keep-MAC flag 0)
-    // comes with the identification fields; the image is written as given.
-    (void)keep_mac;
+    STATUS_CODE status = ZEL_SUCCESS;
+    if (keep_mac == 0) {
+        // The image carries the adapter's own MAC addresses.
+        status = _ZelOzukWriteMacAddressToImage(adapter, image, words);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kEepromError, "ERROR: Can not update image to write");
+            ozuk_free(hw, chunk);
+            return status;
+        }
+    }
     u32 size = 0;
-    STATUS_CODE status = ZelGetEepromSize(adapter, &size);
+    status = ZelGetEepromSize(adapter, &size);
     if (status != ZEL_SUCCESS) {
         ozuk_free(hw, chunk);
         return status;
@@ -254,13 +253,29 @@ STATUS_CODE _ZelOzukDumpShadowRam(ADAPTER_HANDLE handle)
     OwnershipHold owner(handle, true);
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
-    const STATUS_CODE status = _ZelOzukWriteActivate(handle, 0);
+    if (_ZelOzukWriteActivate(handle, 0) == ZEL_SUCCESS)
+        return ZEL_SUCCESS;
+    // Without write-activate, rewriting one word of the port MAC TLV with
+    // what the flash holds makes the firmware commit the shadow RAM.
+    ZelMaskedDebugPrint(kEepromError, "AQ 0x707 failed, trying to read and write Shadow RAM word\n");
+    u16 offset = 0;
+    STATUS_CODE status = ZelGetTlvOffset(handle, 0x10F, nullptr, 0, &offset);
     if (status != ZEL_SUCCESS) {
-        // The fallback rewrites the word of the TLV the identification
-        // fields locate; until they exist the failure stands.
-        ZelMaskedDebugPrint(kEepromError, "AQ 0x707 failed, trying to read and write Shadow RAM word\n");
+        ZelMaskedDebugPrint(kEepromError, "ERROR 0x%X: Cannot get TLV offset\n", status);
+        return status;
     }
-    return status;
+    u16 word = 0;
+    status = ZelReadFlash16(handle, 2u * offset, &word);
+    if (status != ZEL_SUCCESS)
+        return status;
+    hw_100g *hw = HwOf(OpenAdapter(handle));
+    if (ozuk_aq_update_nvm(hw, 0, 2u * offset, 2, &word, true, false, 0, nullptr) != OZUK_SUCCESS) {
+        const u32 last = ozuk_uses_register_window(hw) ? hw->tools_q_last_error : hw->cq[OZUK_CQ_ADMIN].sq_last_retval;
+        ZelMaskedDebugPrint(kEepromError, "Admin Queue command failed: %s (%s)\n",
+                            _ZelOzukGetStatusString(OZUK_ERR_AQ_ERROR), _ZelOzukGetAdminQueueErrorString(last));
+        return kAqFailed;
+    }
+    return ZEL_SUCCESS;
 }
 
 u8 _ZelOzukActivationByte(u32 flags)

@@ -373,6 +373,16 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukReadFlashImageByPages),
     OZUK_OP(_ZelOzukUpdateFlashModule),
     OZUK_OP(_ZelOzukUpdateFlashModuleEx),
+    OZUK_OP(_ZelOzukFindPfaSubmoduleOffsetInBuffer),
+    OZUK_OP(_ZelOzukFindPfaSubmoduleInBuffer),
+    OZUK_OP(_ZelOzukGetTlvOffset),
+    OZUK_OP(_ZelOzukGetTlvSize),
+    OZUK_OP(_ZelOzukReadMacAddressByIndex),
+    OZUK_OP(_ZelOzukSpiGetFlashSize),
+    OZUK_OP(_ZelOzukSpiReadFlash32),
+    OZUK_OP(_ZelOzukSpiReadFlash16),
+    OZUK_OP(_ZelOzukSpiReadFlash8),
+    OZUK_OP(_ZelOzukIsPendingUpdate),
 };
 #undef OZUK_OP
 

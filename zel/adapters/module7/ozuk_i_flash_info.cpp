@@ -45,14 +45,15 @@ STATUS_CODE _ZelOzukDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size)
         ZelMaskedDebugPrint(kFlash, "Estimated flash size: 0x%X\n", *size);
         return ZEL_SUCCESS;
     }
-    // The controller's own reads come with the SPI road; every mode reads
-    // through the firmware until then.
+    // Outside the normal mode the flash is read through the SPI controller.
+    const bool spi = _ZelOzukGetFlashProgrammingMode(handle) != 0;
     u32 probe = 0, step = 0x800000;
     bool readable = true;
     for (int i = 0; i < 12; i++) {
         probe = readable ? probe + step : probe - step;
         u32 value = 0;
-        const STATUS_CODE status = _ZelOzukReadFlash32(handle, probe, &value);
+        const STATUS_CODE status =
+            spi ? _ZelOzukSpiReadFlash32(handle, probe, &value) : _ZelOzukReadFlash32(handle, probe, &value);
         readable = status == ZEL_SUCCESS;
         step /= 2;
         ZelMaskedDebugPrint(kFlash, "%s (0x%X) 0x%X/0x%X\n", __func__, probe, step, status);

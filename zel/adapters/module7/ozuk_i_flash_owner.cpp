@@ -71,12 +71,9 @@ STATUS_CODE ReadFlash(ADAPTER_HANDLE handle, u32 offset, void *value, u16 size)
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw || !value)
         return ZEL_INVALID_PARAMETER;
-    ToolsQueueHold tools(handle);
-    if (tools.status() != ZEL_SUCCESS)
-        return tools.status();
-    OwnershipHold owner(handle, false);
-    if (owner.status() != ZEL_SUCCESS)
-        return owner.status();
+    NvmBracket bracket(handle, false);
+    if (bracket.status() != ZEL_SUCCESS)
+        return bracket.status();
     if (ozuk_aq_read_nvm(hw, 0, offset, size, value, true, false, nullptr) != OZUK_SUCCESS)
         return 0xC86A2052u;
     return ZEL_SUCCESS;

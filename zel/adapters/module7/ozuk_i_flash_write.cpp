@@ -48,14 +48,58 @@ u32 DefaultFlags(u32 module)
     }
 }
 
-// Stand-in for the rollback check of the whole-image update, which comes
-// with the image update: nothing is pending to roll back.
-STATUS_CODE CheckAndPerformRollback(ADAPTER_HANDLE, u32)
+} // namespace
+
+STATUS_CODE _ZelOzukIsPendingUpdate(ADAPTER_HANDLE handle, u32 *pending)
 {
+    hw_100g *hw = HwOf(OpenAdapter(handle));
+    if (!hw || !pending)
+        return ZEL_INVALID_PARAMETER;
+    ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kFlash, "ERROR: Could not acquire Tools Q \n");
+        return tools.status();
+    }
+    ozuk_common_caps &caps = hw->dev_caps.common_cap;
+    caps.nvm_pending = caps.orom_pending = caps.netlist_pending = 0;
+    if (ozuk_get_caps(hw) != OZUK_SUCCESS) {
+        ZelMaskedDebugPrint(0x10000, "Can't get device capabilities \n");
+        return kAqFailed;
+    }
+    if (caps.nvm_pending)
+        *pending |= 0x200000;
+    if (caps.orom_pending)
+        *pending |= 0x80000;
+    if (caps.netlist_pending)
+        *pending |= 0x100000;
+    ZelMaskedDebugPrint(kFlash, "Releasing Tools Q\n");
     return ZEL_SUCCESS;
 }
 
-} // namespace
+STATUS_CODE _ZelOzukCheckAndPerformRollback(ADAPTER_HANDLE handle, u32 flags)
+{
+    if (!OpenAdapter(handle))
+        return ZEL_INVALID_PARAMETER;
+    if (_ZelOzukIsRecoveryMode(handle)) {
+        ZelMaskedDebugPrint(kFlash, "Device is in recovery  mode, rollback is not supported\n");
+        return ZEL_SUCCESS;
+    }
+    u32 pending = 0;
+    STATUS_CODE status = _ZelOzukIsPendingUpdate(handle, &pending);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kFlash, "Pending Update function is failed with error 0x%x\n", status);
+        return status;
+    }
+    if ((flags & 0x40000) && pending) {
+        ZelMaskedDebugPrint(kFlash, "Rollback is required to update new image\n");
+        status = _ZelOzukWriteActivate(handle, 0x10000);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kFlash, "Write activate function failed with error 0x%x\n", status);
+            return status;
+        }
+    }
+    return ZEL_SUCCESS;
+}
 
 STATUS_CODE _ZelOzukEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 module)
 {
@@ -190,7 +234,7 @@ STATUS_CODE _ZelOzukUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u32 o
         }
     }
     if (inner == ZEL_SUCCESS)
-        inner = CheckAndPerformRollback(handle, flags);
+        inner = _ZelOzukCheckAndPerformRollback(handle, flags);
     if (inner == ZEL_SUCCESS)
         inner = _ZelOzukEraseFlashModuleFpa(handle, module);
     if (inner == ZEL_SUCCESS)

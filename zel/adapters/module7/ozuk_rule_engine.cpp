@@ -1,19 +1,16 @@
 // The filter bookkeeping's add and remove engines: a new rule per match, a
 // second VSI turning a rule into a VSI-list rule, the last VSI but one
-// turning it back, and the rule removed with its last VSI.
+// turning it back, and the rule removed with its last VSI; the lookups by
+// match, by owner and by VSI list, a VSI's filters collected as requests,
+// and the bookkeeping freed.
 #include <string.h>
 
 #include "ozuk_common.h"
-#include "ozuk_switch_rule.h"
+#include "ozuk_large_action.h"
 
 namespace {
 
 constexpr u16 kNone = 0xFFFF;
-
-ozuk_recipe_record *Recipe(hw_100g *hw, u8 recp_id)
-{
-    return &hw->switch_state->recipe_list[recp_id % OZUK_MAX_RECIPES];
-}
 
 bool InMap(const ozuk_vsi_list_map *map, u16 handle)
 {
@@ -113,7 +110,7 @@ s32 ozuk_create_pkt_fwd_rule(hw_100g *hw, ozuk_filter_request *f_entry)
         const u16 index = (u16)(rule[12] | rule[13] << 8);
         f_entry->filter.filt_rule_id = index;
         entry->filter.filt_rule_id = index;
-        ozuk_list_add(&entry->list_entry, &Recipe(hw, (u8)entry->filter.lookup_type)->filt_rules);
+        ozuk_list_add(&entry->list_entry, &ozuk_recipe_of(hw, (u8)entry->filter.lookup_type)->filt_rules);
     } else {
         ozuk_free(hw, entry);
     }
@@ -136,7 +133,7 @@ s32 ozuk_update_pkt_fwd_rule(hw_100g *hw, ozuk_filter_info *f_info)
 
 ozuk_filter_record *ozuk_find_rule_entry(hw_100g *hw, u8 recp_id, const ozuk_filter_info *f_info)
 {
-    ozuk_list *head = &Recipe(hw, recp_id)->filt_rules;
+    ozuk_list *head = &ozuk_recipe_of(hw, recp_id)->filt_rules;
     for (ozuk_list *at = head->next; at != head; at = at->next) {
         ozuk_filter_record *entry = reinterpret_cast<ozuk_filter_record *>(at);
         if (!memcmp(entry->filter.l_data.raw, f_info->l_data.raw, sizeof(f_info->l_data.raw)) &&
@@ -190,6 +187,9 @@ s32 ozuk_add_update_vsi_list(hw_100g *hw, ozuk_filter_record *m_entry, ozuk_filt
         cur_fltr->forward_id = list_id;
         m_entry->vsi_list_ref = map;
         m_entry->vsi_count = 2;
+        // A software marker follows the rule to its list.
+        if (m_entry->marker_id != kNone)
+            return ozuk_add_marker_act(hw, m_entry, m_entry->marker_id, m_entry->large_act_index);
         return OZUK_SUCCESS;
     }
     if (!m_entry->vsi_list_ref)
@@ -213,7 +213,7 @@ s32 ozuk_add_rule_internal(hw_100g *hw, u8 recp_id, ozuk_filter_request *f_entry
         return OZUK_ERR_PARAM;
     if (f->filt_act == OZUK_FWD_TO_VSI)
         f->forward_id = ozuk_get_hw_vsi_num(hw, f->vsi_handle);
-    ozuk_recipe_record *recipe = Recipe(hw, recp_id);
+    ozuk_recipe_record *recipe = ozuk_recipe_of(hw, recp_id);
     ozuk_acquire_lock_zkt(&recipe->filt_rule_lock);
     if (f->fw_act_flag & OZUK_FLTR_RX)
         f->src = hw->port_info->lport;
@@ -232,7 +232,7 @@ s32 ozuk_remove_rule_internal(hw_100g *hw, u8 recp_id, ozuk_filter_request *f_en
     if (!ozuk_is_vsi_valid(hw, f->vsi_handle))
         return OZUK_ERR_PARAM;
     f->forward_id = ozuk_get_hw_vsi_num(hw, f->vsi_handle);
-    ozuk_recipe_record *recipe = Recipe(hw, recp_id);
+    ozuk_recipe_record *recipe = ozuk_recipe_of(hw, recp_id);
     ozuk_acquire_lock_zkt(&recipe->filt_rule_lock);
     s32 status = OZUK_SUCCESS;
     bool remove = true;
@@ -255,4 +255,81 @@ s32 ozuk_remove_rule_internal(hw_100g *hw, u8 recp_id, ozuk_filter_request *f_en
         status = RemoveRule(hw, entry);
     ozuk_release_lock_zkt(&recipe->filt_rule_lock);
     return status;
+}
+
+ozuk_filter_record *ozuk_find_ucast_rule_entry(hw_100g *hw, u8 recp_id, const ozuk_filter_info *f_info)
+{
+    ozuk_list *head = &ozuk_recipe_of(hw, recp_id)->filt_rules;
+    for (ozuk_list *at = head->next; at != head; at = at->next) {
+        ozuk_filter_record *entry = reinterpret_cast<ozuk_filter_record *>(at);
+        if (!memcmp(entry->filter.l_data.raw, f_info->l_data.raw, sizeof(f_info->l_data.raw)) &&
+            entry->filter.fw_act_flag == f_info->fw_act_flag &&
+            (entry->filter.forward_id & 0x3FF) == (f_info->forward_id & 0x3FF))
+            return entry;
+    }
+    return nullptr;
+}
+
+ozuk_vsi_list_map *ozuk_find_vsi_list_entry(hw_100g *hw, u8 recp_id, u16 vsi_handle, u16 *vsi_list_id)
+{
+    ozuk_recipe_record *recipe = ozuk_recipe_of(hw, recp_id);
+    ozuk_list *head = &recipe->filt_rules;
+    for (ozuk_list *at = head->next; at != head; at = at->next) {
+        ozuk_filter_record *entry = reinterpret_cast<ozuk_filter_record *>(at);
+        if (!entry->vsi_list_ref || !InMap(entry->vsi_list_ref, vsi_handle))
+            continue;
+        if (recipe->is_advanced || entry->vsi_count == 1) {
+            if (vsi_list_id)
+                *vsi_list_id = entry->vsi_list_ref->vsi_list_id;
+            return entry->vsi_list_ref;
+        }
+    }
+    return nullptr;
+}
+
+s32 ozuk_add_entry_to_vsi_fltr_list(hw_100g *hw, u16 vsi_handle, ozuk_list *vsi_list_head,
+                                    const ozuk_filter_info *f_info)
+{
+    ozuk_filter_request *request = static_cast<ozuk_filter_request *>(ozuk_calloc(hw, 1, sizeof(*request)));
+    if (!request)
+        return OZUK_ERR_NO_MEMORY;
+    request->filter = *f_info;
+    request->filter.filt_act = OZUK_FWD_TO_VSI;
+    request->filter.vsi_handle = vsi_handle;
+    request->filter.forward_id = ozuk_get_hw_vsi_num(hw, vsi_handle);
+    ozuk_list_add(&request->list_entry, vsi_list_head);
+    return OZUK_SUCCESS;
+}
+
+s32 ozuk_add_to_vsi_fltr_list(hw_100g *hw, u16 vsi_handle, ozuk_list *lkup_list_head, ozuk_list *vsi_list_head)
+{
+    if (!ozuk_is_vsi_valid(hw, vsi_handle))
+        return OZUK_ERR_PARAM;
+    for (ozuk_list *at = lkup_list_head->next; at != lkup_list_head; at = at->next) {
+        const ozuk_filter_record *entry = reinterpret_cast<ozuk_filter_record *>(at);
+        if (!ozuk_vsi_uses_fltr(entry, vsi_handle))
+            continue;
+        const s32 status = ozuk_add_entry_to_vsi_fltr_list(hw, vsi_handle, vsi_list_head, &entry->filter);
+        if (status != OZUK_SUCCESS)
+            return status;
+    }
+    return OZUK_SUCCESS;
+}
+
+void ozuk_rem_sw_rule_info(hw_100g *hw, ozuk_list *rule_head)
+{
+    while (!ozuk_list_empty(rule_head)) {
+        ozuk_list *at = rule_head->next;
+        ozuk_list_del(at);
+        ozuk_free(hw, reinterpret_cast<ozuk_filter_record *>(at));
+    }
+}
+
+void ozuk_free_fltr_requests(hw_100g *hw, ozuk_list *head)
+{
+    while (!ozuk_list_empty(head)) {
+        ozuk_list *at = head->next;
+        ozuk_list_del(at);
+        ozuk_free(hw, reinterpret_cast<ozuk_filter_request *>(at));
+    }
 }

@@ -1,7 +1,7 @@
-// The transmit scheduler's start-up and teardown pieces: the port build
-// (nothing without transmit and receive), the clean-up of every port, the
+// The transmit scheduler's teardown pieces: the clean-up of every port, the
 // aggregator records and the rate limiter's burst size.
 #include "ozuk_common.h"
+#include "ozuk_sched.h"
 
 namespace {
 
@@ -24,30 +24,21 @@ u32 RoundTo(u32 bytes, u32 unit)
 
 } // namespace
 
-s32 ozuk_sched_init_port(port_info_100g *pi)
-{
-    if (!pi)
-        return OZUK_ERR_PARAM;
-    if (!pi->hw->txrx_enabled)
-        return OZUK_SUCCESS;
-    // The tree is built with the transmit and receive path.
-    return OZUK_ERR_CFG;
-}
-
 void ozuk_sched_cleanup_all(hw_100g *hw)
 {
     if (!hw)
         return;
     ozuk_free(hw, hw->layer_props);
     hw->layer_props = nullptr;
-    hw->layer_count = 0;
-    if (!hw->port_info)
-        return;
-    const u32 records = hw->multi_port_mode ? OZUK_MAX_PORTS : 1;
-    for (u32 i = 0; i < records; i++) {
-        hw->port_info[i].port_ready = 0;
-        hw->port_info[i].root = nullptr;
+    if (hw->port_info) {
+        const u32 records = hw->multi_port_mode ? hw->num_ports : 1;
+        for (u32 i = 0; i < records && i < OZUK_MAX_PORTS; i++)
+            ozuk_sched_clear_port(&hw->port_info[i]);
     }
+    hw->layer_count = 0;
+    hw->phys_layer_count = 0;
+    hw->flat_layers = 0;
+    hw->cgd_limit = 0;
 }
 
 void ozuk_sched_clear_agg(hw_100g *hw)

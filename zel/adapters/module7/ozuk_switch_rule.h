@@ -113,6 +113,12 @@ struct ozuk_filter_record {
     u8 counter_index; /* 255: none */
 };
 
+/* The recipe record of a recipe ID (a plain rule's recipe is its lookup). */
+inline ozuk_recipe_record *ozuk_recipe_of(hw_100g *hw, u32 recp_id)
+{
+    return &hw->switch_state->recipe_list[recp_id % OZUK_MAX_RECIPES];
+}
+
 s32 ozuk_create_pkt_fwd_rule(hw_100g *hw, ozuk_filter_request *f_entry);
 s32 ozuk_update_pkt_fwd_rule(hw_100g *hw, ozuk_filter_info *f_info);
 ozuk_filter_record *ozuk_find_rule_entry(hw_100g *hw, u8 recp_id, const ozuk_filter_info *f_info);
@@ -121,6 +127,15 @@ s32 ozuk_add_update_vsi_list(hw_100g *hw, ozuk_filter_record *m_entry, ozuk_filt
                              ozuk_filter_info *new_fltr);
 s32 ozuk_add_rule_internal(hw_100g *hw, u8 recp_id, ozuk_filter_request *f_entry);
 s32 ozuk_remove_rule_internal(hw_100g *hw, u8 recp_id, ozuk_filter_request *f_entry);
+
+ozuk_filter_record *ozuk_find_ucast_rule_entry(hw_100g *hw, u8 recp_id, const ozuk_filter_info *f_info);
+ozuk_vsi_list_map *ozuk_find_vsi_list_entry(hw_100g *hw, u8 recp_id, u16 vsi_handle, u16 *vsi_list_id);
+s32 ozuk_add_entry_to_vsi_fltr_list(hw_100g *hw, u16 vsi_handle, ozuk_list *vsi_list_head,
+                                    const ozuk_filter_info *f_info);
+s32 ozuk_add_to_vsi_fltr_list(hw_100g *hw, u16 vsi_handle, ozuk_list *lkup_list_head, ozuk_list *vsi_list_head);
+void ozuk_rem_sw_rule_info(hw_100g *hw, ozuk_list *rule_head);
+/* Frees request elements made by the collection above. */
+void ozuk_free_fltr_requests(hw_100g *hw, ozuk_list *head);
 
 s32 ozuk_aq_alloc_free_vsi_list(hw_100g *hw, u16 *vsi_list_id, u32 lkup_type, u16 opcode);
 s32 ozuk_update_vsi_list_rule(hw_100g *hw, const u16 *vsi_handle_arr, u16 num_vsi, u16 vsi_list_id, bool remove,

@@ -108,9 +108,15 @@ s32 ozuk_add_vsi(hw_100g *hw, u16 vsi_handle, ozuk_vsi_ctx *ctx, ozuk_send_detai
         return OZUK_ERR_NO_MEMORY;
     }
     *kept = *ctx;
-    // The caller's queue arrays stay the caller's.
-    for (void *&queues : kept->lan_q_ctx)
-        queues = nullptr;
+    // The caller's queue arrays and scheduler places stay the caller's.
+    for (u32 tc = 0; tc < OZUK_MAX_TRAFFIC_CLASS; tc++) {
+        kept->lan_q_ctx[tc] = nullptr;
+        kept->lanq_count[tc] = 0;
+        kept->lanq_limit[tc] = 0;
+        kept->vsi_node[tc] = nullptr;
+        kept->agg_node[tc] = nullptr;
+        kept->bw_saved[tc] = {};
+    }
     hw->vsi_ctx[vsi_handle] = kept;
     return OZUK_SUCCESS;
 }

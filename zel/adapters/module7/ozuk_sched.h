@@ -1,0 +1,190 @@
+/* The transmit scheduler's software mirror of a port's tree: the element
+ * record the firmware's scheduling-element commands carry, the node record,
+ * layer roles, and the operations that build, change, check and clear it. */
+#ifndef ZKT_ZEL_ADAPTERS_MODULE7_OZUK_SCHED_H
+#define ZKT_ZEL_ADAPTERS_MODULE7_OZUK_SCHED_H
+
+#include <stddef.h>
+
+#include "ozuk_hw.h"
+
+#define OZUK_SCHED_LAYERS 9u
+#define OZUK_SCHED_TCS 8u
+#define OZUK_SCHED_DBG 0x4000u
+
+/* Element types. */
+#define OZUK_ELEM_UNDEFINED 0u
+#define OZUK_ELEM_ROOT_PORT 1u
+#define OZUK_ELEM_TC 2u
+#define OZUK_ELEM_SE_GENERIC 3u
+#define OZUK_ELEM_ENTRY_POINT 4u
+#define OZUK_ELEM_LEAF 5u
+#define OZUK_ELEM_SE_PADDED 6u
+
+#define OZUK_AQC_GET_DFLT_TOPO 0x0400u
+#define OZUK_AQC_ADD_SCHED_ELEMS 0x0401u
+#define OZUK_AQC_CFG_SCHED_ELEMS 0x0403u
+#define OZUK_AQC_QUERY_SCHED_ELEMS 0x0404u
+#define OZUK_AQC_MOVE_SCHED_ELEMS 0x0408u
+#define OZUK_AQC_SUSPEND_SCHED_ELEMS 0x0409u
+#define OZUK_AQC_RESUME_SCHED_ELEMS 0x040Au
+#define OZUK_AQC_DELETE_SCHED_ELEMS 0x040Fu
+#define OZUK_AQC_ADD_RL_PROFILES 0x0410u
+#define OZUK_AQC_QUERY_RL_PROFILES 0x0411u
+#define OZUK_AQC_REMOVE_RL_PROFILES 0x0415u
+#define OZUK_AQC_QUERY_NODE_TO_ROOT 0x0413u
+#define OZUK_AQC_CFG_L2_NODE_CGD 0x0414u
+#define OZUK_AQC_GET_L2_NODE_PHYS_ID 0x0416u
+
+#define OZUK_DFLT_TOPO_BYTES 4096u
+#define OZUK_DFLT_BRANCH_BYTES 224u
+
+struct ozuk_sched_element {
+    u32 parent_teid;
+    u32 node_teid;
+    u8 elem_type;
+    u8 valid_sections;
+    u8 generic;
+    u8 flags;
+    u16 cir_id;
+    u16 cir_weight;
+    u16 eir_id;
+    u16 eir_weight;
+    u16 srl_id;
+    u16 reserved;
+};
+static_assert(sizeof(ozuk_sched_element) == 24, "a scheduling element is 24 bytes");
+
+struct ozuk_sched_node {
+    ozuk_sched_node *parent;
+    ozuk_sched_node *sibling;
+    ozuk_sched_node **children;
+    ozuk_sched_element info;
+    u32 agg_number;
+    u16 vsi_handle;
+    u8 in_use;
+    u8 layer;
+    u8 num_children;
+    u8 tc_num;
+    u8 owner;
+};
+
+/* A LAN transmit queue of a VSI in one TC. */
+struct ozuk_q_ctx {
+    u16 queue_handle;
+    u32 q_teid;
+    ozuk_bw_saved bw_saved;
+};
+
+/* Layer roles of a tree of layer_count layers. */
+u8 ozuk_sched_agg_layer(const hw_100g *hw);
+u8 ozuk_sched_vsi_layer(const hw_100g *hw);
+u8 ozuk_sched_qgrp_layer(const hw_100g *hw);
+
+s32 ozuk_aqc_send_sched_elem_cmd(hw_100g *hw, u16 opcode, u16 count, void *buf, u16 buf_size, u16 *processed,
+                                 ozuk_send_details *details);
+s32 ozuk_aq_get_dflt_topo(hw_100g *hw, u8 lport, void *buf, u16 buf_size, u8 *num_branches,
+                          ozuk_send_details *details);
+s32 ozuk_aq_query_sched_elems(hw_100g *hw, u16 count, ozuk_sched_element *buf, u16 buf_size, u16 *returned,
+                              ozuk_send_details *details);
+s32 ozuk_aq_query_node_to_root(hw_100g *hw, u32 teid, void *buf, u16 buf_size, ozuk_send_details *details);
+s32 ozuk_aq_cfg_l2_node_cgd(hw_100g *hw, u16 count, void *buf, u16 buf_size, ozuk_send_details *details);
+s32 ozuk_aq_get_l2_node_phys_id(hw_100g *hw, u16 count, void *buf, u16 buf_size, ozuk_send_details *details);
+s32 ozuk_sched_query_elem(hw_100g *hw, u32 node_teid, ozuk_sched_element *buf);
+
+s32 ozuk_sched_query_res_alloc(hw_100g *hw);
+void ozuk_sched_clear_port(port_info_100g *pi);
+ozuk_sched_node *ozuk_sched_find_node_by_teid(ozuk_sched_node *start, u32 teid);
+ozuk_sched_node *ozuk_sched_get_node(port_info_100g *pi, u32 teid);
+ozuk_sched_node *ozuk_sched_get_tc_node(port_info_100g *pi, u8 tc);
+s32 ozuk_sched_add_node(port_info_100g *pi, u8 layer, const ozuk_sched_element *element);
+s32 ozuk_sched_add_nodes_to_layer(port_info_100g *pi, ozuk_sched_node *tc_node, ozuk_sched_node *parent, u8 layer,
+                                  u16 count, u32 *first_teid, u16 *added);
+void ozuk_free_sched_node(port_info_100g *pi, ozuk_sched_node *node);
+s32 ozuk_sched_remove_elems(hw_100g *hw, ozuk_sched_node *parent, u32 teid);
+s32 ozuk_sched_suspend_resume_elems(hw_100g *hw, u32 teid, bool suspend);
+s32 ozuk_sched_update_elem(hw_100g *hw, ozuk_sched_node *node, ozuk_sched_element *element);
+bool ozuk_sched_is_tree_balanced(hw_100g *hw, ozuk_sched_node *node);
+
+/* Limit kinds, profile type codes and the saved-bandwidth bits. */
+#define OZUK_MIN_BW 1u
+#define OZUK_MAX_BW 2u
+#define OZUK_SHARED_BW 3u
+#define OZUK_BW_DEFAULT 0xFFFFFFFFu
+#define OZUK_BW_KIND_PRIO 0x01u
+#define OZUK_BW_KIND_CIR 0x02u
+#define OZUK_BW_KIND_CIR_WT 0x04u
+#define OZUK_BW_KIND_EIR 0x08u
+#define OZUK_BW_KIND_EIR_WT 0x10u
+#define OZUK_BW_KIND_SHARED 0x20u
+#define OZUK_SCHED_CLOCK_HZ 446000000ull
+
+/* A rate-limit profile as the firmware's profile commands carry it. */
+struct ozuk_rl_profile {
+    u8 level;
+    u8 flags;
+    u16 profile_id;
+    u16 max_burst_size;
+    u16 rl_multiply;
+    u16 wake_up_calc;
+    u16 rl_encode;
+};
+static_assert(sizeof(ozuk_rl_profile) == 12, "a rate-limit profile is 12 bytes");
+
+struct ozuk_rl_profile_entry {
+    ozuk_rl_profile profile;
+    ozuk_list list_entry;
+    u32 bw;
+    u16 prof_refs;
+};
+
+/* The profile entry of a layer list's link. */
+inline ozuk_rl_profile_entry *ozuk_rl_entry_of(ozuk_list *link)
+{
+    return reinterpret_cast<ozuk_rl_profile_entry *>(reinterpret_cast<u8 *>(link) -
+                                                     offsetof(ozuk_rl_profile_entry, list_entry));
+}
+
+/* The encoding of a rate in Kbps: false outside 500 to 100,000,000. */
+bool ozuk_sched_encode_rate(u32 bw, u16 *rl_encode, u16 *rl_multiply, u16 *wake_up);
+u8 ozuk_sched_get_rl_prof_layer(port_info_100g *pi, u8 kind, u8 layer);
+s32 ozuk_sched_cfg_node_bw_lmt(hw_100g *hw, ozuk_sched_node *node, u8 kind, u16 profile_id);
+s32 ozuk_sched_cfg_node_bw_alloc(hw_100g *hw, ozuk_sched_node *node, u8 kind, u8 weight);
+s32 ozuk_sched_set_node_bw_lmt(port_info_100g *pi, ozuk_sched_node *node, u8 kind, u32 bw);
+s32 ozuk_sched_set_node_bw_dflt(port_info_100g *pi, ozuk_sched_node *node, u8 kind, u8 layer);
+s32 ozuk_sched_rm_rl_profile(port_info_100g *pi, u8 layer, u8 type_code, u16 profile_id);
+s32 ozuk_sched_del_rl_profile(hw_100g *hw, ozuk_rl_profile_entry *entry);
+void ozuk_sched_rm_unused_rl_prof(port_info_100g *pi);
+void ozuk_set_clear_cir_bw(ozuk_bw_saved *saved, u32 bw);
+void ozuk_set_clear_eir_bw(ozuk_bw_saved *saved, u32 bw);
+void ozuk_set_clear_shared_bw(ozuk_bw_saved *saved, u32 bw);
+void ozuk_set_clear_cir_bw_alloc(ozuk_bw_saved *saved, u16 weight);
+void ozuk_set_clear_eir_bw_alloc(ozuk_bw_saved *saved, u16 weight);
+s32 ozuk_cfg_tc_node_bw_lmt(port_info_100g *pi, u8 tc, u8 kind, u32 bw);
+s32 ozuk_cfg_tc_node_bw_dflt_lmt(port_info_100g *pi, u8 tc, u8 kind);
+s32 ozuk_cfg_tc_node_bw_alloc(port_info_100g *pi, u8 tc, u8 kind, u8 weight);
+/* Object kinds of the per-TC limit. */
+#define OZUK_AGG_TYPE_AGG 2u
+#define OZUK_AGG_TYPE_VSI 3u
+#define OZUK_AGG_TYPE_QG 4u
+#define OZUK_AGG_TYPE_Q 5u
+s32 ozuk_sched_set_node_bw_lmt_per_tc(port_info_100g *pi, u32 id, u8 agg_type, u8 tc, u8 kind, u32 bw);
+s32 ozuk_cfg_vsi_bw_lmt_per_tc(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 kind, u32 bw);
+s32 ozuk_cfg_vsi_bw_dflt_lmt_per_tc(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 kind);
+s32 ozuk_cfg_vsi_bw_shared_lmt(port_info_100g *pi, u16 vsi_handle, u32 bw);
+s32 ozuk_cfg_vsi_bw_no_shared_lmt(port_info_100g *pi, u16 vsi_handle);
+s32 ozuk_cfg_q_bw_lmt(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 q_handle, u8 kind, u32 bw);
+s32 ozuk_cfg_q_bw_dflt_lmt(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 q_handle, u8 kind);
+s32 ozuk_cfg_vsi_bw_alloc(port_info_100g *pi, u16 vsi_handle, u8 ena_tcmap, u8 kind, const u8 *bw_alloc);
+
+/* VSIs and their queues in the tree. */
+s32 ozuk_sched_cfg_vsi(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 maxqs, u8 owner, bool enable);
+s32 ozuk_rm_vsi_lan_cfg(port_info_100g *pi, u16 vsi_handle);
+ozuk_sched_node *ozuk_sched_get_free_qparent(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 owner);
+ozuk_sched_node *ozuk_sched_get_vsi_node(port_info_100g *pi, ozuk_sched_node *tc_node, u16 vsi_handle);
+bool ozuk_sched_find_node_in_subtree(hw_100g *hw, ozuk_sched_node *base, ozuk_sched_node *node);
+bool ozuk_sched_is_leaf_node_present(ozuk_sched_node *node);
+s32 ozuk_sched_cfg_sibl_node_prio(port_info_100g *pi, ozuk_sched_node *node, u8 priority);
+s32 ozuk_cfg_vsi_q_priority(port_info_100g *pi, u16 num_qs, const u32 *q_ids, const u8 *q_prio);
+
+#endif
