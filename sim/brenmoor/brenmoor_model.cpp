@@ -124,6 +124,10 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
             return RefuseSetting(error, "flash-size is 128K, 2M, 4M or 8M");
         flash_words_ = part->words;
         flash_id_ = part->id;
+    } else if (key == "flash-bar") {
+        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
+            return RefuseSetting(error, "flash-bar is a 32-bit register value");
+        flash_bar_ = (u32)number;
     } else if (key == "queue-owner") {
         if (value != "none" && value != "main" && value != "tools")
             return RefuseSetting(error, "queue-owner is none, main or tools");
@@ -238,7 +242,7 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kPfCount, 4);
     r.Poke(kFdSize, 8192); // filter space of the function (low 16 bits)
     r.Poke(kFlashId, (u16)(flash_id_ << 8 | flash_id_ >> 8));
-    r.Poke(kFlashBar, 0); // the flash is not exposed in the register BAR
+    r.Poke(kFlashBar, flash_bar_); // bit 3 clear: the flash is not exposed in the register BAR
     if (queue_owner_ >= 0) {
         r.Poke(kSend[queue_owner_].bal, kForeignRingBase);
         r.Poke(kSend[queue_owner_].bah, 0);
@@ -313,6 +317,43 @@ bool BrenmoorModel::ConfigRead(u32 offset, unsigned width, u32 *value)
 bool BrenmoorModel::ConfigWrite(u32 offset, unsigned width, u32 value)
 {
     return window_.Write(offset, width, value);
+}
+
+bool BrenmoorModel::WindowByte(u64 offset, u32 *flash_byte)
+{
+    const u32 bar = registers().Peek(kFlashBar);
+    if (!(bar & 0x8))
+        return false;
+    const u64 start = ((bar >> 6) & 0x7) == 0x7 || ((bar >> 4) & 0x3) == 2 ? 0x800000u : 0x400000u;
+    const u64 window = 0x10000ull << ((bar >> 6) & 0x7);
+    if (offset < start || offset >= start + window)
+        return false;
+    *flash_byte = (u32)(offset - start);
+    return true;
+}
+
+u64 BrenmoorModel::Read(int bar, u64 offset, unsigned width)
+{
+    u32 first = 0;
+    if (bar != 0 || !WindowByte(offset, &first))
+        return RegisterFileModel::Read(bar, offset, width);
+    // A window larger than the part reads as erased past its end.
+    const std::vector<u16> &words = firmware_.nvm.words;
+    u64 value = 0;
+    for (unsigned i = 0; i < width; i++) {
+        const u32 at = first + i;
+        const u8 byte = at / 2 < words.size() ? (u8)(words[at / 2] >> (8 * (at % 2))) : 0xFF;
+        value |= (u64)byte << (8 * i);
+    }
+    return value;
+}
+
+void BrenmoorModel::Write(int bar, u64 offset, unsigned width, u64 value)
+{
+    u32 first = 0;
+    if (bar != 0 || !WindowByte(offset, &first))
+        RegisterFileModel::Write(bar, offset, width, value);
+    // The window is read only while the firmware runs.
 }
 
 bool BrenmoorModel::DriverCommand(std::vector<u8> &command)

@@ -30,6 +30,12 @@
 //   read-only-word    a flash word the firmware keeps (repeatable)
 //   flash-size        128K | 2M | 4M | 8M: the flash part (default 128K);
 //                     its ID in register 0xB6104, bytes swapped
+//   flash-bar         the flash BAR configuration register 0xBE484 (default
+//                     0: the flash not exposed). With bit 3 set BAR 0 shows
+//                     the flash in a window of 0x10000 << bits 8-6 bytes,
+//                     from 8 MiB when bits 8-6 are all set or bits 5-4 hold
+//                     2, else from 4 MiB; the window follows the register
+//                     when the host rewrites it. BAR 0 must reach that far.
 //   queue-owner       none | main | tools: a second agent (a base driver)
 //                     holds that admin queue: its ring base and length with
 //                     the enable bit are in the set's registers (default none)
@@ -71,7 +77,7 @@ public:
                                                    "link-up", "phy-types", "eee-capability", "external-phy",
                                                    "phy-address", "mdio-interface", "config-window",
                                                    "admin-log", "queue-owner",
-                                                   "read-only-word", "flash-size"};
+                                                   "read-only-word", "flash-size", "flash-bar"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
@@ -90,6 +96,9 @@ public:
     void Attach(const DeviceHost &host) override;
     bool ConfigRead(u32 offset, unsigned width, u32 *value) override;
     bool ConfigWrite(u32 offset, unsigned width, u32 value) override;
+    // BAR 0 beyond the registers: the flash window.
+    u64 Read(int bar, u64 offset, unsigned width) override;
+    void Write(int bar, u64 offset, unsigned width, u64 value) override;
     // DriverCommandPeer
     bool DriverCommand(std::vector<u8> &command) override;
     bool DriverEvent(u16 opcode, std::vector<u8> *event) override;
@@ -150,6 +159,9 @@ private:
     std::string admin_log_;
     int queue_owner_ = -1;
     u16 flash_id_ = 0;
+    u32 flash_bar_ = 0;
+    // The flash byte a window offset of BAR 0 shows, or false outside the window.
+    bool WindowByte(u64 offset, u32 *flash_byte);
     u32 flash_words_ = BrenmoorNvm::kFlashWords; // the register set a second agent holds (-1 none)
     void LogLine(const std::string &line) const;
     bool from_driver_ = false;

@@ -25,23 +25,8 @@ protected:
     std::vector<u16> &words() { return firmware().nvm.words; }
     zkt::sim::DescriptorQueueEngine &tools() { return model().queue(BrenmoorFirmware::kToolsQueue); }
     u8 Byte(u32 offset) { return (u8)(words()[offset / 2] >> (8 * (offset % 2))); }
-    // A 4 MiB image file: a valid structured bank, module 20 at byte 0x20000,
-    // random bytes elsewhere.
-    std::string WriteImage()
-    {
-        std::vector<u16> image(0x200000);
-        std::mt19937 random(70);
-        for (u16 &word : image)
-            word = (u16)random();
-        image[0] = 0x0040;
-        image[11] = 0x8020;
-        image[47] = 0x0200;
-        image[62] = 0x0300;
-        const std::string path = scratch_.file("flash.bin");
-        std::ofstream file(path, std::ios::binary);
-        file.write(reinterpret_cast<const char *>(image.data()), (std::streamsize)(image.size() * 2));
-        return path;
-    }
+    // A 4 MiB image file: a valid structured bank, module 20 at byte 0x20000.
+    std::string WriteImage() { return WriteRandomImage(70); }
     std::string Sha256(const std::string &path)
     {
         PythonProcess process;

@@ -50,6 +50,15 @@ ZEL_API STATUS_CODE _ZelUlvoBaseDriverReadFlashImage(ADAPTER_HANDLE handle, u8 *
                                                      ZEL_PROGRESS_CALLBACK progress);
 ZEL_API STATUS_CODE _ZelUlvoReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer, u32 length);
 
+/* The window in the register BAR: the busy test (0 picks 500 ms and 10 ms),
+ * reads, and the whole flash. */
+ZEL_API u8 _ZelUlvoIsFlashBusy(ADAPTER_HANDLE handle, u32 timeout_ms, u32 interval_ms);
+ZEL_API STATUS_CODE _ZelUlvoMemReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
+ZEL_API STATUS_CODE _ZelUlvoMemReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value);
+ZEL_API STATUS_CODE _ZelUlvoMemReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+ZEL_API STATUS_CODE _ZelUlvoReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32 *length,
+                                           ZEL_PROGRESS_CALLBACK progress);
+
 /* Module writes through the firmware: the FPA's erase, the module in pages,
  * and the update of a module (at an offset: the rest read first). */
 ZEL_API STATUS_CODE _ZelUlvoEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 module);

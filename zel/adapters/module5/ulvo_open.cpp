@@ -308,11 +308,17 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, GetFlashModuleOffset, _ZelUlvoGetFlashModuleOffset);
     }
     if (flags & ULVO_FLAG_FLASH) {
-        // Reads through a mapped window come with the flash-register access.
-        if (!blank) {
+        if (adapter->Flash.FlashMappedAddress) {
+            ZEL_SET_SLOT(table, ReadFlash32, _ZelUlvoMemReadFlash32);
+            ZEL_SET_SLOT(table, ReadFlash16, _ZelUlvoMemReadFlash16);
+            ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoMemReadFlash8);
+        } else if (!blank) {
             ZEL_SET_SLOT(table, ReadFlash32, _ZelUlvoAqReadFlash32);
             ZEL_SET_SLOT(table, ReadFlash16, _ZelUlvoAqReadFlash16);
             ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoAqReadFlash8);
+        }
+        ZEL_SET_SLOT(table, ReadFlashImage, _ZelUlvoReadFlashImage);
+        if (!blank) {
             ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoReadFlashModule);
             ZEL_SET_SLOT(table, UpdateFlashModule, _ZelUlvoUpdateFlashModule);
         }
