@@ -15,8 +15,8 @@
 ZEL_API u8 _ZelUlvoIsFlashModuleSupported(ADAPTER_HANDLE handle, u32 module);
 ZEL_API u8 _ZelUlvoIsFlashModuleSigned(ADAPTER_HANDLE handle, u32 module);
 ZEL_API STATUS_CODE _ZelUlvoGetFlashModuleSize(ADAPTER_HANDLE handle, u32 module, u32 *size);
-ZEL_API STATUS_CODE _ZelUlvoGetFlashModuleSizeFromBuffer(ADAPTER_HANDLE handle, u32 module, u8 *image,
-                                                         u32 length, u32 *size);
+ZEL_API STATUS_CODE _ZelUlvoGetFlashModuleSizeFromBuffer(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 length,
+                                                         u32 *size);
 ZEL_API STATUS_CODE _ZelUlvoGetFlashModulePointerOffset(ADAPTER_HANDLE handle, u32 module, u32 *word);
 ZEL_API STATUS_CODE _ZelUlvoGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32 *offset);
 ZEL_API STATUS_CODE _ZelUlvoGetFlashModuleFpa(ADAPTER_HANDLE handle, u32 module, u32 *fpa);
@@ -77,9 +77,18 @@ ZEL_API STATUS_CODE _ZelUlvoBaseDriverUpdateFlashModuleEx(ADAPTER_HANDLE handle,
 ZEL_API STATUS_CODE _ZelUlvoBaseDriverUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data,
                                                         u32 length);
 
+/* The flash rearranged for a flat (32) or structured (64) NVM. */
+ZEL_API STATUS_CODE _ZelUlvoRearrangeFlash(ADAPTER_HANDLE handle, u8 selector);
+
+/* The device against a combo image: which side runs an adaptive NVM, and
+ * the modules compared one by one. */
+ZEL_API STATUS_CODE _ZelUlvoIsAdaptiveNvmEnabled(ADAPTER_HANDLE handle, const u8 *image, u32 length, u8 *image_anvm,
+                                                 u8 *device_anvm);
+ZEL_API STATUS_CODE _ZelUlvoVerifyNvm(ADAPTER_HANDLE handle, const u8 *image, u32 length, u32 *failed_module,
+                                      u32 *mismatch, ZEL_PROGRESS_CALLBACK progress);
+
 /* Firmware version numbers (major << 16 | minor). */
 ZEL_API STATUS_CODE _ZelUlvoGetFirmwareVersionFromDevice(ADAPTER_HANDLE handle, u32 *version);
-ZEL_API STATUS_CODE _ZelUlvoGetFirmwareVersionFromImage(ADAPTER_HANDLE handle, u8 *image, u32 length,
-                                                        u32 *version);
+ZEL_API STATUS_CODE _ZelUlvoGetFirmwareVersionFromImage(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 *version);
 
 #endif

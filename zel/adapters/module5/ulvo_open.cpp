@@ -306,6 +306,8 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, GetModuleFromComboImage, _ZelUlvoGetModuleFromComboImage);
         ZEL_SET_SLOT(table, GetFlashModulePointerOffset, _ZelUlvoGetFlashModulePointerOffset);
         ZEL_SET_SLOT(table, GetFlashModuleOffset, _ZelUlvoGetFlashModuleOffset);
+        ZEL_SET_SLOT(table, VerifyNvm, _ZelUlvoVerifyNvm);
+        ZEL_SET_SLOT(table, VerifyNvmModule, _ZelGenericVerifyNvmModule);
     }
     if (flags & ULVO_FLAG_FLASH) {
         if (adapter->Flash.FlashMappedAddress) {
@@ -338,6 +340,8 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoBaseDriverReadFlashModule);
             ZEL_SET_SLOT(table, UpdateFlashModule, _ZelUlvoBaseDriverUpdateFlashModule);
             ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoBaseDriverGetFlashSize);
+            ZEL_SET_SLOT(table, VerifyNvm, _ZelUlvoVerifyNvm);
+            ZEL_SET_SLOT(table, VerifyNvmModule, _ZelGenericVerifyNvmModule);
         }
     }
 }
