@@ -160,11 +160,24 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
     case 0x0703:
         rc = Nvm(queue, desc, buffer);
         break;
-    case 0x0704:
+    case 0x0704: {
         std::fill(buffer.begin(), buffer.end(), 0);
         DescPut16(desc, 18, 1);
+        const u16 id = DescGet16(desc, 20);
+        auto field = immediate_fields.find(id);
+        if (field != immediate_fields.end() && buffer.size() >= 6) {
+            const u16 record[3] = {id, 0, field->second};
+            for (u32 i = 0; i < 6; i++)
+                buffer[i] = (u8)(record[i / 2] >> (8 * (i % 2)));
+        }
         break;
+    }
     case 0x0705:
+        for (u32 i = 0; i < DescGet16(desc, 18) && 6 * i + 6 <= buffer.size(); i++) {
+            const u8 *record = &buffer[6 * i];
+            immediate_fields[(u16)(record[0] | record[1] << 8)] = (u16)(record[4] | record[5] << 8);
+        }
+        break;
     case 0x0707:
     case 0x0720:
         break;

@@ -15,6 +15,7 @@
 #include "ulvo_eeprom.h"
 #include "ulvo_flash.h"
 #include "ulvo_glue.h"
+#include "ulvo_nvm_mac.h"
 #include "ulvo_osdep.h"
 #include "ulvo_status.h"
 #include "ulvo_switch.h"
@@ -285,6 +286,11 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             ZEL_SET_SLOT(table, WriteEepromBuffer16, _ZelUlvoWriteShadowRamBuffer16);
         ZEL_SET_SLOT(table, ReadEeprom16, _ZelUlvoReadShadowRam16);
         ZEL_SET_SLOT(table, ReadEepromBuffer16, _ZelUlvoReadShadowRamBuffer16);
+        ZEL_SET_SLOT(table, ReadMacAddressFromEeprom, _ZelUlvoReadMacAddressFromEeprom);
+        ZEL_SET_SLOT(table, WriteMacAddressToEeprom, _ZelUlvoWriteMacAddressToEeprom);
+        ZEL_SET_SLOT(table, ReadMacAddressFromEepromByIndex, _ZelUlvoReadMacAddressByIndex);
+        if (!blank)
+            ZEL_SET_SLOT(table, WriteMacAddressToEepromByIndex, _ZelUlvoWriteMacAddressByIndex);
         ZEL_SET_SLOT(table, CalculateEepromChecksum, _ZelUlvoCalculateShadowRamSwChecksum);
         ZEL_SET_SLOT(table, ValidateEepromChecksum, _ZelUlvoVerifyShadowRamSwChecksum);
         if (!blank)
