@@ -6,6 +6,8 @@
 
 #include "brenmoor_test_support.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_blank_flash.h"
+#include "zel/adapters/module5/ulvo_eeprom.h"
 #include "zel/adapters/module5/ulvo_flash.h"
 #include "zel_firmware_calls.h"
 #include "zel_flash_calls.h"
@@ -160,6 +162,54 @@ TEST_F(FlashWindowTest, PublicModuleUpdateOnceTheFlashIsMapped)
         ASSERT_EQ(ZelReadFlash32(handle_, 0x20000 + i, &dword), ZEL_SUCCESS);
         EXPECT_EQ((u8)dword, module[i]) << i;
     }
+}
+
+TEST_F(FlashWindowTest, BlankDeviceReadsItsShadowRamFromTheValidBank)
+{
+    Build("flash-size 4M\nflash-bar 0x188\nnvm-blank yes\nnvm-image " + WriteImage(), kFirstGeneration);
+    std::vector<u16> &flash = words();
+    ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+    ASSERT_EQ(ZelGetFlashProgrammingMode(handle_), 1u);
+    // Bank control words: first valid, second valid, both, neither.
+    struct Case {
+        u16 first, second;
+        STATUS_CODE status;
+        u32 bank;
+    };
+    const Case cases[] = {{0x0040, 0xFFFF, ZEL_SUCCESS, 0},
+                          {0xFFFF, 0x0040, ZEL_SUCCESS, 0x10000},
+                          {0x0040, 0x0040, 0xC86A200Fu, 0},
+                          {0x0000, 0x00C0, 0xC86A200Fu, 0}};
+    for (const Case &c : cases) {
+        flash[0] = c.first;
+        flash[0x8000] = c.second;
+        u32 bank = 99;
+        EXPECT_EQ(_ZelUlvoBlankFlashGetShadowRamPointer(handle_, &bank), c.status) << std::hex << c.first;
+        u16 value = 0;
+        EXPECT_EQ(_ZelUlvoReadWord(handle_, 24, &value, nullptr, 0), c.status);
+        if (c.status == ZEL_SUCCESS) {
+            EXPECT_EQ(bank, c.bank);
+            EXPECT_EQ(value, flash[c.bank / 2 + 24]);
+        }
+    }
+    // The raw checksum of the second bank leaves out word 63 and both windows.
+    flash[0] = 0xFFFF;
+    flash[0x8000] = 0x0040;
+    flash[0x8000 + 47] = 0x0100;
+    flash[0x8000 + 62] = 0x0300;
+    std::vector<u16> bank(flash.begin() + 0x8000, flash.begin() + 0x10000);
+    u16 checksum = 0;
+    ASSERT_EQ(_ZelUlvoBlankFlashCalculateChecksum(handle_, &checksum), ZEL_SUCCESS);
+    EXPECT_EQ(checksum, zkt::sim::BrenmoorNvm::Checksum(bank, 0x8000));
+    // A sector pointer names its sector, a word pointer a place in the bank.
+    u32 offset = 0;
+    flash[0x8000 + 11] = 0x8012;
+    ASSERT_EQ(_ZelUlvoBlankFlashGetSectionPointer(handle_, 26, &offset), ZEL_SUCCESS);
+    EXPECT_EQ(offset, 0x12000u);
+    flash[0x8000 + 11] = 0x0100;
+    ASSERT_EQ(_ZelUlvoBlankFlashGetSectionPointer(handle_, 26, &offset), ZEL_SUCCESS);
+    EXPECT_EQ(offset, 0x10200u);
+    EXPECT_EQ(_ZelUlvoBlankFlashGetSectionPointer(handle_, 34, &offset), ZEL_INVALID_PARAMETER);
 }
 
 } // namespace

@@ -19,16 +19,17 @@ ADMIN_QUEUE = [
 SHADOW_RAM = [
     "GetEepromSize", "GetEepromVersion", "GetEepromVersionEx", "IsEepromWordPointer", "ReadETrackId",
     "WriteETrackId", "WriteEeprom16", "WriteEepromBuffer16", "ReadEeprom16", "ReadEepromBuffer16",
-    "CalculateEepromChecksum", "ValidateEepromChecksum", "UpdateEepromChecksum",
+    "CalculateEepromChecksum", "ValidateEepromChecksum", "UpdateEepromChecksum", "ReadMacAddressFromEeprom",
+    "WriteMacAddressToEeprom", "ReadMacAddressFromEepromByIndex", "WriteMacAddressToEepromByIndex",
 ]
 FLASH_OWNERSHIP = ["AcquireFlashOwnership", "ReleaseFlashOwnership"]
 FLASH_READS = [
     "ReadFlash32", "ReadFlash16", "ReadFlash8", "ReadFlashModule", "UpdateFlashModule", "GetFlashSize", "GetFlashChipId",
-    "GetFlashInfoStructure",
+    "GetFlashInfoStructure", "ReadFlashImage",
 ]
 FLASH_MODULES = [
     "IsFlashModuleSupported", "IsFlashModuleSigned", "GetFlashModuleSize", "GetFlashModuleSizeFromBuffer",
-    "GetModuleFromComboImage", "GetFlashModulePointerOffset", "GetFlashModuleOffset",
+    "GetModuleFromComboImage", "GetFlashModulePointerOffset", "GetFlashModuleOffset", "VerifyNvm", "VerifyNvmModule",
 ]
 FORCE_DRIVERLESS = 0x2000
 EEPROM = 0x20000000

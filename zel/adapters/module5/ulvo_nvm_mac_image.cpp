@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "ulvo_adapter.h"
+#include "ulvo_blank_flash.h"
 #include "ulvo_eeprom.h"
 #include "ulvo_nvm_mac.h"
 #include "zel_debug.h"
@@ -226,12 +227,7 @@ STATUS_CODE _ZelUlvoBlankFlashPreserveAutogenPtrData(ADAPTER_HANDLE handle, u16 
     // The valid bank's words straight from the flash; the record is only
     // located, nothing is copied.
     u32 bank = 0;
-    u16 control = 0;
-    STATUS_CODE status = ZelReadFlash16(handle, 0, &control);
-    if (status == ZEL_SUCCESS && (control & 0xC0) != 0x40) {
-        bank = 0x10000;
-        status = ZelReadFlash16(handle, bank, &control);
-    }
+    STATUS_CODE status = _ZelUlvoBlankFlashGetShadowRamPointer(handle, &bank);
     if (status != ZEL_SUCCESS)
         return status;
     u16 p = 0, base = 0, offset = 0, length = 0;
