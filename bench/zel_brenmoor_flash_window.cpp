@@ -13,8 +13,7 @@
 #include "zel_flash_calls.h"
 #include "zel_generic.h"
 
-namespace
-{
+namespace {
 
 constexpr u32 kFlashBytes = 0x800000, kPiece = 4096;
 

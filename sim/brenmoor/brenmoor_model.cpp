@@ -128,6 +128,10 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
             return RefuseSetting(error, "flash-bar is a 32-bit register value");
         flash_bar_ = (u32)number;
+    } else if (key == "fw-debug-mode") {
+        if (value != "yes" && value != "no")
+            return RefuseSetting(error, "fw-debug-mode is yes or no");
+        debug_mode_ = value == "yes";
     } else if (key == "queue-owner") {
         if (value != "none" && value != "main" && value != "tools")
             return RefuseSetting(error, "queue-owner is none, main or tools");
@@ -242,7 +246,17 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kPfCount, 4);
     r.Poke(kFdSize, 8192); // filter space of the function (low 16 bits)
     r.Poke(kFlashId, (u16)(flash_id_ << 8 | flash_id_ >> 8));
-    r.Poke(kFlashBar, flash_bar_); // bit 3 clear: the flash is not exposed in the register BAR
+    r.Poke(kFlashBar, flash_bar_);
+    r.Poke(kFwDebugMode, debug_mode_ ? 1 : 0);
+    r.Poke(kFlashWriteCommand, 0x80000000u);
+    r.OnWrite(kFla, [this](u64, u32, u32 after) { FlashAccessWritten(after); });
+    r.OnWrite(kFlashWriteCommand, [this](u64, u32, u32 after) {
+        if ((after >> 24 & 0x7F) == 5) {
+            bytes_programmed++;
+            ProgramByte(after & 0xFFFFFF, (u8)registers().Peek(kFlashWriteData));
+        }
+        registers().Poke(kFlashWriteCommand, 0x80000000u | (after & 0xFFFFFF));
+    }); // bit 3 clear: the flash is not exposed in the register BAR
     if (queue_owner_ >= 0) {
         r.Poke(kSend[queue_owner_].bal, kForeignRingBase);
         r.Poke(kSend[queue_owner_].bah, 0);
@@ -351,9 +365,48 @@ u64 BrenmoorModel::Read(int bar, u64 offset, unsigned width)
 void BrenmoorModel::Write(int bar, u64 offset, unsigned width, u64 value)
 {
     u32 first = 0;
-    if (bar != 0 || !WindowByte(offset, &first))
+    if (bar != 0 || !WindowByte(offset, &first)) {
         RegisterFileModel::Write(bar, offset, width, value);
-    // The window is read only while the firmware runs.
+        return;
+    }
+    // The window programs the flash only in blank mode.
+    for (unsigned i = 0; blank_ && i < width; i++)
+        ProgramByte(first + i, (u8)(value >> (8 * i)));
+}
+
+void BrenmoorModel::ProgramByte(u32 offset, u8 value)
+{
+    std::vector<u16> &words = firmware_.nvm.words;
+    if (offset / 2 >= words.size())
+        return;
+    u16 &word = words[offset / 2];
+    const u16 mask = (u16)((offset % 2) ? (value << 8 | 0xFF) : (0xFF00 | value));
+    word &= mask;
+}
+
+void BrenmoorModel::FlashAccessWritten(u32 value)
+{
+    RegisterFile &r = registers();
+    // The host's request is granted only while the firmware leaves the flash.
+    u32 now = value & ~0x20u;
+    if ((value & 0x10) && (blank_ || debug_mode_))
+        now |= 0x20;
+    auto erase = [this](u32 first_word, u32 count, u64 busy_ns) {
+        std::vector<u16> &words = firmware_.nvm.words;
+        for (u32 i = first_word; i < first_word + count && i < words.size(); i++)
+            words[i] = 0xFFFF;
+        registers().Poke(kFla, registers().Peek(kFla) | 0x40000000u);
+        auto done = [this] { registers().Poke(kFla, registers().Peek(kFla) & ~0x40000000u); };
+        if (host_.clock)
+            host_.clock->ScheduleAfter(busy_ns, done);
+        else
+            done();
+    };
+    r.Poke(kFla, now & ~0xA0000000u);
+    if (value & 0x80000000u)
+        erase(0, (u32)firmware_.nvm.words.size(), bulk_erase_ns);
+    else if (value & 0x20000000u)
+        erase(((value >> 18) & 0x7FF) * 2048, 2048, sector_erase_ns);
 }
 
 bool BrenmoorModel::DriverCommand(std::vector<u8> &command)

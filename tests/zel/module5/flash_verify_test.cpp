@@ -9,18 +9,15 @@
 #include "zel/adapters/module5/ulvo_flash.h"
 #include "zel_flash_calls.h"
 
-namespace zkt::test
-{
-namespace
-{
+namespace zkt::test {
+namespace {
 
 using zkt::sim::BrenmoorFirmware;
 
 constexpr INIT_FLAGS kNvm = 0x60000000;
 constexpr STATUS_CODE kMismatch = 0xC86A2010u;
 
-class FlashVerifyTest : public BrenmoorTest
-{
+class FlashVerifyTest : public BrenmoorTest {
 protected:
     // A 4 MiB flash whose modules of a second-generation device all lie at
     // byte 0x20000, except the metadata module at 0x180000 and the EMP image

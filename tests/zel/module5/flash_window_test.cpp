@@ -12,18 +12,15 @@
 #include "zel_firmware_calls.h"
 #include "zel_flash_calls.h"
 
-namespace zkt::test
-{
-namespace
-{
+namespace zkt::test {
+namespace {
 
 using zkt::sim::BrenmoorFirmware;
 using zkt::sim::BrenmoorModel;
 
 constexpr INIT_FLAGS kNvmOpen = 0x60000000;
 
-class FlashWindowTest : public BrenmoorTest
-{
+class FlashWindowTest : public BrenmoorTest {
 protected:
     std::vector<u16> &words() { return firmware().nvm.words; }
     zkt::sim::DescriptorQueueEngine &tools() { return model().queue(BrenmoorFirmware::kToolsQueue); }

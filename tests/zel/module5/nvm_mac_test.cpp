@@ -6,52 +6,21 @@
 #include <gtest/gtest.h>
 
 #include "brenmoor_test_support.h"
+#include "nvm_mac_layout.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_nvm_mac.h"
 #include "zel_eeprom_calls.h"
 
-namespace zkt::test
-{
-namespace
-{
+namespace zkt::test {
+namespace {
 
 constexpr INIT_FLAGS kNvmFlags = 0x60000000;
-constexpr u32 kP = 0x480;                     // the auto-generated pointer area
-constexpr u32 kPort1 = 0x510, kPort2 = 0x520; // the two port tables
-constexpr u32 kSerial = 0x530, kSan = 0x540, kLan = 0x581, kManage = 0x5C8, kPfPorts = 0x640;
-
-class NvmMacTest : public BrenmoorTest
-{
+class NvmMacTest : public BrenmoorTest {
 protected:
-    // A shadow RAM holding every table; PF n on port n % 4.
-    void Layout(std::vector<u16> &w, u16 map, u16 second)
-    {
-        w[0] = 0x0040;
-        w[7] = kP;
-        w[41] = map;
-        w[43] = second;
-        w[kP + 11] = 0x500;
-        w[kP + 12] = kPort1 - 0x500;
-        w[kP + 13] = kPort2;
-        w[kP + 14] = 0;
-        w[kPort1 - 1] = 4 << 5;
-        w[kP + 7] = kSerial;
-        w[kP + 8] = 0;
-        w[40] = kSan - 1;
-        w[72] = 0x560;
-        w[0x560 + 24] = 8;    // LAN entries from 0x578 + 8 + 1
-        w[0x560 + 23] = 0x50; // manageability entries from 0x577 + 0x50 + 1
-        w[kP + 21] = kPfPorts;
-        w[kP + 22] = 0;
-        for (u32 pf = 0; pf < 16; pf++) {
-            w[kPfPorts + 2 * pf] = (u16)(pf % 4);
-            w[kPfPorts + 2 * pf + 1] = 0;
-        }
-    }
     void Open(u16 device, u16 map, u16 second = 0x2001, const std::string &settings = "")
     {
         Build(settings, device);
-        Layout(firmware().nvm.words, map, second);
+        MacLayout(firmware().nvm.words, map, second);
         ASSERT_EQ(Reopen(kNvmFlags), ZEL_SUCCESS);
     }
     static std::vector<u8> Mac(u8 seed) { return {0x02, 0x11, 0x22, 0x33, 0x44, seed}; }
@@ -114,7 +83,7 @@ TEST_F(NvmMacTest, FirstGenerationTablesFollowTheMapVersion)
     for (const Case &c : cases) {
         Build("", kFirstGeneration);
         std::vector<u16> &w = firmware().nvm.words;
-        Layout(w, c.map, c.second);
+        MacLayout(w, c.map, c.second);
         w[59] = 0x300;
         w[0x570] = 0x10;
         ASSERT_EQ(Reopen(kNvmFlags), ZEL_SUCCESS);
@@ -130,9 +99,7 @@ TEST_F(NvmMacTest, FirstGenerationTablesFollowTheMapVersion)
     EXPECT_EQ(_ZelUlvoReadPfPortNum(handle_, 0, &port, nullptr, 0), 0xC86A200Bu);
 }
 
-class NvmMacRoadTest : public NvmMacTest, public ::testing::WithParamInterface<INIT_FLAGS>
-{
-};
+class NvmMacRoadTest : public NvmMacTest, public ::testing::WithParamInterface<INIT_FLAGS> {};
 
 TEST_P(NvmMacRoadTest, ReadsAndWritesByType)
 {

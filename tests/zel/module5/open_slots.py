@@ -25,7 +25,7 @@ SHADOW_RAM = [
 FLASH_OWNERSHIP = ["AcquireFlashOwnership", "ReleaseFlashOwnership"]
 FLASH_READS = [
     "ReadFlash32", "ReadFlash16", "ReadFlash8", "ReadFlashModule", "UpdateFlashModule", "GetFlashSize", "GetFlashChipId",
-    "GetFlashInfoStructure", "ReadFlashImage",
+    "GetFlashInfoStructure", "ReadFlashImage", "FlashWriteEnable", "FlashWriteDisable",
 ]
 FLASH_MODULES = [
     "IsFlashModuleSupported", "IsFlashModuleSigned", "GetFlashModuleSize", "GetFlashModuleSizeFromBuffer",

@@ -5,8 +5,7 @@
 #include "zel_debug.h"
 #include "zel_flash_calls.h"
 
-namespace
-{
+namespace {
 
 constexpr u32 kErrors = 0x80000;
 constexpr u32 kSecondBank = 0x10000, kBankBytes = 0x10000;
@@ -110,17 +109,16 @@ STATUS_CODE _ZelUlvoBlankFlashCalculateChecksum(ADAPTER_HANDLE handle, u16 *chec
         ZelMaskedDebugPrint(kErrors, "Failed to get PCIe ALT Auto-Load pointer\n");
         return status;
     }
+    // Every word of the bank but the checksum word and the two windows, also
+    // when the windows overlap or come in the other order (a walk that only
+    // jumps at each window's start would count part of them).
+    auto excluded = [&](u32 at) {
+        return at == bank + 126 || (at >= vpd && at < vpd + 1024) || (at >= alt && at < alt + 1024);
+    };
     u16 sum = 0;
-    const u32 end = bank + kBankBytes;
-    for (u32 at = bank; at < end; at += 2) {
-        if (at == bank + 126)
-            at += 2;
-        if (at == vpd)
-            at += 1024;
-        if (at == alt)
-            at += 1024;
-        if (at >= end)
-            break;
+    for (u32 at = bank; at < bank + kBankBytes; at += 2) {
+        if (excluded(at))
+            continue;
         u16 word = 0;
         if ((status = ZelReadFlash16(handle, at, &word)) != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kErrors, "Failed to read flash at offset: %x\n", at);

@@ -9,6 +9,7 @@
 #include "ulvo_adapter.h"
 #include "ulvo_base_driver.h"
 #include "ulvo_flash.h"
+#include "ulvo_flash_registers.h"
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
 #include "zel_debug.h"
@@ -68,9 +69,8 @@ STATUS_CODE _ZelUlvoSetFlashDetectRegisters(ADAPTER_STRUCTURE *adapter)
     flash.BitBangDataInMask = 0x4;
     flash.BitBangDataOutMask = 0x8;
     flash.BitBangDataOutShift = 3;
-    // The bit interface's enable and disable come with the flash-register access.
-    flash.EnableBitBangInterface = nullptr;
-    flash.DisableBitBangInterface = nullptr;
+    flash.EnableBitBangInterface = _ZelUlvoSerialFlashEnableBitInterface;
+    flash.DisableBitBangInterface = _ZelUlvoSerialFlashDisableBitInterface;
     return ZEL_SUCCESS;
 }
 

@@ -11,8 +11,7 @@
 #include "zel_debug.h"
 #include "zel_os.h"
 
-namespace
-{
+namespace {
 
 constexpr u32 kErrors = 0x80000;
 constexpr u32 kAttempts = 3;

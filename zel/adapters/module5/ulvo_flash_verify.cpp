@@ -13,8 +13,7 @@
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
 
-namespace
-{
+namespace {
 
 constexpr u32 kErrors = 0x80000;
 constexpr u16 kAnvmMapVersion = 0x2023;

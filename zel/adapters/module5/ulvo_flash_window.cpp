@@ -9,8 +9,7 @@
 #include "zel_flash_calls.h"
 #include "zel_os.h"
 
-namespace
-{
+namespace {
 
 constexpr u32 kErrors = 0x80000;
 constexpr u32 kFlashAccess = 0xB6108, kSpiStart = 0xB7020;

@@ -14,8 +14,7 @@
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
 
-namespace
-{
+namespace {
 
 constexpr u32 kErrors = 0x80000;
 constexpr u32 kAutogenPointerWord = 7, kSanWord = 40, kPortWord = 59, kPfWord = 72, kImmediateWord = 78;

@@ -13,8 +13,7 @@
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
 
-namespace
-{
+namespace {
 
 constexpr u32 kErrors = 0x80000;
 constexpr u32 kAutogenPointerWord = 7, kBlankPointerWord = 59;

@@ -14,6 +14,7 @@
 #include "ulvo_common.h"
 #include "ulvo_eeprom.h"
 #include "ulvo_flash.h"
+#include "ulvo_flash_registers.h"
 #include "ulvo_glue.h"
 #include "ulvo_nvm_mac.h"
 #include "ulvo_osdep.h"
@@ -22,6 +23,7 @@
 #include "eeprom_slots.h"
 #include "zel_debug.h"
 #include "zel_firmware_calls.h"
+#include "zel_flash.h"
 #include "zel_flash_calls.h"
 #include "zel_generic.h"
 #include "zel_os.h"
@@ -291,6 +293,8 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, ReadMacAddressFromEepromByIndex, _ZelUlvoReadMacAddressByIndex);
         if (!blank)
             ZEL_SET_SLOT(table, WriteMacAddressToEepromByIndex, _ZelUlvoWriteMacAddressByIndex);
+        else
+            ZEL_SET_SLOT(table, UpdateEepromChecksum, _ZelUlvoBlankFlashUpdateChecksum);
         ZEL_SET_SLOT(table, CalculateEepromChecksum, _ZelUlvoCalculateShadowRamSwChecksum);
         ZEL_SET_SLOT(table, ValidateEepromChecksum, _ZelUlvoVerifyShadowRamSwChecksum);
         if (!blank)
@@ -320,12 +324,36 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             ZEL_SET_SLOT(table, ReadFlash32, _ZelUlvoMemReadFlash32);
             ZEL_SET_SLOT(table, ReadFlash16, _ZelUlvoMemReadFlash16);
             ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoMemReadFlash8);
-        } else if (!blank) {
+        } else if (blank) {
+            ZEL_SET_SLOT(table, ReadFlash32, _ZelUlvoSerialReadFlash32);
+            ZEL_SET_SLOT(table, ReadFlash16, _ZelUlvoSerialReadFlash16);
+            ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoSerialReadFlash8);
+        } else {
             ZEL_SET_SLOT(table, ReadFlash32, _ZelUlvoAqReadFlash32);
             ZEL_SET_SLOT(table, ReadFlash16, _ZelUlvoAqReadFlash16);
             ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoAqReadFlash8);
         }
         ZEL_SET_SLOT(table, ReadFlashImage, _ZelUlvoReadFlashImage);
+        ZEL_SET_SLOT(table, FlashWriteEnable, _ZelFlswFlashWriteEnable);
+        ZEL_SET_SLOT(table, FlashWriteDisable, _ZelFlswFlashWriteDisable);
+        const ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(adapter);
+        if ((blank || (interface && interface->fw_debug_mode)) && adapter->MacType != ULVO_MAC_TYPE_DNH) {
+            // The host programs the flash itself (the SPI-controller forms of
+            // the later MAC type are not built).
+            ZEL_SET_SLOT(table, EraseFlashImage, _ZelUlvoEraseFlashImage);
+            ZEL_SET_SLOT(table, WriteFlashImage, _ZelUlvoWriteFlashImage);
+            ZEL_SET_SLOT(table, WriteFlashImageEx, _ZelUlvoWriteFlashImageEx);
+            ZEL_SET_SLOT(table, WriteSharedFlashImageEx, _ZelUlvoWriteFlashImageEx);
+            if (blank && adapter->Flash.FlashMappedAddress) {
+                ZEL_SET_SLOT(table, WriteFlash32, _ZelUlvoMemWriteFlash32);
+                ZEL_SET_SLOT(table, WriteFlash16, _ZelUlvoMemWriteFlash16);
+                ZEL_SET_SLOT(table, WriteFlash8, _ZelUlvoMemWriteFlash8);
+            } else {
+                ZEL_SET_SLOT(table, WriteFlash32, _ZelUlvoEmpWriteFlash32);
+                ZEL_SET_SLOT(table, WriteFlash16, _ZelUlvoEmpWriteFlash16);
+                ZEL_SET_SLOT(table, WriteFlash8, _ZelUlvoEmpWriteFlash8);
+            }
+        }
         if (!blank) {
             ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoReadFlashModule);
             ZEL_SET_SLOT(table, UpdateFlashModule, _ZelUlvoUpdateFlashModule);
