@@ -9,12 +9,12 @@ ALWAYS = [
     "InitializeAdapter", "InitAdapterFunctions", "ReleaseAdapter", "StartAdapter", "StopAdapter",
     "ResetAdapter", "ResetAdapterEx", "GetAdapterFamily", "GetRegisterSetAddress", "ReadMacRegister32",
     "WriteMacRegister32", "GetFirmwareStatus", "GetFirmwareVersion", "GetFirmwareRecoveryMode",
-    "GetMsixMemorySize",
+    "GetMsixMemorySize", "ValidateImageForUpdate",
 ]
 ADMIN_QUEUE = [
     "InitializeAdminQ", "ShutdownAdminQ", "SendAdminQCmd", "ClearSendAdminQ", "ReceiveAdminQCmd",
     "InitializeControlQ", "ShutdownControlQ", "SendControlQCmd", "ClearSendControlQ", "ReceiveControlQCmd",
-    "IsControlQSupported", "CheckFwApiSupport",
+    "IsControlQSupported", "CheckFwApiSupport", "RunOemPostUpdate",
 ]
 SHADOW_RAM = [
     "GetEepromSize", "GetEepromVersion", "GetEepromVersionEx", "IsEepromWordPointer", "ReadETrackId",
@@ -26,6 +26,7 @@ FLASH_OWNERSHIP = ["AcquireFlashOwnership", "ReleaseFlashOwnership"]
 FLASH_READS = [
     "ReadFlash32", "ReadFlash16", "ReadFlash8", "ReadFlashModule", "UpdateFlashModule", "GetFlashSize", "GetFlashChipId",
     "GetFlashInfoStructure", "ReadFlashImage", "FlashWriteEnable", "FlashWriteDisable",
+    "IsOptInSupported",
 ]
 FLASH_MODULES = [
     "IsFlashModuleSupported", "IsFlashModuleSigned", "GetFlashModuleSize", "GetFlashModuleSizeFromBuffer",

@@ -16,6 +16,7 @@
 #include "ulvo_flash.h"
 #include "ulvo_flash_registers.h"
 #include "ulvo_glue.h"
+#include "ulvo_secure_update.h"
 #include "ulvo_nvm_mac.h"
 #include "ulvo_osdep.h"
 #include "ulvo_status.h"
@@ -334,6 +335,7 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoAqReadFlash8);
         }
         ZEL_SET_SLOT(table, ReadFlashImage, _ZelUlvoReadFlashImage);
+        ZEL_SET_SLOT(table, IsOptInSupported, _ZelUlvoIsOptInSupported);
         ZEL_SET_SLOT(table, FlashWriteEnable, _ZelFlswFlashWriteEnable);
         ZEL_SET_SLOT(table, FlashWriteDisable, _ZelFlswFlashWriteDisable);
         const ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(adapter);
@@ -431,10 +433,12 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     ZEL_SET_SLOT(table, GetFirmwareStatus, _ZelUlvoGetFirmwareStatus);
     ZEL_SET_SLOT(table, GetFirmwareVersion, _ZelUlvoGetFirmwareVersion);
     ZEL_SET_SLOT(table, GetFirmwareRecoveryMode, _ZelUlvoGetFirmwareRecoveryMode);
+    ZEL_SET_SLOT(table, ValidateImageForUpdate, _ZelUlvoValidateImageForUpdate);
     FillNvmSlots(adapter, flags);
     if (flags && !_ZelUlvoIsDriverless()) {
         ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
         ZEL_SET_SLOT(table, InitializeAdminQ, _ZelUlvoInitializeAdminQ);
+        ZEL_SET_SLOT(table, RunOemPostUpdate, _ZelUlvoRunOemPostUpdate);
         ZEL_SET_SLOT(table, ShutdownAdminQ, _ZelUlvoShutdownAdminQ);
         ZEL_SET_SLOT(table, SendAdminQCmd, _ZelUlvoSendAdminQCmd);
         ZEL_SET_SLOT(table, ClearSendAdminQ, _ZelUlvoClearSendAdminQ);
