@@ -154,5 +154,59 @@ TEST_F(FlashVerifyTest, RearrangementWaitsForItsEventAndRetries)
     EXPECT_EQ(firmware().rearrangements.size(), 3u) << "the attempts share one 180 s budget";
 }
 
+TEST_F(FlashVerifyTest, ModulesOfImagesBuiltInPython)
+{
+    // Python builds the images and finds the modules by their pointer words.
+    struct Case {
+        u32 bank;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {{0, {"9=0x0400", "11=0x8040", "5=0x8180", "41=0x2011"}},
+                          {0x10000, {"9=0x8030", "11=0x0800", "5=0x8180", "41=0x2011"}}};
+    for (const Case &c : cases) {
+        const std::string path = scratch_.file("python.bin");
+        std::vector<std::string> build = {"build", path, "0x400000", std::to_string(c.bank)};
+        build.insert(build.end(), c.words.begin(), c.words.end());
+        build.push_back("fill:0x40000:0x138000:3");
+        int status = -1;
+        Python("combo_image.py", build, &status);
+        ASSERT_EQ(status, 0);
+        const std::string offsets = Python("combo_image.py", {"module", path, "9", "11", "5"}, &status);
+        ASSERT_EQ(status, 0) << offsets;
+        std::ifstream file(path, std::ios::binary);
+        std::vector<u8> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(image.size(), 0x400000u);
+        ASSERT_EQ(Reopen(kNvm), ZEL_SUCCESS);
+        std::string ours;
+        for (u32 module : {3u, 20u, 7u}) {
+            u8 *address = nullptr;
+            u32 size = 0;
+            ASSERT_EQ(ZelGetModuleFromComboImage(handle_, module, image.data(), (u32)image.size(), &address, &size),
+                      ZEL_SUCCESS)
+                << module;
+            char line[32];
+            snprintf(line, sizeof(line), "0x%lX\n", (unsigned long)(address - image.data()));
+            ours += line;
+        }
+        EXPECT_EQ(ours, offsets) << "bank " << c.bank;
+    }
+    // The device holding the first image verifies against it; one byte
+    // changed in the EMP module is found where it is.
+    int status = -1;
+    Python("combo_image.py",
+           {"build", scratch_.file("python.bin"), "0x400000", "0", "9=0x0400", "11=0x8040", "5=0x8180", "41=0x2011",
+            "fill:0x40000:0x138000:3"},
+           &status);
+    ASSERT_EQ(status, 0);
+    Build("flash-size 4M\nnvm-image " + scratch_.file("python.bin"), kSecondGeneration);
+    ASSERT_EQ(Reopen(kNvm), ZEL_SUCCESS);
+    Snapshot();
+    u32 offset = 0;
+    EXPECT_EQ(ZelVerifyNvmModule(handle_, image_.data(), (u32)image_.size(), 20, &offset, nullptr), ZEL_SUCCESS);
+    image_[0x40000 + 0x777] ^= 0x80;
+    EXPECT_EQ(ZelVerifyNvmModule(handle_, image_.data(), (u32)image_.size(), 20, &offset, nullptr), kMismatch);
+    EXPECT_EQ(offset, 0x777u);
+}
+
 } // namespace
 } // namespace zkt::test
