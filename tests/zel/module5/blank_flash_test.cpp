@@ -213,5 +213,34 @@ TEST_F(BlankFlashTest, PresentImageKeepsTheDevicesAddressesAndGetsItsChecksum)
     EXPECT_EQ(w[63], words_of_image[63]);
 }
 
+TEST_F(BlankFlashTest, PortAddressAcrossTwoSectorsAndImmediateFields)
+{
+    OpenBlank(0xFFFF);
+    std::vector<u16> &w = words();
+    MacLayout(w, 0x2011, 0x2001);
+    w[kP + 13] = 0x900; // the third words in the next sector (byte 0x1200)
+    const std::vector<u16> before(w.begin(), w.begin() + 0x1000);
+    const u8 mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    std::string text =
+        DebugOutput(0x80000, [&] { ASSERT_EQ(ZelWriteMacAddressToEepromByIndex(handle_, 3, mac, 1), ZEL_SUCCESS); });
+    EXPECT_EQ(w[kPort1 + 2], 0x1102);
+    EXPECT_EQ(w[kPort1 + 3], 0x3322);
+    EXPECT_EQ(w[0x900 + 2], 0x5544);
+    for (u32 word = 0; word < 0x1000; word++)
+        if (word != kPort1 + 2 && word != kPort1 + 3 && word != 0x902)
+            ASSERT_EQ(w[word], before[word]) << std::hex << word;
+    // No immediate fields on the first MAC type: the address itself is still written.
+    EXPECT_NE(text.find("Entering _ZelUlvoBlankFlashWriteMacAddressByIndex (MAC Address type: 3)\n"),
+              std::string::npos);
+    EXPECT_EQ(_ZelUlvoBlankFlashWriteImmediateField(handle_, 0x3C, 0x1234), 0xC86A0007u);
+    // The checksum comes after, through the blank form.
+    w[47] = 0x0200;
+    w[62] = 0x0300;
+    ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+    int status = -1;
+    const std::string checksum = Python("checksum.py", {FlashFile(0x10000), "32768"}, &status);
+    EXPECT_EQ(w[63], (u16)strtoul(checksum.c_str(), nullptr, 16)) << checksum;
+}
+
 } // namespace
 } // namespace zkt::test

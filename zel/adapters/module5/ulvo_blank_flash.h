@@ -11,5 +11,10 @@ ZEL_API STATUS_CODE _ZelUlvoGetFlashSectionPointerOffset(ADAPTER_HANDLE handle, 
 ZEL_API STATUS_CODE _ZelUlvoBlankFlashIsSectionInShadowRam(ADAPTER_HANDLE handle, u16 pointer, u32 *sectors);
 ZEL_API STATUS_CODE _ZelUlvoBlankFlashGetSectionPointer(ADAPTER_HANDLE handle, u32 section, u32 *offset);
 ZEL_API STATUS_CODE _ZelUlvoBlankFlashCalculateChecksum(ADAPTER_HANDLE handle, u16 *checksum);
+/* Writes into the flash's sectors (the checksum left to the caller): an
+ * immediate field of the area word 78 points to, and an address by type. */
+ZEL_API STATUS_CODE _ZelUlvoBlankFlashWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 value);
+ZEL_API STATUS_CODE _ZelUlvoBlankFlashWriteMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, const u8 *address,
+                                                             u32 index);
 
 #endif

@@ -14,6 +14,7 @@
 #include "ulvo_common.h"
 #include "ulvo_eeprom.h"
 #include "ulvo_flash.h"
+#include "ulvo_blank_flash.h"
 #include "ulvo_flash_registers.h"
 #include "ulvo_glue.h"
 #include "ulvo_secure_update.h"
@@ -295,6 +296,8 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         if (!blank)
             ZEL_SET_SLOT(table, WriteMacAddressToEepromByIndex, _ZelUlvoWriteMacAddressByIndex);
         else
+            ZEL_SET_SLOT(table, WriteMacAddressToEepromByIndex, _ZelUlvoBlankFlashWriteMacAddressByIndex);
+        if (blank)
             ZEL_SET_SLOT(table, UpdateEepromChecksum, _ZelUlvoBlankFlashUpdateChecksum);
         ZEL_SET_SLOT(table, CalculateEepromChecksum, _ZelUlvoCalculateShadowRamSwChecksum);
         ZEL_SET_SLOT(table, ValidateEepromChecksum, _ZelUlvoVerifyShadowRamSwChecksum);
