@@ -250,6 +250,15 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kFwDebugMode, debug_mode_ ? 1 : 0);
     r.Poke(kFlashWriteCommand, 0x80000000u);
     r.OnWrite(kFla, [this](u64, u32, u32 after) { FlashAccessWritten(after); });
+    r.OnWrite(kSpiWriteData, [this](u64, u32, u32 after) { spi_write_fifo_.push_back(after); });
+    r.OnRead(kSpiReadData, [this](u64, u32) {
+        if (spi_read_fifo_.empty())
+            return 0xFFFFFFFFu;
+        const u32 dword = spi_read_fifo_.front();
+        spi_read_fifo_.pop_front();
+        return dword;
+    });
+    r.OnWrite(kSpiStart, [this](u64, u32, u32 after) { SpiStarted(after); });
     r.OnWrite(kFlashWriteCommand, [this](u64, u32, u32 after) {
         if ((after >> 24 & 0x7F) == 5) {
             bytes_programmed++;
@@ -382,6 +391,45 @@ void BrenmoorModel::ProgramByte(u32 offset, u8 value)
     u16 &word = words[offset / 2];
     const u16 mask = (u16)((offset % 2) ? (value << 8 | 0xFF) : (0xFF00 | value));
     word &= mask;
+}
+
+void BrenmoorModel::SpiStarted(u32 value)
+{
+    RegisterFile &r = registers();
+    r.Poke(kSpiStart, value & ~0x80000000u); // done at once
+    if (!(value & 0x80000000u))
+        return;
+    spi_commands++;
+    const u32 command = r.Peek(kSpiCommand), address = r.Peek(kSpiAddress), length = r.Peek(kSpiLength);
+    std::vector<u16> &words = firmware_.nvm.words;
+    if (spi_failures) {
+        spi_failures--;
+        spi_write_fifo_.clear();
+        r.Poke(kSpiStatus, 0x80000000u);
+        return;
+    }
+    r.Poke(kSpiStatus, 0);
+    if (command == 0x11000) {
+        spi_read_fifo_.clear();
+        for (u32 at = 0; at < length; at += 4) {
+            u32 dword = 0;
+            for (u32 i = 0; i < 4; i++) {
+                const u32 byte = address + at + i;
+                dword |= (u32)(byte / 2 < words.size() ? (u8)(words[byte / 2] >> (8 * (byte % 2))) : 0xFF) << (8 * i);
+            }
+            spi_read_fifo_.push_back(dword);
+        }
+    } else if (command == 0x21000) {
+        for (u32 at = 0; at < length; at++) {
+            const u32 dword = at / 4 < spi_write_fifo_.size() ? spi_write_fifo_[at / 4] : 0xFFFFFFFFu;
+            ProgramByte(address + at, (u8)(dword >> (8 * (at % 4))));
+        }
+        spi_write_fifo_.clear();
+    } else if (command == 0x41000) {
+        const u32 first = (address & ~0xFFFu) / 2;
+        for (u32 i = first; i < first + 2048 && i < words.size(); i++)
+            words[i] = 0xFFFF;
+    }
 }
 
 void BrenmoorModel::FlashAccessWritten(u32 value)

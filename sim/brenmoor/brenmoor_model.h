@@ -54,8 +54,13 @@
 // erase (bit 29, the sector from bit 18 up, written as a fresh value) keep
 // the busy bit 30 for their virtual times. The byte-write registers
 // 0xB6120/0xB6124 program one byte (command 5 from bit 24, offset in bits
-// 0-23; ready and done in bit 31). Programming only clears bits, as on the
-// chip; in blank mode the flash window programs the bytes written to it.
+// 0-23; ready and done in bit 31). The SPI controller of the second MAC
+// generation (0xB7020-0xB7300) reads (0x11000), writes (0x21000) and erases
+// a sector (0x41000) at the address register for the length register's
+// bytes, its data through the two dword FIFOs; a knob fails the next
+// commands with the error bit 31 of its status register. Programming only
+// clears bits, as on the chip; in blank mode the flash window programs the
+// bytes written to it.
 //
 // Knobs (tests): the firmware's knobs (sim/brenmoor/brenmoor_firmware.h), a
 // global reset running for a given virtual time, a PF reset that starts a
@@ -95,7 +100,9 @@ public:
                          kFla = 0xB6108, kSrctl = 0xB6110, kSrdata = 0xB6114, kTimer = 0x881BC,
                          kPortConfig = 0xB8120, kPfCount = 0x1C0AB4, kMfp = 0xBE4C0, kFdSize = 0xC20D0,
                          kFlashId = 0xB6104, kFlashBar = 0xBE484, kFlashWriteCommand = 0xB6120,
-                         kFlashWriteData = 0xB6124, kFwDebugMode = 0x78E8C;
+                         kFlashWriteData = 0xB6124, kFwDebugMode = 0x78E8C, kSpiStart = 0xB7020,
+                         kSpiStatus = 0xB7024, kSpiCommand = 0xB70F4, kSpiAddress = 0xB70F8,
+                         kSpiLength = 0xB70FC, kSpiWriteData = 0xB7100, kSpiReadData = 0xB7300;
     static constexpr u32 kUldReady = 0x18;
     // The ring base a second agent programs into the queue it holds.
     static constexpr u32 kForeignRingBase = 0x7E000000u;
@@ -148,6 +155,10 @@ public:
     u64 bulk_erase_ns = 200000000ull, sector_erase_ns = 20000000ull;
     // Bytes programmed through the byte-write registers so far.
     u64 bytes_programmed = 0;
+    // The SPI controller's next commands end with its error bit.
+    u32 spi_failures = 0;
+    // SPI controller commands started so far.
+    u64 spi_commands = 0;
     // Writes the whole log of one register set for an outside decoder: per
     // command the written and answered descriptors (32 bytes each), then the
     // buffer in and the buffer out, each as a u32 length and its bytes.
@@ -178,6 +189,8 @@ private:
     bool debug_mode_ = false;
     void ProgramByte(u32 offset, u8 value);
     void FlashAccessWritten(u32 value);
+    void SpiStarted(u32 value);
+    std::deque<u32> spi_write_fifo_, spi_read_fifo_;
     // The flash byte a window offset of BAR 0 shows, or false outside the window.
     bool WindowByte(u64 offset, u32 *flash_byte);
     u32 flash_words_ = BrenmoorNvm::kFlashWords; // the register set a second agent holds (-1 none)

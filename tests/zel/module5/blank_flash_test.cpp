@@ -8,6 +8,7 @@
 #include "brenmoor_test_support.h"
 #include "nvm_mac_layout.h"
 #include "zel/adapters/module5/ulvo_blank_flash.h"
+#include "zel/adapters/module5/ulvo_dnh_flash.h"
 #include "zel/adapters/module5/ulvo_flash_registers.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
@@ -240,6 +241,50 @@ TEST_F(BlankFlashTest, PortAddressAcrossTwoSectorsAndImmediateFields)
     int status = -1;
     const std::string checksum = Python("checksum.py", {FlashFile(0x10000), "32768"}, &status);
     EXPECT_EQ(w[63], (u16)strtoul(checksum.c_str(), nullptr, 16)) << checksum;
+}
+
+TEST_F(BlankFlashTest, SpiControllerOfTheSecondGeneration)
+{
+    Build("flash-size 4M\nflash-bar 0x188\nnvm-blank yes", kSecondGeneration);
+    std::fill(words().begin(), words().end(), 0xFFFF);
+    ASSERT_EQ(Reopen(kBlankOpen), ZEL_SUCCESS);
+    for (u32 i = 0; i < 64; i++)
+        words()[0x800 + i] = (u16)(0x0101 * i);
+    // Reads: above 64 bytes only whole dwords; 64 bytes start with 16 dwords.
+    std::vector<u8> buffer(80, 0xEE);
+    const u64 commands = model().spi_commands;
+    EXPECT_EQ(_ZelDnhReadFlash(handle_, 0x1000, buffer.data(), 66), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(model().spi_commands, commands) << "no register touched";
+    ASSERT_EQ(_ZelDnhReadFlash(handle_, 0x1000, buffer.data(), 64), ZEL_SUCCESS);
+    EXPECT_EQ((model().registers().Peek(BrenmoorModel::kSpiStart) >> 8) & 0xFF, 16u);
+    EXPECT_EQ(buffer[63], (u8)(0x0101 * 31 >> 8));
+    // A count that is not a multiple of 4 moves only its bytes.
+    std::fill(buffer.begin(), buffer.end(), 0xEE);
+    ASSERT_EQ(_ZelDnhReadFlash(handle_, 0x1000, buffer.data(), 6), ZEL_SUCCESS);
+    EXPECT_EQ(buffer[5], 0x02);
+    EXPECT_EQ(buffer[6], 0xEE);
+    // A sector erase at the flash's size is refused.
+    const std::string text = DebugOutput(0x80000, [&] { EXPECT_EQ(_ZelDnhEraseFlashSector(handle_, 1024), 1u); });
+    EXPECT_NE(text.find("ERROR: Offset out of flash size.\n"), std::string::npos);
+
+    // A whole image, erased first (sector by sector).
+    std::vector<u8> image(0x20000);
+    for (u32 i = 0; i < image.size(); i++)
+        image[i] = (i / 256) % 2 ? 0xFF : (u8)(i * 11 + 1);
+    ASSERT_EQ(ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Cmp(FlashFile((u32)image.size()), ImageFile(image)), 0) << "cmp finds the flash equal to the image";
+    // Without the erase or the addresses: a dword failing three times is
+    // written at the fourth.
+    model().spi_failures = 3;
+    EXPECT_EQ(ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0x3, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(model().spi_failures, 0u);
+    // Four failures end the write with the dword's offset.
+    model().spi_failures = 4;
+    const std::string failed = DebugOutput(0x80000, [&] {
+        EXPECT_EQ(ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0x3, nullptr), 0xC86A2052u);
+    });
+    EXPECT_NE(failed.find("ERROR: Flash write failed on offset 0x0 (Status: 0xC86A2052).\n"), std::string::npos)
+        << failed;
 }
 
 } // namespace

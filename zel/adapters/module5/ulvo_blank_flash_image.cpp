@@ -8,6 +8,7 @@
 
 #include "ulvo_adapter.h"
 #include "ulvo_blank_flash.h"
+#include "ulvo_dnh_flash.h"
 #include "ulvo_flash_registers.h"
 #include "ulvo_nvm_mac.h"
 #include "zel_debug.h"
@@ -22,8 +23,9 @@ constexpr u32 kSector = 4096, kChecksumByte = 126, kBankBytes = 0x10000;
 constexpr u32 kEraseAttempts = 10, kProgressStep = 10000;
 constexpr u32 kNoErase = 0x1, kNoAddresses = 0x2;
 
-// The flash holds an image unless its first ten bytes are all erased.
-bool ImagePresent(ADAPTER_HANDLE handle)
+} // namespace
+
+bool UlvoBlankImagePresent(ADAPTER_HANDLE handle)
 {
     u8 all = 0xFF;
     for (u32 i = 0; i < 10; i++) {
@@ -34,7 +36,29 @@ bool ImagePresent(ADAPTER_HANDLE handle)
     return all != 0xFF;
 }
 
-} // namespace
+STATUS_CODE UlvoCarryAddressesIntoImage(ADAPTER_HANDLE handle, u8 *image, u32 size)
+{
+    // The image's valid bank: the module lookups of a running firmware are
+    // not there in blank mode.
+    u8 *bank = nullptr;
+    for (u32 start : {0u, kBankBytes})
+        if (!bank && (u64)start + kBankBytes <= size && (image[start] & 0xC0) == 0x40)
+            bank = image + start;
+    if (!bank) {
+        ZelMaskedDebugPrint(kErrors, "ERROR: Problem getting SR module pointer\n");
+        return 0xC86A2010u;
+    }
+    // The module's words, little-endian in the image.
+    std::vector<u16> words(kBankBytes / 2);
+    memcpy(words.data(), bank, kBankBytes);
+    const STATUS_CODE status = _ZelUlvoWriteMacAddressToImage(handle, words.data(), (u32)words.size());
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kErrors, "ERROR: Can not update image to write");
+        return status;
+    }
+    memcpy(bank, words.data(), kBankBytes);
+    return ZEL_SUCCESS;
+}
 
 STATUS_CODE _ZelUlvoBlankFlashUpdateChecksum(ADAPTER_HANDLE handle)
 {
@@ -61,8 +85,9 @@ STATUS_CODE _ZelUlvoBlankFlashUpdateChecksum(ADAPTER_HANDLE handle)
     }
     sector[at % kSector] = (u8)checksum;
     sector[at % kSector + 1] = (u8)(checksum >> 8);
-    // The SPI-controller sector writer of later MAC types comes with their image writer.
-    if ((status = _ZelUlvoBlankFlashWriteSector(handle, at / kSector, sector.data(), kSector)) != ZEL_SUCCESS)
+    status = adapter->MacType < 0x50002 ? _ZelUlvoBlankFlashWriteSector(handle, at / kSector, sector.data(), kSector)
+                                        : _ZelDnhWriteFlashSector(handle, at / kSector, sector.data(), kSector);
+    if (status != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kErrors, "ERROR: Failed to write new checksum\n");
     return status;
 }
@@ -74,29 +99,10 @@ STATUS_CODE _ZelUlvoWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 size
     if (!adapter || !image)
         return ZEL_INVALID_PARAMETER;
     ZelMaskedDebugPrint(kErrors, "Entering %s\n", __func__);
-    const bool carry = ImagePresent(handle) && !(flags & kNoAddresses);
-    STATUS_CODE status = ZEL_SUCCESS;
-    if (carry) {
-        // The image's valid bank: the module lookups of a running firmware
-        // are not there in blank mode.
-        u8 *bank = nullptr;
-        const u32 bank_size = kBankBytes;
-        for (u32 start : {0u, kBankBytes})
-            if (!bank && (u64)start + kBankBytes <= size && (image[start] & 0xC0) == 0x40)
-                bank = image + start;
-        if (!bank) {
-            ZelMaskedDebugPrint(kErrors, "ERROR: Problem geting SR module pointer\n");
-            return 0xC86A2010u;
-        }
-        // The module's words, little-endian in the image.
-        std::vector<u16> words(bank_size / 2);
-        memcpy(words.data(), bank, words.size() * 2);
-        if ((status = _ZelUlvoWriteMacAddressToImage(handle, words.data(), (u32)words.size())) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "ERROR: Can not update image to write");
-            return status;
-        }
-        memcpy(bank, words.data(), words.size() * 2);
-    }
+    const bool carry = UlvoBlankImagePresent(handle) && !(flags & kNoAddresses);
+    STATUS_CODE status = carry ? UlvoCarryAddressesIntoImage(handle, image, size) : ZEL_SUCCESS;
+    if (status != ZEL_SUCCESS)
+        return status;
     if (adapter->MacType == ULVO_MAC_TYPE_FIRST)
         _ZelUlvoUnprotectFlash(handle);
     if (!(flags & kNoErase)) {

@@ -36,5 +36,10 @@ ZEL_API STATUS_CODE _ZelUlvoWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, 
                                               ZEL_PROGRESS_CALLBACK progress);
 ZEL_API STATUS_CODE _ZelUlvoWriteFlashImage(ADAPTER_HANDLE handle, u8 *image, u32 size, ZEL_PROGRESS_CALLBACK progress);
 ZEL_API STATUS_CODE _ZelUlvoBlankFlashUpdateChecksum(ADAPTER_HANDLE handle);
+/* Shared by both image writers: whether the flash holds an image (its first
+ * ten bytes not all erased), and the device's addresses carried into the
+ * image's valid bank. */
+ZEL_API bool UlvoBlankImagePresent(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE UlvoCarryAddressesIntoImage(ADAPTER_HANDLE handle, u8 *image, u32 size);
 
 #endif

@@ -15,6 +15,7 @@
 #include "ulvo_eeprom.h"
 #include "ulvo_flash.h"
 #include "ulvo_blank_flash.h"
+#include "ulvo_dnh_flash.h"
 #include "ulvo_flash_registers.h"
 #include "ulvo_glue.h"
 #include "ulvo_secure_update.h"
@@ -342,9 +343,14 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, FlashWriteEnable, _ZelFlswFlashWriteEnable);
         ZEL_SET_SLOT(table, FlashWriteDisable, _ZelFlswFlashWriteDisable);
         const ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(adapter);
-        if ((blank || (interface && interface->fw_debug_mode)) && adapter->MacType != ULVO_MAC_TYPE_DNH) {
-            // The host programs the flash itself (the SPI-controller forms of
-            // the later MAC type are not built).
+        const bool host_writes = blank || (interface && interface->fw_debug_mode);
+        if (host_writes && adapter->MacType == ULVO_MAC_TYPE_DNH) {
+            ZEL_SET_SLOT(table, EraseFlashImage, _ZelDnhEraseFlashImage);
+            ZEL_SET_SLOT(table, WriteFlashImage, _ZelDnhWriteFlashImage);
+            ZEL_SET_SLOT(table, WriteFlashImageEx, _ZelDnhWriteFlashImageEx);
+            ZEL_SET_SLOT(table, WriteSharedFlashImageEx, _ZelDnhWriteFlashImageEx);
+        } else if (host_writes) {
+            // The host programs the flash itself.
             ZEL_SET_SLOT(table, EraseFlashImage, _ZelUlvoEraseFlashImage);
             ZEL_SET_SLOT(table, WriteFlashImage, _ZelUlvoWriteFlashImage);
             ZEL_SET_SLOT(table, WriteFlashImageEx, _ZelUlvoWriteFlashImageEx);
