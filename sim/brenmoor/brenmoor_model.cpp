@@ -411,6 +411,10 @@ void BrenmoorModel::SpiStarted(u32 value)
     r.Poke(kSpiStatus, 0);
     if (command == 0x11000) {
         spi_read_fifo_.clear();
+        if ((u64)address + length > (u64)words.size() * 2) {
+            r.Poke(kSpiStatus, 0x80000000u); // past the part
+            return;
+        }
         for (u32 at = 0; at < length; at += 4) {
             u32 dword = 0;
             for (u32 i = 0; i < 4; i++) {

@@ -57,7 +57,8 @@
 // 0-23; ready and done in bit 31). The SPI controller of the second MAC
 // generation (0xB7020-0xB7300) reads (0x11000), writes (0x21000) and erases
 // a sector (0x41000) at the address register for the length register's
-// bytes, its data through the two dword FIFOs; a knob fails the next
+// bytes, its data through the two dword FIFOs (a read past the part ends
+// with the error bit); a knob fails the next
 // commands with the error bit 31 of its status register. Programming only
 // clears bits, as on the chip; in blank mode the flash window programs the
 // bytes written to it.

@@ -263,6 +263,11 @@ TEST_F(BlankFlashTest, SpiControllerOfTheSecondGeneration)
     ASSERT_EQ(_ZelDnhReadFlash(handle_, 0x1000, buffer.data(), 6), ZEL_SUCCESS);
     EXPECT_EQ(buffer[5], 0x02);
     EXPECT_EQ(buffer[6], 0xEE);
+    // The open found the part by the halving search: 0x3FF000 + 4096.
+    EXPECT_EQ(_ZelHandleToStructurePtr(handle_)->Flash.FlashChipSize, 0x400000u);
+    u32 size = 0;
+    ASSERT_EQ(_ZelDnhDiscoverFlashSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_EQ(size, 0x400000u);
     // A sector erase at the flash's size is refused.
     const std::string text = DebugOutput(0x80000, [&] { EXPECT_EQ(_ZelDnhEraseFlashSector(handle_, 1024), 1u); });
     EXPECT_NE(text.find("ERROR: Offset out of flash size.\n"), std::string::npos);

@@ -16,6 +16,8 @@ ZEL_API STATUS_CODE _ZelDnhWriteFlash32(ADAPTER_HANDLE handle, u32 offset, const
 ZEL_API STATUS_CODE _ZelDnhEraseFlashSector(ADAPTER_HANDLE handle, u32 sector);
 ZEL_API STATUS_CODE _ZelDnhWriteFlashSector(ADAPTER_HANDLE handle, u32 sector, const u8 *data, u32 length);
 ZEL_API STATUS_CODE _ZelDnhEraseFlashImage(ADAPTER_HANDLE handle);
+/* The part's size found by the halving search of one-dword reads. */
+ZEL_API STATUS_CODE _ZelDnhDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size);
 ZEL_API STATUS_CODE _ZelDnhWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 size, u32 flags,
                                              ZEL_PROGRESS_CALLBACK progress);
 ZEL_API STATUS_CODE _ZelDnhWriteFlashImage(ADAPTER_HANDLE handle, u8 *image, u32 size, ZEL_PROGRESS_CALLBACK progress);
