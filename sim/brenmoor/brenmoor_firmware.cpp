@@ -160,17 +160,33 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
     case 0x0703:
         rc = Nvm(queue, desc, buffer);
         break;
-    case 0x0704:
+    case 0x0704: {
         std::fill(buffer.begin(), buffer.end(), 0);
         DescPut16(desc, 18, 1);
+        const u16 id = DescGet16(desc, 20);
+        auto field = immediate_fields.find(id);
+        if (field != immediate_fields.end() && buffer.size() >= 6) {
+            const u16 record[3] = {id, 0, field->second};
+            for (u32 i = 0; i < 6; i++)
+                buffer[i] = (u8)(record[i / 2] >> (8 * (i % 2)));
+        }
         break;
+    }
     case 0x0705:
+        for (u32 i = 0; i < DescGet16(desc, 18) && 6 * i + 6 <= buffer.size(); i++) {
+            const u8 *record = &buffer[6 * i];
+            immediate_fields[(u16)(record[0] | record[1] << 8)] = (u16)(record[4] | record[5] << 8);
+        }
+        break;
     case 0x0707:
     case 0x0720:
         break;
-    case 0x0706:
-        desc[16] = 100;
+    case 0x0706: {
+        const u64 now = NowMs();
+        const u64 span = rearrange_end_ms_ - rearrange_start_ms_;
+        desc[16] = now >= rearrange_end_ms_ || !span ? 100 : (u8)((now - rearrange_start_ms_) * 100 / span);
         break;
+    }
     case 0x0900:
     case 0x0901:
     case 0x0902:
@@ -243,7 +259,7 @@ u8 BrenmoorFirmware::Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buff
     const u16 opcode = DescGet16(desc, 2);
     const bool has_buffer = (DescGet16(desc, 0) & DescriptorQueueEngine::kFlagBuf) != 0;
     if (opcode == 0x0703 && !has_buffer)
-        return (desc[16] & 0x60) ? kRcOk : kRcEinval; // rearrange
+        return Rearrange(queue, desc);
     // Reads are refused while another register set holds the semaphore,
     // erases and updates unless this one holds it.
     const int owner = nvm_owner();
@@ -288,6 +304,30 @@ u8 BrenmoorFirmware::Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buff
     }
     if (opcode == 0x0703 && desc[17] == kEmpPointerWord && (desc[16] & 1) && emp_reset_)
         emp_reset_();
+    return kRcOk;
+}
+
+u8 BrenmoorFirmware::Rearrange(int queue, QueueDescriptor &desc)
+{
+    const u8 selector = desc[16];
+    if (!(selector & 0x60))
+        return kRcEinval;
+    if (nvm_owner() != queue)
+        return kRcEperm;
+    rearrangements.push_back(selector);
+    rearrange_start_ms_ = NowMs();
+    rearrange_end_ms_ = rearrange_start_ms_ + rearrange_ms;
+    if (!events_ || nvm_events_dropped_)
+        return kRcOk;
+    QueueDescriptor event{};
+    DescPut16(event, 2, 0x0703);
+    DescPut16(event, 6, rearrange_code);
+    event[16] = selector;
+    auto post = [this, queue, event] { events_(queue, event); };
+    if (clock_)
+        clock_->ScheduleAfter((u64)rearrange_ms * 1000000ull, post);
+    else
+        post();
     return kRcOk;
 }
 

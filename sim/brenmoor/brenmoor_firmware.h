@@ -66,6 +66,15 @@ public:
     u8 port_mac[6] = {0x02, 0x1E, 0x5A, 0x4E, 0x10, 0x00};
     u16 mac_flags = 0x10 | 0x40;
     u32 semaphore_granted_ms = 180000;
+    // Immediate fields of the NVM configuration (0x0704/0x0705 records of
+    // field ID, 0 and value); an ID not held reads as zeros.
+    std::map<u16, u16> immediate_fields;
+    // A rearrangement of the flash (0x0703 without a buffer) runs this long,
+    // reporting its progress on 0x0706, and ends with a completion event
+    // carrying this return code; the selectors asked for, in order.
+    u32 rearrange_ms = 3000;
+    u16 rearrange_code = 0;
+    std::vector<u8> rearrangements;
     bool alternate_reset_needed = false;
 
     BrenmoorFirmware();
@@ -137,6 +146,8 @@ private:
     int swallow_ = 0;
     bool nvm_events_dropped_ = false;
     int head_out_of_range_ = 0;
+    u8 Rearrange(int queue, QueueDescriptor &desc);
+    u64 rearrange_start_ms_ = 0, rearrange_end_ms_ = 0;
     int owner_ = -1;
     u64 owner_until_ms_ = 0;
     std::vector<u32> alternate_ram_;

@@ -124,6 +124,14 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
             return RefuseSetting(error, "flash-size is 128K, 2M, 4M or 8M");
         flash_words_ = part->words;
         flash_id_ = part->id;
+    } else if (key == "flash-bar") {
+        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
+            return RefuseSetting(error, "flash-bar is a 32-bit register value");
+        flash_bar_ = (u32)number;
+    } else if (key == "fw-debug-mode") {
+        if (value != "yes" && value != "no")
+            return RefuseSetting(error, "fw-debug-mode is yes or no");
+        debug_mode_ = value == "yes";
     } else if (key == "queue-owner") {
         if (value != "none" && value != "main" && value != "tools")
             return RefuseSetting(error, "queue-owner is none, main or tools");
@@ -241,7 +249,26 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kPfCount, 4);
     r.Poke(kFdSize, 8192); // filter space of the function (low 16 bits)
     r.Poke(kFlashId, (u16)(flash_id_ << 8 | flash_id_ >> 8));
-    r.Poke(kFlashBar, 0); // the flash is not exposed in the register BAR
+    r.Poke(kFlashBar, flash_bar_);
+    r.Poke(kFwDebugMode, debug_mode_ ? 1 : 0);
+    r.Poke(kFlashWriteCommand, 0x80000000u);
+    r.OnWrite(kFla, [this](u64, u32, u32 after) { FlashAccessWritten(after); });
+    r.OnWrite(kSpiWriteData, [this](u64, u32, u32 after) { spi_write_fifo_.push_back(after); });
+    r.OnRead(kSpiReadData, [this](u64, u32) {
+        if (spi_read_fifo_.empty())
+            return 0xFFFFFFFFu;
+        const u32 dword = spi_read_fifo_.front();
+        spi_read_fifo_.pop_front();
+        return dword;
+    });
+    r.OnWrite(kSpiStart, [this](u64, u32, u32 after) { SpiStarted(after); });
+    r.OnWrite(kFlashWriteCommand, [this](u64, u32, u32 after) {
+        if ((after >> 24 & 0x7F) == 5) {
+            bytes_programmed++;
+            ProgramByte(after & 0xFFFFFF, (u8)registers().Peek(kFlashWriteData));
+        }
+        registers().Poke(kFlashWriteCommand, 0x80000000u | (after & 0xFFFFFF));
+    }); // bit 3 clear: the flash is not exposed in the register BAR
     hmc_.Install(&r, host_.memory, pf);
     hmc_.SetLog([this](const std::string &line) { LogLine(line); });
     lan_queues_.Install(&r, host_.clock, 64, 9728);
@@ -325,6 +352,125 @@ bool BrenmoorModel::ConfigRead(u32 offset, unsigned width, u32 *value)
 bool BrenmoorModel::ConfigWrite(u32 offset, unsigned width, u32 value)
 {
     return window_.Write(offset, width, value);
+}
+
+bool BrenmoorModel::WindowByte(u64 offset, u32 *flash_byte)
+{
+    const u32 bar = registers().Peek(kFlashBar);
+    if (!(bar & 0x8))
+        return false;
+    const u64 start = ((bar >> 6) & 0x7) == 0x7 || ((bar >> 4) & 0x3) == 2 ? 0x800000u : 0x400000u;
+    const u64 window = 0x10000ull << ((bar >> 6) & 0x7);
+    if (offset < start || offset >= start + window)
+        return false;
+    *flash_byte = (u32)(offset - start);
+    return true;
+}
+
+u64 BrenmoorModel::Read(int bar, u64 offset, unsigned width)
+{
+    u32 first = 0;
+    if (bar != 0 || !WindowByte(offset, &first))
+        return RegisterFileModel::Read(bar, offset, width);
+    // A window larger than the part reads as erased past its end.
+    const std::vector<u16> &words = firmware_.nvm.words;
+    u64 value = 0;
+    for (unsigned i = 0; i < width; i++) {
+        const u32 at = first + i;
+        const u8 byte = at / 2 < words.size() ? (u8)(words[at / 2] >> (8 * (at % 2))) : 0xFF;
+        value |= (u64)byte << (8 * i);
+    }
+    return value;
+}
+
+void BrenmoorModel::Write(int bar, u64 offset, unsigned width, u64 value)
+{
+    u32 first = 0;
+    if (bar != 0 || !WindowByte(offset, &first)) {
+        RegisterFileModel::Write(bar, offset, width, value);
+        return;
+    }
+    // The window programs the flash only in blank mode.
+    for (unsigned i = 0; blank_ && i < width; i++)
+        ProgramByte(first + i, (u8)(value >> (8 * i)));
+}
+
+void BrenmoorModel::ProgramByte(u32 offset, u8 value)
+{
+    std::vector<u16> &words = firmware_.nvm.words;
+    if (offset / 2 >= words.size())
+        return;
+    u16 &word = words[offset / 2];
+    const u16 mask = (u16)((offset % 2) ? (value << 8 | 0xFF) : (0xFF00 | value));
+    word &= mask;
+}
+
+void BrenmoorModel::SpiStarted(u32 value)
+{
+    RegisterFile &r = registers();
+    r.Poke(kSpiStart, value & ~0x80000000u); // done at once
+    if (!(value & 0x80000000u))
+        return;
+    spi_commands++;
+    const u32 command = r.Peek(kSpiCommand), address = r.Peek(kSpiAddress), length = r.Peek(kSpiLength);
+    std::vector<u16> &words = firmware_.nvm.words;
+    if (spi_failures) {
+        spi_failures--;
+        spi_write_fifo_.clear();
+        r.Poke(kSpiStatus, 0x80000000u);
+        return;
+    }
+    r.Poke(kSpiStatus, 0);
+    if (command == 0x11000) {
+        spi_read_fifo_.clear();
+        if ((u64)address + length > (u64)words.size() * 2) {
+            r.Poke(kSpiStatus, 0x80000000u); // past the part
+            return;
+        }
+        for (u32 at = 0; at < length; at += 4) {
+            u32 dword = 0;
+            for (u32 i = 0; i < 4; i++) {
+                const u32 byte = address + at + i;
+                dword |= (u32)(byte / 2 < words.size() ? (u8)(words[byte / 2] >> (8 * (byte % 2))) : 0xFF) << (8 * i);
+            }
+            spi_read_fifo_.push_back(dword);
+        }
+    } else if (command == 0x21000) {
+        for (u32 at = 0; at < length; at++) {
+            const u32 dword = at / 4 < spi_write_fifo_.size() ? spi_write_fifo_[at / 4] : 0xFFFFFFFFu;
+            ProgramByte(address + at, (u8)(dword >> (8 * (at % 4))));
+        }
+        spi_write_fifo_.clear();
+    } else if (command == 0x41000) {
+        const u32 first = (address & ~0xFFFu) / 2;
+        for (u32 i = first; i < first + 2048 && i < words.size(); i++)
+            words[i] = 0xFFFF;
+    }
+}
+
+void BrenmoorModel::FlashAccessWritten(u32 value)
+{
+    RegisterFile &r = registers();
+    // The host's request is granted only while the firmware leaves the flash.
+    u32 now = value & ~0x20u;
+    if ((value & 0x10) && (blank_ || debug_mode_))
+        now |= 0x20;
+    auto erase = [this](u32 first_word, u32 count, u64 busy_ns) {
+        std::vector<u16> &words = firmware_.nvm.words;
+        for (u32 i = first_word; i < first_word + count && i < words.size(); i++)
+            words[i] = 0xFFFF;
+        registers().Poke(kFla, registers().Peek(kFla) | 0x40000000u);
+        auto done = [this] { registers().Poke(kFla, registers().Peek(kFla) & ~0x40000000u); };
+        if (host_.clock)
+            host_.clock->ScheduleAfter(busy_ns, done);
+        else
+            done();
+    };
+    r.Poke(kFla, now & ~0xA0000000u);
+    if (value & 0x80000000u)
+        erase(0, (u32)firmware_.nvm.words.size(), bulk_erase_ns);
+    else if (value & 0x20000000u)
+        erase(((value >> 18) & 0x7FF) * 2048, 2048, sector_erase_ns);
 }
 
 bool BrenmoorModel::DriverCommand(std::vector<u8> &command)

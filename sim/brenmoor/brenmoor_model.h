@@ -30,6 +30,14 @@
 //   read-only-word    a flash word the firmware keeps (repeatable)
 //   flash-size        128K | 2M | 4M | 8M: the flash part (default 128K);
 //                     its ID in register 0xB6104, bytes swapped
+//   fw-debug-mode     yes | no: the firmware's debug mode (register 0x78E8C
+//                     bit 0; default no)
+//   flash-bar         the flash BAR configuration register 0xBE484 (default
+//                     0: the flash not exposed). With bit 3 set BAR 0 shows
+//                     the flash in a window of 0x10000 << bits 8-6 bytes,
+//                     from 8 MiB when bits 8-6 are all set or bits 5-4 hold
+//                     2, else from 4 MiB; the window follows the register
+//                     when the host rewrites it. BAR 0 must reach that far.
 //   queue-owner       none | main | tools: a second agent (a base driver)
 //                     holds that admin queue: its ring base and length with
 //                     the enable bit are in the set's registers (default none)
@@ -42,6 +50,20 @@
 // Its OS network driver passes admin commands to the same firmware (logged
 // on the PF register set's engine); the events they raise wait for the
 // driver's answer requests.
+//
+// The flash access register 0xB6108 grants the host's request (bit 4) with
+// bit 5 only in blank or debug mode; its bulk erase (bit 31) and sector
+// erase (bit 29, the sector from bit 18 up, written as a fresh value) keep
+// the busy bit 30 for their virtual times. The byte-write registers
+// 0xB6120/0xB6124 program one byte (command 5 from bit 24, offset in bits
+// 0-23; ready and done in bit 31). The SPI controller of the second MAC
+// generation (0xB7020-0xB7300) reads (0x11000), writes (0x21000) and erases
+// a sector (0x41000) at the address register for the length register's
+// bytes, its data through the two dword FIFOs (a read past the part ends
+// with the error bit); a knob fails the next
+// commands with the error bit 31 of its status register. Programming only
+// clears bits, as on the chip; in blank mode the flash window programs the
+// bytes written to it.
 //
 // Knobs (tests): the firmware's knobs (sim/brenmoor/brenmoor_firmware.h), a
 // global reset running for a given virtual time, a PF reset that starts a
@@ -76,14 +98,17 @@ public:
                                                    "link-up", "phy-types", "eee-capability", "external-phy",
                                                    "phy-address", "mdio-interface", "config-window",
                                                    "admin-log", "queue-owner", "pcap",
-                                                   "read-only-word", "flash-size"};
+                                                   "read-only-word", "flash-size", "flash-bar", "fw-debug-mode"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
                          kCnf2 = 0xBE494, kQalloc = 0x1C0400, kVfAlloc = 0x1C0500, kGens = 0xB6100,
                          kFla = 0xB6108, kSrctl = 0xB6110, kSrdata = 0xB6114, kTimer = 0x881BC,
                          kPortConfig = 0xB8120, kPfCount = 0x1C0AB4, kMfp = 0xBE4C0, kFdSize = 0xC20D0,
-                         kFlashId = 0xB6104, kFlashBar = 0xBE484;
+                         kFlashId = 0xB6104, kFlashBar = 0xBE484, kFlashWriteCommand = 0xB6120,
+                         kFlashWriteData = 0xB6124, kFwDebugMode = 0x78E8C, kSpiStart = 0xB7020,
+                         kSpiStatus = 0xB7024, kSpiCommand = 0xB70F4, kSpiAddress = 0xB70F8,
+                         kSpiLength = 0xB70FC, kSpiWriteData = 0xB7100, kSpiReadData = 0xB7300;
     static constexpr u32 kUldReady = 0x18;
     // The ring base a second agent programs into the queue it holds.
     static constexpr u32 kForeignRingBase = 0x7E000000u;
@@ -95,6 +120,9 @@ public:
     void Attach(const DeviceHost &host) override;
     bool ConfigRead(u32 offset, unsigned width, u32 *value) override;
     bool ConfigWrite(u32 offset, unsigned width, u32 value) override;
+    // BAR 0 beyond the registers: the flash window.
+    u64 Read(int bar, u64 offset, unsigned width) override;
+    void Write(int bar, u64 offset, unsigned width, u64 value) override;
     // DriverCommandPeer
     bool DriverCommand(std::vector<u8> &command) override;
     bool DriverEvent(u16 opcode, std::vector<u8> *event) override;
@@ -132,6 +160,14 @@ public:
     // PF software resets requested so far.
     u32 pf_resets() const { return pf_resets_; }
     void SetAnswerDelayNs(u64 nanoseconds);
+    // How long the flash access register's erases keep it busy.
+    u64 bulk_erase_ns = 200000000ull, sector_erase_ns = 20000000ull;
+    // Bytes programmed through the byte-write registers so far.
+    u64 bytes_programmed = 0;
+    // The SPI controller's next commands end with its error bit.
+    u32 spi_failures = 0;
+    // SPI controller commands started so far.
+    u64 spi_commands = 0;
     // Writes the whole log of one register set for an outside decoder: per
     // command the written and answered descriptors (32 bytes each), then the
     // buffer in and the buffer out, each as a u32 length and its bytes.
@@ -161,6 +197,14 @@ private:
     std::string admin_log_;
     int queue_owner_ = -1;
     u16 flash_id_ = 0;
+    u32 flash_bar_ = 0;
+    bool debug_mode_ = false;
+    void ProgramByte(u32 offset, u8 value);
+    void FlashAccessWritten(u32 value);
+    void SpiStarted(u32 value);
+    std::deque<u32> spi_write_fifo_, spi_read_fifo_;
+    // The flash byte a window offset of BAR 0 shows, or false outside the window.
+    bool WindowByte(u64 offset, u32 *flash_byte);
     u32 flash_words_ = BrenmoorNvm::kFlashWords; // the register set a second agent holds (-1 none)
     void LogLine(const std::string &line) const;
     bool from_driver_ = false;

@@ -9,6 +9,7 @@
 #include <stdio.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -153,6 +154,28 @@ protected:
         }
         *status = process.Wait();
         return output;
+    }
+
+    // A 4 MiB image file of random words (from the seed) with a valid
+    // structured bank, the EMP module at byte 0x20000 and its FPA at
+    // 0x100000; the bytes through the pointer.
+    std::string WriteRandomImage(u32 seed, std::vector<u8> *bytes = nullptr)
+    {
+        std::vector<u16> image(0x200000);
+        std::mt19937 random(seed);
+        for (u16 &word : image)
+            word = (u16)random();
+        image[0] = 0x0040;
+        image[11] = 0x8020;
+        image[64] = 0x8100;
+        image[47] = 0x0200;
+        image[62] = 0x0300;
+        const char *data = reinterpret_cast<const char *>(image.data());
+        if (bytes)
+            bytes->assign(data, data + image.size() * 2);
+        const std::string path = scratch_.file("random" + std::to_string(seed) + ".bin");
+        std::ofstream(path, std::ios::binary).write(data, (std::streamsize)(image.size() * 2));
+        return path;
     }
 
     ScratchDir scratch_;

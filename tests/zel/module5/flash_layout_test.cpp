@@ -117,6 +117,31 @@ TEST_F(FlashLayoutTest, FlatDeviceOffersThreeModules)
     EXPECT_EQ(size, 0x96000u);
 }
 
+TEST_F(FlashLayoutTest, FlatImageTakesTheSecondCopyOfModule7)
+{
+    words()[0] = 0x1040; // a flat device: module 7 through word 68, its size word 69
+    words()[69] = 0x0010;
+    ASSERT_EQ(Reopen(kFlash | 0x20000000), ZEL_SUCCESS);
+    // Word 5 of the image equal to the pointer read: the first copy; another
+    // value: the copy after it; a structured image never takes it.
+    struct Case {
+        u16 control, word5;
+        long at;
+    };
+    const Case cases[] = {{0x1040, 0x8020, 0x20000}, {0x1040, 0x8030, 0x30000}, {0x0040, 0x8030, 0x20000}};
+    for (const Case &c : cases) {
+        ComboImage image(0x100000);
+        image.Bank(0, c.control);
+        image.Pointer(0, 68, 0x8020);
+        image.Pointer(0, 5, c.word5);
+        u8 *module = nullptr;
+        u32 size = 0;
+        ASSERT_EQ(ZelGetModuleFromComboImage(handle_, 7, image.bytes.data(), 0x100000, &module, &size), ZEL_SUCCESS);
+        EXPECT_EQ(module - image.bytes.data(), c.at) << std::hex << c.control << " " << c.word5;
+        EXPECT_EQ(size, 0x10000u);
+    }
+}
+
 TEST_F(FlashLayoutTest, StructuredDeviceTableAndPointerRules)
 {
     ASSERT_EQ(Reopen(kFlash | 0x20000000), ZEL_SUCCESS);

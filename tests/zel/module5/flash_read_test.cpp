@@ -25,23 +25,8 @@ protected:
     std::vector<u16> &words() { return firmware().nvm.words; }
     zkt::sim::DescriptorQueueEngine &tools() { return model().queue(BrenmoorFirmware::kToolsQueue); }
     u8 Byte(u32 offset) { return (u8)(words()[offset / 2] >> (8 * (offset % 2))); }
-    // A 4 MiB image file: a valid structured bank, module 20 at byte 0x20000,
-    // random bytes elsewhere.
-    std::string WriteImage()
-    {
-        std::vector<u16> image(0x200000);
-        std::mt19937 random(70);
-        for (u16 &word : image)
-            word = (u16)random();
-        image[0] = 0x0040;
-        image[11] = 0x8020;
-        image[47] = 0x0200;
-        image[62] = 0x0300;
-        const std::string path = scratch_.file("flash.bin");
-        std::ofstream file(path, std::ios::binary);
-        file.write(reinterpret_cast<const char *>(image.data()), (std::streamsize)(image.size() * 2));
-        return path;
-    }
+    // A 4 MiB image file: a valid structured bank, module 20 at byte 0x20000.
+    std::string WriteImage() { return WriteRandomImage(70); }
     std::string Sha256(const std::string &path)
     {
         PythonProcess process;
@@ -141,6 +126,31 @@ TEST_F(FlashReadTest, WholeFlashThroughTheOsDriver)
     ASSERT_EQ(ZelReadFlashModule(handle_, 20, 0x10, module.data(), 0x100), ZEL_SUCCESS);
     EXPECT_EQ(module[0], flash[0x20010]);
     EXPECT_EQ(module[0xFF], flash[0x2010F]);
+}
+
+TEST_F(FlashReadTest, FlatDeviceReadsItsModulesThroughTheirFlatPointers)
+{
+    // A flat image: module 7 through word 68 with its size in word 69, the
+    // NVM bank (14) through word 66; modules of a structured image are not offered.
+    Build("flash-size 4M\nnvm-image " + WriteImage(), kSecondGeneration);
+    words()[0] = 0x1040;
+    words()[66] = 0x8100;
+    words()[67] = 0x0010;
+    words()[68] = 0x8200;
+    words()[69] = 0x0002;
+    ASSERT_EQ(Reopen(kFlashOpen | 0x20000000), ZEL_SUCCESS);
+    struct Case {
+        u32 module, offset, base;
+    };
+    for (const Case &c : {Case{7, 0x1F00, 0x200000}, Case{14, 0xFF00, 0x100000}}) {
+        std::vector<u8> buffer(0x100);
+        ASSERT_EQ(ZelReadFlashModule(handle_, c.module, c.offset, buffer.data(), 0x100), ZEL_SUCCESS) << c.module;
+        for (u32 i = 0; i < 0x100; i += 0x33)
+            EXPECT_EQ(buffer[i], Byte(c.base + c.offset + i)) << c.module << " " << i;
+    }
+    std::vector<u8> buffer(0x10);
+    EXPECT_EQ(ZelReadFlashModule(handle_, 20, 0, buffer.data(), 0x10), 0xC86A201Fu) << "not on a flat device";
+    EXPECT_EQ(ZelReadFlashModule(handle_, 7, 0x1FF8, buffer.data(), 0x10), ZEL_INVALID_PARAMETER) << "past its 8 KiB";
 }
 
 } // namespace

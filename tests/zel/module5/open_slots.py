@@ -9,26 +9,28 @@ ALWAYS = [
     "InitializeAdapter", "InitAdapterFunctions", "ReleaseAdapter", "StartAdapter", "StopAdapter",
     "ResetAdapter", "ResetAdapterEx", "GetAdapterFamily", "GetRegisterSetAddress", "ReadMacRegister32",
     "WriteMacRegister32", "GetFirmwareStatus", "GetFirmwareVersion", "GetFirmwareRecoveryMode",
-    "GetMsixMemorySize",
+    "GetMsixMemorySize", "ValidateImageForUpdate",
 ]
 ADMIN_QUEUE = [
     "InitializeAdminQ", "ShutdownAdminQ", "SendAdminQCmd", "ClearSendAdminQ", "ReceiveAdminQCmd",
     "InitializeControlQ", "ShutdownControlQ", "SendControlQCmd", "ClearSendControlQ", "ReceiveControlQCmd",
-    "IsControlQSupported", "CheckFwApiSupport",
+    "IsControlQSupported", "CheckFwApiSupport", "RunOemPostUpdate",
 ]
 SHADOW_RAM = [
     "GetEepromSize", "GetEepromVersion", "GetEepromVersionEx", "IsEepromWordPointer", "ReadETrackId",
     "WriteETrackId", "WriteEeprom16", "WriteEepromBuffer16", "ReadEeprom16", "ReadEepromBuffer16",
-    "CalculateEepromChecksum", "ValidateEepromChecksum", "UpdateEepromChecksum",
+    "CalculateEepromChecksum", "ValidateEepromChecksum", "UpdateEepromChecksum", "ReadMacAddressFromEeprom",
+    "WriteMacAddressToEeprom", "ReadMacAddressFromEepromByIndex", "WriteMacAddressToEepromByIndex",
 ]
 FLASH_OWNERSHIP = ["AcquireFlashOwnership", "ReleaseFlashOwnership"]
 FLASH_READS = [
     "ReadFlash32", "ReadFlash16", "ReadFlash8", "ReadFlashModule", "UpdateFlashModule", "GetFlashSize", "GetFlashChipId",
-    "GetFlashInfoStructure",
+    "GetFlashInfoStructure", "ReadFlashImage", "FlashWriteEnable", "FlashWriteDisable",
+    "IsOptInSupported",
 ]
 FLASH_MODULES = [
     "IsFlashModuleSupported", "IsFlashModuleSigned", "GetFlashModuleSize", "GetFlashModuleSizeFromBuffer",
-    "GetModuleFromComboImage", "GetFlashModulePointerOffset", "GetFlashModuleOffset",
+    "GetModuleFromComboImage", "GetFlashModulePointerOffset", "GetFlashModuleOffset", "VerifyNvm", "VerifyNvmModule",
 ]
 QUEUES = [
     "AllocateTransmitResources", "AllocateReceiveResources", "FreeTransmitResources", "FreeReceiveResources",

@@ -10,6 +10,7 @@
 #include "ulvo_adapter.h"
 #include "ulvo_adminq_cmd.h"
 #include "ulvo_common.h"
+#include "ulvo_blank_flash.h"
 #include "ulvo_eeprom.h"
 #include "ulvo_glue.h"
 #include "ulvo_nvm.h"
@@ -440,7 +441,12 @@ STATUS_CODE _ZelUlvoReadWord(ADAPTER_HANDLE handle, u32 word, u16 *value, const 
         *value = image[word];
         return ZEL_SUCCESS;
     }
-    // The raw flash of a blank device is read by the flash-register code.
+    if (_ZelUlvoGetFlashProgrammingMode(handle) == 1) {
+        // A blank device: the valid bank of the raw flash.
+        u32 bank = 0;
+        const STATUS_CODE status = _ZelUlvoBlankFlashGetShadowRamPointer(handle, &bank);
+        return status == ZEL_SUCCESS ? ZelReadFlash16(handle, bank + 2 * word, value) : status;
+    }
     return ZelReadEeprom16(handle, word, value);
 }
 

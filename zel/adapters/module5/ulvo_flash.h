@@ -15,8 +15,8 @@
 ZEL_API u8 _ZelUlvoIsFlashModuleSupported(ADAPTER_HANDLE handle, u32 module);
 ZEL_API u8 _ZelUlvoIsFlashModuleSigned(ADAPTER_HANDLE handle, u32 module);
 ZEL_API STATUS_CODE _ZelUlvoGetFlashModuleSize(ADAPTER_HANDLE handle, u32 module, u32 *size);
-ZEL_API STATUS_CODE _ZelUlvoGetFlashModuleSizeFromBuffer(ADAPTER_HANDLE handle, u32 module, u8 *image,
-                                                         u32 length, u32 *size);
+ZEL_API STATUS_CODE _ZelUlvoGetFlashModuleSizeFromBuffer(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 length,
+                                                         u32 *size);
 ZEL_API STATUS_CODE _ZelUlvoGetFlashModulePointerOffset(ADAPTER_HANDLE handle, u32 module, u32 *word);
 ZEL_API STATUS_CODE _ZelUlvoGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32 *offset);
 ZEL_API STATUS_CODE _ZelUlvoGetFlashModuleFpa(ADAPTER_HANDLE handle, u32 module, u32 *fpa);
@@ -50,6 +50,15 @@ ZEL_API STATUS_CODE _ZelUlvoBaseDriverReadFlashImage(ADAPTER_HANDLE handle, u8 *
                                                      ZEL_PROGRESS_CALLBACK progress);
 ZEL_API STATUS_CODE _ZelUlvoReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer, u32 length);
 
+/* The window in the register BAR: the busy test (0 picks 500 ms and 10 ms),
+ * reads, and the whole flash. */
+ZEL_API u8 _ZelUlvoIsFlashBusy(ADAPTER_HANDLE handle, u32 timeout_ms, u32 interval_ms);
+ZEL_API STATUS_CODE _ZelUlvoMemReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
+ZEL_API STATUS_CODE _ZelUlvoMemReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value);
+ZEL_API STATUS_CODE _ZelUlvoMemReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+ZEL_API STATUS_CODE _ZelUlvoReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32 *length,
+                                           ZEL_PROGRESS_CALLBACK progress);
+
 /* Module writes through the firmware: the FPA's erase, the module in pages,
  * and the update of a module (at an offset: the rest read first). */
 ZEL_API STATUS_CODE _ZelUlvoEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 module);
@@ -68,9 +77,18 @@ ZEL_API STATUS_CODE _ZelUlvoBaseDriverUpdateFlashModuleEx(ADAPTER_HANDLE handle,
 ZEL_API STATUS_CODE _ZelUlvoBaseDriverUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data,
                                                         u32 length);
 
+/* The flash rearranged for a flat (32) or structured (64) NVM. */
+ZEL_API STATUS_CODE _ZelUlvoRearrangeFlash(ADAPTER_HANDLE handle, u8 selector);
+
+/* The device against a combo image: which side runs an adaptive NVM, and
+ * the modules compared one by one. */
+ZEL_API STATUS_CODE _ZelUlvoIsAdaptiveNvmEnabled(ADAPTER_HANDLE handle, const u8 *image, u32 length, u8 *image_anvm,
+                                                 u8 *device_anvm);
+ZEL_API STATUS_CODE _ZelUlvoVerifyNvm(ADAPTER_HANDLE handle, const u8 *image, u32 length, u32 *failed_module,
+                                      u32 *mismatch, ZEL_PROGRESS_CALLBACK progress);
+
 /* Firmware version numbers (major << 16 | minor). */
 ZEL_API STATUS_CODE _ZelUlvoGetFirmwareVersionFromDevice(ADAPTER_HANDLE handle, u32 *version);
-ZEL_API STATUS_CODE _ZelUlvoGetFirmwareVersionFromImage(ADAPTER_HANDLE handle, u8 *image, u32 length,
-                                                        u32 *version);
+ZEL_API STATUS_CODE _ZelUlvoGetFirmwareVersionFromImage(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 *version);
 
 #endif

@@ -19,6 +19,7 @@ namespace {
 constexpr u32 kErrors = 0x80000;
 constexpr u32 kBankBytes = 0x10000;
 constexpr u32 kLastModule = 37;
+constexpr u16 kFlatBit = 0x1000;
 constexpr STATUS_CODE kBadImage = 0xC86A2010u;
 constexpr STATUS_CODE kBadPointer = 0xC86A200Fu;
 
@@ -453,7 +454,7 @@ STATUS_CODE _ZelUlvoGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, u
     }
     u32 offset = bank;
     if (module != 0) {
-        const bool second_copy = module == ULVO_MODULE_NVM_BANK && (image[bank] & 0x20);
+        bool second_copy = module == ULVO_MODULE_NVM_BANK && (image[bank] & 0x20);
         u32 word = 0;
         if (_ZelUlvoGetFlashModulePointerOffset(handle, module, &word) == ZEL_SUCCESS) {
             if (bank + word * 2 + 1 >= length)
@@ -464,6 +465,12 @@ STATUS_CODE _ZelUlvoGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, u
                 return kBadPointer;
             }
             offset = pointer & 0x8000 ? (u32)(pointer & 0x7FFF) << 12 : (u32)pointer * 2;
+            // A flat image keeps a second copy of module 7 when word 5
+            // points elsewhere than its pointer word.
+            const u16 control = (u16)(image[bank] | image[bank + 1] << 8);
+            if (module == 7 && (control & kFlatBit) &&
+                (u16)(image[bank + 10] | image[bank + 11] << 8) != pointer)
+                second_copy = true;
         }
         if (offset >= length) {
             ZelMaskedDebugPrint(kErrors, "Error: Module offset exceeds buffer size. Status: %x\n",

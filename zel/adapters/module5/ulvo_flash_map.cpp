@@ -8,7 +8,9 @@
 #include "netdriver.h"
 #include "ulvo_adapter.h"
 #include "ulvo_base_driver.h"
+#include "ulvo_dnh_flash.h"
 #include "ulvo_flash.h"
+#include "ulvo_flash_registers.h"
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
 #include "zel_debug.h"
@@ -68,9 +70,8 @@ STATUS_CODE _ZelUlvoSetFlashDetectRegisters(ADAPTER_STRUCTURE *adapter)
     flash.BitBangDataInMask = 0x4;
     flash.BitBangDataOutMask = 0x8;
     flash.BitBangDataOutShift = 3;
-    // The bit interface's enable and disable come with the flash-register access.
-    flash.EnableBitBangInterface = nullptr;
-    flash.DisableBitBangInterface = nullptr;
+    flash.EnableBitBangInterface = _ZelUlvoSerialFlashEnableBitInterface;
+    flash.DisableBitBangInterface = _ZelUlvoSerialFlashDisableBitInterface;
     return ZEL_SUCCESS;
 }
 
@@ -112,7 +113,10 @@ STATUS_CODE _ZelUlvoMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
         return ZEL_SUCCESS;
     const bool out_of_reach = RegistersOutOfReach(adapter);
     if (adapter->MacType == ULVO_MAC_TYPE_DNH) {
-        // The size searches of this MAC type come with the flash-register access.
+        // A blank part is sized through the SPI controller (the search
+        // through the OS driver is not built).
+        if (hw->nvm.blank_nvm_mode && !out_of_reach)
+            _ZelDnhDiscoverFlashSize(adapter, &flash.FlashChipSize);
         flash.FlashId = kNoChipId;
         interface->flash_raw_id = kNoChipId;
         flash.FlashSize = flash.FlashChipSize;

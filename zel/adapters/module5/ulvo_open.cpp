@@ -17,13 +17,19 @@
 #include "ulvo_common.h"
 #include "ulvo_eeprom.h"
 #include "ulvo_flash.h"
+#include "ulvo_blank_flash.h"
+#include "ulvo_dnh_flash.h"
+#include "ulvo_flash_registers.h"
 #include "ulvo_glue.h"
+#include "ulvo_secure_update.h"
+#include "ulvo_nvm_mac.h"
 #include "ulvo_osdep.h"
 #include "ulvo_status.h"
 #include "ulvo_switch.h"
 #include "eeprom_slots.h"
 #include "zel_debug.h"
 #include "zel_firmware_calls.h"
+#include "zel_flash.h"
 #include "zel_flash_calls.h"
 #include "zel_generic.h"
 #include "zel_os.h"
@@ -315,6 +321,15 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             ZEL_SET_SLOT(table, WriteEepromBuffer16, _ZelUlvoWriteShadowRamBuffer16);
         ZEL_SET_SLOT(table, ReadEeprom16, _ZelUlvoReadShadowRam16);
         ZEL_SET_SLOT(table, ReadEepromBuffer16, _ZelUlvoReadShadowRamBuffer16);
+        ZEL_SET_SLOT(table, ReadMacAddressFromEeprom, _ZelUlvoReadMacAddressFromEeprom);
+        ZEL_SET_SLOT(table, WriteMacAddressToEeprom, _ZelUlvoWriteMacAddressToEeprom);
+        ZEL_SET_SLOT(table, ReadMacAddressFromEepromByIndex, _ZelUlvoReadMacAddressByIndex);
+        if (!blank)
+            ZEL_SET_SLOT(table, WriteMacAddressToEepromByIndex, _ZelUlvoWriteMacAddressByIndex);
+        else
+            ZEL_SET_SLOT(table, WriteMacAddressToEepromByIndex, _ZelUlvoBlankFlashWriteMacAddressByIndex);
+        if (blank)
+            ZEL_SET_SLOT(table, UpdateEepromChecksum, _ZelUlvoBlankFlashUpdateChecksum);
         ZEL_SET_SLOT(table, CalculateEepromChecksum, _ZelUlvoCalculateShadowRamSwChecksum);
         ZEL_SET_SLOT(table, ValidateEepromChecksum, _ZelUlvoVerifyShadowRamSwChecksum);
         if (!blank)
@@ -336,13 +351,51 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, GetModuleFromComboImage, _ZelUlvoGetModuleFromComboImage);
         ZEL_SET_SLOT(table, GetFlashModulePointerOffset, _ZelUlvoGetFlashModulePointerOffset);
         ZEL_SET_SLOT(table, GetFlashModuleOffset, _ZelUlvoGetFlashModuleOffset);
+        ZEL_SET_SLOT(table, VerifyNvm, _ZelUlvoVerifyNvm);
+        ZEL_SET_SLOT(table, VerifyNvmModule, _ZelGenericVerifyNvmModule);
     }
     if (flags & ULVO_FLAG_FLASH) {
-        // Reads through a mapped window come with the flash-register access.
-        if (!blank) {
+        if (adapter->Flash.FlashMappedAddress) {
+            ZEL_SET_SLOT(table, ReadFlash32, _ZelUlvoMemReadFlash32);
+            ZEL_SET_SLOT(table, ReadFlash16, _ZelUlvoMemReadFlash16);
+            ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoMemReadFlash8);
+        } else if (blank) {
+            ZEL_SET_SLOT(table, ReadFlash32, _ZelUlvoSerialReadFlash32);
+            ZEL_SET_SLOT(table, ReadFlash16, _ZelUlvoSerialReadFlash16);
+            ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoSerialReadFlash8);
+        } else {
             ZEL_SET_SLOT(table, ReadFlash32, _ZelUlvoAqReadFlash32);
             ZEL_SET_SLOT(table, ReadFlash16, _ZelUlvoAqReadFlash16);
             ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoAqReadFlash8);
+        }
+        ZEL_SET_SLOT(table, ReadFlashImage, _ZelUlvoReadFlashImage);
+        ZEL_SET_SLOT(table, IsOptInSupported, _ZelUlvoIsOptInSupported);
+        ZEL_SET_SLOT(table, FlashWriteEnable, _ZelFlswFlashWriteEnable);
+        ZEL_SET_SLOT(table, FlashWriteDisable, _ZelFlswFlashWriteDisable);
+        const ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(adapter);
+        const bool host_writes = blank || (interface && interface->fw_debug_mode);
+        if (host_writes && adapter->MacType == ULVO_MAC_TYPE_DNH) {
+            ZEL_SET_SLOT(table, EraseFlashImage, _ZelDnhEraseFlashImage);
+            ZEL_SET_SLOT(table, WriteFlashImage, _ZelDnhWriteFlashImage);
+            ZEL_SET_SLOT(table, WriteFlashImageEx, _ZelDnhWriteFlashImageEx);
+            ZEL_SET_SLOT(table, WriteSharedFlashImageEx, _ZelDnhWriteFlashImageEx);
+        } else if (host_writes) {
+            // The host programs the flash itself.
+            ZEL_SET_SLOT(table, EraseFlashImage, _ZelUlvoEraseFlashImage);
+            ZEL_SET_SLOT(table, WriteFlashImage, _ZelUlvoWriteFlashImage);
+            ZEL_SET_SLOT(table, WriteFlashImageEx, _ZelUlvoWriteFlashImageEx);
+            ZEL_SET_SLOT(table, WriteSharedFlashImageEx, _ZelUlvoWriteFlashImageEx);
+            if (blank && adapter->Flash.FlashMappedAddress) {
+                ZEL_SET_SLOT(table, WriteFlash32, _ZelUlvoMemWriteFlash32);
+                ZEL_SET_SLOT(table, WriteFlash16, _ZelUlvoMemWriteFlash16);
+                ZEL_SET_SLOT(table, WriteFlash8, _ZelUlvoMemWriteFlash8);
+            } else {
+                ZEL_SET_SLOT(table, WriteFlash32, _ZelUlvoEmpWriteFlash32);
+                ZEL_SET_SLOT(table, WriteFlash16, _ZelUlvoEmpWriteFlash16);
+                ZEL_SET_SLOT(table, WriteFlash8, _ZelUlvoEmpWriteFlash8);
+            }
+        }
+        if (!blank) {
             ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoReadFlashModule);
             ZEL_SET_SLOT(table, UpdateFlashModule, _ZelUlvoUpdateFlashModule);
         }
@@ -362,6 +415,8 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoBaseDriverReadFlashModule);
             ZEL_SET_SLOT(table, UpdateFlashModule, _ZelUlvoBaseDriverUpdateFlashModule);
             ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoBaseDriverGetFlashSize);
+            ZEL_SET_SLOT(table, VerifyNvm, _ZelUlvoVerifyNvm);
+            ZEL_SET_SLOT(table, VerifyNvmModule, _ZelGenericVerifyNvmModule);
         }
     }
 }
@@ -417,6 +472,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     ZEL_SET_SLOT(table, GetFirmwareStatus, _ZelUlvoGetFirmwareStatus);
     ZEL_SET_SLOT(table, GetFirmwareVersion, _ZelUlvoGetFirmwareVersion);
     ZEL_SET_SLOT(table, GetFirmwareRecoveryMode, _ZelUlvoGetFirmwareRecoveryMode);
+    ZEL_SET_SLOT(table, ValidateImageForUpdate, _ZelUlvoValidateImageForUpdate);
     FillNvmSlots(adapter, flags);
     _ZelUlvoFillQueueSlots(table);
     _ZelUlvoFillPacketSlots(table);
@@ -425,6 +481,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     if (flags && !_ZelUlvoIsDriverless()) {
         ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
         ZEL_SET_SLOT(table, InitializeAdminQ, _ZelUlvoInitializeAdminQ);
+        ZEL_SET_SLOT(table, RunOemPostUpdate, _ZelUlvoRunOemPostUpdate);
         ZEL_SET_SLOT(table, ShutdownAdminQ, _ZelUlvoShutdownAdminQ);
         ZEL_SET_SLOT(table, SendAdminQCmd, _ZelUlvoSendAdminQCmd);
         ZEL_SET_SLOT(table, ClearSendAdminQ, _ZelUlvoClearSendAdminQ);

@@ -1,0 +1,296 @@
+// A blank 40-gigabit flash programmed by the host: the serial request
+// granted only in blank or debug mode, byte writes through the byte-write
+// registers and the window (least significant byte first), the erases of
+// the flash access register, sectors, and whole images that land byte for
+// byte, keep the device's MAC addresses and get the checksum Python computes.
+#include <gtest/gtest.h>
+
+#include "brenmoor_test_support.h"
+#include "nvm_mac_layout.h"
+#include "zel/adapters/module5/ulvo_blank_flash.h"
+#include "zel/adapters/module5/ulvo_dnh_flash.h"
+#include "zel/adapters/module5/ulvo_flash_registers.h"
+#include "zel_eeprom_calls.h"
+#include "zel_flash_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using zkt::sim::BrenmoorModel;
+
+constexpr INIT_FLAGS kBlankOpen = 0x60000000;
+
+class BlankFlashTest : public BrenmoorTest {
+protected:
+    // A blank first-generation function with a 4 MiB part in a 4 MiB window;
+    // the flash filled with `fill` before the open.
+    void OpenBlank(u16 fill, const std::string &more = "")
+    {
+        Build("flash-size 4M\nflash-bar 0x188\nnvm-blank yes\n" + more, kFirstGeneration);
+        std::fill(words().begin(), words().end(), fill);
+        ASSERT_EQ(Reopen(kBlankOpen), ZEL_SUCCESS);
+        ASSERT_EQ(ZelGetFlashProgrammingMode(handle_), 1u);
+    }
+    std::vector<u16> &words() { return firmware().nvm.words; }
+    u8 Byte(u32 offset) { return (u8)(words()[offset / 2] >> (8 * (offset % 2))); }
+    // The first `size` bytes of the flash in a file.
+    std::string FlashFile(u32 size)
+    {
+        const std::string path = scratch_.file("flash.bin");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(words().data()), size);
+        return path;
+    }
+    std::string ImageFile(const std::vector<u8> &image)
+    {
+        const std::string path = scratch_.file("image.bin");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(image.data()), image.size());
+        return path;
+    }
+    int Cmp(const std::string &a, const std::string &b)
+    {
+        PythonProcess process;
+        if (!process.StartProgram("cmp", {"-s", a, b}, true))
+            return -1;
+        return process.Wait();
+    }
+};
+
+TEST_F(BlankFlashTest, SerialRequestOnlyInBlankOrDebugMode)
+{
+    struct Case {
+        std::string settings;
+        STATUS_CODE request;
+    };
+    const Case cases[] = {{"nvm-blank yes", ZEL_SUCCESS}, {"fw-debug-mode yes", ZEL_SUCCESS}, {"", 0xC86A2014u}};
+    for (const Case &c : cases) {
+        Build(c.settings, kFirstGeneration);
+        ASSERT_EQ(Reopen(kBlankOpen), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelUlvoRequestSerialFlashAccess(handle_), c.request) << c.settings;
+        const u32 access = model().registers().Peek(BrenmoorModel::kFla);
+        EXPECT_EQ((access & 0x30) == 0x30, c.request == ZEL_SUCCESS) << c.settings;
+        EXPECT_EQ(_ZelUlvoReleaseSerialFlashAccess(handle_), c.request) << c.settings;
+    }
+    // Outside both modes a serial read is refused with its message.
+    u8 byte = 0;
+    const std::string text =
+        DebugOutput(0x80000, [&] { EXPECT_EQ(_ZelUlvoSerialReadFlash8(handle_, 0, &byte), 0xC86A2052u); });
+    EXPECT_NE(text.find("FLASH bit banging read failed - FLASH access was not granted.\n"), std::string::npos);
+}
+
+TEST_F(BlankFlashTest, WordsLandLeastSignificantByteFirstThroughBothForms)
+{
+    OpenBlank(0xFFFF);
+    // Through the window (blank mode with a window), then the byte-write registers.
+    ASSERT_EQ(ZelWriteFlash16(handle_, 10, 0x1234), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoEmpWriteFlash16(handle_, 20, 0x1234), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoEmpWriteFlash32(handle_, 24, 0xA1B2C3D4), ZEL_SUCCESS);
+    EXPECT_EQ(Byte(10), 0x34);
+    EXPECT_EQ(Byte(11), 0x12);
+    // The byte-write forms store the value as the window forms do, so it
+    // reads back as written.
+    u16 word = 0;
+    ASSERT_EQ(ZelReadFlash16(handle_, 20, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, 0x1234);
+    u32 dword = 0;
+    ASSERT_EQ(ZelReadFlash32(handle_, 24, &dword), ZEL_SUCCESS);
+    EXPECT_EQ(dword, 0xA1B2C3D4u);
+    // Programming only clears bits: a second write over a written byte.
+    ASSERT_EQ(_ZelUlvoEmpWriteFlash8(handle_, 20, 0xF0), ZEL_SUCCESS);
+    EXPECT_EQ(Byte(20), 0x34 & 0xF0);
+    // A command register that never gets ready.
+    model().registers().Poke(BrenmoorModel::kFlashWriteCommand, 0x40000000u);
+    EXPECT_EQ(_ZelUlvoEmpWriteFlash8(handle_, 30, 0x00), 0xC86A2014u);
+    EXPECT_EQ(Byte(30), 0xFF);
+}
+
+TEST_F(BlankFlashTest, ErasesAndSectors)
+{
+    OpenBlank(0x0000);
+    // A sector erase writes a fresh value: the earlier bits are gone.
+    model().registers().Poke(BrenmoorModel::kFla, 0x140);
+    const u64 before = clock().Peek();
+    ASSERT_EQ(_ZelUlvoBlankFlashEraseSector(handle_, 3), ZEL_SUCCESS);
+    EXPECT_GE(clock().Peek() - before, model().sector_erase_ns);
+    EXPECT_EQ(model().registers().Peek(BrenmoorModel::kFla) & 0x140, 0u);
+    EXPECT_EQ(Byte(0x2FFF), 0x00);
+    EXPECT_EQ(Byte(0x3000), 0xFF);
+    EXPECT_EQ(Byte(0x3FFF), 0xFF);
+    EXPECT_EQ(Byte(0x4000), 0x00);
+    // A sector read wants a whole sector's room.
+    std::vector<u8> sector(4096);
+    u32 length = 4095;
+    EXPECT_EQ(_ZelUlvoBlankFlashReadSector(handle_, 3, sector.data(), &length), 0xC86A2052u);
+    EXPECT_EQ(_ZelUlvoBlankFlashReadSector(handle_, 3, nullptr, &length), ZEL_INVALID_PARAMETER);
+    for (u32 i = 0; i < sector.size(); i++)
+        sector[i] = (u8)(i * 3);
+    ASSERT_EQ(_ZelUlvoBlankFlashWriteSector(handle_, 5, sector.data(), 4096), ZEL_SUCCESS);
+    std::vector<u8> back(4096);
+    length = 4096;
+    ASSERT_EQ(_ZelUlvoBlankFlashReadSector(handle_, 5, back.data(), &length), ZEL_SUCCESS);
+    EXPECT_EQ(back, sector);
+    // The bulk erase keeps the busy bit for its time and leaves every byte erased.
+    const u64 start = clock().Peek();
+    ASSERT_EQ(ZelEraseFlashImage(handle_), ZEL_SUCCESS);
+    EXPECT_GE(clock().Peek() - start, model().bulk_erase_ns);
+    EXPECT_EQ(std::count(words().begin(), words().end(), 0xFFFF), (long)words().size());
+}
+
+TEST_F(BlankFlashTest, ImageOntoAnEmptyFlashLandsByteForByte)
+{
+    OpenBlank(0xFFFF);
+    // 256 KiB of image with runs of erased bytes, which are never written.
+    std::vector<u8> image(0x40000);
+    for (u32 i = 0; i < image.size(); i++)
+        image[i] = (i / 512) % 3 == 0 ? 0xFF : (u8)(i * 7 + 3);
+    image[0] = 0x40; // a valid first bank
+    image[1] = 0x00;
+    const u64 non_erased = image.size() - std::count(image.begin(), image.end(), 0xFF);
+    std::vector<u32> percents;
+    static std::vector<u32> *seen;
+    seen = &percents;
+    ASSERT_EQ(ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0,
+                                   [](u32 percent) { seen->push_back(percent); }),
+              ZEL_SUCCESS);
+    EXPECT_EQ(model().bytes_programmed, non_erased);
+    EXPECT_EQ(Cmp(FlashFile((u32)image.size()), ImageFile(image)), 0) << "cmp finds the flash equal to the image";
+    EXPECT_EQ(Byte(0x40000), 0xFF);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), 99u);
+}
+
+TEST_F(BlankFlashTest, NoEraseLeavesTheErasedBytesOfTheImageUnwritten)
+{
+    OpenBlank(0xFFFF);
+    for (u32 i = 0x100; i < 0x200; i++)
+        words()[i] = 0x0000; // bytes 0x200-0x3FF programmed already
+    std::vector<u8> image(0x1000, 0xFF);
+    image[0x300] = 0x5A;
+    ASSERT_EQ(ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0x1, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(model().bytes_programmed, 1u);
+    EXPECT_EQ(Byte(0x2FF), 0x00) << "neither erased nor written";
+    EXPECT_EQ(Byte(0x300), 0x00) << "programming only clears bits";
+    EXPECT_EQ(Byte(0x1FF), 0xFF);
+}
+
+TEST_F(BlankFlashTest, PresentImageKeepsTheDevicesAddressesAndGetsItsChecksum)
+{
+    OpenBlank(0xFFFF);
+    std::vector<u16> &w = words();
+    MacLayout(w, 0x2011, 0x2001);
+    w[47] = 0x0200; // two windows that overlap
+    w[62] = 0x0300;
+    for (u32 i = 0; i < 3; i++) {
+        w[kSerial + i] = (u16)(0x5100 + i);
+        w[kLan + i] = (u16)(0x1000 + i);
+        w[kPort1 + i] = (u16)(0x4000 + i);
+    }
+    w[kPort2] = 0x4002;
+    // The image: the same tables, other addresses and other words.
+    std::vector<u16> words_of_image(w.begin(), w.begin() + 0x10000);
+    for (u32 i = 0x800; i < 0x8000; i++)
+        words_of_image[i] = (u16)(i * 13);
+    for (u32 i = 0; i < 3; i++)
+        words_of_image[kSerial + i] = words_of_image[kLan + i] = words_of_image[kPort1 + i] = 0x0BAD;
+    words_of_image[kPort2] = 0x0BAD;
+    std::vector<u8> image(0x20000);
+    memcpy(image.data(), words_of_image.data(), image.size());
+    ASSERT_EQ(ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0, nullptr), ZEL_SUCCESS);
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(w[kSerial + i], 0x5100 + i);
+        EXPECT_EQ(w[kLan + i], 0x1000 + i);
+    }
+    EXPECT_EQ(w[kPort1], 0x4000);
+    EXPECT_EQ(w[kPort2], 0x4002);
+    EXPECT_EQ(w[0x1234], (u16)(0x1234 * 13)) << "the rest as the image holds it";
+    int status = -1;
+    const std::string checksum = Python("checksum.py", {FlashFile(0x10000), "32768"}, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(w[63], (u16)strtoul(checksum.c_str(), nullptr, 16)) << checksum;
+    // Flag 0x2: neither addresses nor checksum (the first write carried the
+    // addresses into the caller's buffer).
+    memcpy(image.data(), words_of_image.data(), image.size());
+    ASSERT_EQ(ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0x2, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(w[kLan], 0x0BAD);
+    EXPECT_EQ(w[63], words_of_image[63]);
+}
+
+TEST_F(BlankFlashTest, PortAddressAcrossTwoSectorsAndImmediateFields)
+{
+    OpenBlank(0xFFFF);
+    std::vector<u16> &w = words();
+    MacLayout(w, 0x2011, 0x2001);
+    w[kP + 13] = 0x900; // the third words in the next sector (byte 0x1200)
+    const std::vector<u16> before(w.begin(), w.begin() + 0x1000);
+    const u8 mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    std::string text =
+        DebugOutput(0x80000, [&] { ASSERT_EQ(ZelWriteMacAddressToEepromByIndex(handle_, 3, mac, 1), ZEL_SUCCESS); });
+    EXPECT_EQ(w[kPort1 + 2], 0x1102);
+    EXPECT_EQ(w[kPort1 + 3], 0x3322);
+    EXPECT_EQ(w[0x900 + 2], 0x5544);
+    for (u32 word = 0; word < 0x1000; word++)
+        if (word != kPort1 + 2 && word != kPort1 + 3 && word != 0x902)
+            ASSERT_EQ(w[word], before[word]) << std::hex << word;
+    // No immediate fields on the first MAC type: the address itself is still written.
+    EXPECT_NE(text.find("Entering _ZelUlvoBlankFlashWriteMacAddressByIndex (MAC Address type: 3)\n"),
+              std::string::npos);
+    EXPECT_EQ(_ZelUlvoBlankFlashWriteImmediateField(handle_, 0x3C, 0x1234), 0xC86A0007u);
+    // The checksum comes after, through the blank form.
+    w[47] = 0x0200;
+    w[62] = 0x0300;
+    ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+    int status = -1;
+    const std::string checksum = Python("checksum.py", {FlashFile(0x10000), "32768"}, &status);
+    EXPECT_EQ(w[63], (u16)strtoul(checksum.c_str(), nullptr, 16)) << checksum;
+}
+
+TEST_F(BlankFlashTest, SpiControllerOfTheSecondGeneration)
+{
+    Build("flash-size 4M\nflash-bar 0x188\nnvm-blank yes", kSecondGeneration);
+    std::fill(words().begin(), words().end(), 0xFFFF);
+    ASSERT_EQ(Reopen(kBlankOpen), ZEL_SUCCESS);
+    for (u32 i = 0; i < 64; i++)
+        words()[0x800 + i] = (u16)(0x0101 * i);
+    // Reads: above 64 bytes only whole dwords; 64 bytes start with 16 dwords.
+    std::vector<u8> buffer(80, 0xEE);
+    const u64 commands = model().spi_commands;
+    EXPECT_EQ(_ZelDnhReadFlash(handle_, 0x1000, buffer.data(), 66), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(model().spi_commands, commands) << "no register touched";
+    ASSERT_EQ(_ZelDnhReadFlash(handle_, 0x1000, buffer.data(), 64), ZEL_SUCCESS);
+    EXPECT_EQ((model().registers().Peek(BrenmoorModel::kSpiStart) >> 8) & 0xFF, 16u);
+    EXPECT_EQ(buffer[63], (u8)(0x0101 * 31 >> 8));
+    // A count that is not a multiple of 4 moves only its bytes.
+    std::fill(buffer.begin(), buffer.end(), 0xEE);
+    ASSERT_EQ(_ZelDnhReadFlash(handle_, 0x1000, buffer.data(), 6), ZEL_SUCCESS);
+    EXPECT_EQ(buffer[5], 0x02);
+    EXPECT_EQ(buffer[6], 0xEE);
+    // The open found the part by the halving search: 0x3FF000 + 4096.
+    EXPECT_EQ(_ZelHandleToStructurePtr(handle_)->Flash.FlashChipSize, 0x400000u);
+    u32 size = 0;
+    ASSERT_EQ(_ZelDnhDiscoverFlashSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_EQ(size, 0x400000u);
+    // A sector erase at the flash's size is refused.
+    const std::string text = DebugOutput(0x80000, [&] { EXPECT_EQ(_ZelDnhEraseFlashSector(handle_, 1024), 1u); });
+    EXPECT_NE(text.find("ERROR: Offset out of flash size.\n"), std::string::npos);
+
+    // A whole image, erased first (sector by sector).
+    std::vector<u8> image(0x20000);
+    for (u32 i = 0; i < image.size(); i++)
+        image[i] = (i / 256) % 2 ? 0xFF : (u8)(i * 11 + 1);
+    ASSERT_EQ(ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Cmp(FlashFile((u32)image.size()), ImageFile(image)), 0) << "cmp finds the flash equal to the image";
+    // Without the erase or the addresses: a dword failing three times is
+    // written at the fourth.
+    model().spi_failures = 3;
+    EXPECT_EQ(ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0x3, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(model().spi_failures, 0u);
+    // Four failures end the write with the dword's offset.
+    model().spi_failures = 4;
+    const std::string failed = DebugOutput(0x80000, [&] {
+        EXPECT_EQ(ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0x3, nullptr), 0xC86A2052u);
+    });
+    EXPECT_NE(failed.find("ERROR: Flash write failed on offset 0x0 (Status: 0xC86A2052).\n"), std::string::npos)
+        << failed;
+}
+
+} // namespace
+} // namespace zkt::test

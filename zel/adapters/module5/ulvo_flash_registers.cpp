@@ -1,0 +1,287 @@
+// The flash of a blank 40-gigabit adapter (or one whose firmware runs in its
+// debug mode) programmed by the host: the request for the serial flash lines
+// and the bit interface's enable and disable, serial reads, window writes,
+// the firmware's byte-write registers, the chip's block protection, bulk and
+// sector erases of the flash access register, and whole sectors.
+#include "ulvo_adapter.h"
+#include "ulvo_eeprom.h"
+#include "ulvo_flash.h"
+#include "ulvo_flash_registers.h"
+#include "zel_debug.h"
+#include "zel_flash.h"
+#include "zel_flash_calls.h"
+#include "zel_os.h"
+
+namespace {
+
+constexpr u32 kErrors = 0x80000;
+constexpr u32 kFlashAccess = 0xB6108, kWriteCommand = 0xB6120, kWriteData = 0xB6124;
+constexpr u32 kRequest = 0x10, kGrant = 0x20, kBusy = 0x40000000u, kBulkErase = 0x80000000u, kSectorErase = 0x20000000u;
+constexpr u32 kSector = 4096;
+constexpr STATUS_CODE kUnavailable = 0xC86A2014u, kWriteFailed = 0xC86A2051u, kReadFailed = 0xC86A2052u;
+
+bool FirstMac(ADAPTER_HANDLE handle)
+{
+    const ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    return adapter && adapter->MacType == ULVO_MAC_TYPE_FIRST;
+}
+
+// Blank mode or the firmware's debug mode: the host may take the flash.
+bool HostMayTakeFlash(ADAPTER_HANDLE handle)
+{
+    const ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
+    return _ZelUlvoGetFlashProgrammingMode(handle) == 1 || (interface && interface->fw_debug_mode == 1);
+}
+
+u32 Read(ADAPTER_HANDLE handle, u32 reg)
+{
+    u32 value = 0;
+    ZelReadMacRegister32(handle, reg, &value);
+    return value;
+}
+
+template <typename T, STATUS_CODE (*SerialRead)(ADAPTER_HANDLE, u32, T *)>
+STATUS_CODE SerialReadOf(ADAPTER_HANDLE handle, u32 offset, T *value)
+{
+    if (_ZelUlvoRequestSerialFlashAccess(handle) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kErrors, "FLASH bit banging read failed - FLASH access was not granted.\n");
+        return kReadFailed;
+    }
+    const STATUS_CODE status = SerialRead(handle, offset, value);
+    _ZelUlvoReleaseSerialFlashAccess(handle);
+    return status;
+}
+
+// The bytes of a value least significant first, through an 8-bit writer.
+template <typename T>
+STATUS_CODE BytesOf(ADAPTER_HANDLE handle, u32 offset, T value, STATUS_CODE (*write)(ADAPTER_HANDLE, u32, u8))
+{
+    if (FirstMac(handle))
+        _ZelUlvoUnprotectFlash(handle);
+    for (u32 i = 0; i < sizeof(T); i++) {
+        const STATUS_CODE status = write(handle, offset + i, (u8)(value >> (8 * i)));
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    return ZEL_SUCCESS;
+}
+
+// The flash access register until its busy bit clears: `tries` readings,
+// `pause_ms` after each busy one.
+bool BusyClears(ADAPTER_HANDLE handle, u32 tries, u32 pause_ms)
+{
+    for (u32 i = 0; i < tries; i++) {
+        if (!(Read(handle, kFlashAccess) & kBusy))
+            return true;
+        ZelDelayMilliseconds(pause_ms);
+    }
+    return false;
+}
+
+// An erase starts on a flash that is not busy, unprotected first on the
+// first MAC type.
+bool EraseMayStart(ADAPTER_HANDLE handle)
+{
+    if (_ZelUlvoIsFlashBusy(handle, 0, 0)) {
+        ZelMaskedDebugPrint(kErrors, "Flash is busy (or you are in the normal programming mode)and is not clearing. "
+                                     "Erase did not succeed.\n");
+        return false;
+    }
+    if (FirstMac(handle))
+        _ZelUlvoUnprotectFlash(handle);
+    return true;
+}
+
+} // namespace
+
+STATUS_CODE _ZelUlvoRequestSerialFlashAccess(ADAPTER_HANDLE handle)
+{
+    if (!HostMayTakeFlash(handle))
+        return kUnavailable;
+    ZelWriteMacRegister32(handle, kFlashAccess, Read(handle, kFlashAccess) | kRequest);
+    for (u32 i = 0; i < 10; i++) {
+        if (Read(handle, kFlashAccess) & kGrant)
+            return ZEL_SUCCESS;
+        ZelDelayMicroseconds(10);
+    }
+    return kUnavailable; // the request stays set
+}
+
+STATUS_CODE _ZelUlvoReleaseSerialFlashAccess(ADAPTER_HANDLE handle)
+{
+    if (!HostMayTakeFlash(handle))
+        return kUnavailable;
+    ZelWriteMacRegister32(handle, kFlashAccess, Read(handle, kFlashAccess) & ~kRequest);
+    return ZEL_SUCCESS;
+}
+
+void _ZelUlvoSerialFlashEnableBitInterface(ADAPTER_HANDLE handle)
+{
+    _ZelUlvoRequestSerialFlashAccess(handle);
+    _ZelSerialFlashSetCS(handle, 1);
+    _ZelSerialFlashSetSI(handle, 0);
+    _ZelSerialFlashLowerClock(handle);
+}
+
+void _ZelUlvoSerialFlashDisableBitInterface(ADAPTER_HANDLE handle)
+{
+    _ZelUlvoReleaseSerialFlashAccess(handle);
+}
+
+STATUS_CODE _ZelUlvoSerialReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value)
+{
+    return SerialReadOf<u8, ZelSerialReadFlash8>(handle, offset, value);
+}
+
+STATUS_CODE _ZelUlvoSerialReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value)
+{
+    return SerialReadOf<u16, ZelSerialReadFlash16>(handle, offset, value);
+}
+
+STATUS_CODE _ZelUlvoSerialReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
+{
+    return SerialReadOf<u32, ZelSerialReadFlash32>(handle, offset, value);
+}
+
+STATUS_CODE _ZelUlvoUnprotectFlash(ADAPTER_HANDLE handle)
+{
+    _ZelUlvoSerialFlashEnableBitInterface(handle);
+    const u8 status = _ZelSerialFlashReadStatusRegister(handle);
+    _ZelUlvoSerialFlashDisableBitInterface(handle);
+    if (status & 0xBC) {
+        _ZelSerialFlashWriteStatusRegister(handle, 1);
+        ZelDelayMilliseconds(15);
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoMemWriteFlash8(ADAPTER_HANDLE handle, u32 offset, u8 value)
+{
+    if (_ZelUlvoIsFlashBusy(handle, 0, 0)) {
+        ZelMaskedDebugPrint(kErrors, "FLASH mem-mapped write failed - it seems the FLASH is busy.\n");
+        return kWriteFailed;
+    }
+    const STATUS_CODE status = ZelMemWriteFlash8(handle, offset, value);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kErrors, "8 bit FLASH mem-mapped write error on address 0x%x.", offset);
+    return status;
+}
+
+STATUS_CODE _ZelUlvoMemWriteFlash16(ADAPTER_HANDLE handle, u32 offset, u16 value)
+{
+    return BytesOf(handle, offset, value, _ZelUlvoMemWriteFlash8);
+}
+
+STATUS_CODE _ZelUlvoMemWriteFlash32(ADAPTER_HANDLE handle, u32 offset, u32 value)
+{
+    return BytesOf(handle, offset, value, _ZelUlvoMemWriteFlash8);
+}
+
+STATUS_CODE UlvoByteWrite(ADAPTER_HANDLE handle, u32 offset, u8 value, const char *name)
+{
+    auto ready = [](u32 command) { return (command & 0x80000000u) && !(command & 0x48000000u); };
+    u32 readings = 0;
+    while (!ready(Read(handle, kWriteCommand))) {
+        ZelDelayMicroseconds(5);
+        if (++readings >= 100) {
+            if (name)
+                ZelMaskedDebugPrint(kErrors, "%s: ERROR 0x%X - failed to write flash at offset: 0x%X\n", name,
+                                    kUnavailable, offset);
+            return name ? kUnavailable : kWriteFailed;
+        }
+    }
+    ZelWriteMacRegister32(handle, kWriteData, value);
+    ZelWriteMacRegister32(handle, kWriteCommand, (offset & 0xFFFFFF) | 0x05000000u);
+    for (u32 i = 0; i < 200; i++) {
+        ZelDelayMicroseconds(20);
+        if (Read(handle, kWriteCommand) & 0x80000000u)
+            return ZEL_SUCCESS;
+    }
+    if (name)
+        ZelMaskedDebugPrint(kErrors, "%s: ERROR 0x%X - failed to write flash at offset: 0x%X\n", name, kWriteFailed,
+                            offset);
+    return kWriteFailed;
+}
+
+STATUS_CODE _ZelUlvoEmpWriteFlash8(ADAPTER_HANDLE handle, u32 offset, u8 value)
+{
+    return UlvoByteWrite(handle, offset, value, "_ZelUlvoEmpWriteFlash8");
+}
+
+// Least significant byte first, as the window forms store them, so that a
+// value reads back as written.
+STATUS_CODE _ZelUlvoEmpWriteFlash16(ADAPTER_HANDLE handle, u32 offset, u16 value)
+{
+    return BytesOf(handle, offset, value, _ZelUlvoEmpWriteFlash8);
+}
+
+STATUS_CODE _ZelUlvoEmpWriteFlash32(ADAPTER_HANDLE handle, u32 offset, u32 value)
+{
+    return BytesOf(handle, offset, value, _ZelUlvoEmpWriteFlash8);
+}
+
+STATUS_CODE _ZelUlvoEraseFlashImage(ADAPTER_HANDLE handle)
+{
+    if (!EraseMayStart(handle))
+        return kWriteFailed;
+    ZelWriteMacRegister32(handle, kFlashAccess, Read(handle, kFlashAccess) | kBulkErase);
+    if (BusyClears(handle, 40000, 10))
+        return ZEL_SUCCESS;
+    ZelMaskedDebugPrint(kErrors, "FL_BUSY bit indicates Flash is busy and is not clearing. Erase did not succeed.\n");
+    return kWriteFailed;
+}
+
+STATUS_CODE _ZelUlvoBlankFlashEraseSector(ADAPTER_HANDLE handle, u32 sector)
+{
+    if (!EraseMayStart(handle))
+        return kWriteFailed;
+    // A fresh value: the sector and the command alone.
+    ZelWriteMacRegister32(handle, kFlashAccess, kSectorErase | sector << 18);
+    for (u32 i = 0; i < 200; i++) {
+        ZelDelayMilliseconds(10);
+        if (!(Read(handle, kFlashAccess) & kBusy))
+            return ZEL_SUCCESS;
+    }
+    return kWriteFailed;
+}
+
+STATUS_CODE _ZelUlvoBlankFlashReadSector(ADAPTER_HANDLE handle, u32 sector, u8 *buffer, u32 *length)
+{
+    if (!buffer || !length) {
+        ZelMaskedDebugPrint(kErrors, "_ZelUlvoReadFlashSector error: Invalid argument\n");
+        return ZEL_INVALID_PARAMETER;
+    }
+    if (*length < kSector) {
+        ZelMaskedDebugPrint(kErrors, "_ZelUlvoReadFlashSector error: buffer too small\n");
+        return kReadFailed;
+    }
+    *length = kSector;
+    STATUS_CODE status = ZEL_SUCCESS;
+    for (u32 i = 0; i < kSector && status == ZEL_SUCCESS; i++) {
+        status = ZelReadFlash8(handle, sector * kSector + i, &buffer[i]);
+        if (status != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kErrors, "_ZelUlvoReadFlashSector error: flash read failed");
+    }
+    return status;
+}
+
+STATUS_CODE _ZelUlvoBlankFlashWriteSector(ADAPTER_HANDLE handle, u32 sector, const u8 *data, u32 length)
+{
+    if (!data || length < kSector) {
+        ZelMaskedDebugPrint(kErrors, "_ZelUlvoWriteFlashSector: InvalidParameter\n");
+        return ZEL_INVALID_PARAMETER;
+    }
+    STATUS_CODE status = _ZelUlvoBlankFlashEraseSector(handle, sector);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kErrors, "_ZelUlvoWriteFlashSector: error erasing sector: 0x%X\n", sector);
+        return status;
+    }
+    for (u32 i = 0; i < kSector; i++) {
+        if ((status = ZelWriteFlash8(handle, sector * kSector + i, data[i])) != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kErrors, "_ZelUlvoWriteFlashSector: error writing sector: 0x%X, byte: 0x%X\n", sector,
+                                i);
+            return status;
+        }
+    }
+    return ZEL_SUCCESS;
+}
