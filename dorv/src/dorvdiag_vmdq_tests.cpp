@@ -21,6 +21,7 @@
 namespace {
 
 using dorv::traffic::PacketBuffer;
+using dorv::traffic::ResetToDefaultLink;
 
 constexpr u32 kLogMask = 0x800000;
 constexpr u32 kSetupMask = 0x110000;
@@ -29,15 +30,6 @@ constexpr u32 kAllocationFailed = 0xC86A0002u;
 constexpr u32 kVmdqPackets = 256;
 constexpr u32 kDceRounds = 500;
 constexpr u64 kVlanFormat = 0xFFFFFFFFFF190001ull;
-
-void ResetToDefaultLink(_ADAPTER_NODE *node)
-{
-    LINK_SETTINGS defaults = {};
-    if (_DorvGetDefaultLinkSettings(node, &defaults) == ZEL_SUCCESS) {
-        defaults.LoopbackMode = 0;
-        ZelResetLink(node->AdapterHandle, &defaults, nullptr);
-    }
-}
 
 // One VMDq packet: sent to address n on transmit queue 0 and awaited on
 // the queue of n's pool.
