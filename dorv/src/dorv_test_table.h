@@ -35,7 +35,7 @@ struct _DORV_TIMESYNC_PARAMETERS;
     X(12, TestIovMailbox, STATUS_CODE, _ADAPTER_NODE *, _DORV_EVENT *) \
     X(13, ValidateSctpTxRxOffload, STATUS_CODE, u64, u64, u32, u8 *, u32) \
     X(14, ConfigureTupleFiltersForTest, STATUS_CODE, void *) \
-    X(15, SetupVMDqForTest, STATUS_CODE, u32, u32, u32, u32, u8) \
+    X(15, SetupVMDqForTest, STATUS_CODE, u32 *, u32 *, u32 *, u8 *, u8) \
     X(16, TestLoopback, STATUS_CODE, _DORV_TXRX_PARAMETERS *, LINK_SETTINGS *, u16, u8 *, _DORV_EVENT *, u32) \
     X(17, TestPhyLoopback, STATUS_CODE, _DORV_TXRX_PARAMETERS *, LINK_SETTINGS *, u16, u8 *, _DORV_EVENT *) \
     X(18, TestPcsPhyLoopback, STATUS_CODE, _DORV_TXRX_PARAMETERS *, LINK_SETTINGS *, u16, u8 *, _DORV_EVENT *) \

@@ -125,6 +125,8 @@ STATUS_CODE DorvTestIpSecTsoOffload(_ADAPTER_NODE *node, void *option, _DORV_EVE
 STATUS_CODE DorvTestTimeSyncOffload(_ADAPTER_NODE *node, void *option, _DORV_EVENT *stop);
 STATUS_CODE DorvPreconfiguredRxFilterTest(_ADAPTER_NODE *node, _DORV_EVENT *stop);
 STATUS_CODE DorvTestTupleOffload(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop);
+/* The same as DorvTestTupleOffload. */
+STATUS_CODE DorvTest5TupleOffload(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop);
 STATUS_CODE DorvTestSctpTxCrcOffload(_ADAPTER_NODE *node, void *option, _DORV_EVENT *stop);
 STATUS_CODE DorvTestSctpRxCrcOffload(_ADAPTER_NODE *node, void *option, _DORV_EVENT *stop);
 STATUS_CODE DorvTestBcnTx(_ADAPTER_NODE *node, void *option, _DORV_EVENT *stop);

@@ -93,19 +93,6 @@ STATUS_CODE DorvPreconfiguredRxFilterTest(_ADAPTER_NODE *node, _DORV_EVENT *stop
     return Run<&T::TestRxFilters>(node, stop);
 }
 
-// The feature tests whose option is link settings.
-STATUS_CODE DorvTestTupleOffload(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop)
-{
-    _DORV_TXRX_PARAMETERS parameters = {};
-    return Run<&T::TestTupleOffload>(node, &parameters, settings, stop);
-}
-
-STATUS_CODE DorvTestRscOffload(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop)
-{
-    _DORV_TXRX_PARAMETERS parameters = {};
-    return Run<&T::TestRscOffload>(node, &parameters, settings, stop);
-}
-
 STATUS_CODE DorvTestLinkDisconnect(_ADAPTER_NODE *node, u8 flag)
 {
     return Run<&T::TestLinkDisconnect>(node, flag);

@@ -3,12 +3,14 @@
 // parameter record with the feature's defaults and runs the node's
 // operation; the checksum, SCTP and RSS entries run once more for each
 // fabric-tag capability, the BCN receive entry runs its sub-tests (filter
-// mode 1: sub-test 4; mode 2: sub-tests 0 to 7), and the wake-up entry its
-// filters.
+// mode 1: sub-test 4; mode 2: sub-tests 0 to 7), the wake-up entry its
+// filters, and the RSC and 5-tuple entries fall back to the family's default
+// link in the preferred loopback mode.
 #include <algorithm>
 
 #include "dorv.h"
 #include "dorv_internal.h"
+#include "dorv_link.h"
 #include "dorv_tests.h"
 #include "zel_debug.h"
 #include "zel_link_calls.h"
@@ -257,6 +259,74 @@ STATUS_CODE DorvTestSctpTxCrcOffload(_ADAPTER_NODE *node, void *option, _DORV_EV
 STATUS_CODE DorvTestSctpRxCrcOffload(_ADAPTER_NODE *node, void *option, _DORV_EVENT *stop)
 {
     return Sctp<&T::TestSctpRxCrcOffload>(0x400000, kSctpRxRuns, node, option, stop);
+}
+
+namespace {
+
+constexpr u32 kRscCapability = 0x20000;
+constexpr u32 kTupleCapability = 0x4000000, kTupleCapabilityOld = 0x40000;
+constexpr Defaults kTuple = {0, 74, kAdapterMax, 0, kTupleCapability, false, 0, 0, nullptr, false};
+
+// Without the caller's link settings: the family's defaults in the node's
+// preferred loopback mode.
+LINK_SETTINGS *LinkOrDefaults(_ADAPTER_NODE *node, LINK_SETTINGS *settings, LINK_SETTINGS *defaults)
+{
+    if (settings)
+        return settings;
+    *defaults = {};
+    _DorvGetDefaultLinkSettings(node, defaults);
+    defaults->LoopbackMode = node->PreferredLoopbackMode;
+    return defaults;
+}
+
+template <auto Slot>
+STATUS_CODE RunWithLink(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings, _DORV_EVENT *stop)
+{
+    LINK_SETTINGS defaults;
+    node->CurrentTestStatus = 1;
+    const STATUS_CODE status = dorv::CallSlot<Slot>(node, p, LinkOrDefaults(node, settings, &defaults), stop);
+    node->CurrentTestStatus = 0;
+    return status;
+}
+
+} // namespace
+
+STATUS_CODE DorvTestRscOffload(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    if (!Capable(node, kRscCapability))
+        return kNotSupported;
+    ZelResetAdapter(node->AdapterHandle);
+    _DORV_TXRX_PARAMETERS p = {};
+    p.PacketSize = 1800;
+    p.PacketFormat = 0xFFFFFFFFFF060001ull;
+    p.EnableOffloads = kRscCapability;
+    p.HwStatErrorThreshold = 1;
+    p.ClearStatsCounts = 1;
+    p.GenerateRandomPacketData = 1;
+    p.GenerateRandomPayloadData = 1;
+    p.ConfirmEveryTransmit = 1;
+    p.DontResetAdapter = 1;
+    p.ContinueOnMissingPacket = 1;
+    p.StopOnHwStatError = 1;
+    p.StopOnDescWbError = 1;
+    return RunWithLink<&T::TestRscOffload>(node, &p, settings, stop);
+}
+
+STATUS_CODE DorvTestTupleOffload(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    if (!Capable(node, kTupleCapability) && !Capable(node, kTupleCapabilityOld))
+        return kNotSupported;
+    _DORV_TXRX_PARAMETERS p = Prepare(node, kTuple);
+    return RunWithLink<&T::TestTupleOffload>(node, &p, settings, stop);
+}
+
+STATUS_CODE DorvTest5TupleOffload(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop)
+{
+    return DorvTestTupleOffload(node, settings, stop);
 }
 
 STATUS_CODE DorvTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_EVENT *stop)

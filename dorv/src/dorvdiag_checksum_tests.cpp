@@ -54,11 +54,7 @@ void CommonEnd(_ADAPTER_NODE *node)
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelSetTransmitUnit(handle, 0);
     ZelSetReceiveUnit(handle, 0);
-    LINK_SETTINGS defaults = {};
-    if (_DorvGetDefaultLinkSettings(node, &defaults) == ZEL_SUCCESS) {
-        defaults.LoopbackMode = 0;
-        ZelResetLink(handle, &defaults, nullptr);
-    }
+    dorv::traffic::ResetToDefaultLink(node);
     ZelSetOffloadMode(handle, 0);
     ZelStopAdapter(handle);
 }

@@ -7,6 +7,8 @@
 
 #include "dorv.h"
 #include "dorv_internal.h"
+#include "dorv_link.h"
+#include "zel_link_calls.h"
 #include "zel_debug.h"
 #include "zel_os.h"
 
@@ -41,6 +43,16 @@ public:
 private:
     u8 *data_;
 };
+
+// The family's default link without loopback, after a loopback test.
+inline void ResetToDefaultLink(_ADAPTER_NODE *node)
+{
+    LINK_SETTINGS defaults = {};
+    if (_DorvGetDefaultLinkSettings(node, &defaults) == ZEL_SUCCESS) {
+        defaults.LoopbackMode = 0;
+        ZelResetLink(node->AdapterHandle, &defaults, nullptr);
+    }
+}
 
 // PacketsToSend and PacketsToReceive of 0 and 0xFFFFFFFF set no limit.
 inline bool Limited(u64 count)

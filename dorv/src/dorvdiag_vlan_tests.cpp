@@ -17,6 +17,7 @@
 namespace {
 
 using dorv::traffic::PacketBuffer;
+using dorv::traffic::ResetToDefaultLink;
 
 constexpr u32 kEntryMask = 0x10000;
 constexpr u32 kLogMask = 0x800000;
@@ -33,16 +34,6 @@ constexpr u32 kFilterEntries = 6;
 constexpr u32 kFilterPackets = 7;
 
 u32 NextId(u32 id) { return id + 1 >= kVlanIds ? 0 : id + 1; }
-
-// The family's default link without loopback.
-void ResetToDefaultLink(_ADAPTER_NODE *node)
-{
-    LINK_SETTINGS defaults = {};
-    if (_DorvGetDefaultLinkSettings(node, &defaults) == ZEL_SUCCESS) {
-        defaults.LoopbackMode = 0;
-        ZelResetLink(node->AdapterHandle, &defaults, nullptr);
-    }
-}
 
 // Sends one packet on every disabled VLAN ID: a packet that comes back
 // went through the filter.

@@ -130,6 +130,7 @@ void GbeDmaEngine::Reset()
     for (u32 q = 0; q < kQueues; q++) {
         contexts_[q] = Context();
         pending_[q] = Pending();
+        held_[q].clear();
     }
     std::fill(packet_buffer_.begin(), packet_buffer_.end(), 0);
 }
@@ -298,8 +299,10 @@ bool GbeDmaEngine::ApplyFaults(Frame &frame, u8 *errors, Frame *foreign)
 
 void GbeDmaEngine::InstallHooks()
 {
-    for (u32 q = 0; q < kQueues; q++)
+    for (u32 q = 0; q < kQueues; q++) {
         registers_->OnWrite(TxBlock(q) + 0x18, [this, q](u64, u32, u32) { TailWritten(q); });
+        registers_->OnWrite(RxBlock(q) + 0x18, [this, q](u64, u32, u32) { ReleaseHeld(q); });
+    }
     // Switching the transmit unit on starts on what the rings already hold.
     registers_->OnWrite(kTctl, [this](u64, u32 before, u32 after) {
         if ((after & 0x2u) && !(before & 0x2u)) {
@@ -623,6 +626,10 @@ void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool v
     const bool advanced = ((srrctl >> 25) & 7u) != 0 || (Reg(kRfctl) & 0x8000u) != 0;
     const u32 needed = std::max<u32>(1, (u32)((frame.size() + buffer_size - 1) / buffer_size));
     const u32 available = count && head < count && tail < count ? (tail + count - head) % count : 0;
+    if (available < needed && count == 0 && held_[queue].size() < kHeldFrames) {
+        held_[queue].push_back({frame, errors, vlan, tag, marks});
+        return;
+    }
     if (available < needed) {
         Count(0x4010, 1); // missed
         Count(0x40A0, 1); // no receive buffers
@@ -733,6 +740,17 @@ void GbeDmaEngine::CountReceive(const Frame &frame)
         Count(0x4078, 1);
     else if (!frame.empty() && (frame[0] & 1))
         Count(0x407C, 1);
+}
+
+void GbeDmaEngine::ReleaseHeld(u32 queue)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (held_[queue].empty() || Reg(RxBlock(queue) + 0x08) == 0)
+        return;
+    std::deque<Held> waiting;
+    waiting.swap(held_[queue]);
+    for (const Held &h : waiting)
+        WriteReceive(queue, h.frame, h.errors, h.vlan, h.tag, h.marks);
 }
 
 void GbeDmaEngine::SteerTo(u32 queue)

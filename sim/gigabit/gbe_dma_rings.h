@@ -10,7 +10,8 @@
 // frames pass the receive filters (enable, promiscuous modes, receive
 // addresses, broadcast, VLAN filter table, bad frames, long packets) and land
 // in the next free receive descriptor with status, errors, length and VLAN
-// tag. The packet buffer is reachable through the FIFO access register.
+// tag; frames for a queue that has no ring yet wait in the packet buffer
+// until the queue's tail is first written. The packet buffer is reachable through the FIFO access register.
 //
 // Topology settings:
 //   cable NAME    ports with the same cable name are connected to each other;
@@ -206,6 +207,18 @@ private:
     std::function<void(Frame &, u32)> protect_;
     std::function<SecurityMarks(const Frame &)> inspect_;
     std::function<void(const Frame &)> receive_observer_;
+    // Frames for a receive queue that has no ring yet wait in the packet
+    // buffer (at most kHeldFrames a queue) until its tail is written.
+    static constexpr size_t kHeldFrames = 64;
+    struct Held {
+        Frame frame;
+        u8 errors;
+        bool vlan;
+        u16 tag;
+        SecurityMarks marks;
+    };
+    std::deque<Held> held_[kQueues];
+    void ReleaseHeld(u32 queue);
 };
 
 } // namespace zkt::sim

@@ -78,6 +78,7 @@ std::vector<std::string> GigabitModel::Settings() const
     AppendSettings(&names, GbePhy::kSettings);
     AppendSettings(&names, GbeCableTdr::kSettings);
     AppendSettings(&names, GbeFaults::kSettings);
+    AppendSettings(&names, GbePowerUnit::kSettings);
     return names;
 }
 
@@ -99,6 +100,9 @@ bool GigabitModel::Configure(const std::string &key, const std::string &value, s
         return ok;
     bool mphy_setting = false;
     if (const bool ok = mphy_.Configure(key, value, error, &mphy_setting); mphy_setting)
+        return ok;
+    bool power_setting = false;
+    if (const bool ok = power_.Configure(key, value, error, &power_setting); power_setting)
         return ok;
     bool phy_setting = false;
     if (const bool ok = phy_.Configure(key, value, error, &phy_setting); phy_setting)
@@ -270,7 +274,9 @@ void GigabitModel::Attach(const DeviceHost &host)
         const u32 low = bar.Peek(TAVO_RA), high = bar.Peek(TAVO_RA + 4);
         const u8 station[6] = {(u8)low, (u8)(low >> 8), (u8)(low >> 16), (u8)(low >> 24), (u8)high, (u8)(high >> 8)};
         power_.FrameReceived(frame, station);
+        power_.NoteActivity();
     });
+    power_.SetLinkProbe([this] { return phy_.link_up() || phy_.loopback(); });
     offloads_.Attach(&registers(), host, dma_);
     otp_.Attach(registers(), host.clock, mutex_, eeprom_, mac_);
     oldmac_.Attach(registers(), mutex_, host.clock, [this] { DeviceReset(); });
@@ -495,7 +501,13 @@ void GigabitModel::InstallHooks()
 void GigabitModel::DeviceReset()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // The EEE control and set-up registers belong to the power-up domain:
+    // a software reset leaves them as they were.
+    const u32 eee_control = registers().Peek(GbePowerUnit::kEeeControl);
+    const u32 eee_setup = registers().Peek(GbePowerUnit::kEeeSetup);
     registers().Reset();
+    registers().Poke(GbePowerUnit::kEeeControl, eee_control & ~GbePowerUnit::kEeeStateBits);
+    registers().Poke(GbePowerUnit::kEeeSetup, eee_setup);
     dma_.Reset();
     offloads_.Reset();
     eeprom_.Release();

@@ -13,6 +13,7 @@ void GbePowerUnit::Attach(RegisterFile *registers, VirtualClock *clock)
     clock_ = clock;
     registers->Define({.offset = kWakeUpStatus, .write_mask = 0, .write_one_to_clear = 0xFFFFFFFFu}, nullptr);
     registers->Define({.offset = kEeeControl, .write_mask = ~kEeeStateBits}, nullptr);
+    registers->OnRead(kEeeControl, [this](u64, u32 value) { return ReadEeeControl(value); });
     registers->OnWrite(kLedControl, [this](u64, u32, u32 after) {
         std::lock_guard<std::mutex> lock(mutex_);
         led_writes_.push_back({clock_ ? clock_->Peek() : 0, after});
@@ -74,6 +75,45 @@ void GbePowerUnit::SetEeeState(u32 state)
         return;
     const u32 control = registers_->Peek(kEeeControl) & ~kEeeStateBits;
     registers_->Poke(kEeeControl, control | ((state & 7u) << 29));
+}
+
+
+bool GbePowerUnit::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
+{
+    *handled = key == "eee-lpi";
+    if (!*handled)
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (value == "auto")
+        lpi_ = Lpi::Auto;
+    else if (value == "held")
+        lpi_ = Lpi::Held;
+    else if (value == "off")
+        lpi_ = Lpi::Off;
+    else {
+        if (error)
+            *error = "eee-lpi must be auto, held or off";
+        return false;
+    }
+    return true;
+}
+
+void GbePowerUnit::NoteActivity()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_activity_ns_ = clock_ ? clock_->Peek() : 0;
+}
+
+u32 GbePowerUnit::ReadEeeControl(u32 stored)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool enabled = (stored & kLpiEnables) == kLpiEnables && (!link_probe_ || link_probe_());
+    bool idle = false;
+    if (enabled && lpi_ == Lpi::Held)
+        idle = true;
+    else if (enabled && lpi_ == Lpi::Auto)
+        idle = !clock_ || clock_->Peek() - last_activity_ns_ >= kIdleEntryNs;
+    return idle ? stored | kLpiStateBits : stored;
 }
 
 } // namespace zkt::sim

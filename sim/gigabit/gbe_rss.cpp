@@ -1,6 +1,8 @@
 // The simulated gigabit port's Ethertype filters and receive-side scaling.
 #include "sim/gigabit/gbe_rss.h"
 
+#include <algorithm>
+
 namespace zkt::sim {
 
 namespace {
@@ -13,6 +15,11 @@ constexpr u32 kFilterEnable = 1u << 31;
 constexpr u32 kFilterStamp = 1u << 30;
 constexpr u32 kFilterQueueEnable = 1u << 26;
 constexpr u32 kRssEnabled = 0x2u;
+constexpr u32 kVmdqEnabled = 0x3u;
+constexpr u32 kClassesEnabled = 0x1u;
+constexpr u32 kReceiveBufferSizes = 0x2404;
+constexpr u32 kAddressValid = 0x80000000u;
+constexpr u32 kReceiveAddresses = 24;
 constexpr u32 kHashTcpIpv4 = 1u << 16;
 constexpr u32 kHashIpv4 = 1u << 17;
 
@@ -32,6 +39,38 @@ u32 GbeRss::Hash(const u8 *key, const u8 *input, size_t length)
         }
     }
     return result;
+}
+
+bool GbeRss::PoolQueue(const Frame &frame, u32 *queue) const
+{
+    for (u32 i = 0; i < kReceiveAddresses; i++) {
+        const u32 low_offset = i < 16 ? 0x5400 + 8 * i : 0x54E0 + 8 * (i - 16);
+        const u32 high = registers_->Peek(low_offset + 4);
+        const u32 low = registers_->Peek(low_offset);
+        const u8 address[6] = {(u8)low, (u8)(low >> 8), (u8)(low >> 16), (u8)(low >> 24), (u8)high, (u8)(high >> 8)};
+        if (!(high & kAddressValid) || !std::equal(address, address + 6, frame.begin()))
+            continue;
+        const u32 field = (high >> 18) & 0xFFu;
+        if (one_hot_pools_ && one_hot_pools_()) {
+            if (field == 0)
+                return false;
+            *queue = 31 - (u32)__builtin_clz(field);
+        } else {
+            *queue = field;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool GbeRss::ClassQueue(const Frame &frame, u32 *queue) const
+{
+    if (frame.size() < 18 || frame[12] != 0x81 || frame[13] != 0x00)
+        return false;
+    const u32 sizes = registers_->Peek(kReceiveBufferSizes);
+    const u32 buffers = std::max<u32>(1, ((sizes & 0xFFFFu) != 0) + ((sizes >> 16) != 0));
+    *queue = (u32)(frame[14] >> 5) * buffers;
+    return true;
 }
 
 GbeRss::Decision GbeRss::Classify(const Frame &frame, u32 default_queue) const
@@ -56,6 +95,14 @@ GbeRss::Decision GbeRss::Classify(const Frame &frame, u32 default_queue) const
         return decision;
     }
     const u32 mrqc = registers_->Peek(kMultipleQueues);
+    if ((mrqc & 0x7u) == kVmdqEnabled) {
+        PoolQueue(frame, &decision.queue);
+        return decision;
+    }
+    if ((mrqc & 0x7u) == kClassesEnabled) {
+        ClassQueue(frame, &decision.queue);
+        return decision;
+    }
     if ((mrqc & 0x7u) != kRssEnabled)
         return decision;
     const FrameLayout layout = ReadLayout(frame);

@@ -11,8 +11,17 @@
 // addresses, and over its ports as well for TCP when bit 16 is set (bit 17
 // for the addresses alone); the low 7 bits of the hash index the 128-entry
 // redirection table at 0x5C00 (one byte per entry, queue in bits 3:0).
+// VMDq (0x5818 bits 2:0 = 3): a frame to a valid receive-address entry goes
+// to the first queue of that entry's pool, queue p for pool p; the pool is
+// the entry's bits 25:18, a number on older ports and one bit per pool on
+// the ZV16 and later (SetOneHotPools).
+// Traffic classes (0x5818 bits 2:0 = 1): a VLAN-tagged frame of priority c
+// goes to queue c x n, n the number of receive packet buffers (the non-zero
+// 16-bit sizes in 0x2404).
 #ifndef ZKT_SIM_GBE_RSS_H
 #define ZKT_SIM_GBE_RSS_H
+
+#include <functional>
 
 #include "sim/blocks/packets.h"
 #include "sim/blocks/register_file.h"
@@ -32,6 +41,8 @@ public:
     };
 
     void Attach(RegisterFile *registers) { registers_ = registers; }
+    // Whether the receive addresses select pools one bit per pool.
+    void SetOneHotPools(std::function<bool()> probe) { one_hot_pools_ = std::move(probe); }
 
     // Where a received frame goes; the default queue when nothing classifies it.
     Decision Classify(const Frame &frame, u32 default_queue) const;
@@ -41,6 +52,9 @@ public:
 
 private:
     RegisterFile *registers_ = nullptr;
+    std::function<bool()> one_hot_pools_;
+    bool PoolQueue(const Frame &frame, u32 *queue) const;
+    bool ClassQueue(const Frame &frame, u32 *queue) const;
 };
 
 } // namespace zkt::sim

@@ -13,6 +13,8 @@ namespace {
 constexpr u8 kFirstNanosecondType = 31; // ZV20
 constexpr u8 kFirstDirectAdjustType = 34; // JQ40
 constexpr u8 kLastDirectAdjustType = 36; // JQ63
+// The first generation whose receive addresses select pools one bit each.
+constexpr u8 kFirstOneHotPoolType = 30; // ZV16
 
 } // namespace
 
@@ -31,6 +33,9 @@ void GbeOffloadUnits::Attach(RegisterFile *registers, const DeviceHost &host, Gb
     SimFunction *function = host.function;
     security_.Attach(registers, host.clock);
     rss_.Attach(registers);
+    rss_.SetOneHotPools([function] {
+        return function && zel::gbe::MacTypeOf((u16)function->config().Get(0x02, 2)) >= kFirstOneHotPoolType;
+    });
     timesync_.Attach(registers, host.clock, [function] {
         return function ? ClockKindOf((u16)function->config().Get(0x02, 2)) : GbeTimesync::ClockKind::Counter;
     });

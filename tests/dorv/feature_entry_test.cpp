@@ -210,5 +210,82 @@ TEST_F(FeatureEntries, TupleFiltersGrowAndShrink)
     EXPECT_EQ(DorvInitMultiple5TupleFilters(node, nullptr), 1u);
 }
 
+// The RSC and 5-tuple entries: capability first (either tuple bit will do),
+// then their records, and without link settings the family's default link
+// in the preferred loopback mode.
+struct LinkCall {
+    u32 offloads, packet_size, min_size;
+    u8 dont_reset, verify, random_size;
+    u32 loopback;
+    bool given; // the caller's own settings arrived
+};
+std::vector<LinkCall> g_link_calls;
+LINK_SETTINGS g_given = {};
+
+STATUS_CODE RecordLink(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings, _DORV_EVENT *)
+{
+    g_link_calls.push_back({p->EnableOffloads, p->PacketSize, p->MinRandomPacketSize, p->DontResetAdapter,
+                            p->VerifyReceiveData, p->GenerateRandomPacketSize, settings ? settings->LoopbackMode : 99,
+                            settings == &g_given});
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE DefaultLink(_ADAPTER_NODE *, LINK_SETTINGS *settings)
+{
+    *settings = LoopbackSettings(0);
+    return ZEL_SUCCESS;
+}
+
+TEST_F(FeatureEntries, RscAndTupleEntries)
+{
+    const struct {
+        const char *name;
+        bool rsc;
+        u32 capabilities;
+        bool given;
+        STATUS_CODE status;
+        LinkCall call;
+    } rows[] = {
+        {"RSC without the capability", true, 0, false, 0xC86B8014u, {}},
+        {"RSC on its defaults", true, 0x20000, false, ZEL_SUCCESS, {0x20000, 1800, 0, 1, 0, 0, 2, false}},
+        {"RSC with the caller's link", true, 0x20000, true, ZEL_SUCCESS, {0x20000, 1800, 0, 1, 0, 0, 1, true}},
+        {"tuple without either bit", false, 0, false, 0xC86B8014u, {}},
+        {"tuple by the older bit", false, 0x40000, false, ZEL_SUCCESS, {0x4000000, 1008, 74, 0, 1, 1, 2, false}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenLoopedPort();
+        _ZelHandleToStructurePtr(node->AdapterHandle)->OffloadCapabilities = row.capabilities;
+        node->TestTable.TestRscOffload = RecordLink;
+        node->TestTable.TestTupleOffload = RecordLink;
+        node->TestTable.GetDefaultLinkSettings = DefaultLink;
+        node->PreferredLoopbackMode = 2;
+        g_link_calls.clear();
+        g_given = LoopbackSettings(1);
+        _DORV_EVENT stop = 0;
+        LINK_SETTINGS *given = row.given ? &g_given : nullptr;
+        EXPECT_EQ(row.rsc ? DorvTestRscOffload(node, given, &stop) : DorvTest5TupleOffload(node, given, &stop),
+                  row.status);
+        if (row.status != ZEL_SUCCESS) {
+            EXPECT_TRUE(g_link_calls.empty());
+        } else {
+            ASSERT_EQ(g_link_calls.size(), 1u);
+            const LinkCall &c = g_link_calls[0];
+            EXPECT_EQ(c.offloads, row.call.offloads);
+            EXPECT_EQ(c.packet_size, row.call.packet_size);
+            EXPECT_EQ(c.min_size, row.call.min_size);
+            EXPECT_EQ(c.dont_reset, row.call.dont_reset);
+            EXPECT_EQ(c.verify, row.call.verify);
+            EXPECT_EQ(c.random_size, row.call.random_size);
+            EXPECT_EQ(c.loopback, row.call.loopback);
+            EXPECT_EQ(c.given, row.call.given);
+        }
+        TearDown();
+    }
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvTestRscOffload(nullptr, nullptr, &stop), 1u);
+    EXPECT_EQ(DorvTestTupleOffload(nullptr, nullptr, &stop), 1u);
+}
+
 } // namespace
 } // namespace zkt::test

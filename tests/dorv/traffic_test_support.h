@@ -88,13 +88,22 @@ protected:
     // first function), the JQ80 at 02:00.0 opened for traffic.
     _ADAPTER_NODE *OpenJq80(const std::string &settings = "")
     {
+        return OpenFamilyPort(0, settings);
+    }
+    // The JQ40 copper port 02:00.1 of the same host, its settings added.
+    _ADAPTER_NODE *OpenJq40(const std::string &settings = "") { return OpenFamilyPort(1, settings); }
+    // Function 02:00.<function> of the gigabit families' host with settings
+    // added to its block, opened for traffic.
+    _ADAPTER_NODE *OpenFamilyPort(u8 function, const std::string &settings)
+    {
         std::string topology = zkt::sim::GigabitFamiliesTopology();
+        const size_t block = topology.find("function 02:00." + std::to_string(function));
         const std::string anchor = "  setting firmware present\n";
-        topology.insert(topology.find(anchor) + anchor.size(), settings);
+        topology.insert(topology.find(anchor, block) + anchor.size(), settings);
         StartHost(topology);
         _DorvResetQueueRotation();
         DorvSeedRandomGenerator(7);
-        return OpenNode(Location(2, 0, 0), DORV_INIT_TXRX);
+        return OpenNode(Location(2, 0, function), DORV_INIT_TXRX);
     }
     // The tests' machine with its gigabit port 01:00.2 made a ZV16 (the
     // generation with IPsec, the CM tag and Ethertype-filter matches).

@@ -1,0 +1,186 @@
+// The VMDq and traffic-class arbiter tests on the simulated gigabit port in
+// MAC loopback: as a ZV15 (four pools of one queue, pools numbered in the
+// receive addresses) and as a ZV16 (eight pools of two queues, one bit per
+// pool; the traffic classes), with pool layouts and class counts of our own
+// for the edge cases and the port's data-path faults for the failures.
+#include <gtest/gtest.h>
+
+#include "dorv_queue_tests.h"
+#include "dorv_tests.h"
+#include "function_table.h"
+#include "traffic_test_support.h"
+#include "zel_offload_calls.h"
+
+namespace zkt::test {
+namespace {
+
+struct PoolLayout {
+    u32 pools, per_pool;
+    u8 stride;
+};
+PoolLayout g_layout = {};
+u32 g_classes = 0;
+
+class VmdqTest : public TrafficFixture {
+protected:
+    _ADAPTER_NODE *Prepared(_ADAPTER_NODE *node)
+    {
+        node->TestTable.SetupVMDqForTest = _DorvGenericSetupVMDqForTest;
+        return node;
+    }
+    static _DORV_TXRX_PARAMETERS Parameters()
+    {
+        _DORV_TXRX_PARAMETERS p = LockStepParameters(1);
+        p.PacketFormat = 0xFFFFFFFFFF190001ull;
+        p.DontResetAdapter = 0; // as the entry point has it
+        return p;
+    }
+    std::string Run(STATUS_CODE (*test)(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, void *, _DORV_EVENT *,
+                                        _ADAPTER_NODE *),
+                    _ADAPTER_NODE *node, STATUS_CODE *status)
+    {
+        _DORV_TXRX_PARAMETERS p = Parameters();
+        LINK_SETTINGS settings = LoopbackSettings(1);
+        ZelEnableDebugPrint(0x800000);
+        const size_t before = DebugText().size();
+        *status = test(node, &p, &settings, nullptr, node);
+        return DebugText().substr(before);
+    }
+    // The pool layout the port reports, replaced by g_layout.
+    static void ReportLayout(_ADAPTER_NODE *node, PoolLayout layout)
+    {
+        g_layout = layout;
+        FunctionsOf(node)->Slot[ZEL_SLOT_GetNoOfVmdqPoolsSupported] = reinterpret_cast<ZEL_SLOT_FUNCTION>(
+            +[](ADAPTER_HANDLE, u32 *pools, u32 *per_pool, u8 *stride) -> STATUS_CODE {
+                *pools = g_layout.pools;
+                *per_pool = g_layout.per_pool;
+                *stride = g_layout.stride;
+                return ZEL_SUCCESS;
+            });
+    }
+};
+
+TEST_F(VmdqTest, ExpectedQueueOfAPoolAddress)
+{
+    const struct {
+        _DORV_VMDQ_POOLS pools;
+        u32 address, queue;
+    } rows[] = {
+        // Four pools of one queue without stride: address n on queue n mod 4.
+        {{4, 1, 0}, 0, 0}, {{4, 1, 0}, 5, 1}, {{4, 1, 0}, 15, 3},
+        // With the stride flag pool p starts at p x queues per pool.
+        {{4, 2, 1}, 3, 6}, {{4, 2, 1}, 7, 6}, {{8, 2, 0}, 3, 3}, {{8, 2, 0}, 11, 3},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(_DorvVmdqExpectedQueue(&row.pools, row.address), row.queue)
+            << row.pools.Pools << " pools, " << row.pools.QueuesPerPool << " per pool, address " << row.address;
+}
+
+TEST_F(VmdqTest, EveryPacketLandsOnItsPoolsQueue)
+{
+    const struct {
+        const char *name;
+        bool zv16;
+        u32 pools;
+    } rows[] = {
+        {"ZV15: four pools numbered in the addresses", false, 4},
+        {"ZV16: eight pools, one bit each", true, 8},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = Prepared(row.zv16 ? OpenZv16() : OpenLoopedPort());
+        u32 pools = 0, per_pool = 0;
+        u8 stride = 0;
+        ZelGetNoOfVmdqPoolsSupported(node->AdapterHandle, &pools, &per_pool, &stride);
+        ASSERT_EQ(pools, row.pools);
+        const u64 sent = Engine().sent_count();
+        STATUS_CODE status = 1;
+        const std::string log = Run(_DorvGenericTestVMDqSupportInHw, node, &status);
+        EXPECT_EQ(status, ZEL_SUCCESS) << log;
+        EXPECT_TRUE(Has(log, "VMDq support test passed.\n")) << log;
+        EXPECT_EQ(Engine().sent_count() - sent, 256u);
+        // Torn down: classification off and the contexts gone.
+        EXPECT_EQ(Model().registers().Peek(0x5818) & 7u, 0u);
+        EXPECT_EQ(node->ThreadContexts, nullptr);
+        TearDown();
+    }
+}
+
+TEST_F(VmdqTest, FailuresAndRefusals)
+{
+    const struct {
+        const char *name;
+        const char *fault; // "drop-frame" value, or null
+        PoolLayout layout; // pools 0: the port's own
+        STATUS_CODE status;
+        u64 sent;
+        const char *line;
+    } rows[] = {
+        {"a packet lost", "40", {}, 0x486B701Au, 40,
+         "Packet was not received or bad packet on expected queue in VMDq test.\n"},
+        // The port puts pool 1's packet on queue 1, the layout says queue 2.
+        {"a queue other than the layout's", nullptr, {4, 2, 1}, 0x486B701Au, 2,
+         "Packet was not received or bad packet on expected queue in VMDq test.\n"},
+        // No pool: refused before any traffic (the arithmetic divides by it).
+        {"no pool", nullptr, {0, 1, 0}, 1, 0, "VMDq set-up reported no pool or no receive address.\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = Prepared(OpenLoopedPort());
+        if (row.layout.pools || row.layout.per_pool)
+            ReportLayout(node, row.layout);
+        if (row.fault)
+            Fault("drop-frame", row.fault);
+        const u64 sent = Engine().sent_count();
+        STATUS_CODE status = 0;
+        const std::string log = Run(_DorvGenericTestVMDqSupportInHw, node, &status);
+        EXPECT_EQ(status, row.status) << log;
+        EXPECT_EQ(Engine().sent_count() - sent, row.sent);
+        EXPECT_TRUE(Has(log, row.line)) << log;
+        TearDown();
+    }
+    _ADAPTER_NODE *node = OpenLoopedPort();
+    u32 count = 0;
+    EXPECT_EQ(_DorvSetupVMDqForTest(node, &count, nullptr, nullptr, nullptr, 1), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(_DorvSetupVMDqForTest(nullptr, &count, nullptr, nullptr, nullptr, 1), 1u);
+}
+
+TEST_F(VmdqTest, TrafficClassesOnTheirQueues)
+{
+    const struct {
+        const char *name;
+        int classes; // -1: the port's own (two)
+        const char *fault;
+        STATUS_CODE status;
+        u64 sent;
+    } rows[] = {
+        {"two classes, 500 rounds", -1, nullptr, ZEL_SUCCESS, 1000},
+        {"no class: 500 empty rounds", 0, nullptr, ZEL_SUCCESS, 0},
+        {"a packet lost", -1, "7", 0x486B701Au, 7},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenZv16();
+        if (row.classes >= 0) {
+            g_classes = (u32)row.classes;
+            FunctionsOf(node)->Slot[ZEL_SLOT_SetHwDceArbiterConfiguration] = reinterpret_cast<ZEL_SLOT_FUNCTION>(
+                +[](ADAPTER_HANDLE, u8, void *classes) -> STATUS_CODE {
+                    *static_cast<u32 *>(classes) = g_classes;
+                    return ZEL_SUCCESS;
+                });
+        }
+        if (row.fault)
+            Fault("drop-frame", row.fault);
+        const u64 sent = Engine().sent_count();
+        STATUS_CODE status = 1;
+        const std::string log = Run(_DorvGenericTestDceArbiters, node, &status);
+        EXPECT_EQ(status, row.status) << log;
+        EXPECT_EQ(Engine().sent_count() - sent, row.sent);
+        if (row.status != ZEL_SUCCESS)
+            EXPECT_TRUE(Has(log, "Packet was not received on expected queue in DCE arbiter test.\n")) << log;
+        TearDown();
+    }
+}
+
+} // namespace
+} // namespace zkt::test
