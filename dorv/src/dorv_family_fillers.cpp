@@ -9,7 +9,6 @@
     {                                                                                                                  \
         return ZEL_SUCCESS;                                                                                            \
     }
-DORV_EMPTY_FILLER(_DorvKzq6xInitFuncPointers)
 DORV_EMPTY_FILLER(_DorvKzq7xInitFuncPointers)
 DORV_EMPTY_FILLER(_DorvKzv5xInitFuncPointers)
 DORV_EMPTY_FILLER(_DorvDulmeInitFuncPointers)
