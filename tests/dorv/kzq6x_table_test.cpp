@@ -1,0 +1,156 @@
+// The gigabit family's test table on the simulated ports: slots by media and
+// init flags, the supported list's capacity, the preferred loopback mode,
+// default link settings, and the SCTP verdict and mailbox hooks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "dorv.h"
+#include "dorv_test_support.h"
+#include "kzq6x_d.h"
+
+namespace {
+
+class Kzq6xTableTest : public zkt::test::SimulatedHostFixture {};
+
+std::vector<u32> Supported(_ADAPTER_NODE *node)
+{
+    u32 ids[DORV_SUPPORTED_TESTS_CAPACITY] = {};
+    u32 count = DORV_SUPPORTED_TESTS_CAPACITY;
+    EXPECT_EQ(_DorvKzq6xGetSupportedTests(node, &count, ids), ZEL_SUCCESS);
+    return std::vector<u32>(ids, ids + count);
+}
+
+bool Lists(const std::vector<u32> &ids, u32 id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+TEST_F(Kzq6xTableTest, SlotsAndListByPort)
+{
+    StartHost();
+    const struct {
+        DEVICE_LOCATION location;
+        u32 flags;
+        const char *name;
+        bool tcvr_slot;
+        u32 preferred;
+        std::vector<u32> listed, absent;
+    } rows[] = {
+        // Copper opened with bit 31: no transceiver slot, PHY loopback preferred.
+        {Location(2, 0, 1), DORV_INIT_TXRX, "JQ40 copper", false, 2, {3, 1, 6, 5, 44, 49, 50, 55, 51, 52, 54, 53}, {}},
+        // Without bit 31 the media counts as unknown: the transceiver slot.
+        {Location(2, 0, 1), 0, "JQ40 copper, no bit 31", true, 2, {}, {}},
+        // Fibre: transceiver loopback preferred, no time-aware shaping tests.
+        {Location(2, 0, 0), DORV_INIT_TXRX, "JQ80 fibre", true, 3, {3, 1, 6, 44, 33, 40, 46, 47}, {2, 51, 49}},
+        // Integrated LAN: MAC loopback preferred.
+        {Location(0, 0x19, 0, 1), DORV_INIT_TXRX, "chipset LAN", false, 1, {3, 1, 2, 6, 5}, {44, 51}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenNode(row.location, row.flags);
+        EXPECT_EQ(node->TestTable.TestTcvrLoopback != nullptr, row.tcvr_slot);
+        EXPECT_EQ(node->PreferredLoopbackMode, row.preferred);
+        EXPECT_EQ(node->TestTable.Loopback, _DorvKzq6xLoopback);
+        EXPECT_EQ(node->TestTable.TestMacLoopback, _DorvKzq6xTestMacLoopback);
+        const std::vector<u32> ids = Supported(node);
+        for (u32 id : row.listed)
+            EXPECT_TRUE(Lists(ids, id)) << id;
+        for (u32 id : row.absent)
+            EXPECT_FALSE(Lists(ids, id)) << id;
+        const bool shaping = ZEL_MAC_TYPE_FAMILY_INDEX(ZelGetMacType(node->AdapterHandle)) == 68;
+        EXPECT_EQ(node->TestTable.TestDmac != nullptr, shaping);
+    }
+}
+
+TEST_F(Kzq6xTableTest, SmallCapacityGivesTheFirstIdsAndTheFullCount)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    const u32 full = (u32)Supported(node).size();
+    u32 ids[3] = {0, 0, 0xEEEE};
+    u32 count = 2;
+    EXPECT_EQ(_DorvKzq6xGetSupportedTests(node, &count, ids), ZEL_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(ids[0], 3u);
+    EXPECT_EQ(ids[1], 1u);
+    EXPECT_EQ(ids[2], 0xEEEEu) << "nothing past the capacity";
+    EXPECT_EQ(count, full);
+    EXPECT_EQ(_DorvKzq6xGetSupportedTests(node, nullptr, ids), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(Kzq6xTableTest, DefaultLinkSettingsAndStatistics)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    LINK_SETTINGS settings = {};
+    settings.Size = 7;
+    EXPECT_EQ(_DorvKzq6xGetDefaultLinkSettings(node, &settings), ZEL_SUCCESS);
+    EXPECT_EQ(settings.AutoNegEnabled, 1);
+    EXPECT_EQ(settings.AutoNegAdvertisedSpeedDuplex, 0x2Fu);
+    EXPECT_EQ(settings.AutoNegAdvertisedFlowControl, 1u);
+    EXPECT_EQ(settings.Size, 7u) << "the size stays as the caller set it";
+    KZQ6X_BASIC_STATS basic = {};
+    EXPECT_EQ(_DorvKzq6xGetBasicHwStats(node, &basic), ZEL_SUCCESS);
+    EXPECT_EQ(_DorvKzq6xGetBasicHwStats(node, nullptr), ZEL_INVALID_PARAMETER);
+    u64 bytes = 0;
+    EXPECT_EQ(_DorvKzq6xGetTotalBytesReceived(node, &bytes), ZEL_SUCCESS);
+    void *block = node->HardwareStats;
+    node->HardwareStats = nullptr;
+    u64 ieee[3] = {};
+    EXPECT_EQ(_DorvKzq6xGetIeeeStats(node, ieee), ZEL_RESOURCE_ALLOCATION_FAILED);
+    node->HardwareStats = block;
+    EXPECT_EQ(_DorvKzq6xGetIeeeStats(node, ieee), ZEL_SUCCESS);
+    EXPECT_EQ(_DorvKzq6xAllocateHwStats(nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(Kzq6xTableTest, SctpVerdicts)
+{
+    StartHost();
+    _ADAPTER_NODE *jq40 = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    _ADAPTER_NODE *zv15 = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+    constexpr u64 kSctp = 1u << 10, kChecked = 1u << 5, kCrcError = 1u << 29;
+    const struct {
+        _ADAPTER_NODE *node;
+        u64 word0, word1;
+        u32 pass;
+        STATUS_CODE result;
+        const char *name;
+    } rows[] = {
+        {zv15, kSctp, kChecked, 0, DORV_VALIDATION_FAILED, "MAC type below 64, packet never read"},
+        {jq40, 0, kChecked, 0, DORV_VALIDATION_FAILED, "not recognised as SCTP"},
+        {jq40, kSctp, 0, 0, DORV_VALIDATION_FAILED, "receive checking off"},
+        {jq40, kSctp, kChecked, 1, DORV_VALIDATION_FAILED, "bad CRC sent, no error bit"},
+        {jq40, kSctp, kChecked | kCrcError, 1, ZEL_SUCCESS, "bad CRC sent, error bit"},
+        {jq40, kSctp, kChecked, 0, ZEL_SUCCESS, "good CRC, no error bit"},
+        {jq40, kSctp, kChecked | kCrcError, 0, DORV_VALIDATION_FAILED, "good CRC, error bit"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(_DorvKzq6xValidateSctpTxRxOffload(row.node, row.word0, row.word1, 0, nullptr, row.pass), row.result)
+            << row.name;
+}
+
+TEST_F(Kzq6xTableTest, MailboxWithoutAVirtualFunctionKeepsNothing)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    EXPECT_EQ(_DorvKzq6xTestIovMailbox(node, nullptr, nullptr), DORV_PACKET_NOT_RECEIVED);
+    EXPECT_EQ(_DorvKzq6xTestIovMailbox(nullptr, nullptr, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(Kzq6xTableTest, DmacTestPassesAndRestoresCoalescing)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 50, &stop, nullptr, nullptr), ZEL_SUCCESS);
+    // The family's test itself, with a coalescing watchdog set.
+    ZelWriteMacRegister32(node->AdapterHandle, 0x2508, 0x10);
+    EXPECT_EQ(_DorvJQ40TestDmac(node), ZEL_SUCCESS);
+    u32 dmacr = 0;
+    ZelReadMacRegister32(node->AdapterHandle, 0x2508, &dmacr);
+    // Coalescing is switched off again afterwards: a test undoes its set-up.
+    EXPECT_EQ(dmacr, 0x10u);
+}
+
+} // namespace
