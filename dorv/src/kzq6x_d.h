@@ -41,6 +41,9 @@ u32 _DorvKzq6xMacType(_ADAPTER_NODE *node);
 u32 _DorvKzq6xPhyType(_ADAPTER_NODE *node);
 u8 _DorvKzq6xIsSpecialDevice(_ADAPTER_NODE *node);
 void _DorvKzq6xSetUnits(_ADAPTER_NODE *node, u8 on);
+/* A MAC register of the node's adapter (0 when it cannot be read). */
+u32 _DorvKzq6xReadRegister(_ADAPTER_NODE *node, u32 offset);
+void _DorvKzq6xWriteRegister(_ADAPTER_NODE *node, u32 offset, u32 value);
 
 /* ---- Table, node set-up, link defaults, statistics ---- */
 STATUS_CODE _DorvKzq6xInitFuncPointers(_ADAPTER_NODE *node);

@@ -5,8 +5,8 @@
 
 #include "dorv_internal.h"
 #include "kzq6x_d.h"
-#include "zel/adapters/module0/kzq6x_adapter.h"
-#include "zel/adapters/module0/shared/tavo_vf.h"
+#include "../../zel/adapters/module0/kzq6x_adapter.h"
+#include "../../zel/adapters/module0/shared/tavo_vf.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
 #include "zel_offload_calls.h"

@@ -5,7 +5,7 @@
 #include "access_slot_calls.h"
 #include "dorv_internal.h"
 #include "kzq6x_d.h"
-#include "zel/adapters/module0/kzq6x_adapter.h"
+#include "../../zel/adapters/module0/kzq6x_adapter.h"
 #include "zel_debug.h"
 #include "zel_link_calls.h"
 #include "zel_link_mode.h"

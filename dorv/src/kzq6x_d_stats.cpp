@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "kzq6x_d.h"
-#include "zel/adapters/module0/kzq6x_adapter.h"
+#include "../../zel/adapters/module0/kzq6x_adapter.h"
 #include "zel_txrx_calls.h"
 
 namespace {
@@ -69,6 +69,18 @@ void _DorvKzq6xSetUnits(_ADAPTER_NODE *node, u8 on)
 {
     ZelSetTransmitUnit(node->AdapterHandle, on);
     ZelSetReceiveUnit(node->AdapterHandle, on);
+}
+
+u32 _DorvKzq6xReadRegister(_ADAPTER_NODE *node, u32 offset)
+{
+    u32 value = 0;
+    ZelReadMacRegister32(node->AdapterHandle, offset, &value);
+    return value;
+}
+
+void _DorvKzq6xWriteRegister(_ADAPTER_NODE *node, u32 offset, u32 value)
+{
+    ZelWriteMacRegister32(node->AdapterHandle, offset, value);
 }
 
 u64 _DorvKzq6xStatistic(const void *block, u32 register_offset)

@@ -8,9 +8,9 @@
 #include "dorv_internal.h"
 #include "dorv_offload_tests.h"
 #include "dorv_responder.h"
-#include "zel/adapters/module0/kzq6x_flash.h"
+#include "../../zel/adapters/module0/kzq6x_flash.h"
 #include "kzq6x_d.h"
-#include "zel/adapters/module0/kzq6x_adapter.h"
+#include "../../zel/adapters/module0/kzq6x_adapter.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
 #include "zel_link_calls.h"
@@ -215,7 +215,7 @@ const SlotRow kAfterPhyRule[] = {
     ROW(TestEee, nullptr, Above64),
     ROW(TestShadowRam, nullptr, Types68And70),
     ROW(TestDmac, Op(_DorvJQ40TestDmac), Types68And70),
-    ROW(QavTestsEngine, nullptr, Types68And70),
+    ROW(QavTestsEngine, Op(_DorvJQ40QavTestsEngine), Types68And70),
     ROW(TestFlashSecurity, Op(_DorvGenericTestFlashSecurity), Type68),
 };
 
