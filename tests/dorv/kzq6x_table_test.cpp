@@ -9,6 +9,9 @@
 #include "dorv.h"
 #include "dorv_test_support.h"
 #include "kzq6x_d.h"
+#include "sim/gigabit/gbe_sriov.h"
+#include "zel_offload_calls.h"
+#include "zel_txrx_calls.h"
 
 namespace {
 
@@ -151,6 +154,66 @@ TEST_F(Kzq6xTableTest, DmacTestPassesAndRestoresCoalescing)
     ZelReadMacRegister32(node->AdapterHandle, 0x2508, &dmacr);
     // Coalescing is switched off again afterwards: a test undoes its set-up.
     EXPECT_EQ(dmacr, 0x10u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Kzq6xTableTest, MailboxOnTheSriovPhysicalFunction)
+{
+    // The SR-IOV machine's physical function, with the PHY its traffic
+    // opening needs.
+    std::string text = zkt::sim::GigabitSriovTopology();
+    const std::string model = "  model gigabit-sriov\n";
+    text.insert(text.find(model) + model.size(), "  setting phy-id 0x01410cc0\n");
+    StartHost(text);
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 0), DORV_INIT_TXRX);
+    ZelEnableDebugPrint(0x100000);
+    EXPECT_EQ(node->TestTable.TestIovMailbox, _DorvKzq6xTestIovMailbox);
+    EXPECT_EQ(_DorvKzq6xTestIovMailbox(node, nullptr, nullptr), ZEL_SUCCESS);
+    EXPECT_NE(DebugText().find(" Mail sent successfully\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Kzq6xTableTest, TupleFiltersOfTheOffloadTest)
+{
+    StartHost();
+    // The JQ40 port: 8 filters, 4 receive queues (the operation is the JQ80's
+    // slot; the JQ40 has the same table).
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    const u32 count = ZelGetFilterCount(node->AdapterHandle, 1);
+    const u32 queues = ZelGetRxQueueCount(node->AdapterHandle);
+    ASSERT_EQ(count, 8u);
+    ASSERT_EQ(queues, 4u);
+    std::vector<ZEL_TUPLE_FILTER> filters(count);
+    filters[7].Queue = 9; // the caller's queue byte of a selector-1 entry
+    ZEL_TUPLE_PARAMETERS record = {};
+    record.Filters = filters.data();
+    EXPECT_EQ(_DorvKzq6xConfigureTupleFiltersForTest(node, &record), ZEL_SUCCESS);
+    const ZEL_TUPLE_FILTER &entry = filters[7];
+    EXPECT_EQ(entry.Priority, 1u) << "selector";
+    EXPECT_EQ(entry.Flags, 16u) << "field B";
+    EXPECT_EQ(entry.Protocol, 0u) << "field A";
+    EXPECT_EQ(entry.Queue, 3u);
+    EXPECT_EQ(record.QueueMap[0], 9u) << "the caller's queue byte, kept before the queue is set";
+    EXPECT_EQ(entry.SourceAddress, 8u);
+    EXPECT_EQ(entry.DestinationAddress, 264u);
+    EXPECT_EQ(entry.DestinationPort, 8u);
+    EXPECT_EQ(record.EnabledTypes, 7u);
+    const struct {
+        u32 index;
+        u8 selector, field_b, field_a;
+    } rows[] = {{0, 1, 16, 0}, {1, 2, 8, 1}, {2, 3, 8, 2}, {3, 4, 16, 0}, {4, 5, 16, 1}, {5, 6, 16, 1}, {6, 7, 0, 0}};
+    for (const auto &row : rows) {
+        EXPECT_EQ(filters[row.index].Priority, row.selector) << row.index;
+        EXPECT_EQ(filters[row.index].Flags, row.field_b) << row.index;
+        EXPECT_EQ(filters[row.index].Protocol, row.field_a) << row.index;
+    }
+    EXPECT_EQ(_DorvKzq6xConfigureTupleFiltersForTest(node, nullptr), ZEL_INVALID_PARAMETER);
 }
 
 } // namespace
