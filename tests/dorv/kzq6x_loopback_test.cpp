@@ -4,18 +4,24 @@
 // through a plug.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "dorv.h"
+#include "dorv_internal.h"
 #include "dorv_test_support.h"
 #include "kzq6x_d.h"
 #include "traffic_test_support.h"
 #include "zel/adapters/module0/kzq6x_adapter.h"
 #include "zel_debug.h"
 #include "zel_link_calls.h"
+#include "zel_offload_calls.h"
 
 namespace {
+
+_DORV_EVENT *g_stop_word = nullptr;
 
 class Kzq6xLoopbackTest : public zkt::test::TrafficFixture {
 protected:
@@ -78,6 +84,60 @@ TEST_F(Kzq6xLoopbackTest, FullLoopbackTestRestoresThePacketBuffer)
     EXPECT_NE(log.find("Setting PBA to min for RX\n"), std::string::npos);
     EXPECT_NE(log.find("Setting PBA to max for RX\n"), std::string::npos);
     EXPECT_EQ(node->DiagsStats.PacketsReceived, 50000u);
+}
+
+TEST_F(Kzq6xLoopbackTest, FailedFirstPassSkipsTheSecondAndRestoresThePacketBuffer)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+    const u32 before = Register(node, 0x1000);
+    ZelEnableDebugPrint(0x100000);
+    // Stopped from the progress callback while the first pass runs.
+    _DORV_EVENT stop = 0;
+    g_stop_word = &stop;
+    const auto cancel = [](void *) { dorv::StoreStopWord(g_stop_word, 1); };
+    EXPECT_NE(DorvPerformDiagnosticTest(node, cancel, 10, 17, &stop, nullptr, nullptr), ZEL_SUCCESS);
+    const std::string log = DebugText();
+    EXPECT_NE(log.find("Not running second pass because first pass failed"), std::string::npos);
+    EXPECT_EQ(log.find("Setting PBA to max for RX\n"), std::string::npos);
+    EXPECT_NE(log.find("Restoring original PBA value of"), std::string::npos);
+    EXPECT_EQ(Register(node, 0x1000), before);
+}
+
+// Lines of a tshark run over a capture.
+std::string Tshark(const std::string &pcap, const std::vector<std::string> &options, const std::string &out)
+{
+    std::vector<std::string> words = {"/usr/bin/tshark", "-r", pcap, "-o", "tcp.check_checksum:TRUE"};
+    words.insert(words.end(), options.begin(), options.end());
+    return zkt::test::ProgramOutput(words, out);
+}
+
+size_t Lines(const std::string &text)
+{
+    return (size_t)std::count(text.begin(), text.end(), '\n');
+}
+
+TEST_F(Kzq6xLoopbackTest, ExtendedTestOnTheWire)
+{
+    const std::string pcap = scratch_.file("extended.pcap");
+    _ADAPTER_NODE *node = OpenLoopedPort("  setting pcap " + pcap + "\n");
+    _DorvInitFuncPointers(node->DeviceLocation, node);
+    MarkSpecial(node);
+    ASSERT_NE(ZelGetOffloadCapabilities(node->AdapterHandle) & 0x2000, 0u) << "the port segments";
+    _DORV_EVENT stop = 0;
+    ASSERT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 18, &stop, nullptr, nullptr), ZEL_SUCCESS);
+    std::string error;
+    ASSERT_TRUE(Model().Configure("pcap", scratch_.file("after.pcap"), &error)) << error; // closes the capture
+    const std::string diagnostic = Tshark(pcap, {"-Y", "eth.type==0x8887", "-T", "fields", "-e", "frame.len"},
+                                          scratch_.file("diagnostic.txt"));
+    EXPECT_GE(Lines(diagnostic), 500u) << "the first pass's diagnostic frames";
+    const std::string good = Tshark(pcap, {"-Y", "tcp.checksum.status==1", "-T", "fields", "-e", "frame.len"},
+                                    scratch_.file("good.txt"));
+    const std::string bad = Tshark(pcap, {"-Y", "tcp.checksum.status==0 || ip.checksum.status==0", "-T", "fields",
+                                          "-e", "frame.len"},
+                                   scratch_.file("bad.txt"));
+    EXPECT_GT(Lines(good), 500u) << "the segmentation pass's TCP segments";
+    EXPECT_EQ(Lines(bad), 0u) << bad;
 }
 
 TEST_F(Kzq6xLoopbackTest, RetryAndRoundLimits)
@@ -161,6 +221,44 @@ TEST_F(Kzq6xLoopbackTest, ExternalLoopbackWithAndWithoutThePlug)
         EXPECT_EQ(after.LoopbackMode, 0u);
         TearDown();
     }
+}
+
+TEST_F(Kzq6xLoopbackTest, ExternalLoopbackCancelledFromTheCallback)
+{
+    _ADAPTER_NODE *node = OpenLoopedPort("  setting cable loopback\n");
+    _DorvInitFuncPointers(node->DeviceLocation, node);
+    _DORV_EVENT stop = 0;
+    g_stop_word = &stop;
+    KZQ6X_EXTERNAL_LOOPBACK_REQUEST request = {100000, 100, 100, 0};
+    char text[256] = "";
+    const auto cancel = [](void *) { dorv::StoreStopWord(g_stop_word, 1); };
+    EXPECT_EQ(DorvPerformDiagnosticTest(node, cancel, 10, 8, &stop, &request, text), KZQ6X_OPERATOR_TERMINATION);
+    EXPECT_STREQ(text, "External Loopback Test cancelled by user during 10Mbps test.\n");
+    LINK_SETTINGS after = {};
+    after.Size = sizeof(after);
+    ZelGetLinkSettings(node->AdapterHandle, &after);
+    EXPECT_EQ(after.LoopbackMode, 0u);
+}
+
+TEST_F(Kzq6xLoopbackTest, Jq63RunsTheFourthSpeed)
+{
+    std::string text = zkt::sim::PlaceholderTopology();
+    const size_t at = text.find("function 02:00.1");
+    const std::string model = "  model gigabit-zv15\n";
+    text.insert(text.find(model, at) + model.size(), "  setting cable loopback\n");
+    text.replace(text.find("0x1321", at), 6, "0x1341"); // the JQ40 port as a JQ63
+    StartHost(text);
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    ASSERT_EQ(node->TestTable.ExternalLoopbackTest, _DorvJQ63ExternalLoopbackTest);
+    ZelEnableDebugPrint(0x100000);
+    KZQ6X_EXTERNAL_LOOPBACK_REQUEST request = {0, 0, 0, 50};
+    char line[80] = "";
+    EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 8, nullptr, &request, line), ZEL_SUCCESS);
+    const std::string log = DebugText();
+    EXPECT_NE(log.find("External loopback at 2500mbit running.\n"), std::string::npos);
+    EXPECT_NE(log.find("External loopback at 1000mbit requested 0 packets - skipping.\n"), std::string::npos);
+    EXPECT_EQ(_DorvKzq6xExternalLoopbackTest(node, &request, line, nullptr), ZEL_INVALID_PARAMETER)
+        << "the three-speed form sees no packets";
 }
 
 TEST_F(Kzq6xLoopbackTest, ExternalLoopbackBadRequests)
