@@ -11,6 +11,7 @@
 #include "kzq6x_d.h"
 #include "sim/gigabit/gbe_sriov.h"
 #include "zel_offload_calls.h"
+#include "zel_phy_calls.h"
 #include "zel_txrx_calls.h"
 
 namespace {
@@ -214,6 +215,62 @@ TEST_F(Kzq6xTableTest, TupleFiltersOfTheOffloadTest)
         EXPECT_EQ(filters[row.index].Protocol, row.field_a) << row.index;
     }
     EXPECT_EQ(_DorvKzq6xConfigureTupleFiltersForTest(node, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+} // namespace
+
+namespace {
+
+// The JQ40 port of the default machine under another device ID, with more
+// settings.
+std::string Jq40PortAs(const char *device_id, const std::string &settings = "")
+{
+    std::string text = zkt::sim::PlaceholderTopology();
+    const size_t at = text.find("function 02:00.1");
+    const std::string model = "  model gigabit-zv15\n";
+    text.insert(text.find(model, at) + model.size(), settings);
+    text.replace(text.find("0x1321", at), 6, device_id);
+    return text;
+}
+
+TEST_F(Kzq6xTableTest, PartsByMacType)
+{
+    const struct {
+        const char *name;
+        const char *device_id;
+        std::string settings;
+        std::vector<u32> listed, absent;
+    } rows[] = {
+        {"JQ41", "0x1330", "", {3}, {1}},
+        {"JQ84 copper", "0x1310", "", {3}, {2, 48, 8, 13}},
+        {"JQ84 SGMII", "0x1310", "  setting link-mode sgmii\n", {3}, {2, 48}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartHost(Jq40PortAs(row.device_id, row.settings));
+        _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+        const std::vector<u32> ids = Supported(node);
+        for (u32 id : row.listed)
+            EXPECT_TRUE(Lists(ids, id)) << id;
+        for (u32 id : row.absent)
+            EXPECT_FALSE(Lists(ids, id)) << id;
+        TearDown();
+    }
+}
+
+TEST_F(Kzq6xTableTest, BlockedPhyResetShortensTheList)
+{
+    StartHost();
+    // Opened with the PHY-reset block check; the manageability firmware's
+    // block bit (MANC bit 18) set.
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX | 0x10);
+    static_cast<zkt::sim::GigabitModel *>(zkt::sim::Current()->Function("02:00.1")->model())->registers().Poke(0x5820, 1u << 18);
+    ASSERT_EQ(ZelCheckIfPhyResetIsBlocked(node->AdapterHandle), 1);
+    const std::vector<u32> ids = Supported(node);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_LE(ids.size(), 3u);
+    for (u32 id : ids)
+        EXPECT_TRUE(id == 3 || id == 1 || id == 63) << id;
 }
 
 } // namespace
