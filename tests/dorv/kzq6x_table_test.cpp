@@ -274,3 +274,22 @@ TEST_F(Kzq6xTableTest, BlockedPhyResetShortensTheList)
 }
 
 } // namespace
+
+namespace {
+
+// The generic offload tests through this family's hooks: the received IPv4
+// checksum verdict and the SCTP CRC verdict.
+TEST_F(Kzq6xTableTest, OffloadTestsThroughTheHooks)
+{
+    StartHost();
+    for (const auto &location : {Location(2, 0, 0), Location(2, 0, 1)}) {
+        _ADAPTER_NODE *node = OpenNode(location, DORV_INIT_TXRX);
+        for (u32 id : {21u, 33u, 40u}) {
+            SCOPED_TRACE(id);
+            _DORV_EVENT stop = 0;
+            EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, &stop, nullptr, nullptr), ZEL_SUCCESS);
+        }
+    }
+}
+
+} // namespace
