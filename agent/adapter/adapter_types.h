@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dorv_ieee.h"
 #include "zel_types.h"
 
 using i8 = s8;
@@ -38,7 +39,15 @@ enum _DORV_PACKET_HEADER : u32 {};
 enum _DORV_PACKET_DATA : u32 {};
 enum ModeType : u32 {};
 enum tdQueryType : u32 {};
-enum _tdHSSMode : u32 {};
+// A SerDes link mode, as the link-mode setting hands it to the transmit-lane
+// control.
+enum _tdHSSMode : u32 {
+    HSS_MODE_XAUI = 1, HSS_MODE_CX4 = 2, HSS_MODE_KX = 3, HSS_MODE_KX4 = 4, HSS_MODE_BX = 6,
+    HSS_MODE_SFI1G = 8, HSS_MODE_SFI10G = 10, HSS_MODE_KR = 11, HSS_MODE_XFI = 12, HSS_MODE_CR4 = 21,
+    HSS_MODE_KR4 = 22, HSS_MODE_XLAUI = 23, HSS_MODE_XLPPI = 24, HSS_MODE_SGMII = 26, HSS_MODE_CR1 = 27,
+    HSS_MODE_CR4CU = 28, HSS_MODE_CR1CU = 29, HSS_MODE_SR = 33, HSS_MODE_LR = 34, HSS_MODE_SFPCU = 35,
+    HSS_MODE_SR4 = 36, HSS_MODE_LR4 = 37, HSS_MODE_KR2 = 38,
+};
 enum CurrentHssPhyDef : u32 { HSS_PHY_NONE = 0, HSS_PHY_INTERNAL = 1, HSS_PHY_EXTERNAL = 2 };
 enum E_EXECUTION_MODE_PCIE_LCB : u32 { PCIE_LCB_READ = 0, PCIE_LCB_WRITE = 1 };
 enum E_REGISTER_SPACE_PCIE_LCB : u32 {};
@@ -66,30 +75,6 @@ enum PHY_TYPE : u32 {
     PHY_TYPE_PALMGATE_NS_ALT = 16,
 };
 
-// The diagnostics library's IEEE test settings record.
-struct IEEE_ADAPTER_SETTINGS {
-    u32 SpeedDuplex;
-    u32 PacketSize;
-    u32 PacketsCount;
-    u32 PacketHeader;
-    u32 PacketData;
-    u16 PatternSize;
-    u8 *Pattern;
-    u32 ForceLink;
-    u32 Disable4B5B;
-    u32 DisableScrambler;
-    u32 Force34;
-    u32 SmartSpeed;
-    u32 MasterSlave;
-    u32 Ane;
-    u32 MdiType;
-    u32 TxRxState;
-    u32 LinkMode;
-    u32 TestMode;
-    u32 FifoPattern[6];
-    s32 FifoPatternCount;
-    u8 PhyAddress;
-};
 
 // The parameter record of every tap-forcing and test-pattern request. Taken
 // by value everywhere: a callee works on its own copy, text included. A tap
@@ -107,9 +92,24 @@ struct PHY_PARAM {
     s32 balanceLegCode = 0;
     bool balanceLegEnable = false;
 };
+// How the time-to-link measurement takes the link down. The values past 3
+// (negative ones too) restart autonegotiation through the current PHY.
+enum LINKDOWN_METHOD : s32 {
+    LINKDOWN_AN_RESTART = 0,
+    LINKDOWN_AQ_RESET = 1,
+    LINKDOWN_MAC_RESET = 2,
+    LINKDOWN_PHY_RESET = 3,
+};
+// What one time-to-link measurement is asked to do; times in milliseconds.
 struct _TTL_PARAMS {
-    u64 timeout;
-    u64 stable;
+    std::string laneText;          // kept, never read
+    u64 timeoutMs = 0;             // each waiting phase; 0 is refused
+    u64 initialWaitMs = 0;         // OSML path: wait after taking the link down
+    u64 reserved1 = 0, reserved2 = 0;
+    LINKDOWN_METHOD linkDownMethod = LINKDOWN_AN_RESTART;
+    u64 glitchDurationMs = 0;      // 0: no glitch check
+    u64 glitchSampleIntervalMs = 0;
+    u64 pollIntervalMs = 0;        // 0: the link-up watch polls without pause
 };
 struct _EHM_PARAMS {
     std::string mode;
@@ -123,6 +123,7 @@ struct portMapping {
     u32 port = 0;
     u32 lane = 0;
     u32 function = 0;
+    u16 externalPhyCode = 0;  // 50 names the LDRV external PHY, 49 the QLLN one
     std::list<u32> lanes;
     std::list<u32> ports;
 };

@@ -214,10 +214,6 @@ std::string CZKTAdapter::GetClassName()
     return "CZKTAdapter";
 }
 
-u32 CZKTAdapter::setPacketSize(unsigned size)
-{
-    return CAdapter::setPacketSize(size);
-}
 
 u32 CZKTAdapter::AQPhyReset(bool, bool)
 {
@@ -354,17 +350,6 @@ bool CZKTAdapter::DetectOtherBaseTPhys()
     if (slots::GetPhyId(Handle(), &id) != ZEL_SUCCESS)
         return false;
     return id == 0x01410EA2 || id == 0x14100DD0 || id == 0x14100DD1;
-}
-
-u32 CZKTAdapter::KillTxThread()
-{
-    std::atomic_ref<u32>(txStopEvent).store(1);
-    if (txThread) {
-        if (txThread->joinable())
-            txThread->join();
-        txThread.reset();
-    }
-    return 0;
 }
 
 u32 CZKTAdapter::setPacketDestAddress(u64 address)

@@ -6,6 +6,7 @@
 #ifndef AGENT_ADAPTER_ZKT_ADAPTER_H
 #define AGENT_ADAPTER_ZKT_ADAPTER_H
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -45,7 +46,18 @@ public:
     u32 WriteI2C(u8 offset, u8 device, u8 value) override;
     u32 ReadCI2C(u8 device, u16 reg, u16 *value) override;
     u32 WriteCI2C(u8 device, u16 reg, u16 value) override;
+    // The transmit worker, the polled transmit/receive step and the
+    // throughput (zkt_adapter_traffic.cpp).
+    u32 ThreadedTransmit() override;
     u32 KillTxThread() override;
+    u32 TransmitReceive() override;
+    u32 GetTxRxBandwidth(std::string &json) override;
+    using CAdapter::GetTxRxBandwidth;
+    // The counter reports (zkt_adapter_counters.cpp).
+    u32 SendStatCounters(tdQueryType kind) override;
+    u32 SendAllStatCounters();
+    // The transmit part of the polled step, after the receive part's status.
+    u32 TransmitStep(u32 state, u32 receiveStatus);
     u32 getMacAddress() override;
     u32 setPacketDestAddress(u64 address) override;
     u32 isSOC(bool &soc) override;
@@ -148,6 +160,12 @@ public:
     u8 packetDestAddress[8] = {};
     u32 currentSpeed = 0;
     u32 duplexMode = 2;
+    // The polled step's counts, kept per adapter.
+    u32 packetsToSendCount = 0;
+    u32 packetsToTxPerLoop = 0;
+    u32 loadCount = 0xFFFFFFFFu;
+    // Set by the worker when its test has returned.
+    std::shared_ptr<std::atomic<bool>> txThreadDone;
     std::unique_ptr<MacBuilder> macBuilder;
 
 private:

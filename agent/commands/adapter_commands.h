@@ -6,6 +6,7 @@
 #ifndef AGENT_COMMANDS_ADAPTER_COMMANDS_H
 #define AGENT_COMMANDS_ADAPTER_COMMANDS_H
 
+#include "ieee_test_modes.h"
 #include "zel_types.h"
 
 struct vtclInterp;
@@ -113,6 +114,22 @@ enum RegisterType : u32 {
 // without an adapter). ok (when given) is false when a parameter did not
 // convert and nothing was read.
 u32 vexaReadRegister(char **argv, int argc, void *selector, RegisterType type, bool *ok = nullptr);
+
+// Counter reports and traffic: QR, QT, GETSTATS, HC, RX, TX, T1, SETPATTERN,
+// LBC; the IEEE test modes (one function per word) and XX.
+ZKT_ADAPTER_COMMAND(vexaCommandQr);
+ZKT_ADAPTER_COMMAND(vexaCommandQt);
+ZKT_ADAPTER_COMMAND(vexaCommandGetStats);
+ZKT_ADAPTER_COMMAND(vexaCommandHc);
+ZKT_ADAPTER_COMMAND(vexaCommandRx);
+ZKT_ADAPTER_COMMAND(vexaCommandTx);
+ZKT_ADAPTER_COMMAND(vexaCommandT1);
+ZKT_ADAPTER_COMMAND(vexaCommandSetPattern);
+ZKT_ADAPTER_COMMAND(vexaCommandLBC);
+ZKT_ADAPTER_COMMAND(vexaCommandXx);
+#define ZKT_DECLARE_TEST_MODE(suffix, word, setting, branches) ZKT_ADAPTER_COMMAND(vexaCommand##suffix);
+IEEE_TEST_MODES(ZKT_DECLARE_TEST_MODE)
+#undef ZKT_DECLARE_TEST_MODE
 
 // The identity block ADD prints.
 class CAdapter;

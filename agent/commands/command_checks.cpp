@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "adapter_commands.h"
+#include "adapter_list.h"
 #include "adapter_selection.h"
 #include "io_controller.h"
 #include "online_help.h"
@@ -226,12 +227,11 @@ bool lookupAndCall(const char *name, vtclInterp *interp, int argc, char **argv, 
         const char *name;
         vtclCommandHandler function;  // null: the command is not built
     };
-    // T1 comes with the IEEE test-mode commands.
     static const Entry kTable[] = {
         {"vexaCommandInfoList", vexaCommandInfoList},
         {"vexaCommandH", vexaCommandH},
         {"vexaCommandHss", vexaCommandHss},
-        {"vexaCommandT1", nullptr},
+        {"vexaCommandT1", vexaCommandT1},
         {"", nullptr},
     };
     if (!name)
@@ -245,6 +245,15 @@ bool lookupAndCall(const char *name, vtclInterp *interp, int argc, char **argv, 
         }
     }
     return false;
+}
+
+CAdapter *CommandAdapter(int argc, char **argv, void *selector)
+{
+    const u32 handle = GetAdapterHandle(selector);
+    ActiveAdapterNode *node = GetAdapterNode(handle);
+    if (FoundError(argv, argc, handle, node, ""))
+        return nullptr;
+    return node->adapter;
 }
 
 int vexaCommandTemplateWithHardware(vtclInterp *, int argc, char **argv, void *selector)

@@ -16,6 +16,10 @@ struct vtclInterp;
 // text when it is empty), or too few parameters (also when status has all
 // bits set), reported with the command's help.
 bool FoundError(char **argv, int argc, u32 status, ActiveAdapterNode *node, const std::string &message);
+// The adapter of the command's selector after the common check; null when the
+// check reported something (or the node holds no adapter object).
+class CAdapter;
+CAdapter *CommandAdapter(int argc, char **argv, void *selector);
 // True (reported) when fewer parameters than the help table's minimum follow
 // the command word.
 bool FoundMinArgcError(char **argv, int argc);

@@ -38,17 +38,6 @@ const char *ValueOf(const char *word)
     return colon ? colon + 1 : "";
 }
 
-// The adapter of the command's selector, after the common check; null when
-// the check reported something.
-CAdapter *CheckedAdapter(int argc, char **argv, void *selector)
-{
-    const u32 handle = GetAdapterHandle(selector);
-    ActiveAdapterNode *node = GetAdapterNode(handle);
-    if (FoundError(argv, argc, handle, node, ""))
-        return nullptr;
-    return node->adapter;
-}
-
 // The adapter's SerDes object; without one the refusal is printed.
 HSS_Base *SerdesOf(CAdapter *adapter)
 {
@@ -61,7 +50,7 @@ HSS_Base *SerdesOf(CAdapter *adapter)
 // when something was reported.
 HSS_Base *CheckedSerdes(int argc, char **argv, void *selector)
 {
-    CAdapter *adapter = CheckedAdapter(argc, argv, selector);
+    CAdapter *adapter = CommandAdapter(argc, argv, selector);
     return adapter ? SerdesOf(adapter) : nullptr;
 }
 
@@ -208,7 +197,7 @@ void ParsePhyWord(CAdapter *adapter, const char *value)
 
 int vexaCommandHss(vtclInterp *, int argc, char **argv, void *selector)
 {
-    CAdapter *adapter = CheckedAdapter(argc, argv, selector);
+    CAdapter *adapter = CommandAdapter(argc, argv, selector);
     if (!adapter)
         return 0;
     HSS_Base *startHss = SerdesOf(adapter);
@@ -318,7 +307,7 @@ int vexaCommandPCIVOM(vtclInterp *, int argc, char **argv, void *selector)
 
 int vexaCommandGetRXStatus(vtclInterp *interp, int argc, char **argv, void *selector)
 {
-    CAdapter *adapter = CheckedAdapter(argc, argv, selector);
+    CAdapter *adapter = CommandAdapter(argc, argv, selector);
     if (!adapter)
         return 0;
     adapter->getLinkStatus();
@@ -373,7 +362,7 @@ int vexaCommandGetRXStatus(vtclInterp *interp, int argc, char **argv, void *sele
 
 int vexaCommandTTL(vtclInterp *, int argc, char **argv, void *selector)
 {
-    CAdapter *adapter = CheckedAdapter(argc, argv, selector);
+    CAdapter *adapter = CommandAdapter(argc, argv, selector);
     if (!adapter)
         return 0;
     u64 timeout = 5000;
@@ -396,7 +385,7 @@ int vexaCommandTTL(vtclInterp *, int argc, char **argv, void *selector)
 
 int vexaCommandEyeHeightMargining(vtclInterp *, int argc, char **argv, void *selector)
 {
-    CAdapter *adapter = CheckedAdapter(argc, argv, selector);
+    CAdapter *adapter = CommandAdapter(argc, argv, selector);
     if (!adapter)
         return 0;
     if (argc - 1 > 16) {

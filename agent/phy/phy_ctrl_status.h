@@ -1,7 +1,7 @@
 // PhyCtrlStatus: the SerDes control and status role of a PHY (SerDes
 // library binding, versions, sensors, eye capture, transmit equalisation,
 // polarity, firmware DFX lane commands, FEC, PCS and autonegotiation
-// status), with its defaults, and the transmit FFE coefficient record.
+// status), with its defaults.
 #ifndef AGENT_PHY_PHY_CTRL_STATUS_H
 #define AGENT_PHY_PHY_CTRL_STATUS_H
 
@@ -10,13 +10,7 @@
 #include <utility>
 
 #include "phy_component.h"
-
-// Transmit FFE coefficients: pre-cursor, main cursor, post-cursor, second
-// pre-cursor and one carried value.
-struct TXFFE_COEF {
-    u16 coef[5];
-};
-static_assert(sizeof(TXFFE_COEF) == 10, "five 16-bit coefficients");
+#include "tx_param_records.h"  // TXFFE_COEF
 
 #define NOT_IMPL ZEL_NOT_IMPLEMENTED
 // The operations after the virtual destructor, in slot order. "address" is a

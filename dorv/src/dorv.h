@@ -198,5 +198,6 @@ const char *_DorvLookupStatusCodeString(STATUS_CODE status, u32 *length);
 #include "dorv_register_tests.h"
 #include "dorv_packet.h"
 #include "dorv_traffic.h"
+#include "dorv_txrx_tests.h"
 
 #endif

@@ -184,10 +184,10 @@ u8 _DorvIsWorkerRunning(const DORV_WORKER *worker);
 void _DorvJoinWorker(DORV_WORKER *worker);
 
 /* ---- Feature helpers the loops call per packet ---- */
-/* Stand-ins while the VLAN and IPsec features are not built: each behaves as
- * its feature switched off (the flag word stays as it is, every packet
- * passes, no security association is chosen). The tuple packets, offload
- * packets and segmentation are the packet builder's (dorv_packet.h). */
+/* The VLAN tag of the next packet and the judging of a received one
+ * against the VLAN settings (dorvdiag_vlan_tests.cpp); the IPsec
+ * association of the next packet (dorvdiag_ipsec.cpp). The tuple packets,
+ * offload packets and segmentation are the packet builder's (dorv_packet.h). */
 STATUS_CODE _DorvSetVlanTxFlag(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *parameters, u32 *flag_word,
                                u32 *vlan_word);
 STATUS_CODE _DorvGetVlanResult(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *parameters, u32 flag_word,

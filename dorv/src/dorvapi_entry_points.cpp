@@ -25,14 +25,6 @@ template <auto Slot, typename... Args> STATUS_CODE Run(_ADAPTER_NODE *node, Args
     return status;
 }
 
-// A feature operation: (parameters, option, stop) with a private record.
-template <auto Slot, typename... More>
-STATUS_CODE RunFeature(_ADAPTER_NODE *node, void *option, _DORV_EVENT *stop, More... more)
-{
-    _DORV_TXRX_PARAMETERS parameters = {};
-    return Run<Slot>(node, &parameters, option, stop, more...);
-}
-
 // The preconfigured loopback tests refuse a missing stop word and one that
 // already asks to stop.
 bool PreconfiguredArgumentsBad(_ADAPTER_NODE *node, _DORV_EVENT *stop)
@@ -61,12 +53,6 @@ using T = _DORV_TEST_TABLE;
     {                                                                                                                  \
         return stop ? Run<&T::slot>(node, stop) : ZEL_INVALID_PARAMETER;                                               \
     }
-// Feature tests: (node, option, stop), some with the node once more.
-#define DORV_FEATURE_ENTRY(entry, slot, ...)                                                                           \
-    STATUS_CODE entry(_ADAPTER_NODE *node, void *option, _DORV_EVENT *stop)                                            \
-    {                                                                                                                  \
-        return RunFeature<&T::slot>(node, option, stop __VA_OPT__(, ) __VA_ARGS__);                                    \
-    }
 DORV_PLAIN_ENTRY(DorvTestPhyPowerDown, TestPhyPowerDown)
 DORV_PLAIN_ENTRY(DorvTestFanFailure, TestFanFailure)
 DORV_PLAIN_ENTRY(DorvTestOverheatingAlarms, TestOverheatingAlarms)
@@ -75,28 +61,7 @@ DORV_PLAIN_ENTRY(DorvPreconfiguredPeBasicTest, PreconfiguredPeBasicTest)
 DORV_STOP_ENTRY(DorvTestAutoload, TestAutoload)
 DORV_NEEDS_STOP_ENTRY(DorvTestIov, TestIov)
 
-DORV_FEATURE_ENTRY(DorvTestTxChecksumOffload, TestTxChecksumOffload)
-DORV_FEATURE_ENTRY(DorvTestRxChecksumOffload, TestRxChecksumOffload)
-DORV_FEATURE_ENTRY(DorvTestVlan, TestVlan)
-DORV_FEATURE_ENTRY(DorvTestPortVlan, TestPortVlan)
-DORV_FEATURE_ENTRY(DorvTestVMDqSupportInHw, TestVMDqSupportInHw, node)
-DORV_FEATURE_ENTRY(DorvTestNfsPacketIdentification, TestNfsPacketIdentification, node)
-DORV_FEATURE_ENTRY(DorvTestDceArbiters, TestDceArbiters, node)
-DORV_FEATURE_ENTRY(DorvTestMultipleRxQueues, TestMultipleRxQueues, node)
-DORV_FEATURE_ENTRY(DorvTestMacSecOffload, TestMacSecOffload)
-DORV_FEATURE_ENTRY(DorvTestIpSecOffload, TestIpSecOffload)
-DORV_FEATURE_ENTRY(DorvTestIpSecTsoOffload, TestIpSecTsoOffload)
-DORV_FEATURE_ENTRY(DorvTestTimeSyncOffload, TestTimeSyncOffload)
-DORV_FEATURE_ENTRY(DorvTestSctpTxCrcOffload, TestSctpTxCrcOffload)
-DORV_FEATURE_ENTRY(DorvTestSctpRxCrcOffload, TestSctpRxCrcOffload)
-DORV_FEATURE_ENTRY(DorvTestBcnTx, TestBcnTx)
-DORV_FEATURE_ENTRY(DorvTestFcoeTxRxFeatures, TestFcoeTxRxFeatures)
-DORV_FEATURE_ENTRY(DorvTestRss, TestRssOffload)
-DORV_FEATURE_ENTRY(DorvTestFlowDirectorOffload, TestFlowDirectorOffload)
-DORV_FEATURE_ENTRY(DorvTestNvgreFiltering, TestNvgreFiltering)
-DORV_FEATURE_ENTRY(DorvTestNvgreOffload, TestNvgreOffload)
-DORV_FEATURE_ENTRY(DorvTestVxlanFiltering, TestVxlanFiltering)
-DORV_FEATURE_ENTRY(DorvTestVxlanOffload, TestVxlanOffload)
+// The feature tests (option, stop) are in dorvapi_feature_entries.cpp.
 
 
 STATUS_CODE DorvTestForLink(_ADAPTER_NODE *node, _DORV_EVENT *stop)
@@ -141,23 +106,9 @@ STATUS_CODE DorvTestRscOffload(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DO
     return Run<&T::TestRscOffload>(node, &parameters, settings, stop);
 }
 
-STATUS_CODE DorvTestBcnRx(_ADAPTER_NODE *node, LINK_SETTINGS *, u32 filter_mode, _DORV_EVENT *stop)
-{
-    dorv::StoreStopWord(stop, 0);
-    _DORV_TXRX_PARAMETERS parameters = {};
-    return Run<&T::TestBcnRx>(node, &parameters, filter_mode, stop);
-}
-
 STATUS_CODE DorvTestLinkDisconnect(_ADAPTER_NODE *node, u8 flag)
 {
     return Run<&T::TestLinkDisconnect>(node, flag);
-}
-
-STATUS_CODE DorvTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_EVENT *stop)
-{
-    if (!stop)
-        return ZEL_INVALID_PARAMETER;
-    return RunFeature<&T::TestWakeUpFilters>(node, nullptr, stop, node);
 }
 
 STATUS_CODE DorvTestEee(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop)

@@ -21,6 +21,16 @@ constexpr u32 kTransmitMask = 0x18;
 constexpr u32 kErrorMask = 0x800000;
 inline constexpr u8 kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
+// The access layer's IPsec association record (56 bytes) as the library
+// reads and writes it: key (16 bytes), salt, the IPv4 destination (the last
+// word of the 16-byte address the module programs), SPI, protocol (0 AH, 1
+// and 2 ESP), the TCP sequence number and the sequence counter the packet
+// builder keeps, two flag bytes.
+namespace sa {
+constexpr u32 kSalt = 16, kDestination = 32, kSpi = 36, kProtocol = 40, kTcpSequence = 44, kSequence = 48,
+              kFlags = 52;
+}
+
 // Host-order fields inside headers (any alignment).
 inline u16 Get16(const u8 *p)
 {

@@ -33,9 +33,7 @@ constexpr u32 kTrailerIcv = 16;
 constexpr u32 kSegmentBufferBytes = 18252;
 constexpr u32 kMostSegments = 32;
 
-// The association record as the library reads it: SPI, destination, ESP
-// variant (0 AH), TCP sequence number, sequence number.
-constexpr u32 kSaSpi = 32, kSaDestination = 36, kSaVariant = 40, kSaTcpSequence = 44, kSaSequence = 48;
+
 
 // Layer-4 types of filter tables.
 enum : u32 { kTypeTcp = 0, kTypeUdp = 1, kTypeSctp = 2 };
@@ -359,26 +357,26 @@ u16 _DorvBuildIpSecPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters
                      : nullptr;
     if (!record)
         return 0; // no association to protect the packet with
-    const u32 sequence = Get32(sa + kSaSequence) + 1;
-    Put32(record + kSaSequence, sequence);
-    const u32 variant = Get32(sa + kSaVariant);
+    const u32 sequence = Get32(sa + sa::kSequence) + 1;
+    Put32(record + sa::kSequence, sequence);
+    const u32 variant = Get32(sa + sa::kProtocol);
 
     Stack stack(node, parameters);
     _DORV_PROTOCOL_INFO *upper = stack.Add(upper_kind ? upper_kind : DORV_HDR_TCP);
     Put16(upper->Header, 1025);
     Put16(upper->Header + 2, 23);
     if (upper->HeaderType == DORV_HDR_TCP) {
-        Put32(upper->Tcp.Header + 4, Get32(sa + kSaTcpSequence));
+        Put32(upper->Tcp.Header + 4, Get32(sa + sa::kTcpSequence));
         Put32(upper->Tcp.Header + 8, 45);
         if (mode & kIpSec)
             upper->Tcp.ChecksumMode = 2;
     }
     _DORV_PROTOCOL_INFO *ipsec = stack.Add(variant ? DORV_HDR_ESP : DORV_HDR_AH);
     const u32 spi_at = variant ? 0 : 4;
-    Put32(ipsec->Header + spi_at, Get32(sa + kSaSpi));
+    Put32(ipsec->Header + spi_at, Get32(sa + sa::kSpi));
     Put32(ipsec->Header + spi_at + 4, sequence);
     _DORV_PROTOCOL_INFO *ip = stack.Add(DORV_HDR_IPV4);
-    Put32(ip->IpV4.Header + 16, Get32(sa + kSaDestination));
+    Put32(ip->IpV4.Header + 16, Get32(sa + sa::kDestination));
     if (mode & kIpSec) {
         Put32(ip->IpV4.Header + 12, kOffloadSource);
         ip->IpV4.ComputeChecksum = 0;
@@ -399,7 +397,7 @@ u16 _DorvBuildIpSecPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters
     u32 length = DorvBuildProtocolPacket(node, parameters, user_data, user_data_length, buffer);
     if (length && upper->HeaderType == DORV_HDR_TCP) {
         const u32 tcp_at = 14 + ip->HeaderLength + ipsec->HeaderLength;
-        Put32(record + kSaTcpSequence, GetBe32(buffer + tcp_at + 4));
+        Put32(record + sa::kTcpSequence, GetBe32(buffer + tcp_at + 4));
     }
     if (!length || !(variant == 1 || variant == 2) || (mode & kIpSec))
         return static_cast<u16>(length);

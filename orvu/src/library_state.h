@@ -30,6 +30,9 @@ namespace orvu {
 
 // The installed back end.
 const ORVU_TERMINAL &Terminal();
+// The back end of this build (Linux or FreeBSD), used until another is
+// installed.
+const ORVU_TERMINAL *DefaultTerminal();
 // Whether standard output is a terminal, as the back end said at start-up
 // (asked once when start-up has not run).
 bool IsTerminal();

@@ -1,7 +1,7 @@
 /* The terminal back end of the console UI library: a small table of
  * operations (write, read key bytes, wait for input, size, modes) that the
- * library draws and reads keys through. The Linux back end is the default;
- * tests and other platforms install their own table. */
+ * library draws and reads keys through. The back end of the build (Linux, or
+ * FreeBSD in the tool's build) is the default; tests install their own. */
 #ifndef ORVU_TERMINAL_H
 #define ORVU_TERMINAL_H
 
@@ -35,7 +35,7 @@ typedef struct _ORVU_TERMINAL {
 /* The Linux back end over standard input and output. */
 ORVU_API const ORVU_TERMINAL *OrvuGetLinuxTerminal(void);
 
-/* Installs a back end (null: the Linux one); done before start-up. */
+/* Installs a back end (null: the one of this build); done before start-up. */
 ORVU_API void OrvuSetTerminal(const ORVU_TERMINAL *terminal);
 ORVU_API const ORVU_TERMINAL *OrvuGetTerminal(void);
 

@@ -94,7 +94,7 @@ char LineDrawingLetter(u8 c)
 
 const ORVU_TERMINAL &Terminal()
 {
-    return g_terminal ? *g_terminal : *OrvuGetLinuxTerminal();
+    return g_terminal ? *g_terminal : *DefaultTerminal();
 }
 
 bool IsTerminal()

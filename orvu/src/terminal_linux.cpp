@@ -4,14 +4,13 @@
 // put back at every exit: the library's shut-down, a normal process exit, and
 // the signals that end the program.
 #include <errno.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "library_state.h"
+#include "posix_io.h"
 #include "zel_os.h"
 
 namespace {
@@ -122,73 +121,22 @@ STATUS_CODE LinuxRestoreModes(void *)
     return tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes) == 0 ? ORVU_SUCCESS : ORVU_DEVICE_ERROR;
 }
 
-STATUS_CODE LinuxWrite(void *, const char *bytes, u32 count)
-{
-    while (count > 0) {
-        const ssize_t written = write(STDOUT_FILENO, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return ORVU_DEVICE_ERROR;
-        }
-        bytes += written;
-        count -= (u32)written;
-    }
-    return ORVU_SUCCESS;
-}
-
-bool InputHungUp()
-{
-    struct pollfd descriptor = {STDIN_FILENO, POLLIN, 0};
-    return poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) &&
-           !(descriptor.revents & POLLIN);
-}
-
-s32 LinuxRead(void *, u8 *buffer, u32 size)
-{
-    for (;;) {
-        const ssize_t count = read(STDIN_FILENO, buffer, size);
-        if (count > 0)
-            return (s32)count;
-        if (count == 0)
-            return InputHungUp() ? -1 : 0;
-        if (errno == EINTR)
-            continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
-    }
-}
-
-s32 LinuxWaitForInput(void *, u32 timeout_ms)
-{
-    struct pollfd descriptor = {STDIN_FILENO, POLLIN, 0};
-    const int ready = poll(&descriptor, 1, (int)timeout_ms);
-    if (ready < 0)
-        return errno == EINTR ? 0 : -1;
-    if (ready == 0)
-        return 0;
-    if (descriptor.revents & POLLIN)
-        return 1;
-    return -1;
-}
-
-STATUS_CODE LinuxGetSize(void *, u16 *rows, u16 *columns)
-{
-    struct winsize size = {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 && ioctl(STDIN_FILENO, TIOCGWINSZ, &size) != 0)
-        return ORVU_DEVICE_ERROR;
-    *rows = size.ws_row;
-    *columns = size.ws_col;
-    return ORVU_SUCCESS;
-}
-
 STATUS_CODE LinuxClear(void *)
 {
     return _ZelClearScreen();
 }
 
 const ORVU_TERMINAL kLinuxTerminal = {
-    nullptr,       LinuxIsTerminal,   LinuxSaveModes, LinuxSetRawModes, LinuxRestoreModes, LinuxWrite,
-    LinuxRead,     LinuxWaitForInput, LinuxGetSize,   LinuxClear,
+    nullptr,
+    LinuxIsTerminal,
+    LinuxSaveModes,
+    LinuxSetRawModes,
+    LinuxRestoreModes,
+    orvu::posix::TerminalWrite,
+    orvu::posix::TerminalRead,
+    orvu::posix::TerminalWaitForInput,
+    orvu::posix::TerminalGetSize,
+    LinuxClear,
 };
 
 // Ctrl-Break signals: interrupt, abort and trap.
@@ -205,9 +153,12 @@ void BreakSignalHandler(int signal_number, siginfo_t *info, void *)
 
 } // namespace
 
-volatile u8 Global_CtrlBreakPressed;
-
 const ORVU_TERMINAL *OrvuGetLinuxTerminal(void)
+{
+    return &kLinuxTerminal;
+}
+
+const ORVU_TERMINAL *orvu::DefaultTerminal()
 {
     return &kLinuxTerminal;
 }
@@ -231,32 +182,8 @@ void OrvuEnableOrvuCtrlBreakHandling(u8 enable)
 
 void OrvuControlBreakHandler(int)
 {
-    // The handler stays installed (re-arming clears the flag), then the flag is set.
+    // The handler stays installed (re-arming clears the flag), then the flag is
+    // set.
     Global_CtrlBreakPressed = 0;
     Global_CtrlBreakPressed = 1;
-}
-
-u8 OrvuWasCtrlBreakPressed(void)
-{
-    return Global_CtrlBreakPressed;
-}
-
-void OrvuResetCtrlBreak(void)
-{
-    Global_CtrlBreakPressed = 0;
-}
-
-void _OrvuSetTerminalModesNonBlocking(void)
-{
-    const ORVU_TERMINAL &terminal = orvu::Terminal();
-    if (terminal.SetRawModes)
-        terminal.SetRawModes(terminal.Context, Global_InitializeGraphics);
-}
-
-void _OrvuRestoreTerminalModes(void)
-{
-    orvu::FlushOutput();
-    const ORVU_TERMINAL &terminal = orvu::Terminal();
-    if (terminal.RestoreModes)
-        terminal.RestoreModes(terminal.Context);
 }

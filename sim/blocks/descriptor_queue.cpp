@@ -2,6 +2,8 @@
 // flag checks, write-back, head movement and events on the receive ring.
 #include "sim/blocks/descriptor_queue.h"
 
+#include <stdio.h>
+
 #include "sim/blocks/register_file.h"
 #include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
@@ -63,11 +65,31 @@ void DescriptorQueueEngine::Process()
                 }
             }
         }
+        std::optional<QueueFault> fault;
+        if (faults_ && !refused && delayed_slot_ != (int)head)
+            fault = faults_->Take(DescGet16(desc, 2));
+        delayed_slot_ = -1;
+        using Kind = QueueFault::Kind;
+        if (fault && fault->kind == Kind::Delay && clock_) {
+            delayed_slot_ = (int)head;
+            clock_->ScheduleAfter(fault->delay_ns, [this] { Process(); });
+            return;
+        }
         Outcome outcome = Outcome::Complete;
         if (refused)
             DescPut16(desc, 6, refused);
+        else if (fault && fault->kind == Kind::ReturnCode)
+            DescPut16(desc, 6, fault->return_code);
+        else if (fault && fault->kind == Kind::NoWriteBack)
+            outcome = Outcome::NoWriteBack;
         else
             outcome = handler_(desc, buffer);
+        if (fault && fault->kind == Kind::ChangedOpcode)
+            DescPut16(desc, 2, (u16)(DescGet16(desc, 2) + 1));
+        if (fault && fault->kind == Kind::LongDatalen)
+            DescPut16(desc, 4, fault->datalen);
+        if (fault && fault->kind == Kind::HeadBeyondRing && outcome == Outcome::Complete)
+            outcome = Outcome::HeadOutOfRange;
         if (outcome == Outcome::NoWriteBack) {
             log_.push_back(entry);
             return;
@@ -100,6 +122,30 @@ void DescriptorQueueEngine::Process()
     }
 }
 
+DescriptorQueueEngine::Outcome DescriptorQueueEngine::Carry(QueueDescriptor &desc, std::vector<u8> &buffer)
+{
+    LogEntry entry;
+    entry.written = desc;
+    const u16 flags = DescGet16(desc, 0);
+    if (flags & kFlagRd)
+        entry.buffer_in = buffer;
+    const Outcome outcome = handler_(desc, buffer);
+    if (outcome == Outcome::NoWriteBack || outcome == Outcome::Critical) {
+        log_.push_back(entry);
+        return outcome;
+    }
+    u16 answered_flags = (u16)(DescGet16(desc, 0) | kFlagDd | kFlagCmp);
+    if (DescGet16(desc, 6))
+        answered_flags |= kFlagErr;
+    DescPut16(desc, 0, answered_flags);
+    if ((flags & kFlagBuf) && (!(flags & kFlagRd) || buffer != entry.buffer_in))
+        entry.buffer_out = buffer;
+    entry.write_back = desc;
+    entry.answered = true;
+    log_.push_back(entry);
+    return outcome;
+}
+
 bool DescriptorQueueEngine::PostEvent(const QueueDescriptor &event, const std::vector<u8> &payload, u16 datalen)
 {
     const u32 len = registers_->Peek(receive_.len);
@@ -127,6 +173,32 @@ bool DescriptorQueueEngine::PostEvent(const QueueDescriptor &event, const std::v
     memory_->Write(slot, desc.data(), 32);
     registers_->Poke(receive_.head, (head + 1) % count);
     return true;
+}
+
+bool WriteQueueLog(const std::string &path, const std::vector<DescriptorQueueEngine::LogEntry> &entries,
+                   const std::vector<u32> *channels)
+{
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    auto put32 = [file](u32 value) {
+        const u8 bytes[4] = {(u8)value, (u8)(value >> 8), (u8)(value >> 16), (u8)(value >> 24)};
+        fwrite(bytes, 1, 4, file);
+    };
+    auto put_bytes = [&](const std::vector<u8> &bytes) {
+        put32((u32)bytes.size());
+        if (!bytes.empty())
+            fwrite(bytes.data(), 1, bytes.size(), file);
+    };
+    for (size_t i = 0; i < entries.size(); i++) {
+        if (channels)
+            put32(i < channels->size() ? (*channels)[i] : 0);
+        fwrite(entries[i].written.data(), 1, 32, file);
+        fwrite(entries[i].write_back.data(), 1, 32, file);
+        put_bytes(entries[i].buffer_in);
+        put_bytes(entries[i].buffer_out);
+    }
+    return fclose(file) == 0;
 }
 
 } // namespace zkt::sim

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/blocks/queue_faults.h"
 #include "zel_types.h"
 
 namespace zkt::sim {
@@ -76,6 +77,9 @@ public:
 
     void Install(RegisterFile *registers, PhysicalMemory *memory, VirtualClock *clock, const RingRegisters &send,
                  const RingRegisters &receive, Handler handler);
+    // Faults armed per opcode (a return code, a delay, no write-back, a
+    // changed opcode, the head beyond the ring); none when null.
+    void SetFaults(QueueFaults *faults) { faults_ = faults; }
     // Virtual time between the doorbell and the answers.
     void SetAnswerDelayNs(u64 nanoseconds) { delay_ns_ = nanoseconds; }
     // Places an event in the next posted receive buffer; datalen is what the
@@ -86,6 +90,11 @@ public:
     {
         return PostEvent(desc, payload, (u16)payload.size());
     }
+
+    // One command that reached the peer another way (an OS driver passing it
+    // on): answered like a ring command and logged with them. The buffer
+    // holds the host's bytes and comes back with the answer's.
+    Outcome Carry(QueueDescriptor &desc, std::vector<u8> &buffer);
 
     const std::vector<LogEntry> &log() const { return log_; }
     void ClearLog() { log_.clear(); }
@@ -102,8 +111,17 @@ private:
     RingRegisters receive_;
     Handler handler_;
     u64 delay_ns_ = 0;
+    QueueFaults *faults_ = nullptr;
+    int delayed_slot_ = -1; // the slot whose armed delay already ran
     std::vector<LogEntry> log_;
 };
+
+// Writes a log for an outside decoder: per entry (after its channel as a
+// u32 when channels are given) the written and answered descriptors (32
+// bytes each), then the buffer in and the buffer out, each as a u32 length
+// and its bytes.
+bool WriteQueueLog(const std::string &path, const std::vector<DescriptorQueueEngine::LogEntry> &entries,
+                   const std::vector<u32> *channels = nullptr);
 
 } // namespace zkt::sim
 

@@ -16,6 +16,7 @@ constexpr u16 kIpv6Type = 0x86DD;
 constexpr u8 kTcp = 6;
 constexpr u8 kUdp = 17;
 constexpr u8 kSctp = 132;
+constexpr u8 kAh = 51;
 
 u16 Get16(const Frame &f, size_t at)
 {
@@ -195,6 +196,15 @@ FrameLayout ReadLayout(const Frame &f, u32 mac_length, u32 ip_length)
         if (layout.ip_offset + 20 > f.size() || layout.ip_length < 20)
             return layout;
         layout.protocol = f[layout.ip_offset + 9];
+        const u32 header = (u32)(f[layout.ip_offset] & 0xF) * 4;
+        const u32 ah_at = layout.ip_offset + header;
+        if (layout.protocol == kAh && header >= 20 && ah_at + 12 <= f.size()) {
+            // The authentication header is walked over: its own length
+            // field, whatever length the caller counted as IP header.
+            layout.ip_length = header;
+            layout.ah_length = (u32)(f[ah_at + 1] + 2) * 4;
+            layout.protocol = f[ah_at];
+        }
     } else if (version == 6 && (type == kIpv6Type || mac_length)) {
         layout.ip_version = 6;
         layout.ip_length = ip_length ? ip_length : 40;
@@ -204,7 +214,7 @@ FrameLayout ReadLayout(const Frame &f, u32 mac_length, u32 ip_length)
     } else {
         return layout;
     }
-    layout.l4_offset = layout.ip_offset + layout.ip_length;
+    layout.l4_offset = layout.ip_offset + layout.ip_length + layout.ah_length;
     if (layout.protocol == kTcp && layout.l4_offset + 20 <= f.size())
         layout.l4_length = (u32)(f[layout.l4_offset + 12] >> 4) * 4;
     else if (layout.protocol == kUdp && layout.l4_offset + 8 <= f.size())
@@ -254,8 +264,17 @@ std::vector<Frame> ApplyTxOffload(const Frame &frame, const TxOffload &offload)
         out.insert(out.end(), frame.begin() + headers + done, frame.begin() + headers + done + chunk);
         const bool last = done + chunk >= payload;
         if (layout.ip_version == 4) {
-            Put16(out, layout.ip_offset + 2, (u16)(layout.ip_length + l4_length + chunk));
+            Put16(out, layout.ip_offset + 2, (u16)(layout.ip_length + layout.ah_length + l4_length + chunk));
             Put16(out, layout.ip_offset + 4, (u16)(first_id + index));
+            if (layout.ah_length >= 20) {
+                // Each segment counts the AH sequence number and the 64-bit
+                // value behind it up by one.
+                const u32 ah = layout.ip_offset + layout.ip_length;
+                Put32(out, ah + 8, Get32(frame, ah + 8) + index);
+                const u64 value = ((u64)Get32(frame, ah + 12) << 32 | Get32(frame, ah + 16)) + index;
+                Put32(out, ah + 12, (u32)(value >> 32));
+                Put32(out, ah + 16, (u32)value);
+            }
         } else {
             Put16(out, layout.ip_offset + 4, (u16)(layout.ip_length - 40 + l4_length + chunk));
         }

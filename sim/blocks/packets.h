@@ -43,7 +43,8 @@ struct FrameLayout {
     u32 ip_offset = 0;
     u32 ip_length = 0;  // IP header length
     int ip_version = 0; // 4, 6 or 0 when not IP
-    u8 protocol = 0;    // 6 TCP, 17 UDP
+    u8 protocol = 0;    // 6 TCP, 17 UDP (behind an AH header, the one it names)
+    u32 ah_length = 0;  // an IPv4 authentication header between IP and layer 4
     u32 l4_offset = 0;
     u32 l4_length = 0; // TCP header length; 8 for UDP
 };

@@ -3,6 +3,8 @@
 // register access and the knobs that make commands fail.
 #include "sim/brenmoor/brenmoor_firmware.h"
 
+#include <errno.h>
+
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -130,10 +132,10 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
         rc = Semaphore(queue, desc, false);
         break;
     case 0x000A:
-        rc = Capabilities(desc, buffer, function_caps);
+        rc = AnswerCapabilities(desc, buffer, function_caps);
         break;
     case 0x000B:
-        rc = Capabilities(desc, buffer, device_caps);
+        rc = AnswerCapabilities(desc, buffer, device_caps);
         break;
     case 0x0107:
         if (buffer.size() < 24) {
@@ -222,29 +224,6 @@ u8 BrenmoorFirmware::Semaphore(int queue, QueueDescriptor &desc, bool request)
     return kRcOk;
 }
 
-u8 BrenmoorFirmware::Capabilities(QueueDescriptor &desc, std::vector<u8> &buffer,
-                                  const std::vector<BrenmoorCapability> &list)
-{
-    const u32 needed = (u32)list.size() * 32;
-    DescPut32(desc, 20, (u32)list.size());
-    if (buffer.size() < needed) {
-        DescPut16(desc, 4, (u16)needed);
-        return kRcEnomem;
-    }
-    std::fill(buffer.begin(), buffer.end(), 0);
-    for (size_t i = 0; i < list.size(); i++) {
-        QueueDescriptor element{};
-        DescPut16(element, 0, list[i].id);
-        element[2] = list[i].major_rev;
-        DescPut32(element, 4, list[i].number);
-        DescPut32(element, 8, list[i].logical_id);
-        DescPut32(element, 12, list[i].phys_id);
-        std::copy(element.begin(), element.end(), buffer.begin() + (long)(i * 32));
-    }
-    DescPut16(desc, 4, (u16)needed);
-    return kRcOk;
-}
-
 bool BrenmoorFirmware::ModuleBase(u8 module, u32 *base_bytes) const
 {
     if (module == 0) {
@@ -254,7 +233,8 @@ bool BrenmoorFirmware::ModuleBase(u8 module, u32 *base_bytes) const
     const u16 pointer = nvm.words[module];
     if (pointer == 0xFFFF || pointer == 0x7FFF)
         return false;
-    *base_bytes = (u32)pointer * 2;
+    // Bit 15 counts 4 KiB sectors, else the pointer is a word offset.
+    *base_bytes = pointer & 0x8000 ? (u32)(pointer & 0x7FFF) << 12 : (u32)pointer * 2;
     return true;
 }
 
@@ -291,19 +271,82 @@ u8 BrenmoorFirmware::Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buff
     }
     if (opcode == 0x0703 && buffer.size() < length)
         return kRcEinval;
+    if (opcode == 0x0703 && nvm.TouchesReadOnly(start, length))
+        return kRcEperm;
     // The first generation knows no preservation of settings in an update.
     if (opcode == 0x0703 && mac_generation == 1 && (desc[16] & 0x06))
         return kRcEinval;
     for (u32 i = 0; i < length; i++)
         put_byte(start + i, opcode == 0x0702 ? 0xFF : buffer[i]);
-    if (events_) {
+    if (events_ && !nvm_events_dropped_) {
         QueueDescriptor event{};
         DescPut16(event, 2, opcode);
         for (unsigned i = 16; i < 24; i++)
             event[i] = desc[i];
+        event[17] = FpaPointer(desc[17]);
         events_(queue, event);
     }
+    if (opcode == 0x0703 && desc[17] == kEmpPointerWord && (desc[16] & 1) && emp_reset_)
+        emp_reset_();
     return kRcOk;
+}
+
+u8 BrenmoorFirmware::FpaPointer(u8 pointer)
+{
+    // The flash areas the modules are written through: the firmware reports
+    // the area's pointer word in its completion event.
+    struct Area {
+        u8 area;
+        u8 modules[10];
+    };
+    static constexpr Area kAreas[] = {{70, {3, 4, 9, 14, 15, 61, 83, 84, 86, 87}},
+                                      {64, {5, 11, 12}},
+                                      {68, {77, 79}},
+                                      {80, {82}}};
+    for (const Area &area : kAreas)
+        for (u8 module : area.modules)
+            if (module && module == pointer)
+                return area.area;
+    return pointer;
+}
+
+void BrenmoorFirmware::TakeImageVersion()
+{
+    u32 base = 0;
+    if (!ModuleBase(kEmpPointerWord, &base) || base + 972 > nvm.words.size() * 2)
+        return;
+    fw_major = nvm.words[(base + 968) / 2];
+    fw_minor = nvm.words[(base + 970) / 2];
+}
+
+int BrenmoorFirmware::DriverNvm(u8 module, u32 offset, u8 *data, u32 length, bool write, bool erase, bool checksum)
+{
+    if (checksum) {
+        BrenmoorNvm::FixChecksum(nvm.words, sr_words);
+        return 0;
+    }
+    u32 base = 0;
+    if (!ModuleBase(module, &base))
+        return EINVAL;
+    if (erase)
+        length *= 4096; // an erase counts 4 KiB sectors
+    const u32 start = base + offset;
+    if ((u64)start + length > (u64)nvm.words.size() * 2)
+        return EINVAL;
+    if ((write || erase) && nvm.TouchesReadOnly(start & ~0xFFFu, ((start + length + 0xFFF) & ~0xFFFu) - (start & ~0xFFFu)) &&
+        (length > 2 || nvm.TouchesReadOnly(start, length)))
+        return EACCES; // a page that holds a read-only word
+    for (u32 i = 0; i < length; i++) {
+        u16 &word = nvm.words[(start + i) / 2];
+        const unsigned shift = 8 * ((start + i) % 2);
+        if (erase || write) {
+            const u8 value = erase ? 0xFF : data[i];
+            word = (u16)((word & ~(0xFF << shift)) | value << shift);
+        } else {
+            data[i] = (u8)(word >> shift);
+        }
+    }
+    return 0;
 }
 
 u8 BrenmoorFirmware::Alternate(QueueDescriptor &desc, std::vector<u8> &buffer)

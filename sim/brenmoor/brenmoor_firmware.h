@@ -10,7 +10,10 @@
 // PXE mode (0x0110), NVM read, erase, update and rearrange, configuration,
 // progress, rollback revision and OEM post-update (0x0701-0x0707, 0x0720;
 // erase and update need the semaphore, a read is refused while another set
-// holds it; erase and update post completion events 0x0702/0x0703 with
+// holds it; erase and update post completion events 0x0702/0x0703 with the
+// pointer word of the flash area written through (FPA), and the last page of
+// the EMP image module (pointer word 11) resets the firmware into the new
+// image; completion events with
 // module, offset and length), alternate RAM (0x0900-0x0906, 64 dwords a PF), debug register
 // read, write, modify and dump (0xFF03, 0xFF04, 0xFF07, 0xFF08), the PHY and
 // link commands of the port (sim/brenmoor/brenmoor_port.h) and the switch and
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "sim/blocks/descriptor_queue.h"
+#include "sim/blocks/firmware_capabilities.h"
 #include "sim/brenmoor/brenmoor_nvm.h"
 #include "sim/brenmoor/brenmoor_port.h"
 #include "sim/brenmoor/brenmoor_switch.h"
@@ -38,13 +42,7 @@ namespace zkt::sim {
 
 class VirtualClock;
 
-struct BrenmoorCapability {
-    u16 id = 0;
-    u8 major_rev = 1;
-    u32 number = 0;
-    u32 logical_id = 0;
-    u32 phys_id = 0;
-};
+using BrenmoorCapability = FirmwareCapability;
 
 class BrenmoorFirmware {
 public:
@@ -82,12 +80,27 @@ public:
     // The command handler of one register set's engine.
     DescriptorQueueEngine::Outcome Answer(int queue, QueueDescriptor &desc, std::vector<u8> &buffer);
     void SetEventSink(std::function<void(int queue, const QueueDescriptor &)> sink) { events_ = std::move(sink); }
+    // Called when the last page of the EMP image module was written: the
+    // firmware resets into the new image.
+    void SetEmpReset(std::function<void()> reset) { emp_reset_ = std::move(reset); }
+    // The version word of the EMP image (byte 968 of the module at pointer
+    // word 11, its halves swapped) as the firmware's major and minor.
+    void TakeImageVersion();
+
+    // An NVM request of the OS network driver: a read, a write (refused with
+    // EACCES on a page holding a read-only word), an erase (of length 4 KiB
+    // sectors) or the checksum
+    // update, on the module whose pointer word is given (0 the shadow RAM);
+    // 0 or an OS error number.
+    int DriverNvm(u8 module, u32 offset, u8 *data, u32 length, bool write, bool erase, bool checksum);
 
     // Knobs.
     void SetReturnCode(u16 opcode, u16 code, int times = 1) { return_codes_[opcode] = {code, times}; }
     // The command is carried out and its answer written, then fails with code.
     void SetReturnCodeAfterAnswer(u16 opcode, u16 code, int times = 1) { late_codes_[opcode] = {code, times}; }
     void SwallowCommands(int count) { swallow_ = count; }
+    // NVM erases and updates raise no completion event.
+    void SetNvmEventsDropped(bool dropped) { nvm_events_dropped_ = dropped; }
     void SetCriticalError(u16 opcode, int times) { critical_[opcode] = times; }
     void MoveHeadOutOfRange(int count) { head_out_of_range_ = count; }
     // The NVM semaphore held by a register set (-1: nobody) for this long.
@@ -101,16 +114,18 @@ public:
 private:
     u8 Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 Semaphore(int queue, QueueDescriptor &desc, bool request);
-    u8 Capabilities(QueueDescriptor &desc, std::vector<u8> &buffer, const std::vector<BrenmoorCapability> &list);
     u8 Alternate(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 Debug(QueueDescriptor &desc, std::vector<u8> &buffer);
     bool ModuleBase(u8 module, u32 *base_bytes) const;
+    static u8 FpaPointer(u8 pointer);
+    static constexpr u8 kEmpPointerWord = 11;
     u64 NowMs() const;
 
     VirtualClock *clock_ = nullptr;
     std::function<u32(u32)> read_register_;
     std::function<void(u32, u32)> write_register_;
     std::function<void(int, const QueueDescriptor &)> events_;
+    std::function<void()> emp_reset_;
     struct Code {
         u16 code;
         int times;
@@ -120,6 +135,7 @@ private:
     int link_event_queue_ = kPfQueue;
     std::map<u16, int> critical_;
     int swallow_ = 0;
+    bool nvm_events_dropped_ = false;
     int head_out_of_range_ = 0;
     int owner_ = -1;
     u64 owner_until_ms_ = 0;

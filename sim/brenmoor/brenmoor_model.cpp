@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "sim/core/model_settings.h"
@@ -26,56 +27,14 @@ constexpr RingRegisters kReceive[BrenmoorFirmware::kQueueCount] = {
 
 constexpr u32 kSrctlDone = 0x80000000u, kSrctlStart = 0x40000000u;
 
-bool ParseVersion(const std::string &text, u16 *major, u16 *minor)
-{
-    const size_t dot = text.find('.');
-    unsigned long a = 0, b = 0;
-    if (dot == std::string::npos || !ParseSettingNumber(text.substr(0, dot), 0xFFFF, &a) ||
-        !ParseSettingNumber(text.substr(dot + 1), 0xFFFF, &b))
-        return false;
-    *major = (u16)a;
-    *minor = (u16)b;
-    return true;
-}
-
-bool ParseCapability(const std::string &text, std::string *lists, BrenmoorCapability *cap)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t colon = text.find(':', start);
-        parts.push_back(text.substr(start, colon - start));
-        if (colon == std::string::npos)
-            break;
-        start = colon + 1;
-    }
-    unsigned long id = 0, number = 0, logical = 0, physical = 0;
-    if (parts.size() != 5 || (parts[0] != "dev" && parts[0] != "func" && parts[0] != "both") ||
-        !ParseSettingNumber(parts[1], 0xFFFF, &id) || !ParseSettingNumber(parts[2], 0xFFFFFFFFul, &number) ||
-        !ParseSettingNumber(parts[3], 0xFFFFFFFFul, &logical) || !ParseSettingNumber(parts[4], 0xFFFFFFFFul, &physical))
-        return false;
-    *lists = parts[0];
-    cap->id = (u16)id;
-    cap->number = (u32)number;
-    cap->logical_id = (u32)logical;
-    cap->phys_id = (u32)physical;
-    return true;
-}
-
-void Override(std::vector<BrenmoorCapability> *list, const BrenmoorCapability &cap)
-{
-    for (BrenmoorCapability &have : *list) {
-        if (have.id == cap.id) {
-            have = cap;
-            return;
-        }
-    }
-    list->push_back(cap);
-}
-
 } // namespace
 
-BrenmoorModel::BrenmoorModel() = default;
+BrenmoorModel::BrenmoorModel()
+    : window_(
+          0x400000u, [this](u32 reg) { return registers().Read32(reg); },
+          [this](u32 reg, u32 value) { registers().Write32(reg, value); })
+{
+}
 
 std::vector<std::string> BrenmoorModel::Settings() const
 {
@@ -99,10 +58,10 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
             return RefuseSetting(error, "mac-generation is 1 or 2");
         firmware_.mac_generation = (u32)number;
     } else if (key == "firmware-version") {
-        if (!ParseVersion(value, &firmware_.fw_major, &firmware_.fw_minor))
+        if (!ParseVersionSetting(value, &firmware_.fw_major, &firmware_.fw_minor))
             return RefuseSetting(error, "firmware-version is major.minor");
     } else if (key == "api-version") {
-        if (!ParseVersion(value, &firmware_.api_major, &firmware_.api_minor))
+        if (!ParseVersionSetting(value, &firmware_.api_major, &firmware_.api_minor))
             return RefuseSetting(error, "api-version is major.minor");
     } else if (key == "firmware-build") {
         if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
@@ -138,15 +97,46 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (value != "yes" && value != "no")
             return RefuseSetting(error, "nvm-blank is yes or no");
         blank_ = value == "yes";
+    } else if (key == "config-window") {
+        if (value != "yes" && value != "no")
+            return RefuseSetting(error, "config-window is yes or no");
+        window_.enabled = value == "yes";
+    } else if (key == "read-only-word") {
+        if (!ParseSettingNumber(value, BrenmoorNvm::kFlashWords - 1, &number))
+            return RefuseSetting(error, "read-only-word is a flash word");
+        firmware_.nvm.read_only.insert((u32)number);
+    } else if (key == "flash-size") {
+        // The part and the ID the chip tables know it by.
+        struct Part {
+            const char *name;
+            u32 words;
+            u16 id;
+        };
+        static constexpr Part kParts[] = {{"128K", BrenmoorNvm::kFlashWords, 0},
+                                          {"2M", 0x100000, 0xC224},
+                                          {"4M", 0x200000, 0x20BA},
+                                          {"8M", 0x400000, 0x20BB}};
+        const Part *part = nullptr;
+        for (const Part &candidate : kParts)
+            if (value == candidate.name)
+                part = &candidate;
+        if (!part)
+            return RefuseSetting(error, "flash-size is 128K, 2M, 4M or 8M");
+        flash_words_ = part->words;
+        flash_id_ = part->id;
+    } else if (key == "queue-owner") {
+        if (value != "none" && value != "main" && value != "tools")
+            return RefuseSetting(error, "queue-owner is none, main or tools");
+        queue_owner_ = value == "main"    ? BrenmoorFirmware::kPfQueue
+                       : value == "tools" ? BrenmoorFirmware::kToolsQueue
+                                          : -1;
+    } else if (key == "admin-log") {
+        if (value.empty())
+            return RefuseSetting(error, "admin-log is a file");
+        admin_log_ = value;
     } else if (key == "capability") {
-        std::string lists;
-        BrenmoorCapability cap;
-        if (!ParseCapability(value, &lists, &cap))
+        if (!ApplyCapabilitySetting(value, &firmware_.device_caps, &firmware_.function_caps))
             return RefuseSetting(error, "capability is dev|func|both:id:number:logical:physical");
-        if (lists != "func")
-            Override(&firmware_.device_caps, cap);
-        if (lists != "dev")
-            Override(&firmware_.function_caps, cap);
     } else if (!ConfigurePort(key, value, error)) {
         return false;
     }
@@ -196,6 +186,8 @@ bool BrenmoorModel::ConfigurePort(const std::string &key, const std::string &val
 void BrenmoorModel::Attach(const DeviceHost &host)
 {
     RegisterFileModel::Attach(host);
+    if (firmware_.nvm.words.size() < flash_words_)
+        firmware_.nvm.words.resize(flash_words_, 0xFFFF);
     firmware_.SetClock(host.clock);
     InstallRegisters();
     RegisterFile *file = Bar(0);
@@ -204,11 +196,27 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     mdio_.Install(file, host.clock);
     firmware_.port.mdio = &mdio_;
     file->Poke(kMdioSelect + 4 * mdio_.interface, (u32)mdio_.phy_address << (5 * (port_ + 1)));
-    firmware_.SetEventSink([this](int which, const QueueDescriptor &event) { engines_[which].PostEvent(event, {}); });
+    firmware_.SetEmpReset([this] {
+        // A firmware reset into the new image, once the answer went out.
+        registers().Write32(kRtrig, 4);
+        firmware_.TakeImageVersion();
+        firmware_.HoldNvm(-1, 0); // the reset ends every NVM ownership
+    });
+    firmware_.SetEventSink([this](int which, const QueueDescriptor &event) {
+        if (from_driver_)
+            driver_events_.push_back(event);
+        else
+            engines_[which].PostEvent(event, {});
+    });
     for (int i = 0; i < BrenmoorFirmware::kQueueCount; i++) {
         engines_[i].Install(file, host.memory, host.clock, kSend[i], kReceive[i],
                             [this, i](QueueDescriptor &desc, std::vector<u8> &buffer) {
-                                return firmware_.Answer(i, desc, buffer);
+                                const u16 opcode = DescGet16(desc, 2);
+                                const auto outcome = firmware_.Answer(i, desc, buffer);
+                                char line[64];
+                                snprintf(line, sizeof(line), "%d 0x%04x 0x%x", i, opcode, DescGet16(desc, 6));
+                                LogLine(line);
+                                return outcome;
                             });
     }
 }
@@ -229,14 +237,23 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kSrctl, kSrctlDone);
     r.Poke(kPfCount, 4);
     r.Poke(kFdSize, 8192); // filter space of the function (low 16 bits)
+    r.Poke(kFlashId, (u16)(flash_id_ << 8 | flash_id_ >> 8));
+    r.Poke(kFlashBar, 0); // the flash is not exposed in the register BAR
+    if (queue_owner_ >= 0) {
+        r.Poke(kSend[queue_owner_].bal, kForeignRingBase);
+        r.Poke(kSend[queue_owner_].bah, 0);
+        r.Poke(kSend[queue_owner_].len, 0x80000000u | 32);
+    }
     RegisterSpec pf_reset;
     pf_reset.offset = kPfReset;
     pf_reset.self_clear = 0x1;
     pf_reset.self_clear_ns = 1000000;
     r.Define(pf_reset, nullptr);
     r.OnWrite(kPfReset, [this](u64, u32, u32 after) {
-        if (after & 0x1)
+        if (after & 0x1) {
             pf_resets_++;
+            LogLine("pf-reset");
+        }
         if ((after & 0x1) && pf_reset_global_ns_) {
             StartGlobalReset(pf_reset_global_ns_);
             pf_reset_global_ns_ = 0;
@@ -278,6 +295,57 @@ void BrenmoorModel::InstallRegisters()
     });
 }
 
+void BrenmoorModel::LogLine(const std::string &line) const
+{
+    if (admin_log_.empty())
+        return;
+    if (FILE *file = fopen(admin_log_.c_str(), "a")) {
+        fprintf(file, "%s\n", line.c_str());
+        fclose(file);
+    }
+}
+
+bool BrenmoorModel::ConfigRead(u32 offset, unsigned width, u32 *value)
+{
+    return window_.Read(offset, width, value);
+}
+
+bool BrenmoorModel::ConfigWrite(u32 offset, unsigned width, u32 value)
+{
+    return window_.Write(offset, width, value);
+}
+
+bool BrenmoorModel::DriverCommand(std::vector<u8> &command)
+{
+    if (command.size() < 32)
+        return false;
+    QueueDescriptor desc;
+    std::copy(command.begin(), command.begin() + 32, desc.begin());
+    std::vector<u8> buffer(command.begin() + 32, command.end());
+    buffer.resize(DescGet16(desc, 4));
+    from_driver_ = true;
+    const DescriptorQueueEngine::Outcome outcome = engines_[BrenmoorFirmware::kPfQueue].Carry(desc, buffer);
+    from_driver_ = false;
+    if (outcome == DescriptorQueueEngine::Outcome::NoWriteBack || outcome == DescriptorQueueEngine::Outcome::Critical)
+        return false;
+    buffer.resize(DescGet16(desc, 4));
+    command.assign(desc.begin(), desc.end());
+    command.insert(command.end(), buffer.begin(), buffer.end());
+    return true;
+}
+
+bool BrenmoorModel::DriverEvent(u16 opcode, std::vector<u8> *event)
+{
+    for (auto it = driver_events_.begin(); it != driver_events_.end(); ++it) {
+        if (DescGet16(*it, 2) == opcode) {
+            event->assign(it->begin(), it->end());
+            driver_events_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void BrenmoorModel::StartGlobalReset(u64 duration_ns)
 {
     RegisterFile &r = registers();
@@ -301,23 +369,7 @@ void BrenmoorModel::SetAnswerDelayNs(u64 nanoseconds)
 
 bool BrenmoorModel::WriteLog(int which, const std::string &path) const
 {
-    FILE *file = fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    auto put_bytes = [file](const std::vector<u8> &bytes) {
-        const u32 length = (u32)bytes.size();
-        const u8 header[4] = {(u8)length, (u8)(length >> 8), (u8)(length >> 16), (u8)(length >> 24)};
-        fwrite(header, 1, 4, file);
-        if (length)
-            fwrite(bytes.data(), 1, length, file);
-    };
-    for (const DescriptorQueueEngine::LogEntry &entry : engines_[which].log()) {
-        fwrite(entry.written.data(), 1, 32, file);
-        fwrite(entry.write_back.data(), 1, 32, file);
-        put_bytes(entry.buffer_in);
-        put_bytes(entry.buffer_out);
-    }
-    return fclose(file) == 0;
+    return WriteQueueLog(path, engines_[which].log());
 }
 
 } // namespace zkt::sim

@@ -25,6 +25,21 @@
 //   external-phy      none | clause45 | clause22         (default none)
 //   phy-address       0 to 31: the external PHY's address (default 1)
 //   mdio-interface    0 to 3: the MDIO interface it is on (default 0)
+//   config-window     yes | no: registers through configuration dwords 38
+//                     and 39 (default yes)
+//   read-only-word    a flash word the firmware keeps (repeatable)
+//   flash-size        128K | 2M | 4M | 8M: the flash part (default 128K);
+//                     its ID in register 0xB6104, bytes swapped
+//   queue-owner       none | main | tools: a second agent (a base driver)
+//                     holds that admin queue: its ring base and length with
+//                     the enable bit are in the set's registers (default none)
+//   admin-log         a file: one line per admin command the firmware
+//                     answers ("<set> <opcode> <return code>", hexadecimal)
+//                     and "pf-reset" per PF reset (default none)
+//
+// Its OS network driver passes admin commands to the same firmware (logged
+// on the PF register set's engine); the events they raise wait for the
+// driver's answer requests.
 //
 // Knobs (tests): the firmware's knobs (sim/brenmoor/brenmoor_firmware.h), a
 // global reset running for a given virtual time, a PF reset that starts a
@@ -33,38 +48,55 @@
 #ifndef ZKT_SIM_BRENMOOR_MODEL_H
 #define ZKT_SIM_BRENMOOR_MODEL_H
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "sim/blocks/config_window.h"
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/brenmoor/brenmoor_firmware.h"
 #include "sim/brenmoor/brenmoor_mdio.h"
 #include "sim/core/device_model.h"
+#include "sim/core/netdriver_host.h"
 
 namespace zkt::sim {
 
-class BrenmoorModel : public RegisterFileModel {
+class BrenmoorModel : public RegisterFileModel, public DriverCommandPeer {
 public:
     static constexpr const char *kKind = "brenmoor";
     static constexpr const char *kOwnSettings[] = {"mac-generation", "firmware-version", "api-version",
                                                    "firmware-build", "port", "pf", "nvm-image", "sr-size-code",
                                                    "nvm-blank", "capability", "link-phy-type", "link-speed",
                                                    "link-up", "phy-types", "eee-capability", "external-phy",
-                                                   "phy-address", "mdio-interface"};
+                                                   "phy-address", "mdio-interface", "config-window",
+                                                   "admin-log", "queue-owner",
+                                                   "read-only-word", "flash-size"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
                          kCnf2 = 0xBE494, kQalloc = 0x1C0400, kVfAlloc = 0x1C0500, kGens = 0xB6100,
                          kFla = 0xB6108, kSrctl = 0xB6110, kSrdata = 0xB6114, kTimer = 0x881BC,
-                         kPortConfig = 0xB8120, kPfCount = 0x1C0AB4, kMfp = 0xBE4C0, kFdSize = 0xC20D0;
+                         kPortConfig = 0xB8120, kPfCount = 0x1C0AB4, kMfp = 0xBE4C0, kFdSize = 0xC20D0,
+                         kFlashId = 0xB6104, kFlashBar = 0xBE484;
     static constexpr u32 kUldReady = 0x18;
+    // The ring base a second agent programs into the queue it holds.
+    static constexpr u32 kForeignRingBase = 0x7E000000u;
 
     BrenmoorModel();
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     std::vector<std::string> Settings() const override;
     void Attach(const DeviceHost &host) override;
+    bool ConfigRead(u32 offset, unsigned width, u32 *value) override;
+    bool ConfigWrite(u32 offset, unsigned width, u32 value) override;
+    // DriverCommandPeer
+    bool DriverCommand(std::vector<u8> &command) override;
+    bool DriverEvent(u16 opcode, std::vector<u8> *event) override;
+    int DriverNvm(u32 module, u32 offset, u8 *data, u32 length, bool write, bool erase, bool checksum) override
+    {
+        return firmware_.DriverNvm((u8)module, offset, data, length, write, erase, checksum);
+    }
 
     BrenmoorFirmware &firmware() { return firmware_; }
     BrenmoorMdio &mdio() { return mdio_; }
@@ -114,7 +146,18 @@ private:
     bool device_reset_never_ends_ = false;
     u32 pf_resets_ = 0;
     bool srctl_stuck_ = false;
+    ConfigRegisterWindow window_;
+    std::string admin_log_;
+    int queue_owner_ = -1;
+    u16 flash_id_ = 0;
+    u32 flash_words_ = BrenmoorNvm::kFlashWords; // the register set a second agent holds (-1 none)
+    void LogLine(const std::string &line) const;
+    bool from_driver_ = false;
+    std::deque<QueueDescriptor> driver_events_;
 };
+
+// The built-in host's two-port 40-gigabit adapter (topology text).
+std::string BrenmoorDefaultTopology();
 
 } // namespace zkt::sim
 

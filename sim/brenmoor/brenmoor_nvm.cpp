@@ -1,6 +1,7 @@
 // The simulated 40-gigabit NVM image: generation, checksum and loading.
 #include "sim/brenmoor/brenmoor_nvm.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -73,12 +74,12 @@ bool BrenmoorNvm::Load(const std::string &path, std::string *error)
         return false;
     }
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.empty() || bytes.size() % 2 || bytes.size() > kFlashWords * 2) {
+    if (bytes.empty() || bytes.size() % 2 || bytes.size() > kMaxFlashWords * 2) {
         if (error)
-            *error = "NVM image " + path + " must hold 1 to 65536 words";
+            *error = "NVM image " + path + " must hold 1 to 4194304 words";
         return false;
     }
-    words.assign(kFlashWords, 0xFFFF);
+    words.assign(std::max<size_t>(std::max<size_t>(words.size(), kFlashWords), bytes.size() / 2), 0xFFFF);
     for (size_t i = 0; i < bytes.size() / 2; i++)
         words[i] = (u16)((u8)bytes[2 * i] | (u8)bytes[2 * i + 1] << 8);
     return true;

@@ -7,6 +7,7 @@
 #ifndef ZKT_SIM_BRENMOOR_NVM_H
 #define ZKT_SIM_BRENMOOR_NVM_H
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,24 @@ struct BrenmoorNvm {
     static constexpr u16 kPortModule = 0x0700;
 
     std::vector<u16> words = std::vector<u16>(kFlashWords, 0xFFFF);
+    // Flash words the firmware keeps as they are (an update touching one is refused).
+    std::set<u32> read_only;
+    bool TouchesReadOnly(u32 start_byte, u32 length) const
+    {
+        for (u32 word : read_only)
+            if (word * 2 + 1 >= start_byte && word * 2 < start_byte + length)
+                return true;
+        return false;
+    }
 
     // The generated image for a shadow RAM of the given size in words.
     static std::vector<u16> DefaultImage(u32 sr_words);
     // The checksum the shadow RAM's first sr_words need in word 0x3F.
     static u16 Checksum(const std::vector<u16> &image, u32 sr_words);
     static void FixChecksum(std::vector<u16> &image, u32 sr_words);
-    // A little-endian file of words; false with the reason.
+    // The largest flash the model holds.
+    static constexpr u32 kMaxFlashWords = 0x400000; // 8 MiB
+    // A little-endian file of words (at most the flash's size); false with the reason.
     bool Load(const std::string &path, std::string *error);
 };
 

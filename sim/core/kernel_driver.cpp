@@ -652,11 +652,16 @@ void SimulatedDriver::RegisterManagement()
     Register(group, 10, 40, [this](DRIVER_REQUEST &r) {
         const u64 reference = GetField<u64>(r, 0);
         bool known = false;
-        for (SimFunction *function : machine_.Functions())
-            known = known || DeviceReference(function->address()) == reference;
+        bool dma32 = false;
+        for (SimFunction *function : machine_.Functions()) {
+            if (DeviceReference(function->address()) != reference)
+                continue;
+            known = true;
+            dma32 = function->model() && function->model()->Dma32();
+        }
         if (!known)
             return 0; // presets: no block
-        const u64 bus = memory_.Allocate(GetField<u32>(r, 16), GetField<u32>(r, 20), reference);
+        const u64 bus = memory_.Allocate(GetField<u32>(r, 16), GetField<u32>(r, 20), reference, dma32);
         if (!bus)
             return 0;
         PutField<u64>(r, 8, PhysicalMemory::KernelAddress(bus));

@@ -11,6 +11,7 @@
 #include "sim/gigabit/gbe_sriov.h"
 #include "sim/gigabit/gbe_zv15_model.h"
 #include "sim/ozuk/ozuk_model.h"
+#include "sim/kzq7x/kzq7x_model.h"
 
 namespace zkt::sim {
 
@@ -34,6 +35,7 @@ const std::vector<ModelKind> &Kinds()
         {DulmeModel::kKind, [] { return std::make_unique<DulmeModel>(); }},
         {OzukModel::kKind, [] { return std::make_unique<OzukModel>(); }},
         {OzukTraximModel::kKind, [] { return std::make_unique<OzukTraximModel>(); }},
+        {Kzq7xModel::kKind, [] { return std::make_unique<Kzq7xModel>(); }},
     };
     return kinds;
 }

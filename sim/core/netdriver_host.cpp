@@ -16,6 +16,31 @@ namespace zkt::sim {
 namespace {
 
 constexpr u32 kCapabilityLength = 16;
+constexpr u32 kDriverStatusModule = 15;
+
+// A command request to a function whose firmware takes commands: a write
+// carries the command out and keeps its answer for the command reads that
+// follow; an answer read gives the event of the opcode in the offset, busy
+// until the firmware raised one.
+int PeerRequest(DriverCommandPeer *peer, SimNvm &nvm, const ZEL_EEPROM_REQUEST &header, u8 *data, bool write)
+{
+    if (write) {
+        nvm.command.assign(data, data + header.Length);
+        nvm.event.clear();
+        return peer->DriverCommand(nvm.command) ? 0 : EIO;
+    }
+    const std::vector<u8> *answer = &nvm.command;
+    if (ZEL_NVM_TRANSACTION(header.Magic) == ZEL_NVM_ANSWER) {
+        const u16 opcode = (u16)header.Offset;
+        const bool held = nvm.event.size() >= 4 && (u16)(nvm.event[2] | nvm.event[3] << 8) == opcode;
+        if (!held && !peer->DriverEvent(opcode, &nvm.event))
+            return EBUSY;
+        answer = &nvm.event;
+    }
+    for (u32 i = 0; i < header.Length; i++)
+        data[i] = i < answer->size() ? (*answer)[i] : 0;
+    return 0;
+}
 
 bool ValidAddress(const std::string &text, PciAddress *address)
 {
@@ -344,6 +369,12 @@ int NetDriverHost::Eeprom(SimFunction *function, u8 *record, bool write)
             error = ENOMEM;
         else if (driver.knows_capability_query)
             memcpy(data, nvm.capabilities.data(), kCapabilityLength);
+    } else if (transaction == ZEL_NVM_COMMAND && module == kDriverStatusModule && !write) {
+        if (header.Length)
+            data[0] = nvm.driver_status;
+    } else if (auto *peer = dynamic_cast<DriverCommandPeer *>(function->model());
+               peer && (transaction == ZEL_NVM_COMMAND || transaction == ZEL_NVM_ANSWER)) {
+        error = PeerRequest(peer, nvm, header, data, write);
     } else if (transaction == ZEL_NVM_COMMAND || transaction == ZEL_NVM_ANSWER) {
         // A firmware command and its answer: this firmware echoes the command.
         if (write)
@@ -362,7 +393,19 @@ int NetDriverHost::Eeprom(SimFunction *function, u8 *record, bool write)
     const bool nvm_access = transaction == ZEL_NVM_FIRST || transaction == ZEL_NVM_CONTINUE ||
                             transaction == ZEL_NVM_LAST || transaction == ZEL_NVM_SINGLE ||
                             transaction == ZEL_NVM_IMAGE || transaction == ZEL_NVM_ERASE;
-    if (!error && nvm_access) {
+    auto *nvm_peer = dynamic_cast<DriverCommandPeer *>(function->model());
+    if (!error && nvm_access && nvm_peer) {
+        error = nvm_peer->DriverNvm(module, header.Offset, data, header.Length, write, transaction == ZEL_NVM_ERASE,
+                                    transaction == ZEL_NVM_IMAGE);
+        // A first request refused for a protected page still opened the
+        // transaction that the words after it go on with.
+        if (!error || (error == EACCES && transaction == ZEL_NVM_FIRST)) {
+            if (transaction == ZEL_NVM_FIRST)
+                open = true;
+            else if (transaction == ZEL_NVM_LAST || transaction == ZEL_NVM_IMAGE)
+                open = false;
+        }
+    } else if (!error && nvm_access) {
         if (module != 0) {
             error = EINVAL; // only module 0 is simulated
         } else if (header.Offset < nvm.nvm_base) {

@@ -10,7 +10,9 @@
 // nvm_base up (a gigabit port's EEPROM words, low byte first, else the image
 // of its SimNvm); below nvm_base, 4-byte accesses reach the function's MAC
 // registers (its BAR 0). Module 14 with code 0xF00 is the capability query:
-// 4 bytes answer ENOMEM (more room wanted), 16 bytes the capability block.
+// 4 bytes answer ENOMEM (more room wanted), 16 bytes the capability block;
+// module 15 the driver's status byte. Commands of a function whose model is a
+// DriverCommandPeer go to its firmware; other drivers echo them.
 #ifndef ZKT_SIM_NETDRIVER_HOST_H
 #define ZKT_SIM_NETDRIVER_HOST_H
 
@@ -41,6 +43,22 @@ struct SimNetDriver {
     bool knows_capability_query = true;   // false: the 4-byte query is answered like a read
 };
 
+// A function whose firmware takes the admin commands its network driver
+// passes on: the driver's command requests of module 0 carry a 32-byte
+// descriptor and its data, its answer requests read the write-back, or the
+// event of an opcode.
+class DriverCommandPeer {
+public:
+    virtual ~DriverCommandPeer() = default;
+    // Carries out one command, answering in place; false: no answer.
+    virtual bool DriverCommand(std::vector<u8> &command) = 0;
+    // Takes the event of this opcode that a command raised; false: none yet.
+    virtual bool DriverEvent(u16 opcode, std::vector<u8> *event) = 0;
+    // An NVM request (read, write, erase or checksum update) on the module
+    // with this number; 0 or the OS error number it answers.
+    virtual int DriverNvm(u32 module, u32 offset, u8 *data, u32 length, bool write, bool erase, bool checksum) = 0;
+};
+
 // One EEPROM request as the driver saw it.
 struct SimNvmRequest {
     u32 command;
@@ -64,7 +82,9 @@ struct SimNvm {
     std::vector<SimNvmRequest> log;
     // An open multi-part transfer per direction (0 read, 1 write).
     bool transfer_open[2] = {false, false};
-    std::vector<u8> command; // the last firmware command written
+    std::vector<u8> command; // the last firmware command written (its answer for a command peer)
+    std::vector<u8> event;   // the event an answer read took
+    u8 driver_status = 0;    // the status byte of module 15 (0 idle)
 };
 
 class NetDriverHost final : public zel::os::NetworkDriverTransport {

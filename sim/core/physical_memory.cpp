@@ -17,7 +17,7 @@ u64 RoundUp(u64 value, u64 alignment)
 
 } // namespace
 
-u64 PhysicalMemory::Allocate(u64 size, u64 alignment, u64 owner)
+u64 PhysicalMemory::Allocate(u64 size, u64 alignment, u64 owner, bool below_4g)
 {
     if (size == 0 || size > kMaxBlock)
         return 0;
@@ -34,9 +34,14 @@ u64 PhysicalMemory::Allocate(u64 size, u64 alignment, u64 owner)
         free(storage);
         return 0;
     }
-    const u64 bus = RoundUp(next_, alignment);
+    u64 &next = below_4g ? next_low_ : next_;
+    const u64 bus = RoundUp(next, alignment);
+    if (below_4g && bus + rounded > kFirstBusAddress) {
+        free(storage);
+        return 0;
+    }
     // A guard page between blocks, so an overrun never lands in a neighbour.
-    next_ = bus + rounded + kPage;
+    next = bus + rounded + kPage;
     used_ += rounded;
     Block &block = blocks_[bus];
     block.size = size;

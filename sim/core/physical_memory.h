@@ -17,6 +17,9 @@ public:
     // kDirectMapBase + its bus address.
     static constexpr u64 kFirstBusAddress = 0x100000000ull;
     static constexpr u64 kDirectMapBase = 0xFFFF888000000000ull;
+    // Blocks for devices that address DMA memory with 32 bits come from
+    // [kFirstLowBusAddress, 4 GiB).
+    static constexpr u64 kFirstLowBusAddress = 0x40000000ull;
 
     PhysicalMemory() = default;
     PhysicalMemory(const PhysicalMemory &) = delete;
@@ -25,7 +28,8 @@ public:
     // A zero-filled block; its bus address, or 0 when it cannot be had (size
     // 0, over the block limit, or the memory budget used up). Blocks are
     // page-aligned at least; a larger power-of-two alignment is honoured.
-    u64 Allocate(u64 size, u64 alignment = 0, u64 owner = 0);
+    // With below_4g the block lies below 4 GiB (0 when that range is used up).
+    u64 Allocate(u64 size, u64 alignment = 0, u64 owner = 0, bool below_4g = false);
     bool Free(u64 bus_address);
 
     // The host storage behind [bus, bus + length), or null when the range is
@@ -63,6 +67,7 @@ private:
     mutable std::mutex mutex_;
     std::map<u64, Block> blocks_;
     u64 next_ = kFirstBusAddress;
+    u64 next_low_ = kFirstLowBusAddress;
     u64 used_ = 0;
     u64 budget_ = 512ull << 20;
 };

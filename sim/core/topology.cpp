@@ -49,6 +49,7 @@
 #include "sim/core/models.h"
 #include "sim/dulme/dulme_model.h"
 #include "sim/ozuk/ozuk_model.h"
+#include "sim/brenmoor/brenmoor_model.h"
 
 namespace zkt::sim {
 
@@ -734,7 +735,8 @@ const std::string &DefaultTopology()
     static const std::string text = std::string("# The built-in simulated host.\n") + kHostAndSlotOne +
                                     GigabitDefaultTopology(0) + GigabitFamiliesTopology() + kSlotThree +
                                     PlaceholderFunctions("03") + GigabitChipsetTopology() +
-                                    DulmeDefaultTopology() + OzukDefaultTopology();
+                                    DulmeDefaultTopology() + OzukDefaultTopology() +
+                                    BrenmoorDefaultTopology();
     return text;
 }
 

@@ -18,12 +18,25 @@ std::vector<u8> HeaderOnly(const std::vector<u8> &command, u8 status)
 
 } // namespace
 
-void DulmeFirmware::Install(RegisterFile *registers, VirtualClock *clock, u32 swsm, u32 sync)
+void DulmeFirmware::Install(RegisterFile *registers, VirtualClock *clock, u32 swsm, u32 sync, bool regsmp)
 {
     registers_ = registers;
     clock_ = clock;
     swsm_ = swsm;
     sync_ = sync;
+    regsmp_ = regsmp;
+    if (regsmp_) {
+        registers_->OnRead(sync_, [this](u64, u32 value) {
+            if (!(value & kRegsmp))
+                registers_->Poke(sync_, value | kRegsmp); // the read took it
+            return value;
+        });
+        // A driver's write does not free the register semaphore the firmware holds.
+        registers_->OnWrite(sync_, [this](u64, u32, u32 after) {
+            if (firmware_regsmp_)
+                registers_->Poke(sync_, after | kRegsmp);
+        });
+    }
     answers_[0xDD] = HeaderOnly;
     registers_->Poke(kHicr, enabled_ ? kHicrEnabled : 0);
     registers_->OnRead(swsm_, [this](u64, u32 value) {
@@ -59,8 +72,14 @@ void DulmeFirmware::SetHostInterfaceEnabled(bool enabled)
 void DulmeFirmware::HoldSync(u32 bits, u64 nanoseconds)
 {
     registers_->Poke(sync_, registers_->Peek(sync_) | bits);
+    if (bits & kRegsmp)
+        firmware_regsmp_ = true;
     if (nanoseconds != ~0ull && clock_)
-        clock_->ScheduleAfter(nanoseconds, [this, bits] { registers_->Poke(sync_, registers_->Peek(sync_) & ~bits); });
+        clock_->ScheduleAfter(nanoseconds, [this, bits] {
+            if (bits & kRegsmp)
+                firmware_regsmp_ = false;
+            registers_->Poke(sync_, registers_->Peek(sync_) & ~bits);
+        });
 }
 
 std::vector<DulmeFirmware::Command> DulmeFirmware::log() const

@@ -38,8 +38,10 @@ public:
     using Answer = std::function<std::vector<u8>(const std::vector<u8> &command, u8 status)>;
 
     // Installs the registers in the file; swsm and sync are the MAC type's
-    // software semaphore and SW_FW_SYNC offsets.
-    void Install(RegisterFile *registers, VirtualClock *clock, u32 swsm, u32 sync);
+    // software semaphore and SW_FW_SYNC offsets. With regsmp, bit 31 of
+    // SW_FW_SYNC is the register semaphore: a read that finds it clear takes
+    // it (WQ70 and later).
+    void Install(RegisterFile *registers, VirtualClock *clock, u32 swsm, u32 sync, bool regsmp = false);
 
     // Knobs.
     void SetHostInterfaceEnabled(bool enabled);
@@ -52,8 +54,11 @@ public:
     void SetSmbiHeld(bool held) { smbi_held_ = held; }
     void SetSwesmbiRefused(bool refused) { swesmbi_refused_ = refused; }
     // The firmware sets bits in SW_FW_SYNC and clears them after the time
-    // (~0: never).
+    // (~0: never); REGSMP (bit 31) held this way is never granted to a read.
     void HoldSync(u32 bits, u64 nanoseconds);
+    // Another driver sets its software bits in SW_FW_SYNC (kept until cleared).
+    void SetSyncBits(u32 bits) { registers_->Poke(sync_, registers_->Peek(sync_) | bits); }
+    static constexpr u32 kRegsmp = 0x80000000u;
 
     std::vector<Command> log() const;
     u32 sync_value() const { return registers_->Peek(sync_); }
@@ -65,6 +70,8 @@ private:
     RegisterFile *registers_ = nullptr;
     VirtualClock *clock_ = nullptr;
     u32 swsm_ = 0, sync_ = 0;
+    bool regsmp_ = false;
+    bool firmware_regsmp_ = false;
     mutable std::mutex mutex_;
     bool enabled_ = true;
     bool pending_never_cleared_ = false;

@@ -54,6 +54,9 @@ std::vector<std::string> DulmeModel::Settings() const
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
     AppendSettings(&names, DulmeNvm::kSettings);
+    AppendSettings(&names, DulmePhy::kSettings);
+    AppendSettings(&names, DulmeI2c::kSettings);
+    AppendSettings(&names, DulmeLink::kSettings);
     return names;
 }
 
@@ -94,7 +97,16 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     if (key == "config-window")
         return ParseSwitch(value, &config_window_, error, key);
     bool handled = false;
-    const bool accepted = nvm_.Configure(key, value, error, &handled);
+    bool accepted = nvm_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = phy_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = i2c_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = link_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     return RegisterFileModel::Configure(key, value, error);
@@ -112,6 +124,8 @@ void DulmeModel::Attach(const DeviceHost &host)
         personality_ = PersonalityOf((u16)host.function->config().Get(0x02, 2));
     if (personality_ < Personality::Wq70)
         config_window_ = false;
+    window_.enabled = config_window_;
+    window_.space = register_space();
     io_bar_ = -1;
     for (int i = 0; i < 6 && host.function; i++) {
         if (host.function->bar(i).kind == BarKind::Io)
@@ -151,8 +165,19 @@ void DulmeModel::InstallRegisters()
         file.Poke(kSecRxStat, (after & 0x2) ? (file.Peek(kSecRxStat) | 0x1) : (file.Peek(kSecRxStat) & ~0x1u));
     });
     const bool embedded_a = personality_ == Personality::Wq72EmA;
-    firmware_.Install(&r, host().clock, embedded_a ? 0x15F70 : 0x10140, embedded_a ? 0x15F78 : 0x10160);
-    nvm_.Install(&r, host().clock, embedded_a ? 0x15FF8 : 0x10010);
+    const bool from_wq70 = personality_ >= Personality::Wq70;
+    firmware_.Install(&r, host().clock, embedded_a ? 0x15F70 : 0x10140, embedded_a ? 0x15F78 : 0x10160, from_wq70);
+    nvm_.Install(&r, host().clock, embedded_a ? 0x15FF8 : 0x10010, from_wq70);
+    const bool copper = personality_ == Personality::Wq70 || personality_ == Personality::Wq72;
+    phy_.Install(&r, host().clock, copper ? DulmePhy::Identity::Aq : DulmePhy::Identity::None);
+    i2c_.Install(&r, host().clock, personality_ >= Personality::Wq72 ? DulmeI2c::kWq72 : DulmeI2c::kClassic,
+                 personality_ <= Personality::Zv59);
+    link_.Install(&r, host().clock, [this] { return i2c_.module().present(); });
+    analog_.Install(&r, 0x14F00);
+    phy_.OnAutonegRestart([this] {
+        link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
+                           (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);
+    });
 }
 
 void DulmeModel::OnControl(u32 after)
@@ -253,14 +278,8 @@ u32 DulmeModel::ConfigWord(u32 offset) const
 bool DulmeModel::ConfigRead(u32 offset, unsigned width, u32 *value)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (config_window_ && width == 4 && (offset == kConfigAddressOffset || offset == kConfigDataOffset)) {
-        if (offset == kConfigAddressOffset)
-            *value = config_address_;
-        else
-            *value = (config_address_ & kConfigEnable) ? registers().Read32(config_address_ & (register_space() - 4))
-                                                       : 0xFFFFFFFFu;
+    if (window_.Read(offset, width, value))
         return true;
-    }
     if (offset == 0x08 && revision_ >= 0 && host().function) {
         const u32 dword = host().function->config().Get(0x08, 4);
         const u32 merged = (dword & ~0xFFu) | (u32)revision_;
@@ -289,14 +308,8 @@ bool DulmeModel::ConfigRead(u32 offset, unsigned width, u32 *value)
 
 bool DulmeModel::ConfigWrite(u32 offset, unsigned width, u32 value)
 {
-    if (!config_window_ || width != 4 || (offset != kConfigAddressOffset && offset != kConfigDataOffset))
-        return false;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (offset == kConfigAddressOffset)
-        config_address_ = value;
-    else if (config_address_ & kConfigEnable)
-        registers().Write32(config_address_ & (register_space() - 4), value);
-    return true;
+    return window_.Write(offset, width, value);
 }
 
 } // namespace zkt::sim

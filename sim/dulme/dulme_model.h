@@ -7,7 +7,7 @@
 //     WQ70 on configuration dwords 38 and 39 are the CSR window, its register
 //     0x10014 answering a write with the low two bits 2;
 //   - CTRL (0x0): the device reset (bit 3) and the MAC reset (bit 26) clear
-//     themselves after the reset time and are counted; the master disable
+//     themselves after the reset time (5 us) and are counted; the master disable
 //     (bit 2) clears STATUS bit 19 after the master-disable time (or never);
 //   - STATUS (0x8) bits 3:2 are the LAN id (the PCI function number);
 //   - configuration words 0xAA (transaction pending, bit 5), 0xB2 (link
@@ -19,9 +19,18 @@
 //     clear on read;
 //   - the receive-address pair RAR 0 (0x5400/0x5404) holds the MAC address;
 //   - the firmware (dulme_firmware.h): the software semaphore register and
-//     SW_FW_SYNC at the MAC type's offsets, and the host-interface peer;
+//     SW_FW_SYNC at the MAC type's offsets (with REGSMP from WQ70 on), and
+//     the host-interface peer;
 //   - EEC, its SPI EEPROM, the EEPROM read register and EEWR (dulme_nvm.h,
-//     which lists the NVM settings).
+//     which lists the NVM settings); from WQ70 on the two registers reach the
+//     shadow RAM of the flash bank, committed through EEC;
+//   - the MDIO master and its clause-45 PHY (dulme_phy.h, which lists the PHY
+//     settings);
+//   - the I2C control register and the module cage's bus (dulme_i2c.h, which
+//     lists the module settings);
+//   - AN control, LINKS and the link partner, the SDP pins (dulme_link.h,
+//     which lists the link-partner settings);
+//   - the core analog control register 0x14F00 (sim/blocks/core_analog.h).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
 // driver's register requests, its busy answers included.
 //
@@ -43,9 +52,14 @@
 #include <string>
 #include <vector>
 
+#include "sim/blocks/config_window.h"
+#include "sim/blocks/core_analog.h"
 #include "sim/core/device_model.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_nvm.h"
+#include "sim/dulme/dulme_i2c.h"
+#include "sim/dulme/dulme_link.h"
+#include "sim/dulme/dulme_phy.h"
 
 namespace zkt::sim {
 
@@ -60,7 +74,6 @@ public:
                          kCtrlMasterDisable = 0x4, kStatusMasterEnable = 0x80000, kSmbiTest = 0x5010,
                          kGenConfig = 0x10014, kRal0 = 0x5400, kRah0 = 0x5404, kSecRxCtrl = 0x8D00,
                          kSecRxStat = 0x8D04;
-    static constexpr u32 kConfigAddressOffset = 0x98, kConfigDataOffset = 0x9C, kConfigEnable = 0x80000000u;
 
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
@@ -85,6 +98,10 @@ public:
     void SetSmbiWritable(bool writable) { smbi_writable_ = writable; }
     DulmeFirmware &firmware() { return firmware_; }
     DulmeNvm &nvm() { return nvm_; }
+    DulmePhy &phy() { return phy_; }
+    DulmeI2c &i2c() { return i2c_; }
+    DulmeLink &link() { return link_; }
+    CoreAnalog &analog() { return analog_; }
     u32 device_resets() const { return device_resets_; }
     u32 mac_resets() const { return mac_resets_; }
     u32 master_disables() const { return master_disables_; }
@@ -104,8 +121,10 @@ private:
     bool port_io_ = true;
     bool config_window_ = true;
     u32 io_address_ = 0;
-    u32 config_address_ = 0;
-    u64 reset_ns_ = 1000000; // 1 ms
+    ConfigRegisterWindow window_{
+        0x20000u, [this](u32 reg) { return registers().Read32(reg); },
+        [this](u32 reg, u32 value) { registers().Write32(reg, value); }};
+    u64 reset_ns_ = 5000; // 5 us
     bool reset_stuck_ = false;
     u64 master_disable_ns_ = 0;
     bool transaction_pending_ = false;
@@ -116,6 +135,10 @@ private:
     u32 master_disables_ = 0;
     DulmeFirmware firmware_;
     DulmeNvm nvm_;
+    DulmePhy phy_;
+    DulmeI2c i2c_;
+    DulmeLink link_;
+    CoreAnalog analog_;
 };
 
 // The 10-gigabit functions of the built-in machine (topology text).

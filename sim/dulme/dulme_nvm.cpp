@@ -3,6 +3,7 @@
 #include "sim/dulme/dulme_nvm.h"
 
 #include "sim/core/model_settings.h"
+#include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
 
@@ -30,6 +31,7 @@ std::vector<u16> DulmeNvm::DefaultImage(u32 words)
         image[i] = (u16)(0x1000 + i * 0x11);
     for (u16 i = 0x03; i <= 0x0E; i++)
         image[i] = 0xFFFF;
+    image[0x2B] = 0xFFFF; // no module init-sequence list
     // One pointer block of four words at 0x80.
     image[0x06] = 0x80;
     image[0x80] = 4;
@@ -49,6 +51,7 @@ void DulmeNvm::Reconfigure()
     eeprom_.Configure(GbeEeprom::Kind::Spi, sixteen_bit_ ? 16 : 8, words_, page_bytes_);
     if (!eeprom_.has_file())
         eeprom_.SetImage(DefaultImage(words_));
+    bank_ = eeprom_.image();
 }
 
 bool DulmeNvm::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
@@ -84,10 +87,13 @@ bool DulmeNvm::Configure(const std::string &key, const std::string &value, std::
     return true;
 }
 
-void DulmeNvm::Install(RegisterFile *registers, VirtualClock *clock, u32 eec)
+void DulmeNvm::Install(RegisterFile *registers, VirtualClock *clock, u32 eec, bool shadow_ram)
 {
     registers_ = registers;
     eec_ = eec;
+    clock_ = clock;
+    shadow_ram_ = shadow_ram;
+    bank_ = eeprom_.image();
     eeprom_.SetClock(clock);
     registers_->Poke(eec_, kCs);
     registers_->OnRead(eec_, [this](u64, u32 value) { return EecValue(value); });
@@ -134,11 +140,37 @@ u32 DulmeNvm::EecValue(u32 stored) const
     if (sixteen_bit_)
         value |= kAddressSize;
     value |= SizeField(eeprom_.word_count()) << 11;
+    if (shadow_ram_) {
+        value &= ~(kFlashUpdate | kSecondSectorValid | kFlashDone);
+        if (commit_done_)
+            value |= kFlashDone;
+        else
+            value |= kFlashUpdate;
+        if (second_sector_valid_)
+            value |= kSecondSectorValid;
+    }
     return value;
+}
+
+void DulmeNvm::Commit()
+{
+    bank_ = eeprom_.image();
+    second_sector_valid_ = !second_sector_valid_;
+    commit_done_ = true;
 }
 
 void DulmeNvm::OnEecWrite(u32 after)
 {
+    if (shadow_ram_ && (after & kFlashUpdate) && commit_done_) {
+        commits_++;
+        commit_done_ = false;
+        if (!commit_stuck_) {
+            if (clock_)
+                clock_->ScheduleAfter(commit_ns_, [this] { Commit(); });
+            else
+                Commit();
+        }
+    }
     if (!(after & kReq) || grant_withheld_) {
         eeprom_.Release(); // the pins are the hardware's without the grant
         return;

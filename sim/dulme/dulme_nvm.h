@@ -2,7 +2,10 @@
 // and data pins driving an SPI EEPROM, request and grant, the present bit,
 // the address size and the size field), the EEPROM read register and EEWR
 // (done after a set number of reads, or stuck), and the default image with a
-// valid checksum.
+// valid checksum. From WQ70 on the EEPROM part stands for the shadow RAM of
+// the flash: the two registers read and write it, and EEC bit 0x00800000
+// commits it to the flash bank (done, bit 0x04000000, after the commit time;
+// the second-sector-valid bit 0x02000000 flips with each commit).
 //
 // Settings: eeprom spi8 | spi16, eeprom-words (64 to 32768, a power of two),
 // eeprom-page (bytes), eeprom-present on | off, eeprom-image (a file of
@@ -31,7 +34,10 @@ public:
     DulmeNvm();
     // False when the key is not an NVM setting; else the setting's verdict.
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
-    void Install(RegisterFile *registers, VirtualClock *clock, u32 eec);
+    static constexpr u32 kFlashUpdate = 0x00800000, kSecondSectorValid = 0x02000000, kFlashDone = 0x04000000;
+
+    // shadow_ram: the registers reach the shadow RAM of a flash bank.
+    void Install(RegisterFile *registers, VirtualClock *clock, u32 eec, bool shadow_ram = false);
 
     GbeEeprom &eeprom() { return eeprom_; }
     // Knobs.
@@ -39,12 +45,21 @@ public:
     void SetReadsUntilDone(u32 reads) { reads_until_done_ = reads; }
     void SetDoneStuck(bool stuck) { done_stuck_ = stuck; }
     void SetPresent(bool present) { present_ = present; }
-    // The default image: words 0x00-0x3E, one pointer block, the checksum.
+    // The shadow RAM's commit: its time, never done, the second sector's bit.
+    void SetCommitTimeNs(u64 nanoseconds) { commit_ns_ = nanoseconds; }
+    void SetCommitStuck(bool stuck) { commit_stuck_ = stuck; }
+    void SetSecondSectorValid(bool valid) { second_sector_valid_ = valid; }
+    u32 commits() const { return commits_; }
+    // A word of the flash bank behind the shadow RAM.
+    u16 BankWord(u32 index) const { return index < bank_.size() ? bank_[index] : 0xFFFF; }
+    // The default image: words 0x00-0x3E (0x2B, the module init-sequence
+    // list, empty), one pointer block, the checksum.
     static std::vector<u16> DefaultImage(u32 words);
 
 private:
     u32 EecValue(u32 stored) const;
     void OnEecWrite(u32 after);
+    void Commit();
     u32 OnRegisterRead(u32 reg, u32 value);
     void Reconfigure();
 
@@ -60,6 +75,14 @@ private:
     u32 reads_until_done_ = 0;
     bool done_stuck_ = false;
     u32 reads_left_[2] = {0, 0};
+    bool shadow_ram_ = false;
+    std::vector<u16> bank_;
+    VirtualClock *clock_ = nullptr;
+    u64 commit_ns_ = 2000000; // 2 ms
+    bool commit_stuck_ = false;
+    bool commit_done_ = true;
+    bool second_sector_valid_ = false;
+    u32 commits_ = 0;
 };
 
 } // namespace zkt::sim

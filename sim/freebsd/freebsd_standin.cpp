@@ -3,6 +3,7 @@
 #include "sim/freebsd/freebsd_standin.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -252,7 +253,7 @@ void FreeBsdStandIn::HoldReferences(unsigned count)
 }
 
 // Programs: the module tools act on the module, "echo $0" names the shell,
-// the rest is recorded only. Nothing is started.
+// "clear" prints its erase sequence, the rest is recorded only. Nothing is started.
 int FreeBsdStandIn::Run(const std::vector<std::string> &argv, std::string *output)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -294,7 +295,12 @@ int FreeBsdStandIn::Run(const std::vector<std::string> &argv, std::string *outpu
         say("sh\n");
         return 0;
     }
-    if (program == settings.clear || program == settings.reboot)
+    if (program == settings.clear) {
+        // What the program prints on a terminal: home, then erase the display.
+        say("\033[H\033[2J");
+        return 0;
+    }
+    if (program == settings.reboot)
         return 0;
     if (program == settings.tail && argv.size() == 3 && argv[1] == "-f" && argv[2] == "/var/log/messages") {
         say(system_log);
@@ -396,6 +402,18 @@ void UninstallFreeBsd()
     zel::freebsd::SetHost(nullptr);
     g_standin.reset();
     Uninstall();
+}
+
+bool InstallFreeBsdWhenSelected()
+{
+    const char *selection = getenv("ZKT_SIMULATION");
+    if (!selection || !*selection)
+        return true;
+    std::string error;
+    if (InstallFreeBsd(&error))
+        return true;
+    fprintf(stderr, "%s\n", error.c_str());
+    return false;
 }
 
 } // namespace zkt::sim

@@ -151,6 +151,9 @@ FreeBsdStandIn *InstallFreeBsd(std::string *error = nullptr);
 FreeBsdStandIn *InstallFreeBsdTopology(const std::string &text, std::string *error);
 FreeBsdStandIn *CurrentFreeBsd();
 void UninstallFreeBsd();
+// For programs: installs the stand-in when ZKT_SIMULATION is set and not
+// empty; false (the reason on standard error) when that fails.
+bool InstallFreeBsdWhenSelected();
 
 } // namespace zkt::sim
 

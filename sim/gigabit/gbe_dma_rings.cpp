@@ -35,6 +35,9 @@ constexpr u32 kEop = 1u << 24;
 constexpr u32 kIfcs = 1u << 25;
 constexpr u32 kRs = 1u << 27;
 constexpr u32 kVle = 1u << 30;
+constexpr u32 kIpSecRequest = 1u << 10; // advanced data descriptor, word 3
+constexpr u32 kCmTagRequest = 1u << 7;   // advanced data descriptor, word 3
+constexpr u32 kCmTagEthertype = 0xB200;  // bits 31:16
 constexpr u32 kDone = 1u;
 
 // Receive status bits.
@@ -100,6 +103,16 @@ GbeDmaEngine::~GbeDmaEngine()
     Unplug(this);
 }
 
+GbePhy *GbeDmaEngine::CablePeerPhy()
+{
+    // The cable is set by the topology before traffic runs; no lock here, so
+    // that a PHY resolving its link adds no lock order to the data path's.
+    if (cable_.empty() || cable_ == "loopback")
+        return nullptr;
+    GbeDmaEngine *peer = PeerOf(this, cable_);
+    return peer ? peer->phy_ : nullptr;
+}
+
 u32 GbeDmaEngine::TxBlock(u32 queue)
 {
     return queue < 4 ? 0x3800 + 0x100 * queue : 0xE000 + 0x40 * queue;
@@ -131,6 +144,10 @@ void GbeDmaEngine::Attach(RegisterFile *registers, PhysicalMemory *memory, GbePh
     phy_ = phy;
     clock_ = clock;
     InstallHooks();
+    if (bpdu_pending_ms_ >= 0) {
+        StartBpduSource((u64)bpdu_pending_ms_);
+        bpdu_pending_ms_ = -1;
+    }
 }
 
 void GbeDmaEngine::Reset()
@@ -159,6 +176,10 @@ bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, s
         checksum_insertion_ = value == "on";
         return true;
     }
+    if (key == "vlan-filter-leak" || key == "accept-address")
+        return ConfigureFilterLeak(key, value, error);
+    if (key == "bpdu-after-ms")
+        return ScheduleBpdu(value, error);
     if (key != "cable" && key != "pcap")
         return ConfigureFault(key, value, error);
     if (key == "cable") {
@@ -180,6 +201,66 @@ bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, s
             *error = "cannot write the pcap file \"" + value + "\"";
         return false;
     }
+    return true;
+}
+
+bool GbeDmaEngine::ScheduleBpdu(const std::string &value, std::string *error)
+{
+    char *end = nullptr;
+    const unsigned long long ms = strtoull(value.c_str(), &end, 0);
+    if (value.empty() || *end != '\0' || ms > 3600000ull) {
+        if (error)
+            *error = "bpdu-after-ms must be 0 to 3600000 milliseconds";
+        return false;
+    }
+    if (!clock_)
+        bpdu_pending_ms_ = (long long)ms; // a topology setting: the clock comes with the attach
+    else
+        StartBpduSource(ms);
+    return true;
+}
+
+void GbeDmaEngine::StartBpduSource(u64 ms)
+{
+    // A configuration BPDU of a root bridge: LLC 42 42 03 behind an 802.3
+    // length, to the bridge group address.
+    Frame bpdu = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x00, 0x02, 0x5A, 0x1E, 0xB0, 0x00, 0x01, 0x00, 0x26, 0x42, 0x42, 0x03};
+    bpdu.resize(60, 0);
+    clock_->ScheduleAfter(ms * 1000000ull, [this, bpdu] {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (phy_ && phy_->link_up())
+            Deliver(bpdu, 0);
+    });
+}
+
+bool GbeDmaEngine::ConfigureFilterLeak(const std::string &key, const std::string &value, std::string *error)
+{
+    char *end = nullptr;
+    if (key == "vlan-filter-leak") {
+        const unsigned long id = strtoul(value.c_str(), &end, 0);
+        if (value.empty() || *end != '\0' || id > 4095) {
+            if (error)
+                *error = "vlan-filter-leak must be a VLAN ID from 0 to 4095";
+            return false;
+        }
+        vlan_leak_ = (int)id;
+        return true;
+    }
+    std::vector<u8> address;
+    const char *at = value.c_str();
+    for (int i = 0; i < 6; i++) {
+        const unsigned long byte = strtoul(at, &end, 16);
+        if (end == at || byte > 0xFF || (i < 5 ? *end != ':' : *end != '\0'))
+            break;
+        address.push_back((u8)byte);
+        at = end + 1;
+    }
+    if (address.size() != 6) {
+        if (error)
+            *error = "accept-address must be six hexadecimal bytes separated by colons";
+        return false;
+    }
+    accept_address_ = address;
     return true;
 }
 
@@ -388,6 +469,7 @@ u32 GbeDmaEngine::ProcessQueue(u32 queue, u32 frames)
             o.l4_length = (w[3] >> 8) & 0xFF;
             o.mss = w[3] >> 16;
             pending.tag = (u16)(w[0] >> 16);
+            context.sa_index = w[1] & 0xFFu;
         } else {
             const u64 buffer = (u64)w[1] << 32 | w[0];
             const u32 length = w[2] & 0xFFFF;
@@ -403,6 +485,12 @@ u32 GbeDmaEngine::ProcessQueue(u32 queue, u32 frames)
                 o.segment = advanced ? (w[2] & (1u << 31)) != 0 : (w[2] & (1u << 26)) != 0;
                 pending.stamp = advanced ? (w[2] & (1u << 19)) != 0 : (w[3] & (1u << 4)) != 0;
                 pending.offload = o;
+                if (advanced && (w[3] & kCmTagRequest))
+                    pending.cm_tag = true;
+                if (advanced && (w[3] & kIpSecRequest)) {
+                    pending.ipsec = true;
+                    pending.sa_index = context.sa_index;
+                }
                 if (advanced && (w[2] & kVle))
                     pending.vlan = true;
             } else if (w[2] & kVle) {
@@ -434,7 +522,7 @@ u32 GbeDmaEngine::ProcessQueue(u32 queue, u32 frames)
     return finished;
 }
 
-void GbeDmaEngine::FinishFrame(u32, Pending &pending)
+void GbeDmaEngine::FinishFrame(u32 queue, Pending &pending)
 {
     TxOffload offload = pending.offload;
     if (!checksum_insertion_)
@@ -443,8 +531,17 @@ void GbeDmaEngine::FinishFrame(u32, Pending &pending)
     for (Frame &frame : frames) {
         if (pending.vlan)
             InsertVlanTag(frame, pending.tag);
+        if (const u16 type = (u16)(Reg(kCmTagEthertype) >> 16); pending.cm_tag && type && frame.size() >= 14) {
+            // The congestion-management tag: its Ethertype, 0 and the
+            // complement of the queue's number, behind any VLAN tag.
+            const size_t at = frame[12] == 0x81 && frame[13] == 0x00 ? 16 : 12;
+            const u8 tag[4] = {(u8)(type >> 8), (u8)type, 0, (u8)~queue};
+            frame.insert(frame.begin() + at, tag, tag + 4);
+        }
         if ((Reg(kTctl) & 0x8u) && frame.size() < kMinFrame)
             frame.resize(kMinFrame, 0);
+        if (pending.ipsec && protect_)
+            protect_(frame, pending.sa_index);
         if (tap_)
             tap_->Sent(frame, pending.stamp);
         Send(frame);
@@ -506,10 +603,12 @@ bool GbeDmaEngine::Accepted(const Frame &frame)
     const bool broadcast = std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
     if (broadcast)
         return (rctl & (1u << 15)) != 0;
-    if (frame[0] & 1)
-        return (rctl & (1u << 4)) != 0;
-    if (rctl & (1u << 3))
+    if ((frame[0] & 1) ? (rctl & (1u << 4)) != 0 : (rctl & (1u << 3)) != 0)
         return true;
+    if (!accept_address_.empty() && std::equal(accept_address_.begin(), accept_address_.end(), frame.begin()))
+        return true;
+    // The exact filters: a receive-address entry holds a unicast or a
+    // multicast address alike.
     for (u32 i = 0; i < 24; i++) {
         const u32 low_offset = i < 16 ? 0x5400 + 8 * i : 0x54E0 + 8 * (i - 16);
         const u32 high = Reg(low_offset + 4);
@@ -554,7 +653,7 @@ void GbeDmaEngine::Deliver(Frame frame, u8 errors)
     u16 tag = 0;
     if (tagged) {
         const u16 id = (u16)((frame[14] << 8 | frame[15]) & 0xFFF);
-        if ((rctl & (1u << 18)) && !((Reg(kVfta + 4 * (id / 32)) >> (id % 32)) & 1u)) {
+        if ((rctl & (1u << 18)) && (int)id != vlan_leak_ && !((Reg(kVfta + 4 * (id / 32)) >> (id % 32)) & 1u)) {
             dropped_count_++;
             return;
         }
@@ -568,17 +667,21 @@ void GbeDmaEngine::Deliver(Frame frame, u8 errors)
         errors |= kL4ChecksumError;
     if (!bad)
         CountReceive(frame);
+    if (receive_observer_)
+        receive_observer_(frame);
     std::copy_n(frame.begin(), std::min<size_t>(frame.size(), kPacketBufferBytes / 2), packet_buffer_.begin());
     const u32 queue = tap_ ? tap_->Received(frame, steer_) : steer_;
+    const SecurityMarks marks = inspect_ ? inspect_(frame) : SecurityMarks();
     if (!(rctl & (1u << 26))) {
         AppendFcs(frame);
         if (errors & kCrcError)
             frame.back() ^= 0xFF;
     }
-    WriteReceive(queue, frame, errors, vlan, tag);
+    WriteReceive(queue, frame, errors, vlan, tag, marks);
 }
 
-void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool vlan, u16 tag)
+void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool vlan, u16 tag,
+                                const SecurityMarks &marks)
 {
     const u32 block = RxBlock(queue);
     const u64 base = (u64)Reg(block + 0x04) << 32 | Reg(block);
@@ -628,9 +731,9 @@ void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool v
         const u8 error_byte = last ? errors : 0;
         u32 w[4];
         if (advanced) {
-            w[0] = 0;
+            w[0] = last ? marks.word0 : 0;
             w[1] = 0;
-            w[2] = state | (u32)error_byte << 24;
+            w[2] = state | (u32)error_byte << 24 | (last ? marks.word2 : 0);
             w[3] = chunk | (u32)(vlan && last ? tag : 0) << 16;
         } else {
             w[0] = Word(raw, 0);

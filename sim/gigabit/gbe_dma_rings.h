@@ -1,7 +1,8 @@
 // The DMA engine of the simulated gigabit port. A write to a transmit queue's
 // tail register makes it fetch the descriptors from DMA memory (legacy,
 // extended/advanced data and context descriptors), gather the frame, apply
-// the offloads (checksums, TCP segmentation, VLAN tag, padding, FCS), write
+// the offloads (checksums, TCP segmentation, VLAN tag, congestion-management
+// tag behind it, padding, FCS), write
 // the done bits, head and head write-back, count the statistics and send the
 // frame: back into its own receiver in MAC or transceiver loopback (receive
 // control bits 7:6 = 01 or 11) or PHY loopback (PHY control bit 14), or onto
@@ -24,6 +25,14 @@
 //                             destination, or to the broadcast address)
 //                             arrives just before it
 //   crc-error-frame N         the frame arrives with a CRC error
+// and the receive-filter faults:
+//   vlan-filter-leak ID       frames tagged with that VLAN ID pass the VLAN
+//                             filter table whatever it holds
+//   accept-address MAC        frames to that address pass the address filter
+//                             as if a receive-address entry held it
+// and a source on the cable:
+//   bpdu-after-ms N           N virtual milliseconds after the setting, a
+//                             bridge sends a configuration BPDU to the port
 #ifndef ZKT_SIM_GBE_DMA_RINGS_H
 #define ZKT_SIM_GBE_DMA_RINGS_H
 
@@ -79,8 +88,10 @@ public:
     void SetRegisterView(RegisterView view) { view_ = std::move(view); }
     // "cable" and "pcap" settings; false when the key is not the engine's.
     // The topology settings Configure takes.
-    static constexpr const char *kSettings[] = {"cable", "pcap", "drop-frame", "corrupt-frame", "foreign-frame",
-                                                "crc-error-frame", "checksum-insertion"};
+    static constexpr const char *kSettings[] = {"cable",           "pcap",          "drop-frame",
+                                                "corrupt-frame",   "foreign-frame", "crc-error-frame",
+                                                "checksum-insertion", "vlan-filter-leak", "accept-address",
+                                                "bpdu-after-ms"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
 
     // A shaper in front of the transmit queues: when the gate answers true
@@ -108,11 +119,29 @@ public:
     u64 sent_count();
     u64 dropped_count();
     void SetTap(FrameTap *tap) { tap_ = tap; }
+    // The port's security unit: protect stamps a frame sent under the IPsec
+    // association of the given index; inspect gives the bits a received
+    // frame adds to words 0 and 2 of an advanced receive descriptor.
+    struct SecurityMarks {
+        u32 word0 = 0;
+        u32 word2 = 0;
+    };
+    // Told every frame the receive filters let in (the wake-up logic).
+    void SetReceiveObserver(std::function<void(const Frame &)> observer) { receive_observer_ = std::move(observer); }
+    void SetSecurity(std::function<void(Frame &, u32)> protect, std::function<SecurityMarks(const Frame &)> inspect)
+    {
+        protect_ = std::move(protect);
+        inspect_ = std::move(inspect);
+    }
+    // The PHY of the port at the other end of this port's cable; null
+    // without a cable, on a loopback plug or while the other end is missing.
+    GbePhy *CablePeerPhy();
 
 private:
     struct Context {
         bool valid = false;
         TxOffload offload;
+        u32 sa_index = 0; // IPsec association of the advanced context
     };
     struct Pending {
         Frame bytes;
@@ -121,6 +150,9 @@ private:
         TxOffload offload;
         bool crc = true;
         bool stamp = false;
+        bool ipsec = false;
+        u32 sa_index = 0;
+        bool cm_tag = false;
     };
     void InstallHooks();
     void TailWritten(u32 queue);
@@ -129,7 +161,7 @@ private:
     void Send(const Frame &frame);
     void Deliver(Frame frame, u8 errors);
     bool Accepted(const Frame &frame);
-    void WriteReceive(u32 queue, const Frame &frame, u8 errors, bool vlan, u16 tag);
+    void WriteReceive(u32 queue, const Frame &frame, u8 errors, bool vlan, u16 tag, const SecurityMarks &marks);
     void CountTransmit(const Frame &wire);
     void CountReceive(const Frame &wire);
     void Count(u32 offset, u64 amount);
@@ -142,6 +174,9 @@ private:
     bool MacLoopback();
     bool PhyLoopback();
     bool ConfigureFault(const std::string &key, const std::string &value, std::string *error);
+    bool ConfigureFilterLeak(const std::string &key, const std::string &value, std::string *error);
+    bool ScheduleBpdu(const std::string &value, std::string *error);
+    void StartBpduSource(u64 ms);
     // The frame (and any foreign frame before it) as the faults let it
     // arrive; false when it is lost.
     bool ApplyFaults(Frame &frame, u8 *errors, Frame *foreign);
@@ -160,6 +195,9 @@ private:
     Faults faults_;
     u64 frames_sent_ = 0;
     bool checksum_insertion_ = true; // off: checksum requests of descriptors are ignored
+    int vlan_leak_ = -1;             // a VLAN ID the filter table lets through
+    std::vector<u8> accept_address_; // an address the filter accepts besides its entries
+    long long bpdu_pending_ms_ = -1; // a BPDU source set before the clock was attached
 
     std::recursive_mutex mutex_;
     RegisterFile *registers_ = nullptr;
@@ -184,6 +222,9 @@ private:
     std::vector<u8> packet_buffer_;
     int depth_ = 0; // nested deliveries through loopback cables
     FrameTap *tap_ = nullptr;
+    std::function<void(Frame &, u32)> protect_;
+    std::function<SecurityMarks(const Frame &)> inspect_;
+    std::function<void(const Frame &)> receive_observer_;
 };
 
 } // namespace zkt::sim

@@ -247,6 +247,7 @@ void GigabitModel::Attach(const DeviceHost &host)
         RegisterFile &bar = registers();
         bar.Poke(TAVO_ICR, bar.Peek(TAVO_ICR) | 0x4u);
     });
+    phy_.SetCablePartner([this] { return dma_.CablePeerPhy(); });
     phy_.Reset();
     phy_.Settle(); // the link has been negotiated since power-on
     io_bar_ = -1;
@@ -257,6 +258,12 @@ void GigabitModel::Attach(const DeviceHost &host)
     InstallHooks();
     dma_.Attach(&registers(), host.memory, &phy_, host.clock);
     power_.Attach(&registers(), host.clock);
+    dma_.SetReceiveObserver([this](const Frame &frame) {
+        RegisterFile &bar = registers();
+        const u32 low = bar.Peek(TAVO_RA), high = bar.Peek(TAVO_RA + 4);
+        const u8 station[6] = {(u8)low, (u8)(low >> 8), (u8)(low >> 16), (u8)(low >> 24), (u8)high, (u8)(high >> 8)};
+        power_.FrameReceived(frame, station);
+    });
     offloads_.Attach(&registers(), host, dma_);
     otp_.Attach(registers(), host.clock, mutex_, eeprom_, mac_);
     oldmac_.Attach(registers(), mutex_, host.clock, [this] { DeviceReset(); });

@@ -17,6 +17,32 @@ constexpr u16 kAdv100Full = 0x0100;
 constexpr u16 kAdv1000Half = 0x0100; // register 9
 constexpr u16 kAdv1000Full = 0x0200; // register 9
 
+// The modes, best first: bit, speed, duplex.
+struct Mode {
+    u32 bit;
+    u32 speed;
+    bool full;
+};
+constexpr Mode kModes[] = {{0x20, 1000, true}, {0x10, 1000, false}, {0x8, 100, true},
+                           {0x4, 100, false},  {0x2, 10, true},     {0x1, 10, false}};
+
+// The mode bit of a speed and duplex.
+u32 ModeBit(u32 speed, bool full)
+{
+    for (const Mode &mode : kModes) {
+        if (mode.speed == speed && mode.full == full)
+            return mode.bit;
+    }
+    return 0;
+}
+
+// The forced speed of a control value: select bits 6 (MSB) and 13 (LSB).
+u32 ForcedSpeed(u16 control)
+{
+    const u32 select = ((control >> 6) & 1) << 1 | ((control >> 13) & 1);
+    return select == 2 ? 1000 : select == 1 ? 100 : 10;
+}
+
 } // namespace
 
 void GbePhy::SetCable(u32 length_m, bool polarity_reversed, bool crossed)
@@ -179,9 +205,48 @@ void GbePhy::LinkDown()
     regs_[kGigabitStatus] = 0;
 }
 
-void GbePhy::Renegotiate(u64 delay_ns)
+u32 GbePhy::OfferedModes() const
+{
+    const u16 control = regs_[kControl];
+    if (control & (kControlPowerDown | kControlLoopback))
+        return 0;
+    if (!(control & kControlAutoneg))
+        return ModeBit(ForcedSpeed(control), (control & 0x0100) != 0);
+    const u16 adv = regs_[kAdvertisement], gig = regs_[kGigabitControl];
+    return ((adv & kAdv10Half) ? 0x1u : 0) | ((adv & kAdv10Full) ? 0x2u : 0) | ((adv & kAdv100Half) ? 0x4u : 0) |
+           ((adv & kAdv100Full) ? 0x8u : 0) | ((gig & kAdv1000Half) ? 0x10u : 0) | ((gig & kAdv1000Full) ? 0x20u : 0);
+}
+
+u32 GbePhy::WireModes() const
+{
+    if (!wire_up_)
+        return 0;
+    const u32 wire_speed = downshift_ && wire_speed_ > 100 ? 100 : wire_speed_;
+    u32 modes = 0;
+    for (const Mode &mode : kModes) {
+        if (mode.speed <= wire_speed && (wire_full_duplex_ || !mode.full))
+            modes |= mode.bit;
+    }
+    return modes;
+}
+
+void GbePhy::NudgePartner()
+{
+    GbePhy *other = Partner();
+    if (!other || !clock_ || other->loopback() || (other->regs_[kControl] & kControlPowerDown))
+        return;
+    // Through the clock: the other end belongs to another model, whose lock
+    // this one must not take while holding its own.
+    clock_->ScheduleAfter(0, [other] {
+        other->Renegotiate((other->regs_[kControl] & kControlAutoneg) ? other->autoneg_ns_ : kForcedLinkNs, true);
+    });
+}
+
+void GbePhy::Renegotiate(u64 delay_ns, bool from_partner)
 {
     LinkDown();
+    if (!from_partner)
+        NudgePartner();
     const u64 generation = ++generation_;
     negotiating_ = true;
     if (!clock_) {
@@ -204,45 +269,39 @@ void GbePhy::Resolve()
     bool full = false;
     if (control & kControlLoopback) {
         // Looped inside the PHY: up at the forced speed, without the wire.
-        const u32 select = ((control >> 6) & 1) << 1 | ((control >> 13) & 1);
-        speed_ = select == 2 ? 1000 : select == 1 ? 100 : 10;
+        speed_ = ForcedSpeed(control);
         full_duplex_ = (control & 0x0100) != 0;
         link_dropped_ = false;
         SetLinkUp(true);
         return;
     }
-    if (!wire_up_)
-        return;
+    // What the other end offers: the cable partner's offer within what the
+    // wire lets through, or the wire alone.
+    u32 partner = WireModes();
+    u16 partner_ability = partner_ability_;
+    if (GbePhy *other = Partner()) {
+        partner &= other->OfferedModes();
+        partner_ability = (other->regs_[kControl] & kControlAutoneg) ? other->regs_[kAdvertisement] : 0;
+    }
     if (control & kControlAutoneg) {
         // The best mode both ends can do.
-        const u16 adv = regs_[kAdvertisement];
-        const u16 gig = regs_[kGigabitControl];
-        const bool partner_full = wire_full_duplex_;
-        const u32 wire_speed = downshift_ && wire_speed_ > 100 ? 100 : wire_speed_;
-        if (wire_speed >= 1000 && (gig & kAdv1000Full) && partner_full) {
-            speed = 1000, full = true;
-        } else if (wire_speed >= 1000 && (gig & kAdv1000Half)) {
-            speed = 1000, full = false;
-        } else if (wire_speed >= 100 && (adv & kAdv100Full) && partner_full) {
-            speed = 100, full = true;
-        } else if (wire_speed >= 100 && (adv & kAdv100Half)) {
-            speed = 100, full = false;
-        } else if ((adv & kAdv10Full) && partner_full) {
-            speed = 10, full = true;
-        } else if (adv & kAdv10Half) {
-            speed = 10, full = false;
-        } else {
-            return; // nothing in common
+        const u32 common = OfferedModes() & partner;
+        const Mode *best = nullptr;
+        for (const Mode &mode : kModes) {
+            if (!best && (common & mode.bit))
+                best = &mode;
         }
+        if (!best || best->speed == no_link_speed_)
+            return; // nothing in common, or a speed that never links
+        speed = best->speed, full = best->full;
         regs_[kStatus] |= kStatusAutonegComplete;
-        regs_[kPartnerAbility] = partner_ability_;
+        regs_[kPartnerAbility] = partner_ability;
         regs_[kGigabitStatus] = speed == 1000 ? 0x3C00 : 0x0000;
     } else {
-        // Forced: speed select bits 6 (MSB) and 13 (LSB), duplex bit 8.
-        const u32 select = ((control >> 6) & 1) << 1 | ((control >> 13) & 1);
-        speed = select == 2 ? 1000 : select == 1 ? 100 : 10;
+        // Forced: the partner must offer the speed (in either duplex).
+        speed = ForcedSpeed(control);
         full = (control & 0x0100) != 0;
-        if (speed > wire_speed_)
+        if (!(partner & (ModeBit(speed, true) | ModeBit(speed, false))) || speed == no_link_speed_)
             return;
     }
     speed_ = speed;
@@ -316,6 +375,16 @@ bool GbePhy::Configure(const std::string &key, const std::string &value, std::st
             return RefuseSetting(error, key + (key == "link-drop-ms" ? " must be 1 to 3600000 milliseconds"
                                                                      : " must be 0 to 3600000 milliseconds"));
         (key == "link-drop-ms" ? drop_length_ns_ : drop_after_ns_) = (u64)number * 1000000ull;
+        return true;
+    }
+    if (key == "no-link-at") {
+        if (value == "none") {
+            no_link_speed_ = 0;
+            return true;
+        }
+        if (!ParseSettingNumber(value, 1000ul, &number) || (number != 10 && number != 100 && number != 1000))
+            return RefuseSetting(error, "no-link-at must be 10, 100, 1000 or none");
+        no_link_speed_ = (u32)number;
         return true;
     }
     if (key == "autoneg-ms") {
@@ -427,6 +496,8 @@ u16 GbePhy::Read(u32 reg)
 void GbePhy::Write(u32 reg, u16 value)
 {
     reg &= 31;
+    write_log_.push_back({reg >= 30 ? regs_[kHighPageSelect] : (reg == kHighPageSelect ? 0u : regs_[kPageSelect]),
+                          reg, value});
     if (reg == kPageSelect) {
         regs_[reg] = value & 0xFF;
         return;
@@ -451,9 +522,10 @@ void GbePhy::Write(u32 reg, u16 value)
             regs_[kControl] = value & (u16)~(kControlReset | kControlRestart);
             generation_++;
             negotiating_ = false;
-            if (value & kControlPowerDown)
+            if (value & kControlPowerDown) {
                 LinkDown();
-            else if (value & kControlLoopback)
+                NudgePartner();
+            } else if (value & kControlLoopback)
                 Resolve();
             else
                 Renegotiate((value & kControlAutoneg) ? autoneg_ns_ : kForcedLinkNs);
@@ -472,6 +544,7 @@ void GbePhy::Write(u32 reg, u16 value)
             generation_++;
             negotiating_ = false;
             LinkDown();
+            NudgePartner();
         } else if (value & kControlLoopback) {
             generation_++; // a negotiation under way ends: the PHY loops at once
             if ((before ^ value) & (kControlLoopback | 0x2140))

@@ -46,6 +46,14 @@
 //                  bit 4 while the link is up (default off)
 //   ms-fault       on: 1000BASE-T status register bit 15 (master/slave
 //                  configuration fault) while the link is up at 1000 Mb/s
+//   no-link-at     10 | 100 | 1000 | none: a link that would come up at that
+//                  speed stays down (default none)
+//
+// Two ports on one cable negotiate with each other: each PHY takes the
+// other's offer (its advertisement, or its forced mode) as its partner's, the
+// wire's own setting capping it, and the link comes up at the best mode both
+// offer or stays down. A restart, reset or power-down of one end makes the
+// other end negotiate anew.
 //
 // Master/slave resolution at 1000 Mb/s: register 10 bit 14 follows register
 // 9 bit 11 when bit 12 asks for manual configuration; automatic
@@ -57,6 +65,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "zel_types.h"
 
@@ -104,8 +113,8 @@ public:
     // *mine set when the key is one of them, false with the reason when its
     // value is refused.
     // The topology settings Configure takes.
-    static constexpr const char *kSettings[] = {"autoneg-ms", "link-flops", "link-drop-after-ms", "link-drop-ms",
-                                                "remote-fault", "ms-fault"};
+    static constexpr const char *kSettings[] = {"autoneg-ms",   "link-flops", "link-drop-after-ms", "link-drop-ms",
+                                                "remote-fault", "ms-fault",   "no-link-at"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *mine);
     void SetAutonegTimeNs(u64 nanoseconds) { autoneg_ns_ = nanoseconds; }
     u64 autoneg_ns() const { return autoneg_ns_; }
@@ -124,6 +133,14 @@ public:
     u32 link_flops_left() const { return flops_left_; }
     // Called whenever the link goes up or down.
     void OnLinkChange(std::function<void()> hook) { on_link_change_ = std::move(hook); }
+    // The PHY at the other end of the port's cable (null: none, the wire
+    // setting alone is the partner).
+    void SetCablePartner(std::function<GbePhy *()> probe) { partner_probe_ = std::move(probe); }
+    // Modes as bits (10 half 0x1, 10 full 0x2, 100 half 0x4, 100 full 0x8,
+    // 1000 half 0x10, 1000 full 0x20): what this PHY offers a partner now
+    // (its advertisement, its forced mode, nothing while looped or powered
+    // down).
+    u32 OfferedModes() const;
     void SetAddress(u32 address) { address_ = address; }
     void SetVendorSpace(bool on) { vendor_space_ = on; }
     // A register of a vendor page at address 31 (register 31: the page in use).
@@ -184,6 +201,16 @@ public:
     u16 PeekMmd(u32 device, u32 reg) const;
     void PokeMmd(u32 device, u32 reg, u16 value) { mmd_[Key(device, reg)] = value; }
 
+    // Every MDIO write in order: the page selected for the register (22's
+    // for 0-28, 29's for 30 and 31), the register and the value.
+    struct WriteRecord {
+        u32 page, reg;
+        u16 value;
+        bool operator==(const WriteRecord &) const = default;
+    };
+    const std::vector<WriteRecord> &write_log() const { return write_log_; }
+    void ClearWriteLog() { write_log_.clear(); }
+
 protected:
     u16 regs_[32] = {};
 
@@ -194,8 +221,14 @@ private:
     u16 ReadMmdData();
     void WriteMmdData(u16 value);
     // Drops the link and brings it back once set-up is done.
-    void Renegotiate(u64 delay_ns);
+    // from_partner: the other end asked, so it is not asked back.
+    void Renegotiate(u64 delay_ns, bool from_partner = false);
     void Resolve();
+    // Has the cable partner negotiate anew (it sees this end's new offer).
+    void NudgePartner();
+    GbePhy *Partner() const { return partner_probe_ ? partner_probe_() : nullptr; }
+    // The modes the wire setting lets through.
+    u32 WireModes() const;
     void LinkDown();
 
     void SetLinkUp(bool up);
@@ -218,6 +251,8 @@ private:
     bool remote_fault_ = false;
     bool ms_fault_ = false;
     std::function<void()> on_link_change_;
+    std::function<GbePhy *()> partner_probe_;
+    u32 no_link_speed_ = 0; // 0: every speed may link
     u32 address_ = 1;
     static constexpr u32 kVendorAddress = 31;
     bool vendor_space_ = false;
@@ -248,6 +283,7 @@ private:
     MdioFault fault_ = MdioFault::None;
     u32 fault_count_ = 0;
     u32 transactions_ = 0;
+    std::vector<WriteRecord> write_log_;
 };
 
 } // namespace zkt::sim

@@ -2,7 +2,8 @@
 // control register (every value written is kept with its virtual time, so a
 // blink can be followed), the wake-up filter control and the wake-up status
 // (bits a written 1 clears; a wake-up event sets the bits its filters
-// enable), the EEE control register whose bits 29-31 report the link's EEE
+// enable; received frames make magic-packet, directed, multicast and
+// broadcast events), the EEE control register whose bits 29-31 report the link's EEE
 // state and cannot be written, the EEE set-up register and the packet
 // buffer's ECC control.
 #ifndef ZKT_SIM_GBE_POWER_H
@@ -43,6 +44,10 @@ public:
     // A wake-up event of the given kinds (wake-up filter bits): the status
     // takes those the filter control enables. Answers the bits set.
     u32 WakeUp(u32 kinds);
+    // The wake-up events a received frame makes, for the station address:
+    // magic packet (0x02: six 0xFF bytes and the address 16 times in a
+    // row), directed exact match (0x04), multicast (0x08), broadcast (0x10).
+    u32 FrameReceived(const std::vector<u8> &frame, const u8 *station);
     // The link's EEE state shown in EEE control bits 29-31 (bits 0-2 here).
     void SetEeeState(u32 state);
 

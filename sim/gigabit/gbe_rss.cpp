@@ -40,14 +40,19 @@ GbeRss::Decision GbeRss::Classify(const Frame &frame, u32 default_queue) const
     decision.queue = default_queue;
     if (!registers_ || frame.size() < 14)
         return decision;
-    const u16 type = (u16)(frame[12] << 8 | frame[13]);
+    // The Ethertype behind any VLAN tags.
+    size_t at = 12;
+    while (at + 6 <= frame.size() && frame[at] == 0x81 && frame[at + 1] == 0x00)
+        at += 4;
+    const u16 type = (u16)(frame[at] << 8 | frame[at + 1]);
     for (u32 i = 0; i < kEthertypeFilters; i++) {
         const u32 filter = registers_->Peek(kEthertypeFilter + 4 * i);
         if (!(filter & kFilterEnable) || (filter & 0xFFFFu) != type)
             continue;
         if (filter & kFilterQueueEnable)
-            decision.queue = (filter >> 16) & 0x7u;
+            decision.queue = (filter >> 16) & 0xFu;
         decision.stamp = (filter & kFilterStamp) != 0;
+        decision.filter = (int)i;
         return decision;
     }
     const u32 mrqc = registers_->Peek(kMultipleQueues);

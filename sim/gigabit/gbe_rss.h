@@ -2,8 +2,9 @@
 // and receive-side scaling.
 //
 // Ethertype filter i (0x5CB0 + 4i, eight of them): bits 15:0 the Ethertype,
-// 18:16 the queue, 26 queue enable, 30 time-stamp the frame, 31 filter enable.
-// A frame matching an enabled filter goes to its queue (when queue enable is
+// 19:16 the queue, 26 queue enable, 30 time-stamp the frame, 31 filter enable.
+// A frame whose Ethertype (behind any VLAN tags) matches an enabled filter
+// goes to its queue (when queue enable is
 // set) and is marked for the receive time stamp (bit 30).
 // RSS: with 0x5818 bits 2:0 = 2, an IPv4 frame is hashed (Toeplitz, with the
 // 40-byte key in 0x5C80-0x5CA4 read least significant byte first) over its
@@ -25,6 +26,7 @@ public:
     struct Decision {
         u32 queue = 0;
         bool stamp = false; // an Ethertype filter asked for the receive time stamp
+        int filter = -1;    // the Ethertype filter that matched
         bool hashed = false;
         u32 hash = 0;
     };

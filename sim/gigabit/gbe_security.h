@@ -10,6 +10,15 @@
 // the table is full); with bit 30 clear while an entry is selected it deletes
 // that entry. 0xB408 reads the occupancy in bits 16:8, the selected entry's
 // valid bit in bit 30, and busy (bit 31) for a short while after each write.
+//
+// On the data path (gbe_security_datapath.cpp), with the IPsec engines on
+// (0xB430 bit 0 transmit, bit 1 receive): a frame sent under a transmit
+// entry gets a keyed integrity value in its ICV (the last 16 bytes of the AH
+// header, or of an ESP packet); a received AH or ESP frame whose SPI and
+// destination are in the receive table is checked against that entry's key
+// and marked processed, its payload left as it came. With LinkSec receive
+// validation on (0xB304 bits 3:2), other frames are marked processed as they
+// arrive.
 #ifndef ZKT_SIM_GBE_SECURITY_H
 #define ZKT_SIM_GBE_SECURITY_H
 
@@ -17,6 +26,7 @@
 #include <mutex>
 #include <vector>
 
+#include "sim/blocks/packets.h"
 #include "sim/blocks/register_file.h"
 
 namespace zkt::sim {
@@ -45,6 +55,21 @@ public:
     Association TransmitEntry(u32 index);
     // Keeps the receive table busy for good (a time-out test).
     void SetBusyStuck(bool stuck);
+
+    // The bits a received frame adds to words 0 and 2 of an advanced
+    // receive descriptor: packet type 0x1000 ESP or 0x2000 AH, bit 17
+    // processed, bits 28:27 the security error (1: integrity check failed).
+    struct Marks {
+        u32 word0 = 0;
+        u32 word2 = 0;
+    };
+    void Protect(Frame &frame, u32 index);
+    Marks Inspect(const Frame &frame);
+    // The 16-byte integrity value of a frame's IP packet under an
+    // association, the ICV at `icv_at` (and TTL and header checksum) taken
+    // as zero.
+    static std::array<u8, 16> IntegrityValue(const Association &sa, const Frame &frame, u32 ip_at, u32 ip_end,
+                                             u32 icv_at);
 
 private:
     void InstallHooks();

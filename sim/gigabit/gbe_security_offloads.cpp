@@ -35,6 +35,19 @@ void GbeOffloadUnits::Attach(RegisterFile *registers, const DeviceHost &host, Gb
         return function ? ClockKindOf((u16)function->config().Get(0x02, 2)) : GbeTimesync::ClockKind::Counter;
     });
     dma.SetTap(this);
+    GbeSecurity *security = &security_;
+    GbeRss *rss = &rss_;
+    dma.SetSecurity([security](Frame &frame, u32 index) { security->Protect(frame, index); },
+                    [security, rss](const Frame &frame) {
+                        const GbeSecurity::Marks marks = security->Inspect(frame);
+                        GbeDmaEngine::SecurityMarks out{marks.word0, marks.word2};
+                        // The Ethertype filter that matched: bit 15 and its
+                        // index in bits 6:4 of the packet information.
+                        const int filter = rss->Classify(frame, 0).filter;
+                        if (filter >= 0)
+                            out.word0 |= 0x8000u | (u32)filter << 4;
+                        return out;
+                    });
 }
 
 void GbeOffloadUnits::Reset()

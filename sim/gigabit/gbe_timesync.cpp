@@ -15,14 +15,14 @@ constexpr u32 kAdjustHigh = 0xB610;
 constexpr u32 kTxControl = 0xB614;
 constexpr u32 kTxStampLow = 0xB618;
 constexpr u32 kTxStampHigh = 0xB61C;
-constexpr u32 kRxControl = 0xB620;
+constexpr u32 kRxStampControl = 0xB620;
 constexpr u32 kRxStampLow = 0xB624;
 constexpr u32 kRxStampHigh = 0xB628;
 constexpr u32 kRxSequence = 0xB630;
 constexpr u32 kRxMessageType = 0xB634;
 constexpr u32 kAuxControl = 0xB640;
 constexpr u32 kResidue = 0xB6F8;
-constexpr u32 kValid = 1u << 0;
+constexpr u32 kStampValid = 1u << 0;
 constexpr u32 kEnable = 1u << 4;
 constexpr u32 kStop = 1u << 31;
 constexpr u64 kCounterTickNs = 16;
@@ -164,10 +164,10 @@ void GbeTimesync::InstallHooks()
             Adjust((after & 0x80000000u) != 0, (u64)(after & 0x7FFFFFFFu) << 32 | registers_->Peek(kAdjustLow));
     });
     // Reading the high half of a time stamp frees the latch for the next one.
-    for (const auto &[high, control] : {std::pair{kTxStampHigh, kTxControl}, std::pair{kRxStampHigh, kRxControl}}) {
+    for (const auto &[high, control] : {std::pair{kTxStampHigh, kTxControl}, std::pair{kRxStampHigh, kRxStampControl}}) {
         const u32 control_register = control;
         r.OnRead(high, [this, control_register](u64, u32 value) {
-            registers_->Poke(control_register, registers_->Peek(control_register) & ~kValid);
+            registers_->Poke(control_register, registers_->Peek(control_register) & ~kStampValid);
             return value;
         });
     }
@@ -177,19 +177,19 @@ void GbeTimesync::Sent(const Frame &, bool stamp)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const u32 control = registers_->Peek(kTxControl);
-    if (!stamp || !(control & kEnable) || (control & kValid))
+    if (!stamp || !(control & kEnable) || (control & kStampValid))
         return;
     Update();
     registers_->Poke(kTxStampLow, (u32)value_);
     registers_->Poke(kTxStampHigh, (u32)(value_ >> 32));
-    registers_->Poke(kTxControl, control | kValid);
+    registers_->Poke(kTxControl, control | kStampValid);
 }
 
 void GbeTimesync::Received(const Frame &frame, bool marked)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const u32 control = registers_->Peek(kRxControl);
-    if (!(control & kEnable) || (control & kValid))
+    const u32 control = registers_->Peek(kRxStampControl);
+    if (!(control & kEnable) || (control & kStampValid))
         return;
     size_t payload = 0;
     const u16 type = Ethertype(frame, &payload);
@@ -199,7 +199,7 @@ void GbeTimesync::Received(const Frame &frame, bool marked)
     Update();
     registers_->Poke(kRxStampLow, (u32)value_);
     registers_->Poke(kRxStampHigh, (u32)(value_ >> 32));
-    registers_->Poke(kRxControl, control | kValid);
+    registers_->Poke(kRxStampControl, control | kStampValid);
     // The sequence ID of a precision-time message: bytes 30 and 31 of its header.
     if (type == kPtpEthertype && frame.size() >= payload + 32)
         registers_->Poke(kRxSequence, (u32)(frame[payload + 30] << 8 | frame[payload + 31]) << 16);

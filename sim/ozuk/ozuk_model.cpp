@@ -1,12 +1,35 @@
 // The 100-gigabit controller model: the identity, revision, flash-status and
-// recovery registers from the settings, and reads a test marks dead.
+// recovery registers from the settings, the firmware peer behind every
+// control-queue register set and the register window, the reset registers,
+// and reads a test marks dead.
 #include "sim/ozuk/ozuk_model.h"
 
 #include <stdio.h>
 
+#include "sim/blocks/register_file.h"
 #include "sim/core/model_settings.h"
+#include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
+
+namespace {
+
+// Send and receive rings (tail, head, length, base low, base high) per channel.
+constexpr RingRegisters kSend[OzukFirmware::kWindow] = {
+    {0x80400, 0x80300, 0x80200, 0x80000, 0x80100},       {0x80440, 0x80340, 0x80240, 0x80040, 0x80140},
+    {0x80444, 0x80344, 0x80244, 0x80044, 0x80144},       {0x80448, 0x80348, 0x80248, 0x80048, 0x80148},
+    {0x22E300, 0x22E280, 0x22E200, 0x22E100, 0x22E180}, {0x22FE00, 0x22FD80, 0x22FD00, 0x22FC00, 0x22FC80},
+    {0x2300D0, 0x2300CC, 0x2300C8, 0x2300C0, 0x2300C4}, {0x22E648, 0x22E644, 0x22E640, 0x22E638, 0x22E63C},
+};
+constexpr RingRegisters kReceive[OzukFirmware::kWindow] = {
+    {0x80480, 0x80380, 0x80280, 0x80080, 0x80180},       {0x804C0, 0x803C0, 0x802C0, 0x800C0, 0x801C0},
+    {0x804C4, 0x803C4, 0x802C4, 0x800C4, 0x801C4},       {0x804C8, 0x803C8, 0x802C8, 0x800C8, 0x801C8},
+    {0x22E580, 0x22E500, 0x22E480, 0x22E380, 0x22E400}, {0x230080, 0x230000, 0x22FF80, 0x22FE80, 0x22FF00},
+    {0x2300E4, 0x2300E0, 0x2300DC, 0x2300D4, 0x2300D8}, {0x22E65C, 0x22E658, 0x22E654, 0x22E64C, 0x22E650},
+};
+constexpr u32 kLoadedBits = 0x18, kClaimed = 0xBABABABAu, kGivenBack = 0xFFFFFFFFu;
+
+} // namespace
 
 std::vector<std::string> OzukModel::Settings() const
 {
@@ -52,6 +75,92 @@ bool OzukModel::Configure(const std::string &key, const std::string &value, std:
         (key == "blank-flash" ? blank_flash_ : debug_nvm_) = value == "yes";
         return true;
     }
+    return ConfigureFirmware(key, value, error);
+}
+
+bool OzukModel::ConfigureFirmware(const std::string &key, const std::string &value, std::string *error)
+{
+    unsigned long number = 0;
+    if (key == "fw-version") {
+        if (!ParseVersionSetting(value, &firmware_.fw_major, &firmware_.fw_minor, &firmware_.fw_patch))
+            return RefuseSetting(error, "fw-version is major.minor[.patch]");
+        return true;
+    }
+    if (key == "api-version") {
+        if (!ParseVersionSetting(value, &firmware_.api_major, &firmware_.api_minor, &firmware_.api_patch))
+            return RefuseSetting(error, "api-version is major.minor[.patch]");
+        return true;
+    }
+    if (key == "capability") {
+        if (!ApplyCapabilitySetting(value, &firmware_.device_caps, &firmware_.function_caps))
+            return RefuseSetting(error, "capability is dev|func|both:id:number:logical:physical");
+        return true;
+    }
+    if (key == "switch-ports") {
+        if (!ParseSettingNumber(value, 64, &number))
+            return RefuseSetting(error, "switch-ports is 0 to 64");
+        firmware_.switch_ports = (u32)number;
+        return true;
+    }
+    if (key == "default-vsi") {
+        if (value == "none") {
+            firmware_.default_vsi = OzukFirmware::kNoVsi;
+            return true;
+        }
+        if (!ParseSettingNumber(value, 1023, &number))
+            return RefuseSetting(error, "default-vsi is 0 to 1023 or none");
+        firmware_.default_vsi = (u16)number;
+        return true;
+    }
+    if (key == "switch-page") {
+        if (!ParseSettingNumber(value, 341, &number) || number == 0)
+            return RefuseSetting(error, "switch-page is 1 to 341");
+        firmware_.switch_page = (u32)number;
+        return true;
+    }
+    if (key == "command-log") {
+        if (value.empty())
+            return RefuseSetting(error, "command-log is a file name");
+        firmware_.trace_path = value;
+        return true;
+    }
+    if (key == "flash-image") {
+        std::string why;
+        if (!firmware_.nvm.Load(value, &why))
+            return RefuseSetting(error, why);
+        image_loaded_ = true;
+        return true;
+    }
+    if (key == "nvm-control") {
+        if (!ParseSettingNumber(value, 0x38, &number) || (number & ~0x38ul))
+            return RefuseSetting(error, "nvm-control is a combination of 0x08, 0x10 and 0x20");
+        nvm_control_ = (u8)number;
+        return true;
+    }
+    if (key == "nvm-read-only") {
+        if (!ParseSettingNumber(value, 0xFFFF, &number))
+            return RefuseSetting(error, "nvm-read-only is a word index");
+        firmware_.nvm.read_only_words.insert((u32)number);
+        return true;
+    }
+    if (key == "nvm-reset-type") {
+        if (value != "por" && value != "perst")
+            return RefuseSetting(error, "nvm-reset-type is por or perst");
+        firmware_.reset_type_perst = value == "perst";
+        return true;
+    }
+    if (key == "flash-window") {
+        if (value != "on" && value != "off")
+            return RefuseSetting(error, "flash-window is on or off");
+        flash_window_ = value == "on";
+        return true;
+    }
+    if (key == "register-window") {
+        if (value != "on" && value != "off")
+            return RefuseSetting(error, "register-window is on or off");
+        window_enabled_ = value == "on";
+        return true;
+    }
     return RegisterFileModel::Configure(key, value, error);
 }
 
@@ -66,6 +175,113 @@ void OzukModel::Attach(const DeviceHost &host)
     r.Poke(kFlashAccess, blank_flash_ ? 0u : 0x40u);
     r.Poke(kRecovery, recovery_byte_ << 16);
     r.Poke(kRecoveryDetail, recovery_detail_);
+    firmware_.pf = (u16)pf_;
+    r.Poke(0x9DE74, flash_window_ ? 0x8u : 0u);
+    firmware_.SetClock(host.clock);
+    if (!image_loaded_)
+        firmware_.nvm.Build(nvm_control_);
+    firmware_.nvm.SetShadowRamWords(512u << sr_size_code_);
+    firmware_.on_nvm_busy = [this](bool busy) {
+        registers().Poke(kNvmBusyMirror, (registers().Peek(kNvmBusyMirror) & 0xFFFF) | (busy ? 12u << 16 : 0));
+    };
+    firmware_.SetEventSink([this](OzukFirmware::Channel channel, const QueueDescriptor &event) {
+        if (channel < OzukFirmware::kWindow)
+            engines_[channel].PostEvent(event, {});
+    });
+    InstallResets();
+    InstallQueues(host);
+}
+
+void OzukModel::InstallQueues(const DeviceHost &host)
+{
+    RegisterFile *file = Bar(0);
+    for (int i = 0; i < OzukFirmware::kWindow; i++) {
+        const auto channel = static_cast<OzukFirmware::Channel>(i);
+        engines_[i].Install(file, host.memory, host.clock, kSend[i], kReceive[i],
+                            [this, channel](QueueDescriptor &desc, std::vector<u8> &buffer) {
+                                return firmware_.Answer(channel, desc, buffer);
+                            });
+        engines_[i].SetFaults(&faults_);
+    }
+    RegisterWindow::Layout layout;
+    layout.data = 0x81000;
+    layout.data_bytes = 4096;
+    layout.request = kClaimWord;
+    layout.answer = 0x82020;
+    layout.control = kWindowControl;
+    layout.enable = kWindowEnable;
+    window_.Install(
+        file, host.clock, layout,
+        [this](QueueDescriptor &desc, std::vector<u8> &buffer) {
+            return firmware_.Answer(OzukFirmware::kWindow, desc, buffer);
+        },
+        &faults_);
+    window_.SetEnabled(window_enabled_);
+    file->OnWrite(kClaimWord, [this](u64, u32, u32 after) {
+        if (after == kClaimed || after == kGivenBack) {
+            claim_writes_.push_back(after);
+            firmware_.Trace(after == kClaimed ? "claim" : "give-back");
+        }
+    });
+}
+
+void OzukModel::SetNvmBusy(u32 commands)
+{
+    firmware_.SetNvmBusy(commands);
+    if (firmware_.on_nvm_busy)
+        firmware_.on_nvm_busy(commands != 0);
+}
+
+void OzukModel::DisableRings()
+{
+    RegisterFile &r = registers();
+    for (int i = 0; i < OzukFirmware::kWindow; i++) {
+        r.Poke(kSend[i].len, 0);
+        r.Poke(kReceive[i].len, 0);
+    }
+}
+
+void OzukModel::InstallResets()
+{
+    RegisterFile &r = registers();
+    r.Poke(kNvmLoaded, kLoadedBits);
+    r.Poke(kResetControl, 0);
+    r.OnWrite(kResetTrigger, [this](u64, u32, u32 after) {
+        if (!(after & 0x7))
+            return;
+        registers().Poke(kResetTrigger, 0);
+        global_resets_++;
+        DisableRings();
+        StartGlobalReset(global_reset_ns_);
+    });
+    r.OnWrite(kPfReset, [this](u64, u32, u32 after) {
+        if (!(after & 1))
+            return;
+        pf_resets_++;
+        DisableRings();
+        if (resets_never_end_ || !host_.clock)
+            return;
+        host_.clock->ScheduleAfter(pf_reset_ns_, [this] {
+            registers().Poke(kPfReset, registers().Peek(kPfReset) & ~1u);
+        });
+    });
+}
+
+void OzukModel::StartGlobalReset(u64 duration_ns)
+{
+    RegisterFile &r = registers();
+    r.Poke(kResetStatus, 0x1);
+    r.Poke(kNvmLoaded, r.Peek(kNvmLoaded) & ~kLoadedBits);
+    if (resets_never_end_)
+        return;
+    auto finish = [this] {
+        registers().Poke(kResetStatus, 0);
+        registers().Poke(kNvmLoaded, registers().Peek(kNvmLoaded) | kLoadedBits);
+    };
+    if (host_.clock)
+        host_.clock->ScheduleAfter(duration_ns, finish);
+    else
+        finish();
 }
 
 u64 OzukModel::Read(int bar, u64 offset, unsigned width)
@@ -74,6 +290,15 @@ u64 OzukModel::Read(int bar, u64 offset, unsigned width)
         bar_reads_++;
     if (bar == 0 && dead_.count((u32)offset))
         return 0xDEADBEEFu;
+    if (bar == 0 && flash_window_ && offset >= OzukNvm::kFlashBytes) {
+        const std::vector<u8> &image = firmware_.nvm.image();
+        u64 value = 0;
+        for (unsigned i = 0; i < width; i++) {
+            const u64 at = offset - OzukNvm::kFlashBytes + i;
+            value |= (u64)(at < image.size() ? image[at] : 0xFF) << (8 * i);
+        }
+        return value;
+    }
     return RegisterFileModel::Read(bar, offset, width);
 }
 

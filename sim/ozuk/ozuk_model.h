@@ -7,6 +7,16 @@
 //     flash access register 0xB6108 (bit 6: a valid flash), the recovery
 //     byte in bits 16-23 of 0x83048 and the recovery detail 0xB6134; the rest
 //     is storage.
+//   - The firmware peer (sim/ozuk/ozuk_firmware.h) on the shared
+//     descriptor-queue engine behind every control-queue register set (the
+//     admin queue's standard and tools sets, the admin block's second and
+//     third queues, the mailbox, the side-band queue and the blocks at
+//     0x2300C0 and 0x22E638), and on the register window at 0x81000-0x82044
+//     whose first request word 0x82000 is also the tools queue's claim word.
+//   - Resets: the trigger 0xB8190 (bits 0-2: core, global, EMP) keeps the
+//     reset status 0xB8188 busy and the loaded bits 3-4 of 0xB6008 clear for
+//     a virtual time; the PF reset bit 0 of 0x91000 clears itself after a
+//     virtual time. Every reset disables the control queues' rings.
 //
 // Topology settings ("setting <key> <value>"):
 //   pf            0-7: the PF number                                  (default 0)
@@ -16,8 +26,28 @@
 //   blank-flash   yes | no: flash access bit 6 clear                   (default no)
 //   sr-size-code  0-7: the shadow-RAM size code of 0xB6100             (default 4)
 //   debug-nvm     yes | no: programming-mode bit 0 of 0x75750          (default no)
+//   fw-version    major.minor[.patch]: the firmware's version          (default 1.17.0)
+//   api-version   major.minor[.patch]: the admin-queue API version     (default 1.5.0)
+//   capability    dev|func|both:id:number:logical:physical (repeatable): an element
+//                 added to, or replacing one of, the capability lists
+//   switch-ports  0-64: the port elements of the switch configuration  (default 1)
+//   default-vsi   0-1023 | none: the default VSI element                (default 8)
+//   switch-page   1-341: switch elements per answer at most           (default 64)
+//   register-window on | off: the window's enable bit                  (default on)
+//   command-log   a file: one line per command ("<channel> 0x<opcode>") and per
+//                 claim or give-back of the claim word, appended  (default none)
+//   flash-image   a file: the flash image (up to 16 MiB)     (default: a built image)
+//   nvm-control   0x00-0x38: bits 3-5 of the built image's control word, the
+//                 active copies of modules 7, 13 and 14      (default 0)
+//   nvm-read-only a shadow-RAM word index that refuses updates (repeatable)
+//   nvm-reset-type por | perst: the reset an update's event asks for (default por)
+//   flash-window  on | off: bit 3 of 0x9DE74, and BAR 0 from 16 MiB up reads
+//                 the flash image                             (default off)
 //
-// Knob (tests): a register whose reads answer 0xDEADBEEF.
+// Knobs (tests): a register whose reads answer 0xDEADBEEF; faults per
+// opcode on every transport (sim/blocks/queue_faults.h); a busy window; a
+// global reset in progress for a virtual time; resets that never end; the
+// claim-word writes (claims and give-backs) in order.
 #ifndef ZKT_SIM_OZUK_MODEL_H
 #define ZKT_SIM_OZUK_MODEL_H
 
@@ -25,15 +55,24 @@
 #include <string>
 #include <vector>
 
+#include "sim/blocks/descriptor_queue.h"
+#include "sim/blocks/queue_faults.h"
+#include "sim/blocks/register_window.h"
 #include "sim/core/device_model.h"
+#include "sim/ozuk/ozuk_firmware.h"
 
 namespace zkt::sim {
 
 class OzukModel : public RegisterFileModel {
 public:
     static constexpr const char *kKind = "ozuk";
-    static constexpr const char *kOwnSettings[] = {"pf",           "revision",    "recovery", "blank-flash",
-                                                   "sr-size-code", "debug-nvm"};
+    static constexpr const char *kOwnSettings[] = {
+        "pf",          "revision",   "recovery",     "blank-flash", "sr-size-code", "debug-nvm",      "fw-version",
+        "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
+        "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window"};
+    static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
+                         kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
+                         kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;
     static constexpr u32 kPfNumber = 0x9E880, kRevision = 0x9E9AC, kProgrammingMode = 0x75750,
                          kFlashStatus = 0xB6100, kFlashAccess = 0xB6108, kRecovery = 0x83048,
                          kRecoveryDetail = 0xB6134;
@@ -45,6 +84,26 @@ public:
     u64 Read(int bar, u64 offset, unsigned width) override;
 
     RegisterFile &registers() { return *Bar(0); }
+    OzukFirmware &firmware() { return firmware_; }
+    QueueFaults &faults() { return faults_; }
+    DescriptorQueueEngine &queue(OzukFirmware::Channel channel) { return engines_[channel]; }
+    RegisterWindow &window() { return window_; }
+    // The NVM busy for the next n NVM commands (return code 12, mirrored in
+    // bits 31:16 of 0x82004 while it lasts).
+    void SetNvmBusy(u32 commands);
+    // Writes of the claim word's two patterns (claim, give-back) in order.
+    const std::vector<u32> &claim_writes() const { return claim_writes_; }
+    // Resets: a global reset in progress for this long, resets that never
+    // end, how long they take, and the PF resets requested.
+    void StartGlobalReset(u64 duration_ns);
+    void SetResetsNeverEnd(bool never) { resets_never_end_ = never; }
+    void SetResetNs(u64 global_ns, u64 pf_ns)
+    {
+        global_reset_ns_ = global_ns;
+        pf_reset_ns_ = pf_ns;
+    }
+    u32 pf_resets() const { return pf_resets_; }
+    u32 global_resets() const { return global_resets_; }
     // Knob: reads of this register answer 0xDEADBEEF.
     void SetDeadRegister(u32 offset) { dead_.insert(offset); }
     u32 bar_reads() const { return bar_reads_; }
@@ -59,6 +118,25 @@ private:
     bool debug_nvm_ = false;
     std::set<u32> dead_;
     u32 bar_reads_ = 0;
+    OzukFirmware firmware_;
+    QueueFaults faults_;
+    DescriptorQueueEngine engines_[OzukFirmware::kWindow];
+    RegisterWindow window_;
+    bool window_enabled_ = true;
+    bool image_loaded_ = false;
+    bool flash_window_ = false;
+    u8 nvm_control_ = 0;
+    std::vector<u32> claim_writes_;
+    bool resets_never_end_ = false;
+    u64 global_reset_ns_ = 200000000ull;
+    u64 pf_reset_ns_ = 5000000ull;
+    u32 pf_resets_ = 0;
+    u32 global_resets_ = 0;
+
+    bool ConfigureFirmware(const std::string &key, const std::string &value, std::string *error);
+    void InstallQueues(const DeviceHost &host);
+    void InstallResets();
+    void DisableRings();
 };
 
 class OzukTraximModel : public RegisterFileModel {

@@ -194,6 +194,9 @@ void ScpuModel::Written(SbusRegisters &regs, std::uint32_t address, std::uint32_
         switch (reg) {
         case 7:
             if ((value & 1) && !(before & 1)) {
+                // The firmware takes the request and drops the start bit, so a
+                // caller that only ever writes 1 starts each interrupt too.
+                regs.Set(address, 7, value & ~1u);
                 const std::uint32_t request = regs.Get(address, 2);
                 Interrupt(regs, address, ip_type, true, (std::uint16_t)request, (std::uint16_t)(request >> 16));
             }

@@ -258,8 +258,17 @@ std::string SdraPeer::AnswerOne(const std::string &command)
             mode_ = mode;
         return mode_ + " I2C 0x40";
     }
-    if (verb == "diag")
-        return "72";
+    if (verb == "diag") {
+        // "diag size" gives the request size the server takes; a full request
+        // (address and its bytes) answers with a summary of the run.
+        std::string target, byte;
+        if (!(words >> target) || target == "size")
+            return "72";
+        int bytes = 0;
+        while (words >> byte)
+            bytes++;
+        return "Remote diag of SBus address " + target + " done (" + std::to_string(bytes) + " request bytes)";
+    }
     if (verb == "i2c") {
         std::string op;
         words >> op;

@@ -5,7 +5,8 @@
 // reply per command joined by ';' (empty for '@' commands). SBus reads answer
 // the data word in binary digits; "scpu_int" runs an SCPU interrupt on the
 // chip and answers its result in hexadecimal; "jtag" scans answer the IDCODE
-// for instruction 0x2B6 and zeros otherwise. Tests can inject dropped connections,
+// for instruction 0x2B6 and zeros otherwise; "diag size" answers the request
+// size and a full "diag" request a one-line summary. Tests can inject dropped connections,
 // replacement replies (ERROR, WARNING or garbage) and choose the help text
 // that announces capabilities. The server serves one client at a time and
 // stops when destroyed.

@@ -59,7 +59,9 @@ TEST_F(DorvDispatchTest, DisplayNames)
     EXPECT_EQ(ids.size(), 55u);
 }
 
-// What each id reaches in a table whose every slot answers: the
+// What each id reaches in a table whose every slot answers, on an adapter
+// capable of every offload (the feature entries check first; BCN receive
+// with full filters runs its eight sub-tests): the
 // dispatcher's own default-link-settings read (slot 7) first, then the
 // test's slots.
 TEST_F(DorvDispatchTest, EachIdReachesItsOperation)
@@ -67,12 +69,16 @@ TEST_F(DorvDispatchTest, EachIdReachesItsOperation)
     StartHost(zkt::test::PortsTopology());
     _ADAPTER_NODE *node = Placeholder();
     MarkEverySlot(node);
+    _ZelHandleToStructurePtr(node->AdapterHandle)->OffloadCapabilities = 0xFFFFFFFFu;
+    // The BCN receive entry clears the adapter's Ethertype filter first.
+    zkt::test::FunctionsOf(node)->Slot[ZEL_SLOT_EnableEth2FilterRx] = reinterpret_cast<ZEL_SLOT_FUNCTION>(
+        +[](ADAPTER_HANDLE, u8, u8, u16, s32) -> STATUS_CODE { return ZEL_SUCCESS; });
     const std::pair<u32, std::vector<u32>> cases[] = {
         {1, {34}},  {2, {24}},  {3, {22}},  {4, {23}},  {5, {46}},  {6, {46}},  {8, {79}},  {11, {7, 25}},
         {12, {}},   {13, {80}}, {14, {39}}, {15, {40}}, {16, {44}}, {17, {78}}, {18, {78}}, {19, {16}},
         {20, {49}}, {21, {55}}, {22, {50}}, {23, {52}}, {24, {56}}, {25, {53}}, {26, {54}}, {27, {59}},
         {28, {60}}, {29, {61}}, {30, {66}}, {31, {70}}, {32, {83}}, {33, {68}}, {34, {64}}, {35, {63}},
-        {36, {63}}, {37, {71}}, {38, {65}}, {39, {85}}, {40, {69}}, {41, {84}}, {42, {57}}, {43, {58}},
+        {36, {63, 63, 63, 63, 63, 63, 63, 63}}, {37, {71}}, {38, {65}}, {39, {85}}, {40, {69}}, {41, {84}}, {42, {57}}, {43, {58}},
         {44, {86}}, {45, {87}}, {46, {67}}, {47, {82}}, {48, {96}}, {49, {99}}, {50, {100}}, {51, {101}},
         {52, {101}}, {53, {101}}, {54, {101}}, {55, {73}}, {56, {20}}, {57, {88}}, {58, {89}}, {59, {90}},
         {60, {91}}, {61, {102}}, {62, {97}}, {63, {103}}, {64, {74}}, {65, {18}}, {66, {51}},
@@ -110,8 +116,9 @@ TEST_F(DorvDispatchTest, EachIdReachesItsOperation)
     EXPECT_EQ(g_dispatched, (std::vector<u32>{7, 7}));
 }
 
-// The arguments the dispatcher fixes for an id: filter modes, QAV
-// selectors, the disconnect flag, and the caller's stop word.
+// The arguments the dispatcher fixes for an id: filter modes (the BCN entry
+// turns mode 1 into sub-test 4, mode 2 into sub-tests 0 to 7: the last one
+// is seen), QAV selectors, the disconnect flag, and the caller's stop word.
 u32 g_argument;
 _DORV_EVENT *g_stop_seen;
 
@@ -119,6 +126,8 @@ TEST_F(DorvDispatchTest, IdsFixTheirOperationsArguments)
 {
     StartHost(zkt::test::PortsTopology());
     _ADAPTER_NODE *node = Placeholder();
+    zkt::test::FunctionsOf(node)->Slot[ZEL_SLOT_EnableEth2FilterRx] = reinterpret_cast<ZEL_SLOT_FUNCTION>(
+        +[](ADAPTER_HANDLE, u8, u8, u16, s32) -> STATUS_CODE { return ZEL_SUCCESS; });
     node->TestTable.TestBcnRx = [](_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, u32 mode, _DORV_EVENT *stop) {
         g_argument = mode;
         g_stop_seen = stop;
@@ -134,7 +143,7 @@ TEST_F(DorvDispatchTest, IdsFixTheirOperationsArguments)
         g_stop_seen = nullptr;
         return ZEL_SUCCESS;
     };
-    const std::pair<u32, u32> cases[] = {{35, 1}, {36, 2}, {51, 51}, {52, 52}, {53, 53}, {54, 54}, {43, 1}};
+    const std::pair<u32, u32> cases[] = {{35, 4}, {36, 7}, {51, 51}, {52, 52}, {53, 53}, {54, 54}, {43, 1}};
     for (const auto &[id, argument] : cases) {
         _DORV_EVENT stop = DORV_STOP_REQUESTED; // cleared before the test runs
         g_argument = 0;

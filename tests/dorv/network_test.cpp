@@ -5,9 +5,12 @@
 // sender entry points.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cable_test_support.h"
 #include "dorv_network.h"
 #include "dorv_tests.h"
+#include "function_table.h"
 
 namespace zkt::test {
 namespace {
@@ -186,6 +189,66 @@ TEST_F(NetworkTest, MultiSpeedWalk)
     }
     installed_ = false;
     EXPECT_EQ(DorvMultispeedStrictNetworkTest(nullptr, 0, 1, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(NetworkTest, MultiSpeedMaskChoosesSpeedsAndDefaultCounts)
+{
+    // Mask 0x22: 10 Mb/s full with its 2000 packets, then 1 Gb/s with 15000,
+    // each linking (both ends negotiate) at the speed tried. Mask 0xFFFF
+    // counts as none: nothing runs and the default settings' status is the
+    // answer.
+    struct Case {
+        u32 mask;
+        STATUS_CODE defaults_status;
+        size_t frames_from_a; // test frames and one search frame per speed
+        std::vector<u32> speeds;
+    } cases[] = {
+        {0x22, ZEL_SUCCESS, 2000 + 15000 + 2, {10, 1000}},
+        {0xFFFF, 0x777, 0, {}},
+    };
+    static u32 mask;
+    static STATUS_CODE defaults_status;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mask);
+        SetUpPair();
+        mask = c.mask;
+        defaults_status = c.defaults_status;
+        ZEL_SET_SLOT(FunctionsOf(a_), GetLinkCapabilities, [](ADAPTER_HANDLE, u32 *value) {
+            *value = mask;
+            return (STATUS_CODE)ZEL_SUCCESS;
+        });
+        a_->TestTable.GetDefaultLinkSettings = [](_ADAPTER_NODE *, LINK_SETTINGS *settings) {
+            *settings = LoopbackSettings(0);
+            return defaults_status;
+        };
+        // B's link speed while a sender run is under way.
+        std::vector<u32> speeds;
+        Served served;
+        Serve(&served);
+        auto watch = std::make_shared<std::function<void()>>();
+        u32 last_speed = 0;
+        auto alive = std::make_shared<bool>(true);
+        *watch = [&, alive] {
+            if (!*alive)
+                return;
+            const auto &phy = Model("01:00.2").phy();
+            if (phy.link_up() && a_->DiagsStats.PacketsSent >= 100 && phy.speed() != last_speed) {
+                last_speed = phy.speed();
+                speeds.push_back(last_speed);
+            }
+            Clock().ScheduleAfter(1000000, *watch);
+        };
+        Clock().ScheduleAfter(1000000, *watch);
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(DorvMultispeedStrictNetworkTest(a_, 0, 1, &stop), c.defaults_status);
+        *alive = false;
+        served.stop = 1;
+        _DorvResponderClose(&served.responder);
+        EXPECT_EQ(speeds, c.speeds);
+        EXPECT_EQ(SentByA().size(), c.frames_from_a);
+        TearDown();
+    }
+    installed_ = false;
 }
 
 } // namespace

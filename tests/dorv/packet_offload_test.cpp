@@ -111,8 +111,8 @@ TEST_F(PacketOffloadTest, IpSecPacketsAndTheEspTrailer)
     EXPECT_EQ(Build(parameters).size(), 0u) << "no association, no packet";
 
     u8 *table = Associations(4);
-    Put32(table + 32, 0x1234);      // SPI
-    Put32(table + 36, 0x0A000002u); // destination
+    Put32(table + 36, 0x1234);      // SPI
+    Put32(table + 32, 0x0A000002u); // destination
     Put32(table + 40, 1);           // ESP
     Put32(table + 44, 5000);        // TCP sequence number
     Put32(table + 48, 7);           // sequence number

@@ -34,16 +34,9 @@ STATUS_CODE ValidateSctpBits(_ADAPTER_NODE *, u64 low, u64 high, u32 expected, u
 
 class SctpOffload : public TrafficFixture {
 protected:
-    _ADAPTER_NODE *OpenJq80(const std::string &settings = "")
+    _ADAPTER_NODE *OpenJq80WithHook(const std::string &settings = "")
     {
-        // Settings go to the JQ80 function, the first of the topology.
-        std::string topology = zkt::sim::GigabitFamiliesTopology();
-        const std::string anchor = "  setting firmware present\n";
-        topology.insert(topology.find(anchor) + anchor.size(), settings);
-        StartHost(topology);
-        _DorvResetQueueRotation();
-        DorvSeedRandomGenerator(7);
-        _ADAPTER_NODE *node = OpenNode(Location(2, 0, 0), DORV_INIT_TXRX);
+        _ADAPTER_NODE *node = OpenJq80(settings);
         node->TestTable.ValidateSctpTxRxOffload = ValidateSctpBits;
         g_validations = 0;
         return node;
@@ -59,7 +52,7 @@ protected:
 
 TEST_F(SctpOffload, ReceiveCheckingGoodThenCorruptedPass)
 {
-    _ADAPTER_NODE *node = OpenJq80();
+    _ADAPTER_NODE *node = OpenJq80WithHook();
     _DORV_TXRX_PARAMETERS p = Parameters(5, 0x400000);
     STATUS_CODE status = 1;
     const std::string log = RunLogged(_DorvGenericTestSctpRxCrcOffload, node, &p, &status);
@@ -71,7 +64,7 @@ TEST_F(SctpOffload, ReceiveCheckingGoodThenCorruptedPass)
 
 TEST_F(SctpOffload, TransmitInsertionCarriesTheExpectedCrc)
 {
-    _ADAPTER_NODE *node = OpenJq80();
+    _ADAPTER_NODE *node = OpenJq80WithHook();
     _DORV_TXRX_PARAMETERS p = Parameters(5, 0x600001); // insertion and checking
     STATUS_CODE status = 1;
     const std::string log = RunLogged(_DorvGenericTestSctpTxCrcOffload, node, &p, &status);
@@ -83,7 +76,7 @@ TEST_F(SctpOffload, TransmitInsertionCarriesTheExpectedCrc)
 TEST_F(SctpOffload, TransmitWithoutInsertionFails)
 {
     // The test clears the CRC field: a port that inserts nothing sends 0.
-    _ADAPTER_NODE *node = OpenJq80("  setting checksum-insertion off\n");
+    _ADAPTER_NODE *node = OpenJq80WithHook("  setting checksum-insertion off\n");
     _DORV_TXRX_PARAMETERS p = Parameters(5, 0x600001);
     STATUS_CODE status = 0;
     RunLogged(_DorvGenericTestSctpTxCrcOffload, node, &p, &status);
@@ -107,7 +100,7 @@ TEST_F(SctpOffload, FailuresEndTheTest)
         {"no entry", 0x400000, false, ZEL_NOT_IMPLEMENTED, 0},
     };
     for (const Row &row : rows) {
-        _ADAPTER_NODE *node = OpenJq80();
+        _ADAPTER_NODE *node = OpenJq80WithHook();
         if (!row.hook)
             node->TestTable.ValidateSctpTxRxOffload = nullptr;
         _DORV_TXRX_PARAMETERS p = Parameters(5, row.offloads);

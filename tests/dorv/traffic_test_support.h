@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,8 @@
 #include "dorv.h"
 #include "dorv_test_support.h"
 #include "sim/gigabit/gbe_model.h"
+#include "sim/gigabit/gbe_zv15_model.h"
+#include "zel/adapters/module0/gbe_device_ids.h"
 #include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
 
@@ -81,6 +84,34 @@ protected:
         node->TestTable.TestMacLoopback = MacLoopbackInShort;
         return node;
     }
+    // The host of the gigabit families (settings go to its JQ80 port, the
+    // first function), the JQ80 at 02:00.0 opened for traffic.
+    _ADAPTER_NODE *OpenJq80(const std::string &settings = "")
+    {
+        std::string topology = zkt::sim::GigabitFamiliesTopology();
+        const std::string anchor = "  setting firmware present\n";
+        topology.insert(topology.find(anchor) + anchor.size(), settings);
+        StartHost(topology);
+        _DorvResetQueueRotation();
+        DorvSeedRandomGenerator(7);
+        return OpenNode(Location(2, 0, 0), DORV_INIT_TXRX);
+    }
+    // The tests' machine with its gigabit port 01:00.2 made a ZV16 (the
+    // generation with IPsec, the CM tag and Ethertype-filter matches).
+    _ADAPTER_NODE *OpenZv16()
+    {
+        std::string topology = PortsTopology();
+        const size_t port = topology.find("function 01:00.2");
+        const size_t ids = topology.find("  ids ", port);
+        char line[64];
+        std::snprintf(line, sizeof(line), "  ids 0x%04x 0x%04x 0x%04x 0x0001", zel::gbe::kVendorId, 0x12E1,
+                      zel::gbe::kVendorId);
+        topology.replace(ids, topology.find('\n', ids) - ids, line);
+        StartHost(topology);
+        _DorvResetQueueRotation();
+        DorvSeedRandomGenerator(7);
+        return OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+    }
     // The port started in MAC loopback with both units on, for loops that
     // are called directly.
     void StartLooped(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters = nullptr)
@@ -115,14 +146,16 @@ protected:
     }
     static zkt::sim::GbeDmaEngine &Engine() { return Model().dma(); }
     // Runs a loopback test entry (node, parameters, link settings, stop) in
-    // MAC loopback with the test lines on; the debug lines it printed.
+    // MAC loopback with the test lines (or the given classes) on; the debug
+    // lines this run printed.
     std::string RunLogged(STATUS_CODE (*test)(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, void *, _DORV_EVENT *),
-                          _ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, STATUS_CODE *status)
+                          _ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, STATUS_CODE *status, u32 mask = 0x800000)
     {
         LINK_SETTINGS settings = LoopbackSettings(1);
-        ZelEnableDebugPrint(0x800000);
+        ZelEnableDebugPrint(mask);
+        const size_t before = DebugText().size();
         *status = test(node, p, &settings, nullptr);
-        return DebugText();
+        return DebugText().substr(before);
     }
     static bool Has(const std::string &log, const std::string &line) { return log.find(line) != std::string::npos; }
 };

@@ -89,7 +89,9 @@ Result RunProgram(const std::vector<std::string> &arguments, bool collect = true
 // One demo program in its own tmux server.
 class DemoSession {
 public:
-    DemoSession(const std::vector<std::string> &demo_arguments, int rows = 50, const char *term = nullptr)
+    // program: another program than the demo (same wrapper, same server).
+    DemoSession(const std::vector<std::string> &demo_arguments, int rows = 50, const char *term = nullptr,
+                const char *program = nullptr)
     {
         static std::atomic<int> counter;
         const std::string id = std::to_string(getpid()) + "-" + std::to_string(counter++);
@@ -105,7 +107,7 @@ public:
             command.push_back("/usr/bin/env");
             command.push_back(std::string("TERM=") + term);
         }
-        command.push_back(ORVU_DEMO_PATH);
+        command.push_back(program ? program : ORVU_DEMO_PATH);
         command.insert(command.end(), demo_arguments.begin(), demo_arguments.end());
         started_ = RunProgram(command, false).status == 0;
     }

@@ -17,6 +17,7 @@ const char* SourceDir() { return ZKT_TEST_SOURCE_DIR; }
 const char* BinaryDir() { return ZKT_TEST_BINARY_DIR; }
 const char* OrvuDemoPath() { return ZKT_TEST_ORVU_DEMO; }
 const char* OrvuWrapperPath() { return ZKT_TEST_ORVU_WRAPPER; }
+const char* OrvuFreeBsdProbePath() { return ZKT_TEST_ORVU_FREEBSD_PROBE; }
 
 std::string UniqueTempPath(const std::string& name)
 {

@@ -12,6 +12,8 @@ const char* SourceDir();
 const char* BinaryDir();
 const char* OrvuDemoPath();
 const char* OrvuWrapperPath();
+// The console probe over the FreeBSD build of the console library.
+const char* OrvuFreeBsdProbePath();
 // A file holding the placeholder topology (the tests' machine), for the
 // programs the tests start; written once per build tree.
 const char* PlaceholderTopologyFile();

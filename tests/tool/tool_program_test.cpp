@@ -1,8 +1,5 @@
 // The program tova64e in a pseudo-terminal (through python3-pexpect), and
 // the program's start when the OS layer cannot start.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -12,42 +9,8 @@
 #include "tests/support/test_paths.h"
 #include "tool_test_support.h"
 
-extern char **environ;
-
 namespace zkt::test {
 namespace {
-
-// Runs a program with its arguments (no shell) and gives back what it
-// wrote on standard output and error, and its exit status.
-int RunProgram(std::vector<std::string> words, std::string *output)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-    posix_spawn_file_actions_addclose(&actions, ends[0]);
-    std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(ends[0], buffer, sizeof(buffer))) > 0)
-        output->append(buffer, static_cast<size_t>(count));
-    close(ends[0]);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 TEST(ToolProgram, UserSessionInAPseudoTerminal)
 {

@@ -7,7 +7,10 @@
 #ifndef ZKT_TESTS_TOOL_TOOL_TEST_SUPPORT_H
 #define ZKT_TESTS_TOOL_TOOL_TEST_SUPPORT_H
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <deque>
@@ -30,7 +33,42 @@
 #include "zel_firmware_calls.h"
 #include "zel_link_calls.h"
 
+extern char **environ;
+
 namespace zkt::test {
+
+// Runs a program with its arguments (no shell) and gives back what it
+// wrote on standard output and error, and its exit status.
+inline int RunProgram(std::vector<std::string> words, std::string *output)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(ends[0], buffer, sizeof(buffer))) > 0)
+        output->append(buffer, static_cast<size_t>(count));
+    close(ends[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 
 // A host bridge and the root port of slot 1, with the given functions on
 // bus 1.

@@ -46,6 +46,20 @@ TEST_F(SdalSerdesPath, EnableWaitsForTheReadyBitsAndGivesUpAfter21Polls)
     EXPECT_LT(Ns() - before, 21ull * 1000000ull);
 }
 
+TEST_F(SdalSerdesPath, EnableFailureRunsOneDiagnosticDumpPerCount)
+{
+    UseDesign(2);
+    LaneState().never_ready = true;
+    sdal_->enable_failure_dumps = 1;
+    EXPECT_EQ(kelvra_serdes_set_tx_rx_enable(sdal_, kLane, 1, 1, 1), -1);
+    EXPECT_EQ(sdal_->enable_failure_dumps, 0u);
+    EXPECT_TRUE(Logged("SerDes state dump for SBus address :1 ")) << Log();
+    EXPECT_FALSE(Logged("SerDes DMEM dump")) << Log();
+    sdal_log_clear(sdal_);
+    EXPECT_EQ(kelvra_serdes_set_tx_rx_enable(sdal_, kLane, 1, 1, 1), -1);
+    EXPECT_FALSE(Logged("SerDes state dump")) << Log();
+}
+
 TEST_F(SdalSerdesPath, OutputEnableKeepsTheEnableBits)
 {
     UseDesign(2);

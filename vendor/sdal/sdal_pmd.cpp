@@ -117,6 +117,8 @@ int kelvra_serdes_pmd_train(Sdal_t *sdal, Kelvra_serdes_pmd_config_t *request)
     return kelvra_scpu_int_check(sdal, "kelvra_serdes_pmd_train", __LINE__, addr, 0x04, (int)control);
 }
 
+uint kelvra_serdes_get_core_status(Sdal_t *sdal, uint addr) { return CoreStatus(sdal, addr); }
+
 int kelvra_serdes_pmd_status(Sdal_t *sdal, uint addr)
 {
     const uint status = CoreStatus(sdal, addr);

@@ -47,6 +47,8 @@ Kelvra_serdes_pmd_config_t *kelvra_serdes_pmd_config_construct(Sdal_t *sdal);
 void kelvra_serdes_pmd_config_destruct(Sdal_t *sdal, Kelvra_serdes_pmd_config_t *request);
 int kelvra_serdes_pmd_train(Sdal_t *sdal, Kelvra_serdes_pmd_config_t *request);
 int kelvra_serdes_pmd_status(Sdal_t *sdal, uint addr);
+/* The lane's o_core_status word. */
+uint kelvra_serdes_get_core_status(Sdal_t *sdal, uint addr);
 int kelvra_serdes_pmd_wait(Sdal_t *sdal, Kelvra_addr_t *list, int interval_ms, int timeout_ms);
 Kelvra_serdes_pmd_debug_t *kelvra_serdes_pmd_debug_construct(Sdal_t *sdal);
 void kelvra_serdes_pmd_debug_destruct(Sdal_t *sdal, Kelvra_serdes_pmd_debug_t *record);

@@ -38,14 +38,22 @@ LoopReg InputLoopback(uint design)
     }
 }
 
+// A lane that did not become ready gets one diagnostic dump while the
+// handle's count lasts (construction leaves it at 0), without the memory
+// dumps that halt its processor.
 void EnableFailureDump(Sdal_t *s, uint a)
 {
-    // The diagnostic dump belongs to the diagnostics module; construction leaves
-    // the count at 0 and nothing here raises it, so only the count moves.
     if (s->enable_failure_dumps == 0)
         return;
     if ((a & 0xFF) == 16 && sdal_get_jtag_idcode(s, 0) == 0x0991757F)
         return;
+    Kelvra_diag_config_t *config = kelvra_diag_config_construct(s);
+    if (config) {
+        config->dma_dump = 0;
+        config->dmem_dump = 0;
+        kelvra_diag(s, a, config);
+        kelvra_diag_config_destruct(s, config);
+    }
     s->enable_failure_dumps--;
 }
 

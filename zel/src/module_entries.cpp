@@ -1,5 +1,12 @@
-// The shared answers of modules whose family is not part of the access layer.
+// The shared answers of the modules' entries: those of a module whose family
+// is not part of the access layer, and the membership, branding and opening
+// steps of a module with its family.
 #include "module_entries.h"
+
+#include <string.h>
+
+#include "zel_generic.h"
+#include "zel_os.h"
 
 namespace zel::modules {
 
@@ -37,6 +44,93 @@ STATUS_CODE NoBranding(const DEVICE_LOCATION *, char *, u32 *)
 STATUS_CODE NoOpen(DEVICE_LOCATION, void *, ADAPTER_HANDLE *, INIT_FLAGS)
 {
     return ZEL_WRONG_MODULE_FOR_DEVICE;
+}
+
+namespace {
+
+constexpr u32 kHeaderBytes = 256;
+constexpr u32 kHeaderDwords = 16;
+
+} // namespace
+
+Scratch::Scratch(u32 size) : data_(_ZelAllocateMemory(size, __FILE__, __LINE__))
+{
+    if (data_)
+        memset(data_, 0, size);
+}
+
+Scratch::~Scratch()
+{
+    if (data_)
+        _ZelFreeMemory(data_, __FILE__, __LINE__);
+}
+
+u8 FamilyClaimsLocation(const ModuleFamily &module, const DEVICE_LOCATION *location)
+{
+    if (!location)
+        return 0;
+    Scratch device(sizeof(ZEL_DEVICE));
+    Scratch header(kHeaderBytes);
+    if (!device || !header)
+        return 0;
+    // A failed read leaves the image zeroed, which no family claims.
+    if (ZelIsDeviceLocationAZelDeviceLocation(location)) {
+        if (ZelGetDeviceInformation(*location, device.As<ZEL_DEVICE>()) == ZEL_SUCCESS)
+            ZelGetPciDeviceFromZelDevice(device.As<ZEL_DEVICE>(), header.As<PCI_DEVICE>());
+    } else {
+        ZelGetPciDeviceInformation(*location, header.As<PCI_DEVICE>(), kHeaderDwords);
+    }
+    return module.is_family(header.As<PCI_DEVICE>()) ? 1 : 0;
+}
+
+u8 FamilyClaimsVendorInfo(const ModuleFamily &module, const VENDOR_INFORMATION *information)
+{
+    if (!information)
+        return 0;
+    Scratch buffer(kHeaderBytes);
+    if (!buffer)
+        return 0;
+    PCI_DEVICE *header = buffer.As<PCI_DEVICE>();
+    header->VendorId = information->VendorId;
+    header->DeviceId = information->DeviceId;
+    header->RevisionId = information->RevisionId;
+    header->SubsystemVendorId = information->SubsystemVendorId;
+    header->SubsystemId = information->SubsystemId;
+    return module.is_family(header) ? 1 : 0;
+}
+
+STATUS_CODE FamilyBrandingFromVendorInfo(const ModuleFamily &module, const VENDOR_INFORMATION *information,
+                                         char *buffer, u32 *length)
+{
+    if (!information || !length)
+        return ZEL_INVALID_PARAMETER;
+    u32 needed = 0;
+    const char *name = _ZelLookupBrandingString(information, &needed, module.names, module.name_rows);
+    const u32 room = *length;
+    if (room > 0 && buffer) {
+        buffer[0] = 0;
+        ZelStringCopySafe(buffer, room, name, room - 1);
+        buffer[room - 1] = 0;
+    }
+    *length = needed;
+    // The length counts no terminator: a buffer of exactly that many bytes
+    // holds the name less its last character.
+    return room <= needed ? ZEL_NOT_ENOUGH_SPACE : ZEL_SUCCESS;
+}
+
+STATUS_CODE FamilyBranding(const ModuleFamily &module, const DEVICE_LOCATION *location, char *buffer, u32 *length)
+{
+    if (!FamilyClaimsLocation(module, location))
+        return ZEL_WRONG_MODULE_FOR_DEVICE;
+    return _ZelGetDeviceBrandingStringFromModuleTable(location, buffer, length, module.names, module.name_rows);
+}
+
+STATUS_CODE FamilyOpen(const ModuleFamily &module, DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle,
+                       INIT_FLAGS flags)
+{
+    if (!FamilyClaimsLocation(module, &location))
+        return ZEL_WRONG_MODULE_FOR_DEVICE;
+    return module.open(location, device, handle, flags);
 }
 
 } // namespace zel::modules

@@ -1,12 +1,15 @@
-// The entry operations of a module whose family is not part of the access
-// layer: the module is present and valid but claims no device, so it is never
-// asked to open one, name one or compute a MAC type from one. A module folder
-// defines its eleven entries with ZEL_MODULE_ENTRIES_WITHOUT_FAMILY and replaces
-// them by its own once its family is built.
+// The entry operations of a module. A module whose family is not part of the
+// access layer defines its eleven entries with ZEL_MODULE_ENTRIES_WITHOUT_FAMILY:
+// the module is present and valid but claims no device, so it is never asked to
+// open one, name one or compute a MAC type from one. Once its family is built
+// it takes ZEL_MODULE_ENTRIES_WITH_FAMILY, the same eleven entries over the
+// family's test, branding table, MAC-type rule and opening.
 #ifndef ZEL_MODULE_ENTRIES_H
 #define ZEL_MODULE_ENTRIES_H
 
 #include "module_table.h"
+#include "zel_branding.h"
+#include "zel_pci.h"
 
 namespace zel::modules {
 
@@ -24,6 +27,38 @@ STATUS_CODE NoBrandingFromVendorInfo(const VENDOR_INFORMATION *information, char
 STATUS_CODE MacTypeWithoutFamily(const ModuleWithoutFamily &module, const DEVICE_LOCATION *location, u64 *mac_type);
 STATUS_CODE NoBranding(const DEVICE_LOCATION *location, char *buffer, u32 *length);
 STATUS_CODE NoOpen(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle, INIT_FLAGS flags);
+
+// A zeroed block of the access layer's allocator, freed on scope exit.
+class Scratch {
+public:
+    explicit Scratch(u32 size);
+    ~Scratch();
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    template <typename T> T *As() const { return static_cast<T *>(data_); }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    void *data_;
+};
+
+// What a module with its family supplies to the entries.
+struct ModuleFamily {
+    u32 validity_code;
+    u8 (*is_family)(const PCI_DEVICE *header);            // the family test on a PCI header image
+    STATUS_CODE (*mac_type)(const DEVICE_LOCATION *location, u64 *mac_type); // the MAC-type rule
+    const DEVICE_NAME_ROW *names;                         // the branding table
+    u32 name_rows;
+    STATUS_CODE (*open)(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle, INIT_FLAGS flags);
+};
+
+u8 FamilyClaimsLocation(const ModuleFamily &module, const DEVICE_LOCATION *location);
+u8 FamilyClaimsVendorInfo(const ModuleFamily &module, const VENDOR_INFORMATION *information);
+STATUS_CODE FamilyBrandingFromVendorInfo(const ModuleFamily &module, const VENDOR_INFORMATION *information,
+                                         char *buffer, u32 *length);
+STATUS_CODE FamilyBranding(const ModuleFamily &module, const DEVICE_LOCATION *location, char *buffer, u32 *length);
+STATUS_CODE FamilyOpen(const ModuleFamily &module, DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle,
+                       INIT_FLAGS flags);
 
 } // namespace zel::modules
 
@@ -79,6 +114,56 @@ STATUS_CODE NoOpen(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handl
                                                INIT_FLAGS flags)                                                       \
     {                                                                                                                  \
         return zel::modules::NoOpen(location, device, handle, flags);                                                  \
+    }
+
+// The eleven entries of module N over its ModuleFamily object, for example
+// ZEL_MODULE_ENTRIES_WITH_FAMILY(1, kKzq7xFamily).
+#define ZEL_MODULE_ENTRIES_WITH_FAMILY(N, family)                                                                      \
+    u8 _ZelIsActiveModule##N(void)                                                                                     \
+    {                                                                                                                  \
+        return 1;                                                                                                      \
+    }                                                                                                                  \
+    u32 _ZelGetValidityCodeModule##N(void)                                                                             \
+    {                                                                                                                  \
+        return (family).validity_code;                                                                                 \
+    }                                                                                                                  \
+    STATUS_CODE _ZelModuleScanForVirtualDevicesModule##N(const DEVICE_LOCATION *)                                      \
+    {                                                                                                                  \
+        return ZEL_SUCCESS;                                                                                            \
+    }                                                                                                                  \
+    u8 _ZelIsAnvmSupportedByAdapterFamilyModule##N(const DEVICE_LOCATION *)                                            \
+    {                                                                                                                  \
+        return 0;                                                                                                      \
+    }                                                                                                                  \
+    STATUS_CODE _ZelModuleGetDeviceInformationModule##N(DEVICE_LOCATION, ZEL_DEVICE *)                                 \
+    {                                                                                                                  \
+        return ZEL_SUCCESS;                                                                                            \
+    }                                                                                                                  \
+    STATUS_CODE _ZelGetDeviceBrandingStringModule##N##FromVendorInfo(const VENDOR_INFORMATION *information,            \
+                                                                     char *buffer, u32 *length)                        \
+    {                                                                                                                  \
+        return zel::modules::FamilyBrandingFromVendorInfo((family), information, buffer, length);                      \
+    }                                                                                                                  \
+    STATUS_CODE _ZelGetMacTypeFromPciModule##N(const DEVICE_LOCATION *location, u64 *mac_type)                         \
+    {                                                                                                                  \
+        return (family).mac_type(location, mac_type);                                                                  \
+    }                                                                                                                  \
+    u8 _ZelIsSupportedDeviceModule##N##FromVendorInfo(const VENDOR_INFORMATION *information)                           \
+    {                                                                                                                  \
+        return zel::modules::FamilyClaimsVendorInfo((family), information);                                            \
+    }                                                                                                                  \
+    u8 _ZelIsSupportedDeviceModule##N(const DEVICE_LOCATION *location)                                                 \
+    {                                                                                                                  \
+        return zel::modules::FamilyClaimsLocation((family), location);                                                 \
+    }                                                                                                                  \
+    STATUS_CODE _ZelGetDeviceBrandingStringModule##N(const DEVICE_LOCATION *location, char *buffer, u32 *length)       \
+    {                                                                                                                  \
+        return zel::modules::FamilyBranding((family), location, buffer, length);                                       \
+    }                                                                                                                  \
+    STATUS_CODE _ZelInitializeAdapterModule##N(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle,         \
+                                               INIT_FLAGS flags)                                                       \
+    {                                                                                                                  \
+        return zel::modules::FamilyOpen((family), location, device, handle, flags);                                    \
     }
 
 #endif

@@ -105,6 +105,7 @@ std::vector<const OfferedOperation<Node> *> OfferedOn(const OfferedOperation<Nod
 #define SNIVA_GROUP_LIST_HANDLER(Class, group, Handler, word, shape, call)                                             \
     void Class::Handler(CommandWords &words)                                                                           \
     {                                                                                                                  \
+        (void)words;                                                                                                   \
         RunListOperation(ResolveAdapter(), GetResult(), group " " word, ListShape::shape,                              \
                          [&](CAdapter &adapter, std::string &text) {                                                   \
                              (void)text;                                                                               \

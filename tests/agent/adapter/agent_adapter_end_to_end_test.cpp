@@ -186,3 +186,27 @@ TEST_F(AgentAdapterEndToEnd, SelectorReachesTheSecondAdapterAndStartUpAdds)
 }
 
 } // namespace
+
+namespace {
+
+// The library's IEEE test modes behind the agent's words: gigabit test
+// mode 1 on the port's Quillon PHY sets the 1000BASE-T control register's
+// test bits over its low byte, and XX clears them.
+TEST_F(AgentAdapterEndToEnd, GigabitTestModeOneAndStopOverTcp)
+{
+    StartAgent(1);
+    ASSERT_NE(Command("ADD 1").find("Added To Active List"), std::string::npos);
+    const long long before = Read("RMII 9");
+    ASSERT_GE(before, 0);
+    const std::string started = Command("G1");
+    EXPECT_EQ(started.substr(started.size() - 4), "OK\r\n") << started;
+    EXPECT_EQ(Read("RMII 9"), (before & 0xFF) | 0x3B00);
+    EXPECT_EQ(Command("XX").substr(0, 2), "OK");
+    const long long after = Read("RMII 9");
+    ASSERT_GE(after, 0);
+    EXPECT_EQ(after & 0xE000, 0);
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+} // namespace

@@ -101,4 +101,16 @@ TEST_F(AgentDulmeEndToEnd, EepromWordsOverTcp)
     }
 }
 
+// The module in the first ZV59 port's cage answers its identifier over
+// bit-banged I2C, and the WQ70's integrated PHY its identifier over MDIO.
+TEST_F(AgentDulmeEndToEnd, ModuleAndPhyRegistersOverTcp)
+{
+    ASSERT_NE(Command("ADD 1").find("Added To Active List"), std::string::npos);
+    const std::string module = Command("RI2C A0 0");
+    EXPECT_EQ(module, "00000003\r\nOK\r\n");
+    ASSERT_NE(Command("ADD 3").find("Added To Active List"), std::string::npos);
+    const std::string phy = Command("RMII 2 D:1");
+    EXPECT_EQ(phy, "000003a1\r\nOK\r\n") << "the identifier's high word";
+}
+
 } // namespace

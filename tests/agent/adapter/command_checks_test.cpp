@@ -111,9 +111,13 @@ TEST_F(CommandChecksTest, LookupAndCallByFunctionName)
     char *hssArgv[] = {hssWord};
     EXPECT_TRUE(lookupAndCall("vexaCommandHss", interp, 1, hssArgv, nullptr));
     EXPECT_EQ(Take(), "Error: No Adapter Initialized. Please use the ADD command!\r\n");
-    // Names outside the table, names in another case and commands not built
-    // call nothing.
-    for (const char *name : {"vexaCommandh", "vexaCommandAdd", "", "vexaCommandT1"})
+    // T1 too; without an adapter it says so.
+    char t1Word[] = "T1";
+    char *t1Argv[] = {t1Word};
+    EXPECT_TRUE(lookupAndCall("vexaCommandT1", interp, 1, t1Argv, nullptr));
+    EXPECT_EQ(Take(), "Error: No Adapter Initialized. Please use the ADD command!\r\n");
+    // Names outside the table and names in another case call nothing.
+    for (const char *name : {"vexaCommandh", "vexaCommandAdd", ""})
         EXPECT_FALSE(lookupAndCall(name, interp, 1, argv, nullptr)) << name;
     EXPECT_FALSE(lookupAndCall(nullptr, interp, 1, argv, nullptr));
     EXPECT_EQ(Take(), "");

@@ -64,6 +64,22 @@ protected:
         return settings;
     }
 
+    // A statistics record of another family for the adapter, word i holding
+    // 1000 + i, which the statistics call keeps as it is.
+    u64 *FakeStatsFamily(u64 family, u32 bytes)
+    {
+        adapter_->deviceFamily = family;
+        if (adapter_->adapterNode.HardwareStats)
+            ZelFreeMemory(adapter_->adapterNode.HardwareStats);
+        auto *words = static_cast<u64 *>(ZelAllocateMemory(bytes));
+        for (u32 i = 0; i < bytes / 8; i++)
+            words[i] = 1000 + i;
+        adapter_->adapterNode.HardwareStats = words;
+        TableOf(adapter_).Slot[ZEL_SLOT_GetAdapterStatistics] =
+            reinterpret_cast<ZEL_SLOT_FUNCTION>(+[](ADAPTER_HANDLE, void *, u32) -> STATUS_CODE { return 0; });
+        return words;
+    }
+
     CZKTAdapter *adapter_ = nullptr;
 };
 

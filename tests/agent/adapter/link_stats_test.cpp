@@ -41,20 +41,7 @@ std::vector<std::pair<std::string, std::string>> ReadObject(const std::string &j
 class LinkStatsTest : public GigabitPortTest {
 protected:
     ADAPTER_FUNCTION_TABLE &Functions() { return _ZelHandleToStructurePtr(adapter_->Handle())->Functions; }
-    // A record of `words` counters for another family, word i holding
-    // 1000 + i, kept as it is by the statistics call.
-    void FakeFamily(u64 family, u32 bytes)
-    {
-        adapter_->deviceFamily = family;
-        if (adapter_->adapterNode.HardwareStats)
-            ZelFreeMemory(adapter_->adapterNode.HardwareStats);
-        auto *words = static_cast<u64 *>(ZelAllocateMemory(bytes));
-        for (u32 i = 0; i < bytes / 8; i++)
-            words[i] = 1000 + i;
-        adapter_->adapterNode.HardwareStats = words;
-        Functions().Slot[ZEL_SLOT_GetAdapterStatistics] =
-            reinterpret_cast<ZEL_SLOT_FUNCTION>(+[](ADAPTER_HANDLE, void *, u32) -> STATUS_CODE { return 0; });
-    }
+    void FakeFamily(u64 family, u32 bytes) { FakeStatsFamily(family, bytes); }
 };
 
 TEST_F(LinkStatsTest, GigabitCountersAfterFramesThroughALoopbackPlug)

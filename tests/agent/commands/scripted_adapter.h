@@ -17,6 +17,7 @@
 
 #include "function_info.h"
 #include "hss_base.h"
+#include "ttl_ctrl.h"
 #include "zkt_adapter.h"
 
 namespace zkt::test {
@@ -73,6 +74,42 @@ public:
     {
         return script_.Answer("HSS::GetLaneSummary", {}, &text, [&] { return HSS_Base::GetLaneSummary(text); });
     }
+
+    // The link operations of the LINK node: "HSS::<name>" with the words.
+#define SCRIPTED_HSS(name, params, words, call)                                                                        \
+    u32 name params override                                                                                           \
+    {                                                                                                                  \
+        return script_.Answer("HSS::" #name, words, nullptr, [&] { return HSS_Base::call; });                         \
+    }
+    SCRIPTED_HSS(RestartAN, (), {}, RestartAN())
+    SCRIPTED_HSS(resetLink, (), {}, resetLink())
+    SCRIPTED_HSS(ForceLinkUp, (bool on), {Flag(on)}, ForceLinkUp(on))
+    SCRIPTED_HSS(AutoNeg, (bool on), {Flag(on)}, AutoNeg(on))
+    SCRIPTED_HSS(LinkFECRequest, (bool on), {Flag(on)}, LinkFECRequest(on))
+    SCRIPTED_HSS(LinkFECAbility, (bool on), {Flag(on)}, LinkFECAbility(on))
+    SCRIPTED_HSS(ANClause37, (bool on), {Flag(on)}, ANClause37(on))
+    SCRIPTED_HSS(PCSEnabled, (bool on), {Flag(on)}, PCSEnabled(on))
+    SCRIPTED_HSS(SetPMD, (std::string word), {word}, SetPMD(word))
+    SCRIPTED_HSS(SetSpeed, (std::string word), {word}, SetSpeed(word))
+    SCRIPTED_HSS(SetCapability, (std::string word), {word}, SetCapability(word))
+    SCRIPTED_HSS(ResetCapability, (std::string word), {word}, ResetCapability(word))
+#undef SCRIPTED_HSS
+    u32 LinkGetStatus(std::string &text) override
+    {
+        return script_.Answer("HSS::LinkGetStatus", {}, &text, [&] { return HSS_Base::LinkGetStatus(text); });
+    }
+    // The scripted text, split at blanks, is the list of modes.
+    u32 GetValidLinkModes(std::vector<std::string> &modes) override
+    {
+        std::string text;
+        const u32 status =
+            script_.Answer("HSS::GetValidLinkModes", {}, &text, [&] { return HSS_Base::GetValidLinkModes(modes); });
+        std::istringstream split(text);
+        for (std::string mode; split >> mode;)
+            modes.push_back(mode);
+        return status;
+    }
+    static std::string Flag(bool on) { return on ? "TRUE" : "FALSE"; }
 
 private:
     CallScript &script_;
@@ -449,8 +486,70 @@ public:
     SCRIPTED_RXTX_LIST(SetTxffeForce)
     SCRIPTED_RXTX_LIST(TxEnableSerdes)
     SCRIPTED_RXTX_LIST(SetTxInvertPolarity)
+    // The list-style LINK and FW operations.
+    using CZKTAdapter::GetModuleInfo;
+    using CZKTAdapter::LinkGetStats;
+    using CZKTAdapter::ClearFecCounters;
+    using CZKTAdapter::SetFecRequested;
+    using CZKTAdapter::GetTxRxBandwidth;
+    SCRIPTED_RXTX_LIST(ClearEEEStat)
+    SCRIPTED_RXTX_LIST(ClearFecCounters)
+    SCRIPTED_RXTX_LIST(EnableFWManagement)
+    SCRIPTED_RXTX_LIST(EnableLinkManagement)
+    SCRIPTED_RXTX_LIST_TEXT(SetPausedFrameMode)
+    SCRIPTED_RXTX_LIST_TEXT(LinkGetAdvancedStatus)
+    SCRIPTED_RXTX_LIST_TEXT(GetModuleInfo)
+    SCRIPTED_RXTX_LIST_TEXT(GetPhyAbilities)
+    SCRIPTED_RXTX_LIST_TEXT(GetPortOptions)
+    SCRIPTED_RXTX_LIST_TEXT(LinkGetStats)
+    SCRIPTED_RXTX_LIST_TEXT(LinkGetStatus)
+    SCRIPTED_RXTX_LIST_TEXT(LinkGetStatusBar)
+    SCRIPTED_RXTX_LIST_TEXT(GetSystemTemperature)
+    SCRIPTED_RXTX_LIST_TEXT(LinkGetTTL)
+    SCRIPTED_RXTX_LIST_TEXT(GetValidLinkModes)
+    SCRIPTED_RXTX_LIST(SoftReset)
+    SCRIPTED_RXTX_LIST_TEXT(RestartLink)
+    SCRIPTED_RXTX_LIST(RestoreFWDefault)
+    SCRIPTED_RXTX_LIST_TEXT(AdvertizedCapability)
+    SCRIPTED_RXTX_LIST(SetEEEMode)
+    SCRIPTED_RXTX_LIST(SetFecRequested)
+    SCRIPTED_RXTX_LIST(SetJumboPkt)
+    SCRIPTED_RXTX_LIST(SetMDIX)
+    SCRIPTED_RXTX_LIST(SetMSConfig)
+    SCRIPTED_RXTX_LIST_TEXT(SetPhyConfig)
+    SCRIPTED_RXTX_LIST_TEXT(SetPhyConfigRaw)
+    SCRIPTED_RXTX_LIST(SetPhyLoopback)
+    SCRIPTED_RXTX_LIST(SetPMD)
+    SCRIPTED_RXTX_LIST(SetPortOption)
+    SCRIPTED_RXTX_LIST_TEXT(GetPacketConfig)
+    SCRIPTED_RXTX_LIST_TEXT(GetSystemVoltage)
+    SCRIPTED_RXTX_LIST(HardReset)
+    SCRIPTED_RXTX_LIST_TEXT(ReplaceLineFaults)
+    SCRIPTED_RXTX_LIST_TEXT(SetFRCapabilities)
+    SCRIPTED_RXTX_LIST_TEXT(SetLimitedReachMode)
+    SCRIPTED_RXTX_LIST(SetMACLoopback)
+    SCRIPTED_RXTX_LIST(SetPCSLoopback)
+    SCRIPTED_RXTX_LIST(SetPacketConfig)
+    SCRIPTED_RXTX_LIST(SetSubLfRfStatus)
+    SCRIPTED_RXTX_LIST(TriggerFastRetrain)
+    SCRIPTED_RXTX_LIST_TEXT(FwGetStatus)
+    SCRIPTED_RXTX_LIST_TEXT(FwGetLesmStates)
+    SCRIPTED_RXTX_LIST(DNLEngineReset)
+    SCRIPTED_RXTX_LIST_TEXT(FwGetLog)
+    SCRIPTED_RXTX_LIST(FwStartLog)
+    SCRIPTED_RXTX_LIST(FwStopLog)
+    SCRIPTED_RXTX_LIST(setHealthConfig)
+    SCRIPTED_RXTX_LIST_TEXT(getHealthEvents)
+    SCRIPTED_RXTX_LIST(clearHealthEvents)
 #undef SCRIPTED_RXTX_LIST_TEXT
 #undef SCRIPTED_RXTX_LIST
+    // The words are a copy: the call logs them after changing its own list.
+    u32 ConfigureAqFwLogForDNL(std::list<std::string> words, std::string &text) override
+    {
+        words.push_back("CHANGED-BY-CALLEE");
+        return Answer("ConfigureAqFwLogForDNL(list)", Listed(words), &text,
+                      [&] { return CZKTAdapter::ConfigureAqFwLogForDNL(words, text); });
+    }
     // The typed PCIe link, summary and device operations: the name, the
     // word argument and the call of the common adapter.
 #define SCRIPTED_PCIE_STATUS(name)                                                                                     \
@@ -476,8 +575,83 @@ public:
     SCRIPTED_PCIE_STATUS(PCIeClearAERErrors)
     SCRIPTED_PCIE_TEXT(GetPcieSummaryStatus)
     SCRIPTED_PCIE_TEXT(PCIeDeviceGetStatus)
+    // The typed LINK and FW operations.
+    SCRIPTED_PCIE_STATUS(ResetHW)
+    SCRIPTED_PCIE_STATUS(ResetSW)
+    SCRIPTED_PCIE_STATUS(ResetPCS)
+    SCRIPTED_PCIE_STATUS(EMPReset)
+    SCRIPTED_PCIE_STATUS(GlobalReset)
+    SCRIPTED_PCIE_STATUS(ClearExecTracker)
+    SCRIPTED_PCIE_TEXT(GetTxRxBandwidth)
+    SCRIPTED_PCIE_TEXT(LinkGetStats)
+    SCRIPTED_PCIE_TEXT(FWGetStatus)
+    SCRIPTED_PCIE_TEXT(GetLesmLog)
+    SCRIPTED_PCIE_TEXT(GetALEFData)
+    SCRIPTED_PCIE_TEXT(ExecTrackerOutput)
+    SCRIPTED_PCIE_TEXT(ExecTrackerGetStatus)
 #undef SCRIPTED_PCIE_STATUS
 #undef SCRIPTED_PCIE_TEXT
+#define SCRIPTED_ARGS(name, params, words, call)                                                                       \
+    u32 name params override                                                                                           \
+    {                                                                                                                  \
+        return Answer(#name, words, nullptr, [&] { return CZKTAdapter::call; });                                       \
+    }
+    SCRIPTED_ARGS(EnableTxRx, (bool on), {Flag(on)}, EnableTxRx(on))
+    SCRIPTED_ARGS(EnableAutoFec, (bool on), {Flag(on)}, EnableAutoFec(on))
+    SCRIPTED_ARGS(EnableLESM, (bool on), {Flag(on)}, EnableLESM(on))
+    SCRIPTED_ARGS(EnableExecTracker, (bool on), {Flag(on)}, EnableExecTracker(on))
+    SCRIPTED_ARGS(ExecTrackerSetCaptureMode, (bool on), {Flag(on)}, ExecTrackerSetCaptureMode(on))
+    SCRIPTED_ARGS(SetCurrentLinkSpeed, (std::string word), {word}, SetCurrentLinkSpeed(word))
+    SCRIPTED_ARGS(SetLinkModeZKT, (std::string word), {word}, SetLinkModeZKT(word))
+    SCRIPTED_ARGS(ClearFecCounters, (std::string lane), {lane}, ClearFecCounters(lane))
+    SCRIPTED_ARGS(SetFecRequested, (std::string word, bool on), (std::vector<std::string>{word, Flag(on)}), SetFecRequested(word, on))
+    SCRIPTED_ARGS(EnableLESMState, (std::string state, bool on), (std::vector<std::string>{state, Flag(on)}), EnableLESMState(state, on))
+    SCRIPTED_ARGS(SetLesmTimeout, (std::string state, i32 timeout), (std::vector<std::string>{state, std::to_string(timeout)}),
+                  SetLesmTimeout(state, timeout))
+    SCRIPTED_ARGS(SetPCSConfig, (std::string a, std::string b, std::string c, std::string d, std::string e),
+                  (std::vector<std::string>{a, b, c, d, e}), SetPCSConfig(a, b, c, d, e))
+#undef SCRIPTED_ARGS
+    u32 GetSupportedLinkSpeeds(std::vector<std::string> &speeds) override
+    {
+        return ScriptedNames("GetSupportedLinkSpeeds", {}, speeds,
+                             [&] { return CZKTAdapter::GetSupportedLinkSpeeds(speeds); });
+    }
+    // A time-to-link request: logged with its numbers; unscripted, it runs
+    // the measurement of the "ONDEL_BNQ" PHY (or of the current one) with
+    // the lane text "L1", as the 40-gigabit family does.
+    u32 getTTL(_TTL_PARAMS &params, std::string lane, std::string &text) override
+    {
+        const std::vector<std::string> numbers = {std::to_string(params.timeoutMs),        std::to_string(params.initialWaitMs),
+                               std::to_string(params.linkDownMethod),   std::to_string(params.glitchDurationMs),
+                               std::to_string(params.glitchSampleIntervalMs), std::to_string(params.pollIntervalMs)};
+        return Answer("getTTL", numbers, &text, [&]() -> u32 {
+            Phy *phy = selectPhy(std::string("ONDEL_BNQ"));
+            if (!phy)
+                phy = getCurrentPhy();
+            TtlCtrl *ttl = phy ? phy->getTtlCtrlObj() : nullptr;
+            if (!ttl)
+                return CZKTAdapter::getTTL(params, lane, text);
+            params.laneText = "L1";
+            return ttl->runTtl(params);
+        });
+    }
+    u32 getLocalFault(CFunctionInfo *record) override
+    {
+        return FaultReport("getLocalFault", record);
+    }
+    u32 getRemoteFault(CFunctionInfo *record) override
+    {
+        return FaultReport("getRemoteFault", record);
+    }
+    // The scripted text as the record's one result.
+    u32 FaultReport(const std::string &operation, CFunctionInfo *record)
+    {
+        std::string text;
+        const u32 status = Answer(operation, {}, &text, [] { return u32{ZEL_NOT_IMPLEMENTED}; });
+        if (record && !text.empty())
+            record->AddResult(text);
+        return status;
+    }
     u32 PCIeLinkGetStatus(std::string &text) override
     {
         return Answer("PCIeLinkGetStatus", {}, &text, [&] { return CZKTAdapter::PCIeLinkGetStatus(text); });

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "adapter.h"
+#include "json_writer.h"
 #include "phy_ctrl_status.h"
 #include "rx_status_phy.h"
 #include "sim/blocks/register_file.h"
@@ -52,14 +53,30 @@ inline void Fill(std::list<s32> &v) { v = {7}; }
 inline void Fill(std::list<std::pair<std::string, s32>> &v) { v = {{"kept", 7}}; }
 inline void Fill(TXFFE_COEF &v)
 {
-    for (u16 &c : v.coef)
-        c = 0x5A;
+    v = {0x5A, 0x5A, 0x5A, 0x5A, 0x5A};
 }
 template <typename T> void Fill(T *&v) { v = nullptr; }
+inline void Fill(PHY_PARAM &v)
+{
+    v.lane = 0x5A;
+    v.cm1 = v.c0 = v.c1 = 0x5A;
+    v.modeText = "untouched";
+}
+inline bool operator==(const PHY_PARAM &a, const PHY_PARAM &b)
+{
+    return a.lane == b.lane && a.cm1 == b.cm1 && a.c0 == b.c0 && a.c1 == b.c1 && a.modeText == b.modeText;
+}
+template <typename T> requires std::is_enum_v<T> void Fill(T &v) { v = static_cast<T>(0x5A); }
+inline void Fill(JSONWriter &v)
+{
+    v.clear();
+    v.AddKeyValue("kept", true);
+}
+inline bool operator==(const JSONWriter &a, const JSONWriter &b) { return a.GetJsonString() == b.GetJsonString(); }
 
 inline bool operator==(const TXFFE_COEF &a, const TXFFE_COEF &b)
 {
-    return std::equal(std::begin(a.coef), std::end(a.coef), std::begin(b.coef));
+    return a.pre == b.pre && a.main == b.main && a.post == b.post && a.extra1 == b.extra1 && a.extra2 == b.extra2;
 }
 
 template <typename T> struct Sentinel {

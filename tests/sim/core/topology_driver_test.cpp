@@ -133,7 +133,7 @@ TEST(Topology, SelectionByTheEnvironment)
 
     setenv("ZKT_SIMULATION", "default", 1);
     EXPECT_TRUE(InstallFromEnvironment(&error));
-    EXPECT_EQ(Current()->machine.Functions().size(), 18u);
+    EXPECT_EQ(Current()->machine.Functions().size(), 21u);
     unsetenv("ZKT_SIMULATION");
     Uninstall();
     EXPECT_TRUE(InstallFromEnvironment(&error)); // unset: the real platform

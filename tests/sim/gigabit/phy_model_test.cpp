@@ -202,5 +202,63 @@ TEST(GbePhyModel, LinkDropRemoteFaultAndMasterSlaveSettings)
     EXPECT_EQ(phy.Read(GbePhy::kGigabitStatus), 0);
 }
 
+// Two PHYs on one cable: each takes the other's offer as its partner's, both
+// come up at the best common mode (or stay down), a restart at one end makes
+// the other negotiate anew, and the no-link knob keeps one speed down.
+TEST(GbePhyModel, TwoEndsOfACableNegotiateWithEachOther)
+{
+    struct Case {
+        const char *name;
+        u16 a_advertisement, a_gigabit, a_control; // A's set-up after the defaults
+        const char *knob;                          // B's no-link-at
+        bool up;
+        u32 speed;
+        bool full;
+    } cases[] = {
+        {"both advertise everything", 0x0DE1, 0x0300, 0x1340, "none", true, 1000, true},
+        {"A only up to 100 full", 0x0181, 0x0000, 0x1340, "none", true, 100, true},
+        {"A only 10 full", 0x0041, 0x0000, 0x1340, "none", true, 10, true},
+        {"A advertises nothing", 0x0001, 0x0000, 0x1340, "none", false, 0, false},
+        {"A forced 100 full", 0x0DE1, 0x0300, 0x2100, "none", true, 100, true},
+        {"gigabit never links", 0x0DE1, 0x0300, 0x1340, "1000", false, 0, false},
+        {"the knob at another speed", 0x0181, 0x0000, 0x1340, "1000", true, 100, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock clock(0);
+        GbePhy a, b;
+        for (GbePhy *phy : {&a, &b}) {
+            phy->SetClock(&clock);
+            phy->Reset();
+            phy->SetLink(true); // the wire lets everything through
+        }
+        a.SetCablePartner([&] { return &b; });
+        b.SetCablePartner([&] { return &a; });
+        std::string error;
+        bool mine = false;
+        ASSERT_TRUE(b.Configure("no-link-at", c.knob, &error, &mine)) << error;
+        clock.Advance(3000000000ull);
+        a.Write(GbePhy::kAdvertisement, c.a_advertisement);
+        a.Write(GbePhy::kGigabitControl, c.a_gigabit);
+        a.Write(GbePhy::kControl, c.a_control);
+        clock.Advance(1);
+        EXPECT_FALSE(b.link_up()) << "a restart at A takes B's link down too";
+        clock.Advance(3000000000ull);
+        // The knob at B keeps B down; A then still sees B's offer.
+        EXPECT_EQ(b.link_up(), c.up);
+        if (c.up) {
+            EXPECT_TRUE(a.link_up());
+            EXPECT_EQ(b.speed(), c.speed);
+            EXPECT_EQ(b.full_duplex(), c.full);
+            EXPECT_EQ(a.speed(), c.speed);
+        }
+    }
+    GbePhy phy;
+    std::string error;
+    bool mine = false;
+    EXPECT_FALSE(phy.Configure("no-link-at", "2500", &error, &mine));
+    EXPECT_TRUE(mine);
+}
+
 } // namespace
 } // namespace zkt::sim

@@ -3,13 +3,16 @@
 // network functions, maps their first register window and fills a few slots
 // of the function table with register access through the OS layer. Knobs let
 // a test make its open fail, its validity code differ or its device check
-// accept one more device, and count the device checks.
+// accept one more device, and count the device checks. With `loopback` on,
+// the adapter also gets the in-process loopback and offload stages of
+// test_module_loopback.h, a stand-in for 10-gigabit-only stages.
 #ifndef ZKT_TESTS_ZEL_ADAPTER_TEST_MODULE_H
 #define ZKT_TESTS_ZEL_ADAPTER_TEST_MODULE_H
 
 #include <vector>
 
 #include "module_table.h"
+#include "test_module_loopback.h"
 #include "sim/core/topology.h"
 #include "zel_adapter.h"
 #include "zel_pci.h"
@@ -33,6 +36,8 @@ public:
         number_ = number;
         open_failure = ZEL_SUCCESS;
         validity_offset = 0;
+        loopback = false;
+        LoopbackStages::ResetKnobs();
         opens = 0;
         releases = 0;
         support_checks = 0;
@@ -78,6 +83,7 @@ public:
     static inline u32 releases = 0;
     static inline u32 support_checks = 0;  // device checks by location
     static inline u16 also_claims = 0;     // non-zero: the device check accepts this device ID too
+    static inline bool loopback = false;   // opens get the loopback stand-in's stages
 
 private:
     static bool Claims(const DEVICE_LOCATION *location)
@@ -148,6 +154,8 @@ private:
             PrivateOf(h)->led_states.push_back(on);
             return ZEL_SUCCESS;
         });
+        if (loopback)
+            LoopbackStages::Fill(adapter);
         return open_failure;
     }
 

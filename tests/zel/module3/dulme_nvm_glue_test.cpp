@@ -43,7 +43,10 @@ TEST_F(DulmeNvmGlueTest, WordsBuffersAndChecksumsOnBothPaths)
         const char *name;
         u8 device;
         bool present; // false: EEC does not report the EEPROM, manual detection and bit-banged reads
-    } cases[] = {{"ZV59 read register", 0, true}, {"ZV59 bit-banged", 0, false}, {"WQ70", 1, true}};
+        u32 type;     // the WQ70 reaches the shadow RAM of its flash
+    } cases[] = {{"ZV59 read register", 0, true, ZEL_EEPROM_TYPE_SPI},
+                 {"ZV59 bit-banged", 0, false, ZEL_EEPROM_TYPE_SPI},
+                 {"WQ70", 1, true, ZEL_EEPROM_TYPE_FLASH}};
     u16 value = 0xC0DE;
     for (const Case &c : cases) {
         value++; // each case changes the word, also on a port an earlier case wrote
@@ -52,7 +55,7 @@ TEST_F(DulmeNvmGlueTest, WordsBuffersAndChecksumsOnBothPaths)
         u32 size = 0;
         ASSERT_EQ(ZelGetEepromSize(handle_, &size), ZEL_SUCCESS);
         EXPECT_EQ(size, 1024u) << c.name;
-        EXPECT_EQ(adapter().EepromInfo.eeprom_type, ZEL_EEPROM_TYPE_SPI) << c.name;
+        EXPECT_EQ(adapter().EepromInfo.eeprom_type, c.type) << c.name;
         EXPECT_EQ(adapter().EepromInfo.eeprom_detected, c.present ? 0 : 1) << c.name;
         std::vector<u16> words(0x40);
         ASSERT_EQ(ZelReadEepromBuffer16(handle_, 0, 0x40, words.data()), ZEL_SUCCESS) << c.name;
@@ -66,7 +69,14 @@ TEST_F(DulmeNvmGlueTest, WordsBuffersAndChecksumsOnBothPaths)
         EXPECT_EQ(word, value) << c.name;
         EXPECT_EQ(Nvm(c.device).eeprom().Word(0x30), value) << c.name;
         EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_EEPROM_READ_FAILED) << c.name;
+        const bool shadow = c.type == ZEL_EEPROM_TYPE_FLASH;
+        if (shadow)
+            EXPECT_NE(Nvm(c.device).BankWord(0x30), value) << "the flash holds the word only after the commit";
         ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS) << c.name;
+        if (shadow) {
+            EXPECT_EQ(Nvm(c.device).BankWord(0x30), value) << c.name;
+            EXPECT_EQ(Nvm(c.device).BankWord(0x3F), Nvm(c.device).eeprom().Word(0x3F)) << c.name;
+        }
         EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS) << c.name;
         u16 checksum = 0;
         ASSERT_EQ(ZelCalculateEepromChecksum(handle_, &checksum), ZEL_SUCCESS);
@@ -156,42 +166,60 @@ TEST_F(DulmeNvmGlueTest, SizeWordVersionsEtrackPointersAndPort)
 }
 
 // An independent computation: python3 sums words 0x00-0x3E and the pointer
-// blocks of the model's image and takes 0xBABA minus the sum.
+// blocks of the model's image and takes 0xBABA minus the sum; the WQ70 leaves
+// the blocks of pointers 0x04 and 0x05 out, and its flash holds the result
+// after the commit.
 TEST_F(DulmeNvmGlueTest, UpdatedChecksumMatchesAnIndependentSum)
 {
-    std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
-    image[0x05] = 0x300;
-    image[0x300] = 3;
-    image[0x301] = 0x1111;
-    image[0x302] = 0x2222;
-    image[0x303] = 0x3333;
-    image[0x20] = 0x4242;
-    Nvm(0).eeprom().SetImage(image);
-    ASSERT_EQ(Open(0, kNvm), ZEL_SUCCESS);
-    ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+    struct Case {
+        const char *name;
+        u8 device;
+        const char *pointers; // python list of the summed pointer words
+    } cases[] = {{"ZV59", 0, "range(0x03, 0x0F)"}, {"WQ70", 1, "[3] + list(range(0x06, 0x0F))"}};
+    for (const Case &c : cases) {
+        std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
+        image[0x05] = 0x300;
+        image[0x300] = 3;
+        image[0x301] = 0x1111;
+        image[0x302] = 0x2222;
+        image[0x303] = 0x3333;
+        image[0x04] = 0x310;
+        image[0x310] = 1;
+        image[0x311] = 0x0707;
+        image[0x20] = 0x4242;
+        Nvm(c.device).eeprom().SetImage(image);
+        ASSERT_EQ(Open(c.device, kNvm), ZEL_SUCCESS) << c.name;
+        ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS) << c.name;
 
-    const std::string in = UniqueTempPath("eeprom-words"), out = UniqueTempPath("eeprom-sum");
-    {
-        std::ofstream file(in);
-        for (u16 w : Nvm(0).eeprom().image())
-            file << w << ' ';
+        const std::string in = UniqueTempPath("eeprom-words"), out = UniqueTempPath("eeprom-sum");
+        {
+            std::ofstream file(in);
+            for (u16 w : Nvm(c.device).eeprom().image())
+                file << w << ' ';
+        }
+        const std::string script = std::string("import sys\n"
+                                               "w = [int(v) for v in open(sys.argv[1]).read().split()]\n"
+                                               "s = sum(w[0:0x3F])\n"
+                                               "for i in ") +
+                                   c.pointers +
+                                   ":\n"
+                                   "    p = w[i]\n"
+                                   "    if p in (0, 0xFFFF): continue\n"
+                                   "    n = w[p]\n"
+                                   "    if n in (0, 0xFFFF): continue\n"
+                                   "    s += sum(w[p + 1:p + 1 + n])\n"
+                                   "open(sys.argv[2], 'w').write(str((0xBABA - s) & 0xFFFF))\n";
+        ASSERT_EQ(zel::os::RunProgram("/usr/bin/python3", {"-c", script, in, out}), 0);
+        unsigned expected = 0;
+        std::ifstream(out) >> expected;
+        std::remove(in.c_str());
+        std::remove(out.c_str());
+        EXPECT_EQ(Nvm(c.device).eeprom().Word(0x3F), expected) << c.name;
+        if (c.device == 1)
+            EXPECT_EQ(Nvm(c.device).BankWord(0x3F), expected) << c.name;
+        EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS) << c.name;
+        Release();
     }
-    const std::string script = "import sys\n"
-                               "w = [int(v) for v in open(sys.argv[1]).read().split()]\n"
-                               "s = sum(w[0:0x3F])\n"
-                               "for p in w[3:0x0F]:\n"
-                               "    if p in (0, 0xFFFF): continue\n"
-                               "    n = w[p]\n"
-                               "    if n in (0, 0xFFFF): continue\n"
-                               "    s += sum(w[p + 1:p + 1 + n])\n"
-                               "open(sys.argv[2], 'w').write(str((0xBABA - s) & 0xFFFF))\n";
-    ASSERT_EQ(zel::os::RunProgram("/usr/bin/python3", {"-c", script, in, out}), 0);
-    unsigned expected = 0;
-    std::ifstream(out) >> expected;
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    EXPECT_EQ(Nvm(0).eeprom().Word(0x3F), expected);
-    EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
 }
 
 } // namespace

@@ -148,7 +148,8 @@ TEST_F(DulmeIdentityTest, VersionRecord)
     EXPECT_EQ(version.stamp29_major, 9);
     EXPECT_EQ(version.stamp29_minor, 1);
     EXPECT_EQ(version.word_2a, 0xCAFE);
-    EXPECT_EQ(version.phy_fw_major, 0xFF) << "no PHY firmware version: 0xFFFF";
+    EXPECT_EQ(version.phy_fw_major, 2) << "the integrated PHY's firmware revision 0x0203";
+    EXPECT_EQ(version.phy_fw_minor, 3);
     ASSERT_TRUE(version.or_valid);
     EXPECT_EQ(version.or_major, 1);
     EXPECT_EQ(version.or_build, 0x0203);

@@ -204,7 +204,8 @@ TEST_F(DulmeOpenTest, ResetRunsTheDeviceResetAndWaitsLongerOnEmulationParts)
         u32 device_resets;
         bool long_wait;
     };
-    const Case cases[] = {{"ZV59", 0, 1, false}, {"ZV59 emulation part", 6, 1, true}, {"WQ70", 1, 0, false}};
+    // ZV59: the module's device reset, then the MAC reset's link reset.
+    const Case cases[] = {{"ZV59", 0, 2, false}, {"ZV59 emulation part", 6, 2, true}, {"WQ70", 1, 0, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(Open(c.device), ZEL_SUCCESS);
@@ -253,7 +254,11 @@ TEST_F(DulmeOpenTest, InvalidHandlesAreRefusedPerPath)
     EXPECT_EQ(_ZelDulmeResetAdapter(stale), ZEL_INVALID_ADAPTER_HANDLE);
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
     EXPECT_EQ(_ZelDulmeReadPhyRegister16(handle_, 2, nullptr), ZEL_INVALID_PARAMETER);
-    // An I2C access whose shared-code operation is missing is a hardware failure.
+    // The port's module answers its identifier; an I2C access whose
+    // shared-code operation is missing is a hardware failure.
+    EXPECT_EQ(_ZelDulmeReadI2CByte(handle_, 0, 0xA0, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(byte, 0x03);
+    hw().phy.ops.read_i2c_byte = nullptr;
     EXPECT_EQ(_ZelDulmeReadI2CByte(handle_, 0, 0xA0, &byte), DULME_HARDWARE_FAILURE);
     // A page above 14 is refused before anything is touched.
     EXPECT_EQ(_ZelDulmeReadAnalogReg8Ex(handle_, 15, 1, &byte), ZEL_INVALID_PARAMETER);
@@ -294,9 +299,12 @@ TEST_F(DulmeOpenTest, PagedAnalogAccessSelectsThePageFirst)
 TEST_F(DulmeOpenTest, PhyResetStatusesAreMapped)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
-    // No PHY operations yet: the PHY cannot be identified.
+    // No PHY on the port: it cannot be identified (the module is not asked).
+    hw().phy.type = 0;
+    hw().phy.ops.identify = dulme_identify_phy_generic;
     EXPECT_EQ(ZelResetPhy(handle_), ZEL_ADAPTER_RESET_FAILED);
     hw().phy.type = 3;
+    hw().phy.ops.reset = nullptr;
     EXPECT_EQ(ZelResetPhy(handle_), ZEL_NOT_IMPLEMENTED);
     hw().phy.ops.reset = [](dulme_hw *h) { return h->phy.skip_overtemp_check ? DULME_OK : DULME_ERR_PHY; };
     EXPECT_EQ(ZelResetPhy(handle_), ZEL_SUCCESS);
@@ -317,11 +325,11 @@ TEST_F(DulmeOpenTest, CommandRegisterAndDriverLoadedFlags)
     const u32 resets = Model(0).device_resets();
     Release();
     EXPECT_EQ(Model(0).registers().Peek(0x18) & 0x10000000u, 0u);
-    EXPECT_EQ(Model(0).device_resets(), resets + 1);
+    EXPECT_EQ(Model(0).device_resets(), resets + 2) << "the device reset and the MAC reset's link reset";
     // Without it the release leaves the hardware alone.
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
     Release();
-    EXPECT_EQ(Model(0).device_resets(), resets + 1);
+    EXPECT_EQ(Model(0).device_resets(), resets + 2);
 }
 
 TEST_F(DulmeOpenTest, QueriesAnswerForTheFamily)

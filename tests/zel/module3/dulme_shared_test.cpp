@@ -339,7 +339,8 @@ TEST_F(DulmeGenericTest, LinkCheckReadsTheCageAndTheSpeed)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        regs().Poke(0x20, c.esdp);
+        // SDP pin 2 reports the cage's module.
+        Model(0).i2c().module().SetPresent((c.esdp & 0x4) != 0);
         regs().Poke(0x42A4, c.links);
         u32 speed = 0xFFFF;
         bool up = !c.up;

@@ -42,11 +42,11 @@ protected:
     void TearDown() override { Teardown(); }
 
     // The host again with these settings (one "key value" a line).
-    void Build(const std::string &settings, u16 device)
+    void Build(const std::string &settings, u16 device, const std::string &driver = "ulvo")
     {
         Teardown();
         std::string error;
-        sim_ = zkt::sim::InstallTopology(BrenmoorTopology(settings, device), "brenmoor", &error);
+        sim_ = zkt::sim::InstallTopology(BrenmoorTopology(settings, device, driver), "brenmoor", &error);
         ASSERT_NE(sim_, nullptr) << error;
         zel::os::Settings().log_file = scratch_.file("os.log");
         _ZelResetOsLogFile();
@@ -106,6 +106,11 @@ protected:
     zkt::sim::BrenmoorFirmware &firmware() { return model().firmware(); }
     zkt::sim::VirtualClock &clock() { return sim_->clock; }
     zkt::sim::DescriptorQueueEngine &pf_queue() { return model().queue(zkt::sim::BrenmoorFirmware::kPfQueue); }
+    // The NVM side of the function's OS network driver.
+    zkt::sim::SimNvm &driver_nvm()
+    {
+        return sim_->netdrivers.Nvm(sim_->Function("01:00.0")->address());
+    }
 
     // Shared-code start-up and the admin queue, both expected to succeed.
     void StartAdminQueue()

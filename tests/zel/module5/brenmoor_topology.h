@@ -1,5 +1,6 @@
 // The topology text of a simulated host with one 40-gigabit function
-// behind a root port, with the given model settings.
+// behind a root port, with the given model settings, bound to an OS network
+// driver when one is named.
 #ifndef ZKT_TESTS_ZEL_MODULE5_BRENMOOR_TOPOLOGY_H
 #define ZKT_TESTS_ZEL_MODULE5_BRENMOOR_TOPOLOGY_H
 
@@ -12,7 +13,7 @@
 
 namespace zkt::test {
 
-inline std::string BrenmoorTopology(const std::string &settings, u16 device)
+inline std::string BrenmoorTopology(const std::string &settings, u16 device, const std::string &driver = "")
 {
     char head[512];
     snprintf(head, sizeof(head),
@@ -23,6 +24,8 @@ inline std::string BrenmoorTopology(const std::string &settings, u16 device)
              "  capability pcie endpoint speed 3 width 8\n  model brenmoor\n",
              device);
     std::string text = head;
+    if (!driver.empty())
+        text += "  driver " + driver + "\n";
     std::istringstream lines(settings);
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty())

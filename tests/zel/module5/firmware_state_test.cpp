@@ -86,9 +86,13 @@ TEST_F(UlvoFirmwareStateTest, RecoveryModeFromTheStateByteOnBothPaths)
             EXPECT_EQ(_ZelUlvoIsRecoveryMode(handle_), c.mode != 0);
         }
     }
-    // Without the queue the debug read fails.
+    // Driverless, the debug read goes through the OS driver; a refused read fails.
     ASSERT_EQ(Reopen(0x2000), ZEL_SUCCESS);
+    model().registers().Poke(kRecoveryRegister, 49u << 16);
     u32 mode = 0;
+    EXPECT_EQ(ZelGetFirmwareRecoveryMode(handle_, &mode), ZEL_SUCCESS);
+    EXPECT_EQ(mode, 2u);
+    firmware().SetReturnCode(0xFF03, ULVO_AQ_RC_EIO);
     EXPECT_EQ(ZelGetFirmwareRecoveryMode(handle_, &mode), 0xC86A0A02u);
 }
 
@@ -117,6 +121,67 @@ TEST_F(UlvoFirmwareStateTest, StartAndStop)
     EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS) << "a second start does nothing";
     EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
     EXPECT_EQ(interface()->adapter_stopped, 1);
+}
+
+TEST_F(UlvoFirmwareStateTest, StartWithTrafficRunsItsStepsInOrder)
+{
+    ASSERT_EQ(Reopen(0x81000000), ZEL_SUCCESS);
+    pf_queue().ClearLog();
+    // Promiscuous reception has no operation yet: its failure ends the start
+    // while the queue runs.
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(interface()->adapter_stopped, 1);
+    const std::vector<u16> loopback = {0x0110, 0x0212, 0x0211, 0x0203, 0x0603};
+    EXPECT_EQ(Opcodes(), loopback);
+
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    pf_queue().ClearLog();
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    const std::vector<u16> second_generation = {0x0110, 0x0603, 0x0613};
+    EXPECT_EQ(Opcodes(), second_generation);
+    // The first generation also removes the filter of the port's own address.
+    Build("mac-generation 1", kFirstGeneration);
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    pf_queue().ClearLog();
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(interface()->adapter_stopped, 0);
+    const std::vector<u16> plain = {0x0110, 0x0603, 0x0613, 0x0200, 0x0212, 0x0107, 0x0251};
+    EXPECT_EQ(Opcodes(), plain);
+    // The receive queues' interrupt causes form one chain ending in 0x7FF.
+    const u32 base = interface()->base_queue;
+    const u32 queues = interface()->rx_queue_count;
+    ASSERT_GT(queues, 1u);
+    EXPECT_EQ(model().registers().Peek(0x3A000), base | 0x40001800u | 1u << 16);
+    EXPECT_EQ(model().registers().Peek(0x3A000 + 4 * (queues - 1)), base | 0x40001800u | 0x7FFu << 16);
+    EXPECT_EQ(model().registers().Peek(0x347FC + 4 * base), 27u);
+    ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+
+    // A failed MAC configuration or link-event mask leaves the adapter
+    // stopped, so the start reports the failure instead of success.
+    for (u16 opcode : {0x0603, 0x0613}) {
+        firmware().SetReturnCode(opcode, ULVO_AQ_RC_EIO);
+        EXPECT_EQ(ZelStartAdapter(handle_), 0xC86A0A02u) << std::hex << opcode;
+        EXPECT_EQ(interface()->adapter_stopped, 1);
+    }
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+}
+
+TEST_F(UlvoFirmwareStateTest, ReleaseSaysEachStepInOrder)
+{
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    const std::string text = DebugOutput(ZEL_DEBUG_RELEASE, [&] { ASSERT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS); });
+    handle_ = nullptr;
+    hw_ = nullptr;
+    size_t at = 0;
+    for (const char *line : {"Entering _ZelUlvoReleaseAdapter\n", "Stopping adapter\n", "Freeing tx/rx resources\n",
+                             "Shutting down AQ\n", "Unmapping register set\n", "Freeing PE SC structure\n",
+                             "Freeing Adapter Interface\n"}) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found;
+    }
+    EXPECT_EQ(Count(0x0003), 1);
 }
 
 TEST_F(UlvoFirmwareStateTest, ResetOfAZeroOpenLeavesTheQueueAlone)

@@ -16,10 +16,29 @@ ADMIN_QUEUE = [
     "InitializeControlQ", "ShutdownControlQ", "SendControlQCmd", "ClearSendControlQ", "ReceiveControlQCmd",
     "IsControlQSupported", "CheckFwApiSupport",
 ]
+SHADOW_RAM = [
+    "GetEepromSize", "GetEepromVersion", "GetEepromVersionEx", "IsEepromWordPointer", "ReadETrackId",
+    "WriteETrackId", "WriteEeprom16", "WriteEepromBuffer16", "ReadEeprom16", "ReadEepromBuffer16",
+    "CalculateEepromChecksum", "ValidateEepromChecksum", "UpdateEepromChecksum",
+]
+FLASH_OWNERSHIP = ["AcquireFlashOwnership", "ReleaseFlashOwnership"]
+FLASH_READS = [
+    "ReadFlash32", "ReadFlash16", "ReadFlash8", "ReadFlashModule", "UpdateFlashModule", "GetFlashSize", "GetFlashChipId",
+    "GetFlashInfoStructure",
+]
+FLASH_MODULES = [
+    "IsFlashModuleSupported", "IsFlashModuleSigned", "GetFlashModuleSize", "GetFlashModuleSizeFromBuffer",
+    "GetModuleFromComboImage", "GetFlashModulePointerOffset", "GetFlashModuleOffset",
+]
 FORCE_DRIVERLESS = 0x2000
+EEPROM = 0x20000000
+FLASH = 0x40000000
 
 ROWS = [
-    (lambda flags, exclusive: True, ALWAYS),
+    (lambda flags, exclusive: True, ALWAYS + ["GetFlashProgrammingMode"]),
+    (lambda flags, exclusive: flags & EEPROM, SHADOW_RAM),
+    (lambda flags, exclusive: flags & FLASH, FLASH_OWNERSHIP + FLASH_MODULES + FLASH_READS),
+    (lambda flags, exclusive: flags & FLASH and flags & FORCE_DRIVERLESS, ["GetBaseDriverFeatures", "ReadFlashImage"]),
     (lambda flags, exclusive: flags != 0 and not flags & FORCE_DRIVERLESS, ADMIN_QUEUE),
 ]
 

@@ -117,9 +117,10 @@ TEST_F(UlvoOpenTest, VirtualFunctionKeepsOnlyTheLowFlagByte)
 
 TEST_F(UlvoOpenTest, FailedOpenGivesBackWhatItTook)
 {
-    // Forcing the configuration-window path, which this function does not
-    // answer, fails after the records and mappings were taken; the leak
-    // check of the sanitizer build shows they were given back.
+    // Forcing the configuration-window path on a function without the
+    // window fails after the records, mappings and the window's lock were
+    // taken; the leak check of the sanitizer build shows they were given back.
+    Build("config-window no", kSecondGeneration);
     EXPECT_EQ(Reopen(0x2), ZEL_ADAPTER_INIT_FAILED);
     EXPECT_EQ(handle_, nullptr);
     // A switch configuration the firmware refuses fails an open after its
@@ -188,6 +189,15 @@ TEST_F(UlvoOpenSlotsTest, SecondGenerationOpens)
     Dump("queues", 0x80000000);
     Dump("tools", 0x60000000);
     Dump("own-queue", 0x10000000);
+    Dump("pci-window", 0x2);
+    Check();
+}
+
+// A base driver holding the main queue: tools-queue mode.
+TEST_F(UlvoOpenSlotsTest, MainQueueOfABaseDriver)
+{
+    Build("queue-owner main", kSecondGeneration);
+    Dump("tools-beside-driver", 0x60000000);
     Check();
 }
 
@@ -196,6 +206,7 @@ TEST_F(UlvoOpenSlotsTest, SecondGenerationOpens)
 TEST_F(UlvoOpenSlotsTest, DriverlessOpen)
 {
     Dump("register-null", 0x2000);
+    Dump("driverless-nvm", 0x60002000);
     Check();
 }
 

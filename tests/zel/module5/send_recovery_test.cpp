@@ -3,6 +3,7 @@
 // (waits in virtual time, re-arm or re-take of the queue, the probe, flash
 // ownership and the resend).
 #include "brenmoor_test_support.h"
+#include "ethtool_records.h"
 #include "zel_flash_calls.h"
 
 namespace zkt::test {
@@ -168,28 +169,32 @@ TEST_F(SendRecoveryTest, OutsideToolsModeACriticalErrorIsReturnedAtOnce)
 
 TEST_F(SendRecoveryTest, DriverlessModeHandsCommandsToTheBaseDriverFlaggingNvmWrites)
 {
-    StartAdminQueue();
+    // A driverless open: the function's OS driver passes the commands to the
+    // same firmware; NVM writes go with their opcode so that their completion
+    // event comes back as the answer.
+    Build("", kSecondGeneration, "ulvo");
+    ASSERT_EQ(Reopen(0x2000), ZEL_SUCCESS);
     pf_queue().ClearLog();
-    static std::vector<std::pair<u16, u8>> handed;
-    static STATUS_CODE answer;
-    handed.clear();
-    answer = ZEL_SUCCESS;
-    _ZelUlvoSetBaseDriverAqHandler([](ADAPTER_HANDLE, void *desc, void *, u16 *, u8 nvm_write) {
-        handed.emplace_back(static_cast<ulvo_aq_desc *>(desc)->opcode, nvm_write);
-        return answer;
-    });
-    Global_OsVariables.ZktDriverMode = 0;
-    u8 data[4] = {};
+    driver_nvm().log.clear();
+    ASSERT_EQ(ulvo_acquire_nvm(hw_, ULVO_RESOURCE_WRITE), ULVO_SUCCESS);
+    u8 data[4] = {1, 2, 3, 4};
     EXPECT_EQ(ulvo_aq_update_nvm(hw_, 0, 0, 4, data, true, 0, nullptr), ULVO_SUCCESS);
     EXPECT_EQ(ulvo_aq_erase_nvm(hw_, 0, 0, 4, true, nullptr), ULVO_SUCCESS);
-    EXPECT_EQ(ulvo_aq_read_nvm(hw_, 0, 0, 4, data, true, nullptr), ULVO_SUCCESS);
-    answer = ZEL_HARDWARE_FAILURE;
+    u8 back[4] = {};
+    EXPECT_EQ(ulvo_aq_read_nvm(hw_, 0, 0, 4, back, true, nullptr), ULVO_SUCCESS);
+    EXPECT_EQ(std::vector<u8>(back, back + 4), std::vector<u8>(4, 0xFF)) << "the erase reached the NVM";
+    firmware().SetReturnCode(0x0110, ULVO_AQ_RC_EIO);
     EXPECT_EQ(ulvo_aq_clear_pxe_mode(hw_, nullptr), ULVO_ERR_ADMIN_QUEUE_ERROR);
-    Global_OsVariables.ZktDriverMode = 1;
-    _ZelUlvoSetBaseDriverAqHandler(nullptr);
-    const std::vector<std::pair<u16, u8>> expected = {{0x0703, 1}, {0x0702, 1}, {0x0701, 0}, {0x0110, 0}};
-    EXPECT_EQ(handed, expected);
-    EXPECT_TRUE(pf_queue().log().empty()) << "nothing reached the admin queue";
+    ulvo_release_nvm(hw_);
+    std::vector<u16> offsets;
+    for (const zkt::sim::SimNvmRequest &request : driver_nvm().log) {
+        if (request.command == ZEL_ETHTOOL_SET_EEPROM)
+            offsets.push_back((u16)request.offset);
+    }
+    const std::vector<u16> expected = {0, 0x0703, 0x0702, 0, 0, 0};
+    EXPECT_EQ(offsets, expected);
+    const std::vector<u16> opcodes = {0x0008, 0x0703, 0x0702, 0x0701, 0x0110, 0x0009};
+    EXPECT_EQ(Opcodes(), opcodes);
 }
 
 } // namespace

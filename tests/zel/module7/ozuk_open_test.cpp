@@ -66,7 +66,7 @@ TEST_F(OzukOpen, LightPathRecordAndFlashStatus)
     EXPECT_EQ(hw.device_id, 0x15A0);
     EXPECT_EQ(hw.bus_device, 9);
     EXPECT_EQ(hw.debug_mask, ~0ull);
-    EXPECT_EQ(hw.cq[6].sq_buf_size, 4096);
+    EXPECT_EQ(hw.cq[6].sq_slot_size, 4096);
     EXPECT_EQ(hw.skip_reset, 1);
     EXPECT_EQ(block().ShadowRamSize, 1024u << 4);
     EXPECT_EQ(block().NvmPresent, 1);
@@ -95,7 +95,10 @@ TEST_F(OzukOpen, ToolsQueueChoiceByTheRevisionRegister)
     // On a 0x70001 part the revision register decides, not the PCI header's revision 1.
     ASSERT_EQ(Open(10, 0x60000000), ZEL_SUCCESS);
     EXPECT_EQ(block().RegisterWindowToolsQueue, 0);
-    EXPECT_EQ(block().Hw.revision_id, 1);
+    // The shared code routes by the revision it holds: the register's 0,
+    // not the PCI header's 1, or it would take the window the module does
+    // not use.
+    EXPECT_EQ(block().Hw.revision_id, 0);
     Release();
     ASSERT_EQ(Open(11, 0x60000000), ZEL_SUCCESS);
     EXPECT_EQ(block().RegisterWindowToolsQueue, 1);
@@ -119,9 +122,9 @@ TEST_F(OzukOpen, RefusalsAndFailuresLeaveNothingBehind)
         {0, 0x4, ZEL_INVALID_PARAMETER},
         {0, 0x2000, 0xC86A2015u},     // forced base-driver mode without a bound driver
         {5, 0, 0xC86A205Du},          // recovery on PF 1
-        // The shared code's full start comes with the control queues: the
-        // open fails, and it also gives back the register window it mapped.
-        {0, 0x60000000, 0xC86A2002u},
+        // A firmware whose API is too new fails the full start, which
+        // gives back the register window and the queues it set up.
+        {12, 0x10000000, 0xC86A2002u},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.device) << " " << std::hex << c.flags);

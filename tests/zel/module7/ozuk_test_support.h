@@ -12,11 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "../../vendor/python_process.h"
 #include "../topology_test_support.h"
 #include "sim/core/simulation.h"
 #include "sim/ozuk/ozuk_model.h"
 #include "../zel_test_support.h"
 #include "zel/adapters/module7/ozuk_adapter.h"
+#include "zel/adapters/module7/ozuk_common.h"
 #include "zel/adapters/module7/ozuk_device_data.h"
 #include "zel_adapter.h"
 #include "zel_debug.h"
@@ -48,6 +50,11 @@ inline constexpr OzukFunction kOzukFunctions[] = {
     {9, zel::ozuk::kVendorId, 0x15A0, "  setting pf 3\n  setting debug-nvm yes\n", "ozuk"}, // multi-port
     {10, zel::ozuk::kVendorId, 0x15B0, "  setting blank-flash yes\n", "ozuk"},              // SoC, revision 0
     {11, zel::ozuk::kVendorId, 0x15B0, "  setting blank-flash yes\n  setting revision 0x102\n", "ozuk"},
+    {12, zel::ozuk::kVendorId, 0x1592, "  setting api-version 2.0\n", "ozuk"},                // API too new
+    {13, zel::ozuk::kVendorId, 0x15B0, "", "ozuk"},                                         // SoC, revision 0
+    {14, zel::ozuk::kVendorId, 0x15A0, "  setting switch-ports 21\n  setting capability dev:114:20:0xFFFFF:0\n",
+     "ozuk"},                                                                               // multi-port
+    {15, zel::ozuk::kVendorId, 0x1592, "  setting flash-window on\n", "ozuk"},              // flash in BAR 0
 };
 
 inline std::string OzukTestTopology()
@@ -91,8 +98,9 @@ protected:
     }
     void Release()
     {
-        if (handle_)
+        if (handle_) {
             EXPECT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+        }
         handle_ = nullptr;
     }
     ADAPTER_STRUCTURE &adapter() { return *_ZelHandleToStructurePtr(handle_); }
@@ -115,8 +123,57 @@ protected:
         return text.str();
     }
 
+    // The firmware's logged requests of an opcode (and of a module type ID,
+    // bytes 20-21, when one is given).
+    std::vector<zkt::sim::QueueDescriptor> SentTo(u8 device, u16 opcode, int type = -1)
+    {
+        std::vector<zkt::sim::QueueDescriptor> found;
+        for (const zkt::sim::OzukFirmware::Command &command : Model(device).firmware().commands()) {
+            if (zkt::sim::DescGet16(command.request, 2) == opcode &&
+                (type < 0 || zkt::sim::DescGet16(command.request, 20) == type))
+                found.push_back(command.request);
+        }
+        return found;
+    }
+    // Runs a script of this folder; its output, and its exit status to *status.
+    std::string Python(const std::string &script, const std::vector<std::string> &arguments, int *status)
+    {
+        PythonProcess process;
+        std::string output;
+        if (process.Start(script, arguments, "tests/zel/module7/")) {
+            for (char c; read(process.out, &c, 1) == 1;)
+                output += c;
+        }
+        *status = process.Wait();
+        return output;
+    }
+
     ADAPTER_HANDLE handle_ = nullptr;
     ScratchDir scratch_;
+};
+
+// Function 0 opened with the admin queue kept, its firmware log cleared.
+class OzukOpenedTest : public OzukHostTest {
+protected:
+    void SetUp() override
+    {
+        OzukHostTest::SetUp();
+        ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+        firmware().ClearCommands();
+    }
+    zkt::sim::OzukFirmware &firmware() { return Model(0).firmware(); }
+    hw_100g *hw() { return &block().Hw; }
+    // VSIs from the firmware's pool behind the given handles; the log is
+    // cleared again.
+    void AddPooledVsis(std::initializer_list<u16> handles)
+    {
+        for (u16 handle : handles) {
+            ozuk_vsi_ctx ctx = {};
+            ctx.from_pool = 1;
+            ASSERT_EQ(ozuk_add_vsi(hw(), handle, &ctx, nullptr), OZUK_SUCCESS);
+        }
+        firmware().ClearCommands();
+    }
 };
 
 } // namespace zkt::test

@@ -21,9 +21,10 @@ struct SaRecord {
     u32 address[4];
     u32 spi;
     u32 mode;
+    u32 counters[2];
     u8 remove;
     u8 receive_bit4;
-    u8 reserved[10];
+    u8 reserved[2];
 };
 static_assert(sizeof(SaRecord) == ZEL_IPSEC_SA_BYTES);
 

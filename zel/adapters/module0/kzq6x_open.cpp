@@ -297,6 +297,9 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
     ZelMaskedDebugPrint(kInit, "Setting up default function mappings ...\n");
     _ZelKzq6xInitAdapterFunctions(adapter, flags);
     _ZelKzq6xDetectFlash(adapter, info);
+    // The OTP's geometry, for the families with one (the others answer
+    // that they have no such operation).
+    ZelInitializeOtp(*handle);
 
     memset(block->Statistics, 0, sizeof(block->Statistics));
     hw->back = adapter;

@@ -3,6 +3,7 @@
 // table, the MACsec (LinkSec) defaults and set-up, and the CM tag. Keys come
 // from the parameter blocks or the built-in test key setting and are never
 // printed: register tracing is off while key registers are touched.
+#include <stddef.h>
 #include <string.h>
 
 #include <algorithm>
@@ -70,11 +71,15 @@ struct SecurityAssociation {
     u32 address[4];
     u32 spi;
     u32 mode; // 0, 1 or 2
-    u8 remove;
-    u8 receive_bit4;
-    u8 reserved[10];
+    u32 counters[2]; // the diagnostics' TCP sequence number and sequence counter
+    u8 remove;       // byte 52
+    u8 receive_bit4; // byte 53
+    u8 reserved[2];
 };
 static_assert(sizeof(SecurityAssociation) == ZEL_IPSEC_SA_BYTES, "a security association is 56 bytes");
+static_assert(offsetof(SecurityAssociation, address) == 20 && offsetof(SecurityAssociation, spi) == 36 &&
+                  offsetof(SecurityAssociation, remove) == 52,
+              "the IPv4 destination (the last address word) at 32, the SPI at 36, the flag bytes at 52 and 53");
 
 // The flag bytes of the IPsec parameter record.
 enum IpSecFlag : u32 { kEnable1 = 3, kEnable2 = 4, kControlBit2 = 5, kInitialized = 6 };

@@ -83,6 +83,19 @@ STATUS_CODE _ZelDulmeWriteI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 address, 
 STATUS_CODE _ZelDulmeReadI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 *value, u8 address);
 STATUS_CODE _ZelDulmeWriteI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 value, u8 address);
 
+/* Link control and PHY identification. */
+void _ZelDulmeSetupDefaultLinkSettings(ADAPTER_STRUCTURE *adapter, LINK_SETTINGS *settings);
+STATUS_CODE _ZelDulmeGetPhyId(ADAPTER_HANDLE handle, u32 *id);
+STATUS_CODE _ZelDulmeGetPhyFwVersion(ADAPTER_HANDLE handle, void *version);
+u32 _ZelDulmeGetMediaType(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeGetSupportedPhysicalLayerType(ADAPTER_HANDLE handle, u64 *layers);
+STATUS_CODE _ZelDulmeGetLinkCapabilities(ADAPTER_HANDLE handle, u32 *capabilities);
+STATUS_CODE _ZelDulmeGetLinkSettings(ADAPTER_HANDLE handle, LINK_SETTINGS *settings);
+STATUS_CODE _ZelDulmeGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state);
+u8 _ZelDulmeHasLinkChanged(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, LINK_STATE *state);
+u32 _ZelDulmeGetSfpType(ADAPTER_HANDLE handle);
+
 /* Queries built ahead of their home issues. */
 STATUS_CODE _ZelDulmeConfigurePciCsr(ADAPTER_STRUCTURE *adapter);
 u8 _ZelDulmeIsPciCsrSupported(ADAPTER_HANDLE handle);

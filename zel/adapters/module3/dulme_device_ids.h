@@ -101,6 +101,19 @@ inline constexpr u16 kOverTemperatureIds[] = {0x2A76, 0x2A77};    /* WQ72EM_a wi
 inline constexpr u16 kAnvmIds[] = {0x2A78, 0x2A79};               /* WQ72EM_a parts with ANVM */
 inline constexpr u16 kInstanceIdSfpId = 0x2A71;                   /* WQ72EM_a SFP: instance id in EEPROM word 0x45 */
 inline constexpr u16 kFirmwarePhyIds[] = {0x2A72, 0x2A73};        /* WQ72EM_a whose PHY the firmware runs */
+/* Flow-control autonegotiation: the copper parts that support it, the
+ * WQ72EM_a fibre parts and the WQ72EM_x backplane part that do not. */
+inline constexpr u16 kFcAutonegCopperIds[] = {0x2A40, 0x2A41, 0x2A43, 0x2A50, 0x2A51, 0x2A52,
+                                              0x2A70, 0x2A72, 0x2A73, 0x2A74, 0x2A76, 0x2A77};
+inline constexpr u16 kFcNoAutonegFibreIds[] = {0x2A78, 0x2A79, 0x2A7A, 0x2A7B};
+inline constexpr u16 kFcNoAutonegBackplaneId = 0x2A65;
+/* ZV59 media by device ID (the bypass part is fixed fibre, the emulation
+ * part fibre). */
+inline constexpr u16 kZv59SfpIds[] = {0x2A10, 0x2A11, 0x2A12, 0x2A13, 0x2A14, 0x2A16};
+inline constexpr u16 kZv59BackplaneIds[] = {0x2A17, 0x2A18, 0x2A19, 0x2A1A, 0x2A1B, 0x2A1D, 0x2A1E};
+inline constexpr u16 kZv59CopperIds[] = {0x2A1C, 0x2A1F};
+inline constexpr u16 kZv59Cx4Id = 0x2A20;
+inline constexpr u16 kZv59QsfpId = 0x2A21;
 
 /* The devices of the simulated host's built-in machine. */
 inline constexpr u16 kDefaultZv59Id = 0x2A10;

@@ -64,7 +64,9 @@ STATUS_CODE _ZelDulmeResetAdapter(ADAPTER_HANDLE handle)
                 break;
         }
         ZelDelayMilliseconds(50);
-        // PHY detection comes with the link issue.
+        if (hw->phy.ops.init)
+            (void)hw->phy.ops.init(hw);
+        (void)dulme_identify_phy(hw);
     }
     hw->phy.skip_overtemp_check = 1;
     hw->force_full_reset = _ZelDulmeCheckIfPhyResetIsBlocked(adapter) ? 0 : 1;
@@ -85,6 +87,8 @@ STATUS_CODE _ZelDulmeResetAdapter(ADAPTER_HANDLE handle)
     data->TxFifoSize = code == 0x30001 ? 0x50000 : 0x28000;
     data->RxFifoSize = code > 0x30002 ? 0x60000 : 0x80000;
     adapter->FamilyState = 0;
+    // The default link settings (the loopback modes come with their own issue).
+    _ZelDulmeSetupDefaultLinkSettings(adapter, &adapter->LinkSettings);
     hw->adapter_stopped = 1;
     return ZelStartAdapter(adapter);
 }

@@ -242,6 +242,10 @@ STATUS_CODE _ZelDulmeInitializeAdapter(DEVICE_LOCATION location, void *device, A
     (void)dulme_init_shared_code(hw);
     if (hw->phy.ops.init)
         hw->phy.ops.init(hw);
+    // The EEPROM words the initialisers read (LESM, device capabilities) set
+    // the shared code's EEPROM parameters on the way; they go back to unset so
+    // that the EEPROM detection runs at the first EEPROM access.
+    hw->eeprom.type = dulme_eeprom_uninitialized;
     dulme_init_mbx_params_pf(hw);
     hw->eeprom.semaphore_delay = 0;
     hw->allow_unsupported_sfp = 1;
@@ -256,8 +260,9 @@ STATUS_CODE _ZelDulmeInitializeAdapter(DEVICE_LOCATION location, void *device, A
             ZelWriteMacRegister32(adapter, 0x5010, first);
         }
     }
-    // The flash window's address; link defaults, the flash mapping and the
-    // rings come with their own issues.
+    // The default link settings and the flash window's address; the flash
+    // mapping and the rings come with their own issues.
+    _ZelDulmeSetupDefaultLinkSettings(adapter, &adapter->LinkSettings);
     (void)_ZelDulmeStoreFlashAddress(adapter, info);
     data->TxQueueCount = dulme_get_num_of_tx_queues(hw);
     data->RxQueueCount = dulme_get_num_of_rx_queues(hw);

@@ -38,6 +38,7 @@ struct ULVO_ADAPTER_INTERFACE {
     u16 main_vsi_seid;
     u32 base_queue;
     u8 veb_present;
+    u16 flash_raw_id; /* the flash ID as the device reports it */
     u8 adapter_stopped; /* set at open and by a stop, cleared by a start */
 };
 
@@ -80,6 +81,7 @@ ZEL_API u8 _ZelUlvoDeviceHasRole(u16 device_id, ULVO_DEVICE_ROLE role);
 #define ULVO_FLAG_NULL_REGISTERS 0x2000u
 #define ULVO_FLAG_BAR_EXCLUSIVE 0x4000u
 #define ULVO_FLAG_PCI_COMMAND 0x8000000u
+#define ULVO_FLAG_LOOPBACK_TRAFFIC 0x1000000u
 #define ULVO_FLAG_STOP_BASE_DRIVER 0x10000000u
 #define ULVO_FLAG_EEPROM 0x20000000u
 #define ULVO_FLAG_FLASH 0x40000000u
@@ -111,9 +113,16 @@ ZEL_API STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoGetSwitchConfiguration(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoDiscoverCapabilities(ADAPTER_HANDLE handle, u16 list_type);
 ZEL_API STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle);
+/* Registers answer through the PCI-configuration window (its set-up). */
+ZEL_API u8 _ZelUlvoIsPciCsrSupported(ADAPTER_HANDLE handle);
+/* Tells the firmware the alternate-RAM configuration is done (a global
+ * reset when it asks for one). */
+ZEL_API STATUS_CODE _ZelUlvoCloseAltRamConfiguration(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoStopAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoResetAdapter(ADAPTER_HANDLE handle);
+/* Removes the MAC/VLAN filter of the port's own address from the main VSI. */
+ZEL_API void _ZelUlvoRemoveMacSaDaFilter(ADAPTER_HANDLE handle);
 
 /* Statuses of the admin-queue operations. */
 #define ULVO_STATUS_SEND_NOT_RUNNING 0xC86A0005u

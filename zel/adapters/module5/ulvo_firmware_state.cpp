@@ -6,11 +6,13 @@
 
 #include "ulvo_adapter.h"
 #include "ulvo_common.h"
+#include "ulvo_flash.h"
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
 #include "ulvo_status.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
+#include "zel_flash_calls.h"
 #include "zel_generic.h"
 #include "zel_os.h"
 
@@ -200,4 +202,56 @@ STATUS_CODE _ZelUlvoWaitForResetCompletion(ADAPTER_HANDLE handle)
     }
     ZelMaskedDebugPrint(kResetMask, "ERROR: EMP Image Update: FW or other modules affected are not ready after EMPR\n");
     return ZEL_TIMEOUT_ERROR;
+}
+
+namespace {
+
+// The version word of the EMP image module, stored with its halves swapped.
+u32 SwappedVersion(const u8 *bytes)
+{
+    const u32 word = (u32)bytes[0] | (u32)bytes[1] << 8 | (u32)bytes[2] << 16 | (u32)bytes[3] << 24;
+    return word << 16 | word >> 16;
+}
+
+} // namespace
+
+STATUS_CODE _ZelUlvoGetFirmwareVersionFromDevice(ADAPTER_HANDLE handle, u32 *version)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!version)
+        return ZEL_INVALID_PARAMETER;
+    u8 flat = 0;
+    _ZelUlvoIsFlatNvmImage(handle, &flat, nullptr, 0);
+    if (flat) {
+        *version = (u32)hw->fw_maj_ver << 16 | hw->fw_min_ver;
+        return ZEL_SUCCESS;
+    }
+    u8 bytes[4] = {};
+    const STATUS_CODE read = ZelReadFlashModule(handle, ULVO_MODULE_EMP_IMAGE, ULVO_EMP_VERSION_OFFSET, bytes, 4);
+    if (read != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Can't read flash module.\n");
+        return read;
+    }
+    *version = SwappedVersion(bytes);
+    ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "FW version from flash: 0x%X.\n", *version);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoGetFirmwareVersionFromImage(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 *version)
+{
+    if (!image || !version)
+        return ZEL_INVALID_PARAMETER;
+    u8 *module = nullptr;
+    u32 size = 0;
+    const STATUS_CODE found = ZelGetModuleFromComboImage(handle, ULVO_MODULE_EMP_IMAGE, image, length, &module, &size);
+    if (found != ZEL_SUCCESS)
+        return found;
+    // The word must lie inside the module and inside the image.
+    const u64 end = (u64)(module - image) + ULVO_EMP_VERSION_OFFSET + 4;
+    if (ULVO_EMP_VERSION_OFFSET + 4 > size || end > length)
+        return 0xC86A2010u;
+    *version = SwappedVersion(module + ULVO_EMP_VERSION_OFFSET);
+    return ZEL_SUCCESS;
 }

@@ -2,10 +2,7 @@
  * record of a handle, the tools admin queue, the firmware-reset wait, the
  * base driver's admin-command pass-through, register writes through the
  * firmware, and the protected NVM blocks carried across an image write.
- *
- * Stand-ins: the adapter open of this module is not built yet, so the
- * functions marked "stand-in" below give the least behaviour the shared code
- * needs; the module's open and tools-queue code replaces them. */
+ */
 #ifndef ULVO_GLUE_H
 #define ULVO_GLUE_H
 
@@ -24,15 +21,12 @@ ZEL_API STATUS_CODE _ZelUlvoReleaseToolsAq(ADAPTER_HANDLE handle);
  * (ulvo_firmware_state.cpp); 0xC86A0004 when it does not. */
 ZEL_API STATUS_CODE _ZelUlvoWaitForResetCompletion(ADAPTER_HANDLE handle);
 
-/* Passes one admin command to the OS network driver in driverless mode. The
- * request itself goes to the handler installed here (the OS layer's
- * network-driver request once the module's driverless open exists); without
- * one the pass-through fails. */
-typedef STATUS_CODE (*ULVO_BASE_DRIVER_AQ_HANDLER)(ADAPTER_HANDLE handle, void *desc, void *buffer, u16 *size,
-                                                   u8 nvm_write);
-ZEL_API void _ZelUlvoSetBaseDriverAqHandler(ULVO_BASE_DRIVER_AQ_HANDLER handler);
+/* Passes one admin command (descriptor and data) to the OS network driver
+ * in driverless mode and brings back its write-back, or with wait set the
+ * event of its opcode (ulvo_base_driver.cpp); length: the data's length in,
+ * the answer's out. */
 ZEL_API STATUS_CODE _ZelUlvoBaseDriverExecuteAqCommand(ADAPTER_HANDLE handle, void *desc, void *buffer, u16 *size,
-                                                       u8 nvm_write);
+                                                       u8 wait);
 
 /* Protected NVM blocks. */
 struct ulvo_protected_block {

@@ -224,6 +224,10 @@ struct hw_40g {
     /* The tools queue as the glue holds it. */
     bool tools_aq_initialized;
     u32 tools_aq_refcount;
+    /* What an NVM-bank update asks for: 0 nothing, 1 a power cycle, 2 a reboot. */
+    u8 reset_required;
+    /* An update between a flat and a structured image is under way. */
+    bool nvm_transition;
 };
 
 /* Device-ID lists and the maker's vendor ID (ulvo_device_ids.cpp). */

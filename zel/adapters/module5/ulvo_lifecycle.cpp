@@ -1,10 +1,16 @@
-// Start, stop and reset of an open 40-gigabit adapter: a reset at one of
-// five depths that stops the adapter, brings the admin queue back when it
-// had run, and starts the adapter again when it carries traffic.
+// Start, stop and reset of an open 40-gigabit adapter: the start's steps for
+// traffic (loopback VSI and port set-up, MAC configuration, promiscuous
+// reception, the interrupt chain, link events, the own-address filter), the
+// stop, and a reset at one of five depths that stops the adapter, brings the
+// admin queue back when it had run, and starts the adapter again when it
+// carries traffic.
 #include "ulvo_adapter.h"
 #include "ulvo_common.h"
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
+#include "ulvo_phy.h"
+#include "ulvo_switch.h"
+#include "zel_offload_calls.h"
 #include "ulvo_status.h"
 #include "zel_debug.h"
 #include "zel_firmware_calls.h"
@@ -21,6 +27,16 @@ constexpr u32 kFirmwareReadyBits = 0x18;
 constexpr u32 kRxControlHashLow = 0x245900;
 constexpr u32 kRxControlHashHigh = 0x245980;
 constexpr STATUS_CODE kResetFailed = 0xC86A2005u;
+constexpr u32 kStart = ZEL_DEBUG_INIT;
+constexpr u16 kMaxFrame = 9728;
+constexpr u32 kPromiscuousAll = 7;
+constexpr u16 kLinkEventMask = 0x80;
+constexpr u32 kQueueInterruptLink = 0x3A000;
+constexpr u32 kInterruptLinkFirst = 0x347FC;
+constexpr u32 kInterruptLinkSecond = 0x34FFC;
+constexpr u16 kVsiSectionSwitch = 0x1, kVsiSectionSecurity = 0x2;
+constexpr u16 kVsiSwitchLocalLoopback = 0x4000;
+constexpr u8 kVsiSecurityMacCheck = 0x01;
 
 enum ResetType : u32 { kFirmwareReset = 4, kGlobalReset = 5, kCoreReset = 6, kPfReset = 7, kVfReset = 8 };
 
@@ -40,6 +56,10 @@ STATUS_CODE DeviceReset(hw_40g *hw, u32 trigger, const char *failure)
 
 } // namespace
 
+// The start's steps with their failures. The transmit and receive resources,
+// the LAN HMC and the descriptor rings belong to the module's queue
+// operations, which are not built yet: until they are, a start with
+// transmit/receive runs without them (a stand-in).
 STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
@@ -49,21 +69,115 @@ STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle)
     ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "Entering %s\n", __func__);
     if (!interface->adapter_stopped)
         return ZEL_SUCCESS;
-    // With bit 31 the transmit and receive resources, the LAN HMC, the rings
-    // and the link events are set up first; those steps come with the
-    // module's traffic operations.
+    if (!(adapter->InitFlags & ULVO_FLAG_QUEUES)) {
+        interface->adapter_stopped = 0;
+        return ZEL_SUCCESS;
+    }
+    hw_40g *hw = &interface->hw;
+    const bool loopback = adapter->InitFlags & ULVO_FLAG_LOOPBACK_TRAFFIC;
+    ulvo_aq_clear_pxe_mode(hw, nullptr);
+    if (loopback) {
+        // The main VSI may loop its own traffic back; bad frames are kept.
+        ulvo_vsi_context &vsi = interface->vsi_context;
+        vsi.seid = interface->main_vsi_seid;
+        s32 status = ulvo_aq_get_vsi_params(hw, &vsi, nullptr);
+        if (status == ULVO_SUCCESS) {
+            const u16 sections = kVsiSectionSwitch | kVsiSectionSecurity;
+            const u16 switch_flags = (u16)(vsi.info[2] | vsi.info[3] << 8) | kVsiSwitchLocalLoopback;
+            vsi.info[0] = (u8)sections;
+            vsi.info[1] = (u8)(sections >> 8);
+            vsi.info[2] = (u8)switch_flags;
+            vsi.info[3] = (u8)(switch_flags >> 8);
+            vsi.info[7] |= kVsiSecurityMacCheck;
+            status = ulvo_aq_update_vsi_params(hw, &vsi, nullptr);
+        }
+        if (status != ULVO_SUCCESS) {
+            ZelMaskedDebugPrint(kStart, "%s: Error - failed to setup VSI loopback (SC %d)\n", __func__, status);
+            return 0xC86A0A02u;
+        }
+        status = ulvo_aq_set_port_parameters(hw, (u16)vsi.vsi_number, true, true, false, nullptr);
+        if (status != ULVO_SUCCESS) {
+            ZelMaskedDebugPrint(kStart, "%s: Error - failed to setup default port behavior (SC %d)\n", __func__,
+                                status);
+            return 0xC86A0A02u;
+        }
+    }
+    ZelMaskedDebugPrint(kStart, "%s: Setting up tx/rx resources and programming HW descriptor ring locations\n",
+                        __func__);
+    s32 status = ulvo_aq_set_mac_config(hw, kMaxFrame, true, 0, false, nullptr);
+    if (status != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kStart, "Error - failed to set mac config (SC %d)\n", status);
+        return 0xC86A0A02u;
+    }
+    if (loopback) {
+        const STATUS_CODE promiscuous = ZelSetPromiscuousMode(handle, kPromiscuousAll);
+        if (promiscuous != ZEL_SUCCESS && interface->aq_running) {
+            ZelMaskedDebugPrint(kStart, "%s: Error - setup promiscuous mode failed 0x%X\n", __func__, promiscuous);
+            return promiscuous;
+        }
+    }
+    // Every receive queue's interrupt cause in one chain.
+    const u32 base = interface->base_queue;
+    const u32 queues = interface->rx_queue_count;
+    for (u32 j = 0; j < queues; j++) {
+        const u32 next = j + 1 < queues ? j + 1 : 0x7FF;
+        ulvo_wr32(hw, kQueueInterruptLink + 4 * j, base | 0x40001800u | next << 16);
+    }
+    ulvo_wr32(hw, kInterruptLinkFirst + 4 * base, 27);
+    ulvo_wr32(hw, kInterruptLinkSecond + 4 * base, 0);
+    if (!hw->slow_platform) {
+        status = ulvo_aq_set_phy_int_mask(hw, kLinkEventMask, nullptr);
+        if (status != ULVO_SUCCESS) {
+            ZelMaskedDebugPrint(kStart, "%s: Error - could not enable Link Events (SC %d)\n", __func__, status);
+            return 0xC86A0A02u;
+        }
+    }
+    if (adapter->MacType != ULVO_MAC_TYPE_DNH)
+        _ZelUlvoRemoveMacSaDaFilter(handle);
     interface->adapter_stopped = 0;
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelUlvoStopAdapter(ADAPTER_HANDLE handle)
+void _ZelUlvoRemoveMacSaDaFilter(ADAPTER_HANDLE handle)
 {
     ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
     if (!interface)
+        return;
+    ZelMaskedDebugPrint(kStart, "Entering %s\n", __func__);
+    if (_ZelUlvoGetSwitchConfiguration(handle) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kStart, "ERROR: can't read switch configuration\n");
+        return;
+    }
+    ulvo_aqc_add_macvlan_element_data entry = {};
+    if (ulvo_get_mac_addr(&interface->hw, entry.mac_addr) != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kStart, "ERROR: can't read MAC address from device\n");
+        return;
+    }
+    entry.flags = 0x01;
+    if (ulvo_aq_remove_macvlan(&interface->hw, interface->main_vsi_seid, &entry, 1, nullptr) != ULVO_SUCCESS)
+        ZelMaskedDebugPrint(kStart, "ERROR: can't remove MAC/VLAN filter\n");
+}
+
+STATUS_CODE _ZelUlvoStopAdapter(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
+    if (!adapter || !interface)
         return ZEL_INVALID_ADAPTER_HANDLE;
     ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "Entering %s\n", __func__);
+    STATUS_CODE result = ZEL_SUCCESS;
+    if (adapter->InitFlags & ULVO_FLAG_QUEUES) {
+        if (adapter->InitFlags & ULVO_FLAG_LOOPBACK_TRAFFIC) {
+            const STATUS_CODE off = ZelSetPromiscuousMode(handle, 0);
+            if (off != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kStart, "%s: Error - disable promiscuous mode failed 0x%X\n", __func__, off);
+                result = off;
+            }
+        }
+        ulvo_clear_hw(&interface->hw);
+    }
     interface->adapter_stopped = 1;
-    return ZEL_SUCCESS;
+    return result;
 }
 
 STATUS_CODE _ZelUlvoResetAdapterHw(ADAPTER_HANDLE handle, u32 type)

@@ -4,16 +4,21 @@
 // queue set-up, the operation table, and the release that gives back
 // everything the open took.
 #include <stdlib.h>
+#include <string.h>
 
 #include "function_table.h"
 #include "ulvo_adapter.h"
 #include "ulvo_adminq.h"
 #include "ulvo_adminq_cmd.h"
+#include "ulvo_base_driver.h"
 #include "ulvo_common.h"
+#include "ulvo_eeprom.h"
+#include "ulvo_flash.h"
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
 #include "ulvo_status.h"
 #include "ulvo_switch.h"
+#include "eeprom_slots.h"
 #include "zel_debug.h"
 #include "zel_firmware_calls.h"
 #include "zel_flash_calls.h"
@@ -26,7 +31,13 @@ constexpr u32 kInit = ZEL_DEBUG_INIT;
 constexpr STATUS_CODE kRegisterOutOfRange = 0xC86A2006u;
 constexpr u32 kFwDebugModeRegister = 0x78E8C;
 constexpr u32 kQueueAllocationRegister = 0x1C0400;
+constexpr u32 kPortConfigRegister = 0xBE480;
+constexpr u16 kNoRegistersShadowRamWords = 0x8000;
+constexpr u32 kNvmTimeout = 18000;
+constexpr u32 kQueueBaseRegister = 0xBE494;
 constexpr u16 kCapabilityBufferSize = 1536;
+constexpr u32 kCsrAddressDword = 38, kCsrDataDword = 39, kCsrEnable = 0x80000000u;
+constexpr u32 kCsrProbeRegister = 0x1C0AB4;
 
 // Offsets whose four bytes do not all lie inside the register window.
 bool OutsideWindow(u32 offset)
@@ -59,27 +70,51 @@ ULVO_ADAPTER_INTERFACE *NewInterface()
 }
 
 // Gives back everything an open took: the mappings, the queue arrays, the
-// switch configuration, the RDMA records and the interface record.
-void FreeAdapterResources(ADAPTER_STRUCTURE *adapter)
+// switch configuration, the RDMA records, the interface record and the
+// configuration window's lock; a release says each step.
+void FreeAdapterResources(ADAPTER_STRUCTURE *adapter, bool announce = false)
 {
+    auto say = [announce](const char *text) {
+        if (announce)
+            ZelMaskedDebugPrint(ZEL_DEBUG_RELEASE, "%s", text);
+    };
     auto *interface = static_cast<ULVO_ADAPTER_INTERFACE *>(adapter->FamilyPrivate);
-    if (adapter->MsixTable)
-        ZelUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, ULVO_MSIX_WINDOW);
-    adapter->MsixTable = nullptr;
-    adapter->MsixTablePhysical = 0;
-    if (adapter->RegisterBase)
+    if (interface) {
+        free(interface->switch_config);
+        interface->switch_config = nullptr;
+    }
+    if (adapter->RegisterBase) {
+        say("Unmapping register set\n");
         ZelUnmapAddress(adapter->RegisterBase, adapter->RegisterBasePhysical, ULVO_REGISTER_WINDOW);
+    }
     adapter->RegisterBase = nullptr;
     adapter->RegisterBasePhysical = 0;
+    if (adapter->Flash.FlashMappedAddress) {
+        say("Unmapping flash BAR\n");
+        ZelUnmapAddress(adapter->Flash.FlashMappedAddress, adapter->Flash.FlashPhysicalAddress,
+                        adapter->Flash.FlashMappingLength);
+        adapter->Flash.FlashMappedAddress = nullptr;
+    }
+    if (adapter->MsixTable) {
+        say("Unmapping Msi-x BAR\n");
+        ZelUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, ULVO_MSIX_WINDOW);
+    }
+    adapter->MsixTable = nullptr;
+    adapter->MsixTablePhysical = 0;
+    if (adapter->ConfigWindow.EnableMask) {
+        ZelFreeSpinLock(&adapter->ConfigWindow.Lock);
+        memset(&adapter->ConfigWindow, 0, sizeof(adapter->ConfigWindow));
+    }
     if (!interface)
         return;
     if (auto *rdma = static_cast<ULVO_RDMA_INTERFACE *>(interface->rdma_interface)) {
+        say("Freeing PE SC structure\n");
         free(rdma->hw);
+        say("Freeing Adapter Interface\n");
         free(rdma);
     }
     free(interface->tx_control);
     free(interface->rx_control);
-    free(interface->switch_config);
     free(interface);
     adapter->FamilyPrivate = nullptr;
 }
@@ -132,8 +167,11 @@ STATUS_CODE SetUpTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interf
     const u32 last = (allocation >> 16) & 0x7FF;
     interface->first_queue = first;
     const u32 count = last >= first ? last - first + 1 : 0;
-    interface->tx_queue_count = count;
-    interface->rx_queue_count = count;
+    hw_40g *hw = &interface->hw;
+    interface->tx_queue_count = hw->func_caps.num_tx_qp ? hw->func_caps.num_tx_qp : count;
+    interface->rx_queue_count = hw->func_caps.num_rx_qp ? hw->func_caps.num_rx_qp : count;
+    ulvo_wr32(hw, kPortConfigRegister, ulvo_rd32(hw, kPortConfigRegister) & ~0x2000u);
+    interface->base_queue = ((ulvo_rd32(hw, kQueueBaseRegister) >> 2) & 0x7FF) - hw->port;
     return ZEL_SUCCESS;
 }
 
@@ -224,12 +262,111 @@ u8 _ZelUlvoIsReadWriteMacRegister32Accessible(ADAPTER_HANDLE handle)
            write != (ZEL_SLOT_FUNCTION)_ZelUlvoNullWriteMacRegister32;
 }
 
+// The shadow-RAM and flash-ownership rows of the operation table, later
+// rows overriding earlier ones.
+static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
+{
+    ADAPTER_FUNCTION_TABLE *table = &adapter->Functions;
+    const hw_40g *hw = _ZelUlvoHwFromHandle(adapter);
+    const bool blank = hw && hw->nvm.blank_nvm_mode;
+    const bool driver = _ZelUlvoIsDriverless() && adapter->BaseDriverDescriptor >= 0;
+    ZEL_SET_SLOT(table, GetFlashProgrammingMode, _ZelUlvoGetFlashProgrammingMode);
+    if (flags & ULVO_FLAG_EEPROM) {
+        ZEL_SET_SLOT(table, GetEepromSize, _ZelUlvoGetShadowRamSize);
+        ZEL_SET_SLOT(table, GetEepromVersion, _ZelUlvoGetEepromVersion);
+        ZEL_SET_SLOT(table, GetEepromVersionEx, _ZelUlvoGetEepromVersionEx);
+        ZEL_SET_SLOT(table, IsEepromWordPointer, _ZelUlvoIsShadowRamWordAPointer);
+        ZEL_SET_SLOT(table, ReadETrackId, _ZelUlvoReadETrackId);
+        ZEL_SET_SLOT(table, WriteETrackId, _ZelUlvoWriteETrackId);
+        ZEL_SET_SLOT(table, WriteEeprom16, _ZelUlvoWriteShadowRam16);
+        if (blank)
+            ZEL_SET_SLOT(table, WriteEepromBuffer16, _ZelUlvoSrRegWriteShadowRamBuffer16);
+        else
+            ZEL_SET_SLOT(table, WriteEepromBuffer16, _ZelUlvoWriteShadowRamBuffer16);
+        ZEL_SET_SLOT(table, ReadEeprom16, _ZelUlvoReadShadowRam16);
+        ZEL_SET_SLOT(table, ReadEepromBuffer16, _ZelUlvoReadShadowRamBuffer16);
+        ZEL_SET_SLOT(table, CalculateEepromChecksum, _ZelUlvoCalculateShadowRamSwChecksum);
+        ZEL_SET_SLOT(table, ValidateEepromChecksum, _ZelUlvoVerifyShadowRamSwChecksum);
+        if (!blank)
+            ZEL_SET_SLOT(table, UpdateEepromChecksum, _ZelUlvoUpdateShadowRamSwChecksum);
+        if (driver) {
+            ZEL_SET_SLOT(table, WriteEeprom16, _ZelUlvoBaseDriverWriteEeprom16);
+            ZEL_SET_SLOT(table, ReadEeprom16, _ZelUlvoBaseDriverReadEeprom16);
+            ZEL_SET_SLOT(table, ReadEepromBuffer16, _ZelUlvoBaseDriverReadEepromBuffer16);
+            ZEL_SET_SLOT(table, UpdateEepromChecksum, _ZelUlvoBaseDriverUpdateEepromChecksum);
+            ZEL_SET_SLOT(table, ValidateEepromChecksum, _ZelUlvoBaseDriverVerifyShadowRamSwChecksum);
+            ZEL_SET_SLOT(table, WriteEepromBuffer16, _ZelUlvoBaseDriverWriteShadowRamBuffer16);
+        }
+    }
+    if ((flags & ULVO_FLAG_FLASH) && !blank) {
+        ZEL_SET_SLOT(table, IsFlashModuleSupported, _ZelUlvoIsFlashModuleSupported);
+        ZEL_SET_SLOT(table, IsFlashModuleSigned, _ZelUlvoIsFlashModuleSigned);
+        ZEL_SET_SLOT(table, GetFlashModuleSize, _ZelUlvoGetFlashModuleSize);
+        ZEL_SET_SLOT(table, GetFlashModuleSizeFromBuffer, _ZelUlvoGetFlashModuleSizeFromBuffer);
+        ZEL_SET_SLOT(table, GetModuleFromComboImage, _ZelUlvoGetModuleFromComboImage);
+        ZEL_SET_SLOT(table, GetFlashModulePointerOffset, _ZelUlvoGetFlashModulePointerOffset);
+        ZEL_SET_SLOT(table, GetFlashModuleOffset, _ZelUlvoGetFlashModuleOffset);
+    }
+    if (flags & ULVO_FLAG_FLASH) {
+        // Reads through a mapped window come with the flash-register access.
+        if (!blank) {
+            ZEL_SET_SLOT(table, ReadFlash32, _ZelUlvoAqReadFlash32);
+            ZEL_SET_SLOT(table, ReadFlash16, _ZelUlvoAqReadFlash16);
+            ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoAqReadFlash8);
+            ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoReadFlashModule);
+            ZEL_SET_SLOT(table, UpdateFlashModule, _ZelUlvoUpdateFlashModule);
+        }
+        ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoGetFlashSize);
+        ZEL_SET_SLOT(table, GetFlashChipId, _ZelUlvoGetFlashChipId);
+        ZEL_SET_SLOT(table, GetFlashInfoStructure, _ZelUlvoGetFlashInfoStructure);
+        ZEL_SET_SLOT(table, AcquireFlashOwnership, _ZelUlvoAcquireFlashOwnership);
+        ZEL_SET_SLOT(table, ReleaseFlashOwnership, _ZelUlvoReleaseFlashOwnership);
+        if (driver) {
+            ZEL_SET_SLOT(table, AcquireFlashOwnership, _ZelUlvoBaseDriverAcquireFlashOwnership);
+            ZEL_SET_SLOT(table, ReleaseFlashOwnership, _ZelUlvoBaseDriverReleaseFlashOwnership);
+            ZEL_SET_SLOT(table, GetBaseDriverFeatures, _ZelUlvoBaseDriverGetDriverFeatures);
+            ZEL_SET_SLOT(table, ReadFlash32, _ZelUlvoBaseDriverReadFlash32);
+            ZEL_SET_SLOT(table, ReadFlash16, _ZelUlvoBaseDriverReadFlash16);
+            ZEL_SET_SLOT(table, ReadFlash8, _ZelUlvoBaseDriverReadFlash8);
+            ZEL_SET_SLOT(table, ReadFlashImage, _ZelUlvoBaseDriverReadFlashImage);
+            ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoBaseDriverReadFlashModule);
+            ZEL_SET_SLOT(table, UpdateFlashModule, _ZelUlvoBaseDriverUpdateFlashModule);
+            ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoBaseDriverGetFlashSize);
+        }
+    }
+}
+
+u8 _ZelUlvoIsPciCsrSupported(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter)
+        return 0;
+    ZelMaskedDebugPrint(kInit, "Checking if the access to CSR via PCI I/O Configuration Space is allowed\n");
+    ZEL_CONFIG_WINDOW &window = adapter->ConfigWindow;
+    if (!window.EnableMask)
+        ZelInitializeSpinLock(&window.Lock);
+    window.AddressDword = kCsrAddressDword;
+    window.DataDword = kCsrDataDword;
+    window.EnableMask = kCsrEnable;
+    u32 value = 0;
+    const STATUS_CODE status = _ZelGenericReadMacRegister32Pci(handle, kCsrProbeRegister, &value);
+    ZelMaskedDebugPrint(kInit, "CSR via PCI I/O: STATUS #%08X\n", value);
+    if (status != ZEL_SUCCESS || value == 0 || value == 0xFFFFFFFFu) {
+        ZelMaskedDebugPrint(kInit, "CSR via PCI I/O: STATUS RD error (#%08x)\n", status);
+        return 0;
+    }
+    return 1;
+}
+
 void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
 {
     ADAPTER_FUNCTION_TABLE *table = &adapter->Functions;
     const bool null_registers =
         (flags & ULVO_FLAG_NULL_REGISTERS) || ((flags & ULVO_FLAG_BAR_EXCLUSIVE) && adapter->MemoryBarExclusive);
-    if (null_registers) {
+    if (flags & ULVO_FLAG_PCI_WINDOW) {
+        ZEL_SET_SLOT(table, ReadMacRegister32, _ZelGenericReadMacRegister32Pci);
+        ZEL_SET_SLOT(table, WriteMacRegister32, _ZelGenericWriteMacRegister32Pci);
+    } else if (null_registers) {
         ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoNullReadMacRegister32);
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoNullWriteMacRegister32);
     } else {
@@ -250,6 +387,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     ZEL_SET_SLOT(table, GetFirmwareStatus, _ZelUlvoGetFirmwareStatus);
     ZEL_SET_SLOT(table, GetFirmwareVersion, _ZelUlvoGetFirmwareVersion);
     ZEL_SET_SLOT(table, GetFirmwareRecoveryMode, _ZelUlvoGetFirmwareRecoveryMode);
+    FillNvmSlots(adapter, flags);
     if (flags && !_ZelUlvoIsDriverless()) {
         ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
         ZEL_SET_SLOT(table, InitializeAdminQ, _ZelUlvoInitializeAdminQ);
@@ -375,11 +513,13 @@ STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle)
     const STATUS_CODE started = _ZelUlvoInitializeAdminQ(handle, hw->num_asq_entries);
     if (started == ZEL_SUCCESS)
         _ZelUlvoCheckFwApiSupport(handle); // its warning is only printed
-    if (started != ZEL_SUCCESS && started != ULVO_STATUS_TOOLS_AQ_IN_USE) {
-        if (flags == 0x60000000u && interface->fw_debug_mode)
-            return ZEL_SUCCESS;
-        if (!(started == ULVO_STATUS_AQ_API_VERSION && flags == ULVO_FLAG_API_OVERRIDE))
-            return started;
+    if (started != ZEL_SUCCESS) {
+        // A queue another agent holds, or one not needed for what the open
+        // was asked for, lets the open go on without it.
+        const bool accepted = started == ULVO_STATUS_TOOLS_AQ_IN_USE || ZelGetFlashProgrammingMode(handle) == 1 ||
+                              (started == ULVO_STATUS_AQ_API_VERSION && flags == ULVO_FLAG_API_OVERRIDE) ||
+                              (flags == 0x60000000u && interface->fw_debug_mode);
+        return accepted ? ZEL_SUCCESS : started;
     }
     if (_ZelUlvoDiscoverCapabilities(handle, ulvo_aqc_opc_list_dev_capabilities) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kInit, "Device Capability discovery failed\n");
@@ -391,10 +531,43 @@ STATUS_CODE _ZelUlvoInitializeAdapterAq(ADAPTER_HANDLE handle)
     }
     if (!interface->aq_running || hw->tools_queue || _ZelUlvoIsRecoveryMode(handle))
         return ZEL_SUCCESS;
-    if (_ZelUlvoGetSwitchConfiguration(handle) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kInit, "Switch configuration discovery failed\n");
+    const bool altram = _ZelUlvoDeviceHasRole(hw->device_id, ULVO_DEV_ALTRAM);
+    const ulvo_hw_capabilities &caps = hw->dev_caps;
+    if (altram && (caps.flex10_enable || caps.flex10_capable) && caps.flex10_mode == 1 && (caps.flex10_status & 1)) {
+        _ZelUlvoCloseAltRamConfiguration(handle);
+        if (_ZelUlvoDiscoverCapabilities(handle, ulvo_aqc_opc_list_dev_capabilities) != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "Device Capability discovery failed after closing Alt RAM config\n");
+            return ZEL_ADAPTER_INIT_FAILED;
+        }
+        if (hw->dev_caps.flex10_status & 1) {
+            ZelMaskedDebugPrint(kInit, "Closing AltRAM configuration failed.\n");
+            return ZEL_ADAPTER_INIT_FAILED;
+        }
+    }
+    if (_ZelUlvoGetSwitchConfiguration(handle) == ZEL_SUCCESS)
+        return ZEL_SUCCESS;
+    if (altram) {
+        _ZelUlvoCloseAltRamConfiguration(handle);
+        if (_ZelUlvoGetSwitchConfiguration(handle) == ZEL_SUCCESS)
+            return ZEL_SUCCESS;
+    }
+    ZelMaskedDebugPrint(kInit, "Switch configuration discovery failed\n");
+    return ZEL_ADAPTER_INIT_FAILED;
+}
+
+STATUS_CODE _ZelUlvoCloseAltRamConfiguration(ADAPTER_HANDLE handle)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    ZelMaskedDebugPrint(kInit, "Entering %s.\n", __func__);
+    bool reset_needed = false;
+    if (ulvo_aq_alternate_write_done(hw, 0, &reset_needed) != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "Can't finish AltRAM configuration.\n");
         return ZEL_ADAPTER_INIT_FAILED;
     }
+    if (reset_needed)
+        ZelResetAdapterEx(handle, 5);
     return ZEL_SUCCESS;
 }
 
@@ -419,6 +592,8 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
     ReadPciIdentifiers(adapter, location);
     if (_ZelUlvoIsVirtualFunction(adapter->DeviceId))
         flags &= 0xFF;
+    if (flags & ULVO_FLAG_PCI_COMMAND)
+        _ZelSetUpCommandRegister(&location, 1); // its failure is only the OS layer's
     if (flags & (ULVO_FLAG_EEPROM | ULVO_FLAG_FLASH))
         flags |= ULVO_FLAG_EEPROM | ULVO_FLAG_FLASH;
     adapter->InitFlags = flags;
@@ -447,12 +622,13 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
             adapter->InitFlags = flags;
         }
         if (flags & ULVO_FLAG_PCI_WINDOW) {
-            // Register access through the configuration window is not part of
-            // this module yet.
-            ZelMaskedDebugPrint(kInit, "PCI CSR access not supported\n");
-            if (!_ZelUlvoIsDriverless()) {
-                status = ZEL_ADAPTER_INIT_FAILED;
-                break;
+            _ZelUlvoInitAdapterFunctions(adapter, flags);
+            if (!_ZelUlvoIsPciCsrSupported(*handle)) {
+                ZelMaskedDebugPrint(kInit, "PCI CSR access not supported\n");
+                if (!_ZelUlvoIsDriverless()) {
+                    status = ZEL_ADAPTER_INIT_FAILED;
+                    break;
+                }
             }
         }
         hw->back = *handle;
@@ -482,15 +658,32 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
             break;
         }
         interface->fw_debug_mode = (u8)(ulvo_rd32(hw, kFwDebugModeRegister) & 1);
-        if ((flags & ULVO_FLAG_NULL_REGISTERS) || ((flags & ULVO_FLAG_BAR_EXCLUSIVE) && adapter->MemoryBarExclusive))
+        if ((flags & ULVO_FLAG_NULL_REGISTERS) || ((flags & ULVO_FLAG_BAR_EXCLUSIVE) && adapter->MemoryBarExclusive)) {
+            // No registers to read the NVM geometry from: the largest shadow RAM.
+            hw->nvm.sr_size = kNoRegistersShadowRamWords;
+            hw->nvm.timeout = kNvmTimeout;
+            hw->nvm.blank_nvm_mode = false;
             interface->fw_debug_mode = 0;
+        }
         _ZelUlvoInitAdapterFunctions(adapter, flags);
+        if (flags & ULVO_FLAG_FLASH) {
+            _ZelUlvoStoreFlashAddress(adapter);
+            _ZelUlvoSetFlashDetectRegisters(adapter);
+            status = _ZelUlvoMapAndIdFlash(adapter);
+            if (status != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kInit, "ERROR: Flash init/mapping failed.\n");
+                break;
+            }
+            _ZelUlvoInitAdapterFunctions(adapter, flags);
+        }
         if ((flags & ULVO_FLAG_QUEUES) && _ZelUlvoIsRecoveryMode(*handle)) {
             status = 0xC86A2059u;
             break;
         }
-        if (_ZelUlvoIsDriverless())
+        if (_ZelUlvoIsDriverless()) {
+            status = _ZelUlvoInitializeVariablesForBaseDriverMode(*handle);
             break;
+        }
         if (flags > 0x0FFFFFFFu) {
             status = _ZelUlvoInitializeAdapterAq(*handle);
             if (status != ZEL_SUCCESS) {
@@ -515,9 +708,25 @@ STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    constexpr u32 kRelease = ZEL_DEBUG_RELEASE;
+    ZelMaskedDebugPrint(kRelease, "Entering %s\n", __func__);
     ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
-    if (interface)
-        _ZelUlvoShutdownAdminQ(handle);
-    FreeAdapterResources(adapter);
+    if (interface && (adapter->InitFlags & ULVO_FLAG_QUEUES)) {
+        // The link reset and loopback switch-off before it come with the
+        // module's link and loopback operations.
+        ZelMaskedDebugPrint(kRelease, "Stopping adapter\n");
+        ZelStopAdapter(handle);
+        ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");
+        free(interface->tx_control);
+        interface->tx_control = nullptr;
+        free(interface->rx_control);
+        interface->rx_control = nullptr;
+    }
+    if (interface) {
+        if (interface->aq_running)
+            ZelMaskedDebugPrint(kRelease, "Shutting down AQ\n");
+        _ZelUlvoShutdownAdminQ(handle); // also gives back a tools-queue reference
+    }
+    FreeAdapterResources(adapter, true);
     return ZEL_SUCCESS;
 }

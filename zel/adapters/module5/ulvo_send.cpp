@@ -1,7 +1,8 @@
 // The admin-queue send every command of the shared code goes through: the
 // driverless hand-off to the base driver, and in tools-queue mode the
 // recovery after a critical error (reset wait, queue re-take or re-arm,
-// probe, flash ownership, resend). Also the stand-ins of the glue it needs.
+// probe, flash ownership, resend). Also the stand-in of the glue's register
+// write through the firmware.
 #include <string.h>
 
 #include <initializer_list>
@@ -20,8 +21,6 @@ namespace {
 constexpr int kRecoveryAttempts = 4;
 constexpr u32 kRecoveryWaitMs = 500;
 constexpr u32 kToolsLenOwnedBits = 0xF0000000u;
-
-ULVO_BASE_DRIVER_AQ_HANDLER g_base_driver_handler = nullptr;
 
 ADAPTER_STRUCTURE *AdapterOf(hw_40g *hw)
 {
@@ -94,17 +93,4 @@ void ulvo_write_reg_admin_path(hw_40g *hw, u32 reg, u32 value)
 {
     // Stand-in for the glue's write through the firmware: a direct write.
     ulvo_wr32(hw, reg, value);
-}
-
-void _ZelUlvoSetBaseDriverAqHandler(ULVO_BASE_DRIVER_AQ_HANDLER handler)
-{
-    g_base_driver_handler = handler;
-}
-
-STATUS_CODE _ZelUlvoBaseDriverExecuteAqCommand(ADAPTER_HANDLE handle, void *desc, void *buffer, u16 *size,
-                                               u8 nvm_write)
-{
-    if (!g_base_driver_handler)
-        return ZEL_NOT_IMPLEMENTED;
-    return g_base_driver_handler(handle, desc, buffer, size, nvm_write);
 }

@@ -43,7 +43,9 @@ typedef struct _OZUK_PRIVATE {
     u8 Started;
     u8 ProgrammingMode1;
     u8 LegacyLayout;
-    u32 ToolsQueueReferences;
+    s32 ToolsQueueReferences;
+    u8 RequiredResetType; /* 1 POR, 2 PERST, as the firmware last reported */
+    u8 FlashOwnershipHeld; /* NVM ownership taken through the flash-ownership slot */
     /* Flash status read at open. */
     u8 NvmPresent;
     u32 ShadowRamSize; /* bytes */
@@ -110,6 +112,93 @@ STATUS_CODE _ZelOzukReadDebugFlashInfo(ADAPTER_STRUCTURE *adapter);
 STATUS_CODE _ZelOzukGetFirmwareRecoveryMode(ADAPTER_HANDLE handle, u32 *mode);
 u8 _ZelOzukIsRecoveryMode(ADAPTER_HANDLE handle);
 u32 _ZelOzukGetFlashProgrammingMode(ADAPTER_HANDLE handle);
+
+/* Control queues and the tools queue. */
+STATUS_CODE _ZelOzukInitializeAdminQ(ADAPTER_HANDLE handle, u32 entries);
+STATUS_CODE _ZelOzukShutdownAdminQ(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukSendAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u32 descriptor_size, u8 *buffer,
+                                  u32 buffer_size, s32 flags);
+STATUS_CODE _ZelOzukClearSendAdminQ(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukReceiveAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u32 descriptor_size, u8 *buffer,
+                                     u32 buffer_size, s32 *pending);
+STATUS_CODE _ZelOzukInitializeControlQ(ADAPTER_HANDLE handle, u32 queue, u32 entries);
+STATUS_CODE _ZelOzukShutdownControlQ(ADAPTER_HANDLE handle, u32 queue);
+STATUS_CODE _ZelOzukSendControlQCmd(ADAPTER_HANDLE handle, u32 queue, void *descriptor, u32 descriptor_size,
+                                    u8 *buffer, u32 buffer_size, s32 flags);
+STATUS_CODE _ZelOzukClearSendControlQ(ADAPTER_HANDLE handle, u32 queue);
+STATUS_CODE _ZelOzukReceiveControlQCmd(ADAPTER_HANDLE handle, u32 queue, void *descriptor, u32 descriptor_size,
+                                       u8 *buffer, u32 buffer_size, s32 *pending);
+u8 _ZelOzukIsControlQSupported(ADAPTER_HANDLE handle);
+u8 _ZelOzukIsControlQueueNumberSupported(ADAPTER_HANDLE handle, u32 queue);
+u8 _ZelOzukIsControlQueueEnabled(ADAPTER_HANDLE handle, u32 queue);
+ozuk_cq_record *_ZelOzukGetControlQueueInfoPtr(ADAPTER_HANDLE handle, u32 queue);
+STATUS_CODE _ZelOzukAcquireToolsAq(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukReleaseToolsAq(ADAPTER_HANDLE handle);
+
+/* Firmware version and status. */
+STATUS_CODE _ZelOzukGetFirmwareVersion(ADAPTER_HANDLE handle, char *text);
+STATUS_CODE _ZelOzukCheckFwApiSupport(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukGetFirmwareStatus(ADAPTER_HANDLE handle, u32 *status);
+
+/* Flash ownership, single flash reads and the firmware's completion events. */
+STATUS_CODE _ZelOzukAcquireFlashOwnership(ADAPTER_HANDLE handle, u8 write);
+STATUS_CODE _ZelOzukReleaseFlashOwnership(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
+STATUS_CODE _ZelOzukReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value);
+STATUS_CODE _ZelOzukReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+STATUS_CODE _ZelOzukWaitForNvmUpdateCompletion(ADAPTER_HANDLE handle, u8 module, u32 offset, u16 length,
+                                               u32 *reset_type);
+STATUS_CODE _ZelOzukWaitForEventCompletion(ADAPTER_HANDLE handle, u16 opcode);
+/* The completion waits end after this long without their event. */
+#define OZUK_EVENT_WAIT_LIMIT_MS 60000u
+
+/* The shadow RAM as the access layer's EEPROM. */
+STATUS_CODE _ZelOzukGetShadowRamSize(ADAPTER_HANDLE handle, u32 *words);
+STATUS_CODE _ZelOzukReadShadowRam16(ADAPTER_HANDLE handle, u32 offset, u16 *value);
+STATUS_CODE _ZelOzukReadShadowRamBuffer16(ADAPTER_HANDLE handle, u32 offset, u32 count, u16 *buffer);
+STATUS_CODE _ZelOzukWriteShadowRam16(ADAPTER_HANDLE handle, u32 offset, u16 value);
+STATUS_CODE _ZelOzukWriteShadowRamImage(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 keep_mac, void *reference);
+STATUS_CODE _ZelOzukWriteSharedShadowRamImage(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 keep_mac, u32 unused,
+                                              void *reference);
+STATUS_CODE _ZelOzukVerifyShadowRamSwChecksum(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukCalculateShadowRamSwChecksum(ADAPTER_HANDLE handle, u16 *checksum);
+STATUS_CODE _ZelOzukUpdateShadowRamSwChecksum(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukDumpShadowRam(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukWriteActivate(ADAPTER_HANDLE handle, u32 flags);
+u8 _ZelOzukActivationByte(u32 flags);
+STATUS_CODE _ZelOzukSaveFactorySettings(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukGetFwLog(ADAPTER_HANDLE handle, u32 size, void *buffer);
+u8 _ZelOzukIsShadowRamWordAPointer(ADAPTER_HANDLE handle, u32 offset);
+/* A shadow-RAM word from an image buffer, the flash (blank flash) or the EEPROM road. */
+STATUS_CODE _ZelOzukReadWord(ADAPTER_HANDLE handle, u32 offset, u16 *value, const u16 *image, u32 image_words);
+
+/* Flash modules and banks. */
+u8 _ZelOzukIsFlashModuleSupported(ADAPTER_HANDLE handle, u32 module);
+u8 _ZelOzukIsFlashModuleSigned(ADAPTER_HANDLE handle, u32 module);
+STATUS_CODE _ZelOzukGetFlashModulePointerOffset(ADAPTER_HANDLE handle, u32 module, u32 *word);
+STATUS_CODE _ZelOzukGetFlashModuleSize(ADAPTER_HANDLE handle, u32 module, u32 *size);
+STATUS_CODE _ZelOzukGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32 *offset);
+STATUS_CODE _ZelOzukGetShadowRamValidBankOffset(ADAPTER_HANDLE handle, u32 *offset);
+STATUS_CODE _ZelOzukGetShadowRamValidBankOffsetFromImage(const u8 *image, u32 size, u32 *offset);
+STATUS_CODE _ZelOzukGetFlashModuleSizeFromBuffer(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 size, u32 *out);
+STATUS_CODE _ZelOzukGetFlashModuleOffsetFromImage(ADAPTER_HANDLE handle, const u8 *image, u32 size, u32 module,
+                                                  u32 *offset);
+STATUS_CODE _ZelOzukGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 size, u8 **out,
+                                            u32 *module_size);
+STATUS_CODE _ZelOzukGetFlashImageType(const u8 *image, u32 size, u32 *type);
+STATUS_CODE _ZelOzukReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer, u32 length);
+void _ZelOzukStoreFlashAddress(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukMapAndIdFlash(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size);
+STATUS_CODE _ZelOzukGetFlashAddress(ADAPTER_HANDLE handle, void **mapped, u64 *physical);
+STATUS_CODE _ZelOzukEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 module);
+STATUS_CODE _ZelOzukWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data, u32 *length, u32 flags);
+STATUS_CODE _ZelOzukUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length,
+                                        u32 flags);
+STATUS_CODE _ZelOzukUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length);
+STATUS_CODE _ZelOzukReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32 *size, ZEL_PROGRESS_CALLBACK progress);
+STATUS_CODE _ZelOzukReadFlashImageByPages(ADAPTER_HANDLE handle, u8 *buffer, u32 *size,
+                                          ZEL_PROGRESS_CALLBACK progress);
 
 /* Texts. */
 const char *_ZelOzukGetAdminQueueErrorString(u32 code);

@@ -1,6 +1,5 @@
 // The shared code's classification of a PCI identity into the family's MAC
-// types (module 7 and the simulator model's module 8), and the scheduler
-// clean-up at release.
+// types (module 7 and the simulator model's module 8).
 #include "ozuk_device_data.h"
 #include "ozuk_hw.h"
 #include "ozuk_osdep.h"
@@ -33,8 +32,3 @@ s32 ozukx_set_mac_type(hw_100g_sim *hw)
     return status;
 }
 
-void ozuk_sched_cleanup_all(hw_100g *)
-{
-    // The scheduler trees hang off the port records, which only the shared
-    // code's full start builds; until it exists there is nothing to free.
-}

@@ -1,11 +1,11 @@
 // The 100-gigabit open and release: flag checks, command register, register
-// window, hardware-record fill, tools-queue choice, the light path and the
-// recovery checks; release undoes it in reverse. The full path comes with
-// the control queues: until then an open that needs it fails with
-// 0xC86A2002 and gives back all it took.
+// window, hardware-record fill, tools-queue choice, the light path or the
+// shared code's full start, the recovery checks and the firmware's API
+// check; release undoes it in reverse.
 #include <string.h>
 
 #include "ozuk_adapter.h"
+#include "ozuk_common.h"
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
@@ -28,6 +28,20 @@ bool BaseDriverPath(const ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
 void GiveBack(ADAPTER_STRUCTURE *adapter)
 {
     OZUK_PRIVATE *block = PrivateOf(adapter);
+    if (block) {
+        // Whatever the shared code still holds in memory goes with the
+        // record, also after a start that skipped the queues' shutdown.
+        hw_100g *hw = &block->Hw;
+        ozuk_cleanup_fltr_mgmt_struct(hw);
+        ozuk_sched_cleanup_all(hw);
+        ozuk_sched_clear_agg(hw);
+        ozuk_free_seg(hw);
+        ozuk_free_hw_tbls(hw);
+        ozuk_free(hw, hw->port_info);
+        hw->port_info = nullptr;
+        ozuk_clear_all_vsi_ctx(hw);
+        ozuk_release_ctrlq_memory(hw);
+    }
     if (block && block->RegisterBarMappedHere && adapter->RegisterBase) {
         ZelMaskedDebugPrint(kInit, "Unmapping register set\n");
         ZelUnmapAddress(adapter->RegisterBase, adapter->RegisterBasePhysical, OZUK_REGISTER_WINDOW);
@@ -46,6 +60,16 @@ void GiveBack(ADAPTER_STRUCTURE *adapter)
         _ZelFreeMemory(block, __FILE__, __LINE__);
     }
     adapter->FamilyPrivate = nullptr;
+}
+
+// The admin and side-band queues of a started shared code, as release stops them.
+void ShutDownQueues(ADAPTER_STRUCTURE *adapter)
+{
+    OZUK_PRIVATE *block = PrivateOf(adapter);
+    if (block && block->QueueEnabled[1]) {
+        ZelMaskedDebugPrint(kInit, "Shutting down AQ\n");
+        _ZelOzukShutdownAdminQ(adapter);
+    }
 }
 
 STATUS_CODE Fail(ADAPTER_STRUCTURE *adapter, STATUS_CODE status)
@@ -69,10 +93,10 @@ void FillRecord(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     hw->bus_func = (device_function >> 5) & 7;
     hw->debug_mask = ~0ull;
     for (ozuk_cq_record &queue : hw->cq) {
-        queue.num_rq_entries = 32;
-        queue.num_sq_entries = 32;
-        queue.rq_buf_size = 4096;
-        queue.sq_buf_size = 4096;
+        queue.rq_slots = 32;
+        queue.sq_slots = 32;
+        queue.rq_slot_size = 4096;
+        queue.sq_slot_size = 4096;
     }
     hw->txrx_enabled = (flags & OZUK_FLAG_TXRX) && !block->BlankFlash ? 1 : 0;
     hw->skip_reset = !(flags & OZUK_FLAG_TXRX) || block->BlankFlash ? 1 : 0;
@@ -177,8 +201,11 @@ STATUS_CODE _ZelOzukInitializeAdapter(DEVICE_LOCATION location, void *device, AD
         if (revision != 0) {
             ZelMaskedDebugPrint(kInit, "Revision ID is more or equal to 1, Tools Queue in CSR \n");
             block->RegisterWindowToolsQueue = 1;
-            hw->revision_id = (u8)revision;
         }
+        // The shared code picks the register window by a non-zero revision:
+        // it must see the value the choice was made on, also when that is 0
+        // on a part whose PCI header says otherwise.
+        hw->revision_id = (u8)revision;
     }
     const bool recovery = _ZelOzukIsRecoveryMode(adapter) != 0;
     if (recovery)
@@ -194,26 +221,46 @@ STATUS_CODE _ZelOzukInitializeAdapter(DEVICE_LOCATION location, void *device, AD
         ZelReadMacRegister32(adapter, OZUK_REG_PF_NUMBER, &pf);
         hw->pf_index = (u8)(pf & 7);
     }
+    s32 shared = OZUK_SUCCESS;
+    if (!light) {
+        shared = ozuk_init_hw(hw);
+        if (shared != OZUK_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "SharedStatus: %d\n", shared);
+        } else {
+            block->QueueEnabled[1] = 1;
+            block->QueueEnabled[4] = 1;
+            block->ControlQueueSeen = 1;
+            const STATUS_CODE api = _ZelOzukCheckFwApiSupport(adapter);
+            if (api != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kInit, "Cannot check FW API version: %d\n", api);
+                ShutDownQueues(adapter);
+                return Fail(adapter, OZUK_INIT_FAILED);
+            }
+        }
+    }
     if (recovery) {
         if (hw->pf_index != 0) {
             ZelMaskedDebugPrint(kInit, "Device is in recovery mode and PF context is not equal to zero.\n");
+            ShutDownQueues(adapter);
             return Fail(adapter, OZUK_RECOVERY_NOT_PF0);
         }
         if (flags & OZUK_FLAG_TXRX) {
             ZelMaskedDebugPrint(kInit, "Device is in recovery mode.\n");
+            ShutDownQueues(adapter);
             return Fail(adapter, OZUK_RECOVERY);
         }
     }
-    if (!light) {
-        // Stand-in until the control queues are built: the shared code's
-        // full start is not available.
-        ZelMaskedDebugPrint(kInit, "SharedStatus: %d\n", OZUK_ERR_DEVICE_NOT_SUPPORTED);
+    if (shared != OZUK_SUCCESS) {
         ZelMaskedDebugPrint(kInit, "Device not supported by SharedCode.\n");
         return Fail(adapter, OZUK_INIT_FAILED);
     }
     u32 mode = 0;
     if (ZelReadMacRegister32(adapter, OZUK_REG_PROGRAMMING_MODE, &mode) == ZEL_SUCCESS)
         block->ProgrammingMode1 = mode & 1;
+    if (flags & OZUK_FLAG_FLASH) {
+        _ZelOzukStoreFlashAddress(adapter);
+        _ZelOzukMapAndIdFlash(adapter);
+    }
     _ZelOzukSetInternalFlags(adapter);
     _ZelOzukInitAdapterFunctions(adapter, flags);
     return ZEL_SUCCESS;
@@ -267,7 +314,12 @@ STATUS_CODE _ZelOzukReleaseAdapter(ADAPTER_HANDLE handle)
         if (status != ZEL_SUCCESS)
             ZelMaskedDebugPrint(kInit, "Error during release of completion queue: %s\n", ZelGetStatusCodeDescription(status));
         ozuk_sched_cleanup_all(hw);
+        ozuk_free(hw, hw->port_info);
+        hw->port_info = nullptr;
+        if (hw->txrx_enabled)
+            ozuk_cleanup_fltr_mgmt_struct(hw);
     }
+    ShutDownQueues(adapter);
     GiveBack(adapter);
     return ZEL_SUCCESS;
 }

@@ -98,5 +98,5 @@ const char *_ZelOzukGetAdminQueueErrorString(u32 code)
 const char *_ZelOzukGetLastAdminQueueErrorString(ADAPTER_HANDLE handle)
 {
     hw_100g *hw = zel::ozuk::HwOf(zel::ozuk::OpenAdapter(handle));
-    return _ZelOzukGetAdminQueueErrorString(hw ? (u32)hw->cq[0].sq_last_retval : 0);
+    return _ZelOzukGetAdminQueueErrorString(hw ? hw->cq[OZUK_CQ_ADMIN].sq_last_retval : 0);
 }

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "ozuk_hw.h"
+#include "zel_adapter.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
 #include "zel_os.h"
@@ -168,6 +169,23 @@ void *ozuk_memdup(hw_100g *hw, const void *source, u32 size, u32 kind)
     return copy;
 }
 
+void *ozuk_calloc(hw_100g *, u32 count, u32 size)
+{
+    const u64 total = (u64)count * size;
+    if (total == 0 || total > 0xFFFFFFFFull)
+        return nullptr;
+    void *memory = ZelAllocateMemory((u32)total);
+    if (memory)
+        memset(memory, 0, (size_t)total);
+    return memory;
+}
+
+void ozuk_free(hw_100g *, void *memory)
+{
+    if (memory)
+        ZelFreeMemory(memory);
+}
+
 namespace {
 
 void PrintShared(const char *format, va_list arguments)
@@ -215,6 +233,42 @@ void ozuk_debug_array(hw_100g *hw, u64, u32 rowsize, u32, const void *buffer, u3
             used += snprintf(line + used, sizeof(line) - used, "0x%02X ", bytes[i]);
         ZelMaskedDebugPrint(OZUK_DEBUG_MASK, "%s\n", line);
     }
+}
+
+u32 ozuk_rd32(hw_100g *hw, u32 reg)
+{
+    u32 value = 0;
+    if (hw)
+        ZelReadMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, &value);
+    return value;
+}
+
+void ozuk_wr32(hw_100g *hw, u32 reg, u32 value)
+{
+    if (hw)
+        ZelWriteMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, value);
+}
+
+void ozuk_usec_delay(u32 microseconds)
+{
+    ZelDelayMicroseconds(microseconds);
+}
+
+void ozuk_msec_delay(u32 milliseconds)
+{
+    ZelDelayMilliseconds(milliseconds);
+}
+
+u64 ozuk_time_stamp(void)
+{
+    return ZelGetTimeStamp();
+}
+
+u64 ozuk_elapsed_ms(u64 since)
+{
+    const u64 per_ms = ZelGetTimeStampsPerMillisecond();
+    const u64 now = ZelGetTimeStamp();
+    return per_ms && now > since ? (now - since) / per_ms : 0;
 }
 
 u8 ozuk_hweight8(u32 value)

@@ -60,11 +60,24 @@ void ozuk_free_dma_mem_zkt(hw_100g *hw, ozuk_dma_block *mem);
 void ozuk_memset_zkt(void *buffer, u8 value, u32 length, u32 kind);
 void ozuk_memcpy_zkt(void *destination, const void *source, u32 length, u32 kind);
 void *ozuk_memdup(hw_100g *hw, const void *source, u32 size, u32 kind);
+/* Zeroed ordinary memory of count x size bytes (null when the product
+ * overflows 32 bits or nothing is left), and its release. */
+void *ozuk_calloc(hw_100g *hw, u32 count, u32 size);
+void ozuk_free(hw_100g *hw, void *memory);
 
 void ozuk_debug(hw_100g *hw, u64 category, const char *format, ...) __attribute__((format(printf, 3, 4)));
 void ozuk_info(hw_100g *hw, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void ozuk_warn(hw_100g *hw, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void ozuk_debug_array(hw_100g *hw, u64 category, u32 rowsize, u32 groupsize, const void *buffer, u32 length);
+
+/* Register access on the record's adapter (a failed read answers 0) and waits. */
+u32 ozuk_rd32(hw_100g *hw, u32 reg);
+void ozuk_wr32(hw_100g *hw, u32 reg, u32 value);
+void ozuk_usec_delay(u32 microseconds);
+void ozuk_msec_delay(u32 milliseconds);
+/* Milliseconds of the OS layer's clock since an earlier reading of it. */
+u64 ozuk_time_stamp(void);
+u64 ozuk_elapsed_ms(u64 since);
 
 u8 ozuk_hweight8(u32 value);
 u8 ozuk_hweight32(u32 value);

@@ -9,7 +9,10 @@
 #include <sstream>
 
 #include "os_process.h"
+#include "framework_commands.h"
+#include "pcie_rxtx_commands.h"
 #include "sniva_test_support.h"
+#include "tx_commands.h"
 
 namespace {
 

@@ -292,4 +292,125 @@ s32 dulme_set_fw_drv_ver_generic(dulme_hw *hw, u8 major, u8 minor, u8 build, u8 
 s32 dulme_get_thermal_sensor_data_generic(dulme_hw *hw);
 s32 dulme_init_thermal_sensor_thresh_generic(dulme_hw *hw);
 
+/* Flow control. */
+s32 dulme_setup_fc_generic(dulme_hw *hw);
+s32 dulme_fc_enable_generic(dulme_hw *hw);
+void dulme_fc_autoneg(dulme_hw *hw);
+s32 dulme_fc_autoneg_fiber(dulme_hw *hw);
+s32 dulme_fc_autoneg_backplane(dulme_hw *hw);
+s32 dulme_fc_autoneg_copper(dulme_hw *hw);
+s32 dulme_negotiate_fc(dulme_hw *hw, u32 local, u32 partner, u32 local_sym, u32 local_asym, u32 partner_sym,
+                       u32 partner_asym);
+bool dulme_device_supports_autoneg_fc(dulme_hw *hw);
+
+/* PHY operations. */
+s32 dulme_init_phy_ops_generic(dulme_hw *hw);
+s32 dulme_identify_phy_generic(dulme_hw *hw);
+bool dulme_probe_phy(dulme_hw *hw, u16 address);
+bool dulme_validate_phy_addr(dulme_hw *hw, u32 address);
+s32 dulme_get_phy_id(dulme_hw *hw);
+u32 dulme_get_phy_type_from_id(u32 id);
+s32 dulme_read_phy_reg_generic(dulme_hw *hw, u32 reg, u32 device, u16 *value);
+s32 dulme_write_phy_reg_generic(dulme_hw *hw, u32 reg, u32 device, u16 value);
+s32 dulme_read_phy_reg_mdi(dulme_hw *hw, u32 reg, u32 device, u16 *value);
+s32 dulme_write_phy_reg_mdi(dulme_hw *hw, u32 reg, u32 device, u16 value);
+s32 dulme_reset_phy_generic(dulme_hw *hw);
+bool dulme_check_reset_blocked(dulme_hw *hw);
+s32 dulme_get_copper_link_capabilities_generic(dulme_hw *hw, u32 *speed, bool *autoneg);
+s32 dulme_setup_phy_link_generic(dulme_hw *hw);
+s32 dulme_setup_phy_link_tnx(dulme_hw *hw);
+s32 dulme_setup_phy_link_speed_generic(dulme_hw *hw, u32 speed, bool wait);
+s32 dulme_check_phy_link_tnx(dulme_hw *hw, u32 *speed, bool *up);
+s32 dulme_set_copper_phy_power(dulme_hw *hw, bool on);
+s32 dulme_get_phy_firmware_version_generic(dulme_hw *hw, u16 *version);
+s32 dulme_get_phy_firmware_version_tnx(dulme_hw *hw, u16 *version);
+s32 dulme_tn_check_overtemp(dulme_hw *hw);
+
+/* Bit-banged I2C and pluggable modules. */
+u8 dulme_ones_comp_byte_add(u8 a, u8 b);
+bool dulme_is_sfp_probe(dulme_hw *hw, u8 offset, u8 address);
+void dulme_i2c_bus_clear(dulme_hw *hw);
+s32 dulme_read_i2c_byte_generic_int(dulme_hw *hw, u8 offset, u8 address, u8 *data, bool lock);
+s32 dulme_write_i2c_byte_generic_int(dulme_hw *hw, u8 offset, u8 address, u8 data, bool lock);
+s32 dulme_read_i2c_byte_generic(dulme_hw *hw, u8 offset, u8 address, u8 *data);
+s32 dulme_read_i2c_byte_generic_unlocked(dulme_hw *hw, u8 offset, u8 address, u8 *data);
+s32 dulme_write_i2c_byte_generic(dulme_hw *hw, u8 offset, u8 address, u8 data);
+s32 dulme_write_i2c_byte_generic_unlocked(dulme_hw *hw, u8 offset, u8 address, u8 data);
+s32 dulme_read_i2c_combined_generic_int(dulme_hw *hw, u8 address, u16 reg, u16 *value, bool lock);
+s32 dulme_write_i2c_combined_generic_int(dulme_hw *hw, u8 address, u16 reg, u16 value, bool lock);
+s32 dulme_read_i2c_eeprom_generic(dulme_hw *hw, u8 offset, u8 *data);
+s32 dulme_write_i2c_eeprom_generic(dulme_hw *hw, u8 offset, u8 data);
+s32 dulme_read_i2c_sff8472_generic(dulme_hw *hw, u8 offset, u8 *data);
+s32 dulme_identify_module_generic(dulme_hw *hw);
+s32 dulme_identify_sfp_module_generic(dulme_hw *hw);
+s32 dulme_identify_qsfp_module_generic(dulme_hw *hw);
+s32 dulme_get_sfp_init_sequence_offsets(dulme_hw *hw, u16 *list_offset, u16 *data_offset);
+void dulme_set_soft_rate_select_speed(dulme_hw *hw, u32 speed);
+u64 dulme_get_supported_phy_sfp_layer_generic(dulme_hw *hw);
+s32 dulme_reset_phy_nl(dulme_hw *hw);
+
+/* ZV59 MAC operations. */
+u32 dulme_get_media_type_ZV59(dulme_hw *hw);
+s32 dulme_get_link_capabilities_ZV59(dulme_hw *hw, u32 *speed, bool *autoneg);
+u64 dulme_get_supported_physical_layer_ZV59(dulme_hw *hw);
+bool dulme_verify_lesm_fw_enabled_ZV59(dulme_hw *hw);
+s32 prot_autoc_read_ZV59(dulme_hw *hw, bool *locked, u32 *value);
+s32 prot_autoc_write_ZV59(dulme_hw *hw, u32 value, bool locked);
+s32 dulme_reset_pipeline_ZV59(dulme_hw *hw);
+s32 dulme_start_mac_link_ZV59(dulme_hw *hw, bool wait);
+s32 dulme_setup_mac_link_ZV59(dulme_hw *hw, u32 speed, bool wait);
+s32 dulme_setup_mac_link_smartspeed(dulme_hw *hw, u32 speed, bool wait);
+s32 dulme_setup_copper_link_ZV59(dulme_hw *hw, u32 speed, bool wait);
+void dulme_disable_tx_laser_multispeed_fiber(dulme_hw *hw);
+void dulme_enable_tx_laser_multispeed_fiber(dulme_hw *hw);
+void dulme_flap_tx_laser_multispeed_fiber(dulme_hw *hw);
+void dulme_set_hard_rate_select_speed(dulme_hw *hw, u32 speed);
+void dulme_init_mac_link_ops_ZV59(dulme_hw *hw);
+s32 dulme_identify_phy_ZV59(dulme_hw *hw);
+s32 dulme_init_phy_ops_ZV59(dulme_hw *hw);
+s32 dulme_setup_sfp_modules_ZV59(dulme_hw *hw);
+s32 dulme_reset_hw_ZV59(dulme_hw *hw);
+s32 dulme_start_hw_ZV59(dulme_hw *hw);
+s32 dulme_start_hw_rev_0_ZV59(dulme_hw *hw);
+s32 dulme_read_i2c_byte_ZV59(dulme_hw *hw, u8 offset, u8 address, u8 *data);
+s32 dulme_write_i2c_byte_ZV59(dulme_hw *hw, u8 offset, u8 address, u8 data);
+s32 dulme_read_analog_reg8_ZV59(dulme_hw *hw, u32 reg, u8 *value);
+s32 dulme_write_analog_reg8_ZV59(dulme_hw *hw, u32 reg, u8 value);
+s32 dulme_read_eeprom_ZV59(dulme_hw *hw, u16 offset, u16 *data);
+s32 dulme_read_eeprom_buffer_ZV59(dulme_hw *hw, u16 offset, u16 words, u16 *data);
+s32 dulme_enable_rx_dma_ZV59(dulme_hw *hw, u32 value);
+s32 dulme_get_protected_blocks_ZV59(dulme_hw *hw, dulme_nvm_protected_block *blocks, u16 *count, u32 kinds,
+                                    u16 *image, u32 size);
+s32 dulme_verify_fw_version_ZV59(dulme_hw *hw);
+void dulme_stop_mac_link_on_d3_ZV59(dulme_hw *hw);
+
+/* WQ70 MAC and NVM operations (the WQ72 family starts from them). */
+s32 dulme_get_swfw_sync_semaphore(dulme_hw *hw);
+void dulme_release_swfw_sync_semaphore(dulme_hw *hw);
+s32 dulme_acquire_swfw_sync_WQ70(dulme_hw *hw, u32 mask);
+void dulme_release_swfw_sync_WQ70(dulme_hw *hw, u32 mask);
+void dulme_init_swfw_sync_WQ70(dulme_hw *hw);
+s32 dulme_read_eerd_WQ70(dulme_hw *hw, u16 offset, u16 *data);
+s32 dulme_read_eerd_buffer_WQ70(dulme_hw *hw, u16 offset, u16 words, u16 *data);
+s32 dulme_write_eewr_WQ70(dulme_hw *hw, u16 offset, u16 data);
+s32 dulme_write_eewr_buffer_WQ70(dulme_hw *hw, u16 offset, u16 words, u16 *data);
+s32 dulme_calc_eeprom_checksum_WQ70(dulme_hw *hw);
+s32 dulme_validate_eeprom_checksum_WQ70(dulme_hw *hw, u16 *checksum);
+s32 dulme_update_eeprom_checksum_WQ70(dulme_hw *hw);
+s32 dulme_poll_flash_update_done_WQ70(dulme_hw *hw);
+s32 dulme_update_flash_WQ70(dulme_hw *hw);
+s32 dulme_init_eeprom_params_WQ70(dulme_hw *hw);
+s32 dulme_get_protected_blocks_WQ70(dulme_hw *hw, dulme_nvm_protected_block *blocks, u16 *count, u32 kinds,
+                                    u16 *image, u32 size);
+s32 dulme_reset_hw_WQ70(dulme_hw *hw);
+s32 dulme_start_hw_WQ70(dulme_hw *hw);
+s32 dulme_blink_led_start_WQ70(dulme_hw *hw, u32 index);
+s32 dulme_blink_led_stop_WQ70(dulme_hw *hw, u32 index);
+s32 dulme_get_thermal_sensor_data_WQ70(dulme_hw *hw);
+s32 dulme_init_thermal_sensor_thresh_WQ70(dulme_hw *hw);
+u32 dulme_get_media_type_WQ70(dulme_hw *hw);
+u64 dulme_get_supported_physical_layer_WQ70(dulme_hw *hw);
+s32 dulme_get_link_capabilities_WQ70(dulme_hw *hw, u32 *speed, bool *autoneg);
+s32 dulme_setup_mac_link_WQ70(dulme_hw *hw, u32 speed, bool wait);
+
 #endif

@@ -74,31 +74,98 @@ const FamilyRow kZv58Rows[] = {
     {"get_link_capabilities", "dulme_get_link_capabilities_ZV58", nullptr},
     {"check_link", "dulme_check_mac_link_ZV58", nullptr},
 };
+void Zv59Mac(dulme_hw *hw)
+{
+    dulme_mac_operations &mac = hw->mac.ops;
+    hw->phy.ops.identify = dulme_identify_phy_ZV59;
+    hw->phy.ops.init = dulme_init_phy_ops_ZV59;
+    mac.reset_hw = dulme_reset_hw_ZV59;
+    mac.start_hw = hw->revision_id != 0 ? dulme_start_hw_ZV59 : dulme_start_hw_rev_0_ZV59;
+    mac.get_media_type = dulme_get_media_type_ZV59;
+    mac.get_supported_physical_layer = dulme_get_supported_physical_layer_ZV59;
+    mac.enable_rx_dma = dulme_enable_rx_dma_ZV59;
+    mac.read_analog_reg8 = dulme_read_analog_reg8_ZV59;
+    mac.write_analog_reg8 = dulme_write_analog_reg8_ZV59;
+    mac.prot_autoc_read = prot_autoc_read_ZV59;
+    mac.prot_autoc_write = prot_autoc_write_ZV59;
+    mac.setup_sfp = dulme_setup_sfp_modules_ZV59;
+    mac.get_link_capabilities = dulme_get_link_capabilities_ZV59;
+    hw->eeprom.ops.read = dulme_read_eeprom_ZV59;
+    hw->eeprom.ops.read_buffer = dulme_read_eeprom_buffer_ZV59;
+    hw->flash.ops.get_protected_blocks = dulme_get_protected_blocks_ZV59;
+    dulme_init_mac_link_ops_ZV59(hw);
+}
+
 const FamilyRow kZv59Rows[] = {
     {"enable_relaxed_ordering, security path, check_link, setup_rxpba, get_rtrup2tc", "generic second generation",
      SetGen2Rows},
-    {"setup_mac_link", "dulme_setup_mac_link_multispeed_fiber", MultispeedFibre},
-    {"reset_hw", "dulme_reset_hw_ZV59", nullptr},
-    {"start_hw", "dulme_start_hw_ZV59", nullptr},
-    {"get_media_type", "dulme_get_media_type_ZV59", nullptr},
-    {"read_analog_reg8", "dulme_read_analog_reg8_ZV59", nullptr},
-    {"write_analog_reg8", "dulme_write_analog_reg8_ZV59", nullptr},
-    {"get_link_capabilities", "dulme_get_link_capabilities_ZV59", nullptr},
-    {"setup_sfp", "dulme_setup_sfp_modules_ZV59", nullptr},
+    {"PHY identify and init, reset, starts, media, layers, analog, AN control, SFP set-up, capabilities, EEPROM "
+     "reads, protected blocks, link operations",
+     "ZV59 MAC", Zv59Mac},
     {"SAN MAC, WWN prefix, FCoE boot status, device capabilities", "generic identity records", IdentityRecords},
     {"set_fw_drv_ver", "dulme_set_fw_drv_ver_generic", FirmwareDriverVersion},
     {"get_thermal_sensor_data, init_thermal_sensor_thresh", "generic thermal sensors", GenericThermalSensors},
+    {"VMDq, VLAN filter and anti-spoofing rows", "receive-address and VLAN tables", nullptr},
+    {"bypass rows", "generic bypass routines", nullptr},
+    {"mailbox init_params", "dulme_init_mbx_params_pf", nullptr},
 };
+void Wq70Nvm(dulme_hw *hw)
+{
+    dulme_eeprom_operations &eeprom = hw->eeprom.ops;
+    eeprom.init_params = dulme_init_eeprom_params_WQ70;
+    eeprom.read = dulme_read_eerd_WQ70;
+    eeprom.read_buffer = dulme_read_eerd_buffer_WQ70;
+    eeprom.write = dulme_write_eewr_WQ70;
+    eeprom.write_buffer = dulme_write_eewr_buffer_WQ70;
+    eeprom.update_checksum = dulme_update_eeprom_checksum_WQ70;
+    eeprom.validate_checksum = dulme_validate_eeprom_checksum_WQ70;
+    eeprom.calc_checksum = dulme_calc_eeprom_checksum_WQ70;
+    hw->flash.ops.get_protected_blocks = dulme_get_protected_blocks_WQ70;
+}
+
+void Wq70Sync(dulme_hw *hw)
+{
+    hw->mac.ops.acquire_swfw_sync = dulme_acquire_swfw_sync_WQ70;
+    hw->mac.ops.release_swfw_sync = dulme_release_swfw_sync_WQ70;
+    hw->mac.ops.init_swfw_sync = dulme_init_swfw_sync_WQ70;
+}
+
+void Wq70Mac(dulme_hw *hw)
+{
+    dulme_mac_operations &mac = hw->mac.ops;
+    mac.reset_hw = dulme_reset_hw_WQ70;
+    mac.start_hw = dulme_start_hw_WQ70;
+    mac.get_media_type = dulme_get_media_type_WQ70;
+    mac.get_supported_physical_layer = dulme_get_supported_physical_layer_WQ70;
+    mac.blink_led_start = dulme_blink_led_start_WQ70;
+    mac.blink_led_stop = dulme_blink_led_stop_WQ70;
+    mac.get_thermal_sensor_data = dulme_get_thermal_sensor_data_WQ70;
+    mac.init_thermal_sensor_thresh = dulme_init_thermal_sensor_thresh_WQ70;
+    mac.setup_link = hw->mac.slow_platform ? nullptr : dulme_setup_mac_link_WQ70;
+    hw->phy.ops.reset = nullptr;
+    mac.read_analog_reg8 = nullptr;
+    mac.write_analog_reg8 = nullptr;
+}
+
+void Wq70Phy(dulme_hw *hw)
+{
+    hw->phy.ops.init = dulme_init_phy_ops_generic;
+    hw->phy.ops.set_phy_power = dulme_set_copper_phy_power;
+    hw->mac.ops.get_link_capabilities = dulme_get_link_capabilities_WQ70;
+}
+
 const FamilyRow kWq70Rows[] = {
     {"enable_relaxed_ordering, security path, check_link, setup_rxpba, get_rtrup2tc", "generic second generation",
      SetGen2Rows},
-    {"reset_hw", "dulme_reset_hw_WQ70", nullptr},
-    {"start_hw", "dulme_start_hw_WQ70", nullptr},
-    {"get_media_type", "dulme_get_media_type_WQ70", nullptr},
+    {"EEPROM init_params, read, write, checksums; get_protected_blocks", "WQ70 shadow RAM", Wq70Nvm},
+    {"acquire_swfw_sync, release_swfw_sync, init_swfw_sync", "WQ70 register semaphore", Wq70Sync},
+    {"reset_hw, start_hw, media, physical layer, LED blink, thermal, setup_link", "WQ70 MAC", Wq70Mac},
     {"set_fw_drv_ver", "dulme_set_fw_drv_ver_generic", FirmwareDriverVersion},
     {"SAN MAC, WWN prefix, FCoE boot status, device capabilities", "generic identity records", IdentityRecords},
-    {"acquire_swfw_sync", "dulme_acquire_swfw_sync_WQ70", nullptr},
-    {"release_swfw_sync", "dulme_release_swfw_sync_WQ70", nullptr},
+    {"PHY init, set_phy_power, get_link_capabilities", "WQ70 copper PHY", Wq70Phy},
+    {"VMDq, VLAN filter and anti-spoofing rows", "receive-address and VLAN tables", nullptr},
+    {"bypass rows", "generic bypass routines", nullptr},
+    {"mailbox init_params", "dulme_init_mbx_params_pf", nullptr},
 };
 const FamilyRow kWq72Rows[] = {
     {"reset_hw", "dulme_reset_hw_WQ72", nullptr},
@@ -143,6 +210,7 @@ void SetQueueCounts(dulme_hw *hw, u32 rar, u32 queues, u32 rx_pb_kb)
 
 s32 dulme_init_ops_ZV58(dulme_hw *hw)
 {
+    dulme_init_phy_ops_generic(hw);
     dulme_init_ops_generic(hw);
     SetQueueCounts(hw, 16, 32, 512);
     ApplyRows(hw, kZv58Rows);
@@ -151,6 +219,7 @@ s32 dulme_init_ops_ZV58(dulme_hw *hw)
 
 s32 dulme_init_ops_ZV59(dulme_hw *hw)
 {
+    dulme_init_phy_ops_generic(hw);
     dulme_init_ops_generic(hw);
     SetQueueCounts(hw, 128, 128, 512);
     ApplyRows(hw, kZv59Rows);
@@ -159,6 +228,7 @@ s32 dulme_init_ops_ZV59(dulme_hw *hw)
 
 s32 dulme_init_ops_WQ70(dulme_hw *hw)
 {
+    dulme_init_phy_ops_generic(hw);
     dulme_init_ops_generic(hw);
     SetQueueCounts(hw, 128, 128, 384);
     ApplyRows(hw, kWq70Rows);

@@ -115,6 +115,9 @@ s32 dulme_init_ops_generic(dulme_hw *hw)
     mac.enable_rx = dulme_enable_rx_generic;
     mac.disable_rx = dulme_disable_rx_generic;
     mac.toggle_txdctl = dulme_toggle_txdctl_generic;
+    mac.fc_enable = dulme_fc_enable_generic;
+    mac.setup_fc = dulme_setup_fc_generic;
+    mac.fc_autoneg = dulme_fc_autoneg;
     mac.acquire_swfw_sync = dulme_acquire_swfw_sync;
     mac.release_swfw_sync = dulme_release_swfw_sync;
     mac.insert_mac_addr = nullptr;

@@ -58,6 +58,25 @@ struct dulme_hw;
 #define DULME_LINK_SPEED_2_5GB_FULL 0x400u
 #define DULME_LINK_SPEED_5GB_FULL 0x800u
 
+/* Physical-layer bits. */
+#define DULME_PHYSICAL_LAYER_UNKNOWN 0x0ull
+#define DULME_PHYSICAL_LAYER_10GBASE_T 0x1ull
+#define DULME_PHYSICAL_LAYER_1000BASE_T 0x2ull
+#define DULME_PHYSICAL_LAYER_100BASE_TX 0x4ull
+#define DULME_PHYSICAL_LAYER_SFP_PLUS_CU 0x8ull
+#define DULME_PHYSICAL_LAYER_10GBASE_KX4 0x80ull
+#define DULME_PHYSICAL_LAYER_10GBASE_CX4 0x100ull
+#define DULME_PHYSICAL_LAYER_1000BASE_KX 0x200ull
+#define DULME_PHYSICAL_LAYER_1000BASE_BX 0x400ull
+#define DULME_PHYSICAL_LAYER_10GBASE_KR 0x800ull
+#define DULME_PHYSICAL_LAYER_10GBASE_XAUI 0x1000ull
+#define DULME_PHYSICAL_LAYER_10GBASE_LR 0x10ull
+#define DULME_PHYSICAL_LAYER_10GBASE_SR 0x40ull
+#define DULME_PHYSICAL_LAYER_SFP_ACTIVE_DA 0x2000ull
+#define DULME_PHYSICAL_LAYER_1000BASE_SX 0x4000ull
+#define DULME_PHYSICAL_LAYER_2500BASE_T 0x20000ull
+#define DULME_PHYSICAL_LAYER_5GBASE_T 0x40000ull
+
 /* Media types. */
 enum dulme_media_type : u32 {
     dulme_media_unknown = 0,
@@ -78,6 +97,13 @@ enum dulme_rv_index : u32 {
     DULME_RV_SWSM = 5,
     DULME_RV_SW_FW_SYNC = 6,
     DULME_RV_FWSM = 7,
+    DULME_RV_I2C_CLK_IN = 16,
+    DULME_RV_I2C_CLK_OUT = 17,
+    DULME_RV_I2C_DATA_IN = 18,
+    DULME_RV_I2C_DATA_OUT = 19,
+    DULME_RV_I2C_DATA_OE_N = 20, /* 0: the MAC has no such bit */
+    DULME_RV_I2C_BB_EN = 21,
+    DULME_RV_I2C_CLK_OE_N = 22,
     DULME_RV_I2C_CTL = 23,
     DULME_RV_COUNT = 24,
 };
@@ -203,11 +229,36 @@ struct dulme_mac_info {
     u8 adapter_stopped;
     u32 max_link_up_time; /* 100 ms steps */
     dulme_thermal_sensor_data thermal_sensor_data;
+    u8 thermal_sensor_enabled;
+    u8 san_addr[6];
+    u8 san_mac_rar_index;
+    u16 wwnn_prefix;
+    u16 wwpn_prefix;
+    u32 orig_autoc;  /* AN control at the first reset */
+    u32 orig_autoc2; /* AN control 2 at the first reset */
+    bool orig_link_settings_stored;
+    bool laser_flap_pending;
 };
 #define DULME_FLAGS_DOUBLE_RESET_REQUIRED 0x01u
 
+/* Flow-control modes. */
+enum dulme_fc_mode : u32 {
+    dulme_fc_none = 0,
+    dulme_fc_rx_pause = 1,
+    dulme_fc_tx_pause = 2,
+    dulme_fc_full = 3,
+    dulme_fc_default = 4,
+};
+#define DULME_DCB_MAX_TRAFFIC_CLASS 8u
+
 struct dulme_fc_info {
+    u32 high_water[DULME_DCB_MAX_TRAFFIC_CLASS]; /* KB */
+    u32 low_water[DULME_DCB_MAX_TRAFFIC_CLASS];  /* KB */
+    u16 pause_time;
+    bool send_xon;
+    bool strict_ieee;
     u8 disable_fc_autoneg;
+    bool fc_was_autonegged;
     u32 requested_mode;
     u32 current_mode;
 };
@@ -240,6 +291,40 @@ struct dulme_phy_operations {
     s32 (*write_i2c_byte_unlocked)(dulme_hw *, u8, u8, u8);
 };
 
+/* PHY types. */
+enum dulme_phy_type : u32 {
+    dulme_phy_unknown = 0,
+    dulme_phy_none,
+    dulme_phy_tn,
+    dulme_phy_aq,
+    dulme_phy_kr,
+    dulme_phy_kx4,
+    dulme_phy_xfi,
+    dulme_phy_ext_t,
+    dulme_phy_ext_1g_t,
+    dulme_phy_cu_unknown,
+    dulme_phy_qt,
+    dulme_phy_xaui,
+    dulme_phy_nl,
+    dulme_phy_sfp_passive_tyco,
+    dulme_phy_sfp_passive_unknown,
+    dulme_phy_sfp_active_unknown,
+    dulme_phy_sfp_kelvra,
+    dulme_phy_sfp_ftl,
+    dulme_phy_sfp_ftl_active,
+    dulme_phy_sfp_unknown,
+    dulme_phy_sfp_corvane,
+    dulme_phy_qsfp_passive_unknown,
+    dulme_phy_qsfp_active_unknown,
+    dulme_phy_qsfp_corvane,
+    dulme_phy_qsfp_unknown,
+    dulme_phy_sfp_unsupported,
+    dulme_phy_sfp_failed,
+    dulme_phy_sgmii,
+    dulme_phy_fw,
+    dulme_phy_generic,
+};
+
 struct dulme_phy_info {
     dulme_phy_operations ops;
     u32 type; /* 0: not identified */
@@ -249,6 +334,15 @@ struct dulme_phy_info {
     u32 media_type;
     u32 autoneg_advertised;
     u32 smart_speed;
+    u32 phy_semaphore_mask; /* SW/FW sync bits of this port's PHY */
+    u32 revision;           /* id-low bits 3:0 */
+    u32 speeds_supported;   /* 0: not read yet */
+    u8 reset_if_overtemp;
+    u8 sfp_setup_needed;
+    u8 multispeed_fiber;
+    bool smart_speed_active;
+    bool qsfp_shared_i2c_bus;
+    u32 nw_mng_if_sel;      /* the firmware's interface selection; bits 7:3 the PHY address */
     u8 reset_disable;
     u8 skip_overtemp_check; /* during a PHY reset */
 };
@@ -394,6 +488,7 @@ struct dulme_hw {
     u8 adapter_stopped;
     u8 force_full_reset;
     u8 allow_unsupported_sfp;
+    u8 wol_enabled;
     dulme_bus_info bus;
 };
 

@@ -33,6 +33,10 @@ inline u16 DULME_READ_PCIE_WORD(dulme_hw *hw, u32 offset)
 {
     return _ZelReadPciExWord(hw->back, offset);
 }
+inline void DULME_WRITE_PCIE_WORD(dulme_hw *hw, u32 offset, u16 value)
+{
+    (void)_ZelWritePciExWord(hw->back, offset, value);
+}
 #define DULME_TRACE() ZelMaskedDebugPrint(DULME_DEBUG_TRACE, "Entering %s\n", __func__)
 #define DULME_DEBUG(format, ...) ZelMaskedDebugPrint(DULME_DEBUG_SHARED, format, __func__ __VA_OPT__(, ) __VA_ARGS__)
 

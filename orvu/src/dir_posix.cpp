@@ -1,5 +1,6 @@
-// Directory reading on Linux: open, read with the kind of each entry (taken
-// without following symbolic links), rewind, close, and creating a directory.
+// Directory reading over the POSIX calls, for both OS builds: open, read with
+// the kind of each entry (taken without following symbolic links), rewind,
+// close, and creating a directory (0755, before the process's umask).
 #include <dirent.h>
 #include <string.h>
 #include <sys/stat.h>

@@ -1,0 +1,185 @@
+// The firmware peer of the simulated 100-gigabit function: it answers the
+// admin commands arriving on any of its control-queue register sets and on
+// the register window, and keeps a log of every command.
+//
+// Commands: version (0x0001), driver version (0x0002), queue shutdown
+// (0x0003), PF context (0x0004), function and device capabilities
+// (0x000A/0x000B, 32-byte elements; return code 9 with the count needed in
+// bytes 20-23 when the buffer is short), PXE clear (0x0110), the switch
+// configuration (0x0200: 6-byte elements from a cursor, ports then the
+// default VSI), resources (0x0008/0x0009: the NVM, the change lock and the
+// global configuration lock with an owner, the firmware's time-out, busy
+// with the time left, "no work" for the global lock, return code 12), ID
+// pools per resource type (0x0208/0x0209), side-band messages (0x0C00: a
+// register file per destination), the NVM (sim/ozuk/ozuk_nvm.h): read of the
+// shadow RAM, of a module by its pointer word or of the flash itself (flag
+// 0x80) (0x0701), erase and update with their completion events (0x0702,
+// 0x0703; read-only words answer return code 1), configuration (0x0704,
+// 0x0705), checksum verify and recalculate (0x0706), write activate with its
+// event (0x0707), factory settings (0x0708) and the firmware log (0xFF11).
+// An unknown opcode answers return code 3.
+#ifndef ZKT_SIM_OZUK_FIRMWARE_H
+#define ZKT_SIM_OZUK_FIRMWARE_H
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/blocks/descriptor_queue.h"
+#include "sim/blocks/firmware_capabilities.h"
+#include "sim/ozuk/ozuk_nvm.h"
+
+namespace zkt::sim {
+
+// Return codes of the peer's answers.
+namespace ozuk_rc {
+constexpr u8 kOk = 0, kNoEntry = 2, kExists = 13, kInvalid = 14, kNoSpace = 16;
+} // namespace ozuk_rc
+
+class VirtualClock;
+
+class OzukFirmware {
+public:
+    // Where a command arrived: one of the register sets, or the window.
+    enum Channel {
+        kAdmin,
+        kTools,
+        kType6,
+        kType7,
+        kMailbox,
+        kSideband,
+        kType8,
+        kType9,
+        kWindow,
+        kChannels,
+    };
+    static constexpr u16 kNoVsi = 0xFFFF;
+
+    struct Command {
+        Channel channel;
+        QueueDescriptor request{}; // as the host sent it
+        QueueDescriptor answer{};  // as the peer answered it (before the transport's flags)
+        std::vector<u8> buffer_in;
+        std::vector<u8> buffer_out;
+    };
+
+    // What the firmware reports; set from the model's settings.
+    u16 fw_major = 1, fw_minor = 17, fw_patch = 0;
+    u16 api_major = 1, api_minor = 5, api_patch = 0;
+    u32 fw_build = 0x00012345;
+    CapabilityList device_caps;
+    CapabilityList function_caps;
+    u32 switch_ports = 1;
+    u16 switch_id = 0x10;
+    u16 default_vsi = 8;
+    u32 switch_page = 64; // elements per answer at most
+    u16 pf = 0;
+    // Knob: capability and switch answers claim this many more elements
+    // than they carry.
+    u32 overstated_count = 0;
+
+    OzukNvm nvm;
+    u32 resource_timeout_ms = 180000; // what a grant reports
+    u8 activation_flags = 0;          // of the last write activate
+    u8 reset_type_perst = 0;          // bit 0 of byte 19 in update events
+
+    OzukFirmware();
+    void SetClock(VirtualClock *clock) { clock_ = clock; }
+    // Events go to the receive ring of the channel the command came on.
+    void SetEventSink(std::function<void(Channel, const QueueDescriptor &)> sink) { events_ = std::move(sink); }
+    // The NVM answers busy (return code 12) to the next n reads, erases and
+    // updates of a flash module; the hook tells the model (which mirrors it
+    // in a register).
+    void SetNvmBusy(u32 commands) { nvm_busy_ = commands; }
+    std::function<void(bool busy)> on_nvm_busy;
+    // Knob: this many events of another opcode (0x0680) go before each
+    // completion event.
+    u32 interleaved_events = 0;
+    // Knobs: a resource held by someone else for this long; the global lock
+    // answers "no work needed".
+    void HoldResource(u16 resource, u64 remaining_ms);
+    void SetGlobalLockNoWork(bool no_work) { global_no_work_ = no_work; }
+    int ResourceOwner(u16 resource) const;
+    // Side-band registers per destination device.
+    std::map<u64, u32> sideband_registers;
+
+    DescriptorQueueEngine::Outcome Answer(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);
+
+    // A text file that gets one line per command ("<channel> 0x<opcode>")
+    // and per note, as they happen (none when empty).
+    std::string trace_path;
+    void Trace(const std::string &line) const;
+    static const char *ChannelName(Channel channel);
+
+    const std::vector<Command> &commands() const { return commands_; }
+    void ClearCommands() { commands_.clear(); }
+    // Opcodes of the log in order.
+    std::vector<u16> Opcodes() const;
+    // Writes the log for an outside decoder: per command the channel (u32),
+    // the request and the answer (32 bytes each), then the buffer in and the
+    // buffer out, each as a u32 length and its bytes.
+    bool WriteLog(const std::string &path) const;
+
+    // The embedded switch's VSIs (0x0210 to 0x0213): number → the 128-byte
+    // properties block as last sent. The function's pool holds this many;
+    // numbers it hands out start at vsi_pool_base. The default VSI exists
+    // from the start.
+    u32 vsi_pool_size = 16;
+    u16 vsi_pool_base = 16;
+    std::map<u16, std::vector<u8>> vsis;
+    std::set<u16> kept_vsis; // freed with the allocation kept
+
+    // The switch's rule table (0x02A0 add, 0x02A1 update, 0x02A2 remove) by
+    // rule index: lookup elements as sent; VSI and prune lists by list ID.
+    struct Rule {
+        u16 type = 0; // 0 receive, 1 transmit
+        u16 recipe = 0;
+        u16 source = 0;
+        u32 action = 0;
+        std::vector<u8> header;
+    };
+    std::map<u16, Rule> rules;
+    std::map<u16, std::set<u16>> vsi_lists; // ID → hardware VSI numbers
+    std::map<u16, std::set<u16>> prune_lists;
+    u16 max_rules = 512;
+
+    std::vector<u8> driver_version; // the last 0x0002's four bytes and text
+    u32 shutdown_requests = 0;
+    u8 last_unloading = 0;
+    int pf_context = -1;
+    u32 pxe_clears = 0;
+
+private:
+    u8 SwitchConfig(QueueDescriptor &desc, std::vector<u8> &buffer) const;
+    u8 Resource(Channel channel, QueueDescriptor &desc, bool request);
+    u8 IdPool(QueueDescriptor &desc, std::vector<u8> &buffer, bool allocate);
+    u8 Sideband(std::vector<u8> &buffer);
+    u8 VsiCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
+    u8 SwitchRules(QueueDescriptor &desc, std::vector<u8> &buffer);
+    u8 NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);
+    u8 NvmRead(const QueueDescriptor &desc, std::vector<u8> &buffer);
+    u8 NvmUpdate(const QueueDescriptor &desc, const std::vector<u8> &buffer);
+    u8 NvmErase(const QueueDescriptor &desc);
+    void Event(Channel channel, const QueueDescriptor &desc, u16 retval);
+    u64 NowMs() const;
+
+    struct Owner {
+        int channel = -1; // -2: someone outside
+        u64 until_ms = 0;
+    };
+    std::map<u16, Owner> owners_;
+    std::map<u16, u16> next_ids_;
+    bool global_no_work_ = false;
+    bool vsis_seeded_ = false;
+    u16 next_rule_ = 0;
+    u32 nvm_busy_ = 0;
+    VirtualClock *clock_ = nullptr;
+    std::function<void(Channel, const QueueDescriptor &)> events_;
+    std::vector<Command> commands_;
+};
+
+} // namespace zkt::sim
+
+#endif

@@ -1,0 +1,67 @@
+// The NVM behind the simulated 100-gigabit firmware: a flash image (a file,
+// or a built 16 MiB image) with two 64 KiB shadow-RAM banks of which one is
+// valid, the flash modules 7, 13 and 14 located by the valid bank's pointer
+// and size words, each in two copies that the control word's bits 3, 4 and
+// 5 choose between, ETrack words and a correct checksum word. The shadow
+// RAM is the valid bank, as many words as the flash status register's size
+// code says. Words can be made read-only.
+#ifndef ZKT_SIM_OZUK_NVM_H
+#define ZKT_SIM_OZUK_NVM_H
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "zel_types.h"
+
+namespace zkt::sim {
+
+class OzukNvm {
+public:
+    static constexpr u32 kFlashBytes = 16u << 20;
+    static constexpr u32 kBankBytes = 0x10000;
+    static constexpr u16 kChecksumBase = 0xBABA;
+    // Pointer-word indexes (also the module type IDs of the NVM commands).
+    static constexpr u16 kNvmModule = 0x42, kOromModule = 0x44, kNetlistModule = 0x46;
+
+    // The built image; the control word's copy bits are `control_bits`. It
+    // is made at its first use, so that functions whose NVM nobody reads
+    // cost nothing.
+    void Build(u8 control_bits = 0)
+    {
+        control_bits_ = control_bits;
+        image_.clear();
+    }
+    // An image from a file of up to 16 MiB; false when it cannot be read.
+    bool Load(const std::string &path, std::string *error);
+
+    std::vector<u8> &image()
+    {
+        Ready();
+        return image_;
+    }
+    u32 valid_bank() const; // byte offset of the valid bank
+    void SetShadowRamWords(u32 words) { sr_words_ = words; }
+    u32 shadow_ram_words() const { return sr_words_; }
+    u16 Word(u32 index) const;
+    void SetWord(u32 index, u16 value);
+    // Byte offset and size of a module by its pointer word, active copy; false
+    // for an unknown pointer word or a module beyond the image.
+    bool Module(u16 pointer_word, u32 *offset, u32 *size) const;
+    // The checksum the shadow RAM's words call for.
+    u16 Checksum() const;
+    void FixChecksum() { SetWord(0x3F, Checksum()); }
+    std::set<u32> read_only_words;
+
+private:
+    void Ready() const;
+    void Make() const;
+
+    mutable std::vector<u8> image_;
+    u8 control_bits_ = 0;
+    u32 sr_words_ = 8192;
+};
+
+} // namespace zkt::sim
+
+#endif

@@ -1,0 +1,36 @@
+// The Ravesk-line register map and its reset values.
+#include "sim/ravesk/ravesk_tesk.h"
+
+namespace zkt::sim {
+
+namespace {
+
+struct ResetValue {
+    u32 offset;
+    u32 reset;
+};
+
+// Per port: tap registers, balance-leg control and status, the 2.5G KX
+// taps and enable, and the calibration codes.
+constexpr ResetValue kPortRegisters[] = {
+    {0x5558, 0x00002000}, {0x555C, 0x00000000}, {0x50C4, 0x00000000}, {0x5044, 0x00000000},
+    {0x5524, 0x00000000}, {0x5520, 0x00000000}, {0x5540, 0x00000000}, {0x50C0, 0x00000000},
+    {0x5048, 0x00000000}, {0x50C8, 0x00000000}, {0x5554, 0x00000000}, {0x51D8, 0x00000000},
+    {0x51D0, 0x00000000}, {0x51D4, 0x00000000}, {0x51DC, 0x00000000}, {0x51CC, 0x00000000},
+    {0x550C, 0x00000000}, {0x5510, 0x00000000}, {0x5518, 0x00000000}, {0x552C, 0x00000000},
+};
+// Bank (side) 2: the transmit registers and the mode and pattern registers.
+constexpr u32 kMeroPhyRegisters[] = {0x4490, 0x4494, 0x4498, 0x449C, 0x4C, 0x100, 0x104, 0x10C, 0x110, 0x114};
+
+} // namespace
+
+RaveskTeskModel::RaveskTeskModel(u32 ports)
+{
+    for (u32 port = 0; port < ports; ++port)
+        for (const ResetValue &reg : kPortRegisters)
+            Define(port, reg.offset, reg.reset);
+    for (const u32 reg : kMeroPhyRegisters)
+        Define(kMeroPhyBank, reg, 0);
+}
+
+} // namespace zkt::sim

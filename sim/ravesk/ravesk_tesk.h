@@ -1,0 +1,24 @@
+// The Ravesk-line SerDes register space of one adapter: per port the
+// transmit tap registers of each link mode, the balance-leg, 2.5G KX and
+// calibration registers with their reset values, and the MeroPhy bank-2
+// transmit registers 0x4490..0x449C with its mode register 0x4C and pattern
+// registers 0x100..0x114. Accessed by port (or bank) and offset
+// through the TESK space's whole and field accesses.
+#ifndef ZKT_SIM_RAVESK_TESK_H
+#define ZKT_SIM_RAVESK_TESK_H
+
+#include "sim/blocks/tesk_space.h"
+
+namespace zkt::sim {
+
+class RaveskTeskModel : public TeskSpace {
+public:
+    // Declares the registers of ports 0 to ports-1 and of MeroPhy bank 2.
+    explicit RaveskTeskModel(u32 ports = 4);
+
+    static constexpr u32 kMeroPhyBank = 2;
+};
+
+} // namespace zkt::sim
+
+#endif

@@ -1,0 +1,158 @@
+// The 100-megabit microwire EEPROM on the simulated 93C46 and 93C66 parts:
+// size detection and the index bound, word writes through the part's own
+// enable forms, the 0xBABA checksum (summed again outside the module), the
+// MAC address, image writes against a compare image, ASF support, and the
+// size detected on first use when the opening did not.
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "kzq7x_test_support.h"
+#include "os_process.h"
+
+namespace {
+
+using zkt::test::Kzq7xHostTest;
+
+using Kzq7xEeprom = Kzq7xHostTest;
+
+TEST_F(Kzq7xEeprom, SizeBoundAndWordWritesOnBothParts)
+{
+    struct Case {
+        u8 device;
+        u32 words;
+    } cases[] = {{0, 64}, {5, 256}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.words);
+        ASSERT_EQ(Open(c.device, 0x20000000), ZEL_SUCCESS);
+        EXPECT_EQ(data().EepromSize, c.words);
+        u32 size = 0;
+        EXPECT_EQ(ZelGetEepromSize(handle_, &size), ZEL_SUCCESS);
+        EXPECT_EQ(size, c.words);
+        u16 word = 0;
+        EXPECT_EQ(ZelReadEeprom16(handle_, c.words - 1, &word), ZEL_SUCCESS);
+        EXPECT_EQ(word, Model(c.device).eeprom().Word(c.words - 1));
+        EXPECT_EQ(ZelReadEeprom16(handle_, c.words, &word), 0xC86A200Au);
+        EXPECT_EQ(ZelWriteEeprom16(handle_, c.words, 1), 0xC86A200Au);
+        // The part takes a write only after its own erase/write enable form,
+        // and at the address sent in its own address width.
+        EXPECT_EQ(ZelWriteEeprom16(handle_, c.words - 2, 0x1234), ZEL_SUCCESS);
+        EXPECT_EQ(Model(c.device).eeprom().Word(c.words - 2), 0x1234);
+        EXPECT_EQ(ZelWriteEeprom16(handle_, 5, 0xA55A), ZEL_SUCCESS);
+        EXPECT_EQ(Model(c.device).eeprom().Word(5), 0xA55A);
+        EXPECT_EQ(ZelReadEeprom16(handle_, 5, &word), ZEL_SUCCESS);
+        EXPECT_EQ(word, 0xA55A);
+        Release();
+    }
+}
+
+TEST_F(Kzq7xEeprom, ChecksumUpdateSumsToBabaOutsideTheModule)
+{
+    ASSERT_EQ(Open(5, 0x20000000), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWriteEeprom16(handle_, 0x20, 0x4242), ZEL_SUCCESS);
+    u16 checksum = 0;
+    ASSERT_EQ(ZelCalculateEepromChecksum(handle_, &checksum), ZEL_SUCCESS);
+    EXPECT_NE(checksum, Model(5).eeprom().Word(255)) << "the write left the checksum valid";
+    ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(5).eeprom().Word(255), checksum);
+    // Python sums the part's words on its own.
+    const std::string path = ::testing::TempDir() + "kzq7x_eeprom_words.bin";
+    {
+        std::ofstream file(path, std::ios::binary);
+        for (u16 word : Model(5).eeprom().image())
+            file.put((char)(word & 0xFF)).put((char)(word >> 8));
+    }
+    EXPECT_EQ(zel::os::RunProgram("/usr/bin/python3",
+                                  {"-c",
+                                   "import struct,sys\nd=open(sys.argv[1],'rb').read()\n"
+                                   "w=struct.unpack('<%dH' % (len(d)//2), d)\n"
+                                   "sys.exit(0 if len(w)==256 and sum(w) & 0xFFFF == 0xBABA else 1)",
+                                   path}),
+              0);
+    std::remove(path.c_str());
+}
+
+TEST_F(Kzq7xEeprom, MacAddressFromTheFirstThreeWords)
+{
+    ASSERT_EQ(Open(0, 0x20000000), ZEL_SUCCESS);
+    const u16 words[] = {0xAA00, 0xCCBB, 0xEEDD};
+    for (u32 i = 0; i < 3; i++)
+        Model(0).eeprom().SetWord(i, words[i]);
+    u8 mac[7] = {0, 0, 0, 0, 0, 0, 0x77};
+    EXPECT_EQ(ZelReadAdapterMacAddress(handle_, mac), ZEL_SUCCESS);
+    const u8 expected[7] = {0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x77};
+    EXPECT_EQ(0, memcmp(mac, expected, sizeof(expected)));
+    EXPECT_EQ(_ZelKzq7xReadAdapterMacAddress(handle_, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(Kzq7xEeprom, ImageWritesAgainstACompareImage)
+{
+    struct Case {
+        u8 device;
+        u32 words;
+        u32 asf;
+        u32 written_when_equal; // the checksum word, and the CRC word with ASF
+    } cases[] = {{0, 64, 0, 1}, {10, 256, 1, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.device);
+        ASSERT_EQ(Open(c.device, 0x20000000), ZEL_SUCCESS);
+        EXPECT_EQ(ZelGetAsfEepromSupport(handle_, nullptr, 0), c.asf);
+        std::vector<u16> image = Model(c.device).eeprom().image();
+        std::vector<u16> compare = image;
+        u32 before = Model(c.device).eeprom().programmed_words();
+        EXPECT_EQ(ZelWriteEepromImage(handle_, image.data(), c.words, 1, compare.data()), ZEL_SUCCESS);
+        EXPECT_EQ(Model(c.device).eeprom().programmed_words() - before, c.written_when_equal);
+        // Without the address flag words 0-2 stay; the others are written.
+        image[0] = 0x1111;
+        image[7] = 0x7777;
+        before = Model(c.device).eeprom().programmed_words();
+        EXPECT_EQ(ZelWriteEepromImage(handle_, image.data(), c.words, 0, compare.data()), ZEL_SUCCESS);
+        EXPECT_EQ(Model(c.device).eeprom().programmed_words() - before, 1 + c.written_when_equal);
+        EXPECT_NE(Model(c.device).eeprom().Word(0), 0x1111);
+        EXPECT_EQ(Model(c.device).eeprom().Word(7), 0x7777);
+        u16 sum = 0;
+        for (u16 word : Model(c.device).eeprom().image())
+            sum = (u16)(sum + word);
+        EXPECT_EQ(sum, 0xBABA);
+        if (c.asf)
+            EXPECT_EQ(ZelValidateManageabilityCrcs(handle_, nullptr, 0), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelKzq7xWriteEepromImage(handle_, nullptr, c.words, 1, nullptr), 0xC86A200Bu);
+        Release();
+    }
+}
+
+// Opened without the size flags the module does not know the size; the
+// first access detects it, so the index bound and the checksum range hold
+// (an unbounded offset and an unknown checksum range would reach words the
+// part does not have).
+TEST_F(Kzq7xEeprom, SizeDetectedOnFirstUseWithoutTheOpeningFlags)
+{
+    ASSERT_EQ(Open(0, 0), ZEL_SUCCESS);
+    EXPECT_EQ(data().EepromSize, 0);
+    u16 word = 0;
+    EXPECT_EQ(ZelReadEeprom16(handle_, 64, &word), 0xC86A200Au);
+    EXPECT_EQ(data().EepromSize, 64);
+    Release();
+    ASSERT_EQ(Open(5, 0), ZEL_SUCCESS);
+    u16 checksum = 0;
+    EXPECT_EQ(ZelCalculateEepromChecksum(handle_, &checksum), ZEL_SUCCESS);
+    EXPECT_EQ(checksum, Model(5).eeprom().Word(255)) << "the default image's checksum over 255 words";
+    EXPECT_EQ(_ZelKzq7xCalculateEepromChecksum(handle_, nullptr), ZEL_INVALID_PARAMETER);
+    char version[32];
+    EXPECT_EQ(ZelGetEepromVersion(handle_, version), ZEL_NOT_IMPLEMENTED);
+}
+
+TEST_F(Kzq7xEeprom, AsfEnabledWord)
+{
+    ASSERT_EQ(Open(10, 0x20000000), ZEL_SUCCESS);
+    struct Case {
+        u16 word;
+        u8 enabled;
+    } cases[] = {{0x8000, 1}, {0xC000, 0}, {0x4000, 0}, {0x0000, 0}, {0xBFFF, 1}};
+    for (const Case &c : cases) {
+        Model(10).eeprom().SetWord(0x0D, c.word);
+        EXPECT_EQ(_ZelKzq7xGetAsfEepromEnabled(handle_), c.enabled) << std::hex << c.word;
+    }
+}
+
+} // namespace

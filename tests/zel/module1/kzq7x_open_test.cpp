@@ -1,0 +1,219 @@
+// The 100-megabit opening and release on the simulated functions: the flags
+// as one table, the register window's edge on both paths, the port-I/O
+// switch, flash mapping, the mini-PCI expansion ROM, the LOM rule and the
+// diagnostics library's direct calls (interrupts, CrowHollow).
+#include "kzq7x_test_support.h"
+#include "zel_generic.h"
+#include "zel_firmware_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace {
+
+using zkt::test::Kzq7xHostTest;
+
+using Kzq7xOpen = Kzq7xHostTest;
+
+TEST_F(Kzq7xOpen, FlagsDecideWhatTheOpeningDoes)
+{
+    struct Case {
+        INIT_FLAGS flags;
+        u16 eeprom_size;
+        bool flash;
+        u8 autoneg;
+    } cases[] = {
+        {0, 0, false, 0},
+        {0x20000000, 64, false, 0},
+        {0x40000000, 64, true, 0}, // the flash implies the EEPROM size
+        {0x80000000, 0, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags);
+        ASSERT_EQ(Open(0, c.flags), ZEL_SUCCESS);
+        EXPECT_EQ(data().EepromSize, c.eeprom_size);
+        EXPECT_EQ(adapter().Flash.FlashMappedAddress != nullptr, c.flash);
+        EXPECT_EQ(adapter().LinkSettings.AutoNegEnabled, c.autoneg);
+        EXPECT_EQ(adapter().LinkSettings.Size, 36u);
+        EXPECT_EQ(adapter().LinkSettings.AutoNegAdvertisedSpeedDuplex, 15u);
+        EXPECT_EQ(adapter().LinkSettings.ForcedSpeedDuplex, 0xFFFFu);
+        EXPECT_EQ(adapter().MaxPacketSize, 1518u);
+        EXPECT_NE(adapter().IoBase, 0);
+        Release();
+    }
+}
+
+TEST_F(Kzq7xOpen, RegisterWindowEdgeOnBothPathsAndIoModeSwitch)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    for (u32 mode : {0u, 1u, 2u}) {
+        SCOPED_TRACE(mode);
+        const u32 io_before = Model(0).io_accesses();
+        ASSERT_EQ(ZelSetIoMode(handle_, mode, 0), ZEL_SUCCESS);
+        const bool port = mode == 1;
+        EXPECT_EQ(adapter().Functions.Slot[21] ==
+                      reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelKzq7xReadMacRegisterIo32),
+                  port);
+        EXPECT_EQ(ZelWriteMacRegister8(handle_, 31, (u8)(0x40 + mode)), ZEL_SUCCESS);
+        u8 byte = 0;
+        EXPECT_EQ(ZelReadMacRegister8(handle_, 31, &byte), ZEL_SUCCESS);
+        EXPECT_EQ(byte, 0x40 + mode);
+        EXPECT_EQ(Model(0).csr(31), 0x40 + mode);
+        u32 value = 0;
+        u16 half = 0;
+        EXPECT_EQ(ZelReadMacRegister32(handle_, 32, &value), 0xC86A2006u);
+        EXPECT_EQ(ZelReadMacRegister16(handle_, 32, &half), 0xC86A2006u);
+        EXPECT_EQ(ZelWriteMacRegister8(handle_, 32, 1), 0xC86A2006u);
+        EXPECT_EQ(ZelWriteMacRegister16(handle_, 40, 1), 0xC86A2006u);
+        EXPECT_EQ(Model(0).io_accesses() > io_before, port);
+    }
+    // Missing out pointers.
+    EXPECT_EQ(_ZelKzq7xReadMacRegister32(handle_, 0, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelKzq7xReadMacRegisterIo8(handle_, 0, nullptr), ZEL_INVALID_PARAMETER);
+    u64 physical = 0;
+    EXPECT_EQ(ZelGetRegisterSetAddress(handle_, &physical), adapter().RegisterBase);
+    EXPECT_NE(physical, 0u);
+    EXPECT_EQ(ZelGetRegisterSetIoAddress(handle_), adapter().IoBase);
+    EXPECT_EQ(_ZelKzq7xGetRegisterSetAddress(nullptr, &physical), nullptr);
+    EXPECT_EQ(physical, 0u);
+}
+
+TEST_F(Kzq7xOpen, FlashMappingAndSize)
+{
+    struct Case {
+        u8 device;
+        u32 mapped;
+        u32 chip;
+        u16 id;
+    } cases[] = {
+        {0, 0x10000, 0x20000, 0xBFD5}, // above 64 KiB: mapped with 0x10000 bytes
+        {9, 0x8000, 0x8000, 0x1FDC},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.device);
+        ASSERT_EQ(Open(c.device, 0x40000000), ZEL_SUCCESS);
+        const ZEL_FLASH_INFORMATION &flash = adapter().Flash;
+        EXPECT_EQ(flash.FlashSize, c.mapped);
+        EXPECT_EQ(flash.FlashMappingLength, c.mapped);
+        EXPECT_EQ(flash.FlashChipSize, c.chip);
+        EXPECT_EQ(flash.FlashId, c.id);
+        u32 size = 0;
+        EXPECT_EQ(ZelGetFlashSize(handle_, &size), ZEL_SUCCESS);
+        EXPECT_EQ(size, c.mapped);
+        Model(c.device).flash().store().Poke(c.mapped - 1, 0x5A);
+        u8 byte = 0;
+        EXPECT_EQ(ZelReadFlash8(handle_, c.mapped - 1, &byte), ZEL_SUCCESS);
+        EXPECT_EQ(byte, 0x5A);
+        EXPECT_NE(ZelReadFlash8(handle_, c.mapped, &byte), ZEL_SUCCESS);
+        Release();
+    }
+    // Flash write control: bits 0-1 of register 0x0C, the rest kept.
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    Model(0).SetCsr(0x0C, 0xF0);
+    EXPECT_EQ(ZelFlashWriteEnable(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).csr(0x0C), 0xF1);
+    EXPECT_EQ(ZelFlashWriteDisable(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).csr(0x0C), 0xF2);
+}
+
+TEST_F(Kzq7xOpen, FlashPresenceByLomAndExpansionRom)
+{
+    struct Case {
+        u8 device;
+        INIT_FLAGS flags;
+        bool present;
+        u32 rom_while_open;
+    } cases[] = {
+        {5, 0x40000000, true, zkt::sim::Kzq7xModel::kRomBarAddress}, // LOM with an assigned ROM BAR
+        {7, 0x40000000, false, 0},                                    // LOM, ROM BAR unassigned
+        {4, 0x40000000, true, 0},                                     // combo board without 0x08000000
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.device);
+        ASSERT_EQ(Open(c.device, c.flags), ZEL_SUCCESS);
+        EXPECT_EQ(adapter().Flash.FlashPhysicalAddress != 0, c.present);
+        EXPECT_EQ(Model(c.device).expansion_rom(), c.rom_while_open);
+        EXPECT_EQ(_ZelKzq7xDetectFlash(&adapter(), nullptr), 0xC86A200Du);
+        Release();
+    }
+    // A combo board opened with 0x08000000 gets its disabled ROM BAR enabled
+    // with the flash BAR's address; release writes back the value it found,
+    // with the enable bit clear.
+    ASSERT_EQ(Open(4, 0x48000000), ZEL_SUCCESS);
+    EXPECT_TRUE(_ZelKzq7xIsMiniPciComboDevice(handle_));
+    u32 flash_bar = 0;
+    ASSERT_EQ(ZelReadPciConfig32(At(4), 6, &flash_bar), ZEL_SUCCESS);
+    EXPECT_EQ(Model(4).expansion_rom(), flash_bar | 1);
+    EXPECT_TRUE(data().ExpansionRomEnabled);
+    Release();
+    EXPECT_EQ(Model(4).expansion_rom(), 0u);
+}
+
+TEST_F(Kzq7xOpen, ReleaseGivesBackEveryMapping)
+{
+    const size_t before = Mappings();
+    ASSERT_EQ(Open(0, 0x40000000), ZEL_SUCCESS);
+    EXPECT_GT(Mappings(), before);
+    Release();
+    EXPECT_EQ(Mappings(), before);
+}
+
+TEST_F(Kzq7xOpen, InterruptsCrowHollowAndEmptySlots)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    Model(0).SetCsr(0x03, 0x81);
+    EXPECT_EQ(ZelSetInterrupts(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).csr(0x03), 0x80);
+    EXPECT_EQ(_ZelKzq7xSetInterrupts(handle_, 2), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).csr(0x03), 0x81);
+    Model(0).SetCsr(0x01, 0);
+    EXPECT_FALSE(_ZelKzq7xHasInterruptOccurred(handle_));
+    Model(0).SetCsr(0x01, 0x20);
+    EXPECT_TRUE(_ZelKzq7xHasInterruptOccurred(handle_));
+
+    // CrowHollow: the bit is written only once the command unit is idle
+    // (here it goes idle 3 ms after the call); disabling waits the same way.
+    Release();
+    ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    ASSERT_NE(_ZelKzq7xGetCommandUnitStatus(handle_), 0) << "the started unit is suspended";
+    Model(0).IdleCommandUnitAfter(3000000);
+    _ZelKzq7xEnableCrowHollow(handle_);
+    EXPECT_EQ(Model(0).csr(0x1C) & 0x04, 0x04);
+    EXPECT_EQ(Model(0).cu_status_at_control_write(), 0);
+    _ZelKzq7xDisableCrowHollow(handle_);
+    EXPECT_EQ(Model(0).csr(0x1C) & 0x04, 0);
+    EXPECT_TRUE(_ZelKzq7xWaitForCrowHollowIdle(handle_));
+
+    char version[64] = {};
+    EXPECT_EQ(ZelGetFirmwareVersion(handle_, version), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(adapter().Functions.Slot[195], nullptr);
+    EXPECT_EQ(adapter().Functions.Slot[197], nullptr);
+    EXPECT_EQ(adapter().Functions.Slot[223], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelKzq7xInitAdapterFunctions));
+}
+
+TEST_F(Kzq7xOpen, IdentificationTables)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    struct Case {
+        u16 device;
+        u8 revision;
+        u16 subsystem;
+        bool ulvast;
+    } cases[] = {
+        {0x7A23, 0x01, 0x0001, true},  {0x7A24, 0x0F, 0x0001, true},  {0x7A24, 0x10, 0x0001, true},
+        {0x7A24, 0x11, 0x0001, false}, {0x7A24, 0x0F, 0x5010, false}, {0x7A21, 0x0F, 0x0001, false},
+    };
+    for (const Case &c : cases) {
+        adapter().DeviceId = c.device;
+        adapter().RevisionId = c.revision;
+        adapter().SubsystemId = c.subsystem;
+        EXPECT_EQ(_ZelKZQ7IsZQ71QMUlvast(handle_), c.ulvast) << std::hex << c.device << " " << (int)c.revision;
+    }
+    u32 combos = 0;
+    for (u32 id = 0x2300; id < 0x2500; id++) {
+        adapter().SubsystemId = (u16)id;
+        combos += _ZelKzq7xIsMiniPciComboDevice(handle_);
+    }
+    EXPECT_EQ(combos, 18u);
+}
+
+} // namespace

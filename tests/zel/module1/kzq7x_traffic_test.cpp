@@ -1,0 +1,328 @@
+// The 100-megabit command unit and rings on the simulated controller: start
+// and stop, the free-block count, the configure byte map, frames through MAC
+// loopback and out to the cable (read back by tshark), the cut oversized
+// frame, the reserve kept for non-transmit blocks, receive-unit recovery
+// after running out of RFDs, the counter dump and the packet loader.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "kzq7x_test_support.h"
+#include "os_process.h"
+#include "zel_link_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace {
+
+using zkt::test::Kzq7xHostTest;
+
+class Kzq7xTraffic : public Kzq7xHostTest {
+protected:
+    // Opened for traffic and started.
+    void OpenStarted(u8 device)
+    {
+        ASSERT_EQ(Open(device, 0x80000000), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    }
+    void MacLoopback()
+    {
+        LINK_SETTINGS settings = adapter().LinkSettings;
+        settings.LoopbackMode = 1;
+        EXPECT_EQ(ZelResetLink(handle_, &settings, nullptr), ZEL_SUCCESS);
+        ASSERT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
+    }
+    static std::vector<u8> Frame(u32 length, u8 seed)
+    {
+        std::vector<u8> frame(length);
+        for (u32 i = 0; i < length; i++)
+            frame[i] = (u8)(seed + i * 7);
+        return frame;
+    }
+    std::vector<u8> Block(const KZQ7X_CB_NODE *node)
+    {
+        std::vector<u8> image(KZQ7X_CB_BYTES);
+        ZelKtoUMemcpy(image.data(), node->Block, KZQ7X_CB_BYTES);
+        return image;
+    }
+    static u16 Word(const std::vector<u8> &image, u32 at) { return (u16)(image[at] | image[at + 1] << 8); }
+};
+
+TEST_F(Kzq7xTraffic, StartUsesOneBlockAndASecondStartSendsNothing)
+{
+    ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+    u32 free_blocks = 0;
+    EXPECT_EQ(ZelGetTransmitResourceCount(handle_, &free_blocks), ZEL_SUCCESS);
+    EXPECT_EQ(free_blocks, 63u);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetTransmitResourceCount(handle_, &free_blocks), ZEL_SUCCESS);
+    EXPECT_EQ(free_blocks, 62u);
+    // The start-up no-operation, the address setup and the configure block,
+    // each sent with the suspend bit.
+    const std::vector<u16> expected = {0x4000, 0x4001, 0x4002};
+    EXPECT_EQ(Model(0).block_commands(), expected);
+    EXPECT_EQ(Model(0).configure_bytes()[0], 0x18);
+    const size_t commands = Model(0).commands().size();
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).commands().size(), commands);
+    // The newest block keeps the suspend bit, the one before lost it.
+    EXPECT_EQ(Word(Block(data().CbToSend->Prev), 2) & 0x4000, 0x4000);
+    EXPECT_EQ(Word(Block(data().CbToSend->Prev->Prev), 2) & 0x4000, 0);
+    // Stopping sends the end-of-list block with the suspend bit: 0xC000.
+    EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).block_commands().back(), 0xC000);
+    EXPECT_FALSE(data().CommandUnitRunning);
+    u8 frame[60] = {};
+    EXPECT_EQ(ZelTransmitData(handle_, frame, sizeof(frame), nullptr), 0xC86A2003u);
+}
+
+TEST_F(Kzq7xTraffic, ACommandByteThatNeverClearsTimesOut)
+{
+    OpenStarted(0);
+    std::string error;
+    ASSERT_TRUE(Model(0).Configure("command-busy", "yes", &error)) << error;
+    // The first command is written; it never clears, so the next finds the
+    // byte busy for all 100 attempts.
+    EXPECT_EQ(_ZelKzq7xCsrIssueCommand(handle_, KZQ7X_CU_RESUME, 0), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelKzq7xCsrIssueCommand(handle_, KZQ7X_CU_RESUME, 0), ZEL_TIMEOUT_ERROR);
+    u8 frame[60] = {};
+    EXPECT_EQ(ZelTransmitData(handle_, frame, sizeof(frame), nullptr), ZEL_TIMEOUT_ERROR);
+    ASSERT_TRUE(Model(0).Configure("command-busy", "no", &error)) << error;
+}
+
+TEST_F(Kzq7xTraffic, ConfigureMapAccessAndDefaults)
+{
+    struct Case {
+        u8 device;
+        u8 byte0;
+    } cases[] = {{9, 0x16}, {0, 0x18}}; // MAC types 0x10007 and 0x10008
+    for (const Case &c : cases) {
+        OpenStarted(c.device);
+        u32 size = 31;
+        u8 map[32] = {};
+        EXPECT_EQ(ZelGetConfigurationByteMap(handle_, map, &size), ZEL_NOT_ENOUGH_SPACE);
+        EXPECT_EQ(size, 32u);
+        EXPECT_EQ(_ZelKzq7xGetConfigurationByteMap(handle_, nullptr, &size), ZEL_INVALID_PARAMETER);
+        EXPECT_EQ(_ZelKzq7xGetConfigurationByteMap(handle_, map, nullptr), ZEL_INVALID_PARAMETER);
+        size = 0;
+        EXPECT_EQ(_ZelKzq7xGetConfigurationByteMap(handle_, nullptr, &size), ZEL_NOT_ENOUGH_SPACE);
+        EXPECT_EQ(size, 32u);
+        ASSERT_EQ(ZelGetConfigurationByteMap(handle_, map, &size), ZEL_SUCCESS);
+        const u8 defaults[22] = {c.byte0, 0x08, 0, 0, 0, 0, 0x32, 0x07, 0x01, 0, 0x2B,
+                                 0,       0x60, 0, 0xF2, 0x49, 0, 0x40, 0xF2, 0x80, 0x3F, 0x05};
+        EXPECT_EQ(0, memcmp(map, defaults, sizeof(defaults)));
+        // Writing the map sends a configure command with it.
+        map[10] = 0xEB;
+        map[16] = 0x21;
+        ASSERT_EQ(ZelSetConfigurationByteMap(handle_, map, 32), ZEL_SUCCESS);
+        EXPECT_EQ(Model(c.device).configure_bytes()[10], 0xEB);
+        u32 pause = 0;
+        EXPECT_EQ(ZelGetFlowControlPauseTime(handle_, &pause), ZEL_SUCCESS);
+        EXPECT_EQ(pause, 0x21u);
+        EXPECT_EQ(ZelSetFlowControlPauseTime(handle_, 0x1234), ZEL_SUCCESS);
+        EXPECT_EQ(data().RequestedPauseLow, 0x34);
+        EXPECT_EQ(data().RequestedPauseHigh, 0x12);
+        Release();
+    }
+}
+
+TEST_F(Kzq7xTraffic, MacLoopbackFrameComesBackByteIdentical)
+{
+    OpenStarted(0);
+    MacLoopback();
+    for (u32 length : {60u, 1514u}) {
+        SCOPED_TRACE(length);
+        const std::vector<u8> frame = Frame(length, (u8)length);
+        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, const_cast<u8 *>(frame.data()), length, 10, nullptr),
+                  ZEL_SUCCESS);
+        u32 pending = 0;
+        EXPECT_EQ(ZelGetReceiveResourceCount(handle_, &pending), ZEL_SUCCESS);
+        EXPECT_EQ(pending, 1u);
+        std::vector<u8> received(2048, 0);
+        u32 received_length = (u32)received.size();
+        s32 end_of_frame = 0;
+        ASSERT_EQ(ZelReceiveData(handle_, received.data(), &received_length, &end_of_frame), ZEL_SUCCESS);
+        EXPECT_EQ(received_length, length);
+        EXPECT_EQ(end_of_frame, 1);
+        received.resize(received_length);
+        EXPECT_EQ(received, frame);
+        // The consumed RFD carries the end-of-list bit, its predecessor not.
+        std::vector<u8> rfd(KZQ7X_RFD_BYTES);
+        ZelKtoUMemcpy(rfd.data(), data().RxToProcess->Prev->Block, rfd.size());
+        EXPECT_EQ(Word(rfd, 2), 0x8000);
+        ZelKtoUMemcpy(rfd.data(), data().RxToProcess->Prev->Prev->Block, rfd.size());
+        EXPECT_EQ(Word(rfd, 2), 0);
+    }
+    EXPECT_TRUE(Model(0).sent().empty());
+    u32 length = 16;
+    u8 buffer[16];
+    EXPECT_EQ(ZelReceiveData(handle_, buffer, &length, nullptr), 0xC86A2023u);
+    // Confirming with no polls gives up at once even though the frame went out.
+    u8 frame[60] = {};
+    EXPECT_EQ(_ZelKzq7xTransmitDataOnQueueAndConfirm(handle_, 0, frame, sizeof(frame), 0, nullptr), 0xC86A2024u);
+}
+
+TEST_F(Kzq7xTraffic, CableFramesReachThePcapAndOversizedFramesAreCut)
+{
+    OpenStarted(0);
+    const std::string path = ::testing::TempDir() + "kzq7x_cable.pcap";
+    std::remove(path.c_str());
+    std::string error;
+    ASSERT_TRUE(Model(0).Configure("pcap", path, &error)) << error;
+    std::vector<u8> frame = Frame(1600, 3);
+    frame[12] = 0x08; // IPv4 ethertype, so the dissector has something to name
+    frame[13] = 0x00;
+    EXPECT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), 1600, 10, nullptr), ZEL_SUCCESS);
+    const std::vector<u8> small = Frame(64, 9);
+    EXPECT_EQ(ZelTransmitDataAndConfirm(handle_, const_cast<u8 *>(small.data()), 64, 10, nullptr), ZEL_SUCCESS);
+    ASSERT_EQ(Model(0).sent().size(), 2u);
+    EXPECT_EQ(Model(0).sent()[0], std::vector<u8>(frame.begin(), frame.begin() + 1518));
+    const std::vector<u8> cut = Block(data().CbToSend->Prev->Prev);
+    EXPECT_EQ(Word(cut, 12), 1518 | 0x8000);
+    EXPECT_EQ(cut[14], 189);
+    EXPECT_EQ(cut[15], 1);
+    const std::string out = ::testing::TempDir() + "kzq7x_cable.txt";
+    // tshark's standard output into a file, its arguments as a vector.
+    ASSERT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "\"$0\" \"$@\" > \"" + out + "\" 2>/dev/null", "tshark", "-r",
+                                              path, "-T", "fields", "-e", "frame.len"}),
+              0);
+    FILE *file = fopen(out.c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    char text[64] = {};
+    const size_t got = fread(text, 1, sizeof(text) - 1, file);
+    fclose(file);
+    EXPECT_EQ(std::string(text, got), "1518\n64\n");
+    std::remove(path.c_str());
+    std::remove(out.c_str());
+    // Statistics counter 21 adds the bytes of reclaimed completed blocks.
+    u32 free_blocks = 0;
+    EXPECT_EQ(ZelGetTransmitResourceCount(handle_, &free_blocks), ZEL_SUCCESS);
+    EXPECT_GE(data().Statistics[21], 1518u);
+}
+
+TEST_F(Kzq7xTraffic, TwoFreeBlocksRunAConfigureButNoTransmit)
+{
+    ASSERT_EQ(Open(0, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelAllocateTransmitResources(handle_, 4, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelAllocateReceiveResources(handle_, 8, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    u32 free_blocks = 0;
+    EXPECT_EQ(ZelGetTransmitResourceCount(handle_, &free_blocks), ZEL_SUCCESS);
+    EXPECT_EQ(free_blocks, 2u);
+    u8 frame[60] = {};
+    EXPECT_EQ(ZelTransmitData(handle_, frame, sizeof(frame), nullptr), ZEL_RESOURCE_UNAVAILABLE);
+    u8 map[32];
+    u32 size = sizeof(map);
+    ASSERT_EQ(ZelGetConfigurationByteMap(handle_, map, &size), ZEL_SUCCESS);
+    EXPECT_EQ(ZelSetConfigurationByteMap(handle_, map, 32), ZEL_SUCCESS);
+    u32 amount = 0;
+    EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &amount), ZEL_SUCCESS);
+    EXPECT_EQ(amount, 4u);
+    // Without a dump area the statistics are copied but nothing is dumped.
+    u64 record[23];
+    EXPECT_EQ(ZelGetAdapterStatistics(handle_, record, sizeof(record)), ZEL_SUCCESS);
+    // The queue form of the receive control structure falls back to the
+    // plain one: a copy of the first RFD node.
+    RX_QUEUE_CONTROL control = {};
+    EXPECT_EQ(ZelGetRxControlStructureForQueue(handle_, 0, &control), ZEL_SUCCESS);
+    EXPECT_EQ(0, memcmp(&control, data().RfdRing, sizeof(KZQ7X_RFD_NODE)));
+    EXPECT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &amount), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(amount, 0u);
+    EXPECT_EQ(ZelGetTransmitResourceCount(handle_, &free_blocks), ZEL_RESOURCE_UNAVAILABLE);
+    TX_QUEUE_CONTROL tx = {};
+    EXPECT_EQ(ZelGetTxControlStructure(handle_, &tx), 0xC86A2003u);
+}
+
+TEST_F(Kzq7xTraffic, ReceiveRestartsTheUnitAfterRunningOutOfRfds)
+{
+    ASSERT_EQ(Open(0, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelAllocateTransmitResources(handle_, 16, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelAllocateReceiveResources(handle_, 3, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    MacLoopback();
+    // Enabling a running unit changes nothing.
+    EXPECT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
+    for (u8 i = 0; i < 4; i++) {
+        std::vector<u8> frame = Frame(60, i);
+        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), 60, 10, nullptr), ZEL_SUCCESS);
+    }
+    EXPECT_EQ(Model(0).missed_frames(), 1u) << "the fourth frame found no RFD";
+    EXPECT_EQ(_ZelKzq7xGetReceiveUnitStatus(handle_), KZQ7X_RU_NO_RESOURCES);
+    u32 pending = 0;
+    EXPECT_EQ(ZelGetReceiveResourceCount(handle_, &pending), ZEL_SUCCESS);
+    EXPECT_EQ(pending, 3u);
+    u8 buffer[64];
+    u32 length = sizeof(buffer);
+    ASSERT_EQ(ZelReceiveData(handle_, buffer, &length, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(_ZelKzq7xGetReceiveUnitStatus(handle_), KZQ7X_RU_READY) << "the receive restarted the unit";
+    // A short buffer takes only its length.
+    length = 10;
+    ASSERT_EQ(ZelReceiveData(handle_, buffer, &length, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(length, 10u);
+    EXPECT_EQ(buffer[0], 1);
+    EXPECT_EQ(ZelSetReceiveUnit(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(ZelSetReceiveUnit(handle_, 0), ZEL_SUCCESS);
+    EXPECT_FALSE(data().ReceiveUnitRunning);
+}
+
+TEST_F(Kzq7xTraffic, CounterDumpAndStatisticsRecord)
+{
+    ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+    u64 record[23] = {};
+    // Before the start the record is copied with 0xC86A2003.
+    EXPECT_EQ(ZelGetAdapterStatistics(handle_, record, sizeof(record)), 0xC86A2003u);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    const u32 before = ZelGetHwStatFailures(handle_);
+    Model(0).SetDumpCounter(10, 3);
+    Model(0).SetDumpCounter(11, 4);
+    EXPECT_EQ(ZelGetHwStatFailures(handle_), before + 7);
+    // A dump without the completion marker adds nothing.
+    Model(0).SetDumpMarker(false);
+    Model(0).SetDumpCounter(10, 50);
+    Model(0).SetDumpCounter(2, 9);
+    EXPECT_EQ(ZelGetHwStatFailures(handle_), before + 7);
+    Model(0).SetDumpMarker(true);
+    Model(0).SetDumpCounter(2, 9);
+    ASSERT_EQ(ZelGetAdapterStatistics(handle_, record, sizeof(record)), ZEL_SUCCESS);
+    EXPECT_EQ(record[2], 9u);
+    EXPECT_EQ(record[10] + record[11], before + 7);
+    for (u32 i = 16; i <= 20; i++)
+        EXPECT_EQ(record[i], 0u) << i;
+    EXPECT_EQ(ZelGetAdapterStatistics(handle_, record, 183), ZEL_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(_ZelKzq7xGetAdapterStatistics(handle_, nullptr, 184), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(ZelClearAdapterStatistics(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetHwStatFailures(handle_), 0u);
+}
+
+// A buffer length that is not a multiple of the packet size: the last packet
+// is cut at the buffer's end instead of read past it (the buffer is exactly
+// as long as said, so a read past it is caught).
+TEST_F(Kzq7xTraffic, LoadPacketsStaysInsideTheBuffer)
+{
+    OpenStarted(0);
+    const u32 buffer_length = 100;
+    std::unique_ptr<u8[]> buffer(new u8[buffer_length]);
+    for (u32 i = 0; i < buffer_length; i++)
+        buffer[i] = (u8)i;
+    u32 count = 3;
+    ASSERT_EQ(_ZelKzq7xLoadPackets(handle_, 0, buffer.get(), buffer_length, 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 3u);
+    const KZQ7X_CB_NODE *node = data().CbToSend;
+    const u32 lengths[] = {64, 36, 64};
+    const u8 first[] = {0, 64, 0};
+    for (u32 i = 0; i < 3; i++, node = node->Next) {
+        EXPECT_EQ(node->PacketLength, lengths[i]) << i;
+        EXPECT_EQ(static_cast<const u8 *>(node->Packet)[0], first[i]) << i;
+    }
+    // Transmitting the loaded packets sends them in order.
+    count = 3;
+    EXPECT_EQ(_ZelKzq7xTransmitPackets(handle_, 0, nullptr, 0, 64, &count), ZEL_SUCCESS);
+    ASSERT_EQ(Model(0).sent().size(), 3u);
+    EXPECT_EQ(Model(0).sent()[1].size(), 36u);
+    count = 5;
+    EXPECT_EQ(_ZelKzq7xLoadPackets(handle_, 0, buffer.get(), buffer_length, 1519, &count), ZEL_INVALID_PARAMETER);
+}
+
+} // namespace

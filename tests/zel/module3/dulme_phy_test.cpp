@@ -1,0 +1,222 @@
+// The generic PHY operations of the shared 10-gigabit code against the
+// model's clause-45 PHY: identification per identity and address, MDIO with
+// and without the PHY semaphore, the generic reset with its veto, alarm and
+// over-temperature rules, copper capabilities and link set-up, the TN link
+// check, copper power and the firmware versions.
+#include "dulme_test_support.h"
+
+namespace zkt::test {
+namespace dulme_phy {
+
+using Identity = zkt::sim::DulmePhy::Identity;
+constexpr u8 kZv59 = 0, kWq70 = 1, kWq72 = 3;
+constexpr u32 kMmngc = 0x42D0, kFwsm = 0x10148, kSync = 0x10160;
+constexpr u64 kMs = 1000000;
+
+class DulmePhyTest : public DulmeHostTest {
+protected:
+    void OpenWith(u8 device, Identity identity, u32 address = 0)
+    {
+        Model(device).phy().SetIdentity(identity);
+        Model(device).phy().SetAddress(address);
+        ASSERT_EQ(Open(device), ZEL_SUCCESS);
+        phy_ = &Model(device).phy();
+        regs_ = &Model(device).registers();
+        hw().phy.type = dulme_phy_unknown;
+        hw().phy.id = 0;
+        hw().phy.speeds_supported = 0;
+    }
+    zkt::sim::DulmePhy *phy_ = nullptr;
+    zkt::sim::RegisterFile *regs_ = nullptr;
+};
+
+TEST_F(DulmePhyTest, IdentificationPerIdentityAndAddress)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        Identity identity;
+        u32 address;
+        u32 selection; // the firmware's interface selection word
+        s32 status;
+        u32 type, found_at, id;
+    } cases[] = {
+        {"TN at 5", kZv59, Identity::Tn, 5, 0, DULME_OK, dulme_phy_tn, 5, 0x00A19410},
+        {"integrated", kWq70, Identity::Aq, 0, 0, DULME_OK, dulme_phy_aq, 0, 0x03A1B420},
+        {"NL", kZv59, Identity::Nl, 1, 0, DULME_OK, dulme_phy_nl, 1, 0x03429050},
+        {"WQ79", kWq70, Identity::ExtT, 31, 0, DULME_OK, dulme_phy_ext_t, 31, 0x01540200},
+        {"unlisted copper", kZv59, Identity::CuUnknown, 2, 0, DULME_OK, dulme_phy_cu_unknown, 2, 0x12345670},
+        {"unlisted, no copper ability", kZv59, Identity::Generic, 2, 0, DULME_OK, dulme_phy_generic, 2, 0x12345670},
+        {"all addresses 0xFFFF", kZv59, Identity::None, 0, 0, DULME_ERR_NO_PHY, dulme_phy_unknown, 0, 0},
+        {"WQ72 assumes its default PHY", kWq72, Identity::None, 0, 0, DULME_OK, dulme_phy_aq, 0, 0x03A1B4A0},
+        {"firmware names the address", kWq70, Identity::Aq, 9, 9 << 3, DULME_OK, dulme_phy_aq, 9, 0x03A1B420},
+        {"firmware names another address", kWq70, Identity::Aq, 9, 4 << 3, DULME_ERR_NO_PHY, dulme_phy_unknown, 4,
+         0},
+    };
+    for (const Case &c : cases) {
+        OpenWith(c.device, c.identity, c.address);
+        hw().phy.nw_mng_if_sel = c.selection;
+        hw().phy.phy_semaphore_mask = 0;
+        EXPECT_EQ(dulme_identify_phy_generic(&hw()), c.status) << c.name;
+        EXPECT_EQ(hw().phy.type, c.type) << c.name;
+        EXPECT_EQ(hw().phy.addr, c.found_at) << c.name;
+        EXPECT_EQ(hw().phy.id, c.id) << c.name;
+        EXPECT_EQ(hw().phy.phy_semaphore_mask, 0x2u) << c.name;
+        Release();
+    }
+    EXPECT_EQ(dulme_get_phy_type_from_id(0x0043A400), (u32)dulme_phy_qt);
+    EXPECT_EQ(dulme_get_phy_type_from_id(0x01410EA0), (u32)dulme_phy_ext_1g_t);
+}
+
+TEST_F(DulmePhyTest, MdioWithAndWithoutTheSemaphore)
+{
+    OpenWith(kWq70, Identity::Aq);
+    ASSERT_EQ(dulme_identify_phy(&hw()), DULME_OK);
+    ASSERT_EQ(dulme_write_phy_reg(&hw(), 0x1234, 7, 0xBEEF), DULME_OK);
+    EXPECT_EQ(phy_->Peek(7, 0x1234), 0xBEEF);
+    u16 value = 0;
+    ASSERT_EQ(dulme_read_phy_reg(&hw(), 0x1234, 7, &value), DULME_OK);
+    EXPECT_EQ(value, 0xBEEF);
+    EXPECT_EQ(regs_->Peek(kSync), 0u) << "the PHY bit is given back";
+
+    // The PHY bit held by the firmware's register semaphore: -16, no MDIO.
+    Model(kWq70).firmware().HoldSync(0x80000000u, 2000 * kMs);
+    EXPECT_EQ(dulme_write_phy_reg(&hw(), 0x1234, 7, 0x1111), DULME_ERR_SWFW_SYNC);
+    EXPECT_EQ(phy_->Peek(7, 0x1234), 0xBEEF);
+    sim_->clock.Advance(2000 * kMs);
+
+    // A command that never completes: -3 after 100 polls of 10 us.
+    phy_->SetMdioStuck(true);
+    const u64 before = Now();
+    EXPECT_EQ(dulme_read_phy_reg_mdi(&hw(), 1, 1, &value), DULME_ERR_PHY);
+    EXPECT_GE(Now() - before, 1 * kMs);
+    EXPECT_EQ(dulme_write_phy_reg_mdi(&hw(), 1, 1, 0), DULME_ERR_PHY);
+}
+
+TEST_F(DulmePhyTest, GenericReset)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        Identity identity;
+        bool stuck, veto, hot, reset_if_hot;
+        s32 status;
+        u32 resets;
+        u64 min_ms, max_ms;
+    } cases[] = {
+        {"integrated PHY", kWq70, Identity::Aq, false, false, false, false, DULME_OK, 1, 100, 100},
+        {"never completes", kWq70, Identity::Aq, true, false, false, false, DULME_ERR_RESET_TIMEOUT, 1, 3000, 3000},
+        {"WQ79 ends on its alarm bits", kWq70, Identity::ExtT, false, false, false, false, DULME_OK, 1, 100, 100},
+        {"WQ79 alarm bits never set: its bit 15 decides", kWq70, Identity::ExtT, true, false, false, false, DULME_OK,
+         1, 3000, 3000},
+        {"manageability veto", kWq70, Identity::Aq, false, true, false, false, DULME_OK, 0, 0, 0},
+        {"TN over temperature", kZv59, Identity::Tn, false, false, true, false, DULME_OK, 0, 0, 0},
+        {"TN over temperature, reset anyway", kZv59, Identity::Tn, false, false, true, true, DULME_OK, 1, 100, 100},
+    };
+    for (const Case &c : cases) {
+        OpenWith(c.device, c.identity);
+        phy_->SetResetStuck(c.stuck);
+        regs_->Poke(kMmngc, c.veto ? 1 : 0);
+        hw().device_id = 0x2A1C; // the ZV59 part with the TN alarm check
+        phy_->Poke(1, 0x9005, c.hot ? 0x8 : 0);
+        hw().phy.reset_if_overtemp = c.reset_if_hot;
+        const u64 before = Now();
+        const u32 resets = phy_->resets();
+        EXPECT_EQ(hw().phy.ops.reset(&hw()), c.status) << c.name;
+        EXPECT_EQ(phy_->resets() - resets, c.resets) << c.name;
+        EXPECT_GE(Now() - before, c.min_ms * kMs) << c.name;
+        EXPECT_LE(Now() - before, (c.max_ms + 5) * kMs) << c.name;
+        phy_->SetResetStuck(false);
+        Release();
+    }
+}
+
+TEST_F(DulmePhyTest, CopperCapabilitiesAndLinkSetUp)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        u32 advertise;
+        bool veto;
+        u32 speeds;
+        u16 ten_g, provisioning, advertisement; // 7.0x20, 7.0xC400, 7.0x10 afterwards
+        u32 restarts;
+    } cases[] = {
+        {"10G and 1G exactly", kWq70, 0xA0, false, 0xA8, 0x1000, 0x8000, 0x0000, 1},
+        {"100M only", kWq70, 0x08, false, 0xA8, 0x0000, 0x0000, 0x0100, 1},
+        {"veto: no restart", kWq70, 0xA0, true, 0xA8, 0x1000, 0x8000, 0x0000, 0},
+        {"WQ72 5G and 2.5G", kWq72, 0xC00 | 0x1000, false, 0xCA8, 0x0000, 0x0C00, 0x0000, 1},
+    };
+    for (const Case &c : cases) {
+        OpenWith(c.device, Identity::Aq);
+        regs_->Poke(kMmngc, c.veto ? 1 : 0);
+        phy_->Poke(7, 0x10, 0x0180);
+        phy_->Poke(7, 0xC400, 0x0001);
+        u32 speeds = 0;
+        bool autoneg = false;
+        ASSERT_EQ(dulme_get_copper_link_capabilities_generic(&hw(), &speeds, &autoneg), DULME_OK) << c.name;
+        EXPECT_EQ(speeds, c.speeds) << c.name;
+        EXPECT_TRUE(autoneg) << c.name;
+        const u32 restarts = phy_->autoneg_restarts();
+        EXPECT_EQ(dulme_setup_phy_link_speed(&hw(), c.advertise, false), DULME_OK) << c.name;
+        EXPECT_EQ(hw().phy.autoneg_advertised, c.advertise & 0xCAA) << c.name;
+        EXPECT_EQ(phy_->Peek(7, 0x20), c.ten_g) << c.name;
+        EXPECT_EQ(phy_->Peek(7, 0xC400), c.provisioning | 0x0001) << c.name;
+        EXPECT_EQ(phy_->Peek(7, 0x10), c.advertisement) << c.name;
+        EXPECT_EQ(phy_->autoneg_restarts() - restarts, c.restarts) << c.name;
+        Release();
+    }
+
+    // TN: the 1G bit lives in the next-page register.
+    OpenWith(kZv59, Identity::Tn);
+    hw().phy.autoneg_advertised = 0x20;
+    EXPECT_EQ(dulme_setup_phy_link_tnx(&hw()), DULME_OK);
+    EXPECT_EQ(phy_->Peek(7, 0x17), 0x4000);
+    EXPECT_EQ(phy_->Peek(7, 0x20), 0);
+}
+
+TEST_F(DulmePhyTest, TnLinkPowerAndFirmware)
+{
+    OpenWith(kZv59, Identity::Tn);
+    struct Link {
+        bool up, gigabit;
+        u32 speed;
+    } links[] = {{true, false, 0x80}, {true, true, 0x20}, {false, false, 0x80}};
+    for (const Link &l : links) {
+        phy_->SetLink(l.up, l.gigabit);
+        u32 speed = 0;
+        bool up = !l.up;
+        EXPECT_EQ(dulme_check_phy_link_tnx(&hw(), &speed, &up), DULME_OK);
+        EXPECT_EQ(up, l.up);
+        EXPECT_EQ(speed, l.speed);
+    }
+    u16 version = 0;
+    ASSERT_EQ(dulme_get_phy_firmware_version_tnx(&hw(), &version), DULME_OK);
+    EXPECT_EQ(version, 0x0105);
+    ASSERT_EQ(dulme_get_phy_firmware_version_generic(&hw(), &version), DULME_OK);
+    EXPECT_EQ(version, 0x0203);
+    Release();
+
+    struct Power {
+        const char *name;
+        bool on, veto, manageability;
+        u16 after; // 30.0 from 0x0100 (powered) or 0x0900 (down)
+    } powers[] = {
+        {"down", false, false, false, 0x0900},
+        {"down under the veto stays powered", false, true, false, 0x0100},
+        {"down with manageability firmware stays powered", false, false, true, 0x0100},
+        {"up", true, true, true, 0x0100},
+    };
+    for (const Power &p : powers) {
+        OpenWith(kWq70, Identity::Aq);
+        regs_->Poke(kMmngc, p.veto ? 1 : 0);
+        regs_->Poke(kFwsm, p.manageability ? 0x4 : 0);
+        phy_->Poke(30, 0, p.on ? 0x0900 : 0x0100);
+        EXPECT_EQ(dulme_set_phy_power(&hw(), p.on), DULME_OK) << p.name;
+        EXPECT_EQ(phy_->Peek(30, 0), p.after) << p.name;
+        Release();
+    }
+}
+
+} // namespace dulme_phy
+} // namespace zkt::test

@@ -1,0 +1,130 @@
+// Updating 40-gigabit flash modules through the firmware: the FPA erased and
+// the module written page by page, the EMP image's update followed by the
+// firmware's reset into the new version with the queues as before, a
+// partial update merged into the module read back, and the refusals.
+#include <gtest/gtest.h>
+
+#include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_flash.h"
+#include "ethtool_records.h"
+#include "zel_firmware_calls.h"
+#include "zel_flash_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using zkt::sim::BrenmoorFirmware;
+
+class FlashWriteTest : public BrenmoorTest {
+protected:
+    void SetUp() override
+    {
+        BrenmoorTest::SetUp();
+        Build("flash-size 4M", kSecondGeneration);
+        words()[11] = 0x8020; // module 20 at byte 0x20000
+        words()[9] = 0x8200;  // module 3 at byte 0x200000
+        words()[64] = 0x8100; // FPA 29 at byte 0x100000
+        words()[70] = 0x8300; // FPA 30 at byte 0x300000
+        ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+        tools().ClearLog();
+    }
+    std::vector<u16> &words() { return firmware().nvm.words; }
+    zkt::sim::DescriptorQueueEngine &tools() { return model().queue(BrenmoorFirmware::kToolsQueue); }
+    u8 Byte(u32 offset) { return (u8)(words()[offset / 2] >> (8 * (offset % 2))); }
+    u32 Count(u16 opcode, int pointer)
+    {
+        u32 count = 0;
+        for (const auto &entry : tools().log())
+            count += zkt::sim::DescGet16(entry.written, 2) == opcode && entry.written[17] == pointer;
+        return count;
+    }
+};
+
+TEST_F(FlashWriteTest, EmpImageUpdateResetsTheFirmwareIntoTheNewVersion)
+{
+    std::vector<u8> module(0x138000);
+    for (u32 i = 0; i < module.size(); i++)
+        module[i] = (u8)(i * 7 + 1);
+    module[968] = 0x07; // the version word 0x00030007: firmware 7.3
+    module[969] = 0x00;
+    module[970] = 0x03;
+    module[971] = 0x00;
+    ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle_);
+    const u32 references = hw_->tools_aq_refcount;
+    const std::string text =
+        DebugOutput(0x80800, [&] { ASSERT_EQ(_ZelUlvoUpdateFlashModule(handle_, 20, 0, module.data(), 0x138000), ZEL_SUCCESS); });
+    // The public call first asks for the flash record, which a flash the BAR
+    // does not expose does not give.
+    EXPECT_EQ(ZelUpdateFlashModule(handle_, 20, module.data(), 0x138000), 0xC86A2031u);
+    EXPECT_NE(text.find("EMP Image Update: EMPR reset start\n"), std::string::npos) << text;
+    EXPECT_EQ(Count(0x0702, 64), 1u) << "the FPA of module 20 erased once";
+    EXPECT_EQ(Count(0x0703, 11), 0x138000u / 4096);
+    for (u32 i : {0u, 968u, 0x137FFFu})
+        EXPECT_EQ(Byte(0x20000 + i), module[i]) << i;
+    // The firmware came back with the new image; the queues are as before.
+    EXPECT_EQ(firmware().fw_major, 7);
+    EXPECT_EQ(firmware().fw_minor, 3);
+    char version[64] = {};
+    ASSERT_EQ(ZelGetFirmwareVersion(handle_, version), ZEL_SUCCESS);
+    EXPECT_EQ(std::string(version).substr(0, 7), "FW:7.3 ");
+    EXPECT_EQ(interface->aq_initialized, 1);
+    EXPECT_EQ(hw_->tools_aq_refcount, references);
+    EXPECT_EQ(firmware().nvm_owner(), -1);
+}
+
+TEST_F(FlashWriteTest, PartialUpdateKeepsTheRestOfTheModule)
+{
+    const u8 before = Byte(0x200000 + 0x10);
+    std::vector<u8> patch(0x20, 0x5A);
+    ASSERT_EQ(_ZelUlvoUpdateFlashModule(handle_, 3, 0x100, patch.data(), 0x20), ZEL_SUCCESS);
+    EXPECT_EQ(Byte(0x200000 + 0x10), before) << "read back and written whole";
+    EXPECT_EQ(Byte(0x200000 + 0x100), 0x5A);
+    EXPECT_EQ(Byte(0x200000 + 0x11F), 0x5A);
+    EXPECT_EQ(Count(0x0702, 70), 1u);
+    EXPECT_EQ(Count(0x0703, 9), 2u) << "0x2000 bytes in two pages";
+}
+
+TEST_F(FlashWriteTest, Refusals)
+{
+    u8 data[16] = {};
+    EXPECT_EQ(_ZelUlvoUpdateFlashModule(handle_, 0, 0, data, 16), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelUlvoUpdateFlashModule(handle_, 9, 0, data, 16), 0xC86A201Fu) << "unsupported";
+    EXPECT_EQ(_ZelUlvoUpdateFlashModule(handle_, 3, 0x1FF8, data, 16), 0xC86A2010u) << "past the module";
+    EXPECT_EQ(_ZelUlvoUpdateFlashModule(handle_, 3, 0x2000, data, 1), 0xC86A2010u) << "offset at its size";
+    EXPECT_EQ(_ZelUlvoWriteFlashModule(handle_, 3, 0, data, 0x2001), 0xC86A2010u)
+        << "longer than the module";
+    EXPECT_EQ(Count(0x0703, 9), 0u) << "nothing written";
+    // A refused erase stops the update before any write.
+    firmware().SetReturnCode(0x0702, ULVO_AQ_RC_EIO);
+    EXPECT_EQ(_ZelUlvoUpdateFlashModule(handle_, 3, 0, data, 16), 0xC86A2025u);
+    EXPECT_EQ(Count(0x0703, 9), 0u);
+}
+
+TEST_F(FlashWriteTest, ModuleUpdateThroughTheOsDriver)
+{
+    ASSERT_EQ(Reopen(0x40002000), ZEL_SUCCESS);
+    driver_nvm().log.clear();
+    std::vector<u8> module(0x2000);
+    for (u32 i = 0; i < module.size(); i++)
+        module[i] = (u8)(i ^ 0x3C);
+    ASSERT_EQ(ZelUpdateFlashModule(handle_, 3, module.data(), 0x2000), ZEL_SUCCESS);
+    std::vector<std::pair<u32, u32>> requests; // transaction and module
+    for (const zkt::sim::SimNvmRequest &request : driver_nvm().log)
+        if (request.command == ZEL_ETHTOOL_SET_EEPROM)
+            requests.emplace_back(ZEL_NVM_TRANSACTION(request.magic), ZEL_NVM_MODULE(request.magic));
+    const std::vector<std::pair<u32, u32>> expected = {
+        {ZEL_NVM_ERASE, 70}, {ZEL_NVM_FIRST, 9}, {ZEL_NVM_LAST, 9}};
+    EXPECT_EQ(requests, expected);
+    for (u32 i : {0u, 0x1000u, 0x1FFFu})
+        EXPECT_EQ(Byte(0x200000 + i), module[i]) << i;
+    EXPECT_EQ(Byte(0x300000), 0xFF) << "the FPA erased";
+    // A module of the wrong length is refused before any request.
+    driver_nvm().log.clear();
+    EXPECT_EQ(_ZelUlvoBaseDriverWriteFlashModule(handle_, 3, 2, 0, module.data(), 0x1000), 0xC86A2010u);
+    for (const zkt::sim::SimNvmRequest &request : driver_nvm().log)
+        EXPECT_NE(request.command, (u32)ZEL_ETHTOOL_SET_EEPROM) << "nothing written";
+}
+
+} // namespace
+} // namespace zkt::test

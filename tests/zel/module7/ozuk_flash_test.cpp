@@ -1,0 +1,296 @@
+// The 100-gigabit flash through the firmware: banks, pointer words and
+// active copies on the device and in image buffers, image kinds, module
+// reads in 4 KiB-aligned chunks with busy retries, whole-flash reads, the
+// flash window, and module updates (erase, pages, events, refusals).
+#include <fstream>
+#include <numeric>
+
+#include "ozuk_test_support.h"
+#include "zel/adapters/module7/ozuk_common.h"
+#include "zel_flash.h"
+#include "zel_flash_calls.h"
+
+namespace {
+
+using namespace zel::ozuk;
+using zkt::sim::OzukFirmware;
+using zkt::sim::QueueDescriptor;
+using zkt::test::OzukHostTest;
+
+class OzukFlash : public OzukHostTest {
+protected:
+    OzukFirmware &firmware(u8 device) { return Model(device).firmware(); }
+    std::vector<QueueDescriptor> Sent(u8 device, u16 opcode, int type = -1) { return SentTo(device, opcode, type); }
+    // An image buffer of two banks with the given first bytes, bank 0 with
+    // the given pointer and size words of module 14 and control word.
+    static std::vector<u8> Image(u8 bank0, u8 bank1, u16 pointer = 0x8010, u16 sectors = 1, u32 size = 0x30000)
+    {
+        std::vector<u8> image(size, 0);
+        image[0] = bank0;
+        image[0x10000] = bank1;
+        image[2 * 0x42] = (u8)pointer;
+        image[2 * 0x42 + 1] = (u8)(pointer >> 8);
+        image[2 * 0x43] = (u8)sectors;
+        return image;
+    }
+};
+
+TEST_F(OzukFlash, BanksPointersAndCopiesInImages)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    struct BankCase {
+        u8 bank0, bank1;
+        STATUS_CODE status;
+        u32 offset;
+        const char *message;
+    } banks[] = {
+        {0x40, 0x40, 0xC86A200Fu, 0, "both banks marked valid"},
+        {0x80, 0x00, 0xC86A200Fu, 0, "both banks marked not valid"},
+        {0x00, 0x7F, ZEL_SUCCESS, 0x10000, nullptr},
+        {0x68, 0x00, ZEL_SUCCESS, 0, nullptr},
+    };
+    for (const BankCase &c : banks) {
+        std::vector<u8> image = Image(c.bank0, c.bank1);
+        u32 offset = 77;
+        std::string out = DebugOutput(0x80000, [&] {
+            EXPECT_EQ(_ZelOzukGetShadowRamValidBankOffsetFromImage(image.data(), (u32)image.size(), &offset),
+                      c.status);
+        });
+        if (c.message)
+            EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        else
+            EXPECT_EQ(offset, c.offset);
+    }
+    // A buffer that does not reach bank 1's first byte is refused.
+    std::vector<u8> short_image = Image(0x40, 0x00);
+    u32 offset = 0;
+    EXPECT_EQ(_ZelOzukGetShadowRamValidBankOffsetFromImage(short_image.data(), 0x10000, &offset),
+              ZEL_INVALID_PARAMETER);
+    // Pointer words: in sectors with bit 15, else in words; control word
+    // 0x0068 makes the NVM module's second copy active.
+    struct PointerCase {
+        u16 pointer;
+        u8 control;
+        u32 offset;
+    } pointers[] = {{0x8010, 0x40, 0x10000}, {0x0010, 0x40, 0x20}, {0x8010, 0x68, 0x11000}};
+    for (const PointerCase &c : pointers) {
+        std::vector<u8> image = Image(c.control, 0x00, c.pointer);
+        EXPECT_EQ(_ZelOzukGetFlashModuleOffsetFromImage(handle_, image.data(), (u32)image.size(), 14, &offset),
+                  ZEL_SUCCESS);
+        EXPECT_EQ(offset, c.offset) << std::hex << c.pointer;
+        u8 *module = nullptr;
+        u32 size = 0;
+        EXPECT_EQ(ZelGetModuleFromComboImage(handle_, 14, image.data(), (u32)image.size(), &module, &size),
+                  ZEL_SUCCESS);
+        EXPECT_EQ(module, image.data() + c.offset);
+        EXPECT_EQ(size, 0x1000u);
+    }
+    // A module whose end lies beyond the image is refused where it is taken out.
+    std::vector<u8> image = Image(0x40, 0x00, 0x8010, 0x30);
+    u8 *module = nullptr;
+    u32 size = 0;
+    EXPECT_EQ(ZelGetModuleFromComboImage(handle_, 14, image.data(), (u32)image.size(), &module, &size),
+              0xC86A2010u);
+    EXPECT_EQ(module, nullptr);
+}
+
+TEST_F(OzukFlash, ImageKindsAndSupportedModules)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    std::vector<u8> bytes(20, 0);
+    u32 type = 0;
+    EXPECT_EQ(_ZelOzukGetFlashImageType(bytes.data(), 19, &type), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelOzukGetFlashImageType(bytes.data(), 20, &type), ZEL_SUCCESS);
+    EXPECT_EQ(type, 2u);
+    bytes[16] = 0x5A, bytes[17] = 0xA5, bytes[18] = 0xF0, bytes[19] = 0x0F;
+    EXPECT_EQ(ZelGetFlashImageType(handle_, bytes.data(), 20, &type), ZEL_SUCCESS);
+    EXPECT_EQ(type, 1u);
+    bytes[0] = 1;
+    EXPECT_EQ(_ZelOzukGetFlashImageType(bytes.data(), 20, &type), ZEL_SUCCESS);
+    EXPECT_EQ(type, 3u);
+    const u8 package[16] = {0xF0, 0x18, 0x87, 0x8C, 0xCB, 0x7D, 0x49, 0x43,
+                            0x98, 0x00, 0xA0, 0x2F, 0x05, 0x9A, 0xCA, 0x02};
+    memcpy(bytes.data(), package, 16);
+    EXPECT_EQ(_ZelOzukGetFlashImageType(bytes.data(), 20, &type), ZEL_SUCCESS);
+    EXPECT_EQ(type, 4u);
+    for (u32 module : {0u, 7u, 13u, 14u})
+        EXPECT_TRUE(ZelIsFlashModuleSupported(handle_, module)) << module;
+    EXPECT_FALSE(ZelIsFlashModuleSupported(handle_, 1));
+    EXPECT_TRUE(_ZelOzukIsFlashModuleSigned(handle_, 7));
+    EXPECT_FALSE(_ZelOzukIsFlashModuleSigned(handle_, 13));
+    Release();
+    // Multi-port mode has no option ROM.
+    ASSERT_EQ(Open(14, 0x20000000), ZEL_SUCCESS);
+    EXPECT_FALSE(ZelIsFlashModuleSupported(handle_, 7));
+    u32 offset = 0;
+    EXPECT_EQ(_ZelOzukGetFlashModuleOffset(handle_, 7, &offset), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(OzukFlash, ModuleReadsFollowTheActiveCopy)
+{
+    for (u8 control : {0x00, 0x20}) {
+        SCOPED_TRACE(int(control));
+        firmware(13).nvm.Build(control);
+        ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+        u32 offset = 0, size = 0;
+        ASSERT_TRUE(firmware(13).nvm.Module(0x42, &offset, &size));
+        u32 device_offset = 0;
+        EXPECT_EQ(ZelGetFlashModuleOffset(handle_, 14, &device_offset), ZEL_SUCCESS);
+        EXPECT_EQ(device_offset, offset);
+        std::vector<u8> module(size);
+        ASSERT_EQ(ZelReadFlashModule(handle_, 14, 0, module.data(), size), ZEL_SUCCESS);
+        // The module as read and the image's bytes at the active copy, compared by cmp.
+        const std::vector<u8> &image = firmware(13).nvm.image();
+        const std::string read = scratch_.file("module.bin"), expected = scratch_.file("copy.bin");
+        std::ofstream(read, std::ios::binary).write(reinterpret_cast<const char *>(module.data()), size);
+        std::ofstream(expected, std::ios::binary)
+            .write(reinterpret_cast<const char *>(image.data() + offset), size);
+        zkt::test::PythonProcess cmp;
+        ASSERT_TRUE(cmp.StartProgram("cmp", {read, expected}, true));
+        EXPECT_EQ(cmp.Wait(), 0);
+        Release();
+    }
+}
+
+TEST_F(OzukFlash, ModuleReadChunksEdgesAndABusyNvm)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    OzukFirmware &fw = firmware(13);
+    fw.ClearCommands();
+    std::vector<u8> buffer(6000);
+    ASSERT_EQ(ZelReadFlashModule(handle_, 14, 0x0F00, buffer.data(), 6000), ZEL_SUCCESS);
+    const auto reads = Sent(13, 0x0701, 0x42);
+    ASSERT_EQ(reads.size(), 3u);
+    const u16 lengths[3] = {256, 4096, 1648};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(zkt::sim::DescGet16(reads[i], 22), lengths[i]);
+        EXPECT_EQ(reads[i][19] & 1, i == 2 ? 1 : 0) << i;
+        EXPECT_EQ(zkt::sim::DescGet16(reads[i], 20), 0x42);
+    }
+    u32 size = 0;
+    ASSERT_EQ(ZelGetFlashModuleSize(handle_, 14, &size), ZEL_SUCCESS);
+    std::vector<u8> untouched(16, 0xA5);
+    EXPECT_EQ(ZelReadFlashModule(handle_, 14, size, untouched.data(), 16), ZEL_SUCCESS);
+    EXPECT_EQ(untouched, std::vector<u8>(16, 0xA5));
+    EXPECT_EQ(ZelReadFlashModule(handle_, 14, size - 8, untouched.data(), 16), ZEL_INVALID_PARAMETER);
+    // A busy NVM: four give-backs of 50 ms, then the read fails.
+    Model(13).SetNvmBusy(100);
+    EXPECT_EQ(Model(13).registers().Peek(0x82004) >> 16, 12u);
+    fw.ClearCommands();
+    u64 start = 0, end = 0;
+    sim_->clock.Now(&start);
+    EXPECT_EQ(ZelReadFlashModule(handle_, 14, 0, buffer.data(), 16), 0xC86A0A02u);
+    sim_->clock.Now(&end);
+    EXPECT_EQ(Sent(13, 0x0701, 0x42).size(), 5u);
+    // Given back after the size word's read, for each of the four retries and at the end.
+    EXPECT_EQ(Sent(13, 0x0009).size(), 6u);
+    EXPECT_GE((end - start) / 1000000, 200u);
+    Model(13).SetNvmBusy(0);
+}
+
+TEST_F(OzukFlash, WholeFlashByPagesAndThroughTheWindow)
+{
+    // A flash of 1 MiB keeps the page reads few.
+    firmware(15).nvm.image().resize(1u << 20);
+    ASSERT_EQ(Open(15, 0x20000000), ZEL_SUCCESS);
+    ASSERT_NE(adapter().Flash.FlashMappedAddress, nullptr) << "the window is mapped at open";
+    u32 size = 0;
+    ASSERT_EQ(ZelGetFlashSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_EQ(size, 1u << 20) << "found by the halving search";
+    const std::vector<u8> &image = firmware(15).nvm.image();
+    u16 word = 0;
+    ASSERT_EQ(ZelReadFlash16(handle_, 0x10000, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, image[0x10000] | image[0x10001] << 8);
+    std::vector<u8> flash(size);
+    u32 room = size - 1;
+    EXPECT_EQ(ZelReadFlashImage(handle_, flash.data(), &room, nullptr), 0xC86A0002u);
+    EXPECT_EQ(room, size);
+    firmware(15).ClearCommands();
+    ASSERT_EQ(_ZelOzukReadFlashImageByPages(handle_, flash.data(), &room, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Sent(15, 0x0701).size(), 256u);
+    EXPECT_TRUE(flash == image);
+}
+
+TEST_F(OzukFlash, WholeFlashByWordsAndWordsOfAnImage)
+{
+    firmware(15).nvm.image().resize(0x20000); // both banks only
+    ASSERT_EQ(Open(15, 0x20000000), ZEL_SUCCESS);
+    std::vector<u8> flash(0x20000);
+    u32 room = 0x1FFFF;
+    EXPECT_EQ(_ZelOzukReadFlashImage(handle_, flash.data(), &room, nullptr), 0xC86A0002u);
+    EXPECT_EQ(room, 0x20000u);
+    std::vector<u8> percents;
+    static std::vector<u8> *seen;
+    seen = &percents;
+    ASSERT_EQ(_ZelOzukReadFlashImage(handle_, flash.data(), &room, [](u32 percent) { seen->push_back((u8)percent); }),
+              ZEL_SUCCESS);
+    EXPECT_TRUE(flash == firmware(15).nvm.image());
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.front(), 0);
+    const u16 image[4] = {7, 8, 9, 10};
+    u16 word = 0;
+    EXPECT_EQ(_ZelOzukReadWord(handle_, 3, &word, image, 4), ZEL_SUCCESS);
+    EXPECT_EQ(word, 10);
+    EXPECT_EQ(_ZelOzukReadWord(handle_, 4, &word, image, 4), 0xC86A200Au);
+    EXPECT_EQ(_ZelOzukReadWord(handle_, 0x2D, &word, nullptr, 0), ZEL_SUCCESS);
+    EXPECT_EQ(word, firmware(15).nvm.Word(0x2D));
+}
+
+TEST_F(OzukFlash, ModuleUpdatesEraseWriteAndRefuse)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    OzukFirmware &fw = firmware(13);
+    u32 offset = 0, size = 0;
+    ASSERT_TRUE(fw.nvm.Module(0x46, &offset, &size));
+    // 8193 bytes at the netlist's start: pages of 4096, 4096 and 1.
+    std::vector<u8> data(8193);
+    std::iota(data.begin(), data.end(), 0);
+    fw.ClearCommands();
+    ASSERT_EQ(ZelUpdateFlashModule(handle_, 13, data.data(), (u32)data.size()), ZEL_SUCCESS);
+    std::vector<u32> pages;
+    for (const QueueDescriptor &d : Sent(13, 0x0703))
+        pages.push_back(zkt::sim::DescGet16(d, 22));
+    EXPECT_EQ(pages, (std::vector<u32>{4096, 4096, 1}));
+    EXPECT_EQ(Sent(13, 0x0702).size(), 1u);
+    EXPECT_EQ(fw.activation_flags, 0x22) << "the netlist's default flags activate it";
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), fw.nvm.image().begin() + offset));
+    EXPECT_EQ(fw.nvm.image()[offset + data.size()], 0xFF) << "the rest was erased";
+    // 16 bytes at 0x100: the whole module is read, erased and written again.
+    fw.ClearCommands();
+    std::vector<u8> patch(16, 0xC3);
+    ASSERT_EQ(_ZelOzukUpdateFlashModuleEx(handle_, 13, 0x100, patch.data(), 16, 0x80), ZEL_SUCCESS);
+    EXPECT_EQ(Sent(13, 0x0701, 0x46).size(), size / 4096) << "the whole module read first";
+    EXPECT_EQ(Sent(13, 0x0703).size(), size / 4096);
+    EXPECT_EQ(fw.nvm.image()[offset + 0x100], 0xC3);
+    EXPECT_EQ(fw.nvm.image()[offset + 0x0FF], data[0xFF]);
+    EXPECT_EQ(fw.nvm.image()[offset + 0x110], data[0x110]);
+    // Module 0 and a range past the module: refused, nothing erased.
+    fw.ClearCommands();
+    EXPECT_EQ(ZelUpdateFlashModuleEx(handle_, 0, patch.data(), 16, 0x80), 0xC86A2F00u);
+    EXPECT_EQ(_ZelOzukUpdateFlashModuleEx(handle_, 13, size - 8, patch.data(), 16, 0x80), 0xC86A2F0Du);
+    EXPECT_TRUE(Sent(13, 0x0702).empty());
+    // Events of other opcodes before each completion are passed over.
+    fw.interleaved_events = 3;
+    EXPECT_EQ(ZelUpdateFlashModuleEx(handle_, 13, data.data(), 4096, 0x80), ZEL_SUCCESS);
+    EXPECT_EQ(fw.nvm.image()[offset + 4095], data[4095]);
+    fw.interleaved_events = 0;
+    // The NVM module's last page reports the reset it needs.
+    Model(13).firmware().reset_type_perst = 1;
+    EXPECT_EQ(ZelUpdateFlashModuleEx(handle_, 14, patch.data(), 16, 0x80), ZEL_SUCCESS);
+    EXPECT_EQ(block().RequiredResetType, 2);
+    EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), -1);
+}
+
+TEST_F(OzukFlash, NoEventWaitThroughTheRegisterWindow)
+{
+    ASSERT_EQ(Open(0, 0x20000000), ZEL_SUCCESS);
+    ASSERT_EQ(block().RegisterWindowToolsQueue, 1);
+    std::vector<u8> data(100, 0x3C);
+    ASSERT_EQ(ZelUpdateFlashModuleEx(handle_, 13, data.data(), 100, 0x80), ZEL_SUCCESS);
+    u32 offset = 0, size = 0;
+    ASSERT_TRUE(firmware(0).nvm.Module(0x46, &offset, &size));
+    EXPECT_EQ(firmware(0).nvm.image()[offset + 99], 0x3C);
+    EXPECT_EQ(_ZelOzukWaitForEventCompletion(handle_, 0x0702), ZEL_SUCCESS);
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The 100-gigabit full open on the simulated function: the shared code's
+// start-up commands on the admin queue, on the tools ring and through the
+// register window, the teardown's queue shutdown, the firmware API check,
+// the recovery refusals, the multi-port port records and the faults of the
+// start-up (capability retry, a default VSI out of range, a dead reset).
+#include "ozuk_test_support.h"
+#include "zel/adapters/module7/ozuk_common.h"
+
+namespace {
+
+using namespace zel::ozuk;
+using zkt::sim::OzukFirmware;
+using zkt::sim::QueueDescriptor;
+using zkt::test::OzukHostTest;
+
+using OzukFullOpen = OzukHostTest;
+
+std::vector<u16> OpcodesOn(const OzukFirmware &firmware, OzukFirmware::Channel channel)
+{
+    std::vector<u16> opcodes;
+    for (const OzukFirmware::Command &command : firmware.commands()) {
+        if (command.channel == channel)
+            opcodes.push_back(zkt::sim::DescGet16(command.request, 2));
+    }
+    return opcodes;
+}
+
+TEST_F(OzukFullOpen, KeepingTheAdminQueueOpensOnTheFullPathAndShutsItDown)
+{
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    OzukFirmware &firmware = Model(0).firmware();
+    const std::vector<u16> expected = {0x0001, 0x0110, 0x000B, 0x000A, 0x0200, 0x0001};
+    EXPECT_EQ(OpcodesOn(firmware, OzukFirmware::kAdmin), expected);
+    EXPECT_TRUE(OpcodesOn(firmware, OzukFirmware::kWindow).empty());
+    const hw_100g &hw = block().Hw;
+    EXPECT_EQ(hw.fw_major, 1);
+    EXPECT_EQ(hw.fw_minor, 17);
+    EXPECT_EQ(hw.api_minor, 5);
+    EXPECT_EQ(hw.fw_vsi_num, 8);
+    EXPECT_EQ(hw.num_ports, 1);
+    EXPECT_EQ(hw.ena_lports, 0x100001u);
+    EXPECT_EQ(hw.veb_mode, 1);
+    EXPECT_EQ(hw.burst_size, 0x00F0);
+    EXPECT_EQ(hw.nvm.sr_words, 512u << 4);
+    ASSERT_NE(hw.switch_state, nullptr);
+    EXPECT_EQ(hw.switch_state->recipe_list[63].root_recipe, 63);
+    EXPECT_EQ(hw.blk[4].tcam_count, 64);
+    EXPECT_EQ(Model(0).pf_resets(), 0u) << "no reset without transmit and receive";
+    u32 status = 9;
+    EXPECT_EQ(ZelGetFirmwareStatus(handle_, &status), ZEL_SUCCESS);
+    EXPECT_EQ(status, 0u);
+    char text[64] = {};
+    EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    EXPECT_STREQ(text, "FW:1.17 API:1.5.0 ");
+    zkt::sim::RegisterFile &r = Model(0).registers();
+    EXPECT_EQ(r.Peek(0x80200), 0x80000020u);
+    firmware.ClearCommands();
+    Release();
+    EXPECT_EQ(firmware.Opcodes(), std::vector<u16>{0x0003});
+    EXPECT_EQ(firmware.last_unloading, 1);
+    EXPECT_EQ(r.Peek(0x80200), 0u);
+    EXPECT_EQ(r.Peek(0x80280), 0u);
+    EXPECT_EQ(r.Peek(0x22FD00), 0u) << "the side-band queue goes down too";
+}
+
+TEST_F(OzukFullOpen, ToolsRingOnTheAlternateSetWhenTheRevisionIsZero)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    EXPECT_EQ(block().Hw.tools_q_mode, 1);
+    EXPECT_EQ(block().RegisterWindowToolsQueue, 0);
+    OzukFirmware &firmware = Model(13).firmware();
+    EXPECT_TRUE(OpcodesOn(firmware, OzukFirmware::kAdmin).empty());
+    const std::vector<u16> on_tools = OpcodesOn(firmware, OzukFirmware::kTools);
+    ASSERT_GE(on_tools.size(), 5u);
+    EXPECT_EQ(on_tools[0], 0x0001);
+    EXPECT_EQ(std::count(on_tools.begin(), on_tools.end(), 0x0110), 0) << "no PXE clear in tools-queue mode";
+    zkt::sim::RegisterFile &r = Model(13).registers();
+    EXPECT_EQ(r.Peek(0x80200), 0u) << "the standard admin set stays the OS driver's";
+    // Every taking of the tools ring re-arms it with the PF context, and the
+    // last reference stops it again.
+    EXPECT_EQ(r.Peek(0x80240), 0u);
+    firmware.ClearCommands();
+    char text[64] = {};
+    EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    EXPECT_EQ(OpcodesOn(firmware, OzukFirmware::kTools), (std::vector<u16>{0x0004, 0x0001}));
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+    EXPECT_EQ(r.Peek(0x80240), 0u);
+    EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    EXPECT_EQ(OpcodesOn(firmware, OzukFirmware::kTools), (std::vector<u16>{0x0004, 0x0001, 0x0004, 0x0001}));
+    EXPECT_TRUE(Model(13).claim_writes().empty());
+}
+
+TEST_F(OzukFullOpen, RegisterWindowCarriesEveryCommandBetweenClaimAndGiveBack)
+{
+    ASSERT_EQ(Open(0, 0x20000000), ZEL_SUCCESS);
+    EXPECT_EQ(block().RegisterWindowToolsQueue, 1);
+    OzukFirmware &firmware = Model(0).firmware();
+    for (int channel = OzukFirmware::kAdmin; channel < OzukFirmware::kWindow; channel++)
+        EXPECT_TRUE(OpcodesOn(firmware, static_cast<OzukFirmware::Channel>(channel)).empty()) << channel;
+    const std::vector<u16> on_window = OpcodesOn(firmware, OzukFirmware::kWindow);
+    const std::vector<u16> expected = {0x0004, 0x000B, 0x0004, 0x000A, 0x0004, 0x0200, 0x0004, 0x0001};
+    ASSERT_GT(on_window.size(), expected.size());
+    EXPECT_EQ(std::vector<u16>(on_window.begin(), on_window.begin() + 8), expected)
+        << "each command claims the window and sets the PF context first";
+    // Then the flash: its size found by reads under the NVM's ownership.
+    const std::vector<u16> flash(on_window.begin() + 8, on_window.end());
+    EXPECT_EQ(flash.front(), 0x0004);
+    EXPECT_EQ(flash[1], 0x0008);
+    EXPECT_EQ(flash.back(), 0x0009);
+    EXPECT_EQ(std::count(flash.begin(), flash.end(), 0x0701), 12);
+    EXPECT_EQ(adapter().Flash.FlashSize, 16u << 20);
+    const std::vector<u32> &claims = Model(0).claim_writes();
+    ASSERT_EQ(claims.size() % 2, 0u);
+    for (size_t i = 0; i < claims.size(); i++)
+        EXPECT_EQ(claims[i], i % 2 ? 0xFFFFFFFFu : 0xBABABABAu) << i;
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+    Release();
+    EXPECT_EQ(Model(0).registers().Peek(0x80200), 0u);
+}
+
+TEST_F(OzukFullOpen, LoggedCommandsDecodeByTheirLayouts)
+{
+    Model(0).firmware().switch_page = 1; // the configuration comes in two answers
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    const std::string log = scratch_.file("ozuk.log");
+    ASSERT_TRUE(Model(0).firmware().WriteLog(log));
+    int status = 0;
+    const std::string decoded = Python("decode_ozuk_log.py", {log}, &status);
+    ASSERT_EQ(status, 0) << decoded;
+    EXPECT_EQ(decoded, "version 1.17.0 api 1.5.0 build 0x12345\n"
+                       "version 1.17.0 api 1.5.0 build 0x12345\n"
+                       "dev-caps 5 23 24 65 66 67 114\n"
+                       "func-caps 23 24 65 66 67 71\n"
+                       "switch ports 1 vsi 8\n");
+    EXPECT_EQ(block().Hw.fw_build_no, 0x12345u);
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// The 100-gigabit tools queue: the register window's sizes, padding, data
+// directions, answer windows, faults and reset report, and the ownership of
+// the window's claim word and of the tools ring.
+#include "ozuk_test_support.h"
+#include "zel/adapters/module7/ozuk_common.h"
+
+namespace {
+
+using namespace zel::ozuk;
+using zkt::sim::OzukFirmware;
+using zkt::sim::QueueFault;
+using zkt::test::OzukHostTest;
+
+class OzukWindow : public OzukHostTest {
+protected:
+    void SetUp() override
+    {
+        OzukHostTest::SetUp();
+        ASSERT_EQ(Open(0, 0x20000000), ZEL_SUCCESS);
+        ASSERT_EQ(block().RegisterWindowToolsQueue, 1);
+        Model(0).firmware().ClearCommands();
+    }
+    hw_100g *hw() { return &block().Hw; }
+    zkt::sim::RegisterFile &registers() { return Model(0).registers(); }
+    size_t Claims() { return Model(0).claim_writes().size(); }
+    static ozuk_aq_desc Command(u16 opcode, u16 flags = 0)
+    {
+        ozuk_aq_desc desc;
+        ozuk_fill_dflt_direct_cmd_desc(&desc, opcode);
+        desc.flags |= flags;
+        return desc;
+    }
+    void Arm(u16 opcode, QueueFault::Kind kind, u16 code = 0, u64 delay_ns = 0)
+    {
+        QueueFault fault;
+        fault.kind = kind;
+        fault.return_code = code;
+        fault.delay_ns = delay_ns;
+        Model(0).faults().Arm(opcode, fault);
+    }
+};
+
+TEST_F(OzukWindow, BufferLimitAndPadding)
+{
+    std::vector<u8> buffer(4097, 0x11);
+    ozuk_aq_desc desc = Command(0x0002, OZUK_AQ_FLAG_RD);
+    const u32 request = registers().Peek(0x82004);
+    EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, buffer.data(), 4097, nullptr), OZUK_ERR_CSR);
+    EXPECT_EQ(Model(0).firmware().Opcodes(), std::vector<u16>{0x0004}) << "only the claim's PF context";
+    EXPECT_EQ(registers().Peek(0x82004), request) << "nothing written to the window";
+    EXPECT_EQ(block().ToolsQueueReferences, 0) << "released";
+    desc = Command(0x0002, OZUK_AQ_FLAG_RD);
+    EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, buffer.data(), 4096, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(desc.flags & (OZUK_AQ_FLAG_BUF | OZUK_AQ_FLAG_LB), OZUK_AQ_FLAG_BUF | OZUK_AQ_FLAG_LB);
+    // Six bytes go out as two words, the last two bytes 0xFF.
+    const u8 six[6] = {1, 2, 3, 4, 5, 6};
+    u8 back[6] = {1, 2, 3, 4, 5, 6};
+    desc = Command(0x0002, OZUK_AQ_FLAG_RD);
+    EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, back, 6, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(registers().Peek(0x81000), 0x04030201u);
+    EXPECT_EQ(registers().Peek(0x81004), 0xFFFF0605u);
+    EXPECT_EQ(Model(0).firmware().commands().back().buffer_in, std::vector<u8>(six, six + 6));
+    EXPECT_EQ(zkt::sim::DescGet16(Model(0).firmware().commands().back().request, 4), 6);
+    // A buffer of size 0, or a size without a buffer, with BUF set.
+    desc = Command(0x0002, OZUK_AQ_FLAG_BUF);
+    EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, nullptr, 8, nullptr), OZUK_ERR_PARAM);
+    desc = Command(0x0002);
+    EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, back, 0, nullptr), OZUK_ERR_PARAM);
+}
+
+TEST_F(OzukWindow, WithoutRdNothingGoesOutButTheAnswerComesBack)
+{
+    u32 host_writes = 0;
+    registers().OnWrite(0x81000, [&](u64, u32, u32) { host_writes++; });
+    std::vector<u8> buffer(32 * 10, 0xCC);
+    ozuk_aq_desc desc = Command(0x000B);
+    EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, buffer.data(), (u32)buffer.size(), nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(host_writes, 0u);
+    EXPECT_TRUE(Model(0).firmware().commands().back().buffer_in.empty());
+    EXPECT_EQ(buffer[0], 5) << "the first capability element came back";
+    EXPECT_EQ(buffer[32 * 9], 0) << "past the answer: the window's bytes";
+}
+
+TEST_F(OzukWindow, AnswersFaultsAndTheRequiredReset)
+{
+    // The answer in the second window, and after an accepted phase.
+    Arm(0x0001, QueueFault::Kind::OtherWindow);
+    ozuk_aq_desc desc = Command(0x0001);
+    EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, nullptr, 0, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(reinterpret_cast<u8 *>(&desc)[26], 17) << "read from the answer window";
+    Arm(0x0001, QueueFault::Kind::Delay, 0, 3000000000ull);
+    desc = Command(0x0001);
+    EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, nullptr, 0, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(reinterpret_cast<u8 *>(&desc)[26], 17);
+    // A changed opcode fails even with return code 0; a return code is kept.
+    Arm(0x0001, QueueFault::Kind::ChangedOpcode);
+    desc = Command(0x0001);
+    EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, nullptr, 0, nullptr), OZUK_ERR_AQ_ERROR);
+    EXPECT_EQ(hw()->tools_q_last_error, 0);
+    Arm(0x0001, QueueFault::Kind::ReturnCode, 12);
+    desc = Command(0x0001);
+    EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, nullptr, 0, nullptr), OZUK_ERR_AQ_ERROR);
+    EXPECT_EQ(hw()->tools_q_last_error, 12);
+    // The required reset of an NVM access response naming module 14's pointer word.
+    struct Case {
+        u8 byte19;
+        u16 module;
+        u8 reset;
+    } cases[] = {{1, 0x42, 2}, {0, 0x42, 1}, {1, 0x44, 0}};
+    for (const Case &c : cases) {
+        block().RequiredResetType = 0;
+        Arm(0x0703, QueueFault::Kind::ReturnCode, 0);
+        desc = Command(0x0703);
+        reinterpret_cast<u8 *>(&desc)[19] = c.byte19;
+        ozuk_desc_put16(&desc, 20, c.module);
+        EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, nullptr, 0, nullptr), OZUK_SUCCESS);
+        EXPECT_EQ(block().RequiredResetType, c.reset) << int(c.byte19) << " " << c.module;
+    }
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+}
+
+TEST_F(OzukWindow, TimeOutWhileHeldAndAWindowLeftBusy)
+{
+    ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+    Arm(0x0001, QueueFault::Kind::NoWriteBack);
+    ozuk_aq_desc desc = Command(0x0001);
+    const u32 reads = Model(0).bar_reads();
+    EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, nullptr, 0, nullptr), OZUK_ERR_AQ_TIMEOUT);
+    EXPECT_GE(Model(0).bar_reads() - reads, 100000u);
+    // The window stays busy: a last release cannot give it back, and the
+    // same command without the outer hold reports the failed release.
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(block().ToolsQueueReferences, 1);
+    Model(0).window().SetBusy(false);
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).claim_writes().back(), 0xFFFFFFFFu);
+}
+
+TEST_F(OzukWindow, DisabledOrBusyWindowWhileHeld)
+{
+    ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+    Model(0).window().SetEnabled(false);
+    ozuk_aq_desc desc = Command(0x0001);
+    EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, nullptr, 0, nullptr), OZUK_ERR_CSR);
+    EXPECT_EQ(block().ToolsQueueReferences, 1) << "the nested hold was released";
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_RESOURCE_UNAVAILABLE) << "the window is gone";
+    EXPECT_EQ(block().ToolsQueueReferences, 1);
+    Model(0).window().SetEnabled(true);
+    Model(0).window().SetBusy(true);
+    EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, nullptr, 0, nullptr), OZUK_ERR_IN_USE);
+    Model(0).window().SetBusy(false);
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+    EXPECT_EQ(Model(0).firmware().Opcodes(), std::vector<u16>{0x0004}) << "no command went out";
+}
+
+TEST_F(OzukWindow, NestedClaimIsWrittenOnceAndFreePatterns)
+{
+    const size_t claims = Claims();
+    ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).firmware().Opcodes(), std::vector<u16>{0x0004}) << "the PF context once";
+    EXPECT_EQ(Model(0).firmware().pf_context, 0);
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS) << "nothing held: nothing to do";
+    const std::vector<u32> &writes = Model(0).claim_writes();
+    ASSERT_EQ(writes.size(), claims + 2);
+    EXPECT_EQ(writes[claims], 0xBABABABAu);
+    EXPECT_EQ(writes[claims + 1], 0xFFFFFFFFu);
+    struct Case {
+        u32 word;
+        STATUS_CODE status;
+    } cases[] = {{0x0000ABCD, ZEL_SUCCESS},
+                 {0xFFFF1234, ZEL_SUCCESS},
+                 {0xBABABABA, ZEL_RESOURCE_UNAVAILABLE},
+                 {0x12340000, ZEL_RESOURCE_UNAVAILABLE}};
+    for (const Case &c : cases) {
+        registers().Poke(0x82000, c.word);
+        EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), c.status) << std::hex << c.word;
+        if (c.status == ZEL_SUCCESS)
+            EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(block().ToolsQueueReferences, 0);
+    }
+    registers().Poke(0x82000, 0xFFFFFFFF);
+    Model(0).window().SetBusy(true);
+    EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_RESOURCE_UNAVAILABLE);
+    Model(0).window().SetBusy(false);
+}
+
+TEST_F(OzukWindow, RefusedPfContextAndRecoveryGiveTheClaimBack)
+{
+    Arm(0x0004, QueueFault::Kind::ReturnCode, 1);
+    EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), 0xC86A0A02u);
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+    EXPECT_EQ(Model(0).claim_writes().back(), 0xFFFFFFFFu);
+    // Recovery on a PF other than 0.
+    registers().Poke(OZUK_REG_RECOVERY, 0x31u << 16);
+    hw()->pf_index = 1;
+    EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), OZUK_RECOVERY_NOT_PF0);
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+    EXPECT_EQ(Model(0).claim_writes().back(), 0xFFFFFFFFu);
+    // PF 0 in recovery sets the context of PF 0.
+    hw()->pf_index = 0;
+    EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).firmware().pf_context, 0);
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+}
+
+using OzukToolsRing = OzukHostTest;
+
+TEST_F(OzukToolsRing, OwnRingSharedForeignRingRefused)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    OzukFirmware &firmware = Model(13).firmware();
+    zkt::sim::RegisterFile &r = Model(13).registers();
+    firmware.ClearCommands();
+    ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(r.Peek(0x80240), 0x80000020u) << "re-armed";
+    ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(firmware.Opcodes(), std::vector<u16>{0x0004}) << "a live ring of ours is not re-armed";
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(r.Peek(0x80240), 0x80000020u);
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(r.Peek(0x80240), 0u);
+    EXPECT_EQ(r.Peek(0x802C0), 0u);
+    // Another program's live ring.
+    const u32 low = r.Peek(0x80040);
+    r.Poke(0x80040, low + 0x10000);
+    r.Poke(0x80240, 0x80000040u);
+    EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+    EXPECT_EQ(r.Peek(0x80240), 0x80000040u) << "never taken over";
+    r.Poke(0x80040, low);
+    r.Poke(0x80240, 0);
+}
+
+TEST_F(OzukToolsRing, BlankFlashNeedsNoOwnership)
+{
+    ASSERT_EQ(Open(7, 0x20000000), ZEL_SUCCESS);
+    const u32 reads = Model(7).bar_reads();
+    EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(7).bar_reads(), reads);
+    EXPECT_TRUE(Model(7).claim_writes().empty());
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// The 100-megabit opening and release: private record, MAC type, PCI command
+// register, register window and I/O base, function table, Sidrel test, link
+// defaults, EEPROM size, flash detection (LOM and mini-PCI expansion ROM) and
+// mapping; release gives everything back.
+#include <string.h>
+
+#include "kzq7x.h"
+#include "zel_debug.h"
+#include "zel_eeprom_calls.h"
+#include "zel_flash.h"
+#include "zel_os.h"
+#include "zel_phy_calls.h"
+
+using namespace zel::kzq7x;
+
+namespace {
+
+constexpr u32 kInit = 0x200u;
+constexpr u32 kExpansionRomDword = 12;
+constexpr u32 kFlashBarDword = 6;
+// The identification cycles write byte 0x5555, so the probe window reaches
+// one byte past it.
+constexpr u32 kFlashProbeLength = 0x5556;
+constexpr u32 kFlashMapLimit = 0x10000;
+
+void UnmapFlash(ADAPTER_STRUCTURE *adapter)
+{
+    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
+    if (flash.FlashMappedAddress)
+        ZelUnmapAddress(flash.FlashMappedAddress, flash.FlashPhysicalAddress, flash.FlashMappingLength);
+    flash.FlashMappedAddress = nullptr;
+    flash.FlashMappingLength = 0;
+}
+
+} // namespace
+
+STATUS_CODE _ZelKzq7xDetectFlash(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
+{
+    ADAPTER_HANDLE handle = adapter;
+    KZQ7X_ADAPTER_DATA *data = PrivateOf(adapter);
+    data->ExpansionRomEnabled = 0;
+    if (_ZelKzq7xIsMiniPciComboDevice(handle)) {
+        ZelMaskedDebugPrint(kInit, "_ZelKzq7xDetectFlash - Mini PCI FLASH ROM detection\n");
+        if (adapter->InitFlags & KZQ7X_FLAG_PCI_COMMAND) {
+            ZelMaskedDebugPrint(kInit, "Reading PCI expansion BAR\n");
+            u32 rom = 0;
+            ZelReadPciConfig32(adapter->Location, kExpansionRomDword, &rom);
+            data->SavedExpansionRom = rom;
+            if (!(rom & 1)) {
+                data->ExpansionRomEnabled = 1;
+                u32 flash_bar = 0;
+                ZelReadPciConfig32(adapter->Location, kFlashBarDword, &flash_bar);
+                ZelMaskedDebugPrint(kInit, "Writing PCI expansion BAR\n");
+                ZelWritePciConfig32(adapter->Location, kExpansionRomDword, flash_bar | 1);
+                ZelDelayMilliseconds(100);
+            }
+        }
+    }
+    const u64 address = ZelGetMemoryResource(device, 1, ZEL_RESOURCE_MEMORY);
+    ZelMaskedDebugPrint(kInit, "Reading EEPROM for LOM mode\n");
+    u16 word3 = 0;
+    ZelReadEeprom16(handle, 3, &word3);
+    bool present = address != 0;
+    if (word3 & 0x0800) {
+        ZelMaskedDebugPrint(kInit, "_ZelKzq7xDetectFlash - FLASH LOM detection\n");
+        u32 rom = 0;
+        ZelReadPciConfig32(adapter->Location, kExpansionRomDword, &rom);
+        present = address != 0 && (rom & ~1u) != 0;
+    }
+    adapter->Flash.FlashPhysicalAddress = present ? address : 0;
+    return present ? ZEL_SUCCESS : KZQ7X_FLASH_MISSING;
+}
+
+STATUS_CODE _ZelKzq7xMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
+{
+    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
+    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: FlashAddress = %x\n", (u32)flash.FlashPhysicalAddress);
+    if (!flash.FlashPhysicalAddress)
+        return KZQ7X_FLASH_MISSING;
+    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: Mapping FLASH\n");
+    u32 length = kFlashProbeLength;
+    if (ZelMmapAddress(&flash.FlashMappedAddress, flash.FlashPhysicalAddress, &length) != ZEL_SUCCESS ||
+        !flash.FlashMappedAddress) {
+        flash.FlashMappedAddress = nullptr;
+        flash.FlashId = 0;
+        flash.FlashSize = 0;
+        flash.FlashChipSize = 0;
+        return ZEL_OS_MAPPING_FAILED;
+    }
+    flash.FlashMappingLength = length;
+    flash.FlashSize = length;
+    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: Get FLASH ID & Size\n");
+    u32 size = 0;
+    u16 id = 0;
+    _ZelGetFlashIdAndSize(adapter, &size, &id);
+    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: UnMapping FLASH\n");
+    UnmapFlash(adapter);
+    flash.FlashChipSize = size;
+    u32 map_size = size > kFlashMapLimit ? kFlashMapLimit : size;
+    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: ReMapping FLASH for size %d\n", map_size);
+    if (map_size && ZelMmapAddress(&flash.FlashMappedAddress, flash.FlashPhysicalAddress, &map_size) == ZEL_SUCCESS &&
+        flash.FlashMappedAddress) {
+        flash.FlashMappingLength = map_size;
+        flash.BitBangControlRegister = 0;
+        flash.FlashId = id;
+        flash.FlashSize = map_size;
+    } else {
+        flash.FlashMappedAddress = nullptr;
+        flash.FlashId = 0;
+        flash.FlashSize = 0;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzq7xInitializeAdapter(DEVICE_LOCATION location, void *device_information, ADAPTER_HANDLE *handle,
+                                       INIT_FLAGS flags)
+{
+    ZelMaskedDebugPrint(0x10200, "Entering ZelKzq7xInitializeAdapter\n");
+    if (!handle || !device_information)
+        return ZEL_INVALID_PARAMETER;
+    ZelMaskedDebugPrint(kInit, "  DeviceInfo      = 0x%p\n", device_information);
+    ZelMaskedDebugPrint(kInit, "  Handle          = 0x%p\n", (void *)*handle);
+    ZelMaskedDebugPrint(kInit, "  InitFlags       = 0x%08X\n", flags);
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(*handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    const ZEL_DEVICE *device = static_cast<const ZEL_DEVICE *>(device_information);
+    void *memory = _ZelAllocateMemory(sizeof(KZQ7X_ADAPTER_DATA), __FILE__, __LINE__);
+    if (!memory)
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    memset(memory, 0, sizeof(KZQ7X_ADAPTER_DATA));
+    adapter->FamilyPrivate = memory;
+    KZQ7X_ADAPTER_DATA *data = PrivateOf(adapter);
+
+    if (!_ZelKzq7xSetMacIdFromPci(adapter)) {
+        ZelMaskedDebugPrint(kInit, "ZelKzq7xInitializeAdapter: device 0x%04X is not a QEL/100 device\n",
+                            adapter->DeviceId);
+        return ZEL_ADAPTER_INIT_FAILED;
+    }
+    if (flags & KZQ7X_FLAG_PCI_COMMAND) {
+        ZelMaskedDebugPrint(kInit, "Setting up PCI command register\n");
+        _ZelSetUpCommandRegister(&location, 1);
+    }
+    const u64 physical = ZelGetMemoryResource(device, 0, ZEL_RESOURCE_MEMORY);
+    if (physical && !adapter->RegisterBase) {
+        u32 length = KZQ7X_REGISTER_WINDOW;
+        if (ZelMmapAddress(&adapter->RegisterBase, physical, &length) != ZEL_SUCCESS)
+            adapter->RegisterBase = nullptr;
+    }
+    adapter->RegisterBasePhysical = adapter->RegisterBase ? physical : 0;
+    _ZelGenericGetIoAddress(adapter, device, &adapter->IoBase);
+    if (flags & KZQ7X_FLAG_FLASH)
+        flags |= KZQ7X_FLAG_EEPROM_SIZE;
+    if (!adapter->RegisterBase) {
+        ZelMaskedDebugPrint(kInit, "Failed to memory map the specified QEL/100 adapter.\n");
+        return ZEL_ADAPTER_INIT_FAILED;
+    }
+    adapter->InitFlags = flags;
+    _ZelKzq7xInitAdapterFunctions(adapter, flags);
+
+    MAC_TYPE_CODE sidrel = 0;
+    if (_ZelKZQ7IsSidrel(adapter, &sidrel))
+        adapter->MacType = sidrel;
+    memset(data->Statistics, 0, sizeof(data->Statistics));
+    _ZelKzq7xSetDefaultLinkSettings(adapter);
+
+    if (flags & KZQ7X_FLAG_EEPROM_SIZE) {
+        ZelMaskedDebugPrint(kInit, "Getting EEPROM size (several EEPROM bit-clocks)\n");
+        data->EepromSize = _ZelKzq7xDetectEepromSize(adapter);
+        ZelMaskedDebugPrint(kInit, "Adapter has %d word EEPROM.\n", data->EepromSize);
+    }
+    if (flags & KZQ7X_FLAG_FLASH) {
+        ZelMaskedDebugPrint(kInit, "Detecting and mapping FLASH ROM...\n");
+        _ZelKzq7xDetectFlash(adapter, device);
+        _ZelKzq7xMapAndIdFlash(adapter);
+    }
+    ZelMaskedDebugPrint(kInit, "  Memory BAR = 0x%08X'%08X\n", (u32)(physical >> 32), (u32)physical);
+    ZelMaskedDebugPrint(kInit, "  IO BAR     = 0x%04X\n", adapter->IoBase);
+    ZelMaskedDebugPrint(kInit, "  FLASH BAR  = 0x%08X'%08X\n", (u32)(adapter->Flash.FlashPhysicalAddress >> 32),
+                        (u32)adapter->Flash.FlashPhysicalAddress);
+    if (flags & KZQ7X_FLAG_TXRX) {
+        ZelMaskedDebugPrint(kInit, "Allocating receive resources\n");
+        STATUS_CODE status = _ZelKzq7xAllocateReceiveResources(adapter, 0, 0);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "ZelKzq7xInitializeAdapter failed to allocate RU resources\n");
+            return status;
+        }
+        ZelMaskedDebugPrint(kInit, "Allocating transmit resources\n");
+        status = _ZelKzq7xAllocateTransmitResources(adapter, 0, 0);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "ZelKzq7xInitializeAdapter failed to allocate CU resources\n");
+            return status;
+        }
+        _ZelKzq7xInitializeLinkSettings(adapter);
+        status = _ZelKzq7xAllocateStatisticsArea(adapter);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "ZelKzq7xInitializeAdapter failed to allocate stats memory\n");
+            return status;
+        }
+    }
+    const u32 largest = ZelGetMaximumContiguousAllocationSize();
+    adapter->MaxPacketSize = largest < 1518 ? largest : 1518;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzq7xReleaseAdapter(ADAPTER_HANDLE handle)
+{
+    ZelMaskedDebugPrint(0x400, "_ZelKzq7xReleaseAdapter: Begin ");
+    ADAPTER_STRUCTURE *adapter = ValidAdapter(handle);
+    if (adapter) {
+        if (adapter->InitFlags & KZQ7X_FLAG_TXRX) {
+            ZelMaskedDebugPrint(0x400, "Reset the PHY\n");
+            ZelWritePhyRegister16(handle, 0, 0x8000);
+            ZelMaskedDebugPrint(0x400, "Stopping the adapter\n");
+            _ZelKzq7xStopAdapter(handle);
+        }
+        ZelMaskedDebugPrint(0x400, "Freeing tx/rx resources\n");
+        _ZelKzq7xFreeTransmitResources(handle);
+        _ZelKzq7xFreeReceiveResources(handle);
+        ZelMaskedDebugPrint(0x400, "Freeing stats memory\n");
+        _ZelKzq7xFreeStatisticsArea(handle);
+        ZelMaskedDebugPrint(0x400, "Unmapping register set and FLASH\n");
+        if (adapter->RegisterBase)
+            ZelUnmapAddress(adapter->RegisterBase, adapter->RegisterBasePhysical, KZQ7X_REGISTER_WINDOW);
+        adapter->RegisterBase = nullptr;
+        UnmapFlash(adapter);
+        const KZQ7X_ADAPTER_DATA *data = PrivateOf(adapter);
+        if (data && data->ExpansionRomEnabled)
+            ZelWritePciConfig32(adapter->Location, kExpansionRomDword, data->SavedExpansionRom & ~1u);
+        _ZelFreeMemory(adapter->FamilyPrivate, __FILE__, __LINE__);
+        adapter->FamilyPrivate = nullptr;
+    }
+    ZelMaskedDebugPrint(0x400, "_ZelKzq7xReleaseAdapter: End ");
+    return ZEL_SUCCESS;
+}

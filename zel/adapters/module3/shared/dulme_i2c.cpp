@@ -1,0 +1,420 @@
+// Bit-banged I2C of the shared 10-gigabit code through the MAC's I2C control
+// register (its bits from the register-value table): line primitives with
+// clock stretching, bits, bytes and acknowledges, start, stop and bus clear,
+// byte read (retried) and write with or without the PHY semaphore, the
+// combined 16-bit register protocol with its ones-complement checksum, and
+// the module EEPROM pages at 0xA0 and 0xA2.
+#include "../dulme_device_ids.h"
+#include "dulme_api.h"
+#include "dulme_osdep.h"
+
+namespace {
+
+using namespace zel::dulme;
+
+constexpr u32 kDataUs = 3, kRiseUs = 1, kFallUs = 1, kHighUs = 4, kLowUs = 5, kStartSetupUs = 5, kStartHoldUs = 4,
+              kStopSetupUs = 4, kBusFreeUs = 5, kStretchTries = 500;
+
+struct Lines {
+    dulme_hw *hw;
+    u32 reg, clk_in, clk_out, data_in, data_out, data_oe_n, bb_en, clk_oe_n;
+};
+
+Lines LinesOf(dulme_hw *hw)
+{
+    const u32 *v = hw->rvals;
+    return {hw,
+            v[DULME_RV_I2C_CTL],
+            v[DULME_RV_I2C_CLK_IN],
+            v[DULME_RV_I2C_CLK_OUT],
+            v[DULME_RV_I2C_DATA_IN],
+            v[DULME_RV_I2C_DATA_OUT],
+            v[DULME_RV_I2C_DATA_OE_N],
+            v[DULME_RV_I2C_BB_EN],
+            v[DULME_RV_I2C_CLK_OE_N]};
+}
+
+u32 ReadCtl(const Lines &l)
+{
+    return DULME_READ_REG(l.hw, l.reg);
+}
+
+void WriteCtl(const Lines &l, u32 value, bool flush = true)
+{
+    DULME_WRITE_REG(l.hw, l.reg, value);
+    if (flush)
+        DULME_WRITE_FLUSH(l.hw);
+}
+
+bool GetData(const Lines &l, u32 *ctl)
+{
+    if (l.data_oe_n) {
+        *ctl |= l.data_oe_n;
+        WriteCtl(l, *ctl);
+        ZelDelayMicroseconds(kRiseUs);
+    }
+    return (*ctl & l.data_in) != 0;
+}
+
+s32 SetData(const Lines &l, u32 *ctl, bool high)
+{
+    *ctl = high ? (*ctl | l.data_out) : (*ctl & ~l.data_out);
+    *ctl &= ~l.data_oe_n;
+    WriteCtl(l, *ctl);
+    ZelDelayMicroseconds(kDataUs);
+    if (!high)
+        return DULME_OK;
+    if (l.data_oe_n) {
+        *ctl |= l.data_oe_n;
+        WriteCtl(l, *ctl);
+    }
+    *ctl = ReadCtl(l);
+    if (GetData(l, ctl) != high) {
+        DULME_DEBUG("%s: Error - I2C data was not set to %X.\n\n", (unsigned)high);
+        return DULME_ERR_I2C_TRANSFER;
+    }
+    return DULME_OK;
+}
+
+void RaiseClock(const Lines &l, u32 *ctl)
+{
+    if (l.clk_oe_n) {
+        *ctl |= l.clk_oe_n;
+        WriteCtl(l, *ctl, false);
+    }
+    for (u32 i = 0; i < kStretchTries; i++) {
+        *ctl |= l.clk_out;
+        WriteCtl(l, *ctl);
+        ZelDelayMicroseconds(kRiseUs);
+        if (ReadCtl(l) & l.clk_in)
+            break; // a device holding the clock low stretches it
+    }
+}
+
+void LowerClock(const Lines &l, u32 *ctl)
+{
+    *ctl &= ~(l.clk_out | l.clk_oe_n);
+    WriteCtl(l, *ctl);
+    ZelDelayMicroseconds(kFallUs);
+}
+
+void ReleaseData(const Lines &l, u32 *ctl)
+{
+    *ctl = ReadCtl(l);
+    *ctl |= l.data_out | l.data_oe_n;
+    WriteCtl(l, *ctl);
+}
+
+s32 BitOut(const Lines &l, bool bit)
+{
+    u32 ctl = ReadCtl(l);
+    if (SetData(l, &ctl, bit) != DULME_OK) {
+        DULME_DEBUG("%s: I2C data was not set to %X\n\n", (unsigned)bit);
+        return DULME_ERR_I2C_TRANSFER;
+    }
+    RaiseClock(l, &ctl);
+    ZelDelayMicroseconds(kHighUs);
+    LowerClock(l, &ctl);
+    ZelDelayMicroseconds(kLowUs);
+    return DULME_OK;
+}
+
+bool BitIn(const Lines &l)
+{
+    u32 ctl = ReadCtl(l);
+    if (l.data_oe_n) {
+        ctl |= l.data_out | l.data_oe_n;
+        WriteCtl(l, ctl);
+    }
+    RaiseClock(l, &ctl);
+    ZelDelayMicroseconds(kHighUs);
+    ctl = ReadCtl(l);
+    const bool bit = GetData(l, &ctl);
+    LowerClock(l, &ctl);
+    ZelDelayMicroseconds(kLowUs);
+    return bit;
+}
+
+s32 ByteOut(const Lines &l, u8 byte)
+{
+    s32 status = DULME_OK;
+    for (int i = 7; i >= 0 && status == DULME_OK; i--)
+        status = BitOut(l, (byte >> i) & 1);
+    u32 ctl = 0;
+    ReleaseData(l, &ctl);
+    return status;
+}
+
+u8 ByteIn(const Lines &l)
+{
+    u8 byte = 0;
+    for (int i = 7; i >= 0; i--)
+        byte = (u8)(byte | (BitIn(l) ? 1u << i : 0u));
+    return byte;
+}
+
+s32 GetAck(const Lines &l)
+{
+    u32 ctl = ReadCtl(l);
+    if (l.data_oe_n) {
+        ctl |= l.data_out | l.data_oe_n;
+        WriteCtl(l, ctl);
+    }
+    RaiseClock(l, &ctl);
+    ZelDelayMicroseconds(kHighUs);
+    bool acked = false;
+    for (u32 i = 0; i < 10 && !acked; i++) {
+        ctl = ReadCtl(l);
+        acked = !GetData(l, &ctl);
+        ZelDelayMicroseconds(1);
+    }
+    LowerClock(l, &ctl);
+    ZelDelayMicroseconds(kLowUs);
+    if (!acked) {
+        DULME_DEBUG("%s: I2C ack was not received.\n");
+        return DULME_ERR_I2C_TRANSFER;
+    }
+    return DULME_OK;
+}
+
+s32 OutAck(const Lines &l, u8 byte)
+{
+    const s32 status = ByteOut(l, byte);
+    return status == DULME_OK ? GetAck(l) : status;
+}
+
+// A byte in followed by the master's acknowledge (a 0 bit).
+u8 InAck(const Lines &l)
+{
+    const u8 byte = ByteIn(l);
+    (void)BitOut(l, false);
+    return byte;
+}
+
+void Start(const Lines &l)
+{
+    u32 ctl = ReadCtl(l) | l.bb_en;
+    (void)SetData(l, &ctl, true);
+    RaiseClock(l, &ctl);
+    ZelDelayMicroseconds(kStartSetupUs);
+    (void)SetData(l, &ctl, false);
+    ZelDelayMicroseconds(kStartHoldUs);
+    LowerClock(l, &ctl);
+    ZelDelayMicroseconds(kLowUs);
+}
+
+void Stop(const Lines &l)
+{
+    u32 ctl = ReadCtl(l);
+    (void)SetData(l, &ctl, false);
+    RaiseClock(l, &ctl);
+    ZelDelayMicroseconds(kStopSetupUs);
+    (void)SetData(l, &ctl, true);
+    ZelDelayMicroseconds(kBusFreeUs);
+    if (l.bb_en | l.data_oe_n | l.clk_oe_n) {
+        ctl = (ctl & ~l.bb_en) | l.data_oe_n | l.clk_oe_n;
+        WriteCtl(l, ctl);
+    }
+}
+
+bool TakeSemaphore(dulme_hw *hw, bool lock)
+{
+    return !lock || hw->mac.ops.acquire_swfw_sync(hw, hw->phy.phy_semaphore_mask) == DULME_OK;
+}
+
+void GiveSemaphore(dulme_hw *hw, bool lock)
+{
+    if (lock)
+        hw->mac.ops.release_swfw_sync(hw, hw->phy.phy_semaphore_mask);
+}
+
+// Runs the steps in order, stopping at the first failure.
+template <typename... Steps> s32 Sequence(Steps... steps)
+{
+    s32 status = DULME_OK;
+    ((status == DULME_OK ? (status = steps(), 0) : 0), ...);
+    return status;
+}
+
+} // namespace
+
+u8 dulme_ones_comp_byte_add(u8 a, u8 b)
+{
+    const u32 sum = (u32)a + b;
+    return (u8)((sum & 0xFF) + (sum >> 8));
+}
+
+bool dulme_is_sfp_probe(dulme_hw *hw, u8 offset, u8 address)
+{
+    return address == 0xA0 && offset == 0 && hw->phy.sfp_type == DULME_SFP_TYPE_NOT_PRESENT;
+}
+
+void dulme_i2c_bus_clear(dulme_hw *hw)
+{
+    DULME_TRACE();
+    const Lines l = LinesOf(hw);
+    Start(l);
+    u32 ctl = ReadCtl(l);
+    (void)SetData(l, &ctl, true);
+    for (u32 i = 0; i < 9; i++) {
+        RaiseClock(l, &ctl);
+        ZelDelayMicroseconds(kHighUs);
+        LowerClock(l, &ctl);
+        ZelDelayMicroseconds(kLowUs);
+    }
+    Start(l);
+    Stop(l);
+}
+
+s32 dulme_read_i2c_byte_generic_int(dulme_hw *hw, u8 offset, u8 address, u8 *data, bool lock)
+{
+    DULME_TRACE();
+    *data = 0;
+    const Lines l = LinesOf(hw);
+    const u32 tries = (hw->mac.type >= kMacWq72 && !dulme_is_sfp_probe(hw, offset, address)) ? 3 : 10;
+    for (u32 attempt = 1;; attempt++) {
+        if (!TakeSemaphore(hw, lock))
+            return DULME_ERR_SWFW_SYNC;
+        u8 byte = 0;
+        const s32 status = Sequence([&] { return Start(l), OutAck(l, address); }, [&] { return OutAck(l, offset); },
+                                    [&] { return Start(l), OutAck(l, (u8)(address | 1)); },
+                                    [&] {
+                                        byte = ByteIn(l);
+                                        return BitOut(l, true);
+                                    });
+        if (status == DULME_OK) {
+            Stop(l);
+            GiveSemaphore(hw, lock);
+            *data = byte;
+            return DULME_OK;
+        }
+        dulme_i2c_bus_clear(hw);
+        if (lock) {
+            GiveSemaphore(hw, lock);
+            ZelDelayMilliseconds(100);
+        }
+        if (attempt >= tries) {
+            DULME_DEBUG("%s: I2C byte read error.\n");
+            return status;
+        }
+        DULME_DEBUG("%s: I2C byte read error - Retrying.\n");
+    }
+}
+
+s32 dulme_write_i2c_byte_generic_int(dulme_hw *hw, u8 offset, u8 address, u8 data, bool lock)
+{
+    DULME_TRACE();
+    const Lines l = LinesOf(hw);
+    if (!TakeSemaphore(hw, lock))
+        return DULME_ERR_SWFW_SYNC;
+    const s32 status = Sequence([&] { return Start(l), OutAck(l, address); }, [&] { return OutAck(l, offset); },
+                                [&] { return OutAck(l, data); });
+    if (status == DULME_OK) {
+        Stop(l);
+    } else {
+        dulme_i2c_bus_clear(hw);
+        DULME_DEBUG("%s: I2C byte write error.\n");
+    }
+    GiveSemaphore(hw, lock);
+    return status;
+}
+
+s32 dulme_read_i2c_byte_generic(dulme_hw *hw, u8 offset, u8 address, u8 *data)
+{
+    return dulme_read_i2c_byte_generic_int(hw, offset, address, data, true);
+}
+
+s32 dulme_read_i2c_byte_generic_unlocked(dulme_hw *hw, u8 offset, u8 address, u8 *data)
+{
+    return dulme_read_i2c_byte_generic_int(hw, offset, address, data, false);
+}
+
+s32 dulme_write_i2c_byte_generic(dulme_hw *hw, u8 offset, u8 address, u8 data)
+{
+    return dulme_write_i2c_byte_generic_int(hw, offset, address, data, true);
+}
+
+s32 dulme_write_i2c_byte_generic_unlocked(dulme_hw *hw, u8 offset, u8 address, u8 data)
+{
+    return dulme_write_i2c_byte_generic_int(hw, offset, address, data, false);
+}
+
+s32 dulme_read_i2c_combined_generic_int(dulme_hw *hw, u8 address, u16 reg, u16 *value, bool lock)
+{
+    DULME_TRACE();
+    const Lines l = LinesOf(hw);
+    const u8 high = (u8)((reg >> 7) | 1), low = (u8)reg;
+    const u8 checksum = (u8)~dulme_ones_comp_byte_add(high, low);
+    for (u32 attempt = 1;; attempt++) {
+        if (!TakeSemaphore(hw, lock))
+            return DULME_ERR_SWFW_SYNC;
+        u8 first = 0, second = 0;
+        const s32 status = Sequence(
+            [&] { return Start(l), OutAck(l, address); }, [&] { return OutAck(l, high); },
+            [&] { return OutAck(l, low); }, [&] { return OutAck(l, checksum); },
+            [&] { return Start(l), OutAck(l, (u8)(address | 1)); },
+            [&] {
+                first = InAck(l);
+                second = InAck(l);
+                (void)ByteIn(l); // the device's checksum
+                return BitOut(l, false);
+            });
+        if (status == DULME_OK) {
+            Stop(l);
+            GiveSemaphore(hw, lock);
+            *value = (u16)(first << 8 | second);
+            return DULME_OK;
+        }
+        dulme_i2c_bus_clear(hw);
+        GiveSemaphore(hw, lock);
+        if (attempt >= 3) {
+            DULME_DEBUG("%s: I2C byte read combined error.\n");
+            return DULME_ERR_I2C_TRANSFER;
+        }
+        DULME_DEBUG("%s: I2C byte read combined error - Retrying.\n");
+    }
+}
+
+s32 dulme_write_i2c_combined_generic_int(dulme_hw *hw, u8 address, u16 reg, u16 value, bool lock)
+{
+    DULME_TRACE();
+    const Lines l = LinesOf(hw);
+    const u8 high = (u8)((reg >> 7) & 0xFE), low = (u8)reg, value_high = (u8)(value >> 8), value_low = (u8)value;
+    const u8 checksum =
+        (u8)~dulme_ones_comp_byte_add(dulme_ones_comp_byte_add(dulme_ones_comp_byte_add(high, low), value_high),
+                                      value_low);
+    if (!TakeSemaphore(hw, lock))
+        return DULME_ERR_SWFW_SYNC;
+    const s32 status =
+        Sequence([&] { return Start(l), OutAck(l, address); }, [&] { return OutAck(l, high); },
+                 [&] { return OutAck(l, low); }, [&] { return OutAck(l, value_high); },
+                 [&] { return OutAck(l, value_low); }, [&] { return OutAck(l, checksum); });
+    if (status == DULME_OK)
+        Stop(l);
+    else
+        dulme_i2c_bus_clear(hw);
+    GiveSemaphore(hw, lock);
+    if (status != DULME_OK) {
+        DULME_DEBUG("%s: I2C byte write combined error.\n");
+        return DULME_ERR_I2C_TRANSFER;
+    }
+    return DULME_OK;
+}
+
+s32 dulme_read_i2c_eeprom_generic(dulme_hw *hw, u8 offset, u8 *data)
+{
+    DULME_TRACE();
+    return dulme_read_i2c_byte(hw, offset, 0xA0, data);
+}
+
+s32 dulme_write_i2c_eeprom_generic(dulme_hw *hw, u8 offset, u8 data)
+{
+    DULME_TRACE();
+    return dulme_write_i2c_byte(hw, offset, 0xA0, data);
+}
+
+s32 dulme_read_i2c_sff8472_generic(dulme_hw *hw, u8 offset, u8 *data)
+{
+    DULME_TRACE();
+    return dulme_read_i2c_byte(hw, offset, 0xA2, data);
+}

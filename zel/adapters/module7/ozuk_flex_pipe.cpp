@@ -1,0 +1,148 @@
+// The classification blocks' shadow tables: allocation per block from the
+// size table at start-up and their release at shutdown, and the release of
+// an adopted package.
+#include "ozuk_common.h"
+
+namespace {
+
+struct PtgSlot {
+    void *first_ptype;
+    u8 in_use;
+};
+struct PtypeSlot {
+    void *next_ptype;
+    u8 ptg;
+};
+struct VsigSlot {
+    ozuk_list prop_lst;
+    void *first_vsi;
+    u8 in_use;
+};
+struct VsiSlot {
+    void *next_vsi;
+    u16 changed;
+    u16 vsig;
+};
+
+struct BlockSizes {
+    u16 xlt1, xlt2, tcam, prof_ids, cdid_bits, redir, es, fvw;
+    u8 overwrite, reverse;
+};
+const BlockSizes kBlockSizes[OZUK_BLOCKS] = {
+    {1024, 768, 512, 256, 0, 256, 256, 48, 0, 0}, {1024, 768, 512, 128, 0, 128, 128, 32, 0, 0},
+    {1024, 768, 512, 128, 0, 128, 128, 24, 0, 1}, {1024, 768, 512, 128, 0, 128, 128, 24, 1, 1},
+    {1024, 768, 64, 32, 0, 32, 32, 24, 0, 0},
+};
+// Section types of XLT1, XLT2, profile TCAM, redirection and extraction per block.
+const u32 kSectionBase[OZUK_BLOCKS] = {10, 20, 30, 40, 80};
+
+constexpr u32 kPtgs = 256;
+constexpr u32 kTcamEntrySize = 13;
+
+void FreeBlock(hw_100g *hw, ozuk_block_tables *b)
+{
+    void **tables[] = {&b->ptg_slots,
+                       &b->ptype_slots,
+                       reinterpret_cast<void **>(&b->xlt1),
+                       &b->vsig_slots,
+                       &b->vsi_slots,
+                       reinterpret_cast<void **>(&b->xlt2),
+                       reinterpret_cast<void **>(&b->tcam),
+                       reinterpret_cast<void **>(&b->redir),
+                       reinterpret_cast<void **>(&b->es),
+                       reinterpret_cast<void **>(&b->es_refs),
+                       reinterpret_cast<void **>(&b->es_dirty)};
+    for (void **table : tables) {
+        ozuk_free(hw, *table);
+        *table = nullptr;
+    }
+}
+
+bool AllocateBlock(hw_100g *hw, ozuk_block_tables *b, const BlockSizes &s, u32 base)
+{
+    ozuk_list_init_head(&b->flow_profiles);
+    ozuk_init_lock_zkt(&b->flow_profile_lock);
+    ozuk_list_init_head(&b->hw_profiles);
+    ozuk_init_lock_zkt(&b->prof_map_lock);
+    b->is_list_init = 1;
+    b->overwrite = s.overwrite;
+    b->reverse = s.reverse;
+    b->xlt1_sid = base + 2;
+    b->xlt2_sid = base + 3;
+    b->tcam_sid = base + 4;
+    b->redir_sid = base + 5;
+    b->es_sid = base + 6;
+    b->xlt1_count = s.xlt1;
+    b->xlt2_count = s.xlt2;
+    b->tcam_count = s.tcam;
+    b->max_prof_id = s.prof_ids;
+    b->cdid_bits = (u8)s.cdid_bits;
+    b->redir_count = s.redir;
+    b->es_count = s.es;
+    b->es_fvw = s.fvw;
+    b->ptype_slots = ozuk_calloc(hw, s.xlt1, sizeof(PtypeSlot));
+    b->ptg_slots = ozuk_calloc(hw, kPtgs, sizeof(PtgSlot));
+    b->xlt1 = static_cast<u8 *>(ozuk_calloc(hw, s.xlt1, 1));
+    b->vsi_slots = ozuk_calloc(hw, s.xlt2, sizeof(VsiSlot));
+    b->vsig_slots = ozuk_calloc(hw, s.xlt2, sizeof(VsigSlot));
+    b->xlt2 = static_cast<u16 *>(ozuk_calloc(hw, s.xlt2, sizeof(u16)));
+    b->tcam = static_cast<u8 *>(ozuk_calloc(hw, s.tcam, kTcamEntrySize));
+    b->redir = static_cast<u8 *>(ozuk_calloc(hw, s.redir, 1));
+    b->es = static_cast<u32 *>(ozuk_calloc(hw, (u32)s.es * s.fvw, sizeof(u32)));
+    b->es_refs = static_cast<u16 *>(ozuk_calloc(hw, s.es, sizeof(u16)));
+    b->es_dirty = static_cast<u8 *>(ozuk_calloc(hw, s.es, 1));
+    if (!b->ptype_slots || !b->ptg_slots || !b->xlt1 || !b->vsi_slots || !b->vsig_slots || !b->xlt2 || !b->tcam ||
+        !b->redir || !b->es || !b->es_refs || !b->es_dirty)
+        return false;
+    VsigSlot *vsigs = static_cast<VsigSlot *>(b->vsig_slots);
+    for (u32 i = 0; i < s.xlt2; i++)
+        ozuk_list_init_head(&vsigs[i].prop_lst);
+    return true;
+}
+
+} // namespace
+
+s32 ozuk_init_hw_tbls(hw_100g *hw)
+{
+    ozuk_init_lock_zkt(&hw->rss_lock);
+    ozuk_list_init_head(&hw->rss_configs);
+    for (u32 i = 0; i < OZUK_BLOCKS; i++) {
+        if (hw->blk[i].is_list_init)
+            continue;
+        if (!AllocateBlock(hw, &hw->blk[i], kBlockSizes[i], kSectionBase[i])) {
+            ozuk_free_hw_tbls(hw);
+            return OZUK_ERR_NO_MEMORY;
+        }
+    }
+    return OZUK_SUCCESS;
+}
+
+void ozuk_free_hw_tbls(hw_100g *hw)
+{
+    for (ozuk_block_tables &b : hw->blk) {
+        if (b.is_list_init) {
+            ozuk_destroy_lock_zkt(&b.prof_map_lock);
+            ozuk_destroy_lock_zkt(&b.flow_profile_lock);
+            b.is_list_init = 0;
+        }
+        FreeBlock(hw, &b);
+    }
+    if (hw->rss_configs.next) {
+        while (!ozuk_list_empty(&hw->rss_configs)) {
+            ozuk_list *entry = hw->rss_configs.next;
+            ozuk_list_del(entry);
+            ozuk_free(hw, entry);
+        }
+    }
+    ozuk_destroy_lock_zkt(&hw->rss_lock);
+    for (ozuk_block_tables &b : hw->blk)
+        b = ozuk_block_tables{};
+}
+
+void ozuk_free_seg(hw_100g *hw)
+{
+    ozuk_free(hw, hw->pkg_image);
+    hw->pkg_image = nullptr;
+    hw->pkg_image_size = 0;
+    hw->seg = nullptr;
+}

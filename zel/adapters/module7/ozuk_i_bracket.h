@@ -1,0 +1,46 @@
+/* The brackets every NVM operation of the module puts around its work: a
+ * tools-queue reference, and flash ownership taken only when the adapter
+ * does not hold it already; each gives back exactly what it took. */
+#ifndef ZEL_MODULE7_OZUK_I_BRACKET_H
+#define ZEL_MODULE7_OZUK_I_BRACKET_H
+
+#include "ozuk_adapter.h"
+
+namespace zel::ozuk {
+
+class ToolsQueueHold {
+public:
+    explicit ToolsQueueHold(ADAPTER_HANDLE handle) : handle_(handle), status_(_ZelOzukAcquireToolsAq(handle)) {}
+    ~ToolsQueueHold()
+    {
+        if (status_ == ZEL_SUCCESS)
+            _ZelOzukReleaseToolsAq(handle_);
+    }
+    ToolsQueueHold(const ToolsQueueHold &) = delete;
+    ToolsQueueHold &operator=(const ToolsQueueHold &) = delete;
+    STATUS_CODE status() const { return status_; }
+
+private:
+    ADAPTER_HANDLE handle_;
+    STATUS_CODE status_;
+};
+
+class OwnershipHold {
+public:
+    OwnershipHold(ADAPTER_HANDLE handle, bool write);
+    ~OwnershipHold() { Release(); }
+    OwnershipHold(const OwnershipHold &) = delete;
+    OwnershipHold &operator=(const OwnershipHold &) = delete;
+    STATUS_CODE status() const { return status_; }
+    // Gives back what this hold took (once).
+    void Release();
+
+private:
+    ADAPTER_HANDLE handle_;
+    STATUS_CODE status_ = ZEL_SUCCESS;
+    bool taken_ = false;
+};
+
+} // namespace zel::ozuk
+
+#endif

@@ -1,0 +1,180 @@
+// Ownership of the tools queue: the register window's claim word, or the
+// tools ring on the alternate admin register set, shared by nesting through
+// a reference count.
+#include <initializer_list>
+
+#include "ozuk_adapter.h"
+#include "ozuk_common.h"
+#include "zel_debug.h"
+#include "zel_firmware_calls.h"
+
+namespace {
+
+using namespace zel::ozuk;
+
+constexpr u32 kClaim = 0x82000;
+constexpr u32 kControl = 0x82040;
+constexpr u32 kEnable = 0x82044;
+constexpr u32 kToolsBaseLow = 0x80040;
+constexpr u32 kToolsBaseHigh = 0x80140;
+constexpr u32 kToolsLength = 0x80240;
+constexpr u32 kClaimed = 0xBABABABAu;
+constexpr u32 kGivenBack = 0xFFFFFFFFu;
+constexpr u32 kTrace = 0x800000;
+
+bool ClaimFree(u32 word)
+{
+    const u32 upper = word >> 16;
+    return upper == 0x0000 || upper == 0xFFFF;
+}
+
+bool Announce(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block, const char *name)
+{
+    ZelMaskedDebugPrint(kTrace, "Entering %s %s\n", name, block->QueueEnabled[1] ? "(AQ)" : "(NO AQ)");
+    if (_ZelOzukGetFlashProgrammingMode(adapter) == 4) {
+        ZelMaskedDebugPrint(kTrace, "Blank flash mode detected - ToolsAq ownership is not required\n");
+        return false;
+    }
+    return block->Hw.tools_q_mode != 0;
+}
+
+// The tools ring's base as the registers hold it, against ours.
+bool ForeignRing(hw_100g *hw)
+{
+    const u64 base = (u64)ozuk_rd32(hw, kToolsBaseHigh) << 32 | ozuk_rd32(hw, kToolsBaseLow);
+    return base != hw->cq[OZUK_CQ_ADMIN].sq.ring_mem.pa;
+}
+
+STATUS_CODE AcquireWindow(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block, bool recovery)
+{
+    hw_100g *hw = &block->Hw;
+    if (block->ToolsQueueReferences > 0) {
+        block->ToolsQueueReferences++;
+        return ZEL_SUCCESS;
+    }
+    if (!(ozuk_rd32(hw, kEnable) & 1)) {
+        ZelMaskedDebugPrint(kTrace, "CSR mechanism is not enabled \n");
+        return ZEL_RESOURCE_UNAVAILABLE;
+    }
+    if (ozuk_rd32(hw, kControl) & 2)
+        return ZEL_RESOURCE_UNAVAILABLE;
+    if (!ClaimFree(ozuk_rd32(hw, kClaim))) {
+        ZelMaskedDebugPrint(kTrace, "CSR mechanism is busy\n");
+        return ZEL_RESOURCE_UNAVAILABLE;
+    }
+    ozuk_wr32(hw, kClaim, kClaimed);
+    const s32 before = block->ToolsQueueReferences;
+    block->ToolsQueueReferences++;
+    if (recovery && hw->pf_index != 0) {
+        ozuk_wr32(hw, kClaim, kGivenBack);
+        block->ToolsQueueReferences = before;
+        return OZUK_RECOVERY_NOT_PF0;
+    }
+    if (ozuk_aq_set_pf_context(hw, recovery ? 0 : hw->pf_index, nullptr) != OZUK_SUCCESS) {
+        _ZelOzukReleaseToolsAq(adapter);
+        ZelMaskedDebugPrint(kTrace, "ERROR: Failed to set PF context for TOOLS AQ for ozuk device\n");
+        return 0xC86A0A02u;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE AcquireRing(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block)
+{
+    hw_100g *hw = &block->Hw;
+    ozuk_cq_record *cq = &hw->cq[OZUK_CQ_ADMIN];
+    if (!block->QueueEnabled[1]) {
+        const STATUS_CODE status = ZelInitializeAdminQ(adapter, cq->sq_slots);
+        if (status == 0xC86A0AD0u)
+            return ZEL_RESOURCE_UNAVAILABLE;
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    const u32 length = ozuk_rd32(hw, kToolsLength);
+    if (length & 0xF0000000u) {
+        if (ForeignRing(hw))
+            return ZEL_RESOURCE_UNAVAILABLE;
+        if (length & 0x80000000u) {
+            block->ToolsQueueReferences++;
+            return ZEL_SUCCESS;
+        }
+    }
+    cq->sq.fill_idx = cq->sq.clean_idx = 0;
+    ozuk_cfg_sq_regs(hw, cq);
+    cq->rq.fill_idx = cq->rq.clean_idx = 0;
+    ozuk_cfg_rq_regs(hw, cq);
+    if (ozuk_aq_set_pf_context(hw, hw->pf_index, nullptr) != OZUK_SUCCESS) {
+        ZelMaskedDebugPrint(kTrace, "ERROR: Failed to set PF context for TOOLS AQ for ozuk device\n");
+        return 0xC86A0A02u;
+    }
+    block->ToolsQueueReferences++;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE ReleaseWindow(OZUK_PRIVATE *block)
+{
+    hw_100g *hw = &block->Hw;
+    if (block->ToolsQueueReferences == 1) {
+        if (!(ozuk_rd32(hw, kEnable) & 1)) {
+            ZelMaskedDebugPrint(kTrace, "CSR mechanism is not enabled \n");
+            return ZEL_RESOURCE_UNAVAILABLE;
+        }
+        if (ozuk_rd32(hw, kControl) & 2)
+            return ZEL_RESOURCE_UNAVAILABLE;
+        ozuk_wr32(hw, kClaim, kGivenBack);
+        block->ToolsQueueReferences = 0;
+    } else if (block->ToolsQueueReferences > 1) {
+        block->ToolsQueueReferences--;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE ReleaseRing(OZUK_PRIVATE *block)
+{
+    hw_100g *hw = &block->Hw;
+    if (!block->QueueEnabled[1])
+        return ZEL_RESOURCE_UNAVAILABLE;
+    ozuk_cq_record *cq = &hw->cq[OZUK_CQ_ADMIN];
+    const u32 length = ozuk_rd32(hw, cq->sq.len);
+    if (ForeignRing(hw) || !(length & 0xF0000000u))
+        return ZEL_RESOURCE_UNAVAILABLE;
+    block->ToolsQueueReferences--;
+    if (block->ToolsQueueReferences <= 0) {
+        block->ToolsQueueReferences = 0;
+        for (const ozuk_cq_ring *ring : {&cq->rq, &cq->sq}) {
+            ozuk_wr32(hw, ring->len, 0);
+            ozuk_wr32(hw, ring->tail, 0);
+            ozuk_wr32(hw, ring->head, 0);
+        }
+    }
+    return ZEL_SUCCESS;
+}
+
+} // namespace
+
+STATUS_CODE _ZelOzukAcquireToolsAq(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    OZUK_PRIVATE *block = PrivateOf(adapter);
+    if (!block)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!Announce(adapter, block, __func__))
+        return ZEL_SUCCESS;
+    // The recovery state matters to the window only; blank flash and
+    // other modes touch no register.
+    const STATUS_CODE status = block->RegisterWindowToolsQueue
+                                   ? AcquireWindow(adapter, block, _ZelOzukIsRecoveryMode(adapter) != 0)
+                                   : AcquireRing(adapter, block);
+    ZelMaskedDebugPrint(kTrace, "Exiting %s with status 0x%X\n", __func__, status);
+    return status;
+}
+
+STATUS_CODE _ZelOzukReleaseToolsAq(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    OZUK_PRIVATE *block = PrivateOf(adapter);
+    if (!block)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!Announce(adapter, block, __func__))
+        return ZEL_SUCCESS;
+    return block->RegisterWindowToolsQueue ? ReleaseWindow(block) : ReleaseRing(block);
+}
