@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include "sim/core/machine.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/core/model_settings.h"
 #include "zel/adapters/module0/shared/tavo_regs.h"
