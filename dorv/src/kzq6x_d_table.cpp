@@ -6,7 +6,9 @@
 #include <initializer_list>
 
 #include "dorv_internal.h"
+#include "dorv_filter_tests.h"
 #include "dorv_offload_tests.h"
+#include "dorv_pair_tests.h"
 #include "dorv_responder.h"
 #include "../../zel/adapters/module0/kzq6x_flash.h"
 #include "kzq6x_d.h"
@@ -133,6 +135,16 @@ bool Type68(const FillFacts &f)
     return f.code == 68;
 }
 
+// The shared filter tests whose own forms differ from their slots'.
+STATUS_CODE BcnRx(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u32 filter, _DORV_EVENT *stop)
+{
+    return _DorvGenericTestBcnRx(node, parameters, (u8)filter, stop);
+}
+STATUS_CODE RxFilters(_ADAPTER_NODE *node, _DORV_EVENT *)
+{
+    return _DorvGenericTestRxFilters(node);
+}
+
 #define ROW(slot, operation, condition) {DORV_SLOT_##slot, operation, condition}
 
 // The slots before the copper PHY rule, in install order.
@@ -155,8 +167,8 @@ const SlotRow kBeforePhyRule[] = {
     ROW(TestSender, Op(_DorvGenericTestSender), Always),
     ROW(TestTransmit, Op(_DorvGenericTestTransmit), Always),
     ROW(TestReceive, Op(_DorvGenericTestReceive), Always),
-    ROW(PerformBerTransmit, nullptr, Always),
-    ROW(PerformBerReceive, nullptr, Always),
+    ROW(PerformBerTransmit, Op(_DorvGenericPerformBerTransmit), Always),
+    ROW(PerformBerReceive, Op(_DorvGenericPerformBerReceive), Always),
     ROW(TestTransmitAndReceive, Op(_DorvGenericTestTransmitAndReceive), Always),
     ROW(TestFirmwareInterface, nullptr, Always),
     ROW(PreconfiguredLoopbackTest, Op(_DorvKzq6xPreconfiguredLoopbackTest), Always),
@@ -165,9 +177,9 @@ const SlotRow kBeforePhyRule[] = {
     ROW(TestTxChecksumOffload, Op(_DorvGenericTestTxChecksumOffload), Always),
     ROW(ReceiveAndCheckIpv4Checksum, Op(_DorvKzq6xReceiveAndCheckIpv4Checksum), Always),
     ROW(TestVMDqSupportInHw, nullptr, UpTo67),
-    ROW(TestMacSecOffload, nullptr, Always),
-    ROW(TestIpSecOffload, nullptr, Always),
-    ROW(TestIpSecTsoOffload, nullptr, Always),
+    ROW(TestMacSecOffload, Op(_DorvGenericTestMacSecOffload), Always),
+    ROW(TestIpSecOffload, Op(_DorvGenericTestIpSecOffload), Always),
+    ROW(TestIpSecTsoOffload, Op(_DorvGenericTestIpSecWithTsoOffload), Always),
     ROW(TestDceArbiters, nullptr, Always),
     ROW(TestTimeSyncOffload, nullptr, Always),
     ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Always),
@@ -182,8 +194,8 @@ const SlotRow kBeforePhyRule[] = {
     ROW(TestRvm, nullptr, Always),
     ROW(GetRvmStatus, nullptr, Always),
     ROW(GetBasicHwStats, Op(_DorvKzq6xGetBasicHwStats), Always),
-    ROW(TestVlan, nullptr, IntegratedLan),  // the client VLAN test
-    ROW(TestVlan, nullptr, DiscreteFrom20), // the generic VLAN test
+    ROW(TestVlan, Op(_DorvClientTestVlan), IntegratedLan),
+    ROW(TestVlan, Op(_DorvGenericTestVlan), DiscreteFrom20),
 };
 
 // The slots after the copper PHY rule, in install order.
@@ -200,15 +212,15 @@ const SlotRow kAfterPhyRule[] = {
     ROW(AllocateHwStats, Op(_DorvKzq6xAllocateHwStats), Always),
     ROW(GetDefaultLinkSettings, Op(_DorvKzq6xGetDefaultLinkSettings), Always),
     ROW(GetIeeeStats, Op(_DorvKzq6xGetIeeeStats), Always),
-    ROW(TestBcnRx, nullptr, Always),
-    ROW(TestBcnTx, nullptr, Always),
-    ROW(TestRxFilters, nullptr, Always),
+    ROW(TestBcnRx, Op(BcnRx), Always),
+    ROW(TestBcnTx, Op(_DorvGenericTestBcnTx), Always),
+    ROW(TestRxFilters, Op(RxFilters), Always),
     ROW(SetupVMDqForTest, nullptr, Always),
     ROW(TestSctpTxCrcOffload, Op(_DorvGenericTestSctpTxCrcOffload), From64),
     ROW(TestSctpRxCrcOffload, Op(_DorvGenericTestSctpRxCrcOffload), From64),
     ROW(ValidateSctpTxRxOffload, Op(_DorvKzq6xValidateSctpTxRxOffload), From64),
     ROW(TestRssOffload, nullptr, From64),
-    ROW(TestWakeUpFilters, nullptr, From64),
+    ROW(TestWakeUpFilters, Op(_DorvGenericTestWakeUpFilters), From64),
     ROW(TestTupleOffload, nullptr, Types64And65),
     ROW(ConfigureTupleFiltersForTest, Op(_DorvKzq6xConfigureTupleFiltersForTest), Types64And65),
     ROW(TestOverheatingAlarms, nullptr, Types65And67),
@@ -256,13 +268,46 @@ bool IsLinkMode(ADAPTER_HANDLE handle, u32 value, const char *name)
     return ZelGetLinkMode(handle) == _ZelMakeLinkMode(value, name);
 }
 
+// The tests that run through a slot of the family's table: while the slot is
+// empty (its operation has not come yet, or the port's conditions left it
+// out) the test is not supported and stays off the list.
+struct IdSlot {
+    u32 id;
+    u32 slot;
+};
+#define ID_SLOT(id, slot) {id, DORV_SLOT_##slot}
+const IdSlot kIdSlots[] = {
+    ID_SLOT(1, TestEeprom),          ID_SLOT(3, TestAdapterRegisters), ID_SLOT(4, TestAdapterInterrupt),
+    ID_SLOT(13, TdrTest),            ID_SLOT(16, TestRvm),             ID_SLOT(22, TestVlan),
+    ID_SLOT(23, TestVMDqSupportInHw), ID_SLOT(27, TestMacSecOffload),  ID_SLOT(28, TestIpSecOffload),
+    ID_SLOT(29, TestIpSecTsoOffload), ID_SLOT(30, TestTimeSyncOffload), ID_SLOT(31, TestRxFilters),
+    ID_SLOT(32, TestTupleOffload),   ID_SLOT(34, TestBcnTx),           ID_SLOT(36, TestBcnRx),
+    ID_SLOT(41, TestRssOffload),     ID_SLOT(42, TestPhyPowerDown),    ID_SLOT(43, TestLinkDisconnect),
+    ID_SLOT(44, TestMsiXInterrupts), ID_SLOT(46, TestWakeUpFilters),   ID_SLOT(48, TestEee),
+    ID_SLOT(49, TestShadowRam),
+};
+#undef ID_SLOT
+
+bool SlotFilled(const _ADAPTER_NODE *node, u32 id)
+{
+    const auto *slots = reinterpret_cast<const Operation *>(&node->TestTable);
+    for (const IdSlot &entry : kIdSlots) {
+        if (entry.id == id)
+            return slots[entry.slot] != nullptr;
+    }
+    return true;
+}
+
 // The ids appended only while below the capacity, counted always.
 struct IdList {
+    const _ADAPTER_NODE *node;
     u32 *ids;
     u32 capacity;
     u32 count = 0;
     void Add(u32 id)
     {
+        if (!SlotFilled(node, id))
+            return;
         if (ids && count < capacity)
             ids[count] = id;
         count++;
@@ -356,7 +401,7 @@ STATUS_CODE _DorvKzq6xGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *id
     ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 code = ZEL_MAC_TYPE_FAMILY_INDEX(ZelGetMacType(handle));
     const bool copper = ZelGetMediaType(handle) == 0;
-    IdList list{ids, *count};
+    IdList list{node, ids, *count};
     list.Add(DORV_TEST_REGISTER);
     if (code != 69 && ZelGetFlashProgrammingMode(handle) != 2)
         list.Add(DORV_TEST_EEPROM);

@@ -18,8 +18,33 @@ namespace {
 
 class Kzq6xTableTest : public zkt::test::SimulatedHostFixture {};
 
+STATUS_CODE Placeholder(_ADAPTER_NODE *)
+{
+    return ZEL_SUCCESS;
+}
+STATUS_CODE PlaceholderRegisters(_ADAPTER_NODE *, u32 *, _DORV_EVENT *)
+{
+    return ZEL_SUCCESS;
+}
+
+// The register, EEPROM, interrupt and shadow-RAM tests run through slots the
+// table leaves empty until their operations come; the list rules are
+// checked with something in those slots (a test whose slot is empty is
+// never listed, see EmptySlotsKeepTheirTestsOffTheList).
+void FillPendingSlots(_ADAPTER_NODE *node)
+{
+    _DORV_TEST_TABLE &t = node->TestTable;
+    t.TestAdapterRegisters = PlaceholderRegisters;
+    for (auto slot : {&_DORV_TEST_TABLE::TestEeprom, &_DORV_TEST_TABLE::TestAdapterInterrupt,
+                      &_DORV_TEST_TABLE::TestMsiXInterrupts, &_DORV_TEST_TABLE::TestShadowRam}) {
+        if (!(t.*slot))
+            t.*slot = Placeholder;
+    }
+}
+
 std::vector<u32> Supported(_ADAPTER_NODE *node)
 {
+    FillPendingSlots(node);
     u32 ids[DORV_SUPPORTED_TESTS_CAPACITY] = {};
     u32 count = DORV_SUPPORTED_TESTS_CAPACITY;
     EXPECT_EQ(_DorvKzq6xGetSupportedTests(node, &count, ids), ZEL_SUCCESS);
@@ -73,6 +98,8 @@ TEST_F(Kzq6xTableTest, SmallCapacityGivesTheFirstIdsAndTheFullCount)
     StartHost();
     _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
     const u32 full = (u32)Supported(node).size();
+    // The register and EEPROM tests head the list while their slots hold
+    // operations; with both slots empty the list starts further on.
     u32 ids[3] = {0, 0, 0xEEEE};
     u32 count = 2;
     EXPECT_EQ(_DorvKzq6xGetSupportedTests(node, &count, ids), ZEL_NOT_ENOUGH_SPACE);
@@ -81,6 +108,30 @@ TEST_F(Kzq6xTableTest, SmallCapacityGivesTheFirstIdsAndTheFullCount)
     EXPECT_EQ(ids[2], 0xEEEEu) << "nothing past the capacity";
     EXPECT_EQ(count, full);
     EXPECT_EQ(_DorvKzq6xGetSupportedTests(node, nullptr, ids), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(Kzq6xTableTest, EmptySlotsKeepTheirTestsOffTheList)
+{
+    // A listed test whose slot is empty would run nothing and be reported as
+    // failed; it is left off the list instead, so callers see it unsupported.
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    const std::vector<u32> filled = Supported(node);
+    ASSERT_TRUE(Lists(filled, 3) && Lists(filled, 1) && Lists(filled, 4) && Lists(filled, 44));
+    _DORV_TEST_TABLE &t = node->TestTable;
+    t.TestAdapterRegisters = nullptr;
+    t.TestEeprom = nullptr;
+    t.TestAdapterInterrupt = nullptr;
+    t.TestMsiXInterrupts = nullptr;
+    u32 ids[DORV_SUPPORTED_TESTS_CAPACITY] = {};
+    u32 count = DORV_SUPPORTED_TESTS_CAPACITY;
+    ASSERT_EQ(_DorvKzq6xGetSupportedTests(node, &count, ids), ZEL_SUCCESS);
+    const std::vector<u32> left(ids, ids + count);
+    EXPECT_EQ(left.size(), filled.size() - 4);
+    for (u32 id : {3u, 1u, 4u, 44u})
+        EXPECT_FALSE(Lists(left, id)) << id;
+    EXPECT_FALSE(DorvIsTestSupported(node, 3));
+    EXPECT_TRUE(DorvIsTestSupported(node, 17)) << "tests with their slots filled stay";
 }
 
 TEST_F(Kzq6xTableTest, DefaultLinkSettingsAndStatistics)
