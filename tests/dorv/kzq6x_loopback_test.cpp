@@ -52,18 +52,18 @@ TEST_F(Kzq6xLoopbackTest, PreconfiguredTestsPassOnEveryDefaultPort)
     struct Port {
         DEVICE_LOCATION location;
         const char *name;
-        bool extended; // the extended test's segmentation pass is checked too
-    } ports[] = {{Location(1, 0, 2), "gigabit port", true},
-                 {Location(2, 0, 0), "JQ80 fibre", true},
-                 {Location(2, 0, 1), "JQ40 copper", false},
-                 {Location(0, 0x19, 0, 1), "chipset LAN", true}};
+    } ports[] = {{Location(1, 0, 2), "gigabit port"},
+                 {Location(2, 0, 0), "JQ80 fibre"},
+                 // The JQ40 cuts sends to 128-byte units; the extended test's
+                 // segmentation pass once lost the end of each segmented
+                 // packet that way.
+                 {Location(2, 0, 1), "JQ40 copper"},
+                 {Location(0, 0x19, 0, 1), "chipset LAN"}};
     for (const Port &port : ports) {
         SCOPED_TRACE(port.name);
         _ADAPTER_NODE *node = OpenNode(port.location, DORV_INIT_TXRX);
         MarkSpecial(node);
         for (u32 id : {5u, 6u, 17u, 18u}) {
-            if (id == 18 && !port.extended)
-                continue;
             SCOPED_TRACE(id);
             _DORV_EVENT stop = 0;
             EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, &stop, nullptr, nullptr), ZEL_SUCCESS);
