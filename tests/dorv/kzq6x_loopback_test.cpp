@@ -140,6 +140,39 @@ TEST_F(Kzq6xLoopbackTest, ExtendedTestOnTheWire)
     EXPECT_EQ(Lines(bad), 0u) << bad;
 }
 
+TEST_F(Kzq6xLoopbackTest, SegmentationLoopbackAgreesWithThePortsSegmentation)
+{
+    // The TSO test's run (id 19: offload mode 0x2000, advanced descriptors,
+    // the TCP format up to the largest packet) with 300 packets instead of
+    // 50000: the lock-step transmit-offload variant compares every segment
+    // the port cuts with the library's own cut byte for byte, and tshark
+    // finds every segment's TCP checksum good.
+    const std::string pcap = scratch_.file("tso.pcap");
+    _ADAPTER_NODE *node = OpenLoopedPort("  setting pcap " + pcap + "\n");
+    _DorvInitFuncPointers(node->DeviceLocation, node);
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    _DORV_TXRX_PARAMETERS p = _DorvKzq6xPreconfiguredParameters(nullptr, 0);
+    p.PacketsToSend = 300;
+    p.MinRandomPacketSize = 64;
+    ZelGetMaxPacketSize(handle, &p.MaxRandomPacketSize);
+    p.PacketFormat = 0xFFFFFFFFFF060001ull;
+    p.DontResetAdapter = 1;
+    ZelResetAdapter(handle);
+    ASSERT_EQ(ZelSetOffloadMode(handle, 0x2000), ZEL_SUCCESS);
+    ZelSetTxDescriptorType(handle, 1);
+    _DORV_EVENT stop = 0;
+    ASSERT_EQ(DorvTestLoopback(node, nullptr, 0, nullptr, &stop, p), ZEL_SUCCESS);
+    EXPECT_EQ(node->DiagsStats.VerificationErrors, 0u);
+    std::string error;
+    ASSERT_TRUE(Model().Configure("pcap", scratch_.file("after.pcap"), &error)) << error; // closes the capture
+    const std::string good = Tshark(pcap, {"-Y", "tcp.checksum.status==1", "-T", "fields", "-e", "tcp.len"},
+                                    scratch_.file("good.txt"));
+    const std::string bad = Tshark(pcap, {"-Y", "tcp.checksum.status==0", "-T", "fields", "-e", "frame.len"},
+                                   scratch_.file("bad.txt"));
+    EXPECT_GT(Lines(good), 300u) << "large packets are cut into several segments";
+    EXPECT_EQ(Lines(bad), 0u) << bad;
+}
+
 TEST_F(Kzq6xLoopbackTest, RetryAndRoundLimits)
 {
     const struct {
