@@ -16,6 +16,7 @@ constexpr u32 kRoundingMacTypes[] = {0x44, 0x45};
 constexpr u32 kRoundingUnit = 128;
 constexpr u32 kDefaultPacingUs = 2;
 constexpr u32 kTxOffloadBits = 0x2005;
+constexpr u32 kSegmentationOffload = 0x2000;
 
 std::atomic<u32> g_transmit_rotation{0};
 std::atomic<u32> g_receive_rotation{0};
@@ -29,6 +30,11 @@ u32 RoundedLength(_ADAPTER_NODE *node, u32 length)
         rounds = rounds || type == t;
     const ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(node->AdapterHandle);
     if (!rounds || (adapter && adapter->TxLengthRoundingExempt))
+        return length;
+    // A packet the adapter segments goes out whole: cut to 128-byte units it
+    // would lose the end of the payload its headers and the expected
+    // segments count.
+    if (ZelGetOffloadMode(node->AdapterHandle) & kSegmentationOffload)
         return length;
     return length < kRoundingUnit ? kRoundingUnit : length / kRoundingUnit * kRoundingUnit;
 }

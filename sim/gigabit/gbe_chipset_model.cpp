@@ -269,6 +269,9 @@ void GbeChipsetModel::AfterReset()
     RegisterFile &bar = registers();
     bar.Poke(TAVO_STATUS, kStatusBits);
     bar.Poke(TAVO_CTRL_EXT, bar.Peek(TAVO_CTRL_EXT) & ~kLanphypcDone);
+    // A device reset ends the interconnect's near-end loopback.
+    oldmac().SetInterconnect(kInterconnectDiagnostics,
+                             oldmac().Interconnect(kInterconnectDiagnostics) & (u16)~kNearEndLoopback);
     flash_.Reset();
     // The hardware loads the receive address from the valid bank's words 0-2.
     const int valid = flash_.ValidBank();

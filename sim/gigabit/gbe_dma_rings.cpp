@@ -313,14 +313,18 @@ void GbeDmaEngine::InstallHooks()
     registers_->OnWrite(kFifoAccess, [this](u64, u32, u32 after) { FifoAccess(after); });
     // The paged direct window of the packet buffer.
     for (u32 offset = 0; offset < kFifoWindowBytes; offset += 4) {
-        registers_->OnRead(kFifoWindow + offset, [this, offset](u64, u32) {
+        registers_->OnRead(kFifoWindow + offset, [this, offset](u64, u32 stored) {
             std::lock_guard<std::recursive_mutex> lock(mutex_);
+            if (window_owner_ && window_owner_(kFifoWindow + offset))
+                return stored;
             const u32 at = ((Reg(kFifoPage) * kFifoWindowBytes) + offset) % kPacketBufferBytes;
             const u32 value = Word(&packet_buffer_[at], 0);
             return fifo_read_filter_ ? fifo_read_filter_(at / 4, value) : value;
         });
         registers_->OnWrite(kFifoWindow + offset, [this, offset](u64, u32, u32 after) {
             std::lock_guard<std::recursive_mutex> lock(mutex_);
+            if (window_owner_ && window_owner_(kFifoWindow + offset))
+                return;
             const u32 at = ((Reg(kFifoPage) * kFifoWindowBytes) + offset) % kPacketBufferBytes;
             for (int i = 0; i < 4; i++)
                 packet_buffer_[at + i] = (u8)(after >> (8 * i));
@@ -362,16 +366,54 @@ void GbeDmaEngine::TailWritten(u32 queue)
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!memory_ || !(Reg(kTctl) & 0x2u))
         return; // the transmit unit is off: the descriptors wait
+    if (gate_ && gate_(queue))
+        return; // a shaper sends them when their time comes
+    ProcessQueue(queue, ~0u);
+}
+
+bool GbeDmaEngine::HasPending(u32 queue)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const u32 block = TxBlock(queue);
+    const u32 count = Reg(block + 0x08) / 16;
+    return count != 0 && Reg(block + 0x10) != Reg(block + 0x18);
+}
+
+bool GbeDmaEngine::PeekLaunchTime(u32 queue, u32 *launch)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const u32 block = TxBlock(queue);
+    const u64 base = (u64)Reg(block + 0x04) << 32 | Reg(block);
+    u8 raw[16];
+    if (!memory_ || !HasPending(queue) || !memory_->Read(base + (u64)Reg(block + 0x10) * 16, raw, sizeof(raw)))
+        return false;
+    if (Word(raw, 2) != kLaunchContext || Word(raw, 3) != 0)
+        return false;
+    *launch = Word(raw, 1);
+    return true;
+}
+
+u32 GbeDmaEngine::TransmitFrames(u32 queue, u32 frames)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!memory_ || !(Reg(kTctl) & 0x2u))
+        return 0;
+    return ProcessQueue(queue, frames);
+}
+
+u32 GbeDmaEngine::ProcessQueue(u32 queue, u32 frames)
+{
+    u32 finished = 0;
     const u32 block = TxBlock(queue);
     const u64 base = (u64)Reg(block + 0x04) << 32 | Reg(block);
     const u32 count = Reg(block + 0x08) / 16;
     u32 head = Reg(block + 0x10);
     const u32 tail = Reg(block + 0x18);
     if (count == 0 || head >= count || tail >= count)
-        return;
+        return 0;
     Pending &pending = pending_[queue];
     Context &context = contexts_[queue];
-    for (u32 guard = 0; head != tail && guard < count; guard++) {
+    for (u32 guard = 0; head != tail && guard < count && finished < frames; guard++) {
         const u64 at = base + (u64)head * 16;
         u8 raw[16];
         if (!memory_->Read(at, raw, sizeof(raw)))
@@ -429,8 +471,12 @@ void GbeDmaEngine::TailWritten(u32 queue)
                 pending.tag = (u16)(w[3] >> 16);
             }
             pending.crc = (w[2] & kIfcs) != 0;
-            if (w[2] & kEop)
+            if (w[2] & kEop) {
                 FinishFrame(queue, pending);
+                finished++;
+                if (sent_observer_)
+                    sent_observer_(queue);
+            }
             if (w[2] & kRs) {
                 w[3] |= kDone;
                 const u8 done[4] = {(u8)w[3], (u8)(w[3] >> 8), (u8)(w[3] >> 16), (u8)(w[3] >> 24)};
@@ -446,6 +492,7 @@ void GbeDmaEngine::TailWritten(u32 queue)
         const u8 bytes[4] = {(u8)head, (u8)(head >> 8), (u8)(head >> 16), (u8)(head >> 24)};
         memory_->Write(address, bytes, 4);
     }
+    return finished;
 }
 
 void GbeDmaEngine::FinishFrame(u32 queue, Pending &pending)

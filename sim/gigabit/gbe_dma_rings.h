@@ -78,6 +78,9 @@ public:
     // What a read of a packet-buffer dword through the window returns, given
     // the dword's index and its stored value (the port's faults).
     void SetFifoReadFilter(std::function<u32(u32, u32)> filter) { fifo_read_filter_ = std::move(filter); }
+    // Offsets inside the packet buffer's register window that another block
+    // owns on this port (they act as plain registers there).
+    void SetWindowOwner(std::function<bool(u32 offset)> owner) { window_owner_ = std::move(owner); }
     // Told the index of each packet-buffer dword written through the window.
     void SetFifoWriteObserver(std::function<void(u32)> observer) { fifo_write_observer_ = std::move(observer); }
     // Registers the engine reads from elsewhere than its own register file
@@ -92,6 +95,20 @@ public:
                                                 "checksum-insertion", "vlan-filter-leak", "accept-address",
                                                 "bpdu-after-ms"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
+
+    // A shaper in front of the transmit queues: when the gate answers true
+    // for a queue whose tail moved, its descriptors wait; the shaper sends
+    // them with TransmitFrames when their time comes. The observer is told
+    // the queue of every frame sent.
+    void SetTransmitGate(std::function<bool(u32 queue)> gate) { gate_ = std::move(gate); }
+    void SetSentObserver(std::function<void(u32 queue)> observer) { sent_observer_ = std::move(observer); }
+    // Whether descriptors wait on the queue; the launch time a launch context
+    // descriptor (second quadword 0x20200000) at the head carries; sending up
+    // to the given number of frames (the number sent).
+    bool HasPending(u32 queue);
+    bool PeekLaunchTime(u32 queue, u32 *launch);
+    u32 TransmitFrames(u32 queue, u32 frames);
+    static constexpr u32 kLaunchContext = 0x20200000u;
 
     // A frame arriving from the wire (without FCS); errors as the receive
     // error byte reports them (a CRC error frame, for instance).
@@ -142,6 +159,7 @@ private:
     };
     void InstallHooks();
     void TailWritten(u32 queue);
+    u32 ProcessQueue(u32 queue, u32 frames);
     void FinishFrame(u32 queue, Pending &pending);
     void Send(const Frame &frame);
     void Deliver(Frame frame, u8 errors);
@@ -192,6 +210,9 @@ private:
     std::function<u32(u32, u32)> fifo_read_filter_;
     std::function<void(u32)> fifo_write_observer_;
     RegisterView view_;
+    std::function<bool(u32)> gate_;
+    std::function<bool(u32)> window_owner_;
+    std::function<void(u32)> sent_observer_;
     VirtualClock *clock_ = nullptr;
     Context contexts_[kQueues];
     Pending pending_[kQueues];

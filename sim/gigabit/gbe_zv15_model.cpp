@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include "sim/core/machine.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/core/model_settings.h"
 #include "zel/adapters/module0/shared/tavo_regs.h"
@@ -49,14 +50,17 @@ std::vector<std::string> GbeZv15Model::Settings() const
     std::vector<std::string> names = GigabitModel::Settings();
     AppendSettings(&names, kOwnSettings);
     AppendSettings(&names, GbeJqFlash::kSettings);
+    AppendSettings(&names, GbeShaper::kSettings);
     return names;
 }
 
 bool GbeZv15Model::Configure(const std::string &key, const std::string &value, std::string *error)
 {
     unsigned long number = 0;
-    if (jq_flash_.Configure(key, value, error))
+    if (jq_flash_.Configure(key, value, error) || shaper_.Configure(key, value, error))
         return true;
+    if (key == "shaper-ignores")
+        return false;
     if (key.rfind("jq-", 0) == 0)
         return false;
     if (key == "link-mode") {
@@ -167,6 +171,13 @@ void GbeZv15Model::Attach(const DeviceHost &host)
     InstallFamilyHooks();
     AfterReset();
     jq_flash_.Attach(*this, host);
+    SimFunction *function = host.function;
+    const auto mac_type = [function] {
+        return function ? zel::gbe::MacTypeOf((u16)function->config().Get(0x02, 2)) : 0;
+    };
+    shaper_.Attach(&registers(), host.clock, &dma(), [mac_type] { return mac_type() == 34 || mac_type() == 36; },
+                   [mac_type] { return mac_type() == 36; }, [this] { return offloads().timesync().Now(); },
+                   [this] { return phy().speed(); });
     if (thermal_sensors_) {
         std::vector<u16> sensors;
         for (unsigned i = 0; i < thermal_sensors_; i++)

@@ -24,6 +24,7 @@
 //   flash-bank      0 | 1: the flash half the shadow RAM is committed to (default 0)
 //   pll-stuck       PHY resets the PLL needs before it runs (default 0)
 //   (and the JQ40/JQ63 NVM flash's settings of sim/gigabit/gbe_jq_flash.h: jq-flash...)
+//   (and the JQ40/JQ63 transmit shaper's setting of sim/gigabit/gbe_shaper.h: shaper-ignores)
 #ifndef ZKT_SIM_GBE_ZV15_MODEL_H
 #define ZKT_SIM_GBE_ZV15_MODEL_H
 
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "sim/gigabit/gbe_jq_flash.h"
+#include "sim/gigabit/gbe_shaper.h"
 #include "sim/gigabit/gbe_model.h"
 #include "sim/blocks/i2c_line_bus.h"
 #include "sim/blocks/sfp_module.h"
@@ -117,6 +119,7 @@ private:
     SfpModule sfp_;
     ThermalSensor thermal_;
     GbeJqFlash jq_flash_;
+    GbeShaper shaper_; // the JQ40 and JQ63 transmit shaper (setting shaper-ignores)
     u32 link_mode_ = 0;
     bool sgmii_mdio_ = false;
     bool flash_fitted_ = false;

@@ -68,8 +68,8 @@ protected:
         StartHost(text);
         _DorvResetQueueRotation();
         DorvSeedRandomGenerator(11);
-        a_ = OpenNode(Location(1, 0, 1), DORV_INIT_TXRX);
-        b_ = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+        a_ = OpenBareNode(Location(1, 0, 1), DORV_INIT_TXRX);
+        b_ = OpenBareNode(Location(1, 0, 2), DORV_INIT_TXRX);
         b_->TestTable.GetIeeeStats = FakeIeeeStats;
         for (_ADAPTER_NODE *node : {a_, b_}) {
             _DorvStartAdapterForTest(node, nullptr, nullptr, 1);

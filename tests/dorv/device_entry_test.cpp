@@ -140,7 +140,7 @@ TEST_F(DorvDeviceEntryTest, NullNodeAndEmptySlots)
     const std::string log = DebugText();
     EXPECT_NE(log.find("\nEEPROM Test Beginning\n"), std::string::npos);
     EXPECT_NE(log.find(EndLine("EEPROM", ZEL_INVALID_PARAMETER)), std::string::npos);
-    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2));
+    _ADAPTER_NODE *node = OpenBareNode(Location(1, 0, 2));
     EXPECT_EQ(DorvTestFifo(node, nullptr), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(DorvTestHwAlarm(node), ZEL_SUCCESS) << "no alarm operations";
     u32 a = 9, b = 9, c = 9;

@@ -138,6 +138,14 @@ protected:
         EXPECT_EQ(DorvInitializeAdapter(init_flags, node), ZEL_SUCCESS);
         return node;
     }
+    // The same with the family's table emptied: the library's generic roads,
+    // as on a port whose family fills no slot.
+    _ADAPTER_NODE *OpenBareNode(const DEVICE_LOCATION &location, u32 init_flags = 0)
+    {
+        _ADAPTER_NODE *node = OpenNode(location, init_flags);
+        _DorvInitFuncPointersToNull(node);
+        return node;
+    }
     static zkt::sim::VirtualClock &Clock() { return zkt::sim::Current()->clock; }
     // Virtual milliseconds since a clock reading.
     static u64 MsSince(u64 start_ns) { return (Clock().Peek() - start_ns) / 1000000; }

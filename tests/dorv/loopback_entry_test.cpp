@@ -101,7 +101,7 @@ TEST_F(LoopbackEntryTest, GenericPreconfiguredPhyLoopbackByMedia)
     const Case cases[] = {{Location(2, 0, 0), "JQ80 fibre port", "tcvr"}, {Location(2, 0, 1), "JQ40 copper port", "phy"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        _ADAPTER_NODE *node = OpenNode(c.location, DORV_INIT_TXRX);
+        _ADAPTER_NODE *node = OpenBareNode(c.location, DORV_INIT_TXRX);
         InstallRecorders(node);
         _DORV_EVENT stop = 0;
         EXPECT_EQ(DorvPreconfiguredPhyLoopbackTest(node, &stop), ZEL_SUCCESS);

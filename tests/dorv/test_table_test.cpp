@@ -7,6 +7,7 @@
 
 #include "dorv.h"
 #include "dorv_test_support.h"
+#include "kzq6x_d.h"
 #include "module_table.h"
 
 namespace {
@@ -52,10 +53,10 @@ TEST_F(DorvTableTest, EachModuleClaimsOnlyItsOwnDevices)
                   module == ZEL_MODULE_PROGRAMMABLE ? ZEL_SUCCESS : ZEL_WRONG_MODULE_FOR_DEVICE);
         EXPECT_EQ(kTableClaims[i](gigabit->DeviceLocation, nullptr), ZEL_INVALID_PARAMETER);
     }
-    // The gigabit port's table is module 0's (empty until its tests are
-    // built); the placeholder's is module 9's, which has no tests.
+    // The gigabit port's table is module 0's family's; the placeholder's is
+    // module 9's, which has no tests.
     EXPECT_EQ(_DorvInitFuncPointers(gigabit->DeviceLocation, gigabit), ZEL_SUCCESS);
-    EXPECT_TRUE(zkt::test::TestTableIsEmpty(*gigabit));
+    EXPECT_EQ(gigabit->TestTable.TestLoopback, _DorvKzq6xTestLoopback);
     EXPECT_EQ(_DorvInitFuncPointers(placeholder->DeviceLocation, placeholder), ZEL_SUCCESS);
     EXPECT_TRUE(zkt::test::TestTableIsEmpty(*placeholder));
     EXPECT_EQ(DorvTestAdapterInterrupt(placeholder), ZEL_NOT_IMPLEMENTED);
@@ -105,7 +106,11 @@ TEST_F(DorvTableTest, ReopeningAtAnotherLocationReplacesEverySlot)
     std::memcpy(node->DeviceInfo, other.DeviceInfo, sizeof(node->DeviceInfo));
     ASSERT_EQ(DorvInitializeAdapter(0, node), ZEL_SUCCESS);
     EXPECT_EQ(ZelGetAdapterFamily(node->AdapterHandle), ZEL_MODULE_GIGABIT);
-    EXPECT_TRUE(zkt::test::TestTableIsEmpty(*node));
+    // Every slot is the gigabit family's now, or empty.
+    const auto *slots = reinterpret_cast<void (**)(void)>(&node->TestTable);
+    for (u32 i = 0; i < DORV_TEST_TABLE_SLOTS; i++)
+        EXPECT_NE(slots[i], reinterpret_cast<void (*)(void)>(&TableSlotAnswer)) << "slot " << i;
+    EXPECT_EQ(node->TestTable.TestLoopback, _DorvKzq6xTestLoopback);
 }
 
 } // namespace

@@ -80,7 +80,7 @@ protected:
         StartHost(PortsTopology(settings));
         _DorvResetQueueRotation();
         DorvSeedRandomGenerator(7);
-        _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+        _ADAPTER_NODE *node = OpenBareNode(Location(1, 0, 2), DORV_INIT_TXRX);
         node->TestTable.TestMacLoopback = MacLoopbackInShort;
         return node;
     }

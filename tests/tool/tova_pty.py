@@ -18,8 +18,13 @@ def check(condition, what):
         failures.append(what)
 
 
-def spawn(*words):
-    return pexpect.spawn(PROGRAM, list(words), env=ENV, cwd=SCRATCH, encoding="latin-1", timeout=60)
+def spawn(*words, timeout=60):
+    return pexpect.spawn(PROGRAM, list(words), env=ENV, cwd=SCRATCH, encoding="latin-1", timeout=timeout)
+
+
+# A run that tests adapters sends their loopback traffic: on a loaded machine
+# with sanitizers it takes minutes, so only a hang ends it.
+TESTING_TIMEOUT = 900
 
 
 def finish(child):
@@ -57,7 +62,7 @@ check("Found" not in rest, "/VERSION tested adapters")
 check(finish(child) == 0, "/VERSION exit code")
 
 # Silent: nothing on the screen, the tests run.
-child = spawn("/SILENT", "/VERSION")
+child = spawn("/SILENT", "/VERSION", timeout=TESTING_TIMEOUT)
 quiet = child.read()
 check(quiet.strip() == "", "/SILENT /VERSION printed %r" % quiet[:200])
 check(finish(child) == 0, "/SILENT /VERSION exit code")
@@ -74,7 +79,7 @@ check(finish(child) == 0, "/DEVICES exit code")
 log_path = os.path.join(SCRATCH, "TOVA.LOG")
 if os.path.exists(log_path):
     os.remove(log_path)
-child = spawn()
+child = spawn(timeout=TESTING_TIMEOUT)
 screen = child.read()
 check(screen.count("Testing completed.") == 3, "three adapters tested")
 check(finish(child) == 0, "exit code without words")

@@ -41,22 +41,23 @@ TEST_F(OffloadTest, ChecksumsAndSegmentsAreRightOnTheWire)
     bool handled = false;
     std::string error;
     ASSERT_TRUE(dma().Configure("pcap", capture, &error, &handled)) << error;
-    SetRegisterBits(0x5000, 0, (1u << 8) | (1u << 9)); // the receiver checks them too
+    // The receiver checks them too, in every mode below.
+    constexpr u32 kReceiveChecks = KZQ6X_OFFLOAD_RX_IPV4_CHECKSUM | KZQ6X_OFFLOAD_RX_TCP_UDP_CHECKSUM;
 
     // 1. IP and TCP checksums inserted.
-    SetMode(KZQ6X_OFFLOAD_IP_CHECKSUM | KZQ6X_OFFLOAD_TCP_CHECKSUM);
+    SetMode(kReceiveChecks | KZQ6X_OFFLOAD_IP_CHECKSUM | KZQ6X_OFFLOAD_TCP_CHECKSUM);
     SetPacketContext(true, 200);
     Send(Ipv4Frame(true, 200));
     // 2. UDP: IP and L4 checksums.
-    SetMode(KZQ6X_OFFLOAD_IP_CHECKSUM | KZQ6X_OFFLOAD_L4_CHECKSUM);
+    SetMode(kReceiveChecks | KZQ6X_OFFLOAD_IP_CHECKSUM | KZQ6X_OFFLOAD_L4_CHECKSUM);
     SetPacketContext(false, 333);
     Send(Ipv4Frame(false, 333));
     // 3. TCP segmentation of 3000 bytes at an MSS of 1000.
-    SetMode(KZQ6X_OFFLOAD_IP_CHECKSUM | KZQ6X_OFFLOAD_TCP_CHECKSUM | KZQ6X_OFFLOAD_TSO);
+    SetMode(kReceiveChecks | KZQ6X_OFFLOAD_IP_CHECKSUM | KZQ6X_OFFLOAD_TCP_CHECKSUM | KZQ6X_OFFLOAD_TSO);
     SetPacketContext(true, 3000, 1000);
     Send(Ipv4Frame(true, 3000));
     // 4. Without offloads the zero checksums go out as they are (the reader sees them bad).
-    SetMode(0);
+    SetMode(kReceiveChecks);
     Send(Ipv4Frame(true, 10));
 
     const std::vector<std::string> lines =
@@ -161,6 +162,22 @@ TEST_F(OffloadTest, ModeSwitchSetsTheChecksumEngines)
     SetMode(0);
     EXPECT_EQ(ZelSetOffloadMode(handle_, KZQ6X_OFFLOAD_IPSEC), ZEL_FEATURE_NOT_SUPPORTED) << "IPsec is ZV16's alone";
     EXPECT_EQ(ZelGetOffloadMode(handle_), 0u) << "a failed change leaves no offload in use";
+}
+
+TEST_F(OffloadTest, ReceiveChecksGoByTheRegisterNotTheModeRecordedAtReset)
+{
+    // A reset records IPv4 and TCP/UDP checking as on while the port's
+    // register has them off: asking for IPv4 checking must still switch it
+    // on (it was skipped as already on, so received frames were never checked).
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelGetOffloadMode(handle_), 0x50u);
+    ASSERT_EQ(regs().Peek(0x5000) & 0xF00u, 0u);
+    SetMode(KZQ6X_OFFLOAD_RX_IPV4_CHECKSUM);
+    EXPECT_EQ(regs().Peek(0x5000) & 0xF00u, 0x100u);
+    // Checking switched on behind the module's back goes off with mode 0.
+    regs().Poke(0x5000, 0x600);
+    SetMode(0);
+    EXPECT_EQ(regs().Peek(0x5000) & 0xF00u, 0u);
 }
 
 } // namespace

@@ -40,6 +40,36 @@ STATUS_CODE RxChecksumBit(ADAPTER_HANDLE handle, u32 bit, bool on)
     return ZEL_SUCCESS;
 }
 
+// Which receive checksum checks a mode change switches: a check whose mode
+// bits are asked for and whose register bit is clear goes on, one not asked
+// for whose register bit is set goes off.
+class RxChecks {
+public:
+    RxChecks(ADAPTER_STRUCTURE *adapter, u32 requested) : held_(ReadRegister(adapter, kRxcsum)), requested_(requested)
+    {
+    }
+    bool On(u32 mode_bits) const { return (requested_ & mode_bits) && !Held(mode_bits); }
+    bool Off(u32 mode_bits) const { return !(requested_ & mode_bits) && Held(mode_bits); }
+
+private:
+    bool Held(u32 mode_bits) const
+    {
+        static const struct {
+            u32 mode_bits, register_bit;
+        } kBits[] = {{KZQ6X_OFFLOAD_RX_IPV4_CHECKSUM, 1u << 8},
+                     {KZQ6X_OFFLOAD_RX_TCP_UDP_CHECKSUM, 1u << 9},
+                     {KZQ6X_OFFLOAD_RX_IPV6_CHECKSUM, 1u << 10},
+                     {KZQ6X_OFFLOAD_RX_SCTP_CHECKSUM, 1u << 11}};
+        for (const auto &bit : kBits) {
+            if (bit.mode_bits == mode_bits)
+                return (held_ & bit.register_bit) != 0;
+        }
+        return false;
+    }
+    u32 held_;
+    u32 requested_;
+};
+
 void PrintDescriptor(const char *format, const ZEL_DESCRIPTOR *d, u32 mask)
 {
     ZelMaskedDebugPrint(mask, format, d->Dword[1], d->Dword[0], d->Dword[3], d->Dword[2]);
@@ -331,13 +361,16 @@ STATUS_CODE _ZelKzq6xSetOffloadMode(ADAPTER_HANDLE handle, u32 requested)
     STATUS_CODE status = ZEL_SUCCESS;
     if (on & KZQ6X_OFFLOAD_TSO)
         status = _ZelKzq6xEnableTsoOffloadMode(handle);
-    if (on & KZQ6X_OFFLOAD_RX_TCP_UDP_CHECKSUM)
+    // The receive checksum bits go by what the register holds: the mode set
+    // at reset says checking is on while the hardware may have it off.
+    const RxChecks rx(adapter, requested);
+    if (rx.On(KZQ6X_OFFLOAD_RX_TCP_UDP_CHECKSUM))
         status = _ZelKzq6xEnableTcpUdpRxChecksumOffloadMode(handle);
-    if (on & KZQ6X_OFFLOAD_RX_IPV4_CHECKSUM)
+    if (rx.On(KZQ6X_OFFLOAD_RX_IPV4_CHECKSUM))
         status = _ZelKzq6xEnableIpVer4RxChecksumOffloadMode(handle);
-    if (on & KZQ6X_OFFLOAD_RX_IPV6_CHECKSUM)
+    if (rx.On(KZQ6X_OFFLOAD_RX_IPV6_CHECKSUM))
         status = _ZelKzq6xEnableIpVer6RxChecksumOffloadMode(handle);
-    if (on & KZQ6X_OFFLOAD_RX_SCTP_CHECKSUM) {
+    if (rx.On(KZQ6X_OFFLOAD_RX_SCTP_CHECKSUM)) {
         ZelMaskedDebugPrint(ZEL_DEBUG_DIAG, "Checksum offload mode enabled\n");
         status = _ZelKzq6xEnableSctpRxChecksumOffloadMode(handle);
     }
@@ -356,13 +389,13 @@ STATUS_CODE _ZelKzq6xSetOffloadMode(ADAPTER_HANDLE handle, u32 requested)
         status = _ZelKzq6xSetupRss(handle, 1);
     if (on & KZQ6X_OFFLOAD_TUPLE_FILTERS)
         status = _ZelKzq6xSetupTupleFilters(handle, 1);
-    if (off & KZQ6X_OFFLOAD_RX_TCP_UDP_CHECKSUM)
+    if (rx.Off(KZQ6X_OFFLOAD_RX_TCP_UDP_CHECKSUM))
         status = _ZelKzq6xDisableTcpUdpRxChecksumOffloadMode(handle);
-    if (off & KZQ6X_OFFLOAD_RX_IPV4_CHECKSUM)
+    if (rx.Off(KZQ6X_OFFLOAD_RX_IPV4_CHECKSUM))
         status = _ZelKzq6xDisableIpVer4RxChecksumOffloadMode(handle);
-    if (off & KZQ6X_OFFLOAD_RX_IPV6_CHECKSUM)
+    if (rx.Off(KZQ6X_OFFLOAD_RX_IPV6_CHECKSUM))
         status = _ZelKzq6xDisableIpVer6RxChecksumOffloadMode(handle);
-    if (off & KZQ6X_OFFLOAD_RX_SCTP_CHECKSUM) {
+    if (rx.Off(KZQ6X_OFFLOAD_RX_SCTP_CHECKSUM)) {
         ZelMaskedDebugPrint(ZEL_DEBUG_DIAG, "Checksum offload mode enabled\n");
         status = _ZelKzq6xDisableSctpRxChecksumOffloadMode(handle);
     }

@@ -1,0 +1,125 @@
+/* The gigabit family's operations of the test table: the filler and its
+ * supported-test list, the node set-up, default link settings and
+ * statistics, the loopback engine and the loopback tests, the external
+ * loopback tests, the time-aware shaping engine and the small hooks the
+ * generic offload tests call. Also the device roles the family tells apart
+ * by PCI device ID. */
+#ifndef DORV_KZQ6X_D_H
+#define DORV_KZQ6X_D_H
+
+#include "dorv.h"
+
+/* Device roles: the device IDs behind them are settings of this family. */
+typedef struct _KZQ6X_DEVICE_ROLES {
+    u16 Zv20Serdes; /* lists external loopback and TDR whatever its media */
+    u16 Zv13Rvm;    /* the one part that can carry the management firmware */
+    u16 Zv15Cb;     /* circuit-breaker diagnostics always enabled */
+    u16 Jq40A;      /* register test enables the management rows */
+    u16 Jq40B;
+} KZQ6X_DEVICE_ROLES;
+extern const KZQ6X_DEVICE_ROLES Kzq6xDeviceRoles;
+#define KZQ6X_DEVICE_ZV20_SERDES (Kzq6xDeviceRoles.Zv20Serdes)
+#define KZQ6X_DEVICE_ZV13_RVM (Kzq6xDeviceRoles.Zv13Rvm)
+#define KZQ6X_DEVICE_ZV15_CB (Kzq6xDeviceRoles.Zv15Cb)
+#define KZQ6X_DEVICE_JQ40_A (Kzq6xDeviceRoles.Jq40A)
+#define KZQ6X_DEVICE_JQ40_B (Kzq6xDeviceRoles.Jq40B)
+
+/* Statuses of this family's tests. */
+#define KZQ6X_LOOPBACK_MODE_NOT_SET 0xC86B701Bu
+#define KZQ6X_ZERO_PACKETS_SENT 0xC86B701Cu
+#define KZQ6X_EXTERNAL_LOOPBACK_FAILED 0xC86B7017u
+#define KZQ6X_OPERATOR_TERMINATION 0x486B6004u
+#define KZQ6X_QAV_1Q_FAILED 0xC86B8025u
+#define KZQ6X_QAV_2Q_FAILED 0xC86B8026u
+#define KZQ6X_QAV_PRIORITY_FAILED 0xC86B8027u
+#define KZQ6X_QAV_FETCH_FAILED 0xC86B8028u
+
+/* Small readings every file of the family shares: the MAC type code, the
+ * shared code's PHY type and special-device flag (0 without the module's
+ * record), and both traffic units on or off. */
+u32 _DorvKzq6xMacType(_ADAPTER_NODE *node);
+u32 _DorvKzq6xPhyType(_ADAPTER_NODE *node);
+u8 _DorvKzq6xIsSpecialDevice(_ADAPTER_NODE *node);
+void _DorvKzq6xSetUnits(_ADAPTER_NODE *node, u8 on);
+/* A MAC register of the node's adapter (0 when it cannot be read). */
+u32 _DorvKzq6xReadRegister(_ADAPTER_NODE *node, u32 offset);
+void _DorvKzq6xWriteRegister(_ADAPTER_NODE *node, u32 offset, u32 value);
+
+/* ---- Table, node set-up, link defaults, statistics ---- */
+STATUS_CODE _DorvKzq6xInitFuncPointers(_ADAPTER_NODE *node);
+STATUS_CODE _DorvKzq6xAdapterSpecificInit(_ADAPTER_NODE *node, u32 init_flags);
+STATUS_CODE _DorvKzq6xGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *ids);
+STATUS_CODE _DorvKzq6xGetDefaultLinkSettings(_ADAPTER_NODE *node, LINK_SETTINGS *settings);
+STATUS_CODE _DorvKzq6xAllocateHwStats(_ADAPTER_NODE *node);
+STATUS_CODE _DorvKzq6xGetBasicHwStats(_ADAPTER_NODE *node, void *basic);
+STATUS_CODE _DorvKzq6xGetIeeeStats(_ADAPTER_NODE *node, void *ieee);
+STATUS_CODE _DorvKzq6xUpdateTxStats(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters);
+STATUS_CODE _DorvKzq6xGetTotalBytesReceived(_ADAPTER_NODE *node, u64 *bytes);
+STATUS_CODE _DorvKzq6xGetTotalBytesTransmitted(_ADAPTER_NODE *node, u64 *bytes);
+/* The seven counters of the basic statistics record, in this order. */
+typedef struct _KZQ6X_BASIC_STATS {
+    u64 MissedPackets;
+    u64 CrcErrors;
+    u64 SymbolErrors;
+    u64 GoodPacketsReceived;
+    u64 GoodPacketsTransmitted;
+    u64 TotalPacketsReceived;
+    u64 TotalPacketsTransmitted;
+} KZQ6X_BASIC_STATS;
+/* The module's accumulated counter of a statistics register (0 for one this
+ * family does not read) out of a 672-byte statistics block. */
+u64 _DorvKzq6xStatistic(const void *block, u32 register_offset);
+
+/* ---- Loopback ---- */
+STATUS_CODE _DorvKzq6xLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
+                               u16 data_length, u8 *data, _DORV_EVENT *stop);
+STATUS_CODE _DorvKzq6xTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
+                                   u16 data_length, u8 *data, _DORV_EVENT *stop, u32 mode);
+STATUS_CODE _DorvKzq6xTestMacLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                      LINK_SETTINGS *settings, u16 data_length, u8 *data, _DORV_EVENT *stop);
+STATUS_CODE _DorvKzq6xTestPhyLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                      LINK_SETTINGS *settings, u16 data_length, u8 *data, _DORV_EVENT *stop);
+STATUS_CODE _DorvKzq6xTestTransceiverLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                              LINK_SETTINGS *settings, u16 data_length, u8 *data,
+                                              _DORV_EVENT *stop);
+STATUS_CODE _DorvKzq6xPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag, _DORV_EVENT *stop);
+STATUS_CODE _DorvKzq6xPreconfiguredExtendedLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag, _DORV_EVENT *stop);
+STATUS_CODE _DorvKzq6xPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag, u8 extended,
+                                                       _DORV_EVENT *stop);
+STATUS_CODE _DorvWkhPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag, u8 extended,
+                                                     _DORV_EVENT *stop);
+void _DorvKzq6xSetPba(_ADAPTER_NODE *node, u8 max);
+/* The record the preconfigured loopback tests run with (integrated 1 for
+ * the integrated-LAN random sizes). */
+_DORV_TXRX_PARAMETERS _DorvKzq6xPreconfiguredParameters(_ADAPTER_NODE *node, u8 integrated);
+/* The retry limit R and round limit N of the loopback engine for a count. */
+u32 _DorvKzq6xLoopbackRetryLimit(u64 packets_to_send);
+u32 _DorvKzq6xLoopbackRoundLimit(u64 packets_to_send);
+
+/* ---- External loopback ---- */
+/* The request of test 8: packet counts at 10, 100, 1000 and 2500 Mb/s. */
+typedef struct _KZQ6X_EXTERNAL_LOOPBACK_REQUEST {
+    u32 Packets10;
+    u32 Packets100;
+    u32 Packets1000;
+    u32 Packets2500;
+} KZQ6X_EXTERNAL_LOOPBACK_REQUEST;
+STATUS_CODE _DorvKzq6xSetupExternalLoopback(_ADAPTER_NODE *node, u32 speed_mbps, _DORV_TXRX_PARAMETERS *unused);
+STATUS_CODE _DorvKzq6xPerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_mbps, u32 packet_count, char *text,
+                                              _DORV_EVENT *stop);
+STATUS_CODE _DorvKzq6xExternalLoopbackTest(_ADAPTER_NODE *node, void *request, char *text, _DORV_EVENT *stop);
+STATUS_CODE _DorvJQ63ExternalLoopbackTest(_ADAPTER_NODE *node, void *request, char *text, _DORV_EVENT *stop);
+
+/* ---- Hooks of the generic offload tests, mailbox and coalescing ---- */
+STATUS_CODE _DorvKzq6xReceiveAndCheckIpv4Checksum(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                                  _DORV_EVENT *stop, u8 *checksum_good);
+STATUS_CODE _DorvKzq6xValidateSctpTxRxOffload(_ADAPTER_NODE *node, u64 word0, u64 word1, u32 expected_crc,
+                                              u8 *packet, u32 pass_flag);
+STATUS_CODE _DorvKzq6xConfigureTupleFiltersForTest(_ADAPTER_NODE *node, void *tuple_parameters);
+STATUS_CODE _DorvKzq6xTestIovMailbox(_ADAPTER_NODE *node, _ADAPTER_NODE *unused, _DORV_EVENT *stop);
+STATUS_CODE _DorvJQ40TestDmac(_ADAPTER_NODE *node);
+
+/* ---- Time-aware shaping ---- */
+STATUS_CODE _DorvJQ40QavTestsEngine(_ADAPTER_NODE *node, u32 test_id, void *option, _DORV_EVENT *stop);
+
+#endif

@@ -1,0 +1,495 @@
+// The gigabit family's test table: the filler (one ordered table of slot,
+// operation and condition), the copper PHY rule, the list of supported test
+// ids and the node's preferred loopback mode.
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+#include "dorv_internal.h"
+#include "dorv_filter_tests.h"
+#include "dorv_offload_tests.h"
+#include "dorv_pair_tests.h"
+#include "dorv_responder.h"
+#include "../../zel/adapters/module0/kzq6x_flash.h"
+#include "kzq6x_d.h"
+#include "../../zel/adapters/module0/kzq6x_adapter.h"
+#include "zel_eeprom_calls.h"
+#include "zel_flash_calls.h"
+#include "zel_link_calls.h"
+#include "zel_link_mode.h"
+#include "zel_offload_calls.h"
+#include "zel_phy_calls.h"
+
+const KZQ6X_DEVICE_ROLES Kzq6xDeviceRoles = {
+    0x12F6, // ZV20 backplane (SerDes) connection
+    0x11F1, // ZV13 server adapter
+    0x12D5, // ZV15 fibre server adapter
+    0x1320, // JQ40 network connection
+    0x1321, // JQ40 server adapter
+};
+
+namespace {
+
+using Operation = void (*)(void);
+
+// What the conditions of the table read, taken once when the table is filled.
+struct FillFacts {
+    u32 code;      // MAC type
+    bool copper;   // init flag bit 31 and media type 0
+    u32 phy_type;  // the shared code's PHY type
+    bool timesync; // offload capability 0x8010000
+    u32 flash_mode;
+};
+
+using Condition = bool (*)(const FillFacts &);
+
+struct SlotRow {
+    u32 slot;
+    Operation operation; // null: the capability installs it when it comes
+    Condition condition;
+};
+
+template <typename F> constexpr Operation Op(F *function)
+{
+    return reinterpret_cast<Operation>(function);
+}
+
+bool Always(const FillFacts &)
+{
+    return true;
+}
+bool TcvrAsPhy(const FillFacts &f)
+{
+    return f.code == 8 && !f.copper;
+}
+bool TcvrOwn(const FillFacts &f)
+{
+    return f.code != 8 && !f.copper;
+}
+bool NotType6(const FillFacts &f)
+{
+    return f.code != 6;
+}
+bool Above60(const FillFacts &f)
+{
+    return f.code > 60;
+}
+bool UpTo60(const FillFacts &f)
+{
+    return f.code <= 60;
+}
+bool CircuitBreaker(const FillFacts &f)
+{
+    return f.code > 60 || (f.code >= 50 && f.code <= 60);
+}
+bool UpTo67(const FillFacts &f)
+{
+    return f.code <= 67;
+}
+bool TimeSync(const FillFacts &f)
+{
+    return f.timesync;
+}
+bool IntegratedLan(const FillFacts &f)
+{
+    return f.code >= 50 && f.code <= 60;
+}
+bool DiscreteFrom20(const FillFacts &f)
+{
+    return f.code >= 20 && !IntegratedLan(f);
+}
+bool YorskmanPhy(const FillFacts &f)
+{
+    return f.phy_type == 8;
+}
+bool JQ63(const FillFacts &f)
+{
+    return f.code == 70;
+}
+bool NotJQ63(const FillFacts &f)
+{
+    return f.code != 70;
+}
+bool From64(const FillFacts &f)
+{
+    return f.code >= 64;
+}
+bool Types64And65(const FillFacts &f)
+{
+    return f.code == 64 || f.code == 65;
+}
+bool Types65And67(const FillFacts &f)
+{
+    return f.code == 65 || f.code == 67;
+}
+bool Above64(const FillFacts &f)
+{
+    return f.code > 64;
+}
+bool Types68And70(const FillFacts &f)
+{
+    return f.code == 68 || f.code == 70;
+}
+bool Type68(const FillFacts &f)
+{
+    return f.code == 68;
+}
+
+// The shared filter tests whose own forms differ from their slots'.
+STATUS_CODE BcnRx(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u32 filter, _DORV_EVENT *stop)
+{
+    return _DorvGenericTestBcnRx(node, parameters, (u8)filter, stop);
+}
+STATUS_CODE RxFilters(_ADAPTER_NODE *node, _DORV_EVENT *)
+{
+    return _DorvGenericTestRxFilters(node);
+}
+
+#define ROW(slot, operation, condition) {DORV_SLOT_##slot, operation, condition}
+
+// The slots before the copper PHY rule, in install order.
+const SlotRow kBeforePhyRule[] = {
+    ROW(TestLoopback, Op(_DorvKzq6xTestLoopback), Always),
+    ROW(AdapterSpecificInit, Op(_DorvKzq6xAdapterSpecificInit), Always),
+    ROW(TestPhyLoopback, Op(_DorvKzq6xTestPhyLoopback), Always),
+    ROW(TestIovMailbox, Op(_DorvKzq6xTestIovMailbox), Always),
+    ROW(TestTcvrLoopback, Op(_DorvKzq6xTestPhyLoopback), TcvrAsPhy),
+    ROW(TestTcvrLoopback, Op(_DorvKzq6xTestTransceiverLoopback), TcvrOwn),
+    ROW(TestMacLoopback, Op(_DorvKzq6xTestMacLoopback), NotType6),
+    ROW(TestAdapterRegisters, nullptr, Above60), // the ZV15 register test
+    ROW(TestAdapterRegisters, nullptr, UpTo60),  // the pattern-table register test
+    ROW(TestCircuitBreakerFilter, nullptr, CircuitBreaker),
+    ROW(TestAdapterInterrupt, nullptr, Always),
+    ROW(TestMsiXInterrupts, nullptr, Always),
+    ROW(TestFifo, Op(_DorvGenericTestFifo), Always),
+    ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed), Always),
+    ROW(TestForLink, Op(_DorvGenericTestForLink), Always),
+    ROW(TestSender, Op(_DorvGenericTestSender), Always),
+    ROW(TestTransmit, Op(_DorvGenericTestTransmit), Always),
+    ROW(TestReceive, Op(_DorvGenericTestReceive), Always),
+    ROW(PerformBerTransmit, Op(_DorvGenericPerformBerTransmit), Always),
+    ROW(PerformBerReceive, Op(_DorvGenericPerformBerReceive), Always),
+    ROW(TestTransmitAndReceive, Op(_DorvGenericTestTransmitAndReceive), Always),
+    ROW(TestFirmwareInterface, nullptr, Always),
+    ROW(PreconfiguredLoopbackTest, Op(_DorvKzq6xPreconfiguredLoopbackTest), Always),
+    ROW(PreconfiguredExtendedLoopbackTest, Op(_DorvKzq6xPreconfiguredExtendedLoopbackTest), Always),
+    ROW(TestRxChecksumOffload, Op(_DorvGenericTestRxChecksumOffload), Always),
+    ROW(TestTxChecksumOffload, Op(_DorvGenericTestTxChecksumOffload), Always),
+    ROW(ReceiveAndCheckIpv4Checksum, Op(_DorvKzq6xReceiveAndCheckIpv4Checksum), Always),
+    ROW(TestVMDqSupportInHw, nullptr, UpTo67),
+    ROW(TestMacSecOffload, Op(_DorvGenericTestMacSecOffload), Always),
+    ROW(TestIpSecOffload, Op(_DorvGenericTestIpSecOffload), Always),
+    ROW(TestIpSecTsoOffload, Op(_DorvGenericTestIpSecWithTsoOffload), Always),
+    ROW(TestDceArbiters, nullptr, Always),
+    ROW(TestTimeSyncOffload, nullptr, Always),
+    ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Always),
+    ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), Always),
+    ROW(TestTimesyncMasterMode, nullptr, TimeSync),
+    ROW(TestTimesyncSlaveMode, nullptr, TimeSync),
+    ROW(TestResponder, Op(_DorvGenericTestResponder), Always),
+    ROW(TestEeprom, nullptr, Always),
+    ROW(GetTotalBytesReceived, Op(_DorvKzq6xGetTotalBytesReceived), Always),
+    ROW(GetTotalBytesTransmitted, Op(_DorvKzq6xGetTotalBytesTransmitted), Always),
+    ROW(GetSupportedTests, Op(_DorvKzq6xGetSupportedTests), Always),
+    ROW(TestRvm, nullptr, Always),
+    ROW(GetRvmStatus, nullptr, Always),
+    ROW(GetBasicHwStats, Op(_DorvKzq6xGetBasicHwStats), Always),
+    ROW(TestVlan, Op(_DorvClientTestVlan), IntegratedLan),
+    ROW(TestVlan, Op(_DorvGenericTestVlan), DiscreteFrom20),
+};
+
+// The slots after the copper PHY rule, in install order.
+const SlotRow kAfterPhyRule[] = {
+    ROW(TestPhyPowerDown, nullptr, YorskmanPhy),
+    ROW(TestLinkDisconnect, nullptr, YorskmanPhy),
+    ROW(Loopback, Op(_DorvKzq6xLoopback), Always),
+    ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceiveSamePacket), Always),
+    ROW(TransmitSamePacket, Op(_DorvGenericTransmitSamePacket), Always),
+    ROW(ExternalLoopbackTest, Op(_DorvJQ63ExternalLoopbackTest), JQ63),
+    ROW(ExternalLoopbackTest, Op(_DorvKzq6xExternalLoopbackTest), NotJQ63),
+    ROW(SetupExternalLoopback, Op(_DorvKzq6xSetupExternalLoopback), Always),
+    ROW(UpdateTxStats, Op(_DorvKzq6xUpdateTxStats), Always),
+    ROW(AllocateHwStats, Op(_DorvKzq6xAllocateHwStats), Always),
+    ROW(GetDefaultLinkSettings, Op(_DorvKzq6xGetDefaultLinkSettings), Always),
+    ROW(GetIeeeStats, Op(_DorvKzq6xGetIeeeStats), Always),
+    ROW(TestBcnRx, Op(BcnRx), Always),
+    ROW(TestBcnTx, Op(_DorvGenericTestBcnTx), Always),
+    ROW(TestRxFilters, Op(RxFilters), Always),
+    ROW(SetupVMDqForTest, nullptr, Always),
+    ROW(TestSctpTxCrcOffload, Op(_DorvGenericTestSctpTxCrcOffload), From64),
+    ROW(TestSctpRxCrcOffload, Op(_DorvGenericTestSctpRxCrcOffload), From64),
+    ROW(ValidateSctpTxRxOffload, Op(_DorvKzq6xValidateSctpTxRxOffload), From64),
+    ROW(TestRssOffload, nullptr, From64),
+    ROW(TestWakeUpFilters, Op(_DorvGenericTestWakeUpFilters), From64),
+    ROW(TestTupleOffload, nullptr, Types64And65),
+    ROW(ConfigureTupleFiltersForTest, Op(_DorvKzq6xConfigureTupleFiltersForTest), Types64And65),
+    ROW(TestOverheatingAlarms, nullptr, Types65And67),
+    ROW(TestEee, nullptr, Above64),
+    ROW(TestShadowRam, nullptr, Types68And70),
+    ROW(TestDmac, Op(_DorvJQ40TestDmac), Types68And70),
+    ROW(QavTestsEngine, Op(_DorvJQ40QavTestsEngine), Types68And70),
+    ROW(TestFlashSecurity, Op(_DorvGenericTestFlashSecurity), Type68),
+};
+
+#undef ROW
+
+void Install(_ADAPTER_NODE *node, const SlotRow *rows, u32 count, const FillFacts &facts)
+{
+    auto *slots = reinterpret_cast<Operation *>(&node->TestTable);
+    for (u32 i = 0; i < count; i++) {
+        if (rows[i].operation && rows[i].condition(facts))
+            slots[rows[i].slot] = rows[i].operation;
+    }
+}
+
+FillFacts ReadFacts(_ADAPTER_NODE *node)
+{
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    FillFacts facts = {};
+    facts.code = ZEL_MAC_TYPE_FAMILY_INDEX(ZelGetMacType(handle));
+    u32 init_flags = 0;
+    ZelGetZelInitFlags(handle, &init_flags);
+    u32 media = 0xFFFF;
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if ((init_flags & DORV_INIT_TXRX) && adapter) {
+        _ZelKzq6xDetectPhy(adapter);
+        media = ZelGetMediaType(handle);
+    }
+    facts.copper = media == 0;
+    const tavo_hw *hw = adapter ? zel::module0::HwOf(adapter) : nullptr;
+    facts.phy_type = hw ? (u32)hw->phy.type : 0;
+    facts.timesync = ZelIsOffloadCapable(handle, 0x8010000) != 0;
+    facts.flash_mode = ZelGetFlashProgrammingMode(handle);
+    return facts;
+}
+
+bool IsLinkMode(ADAPTER_HANDLE handle, u32 value, const char *name)
+{
+    return ZelGetLinkMode(handle) == _ZelMakeLinkMode(value, name);
+}
+
+// The tests that run through a slot of the family's table: while the slot is
+// empty (its operation has not come yet, or the port's conditions left it
+// out) the test is not supported and stays off the list.
+struct IdSlot {
+    u32 id;
+    u32 slot;
+};
+#define ID_SLOT(id, slot) {id, DORV_SLOT_##slot}
+const IdSlot kIdSlots[] = {
+    ID_SLOT(1, TestEeprom),          ID_SLOT(3, TestAdapterRegisters), ID_SLOT(4, TestAdapterInterrupt),
+    ID_SLOT(13, TdrTest),            ID_SLOT(16, TestRvm),             ID_SLOT(22, TestVlan),
+    ID_SLOT(23, TestVMDqSupportInHw), ID_SLOT(27, TestMacSecOffload),  ID_SLOT(28, TestIpSecOffload),
+    ID_SLOT(29, TestIpSecTsoOffload), ID_SLOT(30, TestTimeSyncOffload), ID_SLOT(31, TestRxFilters),
+    ID_SLOT(32, TestTupleOffload),   ID_SLOT(34, TestBcnTx),           ID_SLOT(36, TestBcnRx),
+    ID_SLOT(41, TestRssOffload),     ID_SLOT(42, TestPhyPowerDown),    ID_SLOT(43, TestLinkDisconnect),
+    ID_SLOT(44, TestMsiXInterrupts), ID_SLOT(46, TestWakeUpFilters),   ID_SLOT(48, TestEee),
+    ID_SLOT(49, TestShadowRam),
+};
+#undef ID_SLOT
+
+bool SlotFilled(const _ADAPTER_NODE *node, u32 id)
+{
+    const auto *slots = reinterpret_cast<const Operation *>(&node->TestTable);
+    for (const IdSlot &entry : kIdSlots) {
+        if (entry.id == id)
+            return slots[entry.slot] != nullptr;
+    }
+    return true;
+}
+
+// The ids appended only while below the capacity, counted always.
+struct IdList {
+    const _ADAPTER_NODE *node;
+    u32 *ids;
+    u32 capacity;
+    u32 count = 0;
+    void Add(u32 id)
+    {
+        if (!SlotFilled(node, id))
+            return;
+        if (ids && count < capacity)
+            ids[count] = id;
+        count++;
+    }
+    void Add(std::initializer_list<u32> list)
+    {
+        for (u32 id : list)
+            Add(id);
+    }
+};
+
+bool HasFlashBar(ADAPTER_HANDLE handle)
+{
+    ZEL_FLASH_INFORMATION information = {};
+    u8 block[ZEL_FLASH_INFORMATION_SIZE] = {};
+    if (ZelGetFlashInfoStructure(handle, block) != ZEL_SUCCESS)
+        return false;
+    std::memcpy(&information, block, std::min(sizeof(information), sizeof(block)));
+    return information.FlashPhysicalAddress != 0;
+}
+
+// Step 7 of the list: PHY loopback and the external-loopback decision.
+void AddPhyAndExternal(IdList &list, _ADAPTER_NODE *node, u32 code)
+{
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    const bool copper = ZelGetMediaType(handle) == 0;
+    const bool sgmii = IsLinkMode(handle, LINK_MODE_SGMII, LINK_MODE_NAME_SGMII);
+    bool external = false;
+    bool device_check = false;
+    if (code == 40) {
+        if (copper)
+            list.Add(DORV_TEST_PHY_LOOPBACK);
+        external = copper;
+        device_check = !copper;
+    } else {
+        bool phy = true;
+        if (code >= 61) {
+            if (sgmii)
+                phy = _ZelZQ6xIsSfpModulePlugged(handle) || copper;
+            else
+                phy = IsLinkMode(handle, LINK_MODE_COPPER, LINK_MODE_NAME_COPPER) ||
+                      IsLinkMode(handle, LINK_MODE_SERDES, LINK_MODE_NAME_SERDES);
+        }
+        if (phy)
+            list.Add(DORV_TEST_PHY_LOOPBACK);
+        if (code >= 61 && sgmii && !phy) {
+            device_check = true;
+        } else {
+            external = code > 6 && copper;
+            device_check = !external;
+        }
+    }
+    const u16 device_id = ((const PCI_DEVICE *)node->DeviceInfo)->DeviceId;
+    if (device_check && device_id == KZQ6X_DEVICE_ZV20_SERDES)
+        external = true;
+    if (external && (code != 67 || sgmii))
+        list.Add({8, 13});
+}
+
+bool RvmListed(_ADAPTER_NODE *node)
+{
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter || adapter->DeviceId != KZQ6X_DEVICE_ZV13_RVM || !_ZelKzq6xIsBramilOnboardNvmFlash(handle))
+        return false;
+    u16 word = 0;
+    return ZelReadEeprom16(handle, 0x10, &word) == ZEL_SUCCESS && (word & 0xC) == 0xC;
+}
+
+} // namespace
+
+STATUS_CODE _DorvKzq6xInitFuncPointers(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    const FillFacts facts = ReadFacts(node);
+    Install(node, kBeforePhyRule, std::size(kBeforePhyRule), facts);
+    // Here the copper PHY rule puts the cable-quality and TDR routines (by
+    // PHY type, the M88 ones on MAC types 67 and above); they come with the
+    // cable diagnostics, and until then a copper port has neither slot.
+    Install(node, kAfterPhyRule, std::size(kAfterPhyRule), facts);
+    if (facts.code == 69 || (facts.code == 68 && facts.flash_mode == 2))
+        node->TestTable.TestEeprom = nullptr;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvKzq6xGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *ids)
+{
+    if (!node || !count)
+        return ZEL_INVALID_PARAMETER;
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    const u32 code = ZEL_MAC_TYPE_FAMILY_INDEX(ZelGetMacType(handle));
+    const bool copper = ZelGetMediaType(handle) == 0;
+    IdList list{node, ids, *count};
+    list.Add(DORV_TEST_REGISTER);
+    if (code != 69 && ZelGetFlashProgrammingMode(handle) != 2)
+        list.Add(DORV_TEST_EEPROM);
+    if (HasFlashBar(handle))
+        list.Add(63);
+    if (ZelCheckIfPhyResetIsBlocked(handle) != 1) {
+        if (code != 64 && code != 65 && code != 67)
+            list.Add(DORV_TEST_FIFO);
+        list.Add({4, 12, 11, 17, 18, 31});
+        AddPhyAndExternal(list, node, code);
+        const bool mac_loopback = code != 6 && code != 7 && code != 8 &&
+                                  (copper || !(code == 20 || (code >= 61 && code <= 64)));
+        if (mac_loopback)
+            list.Add(DORV_TEST_MAC_LOOPBACK);
+        if (RvmListed(node))
+            list.Add(16);
+        for (u32 type : {31u, 61u, 62u, 64u, 65u, 67u, 68u, 69u, 70u}) {
+            if (code == type)
+                list.Add(44);
+        }
+        if (code >= 20)
+            list.Add({19, 22, 20, 21});
+        ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+        const tavo_hw *hw = adapter ? zel::module0::HwOf(adapter) : nullptr;
+        if ((code >= 61 && code <= 67) || (hw && hw->mac.type == tavo_ykh10lan)) {
+            list.Add(23);
+            if (code == 62)
+                list.Add({34, 36});
+        }
+        if (_DorvKzq6xPhyType(node) == 8)
+            list.Add({42, 43});
+        static const struct {
+            u32 bits;
+            u32 id;
+        } kOffloadTests[] = {{0x4000, 27}, {0x8000, 28}, {0xA000, 29}, {0x10000, 30}, {0x1000000, 41}, {0x40000, 32}};
+        for (const auto &test : kOffloadTests) {
+            if (ZelIsOffloadCapable(handle, test.bits))
+                list.Add(test.id);
+        }
+        if (code >= 64) {
+            list.Add({33, 40, 46});
+            if (code == 65)
+                list.Add(47);
+        }
+        if (code > 64 && code != 67 && IsLinkMode(handle, LINK_MODE_COPPER, LINK_MODE_NAME_COPPER))
+            list.Add(48);
+        if (code == 70)
+            list.Add({50, 51, 52, 54, 53});
+        if (code == 68)
+            list.Add({49, 50, 55, 51, 52, 54, 53});
+    }
+    const u32 capacity = *count;
+    *count = list.count;
+    return list.count > capacity ? ZEL_NOT_ENOUGH_SPACE : ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvKzq6xAdapterSpecificInit(_ADAPTER_NODE *node, u32 init_flags)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    const u32 code = ZEL_MAC_TYPE_FAMILY_INDEX(ZelGetMacType(handle));
+    u32 mode = 2;
+    if (init_flags & DORV_INIT_TXRX) {
+        if (!DorvIsTestSupported(node, DORV_TEST_PHY_LOOPBACK))
+            mode = 1;
+        else if (ZelGetMediaType(handle) != 0)
+            mode = (code == 6 || code == 8) ? 2 : 3;
+        else
+            mode = IsLinkMode(handle, LINK_MODE_SGMII, LINK_MODE_NAME_SGMII) ? 1 : 2;
+    }
+    if (_DorvKzq6xIsSpecialDevice(node))
+        mode = 2;
+    if (code >= 53 && code <= 60)
+        mode = 1;
+    node->PreferredLoopbackMode = mode;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvKzq6xGetDefaultLinkSettings(_ADAPTER_NODE *node, LINK_SETTINGS *settings)
+{
+    if (!node || !settings)
+        return ZEL_INVALID_PARAMETER;
+    const u32 code = ZEL_MAC_TYPE_FAMILY_INDEX(ZelGetMacType(node->AdapterHandle));
+    settings->AutoNegEnabled = 1;
+    settings->AutoNegAdvertisedSpeedDuplex = code == 70 ? 0xAF : 0x2F;
+    settings->AutoNegAdvertisedFlowControl = 1;
+    settings->ForcedSpeedDuplex = 0;
+    settings->LoopbackMode = 0;
+    return ZEL_SUCCESS;
+}

@@ -1,0 +1,140 @@
+// The time-aware shaping tests on the simulated JQ40 and JQ63: the four tests
+// by id, the slopes written, the saved registers read back, a shaper that
+// ignores the slope or the priority, an unknown id, and the measurement's
+// arithmetic.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "dorv.h"
+#include "dorv_test_support.h"
+#include "kzq6x_d_qav.h"
+#include "zel_debug.h"
+
+namespace {
+
+class Kzq6xQavTest : public zkt::test::SimulatedHostFixture {
+protected:
+    // The JQ40 copper port of the default machine, or the same port as a
+    // JQ63 (its device ID changed), with the shaper's setting.
+    _ADAPTER_NODE *OpenShapingPort(bool jq63, const std::string &ignores = "none")
+    {
+        std::string text = zkt::sim::PlaceholderTopology();
+        const std::string port = "function 02:00.1";
+        const size_t at = text.find(port);
+        const std::string model = "  model gigabit-zv15\n";
+        text.insert(text.find(model, at) + model.size(), "  setting shaper-ignores " + ignores + "\n");
+        if (jq63)
+            text.replace(text.find("0x1321", at), 6, "0x1341");
+        StartHost(text);
+        return OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    }
+    static std::array<u32, 14> Saved(_ADAPTER_NODE *node)
+    {
+        std::array<u32, 14> values = {};
+        for (u32 i = 0; i < 14; i++)
+            ZelReadMacRegister32(node->AdapterHandle, Kzq6xQavSavedRegisters[i], &values[i]);
+        return values;
+    }
+    static u32 Register(_ADAPTER_NODE *node, u32 offset)
+    {
+        u32 value = 0;
+        ZelReadMacRegister32(node->AdapterHandle, offset, &value);
+        return value;
+    }
+};
+
+TEST_F(Kzq6xQavTest, FourTestsPassAndRestoreTheShapingRegisters)
+{
+    for (const bool jq63 : {false, true}) {
+        SCOPED_TRACE(jq63 ? "JQ63" : "JQ40");
+        _ADAPTER_NODE *node = OpenShapingPort(jq63);
+        ASSERT_NE(node->TestTable.QavTestsEngine, nullptr);
+        // By id, through the dispatcher (which resets the port first), and
+        // once through the engine itself: the registers it saved read back
+        // unchanged.
+        for (u32 id : {51u, 52u, 54u, 53u}) {
+            SCOPED_TRACE(id);
+            _DORV_EVENT stop = 0;
+            EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, &stop, nullptr, nullptr), ZEL_SUCCESS);
+        }
+        const std::array<u32, 14> before = Saved(node);
+        EXPECT_EQ(_DorvJQ40QavTestsEngine(node, 53, nullptr, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(Saved(node), before);
+        TearDown();
+    }
+}
+
+TEST_F(Kzq6xQavTest, IdleSlopeWrittenForOneQueue)
+{
+    for (const bool jq63 : {false, true}) {
+        _ADAPTER_NODE *node = OpenShapingPort(jq63);
+        KZQ6X_QAV_QUEUE queues[KZQ6X_QAV_MAX_QUEUES] = {};
+        KZQ6X_QAV_GLOBAL global = {};
+        global.Queues = queues;
+        LINK_SETTINGS settings = {};
+        ASSERT_EQ(_DorvConfigureQavTest(node, 51, &settings, &global), ZEL_SUCCESS);
+        EXPECT_EQ(Register(node, 0x3004) & 0xFFFF, jq63 ? 6103u : 15258u);
+        EXPECT_EQ(Register(node, 0x3004) >> 31, 1u) << "stream reservation on";
+        EXPECT_LE(global.NumberOfQueues, KZQ6X_QAV_MAX_QUEUES);
+        QavTestsRegistersContext(node, 1);
+        EXPECT_EQ(_DorvConfigureQavTest(node, 99, &settings, &global), ZEL_INVALID_PARAMETER);
+        QavTestsRegistersContext(node, 1);
+        TearDown();
+    }
+}
+
+TEST_F(Kzq6xQavTest, ShaperThatIgnoresItsSettingsFailsTheTests)
+{
+    const struct {
+        const char *ignores;
+        u32 id;
+        STATUS_CODE result;
+    } rows[] = {{"slope", 51, KZQ6X_QAV_1Q_FAILED}, {"slope", 52, KZQ6X_QAV_2Q_FAILED},
+                {"priority", 53, KZQ6X_QAV_PRIORITY_FAILED}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.id);
+        _ADAPTER_NODE *node = OpenShapingPort(false, row.ignores);
+        const std::array<u32, 14> before = Saved(node);
+        EXPECT_EQ(_DorvJQ40QavTestsEngine(node, row.id, nullptr, nullptr), row.result);
+        EXPECT_EQ(Saved(node), before);
+        TearDown();
+    }
+}
+
+TEST_F(Kzq6xQavTest, UnknownIdAndOutOfRangeParameters)
+{
+    _ADAPTER_NODE *node = OpenShapingPort(false);
+    const std::array<u32, 14> before = Saved(node);
+    EXPECT_EQ(_DorvJQ40QavTestsEngine(node, 77, nullptr, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(Saved(node), before);
+    KZQ6X_QAV_QUEUE queues[KZQ6X_QAV_MAX_QUEUES] = {};
+    KZQ6X_QAV_GLOBAL global = {};
+    global.Queues = queues;
+    global.NumberOfQueues = 2;
+    global.TxPacketMaxSize = 9728;
+    EXPECT_EQ(_DorvSetQavConfigurationGlobalParameters(node, &global), ZEL_INVALID_PARAMETER);
+    global.TxPacketMaxSize = 4096;
+    global.FetchingPolicy = 2;
+    EXPECT_EQ(_DorvSetQavConfigurationGlobalParameters(node, &global), ZEL_INVALID_PARAMETER);
+    const struct {
+        u32 queue;
+        KZQ6X_QAV_QUEUE record;
+    } rows[] = {{2, {}}, {0, {1, 61, 0, 0, 0, 0, 0, 0}}, {0, {1, 20, 17, 0, 0, 0, 0, 0}},
+                {0, {1, 20, 0, 2, 0, 0, 0, 0}}, {1, {1, 20, 0, 0, 4, 0, 0, 0}}, {1, {1, 20, 0, 0, 0, 1, 61035, 0}}};
+    for (const auto &row : rows) {
+        queues[row.queue] = row.record;
+        EXPECT_EQ(_DorvSetQavConfigurationQueueParameters(node, row.queue, &global), ZEL_INVALID_PARAMETER)
+            << row.queue;
+    }
+}
+
+TEST(Kzq6xQavMeasure, BandwidthSkipsAStepWithoutTime)
+{
+    EXPECT_EQ(_DorvQavBandwidth(1000, 1000000000ull, 0), 0u);
+    EXPECT_EQ(_DorvQavBandwidth(1000, 1000000000ull, 32768000ull), 250000000u);
+    EXPECT_EQ(_DorvQavBandwidth(10, 100000000ull, 8192000ull), 1000000u) << "from 10^8 at 100 Mb/s";
+}
+
+} // namespace

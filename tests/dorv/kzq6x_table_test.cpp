@@ -1,0 +1,346 @@
+// The gigabit family's test table on the simulated ports: slots by media and
+// init flags, the supported list's capacity, the preferred loopback mode,
+// default link settings, and the SCTP verdict and mailbox hooks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "dorv.h"
+#include "dorv_test_support.h"
+#include "kzq6x_d.h"
+#include "sim/gigabit/gbe_sriov.h"
+#include "zel_offload_calls.h"
+#include "zel_phy_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace {
+
+class Kzq6xTableTest : public zkt::test::SimulatedHostFixture {};
+
+STATUS_CODE Placeholder(_ADAPTER_NODE *)
+{
+    return ZEL_SUCCESS;
+}
+STATUS_CODE PlaceholderRegisters(_ADAPTER_NODE *, u32 *, _DORV_EVENT *)
+{
+    return ZEL_SUCCESS;
+}
+
+// The register, EEPROM, interrupt and shadow-RAM tests run through slots the
+// table leaves empty until their operations come; the list rules are
+// checked with something in those slots (a test whose slot is empty is
+// never listed, see EmptySlotsKeepTheirTestsOffTheList).
+void FillPendingSlots(_ADAPTER_NODE *node)
+{
+    _DORV_TEST_TABLE &t = node->TestTable;
+    t.TestAdapterRegisters = PlaceholderRegisters;
+    for (auto slot : {&_DORV_TEST_TABLE::TestEeprom, &_DORV_TEST_TABLE::TestAdapterInterrupt,
+                      &_DORV_TEST_TABLE::TestMsiXInterrupts, &_DORV_TEST_TABLE::TestShadowRam}) {
+        if (!(t.*slot))
+            t.*slot = Placeholder;
+    }
+}
+
+std::vector<u32> Supported(_ADAPTER_NODE *node)
+{
+    FillPendingSlots(node);
+    u32 ids[DORV_SUPPORTED_TESTS_CAPACITY] = {};
+    u32 count = DORV_SUPPORTED_TESTS_CAPACITY;
+    EXPECT_EQ(_DorvKzq6xGetSupportedTests(node, &count, ids), ZEL_SUCCESS);
+    return std::vector<u32>(ids, ids + count);
+}
+
+bool Lists(const std::vector<u32> &ids, u32 id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+TEST_F(Kzq6xTableTest, SlotsAndListByPort)
+{
+    StartHost();
+    const struct {
+        DEVICE_LOCATION location;
+        u32 flags;
+        const char *name;
+        bool tcvr_slot;
+        u32 preferred;
+        std::vector<u32> listed, absent;
+    } rows[] = {
+        // Copper opened with bit 31: no transceiver slot, PHY loopback preferred.
+        {Location(2, 0, 1), DORV_INIT_TXRX, "JQ40 copper", false, 2, {3, 1, 6, 5, 44, 49, 50, 55, 51, 52, 54, 53}, {}},
+        // Without bit 31 the media counts as unknown: the transceiver slot.
+        {Location(2, 0, 1), 0, "JQ40 copper, no bit 31", true, 2, {}, {}},
+        // Fibre: transceiver loopback preferred, no time-aware shaping tests.
+        {Location(2, 0, 0), DORV_INIT_TXRX, "JQ80 fibre", true, 3, {3, 1, 6, 44, 33, 40, 46, 47}, {2, 51, 49}},
+        // Integrated LAN: MAC loopback preferred.
+        {Location(0, 0x19, 0, 1), DORV_INIT_TXRX, "chipset LAN", false, 1, {3, 1, 2, 6, 5}, {44, 51}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenNode(row.location, row.flags);
+        EXPECT_EQ(node->TestTable.TestTcvrLoopback != nullptr, row.tcvr_slot);
+        EXPECT_EQ(node->PreferredLoopbackMode, row.preferred);
+        EXPECT_EQ(node->TestTable.Loopback, _DorvKzq6xLoopback);
+        EXPECT_EQ(node->TestTable.TestMacLoopback, _DorvKzq6xTestMacLoopback);
+        const std::vector<u32> ids = Supported(node);
+        for (u32 id : row.listed)
+            EXPECT_TRUE(Lists(ids, id)) << id;
+        for (u32 id : row.absent)
+            EXPECT_FALSE(Lists(ids, id)) << id;
+        const bool shaping = ZEL_MAC_TYPE_FAMILY_INDEX(ZelGetMacType(node->AdapterHandle)) == 68;
+        EXPECT_EQ(node->TestTable.TestDmac != nullptr, shaping);
+    }
+}
+
+TEST_F(Kzq6xTableTest, SmallCapacityGivesTheFirstIdsAndTheFullCount)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    const u32 full = (u32)Supported(node).size();
+    // The register and EEPROM tests head the list while their slots hold
+    // operations; with both slots empty the list starts further on.
+    u32 ids[3] = {0, 0, 0xEEEE};
+    u32 count = 2;
+    EXPECT_EQ(_DorvKzq6xGetSupportedTests(node, &count, ids), ZEL_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(ids[0], 3u);
+    EXPECT_EQ(ids[1], 1u);
+    EXPECT_EQ(ids[2], 0xEEEEu) << "nothing past the capacity";
+    EXPECT_EQ(count, full);
+    EXPECT_EQ(_DorvKzq6xGetSupportedTests(node, nullptr, ids), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(Kzq6xTableTest, EmptySlotsKeepTheirTestsOffTheList)
+{
+    // A listed test whose slot is empty would run nothing and be reported as
+    // failed; it is left off the list instead, so callers see it unsupported.
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    const std::vector<u32> filled = Supported(node);
+    ASSERT_TRUE(Lists(filled, 3) && Lists(filled, 1) && Lists(filled, 4) && Lists(filled, 44));
+    _DORV_TEST_TABLE &t = node->TestTable;
+    t.TestAdapterRegisters = nullptr;
+    t.TestEeprom = nullptr;
+    t.TestAdapterInterrupt = nullptr;
+    t.TestMsiXInterrupts = nullptr;
+    u32 ids[DORV_SUPPORTED_TESTS_CAPACITY] = {};
+    u32 count = DORV_SUPPORTED_TESTS_CAPACITY;
+    ASSERT_EQ(_DorvKzq6xGetSupportedTests(node, &count, ids), ZEL_SUCCESS);
+    const std::vector<u32> left(ids, ids + count);
+    EXPECT_EQ(left.size(), filled.size() - 4);
+    for (u32 id : {3u, 1u, 4u, 44u})
+        EXPECT_FALSE(Lists(left, id)) << id;
+    EXPECT_FALSE(DorvIsTestSupported(node, 3));
+    EXPECT_TRUE(DorvIsTestSupported(node, 17)) << "tests with their slots filled stay";
+}
+
+TEST_F(Kzq6xTableTest, DefaultLinkSettingsAndStatistics)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    LINK_SETTINGS settings = {};
+    settings.Size = 7;
+    EXPECT_EQ(_DorvKzq6xGetDefaultLinkSettings(node, &settings), ZEL_SUCCESS);
+    EXPECT_EQ(settings.AutoNegEnabled, 1);
+    EXPECT_EQ(settings.AutoNegAdvertisedSpeedDuplex, 0x2Fu);
+    EXPECT_EQ(settings.AutoNegAdvertisedFlowControl, 1u);
+    EXPECT_EQ(settings.Size, 7u) << "the size stays as the caller set it";
+    KZQ6X_BASIC_STATS basic = {};
+    EXPECT_EQ(_DorvKzq6xGetBasicHwStats(node, &basic), ZEL_SUCCESS);
+    EXPECT_EQ(_DorvKzq6xGetBasicHwStats(node, nullptr), ZEL_INVALID_PARAMETER);
+    u64 bytes = 0;
+    EXPECT_EQ(_DorvKzq6xGetTotalBytesReceived(node, &bytes), ZEL_SUCCESS);
+    void *block = node->HardwareStats;
+    node->HardwareStats = nullptr;
+    u64 ieee[3] = {};
+    EXPECT_EQ(_DorvKzq6xGetIeeeStats(node, ieee), ZEL_RESOURCE_ALLOCATION_FAILED);
+    node->HardwareStats = block;
+    EXPECT_EQ(_DorvKzq6xGetIeeeStats(node, ieee), ZEL_SUCCESS);
+    EXPECT_EQ(_DorvKzq6xAllocateHwStats(nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(Kzq6xTableTest, SctpVerdicts)
+{
+    StartHost();
+    _ADAPTER_NODE *jq40 = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    _ADAPTER_NODE *zv15 = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+    constexpr u64 kSctp = 1u << 10, kChecked = 1u << 5, kCrcError = 1u << 29;
+    const struct {
+        _ADAPTER_NODE *node;
+        u64 word0, word1;
+        u32 pass;
+        STATUS_CODE result;
+        const char *name;
+    } rows[] = {
+        {zv15, kSctp, kChecked, 0, DORV_VALIDATION_FAILED, "MAC type below 64, packet never read"},
+        {jq40, 0, kChecked, 0, DORV_VALIDATION_FAILED, "not recognised as SCTP"},
+        {jq40, kSctp, 0, 0, DORV_VALIDATION_FAILED, "receive checking off"},
+        {jq40, kSctp, kChecked, 1, DORV_VALIDATION_FAILED, "bad CRC sent, no error bit"},
+        {jq40, kSctp, kChecked | kCrcError, 1, ZEL_SUCCESS, "bad CRC sent, error bit"},
+        {jq40, kSctp, kChecked, 0, ZEL_SUCCESS, "good CRC, no error bit"},
+        {jq40, kSctp, kChecked | kCrcError, 0, DORV_VALIDATION_FAILED, "good CRC, error bit"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(_DorvKzq6xValidateSctpTxRxOffload(row.node, row.word0, row.word1, 0, nullptr, row.pass), row.result)
+            << row.name;
+}
+
+TEST_F(Kzq6xTableTest, MailboxWithoutAVirtualFunctionKeepsNothing)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    EXPECT_EQ(_DorvKzq6xTestIovMailbox(node, nullptr, nullptr), DORV_PACKET_NOT_RECEIVED);
+    EXPECT_EQ(_DorvKzq6xTestIovMailbox(nullptr, nullptr, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(Kzq6xTableTest, DmacTestPassesAndRestoresCoalescing)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 50, &stop, nullptr, nullptr), ZEL_SUCCESS);
+    // The family's test itself, with a coalescing watchdog set.
+    ZelWriteMacRegister32(node->AdapterHandle, 0x2508, 0x10);
+    EXPECT_EQ(_DorvJQ40TestDmac(node), ZEL_SUCCESS);
+    u32 dmacr = 0;
+    ZelReadMacRegister32(node->AdapterHandle, 0x2508, &dmacr);
+    // Coalescing is switched off again afterwards: a test undoes its set-up.
+    EXPECT_EQ(dmacr, 0x10u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Kzq6xTableTest, MailboxOnTheSriovPhysicalFunction)
+{
+    // The SR-IOV machine's physical function, with the PHY its traffic
+    // opening needs.
+    std::string text = zkt::sim::GigabitSriovTopology();
+    const std::string model = "  model gigabit-sriov\n";
+    text.insert(text.find(model) + model.size(), "  setting phy-id 0x01410cc0\n");
+    StartHost(text);
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 0), DORV_INIT_TXRX);
+    ZelEnableDebugPrint(0x100000);
+    EXPECT_EQ(node->TestTable.TestIovMailbox, _DorvKzq6xTestIovMailbox);
+    EXPECT_EQ(_DorvKzq6xTestIovMailbox(node, nullptr, nullptr), ZEL_SUCCESS);
+    EXPECT_NE(DebugText().find(" Mail sent successfully\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Kzq6xTableTest, TupleFiltersOfTheOffloadTest)
+{
+    StartHost();
+    // The JQ40 port: 8 filters, 4 receive queues (the operation is the JQ80's
+    // slot; the JQ40 has the same table).
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    const u32 count = ZelGetFilterCount(node->AdapterHandle, 1);
+    const u32 queues = ZelGetRxQueueCount(node->AdapterHandle);
+    ASSERT_EQ(count, 8u);
+    ASSERT_EQ(queues, 4u);
+    std::vector<ZEL_TUPLE_FILTER> filters(count);
+    filters[7].Queue = 9; // the caller's queue byte of a selector-1 entry
+    ZEL_TUPLE_PARAMETERS record = {};
+    record.Filters = filters.data();
+    EXPECT_EQ(_DorvKzq6xConfigureTupleFiltersForTest(node, &record), ZEL_SUCCESS);
+    const ZEL_TUPLE_FILTER &entry = filters[7];
+    EXPECT_EQ(entry.Priority, 1u) << "selector";
+    EXPECT_EQ(entry.Flags, 16u) << "field B";
+    EXPECT_EQ(entry.Protocol, 0u) << "field A";
+    EXPECT_EQ(entry.Queue, 3u);
+    EXPECT_EQ(record.QueueMap[0], 9u) << "the caller's queue byte, kept before the queue is set";
+    EXPECT_EQ(entry.SourceAddress, 8u);
+    EXPECT_EQ(entry.DestinationAddress, 264u);
+    EXPECT_EQ(entry.DestinationPort, 8u);
+    EXPECT_EQ(record.EnabledTypes, 7u);
+    const struct {
+        u32 index;
+        u8 selector, field_b, field_a;
+    } rows[] = {{0, 1, 16, 0}, {1, 2, 8, 1}, {2, 3, 8, 2}, {3, 4, 16, 0}, {4, 5, 16, 1}, {5, 6, 16, 1}, {6, 7, 0, 0}};
+    for (const auto &row : rows) {
+        EXPECT_EQ(filters[row.index].Priority, row.selector) << row.index;
+        EXPECT_EQ(filters[row.index].Flags, row.field_b) << row.index;
+        EXPECT_EQ(filters[row.index].Protocol, row.field_a) << row.index;
+    }
+    EXPECT_EQ(_DorvKzq6xConfigureTupleFiltersForTest(node, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+} // namespace
+
+namespace {
+
+// The JQ40 port of the default machine under another device ID, with more
+// settings.
+std::string Jq40PortAs(const char *device_id, const std::string &settings = "")
+{
+    std::string text = zkt::sim::PlaceholderTopology();
+    const size_t at = text.find("function 02:00.1");
+    const std::string model = "  model gigabit-zv15\n";
+    text.insert(text.find(model, at) + model.size(), settings);
+    text.replace(text.find("0x1321", at), 6, device_id);
+    return text;
+}
+
+TEST_F(Kzq6xTableTest, PartsByMacType)
+{
+    const struct {
+        const char *name;
+        const char *device_id;
+        std::string settings;
+        std::vector<u32> listed, absent;
+    } rows[] = {
+        {"JQ41", "0x1330", "", {3}, {1}},
+        {"JQ84 copper", "0x1310", "", {3}, {2, 48, 8, 13}},
+        {"JQ84 SGMII", "0x1310", "  setting link-mode sgmii\n", {3}, {2, 48}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartHost(Jq40PortAs(row.device_id, row.settings));
+        _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+        const std::vector<u32> ids = Supported(node);
+        for (u32 id : row.listed)
+            EXPECT_TRUE(Lists(ids, id)) << id;
+        for (u32 id : row.absent)
+            EXPECT_FALSE(Lists(ids, id)) << id;
+        TearDown();
+    }
+}
+
+TEST_F(Kzq6xTableTest, BlockedPhyResetShortensTheList)
+{
+    StartHost();
+    // Opened with the PHY-reset block check; the manageability firmware's
+    // block bit (MANC bit 18) set.
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX | 0x10);
+    static_cast<zkt::sim::GigabitModel *>(zkt::sim::Current()->Function("02:00.1")->model())->registers().Poke(0x5820, 1u << 18);
+    ASSERT_EQ(ZelCheckIfPhyResetIsBlocked(node->AdapterHandle), 1);
+    const std::vector<u32> ids = Supported(node);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_LE(ids.size(), 3u);
+    for (u32 id : ids)
+        EXPECT_TRUE(id == 3 || id == 1 || id == 63) << id;
+}
+
+} // namespace
+
+namespace {
+
+// The generic offload tests through this family's hooks: the received IPv4
+// checksum verdict and the SCTP CRC verdict.
+TEST_F(Kzq6xTableTest, OffloadTestsThroughTheHooks)
+{
+    StartHost();
+    for (const auto &location : {Location(2, 0, 0), Location(2, 0, 1)}) {
+        _ADAPTER_NODE *node = OpenNode(location, DORV_INIT_TXRX);
+        for (u32 id : {21u, 33u, 40u}) {
+            SCOPED_TRACE(id);
+            _DORV_EVENT stop = 0;
+            EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, &stop, nullptr, nullptr), ZEL_SUCCESS);
+        }
+    }
+}
+
+} // namespace
