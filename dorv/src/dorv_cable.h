@@ -66,8 +66,6 @@ STATUS_CODE _DorvKZQ60TdrTest(_ADAPTER_NODE *node, char *message, _DORV_EVENT *s
 // The gigabit family's copper PHY rule: the cable-quality and TDR slots by
 // PHY type and MAC type (nothing on a port that is not copper).
 void _DorvKzq6xInstallCableRoutines(_ADAPTER_NODE *node, u32 mac_type, u32 phy_type, bool copper);
-// The same with the facts read from the node's adapter.
-void _DorvKzq6xInstallCableRoutinesOf(_ADAPTER_NODE *node);
 
 // ---- The Odrin PHY's TDR ----
 

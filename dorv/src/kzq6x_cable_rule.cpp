@@ -58,20 +58,3 @@ void _DorvKzq6xInstallCableRoutines(_ADAPTER_NODE *node, u32 mac_type, u32 phy_t
         table.TdrTest = TdrSlot;
     }
 }
-
-void _DorvKzq6xInstallCableRoutinesOf(_ADAPTER_NODE *node)
-{
-    if (!node)
-        return;
-    ADAPTER_HANDLE handle = node->AdapterHandle;
-    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
-    u32 init_flags = 0;
-    ZelGetZelInitFlags(handle, &init_flags);
-    bool copper = false;
-    if ((init_flags & DORV_INIT_TXRX) && adapter) {
-        _ZelKzq6xDetectPhy(adapter);
-        copper = ZelGetMediaType(handle) == 0;
-    }
-    const u32 phy_type = adapter ? (u32)zel::module0::HwOf(adapter)->phy.type : 0;
-    _DorvKzq6xInstallCableRoutines(node, ZEL_MAC_TYPE_FAMILY_INDEX(ZelGetMacType(handle)), phy_type, copper);
-}

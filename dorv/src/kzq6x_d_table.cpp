@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "dorv_cable.h"
 #include "dorv_internal.h"
 #include "dorv_filter_tests.h"
 #include "dorv_offload_tests.h"
@@ -385,9 +386,9 @@ STATUS_CODE _DorvKzq6xInitFuncPointers(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     const FillFacts facts = ReadFacts(node);
     Install(node, kBeforePhyRule, std::size(kBeforePhyRule), facts);
-    // Here the copper PHY rule puts the cable-quality and TDR routines (by
-    // PHY type, the M88 ones on MAC types 67 and above); they come with the
-    // cable diagnostics, and until then a copper port has neither slot.
+    // The copper PHY rule: the cable-quality and TDR routines by PHY type
+    // (the M88 ones on MAC types 67 and above).
+    _DorvKzq6xInstallCableRoutines(node, facts.code, facts.phy_type, facts.copper);
     Install(node, kAfterPhyRule, std::size(kAfterPhyRule), facts);
     if (facts.code == 69 || (facts.code == 68 && facts.flash_mode == 2))
         node->TestTable.TestEeprom = nullptr;

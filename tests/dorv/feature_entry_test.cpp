@@ -1,6 +1,7 @@
 // The feature tests' public entry points: the capability check before any
 // adapter access, the defaults each hands its operation, the runs over the
 // fabric-tag capabilities, and the offload mode put back.
+#include "zel_generic.h"
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -10,7 +10,6 @@
 
 /* One row of a branding table; 0xFFFF subsystem IDs and a 0xFF revision match
  * any, a matching row without a name ends the search without one. */
-#ifndef ZEL_MODULE0_KZQ6X_H
 typedef struct _DEVICE_NAME_ROW {
     u16 VendorId;
     u16 DeviceId;
@@ -22,7 +21,6 @@ typedef struct _DEVICE_NAME_ROW {
 } DEVICE_NAME_ROW;
 #define ZEL_BRANDING_ANY_ID 0xFFFFu
 #define ZEL_BRANDING_ANY_REVISION 0xFFu
-#endif
 
 #define ZEL_UNKNOWN_DEVICE_NAME "Unknown Device"
 #define ZEL_NO_FLASH_TEXT "No FLASH"

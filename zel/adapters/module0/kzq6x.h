@@ -7,6 +7,7 @@
 
 #include "shared/tavo_hw.h"
 #include "zel_adapter.h"
+#include "zel_branding.h"
 
 /* Module-0 MAC type codes: the family index of MAC_TYPE_CODE for module 0,
  * one per shared-code MAC type (0 for none). */
@@ -28,21 +29,6 @@ ZEL_API STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION location, void *d
 ZEL_API STATUS_CODE _ZelKzq6xVirtInitializeAdapter(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle,
                                                    INIT_FLAGS flags);
 ZEL_API STATUS_CODE _ZelKzq6xGetVirtualDeviceInformation(DEVICE_LOCATION location, ZEL_DEVICE *device);
-
-/* One row of a branding table; 0xFFFF subsystem IDs and a 0xFF revision match
- * any, a row without a name ends the search without one. */
-typedef struct _DEVICE_NAME_ROW {
-    u16 VendorId;
-    u16 DeviceId;
-    u16 SubsystemVendorId;
-    u16 SubsystemId;
-    u8 RevisionId;
-    const char *BrandingName;
-    const char *ControllerName;
-} DEVICE_NAME_ROW;
-
-#define ZEL_BRANDING_ANY_ID 0xFFFFu
-#define ZEL_BRANDING_ANY_REVISION 0xFFu
 
 extern const DEVICE_NAME_ROW Global_Module0AdapterLookupTable[];
 extern const u32 Global_Module0AdapterLookupTableRows;
