@@ -117,6 +117,26 @@ u32 PCIeLink::GetRootCapability(bool &linkActiveReporting, std::list<float> &spe
     return 0;
 }
 
+u32 PCIeLink::RootOffers(float speed, u32 width)
+{
+    bool capable = false;
+    std::list<float> speeds;
+    std::list<int> widths;
+    std::list<std::string> aspm;
+    const u32 status = GetRootCapability(capable, speeds, widths, aspm);
+    if (status != 0)
+        return status;
+    bool offered = false;
+    if (speed != 0) {
+        for (float each : speeds)
+            offered = offered || each == speed;
+    } else {
+        for (int each : widths)
+            offered = offered || (u32)each == width;
+    }
+    return offered ? 0 : 1;
+}
+
 u32 PCIeLink::SetPCIeLinkSpeed(float speed)
 {
     u32 code = 0;
@@ -126,22 +146,30 @@ u32 PCIeLink::SetPCIeLinkSpeed(float speed)
     }
     if (code == 0)
         return 1;
-    bool capable = false;
-    std::list<float> speeds;
-    std::list<int> widths;
-    std::list<std::string> aspm;
-    u32 status = GetRootCapability(capable, speeds, widths, aspm);
+    u32 status = RootOffers(speed, 0);
     if (status != 0)
         return status;
-    bool supported = false;
-    for (float each : speeds)
-        supported = supported || each == speed;
-    if (!supported)
-        return 1;
     u32 word = 0;
     if ((status = ReadRoot(kLinkControl2Status2, word)) != 0)
         return status;
     if ((status = WriteRoot(kLinkControl2Status2, (word & ~0xFu) | code)) != 0)
         return status;
     return RetrainLink();
+}
+
+u32 PCIeLink::SetAspmBothEnds(const std::string &state, const std::function<u32(const WordChange &)> &modifyAdapter)
+{
+    const bool disable = state == "DISABLED";
+    if (!disable && state != "L1")
+        return 1;
+    const WordChange change = [disable](u32 word) { return disable ? word & ~3u : (word & ~1u) | 2u; };
+    auto upstreamSide = [&] {
+        u32 word = 0;
+        const u32 status = ReadRoot(kLinkControlStatus, word);
+        return status != 0 ? status : WriteRoot(kLinkControlStatus, change(word));
+    };
+    u32 status = disable ? modifyAdapter(change) : upstreamSide();
+    if (status == 0)
+        status = disable ? upstreamSide() : modifyAdapter(change);
+    return status;
 }

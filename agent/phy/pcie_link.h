@@ -7,6 +7,7 @@
 #ifndef AGENT_PHY_PCIE_LINK_H
 #define AGENT_PHY_PCIE_LINK_H
 
+#include <functional>
 #include <list>
 #include <string>
 
@@ -75,6 +76,15 @@ protected:
     // the status half's write-one-to-clear bits alone.
     u32 ReadRoot(u32 dword, u32 &value);
     u32 WriteRoot(u32 dword, u32 value);
+    // ASPM on both ends of the link: "DISABLED" clears both ASPM controls,
+    // the adapter's first; "L1" enables L1 alone, the upstream port's first.
+    // modifyAdapter reads the adapter's ASPM control word, applies the change
+    // and writes it back. Any other state answers 1 with nothing touched.
+    // 0 when the upstream port offers the speed (or, with speed 0, the
+    // width), 1 when not, or GetRootCapability's failure.
+    u32 RootOffers(float speed, u32 width);
+    using WordChange = std::function<u32(u32)>;
+    u32 SetAspmBothEnds(const std::string &state, const std::function<u32(const WordChange &)> &modifyAdapter);
 
 private:
     CAdapter *adapter_;

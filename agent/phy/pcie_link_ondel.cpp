@@ -11,7 +11,6 @@ constexpr u32 kUncorrectable = 0x3104, kCorrectable = 0x3110, kCrcErrors = 0x332
 constexpr u32 kAckTimer = 0x3940, kReplayTimer = 0x3988, kLinkNumber = 0x7068, kWidth = 0x70B8;
 constexpr u32 kLeakyBucket = 0x7148, kReceivers = 0x7168, kLtssmErrors = 0x7180, kFirstLtssmError = 0x7184;
 constexpr u32 kFramingErrors = 0x71EC;
-constexpr u32 kLinkControlStatus = 4; // the upstream port's dword
 
 struct BitText {
     u32 bit;
@@ -198,22 +197,7 @@ u32 PCIeLinkOndel::GetFramingErrorInfo(std::list<std::string> &errors)
 
 u32 PCIeLinkOndel::SetPCIeLinkASPMState(std::string state)
 {
-    const bool disable = state == "DISABLED";
-    if (!disable && state != "L1")
-        return 1;
-    auto adapterSide = [&] {
-        return Modify(kAspmControl, [&](u32 word) { return disable ? word & ~3u : (word & ~1u) | 2u; });
-    };
-    auto upstreamSide = [&] {
-        u32 word = 0;
-        const u32 status = ReadRoot(kLinkControlStatus, word);
-        return status != 0 ? status : WriteRoot(kLinkControlStatus, disable ? word & ~3u : (word & ~1u) | 2u);
-    };
-    // Disabling starts at the adapter, enabling L1 at the upstream port.
-    u32 status = disable ? adapterSide() : upstreamSide();
-    if (status == 0)
-        status = disable ? upstreamSide() : adapterSide();
-    return status;
+    return SetAspmBothEnds(state, [this](const WordChange &change) { return Modify(kAspmControl, change); });
 }
 
 u32 PCIeLinkOndel::SetPCIeLinkWidth(u32 width)
