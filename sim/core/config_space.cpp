@@ -217,7 +217,7 @@ void SetPciExpressMasks(ConfigSpace &config, u32 at)
     const bool slot = (config.Get(at + 0x02, 2) & 0x0100) != 0;
     config.SetWritable(at + 0x08, 2, 0xFFFF);            // device control
     config.SetWriteOneToClear(at + 0x0A, 2, 0x000F);     // device status error bits
-    config.SetWritable(at + 0x10, 2, 0x0FFB);            // link control (retrain bit 5 is self-clearing: not stored)
+    config.SetWritable(at + 0x10, 2, 0x0FDB);            // link control (retrain bit 5 is self-clearing: not stored)
     config.SetWriteOneToClear(at + 0x12, 2, 0xC000);     // bandwidth-management status bits
     if (slot) {
         config.SetWritable(at + 0x18, 2, 0x1FFF);        // slot control
@@ -229,6 +229,7 @@ void SetPciExpressMasks(ConfigSpace &config, u32 at)
     }
     config.SetWritable(at + 0x28, 2, 0xFFFF);            // device control 2
     config.SetWritable(at + 0x30, 2, 0xFFFF);            // link control 2
+    config.SetWriteOneToClear(at + 0x32, 2, 0x0020);     // link equalization request
 }
 
 u16 AddAer(ConfigSpace &config)

@@ -1,6 +1,7 @@
 // Functions, their BARs and configuration headers, resource placement and the
 // decoding of memory and port accesses.
 #include "sim/core/machine.h"
+#include "sim/core/port_link.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -256,6 +257,10 @@ void SimFunction::ConfigWrite(u32 offset, unsigned width, u32 value)
         if (power_after != power_before)
             machine_->SetSlotPower(*this, power_after == 0); // the bit set means power off
     }
+    if (bridge_ && machine_) {
+        if (const u8 pcie = config_.FindCapability(kCapPciExpress))
+            WatchLinkControlWrite(*machine_, *this, pcie, offset, width, value);
+    }
 }
 
 bool SimFunction::LoadConfig(const std::vector<u8> &bytes, std::string *error)
@@ -484,6 +489,7 @@ void Machine::AssignResources()
 void Machine::Attach(VirtualClock *clock, PhysicalMemory *memory, std::function<void(SimFunction &)> raise_interrupt)
 {
     memory_ = memory;
+    clock_ = clock;
     for (auto &[address, function] : functions_) {
         if (!function->model())
             continue;

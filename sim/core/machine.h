@@ -156,6 +156,7 @@ public:
     // its host.
     void AssignResources();
     void Attach(VirtualClock *clock, PhysicalMemory *memory, std::function<void(SimFunction &)> raise_interrupt);
+    VirtualClock *clock() const { return clock_; }
 
     // A BAR access target.
     struct Target {
@@ -191,6 +192,7 @@ private:
 
     std::map<PciAddress, std::unique_ptr<SimFunction>> functions_;
     PhysicalMemory *memory_ = nullptr;
+    VirtualClock *clock_ = nullptr;
     std::mutex decode_mutex_;
     bool decode_valid_ = false;
     std::map<u64, Region> memory_regions_;
