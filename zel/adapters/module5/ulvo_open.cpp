@@ -421,6 +421,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     _ZelUlvoFillQueueSlots(table);
     _ZelUlvoFillPacketSlots(table);
     _ZelUlvoFillFilterSlots(table);
+    _ZelUlvoFillLinkSlots(adapter);
     _ZelUlvoFillVfQueueSlots(adapter->VfOperations);
     if (flags && !_ZelUlvoIsDriverless()) {
         ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
@@ -746,8 +747,10 @@ STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle)
     ZelMaskedDebugPrint(kRelease, "Entering %s\n", __func__);
     ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
     if (interface && (adapter->InitFlags & ULVO_FLAG_QUEUES)) {
-        // The link reset and loopback switch-off before it come with the
-        // module's link and loopback operations.
+        // Under the loopback-traffic flag the link reset before release
+        // (autonegotiation on, loopback 0) comes with the link-reset operation.
+        if (!interface->hw.slow_platform && !(adapter->InitFlags & ULVO_FLAG_LOOPBACK_TRAFFIC))
+            _ZelUlvoSetLoopbackMode(handle, 0);
         ZelMaskedDebugPrint(kRelease, "Stopping adapter\n");
         ZelStopAdapter(handle);
         ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");
