@@ -1,8 +1,9 @@
 // Link state, FEC mode and loopback modes of a simulated 40-gigabit port:
 // the link information's speed and flow-control bits, the link status
 // register, MAC loopback by the set-loopback command (firmware 6 and later)
-// and by the MAC registers (earlier firmware), and the release switching
-// loopback off.
+// and by the MAC registers (earlier firmware), the link reset's request,
+// flow-control registers and refusals, the speed capabilities, and the
+// release switching loopback off or resetting the link.
 #include <gtest/gtest.h>
 
 #include "brenmoor_test_support.h"
@@ -20,6 +21,9 @@ protected:
     {
         Build(settings, device);
         ASSERT_EQ(Reopen(flags), ZEL_SUCCESS);
+        // The simulated capability list has Flex10 on, which refuses speed
+        // settings; the link tests run without it.
+        hw_->dev_caps.flex10_enable = false;
     }
     zkt::sim::BrenmoorPortState &port() { return firmware().port.state; }
     u32 Register(u32 offset) { return model().registers().Peek(offset); }
@@ -157,6 +161,132 @@ TEST_F(LinkLoopbackTest, ReleaseSwitchesLoopbackOff)
     ASSERT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
     handle_ = nullptr;
     hw_ = nullptr;
+    EXPECT_EQ(port().loopback, 0);
+}
+
+LINK_SETTINGS Settings(u8 autoneg, u32 speeds, u32 flow, u32 fec)
+{
+    LINK_SETTINGS settings = {};
+    settings.Size = sizeof(settings);
+    settings.AutoNegEnabled = autoneg;
+    settings.AutoNegAdvertisedSpeedDuplex = autoneg ? speeds : 0;
+    settings.ForcedSpeedDuplex = autoneg ? 0xFFFF : speeds;
+    settings.AutoNegAdvertisedFlowControl = flow;
+    settings.FecRequest = fec;
+    return settings;
+}
+
+TEST_F(LinkLoopbackTest, LinkResetSendsTheRequestedConfiguration)
+{
+    struct Case {
+        const char *name;
+        const char *firmware;
+        u8 autoneg;
+        u32 speeds, flow, fec;
+        u8 link_speed, abilities, fec_byte;
+    };
+    // Firmware 5.x keeps the autonegotiation bit; 6.x takes it out of the
+    // request. FEC word 0xC asks for automatic FEC.
+    const Case cases[] = {
+        {"autoneg", "firmware-version 5.0", 1, 0x80 | 0x200, 0, 0xC, 0x18, 0x38, 0x10},
+        {"forced", "firmware-version 5.0", 0, 0x200, 3, 4, 0x10, 0x2B, 0x04},
+        {"forced on 6.0", "firmware-version 6.0", 0, 0x400, 1, 8, 0x01, 0x2A, 0x08},
+        {"fec none", "firmware-version 5.0", 1, 0x1000, 2, 1, 0x40, 0x39, 0x00},
+    };
+    for (const Case &c : cases) {
+        Open(c.firmware, kFirstGeneration, 0x10000000);
+        port().abilities = 0x18;
+        LINK_SETTINGS settings = Settings(c.autoneg, c.speeds, c.flow, c.fec);
+        LINK_STATE state = {};
+        ASSERT_EQ(ZelResetLink(handle_, &settings, &state), ZEL_SUCCESS) << c.name;
+        EXPECT_EQ(port().speeds, c.link_speed) << c.name;
+        EXPECT_EQ(port().abilities, c.abilities) << c.name;
+        EXPECT_EQ(port().fec_config & 0x1C, c.fec_byte) << c.name;
+        EXPECT_EQ(state.Size, sizeof(LINK_STATE)) << c.name;
+        LINK_SETTINGS stored = {};
+        ASSERT_EQ(ZelGetLinkSettings(handle_, &stored), ZEL_SUCCESS);
+        EXPECT_EQ(memcmp(&stored, &settings, sizeof(settings)), 0) << c.name;
+    }
+}
+
+TEST_F(LinkLoopbackTest, LinkResetFlowControlRegisters)
+{
+    struct Case {
+        u32 flow;
+        u32 tx, rx, extra;
+    };
+    const Case cases[] = {{0, 0x0, 0x0, 0x0}, {1, 0x18, 0x8, 0x55}, {2, 0x08, 0x4, 0x55}, {3, 0x08, 0x8, 0x55}};
+    for (const Case &c : cases) {
+        Open("firmware-version 5.0", kFirstGeneration, 0x10000000);
+        model().registers().Poke(0x1E4640, 0x18);
+        model().registers().Poke(0x1E2400, 0x4);
+        model().registers().Poke(0x1C0980, 0x55);
+        LINK_SETTINGS settings = Settings(1, 0x200, c.flow, 1);
+        ASSERT_EQ(ZelResetLink(handle_, &settings, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(Register(0x1E4640), c.tx) << c.flow;
+        EXPECT_EQ(Register(0x1E2400), c.rx) << c.flow;
+        EXPECT_EQ(Register(0x1C0980), c.extra) << c.flow;
+        EXPECT_EQ(port().abilities & 0x3, c.flow == 3 ? 3u : c.flow == 2 ? 1u : c.flow == 1 ? 2u : 0u) << c.flow;
+    }
+}
+
+TEST_F(LinkLoopbackTest, LinkResetRefusalsAndNpar)
+{
+    // Two forced speeds while autonegotiation is off on firmware 6.0: refused
+    // before anything is sent, the link state still filled.
+    Open("firmware-version 6.0", kFirstGeneration, 0x10000000);
+    port().abilities = 0x08;
+    port().speeds = 0x3C;
+    LINK_SETTINGS settings = Settings(0, 0x80 | 0x200, 0, 1);
+    LINK_STATE state = {};
+    EXPECT_EQ(ZelResetLink(handle_, &settings, &state), 0xC86A2005u);
+    EXPECT_EQ(state.Size, sizeof(LINK_STATE));
+    EXPECT_EQ(port().speeds, 0x3C);
+    // NPAR: nothing changes and the reset succeeds.
+    hw_->dev_caps.npar_enable = 1;
+    settings = Settings(1, 0x200, 0, 1);
+    EXPECT_EQ(ZelResetLink(handle_, &settings, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(port().speeds, 0x3C);
+    hw_->dev_caps.npar_enable = 0;
+    // Flex10 refuses speed and duplex settings.
+    hw_->dev_caps.flex10_enable = true;
+    EXPECT_EQ(ZelResetLink(handle_, &settings, nullptr), 0xC86A0007u);
+    EXPECT_EQ(port().speeds, 0x3C);
+}
+
+TEST_F(LinkLoopbackTest, LinkResetSetsTheLoopbackMode)
+{
+    Open("firmware-version 6.1", kFirstGeneration, 0x10000000);
+    LINK_SETTINGS settings = Settings(1, 0x200, 0, 1);
+    settings.LoopbackMode = 1;
+    LINK_STATE state = {};
+    ASSERT_EQ(ZelResetLink(handle_, &settings, &state), ZEL_SUCCESS);
+    EXPECT_EQ(port().loopback, 1);
+    EXPECT_EQ(state.LoopbackMode, 1u);
+    settings.LoopbackMode = 0;
+    ASSERT_EQ(ZelResetLink(handle_, &settings, &state), ZEL_SUCCESS);
+    EXPECT_EQ(port().loopback, 0);
+}
+
+TEST_F(LinkLoopbackTest, LinkCapabilitiesFromTheDefaultAbilities)
+{
+    Open("firmware-version 6.1", kFirstGeneration, 0x10000000);
+    u32 speeds = 0;
+    ASSERT_EQ(ZelGetLinkCapabilities(handle_, &speeds), ZEL_SUCCESS);
+    // The default abilities' speed byte 0x3C: firmware bits 0x04, 0x08,
+    // 0x10 and 0x20 in access-layer bits.
+    EXPECT_EQ(speeds, 0x20u | 0x80u | 0x200u | 0x100u);
+}
+
+TEST_F(LinkLoopbackTest, ReleaseUnderTheLoopbackFlagResetsTheLinkWithAutonegotiation)
+{
+    Open("firmware-version 5.0", kFirstGeneration, 0x91000000);
+    port().abilities = 0x08;
+    port().speeds = 0x02;
+    ASSERT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+    handle_ = nullptr;
+    hw_ = nullptr;
+    EXPECT_EQ(port().abilities & 0x38, 0x38);
     EXPECT_EQ(port().loopback, 0);
 }
 

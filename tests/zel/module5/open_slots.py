@@ -10,6 +10,7 @@ ALWAYS = [
     "ResetAdapter", "ResetAdapterEx", "GetAdapterFamily", "GetRegisterSetAddress", "ReadMacRegister32",
     "WriteMacRegister32", "GetFirmwareStatus", "GetFirmwareVersion", "GetFirmwareRecoveryMode",
     "GetMsixMemorySize", "GetLinkState", "GetLinkSettings", "GetMediaType",
+    "GetLinkCapabilities", "ResetLink",
 ]
 ADMIN_QUEUE = [
     "InitializeAdminQ", "ShutdownAdminQ", "SendAdminQCmd", "ClearSendAdminQ", "ReceiveAdminQCmd",

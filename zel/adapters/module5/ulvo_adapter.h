@@ -143,6 +143,8 @@ ZEL_API STATUS_CODE _ZelUlvoGetLinkStateFromRegisters(ADAPTER_HANDLE handle, LIN
 ZEL_API STATUS_CODE _ZelUlvoGetLinkSettings(ADAPTER_HANDLE handle, LINK_SETTINGS *settings);
 ZEL_API STATUS_CODE _ZelUlvoGetFecMode(ADAPTER_HANDLE handle, u32 *mode);
 ZEL_API u32 _ZelUlvoGetMediaType(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoGetLinkCapabilities(ADAPTER_HANDLE handle, u32 *speeds);
+ZEL_API STATUS_CODE _ZelUlvoResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, LINK_STATE *state);
 ZEL_API void _ZelUlvoFillLinkSlots(ADAPTER_STRUCTURE *adapter);
 /* Removes the MAC/VLAN filter of the port's own address from the main VSI. */
 ZEL_API void _ZelUlvoRemoveMacSaDaFilter(ADAPTER_HANDLE handle);

@@ -192,6 +192,8 @@ void _ZelUlvoFillLinkSlots(ADAPTER_STRUCTURE *adapter)
     ZEL_SET_SLOT(table, GetLinkState, _ZelUlvoGetLinkState);
     ZEL_SET_SLOT(table, GetLinkSettings, _ZelUlvoGetLinkSettings);
     ZEL_SET_SLOT(table, GetMediaType, _ZelUlvoGetMediaType);
+    ZEL_SET_SLOT(table, GetLinkCapabilities, _ZelUlvoGetLinkCapabilities);
+    ZEL_SET_SLOT(table, ResetLink, _ZelUlvoResetLink);
     // Only the QSM PHY's ports offer the FEC mode to callers.
     if (_ZelUlvoDeviceHasRole(adapter->DeviceId, ULVO_DEV_QSM))
         ZEL_SET_SLOT(table, GetFecMode, _ZelUlvoGetFecMode);

@@ -8,6 +8,7 @@
 
 #include "function_table.h"
 #include "ulvo_adapter.h"
+#include "zel_link_calls.h"
 #include "ulvo_lan_hmc.h"
 #include "ulvo_port_filters.h"
 #include "ulvo_txrx.h"
@@ -747,10 +748,21 @@ STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle)
     ZelMaskedDebugPrint(kRelease, "Entering %s\n", __func__);
     ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
     if (interface && (adapter->InitFlags & ULVO_FLAG_QUEUES)) {
-        // Under the loopback-traffic flag the link reset before release
-        // (autonegotiation on, loopback 0) comes with the link-reset operation.
-        if (!interface->hw.slow_platform && !(adapter->InitFlags & ULVO_FLAG_LOOPBACK_TRAFFIC))
+        const bool slow = interface->hw.slow_platform;
+        if (!slow && (adapter->InitFlags & ULVO_FLAG_LOOPBACK_TRAFFIC)) {
+            ZelMaskedDebugPrint(kRelease, "Resetting link before release\n");
+            LINK_SETTINGS settings = {};
+            settings.Size = sizeof(settings);
+            settings.AutoNegEnabled = 1;
+            u32 speeds = 0;
+            ZelGetLinkCapabilities(handle, &speeds);
+            settings.AutoNegAdvertisedSpeedDuplex = speeds ? speeds : 0x8000;
+            ZelGetFecMode(handle, &settings.FecRequest);
+            ZelResetLink(handle, &settings, nullptr);
+            ZelMaskedDebugPrint(kRelease, "Link reset done.\n");
+        } else if (!slow) {
             _ZelUlvoSetLoopbackMode(handle, 0);
+        }
         ZelMaskedDebugPrint(kRelease, "Stopping adapter\n");
         ZelStopAdapter(handle);
         ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");
