@@ -276,6 +276,14 @@ TEST_F(LinkLoopbackTest, LinkCapabilitiesFromTheDefaultAbilities)
     // The default abilities' speed byte 0x3C: firmware bits 0x04, 0x08,
     // 0x10 and 0x20 in access-layer bits.
     EXPECT_EQ(speeds, 0x20u | 0x80u | 0x200u | 0x100u);
+    // A PHY still coming up: four refusals are retried, a fifth is not.
+    firmware().SetReturnCode(0x0600, 5, 4);
+    speeds = 0;
+    EXPECT_EQ(ZelGetLinkCapabilities(handle_, &speeds), ZEL_SUCCESS);
+    EXPECT_EQ(speeds, 0x3A0u);
+    firmware().SetReturnCode(0x0600, 5, 5);
+    EXPECT_EQ(ZelGetLinkCapabilities(handle_, &speeds), 0xC86A0A02u);
+    EXPECT_EQ(hw_->tools_aq_refcount, 0u);
 }
 
 TEST_F(LinkLoopbackTest, ReleaseUnderTheLoopbackFlagResetsTheLinkWithAutonegotiation)

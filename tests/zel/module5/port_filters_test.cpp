@@ -192,8 +192,8 @@ TEST_F(UlvoPortFiltersTest, DefaultLinkSettings)
     EXPECT_TRUE(Opcodes().empty());
     hw_->slow_platform = false;
     // The firmware refusing the abilities: the speed capabilities read
-    // before them takes the first refusal.
-    firmware().SetReturnCode(0x0600, 5, 2);
+    // before them retries five times on this answer and takes those.
+    firmware().SetReturnCode(0x0600, 5, 6);
     EXPECT_EQ(_ZelUlvoSetDefaultLinkSettings(handle_, &settings), 0xC86A0A02u);
 }
 
