@@ -9,7 +9,8 @@ ALWAYS = [
     "InitializeAdapter", "InitAdapterFunctions", "ReleaseAdapter", "StartAdapter", "StopAdapter",
     "ResetAdapter", "ResetAdapterEx", "GetAdapterFamily", "GetRegisterSetAddress", "ReadMacRegister32",
     "WriteMacRegister32", "GetFirmwareStatus", "GetFirmwareVersion", "GetFirmwareRecoveryMode",
-    "GetMsixMemorySize", "ValidateImageForUpdate",
+    "GetMsixMemorySize", "ValidateImageForUpdate", "GetLinkState", "GetLinkSettings", "GetMediaType",
+    "GetLinkCapabilities", "ResetLink",
 ]
 ADMIN_QUEUE = [
     "InitializeAdminQ", "ShutdownAdminQ", "SendAdminQCmd", "ClearSendAdminQ", "ReceiveAdminQCmd",

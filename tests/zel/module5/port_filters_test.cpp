@@ -191,8 +191,9 @@ TEST_F(UlvoPortFiltersTest, DefaultLinkSettings)
     EXPECT_EQ(settings.AutoNegAdvertisedSpeedDuplex, 0x20u);
     EXPECT_TRUE(Opcodes().empty());
     hw_->slow_platform = false;
-    // The firmware refusing the abilities.
-    firmware().SetReturnCode(0x0600, 5);
+    // The firmware refusing the abilities: the speed capabilities read
+    // before them retries five times on this answer and takes those.
+    firmware().SetReturnCode(0x0600, 5, 6);
     EXPECT_EQ(_ZelUlvoSetDefaultLinkSettings(handle_, &settings), 0xC86A0A02u);
 }
 

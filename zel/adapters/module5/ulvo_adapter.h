@@ -8,6 +8,7 @@
 #include "ulvo_hw.h"
 #include "ulvo_switch.h"
 #include "zel_adapter.h"
+#include "zel_call_records.h"
 #include "zel_pci.h"
 
 #define ULVO_STATISTICS_COUNTERS 104
@@ -47,6 +48,7 @@ struct ULVO_ADAPTER_INTERFACE {
     u64 statistics[ULVO_STATISTICS_COUNTERS];      /* since the last clear */
     u64 statistics_base[ULVO_STATISTICS_COUNTERS]; /* counter values at the last clear */
     u8 vlan_filtering;                             /* the block of VLAN filters is installed */
+    u32 saved_link_control; /* link control read when the register MAC loopback was enabled */
 };
 
 /* The RDMA record's hardware part: its second pointer-sized field keeps the
@@ -128,6 +130,22 @@ ZEL_API STATUS_CODE _ZelUlvoCloseAltRamConfiguration(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoStopAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoResetAdapter(ADAPTER_HANDLE handle);
+/* Loopback modes: 0 none, 1 MAC, 2 PHY, 4 external, 6 switch, 7 PCS. */
+/* 0 in flash-programming or firmware debug mode, else 4 x port. */
+ZEL_API u32 _ZelUlvoPortStride(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode);
+ZEL_API u8 _ZelUlvoSetLoopbackMode(ADAPTER_HANDLE handle, u32 mode);
+ZEL_API u8 _ZelUlvoSetLoopbackModeMac(ADAPTER_HANDLE handle, u8 enable);
+ZEL_API u8 _ZelUlvoSetLoopbackModeFpga(ADAPTER_HANDLE handle, u32 mode);
+/* Link state from the firmware or the registers, the stored settings, FEC. */
+ZEL_API STATUS_CODE _ZelUlvoGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state);
+ZEL_API STATUS_CODE _ZelUlvoGetLinkStateFromRegisters(ADAPTER_HANDLE handle, LINK_STATE *state);
+ZEL_API STATUS_CODE _ZelUlvoGetLinkSettings(ADAPTER_HANDLE handle, LINK_SETTINGS *settings);
+ZEL_API STATUS_CODE _ZelUlvoGetFecMode(ADAPTER_HANDLE handle, u32 *mode);
+ZEL_API u32 _ZelUlvoGetMediaType(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoGetLinkCapabilities(ADAPTER_HANDLE handle, u32 *speeds);
+ZEL_API STATUS_CODE _ZelUlvoResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, LINK_STATE *state);
+ZEL_API void _ZelUlvoFillLinkSlots(ADAPTER_STRUCTURE *adapter);
 /* Removes the MAC/VLAN filter of the port's own address from the main VSI. */
 ZEL_API void _ZelUlvoRemoveMacSaDaFilter(ADAPTER_HANDLE handle);
 

@@ -8,6 +8,7 @@
 
 #include "function_table.h"
 #include "ulvo_adapter.h"
+#include "zel_link_calls.h"
 #include "ulvo_lan_hmc.h"
 #include "ulvo_port_filters.h"
 #include "ulvo_txrx.h"
@@ -477,6 +478,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     _ZelUlvoFillQueueSlots(table);
     _ZelUlvoFillPacketSlots(table);
     _ZelUlvoFillFilterSlots(table);
+    _ZelUlvoFillLinkSlots(adapter);
     _ZelUlvoFillVfQueueSlots(adapter->VfOperations);
     if (flags && !_ZelUlvoIsDriverless()) {
         ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
@@ -803,8 +805,21 @@ STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle)
     ZelMaskedDebugPrint(kRelease, "Entering %s\n", __func__);
     ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
     if (interface && (adapter->InitFlags & ULVO_FLAG_QUEUES)) {
-        // The link reset and loopback switch-off before it come with the
-        // module's link and loopback operations.
+        const bool slow = interface->hw.slow_platform;
+        if (!slow && (adapter->InitFlags & ULVO_FLAG_LOOPBACK_TRAFFIC)) {
+            ZelMaskedDebugPrint(kRelease, "Resetting link before release\n");
+            LINK_SETTINGS settings = {};
+            settings.Size = sizeof(settings);
+            settings.AutoNegEnabled = 1;
+            u32 speeds = 0;
+            ZelGetLinkCapabilities(handle, &speeds);
+            settings.AutoNegAdvertisedSpeedDuplex = speeds ? speeds : 0x8000;
+            ZelGetFecMode(handle, &settings.FecRequest);
+            ZelResetLink(handle, &settings, nullptr);
+            ZelMaskedDebugPrint(kRelease, "Link reset done.\n");
+        } else if (!slow) {
+            _ZelUlvoSetLoopbackMode(handle, 0);
+        }
         ZelMaskedDebugPrint(kRelease, "Stopping adapter\n");
         ZelStopAdapter(handle);
         ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");

@@ -1,0 +1,302 @@
+// Link state, FEC mode and loopback modes of a simulated 40-gigabit port:
+// the link information's speed and flow-control bits, the link status
+// register, MAC loopback by the set-loopback command (firmware 6 and later)
+// and by the MAC registers (earlier firmware), the link reset's request,
+// flow-control registers and refusals, the speed capabilities, and the
+// release switching loopback off or resetting the link.
+#include <gtest/gtest.h>
+
+#include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel_link_calls.h"
+
+namespace zkt::test {
+namespace {
+
+constexpr u32 kLinkStatus = 0x1E2420, kMacLoopback = 0x1E2000, kLinkControl = 0x8C260, kPortSetup = 0x8E040;
+
+class LinkLoopbackTest : public BrenmoorTest {
+protected:
+    void Open(const std::string &settings, u16 device, INIT_FLAGS flags)
+    {
+        Build(settings, device);
+        ASSERT_EQ(Reopen(flags), ZEL_SUCCESS);
+        // The simulated capability list has Flex10 on, which refuses speed
+        // settings; the link tests run without it.
+        hw_->dev_caps.flex10_enable = false;
+    }
+    zkt::sim::BrenmoorPortState &port() { return firmware().port.state; }
+    u32 Register(u32 offset) { return model().registers().Peek(offset); }
+};
+
+TEST_F(LinkLoopbackTest, LinkStateFromTheFirmwareMapsSpeedFlowControlAndFec)
+{
+    Open("firmware-version 6.1", kFirstGeneration, 0x10000000);
+    struct Case {
+        u8 speed, info, fec;
+        u32 expected_speed, flow_control, fec_mode;
+        u8 up, media_flag;
+    };
+    const Case cases[] = {
+        {0x01, 0x61, 0x00, 0x400, 3, 1, 1, 1}, // bits 5 and 6: both pause directions
+        {0x10, 0x41, 0x10, 0x200, 1, 2, 1, 1}, // bit 6 alone
+        {0x20, 0x21, 0x04, 0x100, 2, 4, 1, 0}, // bit 5 alone
+        {0x80, 0x00, 0x08, 0x800, 0, 8, 0, 0}, // link down
+        {0x03, 0x01, 0x0C, 0, 0, 4, 1, 0},     // two speed bits name no speed
+    };
+    for (const Case &c : cases) {
+        port().link_speed = c.speed;
+        port().link_info = c.info;
+        port().fec_config = c.fec;
+        LINK_STATE state;
+        memset(&state, 0xAB, sizeof(state));
+        ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+        EXPECT_EQ(state.Size, sizeof(LINK_STATE));
+        EXPECT_EQ(state.SpeedDuplex, c.expected_speed) << (int)c.speed;
+        EXPECT_EQ(state.FlowControl, c.flow_control) << (int)c.info;
+        EXPECT_EQ(state.LinkEstablished, c.up);
+        EXPECT_EQ(state.LinkEstablishedCopy, c.media_flag);
+        EXPECT_EQ(state.LoopbackMode, 0u);
+        // The FEC mode reaches callers only on QSM ports.
+        EXPECT_EQ(state.Reserved[1], 0u);
+        u32 fec = 0;
+        ASSERT_EQ(_ZelUlvoGetFecMode(handle_, &fec), ZEL_SUCCESS);
+        EXPECT_EQ(fec, c.fec_mode) << (int)c.fec;
+    }
+    // The tools queue is given back on every path.
+    EXPECT_EQ(hw_->tools_aq_refcount, 0u);
+}
+
+TEST_F(LinkLoopbackTest, LinkStateFromTheStatusRegisterWithoutTheFirmwareFlag)
+{
+    struct Case {
+        u16 device;
+        u32 value;
+        u32 speed;
+        u8 up;
+    };
+    const Case cases[] = {
+        {kFirstGeneration, 0x40000000u | 2u << 27, 0x80, 1},
+        {kFirstGeneration, 3u << 27, 0x200, 0},
+        {kFirstGeneration, 4u << 27, 0x100, 0},
+        {kFirstGeneration, 5u << 27, 0, 0},
+        {kSecondGeneration, 0x40000000u | 2u << 27, 0x400, 1},
+        {kSecondGeneration, 3u << 27, 0x800, 0},
+        {kSecondGeneration, 4u << 27, 0x80, 0},
+    };
+    for (const Case &c : cases) {
+        Open("", c.device, 0);
+        model().registers().Poke(kLinkStatus, c.value);
+        LINK_STATE state;
+        memset(&state, 0xAB, sizeof(state));
+        ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+        EXPECT_EQ(state.SpeedDuplex, c.speed) << std::hex << c.value;
+        EXPECT_EQ(state.LinkEstablished, c.up);
+        EXPECT_EQ(state.LinkEstablishedCopy, c.up);
+        EXPECT_EQ(state.LoopbackMode, 0u);
+    }
+}
+
+TEST_F(LinkLoopbackTest, LinkSettingsAreTheStoredRecord)
+{
+    Open("", kFirstGeneration, 0x10000000);
+    LINK_SETTINGS settings = {};
+    ASSERT_EQ(ZelGetLinkSettings(handle_, &settings), ZEL_SUCCESS);
+    EXPECT_EQ(memcmp(&settings, &_ZelHandleToStructurePtr(handle_)->LinkSettings, sizeof(settings)), 0);
+    EXPECT_EQ(_ZelUlvoGetLinkSettings(handle_, nullptr), 1u);
+}
+
+TEST_F(LinkLoopbackTest, MacLoopbackByCommandOnFirmwareSix)
+{
+    Open("firmware-version 6.0", kFirstGeneration, 0x10000000);
+    ASSERT_EQ(_ZelHandleToStructurePtr(handle_)->MacType, ULVO_MAC_TYPE_FIRST);
+    u32 mode = 0xFF;
+    ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 1));
+    EXPECT_EQ(port().loopback, 1);
+    ASSERT_EQ(_ZelUlvoGetLoopbackMode(handle_, &mode), ZEL_SUCCESS);
+    EXPECT_EQ(mode, 1u);
+    // Asking for the current mode sends nothing.
+    const size_t sent = pf_queue().log().size();
+    EXPECT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 1));
+    size_t set_loopback = 0;
+    for (size_t i = sent; i < pf_queue().log().size(); i++)
+        set_loopback += zkt::sim::DescGet16(pf_queue().log()[i].written, 2) == 0x0618;
+    EXPECT_EQ(set_loopback, 0u);
+    // The registers stay untouched on this firmware.
+    EXPECT_EQ(Register(kMacLoopback) & 0x8000, 0u);
+    ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 0));
+    EXPECT_EQ(port().loopback, 0);
+    ASSERT_EQ(_ZelUlvoGetLoopbackMode(handle_, &mode), ZEL_SUCCESS);
+    EXPECT_EQ(mode, 0u);
+    // Modes without a mechanism on this device are refused.
+    for (u32 refused : {2u, 3u, 4u, 5u, 7u})
+        EXPECT_FALSE(_ZelUlvoSetLoopbackMode(handle_, refused)) << refused;
+}
+
+TEST_F(LinkLoopbackTest, RegisterMacLoopbackBeforeFirmwareSixRestoresTheLinkControl)
+{
+    Open("firmware-version 5.0", kFirstGeneration, 0x10000000);
+    model().registers().Poke(kLinkControl, 0x20000300u | 1u << 23);
+    ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 1));
+    EXPECT_EQ(Register(kMacLoopback) & 0x8000, 0x8000u);
+    EXPECT_EQ(Register(kLinkControl), 0x40000400u);
+    EXPECT_EQ(Register(kPortSetup), 7u);
+    EXPECT_EQ(port().loopback, 0); // no set-loopback command on this firmware
+    u32 mode = 0;
+    ASSERT_EQ(_ZelUlvoGetLoopbackMode(handle_, &mode), ZEL_SUCCESS);
+    EXPECT_EQ(mode, 1u);
+    // The PHY debug mode is back off once the registers are written.
+    EXPECT_EQ(port().phy_debug, 0);
+    ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 0));
+    EXPECT_EQ(Register(kMacLoopback) & 0x8000, 0u);
+    EXPECT_EQ(Register(kLinkControl), 0x20000300u);
+    EXPECT_EQ(Register(kPortSetup), 1u);
+}
+
+TEST_F(LinkLoopbackTest, ReleaseSwitchesLoopbackOff)
+{
+    Open("firmware-version 6.1", kFirstGeneration, 0x90000000);
+    ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 1));
+    ASSERT_EQ(port().loopback, 1);
+    ASSERT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+    handle_ = nullptr;
+    hw_ = nullptr;
+    EXPECT_EQ(port().loopback, 0);
+}
+
+LINK_SETTINGS Settings(u8 autoneg, u32 speeds, u32 flow, u32 fec)
+{
+    LINK_SETTINGS settings = {};
+    settings.Size = sizeof(settings);
+    settings.AutoNegEnabled = autoneg;
+    settings.AutoNegAdvertisedSpeedDuplex = autoneg ? speeds : 0;
+    settings.ForcedSpeedDuplex = autoneg ? 0xFFFF : speeds;
+    settings.AutoNegAdvertisedFlowControl = flow;
+    settings.FecRequest = fec;
+    return settings;
+}
+
+TEST_F(LinkLoopbackTest, LinkResetSendsTheRequestedConfiguration)
+{
+    struct Case {
+        const char *name;
+        const char *firmware;
+        u8 autoneg;
+        u32 speeds, flow, fec;
+        u8 link_speed, abilities, fec_byte;
+    };
+    // Firmware 5.x keeps the autonegotiation bit; 6.x takes it out of the
+    // request. FEC word 0xC asks for automatic FEC.
+    const Case cases[] = {
+        {"autoneg", "firmware-version 5.0", 1, 0x80 | 0x200, 0, 0xC, 0x18, 0x38, 0x10},
+        {"forced", "firmware-version 5.0", 0, 0x200, 3, 4, 0x10, 0x2B, 0x04},
+        {"forced on 6.0", "firmware-version 6.0", 0, 0x400, 1, 8, 0x01, 0x2A, 0x08},
+        {"fec none", "firmware-version 5.0", 1, 0x1000, 2, 1, 0x40, 0x39, 0x00},
+    };
+    for (const Case &c : cases) {
+        Open(c.firmware, kFirstGeneration, 0x10000000);
+        port().abilities = 0x18;
+        LINK_SETTINGS settings = Settings(c.autoneg, c.speeds, c.flow, c.fec);
+        LINK_STATE state = {};
+        ASSERT_EQ(ZelResetLink(handle_, &settings, &state), ZEL_SUCCESS) << c.name;
+        EXPECT_EQ(port().speeds, c.link_speed) << c.name;
+        EXPECT_EQ(port().abilities, c.abilities) << c.name;
+        EXPECT_EQ(port().fec_config & 0x1C, c.fec_byte) << c.name;
+        EXPECT_EQ(state.Size, sizeof(LINK_STATE)) << c.name;
+        LINK_SETTINGS stored = {};
+        ASSERT_EQ(ZelGetLinkSettings(handle_, &stored), ZEL_SUCCESS);
+        EXPECT_EQ(memcmp(&stored, &settings, sizeof(settings)), 0) << c.name;
+    }
+}
+
+TEST_F(LinkLoopbackTest, LinkResetFlowControlRegisters)
+{
+    struct Case {
+        u32 flow;
+        u32 tx, rx, extra;
+    };
+    const Case cases[] = {{0, 0x0, 0x0, 0x0}, {1, 0x18, 0x8, 0x55}, {2, 0x08, 0x4, 0x55}, {3, 0x08, 0x8, 0x55}};
+    for (const Case &c : cases) {
+        Open("firmware-version 5.0", kFirstGeneration, 0x10000000);
+        model().registers().Poke(0x1E4640, 0x18);
+        model().registers().Poke(0x1E2400, 0x4);
+        model().registers().Poke(0x1C0980, 0x55);
+        LINK_SETTINGS settings = Settings(1, 0x200, c.flow, 1);
+        ASSERT_EQ(ZelResetLink(handle_, &settings, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(Register(0x1E4640), c.tx) << c.flow;
+        EXPECT_EQ(Register(0x1E2400), c.rx) << c.flow;
+        EXPECT_EQ(Register(0x1C0980), c.extra) << c.flow;
+        EXPECT_EQ(port().abilities & 0x3, c.flow == 3 ? 3u : c.flow == 2 ? 1u : c.flow == 1 ? 2u : 0u) << c.flow;
+    }
+}
+
+TEST_F(LinkLoopbackTest, LinkResetRefusalsAndNpar)
+{
+    // Two forced speeds while autonegotiation is off on firmware 6.0: refused
+    // before anything is sent, the link state still filled.
+    Open("firmware-version 6.0", kFirstGeneration, 0x10000000);
+    port().abilities = 0x08;
+    port().speeds = 0x3C;
+    LINK_SETTINGS settings = Settings(0, 0x80 | 0x200, 0, 1);
+    LINK_STATE state = {};
+    EXPECT_EQ(ZelResetLink(handle_, &settings, &state), 0xC86A2005u);
+    EXPECT_EQ(state.Size, sizeof(LINK_STATE));
+    EXPECT_EQ(port().speeds, 0x3C);
+    // NPAR: nothing changes and the reset succeeds.
+    hw_->dev_caps.npar_enable = 1;
+    settings = Settings(1, 0x200, 0, 1);
+    EXPECT_EQ(ZelResetLink(handle_, &settings, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(port().speeds, 0x3C);
+    hw_->dev_caps.npar_enable = 0;
+    // Flex10 refuses speed and duplex settings.
+    hw_->dev_caps.flex10_enable = true;
+    EXPECT_EQ(ZelResetLink(handle_, &settings, nullptr), 0xC86A0007u);
+    EXPECT_EQ(port().speeds, 0x3C);
+}
+
+TEST_F(LinkLoopbackTest, LinkResetSetsTheLoopbackMode)
+{
+    Open("firmware-version 6.1", kFirstGeneration, 0x10000000);
+    LINK_SETTINGS settings = Settings(1, 0x200, 0, 1);
+    settings.LoopbackMode = 1;
+    LINK_STATE state = {};
+    ASSERT_EQ(ZelResetLink(handle_, &settings, &state), ZEL_SUCCESS);
+    EXPECT_EQ(port().loopback, 1);
+    EXPECT_EQ(state.LoopbackMode, 1u);
+    settings.LoopbackMode = 0;
+    ASSERT_EQ(ZelResetLink(handle_, &settings, &state), ZEL_SUCCESS);
+    EXPECT_EQ(port().loopback, 0);
+}
+
+TEST_F(LinkLoopbackTest, LinkCapabilitiesFromTheDefaultAbilities)
+{
+    Open("firmware-version 6.1", kFirstGeneration, 0x10000000);
+    u32 speeds = 0;
+    ASSERT_EQ(ZelGetLinkCapabilities(handle_, &speeds), ZEL_SUCCESS);
+    // The default abilities' speed byte 0x3C: firmware bits 0x04, 0x08,
+    // 0x10 and 0x20 in access-layer bits.
+    EXPECT_EQ(speeds, 0x20u | 0x80u | 0x200u | 0x100u);
+    // A PHY still coming up: four refusals are retried, a fifth is not.
+    firmware().SetReturnCode(0x0600, 5, 4);
+    speeds = 0;
+    EXPECT_EQ(ZelGetLinkCapabilities(handle_, &speeds), ZEL_SUCCESS);
+    EXPECT_EQ(speeds, 0x3A0u);
+    firmware().SetReturnCode(0x0600, 5, 5);
+    EXPECT_EQ(ZelGetLinkCapabilities(handle_, &speeds), 0xC86A0A02u);
+    EXPECT_EQ(hw_->tools_aq_refcount, 0u);
+}
+
+TEST_F(LinkLoopbackTest, ReleaseUnderTheLoopbackFlagResetsTheLinkWithAutonegotiation)
+{
+    Open("firmware-version 5.0", kFirstGeneration, 0x91000000);
+    port().abilities = 0x08;
+    port().speeds = 0x02;
+    ASSERT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+    handle_ = nullptr;
+    hw_ = nullptr;
+    EXPECT_EQ(port().abilities & 0x38, 0x38);
+    EXPECT_EQ(port().loopback, 0);
+}
+
+} // namespace
+} // namespace zkt::test

@@ -1,0 +1,259 @@
+// Link reset of a 40-gigabit port: the speed capabilities with their
+// retries, link events drained, and new link settings applied with the
+// set-PHY-config command, flow-control registers and loopback mode.
+#include <stdlib.h>
+#include <string.h>
+
+#include "ulvo_adapter.h"
+#include "ulvo_adminq.h"
+#include "ulvo_common.h"
+#include "ulvo_glue.h"
+#include "ulvo_osdep.h"
+#include "ulvo_phy.h"
+#include "zel_debug.h"
+#include "zel_link_calls.h"
+
+namespace {
+
+constexpr u32 kPrint = ZEL_DEBUG_LINK_RESET;
+constexpr STATUS_CODE kAdminFailed = 0xC86A0A02u, kResetFailed = 0xC86A2005u, kNotAvailable = 0xC86A0007u;
+constexpr u32 kTxFlowControl = 0x1E4640, kRxFlowControl = 0x1E2400, kFlowControlExtra = 0x1C0980;
+constexpr u8 kAutoNeg = 0x10, kLinkEnabled = 0x08, kAtomic = 0x20, kPause = 0x03;
+
+struct SpeedPair {
+    u32 access;
+    u8 firmware;
+};
+// Access-layer speed bits and the firmware's link-speed bits, both ways.
+constexpr SpeedPair kRequestSpeeds[] = {{0x4, 0x02},   {0x8, 0x02},   {0x20, 0x04},  {0x80, 0x08},  {0x100, 0x20},
+                                        {0x200, 0x10}, {0x400, 0x01}, {0x800, 0x80}, {0x1000, 0x40}};
+constexpr SpeedPair kCapabilitySpeeds[] = {{0x8, 0x02},   {0x20, 0x04},  {0x400, 0x01}, {0x800, 0x80},
+                                           {0x80, 0x08},  {0x100, 0x20}, {0x200, 0x10}, {0x1000, 0x40}};
+
+u8 FirmwareSpeeds(ULVO_ADAPTER_INTERFACE *interface, u32 speeds)
+{
+    u8 result = 0;
+    for (const SpeedPair &row : kRequestSpeeds) {
+        if (speeds & row.access)
+            result |= row.firmware;
+    }
+    if (speeds & 0x8000) {
+        result |= interface->mac_link_control_variant                                 ? 0x10
+                  : _ZelUlvoDeviceHasRole(interface->hw.device_id, ULVO_DEV_QSM) ? 0x40
+                                                                                  : 0x08;
+    }
+    return result;
+}
+
+// The FEC byte for an access-layer FEC mode word, over the current byte.
+u8 FecByte(u8 current, u32 mode)
+{
+    u8 fec = current & ~0x1C;
+    if ((mode & 2) || (mode & 0xC) == 0xC)
+        fec |= 0x10;
+    else if (mode & 4)
+        fec |= 0x04;
+    else if (mode & 8)
+        fec |= 0x08;
+    return fec;
+}
+
+void DrainLinkEvents(ADAPTER_HANDLE handle)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw->arq.count)
+        return;
+    ulvo_arq_event_info event;
+    memset(&event, 0, sizeof(event));
+    for (u32 taken = 0; taken <= hw->num_asq_entries; taken++) {
+        u16 pending = 0;
+        if (ulvo_clean_arq_element(hw, &event, &pending) != ULVO_SUCCESS || !pending)
+            break;
+    }
+}
+
+bool FirstFirmwareSix(ADAPTER_STRUCTURE *adapter, hw_40g *hw)
+{
+    return adapter->MacType == ULVO_MAC_TYPE_FIRST && hw->fw_maj_ver >= 6;
+}
+
+} // namespace
+
+STATUS_CODE _ZelUlvoGetLinkCapabilities(ADAPTER_HANDLE handle, u32 *speeds)
+{
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!hw || !speeds)
+        return ZEL_INVALID_PARAMETER;
+    if (hw->slow_platform) {
+        *speeds = 0x28;
+        return ZEL_SUCCESS;
+    }
+    ulvo_msec_delay(10);
+    const STATUS_CODE taken = _ZelUlvoAquireToolsAq(handle, 1);
+    if (taken != ZEL_SUCCESS)
+        return taken;
+    ulvo_aq_get_phy_abilities_resp abilities;
+    s32 status = ULVO_SUCCESS;
+    // A PHY still coming up answers "unknown PHY" with firmware status 5.
+    for (u32 attempt = 0, wait = 100; attempt < 5; attempt++, wait *= 2) {
+        if (attempt)
+            ulvo_msec_delay(wait / 2);
+        memset(&abilities, 0, sizeof(abilities));
+        status = ulvo_aq_get_phy_capabilities(hw, false, true, &abilities, nullptr);
+        if (status != ULVO_ERR_UNKNOWN_PHY || hw->asq_last_status != 5)
+            break;
+    }
+    STATUS_CODE result = ZEL_SUCCESS;
+    if (status != ULVO_SUCCESS) {
+        result = kAdminFailed;
+    } else {
+        *speeds = 0;
+        for (const SpeedPair &row : kCapabilitySpeeds) {
+            if (!(abilities.link_speed & row.firmware))
+                continue;
+            if (row.firmware == 0x04 && ulvo_get_media_type(hw) == ULVO_MEDIA_TYPE_DA)
+                continue;
+            if (row.firmware == 0x08) {
+                ulvo_update_link_info(hw);
+                if (hw->link_info.phy_type == 35 || hw->link_info.phy_type == 36)
+                    continue;
+            }
+            *speeds |= row.access;
+        }
+    }
+    _ZelUlvoReleaseToolsAq(handle);
+    return result;
+}
+
+STATUS_CODE _ZelUlvoResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *given, LINK_STATE *state)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
+    if (!adapter || !interface)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    hw_40g *hw = &interface->hw;
+    ZelMaskedDebugPrint(kPrint, "Entering %s\n", __func__);
+    if (hw->dev_caps.npar_enable)
+        return ZEL_SUCCESS;
+    LINK_SETTINGS *settings = static_cast<LINK_SETTINGS *>(calloc(1, sizeof(LINK_SETTINGS)));
+    if (!settings)
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    const bool flex10 = hw->dev_caps.flex10_enable;
+    STATUS_CODE status = ZEL_SUCCESS;
+    ulvo_aq_get_phy_abilities_resp abilities;
+    ulvo_aq_phy_config config;
+    u32 capabilities = 0, speeds = 0;
+    if (adapter->MacType == ULVO_MAC_TYPE_FIRST && hw->slow_platform && given && !flex10) {
+        if (!_ZelUlvoSetLoopbackMode(handle, given->LoopbackMode)) {
+            ZelMaskedDebugPrint(kPrint, "ERROR: Cannot set Loopback = 0x%X\n", given->LoopbackMode);
+            status = kResetFailed;
+        }
+        goto done;
+    }
+    DrainLinkEvents(handle);
+    if (given) {
+        memcpy(&adapter->LinkSettings, given, sizeof(LINK_SETTINGS));
+        ZelMaskedDebugPrint(kPrint, "ZelUlvoResetLink - New specified settings:\n");
+        ZelMaskedDebugPrint(kPrint, " AutoNegEnabled               = %d\n", given->AutoNegEnabled);
+        ZelMaskedDebugPrint(kPrint, " AutoNegAdvertisedFlowControl = 0x%X\n", given->AutoNegAdvertisedFlowControl);
+        ZelMaskedDebugPrint(kPrint, " AutoNegAdvertisedSpeedDuplex = 0x%X\n", given->AutoNegAdvertisedSpeedDuplex);
+        ZelMaskedDebugPrint(kPrint, " ForcedSpeedDuplex            = 0x%X\n", given->ForcedSpeedDuplex);
+        ZelMaskedDebugPrint(kPrint, " LoopbackMode                 = 0x%X\n", given->LoopbackMode);
+    }
+    _ZelUlvoGetLinkSettings(handle, settings);
+    if (settings->LoopbackMode == 0 || (settings->LoopbackMode == 1 && FirstFirmwareSix(adapter, hw))) {
+        if (!_ZelUlvoSetLoopbackMode(handle, settings->LoopbackMode)) {
+            ZelMaskedDebugPrint(kPrint, "ERROR: Failed to set Loopback mode = 0x%X\n", settings->LoopbackMode);
+            status = kResetFailed;
+            goto done;
+        }
+    }
+    status = _ZelUlvoGetLinkCapabilities(handle, &capabilities);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kPrint, "ERROR: Failed to get link capabilities\n");
+        goto done;
+    }
+    memset(&abilities, 0, sizeof(abilities));
+    if (ulvo_aq_get_phy_capabilities(hw, false, false, &abilities, nullptr) != ULVO_SUCCESS ||
+        (!abilities.phy_type && !abilities.phy_type_ext)) {
+        memset(&abilities, 0, sizeof(abilities));
+        if (ulvo_aq_get_phy_capabilities(hw, false, true, &abilities, nullptr) != ULVO_SUCCESS) {
+            ZelMaskedDebugPrint(kPrint, "ERROR: Failed to get PHY capabilities\n");
+            status = kResetFailed;
+            goto done;
+        }
+    }
+    memset(&config, 0, sizeof(config));
+    config.fec_config = FecByte(abilities.fec_cfg_curr_mod_ext_info, settings->FecRequest);
+    config.abilities = abilities.abilities;
+    if (settings->AutoNegEnabled == 1) {
+        config.abilities |= kAutoNeg | kLinkEnabled;
+        speeds = settings->AutoNegAdvertisedSpeedDuplex;
+        ZelMaskedDebugPrint(kPrint, "Autoneg link reset\n");
+        if (speeds & ~capabilities)
+            ZelMaskedDebugPrint(kPrint, "AutoNeg an unsupported speed\n");
+    } else {
+        config.abilities = (u8)((config.abilities & ~(kAutoNeg | kLinkEnabled)) | kLinkEnabled);
+        speeds = settings->ForcedSpeedDuplex;
+        ZelMaskedDebugPrint(kPrint, "Forced link reset\n");
+        if (speeds & ~capabilities)
+            ZelMaskedDebugPrint(kPrint, "Forcing an unsupported speed\n");
+    }
+    config.abilities &= (u8)~kPause;
+    {
+        const u32 stride = _ZelUlvoPortStride(handle);
+        const u32 flow = settings->AutoNegAdvertisedFlowControl;
+        u32 value = 0;
+        _ZelUlvoReadMacRegister32Aq(handle, kTxFlowControl + stride, &value);
+        if (flow == 0) {
+            _ZelUlvoWriteMacRegister32Aq(handle, kTxFlowControl + stride, value & ~0x18u);
+            _ZelUlvoWriteMacRegister32Aq(handle, kRxFlowControl + stride, 0);
+            _ZelUlvoWriteMacRegister32Aq(handle, kFlowControlExtra + stride, 0);
+        }
+        if (flow == 2 || flow == 3) {
+            _ZelUlvoWriteMacRegister32Aq(handle, kTxFlowControl + stride, (value & ~0x18u) | 0x08);
+            config.abilities |= 0x01;
+        }
+        if (flow == 1 || flow == 3) {
+            _ZelUlvoReadMacRegister32Aq(handle, kRxFlowControl + stride, &value);
+            _ZelUlvoWriteMacRegister32Aq(handle, kRxFlowControl + stride, (value & ~0x4u) | 0x8);
+            config.abilities |= 0x02;
+        }
+    }
+    config.link_speed = FirmwareSpeeds(interface, speeds);
+    config.phy_type = abilities.phy_type;
+    config.phy_type_ext = abilities.phy_type_ext;
+    config.eee_capability = abilities.eee_capability;
+    config.eeer = abilities.eeer_val;
+    config.low_power_ctrl = abilities.d3_lpan;
+    if (FirstFirmwareSix(adapter, hw)) {
+        const u8 link_speed = config.link_speed;
+        config.abilities &= (u8)~kAutoNeg;
+        // Without autonegotiation the firmware takes one speed only.
+        if (!(abilities.abilities & kAutoNeg) && (link_speed == 0 || (link_speed & (link_speed - 1)))) {
+            ZelMaskedDebugPrint(kPrint, "ERROR: \n");
+            status = kResetFailed;
+            goto done;
+        }
+    }
+    if (flex10) {
+        ZelMaskedDebugPrint(kPrint, "Speed & duplex settings are not available in current mode\n");
+        status = kNotAvailable;
+        goto done;
+    }
+    config.abilities |= kAtomic;
+    if (ulvo_aq_set_phy_config(hw, &config, nullptr) != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kPrint, "ERROR: AQ set link settings failed\n");
+        status = kResetFailed;
+        goto done;
+    }
+    if (settings->LoopbackMode != 0 && !_ZelUlvoSetLoopbackMode(handle, settings->LoopbackMode)) {
+        ZelMaskedDebugPrint(kPrint, "ERROR: Failed to set Loopback mode = 0x%X\n", settings->LoopbackMode);
+        status = kAdminFailed;
+    }
+done:
+    if (state)
+        ZelGetLinkState(handle, state);
+    free(settings);
+    return status;
+}
