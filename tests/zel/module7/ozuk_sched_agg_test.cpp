@@ -1,0 +1,167 @@
+// 100-gigabit scheduler aggregators against the peer's element table: the
+// aggregator's nodes per TC and their removal with the support nodes only
+// they used, VSIs moved under an aggregator and back, the room a move
+// needs, and the member records that follow the VSI.
+#include <cstring>
+#include <vector>
+
+#include "ozuk_test_support.h"
+#include "zel/adapters/module7/ozuk_common.h"
+#include "zel/adapters/module7/ozuk_sched.h"
+
+namespace {
+
+using namespace zel::ozuk;
+
+class OzukSchedAgg : public zkt::test::OzukOpenedTest {
+protected:
+    void SetUp() override
+    {
+        OzukOpenedTest::SetUp();
+        hw()->txrx_enabled = 1;
+        ASSERT_EQ(ozuk_sched_query_res_alloc(hw()), OZUK_SUCCESS);
+        AddPooledVsis({kA, kB});
+        ASSERT_EQ(ozuk_sched_init_port(pi()), OZUK_SUCCESS);
+        tc_ = ozuk_sched_get_tc_node(pi(), 0);
+    }
+    void TearDown() override
+    {
+        ozuk_sched_clear_port(pi());
+        OzukOpenedTest::TearDown();
+    }
+    port_info_100g *pi() { return hw()->port_info; }
+    size_t ChainSize(u8 layer)
+    {
+        size_t n = 0;
+        for (ozuk_sched_node *node = pi()->layer_chains[0][layer]; node; node = node->sibling)
+            n++;
+        return n;
+    }
+    ozuk_sched_node *VsiNode(u16 handle) { return ozuk_get_vsi_ctx(hw(), handle)->vsi_node[0]; }
+    bool Under(u32 agg_id, u16 handle)
+    {
+        ozuk_sched_node *agg = ozuk_sched_get_agg_node(pi(), tc_, agg_id);
+        return agg && ozuk_sched_find_node_in_subtree(hw(), agg, VsiNode(handle));
+    }
+    // The mirror's parent of the VSI's node is the peer's too.
+    bool PeerAgrees(u16 handle)
+    {
+        ozuk_sched_node *node = VsiNode(handle);
+        const auto &record = firmware().sched.at(node->info.node_teid).record;
+        u32 parent = 0;
+        memcpy(&parent, record.data(), 4);
+        return parent == node->parent->info.node_teid && ozuk_sched_is_tree_balanced(hw(), pi()->root);
+    }
+    static constexpr u16 kA = 1, kB = 2;
+    static constexpr u32 kAgg = 5;
+    ozuk_sched_node *tc_ = nullptr;
+};
+
+TEST_F(OzukSchedAgg, NodesAndTheirRemovalUpToTheEntryLayer)
+{
+    // On an empty TC the aggregator needs an entry-layer node of its own.
+    ASSERT_EQ(ozuk_cfg_agg(pi(), 7, OZUK_AGG_TYPE_AGG, 0x01), OZUK_SUCCESS);
+    ozuk_agg_record *agg = ozuk_find_agg_record(hw(), 7);
+    ASSERT_NE(agg, nullptr);
+    EXPECT_EQ(agg->tc_bitmap, 0x01u);
+    EXPECT_EQ(agg->replay_tcs, 0x01u);
+    EXPECT_EQ(agg->agg_kind, OZUK_AGG_TYPE_AGG);
+    ozuk_sched_node *node = ozuk_sched_get_agg_node(pi(), tc_, 7);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->layer, ozuk_sched_agg_layer(hw()));
+    EXPECT_EQ(ChainSize(2), 1u);
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+    EXPECT_EQ(ozuk_cfg_agg(pi(), 8, OZUK_AGG_TYPE_AGG, 0x03), OZUK_ERR_CFG) << "TC 1 has no TC node";
+    EXPECT_EQ(ozuk_find_agg_record(hw(), 8)->tc_bitmap, 0x01u) << "TC 0 kept: no roll-back";
+    EXPECT_EQ(ChainSize(3), 2u) << "the second shares the entry-layer node";
+    EXPECT_EQ(ChainSize(2), 1u);
+
+    // Removing the only child of the entry-layer node takes that node too;
+    // the shared one stays while another child hangs below it.
+    EXPECT_EQ(ozuk_rm_agg_cfg(pi(), 99), OZUK_ERR_DOES_NOT_EXIST);
+    ASSERT_EQ(ozuk_rm_agg_cfg(pi(), 8), OZUK_SUCCESS);
+    EXPECT_EQ(ChainSize(2), 1u);
+    EXPECT_EQ(ozuk_find_agg_record(hw(), 8), nullptr);
+    const u32 entry_teid = pi()->layer_chains[0][2]->info.node_teid;
+    ASSERT_EQ(ozuk_rm_agg_cfg(pi(), 7), OZUK_SUCCESS);
+    EXPECT_EQ(ChainSize(2), 0u);
+    EXPECT_EQ(ChainSize(3), 0u);
+    EXPECT_FALSE(firmware().sched.count(entry_teid)) << "deleted in the peer";
+    EXPECT_TRUE(ozuk_list_empty(&hw()->agg_list));
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+}
+
+TEST_F(OzukSchedAgg, VsisMoveUnderAnAggregatorAndBack)
+{
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kA, 0, 8, 0, true), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kB, 0, 1, 0, true), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_cfg_agg(pi(), kAgg, OZUK_AGG_TYPE_AGG, 0x01), OZUK_SUCCESS);
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+    EXPECT_EQ(ozuk_move_vsi_to_agg(pi(), 6, kA, 0x01), OZUK_ERR_PARAM) << "no such aggregator";
+    EXPECT_EQ(ozuk_move_vsi_to_agg(pi(), kAgg, 700, 0x01), OZUK_ERR_PARAM) << "no such VSI";
+
+    firmware().ClearCommands();
+    ASSERT_EQ(ozuk_move_vsi_to_agg(pi(), kAgg, kA, 0x01), OZUK_SUCCESS);
+    EXPECT_EQ(SentTo(0, OZUK_AQC_MOVE_SCHED_ELEMS).size(), 1u);
+    EXPECT_TRUE(Under(kAgg, kA));
+    EXPECT_FALSE(Under(kAgg, kB));
+    EXPECT_TRUE(PeerAgrees(kA));
+    ozuk_agg_member *member = ozuk_find_agg_member(ozuk_find_agg_record(hw(), kAgg), kA);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->tc_bitmap, 0x01u);
+    EXPECT_EQ(member->replay_tcs, 0x01u);
+    EXPECT_EQ(ozuk_rm_agg_cfg_tc(pi(), ozuk_find_agg_record(hw(), kAgg), 1, true), OZUK_SUCCESS)
+        << "a TC the aggregator is not in";
+
+    // The only free VSI parent has 7 of 8 children: one short of the
+    // fan-out is full for a move, and nothing is sent.
+    ozuk_sched_node *parent = VsiNode(kA)->parent;
+    u32 first = 0;
+    u16 added = 0;
+    ASSERT_EQ(ozuk_sched_add_nodes_to_layer(pi(), tc_, parent, 5, 6, &first, &added), OZUK_SUCCESS);
+    ASSERT_EQ(parent->num_children, 7);
+    firmware().ClearCommands();
+    EXPECT_EQ(ozuk_move_vsi_to_agg(pi(), kAgg, kB, 0x01), OZUK_ERR_AQ_FULL);
+    EXPECT_TRUE(SentTo(0, OZUK_AQC_MOVE_SCHED_ELEMS).empty());
+    EXPECT_EQ(ozuk_find_agg_member(ozuk_find_agg_record(hw(), kAgg), kB), nullptr) << "no TC, no record";
+    while (parent->num_children > 1)
+        ozuk_free_sched_node(pi(), parent->children[parent->num_children - 1]);
+
+    // Bitmap 0: the VSI goes back to aggregator 0, the node goes, the
+    // records stay.
+    ASSERT_EQ(ozuk_cfg_agg(pi(), kAgg, OZUK_AGG_TYPE_AGG, 0), OZUK_SUCCESS);
+    EXPECT_EQ(ozuk_sched_get_agg_node(pi(), tc_, kAgg), nullptr);
+    EXPECT_TRUE(Under(0, kA));
+    EXPECT_TRUE(PeerAgrees(kA));
+    ozuk_agg_record *agg = ozuk_find_agg_record(hw(), kAgg);
+    ASSERT_NE(agg, nullptr);
+    EXPECT_EQ(agg->tc_bitmap, 0u);
+    ASSERT_NE(ozuk_find_agg_member(agg, kA), nullptr);
+    EXPECT_EQ(ozuk_find_agg_member(agg, kA)->tc_bitmap, 0u);
+
+    // Back in; associating with aggregator 0 drops the member record there.
+    ASSERT_EQ(ozuk_cfg_agg(pi(), kAgg, OZUK_AGG_TYPE_AGG, 0x01), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_move_vsi_to_agg(pi(), kAgg, kA, 0x01), OZUK_SUCCESS);
+    const size_t agg_layer_nodes = ChainSize(3);
+    ASSERT_EQ(ozuk_cfg_agg(pi(), 0, OZUK_AGG_TYPE_AGG, 0x01), OZUK_SUCCESS);
+    EXPECT_EQ(ChainSize(3), agg_layer_nodes) << "aggregator 0 takes the node that was there";
+    EXPECT_EQ(ozuk_find_agg_record(hw(), 0)->tc_bitmap, 0x01u);
+    ASSERT_EQ(ozuk_sched_assoc_vsi_to_agg(pi(), 0, kA, 0x01), OZUK_SUCCESS);
+    EXPECT_TRUE(Under(0, kA));
+    EXPECT_EQ(ozuk_find_agg_member(ozuk_find_agg_record(hw(), 0), kA), nullptr);
+    EXPECT_TRUE(PeerAgrees(kA));
+
+    // Removing the VSI's LAN nodes deletes its member record.
+    ASSERT_EQ(ozuk_move_vsi_to_agg(pi(), kAgg, kB, 0x01), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_rm_vsi_lan_cfg(pi(), kB), OZUK_SUCCESS);
+    EXPECT_EQ(ozuk_find_agg_member(ozuk_find_agg_record(hw(), kAgg), kB), nullptr);
+
+    // Removing the aggregator: its node goes, so does the record.
+    ASSERT_EQ(ozuk_move_vsi_to_agg(pi(), kAgg, kA, 0x01), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_rm_agg_cfg(pi(), kAgg), OZUK_SUCCESS);
+    EXPECT_TRUE(Under(0, kA));
+    EXPECT_EQ(ozuk_find_agg_record(hw(), kAgg), nullptr);
+    EXPECT_TRUE(PeerAgrees(kA));
+}
+
+} // namespace
