@@ -164,4 +164,54 @@ TEST_F(OzukSchedAgg, VsisMoveUnderAnAggregatorAndBack)
     EXPECT_TRUE(PeerAgrees(kA));
 }
 
+TEST_F(OzukSchedAgg, LimitsWeightsAndPrioritiesAreSavedForReplay)
+{
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kA, 0, 1, 0, true), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kB, 0, 1, 0, true), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_cfg_agg(pi(), kAgg, OZUK_AGG_TYPE_AGG, 0x01), OZUK_SUCCESS);
+    ozuk_agg_record *agg = ozuk_find_agg_record(hw(), kAgg);
+    ozuk_sched_node *node = ozuk_sched_get_agg_node(pi(), tc_, kAgg);
+
+    ASSERT_EQ(ozuk_cfg_agg_bw_lmt_per_tc(pi(), kAgg, 0, OZUK_MAX_BW, 10000), OZUK_SUCCESS);
+    EXPECT_NE(node->info.eir_id, 0);
+    EXPECT_EQ(agg->bw_saved[0].eir, 10000u);
+    EXPECT_TRUE(agg->bw_saved[0].bw_kinds & OZUK_BW_KIND_EIR);
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+    ASSERT_EQ(ozuk_cfg_agg_bw_dflt_lmt_per_tc(pi(), kAgg, 0, OZUK_MAX_BW), OZUK_SUCCESS);
+    EXPECT_FALSE(agg->bw_saved[0].bw_kinds & OZUK_BW_KIND_EIR);
+    EXPECT_EQ(ozuk_cfg_agg_bw_lmt_per_tc(pi(), 9, 0, OZUK_MAX_BW, 10000), OZUK_ERR_PARAM) << "no such aggregator";
+    EXPECT_EQ(ozuk_cfg_agg_bw_shared_lmt(pi(), 9, 10000), OZUK_ERR_PARAM);
+    ASSERT_EQ(ozuk_cfg_agg_bw_shared_lmt(pi(), kAgg, 20000), OZUK_SUCCESS);
+    EXPECT_NE(node->info.srl_id, 0);
+    EXPECT_EQ(agg->bw_saved[0].srl, 20000u);
+    ASSERT_EQ(ozuk_cfg_agg_bw_no_shared_lmt(pi(), kAgg), OZUK_SUCCESS);
+    EXPECT_FALSE(agg->bw_saved[0].bw_kinds & OZUK_BW_KIND_SHARED);
+
+    const u8 weights[8] = {30, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(ozuk_cfg_agg_bw_alloc(pi(), kAgg, 0xFF, OZUK_MIN_BW, weights), OZUK_SUCCESS) << "TCs without a node skipped";
+    EXPECT_EQ(node->info.cir_weight, 30);
+    EXPECT_EQ(agg->bw_saved[0].cir_weight, 30);
+    EXPECT_EQ(ozuk_cfg_agg_bw_alloc(pi(), 9, 0x01, OZUK_MIN_BW, weights), OZUK_ERR_PARAM);
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+
+    // Priorities: only members under the aggregator's node; the result is
+    // the last VSI's.
+    ASSERT_EQ(ozuk_move_vsi_to_agg(pi(), kAgg, kA, 0x01), OZUK_SUCCESS);
+    const u8 prio[2] = {3, 5};
+    const u16 a_only[1] = {kA}, a_then_b[2] = {kA, kB};
+    ASSERT_EQ(ozuk_cfg_agg_vsi_priority_per_tc(pi(), kAgg, 1, a_only, prio, 0), OZUK_SUCCESS);
+    EXPECT_EQ((VsiNode(kA)->info.generic >> 1) & 7, 3);
+    EXPECT_EQ(ozuk_get_vsi_ctx(hw(), kA)->bw_saved[0].generic, 3);
+    EXPECT_TRUE(ozuk_get_vsi_ctx(hw(), kA)->bw_saved[0].bw_kinds & OZUK_BW_KIND_PRIO);
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+    EXPECT_EQ(ozuk_cfg_agg_vsi_priority_per_tc(pi(), kAgg, 2, a_then_b, prio, 0), OZUK_ERR_PARAM)
+        << "B has no member record";
+    EXPECT_EQ(ozuk_cfg_agg_vsi_priority_per_tc(pi(), kAgg, 0, a_only, prio, 0), OZUK_ERR_PARAM) << "empty list";
+    EXPECT_EQ(ozuk_cfg_agg_vsi_priority_per_tc(pi(), kAgg, 9, a_only, prio, 0), OZUK_ERR_PARAM)
+        << "more than the node's fan-out";
+    const u8 zero[1] = {0};
+    ASSERT_EQ(ozuk_cfg_agg_vsi_priority_per_tc(pi(), kAgg, 1, a_only, zero, 0), OZUK_SUCCESS);
+    EXPECT_FALSE(ozuk_get_vsi_ctx(hw(), kA)->bw_saved[0].bw_kinds & OZUK_BW_KIND_PRIO);
+}
+
 } // namespace

@@ -174,6 +174,14 @@ s32 ozuk_cfg_tc_node_bw_alloc(port_info_100g *pi, u8 tc, u8 kind, u8 weight);
 #define OZUK_AGG_TYPE_QG 4u
 #define OZUK_AGG_TYPE_Q 5u
 s32 ozuk_sched_set_node_bw_lmt_per_tc(port_info_100g *pi, u32 id, u8 agg_type, u8 tc, u8 kind, u32 bw);
+/* Saves a limit of a kind (CIR, EIR, shared) into a record; -1 for another. */
+s32 ozuk_sched_save_bw(ozuk_bw_saved *saved, u8 kind, u32 bw);
+/* Saves a CIR or EIR weight into a record; -1 for another kind. */
+s32 ozuk_sched_save_bw_alloc(ozuk_bw_saved *saved, u8 kind, u8 weight);
+/* A shared limit over one node per TC: every node's layer checked first,
+ * then the limit set on each and saved in saved[tc]. */
+s32 ozuk_sched_set_shared_lmt_over(port_info_100g *pi, ozuk_sched_node *(*node_of)(port_info_100g *, u8, void *),
+                                   void *context, ozuk_bw_saved *saved, u32 bw);
 s32 ozuk_cfg_vsi_bw_lmt_per_tc(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 kind, u32 bw);
 s32 ozuk_cfg_vsi_bw_dflt_lmt_per_tc(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 kind);
 s32 ozuk_cfg_vsi_bw_shared_lmt(port_info_100g *pi, u16 vsi_handle, u32 bw);
@@ -228,5 +236,12 @@ s32 ozuk_sched_move_vsi_to_agg(port_info_100g *pi, u16 vsi_handle, u32 agg_id, u
 ozuk_sched_node *ozuk_sched_get_free_vsi_parent(hw_100g *hw, ozuk_sched_node *node, u16 *num_nodes);
 bool ozuk_sched_is_agg_inuse(port_info_100g *pi, ozuk_sched_node *node);
 void ozuk_sched_rm_agg_vsi_info(port_info_100g *pi, u16 vsi_handle);
+s32 ozuk_cfg_agg_bw_lmt_per_tc(port_info_100g *pi, u32 agg_id, u8 tc, u8 kind, u32 bw);
+s32 ozuk_cfg_agg_bw_dflt_lmt_per_tc(port_info_100g *pi, u32 agg_id, u8 tc, u8 kind);
+s32 ozuk_cfg_agg_bw_shared_lmt(port_info_100g *pi, u32 agg_id, u32 bw);
+s32 ozuk_cfg_agg_bw_no_shared_lmt(port_info_100g *pi, u32 agg_id);
+s32 ozuk_cfg_agg_bw_alloc(port_info_100g *pi, u32 agg_id, u8 ena_tcmap, u8 kind, const u8 *bw_alloc);
+s32 ozuk_cfg_agg_vsi_priority_per_tc(port_info_100g *pi, u32 agg_id, u16 num_vsis, const u16 *vsi_handles,
+                                     const u8 *priorities, u8 tc);
 
 #endif
