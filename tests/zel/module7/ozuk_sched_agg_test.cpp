@@ -214,4 +214,60 @@ TEST_F(OzukSchedAgg, LimitsWeightsAndPrioritiesAreSavedForReplay)
     EXPECT_FALSE(ozuk_get_vsi_ctx(hw(), kA)->bw_saved[0].bw_kinds & OZUK_BW_KIND_PRIO);
 }
 
+TEST_F(OzukSchedAgg, ReplayRecreatesAggregatorsAndLimitsThePeerForgot)
+{
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kA, 0, 1, 0, true), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kB, 0, 1, 0, true), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_cfg_agg(pi(), kAgg, OZUK_AGG_TYPE_AGG, 0x01), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_cfg_agg_bw_lmt_per_tc(pi(), kAgg, 0, OZUK_MAX_BW, 10000), OZUK_SUCCESS);
+    const u8 weights[8] = {30};
+    ASSERT_EQ(ozuk_cfg_agg_bw_alloc(pi(), kAgg, 0x01, OZUK_MIN_BW, weights), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_move_vsi_to_agg(pi(), kAgg, kA, 0x01), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_cfg_vsi_bw_lmt_per_tc(pi(), kA, 0, OZUK_MAX_BW, 20000), OZUK_SUCCESS);
+
+    // A VSI no aggregator lists and an untouched queue replay to nothing.
+    firmware().ClearCommands();
+    EXPECT_EQ(ozuk_replay_vsi_agg(hw(), kB), OZUK_SUCCESS);
+    ozuk_q_ctx fresh = {};
+    fresh.q_teid = VsiNode(kB)->info.node_teid;
+    EXPECT_EQ(ozuk_sched_replay_q_bw(pi(), &fresh), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().commands().empty());
+    EXPECT_EQ(ozuk_replay_vsi_agg(hw(), 700), OZUK_ERR_PARAM);
+    // Only a CIR weight saved: one configure command carrying it.
+    ozuk_bw_saved weight_only = {};
+    ozuk_set_clear_cir_bw_alloc(&weight_only, 12);
+    ASSERT_EQ(ozuk_sched_replay_node_bw(hw(), VsiNode(kB), &weight_only), OZUK_SUCCESS);
+    EXPECT_EQ(SentTo(0, OZUK_AQC_CFG_SCHED_ELEMS).size(), 1u);
+    EXPECT_EQ(firmware().commands().size(), 1u);
+    EXPECT_EQ(VsiNode(kB)->info.cir_weight, 12);
+
+    // The peer forgets everything; the port is built anew with the VSIs.
+    ozuk_sched_clear_port(pi());
+    firmware().sched.clear();
+    firmware().rl_profiles.clear();
+    ASSERT_EQ(ozuk_sched_init_port(pi()), OZUK_SUCCESS);
+    tc_ = ozuk_sched_get_tc_node(pi(), 0);
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kA, 0, 1, 0, true), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kB, 0, 1, 0, true), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_sched_get_agg_node(pi(), tc_, kAgg), nullptr);
+
+    ozuk_sched_replay_agg_vsi_preinit(hw());
+    EXPECT_EQ(ozuk_find_agg_record(hw(), kAgg)->tc_bitmap, 0u);
+    ASSERT_EQ(ozuk_sched_replay_tc_node_bw(pi()), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_replay_vsi_agg(hw(), kA), OZUK_SUCCESS);
+    ozuk_sched_node *agg_node = ozuk_sched_get_agg_node(pi(), tc_, kAgg);
+    ASSERT_NE(agg_node, nullptr);
+    EXPECT_NE(agg_node->info.eir_id, 0);
+    EXPECT_EQ(agg_node->info.cir_weight, 30);
+    EXPECT_TRUE(Under(kAgg, kA));
+    EXPECT_FALSE(Under(kAgg, kB));
+    EXPECT_NE(VsiNode(kA)->info.eir_id, 0) << "the VSI's own limit";
+    EXPECT_TRUE(PeerAgrees(kA));
+
+    // Already as requested: the aggregator pass sends nothing.
+    firmware().ClearCommands();
+    ozuk_sched_replay_agg(hw());
+    EXPECT_TRUE(firmware().commands().empty());
+}
+
 } // namespace

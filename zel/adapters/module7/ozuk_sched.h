@@ -244,4 +244,14 @@ s32 ozuk_cfg_agg_bw_alloc(port_info_100g *pi, u32 agg_id, u8 ena_tcmap, u8 kind,
 s32 ozuk_cfg_agg_vsi_priority_per_tc(port_info_100g *pi, u32 agg_id, u16 num_vsis, const u16 *vsi_handles,
                                      const u8 *priorities, u8 tc);
 
+/* Replay of aggregators and saved bandwidth after the firmware forgot them. */
+void ozuk_sched_get_ena_tc_bitmap(port_info_100g *pi, u32 tc_bitmap, u32 *ena_tc_bitmap);
+s32 ozuk_sched_replay_node_bw(hw_100g *hw, ozuk_sched_node *node, const ozuk_bw_saved *saved);
+s32 ozuk_sched_replay_q_bw(port_info_100g *pi, ozuk_q_ctx *q_ctx);
+s32 ozuk_sched_replay_tc_node_bw(port_info_100g *pi);
+s32 ozuk_sched_replay_agg_bw(hw_100g *hw, ozuk_agg_record *agg);
+void ozuk_sched_replay_agg(hw_100g *hw);
+void ozuk_sched_replay_agg_vsi_preinit(hw_100g *hw);
+s32 ozuk_replay_vsi_agg(hw_100g *hw, u16 vsi_handle);
+
 #endif
