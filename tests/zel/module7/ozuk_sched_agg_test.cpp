@@ -3,6 +3,8 @@
 // they used, VSIs moved under an aggregator and back, the room a move
 // needs, and the member records that follow the VSI.
 #include <cstring>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "ozuk_test_support.h"
@@ -51,6 +53,12 @@ protected:
         u32 parent = 0;
         memcpy(&parent, record.data(), 4);
         return parent == node->parent->info.node_teid && ozuk_sched_is_tree_balanced(hw(), pi()->root);
+    }
+    // The module's debug lines with the log's per-print prefixes taken out.
+    template <typename Fn> std::string Dump(Fn &&fn)
+    {
+        static const std::regex kPrefix("[0-9a-f]{8}:[0-9]{5}: ");
+        return std::regex_replace(DebugOutput(OZUK_DEBUG_MASK, fn), kPrefix, "");
     }
     static constexpr u16 kA = 1, kB = 2;
     static constexpr u32 kAgg = 5;
@@ -268,6 +276,48 @@ TEST_F(OzukSchedAgg, ReplayRecreatesAggregatorsAndLimitsThePeerForgot)
     firmware().ClearCommands();
     ozuk_sched_replay_agg(hw());
     EXPECT_TRUE(firmware().commands().empty());
+}
+
+TEST_F(OzukSchedAgg, TreeAndDefaultTopologyDumps)
+{
+    ASSERT_EQ(ozuk_cfg_agg(pi(), kAgg, OZUK_AGG_TYPE_AGG, 0x01), OZUK_SUCCESS);
+    ozuk_sched_node *agg_node = ozuk_sched_get_agg_node(pi(), tc_, kAgg);
+    // Nothing without the scheduler bit in the adapter's mask.
+    hw()->debug_mask = 0;
+    EXPECT_EQ(Dump([&] { EXPECT_EQ(ozuk_dump_port_topo(pi()), OZUK_SUCCESS); }).find("Node Layer"), std::string::npos);
+    hw()->debug_mask = OZUK_SCHED_DBG;
+    const std::string tree = Dump([&] { ozuk_dump_port_topo(pi()); });
+    char agg_line[80];
+    snprintf(agg_line, sizeof(agg_line), "Node Layer: 0x3 Node TEID: 0x%x ", agg_node->info.node_teid);
+    const size_t agg_at = tree.find(agg_line), root_at = tree.find("Node Layer: 0x0 ");
+    ASSERT_NE(agg_at, std::string::npos) << tree;
+    ASSERT_NE(root_at, std::string::npos);
+    EXPECT_LT(agg_at, root_at) << "children before their parents";
+    EXPECT_NE(tree.find("elem type 0x3 valid sec 0x7generic 0x0 Flags 0x0CIR BW Profile id 0x0 alloc 0x1", agg_at),
+              std::string::npos)
+        << tree;
+
+    // The default topology, branch by branch, each element decoded.
+    firmware().sched_branches.push_back(firmware().sched_branches[0]);
+    const std::string topo = Dump([&] { EXPECT_EQ(ozuk_dump_port_dflt_topo(pi()), OZUK_SUCCESS); });
+    EXPECT_NE(topo.find("scheduler tree topology for port 0\n\tbranch 0\n"), std::string::npos) << topo;
+    EXPECT_NE(topo.find("\t\telement 0\n\t\t\tparent TEID 0\n\t\t\tnode TEID 0\n\t\t\telement type root port\n"
+                        "\t\t\tvalid sections\n\t\t\tgeneric\n\t\t\t\tscheduling mode bps\n"),
+              std::string::npos)
+        << topo;
+    EXPECT_NE(topo.find("element type tc\n\t\t\tvalid sections\n\t\t\t\tgeneric section\n"
+                        "\t\t\t\tcir bw:profile id 0, weight 1\n\t\t\t\teir bw:profile id 0, weight 1\n"),
+              std::string::npos);
+    EXPECT_NE(topo.find("\tbranch 1\n"), std::string::npos);
+    EXPECT_EQ(topo.find("CHECK:"), std::string::npos) << "two branches of nine elements";
+    // Counts outside the expected ranges are reported, not refused; a
+    // refused read is a configuration error.
+    firmware().sched_branches = {{1}};
+    const std::string odd = Dump([&] { EXPECT_EQ(ozuk_dump_port_dflt_topo(pi()), OZUK_SUCCESS); });
+    EXPECT_NE(odd.find("CHECK: num_branches unexpected 1\n"), std::string::npos) << odd;
+    EXPECT_NE(odd.find("CHECK: num_elems unexpected 1\n"), std::string::npos);
+    firmware().sched_branches.assign(19, {1, 2});
+    EXPECT_EQ(ozuk_dump_port_dflt_topo(pi()), OZUK_ERR_CFG) << "more branches than the buffer holds";
 }
 
 } // namespace
