@@ -109,6 +109,7 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0401:
     case 0x0403:
     case 0x0404:
+    case 0x0408:
     case 0x0409:
     case 0x040A:
     case 0x040F:

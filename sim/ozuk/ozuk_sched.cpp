@@ -1,6 +1,6 @@
 // The 100-gigabit firmware peer's transmit scheduler: the default topology
 // of a port, the scheduling elements added, configured, queried,
-// suspended, resumed and deleted by TEID, with each parent's room checked,
+// suspended, resumed, moved and deleted by TEID, with each parent's room checked,
 // and the rate-limit profiles per level.
 #include <string.h>
 
@@ -136,6 +136,26 @@ u8 OzukFirmware::Scheduler(QueueDescriptor &desc, std::vector<u8> &buffer)
         for (u16 i = 0; i < n; i++)
             sched.erase(Get32(buffer.data() + 8 + 4 * i));
         DescPut16(desc, 18, n);
+        return ozuk_rc::kOk;
+    }
+    if (opcode == 0x0408) {
+        // Groups of 16 bytes: source parent, destination parent, count, TEIDs.
+        if (buffer.size() < 16)
+            return ozuk_rc::kInvalid;
+        const u32 from = Get32(buffer.data()), to = Get32(buffer.data() + 4);
+        const u16 n = (u16)(buffer[8] | buffer[9] << 8);
+        if (12 + 4u * n > buffer.size() || !sched.count(to))
+            return ozuk_rc::kNoEntry;
+        if (children(to) + n > sched_fanout)
+            return ozuk_rc::kNoSpace;
+        for (u16 i = 0; i < n; i++) {
+            const auto found = sched.find(Get32(buffer.data() + 12 + 4 * i));
+            if (found == sched.end() || Get32(found->second.record.data()) != from)
+                return ozuk_rc::kNoEntry;
+        }
+        for (u16 i = 0; i < n; i++)
+            Put32(sched[Get32(buffer.data() + 12 + 4 * i)].record.data(), to);
+        DescPut16(desc, 18, 1);
         return ozuk_rc::kOk;
     }
     const size_t size = opcode == 0x0409 || opcode == 0x040A ? 4 : kRecord;

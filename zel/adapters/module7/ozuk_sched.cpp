@@ -1,15 +1,9 @@
-// The transmit scheduler's teardown pieces: the clean-up of every port, the
-// aggregator records and the rate limiter's burst size.
+// The transmit scheduler's teardown pieces: the clean-up of every port and
+// the rate limiter's burst size.
 #include "ozuk_common.h"
 #include "ozuk_sched.h"
 
 namespace {
-
-// An aggregator record with its VSI records.
-struct AggregatorRecord {
-    ozuk_list list_entry;
-    ozuk_list agg_vsi_list;
-};
 
 constexpr u32 kMinBurst = 64;
 constexpr u32 kMaxBurst = 2047u * 1024u;
@@ -39,22 +33,6 @@ void ozuk_sched_cleanup_all(hw_100g *hw)
     hw->phys_layer_count = 0;
     hw->flat_layers = 0;
     hw->cgd_limit = 0;
-}
-
-void ozuk_sched_clear_agg(hw_100g *hw)
-{
-    if (!hw->agg_list.next)
-        return;
-    while (!ozuk_list_empty(&hw->agg_list)) {
-        AggregatorRecord *agg = reinterpret_cast<AggregatorRecord *>(hw->agg_list.next);
-        while (agg->agg_vsi_list.next && !ozuk_list_empty(&agg->agg_vsi_list)) {
-            ozuk_list *vsi = agg->agg_vsi_list.next;
-            ozuk_list_del(vsi);
-            ozuk_free(hw, vsi);
-        }
-        ozuk_list_del(&agg->list_entry);
-        ozuk_free(hw, agg);
-    }
 }
 
 s32 ozuk_cfg_rl_burst_size(hw_100g *hw, u32 bytes)

@@ -101,6 +101,11 @@ s32 ozuk_sched_add_node(port_info_100g *pi, u8 layer, const ozuk_sched_element *
 s32 ozuk_sched_add_nodes_to_layer(port_info_100g *pi, ozuk_sched_node *tc_node, ozuk_sched_node *parent, u8 layer,
                                   u16 count, u32 *first_teid, u16 *added);
 void ozuk_free_sched_node(port_info_100g *pi, ozuk_sched_node *node);
+/* Takes the node out of its parent's children; later children move down. */
+void ozuk_sched_unlink_child(ozuk_sched_node *node);
+bool ozuk_sched_has_room(const hw_100g *hw, const ozuk_sched_node *node);
+/* Whether a node of the TC's chain on the layer has room for a child. */
+bool ozuk_sched_layer_has_room(port_info_100g *pi, u8 tc, u8 layer);
 s32 ozuk_sched_remove_elems(hw_100g *hw, ozuk_sched_node *parent, u32 teid);
 s32 ozuk_sched_suspend_resume_elems(hw_100g *hw, u32 teid, bool suspend);
 s32 ozuk_sched_update_elem(hw_100g *hw, ozuk_sched_node *node, ozuk_sched_element *element);
@@ -169,6 +174,14 @@ s32 ozuk_cfg_tc_node_bw_alloc(port_info_100g *pi, u8 tc, u8 kind, u8 weight);
 #define OZUK_AGG_TYPE_QG 4u
 #define OZUK_AGG_TYPE_Q 5u
 s32 ozuk_sched_set_node_bw_lmt_per_tc(port_info_100g *pi, u32 id, u8 agg_type, u8 tc, u8 kind, u32 bw);
+/* Saves a limit of a kind (CIR, EIR, shared) into a record; -1 for another. */
+s32 ozuk_sched_save_bw(ozuk_bw_saved *saved, u8 kind, u32 bw);
+/* Saves a CIR or EIR weight into a record; -1 for another kind. */
+s32 ozuk_sched_save_bw_alloc(ozuk_bw_saved *saved, u8 kind, u8 weight);
+/* A shared limit over one node per TC: every node's layer checked first,
+ * then the limit set on each and saved in saved[tc]. */
+s32 ozuk_sched_set_shared_lmt_over(port_info_100g *pi, ozuk_sched_node *(*node_of)(port_info_100g *, u8, void *),
+                                   void *context, ozuk_bw_saved *saved, u32 bw);
 s32 ozuk_cfg_vsi_bw_lmt_per_tc(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 kind, u32 bw);
 s32 ozuk_cfg_vsi_bw_dflt_lmt_per_tc(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 kind);
 s32 ozuk_cfg_vsi_bw_shared_lmt(port_info_100g *pi, u16 vsi_handle, u32 bw);
@@ -184,7 +197,66 @@ ozuk_sched_node *ozuk_sched_get_free_qparent(port_info_100g *pi, u16 vsi_handle,
 ozuk_sched_node *ozuk_sched_get_vsi_node(port_info_100g *pi, ozuk_sched_node *tc_node, u16 vsi_handle);
 bool ozuk_sched_find_node_in_subtree(hw_100g *hw, ozuk_sched_node *base, ozuk_sched_node *node);
 bool ozuk_sched_is_leaf_node_present(ozuk_sched_node *node);
+/* Creates needed[i] nodes on each layer from `from` to `to`, each layer's
+ * parent the first node created on the layer above (or its first child);
+ * *last is the final parent. */
+s32 ozuk_sched_create_down(port_info_100g *pi, ozuk_sched_node *tc_node, ozuk_sched_node *parent, u8 from, u8 to,
+                           const u16 *needed, ozuk_sched_node **last);
 s32 ozuk_sched_cfg_sibl_node_prio(port_info_100g *pi, ozuk_sched_node *node, u8 priority);
 s32 ozuk_cfg_vsi_q_priority(port_info_100g *pi, u16 num_qs, const u32 *q_ids, const u8 *q_prio);
+
+
+/* Aggregators: records with their VSI members, nodes per TC and VSI moves. */
+struct ozuk_agg_record {
+    ozuk_list members;
+    ozuk_list list_entry;
+    u32 tc_bitmap;
+    u32 agg_number;
+    u32 agg_kind;
+    ozuk_bw_saved bw_saved[OZUK_SCHED_TCS];
+    u32 replay_tcs;
+};
+struct ozuk_agg_member {
+    ozuk_list list_entry;
+    u32 tc_bitmap;
+    u16 vsi_handle;
+    u32 replay_tcs;
+};
+ozuk_agg_record *ozuk_find_agg_record(hw_100g *hw, u32 agg_id);
+ozuk_agg_member *ozuk_find_agg_member(ozuk_agg_record *agg, u16 vsi_handle);
+ozuk_sched_node *ozuk_sched_get_agg_node(port_info_100g *pi, ozuk_sched_node *tc_node, u32 agg_id);
+s32 ozuk_cfg_agg(port_info_100g *pi, u32 agg_id, u32 kind, u8 tc_bitmap);
+s32 ozuk_sched_cfg_agg(port_info_100g *pi, u32 agg_id, u32 kind, u32 tc_bitmap);
+s32 ozuk_rm_agg_cfg(port_info_100g *pi, u32 agg_id);
+s32 ozuk_rm_agg_cfg_tc(port_info_100g *pi, ozuk_agg_record *agg, u8 tc, bool rm_vsi_info);
+void ozuk_sched_clear_agg(hw_100g *hw);
+s32 ozuk_move_vsi_to_agg(port_info_100g *pi, u32 agg_id, u16 vsi_handle, u8 tc_bitmap);
+s32 ozuk_sched_assoc_vsi_to_agg(port_info_100g *pi, u32 agg_id, u16 vsi_handle, u32 tc_bitmap);
+s32 ozuk_sched_move_vsi_to_agg(port_info_100g *pi, u16 vsi_handle, u32 agg_id, u8 tc);
+ozuk_sched_node *ozuk_sched_get_free_vsi_parent(hw_100g *hw, ozuk_sched_node *node, u16 *num_nodes);
+bool ozuk_sched_is_agg_inuse(port_info_100g *pi, ozuk_sched_node *node);
+void ozuk_sched_rm_agg_vsi_info(port_info_100g *pi, u16 vsi_handle);
+s32 ozuk_cfg_agg_bw_lmt_per_tc(port_info_100g *pi, u32 agg_id, u8 tc, u8 kind, u32 bw);
+s32 ozuk_cfg_agg_bw_dflt_lmt_per_tc(port_info_100g *pi, u32 agg_id, u8 tc, u8 kind);
+s32 ozuk_cfg_agg_bw_shared_lmt(port_info_100g *pi, u32 agg_id, u32 bw);
+s32 ozuk_cfg_agg_bw_no_shared_lmt(port_info_100g *pi, u32 agg_id);
+s32 ozuk_cfg_agg_bw_alloc(port_info_100g *pi, u32 agg_id, u8 ena_tcmap, u8 kind, const u8 *bw_alloc);
+s32 ozuk_cfg_agg_vsi_priority_per_tc(port_info_100g *pi, u32 agg_id, u16 num_vsis, const u16 *vsi_handles,
+                                     const u8 *priorities, u8 tc);
+
+/* Replay of aggregators and saved bandwidth after the firmware forgot them. */
+void ozuk_sched_get_ena_tc_bitmap(port_info_100g *pi, u32 tc_bitmap, u32 *ena_tc_bitmap);
+s32 ozuk_sched_replay_node_bw(hw_100g *hw, ozuk_sched_node *node, const ozuk_bw_saved *saved);
+s32 ozuk_sched_replay_q_bw(port_info_100g *pi, ozuk_q_ctx *q_ctx);
+s32 ozuk_sched_replay_tc_node_bw(port_info_100g *pi);
+s32 ozuk_sched_replay_agg_bw(hw_100g *hw, ozuk_agg_record *agg);
+void ozuk_sched_replay_agg(hw_100g *hw);
+void ozuk_sched_replay_agg_vsi_preinit(hw_100g *hw);
+s32 ozuk_replay_vsi_agg(hw_100g *hw, u16 vsi_handle);
+
+/* Debug dumps of a port's tree and of the firmware's default topology. */
+void ozuk_sched_print_tree(hw_100g *hw, ozuk_sched_node *node);
+s32 ozuk_dump_port_topo(port_info_100g *pi);
+s32 ozuk_dump_port_dflt_topo(port_info_100g *pi);
 
 #endif

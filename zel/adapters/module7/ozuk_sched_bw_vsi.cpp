@@ -4,10 +4,18 @@
 #include "ozuk_common.h"
 #include "ozuk_sched.h"
 
-namespace {
+s32 ozuk_sched_save_bw_alloc(ozuk_bw_saved *saved, u8 kind, u8 weight)
+{
+    if (kind == OZUK_MIN_BW)
+        ozuk_set_clear_cir_bw_alloc(saved, weight);
+    else if (kind == OZUK_MAX_BW)
+        ozuk_set_clear_eir_bw_alloc(saved, weight);
+    else
+        return OZUK_ERR_PARAM;
+    return OZUK_SUCCESS;
+}
 
-// Saves a limit of a kind into a record; -1 for another kind.
-s32 SaveLimit(ozuk_bw_saved *saved, u8 kind, u32 bw)
+s32 ozuk_sched_save_bw(ozuk_bw_saved *saved, u8 kind, u32 bw)
 {
     switch (kind) {
     case OZUK_MIN_BW:
@@ -23,6 +31,8 @@ s32 SaveLimit(ozuk_bw_saved *saved, u8 kind, u32 bw)
         return OZUK_ERR_PARAM;
     }
 }
+
+namespace {
 
 // A node may carry a shared limit of profile layer L when it lies on L, one
 // layer above it with exactly one child, or one below it as its parent's
@@ -94,7 +104,7 @@ s32 ozuk_cfg_vsi_bw_lmt_per_tc(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 kin
         return status;
     ozuk_acquire_lock_zkt(&pi->tree_lock);
     ozuk_vsi_ctx *ctx = ozuk_is_vsi_valid(pi->hw, vsi_handle) ? ozuk_get_vsi_ctx(pi->hw, vsi_handle) : nullptr;
-    status = ctx ? SaveLimit(&ctx->bw_saved[tc], kind, bw) : OZUK_ERR_PARAM;
+    status = ctx ? ozuk_sched_save_bw(&ctx->bw_saved[tc], kind, bw) : OZUK_ERR_PARAM;
     ozuk_release_lock_zkt(&pi->tree_lock);
     return status;
 }
@@ -104,17 +114,14 @@ s32 ozuk_cfg_vsi_bw_dflt_lmt_per_tc(port_info_100g *pi, u16 vsi_handle, u8 tc, u
     return ozuk_cfg_vsi_bw_lmt_per_tc(pi, vsi_handle, tc, kind, OZUK_BW_DEFAULT);
 }
 
-s32 ozuk_cfg_vsi_bw_shared_lmt(port_info_100g *pi, u16 vsi_handle, u32 bw)
+s32 ozuk_sched_set_shared_lmt_over(port_info_100g *pi, ozuk_sched_node *(*node_of)(port_info_100g *, u8, void *),
+                                   void *context, ozuk_bw_saved *saved, u32 bw)
 {
-    if (!pi || !ozuk_is_vsi_valid(pi->hw, vsi_handle))
-        return OZUK_ERR_PARAM;
-    ozuk_vsi_ctx *ctx = ozuk_get_vsi_ctx(pi->hw, vsi_handle);
-    ozuk_acquire_lock_zkt(&pi->tree_lock);
     s32 status = OZUK_SUCCESS;
     u8 layer = 0xFF;
     // First every node is checked, then the limit is set on each.
     for (u8 tc = 0; tc < OZUK_SCHED_TCS && status == OZUK_SUCCESS; tc++) {
-        ozuk_sched_node *node = ozuk_sched_get_tc_node(pi, tc) ? ctx->vsi_node[tc] : nullptr;
+        ozuk_sched_node *node = ozuk_sched_get_tc_node(pi, tc) ? node_of(pi, tc, context) : nullptr;
         if (!node)
             continue;
         if (layer == 0xFF) {
@@ -126,13 +133,25 @@ s32 ozuk_cfg_vsi_bw_shared_lmt(port_info_100g *pi, u16 vsi_handle, u32 bw)
             status = OZUK_ERR_CFG;
     }
     for (u8 tc = 0; tc < OZUK_SCHED_TCS && status == OZUK_SUCCESS; tc++) {
-        ozuk_sched_node *node = ozuk_sched_get_tc_node(pi, tc) ? ctx->vsi_node[tc] : nullptr;
+        ozuk_sched_node *node = ozuk_sched_get_tc_node(pi, tc) ? node_of(pi, tc, context) : nullptr;
         if (!node)
             continue;
         status = ozuk_sched_set_node_bw_lmt(pi, node, OZUK_SHARED_BW, bw);
         if (status == OZUK_SUCCESS)
-            ozuk_set_clear_shared_bw(&ctx->bw_saved[tc], bw);
+            ozuk_set_clear_shared_bw(&saved[tc], bw);
     }
+    return status;
+}
+
+s32 ozuk_cfg_vsi_bw_shared_lmt(port_info_100g *pi, u16 vsi_handle, u32 bw)
+{
+    if (!pi || !ozuk_is_vsi_valid(pi->hw, vsi_handle))
+        return OZUK_ERR_PARAM;
+    ozuk_vsi_ctx *ctx = ozuk_get_vsi_ctx(pi->hw, vsi_handle);
+    ozuk_acquire_lock_zkt(&pi->tree_lock);
+    const s32 status = ozuk_sched_set_shared_lmt_over(
+        pi, [](port_info_100g *, u8 tc, void *c) { return static_cast<ozuk_vsi_ctx *>(c)->vsi_node[tc]; }, ctx,
+        ctx->bw_saved, bw);
     ozuk_release_lock_zkt(&pi->tree_lock);
     return status;
 }
@@ -163,7 +182,7 @@ s32 ozuk_cfg_q_bw_lmt(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 q_handle, u
         if (status == OZUK_SUCCESS)
             status = ozuk_sched_set_node_bw_lmt(pi, node, kind, bw);
         if (status == OZUK_SUCCESS)
-            status = SaveLimit(&q->bw_saved, kind, bw);
+            status = ozuk_sched_save_bw(&q->bw_saved, kind, bw);
     }
     ozuk_release_lock_zkt(&pi->tree_lock);
     return status;
@@ -187,12 +206,7 @@ s32 ozuk_cfg_vsi_bw_alloc(port_info_100g *pi, u16 vsi_handle, u8 ena_tcmap, u8 k
         status = ozuk_sched_cfg_node_bw_alloc(pi->hw, ctx->vsi_node[tc], kind, bw_alloc[tc]);
         if (status != OZUK_SUCCESS)
             break;
-        if (kind == OZUK_MIN_BW)
-            ozuk_set_clear_cir_bw_alloc(&ctx->bw_saved[tc], bw_alloc[tc]);
-        else if (kind == OZUK_MAX_BW)
-            ozuk_set_clear_eir_bw_alloc(&ctx->bw_saved[tc], bw_alloc[tc]);
-        else
-            status = OZUK_ERR_PARAM;
+        status = ozuk_sched_save_bw_alloc(&ctx->bw_saved[tc], kind, bw_alloc[tc]);
     }
     ozuk_release_lock_zkt(&pi->tree_lock);
     return status;

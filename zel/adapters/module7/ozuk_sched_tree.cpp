@@ -406,6 +406,19 @@ s32 ozuk_sched_add_nodes_to_layer(port_info_100g *pi, ozuk_sched_node *tc_node, 
     return status;
 }
 
+void ozuk_sched_unlink_child(ozuk_sched_node *node)
+{
+    ozuk_sched_node *parent = node->parent;
+    for (u8 i = 0; parent && i < parent->num_children; i++) {
+        if (parent->children[i] != node)
+            continue;
+        for (u8 j = i; j + 1 < parent->num_children; j++)
+            parent->children[j] = parent->children[j + 1];
+        parent->children[--parent->num_children] = nullptr;
+        break;
+    }
+}
+
 void ozuk_free_sched_node(port_info_100g *pi, ozuk_sched_node *node)
 {
     hw_100g *hw = pi->hw;
@@ -416,16 +429,7 @@ void ozuk_free_sched_node(port_info_100g *pi, ozuk_sched_node *node)
         type != OZUK_ELEM_TC && type != OZUK_ELEM_LEAF &&
         ozuk_sched_remove_elems(hw, node->parent, node->info.node_teid) != OZUK_SUCCESS)
         ozuk_debug(hw, kDbg, "remove node failed\n");
-    if (ozuk_sched_node *parent = node->parent) {
-        for (u8 i = 0; i < parent->num_children; i++) {
-            if (parent->children[i] != node)
-                continue;
-            for (u8 j = i; j + 1 < parent->num_children; j++)
-                parent->children[j] = parent->children[j + 1];
-            parent->children[--parent->num_children] = nullptr;
-            break;
-        }
-    }
+    ozuk_sched_unlink_child(node);
     if (node->layer < OZUK_SCHED_LAYERS) {
         for (ozuk_sched_node **link = &pi->layer_chains[node->tc_num % OZUK_SCHED_TCS][node->layer]; *link;
              link = &(*link)->sibling) {

@@ -43,10 +43,29 @@ s32 CreateDown(port_info_100g *pi, ozuk_sched_node *tc_node, ozuk_sched_node *pa
     return OZUK_SUCCESS;
 }
 
-bool HasRoom(const hw_100g *hw, const ozuk_sched_node *node)
+} // namespace
+
+s32 ozuk_sched_create_down(port_info_100g *pi, ozuk_sched_node *tc_node, ozuk_sched_node *parent, u8 from, u8 to,
+                           const u16 *needed, ozuk_sched_node **last)
+{
+    return CreateDown(pi, tc_node, parent, from, to, needed, [](ozuk_sched_node *) {}, last);
+}
+
+bool ozuk_sched_has_room(const hw_100g *hw, const ozuk_sched_node *node)
 {
     return node->layer < OZUK_SCHED_LAYERS && node->num_children < hw->fanout[node->layer];
 }
+
+bool ozuk_sched_layer_has_room(port_info_100g *pi, u8 tc, u8 layer)
+{
+    for (ozuk_sched_node *node = pi->layer_chains[tc % OZUK_SCHED_TCS][layer]; node; node = node->sibling) {
+        if (ozuk_sched_has_room(pi->hw, node))
+            return true;
+    }
+    return false;
+}
+
+namespace {
 
 // Adds the VSI's node on the VSI layer with the support nodes it needs.
 s32 AddVsiNode(port_info_100g *pi, ozuk_sched_node *tc_node, u16 vsi_handle)
@@ -59,11 +78,7 @@ s32 AddVsiNode(port_info_100g *pi, ozuk_sched_node *tc_node, u16 vsi_handle)
             needed[i] = 1;
             continue;
         }
-        bool room = false;
-        for (ozuk_sched_node *node = pi->layer_chains[tc_node->tc_num % OZUK_SCHED_TCS][i]; node && !room;
-             node = node->sibling)
-            room = HasRoom(hw, node);
-        if (room)
+        if (ozuk_sched_layer_has_room(pi, tc_node->tc_num, (u8)i))
             break;
         needed[i] = 1;
     }
@@ -228,6 +243,7 @@ s32 ozuk_rm_vsi_lan_cfg(port_info_100g *pi, u16 vsi_handle)
         if (!vsi_node->num_children) {
             ozuk_free_sched_node(pi, vsi_node);
             ctx->vsi_node[tc] = nullptr;
+            ozuk_sched_rm_agg_vsi_info(pi, vsi_handle);
         }
         ctx->lanq_limit[tc] = 0;
     }
