@@ -259,6 +259,11 @@ s32 dulme_handle_lasi_ext_t_wq72em(dulme_hw *hw);
 s32 dulme_enable_lasi_ext_t_wq72em(dulme_hw *hw);
 s32 dulme_reset_phy_t_WQ72em(dulme_hw *hw);
 s32 dulme_init_phy_ops_ext_t_wq72em(dulme_hw *hw);
+/* Side band of the embedded WQ72 variants: the register window and the firmware command. */
+s32 dulme_read_oxbr_sb_reg_wq72(dulme_hw *hw, u32 reg, u32 target, u32 *value);
+s32 dulme_write_oxbr_sb_reg_wq72(dulme_hw *hw, u32 reg, u32 target, u32 value);
+s32 dulme_read_oxbr_sb_reg_wq72a(dulme_hw *hw, u32 reg, u32 target, u32 *value);
+s32 dulme_write_oxbr_sb_reg_wq72a(dulme_hw *hw, u32 reg, u32 target, u32 value);
 /* The bypass controller's serial link (ZV59 and WQ70 pins). */
 s32 dulme_bypass_rw_generic(dulme_hw *hw, u32 cmd, u32 *status);
 bool dulme_bypass_valid_rd_generic(u32 cmd, u32 status);

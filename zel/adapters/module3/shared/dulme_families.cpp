@@ -45,6 +45,15 @@ void ExtTPhy(dulme_hw *hw)
     hw->phy.ops.init = dulme_init_phy_ops_ext_t_wq72em;
 }
 
+// The register window on WQ72EM_x and the WQ72EM_a SGMII devices, the
+// firmware's internal-PHY command on the other WQ72EM_a devices.
+void SideBand(dulme_hw *hw)
+{
+    const bool firmware = hw->mac.type == zel::dulme::kMacWq72EmA && !zel::dulme::IsWq72EmASgmiiId(hw->device_id);
+    hw->mac.ops.read_oxbr_sb_reg = firmware ? dulme_read_oxbr_sb_reg_wq72a : dulme_read_oxbr_sb_reg_wq72;
+    hw->mac.ops.write_oxbr_sb_reg = firmware ? dulme_write_oxbr_sb_reg_wq72a : dulme_write_oxbr_sb_reg_wq72;
+}
+
 void EmptyProtectedAutoc(dulme_hw *hw)
 {
     hw->mac.ops.prot_autoc_read = nullptr;
@@ -205,8 +214,7 @@ const FamilyRow kWq72EmRows[] = {
     {"reset_hw", "dulme_reset_hw_WQ72EM", nullptr},
     {"get_media_type", "dulme_get_media_type_WQ72EM", nullptr},
     {"setup_mac_link", "dulme_setup_mac_link_WQ72EM", nullptr},
-    {"read_oxbr_sb_reg", "dulme_read_oxbr_sb_reg_WQ72EM", nullptr},
-    {"write_oxbr_sb_reg", "dulme_write_oxbr_sb_reg_WQ72EM", nullptr},
+    {"read_oxbr_sb_reg, write_oxbr_sb_reg", "register window; WQ72EM_a through the firmware but on SGMII", SideBand},
 };
 const FamilyRow kVfRows[] = {
     {"reset_hw", "dulme_reset_hw_vf", nullptr},
