@@ -9,7 +9,6 @@
 namespace zkt::test {
 namespace {
 
-constexpr u8 kEmX = 4, kEmA = 5;
 
 class DulmeSideBandTest : public DulmeHostTest {
 protected:
@@ -19,14 +18,14 @@ protected:
 
 TEST_F(DulmeSideBandTest, WindowReachesEachTargetThroughTheAccessLayer)
 {
-    ASSERT_EQ(Open(kEmX), ZEL_SUCCESS);
+    ASSERT_EQ(Open(kWq72EmXDevice), ZEL_SUCCESS);
     struct Case {
         u32 reg, target, value;
     } cases[] = {{0x4010, 0, 0x12345678}, {0x8010, 0, 0x0BADF00D}, {0x4C, 2, 0x20000B00}, {0x4000, 1, 0x20}};
     for (const Case &c : cases)
         ASSERT_EQ(ZelWriteSideBandOxbrRegister32(handle_, c.reg, c.target, c.value), ZEL_SUCCESS) << c.reg;
     for (const Case &c : cases) {
-        EXPECT_EQ(SideBand(kEmX).Get(c.target, c.reg), c.value) << c.reg;
+        EXPECT_EQ(SideBand(kWq72EmXDevice).Get(c.target, c.reg), c.value) << c.reg;
         u32 value = 0;
         ASSERT_EQ(ZelReadSideBandOxbrRegister32(handle_, c.reg, c.target, &value), ZEL_SUCCESS) << c.reg;
         EXPECT_EQ(value, c.value) << c.reg;
@@ -35,13 +34,13 @@ TEST_F(DulmeSideBandTest, WindowReachesEachTargetThroughTheAccessLayer)
     u32 value = 0xFFFFFFFF;
     ASSERT_EQ(ZelReadSideBandOxbrRegister32(handle_, 0x4C, 0, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, 0u);
-    EXPECT_EQ(PhyBitsHeld(kEmX), 0u);
+    EXPECT_EQ(PhyBitsHeld(kWq72EmXDevice), 0u);
 }
 
 TEST_F(DulmeSideBandTest, WindowWaitsOutBusyAndReportsErrorsAndTimeOuts)
 {
-    ASSERT_EQ(Open(kEmX), ZEL_SUCCESS);
-    zkt::sim::DulmeSideBand &window = SideBand(kEmX);
+    ASSERT_EQ(Open(kWq72EmXDevice), ZEL_SUCCESS);
+    zkt::sim::DulmeSideBand &window = SideBand(kWq72EmXDevice);
     window.Set(0, 0x5054, 0xA5A5A5A5);
 
     // Busy for 500 us of the allowed 1 ms: the access waits and succeeds.
@@ -64,21 +63,21 @@ TEST_F(DulmeSideBandTest, WindowWaitsOutBusyAndReportsErrorsAndTimeOuts)
     window.SetBusyTimeNs(~0ull);
     EXPECT_EQ(dulme_read_oxbr_sb_reg(&hw(), 0x5054, 0, &value), DULME_ERR_PHY);
     EXPECT_EQ(value, 0x11111111u);
-    EXPECT_EQ(PhyBitsHeld(kEmX), 0u);
+    EXPECT_EQ(PhyBitsHeld(kWq72EmXDevice), 0u);
 
 }
 
 TEST_F(DulmeSideBandTest, FirmwareCommandOnWq72EmA)
 {
-    ASSERT_EQ(Open(kEmA), ZEL_SUCCESS);
-    zkt::sim::DulmeFirmware &firmware = Model(kEmA).firmware();
+    ASSERT_EQ(Open(kWq72EmADevice), ZEL_SUCCESS);
+    zkt::sim::DulmeFirmware &firmware = Model(kWq72EmADevice).firmware();
     const size_t logged = firmware.log().size();
     ASSERT_EQ(ZelWriteSideBandOxbrRegister32(handle_, 0x4010, 3, 0x0102A3B4), ZEL_SUCCESS);
-    EXPECT_EQ(SideBand(kEmA).Get(0, 0x4010), 0x0102A3B4u) << "the target is not part of the command";
+    EXPECT_EQ(SideBand(kWq72EmADevice).Get(0, 0x4010), 0x0102A3B4u) << "the target is not part of the command";
     u32 value = 0;
     ASSERT_EQ(ZelReadSideBandOxbrRegister32(handle_, 0x4010, 0, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, 0x0102A3B4u);
-    EXPECT_EQ(SideBand(kEmA).accesses(), 0u) << "the window is not used";
+    EXPECT_EQ(SideBand(kWq72EmADevice).accesses(), 0u) << "the window is not used";
 
     const std::vector<zkt::sim::DulmeFirmware::Command> log = firmware.log();
     ASSERT_EQ(log.size(), logged + 2);
@@ -96,7 +95,7 @@ TEST_F(DulmeSideBandTest, FirmwareCommandOnWq72EmA)
 
 TEST_F(DulmeSideBandTest, EachDeviceGetsItsPath)
 {
-    ASSERT_EQ(Open(kEmA), ZEL_SUCCESS);
+    ASSERT_EQ(Open(kWq72EmADevice), ZEL_SUCCESS);
     struct Case {
         u16 device_id;
         s32 (*init)(dulme_hw *);

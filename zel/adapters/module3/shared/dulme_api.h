@@ -264,6 +264,15 @@ s32 dulme_read_oxbr_sb_reg_wq72(dulme_hw *hw, u32 reg, u32 target, u32 *value);
 s32 dulme_write_oxbr_sb_reg_wq72(dulme_hw *hw, u32 reg, u32 target, u32 value);
 s32 dulme_read_oxbr_sb_reg_wq72a(dulme_hw *hw, u32 reg, u32 target, u32 *value);
 s32 dulme_write_oxbr_sb_reg_wq72a(dulme_hw *hw, u32 reg, u32 target, u32 value);
+/* Semaphores of the embedded WQ72 variants: the I2C multiplexer, the firmware's PHY token. */
+void dulme_set_mux(dulme_hw *hw, u8 state);
+void dulme_setup_mux_ctl(dulme_hw *hw);
+s32 dulme_acquire_swfw_sync_WQ72em(dulme_hw *hw, u32 mask);
+void dulme_release_swfw_sync_WQ72em(dulme_hw *hw, u32 mask);
+s32 dulme_get_phy_token(dulme_hw *hw);
+s32 dulme_put_phy_token(dulme_hw *hw);
+s32 dulme_acquire_swfw_sync_WQ72a(dulme_hw *hw, u32 mask);
+void dulme_release_swfw_sync_WQ72a(dulme_hw *hw, u32 mask);
 /* The bypass controller's serial link (ZV59 and WQ70 pins). */
 s32 dulme_bypass_rw_generic(dulme_hw *hw, u32 cmd, u32 *status);
 bool dulme_bypass_valid_rd_generic(u32 cmd, u32 status);

@@ -54,6 +54,13 @@ void SideBand(dulme_hw *hw)
     hw->mac.ops.write_oxbr_sb_reg = firmware ? dulme_write_oxbr_sb_reg_wq72a : dulme_write_oxbr_sb_reg_wq72;
 }
 
+void EmbeddedSync(dulme_hw *hw)
+{
+    const bool token = hw->mac.type == zel::dulme::kMacWq72EmA;
+    hw->mac.ops.acquire_swfw_sync = token ? dulme_acquire_swfw_sync_WQ72a : dulme_acquire_swfw_sync_WQ72em;
+    hw->mac.ops.release_swfw_sync = token ? dulme_release_swfw_sync_WQ72a : dulme_release_swfw_sync_WQ72em;
+}
+
 void EmptyProtectedAutoc(dulme_hw *hw)
 {
     hw->mac.ops.prot_autoc_read = nullptr;
@@ -215,6 +222,8 @@ const FamilyRow kWq72EmRows[] = {
     {"get_media_type", "dulme_get_media_type_WQ72EM", nullptr},
     {"setup_mac_link", "dulme_setup_mac_link_WQ72EM", nullptr},
     {"read_oxbr_sb_reg, write_oxbr_sb_reg", "register window; WQ72EM_a through the firmware but on SGMII", SideBand},
+    {"acquire_swfw_sync, release_swfw_sync", "WQ72EM_x with the I2C multiplexer, WQ72EM_a with the PHY token",
+     EmbeddedSync},
 };
 const FamilyRow kVfRows[] = {
     {"reset_hw", "dulme_reset_hw_vf", nullptr},
