@@ -54,6 +54,11 @@ void SideBand(dulme_hw *hw)
     hw->mac.ops.write_oxbr_sb_reg = firmware ? dulme_write_oxbr_sb_reg_wq72a : dulme_write_oxbr_sb_reg_wq72;
 }
 
+void Wq72DriverVersion(dulme_hw *hw)
+{
+    hw->mac.ops.set_fw_drv_ver = dulme_set_fw_drv_ver_wq72;
+}
+
 void EmbeddedSync(dulme_hw *hw)
 {
     const bool token = hw->mac.type == zel::dulme::kMacWq72EmA;
@@ -207,6 +212,7 @@ const FamilyRow kWq70Rows[] = {
     {"mailbox init_params", "dulme_init_mbx_params_pf", PfMailbox},
 };
 const FamilyRow kWq72Rows[] = {
+    {"set_fw_drv_ver", "dulme_set_fw_drv_ver_wq72", Wq72DriverVersion},
     {"reset_hw", "dulme_reset_hw_WQ72", nullptr},
     {"led_on", "dulme_led_on_WQ72", nullptr},
     {"led_off", "dulme_led_off_WQ72", nullptr},

@@ -1,0 +1,51 @@
+// MAC operations of the WQ72 family against the model: the driver version
+// sent with its string (at most 39 bytes, refused before anything is sent).
+#include <string>
+
+#include "dulme_test_support.h"
+
+namespace zkt::test {
+namespace {
+
+constexpr u8 kWq72Device = 3;
+
+TEST_F(DulmeHostTest, Wq72DriverVersionCarriesItsString)
+{
+    ASSERT_EQ(Open(kWq72Device), ZEL_SUCCESS);
+    zkt::sim::DulmeFirmware &firmware = Model(kWq72Device).firmware();
+    const std::string longest(39, 'v'), too_long(40, 'v');
+    struct Case {
+        const char *name;
+        const char *text;
+        u16 length;
+        s32 status;
+        bool sent;
+    } cases[] = {
+        {"39 bytes", longest.c_str(), 39, DULME_OK, true},
+        {"short", "drv-1.2", 7, DULME_OK, true},
+        {"40 bytes", too_long.c_str(), 40, DULME_ERR_BAD_ARGUMENT, false},
+        {"empty", "", 0, DULME_ERR_BAD_ARGUMENT, false},
+        {"no string", nullptr, 5, DULME_ERR_BAD_ARGUMENT, false},
+    };
+    for (const Case &c : cases) {
+        const size_t before = firmware.log().size();
+        EXPECT_EQ(dulme_set_fw_drv_ver(&hw(), 4, 3, 2, 1, c.length, c.text), c.status) << c.name;
+        ASSERT_EQ(firmware.log().size(), before + (c.sent ? 1 : 0)) << c.name;
+        if (!c.sent)
+            continue;
+        const zkt::sim::DulmeFirmware::Command sent = firmware.log().back();
+        ASSERT_EQ(sent.bytes.size(), 9u + c.length) << c.name;
+        EXPECT_TRUE(sent.checksum_ok) << c.name;
+        EXPECT_EQ(sent.bytes[1], 5 + c.length) << c.name;
+        EXPECT_EQ(std::vector<u8>(sent.bytes.begin() + 5, sent.bytes.begin() + 9), (std::vector<u8>{1, 2, 3, 4}));
+        EXPECT_EQ(std::string(sent.bytes.begin() + 9, sent.bytes.end()), std::string(c.text, c.length)) << c.name;
+    }
+    // The firmware answering another status: -33 after one send.
+    firmware.SetCommandStatus(0xDD, 3);
+    const size_t before = firmware.log().size();
+    EXPECT_EQ(dulme_set_fw_drv_ver(&hw(), 4, 3, 2, 1, 7, "drv-1.2"), DULME_ERR_HOST_COMMAND);
+    EXPECT_EQ(firmware.log().size(), before + 1);
+}
+
+} // namespace
+} // namespace zkt::test
