@@ -1,5 +1,6 @@
 // MAC operations of the WQ72 family against the model: the driver version
-// sent with its string (at most 39 bytes, refused before anything is sent).
+// sent with its string (at most 39 bytes, refused before anything is sent),
+// Ethertype anti-spoofing and source-address pruning.
 #include <string>
 
 #include "dulme_test_support.h"
@@ -45,6 +46,36 @@ TEST_F(DulmeHostTest, Wq72DriverVersionCarriesItsString)
     const size_t before = firmware.log().size();
     EXPECT_EQ(dulme_set_fw_drv_ver(&hw(), 4, 3, 2, 1, 7, "drv-1.2"), DULME_ERR_HOST_COMMAND);
     EXPECT_EQ(firmware.log().size(), before + 1);
+}
+
+} // namespace
+} // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+TEST_F(DulmeHostTest, Wq72AntiSpoofingAndPruningBits)
+{
+    ASSERT_EQ(Open(kWq72Device), ZEL_SUCCESS);
+    zkt::sim::RegisterFile &regs = Model(kWq72Device).registers();
+    // Ethertype anti-spoofing: bit (vf mod 8) + 16 of register vf / 8; other bits stay.
+    regs.Poke(0x8204, 0x000000FF);
+    dulme_set_ethertype_anti_spoofing(&hw(), true, 13);
+    EXPECT_EQ(regs.Peek(0x8204), 0x002000FFu);
+    dulme_set_ethertype_anti_spoofing(&hw(), false, 13);
+    EXPECT_EQ(regs.Peek(0x8204), 0x000000FFu);
+
+    // Pruning: one 64-bit mask over both registers; pools above 63 ignored.
+    struct Case {
+        bool on;
+        u32 pool, low, high;
+    } cases[] = {{true, 0, 0x1, 0}, {true, 63, 0x1, 0x80000000u}, {true, 64, 0x1, 0x80000000u},
+                 {true, 32, 0x1, 0x80000001u}, {false, 0, 0, 0x80000001u}, {false, 63, 0, 0x1}};
+    for (const Case &c : cases) {
+        dulme_set_source_address_pruning(&hw(), c.on, c.pool);
+        EXPECT_EQ(regs.Peek(0x50B0), c.low) << c.pool;
+        EXPECT_EQ(regs.Peek(0x50B4), c.high) << c.pool;
+    }
 }
 
 } // namespace

@@ -372,6 +372,8 @@ s32 dulme_host_interface_command(dulme_hw *hw, u32 *buffer, u32 length, u32 time
 s32 dulme_get_hi_status(dulme_hw *hw, u8 *status);
 s32 dulme_set_fw_drv_ver_generic(dulme_hw *hw, u8 major, u8 minor, u8 build, u8 sub, u16 length,
                                  const char *text);
+void dulme_set_ethertype_anti_spoofing_WQ72(dulme_hw *hw, bool enable, int vf);
+void dulme_set_source_address_pruning_WQ72(dulme_hw *hw, bool enable, unsigned int pool);
 s32 dulme_set_fw_drv_ver_wq72(dulme_hw *hw, u8 major, u8 minor, u8 build, u8 sub, u16 length, const char *text);
 s32 dulme_get_thermal_sensor_data_generic(dulme_hw *hw);
 s32 dulme_init_thermal_sensor_thresh_generic(dulme_hw *hw);

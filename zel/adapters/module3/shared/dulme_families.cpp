@@ -59,6 +59,12 @@ void Wq72DriverVersion(dulme_hw *hw)
     hw->mac.ops.set_fw_drv_ver = dulme_set_fw_drv_ver_wq72;
 }
 
+void Wq72PoolFilters(dulme_hw *hw)
+{
+    hw->mac.ops.set_ethertype_anti_spoofing = dulme_set_ethertype_anti_spoofing_WQ72;
+    hw->mac.ops.set_source_address_pruning = dulme_set_source_address_pruning_WQ72;
+}
+
 void EmbeddedSync(dulme_hw *hw)
 {
     const bool token = hw->mac.type == zel::dulme::kMacWq72EmA;
@@ -213,6 +219,7 @@ const FamilyRow kWq70Rows[] = {
 };
 const FamilyRow kWq72Rows[] = {
     {"set_fw_drv_ver", "dulme_set_fw_drv_ver_wq72", Wq72DriverVersion},
+    {"set_ethertype_anti_spoofing, set_source_address_pruning", "WQ72 per-pool filters", Wq72PoolFilters},
     {"reset_hw", "dulme_reset_hw_WQ72", nullptr},
     {"led_on", "dulme_led_on_WQ72", nullptr},
     {"led_off", "dulme_led_off_WQ72", nullptr},
