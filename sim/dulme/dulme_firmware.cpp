@@ -103,7 +103,8 @@ void DulmeFirmware::OnControlWrite(u32 before, u32 after)
     u8 sum = 0;
     for (u8 byte : command)
         sum = (u8)(sum + byte);
-    const bool checksum_ok = sum == 0;
+    // 0xFF in the checksum byte: the sender computed none, the command stands.
+    const bool checksum_ok = sum == 0 || command[3] == 0xFF;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         log_.push_back({command, checksum_ok});

@@ -4,7 +4,7 @@
 // virtual time, and the host-interface peer: the manageability RAM, the
 // control register (enable, pending cleared after a set virtual delay,
 // status valid), the firmware status register's write-one-to-clear reset
-// indication, the header checksum check, the answer by command code and a log
+// indication, the header checksum check (0xFF: not computed, accepted), the answer by command code and a log
 // of every command. Later command codes add an entry to the answer table.
 #ifndef ZKT_SIM_DULME_FIRMWARE_H
 #define ZKT_SIM_DULME_FIRMWARE_H

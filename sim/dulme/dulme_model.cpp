@@ -182,6 +182,12 @@ void DulmeModel::InstallRegisters()
     // The ZV58's Drovel analog block answers at 0x4800, the later MACs' core
     // analog control at 0x14F00.
     analog_.Install(&r, personality_ == Personality::Zv58 ? 0x4800 : 0x14F00);
+    if (personality_ == Personality::Wq72EmX || personality_ == Personality::Wq72EmA)
+        side_band_.Install(&r, host().clock);
+    if (personality_ == Personality::Wq72EmA) {
+        side_band_.AnswerFirmware(&firmware_);
+        phy_token_.Answer(&firmware_);
+    }
     if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70) {
         bypass_.SetPins(personality_ == Personality::Zv59 ? DulmeBypass::kZv59Pins : DulmeBypass::kWq70Pins);
         link_.SetPinDevice([this](u32 before, u32 after) { bypass_.PinsWritten(before, after); },

@@ -32,6 +32,9 @@
 //     which lists the link-partner settings);
 //   - the core analog control register 0x14F00 (on ZV58 the Drovel analog
 //     control 0x4800; sim/blocks/core_analog.h);
+//   - on WQ72EM_x and WQ72EM_a the side-band window to the internal PHY
+//     blocks, on WQ72EM_a the firmware's command into it (dulme_side_band.h)
+//     and the firmware's PHY token (dulme_phy_token.h);
 //   - on ZV59 and WQ70 a bypass controller on the SDP pins (dulme_bypass.h,
 //     which lists its setting).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
@@ -64,6 +67,8 @@
 #include "sim/dulme/dulme_i2c.h"
 #include "sim/dulme/dulme_link.h"
 #include "sim/dulme/dulme_phy.h"
+#include "sim/dulme/dulme_phy_token.h"
+#include "sim/dulme/dulme_side_band.h"
 
 namespace zkt::sim {
 
@@ -107,6 +112,8 @@ public:
     DulmeLink &link() { return link_; }
     CoreAnalog &analog() { return analog_; }
     DulmeBypass &bypass() { return bypass_; }
+    DulmeSideBand &side_band() { return side_band_; }
+    DulmePhyToken &phy_token() { return phy_token_; }
     u32 device_resets() const { return device_resets_; }
     u32 mac_resets() const { return mac_resets_; }
     u32 master_disables() const { return master_disables_; }
@@ -145,6 +152,8 @@ private:
     DulmeLink link_;
     CoreAnalog analog_;
     DulmeBypass bypass_;
+    DulmeSideBand side_band_;
+    DulmePhyToken phy_token_;
 };
 
 // The 10-gigabit functions of the built-in machine (topology text).

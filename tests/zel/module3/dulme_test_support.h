@@ -40,6 +40,9 @@ inline constexpr DulmeFunction kDulmeFunctions[] = {
     {"ZV59 VF by ID", 7, 0x2A30, kBars128K},  {"ZV59 without I/O BAR", 8, zel::dulme::kDefaultZv59Id, kBarsNoIo},
 };
 
+// The device numbers of the embedded WQ72 functions above.
+inline constexpr u8 kWq72EmXDevice = 4, kWq72EmADevice = 5;
+
 inline std::string DulmeTestTopology()
 {
     std::string text = zkt::sim::DulmeDefaultTopology();

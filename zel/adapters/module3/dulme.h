@@ -50,6 +50,8 @@ STATUS_CODE _ZelDulmeReadAnalogReg8(ADAPTER_HANDLE handle, u32 reg, u8 *value);
 STATUS_CODE _ZelDulmeWriteAnalogReg8(ADAPTER_HANDLE handle, u32 reg, u8 value);
 STATUS_CODE _ZelDulmeReadAnalogReg8Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u8 *value);
 STATUS_CODE _ZelDulmeWriteAnalogReg8Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u8 value);
+STATUS_CODE _ZelDulmeReadSBOxbrRegister32(ADAPTER_HANDLE handle, u32 offset, u32 target_port, u32 *value);
+STATUS_CODE _ZelDulmeWriteSBOxbrRegister32(ADAPTER_HANDLE handle, u32 offset, u32 target_port, u32 value);
 STATUS_CODE _ZelDulmeReadI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
 STATUS_CODE _ZelDulmeWriteI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 value);
 /* EEPROM glue. */

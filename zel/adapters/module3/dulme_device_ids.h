@@ -156,6 +156,14 @@ constexpr bool IsEmulationId(u16 device_id)
     return FindGroup(device_id, &entry) && entry->emulation;
 }
 
+/* The WQ72EM_a SGMII devices: their side band is the register window. */
+inline constexpr u16 kWq72EmASgmiiIds[] = {0x2A72, 0x2A73};
+
+constexpr bool IsWq72EmASgmiiId(u16 device_id)
+{
+    return device_id == kWq72EmASgmiiIds[0] || device_id == kWq72EmASgmiiIds[1];
+}
+
 } // namespace zel::dulme
 
 #endif

@@ -182,6 +182,8 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeWriteI2CCombined),
     DULME_OP(_ZelDulmeReadAnalogReg8Ex),
     DULME_OP(_ZelDulmeWriteAnalogReg8Ex),
+    DULME_OP(_ZelDulmeReadSBOxbrRegister32),
+    DULME_OP(_ZelDulmeWriteSBOxbrRegister32),
     DULME_OP(_ZelDulmeCheckIfPhyResetIsBlocked),
     DULME_OP(_ZelDulmeReadAdapterMacAddress),
     DULME_OP(_ZelDulmeGetEepromSize),

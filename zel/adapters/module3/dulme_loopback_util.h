@@ -33,12 +33,12 @@ inline constexpr u16 kPcsLoopback = 0x4000, kExternalBit = 0x8000, kSystemBits =
 inline constexpr u32 kC22Control = 0, kC22Page = 22, kC22LoopbackReg = 18;
 
 // The devices of the WQ72EM_a transceiver rows and the ZV59 roles.
-inline constexpr u16 kWq72EmASfpNId = 0x2A71, kWq72EmASgmiiIds[] = {0x2A72, 0x2A73}, kWq72EmAKrIds[] = {0x2A7C, 0x2A7A};
+inline constexpr u16 kWq72EmASfpNId = 0x2A71, kWq72EmAKrIds[] = {0x2A7C, 0x2A7A};
 inline constexpr u16 kZv59ExternalLoopbackSfpId = 0x2A10, kZv59XauiId = 0x2A18;
 
 inline bool IsSgmii(u16 id)
 {
-    return Contains(kWq72EmASgmiiIds, id);
+    return IsWq72EmASgmiiId(id);
 }
 inline bool IsKr(u16 id)
 {

@@ -53,6 +53,15 @@ STATUS_CODE SharedToStatus(s32 status)
     return status == DULME_OK ? ZEL_SUCCESS : DULME_HARDWARE_FAILURE;
 }
 
+// Runs a shared-code access on the open adapter's record.
+template <typename Call> STATUS_CODE OnShared(ADAPTER_HANDLE handle, Call call)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    return SharedToStatus(call(HwOf(adapter)));
+}
+
 } // namespace
 
 STATUS_CODE _ZelDulmeReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
@@ -81,20 +90,14 @@ STATUS_CODE _ZelDulmeWriteMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32
 
 STATUS_CODE _ZelDulmeReadPhyRegister16Ex(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 *value)
 {
-    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    if (!adapter)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!value)
+    if (OpenAdapter(handle) && !value)
         return ZEL_INVALID_PARAMETER;
-    return SharedToStatus(dulme_read_phy_reg(HwOf(adapter), reg, device, value));
+    return OnShared(handle, [&](dulme_hw *hw) { return dulme_read_phy_reg(hw, reg, device, value); });
 }
 
 STATUS_CODE _ZelDulmeWritePhyRegister16Ex(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 value)
 {
-    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    if (!adapter)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    return SharedToStatus(dulme_write_phy_reg(HwOf(adapter), reg, device, value));
+    return OnShared(handle, [&](dulme_hw *hw) { return dulme_write_phy_reg(hw, reg, device, value); });
 }
 
 STATUS_CODE _ZelDulmeReadPhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 *value)
@@ -196,4 +199,17 @@ STATUS_CODE _ZelDulmeReadI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 *value,
 STATUS_CODE _ZelDulmeWriteI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 value, u8 address)
 {
     DULME_I2C_CALL(dulme_write_link(HwOf(adapter), address, reg, value));
+}
+
+STATUS_CODE _ZelDulmeReadSBOxbrRegister32(ADAPTER_HANDLE handle, u32 offset, u32 target_port, u32 *value)
+{
+    if (OpenAdapter(handle) && !value)
+        return ZEL_INVALID_PARAMETER;
+    return OnShared(handle, [&](dulme_hw *hw) { return dulme_read_oxbr_sb_reg(hw, offset, target_port, value); });
+}
+
+STATUS_CODE _ZelDulmeWriteSBOxbrRegister32(ADAPTER_HANDLE handle, u32 offset, u32 target_port, u32 value)
+{
+    return OnShared(handle,
+                    [&](dulme_hw *hw) { return dulme_write_oxbr_sb_reg(hw, offset, target_port, value); });
 }

@@ -259,6 +259,20 @@ s32 dulme_handle_lasi_ext_t_wq72em(dulme_hw *hw);
 s32 dulme_enable_lasi_ext_t_wq72em(dulme_hw *hw);
 s32 dulme_reset_phy_t_WQ72em(dulme_hw *hw);
 s32 dulme_init_phy_ops_ext_t_wq72em(dulme_hw *hw);
+/* Side band of the embedded WQ72 variants: the register window and the firmware command. */
+s32 dulme_read_oxbr_sb_reg_wq72(dulme_hw *hw, u32 reg, u32 target, u32 *value);
+s32 dulme_write_oxbr_sb_reg_wq72(dulme_hw *hw, u32 reg, u32 target, u32 value);
+s32 dulme_read_oxbr_sb_reg_wq72a(dulme_hw *hw, u32 reg, u32 target, u32 *value);
+s32 dulme_write_oxbr_sb_reg_wq72a(dulme_hw *hw, u32 reg, u32 target, u32 value);
+/* Semaphores of the embedded WQ72 variants: the I2C multiplexer, the firmware's PHY token. */
+void dulme_set_mux(dulme_hw *hw, u8 state);
+void dulme_setup_mux_ctl(dulme_hw *hw);
+s32 dulme_acquire_swfw_sync_WQ72em(dulme_hw *hw, u32 mask);
+void dulme_release_swfw_sync_WQ72em(dulme_hw *hw, u32 mask);
+s32 dulme_get_phy_token(dulme_hw *hw);
+s32 dulme_put_phy_token(dulme_hw *hw);
+s32 dulme_acquire_swfw_sync_WQ72a(dulme_hw *hw, u32 mask);
+void dulme_release_swfw_sync_WQ72a(dulme_hw *hw, u32 mask);
 /* The bypass controller's serial link (ZV59 and WQ70 pins). */
 s32 dulme_bypass_rw_generic(dulme_hw *hw, u32 cmd, u32 *status);
 bool dulme_bypass_valid_rd_generic(u32 cmd, u32 status);
@@ -358,6 +372,9 @@ s32 dulme_host_interface_command(dulme_hw *hw, u32 *buffer, u32 length, u32 time
 s32 dulme_get_hi_status(dulme_hw *hw, u8 *status);
 s32 dulme_set_fw_drv_ver_generic(dulme_hw *hw, u8 major, u8 minor, u8 build, u8 sub, u16 length,
                                  const char *text);
+void dulme_set_ethertype_anti_spoofing_WQ72(dulme_hw *hw, bool enable, int vf);
+void dulme_set_source_address_pruning_WQ72(dulme_hw *hw, bool enable, unsigned int pool);
+s32 dulme_set_fw_drv_ver_wq72(dulme_hw *hw, u8 major, u8 minor, u8 build, u8 sub, u16 length, const char *text);
 s32 dulme_get_thermal_sensor_data_generic(dulme_hw *hw);
 s32 dulme_init_thermal_sensor_thresh_generic(dulme_hw *hw);
 

@@ -45,6 +45,33 @@ void ExtTPhy(dulme_hw *hw)
     hw->phy.ops.init = dulme_init_phy_ops_ext_t_wq72em;
 }
 
+// The register window on WQ72EM_x and the WQ72EM_a SGMII devices, the
+// firmware's internal-PHY command on the other WQ72EM_a devices.
+void SideBand(dulme_hw *hw)
+{
+    const bool firmware = hw->mac.type == zel::dulme::kMacWq72EmA && !zel::dulme::IsWq72EmASgmiiId(hw->device_id);
+    hw->mac.ops.read_oxbr_sb_reg = firmware ? dulme_read_oxbr_sb_reg_wq72a : dulme_read_oxbr_sb_reg_wq72;
+    hw->mac.ops.write_oxbr_sb_reg = firmware ? dulme_write_oxbr_sb_reg_wq72a : dulme_write_oxbr_sb_reg_wq72;
+}
+
+void Wq72DriverVersion(dulme_hw *hw)
+{
+    hw->mac.ops.set_fw_drv_ver = dulme_set_fw_drv_ver_wq72;
+}
+
+void Wq72PoolFilters(dulme_hw *hw)
+{
+    hw->mac.ops.set_ethertype_anti_spoofing = dulme_set_ethertype_anti_spoofing_WQ72;
+    hw->mac.ops.set_source_address_pruning = dulme_set_source_address_pruning_WQ72;
+}
+
+void EmbeddedSync(dulme_hw *hw)
+{
+    const bool token = hw->mac.type == zel::dulme::kMacWq72EmA;
+    hw->mac.ops.acquire_swfw_sync = token ? dulme_acquire_swfw_sync_WQ72a : dulme_acquire_swfw_sync_WQ72em;
+    hw->mac.ops.release_swfw_sync = token ? dulme_release_swfw_sync_WQ72a : dulme_release_swfw_sync_WQ72em;
+}
+
 void EmptyProtectedAutoc(dulme_hw *hw)
 {
     hw->mac.ops.prot_autoc_read = nullptr;
@@ -191,6 +218,8 @@ const FamilyRow kWq70Rows[] = {
     {"mailbox init_params", "dulme_init_mbx_params_pf", PfMailbox},
 };
 const FamilyRow kWq72Rows[] = {
+    {"set_fw_drv_ver", "dulme_set_fw_drv_ver_wq72", Wq72DriverVersion},
+    {"set_ethertype_anti_spoofing, set_source_address_pruning", "WQ72 per-pool filters", Wq72PoolFilters},
     {"reset_hw", "dulme_reset_hw_WQ72", nullptr},
     {"led_on", "dulme_led_on_WQ72", nullptr},
     {"led_off", "dulme_led_off_WQ72", nullptr},
@@ -205,8 +234,9 @@ const FamilyRow kWq72EmRows[] = {
     {"reset_hw", "dulme_reset_hw_WQ72EM", nullptr},
     {"get_media_type", "dulme_get_media_type_WQ72EM", nullptr},
     {"setup_mac_link", "dulme_setup_mac_link_WQ72EM", nullptr},
-    {"read_oxbr_sb_reg", "dulme_read_oxbr_sb_reg_WQ72EM", nullptr},
-    {"write_oxbr_sb_reg", "dulme_write_oxbr_sb_reg_WQ72EM", nullptr},
+    {"read_oxbr_sb_reg, write_oxbr_sb_reg", "register window; WQ72EM_a through the firmware but on SGMII", SideBand},
+    {"acquire_swfw_sync, release_swfw_sync", "WQ72EM_x with the I2C multiplexer, WQ72EM_a with the PHY token",
+     EmbeddedSync},
 };
 const FamilyRow kVfRows[] = {
     {"reset_hw", "dulme_reset_hw_vf", nullptr},

@@ -132,18 +132,42 @@ s32 dulme_get_hi_status(dulme_hw *hw, u8 *status)
     return DULME_ERR_HOST_COMMAND;
 }
 
-s32 dulme_set_fw_drv_ver_generic(dulme_hw *hw, u8 major, u8 minor, u8 build, u8 sub, u16, const char *)
+namespace {
+
+// The driver-information command: header, function number, sub, build,
+// minor and major version, then `length` string bytes; the checksum covers
+// the header and the body. Sent `size` bytes at a time, up to 4 times until a
+// send succeeds; the reply's status must be 1.
+s32 SendDriverInfo(dulme_hw *hw, u8 major, u8 minor, u8 build, u8 sub, const char *text, u16 length, u32 size)
 {
-    DULME_TRACE();
     s32 status = DULME_ERR_HOST_COMMAND;
     for (int attempt = 0; attempt < 4; attempt++) {
-        u8 command[12] = {kDriverInfo, 5, 0, 0, (u8)hw->bus.func, sub, build, minor, major, 0, 0, 0};
-        command[3] = dulme_calculate_checksum(command, 9);
-        u32 words[3];
+        u8 command[48] = {kDriverInfo, (u8)(5 + length), 0, 0, (u8)hw->bus.func, sub, build, minor, major};
+        if (length)
+            memcpy(command + 9, text, length);
+        command[3] = dulme_calculate_checksum(command, 9u + length);
+        u32 words[12];
         memcpy(words, command, sizeof(words));
-        status = dulme_host_interface_command(hw, words, sizeof(words), 500, true);
+        status = dulme_host_interface_command(hw, words, size, 500, true);
         if (status == DULME_OK)
             return ByteOf(words, 2) == 1 ? DULME_OK : DULME_ERR_HOST_COMMAND;
     }
     return status;
+}
+
+} // namespace
+
+s32 dulme_set_fw_drv_ver_generic(dulme_hw *hw, u8 major, u8 minor, u8 build, u8 sub, u16, const char *)
+{
+    DULME_TRACE();
+    return SendDriverInfo(hw, major, minor, build, sub, nullptr, 0, 12);
+}
+
+s32 dulme_set_fw_drv_ver_wq72(dulme_hw *hw, u8 major, u8 minor, u8 build, u8 sub, u16 length, const char *text)
+{
+    DULME_TRACE();
+    // The string goes with the command: at most 39 bytes fit.
+    if (!text || length == 0 || length >= 40)
+        return DULME_ERR_BAD_ARGUMENT;
+    return SendDriverInfo(hw, major, minor, build, sub, text, length, 48);
 }

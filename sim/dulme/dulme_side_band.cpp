@@ -1,0 +1,94 @@
+// The side-band window of the embedded WQ72 models and the firmware's
+// internal-PHY register command over the same store.
+#include "sim/dulme/dulme_side_band.h"
+
+#include "sim/core/virtual_clock.h"
+#include "sim/dulme/dulme_firmware.h"
+
+namespace zkt::sim {
+
+void DulmeSideBand::Install(RegisterFile *registers, VirtualClock *clock)
+{
+    registers_ = registers;
+    clock_ = clock;
+    registers->OnWrite(kControl, [this](u64, u32, u32 after) { Start(after); });
+    registers->OnWrite(kData, [this](u64, u32, u32) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (running_)
+            write_ = true;
+    });
+}
+
+void DulmeSideBand::Start(u32 control)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    running_ = true;
+    write_ = false;
+    target_ = control >> 28;
+    reg_ = control & 0x0FFFFFFFu;
+    registers_->Poke(kControl, control | kBusy);
+    if (busy_ns_ == ~0ull)
+        return;
+    if (busy_ns_ && clock_)
+        clock_->ScheduleAfter(busy_ns_, [this] { Complete(); });
+    else
+        Complete();
+}
+
+void DulmeSideBand::Complete()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!running_)
+        return;
+    running_ = false;
+    accesses_++;
+    u32 control = reg_ | target_ << 28;
+    if (failures_) {
+        failures_--;
+        control = (control & ~0x0FFFFFFFu) | 0x40000 | (u32)error_ << 20;
+    } else if (write_) {
+        store_[{target_, reg_}] = registers_->Peek(kData);
+    } else {
+        registers_->Poke(kData, Get(target_, reg_));
+    }
+    registers_->Poke(kControl, control & ~kBusy);
+}
+
+u32 DulmeSideBand::Get(u32 target, u32 reg) const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto found = store_.find({target, reg});
+    return found == store_.end() ? 0 : found->second;
+}
+
+void DulmeSideBand::Set(u32 target, u32 reg, u32 value)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    store_[{target, reg}] = value;
+}
+
+void DulmeSideBand::AnswerFirmware(DulmeFirmware *firmware)
+{
+    // Command bytes: header, LAN id, read 0 / write 1, register (big-endian
+    // u16), two zero bytes, write data (big-endian u32); the reply carries the
+    // read value big-endian in bytes 4 to 7.
+    firmware->SetAnswer(kInternalPhyCommand, [this](const std::vector<u8> &command, u8 status) {
+        std::vector<u8> reply(8, 0);
+        reply[0] = command[0];
+        reply[1] = 4;
+        reply[2] = status;
+        if (command.size() < 14 || status != 1)
+            return reply;
+        const u32 reg = (u32)command[6] << 8 | command[7];
+        if (command[5] == 1) {
+            Set(0, reg, (u32)command[10] << 24 | (u32)command[11] << 16 | (u32)command[12] << 8 | command[13]);
+        } else {
+            const u32 value = Get(0, reg);
+            for (int i = 0; i < 4; i++)
+                reply[4 + i] = (u8)(value >> (24 - 8 * i));
+        }
+        return reply;
+    });
+}
+
+} // namespace zkt::sim

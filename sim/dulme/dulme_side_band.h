@@ -1,0 +1,62 @@
+// The side-band window of the embedded WQ72 models: control 0x11044 (bits
+// 27:0 the register, bits 31:28 the target; bit 31 reads busy while an access
+// runs, bits 19:18 the response status and 27:20 the completion error after
+// it) and data 0x11048. A control write starts an access that completes after
+// the busy time; a data write while it runs makes it a write. The targets'
+// registers are one store per port (LAN 1's copy of a block sits at its own
+// addresses, +0x4000), read 0 until written. The WQ72EM_a firmware's
+// internal-PHY command (0x0B) reaches the same store as target 0.
+#ifndef ZKT_SIM_DULME_SIDE_BAND_H
+#define ZKT_SIM_DULME_SIDE_BAND_H
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "sim/blocks/register_file.h"
+
+namespace zkt::sim {
+
+class DulmeFirmware;
+class VirtualClock;
+
+class DulmeSideBand {
+public:
+    static constexpr u32 kControl = 0x11044, kData = 0x11048, kBusy = 0x80000000u;
+    static constexpr u8 kInternalPhyCommand = 0x0B;
+
+    void Install(RegisterFile *registers, VirtualClock *clock);
+    // Answers the firmware's internal-PHY command from the store (target 0).
+    void AnswerFirmware(DulmeFirmware *firmware);
+
+    // Knobs: the busy time of one access (~0: never completes); the next
+    // `count` accesses complete with a response error (bits 27:20 `error`).
+    void SetBusyTimeNs(u64 nanoseconds) { busy_ns_ = nanoseconds; }
+    void FailNext(u32 count, u8 error)
+    {
+        failures_ = count;
+        error_ = error;
+    }
+
+    u32 Get(u32 target, u32 reg) const;
+    void Set(u32 target, u32 reg, u32 value);
+    u32 accesses() const { return accesses_; }
+
+private:
+    void Start(u32 control);
+    void Complete();
+
+    RegisterFile *registers_ = nullptr;
+    VirtualClock *clock_ = nullptr;
+    mutable std::recursive_mutex mutex_;
+    std::map<std::pair<u32, u32>, u32> store_;
+    u64 busy_ns_ = 2000;
+    u32 failures_ = 0;
+    u8 error_ = 0;
+    bool running_ = false, write_ = false;
+    u32 target_ = 0, reg_ = 0, accesses_ = 0;
+};
+
+} // namespace zkt::sim
+
+#endif
