@@ -13,52 +13,15 @@
 #include "phy_okl.h"
 #include "phy_quillon.h"
 #include "sdal.h"
-#include "sim/quillon/quillon_phy_model.h"
-#include "sim/serdes/sbus_chip_model.h"
-#include "tests/zel/zel_test_support.h"
+#include "quillon_test_support.h"
 
 namespace {
 
-constexpr u32 kFailStatus = 0xC86A0005;
 const char kQxdFailText[] = "Error:Failed to Initialize. QXD_FAIL returned from API call.";
 
-// An adapter whose clause-45 access is a simulated Quillon PHY and whose two
-// SBus paths are one SBus chip model; it records every SBus operation and can
-// be told to fail them.
-class BindingAdapter : public CAdapter {
-public:
-    u32 ReadPhy(u32 mmd, u32 reg, u16 *value) override { return quillon.Read(0, mmd, reg, value) ? kFailStatus : 0; }
-    u32 WritePhy(u32 mmd, u32 reg, u16 value) override { return quillon.Write(0, mmd, reg, value) ? kFailStatus : 0; }
-    u32 WritePCIeSBus(u32 address, u32 reg, u32 value) override { return Sbus("pcie-w", address, reg, 1, &value); }
-    u32 ReadPCIeSBus(u32 address, u32 reg, u32 *value) override { return Sbus("pcie-r", address, reg, 2, value); }
-    u32 WriteEthW32(u32 address, u32 reg, u32 value) override { return Sbus("eth-w", address, reg, 1, &value); }
-    u32 ReadEthW32(u32 address, u32 reg, u32 *value) override { return Sbus("eth-r", address, reg, 2, value); }
-
-    u32 Sbus(const char *what, u32 address, u32 reg, u8 command, u32 *value)
-    {
-        ops.emplace_back(what, address, reg, command == 1 ? *value : 0);
-        if (sbusStatus)
-            return sbusStatus;
-        return chip.Command(address, (u8)reg, command, value) ? 0 : kFailStatus;
-    }
-
-    zkt::sim::QuillonPhyModel quillon;
-    zkt::sim::SbusChipModel chip;
-    std::vector<std::tuple<std::string, u32, u32, u32>> ops;
-    u32 sbusStatus = 0;
-};
-
-class PhyBindingTest : public testing::Test {
-protected:
-    PhyBindingTest()
-    {
-        sdal_set_sleep_hook([](void *, uint ms) { ZelDelayMilliseconds(ms); }, nullptr);
-    }
-    ~PhyBindingTest() override { sdal_set_sleep_hook(nullptr, nullptr); }
-
-    zkt::test::VirtualHost host_;
-    BindingAdapter adapter_;
-};
+using zkt::test::BindingAdapter;
+using zkt::test::kFailStatus;
+using PhyBindingTest = zkt::test::QuillonPhyTest;
 
 int CountSends(const CaptureChannel &channel, const std::string &text)
 {
