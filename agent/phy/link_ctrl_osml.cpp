@@ -146,9 +146,10 @@ u32 LinkCtrlOSML::SetFECRequested(std::string name, bool request)
 
 u32 LinkCtrlOSML::ResetPCS()
 {
-    if (port_ > 3)
+    const u32 port = adapter_->phyPort;
+    if (port > 3)
         return 1;
-    return ChangeBit(1, 0x1000 + 0x2000 * port_, 15, true);
+    return ChangeBit(1, 0x1000 + 0x2000 * port, 15, true);
 }
 
 u32 LinkCtrlOSML::SetPMD(std::string name) { return SetPMDFrom(kPmds, std::size(kPmds), name); }

@@ -26,6 +26,15 @@ public:
     u32 ResetSW() override;
     u32 ResetPCS() override;
     u32 SetFECRequested(std::string name, bool request) override;
+    // The PCS configuration of speed "1G", "10G" or "25G" with fec and mode;
+    // termination and autoneg must be "NA". Every step of a sequence runs;
+    // the answer is its first failing status.
+    u32 SetPCSConfig(std::string speed, std::string termination, std::string autoneg, std::string fec,
+                     std::string mode) override;
+    // The MAC set-up closing every configuration, and the restore of the
+    // PHY's and MAC's defaults opening it: the status of their last write.
+    u32 SetupBNQ25() override;
+    u32 RestoreBNQ25DefaultValues() override;
     using LinkCtrl::SetFECRequested;
 
     QXD_DEV *quillonDevice() const { return qxdDev_; }

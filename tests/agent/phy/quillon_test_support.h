@@ -1,12 +1,15 @@
 // Helpers of the Quillon and OKL PHY tests: an adapter whose clause-45
 // access is a simulated Quillon PHY and whose two SBus paths are one SBus
-// chip model, recording SBus operations and admin-queue autonegotiation
+// chip model, with MAC registers, a trace of MDIO and MAC writes, recording SBus operations and admin-queue autonegotiation
 // restarts; a fixture with the virtual clock for the driver's waits.
 #ifndef ZKT_TESTS_AGENT_PHY_QUILLON_TEST_SUPPORT_H
 #define ZKT_TESTS_AGENT_PHY_QUILLON_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,7 +30,28 @@ inline constexpr u32 kFailStatus = 0xC86A0005;
 class BindingAdapter : public CAdapter {
 public:
     u32 ReadPhy(u32 mmd, u32 reg, u16 *value) override { return quillon.Read(0, mmd, reg, value) ? kFailStatus : 0; }
-    u32 WritePhy(u32 mmd, u32 reg, u16 value) override { return quillon.Write(0, mmd, reg, value) ? kFailStatus : 0; }
+    u32 WritePhy(u32 mmd, u32 reg, u16 value) override
+    {
+        trace.push_back(std::to_string(mmd) + "." + Hex(reg) + "=" + Hex(value));
+        return quillon.Write(0, mmd, reg, value) ? kFailStatus : 0;
+    }
+    u32 ReadMac(u32 reg, u32 *value) override
+    {
+        *value = mac[reg];
+        return 0;
+    }
+    u32 WriteMac(u32 reg, u32 value) override
+    {
+        trace.push_back("MAC " + Hex(reg) + "=" + Hex(value));
+        mac[reg] = value;
+        return macFailures.count(reg) ? kFailStatus : 0;
+    }
+    static std::string Hex(u32 value)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", value);
+        return text;
+    }
     u32 WritePCIeSBus(u32 address, u32 reg, u32 value) override { return Sbus("pcie-w", address, reg, 1, &value); }
     u32 ReadPCIeSBus(u32 address, u32 reg, u32 *value) override { return Sbus("pcie-r", address, reg, 2, value); }
     u32 WriteEthW32(u32 address, u32 reg, u32 value) override { return Sbus("eth-w", address, reg, 1, &value); }
@@ -51,6 +75,10 @@ public:
     std::vector<std::tuple<std::string, u32, u32, u32>> ops;
     u32 sbusStatus = 0;
     std::vector<u8> aqRestarts;
+    // MDIO writes as "mmd.REG=VALUE" and MAC writes as "MAC REG=VALUE", in hex.
+    std::vector<std::string> trace;
+    std::map<u32, u32> mac;
+    std::set<u32> macFailures;
     u32 aqStatus = 0;
 };
 
