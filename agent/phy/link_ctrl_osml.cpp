@@ -74,14 +74,10 @@ u32 LinkCtrlOSML::restartAn() { return SetANRestart(true); }
 
 u32 LinkCtrlOSML::SelectQuillonPhy()
 {
-    const char *tag = adapter_->externalPhyType == 6 ? "OSML" : adapter_->externalPhyType == 10 ? "QLLN" : nullptr;
-    if (!tag)
-        return ZEL_NOT_IMPLEMENTED;
-    auto *phy = dynamic_cast<PhyQuillonDriven *>(adapter_->selectPhy(std::string(tag)));
-    if (!phy)
-        return 1;
-    qxdDev_ = &phy->qxdDev;
-    return 0;
+    u32 status = 0;
+    if (PhyQuillonDriven *phy = ::SelectQuillonPhy(adapter_, &status))
+        qxdDev_ = &phy->qxdDev;
+    return status;
 }
 
 u32 LinkCtrlOSML::ChangeBit(u32 mmd, u32 reg, unsigned bit, bool set)

@@ -47,3 +47,15 @@ PhyQuillonDriven::~PhyQuillonDriven()
 PhyOSML::PhyOSML(CAdapter *owner) : PhyQuillonDriven(owner) {}
 
 PhyQLLN::PhyQLLN(CAdapter *owner) : PhyQuillonDriven(owner) {}
+
+PhyQuillonDriven *SelectQuillonPhy(CAdapter *adapter, u32 *status)
+{
+    const u32 type = adapter->externalPhyType;
+    if (type != 6 && type != 10) {
+        *status = ZEL_NOT_IMPLEMENTED;
+        return nullptr;
+    }
+    auto *phy = dynamic_cast<PhyQuillonDriven *>(adapter->selectPhy(std::string(type == 6 ? "OSML" : "QLLN")));
+    *status = phy ? 0 : 1;
+    return phy;
+}

@@ -36,6 +36,11 @@ protected:
     ~PhyQuillonDriven() override;
 };
 
+// The Quillon PHY object the adapter's external PHY type names (6 "OSML",
+// 10 "QLLN"); null with *status 0xC86A0003 for another type, or 1 when the
+// adapter holds no such PHY object.
+PhyQuillonDriven *SelectQuillonPhy(CAdapter *adapter, u32 *status);
+
 // Type 6.
 class PhyOSML : public PhyQuillonDriven {
 public:

@@ -20,12 +20,10 @@ RxLinkCtrlOSML::RxLinkCtrlOSML(CAdapter *adapter) : RxLinkCtrl(adapter), adapter
 
 u32 RxLinkCtrlOSML::Prepare(const std::string &laneText, u16 &lane)
 {
-    const u32 type = adapter_->externalPhyType;
-    if (type != 6 && type != 10)
-        return ZEL_NOT_IMPLEMENTED;
-    auto *phy = dynamic_cast<PhyQuillonDriven *>(adapter_->selectPhy(std::string(type == 6 ? "OSML" : "QLLN")));
+    u32 status = 0;
+    PhyQuillonDriven *phy = SelectQuillonPhy(adapter_, &status);
     if (!phy)
-        return 1;
+        return status;
     qxdDev_ = &phy->qxdDev;
     if (laneText.empty() || !IsNumber(laneText))
         return 1;
