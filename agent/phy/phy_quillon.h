@@ -1,0 +1,57 @@
+// The Quillon PHYs (OSML, QLLN): a Phy that carries the Quillon driver's
+// device record, whose MDIO callbacks reach the PHY through the adapter's
+// clause-45 access. The components that drive these PHYs find the record
+// through the adapter (selectPhy by tag), so it is public.
+#ifndef AGENT_PHY_PHY_QUILLON_H
+#define AGENT_PHY_PHY_QUILLON_H
+
+#include "phy.h"
+#include "qxd.h"
+
+class CAdapter;
+
+// The common base of the Quillon PHYs; it adds nothing to Phy.
+class PhyQuillon : public Phy {
+public:
+    using Phy::Phy;
+};
+
+// Holds the record and runs the driver initialisation (no firmware images).
+// A QXD_FAIL answer is reported; every answer lets construction go on.
+class PhyQuillonDriven : public PhyQuillon {
+public:
+    // The driver's MDIO callbacks: the adapter comes from the record's host
+    // pointer, the MDIO port is ignored (the adapter's own PHY address
+    // applies); 0 when the adapter access returned 0, else 1.
+    static QXD_STATUS Read_MDIO(QXD_DEV *dev, uint16_t port, uint16_t mmd, uint16_t reg, uint16_t *value);
+    static QXD_STATUS Write_MDIO(QXD_DEV *dev, uint16_t port, uint16_t mmd, uint16_t reg, uint16_t value);
+
+    QXD_DEV qxdDev;
+    CAdapter *adapter = nullptr;
+    // What qxdInitDriver answered at construction.
+    QXD_STATUS initStatus = QXD_OK;
+
+protected:
+    explicit PhyQuillonDriven(CAdapter *owner);
+    ~PhyQuillonDriven() override;
+};
+
+// The Quillon PHY object the adapter's external PHY type names (6 "OSML",
+// 10 "QLLN"); null with *status 0xC86A0003 for another type, or 1 when the
+// adapter holds no such PHY object.
+PhyQuillonDriven *SelectQuillonPhy(CAdapter *adapter, u32 *status);
+
+// Type 6.
+class PhyOSML : public PhyQuillonDriven {
+public:
+    explicit PhyOSML(CAdapter *owner);
+};
+
+// Type 10. Its record's host pointer is bound to the adapter whatever the
+// adapter's internal PHY type: a record without it could not reach the PHY.
+class PhyQLLN : public PhyQuillonDriven {
+public:
+    explicit PhyQLLN(CAdapter *owner);
+};
+
+#endif
