@@ -9,6 +9,7 @@
 #include "sim/core/machine.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/core/model_settings.h"
+#include "zel/adapters/module0/gbe_device_ids.h"
 #include "zel/adapters/module0/shared/tavo_regs.h"
 
 namespace zkt::sim {
