@@ -13,9 +13,11 @@
 #include "dorv_link.h"
 #include "dorv_responder.h"
 #include "sim/core/simulation.h"
+#include "sim/dulme/dulme_model.h"
 #include "family_tests_standin.h"
 #include "tool_test_support.h"
 #include "tova_link_runners.h"
+#include "zel_link_calls.h"
 #include "zel_os.h"
 
 namespace zkt::test {
@@ -249,6 +251,47 @@ TEST_F(ToolLinkRunnersTest, PossibleSpeedsNeedTwoCopperPorts)
     EXPECT_EQ(std::vector<u8>(speeds, speeds + 4), (std::vector<u8>{0, 0, 0, 1}));
     *pci(second) = gigabit;
     DorvFreeAdapterList(&list);
+}
+
+// The 10-gigabit functions after the gigabit ones: card 4 is a ZV59 fibre
+// port, card 6 the WQ70's copper port. A copper 10-gigabit port runs the
+// plug at 10 Gb/s only, whatever else it can link at; a fibre one at what
+// its link capabilities say.
+TEST_F(ToolLinkRunnersTest, ExternalLoopbackOnTenGigabitPorts)
+{
+    StartHost(ThreeGigabitTopology() + zkt::sim::DulmeDefaultTopology());
+    FamilyTestsStandIn::supported() = {8};
+    _ADAPTER_NODE_LIST *list = nullptr;
+    ASSERT_EQ(DorvGenerateAdapterList(DORV_CLASS_SUPPORTED, 0, &list), 0u);
+    ASSERT_EQ(DorvGetNumberOfAdaptersInList(list), 6u);
+    auto capabilities = [&](u32 index) {
+        _ADAPTER_NODE *node = &DorvGetNthAdapter(list, index)->Node;
+        EXPECT_EQ(DorvInitializeAdapter(0, node), 0u);
+        u32 value = 0;
+        EXPECT_EQ(ZelGetLinkCapabilities(DorvGetAdapterHandle(node), &value), 0u);
+        EXPECT_EQ(ZelGetMediaType(DorvGetAdapterHandle(node)), index == 5 ? 0u : 1u) << index;
+        DorvReleaseAdapter(node);
+        return value;
+    };
+    const u32 copper = capabilities(5), fibre = capabilities(3);
+    DorvFreeAdapterList(&list);
+    ASSERT_NE(copper & 0x80, 0u);
+    EXPECT_NE(copper & ~0x80u, 0u) << "the copper port can link below 10 Gb/s too";
+
+    const ToolRun on_copper = Run({"/EXTLB", "/CARD=6"});
+    EXPECT_EQ(on_copper.code, 0u) << on_copper.output;
+    EXPECT_NE(on_copper.output.find("External Loopback Test at speeds: 10000,...PASSED\n"), std::string::npos)
+        << on_copper.output;
+    EXPECT_EQ(FamilyTestsStandIn::plug_counts(), (std::vector<u32>{0, 0, 0, 0, 0, 5000, 0, 0, 0, 0, 0}));
+
+    const ToolRun on_fibre = Run({"/EXTLB", "/CARD=4"});
+    EXPECT_EQ(on_fibre.code, 0u) << on_fibre.output;
+    std::string speeds;
+    for (const auto &[bits, text] : std::vector<std::pair<u32, const char *>>{
+             {0x3, " 10,"}, {0xC, " 100,"}, {0x20, " 1000,"}, {0x400, " 2500,"}, {0x80, " 10000,"}})
+        speeds += (fibre & bits) ? text : "";
+    EXPECT_NE(on_fibre.output.find("External Loopback Test at speeds:" + speeds + "...PASSED\n"), std::string::npos)
+        << on_fibre.output;
 }
 
 TEST(ToolSpeedNames, ByTheAdvertisedOrForcedValue)
