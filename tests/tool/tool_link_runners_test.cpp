@@ -1,9 +1,10 @@
 // The link runners in whole runs of the tool on the simulated gigabit ports:
 // external loopback over the speeds the port can do (with the family's
-// plug test stood in), its time-out, 10-gigabit copper and fibre ports, the network test's speed check and
-// its run against an empty wire, the time-to-link test with the partner
-// plugged and unplugged, the peer sender/responder test over a cable and
-// without one, the pair's possible speeds, and the speed names.
+// plug test stood in), its time-out, and the speeds of 10-gigabit copper and
+// fibre ports; the network test's speed check and its run against an empty
+// wire; the time-to-link test with the partner plugged and unplugged; the
+// peer sender/responder test over a cable and without one; the pair's
+// possible speeds; and the speed names.
 #include <functional>
 #include <memory>
 #include <string>
