@@ -1,7 +1,7 @@
 // The link runners in whole runs of the tool on the simulated gigabit ports:
 // external loopback over the speeds the port can do (with the family's
 // plug test stood in), its time-out, and the speeds of 10-gigabit copper and
-// fibre ports; the network test's speed check and its run against an empty
+// fibre ports and of 40-gigabit ports; the network test's speed check and its run against an empty
 // wire; the time-to-link test with the partner plugged and unplugged; the
 // peer sender/responder test over a cable and without one; the pair's
 // possible speeds; and the speed names.
@@ -14,6 +14,7 @@
 #include "dorv_link.h"
 #include "dorv_responder.h"
 #include "sim/core/simulation.h"
+#include "sim/brenmoor/brenmoor_model.h"
 #include "sim/dulme/dulme_model.h"
 #include "family_tests_standin.h"
 #include "tool_test_support.h"
@@ -293,6 +294,25 @@ TEST_F(ToolLinkRunnersTest, ExternalLoopbackOnTenGigabitPorts)
         speeds += (fibre & bits) ? text : "";
     EXPECT_NE(on_fibre.output.find("External Loopback Test at speeds:" + speeds + "...PASSED\n"), std::string::npos)
         << on_fibre.output;
+}
+
+// The 40-gigabit family: the device whose plug runs at 10 Gb/s (port 1,
+// card 5) against another of the family (port 0, card 4).
+TEST_F(ToolLinkRunnersTest, ExternalLoopbackOnFortyGigabitPorts)
+{
+    std::string forty = zkt::sim::BrenmoorDefaultTopology();
+    const size_t second = forty.find("0x4e00", forty.find("0x4e00") + 1);
+    ASSERT_NE(second, std::string::npos);
+    forty.replace(second, 6, "0x4e14");
+    StartHost(ThreeGigabitTopology() + forty);
+    FamilyTestsStandIn::supported() = {8};
+    const ToolRun ten_only = Run({"/EXTLB", "/CARD=5"});
+    EXPECT_NE(ten_only.output.find("External Loopback Test at speeds: 10000,...PASSED\n"), std::string::npos)
+        << ten_only.output;
+    const ToolRun other = Run({"/EXTLB", "/CARD=4"});
+    EXPECT_NE(other.output.find("External Loopback Test at speeds: 1000, 10000, 20000, 40000,...PASSED\n"),
+              std::string::npos)
+        << other.output;
 }
 
 TEST(ToolSpeedNames, ByTheAdvertisedOrForcedValue)

@@ -43,7 +43,7 @@ constexpr u32 kFamilyTenGigabit = 3;
 constexpr u32 kFamilyFortyGigabit = 5;
 constexpr u32 kFamilyHundredGigabit = 7;
 // The 40-gigabit device whose plug runs at 10 Gb/s only.
-constexpr u16 kFortyGigabitTenOnlyDevice = 0x1588;
+constexpr u16 kFortyGigabitTenOnlyDevice = 0x4E14;
 
 struct SpeedName {
     u32 value;
