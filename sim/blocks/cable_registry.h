@@ -1,6 +1,7 @@
-// Ports of one kind joined by a cable name: a port plugs itself in under a
-// name, finds the other port under the same name, and unplugs itself when it
-// goes. One registry per port kind (a static of the kind's file).
+// Ports joined by a cable name: a port plugs itself in under a name, finds
+// the other port under the same name, and unplugs itself when it goes. One
+// registry per kind of end (a static of its file): the 10-gigabit link's
+// partners, and the frame ends of any family (sim/blocks/cable.h).
 #ifndef ZKT_SIM_BLOCKS_CABLE_REGISTRY_H
 #define ZKT_SIM_BLOCKS_CABLE_REGISTRY_H
 
