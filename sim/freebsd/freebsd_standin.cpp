@@ -134,7 +134,42 @@ int FreeBsdStandIn::DriverRequest(const File &file, unsigned long request, void 
                                                : 0);
         return sim_.driver.Ioctl(file.driver_descriptor, ZEL_GROUP_OS + group, full.get());
     }
+    if (group == 0)
+        KernelViewOfCopy(record);
     return sim_.driver.Ioctl(file.driver_descriptor, ZEL_GROUP_OS + group, record);
+}
+
+// The driver runs a request in the calling process, so the copies and fills
+// reach DMA memory also through the process's /dev/mem mapping of it (the
+// library hands the mapped address to the copy into DMA memory, which always
+// goes through the driver). The simulated driver knows DMA memory by its
+// kernel address only: the DMA side of such a request is given as that.
+void FreeBsdStandIn::KernelViewOfCopy(void *record)
+{
+    DRIVER_REQUEST &block = *(DRIVER_REQUEST *)record;
+    struct DmaSide {
+        u32 function;
+        u32 offset;
+    };
+    // Fill (48): destination; kernel to process (49): source; kernel to
+    // kernel (50): both; process to kernel (51): destination.
+    static constexpr DmaSide kDmaSides[] = {{48, 8}, {49, 0}, {50, 0}, {50, 8}, {51, 8}};
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const u64 length = zel::os::GetField<u64>(block, 16);
+    for (const DmaSide &side : kDmaSides) {
+        if (block.FunctionId != side.function)
+            continue;
+        const uintptr_t at = (uintptr_t)zel::os::GetField<u64>(block, side.offset);
+        auto it = mappings_.upper_bound(at);
+        if (it == mappings_.begin())
+            continue;
+        --it;
+        const Mapping &mapping = it->second;
+        const u64 offset = at - it->first;
+        if (mapping.device || offset >= mapping.length || length > mapping.length - offset)
+            continue;
+        zel::os::PutField<u64>(block, side.offset, PhysicalMemory::KernelAddress(mapping.physical + offset));
+    }
 }
 
 void *FreeBsdStandIn::Map(int descriptor, size_t length, off_t offset)

@@ -126,6 +126,7 @@ private:
     // The physical address of a device mapping's byte; false when the address
     // is in none.
     bool DevicePhysical(const volatile void *address, unsigned width, u64 *physical);
+    void KernelViewOfCopy(void *record);
     int DriverRequest(const File &file, unsigned long request, void *record);
     int PortRequest(void *record);
     int PciRequest(unsigned long request, void *record);
