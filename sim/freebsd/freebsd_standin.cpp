@@ -159,16 +159,10 @@ void FreeBsdStandIn::KernelViewOfCopy(void *record)
     for (const DmaSide &side : kDmaSides) {
         if (block.FunctionId != side.function)
             continue;
-        const uintptr_t at = (uintptr_t)zel::os::GetField<u64>(block, side.offset);
-        auto it = mappings_.upper_bound(at);
-        if (it == mappings_.begin())
+        u64 physical;
+        if (!MappedPhysical((uintptr_t)zel::os::GetField<u64>(block, side.offset), length, false, &physical))
             continue;
-        --it;
-        const Mapping &mapping = it->second;
-        const u64 offset = at - it->first;
-        if (mapping.device || offset >= mapping.length || length > mapping.length - offset)
-            continue;
-        zel::os::PutField<u64>(block, side.offset, PhysicalMemory::KernelAddress(mapping.physical + offset));
+        zel::os::PutField<u64>(block, side.offset, PhysicalMemory::KernelAddress(physical));
     }
 }
 
@@ -210,17 +204,22 @@ int FreeBsdStandIn::Unmap(void *address, size_t length)
     return 0;
 }
 
-bool FreeBsdStandIn::DevicePhysical(const volatile void *address, unsigned width, u64 *physical)
+bool FreeBsdStandIn::MappedPhysical(uintptr_t at, u64 length, bool device, u64 *physical)
 {
-    const uintptr_t at = (uintptr_t)address;
     auto it = mappings_.upper_bound(at);
     if (it == mappings_.begin())
         return false;
     --it;
-    if (!it->second.device || at - it->first + width > it->second.length)
+    const u64 offset = at - it->first;
+    if (it->second.device != device || offset >= it->second.length || length > it->second.length - offset)
         return false;
-    *physical = it->second.physical + (at - it->first);
+    *physical = it->second.physical + offset;
     return true;
+}
+
+bool FreeBsdStandIn::DevicePhysical(const volatile void *address, unsigned width, u64 *physical)
+{
+    return MappedPhysical((uintptr_t)address, width, true, physical);
 }
 
 u64 FreeBsdStandIn::Load(const volatile void *address, unsigned width)
