@@ -134,7 +134,36 @@ int FreeBsdStandIn::DriverRequest(const File &file, unsigned long request, void 
                                                : 0);
         return sim_.driver.Ioctl(file.driver_descriptor, ZEL_GROUP_OS + group, full.get());
     }
+    if (group == 0)
+        KernelViewOfCopy(record);
     return sim_.driver.Ioctl(file.driver_descriptor, ZEL_GROUP_OS + group, record);
+}
+
+// The driver runs a request in the calling process, so the copies and fills
+// reach DMA memory also through the process's /dev/mem mapping of it (the
+// library hands the mapped address to the copy into DMA memory, which always
+// goes through the driver). The simulated driver knows DMA memory by its
+// kernel address only: the DMA side of such a request is given as that.
+void FreeBsdStandIn::KernelViewOfCopy(void *record)
+{
+    DRIVER_REQUEST &block = *(DRIVER_REQUEST *)record;
+    struct DmaSide {
+        u32 function;
+        u32 offset;
+    };
+    // Fill (48): destination; kernel to process (49): source; kernel to
+    // kernel (50): both; process to kernel (51): destination.
+    static constexpr DmaSide kDmaSides[] = {{48, 8}, {49, 0}, {50, 0}, {50, 8}, {51, 8}};
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const u64 length = zel::os::GetField<u64>(block, 16);
+    for (const DmaSide &side : kDmaSides) {
+        if (block.FunctionId != side.function)
+            continue;
+        u64 physical;
+        if (!MappedPhysical((uintptr_t)zel::os::GetField<u64>(block, side.offset), length, false, &physical))
+            continue;
+        zel::os::PutField<u64>(block, side.offset, PhysicalMemory::KernelAddress(physical));
+    }
 }
 
 void *FreeBsdStandIn::Map(int descriptor, size_t length, off_t offset)
@@ -175,17 +204,22 @@ int FreeBsdStandIn::Unmap(void *address, size_t length)
     return 0;
 }
 
-bool FreeBsdStandIn::DevicePhysical(const volatile void *address, unsigned width, u64 *physical)
+bool FreeBsdStandIn::MappedPhysical(uintptr_t at, u64 length, bool device, u64 *physical)
 {
-    const uintptr_t at = (uintptr_t)address;
     auto it = mappings_.upper_bound(at);
     if (it == mappings_.begin())
         return false;
     --it;
-    if (!it->second.device || at - it->first + width > it->second.length)
+    const u64 offset = at - it->first;
+    if (it->second.device != device || offset >= it->second.length || length > it->second.length - offset)
         return false;
-    *physical = it->second.physical + (at - it->first);
+    *physical = it->second.physical + offset;
     return true;
+}
+
+bool FreeBsdStandIn::DevicePhysical(const volatile void *address, unsigned width, u64 *physical)
+{
+    return MappedPhysical((uintptr_t)address, width, true, physical);
 }
 
 u64 FreeBsdStandIn::Load(const volatile void *address, unsigned width)

@@ -126,6 +126,10 @@ private:
     // The physical address of a device mapping's byte; false when the address
     // is in none.
     bool DevicePhysical(const volatile void *address, unsigned width, u64 *physical);
+    // The physical address of a byte range inside one device (or one DMA)
+    // mapping; false when it is in none.
+    bool MappedPhysical(uintptr_t at, u64 length, bool device, u64 *physical);
+    void KernelViewOfCopy(void *record);
     int DriverRequest(const File &file, unsigned long request, void *record);
     int PortRequest(void *record);
     int PciRequest(unsigned long request, void *record);

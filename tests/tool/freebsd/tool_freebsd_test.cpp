@@ -73,12 +73,11 @@ function 00:1c.0 bridge
   capability pcie root-port speed 4 width 8 slot 1
 )" + zkt::sim::GigabitDefaultTopology(0));
     std::string said;
-    // Known gap: over the FreeBSD stand-in the first frame the extended
-    // loopback test posts is never taken from its ring ("Transmit packet
-    // timed out"), so that test fails on each port and the run ends with its
-    // failure code; the register, EEPROM and FIFO lines come as on Linux.
-    EXPECT_EQ(Run({}, &said), 19u) << said;
-    EXPECT_EQ(Count(said, "Internal (Extended) Loopback Test...FAILED"), Count(said, "Testing adapter...")) << said;
+    // The extended loopback test posts its frames through the DMA memory the
+    // library maps from /dev/mem: the copies into that memory go through the
+    // driver with the mapped address, which must reach the same memory.
+    EXPECT_EQ(Run({}, &said), 0u) << said;
+    EXPECT_EQ(Count(said, "Internal (Extended) Loopback Test...PASSED"), Count(said, "Testing adapter...")) << said;
     EXPECT_EQ(Count(said, "FIFO Test...PASSED"), Count(said, "Testing adapter...")) << said;
     EXPECT_TRUE(Opened("/dev/mem"));
     EXPECT_EQ(Count(said, "Testing completed."), Count(said, "Testing adapter...")) << said;

@@ -179,6 +179,37 @@ TEST_F(FreeBsdMemoryTest, DmaMemoryFromTheKernelDriver)
     EXPECT_EQ(physical, 0u);
 }
 
+// The copy into DMA memory always goes through the driver, also while the
+// block is mapped into the process; the driver must reach the block through
+// that mapped address (before, the copy failed and a transmit descriptor the
+// module wrote this way never reached the device).
+TEST_F(FreeBsdMemoryTest, CopiesIntoMappedDmaMemoryReachTheBlock)
+{
+    StartWithDriver();
+    const u64 device = zkt::sim::SimulatedDriver::DeviceReference(Port().address());
+    struct Case {
+        const char *name;
+        bool device_block;
+    };
+    for (const Case &c : {Case{"device DMA", true}, Case{"non-paged", false}}) {
+        SCOPED_TRACE(c.name);
+        u64 physical = 0;
+        u8 *block = c.device_block ? (u8 *)_ZelAllocateMemoryNonPagedPci(device, 4096, 4096, &physical, __FILE__,
+                                                                          __LINE__)
+                                   : (u8 *)ZelAllocateMemoryNonPaged(4096, 4096, &physical);
+        ASSERT_NE(block, nullptr);
+        const u8 bytes[4] = {1, 2, 3, 4};
+        const u64 sent = sim().driver.request_count();
+        EXPECT_EQ(ZelUtoKMemcpy(block + 4092, bytes, 4), block + 4092);
+        EXPECT_GT(sim().driver.request_count(), sent);
+        EXPECT_EQ(memcmp(sim().memory.Resolve(physical + 4092, 4), bytes, 4), 0);
+        if (c.device_block)
+            _ZelFreeMemoryNonPagedPci(device, block);
+        else
+            ZelFreeMemoryNonPaged(block);
+    }
+}
+
 TEST_F(FreeBsdMemoryTest, DriverlessModeHasNoDmaButMappedRegistersWork)
 {
     ASSERT_EQ(Start(0x1), ZEL_SUCCESS);
