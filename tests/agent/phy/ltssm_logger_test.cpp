@@ -17,6 +17,7 @@
 #include "ltssm_logger.h"
 #include "os_process.h"
 #include "pcie_gen4_dictionary.h"
+#include "sim/ozuk/ozuk_ltssm_logger.h"
 
 namespace {
 
@@ -324,6 +325,85 @@ TEST(LTSSMLoggerTest, TheBaseIsNotImplemented)
     EXPECT_EQ(state.mainStateName, "NONE");
     EXPECT_EQ(base.GetCurrentAdapter(), &adapter);
     EXPECT_TRUE(adapter.accesses.empty());
+}
+
+// LCB space 0 routed to the simulated device's logger.
+class SimulatedLoggerAdapter : public CAdapter {
+public:
+    u32 ExecutePCIeLCB(u32 address, u32 &value, E_EXECUTION_MODE_PCIE_LCB mode,
+                       E_REGISTER_SPACE_PCIE_LCB space) override
+    {
+        if (static_cast<u32>(space) != 0 || !zkt::sim::OzukLtssmLogger::Holds(address))
+            return ZEL_HARDWARE_FAILURE;
+        if (mode == PCIE_LCB_WRITE)
+            logger.Write(address, value);
+        else
+            value = logger.Read(address);
+        return 0;
+    }
+    zkt::sim::OzukLtssmLogger logger;
+};
+
+TEST(LTSSMLoggerTest, TriggeredLogOnTheSimulatedDevice)
+{
+    SimulatedLoggerAdapter adapter;
+    LTSSMLoggerOKL component(&adapter);
+    // Start at RECOVERY/REC_COMPLETE on any arc, stop at UP/UP_L0 on any arc.
+    LTSSM_STATUS start;
+    start.logEnabled = start.triggerEnabled = true;
+    start.state = StateOfNames("RECOVERY", "REC_COMPLETE", "NONE");
+    component.LTSSMStringtoBinary(start.state);
+    start.anyExitArc = true;
+    LTSSM_STATUS stop;
+    stop.triggerEnabled = true;
+    stop.state = StateOfNames("UP", "UP_L0", "NONE");
+    component.LTSSMStringtoBinary(stop.state);
+    stop.anyExitArc = true;
+    ASSERT_EQ(component.SetStopTrigger(stop, 0, false), 0u);
+    ASSERT_EQ(component.SetStartTrigger(start, 0), 0u);
+    // The machine trains, changes speed in recovery, reaches L0 and goes on.
+    adapter.logger.Walk({
+        LogRecordWord(0, 2, 1, 50, false),   // DETECT/DET_QUIET: before the start trigger
+        LogRecordWord(4, 0, 3, 1000, false), // RECOVERY/REC_COMPLETE/RLCK_G3: starts the log
+        LogRecordWord(4, 3, 10, 20, false),  // RECOVERY/REC_IDLE/UPL0
+        LogRecordWord(3, 0, 0, 5000, true),  // UP/UP_L0: stops the log
+        LogRecordWord(3, 5, 1, 7, false),    // after the stop
+    });
+    EXPECT_EQ(adapter.logger.recorded(), 3u);
+
+    LTSSM_STATUS startRead;
+    ASSERT_EQ(component.GetStartTrigger(startRead, 0), 0u);
+    EXPECT_TRUE(startRead.triggered && startRead.triggerEnabled);
+    EXPECT_FALSE(startRead.logEnabled); // the stop trigger ended the log
+    EXPECT_EQ(startRead.state.mainStateName, "RECOVERY");
+    EXPECT_EQ(startRead.state.subStateName, "REC_COMPLETE");
+    LTSSM_STATUS stopRead;
+    bool bit29 = true, bit30 = true;
+    ASSERT_EQ(component.GetStopTrigger(stopRead, 0, bit29, bit30), 0u);
+    EXPECT_TRUE(stopRead.triggered);
+    EXPECT_EQ(stopRead.state.subStateName, "UP_L0");
+    EXPECT_FALSE(bit29 || bit30);
+
+    std::list<std::string> texts;
+    float speed = 0;
+    for (s16 record = 0; record < 64; ++record) {
+        ASSERT_EQ(component.SetLog(true, record, 0), 0u);
+        ASSERT_EQ(component.GetLog(texts, speed), 0u);
+    }
+    EXPECT_EQ(texts, (std::list<std::string>{"RECOVERY", "REC_COMPLETE", "RLCK_G3", "1.000us", "8 GT/S",
+                                             "RECOVERY", "REC_IDLE", "UPL0", "20.000ns", "8 GT/S",
+                                             "UP", "UP_L0", "0", "1.280ms", "8 GT/S"}));
+
+    // Arming the start trigger again clears the stop trigger's fired bit; switching
+    // the log on starts an empty log.
+    ASSERT_EQ(component.SetStartTrigger(start, 0), 0u);
+    ASSERT_EQ(component.GetStopTrigger(stopRead, 0, bit29, bit30), 0u);
+    EXPECT_FALSE(stopRead.triggered);
+    EXPECT_EQ(adapter.logger.recorded(), 0u);
+    ASSERT_EQ(component.SetLog(true, 0, 0), 0u);
+    texts.clear();
+    ASSERT_EQ(component.GetLog(texts, speed), 0u);
+    EXPECT_TRUE(texts.empty());
 }
 
 } // namespace
