@@ -255,6 +255,7 @@ struct port_info_100g {
     ozuk_list rl_profiles[9];
     ozuk_bw_saved tc_bw_saved[8];
     ozuk_port_dcb dcb;
+    u32 media_type; /* the shared code's media type of the port */
 };
 
 /* VSI contexts behind the software handles 0 to 767. */
