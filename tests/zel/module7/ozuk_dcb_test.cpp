@@ -448,4 +448,31 @@ TEST_F(OzukDcbPort, PortEtsBringsTheTcNodesIntoLine)
     EXPECT_EQ(ozuk_query_port_ets(nullptr, ets.data(), (u16)ets.size(), nullptr), OZUK_ERR_PARAM);
 }
 
+TEST_F(OzukDcbPort, LldpSettingsOfTheModel)
+{
+    zkt::sim::OzukModel &model = Model(0);
+    std::string error;
+    const std::string file = scratch_.file("remote.mib");
+    {
+        const std::vector<u8> mib = Mib({Org(0x0080C2, 11, {0x03, 0x81})});
+        std::ofstream out(file, std::ios::binary);
+        out.write((const char *)mib.data(), 200);
+    }
+    ASSERT_TRUE(model.Configure("lldp-remote-mib", file, &error)) << error;
+    ASSERT_TRUE(model.Configure("lldp-mode", "cee", &error)) << error;
+    EXPECT_FALSE(lldp().ieee_mode);
+    ozuk_dcb_config remote = {};
+    ASSERT_EQ(ozuk_aq_get_dcb_cfg(hw(), 1, 0, &remote), OZUK_SUCCESS);
+    EXPECT_EQ(remote.pfc.pfccap, 3);
+    EXPECT_EQ(remote.pfc.pfcena, 0x81);
+
+    const std::string tiny = scratch_.file("tiny.mib");
+    std::ofstream(tiny) << "short";
+    const std::pair<const char *, std::string> refused[] = {
+        {"lldp-mode", "both"}, {"lldp-local-mib", tiny}, {"lldp-remote-mib", scratch_.file("missing")},
+        {"dcbx-status", "8"}};
+    for (const auto &[key, value] : refused)
+        EXPECT_FALSE(model.Configure(key, value, &error)) << key << " " << value;
+}
+
 } // namespace
