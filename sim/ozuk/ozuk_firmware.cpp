@@ -123,6 +123,25 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x06EE:
         rc = I2cCommand(desc, buffer);
         break;
+    case 0x0A00:
+    case 0x0A01:
+    case 0x0A02:
+    case 0x0A03:
+    case 0x0A04:
+    case 0x0A05:
+    case 0x0A06:
+    case 0x0A07:
+    case 0x0A08:
+    case 0x0A09:
+    case 0x0301:
+    case 0x0302:
+    case 0x0303:
+    case 0x0306:
+        rc = LldpCommand(desc, buffer);
+        break;
+    case 0x040E:
+        rc = PortEts(desc, buffer);
+        break;
     case 0x0C00:
         rc = Sideband(buffer);
         break;

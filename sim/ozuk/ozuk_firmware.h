@@ -181,6 +181,27 @@ public:
     // IDs handed out per resource type (shared bit cleared), until freed.
     std::map<u16, std::set<u16>> allocated_ids;
 
+    // LLDP and DCB: the local and remote MIBs (frames of up to 1500 bytes,
+    // the LLDPDU at byte 14), the mode (the CEE configuration answers "no
+    // such element" in IEEE mode), the agents and the PFC settings.
+    struct Lldp {
+        std::vector<u8> local_mib;
+        std::vector<u8> remote_mib;
+        bool ieee_mode = true;
+        std::array<u8, 32> cee_cfg{};
+        bool agent_running = true;
+        bool agent_persist = false;
+        bool mib_change_events = true;
+        bool dcbx_running = true;
+        u8 last_set_mib_type = 0;
+        u8 pfc_mode = 0;
+        u8 ignored_tcs = 0;
+        bool dcb_enabled = false;
+        // TEIDs of TCs 0-7 in the port-ETS answer; empty: the root's
+        // children in TEID order.
+        std::vector<u32> port_ets_teids;
+    } lldp;
+
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;
     u8 last_unloading = 0;
@@ -197,6 +218,8 @@ private:
     bool LargeActionIdKnown(u16 id) const;
     u8 Scheduler(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 I2cCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
+    u8 LldpCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
+    u8 PortEts(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 MirrorCommand(QueueDescriptor &desc, const std::vector<u8> &buffer);
     u8 ResourceQuery(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);

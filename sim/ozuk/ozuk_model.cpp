@@ -172,7 +172,7 @@ bool OzukModel::ConfigureFirmware(const std::string &key, const std::string &val
         window_enabled_ = value == "on";
         return true;
     }
-    return RegisterFileModel::Configure(key, value, error);
+    return ConfigureLldp(key, value, error);
 }
 
 void OzukModel::Attach(const DeviceHost &host)
@@ -186,6 +186,7 @@ void OzukModel::Attach(const DeviceHost &host)
     r.Poke(kFlashAccess, blank_flash_ ? 0u : 0x40u);
     r.Poke(kRecovery, recovery_byte_ << 16);
     r.Poke(kRecoveryDetail, recovery_detail_);
+    r.Poke(kDcbxStatus, dcbx_status_);
     firmware_.pf = (u16)pf_;
     r.Poke(0x9DE74, flash_window_ ? 0x8u : 0u);
     firmware_.SetClock(host.clock);

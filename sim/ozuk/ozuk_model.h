@@ -74,16 +74,18 @@ public:
     static constexpr const char *kOwnSettings[] = {
         "pf",          "revision",   "recovery",     "blank-flash", "sr-size-code", "debug-nvm",      "fw-version",
         "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
-        "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image"};
+        "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image",
+        "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;
     static constexpr u32 kPfNumber = 0x9E880, kRevision = 0x9E9AC, kProgrammingMode = 0x75750,
                          kFlashStatus = 0xB6100, kFlashAccess = 0xB6108, kRecovery = 0x83048,
-                         kRecoveryDetail = 0xB6134;
+                         kRecoveryDetail = 0xB6134, kDcbxStatus = 0x83020;
 
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
+    bool ConfigureLldp(const std::string &key, const std::string &value, std::string *error);
     std::vector<std::string> Settings() const override;
     void Attach(const DeviceHost &host) override;
     u64 Read(int bar, u64 offset, unsigned width) override;
@@ -133,6 +135,7 @@ private:
     bool image_loaded_ = false;
     bool flash_window_ = false;
     u8 nvm_control_ = 0;
+    u32 dcbx_status_ = 0;
     std::vector<u32> claim_writes_;
     bool resets_never_end_ = false;
     u64 global_reset_ns_ = 200000000ull;

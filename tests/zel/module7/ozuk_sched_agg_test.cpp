@@ -320,4 +320,41 @@ TEST_F(OzukSchedAgg, TreeAndDefaultTopologyDumps)
     EXPECT_EQ(ozuk_dump_port_dflt_topo(pi()), OZUK_ERR_CFG) << "more branches than the buffer holds";
 }
 
+TEST_F(OzukSchedAgg, PortDumpInBothPortModes)
+{
+    pi()->media_type = 4;
+    pi()->sw_id = 0x10;
+    pi()->default_tx_vsi = 8;
+    pi()->pf_vf_number = 3;
+    const u8 mac[6] = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
+    memcpy(pi()->mac_addr, mac, 6);
+    struct Case {
+        u8 multi_port;
+        u8 flags;
+        const char *head; // what comes before "virt_port"
+        const char *kind;
+    };
+    const Case cases[] = {{0, 0, "", "\tpf_num = 3\n"},
+                          {1, OZUK_PORT_FLAG_VF | OZUK_PORT_FLAG_PHYSICAL, "\tphys_port = 2\n", "\tvf_num = 3\n"}};
+    const u8 saved_mode = hw()->multi_port_mode, saved_flags = pi()->flags, saved_phys = pi()->physical_lport;
+    for (const Case &c : cases) {
+        hw()->multi_port_mode = c.multi_port;
+        pi()->flags = c.flags;
+        pi()->physical_lport = 2;
+        const std::string text = Dump([&] { EXPECT_EQ(ozuk_dump_port_info(pi()), OZUK_SUCCESS); });
+        char expected[400];
+        snprintf(expected, sizeof(expected),
+                 "%s\tvirt_port = %d\n\tswid = 16\n\tdflt_vsi = 8\n%s\tlast_node_teid = %u\n\tmedia_type = 4\n"
+                 "\tmac_addr: 00:1a:2b:3c:4d:5e\n",
+                 c.head, pi()->lport, c.kind, pi()->last_teid);
+        EXPECT_NE(text.find(expected), std::string::npos) << text;
+        if (!c.multi_port)
+            EXPECT_EQ(text.find("phys_port"), std::string::npos);
+    }
+    hw()->multi_port_mode = saved_mode;
+    pi()->flags = saved_flags;
+    pi()->physical_lport = saved_phys;
+    EXPECT_EQ(ozuk_dump_port_info(nullptr), OZUK_ERR_PARAM);
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "ozuk_osdep.h"
 #include "zel_types.h"
+#include "ozuk_dcb_types.h"
 
 #define OZUK_SUCCESS 0
 #define OZUK_ERR_PARAM (-1)
@@ -253,6 +254,8 @@ struct port_info_100g {
     struct ozuk_sched_node *layer_chains[8][9]; /* first node of each TC on each layer */
     ozuk_list rl_profiles[9];
     ozuk_bw_saved tc_bw_saved[8];
+    ozuk_port_dcb dcb;
+    u32 media_type; /* the shared code's media type of the port */
 };
 
 /* VSI contexts behind the software handles 0 to 767. */

@@ -256,6 +256,7 @@ s32 ozuk_replay_vsi_agg(hw_100g *hw, u16 vsi_handle);
 
 /* Debug dumps of a port's tree and of the firmware's default topology. */
 void ozuk_sched_print_tree(hw_100g *hw, ozuk_sched_node *node);
+s32 ozuk_dump_port_info(port_info_100g *pi);
 s32 ozuk_dump_port_topo(port_info_100g *pi);
 s32 ozuk_dump_port_dflt_topo(port_info_100g *pi);
 

@@ -1,6 +1,6 @@
-// Debug dumps of the transmit scheduler: a port's tree with each node's
+// Debug dumps of a port: its record, its scheduler tree with each node's
 // element as the firmware reports it, and the firmware's default topology
-// of a port, branch by branch.
+// of the port, branch by branch.
 #include <string.h>
 
 #include "ozuk_common.h"
@@ -58,6 +58,24 @@ void ozuk_sched_print_tree(hw_100g *hw, ozuk_sched_node *node)
     ozuk_debug(hw, kDbg, "CIR BW Profile id 0x%x alloc 0x%x", e.cir_id, e.cir_weight);
     ozuk_debug(hw, kDbg, "EIR BW Profile id 0x%x alloc 0x%x", e.eir_id, e.eir_weight);
     ozuk_debug(hw, kDbg, "SRL id alloc 0x%x\n\n", e.srl_id);
+}
+
+s32 ozuk_dump_port_info(port_info_100g *pi)
+{
+    if (!pi)
+        return OZUK_ERR_PARAM;
+    hw_100g *hw = pi->hw;
+    if (hw->multi_port_mode)
+        ozuk_info(hw, "\tphys_port = %d\n", pi->physical_lport);
+    ozuk_info(hw, "\tvirt_port = %d\n", pi->lport);
+    ozuk_info(hw, "\tswid = %d\n", pi->sw_id);
+    ozuk_info(hw, "\tdflt_vsi = %d\n", pi->default_tx_vsi);
+    ozuk_info(hw, "\t%s_num = %d\n", (pi->flags & OZUK_PORT_FLAG_VF) ? "vf" : "pf", pi->pf_vf_number);
+    ozuk_info(hw, "\tlast_node_teid = %d\n", pi->last_teid);
+    ozuk_info(hw, "\tmedia_type = %d\n", pi->media_type);
+    const u8 *mac = pi->mac_addr;
+    ozuk_info(hw, "\tmac_addr: %02x:%02x:%02x:%02x:%02x:%02x\n", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return OZUK_SUCCESS;
 }
 
 s32 ozuk_dump_port_topo(port_info_100g *pi)
