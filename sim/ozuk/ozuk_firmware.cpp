@@ -145,6 +145,9 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0C00:
         rc = Sideband(buffer);
         break;
+    case 0x0683:
+        rc = DnlRead(desc, buffer);
+        break;
     case 0x0701:
     case 0x0702:
     case 0x0703:

@@ -202,6 +202,25 @@ public:
         std::vector<u32> port_ets_teids;
     } lldp;
 
+    // Modules in the cages of the logical ports (sim/ozuk/ozuk_port_modules.cpp),
+    // by port: the module-EEPROM command (0x06EE) of a port that has one, and
+    // the I2C commands (0x06E2/0x06E3) on its cage's node handle, reach it
+    // instead of the plug-in module above. An SFP cage (17, 18) holds the
+    // serial-ID block, a QSFP cage (19, 20) the lower page and upper page 00h;
+    // only page 0 is held. Reads of an absent module or of a failing offset
+    // answer return code 2.
+    struct PortModule {
+        u16 cage_type = 17;
+        u16 node_handle = 0;
+        std::array<u8, 256> image{};
+        bool present = true;
+        std::set<u32> failing;
+    };
+    std::map<u8, PortModule> port_modules;
+    // DNL P-Stores (0x0683): (store, index) → word; store 30 is the global
+    // one, the others are the logical ports'. A word never set reads 0.
+    std::map<std::pair<u8, u16>, u32> dnl_pstores;
+
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;
     u8 last_unloading = 0;
@@ -218,6 +237,8 @@ private:
     bool LargeActionIdKnown(u16 id) const;
     u8 Scheduler(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 I2cCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
+    bool PortModuleCommand(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc);
+    u8 DnlRead(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 LldpCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 PortEts(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 MirrorCommand(QueueDescriptor &desc, const std::vector<u8> &buffer);

@@ -43,6 +43,8 @@ std::vector<std::string> OzukModel::Settings() const
 
 bool OzukModel::Configure(const std::string &key, const std::string &value, std::string *error)
 {
+    if (IsPortModuleSetting(key))
+        return ConfigurePortModules(key, value, error);
     unsigned long number = 0;
     if (key == "pf") {
         if (!ParseSettingNumber(value, 7, &number))
