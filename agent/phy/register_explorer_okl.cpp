@@ -7,13 +7,14 @@
 #include <array>
 
 #include "adapter.h"
+#include "sideband_message.h"
 #include "zel_firmware_calls.h"
 
 namespace {
 
 using Descriptor = std::array<u8, 32>;
 
-constexpr u16 kOpNeighbour = 0x0C00, kOpReadI2c = 0x06E2, kOpWriteI2c = 0x06E3, kOpModuleEeprom = 0x06EE,
+constexpr u16 kOpReadI2c = 0x06E2, kOpWriteI2c = 0x06E3, kOpModuleEeprom = 0x06EE,
               kOpDnlRead = 0x0683;
 constexpr u32 kNoBlock = 0xFFFFFFFF;
 constexpr u32 kUnmultipliedDestination = 8;
@@ -24,11 +25,6 @@ void Put16(u8 *at, u32 value)
 {
     at[0] = (u8)value;
     at[1] = (u8)(value >> 8);
-}
-void Put32(u8 *at, u32 value)
-{
-    Put16(at, value);
-    Put16(at + 2, value >> 16);
 }
 u32 Get32(const u8 *at) { return (u32)at[0] | (u32)at[1] << 8 | (u32)at[2] << 16 | (u32)at[3] << 24; }
 
@@ -53,24 +49,15 @@ bool QsfpCage(u16 type) { return type == 19 || type == 20; }
 
 const portMapping *Mapping(CAdapter *adapter) { return adapter ? &adapter->ownPortMapping : nullptr; }
 
-// One neighbour-device request; the completed buffer in `buffer`.
-u32 Neighbour(CAdapter *adapter, bool write, u32 destination, u32 block, u32 address, u32 value,
-              std::array<u8, 16> &buffer)
+// The byte address a neighbour request carries.
+u32 NeighbourAddress(u32 destination, u32 block, u32 address)
 {
-    u32 sent = address;
-    if (block != kNoBlock)
-        sent = (destination == kUnmultipliedDestination ? address : address * 4) | block << 20;
-    Descriptor desc = Command(0x3400, kOpNeighbour, 16);
-    Put32(&desc[16], write ? 16 : 12);
-    buffer.fill(0);
-    Put32(&buffer[0], destination | (write ? 0x40010000u : 0x40000000u));
-    buffer[4] = 0x0F;
-    Put16(&buffer[6], sent);
-    Put32(&buffer[8], sent >> 16);
-    if (write)
-        Put32(&buffer[12], value);
-    return Send(adapter, desc, buffer.data(), (u32)buffer.size());
+    if (block == kNoBlock)
+        return address;
+    return (destination == kUnmultipliedDestination ? address : address * 4) | block << 20;
 }
+
+ADAPTER_HANDLE HandleOf(CAdapter *adapter) { return adapter ? adapter->adapterNode.AdapterHandle : nullptr; }
 
 // One I2C transfer on the port's cage; the completed descriptor in `desc`.
 u32 CageI2c(CAdapter *adapter, u16 opcode, u8 offset, u8 size, u8 byte, Descriptor &desc)
@@ -90,17 +77,14 @@ u32 CageI2c(CAdapter *adapter, u16 opcode, u8 offset, u8 size, u8 byte, Descript
 
 u32 RegisterExplorerOKL::ReadNeighbourDevice(u32 destination, u32 block, u32 address, u32 &value)
 {
-    std::array<u8, 16> buffer;
-    const u32 status = Neighbour(GetCurrentAdapter(), false, destination, block, address, 0, buffer);
-    if (status == 0)
-        value = Get32(&buffer[4]);
-    return status;
+    return SendSidebandMessage(HandleOf(GetCurrentAdapter()), destination, false,
+                               NeighbourAddress(destination, block, address), &value);
 }
 
 u32 RegisterExplorerOKL::WriteNeighbourDevice(u32 destination, u32 block, u32 address, u32 value)
 {
-    std::array<u8, 16> buffer;
-    return Neighbour(GetCurrentAdapter(), true, destination, block, address, value, buffer);
+    return SendSidebandMessage(HandleOf(GetCurrentAdapter()), destination, true,
+                               NeighbourAddress(destination, block, address), &value);
 }
 
 u32 RegisterExplorerOKL::ReadI2CByte(u8 offset, u8, u8 &byte)

@@ -148,6 +148,12 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0683:
         rc = DnlRead(desc, buffer);
         break;
+    case 0x0622:
+        link_management.push_back(desc[19]);
+        break;
+    case 0x06E0:
+        rc = LinkTopology(desc);
+        break;
     case 0x0701:
     case 0x0702:
     case 0x0703:

@@ -221,6 +221,16 @@ public:
     // one, the others are the logical ports'. A word never set reads 0.
     std::map<std::pair<u8, u16>, u32> dnl_pstores;
 
+    // Link management (0x0622): byte 19 of each command, in order. Link
+    // topology (0x06E0, sim/ozuk/ozuk_link_topology.cpp): the cage of a
+    // logical port below topology_ports is its port module's node handle and
+    // cage type (return code 2 without one); a port at or past the count
+    // answers 18; a query naming no port asks for the function's own port
+    // (topology_own_port, or the PF number when negative).
+    std::vector<u8> link_management;
+    u32 topology_ports = 8;
+    int topology_own_port = -1;
+
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;
     u8 last_unloading = 0;
@@ -239,6 +249,7 @@ private:
     u8 I2cCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     bool PortModuleCommand(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc);
     u8 DnlRead(QueueDescriptor &desc, std::vector<u8> &buffer);
+    u8 LinkTopology(QueueDescriptor &desc);
     u8 LldpCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 PortEts(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 MirrorCommand(QueueDescriptor &desc, const std::vector<u8> &buffer);

@@ -2,7 +2,8 @@
 // function (kind "ozuk-traxim", a plain register file for now).
 //   - BAR 0 (32 MiB; the registers in its first 8 MiB): the PF number 0x9E880
 //     (bits 0-2), the revision register 0x9E9AC, the programming-mode
-//     register 0x75750 (bit 0), the flash status 0xB6100 (NVM present, the
+//     register 0x75750 (bit 0), the logical port of the PF at 0x1D2400 + 4 × PF,
+//     the flash status 0xB6100 (NVM present, the
 //     shadow-RAM size code in bits 7:5, bank 1 valid, shadow RAM ready), the
 //     flash access register 0xB6108 (bit 6: a valid flash), the recovery
 //     byte in bits 16-23 of 0x83048 and the recovery detail 0xB6134; the rest
@@ -55,6 +56,7 @@
 //   dnl-pstore    store:index:value: a word of a DNL P-Store (30 global)
 //   neighbour-register destination:address:value: a neighbour device's
 //                 register at the byte address the request carries
+//   topology-ports 1-8: logical ports the link topology knows     (default 8)
 //
 // Knobs (tests): a register whose reads answer 0xDEADBEEF; faults per
 // opcode on every transport (sim/blocks/queue_faults.h); a busy window; a
@@ -84,13 +86,13 @@ public:
         "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
         "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image",
         "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status",
-        "port-module", "port-module-fail", "dnl-pstore", "neighbour-register"};
+        "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;
     static constexpr u32 kPfNumber = 0x9E880, kRevision = 0x9E9AC, kProgrammingMode = 0x75750,
                          kFlashStatus = 0xB6100, kFlashAccess = 0xB6108, kRecovery = 0x83048,
-                         kRecoveryDetail = 0xB6134, kDcbxStatus = 0x83020;
+                         kRecoveryDetail = 0xB6134, kDcbxStatus = 0x83020, kPortNumberBase = 0x1D2400;
 
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;

@@ -109,7 +109,8 @@ u8 OzukFirmware::DnlRead(QueueDescriptor &desc, std::vector<u8> &buffer)
 
 bool OzukModel::IsPortModuleSetting(const std::string &key)
 {
-    return key == "port-module" || key == "port-module-fail" || key == "dnl-pstore" || key == "neighbour-register";
+    return key == "port-module" || key == "port-module-fail" || key == "dnl-pstore" || key == "neighbour-register" ||
+           key == "topology-ports";
 }
 
 bool OzukModel::ConfigurePortModules(const std::string &key, const std::string &value, std::string *error)
@@ -145,6 +146,12 @@ bool OzukModel::ConfigurePortModules(const std::string &key, const std::string &
             module.present = false;
         else
             module.failing.insert((u32)first);
+        return true;
+    }
+    if (key == "topology-ports") {
+        if (!ParseSettingNumber(value, 8, &port) || port == 0)
+            return RefuseSetting(error, "topology-ports is 1 to 8");
+        firmware_.topology_ports = (u32)port;
         return true;
     }
     const std::vector<std::string> words = SplitPortSetting(value, 3);

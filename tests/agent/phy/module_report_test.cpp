@@ -284,9 +284,10 @@ TEST_F(ModuleReport, AnyBytesGiveValidJson)
         std::ofstream(none) << "[]";
         // The checker parses with repeated keys refused, then tells the first difference.
         EXPECT_NE(Run("check_module_report.py", {path, none}).find("member 0: got ("), std::string::npos);
-        if (qsfp)
-            EXPECT_EQ((int)ReadReport(report).size() - (image[131] ? 0 : 1) - (image[134] & 0x0F ? 0 : 1),
+        if (qsfp) {
+            EXPECT_EQ((int)ReadReport(report).size() + (image[131] ? 0 : 1) + (image[134] & 0x0F ? 0 : 1),
                       kQsfpMembers);
+        }
     }
 }
 
