@@ -228,6 +228,17 @@ public:
     // answers 18; a query naming no port asks for the function's own port
     // (topology_own_port, or the PF number when negative).
     std::vector<u8> link_management;
+    // PHY and pin commands (sim/ozuk/ozuk_phy_commands.cpp): autonegotiation
+    // restarts (0x0605), the last PHY and MAC loopback bytes (0x0619 byte 19,
+    // 0x0620 byte 16), DNL engine runs (0x0681: bytes 17-19 of each), the
+    // clause-45 registers by (device, register) (0x06E4/0x06E5; a register
+    // never written reads 0) and the GPIO pins by (controller handle, pin)
+    // (0x06EC/0x06ED).
+    u32 an_restarts = 0;
+    u8 phy_loopback = 0, mac_loopback = 0;
+    std::vector<std::array<u8, 3>> dnl_runs;
+    std::map<std::pair<u8, u16>, u16> mdio;
+    std::map<std::pair<u16, u8>, bool> gpio;
     u32 topology_ports = 8;
     int topology_own_port = -1;
 
@@ -250,6 +261,7 @@ private:
     bool PortModuleCommand(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc);
     u8 DnlRead(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 LinkTopology(QueueDescriptor &desc);
+    u8 PhyCommand(QueueDescriptor &desc);
     u8 LldpCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 PortEts(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 MirrorCommand(QueueDescriptor &desc, const std::vector<u8> &buffer);
