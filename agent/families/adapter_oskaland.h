@@ -52,6 +52,11 @@ public:
     // "LINK GET-MODULE-INFO": the module report of the port's cage between
     // link management off and on (adapter_oskaland_module.cpp).
     u32 GetModuleInfo(std::list<std::string> &words, std::string &result) override;
+    // "ADMINQ SEND C:<64 digits> B:<80 digits>" (adapter_oskaland_adminq.cpp).
+    u32 SendAdminQueueCommand(std::list<std::string> words, std::string &result) override;
+    // The help of "<group> <operation>": 1 for a key not in the catalogue,
+    // 0xC86A0003 for the two keys without text (oskaland_help.cpp).
+    u32 getHelp(std::string key, std::string &text) override;
 
     // Own fields, in declaration order.
     std::unique_ptr<std::thread> fwEventThread;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "../../zel/zel_test_support.h"
+#include "../../vendor/python_process.h"
 #include "../shell/agent_process.h"
 
 namespace {
@@ -111,6 +113,92 @@ TEST_F(OskalandEndToEnd, ModuleInfoOfAnSfpAndAQsfpCageOverTcp)
               std::string::npos);
     EXPECT_NE(client.Command("DEL:1\r\n").find("OK"), std::string::npos);
     EXPECT_NE(client.Command("DEL:2\r\n").find("OK"), std::string::npos);
+    EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
+    EXPECT_EQ(agent->WaitForExit(), 0) << agent->Output();
+}
+
+} // namespace
+
+namespace {
+
+// The members of the JSON object that starts an answer, read by Python's
+// json with repeated keys refused: "key=value" lines.
+std::vector<std::string> Members(const std::string &answer, const std::string &path)
+{
+    std::ofstream(path) << answer.substr(0, answer.rfind("}") + 1);
+    zkt::test::PythonProcess python;
+    std::vector<std::string> lines;
+    if (!python.Start("json_members.py", {path}, "tests/agent/adapter/"))
+        return lines;
+    std::string output;
+    for (char c; read(python.out, &c, 1) == 1;)
+        output += c;
+    EXPECT_EQ(python.Wait(), 0) << answer;
+    std::istringstream text(output);
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(OskalandEndToEnd, RawAdminQueueCommandOverTcp)
+{
+    Start("function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
+          "  model ozuk\n");
+    ASSERT_NE(client.Command("ADD 1 UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
+    const std::string help = client.Command("SNIVA ADMINQ\r\n");
+    EXPECT_EQ(Members(help, scratch.file("help.json")),
+              (std::vector<std::string>{"DESCRIPTION=\"Module for Admin Queue control and status\"",
+                                        "VALID-COMMANDS=[\"SEND\"]"}));
+    EXPECT_EQ(client.Command("SNIVA ADMINQ OTHER\r\n"), help);
+
+    // Opcode 0x0607, data length 0x20, flags 0x1200; buffer bytes 1 and 0 typed last.
+    const std::string descriptor = "C:" + std::string(52, '0') + "002006071200";
+    const std::string buffer = "B:" + std::string(76, '0') + "5aA5";
+    const std::vector<std::string> members =
+        Members(client.Command("SNIVA ADMINQ SEND " + descriptor + " " + buffer + "\r\n"), scratch.file("send.json"));
+    ASSERT_EQ(members.size(), 23u);
+    const char *const keys[] = {"HINT",        "ERROR-MSG",    "BUFFER",   "DATA-ADDRESS-LOW", "DATA-ADDRESS-HIGH",
+                                "PARAM-1",     "PARAM-0",      "COOKIE-LOW", "COOKIE-HIGH",    "RETURN-VALUE",
+                                "DATA-LENGTH", "OPCODE",       "FE-FLAG",  "EI-FLAG",          "SI-FLAG",
+                                "BUF-FLAG",    "VFC-FLAG",     "RD-FLAG",  "LB-FLAG",          "VFE-FLAG",
+                                "ERR-FLAG",    "CMP-FLAG",     "DD-FLAG"};
+    for (size_t i = 0; i < members.size(); i++)
+        EXPECT_EQ(members[i].substr(0, members[i].find('=')), keys[i]);
+    EXPECT_EQ(members[0], "HINT=\"Flags to set: BUF, LB\"");
+    EXPECT_EQ(members[2].substr(0, 19), "BUFFER=[\"a5\",\"5a\",\"") << "byte 0 first, in lower case";
+    // The access layer tells the firmware the length of the buffer that goes out.
+    EXPECT_EQ(members[10], "DATA-LENGTH=[\"28\",\"00\"]");
+    EXPECT_EQ(members[11], "OPCODE=\"0607\"");
+    EXPECT_EQ(members[22], "DD-FLAG=true") << "the completed descriptor";
+
+    // Data length 0 (opcode 0x0605): 40 zero bytes whatever was typed, and
+    // the typed buffer flags and address do not go out.
+    const std::string restart = "C:" + std::string(8, 'F') + std::string(44, '0') + "000006051600";
+    const std::vector<std::string> sent =
+        Members(client.Command("SNIVA ADMINQ SEND " + restart + " " + buffer + "\r\n"), scratch.file("zero.json"));
+    ASSERT_EQ(sent.size(), 23u);
+    EXPECT_EQ(sent[2], "BUFFER=[" + [] {
+        std::string zeros;
+        for (int i = 0; i < 40; i++)
+            zeros += std::string(i ? "," : "") + "\"00\"";
+        return zeros;
+    }() + "]");
+    EXPECT_EQ(sent[3], "DATA-ADDRESS-LOW=[\"00\",\"00\",\"00\",\"00\"]");
+    EXPECT_EQ(sent[15], "BUF-FLAG=false");
+    EXPECT_EQ(sent[17], "RD-FLAG=false");
+    EXPECT_EQ(sent[1], "ERROR-MSG=\"No Error\"");
+
+    const std::string digits64 = std::string(64, '0'), digits80 = std::string(80, '0');
+    for (const std::string &words : {"C:" + digits64, "B:" + digits80, "C:" + digits64.substr(1) + " B:" + digits80,
+                                     "C:" + digits64 + "0 B:" + digits80, "C:G" + digits64.substr(1) + " B:" + digits80,
+                                     "C::" + digits64 + " B:" + digits80, "C:" + digits64 + " X:" + digits80}) {
+        const std::string refused = client.Command("SNIVA ADMINQ SEND " + words + "\r\n");
+        EXPECT_NE(refused.find("ADMINQ SEND  failed. Invalid input parameters."), std::string::npos)
+            << words << ": " << refused;
+    }
+    const std::string helpWord = client.Command("SNIVA ADMINQ SEND -H\r\n");
+    EXPECT_NE(helpWord.find("ADMINQ  failed. Invalid input parameters."), std::string::npos) << helpWord;
+    EXPECT_NE(client.Command("DEL\r\n").find("OK"), std::string::npos);
     EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
     EXPECT_EQ(agent->WaitForExit(), 0) << agent->Output();
 }
