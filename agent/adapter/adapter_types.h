@@ -129,6 +129,7 @@ struct portMapping {
     u16 externalPhyCode = 0;  // 50 names the LDRV external PHY, 49 the QLLN one
     std::list<u32> lanes;
     std::list<u32> ports;
+    u16 sensorSbusAddress = 0;  // the SBus address of the port's sensor block
 };
 struct Linkstatusreq {
     std::string name;

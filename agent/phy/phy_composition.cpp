@@ -26,6 +26,7 @@
 #include "pcie_tx.h"
 #include "phy.h"
 #include "phy_ctrl_status.h"
+#include "phy_ctrl_status_okl.h"
 #include "phy_ctrl_status_palmgate_ns.h"
 #include "phy_kinds.h"
 #include "rx_eye_ctrl.h"
@@ -276,7 +277,7 @@ constexpr PhyCompositionStep kOKL[] = {
     PART(setLTSSMLogger, LTSSMLoggerOKL),
     EMPTY(RegisterExplorerOKL),
     PART(setMacLinkStatus, MacLinkStatusMFQ),
-    PENDING(setPhyCtrlStatus, PhyCtrlStatus, PhyCtrlStatusOKL),
+    PART(setPhyCtrlStatus, PhyCtrlStatusOKL),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PENDING(setAdminQueueObj, AdminQueueCtrlStatus, AdminQueueCtrlStatusOKL),
     PART(setPCIeTx, PCIeTxOKL),

@@ -17,6 +17,26 @@ public:
 
     explicit PhyCtrlStatusOKL(CAdapter *adapter);
 
+    // SerDes-library binding: the OKL PHY's handle, whose SBus path is
+    // switched lazily between the PCIe and the Ethernet SerDes. A switch
+    // whose rediscovery fails answers 1 and keeps the path it had.
+    u32 initSDAL() override;
+    u32 IsSDALConfiguredForPCIeStatus() override { return pciePath_ ? 1 : 0; }
+    u32 ConfigureSDALForPCIe() override;
+    u32 ConfigureSDALForEthernet() override;
+    u32 GetFreqLock(u16 address, bool &locked) override;
+    u32 GetRxInvertPolarity(u16 address, bool &inverted) override;
+    u32 GetTxInvertPolarity(u16 address, bool &inverted) override;
+    // Millivolts; whole degrees Celsius (thousandths cut toward zero).
+    u32 SdalGetVoltage(u32 &millivolts) override;
+    u32 SdalGetTemperature(s32 &degrees) override;
+    // PCIe SerDes only (0xC86A0003 otherwise, and without a handle).
+    u32 SDALGetTXFFECoef(bool pcie, u16 address, TXFFE_COEF &coefficients) override;
+    u32 SDALSetTXFFECoef(bool pcie, u16 address, TXFFE_COEF coefficients) override;
+    u32 PCIeRxGetStatus(u16 address, std::string &json) override;
+    u32 GetCM4VersionSDAL(std::string &text) override;
+    u32 GetD6VersionSDAL(std::string &text) override;
+
     // Firmware DFX lane commands. Port lanes at or above the adapter's lane
     // count answer 1 with nothing sent; a failed command leaves every
     // out-parameter as it was.
@@ -47,6 +67,13 @@ protected:
     virtual u32 SendDfxCommand(Descriptor &descriptor, Buffer &buffer);
 
 private:
+    u32 SwitchPath(bool toPcie);
+    u32 PcieTxEq(bool pcie, u16 address, TXFFE_COEF &coefficients, bool set);
+    // "NA" without a handle, else the text read on the path.
+    u32 TextOnPath(bool pcie, std::string &text, std::string (*read)(Sdal_t *));
+    // An Ethernet-side flag of one SerDes.
+    u32 SerdesFlag(int (*read)(Sdal_t *, uint), u16 address, bool &flag);
+
     struct Sent {
         u32 status;
         u32 answer;

@@ -215,6 +215,18 @@ TEST_F(OklDfxTest, TemperaturePollsWhileBusyAndNoLonger)
     EXPECT_EQ(degrees, 7);
 }
 
+// The lists of the system-on-chip PHY's read-outs stay the defaults here.
+TEST_F(OklDfxTest, ListReadOutsAreNotImplemented)
+{
+    std::list<s32> taps = {1};
+    std::list<std::pair<std::string, s32>> rx = {{"kept", 2}};
+    EXPECT_EQ(dfx_.GetDfxTxffeDataAll(0, taps), 0xC86A0003u);
+    EXPECT_EQ(dfx_.GetDfxRxffeDataAll(0, rx), 0xC86A0003u);
+    EXPECT_EQ(taps, std::list<s32>{1});
+    EXPECT_EQ(rx.size(), 1u);
+    EXPECT_TRUE(Peer().received.empty());
+}
+
 TEST_F(OklDfxTest, DescriptorCarriesTheServiceValue)
 {
     ASSERT_EQ(dfx_.SetDfxSpeed(0, 1), 0u);
