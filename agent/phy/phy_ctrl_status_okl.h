@@ -9,6 +9,7 @@
 
 #include "phy_ctrl_status.h"
 #include "sdal.h"
+#include "sdal_eye.h"
 
 class PhyCtrlStatusOKL : public PhyCtrlStatus {
 public:
@@ -36,6 +37,13 @@ public:
     u32 PCIeRxGetStatus(u16 address, std::string &json) override;
     u32 GetCM4VersionSDAL(std::string &text) override;
     u32 GetD6VersionSDAL(std::string &text) override;
+
+    // Eye capture: the eye's height and width, or the full eye as Q values.
+    u32 RxGetEyeData(u16 address, s64 minDwellBits, s64 maxDwellBits, u16 yStep, u16 xResolution, bool pcie,
+                     bool qValues, std::string &json) override;
+    // The Q-value report of a captured eye (rows top first, scales, bathtub
+    // metrics); 1 without its error or bit array, the text untouched.
+    static u32 PlotEyeUsingQValues(const Kelvra_serdes_eye_data_t *eye, std::string &json);
 
     // Firmware DFX lane commands. Port lanes at or above the adapter's lane
     // count answer 1 with nothing sent; a failed command leaves every

@@ -15,6 +15,7 @@
 #include "jastro_cpi.h"
 #include "jastro_test_support.h"
 #include "os_platform.h"
+#include "os_process.h"
 #include "tests/support/test_paths.h"
 
 namespace {
