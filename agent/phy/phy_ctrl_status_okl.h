@@ -44,6 +44,8 @@ public:
     // The Q-value report of a captured eye (rows top first, scales, bathtub
     // metrics); 1 without its error or bit array, the text untouched.
     static u32 PlotEyeUsingQValues(const Kelvra_serdes_eye_data_t *eye, std::string &json);
+    // The size-mode report: "EYE-HEIGHT" then "EYE-WIDTH".
+    static std::string EyeSizeReport(const Kelvra_serdes_eye_data_t &eye);
 
     // Firmware DFX lane commands. Port lanes at or above the adapter's lane
     // count answer 1 with nothing sent; a failed command leaves every

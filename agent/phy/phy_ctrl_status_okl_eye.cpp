@@ -169,9 +169,14 @@ u32 PhyCtrlStatusOKL::RxGetEyeData(u16 address, s64 minDwellBits, s64 maxDwellBi
     }
     if (qValues)
         return PlotEyeUsingQValues(eye.get(), json);
-    JSONWriter w;
-    w.AddKeyValue("EYE-HEIGHT", eye->ed_height_mV);
-    w.AddKeyValue("EYE-WIDTH", eye->ed_width_mUI);
-    json = w.GetJsonString();
+    json = EyeSizeReport(*eye);
     return 0;
+}
+
+std::string PhyCtrlStatusOKL::EyeSizeReport(const Kelvra_serdes_eye_data_t &eye)
+{
+    JSONWriter w;
+    w.AddKeyValue("EYE-HEIGHT", eye.ed_height_mV);
+    w.AddKeyValue("EYE-WIDTH", eye.ed_width_mUI);
+    return w.GetJsonString();
 }

@@ -178,6 +178,17 @@ TEST(OklEyeReport, MetricsWidenedAndRefusals)
     }
 }
 
+TEST(OklEyeReport, SizeModeGivesHeightThenWidth)
+{
+    SyntheticEye s(4, 4, 1);
+    s.eye.ed_height_mV = 120;
+    s.eye.ed_width_mUI = 450;
+    const ptree tree = Parse(PhyCtrlStatusOKL::EyeSizeReport(s.eye));
+    EXPECT_EQ(Keys(tree), (std::vector<std::string>{"EYE-HEIGHT", "EYE-WIDTH"}));
+    EXPECT_EQ(tree.get<unsigned>("EYE-HEIGHT"), 120u);
+    EXPECT_EQ(tree.get<unsigned>("EYE-WIDTH"), 450u);
+}
+
 TEST(OklEyeReport, CaptureWithoutAHandle)
 {
     CAdapter adapter;

@@ -214,3 +214,19 @@ TEST_F(OklSdalTest, VersionTextsRunRevisionAndBuildTogether)
 }
 
 } // namespace
+
+namespace {
+
+// The simulated SerDes serves no eye capture: the capture fails with 1 and
+// the text stays as it was.
+TEST_F(OklSdalTest, FailedCaptureLeavesTheText)
+{
+    Bind();
+    for (bool qValues : {false, true}) {
+        std::string json = "kept";
+        EXPECT_EQ(ctrl_.RxGetEyeData(1, 1000, 100000, 2, 32, true, qValues, json), 1u);
+        EXPECT_EQ(json, "kept");
+    }
+}
+
+} // namespace
