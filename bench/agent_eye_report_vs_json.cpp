@@ -9,33 +9,17 @@
 
 #include "bench_support.h"
 #include "phy_ctrl_status_okl.h"
+#include "tests/agent/phy/synthetic_eye.h"
 
 namespace {
 
 constexpr unsigned kRows = 192;
 
-struct Grid {
-    explicit Grid(unsigned columns) : q(columns * kRows), errors(columns * kRows), bits(columns * kRows)
-    {
-        for (size_t i = 0; i < q.size(); i++)
-            q[i] = static_cast<float>(i % 1000) / 97.0f;
-        eye.ed_x_points = columns;
-        eye.ed_y_points = kRows;
-        eye.ed_eye_count = 1;
-        eye.ed_y_step = 2;
-        eye.ed_qvalp = q.data();
-        eye.ed_errorsp = errors.data();
-        eye.ed_bitsp = bits.data();
-    }
-    Kelvra_serdes_eye_data_t eye{};
-    std::vector<float> q;
-    std::vector<int64_t> errors, bits;
-};
-
 void BM_EyeReport(benchmark::State &state)
 {
     const auto columns = static_cast<unsigned>(state.range(0));
-    Grid grid(columns);
+    zkt::test::SyntheticEye grid(columns, kRows, 1,
+                                 [](unsigned x, unsigned y) { return static_cast<float>((x * kRows + y) % 1000) / 97.0f; });
     std::string text;
     const long calls = 20;
     for (auto _ : state) {

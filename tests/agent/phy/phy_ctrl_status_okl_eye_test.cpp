@@ -14,34 +14,14 @@
 #include "os_platform.h"
 #include "os_process.h"
 #include "phy_ctrl_status_okl.h"
+#include "synthetic_eye.h"
 #include "tests/support/test_paths.h"
 
 namespace {
 
 using boost::property_tree::ptree;
 
-// An eye of the given size whose Q value at column x, row y is x * 100 + y.
-struct SyntheticEye {
-    SyntheticEye(unsigned columns, unsigned rows, int eyes)
-        : q(columns * rows), errors(columns * rows), bits(columns * rows)
-    {
-        for (unsigned x = 0; x < columns; x++)
-            for (unsigned y = 0; y < rows; y++)
-                q[x * rows + y] = static_cast<float>(x * 100 + y);
-        eye.ed_x_points = columns;
-        eye.ed_y_points = rows;
-        eye.ed_eye_count = eyes;
-        eye.ed_y_min = -40;
-        eye.ed_y_step = 4;
-        eye.ed_y_center_point = 3;
-        eye.ed_qvalp = q.data();
-        eye.ed_errorsp = errors.data();
-        eye.ed_bitsp = bits.data();
-    }
-    Kelvra_serdes_eye_data_t eye{};
-    std::vector<float> q;
-    std::vector<int64_t> errors, bits;
-};
+using zkt::test::SyntheticEye;
 
 ptree Parse(const std::string &json)
 {
