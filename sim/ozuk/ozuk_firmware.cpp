@@ -123,6 +123,9 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x06EE:
         rc = I2cCommand(desc, buffer);
         break;
+    case 0x0682:
+        rc = dfx.Answer(desc, buffer);
+        break;
     case 0x0A00:
     case 0x0A01:
     case 0x0A02:

@@ -31,6 +31,7 @@
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/blocks/firmware_capabilities.h"
 #include "sim/blocks/sfp_module.h"
+#include "sim/ozuk/ozuk_dfx_peer.h"
 #include "sim/ozuk/ozuk_nvm.h"
 
 namespace zkt::sim {
@@ -108,6 +109,8 @@ public:
     std::map<u64, u32> sideband_registers;
 
     DescriptorQueueEngine::Outcome Answer(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);
+    // The PHY firmware's DFX lane commands (0x0682).
+    OzukDfxPeer dfx;
 
     // A text file that gets one line per command ("<channel> 0x<opcode>")
     // and per note, as they happen (none when empty).
