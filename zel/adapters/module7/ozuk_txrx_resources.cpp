@@ -396,11 +396,18 @@ STATUS_CODE _ZelOzukSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 qu
 
 namespace {
 
+// Sets up every queue that has a ring. A queue without one (receive
+// allocation gives rings to queue 0 only) is set up when it becomes current;
+// taking it for a failure would refuse every start with more than one
+// receive queue.
+template <typename Queue>
 STATUS_CODE SetupAll(ADAPTER_HANDLE handle, void *array, u32 count, STATUS_CODE (*setup)(ADAPTER_HANDLE, u32))
 {
     if (!array || !count)
         return ZEL_INVALID_PARAMETER;
     for (u32 q = 0; q < count; q++) {
+        if (q && !static_cast<Queue *>(array)[q].ring)
+            continue;
         const STATUS_CODE status = setup(handle, q);
         if (status != ZEL_SUCCESS)
             return status;
@@ -413,14 +420,14 @@ STATUS_CODE SetupAll(ADAPTER_HANDLE handle, void *array, u32 count, STATUS_CODE 
 STATUS_CODE _ZelOzukSetupTransmitStructures(ADAPTER_HANDLE handle)
 {
     OZUK_PRIVATE *block = PrivateOf(OpenAdapter(handle));
-    return block ? SetupAll(handle, block->TxQueues, block->TxQueueCount, _ZelOzukSetupTransmitStructuresPerQueue)
+    return block ? SetupAll<OZUK_TX_QUEUE>(handle, block->TxQueues, block->TxQueueCount, _ZelOzukSetupTransmitStructuresPerQueue)
                  : ZEL_INVALID_PARAMETER;
 }
 
 STATUS_CODE _ZelOzukSetupReceiveStructures(ADAPTER_HANDLE handle)
 {
     OZUK_PRIVATE *block = PrivateOf(OpenAdapter(handle));
-    return block ? SetupAll(handle, block->RxQueues, block->RxQueueCount, _ZelOzukSetupReceiveStructuresPerQueue)
+    return block ? SetupAll<OZUK_RX_QUEUE>(handle, block->RxQueues, block->RxQueueCount, _ZelOzukSetupReceiveStructuresPerQueue)
                  : ZEL_INVALID_PARAMETER;
 }
 

@@ -185,10 +185,12 @@ STATUS_CODE _ZelOzukTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 
     _ZelReturnGenericDescriptor(Slot(q, q->next_to_use), slot, kind, 1);
     q->next_to_use = (q->next_to_use + 1) % q->descriptor_count;
     if (is_data) {
-        ozuk_wr32(HwOf(adapter), OZUK_QTX_TAIL(queue), q->next_to_use);
+        // The generation is taken before the doorbell: a completion that
+        // arrives before a read after it would otherwise never be seen.
         OZUK_TXRX_STATE *state = _ZelOzukTxRxState(handle);
         if (adapter->TxResourceMethod == OZUK_RESOURCE_COMPLETION_QUEUE && state && state->cq_initialized)
             state->cq_generation = _ZelOzukGetCompletionQueueGeneration(handle, state->cq_id);
+        ozuk_wr32(HwOf(adapter), OZUK_QTX_TAIL(queue), q->next_to_use);
     }
     return ZEL_SUCCESS;
 }
