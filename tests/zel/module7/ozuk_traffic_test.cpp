@@ -14,7 +14,7 @@ using zkt::test::OzukHostTest;
 
 using OzukTraffic = OzukHostTest;
 
-constexpr INIT_FLAGS kTxRx = 0x80000000;
+constexpr INIT_FLAGS kTrafficFlags = 0x80000000;
 
 std::vector<u8> Frame(u32 size, u8 seed)
 {
@@ -27,7 +27,7 @@ std::vector<u8> Frame(u32 size, u8 seed)
 
 TEST_F(OzukTraffic, OpenStartsTheDataPathAndReleaseUndoesIt)
 {
-    ASSERT_EQ(Open(0, kTxRx), ZEL_SUCCESS);
+    ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);
     const std::vector<u16> opcodes = Model(0).firmware().Opcodes();
     auto position = [&](u16 opcode) {
         return std::find(opcodes.begin(), opcodes.end(), opcode) - opcodes.begin();
@@ -61,12 +61,12 @@ TEST_F(OzukTraffic, QueuesWithoutTheirValidBitRefuseTheOpen)
 {
     Model(0).datapath().Configure("queues", "invalid", nullptr);
     Model(0).registers().Poke(0x1D2580, 0x00030000);
-    EXPECT_EQ(Open(0, kTxRx), 0xC86A0006u);
+    EXPECT_EQ(Open(0, kTrafficFlags), 0xC86A0006u);
 }
 
 TEST_F(OzukTraffic, FramesComeBackInMacLoopbackByteForByte)
 {
-    ASSERT_EQ(Open(0, kTxRx), ZEL_SUCCESS);
+    ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);
     Model(0).datapath().SetMacLoopback(true);
     ASSERT_EQ(ZelClearAdapterStatistics(handle_), ZEL_SUCCESS);
     u64 stats[OZUK_STAT_COUNT] = {};
@@ -110,7 +110,7 @@ TEST_F(OzukTraffic, FramesComeBackInMacLoopbackByteForByte)
 
 TEST_F(OzukTraffic, ABurstLoadedOnceGoesOutOnOneDoorbell)
 {
-    ASSERT_EQ(Open(0, kTxRx), ZEL_SUCCESS);
+    ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);
     Model(0).datapath().SetMacLoopback(true);
     constexpr u32 kPackets = 4, kSize = 256;
     std::vector<u8> packets;

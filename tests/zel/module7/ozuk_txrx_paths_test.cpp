@@ -14,14 +14,14 @@ namespace {
 using namespace zel::ozuk;
 using zkt::test::OzukHostTest;
 
-constexpr INIT_FLAGS kTxRx = 0x80000000;
+constexpr INIT_FLAGS kPathsFlags = 0x80000000;
 constexpr u8 kFourQueues = 16;
 
 class OzukTxRxPaths : public OzukHostTest {
 protected:
     void OpenTxRx(u8 device = 0)
     {
-        ASSERT_EQ(Open(device, kTxRx), ZEL_SUCCESS);
+        ASSERT_EQ(Open(device, kPathsFlags), ZEL_SUCCESS);
         device_ = device;
     }
     hw_100g *hw() { return &block().Hw; }
