@@ -2,8 +2,8 @@
 // built-in machine: the device list names the adapter's ports and the
 // simulator-model function, ADD opens a port on the 100-gigabit road, the
 // register commands reach it within its 8 MiB window, and DEL releases it;
-// ADD TXRX opens and starts the data path and DEL stops it again (the
-// firmware's command log shows both).
+// ADD TXRX opens and starts the data path, RESET starts it again and DEL
+// stops it (the firmware's command log shows each).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -110,6 +110,15 @@ TEST_F(AgentOzukEndToEnd, AddTxRxStartsTheDataPathAndDelStopsIt)
         at = found + 1;
     }
     EXPECT_EQ(Command("RMAC 0x120000"), "00000005\r\nOK\r\n") << "receive queue 0 requested and enabled";
+
+    // RESET stops, resets and starts again: the queue leaves and comes back.
+    const std::string reset = Command("RESET");
+    EXPECT_EQ(reset.find("Error"), std::string::npos) << reset;
+    const std::vector<std::string> restarted = NewCommands();
+    const long disabled = Position(restarted, "0x0C31");
+    ASSERT_GE(disabled, 0);
+    EXPECT_GT(Position(restarted, "0x0C30", disabled), disabled);
+    EXPECT_EQ(Command("RMAC 0x120000"), "00000005\r\nOK\r\n");
 
     const std::string removed = Command("DEL");
     EXPECT_EQ(removed.find("Error"), std::string::npos) << removed;

@@ -218,6 +218,8 @@ const std::set<std::string> kBuilt = {
     "_ZelOzukCalculateMaxPacketSize",
     "_ZelOzukGetTransmitDescriptorCountOnQueueWb",
     "_ZelOzukSetPromiscuousMode",
+    "_ZelOzukResetAdapter",
+    "_ZelOzukResetAdapterEx",
 };
 
 class OzukFiller : public OzukHostTest {

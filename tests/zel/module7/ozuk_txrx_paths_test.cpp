@@ -436,3 +436,32 @@ TEST_F(OzukTxRxPaths, PxeAndDefaultLinkSettings)
 }
 
 } // namespace
+
+namespace {
+
+using OzukTxRxReset = OzukTxRxPaths;
+
+TEST_F(OzukTxRxReset, AResetStartsTheDataPathAgainWithCurrentQueuesZero)
+{
+    OpenTxRx(kFourQueues);
+    ASSERT_EQ(ZelSetCurrentRxQueue(handle_, 2), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetCurrentTxQueue(handle_, 1), ZEL_SUCCESS);
+    const u32 resets = Model(kFourQueues).pf_resets();
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(kFourQueues).pf_resets(), resets + 1);
+    EXPECT_EQ(ZelGetCurrentTxQueue(handle_), 0u);
+    EXPECT_EQ(ZelGetCurrentRxQueue(handle_), 0u);
+    EXPECT_EQ(block().Started, 1);
+    EXPECT_TRUE(ZelIsQueueEnabled(handle_, 0, 0));
+    EXPECT_EQ(Model(kFourQueues).datapath().tx_queues().count(0), 1u);
+    // Traffic moves again.
+    Model(kFourQueues).datapath().SetMacLoopback(true);
+    std::vector<u8> frame(100, 0x11);
+    ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 5, nullptr), ZEL_SUCCESS);
+    u32 length = 200;
+    std::vector<u8> back(length);
+    ASSERT_EQ(ZelReceiveData(handle_, back.data(), &length, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(length, 100u);
+}
+
+} // namespace

@@ -425,6 +425,8 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukCalculateMaxPacketSize),
     OZUK_OP(_ZelOzukGetTransmitDescriptorCountOnQueueWb),
     OZUK_OP(_ZelOzukSetPromiscuousMode),
+    OZUK_OP(_ZelOzukResetAdapter),
+    OZUK_OP(_ZelOzukResetAdapterEx),
 };
 #undef OZUK_OP
 

@@ -363,25 +363,6 @@ STATUS_CODE _ZelOzukStopAdapter(ADAPTER_HANDLE handle)
     return result;
 }
 
-// The restart of an adapter opened for transmit and receive after a reset:
-// current queues 0, the pool's buffers back, started again.
-STATUS_CODE _ZelOzukRestartTxRxAfterReset(ADAPTER_HANDLE handle)
-{
-    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    OZUK_PRIVATE *block = PrivateOf(adapter);
-    if (!block)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!(adapter->InitFlags & OZUK_FLAG_TXRX))
-        return ZEL_SUCCESS;
-    block->CurrentTxQueue = 0;
-    block->CurrentRxQueue = 0;
-    _ZelResetAllTransmitBuffers(adapter);
-    const STATUS_CODE status = ZelStartAdapter(handle);
-    ZelSetCurrentTxQueue(handle, 0);
-    ZelSetCurrentRxQueue(handle, 0);
-    return status;
-}
-
 STATUS_CODE _ZelOzukReleaseAdapter(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(0x10200, "Entering %s\n", __func__);
