@@ -465,3 +465,53 @@ TEST_F(OzukTxRxReset, AResetStartsTheDataPathAgainWithCurrentQueuesZero)
 }
 
 } // namespace
+
+namespace {
+
+using OzukTxRxBadInput = OzukTxRxPaths;
+
+TEST_F(OzukTxRxBadInput, RefusalsBeforeAnythingIsWritten)
+{
+    OpenTxRx();
+    Model(0).datapath().SetMacLoopback(true);
+    std::vector<u8> big(9729, 0x42);
+    const size_t sent = Model(0).datapath().sent().size();
+    EXPECT_EQ(ZelTransmitDataOnQueue(handle_, 0, big.data(), (u32)big.size(), nullptr), ZEL_RESOURCE_UNAVAILABLE)
+        << "longer than a pool buffer";
+    u32 count = 4;
+    EXPECT_NE(ZelLoadPackets(handle_, 0, big.data(), (u32)big.size(), (u32)big.size(), &count), ZEL_SUCCESS);
+    EXPECT_NE(ZelTransmitDataOnQueue(handle_, 1, big.data(), 64, nullptr), ZEL_SUCCESS) << "queue 1 of 1";
+    u32 length = 64;
+    EXPECT_NE(ZelReceiveDataOnQueue(handle_, 1, big.data(), &length, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).datapath().sent().size(), sent);
+    EXPECT_EQ(regs().Peek(0x2C0000), 0u) << "no doorbell";
+
+    // A ring that is gone.
+    ASSERT_EQ(_ZelOzukFreeTransmitResourcesPerQueue(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelOzukTransmitDataAndDescriptorOnQueue(handle_, 0, big.data(), 64, nullptr, big.data()),
+              ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(_ZelOzukSetupTransmitStructuresPerQueue(handle_, 0), ZEL_INVALID_PARAMETER);
+    u32 amount = 0;
+    EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &amount), ZEL_SUCCESS);
+}
+
+// A frame larger than the receive buffers is dropped by the simulated
+// device, and the receive copy never goes past the caller's length.
+TEST_F(OzukTxRxBadInput, ReceiveCopiesStayInsideTheCallersBuffer)
+{
+    OpenTxRx();
+    Model(0).datapath().SetMacLoopback(true);
+    std::vector<u8> frame(9000, 0x33);
+    ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 5, nullptr), ZEL_SUCCESS);
+    std::vector<u8> buffer(128, 0);
+    u32 length = 100;
+    ASSERT_EQ(ZelReceiveData(handle_, buffer.data(), &length, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(length, 100u);
+    EXPECT_EQ(buffer[99], 0x33);
+    EXPECT_EQ(buffer[100], 0);
+    const u32 dropped = Model(0).datapath().dropped();
+    EXPECT_FALSE(Model(0).datapath().Inject(std::vector<u8>(9800, 1)));
+    EXPECT_EQ(Model(0).datapath().dropped(), dropped + 1);
+}
+
+} // namespace
