@@ -101,6 +101,7 @@ void OzukDatapath::Install(RegisterFile *registers, PhysicalMemory *memory, Virt
     registers->Poke(kTxQueueAlloc, valid | last_ << 16 | first_);
     registers->Poke(kRxQueueAlloc, valid | last_ << 16 | first_);
     registers->Poke(kTxEnabled, 1);
+    registers->Poke(kLanPort + 4 * (port & 7), port & 7);
     const u32 count = std::min(queue_count(), kQueueLimit);
     for (u32 q = 0; q < count; q++) {
         registers->OnWrite(kTxTail + 4 * q, [this, q](u64, u32, u32) { Transmit(q); });

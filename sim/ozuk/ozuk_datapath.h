@@ -2,7 +2,8 @@
 //   - Queue allocation: 0x1D2580 (transmit) and 0x1D2500 (receive) hold the
 //     function's first and last queue with the valid bit 31 (setting
 //     `queues first-last`, or `queues invalid` for none); 0xBC82C bit 0 says
-//     transmit is enabled; 0x2941F8 is the PXE register.
+//     transmit is enabled; 0x2941F8 is the PXE register; 0x1D2400 + 4 x PF
+//     holds the PF's LAN port (its PF number).
 //   - Transmit: the firmware's LAN queue commands (0x0C30 add, return code
 //     13 for a queue that exists; 0x0C31 disable; 0x0C32 move) give a queue
 //     its packed context, read here by its own bit positions. A tail write at
@@ -47,7 +48,7 @@ public:
     static constexpr const char *kSettings[] = {"queues", "cable", "pcap"};
     static constexpr u32 kTxQueueAlloc = 0x1D2580, kRxQueueAlloc = 0x1D2500, kTxEnabled = 0xBC82C,
                          kPxe = 0x2941F8, kTxHead = 0xE0000, kTxTail = 0x2C0000, kRxControl = 0x120000,
-                         kRxTail = 0x290000, kRxContext = 0x280000, kCqGeneration = 0xF2000,
+                         kRxTail = 0x290000, kRxContext = 0x280000, kCqGeneration = 0xF2000, kLanPort = 0x1D2400,
                          kCqCache = 0xF3800;
     static constexpr u64 kSettleNs = 1000000;
 

@@ -355,8 +355,8 @@ TEST_F(OzukTxRxPaths, StatisticsBufferAndPlaces)
     EXPECT_EQ(ZelGetAdapterStatistics(handle_, small, sizeof(small)), 0xC86A0002u);
     // Port 1 and VSI 3.
     const u16 vsi = hw()->fw_vsi_num;
-    const u8 lport = hw()->port_info->lport;
-    hw()->port_info->lport = 1;
+    EXPECT_EQ(_ZelOzukGetLanPort(handle_), 0u);
+    regs().Poke(0x1D2400, 0xFFFFFFF9); // LAN port 1 in bits 0-2
     hw()->fw_vsi_num = 3;
     ASSERT_EQ(ZelClearAdapterStatistics(handle_), ZEL_SUCCESS);
     regs().Poke(0x380000 + 8, 5);
@@ -368,7 +368,6 @@ TEST_F(OzukTxRxPaths, StatisticsBufferAndPlaces)
     EXPECT_EQ(stats[0], 0x100000005ull);
     EXPECT_EQ(stats[98], 7u);
     EXPECT_EQ(stats[89], 9u);
-    hw()->port_info->lport = lport;
     hw()->fw_vsi_num = vsi;
 }
 

@@ -65,7 +65,7 @@ u32 Offset(ADAPTER_HANDLE handle, Place place)
     hw_100g *hw = HwOf(OpenAdapter(handle));
     switch (place) {
     case Place::Port:
-        return 8u * (hw->port_info ? hw->port_info->lport : hw->pf_index);
+        return 8u * _ZelOzukGetLanPort(handle);
     case Place::Vsi8:
         return 8u * hw->fw_vsi_num;
     case Place::Vsi4:
@@ -96,6 +96,12 @@ void ReadAll(ADAPTER_HANDLE handle, OZUK_TXRX_STATE *state)
 }
 
 } // namespace
+
+u32 _ZelOzukGetLanPort(ADAPTER_HANDLE handle)
+{
+    hw_100g *hw = HwOf(OpenAdapter(handle));
+    return hw ? ozuk_rd32(hw, 0x1D2400u + 4u * hw->pf_index) & 7u : 0;
+}
 
 // A counter below its base has wrapped: it reads the difference modulo the
 // counter's width.
