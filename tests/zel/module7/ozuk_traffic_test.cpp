@@ -54,6 +54,7 @@ TEST_F(OzukTraffic, OpenStartsTheDataPathAndReleaseUndoesIt)
     ASSERT_FALSE(masks.empty());
     EXPECT_EQ(zkt::sim::DescGet16(masks.back(), 24), 0xFFE);
     EXPECT_EQ(SentTo(0, 0x0C31).size(), 1u);
+    EXPECT_FALSE(SentTo(0, 0x040F).empty()) << "the VSI's LAN configuration removed";
     Release();
 }
 
