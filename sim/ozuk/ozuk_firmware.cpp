@@ -183,14 +183,18 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
         std::copy(kLog, kLog + std::min(buffer.size(), sizeof(kLog) - 1), buffer.begin());
         break;
     }
-    default:
-        rc = kRcBadOpcode;
+    default: {
+        auto extra = extra_commands.find(DescGet16(desc, 2));
+        rc = extra != extra_commands.end() ? extra->second(channel, desc, buffer) : kRcBadOpcode;
         break;
+    }
     }
     DescPut16(desc, 6, rc);
     command.answer = desc;
     command.buffer_out = buffer;
     commands_.push_back(command);
+    for (const auto &observer : observers)
+        observer(command);
     char line[48];
     snprintf(line, sizeof(line), "%s 0x%04X", ChannelName(channel), DescGet16(command.request, 2));
     Trace(line);

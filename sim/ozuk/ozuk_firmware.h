@@ -244,6 +244,13 @@ public:
     std::map<std::pair<u16, u8>, bool> gpio;
     u32 topology_ports = 8;
     int topology_own_port = -1;
+    // Commands answered outside this file (the data path's LAN queue
+    // commands and the MAC loopback), consulted for opcodes the switch above
+    // does not know; and observers told of every command once answered.
+    std::map<u16, std::function<u8(Channel, QueueDescriptor &, std::vector<u8> &)>> extra_commands;
+    std::vector<std::function<void(const Command &)>> observers;
+    // A leaf element (a transmit queue) under the parent; its new TEID.
+    u32 AddSchedLeaf(u32 parent);
 
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;

@@ -38,6 +38,7 @@ std::vector<std::string> OzukModel::Settings() const
 {
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
+    AppendSettings(&names, OzukDatapath::kSettings);
     return names;
 }
 
@@ -46,6 +47,8 @@ bool OzukModel::Configure(const std::string &key, const std::string &value, std:
     if (IsPortModuleSetting(key))
         return ConfigurePortModules(key, value, error);
     unsigned long number = 0;
+    if (OzukDatapath::Handles(key))
+        return datapath_.Configure(key, value, error);
     if (key == "pf") {
         if (!ParseSettingNumber(value, 7, &number))
             return RefuseSetting(error, "pf is 0 to 7");
@@ -206,6 +209,33 @@ void OzukModel::Attach(const DeviceHost &host)
     InstallResets();
     InstallQueues(host);
     spi_.Install(Bar(0), [this]() -> std::vector<u8> & { return firmware_.nvm.image(); });
+    InstallDatapath(host);
+}
+
+void OzukModel::InstallDatapath(const DeviceHost &host)
+{
+    datapath_.Install(Bar(0), host.memory, host.clock, &firmware_, pf_);
+    for (u16 opcode : {0x0C30, 0x0C31, 0x0C32}) {
+        firmware_.extra_commands[opcode] = [this, opcode](OzukFirmware::Channel, QueueDescriptor &desc,
+                                                          std::vector<u8> &buffer) {
+            return datapath_.LanQueueCommand(opcode, desc, buffer);
+        };
+    }
+    // MAC loopback, link event mask, MAC configuration and port parameters
+    // are taken as they come unless the firmware answers them itself; the
+    // data path follows every accepted MAC loopback request.
+    for (u16 opcode : {0x0620, 0x0613, 0x0603, 0x0203}) {
+        firmware_.extra_commands[opcode] = [](OzukFirmware::Channel, QueueDescriptor &, std::vector<u8> &) {
+            return ozuk_rc::kOk;
+        };
+    }
+    firmware_.extra_commands[0x0600] = [this](OzukFirmware::Channel, QueueDescriptor &, std::vector<u8> &buffer) {
+        return datapath_.PhyCaps(buffer);
+    };
+    firmware_.observers.push_back([this](const OzukFirmware::Command &command) {
+        if (DescGet16(command.request, 2) == 0x0620 && DescGet16(command.answer, 6) == ozuk_rc::kOk)
+            datapath_.SetMacLoopback(command.request[16] & 1);
+    });
 }
 
 void OzukModel::InstallQueues(const DeviceHost &host)

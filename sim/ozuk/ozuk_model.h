@@ -46,6 +46,7 @@
 //   nvm-reset-type por | perst: the reset an update's event asks for (default por)
 //   flash-window  on | off: bit 3 of 0x9DE74, and BAR 0 from 16 MiB up reads
 //                 the flash image                             (default off)
+//   queues, cable, pcap: the data path's (sim/ozuk/ozuk_datapath.h)
 //   module-image  a file of 256 bytes, or 384 for a paged module: the plug-in
 //                 module the firmware's I2C commands reach (default: an SFP)
 //   port-module   port:cage:handle[:file]: a module in the cage (type 17-20,
@@ -73,6 +74,7 @@
 #include "sim/blocks/queue_faults.h"
 #include "sim/blocks/register_window.h"
 #include "sim/core/device_model.h"
+#include "sim/ozuk/ozuk_datapath.h"
 #include "sim/ozuk/ozuk_firmware.h"
 #include "sim/ozuk/ozuk_spi.h"
 
@@ -111,6 +113,7 @@ public:
     DescriptorQueueEngine &queue(OzukFirmware::Channel channel) { return engines_[channel]; }
     RegisterWindow &window() { return window_; }
     OzukSpiController &spi() { return spi_; }
+    OzukDatapath &datapath() { return datapath_; }
     // The NVM busy for the next n NVM commands (return code 12, mirrored in
     // bits 31:16 of 0x82004 while it lasts).
     void SetNvmBusy(u32 commands);
@@ -146,6 +149,7 @@ private:
     DescriptorQueueEngine engines_[OzukFirmware::kWindow];
     RegisterWindow window_;
     OzukSpiController spi_;
+    OzukDatapath datapath_;
     bool window_enabled_ = true;
     bool image_loaded_ = false;
     bool flash_window_ = false;
@@ -161,6 +165,7 @@ private:
     bool ConfigureFirmware(const std::string &key, const std::string &value, std::string *error);
     void InstallQueues(const DeviceHost &host);
     void InstallResets();
+    void InstallDatapath(const DeviceHost &host);
     void DisableRings();
 };
 

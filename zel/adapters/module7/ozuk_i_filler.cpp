@@ -7,6 +7,7 @@
 
 #include "netdriver.h"
 #include "ozuk_adapter.h"
+#include "ozuk_txrx.h"
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
 #include "zel_generic.h"
@@ -383,6 +384,49 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukSpiReadFlash16),
     OZUK_OP(_ZelOzukSpiReadFlash8),
     OZUK_OP(_ZelOzukIsPendingUpdate),
+    OZUK_OP(_ZelOzukAllocateTransmitResources),
+    OZUK_OP(_ZelOzukAllocateReceiveResources),
+    OZUK_OP(_ZelOzukFreeTransmitResources),
+    OZUK_OP(_ZelOzukFreeReceiveResources),
+    OZUK_OP(_ZelOzukFreeReceiveResourcesPerQueue),
+    OZUK_OP(_ZelOzukDisableRxQueue),
+    OZUK_OP(_ZelOzukSetTransmitUnit),
+    OZUK_OP(_ZelOzukSetReceiveUnit),
+    OZUK_OP(_ZelOzukTransmitDataOnQueue),
+    OZUK_OP(_ZelOzukTransmitDataOnQueueAndConfirm),
+    OZUK_OP(_ZelOzukTransmitDataAndDescOnQueueAndConfirm),
+    OZUK_OP(_ZelOzukTransmitDescriptorOnQueue),
+    OZUK_OP(_ZelOzukReceiveDataOnQueue),
+    OZUK_OP(_ZelOzukReceiveDataAndDescriptorOnQueue),
+    OZUK_OP(_ZelOzukGetReceiveResourceCountOnQueue),
+    OZUK_OP(_ZelOzukTransmitDataAndDescriptorOnQueue),
+    OZUK_OP(_ZelOzukSetRxDescriptorType),
+    OZUK_OP(_ZelOzukGetRxDescriptorType),
+    OZUK_OP(_ZelOzukSetResourceCalculationMethod),
+    OZUK_OP(_ZelOzukGetSupportedResourceMethods),
+    OZUK_OP(_ZelOzukGetAdapterStatistics),
+    OZUK_OP(_ZelOzukClearAdapterStatistics),
+    OZUK_OP(_ZelOzukUpdateTxRxStatistics),
+    OZUK_OP(_ZelOzukGetRxControlStructure),
+    OZUK_OP(_ZelOzukGetRxControlStructureForQueue),
+    OZUK_OP(_ZelOzukGetTxControlStructure),
+    OZUK_OP(_ZelOzukGetTxControlStructureForQueue),
+    OZUK_OP(_ZelOzukSetCurrentTxQueue),
+    OZUK_OP(_ZelOzukSetCurrentRxQueue),
+    OZUK_OP(_ZelOzukGetCurrentTxQueue),
+    OZUK_OP(_ZelOzukGetCurrentRxQueue),
+    OZUK_OP(_ZelOzukGetTxQueueCount),
+    OZUK_OP(_ZelOzukGetRxQueueCount),
+    OZUK_OP(_ZelOzukIsQueueEnabled),
+    OZUK_OP(_ZelOzukGetTxResourceAllocationAmount),
+    OZUK_OP(_ZelOzukGetRxResourceAllocationAmount),
+    OZUK_OP(_ZelOzukLoadPackets),
+    OZUK_OP(_ZelOzukTransmitPackets),
+    OZUK_OP(_ZelOzukCalculateMaxPacketSize),
+    OZUK_OP(_ZelOzukGetTransmitDescriptorCountOnQueueWb),
+    OZUK_OP(_ZelOzukSetPromiscuousMode),
+    OZUK_OP(_ZelOzukResetAdapter),
+    OZUK_OP(_ZelOzukResetAdapterEx),
 };
 #undef OZUK_OP
 
