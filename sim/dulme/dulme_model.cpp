@@ -45,7 +45,9 @@ struct CounterRange {
     u32 first, count, step;
 };
 constexpr CounterRange kCounters[] = {{0x04000, 0x44, 4}, {0x03F00, 0x30, 4}, {0x03240, 8, 4},
-                                      {0x0CF00, 0x28, 4}, {0x08700, 0x20, 4}};
+                                      {0x0CF00, 0x28, 4}, {0x08700, 0x20, 4}, {0x04140, 0x1B, 4},
+                                      {0x01030, 16, 0x40}, {0x01034, 16, 0x40}, {0x06030, 16, 0x40},
+                                      {0x06034, 16, 0x40}};
 
 } // namespace
 
@@ -58,6 +60,7 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, DulmeI2c::kSettings);
     AppendSettings(&names, DulmeLink::kSettings);
     AppendSettings(&names, DulmeBypass::kSettings);
+    AppendSettings(&names, DulmeDma::kSettings);
     return names;
 }
 
@@ -108,6 +111,12 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     if (handled)
         return accepted;
     accepted = link_.Configure(key, value, error, &handled);
+    if (handled) {
+        if (accepted && key == "cable")
+            dma_.SetCable(value);
+        return accepted;
+    }
+    accepted = dma_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     accepted = bypass_.Configure(key, value, error, &handled);
@@ -207,6 +216,13 @@ void DulmeModel::InstallRegisters()
         module.Stop();
         return (int)byte;
     });
+    DulmeDma::Options dma;
+    dma.zv58 = personality_ == Personality::Zv58;
+    dma.tx_queues = dma.zv58 ? 32 : 128;
+    dma.rx_queues = dma.zv58 ? 64 : 128;
+    const int revision = revision_ >= 0 ? revision_ : (host().function ? (int)host().function->config().Get(0x08, 1) : 1);
+    dma.inverted = dma.zv58 && revision == 0;
+    dma_.Install(&r, host().memory, host().clock, dma, [this] { return (phy_.Peek(3, 0) & 0x4000) != 0; });
     phy_.OnAutonegRestart([this] {
         link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
                            (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);

@@ -36,7 +36,9 @@
 //     blocks, on WQ72EM_a the firmware's command into it (dulme_side_band.h)
 //     and the firmware's PHY token (dulme_phy_token.h);
 //   - on ZV59 and WQ70 a bypass controller on the SDP pins (dulme_bypass.h,
-//     which lists its setting).
+//     which lists its setting);
+//   - the DMA engine of the rings, the offloads, loopback, cable and pcap
+//     (dulme_dma.h, which lists its setting).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
 // driver's register requests, its busy answers included.
 //
@@ -62,6 +64,7 @@
 #include "sim/blocks/core_analog.h"
 #include "sim/core/device_model.h"
 #include "sim/dulme/dulme_bypass.h"
+#include "sim/dulme/dulme_dma.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_nvm.h"
 #include "sim/dulme/dulme_i2c.h"
@@ -114,6 +117,7 @@ public:
     DulmeBypass &bypass() { return bypass_; }
     DulmeSideBand &side_band() { return side_band_; }
     DulmePhyToken &phy_token() { return phy_token_; }
+    DulmeDma &dma() { return dma_; }
     u32 device_resets() const { return device_resets_; }
     u32 mac_resets() const { return mac_resets_; }
     u32 master_disables() const { return master_disables_; }
@@ -154,6 +158,7 @@ private:
     DulmeBypass bypass_;
     DulmeSideBand side_band_;
     DulmePhyToken phy_token_;
+    DulmeDma dma_;
 };
 
 // The 10-gigabit functions of the built-in machine (topology text).
