@@ -168,6 +168,10 @@ void DulmeModel::InstallRegisters()
     r.Poke(kRah0, (u32)mac_[4] | (u32)mac_[5] << 8 | 0x80000000u);
     r.Poke(0x200, 0x00000504); // LED 0 link up, LED 1 activity
     r.OnWrite(kCtrl, [this](u64, u32, u32 after) { OnControl(after); });
+    r.OnWrite(0x200, [this](u64, u32, u32 after) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        led_writes_.emplace_back(host().clock ? host().clock->Peek() : 0, after);
+    });
     r.OnWrite(kSmbiTest, [this](u64, u32 before, u32 after) {
         if (!smbi_writable_)
             registers().Poke(kSmbiTest, before);
@@ -227,6 +231,12 @@ void DulmeModel::InstallRegisters()
         link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
                            (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);
     });
+}
+
+std::vector<std::pair<u64, u32>> DulmeModel::led_writes()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return led_writes_;
 }
 
 void DulmeModel::OnControl(u32 after)

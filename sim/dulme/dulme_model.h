@@ -118,6 +118,8 @@ public:
     DulmeSideBand &side_band() { return side_band_; }
     DulmePhyToken &phy_token() { return phy_token_; }
     DulmeDma &dma() { return dma_; }
+    // Every write of the LED control register 0x200: (virtual ns, value).
+    std::vector<std::pair<u64, u32>> led_writes();
     u32 device_resets() const { return device_resets_; }
     u32 mac_resets() const { return mac_resets_; }
     u32 master_disables() const { return master_disables_; }
@@ -159,6 +161,7 @@ private:
     DulmeSideBand side_band_;
     DulmePhyToken phy_token_;
     DulmeDma dma_;
+    std::vector<std::pair<u64, u32>> led_writes_;
 };
 
 // The 10-gigabit functions of the built-in machine (topology text).

@@ -304,6 +304,13 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeZV58Rev0LoadPackets),
     DULME_OP(_ZelDulmeZV58Rev0TransmitPackets),
     DULME_OP(_ZelDulmeZV58Rev0GetTransmitDescriptorCountOnQueue),
+    DULME_OP(_ZelDulmeGetAdapterStatistics),
+    DULME_OP(_ZelDulmeZV58GetAdapterStatistics),
+    DULME_OP(_ZelDulmeClearAdapterStatistics),
+    DULME_OP(_ZelDulmeToggleAdapterLed),
+    DULME_OP(_ZelDulmeBlinkAdapterLed),
+    DULME_OP(_ZelDulmeReadPartNumber),
+    DULME_OP(_ZelDulmeReadPartNumberString),
 };
 
 // The table in the order of the filling steps; a later row overrides an

@@ -1,8 +1,9 @@
 /* The 10-gigabit module's data path: transmit and receive rings in DMA
  * memory with their registers, queue selection, descriptor types and
  * resource methods, test packets out and in, the receive filter bits the
- * test traffic needs, and the packet-buffer layouts. The filler finds these
- * operations by name. */
+ * test traffic needs, the packet-buffer layouts, and the statistics, LED and
+ * identity operations that count and mark the traffic. The filler finds
+ * these operations by name. */
 #ifndef ZEL_MODULE3_DULME_QUEUE_H
 #define ZEL_MODULE3_DULME_QUEUE_H
 
@@ -149,6 +150,15 @@ ZEL_API STATUS_CODE _ZelDulmeReceiveDataOnQueue(ADAPTER_HANDLE handle, u32 queue
                                                 s32 *status);
 ZEL_API STATUS_CODE _ZelDulmeGetReceiveResourceCountOnQueue(ADAPTER_HANDLE handle, u32 queue, u32 *count);
 ZEL_API void _ZelDulmeGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index);
+
+/* ---- Statistics, LED and identity ---- */
+ZEL_API STATUS_CODE _ZelDulmeGetAdapterStatistics(ADAPTER_HANDLE handle, void *buffer, u32 length);
+ZEL_API STATUS_CODE _ZelDulmeZV58GetAdapterStatistics(ADAPTER_HANDLE handle, void *buffer, u32 length);
+ZEL_API STATUS_CODE _ZelDulmeClearAdapterStatistics(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelDulmeToggleAdapterLed(ADAPTER_HANDLE handle, u8 on);
+ZEL_API STATUS_CODE _ZelDulmeBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds, u32 interval);
+ZEL_API STATUS_CODE _ZelDulmeReadPartNumber(ADAPTER_HANDLE handle, u32 *number);
+ZEL_API STATUS_CODE _ZelDulmeReadPartNumberString(ADAPTER_HANDLE handle, u8 *text, u32 *length);
 
 #ifdef __cplusplus
 namespace zel::dulme {
