@@ -95,6 +95,12 @@ void DulmeDma::SetCable(const std::string &name)
     PlugCable(this, name);
 }
 
+void DulmeDma::SetInverted(bool inverted)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    options_.inverted = inverted;
+}
+
 std::vector<Frame> DulmeDma::SentFrames()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -59,6 +59,8 @@ public:
     // "pcap"; false with *handled when the key is not the engine's.
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
     void SetCable(const std::string &name);
+    // Descriptors complemented (a revision setting after the attach).
+    void SetInverted(bool inverted);
 
     void FromCable(const Frame &frame, u8 errors) override;
     // A frame arriving from the wire (without FCS).

@@ -79,6 +79,7 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
         if (!ParseSettingNumber(value, 255, &number))
             return RefuseSetting(error, "revision is 0 to 255");
         revision_ = (int)number;
+        dma_.SetInverted(personality_ == Personality::Zv58 && revision_ == 0);
         return true;
     }
     if (key == "mac-address") {

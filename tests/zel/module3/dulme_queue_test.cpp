@@ -1,57 +1,16 @@
-// The 10-gigabit data path against the model's DMA engine: frames through
-// MAC loopback on each MAC kind, ring sizes and arrays, free and ready
-// counts by method, the receive status word, the revision-0 complemented
-// descriptors, batch loading and blast allocation, and the refusals.
+// The 10-gigabit data path end to end against the model's DMA engine:
+// frames through MAC loopback on each MAC kind counted in the statistics,
+// the statistics readers' rules, the LED blink and the part number text.
 #include <string.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "../frame_echo_support.h"
-#include "dulme_test_support.h"
-#include "zel/adapters/module3/dulme_queue.h"
+#include "dulme_queue_support.h"
 #include "zel_eeprom_calls.h"
-#include "zel_link_calls.h"
 
 namespace zkt::test {
 namespace dulme_queue {
-
-constexpr INIT_FLAGS kTxRx = 0x80000000u;
-
-class DulmeQueueTest : public DulmeHostTest {
-protected:
-    void OpenWithTraffic(u8 device)
-    {
-        ASSERT_EQ(Open(device, kTxRx), ZEL_SUCCESS);
-        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
-        ASSERT_EQ(ZelSetTransmitUnit(handle_, 1), ZEL_SUCCESS);
-        ASSERT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
-    }
-    void MacLoopback()
-    {
-        LINK_SETTINGS s = DulmeLinkSettings(false, 0x80);
-        s.LoopbackMode = 1;
-        ASSERT_EQ(ZelResetLink(handle_, &s, nullptr), ZEL_SUCCESS);
-    }
-    std::vector<u64> Statistics()
-    {
-        std::vector<u64> block(200);
-        EXPECT_EQ(ZelGetAdapterStatistics(handle_, block.data(), 1600), ZEL_SUCCESS);
-        return block;
-    }
-    TX_QUEUE_CONTROL Tx(u32 queue)
-    {
-        TX_QUEUE_CONTROL control = {};
-        EXPECT_EQ(ZelGetTxControlStructureForQueue(handle_, queue, &control), ZEL_SUCCESS);
-        return control;
-    }
-    RX_QUEUE_CONTROL Rx(u32 queue)
-    {
-        RX_QUEUE_CONTROL control = {};
-        EXPECT_EQ(ZelGetRxControlStructureForQueue(handle_, queue, &control), ZEL_SUCCESS);
-        return control;
-    }
-};
 
 TEST_F(DulmeQueueTest, FramesComeBackThroughMacLoopbackOnEachMac)
 {

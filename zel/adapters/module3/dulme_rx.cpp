@@ -223,9 +223,10 @@ STATUS_CODE _ZelDulmeReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 
     return ReceiveOne(handle, queue, buffer, length, status, descriptor, false);
 }
 
+// Through the adapter's receive slot, so a revision-0 port takes its variant.
 STATUS_CODE _ZelDulmeReceiveDataOnQueue(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *length, s32 *status)
 {
-    return ReceiveOne(handle, queue, buffer, length, status, nullptr, false);
+    return ZelReceiveDataAndDescriptorOnQueue(handle, queue, buffer, length, status, nullptr);
 }
 
 STATUS_CODE _ZelDulmeGetReceiveResourceCountOnQueue(ADAPTER_HANDLE handle, u32 queue, u32 *count)
