@@ -332,19 +332,142 @@ void DulmeDma::Deliver(const Frame &frame, u8 errors)
         else if (frame[0] & 1)
             Count(0x407C, 1);
     }
-    const u32 queue = 0;
-    if (!held_[queue].empty() || !Write(queue, frame, errors)) {
+    if (!VlanPasses(frame))
+        return;
+    const Classified where = Classify(frame);
+    const u32 queue = where.queue < held_.size() ? where.queue : 0;
+    if (!held_[queue].empty() || !Write(where, frame, errors)) {
         if (held_[queue].size() < kHeldFrames)
-            held_[queue].push_back({frame, errors});
+            held_[queue].push_back({frame, errors, where});
         else
             Count(0x3FA0, 1);
     }
 }
 
+bool DulmeDma::VlanPasses(const Frame &frame) const
+{
+    if (!(Reg(0x5088) & 0x40000000u) || frame.size() < 16 || frame[12] != 0x81 || frame[13] != 0x00)
+        return true;
+    const u32 id = ((u32)frame[14] << 8 | frame[15]) & 0xFFF;
+    const u32 table = options_.zv58 ? 0x5600 : 0xA000;
+    return (Reg(table + 4 * (id >> 5)) >> (id & 31)) & 1u;
+}
+
+namespace {
+
+u32 Le32(const u8 *p)
+{
+    return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24;
+}
+u32 Le16(const u8 *p)
+{
+    return (u32)p[0] | (u32)p[1] << 8;
+}
+
+} // namespace
+
+u32 ToeplitzHash(const u8 *key, size_t key_length, const u8 *input, size_t length)
+{
+    u32 result = 0;
+    u32 window = (u32)key[0] << 24 | (u32)key[1] << 16 | (u32)key[2] << 8 | key[3];
+    for (size_t i = 0; i < length; i++) {
+        for (int b = 7; b >= 0; b--) {
+            if (input[i] & (1u << b))
+                result ^= window;
+            const size_t next = i + 4;
+            const u32 bit = next < key_length ? (key[next] >> b) & 1u : 0;
+            window = window << 1 | bit;
+        }
+    }
+    return result;
+}
+
+DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
+{
+    Classified where;
+    size_t at = 12;
+    u16 tag = 0;
+    bool tagged = false;
+    if (frame.size() >= 18 && frame[12] == 0x81 && frame[13] == 0x00) {
+        tag = (u16)(frame[14] << 8 | frame[15]);
+        tagged = true;
+        at = 16;
+    }
+    if (frame.size() < at + 2)
+        return where;
+    const u16 ether_type = (u16)(frame[at] << 8 | frame[at + 1]);
+    for (u32 e = 0; e < 8 && !options_.zv58; e++) {
+        const u32 filter = Reg(0x5128 + 4 * e);
+        if ((filter & 0x80000000u) && (filter & 0xFFFF) == ether_type) {
+            const u32 select = Reg(0xEC00 + 4 * e);
+            where.info = 0x8000u | e << 4;
+            if (select & 0x80000000u)
+                where.queue = (select >> 16) & 0x7F;
+            return where;
+        }
+    }
+    const u8 *ip = frame.data() + at + 2;
+    const bool ipv4 = ether_type == 0x0800 && frame.size() >= at + 2 + 20 && (ip[0] >> 4) == 4;
+    const u32 ip_length = ipv4 ? (ip[0] & 0xFu) * 4 : 0;
+    const u8 protocol = ipv4 ? ip[9] : 0;
+    const bool ports = ipv4 && (protocol == 6 || protocol == 17 || protocol == 132) &&
+                       frame.size() >= at + 2 + ip_length + 4;
+    const u8 *l4 = ip + ip_length;
+    for (u32 n = 0; n < 128 && ipv4 && !options_.zv58; n++) {
+        const u32 control = Reg(0xE600 + 4 * n);
+        if (!(control & 0x80000000u))
+            continue;
+        const u32 mask = (control >> 25) & 0x1F;
+        const u32 codes[] = {6, 17, 132};
+        const u32 code = control & 3u;
+        const bool protocol_ok = (mask & 0x10) || (code < 3 ? protocol == codes[code] : true);
+        const bool source_ok = (mask & 0x1) || Reg(0xE000 + 4 * n) == Le32(ip + 12);
+        const bool destination_ok = (mask & 0x2) || Reg(0xE200 + 4 * n) == Le32(ip + 16);
+        const u32 port_word = Reg(0xE400 + 4 * n);
+        const bool source_port_ok = (mask & 0x4) || (ports && (port_word & 0xFFFF) == Le16(l4));
+        const bool destination_port_ok = (mask & 0x8) || (ports && (port_word >> 16) == Le16(l4 + 2));
+        if (protocol_ok && source_ok && destination_ok && source_port_ok && destination_port_ok) {
+            where.queue = (Reg(0xE800 + 4 * n) >> 21) & 0x7F;
+            return where;
+        }
+    }
+    const u32 mrqc = Reg(0x5818);
+    const bool dcb = options_.zv58 ? (Reg(0x50A0) & 0x80000000u) != 0 : (mrqc & 2u) != 0;
+    if (dcb) {
+        const u32 priority = tagged ? tag >> 13 : 0;
+        const u32 tc = options_.zv58 ? priority : (Reg(0x3020) >> (3 * priority)) & 7u;
+        where.queue = tc * (options_.zv58 ? 8 : 16);
+        return where;
+    }
+    if ((mrqc & 1u) && ipv4 && !options_.zv58) {
+        u8 key[40];
+        for (u32 k = 0; k < 10; k++) {
+            const u32 word = Reg(0x5C80 + 4 * k);
+            for (u32 b = 0; b < 4; b++)
+                key[4 * k + b] = (u8)(word >> (8 * b));
+        }
+        u8 input[12];
+        std::copy(ip + 12, ip + 20, input);
+        size_t length = 8;
+        where.info = 2; // IPv4
+        if (protocol == 6 && ports && (mrqc & 0x10000u)) {
+            std::copy(l4, l4 + 4, input + 8);
+            length = 12;
+            where.info = 1; // IPv4 TCP
+        }
+        where.hash = ToeplitzHash(key, sizeof(key), input, length);
+        const u32 entry = where.hash & 0x7F;
+        const u32 word = Reg(0x5C00 + 4 * (entry / 4));
+        where.queue = (word >> (8 * (entry & 3))) & 0xF;
+    }
+    return where;
+}
+
 // Writes the frame into the queue's next free descriptor; false when the
 // ring is missing, disabled or full.
-bool DulmeDma::Write(u32 queue, Frame frame, u8 errors)
+bool DulmeDma::Write(const Classified &where, Frame frame, u8 errors)
 {
+    const u32 queue = where.queue;
     const u32 block = RxBlock(queue);
     if (!memory_ || !(Reg(block + 0x28) & kQueueEnable))
         return false;
@@ -378,8 +501,8 @@ bool DulmeDma::Write(u32 queue, Frame frame, u8 errors)
         se |= (errors & kLegacySymbol) ? 1u << 27 : 0;
         se |= (errors & kLegacyL4) ? 1u << 30 : 0;
         se |= (errors & kLegacyIp) ? 1u << 31 : 0;
-        d[0] = 0;
-        d[1] = 0;
+        d[0] = where.info;
+        d[1] = where.hash;
         d[2] = se;
         d[3] = length | (u32)tag << 16;
     } else {
@@ -400,8 +523,8 @@ bool DulmeDma::Write(u32 queue, Frame frame, u8 errors)
 void DulmeDma::ReleaseHeld(u32 queue)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    while (queue < held_.size() && !held_[queue].empty() && Write(queue, held_[queue].front().frame,
-                                                                    held_[queue].front().errors))
+    while (queue < held_.size() && !held_[queue].empty() &&
+           Write(held_[queue].front().where, held_[queue].front().frame, held_[queue].front().errors))
         held_[queue].pop_front();
 }
 

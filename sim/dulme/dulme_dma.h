@@ -10,8 +10,15 @@
 // 15) or PHY loopback (PHY 3.0 bit 14), else onto the cable
 // (sim/blocks/cable.h) or a loopback plug. Received frames need the receive
 // enable (0x3000 bit 0) and pass the filters (unicast and multicast
-// promiscuous, broadcast, receive addresses, store bad frames); they land in
-// receive queue 0 (rings at 0x1000/0xC000 + 0x40n, SRRCTL for the buffer size
+// promiscuous, broadcast, receive addresses, store bad frames, the VLAN
+// filter table 0xA000 while 0x5088 bit 30 is set); their queue is an
+// EtherType filter's (0x5128/0xEC00 + 4e), a 5-tuple filter's (0xE000-0xE800
+// + 4n), the traffic class of their VLAN priority in DCB (0x5818 bit 1 with
+// the map 0x3020, ZV58: 0x50A0 bit 31) times 16 (ZV58: 8), the RSS
+// redirection table's entry for their Toeplitz hash over the IPv4 addresses
+// (and TCP ports, 0x5818 bit 16) with the key 0x5C80-0x5CA4 (0x5818 bit 0),
+// else 0. They land in that receive queue (rings at 0x1000/0xC000 + 0x40n,
+// SRRCTL for the buffer size
 // and the descriptor type, queue enable bit 25) with status, errors, length
 // and the VLAN tag stripped when the queue asks (RXDCTL bit 30); frames for
 // a queue without free descriptors wait (64 at most) until its tail moves.
@@ -79,10 +86,19 @@ private:
         u16 tag = 0;
         Context context;
     };
+    // Where a received frame goes and what its advanced write-back tells.
+    struct Classified {
+        u32 queue = 0;
+        u32 info = 0; // packet info: RSS type, EtherType filter match and index
+        u32 hash = 0; // RSS hash
+    };
     struct Held {
         Frame frame;
         u8 errors;
+        Classified where;
     };
+    bool VlanPasses(const Frame &frame) const;
+    Classified Classify(const Frame &frame) const;
     u32 Reg(u32 offset) const;
     void SetReg(u32 offset, u32 value);
     void Count(u32 offset, u64 amount);
@@ -92,7 +108,7 @@ private:
     void Send(u32 queue, const Frame &frame);
     void Deliver(const Frame &frame, u8 errors);
     bool Accepted(const Frame &frame, u8 errors) const;
-    bool Write(u32 queue, Frame frame, u8 errors);
+    bool Write(const Classified &where, Frame frame, u8 errors);
     void ReleaseHeld(u32 queue);
     bool Loopback() const;
     static u32 TxBlock(u32 queue) { return 0x6000 + 0x40 * queue; }
@@ -116,6 +132,8 @@ private:
 
 // The CRC-32C (Castagnoli) an SCTP packet carries.
 u32 Crc32c(const u8 *bytes, size_t length);
+// The Toeplitz hash of the input under the key (RSS).
+u32 ToeplitzHash(const u8 *key, size_t key_length, const u8 *input, size_t length);
 
 } // namespace zkt::sim
 

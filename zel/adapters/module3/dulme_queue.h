@@ -151,6 +151,32 @@ ZEL_API STATUS_CODE _ZelDulmeReceiveDataOnQueue(ADAPTER_HANDLE handle, u32 queue
 ZEL_API STATUS_CODE _ZelDulmeGetReceiveResourceCountOnQueue(ADAPTER_HANDLE handle, u32 queue, u32 *count);
 ZEL_API void _ZelDulmeGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index);
 
+/* ---- Receive classification ---- */
+ZEL_API u32 _ZelDulmeGetNumberOfRarEntries(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelDulmeSetRarEntry(ADAPTER_HANDLE handle, u8 *address, u32 index);
+ZEL_API STATUS_CODE _ZelDulmeSetMacAddress(ADAPTER_HANDLE handle, u32 index, u8 *address);
+ZEL_API STATUS_CODE _ZelDulmeGetRarEntry(ADAPTER_HANDLE handle, u32 index, u8 *address, void *pools, void *valid);
+ZEL_API STATUS_CODE _ZelDulmeGetNoOfVmdqPoolsSupported(ADAPTER_HANDLE handle, u32 *pools, u32 *queues_per_pool,
+                                                       u8 *mode);
+ZEL_API STATUS_CODE _ZelDulmeSetHwMacAddressPacketClassification(ADAPTER_HANDLE handle, u8 enable);
+ZEL_API STATUS_CODE _ZelDulmeZV58Rev0SetHwMacAddressPacketClassification(ADAPTER_HANDLE handle, u8 enable);
+ZEL_API u8 _ZelDulmeCheckMacAdrForQueue(ADAPTER_HANDLE handle, u8 *address, u32 queue);
+ZEL_API STATUS_CODE _ZelDulmeSetupVlanFiltering(ADAPTER_HANDLE handle, u8 enable);
+ZEL_API u8 _ZelDulmeIsVlanIdEnabled(ADAPTER_HANDLE handle, u32 vlan);
+ZEL_API u32 _ZelDulmeGetFilterCount(ADAPTER_HANDLE handle, u32 kind);
+ZEL_API STATUS_CODE _ZelDulmeDisable5TupleFilter(ADAPTER_HANDLE handle, u32 n);
+ZEL_API STATUS_CODE _ZelDulmeSetupTupleFilters(ADAPTER_HANDLE handle, u8 enable);
+ZEL_API STATUS_CODE _ZelDulmeSetupTupleDefaults(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelDulmeEnableEth2FilterRx(ADAPTER_HANDLE handle, u8 queue, u8 filter, u16 ether_type, s32 enable);
+ZEL_API STATUS_CODE _ZelDulmeEnableRxFcoeFiltering(ADAPTER_HANDLE handle, u8 enable);
+ZEL_API STATUS_CODE _ZelDulmeSetLegacyRxFcoeFiltering(ADAPTER_HANDLE handle, u8 legacy);
+ZEL_API STATUS_CODE _ZelDulmeGetRssHwSpecs(ADAPTER_HANDLE handle, u32 *queues, u32 *entries);
+ZEL_API u32 _ZelDulmeGetQueueFromRDTable(ADAPTER_HANDLE handle, u32 entry);
+ZEL_API STATUS_CODE _ZelDulmeSetupRssRedirectionTable(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelDulmeSetupRss(ADAPTER_HANDLE handle, u8 enable, u32 queues, u32 hash_types, u32 flags);
+ZEL_API STATUS_CODE _ZelDulmeZV59SetHwDcbArbiterConfiguration(ADAPTER_HANDLE handle, u8 enable, void *classes);
+ZEL_API STATUS_CODE _ZelDulmeZV58SetHwDcbArbiterConfiguration(ADAPTER_HANDLE handle, u8 enable, void *classes);
+
 /* ---- Statistics, LED and identity ---- */
 ZEL_API STATUS_CODE _ZelDulmeGetAdapterStatistics(ADAPTER_HANDLE handle, void *buffer, u32 length);
 ZEL_API STATUS_CODE _ZelDulmeZV58GetAdapterStatistics(ADAPTER_HANDLE handle, void *buffer, u32 length);

@@ -350,8 +350,11 @@ STATUS_CODE _ZelDulmeSetOffloadMode(ADAPTER_HANDLE handle, u32 mode)
             status = NotYet(adapter, true);
         if (on & kIpSec)
             status = (mode & kLinkSec) ? 0xC86A8001u : NotYet(adapter, true);
-        if (on & kTuples)
-            status = NotYet(adapter, true);
+        if (on & kTuples) {
+            _ZelDulmeSetupTupleFilters(adapter, 1);
+            ZelResetAdapter(adapter);
+            status = _ZelDulmeSetupTupleFilters(adapter, 1);
+        }
         if (on & kCmTag)
             status = NotYet(adapter, true);
         if (on & kFcoe)
@@ -360,13 +363,23 @@ STATUS_CODE _ZelDulmeSetOffloadMode(ADAPTER_HANDLE handle, u32 mode)
             status = ZEL_SUCCESS;
         if (on & kTimeSync)
             status = NotYet(adapter, true);
-        if (on & (kRss | kFlowDirector | kCts))
+        if (on & kRss)
+            status = _ZelDulmeSetupRss(adapter, 1, 0, 0, 0);
+        if (on & (kFlowDirector | kCts))
             status = NotYet(adapter, true);
     }
     if (off) {
         for (u32 bit : {kRsc, kLinkSec, kIpSec, kTimeSync, kTuples, kCmTag, kRss, kFlowDirector, kCts}) {
-            if (off & bit)
-                status = bit == kRsc ? ZEL_SUCCESS : NotYet(adapter, false);
+            if (!(off & bit))
+                continue;
+            if (bit == kRsc)
+                status = ZEL_SUCCESS;
+            else if (bit == kTuples)
+                status = _ZelDulmeSetupTupleFilters(adapter, 0);
+            else if (bit == kRss)
+                status = _ZelDulmeSetupRss(adapter, 0, 0, 0, 0);
+            else
+                status = NotYet(adapter, false);
         }
         if (!(off & ~kNoSetUp))
             status = ZEL_SUCCESS;
