@@ -5,6 +5,7 @@
 #include "sim/dulme/dulme_model.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "sim/core/machine.h"
 #include "sim/core/model_settings.h"
@@ -93,6 +94,16 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
                 return RefuseSetting(error, "mac-address is six hexadecimal bytes with colons");
             mac_[i] = (u8)bytes[i];
         }
+        return true;
+    }
+    if (key == "ult") {
+        char *end = nullptr;
+        const unsigned long long v = strtoull(value.c_str(), &end, 0);
+        if (value.empty() || *end != '\0')
+            return RefuseSetting(error, "ult is a 64-bit number");
+        ult_ = v;
+        if (host().function)
+            InstallUlt();
         return true;
     }
     if (key == "memory-window")
@@ -228,10 +239,20 @@ void DulmeModel::InstallRegisters()
     const int revision = revision_ >= 0 ? revision_ : (host().function ? (int)host().function->config().Get(0x08, 1) : 1);
     dma.inverted = dma.zv58 && revision == 0;
     dma_.Install(&r, host().memory, host().clock, dma, [this] { return (phy_.Peek(3, 0) & 0x4000) != 0; });
+    memories_.Install(&r, dma.zv58, personality_ <= Personality::Zv59 ? 0x80000 : 0x60000,
+                      dma.zv58 ? 0x50000 : 0x28000);
+    InstallUlt();
     phy_.OnAutonegRestart([this] {
         link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
                            (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);
     });
+}
+
+void DulmeModel::InstallUlt()
+{
+    const u32 low = personality_ == Personality::Zv58 ? 0x16004 : 0x1603C;
+    registers().Poke(low, (u32)ult_);
+    registers().Poke(low + 4, (u32)(ult_ >> 32));
 }
 
 std::vector<std::pair<u64, u32>> DulmeModel::led_writes()

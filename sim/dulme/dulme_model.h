@@ -38,7 +38,9 @@
 //   - on ZV59 and WQ70 a bypass controller on the SDP pins (dulme_bypass.h,
 //     which lists its setting);
 //   - the DMA engine of the rings, the offloads, loopback, cable and pcap
-//     (dulme_dma.h, which lists its setting).
+//     (dulme_dma.h, which lists its setting);
+//   - the FIFO windows, descriptor caches and receive DMA memories
+//     (dulme_memories.h).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
 // driver's register requests, its busy answers included.
 //
@@ -48,6 +50,8 @@
 //   memory-window  on | off: the register BAR answers            (default on; off reads all ones)
 //   port-io        on | off: the I/O BAR's address/data pair      (default on)
 //   config-window  on | off: the CSR window in configuration space (default on from WQ70)
+//   ult            a 64-bit value: the factory ULT words (0x16004/0x16008 on ZV58,
+//                  0x1603C/0x16040 on the later MACs; default 0)
 //
 // Knobs (tests): the reset time and a reset bit that never clears, the
 // master-disable time or a STATUS bit 19 that never clears, the transaction-
@@ -65,6 +69,7 @@
 #include "sim/core/device_model.h"
 #include "sim/dulme/dulme_bypass.h"
 #include "sim/dulme/dulme_dma.h"
+#include "sim/dulme/dulme_memories.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_nvm.h"
 #include "sim/dulme/dulme_i2c.h"
@@ -79,7 +84,7 @@ class DulmeModel : public RegisterFileModel {
 public:
     static constexpr const char *kKind = "dulme";
     static constexpr const char *kOwnSettings[] = {"revision", "mac-address", "memory-window", "port-io",
-                                                   "config-window"};
+                                                   "config-window", "ult"};
     enum class Personality { Zv58, Zv59, Wq70, Wq72, Wq72EmX, Wq72EmA };
 
     static constexpr u32 kCtrl = 0x0, kStatus = 0x8, kCtrlDeviceReset = 0x8, kCtrlMacReset = 0x04000000,
@@ -118,6 +123,7 @@ public:
     DulmeSideBand &side_band() { return side_band_; }
     DulmePhyToken &phy_token() { return phy_token_; }
     DulmeDma &dma() { return dma_; }
+    DulmeMemories &memories() { return memories_; }
     // Every write of the LED control register 0x200: (virtual ns, value).
     std::vector<std::pair<u64, u32>> led_writes();
     u32 device_resets() const { return device_resets_; }
@@ -126,6 +132,7 @@ public:
 
 private:
     void InstallRegisters();
+    void InstallUlt();
     void OnControl(u32 after);
     bool ParseSwitch(const std::string &value, bool *flag, std::string *error, const std::string &key);
     u32 ConfigWord(u32 offset) const; // 0xFFFFFFFF: not the model's
@@ -161,6 +168,8 @@ private:
     DulmeSideBand side_band_;
     DulmePhyToken phy_token_;
     DulmeDma dma_;
+    DulmeMemories memories_;
+    u64 ult_ = 0;
     std::vector<std::pair<u64, u32>> led_writes_;
 };
 

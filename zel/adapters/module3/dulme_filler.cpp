@@ -330,6 +330,18 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeSetupRss),
     DULME_OP(_ZelDulmeZV59SetHwDcbArbiterConfiguration),
     DULME_OP(_ZelDulmeZV58SetHwDcbArbiterConfiguration),
+    DULME_OP(_ZelDulmeGetFifoSize),
+    DULME_OP(_ZelDulmeGetFifoRange),
+    DULME_OP(_ZelDulmeZV58ReadFifo32),
+    DULME_OP(_ZelDulmeZV59ReadFifo32),
+    DULME_OP(_ZelDulmeZV58WriteFifo32),
+    DULME_OP(_ZelDulmeZV59WriteFifo32),
+    DULME_OP(_ZelDulmeGetDescriptorCacheSize),
+    DULME_OP(_ZelDulmeGetDescriptorCacheRange),
+    DULME_OP(_ZelZV58ReadDescriptorCache32),
+    DULME_OP(_ZelZV59ReadDescriptorCache32),
+    DULME_OP(_ZelDulmeZV59GetUltData),
+    DULME_OP(_ZelDulmeGetUltData),
 };
 
 // The table in the order of the filling steps; a later row overrides an

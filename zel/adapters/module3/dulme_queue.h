@@ -177,6 +177,22 @@ ZEL_API STATUS_CODE _ZelDulmeSetupRss(ADAPTER_HANDLE handle, u8 enable, u32 queu
 ZEL_API STATUS_CODE _ZelDulmeZV59SetHwDcbArbiterConfiguration(ADAPTER_HANDLE handle, u8 enable, void *classes);
 ZEL_API STATUS_CODE _ZelDulmeZV58SetHwDcbArbiterConfiguration(ADAPTER_HANDLE handle, u8 enable, void *classes);
 
+/* ---- Internal memories and ULT data ---- */
+ZEL_API u32 _ZelDulmeGetFifoSize(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelDulmeGetFifoRange(ADAPTER_HANDLE handle, u32 kind, u32 *first, u32 *end);
+ZEL_API STATUS_CODE _ZelDulmeZV58ReadFifo32(ADAPTER_HANDLE handle, u32 word, u32 *value);
+ZEL_API STATUS_CODE _ZelDulmeZV59ReadFifo32(ADAPTER_HANDLE handle, u32 word, u32 *value);
+ZEL_API STATUS_CODE _ZelDulmeZV58WriteFifo32(ADAPTER_HANDLE handle, u32 word, u32 value);
+ZEL_API STATUS_CODE _ZelDulmeZV59WriteFifo32(ADAPTER_HANDLE handle, u32 word, u32 value);
+ZEL_API u32 _ZelDulmeGetDescriptorCacheSize(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelDulmeGetDescriptorCacheRange(ADAPTER_HANDLE handle, u32 kind, u32 *first, u32 *end);
+ZEL_API STATUS_CODE _ZelZV58ReadDescriptorCache32(ADAPTER_HANDLE handle, u32 word, u32 *value);
+ZEL_API STATUS_CODE _ZelZV59ReadDescriptorCache32(ADAPTER_HANDLE handle, u32 word, u32 *value);
+ZEL_API u32 _ZelDulmeGetRxDmaMemorySize(ADAPTER_HANDLE handle, u32 kind);
+ZEL_API u32 _ZelDulmeReadRxDmaMemory(ADAPTER_HANDLE handle, u32 word, u32 kind);
+ZEL_API STATUS_CODE _ZelDulmeZV59GetUltData(ADAPTER_HANDLE handle, ZEL_ULT_DATA *record);
+ZEL_API STATUS_CODE _ZelDulmeGetUltData(ADAPTER_HANDLE handle, ZEL_ULT_DATA *record);
+
 /* ---- Statistics, LED and identity ---- */
 ZEL_API STATUS_CODE _ZelDulmeGetAdapterStatistics(ADAPTER_HANDLE handle, void *buffer, u32 length);
 ZEL_API STATUS_CODE _ZelDulmeZV58GetAdapterStatistics(ADAPTER_HANDLE handle, void *buffer, u32 length);
@@ -258,6 +274,8 @@ STATUS_CODE ReceiveOne(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *leng
 STATUS_CODE LoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets, u32 total, u32 size, u32 *count, bool invert);
 STATUS_CODE TransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *packets, u32 total, s32 size, u32 *count,
                             bool invert);
+/* The read command of word `word` of receive DMA memory `kind` (0x2F30). */
+u32 RxDmaMemoryCommand(u32 word, u32 kind);
 
 } // namespace zel::dulme
 #endif
