@@ -251,6 +251,20 @@ inline RX_QUEUE_CONTROL *RxQueue(ADAPTER_STRUCTURE *adapter, u32 queue)
     DULME_PRIVATE *block = PrivateOf(adapter);
     return block && block->RxQueues && queue < block->RxQueueCount ? &RxQueues(adapter)[queue] : nullptr;
 }
+/* The record of a transmit queue whose ring and arrays exist, or null. */
+inline TX_QUEUE_CONTROL *TxRing(ADAPTER_STRUCTURE *adapter, u32 queue)
+{
+    TX_QUEUE_CONTROL *control = TxQueue(adapter, queue);
+    return control && control->Ring && control->DescriptorCount && control->BufferIndexes ? control : nullptr;
+}
+/* Gives the pool buffer of descriptor `index` back (if it holds one). */
+inline void HandBack(ADAPTER_STRUCTURE *adapter, TX_QUEUE_CONTROL *control, u32 index, u32 queue)
+{
+    u32 &entry = control->BufferIndexes[index];
+    if (entry != ZEL_NO_TRANSMIT_BUFFER)
+        _ZelReleaseTransmitBufferAt(adapter, &entry, queue);
+    entry = ZEL_NO_TRANSMIT_BUFFER;
+}
 inline u8 *DescriptorAt(void *ring, u32 index)
 {
     return static_cast<u8 *>(ring) + (u64)index * DULME_DESCRIPTOR_BYTES;

@@ -26,21 +26,7 @@ bool IsAdvancedData(const ZEL_DESCRIPTOR &d)
     return (d.Dword[2] & 0x20F00000u) == 0x20300000u;
 }
 
-// The record of a queue with a ring, or null.
-TX_QUEUE_CONTROL *TxRing(ADAPTER_STRUCTURE *adapter, u32 queue)
-{
-    TX_QUEUE_CONTROL *control = TxQueue(adapter, queue);
-    return control && control->Ring && control->DescriptorCount && control->BufferIndexes ? control : nullptr;
-}
 
-void HandBack(ADAPTER_STRUCTURE *adapter, TX_QUEUE_CONTROL *control, u32 index, u32 queue)
-{
-    u32 &entry = control->BufferIndexes[index];
-    if (entry == ZEL_NO_TRANSMIT_BUFFER)
-        return;
-    _ZelReleaseTransmitBufferAt(adapter, &entry, queue);
-    entry = ZEL_NO_TRANSMIT_BUFFER;
-}
 
 ZEL_DESCRIPTOR Fetch(TX_QUEUE_CONTROL *control, u32 index)
 {

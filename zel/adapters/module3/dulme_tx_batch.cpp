@@ -25,11 +25,6 @@ struct BlastRecord {
     u32 slot_size;
 };
 
-TX_QUEUE_CONTROL *TxRing(ADAPTER_STRUCTURE *adapter, u32 queue)
-{
-    TX_QUEUE_CONTROL *control = TxQueue(adapter, queue);
-    return control && control->Ring && control->DescriptorCount && control->BufferIndexes ? control : nullptr;
-}
 
 ZEL_TX_BUFFER_ENTRY *Pool(ADAPTER_STRUCTURE *adapter)
 {
@@ -42,13 +37,6 @@ void Complement(ZEL_DESCRIPTOR *d)
         d->Dword[k] = ~d->Dword[k];
 }
 
-void HandBack(ADAPTER_STRUCTURE *adapter, TX_QUEUE_CONTROL *control, u32 index, u32 queue)
-{
-    u32 &entry = control->BufferIndexes[index];
-    if (entry != ZEL_NO_TRANSMIT_BUFFER)
-        _ZelReleaseTransmitBufferAt(adapter, &entry, queue);
-    entry = ZEL_NO_TRANSMIT_BUFFER;
-}
 
 // The tail register as an index inside the ring: re-read while it lies past
 // the ring, and taken modulo the ring when it still does.
