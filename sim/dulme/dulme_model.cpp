@@ -52,6 +52,12 @@ constexpr CounterRange kCounters[] = {{0x04000, 0x44, 4}, {0x03F00, 0x30, 4}, {0
 
 } // namespace
 
+DulmeModel::~DulmeModel()
+{
+    if (led_log_)
+        fclose(led_log_);
+}
+
 std::vector<std::string> DulmeModel::Settings() const
 {
     std::vector<std::string> names;
@@ -104,6 +110,16 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
         ult_ = v;
         if (host().function)
             InstallUlt();
+        return true;
+    }
+    if (key == "led-log") {
+        FILE *file = fopen(value.c_str(), "w");
+        if (!file)
+            return RefuseSetting(error, "cannot write the LED log \"" + value + "\"");
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (led_log_)
+            fclose(led_log_);
+        led_log_ = file;
         return true;
     }
     if (key == "memory-window")
@@ -183,6 +199,10 @@ void DulmeModel::InstallRegisters()
     r.OnWrite(0x200, [this](u64, u32, u32 after) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         led_writes_.emplace_back(host().clock ? host().clock->Peek() : 0, after);
+        if (led_log_) {
+            fprintf(led_log_, "%llu %08x\n", (unsigned long long)led_writes_.back().first, after);
+            fflush(led_log_);
+        }
     });
     r.OnWrite(kSmbiTest, [this](u64, u32 before, u32 after) {
         if (!smbi_writable_)

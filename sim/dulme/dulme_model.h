@@ -50,6 +50,8 @@
 //   memory-window  on | off: the register BAR answers            (default on; off reads all ones)
 //   port-io        on | off: the I/O BAR's address/data pair      (default on)
 //   config-window  on | off: the CSR window in configuration space (default on from WQ70)
+//   led-log        a file: every write of the LED control 0x200 appended as a line
+//                  "<virtual ns> <value in hex>"
 //   ult            a 64-bit value: the factory ULT words (0x16004/0x16008 on ZV58,
 //                  0x1603C/0x16040 on the later MACs; default 0)
 //
@@ -59,6 +61,8 @@
 // the resets counted so far.
 #ifndef ZKT_SIM_DULME_MODEL_H
 #define ZKT_SIM_DULME_MODEL_H
+
+#include <stdio.h>
 
 #include <mutex>
 #include <string>
@@ -84,7 +88,7 @@ class DulmeModel : public RegisterFileModel {
 public:
     static constexpr const char *kKind = "dulme";
     static constexpr const char *kOwnSettings[] = {"revision", "mac-address", "memory-window", "port-io",
-                                                   "config-window", "ult"};
+                                                   "config-window", "ult", "led-log"};
     enum class Personality { Zv58, Zv59, Wq70, Wq72, Wq72EmX, Wq72EmA };
 
     static constexpr u32 kCtrl = 0x0, kStatus = 0x8, kCtrlDeviceReset = 0x8, kCtrlMacReset = 0x04000000,
@@ -92,6 +96,7 @@ public:
                          kGenConfig = 0x10014, kRal0 = 0x5400, kRah0 = 0x5404, kSecRxCtrl = 0x8D00,
                          kSecRxStat = 0x8D04;
 
+    ~DulmeModel() override;
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     std::vector<std::string> Settings() const override;
@@ -171,6 +176,7 @@ private:
     DulmeMemories memories_;
     u64 ult_ = 0;
     std::vector<std::pair<u64, u32>> led_writes_;
+    FILE *led_log_ = nullptr;
 };
 
 // The 10-gigabit functions of the built-in machine (topology text).
