@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dulme_queue_support.h"
+#include "zel_phy_calls.h"
 #include "zel_eeprom_calls.h"
 
 namespace zkt::test {
@@ -111,6 +112,38 @@ TEST_F(DulmeQueueTest, PartNumberTextTooSmallTellsTheSizeNeeded)
     length = sizeof(text);
     EXPECT_EQ(ZelReadPartNumberString(handle_, text, &length), ZEL_SUCCESS);
     EXPECT_EQ(strlen(text), 10u);
+}
+
+} // namespace dulme_queue
+} // namespace zkt::test
+namespace zkt::test {
+namespace dulme_queue {
+
+// A WQ72EM_x port with the external Nerida PHY (device ID 0x2A63).
+class DulmeNeridaBlinkTest : public DulmeHostTest {
+protected:
+    static constexpr u8 kDevice = 10;
+    void SetUp() override
+    {
+        StartHostFromText(DulmeTestTopology() +
+                          "\nfunction 0002:00:0a.0\n  ids 0x1e5a 0x2a63 0x1e5a 0x0001\n  class 0x020000\n"
+                          "  revision 0x01\n" + kBars256K +
+                          "  capability pm\n  capability msix 64 3 0x0 3 0x2000\n  model dulme\n  setting phy aq\n");
+    }
+};
+
+// The PHY's LED register is switched off for the blink and given back after.
+TEST_F(DulmeNeridaBlinkTest, BlinkSavesAndRestoresThePhyLedRegister)
+{
+    ASSERT_EQ(Open(kDevice), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWritePhyRegister16Ex(handle_, 30, 0xC430, 0x5A5A), ZEL_SUCCESS);
+    const u32 led_control = Model(kDevice).registers().Peek(0x200);
+    for (u32 seconds : {0u, 1u}) {
+        SCOPED_TRACE(seconds);
+        ASSERT_EQ(ZelBlinkAdapterLed(handle_, seconds, 250), ZEL_SUCCESS);
+        EXPECT_EQ(Model(kDevice).phy().Peek(30, 0xC430), 0x5A5A);
+        EXPECT_EQ(Model(kDevice).registers().Peek(0x200), led_control);
+    }
 }
 
 } // namespace dulme_queue
