@@ -87,8 +87,9 @@ u64 ReadCell(ADAPTER_STRUCTURE *adapter, const Cell &cell, u32 k)
     return 0;
 }
 
-// The reader; `zv58` picks the ZV58 column and its subtractions,
-// `queue_bytes_zv58` the ZV58 cell of the per-queue transmitted bytes.
+// The reader; `zv58` picks the ZV58 column and its subtractions (a ZV58 of
+// revision 0 takes the common column but the ZV58 cell of the per-queue
+// transmitted bytes).
 STATUS_CODE ReadStatistics(ADAPTER_HANDLE handle, void *buffer, u32 length, bool zv58)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
