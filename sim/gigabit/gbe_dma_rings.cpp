@@ -740,24 +740,6 @@ void GbeDmaEngine::Count64(u32 low_offset, u64 amount)
     SetReg(low_offset + 4, (u32)(value >> 32));
 }
 
-namespace {
-
-u32 BucketIndex(size_t wire_length)
-{
-    if (wire_length <= 64)
-        return 0;
-    if (wire_length <= 127)
-        return 1;
-    if (wire_length <= 255)
-        return 2;
-    if (wire_length <= 511)
-        return 3;
-    if (wire_length <= 1023)
-        return 4;
-    return 5;
-}
-
-} // namespace
 
 void GbeDmaEngine::CountTransmit(const Frame &frame)
 {
@@ -766,7 +748,7 @@ void GbeDmaEngine::CountTransmit(const Frame &frame)
     Count(0x40D4, 1); // total packets transmitted
     Count64(0x4090, wire);
     Count64(0x40C8, wire);
-    Count(0x40D8 + 4 * BucketIndex(wire), 1);
+    Count(0x40D8 + 4 * SizeBucket(wire), 1);
     const bool broadcast = frame.size() >= 6 && std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
     if (broadcast)
         Count(0x40F4, 1);
@@ -781,7 +763,7 @@ void GbeDmaEngine::CountReceive(const Frame &frame)
     Count(0x40D0, 1); // total packets received
     Count64(0x4088, wire);
     Count64(0x40C0, wire);
-    Count(0x405C + 4 * BucketIndex(wire), 1);
+    Count(0x405C + 4 * SizeBucket(wire), 1);
     const bool broadcast = frame.size() >= 6 && std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
     if (broadcast)
         Count(0x4078, 1);
