@@ -11,6 +11,7 @@
 #include "dorv_offload_tests.h"
 #include "dorv_pair_tests.h"
 #include "dorv_responder.h"
+#include "dorv_steering_tests.h"
 #include "../../zel/adapters/module0/kzq6x_flash.h"
 #include "kzq6x_d.h"
 #include "../../zel/adapters/module0/kzq6x_adapter.h"
@@ -220,7 +221,7 @@ const SlotRow kAfterPhyRule[] = {
     ROW(TestSctpTxCrcOffload, Op(_DorvGenericTestSctpTxCrcOffload), From64),
     ROW(TestSctpRxCrcOffload, Op(_DorvGenericTestSctpRxCrcOffload), From64),
     ROW(ValidateSctpTxRxOffload, Op(_DorvKzq6xValidateSctpTxRxOffload), From64),
-    ROW(TestRssOffload, nullptr, From64),
+    ROW(TestRssOffload, Op(_DorvGenericTestRssOffload), From64),
     ROW(TestWakeUpFilters, Op(_DorvGenericTestWakeUpFilters), From64),
     ROW(TestTupleOffload, nullptr, Types64And65),
     ROW(ConfigureTupleFiltersForTest, Op(_DorvKzq6xConfigureTupleFiltersForTest), Types64And65),
