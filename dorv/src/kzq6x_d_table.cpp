@@ -10,6 +10,7 @@
 #include "dorv_filter_tests.h"
 #include "dorv_offload_tests.h"
 #include "dorv_pair_tests.h"
+#include "dorv_queue_tests.h"
 #include "dorv_responder.h"
 #include "dorv_steering_tests.h"
 #include "../../zel/adapters/module0/kzq6x_flash.h"
@@ -155,6 +156,7 @@ const SlotRow kBeforePhyRule[] = {
     ROW(AdapterSpecificInit, Op(_DorvKzq6xAdapterSpecificInit), Always),
     ROW(TestPhyLoopback, Op(_DorvKzq6xTestPhyLoopback), Always),
     ROW(TestIovMailbox, Op(_DorvKzq6xTestIovMailbox), Always),
+    ROW(TestIov, Op(_DorvGenericTestIov), Always),
     ROW(TestTcvrLoopback, Op(_DorvKzq6xTestPhyLoopback), TcvrAsPhy),
     ROW(TestTcvrLoopback, Op(_DorvKzq6xTestTransceiverLoopback), TcvrOwn),
     ROW(TestMacLoopback, Op(_DorvKzq6xTestMacLoopback), NotType6),

@@ -552,6 +552,8 @@ void GbeDmaEngine::Send(const Frame &frame)
 
 void GbeDmaEngine::Carry(const Frame &frame, u8 errors)
 {
+    if (switch_ && switch_(frame, errors))
+        return;
     if (MacLoopback() || PhyLoopback() || (loopback_probe_ && loopback_probe_())) {
         Deliver(frame, errors);
         return;

@@ -78,6 +78,11 @@ public:
     void Reset();
     // Another place where the port loops its transmit back (the JQ84's mPHY).
     void SetLoopbackProbe(std::function<bool()> probe) { loopback_probe_ = std::move(probe); }
+    // A switch in front of the wire and the loopbacks: true when it took
+    // the frame.
+    void SetSwitch(std::function<bool(const Frame &, u8 errors)> sw) { switch_ = std::move(sw); }
+    // Whether the port sends its frames back to itself (MAC or PHY loopback).
+    bool Looped() { return MacLoopback() || PhyLoopback(); }
     // What a read of a packet-buffer dword through the window returns, given
     // the dword's index and its stored value (the port's faults).
     void SetFifoReadFilter(std::function<u32(u32, u32)> filter) { fifo_read_filter_ = std::move(filter); }
@@ -215,6 +220,7 @@ private:
     PhysicalMemory *memory_ = nullptr;
     GbePhy *phy_ = nullptr;
     std::function<bool()> loopback_probe_;
+    std::function<bool(const Frame &, u8)> switch_;
     std::function<u32(u32, u32)> fifo_read_filter_;
     std::function<void(u32)> fifo_write_observer_;
     RegisterView view_;
