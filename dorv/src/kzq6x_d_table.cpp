@@ -13,6 +13,7 @@
 #include "dorv_queue_tests.h"
 #include "dorv_responder.h"
 #include "dorv_steering_tests.h"
+#include "dorv_timesync_tests.h"
 #include "../../zel/adapters/module0/kzq6x_flash.h"
 #include "kzq6x_d.h"
 #include "../../zel/adapters/module0/kzq6x_adapter.h"
@@ -188,8 +189,8 @@ const SlotRow kBeforePhyRule[] = {
     ROW(TestTimeSyncOffload, nullptr, Always),
     ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Always),
     ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), Always),
-    ROW(TestTimesyncMasterMode, nullptr, TimeSync),
-    ROW(TestTimesyncSlaveMode, nullptr, TimeSync),
+    ROW(TestTimesyncMasterMode, Op(_DorvGenericTestTimesyncMasterMode), TimeSync),
+    ROW(TestTimesyncSlaveMode, Op(_DorvGenericTestTimesyncSlaveMode), TimeSync),
     ROW(TestResponder, Op(_DorvGenericTestResponder), Always),
     ROW(TestEeprom, nullptr, Always),
     ROW(GetTotalBytesReceived, Op(_DorvKzq6xGetTotalBytesReceived), Always),
