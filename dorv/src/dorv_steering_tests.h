@@ -18,7 +18,7 @@ void _DorvRssConnectionRecord(const ZEL_RSS_TEST_ROW *row, u8 record[44]);
  * on the queue its hash maps to, with the row's hash type and hash: 0;
  * 0xC86B7024 when the table maps a hash otherwise; 0x486B701A for a packet
  * on another queue, a wrong type or hash; 0xC86A0002 without buffers or a
- * queue; 1 when the RSS specification cannot be read or names no queue. */
+ * queue; 1 when the RSS capabilities cannot be read or name no queue. */
 STATUS_CODE _DorvGenericTestRssOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
                                        _DORV_EVENT *stop);
 

@@ -124,13 +124,9 @@ STATUS_CODE _DorvGenericTestRssOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
     ADAPTER_HANDLE handle = node->AdapterHandle;
     LINK_SETTINGS *settings = static_cast<LINK_SETTINGS *>(link_settings);
     u32 queues = 0, table_size = 0;
-    if (_ZelGetRssHwSpecs(handle, &queues, &table_size) != ZEL_SUCCESS) {
-        RSS_LOG(kLogMask, "Can't get parameters needed for RSS test\n");
-        return ZEL_INVALID_PARAMETER;
-    }
     // The queue arithmetic divides by the queue count: an adapter without
-    // RSS queues is refused before any traffic.
-    if (queues == 0) {
+    // RSS queues is refused before any traffic, as an unreadable one is.
+    if (_ZelGetRssHwSpecs(handle, &queues, &table_size) != ZEL_SUCCESS || queues == 0) {
         RSS_LOG(kLogMask, "Can't get parameters needed for RSS test\n");
         return ZEL_INVALID_PARAMETER;
     }
@@ -141,7 +137,7 @@ STATUS_CODE _DorvGenericTestRssOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
     STATUS_CODE result = ZEL_SUCCESS;
     if (_DorvStartAdapterForTest(node, p, settings, 1) != 0) {
         RSS_LOG(kLogMask, "Can't start adapter for test\n");
-        result = ZelSetOffloadMode(handle, p->EnableOffloads);
+        result = ZelSetOffloadMode(handle, p->EnableOffloads); // the failing step's own status
     }
     if (result == ZEL_SUCCESS) {
         result = _DorvSetPreferredLoopbackMode(node, settings);

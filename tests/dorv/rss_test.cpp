@@ -36,7 +36,7 @@ protected:
         _DORV_TXRX_PARAMETERS p = Parameters();
         return RunLogged(_DorvGenericTestRssOffload, node, &p, status);
     }
-    // The RSS specification the port reports, replaced.
+    // The RSS capabilities the port reports, replaced.
     static void ReportSpecs(_ADAPTER_NODE *node, u32 queues, u32 table)
     {
         g_queues = queues;
@@ -122,7 +122,7 @@ TEST_F(RssTest, EveryRowLandsOnItsQueueWithItsHashAndType)
 {
     const struct {
         const char *name;
-        u32 table;      // 0: the port's own specification
+        u32 table;      // 0: the port's own table size
         u64 packets;
     } rows[] = {
         {"the port's 128-entry table", 0, 128},
