@@ -5,6 +5,7 @@
 
 #include "dorv.h"
 #include "dorv_queue_tests.h"
+#include "dorv_tests.h"
 #include "dorv_test_support.h"
 #include "function_table.h"
 #include "sim/gigabit/gbe_sriov.h"
@@ -84,6 +85,16 @@ TEST_F(IovTest, BothVfsTheMailboxAndTheSwitch)
     // Undone: the VFs are gone from the bus.
     EXPECT_EQ(Sriov().vf_count(), 0u);
     EXPECT_EQ(g_enable_calls, 2u) << "enabled once, disabled once";
+}
+
+TEST_F(IovTest, ThePublicEntryReachesTheFamilysTest)
+{
+    _ADAPTER_NODE *node = OpenPf();
+    ASSERT_EQ(node->TestTable.TestIov, _DorvGenericTestIov);
+    ReportVfs(node, 2);
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvTestIov(node, &stop), ZEL_SUCCESS);
+    EXPECT_EQ(g_enable_calls, 2u);
 }
 
 TEST_F(IovTest, RefusalsAndAMissingMailbox)

@@ -11,6 +11,7 @@
 #include "traffic_test_support.h"
 #include "dorv_packet.h"
 #include "dorv_steering_tests.h"
+#include "dorv_tests.h"
 #include "function_table.h"
 #include "zel_generic.h"
 #include "tests/support/test_paths.h"
@@ -149,6 +150,17 @@ TEST_F(RssTest, EveryRowLandsOnItsQueueWithItsHashAndType)
         EXPECT_EQ(ZelGetOffloadMode(node->AdapterHandle) & kRssOffload, 0u);
         TearDown();
     }
+}
+
+TEST_F(RssTest, ThePublicEntryReachesTheFamilysTest)
+{
+    _ADAPTER_NODE *node = OpenJq80();
+    ASSERT_EQ(node->TestTable.TestRssOffload, _DorvGenericTestRssOffload);
+    _DORV_EVENT stop = 0;
+    ZelEnableDebugPrint(0x800000);
+    const size_t before = DebugText().size();
+    EXPECT_EQ(DorvTestRss(node, nullptr, &stop), ZEL_SUCCESS);
+    EXPECT_TRUE(Has(DebugText().substr(before), "_DorvGenericTestRssOffload: Starting RSS test\n"));
 }
 
 TEST_F(RssTest, FailuresAndRefusals)

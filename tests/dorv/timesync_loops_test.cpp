@@ -224,6 +224,19 @@ TEST_F(TimesyncLoopsTest, SlaveFollowsTheMasterAndTheStampsAddUp)
     }
 }
 
+TEST_F(TimesyncLoopsTest, ThePublicLoopEntryRunsTheFamilysMaster)
+{
+    StartPair();
+    OffsetSlave();
+    ASSERT_EQ(pair_.master->TestTable.TestTimesyncMasterMode, _DorvGenericTestTimesyncMasterMode);
+    ASSERT_EQ(pair_.master->TestTable.TestTimesyncSlaveMode, _DorvGenericTestTimesyncSlaveMode);
+    pair_.s.AdjustmentBuffer = pair_.samples.data();
+    Drive(pair_.master, DriveSlave);
+    EXPECT_EQ(DorvTestTimesyncLoop(pair_.master, &pair_.m, &pair_.stop), ZEL_SUCCESS);
+    EXPECT_GE(pair_.s.DelayResponsesReceived, 3u);
+    EXPECT_LE(std::llabs(SlaveAhead()), 16);
+}
+
 TEST_F(TimesyncLoopsTest, SlaveGuards)
 {
     StartPair();
