@@ -10,7 +10,10 @@
 #include "dorv_filter_tests.h"
 #include "dorv_offload_tests.h"
 #include "dorv_pair_tests.h"
+#include "dorv_queue_tests.h"
 #include "dorv_responder.h"
+#include "dorv_steering_tests.h"
+#include "dorv_timesync_tests.h"
 #include "../../zel/adapters/module0/kzq6x_flash.h"
 #include "kzq6x_d.h"
 #include "../../zel/adapters/module0/kzq6x_adapter.h"
@@ -154,6 +157,7 @@ const SlotRow kBeforePhyRule[] = {
     ROW(AdapterSpecificInit, Op(_DorvKzq6xAdapterSpecificInit), Always),
     ROW(TestPhyLoopback, Op(_DorvKzq6xTestPhyLoopback), Always),
     ROW(TestIovMailbox, Op(_DorvKzq6xTestIovMailbox), Always),
+    ROW(TestIov, Op(_DorvGenericTestIov), Always),
     ROW(TestTcvrLoopback, Op(_DorvKzq6xTestPhyLoopback), TcvrAsPhy),
     ROW(TestTcvrLoopback, Op(_DorvKzq6xTestTransceiverLoopback), TcvrOwn),
     ROW(TestMacLoopback, Op(_DorvKzq6xTestMacLoopback), NotType6),
@@ -185,8 +189,8 @@ const SlotRow kBeforePhyRule[] = {
     ROW(TestTimeSyncOffload, nullptr, Always),
     ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Always),
     ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), Always),
-    ROW(TestTimesyncMasterMode, nullptr, TimeSync),
-    ROW(TestTimesyncSlaveMode, nullptr, TimeSync),
+    ROW(TestTimesyncMasterMode, Op(_DorvGenericTestTimesyncMasterMode), TimeSync),
+    ROW(TestTimesyncSlaveMode, Op(_DorvGenericTestTimesyncSlaveMode), TimeSync),
     ROW(TestResponder, Op(_DorvGenericTestResponder), Always),
     ROW(TestEeprom, nullptr, Always),
     ROW(GetTotalBytesReceived, Op(_DorvKzq6xGetTotalBytesReceived), Always),
@@ -220,7 +224,7 @@ const SlotRow kAfterPhyRule[] = {
     ROW(TestSctpTxCrcOffload, Op(_DorvGenericTestSctpTxCrcOffload), From64),
     ROW(TestSctpRxCrcOffload, Op(_DorvGenericTestSctpRxCrcOffload), From64),
     ROW(ValidateSctpTxRxOffload, Op(_DorvKzq6xValidateSctpTxRxOffload), From64),
-    ROW(TestRssOffload, nullptr, From64),
+    ROW(TestRssOffload, Op(_DorvGenericTestRssOffload), From64),
     ROW(TestWakeUpFilters, Op(_DorvGenericTestWakeUpFilters), From64),
     ROW(TestTupleOffload, nullptr, Types64And65),
     ROW(ConfigureTupleFiltersForTest, Op(_DorvKzq6xConfigureTupleFiltersForTest), Types64And65),

@@ -249,6 +249,9 @@ bool GbeDmaEngine::ConfigureFault(const std::string &key, const std::string &val
         ok = ok && !rest.empty() && *end == '\0' && offset < 16384;
     } else if (key == "foreign-frame") {
         ok = ok && (colon == std::string::npos || rest == "broadcast");
+    } else if (key == "misroute-frame") {
+        offset = strtoull(rest.c_str(), &end, 0);
+        ok = ok && !rest.empty() && *end == '\0' && offset < kQueues;
     } else {
         ok = ok && colon == std::string::npos;
     }
@@ -256,11 +259,15 @@ bool GbeDmaEngine::ConfigureFault(const std::string &key, const std::string &val
         if (error)
             *error = key + (key == "corrupt-frame"     ? " must be N:OFFSET (N from 1, OFFSET below 16384)"
                             : key == "foreign-frame" ? " must be N or N:broadcast (N from 1)"
+                            : key == "misroute-frame" ? " must be N:QUEUE (N from 1, QUEUE below 16)"
                                                      : " must be a frame number from 1");
         return false;
     }
     const u64 at = frames_sent_ + n;
-    if (key == "drop-frame") {
+    if (key == "misroute-frame") {
+        faults_.misroute = frames_steered_ + n;
+        faults_.misroute_queue = (u32)offset;
+    } else if (key == "drop-frame") {
         faults_.drop = at;
     } else if (key == "corrupt-frame") {
         faults_.corrupt = at;
@@ -545,6 +552,8 @@ void GbeDmaEngine::Send(const Frame &frame)
 
 void GbeDmaEngine::Carry(const Frame &frame, u8 errors)
 {
+    if (switch_ && switch_(frame, errors))
+        return;
     if (MacLoopback() || PhyLoopback() || (loopback_probe_ && loopback_probe_())) {
         Deliver(frame, errors);
         return;
@@ -643,7 +652,9 @@ void GbeDmaEngine::Deliver(Frame frame, u8 errors)
     if (receive_observer_)
         receive_observer_(frame);
     std::copy_n(frame.begin(), std::min<size_t>(frame.size(), kPacketBufferBytes / 2), packet_buffer_.begin());
-    const u32 queue = tap_ ? tap_->Received(frame, steer_) : steer_;
+    u32 queue = tap_ ? tap_->Received(frame, steer_) : steer_;
+    if (faults_.misroute && faults_.misroute == ++frames_steered_)
+        queue = faults_.misroute_queue;
     const SecurityMarks marks = inspect_ ? inspect_(frame) : SecurityMarks();
     if (!(rctl & (1u << 26))) {
         AppendFcs(frame);
@@ -709,7 +720,7 @@ void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool v
         u32 w[4];
         if (advanced) {
             w[0] = last ? marks.word0 : 0;
-            w[1] = 0;
+            w[1] = last ? marks.word1 : 0;
             w[2] = state | (u32)error_byte << 24 | (last ? marks.word2 : 0);
             w[3] = chunk | (u32)(vlan && last ? tag : 0) << 16;
         } else {
