@@ -80,6 +80,52 @@ public:
     u32 GetDebugMode(std::string &text) override;
     u32 GetPhysicalLane();
 
+    // Ethernet link mode and forcing (adapter_brenmoor_link.cpp).
+    u32 GetCurrentLinkMode(std::string lane, std::string &speed, std::string &mode) override;
+    u32 GetTxForceMode(std::string lane, std::string &speed, std::string &mode) override;
+    using CZKTAdapter::GetCurrentLinkMode;
+    using CZKTAdapter::GetTxForceMode;
+    u32 SetLinkMode(_tdHSSMode mode) override;
+    u32 SetCurrentLinkSpeed(std::string speed) override;
+    u32 SetForceKX4(std::string lane, bool on) override;
+    u32 SetForceKX(std::string lane, bool on) override;
+    u32 SetLoopback(std::string kind, bool on) override;
+    u32 SetFecRequested(std::string fec, bool on) override;
+    u32 SetPCSConfig(std::string a, std::string b, std::string c, std::string d, std::string e) override;
+    u32 ClearFecCounters(std::string lane) override;
+    using CZKTAdapter::ClearFecCounters;
+    using CZKTAdapter::SetFecRequested;
+    u32 EnableForcedTXFFE(std::string lane, bool on) override;
+    u32 TxSetForceMode(std::string lane, bool on, std::string mode) override;
+    u32 SetTXFFEForce(PHY_PARAM param) override;
+    u32 SetTxRxPolarity(std::string direction, bool invert, i32 lane) override;
+    u32 GetInterruptMonitor(std::string &json) override;
+    u32 getTTL(_TTL_PARAMS &params, std::string lane, std::string &out) override;
+    using CZKTAdapter::getTTL;
+    // The physical lane of a lane text below the family SerDes object's
+    // lane count; false for any other text.
+    bool PhysicalLaneOf(const std::string &lane, u32 *physical) const;
+
+    // Ethernet SerDes status and test patterns (adapter_brenmoor_serdes.cpp).
+    u32 TxGetStatus(std::string lane, std::string &out) override;
+    u32 RxGetStatus(std::string lane, std::string &out) override;
+    u32 RxGetVOM(std::string lane, std::string &out) override;
+    u32 RxGetEyeScore(std::string lane, std::string &out) override;
+    u32 GetTrainingCoeffLogs(std::string lane, std::string &out) override;
+    using CZKTAdapter::TxGetStatus;
+    using CZKTAdapter::RxGetStatus;
+    using CZKTAdapter::RxGetVOM;
+    u32 GetSummaryStatus(std::string &out) override;
+    u32 GetTxEqData(std::string lane, JSONWriter &out) override;
+    u32 GetPartnerTxEqData(std::string lane, JSONWriter &out) override;
+    u32 TxGetValidPatterns(std::vector<std::string> &names) override;
+    u32 TxSetPattern(std::string lane, std::string pattern) override;
+    using CZKTAdapter::TxSetPattern;
+    u32 SetZKTPattern(std::string pattern) override;
+    using CZKTAdapter::SetZKTPattern;
+    // The lane text names a lane of the current PHY's selected side.
+    bool ValidPhyLane(const std::string &lane);
+
     // Help catalogue (adapter_brenmoor_help.cpp).
     u32 getHelp(std::string key, std::string &out) override;
 
@@ -120,11 +166,20 @@ private:
     u32 LcbAccess(u32 address, u32 &value, E_EXECUTION_MODE_PCIE_LCB mode);
 };
 
+// The diagnostics library's calls the test patterns make: forcing the
+// port's link mode and setting up an IEEE test. Tests may replace them.
+struct BrenmoorIeeeCalls {
+    STATUS_CODE (*forceLinkMode)(ADAPTER_HANDLE handle, u32 mode, u32 port);
+    STATUS_CODE (*setupTest)(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings);
+};
+BrenmoorIeeeCalls &BrenmoorIeee();
+const BrenmoorIeeeCalls &DefaultBrenmoorIeee();
+
 // Stand-in of the PHY factory until the family's PHY objects land: a PHY of
 // the given tag without components.
 Phy *CreateBrenmoorStandInPhy(CAdapter *adapter, const std::string &tag);
 
-// The number of entries of the help catalogue.
-size_t BrenmoorHelpEntryCount();
+// The keys of the help catalogue, in catalogue order.
+std::vector<std::string> BrenmoorHelpKeys();
 
 #endif

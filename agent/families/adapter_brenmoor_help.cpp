@@ -180,8 +180,10 @@ u32 Adapter_Brenmoor::getHelp(std::string key, std::string &out)
     return 1;
 }
 
-// The number of catalogue entries (tests).
-size_t BrenmoorHelpEntryCount()
+std::vector<std::string> BrenmoorHelpKeys()
 {
-    return Catalogue().size();
+    std::vector<std::string> keys;
+    for (const HelpEntry &entry : Catalogue())
+        keys.emplace_back(entry.key);
+    return keys;
 }

@@ -251,6 +251,7 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kRstctl, 8);
     r.Poke(kUld, kUldReady);
     r.Poke(kPortNum, port_);
+    r.Poke(kPortNum + 4 * pf, port_); // the function's own port-number register
     r.Poke(kFuncRid, pf);
     r.Poke(kCnf2, 129u << 2 | 5u << 13);
     r.Poke(kQalloc, 0x80000000u | (pf * 64 + 63) << 16 | pf * 64);
