@@ -15,12 +15,16 @@
 
 #include "admin_queue_access.h"
 #include "cadminq.h"
+#include "family_test_modes.h"
 #include "hss_brenmoor.h"
 #include "zkt_adapter.h"
 
 class CFunctionInfo;
 
-class Adapter_Brenmoor : public CZKTAdapter, public AdminQueueAccess, public BrenmoorFamilyAccess {
+class Adapter_Brenmoor : public CZKTAdapter,
+                         public AdminQueueAccess,
+                         public BrenmoorFamilyAccess,
+                         public FortyGigFamilyTestBits {
 public:
     // Flags value that makes the external PHY a QLLN part whatever the probe finds.
     static constexpr u32 kForceQlln = 0xFF00FF00u;
@@ -126,6 +130,14 @@ public:
     // The lane text names a lane of the current PHY's selected side.
     bool ValidPhyLane(const std::string &lane);
 
+    // IEEE conformance test set-up (adapter_brenmoor_ieee.cpp): the test
+    // fields cleared with link management back on, or one test setting
+    // written into the PHY.
+    u32 DisableTestBits(_ADAPTER_NODE *node) override;
+    u32 SetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings);
+    // The PHY vendor the access layer reports.
+    virtual u32 PhyVendor(ADAPTER_HANDLE handle, u16 *vendor);
+
     // Help catalogue (adapter_brenmoor_help.cpp).
     u32 getHelp(std::string key, std::string &out) override;
 
@@ -165,6 +177,10 @@ private:
     // restored by the caller.
     u32 LcbAccess(u32 address, u32 &value, E_EXECUTION_MODE_PCIE_LCB mode);
 };
+
+// The value of a lane text of decimal digits (values past 32 bits read as
+// 0xFFFFFFFF); false for an empty text or one with another character.
+bool LaneTextValue(const std::string &lane, u32 *value);
 
 // The diagnostics library's calls the test patterns make: forcing the
 // port's link mode and setting up an IEEE test. Tests may replace them.

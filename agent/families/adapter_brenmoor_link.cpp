@@ -2,6 +2,7 @@
 // port mode or the lane's PCS mode), the forced transmit mode, switching
 // the SerDes to a link mode, and the per-lane settings passed on to the
 // SerDes object and to the components of the current PHY.
+#include <algorithm>
 #include <string>
 
 #include "adapter_brenmoor.h"
@@ -69,12 +70,23 @@ const char *FortyGigInterface(u32 register814)
 
 } // namespace
 
+bool LaneTextValue(const std::string &lane, u32 *value)
+{
+    if (!IsNumber(lane))
+        return false;
+    u64 number = 0;
+    for (char digit : lane)
+        number = std::min<u64>(number * 10 + static_cast<u64>(digit - '0'), 0xFFFFFFFFull);
+    *value = static_cast<u32>(number);
+    return true;
+}
+
 bool Adapter_Brenmoor::PhysicalLaneOf(const std::string &lane, u32 *physical) const
 {
     const HSS_Base *hss = internalHss;
-    if (!hss || !IsNumber(lane) || lane.size() > 9)
+    u32 number = 0;
+    if (!hss || !LaneTextValue(lane, &number))
         return false;
-    const u32 number = static_cast<u32>(std::stoul(lane));
     if (number >= hss->laneCount || number >= hss->physicalLanes.size())
         return false;
     *physical = hss->physicalLanes[number];

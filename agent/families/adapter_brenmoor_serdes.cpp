@@ -98,13 +98,9 @@ u32 TakeWriter(CAdapter *adapter, const std::string &tag, std::string &out, bool
     return status;
 }
 
-// A lane text of digits at most 9 long, as a number; false otherwise.
 bool LaneNumber(const std::string &lane, u32 *number)
 {
-    if (!IsNumber(lane) || lane.size() > 9)
-        return false;
-    *number = static_cast<u32>(std::stoul(lane));
-    return true;
+    return LaneTextValue(lane, number);
 }
 
 } // namespace

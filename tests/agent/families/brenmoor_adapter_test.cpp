@@ -54,7 +54,7 @@ TEST_F(BrenmoorFamilyTest, FirmwareBelowSixAndTheQllnFlags)
     EXPECT_DOUBLE_EQ(adapter_->fwVersion, 5.4);
     // Flags 0xFF00FF00 take the external PHY to be QLLN whatever the probe
     // finds, and make it the current PHY.
-    Adapter_Brenmoor forced(9, adapterList->GetDevice(1), Adapter_Brenmoor::kForceQlln);
+    Adapter_Brenmoor forced(1, adapterList->GetDevice(1), Adapter_Brenmoor::kForceQlln);
     EXPECT_EQ(forced.externalPhyType, 10u);
     ASSERT_NE(forced.getCurrentPhy(), nullptr);
     EXPECT_EQ(forced.getCurrentPhy()->getTag(), "QLLN");

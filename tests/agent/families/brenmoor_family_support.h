@@ -23,13 +23,18 @@ protected:
     // the adapter with the ADD words given.
     void Open(const std::vector<std::string> &settings = {}, const std::string &words = "")
     {
+        ASSERT_NO_FATAL_FAILURE(StartHostOnly(settings));
+        added_ = Run("ADD 2" + (words.empty() ? "" : " " + words));
+        adapter_ = dynamic_cast<Adapter_Brenmoor *>(AgentAdapterTest::Open(2));
+        ASSERT_NE(adapter_, nullptr) << added_;
+    }
+    // The host and the agent's objects, no adapter added.
+    void StartHostOnly(const std::vector<std::string> &settings)
+    {
         std::string text = zkt::sim::BrenmoorDefaultTopology();
         for (const std::string &line : settings)
             text += "  setting " + line + "\n";
         ASSERT_NO_FATAL_FAILURE(StartAgent(text));
-        added_ = Run("ADD 2" + (words.empty() ? "" : " " + words));
-        adapter_ = dynamic_cast<Adapter_Brenmoor *>(AgentAdapterTest::Open(2));
-        ASSERT_NE(adapter_, nullptr) << added_;
     }
     zkt::sim::BrenmoorModel &model()
     {

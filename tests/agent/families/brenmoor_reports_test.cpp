@@ -222,7 +222,7 @@ TEST_F(BrenmoorReportsTest, ManagementResetRestartAndClusters)
     ASSERT_EQ(SentOpcodes(), (std::vector<u16>{0x0605}));
     EXPECT_EQ(sent()[0].written[16], 0x02);
 
-    for (const std::pair<u32, AQ_Clusters> c : {std::pair{0u, AQ_CLUSTER_PORT0}, std::pair{1u, AQ_CLUSTER_PORT1},
+    for (const auto &c : {std::pair{0u, AQ_CLUSTER_PORT0}, std::pair{1u, AQ_CLUSTER_PORT1},
                                                 std::pair{3u, AQ_CLUSTER_PORT3}, std::pair{4u, AQ_CLUSTER_PORT0}}) {
         adapter_->phyPort = c.first;
         EXPECT_EQ(adapter_->PortCluster(), c.second) << c.first;
