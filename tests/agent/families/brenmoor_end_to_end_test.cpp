@@ -131,3 +131,37 @@ TEST_F(BrenmoorFamilyEndToEnd, StructuredHelpFromTheCatalogue)
 }
 
 } // namespace
+
+namespace {
+
+// The structured tree on the family adapter: the link status of the
+// admin-queue side (the stand-in PHY has no link components), the summary
+// with the family's members and the 32 patterns; Python reads the order.
+TEST_F(BrenmoorFamilyEndToEnd, StructuredStatusSummaryAndPatterns)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NE(Command("ADD 2").find("Added To Active List"), std::string::npos);
+    const std::string link = Body(Command("SNIVA LINK GET-STATUS PHY:ONDEL_BNQ SIDE:LINE"));
+    EXPECT_EQ(KeyOrder(link), "ADMINQ-ACCESS,LINK-FIRMWARE-MANAGEMENT") << link;
+    EXPECT_NE(link.find("\"ADMINQ-ACCESS\":true"), std::string::npos) << link;
+
+    const std::string summary = Body(Command("SNIVA SUMMARY GET-STATUS"));
+    EXPECT_EQ(KeyOrder(summary),
+              "DEVICE-NAME,BUS,DEVICE,FUNCTION,MAC-ADDRESS,VENDOR-ID,DEVICE-ID,REVISION-ID,SUBSYSTEM-ID,SUBVENDOR-ID,"
+              "BAR0,BAR1,BAR2,BAR3,BAR4,BAR5,EXPANSION-BAR,OVK-COMPILED,OVK-INSTALLED,ETRACK-ID,NVM-REVISION,"
+              "FIRMWARE-REVISION,DEBUG-MODE,LANES-PRIMARY-PHY-LINE,LANES-PRIMARY-PHY-HOST")
+        << summary;
+    EXPECT_NE(summary.find("\"FIRMWARE-REVISION\":\"FW:6.1 API:1.9 \""), std::string::npos) << summary;
+
+    const std::string patterns = Body(Command("SNIVA TX GET-VALID-PATTERNS PHY:ONDEL_BNQ SIDE:LINE L:0"));
+    EXPECT_EQ(KeyOrder(patterns), "Patterns") << patterns;
+    size_t count = 0;
+    for (size_t at = patterns.find("\t\t\""); at != std::string::npos; at = patterns.find("\t\t\"", at + 1))
+        count++;
+    EXPECT_EQ(count, 32u) << patterns;
+    EXPECT_LT(patterns.find("\"SFI1G-PRBS9\""), patterns.find("\"XLPPI-SQUARE8\""));
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+} // namespace
