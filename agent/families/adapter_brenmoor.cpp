@@ -297,25 +297,27 @@ u32 Adapter_Brenmoor::ExecutePCIeLCB(u32 address, u32 &value, E_EXECUTION_MODE_P
 
 // ---- Resets, power, versions, modes ----
 
+// One reset of the current PHY's link control; 0xC86A0003 without one.
+static u32 LinkReset(CAdapter *adapter, u32 (LinkCtrl::*reset)())
+{
+    Phy *phy = adapter->getCurrentPhy();
+    LinkCtrl *control = phy ? phy->getLinkCtrlObj() : nullptr;
+    return control ? (control->*reset)() : ZEL_NOT_IMPLEMENTED;
+}
+
 u32 Adapter_Brenmoor::ResetHW()
 {
-    Phy *phy = getCurrentPhy();
-    LinkCtrl *control = phy ? phy->getLinkCtrlObj() : nullptr;
-    return control ? control->ResetHW() : ZEL_NOT_IMPLEMENTED;
+    return LinkReset(this, &LinkCtrl::ResetHW);
 }
 
 u32 Adapter_Brenmoor::ResetSW()
 {
-    Phy *phy = getCurrentPhy();
-    LinkCtrl *control = phy ? phy->getLinkCtrlObj() : nullptr;
-    return control ? control->ResetSW() : ZEL_NOT_IMPLEMENTED;
+    return LinkReset(this, &LinkCtrl::ResetSW);
 }
 
 u32 Adapter_Brenmoor::ResetPCS()
 {
-    Phy *phy = getCurrentPhy();
-    LinkCtrl *control = phy ? phy->getLinkCtrlObj() : nullptr;
-    return control ? control->ResetPCS() : ZEL_NOT_IMPLEMENTED;
+    return LinkReset(this, &LinkCtrl::ResetPCS);
 }
 
 u32 Adapter_Brenmoor::EMPReset()

@@ -55,6 +55,8 @@ public:
     u32 AQRestartAN(u8 enableLink) override;
     // The internal-data cluster of the adapter's port.
     AQ_Clusters PortCluster() const;
+    // The adapter's result object of that tag, made when missing.
+    JSONWriter &ResultWriter(const std::string &tag);
 
     // Register primitives.
     u32 ReadMac(u32 reg, u32 *value) override;

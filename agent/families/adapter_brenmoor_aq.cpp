@@ -163,13 +163,12 @@ u32 Adapter_Brenmoor::AQRestartAN(u8 enableLink)
     return 0;
 }
 
-// The adapter's JSON object of that tag, made when missing.
-static JSONWriter &TaggedWriter(CAdapter *adapter, const std::string &tag)
+JSONWriter &Adapter_Brenmoor::ResultWriter(const std::string &tag)
 {
-    JSONWriter *writer = adapter->selectJsonObj(tag);
+    JSONWriter *writer = selectJsonObj(tag);
     if (!writer) {
         writer = new JSONWriter(tag);
-        adapter->addJsonObj(writer);
+        addJsonObj(writer);
     }
     return *writer;
 }
@@ -177,13 +176,13 @@ static JSONWriter &TaggedWriter(CAdapter *adapter, const std::string &tag)
 u32 Adapter_Brenmoor::GetAQLinkFWManagementStatus()
 {
     aqLinkFwManaged = adminQ->portLinkManaged;
-    TaggedWriter(this, "LINK-STATUS").AddKeyValue("LINK-FIRMWARE-MANAGEMENT", aqLinkFwManaged);
+    ResultWriter("LINK-STATUS").AddKeyValue("LINK-FIRMWARE-MANAGEMENT", aqLinkFwManaged);
     return 0;
 }
 
 bool Adapter_Brenmoor::getAdminqStatus()
 {
-    TaggedWriter(this, "LINK-STATUS").AddKeyValue("ADMINQ-ACCESS", adminQRegisterAccess);
+    ResultWriter("LINK-STATUS").AddKeyValue("ADMINQ-ACCESS", adminQRegisterAccess);
     return adminQRegisterAccess;
 }
 
@@ -194,7 +193,7 @@ u32 Adapter_Brenmoor::AQGetLinkStatus()
     const u32 result = adminQ->GetLinkStatus(&status);
     if (result != ZEL_SUCCESS)
         return result;
-    JSONWriter &out = TaggedWriter(this, "LINK-STATUS");
+    JSONWriter &out = ResultWriter("LINK-STATUS");
     out.AddKeyValue("PHY-TYPE", PhyTypeName(status.phyType));
     out.AddKeyValue("SPEED", SpeedOf(status.linkSpeed).json);
     AddFlags(out, status, std::begin(kLinkFlags), std::end(kLinkFlags));
@@ -269,16 +268,18 @@ void Adapter_Brenmoor::AQPhyAbility(CFunctionInfo *info)
     info->AddResult("PhyAble_QualModuleCount", a[23]);
 }
 
+// The reset request of the PHY-debug command; it also switches the
+// firmware's link management off.
+static void RequestPhyReset(CAdminQ &queue, bool external, bool hard)
+{
+    queue.SetPhyDebug(external ? (hard ? AQ_PHY_EXTERNAL_HARD_RESET : AQ_PHY_EXTERNAL_RESET) : AQ_PHY_INTERNAL_RESET,
+                      false);
+}
+
 u32 Adapter_Brenmoor::AQPhyReset(CFunctionInfo *info, bool external, bool mode)
 {
-    AQ_PhyResetType type = AQ_PHY_INTERNAL_RESET;
-    if (external) {
-        info->AddResult("RESET", std::string("EXTERNAL\r\n"));
-        type = mode ? AQ_PHY_EXTERNAL_HARD_RESET : AQ_PHY_EXTERNAL_RESET;
-    } else {
-        info->AddResult("RESET", std::string("INTERNAL\r\n"));
-    }
-    adminQ->SetPhyDebug(type, false);
+    info->AddResult("RESET", std::string(external ? "EXTERNAL\r\n" : "INTERNAL\r\n"));
+    RequestPhyReset(*adminQ, external, mode);
     return 0;
 }
 
@@ -378,12 +379,10 @@ u32 Adapter_Brenmoor::AdminQueueLinkStatus(CFunctionInfo *record)
     return AQGetLinkStatus(record);
 }
 
-u32 Adapter_Brenmoor::AdminQueuePhyReset(CFunctionInfo *record, bool external, bool hard)
+// The command has added the "RESET" result already.
+u32 Adapter_Brenmoor::AdminQueuePhyReset(CFunctionInfo *, bool external, bool hard)
 {
-    // The command has added the "RESET" result already.
-    adminQ->SetPhyDebug(external ? (hard ? AQ_PHY_EXTERNAL_HARD_RESET : AQ_PHY_EXTERNAL_RESET) : AQ_PHY_INTERNAL_RESET,
-                        false);
-    (void)record;
+    RequestPhyReset(*adminQ, external, hard);
     return 0;
 }
 

@@ -278,13 +278,9 @@ u32 Adapter_Brenmoor::GetInterruptMonitor(std::string &json)
 {
     LinkStatus *status = Part(this, &Phy::getLinkStatusObj);
     const u32 result = status ? status->GetInterruptMonitor() : ZEL_NOT_IMPLEMENTED;
-    JSONWriter *writer = selectJsonObj("INTERRUPT-STATUS");
-    if (!writer) {
-        writer = new JSONWriter("INTERRUPT-STATUS");
-        addJsonObj(writer);
-    }
-    json = writer->GetJsonString();
-    writer->clear();
+    JSONWriter &writer = ResultWriter("INTERRUPT-STATUS");
+    json = writer.GetJsonString();
+    writer.clear();
     return result;
 }
 

@@ -71,22 +71,12 @@ STATUS_CODE LibrarySetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETT
     return Traffic().ieeeSetupTest(node, setting, settings);
 }
 
-// The adapter's writer of that tag, made when missing.
-JSONWriter &Tagged(CAdapter *adapter, const std::string &tag)
-{
-    JSONWriter *writer = adapter->selectJsonObj(tag);
-    if (!writer) {
-        writer = new JSONWriter(tag);
-        adapter->addJsonObj(writer);
-    }
-    return *writer;
-}
-
 // Takes the writer's text; with `emptyMeansUnsupported`, "{}" answers
 // 0xC86A0003 (the writer is left as it is) and anything else clears it.
-u32 TakeWriter(CAdapter *adapter, const std::string &tag, std::string &out, bool emptyMeansUnsupported, u32 status)
+u32 TakeWriter(Adapter_Brenmoor *adapter, const std::string &tag, std::string &out, bool emptyMeansUnsupported,
+               u32 status)
 {
-    JSONWriter &writer = Tagged(adapter, tag);
+    JSONWriter &writer = adapter->ResultWriter(tag);
     out = writer.GetJsonString();
     if (emptyMeansUnsupported) {
         if (out == kEmptyObject)
