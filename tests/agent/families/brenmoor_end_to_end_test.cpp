@@ -165,3 +165,25 @@ TEST_F(BrenmoorFamilyEndToEnd, StructuredStatusSummaryAndPatterns)
 }
 
 } // namespace
+
+namespace {
+
+// The SerDes commands reach the family's SerDes object (no longer the plain
+// one that answers "not supported"), which reads its lanes through the TESK
+// window over the admin queue.
+TEST_F(BrenmoorFamilyEndToEnd, SerdesCommandsReachTheFamilySerdesObject)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NE(Command("ADD 2").find("Added To Active List"), std::string::npos);
+    NewLog();
+    const std::string txffe = Command("TXFFE");
+    EXPECT_EQ(txffe.rfind("Lane:0\r\nPhysicalLane:", 0), 0u) << txffe;
+    for (const char *piece : {"Cm1:0\r\n", "C0:0\r\n", "C1:0\r\n", "Lane:1\r\n"})
+        EXPECT_NE(txffe.find(piece), std::string::npos) << piece << "\n" << txffe;
+    EXPECT_EQ(txffe.find("Not Supported"), std::string::npos) << txffe;
+    EXPECT_NE(NewLog().find("0 0xff03 0x0\n"), std::string::npos) << "the lanes read through the queue";
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+} // namespace
