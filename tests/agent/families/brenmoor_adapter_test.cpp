@@ -105,6 +105,28 @@ TEST_F(BrenmoorFamilyTest, RoutingByAdminQueueFlagAndFirmware)
     }
 }
 
+// Module I2C goes over the admin queue only on firmware 6 or later with the
+// firmware managing the link; otherwise through the access layer.
+TEST_F(BrenmoorFamilyTest, ModuleI2cRouting)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    u8 byte = 0;
+    ClearSent();
+    EXPECT_EQ(adapter_->ReadI2C(0, 0xA0, &byte), 0u);
+    EXPECT_EQ(byte, 0x0D) << "the module's identifier";
+    EXPECT_EQ(SentOpcodes(), (std::vector<u16>{0x0629}));
+    EXPECT_EQ(sent()[0].written[16], 2) << "interface 2: the module";
+    EXPECT_EQ(adapter_->WriteI2C(0x7F, 0xA0, 0x33), 0u);
+    EXPECT_EQ(model().firmware().port.state.module_eeprom[0x7F], 0x33);
+    for (const auto &c : {std::pair{false, true}, std::pair{true, false}}) {
+        adapter_->fwAtLeast6 = c.first;
+        adapter_->aqLinkFwManaged = c.second;
+        ClearSent();
+        adapter_->ReadI2C(0, 0xA0, &byte);
+        EXPECT_TRUE(SentOpcodes().empty() || SentOpcodes().front() != 0x0629) << c.first << c.second;
+    }
+}
+
 TEST_F(BrenmoorFamilyTest, FlowControlThatRefusesToClear)
 {
     ASSERT_NO_FATAL_FAILURE(Open({"flow-control-refusals 1001"}));
