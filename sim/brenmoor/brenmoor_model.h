@@ -86,6 +86,7 @@
 #include "sim/brenmoor/brenmoor_i2c.h"
 #include "sim/brenmoor/brenmoor_queues.h"
 #include "sim/brenmoor/brenmoor_mdio.h"
+#include "sim/brenmoor/brenmoor_windows.h"
 #include "sim/core/device_model.h"
 #include "sim/core/netdriver_host.h"
 
@@ -100,7 +101,8 @@ public:
                                                    "link-up", "phy-types", "eee-capability", "external-phy",
                                                    "phy-address", "mdio-interface", "config-window",
                                                    "admin-log", "queue-owner", "pcap",
-                                                   "read-only-word", "flash-size", "flash-bar", "fw-debug-mode"};
+                                                   "read-only-word", "flash-size", "flash-bar", "fw-debug-mode",
+                                                   "lcb-busy-reads", "flow-control-refusals", "tesk-read-back"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
@@ -139,6 +141,7 @@ public:
     BrenmoorHmc &hmc() { return hmc_; }
     BrenmoorQueues &lan_queues() { return lan_queues_; }
     BrenmoorDatapath &datapath() { return datapath_; }
+    BrenmoorWindows &windows() { return windows_; }
     static constexpr u32 kMdioSelect = 0x881C0;
     DescriptorQueueEngine &queue(int which) { return engines_[which]; }
     RegisterFile &registers() { return *Bar(0); }
@@ -187,6 +190,7 @@ private:
     BrenmoorHmc hmc_;
     BrenmoorQueues lan_queues_;
     BrenmoorDatapath datapath_;
+    BrenmoorWindows windows_;
     DescriptorQueueEngine engines_[BrenmoorFirmware::kQueueCount];
     u32 sr_size_code_ = 2;
     bool blank_ = false;

@@ -397,6 +397,14 @@ bool Parser::Capability()
     ConfigSpace &config = current_->function->config();
     const std::string &kind = words_[1];
     u8 at = 0;
+    if (kind == "at") {
+        u64 offset;
+        if (!Number(2, &offset, 0xFC, "capability offset"))
+            return false;
+        if (!config.MoveCapabilityCursor((u32)offset))
+            return Fail("the capability offset is dword-aligned and past the capabilities placed");
+        return true;
+    }
     if (kind == "pm") {
         at = AddPowerManagement(config);
     } else if (kind == "msi") {
@@ -470,7 +478,7 @@ bool Parser::Capability()
             return false;
         at = config.AddCapability((u8)id, body);
     } else {
-        return Fail("unknown capability \"" + kind + "\" (pm, msi, msix, pcie or raw)");
+        return Fail("unknown capability \"" + kind + "\" (at, pm, msi, msix, pcie or raw)");
     }
     if (!at)
         return Fail("no room left for the capability in the first 256 bytes");
