@@ -34,6 +34,11 @@ extern const KZQ6X_DEVICE_ROLES Kzq6xDeviceRoles;
 #define KZQ6X_QAV_PRIORITY_FAILED 0xC86B8027u
 #define KZQ6X_QAV_FETCH_FAILED 0xC86B8028u
 #define KZQ6X_YKH_FLASH_CONFIG_ERROR 0xC86B701Eu
+#define KZQ6X_OVERHEATED 0xC86B8019u
+#define KZQ6X_RVM_DIAGNOSTIC_FAILED 0xC86B800Eu
+#define KZQ6X_RVM_NOT_POSSIBLE 0xC86B800Fu
+#define KZQ6X_RVM_BIST_FAILED 0xC86B8010u
+#define KZQ6X_THERMAL_ALARM_FAILED 0xC86B8021u
 #define KZQ6X_SHADOW_RAM_FAILED 0xC86B8023u
 #define DORV_PHY_REGISTER_TEST_FAILED 0xC86B8011u
 #define DORV_PHY_WRITE_FAILED 0xC86B8013u
@@ -161,6 +166,19 @@ STATUS_CODE _DorvKZV16TestMsiXInterrupts(_ADAPTER_NODE *node);
 /* save 1: the table's entries into the 2048-byte area and the node's vectors
  * programmed; save 0: the entries written back. */
 STATUS_CODE _DorvKzq6xSetupAndRestoreMsix(_ADAPTER_NODE *node, u32 *save_area, u8 save);
+
+/* ---- Management firmware ---- */
+STATUS_CODE _DorvKzq6xTestFirmwareInterface(_ADAPTER_NODE *node);
+u8 _DorvKzq6xIsDeviceIdRvmCapable(u16 device_id);
+STATUS_CODE _DorvKzq6xGetRvmFirmwareCodes(_ADAPTER_NODE *node, u32 *codes);
+STATUS_CODE _DorvKzq6xRunRvmSelfTest(_ADAPTER_NODE *node, u32 *result);
+STATUS_CODE _DorvKzq6xTestRvm(_ADAPTER_NODE *node);
+/* The report: state (0 not implemented, 1 passed, 2 failed), code, firmware
+ * error code; the last two arguments are not used. */
+STATUS_CODE _DorvKzq6xGetRvmStatus(_ADAPTER_NODE *node, u32 *state, u32 *code, u32 *firmware_codes, u32, u32);
+
+/* ---- Thermal alarms (JQ80, JQ84) ---- */
+STATUS_CODE _DorvKzq6xTestOverheatingAlarms(_ADAPTER_NODE *node);
 
 /* ---- Time-aware shaping ---- */
 STATUS_CODE _DorvJQ40QavTestsEngine(_ADAPTER_NODE *node, u32 test_id, void *option, _DORV_EVENT *stop);

@@ -13,6 +13,7 @@
 #include "dorv_test_support.h"
 #include "kzq6x_port_support.h"
 #include "kzq6x_d.h"
+#include "sim/gigabit/gbe_chipset_model.h"
 #include "sim/gigabit/gbe_model.h"
 #include "zel/adapters/module0/gbe_device_ids.h"
 #include "zel_debug.h"
@@ -115,6 +116,36 @@ TEST_F(Kzq6xRegisterTest, StuckBitInAPatternRowNamesItAndResets)
     model.layout().ClearStuckBit();
     EXPECT_EQ(DorvTestAdapterRegisters(lan, &last, nullptr), ZEL_SUCCESS);
     EXPECT_EQ(last, 0xFFFFFFFFu);
+}
+
+// The WKH LANs (MAC types 53 and 54) have no pattern table: the control
+// register answering is enough, and no table register is touched.
+TEST_F(Kzq6xRegisterTest, WkhLansPassWithoutATable)
+{
+    for (u16 device_id : {0x1260, 0x1270}) {
+        SCOPED_TRACE(device_id);
+        StartHost(zkt::sim::ChipsetLanTopology(device_id, "0x0e5a0d90"));
+        _ADAPTER_NODE *node = OpenNode(Location(0, 0x19, 0), DORV_INIT_TXRX);
+        zkt::sim::GigabitModel &model = PortModel("00:19.0");
+        model.layout().LogReads(true);
+        u32 last = 0;
+        EXPECT_EQ(DorvTestAdapterRegisters(node, &last, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(last, 0xFFFFFFFFu);
+        for (u32 offset : model.layout().read_log())
+            EXPECT_TRUE(offset < 0x5200 || offset >= 0x5400) << "a multicast-table row: " << std::hex << offset;
+        TearDown();
+    }
+}
+
+// A PHY that does not keep the advertisement written fails after three
+// attempts with the write failure.
+TEST_F(Kzq6xRegisterTest, PhyThatDoesNotKeepAWriteFails)
+{
+    StartHost(zkt::test::PortsTopology("  setting phy-stuck-bits 4:0x0100\n"));
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+    const u64 start = Clock().Peek();
+    EXPECT_EQ(_DorvKzq6xTestPhyRegisters(node), DORV_PHY_WRITE_FAILED);
+    EXPECT_GE(MsSince(start), 3000u) << "three attempts, each after a reset and 1000 ms";
 }
 
 } // namespace
