@@ -32,24 +32,28 @@ void GbeExtendedCauses::Attach(RegisterFileModel &model, const DeviceHost &host,
     bar.OnWrite(kEimc, [this](u64, u32, u32 after) {
         mask_ &= ~after;
         bar_->Poke(kEims, mask_);
-        bar_->Poke(kEimc, 0);
     });
     const MsixLayout msix = MsixLayoutOf(*host.function);
     if (!msix.capability)
         return;
-    // The pending-bit array's first dword, as the port reads it.
-    bar.OnRead(kPbacl, [this, msix](u64, u32) {
-        return (u32)host_.function->model()->Read(msix.pba_bar, msix.pba_offset, 4);
-    });
     // Lifting a vector's mask sends what waited on it.
     if (RegisterFile *table = model.Bar(msix.table_bar)) {
         for (unsigned vector = 0; vector < msix.table_size; vector++) {
             table->OnWrite(msix.table_offset + 16ull * vector + 12, [this](u64, u32 before, u32 after) {
-                if ((before & 1) && !(after & 1) && host_.memory)
+                if ((before & 1) && !(after & 1) && host_.memory) {
                     messages_ += (unsigned)SendPendingMsix(*host_.function, *host_.memory).size();
+                    MirrorPendingBits();
+                }
             });
         }
     }
+}
+
+void GbeExtendedCauses::MirrorPendingBits()
+{
+    const MsixLayout msix = MsixLayoutOf(*host_.function);
+    if (msix.capability)
+        bar_->Poke(kPbacl, (u32)host_.function->model()->Read(msix.pba_bar, msix.pba_offset, 4));
 }
 
 int GbeExtendedCauses::VectorOf(u32 bit) const
@@ -86,6 +90,7 @@ void GbeExtendedCauses::Raise(u32 causes)
             continue;
         if (!signal.pending)
             messages_++;
+        MirrorPendingBits();
         if (bar_->Peek(kEiac) & bit)
             bar_->Poke(kEicr, bar_->Peek(kEicr) & ~bit);
     }

@@ -5,7 +5,7 @@
 // vector: on the ZV15 the vector whose allocation register (0x1600 + 4 x
 // vector) holds the cause bit, on later parts the vector of the cause's bit
 // number. A masked vector keeps its message pending (the pending-bit array
-// reads through PBACL 0x5B68 too) and sends it once software unmasks it. An
+// is mirrored into PBACL 0x5B68 as it changes) and sends it once software unmasks it. An
 // auto-clear cause leaves EICR when its message is signalled. On the ZV15 the
 // legacy "other causes" bit (ICR bit 26) raises extended cause 31 once the
 // legacy mask lets it through.
@@ -41,6 +41,8 @@ public:
 
 private:
     int VectorOf(u32 bit) const;
+    // PBACL takes the pending-bit array's first dword after each change.
+    void MirrorPendingBits();
 
     RegisterFile *bar_ = nullptr;
     DeviceHost host_;

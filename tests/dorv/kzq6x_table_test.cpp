@@ -28,10 +28,10 @@ STATUS_CODE PlaceholderRegisters(_ADAPTER_NODE *, u32 *, _DORV_EVENT *)
     return ZEL_SUCCESS;
 }
 
-// The register, EEPROM, interrupt and shadow-RAM tests run through slots the
-// table leaves empty until their operations come; the list rules are
-// checked with something in those slots (a test whose slot is empty is
-// never listed, see EmptySlotsKeepTheirTestsOffTheList).
+// The list rules are checked with something in every slot a listed test
+// runs through (the shadow-RAM slot stays empty until its operation comes;
+// a test whose slot is empty is never listed, see
+// EmptySlotsKeepTheirTestsOffTheList).
 void FillPendingSlots(_ADAPTER_NODE *node)
 {
     _DORV_TEST_TABLE &t = node->TestTable;
