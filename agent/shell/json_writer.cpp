@@ -104,14 +104,11 @@ std::string JSONWriter::Escape(const std::string &text)
 bool JSONWriter::AppendKey(const std::string &key, std::string json, std::string plain)
 {
     auto found = index_.find(key);
-    if (found != index_.end()) {
-        Entry &entry = entries_[found->second];
-        entry.json = std::move(json);
-        entry.plain = std::move(plain);
-        return true;
+    if (found == index_.end()) {
+        found = index_.emplace(key, entries_.size()).first;
+        entries_.push_back(Entry{key, {}});
     }
-    index_.emplace(key, entries_.size());
-    entries_.push_back(Entry{key, std::move(json), std::move(plain)});
+    entries_[found->second].values.push_back(Value{std::move(json), std::move(plain)});
     return true;
 }
 
@@ -306,16 +303,38 @@ std::string JSONWriter::Render(bool plain) const
 {
     std::string text = "{";
     bool first = true;
-    for (const Entry &entry : entries_) {
+    auto open_key = [&](const std::string &key) {
         if (!first) {
             text += ',';
         }
         first = false;
         text += kLineIndent;
         text += '"';
-        text += plain ? entry.key : Escape(entry.key);
+        text += plain ? key : Escape(key);
         text += "\":";
-        text += plain ? entry.plain : entry.json;
+    };
+    for (const Entry &entry : entries_) {
+        if (plain) {
+            // The human form shows the key once per value.
+            for (const Value &value : entry.values) {
+                open_key(entry.key);
+                text += value.plain;
+            }
+            continue;
+        }
+        open_key(entry.key);
+        if (entry.values.size() == 1) {
+            text += entry.values.front().json;
+            continue;
+        }
+        text += '[';
+        for (size_t i = 0; i < entry.values.size(); i++) {
+            if (i != 0) {
+                text += ',';
+            }
+            text += entry.values[i].json;
+        }
+        text += ']';
     }
     text += "\r\n}";
     return text;

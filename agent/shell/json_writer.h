@@ -26,7 +26,9 @@ public:
     std::string getTag() const;
 
     // Each overload adds one key with its value and returns true. A key that
-    // is already in the object keeps its place and takes the new value.
+    // is already in the object keeps its place and every value written to
+    // it: its value becomes an array of the values in the order written (in
+    // the human form the key is shown once per value).
     bool AddKeyValue(const std::string &key); // null
     bool AddKeyValue(const std::string &key, int64_t value);
     bool AddKeyValue(const std::string &key, int32_t value);
@@ -65,12 +67,16 @@ public:
     static std::string Escape(const std::string &text);
 
 private:
-    // One key with its value, rendered twice: as JSON and as the unescaped
-    // text that the human form is made from.
-    struct Entry {
-        std::string key;
+    // One value, rendered twice: as JSON and as the unescaped text that the
+    // human form is made from.
+    struct Value {
         std::string json;
         std::string plain;
+    };
+    // One key with every value written to it, in order.
+    struct Entry {
+        std::string key;
+        std::vector<Value> values;
     };
 
     bool AppendKey(const std::string &key, std::string json, std::string plain);

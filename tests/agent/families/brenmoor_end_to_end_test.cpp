@@ -125,7 +125,11 @@ TEST_F(BrenmoorFamilyEndToEnd, StructuredHelpFromTheCatalogue)
     EXPECT_EQ(KeyOrder(help), "Description,Usage,VALID-INPUTS{x,y,z}") << help;
     const std::string pmd = Body(Command("SNIVA LINK SET-PMD -H"));
     EXPECT_EQ(KeyOrder(pmd), "Description,Usage,VALID-INPUTS{x,y,z}") << pmd;
-    EXPECT_NE(pmd.find("\"x\":\"OSML\""), std::string::npos) << "the second block's value in place\n" << pmd;
+    // The second PHY block's values join the first block's under the same keys.
+    EXPECT_NE(pmd.find("\"x\":[\"ONDEL_BNQ\",\"OSML\"]"), std::string::npos) << pmd;
+    EXPECT_NE(pmd.find("\"y\":[\r\n\t[\r\n\t\t\"LINE\",\r\n\t\t\"HOST\"\r\n\t],\r\n\t[\r\n\t\t\"LINE\""),
+              std::string::npos)
+        << pmd;
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
 }

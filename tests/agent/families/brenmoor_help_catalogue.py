@@ -6,7 +6,7 @@ Usage: brenmoor_help_catalogue.py ANSWERS
 ANSWERS holds one JSON array of [key, answer] pairs, the answer being the
 object the agent returned for the key. Member order is checked with
 object_pairs_hook. A member written twice in one object keeps its first
-place and takes the later value, as the agent's JSON writer does.
+place and both values, as an array in the order written.
 Prints "ok <count>" or one line per difference; exits 1 on a difference.
 """
 import json
@@ -362,13 +362,15 @@ def pairs(items):
 
 
 def collapse(members):
-    """Later values of a repeated member replace the earlier in place."""
+    """A repeated member keeps its first place; its values form one array."""
     order, values = [], {}
     for name, value in members:
         if name not in values:
             order.append(name)
-        values[name] = value
-    return [(name, values[name]) for name in order]
+            values[name] = []
+        values[name].append(value)
+    return [(name, found[0] if len(found) == 1 else found) for name, found in
+            ((name, values[name]) for name in order)]
 
 
 def expected(entry):

@@ -77,14 +77,11 @@ TEST_F(PCIeRxOndelTest, LanesAboveSevenAreRefusedUntouched)
     EXPECT_EQ(json_.GetJsonString(), JSONWriter().GetJsonString());
     adapter_.lcb[0x7168] = 0x08;
     ASSERT_EQ(rx_.GetRxDetect(3, json_), 0u);
-    ASSERT_EQ(rx_.GetRxDetect(2, json_), 0u); // the same key takes the new value
-    JSONWriter expected;
-    expected.AddKeyValue("RX-DETECT", false);
-    EXPECT_EQ(json_.GetJsonString(), expected.GetJsonString());
+    ASSERT_EQ(rx_.GetRxDetect(2, json_), 0u); // the same key keeps both lanes' values
+    EXPECT_EQ(json_.GetJsonString(), "{\r\n    \"RX-DETECT\":[true,false]\r\n}");
     JSONWriter lane3;
     ASSERT_EQ(rx_.GetRxDetect(3, lane3), 0u);
-    expected.AddKeyValue("RX-DETECT", true);
-    EXPECT_EQ(lane3.GetJsonString(), expected.GetJsonString());
+    EXPECT_EQ(lane3.GetJsonString(), "{\r\n    \"RX-DETECT\":true\r\n}");
 }
 
 TEST_F(PCIeRxOndelTest, VgaFieldsOfTheLanesRegister)
@@ -160,8 +157,7 @@ TEST_F(PCIeRxOndelTest, MarginIsTheMeanOfTheEighthAndNinthMeasurement)
     adapter_.measurement = 0;
     JSONWriter flat;
     ASSERT_EQ(rx_.GetVOM(0, flat), 0u);
-    expected.AddKeyValue("VOM", 0.0);
-    EXPECT_EQ(flat.GetJsonString(), expected.GetJsonString());
+    EXPECT_EQ(flat.GetJsonString(), "{\r\n    \"VOM\":0\r\n}");
     EXPECT_EQ(PCIeVomResult(0x9000, 0x9000), 0.0);
 
     // A failing access ends the measuring with nothing added.

@@ -156,7 +156,7 @@ TEST_F(FunctionInfoTest, ErrorsAreSeparateFromResults)
     EXPECT_EQ(output.channel->sends[0].size(), CFunctionInfo::kMaxText);
 }
 
-TEST_F(FunctionInfoTest, ClearDataKeepsJsonWithoutRepeatingKeys)
+TEST_F(FunctionInfoTest, ClearDataKeepsJsonAndARepeatedKeyKeepsBothValues)
 {
     CFunctionInfo info(vtcl);
     info.AddResult("SPEED", u32{1000});
@@ -172,16 +172,17 @@ TEST_F(FunctionInfoTest, ClearDataKeepsJsonWithoutRepeatingKeys)
                 info.names.empty());
     EXPECT_EQ(info.radix, 10);
 
-    // The same block again (as when a value is printed in both radixes), plus one more.
+    // The same key again (as when a value is printed in both radixes), plus
+    // one more: the JSON keeps both values of the key, in order.
     info.AddResult("SPEED", u32{1000});
     info.AddResult("LANES", s8{-4});
     info.PrintResults(16);
-    const std::string expected = "{\r\n    \"SPEED\":1000,\r\n    \"NAME\":\"port 0\",\r\n    \"TEMP\":41.5,"
+    const std::string expected = "{\r\n    \"SPEED\":[1000,1000],\r\n    \"NAME\":\"port 0\",\r\n    \"TEMP\":41.5,"
                                  "\r\n    \"BAD\":null,\r\n    \"LANES\":-4\r\n}";
     EXPECT_EQ(info.json.GetJsonString(), expected);
     std::string parsed;
     ASSERT_EQ(json_check::Parse(expected, &parsed), 0);
-    EXPECT_EQ(parsed, "{\"SPEED\":1000,\"NAME\":\"port 0\",\"TEMP\":41.5,\"BAD\":null,\"LANES\":-4}");
+    EXPECT_EQ(parsed, "{\"SPEED\":[1000,1000],\"NAME\":\"port 0\",\"TEMP\":41.5,\"BAD\":null,\"LANES\":-4}");
 }
 
 TEST_F(FunctionInfoTest, RecordWithoutInterpreterStillPrints)

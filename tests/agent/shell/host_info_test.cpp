@@ -36,14 +36,14 @@ const char kOperatingSystem[] = "{\r\n    \"OPERATING SYSTEM\":{"
                                 "\r\n        \"OS Version\":\"Distro 6.1.0-1.1-generic 6.1.0\""
                                 "\r\n}\r\n}";
 
-// Two processors: each key once, holding the last processor's value.
+// Two processors: each key once, holding both processors' values in order.
 const char kProcessor[] = "{\r\n    \"PROCESSOR\":{"
-                          "\r\n        \"processor\":\" 1\","
-                          "\r\n        \"vendor_id\":\" TestVendor\","
-                          "\r\n        \"model name\":\" Test CPU @ 2.00GHz\","
-                          "\r\n        \"cpu MHz\":\" 1999.500\","
-                          "\r\n        \"power management\":\"\","
-                          "\r\n        \"flags\":\" fpu vme de\""
+                          "\r\n        \"processor\":[\" 0\",\" 1\"],"
+                          "\r\n        \"vendor_id\":[\" TestVendor\",\" TestVendor\"],"
+                          "\r\n        \"model name\":[\" Test CPU @ 2.00GHz\",\" Test CPU @ 2.00GHz\"],"
+                          "\r\n        \"cpu MHz\":[\" 2000.000\",\" 1999.500\"],"
+                          "\r\n        \"power management\":[\"\",\"\"],"
+                          "\r\n        \"flags\":[\" fpu vme de\",\" fpu vme de\"]"
                           "\r\n}\r\n}";
 
 const char kMemory[] = "{\r\n    \"MEMORY\":{"
@@ -83,11 +83,12 @@ TEST_F(HostInfoTest, BiosEntriesSkipPowerSubsystemAndFolders)
     CSnapshot snapshot;
     std::string text;
     snapshot.GetBiosInformation(text);
-    snapshot.GetBiosInformation(text); // a second run must not repeat the key
+    snapshot.GetBiosInformation(text); // a second run keeps both readings under the one key
     std::string parsed;
     ASSERT_EQ(json_check::Parse(snapshot.GetJsonString(), &parsed, true), 0) << snapshot.GetJsonString();
-    EXPECT_EQ(parsed, "{\"BIOS\":{\"bios_vendor\":\"Test Firmware Inc.\",\"bios_version\":\"1.2.3\","
-                      "\"uevent\":\"MODALIAS=dmi:bvnTest:DMI=1\"}}");
+    const std::string reading = "{\"bios_vendor\":\"Test Firmware Inc.\",\"bios_version\":\"1.2.3\","
+                                "\"uevent\":\"MODALIAS=dmi:bvnTest:DMI=1\"}";
+    EXPECT_EQ(parsed, "{\"BIOS\":[" + reading + "," + reading + "]}");
     EXPECT_NE(snapshot.GetJsonString().find("\r\n        \"uevent\":\"MODALIAS=dmi:bvnTest:DMI=1\""),
               std::string::npos);
 }

@@ -1,5 +1,5 @@
 // Tests of JSONWriter: exact text layout, validity as JSON (checked with
-// Python's json module), nesting, escaping, duplicate keys and the human form.
+// Python's json module), nesting, escaping, repeated keys and the human form.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -188,16 +188,33 @@ TEST(JsonWriter, ByteTextsEndAtTheirFirstNulAndEscapeHighBytesAsLatin1)
     }
 }
 
-TEST(JsonWriter, RepeatedKeyTakesNewValueInPlace)
+// A key written again keeps its first place and every value, in the order
+// written, as one array; no value is dropped.
+TEST(JsonWriter, RepeatedKeyKeepsEveryValueInOrder)
 {
     JSONWriter json;
     json.AddKeyValue("a", int32_t{1});
     json.AddKeyValue("b", int32_t{2});
     json.AddKeyValue("a", "again");
-    EXPECT_EQ(json.GetJsonString(), "{\r\n    \"a\":\"again\",\r\n    \"b\":2\r\n}");
-    ExpectJson(json.GetJsonString(), "{\"a\":\"again\",\"b\":2}");
+    EXPECT_EQ(json.GetJsonString(), "{\r\n    \"a\":[1,\"again\"],\r\n    \"b\":2\r\n}");
+    ExpectJson(json.GetJsonString(), "{\"a\":[1,\"again\"],\"b\":2}");
+    // A third value joins the same array; the human form shows the key once
+    // per value.
+    json.AddKeyValue("a");
+    ExpectJson(json.GetJsonString(), "{\"a\":[1,\"again\",null],\"b\":2}");
+    EXPECT_EQ(json.GetSimpleHumanString(), "a:1\r\na:again\r\na:null\r\nb:2");
 
-    // After clear a key can be written again as a new first key.
+    // Values that are arrays or objects themselves stay whole inside the array.
+    JSONWriter inner;
+    inner.AddKeyValue("k", int32_t{7});
+    inner.AddKeyValue("k", int32_t{8});
+    JSONWriter mixed;
+    mixed.AddKeyValue("v", std::vector<std::string>{"p", "q"});
+    mixed.AddKeyValue("v", std::vector<int32_t>{3, 4});
+    mixed.AddKeyValue("v", inner);
+    ExpectJson(mixed.GetJsonString(), "{\"v\":[[\"p\",\"q\"],[3,4],{\"k\":[7,8]}]}");
+
+    // After clear a key can be written again as a new first key with one value.
     json.clear();
     json.AddKeyValue("b", int32_t{3});
     json.AddKeyValue("a", int32_t{4});
