@@ -129,7 +129,18 @@ struct portMapping {
     u16 externalPhyCode = 0;  // 50 names the LDRV external PHY, 49 the QLLN one
     std::list<u32> lanes;
     std::list<u32> ports;
-    u16 sensorSbusAddress = 0;  // the SBus address of the port's sensor block
+    // The 100-gigabit and system-on-chip families' port (255: not found).
+    u16 macPort = 0;          // logical port of the PCI function; its low byte goes to the firmware
+    u16 pcsPort = 0;          // lane within the PCS quad
+    u16 pmdSerdesNumber = 0;  // first SerDes lane of the port
+    u16 pcsQuad = 0;
+    u16 cageNodeHandle = 0;   // topology handle of the module cage
+    u16 cageType = 0;         // 17/18 SFP, 19/20 QSFP, 255 none
+    std::vector<s32> sharedCagePorts;
+    bool muxed = false;
+    bool breakout = false;
+    std::vector<u16> serdesAddresses;
+    u16 sensorAddress = 0;
 };
 struct Linkstatusreq {
     std::string name;

@@ -7,6 +7,7 @@
 
 #include "adapter_commands.h"
 #include "adapter_list.h"
+#include "adapter_oskaland.h"
 #include "adapter_selection.h"
 #include "command_checks.h"
 #include "device_roles.h"
@@ -53,6 +54,15 @@ CZKTAdapter *Construct(u32 slot, ZEL_DEVICE *record, u32 flags, bool *opened)
 {
     SetAdapterInitVariable("0");
     auto *adapter = new CZKTAdapter(slot, record, flags);
+    *opened = AdapterInitSucceeded();
+    return adapter;
+}
+
+// The 100-gigabit family's own adapter.
+CZKTAdapter *ConstructOskaland(u32 slot, ZEL_DEVICE *record, u32 flags, bool *opened)
+{
+    SetAdapterInitVariable("0");
+    auto *adapter = new Adapter_Oskaland(slot, record, flags);
     *opened = AdapterInitSucceeded();
     return adapter;
 }
@@ -232,7 +242,8 @@ int vexaCommandAdd(vtclInterp *in, int argc, char **argv, void *selector)
     // common adapter opens them.
     const bool hundredGig = IsDeviceRole(deviceId, DeviceRole::HundredGigController);
     if (record && (hundredGig || IsDeviceRole(deviceId, DeviceRole::SocAdminQueueController))) {
-        CZKTAdapter *adapter = Construct(slot, record, flags, &opened);
+        CZKTAdapter *adapter = hundredGig ? ConstructOskaland(slot, record, flags, &opened)
+                                          : Construct(slot, record, flags, &opened);
         if (!opened) {
             Send(hundredGig ? "ERROR: OKL adapter failed to initialize.\r\n" : "ERROR: PQG adapter failed to initialize.\r\n");
             delete adapter;

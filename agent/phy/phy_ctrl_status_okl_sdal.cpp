@@ -99,7 +99,7 @@ u32 PhyCtrlStatusOKL::SdalGetVoltage(u32 &millivolts)
     }
     if (const u32 status = SwitchPath(false))
         return status;
-    millivolts = static_cast<u32>(kelvra_sensor_get_voltage(sdal_, adapter_->ownPortMapping.sensorSbusAddress, 0, 0));
+    millivolts = static_cast<u32>(kelvra_sensor_get_voltage(sdal_, adapter_->ownPortMapping.sensorAddress, 0, 0));
     return 0;
 }
 
@@ -111,7 +111,7 @@ u32 PhyCtrlStatusOKL::SdalGetTemperature(s32 &degrees)
     }
     if (const u32 status = SwitchPath(false))
         return status;
-    degrees = kelvra_sensor_get_temperature(sdal_, adapter_->ownPortMapping.sensorSbusAddress, 0, 0) / 1000;
+    degrees = kelvra_sensor_get_temperature(sdal_, adapter_->ownPortMapping.sensorAddress, 0, 0) / 1000;
     return 0;
 }
 

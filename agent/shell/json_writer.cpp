@@ -189,6 +189,22 @@ bool JSONWriter::AddKeyValue(const std::string &key, const std::string &value)
     return AppendKey(key, "\"" + Escape(value) + "\"", "\"" + value + "\"");
 }
 
+bool JSONWriter::AddKeyByteText(const std::string &key, const std::string &bytes)
+{
+    const std::string value = bytes.substr(0, bytes.find('\0'));
+    std::string json;
+    for (unsigned char c : value) {
+        if (c > 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof(code), "\\u%04x", c);
+            json += code;
+        } else {
+            json += Escape(std::string(1, (char)c));
+        }
+    }
+    return AppendKey(key, "\"" + json + "\"", "\"" + value + "\"");
+}
+
 bool JSONWriter::AddKeyValue(const std::string &key, const char *value)
 {
     return AddKeyValue(key, std::string(value != nullptr ? value : ""));

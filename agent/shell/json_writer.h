@@ -50,6 +50,10 @@ public:
     bool AddKeyValue(const std::string &key, const std::vector<float> &values);
     bool AddKeyValue(const std::string &key, const std::list<float> &values);
     bool AddKeyValue(const std::string &key, const JSONWriter &inner);
+    // A text of raw bytes (a field of a device's memory): the value ends at
+    // its first NUL byte, and bytes above 0x7F are read as Latin-1 and
+    // written as \u00XX.
+    bool AddKeyByteText(const std::string &key, const std::string &bytes);
 
     // "{", the body, "\r\n}".
     std::string GetJsonString() const;

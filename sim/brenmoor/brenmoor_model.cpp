@@ -40,6 +40,7 @@ std::vector<std::string> BrenmoorModel::Settings() const
 {
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
+    AppendSettings(&names, BrenmoorI2c::kSettings);
     return names;
 }
 
@@ -52,6 +53,10 @@ void BrenmoorModel::RegenerateNvm()
 
 bool BrenmoorModel::Configure(const std::string &key, const std::string &value, std::string *error)
 {
+    bool handled = false;
+    const bool accepted = i2c_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
     unsigned long number = 0;
     if (key == "mac-generation") {
         if (!ParseSettingNumber(value, 2, &number) || number < 1)
@@ -205,6 +210,7 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     firmware_.SetRegisterAccess([file](u32 reg) { return file->Read32(reg); },
                                 [file](u32 reg, u32 value) { file->Write32(reg, value); });
     mdio_.Install(file, host.clock);
+    i2c_.Install(file, host.clock);
     firmware_.port.mdio = &mdio_;
     file->Poke(kMdioSelect + 4 * mdio_.interface, (u32)mdio_.phy_address << (5 * (port_ + 1)));
     firmware_.SetEmpReset([this] {

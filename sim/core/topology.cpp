@@ -6,6 +6,9 @@
 //
 //   driver-version <text>               the version the simulated kernel driver reports
 //                                       (before the first function; default 1.2.0.15)
+//   clock-read-step <delay>             how far each reading of the virtual time moves it,
+//                                       for programs that poll the clock without waiting
+//                                       (before the first function; default 1ns)
 //   function [segment:]bus:device.function [bridge]
 //     ids <vendor> <device> [<subsystem-vendor> <subsystem>]
 //     class <code>                      24 bits: base class, sub-class, interface
@@ -219,6 +222,16 @@ bool Parser::Line()
             return Fail("\"driver-version\" belongs before the first \"function\" line");
         if (host_)
             host_->driver_version = words_[1];
+        return true;
+    }
+    if (keyword == "clock-read-step") {
+        u64 step = 0;
+        if (words_.size() != 2 || !ParseDelay(words_[1], &step) || step == 0)
+            return Fail("\"clock-read-step\" needs one delay above 0");
+        if (current_)
+            return Fail("\"clock-read-step\" belongs before the first \"function\" line");
+        if (host_)
+            host_->clock_read_step_ns = step;
         return true;
     }
     if (!NeedFunction())

@@ -58,6 +58,7 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, DulmeI2c::kSettings);
     AppendSettings(&names, DulmeLink::kSettings);
     AppendSettings(&names, DulmeBypass::kSettings);
+    AppendSettings(&names, DulmeWendrak::kSettings);
     return names;
 }
 
@@ -111,6 +112,9 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     if (handled)
         return accepted;
     accepted = bypass_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = wendrak_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     return RegisterFileModel::Configure(key, value, error);
@@ -182,6 +186,8 @@ void DulmeModel::InstallRegisters()
     // The ZV58's Drovel analog block answers at 0x4800, the later MACs' core
     // analog control at 0x14F00.
     analog_.Install(&r, personality_ == Personality::Zv58 ? 0x4800 : 0x14F00);
+    if (personality_ == Personality::Zv59)
+        wendrak_.Install(&r, host().clock, &analog_);
     if (personality_ == Personality::Wq72EmX || personality_ == Personality::Wq72EmA)
         side_band_.Install(&r, host().clock);
     if (personality_ == Personality::Wq72EmA) {

@@ -35,6 +35,8 @@
 //   - on WQ72EM_x and WQ72EM_a the side-band window to the internal PHY
 //     blocks, on WQ72EM_a the firmware's command into it (dulme_side_band.h)
 //     and the firmware's PHY token (dulme_phy_token.h);
+//   - on the ZV59 its Wendrak SerDes: error counter, frequency offset and
+//     the MSE engine (dulme_wendrak.h, which lists its settings);
 //   - on ZV59 and WQ70 a bypass controller on the SDP pins (dulme_bypass.h,
 //     which lists its setting).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
@@ -62,6 +64,7 @@
 #include "sim/blocks/core_analog.h"
 #include "sim/core/device_model.h"
 #include "sim/dulme/dulme_bypass.h"
+#include "sim/dulme/dulme_wendrak.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_nvm.h"
 #include "sim/dulme/dulme_i2c.h"
@@ -152,6 +155,7 @@ private:
     DulmeLink link_;
     CoreAnalog analog_;
     DulmeBypass bypass_;
+    DulmeWendrak wendrak_;
     DulmeSideBand side_band_;
     DulmePhyToken phy_token_;
 };

@@ -148,6 +148,25 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0C00:
         rc = Sideband(buffer);
         break;
+    case 0x0683:
+        rc = DnlRead(desc, buffer);
+        break;
+    case 0x0622:
+        link_management.push_back(desc[19]);
+        break;
+    case 0x06E0:
+        rc = LinkTopology(desc);
+        break;
+    case 0x0605:
+    case 0x0619:
+    case 0x0620:
+    case 0x0681:
+    case 0x06E4:
+    case 0x06E5:
+    case 0x06EC:
+    case 0x06ED:
+        rc = PhyCommand(desc);
+        break;
     case 0x0701:
     case 0x0702:
     case 0x0703:

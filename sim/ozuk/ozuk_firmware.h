@@ -205,6 +205,46 @@ public:
         std::vector<u32> port_ets_teids;
     } lldp;
 
+    // Modules in the cages of the logical ports (sim/ozuk/ozuk_port_modules.cpp),
+    // by port: the module-EEPROM command (0x06EE) of a port that has one, and
+    // the I2C commands (0x06E2/0x06E3) on its cage's node handle, reach it
+    // instead of the plug-in module above. An SFP cage (17, 18) holds the
+    // serial-ID block, a QSFP cage (19, 20) the lower page and upper page 00h;
+    // only page 0 is held. Reads of an absent module or of a failing offset
+    // answer return code 2.
+    struct PortModule {
+        u16 cage_type = 17;
+        u16 node_handle = 0;
+        std::array<u8, 256> image{};
+        bool present = true;
+        std::set<u32> failing;
+    };
+    std::map<u8, PortModule> port_modules;
+    // DNL P-Stores (0x0683): (store, index) → word; store 30 is the global
+    // one, the others are the logical ports'. A word never set reads 0.
+    std::map<std::pair<u8, u16>, u32> dnl_pstores;
+
+    // Link management (0x0622): byte 19 of each command, in order. Link
+    // topology (0x06E0, sim/ozuk/ozuk_link_topology.cpp): the cage of a
+    // logical port below topology_ports is its port module's node handle and
+    // cage type (return code 2 without one); a port at or past the count
+    // answers 18; a query naming no port asks for the function's own port
+    // (topology_own_port, or the PF number when negative).
+    std::vector<u8> link_management;
+    // PHY and pin commands (sim/ozuk/ozuk_phy_commands.cpp): autonegotiation
+    // restarts (0x0605), the last PHY and MAC loopback bytes (0x0619 byte 19,
+    // 0x0620 byte 16), DNL engine runs (0x0681: bytes 17-19 of each), the
+    // clause-45 registers by (device, register) (0x06E4/0x06E5; a register
+    // never written reads 0) and the GPIO pins by (controller handle, pin)
+    // (0x06EC/0x06ED).
+    u32 an_restarts = 0;
+    u8 phy_loopback = 0, mac_loopback = 0;
+    std::vector<std::array<u8, 3>> dnl_runs;
+    std::map<std::pair<u8, u16>, u16> mdio;
+    std::map<std::pair<u16, u8>, bool> gpio;
+    u32 topology_ports = 8;
+    int topology_own_port = -1;
+
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;
     u8 last_unloading = 0;
@@ -221,6 +261,10 @@ private:
     bool LargeActionIdKnown(u16 id) const;
     u8 Scheduler(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 I2cCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
+    bool PortModuleCommand(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc);
+    u8 DnlRead(QueueDescriptor &desc, std::vector<u8> &buffer);
+    u8 LinkTopology(QueueDescriptor &desc);
+    u8 PhyCommand(QueueDescriptor &desc);
     u8 LldpCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 PortEts(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 MirrorCommand(QueueDescriptor &desc, const std::vector<u8> &buffer);

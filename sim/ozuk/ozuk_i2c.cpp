@@ -30,6 +30,9 @@ bool Transfer(SfpModule &module, u8 address, u8 offset, u8 *data, size_t count, 
 
 u8 OzukFirmware::I2cCommand(QueueDescriptor &desc, std::vector<u8> &buffer)
 {
+    u8 port_rc = 0;
+    if (PortModuleCommand(desc, buffer, &port_rc))
+        return port_rc;
     const u16 opcode = DescGet16(desc, 2);
     if (opcode == 0x06EE) {
         const u16 word = DescGet16(desc, 18);

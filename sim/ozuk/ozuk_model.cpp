@@ -43,6 +43,8 @@ std::vector<std::string> OzukModel::Settings() const
 
 bool OzukModel::Configure(const std::string &key, const std::string &value, std::string *error)
 {
+    if (IsPortModuleSetting(key))
+        return ConfigurePortModules(key, value, error);
     unsigned long number = 0;
     if (key == "pf") {
         if (!ParseSettingNumber(value, 7, &number))
@@ -188,6 +190,7 @@ void OzukModel::Attach(const DeviceHost &host)
     r.Poke(kRecoveryDetail, recovery_detail_);
     r.Poke(kDcbxStatus, dcbx_status_);
     firmware_.pf = (u16)pf_;
+    r.Poke(kPortNumberBase + 4 * pf_, pf_); // each PF serves the logical port of its number
     r.Poke(0x9DE74, flash_window_ ? 0x8u : 0u);
     firmware_.SetClock(host.clock);
     if (!image_loaded_)

@@ -2,7 +2,8 @@
 // function (kind "ozuk-traxim", a plain register file for now).
 //   - BAR 0 (32 MiB; the registers in its first 8 MiB): the PF number 0x9E880
 //     (bits 0-2), the revision register 0x9E9AC, the programming-mode
-//     register 0x75750 (bit 0), the flash status 0xB6100 (NVM present, the
+//     register 0x75750 (bit 0), the logical port of the PF at 0x1D2400 + 4 × PF,
+//     the flash status 0xB6100 (NVM present, the
 //     shadow-RAM size code in bits 7:5, bank 1 valid, shadow RAM ready), the
 //     flash access register 0xB6108 (bit 6: a valid flash), the recovery
 //     byte in bits 16-23 of 0x83048 and the recovery detail 0xB6134; the rest
@@ -47,6 +48,15 @@
 //                 the flash image                             (default off)
 //   module-image  a file of 256 bytes, or 384 for a paged module: the plug-in
 //                 module the firmware's I2C commands reach (default: an SFP)
+//   port-module   port:cage:handle[:file]: a module in the cage (type 17-20,
+//                 topology node handle) of a logical port, from a 256-byte
+//                 image (default: only its identifier byte) (repeatable)
+//   port-module-fail port:offset | port:all: reads of that byte of the port's
+//                 module fail; all: no module in the cage (repeatable)
+//   dnl-pstore    store:index:value: a word of a DNL P-Store (30 global)
+//   neighbour-register destination:address:value: a neighbour device's
+//                 register at the byte address the request carries
+//   topology-ports 1-8: logical ports the link topology knows     (default 8)
 //
 // Knobs (tests): a register whose reads answer 0xDEADBEEF; faults per
 // opcode on every transport (sim/blocks/queue_faults.h); a busy window; a
@@ -75,17 +85,22 @@ public:
         "pf",          "revision",   "recovery",     "blank-flash", "sr-size-code", "debug-nvm",      "fw-version",
         "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
         "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image",
-        "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status"};
+        "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status",
+        "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;
     static constexpr u32 kPfNumber = 0x9E880, kRevision = 0x9E9AC, kProgrammingMode = 0x75750,
                          kFlashStatus = 0xB6100, kFlashAccess = 0xB6108, kRecovery = 0x83048,
-                         kRecoveryDetail = 0xB6134, kDcbxStatus = 0x83020;
+                         kRecoveryDetail = 0xB6134, kDcbxStatus = 0x83020, kPortNumberBase = 0x1D2400;
 
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     bool ConfigureLldp(const std::string &key, const std::string &value, std::string *error);
+    // The port modules, DNL P-Stores and neighbour registers
+    // (sim/ozuk/ozuk_port_modules.cpp); false for other keys.
+    static bool IsPortModuleSetting(const std::string &key);
+    bool ConfigurePortModules(const std::string &key, const std::string &value, std::string *error);
     std::vector<std::string> Settings() const override;
     void Attach(const DeviceHost &host) override;
     u64 Read(int bar, u64 offset, unsigned width) override;

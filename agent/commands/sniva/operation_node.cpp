@@ -141,7 +141,7 @@ void OperationNode::ExecuteList(CommandWords &words, HelpFailure failure)
         if (failure == HelpFailure::Direct)
             vexasend("Error: Invalid Input.\r\n", PRI_SILENT);
         else
-            AddError(GetCmdErrorMessage(status, GetName() + " " + operation));
+            AddError(GetCmdErrorMessage(status, GetName() + " " + (failure == HelpFailure::Record ? operation : "")));
         return;
     }
     RunOperation(operation, words);

@@ -26,6 +26,7 @@ std::vector<std::string> SplitAtColons(const std::string &word);
 enum class HelpFailure {
     Direct,  // "Error: Invalid Input.\r\n" straight to the output channels
     Record,  // the GetCmdErrorMessage text in the result record
+    RecordGroup,  // the same, named by the group word and a blank only
 };
 
 class OperationNode : public ICommand {

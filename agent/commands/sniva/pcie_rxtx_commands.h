@@ -30,8 +30,7 @@ bool TxTypedAccepts(u32 type);    // 1 to 13 and 15
         void LoadFunctors() { ListSystemType(); }                                                                      \
     };
 
-// "ADMINQ" of system types 16 and 19: a list-style node whose words come
-// with the 100-gigabit family's admin-queue control (stand-in: empty map).
-SNIVA_LIST_GROUP_NODE(AdminQCommand)
+// "ADMINQ" of system types 16 and 19 (admin_queue_node.h).
+#include "admin_queue_node.h"
 
 #endif

@@ -59,7 +59,7 @@ protected:
         Configure(adapter_.pcie, "devices", "7");
         Configure(adapter_.pcie, "fw-rev", "0x10AB");
         Configure(adapter_.pcie, "fw-build", "0x3");
-        adapter_.ownPortMapping.sensorSbusAddress = 8;
+        adapter_.ownPortMapping.sensorAddress = 8;
     }
     ~OklSdalTest() override { sdal_set_sleep_hook(nullptr, nullptr); }
     // The OKL PHY over the PCIe path, bound to the component.

@@ -170,6 +170,24 @@ TEST(JsonWriter, TextIsEscapedForJson)
     EXPECT_EQ(human.GetSimpleHumanString(), "v:12 q back\\slash");
 }
 
+TEST(JsonWriter, ByteTextsEndAtTheirFirstNulAndEscapeHighBytesAsLatin1)
+{
+    const struct {
+        std::string bytes;
+        const char *json;
+    } cases[] = {
+        {std::string("ACME\0\0\0junk", 11), "\"ACME\""},
+        {std::string("\0ACME", 5), "\"\""},
+        {"Caf\xe9 \xff\x80\x7f", "\"Caf\\u00e9 \\u00ff\\u0080\x7f\""},
+        {"q\"b\\\x01  ", "\"q\\\"b\\\\\\u0001  \""},
+    };
+    for (const auto &c : cases) {
+        JSONWriter json;
+        json.AddKeyByteText("v", c.bytes);
+        EXPECT_EQ(json.GetJsonString(), "{\r\n    \"v\":" + std::string(c.json) + "\r\n}");
+    }
+}
+
 TEST(JsonWriter, RepeatedKeyTakesNewValueInPlace)
 {
     JSONWriter json;

@@ -1,0 +1,77 @@
+// Adapter_Oskaland: the agent's adapter of the 100-gigabit family. It builds
+// its OKL PHY, finds the port, PCS quad, SerDes lanes and module cage of its
+// PCI function (the port mapping), switches the firmware's link management
+// on, and gives the access primitives the PHY components and the SerDes
+// library use: MAC registers, SerDes registers over the firmware's side
+// band, module I2C bytes and the PCIe link-control-block window.
+#ifndef AGENT_FAMILIES_ADAPTER_OSKALAND_H
+#define AGENT_FAMILIES_ADAPTER_OSKALAND_H
+
+#include <list>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "zkt_adapter.h"
+
+class AdminQueueCtrlStatusOKL;
+
+class Adapter_Oskaland : public CZKTAdapter {
+public:
+    Adapter_Oskaland(unsigned slot, ZEL_DEVICE *record, unsigned initFlags);
+    ~Adapter_Oskaland() override;
+
+    // The family's start-up: PHY library, name tables, link management on,
+    // port mapping. Failures are console warnings.
+    void init();
+    // Recomputes the port mapping of PCI function pf; 0.
+    u32 GetPortNumberMappingByPF(int pf);
+
+    using CZKTAdapter::ExecutePCIeLCB;
+    using CZKTAdapter::GetModuleInfo;
+    using CZKTAdapter::ReadI2C;
+    using CZKTAdapter::WriteI2C;
+    u32 ReadMac(u32 reg, u32 *value) override;
+    u32 WriteMac(u32 reg, u32 value) override;
+    // The module's byte through the current PHY's register explorer
+    // (offset, device address, byte).
+    u32 ReadI2C(u8 offset, u8 deviceAddress, u8 *value) override;
+    u32 WriteI2C(u8 offset, u8 deviceAddress, u8 value) override;
+    u32 GetDebugMode(std::string &text) override;
+    u32 ExecutePCIeLCB(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode) override;
+    u32 ExecutePCIeLCB(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode,
+                       E_REGISTER_SPACE_PCIE_LCB space) override;
+    void *GetRegObj() override;
+    bool IsSimulation() override;
+    u32 GetNvmSecurityStatus(std::string &text) override;
+    u32 GetPortNumberMapping(i32 portCount, bool muxed) override;
+    u32 ReadEthW32(u32 busAddress, u32 reg, u32 *value) override;
+    u32 WriteEthW32(u32 busAddress, u32 reg, u32 value) override;
+    u32 WritePCIeSBus(u32 busAddress, u32 reg, u32 value) override;
+    u32 ReadPCIeSBus(u32 busAddress, u32 reg, u32 *value) override;
+    // "LINK GET-MODULE-INFO": the module report of the port's cage between
+    // link management off and on (adapter_oskaland_module.cpp).
+    u32 GetModuleInfo(std::list<std::string> &words, std::string &result) override;
+    // "ADMINQ SEND C:<64 digits> B:<80 digits>" (adapter_oskaland_adminq.cpp).
+    u32 SendAdminQueueCommand(std::list<std::string> words, std::string &result) override;
+    // The help of "<group> <operation>": 1 for a key not in the catalogue,
+    // 0xC86A0003 for the two keys without text (oskaland_help.cpp).
+    u32 getHelp(std::string key, std::string &text) override;
+
+    // Own fields, in declaration order.
+    std::unique_ptr<std::thread> fwEventThread;
+    bool fwEventRun = false;
+    std::string fwLogFileName;
+    std::string lastFwLogFileName;
+    bool simulation = false;
+    bool fwLoggerRunning = false;
+    void *regObj = nullptr;
+    Phy *phy = nullptr;
+
+private:
+    AdminQueueCtrlStatusOKL *AdminQueue();
+    u32 ApplyPhyAndSideWords(const std::list<std::string> &words);
+    u32 Sideband(u8 destination, bool write, u32 busAddress, u32 reg, u32 *value);
+};
+
+#endif

@@ -1,0 +1,30 @@
+// The 100-gigabit firmware peer's link-topology query (0x06E0): the handle
+// and part number of a logical port's module cage.
+#include "sim/ozuk/ozuk_firmware.h"
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr u8 kCageNode = 0x26; // context 2, node type 6
+constexpr u8 kRcOutOfRange = 18;
+
+} // namespace
+
+u8 OzukFirmware::LinkTopology(QueueDescriptor &desc)
+{
+    const bool named = desc[17] & 1;
+    const u32 port = named ? desc[16] : topology_own_port >= 0 ? (u32)topology_own_port : pf;
+    if (desc[18] != kCageNode)
+        return ozuk_rc::kNoEntry;
+    if (port >= topology_ports)
+        return kRcOutOfRange;
+    auto found = port_modules.find((u8)port);
+    if (found == port_modules.end())
+        return ozuk_rc::kNoEntry;
+    DescPut16(desc, 20, found->second.node_handle);
+    desc[22] = (u8)found->second.cage_type;
+    return ozuk_rc::kOk;
+}
+
+} // namespace zkt::sim

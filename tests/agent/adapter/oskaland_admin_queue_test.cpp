@@ -1,0 +1,194 @@
+// The 100-gigabit admin-queue component on a simulated function: the opcode
+// vocabulary and return-code texts, the PHY-type lookups, and the direct
+// commands byte for byte with what the simulated firmware did with them.
+#include <gtest/gtest.h>
+
+#include "admin_queue_ctrl_status_okl.h"
+#include "oskaland_test_support.h"
+
+namespace zkt::test {
+namespace {
+
+class OskalandAdminQueue : public OskalandAdapter {
+protected:
+    void SetUp() override
+    {
+        OskalandAdapter::SetUp();
+        adapter_ = Add(1);
+        ASSERT_NE(adapter_, nullptr);
+        queue_ = dynamic_cast<AdminQueueCtrlStatusOKL *>(adapter_->getCurrentPhy()->getAdminQueueObj());
+        ASSERT_NE(queue_, nullptr);
+        Model(0).firmware().ClearCommands();
+    }
+    // The one command the peer saw since the last call.
+    sim::QueueDescriptor Last()
+    {
+        const auto &commands = Model(0).firmware().commands();
+        EXPECT_EQ(commands.size(), 1u);
+        sim::QueueDescriptor desc = commands.empty() ? sim::QueueDescriptor{} : commands.back().request;
+        Model(0).firmware().ClearCommands();
+        return desc;
+    }
+    std::vector<u8> Params(const sim::QueueDescriptor &desc) { return {desc.begin() + 16, desc.begin() + 24}; }
+
+    Adapter_Oskaland *adapter_ = nullptr;
+    AdminQueueCtrlStatusOKL *queue_ = nullptr;
+};
+
+TEST_F(OskalandAdminQueue, VocabularyAndReturnCodes)
+{
+    const struct {
+        u16 opcode;
+        const char *name;
+        u16 length, flags;
+        const char *hint;
+    } opcodes[] = {
+        {0x0004, "Unknown", 32, 0, "Flags to set: Refer to Oskaland datasheet."},
+        {0x0001, "ozuk_aqc_opc_get_ver", 0, 0, "Flags to set: Refer to Oskaland datasheet."},
+        {0x0600, "ozuk_aqc_opc_get_phy_caps", 80, 0x1200, "Flags to set: BUF, LB"},
+        {0x0605, "ozuk_aqc_opc_restart_an", 0, 0, "Flags to set: NONE"},
+        {0x0680, "ozuk_aqc_opc_dnl_get_status", 28, 0x1000, "Flags to set: BUF."},
+        {0x0687, "ozuk_aqc_opc_dnl_read_log", 4096, 0x1200, "Flags to set: BUF, LB."},
+        {0xFF11, "ozuk_aqc_opc_get_clear_fw_log", 4096, 0x1000, "Flags to set: BUF."},
+        {0xFFFF, "Unknown", 32, 0, "Flags to set: Refer to Oskaland datasheet."},
+    };
+    for (const auto &c : opcodes) {
+        AQOpcodeDetails details;
+        EXPECT_EQ(queue_->GetAQOpcodeInfo(c.opcode, details), 0u);
+        EXPECT_EQ(details.name, c.name) << c.opcode;
+        EXPECT_EQ(details.dataLength, c.length) << c.opcode;
+        EXPECT_EQ(details.flags, c.flags) << c.opcode;
+        EXPECT_EQ(details.hint, c.hint) << c.opcode;
+    }
+    EXPECT_EQ(queue_->GetAQErrorCode(0), "No Error");
+    EXPECT_EQ(queue_->GetAQErrorCode(18), "Parameter out of range");
+    EXPECT_EQ(queue_->GetAQErrorCode(24), "BMC update in progress");
+    EXPECT_EQ(queue_->GetAQErrorCode(25), "Unknown error");
+
+    EXPECT_EQ(queue_->GetLinkGetStatusPhyType(0, false), "UNKNOWN");
+    EXPECT_EQ(queue_->GetLinkGetStatusPhyType(0x28, false), "1000BASE-SX") << "the lowest bit wins";
+    EXPECT_EQ(queue_->GetLinkGetStatusPhyType(1ull << 63, false), "100GBASE-DR");
+    EXPECT_EQ(queue_->GetLinkGetStatusPhyType(0x10, true), "100G-AUI2");
+    EXPECT_EQ(queue_->GetLinkGetStatusPhyType(0x20, true), "UNKNOWN") << "the high table names bits 0-4 only";
+    EXPECT_EQ(queue_->GetPhyTypeFromIdx(63), "100GBASE-DR");
+    EXPECT_EQ(queue_->GetPhyTypeFromIdx(64), "100GBASE-KR2-PAM4");
+    EXPECT_EQ(queue_->GetPhyTypeFromIdx(68), "100G-AUI2");
+    EXPECT_EQ(queue_->GetPhyTypeFromIdx(69), "UNKNOWN");
+}
+
+TEST_F(OskalandAdminQueue, ManagementAndLoopbackBytes)
+{
+    const struct {
+        bool phy, link, all;
+        u8 byte;
+    } management[] = {
+        {false, true, true, 0x00}, {true, true, false, 0x40}, {true, false, true, 0x50},
+        {true, false, false, 0x48}, {false, false, false, 0x08},
+    };
+    for (const auto &c : management) {
+        ASSERT_EQ(queue_->AQEnableFWManagement(c.phy, c.link, c.all), 0u);
+        const auto desc = Last();
+        EXPECT_EQ(sim::DescGet16(desc, 2), 0x0622);
+        EXPECT_EQ(Params(desc), (std::vector<u8>{0, 0, 0, c.byte, 0, 0, 0, 0}));
+    }
+    ASSERT_EQ(queue_->AQEnableLinkManagement(true, true), 0u);
+    EXPECT_EQ(Last()[19], 0x40);
+
+    for (const auto &[mode, code] : {std::pair{"DISABLE", 0}, std::pair{"LOCAL-PMD", 1}, std::pair{"REMOTE-PMD", 3},
+                                     std::pair{"LOCAL-PCS", 5}, std::pair{"REMOTE-PCS", 7}}) {
+        ASSERT_EQ(queue_->AQSetPhyLoopback(mode), 0u);
+        EXPECT_EQ(Last()[19], code) << mode;
+        EXPECT_EQ(Model(0).firmware().phy_loopback, code);
+    }
+    for (const char *mode : {"disable", "LOCAL", "LOCAL-PMD ", ""}) {
+        EXPECT_EQ(queue_->AQSetPhyLoopback(mode), 1u) << mode;
+        EXPECT_TRUE(Model(0).firmware().commands().empty()) << mode;
+    }
+    ASSERT_EQ(queue_->AQSetMACLoopback(true), 0u);
+    EXPECT_EQ(Params(Last()), (std::vector<u8>{1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(queue_->AQSoftReset(), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(queue_->AQHardReset(), ZEL_NOT_IMPLEMENTED);
+    EXPECT_TRUE(Model(0).firmware().commands().empty());
+
+    ASSERT_EQ(queue_->AQRestartLink(), 0u);
+    EXPECT_EQ(Params(Last()), (std::vector<u8>{0, 0, 6, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Model(0).firmware().an_restarts, 1u);
+
+    ASSERT_EQ(queue_->DNLRunCommand(0xF, 0x1234, true), 0u);
+    EXPECT_EQ(Params(Last()), (std::vector<u8>{0, 0x0F, 0x34, 0x12, 0, 0, 0, 0}));
+}
+
+TEST_F(OskalandAdminQueue, TopologyGpioMdioAndPStores)
+{
+    // A port past the count: the firmware's code in both outputs and the result.
+    u16 handle = 7, part = 7;
+    EXPECT_EQ(queue_->GetPortHandleUsingTopologyAQ(2, 6, handle, part, false, 4), 18u);
+    EXPECT_EQ(handle, 18);
+    EXPECT_EQ(part, 18);
+    EXPECT_EQ(Params(Last()), (std::vector<u8>{4, 1, 0x26, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(queue_->GetPortHandleUsingTopologyAQ(2, 6, handle, part, false, 1), 0u);
+    EXPECT_EQ(handle, 0x1B);
+    EXPECT_EQ(part, 18);
+    Model(0).firmware().ClearCommands();
+
+    for (u16 controller : {0x1FF, 0x200}) {
+        bool value = true;
+        ASSERT_EQ(queue_->TopologyAQAccessGPIO(9, value, controller, true), 0u);
+        const auto desc = Last();
+        EXPECT_EQ(sim::DescGet16(desc, 2), 0x06EC);
+        EXPECT_EQ(desc[16], controller & 0xFF);
+        EXPECT_EQ(desc[17], controller >> 8 & 1) << "bits above 8 are not sent";
+        EXPECT_EQ(desc[18], 9);
+        EXPECT_EQ(desc[19], 1);
+    }
+    bool value = false;
+    ASSERT_EQ(queue_->TopologyAQAccessGPIO(9, value, 0x1FF, false), 0u);
+    EXPECT_TRUE(value);
+    Last();
+    value = true;
+    ASSERT_EQ(queue_->TopologyAQAccessGPIO(9, value, 0x100, false), 0u);
+    EXPECT_FALSE(value) << "another controller's pin";
+    Last();
+
+    ASSERT_EQ(queue_->WriteMDIO(3, 0x21, 0x1234, 0xBEEF), 0u);
+    auto desc = Last();
+    EXPECT_EQ(sim::DescGet16(desc, 2), 0x06E5);
+    EXPECT_EQ(std::vector<u8>(desc.begin() + 16, desc.end()),
+              (std::vector<u8>{0, 0, 0x20, 0, 0, 0, 0x41, 0, 0x34, 0x12, 0xEF, 0xBE, 0, 0, 0, 0}));
+    u16 word = 0;
+    ASSERT_EQ(queue_->ReadMDIO(3, 1, 0x1234, word), 0u);
+    EXPECT_EQ(word, 0xBEEF);
+    Last();
+    sim::QueueFault refused;
+    refused.kind = sim::QueueFault::Kind::ReturnCode;
+    refused.return_code = 5;
+    Model(0).faults().Arm(0x06E4, refused);
+    word = 0x5A;
+    EXPECT_EQ(queue_->ReadMDIO(3, 1, 0x1234, word), 5u) << "the firmware's code";
+    EXPECT_EQ(word, 0x5A);
+    Model(0).firmware().ClearCommands(); // the refusal came from the queue, not the firmware
+
+    // P-Stores of the adapter's port (MAC port 0).
+    Model(0).firmware().dnl_pstores[{0, 22}] = 0x05000000;
+    Model(0).firmware().dnl_pstores[{0, 21}] = 0x20000000;
+    u32 ms = 0;
+    ASSERT_EQ(queue_->LESMStateTimer(ms), 0u);
+    EXPECT_EQ(ms, 1000u);
+    desc = Last();
+    EXPECT_EQ(Params(desc), (std::vector<u8>{0, 1, 22, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sim::DescGet16(desc, 4), 4);
+    bool flag = false;
+    ASSERT_EQ(queue_->GetLinkStatusPStore(flag), 0u);
+    EXPECT_TRUE(flag);
+
+    // A send that fails before the firmware answers (no completion) is not
+    // a cage of type 0: the access layer's status, never 0. Last, as the
+    // queue stays behind after it.
+    sim::QueueFault fault;
+    fault.kind = sim::QueueFault::Kind::NoWriteBack;
+    Model(0).faults().Arm(0x06E0, fault);
+    EXPECT_EQ(queue_->GetPortHandleUsingTopologyAQ(2, 6, handle, part, true, 0), 0xC86A0A04u);
+}
+
+} // namespace
+} // namespace zkt::test

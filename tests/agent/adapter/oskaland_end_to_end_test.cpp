@@ -1,0 +1,206 @@
+// The agent program on a simulated 100-gigabit function in a QSFP28 cage
+// shared by MAC ports 0, 2 and 3: ADD builds the family's adapter (link
+// management on, then the topology queries up to the port past the count),
+// and DEL releases it; the program exits cleanly under the sanitizers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../zel/zel_test_support.h"
+#include "../../vendor/python_process.h"
+#include "../shell/agent_process.h"
+
+namespace {
+
+using namespace agent_test;
+
+// The agent over TCP on a host of the given topology text.
+class OskalandEndToEnd : public ::testing::Test {
+protected:
+    void Start(const std::string &text)
+    {
+        const std::string topology = scratch.file("host.topology");
+        std::ofstream(topology) << text;
+        ASSERT_TRUE(StartTcpAgent(agent, &port, topology)) << (agent ? agent->Output() : "");
+        ASSERT_TRUE(client.Connect(port));
+    }
+    zkt::test::ScratchDir scratch;
+    std::unique_ptr<ChildProcess> agent;
+    int port = 0;
+    Client client;
+};
+
+TEST_F(OskalandEndToEnd, AddLinksManagementAndTopologyThenDeleteOverTcp)
+{
+    const std::string log = scratch.file("commands.log");
+    std::ostringstream topology;
+    topology << "function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n"
+                               "  bar 0 mem64 32M\n  model ozuk\n  setting topology-ports 4\n"
+                               "  setting port-module 0:20:0x1A\n  setting port-module 2:20:0x1A\n"
+                               "  setting port-module 3:20:0x1A\n  setting command-log "
+             << log << "\n";
+    Start(topology.str());
+    const std::string added = client.Command("ADD 1 UNLOAD\r\n");
+    EXPECT_NE(added.find("Oskaland identified using Device ID.\r\n"), std::string::npos) << added;
+
+    std::ifstream file(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        if (line == "admin 0x0622" || line == "admin 0x06E0")
+            lines.push_back(line);
+    }
+    std::vector<std::string> expected = {"admin 0x0622"};
+    expected.insert(expected.end(), 6, "admin 0x06E0"); // the own port, then ports 0 to 4
+    EXPECT_EQ(lines, expected);
+
+    const std::string removed = client.Command("DEL\r\n");
+    EXPECT_EQ(removed.find("Error"), std::string::npos) << removed;
+    EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
+    EXPECT_EQ(agent->WaitForExit(), 0) << agent->Output();
+}
+
+// An image of the module memory with its identifier and vendor name.
+std::string ModuleImage(u8 identifier, unsigned nameAt, const std::string &name)
+{
+    std::string bytes(256, '\0');
+    bytes[0] = (char)identifier;
+    bytes.replace(nameAt, name.size(), name);
+    return bytes;
+}
+
+TEST_F(OskalandEndToEnd, ModuleInfoOfAnSfpAndAQsfpCageOverTcp)
+{
+    const std::string qsfp = scratch.file("qsfp.bin"), sfp = scratch.file("sfp.bin");
+    std::ofstream(qsfp, std::ios::binary) << ModuleImage(0x11, 148, "QSFP VENDOR     ");
+    std::ofstream(sfp, std::ios::binary) << ModuleImage(0x03, 20, "SFP VENDOR      ");
+    const std::string log = scratch.file("commands.log");
+    std::ostringstream topology;
+    topology << "function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n"
+                               "  bar 0 mem64 32M\n  model ozuk\n  setting port-module 0:20:0x1A:"
+                            << qsfp << "\n  setting command-log " << log
+                            << "\nfunction 0004:00:00.1\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n"
+                               "  bar 0 mem64 32M\n  model ozuk\n  setting pf 1\n  setting port-module 1:18:0x1B:"
+                            << sfp << "\n";
+    Start(topology.str());
+    ASSERT_NE(client.Command("ADD 1 UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
+    std::ofstream(log, std::ios::trunc).close();
+    const std::string quad = client.Command("SNIVA LINK GET-MODULE-INFO\r\n");
+    EXPECT_NE(quad.find("\"Transceiver\":\"QSFP28 or later (SFF-8665 et al)\""), std::string::npos) << quad;
+    EXPECT_NE(quad.find("\"Vendor Name\":\"QSFP VENDOR     \""), std::string::npos) << quad;
+    EXPECT_NE(quad.find("\"Bitrate\":\"0\""), std::string::npos) << quad;
+    // Link management off, the 84 reads, link management on.
+    std::ifstream file(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 86u);
+    EXPECT_EQ(lines.front(), "admin 0x0622");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "admin 0x06EE"), 84);
+    EXPECT_EQ(lines.back(), "admin 0x0622");
+
+    ASSERT_NE(client.Command("ADD 2 UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
+    const std::string single = client.Command("SNIVA LINK GET-MODULE-INFO\r\n");
+    EXPECT_NE(single.find("\"Transceiver\":\"SFP/SFP+/SFP28\""), std::string::npos) << single;
+    EXPECT_NE(single.find("\"Vendor Name\":\"SFP VENDOR      \""), std::string::npos) << single;
+    EXPECT_EQ(single.find("Bitrate"), std::string::npos) << "a byte 12 of 0 leaves the bit rate out: " << single;
+    EXPECT_NE(client.Command("SNIVA LINK GET-MODULE-INFO SIDE:HOST\r\n").find("Invalid input parameters"),
+              std::string::npos);
+    EXPECT_NE(client.Command("DEL:1\r\n").find("OK"), std::string::npos);
+    EXPECT_NE(client.Command("DEL:2\r\n").find("OK"), std::string::npos);
+    EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
+    EXPECT_EQ(agent->WaitForExit(), 0) << agent->Output();
+}
+
+} // namespace
+
+namespace {
+
+// The members of the JSON object that starts an answer, read by Python's
+// json with repeated keys refused: "key=value" lines.
+std::vector<std::string> Members(const std::string &answer, const std::string &path)
+{
+    std::ofstream(path) << answer.substr(0, answer.rfind("}") + 1);
+    zkt::test::PythonProcess python;
+    std::vector<std::string> lines;
+    if (!python.Start("json_members.py", {path}, "tests/agent/adapter/"))
+        return lines;
+    std::string output;
+    for (char c; read(python.out, &c, 1) == 1;)
+        output += c;
+    EXPECT_EQ(python.Wait(), 0) << answer;
+    std::istringstream text(output);
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(OskalandEndToEnd, RawAdminQueueCommandOverTcp)
+{
+    Start("function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
+          "  model ozuk\n");
+    ASSERT_NE(client.Command("ADD 1 UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
+    const std::string help = client.Command("SNIVA ADMINQ\r\n");
+    EXPECT_EQ(Members(help, scratch.file("help.json")),
+              (std::vector<std::string>{"DESCRIPTION=\"Module for Admin Queue control and status\"",
+                                        "VALID-COMMANDS=[\"SEND\"]"}));
+    EXPECT_EQ(client.Command("SNIVA ADMINQ OTHER\r\n"), help);
+
+    // Opcode 0x0607, data length 0x20, flags 0x1200; buffer bytes 1 and 0 typed last.
+    const std::string descriptor = "C:" + std::string(52, '0') + "002006071200";
+    const std::string buffer = "B:" + std::string(76, '0') + "5aA5";
+    const std::vector<std::string> members =
+        Members(client.Command("SNIVA ADMINQ SEND " + descriptor + " " + buffer + "\r\n"), scratch.file("send.json"));
+    ASSERT_EQ(members.size(), 23u);
+    const char *const keys[] = {"HINT",        "ERROR-MSG",    "BUFFER",   "DATA-ADDRESS-LOW", "DATA-ADDRESS-HIGH",
+                                "PARAM-1",     "PARAM-0",      "COOKIE-LOW", "COOKIE-HIGH",    "RETURN-VALUE",
+                                "DATA-LENGTH", "OPCODE",       "FE-FLAG",  "EI-FLAG",          "SI-FLAG",
+                                "BUF-FLAG",    "VFC-FLAG",     "RD-FLAG",  "LB-FLAG",          "VFE-FLAG",
+                                "ERR-FLAG",    "CMP-FLAG",     "DD-FLAG"};
+    for (size_t i = 0; i < members.size(); i++)
+        EXPECT_EQ(members[i].substr(0, members[i].find('=')), keys[i]);
+    EXPECT_EQ(members[0], "HINT=\"Flags to set: BUF, LB\"");
+    EXPECT_EQ(members[2].substr(0, 19), "BUFFER=[\"a5\",\"5a\",\"") << "byte 0 first, in lower case";
+    // The access layer tells the firmware the length of the buffer that goes out.
+    EXPECT_EQ(members[10], "DATA-LENGTH=[\"28\",\"00\"]");
+    EXPECT_EQ(members[11], "OPCODE=\"0607\"");
+    EXPECT_EQ(members[22], "DD-FLAG=true") << "the completed descriptor";
+
+    // Data length 0 (opcode 0x0605): 40 zero bytes whatever was typed, and
+    // the typed buffer flags and address do not go out.
+    const std::string restart = "C:" + std::string(8, 'F') + std::string(44, '0') + "000006051600";
+    const std::vector<std::string> sent =
+        Members(client.Command("SNIVA ADMINQ SEND " + restart + " " + buffer + "\r\n"), scratch.file("zero.json"));
+    ASSERT_EQ(sent.size(), 23u);
+    EXPECT_EQ(sent[2], "BUFFER=[" + [] {
+        std::string zeros;
+        for (int i = 0; i < 40; i++)
+            zeros += std::string(i ? "," : "") + "\"00\"";
+        return zeros;
+    }() + "]");
+    EXPECT_EQ(sent[3], "DATA-ADDRESS-LOW=[\"00\",\"00\",\"00\",\"00\"]");
+    EXPECT_EQ(sent[15], "BUF-FLAG=false");
+    EXPECT_EQ(sent[17], "RD-FLAG=false");
+    EXPECT_EQ(sent[1], "ERROR-MSG=\"No Error\"");
+
+    const std::string digits64 = std::string(64, '0'), digits80 = std::string(80, '0');
+    for (const std::string &words : {"C:" + digits64, "B:" + digits80, "C:" + digits64.substr(1) + " B:" + digits80,
+                                     "C:" + digits64 + "0 B:" + digits80, "C:G" + digits64.substr(1) + " B:" + digits80,
+                                     "C::" + digits64 + " B:" + digits80, "C:" + digits64 + " X:" + digits80}) {
+        const std::string refused = client.Command("SNIVA ADMINQ SEND " + words + "\r\n");
+        EXPECT_NE(refused.find("ADMINQ SEND  failed. Invalid input parameters."), std::string::npos)
+            << words << ": " << refused;
+    }
+    const std::string helpWord = client.Command("SNIVA ADMINQ SEND -H\r\n");
+    EXPECT_NE(helpWord.find("ADMINQ  failed. Invalid input parameters."), std::string::npos) << helpWord;
+    EXPECT_NE(client.Command("DEL\r\n").find("OK"), std::string::npos);
+    EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
+    EXPECT_EQ(agent->WaitForExit(), 0) << agent->Output();
+}
+
+} // namespace
