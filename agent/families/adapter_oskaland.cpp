@@ -3,7 +3,7 @@
 #include "adapter_oskaland.h"
 
 #include "admin_queue_ctrl_status_okl.h"
-#include "okl_phy_stand_in.h"
+#include "phy_builder.h"
 #include "orvu.h"
 #include "oskaland_variant.h"
 #include "phy_ctrl_status.h"
@@ -78,7 +78,7 @@ u32 StatusBit(CAdapter &adapter, u32 reg, std::string &text)
 Adapter_Oskaland::Adapter_Oskaland(unsigned slot, ZEL_DEVICE *record, unsigned initFlags)
     : CZKTAdapter(slot, record, initFlags)
 {
-    phy = CreateOklPhyStandIn(this);
+    phy = PhyBuilder().createPhy(this, PHY_TYPE_OKL, "OKL");
     internalPhyType = 12;
     addPhy(phy);
     setCurrentPhy("OKL");

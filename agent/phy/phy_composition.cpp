@@ -9,6 +9,7 @@
 
 #include "adapter.h"
 #include "admin_queue_ctrl_status.h"
+#include "admin_queue_ctrl_status_okl.h"
 #include "base_t_ldrv.h"
 #include "base_t_link.h"
 #include "base_t_rx_status.h"
@@ -29,6 +30,7 @@
 #include "phy_ctrl_status_okl.h"
 #include "phy_ctrl_status_palmgate_ns.h"
 #include "phy_kinds.h"
+#include "register_explorer_okl.h"
 #include "rx_eye_ctrl.h"
 #include "rx_eye_ctrl_jastro.h"
 #include "rx_link_ctrl.h"
@@ -275,11 +277,11 @@ constexpr PhyCompositionStep kOtherBaseT[] = {
 // The SerDes-library set-up follows in the PHY's constructor.
 constexpr PhyCompositionStep kOKL[] = {
     PART(setLTSSMLogger, LTSSMLoggerOKL),
-    EMPTY(RegisterExplorerOKL),
+    PART(setRegisterExplorer, RegisterExplorerOKL),
     PART(setMacLinkStatus, MacLinkStatusMFQ),
     PART(setPhyCtrlStatus, PhyCtrlStatusOKL),
     PART(setTtlCtrl, TtlCtrlGeneric),
-    PENDING(setAdminQueueObj, AdminQueueCtrlStatus, AdminQueueCtrlStatusOKL),
+    PART(setAdminQueueObj, AdminQueueCtrlStatusOKL),
     PART(setPCIeTx, PCIeTxOKL),
     PART(setPCIeLink, PCIeLinkOKL),
     PART(setLinkCtrl, LinkCtrl),
@@ -326,8 +328,8 @@ constexpr PhyCompositionStep kPalmGateNS[] = {
     PART(setRxLinkCtrl, RxLinkCtrlJastro),
     EMPTY(FwStatus),
     PART(setTtlCtrl, TtlCtrlGeneric),
-    PENDING(setAdminQueueObj, AdminQueueCtrlStatus, AdminQueueCtrlStatusOKL),
-    EMPTY(RegisterExplorerOKL),
+    PART(setAdminQueueObj, AdminQueueCtrlStatusOKL),
+    PART(setRegisterExplorer, RegisterExplorerOKL),
     PART(setMacLinkStatus, MacLinkStatusMFQ),
     {"bit-programming hand-over to RxLinkCtrlJastro", &HandBitProgToRxLinkCtrl},
     {"PhyCtrlStatusPalmGateNS", &MakePalmGateNsCtrlStatus},

@@ -6,6 +6,7 @@
 #define AGENT_PHY_PHY_CTRL_STATUS_OKL_H
 
 #include <array>
+#include <string>
 
 #include "phy_ctrl_status.h"
 #include "sdal.h"
@@ -71,6 +72,21 @@ public:
     // number of times; 0xC86A0004 when it stays busy.
     u32 GetDfxTemperature(s32 &degrees) override;
 
+    // FEC, PCS and autonegotiation status of the port, read through the
+    // current PHY's register explorer (0xC86A0003 without one). The FEC
+    // accumulators grow with every read until ClearAllFECCounters.
+    u32 GetRsFecCountersMTIP(u64 &uncorrected, u64 &corrected) override;
+    // The counts are the accumulators' low 16 bits.
+    u32 GetBaseRFecStats(bool &errorsSeen, u16 &uncorrected, u16 &corrected) override;
+    u32 ClearAllFECCounters() override;
+    u32 GetRSFecStats(bool &status) override;
+    u32 GetPCSStatusEthW(bool &status) override;
+    u32 GetSignalStatusEthw(u16 physicalLane, bool &frameLock, bool &signalOk) override;
+    // Reads the MAC's autonegotiation registers and keeps their description.
+    u32 GetANAbilitiesMTIP() override;
+    // The description of the last complete GetANAbilitiesMTIP read.
+    const std::string &ANAbilitiesReport() const { return anAbilities_; }
+
 protected:
     // Sends one command; the firmware's answer replaces the buffer's first
     // word. Tests replace it.
@@ -96,11 +112,17 @@ private:
     // The set commands whose answer must repeat the code.
     u32 Acknowledged(u16 lane, u32 code, u32 data, u32 expected);
     u32 SignedReadBack(u32 code, u16 physicalLane, u32 data, s32 &value);
+    // A register of the MAC (neighbour device 2): a register number of a
+    // block, or a full address with no block.
+    u32 ReadMacRegister(u32 block, u32 address, u32 &value);
+    // The register at base + quad * 0x100.
+    u32 ReadQuadRegister(u32 base, u32 &value);
 
     CAdapter *adapter_;
     Sdal_t *sdal_ = nullptr;
     bool pciePath_ = false;
     u64 baseRCorrected_ = 0, baseRUncorrected_ = 0, rsFecCorrected_ = 0, rsFecUncorrected_ = 0;
+    std::string anAbilities_;
 };
 
 #endif

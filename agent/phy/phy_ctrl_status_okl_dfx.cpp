@@ -65,7 +65,7 @@ PhyCtrlStatusOKL::Sent PhyCtrlStatusOKL::Command(u32 code, u32 physicalLane, u32
     descriptor[1] = okl_dfx::kFlags >> 8;
     descriptor[2] = okl_dfx::kOpcode & 0xFF;
     descriptor[3] = okl_dfx::kOpcode >> 8;
-    descriptor[16] = versionQuery ? 0 : static_cast<u8>(adapter_->ownPortMapping.port);
+    descriptor[16] = versionQuery ? 0 : static_cast<u8>(adapter_->ownPortMapping.macPort);
     descriptor[18] = okl_dfx::kServiceValue & 0xFF;
     descriptor[19] = okl_dfx::kServiceValue >> 8;
     Buffer buffer{};
@@ -81,7 +81,7 @@ bool PhyCtrlStatusOKL::PhysicalLane(u16 lane, u32 *physical)
 {
     if (static_cast<s32>(lane) >= static_cast<s32>(adapter_->GetPhyLaneCount()))
         return false;
-    *physical = (lane + adapter_->ownPortMapping.lane) & 0xFFFF;
+    *physical = (lane + adapter_->ownPortMapping.pmdSerdesNumber) & 0xFFFF;
     return true;
 }
 

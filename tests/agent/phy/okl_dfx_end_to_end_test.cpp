@@ -17,7 +17,7 @@ TEST_F(OklDfxEndToEnd, CommandsTravelTheAdminQueue)
     CAdapter adapter;
     adapter.adapterNode.AdapterHandle = handle_;
     adapter.addPhy(new Phy("QLLN")); // a current PHY of four lanes
-    adapter.ownPortMapping.lane = 4;
+    adapter.ownPortMapping.pmdSerdesNumber = 4;
     adapter.deviceId = 0x1592;
     PhyCtrlStatusOKL dfx(&adapter);
     zkt::sim::OzukDfxPeer &peer = Model(0).firmware().dfx;

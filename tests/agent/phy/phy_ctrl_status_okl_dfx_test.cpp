@@ -44,8 +44,8 @@ protected:
     {
         adapter_.addPhy(new Phy("QLLN")); // a current PHY of four lanes
         adapter_.deviceId = okl_dfx::kFourthTapDeviceIdLimit;
-        adapter_.ownPortMapping.port = 2;
-        adapter_.ownPortMapping.lane = 4; // the port's first SerDes lane
+        adapter_.ownPortMapping.macPort = 2;
+        adapter_.ownPortMapping.pmdSerdesNumber = 4; // the port's first SerDes lane
     }
     std::vector<u32> Words() const
     {
