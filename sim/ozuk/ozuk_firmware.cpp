@@ -13,7 +13,7 @@ namespace zkt::sim {
 namespace {
 
 constexpr u8 kRcOk = 0, kRcEperm = 1, kRcBadOpcode = 3, kRcBusy = 12, kRcInvalid = 14;
-constexpr u16 kGlobalLock = 4;
+constexpr u16 kChangeLock = 3, kGlobalLock = 4;
 constexpr u32 kElementSize = 6;
 
 } // namespace
@@ -144,6 +144,11 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
         break;
     case 0x0C00:
         rc = Sideband(buffer);
+        break;
+    case 0x0C42: // only the holder of the change lock changes the tables
+        rc = ResourceOwner(kChangeLock) == (int)channel
+                 ? pkg_store.Update(buffer, DescGet16(desc, 4), desc[16] & 1)
+                 : kRcEperm;
         break;
     case 0x0701:
     case 0x0702:
