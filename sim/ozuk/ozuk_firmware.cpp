@@ -145,6 +145,9 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0C00:
         rc = Sideband(buffer);
         break;
+    case 0x0C43:
+        rc = pkg_store.InfoList(buffer);
+        break;
     case 0x0C42: // only the holder of the change lock changes the tables
         rc = ResourceOwner(kChangeLock) == (int)channel
                  ? pkg_store.Update(buffer, DescGet16(desc, 4), desc[16] & 1)

@@ -1,6 +1,8 @@
 // Update buffers applied to the peer's classification store.
 #include "sim/ozuk/ozuk_pkg_store.h"
 
+#include <algorithm>
+
 namespace zkt::sim {
 
 namespace {
@@ -70,6 +72,26 @@ u8 OzukPkgStore::Update(std::vector<u8> &buffer, u32 length, bool last)
         }
     }
     updates.push_back({(u16)sections, last});
+    return kRcOk;
+}
+
+u8 OzukPkgStore::InfoList(std::vector<u8> &buffer) const
+{
+    constexpr size_t kEntrySize = 40;
+    if (buffer.size() < 4)
+        return kRcInvalid;
+    std::fill(buffer.begin(), buffer.end(), 0);
+    LePut32(buffer, 0, (u32)packages.size());
+    for (size_t i = 0; i < packages.size() && 4 + kEntrySize * (i + 1) <= buffer.size(); i++) {
+        const Package &p = packages[i];
+        u8 *entry = buffer.data() + 4 + kEntrySize * i;
+        std::copy(p.version.begin(), p.version.end(), entry);
+        std::copy_n(p.name.begin(), std::min<size_t>(p.name.size(), 31), entry + 4);
+        entry[36] = p.in_nvm;
+        entry[37] = p.active;
+        entry[38] = p.active_at_boot;
+        entry[39] = p.modified;
+    }
     return kRcOk;
 }
 

@@ -2,12 +2,14 @@
 // firmware under the change lock, the last one marked.
 #include "ozuk_ddp_update.h"
 
-#include "ozuk_common.h"
+#include <string.h>
+
 #include "ozuk_osdep.h"
 
 namespace {
 
-constexpr u16 kUpdatePkg = 0x0C42;
+constexpr u16 kUploadSection = 0x0C41, kUpdatePkg = 0x0C42, kGetPkgInfoList = 0x0C43;
+constexpr u32 kPkgInfoSize = 164, kPkgEntrySize = 40, kPkgEntriesMax = 4;
 constexpr u16 kFlagRd = 0x0400;
 constexpr u32 kChangeLockTimeoutMs = 30000;
 constexpr u32 kGlobalCfgLockTimeoutMs = 60000;
@@ -71,4 +73,54 @@ s32 ozuk_update_pkg(hw_100g *hw, u8 *bufs, u32 count)
     }
     ozuk_release_change_lock(hw);
     return status;
+}
+
+s32 ozuk_get_pkg_info(hw_100g *hw)
+{
+    ozuk_debug(hw, OZUK_DEBUG_MASK, "%s\n", "ozuk_get_pkg_info");
+    u8 *list = static_cast<u8 *>(ozuk_calloc(hw, 1, kPkgInfoSize));
+    if (!list)
+        return OZUK_ERR_NO_MEMORY;
+    ozuk_debug(hw, OZUK_DEBUG_MASK, "%s\n", "ozuk_aq_get_pkg_info_list");
+    ozuk_aq_desc desc;
+    ozuk_fill_dflt_direct_cmd_desc(&desc, kGetPkgInfoList);
+    const s32 status = ozuk_aq_send_cmd(hw, &desc, list, kPkgInfoSize, nullptr);
+    if (status == OZUK_SUCCESS) {
+        const u32 count = Get32(list);
+        for (u32 i = 0; i < count && i < kPkgEntriesMax; i++) {
+            const u8 *entry = list + 4 + kPkgEntrySize * i;
+            const u8 *ver = entry;
+            char name[33] = {};
+            memcpy(name, entry + 4, 32);
+            const u8 in_nvm = entry[36], active = entry[37], active_at_boot = entry[38], modified = entry[39];
+            char flags[5] = {};
+            int n = 0;
+            if (active)
+                flags[n++] = 'A';
+            if (active_at_boot)
+                flags[n++] = 'B';
+            if (modified)
+                flags[n++] = 'M';
+            if (in_nvm)
+                flags[n++] = 'N';
+            if (active) {
+                memcpy(hw->loaded_version, ver, 4);
+                memcpy(hw->loaded_name, entry + 4, 32);
+                hw->loaded_from_nvm = in_nvm;
+            }
+            ozuk_debug(hw, OZUK_DEBUG_MASK, "Pkg[%d]: %d.%d.%d.%d,%s,%s\n", (int)i, ver[0], ver[1], ver[2], ver[3],
+                       name, flags);
+        }
+    }
+    ozuk_free(hw, list);
+    return status;
+}
+
+s32 ozuk_aq_upload_section(hw_100g *hw, void *buf, u16 length, ozuk_send_details *details)
+{
+    ozuk_debug(hw, OZUK_DEBUG_MASK, "%s\n", "ozuk_aq_upload_section");
+    ozuk_aq_desc desc;
+    ozuk_fill_dflt_direct_cmd_desc(&desc, kUploadSection);
+    desc.flags = (u16)(desc.flags | kFlagRd);
+    return ozuk_aq_send_cmd(hw, &desc, buf, length, details);
 }

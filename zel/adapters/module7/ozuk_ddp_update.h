@@ -3,6 +3,7 @@
 #ifndef ZEL_MODULE7_OZUK_DDP_UPDATE_H
 #define ZEL_MODULE7_OZUK_DDP_UPDATE_H
 
+#include "ozuk_common.h"
 #include "ozuk_ddp_pkg.h"
 
 #define OZUK_CHANGE_LOCK_RES 3u
@@ -16,5 +17,8 @@ s32 ozuk_acquire_global_cfg_lock(hw_100g *hw, u16 access);
 void ozuk_release_global_cfg_lock(hw_100g *hw);
 /* Sends count buffers, OZUK_PKG_BUF_SIZE bytes apart, under the change lock. */
 s32 ozuk_update_pkg(hw_100g *hw, u8 *bufs, u32 count);
+/* Reads the firmware's package list and records the active package. */
+s32 ozuk_get_pkg_info(hw_100g *hw);
+s32 ozuk_aq_upload_section(hw_100g *hw, void *buf, u16 length, ozuk_send_details *details);
 
 #endif

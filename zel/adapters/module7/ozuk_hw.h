@@ -408,6 +408,10 @@ struct hw_100g {
     u32 pkg_image_size;
     void *seg;
     ozuk_tunnel_table tunnels;
+    /* The package the firmware reports active. */
+    u8 loaded_version[4];
+    char loaded_name[32];
+    u8 loaded_from_nvm;
 };
 
 /* The simulator model's reduced record (module 8). */
