@@ -145,6 +145,11 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0C00:
         rc = Sideband(buffer);
         break;
+    case 0x0C40: // the global configuration lock's holder downloads
+        rc = ResourceOwner(kGlobalLock) == (int)channel ? pkg_store.Download(buffer, desc[16] & 1) : kRcEperm;
+        if (rc == kRcOk && (desc[16] & 1))
+            global_no_work_ = true; // loaded: later takers have no work
+        break;
     case 0x0C43:
         rc = pkg_store.InfoList(buffer);
         break;

@@ -75,6 +75,27 @@ u8 OzukPkgStore::Update(std::vector<u8> &buffer, u32 length, bool last)
     return kRcOk;
 }
 
+u8 OzukPkgStore::Download(std::vector<u8> &buffer, bool last)
+{
+    constexpr u32 kBufSize = 4096;
+    download_marks.push_back(last);
+    if (refuse.rc)
+        return Refuse(buffer, refuse.offset, refuse.info, refuse.rc);
+    if (buffer.size() != kBufSize)
+        return Refuse(buffer, 0, 1);
+    const u32 sections = LeGet16(buffer, 0);
+    if (sections == 0 || sections > kMaxSections)
+        return Refuse(buffer, 0, 2);
+    if (LeGet16(buffer, 2) > kBufSize || 4 + 8 * sections > LeGet16(buffer, 2))
+        return Refuse(buffer, 2, 3);
+    pending.push_back(buffer);
+    if (last) {
+        active = std::move(pending);
+        pending.clear();
+    }
+    return kRcOk;
+}
+
 u8 OzukPkgStore::InfoList(std::vector<u8> &buffer) const
 {
     constexpr size_t kEntrySize = 40;

@@ -26,6 +26,12 @@ public:
     // code (0, or 14 for a malformed buffer).
     u8 Update(std::vector<u8> &buffer, u32 length, bool last);
 
+    // Takes one downloaded package buffer (command 0x0C40); the last one
+    // makes the buffers received the active package. The return code.
+    u8 Download(std::vector<u8> &buffer, bool last);
+    std::vector<std::vector<u8>> pending, active;
+    std::vector<bool> download_marks; // the last-buffer bit of each download command
+
     // Boost TCAM entries (88 bytes) by section type, then address.
     std::map<u32, std::map<u16, std::vector<u8>>> boost_tcam;
     std::vector<Applied> updates;

@@ -91,13 +91,7 @@ protected:
         const u8 *entry = hw->tunnels.tbl[slot].boost_entry;
         return std::vector<u8>(entry, entry + OZUK_BOOST_TCAM_ENTRY_SIZE);
     }
-    size_t ChangeLockRequests(u16 opcode)
-    {
-        size_t count = 0;
-        for (const auto &desc : SentTo(0, opcode))
-            count += zkt::sim::DescGet16(desc, 16) == OZUK_CHANGE_LOCK_RES;
-        return count;
-    }
+    size_t ChangeLockRequests(u16 opcode) { return ResourceCommands(0, opcode, OZUK_CHANGE_LOCK_RES); }
     hw_100g *hw = nullptr;
 };
 

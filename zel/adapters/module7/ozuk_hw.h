@@ -408,7 +408,14 @@ struct hw_100g {
     u32 pkg_image_size;
     void *seg;
     ozuk_tunnel_table tunnels;
-    /* The package the firmware reports active. */
+    /* The adopted package's metadata and ozuk segment, the last download
+     * step's firmware return code (13: loaded already), and the package the
+     * firmware reports active. */
+    u8 meta_version[4];
+    char meta_name[32];
+    u8 seg_version[4];
+    char seg_name[32];
+    u32 download_status;
     u8 loaded_version[4];
     char loaded_name[32];
     u8 loaded_from_nvm;
