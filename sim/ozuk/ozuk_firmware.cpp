@@ -150,6 +150,9 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
         if (rc == kRcOk && (desc[16] & 1))
             global_no_work_ = true; // loaded: later takers have no work
         break;
+    case 0x0C41:
+        rc = pkg_store.Upload(buffer, DescGet16(desc, 4));
+        break;
     case 0x0C43:
         rc = pkg_store.InfoList(buffer);
         break;

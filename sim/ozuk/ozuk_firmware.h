@@ -18,7 +18,8 @@
 // 0x0705), checksum verify and recalculate (0x0706), write activate with its
 // event (0x0707), factory settings (0x0708), the firmware log (0xFF11) and
 // package downloads (0x0C40, under the global configuration lock; the
-// last buffer makes later takers of the lock find no work), package updates
+// last buffer makes later takers of the lock find no work), section upload
+// from the active package (0x0C41), package updates
 // (0x0C42, under the change lock) and the package list
 // (0x0C43) (sim/ozuk/ozuk_pkg_store.h).
 // An unknown opcode answers return code 3.

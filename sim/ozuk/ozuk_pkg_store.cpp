@@ -96,6 +96,36 @@ u8 OzukPkgStore::Download(std::vector<u8> &buffer, bool last)
     return kRcOk;
 }
 
+u8 OzukPkgStore::Upload(std::vector<u8> &buffer, u32 length) const
+{
+    if (length < 4 || buffer.size() < length)
+        return kRcInvalid;
+    const u32 sections = LeGet16(buffer, 0);
+    if (sections > kMaxSections || 4 + 8 * sections > length)
+        return kRcInvalid;
+    for (u32 i = 0; i < sections; i++) {
+        const u32 at = 4 + 8 * i;
+        const u32 type = LeGet32(buffer, at), offset = LeGet16(buffer, at + 4), size = LeGet16(buffer, at + 6);
+        if (offset + size > length)
+            return Refuse(buffer, at, 4);
+        const std::vector<u8> *found = nullptr;
+        u32 from = 0, found_size = 0;
+        for (const std::vector<u8> &b : active) {
+            for (u32 j = 0; j < LeGet16(b, 0) && !found && 4 + 8 * (j + 1) <= b.size(); j++) {
+                if (LeGet32(b, 4 + 8 * j) != type)
+                    continue;
+                from = LeGet16(b, 8 + 8 * j);
+                found_size = LeGet16(b, 10 + 8 * j);
+                if (from + found_size <= b.size())
+                    found = &b;
+            }
+        }
+        if (found)
+            std::copy_n(found->begin() + from, std::min(size, found_size), buffer.begin() + offset);
+    }
+    return kRcOk;
+}
+
 u8 OzukPkgStore::InfoList(std::vector<u8> &buffer) const
 {
     constexpr size_t kEntrySize = 40;

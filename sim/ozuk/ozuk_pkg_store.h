@@ -30,7 +30,10 @@ public:
     // makes the buffers received the active package. The return code.
     u8 Download(std::vector<u8> &buffer, bool last);
     std::vector<std::vector<u8>> pending, active;
-    std::vector<bool> download_marks; // the last-buffer bit of each download command
+    std::vector<bool> download_marks;
+    // Fills the sections a request names (buffer format, command 0x0C41)
+    // with the data of the first section of each type in the active package.
+    u8 Upload(std::vector<u8> &buffer, u32 length) const; // the last-buffer bit of each download command
 
     // Boost TCAM entries (88 bytes) by section type, then address.
     std::map<u32, std::map<u16, std::vector<u8>>> boost_tcam;

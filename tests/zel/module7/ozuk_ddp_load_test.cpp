@@ -48,6 +48,14 @@ TEST_F(OzukDdpLoad, BuffersGoInOrderUnderTheGlobalLock)
     EXPECT_TRUE(hw->tunnels.tbl[0].valid);
     EXPECT_GE(hw->tunnels.tbl[0].boost_entry, hw->pkg_image) << "the table points into the kept copy";
 
+    // Read-back: the requested sections come from the peer's active package.
+    std::vector<u8> request = Buffer({{20, std::vector<u8>(3, 0)}, {99, std::vector<u8>(2, 0xEE)},
+                                      {OZUK_SID_BOOST_TCAM, std::vector<u8>(4 + OZUK_BOOST_TCAM_ENTRY_SIZE, 0)}});
+    std::vector<u8> wanted = Buffer({{20, {1, 2, 3}}, {99, std::vector<u8>(2, 0xEE)},
+                                     {OZUK_SID_BOOST_TCAM, BoostTcam({10})}});
+    EXPECT_EQ(ozuk_aq_upload_section(hw, request.data(), (u16)OZUK_PKG_BUF_SIZE, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(request, wanted) << "a type the package lacks stays as sent";
+
     // The package is loaded now: a second load finds no work.
     std::string log = DebugOutput(OZUK_DEBUG_MASK, [&] {
         EXPECT_EQ(ozuk_copy_and_init_pkg(hw, image.data(), (u32)image.size()), OZUK_ERR_AQ_NO_WORK);
