@@ -44,6 +44,8 @@ TEST_F(OzukDdpLoad, BuffersGoInOrderUnderTheGlobalLock)
     ASSERT_NE(hw->pkg_image, nullptr);
     EXPECT_EQ(hw->pkg_image_size, image.size());
     EXPECT_EQ(hw->seg, ozuk_find_seg_in_pkg(hw, OZUK_SEG_TYPE_OZUK, hw->pkg_image));
+    EXPECT_EQ(Model(0).registers().Read32(0x20F0FC), 0xFFFFFFFFu);
+    EXPECT_EQ(Model(0).registers().Read32(0x20F108), 0x0000FFFFu);
     ASSERT_EQ(hw->tunnels.count, 1);
     EXPECT_TRUE(hw->tunnels.tbl[0].valid);
     EXPECT_GE(hw->tunnels.tbl[0].boost_entry, hw->pkg_image) << "the table points into the kept copy";
