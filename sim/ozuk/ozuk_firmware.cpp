@@ -13,7 +13,7 @@ namespace zkt::sim {
 namespace {
 
 constexpr u8 kRcOk = 0, kRcEperm = 1, kRcBadOpcode = 3, kRcBusy = 12, kRcInvalid = 14;
-constexpr u16 kGlobalLock = 4;
+constexpr u16 kChangeLock = 3, kGlobalLock = 4;
 constexpr u32 kElementSize = 6;
 
 } // namespace
@@ -166,6 +166,22 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x06EC:
     case 0x06ED:
         rc = PhyCommand(desc);
+        break;
+    case 0x0C40: // the global configuration lock's holder downloads
+        rc = ResourceOwner(kGlobalLock) == (int)channel ? pkg_store.Download(buffer, desc[16] & 1) : kRcEperm;
+        if (rc == kRcOk && (desc[16] & 1))
+            global_no_work_ = true; // loaded: later takers have no work
+        break;
+    case 0x0C41:
+        rc = pkg_store.Upload(buffer, DescGet16(desc, 4));
+        break;
+    case 0x0C43:
+        rc = pkg_store.InfoList(buffer);
+        break;
+    case 0x0C42: // only the holder of the change lock changes the tables
+        rc = ResourceOwner(kChangeLock) == (int)channel
+                 ? pkg_store.Update(buffer, DescGet16(desc, 4), desc[16] & 1)
+                 : kRcEperm;
         break;
     case 0x0701:
     case 0x0702:

@@ -16,7 +16,12 @@
 // 0x80) (0x0701), erase and update with their completion events (0x0702,
 // 0x0703; read-only words answer return code 1), configuration (0x0704,
 // 0x0705), checksum verify and recalculate (0x0706), write activate with its
-// event (0x0707), factory settings (0x0708) and the firmware log (0xFF11).
+// event (0x0707), factory settings (0x0708), the firmware log (0xFF11) and
+// package downloads (0x0C40, under the global configuration lock; the
+// last buffer makes later takers of the lock find no work), section upload
+// from the active package (0x0C41), package updates
+// (0x0C42, under the change lock) and the package list
+// (0x0C43) (sim/ozuk/ozuk_pkg_store.h).
 // An unknown opcode answers return code 3.
 #ifndef ZKT_SIM_OZUK_FIRMWARE_H
 #define ZKT_SIM_OZUK_FIRMWARE_H
@@ -33,6 +38,7 @@
 #include "sim/blocks/sfp_module.h"
 #include "sim/ozuk/ozuk_dfx_peer.h"
 #include "sim/ozuk/ozuk_nvm.h"
+#include "sim/ozuk/ozuk_pkg_store.h"
 
 namespace zkt::sim {
 
@@ -257,6 +263,7 @@ public:
     u8 last_unloading = 0;
     int pf_context = -1;
     u32 pxe_clears = 0;
+    OzukPkgStore pkg_store;
 
 private:
     u8 SwitchConfig(QueueDescriptor &desc, std::vector<u8> &buffer) const;

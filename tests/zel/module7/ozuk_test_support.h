@@ -139,6 +139,14 @@ protected:
         }
         return found;
     }
+    // Requests (0x0008) or releases (0x0009) of a firmware resource.
+    size_t ResourceCommands(u8 device, u16 opcode, u16 resource)
+    {
+        size_t count = 0;
+        for (const zkt::sim::QueueDescriptor &desc : SentTo(device, opcode))
+            count += zkt::sim::DescGet16(desc, 16) == resource;
+        return count;
+    }
     // Runs a script of this folder; its output, and its exit status to *status.
     std::string Python(const std::string &script, const std::vector<std::string> &arguments, int *status)
     {

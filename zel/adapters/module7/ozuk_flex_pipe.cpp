@@ -145,4 +145,5 @@ void ozuk_free_seg(hw_100g *hw)
     hw->pkg_image = nullptr;
     hw->pkg_image_size = 0;
     hw->seg = nullptr;
+    hw->tunnels = ozuk_tunnel_table{}; // its entries pointed into the copy
 }

@@ -20,6 +20,7 @@
 #define OZUK_ERR_NO_MEMORY (-11)
 #define OZUK_ERR_CFG (-12)
 #define OZUK_ERR_OUT_OF_RANGE (-13)
+#define OZUK_ERR_ALREADY_EXISTS (-14)
 #define OZUK_ERR_DOES_NOT_EXIST (-15)
 #define OZUK_ERR_IN_USE (-16)
 #define OZUK_ERR_MAX_LIMIT (-17)
@@ -339,6 +340,23 @@ struct ozuk_nvm_info {
     u8 blank_nvm_mode;
 };
 
+/* The function's UDP tunnel ports: boost TCAM entries of the adopted package
+ * named by labels, and the port programmed into each. */
+#define OZUK_MAX_TUNNELS 16
+struct ozuk_tunnel_slot {
+    u32 type;
+    u16 boost_addr;
+    u16 port;
+    u8 *boost_entry; /* into the package copy; none when not found */
+    u8 valid;
+    u8 in_use;
+    u8 marked;
+};
+struct ozuk_tunnel_table {
+    ozuk_tunnel_slot tbl[OZUK_MAX_TUNNELS];
+    u16 count;
+};
+
 struct hw_100g {
     void *adapter; /* the access layer's handle */
     port_info_100g *port_info;
@@ -389,6 +407,18 @@ struct hw_100g {
     u8 *pkg_image;
     u32 pkg_image_size;
     void *seg;
+    ozuk_tunnel_table tunnels;
+    /* The adopted package's metadata and ozuk segment, the last download
+     * step's firmware return code (13: loaded already), and the package the
+     * firmware reports active. */
+    u8 meta_version[4];
+    char meta_name[32];
+    u8 seg_version[4];
+    char seg_name[32];
+    u32 download_status;
+    u8 loaded_version[4];
+    char loaded_name[32];
+    u8 loaded_from_nvm;
 };
 
 /* The simulator model's reduced record (module 8). */
