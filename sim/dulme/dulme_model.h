@@ -35,6 +35,7 @@
 //   - on WQ72EM_x and WQ72EM_a the side-band window to the internal PHY
 //     blocks, on WQ72EM_a the firmware's command into it (dulme_side_band.h)
 //     and the firmware's PHY token (dulme_phy_token.h);
+//   - from ZV59 on the PF side of the VF mailboxes (dulme_mailbox.h);
 //   - on ZV59 and WQ70 a bypass controller on the SDP pins (dulme_bypass.h,
 //     which lists its setting);
 //   - the DMA engine of the rings, the offloads, loopback, cable and pcap
@@ -72,6 +73,7 @@
 #include "sim/blocks/core_analog.h"
 #include "sim/core/device_model.h"
 #include "sim/dulme/dulme_bypass.h"
+#include "sim/dulme/dulme_mailbox.h"
 #include "sim/dulme/dulme_dma.h"
 #include "sim/dulme/dulme_memories.h"
 #include "sim/dulme/dulme_firmware.h"
@@ -125,6 +127,7 @@ public:
     DulmeLink &link() { return link_; }
     CoreAnalog &analog() { return analog_; }
     DulmeBypass &bypass() { return bypass_; }
+    DulmeMailbox &mailbox() { return mailbox_; }
     DulmeSideBand &side_band() { return side_band_; }
     DulmePhyToken &phy_token() { return phy_token_; }
     DulmeDma &dma() { return dma_; }
@@ -170,6 +173,7 @@ private:
     DulmeLink link_;
     CoreAnalog analog_;
     DulmeBypass bypass_;
+    DulmeMailbox mailbox_;
     DulmeSideBand side_band_;
     DulmePhyToken phy_token_;
     DulmeDma dma_;
