@@ -23,7 +23,7 @@ u32 DulmeBypass::Answer(u32 page) const
     case 1:
         return pages_[page];
     case 2:
-        return (u32)latched_ << 8 | eeprom_[latched_];
+        return (u32)log_newest_ << 20 | (u32)latched_ << 8 | eeprom_[latched_];
     default:
         return 0;
     }
@@ -37,10 +37,12 @@ void DulmeBypass::Execute(u32 command)
     const bool write = (command & 0x20000000u) != 0;
     if (page == 2) {
         latched_ = (u8)(command >> 8);
-        if (write && (command & 0x10000))
+        if (write && (command & 0x10000)) {
             eeprom_[latched_] = (u8)command;
+            eeprom_writes_++;
+        }
     } else if (page == 0 && write) {
-        pages_[0] = (command & 0x1FFFFFF0u) | (pages_[0] & 0xF);
+        pages_[0] = (command & 0x1FFFFFF3u) | (pages_[0] & 0xC);
     } else if (page == 1 && write) {
         pages_[1] = command & 0x1FFFFFFFu;
     }

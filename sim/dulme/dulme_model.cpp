@@ -239,6 +239,8 @@ void DulmeModel::InstallRegisters()
         side_band_.AnswerFirmware(&firmware_);
         phy_token_.Answer(&firmware_);
     }
+    if (personality_ != Personality::Zv58)
+        mailbox_.Install(&r, personality_ == Personality::Zv59);
     if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70) {
         bypass_.SetPins(personality_ == Personality::Zv59 ? DulmeBypass::kZv59Pins : DulmeBypass::kWq70Pins);
         link_.SetPinDevice([this](u32 before, u32 after) { bypass_.PinsWritten(before, after); },

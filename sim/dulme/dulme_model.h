@@ -37,6 +37,7 @@
 //     and the firmware's PHY token (dulme_phy_token.h);
 //   - on the ZV59 its Wendrak SerDes: error counter, frequency offset and
 //     the MSE engine (dulme_wendrak.h, which lists its settings);
+//   - from ZV59 on the PF side of the VF mailboxes (dulme_mailbox.h);
 //   - on ZV59 and WQ70 a bypass controller on the SDP pins (dulme_bypass.h,
 //     which lists its setting);
 //   - the DMA engine of the rings, the offloads, loopback, cable and pcap
@@ -75,6 +76,7 @@
 #include "sim/core/device_model.h"
 #include "sim/dulme/dulme_bypass.h"
 #include "sim/dulme/dulme_wendrak.h"
+#include "sim/dulme/dulme_mailbox.h"
 #include "sim/dulme/dulme_dma.h"
 #include "sim/dulme/dulme_memories.h"
 #include "sim/dulme/dulme_firmware.h"
@@ -128,6 +130,7 @@ public:
     DulmeLink &link() { return link_; }
     CoreAnalog &analog() { return analog_; }
     DulmeBypass &bypass() { return bypass_; }
+    DulmeMailbox &mailbox() { return mailbox_; }
     DulmeSideBand &side_band() { return side_band_; }
     DulmePhyToken &phy_token() { return phy_token_; }
     DulmeDma &dma() { return dma_; }
@@ -174,6 +177,7 @@ private:
     CoreAnalog analog_;
     DulmeBypass bypass_;
     DulmeWendrak wendrak_;
+    DulmeMailbox mailbox_;
     DulmeSideBand side_band_;
     DulmePhyToken phy_token_;
     DulmeDma dma_;

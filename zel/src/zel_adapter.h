@@ -186,6 +186,19 @@ typedef struct _PHY_EEPROM_INFORMATION {
 
 /* The record of one open adapter. Allocated zeroed at open, freed at
  * release; the family module fills its part and the function table. */
+/* The in-circuit programming pins of an on-board controller: three pins,
+ * each a register with its value and direction bits, and whether the
+ * family found them. */
+typedef struct _ZEL_ICSP_PIN {
+    u32 Register;
+    u32 ValueBit;
+    u32 DirectionBit;
+} ZEL_ICSP_PIN;
+typedef struct _ZEL_ICSP_PINS {
+    ZEL_ICSP_PIN Pin[3];
+    u8 Present;
+} ZEL_ICSP_PINS;
+
 typedef struct _ADAPTER_STRUCTURE {
     MAC_TYPE_CODE MacType;
     u32 OsMode;
@@ -250,6 +263,7 @@ typedef struct _ADAPTER_STRUCTURE {
     /* MAC types 0x44 and 0x45 send test packets in multiples of 128 bytes
      * unless this is set. */
     u8 TxLengthRoundingExempt;
+    ZEL_ICSP_PINS IcspPins;
 } ADAPTER_STRUCTURE;
 
 #ifdef __cplusplus

@@ -35,6 +35,16 @@ STATUS_CODE _ZelDulmeGetMemoryAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVI
                                       u64 *physical);
 STATUS_CODE _ZelDulmeTestRegisterAccess(ADAPTER_STRUCTURE *adapter);
 void _ZelDulmeInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
+
+/* Bypass adapters: the controller's settings and event log (function 0), the
+ * ICSP pins of its controller recorded at open (function 1). */
+STATUS_CODE _ZelDulmeSetBypassMode(ADAPTER_HANDLE handle, u32 event, u32 action);
+STATUS_CODE _ZelDulmeSetBypassWatchdogTimer(ADAPTER_HANDLE handle, u32 index);
+STATUS_CODE _ZelDulmeEnableBypassWatchdogTimer(ADAPTER_HANDLE handle, u8 enable);
+STATUS_CODE _ZelDulmeGetBypassMode(ADAPTER_HANDLE handle, u32 event, u32 *action);
+STATUS_CODE _ZelDulmeGetBypassWatchdogSettings(ADAPTER_HANDLE handle, u8 *enabled, u32 *index);
+STATUS_CODE _ZelDulmeClearBypassLog(ADAPTER_HANDLE handle);
+void _ZelDulmeIcspDetectRegister(ADAPTER_STRUCTURE *adapter);
 STATUS_CODE _ZelDulmeForceAccessToFlashByRegisters(ADAPTER_HANDLE handle, u32 flags);
 
 /* Register paths. */

@@ -284,6 +284,7 @@ STATUS_CODE _ZelDulmeInitializeAdapter(DEVICE_LOCATION location, void *device, A
     }
     if (CodeOf(adapter) == 0x30005 || CodeOf(adapter) == 0x30006)
         adapter->SocDevice = 1;
+    _ZelDulmeIcspDetectRegister(adapter);
     (void)dulme_get_bus_info(hw);
     return ZEL_SUCCESS;
 }

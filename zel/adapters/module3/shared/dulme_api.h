@@ -123,9 +123,7 @@
       (hw, blocks, (u16)count, image, size))                                                                           \
     X(dulme_write_protected_blocks, flash, write_protected_blocks,                                                   \
       (dulme_hw * hw, dulme_nvm_protected_block * blocks, u32 count, u16 * image, u32 size),                          \
-      (hw, blocks, (u16)count, image, size))                                                                           \
-    X(dulme_read_mbx, mbx, read, (dulme_hw * hw, u32 * message, u32 size, u32 id), (hw, message, (u16)size, (u16)id))  \
-    X(dulme_write_mbx, mbx, write, (dulme_hw * hw, u32 * message, u32 size, u32 id), (hw, message, (u16)size, (u16)id))
+      (hw, blocks, (u16)count, image, size))
 
 /* Wrappers without a result: X(name, table, slot, parameters, arguments). */
 #define DULME_VOID_WRAPPERS(X)                                                                                         \
@@ -185,7 +183,23 @@ s32 dulme_init_ops_WQ72(dulme_hw *hw);
 s32 dulme_init_ops_WQ72EM_x(dulme_hw *hw);
 s32 dulme_init_ops_WQ72EM_a(dulme_hw *hw);
 s32 dulme_init_ops_vf(dulme_hw *hw);
+
+/* The PF/VF mailbox: the per-side parameters and operations, the generic
+ * entry points (id: the VF number on the PF, 0 on a VF), polls and posted
+ * operations. */
 void dulme_init_mbx_params_pf(dulme_hw *hw);
+void dulme_init_mbx_params_vf(dulme_hw *hw);
+void dulme_init_mbx_ops_generic(dulme_hw *hw);
+s32 dulme_read_mbx(dulme_hw *hw, u32 *message, u32 size, u32 id);
+s32 dulme_write_mbx(dulme_hw *hw, u32 *message, u32 size, u32 id);
+s32 dulme_check_for_msg(dulme_hw *hw, u32 id);
+s32 dulme_check_for_ack(dulme_hw *hw, u32 id);
+s32 dulme_check_for_rst(dulme_hw *hw, u32 id);
+s32 dulme_clear_mbx(dulme_hw *hw, u32 id);
+s32 dulme_poll_for_msg(dulme_hw *hw, u32 id);
+s32 dulme_poll_for_ack(dulme_hw *hw, u32 id);
+s32 dulme_read_posted_mbx(dulme_hw *hw, u32 *message, u32 size, u32 id);
+s32 dulme_write_posted_mbx(dulme_hw *hw, u32 *message, u32 size, u32 id);
 
 /* Generic MAC operations. */
 s32 dulme_init_ops_generic(dulme_hw *hw);

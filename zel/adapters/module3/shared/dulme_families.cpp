@@ -324,11 +324,3 @@ s32 dulme_init_ops_vf(dulme_hw *hw)
     ApplyRows(hw, kVfRows);
     return DULME_OK;
 }
-
-void dulme_init_mbx_params_pf(dulme_hw *hw)
-{
-    hw->mbx.timeout = 0;
-    hw->mbx.usec_delay = 0;
-    hw->mbx.size = 16;
-    hw->mbx.msgs_tx = hw->mbx.msgs_rx = hw->mbx.acks = hw->mbx.reqs = hw->mbx.rsts = 0;
-}

@@ -466,6 +466,7 @@ struct dulme_mbx_operations {
     s32 (*check_for_msg)(dulme_hw *, u16);
     s32 (*check_for_ack)(dulme_hw *, u16);
     s32 (*check_for_rst)(dulme_hw *, u16);
+    s32 (*clear)(dulme_hw *, u16); /* the PF side only */
 };
 
 struct dulme_mbx_info {
@@ -473,6 +474,7 @@ struct dulme_mbx_info {
     u32 msgs_tx, msgs_rx, acks, reqs, rsts;
     u32 timeout;
     u32 usec_delay;
+    u32 v2p_mailbox; /* the VF side's remembered control bits */
     u16 size;
 };
 
