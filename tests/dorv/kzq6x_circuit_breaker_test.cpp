@@ -5,6 +5,8 @@
 // the block and the integrated LANs' register window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dorv.h"
 #include "dorv_register_tests.h"
 #include "kzq6x_d.h"
@@ -96,6 +98,57 @@ TEST_F(Kzq6xCircuitBreakerTest, IntegratedLanWindowKeepsTheBlocksBits)
         EXPECT_EQ(value, c.read) << std::hex << c.offset;
     }
     EXPECT_EQ(_DorvIsCBDiagnosticEnabled(lan->AdapterHandle), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The integrated LAN's filter stage as the filter test programs it through
+// the window: the transmit filter holds back frames to 192.168.0.101, the
+// receive filter diverts frames from 192.168.0.100, both only while on; a
+// stage that ignores the prefix matches every IPv4 frame.
+TEST_F(Kzq6xCircuitBreakerTest, IntegratedLanFilterStage)
+{
+    StartHost();
+    _ADAPTER_NODE *lan = OpenNode(Location(0, 0x19, 0, 1), DORV_INIT_TXRX);
+    ASSERT_NE(lan, nullptr);
+    static const u32 kYkhx[20] = {0x1000, 0x1100, 0x1200, 0x1300, 0x2000, 0x2100, 0x2200, 0x2300, 0x2400, 0x2500,
+                                  0x2600, 0xFFFFF, 0x3000, 0x3100, 0x3200, 0x3300, 0x3400, 0x3500, 0x3600, 0xFFFFF};
+    zkt::sim::GbeCircuitBreaker &block = PortModel("0001:00:19.0").circuit_breaker();
+    const auto ipv4 = [](u8 source, u8 destination) {
+        zkt::sim::Frame frame(60, 0);
+        frame[12] = 0x08;
+        const u8 from[4] = {192, 168, 0, source}, to[4] = {192, 168, 0, destination};
+        std::copy(from, from + 4, frame.begin() + 26);
+        std::copy(to, to + 4, frame.begin() + 30);
+        return frame;
+    };
+    const struct {
+        const char *name;
+        int program;        // -1 cleared, else the transmitFilter argument
+        bool ignore_prefix;
+        u8 source, destination;
+        bool blocked, diverted;
+    } cases[] = {
+        {"cleared: nothing matches", -1, false, 100, 101, false, false},
+        {"to .101 held back", 1, false, 127, 101, true, false},
+        {"from .100 diverted", 1, false, 100, 127, false, true},
+        {"other addresses pass", 1, false, 127, 102, false, false},
+        {"filters off", 0, false, 100, 101, false, false},
+        {"prefix ignored", 1, true, 1, 2, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        ASSERT_TRUE(PortModel("0001:00:19.0").Configure("cb-ignore-prefix", c.ignore_prefix ? "on" : "off", &error));
+        if (c.program < 0)
+            _DisableCBFilter(lan->AdapterHandle, kYkhx, 8);
+        else
+            _EnableCBFilter(lan->AdapterHandle, kYkhx, 8, (u8)c.program);
+        EXPECT_EQ(block.BlocksTransmit(ipv4(c.source, c.destination)), c.blocked);
+        EXPECT_EQ(block.DivertsReceive(ipv4(c.source, c.destination)), c.diverted);
+    }
 }
 
 } // namespace
