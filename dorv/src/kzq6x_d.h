@@ -40,6 +40,7 @@ extern const KZQ6X_DEVICE_ROLES Kzq6xDeviceRoles;
 #define KZQ6X_RVM_BIST_FAILED 0xC86B8010u
 #define KZQ6X_THERMAL_ALARM_FAILED 0xC86B8021u
 #define KZQ6X_SHADOW_RAM_FAILED 0xC86B8023u
+#define KZQ6X_CB_TEST_FAILED 0xC86B701Du
 #define DORV_PHY_REGISTER_TEST_FAILED 0xC86B8011u
 #define DORV_PHY_WRITE_FAILED 0xC86B8013u
 
@@ -179,6 +180,19 @@ STATUS_CODE _DorvKzq6xGetRvmStatus(_ADAPTER_NODE *node, u32 *state, u32 *code, u
 
 /* ---- Thermal alarms (JQ80, JQ84) ---- */
 STATUS_CODE _DorvKzq6xTestOverheatingAlarms(_ADAPTER_NODE *node);
+
+/* ---- Circuit breaker (integrated LANs, ZV15) ---- */
+/* TRUE when the block can be used: the integrated LANs keep both enable
+ * bits written, the ZV15 has it on its CB device or by 0x5B84 bit 3. */
+u8 _DorvIsCBDiagnosticEnabled(ADAPTER_HANDLE handle);
+/* Program (transmit filter 1: both filters on, 0: both off) or clear the
+ * two IPv4 filters through a register map with its entry stride in bytes. */
+void _EnableCBFilter(ADAPTER_HANDLE handle, const u32 *map, u32 stride, u8 transmit_filter);
+void _DisableCBFilter(ADAPTER_HANDLE handle, const u32 *map, u32 stride);
+/* 0, 0xC86B701D, 0xC86B8014 or the transfer status of a round. */
+STATUS_CODE _DorvKZV15TestCircuitBreakerFilter(_ADAPTER_NODE *node);
+/* 0 or 0xC86B8001 (the 36 rows of the ZV15's block). */
+STATUS_CODE _DorvKZV15TestCircuitBreakerRegisters(ADAPTER_HANDLE handle);
 
 /* ---- Time-aware shaping ---- */
 STATUS_CODE _DorvJQ40QavTestsEngine(_ADAPTER_NODE *node, u32 test_id, void *option, _DORV_EVENT *stop);

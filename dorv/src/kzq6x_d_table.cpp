@@ -163,7 +163,7 @@ const SlotRow kBeforePhyRule[] = {
     ROW(TestMacLoopback, Op(_DorvKzq6xTestMacLoopback), NotType6),
     ROW(TestAdapterRegisters, Op(_DorvKZV15TestAdapterRegisters), Above60),
     ROW(TestAdapterRegisters, Op(_DorvKzq6xTestAdapterRegisters), UpTo60),
-    ROW(TestCircuitBreakerFilter, nullptr, CircuitBreaker),
+    ROW(TestCircuitBreakerFilter, Op(+[](_ADAPTER_NODE *node, void *) { return _DorvKZV15TestCircuitBreakerFilter(node); }), CircuitBreaker),
     ROW(TestAdapterInterrupt, Op(_DorvKzq6xTestAdapterInterrupt), Always),
     ROW(TestMsiXInterrupts, Op(_DorvKzq6xTestAdapterMsiXInterrupts), Always),
     ROW(TestFifo, Op(_DorvGenericTestFifo), Always),

@@ -531,6 +531,8 @@ void GbeDmaEngine::FinishFrame(u32 queue, Pending &pending)
 
 void GbeDmaEngine::Send(const Frame &frame)
 {
+    if (block_ && block_(frame))
+        return;
     sent_.push_back(frame);
     if (sent_.size() > kMaxKept)
         sent_.pop_front();
@@ -651,6 +653,8 @@ void GbeDmaEngine::Deliver(Frame frame, u8 errors)
         CountReceive(frame);
     if (receive_observer_)
         receive_observer_(frame);
+    if (divert_ && divert_(frame))
+        return;
     std::copy_n(frame.begin(), std::min<size_t>(frame.size(), kPacketBufferBytes / 2), packet_buffer_.begin());
     u32 queue = tap_ ? tap_->Received(frame, steer_) : steer_;
     if (faults_.misroute && faults_.misroute == ++frames_steered_)

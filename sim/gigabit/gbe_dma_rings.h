@@ -141,6 +141,15 @@ public:
     };
     // Told every frame the receive filters let in (the wake-up logic).
     void SetReceiveObserver(std::function<void(const Frame &)> observer) { receive_observer_ = std::move(observer); }
+    // The manageability filters in front of the port (the circuit breaker):
+    // a transmit frame the first answers true for never leaves (nor counts);
+    // a received frame the second answers true for counts but goes to the
+    // manageability path instead of the host's ring.
+    void SetManageabilityFilter(std::function<bool(const Frame &)> block, std::function<bool(const Frame &)> divert)
+    {
+        block_ = std::move(block);
+        divert_ = std::move(divert);
+    }
     void SetSecurity(std::function<void(Frame &, u32)> protect, std::function<SecurityMarks(const Frame &)> inspect)
     {
         protect_ = std::move(protect);
@@ -242,6 +251,7 @@ private:
     std::function<void(Frame &, u32)> protect_;
     std::function<SecurityMarks(const Frame &)> inspect_;
     std::function<void(const Frame &)> receive_observer_;
+    std::function<bool(const Frame &)> block_, divert_;
     // Frames for a receive queue that has no ring yet wait in the packet
     // buffer (at most kHeldFrames a queue) until its tail is written.
     static constexpr size_t kHeldFrames = 64;

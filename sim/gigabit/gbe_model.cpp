@@ -81,6 +81,7 @@ std::vector<std::string> GigabitModel::Settings() const
     AppendSettings(&names, GbeFaults::kSettings);
     AppendSettings(&names, GbeRegisterLayout::kSettings);
     AppendSettings(&names, GbePowerUnit::kSettings);
+    AppendSettings(&names, GbeCircuitBreaker::kSettings);
     return names;
 }
 
@@ -102,6 +103,9 @@ bool GigabitModel::Configure(const std::string &key, const std::string &value, s
         return ok;
     bool mphy_setting = false;
     if (const bool ok = mphy_.Configure(key, value, error, &mphy_setting); mphy_setting)
+        return ok;
+    bool cb_setting = false;
+    if (const bool ok = circuit_breaker_.Configure(key, value, error, &cb_setting); cb_setting)
         return ok;
     bool power_setting = false;
     if (const bool ok = power_.Configure(key, value, error, &power_setting); power_setting)
@@ -298,6 +302,10 @@ void GigabitModel::Attach(const DeviceHost &host)
     if (host.function) {
         const u32 code = zel::gbe::MacTypeCodeOf((u16)host.function->config().Get(0x02, 2));
         extended_causes_.Attach(*this, host, code);
+        circuit_breaker_.Attach(registers(), code);
+        if (circuit_breaker_.present())
+            dma_.SetManageabilityFilter([this](const Frame &frame) { return circuit_breaker_.BlocksTransmit(frame); },
+                                        [this](const Frame &frame) { return circuit_breaker_.DivertsReceive(frame); });
         if (code == 61 && faults_.causes()) {
             faults_.causes()->Route(GbeExtendedCauses::kOtherCauses, GbeExtendedCauses::kOtherVector);
             faults_.ObserveVectors([this](unsigned vector) {
@@ -537,6 +545,7 @@ void GigabitModel::DeviceReset()
     registers().Poke(GbePowerUnit::kEeeSetup, eee_setup);
     dma_.Reset();
     extended_causes_.Reset();
+    circuit_breaker_.Reset();
     offloads_.Reset();
     eeprom_.Release();
     loading_ = false;

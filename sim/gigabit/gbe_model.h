@@ -55,6 +55,7 @@
 #include "sim/gigabit/gbe_otp.h"
 #include "sim/gigabit/gbe_phy.h"
 #include "sim/gigabit/gbe_power.h"
+#include "sim/gigabit/gbe_circuit_breaker.h"
 #include "sim/gigabit/gbe_register_layout.h"
 #include "sim/gigabit/gbe_security_offloads.h"
 
@@ -91,6 +92,7 @@ public:
     GbeOldMac &oldmac() { return oldmac_; }
     GbeDmaEngine &dma() { return dma_; }
     GbePowerUnit &power() { return power_; }
+    GbeCircuitBreaker &circuit_breaker() { return circuit_breaker_; }
     GbeOffloadUnits &offloads() { return offloads_; }
     GbeFlash &mac_flash() { return mac_flash_; }
     GbeMphy &mphy() { return mphy_; }
@@ -222,6 +224,7 @@ private:
     GbeOldMac oldmac_{phy_}; // the older families' pins, SerDes and interconnect
     GbeDmaEngine dma_;        // rings, packets, statistics and the FIFO windows
     GbePowerUnit power_;      // LED, wake-up, EEE and ECC registers
+    GbeCircuitBreaker circuit_breaker_; // the manageability filters (integrated LANs, ZV15)
     GbeFaults faults_;        // interrupt causes and the faults a test asks for
     GbeRegisterLayout layout_; // plain registers' kept bits and reset values by MAC type
     GbeExtendedCauses extended_causes_; // EICS/EIMS/EICR and their MSI-X messages
