@@ -1,6 +1,7 @@
 // The simulated firmware's LAN transmit queue commands: add (0x0C30) with
 // each queue's packed context read by its bit positions, disable (0x0C31)
 // and move (0x0C32).
+#include "sim/blocks/register_file.h"
 #include "sim/ozuk/ozuk_datapath.h"
 #include "sim/ozuk/ozuk_firmware.h"
 
