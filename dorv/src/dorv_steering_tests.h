@@ -1,5 +1,5 @@
 /* The receive steering tests: RSS (hash, hash type and redirection table
- * over the access layer's test rows). */
+ * over the access layer's test rows) and flow-director filters. */
 #ifndef DORV_STEERING_TESTS_H
 #define DORV_STEERING_TESTS_H
 
@@ -21,5 +21,16 @@ void _DorvRssConnectionRecord(const ZEL_RSS_TEST_ROW *row, u8 record[44]);
  * queue; 1 when the RSS capabilities cannot be read or name no queue. */
 STATUS_CODE _DorvGenericTestRssOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
                                        _DORV_EVENT *stop);
+
+/* Fills the record's filter table with the test's n filters (n the adapter's
+ * flow-director count; filter j targets queue (j + 1) mod the receive-queue
+ * count) and stores record and table; the access layer's status. */
+STATUS_CODE _DorvConfigureFDFiltersForTest(_ADAPTER_NODE *node, ZEL_FD_PARAMETERS *record);
+/* Round 1 sends one packet per table filter, round 2 (after round 1
+ * passed) interleaves the built-in filters' packets; each must arrive on its
+ * filter's queue: 0; 0xC86B7014 for a packet missing there (also when it
+ * came to queue 0); 0xC86A0002 without buffers or when a send fails. */
+STATUS_CODE _DorvGenericTestFlowDirectorOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                                void *link_settings, _DORV_EVENT *stop);
 
 #endif
