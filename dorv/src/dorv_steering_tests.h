@@ -1,5 +1,5 @@
 /* The receive steering tests: RSS (hash, hash type and redirection table
- * over the access layer's test rows) and flow-director filters. */
+ * over the access layer's test rows), flow-director and 5-tuple filters. */
 #ifndef DORV_STEERING_TESTS_H
 #define DORV_STEERING_TESTS_H
 
@@ -22,6 +22,15 @@ void _DorvRssConnectionRecord(const ZEL_RSS_TEST_ROW *row, u8 record[44]);
 STATUS_CODE _DorvGenericTestRssOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
                                        _DORV_EVENT *stop);
 
+/* Starts the adapter for a filter test in its preferred loopback, waits
+ * for link and reads the MAC address into the node. */
+void _DorvStartFilterTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
+                          _DORV_EVENT *stop);
+/* Moves the receive resources from *queue_used to the expected queue (not
+ * for queue 0), sends the packet and awaits it there: the receive's status;
+ * *sent 0 (and status 0) when the send failed. */
+STATUS_CODE _DorvSendToFilterQueue(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u32 expected,
+                                   u32 *queue_used, u8 *tx, u32 length, u8 *rx, _DORV_EVENT *stop, u8 *sent);
 /* Fills the record's filter table with the test's n filters (n the adapter's
  * flow-director count; filter j targets queue (j + 1) mod the receive-queue
  * count) and stores record and table; the access layer's status. */
@@ -32,5 +41,16 @@ STATUS_CODE _DorvConfigureFDFiltersForTest(_ADAPTER_NODE *node, ZEL_FD_PARAMETER
  * came to queue 0); 0xC86A0002 without buffers or when a send fails. */
 STATUS_CODE _DorvGenericTestFlowDirectorOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
                                                 void *link_settings, _DORV_EVENT *stop);
+
+/* The queue a 5-tuple packet must land on: a table filter's (selector 0)
+ * own queue, unless its priority byte is 15; then, and for a built-in filter
+ * (selector 1), the queue-map entry its protocol byte names. */
+u32 _DorvTupleExpectedQueue(const ZEL_TUPLE_PARAMETERS *record, const ZEL_TUPLE_FILTER *filter, u32 selector);
+/* The family fills the 5-tuple filters (0xC86A0003 without its entry), then
+ * 2n packets alternate between table and built-in filters, each awaited on
+ * its queue: 0; 0xC86B7014 for a packet missing there; 0xC86B7004 when a
+ * send fails; the last packet's status otherwise. */
+STATUS_CODE _DorvGenericTestTupleOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
+                                         _DORV_EVENT *stop);
 
 #endif

@@ -38,20 +38,10 @@ STATUS_CODE FilterPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, ZEL_FD_P
     ZelSetFDParams(handle, record, 0);
     _DorvSetFDPacket(node, p, filter, nullptr);
     const u32 length = DorvBuildProtocolPacket(node, p, nullptr, 0, tx);
-    if (expected != 0 && expected != *queue_used) {
-        ZelMoveAndSetupRxResourcesToQueue(handle, *queue_used, expected);
-        ZelDisableRxQueue(handle, *queue_used);
-        *queue_used = expected;
-    }
-    p->RxQueueNumber = expected;
-    ZelSetCurrentRxQueue(handle, expected);
-    u32 flags = 1;
-    if (_DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), tx, length, &flags) != ZEL_SUCCESS)
+    u8 sent = 0;
+    STATUS_CODE status = _DorvSendToFilterQueue(node, p, expected, queue_used, tx, length, rx, stop, &sent);
+    if (!sent)
         return kAllocationFailed;
-    std::memset(rx, 0, DORV_PACKET_BUFFER_BYTES);
-    u32 size = DORV_PACKET_BUFFER_BYTES;
-    s32 word = 0;
-    STATUS_CODE status = _DorvPollForAndReceivePacket(node, p, expected, rx, &size, stop, &word);
     if (status == ZEL_SUCCESS) {
         FD_LOG("Packet received in queue %d\n", (int)expected);
         return ZEL_SUCCESS;
@@ -61,7 +51,8 @@ STATUS_CODE FilterPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, ZEL_FD_P
     ++*misses;
     FD_LOG("No packet received in Flow Director offload test.\n");
     FD_LOG("Missed count %d, Packet count %d \n", (int)*misses, (int)c);
-    size = DORV_PACKET_BUFFER_BYTES;
+    u32 size = DORV_PACKET_BUFFER_BYTES;
+    s32 word = 0;
     status = _DorvPollForAndReceivePacket(node, p, 0, rx, &size, stop, &word);
     if (status == ZEL_SUCCESS) {
         // Steered to the default queue is still a missed steering.
@@ -76,10 +67,7 @@ STATUS_CODE Round(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *
                   u32 n, bool with_builtin, u8 *tx, u8 *rx, _DORV_EVENT *stop)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    _DorvStartAdapterForTest(node, p, settings, 1);
-    _DorvSetPreferredLoopbackMode(node, settings);
-    _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
-    ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
+    _DorvStartFilterTest(node, p, settings, stop);
     ZelSetCurrentRxQueue(handle, 0);
     ZelSetCurrentRxQueue(handle, 1);
     FD_LOG("Starting Flow Director Filter Support in HW test\n");
