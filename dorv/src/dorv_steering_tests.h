@@ -1,5 +1,6 @@
 /* The receive steering tests: RSS (hash, hash type and redirection table
- * over the access layer's test rows), flow-director and 5-tuple filters. */
+ * over the access layer's test rows), flow-director and 5-tuple filters,
+ * and receive-side coalescing. */
 #ifndef DORV_STEERING_TESTS_H
 #define DORV_STEERING_TESTS_H
 
@@ -52,5 +53,12 @@ u32 _DorvTupleExpectedQueue(const ZEL_TUPLE_PARAMETERS *record, const ZEL_TUPLE_
  * send fails; the last packet's status otherwise. */
 STATUS_CODE _DorvGenericTestTupleOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
                                          _DORV_EVENT *stop);
+
+/* Three TCP flows cut into segments and sent interleaved (as many rounds as
+ * flow 0 has segments) must come back coalesced, each matching a flow from
+ * byte 55 on: 0; 0xC86B7014 when nothing arrived; 0xC86B7023 for a packet
+ * that was not coalesced; 0x486B701A for one that matches no flow. */
+STATUS_CODE _DorvGenericTestRscOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
+                                       _DORV_EVENT *stop);
 
 #endif

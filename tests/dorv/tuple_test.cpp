@@ -14,18 +14,7 @@ namespace {
 
 constexpr u32 kTupleOffload = 0x4000000;
 
-class TupleTest : public TrafficFixture {
-protected:
-    // The public entry, through the test the family installs.
-    std::string RunEntry(_ADAPTER_NODE *node, STATUS_CODE *status)
-    {
-        LINK_SETTINGS settings = LoopbackSettings(1);
-        ZelEnableDebugPrint(0x800000);
-        const size_t before = DebugText().size();
-        *status = DorvTestTupleOffload(node, &settings, nullptr);
-        return DebugText().substr(before);
-    }
-};
+using TupleTest = TrafficFixture;
 
 TEST_F(TupleTest, ExpectedQueue)
 {
@@ -55,7 +44,8 @@ TEST_F(TupleTest, EveryFilterOnItsQueue)
     _ADAPTER_NODE *node = OpenJq80();
     ASSERT_NE(node->TestTable.TestTupleOffload, nullptr);
     STATUS_CODE status = 1;
-    const std::string log = RunEntry(node, &status);
+    // The public entry, through the test the family installs.
+    const std::string log = RunEntryLogged(DorvTestTupleOffload, node, &status);
     EXPECT_EQ(status, ZEL_SUCCESS) << log;
     EXPECT_TRUE(Has(log, "Starting 5 Tuple Filter Support in HW test\n")) << log;
     EXPECT_TRUE(Has(log, "Exiting 5 tuple Offload test with status 0.\n")) << log;
