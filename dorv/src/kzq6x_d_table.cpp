@@ -226,7 +226,7 @@ const SlotRow kAfterPhyRule[] = {
     ROW(ValidateSctpTxRxOffload, Op(_DorvKzq6xValidateSctpTxRxOffload), From64),
     ROW(TestRssOffload, Op(_DorvGenericTestRssOffload), From64),
     ROW(TestWakeUpFilters, Op(_DorvGenericTestWakeUpFilters), From64),
-    ROW(TestTupleOffload, nullptr, Types64And65),
+    ROW(TestTupleOffload, Op(_DorvGenericTestTupleOffload), Types64And65),
     ROW(ConfigureTupleFiltersForTest, Op(_DorvKzq6xConfigureTupleFiltersForTest), Types64And65),
     ROW(TestOverheatingAlarms, Op(_DorvKzq6xTestOverheatingAlarms), Types65And67),
     ROW(TestEee, nullptr, Above64),

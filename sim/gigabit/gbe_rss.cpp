@@ -11,6 +11,9 @@ constexpr u32 kMultipleQueues = 0x5818;
 constexpr u32 kRedirectionTable = 0x5C00;
 constexpr u32 kRssKey = 0x5C80;
 constexpr u32 kEthertypeFilter = 0x5CB0;
+constexpr u32 kTupleQueueFilter = 0x59E0;
+constexpr u32 kTuplePortFilter = 0x5A80;
+constexpr u32 kTupleFilters = 8;
 constexpr u32 kFilterEnable = 1u << 31;
 constexpr u32 kFilterStamp = 1u << 30;
 constexpr u32 kFilterQueueEnable = 1u << 26;
@@ -80,6 +83,25 @@ bool GbeRss::ClassQueue(const Frame &frame, u32 *queue) const
     return true;
 }
 
+bool GbeRss::TupleQueue(const Frame &frame, u32 *queue) const
+{
+    const FrameLayout layout = ReadLayout(frame);
+    if (layout.ip_version != 4 || !layout.valid || layout.l4_offset + 4 > frame.size())
+        return false;
+    const u16 port = (u16)(frame[layout.l4_offset + 2] << 8 | frame[layout.l4_offset + 3]);
+    for (u32 i = 0; i < kTupleFilters; i++) {
+        const u32 port_filter = registers_->Peek(kTuplePortFilter + 4 * i);
+        const u32 protocol = registers_->Peek(kTupleQueueFilter + 4 * i) & 0xFFu;
+        // The port field holds the port with its bytes swapped.
+        const u16 filter_port = (u16)((port_filter & 0xFFu) << 8 | (port_filter >> 8 & 0xFFu));
+        if (filter_port == 0 || filter_port != port || (protocol && protocol != layout.protocol))
+            continue;
+        *queue = port_filter >> 29;
+        return true;
+    }
+    return false;
+}
+
 GbeRss::Decision GbeRss::Classify(const Frame &frame, u32 default_queue) const
 {
     Decision decision;
@@ -101,6 +123,8 @@ GbeRss::Decision GbeRss::Classify(const Frame &frame, u32 default_queue) const
         decision.filter = (int)i;
         return decision;
     }
+    if (TupleQueue(frame, &decision.queue))
+        return decision;
     const u32 mrqc = registers_->Peek(kMultipleQueues);
     if ((mrqc & 0x7u) == kVmdqEnabled) {
         PoolQueue(frame, &decision.queue);

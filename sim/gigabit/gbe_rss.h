@@ -18,6 +18,11 @@
 // to the first queue of that entry's pool, queue p for pool p; the pool is
 // the entry's bits 25:18, a number on older ports and one bit per pool on
 // the ZV16 and later (SetOneHotPools).
+// 5-tuple filters (eight, ahead of VMDq and RSS): filter i's port register
+// 0x5A80 + 4i holds the destination port with its bytes swapped in bits
+// 15:0 (0: off) and the queue in bits 31:29; its queue register 0x59E0 + 4i
+// the IP protocol in bits 7:0 (0: any). An IPv4 frame whose destination
+// port and protocol match goes to that queue.
 // Traffic classes (0x5818 bits 2:0 = 1): a VLAN-tagged frame of priority c
 // goes to queue c x n, n the number of receive packet buffers (the non-zero
 // 16-bit sizes in 0x2404).
@@ -59,6 +64,7 @@ private:
     std::function<bool()> one_hot_pools_;
     bool PoolQueue(const Frame &frame, u32 *queue) const;
     bool ClassQueue(const Frame &frame, u32 *queue) const;
+    bool TupleQueue(const Frame &frame, u32 *queue) const;
 };
 
 } // namespace zkt::sim

@@ -62,6 +62,14 @@ function 01:00.0
 
 class SimulatedHostFixture : public ::testing::Test {
 protected:
+    // How often a line occurs in a log.
+    static size_t Count(const std::string &log, const std::string &line)
+    {
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            n++;
+        return n;
+    }
     // Installs the host (the built-in one for an empty text) and starts the
     // OS layer with the test module in the module table.
     void StartHost(const std::string &topology = "")

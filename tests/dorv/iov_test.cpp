@@ -57,13 +57,6 @@ protected:
         *status = _DorvGenericTestIov(node, &stop);
         return DebugText().substr(before);
     }
-    static size_t Count(const std::string &log, const std::string &line)
-    {
-        size_t n = 0;
-        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-            n++;
-        return n;
-    }
 };
 
 TEST_F(IovTest, BothVfsTheMailboxAndTheSwitch)

@@ -52,13 +52,6 @@ protected:
             Sample(sampler);
         });
     }
-    static size_t Count(const std::string &text, const std::string &line)
-    {
-        size_t n = 0;
-        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-            n++;
-        return n;
-    }
 };
 
 TEST_F(PairTrafficTest, DualRoundTripAndItsFailures)

@@ -166,6 +166,16 @@ protected:
         *status = test(node, p, &settings, nullptr);
         return DebugText().substr(before);
     }
+    // The same for a public entry (node, link settings, stop).
+    std::string RunEntryLogged(STATUS_CODE (*entry)(_ADAPTER_NODE *, LINK_SETTINGS *, _DORV_EVENT *),
+                               _ADAPTER_NODE *node, STATUS_CODE *status, u32 mask = 0x800000)
+    {
+        LINK_SETTINGS settings = LoopbackSettings(1);
+        ZelEnableDebugPrint(mask);
+        const size_t before = DebugText().size();
+        *status = entry(node, &settings, nullptr);
+        return DebugText().substr(before);
+    }
     static bool Has(const std::string &log, const std::string &line) { return log.find(line) != std::string::npos; }
 };
 

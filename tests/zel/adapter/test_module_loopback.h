@@ -10,10 +10,18 @@
 //     and VXLAN port registrations;
 //   - the FCoE redirector (queue = exchange ID mod 8: the originator's, or in
 //     legacy mode the one F_CTL bit 23 names) and FC CRC and end-of-frame
-//     appended to FCoE frames sent with packet-context flags 128.
+//     appended to FCoE frames sent with packet-context flags 128;
+//   - receive-side coalescing with offload-mode bit 0x20000: TCP/IPv4
+//     segments of one flow (addresses and ports) waiting on a queue merge
+//     into the first one's frame, the segment count in bits 20:17 of the
+//     receive descriptor's second word;
+//   - flow-director steering: a TCP or UDP frame whose ports match a stored
+//     filter goes to the filter's queue (the built-in filters' queue for
+//     those, when the record lets them steer).
 // Knobs make its faults: no UDP-tunnel operations, one error bit only,
 // tunnelled and FCoE frames left on queue 0, a spoiled FC CRC, a refused
-// switch out of legacy FCoE mode.
+// switch out of legacy FCoE mode, one flow-director filter's frames left on
+// queue 0, no coalescing, a merged frame's last byte flipped.
 #ifndef ZKT_TESTS_ZEL_ADAPTER_TEST_MODULE_LOOPBACK_H
 #define ZKT_TESTS_ZEL_ADAPTER_TEST_MODULE_LOOPBACK_H
 
@@ -36,6 +44,7 @@ namespace zkt::test {
 struct LoopbackReceived {
     zkt::sim::Frame frame;
     u32 status;
+    u32 segments = 0; // coalesced segments, 0 when not coalesced
 };
 // State of the one adapter the stand-in serves (reset at each open).
 struct LoopbackState {
@@ -65,10 +74,18 @@ public:
     static inline bool misroute = false;        // tunnelled and FCoE frames stay on queue 0
     static inline bool fc_crc_spoiled = false;  // the appended FC CRC has a bit flipped
     static inline bool legacy_answer_fails = false; // leaving legacy FCoE mode is refused
+    static inline u32 fd_filters = 6;                // the flow-director filter count
+    static inline int fd_unsteered = -1;             // this table filter's frames stay on queue 0
+    static inline bool no_coalescing = false;        // the coalescing bit is ignored
+    static inline bool merge_spoiled = false;        // each merge flips the merged frame's last byte
+    static constexpr u32 kCoalescing = 0x20000;
 
     static void ResetKnobs()
     {
         no_udp_tunnels = one_error_bit = misroute = fc_crc_spoiled = legacy_answer_fails = false;
+        fd_filters = 6;
+        fd_unsteered = -1;
+        no_coalescing = merge_spoiled = false;
     }
 
     static void Fill(ADAPTER_STRUCTURE *adapter)
@@ -99,6 +116,9 @@ public:
         });
         ZEL_SET_SLOT(t, GetTxQueueCount, [](ADAPTER_HANDLE) { return kQueues; });
         ZEL_SET_SLOT(t, GetRxQueueCount, [](ADAPTER_HANDLE) { return kQueues; });
+        ZEL_SET_SLOT(t, GetFilterCount, [](ADAPTER_HANDLE, u32 kind) {
+            return kind == ZEL_FILTER_KIND_FLOW_DIRECTOR ? fd_filters : 0u;
+        });
         ZEL_SET_SLOT(t, IsQueueEnabled, [](ADAPTER_HANDLE, u32 q, u8) { return (u8)(q < kQueues); });
         ZEL_SET_SLOT(t, SetCurrentTxQueue, [](ADAPTER_HANDLE, u32 q) { return Select(&state.tx_queue, q); });
         ZEL_SET_SLOT(t, SetCurrentRxQueue, [](ADAPTER_HANDLE, u32 q) { return Select(&state.rx_queue, q); });
@@ -263,11 +283,34 @@ private:
         return one_error_bit ? bits & 0x40 : bits;
     }
 
-    static u32 Steer(const zkt::sim::Frame &f)
+    // The queue of the flow-director filter the frame's ports match; 0 when
+    // none does.
+    static u32 FlowDirectorQueue(const ADAPTER_STRUCTURE &adapter, const zkt::sim::Frame &f)
+    {
+        const ZEL_FD_PARAMETERS &fd = adapter.Offload.FlowDirector;
+        const zkt::sim::FrameLayout layout = zkt::sim::ReadLayout(f);
+        if (!layout.valid || (layout.protocol != 6 && layout.protocol != 17) || layout.l4_offset + 4 > f.size())
+            return 0;
+        const u16 source = (u16)(f[layout.l4_offset] << 8 | f[layout.l4_offset + 1]);
+        const u16 destination = (u16)(f[layout.l4_offset + 2] << 8 | f[layout.l4_offset + 3]);
+        for (u32 j = 0; fd.Filters && j < adapter.Offload.FlowDirectorCapacity; j++) {
+            const ZEL_FD_FILTER &filter = fd.Filters[j];
+            if (filter.Valid && filter.SourcePort == source && filter.DestinationPort == destination)
+                return (int)j == fd_unsteered ? 0 : filter.Queue % kQueues;
+        }
+        for (const ZEL_FD_FILTER &filter : fd.DefaultFilters)
+            if (fd.UseDefaultFilters && filter.SourcePort == source && filter.DestinationPort == destination)
+                return fd.DefaultFilterQueue % kQueues;
+        return 0;
+    }
+
+    static u32 Steer(const ADAPTER_STRUCTURE &adapter, const zkt::sim::Frame &f)
     {
         u32 at = 0;
         if (misroute)
             return 0;
+        if (const u32 queue = FlowDirectorQueue(adapter, f))
+            return queue;
         if (state.fcoe_filtering && EtherType(f, &at) == 0x8906 && at + 2 + 36 <= f.size()) {
             // The FC header follows the 14 bytes of FCoE version and SOF.
             const u8 *fc = &f[at + 2 + 14];
@@ -300,11 +343,45 @@ private:
         } else if (adapter->OffloadMode & (0x1 | 0x4 | 0x8 | 0x200000)) {
             InsertChecksums(f, adapter->OffloadMode);
         }
-        const u32 queue = Steer(f);
+        const u32 queue = Steer(*adapter, f);
         state.sent.push_back(f);
         state.steered.push_back(queue);
-        state.queues[queue].push_back({f, 1u | ErrorBits(f)});
+        if ((adapter->OffloadMode & kCoalescing) && !no_coalescing && Coalesce(state.queues[queue], f))
+            return ZEL_SUCCESS;
+        state.queues[queue].push_back({f, 1u | ErrorBits(f), (adapter->OffloadMode & kCoalescing) ? 1u : 0u});
         return ZEL_SUCCESS;
+    }
+
+    // The flow bytes of a TCP/IPv4 frame (addresses and ports) and where its
+    // payload starts; false for other frames.
+    static bool TcpFlow(const zkt::sim::Frame &f, zkt::sim::Frame *flow, u32 *payload)
+    {
+        const zkt::sim::FrameLayout layout = zkt::sim::ReadLayout(f);
+        if (!layout.valid || layout.ip_version != 4 || layout.protocol != 6 || layout.l4_offset + 20 > f.size())
+            return false;
+        flow->assign(f.begin() + layout.ip_offset + 12, f.begin() + layout.ip_offset + 20);
+        flow->insert(flow->end(), f.begin() + layout.l4_offset, f.begin() + layout.l4_offset + 4);
+        *payload = layout.l4_offset + (f[layout.l4_offset + 12] >> 4) * 4;
+        return true;
+    }
+
+    // Appends the segment's payload to a waiting frame of its flow.
+    static bool Coalesce(std::deque<Received> &queue, const zkt::sim::Frame &f)
+    {
+        zkt::sim::Frame flow, other;
+        u32 payload = 0, unused = 0;
+        if (!TcpFlow(f, &flow, &payload))
+            return false;
+        for (Received &r : queue) {
+            if (r.segments == 0 || !TcpFlow(r.frame, &other, &unused) || other != flow)
+                continue;
+            r.frame.insert(r.frame.end(), f.begin() + payload, f.end());
+            if (merge_spoiled)
+                r.frame.back() ^= 0xFF;
+            r.segments++;
+            return true;
+        }
+        return false;
     }
 
     static STATUS_CODE Receive(u32 q, void *buffer, u32 *size, s32 *status, void *descriptor)
@@ -319,8 +396,11 @@ private:
         }
         if (status)
             *status = (s32)r.status;
-        if (descriptor)
+        if (descriptor) {
             std::memset(descriptor, 0, 16);
+            const u32 count_bits = (r.segments > 1 ? r.segments & 0xFu : 0u) << 17;
+            std::memcpy(static_cast<u8 *>(descriptor) + 8, &count_bits, 4);
+        }
         return ZEL_SUCCESS;
     }
 };
