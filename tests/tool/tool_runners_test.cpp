@@ -153,7 +153,9 @@ TEST_F(ToolRunnersTest, DeviceStatusRunnersByTheLibraryAnswer)
         u32 code;
         const char *logged; // null: no log line
     } cases[] = {
-        {"/BREAKER", "Circuit Breaker Packet Filter Test...Circuit Breaker Not Implemented\n", 27,
+        // The gigabit ports are no circuit-breaker devices: the family's
+        // test answers that they are not configured for it.
+        {"/BREAKER", "Circuit Breaker Packet Filter Test...Not Configured for Circuit Breaker Testability\n", 28,
          "Circuit Breaker Packet Filter Test FAILED"},
         {"/FAN", "Fan Test...Unsupported\n", 0, nullptr},
     };

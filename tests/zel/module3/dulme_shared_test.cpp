@@ -42,12 +42,13 @@ TEST(DulmeWrappers, EmptySlotsAnswerByTheirRule)
         {"read_link", [&] { return dulme_read_link(&hw, 0, 0, &word); }},
         {"read_eeprom", [&] { return dulme_read_eeprom(&hw, 0, &word); }},
         {"get_protected_block_size", [&] { return dulme_get_protected_block_size(&hw, nullptr, nullptr, 0); }},
-        {"read_mbx", [&] { return dulme_read_mbx(&hw, &value, 1, 0); }},
         {"identify_phy", [&] { return dulme_identify_phy(&hw); }},
         {"read_phy_reg", [&] { return dulme_read_phy_reg(&hw, 2, 1, &word); }},
     };
     for (const auto &[name, call] : absent)
         EXPECT_EQ(call(), DULME_OP_ABSENT) << name;
+    // The mailbox read has its own rule: no mailbox, a mailbox error.
+    EXPECT_EQ(dulme_read_mbx(&hw, &value, 1, 0), DULME_ERR_MAILBOX);
     // Zero-result wrappers, and wrappers without a result, do nothing.
     EXPECT_EQ(dulme_get_media_type(&hw), 0u);
     EXPECT_EQ(dulme_get_supported_physical_layer(&hw), 0u);
