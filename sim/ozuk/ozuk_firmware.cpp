@@ -25,6 +25,11 @@ OzukFirmware::OzukFirmware()
                    {66, 1, 256, 0, 0}, {67, 1, 1024, 0, 0}, {114, 1, 0, 0x1, 0}};
     function_caps = {{23, 1, 384, 0, 0}, {24, 1, 1, 1, 8}, {65, 1, 64, 0, 0}, {66, 1, 64, 0, 0},
                      {67, 1, 64, 0, 1}, {71, 1, 9728, 0, 0}};
+    link.on_event = [this](const QueueDescriptor &event) {
+        if (events_)
+            events_(link_event_channel, event);
+    };
+    link.trace = [this](const std::string &line) { Trace(line); };
 }
 
 DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer)
@@ -162,7 +167,9 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
         break;
     }
     default:
-        rc = kRcBadOpcode;
+        if (DescGet16(desc, 2) == 0x0607 && channel < kWindow)
+            link_event_channel = channel;
+        rc = OzukLinkPeer::Handles(DescGet16(desc, 2)) ? link.Answer(desc, buffer) : kRcBadOpcode;
         break;
     }
     DescPut16(desc, 6, rc);

@@ -31,6 +31,7 @@
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/blocks/firmware_capabilities.h"
 #include "sim/blocks/sfp_module.h"
+#include "sim/ozuk/ozuk_link.h"
 #include "sim/ozuk/ozuk_nvm.h"
 
 namespace zkt::sim {
@@ -88,7 +89,11 @@ public:
     u8 reset_type_perst = 0;          // bit 0 of byte 19 in update events
 
     OzukFirmware();
-    void SetClock(VirtualClock *clock) { clock_ = clock; }
+    void SetClock(VirtualClock *clock)
+    {
+        clock_ = clock;
+        link.SetClock(clock);
+    }
     // Events go to the receive ring of the channel the command came on.
     void SetEventSink(std::function<void(Channel, const QueueDescriptor &)> sink) { events_ = std::move(sink); }
     // The NVM answers busy (return code 12) to the next n reads, erases and
@@ -201,6 +206,11 @@ public:
         // children in TEID order.
         std::vector<u32> port_ets_teids;
     } lldp;
+
+    // The link commands per logical port, the alternate RAM, managed MAC
+    // addresses and RSS tables (sim/ozuk/ozuk_link.h).
+    OzukLinkPeer link;
+    Channel link_event_channel = kAdmin; // the channel of the last link-status query
 
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;

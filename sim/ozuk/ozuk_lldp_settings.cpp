@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "sim/core/model_settings.h"
 #include "sim/ozuk/ozuk_model.h"
 
 namespace zkt::sim {
@@ -30,7 +31,7 @@ bool OzukModel::ConfigureLldp(const std::string &key, const std::string &value, 
         dcbx_status_ = (u32)number;
         return true;
     }
-    return RegisterFileModel::Configure(key, value, error);
+    return ConfigureLink(key, value, error);
 }
 
 } // namespace zkt::sim

@@ -202,6 +202,7 @@ void OzukModel::Attach(const DeviceHost &host)
     });
     InstallResets();
     InstallQueues(host);
+    InstallLink();
     spi_.Install(Bar(0), [this]() -> std::vector<u8> & { return firmware_.nvm.image(); });
 }
 

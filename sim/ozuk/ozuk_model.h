@@ -47,6 +47,14 @@
 //                 the flash image                             (default off)
 //   module-image  a file of 256 bytes, or 384 for a paged module: the plug-in
 //                 module the firmware's I2C commands reach (default: an SFP)
+//   phy-types     [mode/]low[:high]: the PHY types every port reports (with a
+//                 report mode 0, 2 or 4: that mode only) (default: 100 Gb/s CR4, SR4)
+//   phy-caps      caps[:fec[:byte35]]: the caps byte, FEC options and byte 35
+//                 (bit 0 clear: lenient link mode) the ports report (0x03:0x0E:1)
+//   media         present | absent: a module in every port's cage (present)
+//   media-cage    present | absent: the link-topology answer for the cage (present)
+//   link          up | down: whether a link comes up when the media and the
+//                 configuration allow it (up)
 //
 // Knobs (tests): a register whose reads answer 0xDEADBEEF; faults per
 // opcode on every transport (sim/blocks/queue_faults.h); a busy window; a
@@ -75,7 +83,8 @@ public:
         "pf",          "revision",   "recovery",     "blank-flash", "sr-size-code", "debug-nvm",      "fw-version",
         "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
         "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image",
-        "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status"};
+        "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status",
+        "phy-types",   "phy-caps",    "media",        "media-cage",  "link"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;
@@ -86,6 +95,11 @@ public:
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     bool ConfigureLldp(const std::string &key, const std::string &value, std::string *error);
+    bool ConfigureLink(const std::string &key, const std::string &value, std::string *error);
+    // The link register 0x1E47A0 (bit 30 up, bits 26-29 the speed code) and
+    // the wake-up status 0x9DB80 (written ones clear) follow the firmware.
+    static constexpr u32 kLinkRegister = 0x1E47A0, kWakeUpStatus = 0x9DB80;
+    void InstallLink();
     std::vector<std::string> Settings() const override;
     void Attach(const DeviceHost &host) override;
     u64 Read(int bar, u64 offset, unsigned width) override;

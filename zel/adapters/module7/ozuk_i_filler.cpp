@@ -7,6 +7,8 @@
 
 #include "netdriver.h"
 #include "ozuk_adapter.h"
+#include "ozuk_i_ops.h"
+#include "ozuk_link.h"
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
 #include "zel_generic.h"
@@ -383,6 +385,32 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukSpiReadFlash16),
     OZUK_OP(_ZelOzukSpiReadFlash8),
     OZUK_OP(_ZelOzukIsPendingUpdate),
+    OZUK_OP(_ZelOzukResetLink),
+    OZUK_OP(_ZelOzukGetLinkState),
+    OZUK_OP(_ZelOzukGetLinkSettings),
+    OZUK_OP(_ZelOzukGetLinkCapabilities),
+    OZUK_OP(_ZelOzukHasLinkChanged),
+    OZUK_OP(_ZelOzukGetMediaType),
+    OZUK_OP(_ZelOzukGetSfpType),
+    OZUK_OP(_ZelOzukGetLinkMode),
+    OZUK_OP(_ZelOzukGetFecCapabilities),
+    OZUK_OP(_ZelOzukGetFecMode),
+    OZUK_OP(_ZelOzukSetFecMode),
+    OZUK_OP(_ZelOzukReadI2CEeprom8),
+    OZUK_OP(_ZelOzukWriteI2CEeprom8),
+    OZUK_OP(_ZelOzukReadI2CByte),
+    OZUK_OP(_ZelOzukWriteI2CByte),
+    OZUK_OP(_ZelOzukBlinkAdapterLed),
+    OZUK_OP(_ZelOzukSetWakeUpFilters),
+    OZUK_OP(_ZelOzukClearWakeUpStatus),
+    OZUK_OP(_ZelOzukGetWakeUpStatus),
+    OZUK_OP(_ZelOzukReadAltRam32),
+    OZUK_OP(_ZelOzukWriteAltRam32),
+    OZUK_OP(_ZelOzukGetAltRamSize),
+    OZUK_OP(_ZelOzukReadNvmImmediateFields),
+    OZUK_OP(_ZelOzukWriteNvmImmediateFields),
+    OZUK_OP(_ZelOzukWriteNvmFeatureConfig),
+    OZUK_OP(_ZelOzukReadNvmFeatureConfig),
 };
 #undef OZUK_OP
 
