@@ -108,8 +108,9 @@ STATUS_CODE AltRamAccess(ADAPTER_HANDLE handle, u32 address, u32 *value, bool wr
                             address);
         return failed;
     }
-    const s32 status = write ? ozuk_aq_alternate_write(hw, address, *value, 0, 0)
-                             : ozuk_aq_alternate_read(hw, address, value, 0, nullptr);
+    // One word: the command's second register is the same one.
+    const s32 status = write ? ozuk_aq_alternate_write(hw, address, *value, address, *value)
+                             : ozuk_aq_alternate_read(hw, address, value, address, nullptr);
     if (status != OZUK_SUCCESS) {
         ZelMaskedDebugPrint(kNvmDebug,
                             write ? "_ZelOzukWriteAltRam32: write failed at address: %x\n"
