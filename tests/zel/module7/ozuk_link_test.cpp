@@ -374,6 +374,11 @@ TEST_F(OzukLink, ForcedResetRequestsTheReportedTypesOfItsSpeed)
     EXPECT_EQ(state.LinkEstablished, 1);
     EXPECT_EQ(state.SpeedDuplex, 0x4000u);
     EXPECT_EQ(state.FlowControl, 2u) << "receive pause in an_info";
+    LINK_STATE after = {};
+    ASSERT_EQ(ZelGetLinkState(handle_, &after), ZEL_SUCCESS);
+    EXPECT_EQ(after.LinkEstablished, 1);
+    EXPECT_EQ(after.SpeedDuplex, 0x4000u);
+    EXPECT_EQ(after.FlowControl, 2u);
     // The firmware's link register follows the port.
     EXPECT_EQ(Model(0).registers().Peek(zkt::sim::OzukModel::kLinkRegister), 0x68000000u);
 
