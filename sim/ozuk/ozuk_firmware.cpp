@@ -160,6 +160,11 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0708:
         rc = NvmCommand(channel, desc, buffer);
         break;
+    case 0x0709:
+        Trace("emp-reset");
+        if (on_emp_reset)
+            on_emp_reset();
+        break;
     case 0xFF11: {
         static const char kLog[] = "firmware log: link up\n";
         std::fill(buffer.begin(), buffer.end(), 0);

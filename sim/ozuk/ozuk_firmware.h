@@ -211,6 +211,8 @@ public:
     // addresses and RSS tables (sim/ozuk/ozuk_link.h).
     OzukLinkPeer link;
     Channel link_event_channel = kAdmin; // the channel of the last link-status query
+    // The EMP reset command (0x0709) is answered, then this runs.
+    std::function<void()> on_emp_reset;
 
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;

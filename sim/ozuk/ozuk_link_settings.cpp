@@ -106,6 +106,21 @@ void OzukModel::InstallLink()
     };
     for (u32 lport = 0; lport < OzukLinkPeer::kPorts; lport++)
         link.Settle(lport);
+    firmware_.on_emp_reset = [this] {
+        emp_resets_++;
+        if (!host_.clock)
+            return;
+        host_.clock->ScheduleAfter(1000000ull, [this] {
+            registers().Poke(kResetStatus, 0x2);
+            window_.SetEnabled(false);
+            if (resets_never_end_)
+                return;
+            host_.clock->ScheduleAfter(emp_reset_ns, [this] {
+                registers().Poke(kResetStatus, 0);
+                window_.SetEnabled(window_enabled_);
+            });
+        });
+    };
     registers().OnWrite(kWakeUpStatus, [this](u64, u32 before, u32 after) {
         registers().Poke(kWakeUpStatus, before & ~after);
     });

@@ -16,9 +16,13 @@
 //   - The SPI flash controller at 0xB7020-0xB7300 over the same flash image
 //     (sim/ozuk/ozuk_spi.h).
 //   - Resets: the trigger 0xB8190 (bits 0-2: core, global, EMP) keeps the
-//     reset status 0xB8188 busy and the loaded bits 3-4 of 0xB6008 clear for
-//     a virtual time; the PF reset bit 0 of 0x91000 clears itself after a
-//     virtual time. Every reset disables the control queues' rings.
+//     reset status 0xB8188 busy and the module-done bits 0-10 of 0xB6008
+//     clear for a virtual time; the PF reset bit 0 of 0x91000 clears itself
+//     after a virtual time. Every reset disables the control queues' rings.
+//     The EMP reset command 0x0709 keeps 0xB8188 busy and the register
+//     window disabled for a virtual time after its answer. The command log
+//     gets a line per reset ("pf-reset", "core-reset", "global-reset",
+//     "emp-reset").
 //
 // Topology settings ("setting <key> <value>"):
 //   pf            0-7: the PF number                                  (default 0)
@@ -100,6 +104,10 @@ public:
     // the wake-up status 0x9DB80 (written ones clear) follow the firmware.
     static constexpr u32 kLinkRegister = 0x1E47A0, kWakeUpStatus = 0x9DB80;
     void InstallLink();
+    // An EMP reset (0x0709) keeps 0xB8188 busy and the register window off
+    // for this long, starting just after the command's answer.
+    u64 emp_reset_ns = 1000000000ull;
+    u32 emp_resets() const { return emp_resets_; }
     std::vector<std::string> Settings() const override;
     void Attach(const DeviceHost &host) override;
     u64 Read(int bar, u64 offset, unsigned width) override;
@@ -156,6 +164,7 @@ private:
     u64 pf_reset_ns_ = 5000000ull;
     u32 pf_resets_ = 0;
     u32 global_resets_ = 0;
+    u32 emp_resets_ = 0;
 
     bool ConfigureFirmware(const std::string &key, const std::string &value, std::string *error);
     void InstallQueues(const DeviceHost &host);

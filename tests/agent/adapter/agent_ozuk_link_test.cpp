@@ -1,7 +1,7 @@
 // The agent on a simulated 100-gigabit port over TCP: BLINK lights the
 // port's identify LED for five virtual seconds (seen in the firmware's
-// command log), and RI2C/WI2C read and write bytes of the plugged module,
-// with page selection below device address 5.
+// command log), RI2C/WI2C read and write bytes of the plugged module, with
+// page selection below device address 5, and RESET resets the function.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -93,6 +93,19 @@ TEST_F(AgentOzukLink, BlinkAndModuleBytesOverTcp)
 
     const std::string removed = Command("DEL");
     EXPECT_EQ(removed.find("Error"), std::string::npos) << removed;
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+// RESET on a port opened for its EEPROM: the default reset of a
+// single-port function is a PF reset, and the admin queue works after it.
+TEST_F(AgentOzukLink, ResetOverTcp)
+{
+    const std::string added = Command("ADD 2 EEP");
+    ASSERT_NE(added.find("Added To Active List"), std::string::npos) << added;
+    EXPECT_EQ(Command("RESET"), "Adapter Reset Successfully.\r\nOK\r\n");
+    EXPECT_EQ(LogLines("pf-reset").size(), 1u) << agent_->Output();
+    EXPECT_EQ(Command("RI2C A0 14"), Hex8(image_[0x14]) + "OK\r\n") << "the firmware answers again";
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
 }

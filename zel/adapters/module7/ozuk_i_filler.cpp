@@ -8,6 +8,7 @@
 #include "netdriver.h"
 #include "ozuk_adapter.h"
 #include "ozuk_i_ops.h"
+#include "ozuk_i_reset.h"
 #include "ozuk_link.h"
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
@@ -411,6 +412,17 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukWriteNvmImmediateFields),
     OZUK_OP(_ZelOzukWriteNvmFeatureConfig),
     OZUK_OP(_ZelOzukReadNvmFeatureConfig),
+    OZUK_OP(_ZelOzukResetAdapter),
+    OZUK_OP(_ZelOzukResetAdapterEx),
+    OZUK_OP(_ZelOzukSetInterrupts),
+    OZUK_OP(_ZelOzukReadPhyRegister16),
+    OZUK_OP(_ZelOzukReadPhyRegister16Ex),
+    OZUK_OP(_ZelOzukWritePhyRegister16),
+    OZUK_OP(_ZelOzukWritePhyRegister16Ex),
+    OZUK_OP(_ZelOzukReadSBOxbrRegister32),
+    OZUK_OP(_ZelOzukWriteSBOxbrRegister32),
+    OZUK_OP(_ZelOzukGetAdapterFamily),
+    OZUK_OP(_ZelOzukActivateNewFirmware),
 };
 #undef OZUK_OP
 
