@@ -9,6 +9,7 @@
 #include "ozuk_adapter.h"
 #include "ozuk_i_ops.h"
 #include "ozuk_i_reset.h"
+#include "ozuk_i_update.h"
 #include "ozuk_link.h"
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
@@ -423,6 +424,8 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukWriteSBOxbrRegister32),
     OZUK_OP(_ZelOzukGetAdapterFamily),
     OZUK_OP(_ZelOzukActivateNewFirmware),
+    OZUK_OP(_ZelOzukWriteSharedFlashImageEx),
+    OZUK_OP(_ZelOzukVerifyNvm),
 };
 #undef OZUK_OP
 
