@@ -160,6 +160,14 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0708:
         rc = NvmCommand(channel, desc, buffer);
         break;
+    case 0x070A:
+        package_data = buffer;
+        break;
+    case 0x070B:
+        component_tables.emplace_back(desc[19], buffer);
+        desc[16] = component_response;
+        desc[17] = response_code;
+        break;
     case 0x0709:
         Trace("emp-reset");
         if (on_emp_reset)

@@ -213,6 +213,12 @@ public:
     Channel link_event_channel = kAdmin; // the channel of the last link-status query
     // The EMP reset command (0x0709) is answered, then this runs.
     std::function<void()> on_emp_reset;
+    // Update preparation: the package data (0x070A) and the component tables
+    // (0x070B) with their transfer flags; each table is answered with
+    // component_response and response_code (bytes 16 and 17).
+    std::vector<u8> package_data;
+    std::vector<std::pair<u8, std::vector<u8>>> component_tables;
+    u8 component_response = 0, response_code = 0;
 
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;

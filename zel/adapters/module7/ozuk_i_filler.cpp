@@ -426,6 +426,10 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukActivateNewFirmware),
     OZUK_OP(_ZelOzukWriteSharedFlashImageEx),
     OZUK_OP(_ZelOzukVerifyNvm),
+    OZUK_OP(_ZelOzukGetFwLockdownSupport),
+    OZUK_OP(_ZelOzukGetFwLockdownStatus),
+    OZUK_OP(_ZelOzukPrepareUpdate),
+    OZUK_OP(_ZelOzukIsEomDone),
 };
 #undef OZUK_OP
 
