@@ -10,6 +10,7 @@
 #include "ozuk_i_ops.h"
 #include "ozuk_i_reset.h"
 #include "ozuk_i_update.h"
+#include "ozuk_i_validate.h"
 #include "ozuk_link.h"
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
@@ -430,6 +431,8 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukGetFwLockdownStatus),
     OZUK_OP(_ZelOzukPrepareUpdate),
     OZUK_OP(_ZelOzukIsEomDone),
+    OZUK_OP(_ZelOzukValidateImageForUpdate),
+    OZUK_OP(_ZelOzukIsOptInSupported),
 };
 #undef OZUK_OP
 
