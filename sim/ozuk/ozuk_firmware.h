@@ -16,7 +16,10 @@
 // 0x80) (0x0701), erase and update with their completion events (0x0702,
 // 0x0703; read-only words answer return code 1), configuration (0x0704,
 // 0x0705), checksum verify and recalculate (0x0706), write activate with its
-// event (0x0707), factory settings (0x0708) and the firmware log (0xFF11).
+// event (0x0707), factory settings (0x0708) and the firmware log (0xFF11);
+// the EMP reset (0x0709, the model's hook runs after the answer), package
+// data and component tables (0x070A/0x070B); the link and PHY commands, the
+// alternate RAM, managed MACs and RSS tables (sim/ozuk/ozuk_link.h).
 // An unknown opcode answers return code 3.
 #ifndef ZKT_SIM_OZUK_FIRMWARE_H
 #define ZKT_SIM_OZUK_FIRMWARE_H
