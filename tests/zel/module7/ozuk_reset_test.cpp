@@ -96,6 +96,9 @@ TEST_F(OzukReset, FirmwareActivationResetWaitsForTheEmpReset)
     // An EMP reset that never ends: 61 polls, then the failure.
     Model(0).SetResetsNeverEnd(true);
     EXPECT_EQ(ZelResetAdapterEx(handle_, 9), 0xC86A2005u);
+    EXPECT_EQ(Model(0).firmware().ResourceOwner(OZUK_RES_NVM), -1) << "ownership given back";
+    EXPECT_EQ(block().ToolsQueueReferences, 0) << "and the tools-queue reference";
+    EXPECT_EQ(block().FlashOwnershipHeld, 0);
     Model(0).SetResetsNeverEnd(false);
     Release();
     regs().Poke(0xB8188, 0);
