@@ -394,6 +394,7 @@ u8 OzukFirmware::NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<
         return kRcOk;
     case 0x0707:
         activation_flags = desc[19];
+        SetPendingUpdates(desc[19]);
         Event(channel, desc, kRcOk);
         return kRcOk;
     case 0x0704:
@@ -458,6 +459,31 @@ u8 OzukFirmware::NvmErase(const QueueDescriptor &desc)
         return kRcInvalid;
     std::fill(nvm.image().begin() + base, nvm.image().begin() + base + size, 0xFF);
     return kRcOk;
+}
+
+void OzukFirmware::SetPendingUpdates(u8 activation)
+{
+    // Capabilities 73, 75 and 77 announce a pending NVM, option ROM and
+    // netlist until the EMP reset; a rollback (0x40) drops them.
+    static const u8 kBits[][2] = {{0x08, 73}, {0x10, 75}, {0x20, 77}};
+    for (const auto &bit : kBits) {
+        auto same = [&](const FirmwareCapability &cap) { return cap.id == bit[1]; };
+        if ((activation & 0x40) || !(activation & bit[0]))
+            continue;
+        if (std::none_of(device_caps.begin(), device_caps.end(), same))
+            device_caps.push_back({bit[1], 1, 1, 0, 0});
+    }
+    if (activation & 0x40)
+        ClearPendingUpdates();
+}
+
+void OzukFirmware::ClearPendingUpdates()
+{
+    device_caps.erase(std::remove_if(device_caps.begin(), device_caps.end(),
+                                     [](const FirmwareCapability &cap) {
+                                         return cap.id == 73 || cap.id == 75 || cap.id == 77;
+                                     }),
+                      device_caps.end());
 }
 
 std::vector<u16> OzukFirmware::Opcodes() const

@@ -222,6 +222,10 @@ public:
     std::vector<u8> package_data;
     std::vector<std::pair<u8, std::vector<u8>>> component_tables;
     u8 component_response = 0, response_code = 0;
+    // Write activate announces pending updates (capabilities 73, 75, 77)
+    // until the EMP reset ends; a rollback drops them.
+    void SetPendingUpdates(u8 activation);
+    void ClearPendingUpdates();
 
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;

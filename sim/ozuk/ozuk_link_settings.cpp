@@ -116,6 +116,7 @@ void OzukModel::InstallLink()
             if (resets_never_end_)
                 return;
             host_.clock->ScheduleAfter(emp_reset_ns, [this] {
+                firmware_.ClearPendingUpdates();
                 registers().Poke(kResetStatus, 0);
                 window_.SetEnabled(window_enabled_);
             });

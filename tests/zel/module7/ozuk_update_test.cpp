@@ -64,6 +64,9 @@ TEST_F(OzukUpdate, WholeImageWithActivationAndReset)
     const auto activates = SentTo(0, 0x0707);
     ASSERT_EQ(activates.size(), 1u);
     EXPECT_EQ(Model(0).emp_resets(), 1u);
+    u32 pending = 0;
+    ASSERT_EQ(ZelIsPendingUpdate(handle_, &pending), ZEL_SUCCESS);
+    EXPECT_EQ(pending, 0u) << "the EMP reset took the new image in";
     ASSERT_FALSE(g_progress.empty());
     EXPECT_EQ(g_progress.back(), 100u);
     // The flash now holds the image's modules.
@@ -84,6 +87,24 @@ TEST_F(OzukUpdate, NoResetWithFlag0x20000)
     EXPECT_TRUE(Informational(status)) << std::hex << status;
     EXPECT_EQ(SentTo(0, 0x0707).size(), 1u) << "write-activate is sent";
     EXPECT_EQ(Model(0).emp_resets(), 0u) << "but no reset";
+    // The update is pending until a reset; a rollback asked for before the
+    // next update drops it with write-activate 0x46.
+    u32 pending = 0;
+    ASSERT_EQ(ZelIsPendingUpdate(handle_, &pending), ZEL_SUCCESS);
+    EXPECT_EQ(pending, 0x200000u | 0x80000u | 0x100000u);
+    firmware().ClearCommands();
+    ASSERT_EQ(_ZelOzukCheckAndPerformRollback(handle_, 0x40000), ZEL_SUCCESS);
+    ASSERT_EQ(SentTo(0, 0x0707).size(), 1u);
+    EXPECT_EQ(SentTo(0, 0x0707)[0][19], 0x46);
+    pending = 0;
+    ASSERT_EQ(ZelIsPendingUpdate(handle_, &pending), ZEL_SUCCESS);
+    EXPECT_EQ(pending, 0u);
+    // Without the flag nothing is rolled back.
+    image[0x2000] ^= 1;
+    ASSERT_TRUE(Informational(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x20000, nullptr)));
+    firmware().ClearCommands();
+    ASSERT_EQ(_ZelOzukCheckAndPerformRollback(handle_, 0), ZEL_SUCCESS);
+    EXPECT_TRUE(SentTo(0, 0x0707).empty());
 }
 
 TEST_F(OzukUpdate, ActivationFlagsFollowTheModulesWritten)
