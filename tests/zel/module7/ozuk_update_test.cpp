@@ -131,6 +131,41 @@ TEST_F(OzukUpdate, ActivationFlagsFollowTheModulesWritten)
     EXPECT_EQ(Model(0).emp_resets(), 0u);
 }
 
+// The early firmware is recognised by the version it reports (firmware 1.7,
+// API 1.3, a debug build), whatever API patch number its version text
+// carries: the text "FW:1.7 API:1.3.5 DBG" never begins with the 18
+// characters "FW:1.7 API:1.3 DBG", so a text match would never fire and that
+// firmware would lose its preserved fields.
+TEST_F(OzukUpdate, EarlyFirmwareByItsReportedVersion)
+{
+    struct Row {
+        u16 fw_minor, api_minor, api_patch;
+        u32 debug;
+        bool early;
+    };
+    const Row rows[] = {{7, 3, 5, 1, true}, {7, 3, 0, 1, true}, {7, 3, 5, 0, false}, {7, 4, 5, 1, false},
+                        {8, 3, 5, 1, false}};
+    std::vector<u8> image = ChangedImage(0x600);
+    for (const Row &row : rows) {
+        auto &fw = firmware();
+        fw.fw_major = 1;
+        fw.fw_minor = row.fw_minor;
+        fw.api_major = 1;
+        fw.api_minor = row.api_minor;
+        fw.api_patch = row.api_patch;
+        Model(0).registers().Poke(OZUK_REG_PROGRAMMING_MODE, row.debug);
+        const std::string log = DebugOutput(0x80000, [&] {
+            ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x100 | 0x20000, nullptr);
+        });
+        EXPECT_EQ(log.find("OKL FW version alpha 2") != std::string::npos, row.early)
+            << row.fw_minor << " " << row.api_minor << "." << row.api_patch << " " << row.debug;
+    }
+    char text[64] = "";
+    ASSERT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    EXPECT_STREQ(text, "FW:1.8 API:1.3.5 DBG");
+    Model(0).registers().Poke(OZUK_REG_PROGRAMMING_MODE, 0);
+}
+
 // The early firmware's fix-up copies the device's TLVs 0x10F, 0x28 and 0x39
 // into the new NVM module's shadow-RAM copy (at byte 0x2C0 of the module).
 TEST_F(OzukUpdate, WorkaroundCopiesTheDevicePreservedFields)
