@@ -157,14 +157,19 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
         rc = DnlRead(desc, buffer);
         break;
     case 0x0622:
+        // Recorded, then answered by the link peer.
         link_management.push_back(desc[19]);
+        rc = link.Answer(desc, buffer);
         break;
     case 0x06E0:
         rc = LinkTopology(desc);
         break;
     case 0x0605:
-    case 0x0619:
     case 0x0620:
+        PhyCommand(desc);
+        rc = link.Answer(desc, buffer);
+        break;
+    case 0x0619:
     case 0x0681:
     case 0x06E4:
     case 0x06E5:
@@ -205,9 +210,11 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
         const u16 opcode = DescGet16(desc, 2);
         if (opcode == 0x0607 && channel < kWindow)
             link_event_channel = channel;
+        // The link peer answers its own opcodes; the data path follows the
+        // MAC loopback through its observer.
         auto extra = extra_commands.find(opcode);
-        rc = extra != extra_commands.end()        ? extra->second(channel, desc, buffer)
-             : OzukLinkPeer::Handles(opcode) ? link.Answer(desc, buffer)
+        rc = OzukLinkPeer::Handles(opcode)   ? link.Answer(desc, buffer)
+             : extra != extra_commands.end() ? extra->second(channel, desc, buffer)
                                              : kRcBadOpcode;
         break;
     }
