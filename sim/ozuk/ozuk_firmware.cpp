@@ -25,6 +25,11 @@ OzukFirmware::OzukFirmware()
                    {66, 1, 256, 0, 0}, {67, 1, 1024, 0, 0}, {114, 1, 0, 0x1, 0}};
     function_caps = {{23, 1, 384, 0, 0}, {24, 1, 1, 1, 8}, {65, 1, 64, 0, 0}, {66, 1, 64, 0, 0},
                      {67, 1, 64, 0, 1}, {71, 1, 9728, 0, 0}};
+    link.on_event = [this](const QueueDescriptor &event) {
+        if (events_)
+            events_(link_event_channel, event);
+    };
+    link.trace = [this](const std::string &line) { Trace(line); };
 }
 
 DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer)
@@ -152,14 +157,19 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
         rc = DnlRead(desc, buffer);
         break;
     case 0x0622:
+        // Recorded, then answered by the link peer.
         link_management.push_back(desc[19]);
+        rc = link.Answer(desc, buffer);
         break;
     case 0x06E0:
         rc = LinkTopology(desc);
         break;
     case 0x0605:
-    case 0x0619:
     case 0x0620:
+        PhyCommand(desc);
+        rc = link.Answer(desc, buffer);
+        break;
+    case 0x0619:
     case 0x0681:
     case 0x06E4:
     case 0x06E5:
@@ -193,6 +203,19 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0708:
         rc = NvmCommand(channel, desc, buffer);
         break;
+    case 0x070A:
+        package_data = buffer;
+        break;
+    case 0x070B:
+        component_tables.emplace_back(desc[19], buffer);
+        desc[16] = component_response;
+        desc[17] = response_code;
+        break;
+    case 0x0709:
+        Trace("emp-reset");
+        if (on_emp_reset)
+            on_emp_reset();
+        break;
     case 0xFF11: {
         static const char kLog[] = "firmware log: link up\n";
         std::fill(buffer.begin(), buffer.end(), 0);
@@ -200,8 +223,15 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
         break;
     }
     default: {
-        auto extra = extra_commands.find(DescGet16(desc, 2));
-        rc = extra != extra_commands.end() ? extra->second(channel, desc, buffer) : kRcBadOpcode;
+        const u16 opcode = DescGet16(desc, 2);
+        if (opcode == 0x0607 && channel < kWindow)
+            link_event_channel = channel;
+        // The link peer answers its own opcodes; the data path follows the
+        // MAC loopback through its observer.
+        auto extra = extra_commands.find(opcode);
+        rc = OzukLinkPeer::Handles(opcode)   ? link.Answer(desc, buffer)
+             : extra != extra_commands.end() ? extra->second(channel, desc, buffer)
+                                             : kRcBadOpcode;
         break;
     }
     }
@@ -416,6 +446,7 @@ u8 OzukFirmware::NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<
         return kRcOk;
     case 0x0707:
         activation_flags = desc[19];
+        SetPendingUpdates(desc[19]);
         Event(channel, desc, kRcOk);
         return kRcOk;
     case 0x0704:
@@ -480,6 +511,31 @@ u8 OzukFirmware::NvmErase(const QueueDescriptor &desc)
         return kRcInvalid;
     std::fill(nvm.image().begin() + base, nvm.image().begin() + base + size, 0xFF);
     return kRcOk;
+}
+
+void OzukFirmware::SetPendingUpdates(u8 activation)
+{
+    // Capabilities 73, 75 and 77 announce a pending NVM, option ROM and
+    // netlist until the EMP reset; a rollback (0x40) drops them.
+    static const u8 kBits[][2] = {{0x08, 73}, {0x10, 75}, {0x20, 77}};
+    for (const auto &bit : kBits) {
+        auto same = [&](const FirmwareCapability &cap) { return cap.id == bit[1]; };
+        if ((activation & 0x40) || !(activation & bit[0]))
+            continue;
+        if (std::none_of(device_caps.begin(), device_caps.end(), same))
+            device_caps.push_back({bit[1], 1, 1, 0, 0});
+    }
+    if (activation & 0x40)
+        ClearPendingUpdates();
+}
+
+void OzukFirmware::ClearPendingUpdates()
+{
+    device_caps.erase(std::remove_if(device_caps.begin(), device_caps.end(),
+                                     [](const FirmwareCapability &cap) {
+                                         return cap.id == 73 || cap.id == 75 || cap.id == 77;
+                                     }),
+                      device_caps.end());
 }
 
 std::vector<u16> OzukFirmware::Opcodes() const

@@ -16,12 +16,14 @@
 // 0x80) (0x0701), erase and update with their completion events (0x0702,
 // 0x0703; read-only words answer return code 1), configuration (0x0704,
 // 0x0705), checksum verify and recalculate (0x0706), write activate with its
-// event (0x0707), factory settings (0x0708), the firmware log (0xFF11) and
-// package downloads (0x0C40, under the global configuration lock; the
-// last buffer makes later takers of the lock find no work), section upload
-// from the active package (0x0C41), package updates
-// (0x0C42, under the change lock) and the package list
-// (0x0C43) (sim/ozuk/ozuk_pkg_store.h).
+// event (0x0707), factory settings (0x0708) and the firmware log (0xFF11);
+// the EMP reset (0x0709, the model's hook runs after the answer), package
+// data and component tables (0x070A/0x070B); the link and PHY commands, the
+// alternate RAM, managed MACs and RSS tables (sim/ozuk/ozuk_link.h); package
+// downloads (0x0C40, under the global configuration lock; the last buffer
+// makes later takers of the lock find no work), section upload from the
+// active package (0x0C41), package updates (0x0C42, under the change lock)
+// and the package list (0x0C43) (sim/ozuk/ozuk_pkg_store.h).
 // An unknown opcode answers return code 3.
 #ifndef ZKT_SIM_OZUK_FIRMWARE_H
 #define ZKT_SIM_OZUK_FIRMWARE_H
@@ -37,6 +39,7 @@
 #include "sim/blocks/firmware_capabilities.h"
 #include "sim/blocks/sfp_module.h"
 #include "sim/ozuk/ozuk_dfx_peer.h"
+#include "sim/ozuk/ozuk_link.h"
 #include "sim/ozuk/ozuk_nvm.h"
 #include "sim/ozuk/ozuk_pkg_store.h"
 
@@ -95,7 +98,11 @@ public:
     u8 reset_type_perst = 0;          // bit 0 of byte 19 in update events
 
     OzukFirmware();
-    void SetClock(VirtualClock *clock) { clock_ = clock; }
+    void SetClock(VirtualClock *clock)
+    {
+        clock_ = clock;
+        link.SetClock(clock);
+    }
     // Events go to the receive ring of the channel the command came on.
     void SetEventSink(std::function<void(Channel, const QueueDescriptor &)> sink) { events_ = std::move(sink); }
     // The NVM answers busy (return code 12) to the next n reads, erases and
@@ -257,6 +264,22 @@ public:
     std::vector<std::function<void(const Command &)>> observers;
     // A leaf element (a transmit queue) under the parent; its new TEID.
     u32 AddSchedLeaf(u32 parent);
+    // The link commands per logical port, the alternate RAM, managed MAC
+    // addresses and RSS tables (sim/ozuk/ozuk_link.h).
+    OzukLinkPeer link;
+    Channel link_event_channel = kAdmin; // the channel of the last link-status query
+    // The EMP reset command (0x0709) is answered, then this runs.
+    std::function<void()> on_emp_reset;
+    // Update preparation: the package data (0x070A) and the component tables
+    // (0x070B) with their transfer flags; each table is answered with
+    // component_response and response_code (bytes 16 and 17).
+    std::vector<u8> package_data;
+    std::vector<std::pair<u8, std::vector<u8>>> component_tables;
+    u8 component_response = 0, response_code = 0;
+    // Write activate announces pending updates (capabilities 73, 75, 77)
+    // until the EMP reset ends; a rollback drops them.
+    void SetPendingUpdates(u8 activation);
+    void ClearPendingUpdates();
 
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;

@@ -30,7 +30,7 @@ constexpr RingRegisters kReceive[OzukFirmware::kWindow] = {
     {0x22E580, 0x22E500, 0x22E480, 0x22E380, 0x22E400}, {0x230080, 0x230000, 0x22FF80, 0x22FE80, 0x22FF00},
     {0x2300E4, 0x2300E0, 0x2300DC, 0x2300D4, 0x2300D8}, {0x22E65C, 0x22E658, 0x22E654, 0x22E64C, 0x22E650},
 };
-constexpr u32 kLoadedBits = 0x18, kClaimed = 0xBABABABAu, kGivenBack = 0xFFFFFFFFu;
+constexpr u32 kLoadedBits = 0x7FF, kClaimed = 0xBABABABAu, kGivenBack = 0xFFFFFFFFu;
 
 } // namespace
 
@@ -208,6 +208,7 @@ void OzukModel::Attach(const DeviceHost &host)
     });
     InstallResets();
     InstallQueues(host);
+    InstallLink();
     spi_.Install(Bar(0), [this]() -> std::vector<u8> & { return firmware_.nvm.image(); });
     InstallDatapath(host);
 }
@@ -297,6 +298,7 @@ void OzukModel::InstallResets()
             return;
         registers().Poke(kResetTrigger, 0);
         global_resets_++;
+        firmware_.Trace(after & 1 ? "core-reset" : after & 2 ? "global-reset" : "emp-reset");
         DisableRings();
         StartGlobalReset(global_reset_ns_);
     });
@@ -304,6 +306,7 @@ void OzukModel::InstallResets()
         if (!(after & 1))
             return;
         pf_resets_++;
+        firmware_.Trace("pf-reset");
         DisableRings();
         if (resets_never_end_ || !host_.clock)
             return;

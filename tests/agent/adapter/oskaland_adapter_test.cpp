@@ -94,9 +94,12 @@ TEST_F(OskalandAdapter, PortMappingCases)
         EXPECT_TRUE(map.sharedCagePorts.empty());
     }
 
-    // A failed first query: cage 255, mapped by the QSFP rows.
+    // A failed first query (a port with neither a module nor a cage): cage
+    // 255, mapped by the QSFP rows.
     model.registers().Poke(0x1D2400, 2);
     firmware.port_modules.clear();
+    for (auto &port : firmware.link.ports)
+        port.cage = false;
     ASSERT_EQ(adapter->GetPortNumberMappingByPF(0), 0u);
     EXPECT_EQ(map.cageType, 255);
     EXPECT_EQ(map.cageNodeHandle, 255);

@@ -419,10 +419,16 @@ TEST_F(OzukTxRxPaths, PxeAndDefaultLinkSettings)
     EXPECT_EQ(_ZelOzukSetPxeMode(handle_, 0), ZEL_SUCCESS);
     EXPECT_EQ(regs().Peek(0x2941F8), 1u);
 
+    // The firmware's PHY capabilities: byte 16 bit 4 is autonegotiation.
+    auto caps = [&](u8 byte16) {
+        for (auto &port : Model(0).firmware().link.ports)
+            port.caps = byte16;
+    };
     LINK_SETTINGS settings = {};
+    caps(0x13);
     ASSERT_EQ(_ZelOzukSetDefaultLinkSettings(handle_, &settings), ZEL_SUCCESS);
     EXPECT_EQ(settings.AutoNegEnabled, 1);
-    Model(0).datapath().phy_caps_byte16 = 0x03;
+    caps(0x03);
     memset(&settings, 0xEE, sizeof(settings));
     ASSERT_EQ(_ZelOzukSetDefaultLinkSettings(handle_, &settings), ZEL_SUCCESS);
     EXPECT_EQ(settings.Size, 36u);

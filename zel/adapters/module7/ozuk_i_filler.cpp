@@ -8,6 +8,11 @@
 #include "netdriver.h"
 #include "ozuk_adapter.h"
 #include "ozuk_txrx.h"
+#include "ozuk_i_ops.h"
+#include "ozuk_i_reset.h"
+#include "ozuk_i_update.h"
+#include "ozuk_i_validate.h"
+#include "ozuk_link.h"
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
 #include "zel_generic.h"
@@ -427,6 +432,49 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukSetPromiscuousMode),
     OZUK_OP(_ZelOzukResetAdapter),
     OZUK_OP(_ZelOzukResetAdapterEx),
+    OZUK_OP(_ZelOzukResetLink),
+    OZUK_OP(_ZelOzukGetLinkState),
+    OZUK_OP(_ZelOzukGetLinkSettings),
+    OZUK_OP(_ZelOzukGetLinkCapabilities),
+    OZUK_OP(_ZelOzukHasLinkChanged),
+    OZUK_OP(_ZelOzukGetMediaType),
+    OZUK_OP(_ZelOzukGetSfpType),
+    OZUK_OP(_ZelOzukGetLinkMode),
+    OZUK_OP(_ZelOzukGetFecCapabilities),
+    OZUK_OP(_ZelOzukGetFecMode),
+    OZUK_OP(_ZelOzukSetFecMode),
+    OZUK_OP(_ZelOzukReadI2CEeprom8),
+    OZUK_OP(_ZelOzukWriteI2CEeprom8),
+    OZUK_OP(_ZelOzukReadI2CByte),
+    OZUK_OP(_ZelOzukWriteI2CByte),
+    OZUK_OP(_ZelOzukBlinkAdapterLed),
+    OZUK_OP(_ZelOzukSetWakeUpFilters),
+    OZUK_OP(_ZelOzukClearWakeUpStatus),
+    OZUK_OP(_ZelOzukGetWakeUpStatus),
+    OZUK_OP(_ZelOzukReadAltRam32),
+    OZUK_OP(_ZelOzukWriteAltRam32),
+    OZUK_OP(_ZelOzukGetAltRamSize),
+    OZUK_OP(_ZelOzukReadNvmImmediateFields),
+    OZUK_OP(_ZelOzukWriteNvmImmediateFields),
+    OZUK_OP(_ZelOzukWriteNvmFeatureConfig),
+    OZUK_OP(_ZelOzukReadNvmFeatureConfig),
+    OZUK_OP(_ZelOzukSetInterrupts),
+    OZUK_OP(_ZelOzukReadPhyRegister16),
+    OZUK_OP(_ZelOzukReadPhyRegister16Ex),
+    OZUK_OP(_ZelOzukWritePhyRegister16),
+    OZUK_OP(_ZelOzukWritePhyRegister16Ex),
+    OZUK_OP(_ZelOzukReadSBOxbrRegister32),
+    OZUK_OP(_ZelOzukWriteSBOxbrRegister32),
+    OZUK_OP(_ZelOzukGetAdapterFamily),
+    OZUK_OP(_ZelOzukActivateNewFirmware),
+    OZUK_OP(_ZelOzukWriteSharedFlashImageEx),
+    OZUK_OP(_ZelOzukVerifyNvm),
+    OZUK_OP(_ZelOzukGetFwLockdownSupport),
+    OZUK_OP(_ZelOzukGetFwLockdownStatus),
+    OZUK_OP(_ZelOzukPrepareUpdate),
+    OZUK_OP(_ZelOzukIsEomDone),
+    OZUK_OP(_ZelOzukValidateImageForUpdate),
+    OZUK_OP(_ZelOzukIsOptInSupported),
 };
 #undef OZUK_OP
 

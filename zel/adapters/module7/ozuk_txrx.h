@@ -97,9 +97,6 @@ ZEL_API u32 _ZelOzukBufferSize(void);
 /* Open-time preparation, start and stop steps. */
 ZEL_API STATUS_CODE _ZelOzukInitializeAdapterTxRx(ADAPTER_HANDLE handle);
 ZEL_API void _ZelOzukFreeTxRxControl(ADAPTER_HANDLE handle);
-ZEL_API STATUS_CODE _ZelOzukRestartTxRxAfterReset(ADAPTER_HANDLE handle);
-ZEL_API STATUS_CODE _ZelOzukResetAdapter(ADAPTER_HANDLE handle);
-ZEL_API STATUS_CODE _ZelOzukResetAdapterEx(ADAPTER_HANDLE handle, u32 kind);
 
 /* Resources. */
 ZEL_API STATUS_CODE _ZelOzukAllocateTransmitResources(ADAPTER_HANDLE handle, u32 count, u64 ignored);
