@@ -233,6 +233,8 @@ public:
         std::set<u32> failing;
     };
     std::map<u8, PortModule> port_modules;
+    // The node handle of a port's cage that holds the plug-in module.
+    static constexpr u16 kPlugInCageHandle = 0x00F0;
     // DNL P-Stores (0x0683): (store, index) → word; store 30 is the global
     // one, the others are the logical ports'. A word never set reads 0.
     std::map<std::pair<u8, u16>, u32> dnl_pstores;

@@ -48,7 +48,11 @@ u8 OzukFirmware::I2cCommand(QueueDescriptor &desc, std::vector<u8> &buffer)
         return Transfer(module, address, (u8)offset, buffer.data(), buffer.size(), word & 0x8000) ? ozuk_rc::kOk
                                                                                                   : ozuk_rc::kNoEntry;
     }
-    const u8 address = (u8)DescGet16(desc, 26);
+    u8 address = (u8)DescGet16(desc, 26);
+    // The plug-in module's cage: a command that names no device reaches its
+    // serial-ID page.
+    if (DescGet16(desc, 20) == kPlugInCageHandle && address == 0)
+        address = SfpModule::kIdAddress;
     const u8 offset = (u8)DescGet16(desc, 22);
     const u8 count = desc[24] & 0xF;
     if (opcode == 0x06E3) {

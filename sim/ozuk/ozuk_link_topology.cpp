@@ -9,7 +9,6 @@ namespace {
 
 constexpr u8 kCageNode = 0x26; // context 2, node type 6
 constexpr u8 kRcOutOfRange = 18;
-constexpr u16 kPlugInCage = 0x00F0; // a node handle no port module uses
 
 } // namespace
 
@@ -28,7 +27,7 @@ u8 OzukFirmware::LinkTopology(QueueDescriptor &desc)
         // has one) holds the plug-in module.
         if (!link.ports[port % OzukLinkPeer::kPorts].cage)
             return ozuk_rc::kNoEntry;
-        DescPut16(desc, 20, kPlugInCage);
+        DescPut16(desc, 20, kPlugInCageHandle);
         desc[22] = 17;
         return ozuk_rc::kOk;
     }

@@ -1,7 +1,7 @@
 // The agent on a simulated 100-gigabit port over TCP: BLINK lights the
 // port's identify LED for five virtual seconds (seen in the firmware's
-// command log), RI2C/WI2C read and write bytes of the plugged module, with
-// page selection below device address 5, and RESET resets the function.
+// command log), RI2C/WI2C read and write bytes of the plugged module through
+// the family adapter, and RESET resets the function.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -79,18 +79,14 @@ TEST_F(AgentOzukLink, BlinkAndModuleBytesOverTcp)
     ASSERT_EQ(sscanf(led[1].c_str(), "identify-led off %llu ms", &off_ms), 1) << led[1];
     EXPECT_EQ(off_ms - on_ms, 5000u) << "five virtual seconds";
 
-    // Lower page of the module at 0xA0, then upper page 3 selected by device 3.
+    // The family adapter reads and writes the cage's module by offset (the
+    // device address is not part of its command; the module's own page
+    // selection by device address is OzukOps's): the serial-ID page, which
+    // stays write-protected.
     EXPECT_EQ(Command("RI2C A0 14"), Hex8(image_[0x14]) + "OK\r\n");
-    EXPECT_EQ(Command("RI2C 3 82"), Hex8(image_[256 + 2]) + "OK\r\n");
-    EXPECT_EQ(Command("RI2C 0 82"), Hex8(image_[0x82]) + "OK\r\n") << "page 0 selected again";
-    // Device 0xA2: its own bus address, no page selection; it takes writes.
-    EXPECT_EQ(Command("WI2C A2 80 6B"), "OK\r\n");
-    EXPECT_EQ(Command("RI2C A2 80"), Hex8(0x6B) + "OK\r\n");
-    EXPECT_EQ(Command("RI2C A2 81"), Hex8(0) + "OK\r\n") << "its neighbour untouched";
-    // The serial-ID page stays write-protected, whatever page is selected.
-    EXPECT_EQ(Command("WI2C 3 90 5A"), "OK\r\n");
-    EXPECT_EQ(Command("RI2C 3 90"), Hex8(image_[256 + 0x10]) + "OK\r\n");
-
+    EXPECT_EQ(Command("RI2C 0 82"), Hex8(image_[0x82]) + "OK\r\n");
+    EXPECT_EQ(Command("WI2C A0 90 5A"), "OK\r\n");
+    EXPECT_EQ(Command("RI2C A0 90"), Hex8(image_[0x90]) + "OK\r\n");
     const std::string removed = Command("DEL");
     EXPECT_EQ(removed.find("Error"), std::string::npos) << removed;
     EXPECT_EQ(Command("sq"), "OK\r\n");
