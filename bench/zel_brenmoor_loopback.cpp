@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "simulated_adapter.h"
 #include "sim/brenmoor/brenmoor_model.h"
 #include "sim/core/machine.h"
 #include "sim/core/simulation.h"
@@ -19,37 +20,24 @@
 
 namespace {
 
+DEVICE_LOCATION BusOne()
+{
+    DEVICE_LOCATION location = {};
+    location.Bus = 1;
+    return location;
+}
+
 // One 40-gigabit function opened for loopback traffic, started, its port
 // looping frames back.
-struct LoopedAdapter {
-    LoopedAdapter()
+struct LoopedAdapter : zkt::bench::SimulatedAdapter {
+    LoopedAdapter() : SimulatedAdapter(zkt::test::BrenmoorTopology("", 0x4E30), BusOne(), 0x81000000u)
     {
-        std::string error;
-        zkt::sim::Simulation *sim =
-            zkt::sim::InstallTopology(zkt::test::BrenmoorTopology("", 0x4E30), "bench", &error);
-        if (!sim)
-            return;
-        installed = true;
-        if (ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0}) != ZEL_SUCCESS)
-            return;
-        DEVICE_LOCATION location = {};
-        location.Bus = 1;
-        if (ZelInitializeAdapter(location, nullptr, &handle, 0x81000000u) != ZEL_SUCCESS ||
-            ZelStartAdapter(handle) != ZEL_SUCCESS)
+        if (!started)
             return;
         auto *model = static_cast<zkt::sim::BrenmoorModel *>(sim->Function("01:00.0")->model());
         model->firmware().port.state.loopback = 1;
         sim->clock.Advance(zkt::sim::BrenmoorQueues::kSettleNs);
         ready = true;
-    }
-    ~LoopedAdapter()
-    {
-        if (handle)
-            ZelReleaseAdapter(handle);
-        if (installed) {
-            ZelExitOs();
-            zkt::sim::Uninstall();
-        }
     }
     // One frame out and back; false when it did not come back whole.
     bool RoundTrip(std::vector<u8> &frame, std::vector<u8> &back)
@@ -60,9 +48,6 @@ struct LoopedAdapter {
         s32 status = 0;
         return ZelReceiveDataOnQueue(handle, 0, back.data(), &size, &status) == ZEL_SUCCESS && size == frame.size();
     }
-    ADAPTER_HANDLE handle = nullptr;
-    bool installed = false;
-    bool ready = false;
 };
 
 void BM_BrenmoorLoopbackFrames(benchmark::State &state)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "simulated_adapter.h"
 #include "sim/core/simulation.h"
 #include "zel/adapters/module3/dulme_device_ids.h"
 #include "zel/adapters/module3/dulme_queue.h"
@@ -18,41 +19,21 @@
 
 namespace {
 
+std::string Zv59Topology()
+{
+    char ids[64];
+    snprintf(ids, sizeof(ids), "0x%04x 0x%04x 0x%04x 0x0001", zel::dulme::kVendorId, zel::dulme::kDefaultZv59Id,
+             zel::dulme::kVendorId);
+    return std::string("function 0002:00:00.0\n  ids ") + ids +
+           "\n  revision 0x01\n  class 0x020000\n  bar 0 mem64 128K\n  bar 2 io 32\n"
+           "  bar 3 mem32 16K\n  model dulme\n";
+}
+
 // A ZV59 port opened for traffic, started, in MAC loopback with both units on.
-struct LoopedAdapter {
-    LoopedAdapter()
+struct LoopedAdapter : zkt::bench::SimulatedAdapter {
+    LoopedAdapter() : SimulatedAdapter(Zv59Topology(), zkt::bench::SegmentLocation(2), 0x80000000u)
     {
-        char ids[64];
-        snprintf(ids, sizeof(ids), "0x%04x 0x%04x 0x%04x 0x0001", zel::dulme::kVendorId, zel::dulme::kDefaultZv59Id,
-                 zel::dulme::kVendorId);
-        const std::string topology = std::string("function 0002:00:00.0\n  ids ") + ids +
-                                     "\n  revision 0x01\n  class 0x020000\n  bar 0 mem64 128K\n  bar 2 io 32\n"
-                                     "  bar 3 mem32 16K\n  model dulme\n";
-        std::string error;
-        if (!zkt::sim::InstallTopology(topology, "bench", &error))
-            return;
-        installed = true;
-        if (ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0}) != ZEL_SUCCESS)
-            return;
-        DEVICE_LOCATION location = {};
-        location.Segment = 2;
-        if (ZelInitializeAdapter(location, nullptr, &handle, 0x80000000u) != ZEL_SUCCESS)
-            return;
-        LINK_SETTINGS settings = {};
-        if (ZelStartAdapter(handle) != ZEL_SUCCESS || ZelGetLinkSettings(handle, &settings) != ZEL_SUCCESS)
-            return;
-        settings.LoopbackMode = 1;
-        ready = ZelResetLink(handle, &settings, nullptr) == ZEL_SUCCESS && ZelSetTransmitUnit(handle, 1) == ZEL_SUCCESS &&
-                ZelSetReceiveUnit(handle, 1) == ZEL_SUCCESS;
-    }
-    ~LoopedAdapter()
-    {
-        if (handle)
-            ZelReleaseAdapter(handle);
-        if (installed) {
-            ZelExitOs();
-            zkt::sim::Uninstall();
-        }
+        ready = LoopbackByLink(true);
     }
     bool RoundTrip(std::vector<u8> &frame, std::vector<u8> &back)
     {
@@ -62,9 +43,6 @@ struct LoopedAdapter {
         s32 status = 0;
         return ZelReceiveDataOnQueue(handle, 0, back.data(), &size, &status) == ZEL_SUCCESS && size == frame.size();
     }
-    ADAPTER_HANDLE handle = nullptr;
-    bool installed = false;
-    bool ready = false;
 };
 
 void BM_DulmeLoopbackFrames(benchmark::State &state)

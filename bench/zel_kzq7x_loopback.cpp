@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "simulated_adapter.h"
 #include "sim/core/simulation.h"
 #include "zel/adapters/module1/kzq7x_device_data.h"
 #include "zel_adapter.h"
@@ -19,40 +20,21 @@
 
 namespace {
 
+std::string Kzq7xTopology()
+{
+    char ids[64];
+    snprintf(ids, sizeof(ids), "0x%04x 0x7a21 0x%04x 0x0001", zel::kzq7x::kVendorId, zel::kzq7x::kVendorId);
+    return std::string("function 0005:00:00.0\n  ids ") + ids +
+           "\n  revision 0x08\n  class 0x020000\n  bar 0 mem32 4K\n  bar 1 io 32\n"
+           "  bar 2 mem32 128K\n  model kzq7x\n";
+}
+
 // One 100-megabit function opened for traffic, started, in MAC loopback with
 // the receive unit on.
-struct LoopedAdapter {
-    LoopedAdapter()
+struct LoopedAdapter : zkt::bench::SimulatedAdapter {
+    LoopedAdapter() : SimulatedAdapter(Kzq7xTopology(), zkt::bench::SegmentLocation(5), 0x80000000u)
     {
-        char ids[64];
-        snprintf(ids, sizeof(ids), "0x%04x 0x7a21 0x%04x 0x0001", zel::kzq7x::kVendorId, zel::kzq7x::kVendorId);
-        const std::string topology = std::string("function 0005:00:00.0\n  ids ") + ids +
-                                     "\n  revision 0x08\n  class 0x020000\n  bar 0 mem32 4K\n  bar 1 io 32\n"
-                                     "  bar 2 mem32 128K\n  model kzq7x\n";
-        std::string error;
-        if (!zkt::sim::InstallTopology(topology, "bench", &error))
-            return;
-        installed = true;
-        if (ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0}) != ZEL_SUCCESS)
-            return;
-        DEVICE_LOCATION location = {};
-        location.Segment = 5;
-        if (ZelInitializeAdapter(location, nullptr, &handle, 0x80000000u) != ZEL_SUCCESS)
-            return;
-        LINK_SETTINGS settings = {};
-        if (ZelStartAdapter(handle) != ZEL_SUCCESS || ZelGetLinkSettings(handle, &settings) != ZEL_SUCCESS)
-            return;
-        settings.LoopbackMode = 1;
-        ready = ZelResetLink(handle, &settings, nullptr) == ZEL_SUCCESS && ZelSetReceiveUnit(handle, 1) == ZEL_SUCCESS;
-    }
-    ~LoopedAdapter()
-    {
-        if (handle)
-            ZelReleaseAdapter(handle);
-        if (installed) {
-            ZelExitOs();
-            zkt::sim::Uninstall();
-        }
+        ready = LoopbackByLink(false);
     }
     // One frame out and back; false when it did not come back whole.
     bool RoundTrip(std::vector<u8> &frame, std::vector<u8> &back)
@@ -63,9 +45,6 @@ struct LoopedAdapter {
         s32 end_of_frame = 0;
         return ZelReceiveData(handle, back.data(), &size, &end_of_frame) == ZEL_SUCCESS && size == frame.size();
     }
-    ADAPTER_HANDLE handle = nullptr;
-    bool installed = false;
-    bool ready = false;
 };
 
 void BM_Kzq7xLoopbackFrames(benchmark::State &state)
