@@ -154,6 +154,11 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x06E0:
         rc = LinkTopology(desc);
         break;
+    case 0x0600:
+    case 0x0601:
+    case 0x0607:
+        rc = LinkCommand(desc, buffer);
+        break;
     case 0x0605:
     case 0x0619:
     case 0x0620:

@@ -241,6 +241,15 @@ public:
     std::map<std::pair<u16, u8>, bool> gpio;
     u32 topology_ports = 8;
     int topology_own_port = -1;
+    // Link commands (sim/ozuk/ozuk_link_commands.cpp): 0x0607 answers
+    // link_status, 0x0600 phy_caps (as much as the buffer holds) and records
+    // each report mode asked, 0x0601 keeps the configuration sent. A non-zero
+    // link_rc is every link command's return code instead.
+    std::array<u8, 32> link_status{};
+    std::vector<u8> phy_caps = std::vector<u8>(560);
+    std::vector<u16> phy_caps_modes;
+    std::vector<u8> phy_config;
+    u8 link_rc = 0;
 
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;
@@ -262,6 +271,7 @@ private:
     u8 DnlRead(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 LinkTopology(QueueDescriptor &desc);
     u8 PhyCommand(QueueDescriptor &desc);
+    u8 LinkCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 LldpCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 PortEts(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 MirrorCommand(QueueDescriptor &desc, const std::vector<u8> &buffer);

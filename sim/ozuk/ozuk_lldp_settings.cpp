@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "sim/core/model_settings.h"
 #include "sim/ozuk/ozuk_model.h"
 
 namespace zkt::sim {

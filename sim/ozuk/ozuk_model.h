@@ -86,7 +86,8 @@ public:
         "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
         "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image",
         "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status",
-        "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports"};
+        "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports",
+        "link-status"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;
@@ -97,8 +98,8 @@ public:
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     bool ConfigureLldp(const std::string &key, const std::string &value, std::string *error);
-    // The port modules, DNL P-Stores and neighbour registers
-    // (sim/ozuk/ozuk_port_modules.cpp); false for other keys.
+    // The port modules, DNL P-Stores, neighbour registers and link-status
+    // bytes (sim/ozuk/ozuk_port_modules.cpp); false for other keys.
     static bool IsPortModuleSetting(const std::string &key);
     bool ConfigurePortModules(const std::string &key, const std::string &value, std::string *error);
     std::vector<std::string> Settings() const override;

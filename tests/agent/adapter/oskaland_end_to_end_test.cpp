@@ -142,8 +142,9 @@ std::vector<std::string> Members(const std::string &answer, const std::string &p
 
 TEST_F(OskalandEndToEnd, RawAdminQueueCommandOverTcp)
 {
+    // The firmware answers 0x0607 with bytes 0 and 1 of its link status.
     Start("function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
-          "  model ozuk\n");
+          "  model ozuk\n  setting link-status 0:0xA5\n  setting link-status 1:0x5A\n");
     ASSERT_NE(client.Command("ADD 1 UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
     const std::string help = client.Command("SNIVA ADMINQ\r\n");
     EXPECT_EQ(Members(help, scratch.file("help.json")),
