@@ -7,7 +7,7 @@ packages=(
   libboost-dev libboost-system-dev libsafec-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   pciutils tmux socat tcl ethtool tshark python3-scapy python3-crcmod zlib1g-dev jq
-  python3-numpy python3-scipy python3-pexpect sigrok-cli python3-pyte python3-lark
+  python3-numpy python3-scipy python3-pexpect sigrok-cli python3-pyte python3-lark nlohmann-json3-dev
 )
 
 missing=()

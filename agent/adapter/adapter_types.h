@@ -140,7 +140,7 @@ struct portMapping {
     bool muxed = false;
     bool breakout = false;
     std::vector<u16> serdesAddresses;
-    u16 sensorAddress = 0;
+    u16 sensorAddress = 0;    // the SBus address of the port's sensor block
 };
 struct Linkstatusreq {
     std::string name;

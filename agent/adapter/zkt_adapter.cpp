@@ -3,6 +3,7 @@
 #include "zkt_adapter.h"
 
 #include "hss_base.h"
+#include "hss_wendrak.h"
 
 #include <atomic>
 #include <cstdio>
@@ -173,9 +174,15 @@ CZKTAdapter::CZKTAdapter(unsigned slot, ZEL_DEVICE *record, unsigned initFlags)
     ZelSetTransmitUnit(Handle(), 1);
     ZelSetReceiveUnit(Handle(), 1);
 
-    // The plain HSS object in all three references; the 40-gigabit family
-    // adapter builds its own and has no plain one.
-    if (macType != 0x50001) {
+    // The plain HSS object in all three references; the 10-gigabit MAC of
+    // type 0x30002 has its SerDes object as the current one, the 40-gigabit
+    // family adapter builds its own and has no plain one.
+    if (macType == 0x30002) {
+        externalHss = KeepHss(new HSS_Base);
+        currentHss = internalHss = KeepHss(new HSS_Wendrak(this));
+        hssPhyType = HSS_PHY_INTERNAL;
+        useHss = 1;
+    } else if (macType != 0x50001) {
         currentHss = internalHss = externalHss = KeepHss(new HSS_Base);
         hssPhyType = HSS_PHY_NONE;
         useHss = 0;

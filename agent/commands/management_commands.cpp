@@ -6,6 +6,7 @@
 #include <string>
 
 #include "adapter_commands.h"
+#include "adapter_brenmoor.h"
 #include "adapter_list.h"
 #include "adapter_oskaland.h"
 #include "adapter_selection.h"
@@ -17,6 +18,8 @@
 #include "zkt_adapter.h"
 
 namespace {
+
+constexpr u64 kFortyGigabitMac = 0x50001;
 
 void Send(const char *text)
 {
@@ -49,11 +52,13 @@ bool AdapterInitSucceeded()
     return value && std::strtol(value->c_str(), nullptr, 10) == 1;
 }
 
-// Builds an adapter of the common class and tells whether it opened.
-CZKTAdapter *Construct(u32 slot, ZEL_DEVICE *record, u32 flags, bool *opened)
+// Builds an adapter of the family class of the MAC type (the common class
+// for a family without one) and tells whether it opened.
+CZKTAdapter *Construct(u32 slot, ZEL_DEVICE *record, u32 flags, bool *opened, u64 macType = 0)
 {
     SetAdapterInitVariable("0");
-    auto *adapter = new CZKTAdapter(slot, record, flags);
+    CZKTAdapter *adapter = macType == kFortyGigabitMac ? new Adapter_Brenmoor(slot, record, flags)
+                                                       : new CZKTAdapter(slot, record, flags);
     *opened = AdapterInitSucceeded();
     return adapter;
 }
@@ -293,7 +298,7 @@ int vexaCommandAdd(vtclInterp *in, int argc, char **argv, void *selector)
             ChooseByPhy(phyId);
             break;
         }
-        CZKTAdapter *adapter = Construct(slot, record, flags, &opened);
+        CZKTAdapter *adapter = Construct(slot, record, flags, &opened, macType);
         if (!opened) {
             Send("ERROR: ADD ADAPTER FAILED. NO ADAPTER INITIALIZED.\r\n");
             delete adapter;

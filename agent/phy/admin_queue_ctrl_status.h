@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ozuk_aqc_records.h"
+#include "zel/adapters/module7/ozuk_link_types.h"
 #include "phy_component.h"
 
 // What the vocabulary tells of an opcode.

@@ -10,6 +10,7 @@
 #include "link_ctrl.h"
 #include "link_status.h"
 #include "phy.h"
+#include "vtcl.h"
 #include "zel_status.h"
 
 namespace {
@@ -125,4 +126,22 @@ u32 HssForwardLinkOp(CAdapter *adapter, HssLinkOp op, bool on, const std::string
     case HssLinkOp::SetPmd: return control->SetPMD(name);
     }
     return ZEL_NOT_IMPLEMENTED;
+}
+
+void HssSetVariable(const char *name, const char *value)
+{
+    if (interp)
+        vtclSetVar2(interp, name, value, 1);
+}
+
+void HssSetFloatVariable(const char *name, float value)
+{
+    if (interp)
+        vtclSetGlobalFloatVar(interp, name, value);
+}
+
+void HssSetIntVariable(const char *name, int value)
+{
+    if (interp)
+        vtclSetGlobalIntVar(interp, name, value);
 }

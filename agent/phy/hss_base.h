@@ -256,4 +256,10 @@ enum class HssLinkOp {
 };
 u32 HssForwardLinkOp(CAdapter *adapter, HssLinkOp op, bool on = false, const std::string &name = "");
 
+// The time-to-link measurements' global interpreter variables, set where an
+// interpreter runs.
+void HssSetVariable(const char *name, const char *value);
+void HssSetFloatVariable(const char *name, float value);
+void HssSetIntVariable(const char *name, int value);
+
 #endif

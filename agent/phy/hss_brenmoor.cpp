@@ -1,5 +1,6 @@
 // HSS_Brenmoor: construction and the lane table, the link-mode read-back
-// and forcing, CAP, the SetHSS report and dispatch, and the IEEE pattern.
+// and forcing, CAP, the SetHSS report and dispatch, the IEEE pattern, and
+// I2C devices on the bus lines of MAC register 0x881B8.
 #include "hss_brenmoor.h"
 
 #include <cstdarg>
@@ -8,6 +9,7 @@
 #include <iterator>
 
 #include "adapter.h"
+#include "i2c_bitbang.h"
 #include "io_controller.h"
 #include "sim/brenmoor/brenmoor_serdes_config.h"
 #include "traffic_library.h"
@@ -437,4 +439,14 @@ u32 HSS_Brenmoor::SetPattern(HSS_SETTING setting)
     }
     Traffic().ieeeSetupTest(&adapter->adapterNode, setting.ieeeTest, &ieee);
     return 0;
+}
+
+u32 HSS_Brenmoor::ReadI2C(u32 device, u32 reg, u32 *value)
+{
+    return BitBangI2c(adapter, kBrenmoorI2cLines).ReadI2C(device, reg, value);
+}
+
+u32 HSS_Brenmoor::WriteI2C(u32 device, u32 reg, u32 value)
+{
+    return BitBangI2c(adapter, kBrenmoorI2cLines).WriteI2C(device, reg, value);
 }

@@ -77,6 +77,9 @@ public:
     u32 SetTXFFE(u32 cm1, u32 c0, u32 c1) override;
     // Time to link.
     u32 GetTTL(u64 timeout, u64 stable) override;
+    // I2C devices on the bus lines of MAC register 0x881B8.
+    u32 ReadI2C(u32 device, u32 reg, u32 *value) override;
+    u32 WriteI2C(u32 device, u32 reg, u32 value) override;
     u32 GetTTL(CFunctionInfo *record, u64 timeout, u64 stable) override;
 
     // Receive read-outs.

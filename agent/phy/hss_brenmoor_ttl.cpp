@@ -14,7 +14,6 @@
 #include "phy.h"
 #include "sim/brenmoor/brenmoor_serdes_config.h"
 #include "ttl_ctrl.h"
-#include "vtcl.h"
 #include "zel_os.h"
 
 namespace bs = brenmoor_serdes;
@@ -32,23 +31,6 @@ struct TtlValues {
     u32 trainCount = 0, anCount = 0, drops = 0;
     u64 waitChecks = 0;
 };
-
-// The interpreter variables, where an interpreter runs.
-void SetLinkStatusVariable()
-{
-    if (interp)
-        vtclSetVar2(interp, "LINKSTATUS", "0", 1);
-}
-void SetFloat(const char *name, float value)
-{
-    if (interp)
-        vtclSetGlobalFloatVar(interp, name, value);
-}
-void SetInt(const char *name, int value)
-{
-    if (interp)
-        vtclSetGlobalIntVar(interp, name, value);
-}
 
 } // namespace
 
@@ -84,14 +66,14 @@ u32 HSS_Brenmoor::GetTTL(CFunctionInfo *record, u64 timeout, u64 stable)
     const u64 checkStart = ZelGetTimeStamp();
     while (ZelGetTimeStamp() - checkStart < 200 * ticks) {
         if (state() != bs::kLinkUpState) {
-            SetLinkStatusVariable();
+            HssSetVariable("LINKSTATUS", "0");
             if (record)
                 record->AddError("Could not establish initial link! Test Aborted!\r\n");
             return kTtlMeasurementFailed;
         }
     }
 
-    SetLinkStatusVariable();
+    HssSetVariable("LINKSTATUS", "0");
     const u32 configRegister = bs::kLinkConfig + 4 * port;
     u32 config = 0;
     adapter->ReadMac(configRegister, &config);
@@ -221,12 +203,12 @@ u32 HSS_Brenmoor::GetTTL(CFunctionInfo *record, u64 timeout, u64 stable)
     auto addTime = [&](const char *key, u64 span, const char *variable) {
         if (record)
             record->AddResult(key, ms(span));
-        SetFloat(variable, ms(span));
+        HssSetFloatVariable(variable, ms(span));
     };
     auto addCount = [&](const char *key, u32 count, const char *variable) {
         if (record)
             record->AddResult(key, count);
-        SetInt(variable, static_cast<int>(count));
+        HssSetIntVariable(variable, static_cast<int>(count));
     };
     for (const TimeResult &time : kTimes)
         addTime(time.key, v.*time.value, time.variable);

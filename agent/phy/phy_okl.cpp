@@ -2,6 +2,7 @@
 #include "phy_okl.h"
 
 #include "adapter.h"
+#include "phy_composition.h"
 
 namespace {
 
@@ -44,6 +45,12 @@ uint PhyOKL::SDALReadWriteSBUSEthernet(Sdal_t *handle, uint address, unsigned ch
 int PhyOKL::OpenCloseSDAL(Sdal_t *) { return 0; }
 
 PhyOKL::PhyOKL(CAdapter *owner) : adapter(owner) { InitializeSDAL(); }
+
+PhyOKL::PhyOKL(CAdapter *owner, const std::string &tag) : adapter(owner)
+{
+    ComposePhy(*this, owner, PhyKind::OKL, tag);
+    InitializeSDAL();
+}
 
 PhyOKL::~PhyOKL()
 {

@@ -11,7 +11,10 @@ class CAdapter;
 
 class PhyOKL : public Phy {
 public:
+    // The handle alone, no components.
     explicit PhyOKL(CAdapter *owner);
+    // The OKL composition with the tag, then the handle.
+    PhyOKL(CAdapter *owner, const std::string &tag);
     ~PhyOKL() override;
 
     // SBus callbacks: command 1 writes, 2 reads, any other does nothing and

@@ -5,6 +5,7 @@
 
 #include "adapter.h"
 #include "io_controller.h"
+#include "phy_composition.h"
 
 namespace {
 
@@ -47,6 +48,16 @@ PhyQuillonDriven::~PhyQuillonDriven()
 PhyOSML::PhyOSML(CAdapter *owner) : PhyQuillonDriven(owner) {}
 
 PhyQLLN::PhyQLLN(CAdapter *owner) : PhyQuillonDriven(owner) {}
+
+PhyOSML::PhyOSML(CAdapter *owner, const std::string &tag) : PhyQuillonDriven(owner)
+{
+    ComposePhy(*this, owner, PhyKind::OSML, tag);
+}
+
+PhyQLLN::PhyQLLN(CAdapter *owner, const std::string &tag) : PhyQuillonDriven(owner)
+{
+    ComposePhy(*this, owner, PhyKind::QLLN, tag);
+}
 
 PhyQuillonDriven *SelectQuillonPhy(CAdapter *adapter, u32 *status)
 {

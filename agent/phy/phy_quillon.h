@@ -45,6 +45,8 @@ PhyQuillonDriven *SelectQuillonPhy(CAdapter *adapter, u32 *status);
 class PhyOSML : public PhyQuillonDriven {
 public:
     explicit PhyOSML(CAdapter *owner);
+    // The driver set-up, then the OSML composition with the tag.
+    PhyOSML(CAdapter *owner, const std::string &tag);
 };
 
 // Type 10. Its record's host pointer is bound to the adapter whatever the
@@ -52,6 +54,8 @@ public:
 class PhyQLLN : public PhyQuillonDriven {
 public:
     explicit PhyQLLN(CAdapter *owner);
+    // The driver set-up, then the QLLN composition with the tag.
+    PhyQLLN(CAdapter *owner, const std::string &tag);
 };
 
 #endif

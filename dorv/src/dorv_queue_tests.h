@@ -45,4 +45,20 @@ STATUS_CODE _DorvGenericTestVMDqSupportInHw(_ADAPTER_NODE *node, _DORV_TXRX_PARA
 STATUS_CODE _DorvGenericTestDceArbiters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
                                         _DORV_EVENT *stop, _ADAPTER_NODE *again);
 
+/* SR-IOV: two VFs enabled on the PF, the VF transmit/receive test on each,
+ * the PF-VF mailbox with VF 0 and VF 0 sending to VF 1 through the
+ * adapter's switch; VFs released and disabled on every path after the
+ * enable. 0; 0xC86B8014 with fewer than 2 VFs supported (configuration
+ * space untouched), without a VF list or a VF; 0xC86A2008 without link;
+ * else the failing step's status. */
+STATUS_CODE _DorvGenericTestIov(_ADAPTER_NODE *node, _DORV_EVENT *stop);
+/* One 1008-byte frame from the sending VF to the receiving VF's address,
+ * looked for up to 500 times 1 ms apart: 0 once it arrives intact; the
+ * transmit's failure; else the last receive's status; 0xC86A2013 without
+ * buffers; 1 for a null VF. */
+STATUS_CODE _DorvTestIovTwoVfTxRx(_ADAPTER_NODE *sending_vf, _ADAPTER_NODE *receiving_vf, _DORV_EVENT *stop);
+/* The family's PF-VF mailbox test: 1 for a null node or VF, 0xC86A0003
+ * without the entry, else its status. */
+STATUS_CODE _DorvTestIovMailbox(_ADAPTER_NODE *node, _ADAPTER_NODE *vf, _DORV_EVENT *stop);
+
 #endif

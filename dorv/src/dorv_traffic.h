@@ -153,6 +153,7 @@ typedef struct _DORV_RX_THREAD_CONTEXT {
     u32 ReceivedLength;
     _DORV_EVENT *Stop;
     u32 Result;
+    u32 EmptyPolls; /* times the worker found its queue empty (atomic) */
 } DORV_RX_THREAD_CONTEXT;
 
 typedef struct _DORV_LOCKSTEP_THREAD_CONTEXT {

@@ -21,7 +21,38 @@ typedef struct _DORV_TIMESYNC_PARAMETERS {
     TIMESYNC_TIME TimerResolution;
     TIMESYNC_TIME TargetTime;
     u8 TargetClockFlag; /* 1: program the target time clock (cleared when that fails) */
+    /* Master: time between Sync messages, in the timer resolution's form. */
+    TIMESYNC_TIME SyncInterval;
+    /* Slave: offset samples collected before a rate correction (at least 1). */
+    u32 AdjustmentBufferSize;
+    u8 NoClockAdjust; /* slave: 1 computes offsets but leaves the clock alone */
+    u64 SystemTime;
+    u64 TxTimestamp; /* of the last PTP packet sent, 0 while none */
+    u64 RxTimestamp;
+    s64 PathDelay;
+    u64 SyncsSent, FollowUpsSent, DelayRequestsSent, DelayResponsesSent;
+    u64 SyncsReceived, FollowUpsReceived, DelayRequestsReceived, DelayResponsesReceived;
+    u64 T1, T2, T3, T4; /* slave: the stamps of the current exchange */
+    u16 SequenceId;
+    struct _DORV_TIMESYNC_ADJUSTMENT *AdjustmentBuffer; /* allocated by the slave loop */
+    u32 AdjustmentCount;
+    /* Slave safeguards: the largest clock step it applies (0: no bound), and
+     * the master it locked to with the first Sync (source address and clock
+     * identity); packets of other senders are ignored. */
+    u64 MaxClockStep;
+    u8 MasterLocked;
+    u8 MasterAddress[6];
+    u8 MasterClockIdentity[8];
+    /* 1: stamps hold seconds in the high and nanoseconds in the low 32 bits;
+     * 0: a plain count of timer units. */
+    u8 StampSecondsAndNanoseconds;
 } _DORV_TIMESYNC_PARAMETERS;
+
+/* One offset sample of the slave. */
+typedef struct _DORV_TIMESYNC_ADJUSTMENT {
+    s64 Offset;
+    u64 T1;
+} _DORV_TIMESYNC_ADJUSTMENT;
 
 /* The offload capability the time-sync loop needs, and its absence. */
 #define DORV_TIMESYNC_CAPABILITY 0x8010000u

@@ -3,6 +3,7 @@
 // and restore, the FIFO pattern test, the EEPROM checksum test and the
 // flash-security check, with the seeding of the random generator and the
 // shuffle of the node's random table.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -256,7 +257,8 @@ STATUS_CODE _DorvGenericSetupAndRestoreMsix(_ADAPTER_NODE *node, u32 *save_area,
         ZelWriteMsixMemory32(handle, index, value);
         ZelDelayMicroseconds(1);
     };
-    const u32 vectors = node->MsiXVectors ? node->MsiXVectorCount : 0;
+    // No more entries than the save area's 2048 bytes hold.
+    const u32 vectors = node->MsiXVectors ? std::min(node->MsiXVectorCount, 128u) : 0;
     if (!setup) {
         // The vector control first, so the entry stays masked while it changes.
         for (u32 j = 0; j < vectors; j++) {

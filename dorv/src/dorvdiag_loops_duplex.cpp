@@ -34,9 +34,11 @@ u64 ReceivedSoFar(const _ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p)
 
 // Starts the transmit worker and the receive worker, waits for the transmit
 // worker, lets the receive worker drain what is still coming (until every
-// frame sent is back, or nothing arrived for 200 ms), then sets the stop word
-// for it and waits for it. The receive worker ends only on the stop word, so
-// the stop is set before waiting for it, not after.
+// frame sent is back, or nothing arrived for 200 ms and the worker has since
+// found its queue empty, so a worker kept off the processor is not stopped
+// with frames still waiting), then sets the stop word for it and waits for
+// it. The receive worker ends only on the stop word, so the stop is set
+// before waiting for it, not after.
 STATUS_CODE StartAndDrain(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p, void (*transmit_thread)(void *),
                           void *transmit_context, DORV_RX_THREAD_CONTEXT *receive, _DORV_EVENT *stop)
 {
@@ -56,13 +58,16 @@ STATUS_CODE StartAndDrain(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p, v
     ZelMaskedDebugPrint(kEntryMask, "Thread %d ended\n", 0);
     u64 seen = ReceivedSoFar(node, p);
     u64 quiet_since = ZelGetTimeStamp();
+    u32 empty_polls = __atomic_load_n(&receive->EmptyPolls, __ATOMIC_ACQUIRE);
     while (_DorvIsWorkerRunning(&receiver) && seen < node->DiagsStats.PacketsSent &&
-           ElapsedMs(quiet_since) < kDrainQuietMs) {
+           (ElapsedMs(quiet_since) < kDrainQuietMs ||
+            __atomic_load_n(&receive->EmptyPolls, __ATOMIC_ACQUIRE) == empty_polls)) {
         ZelDelayMicroseconds(kDrainStepUs);
         std::this_thread::yield();
         if (const u64 now = ReceivedSoFar(node, p); now != seen) {
             seen = now;
             quiet_since = ZelGetTimeStamp();
+            empty_polls = __atomic_load_n(&receive->EmptyPolls, __ATOMIC_ACQUIRE);
         }
     }
     dorv::StoreStopWord(stop, DORV_STOP_REQUESTED);
@@ -345,6 +350,7 @@ void _DorvGenericReceiveThread(void *raw)
         s32 word = 0;
         if (ZelReceiveDataOnQueue(handle, ZelGetCurrentRxQueue(handle), verify ? c->ReceiveBuffer : nullptr, &size,
                                   &word) != ZEL_SUCCESS) {
+            __atomic_add_fetch(&c->EmptyPolls, 1u, __ATOMIC_RELEASE);
             ZelDelayMicroseconds(kIdlePollUs);
             continue;
         }

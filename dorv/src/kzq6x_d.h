@@ -33,6 +33,15 @@ extern const KZQ6X_DEVICE_ROLES Kzq6xDeviceRoles;
 #define KZQ6X_QAV_2Q_FAILED 0xC86B8026u
 #define KZQ6X_QAV_PRIORITY_FAILED 0xC86B8027u
 #define KZQ6X_QAV_FETCH_FAILED 0xC86B8028u
+#define KZQ6X_YKH_FLASH_CONFIG_ERROR 0xC86B701Eu
+#define KZQ6X_OVERHEATED 0xC86B8019u
+#define KZQ6X_RVM_DIAGNOSTIC_FAILED 0xC86B800Eu
+#define KZQ6X_RVM_NOT_POSSIBLE 0xC86B800Fu
+#define KZQ6X_RVM_BIST_FAILED 0xC86B8010u
+#define KZQ6X_THERMAL_ALARM_FAILED 0xC86B8021u
+#define KZQ6X_SHADOW_RAM_FAILED 0xC86B8023u
+#define DORV_PHY_REGISTER_TEST_FAILED 0xC86B8011u
+#define DORV_PHY_WRITE_FAILED 0xC86B8013u
 
 /* Small readings every file of the family shares: the MAC type code, the
  * shared code's PHY type and special-device flag (0 without the module's
@@ -118,6 +127,58 @@ STATUS_CODE _DorvKzq6xValidateSctpTxRxOffload(_ADAPTER_NODE *node, u64 word0, u6
 STATUS_CODE _DorvKzq6xConfigureTupleFiltersForTest(_ADAPTER_NODE *node, void *tuple_parameters);
 STATUS_CODE _DorvKzq6xTestIovMailbox(_ADAPTER_NODE *node, _ADAPTER_NODE *unused, _DORV_EVENT *stop);
 STATUS_CODE _DorvJQ40TestDmac(_ADAPTER_NODE *node);
+
+/* ---- Register tests ---- */
+/* The pattern-table register test of the older parts (the failing row's
+ * offset, or 0xFFFFFFFF, in last_offset) and the reset-value test of ZV15
+ * and later; both end with the PHY register test on copper ports. */
+STATUS_CODE _DorvKzq6xTestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_offset, _DORV_EVENT *stop);
+STATUS_CODE _DorvKZV15TestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_offset, _DORV_EVENT *stop);
+STATUS_CODE _DorvKzq6xTestPhyRegisters(_ADAPTER_NODE *node);
+/* The 19-row reset-value matrix as the node's MAC type checks it. */
+void _DorvKZV15BuildRegisterMatrix(_ADAPTER_NODE *node, struct _DORV_REGISTER_MATRIX_ENTRY *rows);
+
+/* ---- NVM tests ---- */
+/* The chipset LPC bridges whose configuration dword 0x3C holds the SPI base
+ * (PCI device IDs, settings of this family, under the maker's vendor ID). */
+#define KZQ6X_LPC_BRIDGE_COUNT 4
+extern const u16 Kzq6xLpcBridgeDeviceIds[KZQ6X_LPC_BRIDGE_COUNT];
+STATUS_CODE _DorvKzq6xTestEeprom(_ADAPTER_NODE *node);
+STATUS_CODE _DorvKzq6xTestEepromWrite(_ADAPTER_NODE *node);
+STATUS_CODE _DorvKZV14TestEepromConfiguration(_ADAPTER_NODE *node);
+/* The chipset's VSCC value, or 0xFFFFFFFF when it cannot be read. */
+u32 _DorvKzq6xReadVsccRegister(_ADAPTER_NODE *node);
+STATUS_CODE _DorvValidateYkhNvmConfig(_ADAPTER_NODE *node);
+STATUS_CODE _DorvJQ40TestShadowRam(_ADAPTER_NODE *node);
+
+/* ---- Interrupt tests ---- */
+/* flags[b] 1 for each ICR cause b the MAC type can raise. */
+void _DorvKzq6xDetermineInterruptBits(u32 mac_type, u8 *flags);
+void _DorvKzq6xClearInterruptMask(ADAPTER_HANDLE handle);
+u8 _DorvKzq6xTestInterruptOnAdapter(_ADAPTER_NODE *node);
+STATUS_CODE _DorvKzq6xTestAdapterInterrupt(_ADAPTER_NODE *node);
+u8 _DorvKzq6xTestInterruptPropagation(ADAPTER_HANDLE handle);
+STATUS_CODE _DorvKzq6xTestAdapterMsiXInterrupts(_ADAPTER_NODE *node);
+STATUS_CODE _DorvKzq6xTestMsiXInterrupts(_ADAPTER_NODE *node);
+STATUS_CODE _DorvKZV14TestMsiXInterrupts(_ADAPTER_NODE *node);
+STATUS_CODE _DorvKZV15TestMsiXInterrupts(_ADAPTER_NODE *node);
+STATUS_CODE _DorvKZV16TestMsiXInterrupts(_ADAPTER_NODE *node);
+/* save 1: the table's entries into the 2048-byte area and the node's vectors
+ * programmed; save 0: the entries written back. */
+STATUS_CODE _DorvKzq6xSetupAndRestoreMsix(_ADAPTER_NODE *node, u32 *save_area, u8 save);
+
+/* ---- Management firmware ---- */
+STATUS_CODE _DorvKzq6xTestFirmwareInterface(_ADAPTER_NODE *node);
+u8 _DorvKzq6xIsDeviceIdRvmCapable(u16 device_id);
+STATUS_CODE _DorvKzq6xGetRvmFirmwareCodes(_ADAPTER_NODE *node, u32 *codes);
+STATUS_CODE _DorvKzq6xRunRvmSelfTest(_ADAPTER_NODE *node, u32 *result);
+STATUS_CODE _DorvKzq6xTestRvm(_ADAPTER_NODE *node);
+/* The report: state (0 not implemented, 1 passed, 2 failed), code, firmware
+ * error code; the last two arguments are not used. */
+STATUS_CODE _DorvKzq6xGetRvmStatus(_ADAPTER_NODE *node, u32 *state, u32 *code, u32 *firmware_codes, u32, u32);
+
+/* ---- Thermal alarms (JQ80, JQ84) ---- */
+STATUS_CODE _DorvKzq6xTestOverheatingAlarms(_ADAPTER_NODE *node);
 
 /* ---- Time-aware shaping ---- */
 STATUS_CODE _DorvJQ40QavTestsEngine(_ADAPTER_NODE *node, u32 test_id, void *option, _DORV_EVENT *stop);

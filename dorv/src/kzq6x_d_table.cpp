@@ -10,7 +10,10 @@
 #include "dorv_filter_tests.h"
 #include "dorv_offload_tests.h"
 #include "dorv_pair_tests.h"
+#include "dorv_queue_tests.h"
 #include "dorv_responder.h"
+#include "dorv_steering_tests.h"
+#include "dorv_timesync_tests.h"
 #include "../../zel/adapters/module0/kzq6x_flash.h"
 #include "kzq6x_d.h"
 #include "../../zel/adapters/module0/kzq6x_adapter.h"
@@ -154,14 +157,15 @@ const SlotRow kBeforePhyRule[] = {
     ROW(AdapterSpecificInit, Op(_DorvKzq6xAdapterSpecificInit), Always),
     ROW(TestPhyLoopback, Op(_DorvKzq6xTestPhyLoopback), Always),
     ROW(TestIovMailbox, Op(_DorvKzq6xTestIovMailbox), Always),
+    ROW(TestIov, Op(_DorvGenericTestIov), Always),
     ROW(TestTcvrLoopback, Op(_DorvKzq6xTestPhyLoopback), TcvrAsPhy),
     ROW(TestTcvrLoopback, Op(_DorvKzq6xTestTransceiverLoopback), TcvrOwn),
     ROW(TestMacLoopback, Op(_DorvKzq6xTestMacLoopback), NotType6),
-    ROW(TestAdapterRegisters, nullptr, Above60), // the ZV15 register test
-    ROW(TestAdapterRegisters, nullptr, UpTo60),  // the pattern-table register test
+    ROW(TestAdapterRegisters, Op(_DorvKZV15TestAdapterRegisters), Above60),
+    ROW(TestAdapterRegisters, Op(_DorvKzq6xTestAdapterRegisters), UpTo60),
     ROW(TestCircuitBreakerFilter, nullptr, CircuitBreaker),
-    ROW(TestAdapterInterrupt, nullptr, Always),
-    ROW(TestMsiXInterrupts, nullptr, Always),
+    ROW(TestAdapterInterrupt, Op(_DorvKzq6xTestAdapterInterrupt), Always),
+    ROW(TestMsiXInterrupts, Op(_DorvKzq6xTestAdapterMsiXInterrupts), Always),
     ROW(TestFifo, Op(_DorvGenericTestFifo), Always),
     ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed), Always),
     ROW(TestForLink, Op(_DorvGenericTestForLink), Always),
@@ -171,7 +175,7 @@ const SlotRow kBeforePhyRule[] = {
     ROW(PerformBerTransmit, Op(_DorvGenericPerformBerTransmit), Always),
     ROW(PerformBerReceive, Op(_DorvGenericPerformBerReceive), Always),
     ROW(TestTransmitAndReceive, Op(_DorvGenericTestTransmitAndReceive), Always),
-    ROW(TestFirmwareInterface, nullptr, Always),
+    ROW(TestFirmwareInterface, Op(_DorvKzq6xTestFirmwareInterface), Always),
     ROW(PreconfiguredLoopbackTest, Op(_DorvKzq6xPreconfiguredLoopbackTest), Always),
     ROW(PreconfiguredExtendedLoopbackTest, Op(_DorvKzq6xPreconfiguredExtendedLoopbackTest), Always),
     ROW(TestRxChecksumOffload, Op(_DorvGenericTestRxChecksumOffload), Always),
@@ -185,15 +189,15 @@ const SlotRow kBeforePhyRule[] = {
     ROW(TestTimeSyncOffload, nullptr, Always),
     ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Always),
     ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), Always),
-    ROW(TestTimesyncMasterMode, nullptr, TimeSync),
-    ROW(TestTimesyncSlaveMode, nullptr, TimeSync),
+    ROW(TestTimesyncMasterMode, Op(_DorvGenericTestTimesyncMasterMode), TimeSync),
+    ROW(TestTimesyncSlaveMode, Op(_DorvGenericTestTimesyncSlaveMode), TimeSync),
     ROW(TestResponder, Op(_DorvGenericTestResponder), Always),
-    ROW(TestEeprom, nullptr, Always),
+    ROW(TestEeprom, Op(_DorvKzq6xTestEeprom), Always),
     ROW(GetTotalBytesReceived, Op(_DorvKzq6xGetTotalBytesReceived), Always),
     ROW(GetTotalBytesTransmitted, Op(_DorvKzq6xGetTotalBytesTransmitted), Always),
     ROW(GetSupportedTests, Op(_DorvKzq6xGetSupportedTests), Always),
-    ROW(TestRvm, nullptr, Always),
-    ROW(GetRvmStatus, nullptr, Always),
+    ROW(TestRvm, Op(_DorvKzq6xTestRvm), Always),
+    ROW(GetRvmStatus, Op(_DorvKzq6xGetRvmStatus), Always),
     ROW(GetBasicHwStats, Op(_DorvKzq6xGetBasicHwStats), Always),
     ROW(TestVlan, Op(_DorvClientTestVlan), IntegratedLan),
     ROW(TestVlan, Op(_DorvGenericTestVlan), DiscreteFrom20),
@@ -220,11 +224,11 @@ const SlotRow kAfterPhyRule[] = {
     ROW(TestSctpTxCrcOffload, Op(_DorvGenericTestSctpTxCrcOffload), From64),
     ROW(TestSctpRxCrcOffload, Op(_DorvGenericTestSctpRxCrcOffload), From64),
     ROW(ValidateSctpTxRxOffload, Op(_DorvKzq6xValidateSctpTxRxOffload), From64),
-    ROW(TestRssOffload, nullptr, From64),
+    ROW(TestRssOffload, Op(_DorvGenericTestRssOffload), From64),
     ROW(TestWakeUpFilters, Op(_DorvGenericTestWakeUpFilters), From64),
     ROW(TestTupleOffload, nullptr, Types64And65),
     ROW(ConfigureTupleFiltersForTest, Op(_DorvKzq6xConfigureTupleFiltersForTest), Types64And65),
-    ROW(TestOverheatingAlarms, nullptr, Types65And67),
+    ROW(TestOverheatingAlarms, Op(_DorvKzq6xTestOverheatingAlarms), Types65And67),
     ROW(TestEee, nullptr, Above64),
     ROW(TestShadowRam, nullptr, Types68And70),
     ROW(TestDmac, Op(_DorvJQ40TestDmac), Types68And70),

@@ -8,6 +8,16 @@ bool I2cLineBus::Data() const
     return master_data_ && slave_data_ && !data_stuck_low_;
 }
 
+bool I2cLineBus::SenseData()
+{
+    const bool acknowledging = (phase_ == Phase::AddressAck || phase_ == Phase::WriteAck) && acked_;
+    if (acknowledging && late_left_ > 0) {
+        late_left_--;
+        return master_data_ && !data_stuck_low_;
+    }
+    return Data();
+}
+
 bool I2cLineBus::Clock()
 {
     if (!master_clock_)
@@ -97,9 +107,14 @@ void I2cLineBus::FallingEdge()
                 }
             }
         }
+        if (never_ack_ && acked_) {
+            acked_ = false;
+            active_ = nullptr;
+        }
         if (!acked_)
             nacks_++;
         slave_data_ = !acked_;
+        late_left_ = late_ack_;
         phase_ = Phase::AddressAck;
         return;
     case Phase::AddressAck:
@@ -123,10 +138,11 @@ void I2cLineBus::FallingEdge()
     case Phase::WriteByte:
         if (bits_ < 8)
             return;
-        acked_ = active_ && active_->WriteByte(shift_);
+        acked_ = active_ && active_->WriteByte(shift_) && !never_ack_;
         if (!acked_)
             nacks_++;
         slave_data_ = !acked_;
+        late_left_ = late_ack_;
         phase_ = Phase::WriteAck;
         return;
     case Phase::ReadByte:

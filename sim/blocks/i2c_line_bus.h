@@ -5,8 +5,9 @@
 // changes while the clock is high; a bit is sampled on the clock's rising
 // edge; the ninth clock of each byte is the acknowledge. Faults a test can
 // set: a data line stuck low, a slave that holds the clock low (clock
-// stretching) for a number of the master's clock reads, and slaves that do
-// not answer.
+// stretching) for a number of the master's clock reads, slaves that do
+// not answer, and slaves that acknowledge late (the data line senses high
+// for a number of reads into the acknowledge before it goes low) or never.
 #ifndef ZKT_SIM_I2C_LINE_BUS_H
 #define ZKT_SIM_I2C_LINE_BUS_H
 
@@ -25,6 +26,9 @@ public:
     // The lines as sensed.
     bool Clock();
     bool Data() const;
+    // The data line as a master's read senses it: a late acknowledge is
+    // not there for the first reads.
+    bool SenseData();
 
     // Faults.
     void SetDataStuckLow(bool stuck) { data_stuck_low_ = stuck; }
@@ -32,6 +36,10 @@ public:
     void StretchClock(unsigned senses) { stretch_ = senses; }
     // Every rising clock edge is stretched this many senses.
     void SetStretchEveryEdge(unsigned senses) { stretch_every_ = senses; }
+    // Every slave leaves its acknowledges out.
+    void SetNeverAcknowledge(bool never) { never_ack_ = never; }
+    // Each acknowledge reads high for this many senses first.
+    void SetLateAcknowledge(unsigned senses) { late_ack_ = senses; }
 
     // What the bus saw, for tests.
     unsigned starts() const { return starts_; }
@@ -54,6 +62,9 @@ private:
     bool data_stuck_low_ = false;
     unsigned stretch_ = 0;
     unsigned stretch_every_ = 0;
+    bool never_ack_ = false;
+    unsigned late_ack_ = 0;
+    unsigned late_left_ = 0;
 
     Phase phase_ = Phase::Idle;
     u8 shift_ = 0;

@@ -8,6 +8,15 @@
 
 namespace zkt::sim {
 
+u32 SizeBucket(size_t wire_length)
+{
+    static const size_t kLimits[] = {64, 127, 255, 511, 1023};
+    u32 bucket = 0;
+    while (bucket < 5 && wire_length > kLimits[bucket])
+        bucket++;
+    return bucket;
+}
+
 namespace {
 
 constexpr u16 kVlanType = 0x8100;

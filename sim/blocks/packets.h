@@ -25,6 +25,10 @@ void AppendFcs(Frame &frame);
 u32 OnesComplementSum(const u8 *bytes, size_t length, u32 start = 0);
 u16 FoldChecksum(u32 sum);
 
+// The size bucket of the statistics counters a frame of this length on the
+// wire (FCS included) falls in: 64, 65-127, 128-255, 256-511, 512-1023, more.
+u32 SizeBucket(size_t wire_length);
+
 // Where the headers of a frame lie. Lengths of 0 are taken from the frame.
 struct TxOffload {
     bool ip_checksum = false; // insert the IPv4 header checksum

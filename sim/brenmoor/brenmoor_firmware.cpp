@@ -200,6 +200,7 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
     case 0xFF04:
     case 0xFF07:
     case 0xFF08:
+    case 0xFF09:
         rc = Debug(desc, buffer);
         break;
     default:
@@ -438,11 +439,27 @@ u8 BrenmoorFirmware::Alternate(QueueDescriptor &desc, std::vector<u8> &buffer)
 u8 BrenmoorFirmware::Debug(QueueDescriptor &desc, std::vector<u8> &buffer)
 {
     const u16 opcode = DescGet16(desc, 2);
+    if (opcode == 0xFF09) {
+        // Internal data of a port's cluster (4 to 7): one word of a table.
+        if (desc[16] < 4 || desc[16] > 7)
+            return kRcEinval;
+        internal_data[InternalDataKey(desc[16], desc[17], DescGet16(desc, 18))] = DescGet16(desc, 20);
+        return kRcOk;
+    }
     if (opcode == 0xFF08) {
-        const u8 table = desc[17];
+        const u8 cluster = desc[16], table = desc[17];
+        const u32 first = DescGet32(desc, 20);
         const size_t length = buffer.size() < 256 ? buffer.size() : 256;
         for (size_t i = 0; i < length; i++)
             buffer[i] = (u8)(table * 16 + i);
+        // Words written into the cluster's table replace the pattern.
+        for (size_t word = 0; 2 * word + 1 < length; word++) {
+            auto stored = internal_data.find(InternalDataKey(cluster, table, (u32)(first + word)));
+            if (stored != internal_data.end()) {
+                buffer[2 * word] = (u8)stored->second;
+                buffer[2 * word + 1] = (u8)(stored->second >> 8);
+            }
+        }
         buffer.resize(length);
         DescPut16(desc, 4, (u16)length);
         desc[17] = (u8)(table + 1);

@@ -15,7 +15,8 @@
 // the EMP image module (pointer word 11) resets the firmware into the new
 // image; completion events with
 // module, offset and length), alternate RAM (0x0900-0x0906, 64 dwords a PF), debug register
-// read, write, modify and dump (0xFF03, 0xFF04, 0xFF07, 0xFF08), the PHY and
+// read, write, modify and dump (0xFF03, 0xFF04, 0xFF07, 0xFF08) and the
+// internal data of the ports' clusters (0xFF09 written, 0xFF08 read), the PHY and
 // link commands of the port (sim/brenmoor/brenmoor_port.h) and the switch and
 // filter commands (sim/brenmoor/brenmoor_switch.h). An unknown opcode answers
 // return code 3.
@@ -76,6 +77,10 @@ public:
     u16 rearrange_code = 0;
     std::vector<u8> rearrangements;
     bool alternate_reset_needed = false;
+    // Internal data of the ports' clusters (0xFF09 writes, 0xFF08 reads
+    // them back; words never written read as the dump's pattern).
+    std::map<u64, u16> internal_data;
+    static u64 InternalDataKey(u8 cluster, u8 table, u32 index) { return (u64)cluster << 40 | (u64)table << 32 | index; }
 
     BrenmoorFirmware();
     void SetClock(VirtualClock *clock) { clock_ = clock; }

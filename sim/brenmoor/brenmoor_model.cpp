@@ -40,6 +40,7 @@ std::vector<std::string> BrenmoorModel::Settings() const
 {
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
+    AppendSettings(&names, BrenmoorI2c::kSettings);
     return names;
 }
 
@@ -52,6 +53,10 @@ void BrenmoorModel::RegenerateNvm()
 
 bool BrenmoorModel::Configure(const std::string &key, const std::string &value, std::string *error)
 {
+    bool handled = false;
+    const bool accepted = i2c_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
     unsigned long number = 0;
     if (key == "mac-generation") {
         if (!ParseSettingNumber(value, 2, &number) || number < 1)
@@ -67,6 +72,18 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
             return RefuseSetting(error, "firmware-build is a 32-bit number");
         firmware_.fw_build = (u32)number;
+    } else if (key == "lcb-busy-reads") {
+        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
+            return RefuseSetting(error, "lcb-busy-reads is a count of reads");
+        windows_.SetLcbBusyReads((u32)number);
+    } else if (key == "flow-control-refusals") {
+        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
+            return RefuseSetting(error, "flow-control-refusals is a count of writes");
+        windows_.SetFlowControlRefusals((u32)number);
+    } else if (key == "tesk-read-back") {
+        if (!ParseSettingNumber(value, 1, &number))
+            return RefuseSetting(error, "tesk-read-back is 0 or 1");
+        windows_.SetTeskReadBack(number != 0);
     } else if (key == "port") {
         if (!ParseSettingNumber(value, 3, &number))
             return RefuseSetting(error, "port is 0 to 3");
@@ -205,6 +222,7 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     firmware_.SetRegisterAccess([file](u32 reg) { return file->Read32(reg); },
                                 [file](u32 reg, u32 value) { file->Write32(reg, value); });
     mdio_.Install(file, host.clock);
+    i2c_.Install(file, host.clock);
     firmware_.port.mdio = &mdio_;
     file->Poke(kMdioSelect + 4 * mdio_.interface, (u32)mdio_.phy_address << (5 * (port_ + 1)));
     firmware_.SetEmpReset([this] {
@@ -239,6 +257,7 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kRstctl, 8);
     r.Poke(kUld, kUldReady);
     r.Poke(kPortNum, port_);
+    r.Poke(kPortNum + 4 * pf, port_); // the function's own port-number register
     r.Poke(kFuncRid, pf);
     r.Poke(kCnf2, 129u << 2 | 5u << 13);
     r.Poke(kQalloc, 0x80000000u | (pf * 64 + 63) << 16 | pf * 64);
@@ -269,6 +288,12 @@ void BrenmoorModel::InstallRegisters()
         }
         registers().Poke(kFlashWriteCommand, 0x80000000u | (after & 0xFFFFFF));
     }); // bit 3 clear: the flash is not exposed in the register BAR
+    windows_.Install(&r, port_);
+    // The length the agent gives the PF's admin send queue, when enabled.
+    r.OnWrite(kSend[BrenmoorFirmware::kPfQueue].len, [this](u64, u32 before, u32 after) {
+        if ((after & DescriptorQueueEngine::kLenEnable) && !(before & DescriptorQueueEngine::kLenEnable))
+            LogLine("0 queue-length " + std::to_string(after & DescriptorQueueEngine::kLenMask));
+    });
     hmc_.Install(&r, host_.memory, pf);
     hmc_.SetLog([this](const std::string &line) { LogLine(line); });
     lan_queues_.Install(&r, host_.clock, 64, 9728);

@@ -25,6 +25,7 @@
 //   external-phy      none | clause45 | clause22         (default none)
 //   phy-address       0 to 31: the external PHY's address (default 1)
 //   mdio-interface    0 to 3: the MDIO interface it is on (default 0)
+//   i2c-trace, i2c-ack the hand-driven two-wire bus of 0x881B8 (brenmoor_i2c.h)
 //   config-window     yes | no: registers through configuration dwords 38
 //                     and 39 (default yes)
 //   read-only-word    a flash word the firmware keeps (repeatable)
@@ -82,8 +83,10 @@
 #include "sim/brenmoor/brenmoor_firmware.h"
 #include "sim/brenmoor/brenmoor_datapath.h"
 #include "sim/brenmoor/brenmoor_hmc.h"
+#include "sim/brenmoor/brenmoor_i2c.h"
 #include "sim/brenmoor/brenmoor_queues.h"
 #include "sim/brenmoor/brenmoor_mdio.h"
+#include "sim/brenmoor/brenmoor_windows.h"
 #include "sim/core/device_model.h"
 #include "sim/core/netdriver_host.h"
 
@@ -98,7 +101,8 @@ public:
                                                    "link-up", "phy-types", "eee-capability", "external-phy",
                                                    "phy-address", "mdio-interface", "config-window",
                                                    "admin-log", "queue-owner", "pcap",
-                                                   "read-only-word", "flash-size", "flash-bar", "fw-debug-mode"};
+                                                   "read-only-word", "flash-size", "flash-bar", "fw-debug-mode",
+                                                   "lcb-busy-reads", "flow-control-refusals", "tesk-read-back"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
@@ -133,9 +137,11 @@ public:
 
     BrenmoorFirmware &firmware() { return firmware_; }
     BrenmoorMdio &mdio() { return mdio_; }
+    BrenmoorI2c &i2c() { return i2c_; }
     BrenmoorHmc &hmc() { return hmc_; }
     BrenmoorQueues &lan_queues() { return lan_queues_; }
     BrenmoorDatapath &datapath() { return datapath_; }
+    BrenmoorWindows &windows() { return windows_; }
     static constexpr u32 kMdioSelect = 0x881C0;
     DescriptorQueueEngine &queue(int which) { return engines_[which]; }
     RegisterFile &registers() { return *Bar(0); }
@@ -180,9 +186,11 @@ private:
 
     BrenmoorFirmware firmware_;
     BrenmoorMdio mdio_;
+    BrenmoorI2c i2c_;
     BrenmoorHmc hmc_;
     BrenmoorQueues lan_queues_;
     BrenmoorDatapath datapath_;
+    BrenmoorWindows windows_;
     DescriptorQueueEngine engines_[BrenmoorFirmware::kQueueCount];
     u32 sr_size_code_ = 2;
     bool blank_ = false;

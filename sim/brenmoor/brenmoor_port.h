@@ -45,6 +45,9 @@ struct BrenmoorPortState {
     u8 lb_bytes[4] = {};
     u32 lpi_tx_count = 0, lpi_rx_count = 0, lpi_tx_duration = 0, lpi_rx_duration = 0;
     u32 activity_status = 4;
+    // The plugged module's EEPROM at I2C address 0xA0 (PHY select 2): a
+    // QSFP+ identifier (0x0D) in byte 0; writes change it.
+    u8 module_eeprom[256] = {0x0D};
 };
 
 class BrenmoorPort {

@@ -32,6 +32,7 @@ function 0005:00:1c.0 bridge          # PCI Express root port of the 40-gigabit 
   bar 3 mem64 32K
   capability pm
   capability msix 129 3 0x0 3 0x1000
+  capability at 0xa0
   capability pcie endpoint speed 3 width 8
   model brenmoor
   setting mac-generation 1

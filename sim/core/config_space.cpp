@@ -71,6 +71,14 @@ u8 ConfigSpace::AddCapability(u8 id, const std::vector<u8> &body)
     return (u8)at;
 }
 
+bool ConfigSpace::MoveCapabilityCursor(u32 at)
+{
+    if ((at & 3) || at < cap_cursor_ || at > 0xFC)
+        return false;
+    cap_cursor_ = at;
+    return true;
+}
+
 u16 ConfigSpace::AddExtendedCapability(u16 id, u8 version, const std::vector<u8> &body)
 {
     const u32 at = (ext_cursor_ + 3) & ~3u;

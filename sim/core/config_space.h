@@ -31,6 +31,9 @@ public:
     // Appends a capability with the given bytes after its id and next
     // pointer; its offset, or 0 when the first 256 bytes are full.
     u8 AddCapability(u8 id, const std::vector<u8> &body);
+    // The next capability goes at this dword-aligned offset, at or past the
+    // end of the last one; false (nothing moved) otherwise.
+    bool MoveCapabilityCursor(u32 at);
     // Appends an extended capability; its offset, or 0 when the space is full.
     u16 AddExtendedCapability(u16 id, u8 version, const std::vector<u8> &body);
     u8 FindCapability(u8 id) const;

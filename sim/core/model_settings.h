@@ -70,6 +70,22 @@ inline bool ParseSettingSize(const std::string &text, std::uint64_t *value)
     return true;
 }
 
+// "a:b[:c]..." as count numbers; false when a part is missing or not a number.
+inline bool SplitSettingNumbers(const std::string &value, std::uint64_t *numbers, size_t count)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < count; i++) {
+        const size_t colon = i + 1 < count ? value.find(':', start) : std::string::npos;
+        if (i + 1 < count && colon == std::string::npos)
+            return false;
+        if (!ParseSettingU64(value.substr(start, colon == std::string::npos ? std::string::npos : colon - start),
+                             &numbers[i]))
+            return false;
+        start = colon + 1;
+    }
+    return true;
+}
+
 } // namespace zkt::sim
 
 #endif

@@ -58,6 +58,7 @@ Simulation *InstallTopology(const std::string &text, const std::string &origin, 
         return nullptr; // never a half-built machine
     simulation->kernel.module_version = host.driver_version;
     simulation->driver.SetVersion(host.driver_version);
+    simulation->clock.SetReadStep(host.clock_read_step_ns);
     return &Activate(std::move(simulation));
 }
 

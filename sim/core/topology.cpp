@@ -6,6 +6,9 @@
 //
 //   driver-version <text>               the version the simulated kernel driver reports
 //                                       (before the first function; default 1.2.0.15)
+//   clock-read-step <delay>             how far each reading of the virtual time moves it,
+//                                       for programs that poll the clock without waiting
+//                                       (before the first function; default 1ns)
 //   function [segment:]bus:device.function [bridge]
 //     ids <vendor> <device> [<subsystem-vendor> <subsystem>]
 //     class <code>                      24 bits: base class, sub-class, interface
@@ -221,6 +224,16 @@ bool Parser::Line()
             host_->driver_version = words_[1];
         return true;
     }
+    if (keyword == "clock-read-step") {
+        u64 step = 0;
+        if (words_.size() != 2 || !ParseDelay(words_[1], &step) || step == 0)
+            return Fail("\"clock-read-step\" needs one delay above 0");
+        if (current_)
+            return Fail("\"clock-read-step\" belongs before the first \"function\" line");
+        if (host_)
+            host_->clock_read_step_ns = step;
+        return true;
+    }
     if (!NeedFunction())
         return false;
     SimFunction &function = *current_->function;
@@ -384,6 +397,14 @@ bool Parser::Capability()
     ConfigSpace &config = current_->function->config();
     const std::string &kind = words_[1];
     u8 at = 0;
+    if (kind == "at") {
+        u64 offset;
+        if (!Number(2, &offset, 0xFC, "capability offset"))
+            return false;
+        if (!config.MoveCapabilityCursor((u32)offset))
+            return Fail("the capability offset is dword-aligned and past the capabilities placed");
+        return true;
+    }
     if (kind == "pm") {
         at = AddPowerManagement(config);
     } else if (kind == "msi") {
@@ -457,7 +478,7 @@ bool Parser::Capability()
             return false;
         at = config.AddCapability((u8)id, body);
     } else {
-        return Fail("unknown capability \"" + kind + "\" (pm, msi, msix, pcie or raw)");
+        return Fail("unknown capability \"" + kind + "\" (at, pm, msi, msix, pcie or raw)");
     }
     if (!at)
         return Fail("no room left for the capability in the first 256 bytes");

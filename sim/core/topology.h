@@ -27,6 +27,7 @@ const std::string &PlaceholderTopology();
 // What a topology says of the host beyond its PCI functions.
 struct HostSettings {
     std::string driver_version = "1.2.0.15"; // what the simulated kernel driver reports
+    u64 clock_read_step_ns = 1;               // how far each reading of the virtual time moves it
 };
 
 // Builds the machine from a topology text; origin names the text in errors

@@ -43,11 +43,7 @@ DulmeI2c::DulmeI2c()
     bus_.Attach(&sensor_);
 }
 
-DulmeI2c::~DulmeI2c()
-{
-    if (trace_)
-        fclose(trace_);
-}
+DulmeI2c::~DulmeI2c() = default;
 
 bool DulmeI2c::SetModule(const std::string &kind, const std::string &vendor)
 {
@@ -110,78 +106,17 @@ bool DulmeI2c::Configure(const std::string &key, const std::string &value, std::
         configured_ = configured_ || !kind_.empty();
         return true;
     }
-    if (key == "i2c-trace") {
-        if (trace_)
-            fclose(trace_);
-        trace_ = fopen(value.c_str(), "w");
-        if (!trace_)
-            return RefuseSetting(error, "i2c-trace: the file cannot be written");
-        fprintf(trace_, "$timescale 1 ns $end\n$scope module i2c $end\n$var wire 1 ! scl $end\n"
-                        "$var wire 1 \" sda $end\n$upscope $end\n$enddefinitions $end\n");
-        traced_clock_ = traced_data_ = -1;
-        traced_until_ = 0;
-        return true;
-    }
+    if (key == "i2c-trace" || key == "i2c-ack")
+        return port_.Configure(key, value, error, handled);
     *handled = false;
     return false;
 }
 
 void DulmeI2c::Install(RegisterFile *registers, VirtualClock *clock, const Layout &layout, bool sfp_cage)
 {
-    registers_ = registers;
-    clock_ = clock;
-    layout_ = layout;
     if (!configured_)
         (void)SetModule(sfp_cage ? "sr" : "none", vendor_);
-    registers_->Poke(layout_.reg, layout_.clk_out | layout_.data_out | layout_.data_oe_n | layout_.clk_oe_n);
-    registers_->OnWrite(layout_.reg, [this](u64, u32, u32 after) { OnWrite(after); });
-    registers_->OnRead(layout_.reg, [this](u64, u32 value) { return OnRead(value); });
-    Trace();
-}
-
-void DulmeI2c::OnWrite(u32 value)
-{
-    const bool clock = (value & layout_.clk_out) || (layout_.clk_oe_n && (value & layout_.clk_oe_n));
-    const bool data = (value & layout_.data_out) || (layout_.data_oe_n && (value & layout_.data_oe_n));
-    bus_.Drive(clock, data);
-    Trace();
-}
-
-u32 DulmeI2c::OnRead(u32 value)
-{
-    value &= ~(layout_.clk_in | layout_.data_in);
-    if (bus_.Clock())
-        value |= layout_.clk_in;
-    if (bus_.Data())
-        value |= layout_.data_in;
-    Trace();
-    return value;
-}
-
-void DulmeI2c::Trace()
-{
-    if (!trace_)
-        return;
-    const u64 ns = clock_ ? clock_->Peek() : 0;
-    // The sensed lines, without the stretching count a sense of the clock uses up.
-    const int data = bus_.Data() ? 1 : 0;
-    const u32 stored = registers_ ? registers_->Peek(layout_.reg) : 0;
-    const int clock = ((stored & layout_.clk_out) || (layout_.clk_oe_n && (stored & layout_.clk_oe_n))) ? 1 : 0;
-    if (clock == traced_clock_ && data == traced_data_)
-        return;
-    // A reader takes a level as lasting until the next time stamp: each change
-    // is followed by one a nanosecond later, so the last one is seen too.
-    const u64 at = ns > traced_until_ ? ns : traced_until_;
-    fprintf(trace_, "#%llu\n", (unsigned long long)at);
-    if (clock != traced_clock_)
-        fprintf(trace_, "%d!\n", clock);
-    if (data != traced_data_)
-        fprintf(trace_, "%d\"\n", data);
-    traced_until_ = at + 1;
-    fprintf(trace_, "#%llu\n", (unsigned long long)traced_until_);
-    fflush(trace_);
-    traced_clock_ = clock;
-    traced_data_ = data;
+    port_.Install(registers, clock, layout);
 }
 
 } // namespace zkt::sim

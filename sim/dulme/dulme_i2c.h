@@ -16,14 +16,15 @@
 //   module-vendor  corvane (the maker, OUI 00:1E:5A) | tyco | finisar | kelvra |
 //                  other (default corvane)
 //   i2c-trace      a file the line changes are written to (VCD)
+//   i2c-ack        normal | none (no device acknowledges) | late (an
+//                  acknowledge shows only from the fifth read on)
 #ifndef ZKT_SIM_DULME_I2C_H
 #define ZKT_SIM_DULME_I2C_H
-
-#include <stdio.h>
 
 #include <string>
 
 #include "sim/blocks/i2c_line_bus.h"
+#include "sim/blocks/i2c_register_port.h"
 #include "sim/blocks/register_file.h"
 #include "sim/blocks/sfp_module.h"
 #include "sim/blocks/thermal_sensor.h"
@@ -34,12 +35,10 @@ class VirtualClock;
 
 class DulmeI2c {
 public:
-    static constexpr const char *kSettings[] = {"module", "module-vendor", "i2c-trace"};
+    static constexpr const char *kSettings[] = {"module", "module-vendor", "i2c-trace", "i2c-ack"};
 
     // The control register's offset and bits.
-    struct Layout {
-        u32 reg, clk_in, clk_out, data_in, data_out, data_oe_n, bb_en, clk_oe_n;
-    };
+    using Layout = I2cRegisterPort::Layout;
     static constexpr Layout kClassic = {0x28, 0x1, 0x2, 0x4, 0x8, 0, 0, 0};
     static constexpr Layout kWq72 = {0x15F5C, 0x4000, 0x200, 0x1000, 0x400, 0x800, 0x100, 0x2000};
 
@@ -61,21 +60,12 @@ public:
     ThermalSensor &sensor() { return sensor_; }
 
 private:
-    void OnWrite(u32 value);
-    u32 OnRead(u32 value);
-    void Trace();
-
-    RegisterFile *registers_ = nullptr;
-    VirtualClock *clock_ = nullptr;
-    Layout layout_ = kClassic;
     I2cLineBus bus_;
     SfpModule module_;
     ThermalSensor sensor_;
+    I2cRegisterPort port_{&bus_};
     std::string kind_, vendor_ = "corvane";
     bool configured_ = false;
-    FILE *trace_ = nullptr;
-    int traced_clock_ = -1, traced_data_ = -1;
-    u64 traced_until_ = 0;
 };
 
 } // namespace zkt::sim

@@ -1,6 +1,8 @@
 // The link side of the 10-gigabit controller model.
 #include "sim/dulme/dulme_link.h"
 
+#include <cstdlib>
+
 #include "sim/blocks/cable_registry.h"
 #include "sim/core/virtual_clock.h"
 
@@ -76,6 +78,21 @@ bool DulmeLink::Configure(const std::string &key, const std::string &value, std:
         partner_autoneg_ = value == "on";
         return true;
     }
+    const struct {
+        const char *key;
+        u64 *target;
+    } kTimes[] = {{"link-autoneg-time", &autoneg_ns_}, {"link-train-time", &train_ns_},
+                  {"link-drop-after", &drop_after_ns_}};
+    for (const auto &time : kTimes) {
+        if (key != time.key)
+            continue;
+        char *end = nullptr;
+        const unsigned long long us = strtoull(value.c_str(), &end, 0);
+        if (value.empty() || *end || us > 60000000ull)
+            return refuse("the link times are 0 to 60000000 microseconds");
+        *time.target = us * 1000;
+        return true;
+    }
     if (key == "cable") {
         if (value.empty())
             return refuse("cable needs a name");
@@ -144,6 +161,8 @@ void DulmeLink::SettleCopper(bool ten_g, bool one_g)
 void DulmeLink::ScheduleSettle()
 {
     // The link drops while it negotiates again.
+    generation_++;
+    dropped_ = false;
     registers_->Poke(kLinks, 0);
     registers_->Poke(kAnlp1, registers_->Peek(kAnlp1) & ~0xF0000u);
     registers_->Poke(kPcs1gLsts, registers_->Peek(kPcs1gLsts) & ~0x10000u);
@@ -233,14 +252,44 @@ void DulmeLink::Settle()
         if (backplane)
             links |= 0x80000000u;
     }
+    if (links && ten_g) {
+        const bool serial = mode == 0x6000 || (backplane && (autoc & kAutocKr));
+        links |= serial ? 0x08000000u : 0x04000000u;
+    }
     const u32 pause = links ? partner.pause : 0;
-    registers_->Poke(kLinks, links);
+    const u64 generation = generation_;
+    if (links && backplane && train_ns_ && clock_) {
+        registers_->Poke(kLinks, 0x80000000u);
+        clock_->ScheduleAfter(train_ns_, [this, links, generation] { LinkUp(links, generation); });
+    } else {
+        LinkUp(links, generation);
+    }
     registers_->Poke(kAnlp1, (registers_->Peek(kAnlp1) & ~0xC00u) | pause);
     registers_->Poke(kLinks2, partner.autoneg && links ? 0x40 : 0);
     // The 1G PCS's own autonegotiation completes on a 1G link in mode 0x4000.
     const bool pcs_an = links && mode == 0x4000 && partner.autoneg;
     registers_->Poke(kPcs1gLsts, (registers_->Peek(kPcs1gLsts) & ~0x10000u) | (pcs_an ? 0x10000u : 0));
     registers_->Poke(kPcs1gAnLp, pcs_an ? (pause & kAnlpSym ? kPcsSym : 0) | (pause & kAnlpAsym ? kPcsAsym : 0) : 0);
+}
+
+void DulmeLink::LinkUp(u32 links, u64 generation)
+{
+    if (generation != generation_)
+        return; // a newer autonegotiation runs
+    registers_->Poke(kLinks, links);
+    if (!links || !drop_after_ns_ || dropped_ || !clock_)
+        return;
+    clock_->ScheduleAfter(drop_after_ns_, [this, generation] {
+        if (generation != generation_)
+            return;
+        // The drop: the link goes down and negotiates again, once.
+        dropped_ = true;
+        registers_->Poke(kLinks, 0);
+        clock_->ScheduleAfter(autoneg_ns_, [this, generation] {
+            if (generation == generation_)
+                Settle();
+        });
+    });
 }
 
 } // namespace zkt::sim

@@ -23,10 +23,17 @@
 // autonegotiation time; the link-partner settings apply while the other end
 // is missing.
 //
+// A backplane link passes through training (LINKS bit 31 alone) for the
+// training time before it is up; LINKS bits 27:26 tell the link's kind as
+// the SerDes sees it (01 10G parallel, 10 10G serial, 00 1G). A link can be
+// made to drop once, a set time after it came up, and negotiate again.
+//
 // Settings: link-partner none | 10g | 1g | 10g-1g (default none: no link),
 // link-partner-pause none | symmetric | asymmetric | both (default both),
 // link-partner-autoneg on | off (default on), cable NAME (ports of this
-// kind with the same cable name are connected to each other).
+// kind with the same cable name are connected to each other),
+// link-autoneg-time, link-train-time and link-drop-after in microseconds
+// (defaults 20000, 0 and 0: no training phase, no drop).
 #ifndef ZKT_SIM_DULME_LINK_H
 #define ZKT_SIM_DULME_LINK_H
 
@@ -41,8 +48,9 @@ class VirtualClock;
 
 class DulmeLink {
 public:
-    static constexpr const char *kSettings[] = {"link-partner", "link-partner-pause", "link-partner-autoneg",
-                                                "cable"};
+    static constexpr const char *kSettings[] = {"link-partner",      "link-partner-pause", "link-partner-autoneg",
+                                                "cable",             "link-autoneg-time",  "link-train-time",
+                                                "link-drop-after"};
     static constexpr u32 kEsdp = 0x20, kPcs1gLsts = 0x420C, kPcs1gAnAdv = 0x4218, kPcs1gAnLp = 0x421C,
                          kAutoc = 0x42A0, kLinks = 0x42A4, kAutoc2 = 0x42A8, kAnlp1 = 0x42B0, kLinks2 = 0x4324;
 
@@ -105,6 +113,11 @@ private:
     u32 partner_pause_ = 0xC00;
     bool partner_autoneg_ = true;
     u64 autoneg_ns_ = 20000000; // 20 ms
+    u64 train_ns_ = 0;          // the training phase of a backplane link
+    u64 drop_after_ns_ = 0;     // a link that drops once this long after it came up; 0 never
+    u64 generation_ = 0;        // of the autonegotiation now running
+    bool dropped_ = false;      // the drop of this autonegotiation happened
+    void LinkUp(u32 links, u64 generation);
     u64 grant_ns_ = 0;
     u32 settles_ = 0;
     u32 speed_10g_ = 3, speed_1g_ = 2;

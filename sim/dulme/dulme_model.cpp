@@ -5,6 +5,7 @@
 #include "sim/dulme/dulme_model.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "sim/core/machine.h"
 #include "sim/core/model_settings.h"
@@ -45,9 +46,17 @@ struct CounterRange {
     u32 first, count, step;
 };
 constexpr CounterRange kCounters[] = {{0x04000, 0x44, 4}, {0x03F00, 0x30, 4}, {0x03240, 8, 4},
-                                      {0x0CF00, 0x28, 4}, {0x08700, 0x20, 4}};
+                                      {0x0CF00, 0x28, 4}, {0x08700, 0x20, 4}, {0x04140, 0x1B, 4},
+                                      {0x01030, 16, 0x40}, {0x01034, 16, 0x40}, {0x06030, 16, 0x40},
+                                      {0x06034, 16, 0x40}};
 
 } // namespace
+
+DulmeModel::~DulmeModel()
+{
+    if (led_log_)
+        fclose(led_log_);
+}
 
 std::vector<std::string> DulmeModel::Settings() const
 {
@@ -58,6 +67,8 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, DulmeI2c::kSettings);
     AppendSettings(&names, DulmeLink::kSettings);
     AppendSettings(&names, DulmeBypass::kSettings);
+    AppendSettings(&names, DulmeWendrak::kSettings);
+    AppendSettings(&names, DulmeDma::kSettings);
     return names;
 }
 
@@ -76,6 +87,7 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
         if (!ParseSettingNumber(value, 255, &number))
             return RefuseSetting(error, "revision is 0 to 255");
         revision_ = (int)number;
+        dma_.SetInverted(personality_ == Personality::Zv58 && revision_ == 0);
         return true;
     }
     if (key == "mac-address") {
@@ -89,6 +101,26 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
                 return RefuseSetting(error, "mac-address is six hexadecimal bytes with colons");
             mac_[i] = (u8)bytes[i];
         }
+        return true;
+    }
+    if (key == "ult") {
+        char *end = nullptr;
+        const unsigned long long v = strtoull(value.c_str(), &end, 0);
+        if (value.empty() || *end != '\0')
+            return RefuseSetting(error, "ult is a 64-bit number");
+        ult_ = v;
+        if (host().function)
+            InstallUlt();
+        return true;
+    }
+    if (key == "led-log") {
+        FILE *file = fopen(value.c_str(), "w");
+        if (!file)
+            return RefuseSetting(error, "cannot write the LED log \"" + value + "\"");
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (led_log_)
+            fclose(led_log_);
+        led_log_ = file;
         return true;
     }
     if (key == "memory-window")
@@ -108,9 +140,18 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     if (handled)
         return accepted;
     accepted = link_.Configure(key, value, error, &handled);
+    if (handled) {
+        if (accepted && key == "cable")
+            dma_.SetCable(value);
+        return accepted;
+    }
+    accepted = dma_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     accepted = bypass_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = wendrak_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     return RegisterFileModel::Configure(key, value, error);
@@ -159,6 +200,14 @@ void DulmeModel::InstallRegisters()
     r.Poke(kRah0, (u32)mac_[4] | (u32)mac_[5] << 8 | 0x80000000u);
     r.Poke(0x200, 0x00000504); // LED 0 link up, LED 1 activity
     r.OnWrite(kCtrl, [this](u64, u32, u32 after) { OnControl(after); });
+    r.OnWrite(0x200, [this](u64, u32, u32 after) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        led_writes_.emplace_back(host().clock ? host().clock->Peek() : 0, after);
+        if (led_log_) {
+            fprintf(led_log_, "%llu %08x\n", (unsigned long long)led_writes_.back().first, after);
+            fflush(led_log_);
+        }
+    });
     r.OnWrite(kSmbiTest, [this](u64, u32 before, u32 after) {
         if (!smbi_writable_)
             registers().Poke(kSmbiTest, before);
@@ -182,6 +231,8 @@ void DulmeModel::InstallRegisters()
     // The ZV58's Drovel analog block answers at 0x4800, the later MACs' core
     // analog control at 0x14F00.
     analog_.Install(&r, personality_ == Personality::Zv58 ? 0x4800 : 0x14F00);
+    if (personality_ == Personality::Zv59)
+        wendrak_.Install(&r, host().clock, &analog_);
     if (personality_ == Personality::Wq72EmX || personality_ == Personality::Wq72EmA)
         side_band_.Install(&r, host().clock);
     if (personality_ == Personality::Wq72EmA) {
@@ -207,10 +258,33 @@ void DulmeModel::InstallRegisters()
         module.Stop();
         return (int)byte;
     });
+    DulmeDma::Options dma;
+    dma.zv58 = personality_ == Personality::Zv58;
+    dma.tx_queues = dma.zv58 ? 32 : 128;
+    dma.rx_queues = dma.zv58 ? 64 : 128;
+    const int revision = revision_ >= 0 ? revision_ : (host().function ? (int)host().function->config().Get(0x08, 1) : 1);
+    dma.inverted = dma.zv58 && revision == 0;
+    dma_.Install(&r, host().memory, host().clock, dma, [this] { return (phy_.Peek(3, 0) & 0x4000) != 0; });
+    memories_.Install(&r, dma.zv58, personality_ <= Personality::Zv59 ? 0x80000 : 0x60000,
+                      dma.zv58 ? 0x50000 : 0x28000);
+    InstallUlt();
     phy_.OnAutonegRestart([this] {
         link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
                            (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);
     });
+}
+
+void DulmeModel::InstallUlt()
+{
+    const u32 low = personality_ == Personality::Zv58 ? 0x16004 : 0x1603C;
+    registers().Poke(low, (u32)ult_);
+    registers().Poke(low + 4, (u32)(ult_ >> 32));
+}
+
+std::vector<std::pair<u64, u32>> DulmeModel::led_writes()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return led_writes_;
 }
 
 void DulmeModel::OnControl(u32 after)

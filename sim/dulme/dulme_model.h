@@ -35,8 +35,14 @@
 //   - on WQ72EM_x and WQ72EM_a the side-band window to the internal PHY
 //     blocks, on WQ72EM_a the firmware's command into it (dulme_side_band.h)
 //     and the firmware's PHY token (dulme_phy_token.h);
+//   - on the ZV59 its Wendrak SerDes: error counter, frequency offset and
+//     the MSE engine (dulme_wendrak.h, which lists its settings);
 //   - on ZV59 and WQ70 a bypass controller on the SDP pins (dulme_bypass.h,
-//     which lists its setting).
+//     which lists its setting);
+//   - the DMA engine of the rings, the offloads, loopback, cable and pcap
+//     (dulme_dma.h, which lists its setting);
+//   - the FIFO windows, descriptor caches and receive DMA memories
+//     (dulme_memories.h).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
 // driver's register requests, its busy answers included.
 //
@@ -46,6 +52,10 @@
 //   memory-window  on | off: the register BAR answers            (default on; off reads all ones)
 //   port-io        on | off: the I/O BAR's address/data pair      (default on)
 //   config-window  on | off: the CSR window in configuration space (default on from WQ70)
+//   led-log        a file: every write of the LED control 0x200 appended as a line
+//                  "<virtual ns> <value in hex>"
+//   ult            a 64-bit value: the factory ULT words (0x16004/0x16008 on ZV58,
+//                  0x1603C/0x16040 on the later MACs; default 0)
 //
 // Knobs (tests): the reset time and a reset bit that never clears, the
 // master-disable time or a STATUS bit 19 that never clears, the transaction-
@@ -53,6 +63,8 @@
 // the resets counted so far.
 #ifndef ZKT_SIM_DULME_MODEL_H
 #define ZKT_SIM_DULME_MODEL_H
+
+#include <stdio.h>
 
 #include <mutex>
 #include <string>
@@ -62,6 +74,9 @@
 #include "sim/blocks/core_analog.h"
 #include "sim/core/device_model.h"
 #include "sim/dulme/dulme_bypass.h"
+#include "sim/dulme/dulme_wendrak.h"
+#include "sim/dulme/dulme_dma.h"
+#include "sim/dulme/dulme_memories.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_nvm.h"
 #include "sim/dulme/dulme_i2c.h"
@@ -76,7 +91,7 @@ class DulmeModel : public RegisterFileModel {
 public:
     static constexpr const char *kKind = "dulme";
     static constexpr const char *kOwnSettings[] = {"revision", "mac-address", "memory-window", "port-io",
-                                                   "config-window"};
+                                                   "config-window", "ult", "led-log"};
     enum class Personality { Zv58, Zv59, Wq70, Wq72, Wq72EmX, Wq72EmA };
 
     static constexpr u32 kCtrl = 0x0, kStatus = 0x8, kCtrlDeviceReset = 0x8, kCtrlMacReset = 0x04000000,
@@ -84,6 +99,7 @@ public:
                          kGenConfig = 0x10014, kRal0 = 0x5400, kRah0 = 0x5404, kSecRxCtrl = 0x8D00,
                          kSecRxStat = 0x8D04;
 
+    ~DulmeModel() override;
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     std::vector<std::string> Settings() const override;
@@ -114,12 +130,17 @@ public:
     DulmeBypass &bypass() { return bypass_; }
     DulmeSideBand &side_band() { return side_band_; }
     DulmePhyToken &phy_token() { return phy_token_; }
+    DulmeDma &dma() { return dma_; }
+    DulmeMemories &memories() { return memories_; }
+    // Every write of the LED control register 0x200: (virtual ns, value).
+    std::vector<std::pair<u64, u32>> led_writes();
     u32 device_resets() const { return device_resets_; }
     u32 mac_resets() const { return mac_resets_; }
     u32 master_disables() const { return master_disables_; }
 
 private:
     void InstallRegisters();
+    void InstallUlt();
     void OnControl(u32 after);
     bool ParseSwitch(const std::string &value, bool *flag, std::string *error, const std::string &key);
     u32 ConfigWord(u32 offset) const; // 0xFFFFFFFF: not the model's
@@ -152,8 +173,14 @@ private:
     DulmeLink link_;
     CoreAnalog analog_;
     DulmeBypass bypass_;
+    DulmeWendrak wendrak_;
     DulmeSideBand side_band_;
     DulmePhyToken phy_token_;
+    DulmeDma dma_;
+    DulmeMemories memories_;
+    u64 ult_ = 0;
+    std::vector<std::pair<u64, u32>> led_writes_;
+    FILE *led_log_ = nullptr;
 };
 
 // The 10-gigabit functions of the built-in machine (topology text).

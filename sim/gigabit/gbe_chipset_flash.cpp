@@ -131,6 +131,8 @@ void GbeChipsetFlash::FillDefault()
     // The checksum fix-up bits are set: the image needs no fix-up commit.
     image[0x03] |= 0x0001;
     image[0x19] |= 0x0040;
+    // The valid bank's signature is part of the checksummed words.
+    image[kSignatureWord] = (u16)((image[kSignatureWord] & 0x3FFF) | 0x8000);
     GigabitModel::FixChecksum(image);
     SetNvmImage(image, initial_bank_ < 0 ? 0 : (unsigned)initial_bank_);
     if (initial_bank_ < 0) {

@@ -249,6 +249,9 @@ bool GbeDmaEngine::ConfigureFault(const std::string &key, const std::string &val
         ok = ok && !rest.empty() && *end == '\0' && offset < 16384;
     } else if (key == "foreign-frame") {
         ok = ok && (colon == std::string::npos || rest == "broadcast");
+    } else if (key == "misroute-frame") {
+        offset = strtoull(rest.c_str(), &end, 0);
+        ok = ok && !rest.empty() && *end == '\0' && offset < kQueues;
     } else {
         ok = ok && colon == std::string::npos;
     }
@@ -256,11 +259,15 @@ bool GbeDmaEngine::ConfigureFault(const std::string &key, const std::string &val
         if (error)
             *error = key + (key == "corrupt-frame"     ? " must be N:OFFSET (N from 1, OFFSET below 16384)"
                             : key == "foreign-frame" ? " must be N or N:broadcast (N from 1)"
+                            : key == "misroute-frame" ? " must be N:QUEUE (N from 1, QUEUE below 16)"
                                                      : " must be a frame number from 1");
         return false;
     }
     const u64 at = frames_sent_ + n;
-    if (key == "drop-frame") {
+    if (key == "misroute-frame") {
+        faults_.misroute = frames_steered_ + n;
+        faults_.misroute_queue = (u32)offset;
+    } else if (key == "drop-frame") {
         faults_.drop = at;
     } else if (key == "corrupt-frame") {
         faults_.corrupt = at;
@@ -545,6 +552,8 @@ void GbeDmaEngine::Send(const Frame &frame)
 
 void GbeDmaEngine::Carry(const Frame &frame, u8 errors)
 {
+    if (switch_ && switch_(frame, errors))
+        return;
     if (MacLoopback() || PhyLoopback() || (loopback_probe_ && loopback_probe_())) {
         Deliver(frame, errors);
         return;
@@ -643,7 +652,9 @@ void GbeDmaEngine::Deliver(Frame frame, u8 errors)
     if (receive_observer_)
         receive_observer_(frame);
     std::copy_n(frame.begin(), std::min<size_t>(frame.size(), kPacketBufferBytes / 2), packet_buffer_.begin());
-    const u32 queue = tap_ ? tap_->Received(frame, steer_) : steer_;
+    u32 queue = tap_ ? tap_->Received(frame, steer_) : steer_;
+    if (faults_.misroute && faults_.misroute == ++frames_steered_)
+        queue = faults_.misroute_queue;
     const SecurityMarks marks = inspect_ ? inspect_(frame) : SecurityMarks();
     if (!(rctl & (1u << 26))) {
         AppendFcs(frame);
@@ -709,7 +720,7 @@ void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool v
         u32 w[4];
         if (advanced) {
             w[0] = last ? marks.word0 : 0;
-            w[1] = 0;
+            w[1] = last ? marks.word1 : 0;
             w[2] = state | (u32)error_byte << 24 | (last ? marks.word2 : 0);
             w[3] = chunk | (u32)(vlan && last ? tag : 0) << 16;
         } else {
@@ -740,24 +751,6 @@ void GbeDmaEngine::Count64(u32 low_offset, u64 amount)
     SetReg(low_offset + 4, (u32)(value >> 32));
 }
 
-namespace {
-
-u32 BucketIndex(size_t wire_length)
-{
-    if (wire_length <= 64)
-        return 0;
-    if (wire_length <= 127)
-        return 1;
-    if (wire_length <= 255)
-        return 2;
-    if (wire_length <= 511)
-        return 3;
-    if (wire_length <= 1023)
-        return 4;
-    return 5;
-}
-
-} // namespace
 
 void GbeDmaEngine::CountTransmit(const Frame &frame)
 {
@@ -766,7 +759,7 @@ void GbeDmaEngine::CountTransmit(const Frame &frame)
     Count(0x40D4, 1); // total packets transmitted
     Count64(0x4090, wire);
     Count64(0x40C8, wire);
-    Count(0x40D8 + 4 * BucketIndex(wire), 1);
+    Count(0x40D8 + 4 * SizeBucket(wire), 1);
     const bool broadcast = frame.size() >= 6 && std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
     if (broadcast)
         Count(0x40F4, 1);
@@ -781,7 +774,7 @@ void GbeDmaEngine::CountReceive(const Frame &frame)
     Count(0x40D0, 1); // total packets received
     Count64(0x4088, wire);
     Count64(0x40C0, wire);
-    Count(0x405C + 4 * BucketIndex(wire), 1);
+    Count(0x405C + 4 * SizeBucket(wire), 1);
     const bool broadcast = frame.size() >= 6 && std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
     if (broadcast)
         Count(0x4078, 1);

@@ -26,6 +26,9 @@
 //                             destination, or to the broadcast address)
 //                             arrives just before it
 //   crc-error-frame N         the frame arrives with a CRC error
+//   misroute-frame N:QUEUE    the N-th frame the port receives (counted from
+//                             the setting) goes to receive queue QUEUE
+//                             whatever its classification says
 // and the receive-filter faults:
 //   vlan-filter-leak ID       frames tagged with that VLAN ID pass the VLAN
 //                             filter table whatever it holds
@@ -75,6 +78,11 @@ public:
     void Reset();
     // Another place where the port loops its transmit back (the JQ84's mPHY).
     void SetLoopbackProbe(std::function<bool()> probe) { loopback_probe_ = std::move(probe); }
+    // A switch in front of the wire and the loopbacks: true when it took
+    // the frame.
+    void SetSwitch(std::function<bool(const Frame &, u8 errors)> sw) { switch_ = std::move(sw); }
+    // Whether the port sends its frames back to itself (MAC or PHY loopback).
+    bool Looped() { return MacLoopback() || PhyLoopback(); }
     // What a read of a packet-buffer dword through the window returns, given
     // the dword's index and its stored value (the port's faults).
     void SetFifoReadFilter(std::function<u32(u32, u32)> filter) { fifo_read_filter_ = std::move(filter); }
@@ -92,7 +100,7 @@ public:
     // The topology settings Configure takes.
     static constexpr const char *kSettings[] = {"cable",           "pcap",          "drop-frame",
                                                 "corrupt-frame",   "foreign-frame", "crc-error-frame",
-                                                "checksum-insertion", "vlan-filter-leak", "accept-address",
+                                                "misroute-frame",  "checksum-insertion", "vlan-filter-leak", "accept-address",
                                                 "bpdu-after-ms"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
 
@@ -125,9 +133,11 @@ public:
     // The port's security unit: protect stamps a frame sent under the IPsec
     // association of the given index; inspect gives the bits a received
     // frame adds to words 0 and 2 of an advanced receive descriptor.
+    // The classification adds the RSS hash (word 1) and its type.
     struct SecurityMarks {
         u32 word0 = 0;
         u32 word2 = 0;
+        u32 word1 = 0;
     };
     // Told every frame the receive filters let in (the wake-up logic).
     void SetReceiveObserver(std::function<void(const Frame &)> observer) { receive_observer_ = std::move(observer); }
@@ -194,9 +204,12 @@ private:
         u64 foreign = 0;
         bool foreign_broadcast = false;
         u64 crc_error = 0;
+        u64 misroute = 0; // counted in frames_steered_
+        u32 misroute_queue = 0;
     };
     Faults faults_;
     u64 frames_sent_ = 0;
+    u64 frames_steered_ = 0; // frames the receive side put on a queue
     bool checksum_insertion_ = true; // off: checksum requests of descriptors are ignored
     int vlan_leak_ = -1;             // a VLAN ID the filter table lets through
     std::vector<u8> accept_address_; // an address the filter accepts besides its entries
@@ -207,6 +220,7 @@ private:
     PhysicalMemory *memory_ = nullptr;
     GbePhy *phy_ = nullptr;
     std::function<bool()> loopback_probe_;
+    std::function<bool(const Frame &, u8)> switch_;
     std::function<u32(u32, u32)> fifo_read_filter_;
     std::function<void(u32)> fifo_write_observer_;
     RegisterView view_;

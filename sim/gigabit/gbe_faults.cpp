@@ -21,22 +21,6 @@ constexpr u32 kFaultRegisterBarBytes = 0x20000;
 constexpr u16 kFaultMsiEnable = 0x0001;
 constexpr u16 kFaultMsi64Bit = 0x0080;
 
-// Splits "a:b[:c]" into numbers; false when a part is missing or not a number.
-bool SplitFaultNumbers(const std::string &value, u64 *numbers, size_t count)
-{
-    size_t start = 0;
-    for (size_t i = 0; i < count; i++) {
-        const size_t colon = i + 1 < count ? value.find(':', start) : std::string::npos;
-        if (i + 1 < count && colon == std::string::npos)
-            return false;
-        if (!ParseSettingU64(value.substr(start, colon == std::string::npos ? std::string::npos : colon - start),
-                             &numbers[i]))
-            return false;
-        start = colon + 1;
-    }
-    return true;
-}
-
 } // namespace
 
 bool GbeFaults::Configure(const std::string &key, const std::string &value, std::string *error, bool *mine)
@@ -44,7 +28,7 @@ bool GbeFaults::Configure(const std::string &key, const std::string &value, std:
     *mine = true;
     u64 n[3] = {};
     if (key == "fifo-stuck-bit") {
-        if (!SplitFaultNumbers(value, n, 3) || n[0] >= (kFaultRegisterBarBytes - kFaultFifoWindow) / 4 || n[1] > 31 || n[2] > 1)
+        if (!SplitSettingNumbers(value, n, 3) || n[0] >= (kFaultRegisterBarBytes - kFaultFifoWindow) / 4 || n[1] > 31 || n[2] > 1)
             return RefuseSetting(error, "fifo-stuck-bit must be <dword below 0x4000>:<bit 0-31>:<0 or 1>");
         stuck_ = true;
         stuck_dword_ = (u32)n[0];
@@ -72,7 +56,7 @@ bool GbeFaults::Configure(const std::string &key, const std::string &value, std:
         return true;
     }
     if (key == "config-write-ignore") {
-        if (!SplitFaultNumbers(value, n, 2) || n[0] > 0xFFC || (n[0] & 3) || n[1] > 1000000)
+        if (!SplitSettingNumbers(value, n, 2) || n[0] > 0xFFC || (n[0] & 3) || n[1] > 1000000)
             return RefuseSetting(error, "config-write-ignore must be <dword offset below 0x1000>:<count>");
         ignore_offset_ = (u32)n[0];
         ignore_left_ = (u32)n[1];
@@ -94,7 +78,11 @@ void GbeFaults::Attach(RegisterFile &registers, const DeviceHost &host)
     InterruptCauseLayout layout;
     layout.cause_set_ignores = ics_ignores_;
     layout.keep_written = true; // the port's write-only registers read back as plain storage
-    causes_ = InterruptCauses::Attach(registers, layout, [this](unsigned) { Deliver(); });
+    causes_ = InterruptCauses::Attach(registers, layout, [this](unsigned vector) {
+        Deliver();
+        if (vector_observer_)
+            vector_observer_(vector);
+    });
     // Dwords past the paged window are plain storage: their faults read here.
     for (u32 dword : {stuck_ ? stuck_dword_ : 0u, misread_ ? misread_dword_ : 0u}) {
         if (dword < kFaultPagedDwords)

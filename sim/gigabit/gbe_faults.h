@@ -16,6 +16,7 @@
 #ifndef ZKT_SIM_GBE_FAULTS_H
 #define ZKT_SIM_GBE_FAULTS_H
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,9 @@ public:
     // True when a configuration write is to be lost.
     bool SwallowConfigWrite(u32 offset, unsigned width);
     InterruptCauses *causes() { return causes_.get(); }
+    // Called with the vector of each signal the causes send (after the
+    // port's own delivery).
+    void ObserveVectors(std::function<void(unsigned)> observer) { vector_observer_ = std::move(observer); }
     // The config-write-ignore setting, for a test that learns the offset late.
     void IgnoreConfigWrites(u32 offset, u32 count)
     {
@@ -59,6 +63,7 @@ private:
 
     DeviceHost host_;
     std::shared_ptr<InterruptCauses> causes_;
+    std::function<void(unsigned)> vector_observer_;
     bool stuck_ = false;
     u32 stuck_dword_ = 0, stuck_bit_ = 0, stuck_level_ = 0;
     bool misread_ = false;

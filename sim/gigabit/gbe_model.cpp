@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include "sim/blocks/interrupt_causes.h"
 #include "sim/core/machine.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/core/model_settings.h"
@@ -78,6 +79,7 @@ std::vector<std::string> GigabitModel::Settings() const
     AppendSettings(&names, GbePhy::kSettings);
     AppendSettings(&names, GbeCableTdr::kSettings);
     AppendSettings(&names, GbeFaults::kSettings);
+    AppendSettings(&names, GbeRegisterLayout::kSettings);
     AppendSettings(&names, GbePowerUnit::kSettings);
     return names;
 }
@@ -106,6 +108,9 @@ bool GigabitModel::Configure(const std::string &key, const std::string &value, s
         return ok;
     bool phy_setting = false;
     if (const bool ok = phy_.Configure(key, value, error, &phy_setting); phy_setting)
+        return ok;
+    bool layout_setting = false;
+    if (const bool ok = layout_.Configure(key, value, error, &layout_setting); layout_setting)
         return ok;
     bool fault_setting = false;
     if (const bool ok = faults_.Configure(key, value, error, &fault_setting); fault_setting)
@@ -189,7 +194,9 @@ std::vector<u16> GigabitModel::DefaultImage(unsigned words, const u8 mac[6], con
         image[i] = (u16)(mac[2 * i] | (mac[2 * i + 1] << 8));
     image[0x04] = 0x8911; // LED settings
     image[0x05] = 0x2050; // NVM version 2.05
+    image[0x0A] = 0x4000; // the layout's signature (bits 15:14 01) of the first generations
     image[0x0F] = 0x3000; // flow control: pause in both directions
+    image[0x12] = 0x4000; // and of the later ones
     image[0x37] = 0xFFFF; // no alternate addresses
     image[0x3D] = 0xFFFF; // no option ROM
     // The part number as a string section.
@@ -267,6 +274,10 @@ void GigabitModel::Attach(const DeviceHost &host)
             io_bar_ = i;
     }
     InstallHooks();
+    if (host.function) {
+        const u16 device_id = (u16)host.function->config().Get(0x02, 2);
+        layout_.Attach(registers(), zel::gbe::MacTypeCodeOf(device_id), device_id);
+    }
     dma_.Attach(&registers(), host.memory, &phy_, host.clock);
     power_.Attach(&registers(), host.clock);
     dma_.SetReceiveObserver([this](const Frame &frame) {
@@ -284,6 +295,17 @@ void GigabitModel::Attach(const DeviceHost &host)
     mphy_.Attach(registers(), mutex_);
     dma_.SetLoopbackProbe([this] { return mphy_.Loopback(); });
     faults_.Attach(registers(), host);
+    if (host.function) {
+        const u32 code = zel::gbe::MacTypeCodeOf((u16)host.function->config().Get(0x02, 2));
+        extended_causes_.Attach(*this, host, code);
+        if (code == 61 && faults_.causes()) {
+            faults_.causes()->Route(GbeExtendedCauses::kOtherCauses, GbeExtendedCauses::kOtherVector);
+            faults_.ObserveVectors([this](unsigned vector) {
+                if (vector == GbeExtendedCauses::kOtherVector)
+                    extended_causes_.Raise(GbeExtendedCauses::kOtherExtended);
+            });
+        }
+    }
     dma_.SetFifoReadFilter([this](u32 dword, u32 value) { return faults_.FifoRead(dword, value); });
     dma_.SetFifoWriteObserver([this](u32 dword) { faults_.FifoWritten(dword); });
     DeviceReset();
@@ -320,7 +342,12 @@ u64 GigabitModel::Read(int bar, u64 offset, unsigned width)
             return registers().Read(io_address_ & 0x1FFFC, 4);
         return ~0ull;
     }
-    return RegisterFileModel::Read(bar, offset, width);
+    const u64 value = RegisterFileModel::Read(bar, offset, width);
+    if (bar == 0 && width == 4) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return layout_.AfterRead(offset, (u32)value);
+    }
+    return value;
 }
 
 void GigabitModel::Write(int bar, u64 offset, unsigned width, u64 value)
@@ -509,6 +536,7 @@ void GigabitModel::DeviceReset()
     registers().Poke(GbePowerUnit::kEeeControl, eee_control & ~GbePowerUnit::kEeeStateBits);
     registers().Poke(GbePowerUnit::kEeeSetup, eee_setup);
     dma_.Reset();
+    extended_causes_.Reset();
     offloads_.Reset();
     eeprom_.Release();
     loading_ = false;

@@ -19,6 +19,7 @@
 //   (and the MAC flash's settings of sim/gigabit/gbe_flash.h: mac-flash-...)
 //   (and the JQ84 mPHY's setting of sim/gigabit/gbe_mphy.h: mphy)
 //   (and the PHY's settings of sim/gigabit/gbe_phy.h: autoneg-ms, link-flops)
+//   (and the register layout's setting of sim/gigabit/gbe_register_layout.h: register-stuck-bit)
 //   (and the faults of sim/gigabit/gbe_faults.h: fifo-stuck-bit, fifo-misread-once,
 //    ics-ignores, msi-data-xor, config-write-ignore)
 //   mac-address    aa:bb:cc:dd:ee:ff                        (default 02:5a:1e:00:10:00)
@@ -46,6 +47,7 @@
 #include "sim/core/device_model.h"
 #include "sim/gigabit/gbe_dma_rings.h"
 #include "sim/blocks/gbe_eeprom.h"
+#include "sim/gigabit/gbe_extended_causes.h"
 #include "sim/gigabit/gbe_faults.h"
 #include "sim/gigabit/gbe_flash.h"
 #include "sim/gigabit/gbe_mphy.h"
@@ -53,6 +55,7 @@
 #include "sim/gigabit/gbe_otp.h"
 #include "sim/gigabit/gbe_phy.h"
 #include "sim/gigabit/gbe_power.h"
+#include "sim/gigabit/gbe_register_layout.h"
 #include "sim/gigabit/gbe_security_offloads.h"
 
 namespace zkt::sim {
@@ -92,6 +95,8 @@ public:
     GbeFlash &mac_flash() { return mac_flash_; }
     GbeMphy &mphy() { return mphy_; }
     GbeFaults &faults() { return faults_; }
+    GbeRegisterLayout &layout() { return layout_; }
+    GbeExtendedCauses &extended_causes() { return extended_causes_; }
 
     // The default EEPROM content for a MAC address and part-number text, with
     // its checksum word set so that words 0x00-0x3F add up to 0xBABA.
@@ -218,6 +223,8 @@ private:
     GbeDmaEngine dma_;        // rings, packets, statistics and the FIFO windows
     GbePowerUnit power_;      // LED, wake-up, EEE and ECC registers
     GbeFaults faults_;        // interrupt causes and the faults a test asks for
+    GbeRegisterLayout layout_; // plain registers' kept bits and reset values by MAC type
+    GbeExtendedCauses extended_causes_; // EICS/EIMS/EICR and their MSI-X messages
     GbeOffloadUnits offloads_; // SA tables, receive classification, the time-sync unit
     GbeMphy mphy_;            // the JQ84's mPHY (setting mphy)
     GbeFlash mac_flash_;      // the flash behind the MAC's flash registers and windows

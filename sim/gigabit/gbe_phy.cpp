@@ -369,6 +369,13 @@ bool GbePhy::Configure(const std::string &key, const std::string &value, std::st
     if (!*mine)
         return true;
     unsigned long number = 0;
+    if (key == "phy-stuck-bits") {
+        std::uint64_t n[2] = {};
+        if (!SplitSettingNumbers(value, n, 2) || n[0] > 31 || n[1] > 0xFFFF)
+            return RefuseSetting(error, "phy-stuck-bits must be <register 0-31>:<16-bit mask>");
+        SetStuckBits((u32)n[0], (u16)n[1]);
+        return true;
+    }
     if (key == "remote-fault" || key == "ms-fault") {
         if (value != "on" && value != "off")
             return RefuseSetting(error, key + " must be on or off");
@@ -520,6 +527,8 @@ void GbePhy::Write(u32 reg, u16 value)
         Cell(reg) = value;
         return;
     }
+    if (stuck_mask_ && reg == stuck_reg_)
+        value = (u16)((value & ~stuck_mask_) | (regs_[reg] & stuck_mask_));
     switch (reg) {
     case kMmdData:
         WriteMmdData(value);

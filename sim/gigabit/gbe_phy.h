@@ -48,6 +48,8 @@
 //                  configuration fault) while the link is up at 1000 Mb/s
 //   no-link-at     10 | 100 | 1000 | none: a link that would come up at that
 //                  speed stays down (default none)
+//   phy-stuck-bits <register>:<mask>: bits of that base-page register writes
+//                  do not change (default none)
 //
 // Two ports on one cable negotiate with each other: each PHY takes the
 // other's offer (its advertisement, or its forced mode) as its partner's, the
@@ -148,7 +150,7 @@ public:
     // value is refused.
     // The topology settings Configure takes.
     static constexpr const char *kSettings[] = {"autoneg-ms",   "link-flops", "link-drop-after-ms", "link-drop-ms",
-                                                "remote-fault", "ms-fault",   "no-link-at"};
+                                                "remote-fault", "ms-fault",   "no-link-at", "phy-stuck-bits"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *mine);
     void SetAutonegTimeNs(u64 nanoseconds) { autoneg_ns_ = nanoseconds; }
     u64 autoneg_ns() const { return autoneg_ns_; }
@@ -163,6 +165,12 @@ public:
         drop_length_ns_ = length_ns;
     }
     void SetRemoteFault(bool on) { remote_fault_ = on; }
+    // Bits of a base-page register that writes leave as they are (mask 0: none).
+    void SetStuckBits(u32 reg, u16 mask)
+    {
+        stuck_reg_ = reg & 31;
+        stuck_mask_ = mask;
+    }
     void SetMasterSlaveFault(bool on) { ms_fault_ = on; }
     u32 link_flops_left() const { return flops_left_; }
     // Called whenever the link goes up or down.
@@ -291,6 +299,8 @@ private:
     u64 drop_length_ns_ = 100000000ull;
     bool drop_armed_ = false;
     bool remote_fault_ = false;
+    u32 stuck_reg_ = 0;
+    u16 stuck_mask_ = 0;
     bool ms_fault_ = false;
     std::function<void()> on_link_change_;
     std::function<GbePhy *()> partner_probe_;

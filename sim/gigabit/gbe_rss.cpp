@@ -22,6 +22,13 @@ constexpr u32 kAddressValid = 0x80000000u;
 constexpr u32 kReceiveAddresses = 24;
 constexpr u32 kHashTcpIpv4 = 1u << 16;
 constexpr u32 kHashIpv4 = 1u << 17;
+constexpr u32 kHashIpv6 = 1u << 20;
+constexpr u32 kHashTcpIpv6 = 1u << 21;
+// Hash types a receive descriptor reports.
+constexpr u32 kTypeTcpIpv4 = 1;
+constexpr u32 kTypeIpv4 = 2;
+constexpr u32 kTypeTcpIpv6 = 3;
+constexpr u32 kTypeIpv6 = 5;
 
 } // namespace
 
@@ -106,16 +113,24 @@ GbeRss::Decision GbeRss::Classify(const Frame &frame, u32 default_queue) const
     if ((mrqc & 0x7u) != kRssEnabled)
         return decision;
     const FrameLayout layout = ReadLayout(frame);
-    if (layout.ip_version != 4 || layout.ip_offset + 20 > frame.size())
+    const bool v6 = layout.ip_version == 6;
+    const u32 address_bytes = v6 ? 16 : 4;
+    const u32 address_at = layout.ip_offset + (v6 ? 8 : 12);
+    if ((layout.ip_version != 4 && !v6) || address_at + 2 * address_bytes > frame.size())
         return decision;
-    u8 input[12];
+    // Both addresses, then both ports for TCP when its hash is on.
+    u8 input[36];
     size_t length = 0;
-    for (u32 i = 0; i < 8; i++)
-        input[length++] = frame[layout.ip_offset + 12 + i];
-    if (layout.protocol == 6 && layout.valid && (mrqc & kHashTcpIpv4)) {
+    for (u32 i = 0; i < 2 * address_bytes; i++)
+        input[length++] = frame[address_at + i];
+    const bool tcp = layout.protocol == 6 && layout.valid && (mrqc & (v6 ? kHashTcpIpv6 : kHashTcpIpv4));
+    if (tcp) {
         for (u32 i = 0; i < 4; i++)
             input[length++] = frame[layout.l4_offset + i];
-    } else if (!(mrqc & kHashIpv4)) {
+        decision.type = v6 ? kTypeTcpIpv6 : kTypeTcpIpv4;
+    } else if (mrqc & (v6 ? kHashIpv6 : kHashIpv4)) {
+        decision.type = v6 ? kTypeIpv6 : kTypeIpv4;
+    } else {
         return decision;
     }
     u8 key[40];

@@ -6,11 +6,14 @@
 // A frame whose Ethertype (behind any VLAN tags) matches an enabled filter
 // goes to its queue (when queue enable is
 // set) and is marked for the receive time stamp (bit 30).
-// RSS: with 0x5818 bits 2:0 = 2, an IPv4 frame is hashed (Toeplitz, with the
+// RSS: with 0x5818 bits 2:0 = 2, an IP frame is hashed (Toeplitz, with the
 // 40-byte key in 0x5C80-0x5CA4 read least significant byte first) over its
-// addresses, and over its ports as well for TCP when bit 16 is set (bit 17
-// for the addresses alone); the low 7 bits of the hash index the 128-entry
-// redirection table at 0x5C00 (one byte per entry, queue in bits 3:0).
+// addresses, and over its ports as well for TCP: IPv4 TCP with bit 16 set
+// (type 1), IPv4 addresses alone with bit 17 (type 2), IPv6 TCP with bit 21
+// (type 3), IPv6 addresses with bit 20 (type 5); the low 7 bits of the hash
+// index the 128-entry redirection table at 0x5C00 (one byte per entry, queue
+// in bits 3:0). An advanced receive descriptor carries the hash in word 1
+// and its type in bits 3:0 of word 0.
 // VMDq (0x5818 bits 2:0 = 3): a frame to a valid receive-address entry goes
 // to the first queue of that entry's pool, queue p for pool p; the pool is
 // the entry's bits 25:18, a number on older ports and one bit per pool on
@@ -38,6 +41,7 @@ public:
         int filter = -1;    // the Ethertype filter that matched
         bool hashed = false;
         u32 hash = 0;
+        u32 type = 0; // the hash type, 0 when not hashed
     };
 
     void Attach(RegisterFile *registers) { registers_ = registers; }

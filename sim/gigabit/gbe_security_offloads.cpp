@@ -48,9 +48,13 @@ void GbeOffloadUnits::Attach(RegisterFile *registers, const DeviceHost &host, Gb
                         GbeDmaEngine::SecurityMarks out{marks.word0, marks.word2};
                         // The Ethertype filter that matched: bit 15 and its
                         // index in bits 6:4 of the packet information.
-                        const int filter = rss->Classify(frame, 0).filter;
-                        if (filter >= 0)
-                            out.word0 |= 0x8000u | (u32)filter << 4;
+                        const GbeRss::Decision decision = rss->Classify(frame, 0);
+                        if (decision.filter >= 0)
+                            out.word0 |= 0x8000u | (u32)decision.filter << 4;
+                        if (decision.hashed) {
+                            out.word0 |= decision.type;
+                            out.word1 = decision.hash;
+                        }
                         return out;
                     });
 }

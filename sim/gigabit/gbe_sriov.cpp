@@ -2,6 +2,8 @@
 // SR-IOV capability, the VF functions on the bus, the mailbox and the PF peer.
 #include "sim/gigabit/gbe_sriov.h"
 
+#include <algorithm>
+
 #include <stdio.h>
 #include <string.h>
 
@@ -434,6 +436,21 @@ SimFunction *GbeSriov::VfFunction(u32 index)
     if (index >= vfs_.size() || !host_.function || !host_.function->machine())
         return nullptr;
     return host_.function->machine()->Find(vfs_[index]);
+}
+
+bool GbeSriov::SwitchFrame(u32 from, const Frame &frame, u8 errors)
+{
+    if (frame.size() < 14 || (frame[0] & 1))
+        return false;
+    for (u32 vf = 0; vf < vf_count(); vf++) {
+        GbeVfModel *target = vf == from ? nullptr : Vf(vf);
+        const std::array<u8, 6> address = target ? VfAddress(vf) : std::array<u8, 6>{};
+        if (target && std::equal(address.begin(), address.end(), frame.begin())) {
+            target->dma().Receive(frame, errors);
+            return true;
+        }
+    }
+    return false;
 }
 
 GbeVfModel *GbeSriov::Vf(u32 index)

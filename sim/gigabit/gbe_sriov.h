@@ -6,7 +6,7 @@
 // interrupt-cause and VF-reset registers); and a PF peer, the physical
 // function's driver, that answers the VFs' messages (reset, station address,
 // multicast, VLAN, largest packet, promiscuous modes) a short virtual time
-// after a VF posts them.
+// after a VF posts them; and the internal switch between the VFs.
 #ifndef ZKT_SIM_GBE_SRIOV_H
 #define ZKT_SIM_GBE_SRIOV_H
 
@@ -49,6 +49,11 @@ public:
     void VfFunctionReset(u32 vf);
     u32 VfStatus();
     u32 PfRegister(u32 offset);
+    // The internal switch: a frame VF `from` sends to another enabled VF's
+    // station address goes to that VF (true) instead of the wire.
+    bool SwitchFrame(u32 from, const Frame &frame, u8 errors);
+    // Whether the PF is in MAC or PHY loopback.
+    bool PfLooped() { return pf_.dma().Looped(); }
 
     // What tests look at and change.
     u32 vf_count();

@@ -32,6 +32,9 @@ void GbeVfModel::Attach(const DeviceHost &host)
     dma_.Attach(&bar0_, host.memory, nullptr, host.clock);
     dma_.SetRegisterView([this](u32 offset, u32 *value) { return PfView(offset, value); });
     dma_.SetTap(this);
+    // The PF's loopbacks, MAC or PHY, bring the VF's frames back too.
+    dma_.SetLoopbackProbe([this] { return sriov_.PfLooped(); });
+    dma_.SetSwitch([this](const Frame &frame, u8 errors) { return sriov_.SwitchFrame(index_, frame, errors); });
 }
 
 bool GbeVfModel::PfView(u32 offset, u32 *value)

@@ -8,8 +8,9 @@
 // The engine sees the PF's registers for what a VF has not: the transmit
 // and receive enables (the PF's, and this VF's bit in the PF's VF transmit
 // 0x0C90 and receive 0x0C8C enables), the PF's loopback bits, and the
-// receive filters; the FCS is stripped. Frames sent go back to the VF in
-// the PF's MAC loopback and nowhere otherwise.
+// receive filters; the FCS is stripped. A frame sent to another VF's
+// station address goes to that VF through the PF's switch; other frames go
+// back to the VF in the PF's MAC or PHY loopback and nowhere otherwise.
 #ifndef ZKT_SIM_GBE_VF_H
 #define ZKT_SIM_GBE_VF_H
 

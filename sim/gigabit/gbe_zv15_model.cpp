@@ -52,6 +52,7 @@ std::vector<std::string> GbeZv15Model::Settings() const
     AppendSettings(&names, kOwnSettings);
     AppendSettings(&names, GbeJqFlash::kSettings);
     AppendSettings(&names, GbeShaper::kSettings);
+    AppendSettings(&names, GbeThermalAlarms::kSettings);
     return names;
 }
 
@@ -60,6 +61,9 @@ bool GbeZv15Model::Configure(const std::string &key, const std::string &value, s
     unsigned long number = 0;
     if (jq_flash_.Configure(key, value, error) || shaper_.Configure(key, value, error))
         return true;
+    bool thermal_setting = false;
+    if (const bool ok = thermal_alarms_.Configure(key, value, error, &thermal_setting); thermal_setting)
+        return ok;
     if (key == "shaper-ignores")
         return false;
     if (key.rfind("jq-", 0) == 0)
@@ -179,6 +183,8 @@ void GbeZv15Model::Attach(const DeviceHost &host)
     shaper_.Attach(&registers(), host.clock, &dma(), [mac_type] { return mac_type() == 34 || mac_type() == 36; },
                    [mac_type] { return mac_type() == 36; }, [this] { return offloads().timesync().Now(); },
                    [this] { return phy().speed(); });
+    if (mac_type() == 32 || mac_type() == 33)
+        thermal_alarms_.Attach(registers());
     if (thermal_sensors_) {
         std::vector<u16> sensors;
         for (unsigned i = 0; i < thermal_sensors_; i++)

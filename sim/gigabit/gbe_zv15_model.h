@@ -25,6 +25,7 @@
 //   pll-stuck       PHY resets the PLL needs before it runs (default 0)
 //   (and the JQ40/JQ63 NVM flash's settings of sim/gigabit/gbe_jq_flash.h: jq-flash...)
 //   (and the JQ40/JQ63 transmit shaper's setting of sim/gigabit/gbe_shaper.h: shaper-ignores)
+//   (and the JQ80/JQ84 thermal alarms' setting of sim/gigabit/gbe_thermal_alarms.h: thermal-alarm-early)
 #ifndef ZKT_SIM_GBE_ZV15_MODEL_H
 #define ZKT_SIM_GBE_ZV15_MODEL_H
 
@@ -33,6 +34,7 @@
 
 #include "sim/gigabit/gbe_jq_flash.h"
 #include "sim/gigabit/gbe_shaper.h"
+#include "sim/gigabit/gbe_thermal_alarms.h"
 #include "sim/gigabit/gbe_model.h"
 #include "sim/blocks/i2c_line_bus.h"
 #include "sim/blocks/sfp_module.h"
@@ -67,6 +69,7 @@ public:
     I2cLineBus &i2c_bus() { return bus_; }
     SfpModule &sfp() { return sfp_; }
     ThermalSensor &thermal() { return thermal_; }
+    GbeThermalAlarms &thermal_alarms() { return thermal_alarms_; }
     GbeJqFlash &jq_flash() { return jq_flash_; } // the JQ40/JQ63 NVM flash (settings jq-flash*)
 
     // The flash behind the shadow RAM: two halves of 4096 words.
@@ -120,6 +123,7 @@ private:
     ThermalSensor thermal_;
     GbeJqFlash jq_flash_;
     GbeShaper shaper_; // the JQ40 and JQ63 transmit shaper (setting shaper-ignores)
+    GbeThermalAlarms thermal_alarms_; // the JQ80 and JQ84 thermal alarms (setting thermal-alarm-early)
     u32 link_mode_ = 0;
     bool sgmii_mdio_ = false;
     bool flash_fitted_ = false;

@@ -25,6 +25,11 @@ OzukFirmware::OzukFirmware()
                    {66, 1, 256, 0, 0}, {67, 1, 1024, 0, 0}, {114, 1, 0, 0x1, 0}};
     function_caps = {{23, 1, 384, 0, 0}, {24, 1, 1, 1, 8}, {65, 1, 64, 0, 0}, {66, 1, 64, 0, 0},
                      {67, 1, 64, 0, 1}, {71, 1, 9728, 0, 0}};
+    link.on_event = [this](const QueueDescriptor &event) {
+        if (events_)
+            events_(link_event_channel, event);
+    };
+    link.trace = [this](const std::string &line) { Trace(line); };
 }
 
 DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer)
@@ -123,6 +128,9 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x06EE:
         rc = I2cCommand(desc, buffer);
         break;
+    case 0x0682:
+        rc = dfx.Answer(desc, buffer);
+        break;
     case 0x0A00:
     case 0x0A01:
     case 0x0A02:
@@ -154,11 +162,6 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x06E0:
         rc = LinkTopology(desc);
         break;
-    case 0x0600:
-    case 0x0601:
-    case 0x0607:
-        rc = LinkCommand(desc, buffer);
-        break;
     case 0x0605:
     case 0x0619:
     case 0x0620:
@@ -179,20 +182,42 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0708:
         rc = NvmCommand(channel, desc, buffer);
         break;
+    case 0x070A:
+        package_data = buffer;
+        break;
+    case 0x070B:
+        component_tables.emplace_back(desc[19], buffer);
+        desc[16] = component_response;
+        desc[17] = response_code;
+        break;
+    case 0x0709:
+        Trace("emp-reset");
+        if (on_emp_reset)
+            on_emp_reset();
+        break;
     case 0xFF11: {
         static const char kLog[] = "firmware log: link up\n";
         std::fill(buffer.begin(), buffer.end(), 0);
         std::copy(kLog, kLog + std::min(buffer.size(), sizeof(kLog) - 1), buffer.begin());
         break;
     }
-    default:
-        rc = kRcBadOpcode;
+    default: {
+        const u16 opcode = DescGet16(desc, 2);
+        if (opcode == 0x0607 && channel < kWindow)
+            link_event_channel = channel;
+        auto extra = extra_commands.find(opcode);
+        rc = extra != extra_commands.end()        ? extra->second(channel, desc, buffer)
+             : OzukLinkPeer::Handles(opcode) ? link.Answer(desc, buffer)
+                                             : kRcBadOpcode;
         break;
+    }
     }
     DescPut16(desc, 6, rc);
     command.answer = desc;
     command.buffer_out = buffer;
     commands_.push_back(command);
+    for (const auto &observer : observers)
+        observer(command);
     char line[48];
     snprintf(line, sizeof(line), "%s 0x%04X", ChannelName(channel), DescGet16(command.request, 2));
     Trace(line);
@@ -398,6 +423,7 @@ u8 OzukFirmware::NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<
         return kRcOk;
     case 0x0707:
         activation_flags = desc[19];
+        SetPendingUpdates(desc[19]);
         Event(channel, desc, kRcOk);
         return kRcOk;
     case 0x0704:
@@ -462,6 +488,31 @@ u8 OzukFirmware::NvmErase(const QueueDescriptor &desc)
         return kRcInvalid;
     std::fill(nvm.image().begin() + base, nvm.image().begin() + base + size, 0xFF);
     return kRcOk;
+}
+
+void OzukFirmware::SetPendingUpdates(u8 activation)
+{
+    // Capabilities 73, 75 and 77 announce a pending NVM, option ROM and
+    // netlist until the EMP reset; a rollback (0x40) drops them.
+    static const u8 kBits[][2] = {{0x08, 73}, {0x10, 75}, {0x20, 77}};
+    for (const auto &bit : kBits) {
+        auto same = [&](const FirmwareCapability &cap) { return cap.id == bit[1]; };
+        if ((activation & 0x40) || !(activation & bit[0]))
+            continue;
+        if (std::none_of(device_caps.begin(), device_caps.end(), same))
+            device_caps.push_back({bit[1], 1, 1, 0, 0});
+    }
+    if (activation & 0x40)
+        ClearPendingUpdates();
+}
+
+void OzukFirmware::ClearPendingUpdates()
+{
+    device_caps.erase(std::remove_if(device_caps.begin(), device_caps.end(),
+                                     [](const FirmwareCapability &cap) {
+                                         return cap.id == 73 || cap.id == 75 || cap.id == 77;
+                                     }),
+                      device_caps.end());
 }
 
 std::vector<u16> OzukFirmware::Opcodes() const

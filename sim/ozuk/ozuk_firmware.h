@@ -16,7 +16,10 @@
 // 0x80) (0x0701), erase and update with their completion events (0x0702,
 // 0x0703; read-only words answer return code 1), configuration (0x0704,
 // 0x0705), checksum verify and recalculate (0x0706), write activate with its
-// event (0x0707), factory settings (0x0708) and the firmware log (0xFF11).
+// event (0x0707), factory settings (0x0708) and the firmware log (0xFF11);
+// the EMP reset (0x0709, the model's hook runs after the answer), package
+// data and component tables (0x070A/0x070B); the link and PHY commands, the
+// alternate RAM, managed MACs and RSS tables (sim/ozuk/ozuk_link.h).
 // An unknown opcode answers return code 3.
 #ifndef ZKT_SIM_OZUK_FIRMWARE_H
 #define ZKT_SIM_OZUK_FIRMWARE_H
@@ -31,6 +34,8 @@
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/blocks/firmware_capabilities.h"
 #include "sim/blocks/sfp_module.h"
+#include "sim/ozuk/ozuk_dfx_peer.h"
+#include "sim/ozuk/ozuk_link.h"
 #include "sim/ozuk/ozuk_nvm.h"
 
 namespace zkt::sim {
@@ -88,7 +93,11 @@ public:
     u8 reset_type_perst = 0;          // bit 0 of byte 19 in update events
 
     OzukFirmware();
-    void SetClock(VirtualClock *clock) { clock_ = clock; }
+    void SetClock(VirtualClock *clock)
+    {
+        clock_ = clock;
+        link.SetClock(clock);
+    }
     // Events go to the receive ring of the channel the command came on.
     void SetEventSink(std::function<void(Channel, const QueueDescriptor &)> sink) { events_ = std::move(sink); }
     // The NVM answers busy (return code 12) to the next n reads, erases and
@@ -108,6 +117,8 @@ public:
     std::map<u64, u32> sideband_registers;
 
     DescriptorQueueEngine::Outcome Answer(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);
+    // The PHY firmware's DFX lane commands (0x0682).
+    OzukDfxPeer dfx;
 
     // A text file that gets one line per command ("<channel> 0x<opcode>")
     // and per note, as they happen (none when empty).
@@ -241,15 +252,29 @@ public:
     std::map<std::pair<u16, u8>, bool> gpio;
     u32 topology_ports = 8;
     int topology_own_port = -1;
-    // Link commands (sim/ozuk/ozuk_link_commands.cpp): 0x0607 answers
-    // link_status, 0x0600 phy_caps (as much as the buffer holds) and records
-    // each report mode asked, 0x0601 keeps the configuration sent. A non-zero
-    // link_rc is every link command's return code instead.
-    std::array<u8, 32> link_status{};
-    std::vector<u8> phy_caps = std::vector<u8>(560);
-    std::vector<u16> phy_caps_modes;
-    std::vector<u8> phy_config;
-    u8 link_rc = 0;
+    // Commands answered outside this file (the data path's LAN queue
+    // commands and the MAC loopback), consulted for opcodes the switch above
+    // does not know; and observers told of every command once answered.
+    std::map<u16, std::function<u8(Channel, QueueDescriptor &, std::vector<u8> &)>> extra_commands;
+    std::vector<std::function<void(const Command &)>> observers;
+    // A leaf element (a transmit queue) under the parent; its new TEID.
+    u32 AddSchedLeaf(u32 parent);
+    // The link commands per logical port, the alternate RAM, managed MAC
+    // addresses and RSS tables (sim/ozuk/ozuk_link.h).
+    OzukLinkPeer link;
+    Channel link_event_channel = kAdmin; // the channel of the last link-status query
+    // The EMP reset command (0x0709) is answered, then this runs.
+    std::function<void()> on_emp_reset;
+    // Update preparation: the package data (0x070A) and the component tables
+    // (0x070B) with their transfer flags; each table is answered with
+    // component_response and response_code (bytes 16 and 17).
+    std::vector<u8> package_data;
+    std::vector<std::pair<u8, std::vector<u8>>> component_tables;
+    u8 component_response = 0, response_code = 0;
+    // Write activate announces pending updates (capabilities 73, 75, 77)
+    // until the EMP reset ends; a rollback drops them.
+    void SetPendingUpdates(u8 activation);
+    void ClearPendingUpdates();
 
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;
@@ -271,7 +296,6 @@ private:
     u8 DnlRead(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 LinkTopology(QueueDescriptor &desc);
     u8 PhyCommand(QueueDescriptor &desc);
-    u8 LinkCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 LldpCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 PortEts(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 MirrorCommand(QueueDescriptor &desc, const std::vector<u8> &buffer);

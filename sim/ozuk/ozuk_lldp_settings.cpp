@@ -31,7 +31,7 @@ bool OzukModel::ConfigureLldp(const std::string &key, const std::string &value, 
         dcbx_status_ = (u32)number;
         return true;
     }
-    return RegisterFileModel::Configure(key, value, error);
+    return ConfigureLink(key, value, error);
 }
 
 } // namespace zkt::sim

@@ -30,7 +30,7 @@ constexpr RingRegisters kReceive[OzukFirmware::kWindow] = {
     {0x22E580, 0x22E500, 0x22E480, 0x22E380, 0x22E400}, {0x230080, 0x230000, 0x22FF80, 0x22FE80, 0x22FF00},
     {0x2300E4, 0x2300E0, 0x2300DC, 0x2300D4, 0x2300D8}, {0x22E65C, 0x22E658, 0x22E654, 0x22E64C, 0x22E650},
 };
-constexpr u32 kLoadedBits = 0x18, kClaimed = 0xBABABABAu, kGivenBack = 0xFFFFFFFFu;
+constexpr u32 kLoadedBits = 0x7FF, kClaimed = 0xBABABABAu, kGivenBack = 0xFFFFFFFFu;
 
 } // namespace
 
@@ -38,6 +38,7 @@ std::vector<std::string> OzukModel::Settings() const
 {
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
+    AppendSettings(&names, OzukDatapath::kSettings);
     return names;
 }
 
@@ -46,6 +47,8 @@ bool OzukModel::Configure(const std::string &key, const std::string &value, std:
     if (IsPortModuleSetting(key))
         return ConfigurePortModules(key, value, error);
     unsigned long number = 0;
+    if (OzukDatapath::Handles(key))
+        return datapath_.Configure(key, value, error);
     if (key == "pf") {
         if (!ParseSettingNumber(value, 7, &number))
             return RefuseSetting(error, "pf is 0 to 7");
@@ -205,7 +208,35 @@ void OzukModel::Attach(const DeviceHost &host)
     });
     InstallResets();
     InstallQueues(host);
+    InstallLink();
     spi_.Install(Bar(0), [this]() -> std::vector<u8> & { return firmware_.nvm.image(); });
+    InstallDatapath(host);
+}
+
+void OzukModel::InstallDatapath(const DeviceHost &host)
+{
+    datapath_.Install(Bar(0), host.memory, host.clock, &firmware_, pf_);
+    for (u16 opcode : {0x0C30, 0x0C31, 0x0C32}) {
+        firmware_.extra_commands[opcode] = [this, opcode](OzukFirmware::Channel, QueueDescriptor &desc,
+                                                          std::vector<u8> &buffer) {
+            return datapath_.LanQueueCommand(opcode, desc, buffer);
+        };
+    }
+    // MAC loopback, link event mask, MAC configuration and port parameters
+    // are taken as they come unless the firmware answers them itself; the
+    // data path follows every accepted MAC loopback request.
+    for (u16 opcode : {0x0620, 0x0613, 0x0603, 0x0203}) {
+        firmware_.extra_commands[opcode] = [](OzukFirmware::Channel, QueueDescriptor &, std::vector<u8> &) {
+            return ozuk_rc::kOk;
+        };
+    }
+    firmware_.extra_commands[0x0600] = [this](OzukFirmware::Channel, QueueDescriptor &, std::vector<u8> &buffer) {
+        return datapath_.PhyCaps(buffer);
+    };
+    firmware_.observers.push_back([this](const OzukFirmware::Command &command) {
+        if (DescGet16(command.request, 2) == 0x0620 && DescGet16(command.answer, 6) == ozuk_rc::kOk)
+            datapath_.SetMacLoopback(command.request[16] & 1);
+    });
 }
 
 void OzukModel::InstallQueues(const DeviceHost &host)
@@ -269,6 +300,7 @@ void OzukModel::InstallResets()
             return;
         registers().Poke(kResetTrigger, 0);
         global_resets_++;
+        firmware_.Trace(after & 1 ? "core-reset" : after & 2 ? "global-reset" : "emp-reset");
         DisableRings();
         StartGlobalReset(global_reset_ns_);
     });
@@ -276,6 +308,7 @@ void OzukModel::InstallResets()
         if (!(after & 1))
             return;
         pf_resets_++;
+        firmware_.Trace("pf-reset");
         DisableRings();
         if (resets_never_end_ || !host_.clock)
             return;

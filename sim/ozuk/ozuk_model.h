@@ -17,9 +17,13 @@
 //   - The SPI flash controller at 0xB7020-0xB7300 over the same flash image
 //     (sim/ozuk/ozuk_spi.h).
 //   - Resets: the trigger 0xB8190 (bits 0-2: core, global, EMP) keeps the
-//     reset status 0xB8188 busy and the loaded bits 3-4 of 0xB6008 clear for
-//     a virtual time; the PF reset bit 0 of 0x91000 clears itself after a
-//     virtual time. Every reset disables the control queues' rings.
+//     reset status 0xB8188 busy and the module-done bits 0-10 of 0xB6008
+//     clear for a virtual time; the PF reset bit 0 of 0x91000 clears itself
+//     after a virtual time. Every reset disables the control queues' rings.
+//     The EMP reset command 0x0709 keeps 0xB8188 busy and the register
+//     window disabled for a virtual time after its answer. The command log
+//     gets a line per reset ("pf-reset", "core-reset", "global-reset",
+//     "emp-reset").
 //
 // Topology settings ("setting <key> <value>"):
 //   pf            0-7: the PF number                                  (default 0)
@@ -46,6 +50,7 @@
 //   nvm-reset-type por | perst: the reset an update's event asks for (default por)
 //   flash-window  on | off: bit 3 of 0x9DE74, and BAR 0 from 16 MiB up reads
 //                 the flash image                             (default off)
+//   queues, cable, pcap: the data path's (sim/ozuk/ozuk_datapath.h)
 //   module-image  a file of 256 bytes, or 384 for a paged module: the plug-in
 //                 module the firmware's I2C commands reach (default: an SFP)
 //   port-module   port:cage:handle[:file]: a module in the cage (type 17-20,
@@ -57,6 +62,14 @@
 //   neighbour-register destination:address:value: a neighbour device's
 //                 register at the byte address the request carries
 //   topology-ports 1-8: logical ports the link topology knows     (default 8)
+//   phy-types     [mode/]low[:high]: the PHY types every port reports (with a
+//                 report mode 0, 2 or 4: that mode only) (default: 100 Gb/s CR4, SR4)
+//   phy-caps      caps[:fec[:byte35]]: the caps byte, FEC options and byte 35
+//                 (bit 0 clear: lenient link mode) the ports report (0x03:0x0E:1)
+//   media         present | absent: a module in every port's cage (present)
+//   media-cage    present | absent: the link-topology answer for the cage (present)
+//   link          up | down: whether a link comes up when the media and the
+//                 configuration allow it (up)
 //
 // Knobs (tests): a register whose reads answer 0xDEADBEEF; faults per
 // opcode on every transport (sim/blocks/queue_faults.h); a busy window; a
@@ -73,6 +86,7 @@
 #include "sim/blocks/queue_faults.h"
 #include "sim/blocks/register_window.h"
 #include "sim/core/device_model.h"
+#include "sim/ozuk/ozuk_datapath.h"
 #include "sim/ozuk/ozuk_firmware.h"
 #include "sim/ozuk/ozuk_spi.h"
 
@@ -87,7 +101,7 @@ public:
         "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image",
         "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status",
         "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports",
-        "link-status"};
+        "phy-types",   "phy-caps",    "media",        "media-cage",  "link"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;
@@ -98,10 +112,19 @@ public:
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     bool ConfigureLldp(const std::string &key, const std::string &value, std::string *error);
-    // The port modules, DNL P-Stores, neighbour registers and link-status
-    // bytes (sim/ozuk/ozuk_port_modules.cpp); false for other keys.
+    // The port modules, DNL P-Stores and neighbour registers
+    // (sim/ozuk/ozuk_port_modules.cpp); false for other keys.
     static bool IsPortModuleSetting(const std::string &key);
     bool ConfigurePortModules(const std::string &key, const std::string &value, std::string *error);
+    bool ConfigureLink(const std::string &key, const std::string &value, std::string *error);
+    // The link register 0x1E47A0 (bit 30 up, bits 26-29 the speed code) and
+    // the wake-up status 0x9DB80 (written ones clear) follow the firmware.
+    static constexpr u32 kLinkRegister = 0x1E47A0, kWakeUpStatus = 0x9DB80;
+    void InstallLink();
+    // An EMP reset (0x0709) keeps 0xB8188 busy and the register window off
+    // for this long, starting just after the command's answer.
+    u64 emp_reset_ns = 1000000000ull;
+    u32 emp_resets() const { return emp_resets_; }
     std::vector<std::string> Settings() const override;
     void Attach(const DeviceHost &host) override;
     u64 Read(int bar, u64 offset, unsigned width) override;
@@ -112,6 +135,7 @@ public:
     DescriptorQueueEngine &queue(OzukFirmware::Channel channel) { return engines_[channel]; }
     RegisterWindow &window() { return window_; }
     OzukSpiController &spi() { return spi_; }
+    OzukDatapath &datapath() { return datapath_; }
     // The NVM busy for the next n NVM commands (return code 12, mirrored in
     // bits 31:16 of 0x82004 while it lasts).
     void SetNvmBusy(u32 commands);
@@ -147,6 +171,7 @@ private:
     DescriptorQueueEngine engines_[OzukFirmware::kWindow];
     RegisterWindow window_;
     OzukSpiController spi_;
+    OzukDatapath datapath_;
     bool window_enabled_ = true;
     bool image_loaded_ = false;
     bool flash_window_ = false;
@@ -158,10 +183,12 @@ private:
     u64 pf_reset_ns_ = 5000000ull;
     u32 pf_resets_ = 0;
     u32 global_resets_ = 0;
+    u32 emp_resets_ = 0;
 
     bool ConfigureFirmware(const std::string &key, const std::string &value, std::string *error);
     void InstallQueues(const DeviceHost &host);
     void InstallResets();
+    void InstallDatapath(const DeviceHost &host);
     void DisableRings();
 };
 

@@ -110,7 +110,7 @@ u8 OzukFirmware::DnlRead(QueueDescriptor &desc, std::vector<u8> &buffer)
 bool OzukModel::IsPortModuleSetting(const std::string &key)
 {
     return key == "port-module" || key == "port-module-fail" || key == "dnl-pstore" || key == "neighbour-register" ||
-           key == "topology-ports" || key == "link-status";
+           key == "topology-ports";
 }
 
 bool OzukModel::ConfigurePortModules(const std::string &key, const std::string &value, std::string *error)
@@ -152,14 +152,6 @@ bool OzukModel::ConfigurePortModules(const std::string &key, const std::string &
         if (!ParseSettingNumber(value, 8, &port) || port == 0)
             return RefuseSetting(error, "topology-ports is 1 to 8");
         firmware_.topology_ports = (u32)port;
-        return true;
-    }
-    if (key == "link-status") {
-        const std::vector<std::string> words = SplitPortSetting(value, 2);
-        if (words.size() != 2 || !ParseSettingNumber(words[0], 31, &first) ||
-            !ParseSettingNumber(words[1], 255, &second))
-            return RefuseSetting(error, "link-status is byte 0-31:value");
-        firmware_.link_status[first] = (u8)second;
         return true;
     }
     const std::vector<std::string> words = SplitPortSetting(value, 3);

@@ -9,6 +9,7 @@
 #include "dorv.h"
 #include "dorv_test_support.h"
 #include "kzq6x_d.h"
+#include "kzq6x_port_support.h"
 #include "sim/gigabit/gbe_sriov.h"
 #include "zel_offload_calls.h"
 #include "zel_phy_calls.h"
@@ -27,10 +28,10 @@ STATUS_CODE PlaceholderRegisters(_ADAPTER_NODE *, u32 *, _DORV_EVENT *)
     return ZEL_SUCCESS;
 }
 
-// The register, EEPROM, interrupt and shadow-RAM tests run through slots the
-// table leaves empty until their operations come; the list rules are
-// checked with something in those slots (a test whose slot is empty is
-// never listed, see EmptySlotsKeepTheirTestsOffTheList).
+// The list rules are checked with something in every slot a listed test
+// runs through (the shadow-RAM slot stays empty until its operation comes;
+// a test whose slot is empty is never listed, see
+// EmptySlotsKeepTheirTestsOffTheList).
 void FillPendingSlots(_ADAPTER_NODE *node)
 {
     _DORV_TEST_TABLE &t = node->TestTable;
@@ -272,17 +273,7 @@ TEST_F(Kzq6xTableTest, TupleFiltersOfTheOffloadTest)
 
 namespace {
 
-// The JQ40 port of the default machine under another device ID, with more
-// settings.
-std::string Jq40PortAs(const char *device_id, const std::string &settings = "")
-{
-    std::string text = zkt::sim::PlaceholderTopology();
-    const size_t at = text.find("function 02:00.1");
-    const std::string model = "  model gigabit-zv15\n";
-    text.insert(text.find(model, at) + model.size(), settings);
-    text.replace(text.find("0x1321", at), 6, device_id);
-    return text;
-}
+using zkt::test::Jq40PortAs;
 
 TEST_F(Kzq6xTableTest, PartsByMacType)
 {

@@ -153,7 +153,7 @@ protected:
         p.DontResetAdapter = 1;
         return p;
     }
-    static zkt::sim::GbeDmaEngine &Engine() { return Model().dma(); }
+    static zkt::sim::GbeDmaEngine &Engine(const char *where = "01:00.2") { return Model(where).dma(); }
     // Runs a loopback test entry (node, parameters, link settings, stop) in
     // MAC loopback with the test lines (or the given classes) on; the debug
     // lines this run printed.

@@ -201,5 +201,29 @@ TEST_F(ToolRunnersTest, MacAddressPrefixesTheLastWordExaminedDecides)
     EXPECT_STREQ(text, "A1B2-ZZ");
 }
 
+// The register and EEPROM tests over the gigabit family's own test table
+// (no stand-in): every simulated gigabit adapter passes both and logs them.
+class ToolRealTableTest : public ToolFixture {
+protected:
+    void SetUp() override
+    {
+        ToolFixture::SetUp();
+        StartHost();
+    }
+};
+
+TEST_F(ToolRealTableTest, RegisterAndEepromTestsPassOnEveryGigabitAdapter)
+{
+    const ToolRun run = Run({"/REGS", "/EEPROM"});
+    EXPECT_EQ(run.code, 0u) << run.output;
+    EXPECT_EQ(Count(run.output, "\nTesting adapter...hit <ESC> to abort.\nDevice Registers...PASSED\nEEPROM "
+                                "Test...PASSED\n"),
+              3u)
+        << run.output;
+    const std::string log = File("TOVA.LOG");
+    EXPECT_EQ(Count(log, " Register test PASSED \n"), 3u) << log;
+    EXPECT_EQ(Count(log, " EEPROM test PASSED \n"), 3u) << log;
+}
+
 } // namespace
 } // namespace zkt::test

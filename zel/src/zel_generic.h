@@ -85,6 +85,16 @@ ZEL_API STATUS_CODE _ZelExtractPhyPage(ADAPTER_HANDLE handle, u16 reg, u16 *page
 typedef struct _ZEL_DESCRIPTOR {
     u32 Dword[8];
 } ZEL_DESCRIPTOR;
+/* The image's 64-bit word i (little-endian dwords), read and written. */
+static inline u64 ZelDescriptorQword(const ZEL_DESCRIPTOR *d, int i)
+{
+    return (u64)d->Dword[2 * i] | (u64)d->Dword[2 * i + 1] << 32;
+}
+static inline void ZelSetDescriptorQword(ZEL_DESCRIPTOR *d, int i, u64 value)
+{
+    d->Dword[2 * i] = (u32)value;
+    d->Dword[2 * i + 1] = (u32)(value >> 32);
+}
 #define ZEL_NO_TRANSMIT_BUFFER 0xFFFFFFFFu
 
 ZEL_API STATUS_CODE _ZelAllocateTransmitBuffers(ADAPTER_STRUCTURE *adapter, u32 count, u32 size, u32 flag);

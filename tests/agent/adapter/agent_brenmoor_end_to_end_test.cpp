@@ -63,9 +63,11 @@ TEST_F(AgentBrenmoorEndToEnd, ListAddRegistersResetAndDeleteOverTcp)
     for (const char *piece : {"1 - 40-Gigabit Ethernet Adapter A4-Q2", "2 - 40-Gigabit Ethernet Adapter A4-Q2"})
         EXPECT_NE(console.find(piece), std::string::npos) << piece << "\n" << console;
 
-    // Flags 0: the registers directly, no admin command.
+    // Flags 0: no admin queue, so the family adapter's register access is
+    // switched to the direct path; no admin command reaches the firmware.
     const std::string zero = Command("ADD 2 ZERO");
     EXPECT_NE(zero.find("Adapter Slot: 2 Added To Active List\r\n"), std::string::npos) << zero;
+    EXPECT_EQ(Command("ADMINQ OFF"), "REGISTER_ACCESS_METHOD: ZKT\r\nOK\r\n");
     EXPECT_EQ(Command("RMAC 0x1C0480"), "00000001\r\nOK\r\n"); // port 1
     EXPECT_EQ(Command("WMAC 0x1000 12345678"), "OK\r\n");
     EXPECT_EQ(Command("RMAC 0x1000"), "12345678\r\nOK\r\n");
@@ -116,6 +118,7 @@ TEST_F(AgentBrenmoorEndToEnd, AddStartsTheQueuesAndDelLeavesNoneBehind)
     EXPECT_EQ(removed.find("Error"), std::string::npos) << removed;
     EXPECT_NE(NewLog().find("hmc-sd 0 invalid\n"), std::string::npos);
     ASSERT_NE(Command("ADD 2 ZERO").find("Added To Active List"), std::string::npos);
+    Command("ADMINQ OFF");
     for (const char *queue : {"RMAC 0x100000", "RMAC 0x120000", "RMAC 0x100004", "RMAC 0x1200FC"})
         EXPECT_EQ(Command(queue), "00000000\r\nOK\r\n") << queue;
     EXPECT_EQ(Command("sq"), "OK\r\n");

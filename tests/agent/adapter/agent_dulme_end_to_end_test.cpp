@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../zel/zel_test_support.h"
 #include "../shell/agent_process.h"
@@ -28,6 +29,10 @@ protected:
         const size_t model = text.find("  model dulme\n", second);
         if (second != std::string::npos && model != std::string::npos)
             text.insert(model + 14, "  setting eeprom-present off\n");
+        // The WQ70's LED control writes go to a log the test reads.
+        const size_t wq70 = text.find("  model dulme\n", text.find("function 0002:00:01.0"));
+        if (wq70 != std::string::npos)
+            text.insert(wq70 + 14, "  setting led-log " + led_log_ + "\n");
         std::ofstream(topology) << text;
         ASSERT_TRUE(StartTcpAgent(agent_, &port_, topology)) << (agent_ ? agent_->Output() : "");
         ASSERT_TRUE(client_.Connect(port_));
@@ -35,6 +40,7 @@ protected:
     std::string Command(const std::string &line) { return client_.Command(line + "\r\n"); }
 
     zkt::test::ScratchDir scratch_;
+    const std::string led_log_ = scratch_.file("led.log");
     std::unique_ptr<ChildProcess> agent_;
     Client client_;
     int port_ = 0;
@@ -87,6 +93,40 @@ TEST_F(AgentDulmeEndToEnd, ListAddRegistersResetAndDeleteOverTcp)
 // EEPROM words over TCP with the NVM flag: through the read register on the
 // first ZV59 port, by bit-banged SPI after manual detection on the second,
 // and on the WQ70; a write reads back.
+// BLINK on the WQ70: blink mode 0x4E in LED 0's field, LED 2 toggled every
+// 500 ms of virtual time for 5 s, then off and the register restored.
+TEST_F(AgentDulmeEndToEnd, BlinkTogglesLed2InVirtualTimeAndRestoresTheRegister)
+{
+    ASSERT_NE(Command("ADD 3").find("MacType: 0x00030003"), std::string::npos);
+    const std::string before = Command("RMAC 200");
+    EXPECT_EQ(Command("BLINK"), "OK\r\n");
+    std::ifstream in(led_log_);
+    std::vector<std::pair<unsigned long long, unsigned>> writes;
+    unsigned long long time = 0;
+    unsigned value = 0;
+    while (in >> time >> std::hex >> value >> std::dec)
+        writes.emplace_back(time, value);
+    ASSERT_GE(writes.size(), 13u);
+    const unsigned saved = (unsigned)std::stoul(before.substr(0, 8), nullptr, 16);
+    // The first write is the blink mode; then the toggles, on first.
+    size_t at = 0;
+    while (at < writes.size() && (writes[at].second & 0xFF) != 0x4E)
+        at++;
+    ASSERT_LT(at, writes.size());
+    EXPECT_EQ(writes[at].second, (saved & ~0xFFu) | 0x4E);
+    for (size_t i = 1; i <= 10; i++) {
+        EXPECT_EQ((writes[at + i].second >> 16) & 0xFF, i % 2 ? 0x0Eu : 0x0Fu) << i;
+        if (i > 1) {
+            const unsigned long long gap = writes[at + i].first - writes[at + i - 1].first;
+            EXPECT_GE(gap, 500000000ull) << i;
+            EXPECT_LT(gap, 501000000ull) << i;
+        }
+    }
+    EXPECT_EQ((writes[at + 11].second >> 16) & 0xFF, 0x0Fu) << "switched off";
+    EXPECT_EQ(writes[at + 12].second, saved) << "restored";
+    EXPECT_EQ(Command("RMAC 200"), before);
+}
+
 TEST_F(AgentDulmeEndToEnd, EepromWordsOverTcp)
 {
     for (const char *slot : {"1", "2", "3"}) {

@@ -1,12 +1,15 @@
 // The agent program on a simulated host with the 100-gigabit functions of the
 // built-in machine: the device list names the adapter's ports and the
 // simulator-model function, ADD opens a port on the 100-gigabit road, the
-// register commands reach it within its 8 MiB window, and DEL releases it.
+// register commands reach it within its 8 MiB window, and DEL releases it;
+// ADD TXRX opens and starts the data path, RESET starts it again and DEL
+// stops it (the firmware's command log shows each).
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../zel/zel_test_support.h"
 #include "../shell/agent_process.h"
@@ -21,16 +24,44 @@ protected:
     void SetUp() override
     {
         const std::string topology = scratch_.file("host.topology");
-        std::ofstream(topology) << zkt::sim::OzukDefaultTopology();
+        log_ = scratch_.file("commands.log");
+        std::string text = zkt::sim::OzukDefaultTopology();
+        const size_t pf1 = text.find("  setting pf 1\n");
+        ASSERT_NE(pf1, std::string::npos);
+        text.insert(pf1, "  setting command-log " + log_ + "\n");
+        std::ofstream(topology) << text;
         ASSERT_TRUE(StartTcpAgent(agent_, &port_, topology)) << (agent_ ? agent_->Output() : "");
         ASSERT_TRUE(client_.Connect(port_));
     }
     std::string Command(const std::string &line) { return client_.Command(line + "\r\n"); }
+    // The opcodes of the command log since the last call, in order.
+    std::vector<std::string> NewCommands()
+    {
+        std::ifstream file(log_);
+        std::vector<std::string> opcodes;
+        size_t line_number = 0;
+        for (std::string line; std::getline(file, line); line_number++) {
+            const size_t at = line.find(" 0x");
+            if (line_number >= seen_ && at != std::string::npos)
+                opcodes.push_back(line.substr(at + 1, 6));
+        }
+        seen_ = line_number;
+        return opcodes;
+    }
+    static long Position(const std::vector<std::string> &opcodes, const std::string &opcode, long from = 0)
+    {
+        for (size_t i = (size_t)from; i < opcodes.size(); i++)
+            if (opcodes[i] == opcode)
+                return (long)i;
+        return -1;
+    }
 
     zkt::test::ScratchDir scratch_;
     std::unique_ptr<ChildProcess> agent_;
     Client client_;
     int port_ = 0;
+    std::string log_;
+    size_t seen_ = 0;
 };
 
 TEST_F(AgentOzukEndToEnd, ListAddRegistersAndDeleteOverTcp)
@@ -61,6 +92,47 @@ TEST_F(AgentOzukEndToEnd, ListAddRegistersAndDeleteOverTcp)
     EXPECT_EQ(removed.substr(removed.size() - 4), "OK\r\n") << removed;
     EXPECT_EQ(removed.find("Error"), std::string::npos) << removed;
     EXPECT_EQ(Command("RMAC 8"), "Error: No Adapter Initialized. Please use the ADD command!\r\nOK\r\n");
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+TEST_F(AgentOzukEndToEnd, AddTxRxStartsTheDataPathAndDelStopsIt)
+{
+    const std::string added = Command("ADD 2 TXRX");
+    EXPECT_NE(added.find("Adapter Slot: 2 Added To Active List\r\n"), std::string::npos) << added;
+    // LLDP stop, VSI parameters, default VSI rules, queue add, MAC
+    // configuration, then the promiscuous rules.
+    const std::vector<std::string> opened = NewCommands();
+    long at = 0;
+    for (const char *opcode : {"0x0A05", "0x0212", "0x0211", "0x02A0", "0x0C30", "0x0603", "0x02A0"}) {
+        const long found = Position(opened, opcode, at);
+        ASSERT_GE(found, 0) << opcode;
+        at = found + 1;
+    }
+    EXPECT_EQ(Command("RMAC 0x120000"), "00000005\r\nOK\r\n") << "receive queue 0 requested and enabled";
+
+    // RESET stops, resets and starts again: the queue leaves and comes back.
+    const std::string reset = Command("RESET");
+    EXPECT_EQ(reset.find("Error"), std::string::npos) << reset;
+    const std::vector<std::string> restarted = NewCommands();
+    const long disabled = Position(restarted, "0x0C31");
+    ASSERT_GE(disabled, 0);
+    EXPECT_GT(Position(restarted, "0x0C30", disabled), disabled);
+    EXPECT_EQ(Command("RMAC 0x120000"), "00000005\r\nOK\r\n");
+
+    const std::string removed = Command("DEL");
+    EXPECT_EQ(removed.find("Error"), std::string::npos) << removed;
+    // Promiscuous rules removed, the queue disabled, the LAN configuration
+    // removed, the link event mask set back.
+    const std::vector<std::string> closed = NewCommands();
+    at = 0;
+    for (const char *opcode : {"0x02A2", "0x0C31", "0x0613"}) {
+        const long found = Position(closed, opcode, at);
+        ASSERT_GE(found, 0) << opcode;
+        at = found + 1;
+    }
+    ASSERT_NE(Command("ADD 2 ZERO").find("Added To Active List"), std::string::npos);
+    EXPECT_EQ(Command("RMAC 0x120000"), "00000000\r\nOK\r\n");
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
 }

@@ -193,12 +193,13 @@ TEST_F(OskalandAdminQueue, TopologyGpioMdioAndPStores)
 TEST_F(OskalandAdminQueue, LinkStatusAbilitiesAndConfiguration)
 {
     sim::OzukFirmware &fw = Model(0).firmware();
-    fw.link_status[2] = 0x41;                       // link up, media available
-    fw.link_status[10] = 0x00, fw.link_status[11] = 0x08; // speed mask
-    fw.link_status[31] = 0x80;                      // top bit of phy_type_high
+    sim::OzukLinkPeer::Port &port = fw.link.ports[0];
+    port.up = true;
+    port.speed = 0x0800;
+    port.active_high = 0x8000000000000000ull;
     ozuk_aqc_get_link_status_data status{};
     ASSERT_EQ(queue_->GetAQLinkStatus(status), 0u);
-    EXPECT_EQ(status.link_info, 0x41);
+    EXPECT_EQ(status.link_info, 0x41); // up, media available
     EXPECT_EQ(status.link_speed, 0x0800);
     EXPECT_EQ(status.phy_type_high, 0x8000000000000000ull);
     sim::QueueDescriptor desc = Last();
@@ -208,17 +209,21 @@ TEST_F(OskalandAdminQueue, LinkStatusAbilitiesAndConfiguration)
     EXPECT_EQ(Params(desc), (std::vector<u8>{0, 0, 3, 0, 0, 0, 0, 0}));
 
     // Abilities: the report mode ORed with 1 for qualified modules, the full
-    // 560-byte record (so the large-buffer flag is set).
-    fw.phy_caps[0] = 0x08; // bit 3 of phy_type_low
-    fw.phy_caps[559] = 0x5A;
+    // 560-byte record (so the large-buffer flag is set), all of it as the
+    // firmware answered.
     ozuk_aqc_get_phy_caps_data caps{};
+    caps.qualified_modules[511] = 0x5A;
     ASSERT_EQ(queue_->GetAQPhyAbilities(true, 2, caps), 0u);
-    EXPECT_EQ(caps.phy_type_low, 8u);
-    EXPECT_EQ(caps.qual_modules[511], 0x5A);
+    ASSERT_EQ(fw.commands().size(), 1u);
+    const std::vector<u8> &answered = fw.commands().back().buffer_out;
+    const u8 *got = reinterpret_cast<const u8 *>(&caps);
+    EXPECT_EQ(std::vector<u8>(got, got + sizeof(caps)), answered);
+    EXPECT_NE(caps.phy_type_low, 0u);
+    EXPECT_EQ(caps.qualified_modules[511], 0) << "the whole record comes back";
     desc = Last();
     EXPECT_EQ(sim::DescGet16(desc, 4), 560);
     EXPECT_EQ(sim::DescGet16(desc, 0) & 0x1200, 0x1200);
-    EXPECT_EQ(fw.phy_caps_modes, (std::vector<u16>{3}));
+    EXPECT_EQ(sim::DescGet16(desc, 18), 3);
 
     // The configuration goes out unchanged as a 24-byte read buffer.
     ozuk_aqc_set_phy_cfg_data config{};
@@ -231,15 +236,18 @@ TEST_F(OskalandAdminQueue, LinkStatusAbilitiesAndConfiguration)
     EXPECT_EQ(sim::DescGet16(desc, 0) & 0x1400, 0x1400);
     EXPECT_EQ(sim::DescGet16(desc, 4), 24);
     const u8 *raw = reinterpret_cast<const u8 *>(&config);
-    EXPECT_EQ(fw.phy_config, std::vector<u8>(raw, raw + sizeof(config)));
+    EXPECT_TRUE(port.configured);
+    EXPECT_EQ(std::vector<u8>(port.cfg.begin(), port.cfg.end()), std::vector<u8>(raw, raw + sizeof(config)));
 
     // Firmware return codes: the abilities answer the code itself, the
     // others the access layer's status.
-    fw.link_rc = 14;
+    sim::QueueFault refused;
+    refused.return_code = 14;
+    for (u16 opcode : {0x0600, 0x0607, 0x0601})
+        Model(0).faults().Arm(opcode, refused);
     EXPECT_EQ(queue_->GetAQPhyAbilities(false, 4, caps), 14u);
     EXPECT_EQ(queue_->GetAQLinkStatus(status), 0xC86A0A02u);
     EXPECT_EQ(queue_->AQSetPhyConfigOzuk(config), 0xC86A0A02u);
-    fw.link_rc = 0;
     fw.ClearCommands();
 
     // A send that fails before the firmware answers is no return code of 0:

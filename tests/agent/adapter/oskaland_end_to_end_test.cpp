@@ -142,9 +142,8 @@ std::vector<std::string> Members(const std::string &answer, const std::string &p
 
 TEST_F(OskalandEndToEnd, RawAdminQueueCommandOverTcp)
 {
-    // The firmware answers 0x0607 with bytes 0 and 1 of its link status.
     Start("function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
-          "  model ozuk\n  setting link-status 0:0xA5\n  setting link-status 1:0x5A\n");
+          "  model ozuk\n");
     ASSERT_NE(client.Command("ADD 1 UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
     const std::string help = client.Command("SNIVA ADMINQ\r\n");
     EXPECT_EQ(Members(help, scratch.file("help.json")),
@@ -166,7 +165,9 @@ TEST_F(OskalandEndToEnd, RawAdminQueueCommandOverTcp)
     for (size_t i = 0; i < members.size(); i++)
         EXPECT_EQ(members[i].substr(0, members[i].find('=')), keys[i]);
     EXPECT_EQ(members[0], "HINT=\"Flags to set: BUF, LB\"");
-    EXPECT_EQ(members[2].substr(0, 19), "BUFFER=[\"a5\",\"5a\",\"") << "byte 0 first, in lower case";
+    // The firmware answers the link status over the typed bytes: link up and
+    // media present in byte 2.
+    EXPECT_EQ(members[2].substr(0, 23), "BUFFER=[\"00\",\"00\",\"41\",") << "byte 0 first";
     // The access layer tells the firmware the length of the buffer that goes out.
     EXPECT_EQ(members[10], "DATA-LENGTH=[\"28\",\"00\"]");
     EXPECT_EQ(members[11], "OPCODE=\"0607\"");

@@ -283,7 +283,7 @@ TEST_F(GbeModelTest, StatisticsClearWhenReadAndResetRestoresTheDevice)
     Write(TAVO_VFTA + 8, 0x55);
     Write(TAVO_RA, 0);
     Write(TAVO_CTRL, TAVO_CTRL_RST);
-    EXPECT_EQ(Read(TAVO_CTRL), 0u);
+    EXPECT_EQ(Read(TAVO_CTRL), 0x200u) << "the ZV15's reset value";
     EXPECT_EQ(Read(TAVO_VFTA + 8), 0u);
     EXPECT_EQ(Read(TAVO_EECD) & TAVO_EECD_AUTO_RD, 0u) << "the EEPROM is being read";
     sim_->clock.Advance(1000000);

@@ -72,7 +72,7 @@ TEST_F(Zv11SizeWordTest, LockedSizeWordGoesThroughTheFirmwarePatch)
     ASSERT_EQ(ZelUpdateEepromSizeWord(handle_, nullptr, 0, &changed), ZEL_SUCCESS);
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(triggers_, 1u);
-    EXPECT_EQ(part().Word(0x12), 0x1000); // 1024 words: 1 << (4 + 6)
+    EXPECT_EQ(part().Word(0x12), 0x5000); // 1024 words: 1 << (4 + 6), the layout's signature kept
     // What the patch borrowed is back.
     EXPECT_EQ(part().Word(0xF8), 0xFFFF);
     EXPECT_EQ(part().Word(0x3F), checksum);
@@ -140,7 +140,7 @@ TEST_F(Zv11SizeWordTest, ImageWriteHandsTheSizeWordToTheFirmware)
         image[i] = (u16)(0x2000 + i);
     ASSERT_EQ(ZelWriteEepromImage(handle_, image.data(), (u32)image.size(), 1, nullptr), ZEL_SUCCESS);
     EXPECT_EQ(triggers_, 1u);
-    EXPECT_EQ(part().Word(0x12), 0x1000);
+    EXPECT_EQ(part().Word(0x12), 0x5000) << "the size, the layout's signature kept";
     EXPECT_EQ(part().Word(0x45), 0x2045);
     EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
 }

@@ -96,6 +96,7 @@ TEST_F(LinkTest, AnNvmFailureLeavesFullAndTouchesNoRegister)
 {
     hw_.nvm.word_size = 8; // word 0x0F is out of bounds now
     hw_.fc.requested_mode = tavo_fc_default;
+    regs().Poke(TAVO_FCT, 0); // not its reset value, so that a write shows
     EXPECT_EQ(tavo_setup_link(&hw_), TAVO_E_NVM);
     EXPECT_EQ(hw_.fc.requested_mode, tavo_fc_full);
     EXPECT_EQ(regs().Peek(TAVO_FCT), 0u);
@@ -106,6 +107,7 @@ TEST_F(LinkTest, AFirmwareHeldPhyIsLeftAlone)
 {
     hw_.phy.ops.check_reset_block = [](tavo_hw *) { return (s32)TAVO_BLK_PHY_RESET; };
     hw_.fc.requested_mode = tavo_fc_default;
+    regs().Poke(TAVO_FCT, 0); // not its reset value, so that a write shows
     EXPECT_EQ(tavo_setup_link(&hw_), TAVO_OK);
     EXPECT_EQ(hw_.fc.requested_mode, tavo_fc_default);
     EXPECT_EQ(regs().Peek(TAVO_FCT), 0u);

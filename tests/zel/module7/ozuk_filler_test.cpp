@@ -138,6 +138,29 @@ const Expect kExpect[] = {
 // The operations built so far; a later issue moves its operations here as
 // it builds them.
 const std::set<std::string> kBuilt = {
+    "_ZelOzukResetLink",               "_ZelOzukGetLinkState",
+    "_ZelOzukGetLinkSettings",         "_ZelOzukGetLinkCapabilities",
+    "_ZelOzukHasLinkChanged",          "_ZelOzukGetMediaType",
+    "_ZelOzukGetSfpType",              "_ZelOzukGetLinkMode",
+    "_ZelOzukGetFecCapabilities",      "_ZelOzukGetFecMode",
+    "_ZelOzukSetFecMode",              "_ZelOzukReadI2CEeprom8",
+    "_ZelOzukWriteI2CEeprom8",         "_ZelOzukReadI2CByte",
+    "_ZelOzukWriteI2CByte",            "_ZelOzukBlinkAdapterLed",
+    "_ZelOzukSetWakeUpFilters",        "_ZelOzukClearWakeUpStatus",
+    "_ZelOzukGetWakeUpStatus",         "_ZelOzukReadAltRam32",
+    "_ZelOzukWriteAltRam32",           "_ZelOzukGetAltRamSize",
+    "_ZelOzukReadNvmImmediateFields",  "_ZelOzukWriteNvmImmediateFields",
+    "_ZelOzukWriteNvmFeatureConfig",   "_ZelOzukReadNvmFeatureConfig",
+    "_ZelOzukResetAdapter",            "_ZelOzukResetAdapterEx",
+    "_ZelOzukSetInterrupts",           "_ZelOzukReadPhyRegister16",
+    "_ZelOzukReadPhyRegister16Ex",     "_ZelOzukWritePhyRegister16",
+    "_ZelOzukWritePhyRegister16Ex",    "_ZelOzukReadSBOxbrRegister32",
+    "_ZelOzukWriteSBOxbrRegister32",   "_ZelOzukGetAdapterFamily",
+    "_ZelOzukActivateNewFirmware",     "_ZelOzukWriteSharedFlashImageEx",
+    "_ZelOzukVerifyNvm",               "_ZelOzukGetFwLockdownSupport",
+    "_ZelOzukGetFwLockdownStatus",     "_ZelOzukPrepareUpdate",
+    "_ZelOzukIsEomDone",               "_ZelOzukValidateImageForUpdate",
+    "_ZelOzukIsOptInSupported",
     "_ZelOzukInitializeAdapter",       "_ZelOzukReleaseAdapter",
     "_ZelOzukStartAdapter",            "_ZelOzukStopAdapter",
     "_ZelOzukGetRegisterSetAddress",   "_ZelOzukReadMacRegister32",
@@ -176,6 +199,50 @@ const std::set<std::string> kBuilt = {
     "_ZelOzukSpiGetFlashSize",         "_ZelOzukSpiReadFlash32",
     "_ZelOzukSpiReadFlash16",          "_ZelOzukSpiReadFlash8",
     "_ZelOzukIsPendingUpdate",
+    // Transmit and receive.
+    "_ZelOzukAllocateTransmitResources",
+    "_ZelOzukAllocateReceiveResources",
+    "_ZelOzukFreeTransmitResources",
+    "_ZelOzukFreeReceiveResources",
+    "_ZelOzukFreeReceiveResourcesPerQueue",
+    "_ZelOzukDisableRxQueue",
+    "_ZelOzukSetTransmitUnit",
+    "_ZelOzukSetReceiveUnit",
+    "_ZelOzukTransmitDataOnQueue",
+    "_ZelOzukTransmitDataOnQueueAndConfirm",
+    "_ZelOzukTransmitDataAndDescOnQueueAndConfirm",
+    "_ZelOzukTransmitDescriptorOnQueue",
+    "_ZelOzukReceiveDataOnQueue",
+    "_ZelOzukReceiveDataAndDescriptorOnQueue",
+    "_ZelOzukGetReceiveResourceCountOnQueue",
+    "_ZelOzukTransmitDataAndDescriptorOnQueue",
+    "_ZelOzukSetRxDescriptorType",
+    "_ZelOzukGetRxDescriptorType",
+    "_ZelOzukSetResourceCalculationMethod",
+    "_ZelOzukGetSupportedResourceMethods",
+    "_ZelOzukGetAdapterStatistics",
+    "_ZelOzukClearAdapterStatistics",
+    "_ZelOzukUpdateTxRxStatistics",
+    "_ZelOzukGetRxControlStructure",
+    "_ZelOzukGetRxControlStructureForQueue",
+    "_ZelOzukGetTxControlStructure",
+    "_ZelOzukGetTxControlStructureForQueue",
+    "_ZelOzukSetCurrentTxQueue",
+    "_ZelOzukSetCurrentRxQueue",
+    "_ZelOzukGetCurrentTxQueue",
+    "_ZelOzukGetCurrentRxQueue",
+    "_ZelOzukGetTxQueueCount",
+    "_ZelOzukGetRxQueueCount",
+    "_ZelOzukIsQueueEnabled",
+    "_ZelOzukGetTxResourceAllocationAmount",
+    "_ZelOzukGetRxResourceAllocationAmount",
+    "_ZelOzukLoadPackets",
+    "_ZelOzukTransmitPackets",
+    "_ZelOzukCalculateMaxPacketSize",
+    "_ZelOzukGetTransmitDescriptorCountOnQueueWb",
+    "_ZelOzukSetPromiscuousMode",
+    "_ZelOzukResetAdapter",
+    "_ZelOzukResetAdapterEx",
 };
 
 class OzukFiller : public OzukHostTest {
@@ -250,10 +317,10 @@ TEST_F(OzukFiller, SlotMatrix)
 TEST_F(OzukFiller, EmptyAndPendingSlotsAnswerNotImplemented)
 {
     Run(kFills[0]);
-    // Slot 9 (admin queue) is not filled at all, slot 84 (link state) is pending.
+    // Slot 9 (admin queue) is not filled at all, slot 389 (DDP package) is pending.
     EXPECT_EQ(adapter().Functions.Slot[9], nullptr);
     EXPECT_EQ(ZelInitializeAdminQ(handle_, 32), 0xC86A0003u);
-    EXPECT_EQ(adapter().Functions.Slot[84], nullptr);
+    EXPECT_EQ(adapter().Functions.Slot[389], nullptr);
     u32 value = 0;
     EXPECT_EQ(ZelReadMacRegister32(handle_, OZUK_REG_PF_NUMBER, &value), ZEL_SUCCESS);
 }

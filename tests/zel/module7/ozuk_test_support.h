@@ -57,6 +57,8 @@ inline constexpr OzukFunction kOzukFunctions[] = {
     {14, zel::ozuk::kVendorId, 0x15A0, "  setting switch-ports 21\n  setting capability dev:114:20:0xFFFFF:0\n",
      "ozuk"},                                                                               // multi-port
     {15, zel::ozuk::kVendorId, 0x1592, "  setting flash-window on\n", "ozuk"},              // flash in BAR 0
+    {16, zel::ozuk::kVendorId, 0x1592, "  setting capability func:66:0:0:0\n  setting queues 0-3\n",
+     "ozuk"}, // four queues of each kind
 };
 
 inline std::string OzukTestTopology()

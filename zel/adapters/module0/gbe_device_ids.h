@@ -251,6 +251,33 @@ inline constexpr DeviceIdSubstitution kDeviceIdSubstitutions[2] = {
     {0x10F1, 0x12E2}, // early ZV16 boards: the ZV16 server part
 };
 
+// The module's own MAC type code of each shared-code MAC type (0 to 38), in
+// shared-code order; the module and the simulated host read the same list.
+#define ZEL_GBE_MAC_TYPE_CODES                                                                                     \
+    0,                                  /* undefined */                                                            \
+    1,                                  /* ZQ62 */                                                                 \
+    3, 6,                               /* ZQ63, ZQ64 */                                                           \
+    7, 8, 8, 8, 8,                      /* ZQ60, ZQ65, ZQ65 rev 2, ZQ66, ZQ66 rev 2 */                             \
+    11, 11, 13, 13,                     /* ZQ61, ZQ61 rev 2, ZQ67, ZQ67 rev 2 */                                   \
+    20, 20, 30, 31, 31,                 /* ZV11, ZV11 rev 2, ZV13, ZV14, ZV14 rev 2 */                             \
+    40,                                 /* tv3lan */                                                               \
+    50, 51, 52, 53, 54, 55, 57, 58, 59, 60, /* the chipset LANs */                                                 \
+    61, 62, 64, 65, 67,                 /* ZV15, ZV16, ZV20, JQ80, JQ84 */                                         \
+    68, 69, 70,                         /* JQ40, JQ41, JQ63 */                                                     \
+    63, 67                              /* the virtual functions of ZV16 and JQ80 */
+inline constexpr u8 kMacTypeCodes[] = {ZEL_GBE_MAC_TYPE_CODES};
+static_assert(sizeof(kMacTypeCodes) == 39, "one code per shared-code MAC type");
+
+// The module's MAC type code of a device ID, 0 for none.
+constexpr u32 MacTypeCodeOf(u16 device_id)
+{
+    for (const DeviceIdRow &row : kDeviceIds) {
+        if (row.device_id == device_id)
+            return row.mac_type < sizeof(kMacTypeCodes) ? kMacTypeCodes[row.mac_type] : 0;
+    }
+    return 0;
+}
+
 // The gigabit adapter of the simulated host's default machine: a ZV15 server
 // adapter (shared-code MAC type 29).
 inline constexpr u16 kDefaultDeviceId = 0x12D1;

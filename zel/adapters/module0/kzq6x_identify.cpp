@@ -6,19 +6,7 @@
 #include "shared/tavo_api.h"
 #include "zel_pci.h"
 
-const u32 Global_Kzq6xMacTypeCodes[] = { // its size must match the declaration
-    0,                                  // undefined
-    1,                                  // ZQ62
-    3,  6,                              // ZQ63, ZQ64
-    7,  8,  8,  8,  8,                  // ZQ60, ZQ65, ZQ65 rev 2, ZQ66, ZQ66 rev 2
-    11, 11, 13, 13,                     // ZQ61, ZQ61 rev 2, ZQ67, ZQ67 rev 2
-    20, 20, 30, 31, 31,                 // ZV11, ZV11 rev 2, ZV13, ZV14, ZV14 rev 2
-    40,                                 // tv3lan
-    50, 51, 52, 53, 54, 55, 57, 58, 59, 60, // the chipset LANs
-    61, 62, 64, 65, 67,                 // ZV15, ZV16, ZV20, JQ80, JQ84
-    68, 69, 70,                         // JQ40, JQ41, JQ63
-    63, 67,                             // the virtual functions of ZV16 and JQ80
-};
+const u32 Global_Kzq6xMacTypeCodes[] = {ZEL_GBE_MAC_TYPE_CODES}; // its size must match the declaration
 
 u32 _ZelKzq6xGetMacIdFromPci(const PCI_DEVICE *header, tavo_hw *hw)
 {

@@ -9,6 +9,7 @@
 #include "shared/tavo_osdep.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
+#include "zel_rss_data.h"
 #include "zel_txrx_calls.h"
 
 using namespace zel::module0;
@@ -27,14 +28,6 @@ constexpr u32 kCmTagEthertype = 0xB200;
 constexpr u32 kCmTagControl = 0x35A4;
 constexpr u32 kRedirectionEntries = 128;
 constexpr u16 kCmTagType = 0x8886;
-
-// The hash key table the RSS set-up takes its first 40 bytes from.
-constexpr u8 kRssKeyTable[52] = {
-    0x6D, 0x5A, 0x56, 0xDA, 0x25, 0x5B, 0x0E, 0xC2, 0x41, 0x67, 0x25, 0x3D, 0x43, 0xA3, 0x8F,
-    0xB0, 0xD0, 0xCA, 0x2B, 0xCB, 0xAE, 0x7B, 0x30, 0xB4, 0x77, 0xCB, 0x2D, 0xA3, 0x80, 0x30,
-    0xF2, 0x0C, 0x6A, 0x42, 0xB7, 0x3B, 0xBE, 0xAC, 0x01, 0xFA, 0x3C, 0x1E, 0x5A, 0x96, 0x0F,
-    0x87, 0x4B, 0xD2, 0x69, 0xA5, 0x2D, 0xC3,
-};
 
 void Modify(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
 {
@@ -256,7 +249,7 @@ STATUS_CODE _ZelKzq6xSetupRss(ADAPTER_HANDLE handle, u8 enable)
     ZelDelayMilliseconds(100);
     Modify(adapter, kMultipleQueues, 0, 0x330002u);
     for (u32 i = 0; i < 10; i++) {
-        const u8 *bytes = kRssKeyTable + 4 * i;
+        const u8 *bytes = ZelRssRandomKey + 4 * i;
         WriteRegister(adapter, kRssKey + 4 * i,
                       (u32)bytes[0] | (u32)bytes[1] << 8 | (u32)bytes[2] << 16 | (u32)bytes[3] << 24);
     }

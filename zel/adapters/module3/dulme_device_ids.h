@@ -101,6 +101,10 @@ inline constexpr u16 kOverTemperatureIds[] = {0x2A76, 0x2A77};    /* WQ72EM_a wi
 inline constexpr u16 kAnvmIds[] = {0x2A78, 0x2A79};               /* WQ72EM_a parts with ANVM */
 inline constexpr u16 kInstanceIdSfpId = 0x2A71;                   /* WQ72EM_a SFP: instance id in EEPROM word 0x45 */
 inline constexpr u16 kFirmwarePhyIds[] = {0x2A72, 0x2A73};        /* WQ72EM_a whose PHY the firmware runs */
+inline constexpr u16 kBlinkLed1SfpId = 0x2A14;                    /* ZV59 SFP part blinking LED 1 */
+/* The PHY IDs of WQ72EM_a ports whose identification LED is index 2 (the
+ * PHY's LED register then at 0xC432). */
+inline constexpr u32 kLed2PhyIdFirst = 0x03A1B4A0u, kLed2PhyIdLast = 0x03A1B4A2u;
 /* Flow-control autonegotiation: the copper parts that support it, the
  * WQ72EM_a fibre parts and the WQ72EM_x backplane part that do not. */
 inline constexpr u16 kFcAutonegCopperIds[] = {0x2A40, 0x2A41, 0x2A43, 0x2A50, 0x2A51, 0x2A52,

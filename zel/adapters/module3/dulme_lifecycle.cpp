@@ -2,6 +2,7 @@
 // of the PHY, and the release, which takes a partly built adapter as well.
 #include "dulme_adapter.h"
 #include "dulme_device_ids.h"
+#include "dulme_queue.h"
 #include "public_call.h"
 #include "shared/dulme_api.h"
 #include "zel_debug.h"
@@ -28,10 +29,42 @@ STATUS_CODE _ZelDulmeStartAdapter(ADAPTER_HANDLE handle)
         return ZEL_SUCCESS;
     const s32 started = dulme_start_hw(hw);
     hw->adapter_stopped = 0;
-    // Rings and packet buffers come with the transmit and receive issue.
-    if (started != DULME_OK || !(adapter->InitFlags & DULME_FLAG_TXRX))
+    const bool txrx = (adapter->InitFlags & DULME_FLAG_TXRX) != 0;
+    if (txrx) {
+        STATUS_CODE status = _ZelDulmeAllocateTransmitResources(handle, DULME_DEFAULT_DESCRIPTORS, 0);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kReset, "ZelDulmeStartAdapter failed to allocate TX resources\n");
+            return status;
+        }
+        status = _ZelDulmeAllocateReceiveResources(handle, DULME_DEFAULT_DESCRIPTORS, 0);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kReset, "ZelDulmeStartAdapter failed to allocate RX resources\n");
+            return status;
+        }
+        ZelMaskedDebugPrint(kReset, "Setting up tx/rx resources and programming HW descriptor ring locations\n");
+        status = _ZelDulmeSetupTxRxResources(handle);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kReset, "ZelDulmeStartAdapter setup TX and RX resources failed\n");
+            return status;
+        }
+    }
+    if (started != DULME_OK || !txrx) {
         ZelMaskedDebugPrint(kReset, "Skipping TX/RX register setup.\n");
-    return ZEL_SUCCESS;
+        return ZEL_SUCCESS;
+    }
+    DULME_PRIVATE *data = PrivateOf(adapter);
+    _ZelDulmeSetNumberOfTxPB(handle, data->TxPacketBufferLayout);
+    _ZelDulmeSetNumberOfRxPB(handle, data->RxPacketBufferLayout);
+    ZelMaskedDebugPrint(kReset, "Setup tx and rx defaults\n");
+    STATUS_CODE status = _ZelDulmeSetupTxDefaults(handle);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kReset, "ZelDulmeSetupTxDefaults failed\n");
+        return status;
+    }
+    status = _ZelDulmeSetupRxDefaults(handle);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kReset, "ZelDulmeSetupRxDefaults failed\n");
+    return status;
 }
 
 STATUS_CODE _ZelDulmeStopAdapter(ADAPTER_HANDLE handle)
@@ -76,8 +109,13 @@ STATUS_CODE _ZelDulmeResetAdapter(ADAPTER_HANDLE handle)
     hw->phy.skip_overtemp_check = 0;
     if (hw->mac.slow_platform)
         ZelDelayMilliseconds(1000);
+    _ZelDulmeResetAllTransmitBuffers(handle);
     adapter->OffloadMode = 0x50;
     DULME_PRIVATE *data = PrivateOf(adapter);
+    if (TxQueue(adapter, 0) && TxQueue(adapter, 0)->Ring)
+        _ZelDulmeSetCurrentTxQueue(handle, 0);
+    if (RxQueue(adapter, 0) && RxQueue(adapter, 0)->Ring)
+        _ZelDulmeSetCurrentRxQueue(handle, 0);
     if (adapter->InitFlags & DULME_FLAG_TXRX)
         _ZelDulmeSetDriverLoadedBit(adapter, 1);
     data->CurrentTxQueue = 0;
@@ -125,6 +163,11 @@ STATUS_CODE _ZelDulmeReleaseAdapter(ADAPTER_HANDLE handle)
         ZelMaskedDebugPrint(kRelease, "Resetting adapter\n");
         ZelResetAdapter(adapter);
         _ZelDulmeSetDriverLoadedBit(adapter, 0);
+    }
+    if (adapter->FamilyPrivate) {
+        ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");
+        _ZelDulmeFreeTransmitResources(adapter);
+        _ZelDulmeFreeReceiveResources(adapter);
     }
     ZelMaskedDebugPrint(kRelease, "Unmapping register set\n");
     ZelMaskedDebugPrint(kRelease, "Freeing Adapter Interface\n");

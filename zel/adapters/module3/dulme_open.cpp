@@ -261,12 +261,18 @@ STATUS_CODE _ZelDulmeInitializeAdapter(DEVICE_LOCATION location, void *device, A
         }
     }
     // The default link settings and the flash window's address; the flash
-    // mapping and the rings come with their own issues.
+    // mapping comes with its own issue.
     _ZelDulmeSetupDefaultLinkSettings(adapter, &adapter->LinkSettings);
     (void)_ZelDulmeStoreFlashAddress(adapter, info);
     data->TxQueueCount = dulme_get_num_of_tx_queues(hw);
     data->RxQueueCount = dulme_get_num_of_rx_queues(hw);
     ZelMaskedDebugPrint(kInit, "Queue Counts: Tx = %d, Rx = %d\n", data->TxQueueCount, data->RxQueueCount);
+    data->TxQueues = ZelAllocateMemory(data->TxQueueCount * (u32)sizeof(TX_QUEUE_CONTROL));
+    data->RxQueues = ZelAllocateMemory(data->RxQueueCount * (u32)sizeof(RX_QUEUE_CONTROL));
+    if (!data->TxQueues || !data->RxQueues)
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    memset(data->TxQueues, 0, data->TxQueueCount * sizeof(TX_QUEUE_CONTROL));
+    memset(data->RxQueues, 0, data->RxQueueCount * sizeof(RX_QUEUE_CONTROL));
     SetSizes(adapter);
     const u32 largest = ZelGetMaximumContiguousAllocationSize();
     adapter->MaxPacketSize = largest < 0x4000 ? largest : 0x4000;

@@ -35,16 +35,8 @@ struct PacketContext {
 };
 static_assert(sizeof(PacketContext) <= 36, "packet context record");
 
-u64 Qword(const ZEL_DESCRIPTOR *d, int i)
-{
-    return (u64)d->Dword[2 * i] | (u64)d->Dword[2 * i + 1] << 32;
-}
-
-void SetQword(ZEL_DESCRIPTOR *d, int i, u64 value)
-{
-    d->Dword[2 * i] = (u32)value;
-    d->Dword[2 * i + 1] = (u32)(value >> 32);
-}
+constexpr auto &Qword = ZelDescriptorQword;
+constexpr auto &SetQword = ZelSetDescriptorQword;
 
 ZEL_TX_BUFFER_ENTRY *Pool(ADAPTER_STRUCTURE *adapter)
 {

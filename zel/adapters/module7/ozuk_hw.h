@@ -8,6 +8,7 @@
 #include "ozuk_osdep.h"
 #include "zel_types.h"
 #include "ozuk_dcb_types.h"
+#include "ozuk_link_types.h"
 
 #define OZUK_SUCCESS 0
 #define OZUK_ERR_PARAM (-1)
@@ -256,6 +257,7 @@ struct port_info_100g {
     ozuk_bw_saved tc_bw_saved[8];
     ozuk_port_dcb dcb;
     u32 media_type; /* the shared code's media type of the port */
+    ozuk_port_link phy; /* link status, flow control and PHY configuration */
 };
 
 /* VSI contexts behind the software handles 0 to 767. */

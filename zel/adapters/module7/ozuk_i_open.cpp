@@ -6,10 +6,14 @@
 
 #include "ozuk_adapter.h"
 #include "ozuk_common.h"
+#include "ozuk_txrx.h"
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
+#include "zel_link_calls.h"
+#include "zel_offload_calls.h"
 #include "zel_os.h"
+#include "zel_txrx_calls.h"
 
 namespace {
 
@@ -263,17 +267,65 @@ STATUS_CODE _ZelOzukInitializeAdapter(DEVICE_LOCATION location, void *device, AD
     }
     _ZelOzukSetInternalFlags(adapter);
     _ZelOzukInitAdapterFunctions(adapter, flags);
+    if (!hw->txrx_enabled)
+        return ZEL_SUCCESS;
+    const STATUS_CODE txrx = _ZelOzukInitializeAdapterTxRx(adapter);
+    if (txrx != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "ERROR: Failed to initialized Tx/Rx structures.\n");
+        ZelStopAdapter(adapter);
+        _ZelOzukFreeTransmitResources(adapter);
+        _ZelOzukFreeReceiveResources(adapter);
+        _ZelOzukReleaseCompletionQueue(adapter);
+        _ZelOzukFreeTxRxControl(adapter);
+        ShutDownQueues(adapter);
+        return Fail(adapter, txrx);
+    }
     return ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelOzukStartAdapter(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(0x10200, "Entering %s\n", __func__);
-    OZUK_PRIVATE *block = PrivateOf(OpenAdapter(handle));
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    OZUK_PRIVATE *block = PrivateOf(adapter);
     if (!block)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    // Transmit and receive resources come with the data path; the light
-    // path has none to set up.
+    if (block->Started)
+        return ZEL_SUCCESS;
+    if (adapter->InitFlags & OZUK_FLAG_TXRX) {
+        STATUS_CODE status = ZelAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "ERROR: Failed to allocate TX resources 0x%X\n", status);
+            return status;
+        }
+        status = ZelAllocateReceiveResources(handle, 0xFFFFFFFFu, 0);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "ERROR: Failed to allocate RX resources 0x%X\n", status);
+            return status;
+        }
+        status = _ZelOzukSetupInitialVsiState(handle);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "ERROR: Could not set default Vsi context.\n");
+            return status;
+        }
+        ZelMaskedDebugPrint(kInit, "Setting up tx/rx resources and programming HW descriptor ring locations\n");
+        status = _ZelOzukSetupTxRxResources(handle);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "ERROR: Setup TX and RX resources failed: %s\n",
+                                ZelGetStatusCodeDescription(status));
+            return status;
+        }
+        const s32 shared = ozuk_txrx_set_mac_cfg(&block->Hw, OZUK_BUFFER_SIZE);
+        if (shared != OZUK_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "ERROR: Failed to set mac config (SC %d)\n", (int)shared);
+            return ZEL_SUCCESS;
+        }
+        status = ZelSetPromiscuousMode(handle, 7);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "ERROR: Setup promiscuous mode failed 0x%X\n", status);
+            return status;
+        }
+    }
     block->Started = 1;
     return ZEL_SUCCESS;
 }
@@ -281,23 +333,34 @@ STATUS_CODE _ZelOzukStartAdapter(ADAPTER_HANDLE handle)
 STATUS_CODE _ZelOzukStopAdapter(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(0x10200, "Entering %s\n", __func__);
-    OZUK_PRIVATE *block = PrivateOf(OpenAdapter(handle));
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    OZUK_PRIVATE *block = PrivateOf(adapter);
     if (!block)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    block->Started = 0;
-    return ZEL_SUCCESS;
-}
-
-STATUS_CODE _ZelOzukReleaseCompletionQueue(ADAPTER_HANDLE handle)
-{
-    OZUK_PRIVATE *block = PrivateOf(OpenAdapter(handle));
-    if (!block)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (block->CompletionQueue) {
-        ZelFreeDeviceDmaMemory(handle, block->CompletionQueue);
-        block->CompletionQueue = nullptr;
+    STATUS_CODE result = ZEL_SUCCESS;
+    if (block->Started && (adapter->InitFlags & OZUK_FLAG_TXRX)) {
+        STATUS_CODE status = ZelSetPromiscuousMode(handle, 0);
+        if (status != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kInit, "ERROR: Disable promiscuous mode failed 0x%X\n", status);
+        status = ZelFreeTransmitResources(handle);
+        if (status != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kInit, "Error during release of transmit resources: %s\n",
+                                ZelGetStatusCodeDescription(status));
+        status = ZelFreeReceiveResources(handle);
+        if (status != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kInit, "Error during release of receive resources: %s\n",
+                                ZelGetStatusCodeDescription(status));
+        result = _ZelOzukCleanupVsiState(handle);
+        if (result != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kInit, "Error during cleanup VSI state: %s\n", ZelGetStatusCodeDescription(result));
+        if (block->QueueEnabled[1]) {
+            const s32 shared = ozuk_txrx_set_event_mask(&block->Hw, 0, 0xFFE);
+            if (shared != OZUK_SUCCESS)
+                ZelMaskedDebugPrint(kInit, "Error while setting link event mask %d\n", (int)shared);
+        }
     }
-    return ZEL_SUCCESS;
+    block->Started = 0;
+    return result;
 }
 
 STATUS_CODE _ZelOzukReleaseAdapter(ADAPTER_HANDLE handle)
@@ -308,6 +371,12 @@ STATUS_CODE _ZelOzukReleaseAdapter(ADAPTER_HANDLE handle)
         return ZEL_SUCCESS;
     if (ZelStopAdapter(handle) != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kInit, "Stopping adapter failed\n");
+    if (!ZelIsDriverlessMode() && (adapter->InitFlags & OZUK_FLAG_TXRX) &&
+        adapter->Functions.Slot[ZEL_SLOT_ResetLink]) {
+        LINK_SETTINGS settings = {36, 1, 0x8000, 3, 0x8000, 0, 1, 5, 1};
+        if (ZelResetLink(handle, &settings, nullptr) != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kInit, "Link reset on release failed \n");
+    }
     hw_100g *hw = HwOf(adapter);
     if (!hw->tools_q_mode) {
         const STATUS_CODE status = _ZelOzukReleaseCompletionQueue(handle);
@@ -320,6 +389,7 @@ STATUS_CODE _ZelOzukReleaseAdapter(ADAPTER_HANDLE handle)
             ozuk_cleanup_fltr_mgmt_struct(hw);
     }
     ShutDownQueues(adapter);
+    _ZelOzukFreeTxRxControl(handle);
     GiveBack(adapter);
     return ZEL_SUCCESS;
 }

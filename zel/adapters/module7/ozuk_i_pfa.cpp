@@ -9,6 +9,7 @@
 
 #include "ozuk_common.h"
 #include "ozuk_i_bracket.h"
+#include "ozuk_i_update.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
@@ -388,4 +389,18 @@ STATUS_CODE _ZelOzukWriteMacAddressToImage(ADAPTER_HANDLE handle, u16 *image, u3
         }
     }
     return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelOzukGetPfa(ADAPTER_HANDLE handle, const u8 *image, u32 size, u16 *length, u16 *buffer)
+{
+    if (!length)
+        return ZEL_INVALID_PARAMETER;
+    const u16 *words = reinterpret_cast<const u16 *>(image);
+    const u32 image_words = image ? size / 2 : 0;
+    u16 pointer = 0;
+    STATUS_CODE status = ReadPfaPlace(handle, words, image_words, &pointer, length);
+    if (status != ZEL_SUCCESS || !buffer)
+        return status;
+    return WordByWord(handle, words) ? ReadWords(handle, pointer, *length, buffer, words, image_words)
+                                     : ZelReadEepromBuffer16(handle, pointer, *length, buffer);
 }

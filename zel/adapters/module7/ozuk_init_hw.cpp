@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include "ozuk_common.h"
+#include "ozuk_sched.h"
+#include "ozuk_txrx.h"
 
 namespace {
 
@@ -123,17 +125,21 @@ s32 ozuk_init_hw(hw_100g *hw)
         return CleanupB(hw, status);
     hw->veb_mode = hw->multi_port_mode ? 0 : 1;
     if (hw->txrx_enabled) {
-        // Stand-in: the scheduler's resources and the MAC configuration come
-        // with the transmit and receive path; the module does not start the
-        // shared code for it yet.
-        ozuk_debug(hw, 0x4000, "Failed to get scheduler allocated resources\n");
-        return CleanupB(hw, OZUK_ERR_CFG);
+        status = ozuk_sched_query_res_alloc(hw);
+        if (status != OZUK_SUCCESS) {
+            ozuk_debug(hw, 0x4000, "Failed to get scheduler allocated resources\n");
+            return CleanupB(hw, status);
+        }
     }
     const u32 walked = hw->multi_port_mode ? hw->num_ports : 1;
     for (u32 i = 0; i < walked; i++) {
         status = ozuk_sched_init_port(&hw->port_info[i]);
         if (status != OZUK_SUCCESS)
             return CleanupC(hw, status);
+    }
+    if (hw->txrx_enabled && hw->sw_entry_point_layer == 0) {
+        ozuk_debug(hw, 0x4000, "invalid sw entry point\n");
+        return CleanupC(hw, OZUK_ERR_CFG);
     }
     ozuk_list_init_head(&hw->agg_list);
     if (hw->burst_size == 0)
@@ -151,6 +157,10 @@ s32 ozuk_init_hw(hw_100g *hw)
             mac[5] = (u8)(i + 1);
             memcpy(hw->port_info[i].mac_addr, mac, 6);
             memcpy(hw->port_info[i].perm_addr, mac, 6);
+        }
+        if (hw->txrx_enabled && (status = ozuk_txrx_set_mac_cfg(hw, 9728)) != OZUK_SUCCESS) {
+            ozuk_cleanup_fltr_mgmt_struct(hw);
+            return CleanupC(hw, status);
         }
     }
     status = ozuk_init_hw_tbls(hw);

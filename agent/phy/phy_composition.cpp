@@ -1,0 +1,370 @@
+// The compositions of the PHY kinds as data: one table per kind in creation
+// order. A role whose own class has not landed yet holds its role base (the
+// class it will derive from), marked "pending" with the class it waits for;
+// a role without any class yet stays empty. A capability that brings such a
+// class puts it into its row.
+#include "phy_composition.h"
+
+#include <type_traits>
+
+#include "adapter.h"
+#include "admin_queue_ctrl_status.h"
+#include "base_t_ldrv.h"
+#include "base_t_link.h"
+#include "base_t_rx_status.h"
+#include "link_ctrl.h"
+#include "link_ctrl_ondel.h"
+#include "link_ctrl_osml.h"
+#include "link_ldrv.h"
+#include "link_status.h"
+#include "link_status_ondel.h"
+#include "ltssm_logger.h"
+#include "mac_link_status.h"
+#include "pcie_link_okl.h"
+#include "pcie_link_ondel.h"
+#include "pcie_rx.h"
+#include "pcie_tx.h"
+#include "phy.h"
+#include "phy_ctrl_status.h"
+#include "phy_ctrl_status_okl.h"
+#include "phy_ctrl_status_palmgate_ns.h"
+#include "phy_kinds.h"
+#include "rx_eye_ctrl.h"
+#include "rx_eye_ctrl_jastro.h"
+#include "rx_link_ctrl.h"
+#include "rx_link_ctrl_jastro.h"
+#include "rx_link_ctrl_osml.h"
+#include "rx_ondel.h"
+#include "rx_status_phy.h"
+#include "rx_status_phy_ldrv.h"
+#include "ttl_ctrl.h"
+#include "tx_eq_ctrl.h"
+#include "tx_eq_ondel.h"
+#include "tx_eq_or4223.h"
+#include "tx_eq_ravesk73.h"
+#include "tx_link_ctrl.h"
+#include "tx_link_ctrl_ondel.h"
+#include "tx_pat_gen.h"
+#include "tx_pat_gen_phy.h"
+#include "tx_pat_gen_registers.h"
+#include "tx_pat_gen_yska.h"
+
+namespace {
+
+// Creates the component (with the adapter where it takes one), hands it to
+// the PHY to own and stores it in the role.
+template <typename Component, auto Setter> void Make(Phy &phy, CAdapter *adapter, const std::string &)
+{
+    Component *component;
+    if constexpr (std::is_constructible_v<Component, CAdapter *>)
+        component = new Component(adapter);
+    else
+        component = new Component();
+    (phy.*Setter)(phy.own(component));
+}
+
+void SetTag(Phy &phy, CAdapter *, const std::string &tag)
+{
+    phy.setTag(tag);
+}
+
+// The firmware interfaces of the system-on-chip PHY and their hand-over.
+void MakeCpi(Phy &phy, CAdapter *adapter, const std::string &)
+{
+    auto &soc = static_cast<PhyPalmGateNS &>(phy);
+    soc.cpi = std::make_unique<JastroCPI>(adapter);
+    soc.setCPIInterface(soc.cpi.get());
+}
+
+void MakeBitProg(Phy &phy, CAdapter *adapter, const std::string &)
+{
+    auto &soc = static_cast<PhyPalmGateNS &>(phy);
+    soc.bitProg = std::make_unique<JastroBitProg>(adapter, soc.cpi.get());
+    soc.setBitProgInterface(soc.bitProg.get());
+}
+
+void HandBitProgToRxLinkCtrl(Phy &phy, CAdapter *, const std::string &)
+{
+    static_cast<RxLinkCtrlJastro *>(phy.getRxLinkCtrlObj())->setBitProgObj(phy.getBitProgInterface());
+}
+
+void MakePalmGateNsCtrlStatus(Phy &phy, CAdapter *adapter, const std::string &)
+{
+    auto *component = phy.own(new PhyCtrlStatusPalmGateNS(adapter));
+    component->setBitProgObj(phy.getBitProgInterface());
+    phy.setPhyCtrlStatus(component);
+}
+
+#define PART(setter, Component) {#Component, &Make<Component, &Phy::setter>}
+// A role base standing in for the kind's own class until it lands.
+#define PENDING(setter, Component, Awaited) {#Component " (pending " #Awaited ")", &Make<Component, &Phy::setter>}
+// A role with no class of any kind yet: created by nothing, left empty.
+#define EMPTY(Awaited) {"(pending " #Awaited ")", nullptr}
+#define TAG {"tag", &SetTag}
+
+constexpr PhyCompositionStep kRavesk[] = {
+    PART(setMacLinkStatus, MacLinkStatusTQK),
+    PENDING(setLinkCtrl, LinkCtrl, LinkCtrlRavesk),
+    PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk),
+    PENDING(setTxLinkCtrl, TxLinkCtrl, TxLinkCtrlRavesk),
+    PART(setTxPatGen, TxPatGenRavesk),
+    PART(setTxEqControl, TxEqCtrlRavesk),
+    PART(setTtlCtrl, TtlCtrlGeneric),
+    PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk),
+    PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk),
+    PENDING(setRxLinkCtrl, RxLinkCtrl, RxLinkCtrlRavesk),
+    EMPTY(FwStatus),
+    TAG,
+};
+
+constexpr PhyCompositionStep kMeroPhy[] = {
+    PART(setTxPatGen, TxPatGenMeroPhy),
+    PART(setTxLinkCtrl, TxLinkCtrlMeroPhy),
+    PART(setTxEqControl, TxEqCtrlMeroPhy),
+    TAG,
+};
+
+constexpr PhyCompositionStep kRavesk73[] = {
+    PENDING(setLinkCtrl, LinkCtrl, LinkCtrlRavesk73),
+    PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk73),
+    PART(setTxPatGen, TxPatGenRavesk73),
+    PART(setTxEqControl, TxEqCtrlRavesk73),
+    PENDING(setTxLinkCtrl, TxLinkCtrl, TxLinkCtrlRavesk73),
+    PART(setTtlCtrl, TtlCtrlGeneric),
+    PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk73),
+    PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk73),
+    PENDING(setRxLinkCtrl, RxLinkCtrl, RxLinkCtrlRavesk73),
+    PART(setMacLinkStatus, MacLinkStatusDNH),
+    EMPTY(FwStatusRavesk73),
+    TAG,
+};
+
+constexpr PhyCompositionStep kOndel[] = {
+    PART(setPCIeTx, PCIeTxOndel),
+    PART(setPCIeRx, PCIeRxOndel),
+    PART(setPCIeLink, PCIeLinkOndel),
+    PART(setLinkCtrl, LinkCtrlOndel),
+    PART(setLinkStatus, LinkStatusOndel),
+    PART(setTxEqControl, TxEqCtrlOndel),
+    PART(setTxLinkCtrl, TxLinkCtrlOndel),
+    PART(setTxPatGen, TxPatGenOndel),
+    PART(setRxEyeCtrl, RxEyeCtrl),
+    PART(setRxLinkCtrl, RxLinkCtrlOndel),
+    PART(setTtlCtrl, TtlCtrlGeneric),
+    PART(setRxStatusPhy, RxStatusPhyOndel),
+    PART(setMacLinkStatus, MacLinkStatusBNQ),
+    TAG,
+};
+
+constexpr PhyCompositionStep kOrrimoOR4223[] = {
+    PART(setMacLinkStatus, MacLinkStatus),
+    PART(setBaseTLinkStatus, BaseTLinkStatus),
+    PART(setBaseTLinkCtrl, BaseTLinkCtrl),
+    PART(setBaseTRxStatusPhy, BaseTRxStatusPhy),
+    PART(setTtlCtrl, TtlCtrlGeneric),
+    PART(setLinkStatus, LinkStatus),
+    PART(setLinkCtrl, LinkCtrlOR4223),
+    PART(setTxEqControl, TxEqCtrlOR4223),
+    PART(setTxLinkCtrl, TxLinkCtrl),
+    PART(setTxPatGen, TxPatGenOR4223),
+    PART(setRxLinkCtrl, RxLinkCtrl),
+    PART(setRxStatusPhy, RxStatusPhy),
+    PART(setRxEyeCtrl, RxEyeCtrl),
+    EMPTY(FwStatus),
+    TAG,
+};
+
+constexpr PhyCompositionStep kOSML[] = {
+    PENDING(setLinkStatus, LinkStatus, LinkStatusOSML),
+    PART(setLinkCtrl, LinkCtrlOSML),
+    PENDING(setTxLinkCtrl, TxLinkCtrl, TxLinkCtrlOSML),
+    PENDING(setTxEqControl, TxEqCtrl, TxEqCtrlOSML),
+    PENDING(setTxPatGen, TxPatGen, TxPatGenOSML),
+    PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyOSML),
+    PART(setRxLinkCtrl, RxLinkCtrlOSML),
+    PART(setRxEyeCtrl, RxEyeCtrl),
+    PART(setMacLinkStatus, MacLinkStatus),
+    EMPTY(FwStatus),
+    PART(setTtlCtrl, TtlCtrl),
+    TAG,
+};
+
+constexpr PhyCompositionStep kLDRV[] = {
+    PART(setLinkStatus, LinkStatusLDRV),
+    PART(setTtlCtrl, TtlCtrlGeneric),
+    PART(setLinkCtrl, LinkCtrlLDRV),
+    PART(setRxStatusPhy, RxStatusPhyLDRV),
+    PART(setBaseTLinkStatus, BaseTLinkStatusLDRV),
+    PART(setBaseTLinkCtrl, BaseTLinkCtrlLDRV),
+    PART(setBaseTRxStatusPhy, BaseTRxStatusPhyLDRV),
+    PART(setMacLinkStatus, MacLinkStatus),
+    PART(setTxEqControl, TxEqCtrl),
+    PART(setTxLinkCtrl, TxLinkCtrl),
+    PART(setTxPatGen, TxPatGen),
+    PART(setRxLinkCtrl, RxLinkCtrl),
+    PART(setRxEyeCtrl, RxEyeCtrl),
+    EMPTY(FwStatus),
+    TAG,
+};
+
+constexpr PhyCompositionStep kRavesk73MLW[] = {
+    PENDING(setLinkCtrl, LinkCtrl, LinkCtrlRavesk73MLW),
+    PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk73MLW),
+    PART(setTxPatGen, TxPatGenRavesk73MLW),
+    PART(setTxEqControl, TxEqCtrlRavesk73MLW),
+    PENDING(setTxLinkCtrl, TxLinkCtrl, TxLinkCtrlRavesk73MLW),
+    PART(setTtlCtrl, TtlCtrlGeneric),
+    PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk73MLW),
+    PENDING(setRxLinkCtrl, RxLinkCtrl, RxLinkCtrlRavesk73MLW),
+    PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk73MLW),
+    PART(setMacLinkStatus, MacLinkStatusTQK),
+    TAG,
+};
+
+constexpr PhyCompositionStep kTRVQ[] = {
+    PART(setMacLinkStatus, MacLinkStatusTQK),
+    PENDING(setBaseTLinkStatus, BaseTLinkStatus, BaseTLinkStatusTRVQ),
+    PENDING(setBaseTLinkCtrl, BaseTLinkCtrl, BaseTLinkCtrlTRVQ),
+    PENDING(setBaseTRxStatusPhy, BaseTRxStatusPhy, BaseTRxStatusPhyTRVQ),
+    PART(setTtlCtrl, TtlCtrlGeneric),
+    PART(setLinkStatus, LinkStatus),
+    PART(setLinkCtrl, LinkCtrl),
+    PART(setTxEqControl, TxEqCtrl),
+    PART(setTxLinkCtrl, TxLinkCtrl),
+    PART(setTxPatGen, TxPatGen),
+    PART(setRxLinkCtrl, RxLinkCtrl),
+    PART(setRxStatusPhy, RxStatusPhy),
+    PART(setRxEyeCtrl, RxEyeCtrl),
+    EMPTY(FwStatus),
+    TAG,
+};
+
+constexpr PhyCompositionStep kQLLN[] = {
+    PENDING(setLinkStatus, LinkStatus, LinkStatusQLLN),
+    PENDING(setLinkCtrl, LinkCtrl, LinkCtrlQLLN),
+    PENDING(setTxLinkCtrl, TxLinkCtrl, TxLinkCtrlQLLN),
+    PENDING(setTxEqControl, TxEqCtrl, TxEqCtrlQLLN),
+    PENDING(setTxPatGen, TxPatGen, TxPatGenQLLN),
+    PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyQLLN),
+    PART(setRxLinkCtrl, RxLinkCtrlQLLN),
+    PART(setRxEyeCtrl, RxEyeCtrl),
+    PART(setMacLinkStatus, MacLinkStatus),
+    EMPTY(FwStatus),
+    PART(setTtlCtrl, TtlCtrlGeneric),
+    TAG,
+};
+
+constexpr PhyCompositionStep kOtherBaseT[] = {
+    PART(setMacLinkStatus, MacLinkStatus),
+    PART(setBaseTLinkStatus, BaseTLinkStatus),
+    PENDING(setBaseTLinkCtrl, BaseTLinkCtrl, BaseTLinkCtrlOtherBaseTPhy),
+    PART(setBaseTRxStatusPhy, BaseTRxStatusPhy),
+    PART(setTtlCtrl, TtlCtrlGeneric),
+    PART(setLinkStatus, LinkStatus),
+    PART(setLinkCtrl, LinkCtrl),
+    PART(setTxEqControl, TxEqCtrl),
+    PART(setTxLinkCtrl, TxLinkCtrl),
+    PART(setTxPatGen, TxPatGen),
+    PART(setRxLinkCtrl, RxLinkCtrl),
+    PART(setRxStatusPhy, RxStatusPhy),
+    PART(setRxEyeCtrl, RxEyeCtrl),
+    EMPTY(FwStatus),
+    TAG,
+};
+
+// The SerDes-library set-up follows in the PHY's constructor.
+constexpr PhyCompositionStep kOKL[] = {
+    PART(setLTSSMLogger, LTSSMLoggerOKL),
+    EMPTY(RegisterExplorerOKL),
+    PART(setMacLinkStatus, MacLinkStatusMFQ),
+    PART(setPhyCtrlStatus, PhyCtrlStatusOKL),
+    PART(setTtlCtrl, TtlCtrlGeneric),
+    PENDING(setAdminQueueObj, AdminQueueCtrlStatus, AdminQueueCtrlStatusOKL),
+    PART(setPCIeTx, PCIeTxOKL),
+    PART(setPCIeLink, PCIeLinkOKL),
+    PART(setLinkCtrl, LinkCtrl),
+    PART(setLinkStatus, LinkStatus),
+    PART(setTxLinkCtrl, TxLinkCtrl),
+    PART(setTxPatGen, TxPatGen),
+    PART(setTxEqControl, TxEqCtrl),
+    PART(setRxEyeCtrl, RxEyeCtrl),
+    PART(setRxStatusPhy, RxStatusPhy),
+    PART(setRxLinkCtrl, RxLinkCtrl),
+    EMPTY(FwStatus),
+    PENDING(setSharedAQObj, SharedAQ, MFQSharedAQ),
+    TAG,
+};
+
+constexpr PhyCompositionStep kYSKA[] = {
+    PART(setPCIeTx, PCIeTxOndel),
+    PART(setPCIeRx, PCIeRxOndel),
+    PART(setPCIeLink, PCIeLinkOndel),
+    PART(setMacLinkStatus, MacLinkStatusDNH),
+    PENDING(setBaseTLinkStatus, BaseTLinkStatus, BaseTLinkStatusYSKA),
+    PENDING(setBaseTLinkCtrl, BaseTLinkCtrl, BaseTLinkCtrlYSKA),
+    PENDING(setBaseTRxStatusPhy, BaseTRxStatusPhy, BaseTRxStatusPhyYSKA),
+    PART(setTxPatGen, TxPatGenYSKA),
+    TAG,
+};
+
+constexpr PhyCompositionStep kM46K[] = {
+    PART(setTxPatGen, TxPatGenM46K),
+    TAG,
+};
+
+constexpr PhyCompositionStep kPalmGateNS[] = {
+    TAG,
+    {"JastroCPI", &MakeCpi},
+    {"JastroBitProg", &MakeBitProg},
+    PART(setLinkCtrl, LinkCtrl),
+    PART(setLinkStatus, LinkStatus),
+    PART(setTxLinkCtrl, TxLinkCtrl),
+    PART(setTxPatGen, TxPatGen),
+    PART(setTxEqControl, TxEqCtrlJastro),
+    PART(setRxEyeCtrl, RxEyeCtrlJastro),
+    PART(setRxStatusPhy, RxStatusPhy),
+    PART(setRxLinkCtrl, RxLinkCtrlJastro),
+    EMPTY(FwStatus),
+    PART(setTtlCtrl, TtlCtrlGeneric),
+    PENDING(setAdminQueueObj, AdminQueueCtrlStatus, AdminQueueCtrlStatusOKL),
+    EMPTY(RegisterExplorerOKL),
+    PART(setMacLinkStatus, MacLinkStatusMFQ),
+    {"bit-programming hand-over to RxLinkCtrlJastro", &HandBitProgToRxLinkCtrl},
+    {"PhyCtrlStatusPalmGateNS", &MakePalmGateNsCtrlStatus},
+};
+
+#undef PART
+#undef PENDING
+#undef EMPTY
+#undef TAG
+
+} // namespace
+
+std::span<const PhyCompositionStep> PhyCompositionOf(PhyKind kind)
+{
+    switch (kind) {
+    case PhyKind::Ravesk: return kRavesk;
+    case PhyKind::MeroPhy: return kMeroPhy;
+    case PhyKind::Ravesk73: return kRavesk73;
+    case PhyKind::Ondel: return kOndel;
+    case PhyKind::OrrimoOR4223: return kOrrimoOR4223;
+    case PhyKind::OSML: return kOSML;
+    case PhyKind::LDRV: return kLDRV;
+    case PhyKind::Ravesk73MLW: return kRavesk73MLW;
+    case PhyKind::TRVQ: return kTRVQ;
+    case PhyKind::QLLN: return kQLLN;
+    case PhyKind::OtherBaseT: return kOtherBaseT;
+    case PhyKind::OKL: return kOKL;
+    case PhyKind::YSKA: return kYSKA;
+    case PhyKind::M46K: return kM46K;
+    case PhyKind::PalmGateNS: return kPalmGateNS;
+    }
+    return {};
+}
+
+void ComposePhy(Phy &phy, CAdapter *adapter, PhyKind kind, const std::string &tag)
+{
+    for (const PhyCompositionStep &step : PhyCompositionOf(kind))
+        if (step.run)
+            step.run(phy, adapter, tag);
+}

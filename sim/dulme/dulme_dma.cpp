@@ -1,0 +1,531 @@
+// The simulated 10-gigabit port's DMA engine: transmit rings walked on a
+// tail write, frames gathered and offloaded, statistics counted, loopback,
+// cable and pcap; received frames filtered and written into a receive ring.
+#include "sim/dulme/dulme_dma.h"
+
+#include <algorithm>
+
+#include "sim/core/physical_memory.h"
+#include "sim/core/virtual_clock.h"
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr size_t kMaxKept = 4096, kHeldFrames = 64;
+constexpr u32 kMacControl = 0x4240, kDmaTxControl = 0x4A80, kReceiveControl = 0x3000,
+              kFilterControl = 0x5080;
+constexpr u32 kQueueEnable = 1u << 25;
+constexpr u32 kDone = 1u;
+
+void Complement(u32 *d)
+{
+    for (int k = 0; k < 4; k++)
+        d[k] = ~d[k];
+}
+
+bool Broadcast(const Frame &frame)
+{
+    return std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
+}
+
+// Receive error bits the cable carries, as the legacy error byte reports them.
+constexpr u8 kLegacyCrc = 0x01, kLegacySymbol = 0x08, kLegacyL4 = 0x40, kLegacyIp = 0x80;
+
+} // namespace
+
+u32 Crc32c(const u8 *bytes, size_t length)
+{
+    u32 crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; i++) {
+        crc ^= bytes[i];
+        for (int b = 0; b < 8; b++)
+            crc = (crc >> 1) ^ (0x82F63B78u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+DulmeDma::~DulmeDma()
+{
+    UnplugCable(this);
+}
+
+void DulmeDma::Install(RegisterFile *registers, PhysicalMemory *memory, VirtualClock *clock, const Options &options,
+                       std::function<bool()> phy_loopback)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    registers_ = registers;
+    memory_ = memory;
+    clock_ = clock;
+    options_ = options;
+    phy_loopback_ = std::move(phy_loopback);
+    contexts_.assign(options.tx_queues, Context());
+    pending_.assign(options.tx_queues, Pending());
+    held_.assign(options.rx_queues, {});
+    for (u32 q = 0; q < options.tx_queues; q++)
+        registers_->OnWrite(TxBlock(q) + 0x18, [this, q](u64, u32, u32) { TailWritten(q); });
+    for (u32 q = 0; q < options.rx_queues; q++)
+        registers_->OnWrite(RxBlock(q) + 0x18, [this, q](u64, u32, u32) { ReleaseHeld(q); });
+    registers_->OnWrite(kDmaTxControl, [this](u64, u32 before, u32 after) {
+        if (!(before & 1u) && (after & 1u)) {
+            for (u32 q = 0; q < options_.tx_queues; q++)
+                TailWritten(q);
+        }
+    });
+}
+
+bool DulmeDma::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
+{
+    *handled = key == "pcap";
+    if (!*handled)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!pcap_.Open(value)) {
+        if (error)
+            *error = "cannot write the pcap file \"" + value + "\"";
+        return false;
+    }
+    return true;
+}
+
+void DulmeDma::SetCable(const std::string &name)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cable_ = name;
+    PlugCable(this, name);
+}
+
+void DulmeDma::SetInverted(bool inverted)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    options_.inverted = inverted;
+}
+
+std::vector<Frame> DulmeDma::SentFrames()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return std::vector<Frame>(sent_.begin(), sent_.end());
+}
+
+u32 DulmeDma::Reg(u32 offset) const
+{
+    return registers_->Peek(offset);
+}
+
+void DulmeDma::SetReg(u32 offset, u32 value)
+{
+    registers_->Poke(offset, value);
+}
+
+void DulmeDma::Count(u32 offset, u64 amount)
+{
+    SetReg(offset, (u32)(Reg(offset) + amount));
+}
+
+void DulmeDma::Count64(u32 low, u64 amount)
+{
+    const u64 value = ((u64)Reg(low + 4) << 32 | Reg(low)) + amount;
+    SetReg(low, (u32)value);
+    SetReg(low + 4, (u32)(value >> 32));
+}
+
+bool DulmeDma::Loopback() const
+{
+    return (Reg(kMacControl) & 0x8000u) || (phy_loopback_ && phy_loopback_());
+}
+
+// ---- Transmit ----
+
+void DulmeDma::TailWritten(u32 queue)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!memory_ || queue >= options_.tx_queues)
+        return;
+    const u32 block = TxBlock(queue);
+    if (!options_.zv58 && !(Reg(kDmaTxControl) & 1u))
+        return;
+    if (!(Reg(block + 0x28) & kQueueEnable))
+        return;
+    const u64 base = (u64)Reg(block + 4) << 32 | Reg(block);
+    const u32 count = Reg(block + 8) / 16;
+    if (!count)
+        return;
+    const u32 tail = Reg(block + 0x18) % count;
+    u32 head = Reg(block + 0x10) % count;
+    while (head != tail) {
+        const u64 at = base + (u64)head * 16;
+        u32 d[4] = {};
+        if (!memory_->Read(at, d, sizeof(d)))
+            break;
+        const bool inverted = options_.inverted && (d[1] & 0xFF000000u) == 0xFF000000u;
+        if (inverted)
+            Complement(d);
+        Pending &pending = pending_[queue];
+        const u32 type = d[2] & 0x20F00000u;
+        if (type == 0x20200000u) {
+            Context &c = contexts_[queue];
+            c.ip_length = d[0] & 0x1FF;
+            c.mac_length = (d[0] >> 9) & 0x7F;
+            c.vlan = (u16)(d[0] >> 16);
+            c.type = d[2];
+            c.l4_length = (d[3] >> 8) & 0xFF;
+            c.mss = d[3] >> 16;
+        } else {
+            const bool advanced = type == 0x20300000u;
+            const u32 length = d[2] & 0xFFFF;
+            const u64 buffer = (u64)d[1] << 32 | d[0];
+            const size_t old = pending.bytes.size();
+            pending.bytes.resize(old + length);
+            if (length && !memory_->Read(buffer, pending.bytes.data() + old, length))
+                pending.bytes.resize(old);
+            if (d[2] & 0x40000000u) {
+                pending.vlan = true;
+                pending.tag = advanced ? contexts_[queue].vlan : (u16)(d[3] >> 16);
+            }
+            if (advanced) {
+                pending.segment |= (d[2] & 0x80000000u) != 0;
+                pending.ip_checksum |= (d[3] & 0x100u) != 0;
+                pending.l4_checksum |= (d[3] & 0x200u) != 0;
+                pending.context = contexts_[queue];
+            }
+            if (d[2] & 0x01000000u)
+                Finish(queue, pending);
+        }
+        // Write-back: the done bit (complemented again on revision 0).
+        d[3] |= kDone;
+        if (inverted)
+            Complement(d);
+        memory_->Write(at + 12, &d[3], 4);
+        head = head + 1 < count ? head + 1 : 0;
+        SetReg(block + 0x10, head);
+        const u32 wb_low = Reg(block + 0x38);
+        if (wb_low & 1u) {
+            const u64 address = (u64)Reg(block + 0x3C) << 32 | (wb_low & ~3u);
+            memory_->Write(address, &head, 4);
+        }
+    }
+}
+
+void DulmeDma::Finish(u32 queue, Pending &pending)
+{
+    Frame frame = std::move(pending.bytes);
+    const Context &c = pending.context;
+    const bool sctp = (c.type & 0x1000u) != 0;
+    TxOffload offload;
+    offload.ip_checksum = pending.ip_checksum;
+    offload.l4_checksum = pending.l4_checksum && !sctp;
+    offload.segment = pending.segment;
+    offload.mac_length = c.mac_length;
+    offload.ip_length = c.ip_length;
+    offload.l4_length = c.l4_length;
+    offload.mss = c.mss;
+    std::vector<Frame> frames = ApplyTxOffload(frame, offload);
+    for (Frame &out : frames) {
+        if (sctp && pending.l4_checksum) {
+            const FrameLayout layout = ReadLayout(out, c.mac_length, c.ip_length);
+            const size_t l4 = layout.valid ? layout.l4_offset : c.mac_length + c.ip_length;
+            if (out.size() >= l4 + 12) {
+                std::fill(out.begin() + (long)l4 + 8, out.begin() + (long)l4 + 12, 0);
+                const u32 crc = Crc32c(out.data() + l4, out.size() - l4);
+                for (int i = 0; i < 4; i++)
+                    out[l4 + 8 + i] = (u8)(crc >> (8 * i));
+            }
+        }
+        if (pending.vlan)
+            InsertVlanTag(out, pending.tag);
+        Send(queue, out);
+    }
+    pending = Pending();
+}
+
+void DulmeDma::Send(u32 queue, const Frame &frame)
+{
+    sent_.push_back(frame);
+    if (sent_.size() > kMaxKept)
+        sent_.pop_front();
+    pcap_.Write(frame, clock_ ? clock_->Peek() : 0);
+    const u64 wire = frame.size() + 4;
+    Count(0x4080, 1); // good packets transmitted
+    Count(0x40D4, 1); // total packets transmitted
+    Count64(0x4090, wire);
+    Count(0x40D8 + 4 * SizeBucket(wire), 1);
+    if (frame.size() >= 6 && Broadcast(frame))
+        Count(0x40F4, 1);
+    else if (!frame.empty() && (frame[0] & 1))
+        Count(0x40F0, 1);
+    if (queue < 16) {
+        Count(0x6030 + 0x40 * queue, 1);
+        Count(options_.zv58 ? 0x6034 + 0x40 * queue : 0x8700 + 8 * queue, wire);
+    }
+    if (Loopback() || cable_ == "loopback") {
+        Deliver(frame, 0);
+        return;
+    }
+    if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {
+        depth_++;
+        peer->FromCable(frame, 0);
+        depth_--;
+    }
+}
+
+// ---- Receive ----
+
+void DulmeDma::FromCable(const Frame &frame, u8 errors)
+{
+    Receive(frame, errors & kCableCrcError ? kLegacyCrc : (errors & kCableSymbolError ? kLegacySymbol : 0));
+}
+
+void DulmeDma::Receive(const Frame &frame, u8 errors)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Deliver(frame, errors);
+}
+
+bool DulmeDma::Accepted(const Frame &frame, u8 errors) const
+{
+    if (frame.size() < 14)
+        return false;
+    const u32 fctrl = Reg(kFilterControl);
+    if (errors && !(fctrl & 0x2u))
+        return false;
+    if (Broadcast(frame))
+        return (fctrl & 0x400u) != 0;
+    if ((frame[0] & 1) ? (fctrl & 0x100u) != 0 : (fctrl & 0x200u) != 0)
+        return true;
+    const u32 entries = options_.zv58 ? 16 : 128;
+    for (u32 i = 0; i < entries; i++) {
+        const u32 low_offset = i <= 15 ? 0x5400 + 8 * i : 0xA200 + 8 * i;
+        const u32 high = Reg(low_offset + 4);
+        if (!(high & 0x80000000u))
+            continue;
+        const u32 low = Reg(low_offset);
+        const u8 address[6] = {(u8)low, (u8)(low >> 8), (u8)(low >> 16), (u8)(low >> 24), (u8)high, (u8)(high >> 8)};
+        if (std::equal(address, address + 6, frame.begin()))
+            return true;
+    }
+    return false;
+}
+
+void DulmeDma::Deliver(const Frame &frame, u8 errors)
+{
+    if (!(Reg(kReceiveControl) & 1u)) {
+        Count(0x3FA0, 1); // missed
+        return;
+    }
+    if (errors & kLegacyCrc)
+        Count(0x4000, 1);
+    if (!Accepted(frame, errors))
+        return;
+    if (!IpChecksumGood(frame))
+        errors |= kLegacyIp;
+    else if (!L4ChecksumGood(frame))
+        errors |= kLegacyL4;
+    const u64 wire = frame.size() + 4;
+    Count(0x40D0, 1); // total packets received
+    Count64(0x40C0, wire);
+    if (!(errors & kLegacyCrc)) {
+        Count(0x4074, 1); // good packets received
+        Count64(0x4088, wire);
+        Count(0x405C + 4 * SizeBucket(wire), 1);
+        if (Broadcast(frame))
+            Count(0x4078, 1);
+        else if (frame[0] & 1)
+            Count(0x407C, 1);
+    }
+    if (!VlanPasses(frame))
+        return;
+    const Classified where = Classify(frame);
+    const u32 queue = where.queue < held_.size() ? where.queue : 0;
+    if (!held_[queue].empty() || !Write(where, frame, errors)) {
+        if (held_[queue].size() < kHeldFrames)
+            held_[queue].push_back({frame, errors, where});
+        else
+            Count(0x3FA0, 1);
+    }
+}
+
+bool DulmeDma::VlanPasses(const Frame &frame) const
+{
+    if (!(Reg(0x5088) & 0x40000000u) || frame.size() < 16 || frame[12] != 0x81 || frame[13] != 0x00)
+        return true;
+    const u32 id = ((u32)frame[14] << 8 | frame[15]) & 0xFFF;
+    const u32 table = options_.zv58 ? 0x5600 : 0xA000;
+    return (Reg(table + 4 * (id >> 5)) >> (id & 31)) & 1u;
+}
+
+namespace {
+
+u32 Le32(const u8 *p)
+{
+    return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24;
+}
+u32 Le16(const u8 *p)
+{
+    return (u32)p[0] | (u32)p[1] << 8;
+}
+
+} // namespace
+
+u32 ToeplitzHash(const u8 *key, size_t key_length, const u8 *input, size_t length)
+{
+    u32 result = 0;
+    u32 window = (u32)key[0] << 24 | (u32)key[1] << 16 | (u32)key[2] << 8 | key[3];
+    for (size_t i = 0; i < length; i++) {
+        for (int b = 7; b >= 0; b--) {
+            if (input[i] & (1u << b))
+                result ^= window;
+            const size_t next = i + 4;
+            const u32 bit = next < key_length ? (key[next] >> b) & 1u : 0;
+            window = window << 1 | bit;
+        }
+    }
+    return result;
+}
+
+DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
+{
+    Classified where;
+    size_t at = 12;
+    u16 tag = 0;
+    bool tagged = false;
+    if (frame.size() >= 18 && frame[12] == 0x81 && frame[13] == 0x00) {
+        tag = (u16)(frame[14] << 8 | frame[15]);
+        tagged = true;
+        at = 16;
+    }
+    if (frame.size() < at + 2)
+        return where;
+    const u16 ether_type = (u16)(frame[at] << 8 | frame[at + 1]);
+    for (u32 e = 0; e < 8 && !options_.zv58; e++) {
+        const u32 filter = Reg(0x5128 + 4 * e);
+        if ((filter & 0x80000000u) && (filter & 0xFFFF) == ether_type) {
+            const u32 select = Reg(0xEC00 + 4 * e);
+            where.info = 0x8000u | e << 4;
+            if (select & 0x80000000u)
+                where.queue = (select >> 16) & 0x7F;
+            return where;
+        }
+    }
+    const u8 *ip = frame.data() + at + 2;
+    const bool ipv4 = ether_type == 0x0800 && frame.size() >= at + 2 + 20 && (ip[0] >> 4) == 4;
+    const u32 ip_length = ipv4 ? (ip[0] & 0xFu) * 4 : 0;
+    const u8 protocol = ipv4 ? ip[9] : 0;
+    const bool ports = ipv4 && (protocol == 6 || protocol == 17 || protocol == 132) &&
+                       frame.size() >= at + 2 + ip_length + 4;
+    const u8 *l4 = ip + ip_length;
+    for (u32 n = 0; n < 128 && ipv4 && !options_.zv58; n++) {
+        const u32 control = Reg(0xE600 + 4 * n);
+        if (!(control & 0x80000000u))
+            continue;
+        const u32 mask = (control >> 25) & 0x1F;
+        const u32 codes[] = {6, 17, 132};
+        const u32 code = control & 3u;
+        const bool protocol_ok = (mask & 0x10) || (code < 3 ? protocol == codes[code] : true);
+        const bool source_ok = (mask & 0x1) || Reg(0xE000 + 4 * n) == Le32(ip + 12);
+        const bool destination_ok = (mask & 0x2) || Reg(0xE200 + 4 * n) == Le32(ip + 16);
+        const u32 port_word = Reg(0xE400 + 4 * n);
+        const bool source_port_ok = (mask & 0x4) || (ports && (port_word & 0xFFFF) == Le16(l4));
+        const bool destination_port_ok = (mask & 0x8) || (ports && (port_word >> 16) == Le16(l4 + 2));
+        if (protocol_ok && source_ok && destination_ok && source_port_ok && destination_port_ok) {
+            where.queue = (Reg(0xE800 + 4 * n) >> 21) & 0x7F;
+            return where;
+        }
+    }
+    const u32 mrqc = Reg(0x5818);
+    const bool dcb = options_.zv58 ? (Reg(0x50A0) & 0x80000000u) != 0 : (mrqc & 2u) != 0;
+    if (dcb) {
+        const u32 priority = tagged ? tag >> 13 : 0;
+        const u32 tc = options_.zv58 ? priority : (Reg(0x3020) >> (3 * priority)) & 7u;
+        where.queue = tc * (options_.zv58 ? 8 : 16);
+        return where;
+    }
+    if ((mrqc & 1u) && ipv4 && !options_.zv58) {
+        u8 key[40];
+        for (u32 k = 0; k < 10; k++) {
+            const u32 word = Reg(0x5C80 + 4 * k);
+            for (u32 b = 0; b < 4; b++)
+                key[4 * k + b] = (u8)(word >> (8 * b));
+        }
+        u8 input[12];
+        std::copy(ip + 12, ip + 20, input);
+        size_t length = 8;
+        where.info = 2; // IPv4
+        if (protocol == 6 && ports && (mrqc & 0x10000u)) {
+            std::copy(l4, l4 + 4, input + 8);
+            length = 12;
+            where.info = 1; // IPv4 TCP
+        }
+        where.hash = ToeplitzHash(key, sizeof(key), input, length);
+        const u32 entry = where.hash & 0x7F;
+        const u32 word = Reg(0x5C00 + 4 * (entry / 4));
+        where.queue = (word >> (8 * (entry & 3))) & 0xF;
+    }
+    return where;
+}
+
+// Writes the frame into the queue's next free descriptor; false when the
+// ring is missing, disabled or full.
+bool DulmeDma::Write(const Classified &where, Frame frame, u8 errors)
+{
+    const u32 queue = where.queue;
+    const u32 block = RxBlock(queue);
+    if (!memory_ || !(Reg(block + 0x28) & kQueueEnable))
+        return false;
+    const u64 base = (u64)Reg(block + 4) << 32 | Reg(block);
+    const u32 count = Reg(block + 8) / 16;
+    if (!count)
+        return false;
+    const u32 head = Reg(block + 0x10) % count;
+    const u32 tail = Reg(block + 0x18) % count;
+    if (head == tail)
+        return false;
+    const u64 at = base + (u64)head * 16;
+    u32 d[4] = {};
+    if (!memory_->Read(at, d, sizeof(d)))
+        return false;
+    const bool inverted = options_.inverted && (d[1] & 0xFF000000u) == 0xFF000000u;
+    if (inverted)
+        Complement(d);
+    u16 tag = 0;
+    const bool strip = (Reg(block + 0x28) & 0x40000000u) != 0 || (options_.zv58 && (Reg(0x5088) & 0x80000000u));
+    const bool vlan = strip && StripVlanTag(frame, &tag);
+    const u32 srrctl = Reg(Srrctl(queue));
+    const bool advanced = ((srrctl >> 25) & 7u) != 0;
+    const u32 size = (srrctl & 0x3F) ? (srrctl & 0x3F) * 1024 : 2048;
+    const u32 length = (u32)std::min<size_t>(frame.size(), size);
+    const u64 buffer = (u64)d[1] << 32 | d[0];
+    memory_->Write(buffer, frame.data(), length);
+    if (advanced) {
+        u32 se = kDone | 0x2u | (vlan ? 0x8u : 0);
+        se |= (errors & kLegacyCrc) ? 1u << 24 : 0;
+        se |= (errors & kLegacySymbol) ? 1u << 27 : 0;
+        se |= (errors & kLegacyL4) ? 1u << 30 : 0;
+        se |= (errors & kLegacyIp) ? 1u << 31 : 0;
+        d[0] = where.info;
+        d[1] = where.hash;
+        d[2] = se;
+        d[3] = length | (u32)tag << 16;
+    } else {
+        d[2] = length;
+        d[3] = kDone | 0x2u | (vlan ? 0x8u : 0) | (u32)errors << 8 | (u32)tag << 16;
+    }
+    if (inverted)
+        Complement(d);
+    memory_->Write(at, d, sizeof(d));
+    SetReg(block + 0x10, head + 1 < count ? head + 1 : 0);
+    if (queue < 16) {
+        Count(0x1030 + 0x40 * queue, 1);
+        Count(0x1034 + 0x40 * queue, frame.size() + 4);
+    }
+    return true;
+}
+
+void DulmeDma::ReleaseHeld(u32 queue)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    while (queue < held_.size() && !held_[queue].empty() &&
+           Write(held_[queue].front().where, held_[queue].front().frame, held_[queue].front().errors))
+        held_[queue].pop_front();
+}
+
+} // namespace zkt::sim

@@ -1,0 +1,140 @@
+// The DMA engine of the simulated 10-gigabit port. A write to a transmit
+// queue's tail register (0x6018 + 0x40n) makes it fetch the descriptors from
+// DMA memory while the transmit DMA (0x4A80 bit 0, not on ZV58) and the
+// queue (0x6028 + 0x40n bit 25) are enabled: legacy, advanced data and
+// context descriptors, complemented ones on a ZV58 of revision 0. It gathers
+// the frame, applies the offloads (IP, TCP and UDP checksums, TCP
+// segmentation, SCTP CRC, VLAN insertion), writes the done bits, the head
+// and the head write-back word (0x6038 bit 0), counts the statistics and
+// sends the frame: back into its own receiver in MAC loopback (0x4240 bit
+// 15) or PHY loopback (PHY 3.0 bit 14), else onto the cable
+// (sim/blocks/cable.h) or a loopback plug. Received frames need the receive
+// enable (0x3000 bit 0) and pass the filters (unicast and multicast
+// promiscuous, broadcast, receive addresses, store bad frames, the VLAN
+// filter table 0xA000 while 0x5088 bit 30 is set); their queue is an
+// EtherType filter's (0x5128/0xEC00 + 4e), a 5-tuple filter's (0xE000-0xE800
+// + 4n), the traffic class of their VLAN priority in DCB (0x5818 bit 1 with
+// the map 0x3020, ZV58: 0x50A0 bit 31) times 16 (ZV58: 8), the RSS
+// redirection table's entry for their Toeplitz hash over the IPv4 addresses
+// (and TCP ports, 0x5818 bit 16) with the key 0x5C80-0x5CA4 (0x5818 bit 0),
+// else 0. They land in that receive queue (rings at 0x1000/0xC000 + 0x40n,
+// SRRCTL for the buffer size
+// and the descriptor type, queue enable bit 25) with status, errors, length
+// and the VLAN tag stripped when the queue asks (RXDCTL bit 30); frames for
+// a queue without free descriptors wait (64 at most) until its tail moves.
+//
+// Topology settings:
+//   pcap PATH     every frame the port sends is written to this pcap file
+// (the "cable" setting of dulme_link.h joins the data path too).
+#ifndef ZKT_SIM_DULME_DMA_H
+#define ZKT_SIM_DULME_DMA_H
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/blocks/cable.h"
+#include "sim/blocks/packets.h"
+#include "sim/blocks/register_file.h"
+
+namespace zkt::sim {
+
+class PhysicalMemory;
+class VirtualClock;
+
+class DulmeDma : public CableEnd {
+public:
+    static constexpr const char *kSettings[] = {"pcap"};
+    struct Options {
+        u32 tx_queues = 128;
+        u32 rx_queues = 128;
+        bool zv58 = false;
+        bool inverted = false; // descriptors complemented (ZV58 revision 0)
+    };
+
+    DulmeDma() = default;
+    ~DulmeDma() override;
+    DulmeDma(const DulmeDma &) = delete;
+    DulmeDma &operator=(const DulmeDma &) = delete;
+
+    // Binds the engine to the port's registers, DMA memory and clock; the
+    // probe tells whether the PHY loops frames back.
+    void Install(RegisterFile *registers, PhysicalMemory *memory, VirtualClock *clock, const Options &options,
+                 std::function<bool()> phy_loopback);
+    // "pcap"; false with *handled when the key is not the engine's.
+    bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
+    void SetCable(const std::string &name);
+    // Descriptors complemented (a revision setting after the attach).
+    void SetInverted(bool inverted);
+
+    void FromCable(const Frame &frame, u8 errors) override;
+    // A frame arriving from the wire (without FCS).
+    void Receive(const Frame &frame, u8 errors = 0);
+    // Frames this port has sent (without FCS), at most 4096, the latest last.
+    std::vector<Frame> SentFrames();
+
+private:
+    struct Context {
+        u32 mac_length = 0, ip_length = 0, l4_length = 0, mss = 0, type = 0;
+        u16 vlan = 0;
+    };
+    struct Pending {
+        Frame bytes;
+        bool vlan = false, segment = false, ip_checksum = false, l4_checksum = false;
+        u16 tag = 0;
+        Context context;
+    };
+    // Where a received frame goes and what its advanced write-back tells.
+    struct Classified {
+        u32 queue = 0;
+        u32 info = 0; // packet info: RSS type, EtherType filter match and index
+        u32 hash = 0; // RSS hash
+    };
+    struct Held {
+        Frame frame;
+        u8 errors;
+        Classified where;
+    };
+    bool VlanPasses(const Frame &frame) const;
+    Classified Classify(const Frame &frame) const;
+    u32 Reg(u32 offset) const;
+    void SetReg(u32 offset, u32 value);
+    void Count(u32 offset, u64 amount);
+    void Count64(u32 low, u64 amount);
+    void TailWritten(u32 queue);
+    void Finish(u32 queue, Pending &pending);
+    void Send(u32 queue, const Frame &frame);
+    void Deliver(const Frame &frame, u8 errors);
+    bool Accepted(const Frame &frame, u8 errors) const;
+    bool Write(const Classified &where, Frame frame, u8 errors);
+    void ReleaseHeld(u32 queue);
+    bool Loopback() const;
+    static u32 TxBlock(u32 queue) { return 0x6000 + 0x40 * queue; }
+    static u32 RxBlock(u32 queue) { return queue < 64 ? 0x1000 + 0x40 * queue : 0xC000 + 0x40 * queue; }
+    static u32 Srrctl(u32 queue) { return queue < 16 ? 0x2100 + 4 * queue : RxBlock(queue) + 0x14; }
+
+    std::recursive_mutex mutex_;
+    RegisterFile *registers_ = nullptr;
+    PhysicalMemory *memory_ = nullptr;
+    VirtualClock *clock_ = nullptr;
+    Options options_;
+    std::function<bool()> phy_loopback_;
+    std::vector<Context> contexts_;
+    std::vector<Pending> pending_;
+    std::vector<std::deque<Held>> held_;
+    std::deque<Frame> sent_;
+    std::string cable_;
+    PcapWriter pcap_;
+    int depth_ = 0;
+};
+
+// The CRC-32C (Castagnoli) an SCTP packet carries.
+u32 Crc32c(const u8 *bytes, size_t length);
+// The Toeplitz hash of the input under the key (RSS).
+u32 ToeplitzHash(const u8 *key, size_t key_length, const u8 *input, size_t length);
+
+} // namespace zkt::sim
+
+#endif

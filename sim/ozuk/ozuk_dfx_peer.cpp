@@ -1,0 +1,77 @@
+// The simulated DFX lane commands of the 100-gigabit firmware.
+#include "sim/ozuk/ozuk_dfx_peer.h"
+
+#include "agent/phy/okl_dfx_config.h"
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr std::uint8_t kDfxRcOk = 0, kDfxRcInvalid = 14;
+
+std::uint32_t DfxWord(const std::vector<std::uint8_t> &buffer, size_t at)
+{
+    std::uint32_t value = 0;
+    for (size_t i = 0; i < 4 && at + i < buffer.size(); i++)
+        value |= static_cast<std::uint32_t>(buffer[at + i]) << (8 * i);
+    return value;
+}
+
+void PutDfxWord(std::vector<std::uint8_t> &buffer, std::uint32_t value)
+{
+    for (size_t i = 0; i < 4 && i < buffer.size(); i++)
+        buffer[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+} // namespace
+
+std::uint8_t OzukDfxPeer::Answer(QueueDescriptor &desc, std::vector<std::uint8_t> &buffer)
+{
+    if (DescGet16(desc, 18) != okl_dfx::kServiceValue || buffer.size() < 16)
+        return kDfxRcInvalid;
+    const std::uint32_t word = DfxWord(buffer, 0);
+    received.push_back({word, {DfxWord(buffer, 4), DfxWord(buffer, 8), DfxWord(buffer, 12)}, desc[16]});
+    const std::uint32_t code = word >> 20, lane = (word >> 16) & 0xF, data = word & 0xFFFF;
+    const std::uint32_t acknowledge = wrongAnswer ? 0xEE : (code == 0x03 ? 3 : code);
+    std::uint32_t answer = 0;
+    switch (code) {
+    case 0x00:
+        answer = data == 0 ? build : subVersion;
+        break;
+    case 0x04:
+        taps[{lane, data >> 14}] = data & 0xFF;
+        answer = acknowledge;
+        break;
+    case 0x01: case 0x02: case 0x03: case 0x08: case 0x0B: case 0x0C:
+        answer = acknowledge;
+        break;
+    case 0x07:
+        answer = errorCount;
+        if (data == 1)
+            errorCount = 0;
+        break;
+    case 0x09:
+        answer = rxEq[data];
+        break;
+    case 0x10:
+        answer = taps[{lane, (data >> 12) / 4}];
+        break;
+    case 0x11:
+        if (data == 0)
+            busyLeft_ = busyPolls;
+        if (busyLeft_ > 0) {
+            busyLeft_--;
+            answer = okl_dfx::kBusy;
+        } else {
+            answer = temperature;
+        }
+        break;
+    default:
+        answer = word; // patterns and unknown codes: the word stays
+        break;
+    }
+    PutDfxWord(buffer, answer);
+    return kDfxRcOk;
+}
+
+} // namespace zkt::sim

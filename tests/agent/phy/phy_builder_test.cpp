@@ -1,0 +1,409 @@
+// The PHY builder against a golden table: for every type 0 to 17 through
+// both builder calls the subclass and tag; per kind the class in each role,
+// the creation order and the result objects in registration order; and the
+// system-on-chip PHY's firmware interfaces wired into its components.
+// Classes that have not landed yet appear as the role base "pending" them.
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "adapter.h"
+#include "admin_queue_ctrl_status.h"
+#include "base_t_link.h"
+#include "base_t_rx_status.h"
+#include "jastro_bit_prog.h"
+#include "jastro_test_support.h"
+#include "json_writer.h"
+#include "link_ctrl.h"
+#include "link_status.h"
+#include "ltssm_logger.h"
+#include "mac_link_status.h"
+#include "pcie_link.h"
+#include "pcie_rx.h"
+#include "pcie_tx.h"
+#include "phy.h"
+#include "phy_builder.h"
+#include "phy_composition.h"
+#include "phy_ctrl_status.h"
+#include "rx_eye_ctrl.h"
+#include "rx_link_ctrl.h"
+#include "rx_status_phy.h"
+#include "ttl_ctrl.h"
+#include "tx_eq_ctrl.h"
+#include "tx_link_ctrl.h"
+#include "tx_pat_gen.h"
+
+namespace {
+
+template <typename T> concept BuilderCompleteType = requires { sizeof(T); };
+
+// The dynamic class of a role, "-" for an empty role.
+template <typename T> std::string BuilderClassOf(T *object)
+{
+    if (!object)
+        return "-";
+    if constexpr (BuilderCompleteType<T>) {
+        int status = 0;
+        char *name = abi::__cxa_demangle(typeid(*object).name(), nullptr, nullptr, &status);
+        std::string text = name ? name : "?";
+        std::free(name);
+        return text;
+    } else {
+        return "(a class not yet built)";
+    }
+}
+
+using Roles = std::map<std::string, std::string>;
+
+Roles FilledRoles(Phy &phy)
+{
+    Roles roles;
+#define BUILDER_TEST_ROLE(type, setter, getter)                                                                        \
+    if (phy.getter())                                                                                                  \
+        roles[#getter] = BuilderClassOf(phy.getter());
+    PHY_TYPED_ROLES_BEFORE_FIRMWARE(BUILDER_TEST_ROLE)
+    PHY_TYPED_ROLES_AFTER_FIRMWARE(BUILDER_TEST_ROLE)
+#undef BUILDER_TEST_ROLE
+    return roles;
+}
+
+struct KindGolden {
+    PhyKind kind;
+    Roles roles;
+    std::vector<std::string> order;
+    std::vector<std::string> writers; // after the adapter's own "DEFAULT"
+};
+
+// Writers of the interface bases, as they register.
+const std::vector<std::string> kLinkCtrlTags = {"LINKCTRL", "LINKCTRL-RESTART-AN", "LINKCTRL-FORCELINKUP",
+                                                "LINKCTRL-GETLINKSTATE-AN"};
+const std::vector<std::string> kLinkStatusTags = {"LINKSTATUS", "LINKSTATUS-getANCapabilities",
+                                                  "LINKSTATUS-getForcedSpeed"};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto &part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const std::map<std::string, KindGolden> &Golden()
+{
+    static const std::map<std::string, KindGolden> golden = {
+        {"PhyRavesk",
+         {PhyKind::Ravesk,
+          {{"getMacLinkStatusObj", "MacLinkStatusTQK"}, {"getLinkCtrlObj", "LinkCtrl"},
+           {"getLinkStatusObj", "LinkStatus"}, {"getTxLinkCtrlObj", "TxLinkCtrl"},
+           {"getTxPatGenObj", "TxPatGenRavesk"}, {"getTxEqControl", "TxEqCtrlRavesk"},
+           {"getTtlCtrlObj", "TtlCtrlGeneric"}, {"getRxEyeCtrlObj", "RxEyeCtrl"},
+           {"getRxStatusPhyObj", "RxStatusPhy"}, {"getRxLinkCtrlObj", "RxLinkCtrl"}},
+          {"MacLinkStatusTQK", "LinkCtrl (pending LinkCtrlRavesk)", "LinkStatus (pending LinkStatusRavesk)",
+           "TxLinkCtrl (pending TxLinkCtrlRavesk)", "TxPatGenRavesk", "TxEqCtrlRavesk", "TtlCtrlGeneric",
+           "RxEyeCtrl (pending RxEyeCtrlRavesk)", "RxStatusPhy (pending RxStatusPhyRavesk)",
+           "RxLinkCtrl (pending RxLinkCtrlRavesk)", "(pending FwStatus)", "tag"},
+          Join({{"LINK-STATUS"}, kLinkCtrlTags, kLinkStatusTags,
+                {"TXLINKCTRL", "TXPATGEN", "TXEQCTRL", "TX-STATUS", "TX-STATUS", "TTL", "RXEYECTRL", "RXSTATUS",
+                 "RXLINKCTRL"}})}},
+        {"PhyMeroPhy",
+         {PhyKind::MeroPhy,
+          {{"getTxPatGenObj", "TxPatGenMeroPhy"}, {"getTxLinkCtrlObj", "TxLinkCtrlMeroPhy"},
+           {"getTxEqControl", "TxEqCtrlMeroPhy"}},
+          {"TxPatGenMeroPhy", "TxLinkCtrlMeroPhy", "TxEqCtrlMeroPhy", "tag"},
+          {"TXPATGEN", "TXLINKCTRL", "TXEQCTRL", "TX-STATUS"}}},
+        {"PhyRavesk73",
+         {PhyKind::Ravesk73,
+          {{"getLinkCtrlObj", "LinkCtrl"}, {"getLinkStatusObj", "LinkStatus"},
+           {"getTxPatGenObj", "TxPatGenRavesk73"}, {"getTxEqControl", "TxEqCtrlRavesk73"},
+           {"getTxLinkCtrlObj", "TxLinkCtrl"}, {"getTtlCtrlObj", "TtlCtrlGeneric"}, {"getRxEyeCtrlObj", "RxEyeCtrl"},
+           {"getRxStatusPhyObj", "RxStatusPhy"}, {"getRxLinkCtrlObj", "RxLinkCtrl"},
+           {"getMacLinkStatusObj", "MacLinkStatusDNH"}},
+          {"LinkCtrl (pending LinkCtrlRavesk73)", "LinkStatus (pending LinkStatusRavesk73)", "TxPatGenRavesk73",
+           "TxEqCtrlRavesk73", "TxLinkCtrl (pending TxLinkCtrlRavesk73)", "TtlCtrlGeneric",
+           "RxEyeCtrl (pending RxEyeCtrlRavesk73)", "RxStatusPhy (pending RxStatusPhyRavesk73)",
+           "RxLinkCtrl (pending RxLinkCtrlRavesk73)", "MacLinkStatusDNH", "(pending FwStatusRavesk73)", "tag"},
+          Join({kLinkCtrlTags, kLinkStatusTags,
+                {"TXPATGEN", "TXEQCTRL", "TX-STATUS", "TXLINKCTRL", "TTL", "RXEYECTRL", "RXSTATUS", "RXLINKCTRL",
+                 "LINK-STATUS"}})}},
+        {"PhyOndel",
+         {PhyKind::Ondel,
+          {{"getPCIeTxObj", "PCIeTxOndel"}, {"getPCIeRxObj", "PCIeRxOndel"}, {"getPCIeLinkObj", "PCIeLinkOndel"},
+           {"getLinkCtrlObj", "LinkCtrlOndel"}, {"getLinkStatusObj", "LinkStatusOndel"},
+           {"getTxEqControl", "TxEqCtrlOndel"}, {"getTxLinkCtrlObj", "TxLinkCtrlOndel"},
+           {"getTxPatGenObj", "TxPatGenOndel"}, {"getRxEyeCtrlObj", "RxEyeCtrl"},
+           {"getRxLinkCtrlObj", "RxLinkCtrlOndel"}, {"getTtlCtrlObj", "TtlCtrlGeneric"},
+           {"getRxStatusPhyObj", "RxStatusPhyOndel"}, {"getMacLinkStatusObj", "MacLinkStatusBNQ"}},
+          {"PCIeTxOndel", "PCIeRxOndel", "PCIeLinkOndel", "LinkCtrlOndel", "LinkStatusOndel", "TxEqCtrlOndel",
+           "TxLinkCtrlOndel", "TxPatGenOndel", "RxEyeCtrl", "RxLinkCtrlOndel", "TtlCtrlGeneric", "RxStatusPhyOndel",
+           "MacLinkStatusBNQ", "tag"},
+          Join({kLinkCtrlTags, kLinkStatusTags,
+                {"PACKET-STATUS", "LANE-STATUS", "INTERRUPT-STATUS", "LINK-STATUS", "TXEQCTRL", "TX-STATUS",
+                 "TXLINKCTRL", "TX-STATUS", "TXPATGEN", "RXEYECTRL", "RXLINKCTRL", "RX-STATUS", "TTL", "RXSTATUS",
+                 "VOM", "RX-STATUS", "LINK-STATUS"}})}},
+        {"PhyOrrimoOR4223",
+         {PhyKind::OrrimoOR4223,
+          {{"getMacLinkStatusObj", "MacLinkStatus"}, {"getBaseTLinkStatusObj", "BaseTLinkStatus"},
+           {"getBaseTLinkCtrlObj", "BaseTLinkCtrl"}, {"getBaseTRxStatusPhyObj", "BaseTRxStatusPhy"},
+           {"getTtlCtrlObj", "TtlCtrlGeneric"}, {"getLinkStatusObj", "LinkStatus"},
+           {"getLinkCtrlObj", "LinkCtrlOR4223"}, {"getTxEqControl", "TxEqCtrlOR4223"},
+           {"getTxLinkCtrlObj", "TxLinkCtrl"}, {"getTxPatGenObj", "TxPatGenOR4223"},
+           {"getRxLinkCtrlObj", "RxLinkCtrl"}, {"getRxStatusPhyObj", "RxStatusPhy"},
+           {"getRxEyeCtrlObj", "RxEyeCtrl"}},
+          {"MacLinkStatus", "BaseTLinkStatus", "BaseTLinkCtrl", "BaseTRxStatusPhy", "TtlCtrlGeneric", "LinkStatus",
+           "LinkCtrlOR4223", "TxEqCtrlOR4223", "TxLinkCtrl", "TxPatGenOR4223", "RxLinkCtrl", "RxStatusPhy",
+           "RxEyeCtrl", "(pending FwStatus)", "tag"},
+          Join({{"TTL"}, kLinkStatusTags, kLinkCtrlTags,
+                {"TXEQCTRL", "TX-STATUS", "TXLINKCTRL", "TXPATGEN", "RXLINKCTRL", "RXSTATUS", "RXEYECTRL"}})}},
+        {"PhyOSML",
+         {PhyKind::OSML,
+          {{"getLinkStatusObj", "LinkStatus"}, {"getLinkCtrlObj", "LinkCtrlOSML"},
+           {"getTxLinkCtrlObj", "TxLinkCtrl"}, {"getTxEqControl", "TxEqCtrl"}, {"getTxPatGenObj", "TxPatGen"},
+           {"getRxStatusPhyObj", "RxStatusPhy"}, {"getRxLinkCtrlObj", "RxLinkCtrlOSML"},
+           {"getRxEyeCtrlObj", "RxEyeCtrl"}, {"getMacLinkStatusObj", "MacLinkStatus"}, {"getTtlCtrlObj", "TtlCtrl"}},
+          {"LinkStatus (pending LinkStatusOSML)", "LinkCtrlOSML", "TxLinkCtrl (pending TxLinkCtrlOSML)",
+           "TxEqCtrl (pending TxEqCtrlOSML)", "TxPatGen (pending TxPatGenOSML)",
+           "RxStatusPhy (pending RxStatusPhyOSML)", "RxLinkCtrlOSML", "RxEyeCtrl", "MacLinkStatus",
+           "(pending FwStatus)", "TtlCtrl", "tag"},
+          Join({kLinkStatusTags, kLinkCtrlTags,
+                {"TXLINKCTRL", "TXEQCTRL", "TX-STATUS", "TXPATGEN", "RXSTATUS", "RXLINKCTRL", "RX-STATUS",
+                 "RXEYECTRL", "TTL"}})}},
+        {"PhyLodrevan",
+         {PhyKind::LDRV,
+          {{"getLinkStatusObj", "LinkStatusLDRV"}, {"getTtlCtrlObj", "TtlCtrlGeneric"},
+           {"getLinkCtrlObj", "LinkCtrlLDRV"}, {"getRxStatusPhyObj", "RxStatusPhyLDRV"},
+           {"getBaseTLinkStatusObj", "BaseTLinkStatusLDRV"}, {"getBaseTLinkCtrlObj", "BaseTLinkCtrlLDRV"},
+           {"getBaseTRxStatusPhyObj", "BaseTRxStatusPhyLDRV"}, {"getMacLinkStatusObj", "MacLinkStatus"},
+           {"getTxEqControl", "TxEqCtrl"}, {"getTxLinkCtrlObj", "TxLinkCtrl"}, {"getTxPatGenObj", "TxPatGen"},
+           {"getRxLinkCtrlObj", "RxLinkCtrl"}, {"getRxEyeCtrlObj", "RxEyeCtrl"}},
+          {"LinkStatusLDRV", "TtlCtrlGeneric", "LinkCtrlLDRV", "RxStatusPhyLDRV", "BaseTLinkStatusLDRV",
+           "BaseTLinkCtrlLDRV", "BaseTRxStatusPhyLDRV", "MacLinkStatus", "TxEqCtrl", "TxLinkCtrl", "TxPatGen",
+           "RxLinkCtrl", "RxEyeCtrl", "(pending FwStatus)", "tag"},
+          Join({kLinkStatusTags, {"LINK-STATUS", "TTL"}, kLinkCtrlTags,
+                {"RXSTATUS", "RX-STATUS", "EYE-SCORE", "TXEQCTRL", "TX-STATUS", "TXLINKCTRL", "TXPATGEN",
+                 "RXLINKCTRL", "RXEYECTRL"}})}},
+        {"PhyRavesk73MLW",
+         {PhyKind::Ravesk73MLW,
+          {{"getLinkCtrlObj", "LinkCtrl"}, {"getLinkStatusObj", "LinkStatus"},
+           {"getTxPatGenObj", "TxPatGenRavesk73MLW"}, {"getTxEqControl", "TxEqCtrlRavesk73MLW"},
+           {"getTxLinkCtrlObj", "TxLinkCtrl"}, {"getTtlCtrlObj", "TtlCtrlGeneric"},
+           {"getRxStatusPhyObj", "RxStatusPhy"}, {"getRxLinkCtrlObj", "RxLinkCtrl"}, {"getRxEyeCtrlObj", "RxEyeCtrl"},
+           {"getMacLinkStatusObj", "MacLinkStatusTQK"}},
+          {"LinkCtrl (pending LinkCtrlRavesk73MLW)", "LinkStatus (pending LinkStatusRavesk73MLW)",
+           "TxPatGenRavesk73MLW", "TxEqCtrlRavesk73MLW", "TxLinkCtrl (pending TxLinkCtrlRavesk73MLW)",
+           "TtlCtrlGeneric", "RxStatusPhy (pending RxStatusPhyRavesk73MLW)",
+           "RxLinkCtrl (pending RxLinkCtrlRavesk73MLW)", "RxEyeCtrl (pending RxEyeCtrlRavesk73MLW)",
+           "MacLinkStatusTQK", "tag"},
+          Join({kLinkCtrlTags, kLinkStatusTags,
+                {"TXPATGEN", "TXEQCTRL", "TX-STATUS", "TXLINKCTRL", "TTL", "RXSTATUS", "RXLINKCTRL", "RXEYECTRL",
+                 "LINK-STATUS"}})}},
+        {"PhyTRVQ",
+         {PhyKind::TRVQ,
+          {{"getMacLinkStatusObj", "MacLinkStatusTQK"}, {"getBaseTLinkStatusObj", "BaseTLinkStatus"},
+           {"getBaseTLinkCtrlObj", "BaseTLinkCtrl"}, {"getBaseTRxStatusPhyObj", "BaseTRxStatusPhy"},
+           {"getTtlCtrlObj", "TtlCtrlGeneric"}, {"getLinkStatusObj", "LinkStatus"}, {"getLinkCtrlObj", "LinkCtrl"},
+           {"getTxEqControl", "TxEqCtrl"}, {"getTxLinkCtrlObj", "TxLinkCtrl"}, {"getTxPatGenObj", "TxPatGen"},
+           {"getRxLinkCtrlObj", "RxLinkCtrl"}, {"getRxStatusPhyObj", "RxStatusPhy"},
+           {"getRxEyeCtrlObj", "RxEyeCtrl"}},
+          {"MacLinkStatusTQK", "BaseTLinkStatus (pending BaseTLinkStatusTRVQ)",
+           "BaseTLinkCtrl (pending BaseTLinkCtrlTRVQ)", "BaseTRxStatusPhy (pending BaseTRxStatusPhyTRVQ)",
+           "TtlCtrlGeneric", "LinkStatus", "LinkCtrl", "TxEqCtrl", "TxLinkCtrl", "TxPatGen", "RxLinkCtrl",
+           "RxStatusPhy", "RxEyeCtrl", "(pending FwStatus)", "tag"},
+          Join({{"LINK-STATUS", "TTL"}, kLinkStatusTags, kLinkCtrlTags,
+                {"TXEQCTRL", "TX-STATUS", "TXLINKCTRL", "TXPATGEN", "RXLINKCTRL", "RXSTATUS", "RXEYECTRL"}})}},
+        {"PhyQLLN",
+         {PhyKind::QLLN,
+          {{"getLinkStatusObj", "LinkStatus"}, {"getLinkCtrlObj", "LinkCtrl"}, {"getTxLinkCtrlObj", "TxLinkCtrl"},
+           {"getTxEqControl", "TxEqCtrl"}, {"getTxPatGenObj", "TxPatGen"}, {"getRxStatusPhyObj", "RxStatusPhy"},
+           {"getRxLinkCtrlObj", "RxLinkCtrlQLLN"}, {"getRxEyeCtrlObj", "RxEyeCtrl"},
+           {"getMacLinkStatusObj", "MacLinkStatus"}, {"getTtlCtrlObj", "TtlCtrlGeneric"}},
+          {"LinkStatus (pending LinkStatusQLLN)", "LinkCtrl (pending LinkCtrlQLLN)",
+           "TxLinkCtrl (pending TxLinkCtrlQLLN)", "TxEqCtrl (pending TxEqCtrlQLLN)",
+           "TxPatGen (pending TxPatGenQLLN)", "RxStatusPhy (pending RxStatusPhyQLLN)", "RxLinkCtrlQLLN",
+           "RxEyeCtrl", "MacLinkStatus", "(pending FwStatus)", "TtlCtrlGeneric", "tag"},
+          Join({kLinkStatusTags, kLinkCtrlTags,
+                {"TXLINKCTRL", "TXEQCTRL", "TX-STATUS", "TXPATGEN", "RXSTATUS", "RXLINKCTRL", "RX-STATUS",
+                 "RXEYECTRL", "TTL"}})}},
+        {"PhyOtherBaseT",
+         {PhyKind::OtherBaseT,
+          {{"getMacLinkStatusObj", "MacLinkStatus"}, {"getBaseTLinkStatusObj", "BaseTLinkStatus"},
+           {"getBaseTLinkCtrlObj", "BaseTLinkCtrl"}, {"getBaseTRxStatusPhyObj", "BaseTRxStatusPhy"},
+           {"getTtlCtrlObj", "TtlCtrlGeneric"}, {"getLinkStatusObj", "LinkStatus"}, {"getLinkCtrlObj", "LinkCtrl"},
+           {"getTxEqControl", "TxEqCtrl"}, {"getTxLinkCtrlObj", "TxLinkCtrl"}, {"getTxPatGenObj", "TxPatGen"},
+           {"getRxLinkCtrlObj", "RxLinkCtrl"}, {"getRxStatusPhyObj", "RxStatusPhy"},
+           {"getRxEyeCtrlObj", "RxEyeCtrl"}},
+          {"MacLinkStatus", "BaseTLinkStatus", "BaseTLinkCtrl (pending BaseTLinkCtrlOtherBaseTPhy)",
+           "BaseTRxStatusPhy", "TtlCtrlGeneric", "LinkStatus", "LinkCtrl", "TxEqCtrl", "TxLinkCtrl", "TxPatGen",
+           "RxLinkCtrl", "RxStatusPhy", "RxEyeCtrl", "(pending FwStatus)", "tag"},
+          Join({{"TTL"}, kLinkStatusTags, kLinkCtrlTags,
+                {"TXEQCTRL", "TX-STATUS", "TXLINKCTRL", "TXPATGEN", "RXLINKCTRL", "RXSTATUS", "RXEYECTRL"}})}},
+        {"PhyOKL",
+         {PhyKind::OKL,
+          {{"getLTSSMLoggerObj", "LTSSMLoggerOKL"}, {"getMacLinkStatusObj", "MacLinkStatusMFQ"},
+           {"getPhyCtrlStatusObj", "PhyCtrlStatusOKL"}, {"getTtlCtrlObj", "TtlCtrlGeneric"},
+           {"getAdminQueueObj", "AdminQueueCtrlStatus"}, {"getPCIeTxObj", "PCIeTxOKL"},
+           {"getPCIeLinkObj", "PCIeLinkOKL"}, {"getLinkCtrlObj", "LinkCtrl"}, {"getLinkStatusObj", "LinkStatus"},
+           {"getTxLinkCtrlObj", "TxLinkCtrl"}, {"getTxPatGenObj", "TxPatGen"}, {"getTxEqControl", "TxEqCtrl"},
+           {"getRxEyeCtrlObj", "RxEyeCtrl"}, {"getRxStatusPhyObj", "RxStatusPhy"},
+           {"getRxLinkCtrlObj", "RxLinkCtrl"}, {"getSharedAQObj", "SharedAQ"}},
+          {"LTSSMLoggerOKL", "(pending RegisterExplorerOKL)", "MacLinkStatusMFQ",
+           "PhyCtrlStatusOKL", "TtlCtrlGeneric",
+           "AdminQueueCtrlStatus (pending AdminQueueCtrlStatusOKL)", "PCIeTxOKL", "PCIeLinkOKL", "LinkCtrl",
+           "LinkStatus", "TxLinkCtrl", "TxPatGen", "TxEqCtrl", "RxEyeCtrl", "RxStatusPhy", "RxLinkCtrl",
+           "(pending FwStatus)", "SharedAQ (pending MFQSharedAQ)", "tag"},
+          Join({{"LINK-STATUS", "TTL"}, kLinkCtrlTags, kLinkStatusTags,
+                {"TXLINKCTRL", "TXPATGEN", "TXEQCTRL", "TX-STATUS", "RXEYECTRL", "RXSTATUS", "RXLINKCTRL"}})}},
+        {"PhyYSKA",
+         {PhyKind::YSKA,
+          {{"getPCIeTxObj", "PCIeTxOndel"}, {"getPCIeRxObj", "PCIeRxOndel"}, {"getPCIeLinkObj", "PCIeLinkOndel"},
+           {"getMacLinkStatusObj", "MacLinkStatusDNH"}, {"getBaseTLinkStatusObj", "BaseTLinkStatus"},
+           {"getBaseTLinkCtrlObj", "BaseTLinkCtrl"}, {"getBaseTRxStatusPhyObj", "BaseTRxStatusPhy"},
+           {"getTxPatGenObj", "TxPatGenYSKA"}},
+          {"PCIeTxOndel", "PCIeRxOndel", "PCIeLinkOndel", "MacLinkStatusDNH",
+           "BaseTLinkStatus (pending BaseTLinkStatusYSKA)", "BaseTLinkCtrl (pending BaseTLinkCtrlYSKA)",
+           "BaseTRxStatusPhy (pending BaseTRxStatusPhyYSKA)", "TxPatGenYSKA", "tag"},
+          {"LINK-STATUS", "TXPATGEN"}}},
+        {"PhyM46K", {PhyKind::M46K, {{"getTxPatGenObj", "TxPatGenM46K"}}, {"TxPatGenM46K", "tag"}, {"TXPATGEN"}}},
+        {"PhyPalmGateNS",
+         {PhyKind::PalmGateNS,
+          {{"getLinkCtrlObj", "LinkCtrl"}, {"getLinkStatusObj", "LinkStatus"}, {"getTxLinkCtrlObj", "TxLinkCtrl"},
+           {"getTxPatGenObj", "TxPatGen"}, {"getTxEqControl", "TxEqCtrlJastro"},
+           {"getRxEyeCtrlObj", "RxEyeCtrlJastro"}, {"getRxStatusPhyObj", "RxStatusPhy"},
+           {"getRxLinkCtrlObj", "RxLinkCtrlJastro"}, {"getTtlCtrlObj", "TtlCtrlGeneric"},
+           {"getAdminQueueObj", "AdminQueueCtrlStatus"}, {"getMacLinkStatusObj", "MacLinkStatusMFQ"},
+           {"getPhyCtrlStatusObj", "PhyCtrlStatusPalmGateNS"}},
+          {"tag", "JastroCPI", "JastroBitProg", "LinkCtrl", "LinkStatus", "TxLinkCtrl", "TxPatGen", "TxEqCtrlJastro",
+           "RxEyeCtrlJastro", "RxStatusPhy", "RxLinkCtrlJastro", "(pending FwStatus)", "TtlCtrlGeneric",
+           "AdminQueueCtrlStatus (pending AdminQueueCtrlStatusOKL)", "(pending RegisterExplorerOKL)",
+           "MacLinkStatusMFQ", "bit-programming hand-over to RxLinkCtrlJastro", "PhyCtrlStatusPalmGateNS"},
+          Join({kLinkCtrlTags, kLinkStatusTags,
+                {"TXLINKCTRL", "TXPATGEN", "TXEQCTRL", "TX-STATUS", "RXEYECTRL", "RX-EYE-CTRL-EHM", "RXSTATUS",
+                 "RXLINKCTRL", "RX-LINK-CTRL", "TTL", "LINK-STATUS"}})}},
+    };
+    return golden;
+}
+
+// What each builder call gives for types 0 to 17: subclass and tag.
+struct TypeGolden {
+    const char *internalClass, *internalTag, *externalClass, *externalTag;
+};
+const TypeGolden kTypes[18] = {
+    {"Phy", "", "Phy", ""},
+    {"PhyRavesk", "X", "Phy", ""},
+    {"PhyMeroPhy", "X", "Phy", ""},
+    {"PhyRavesk73", "X", "Phy", ""},
+    {"PhyOndel", "X", "Phy", ""},
+    {"Phy", "", "PhyOrrimoOR4223", "ORRIMO_OR4223"},
+    {"Phy", "", "PhyOSML", "OSML"},
+    {"Phy", "", "PhyLodrevan", "LDRV"},
+    {"PhyRavesk73MLW", "X", "Phy", ""},
+    {"PhyTRVQ", "X", "Phy", ""},
+    {"Phy", "", "PhyQLLN", "QLLN"},
+    {"Phy", "", "PhyOtherBaseT", "OTHER_BASET_PHY"},
+    {"PhyOKL", "X", "Phy", ""},
+    {"Phy", "", "PhyYSKA", "YSKA"},
+    {"PhyM46K", "X", "Phy", ""},
+    {"PhyPalmGateNS", "X", "Phy", ""},
+    {"PhyPalmGateNS", "X", "Phy", ""},
+    {"Phy", "", "Phy", ""},
+};
+
+class PhyBuilderTest : public ::testing::Test, protected zkt::test::VirtualClockTest {
+protected:
+    PhyBuilder builder_;
+};
+
+TEST_F(PhyBuilderTest, EveryTypeThroughBothCallsMatchesTheGoldenTable)
+{
+    for (u32 type = 0; type < 18; type++) {
+        for (bool external : {false, true}) {
+            CAdapter adapter;
+            const auto pt = static_cast<PHY_TYPE>(type);
+            Phy *phy = external ? builder_.createExternalPhy(&adapter, pt, "X") : builder_.createPhy(&adapter, pt, "X");
+            adapter.addPhy(phy);
+            const std::string where = (external ? "external " : "internal ") + std::to_string(type);
+            const TypeGolden &g = kTypes[type];
+            const std::string subclass = BuilderClassOf(phy);
+            EXPECT_EQ(subclass, external ? g.externalClass : g.internalClass) << where;
+            EXPECT_EQ(phy->getTag(), external ? g.externalTag : g.internalTag) << where;
+            std::vector<std::string> writers;
+            for (JSONWriter *w : adapter.getJsonObjectList())
+                writers.push_back(w->getTag());
+            if (subclass == "Phy") {
+                EXPECT_TRUE(FilledRoles(*phy).empty()) << where;
+                EXPECT_EQ(writers, std::vector<std::string>{"DEFAULT"}) << where;
+                continue;
+            }
+            const KindGolden &kind = Golden().at(subclass);
+            EXPECT_EQ(FilledRoles(*phy), kind.roles) << where;
+            std::vector<std::string> order;
+            for (const PhyCompositionStep &step : PhyCompositionOf(kind.kind))
+                order.push_back(step.name);
+            EXPECT_EQ(order, kind.order) << where;
+            writers.erase(writers.begin());
+            EXPECT_EQ(writers, kind.writers) << where;
+        }
+    }
+}
+
+// The edge cases the table holds, spelled out.
+TEST_F(PhyBuilderTest, NamedEdgeCases)
+{
+    CAdapter adapter;
+    Phy *bare = builder_.createPhy(&adapter, PHY_TYPE_ORRIMO_OR4223, "ORRIMO_OR4223");
+    adapter.addPhy(bare);
+    EXPECT_EQ(bare->getTag(), "");
+    EXPECT_EQ(adapter.setCurrentPhy("ORRIMO_OR4223"), 1u);
+    Phy *ldrv = builder_.createExternalPhy(&adapter, PHY_TYPE_LDRV, "X");
+    EXPECT_EQ(ldrv->getTag(), "LDRV");
+    adapter.addPhy(ldrv);
+    for (PHY_TYPE type : {PHY_TYPE_MEROPHY, PHY_TYPE_M46K}) {
+        Phy *phy = builder_.createPhy(&adapter, type, "T");
+        adapter.addPhy(phy);
+        EXPECT_EQ(phy->getLinkCtrlObj(), nullptr);
+        EXPECT_EQ(phy->getLinkStatusObj(), nullptr);
+        EXPECT_EQ(phy->getTtlCtrlObj(), nullptr);
+        EXPECT_EQ(phy->getMacLinkStatusObj(), nullptr);
+    }
+    Phy *yska = builder_.createExternalPhy(&adapter, PHY_TYPE_YSKA, "");
+    adapter.addPhy(yska);
+    EXPECT_EQ(yska->getLinkCtrlObj(), nullptr);
+    EXPECT_EQ(yska->getTtlCtrlObj(), nullptr);
+    EXPECT_NE(yska->getPCIeRxObj(), nullptr);
+    Phy *okl = builder_.createPhy(&adapter, PHY_TYPE_OKL, "OKL");
+    adapter.addPhy(okl);
+    EXPECT_EQ(okl->getPCIeRxObj(), nullptr);
+    for (PHY_TYPE type : {PHY_TYPE_ONDEL, PHY_TYPE_RAVESK73_MLW}) {
+        Phy *phy = builder_.createPhy(&adapter, type, "T");
+        adapter.addPhy(phy);
+        EXPECT_EQ(phy->getFwStatusObj(), nullptr);
+    }
+}
+
+// The system-on-chip PHY's components reach the firmware through the
+// PHY's own command port and test programs.
+TEST_F(PhyBuilderTest, PalmGateNsWiresItsFirmwareInterfaces)
+{
+    zkt::test::JastroAdapter adapter(&clock);
+    adapter.lane = 2;
+    Phy *phy = builder_.createPhy(&adapter, PHY_TYPE_PALMGATE_NS, "JASTRO");
+    adapter.addPhy(phy);
+    ASSERT_EQ(adapter.setCurrentPhy("JASTRO"), 0u);
+    ASSERT_NE(phy->getCPIInterface(), nullptr);
+    ASSERT_NE(phy->getBitProgInterface(), nullptr);
+    EXPECT_EQ(phy->getRxLinkCtrlObj()->BERCounterStart(), 0u);
+    EXPECT_EQ(adapter.firmware.Programs().back(), 0x80000000u | 0x124u << 21 | 2u << 14);
+    clock.Advance(1000000000ull);
+    EXPECT_EQ(phy->getPhyCtrlStatusObj()->SetDfxPattern(2, "PRBS7", 1), 0u);
+    EXPECT_EQ(phy->getRxEyeCtrlObj()->runEhm(nullptr), 0u);
+    u32 ttl = 0;
+    adapter.firmware.PokeDram(2 * 0x800 + 0x4060, 99);
+    EXPECT_EQ(phy->getBitProgInterface()->ReadTTLFromDram(&ttl), 0u);
+    EXPECT_EQ(ttl, 99u);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// The gigabit family's EEPROM and interrupt tests on simulated ports: the
+// signature words by MAC type, the integrated LANs' word write test, the
+// VSCC read without a chipset bridge, the cause bits per MAC type, a cause
+// the port withholds, and the MSI-X tests leaving the table and the
+// function's MSI/MSI-X state as they found them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dorv.h"
+#include "dorv_internal.h"
+#include "dorv_register_tests.h"
+#include "kzq6x_d.h"
+#include "kzq6x_port_support.h"
+#include "sim/gigabit/gbe_chipset_model.h"
+#include "zel_debug.h"
+#include "zel_eeprom_calls.h"
+#include "zel_generic.h"
+
+namespace {
+
+using zkt::test::RunTest;
+
+class Kzq6xNvmInterruptTest : public zkt::test::Kzq6xPortFixture {};
+
+// Bits 15:14 of the signature word of each layout: a wrong pair is an
+// unconfigured EEPROM, whatever the checksum says.
+TEST_F(Kzq6xNvmInterruptTest, SignatureWordByMacType)
+{
+    StartHost();
+    const struct {
+        DEVICE_LOCATION location;
+        const char *function;
+        const char *name;
+        u32 word;
+    } cases[] = {
+        {Location(1, 0, 2), "01:00.2", "ZV15: word 0x12", 0x12},
+        {Location(2, 0, 1), "02:00.1", "JQ40: word 0x12", 0x12},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        _ADAPTER_NODE *node = OpenNode(c.location, DORV_INIT_TXRX | DORV_INIT_EEPROM);
+        EXPECT_EQ(_DorvKzq6xTestEeprom(node), ZEL_SUCCESS);
+        u16 word = 0;
+        ASSERT_EQ(ZelReadEeprom16(node->AdapterHandle, c.word, &word), ZEL_SUCCESS);
+        ASSERT_EQ(ZelWriteEeprom16(node->AdapterHandle, c.word, word ^ 0xC000), ZEL_SUCCESS);
+        ASSERT_EQ(ZelUpdateEepromChecksum(node->AdapterHandle), ZEL_SUCCESS);
+        EXPECT_EQ(_DorvKzq6xTestEeprom(node), DORV_EEPROM_UNCONFIGURED);
+        ZelWriteEeprom16(node->AdapterHandle, c.word, word);
+        ZelUpdateEepromChecksum(node->AdapterHandle);
+        EXPECT_EQ(_DorvKzq6xTestEeprom(node), ZEL_SUCCESS);
+    }
+}
+
+// The integrated LAN writes a word, puts it back and commits: the NVM image
+// ends as it began, and without a chipset bridge the VSCC reads as
+// unreadable.
+TEST_F(Kzq6xNvmInterruptTest, IntegratedLanWriteTestLeavesTheImageAsItWas)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(0, 0x19, 0, 1), DORV_INIT_TXRX | DORV_INIT_EEPROM);
+    u32 words = 0;
+    ZelGetEepromSize(node->AdapterHandle, &words);
+    const auto image = [&] {
+        std::vector<u16> all(64);
+        for (u32 i = 0; i < all.size(); i++)
+            ZelReadEeprom16(node->AdapterHandle, i, &all[i]);
+        return all;
+    };
+    const std::vector<u16> before = image();
+    EXPECT_EQ(RunTest(node, 1), ZEL_SUCCESS);
+    const std::vector<u16> after = image();
+    for (u32 i = 0; i < after.size(); i++)
+        EXPECT_EQ(after[i], before[i]) << i;
+    EXPECT_EQ(_DorvKzq6xReadVsccRegister(node), 0xFFFFFFFFu);
+    EXPECT_EQ(_DorvValidateYkhNvmConfig(node), ZEL_SUCCESS) << "an unreadable VSCC is not validated";
+}
+
+TEST_F(Kzq6xNvmInterruptTest, CauseBitsByMacType)
+{
+    const u32 base = 0xDF; // 0, 1, 2, 3, 4, 6, 7
+    const struct {
+        u32 code;
+        u32 bits;
+    } cases[] = {
+        {1, base | 0x120},
+        {3, base | 0x600},
+        {6, base | 0x600},
+        {30, (base | 0x78200) & ~0x8u}, // a ZV13 never fires cause 3
+        {31, (base | 0x78200) & ~0x8u},
+        {50, base | 0x3F9220},
+        {61, base | 0x17F47E00},
+        {62, (base | 0x57D4FB20) & ~0x2u}, // no cause 1, cause 30
+        {68, base | 0x19600},
+        {20, base | 0x19600},
+    };
+    for (const auto &c : cases) {
+        u8 flags[32] = {};
+        _DorvKzq6xDetermineInterruptBits(c.code, flags);
+        u32 bits = 0;
+        for (u32 b = 0; b < 32; b++)
+            bits |= (u32)flags[b] << b;
+        EXPECT_EQ(bits, c.bits) << c.code;
+    }
+}
+
+// A cause the port's cause-set register does not raise fails the legacy
+// test, naming the bit.
+TEST_F(Kzq6xNvmInterruptTest, WithheldCauseFailsTheInterruptTest)
+{
+    StartHost(zkt::test::PortsTopology("  setting ics-ignores 0x400\n"));
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+    Global_DebugPrintMask = 0x900000;
+    EXPECT_EQ(RunTest(node, 4), DORV_INTERRUPT_TEST_FAILED);
+    EXPECT_NE(DebugText().find(" Failed. The ICR did not respond to the ICS trigger for bit 1024\n"),
+              std::string::npos)
+        << DebugText();
+}
+
+// Every MSI-X test puts the table and the function's MSI and MSI-X control
+// words back as they were.
+TEST_F(Kzq6xNvmInterruptTest, MsixTestsRestoreTheTableAndTheControlWords)
+{
+    StartHost();
+    for (const DEVICE_LOCATION &location : {Location(1, 0, 2), Location(2, 0, 0), Location(2, 0, 1)}) {
+        _ADAPTER_NODE *node = OpenNode(location, DORV_INIT_TXRX);
+        const auto table = [&] {
+            std::vector<u32> dwords(40);
+            for (u32 i = 0; i < dwords.size(); i++)
+                ZelReadMsixMemory32(node->AdapterHandle, i, &dwords[i]);
+            return dwords;
+        };
+        const auto config = [&] {
+            std::vector<u32> dwords(64);
+            for (u32 i = 0; i < dwords.size(); i++)
+                ZelReadPciConfig32(location, i, &dwords[i]);
+            return dwords;
+        };
+        const std::vector<u32> table_before = table(), config_before = config();
+        EXPECT_EQ(RunTest(node, 44), ZEL_SUCCESS);
+        EXPECT_EQ(table(), table_before);
+        EXPECT_EQ(config(), config_before);
+        EXPECT_EQ(RunTest(node, 4), ZEL_SUCCESS);
+        EXPECT_EQ(config(), config_before);
+    }
+}
+
+} // namespace

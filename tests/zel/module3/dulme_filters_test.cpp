@@ -1,0 +1,241 @@
+// 10-gigabit receive classification through the model: receive-address
+// pools, VLAN filtering and stripping, 5-tuple and EtherType filters, RSS
+// against Python's Toeplitz hash, and the DCB classes' queues.
+#include <string>
+#include <vector>
+
+#include "dulme_queue_support.h"
+#include "zel_offload_calls.h"
+#include "zel/src/linux/library/os_process.h"
+
+namespace zkt::test {
+namespace dulme_queue {
+
+class DulmeFilterTest : public DulmeQueueTest {
+protected:
+    void SetUp() override
+    {
+        DulmeQueueTest::SetUp();
+        OpenWithTraffic(0);
+        MacLoopback();
+    }
+    // Readies receive queue q (its ring, set up and enabled).
+    void Ready(u32 q) { ASSERT_EQ(ZelSetCurrentRxQueue(handle_, q), ZEL_SUCCESS); }
+    static std::vector<u8> Tagged(u16 tag, u16 ether_type = 0x0800)
+    {
+        std::vector<u8> f = PatternFrame(80, 3);
+        f[12] = 0x81, f[13] = 0x00, f[14] = (u8)(tag >> 8), f[15] = (u8)tag;
+        f[16] = (u8)(ether_type >> 8), f[17] = (u8)ether_type;
+        return f;
+    }
+    static std::vector<u8> Tcp(u32 source, u32 destination, u16 source_port, u16 destination_port)
+    {
+        std::vector<u8> f = PatternFrame(80, 4);
+        f[12] = 0x08, f[13] = 0x00;
+        const u8 ip[20] = {0x45, 0, 0, 66, 0, 1, 0, 0, 64, 6, 0, 0, (u8)(source >> 24), (u8)(source >> 16),
+                           (u8)(source >> 8), (u8)source, (u8)(destination >> 24), (u8)(destination >> 16),
+                           (u8)(destination >> 8), (u8)destination};
+        std::copy(ip, ip + 20, f.begin() + 14);
+        f[34] = (u8)(source_port >> 8), f[35] = (u8)source_port;
+        f[36] = (u8)(destination_port >> 8), f[37] = (u8)destination_port;
+        return f;
+    }
+    void Send(std::vector<u8> frame)
+    {
+        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 0, nullptr), ZEL_SUCCESS);
+    }
+    // The queue among `queues` that holds a frame (its status in *status), or -1.
+    int Landed(const std::vector<u32> &queues, s32 *status = nullptr, std::vector<u8> *frame = nullptr)
+    {
+        for (u32 q : queues) {
+            std::vector<u8> back(2048);
+            u32 length = (u32)back.size();
+            s32 word = 0;
+            if (ZelReceiveDataOnQueue(handle_, q, back.data(), &length, &word) == ZEL_SUCCESS) {
+                if (status)
+                    *status = word;
+                if (frame)
+                    *frame = std::vector<u8>(back.begin(), back.begin() + length);
+                return (int)q;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_F(DulmeFilterTest, PoolsOfReceiveAddressEntries)
+{
+    ASSERT_EQ(ZelSetHwMacAddressPacketClassification(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0xA600 + 8 * 65), 0x2u) << "entry 65 in pool 1 of 64";
+    EXPECT_EQ(Reg(0, 0xA604 + 8 * 65), 0u);
+    EXPECT_EQ(Reg(0, 0xA604 + 8 * 33), 0x2u) << "entry 33 in pool 33";
+    EXPECT_EQ(Reg(0, 0x51B0), 1u);
+    u8 mac[6];
+    u64 pools = 0;
+    u8 valid = 0;
+    ASSERT_EQ(ZelGetRarEntry(handle_, 65, mac, &pools, &valid), ZEL_SUCCESS);
+    EXPECT_EQ(pools, 2u);
+    ASSERT_EQ(ZelGetRarEntry(handle_, 0, mac, &pools, &valid), ZEL_SUCCESS);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(ZelCheckMacAdrForQueue(handle_, mac, 0), 1) << "entry 0 holds the port's address for queue 0";
+    ASSERT_EQ(ZelSetHwMacAddressPacketClassification(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x51B0) | Reg(0, 0x51E0) | Reg(0, 0x51E4), 0u);
+}
+
+TEST_F(DulmeFilterTest, VlanFilteringPassesAllButTwoRangesAndStripsTheTag)
+{
+    ASSERT_EQ(ZelSetupVlanFiltering(handle_, 1), ZEL_SUCCESS);
+    const struct {
+        u16 vlan;
+        bool passes;
+    } cases[] = {{0, true},     {31, true},    {32, false},   {47, false},  {63, false},  {64, true},
+                 {4063, true},  {4064, false}, {4065, true},  {4094, false}, {4095, true}, {2000, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.vlan);
+        EXPECT_EQ(ZelIsVlanIdEnabled(handle_, c.vlan), c.passes ? 1 : 0);
+        const u16 tag = (u16)(0x6000 | c.vlan);
+        Send(Tagged(tag));
+        s32 status = 0;
+        std::vector<u8> back;
+        const int queue = Landed({0}, &status, &back);
+        EXPECT_EQ(queue, c.passes ? 0 : -1);
+        if (queue == 0) {
+            EXPECT_EQ(back.size(), 76u) << "the tag stripped";
+            EXPECT_EQ((u32)status >> 16, tag) << "and reported";
+        }
+    }
+    ASSERT_EQ(ZelSetupVlanFiltering(handle_, 0), ZEL_SUCCESS);
+    Send(Tagged(40));
+    std::vector<u8> back;
+    EXPECT_EQ(Landed({0}, nullptr, &back), 0);
+    EXPECT_EQ(back.size(), 80u) << "no filtering, no stripping";
+}
+
+TEST_F(DulmeFilterTest, TupleFiltersSkipZeroSourcesAndSteerFrames)
+{
+    Ready(5);
+    ZEL_TUPLE_FILTER table[3] = {};
+    table[0] = ZEL_TUPLE_FILTER{0, 0x0A000002, 1, 2, 0, 1, 0, 6, 1, 0, {0, 0}};               // source 0: skipped
+    table[1] = ZEL_TUPLE_FILTER{0x0A000001, 0x0A000002, 1000, 80, 0, 2, 0, 5, 1, 0, {0, 0}}; // TCP to queue 5
+    table[2] = ZEL_TUPLE_FILTER{0x0A000009, 0x0A000002, 1, 2, 0, 1, 0, 7, 1, 2, {0, 0}};     // action 2: ignored
+    adapter().Offload.Tuple.Filters = table;
+    adapter().Offload.Tuple.FilterCount = 3;
+    adapter().Offload.Tuple.DisableAllFirst = 1;
+    ASSERT_EQ(_ZelDulmeSetupTupleFilters(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0xE600), 0u);
+    EXPECT_EQ(Reg(0, 0xE608), 0u);
+    EXPECT_EQ(Reg(0, 0xE604), 0xC0000000u | 2u << 2);
+    EXPECT_EQ(Reg(0, 0xE004), 0x0100000Au) << "byte-swapped source";
+    EXPECT_EQ(Reg(0, 0xE404), (u32)0x5000 << 16 | 0xE803) << "byte-swapped ports";
+    EXPECT_EQ((Reg(0, 0xE804) >> 21) & 0x7F, 5u);
+    Send(Tcp(0x0A000001, 0x0A000002, 1000, 80));
+    EXPECT_EQ(Landed({0, 5}), 5);
+    Send(Tcp(0x0A000001, 0x0A000002, 1001, 80));
+    EXPECT_EQ(Landed({0, 5}), 0) << "another port";
+    adapter().Offload.Tuple.Filters = nullptr;
+    EXPECT_EQ(_ZelDulmeSetupTupleFilters(handle_, 1), 0xC86A8001u) << "no table";
+    EXPECT_EQ(_ZelDulmeSetupTupleFilters(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0xE604), 0u);
+}
+
+TEST_F(DulmeFilterTest, EtherTypeFilterIsAlwaysProgrammedFor8886)
+{
+    Ready(3);
+    ASSERT_EQ(ZelSetRxDescriptorType(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelEnableEth2FilterRx(handle_, 3, 9, 0x0800, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x5128 + 4), 0x80008886u) << "filter 9 mod 8";
+    EXPECT_EQ(Reg(0, 0xEC04), 0x80030000u);
+    std::vector<u8> frame = PatternFrame(70, 6);
+    frame[12] = 0x88, frame[13] = 0x86;
+    Send(frame);
+    s32 status = 0;
+    EXPECT_EQ(Landed({0, 3}, &status), 3);
+    EXPECT_EQ(((u32)status >> 20) & 7, 1u) << "the filter's index in the status";
+    Send(PatternFrame(70, 6));
+    EXPECT_EQ(Landed({0, 3}), 0);
+    ASSERT_EQ(ZelEnableEth2FilterRx(handle_, 3, 1, 0x8886, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x5128 + 4), 0x90008886u);
+    EXPECT_EQ(Reg(0, 0x8B00), 0x88860000u);
+    EXPECT_EQ(Reg(0, 0x4A90) & 0xFF, 0xFFu);
+    ASSERT_EQ(ZelEnableEth2FilterRx(handle_, 3, 1, 0x8886, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x5128 + 4) | Reg(0, 0x8B00) | Reg(0, 0x4A90), 0u);
+    EXPECT_EQ(ZelGetFilterCount(handle_, 0), 8u);
+    EXPECT_EQ(ZelGetFilterCount(handle_, 1), 128u);
+    EXPECT_EQ(ZelGetFilterCount(handle_, 2), 8191u);
+}
+
+TEST_F(DulmeFilterTest, RssSpreadsFramesWherePythonsToeplitzHashSays)
+{
+    std::vector<u32> queues;
+    for (u32 q = 0; q < 16; q++) {
+        Ready(q);
+        queues.push_back(q);
+    }
+    ZelSetOffloadMode(handle_, 0x1000000);
+    EXPECT_EQ(Reg(0, 0x5C00), 0x03020100u) << "queues 0-3 in the first word, least significant byte first";
+    EXPECT_EQ(_ZelGetQueueFromRDTable(handle_, 21), 5u);
+    EXPECT_EQ(Reg(0, 0x5000) & 0x2000, 0x2000u);
+    std::string key;
+    for (u32 k = 0; k < 10; k++) {
+        char word[16];
+        snprintf(word, sizeof(word), "%08x", Reg(0, 0x5C80 + 4 * k));
+        // The key's bytes are the words least significant byte first.
+        for (int b = 3; b >= 0; b--)
+            key += std::string(word + 2 * b, 2);
+    }
+    std::vector<std::string> arguments = {"-c",
+                                          "import sys\n"
+                                          "key = bytes.fromhex(sys.argv[1])\n"
+                                          "def toeplitz(data):\n"
+                                          "    k = int.from_bytes(key, 'big'); bits = len(key) * 8; h = 0\n"
+                                          "    for i, byte in enumerate(data):\n"
+                                          "        for b in range(8):\n"
+                                          "            if byte & (0x80 >> b):\n"
+                                          "                h ^= (k >> (bits - 32 - (8 * i + b))) & 0xFFFFFFFF\n"
+                                          "    return h\n"
+                                          "for item in sys.argv[2:]:\n"
+                                          "    s, d, sp, dp, q = (int(x) for x in item.split(':'))\n"
+                                          "    data = s.to_bytes(4, 'big') + d.to_bytes(4, 'big') + "
+                                          "sp.to_bytes(2, 'big') + dp.to_bytes(2, 'big')\n"
+                                          "    if (toeplitz(data) & 0x7F) % 16 != q: sys.exit(2)\n",
+                                          key};
+    std::vector<int> seen(16, 0);
+    for (u32 i = 0; i < 24; i++) {
+        const u32 source = 0x0A000001 + 0x01010101u * i, destination = 0xC0A80002 + i * 7;
+        const u16 source_port = (u16)(1024 + 97 * i), destination_port = (u16)(80 + i);
+        Send(Tcp(source, destination, source_port, destination_port));
+        const int queue = Landed(queues);
+        ASSERT_GE(queue, 0) << i;
+        seen[queue]++;
+        arguments.push_back(std::to_string(source) + ":" + std::to_string(destination) + ":" +
+                            std::to_string(source_port) + ":" + std::to_string(destination_port) + ":" +
+                            std::to_string(queue));
+    }
+    EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](int n) { return n > 0; }), 4) << "spread over queues";
+    EXPECT_EQ(zel::os::RunProgramQuietly("/usr/bin/python3", arguments), 0);
+    ASSERT_EQ(ZelSetOffloadMode(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x5818), 0u);
+}
+
+TEST_F(DulmeFilterTest, DcbFramesLandInTheirClassesQueues)
+{
+    u32 classes = 0;
+    ASSERT_EQ(ZelSetHwDceArbiterConfiguration(handle_, 1, &classes), ZEL_SUCCESS);
+    EXPECT_EQ(classes, 8u);
+    EXPECT_EQ(Reg(0, 0x3020), 0xFAC688u);
+    EXPECT_EQ(Reg(0, 0x2430) & 0x40, 0u);
+    EXPECT_EQ(Tx(96).DescriptorCount, 8u) << "class 4's transmit queue readied";
+    std::vector<u32> queues;
+    for (u32 c = 0; c < 8; c++)
+        queues.push_back(16 * c);
+    for (u16 priority = 0; priority < 8; priority++) {
+        Send(Tagged((u16)(priority << 13 | 100)));
+        EXPECT_EQ(Landed(queues), 16 * priority) << priority;
+    }
+    ASSERT_EQ(ZelSetHwDceArbiterConfiguration(handle_, 0, &classes), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x3020), 0u);
+    EXPECT_EQ(Reg(0, 0x2430) & 0x40, 0x40u);
+}
+
+} // namespace dulme_queue
+} // namespace zkt::test

@@ -1,0 +1,150 @@
+// The 10-gigabit data path end to end against the model's DMA engine:
+// frames through MAC loopback on each MAC kind counted in the statistics,
+// the statistics readers' rules, the LED blink and the part number text.
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "dulme_queue_support.h"
+#include "zel_phy_calls.h"
+#include "zel_eeprom_calls.h"
+
+namespace zkt::test {
+namespace dulme_queue {
+
+TEST_F(DulmeQueueTest, FramesComeBackThroughMacLoopbackOnEachMac)
+{
+    for (u8 device : {u8{0}, u8{1}, u8{3}}) {
+        SCOPED_TRACE(device);
+        OpenWithTraffic(device);
+        MacLoopback();
+        ASSERT_EQ(ZelClearAdapterStatistics(handle_), ZEL_SUCCESS);
+        constexpr u32 kFrames = 40;
+        for (u32 i = 0; i < kFrames; i++)
+            ASSERT_TRUE(FrameComesBack(handle_, PatternFrame(60 + 37 * i, (u8)(i + 3)))) << "frame " << i;
+        const std::vector<u64> block = Statistics();
+        // Good packets received and transmitted, total received and transmitted.
+        for (u32 counter : {58u, 61u, 80u, 81u})
+            EXPECT_EQ(block[counter], kFrames) << "counter " << counter;
+        EXPECT_EQ(block[91], kFrames) << "queue 0 received";
+        EXPECT_EQ(block[107], kFrames) << "queue 0 transmitted";
+        EXPECT_EQ(Statistics(), block) << "a read without traffic adds nothing";
+        Release();
+    }
+}
+
+TEST_F(DulmeQueueTest, StatisticsRefuseAShortBufferAndCopyNothing)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    std::vector<u8> buffer(1600, 0xA5);
+    EXPECT_EQ(ZelGetAdapterStatistics(handle_, buffer.data(), 1599), 0xC86A0002u);
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xA5), 1600);
+}
+
+// ZV58: counter 4 is the sum of the eight missed counters, taken from the
+// good-packets total only while that total is at least the sum; counter 60
+// loses the broadcast count the same way.
+TEST_F(DulmeQueueTest, Zv58SubtractsMissedPacketsFromGoodPackets)
+{
+    ASSERT_EQ(Open(2), ZEL_SUCCESS);
+    auto &r = Model(2).registers();
+    const struct Round {
+        u32 missed0, missed7, good, broadcast, multicast;
+        u64 counter4, counter58, counter60;
+    } rounds[] = {
+        {3, 2, 10, 1, 4, 5, 5, 3}, // 10 - 5 and 4 - 1
+        {4, 4, 2, 9, 6, 13, 7, 0}, // 5 + 2 is below the sum 8: kept; 3 + 6 is not below 9: taken
+    };
+    for (const Round &round : rounds) {
+        r.Poke(0x3FA0, round.missed0);
+        r.Poke(0x3FBC, round.missed7);
+        r.Poke(0x4074, round.good);
+        r.Poke(0x4078, round.broadcast);
+        r.Poke(0x407C, round.multicast);
+        const std::vector<u64> block = Statistics();
+        EXPECT_EQ(block[4], round.counter4);
+        EXPECT_EQ(block[58], round.counter58);
+        EXPECT_EQ(block[60], round.counter60);
+    }
+}
+
+TEST_F(DulmeQueueTest, BlinkOnWq70TogglesLed2InVirtualTimeAndRestores)
+{
+    ASSERT_EQ(Open(1), ZEL_SUCCESS);
+    Model(1).registers().Poke(0x200, 0x00000504);
+    const u64 start = Now();
+    const size_t mark = Model(1).led_writes().size();
+    ASSERT_EQ(ZelBlinkAdapterLed(handle_, 1, 250), ZEL_SUCCESS);
+    auto writes = Model(1).led_writes();
+    writes.erase(writes.begin(), writes.begin() + (long)mark);
+    ASSERT_GE(writes.size(), 6u);
+    EXPECT_EQ(writes.front().second, 0x0000054Eu) << "blink mode in LED 0's field";
+    // Four toggles 250 ms apart, on first, then off, then the saved value.
+    for (size_t i = 1; i <= 4; i++) {
+        EXPECT_EQ((writes[i].second >> 16) & 0xFF, i % 2 ? 0x0Eu : 0x0Fu) << "toggle " << i;
+        if (i > 1) {
+            // 250 ms of waiting, plus the register accesses' own virtual time.
+            const u64 gap = writes[i].first - writes[i - 1].first;
+            EXPECT_GE(gap, 250000000ull) << "toggle " << i;
+            EXPECT_LT(gap, 251000000ull) << "toggle " << i;
+        }
+    }
+    EXPECT_EQ(writes.back().second, 0x00000504u) << "restored";
+    EXPECT_GE(Now() - start, 1000000000ull);
+
+    // No time: only off and the restore.
+    const size_t again = Model(1).led_writes().size();
+    ASSERT_EQ(ZelBlinkAdapterLed(handle_, 0, 250), ZEL_SUCCESS);
+    writes = Model(1).led_writes();
+    ASSERT_EQ(writes.size() - again, 3u) << "mode, off, restore";
+    EXPECT_EQ((writes[again + 1].second >> 16) & 0xFF, 0x0Fu);
+    EXPECT_EQ(writes.back().second, 0x00000504u);
+}
+
+TEST_F(DulmeQueueTest, PartNumberTextTooSmallTellsTheSizeNeeded)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    char text[32] = {};
+    u32 length = 10;
+    EXPECT_EQ(ZelReadPartNumberString(handle_, text, &length), 0xC86A0002u);
+    EXPECT_EQ(length, 11u);
+    length = sizeof(text);
+    EXPECT_EQ(ZelReadPartNumberString(handle_, text, &length), ZEL_SUCCESS);
+    EXPECT_EQ(strlen(text), 10u);
+}
+
+} // namespace dulme_queue
+} // namespace zkt::test
+namespace zkt::test {
+namespace dulme_queue {
+
+// A WQ72EM_x port with the external Nerida PHY (device ID 0x2A63).
+class DulmeNeridaBlinkTest : public DulmeHostTest {
+protected:
+    static constexpr u8 kDevice = 10;
+    void SetUp() override
+    {
+        StartHostFromText(DulmeTestTopology() +
+                          "\nfunction 0002:00:0a.0\n  ids 0x1e5a 0x2a63 0x1e5a 0x0001\n  class 0x020000\n"
+                          "  revision 0x01\n" + kBars256K +
+                          "  capability pm\n  capability msix 64 3 0x0 3 0x2000\n  model dulme\n  setting phy aq\n");
+    }
+};
+
+// The PHY's LED register is switched off for the blink and given back after.
+TEST_F(DulmeNeridaBlinkTest, BlinkSavesAndRestoresThePhyLedRegister)
+{
+    ASSERT_EQ(Open(kDevice), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWritePhyRegister16Ex(handle_, 30, 0xC430, 0x5A5A), ZEL_SUCCESS);
+    const u32 led_control = Model(kDevice).registers().Peek(0x200);
+    for (u32 seconds : {0u, 1u}) {
+        SCOPED_TRACE(seconds);
+        ASSERT_EQ(ZelBlinkAdapterLed(handle_, seconds, 250), ZEL_SUCCESS);
+        EXPECT_EQ(Model(kDevice).phy().Peek(30, 0xC430), 0x5A5A);
+        EXPECT_EQ(Model(kDevice).registers().Peek(0x200), led_control);
+    }
+}
+
+} // namespace dulme_queue
+} // namespace zkt::test

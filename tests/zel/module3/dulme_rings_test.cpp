@@ -1,0 +1,344 @@
+// The 10-gigabit rings at their edges: default and rounded descriptor
+// counts, the free-descriptor rule for end of packet, the counts of an empty
+// ring, receives without a done descriptor, cut lengths, the security
+// results of the status word, the offload descriptors, batch loading, blast
+// slots, the complemented descriptors of a ZV58 of revision 0, and the
+// refusals of bad arguments.
+#include <string.h>
+
+#include <numeric>
+#include <vector>
+
+#include "dulme_queue_support.h"
+#include "zel_offload_calls.h"
+
+namespace zkt::test {
+namespace dulme_queue {
+
+constexpr STATUS_CODE kUnavailable = 0xC86A2014u;
+
+TEST_F(DulmeQueueTest, DefaultAndRoundedDescriptorCounts)
+{
+    OpenWithTraffic(0);
+    struct Case {
+        u32 requested, tx0, tx_other, rx0, rx_other;
+    } const cases[] = {{0xFFFFFFFFu, 32, 8, 64, 8}, {10, 16, 16, 16, 8}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+        ASSERT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
+        ASSERT_EQ(ZelAllocateTransmitResources(handle_, c.requested, 0), ZEL_SUCCESS);
+        ASSERT_EQ(ZelAllocateReceiveResources(handle_, c.requested, 0), ZEL_SUCCESS);
+        EXPECT_EQ(Tx(0).DescriptorCount, c.tx0);
+        EXPECT_EQ(Tx(5).DescriptorCount, c.tx_other);
+        EXPECT_EQ(Rx(0).DescriptorCount, c.rx0);
+        EXPECT_EQ(Rx(0).BufferCount, c.rx0) << "a buffer per descriptor";
+        // Receive queue 1 gets its ring with the defaults when it is made current.
+        ASSERT_EQ(ZelSetCurrentRxQueue(handle_, 1), ZEL_SUCCESS);
+        EXPECT_EQ(Rx(1).DescriptorCount, c.rx_other);
+        ASSERT_EQ(ZelSetCurrentRxQueue(handle_, 0), ZEL_SUCCESS);
+        // Every array entry is reachable (the set-up walks them all under ASan).
+        for (u32 q : {0u, 5u})
+            ASSERT_EQ(_ZelDulmeSetupTransmitStructuresPerQueue(handle_, q), ZEL_SUCCESS);
+        const TX_QUEUE_CONTROL tx = Tx(0);
+        EXPECT_EQ(tx.BufferIndexes[tx.DescriptorCount - 1], ZEL_NO_TRANSMIT_BUFFER);
+        const RX_QUEUE_CONTROL rx = Rx(0);
+        EXPECT_NE(rx.Buffers[rx.BufferCount - 1], nullptr);
+    }
+}
+
+// With the head/tail method and the queue stopped in the model, the free
+// count is head - tail - 1.
+TEST_F(DulmeQueueTest, ThreeFreeDescriptorsSendOnlyAnEndOfPacket)
+{
+    OpenWithTraffic(0);
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, 2, 1), ZEL_SUCCESS);
+    Poke(0, 0x6028, 0); // the queue stopped: nothing moves the head
+    ZEL_DESCRIPTOR end = {}, middle = {};
+    end.Dword[2] = 0x0B000000u;
+    middle.Dword[2] = 0x0A000000u;
+    Poke(0, 0x6010, 4); // head 4, tail 0: 3 free
+    EXPECT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &end), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x6018), 1u);
+    Poke(0, 0x6010, 5); // head 5, tail 1: 3 free
+    EXPECT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &middle), kUnavailable);
+    EXPECT_EQ(Reg(0, 0x6018), 1u) << "nothing written";
+    Poke(0, 0x6010, 6); // 4 free
+    EXPECT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &middle), ZEL_SUCCESS);
+}
+
+TEST_F(DulmeQueueTest, CountsOfAnEmptyRing)
+{
+    OpenWithTraffic(0);
+    u32 free = 0, ready = 99;
+    ASSERT_EQ(_ZelDulmeGetTransmitDescriptorCountOnQueue(handle_, 0, &free), ZEL_SUCCESS);
+    EXPECT_EQ(free, Tx(0).DescriptorCount - 1) << "descriptor write-back";
+    ASSERT_EQ(ZelGetReceiveResourceCountOnQueue(handle_, 0, &ready), ZEL_SUCCESS);
+    EXPECT_EQ(ready, 0u);
+    // Head write-back: the word the model keeps.
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, 4, 1), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelDulmeSetupTransmitStructuresPerQueue(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x6038) & 1u, 1u) << "head write-back on";
+    ASSERT_EQ(_ZelDulmeGetTransmitDescriptorCountOnQueue(handle_, 0, &free), ZEL_SUCCESS);
+    EXPECT_EQ(free, Tx(0).DescriptorCount - 1);
+    EXPECT_EQ(ZelSetResourceCalculationMethod(handle_, 4, 0), 1u) << "no head write-back for receive";
+    EXPECT_EQ(ZelGetSupportedResourceMethods(handle_, 1), 7u);
+    EXPECT_EQ(ZelGetSupportedResourceMethods(handle_, 0), 3u);
+}
+
+TEST_F(DulmeQueueTest, ReceiveWithoutDoneChangesNothing)
+{
+    OpenWithTraffic(0);
+    const RX_QUEUE_CONTROL before = Rx(0);
+    const ZEL_DESCRIPTOR first = At(before.Ring, 0);
+    std::vector<u8> buffer(2048, 0x5A);
+    u32 length = (u32)buffer.size();
+    s32 status = 7;
+    EXPECT_EQ(ZelReceiveDataOnQueue(handle_, 0, buffer.data(), &length, &status), kUnavailable);
+    EXPECT_EQ(length, 2048u);
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(Rx(0).NextToCheck, before.NextToCheck);
+    EXPECT_EQ(memcmp(At(before.Ring, 0).Dword, first.Dword, 16), 0);
+    EXPECT_EQ(Reg(0, 0x1018), before.DescriptorCount - 1) << "tail untouched";
+}
+
+TEST_F(DulmeQueueTest, LongPacketsAreCutToBufferAndMaximumSize)
+{
+    OpenWithTraffic(0);
+    MacLoopback();
+    const std::vector<u8> frame = PatternFrame(3000, 9);
+    struct Case {
+        u32 asked, maximum, expected;
+    } const cases[] = {{1000, 0x3E00, 1000}, {8000, 500, 500}, {8000, 0x3E00, 3000}};
+    for (const Case &c : cases) {
+        std::vector<u8> sent = frame;
+        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, sent.data(), (u32)sent.size(), 0, nullptr), ZEL_SUCCESS);
+        adapter().MaxPacketSize = c.maximum;
+        std::vector<u8> back(8000);
+        u32 length = c.asked;
+        s32 status = 0;
+        ASSERT_EQ(ZelReceiveDataOnQueue(handle_, 0, back.data(), &length, &status), ZEL_SUCCESS);
+        EXPECT_EQ(length, c.expected);
+        EXPECT_TRUE(std::equal(back.begin(), back.begin() + length, frame.begin()));
+        EXPECT_EQ(status & 1, 1) << "end of packet";
+    }
+}
+
+// An advanced write-back through the security unit: result code 3 in bits
+// 27-28 is IPsec's 0x80000 with a security protocol in the packet info,
+// else LinkSec's 0x8000; the RSS type and the EtherType filter index follow.
+TEST_F(DulmeQueueTest, SecurityResultsInTheStatusWord)
+{
+    OpenWithTraffic(0);
+    ASSERT_EQ(ZelSetRxDescriptorType(handle_, 1), ZEL_SUCCESS);
+    struct Case {
+        u32 info, status_error;
+        s32 expected;
+    } const cases[] = {
+        {0x1000, 0x3 | 1u << 17 | 3u << 27, 0x80001},
+        {0x0000, 0x3 | 1u << 17 | 3u << 27, 0x8001},
+        {0x2000, 0x3 | 1u << 17, 0x10001},
+        {0x0000, 0x3 | 1u << 24 | 1u << 31, 0x43},
+        {0x8000 | 5u << 4 | 2, 0x3, 0x1 | 5 << 20 | 2 << 23},
+        {0x0000, 0x1, 0},
+    };
+    for (const Case &c : cases) {
+        const RX_QUEUE_CONTROL rx = Rx(0);
+        ZEL_DESCRIPTOR d = {};
+        d.Dword[0] = c.info;
+        d.Dword[1] = 0x1234;
+        d.Dword[2] = c.status_error;
+        d.Dword[3] = 64;
+        Put(rx.Ring, rx.NextToCheck, d);
+        s32 status = -1;
+        u32 length = 0;
+        ASSERT_EQ(ZelReceiveDataOnQueue(handle_, 0, nullptr, &length, &status), ZEL_SUCCESS);
+        EXPECT_EQ(status, c.expected) << std::hex << c.info << " " << c.status_error;
+    }
+}
+
+TEST_F(DulmeQueueTest, SegmentationSendsTheContextFirstAndUdpTakesTheChecksumBranch)
+{
+    OpenWithTraffic(0);
+    ASSERT_EQ(ZelSetTxDescriptorType(handle_, 1), ZEL_SUCCESS);
+    Poke(0, 0x6028, 0); // keep the ring as written
+    struct Case {
+        u32 mode;
+        u16 flags, l4_type;
+        bool context_first;
+        u32 data_d2_bits, data_d3_bits;
+    } const cases[] = {
+        {0x2004, 0x11, 1, true, 0x82000000u, 0x300u},
+        {0x2008, 0x21, 0, true, 0x02000000u, 0x200u},
+    };
+    std::vector<u8> frame = PatternFrame(200, 4);
+    for (const Case &c : cases) {
+        adapter().OffloadMode = c.mode;
+        DULME_PACKET_CONTEXT context = {};
+        context.Flags = c.flags;
+        context.L4Type = c.l4_type;
+        context.MacHeaderLength = 14;
+        context.IpHeaderLength = 20;
+        context.IpVersion4 = 1;
+        context.L4HeaderLength = 20;
+        context.MaximumSegmentSize = 100;
+        context.PayloadLength = 146;
+        ASSERT_EQ(ZelUpdatePacketContextInfo(handle_, &context), ZEL_SUCCESS);
+        const u32 at = Tx(0).NextToUse;
+        ASSERT_EQ(ZelTransmitDataOnQueue(handle_, 0, frame.data(), (u32)frame.size(), nullptr), ZEL_SUCCESS);
+        const TX_QUEUE_CONTROL tx = Tx(0);
+        const ZEL_DESCRIPTOR first = At(tx.Ring, at), second = At(tx.Ring, at + 1);
+        EXPECT_EQ(first.Dword[2] & 0x20F00000u, 0x20200000u) << "context first";
+        EXPECT_EQ(first.Dword[0], 14u << 9 | 20u);
+        EXPECT_EQ(second.Dword[2] & 0x20F00000u, 0x20300000u) << "then data";
+        EXPECT_EQ(second.Dword[2] & 0x82000000u, c.data_d2_bits);
+        EXPECT_EQ(second.Dword[3] & 0x300u, c.data_d3_bits);
+        EXPECT_EQ(second.Dword[2] & 0xFFFF, 200u);
+    }
+}
+
+TEST_F(DulmeQueueTest, AModeChangeRunsOnlyTheStepsOfTheChangedBits)
+{
+    OpenWithTraffic(0);
+    ASSERT_EQ(ZelSetOffloadMode(handle_, 0x2000), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x4240) & 0x401u, 0x401u) << "segmentation on";
+    Poke(0, 0x4240, 0);
+    ZelSetOffloadMode(handle_, 0x1002000);
+    EXPECT_EQ(Reg(0, 0x4240), 0u) << "the segmentation step did not run again";
+}
+
+TEST_F(DulmeQueueTest, LoadingTenPacketsIntoTwentyFiveDescriptors)
+{
+    OpenWithTraffic(0);
+    Poke(0, 0x6028, 0);
+    std::vector<u8> packets(10 * 64);
+    std::iota(packets.begin(), packets.end(), 0);
+    u32 count = 25;
+    ASSERT_EQ(ZelLoadPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 25u);
+    const TX_QUEUE_CONTROL tx = Tx(0);
+    const auto *pool = static_cast<const ZEL_TX_BUFFER_ENTRY *>(adapter().TxBufferPool.Entries);
+    u32 references = 0;
+    for (u32 i = 0; i < adapter().TxBufferPool.Count; i++)
+        references += pool[i].ReferenceCount;
+    EXPECT_EQ(references, 25u) << "10 buffers and 15 extra references";
+    for (u32 i = 0; i < 25; i++) {
+        const ZEL_DESCRIPTOR d = At(tx.Ring, i);
+        EXPECT_EQ(d.Dword[2], 0x0B000000u | 64) << i;
+        EXPECT_EQ(d.Dword[3] & 1u, 1u) << i;
+        EXPECT_EQ(tx.BufferIndexes[i], tx.BufferIndexes[i % 10]) << "cycling through the loaded buffers";
+    }
+    EXPECT_EQ(Reg(0, 0x6018), 0u) << "the tail is not moved";
+    // A packet larger than a pool buffer is refused before any copy.
+    count = 1;
+    std::vector<u8> huge(0x8000);
+    EXPECT_EQ(ZelLoadPackets(handle_, 0, huge.data(), (u32)huge.size(), (u32)huge.size(), &count), 1u);
+}
+
+TEST_F(DulmeQueueTest, BatchTransmitSendsTheLoadedPackets)
+{
+    OpenWithTraffic(0);
+    MacLoopback();
+    std::vector<u8> packets(5 * 80);
+    for (u32 i = 0; i < packets.size(); i++)
+        packets[i] = (u8)(i * 7 + 1);
+    for (u32 i = 0; i < 5; i++)
+        packets[i * 80] = 0x02;
+    u32 count = 5;
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, packets.data(), (u32)packets.size(), 80, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 5u);
+    for (u32 i = 0; i < 5; i++) {
+        std::vector<u8> back(256);
+        u32 length = (u32)back.size();
+        s32 status = 0;
+        ASSERT_EQ(ZelReceiveDataOnQueue(handle_, 0, back.data(), &length, &status), ZEL_SUCCESS) << i;
+        ASSERT_EQ(length, 80u);
+        EXPECT_TRUE(std::equal(back.begin(), back.begin() + 80, packets.begin() + 80 * i)) << i;
+    }
+    // A tail register past the ring stays inside it.
+    Poke(0, 0x6028, 0);
+    Poke(0, 0x6018, 1000);
+    count = 3;
+    EXPECT_EQ(ZelTransmitPackets(handle_, 0, nullptr, 0, 0, &count), ZEL_SUCCESS);
+    EXPECT_LT(Reg(0, 0x6018), Tx(0).DescriptorCount);
+}
+
+TEST_F(DulmeQueueTest, BlastSlotsAndRefusals)
+{
+    OpenWithTraffic(0);
+    u32 descriptors = 64 * 128;
+    ASSERT_EQ(ZelAllocateTxBlastResources(handle_, 100, &descriptors), ZEL_SUCCESS);
+    EXPECT_EQ(descriptors, 64u * 128) << "64 a queue";
+    std::vector<u8> packet(100, 0x33);
+    ASSERT_EQ(ZelLoadBlastPacket(handle_, packet.data(), 100), ZEL_SUCCESS);
+    ASSERT_EQ(ZelLoadBlastPacket(handle_, packet.data(), 100), ZEL_SUCCESS);
+    const TX_QUEUE_CONTROL tx = Tx(0);
+    const u64 first = (u64)At(tx.Ring, 0).Dword[1] << 32 | At(tx.Ring, 0).Dword[0];
+    const u64 second = (u64)At(tx.Ring, 1).Dword[1] << 32 | At(tx.Ring, 1).Dword[0];
+    EXPECT_EQ(second - first, 128u) << "slots of 128 bytes";
+    std::vector<u8> long_packet(129);
+    EXPECT_EQ(ZelLoadBlastPacket(handle_, long_packet.data(), 129), 1u) << "longer than its slot";
+    // Slot sizes of 0 or beyond a buffer divide nothing.
+    for (u32 slot : {0u, 0x4001u}) {
+        descriptors = 64;
+        EXPECT_EQ(ZelAllocateTxBlastResources(handle_, slot, &descriptors), 1u) << slot;
+    }
+}
+
+// A ZV58 of revision 0: rings hold complemented descriptors and frames still
+// come back through MAC loopback.
+TEST_F(DulmeQueueTest, Zv58RevisionZeroComplementsItsDescriptors)
+{
+    std::string error;
+    ASSERT_TRUE(Model(2).Configure("revision", "0", &error)) << error;
+    OpenWithTraffic(2);
+    const RX_QUEUE_CONTROL rx = Rx(0);
+    for (u32 j = 0; j < rx.DescriptorCount; j++) {
+        const ZEL_DESCRIPTOR d = At(rx.Ring, j);
+        EXPECT_EQ(~d.Dword[0], (u32)rx.BufferPhysicalAddresses[j]) << j;
+        EXPECT_EQ(d.Dword[2] & d.Dword[3], 0xFFFFFFFFu) << j;
+    }
+    Poke(2, 0x4240, Reg(2, 0x4240) | 0x8000);
+    for (u32 i = 0; i < 10; i++)
+        ASSERT_TRUE(FrameComesBack(handle_, PatternFrame(64 + 50 * i, (u8)(i + 1)))) << i;
+    // A receive descriptor starting 0xFF is complemented before its done bit is tested.
+    ZEL_DESCRIPTOR d = {};
+    d.Dword[0] = (u32)rx.BufferPhysicalAddresses[Rx(0).NextToCheck];
+    d.Dword[2] = 60;
+    d.Dword[3] = 0x3;
+    for (u32 &w : d.Dword)
+        w = ~w;
+    ASSERT_EQ(d.Dword[1] >> 24, 0xFFu);
+    Put(rx.Ring, Rx(0).NextToCheck, d);
+    u32 ready = 0;
+    ASSERT_EQ(ZelGetReceiveResourceCountOnQueue(handle_, 0, &ready), ZEL_SUCCESS);
+    EXPECT_EQ(ready, 1u);
+    s32 status = 0;
+    u32 length = 0;
+    EXPECT_EQ(ZelReceiveDataOnQueue(handle_, 0, nullptr, &length, &status), ZEL_SUCCESS);
+    EXPECT_EQ(status, 1);
+}
+
+TEST_F(DulmeQueueTest, BadArguments)
+{
+    OpenWithTraffic(0);
+    TX_QUEUE_CONTROL tx = {};
+    EXPECT_EQ(ZelGetTxControlStructureForQueue(handle_, 128, &tx), 1u);
+    EXPECT_EQ(ZelSetCurrentTxQueue(handle_, 128), 1u);
+    EXPECT_EQ(ZelDisableRxQueue(handle_, 128), 1u);
+    EXPECT_EQ(ZelSetResourceCalculationMethod(handle_, 3, 1), 1u);
+    EXPECT_EQ(ZelSetTxDescriptorType(handle_, 2), 1u);
+    u32 count = 5;
+    std::vector<u8> packets(32);
+    EXPECT_EQ(ZelLoadPackets(handle_, 0, packets.data(), 32, 64, &count), 1u) << "no whole packet";
+    // Queue 7's receive ring is missing: receive answers "unavailable".
+    u32 length = 0;
+    s32 status = 0;
+    EXPECT_EQ(ZelReceiveDataOnQueue(handle_, 7, nullptr, &length, &status), kUnavailable);
+    // A transmit longer than a pool buffer copies nothing.
+    std::vector<u8> huge(0x4001);
+    EXPECT_EQ(ZelTransmitDataAndConfirm(handle_, huge.data(), (u32)huge.size(), 0, nullptr), 1u);
+    EXPECT_EQ(Tx(0).NextToUse, 0u);
+}
+
+} // namespace dulme_queue
+} // namespace zkt::test

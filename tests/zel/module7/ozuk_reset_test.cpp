@@ -1,0 +1,148 @@
+// The 100-gigabit module's side-band registers, reset kinds (with the
+// firmware-activation reset and its wait), global reset, interrupts, PHY
+// stubs and identity answers on the simulated device.
+#include <string>
+
+#include "ozuk_test_support.h"
+#include "zel/adapters/module7/ozuk_i_reset.h"
+#include "sim/blocks/register_file.h"
+#include "zel_firmware_calls.h"
+#include "zel_pci.h"
+
+namespace {
+
+using namespace zel::ozuk;
+using zkt::sim::OzukModel;
+
+constexpr u8 kMultiPort = 14;
+
+class OzukReset : public zkt::test::OzukHostTest {
+protected:
+    zkt::sim::RegisterFile &regs(u8 device = 0) { return Model(device).registers(); }
+};
+
+TEST_F(OzukReset, SidebandRegistersThroughTheSidebandQueue)
+{
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    ASSERT_EQ(block().QueueEnabled[4], 1) << "the side-band queue runs after the full open";
+    u32 value = 0;
+    regs().Poke(0x2300F0, 0);
+    EXPECT_EQ(_ZelOzukReadSBOxbrRegister32(handle_, 0x1234, 16, &value), 1u);
+    EXPECT_EQ(_ZelOzukReadSBOxbrRegister32(handle_, 0x1234, 2, nullptr), 1u);
+    EXPECT_EQ(regs().Peek(0x2300F0), 0u) << "refused before the enable register";
+    ASSERT_EQ(ZelWriteSideBandOxbrRegister32(handle_, 0x12345678, 15, 0xA5A5F00D), ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(0x2300F0) & 0xFF, 0xFFu);
+    EXPECT_EQ(Model(0).firmware().sideband_registers.at((u64)15 << 48 | 0x12345678), 0xA5A5F00Du);
+    ASSERT_EQ(ZelReadSideBandOxbrRegister32(handle_, 0x12345678, 15, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0xA5A5F00Du);
+    // An enable register that never takes: refused without a message.
+    Model(0).SetDeadRegister(0x2300F0);
+    const size_t commands = Model(0).firmware().commands().size();
+    EXPECT_EQ(ZelReadSideBandOxbrRegister32(handle_, 0x10, 1, &value), 0xC86A4012u);
+    EXPECT_EQ(Model(0).firmware().commands().size(), commands);
+}
+
+TEST_F(OzukReset, KindsAndTheDefaultReset)
+{
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    // The default reset of a single-port device: a PF reset, queues back.
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).pf_resets(), 1u);
+    EXPECT_EQ(block().QueueEnabled[1], 1);
+    char text[64] = "";
+    EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS) << "the admin queue works again";
+    // Core, global and EMP resets through the trigger.
+    for (u32 kind : {4u, 5u, 6u}) {
+        const u32 before = Model(0).global_resets();
+        ASSERT_EQ(ZelResetAdapterEx(handle_, kind), ZEL_SUCCESS) << kind;
+        EXPECT_EQ(Model(0).global_resets(), before + 1) << kind;
+    }
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 8), 1u) << "no such kind";
+    Model(0).SetResetsNeverEnd(true);
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 7), 0xC86A2005u);
+    Release();
+
+    // Multi-port mode: no PF reset; the default is the core reset.
+    ASSERT_EQ(Open(kMultiPort, 0x10000000), ZEL_SUCCESS);
+    ASSERT_EQ(block().Hw.multi_port_mode, 1);
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 7), 0xC86A0007u);
+    EXPECT_EQ(Model(kMultiPort).pf_resets(), 0u);
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(kMultiPort).global_resets(), 1u);
+    EXPECT_EQ(regs(kMultiPort).Peek(0xB8190), 0u);
+    Release();
+
+    // Opened without queues: the reset alone.
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    Model(0).SetResetsNeverEnd(false);
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 5), ZEL_SUCCESS);
+}
+
+TEST_F(OzukReset, FirmwareActivationResetWaitsForTheEmpReset)
+{
+    // The activation takes flash ownership for writing.
+    ASSERT_EQ(Open(0, 0x50000000), ZEL_SUCCESS);
+    const u64 start = sim_->clock.Peek();
+    ASSERT_EQ(ZelResetAdapterEx(handle_, 9), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).emp_resets(), 1u);
+    EXPECT_EQ(Model(0).pf_resets(), 0u);
+    // Polls of 500 ms until the busy second has passed, then 5 s more.
+    const u64 waited_ms = (sim_->clock.Peek() - start) / 1000000;
+    EXPECT_GE(waited_ms, 6000u);
+    EXPECT_LT(waited_ms, 8000u);
+    EXPECT_EQ(block().QueueEnabled[1], 1) << "the admin queue is back";
+    char text[64] = "";
+    EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    // An EMP reset that never ends: 61 polls, then the failure.
+    Model(0).SetResetsNeverEnd(true);
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 9), 0xC86A2005u);
+    EXPECT_EQ(Model(0).firmware().ResourceOwner(OZUK_RES_NVM), -1) << "ownership given back";
+    EXPECT_EQ(block().ToolsQueueReferences, 0) << "and the tools-queue reference";
+    EXPECT_EQ(block().FlashOwnershipHeld, 0);
+    Model(0).SetResetsNeverEnd(false);
+    Release();
+    regs().Poke(0xB8188, 0);
+    Model(0).window().SetEnabled(true);
+
+    // With the admin queue down nothing is reset.
+    ASSERT_EQ(Open(0, 0x50000000), ZEL_SUCCESS);
+    ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(block().QueueEnabled[1], 0);
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 9), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).emp_resets(), 2u) << "no further EMP reset";
+}
+
+TEST_F(OzukReset, GlobalResetWaitsBoundedForTheModules)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelOzukGlobalReset(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).global_resets(), 1u);
+    EXPECT_EQ(regs().Peek(0xB6008) & 0x7FF, 0x7FFu);
+    // Modules that never come up: the wait ends with the reset failure.
+    Model(0).SetResetsNeverEnd(true);
+    const u64 start = sim_->clock.Peek();
+    EXPECT_EQ(_ZelOzukGlobalReset(handle_), 0xC86A2005u);
+    EXPECT_LE((sim_->clock.Peek() - start) / 1000000, 100ull * (OZUK_GLOBAL_RESET_POLLS + 1));
+    Model(0).SetDeadRegister(0xB6008);
+    EXPECT_EQ(_ZelOzukGlobalReset(handle_), 0xC86A2006u) << "an unreadable register";
+}
+
+TEST_F(OzukReset, InterruptsStubsAndIdentity)
+{
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    u16 command = 0;
+    for (u8 enable : {1, 0, 1}) {
+        ASSERT_EQ(_ZelOzukSetInterrupts(handle_, enable), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelReadPciConfig16(At(0), 4, &command), ZEL_SUCCESS);
+        EXPECT_EQ(command & 0x400, enable ? 0 : 0x400);
+        EXPECT_EQ(regs().Peek(0x9DF00) & 0x4, enable ? 0x4u : 0u);
+    }
+    u16 word = 0;
+    EXPECT_EQ(_ZelOzukReadPhyRegister16(handle_, 1, &word), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(_ZelOzukWritePhyRegister16Ex(handle_, 1, 2, 3), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(ZelGetAdapterFamily(handle_), 7u);
+    regs().Poke(0x1D2400, 0xFD);
+    EXPECT_EQ(_ZelOzukGetLanPort(handle_), 5u);
+}
+
+} // namespace

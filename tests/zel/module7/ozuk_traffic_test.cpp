@@ -1,0 +1,135 @@
+// Traffic through a 100-gigabit function opened for transmit and receive:
+// the open's start (firmware commands in order), frames in MAC loopback sent
+// one by one with confirmation and as a loaded burst, received byte for byte,
+// counted by the statistics, and the stop's clean-up.
+#include "ozuk_test_support.h"
+#include "zel/adapters/module7/ozuk_txrx.h"
+#include "zel_offload_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace {
+
+using namespace zel::ozuk;
+using zkt::test::OzukHostTest;
+
+using OzukTraffic = OzukHostTest;
+
+constexpr INIT_FLAGS kTrafficFlags = 0x80000000;
+
+std::vector<u8> Frame(u32 size, u8 seed)
+{
+    std::vector<u8> frame(size);
+    const u8 header[14] = {0x00, 0x1B, 0x21, 0x01, 0x02, 0x03, 0x00, 0x1B, 0x21, 0x0A, 0x0B, 0x0C, 0x88, 0xB5};
+    for (u32 i = 0; i < size; i++)
+        frame[i] = i < 14 ? header[i] : (u8)(seed + i * 7);
+    return frame;
+}
+
+TEST_F(OzukTraffic, OpenStartsTheDataPathAndReleaseUndoesIt)
+{
+    ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);
+    const std::vector<u16> opcodes = Model(0).firmware().Opcodes();
+    auto position = [&](u16 opcode) {
+        return std::find(opcodes.begin(), opcodes.end(), opcode) - opcodes.begin();
+    };
+    // LLDP stop, VSI parameters, default VSI rules, queue add, MAC
+    // configuration, promiscuous rules, in that order.
+    const u16 order[] = {0x0A05, 0x0212, 0x0211, 0x02A0, 0x0C30, 0x0603};
+    for (size_t i = 1; i < sizeof(order) / sizeof(order[0]); i++)
+        EXPECT_LT(position(order[i - 1]), position(order[i])) << std::hex << order[i];
+    EXPECT_LT(position(0x0603), (long)opcodes.size());
+    const auto mac = SentTo(0, 0x0603);
+    ASSERT_EQ(mac.size(), 1u);
+    EXPECT_EQ(zkt::sim::DescGet16(mac[0], 16), 9728);
+    EXPECT_EQ(Model(0).datapath().tx_queues().size(), 1u);
+    EXPECT_EQ(block().Started, 1);
+    EXPECT_EQ(ZelGetTxQueueCount(handle_), 1u);
+    EXPECT_TRUE(ZelIsQueueEnabled(handle_, 0, 0));
+
+    Model(0).firmware().ClearCommands();
+    EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_TRUE(Model(0).datapath().tx_queues().empty()) << "the queue leaves the firmware";
+    EXPECT_FALSE(ZelIsQueueEnabled(handle_, 0, 0));
+    const auto masks = SentTo(0, 0x0613);
+    ASSERT_FALSE(masks.empty());
+    EXPECT_EQ(zkt::sim::DescGet16(masks.back(), 24), 0xFFE);
+    EXPECT_EQ(SentTo(0, 0x0C31).size(), 1u);
+    EXPECT_FALSE(SentTo(0, 0x040F).empty()) << "the VSI's LAN configuration removed";
+    Release();
+}
+
+TEST_F(OzukTraffic, QueuesWithoutTheirValidBitRefuseTheOpen)
+{
+    Model(0).datapath().Configure("queues", "invalid", nullptr);
+    Model(0).registers().Poke(0x1D2580, 0x00030000);
+    EXPECT_EQ(Open(0, kTrafficFlags), 0xC86A0006u);
+}
+
+TEST_F(OzukTraffic, FramesComeBackInMacLoopbackByteForByte)
+{
+    ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);
+    Model(0).datapath().SetMacLoopback(true);
+    ASSERT_EQ(ZelClearAdapterStatistics(handle_), ZEL_SUCCESS);
+    u64 stats[OZUK_STAT_COUNT] = {};
+    ASSERT_EQ(ZelGetAdapterStatistics(handle_, stats, sizeof(stats)), ZEL_SUCCESS);
+    EXPECT_EQ(stats[0], 0u) << "right after a clear";
+    EXPECT_EQ(stats[93], 0u);
+
+    const u32 sizes[] = {60, 64, 1514, 9000, 127};
+    u64 bytes = 0;
+    for (u32 i = 0; i < sizeof(sizes) / sizeof(sizes[0]); i++) {
+        std::vector<u8> frame = Frame(sizes[i], (u8)i);
+        bytes += sizes[i] + 4;
+        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 10, nullptr), ZEL_SUCCESS)
+            << sizes[i];
+        std::vector<u8> received(9728);
+        u32 length = (u32)received.size();
+        s32 status = 0;
+        ASSERT_EQ(ZelReceiveData(handle_, received.data(), &length, &status), ZEL_SUCCESS) << sizes[i];
+        ASSERT_EQ(length, sizes[i]);
+        received.resize(length);
+        EXPECT_EQ(received, frame);
+        EXPECT_EQ(status & 1, 1);
+    }
+    u32 filled = 9;
+    EXPECT_EQ(ZelGetReceiveResourceCount(handle_, &filled), ZEL_SUCCESS);
+    EXPECT_EQ(filled, 0u);
+
+    ASSERT_EQ(ZelGetAdapterStatistics(handle_, stats, sizeof(stats)), ZEL_SUCCESS);
+    EXPECT_EQ(stats[0], bytes) << "transmitted bytes of the port";
+    EXPECT_EQ(stats[1], 5u) << "unicast frames sent";
+    EXPECT_EQ(stats[6], bytes) << "received bytes of the port";
+    EXPECT_EQ(stats[7], 5u);
+    EXPECT_EQ(stats[87], bytes) << "the VSI's transmitted bytes";
+    EXPECT_EQ(stats[93], bytes) << "the VSI's received bytes";
+    EXPECT_EQ(stats[65] + stats[66] + stats[67] + stats[68] + stats[69] + stats[70] + stats[71], 5u);
+    ASSERT_EQ(ZelClearAdapterStatistics(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelGetAdapterStatistics(handle_, stats, sizeof(stats)), ZEL_SUCCESS);
+    EXPECT_EQ(stats[0], 0u);
+    EXPECT_EQ(stats[93], 0u);
+}
+
+TEST_F(OzukTraffic, ABurstLoadedOnceGoesOutOnOneDoorbell)
+{
+    ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);
+    Model(0).datapath().SetMacLoopback(true);
+    constexpr u32 kPackets = 4, kSize = 256;
+    std::vector<u8> packets;
+    for (u32 i = 0; i < kPackets; i++) {
+        const std::vector<u8> frame = Frame(kSize, (u8)(0x40 + i));
+        packets.insert(packets.end(), frame.begin(), frame.end());
+    }
+    u32 count = 20;
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, packets.data(), (u32)packets.size(), kSize, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 20u);
+    EXPECT_EQ(Model(0).datapath().sent().size(), 20u);
+    for (u32 i = 0; i < 20; i++) {
+        std::vector<u8> received(kSize);
+        u32 length = kSize;
+        s32 status = 0;
+        ASSERT_EQ(ZelReceiveDataOnQueue(handle_, 0, received.data(), &length, &status), ZEL_SUCCESS) << i;
+        EXPECT_EQ(received, Frame(kSize, (u8)(0x40 + i % kPackets))) << i;
+    }
+}
+
+} // namespace

@@ -1,0 +1,516 @@
+// The 100-gigabit transmit and receive glue on a function opened for
+// transmit and receive: ring sizes, queues set up on demand, receive
+// descriptor types, freeing refusals, the completion queue, the transmit
+// counts and bursts, confirmation, the receive status and lengths, the
+// statistics block and the VSI's port settings.
+#include "ozuk_test_support.h"
+#include "zel/adapters/module7/ozuk_filters.h"
+#include "zel/adapters/module7/ozuk_txrx.h"
+#include "zel_offload_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace {
+
+using namespace zel::ozuk;
+using zkt::test::OzukHostTest;
+
+constexpr INIT_FLAGS kPathsFlags = 0x80000000;
+constexpr u8 kFourQueues = 16;
+
+class OzukTxRxPaths : public OzukHostTest {
+protected:
+    void OpenTxRx(u8 device = 0)
+    {
+        ASSERT_EQ(Open(device, kPathsFlags), ZEL_SUCCESS);
+        device_ = device;
+    }
+    hw_100g *hw() { return &block().Hw; }
+    zkt::sim::RegisterFile &regs() { return Model(device_).registers(); }
+    OZUK_TX_QUEUE *tx(u32 q = 0) { return _ZelOzukTxQueue(handle_, q); }
+    OZUK_RX_QUEUE *rx(u32 q = 0) { return _ZelOzukRxQueue(handle_, q); }
+    // Queue 0's rings freed so that a test can size them anew.
+    void FreeQueueZero()
+    {
+        ASSERT_EQ(_ZelOzukFreeTransmitResourcesPerQueue(handle_, 0), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelOzukDisableRxQueue(handle_, 0), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelOzukFreeReceiveResourcesPerQueue(handle_, 0), ZEL_SUCCESS);
+    }
+    // A transmit ring of n descriptors known to the firmware on queue 0.
+    void TxRing(u32 n)
+    {
+        ASSERT_EQ(_ZelOzukFreeTransmitResourcesPerQueue(handle_, 0), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelOzukAllocateTransmitResourcesPerQueue(handle_, n, 0, 0), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelOzukSetupTransmitStructuresPerQueue(handle_, 0), ZEL_SUCCESS);
+    }
+    ZEL_TX_BUFFER_ENTRY *pool() { return static_cast<ZEL_TX_BUFFER_ENTRY *>(adapter().TxBufferPool.Entries); }
+    // Rings and buffers are device memory: reached through the OS layer's copies.
+    std::vector<u8> Peek(const void *at, size_t bytes)
+    {
+        std::vector<u8> copy(bytes);
+        ZelKtoUMemcpy(copy.data(), at, bytes);
+        return copy;
+    }
+    u64 PeekQword(const void *at, size_t index)
+    {
+        u64 value = 0;
+        ZelKtoUMemcpy(&value, static_cast<const u64 *>(at) + index, 8);
+        return value;
+    }
+    void PokeQword(void *at, size_t index, u64 value) { ZelUtoKMemcpy(static_cast<u64 *>(at) + index, &value, 8); }
+    // Writes a receive write-back into descriptor i of queue 0's ring.
+    void WriteBack(u32 i, u64 q0, u64 q1)
+    {
+        const size_t at = 2 * (size_t)i * (rx()->descriptor_type ? 2 : 1);
+        PokeQword(rx()->ring, at, q0);
+        PokeQword(rx()->ring, at + 1, q1);
+    }
+    u8 device_ = 0;
+};
+
+TEST_F(OzukTxRxPaths, RingSizesRoundUpToEightWithTheirDefaults)
+{
+    OpenTxRx();
+    FreeQueueZero();
+    const struct {
+        u32 request, tx, rx;
+    } kCases[] = {{100, 104, 104}, {0, 128, 64}, {0xFFFFFFFF, 128, 64}, {8, 8, 8}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.request);
+        ASSERT_EQ(_ZelOzukAllocateTransmitResourcesPerQueue(handle_, c.request, 0, 0), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelOzukAllocateReceiveResourcesPerQueue(handle_, c.request, 0, 0), ZEL_SUCCESS);
+        EXPECT_EQ(tx()->descriptor_count, c.tx);
+        EXPECT_EQ(rx()->descriptor_count, c.rx);
+        EXPECT_EQ(rx()->buffer_count, c.rx);
+        FreeQueueZero();
+        EXPECT_EQ(tx()->ring, nullptr);
+        EXPECT_EQ(rx()->buffers, nullptr);
+    }
+}
+
+// The start sets up only the receive queues that have rings (allocation gives
+// queue 0 one), so a function with four receive queues opens at all.
+TEST_F(OzukTxRxPaths, ANeverUsedCurrentReceiveQueueIsSetUpWith64)
+{
+    OpenTxRx(kFourQueues);
+    ASSERT_EQ(ZelGetRxQueueCount(handle_), 4u);
+    ASSERT_EQ(rx(2)->ring, nullptr);
+    ASSERT_EQ(ZelSetCurrentRxQueue(handle_, 2), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetCurrentRxQueue(handle_), 2u);
+    EXPECT_EQ(rx(2)->descriptor_count, 64u);
+    EXPECT_EQ(rx(2)->tail_value, 63u);
+    EXPECT_TRUE(ZelIsQueueEnabled(handle_, 2, 0));
+    EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 4), ZEL_INVALID_PARAMETER) << "beyond the count";
+    EXPECT_EQ(ZelGetCurrentRxQueue(handle_), 2u);
+    ASSERT_EQ(ZelSetCurrentTxQueue(handle_, 3), ZEL_SUCCESS);
+    EXPECT_EQ(tx(3)->descriptor_count, 128u);
+    EXPECT_EQ(Model(kFourQueues).datapath().tx_queues().count(3), 1u);
+}
+
+TEST_F(OzukTxRxPaths, ThirtyTwoByteDescriptorsHalveTheRing)
+{
+    OpenTxRx(kFourQueues);
+    ASSERT_EQ(ZelSetCurrentRxQueue(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetRxDescriptorType(handle_, 1), ZEL_SUCCESS);
+    for (u32 q : {0u, 1u}) {
+        EXPECT_EQ(rx(q)->descriptor_type, 1u);
+        EXPECT_EQ(rx(q)->tail_value, 31u) << q;
+        EXPECT_EQ(regs().Peek(0x290000 + 4 * q), 31u);
+    }
+    EXPECT_EQ(rx(2)->ring, nullptr) << "a queue without a ring is only marked";
+    EXPECT_EQ(rx(2)->descriptor_type, 1u);
+    EXPECT_EQ(ZelGetRxDescriptorType(handle_), 1u);
+    EXPECT_EQ(ZelSetRxDescriptorType(handle_, 2), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(OzukTxRxPaths, AnEnabledReceiveQueueIsNotFreed)
+{
+    OpenTxRx();
+    void *ring = rx()->ring;
+    EXPECT_EQ(_ZelOzukFreeReceiveResourcesPerQueue(handle_, 0), 0xC86A1004u);
+    EXPECT_EQ(rx()->ring, ring);
+    EXPECT_NE(rx()->buffers, nullptr);
+}
+
+TEST_F(OzukTxRxPaths, CompletionQueueTakesTheFirstFreeIdAndBindsItToThePf)
+{
+    OpenTxRx();
+    for (u32 n = 0; n < 4; n++)
+        regs().Poke(0xF0800 + 4 * n, 0x1000 * (n + 1));
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, 8, 1), ZEL_SUCCESS);
+    OZUK_TXRX_STATE *state = _ZelOzukTxRxState(handle_);
+    EXPECT_EQ(state->cq_id, 4u);
+    EXPECT_EQ(regs().Peek(0xF2800 + 16), (hw()->pf_index & 7u) | 0x4000u);
+    EXPECT_EQ(regs().Peek(0xF1800 + 16), 32u);
+    EXPECT_EQ((u64)regs().Peek(0xF1000 + 16) << 32 | regs().Peek(0xF0800 + 16), state->cq_physical);
+    EXPECT_EQ(ZelGetCurrentResourceMethod(handle_, 1), 8u);
+    ASSERT_EQ(_ZelOzukReleaseCompletionQueue(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(0xF0800 + 16), 0u);
+}
+
+TEST_F(OzukTxRxPaths, NoFreeCompletionQueueChangesNothing)
+{
+    OpenTxRx();
+    for (u32 n = 0; n < 512; n++)
+        regs().Poke(0xF0800 + 4 * n, 1);
+    EXPECT_EQ(ZelSetResourceCalculationMethod(handle_, 8, 1), 0xC86A2014u);
+    EXPECT_EQ(adapter().TxResourceMethod, 0u) << "the method before";
+    for (u32 n = 0; n < 512; n++)
+        ASSERT_EQ(regs().Peek(0xF2800 + 4 * n), 0u);
+    EXPECT_EQ(_ZelOzukTxRxState(handle_)->cq_initialized, 0);
+}
+
+TEST_F(OzukTxRxPaths, CacheLookupByQueueAndGeneration)
+{
+    OpenTxRx();
+    regs().Poke(0xF3800 + 0x800 * 0 + 4 * 7, 9);                                  // another queue
+    regs().Poke(0xF3800 + 0x800 * 1 + 4 * 7, 3 | 0u << 15 | 5u << 16 | 1u << 29); // queue 3
+    u32 index = 0, type = 0;
+    EXPECT_EQ(_ZelOzukReadCompletionTypeFromCompletionQueue(handle_, 7, 3, 0, &index, &type), ZEL_SUCCESS);
+    EXPECT_EQ(index, 5u);
+    EXPECT_EQ(type, 1u);
+    EXPECT_EQ(_ZelOzukReadCompletionTypeFromCompletionQueue(handle_, 7, 3, 1, &index, &type), 0xC86A2014u);
+    index = type = 77;
+    EXPECT_EQ(_ZelOzukReadCompletionTypeFromCompletionQueue(handle_, 7, 4, 0, &index, &type), ZEL_SUCCESS);
+    EXPECT_EQ(type, 77u) << "no entry of the queue leaves the outputs";
+    EXPECT_EQ(_ZelOzukReadCompletionTypeFromCompletionQueue(handle_, 7, 3, 2, &index, &type), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelOzukReadCompletionQueueDescriptorFromCache(handle_, 512, 0, &index), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelOzukReadCompletionQueueDescriptorFromCache(handle_, 7, 16, &index), ZEL_INVALID_PARAMETER);
+}
+
+// Every resource method the module offers moves traffic: method 1 counts
+// from the head as method 0 does, and method 8 gives a real count.
+TEST_F(OzukTxRxPaths, EveryOfferedResourceMethodTransmits)
+{
+    OpenTxRx();
+    Model(0).datapath().SetMacLoopback(true);
+    EXPECT_EQ(ZelGetSupportedResourceMethods(handle_, 1), 9u);
+    EXPECT_EQ(ZelGetSupportedResourceMethods(handle_, 0), 1u);
+    std::vector<u8> frame(128, 0x5A);
+    for (u32 method : {1u, 8u, 0u}) {
+        SCOPED_TRACE(method);
+        ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, method, 1), ZEL_SUCCESS);
+        // The queue's context names the completion queue once it is set up again.
+        ASSERT_EQ(_ZelOzukFreeTransmitResourcesPerQueue(handle_, 0), ZEL_SUCCESS);
+        ASSERT_EQ(ZelSetCurrentTxQueue(handle_, 0), ZEL_SUCCESS);
+        u32 free = 0;
+        ASSERT_EQ(ZelGetTransmitResourceCountOnQueue(handle_, 0, &free), ZEL_SUCCESS);
+        EXPECT_GT(free, 100u);
+        for (int i = 0; i < 3; i++) {
+            ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 5, nullptr), ZEL_SUCCESS);
+            u32 length = 256;
+            std::vector<u8> received(length);
+            ASSERT_EQ(ZelReceiveData(handle_, received.data(), &length, nullptr), ZEL_SUCCESS);
+            EXPECT_EQ(length, 128u);
+        }
+    }
+    // Every confirmed transmit gave its buffer back.
+    u32 held = 0;
+    for (u32 i = 0; i < adapter().TxBufferPool.Count; i++)
+        held += pool()[i].ReferenceCount != 0;
+    EXPECT_EQ(held, 0u);
+}
+
+TEST_F(OzukTxRxPaths, FewerThanFourFreeDescriptorsRefuseATransmit)
+{
+    OpenTxRx();
+    // Head 13 with the tail at 0: 13 free, 3 after the reserve of 10.
+    regs().Poke(0xE0000, 13);
+    const std::vector<u8> before = Peek(tx()->ring, 16 * 128);
+    u8 descriptor[16] = {};
+    descriptor[8] = 0x30;
+    EXPECT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, descriptor), 0xC86A2014u);
+    EXPECT_EQ(Peek(tx()->ring, 16 * 128), before);
+    EXPECT_EQ(regs().Peek(0x2C0000), 0u);
+    EXPECT_EQ(tx()->free_descriptors, 3u);
+}
+
+TEST_F(OzukTxRxPaths, HeadCountsWithTheReserveOfTen)
+{
+    OpenTxRx();
+    TxRing(64);
+    const struct {
+        u32 head, tail, reported;
+    } kCases[] = {{5, 5, 54}, {10, 5, 0}, {20, 5, 5}, {5, 10, 49}, {64, 0, 0}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.head);
+        regs().Poke(0xE0000, c.head);
+        tx()->next_to_use = c.tail;
+        u32 count = 99;
+        ASSERT_EQ(_ZelOzukGetTransmitDescriptorCountOnQueueWb(handle_, 0, &count), ZEL_SUCCESS);
+        EXPECT_EQ(count, c.reported);
+    }
+}
+
+TEST_F(OzukTxRxPaths, TenPacketsLoadedIntoThirtyTwoDescriptorsShareTheirBuffers)
+{
+    OpenTxRx();
+    TxRing(32);
+    std::vector<u8> packets(10 * 64);
+    for (size_t i = 0; i < packets.size(); i++)
+        packets[i] = (u8)(i / 64);
+    u32 count = 0xFFFFFFFF;
+    ASSERT_EQ(ZelLoadPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 32u);
+    std::map<u32, u32> uses;
+    const u64 *cache = static_cast<const u64 *>(tx()->cache);
+    for (u32 i = 0; i < 32; i++) {
+        const u32 buffer = tx()->buffer_index[i];
+        uses[buffer]++;
+        EXPECT_EQ(cache[2 * i], pool()[buffer].PhysicalAddress);
+        EXPECT_EQ(cache[2 * i + 1], 0x30ull | 64ull << 34);
+        EXPECT_EQ(Peek(pool()[buffer].VirtualAddress, 1)[0], i % 10);
+    }
+    ASSERT_EQ(uses.size(), 10u);
+    for (const auto &[buffer, n] : uses)
+        EXPECT_EQ(pool()[buffer].ReferenceCount, n) << "buffer " << buffer;
+    EXPECT_EQ(regs().Peek(0x2C0000), 0u) << "loading rings no doorbell";
+}
+
+TEST_F(OzukTxRxPaths, ABurstEndingBehindTheHeadStopsOneShort)
+{
+    OpenTxRx();
+    TxRing(32);
+    std::vector<u8> packets(64, 1);
+    // Tail 1, head 0: a whole ring less two ends at 31, just behind the head.
+    tx()->next_to_use = 1;
+    regs().Poke(0xE0000, 0);
+    u32 count = 0xFFFFFFFF;
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, packets.data(), 64, 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 30u);
+    EXPECT_EQ(tx()->next_to_use, 30u);
+    EXPECT_EQ(regs().Peek(0x2C0000), 30u);
+}
+
+TEST_F(OzukTxRxPaths, ConfirmationWithNoPollsChecksOnce)
+{
+    OpenTxRx();
+    tx()->next_to_use = 5;
+    PokeQword(tx()->ring, 2 * 4 + 1, 0x30);
+    EXPECT_EQ(_ZelOzukConfirmTransmit(handle_, tx(), 0, 0), 0xC86A2024u);
+    PokeQword(tx()->ring, 2 * 4 + 1, 0x3F);
+    EXPECT_EQ(_ZelOzukConfirmTransmit(handle_, tx(), 0, 0), ZEL_SUCCESS);
+}
+
+TEST_F(OzukTxRxPaths, ReceiveStatusAndLengths)
+{
+    OpenTxRx();
+    const u32 packet = 1514;
+    ZelKMemset(rx()->buffers[0], 0xAB, packet);
+    ZelKMemset(rx()->buffers[1], 0xCD, packet);
+    // Done without end of packet: status 0, the buffer still delivered.
+    WriteBack(0, 0, 0x1ull | (u64)packet << 38);
+    // Done, end of packet, a VLAN tag and two status bits.
+    WriteBack(1, 0x0123ull << 16, 0x7ull | 1ull << 19 | 1ull << 23 | (u64)packet << 38);
+    const struct {
+        u32 caller, length;
+        s32 status;
+        u8 fill;
+    } kCases[] = {{64, 64, 0, 0xAB}, {4096, 1514, 0x01230000 | 0x20 | 1, 0xCD}}; // the tag covers bits 16-31
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.caller);
+        std::vector<u8> buffer(4096, 0);
+        u32 length = c.caller;
+        s32 status = -1;
+        ASSERT_EQ(ZelReceiveDataOnQueue(handle_, 0, buffer.data(), &length, &status), ZEL_SUCCESS);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(buffer[length - 1], c.fill);
+        EXPECT_EQ(buffer[length], 0) << "nothing beyond the length";
+    }
+    u32 length = 64;
+    EXPECT_EQ(ZelReceiveDataOnQueue(handle_, 0, nullptr, &length, nullptr), ZEL_RESOURCE_UNAVAILABLE)
+        << "the next descriptor is not done";
+}
+
+TEST_F(OzukTxRxPaths, GiveBackAtTheLastDescriptorWraps)
+{
+    OpenTxRx();
+    ASSERT_EQ(ZelSetRxDescriptorType(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelOzukGiveRxDescToHardware(handle_, 0, 31), ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(0x290000), 31u);
+    EXPECT_EQ(rx()->next_to_clean, 0u);
+    EXPECT_EQ(PeekQword(rx()->ring, 4 * 31), rx()->buffer_physical[62]);
+    EXPECT_EQ(PeekQword(rx()->ring, 4 * 31 + 1), rx()->buffer_physical[62]);
+    EXPECT_EQ(PeekQword(rx()->ring, 4 * 31 + 2) | PeekQword(rx()->ring, 4 * 31 + 3), 0u);
+}
+
+TEST_F(OzukTxRxPaths, CountingStopsAtTheRingSize)
+{
+    OpenTxRx();
+    for (u32 i = 0; i < 64; i++)
+        WriteBack(i, 0, 0x3ull | 60ull << 38);
+    rx()->next_to_clean = 17;
+    u32 count = 0;
+    ASSERT_EQ(ZelGetReceiveResourceCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 64u);
+    WriteBack(20, 0, 0);
+    ASSERT_EQ(ZelGetReceiveResourceCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 3u);
+}
+
+TEST_F(OzukTxRxPaths, StatisticsBufferAndPlaces)
+{
+    OpenTxRx();
+    u8 small[807];
+    EXPECT_EQ(ZelGetAdapterStatistics(handle_, small, sizeof(small)), 0xC86A0002u);
+    // Port 1 and VSI 3.
+    const u16 vsi = hw()->fw_vsi_num;
+    EXPECT_EQ(_ZelOzukGetLanPort(handle_), 0u);
+    regs().Poke(0x1D2400, 0xFFFFFFF9); // LAN port 1 in bits 0-2
+    hw()->fw_vsi_num = 3;
+    ASSERT_EQ(ZelClearAdapterStatistics(handle_), ZEL_SUCCESS);
+    regs().Poke(0x380000 + 8, 5);
+    regs().Poke(0x380000 + 12, 1);
+    regs().Poke(0x312000 + 12, 7);
+    regs().Poke(0x3B0000 + 8192 * 2 + 24, 9);
+    u64 stats[OZUK_STAT_COUNT] = {};
+    ASSERT_EQ(ZelGetAdapterStatistics(handle_, stats, sizeof(stats)), ZEL_SUCCESS);
+    EXPECT_EQ(stats[0], 0x100000005ull);
+    EXPECT_EQ(stats[98], 7u);
+    EXPECT_EQ(stats[89], 9u);
+    hw()->fw_vsi_num = vsi;
+}
+
+// A counter that wrapped since the clear reads the distance it moved, not
+// its value plus the base.
+TEST_F(OzukTxRxPaths, ACounterBelowItsBaseReadsTheModularDifference)
+{
+    OpenTxRx();
+    u64 counter = 0;
+    regs().Poke(0x380100, 100);
+    _ZelOzukComputeStat(handle_, 0x380100, 0, &counter, 150);
+    EXPECT_EQ(counter, 0xFFFFFFCEull);
+    regs().Poke(0x380104, 0);
+    _ZelOzukComputeStat(handle_, 0x380100, 0x380104, &counter, 150);
+    EXPECT_EQ(counter, (u64)-50);
+    _ZelOzukComputeStat(handle_, 0x380100, 0, &counter, 40);
+    EXPECT_EQ(counter, 60u);
+}
+
+TEST_F(OzukTxRxPaths, PromiscuousModesFollowTheFlags)
+{
+    OpenTxRx();
+    const struct {
+        u8 start;
+        u32 flags;
+        u8 modes;
+    } kCases[] = {{0x0F, 0, 0}, {0, 5, 0x33}, {0x33, 7, 0x3F}, {0x3F, 2, 0x0C}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.flags);
+        u8 now = 0;
+        u16 vid = 0;
+        ASSERT_EQ(ozuk_get_vsi_promisc(hw(), hw()->fw_vsi_num, &now, &vid), OZUK_SUCCESS);
+        if (now)
+            ASSERT_EQ(ozuk_clear_vsi_promisc(hw(), hw()->fw_vsi_num, now, 0), OZUK_SUCCESS);
+        if (c.start)
+            ASSERT_EQ(ozuk_set_vsi_promisc(hw(), hw()->fw_vsi_num, c.start, 0), OZUK_SUCCESS);
+        ASSERT_EQ(ZelSetPromiscuousMode(handle_, c.flags), ZEL_SUCCESS);
+        ASSERT_EQ(ozuk_get_vsi_promisc(hw(), hw()->fw_vsi_num, &now, &vid), OZUK_SUCCESS);
+        EXPECT_EQ(now, c.modes);
+    }
+}
+
+TEST_F(OzukTxRxPaths, PxeAndDefaultLinkSettings)
+{
+    OpenTxRx();
+    regs().Poke(0x2941F8, 0);
+    EXPECT_EQ(_ZelOzukSetPxeMode(handle_, 1), 0xC86A0007u);
+    EXPECT_EQ(regs().Peek(0x2941F8), 0u);
+    EXPECT_EQ(_ZelOzukSetPxeMode(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(0x2941F8), 1u);
+
+    LINK_SETTINGS settings = {};
+    ASSERT_EQ(_ZelOzukSetDefaultLinkSettings(handle_, &settings), ZEL_SUCCESS);
+    EXPECT_EQ(settings.AutoNegEnabled, 1);
+    Model(0).datapath().phy_caps_byte16 = 0x03;
+    memset(&settings, 0xEE, sizeof(settings));
+    ASSERT_EQ(_ZelOzukSetDefaultLinkSettings(handle_, &settings), ZEL_SUCCESS);
+    EXPECT_EQ(settings.Size, 36u);
+    EXPECT_EQ(settings.AutoNegEnabled, 0);
+    EXPECT_EQ(settings.AutoNegAdvertisedSpeedDuplex, settings.ForcedSpeedDuplex);
+    EXPECT_EQ(settings.AutoNegAdvertisedFlowControl, 0u);
+    EXPECT_EQ(settings.LoopbackMode, 0u);
+    EXPECT_EQ(settings.WaitForAutoNeg, 1);
+    EXPECT_EQ(SentTo(0, 0x0600).back()[18], 2) << "report mode 2";
+}
+
+} // namespace
+
+namespace {
+
+using OzukTxRxReset = OzukTxRxPaths;
+
+TEST_F(OzukTxRxReset, AResetStartsTheDataPathAgainWithCurrentQueuesZero)
+{
+    OpenTxRx(kFourQueues);
+    ASSERT_EQ(ZelSetCurrentRxQueue(handle_, 2), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetCurrentTxQueue(handle_, 1), ZEL_SUCCESS);
+    const u32 resets = Model(kFourQueues).pf_resets();
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(kFourQueues).pf_resets(), resets + 1);
+    EXPECT_EQ(ZelGetCurrentTxQueue(handle_), 0u);
+    EXPECT_EQ(ZelGetCurrentRxQueue(handle_), 0u);
+    EXPECT_EQ(block().Started, 1);
+    EXPECT_TRUE(ZelIsQueueEnabled(handle_, 0, 0));
+    EXPECT_EQ(Model(kFourQueues).datapath().tx_queues().count(0), 1u);
+    // Traffic moves again.
+    Model(kFourQueues).datapath().SetMacLoopback(true);
+    std::vector<u8> frame(100, 0x11);
+    ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 5, nullptr), ZEL_SUCCESS);
+    u32 length = 200;
+    std::vector<u8> back(length);
+    ASSERT_EQ(ZelReceiveData(handle_, back.data(), &length, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(length, 100u);
+}
+
+} // namespace
+
+namespace {
+
+using OzukTxRxBadInput = OzukTxRxPaths;
+
+TEST_F(OzukTxRxBadInput, RefusalsBeforeAnythingIsWritten)
+{
+    OpenTxRx();
+    Model(0).datapath().SetMacLoopback(true);
+    std::vector<u8> big(9729, 0x42);
+    const size_t sent = Model(0).datapath().sent().size();
+    EXPECT_EQ(ZelTransmitDataOnQueue(handle_, 0, big.data(), (u32)big.size(), nullptr), ZEL_RESOURCE_UNAVAILABLE)
+        << "longer than a pool buffer";
+    u32 count = 4;
+    EXPECT_NE(ZelLoadPackets(handle_, 0, big.data(), (u32)big.size(), (u32)big.size(), &count), ZEL_SUCCESS);
+    EXPECT_NE(ZelTransmitDataOnQueue(handle_, 1, big.data(), 64, nullptr), ZEL_SUCCESS) << "queue 1 of 1";
+    u32 length = 64;
+    EXPECT_NE(ZelReceiveDataOnQueue(handle_, 1, big.data(), &length, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).datapath().sent().size(), sent);
+    EXPECT_EQ(regs().Peek(0x2C0000), 0u) << "no doorbell";
+
+    // A ring that is gone.
+    ASSERT_EQ(_ZelOzukFreeTransmitResourcesPerQueue(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelOzukTransmitDataAndDescriptorOnQueue(handle_, 0, big.data(), 64, nullptr, big.data()),
+              ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(_ZelOzukSetupTransmitStructuresPerQueue(handle_, 0), ZEL_INVALID_PARAMETER);
+    u32 amount = 0;
+    EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &amount), ZEL_SUCCESS);
+}
+
+// A frame larger than the receive buffers is dropped by the simulated
+// device, and the receive copy never goes past the caller's length.
+TEST_F(OzukTxRxBadInput, ReceiveCopiesStayInsideTheCallersBuffer)
+{
+    OpenTxRx();
+    Model(0).datapath().SetMacLoopback(true);
+    std::vector<u8> frame(9000, 0x33);
+    ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 5, nullptr), ZEL_SUCCESS);
+    std::vector<u8> buffer(128, 0);
+    u32 length = 100;
+    ASSERT_EQ(ZelReceiveData(handle_, buffer.data(), &length, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(length, 100u);
+    EXPECT_EQ(buffer[99], 0x33);
+    EXPECT_EQ(buffer[100], 0);
+    const u32 dropped = Model(0).datapath().dropped();
+    EXPECT_FALSE(Model(0).datapath().Inject(std::vector<u8>(9800, 1)));
+    EXPECT_EQ(Model(0).datapath().dropped(), dropped + 1);
+}
+
+} // namespace

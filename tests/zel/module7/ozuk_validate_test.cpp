@@ -1,0 +1,95 @@
+// Validation of a new 100-gigabit image against the flash: header fields of
+// the signed NVM module compared by flag, the security revision against the
+// device's with and without the firmware's enforcement, and in a recovery
+// mode.
+#include <vector>
+
+#include "ozuk_test_support.h"
+#include "zel/adapters/module7/ozuk_i_validate.h"
+#include "zel_flash_calls.h"
+
+namespace {
+
+using namespace zel::ozuk;
+
+constexpr u32 kNvmModule = 14;
+
+class OzukValidate : public zkt::test::OzukHostTest {
+protected:
+    void SetUp() override
+    {
+        OzukHostTest::SetUp();
+        ASSERT_EQ(Open(0, 0x70000000), ZEL_SUCCESS);
+        image_ = Model(0).firmware().nvm.image();
+        u8 *data = nullptr;
+        u32 size = 0;
+        ASSERT_EQ(ZelGetModuleFromComboImage(handle_, kNvmModule, image_.data(), (u32)image_.size(), &data, &size),
+                  ZEL_SUCCESS);
+        ASSERT_GT(size, 1024u);
+        header_ = (u32)(data - image_.data());
+        // Both sides start alike: revision 5.
+        Put32(Model(0).firmware().nvm.image(), header_ + 40, 5);
+        Put32(image_, header_ + 40, 5);
+    }
+    static void Put32(std::vector<u8> &bytes, u32 at, u32 value)
+    {
+        for (u32 i = 0; i < 4; i++)
+            bytes[at + i] = (u8)(value >> (8 * i));
+    }
+    STATUS_CODE Validate(u32 flags) { return ZelValidateImageForUpdate(handle_, flags, image_.data(), (u32)image_.size()); }
+    void EnforcedRevision(bool enforced)
+    {
+        auto &caps = Model(0).firmware().device_caps;
+        caps.push_back({128, 1, enforced ? 0u : 1u, 0, 0});
+    }
+    std::vector<u8> image_;
+    u32 header_ = 0;
+};
+
+TEST_F(OzukValidate, FieldsByFlag)
+{
+    EXPECT_FALSE(ZelIsOptInSupported(handle_)) << "firmware 1.x";
+    EXPECT_EQ(Validate(0x3D), ZEL_SUCCESS) << "an image like the flash passes every check";
+    struct Row {
+        u32 at;     // header byte changed in the image
+        u32 flag;   // the check that sees it
+    };
+    const Row rows[] = {{60, 0x04}, {24, 0x08}, {644, 0x10}, {OZUK_CSS_SIGNING_KEY_OFFSET + 7, 0x20}};
+    for (const Row &row : rows) {
+        image_[header_ + row.at] ^= 0xFF;
+        EXPECT_EQ(Validate(0x3D & ~row.flag), ZEL_SUCCESS) << row.at;
+        EXPECT_EQ(Validate(row.flag), 0xC86A2010u) << row.at;
+        image_[header_ + row.at] ^= 0xFF;
+    }
+}
+
+TEST_F(OzukValidate, SecurityRevision)
+{
+    // Equal revisions with enforcement: passes.
+    EnforcedRevision(true);
+    EXPECT_EQ(Validate(0x01), ZEL_SUCCESS);
+    // A lower image revision is refused when the firmware enforces it...
+    Put32(image_, header_ + 40, 4);
+    EXPECT_EQ(Validate(0x21), 0xC86A205Au);
+    // ...and only logged when it does not.
+    Model(0).firmware().device_caps.back().number = 1;
+    EXPECT_EQ(Validate(0x21), ZEL_SUCCESS);
+    // A higher one always passes.
+    Model(0).firmware().device_caps.back().number = 0;
+    Put32(image_, header_ + 40, 6);
+    EXPECT_EQ(Validate(0x01), ZEL_SUCCESS);
+}
+
+TEST_F(OzukValidate, RecoveryModeLogsALowerRevisionAndChecksOn)
+{
+    EnforcedRevision(true);
+    Model(0).registers().Poke(OZUK_REG_RECOVERY, 0x31u << 16);
+    ASSERT_TRUE(_ZelOzukIsRecoveryMode(handle_));
+    Put32(image_, header_ + 40, 4);
+    EXPECT_EQ(Validate(0x01), ZEL_SUCCESS);
+    // The checks after the revision still run: a different device ID fails.
+    image_[header_ + 644] ^= 0x1;
+    EXPECT_EQ(Validate(0x11), 0xC86A2010u);
+}
+
+} // namespace

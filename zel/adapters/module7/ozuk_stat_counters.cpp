@@ -1,0 +1,39 @@
+// Free-running 32- and 40-bit device counters turned into 64-bit totals,
+// and a VSI's REPC counter pair.
+#include "ozuk_aq_more.h"
+#include "ozuk_common.h"
+
+namespace {
+
+void Accumulate(u64 value, u64 width_limit, bool prev_valid, u64 *prev, u64 *cur)
+{
+    if (prev_valid)
+        *cur += value < *prev ? value + width_limit - *prev : value - *prev;
+    *prev = value;
+}
+
+} // namespace
+
+void ozuk_stat_update32(hw_100g *hw, u32 reg, bool prev_valid, u64 *prev, u64 *cur)
+{
+    Accumulate(ozuk_rd32(hw, reg), 1ull << 32, prev_valid, prev, cur);
+}
+
+void ozuk_stat_update40(hw_100g *hw, u32 reg, bool prev_valid, u64 *prev, u64 *cur)
+{
+    const u64 value = ((u64)ozuk_rd32(hw, reg + 4) << 32 | ozuk_rd32(hw, reg)) & ((1ull << 40) - 1);
+    Accumulate(value, 1ull << 40, prev_valid, prev, cur);
+}
+
+void ozuk_stat_update_repc(hw_100g *hw, u16 vsi_handle, bool prev_valid, ozuk_repc_stats *cur)
+{
+    if (!cur || !ozuk_is_vsi_valid(hw, vsi_handle))
+        return;
+    const u32 reg = OZUK_REPC_BASE + 4u * ozuk_get_hw_vsi_num(hw, vsi_handle);
+    if (prev_valid) {
+        const u32 value = ozuk_rd32(hw, reg);
+        cur->repc_low += value & 0xFFFF;
+        cur->repc_high += value >> 16;
+    }
+    ozuk_wr32(hw, reg, 0);
+}
