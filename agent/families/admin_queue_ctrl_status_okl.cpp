@@ -119,7 +119,7 @@ u32 AdminQueueCtrlStatusOKL::AQSoftReset() { return ZEL_NOT_IMPLEMENTED; }
 
 u32 AdminQueueCtrlStatusOKL::AQHardReset() { return ZEL_NOT_IMPLEMENTED; }
 
-u32 AdminQueueCtrlStatusOKL::DNLRunCommand(u32 command, u16 value, bool flag)
+u32 AdminQueueCtrlStatusOKL::DNLRunCommand(e_DNL_RUN_CMD command, u16 value, bool flag)
 {
     Descriptor desc = Direct(0x0681);
     desc[17] = (u8)((flag ? 0x08 : 0) | (command & 7));

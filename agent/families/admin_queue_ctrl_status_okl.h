@@ -2,9 +2,8 @@
 // system-on-chip PHYs: the opcode vocabulary and return-code texts with
 // their lookups (admin_queue_vocabulary.cpp), the PHY-type names, and the
 // direct commands (link management, loopbacks, DNL run, link topology, GPIO,
-// MDIO, P-Store reads). Stand-in in part: these operations are declared on
-// this class; the interface's full slot list, the link-status, PHY-ability
-// and report operations come with their own issues.
+// MDIO, P-Store reads), the link status, PHY abilities and configuration.
+// The report operations keep the interface's defaults until they are built.
 #ifndef AGENT_FAMILIES_ADMIN_QUEUE_CTRL_STATUS_OKL_H
 #define AGENT_FAMILIES_ADMIN_QUEUE_CTRL_STATUS_OKL_H
 
@@ -14,26 +13,17 @@
 
 class CAdapter;
 
-// What the vocabulary tells of an opcode.
-struct AQOpcodeDetails {
-    u16 dataLength = 0;
-    u16 flags = 0;
-    std::string name;
-    std::string hint; // the flags to set, for a person composing a raw command
-};
-
 class AdminQueueCtrlStatusOKL : public AdminQueueCtrlStatus {
 public:
-    explicit AdminQueueCtrlStatusOKL(CAdapter *adapter) : adapter_(adapter) {}
-    CAdapter *GetCurrentAdapter() const { return adapter_; }
+    explicit AdminQueueCtrlStatusOKL(CAdapter *adapter) : AdminQueueCtrlStatus(adapter) {}
 
     // Lookups: every opcode has details ("Unknown" for one the vocabulary
     // lacks), every code a text, every PHY-type bit or index a name.
-    virtual u32 GetAQOpcodeInfo(u16 opcode, AQOpcodeDetails &details);
-    virtual std::string GetAQErrorCode(u16 code);
+    u32 GetAQOpcodeInfo(u16 opcode, AQOpcodeDetails &details) override;
+    std::string GetAQErrorCode(u16 code) override;
     // The name of the lowest set bit within the table (the high one: bits
     // 64-68), or "UNKNOWN".
-    virtual std::string GetLinkGetStatusPhyType(u64 bits, bool high);
+    std::string GetLinkGetStatusPhyType(u64 bits, bool high) override;
     // Indexes 0-63 the low table, 64-68 the high one, else "UNKNOWN".
     std::string GetPhyTypeFromIdx(u16 index);
 
@@ -41,39 +31,47 @@ public:
     // current PHY.
     u32 AQRestartLink() override;
     // 0x0622: byte 19 = 0x40 to enable; 0x50 (all links) or 0x48 to disable.
-    virtual u32 AQEnableLinkManagement(bool enable, bool allLinks);
+    u32 AQEnableLinkManagement(bool enable, bool allLinks) override;
     // 0x0622: 0x40 with PHY management, ORed with 0x10 (all links) or 0x08
     // when link management is off.
-    virtual u32 AQEnableFWManagement(bool phyManagement, bool linkManagement, bool allLinks);
-    virtual u32 AQSetMACLoopback(bool enable);
+    u32 AQEnableFWManagement(bool phyManagement, bool linkManagement, bool allLinks) override;
+    u32 AQSetMACLoopback(bool enable) override;
     // "DISABLE", "LOCAL-PMD", "REMOTE-PMD", "LOCAL-PCS", "REMOTE-PCS"; 1 for
     // another text, nothing sent.
-    virtual u32 AQSetPhyLoopback(std::string mode);
+    u32 AQSetPhyLoopback(std::string mode) override;
     // Not on this family: 0xC86A0003, nothing sent.
-    virtual u32 AQSoftReset();
-    virtual u32 AQHardReset();
-    virtual u32 DNLRunCommand(u32 command, u16 value, bool flag);
-    virtual u32 TopologyAQAccessGPIO(u16 pin, bool &value, u16 controllerHandle, bool write);
+    u32 AQSoftReset() override;
+    u32 AQHardReset() override;
+    u32 DNLRunCommand(e_DNL_RUN_CMD command, u16 value, bool flag) override;
+    u32 TopologyAQAccessGPIO(u16 pin, bool &value, u16 controllerHandle, bool write) override;
     // Clause-45 registers; the port is not carried. A firmware return code
     // is the read's result.
-    virtual u32 ReadMDIO(u16 port, u8 device, u16 reg, u16 &value);
-    virtual u32 WriteMDIO(u16 port, u8 device, u16 reg, u16 value);
+    u32 ReadMDIO(u16 port, u8 device, u16 reg, u16 &value) override;
+    u32 WriteMDIO(u16 port, u8 device, u16 reg, u16 value) override;
     // P-Store words of the adapter's port: 22 (its byte 3 × 200 ms) and 21
     // (bit 5 of its byte 3).
-    virtual u32 LESMStateTimer(u32 &milliseconds);
-    virtual u32 GetLinkStatusPStore(bool &flag);
+    u32 LESMStateTimer(u32 &milliseconds) override;
+    u32 GetLinkStatusPStore(bool &flag) override;
     // 0x06E0: the topology handle and part number of a node (context and
     // node type), of the function's own port or, unless withoutPort, of
     // `port`. Both outputs are cleared first; a firmware return code is the
     // result and both outputs; a send that failed before the firmware
     // answered gives the access layer's status.
-    virtual u32 GetPortHandleUsingTopologyAQ(u16 context, u16 nodeType, u16 &handle, u16 &partNumber,
-                                             bool withoutPort, u16 port);
+    u32 GetPortHandleUsingTopologyAQ(u16 context, u16 nodeType, u16 &handle, u16 &partNumber,
+                                             bool withoutPort, u16 port) override;
+
+    // 0x0607 and 0x0600 take their flags and data length from this
+    // object's own vocabulary; a failed lookup is the result, nothing sent.
+    u32 GetAQLinkStatus(ozuk_aqc_get_link_status_data &data) override;
+    // The capabilities go out as a 560-byte buffer. The result is the
+    // firmware's return code, or the access layer's status when the send
+    // failed before the firmware answered.
+    u32 GetAQPhyAbilities(bool qualifiedModules, u16 reportMode, ozuk_aqc_get_phy_caps_data &caps) override;
+    // 0x0601 with the 24 bytes unchanged.
+    u32 AQSetPhyConfigOzuk(const ozuk_aqc_set_phy_cfg_data &configuration) override;
 
 private:
     u32 PortStore(u16 address, u8 *buffer, u16 length);
-
-    CAdapter *adapter_;
 };
 
 #endif

@@ -55,7 +55,8 @@ void DescriptorQueueEngine::Process()
         if (flags & kFlagBuf) {
             if (datalen == 0 || !memory_->Resolve(address, datalen))
                 refused = kRcBadAddress;
-            else if (((flags & kFlagLb) != 0) != (datalen > kLargeBuffer))
+            else if (((flags & kFlagLb) != 0) != (datalen > kLargeBuffer) &&
+                     !(large_flag_on_small_ok_ && datalen <= kLargeBuffer))
                 refused = kRcInvalid;
             if (!refused) {
                 buffer.assign(datalen, 0);

@@ -99,8 +99,13 @@ public:
     const std::vector<LogEntry> &log() const { return log_; }
     void ClearLog() { log_.clear(); }
     const RingRegisters &send_registers() const { return send_; }
+    // A peer that takes the large-buffer flag on a buffer of 512 bytes or
+    // fewer (as asked by a command's fixed flags) instead of refusing it; a
+    // large buffer without the flag is refused either way.
+    void AcceptLargeFlagOnSmallBuffers() { large_flag_on_small_ok_ = true; }
 
 private:
+    bool large_flag_on_small_ok_ = false;
     void Process();
     u64 Base(const RingRegisters &ring) const;
 

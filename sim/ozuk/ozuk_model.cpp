@@ -249,6 +249,8 @@ void OzukModel::InstallQueues(const DeviceHost &host)
                                 return firmware_.Answer(channel, desc, buffer);
                             });
         engines_[i].SetFaults(&faults_);
+        // The firmware's vocabulary sends 0x0607 and 0x0600 with the flag.
+        engines_[i].AcceptLargeFlagOnSmallBuffers();
     }
     RegisterWindow::Layout layout;
     layout.data = 0x81000;

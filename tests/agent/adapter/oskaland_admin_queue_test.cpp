@@ -114,7 +114,7 @@ TEST_F(OskalandAdminQueue, ManagementAndLoopbackBytes)
     EXPECT_EQ(Params(Last()), (std::vector<u8>{0, 0, 6, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Model(0).firmware().an_restarts, 1u);
 
-    ASSERT_EQ(queue_->DNLRunCommand(0xF, 0x1234, true), 0u);
+    ASSERT_EQ(queue_->DNLRunCommand((e_DNL_RUN_CMD)0xF, 0x1234, true), 0u);
     EXPECT_EQ(Params(Last()), (std::vector<u8>{0, 0x0F, 0x34, 0x12, 0, 0, 0, 0}));
 }
 
@@ -188,6 +188,108 @@ TEST_F(OskalandAdminQueue, TopologyGpioMdioAndPStores)
     fault.kind = sim::QueueFault::Kind::NoWriteBack;
     Model(0).faults().Arm(0x06E0, fault);
     EXPECT_EQ(queue_->GetPortHandleUsingTopologyAQ(2, 6, handle, part, true, 0), 0xC86A0A04u);
+}
+
+TEST_F(OskalandAdminQueue, LinkStatusAbilitiesAndConfiguration)
+{
+    sim::OzukFirmware &fw = Model(0).firmware();
+    sim::OzukLinkPeer::Port &port = fw.link.ports[0];
+    port.up = true;
+    port.speed = 0x0800;
+    port.active_high = 0x8000000000000000ull;
+    ozuk_aqc_get_link_status_data status{};
+    ASSERT_EQ(queue_->GetAQLinkStatus(status), 0u);
+    EXPECT_EQ(status.link_info, 0x41); // up, media available
+    EXPECT_EQ(status.link_speed, 0x0800);
+    EXPECT_EQ(status.phy_type_high, 0x8000000000000000ull);
+    sim::QueueDescriptor desc = Last();
+    EXPECT_EQ(sim::DescGet16(desc, 2), 0x0607);
+    EXPECT_EQ(sim::DescGet16(desc, 4), 32);
+    EXPECT_EQ(sim::DescGet16(desc, 0) & 0x1000, 0x1000);
+    EXPECT_EQ(Params(desc), (std::vector<u8>{0, 0, 3, 0, 0, 0, 0, 0}));
+
+    // Abilities: the report mode ORed with 1 for qualified modules, the full
+    // 560-byte record (so the large-buffer flag is set), all of it as the
+    // firmware answered.
+    ozuk_aqc_get_phy_caps_data caps{};
+    caps.qualified_modules[511] = 0x5A;
+    ASSERT_EQ(queue_->GetAQPhyAbilities(true, 2, caps), 0u);
+    ASSERT_EQ(fw.commands().size(), 1u);
+    const std::vector<u8> &answered = fw.commands().back().buffer_out;
+    const u8 *got = reinterpret_cast<const u8 *>(&caps);
+    EXPECT_EQ(std::vector<u8>(got, got + sizeof(caps)), answered);
+    EXPECT_NE(caps.phy_type_low, 0u);
+    EXPECT_EQ(caps.qualified_modules[511], 0) << "the whole record comes back";
+    desc = Last();
+    EXPECT_EQ(sim::DescGet16(desc, 4), 560);
+    EXPECT_EQ(sim::DescGet16(desc, 0) & 0x1200, 0x1200);
+    EXPECT_EQ(sim::DescGet16(desc, 18), 3);
+
+    // The configuration goes out unchanged as a 24-byte read buffer.
+    ozuk_aqc_set_phy_cfg_data config{};
+    config.phy_type_low = 0x0102030405060708ull;
+    config.caps = 0x28;
+    config.link_fec_opt = 0x1F;
+    ASSERT_EQ(queue_->AQSetPhyConfigOzuk(config), 0u);
+    desc = Last();
+    EXPECT_EQ(sim::DescGet16(desc, 2), 0x0601);
+    EXPECT_EQ(sim::DescGet16(desc, 0) & 0x1400, 0x1400);
+    EXPECT_EQ(sim::DescGet16(desc, 4), 24);
+    const u8 *raw = reinterpret_cast<const u8 *>(&config);
+    EXPECT_TRUE(port.configured);
+    EXPECT_EQ(std::vector<u8>(port.cfg.begin(), port.cfg.end()), std::vector<u8>(raw, raw + sizeof(config)));
+
+    // Firmware return codes: the abilities answer the code itself, the
+    // others the access layer's status.
+    sim::QueueFault refused;
+    refused.return_code = 14;
+    for (u16 opcode : {0x0600, 0x0607, 0x0601})
+        Model(0).faults().Arm(opcode, refused);
+    EXPECT_EQ(queue_->GetAQPhyAbilities(false, 4, caps), 14u);
+    EXPECT_EQ(queue_->GetAQLinkStatus(status), 0xC86A0A02u);
+    EXPECT_EQ(queue_->AQSetPhyConfigOzuk(config), 0xC86A0A02u);
+    fw.ClearCommands();
+
+    // A send that fails before the firmware answers is no return code of 0:
+    // the abilities answer the access layer's status.
+    sim::QueueFault fault;
+    fault.kind = sim::QueueFault::Kind::NoWriteBack;
+    Model(0).faults().Arm(0x0600, fault);
+    EXPECT_EQ(queue_->GetAQPhyAbilities(false, 0, caps), 0xC86A0A04u);
+}
+
+// A derived vocabulary applies to the commands that take their flags from it;
+// a lookup that fails stops the command before anything is sent.
+TEST_F(OskalandAdminQueue, VocabularyFailureSendsNothing)
+{
+    struct Refusing : AdminQueueCtrlStatusOKL {
+        using AdminQueueCtrlStatusOKL::AdminQueueCtrlStatusOKL;
+        u32 GetAQOpcodeInfo(u16, AQOpcodeDetails &) override { return 0xC86A0003; }
+    } refusing(adapter_);
+    ozuk_aqc_get_link_status_data status{};
+    ozuk_aqc_get_phy_caps_data caps{};
+    EXPECT_EQ(refusing.GetAQLinkStatus(status), 0xC86A0003u);
+    EXPECT_EQ(refusing.GetAQPhyAbilities(false, 0, caps), 0xC86A0003u);
+    EXPECT_TRUE(Model(0).firmware().commands().empty());
+}
+
+// The interface's defaults: "not implemented" without output, the texts'
+// own fallbacks.
+TEST(AdminQueueInterface, Defaults)
+{
+    AdminQueueCtrlStatus base;
+    AQOpcodeDetails details;
+    details.name = "kept";
+    EXPECT_EQ(base.GetAQOpcodeInfo(1, details), 0xC86A0003u);
+    EXPECT_EQ(details.name, "kept");
+    EXPECT_EQ(base.GetAQErrorCode(0), "Unknown error");
+    EXPECT_EQ(base.GetLinkGetStatusPhyType(1, false), "UNKNOWN");
+    u32 ms = 7;
+    EXPECT_EQ(base.LESMStateTimer(ms), 0xC86A0003u);
+    EXPECT_EQ(ms, 7u);
+    ozuk_aqc_set_phy_cfg_data config{};
+    EXPECT_EQ(base.AQSetPhyConfigOzuk(config), 0xC86A0003u);
+    EXPECT_EQ(base.GetCurrentAdapter(), nullptr);
 }
 
 } // namespace

@@ -12,8 +12,8 @@
 
 STATUS_CODE _ZelOzukReadSBOxbrRegister32(ADAPTER_HANDLE handle, u32 address, u32 destination, u32 *value);
 STATUS_CODE _ZelOzukWriteSBOxbrRegister32(ADAPTER_HANDLE handle, u32 address, u32 destination, u32 value);
-STATUS_CODE _ZelOzukResetAdapter(ADAPTER_HANDLE handle);
-STATUS_CODE _ZelOzukResetAdapterEx(ADAPTER_HANDLE handle, u32 kind);
+ZEL_API STATUS_CODE _ZelOzukResetAdapter(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelOzukResetAdapterEx(ADAPTER_HANDLE handle, u32 kind);
 STATUS_CODE _ZelOzukGlobalReset(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukSetInterrupts(ADAPTER_HANDLE handle, u8 enable);
 STATUS_CODE _ZelOzukReadPhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 *value);
