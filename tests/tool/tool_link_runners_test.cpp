@@ -1,7 +1,7 @@
 // The link runners in whole runs of the tool on the simulated gigabit ports:
 // external loopback over the speeds the port can do (with the family's
 // plug test stood in), its time-out, and the speeds of 10-gigabit copper and
-// fibre ports and of 40-gigabit ports; the network test's speed check and its run against an empty
+// fibre ports, of 40-gigabit ports and of 100-gigabit ports by their plug; the network test's speed check and its run against an empty
 // wire; the time-to-link test with the partner plugged and unplugged; the
 // peer sender/responder test over a cable and without one; the pair's
 // possible speeds; and the speed names.
@@ -16,6 +16,7 @@
 #include "sim/core/simulation.h"
 #include "sim/brenmoor/brenmoor_model.h"
 #include "sim/dulme/dulme_model.h"
+#include "sim/ozuk/ozuk_model.h"
 #include "family_tests_standin.h"
 #include "tool_test_support.h"
 #include "tova_link_runners.h"
@@ -313,6 +314,46 @@ TEST_F(ToolLinkRunnersTest, ExternalLoopbackOnFortyGigabitPorts)
     EXPECT_NE(other.output.find("External Loopback Test at speeds: 1000, 10000, 20000, 40000,...PASSED\n"),
               std::string::npos)
         << other.output;
+}
+
+// The 100-gigabit family (port 0 is card 4): the plug never runs at
+// 1 Gb/s, and a QSFP28 plug (identifier 0x11) not at 10 Gb/s either; a plug
+// whose type cannot be read fails the test before it runs. With 100 Gb/s
+// among the PHY types the module itself leaves only that speed.
+TEST_F(ToolLinkRunnersTest, ExternalLoopbackOnHundredGigabitPortsFollowsThePlug)
+{
+    const struct {
+        const char *settings;
+        u32 code;
+        const char *expected;
+    } cases[] = {
+        // 1, 10 and 25 Gb/s PHY types, an SFP in the cage.
+        {"  setting phy-types 0x81004\n  setting port-module 0:17:0x10\n", 0,
+         "External Loopback Test at speeds: 10000, 25000,...PASSED\n"},
+        // The same with a QSFP28 plug.
+        {"  setting phy-types 0x81004\n  setting port-module 0:19:0x10\n", 0,
+         "External Loopback Test at speeds: 25000,...PASSED\n"},
+        // The default 100 Gb/s port.
+        {"", 0, "External Loopback Test at speeds: 100000,...PASSED\n"},
+        // The plug's identifier cannot be read.
+        {"  setting port-module 0:17:0x10\n  setting port-module-fail 0:0\n", 11, "Could not read dongle type...\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.settings);
+        std::string hundred = zkt::sim::OzukDefaultTopology();
+        const size_t port0 = hundred.find("  setting pf 0\n");
+        ASSERT_NE(port0, std::string::npos);
+        hundred.insert(port0, c.settings);
+        StartHost(ThreeGigabitTopology() + hundred);
+        FamilyTestsStandIn::supported() = {8};
+        FamilyTestsStandIn::plug_counts().clear();
+        const ToolRun run = Run({"/EXTLB", "/CARD=4"});
+        EXPECT_EQ(run.code, c.code) << run.output;
+        EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+        if (c.code != 0)
+            EXPECT_TRUE(FamilyTestsStandIn::plug_counts().empty()) << "the test never ran";
+        StopHost();
+    }
 }
 
 TEST(ToolSpeedNames, ByTheAdvertisedOrForcedValue)

@@ -279,19 +279,27 @@ protected:
     void TearDown() override
     {
         std::copy(saved_runners_.begin(), saved_runners_.end(), Global_TovaRunners);
-        if (started_) {
-            for (ADAPTER_HANDLE handle : Global_ZelAdapters) {
-                if (handle)
-                    ZelReleaseAdapter(handle);
-            }
-            injections_.reset();
-            ZelExitOs();
-            _ZelOsSpecInitializeGlobalPointers();
-            _ZelResetDebugPrintState();
-            _ZelResetOsLogFile();
-            zkt::sim::Uninstall();
-        }
+        StopHost();
         ASSERT_EQ(chdir(previous_dir_.c_str()), 0);
+    }
+
+    // Releases the adapters, ends the OS layer and removes the host (so a
+    // test may start another one).
+    void StopHost()
+    {
+        if (!started_)
+            return;
+        started_ = false;
+        for (ADAPTER_HANDLE handle : Global_ZelAdapters) {
+            if (handle)
+                ZelReleaseAdapter(handle);
+        }
+        injections_.reset();
+        ZelExitOs();
+        _ZelOsSpecInitializeGlobalPointers();
+        _ZelResetDebugPrintState();
+        _ZelResetOsLogFile();
+        zkt::sim::Uninstall();
     }
 
     // Installs the host and starts the OS layer with the wrapped gigabit module.
