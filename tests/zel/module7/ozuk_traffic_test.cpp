@@ -4,6 +4,7 @@
 // counted by the statistics, and the stop's clean-up.
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_txrx.h"
+#include "zel_link_calls.h"
 #include "zel_offload_calls.h"
 #include "zel_txrx_calls.h"
 
@@ -56,6 +57,54 @@ TEST_F(OzukTraffic, OpenStartsTheDataPathAndReleaseUndoesIt)
     EXPECT_EQ(SentTo(0, 0x0C31).size(), 1u);
     EXPECT_FALSE(SentTo(0, 0x040F).empty()) << "the VSI's LAN configuration removed";
     Release();
+}
+
+// The open for traffic applies default link settings from the port's
+// capabilities; the firmware-activation reset stops the data path and starts
+// it again on queue 0; the release puts the link back to every speed.
+TEST_F(OzukTraffic, LinkDefaultsActivationResetAndTheReleasesLinkReset)
+{
+    std::string error;
+    ASSERT_TRUE(Model(0).Configure("phy-caps", "0x13", &error)) << error << " (autonegotiation capable)";
+    // Flash access (the activation writes) on the admin queue itself: with
+    // the register window's tools queue the activation ends without a restart.
+    ASSERT_EQ(Open(0, kTrafficFlags | OZUK_FLAG_FLASH | OZUK_FLAG_KEEP_ADMIN_QUEUE), ZEL_SUCCESS);
+    ASSERT_EQ(block().RegisterWindowToolsQueue, 0);
+    u32 capabilities = 0;
+    ASSERT_EQ(ZelGetLinkCapabilities(handle_, &capabilities), ZEL_SUCCESS);
+    EXPECT_EQ(capabilities, 0x4000u) << "the default port reports 100 Gb/s only";
+    LINK_SETTINGS settings = {};
+    ASSERT_EQ(ZelGetLinkSettings(handle_, &settings), ZEL_SUCCESS);
+    EXPECT_EQ(settings.Size, 36u);
+    EXPECT_EQ(settings.AutoNegEnabled, 1);
+    EXPECT_EQ(settings.AutoNegAdvertisedSpeedDuplex, capabilities);
+    EXPECT_EQ(settings.ForcedSpeedDuplex, capabilities);
+
+    // Activation: stop (queue disabled), EMP reset, admin queue back, start
+    // again (queue added) with queue 0 current.
+    Model(0).firmware().ClearCommands();
+    ASSERT_EQ(ZelSetCurrentTxQueue(handle_, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelResetAdapterEx(handle_, 9), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).emp_resets(), 1u);
+    const std::vector<u16> opcodes = Model(0).firmware().Opcodes();
+    const auto stop = std::find(opcodes.begin(), opcodes.end(), 0x0C31);
+    ASSERT_NE(stop, opcodes.end()) << "the data path stopped first";
+    EXPECT_NE(std::find(stop, opcodes.end(), 0x0C30), opcodes.end()) << "and started again";
+    EXPECT_EQ(block().Started, 1);
+    EXPECT_TRUE(ZelIsQueueEnabled(handle_, 0, 0));
+    EXPECT_EQ(ZelGetCurrentTxQueue(handle_), 0u);
+    EXPECT_EQ(ZelGetCurrentRxQueue(handle_), 0u);
+
+    // Release: the link reset asks for every PHY type the port has.
+    Model(0).firmware().ClearCommands();
+    Release();
+    const auto configs = SentTo(0, 0x0601);
+    ASSERT_FALSE(configs.empty()) << "the link is reset on release";
+    const zkt::sim::OzukLinkPeer::Port &port = Model(0).firmware().link.ports[0];
+    ASSERT_TRUE(port.configured);
+    u64 low = 0;
+    memcpy(&low, port.cfg.data(), sizeof(low));
+    EXPECT_EQ(low & port.phy_low, port.phy_low) << std::hex << low;
 }
 
 TEST_F(OzukTraffic, QueuesWithoutTheirValidBitRefuseTheOpen)
