@@ -216,6 +216,17 @@ TEST_F(UlvoFirmwareStateTest, PfResetBringsTheQueueBackWithoutWaitingForReadyFir
 TEST_F(UlvoFirmwareStateTest, DeviceResetsAndTheirFailures)
 {
     ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    // The firmware register path: the debug write while the queue runs, a
+    // plain write in firmware debug mode.
+    const int debug_writes = Count(0xFF04);
+    ulvo_write_reg_admin_path(&interface()->hw, BrenmoorModel::kRstctl, 9);
+    EXPECT_EQ(Count(0xFF04), debug_writes + 1);
+    EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 9u);
+    interface()->fw_debug_mode = 1;
+    ulvo_write_reg_admin_path(&interface()->hw, BrenmoorModel::kRstctl, 8);
+    interface()->fw_debug_mode = 0;
+    EXPECT_EQ(Count(0xFF04), debug_writes + 1);
+    EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 8u);
     // A firmware reset disarms the rings; the queue comes back after it.
     EXPECT_EQ(ZelResetAdapterEx(handle_, 4), ZEL_SUCCESS);
     EXPECT_EQ(interface()->aq_running, 1);
@@ -224,6 +235,9 @@ TEST_F(UlvoFirmwareStateTest, DeviceResetsAndTheirFailures)
     EXPECT_EQ(ZelResetAdapterEx(handle_, 8), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(ZelResetAdapterEx(handle_, 3), ZEL_INVALID_PARAMETER);
     model().SetDeviceResetNeverEnds(true);
+    // The firmware reset's trigger is written with the queue shut: it must
+    // still reach the device (a lost trigger would read as a finished reset).
+    EXPECT_NE(ZelResetAdapterEx(handle_, 4), ZEL_SUCCESS);
     EXPECT_EQ(ZelResetAdapterEx(handle_, 5), 0xC86A2005u);
     EXPECT_EQ(ZelResetAdapterEx(handle_, 6), 0xC86A2005u);
 }

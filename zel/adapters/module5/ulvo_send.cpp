@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+#include "ulvo_adapter.h"
 #include "ulvo_adminq.h"
 #include "ulvo_common.h"
 #include "ulvo_glue.h"
@@ -91,6 +92,14 @@ s32 ulvo_asq_send_command(hw_40g *hw, ulvo_aq_desc *desc, void *buffer, u16 buff
 
 void ulvo_write_reg_admin_path(hw_40g *hw, u32 reg, u32 value)
 {
-    // Stand-in for the glue's write through the firmware: a direct write.
-    ulvo_wr32(hw, reg, value);
+    // The family glue's firmware path: the debug write command, or a plain
+    // write while the firmware is in debug mode or the flash is programmed.
+    // The reset triggers are written with the admin queue shut: with no
+    // firmware to carry it the write is a plain one, else the trigger would
+    // be lost and the reset reported done without happening.
+    ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(hw->back);
+    if (!interface || !interface->aq_running)
+        ulvo_wr32(hw, reg, value);
+    else
+        _ZelUlvoWriteMacRegister32Aq(hw->back, reg, value);
 }
