@@ -3,6 +3,7 @@
 #include "sim/brenmoor/brenmoor_datapath.h"
 
 #include "sim/blocks/register_file.h"
+#include "sim/blocks/toeplitz.h"
 #include "sim/brenmoor/brenmoor_hmc.h"
 #include "sim/brenmoor/brenmoor_queues.h"
 #include "sim/core/physical_memory.h"
@@ -26,6 +27,44 @@ u64 Load64(PhysicalMemory *memory, u64 at)
 void Store64(PhysicalMemory *memory, u64 at, u64 value)
 {
     memory->Write(at, &value, sizeof(value));
+}
+
+// The RSS key (13 registers, byte 4i lowest of register i), the hash
+// enables by packet class (low and high half) and the receive write-back's
+// packet types and error bits.
+constexpr u32 kRssKey = 0x244800, kHashEnableLow = 0x245900, kHashEnableHigh = 0x245980;
+constexpr u32 kKeyRegisters = 13;
+constexpr u64 kFilterStatusRss = 3ull << 12;
+constexpr u64 kL3L4Present = 1ull << 3;
+constexpr u64 kIpError = 1ull << (19 + 3), kL4Error = 1ull << (19 + 4);
+
+// The packet type the write-back reports and the packet class whose hash
+// enable bit decides whether the frame is hashed.
+struct RxClass {
+    u8 packet_type;
+    int hash_class; // -1: never hashed
+    bool ports;     // the hash covers the ports
+};
+
+RxClass Classify(const Frame &frame, const FrameLayout &layout)
+{
+    struct Row {
+        int version;
+        u8 protocol; // 0: any other protocol
+        RxClass found;
+    };
+    static const Row kRows[] = {
+        {4, 6, {26, 33, true}},  {4, 17, {24, 31, true}}, {4, 0, {23, 35, false}},
+        {6, 6, {92, 43, true}},  {6, 17, {90, 41, true}}, {6, 0, {89, 45, false}},
+    };
+    if (layout.ip_version == 4 && layout.ip_offset + 8 <= frame.size() &&
+        ((frame[layout.ip_offset + 6] << 8 | frame[layout.ip_offset + 7]) & 0x3FFF))
+        return {22, 36, false}; // an IPv4 fragment
+    for (const Row &row : kRows) {
+        if (row.version == layout.ip_version && (row.protocol == 0 || (layout.valid && row.protocol == layout.protocol)))
+            return row.found;
+    }
+    return {1, -1, false}; // a layer-2 frame
 }
 
 } // namespace
@@ -153,6 +192,36 @@ void BrenmoorDatapath::Count(const Frame &frame, bool transmit)
     Add(b.vsi_kinds[kind] + 8 * vsi, 1, true);
 }
 
+// Packet type, receive checksum errors and, when the frame's class is
+// enabled for hashing, the RSS hash (into the high half of q0) with the
+// filter status that says so.
+u64 BrenmoorDatapath::RxStatus(const Frame &frame, u64 *q0)
+{
+    const FrameLayout layout = ReadLayout(frame);
+    const RxClass found = Classify(frame, layout);
+    u64 q1 = (u64)found.packet_type << 30;
+    if (layout.ip_version) {
+        q1 |= kL3L4Present;
+        if (!IpChecksumGood(frame))
+            q1 |= kIpError;
+        if (!L4ChecksumGood(frame))
+            q1 |= kL4Error;
+    }
+    const u64 enables = (u64)registers_->Peek(kHashEnableHigh) << 32 | registers_->Peek(kHashEnableLow);
+    if (found.hash_class >= 0 && (enables >> found.hash_class) & 1) {
+        u8 key[4 * kKeyRegisters];
+        for (u32 i = 0; i < kKeyRegisters; i++) {
+            const u32 word = registers_->Peek(kRssKey + 0x80 * i);
+            for (u32 b = 0; b < 4; b++)
+                key[4 * i + b] = (u8)(word >> (8 * b));
+        }
+        const std::vector<u8> input = RssInput(frame, layout, found.ports);
+        *q0 |= (u64)ToeplitzHash(key, sizeof(key), input.data(), input.size()) << 32;
+        q1 |= kFilterStatusRss;
+    }
+    return q1;
+}
+
 void BrenmoorDatapath::Deliver(const Frame &frame)
 {
     if (accept_ && !accept_(frame)) {
@@ -179,8 +248,9 @@ void BrenmoorDatapath::Deliver(const Frame &frame)
         const bool tagged = StripVlanTag(data, &tag);
         memory_->Write(buffer, data.data(), data.size());
         std::vector<u8> write_back(stride, 0);
-        const u64 q0 = tagged ? (u64)tag << 16 : 0;
-        const u64 q1 = 0x1 | 0x2 | (tagged ? 0x4 : 0) | (u64)data.size() << 38;
+        u64 q0 = tagged ? (u64)tag << 16 : 0;
+        u64 q1 = 0x1 | 0x2 | (tagged ? 0x4 : 0) | (u64)data.size() << 38;
+        q1 |= RxStatus(data, &q0);
         for (int i = 0; i < 8; i++) {
             write_back[i] = (u8)(q0 >> (8 * i));
             write_back[8 + i] = (u8)(q1 >> (8 * i));

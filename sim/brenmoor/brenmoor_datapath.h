@@ -6,7 +6,10 @@
 // the frames to the port. A frame the port loops back (MAC, PHY or switch
 // loopback), or one injected by a test, goes into the posted buffers of the
 // lowest enabled receive queue with the 16- or 32-byte write-back (length,
-// end of packet, VLAN tag, packet type) when the switch accepts it. The
+// end of packet, VLAN tag, packet type, IP and layer-4 checksum errors, and
+// the RSS hash with filter status 3 when the frame's class is enabled for
+// hashing in 0x245900/0x245980, under the key in 0x244800 + 0x80 × i) when
+// the switch accepts it. The
 // port's and the VSI's statistics registers count the frames sent, received
 // and dropped. Frames sent are written to the pcap file when one is set.
 #ifndef ZKT_SIM_BRENMOOR_DATAPATH_H
@@ -53,6 +56,7 @@ public:
 private:
     void Transmit(u32 queue);
     void Deliver(const Frame &frame);
+    u64 RxStatus(const Frame &frame, u64 *q0);
     void Count(const Frame &frame, bool transmit);
     void Add(u32 reg, u64 amount, bool wide);
     RegisterFile *registers_ = nullptr;

@@ -366,22 +366,6 @@ u32 Le16(const u8 *p)
 
 } // namespace
 
-u32 ToeplitzHash(const u8 *key, size_t key_length, const u8 *input, size_t length)
-{
-    u32 result = 0;
-    u32 window = (u32)key[0] << 24 | (u32)key[1] << 16 | (u32)key[2] << 8 | key[3];
-    for (size_t i = 0; i < length; i++) {
-        for (int b = 7; b >= 0; b--) {
-            if (input[i] & (1u << b))
-                result ^= window;
-            const size_t next = i + 4;
-            const u32 bit = next < key_length ? (key[next] >> b) & 1u : 0;
-            window = window << 1 | bit;
-        }
-    }
-    return result;
-}
-
 DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
 {
     Classified where;

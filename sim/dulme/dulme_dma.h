@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "sim/blocks/cable.h"
+#include "sim/blocks/toeplitz.h"
 #include "sim/blocks/packets.h"
 #include "sim/blocks/register_file.h"
 
@@ -132,8 +133,6 @@ private:
 
 // The CRC-32C (Castagnoli) an SCTP packet carries.
 u32 Crc32c(const u8 *bytes, size_t length);
-// The Toeplitz hash of the input under the key (RSS).
-u32 ToeplitzHash(const u8 *key, size_t key_length, const u8 *input, size_t length);
 
 } // namespace zkt::sim
 

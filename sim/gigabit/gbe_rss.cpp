@@ -1,6 +1,8 @@
 // The simulated gigabit port's Ethertype filters and receive-side scaling.
 #include "sim/gigabit/gbe_rss.h"
 
+#include "sim/blocks/toeplitz.h"
+
 #include <algorithm>
 
 namespace zkt::sim {
@@ -37,18 +39,7 @@ constexpr u32 kTypeIpv6 = 5;
 
 u32 GbeRss::Hash(const u8 *key, const u8 *input, size_t length)
 {
-    // The key window: the 32 key bits starting at the input bit being hashed.
-    u32 result = 0;
-    u32 window = (u32)key[0] << 24 | (u32)key[1] << 16 | (u32)key[2] << 8 | key[3];
-    for (size_t i = 0; i < length; i++) {
-        const u8 next = i + 4 < 40 ? key[i + 4] : 0;
-        for (int bit = 7; bit >= 0; bit--) {
-            if (input[i] & (1u << bit))
-                result ^= window;
-            window = window << 1 | ((next >> bit) & 1u);
-        }
-    }
-    return result;
+    return ToeplitzHash(key, 40, input, length);
 }
 
 bool GbeRss::PoolQueue(const Frame &frame, u32 *queue) const

@@ -76,7 +76,9 @@ TEST_F(UlvoTrafficTest, PacketsComeBackByteIdentical)
 {
     for (u32 length : {64u, 1514u}) {
         SCOPED_TRACE(length);
-        const std::vector<u8> packet = Packet(length, (u8)length);
+        // A local ether type: the bytes behind it are no IP header the
+        // device would check.
+        const std::vector<u8> packet = Packet(length, (u8)length, 0x88B5);
         ASSERT_EQ(Send(packet), ZEL_SUCCESS);
         u32 ready = 0;
         ASSERT_EQ(ZelGetReceiveResourceCountOnQueue(handle_, 0, &ready), ZEL_SUCCESS);
@@ -191,6 +193,68 @@ TEST_F(UlvoTrafficTest, ReceiveCutsLldpAndVlan)
     s32 word = 0;
     EXPECT_EQ(Receive(nullptr, &word), Packet(64, 6));
     EXPECT_EQ((u32)word, 0x01230001u);
+}
+
+// Frames from the wire as the device classifies them: the RSS hash under
+// the key in the registers (checked against a Python Toeplitz) with the
+// class of the packet type, and the checksum error bits.
+TEST_F(UlvoTrafficTest, WireFramesCarryTheirHashTypeAndChecksumErrors)
+{
+    // An IPv4 TCP frame with good checksums, 10.1.2.3:4660 to 10.4.5.6:80.
+    Frame frame = Packet(74, 3);
+    const u8 ip[] = {0x45, 0, 0, 60, 0, 1, 0, 0, 64, 6, 0, 0, 10, 1, 2, 3, 10, 4, 5, 6};
+    const u8 tcp[] = {0x12, 0x34, 0, 80, 0, 0, 0, 1, 0, 0, 0, 0, 0x50, 0x10, 0x10, 0, 0, 0, 0, 0};
+    std::copy(std::begin(ip), std::end(ip), frame.begin() + 14);
+    std::copy(std::begin(tcp), std::end(tcp), frame.begin() + 34);
+    zkt::sim::TxOffload sums;
+    sums.ip_checksum = sums.l4_checksum = true;
+    frame = zkt::sim::ApplyTxOffload(frame, sums).at(0);
+
+    std::string key_hex;
+    for (u32 i = 0; i < 13; i++) {
+        const u32 word = 0x6D5A56DAu * (i + 1) ^ 0x255B0EC2u;
+        model().registers().Poke(0x244800 + 0x80 * i, word);
+        for (u32 b = 0; b < 4; b++) {
+            char byte[3];
+            snprintf(byte, sizeof(byte), "%02x", (word >> (8 * b)) & 0xFF);
+            key_hex += byte;
+        }
+    }
+    model().registers().Poke(0x245900, 0x80000000);
+    model().registers().Poke(0x245980, 0x7A1E);
+    int exit_status = -1;
+    const std::string expected =
+        Python("toeplitz.py", {key_hex, "0a0102030a04050612340050"}, &exit_status);
+    ASSERT_EQ(exit_status, 0) << expected;
+
+    const struct {
+        size_t corrupt; // byte changed behind the checksums (0: none)
+        u32 word;       // the receive status word
+    } cases[] = {
+        {0, 1u | 0x800000u},             // TCP over IPv4 (packet type 26), hashed
+        {14 + 8, 1u | 0x40 | 0x800000u}, // the IP header (its TTL): IP checksum error
+        {60, 1u | 0x20 | 0x800000u},     // the payload: TCP checksum error
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.corrupt);
+        Frame sent = frame;
+        if (c.corrupt)
+            sent[c.corrupt] ^= 0x55;
+        ASSERT_TRUE(wire().Inject(sent));
+        s32 word = 0;
+        EXPECT_EQ(Receive(nullptr, &word), sent);
+        EXPECT_EQ((u32)word, c.word);
+        if (!c.corrupt)
+            EXPECT_EQ(_ZelHandleToStructurePtr(handle_)->LastRssHash, (u32)std::stoul(expected));
+    }
+
+    // Hashing off for every class: no RSS status, no class bits.
+    model().registers().Poke(0x245900, 0);
+    model().registers().Poke(0x245980, 0);
+    ASSERT_TRUE(wire().Inject(frame));
+    s32 word = 0;
+    EXPECT_EQ(Receive(nullptr, &word), frame);
+    EXPECT_EQ(word, 1);
 }
 
 TEST_F(UlvoTrafficTest, RssClassesAndHeadWriteBack)
