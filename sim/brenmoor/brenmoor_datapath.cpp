@@ -100,6 +100,7 @@ void BrenmoorDatapath::Transmit(u32 queue)
         const u64 q0 = Load64(memory_, at), q1 = Load64(memory_, at + 8);
         const u32 type = (u32)(q1 & 0xF);
         if (type == 1) {
+            context_qword0_ = q0;
             context_qword1_ = q1;
             context_pending_ = true;
         } else if (type == 0) {
@@ -122,6 +123,8 @@ void BrenmoorDatapath::Transmit(u32 queue)
                     offload.segment = true;
                     offload.mss = (u32)(context_qword1_ >> 50) & 0x3FFF;
                 }
+                if (context_pending_ && (context_qword0_ & 0x3))
+                    ApplyTunnel(frame, &offload);
                 context_pending_ = false;
                 for (Frame &out : ApplyTxOffload(frame, offload)) {
                     if (pcap_.is_open())
@@ -141,6 +144,27 @@ void BrenmoorDatapath::Transmit(u32 queue)
         const u32 value = head;
         memory_->Write(context.head_address, &value, sizeof(value));
     }
+}
+
+// A tunnel context: the outer IPv4 header (its length in bits 8:2) gets its
+// checksum when the outer IP type (bits 1:0) is 3, and the data
+// descriptor's offloads apply to the inner headers, which start the outer
+// header and the tunnel length (bits 18:12, 2-byte units: the UDP or GRE
+// header, the tunnel header and the inner Ethernet header) behind the MAC
+// header.
+void BrenmoorDatapath::ApplyTunnel(Frame &frame, TxOffload *offload) const
+{
+    const u32 outer_ip = (u32)((context_qword0_ >> 2) & 0x7F) * 4;
+    const u32 tunnel = (u32)((context_qword0_ >> 12) & 0x7F) * 2;
+    const u32 mac = offload->mac_length ? offload->mac_length : 14;
+    if ((context_qword0_ & 0x3) == 3) {
+        TxOffload outer;
+        outer.ip_checksum = true;
+        outer.mac_length = mac;
+        outer.ip_length = outer_ip;
+        frame = ApplyTxOffload(frame, outer).at(0);
+    }
+    offload->mac_length = mac + outer_ip + tunnel;
 }
 
 bool BrenmoorDatapath::Inject(const Frame &frame)

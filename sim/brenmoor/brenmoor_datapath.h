@@ -1,8 +1,9 @@
 // The data path of the simulated 40-gigabit function: on a transmit tail
 // write it fetches the data and context descriptors of the queue's ring (the
 // ring found through the queue's context in the host memory cache), builds
-// the frame with CRC and VLAN insertion, checksum and segmentation offloads,
-// marks each descriptor done (type 0xF) or writes the head back, and hands
+// the frame with CRC and VLAN insertion, checksum and segmentation offloads
+// (on the inner headers behind a tunnel context, whose outer IPv4 header gets
+// its checksum), marks each descriptor done (type 0xF) or writes the head back, and hands
 // the frames to the port. A frame the port loops back (MAC, PHY or switch
 // loopback), or one injected by a test, goes into the posted buffers of the
 // lowest enabled receive queue with the 16- or 32-byte write-back (length,
@@ -55,6 +56,7 @@ public:
 
 private:
     void Transmit(u32 queue);
+    void ApplyTunnel(Frame &frame, TxOffload *offload) const;
     void Deliver(const Frame &frame);
     u64 RxStatus(const Frame &frame, u64 *q0);
     void Count(const Frame &frame, bool transmit);
@@ -69,7 +71,7 @@ private:
     std::function<u32()> port_, vsi_;
     std::map<u32, u32> tx_head_, rx_head_;
     // Fields of the last context descriptor, for the data descriptors after it.
-    u64 context_qword1_ = 0;
+    u64 context_qword0_ = 0, context_qword1_ = 0;
     bool context_pending_ = false;
     Frame assembling_;
     std::vector<Frame> sent_;

@@ -392,5 +392,56 @@ TEST_F(UlvoTrafficTest, TransmitOffloadsSeenByAnIndependentReader)
     }
 }
 
+// A TCP frame inside a UDP tunnel (outer IPv4, UDP to port 4789, an 8-byte
+// tunnel header): the tunnel context makes the device checksum the outer IP
+// header and the inner IP and TCP headers; tshark checks all three.
+TEST_F(UlvoTrafficTest, TunnelledFramesGetOuterAndInnerChecksums)
+{
+    const std::string capture = scratch_.file("tunnel.pcap");
+    Build("pcap " + capture, kSecondGeneration);
+    Open();
+    const Frame inner = Ipv4Frame(true, 100);
+    const u32 outer_total = 20 + 8 + 8 + (u32)inner.size();
+    Frame frame(14 + 20 + 8 + 8, 0);
+    for (int i = 0; i < 6; i++) {
+        frame[i] = 0x02;
+        frame[6 + i] = 0x06;
+    }
+    frame[12] = 0x08;
+    const u8 outer_ip[20] = {0x45, 0, (u8)(outer_total >> 8), (u8)outer_total, 0, 7, 0, 0, 64, 17, 0, 0,
+                             192, 168, 1, 1, 192, 168, 1, 2};
+    std::copy(std::begin(outer_ip), std::end(outer_ip), frame.begin() + 14);
+    const u32 udp_length = outer_total - 20;
+    const u8 udp[8] = {0xC0, 0x00, 0x12, 0xB5, (u8)(udp_length >> 8), (u8)udp_length, 0, 0}; // no UDP checksum
+    std::copy(std::begin(udp), std::end(udp), frame.begin() + 34);
+    frame[42] = 0x08; // tunnel header: identifier valid, identifier 0
+    frame.insert(frame.end(), inner.begin(), inner.end());
+
+    struct Context {
+        u16 flags, mac, ip, l3, l4_length, l4_type;
+        u32 mss;
+        u16 segment;
+        u8 outer, tunnel, changed;
+    };
+    // An IP header, TCP, a UDP tunnel (bit 12; bit 11 clear); the tunnel
+    // length counts UDP, tunnel header and the inner Ethernet header.
+    const Context c = {(u16)(0x1 | 0x10 | 0x1000), 14, 20, 1, 20, 1, 0, 100, 20, 8 + 8 + 14, 1};
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
+    memcpy(adapter->PacketContext, &c, sizeof(c));
+    adapter->OffloadMode = 0x1 | 0x4;
+    ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 0, frame.data(), (u32)frame.size(), 100, nullptr),
+              ZEL_SUCCESS);
+    model().datapath().ClosePcap();
+
+    const std::vector<std::string> lines =
+        TsharkFields(capture, {"ip.checksum.status", "tcp.checksum.status", "vxlan.vni"});
+    ASSERT_EQ(lines.size(), 1u);
+    const std::vector<std::string> f = Split(lines[0]);
+    ASSERT_EQ(f.size(), 3u) << lines[0];
+    EXPECT_EQ(f[0], "1,1") << "outer and inner IP checksums";
+    EXPECT_EQ(f[1], "1") << "inner TCP checksum";
+    EXPECT_EQ(f[2], "0") << "decoded as a tunnel";
+}
+
 } // namespace
 } // namespace zkt::test
