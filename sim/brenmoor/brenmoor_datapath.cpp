@@ -131,8 +131,13 @@ void BrenmoorDatapath::Transmit(u32 queue)
                         pcap_.Write(out, clock_ ? clock_->Peek() : 0);
                     sent_.push_back(out);
                     Count(out, true);
-                    if (loopback_ && loopback_())
+                    if ((loopback_ && loopback_()) || cable_ == "loopback") {
                         Deliver(out);
+                    } else if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {
+                        depth_++;
+                        peer->FromCable(out, 0);
+                        depth_--;
+                    }
                 }
             }
         }

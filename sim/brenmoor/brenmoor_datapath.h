@@ -5,7 +5,8 @@
 // (on the inner headers behind a tunnel context, whose outer IPv4 header gets
 // its checksum), marks each descriptor done (type 0xF) or writes the head back, and hands
 // the frames to the port. A frame the port loops back (MAC, PHY or switch
-// loopback), or one injected by a test, goes into the posted buffers of the
+// loopback, or a loopback plug), one from the port at the cable's other
+// end, or one injected by a test, goes into the posted buffers of the
 // lowest enabled receive queue with the 16- or 32-byte write-back (length,
 // end of packet, VLAN tag, packet type, IP and layer-4 checksum errors, and
 // the RSS hash with filter status 3 when the frame's class is enabled for
@@ -20,6 +21,7 @@
 #include <map>
 #include <vector>
 
+#include "sim/blocks/cable.h"
 #include "sim/blocks/packets.h"
 #include "zel_types.h"
 
@@ -31,14 +33,23 @@ class PhysicalMemory;
 class RegisterFile;
 class VirtualClock;
 
-class BrenmoorDatapath {
+class BrenmoorDatapath : public CableEnd {
 public:
+    ~BrenmoorDatapath() override { UnplugCable(this); }
     void Install(RegisterFile *registers, PhysicalMemory *memory, VirtualClock *clock, BrenmoorHmc *hmc,
                  BrenmoorQueues *queues);
     // Whether frames sent come back to this port's receive side.
     void SetLoopback(std::function<bool()> loopback) { loopback_ = std::move(loopback); }
     // A frame arriving from the wire (an LLDP frame, a partner's frame).
     bool Inject(const Frame &frame);
+    // The cable the port is plugged into: frames sent without loopback go
+    // to the port at its other end ("loopback": a plug sending them back).
+    void SetCable(const std::string &name)
+    {
+        cable_ = name;
+        PlugCable(this, name);
+    }
+    void FromCable(const Frame &frame, u8) override { Deliver(frame); }
     // Whether the VSI takes a frame (its filters and promiscuous modes).
     void SetAcceptance(std::function<bool(const Frame &)> accept) { accept_ = std::move(accept); }
     // The port and the VSI statistics index the counters are kept for.
@@ -77,6 +88,8 @@ private:
     std::vector<Frame> sent_;
     u32 received_ = 0, dropped_ = 0;
     PcapWriter pcap_;
+    std::string cable_;
+    int depth_ = 0; // frames handed along cables, against loops
 };
 
 } // namespace zkt::sim

@@ -158,6 +158,10 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
     } else if (key == "pcap") {
         if (!datapath_.OpenPcap(value))
             return RefuseSetting(error, "pcap is a file that can be written");
+    } else if (key == "cable") {
+        if (value.empty())
+            return RefuseSetting(error, "cable is a name or loopback");
+        datapath_.SetCable(value);
     } else if (key == "admin-log") {
         if (value.empty())
             return RefuseSetting(error, "admin-log is a file");

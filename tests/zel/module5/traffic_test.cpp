@@ -443,5 +443,37 @@ TEST_F(UlvoTrafficTest, TunnelledFramesGetOuterAndInnerChecksums)
     EXPECT_EQ(f[2], "0") << "decoded as a tunnel";
 }
 
+// The port on a cable: without loopback a frame goes to the cable's other
+// end (here a test's end), which the port also hears from; a loopback plug
+// sends it back.
+TEST_F(UlvoTrafficTest, CableCarriesFramesBothWays)
+{
+    struct Far : zkt::sim::CableEnd {
+        std::vector<Frame> heard;
+        void FromCable(const Frame &frame, u8) override { heard.push_back(frame); }
+    } far;
+    Build("cable c40", kSecondGeneration);
+    Open();
+    firmware().port.state.loopback = 0;
+    zkt::sim::PlugCable(&far, "c40");
+    const std::vector<u8> out = Packet(128, 9, 0x88B5);
+    ASSERT_EQ(Send(out), ZEL_SUCCESS);
+    ASSERT_EQ(far.heard.size(), 1u);
+    EXPECT_EQ(far.heard[0], out);
+    STATUS_CODE result = ZEL_SUCCESS;
+    EXPECT_TRUE(Receive(&result).empty()) << "nothing comes back without loopback";
+
+    const std::vector<u8> back = Packet(200, 4, 0x88B5);
+    zkt::sim::CablePeer(&far, "c40")->FromCable(back, 0);
+    EXPECT_EQ(Receive(), back);
+    zkt::sim::UnplugCable(&far);
+
+    Build("cable loopback", kSecondGeneration);
+    Open();
+    firmware().port.state.loopback = 0;
+    ASSERT_EQ(Send(out), ZEL_SUCCESS);
+    EXPECT_EQ(Receive(), out) << "the plug sends it back";
+}
+
 } // namespace
 } // namespace zkt::test
