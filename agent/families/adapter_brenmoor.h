@@ -20,6 +20,7 @@
 #include "zkt_adapter.h"
 
 class CFunctionInfo;
+class PhyBuilder;
 
 class Adapter_Brenmoor : public CZKTAdapter,
                          public AdminQueueAccess,
@@ -169,6 +170,7 @@ public:
     boost::property_tree::ptree exitArcNames;
     Phy *internalPhy = nullptr;
     Phy *externalPhy = nullptr;
+    std::unique_ptr<PhyBuilder> phyBuilder;
     bool hssPhyKindSet = false;
 
 private:
@@ -192,10 +194,6 @@ struct BrenmoorIeeeCalls {
 };
 BrenmoorIeeeCalls &BrenmoorIeee();
 const BrenmoorIeeeCalls &DefaultBrenmoorIeee();
-
-// Stand-in of the PHY factory until the family's PHY objects land: a PHY of
-// the given tag without components.
-Phy *CreateBrenmoorStandInPhy(CAdapter *adapter, const std::string &tag);
 
 // The keys of the help catalogue, in catalogue order.
 std::vector<std::string> BrenmoorHelpKeys();

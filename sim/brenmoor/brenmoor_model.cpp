@@ -288,7 +288,8 @@ void BrenmoorModel::InstallRegisters()
         }
         registers().Poke(kFlashWriteCommand, 0x80000000u | (after & 0xFFFFFF));
     }); // bit 3 clear: the flash is not exposed in the register BAR
-    windows_.Install(&r, port_);
+    windows_.Install(&r, port_, host_.clock);
+    firmware_.port.SetRestartSink([this] { windows_.serdes().RestartAutoNegotiation(port_); });
     // The length the agent gives the PF's admin send queue, when enabled.
     r.OnWrite(kSend[BrenmoorFirmware::kPfQueue].len, [this](u64, u32 before, u32 after) {
         if ((after & DescriptorQueueEngine::kLenEnable) && !(before & DescriptorQueueEngine::kLenEnable))

@@ -244,7 +244,7 @@ TEST_F(BrenmoorFamilyTest, TeskAnalogAndLcbWindowsOnTheModel)
     EXPECT_EQ(value, 0xFFFFu);
 
     EXPECT_EQ(adapter_->WriteAnalogPCIe(0x3114, 0x5A5A), 0u);
-    EXPECT_EQ(windows.analog().Peek(0, 0x3114), 0x5A5Au);
+    EXPECT_EQ(windows.serdes().Peek(zkt::sim::BrenmoorHssModel::kAnalog, 0x3114), 0x5A5Au);
     value = 0;
     EXPECT_EQ(adapter_->ReadAnalogPCIe(0x3114, &value), 0u);
     EXPECT_EQ(value, 0x5A5Au);
