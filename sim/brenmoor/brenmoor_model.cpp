@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "sim/core/machine.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
 
@@ -225,6 +226,16 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     i2c_.Install(file, host.clock);
     firmware_.port.mdio = &mdio_;
     file->Poke(kMdioSelect + 4 * mdio_.interface, (u32)mdio_.phy_address << (5 * (port_ + 1)));
+    // The PCI Express capability's Link Status follows the PCIe core's link.
+    if (SimFunction *function = host.function) {
+        windows_.lcb().SetLinkSink([function](u32 speed, u32 width, bool training) {
+            const u8 cap = function->config().FindCapability(kCapPciExpress);
+            if (!cap)
+                return;
+            const u32 kept = function->config().Get(cap + 0x12, 2) & ~0x0BFFu;
+            function->config().Set(cap + 0x12, 2, kept | speed | width << 4 | (training ? 0x0800u : 0));
+        });
+    }
     firmware_.SetEmpReset([this] {
         // A firmware reset into the new image, once the answer went out.
         registers().Write32(kRtrig, 4);

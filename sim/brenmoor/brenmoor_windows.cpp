@@ -16,10 +16,7 @@ constexpr u32 kMacRegisters[] = {brenmoor_serdes::kAnState, brenmoor_serdes::kLi
 
 } // namespace
 
-BrenmoorWindows::BrenmoorWindows() : serdes_(kMux0, kMux1, kLaneReg2, kLaneReg3, kActivePorts)
-{
-    lcb_.Define(0, kLtssmRegister, kLtssmLinkUp);
-}
+BrenmoorWindows::BrenmoorWindows() : serdes_(kMux0, kMux1, kLaneReg2, kLaneReg3, kActivePorts) {}
 
 void BrenmoorWindows::SetFlowControlRefusals(u32 refusals)
 {
@@ -33,6 +30,7 @@ void BrenmoorWindows::Install(RegisterFile *registers, u32 port, VirtualClock *c
     registers_ = registers;
     port_ = port;
     serdes_.SetClock(clock);
+    lcb_.SetClock(clock);
     RegisterFile &r = *registers;
 
     // The TESK window: the data register is the addressed SerDes register.
@@ -81,12 +79,8 @@ void BrenmoorWindows::Install(RegisterFile *registers, u32 port, VirtualClock *c
         }
         return value & ~kLcbBusy;
     });
-    r.OnRead(kLcbData, [this](u64, u32) {
-        u32 value = 0;
-        lcb_.Read(0, registers_->Peek(kLcbAddress) & 0xFFFFF, 31, 0, value);
-        return value;
-    });
-    r.OnWrite(kLcbData, [this](u64, u32, u32 after) { lcb_.WriteField(0, registers_->Peek(kLcbAddress) & 0xFFFFF, 31, 0, after); });
+    r.OnRead(kLcbData, [this](u64, u32) { return lcb_.ReadRegister(registers_->Peek(kLcbAddress) & 0xFFFFF); });
+    r.OnWrite(kLcbData, [this](u64, u32, u32 after) { lcb_.WriteRegister(registers_->Peek(kLcbAddress) & 0xFFFFF, after); });
 
     // Flow control of the port: a write of 0 refused while refusals are left.
     const u32 flow = kFlowControl + 4 * port;

@@ -6,7 +6,7 @@
 // model, the analog PCIe window 0xBA000/0xBA004 (lane n at n * 0x1000, the
 // model's PCIe margin readings) and the PCIe LCB
 // window 0x9C4C0/0x9C4C4 (bit 31 of the address register busy for a
-// settable number of reads) into the Ondel PCIe core's register spaces, and
+// settable number of reads) into the PCIe core (sim/brenmoor/brenmoor_pcie_core.h), and
 // the port's flow-control register 0x1E4640 + 4 * port, which may refuse to
 // clear a number of times.
 #ifndef ZKT_SIM_BRENMOOR_WINDOWS_H
@@ -15,6 +15,7 @@
 #include "sim/blocks/register_file.h"
 #include "sim/blocks/tesk_space.h"
 #include "sim/brenmoor/brenmoor_hss_model.h"
+#include "sim/brenmoor/brenmoor_pcie_core.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -26,8 +27,6 @@ public:
     static constexpr u32 kLcbAddress = 0x9C4C0, kLcbData = 0x9C4C4;
     static constexpr u32 kLcbBusy = 0x80000000u;
     static constexpr u32 kFlowControl = 0x1E4640;
-    // The LCB register of the LTSSM position and its value with the link up.
-    static constexpr u32 kLtssmRegister = 0x7068, kLtssmLinkUp = 0x00000311u;
 
     BrenmoorWindows();
     void Install(RegisterFile *registers, u32 port, VirtualClock *clock);
@@ -40,9 +39,9 @@ public:
     void SetTeskReadBack(bool reads_back) { tesk_reads_back_ = reads_back; }
 
     // The spaces behind the windows: the SerDes block (its SerDes device 0,
-    // MAC device and analog device) and the LCB space (device 0).
+    // MAC device and analog device) and the PCIe core (LCB space, device 0).
     BrenmoorHssModel &serdes() { return serdes_; }
-    TeskSpace &lcb() { return lcb_; }
+    BrenmoorPcieCore &lcb() { return lcb_; }
     // Reads of the LCB address register so far.
     u32 lcb_address_reads() const { return lcb_address_reads_; }
 
@@ -50,7 +49,7 @@ private:
     RegisterFile *registers_ = nullptr;
     u32 port_ = 0;
     BrenmoorHssModel serdes_;
-    TeskSpace lcb_;
+    BrenmoorPcieCore lcb_;
     u32 lcb_busy_reads_ = 0;
     u32 lcb_address_reads_ = 0;
     u32 flow_control_refusals_ = 0;

@@ -251,7 +251,7 @@ TEST_F(BrenmoorFamilyTest, TeskAnalogAndLcbWindowsOnTheModel)
 
     ClearSent();
     EXPECT_EQ(adapter_->ExecutePCIeLCB(0x7068, value, PCIE_LCB_READ), 0u);
-    EXPECT_EQ(value, 0x311u);
+    EXPECT_EQ(value, 0x30000301u); // UP_L0, link 24, up
     EXPECT_TRUE(SentOpcodes().empty()) << "the LCB window is reached directly";
     EXPECT_TRUE(adapter_->adminQRegisterAccess) << "and the routing flag restored";
     value = 0x77;
@@ -272,7 +272,7 @@ TEST_F(BrenmoorFamilyTest, LcbWindowBusyForTwentyReads)
     // Busy for 19 reads: the twentieth finds the window free.
     windows.SetLcbBusyReads(19);
     EXPECT_EQ(adapter_->ExecutePCIeLCB(0x7068, value, PCIE_LCB_READ), 0u);
-    EXPECT_EQ(value, 0x311u);
+    EXPECT_EQ(value, 0x30000301u); // UP_L0, link 24, up
     // Another mode writes the address and nothing else.
     windows.lcb().Poke(0, 0x7200, 5);
     value = 9;

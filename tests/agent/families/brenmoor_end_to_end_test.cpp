@@ -34,7 +34,7 @@ TEST_F(BrenmoorFamilyEndToEnd, AddRegistersWindowsAndAdminQueue)
     EXPECT_EQ(NewLog(), "0 0xff04 0x0\n0 0xff03 0x0\n");
 
     // The windows: the LCB window directly, the others through the queue.
-    EXPECT_EQ(Command("RLCB 0x7068"), "00000311\r\nOK\r\n");
+    EXPECT_EQ(Command("RLCB 0x7068"), "30000301\r\nOK\r\n");
     EXPECT_EQ(NewLog(), "");
     EXPECT_EQ(Command("WAPCIE 0x2114 0xABCD").find("Error"), std::string::npos);
     EXPECT_EQ(Command("RAPCIE 0x2114"), "0000abcd\r\nOK\r\n");
