@@ -9,6 +9,7 @@
 #define AGENT_FAMILIES_ADAPTER_BRENMOOR_H
 
 #include <boost/property_tree/ptree.hpp>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,24 @@ public:
     u32 GetEqExitStatus(JSONWriter &json) override;
     u32 PCIeLinkGetStatus(std::string &json) override;
 
+    // PCIe error latches and device counters (adapter_brenmoor_pcie_errors.cpp).
+    u32 GetFramingErrors(std::string &json) override;
+    u32 GetLTSSMErrors(std::string &json) override;
+    using CZKTAdapter::GetFramingErrors;
+    using CZKTAdapter::GetLTSSMErrors;
+    u32 GetElasticBufferStatus(JSONWriter &json) override;
+    u32 ClearFramingErrors() override;
+    u32 ClearLTSSMErrors() override;
+    u32 ClearElasticBuffer() override;
+    u32 GetPcieSummaryStatus(std::string &json) override;
+    u32 PCIeDeviceStartCounters() override;
+    u32 PCIeDeviceStopCounters() override;
+    u32 PCIeDeviceResetCounters() override;
+    u32 DecodePCIeCounterType(u32 type, std::string &name) override;
+    u32 PCIeDeviceGetStatus(std::string &json) override;
+    u32 PCIeDeviceConfigureCounters(std::map<std::string, std::string> settings) override;
+    u32 execLBC(E_LBCSUBCOMMAND sub, i32 counter, i32 value) override;
+
     // PCIe LTSSM and its logger (adapter_brenmoor_ltssm.cpp).
     u32 GetLTSSMMainAndSubStateInternal(i32 mainCode, i32 subCode, std::string &main, std::string &sub) override;
     u32 GetPCIeLTSSMStates(std::string &main, std::string &sub) override;
@@ -212,6 +231,8 @@ public:
     bool hssPhyKindSet = false;
 
 private:
+    // Sets bits of the device counters' control register.
+    u32 CounterControl(u32 set);
     // One LCB access (read, or write of value).
     u32 Lcb(u32 address, u32 &value, bool write);
     // One trigger object of the logger status.

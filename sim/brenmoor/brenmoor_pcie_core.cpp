@@ -107,6 +107,13 @@ void BrenmoorPcieCore::WriteRegister(u32 address, u32 value)
         }
         return;
     }
+    case kFramingErrors:
+    case kLtssmErrors:
+    case kElasticBuffer:
+        // Error latches: a written 1 clears its bit.
+        WriteField(0, address, 31, 0, value);
+        Poke(0, address, before & ~value);
+        return;
     case kLoggerControl:
         WriteField(0, address, 31, 0, value);
         if ((value & 1) && !(before & 1)) {

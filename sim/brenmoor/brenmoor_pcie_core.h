@@ -5,7 +5,9 @@
 // 19:16 target, bit 20 retrain, 29:28 limit), ASPM (0x304C support, 0x3050
 // control) and the LTSSM logger (0x7100 control and start trigger, 0x7108
 // stop trigger, 0x7110 record index and start-active bit, 0x7118 the
-// selected one of 32 record slots, 0xFFFFFFFF when empty).
+// selected one of 32 record slots, 0xFFFFFFFF when empty), and the error
+// latches 0x71EC (framing), 0x7180 (LTSSM) and 0x7174 (elastic buffer),
+// whose bits a written 1 clears (0x7184 stores what is written).
 //
 // A retrain or a width change walks the LTSSM through named positions
 // (recovery, and configuration for a width change) back to UP_L0; each
@@ -32,6 +34,8 @@ public:
     static constexpr u32 kLinkState = 0x7068, kLinkWidth = 0x70B8, kLinkSpeed = 0x7160;
     static constexpr u32 kAspmSupport = 0x304C, kAspmControl = 0x3050;
     static constexpr u32 kLoggerControl = 0x7100, kStopTrigger = 0x7108, kRecordIndex = 0x7110, kRecord = 0x7118;
+    static constexpr u32 kFramingErrors = 0x71EC, kLtssmErrors = 0x7180, kLtssmErrors2 = 0x7184,
+                         kElasticBuffer = 0x7174;
     static constexpr u32 kSlots = 32;
     static constexpr u32 kEmptySlot = 0xFFFFFFFFu;
 

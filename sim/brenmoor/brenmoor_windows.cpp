@@ -31,6 +31,7 @@ void BrenmoorWindows::Install(RegisterFile *registers, u32 port, VirtualClock *c
     port_ = port;
     serdes_.SetClock(clock);
     lcb_.SetClock(clock);
+    counters_.Install(registers, clock);
     RegisterFile &r = *registers;
 
     // The TESK window: the data register is the addressed SerDes register.

@@ -16,6 +16,7 @@
 #include "sim/blocks/tesk_space.h"
 #include "sim/brenmoor/brenmoor_hss_model.h"
 #include "sim/brenmoor/brenmoor_pcie_core.h"
+#include "sim/brenmoor/brenmoor_pcie_counters.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -42,6 +43,8 @@ public:
     // MAC device and analog device) and the PCIe core (LCB space, device 0).
     BrenmoorHssModel &serdes() { return serdes_; }
     BrenmoorPcieCore &lcb() { return lcb_; }
+    // The PCIe device event counters (MAC registers 0x9C48C-0x9C4B0).
+    BrenmoorPcieCounters &counters() { return counters_; }
     // Reads of the LCB address register so far.
     u32 lcb_address_reads() const { return lcb_address_reads_; }
 
@@ -50,6 +53,7 @@ private:
     u32 port_ = 0;
     BrenmoorHssModel serdes_;
     BrenmoorPcieCore lcb_;
+    BrenmoorPcieCounters counters_;
     u32 lcb_busy_reads_ = 0;
     u32 lcb_address_reads_ = 0;
     u32 flow_control_refusals_ = 0;

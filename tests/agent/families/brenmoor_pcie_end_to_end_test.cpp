@@ -3,6 +3,7 @@
 // PCI Express capability follows), the LTSSM logger armed on RECOVERY
 // records a retrain's recovery passage with its durations; Python reads the
 // report's key order.
+#include <cstdlib>
 #include <string>
 
 #include "brenmoor_tcp_support.h"
@@ -67,6 +68,41 @@ TEST_F(BrenmoorFamilyEndToEnd, LtssmLoggerRecordsARetrain)
         EXPECT_NE(log.find(piece), std::string::npos) << piece << "\n" << log;
     EXPECT_EQ(log.find("\"3\":"), std::string::npos) << log;
     EXPECT_NE(Command("SNIVA LTSSM-LOGGER SET-INTERNAL-START-TRIGGER EXIT-ARC:16").find("Error"), std::string::npos);
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+TEST_F(BrenmoorFamilyEndToEnd, DeviceCountersAndLbc)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NE(Command("ADD 2").find("Added To Active List"), std::string::npos);
+    EXPECT_EQ(Command("SNIVA PCIE-DEVICE CONFIGURE-COUNTERS I:2 E:TRUE T:ECRC-CHECK"), "OK\r\n");
+    EXPECT_EQ(Command("SNIVA PCIE-DEVICE CONFIGURE-COUNTERS I:0 E:TRUE T:CYCLES W:64"), "OK\r\n");
+    EXPECT_NE(Command("SNIVA PCIE-DEVICE CONFIGURE-COUNTERS I:4 E:TRUE T:CYCLES").find("Error"), std::string::npos);
+    EXPECT_EQ(Command("SNIVA PCIE-DEVICE START-COUNTERS"), "OK\r\n");
+    const std::string status = Body(Command("SNIVA PCIE-DEVICE GET-STATUS"));
+    EXPECT_EQ(KeyOrder(status),
+              "COUNTER-MODE,0{COUNTER-ENABLE,LBC-ENABLE,TYPE,THRESHOLD,EVENT-COUNTER},"
+              "1{COUNTER-ENABLE,LBC-ENABLE,TYPE,THRESHOLD,EVENT-COUNTER},"
+              "2{COUNTER-ENABLE,LBC-ENABLE,TYPE,THRESHOLD,EVENT-COUNTER},"
+              "3{COUNTER-ENABLE,LBC-ENABLE,TYPE,THRESHOLD,EVENT-COUNTER}")
+        << status;
+    EXPECT_NE(status.find("\"COUNTER-MODE\":\"64\""), std::string::npos) << status;
+    EXPECT_NE(status.find("\"2\":{\r\n        \"COUNTER-ENABLE\":true,\r\n        \"LBC-ENABLE\":false,\r\n"
+                          "        \"TYPE\":\"ECRC-CHECK\""),
+              std::string::npos)
+        << status;
+    // Counter 0 counts cycles of the virtual time since the start.
+    const size_t cycles = status.find("\"EVENT-COUNTER\":", status.find("\"0\":{"));
+    ASSERT_NE(cycles, std::string::npos) << status;
+    EXPECT_GT(std::strtoull(status.c_str() + cycles + 16, nullptr, 10), 0u) << status;
+
+    // The command set's LBC: enable counter 2's feature, a threshold, status.
+    EXPECT_EQ(Command("LBC ENABLE 2"), "OK\r\n");
+    EXPECT_EQ(Command("LBC THRESHOLD 2 1ABCD"), "OK\r\n");
+    const std::string lbc = Command("LBC STATUS");
+    for (const char *piece : {"LBC_2", "Enabled", "LBC_THRESHOLD_2", "abcd"})
+        EXPECT_NE(lbc.find(piece), std::string::npos) << piece << "\n" << lbc;
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
 }
