@@ -9,6 +9,7 @@
 #include "io_controller.h"
 #include "link_ctrl.h"
 #include "phy.h"
+#include "phy_builder.h"
 #include "zel_adapter.h"
 #include "zel_eeprom_calls.h"
 #include "zel_firmware_calls.h"
@@ -49,11 +50,6 @@ bool GatedOffset(u32 offset)
 
 } // namespace
 
-Phy *CreateBrenmoorStandInPhy(CAdapter *, const std::string &tag)
-{
-    return new Phy(tag);
-}
-
 Adapter_Brenmoor::Adapter_Brenmoor() = default;
 
 Adapter_Brenmoor::Adapter_Brenmoor(u32 slot, ZEL_DEVICE *record, u32 flags) : CZKTAdapter(slot, record, flags)
@@ -72,7 +68,8 @@ Adapter_Brenmoor::Adapter_Brenmoor(u32 slot, ZEL_DEVICE *record, u32 flags) : CZ
 
     currentHss = internalHss = KeepHss(new HSS_Brenmoor(this));
 
-    internalPhy = CreateBrenmoorStandInPhy(this, kFamilyPhyTag);
+    phyBuilder = std::make_unique<PhyBuilder>();
+    internalPhy = phyBuilder->createPhy(this, (PHY_TYPE)kFamilyPhyType, kFamilyPhyTag);
     internalPhyType = kFamilyPhyType;
     addPhy(internalPhy);
     setCurrentPhy(kFamilyPhyTag);
@@ -99,7 +96,7 @@ Adapter_Brenmoor::Adapter_Brenmoor(u32 slot, ZEL_DEVICE *record, u32 flags) : CZ
         name = "QLLN";
     }
     if (externalPhyType != 0) {
-        externalPhy = CreateBrenmoorStandInPhy(this, name);
+        externalPhy = phyBuilder->createExternalPhy(this, (PHY_TYPE)externalPhyType, name);
         addPhy(externalPhy);
         setCurrentPhy(name);
     }
@@ -115,6 +112,7 @@ Adapter_Brenmoor::Adapter_Brenmoor(u32 slot, ZEL_DEVICE *record, u32 flags) : CZ
 
 Adapter_Brenmoor::~Adapter_Brenmoor()
 {
+    phyBuilder.reset();
     adminQ.reset();
     exitArcNames.clear();
 }

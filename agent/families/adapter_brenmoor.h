@@ -9,6 +9,7 @@
 #define AGENT_FAMILIES_ADAPTER_BRENMOOR_H
 
 #include <boost/property_tree/ptree.hpp>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "zkt_adapter.h"
 
 class CFunctionInfo;
+class PhyBuilder;
 
 class Adapter_Brenmoor : public CZKTAdapter,
                          public AdminQueueAccess,
@@ -140,6 +142,62 @@ public:
     // The PHY vendor the access layer reports.
     virtual u32 PhyVendor(ADAPTER_HANDLE handle, u16 *vendor);
 
+    // PCIe link status and control (adapter_brenmoor_pcie.cpp).
+    u32 IsPCIeLinkUp(bool &up) override;
+    u32 IsPCIeLinkReversed(bool &reversed) override;
+    u32 GetPCIeLinkWidth(u32 &width) override;
+    u32 IsPCIeLinkTrainingInProgress(bool &training) override;
+    u32 GetCurrentPCIeLinkSpeed(std::string &speed) override;
+    u32 GetPCIeLinkNumber(std::string &number) override;
+    u32 GetPCIeAdvertizedCapabilities(std::vector<std::string> &speeds) override;
+    u32 GetASPMState(std::string &current, std::string &capability) override;
+    u32 GetPCIeDSPState(std::string &state) override;
+    u32 RetrainPCIELink() override;
+    u32 SetCurrentPCIeLinkSpeed(std::string speed) override;
+    u32 SetAdvertizedCapability(std::string speed, bool enable) override;
+    u32 SetPCIeLinkWidth(u32 width) override;
+    u32 SetASPMState(std::string state) override;
+    u32 GetEqExitStatus(JSONWriter &json) override;
+    u32 PCIeLinkGetStatus(std::string &json) override;
+
+    // PCIe error latches and device counters (adapter_brenmoor_pcie_errors.cpp).
+    u32 GetFramingErrors(std::string &json) override;
+    u32 GetLTSSMErrors(std::string &json) override;
+    using CZKTAdapter::GetFramingErrors;
+    using CZKTAdapter::GetLTSSMErrors;
+    u32 GetElasticBufferStatus(JSONWriter &json) override;
+    u32 ClearFramingErrors() override;
+    u32 ClearLTSSMErrors() override;
+    u32 ClearElasticBuffer() override;
+    u32 GetPcieSummaryStatus(std::string &json) override;
+    u32 PCIeDeviceStartCounters() override;
+    u32 PCIeDeviceStopCounters() override;
+    u32 PCIeDeviceResetCounters() override;
+    u32 DecodePCIeCounterType(u32 type, std::string &name) override;
+    u32 PCIeDeviceGetStatus(std::string &json) override;
+    u32 PCIeDeviceConfigureCounters(std::map<std::string, std::string> settings) override;
+    u32 execLBC(E_LBCSUBCOMMAND sub, i32 counter, i32 value) override;
+
+    // PCIe LTSSM and its logger (adapter_brenmoor_ltssm.cpp).
+    u32 GetLTSSMMainAndSubStateInternal(i32 mainCode, i32 subCode, std::string &main, std::string &sub) override;
+    u32 GetPCIeLTSSMStates(std::string &main, std::string &sub) override;
+    u32 SetPCIeLTSSMLoggerEnabled(bool enable) override;
+    u32 StartPCIeLTSSMLoggerTrigger(bool internal) override;
+    u32 StopPCIeLTSSMLoggerTrigger(bool flag) override;
+    u32 ClearPCIeLTSSMLogger() override;
+    u32 LTSSMLoggerGetStatus(std::string &out) override;
+    u32 GetPCIeLTSSMLogRecord(std::string &out) override;
+    u32 GetPCIeLTSSMAllMainStates(std::vector<std::string> &names) override;
+    u32 GetPCIeLTSSMAllSubStates(std::string mainName, std::vector<std::string> &names) override;
+    u32 GetPCIeLTSSMAllExitArcs(std::string subName, std::vector<std::string> &names) override;
+    using CZKTAdapter::GetPCIeLTSSMAllMainStates;
+    using CZKTAdapter::GetPCIeLTSSMAllSubStates;
+    using CZKTAdapter::GetPCIeLTSSMAllExitArcs;
+    u32 GetLTSSMMainStateValue(std::string name, u32 &value) override;
+    u32 GetLTSSMSubStateValue(std::string name, u32 &value) override;
+    u32 SetPCIeLTSSMInternalTrigger(std::string first, std::string second, std::string third) override;
+    u32 StopPCIeLTSSMInternalTrigger(std::string first, std::string second, std::string third) override;
+
     // Help catalogue (adapter_brenmoor_help.cpp).
     u32 getHelp(std::string key, std::string &out) override;
 
@@ -169,9 +227,18 @@ public:
     boost::property_tree::ptree exitArcNames;
     Phy *internalPhy = nullptr;
     Phy *externalPhy = nullptr;
+    std::unique_ptr<PhyBuilder> phyBuilder;
     bool hssPhyKindSet = false;
 
 private:
+    // Sets bits of the device counters' control register.
+    u32 CounterControl(u32 set);
+    // One LCB access (read, or write of value).
+    u32 Lcb(u32 address, u32 &value, bool write);
+    // One trigger object of the logger status.
+    u32 TriggerStatus(bool start, JSONWriter &out);
+    // The internal start or stop trigger from its three argument words.
+    u32 ProgramTrigger(bool start, const std::string (&words)[3]);
     // The TESK read through the gated window (old firmware, low offsets).
     u32 ReadTeskGated(u32 offset, u32 low, u32 mask, u32 *value);
     void Send(const std::string &text);
@@ -192,10 +259,6 @@ struct BrenmoorIeeeCalls {
 };
 BrenmoorIeeeCalls &BrenmoorIeee();
 const BrenmoorIeeeCalls &DefaultBrenmoorIeee();
-
-// Stand-in of the PHY factory until the family's PHY objects land: a PHY of
-// the given tag without components.
-Phy *CreateBrenmoorStandInPhy(CAdapter *adapter, const std::string &tag);
 
 // The keys of the help catalogue, in catalogue order.
 std::vector<std::string> BrenmoorHelpKeys();

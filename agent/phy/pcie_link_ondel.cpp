@@ -32,9 +32,6 @@ const BitText kCorrectableTexts[] = {
     {14, "CORRECTABLE-INTERNAL-ERROR"}, {15, "HEADER-LOG-OVERFLOW-ERROR"},
 };
 
-const char *const kFramingNames[12] = {"RDOK",   "SDP2",   "STP2",   "EDS",    "BK1FE",  "BKFE",
-                                       "SDSFE",  "ITKNTL", "ITKNDL", "ITKNLI", "ITKNL0", "FCRC"};
-
 template <size_t N> void AppendTexts(u32 word, const BitText (&table)[N], std::list<std::string> &errors)
 {
     for (const BitText &entry : table) {
@@ -54,6 +51,9 @@ void AppendMarked(u32 word, u32 first, const char *const *names, u32 count, std:
 }
 
 } // namespace
+
+const char *const kPCIeFramingErrorNames[12] = {"RDOK",  "SDP2",   "STP2",   "EDS",    "BK1FE",  "BKFE",
+                                                "SDSFE", "ITKNTL", "ITKNDL", "ITKNLI", "ITKNL0", "FCRC"};
 
 const char *const kPCIeLtssmErrorNames[30] = {
     "SPEEDCHANGEFAIL",    "PARTIAL_RCVRDET",   "POLACT_NOTS",       "POLCFG_NOTS",        "CFGLNKWDST_TO",
@@ -191,7 +191,7 @@ u32 PCIeLinkOndel::GetFramingErrorInfo(std::list<std::string> &errors)
     u32 word = 0;
     const u32 status = Read(kFramingErrors, word);
     if (status == 0)
-        AppendMarked(word, (word >> 27) & 0xF, kFramingNames, 12, errors);
+        AppendMarked(word, (word >> 27) & 0xF, kPCIeFramingErrorNames, 12, errors);
     return status;
 }
 

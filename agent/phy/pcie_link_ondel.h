@@ -43,5 +43,7 @@ private:
 
 // The LTSSM error names by bit (0 to 29), shared with the 100-gigabit PHY.
 extern const char *const kPCIeLtssmErrorNames[30];
+// The framing error names by bit (0 to 11).
+extern const char *const kPCIeFramingErrorNames[12];
 
 #endif

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "sim/core/machine.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
 
@@ -229,6 +230,16 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     i2c_.Install(file, host.clock);
     firmware_.port.mdio = &mdio_;
     file->Poke(kMdioSelect + 4 * mdio_.interface, (u32)mdio_.phy_address << (5 * (port_ + 1)));
+    // The PCI Express capability's Link Status follows the PCIe core's link.
+    if (SimFunction *function = host.function) {
+        windows_.lcb().SetLinkSink([function](u32 speed, u32 width, bool training) {
+            const u8 cap = function->config().FindCapability(kCapPciExpress);
+            if (!cap)
+                return;
+            const u32 kept = function->config().Get(cap + 0x12, 2) & ~0x0BFFu;
+            function->config().Set(cap + 0x12, 2, kept | speed | width << 4 | (training ? 0x0800u : 0));
+        });
+    }
     firmware_.SetEmpReset([this] {
         // A firmware reset into the new image, once the answer went out.
         registers().Write32(kRtrig, 4);
@@ -292,7 +303,8 @@ void BrenmoorModel::InstallRegisters()
         }
         registers().Poke(kFlashWriteCommand, 0x80000000u | (after & 0xFFFFFF));
     }); // bit 3 clear: the flash is not exposed in the register BAR
-    windows_.Install(&r, port_);
+    windows_.Install(&r, port_, host_.clock);
+    firmware_.port.SetRestartSink([this] { windows_.serdes().RestartAutoNegotiation(port_); });
     // The length the agent gives the PF's admin send queue, when enabled.
     r.OnWrite(kSend[BrenmoorFirmware::kPfQueue].len, [this](u64, u32 before, u32 after) {
         if ((after & DescriptorQueueEngine::kLenEnable) && !(before & DescriptorQueueEngine::kLenEnable))

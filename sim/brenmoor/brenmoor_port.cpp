@@ -121,6 +121,8 @@ bool BrenmoorPort::Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc
         break;
     case 0x0605:
         SetLink(desc[16] & 0x4);
+        if ((desc[16] & 0x2) && restart_)
+            restart_();
         break;
     case 0x0607:
         s.lse_enabled = DescGet16(desc, 16) & 0x1;

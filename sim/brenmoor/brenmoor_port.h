@@ -58,6 +58,8 @@ public:
     // Answers a PHY or link opcode: false when the opcode is not one of them.
     bool Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc);
     void SetEventSink(std::function<void(const QueueDescriptor &)> sink) { events_ = std::move(sink); }
+    // Called when an 0x0605 command asks for an autonegotiation restart.
+    void SetRestartSink(std::function<void()> sink) { restart_ = std::move(sink); }
     // Brings the link up or down; posts the link event when enabled.
     void SetLink(bool up);
     u16 Register(u8 select, u8 device, u32 reg) const;
@@ -68,6 +70,7 @@ private:
     static u64 Key(u8 select, u8 device, u32 reg) { return (u64)select << 40 | (u64)device << 32 | reg; }
 
     std::function<void(const QueueDescriptor &)> events_;
+    std::function<void()> restart_;
     std::map<u64, u32> registers_; // PHY selects 0 and 2
 };
 

@@ -1,12 +1,22 @@
 // The register windows of the simulated 40-gigabit function.
 #include "sim/brenmoor/brenmoor_windows.h"
 
+#include "sim/brenmoor/brenmoor_serdes_config.h"
+
 namespace zkt::sim {
 
-BrenmoorWindows::BrenmoorWindows()
-{
-    lcb_.Define(0, kLtssmRegister, kLtssmLinkUp);
-}
+namespace {
+
+// The block's multiplexer as the family's two-port adapter leaves it: two
+// ports of four lanes each, ports 0 and 1 active.
+constexpr u32 kMux0 = 0x6C93, kMux1 = 0x1A50, kLaneReg2 = 0, kLaneReg3 = 0;
+constexpr u8 kActivePorts = 0x03;
+constexpr u32 kVomStart = 0x660;
+constexpr u32 kMacRegisters[] = {brenmoor_serdes::kAnState, brenmoor_serdes::kLinkConfig};
+
+} // namespace
+
+BrenmoorWindows::BrenmoorWindows() : serdes_(kMux0, kMux1, kLaneReg2, kLaneReg3, kActivePorts) {}
 
 void BrenmoorWindows::SetFlowControlRefusals(u32 refusals)
 {
@@ -15,10 +25,13 @@ void BrenmoorWindows::SetFlowControlRefusals(u32 refusals)
         registers_->Poke(kFlowControl + 4 * port_, 1);
 }
 
-void BrenmoorWindows::Install(RegisterFile *registers, u32 port)
+void BrenmoorWindows::Install(RegisterFile *registers, u32 port, VirtualClock *clock)
 {
     registers_ = registers;
     port_ = port;
+    serdes_.SetClock(clock);
+    lcb_.SetClock(clock);
+    counters_.Install(registers, clock);
     RegisterFile &r = *registers;
 
     // The TESK window: the data register is the addressed SerDes register.
@@ -28,15 +41,35 @@ void BrenmoorWindows::Install(RegisterFile *registers, u32 port)
         serdes_.Read(0, registers_->Peek(kTeskAddress), 31, 0, value);
         return value;
     });
-    r.OnWrite(kTeskData, [this](u64, u32, u32 after) { serdes_.WriteField(0, registers_->Peek(kTeskAddress), 31, 0, after); });
+    r.OnWrite(kTeskData, [this](u64, u32, u32 after) {
+        const u32 offset = registers_->Peek(kTeskAddress);
+        u32 before = 0;
+        serdes_.Read(BrenmoorHssModel::kSerdes, offset, 31, 0, before);
+        serdes_.WriteField(BrenmoorHssModel::kSerdes, offset, 31, 0, after);
+        if ((offset & 0xFFF) == kVomStart && (after & 1) && !(before & 1))
+            serdes_.Write(BrenmoorHssModel::kSerdes, offset, 0, 0, 1);
+    });
+
+    // The port MAC registers of the block (autonegotiation state, link mode).
+    for (u32 base : kMacRegisters) {
+        for (u32 p = 0; p < 4; p++) {
+            const u32 reg = base + 4 * p;
+            r.OnRead(reg, [this, reg](u64, u32) {
+                u32 value = 0;
+                serdes_.Read(BrenmoorHssModel::kMac, reg, 31, 0, value);
+                return value;
+            });
+            r.OnWrite(reg, [this, reg](u64, u32, u32 after) { serdes_.WriteField(BrenmoorHssModel::kMac, reg, 31, 0, after); });
+        }
+    }
 
     // The analog window of the PCIe lanes.
     r.OnRead(kAnalogData, [this](u64, u32) {
         u32 value = 0;
-        analog_.Read(0, registers_->Peek(kAnalogAddress), 31, 0, value);
+        serdes_.Read(BrenmoorHssModel::kAnalog, registers_->Peek(kAnalogAddress), 31, 0, value);
         return value;
     });
-    r.OnWrite(kAnalogData, [this](u64, u32, u32 after) { analog_.WriteField(0, registers_->Peek(kAnalogAddress), 31, 0, after); });
+    r.OnWrite(kAnalogData, [this](u64, u32, u32 after) { serdes_.WriteAnalog(registers_->Peek(kAnalogAddress), after); });
 
     // The LCB window: bits 19-0 of the address register select the register.
     r.OnRead(kLcbAddress, [this](u64, u32 value) {
@@ -47,12 +80,8 @@ void BrenmoorWindows::Install(RegisterFile *registers, u32 port)
         }
         return value & ~kLcbBusy;
     });
-    r.OnRead(kLcbData, [this](u64, u32) {
-        u32 value = 0;
-        lcb_.Read(0, registers_->Peek(kLcbAddress) & 0xFFFFF, 31, 0, value);
-        return value;
-    });
-    r.OnWrite(kLcbData, [this](u64, u32, u32 after) { lcb_.WriteField(0, registers_->Peek(kLcbAddress) & 0xFFFFF, 31, 0, after); });
+    r.OnRead(kLcbData, [this](u64, u32) { return lcb_.ReadRegister(registers_->Peek(kLcbAddress) & 0xFFFFF); });
+    r.OnWrite(kLcbData, [this](u64, u32, u32 after) { lcb_.WriteRegister(registers_->Peek(kLcbAddress) & 0xFFFFF, after); });
 
     // Flow control of the port: a write of 0 refused while refusals are left.
     const u32 flow = kFlowControl + 4 * port;

@@ -1,9 +1,12 @@
 // The register windows of the simulated 40-gigabit function that the family
 // adapter reaches through its MAC registers: the SerDes (TESK) window
-// 0xA4038/0xA403C (the address reads back unless told not to), the analog
-// PCIe window 0xBA000/0xBA004 (lane n at n * 0x1000) and the PCIe LCB
+// 0xA4038/0xA403C into the family's SerDes block model (the address reads
+// back unless told not to; a rising bit 0 of a lane's 0x660 starts its VOM
+// engine), the port MAC registers 0x8C200 and 0x8C260 (+ 4 * port) of that
+// model, the analog PCIe window 0xBA000/0xBA004 (lane n at n * 0x1000, the
+// model's PCIe margin readings) and the PCIe LCB
 // window 0x9C4C0/0x9C4C4 (bit 31 of the address register busy for a
-// settable number of reads) into the Ondel PCIe core's register spaces, and
+// settable number of reads) into the PCIe core (sim/brenmoor/brenmoor_pcie_core.h), and
 // the port's flow-control register 0x1E4640 + 4 * port, which may refuse to
 // clear a number of times.
 #ifndef ZKT_SIM_BRENMOOR_WINDOWS_H
@@ -11,6 +14,10 @@
 
 #include "sim/blocks/register_file.h"
 #include "sim/blocks/tesk_space.h"
+#include "sim/brenmoor/brenmoor_hss_model.h"
+#include "sim/brenmoor/brenmoor_pcie_core.h"
+#include "sim/brenmoor/brenmoor_pcie_counters.h"
+#include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
 
@@ -21,11 +28,9 @@ public:
     static constexpr u32 kLcbAddress = 0x9C4C0, kLcbData = 0x9C4C4;
     static constexpr u32 kLcbBusy = 0x80000000u;
     static constexpr u32 kFlowControl = 0x1E4640;
-    // The LCB register of the LTSSM position and its value with the link up.
-    static constexpr u32 kLtssmRegister = 0x7068, kLtssmLinkUp = 0x00000311u;
 
     BrenmoorWindows();
-    void Install(RegisterFile *registers, u32 port);
+    void Install(RegisterFile *registers, u32 port, VirtualClock *clock);
 
     // Settings: the LCB address register reads busy for the next n reads;
     // the flow-control register starts non-zero and refuses n writes of 0;
@@ -34,17 +39,21 @@ public:
     void SetFlowControlRefusals(u32 refusals);
     void SetTeskReadBack(bool reads_back) { tesk_reads_back_ = reads_back; }
 
-    // The spaces behind the windows (device 0 of each).
-    TeskSpace &serdes() { return serdes_; }
-    TeskSpace &analog() { return analog_; }
-    TeskSpace &lcb() { return lcb_; }
+    // The spaces behind the windows: the SerDes block (its SerDes device 0,
+    // MAC device and analog device) and the PCIe core (LCB space, device 0).
+    BrenmoorHssModel &serdes() { return serdes_; }
+    BrenmoorPcieCore &lcb() { return lcb_; }
+    // The PCIe device event counters (MAC registers 0x9C48C-0x9C4B0).
+    BrenmoorPcieCounters &counters() { return counters_; }
     // Reads of the LCB address register so far.
     u32 lcb_address_reads() const { return lcb_address_reads_; }
 
 private:
     RegisterFile *registers_ = nullptr;
     u32 port_ = 0;
-    TeskSpace serdes_, analog_, lcb_;
+    BrenmoorHssModel serdes_;
+    BrenmoorPcieCore lcb_;
+    BrenmoorPcieCounters counters_;
     u32 lcb_busy_reads_ = 0;
     u32 lcb_address_reads_ = 0;
     u32 flow_control_refusals_ = 0;

@@ -4,57 +4,18 @@
 // log shows the start-up commands), RESET runs a PF reset with the queue
 // back afterwards and DEL shuts the queue down; ADD EEP reads and writes
 // shadow-RAM words, the checksum word matching one computed in Python.
-#include <gtest/gtest.h>
-
 #include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 
-#include "../../zel/zel_test_support.h"
-#include "../shell/agent_process.h"
-#include "sim/brenmoor/brenmoor_model.h"
-#include "tests/vendor/python_process.h"
+#include "../families/brenmoor_tcp_support.h"
 
 namespace {
 
 using namespace agent_test;
 
-class AgentBrenmoorEndToEnd : public ::testing::Test {
-protected:
-    // The built-in host's adapter; the second port's firmware writes its log
-    // for the checks below and takes the extra settings.
-    void Launch(const std::string &extra = "")
-    {
-        log_ = scratch_.file("admin.log");
-        std::string text = zkt::sim::BrenmoorDefaultTopology();
-        ASSERT_NE(text.find("function 0005:01:00.1"), std::string::npos);
-        text += "  setting admin-log " + log_ + "\n" + extra;
-        const std::string topology = scratch_.file("host.topology");
-        std::ofstream(topology) << text;
-        ASSERT_TRUE(StartTcpAgent(agent_, &port_, topology)) << (agent_ ? agent_->Output() : "");
-        ASSERT_TRUE(client_.Connect(port_));
-    }
-    std::string Command(const std::string &line) { return client_.Command(line + "\r\n"); }
-    // The firmware log's lines since the last call.
-    std::string NewLog()
-    {
-        std::ifstream file(log_);
-        std::stringstream text;
-        text << file.rdbuf();
-        const std::string all = text.str();
-        const std::string fresh = all.substr(seen_ < all.size() ? seen_ : all.size());
-        seen_ = all.size();
-        return fresh;
-    }
-
-    zkt::test::ScratchDir scratch_;
-    std::unique_ptr<ChildProcess> agent_;
-    Client client_;
-    int port_ = 0;
-    std::string log_;
-    size_t seen_ = 0;
-};
+// The built-in host's adapter; the second port's firmware writes its log
+// for the checks below and takes the extra settings.
+using AgentBrenmoorEndToEnd = brenmoor_tcp::BrenmoorFamilyEndToEnd;
 
 TEST_F(AgentBrenmoorEndToEnd, ListAddRegistersResetAndDeleteOverTcp)
 {

@@ -244,14 +244,14 @@ TEST_F(BrenmoorFamilyTest, TeskAnalogAndLcbWindowsOnTheModel)
     EXPECT_EQ(value, 0xFFFFu);
 
     EXPECT_EQ(adapter_->WriteAnalogPCIe(0x3114, 0x5A5A), 0u);
-    EXPECT_EQ(windows.analog().Peek(0, 0x3114), 0x5A5Au);
+    EXPECT_EQ(windows.serdes().Peek(zkt::sim::BrenmoorHssModel::kAnalog, 0x3114), 0x5A5Au);
     value = 0;
     EXPECT_EQ(adapter_->ReadAnalogPCIe(0x3114, &value), 0u);
     EXPECT_EQ(value, 0x5A5Au);
 
     ClearSent();
     EXPECT_EQ(adapter_->ExecutePCIeLCB(0x7068, value, PCIE_LCB_READ), 0u);
-    EXPECT_EQ(value, 0x311u);
+    EXPECT_EQ(value, 0x30000301u); // UP_L0, link 24, up
     EXPECT_TRUE(SentOpcodes().empty()) << "the LCB window is reached directly";
     EXPECT_TRUE(adapter_->adminQRegisterAccess) << "and the routing flag restored";
     value = 0x77;
@@ -272,7 +272,7 @@ TEST_F(BrenmoorFamilyTest, LcbWindowBusyForTwentyReads)
     // Busy for 19 reads: the twentieth finds the window free.
     windows.SetLcbBusyReads(19);
     EXPECT_EQ(adapter_->ExecutePCIeLCB(0x7068, value, PCIE_LCB_READ), 0u);
-    EXPECT_EQ(value, 0x311u);
+    EXPECT_EQ(value, 0x30000301u); // UP_L0, link 24, up
     // Another mode writes the address and nothing else.
     windows.lcb().Poke(0, 0x7200, 5);
     value = 9;

@@ -4,71 +4,13 @@
 // ADMINQ OFF, the TESK, analog and LCB windows answer, the ADMINQ command
 // and the structured tree's help reach it; Python reads the answers' key
 // order with object_pairs_hook.
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 
-#include "../../zel/zel_test_support.h"
-#include "../shell/agent_process.h"
-#include "sim/brenmoor/brenmoor_model.h"
-#include "tests/vendor/python_process.h"
+#include "brenmoor_tcp_support.h"
 
 namespace {
 
-using namespace agent_test;
-
-class BrenmoorFamilyEndToEnd : public ::testing::Test {
-protected:
-    void Launch(const std::string &extra = "")
-    {
-        log_ = scratch_.file("admin.log");
-        std::string text = zkt::sim::BrenmoorDefaultTopology();
-        text += "  setting admin-log " + log_ + "\n" + extra;
-        const std::string topology = scratch_.file("host.topology");
-        std::ofstream(topology) << text;
-        ASSERT_TRUE(StartTcpAgent(agent_, &port_, topology)) << (agent_ ? agent_->Output() : "");
-        ASSERT_TRUE(client_.Connect(port_));
-    }
-    std::string Command(const std::string &line) { return client_.Command(line + "\r\n"); }
-    std::string NewLog()
-    {
-        std::ifstream file(log_);
-        std::stringstream text;
-        text << file.rdbuf();
-        const std::string all = text.str();
-        const std::string fresh = all.substr(seen_ < all.size() ? seen_ : all.size());
-        seen_ = all.size();
-        return fresh;
-    }
-    // The member names of a JSON answer in order, read by Python.
-    std::string KeyOrder(const std::string &json)
-    {
-        const std::string path = scratch_.file("answer.json");
-        std::ofstream(path) << json;
-        zkt::test::PythonProcess python;
-        if (!python.Start("json_key_order.py", {path}, "tests/agent/families/"))
-            return "python3 did not start";
-        std::string line = python.ReadLine();
-        python.Wait();
-        return line;
-    }
-    // The answer up to its "OK" line.
-    static std::string Body(const std::string &answer)
-    {
-        const size_t ok = answer.rfind("OK\r\n");
-        return ok == std::string::npos ? answer : answer.substr(0, ok);
-    }
-
-    zkt::test::ScratchDir scratch_;
-    std::unique_ptr<ChildProcess> agent_;
-    Client client_;
-    int port_ = 0;
-    std::string log_;
-    size_t seen_ = 0;
-};
+using brenmoor_tcp::BrenmoorFamilyEndToEnd;
 
 TEST_F(BrenmoorFamilyEndToEnd, AddRegistersWindowsAndAdminQueue)
 {
@@ -76,6 +18,11 @@ TEST_F(BrenmoorFamilyEndToEnd, AddRegistersWindowsAndAdminQueue)
     const std::string added = Command("ADD 2");
     EXPECT_NE(added.find("Adapter Slot: 2 Added To Active List\r\n"), std::string::npos) << added;
     const std::string opened = NewLog();
+    // The family asks for a queue of 4 entries; the open already started the
+    // queue (its length in the log), so the access layer keeps that one and
+    // the refusal is shown.
+    EXPECT_NE(added.find("AQ Already Initialized\r\n"), std::string::npos) << added;
+    EXPECT_EQ(opened.rfind("0 queue-length 32\n", 0), 0u) << opened;
     const size_t debug = opened.find("0 0x0622 0x0\n");
     ASSERT_NE(debug, std::string::npos) << opened;
     EXPECT_NE(opened.find("0 0x0001 0x0\n", debug), std::string::npos) << "the version read after it";
@@ -87,7 +34,7 @@ TEST_F(BrenmoorFamilyEndToEnd, AddRegistersWindowsAndAdminQueue)
     EXPECT_EQ(NewLog(), "0 0xff04 0x0\n0 0xff03 0x0\n");
 
     // The windows: the LCB window directly, the others through the queue.
-    EXPECT_EQ(Command("RLCB 0x7068"), "00000311\r\nOK\r\n");
+    EXPECT_EQ(Command("RLCB 0x7068"), "30000301\r\nOK\r\n");
     EXPECT_EQ(NewLog(), "");
     EXPECT_EQ(Command("WAPCIE 0x2114 0xABCD").find("Error"), std::string::npos);
     EXPECT_EQ(Command("RAPCIE 0x2114"), "0000abcd\r\nOK\r\n");
@@ -139,14 +86,19 @@ TEST_F(BrenmoorFamilyEndToEnd, StructuredHelpFromTheCatalogue)
 namespace {
 
 // The structured tree on the family adapter: the link status of the
-// admin-queue side (the stand-in PHY has no link components), the summary
+// admin-queue side and the family PHY's link-status component, the summary
 // with the family's members and the 32 patterns; Python reads the order.
 TEST_F(BrenmoorFamilyEndToEnd, StructuredStatusSummaryAndPatterns)
 {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NE(Command("ADD 2").find("Added To Active List"), std::string::npos);
     const std::string link = Body(Command("SNIVA LINK GET-STATUS PHY:ONDEL_BNQ SIDE:LINE"));
-    EXPECT_EQ(KeyOrder(link), "ADMINQ-ACCESS,LINK-FIRMWARE-MANAGEMENT") << link;
+    EXPECT_EQ(KeyOrder(link),
+              "ADMINQ-ACCESS,LINK-FIRMWARE-MANAGEMENT,LINK-UP,MAC-LINK-UP,REMOTE-FAULT,LOCAL-FAULT,MAC-READY,PCS-READY,"
+              "CURRENT-MAC-LINK-SPEED,PCS-LINK-UP,PCS-ENABLED,CAPABILITIES,AUTO-NEG-ENABLED,CLAUSE-37-ENABLED,"
+              "FEC-REQUEST,FEC-CAPABILITY,FORCE-LINK-UP,CURRENT-LINK-SPEED,CURRENT-LINK-MODE,PMD-FORCED-LINK-SPEED,"
+              "PMA-PMD-1G,PMA-PMD-10GP,PMA-PMD-10GS,PMA-PMD-40GP")
+        << link;
     EXPECT_NE(link.find("\"ADMINQ-ACCESS\":true"), std::string::npos) << link;
 
     const std::string summary = Body(Command("SNIVA SUMMARY GET-STATUS"));

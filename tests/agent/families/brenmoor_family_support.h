@@ -12,6 +12,7 @@
 
 #include "../adapter/agent_adapter_support.h"
 #include "adapter_brenmoor.h"
+#include "phy.h"
 #include "sim/brenmoor/brenmoor_model.h"
 #include "sim/core/simulation.h"
 
@@ -52,6 +53,17 @@ protected:
         for (const auto &entry : sent())
             opcodes.push_back(zkt::sim::DescGet16(entry.written, 2));
         return opcodes;
+    }
+    // Takes every component off the family's internal PHY, as on a PHY of a
+    // kind without them (the components stay owned by the PHY).
+    void StripInternalPhy()
+    {
+        Phy *phy = adapter_->selectPhy("ONDEL_BNQ");
+        ASSERT_NE(phy, nullptr);
+#define ZKT_CLEAR_ROLE(type, setter, getter) phy->setter(nullptr);
+        PHY_TYPED_ROLES_BEFORE_FIRMWARE(ZKT_CLEAR_ROLE)
+        PHY_TYPED_ROLES_AFTER_FIRMWARE(ZKT_CLEAR_ROLE)
+#undef ZKT_CLEAR_ROLE
     }
     // Captures what a call prints.
     template <typename Call> std::string Printed(Call call)

@@ -80,8 +80,8 @@ protected:
     zkt::sim::TeskSpace &serdes() { return model().windows().serdes(); }
     void PortMode(u32 control, u32 mode)
     {
-        model().registers().Poke(0x8C264, control);
-        model().registers().Poke(0x8C204, mode);
+        serdes().Poke(zkt::sim::BrenmoorHssModel::kMac, 0x8C264, control);
+        serdes().Poke(zkt::sim::BrenmoorHssModel::kMac, 0x8C204, mode);
     }
     // A PHY with the fake components, made current.
     void FakePhy()
@@ -179,6 +179,7 @@ TEST_F(BrenmoorLinkTest, ForcedTransmitModes)
 TEST_F(BrenmoorLinkTest, OperationsPassedToTheComponents)
 {
     // Without the components: not implemented, nothing called.
+    ASSERT_NO_FATAL_FAILURE(StripInternalPhy());
     EXPECT_EQ(adapter_->SetForceKX("0", true), 0xC86A0003u);
     EXPECT_EQ(adapter_->SetTxRxPolarity("TX", true, 1), 0xC86A0003u);
     EXPECT_EQ(adapter_->SetPCSConfig("a", "b", "c", "d", "e"), 0xC86A0003u);

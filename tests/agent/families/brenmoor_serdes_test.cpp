@@ -92,8 +92,12 @@ protected:
         BrenmoorIeee() = DefaultBrenmoorIeee();
         BrenmoorFamilyTest::TearDown();
     }
+    // The PHY of the tag with only the recording components (the family
+    // PHY's own components taken off).
     Phy *Fake(const std::string &tag)
     {
+        if (tag == "ONDEL_BNQ")
+            StripInternalPhy();
         Phy *phy = adapter_->selectPhy(tag);
         if (!phy) {
             phy = new Phy(tag);
@@ -117,7 +121,8 @@ TEST_F(BrenmoorSerdesTest, LaneChecksAndEmptyWriters)
         EXPECT_EQ(adapter_->RxGetEyeScore(lane, out), 1u) << lane;
     }
     EXPECT_EQ(out, "kept");
-    // The stand-in PHY has no components: nothing reported.
+    // A PHY without components: nothing reported.
+    ASSERT_NO_FATAL_FAILURE(StripInternalPhy());
     EXPECT_EQ(adapter_->TxGetStatus("3", out), 0xC86A0003u);
     EXPECT_EQ(out, "{\r\n}");
     EXPECT_EQ(adapter_->RxGetStatus("0", out), 0xC86A0003u);

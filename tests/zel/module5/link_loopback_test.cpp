@@ -136,7 +136,8 @@ TEST_F(LinkLoopbackTest, MacLoopbackByCommandOnFirmwareSix)
 TEST_F(LinkLoopbackTest, RegisterMacLoopbackBeforeFirmwareSixRestoresTheLinkControl)
 {
     Open("firmware-version 5.0", kFirstGeneration, 0x10000000);
-    model().registers().Poke(kLinkControl, 0x20000300u | 1u << 23);
+    // The link control word lives in the SerDes block's port MAC registers.
+    model().windows().serdes().Poke(zkt::sim::BrenmoorHssModel::kMac, kLinkControl, 0x20000300u | 1u << 23);
     ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 1));
     EXPECT_EQ(Register(kMacLoopback) & 0x8000, 0x8000u);
     EXPECT_EQ(Register(kLinkControl), 0x40000400u);
