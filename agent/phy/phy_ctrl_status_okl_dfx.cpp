@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "adapter.h"
-#include "okl_dfx_config.h"
+#include "okl_config.h"
 #include "orvu_screen.h"
 #include "phy_ctrl_status_okl.h"
 #include "zel_firmware_calls.h"

@@ -65,6 +65,24 @@ TEST_F(OskalandEndToEnd, AddLinksManagementAndTopologyThenDeleteOverTcp)
     EXPECT_EQ(agent->WaitForExit(), 0) << agent->Output();
 }
 
+// The LCB window over TCP: the topology's busy reads hold the first write
+// off (five busy attempts, a time-out), the next write and its read-back go
+// through the window into the PCIe core; the LTSSM logger answers its own
+// registers of space 0 (an empty record reads all ones).
+TEST_F(OskalandEndToEnd, LcbWindowWithBusyReadsOverTcp)
+{
+    Start("function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
+          "  model ozuk\n  setting lcb-busy-reads 5\n");
+    ASSERT_NE(client.Command("ADD 1 UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
+    EXPECT_NE(client.Command("WLCB 0x4C 0xABCD\r\n").find("failed"), std::string::npos);
+    EXPECT_EQ(client.Command("RLCB 0x4C\r\n"), "00000000\r\nOK\r\n") << "the refused write left nothing";
+    EXPECT_EQ(client.Command("WLCB 0x4C 0xABCD\r\n").find("failed"), std::string::npos);
+    EXPECT_EQ(client.Command("RLCB 0x4C\r\n"), "0000abcd\r\nOK\r\n");
+    EXPECT_EQ(client.Command("RLCB 0xB44\r\n"), "ffffffff\r\nOK\r\n");
+    EXPECT_EQ(client.Command("RLCB 0x2B00\r\n"), "00000000\r\nOK\r\n") << "space 1 by address";
+    EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+}
+
 // An image of the module memory with its identifier and vendor name.
 std::string ModuleImage(u8 identifier, unsigned nameAt, const std::string &name)
 {

@@ -3,7 +3,7 @@
 // firmware's DFX peer and its answers come back into the component.
 #include "../../zel/module7/ozuk_test_support.h"
 #include "adapter.h"
-#include "okl_dfx_config.h"
+#include "okl_config.h"
 #include "phy.h"
 #include "phy_ctrl_status_okl.h"
 

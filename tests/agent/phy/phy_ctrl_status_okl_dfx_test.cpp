@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "adapter.h"
-#include "okl_dfx_config.h"
+#include "okl_config.h"
 #include "phy.h"
 #include "phy_ctrl_status_okl.h"
 #include "sim/ozuk/ozuk_firmware.h"
