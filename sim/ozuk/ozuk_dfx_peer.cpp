@@ -31,6 +31,8 @@ std::uint8_t OzukDfxPeer::Answer(QueueDescriptor &desc, std::vector<std::uint8_t
         return kDfxRcInvalid;
     const std::uint32_t word = DfxWord(buffer, 0);
     received.push_back({word, {DfxWord(buffer, 4), DfxWord(buffer, 8), DfxWord(buffer, 12)}, desc[16]});
+    if (refusedWords.count(word))
+        return kDfxRcInvalid;
     const std::uint32_t code = word >> 20, lane = (word >> 16) & 0xF, data = word & 0xFFFF;
     const std::uint32_t acknowledge = wrongAnswer ? 0xEE : (code == 0x03 ? 3 : code);
     std::uint32_t answer = 0;

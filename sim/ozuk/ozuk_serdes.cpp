@@ -15,6 +15,8 @@ constexpr u32 kPcieSerdes = 32;
 const std::pair<const char *, const char *> kDesign[] = {
     {"process", "192"}, {"revision", "0"}, {"lsb-rev", "3"}, {"fw-rev", "0x1065"}, {"fw-build", "0x2047"}};
 constexpr u32 kSensorIpType = 17, kSerdesIpType = 1;
+constexpr u32 kReadyRegister = 38;
+constexpr u16 kTxRxReady = 0x3;
 
 } // namespace
 
@@ -43,6 +45,10 @@ void OzukSerdes::Layout()
     types += std::to_string(kSensorIpType);
     Set(ethernet_, "devices", std::to_string(serdes + 1), nullptr);
     Set(ethernet_, "ip-types", types, nullptr);
+    // The firmware has brought the port's lanes up: transmitter and receiver
+    // enabled and ready (LSB register 38, bits 1-0).
+    for (u32 address = 1; address <= serdes; address++)
+        ethernet_.Scpu().SetLsb(address, 0, kReadyRegister, kTxRxReady);
 }
 
 void OzukSerdes::Attach(u16 device_id)
