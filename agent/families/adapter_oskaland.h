@@ -37,6 +37,7 @@ public:
     using CZKTAdapter::RxGetStatus;
     using CZKTAdapter::TxGetStatus;
     using CZKTAdapter::TxSetPattern;
+    using CZKTAdapter::PCIeRxGetVOM;
     u32 ReadMac(u32 reg, u32 *value) override;
     u32 WriteMac(u32 reg, u32 value) override;
     // The module's byte through the current PHY's register explorer
@@ -78,6 +79,11 @@ public:
     u32 GetRxErrorCount(std::list<std::string> &words, std::string &result) override;
     u32 RxClearErrorCount(std::list<std::string> &words) override;
     u32 RxGetEye(std::list<std::string> &words, std::string &result) override;
+    // The PCIe receive commands (adapter_oskaland_pcie_rx.cpp): "L:" a PCIe
+    // lane 0 to 15.
+    u32 PCIeRxGetStatus(std::list<std::string> words, std::string &result) override;
+    u32 PCIeRxGetVOM(std::list<std::string> words, std::string &result) override;
+    u32 PCIeRxGetEye(std::list<std::string> &words, std::string &result) override;
     // "TEMPERATURE" (through the PHY firmware on the eight-SerDes variant,
     // the SerDes sensor on the other) and "VOLTAGE" (the SerDes sensor).
     u32 GetSystemTemperature(std::list<std::string> &words, std::string &result) override;
@@ -105,6 +111,7 @@ private:
     u16 SerdesBusAddress(u16 serdesNumber) const;
     u32 SetPattern(std::list<std::string> &words, u32 mode);
     u32 SetPolarity(std::list<std::string> &words, bool transmit);
+    u32 PcieEyeScan(const std::list<std::string> &words, std::string &result, bool plot);
     u32 SensorReport(const std::list<std::string> &words, std::string &result, const char *key,
                      const std::function<u32(PhyCtrlStatus &, std::string &)> &read);
 };

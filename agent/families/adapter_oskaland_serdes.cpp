@@ -45,25 +45,6 @@ const RxEqReadOut kRxEqReadOuts[] = {{0x2000, "CTLE-HIGH-FREQ"}, {0x2100, "CTLE-
 
 const char *const kTapKeys[] = {"CM1", "C0", "C1", "CM2"};
 
-// The eye's dwell words (10^6 to 10^10 bits) and its step and resolution.
-struct Dwell {
-    const char *word;
-    s64 bits;
-};
-const Dwell kDwells[] = {{"1E6", 1000000LL},
-                         {"1E7", 10000000LL},
-                         {"1E8", 100000000LL},
-                         {"1E9", 1000000000LL},
-                         {"1E10", 10000000000LL}};
-
-s64 DwellBits(const std::string &word)
-{
-    for (const Dwell &d : kDwells)
-        if (word == d.word)
-            return d.bits;
-    return -1;
-}
-
 // A transmit FFE tap: optional "-" (when signed), decimal digits, a signed
 // 16-bit number inside the range, even when asked.
 struct TapRange {
@@ -338,23 +319,16 @@ u32 Adapter_Oskaland::RxClearErrorCount(std::list<std::string> &words)
 
 u32 Adapter_Oskaland::RxGetEye(std::list<std::string> &words, std::string &result)
 {
-    auto dwell = [](const std::string &value) { return DwellBits(value) > 0; };
-    OskalandWords read({LaneKey(false), {"MIN-DWELL:", dwell}, {"MAX-DWELL:", dwell},
-                        {"Y-STEP:", [](const std::string &v) { return v == "1" || v == "2" || v == "4"; }},
-                        {"X-RES:", [](const std::string &v) { return v == "32" || v == "64"; }}},
-                       OskalandWords::Style::kLenient, false);
+    OskalandWords read = OskalandWords::EyeReader(LaneKey(false), {"32", "64"});
     PhyCtrlStatus *serdes = nullptr;
     if (const u32 status = ReadLaneWords(read, words, {"L:"}, serdes))
         return status;
-    const s64 minimum = read.Has("MIN-DWELL:") ? DwellBits(read.Value("MIN-DWELL:")) : 1000000LL;
-    const s64 maximum = read.Has("MAX-DWELL:") ? DwellBits(read.Value("MAX-DWELL:")) : 100000000LL;
-    if (maximum < minimum)
+    OskalandWords::Eye eye = {1000000LL, 100000000LL, 2, 64};
+    if (!read.ReadEye(eye))
         return 1;
-    const u16 yStep = static_cast<u16>(read.Has("Y-STEP:") ? std::stoul(read.Value("Y-STEP:")) : 2);
-    const u16 xResolution = static_cast<u16>(read.Has("X-RES:") ? std::stoul(read.Value("X-RES:")) : 64);
     const u16 number = static_cast<u16>(ownPortMapping.pmdSerdesNumber + std::stoul(read.Value("L:")));
-    if (const u32 status = serdes->RxGetEyeData(SerdesBusAddress(number), minimum, maximum, yStep, xResolution,
-                                                false, true, result))
+    if (const u32 status = serdes->RxGetEyeData(SerdesBusAddress(number), eye.minDwell, eye.maxDwell, eye.yStep,
+                                                eye.xResolution, false, true, result))
         return status;
     return result == "{\r\n}" ? ZEL_NOT_IMPLEMENTED : 0;
 }

@@ -31,6 +31,44 @@ bool OskalandWords::IsU16(const std::string &value)
     return true;
 }
 
+s64 OskalandWords::DwellBits(const std::string &value)
+{
+    static const std::pair<const char *, s64> kDwells[] = {
+        {"1E6", 1000000LL}, {"1E7", 10000000LL}, {"1E8", 100000000LL}, {"1E9", 1000000000LL}, {"1E10", 10000000000LL}};
+    for (const auto &[word, bits] : kDwells)
+        if (value == word)
+            return bits;
+    return -1;
+}
+
+OskalandWords OskalandWords::EyeReader(Key lane, std::vector<std::string> resolutions)
+{
+    auto dwell = [](const std::string &value) { return DwellBits(value) > 0; };
+    auto step = [](const std::string &value) { return value == "1" || value == "2" || value == "4"; };
+    auto resolution = [resolutions](const std::string &value) {
+        for (const std::string &r : resolutions)
+            if (value == r)
+                return true;
+        return false;
+    };
+    return OskalandWords({std::move(lane), {"MIN-DWELL:", dwell}, {"MAX-DWELL:", dwell}, {"Y-STEP:", step},
+                          {"X-RES:", resolution}},
+                         Style::kLenient, false);
+}
+
+bool OskalandWords::ReadEye(Eye &eye) const
+{
+    if (Has("MIN-DWELL:"))
+        eye.minDwell = DwellBits(Value("MIN-DWELL:"));
+    if (Has("MAX-DWELL:"))
+        eye.maxDwell = DwellBits(Value("MAX-DWELL:"));
+    if (Has("Y-STEP:"))
+        eye.yStep = static_cast<u16>(std::stoul(Value("Y-STEP:")));
+    if (Has("X-RES:"))
+        eye.xResolution = static_cast<u16>(std::stoul(Value("X-RES:")));
+    return eye.maxDwell >= eye.minDwell;
+}
+
 const std::string &OskalandWords::Value(const std::string &prefix) const
 {
     static const std::string kNone;

@@ -15,6 +15,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "zel_types.h"
 
@@ -44,6 +45,20 @@ public:
     static bool ToBool(const std::string &value) { return value == "TRUE"; }
     // Decimal digits that fit 16 bits.
     static bool IsU16(const std::string &value);
+    // An eye's dwell word ("1E6" to "1E10") as bits; -1 for any other.
+    static s64 DwellBits(const std::string &value);
+
+    // Eye captures: the lane key, then "MIN-DWELL:" and "MAX-DWELL:" (dwell
+    // words), "Y-STEP:" (1, 2 or 4) and "X-RES:" (one of the resolutions);
+    // lenient, and "PHY:" and "SIDE:" are no words of theirs.
+    struct Eye {
+        s64 minDwell, maxDwell;
+        u16 yStep, xResolution;
+    };
+    static OskalandWords EyeReader(Key lane, std::vector<std::string> resolutions);
+    // The settings read over the defaults; false when the maximum dwell is
+    // below the minimum.
+    bool ReadEye(Eye &eye) const;
 
 private:
     std::list<Key> keys_;

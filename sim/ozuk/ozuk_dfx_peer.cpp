@@ -41,7 +41,8 @@ std::uint8_t OzukDfxPeer::Answer(QueueDescriptor &desc, std::vector<std::uint8_t
         answer = data == 0 ? build : subVersion;
         break;
     case 0x04:
-        taps[{lane, data >> 14}] = data & 0xFF;
+        // The tap is a signed byte; it reads back as a signed 16-bit word.
+        taps[{lane, data >> 14}] = static_cast<std::uint16_t>(static_cast<std::int8_t>(data & 0xFF));
         answer = acknowledge;
         break;
     case 0x01: case 0x02: case 0x03: case 0x08: case 0x0B: case 0x0C:

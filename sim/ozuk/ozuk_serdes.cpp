@@ -27,6 +27,9 @@ OzukSerdes::OzukSerdes() : device_id_limit_(okl_config::kEightSerdesLastDeviceId
             Set(*chip, key, value, nullptr);
     }
     Set(pcie_, "devices", std::to_string(kPcieSerdes), nullptr);
+    // The PCIe link is up: its SerDes are ready.
+    for (u32 address = 1; address <= kPcieSerdes; address++)
+        pcie_.Scpu().SetLsb(address, 0, kReadyRegister, kTxRxReady);
     Layout();
 }
 

@@ -11,7 +11,8 @@
 //     `device-id-limit` setting; the `variant` setting overrides both.
 //   - The PCIe chip has 32 SerDes (PCIe lane L at 2L + 1).
 //   - Both chips start as SerDes of one design whose firmware serves the
-//     SBus master's eye gather.
+//     SBus master's eye gather, every lane's transmitter and receiver
+//     enabled and ready, as the firmware leaves them with the links up.
 //     Settings "serdes key:value" and "pcie-serdes key:value" pass a chip
 //     setting through (sim/README.md, "SBus chips").
 #ifndef ZKT_SIM_OZUK_SERDES_H

@@ -248,6 +248,37 @@ TEST_F(OskalandSerdes, TemperatureByVariantAndVoltage)
     EXPECT_NE(json.find("\"850 mV\""), std::string::npos) << json;
 }
 
+// PCIe lanes are 0 to 15 and the eye words are checked before the PCIe
+// SerDes are touched; GET-VOM's size scan has no X-RES word of its own.
+TEST_F(OskalandSerdes, PcieReceiveWordsRefusedBeforeAnyAccess)
+{
+    sim::SbusChipModel &chip = Model(0).serdes().pcie();
+    std::string text;
+    const struct {
+        const char *name;
+        bool plot;
+        Words words;
+    } cases[] = {
+        {"no words", true, {}},
+        {"lane 16", true, {"L:16"}},
+        {"no lane", false, {"MIN-DWELL:1E6"}},
+        {"minimum above the default maximum", true, {"L:0", "MIN-DWELL:1E7"}},
+        {"Y step 3", false, {"L:0", "Y-STEP:3"}},
+        {"X resolution 96", true, {"L:0", "X-RES:96"}},
+        {"three parts", true, {"L:0:1"}},
+    };
+    for (const auto &c : cases) {
+        Words words = c.words;
+        chip.ClearAccesses();
+        text = "untouched";
+        EXPECT_EQ(c.plot ? adapter_->PCIeRxGetEye(words, text) : adapter_->PCIeRxGetVOM(words, text), 1u) << c.name;
+        EXPECT_EQ(text, "untouched") << c.name;
+        EXPECT_TRUE(chip.Accesses().empty()) << c.name;
+    }
+    EXPECT_EQ(adapter_->PCIeRxGetStatus({}, text), 1u);
+    EXPECT_EQ(adapter_->PCIeRxGetStatus({"L:99"}, text), 1u);
+}
+
 // The simulated SerDes give an open eye: the SerDes library captures it over
 // the side band (a PHY word is no word of RX GET-EYE), and the report's middle
 // row peaks in its middle column, well above its edges.
