@@ -17,6 +17,7 @@
 #include "zkt_adapter.h"
 
 class AdminQueueCtrlStatusOKL;
+class JSONWriter;
 class PhyCtrlStatus;
 
 class Adapter_Oskaland : public CZKTAdapter {
@@ -38,6 +39,7 @@ public:
     using CZKTAdapter::TxGetStatus;
     using CZKTAdapter::TxSetPattern;
     using CZKTAdapter::PCIeRxGetVOM;
+    using CZKTAdapter::LinkGetStats;
     u32 ReadMac(u32 reg, u32 *value) override;
     u32 WriteMac(u32 reg, u32 value) override;
     // The module's byte through the current PHY's register explorer
@@ -79,6 +81,9 @@ public:
     u32 GetRxErrorCount(std::list<std::string> &words, std::string &result) override;
     u32 RxClearErrorCount(std::list<std::string> &words) override;
     u32 RxGetEye(std::list<std::string> &words, std::string &result) override;
+    // "LINK GET-STATUS" and "LINK GET-STATUS-BAR" (adapter_oskaland_link.cpp).
+    u32 LinkGetStatus(std::list<std::string> &words, std::string &result) override;
+    u32 LinkGetStatusBar(std::list<std::string> &words, std::string &result) override;
     // The PCIe receive commands (adapter_oskaland_pcie_rx.cpp): "L:" a PCIe
     // lane 0 to 15.
     u32 PCIeRxGetStatus(std::list<std::string> words, std::string &result) override;
@@ -111,6 +116,8 @@ private:
     u16 SerdesBusAddress(u16 serdesNumber) const;
     u32 SetPattern(std::list<std::string> &words, u32 mode);
     u32 SetPolarity(std::list<std::string> &words, bool transmit);
+    void ReadLinkStatus(u8 (&bytes)[32]);
+    void AddLinkModeKeys(JSONWriter &w, const u8 *status);
     u32 PcieEyeScan(const std::list<std::string> &words, std::string &result, bool plot);
     u32 SensorReport(const std::list<std::string> &words, std::string &result, const char *key,
                      const std::function<u32(PhyCtrlStatus &, std::string &)> &read);

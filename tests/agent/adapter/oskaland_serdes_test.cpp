@@ -5,10 +5,7 @@
 // the simulated SerDes through the SerDes library.
 #include <gtest/gtest.h>
 
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <functional>
-#include <sstream>
 
 #include "oskaland_test_support.h"
 #include "phy_ctrl_status.h"
@@ -17,17 +14,6 @@ namespace zkt::test {
 namespace {
 
 using Words = std::list<std::string>;
-
-std::vector<std::string> Keys(const std::string &json)
-{
-    std::istringstream in(json);
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_json(in, tree);
-    std::vector<std::string> keys;
-    for (const auto &child : tree)
-        keys.push_back(child.first);
-    return keys;
-}
 
 // A DFX command word: code, physical lane, data.
 u32 DfxWord(u32 code, u32 lane, u32 data) { return code << 20 | lane << 16 | data; }
@@ -63,7 +49,7 @@ TEST_F(OskalandSerdes, TransmitStatusReadsTheMappedSerdesAndShowsAFailedTap)
     Words words = {"L:0"};
     std::string json;
     ASSERT_EQ(adapter_->TxGetStatus(words, json), 0u);
-    EXPECT_EQ(Keys(json), (std::vector<std::string>{"INVERT-POLARITY", "CM1", "C0", "C1", "CM2"}));
+    EXPECT_EQ(JsonKeys(json), (std::vector<std::string>{"INVERT-POLARITY", "CM1", "C0", "C1", "CM2"}));
     EXPECT_NE(json.find("\"CM1\":-2"), std::string::npos) << json;
     EXPECT_NE(json.find("\"C1\":\"ERR\""), std::string::npos) << json;
     EXPECT_EQ(Received(), (std::vector<u32>{DfxWord(0x10, 4, 0), DfxWord(0x10, 4, 4 << 12), DfxWord(0x10, 4, 8 << 12),
@@ -85,7 +71,7 @@ TEST_F(OskalandSerdes, ReceiveStatusLeavesOutAFailedReadOut)
     Words words = {"SIDE:LINE", "L:1"};
     std::string json;
     ASSERT_EQ(adapter_->RxGetStatus(words, json), 0u);
-    EXPECT_EQ(Keys(json), (std::vector<std::string>{"INVERT-POLARITY", "CDR-LOCK", "FRAME-LOCK", "SIGNAL-OK",
+    EXPECT_EQ(JsonKeys(json), (std::vector<std::string>{"INVERT-POLARITY", "CDR-LOCK", "FRAME-LOCK", "SIGNAL-OK",
                                                     "CTLE-HIGH-FREQ", "CTLE-LOW-FREQ", "CTLE-DC", "CTLE-BANDWIDTH",
                                                     "DFE-GAIN-TAP2-STRENGTH"}));
     EXPECT_NE(json.find("\"CTLE-DC\":-3"), std::string::npos) << json;
@@ -214,7 +200,7 @@ TEST_F(OskalandSerdes, ForcedTapsByVariantPolarityAndInjection)
     Words lane = {"L:3"};
     std::string json;
     ASSERT_EQ(adapter_->GetRxErrorCount(lane, json), 0u);
-    EXPECT_EQ(Keys(json), (std::vector<std::string>{"ERROR-COUNT"}));
+    EXPECT_EQ(JsonKeys(json), (std::vector<std::string>{"ERROR-COUNT"}));
     EXPECT_NE(json.find("42"), std::string::npos);
     Words clear = {"L:ALL"};
     ASSERT_EQ(adapter_->RxClearErrorCount(clear), 0u);
@@ -227,7 +213,7 @@ TEST_F(OskalandSerdes, TemperatureByVariantAndVoltage)
     Words none;
     std::string json;
     ASSERT_EQ(adapter_->GetSystemTemperature(none, json), 0u);
-    EXPECT_EQ(Keys(json), (std::vector<std::string>{"TEMPERATURE"}));
+    EXPECT_EQ(JsonKeys(json), (std::vector<std::string>{"TEMPERATURE"}));
     EXPECT_NE(json.find("\"-5 C\""), std::string::npos) << json;
     Words ignored = {"PHYOKL", "SIDEWAYS", "TEMP", "phy:okl", "SIDE:LINE"};
     ASSERT_EQ(adapter_->GetSystemTemperature(ignored, json), 0u);
@@ -244,7 +230,7 @@ TEST_F(OskalandSerdes, TemperatureByVariantAndVoltage)
     EXPECT_EQ(Model(1).firmware().dfx.received.size(), 0u);
     EXPECT_EQ(Peer().received.size(), firmwareReadings);
     ASSERT_EQ(two->GetSystemVoltage(none, json), 0u);
-    EXPECT_EQ(Keys(json), (std::vector<std::string>{"VOLTAGE"}));
+    EXPECT_EQ(JsonKeys(json), (std::vector<std::string>{"VOLTAGE"}));
     EXPECT_NE(json.find("\"850 mV\""), std::string::npos) << json;
 }
 
@@ -287,9 +273,8 @@ TEST_F(OskalandSerdes, ReceiveEyeFromTheSimulatedSerdes)
     Words words = {"PHY:NONE", "L:1", "MIN-DWELL:1E6", "MAX-DWELL:1E6", "X-RES:32"};
     std::string json;
     ASSERT_EQ(adapter_->RxGetEye(words, json), 0u);
-    std::istringstream in(json);
     boost::property_tree::ptree tree;
-    ASSERT_NO_THROW(boost::property_tree::read_json(in, tree)) << json.substr(0, 200);
+    ASSERT_NO_THROW(tree = ParseJson(json)) << json.substr(0, 200);
     std::vector<std::vector<double>> rows;
     for (const auto &child : tree) {
         if (child.first.find_first_not_of("0123456789") != std::string::npos)
