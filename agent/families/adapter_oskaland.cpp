@@ -5,7 +5,7 @@
 #include "admin_queue_ctrl_status_okl.h"
 #include "phy_builder.h"
 #include "orvu.h"
-#include "oskaland_variant.h"
+#include "okl_config.h"
 #include "phy_ctrl_status.h"
 #include "register_explorer.h"
 #include "sideband_message.h"
@@ -144,7 +144,7 @@ u32 Adapter_Oskaland::GetPortNumberMappingByPF(int pf)
 
     map.muxed = ReadMac(kMuxRegister, &value) == 0 && (value & 0x4);
     auto none = [&] { map.pcsQuad = map.pcsPort = map.pmdSerdesNumber = kNotFound; };
-    if (deviceId <= kOskalandEightSerdesLastDeviceId) {
+    if (deviceId <= okl_config::kEightSerdesLastDeviceId) {
         map.serdesAddresses = {8, 7, 6, 5, 4, 3, 2, 1};
         map.sensorAddress = 9;
         const bool sfp = IsSfpCage(map.cageType);

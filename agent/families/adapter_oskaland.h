@@ -7,14 +7,18 @@
 #ifndef AGENT_FAMILIES_ADAPTER_OSKALAND_H
 #define AGENT_FAMILIES_ADAPTER_OSKALAND_H
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "oskaland_words.h"
 #include "zkt_adapter.h"
 
 class AdminQueueCtrlStatusOKL;
+class JSONWriter;
+class PhyCtrlStatus;
 
 class Adapter_Oskaland : public CZKTAdapter {
 public:
@@ -31,6 +35,11 @@ public:
     using CZKTAdapter::GetModuleInfo;
     using CZKTAdapter::ReadI2C;
     using CZKTAdapter::WriteI2C;
+    using CZKTAdapter::RxGetStatus;
+    using CZKTAdapter::TxGetStatus;
+    using CZKTAdapter::TxSetPattern;
+    using CZKTAdapter::PCIeRxGetVOM;
+    using CZKTAdapter::LinkGetStats;
     u32 ReadMac(u32 reg, u32 *value) override;
     u32 WriteMac(u32 reg, u32 value) override;
     // The module's byte through the current PHY's register explorer
@@ -58,6 +67,33 @@ public:
     // 0xC86A0003 for the two keys without text (oskaland_help.cpp).
     u32 getHelp(std::string key, std::string &text) override;
 
+    // The TX and RX lane commands (adapter_oskaland_serdes.cpp): "L:" names a
+    // lane of the port, or "ALL" where the command takes it.
+    u32 TxGetStatus(std::list<std::string> &words, std::string &result) override;
+    u32 RxGetStatus(std::list<std::string> &words, std::string &result) override;
+    u32 TxSetPattern(std::list<std::string> &words, std::string &result) override;
+    u32 RxSetPattern(std::list<std::string> &words, std::string &result) override;
+    u32 TxEnableSerdes(std::list<std::string> &words) override;
+    u32 SetTxffeForce(std::list<std::string> &words) override;
+    u32 SetTxInvertPolarity(std::list<std::string> &words) override;
+    u32 SetRxInvertPolarity(std::list<std::string> &words) override;
+    u32 InjectErrorsOnTxPath(std::list<std::string> &words) override;
+    u32 GetRxErrorCount(std::list<std::string> &words, std::string &result) override;
+    u32 RxClearErrorCount(std::list<std::string> &words) override;
+    u32 RxGetEye(std::list<std::string> &words, std::string &result) override;
+    // "LINK GET-STATUS" and "LINK GET-STATUS-BAR" (adapter_oskaland_link.cpp).
+    u32 LinkGetStatus(std::list<std::string> &words, std::string &result) override;
+    u32 LinkGetStatusBar(std::list<std::string> &words, std::string &result) override;
+    // The PCIe receive commands (adapter_oskaland_pcie_rx.cpp): "L:" a PCIe
+    // lane 0 to 15.
+    u32 PCIeRxGetStatus(std::list<std::string> words, std::string &result) override;
+    u32 PCIeRxGetVOM(std::list<std::string> words, std::string &result) override;
+    u32 PCIeRxGetEye(std::list<std::string> &words, std::string &result) override;
+    // "TEMPERATURE" (through the PHY firmware on the eight-SerDes variant,
+    // the SerDes sensor on the other) and "VOLTAGE" (the SerDes sensor).
+    u32 GetSystemTemperature(std::list<std::string> &words, std::string &result) override;
+    u32 GetSystemVoltage(std::list<std::string> &words, std::string &result) override;
+
     // Own fields, in declaration order.
     std::unique_ptr<std::thread> fwEventThread;
     bool fwEventRun = false;
@@ -72,6 +108,19 @@ private:
     AdminQueueCtrlStatusOKL *AdminQueue();
     u32 ApplyPhyAndSideWords(const std::list<std::string> &words);
     u32 Sideband(u8 destination, bool write, u32 busAddress, u32 reg, u32 *value);
+    PhyCtrlStatus *SerdesControl();
+    u32 ReadLaneWords(OskalandWords &read, const std::list<std::string> &words,
+                      std::initializer_list<const char *> required, PhyCtrlStatus *&serdes);
+    OskalandWords::Key LaneKey(bool all);
+    u32 ForEachLane(const std::string &lane, const std::function<u32(u16)> &operation);
+    u16 SerdesBusAddress(u16 serdesNumber) const;
+    u32 SetPattern(std::list<std::string> &words, u32 mode);
+    u32 SetPolarity(std::list<std::string> &words, bool transmit);
+    void ReadLinkStatus(u8 (&bytes)[32]);
+    void AddLinkModeKeys(JSONWriter &w, const u8 *status);
+    u32 PcieEyeScan(const std::list<std::string> &words, std::string &result, bool plot);
+    u32 SensorReport(const std::list<std::string> &words, std::string &result, const char *key,
+                     const std::function<u32(PhyCtrlStatus &, std::string &)> &read);
 };
 
 #endif

@@ -8,6 +8,7 @@
 #define AGENT_FAMILIES_ADMIN_QUEUE_CTRL_STATUS_OKL_H
 
 #include <string>
+#include <vector>
 
 #include "admin_queue_ctrl_status.h"
 
@@ -69,6 +70,11 @@ public:
     u32 GetAQPhyAbilities(bool qualifiedModules, u16 reportMode, ozuk_aqc_get_phy_caps_data &caps) override;
     // 0x0601 with the 24 bytes unchanged.
     u32 AQSetPhyConfigOzuk(const ozuk_aqc_set_phy_cfg_data &configuration) override;
+
+    // Reports (admin_queue_reports_okl.cpp). The port's and the link
+    // partner's autonegotiation abilities from P-Store 34, appended in
+    // table order; a failed read leaves both lists as they were.
+    u32 GetANAbilitiesPhyPStores(std::vector<std::string> &local, std::vector<std::string> &remote) override;
 
 private:
     u32 PortStore(u16 address, u8 *buffer, u16 length);

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "adapter.h"
-#include "okl_dfx_config.h"
+#include "okl_config.h"
 #include "orvu_screen.h"
 #include "phy_ctrl_status_okl.h"
 #include "zel_firmware_calls.h"
@@ -79,7 +79,8 @@ PhyCtrlStatusOKL::Sent PhyCtrlStatusOKL::Command(u32 code, u32 physicalLane, u32
 
 bool PhyCtrlStatusOKL::PhysicalLane(u16 lane, u32 *physical)
 {
-    if (static_cast<s32>(lane) >= static_cast<s32>(adapter_->GetPhyLaneCount()))
+    // The port's line-side lane count, as the family's port mapping sets it.
+    if (lane >= adapter_->lanesPrimaryPhyLine)
         return false;
     *physical = (lane + adapter_->ownPortMapping.pmdSerdesNumber) & 0xFFFF;
     return true;

@@ -15,5 +15,4 @@ DORV_EMPTY_FILLER(_DorvDulmeInitFuncPointers)
 DORV_EMPTY_FILLER(_DorvVanqInitFuncPointers)
 DORV_EMPTY_FILLER(_DorvUlvoInitFuncPointers)
 DORV_EMPTY_FILLER(_DorvPn40rInitFuncPointers)
-DORV_EMPTY_FILLER(_DorvOzukInitFuncPointers)
 #undef DORV_EMPTY_FILLER

@@ -1,7 +1,7 @@
 // The simulated DFX lane commands of the 100-gigabit firmware.
 #include "sim/ozuk/ozuk_dfx_peer.h"
 
-#include "agent/phy/okl_dfx_config.h"
+#include "agent/phy/okl_config.h"
 
 namespace zkt::sim {
 
@@ -31,6 +31,8 @@ std::uint8_t OzukDfxPeer::Answer(QueueDescriptor &desc, std::vector<std::uint8_t
         return kDfxRcInvalid;
     const std::uint32_t word = DfxWord(buffer, 0);
     received.push_back({word, {DfxWord(buffer, 4), DfxWord(buffer, 8), DfxWord(buffer, 12)}, desc[16]});
+    if (refusedWords.count(word))
+        return kDfxRcInvalid;
     const std::uint32_t code = word >> 20, lane = (word >> 16) & 0xF, data = word & 0xFFFF;
     const std::uint32_t acknowledge = wrongAnswer ? 0xEE : (code == 0x03 ? 3 : code);
     std::uint32_t answer = 0;
@@ -39,7 +41,8 @@ std::uint8_t OzukDfxPeer::Answer(QueueDescriptor &desc, std::vector<std::uint8_t
         answer = data == 0 ? build : subVersion;
         break;
     case 0x04:
-        taps[{lane, data >> 14}] = data & 0xFF;
+        // The tap is a signed byte; it reads back as a signed 16-bit word.
+        taps[{lane, data >> 14}] = static_cast<std::uint16_t>(static_cast<std::int8_t>(data & 0xFF));
         answer = acknowledge;
         break;
     case 0x01: case 0x02: case 0x03: case 0x08: case 0x0B: case 0x0C:

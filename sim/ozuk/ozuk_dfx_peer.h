@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "sim/blocks/descriptor_queue.h"
@@ -34,6 +35,8 @@ public:
     // Transmit taps by lane and tap (0-3), as the tap-write commands left them;
     // tests may place raw answer words.
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> taps;
+    // Command words the firmware refuses (return code 14), each every time.
+    std::set<std::uint32_t> refusedWords;
 
     struct Received {
         std::uint32_t word;

@@ -13,6 +13,8 @@ namespace zkt::sim {
 namespace {
 
 constexpr u8 kRcOk = 0, kRcEperm = 1, kRcBadOpcode = 3, kRcBusy = 12, kRcInvalid = 14;
+// An SBus command the SerDes chip refused: the I/O error code.
+constexpr u8 kRcSerdesFailed = 5;
 constexpr u16 kChangeLock = 3, kGlobalLock = 4;
 constexpr u32 kElementSize = 6;
 
@@ -388,6 +390,15 @@ u8 OzukFirmware::Sideband(std::vector<u8> &buffer)
     };
     const u64 address = (u64)get32(8) << 16 | (u32)(buffer[6] | buffer[7] << 8);
     const u64 key = (u64)buffer[0] << 48 | address;
+    u32 data = buffer.size() >= 16 ? get32(12) : 0;
+    bool ok = false;
+    if (serdes && serdes(buffer[0], buffer[2] != 0, (u32)address, &data, &ok)) {
+        if (!ok)
+            return kRcSerdesFailed;
+        for (unsigned i = 0; i < 4 && !buffer[2]; i++)
+            buffer[4 + i] = (u8)(data >> (8 * i));
+        return kRcOk;
+    }
     if (buffer[2]) {
         if (buffer.size() < 16)
             return kRcInvalid;

@@ -120,6 +120,9 @@ public:
     int ResourceOwner(u16 resource) const;
     // Side-band registers per destination device.
     std::map<u64, u32> sideband_registers;
+    // Side-band messages for the SerDes chips (sim/ozuk/ozuk_serdes.h): true
+    // when the message was theirs, ok whether it succeeded.
+    std::function<bool(u8 destination, bool write, u32 address, u32 *value, bool *ok)> serdes;
 
     DescriptorQueueEngine::Outcome Answer(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);
     // The PHY firmware's DFX lane commands (0x0682).

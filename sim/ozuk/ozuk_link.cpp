@@ -245,6 +245,10 @@ u8 OzukLinkPeer::LinkStatus(QueueDescriptor &desc, std::vector<u8> &buffer)
     LinkPut16(buffer, 10, port.speed);
     LinkPut64(buffer, 16, port.active_low);
     LinkPut64(buffer, 24, port.active_high);
+    for (size_t i = 0; i < port.status_bytes.size(); i++) {
+        if (port.status_bytes[i] >= 0)
+            buffer[i] = (u8)port.status_bytes[i];
+    }
     DescPut16(desc, 18, port.lse ? 1 : 0);
     return kLinkRcOk;
 }

@@ -52,6 +52,9 @@ public:
         u64 active_low = 0;  // the PHY type the link runs on
         u64 active_high = 0;
         bool lse = false;
+        // Bytes of the link-status answer a setting or test holds at a
+        // value (-1: the link's own).
+        std::array<int, 32> status_bytes = MakeFreeStatus();
         u16 event_mask = 0;
         u16 port_params = 0;
         u16 port_vsi = 0;
@@ -70,6 +73,12 @@ public:
     u32 pf = 0;
 
     OzukLinkPeer();
+    static std::array<int, 32> MakeFreeStatus()
+    {
+        std::array<int, 32> bytes;
+        bytes.fill(-1);
+        return bytes;
+    }
     void SetClock(VirtualClock *clock) { clock_ = clock; }
     // Events to the admin receive ring; the link of a port as it changes.
     std::function<void(const QueueDescriptor &)> on_event;

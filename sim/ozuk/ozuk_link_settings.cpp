@@ -84,6 +84,15 @@ bool OzukModel::ConfigureLink(const std::string &key, const std::string &value, 
             (key == "media" ? port.media : port.cage) = present;
         return true;
     }
+    if (key == "link-status") {
+        const std::vector<std::string> words = LinkSettingPieces(value);
+        unsigned long port = 0, byte = 0, number = 0;
+        if (words.size() != 3 || !ParseSettingNumber(words[0], OzukLinkPeer::kPorts - 1, &port) ||
+            !ParseSettingNumber(words[1], 31, &byte) || !ParseSettingNumber(words[2], 0xFF, &number))
+            return RefuseSetting(error, "link-status is port:byte:value (byte 0-31)");
+        link.ports[port].status_bytes[byte] = (int)number;
+        return true;
+    }
     if (key == "link") {
         if (value != "up" && value != "down")
             return RefuseSetting(error, "link is up or down");

@@ -10,6 +10,7 @@
 #include <stdio.h>
 
 #include "sim/blocks/register_file.h"
+#include "sim/core/machine.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
 
@@ -75,6 +76,16 @@ bool OzukModel::Configure(const std::string &key, const std::string &value, std:
             return RefuseSetting(error, "recovery is byte[:detail]");
         recovery_byte_ = (u32)number;
         recovery_detail_ = (u32)detail;
+        return true;
+    }
+    bool serdes = false;
+    const bool accepted = serdes_.Configure(key, value, error, &serdes);
+    if (serdes)
+        return accepted;
+    if (key == "lcb-busy-reads") {
+        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
+            return RefuseSetting(error, "lcb-busy-reads is a count of reads");
+        lcb_.SetBusyReads((u32)number);
         return true;
     }
     if (key == "blank-flash" || key == "debug-nvm") {
@@ -211,6 +222,12 @@ void OzukModel::Attach(const DeviceHost &host)
     InstallLink();
     spi_.Install(Bar(0), [this]() -> std::vector<u8> & { return firmware_.nvm.image(); });
     InstallDatapath(host);
+    lcb_.Install(Bar(0));
+    if (host.function)
+        serdes_.Attach((u16)host.function->ConfigRead(2, 2));
+    firmware_.serdes = [this](u8 destination, bool write, u32 address, u32 *value, bool *ok) {
+        return serdes_.Message(destination, write, address, value, ok);
+    };
 }
 
 void OzukModel::InstallDatapath(const DeviceHost &host)

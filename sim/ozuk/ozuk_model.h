@@ -70,6 +70,15 @@
 //   media-cage    present | absent: the link-topology answer for the cage (present)
 //   link          up | down: whether a link comes up when the media and the
 //                 configuration allow it (up)
+//   link-status   port:byte:value: a byte of the port's link-status answer
+//                 (0x0607) held at a value (repeatable)
+//   lcb-busy-reads n: the PCIe LCB window's control register 0x9E944 reads
+//                 busy for that many reads (sim/ozuk/ozuk_lcb_window.h)  (0)
+//   variant       eight | two: the SerDes layout (default: by device ID)
+//   device-id-limit the highest device ID of the eight-SerDes variant
+//                 (default: the family's boundary)
+//   serdes, pcie-serdes key:value: a setting of the Ethernet or PCIe SerDes
+//                 chip behind the side band (sim/ozuk/ozuk_serdes.h)
 //
 // Knobs (tests): a register whose reads answer 0xDEADBEEF; faults per
 // opcode on every transport (sim/blocks/queue_faults.h); a busy window; a
@@ -88,6 +97,8 @@
 #include "sim/core/device_model.h"
 #include "sim/ozuk/ozuk_datapath.h"
 #include "sim/ozuk/ozuk_firmware.h"
+#include "sim/ozuk/ozuk_lcb_window.h"
+#include "sim/ozuk/ozuk_serdes.h"
 #include "sim/ozuk/ozuk_spi.h"
 
 namespace zkt::sim {
@@ -101,7 +112,8 @@ public:
         "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image",
         "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status",
         "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports",
-        "phy-types",   "phy-caps",    "media",        "media-cage",  "link"};
+        "phy-types",   "phy-caps",    "media",        "media-cage",  "link",
+        "lcb-busy-reads", "variant",  "device-id-limit", "serdes",   "pcie-serdes", "link-status"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;
@@ -136,6 +148,8 @@ public:
     RegisterWindow &window() { return window_; }
     OzukSpiController &spi() { return spi_; }
     OzukDatapath &datapath() { return datapath_; }
+    OzukLcbWindow &lcb() { return lcb_; }
+    OzukSerdes &serdes() { return serdes_; }
     // The NVM busy for the next n NVM commands (return code 12, mirrored in
     // bits 31:16 of 0x82004 while it lasts).
     void SetNvmBusy(u32 commands);
@@ -172,6 +186,8 @@ private:
     RegisterWindow window_;
     OzukSpiController spi_;
     OzukDatapath datapath_;
+    OzukLcbWindow lcb_;
+    OzukSerdes serdes_;
     bool window_enabled_ = true;
     bool image_loaded_ = false;
     bool flash_window_ = false;

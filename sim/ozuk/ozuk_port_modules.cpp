@@ -100,10 +100,13 @@ u8 OzukFirmware::DnlRead(QueueDescriptor &desc, std::vector<u8> &buffer)
 {
     if (buffer.size() < 4)
         return ozuk_rc::kInvalid;
-    const auto key = std::make_pair(desc[16], DescGet16(desc, 18));
-    const u32 value = dnl_pstores.count(key) ? dnl_pstores[key] : 0;
-    for (unsigned i = 0; i < 4; i++)
-        buffer[i] = (u8)(value >> (8 * i));
+    // A longer read covers the words of the following addresses.
+    for (size_t word = 0; word + 4 <= buffer.size(); word += 4) {
+        const auto key = std::make_pair(desc[16], (u16)(DescGet16(desc, 18) + word / 4));
+        const u32 value = dnl_pstores.count(key) ? dnl_pstores[key] : 0;
+        for (unsigned i = 0; i < 4; i++)
+            buffer[word + i] = (u8)(value >> (8 * i));
+    }
     return ozuk_rc::kOk;
 }
 

@@ -1,12 +1,15 @@
 // The 100-gigabit family adapter on simulated functions: ADD builds it with
 // its OKL PHY and switches link management on; the port mapping from the
 // port-number register, the firmware's link topology and the mux register,
-// on both controller variants; the side-band SerDes access, the LCB window,
-// the status readers and the fixed layouts.
+// on both controller variants; the side-band SerDes access, the simulated
+// SerDes laid out as the adapter maps them by variant, the LCB window into the
+// PCIe core, the status readers and the fixed layouts.
 #include <gtest/gtest.h>
 
 #include "oskaland_test_support.h"
+#include "phy_ctrl_status.h"
 #include "register_explorer.h"
+#include "sim/ozuk/ozuk_serdes.h"
 
 namespace zkt::test {
 namespace {
@@ -162,28 +165,120 @@ TEST_F(OskalandAdapter, SidebandSerdesAccessByteForByte)
     EXPECT_EQ(value, 0xCAFEu);
 }
 
+// The adapter and the simulated device agree on where the sensor sits: the
+// SerDes library reads the sensor block at the mapped address on both
+// variants, over the firmware's side band.
+TEST_F(OskalandAdapter, SensorOfBothVariantsThroughTheSerdesLibrary)
+{
+    const struct {
+        u32 slot;
+        int function;
+        bool eight;
+        u16 sensor;
+        const char *raw;
+        s32 degrees;
+    } cases[] = {{1, 0, true, 9, "311", 38}, {2, 1, false, 3, "0xFF4", -1}};
+    for (const auto &c : cases) {
+        Adapter_Oskaland *adapter = Add(c.slot);
+        ASSERT_NE(adapter, nullptr);
+        sim::OzukModel &model = Model(c.function);
+        EXPECT_EQ(model.serdes().eight_serdes(), c.eight);
+        EXPECT_EQ(adapter->ownPortMapping.sensorAddress, c.sensor);
+        std::string error;
+        ASSERT_TRUE(model.serdes().ethernet().Configure("sensor-temp", c.raw, &error)) << error;
+        s32 degrees = 0;
+        ASSERT_EQ(adapter->getCurrentPhy()->getPhyCtrlStatusObj()->SdalGetTemperature(degrees), 0u);
+        EXPECT_EQ(degrees, c.degrees) << c.slot;
+    }
+}
+
+TEST(OzukSerdes, VariantSettingsAndWhichMessagesReachTheChips)
+{
+    struct Case {
+        const char *variant, *limit;
+        u16 device;
+        bool eight;
+    };
+    const Case cases[] = {{nullptr, nullptr, 0x1595, true}, {nullptr, nullptr, 0x1596, false},
+                          {nullptr, "0x1591", 0x1592, false}, {"two", nullptr, 0x1590, false},
+                          {"eight", "0x1500", 0x159D, true}};
+    for (const Case &c : cases) {
+        sim::OzukSerdes serdes;
+        std::string error;
+        bool handled = false;
+        if (c.variant)
+            ASSERT_TRUE(serdes.Configure("variant", c.variant, &error, &handled)) << error;
+        if (c.limit)
+            ASSERT_TRUE(serdes.Configure("device-id-limit", c.limit, &error, &handled)) << error;
+        serdes.Attach(c.device);
+        EXPECT_EQ(serdes.eight_serdes(), c.eight) << std::hex << c.device;
+        // The sensor block's IP type (17) answers at 9 or 3; 9 is no SBus
+        // device of the two-SerDes variant and stays a plain side-band register.
+        u32 value = 0;
+        bool ok = false;
+        EXPECT_TRUE(serdes.Message(2, false, (c.eight ? 9u : 3u) << 20 | 0xFF << 2, &value, &ok));
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(value, 17u);
+        EXPECT_EQ(serdes.Message(2, false, 9u << 20 | 0xFF << 2, &value, &ok), c.eight);
+    }
+    sim::OzukSerdes serdes;
+    u32 value = 0;
+    bool ok = false;
+    // The MAC's neighbour blocks and other destinations are not SBus messages.
+    EXPECT_FALSE(serdes.Message(2, false, 0x03000108, &value, &ok));
+    EXPECT_FALSE(serdes.Message(3, false, 1u << 20, &value, &ok));
+    EXPECT_TRUE(serdes.Message(7, false, 31u << 20 | 0xFF << 2, &value, &ok)); // PCIe lane 15
+    EXPECT_TRUE(serdes.Message(2, false, 0xFEu << 20 | 2 << 2, &value, &ok));  // the SBus controller
+    EXPECT_EQ(value, 10u);                                                     // devices + 1
+    std::string error;
+    bool handled = false;
+    EXPECT_FALSE(serdes.Configure("variant", "four", &error, &handled));
+    EXPECT_TRUE(handled);
+    EXPECT_FALSE(serdes.Configure("device-id-limit", "0x10000", &error, &handled));
+    EXPECT_FALSE(serdes.Configure("serdes", "sensor-temp", &error, &handled));
+    EXPECT_TRUE(serdes.Configure("serdes", "sensor-temp:311", &error, &handled)) << error;
+    EXPECT_FALSE(serdes.Configure("link", "up", &error, &handled));
+    EXPECT_FALSE(handled);
+}
+
 TEST_F(OskalandAdapter, LcbWindowStatusReadersAndFixedLayouts)
 {
     Adapter_Oskaland *adapter = Add(1);
     ASSERT_NE(adapter, nullptr);
     sim::OzukModel &model = Model(0);
+    sim::OzukLcbWindow &lcb = model.lcb();
     u32 data = 0x1234;
-    for (const auto &[address, window] : {std::pair{0x2AFFu, 0x7E00000u}, std::pair{0x2B00u, 0x7F00000u}}) {
-        model.registers().Poke(0x9E944, 0);
-        ASSERT_EQ(adapter->ExecutePCIeLCB(address, data, PCIE_LCB_WRITE), 0u);
-        EXPECT_EQ(model.registers().Peek(0x9E944), address | window);
-        EXPECT_EQ(model.registers().Peek(0x9E940), 0x1234u);
+    // Space 2 picks its window by address; the write lands in the PCIe
+    // core's register space the window code selects.
+    const struct {
+        u32 address, space, window;
+    } writes[] = {{0x2AFF, 2, 0x7E00000}, {0x2B00, 2, 0x7F00000}, {0x10, 1, 0x7F00000}, {0x2B00, 0, 0x7E00000}};
+    for (const auto &w : writes) {
+        data = 0x1000 + w.address;
+        ASSERT_EQ(adapter->ExecutePCIeLCB(w.address, data, PCIE_LCB_WRITE,
+                                          static_cast<E_REGISTER_SPACE_PCIE_LCB>(w.space)),
+                  0u);
+        EXPECT_EQ(model.registers().Peek(0x9E944), w.address | w.window);
+        EXPECT_EQ(lcb.core().Peek(w.window == 0x7E00000 ? 0 : 1, w.address), 0x1000 + w.address);
     }
-    model.registers().Poke(0x9E944, 0);
-    ASSERT_EQ(adapter->ExecutePCIeLCB(0x10, data, PCIE_LCB_WRITE, static_cast<E_REGISTER_SPACE_PCIE_LCB>(1)), 0u);
-    EXPECT_EQ(model.registers().Peek(0x9E944), 0x10u | 0x7F00000u);
-    // Busy on every attempt: a time-out, nothing read, data untouched.
-    model.registers().Poke(0x9E944, 0x80000000);
-    model.registers().Poke(0x9E940, 0x9999);
+    lcb.core().Poke(0, 0x4C, 0xABCD);
+    ASSERT_EQ(adapter->ExecutePCIeLCB(0x4C, data, PCIE_LCB_READ), 0u);
+    EXPECT_EQ(data, 0xABCDu);
+    // Four busy reads: the fifth attempt claims the window.
+    lcb.SetBusyReads(4);
+    const u32 before = lcb.control_reads();
+    data = 0;
+    ASSERT_EQ(adapter->ExecutePCIeLCB(0x4C, data, PCIE_LCB_READ), 0u);
+    EXPECT_EQ(data, 0xABCDu);
+    EXPECT_EQ(lcb.control_reads() - before, 5u);
+    // Busy on all five attempts: a time-out, nothing claimed, data untouched.
+    lcb.SetBusyReads(5);
+    model.registers().Poke(0x9E944, 0x7E00000 | 0x20);
     data = 0x5A;
-    EXPECT_EQ(adapter->ExecutePCIeLCB(0x10, data, PCIE_LCB_READ), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(adapter->ExecutePCIeLCB(0x4C, data, PCIE_LCB_READ), ZEL_TIMEOUT_ERROR);
     EXPECT_EQ(data, 0x5Au);
-    EXPECT_EQ(model.registers().Peek(0x9E944), 0x80000000u);
+    EXPECT_EQ(model.registers().Peek(0x9E944), 0x7E00000u | 0x20u);
+    EXPECT_EQ(lcb.control_reads() - before, 10u);
 
     std::string text = "old";
     model.registers().Poke(0x75750, 3);

@@ -65,6 +65,24 @@ TEST_F(OskalandEndToEnd, AddLinksManagementAndTopologyThenDeleteOverTcp)
     EXPECT_EQ(agent->WaitForExit(), 0) << agent->Output();
 }
 
+// The LCB window over TCP: the topology's busy reads hold the first write
+// off (five busy attempts, a time-out), the next write and its read-back go
+// through the window into the PCIe core; the LTSSM logger answers its own
+// registers of space 0 (an empty record reads all ones).
+TEST_F(OskalandEndToEnd, LcbWindowWithBusyReadsOverTcp)
+{
+    Start("function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
+          "  model ozuk\n  setting lcb-busy-reads 5\n");
+    ASSERT_NE(client.Command("ADD 1 UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
+    EXPECT_NE(client.Command("WLCB 0x4C 0xABCD\r\n").find("failed"), std::string::npos);
+    EXPECT_EQ(client.Command("RLCB 0x4C\r\n"), "00000000\r\nOK\r\n") << "the refused write left nothing";
+    EXPECT_EQ(client.Command("WLCB 0x4C 0xABCD\r\n").find("failed"), std::string::npos);
+    EXPECT_EQ(client.Command("RLCB 0x4C\r\n"), "0000abcd\r\nOK\r\n");
+    EXPECT_EQ(client.Command("RLCB 0xB44\r\n"), "ffffffff\r\nOK\r\n");
+    EXPECT_EQ(client.Command("RLCB 0x2B00\r\n"), "00000000\r\nOK\r\n") << "space 1 by address";
+    EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+}
+
 // An image of the module memory with its identifier and vendor name.
 std::string ModuleImage(u8 identifier, unsigned nameAt, const std::string &name)
 {
@@ -203,6 +221,57 @@ TEST_F(OskalandEndToEnd, RawAdminQueueCommandOverTcp)
     EXPECT_NE(client.Command("DEL\r\n").find("OK"), std::string::npos);
     EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
     EXPECT_EQ(agent->WaitForExit(), 0) << agent->Output();
+}
+
+// The SerDes read-outs over TCP on a function below a root port: transmit
+// and receive lane status, the temperature through the PHY firmware, a
+// pattern, forced taps read back, and the PCIe lane's receive status, size
+// and eye captured from the simulated PCIe SerDes.
+TEST_F(OskalandEndToEnd, SerdesReadOutsAndPcieEyeOverTcp)
+{
+    Start("function 00:1c.0 bridge\n  ids 0x1e5a 0x0c1c 0x1e5a 0x0001\n  class 0x060400\n  buses 0 1 1\n"
+          "  capability pcie root-port speed 4 width 8\n"
+          "function 01:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
+          "  capability pcie endpoint speed 4 width 8\n  model ozuk\n  setting topology-ports 1\n"
+          "  setting port-module 0:20:0x1A\n");
+    ASSERT_NE(client.Command("ADD 1 UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
+    auto keys = [&](const std::string &command) {
+        std::vector<std::string> names;
+        for (const std::string &member : Members(client.Command("SNIVA " + command + "\r\n"), scratch.file("a.json")))
+            names.push_back(member.substr(0, member.find('=')));
+        return names;
+    };
+    EXPECT_EQ(keys("TX GET-STATUS L:0"), (std::vector<std::string>{"INVERT-POLARITY", "CM1", "C0", "C1", "CM2"}));
+    const std::vector<std::string> rx = keys("RX GET-STATUS L:1");
+    ASSERT_EQ(rx.size(), 10u);
+    EXPECT_EQ(rx[1], "CDR-LOCK");
+    EXPECT_EQ(Members(client.Command("SNIVA LINK GET-TEMPERATURE\r\n"), scratch.file("t.json")),
+              (std::vector<std::string>{"TEMPERATURE=\"55 C\""}));
+    const std::string pattern = client.Command("SNIVA TX SET-PATTERN L:0 SPD:25G PAT:PRBS31\r\n");
+    EXPECT_EQ(pattern.find("failed"), std::string::npos) << pattern;
+    const std::string force = client.Command("SNIVA TX SET-TXFFE-FORCE L:ALL CM1:-2 C0:10 C1:8 CM2:0\r\n");
+    EXPECT_EQ(force.find("failed"), std::string::npos) << force;
+    const std::vector<std::string> taps =
+        Members(client.Command("SNIVA TX GET-STATUS L:3\r\n"), scratch.file("taps.json"));
+    EXPECT_EQ(taps, (std::vector<std::string>{"INVERT-POLARITY=false", "CM1=-2", "C0=10", "C1=8", "CM2=0"}));
+    EXPECT_NE(client.Command("SNIVA TX ENABLE-SERDES L:4 EN:TRUE\r\n").find("Invalid input parameters"),
+              std::string::npos);
+
+    EXPECT_EQ(keys("PCIE-RX GET-STATUS L:0").front(), "CDR-LOCK");
+    EXPECT_EQ(Members(client.Command("SNIVA PCIE-RX GET-VOM L:8\r\n"), scratch.file("na.json")),
+              (std::vector<std::string>{"EYE-HEIGHT=\"NA\"", "EYE-WIDTH=\"NA\""}))
+        << "lane 8 is past the negotiated width";
+    const std::vector<std::string> size = Members(client.Command("SNIVA PCIE-RX GET-VOM L:0\r\n"), scratch.file("s.json"));
+    ASSERT_EQ(size.size(), 2u);
+    EXPECT_NE(size[0], "EYE-HEIGHT=0");
+    EXPECT_NE(size[1], "EYE-WIDTH=0");
+    const std::vector<std::string> eye =
+        Members(client.Command("SNIVA PCIE-RX GET-EYE L:1 X-RES:32\r\n"), scratch.file("eye.json"));
+    ASSERT_GT(eye.size(), 10u);
+    EXPECT_EQ(eye[0].substr(0, 3), "0=[");
+    EXPECT_NE(std::find_if(eye.begin(), eye.end(), [](const std::string &m) { return m.rfind("X-SCALE=", 0) == 0; }),
+              eye.end());
+    EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // Fixture of the 100-gigabit family adapter tests: two simulated functions
 // (the eight-SerDes variant with a QSFP28 cage shared by MAC ports 0, 2 and
 // 3 and an SFP28 cage on port 1; the two-SerDes variant), ADD of either, and
-// the firmware peer's log by opcode.
+// the firmware peer's log by opcode, and JSON helpers.
 #ifndef ZKT_TESTS_AGENT_ADAPTER_OSKALAND_TEST_SUPPORT_H
 #define ZKT_TESTS_AGENT_ADAPTER_OSKALAND_TEST_SUPPORT_H
 
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,25 @@ function 0004:00:00.1
   model ozuk
   setting pf 1
 )";
+
+// A JSON answer as a tree, and the keys of its top level in order.
+inline boost::property_tree::ptree ParseJson(const std::string &json)
+{
+    std::istringstream in(json);
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_json(in, tree);
+    return tree;
+}
+
+inline std::vector<std::string> TopKeys(const boost::property_tree::ptree &tree)
+{
+    std::vector<std::string> keys;
+    for (const auto &child : tree)
+        keys.push_back(child.first);
+    return keys;
+}
+
+inline std::vector<std::string> JsonKeys(const std::string &json) { return TopKeys(ParseJson(json)); }
 
 inline sim::OzukFirmware::PortModule Cage(u16 type, u16 handle)
 {

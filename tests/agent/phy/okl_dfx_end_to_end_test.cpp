@@ -3,7 +3,7 @@
 // firmware's DFX peer and its answers come back into the component.
 #include "../../zel/module7/ozuk_test_support.h"
 #include "adapter.h"
-#include "okl_dfx_config.h"
+#include "okl_config.h"
 #include "phy.h"
 #include "phy_ctrl_status_okl.h"
 
@@ -16,7 +16,7 @@ TEST_F(OklDfxEndToEnd, CommandsTravelTheAdminQueue)
     ASSERT_EQ(Open(0, ZEL_INIT_STOP_BASE_DRIVER), ZEL_SUCCESS); // the admin queue is ours
     CAdapter adapter;
     adapter.adapterNode.AdapterHandle = handle_;
-    adapter.addPhy(new Phy("QLLN")); // a current PHY of four lanes
+    adapter.lanesPrimaryPhyLine = 4; // a port of four lanes
     adapter.ownPortMapping.pmdSerdesNumber = 4;
     adapter.deviceId = 0x1592;
     PhyCtrlStatusOKL dfx(&adapter);

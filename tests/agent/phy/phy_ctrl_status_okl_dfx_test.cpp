@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "adapter.h"
-#include "okl_dfx_config.h"
+#include "okl_config.h"
 #include "phy.h"
 #include "phy_ctrl_status_okl.h"
 #include "sim/ozuk/ozuk_firmware.h"
@@ -42,7 +42,7 @@ class OklDfxTest : public ::testing::Test {
 protected:
     OklDfxTest()
     {
-        adapter_.addPhy(new Phy("QLLN")); // a current PHY of four lanes
+        adapter_.lanesPrimaryPhyLine = 4; // a port of four lanes
         adapter_.deviceId = okl_dfx::kFourthTapDeviceIdLimit;
         adapter_.ownPortMapping.macPort = 2;
         adapter_.ownPortMapping.pmdSerdesNumber = 4; // the port's first SerDes lane
@@ -61,7 +61,6 @@ protected:
 
 TEST_F(OklDfxTest, SetCommandsAndTheirAcknowledgements)
 {
-    ASSERT_EQ(adapter_.GetPhyLaneCount(), 4u);
     EXPECT_EQ(dfx_.SetDfxSpeed(1, 5), 0u);
     EXPECT_EQ(dfx_.SetDfxRxInvertPolarity(0, true), 0u);
     EXPECT_EQ(dfx_.SetDfxRxInvertPolarity(0, false), 0u);

@@ -1,0 +1,50 @@
+// The simulated 100-gigabit function's PCIe LCB window into the PCIe core.
+#include "sim/ozuk/ozuk_lcb_window.h"
+
+namespace zkt::sim {
+
+void OzukLcbWindow::Install(RegisterFile *registers)
+{
+    registers_ = registers;
+    registers->OnRead(kControl, [this](u64, u32 value) {
+        control_reads_++;
+        if (busy_reads_ > 0) {
+            busy_reads_--;
+            return value | kBusy;
+        }
+        return value & ~kBusy;
+    });
+    registers->OnRead(kData, [this](u64, u32) { return Read(); });
+    registers->OnWrite(kData, [this](u64, u32, u32 after) { Write(after); });
+}
+
+int OzukLcbWindow::Space() const
+{
+    const u32 code = registers_->Peek(kControl) >> 20 & 0x7F;
+    return code == kSpace0Code ? 0 : code == kSpace1Code ? 1 : -1;
+}
+
+u32 OzukLcbWindow::Read()
+{
+    const u32 address = registers_->Peek(kControl) & kAddressMask;
+    const int space = Space();
+    if (space < 0)
+        return 0xFFFFFFFFu;
+    if (space == 0 && OzukLtssmLogger::Holds(address))
+        return logger_.Read(address);
+    u32 value = 0;
+    core_.Read((u32)space, address, 31, 0, value);
+    return value;
+}
+
+void OzukLcbWindow::Write(u32 value)
+{
+    const u32 address = registers_->Peek(kControl) & kAddressMask;
+    const int space = Space();
+    if (space == 0 && OzukLtssmLogger::Holds(address))
+        logger_.Write(address, value);
+    else if (space >= 0)
+        core_.WriteField((u32)space, address, 31, 0, value);
+}
+
+} // namespace zkt::sim

@@ -1,0 +1,173 @@
+// The 100-gigabit family adapter's link reports on a simulated function:
+// LINK GET-STATUS (link-status flags, FEC mode, speed and mode rules, the
+// autonegotiation state and abilities from the P-Stores, the FEC totals
+// that restart while the link is down) and LINK GET-STATUS-BAR (faults, PCIe
+// state without an upstream port, counters after its own refresh), with the
+// strict word rule of both.
+#include <gtest/gtest.h>
+
+#include "oskaland_test_support.h"
+
+namespace zkt::test {
+namespace {
+
+using Words = std::list<std::string>;
+using boost::property_tree::ptree;
+
+std::vector<std::string> Texts(const ptree &list)
+{
+    std::vector<std::string> texts;
+    for (const auto &item : list)
+        texts.push_back(item.second.data());
+    return texts;
+}
+
+// The side-band key of a MAC register of a block, as the firmware peer keeps it.
+u64 MacRegister(u32 block, u32 reg) { return (u64)2 << 48 | block << 20 | reg * 4; }
+
+class OskalandLink : public OskalandAdapter {
+protected:
+    void SetUp() override
+    {
+        OskalandAdapter::SetUp();
+        adapter_ = Add(1);
+        ASSERT_NE(adapter_, nullptr);
+    }
+    sim::OzukLinkPeer::Port &Port() { return Model(0).firmware().link.ports[0]; }
+    // Holds the link-status bytes at these values (others follow the link).
+    void Hold(std::initializer_list<std::pair<int, int>> bytes)
+    {
+        Port().status_bytes = sim::OzukLinkPeer::MakeFreeStatus();
+        for (const auto &[at, value] : bytes)
+            Port().status_bytes[at] = value;
+    }
+    ptree Status()
+    {
+        Words none;
+        std::string json;
+        EXPECT_EQ(adapter_->LinkGetStatus(none, json), 0u);
+        return ParseJson(json);
+    }
+    Adapter_Oskaland *adapter_ = nullptr;
+};
+
+TEST_F(OskalandLink, StatusKeysFlagsAndModeRules)
+{
+    Hold({{2, 0x49}, {3, 0x09}, {8, 0}, {10, 0x00}, {11, 0x04}, {16, 0}, {17, 0}, {18, 0}, {19, 0}, {20, 0}, {21, 0},
+          {22, 0}, {23, 0}, {24, 0x01}});
+    const ptree tree = Status();
+    EXPECT_EQ(TopKeys(tree),
+              (std::vector<std::string>{
+                  "MAC-LINK-UP", "LINK-UP", "LINK-FAULT", "TX-LOCAL-FAULT", "RX-LOCAL-FAULT", "REMOTE-FAULT",
+                  "EXTERNAL-PORT-LINK-UP", "MEDIA-AVAILABLE", "SIGNAL-DETECT", "AN-COMPLETED", "LP-AN-ABILITY",
+                  "PARALLEL-DETECTION-FAULT", "FEC-ENABLED", "LOW-POWER", "TX-LINK-PAUSE", "RX-LINK-PAUSE",
+                  "PHY-TEMPERATURE-ALARM", "EXCESSIVE-LINK-ERRORS", "FEC-MODE", "LINK-SPEED", "LINK-MODE",
+                  "AUTO-NEG-STATUS", "LOCAL-AN-ABILITIES", "REMOTE-AN-ABILITIES", "AN-MODE-ENABLED",
+                  "MODULE-QUAL-ENABLED", "LESM-ENABLED", "AUTO-FEC-ENABLED", "RS-FEC-CORRECTED-WORDS",
+                  "RS-FEC-UNCORRECTED-WORDS", "BASE-R-FEC-UNCORRECTED-WORDS", "BASE-R-FEC-CORRECTED-WORDS"}));
+    std::vector<std::string> on;
+    for (size_t i = 0; i < 18; i++) {
+        auto it = tree.begin();
+        std::advance(it, i);
+        if (it->second.get_value<bool>())
+            on.push_back(it->first);
+    }
+    EXPECT_EQ(on, (std::vector<std::string>{"MAC-LINK-UP", "LINK-UP", "RX-LOCAL-FAULT", "MEDIA-AVAILABLE",
+                                            "AN-COMPLETED", "FEC-ENABLED"}));
+    EXPECT_EQ(tree.get<std::string>("FEC-MODE"), "BASE-R");
+    EXPECT_EQ(tree.get<std::string>("LINK-SPEED"), "100G");
+    EXPECT_EQ(tree.get<std::string>("LINK-MODE"), "100GBASE-KR2-PAM4") << "the high half when the low one is 0";
+
+    const struct {
+        int byte8, speedLow, speedHigh, typeLow, typeHigh;
+        const char *fec, *speed, *mode;
+    } cases[] = {
+        {0x06, 0x06, 0x00, 0x00, 0x00, "RS-528", "100M", "UNKNOWN"},
+        {0x04, 0x00, 0x00, 0x01, 0x01, "RS-544", "UNKNOWN", "100BASE-TX"},
+        {0x00, 0x00, 0x10, 0x00, 0x00, "BASE-R", "UNKNOWN", "UNKNOWN"}, // speed bit 12: past the table
+    };
+    for (const auto &c : cases) {
+        Hold({{3, 0x08}, {8, c.byte8}, {10, c.speedLow}, {11, c.speedHigh}, {16, c.typeLow}, {17, 0}, {18, 0},
+              {19, 0}, {20, 0}, {21, 0}, {22, 0}, {23, 0}, {24, c.typeHigh}});
+        const ptree t = Status();
+        EXPECT_EQ(t.get<std::string>("FEC-MODE"), c.fec) << c.byte8;
+        EXPECT_EQ(t.get<std::string>("LINK-SPEED"), c.speed) << c.speedLow;
+        EXPECT_EQ(t.get<std::string>("LINK-MODE"), c.mode) << c.typeLow;
+    }
+}
+
+TEST_F(OskalandLink, AutonegotiationFromThePStores)
+{
+    sim::OzukFirmware &firmware = Model(0).firmware();
+    firmware.ClearCommands();
+    ptree tree = Status();
+    EXPECT_FALSE(tree.get<bool>("AUTO-NEG-STATUS"));
+    EXPECT_TRUE(tree.get_child("LOCAL-AN-ABILITIES").empty());
+    EXPECT_EQ(Sent(0, 0x0683).size(), 1u) << "no ability query with the field 0";
+
+    firmware.dnl_pstores[{0, 21}] = 2u << 11;
+    firmware.dnl_pstores[{0, 37}] = 0x00300000; // byte 14: both pause bits
+    firmware.dnl_pstores[{0, 35}] = 0x00000081; // byte 4: 1GBASE-KX and 100GBASE-KR4
+    firmware.dnl_pstores[{0, 36}] = 0x00000002; // byte 8: 25GBASE-CR1
+    tree = Status();
+    EXPECT_TRUE(tree.get<bool>("AUTO-NEG-STATUS"));
+    EXPECT_EQ(Texts(tree.get_child("LOCAL-AN-ABILITIES")),
+              (std::vector<std::string>{"PAUSE-C1", "PAUSE-C0", "25GBASE-CR1"}));
+    EXPECT_EQ(Texts(tree.get_child("REMOTE-AN-ABILITIES")),
+              (std::vector<std::string>{"100GBASE-KR4", "1GBASE-KX"}));
+}
+
+// While the link is down every report starts the FEC totals again; with it
+// up they accumulate.
+TEST_F(OskalandLink, FecTotalsRestartWhileTheLinkIsDown)
+{
+    Model(0).firmware().sideband_registers[MacRegister(0x33, 2)] = 5;
+    const struct {
+        int linkByte;
+        u64 first, second;
+    } cases[] = {{0x40, 5, 5}, {0x41, 10, 15}};
+    for (const auto &c : cases) {
+        Hold({{2, 0x40}});
+        Status(); // cleared, then one read: 5
+        Hold({{2, c.linkByte}});
+        EXPECT_EQ(Status().get<u64>("RS-FEC-CORRECTED-WORDS"), c.first) << c.linkByte;
+        EXPECT_EQ(Status().get<u64>("RS-FEC-CORRECTED-WORDS"), c.second) << c.linkByte;
+    }
+}
+
+TEST_F(OskalandLink, StrictWordsAndTheStatusBar)
+{
+    for (const Words &words : std::vector<Words>{{"SIDE:HOST"}, {"PHY:OKL:X"}, {"PHY:"}, {"L:0"}, {""}, {"PHY:NONE"}}) {
+        for (bool bar : {false, true}) {
+            Words copy = words;
+            std::string json;
+            EXPECT_EQ(bar ? adapter_->LinkGetStatusBar(copy, json) : adapter_->LinkGetStatus(copy, json), 1u)
+                << words.front();
+            EXPECT_TRUE(json.empty());
+        }
+    }
+    Words accepted = {"PHY:OKL", "SIDE:LINE"};
+    std::string json;
+    ASSERT_EQ(adapter_->LinkGetStatus(accepted, json), 0u);
+
+    Hold({{2, 0x08}});
+    // The statistics come with the transmit and receive side opened.
+    Run("DEL");
+    ASSERT_NE(Run("ADD 1 TXRX").find("Oskaland identified"), std::string::npos);
+    adapter_ = dynamic_cast<Adapter_Oskaland *>(Open(1));
+    ASSERT_NE(adapter_, nullptr);
+    Words none;
+    ASSERT_EQ(adapter_->LinkGetStatusBar(none, json), 0u);
+    const ptree bar = ParseJson(json);
+    EXPECT_EQ(TopKeys(bar), (std::vector<std::string>{"PCIE-SPEED", "PCIE-LINK-WIDTH", "LOCAL-FAULT", "REMOTE-FAULT",
+                                                   "MAC-LINK-UP", "FEC-MODE", "LINK-SPEED", "LINK-MODE",
+                                                   "GOOD-TRANSMITS", "GOOD-RECEIVES", "TRANSMIT-ERRORS",
+                                                   "RECEIVE-ERRORS", "TX-MBPS", "RX-MBPS"}));
+    EXPECT_EQ(bar.get<std::string>("PCIE-SPEED"), "0 GT/s") << "no upstream port";
+    EXPECT_EQ(bar.get<u32>("PCIE-LINK-WIDTH"), 0u);
+    EXPECT_TRUE(bar.get<bool>("LOCAL-FAULT"));
+    EXPECT_FALSE(bar.get<bool>("MAC-LINK-UP"));
+}
+
+} // namespace
+} // namespace zkt::test
