@@ -17,6 +17,7 @@ constexpr u32 kMacControl = 0x4240, kDmaTxControl = 0x4A80, kReceiveControl = 0x
               kFilterControl = 0x5080;
 constexpr u32 kQueueEnable = 1u << 25;
 constexpr u32 kDone = 1u;
+constexpr u32 kFcoeContext = 0x8000u; // context descriptor type: FCoE
 
 void Complement(u32 *d)
 {
@@ -186,6 +187,7 @@ void DulmeDma::TailWritten(u32 queue)
                 pending.segment |= (d[2] & 0x80000000u) != 0;
                 pending.ip_checksum |= (d[3] & 0x100u) != 0;
                 pending.l4_checksum |= (d[3] & 0x200u) != 0;
+                pending.fcoe |= (d[3] & 0x80u) && (contexts_[queue].type & kFcoeContext);
                 pending.context = contexts_[queue];
             }
             if (d[2] & 0x01000000u)
@@ -205,6 +207,25 @@ void DulmeDma::TailWritten(u32 queue)
         }
     }
 }
+
+namespace {
+
+// The FC CRC of an FCoE frame: the CRC-32 of the FC header and payload, from
+// the context's MAC length (Ethernet and FCoE headers) to the trailer, which
+// the frame brings: four CRC bytes, least significant first, then the EOF
+// word.
+void InsertFcCrc(Frame &frame, u32 fc_start)
+{
+    constexpr size_t kTrailer = 8;
+    if (frame.size() < fc_start + kTrailer)
+        return;
+    const size_t at = frame.size() - kTrailer;
+    const u32 crc = FrameCheckSequence(frame.data() + fc_start, at - fc_start);
+    for (int i = 0; i < 4; i++)
+        frame[at + (size_t)i] = (u8)(crc >> (8 * i));
+}
+
+} // namespace
 
 void DulmeDma::Finish(u32 queue, Pending &pending)
 {
@@ -231,6 +252,8 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
                     out[l4 + 8 + i] = (u8)(crc >> (8 * i));
             }
         }
+        if (pending.fcoe)
+            InsertFcCrc(out, c.mac_length);
         if (pending.vlan)
             InsertVlanTag(out, pending.tag);
         Send(queue, out);

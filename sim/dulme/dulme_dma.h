@@ -4,7 +4,7 @@
 // queue (0x6028 + 0x40n bit 25) are enabled: legacy, advanced data and
 // context descriptors, complemented ones on a ZV58 of revision 0. It gathers
 // the frame, applies the offloads (IP, TCP and UDP checksums, TCP
-// segmentation, SCTP CRC, VLAN insertion), writes the done bits, the head
+// segmentation, SCTP CRC, FC CRC of FCoE frames, VLAN insertion), writes the done bits, the head
 // and the head write-back word (0x6038 bit 0), counts the statistics and
 // sends the frame: back into its own receiver in MAC loopback (0x4240 bit
 // 15) or PHY loopback (PHY 3.0 bit 14), else onto the cable
@@ -82,7 +82,7 @@ private:
     };
     struct Pending {
         Frame bytes;
-        bool vlan = false, segment = false, ip_checksum = false, l4_checksum = false;
+        bool vlan = false, segment = false, ip_checksum = false, l4_checksum = false, fcoe = false;
         u16 tag = 0;
         Context context;
     };
