@@ -67,6 +67,9 @@ void DulmeDma::Install(RegisterFile *registers, PhysicalMemory *memory, VirtualC
         registers_->OnWrite(TxBlock(q) + 0x18, [this, q](u64, u32, u32) { TailWritten(q); });
     for (u32 q = 0; q < options.rx_queues; q++)
         registers_->OnWrite(RxBlock(q) + 0x18, [this, q](u64, u32, u32) { ReleaseHeld(q); });
+    // The first 16 SRRCTL registers answer at 0x1014 + 0x40n too.
+    for (u32 q = 0; q < 16; q++)
+        registers_->OnWrite(RxBlock(q) + 0x14, [this, q](u64, u32, u32 after) { SetReg(Srrctl(q), after); });
     registers_->OnWrite(kDmaTxControl, [this](u64, u32 before, u32 after) {
         if (!(before & 1u) && (after & 1u)) {
             for (u32 q = 0; q < options_.tx_queues; q++)
@@ -263,6 +266,8 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
 
 void DulmeDma::Send(u32 queue, const Frame &frame)
 {
+    if (on_queue_)
+        on_queue_(true, queue, frame);
     sent_.push_back(frame);
     if (sent_.size() > kMaxKept)
         sent_.pop_front();
@@ -315,8 +320,13 @@ bool DulmeDma::Accepted(const Frame &frame, u8 errors) const
         return (fctrl & 0x400u) != 0;
     if ((frame[0] & 1) ? (fctrl & 0x100u) != 0 : (fctrl & 0x200u) != 0)
         return true;
+    return AddressEntry(frame) >= 0;
+}
+
+int DulmeDma::AddressEntry(const Frame &frame) const
+{
     const u32 entries = options_.zv58 ? 16 : 128;
-    for (u32 i = 0; i < entries; i++) {
+    for (u32 i = 0; i < entries && frame.size() >= 6; i++) {
         const u32 low_offset = i <= 15 ? 0x5400 + 8 * i : 0xA200 + 8 * i;
         const u32 high = Reg(low_offset + 4);
         if (!(high & 0x80000000u))
@@ -324,9 +334,9 @@ bool DulmeDma::Accepted(const Frame &frame, u8 errors) const
         const u32 low = Reg(low_offset);
         const u8 address[6] = {(u8)low, (u8)(low >> 8), (u8)(low >> 16), (u8)(low >> 24), (u8)high, (u8)(high >> 8)};
         if (std::equal(address, address + 6, frame.begin()))
-            return true;
+            return (int)i;
     }
-    return false;
+    return -1;
 }
 
 void DulmeDma::Deliver(const Frame &frame, u8 errors)
@@ -455,6 +465,19 @@ DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
         }
     }
     const u32 mrqc = Reg(0x5818);
+    // Virtualisation (0x5818 low bits 0xA): the pool of the destination
+    // address's entry (0xA600 + 8e, lowest pool bit) owns queues 4 x pool on.
+    if (!options_.zv58 && (mrqc & 0xFu) == 0xAu) {
+        const int entry = AddressEntry(frame);
+        const u64 pools = entry < 0 ? 0 : (u64)Reg(0xA604 + 8 * (u32)entry) << 32 | Reg(0xA600 + 8 * (u32)entry);
+        for (u32 pool = 0; pool < 64 && entry >= 0; pool++) {
+            if (pools >> pool & 1) {
+                where.queue = 4 * pool;
+                break;
+            }
+        }
+        return where;
+    }
     const bool dcb = options_.zv58 ? (Reg(0x50A0) & 0x80000000u) != 0 : (mrqc & 2u) != 0;
     if (dcb) {
         const u32 priority = tagged ? tag >> 13 : 0;
@@ -540,6 +563,8 @@ bool DulmeDma::Write(const Classified &where, Frame frame, u8 errors)
         Count(0x1030 + 0x40 * queue, 1);
         Count(0x1034 + 0x40 * queue, frame.size() + 4);
     }
+    if (on_queue_)
+        on_queue_(false, queue, frame);
     return true;
 }
 
