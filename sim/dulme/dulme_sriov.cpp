@@ -31,6 +31,18 @@ void DulmeSriov::Install(const DeviceHost &host, RegisterFile *registers, DulmeM
     mailbox_ = mailbox;
     if (host.function) {
         ConfigSpace &config = host.function->config();
+        // The PCI Express capability at 0xA0, whose words the model answers,
+        // ends the list when the topology has none: the extended space
+        // belongs to PCI Express functions.
+        if (!config.FindCapability(0x10) && !config.Get(0xA0, 4)) {
+            u32 at = config.Get(0x34, 1) & 0xFC;
+            for (int step = 0; at >= 0x40 && config.Get(at + 1, 1) && step < 48; step++)
+                at = config.Get(at + 1, 1) & 0xFC;
+            if (at >= 0x40) {
+                config.Set(at + 1, 1, 0xA0);
+                config.Set(0xA0, 4, 0x00020010u); // version 2, endpoint, last
+            }
+        }
         // An empty extended capability at 0x100 leads to the SR-IOV one.
         if (!config.Get(0x100, 4))
             config.Set(0x100, 4, (u32)kCapability << 20);
@@ -42,6 +54,8 @@ void DulmeSriov::Install(const DeviceHost &host, RegisterFile *registers, DulmeM
         config.Set(kCapability + kVfDevice, 2, vf_device);
         config.Set(kCapability + 0x1C, 4, 0x553);
         config.Set(kCapability + 0x20, 4, 1);
+        // The function is an express one now, and its power-on state holds the capabilities.
+        host.function->RecordPowerOnState();
     }
     for (u32 p = 0; p < kTotalVfs; p++) {
         registers->OnWrite(kVfControlBase + 4 * p, [this, p](u64 offset, u32, u32 after) {
@@ -205,7 +219,8 @@ std::vector<u32> DulmeSriov::Answer(u32 vf, const u32 *message)
         state = VfState{};
         state.clear_to_send = true;
         const u32 low = registers_->Peek(RarLow(vf + 1)), high = registers_->Peek(RarLow(vf + 1) + 4);
-        return {verdict | kReset, low, high & 0xFFFF, 0};
+        // Word 3: the multicast filter type of the PF's multicast control.
+        return {verdict | kReset, low, high & 0xFFFF, registers_->Peek(0x5090) & 3};
     }
     if (!state.clear_to_send)
         return {kNack | type};

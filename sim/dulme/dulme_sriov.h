@@ -1,5 +1,6 @@
 // SR-IOV on the simulated ZV59 and WQ70 physical functions: the SR-IOV
-// capability at 0x160 of the configuration space (control 0x168, total VFs
+// capability at 0x160 of the configuration space (behind a PCI Express
+// capability at 0xA0 when the topology declares none) (control 0x168, total VFs
 // 0x16E, NumVFs 0x170, first-VF offset 0x180 and stride 2 at 0x174, the VF
 // device ID at 0x17A), the VFs that appear on the bus while VF enable and VF
 // memory enable are set (placed where the host software's VF locations say:
@@ -12,7 +13,8 @@
 // multicast 0xD01C + 64p, transmitted packets 0x8300 + 4p, transmitted bytes
 // 0x8400 + 8p; 32-bit counters that wrap), and the PF peer: the PF's driver,
 // which answers a VF's request 0.1 ms of virtual time after it (reset with
-// the VF's address from receive-address entry p + 1, MAC address, multicast
+// the VF's address from receive-address entry p + 1 and the multicast filter
+// type of 0x5090, MAC address, multicast
 // hashes, VLAN, unicast address), or, on demand, stays silent, refuses every
 // request or holds the PF lock.
 #ifndef ZKT_SIM_DULME_SRIOV_H

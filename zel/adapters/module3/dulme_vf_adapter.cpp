@@ -32,8 +32,7 @@ struct Fixed {
 constexpr Fixed kFixed[] = {
     {0x0000, 0x0300, 4},  {0x0008, 0x0008, 0},   {0x0010, 0x42A4, 0},   {0x0048, 0x0048, 0},
     {0x0100, 0x0B00, 4},  {0x0104, 0x0C00, 4},   {0x0108, 0x0D00, 4},   {0x010C, 0x0E00, 4},
-    {0x0110, 0x0F00, 4},  {0x0114, 0x4D00, 4},   {0x0140, 0x4E00, 4},   {0x0200, 0x13000, 64},
-    {0x0204, 0x13004, 64}, {0x0208, 0x13008, 64}, {0x020C, 0x1300C, 64}, {0x02FC, 0x4C00, 4},
+    {0x0110, 0x0F00, 4},  {0x0114, 0x4D00, 4},   {0x0140, 0x4E00, 4},   {0x02FC, 0x4C00, 4},
     {0x0300, 0xEA00, 4},  {0x101C, 0x101C, 64},  {0x1020, 0x1020, 64},  {0x1024, 0xD020, 64},
     {0x1034, 0xD01C, 64}, {0x201C, 0x8300, 4},   {0x2020, 0x8400, 8},   {0x2024, 0x8404, 8},
     {0x3190, 0x3190, 0},
@@ -107,6 +106,10 @@ u32 dulme_virt_get_mac_register_offset(u32 offset, u32 pool)
         if (f.vf == offset)
             return f.parent + f.step * pool;
     }
+    // The whole 16-word message buffer, so that messages longer than four
+    // words (the multicast list) reach the PF whole.
+    if (offset >= 0x0200 && offset < 0x0240 && offset % 4 == 0)
+        return 0x13000 + 64 * pool + (offset - 0x0200);
     const u32 low = offset & 0x3F, j = (offset >> 6) & 0x3F;
     if (j < 4 && (offset & ~0xFFFu) == 0x1000 && Contains(kRxQueueLows, std::size(kRxQueueLows), low)) {
         const u32 q = 4 * pool + j;
