@@ -15,6 +15,7 @@
 #include "sim/core/config_dump.h"
 #include "sim/core/program_output.h"
 #include "zel/adapters/module3/dulme_vf.h"
+#include "zel/adapters/module3/shared/dulme_osdep.h"
 #include "zel_eeprom_calls.h"
 #include "zel_offload_calls.h"
 
@@ -204,6 +205,199 @@ TEST_F(DulmeVfTest, EnableOpenTrafficStatisticsMailAndDisableOnZv59AndWq70)
         ASSERT_EQ(ZelReleaseAdapter(pf_), ZEL_SUCCESS);
         pf_ = nullptr;
     }
+}
+
+// The next address of a packed list, for the multicast update.
+u8 *NextAddress(dulme_hw *, u8 **cursor, u32 *pool)
+{
+    u8 *address = *cursor;
+    *cursor += 6;
+    *pool = 0;
+    return address;
+}
+
+// The VF's requests reach the PF peer; a refusing peer leaves the permanent
+// address in place, a silent one or one holding the PF lock fails the exchange.
+TEST_F(DulmeVfTest, VfRequestsAndTheirRefusals)
+{
+    OpenVf(kZv59);
+    dulme_hw &hw = VfHw();
+    zkt::sim::DulmeSriov &peer = Sriov(kZv59);
+
+    // 40 multicast addresses: 30 hashes and the count 30 in word 0.
+    std::vector<u8> list(40 * 6);
+    for (u32 i = 0; i < list.size(); i++)
+        list[i] = (u8)(i % 6 == 0 ? 0x01 : i * 7);
+    ASSERT_EQ(dulme_update_mc_addr_list_vf(&hw, list.data(), 40, NextAddress, false), DULME_OK);
+    EXPECT_EQ(peer.received().back().words[0], 30u << 16 | 3);
+    const std::vector<u16> hashes = peer.multicast_hashes(0);
+    ASSERT_EQ(hashes.size(), 30u);
+    EXPECT_EQ(hashes[0], (u16)dulme_mta_vector(&hw, &list[0]));
+    EXPECT_EQ(hashes[29], (u16)dulme_mta_vector(&hw, &list[29 * 6])) << "words past the fourth reach the PF";
+
+    u8 wanted[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    ASSERT_EQ(dulme_set_rar_vf(&hw, 0, wanted, 0, 1), DULME_OK);
+    EXPECT_EQ(Reg(kZv59, 0x5408), 0x33221102u) << "the peer put the address in the VF's entry";
+    EXPECT_EQ(dulme_set_vfta_vf(&hw, 12, 0, true, false), DULME_OK);
+    EXPECT_EQ(dulmevf_set_uc_addr_vf(&hw, 2, wanted), DULME_OK);
+
+    peer.SetPeer(zkt::sim::DulmeSriov::Peer::Refusing);
+    const std::vector<u8> permanent(hw.mac.perm_addr, hw.mac.perm_addr + 6);
+    memcpy(hw.mac.addr, wanted, 6);
+    EXPECT_EQ(dulme_set_rar_vf(&hw, 0, wanted, 0, 1), DULME_ERR_MAILBOX);
+    EXPECT_EQ(std::vector<u8>(hw.mac.addr, hw.mac.addr + 6), permanent) << "the permanent address comes back";
+    EXPECT_EQ(dulmevf_set_uc_addr_vf(&hw, 2, wanted), DULME_ERR_REFUSED);
+    EXPECT_EQ(dulme_set_vfta_vf(&hw, 12, 0, true, false), (s32)0x40000000) << "the refused bit as the status";
+    // A refused reset keeps the addresses and still takes the filter type.
+    Poke(kZv59, 0x5090, 2);
+    ASSERT_EQ(dulme_reset_hw_vf(&hw), DULME_OK);
+    EXPECT_EQ(std::vector<u8>(hw.mac.perm_addr, hw.mac.perm_addr + 6), permanent);
+    EXPECT_EQ(hw.mac.mc_filter_type, 2u);
+
+    struct Failing {
+        zkt::sim::DulmeSriov::Peer peer;
+        const char *why;
+    } const failing[] = {
+        {zkt::sim::DulmeSriov::Peer::Silent, "no acknowledgement"},
+        {zkt::sim::DulmeSriov::Peer::HoldingLock, "the VF never gets the buffer"},
+    };
+    for (const Failing &f : failing) {
+        peer.SetPeer(f.peer);
+        const size_t heard = peer.received().size();
+        EXPECT_EQ(dulme_set_rar_vf(&hw, 0, wanted, 0, 1), DULME_ERR_MAILBOX) << f.why;
+        EXPECT_EQ(peer.received().size(), heard) << f.why;
+    }
+}
+
+// The VF's link check: time-out 0 is always link down; on a ZV59 VF a link
+// bit that drops in any of the five re-reads is link down; a steady link with
+// the PF clear to send is up at 10 Gb/s.
+TEST_F(DulmeVfTest, VfLinkCheckRereadsTheLinkAndAsksTheMailbox)
+{
+    OpenVf(kZv59);
+    dulme_hw &hw = VfHw();
+    u32 speed = 0;
+    bool up = true;
+    const u32 timeout = hw.mbx.timeout;
+    hw.mbx.timeout = 0;
+    ASSERT_EQ(dulme_check_mac_link_vf(&hw, &speed, &up, false), DULME_OK);
+    EXPECT_FALSE(up) << "time-out 0";
+    hw.mbx.timeout = timeout;
+
+    zkt::sim::RegisterFile &r = Model(kZv59).registers();
+    for (u32 good_reads : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(good_reads);
+        u32 reads = 0;
+        r.OnRead(0x42A4, [&reads, good_reads](u64, u32) { return ++reads <= good_reads ? 0x70000000u : 0u; });
+        r.Poke(0x13000, 0x20000000u); // the PF's last word: clear to send
+        hw.mac.get_link_status = true;
+        up = false;
+        ASSERT_EQ(dulme_check_mac_link_vf(&hw, &speed, &up, false), DULME_OK);
+        EXPECT_EQ(up, good_reads == 6) << "the first read and five re-reads";
+        EXPECT_EQ(reads, good_reads == 6 ? 6u : good_reads + 1);
+        if (good_reads == 6)
+            EXPECT_EQ(speed, 0x80u);
+    }
+    r.OnRead(0x42A4, [](u64, u32 value) { return value; });
+}
+
+// The VF's registers through its parent, start once, the statistics' buffer
+// rules, the link change per VF, and mail that nobody answers.
+TEST_F(DulmeVfTest, VfRegistersStartStatisticsLinkChangeAndMailTimeouts)
+{
+    struct Translation {
+        u32 offset, pool, parent;
+    } const translations[] = {
+        {0x0000, 1, 0x0304},  {0x0010, 5, 0x42A4},          {0x02FC, 2, 0x4C08},
+        {0x0220, 1, 0x13060}, {0x1018, 1, 0x1000 + 64 * 4 + 0x18}, {0x2058, 1, 0x6000 + 64 * 5 + 0x18},
+        {0x1014, 16, 0xC000 + 64 * 64 + 0x14}, {0x201C, 3, 0x830C}, {0x2020, 3, 0x8418},
+        {0x1100, 1, 0x1100},  {0x2100, 1, 0x2100}, // queue 4 and up pass unchanged
+    };
+    for (const Translation &t : translations)
+        EXPECT_EQ(dulme_virt_get_mac_register_offset(t.offset, t.pool), t.parent) << std::hex << t.offset;
+
+    OpenVf(kZv59, 3, 1);
+    Poke(kZv59, 0x0304, 0x1234ABCDu);
+    u32 value = 0;
+    ASSERT_EQ(ZelReadMacRegister32(vf_, 0x0000, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x1234ABCDu) << "VF 1's control is the parent's 0x0300 + 4";
+    EXPECT_EQ(DULME_READ_REG(&VfHw(), 0x0000), 0x1234ABCDu) << "also from the shared code";
+
+    const size_t heard = Sriov(kZv59).received().size();
+    EXPECT_EQ(ZelStartAdapter(vf_), ZEL_SUCCESS);
+    EXPECT_EQ(Sriov(kZv59).received().size(), heard) << "a second start does nothing";
+
+    std::vector<u8> buffer(1600);
+    EXPECT_EQ(ZelGetAdapterStatistics(vf_, buffer.data(), 1599), ZEL_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(_ZelDulmeVirtGetAdapterStatistics(vf_, nullptr, 1600), ZEL_INVALID_PARAMETER);
+
+    // The link change is remembered per VF: a second VF sees the change too.
+    Poke(kZv59, 0x42A4, 0x40000000u);
+    EXPECT_EQ(ZelHasLinkChanged(vf_), 1);
+    EXPECT_EQ(ZelHasLinkChanged(vf_), 0);
+    const std::vector<DEVICE_LOCATION> found = Scan();
+    ADAPTER_HANDLE other = nullptr;
+    ASSERT_EQ(ZelInitializeAdapter(found[2], nullptr, &other, 0), ZEL_SUCCESS);
+    EXPECT_EQ(ZelHasLinkChanged(other), 1);
+    EXPECT_EQ(ZelReleaseAdapter(other), ZEL_SUCCESS);
+
+    // Nobody answers: both mail calls give up after about five seconds.
+    Sriov(kZv59).SetPeer(zkt::sim::DulmeSriov::Peer::Silent);
+    Mail mail = {0, 1, {0x00000004u}};
+    u64 start = sim_->clock.Peek();
+    EXPECT_EQ(ZelSendVirtualMail(vf_, &mail), ZEL_TIMEOUT_ERROR);
+    EXPECT_GE(sim_->clock.Peek() - start, 5000000000ull);
+    EXPECT_LT(sim_->clock.Peek() - start, 6000000000ull);
+    start = sim_->clock.Peek();
+    EXPECT_EQ(ZelReceiveVirtualMail(vf_, &mail), ZEL_TIMEOUT_ERROR);
+    EXPECT_GE(sim_->clock.Peek() - start, 5000000000ull);
+    EXPECT_LT(sim_->clock.Peek() - start, 6000000000ull);
+}
+
+// Enabling: the count is capped at 64; a second enable while the PF's pool
+// bits are set only records the count; the count is the PF's own; a VF
+// location without the VF mark is no VF; a PF an OS driver holds is not
+// changed behind it.
+TEST_F(DulmeVfTest, EnablingCapsRecordsPerPfAndRefuses)
+{
+    OpenPf(kZv59);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 100, 1), ZEL_SUCCESS);
+    EXPECT_EQ(sim_->Function(Address(kZv59))->config().Get(0x170, 2), 64u);
+    EXPECT_EQ(Scan().size(), 64u);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(kZv59, 0x11000) & 3, 0u);
+
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 3, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(kZv59, 0x5818) & 0xA, 0xAu);
+    EXPECT_NE(Reg(kZv59, 0x5400 + 8 * 3 + 4), 0u) << "VF 2's address in entry 3";
+    Poke(kZv59, 0x5400 + 8 * 4 + 4, 0); // entry 4 (VF 3) left from the 64 above
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 5, 1), ZEL_SUCCESS);
+    EXPECT_EQ(sim_->Function(Address(kZv59))->config().Get(0x170, 2), 3u) << "the count field stays";
+    EXPECT_EQ(Reg(kZv59, 0x5400 + 8 * 4 + 4), 0u) << "nothing programmed again";
+    const std::vector<DEVICE_LOCATION> found = Scan();
+    EXPECT_EQ(found.size(), 5u) << "the count recorded";
+
+    // The second ZV59 port has enabled nothing: its scan is its own.
+    ADAPTER_HANDLE port1 = nullptr;
+    DEVICE_LOCATION at = {};
+    at.Segment = 2;
+    at.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(0, 1);
+    ASSERT_EQ(ZelInitializeAdapter(at, nullptr, &port1, 0), ZEL_SUCCESS);
+    u32 count = 9;
+    EXPECT_EQ(_ZelDulmeScanForEnabledVirtualDevices(port1, nullptr, &count), ZEL_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(ZelReleaseAdapter(port1), ZEL_SUCCESS);
+
+    DEVICE_LOCATION unmarked = found[0];
+    unmarked.VirtualFunction = 0;
+    EXPECT_FALSE(_ZelDulmeVirtIsVirtualDevice(&unmarked));
+    ZEL_DEVICE record = {};
+    EXPECT_EQ(_ZelDulmeGetVirtualDeviceInformation(unmarked, &record), ZEL_PCI_INVALID_SLOT);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+
+    sim_->Function(Address(kZv59))->SetOsDriver("dulme");
+    EXPECT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_ADAPTER_IN_USE);
+    EXPECT_EQ(sim_->Function(Address(kZv59))->config().Get(0x170, 2), 0u);
 }
 
 } // namespace dulme_vf
