@@ -400,5 +400,65 @@ TEST_F(DulmeVfTest, EnablingCapsRecordsPerPfAndRefuses)
     EXPECT_EQ(sim_->Function(Address(kZv59))->config().Get(0x170, 2), 0u);
 }
 
+// The VF's own answers: advanced descriptors only, the link from its link
+// register, its offloads and family, the slots it leaves empty, and a batch
+// sent from its queue counted as its own packets.
+TEST_F(DulmeVfTest, VfAnswersAndBatchTransmit)
+{
+    OpenVf(kZv59);
+    EXPECT_EQ(sim_->Function("0002:00:10.1")->config().Get(0x04, 2) & 0x4, 0x4u) << "bus mastering of VF 0";
+    ASSERT_EQ(ZelSetTxDescriptorType(vf_, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetRxDescriptorType(vf_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetTxDescriptorType(vf_), 1u) << "advanced only";
+    EXPECT_EQ(ZelGetRxDescriptorType(vf_), 1u) << "advanced only";
+    struct Link {
+        u32 links;
+        u8 established;
+        u32 speed;
+    } const links[] = {{0x60000000u, 1, 128}, {0x40000000u, 1, 32}, {0x20000000u, 0, 128}};
+    for (const Link &l : links) {
+        Poke(kZv59, 0x42A4, l.links);
+        LINK_STATE state = {};
+        state.Size = sizeof(state);
+        ASSERT_EQ(ZelGetLinkState(vf_, &state), ZEL_SUCCESS);
+        EXPECT_EQ(state.LinkEstablished, l.established) << std::hex << l.links;
+        EXPECT_EQ(state.SpeedDuplex, l.speed) << std::hex << l.links;
+        EXPECT_EQ(state.MediaType, 5u);
+    }
+    ASSERT_EQ(ZelInitializeOffloadCapabilities(vf_), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelHandleToStructurePtr(vf_)->OffloadCapabilities, DULME_VF_OFFLOADS);
+    EXPECT_EQ(ZelGetAdapterFamily(vf_), 3u);
+    EXPECT_EQ(ZelClearAdapterStatistics(vf_), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(ZelGetTxQueueCount(vf_), 1u);
+
+    LINK_SETTINGS loopback = DulmeLinkSettings(false, 0x80);
+    loopback.LoopbackMode = 1;
+    ASSERT_EQ(ZelResetLink(pf_, &loopback, nullptr), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetTransmitUnit(vf_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetReceiveUnit(vf_, 1), ZEL_SUCCESS);
+    u8 address[6] = {};
+    ASSERT_EQ(ZelReadAdapterMacAddress(vf_, address), ZEL_SUCCESS);
+    std::vector<u8> packets(5 * 80);
+    for (u32 i = 0; i < packets.size(); i++)
+        packets[i] = (u8)(i * 7 + 1);
+    for (u32 i = 0; i < 5; i++)
+        std::copy(address, address + 6, packets.begin() + 80 * i);
+    u32 count = 5;
+    ASSERT_EQ(ZelTransmitPackets(vf_, 0, packets.data(), (u32)packets.size(), 80, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 5u);
+    for (u32 i = 0; i < 5; i++) {
+        std::vector<u8> back(256);
+        u32 length = (u32)back.size();
+        s32 status = 0;
+        ASSERT_EQ(ZelReceiveDataOnQueue(vf_, 0, back.data(), &length, &status), ZEL_SUCCESS) << i;
+        EXPECT_EQ(length, 80u);
+    }
+    std::vector<u64> block(200);
+    ASSERT_EQ(ZelGetAdapterStatistics(vf_, block.data(), 1600), ZEL_SUCCESS);
+    EXPECT_EQ(block[81], 5u) << "each descriptor of the batch";
+    EXPECT_EQ(block[80], 5u);
+    EXPECT_EQ(block[63], 5u * 80) << "transmitted bytes";
+}
+
 } // namespace dulme_vf
 } // namespace zkt::test
