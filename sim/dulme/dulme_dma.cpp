@@ -17,6 +17,7 @@ constexpr u32 kMacControl = 0x4240, kDmaTxControl = 0x4A80, kReceiveControl = 0x
               kFilterControl = 0x5080;
 constexpr u32 kQueueEnable = 1u << 25;
 constexpr u32 kDone = 1u;
+constexpr u32 kFcoeContext = 0x8000u; // context descriptor type: FCoE
 
 void Complement(u32 *d)
 {
@@ -66,6 +67,9 @@ void DulmeDma::Install(RegisterFile *registers, PhysicalMemory *memory, VirtualC
         registers_->OnWrite(TxBlock(q) + 0x18, [this, q](u64, u32, u32) { TailWritten(q); });
     for (u32 q = 0; q < options.rx_queues; q++)
         registers_->OnWrite(RxBlock(q) + 0x18, [this, q](u64, u32, u32) { ReleaseHeld(q); });
+    // The first 16 SRRCTL registers answer at 0x1014 + 0x40n too.
+    for (u32 q = 0; q < 16; q++)
+        registers_->OnWrite(RxBlock(q) + 0x14, [this, q](u64, u32, u32 after) { SetReg(Srrctl(q), after); });
     registers_->OnWrite(kDmaTxControl, [this](u64, u32 before, u32 after) {
         if (!(before & 1u) && (after & 1u)) {
             for (u32 q = 0; q < options_.tx_queues; q++)
@@ -186,6 +190,7 @@ void DulmeDma::TailWritten(u32 queue)
                 pending.segment |= (d[2] & 0x80000000u) != 0;
                 pending.ip_checksum |= (d[3] & 0x100u) != 0;
                 pending.l4_checksum |= (d[3] & 0x200u) != 0;
+                pending.fcoe |= (d[3] & 0x80u) && (contexts_[queue].type & kFcoeContext);
                 pending.context = contexts_[queue];
             }
             if (d[2] & 0x01000000u)
@@ -205,6 +210,25 @@ void DulmeDma::TailWritten(u32 queue)
         }
     }
 }
+
+namespace {
+
+// The FC CRC of an FCoE frame: the CRC-32 of the FC header and payload, from
+// the context's MAC length (Ethernet and FCoE headers) to the trailer, which
+// the frame brings: four CRC bytes, least significant first, then the EOF
+// word.
+void InsertFcCrc(Frame &frame, u32 fc_start)
+{
+    constexpr size_t kTrailer = 8;
+    if (frame.size() < fc_start + kTrailer)
+        return;
+    const size_t at = frame.size() - kTrailer;
+    const u32 crc = FrameCheckSequence(frame.data() + fc_start, at - fc_start);
+    for (int i = 0; i < 4; i++)
+        frame[at + (size_t)i] = (u8)(crc >> (8 * i));
+}
+
+} // namespace
 
 void DulmeDma::Finish(u32 queue, Pending &pending)
 {
@@ -231,6 +255,8 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
                     out[l4 + 8 + i] = (u8)(crc >> (8 * i));
             }
         }
+        if (pending.fcoe)
+            InsertFcCrc(out, c.mac_length);
         if (pending.vlan)
             InsertVlanTag(out, pending.tag);
         Send(queue, out);
@@ -240,6 +266,8 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
 
 void DulmeDma::Send(u32 queue, const Frame &frame)
 {
+    if (on_queue_)
+        on_queue_(true, queue, frame);
     sent_.push_back(frame);
     if (sent_.size() > kMaxKept)
         sent_.pop_front();
@@ -292,8 +320,13 @@ bool DulmeDma::Accepted(const Frame &frame, u8 errors) const
         return (fctrl & 0x400u) != 0;
     if ((frame[0] & 1) ? (fctrl & 0x100u) != 0 : (fctrl & 0x200u) != 0)
         return true;
+    return AddressEntry(frame) >= 0;
+}
+
+int DulmeDma::AddressEntry(const Frame &frame) const
+{
     const u32 entries = options_.zv58 ? 16 : 128;
-    for (u32 i = 0; i < entries; i++) {
+    for (u32 i = 0; i < entries && frame.size() >= 6; i++) {
         const u32 low_offset = i <= 15 ? 0x5400 + 8 * i : 0xA200 + 8 * i;
         const u32 high = Reg(low_offset + 4);
         if (!(high & 0x80000000u))
@@ -301,9 +334,9 @@ bool DulmeDma::Accepted(const Frame &frame, u8 errors) const
         const u32 low = Reg(low_offset);
         const u8 address[6] = {(u8)low, (u8)(low >> 8), (u8)(low >> 16), (u8)(low >> 24), (u8)high, (u8)(high >> 8)};
         if (std::equal(address, address + 6, frame.begin()))
-            return true;
+            return (int)i;
     }
-    return false;
+    return -1;
 }
 
 void DulmeDma::Deliver(const Frame &frame, u8 errors)
@@ -416,6 +449,19 @@ DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
         }
     }
     const u32 mrqc = Reg(0x5818);
+    // Virtualisation (0x5818 low bits 0xA): the pool of the destination
+    // address's entry (0xA600 + 8e, lowest pool bit) owns queues 4 x pool on.
+    if (!options_.zv58 && (mrqc & 0xFu) == 0xAu) {
+        const int entry = AddressEntry(frame);
+        const u64 pools = entry < 0 ? 0 : (u64)Reg(0xA604 + 8 * (u32)entry) << 32 | Reg(0xA600 + 8 * (u32)entry);
+        for (u32 pool = 0; pool < 64 && entry >= 0; pool++) {
+            if (pools >> pool & 1) {
+                where.queue = 4 * pool;
+                break;
+            }
+        }
+        return where;
+    }
     const bool dcb = options_.zv58 ? (Reg(0x50A0) & 0x80000000u) != 0 : (mrqc & 2u) != 0;
     if (dcb) {
         const u32 priority = tagged ? tag >> 13 : 0;
@@ -501,6 +547,8 @@ bool DulmeDma::Write(const Classified &where, Frame frame, u8 errors)
         Count(0x1030 + 0x40 * queue, 1);
         Count(0x1034 + 0x40 * queue, frame.size() + 4);
     }
+    if (on_queue_)
+        on_queue_(false, queue, frame);
     return true;
 }
 

@@ -4,7 +4,7 @@
 // queue (0x6028 + 0x40n bit 25) are enabled: legacy, advanced data and
 // context descriptors, complemented ones on a ZV58 of revision 0. It gathers
 // the frame, applies the offloads (IP, TCP and UDP checksums, TCP
-// segmentation, SCTP CRC, VLAN insertion), writes the done bits, the head
+// segmentation, SCTP CRC, FC CRC of FCoE frames, VLAN insertion), writes the done bits, the head
 // and the head write-back word (0x6038 bit 0), counts the statistics and
 // sends the frame: back into its own receiver in MAC loopback (0x4240 bit
 // 15) or PHY loopback (PHY 3.0 bit 14), else onto the cable
@@ -14,7 +14,9 @@
 // filter table 0xA000 while 0x5088 bit 30 is set); their queue is an
 // EtherType filter's (0x5128/0xEC00 + 4e), a 5-tuple filter's (0xE000-0xE800
 // + 4n), the traffic class of their VLAN priority in DCB (0x5818 bit 1 with
-// the map 0x3020, ZV58: 0x50A0 bit 31) times 16 (ZV58: 8), the RSS
+// the map 0x3020, ZV58: 0x50A0 bit 31) times 16 (ZV58: 8), in
+// virtualisation (0x5818 low bits 0xA) 4 x the pool of their address entry
+// (0xA600 + 8e; SRRCTL 0-15 answer at 0x1014 + 0x40n too), the RSS
 // redirection table's entry for their Toeplitz hash over the IPv4 addresses
 // (and TCP ports, 0x5818 bit 16) with the key 0x5C80-0x5CA4 (0x5818 bit 0),
 // else 0. They land in that receive queue (rings at 0x1000/0xC000 + 0x40n,
@@ -73,6 +75,9 @@ public:
     void FromCable(const Frame &frame, u8 errors) override;
     // A frame arriving from the wire (without FCS).
     void Receive(const Frame &frame, u8 errors = 0);
+    // Called for every frame a queue sends (true) or receives (false); the
+    // VFs' counters follow their pools' queues through it.
+    void OnQueueFrame(std::function<void(bool sent, u32 queue, const Frame &frame)> hook) { on_queue_ = std::move(hook); }
     // Frames this port has sent (without FCS), at most 4096, the latest last.
     std::vector<Frame> SentFrames();
 
@@ -83,7 +88,7 @@ private:
     };
     struct Pending {
         Frame bytes;
-        bool vlan = false, segment = false, ip_checksum = false, l4_checksum = false;
+        bool vlan = false, segment = false, ip_checksum = false, l4_checksum = false, fcoe = false;
         u16 tag = 0;
         Context context;
     };
@@ -109,6 +114,8 @@ private:
     void Send(u32 queue, const Frame &frame);
     void Deliver(const Frame &frame, u8 errors);
     bool Accepted(const Frame &frame, u8 errors) const;
+    // The valid receive-address entry holding the frame's destination, or -1.
+    int AddressEntry(const Frame &frame) const;
     bool Write(const Classified &where, Frame frame, u8 errors);
     void ReleaseHeld(u32 queue);
     bool Loopback() const;
@@ -122,6 +129,7 @@ private:
     VirtualClock *clock_ = nullptr;
     Options options_;
     std::function<bool()> phy_loopback_;
+    std::function<void(bool, u32, const Frame &)> on_queue_;
     std::vector<Context> contexts_;
     std::vector<Pending> pending_;
     std::vector<std::deque<Held>> held_;

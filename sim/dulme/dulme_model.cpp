@@ -242,6 +242,9 @@ void DulmeModel::InstallRegisters()
     if (personality_ != Personality::Zv58)
         mailbox_.Install(&r, personality_ == Personality::Zv59);
     if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70) {
+        const u16 vf_device = personality_ == Personality::Zv59 ? zel::dulme::kZv59VfIds[0].id
+                                                                : zel::dulme::kWq70VfIds[0].id;
+        sriov_.Install(host(), &r, &mailbox_, vf_device);
         bypass_.SetPins(personality_ == Personality::Zv59 ? DulmeBypass::kZv59Pins : DulmeBypass::kWq70Pins);
         link_.SetPinDevice([this](u32 before, u32 after) { bypass_.PinsWritten(before, after); },
                            [this](u32 value) { return bypass_.PinsRead(value); });
@@ -267,6 +270,8 @@ void DulmeModel::InstallRegisters()
     const int revision = revision_ >= 0 ? revision_ : (host().function ? (int)host().function->config().Get(0x08, 1) : 1);
     dma.inverted = dma.zv58 && revision == 0;
     dma_.Install(&r, host().memory, host().clock, dma, [this] { return (phy_.Peek(3, 0) & 0x4000) != 0; });
+    if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70)
+        dma_.OnQueueFrame([this](bool sent, u32 queue, const Frame &frame) { sriov_.CountFrame(sent, queue, frame); });
     memories_.Install(&r, dma.zv58, personality_ <= Personality::Zv59 ? 0x80000 : 0x60000,
                       dma.zv58 ? 0x50000 : 0x28000);
     InstallUlt();
@@ -418,6 +423,8 @@ bool DulmeModel::ConfigRead(u32 offset, unsigned width, u32 *value)
 bool DulmeModel::ConfigWrite(u32 offset, unsigned width, u32 value)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (sriov_.ConfigWrite(offset, width, value))
+        return true;
     return window_.Write(offset, width, value);
 }
 

@@ -38,6 +38,8 @@
 //   - on the ZV59 its Wendrak SerDes: error counter, frequency offset and
 //     the MSE engine (dulme_wendrak.h, which lists its settings);
 //   - from ZV59 on the PF side of the VF mailboxes (dulme_mailbox.h);
+//   - on ZV59 and WQ70 SR-IOV: the capability at 0x160, the VFs on the bus,
+//     their counters and the PF peer answering them (dulme_sriov.h);
 //   - on ZV59 and WQ70 a bypass controller on the SDP pins (dulme_bypass.h,
 //     which lists its setting);
 //   - the DMA engine of the rings, the offloads, loopback, cable and pcap
@@ -77,6 +79,7 @@
 #include "sim/dulme/dulme_bypass.h"
 #include "sim/dulme/dulme_wendrak.h"
 #include "sim/dulme/dulme_mailbox.h"
+#include "sim/dulme/dulme_sriov.h"
 #include "sim/dulme/dulme_dma.h"
 #include "sim/dulme/dulme_memories.h"
 #include "sim/dulme/dulme_firmware.h"
@@ -131,6 +134,7 @@ public:
     CoreAnalog &analog() { return analog_; }
     DulmeBypass &bypass() { return bypass_; }
     DulmeMailbox &mailbox() { return mailbox_; }
+    DulmeSriov &sriov() { return sriov_; }
     DulmeSideBand &side_band() { return side_band_; }
     DulmePhyToken &phy_token() { return phy_token_; }
     DulmeDma &dma() { return dma_; }
@@ -178,6 +182,7 @@ private:
     DulmeBypass bypass_;
     DulmeWendrak wendrak_;
     DulmeMailbox mailbox_;
+    DulmeSriov sriov_;
     DulmeSideBand side_band_;
     DulmePhyToken phy_token_;
     DulmeDma dma_;

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "zel_debug.h"
 #include "zel_generic.h"
 #include "zel_os.h"
 
@@ -131,6 +132,46 @@ STATUS_CODE FamilyOpen(const ModuleFamily &module, DEVICE_LOCATION location, voi
     if (!FamilyClaimsLocation(module, &location))
         return ZEL_WRONG_MODULE_FOR_DEVICE;
     return module.open(location, device, handle, flags);
+}
+
+DEVICE_LOCATION VirtualFunctionLocation(const DEVICE_LOCATION &pf, u32 first_offset, u32 stride, u32 index,
+                                        u16 module_number)
+{
+    DEVICE_LOCATION vf;
+    memset(&vf, 0, sizeof(vf));
+    vf.Bus = pf.Bus;
+    vf.DeviceFunction = (u8)((((first_offset >> 3) + index * stride) & 0x7F) | (ZEL_LOCATION_FUNCTION(pf) & 1) << 7);
+    vf.Reserved = pf.Reserved;
+    vf.Segment = pf.Segment;
+    vf.Tag = ZEL_LOCATION_TAG;
+    memcpy(vf.ParentLocation, &pf, sizeof(vf.ParentLocation));
+    vf.ModuleNumber = module_number;
+    vf.VirtualFunction = 1;
+    return vf;
+}
+
+STATUS_CODE ParentOfVirtualFunction(const DEVICE_LOCATION &vf, DEVICE_LOCATION *parent, ZEL_DEVICE *parent_device,
+                                    PCI_DEVICE *identity)
+{
+    constexpr u32 kDeviceInfo = 0x400000;
+    STATUS_CODE status =
+        ZelGetDeviceLocationFromPciExpressSlot((u16)(vf.ParentLocation[0] | vf.ParentLocation[1] << 8), parent);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kDeviceInfo, "ZelGetDeviceLocationFromPciExpressSlot failed 0x%08x\n", status);
+        return status;
+    }
+    status = ZelGetDeviceInformation(*parent, parent_device);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kDeviceInfo, "ZelGetDeviceInformation for parent device failed 0x%08x\n", status);
+        return status;
+    }
+    memset(identity, 0, sizeof(*identity));
+    identity->VendorId = parent_device->VendorId;
+    identity->DeviceId = parent_device->DeviceId;
+    identity->SubsystemVendorId = parent_device->SubsystemVendorId;
+    identity->SubsystemId = parent_device->SubsystemId;
+    identity->RevisionId = parent_device->RevisionId;
+    return ZEL_SUCCESS;
 }
 
 } // namespace zel::modules

@@ -28,6 +28,18 @@ STATUS_CODE MacTypeWithoutFamily(const ModuleWithoutFamily &module, const DEVICE
 STATUS_CODE NoBranding(const DEVICE_LOCATION *location, char *buffer, u32 *length);
 STATUS_CODE NoOpen(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle, INIT_FLAGS flags);
 
+// The location of VF `index` of a physical function, as the VF scans make
+// it: the PF's bus, the device/function byte (first-VF offset / 8 + index x
+// stride, 7 bits; the PF's function bit 0 as bit 7), the PF's packed
+// location in bytes 8-11, the serving module and the VF mark.
+DEVICE_LOCATION VirtualFunctionLocation(const DEVICE_LOCATION &pf, u32 first_offset, u32 stride, u32 index,
+                                        u16 module_number);
+// The physical function behind a VF location (bytes 8-11): its location, its
+// device record and the PCI identity a family's MAC-type rule reads. A
+// failure is printed under 0x400000 and returned.
+STATUS_CODE ParentOfVirtualFunction(const DEVICE_LOCATION &vf, DEVICE_LOCATION *parent, ZEL_DEVICE *parent_device,
+                                    PCI_DEVICE *identity);
+
 // A zeroed block of the access layer's allocator, freed on scope exit.
 class Scratch {
 public:

@@ -59,6 +59,30 @@ protected:
         c.PayloadLength = (u16)payload;
         ASSERT_EQ(ZelUpdatePacketContextInfo(handle_, &c), ZEL_SUCCESS);
     }
+    // Opened for traffic in MAC loopback with advanced descriptors, every
+    // frame the port sends written to the capture.
+    void OpenCapturing(u8 device, const std::string &capture)
+    {
+        std::string error;
+        ASSERT_TRUE(Model(device).Configure("pcap", capture, &error)) << error;
+        OpenWithTraffic(device);
+        MacLoopback();
+        ASSERT_EQ(ZelSetTxDescriptorType(handle_, 1), ZEL_SUCCESS);
+    }
+    // A Python script that walks the frames f (n bytes) of the capture in
+    // argv[1], with `body` run for each, and exits 0 when `found` ends at
+    // `expected`.
+    static std::string PcapScript(const std::string &setup, const std::string &body, int expected)
+    {
+        return "import struct, sys, crcmod.predefined\n" + setup +
+               "data = open(sys.argv[1], 'rb').read()\n"
+               "at, found = 24, 0\n"
+               "while at < len(data):\n"
+               "    n = struct.unpack_from('<I', data, at + 8)[0]\n"
+               "    f = data[at + 16: at + 16 + n]\n"
+               "    at += 16 + n\n" +
+               body + "sys.exit(0 if found == " + std::to_string(expected) + " else 3)\n";
+    }
     void Send(const std::vector<u8> &frame, u32 flags = 1)
     {
         ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, (void *)frame.data(), (u32)frame.size(), 0, &flags), ZEL_SUCCESS);
@@ -73,11 +97,7 @@ TEST_F(DulmeWireTest, ChecksumsSegmentsSctpCrcAndTagOnTheWire)
         SCOPED_TRACE(device);
         ScratchDir scratch;
         const std::string capture = scratch.file("port.pcap");
-        std::string error;
-        ASSERT_TRUE(Model(device).Configure("pcap", capture, &error)) << error;
-        OpenWithTraffic(device);
-        MacLoopback();
-        ASSERT_EQ(ZelSetTxDescriptorType(handle_, 1), ZEL_SUCCESS);
+        OpenCapturing(device, capture);
         struct Step {
             u32 mode;
             u8 protocol;
@@ -123,21 +143,62 @@ TEST_F(DulmeWireTest, ChecksumsSegmentsSctpCrcAndTagOnTheWire)
         }
         // Python recomputes the CRC-32C over the SCTP packet (its checksum
         // field zeroed) and compares it with the one on the wire.
-        const std::string script = "import struct, sys, crcmod.predefined\n"
-                                   "crc = crcmod.predefined.mkCrcFun('crc-32c')\n"
-                                   "data = open(sys.argv[1], 'rb').read()\n"
-                                   "at, found = 24, 0\n"
-                                   "while at < len(data):\n"
-                                   "    n = struct.unpack_from('<I', data, at + 8)[0]\n"
-                                   "    f = data[at + 16: at + 16 + n]\n"
-                                   "    at += 16 + n\n"
-                                   "    if len(f) > 34 and f[12:14] == b'\\x08\\x00' and f[23] == 132:\n"
-                                   "        s = bytearray(f[34:])\n"
-                                   "        wire = struct.unpack_from('<I', s, 8)[0]\n"
-                                   "        s[8:12] = b'\\0\\0\\0\\0'\n"
-                                   "        found += 1\n"
-                                   "        if crc(bytes(s)) != wire: sys.exit(2)\n"
-                                   "sys.exit(0 if found == 1 else 3)\n";
+        const std::string script =
+            PcapScript("crc = crcmod.predefined.mkCrcFun('crc-32c')\n",
+                       "    if len(f) > 34 and f[12:14] == b'\\x08\\x00' and f[23] == 132:\n"
+                       "        s = bytearray(f[34:])\n"
+                       "        wire = struct.unpack_from('<I', s, 8)[0]\n"
+                       "        s[8:12] = b'\\0\\0\\0\\0'\n"
+                       "        found += 1\n"
+                       "        if crc(bytes(s)) != wire: sys.exit(2)\n",
+                       1);
+        EXPECT_EQ(zel::os::RunProgramQuietly("/usr/bin/python3", {"-c", script, capture}), 0);
+    }
+}
+
+// An FCoE frame: Ethernet header (EtherType 0x8906), the 14-byte FCoE
+// header ending in SOFi3, a 24-byte FC header, the payload, a zero FC CRC and
+// the EOFt word.
+std::vector<u8> FcoeFrame(u32 payload)
+{
+    std::vector<u8> f = PatternFrame(14 + 14 + 24 + payload + 8, 9);
+    f[12] = 0x89;
+    f[13] = 0x06;
+    std::fill(f.begin() + 14, f.begin() + 27, 0);
+    f[27] = 0x2E;
+    const size_t trailer = f.size() - 8;
+    std::fill(f.begin() + (long)trailer, f.end(), 0);
+    f[trailer + 4] = 0x42;
+    return f;
+}
+
+// FCoE CRC insertion: the module's FCoE offload builds the context and data
+// descriptors, the port fills the FC CRC, and Python's CRC-32 over the FC
+// header and payload agrees with the CRC on the wire for every frame.
+TEST_F(DulmeWireTest, FcoeOffloadPutsTheFcCrcOnTheWire)
+{
+    for (u8 device : {u8{0}, u8{1}, u8{3}}) {
+        SCOPED_TRACE(device);
+        ScratchDir scratch;
+        const std::string capture = scratch.file("port.pcap");
+        OpenCapturing(device, capture);
+        ASSERT_EQ(ZelSetOffloadMode(handle_, 0x800000), ZEL_SUCCESS);
+        for (u32 payload : {0u, 36u, 2048u}) {
+            const std::vector<u8> frame = FcoeFrame(payload);
+            DULME_PACKET_CONTEXT c = {};
+            c.FcoeHeaderLength = 32; // FC header of 24 bytes
+            c.PayloadLength = (u16)frame.size();
+            ASSERT_EQ(ZelUpdatePacketContextInfo(handle_, &c), ZEL_SUCCESS);
+            Send(frame);
+        }
+        Release();
+        const std::string script =
+            PcapScript("crc = crcmod.predefined.mkCrcFun('crc-32')\n",
+                       "    if len(f) >= 60 and f[12:14] == b'\\x89\\x06':\n"
+                       "        wire = struct.unpack_from('<I', f, n - 8)[0]\n"
+                       "        found += 1\n"
+                       "        if wire == 0 or crc(f[28:n - 8]) != wire: sys.exit(2)\n",
+                       3);
         EXPECT_EQ(zel::os::RunProgramQuietly("/usr/bin/python3", {"-c", script, capture}), 0);
     }
 }

@@ -3,6 +3,7 @@
 // headers, removed devices, virtual-function records, the device-ID
 // substitution table, the location lookups and location texts.
 #include "pci_test_support.h"
+#include "zel/adapters/module3/dulme_vf.h"
 
 namespace zkt::test {
 namespace {
@@ -146,6 +147,8 @@ TEST(DeviceInformationVirtualFunctions, ComeFromTheirModule)
     EXPECT_EQ(ZelGetDeviceInformation(vf, &device), ZEL_INVALID_PARAMETER);
     EXPECT_EQ(device.VendorId, 0x7777); // unfilled
     vf.ModuleNumber = 3;
+    // Module 3's own routine is set aside for this test and put back at its end.
+    _ZelRegisterVirtualDeviceInformation(3, nullptr);
     EXPECT_EQ(ZelGetDeviceInformation(vf, &device), ZEL_NOT_IMPLEMENTED); // no module to ask
     static DEVICE_LOCATION asked;
     _ZelRegisterVirtualDeviceInformation(3, [](DEVICE_LOCATION location, ZEL_DEVICE *record) -> STATUS_CODE {
@@ -158,7 +161,7 @@ TEST(DeviceInformationVirtualFunctions, ComeFromTheirModule)
     EXPECT_EQ(ZelGetDeviceInformation(vf, &device), ZEL_SUCCESS);
     EXPECT_EQ(device.DeviceId, 0x0F99);
     EXPECT_EQ(asked.ModuleNumber, 3);
-    _ZelRegisterVirtualDeviceInformation(3, nullptr);
+    _ZelRegisterVirtualDeviceInformation(3, _ZelDulmeGetVirtualDeviceInformation);
 }
 
 TEST(DeviceIdSubstitution, RecordsAndHeadersShowTheSubstitute)

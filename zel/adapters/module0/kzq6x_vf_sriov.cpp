@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "kzq6x_vf.h"
+#include "module_entries.h"
 #include "module_table.h"
 #include "netdriver.h"
 #include "os_platform.h"
@@ -236,18 +237,8 @@ STATUS_CODE _ZelKzq6xScanForEnabledVirtualDevices(ADAPTER_HANDLE handle, void *d
         return ZEL_NOT_ENOUGH_SPACE;
     DEVICE_LOCATION *locations = static_cast<DEVICE_LOCATION *>(devices);
     const u32 first = sriov.offsets & 0xFFFF, stride = sriov.offsets >> 16;
-    for (u32 j = 0; j < *count; j++) {
-        DEVICE_LOCATION &vf = locations[j];
-        memset(&vf, 0, sizeof(vf));
-        vf.Bus = pf.Bus;
-        vf.DeviceFunction = (u8)((((first >> 3) + j * stride) & 0x7F) | ((ZEL_LOCATION_FUNCTION(pf) & 1) << 7));
-        vf.Reserved = pf.Reserved;
-        vf.Segment = pf.Segment;
-        vf.Tag = ZEL_LOCATION_TAG;
-        memcpy(vf.ParentLocation, &pf, sizeof(vf.ParentLocation));
-        vf.ModuleNumber = 0;
-        vf.VirtualFunction = 1;
-    }
+    for (u32 j = 0; j < *count; j++)
+        locations[j] = zel::modules::VirtualFunctionLocation(pf, first, stride, j, 0);
     return ZEL_SUCCESS;
 }
 
@@ -259,25 +250,11 @@ STATUS_CODE _ZelKzq6xGetVirtualDeviceInformation(DEVICE_LOCATION location, ZEL_D
         return ZEL_INVALID_PARAMETER;
     memset(device, 0, sizeof(*device));
     DEVICE_LOCATION parent = {};
-    STATUS_CODE status =
-        ZelGetDeviceLocationFromPciExpressSlot((u16)(location.ParentLocation[0] | location.ParentLocation[1] << 8),
-                                               &parent);
-    if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kDeviceInfo, "ZelGetDeviceLocationFromPciExpressSlot failed 0x%08x\n", status);
-        return status;
-    }
     ZEL_DEVICE parent_device = {};
-    status = ZelGetDeviceInformation(parent, &parent_device);
-    if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kDeviceInfo, "ZelGetDeviceInformation for parent device failed 0x%08x\n", status);
-        return status;
-    }
     PCI_DEVICE image = {};
-    image.VendorId = parent_device.VendorId;
-    image.DeviceId = parent_device.DeviceId;
-    image.SubsystemVendorId = parent_device.SubsystemVendorId;
-    image.SubsystemId = parent_device.SubsystemId;
-    image.RevisionId = parent_device.RevisionId;
+    const STATUS_CODE status = zel::modules::ParentOfVirtualFunction(location, &parent, &parent_device, &image);
+    if (status != ZEL_SUCCESS)
+        return status;
     if (_ZelKzq6xGetMacIdFromPci(&image, nullptr) != KZQ6X_CODE_ZV16_PF) {
         device->DeviceId = 0;
         ZelMaskedDebugPrint(kDeviceInfo, "Couldn't find a matching MAC type for the parent device: 0x%04x\n",

@@ -45,6 +45,14 @@ typedef struct _DULME_PRIVATE {
     /* The operation name the last fill chose per slot (null: emptied or never named). */
     const char *FilledNames[ZEL_FUNCTION_TABLE_SIZE];
     u8 FilledPending[ZEL_FUNCTION_TABLE_SIZE];
+    /* A physical function: the VFs it enabled last (0 after disabling). */
+    u32 VfCount;
+    /* A virtual function: its number (16 for the first), hardware
+     * initialised, stopped, and the link state its last change check saw. */
+    u32 VfNumber;
+    u8 VfInitialized;
+    u8 VfStopped;
+    u8 VfLinkUp;
 } DULME_PRIVATE;
 
 #ifdef __cplusplus
@@ -64,6 +72,20 @@ inline dulme_hw *HwOf(const ADAPTER_STRUCTURE *adapter)
 {
     DULME_PRIVATE *block = PrivateOf(adapter);
     return block ? &block->Hw : nullptr;
+}
+/* The shared-code record's start: the register base, the adapter every
+ * access goes through, stopped, and the adapter's PCI identity. */
+inline void StartHwRecord(dulme_hw *hw, ADAPTER_STRUCTURE *adapter, void *registers)
+{
+    *hw = dulme_hw{};
+    hw->hw_addr = static_cast<u8 *>(registers);
+    hw->back = adapter;
+    hw->adapter_stopped = 1;
+    hw->device_id = adapter->DeviceId;
+    hw->vendor_id = adapter->VendorId;
+    hw->subsystem_device_id = adapter->SubsystemId;
+    hw->subsystem_vendor_id = adapter->SubsystemVendorId;
+    hw->revision_id = adapter->RevisionId;
 }
 /* The register space: 128 KiB up to WQ70, 256 KiB from WQ72 on. */
 inline u32 RegisterSpace(const ADAPTER_STRUCTURE *adapter)

@@ -6,6 +6,7 @@
 
 #include "dulme_adapter.h"
 #include "dulme_queue.h"
+#include "dulme_vf.h"
 #include "dulme_device_ids.h"
 #include "zel_generic.h"
 #include "zel_os.h"
@@ -144,6 +145,8 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeGetBypassMode),
     DULME_OP(_ZelDulmeGetBypassWatchdogSettings),
     DULME_OP(_ZelDulmeClearBypassLog),
+    DULME_OP(_ZelDulmeEnableVirtualDevices),
+    DULME_OP(_ZelDulmeScanForEnabledVirtualDevices),
     DULME_OP(_ZelDulmeInitializeOffloadCapabilities),
     DULME_OP(_ZelDulmeGetRegisterSetAddress),
     DULME_OP(_ZelDulmeReadMacRegister32),

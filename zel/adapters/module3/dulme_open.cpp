@@ -65,15 +65,7 @@ STATUS_CODE ChooseRegisterPath(ADAPTER_STRUCTURE *adapter, INIT_FLAGS *flags)
 void SetUpRecord(ADAPTER_STRUCTURE *adapter)
 {
     dulme_hw *hw = HwOf(adapter);
-    *hw = dulme_hw{};
-    hw->hw_addr = static_cast<u8 *>(adapter->RegisterBase);
-    hw->back = adapter;
-    hw->adapter_stopped = 1;
-    hw->device_id = adapter->DeviceId;
-    hw->vendor_id = adapter->VendorId;
-    hw->subsystem_device_id = adapter->SubsystemId;
-    hw->subsystem_vendor_id = adapter->SubsystemVendorId;
-    hw->revision_id = adapter->RevisionId;
+    StartHwRecord(hw, adapter, adapter->RegisterBase);
     hw->fc.disable_fc_autoneg = 1;
     hw->phy.smart_speed = 2;
     hw->force_full_reset = 1;

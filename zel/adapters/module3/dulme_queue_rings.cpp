@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "dulme_queue.h"
+#include "dulme_vf.h"
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_os.h"
@@ -287,6 +288,10 @@ STATUS_CODE _ZelDulmeSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, u32 
     for (u32 i = 0; control->BufferIndexes && i < control->DescriptorCount; i++)
         control->BufferIndexes[i] = ZEL_NO_TRANSMIT_BUFFER;
     control->Spare = 0;
+    if (_ZelDulmeIsVirtAdapter(adapter)) {
+        _ZelDulmeVirtWriteTransmitRegisterDefaults(adapter, control, queue);
+        return ZEL_SUCCESS;
+    }
     const u32 block = TxBlock(queue);
     LayRing(adapter, block, control->RingPhysicalAddress, control->DescriptorCount);
     control->HeadRegister = block + 0x10;
@@ -313,6 +318,8 @@ STATUS_CODE _ZelDulmeSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 q
     RX_QUEUE_CONTROL *control = RxQueue(adapter, queue);
     if (!control || !control->Ring)
         return ZEL_RESOURCE_UNAVAILABLE;
+    if (_ZelDulmeIsVirtAdapter(adapter))
+        return _ZelDulmeVirtSetupReceiveStructuresPerQueue(adapter, queue);
     // The first MAC's first silicon keeps its descriptors complemented.
     const bool inverted = CodeOf(adapter) == 0x30001 && adapter->RevisionId == 0;
     const u32 block = RxBlock(queue);

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "dulme_queue.h"
+#include "dulme_vf.h"
 #include "public_call.h"
 #include "shared/dulme_api.h"
 #include "zel_debug.h"
@@ -225,7 +226,8 @@ STATUS_CODE _ZelDulmeSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
             return status;
         _ZelDulmeSetupTransmitStructuresPerQueue(handle, queue);
     }
-    const u32 txdctl = TxBlock(queue) + 0x28;
+    // A VF's transmit control is its own 0x2028 + 64q.
+    const u32 txdctl = _ZelDulmeIsVirtAdapter(adapter) ? 0x2028 + 64 * queue : TxBlock(queue) + 0x28;
     if (!(Reg(adapter, txdctl) & DULME_QUEUE_ENABLE)) {
         ModifyReg(adapter, txdctl, 0, DULME_QUEUE_ENABLE);
         if (HwOf(adapter)->mac.slow_platform)

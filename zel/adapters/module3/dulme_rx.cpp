@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "dulme_queue.h"
+#include "dulme_vf.h"
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_os.h"
@@ -179,6 +180,8 @@ STATUS_CODE ReceiveOne(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *leng
     }
     if (descriptor)
         memcpy(descriptor, &d, DULME_DESCRIPTOR_BYTES);
+    if (_ZelDulmeIsVirtAdapter(adapter))
+        _ZelDulmeVirtCountFrame(adapter, 0, packet);
     GiveBack(adapter, control, index, raw, inverted);
     if (inverted) {
         ZelMaskedDebugPrint(kTxRx, "Receive Descriptor (Queue %X):\n", queue);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "dulme_queue.h"
+#include "dulme_vf.h"
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_os.h"
@@ -210,6 +211,8 @@ STATUS_CODE TransmitOne(ADAPTER_HANDLE handle, u32 queue, void *data, u32 length
     _ZelReturnGenericDescriptor(DescriptorAt(control->Ring, position), &image, 0, 0);
     control->NextToUse = position + 1 < control->DescriptorCount ? position + 1 : 0;
     SetReg(adapter, control->TailRegister, control->NextToUse);
+    if (_ZelDulmeIsVirtAdapter(adapter) && data)
+        _ZelDulmeVirtCountFrame(adapter, 1, length);
     return ZEL_SUCCESS;
 }
 

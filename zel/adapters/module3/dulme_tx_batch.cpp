@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dulme_queue.h"
+#include "dulme_vf.h"
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_os.h"
@@ -167,6 +168,8 @@ STATUS_CODE TransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *packets, u32
             d.Dword[3] &= ~1u;
         }
         _ZelReturnGenericDescriptor(DescriptorAt(control->Ring, at), &d, 0, 0);
+        if (_ZelDulmeIsVirtAdapter(adapter))
+            _ZelDulmeVirtCountFrame(adapter, 1, d.Dword[2] & 0xFFFFu);
         at = at + 1 < control->DescriptorCount ? at + 1 : 0;
     }
     SetReg(adapter, control->TailRegister, at);

@@ -6,6 +6,7 @@
 
 #include "dulme_adapter.h"
 #include "dulme_device_ids.h"
+#include "dulme_vf.h"
 #include "module_entries.h"
 #include "shared/dulme_api.h"
 #include "zel_debug.h"
@@ -34,9 +35,6 @@ public:
 private:
     void *data_;
 };
-
-constexpr zel::modules::ModuleWithoutFamily kVirtualFunctionStandIn = {.validity_code = kValidityCode,
-                                                                        .fills_virtual_functions = 1};
 
 // The codes of the shared-code MAC type numbers 1 to 11.
 constexpr MAC_TYPE_CODE kCodes[11] = {0x30001, 0x30002, 0x30064, 0x30003, 0x30064, 0x30004,
@@ -129,11 +127,9 @@ u8 _ZelIsAnvmSupportedByAdapterFamilyModule3(const DEVICE_LOCATION *location)
     return Contains(kAnvmIds, device.As<ZEL_DEVICE>()->DeviceId) ? 1 : 0;
 }
 
-// Stand-in until the virtual-function adapter is built: the records of
-// virtual functions come from the parent as for a module without its family.
 STATUS_CODE _ZelModuleGetDeviceInformationModule3(DEVICE_LOCATION location, ZEL_DEVICE *device)
 {
-    return zel::modules::DeviceInformationWithoutFamily(kVirtualFunctionStandIn, location, device);
+    return _ZelDulmeGetVirtualDeviceInformation(location, device);
 }
 
 STATUS_CODE _ZelGetDeviceBrandingStringModule3FromVendorInfo(const VENDOR_INFORMATION *information, char *buffer,
@@ -215,7 +211,7 @@ STATUS_CODE _ZelInitializeAdapterModule3(DEVICE_LOCATION location, void *device,
 {
     if (!_ZelIsSupportedDeviceModule3(&location))
         return DULME_WRONG_MODULE;
-    if (_ZelDulmeVirtIsVirtualDevice(&location)) // stand-in until the virtual-function open is built
-        return zel::modules::NoOpen(location, device, handle, flags);
+    if (_ZelDulmeVirtIsVirtualDevice(&location))
+        return _ZelDulmeVirtInitializeAdapter(location, device, handle, flags);
     return _ZelDulmeInitializeAdapter(location, device, handle, flags);
 }

@@ -184,6 +184,29 @@ s32 dulme_init_ops_WQ72EM_x(dulme_hw *hw);
 s32 dulme_init_ops_WQ72EM_a(dulme_hw *hw);
 s32 dulme_init_ops_vf(dulme_hw *hw);
 
+/* The VF MAC operations and the VF side of the PF/VF messages. */
+#define DULME_VF_RESET 0x01u
+#define DULME_VF_SET_MAC_ADDR 0x02u
+#define DULME_VF_SET_MULTICAST 0x03u
+#define DULME_VF_SET_VLAN 0x04u
+#define DULME_VF_SET_MACVLAN 0x06u
+#define DULME_VT_MSGTYPE_ACK 0x80000000u
+#define DULME_VT_MSGTYPE_NACK 0x40000000u
+#define DULME_VT_MSGTYPE_CTS 0x20000000u
+#define DULME_VF_MAX_MC_HASHES 30u
+s32 dulmevf_write_msg_read_ack(dulme_hw *hw, u32 *message, u32 *reply, u16 size);
+s32 dulme_init_hw_vf(dulme_hw *hw);
+s32 dulme_start_hw_vf(dulme_hw *hw);
+s32 dulme_reset_hw_vf(dulme_hw *hw);
+s32 dulme_stop_adapter_vf(dulme_hw *hw);
+s32 dulme_get_mac_addr_vf(dulme_hw *hw, u8 *mac);
+s32 dulme_setup_mac_link_vf(dulme_hw *hw, u32 speed, bool wait);
+s32 dulme_check_mac_link_vf(dulme_hw *hw, u32 *speed, bool *link_up, bool wait);
+s32 dulme_set_rar_vf(dulme_hw *hw, u32 index, u8 *mac, u32 pool, u32 enable);
+s32 dulmevf_set_uc_addr_vf(dulme_hw *hw, u32 index, u8 *mac);
+s32 dulme_update_mc_addr_list_vf(dulme_hw *hw, u8 *list, u32 count, dulme_mc_addr_itr next, bool clear);
+s32 dulme_set_vfta_vf(dulme_hw *hw, u32 vlan, u32 pool, bool add, bool bypass);
+
 /* The PF/VF mailbox: the per-side parameters and operations, the generic
  * entry points (id: the VF number on the PF, 0 on a VF), polls and posted
  * operations. */

@@ -238,11 +238,6 @@ const FamilyRow kWq72EmRows[] = {
     {"acquire_swfw_sync, release_swfw_sync", "WQ72EM_x with the I2C multiplexer, WQ72EM_a with the PHY token",
      EmbeddedSync},
 };
-const FamilyRow kVfRows[] = {
-    {"reset_hw", "dulme_reset_hw_vf", nullptr},
-    {"start_hw", "dulme_start_hw_vf", nullptr},
-    {"check_link", "dulme_check_mac_link_vf", nullptr},
-};
 
 template <u32 N> void ApplyRows(dulme_hw *hw, const FamilyRow (&rows)[N])
 {
@@ -315,12 +310,5 @@ s32 dulme_init_ops_WQ72EM_a(dulme_hw *hw)
     dulme_init_ops_WQ72(hw);
     ApplyRows(hw, kWq72EmRows);
     MultispeedFibre(hw);
-    return DULME_OK;
-}
-
-s32 dulme_init_ops_vf(dulme_hw *hw)
-{
-    SetQueueCounts(hw, 1, 8, 0);
-    ApplyRows(hw, kVfRows);
     return DULME_OK;
 }

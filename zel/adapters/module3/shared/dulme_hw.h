@@ -254,6 +254,8 @@ struct dulme_mac_info {
     u32 mta_in_use;
     u32 overflow_promisc;
     bool user_set_promisc;
+    /* A virtual function: the PF must be asked for the link state again. */
+    bool get_link_status;
 };
 #define DULME_FLAGS_DOUBLE_RESET_REQUIRED 0x01u
 

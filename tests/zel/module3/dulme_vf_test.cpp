@@ -1,0 +1,464 @@
+// Virtual functions of the 10-gigabit ZV59 and WQ70: enabling and finding
+// them on the PF (the PCI lister reads the count from the PF's
+// configuration dump), opening one through its parent, its reset handshake
+// with the model's PF peer, traffic on its queues through the parent's DMA
+// engine, its statistics, mail and register translation, the VF MAC
+// operations' requests and refusals, and disabling.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "../frame_echo_support.h"
+#include "../zel_test_support.h"
+#include "dulme_queue_support.h"
+#include "sim/core/config_dump.h"
+#include "sim/core/program_output.h"
+#include "zel/adapters/module3/dulme_vf.h"
+#include "zel/adapters/module3/shared/dulme_osdep.h"
+#include "zel_eeprom_calls.h"
+#include "zel_offload_calls.h"
+
+namespace zkt::test {
+namespace dulme_vf {
+
+constexpr INIT_FLAGS kVfFlags = 0xC0000000u; // transmit/receive use, hardware initialisation
+constexpr u8 kZv59 = 0, kWq70 = 1;
+
+struct Mail {
+    u16 vf;
+    u16 length;
+    u32 words[16];
+};
+
+// The built-in machine's ZV59 ports and WQ70 with no OS driver bound, so
+// that enabling takes the configuration-space road.
+class DulmeVfTest : public TopologyHostTest {
+protected:
+    void SetUp() override { StartHostFromText(zkt::sim::DulmeDefaultTopology()); }
+    void TearDown() override
+    {
+        for (ADAPTER_HANDLE *handle : {&vf_, &pf_}) {
+            if (*handle)
+                ZelReleaseAdapter(*handle);
+        }
+        StopHost();
+    }
+    static std::string Address(u8 device) { return device == kZv59 ? "0002:00:00.0" : "0002:00:01.0"; }
+    zkt::sim::DulmeModel &Model(u8 device)
+    {
+        return *static_cast<zkt::sim::DulmeModel *>(sim_->Function(Address(device))->model());
+    }
+    zkt::sim::DulmeSriov &Sriov(u8 device) { return Model(device).sriov(); }
+    void OpenPf(u8 device)
+    {
+        DEVICE_LOCATION at = {};
+        at.Segment = 2;
+        at.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, 0);
+        ASSERT_EQ(ZelInitializeAdapter(at, nullptr, &pf_, 0), ZEL_SUCCESS);
+    }
+    std::vector<DEVICE_LOCATION> Scan()
+    {
+        u32 count = 0;
+        // The access layer's call wants an array; the module's slot answers a null one.
+        EXPECT_EQ(_ZelDulmeScanForEnabledVirtualDevices(pf_, nullptr, &count), ZEL_NOT_ENOUGH_SPACE);
+        std::vector<DEVICE_LOCATION> found(count);
+        if (count)
+            EXPECT_EQ(ZelScanForEnabledVirtualDevices(pf_, found.data(), &count), ZEL_SUCCESS);
+        return found;
+    }
+    // Enables `count` VFs on the PF and opens VF `index` started.
+    void OpenVf(u8 device, u32 count = 3, u32 index = 0)
+    {
+        OpenPf(device);
+        ASSERT_EQ(ZelEnableVirtualDevices(pf_, count, 1), ZEL_SUCCESS);
+        const std::vector<DEVICE_LOCATION> found = Scan();
+        ASSERT_GT(found.size(), index);
+        ASSERT_EQ(ZelInitializeAdapter(found[index], nullptr, &vf_, kVfFlags), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(vf_), ZEL_SUCCESS);
+    }
+    dulme_hw &VfHw() { return *zel::dulme::HwOf(_ZelHandleToStructurePtr(vf_)); }
+    u32 Reg(u8 device, u32 offset) { return Model(device).registers().Peek(offset); }
+    void Poke(u8 device, u32 offset, u32 value) { Model(device).registers().Poke(offset, value); }
+    // What the PCI lister reads as the PF's VF count from its configuration dump.
+    std::string ListedNumVfs(u8 device)
+    {
+        zkt::sim::SimFunction *pf = sim_->Function(Address(device));
+        std::vector<u8> bytes(pf->config_size());
+        for (u32 i = 0; i < bytes.size(); i++)
+            bytes[i] = (u8)pf->config().Get(i, 1);
+        ScratchDir scratch;
+        const std::string dump = scratch.file("pf.dump");
+        FILE *file = fopen(dump.c_str(), "w");
+        const std::string text = zkt::sim::FormatConfigDump(pf->address(), "Device", bytes.data(), bytes.size());
+        fwrite(text.data(), 1, text.size(), file);
+        fclose(file);
+        std::string output;
+        zkt::sim::RunForOutput("/usr/bin/lspci", {"-vvv", "-F", dump}, &output);
+        const size_t at = output.find("Number of VFs: ");
+        if (at == std::string::npos)
+            ADD_FAILURE() << output;
+        return at == std::string::npos ? "" : output.substr(at + 15, output.find_first_of(", \n", at + 15) - at - 15);
+    }
+
+    ADAPTER_HANDLE pf_ = nullptr;
+    ADAPTER_HANDLE vf_ = nullptr;
+};
+
+TEST_F(DulmeVfTest, EnableOpenTrafficStatisticsMailAndDisableOnZv59AndWq70)
+{
+    const bool lister = access("/usr/bin/lspci", X_OK) == 0;
+    struct Case {
+        u8 device;
+        u16 vf_device;
+        u8 vf_address[6]; // the PF's address, locally administered, low three bytes + 1
+    } const cases[] = {
+        {kZv59, zel::dulme::kZv59VfIds[0].id, {0x02, 0x5a, 0x1e, 0x2a, 0x10, 0x01}},
+        {kWq70, zel::dulme::kWq70VfIds[0].id, {0x02, 0x5a, 0x1e, 0x2a, 0x40, 0x01}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.device);
+        OpenPf(c.device);
+        // The scan with a null array reports the count, also before any VF is on.
+        u32 count = 7;
+        EXPECT_EQ(_ZelDulmeScanForEnabledVirtualDevices(pf_, nullptr, &count), ZEL_NOT_ENOUGH_SPACE);
+        EXPECT_EQ(count, 0u);
+        ASSERT_EQ(ZelEnableVirtualDevices(pf_, 3, 1), ZEL_SUCCESS);
+        EXPECT_EQ(Sriov(c.device).vf_count(), 3u) << "three VFs on the bus";
+        if (lister)
+            EXPECT_EQ(ListedNumVfs(c.device), "3");
+        const std::vector<DEVICE_LOCATION> found = Scan();
+        ASSERT_EQ(found.size(), 3u);
+        for (u32 j = 0; j < 3; j++) {
+            EXPECT_EQ(found[j].DeviceFunction, 0x30 + 2 * j);
+            EXPECT_EQ(found[j].VirtualFunction, 1);
+            EXPECT_EQ(found[j].ModuleNumber, 3);
+            EXPECT_EQ(_ZelDulmeVfNumberOfLocation(&found[j]), (s32)(16 + j));
+        }
+        ZEL_DEVICE record = {};
+        ASSERT_EQ(ZelGetDeviceInformation(found[0], &record), ZEL_SUCCESS);
+        EXPECT_EQ(record.DeviceId, c.vf_device);
+
+        ASSERT_EQ(ZelInitializeAdapter(found[0], nullptr, &vf_, kVfFlags), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelHandleToStructurePtr(vf_)->MacType, DULME_VF_MAC_TYPE);
+        ASSERT_EQ(ZelStartAdapter(vf_), ZEL_SUCCESS);
+        // The reset reply carried the address enabling put in RAR entry 1.
+        u8 address[6] = {};
+        ASSERT_EQ(ZelReadAdapterMacAddress(vf_, address), ZEL_SUCCESS);
+        EXPECT_EQ(std::vector<u8>(address, address + 6), std::vector<u8>(c.vf_address, c.vf_address + 6));
+        EXPECT_EQ(std::vector<u8>(VfHw().mac.perm_addr, VfHw().mac.perm_addr + 6),
+                  std::vector<u8>(c.vf_address, c.vf_address + 6));
+        ASSERT_FALSE(Sriov(c.device).received().empty());
+        EXPECT_EQ(Sriov(c.device).received().front().words[0], 1u) << "the reset request";
+
+        // Frames to the VF's address loop back through the parent's MAC and
+        // land in the VF's pool.
+        LINK_SETTINGS loopback = DulmeLinkSettings(false, 0x80);
+        loopback.LoopbackMode = 1;
+        ASSERT_EQ(ZelResetLink(pf_, &loopback, nullptr), ZEL_SUCCESS);
+        ASSERT_EQ(ZelSetTransmitUnit(vf_, 1), ZEL_SUCCESS);
+        ASSERT_EQ(ZelSetReceiveUnit(vf_, 1), ZEL_SUCCESS);
+        constexpr u32 kFrames = 5;
+        for (u32 i = 0; i < kFrames; i++) {
+            std::vector<u8> frame = PatternFrame(64 + 100 * i, (u8)(i + 5));
+            std::copy(address, address + 6, frame.begin());
+            ASSERT_TRUE(FrameComesBack(vf_, frame)) << "frame " << i;
+        }
+        std::vector<u64> block(200);
+        ASSERT_EQ(ZelGetAdapterStatistics(vf_, block.data(), 1600), ZEL_SUCCESS);
+        EXPECT_EQ(block[81], kFrames) << "transmitted";
+        EXPECT_EQ(block[80], kFrames) << "received";
+        EXPECT_EQ(Reg(c.device, 0x8300), kFrames) << "the model's VF counter of pool 0";
+
+        // The VF's 32-bit counters read on a platform that is not slow: a
+        // reading below the last one is a wrap.
+        VfHw().mac.slow_platform = 0;
+        Poke(c.device, 0x8300, 0xFFFFFFFEu);
+        ASSERT_EQ(ZelGetAdapterStatistics(vf_, block.data(), 1600), ZEL_SUCCESS);
+        EXPECT_EQ(block[81], 0xFFFFFFFEull);
+        for (u32 i = 0; i < 3; i++) {
+            std::vector<u8> frame = PatternFrame(80, 9);
+            std::copy(address, address + 6, frame.begin());
+            ASSERT_TRUE(FrameComesBack(vf_, frame));
+        }
+        ASSERT_EQ(ZelGetAdapterStatistics(vf_, block.data(), 1600), ZEL_SUCCESS);
+        EXPECT_EQ(block[81], 0x100000001ull) << "crossed the wrap";
+
+        // VF mail reaches the PF peer, whose reply the VF receives.
+        Mail mail = {0, 2, {0x00010004u, 100}};
+        ASSERT_EQ(ZelSendVirtualMail(vf_, &mail), ZEL_SUCCESS);
+        EXPECT_EQ(Sriov(c.device).received().back().words[0], 0x00010004u);
+        EXPECT_EQ(Sriov(c.device).vlan(0), (std::pair<u32, u32>{1, 100}));
+        Mail reply = {0, 1, {}};
+        ASSERT_EQ(ZelReceiveVirtualMail(vf_, &reply), ZEL_SUCCESS);
+        EXPECT_EQ(reply.words[0] & 0xFFFF, 4u);
+        EXPECT_TRUE(reply.words[0] & 0x80000000u) << "acknowledged";
+
+        ASSERT_EQ(ZelReleaseAdapter(vf_), ZEL_SUCCESS);
+        vf_ = nullptr;
+        ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+        EXPECT_EQ(Sriov(c.device).vf_count(), 0u) << "the VFs are gone";
+        EXPECT_EQ(sim_->Function(Address(c.device))->config().Get(0x170, 2), 0u);
+        if (lister)
+            EXPECT_EQ(ListedNumVfs(c.device), "0");
+        EXPECT_TRUE(Scan().empty());
+        ASSERT_EQ(ZelReleaseAdapter(pf_), ZEL_SUCCESS);
+        pf_ = nullptr;
+    }
+}
+
+// The next address of a packed list, for the multicast update.
+u8 *NextAddress(dulme_hw *, u8 **cursor, u32 *pool)
+{
+    u8 *address = *cursor;
+    *cursor += 6;
+    *pool = 0;
+    return address;
+}
+
+// The VF's requests reach the PF peer; a refusing peer leaves the permanent
+// address in place, a silent one or one holding the PF lock fails the exchange.
+TEST_F(DulmeVfTest, VfRequestsAndTheirRefusals)
+{
+    OpenVf(kZv59);
+    dulme_hw &hw = VfHw();
+    zkt::sim::DulmeSriov &peer = Sriov(kZv59);
+
+    // 40 multicast addresses: 30 hashes and the count 30 in word 0.
+    std::vector<u8> list(40 * 6);
+    for (u32 i = 0; i < list.size(); i++)
+        list[i] = (u8)(i % 6 == 0 ? 0x01 : i * 7);
+    ASSERT_EQ(dulme_update_mc_addr_list_vf(&hw, list.data(), 40, NextAddress, false), DULME_OK);
+    EXPECT_EQ(peer.received().back().words[0], 30u << 16 | 3);
+    const std::vector<u16> hashes = peer.multicast_hashes(0);
+    ASSERT_EQ(hashes.size(), 30u);
+    EXPECT_EQ(hashes[0], (u16)dulme_mta_vector(&hw, &list[0]));
+    EXPECT_EQ(hashes[29], (u16)dulme_mta_vector(&hw, &list[29 * 6])) << "words past the fourth reach the PF";
+
+    u8 wanted[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    ASSERT_EQ(dulme_set_rar_vf(&hw, 0, wanted, 0, 1), DULME_OK);
+    EXPECT_EQ(Reg(kZv59, 0x5408), 0x33221102u) << "the peer put the address in the VF's entry";
+    EXPECT_EQ(dulme_set_vfta_vf(&hw, 12, 0, true, false), DULME_OK);
+    EXPECT_EQ(dulmevf_set_uc_addr_vf(&hw, 2, wanted), DULME_OK);
+
+    peer.SetPeer(zkt::sim::DulmeSriov::Peer::Refusing);
+    const std::vector<u8> permanent(hw.mac.perm_addr, hw.mac.perm_addr + 6);
+    memcpy(hw.mac.addr, wanted, 6);
+    EXPECT_EQ(dulme_set_rar_vf(&hw, 0, wanted, 0, 1), DULME_ERR_MAILBOX);
+    EXPECT_EQ(std::vector<u8>(hw.mac.addr, hw.mac.addr + 6), permanent) << "the permanent address comes back";
+    EXPECT_EQ(dulmevf_set_uc_addr_vf(&hw, 2, wanted), DULME_ERR_REFUSED);
+    EXPECT_EQ(dulme_set_vfta_vf(&hw, 12, 0, true, false), (s32)0x40000000) << "the refused bit as the status";
+    // A refused reset keeps the addresses and still takes the filter type.
+    Poke(kZv59, 0x5090, 2);
+    ASSERT_EQ(dulme_reset_hw_vf(&hw), DULME_OK);
+    EXPECT_EQ(std::vector<u8>(hw.mac.perm_addr, hw.mac.perm_addr + 6), permanent);
+    EXPECT_EQ(hw.mac.mc_filter_type, 2u);
+
+    struct Failing {
+        zkt::sim::DulmeSriov::Peer peer;
+        const char *why;
+    } const failing[] = {
+        {zkt::sim::DulmeSriov::Peer::Silent, "no acknowledgement"},
+        {zkt::sim::DulmeSriov::Peer::HoldingLock, "the VF never gets the buffer"},
+    };
+    for (const Failing &f : failing) {
+        peer.SetPeer(f.peer);
+        const size_t heard = peer.received().size();
+        EXPECT_EQ(dulme_set_rar_vf(&hw, 0, wanted, 0, 1), DULME_ERR_MAILBOX) << f.why;
+        EXPECT_EQ(peer.received().size(), heard) << f.why;
+    }
+}
+
+// The VF's link check: time-out 0 is always link down; on a ZV59 VF a link
+// bit that drops in any of the five re-reads is link down; a steady link with
+// the PF clear to send is up at 10 Gb/s.
+TEST_F(DulmeVfTest, VfLinkCheckRereadsTheLinkAndAsksTheMailbox)
+{
+    OpenVf(kZv59);
+    dulme_hw &hw = VfHw();
+    u32 speed = 0;
+    bool up = true;
+    const u32 timeout = hw.mbx.timeout;
+    hw.mbx.timeout = 0;
+    ASSERT_EQ(dulme_check_mac_link_vf(&hw, &speed, &up, false), DULME_OK);
+    EXPECT_FALSE(up) << "time-out 0";
+    hw.mbx.timeout = timeout;
+
+    zkt::sim::RegisterFile &r = Model(kZv59).registers();
+    for (u32 good_reads : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(good_reads);
+        u32 reads = 0;
+        r.OnRead(0x42A4, [&reads, good_reads](u64, u32) { return ++reads <= good_reads ? 0x70000000u : 0u; });
+        r.Poke(0x13000, 0x20000000u); // the PF's last word: clear to send
+        hw.mac.get_link_status = true;
+        up = false;
+        ASSERT_EQ(dulme_check_mac_link_vf(&hw, &speed, &up, false), DULME_OK);
+        EXPECT_EQ(up, good_reads == 6) << "the first read and five re-reads";
+        EXPECT_EQ(reads, good_reads == 6 ? 6u : good_reads + 1);
+        if (good_reads == 6)
+            EXPECT_EQ(speed, 0x80u);
+    }
+    r.OnRead(0x42A4, [](u64, u32 value) { return value; });
+}
+
+// The VF's registers through its parent, start once, the statistics' buffer
+// rules, the link change per VF, and mail that nobody answers.
+TEST_F(DulmeVfTest, VfRegistersStartStatisticsLinkChangeAndMailTimeouts)
+{
+    struct Translation {
+        u32 offset, pool, parent;
+    } const translations[] = {
+        {0x0000, 1, 0x0304},  {0x0010, 5, 0x42A4},          {0x02FC, 2, 0x4C08},
+        {0x0220, 1, 0x13060}, {0x1018, 1, 0x1000 + 64 * 4 + 0x18}, {0x2058, 1, 0x6000 + 64 * 5 + 0x18},
+        {0x1014, 16, 0xC000 + 64 * 64 + 0x14}, {0x201C, 3, 0x830C}, {0x2020, 3, 0x8418},
+        {0x1100, 1, 0x1100},  {0x2100, 1, 0x2100}, // queue 4 and up pass unchanged
+    };
+    for (const Translation &t : translations)
+        EXPECT_EQ(dulme_virt_get_mac_register_offset(t.offset, t.pool), t.parent) << std::hex << t.offset;
+
+    OpenVf(kZv59, 3, 1);
+    Poke(kZv59, 0x0304, 0x1234ABCDu);
+    u32 value = 0;
+    ASSERT_EQ(ZelReadMacRegister32(vf_, 0x0000, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x1234ABCDu) << "VF 1's control is the parent's 0x0300 + 4";
+    EXPECT_EQ(DULME_READ_REG(&VfHw(), 0x0000), 0x1234ABCDu) << "also from the shared code";
+
+    const size_t heard = Sriov(kZv59).received().size();
+    EXPECT_EQ(ZelStartAdapter(vf_), ZEL_SUCCESS);
+    EXPECT_EQ(Sriov(kZv59).received().size(), heard) << "a second start does nothing";
+
+    std::vector<u8> buffer(1600);
+    EXPECT_EQ(ZelGetAdapterStatistics(vf_, buffer.data(), 1599), ZEL_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(_ZelDulmeVirtGetAdapterStatistics(vf_, nullptr, 1600), ZEL_INVALID_PARAMETER);
+
+    // The link change is remembered per VF: a second VF sees the change too.
+    Poke(kZv59, 0x42A4, 0x40000000u);
+    EXPECT_EQ(ZelHasLinkChanged(vf_), 1);
+    EXPECT_EQ(ZelHasLinkChanged(vf_), 0);
+    const std::vector<DEVICE_LOCATION> found = Scan();
+    ADAPTER_HANDLE other = nullptr;
+    ASSERT_EQ(ZelInitializeAdapter(found[2], nullptr, &other, 0), ZEL_SUCCESS);
+    EXPECT_EQ(ZelHasLinkChanged(other), 1);
+    EXPECT_EQ(ZelReleaseAdapter(other), ZEL_SUCCESS);
+
+    // Nobody answers: both mail calls give up after about five seconds.
+    Sriov(kZv59).SetPeer(zkt::sim::DulmeSriov::Peer::Silent);
+    Mail mail = {0, 1, {0x00000004u}};
+    u64 start = sim_->clock.Peek();
+    EXPECT_EQ(ZelSendVirtualMail(vf_, &mail), ZEL_TIMEOUT_ERROR);
+    EXPECT_GE(sim_->clock.Peek() - start, 5000000000ull);
+    EXPECT_LT(sim_->clock.Peek() - start, 6000000000ull);
+    start = sim_->clock.Peek();
+    EXPECT_EQ(ZelReceiveVirtualMail(vf_, &mail), ZEL_TIMEOUT_ERROR);
+    EXPECT_GE(sim_->clock.Peek() - start, 5000000000ull);
+    EXPECT_LT(sim_->clock.Peek() - start, 6000000000ull);
+}
+
+// Enabling: the count is capped at 64; a second enable while the PF's pool
+// bits are set only records the count; the count is the PF's own; a VF
+// location without the VF mark is no VF; a PF an OS driver holds is not
+// changed behind it.
+TEST_F(DulmeVfTest, EnablingCapsRecordsPerPfAndRefuses)
+{
+    OpenPf(kZv59);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 100, 1), ZEL_SUCCESS);
+    EXPECT_EQ(sim_->Function(Address(kZv59))->config().Get(0x170, 2), 64u);
+    EXPECT_EQ(Scan().size(), 64u);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(kZv59, 0x11000) & 3, 0u);
+
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 3, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(kZv59, 0x5818) & 0xA, 0xAu);
+    EXPECT_NE(Reg(kZv59, 0x5400 + 8 * 3 + 4), 0u) << "VF 2's address in entry 3";
+    Poke(kZv59, 0x5400 + 8 * 4 + 4, 0); // entry 4 (VF 3) left from the 64 above
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 5, 1), ZEL_SUCCESS);
+    EXPECT_EQ(sim_->Function(Address(kZv59))->config().Get(0x170, 2), 3u) << "the count field stays";
+    EXPECT_EQ(Reg(kZv59, 0x5400 + 8 * 4 + 4), 0u) << "nothing programmed again";
+    const std::vector<DEVICE_LOCATION> found = Scan();
+    EXPECT_EQ(found.size(), 5u) << "the count recorded";
+
+    // The second ZV59 port has enabled nothing: its scan is its own.
+    ADAPTER_HANDLE port1 = nullptr;
+    DEVICE_LOCATION at = {};
+    at.Segment = 2;
+    at.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(0, 1);
+    ASSERT_EQ(ZelInitializeAdapter(at, nullptr, &port1, 0), ZEL_SUCCESS);
+    u32 count = 9;
+    EXPECT_EQ(_ZelDulmeScanForEnabledVirtualDevices(port1, nullptr, &count), ZEL_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(ZelReleaseAdapter(port1), ZEL_SUCCESS);
+
+    DEVICE_LOCATION unmarked = found[0];
+    unmarked.VirtualFunction = 0;
+    EXPECT_FALSE(_ZelDulmeVirtIsVirtualDevice(&unmarked));
+    ZEL_DEVICE record = {};
+    EXPECT_EQ(_ZelDulmeGetVirtualDeviceInformation(unmarked, &record), ZEL_PCI_INVALID_SLOT);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+
+    sim_->Function(Address(kZv59))->SetOsDriver("dulme");
+    EXPECT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_ADAPTER_IN_USE);
+    EXPECT_EQ(sim_->Function(Address(kZv59))->config().Get(0x170, 2), 0u);
+}
+
+// The VF's own answers: advanced descriptors only, the link from its link
+// register, its offloads and family, the slots it leaves empty, and a batch
+// sent from its queue counted as its own packets.
+TEST_F(DulmeVfTest, VfAnswersAndBatchTransmit)
+{
+    OpenVf(kZv59);
+    EXPECT_EQ(sim_->Function("0002:00:10.1")->config().Get(0x04, 2) & 0x4, 0x4u) << "bus mastering of VF 0";
+    ASSERT_EQ(ZelSetTxDescriptorType(vf_, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetRxDescriptorType(vf_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetTxDescriptorType(vf_), 1u) << "advanced only";
+    EXPECT_EQ(ZelGetRxDescriptorType(vf_), 1u) << "advanced only";
+    struct Link {
+        u32 links;
+        u8 established;
+        u32 speed;
+    } const links[] = {{0x60000000u, 1, 128}, {0x40000000u, 1, 32}, {0x20000000u, 0, 128}};
+    for (const Link &l : links) {
+        Poke(kZv59, 0x42A4, l.links);
+        LINK_STATE state = {};
+        state.Size = sizeof(state);
+        ASSERT_EQ(ZelGetLinkState(vf_, &state), ZEL_SUCCESS);
+        EXPECT_EQ(state.LinkEstablished, l.established) << std::hex << l.links;
+        EXPECT_EQ(state.SpeedDuplex, l.speed) << std::hex << l.links;
+        EXPECT_EQ(state.MediaType, 5u);
+    }
+    ASSERT_EQ(ZelInitializeOffloadCapabilities(vf_), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelHandleToStructurePtr(vf_)->OffloadCapabilities, DULME_VF_OFFLOADS);
+    EXPECT_EQ(ZelGetAdapterFamily(vf_), 3u);
+    EXPECT_EQ(ZelClearAdapterStatistics(vf_), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(ZelGetTxQueueCount(vf_), 1u);
+
+    LINK_SETTINGS loopback = DulmeLinkSettings(false, 0x80);
+    loopback.LoopbackMode = 1;
+    ASSERT_EQ(ZelResetLink(pf_, &loopback, nullptr), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetTransmitUnit(vf_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetReceiveUnit(vf_, 1), ZEL_SUCCESS);
+    u8 address[6] = {};
+    ASSERT_EQ(ZelReadAdapterMacAddress(vf_, address), ZEL_SUCCESS);
+    std::vector<u8> packets(5 * 80);
+    for (u32 i = 0; i < packets.size(); i++)
+        packets[i] = (u8)(i * 7 + 1);
+    for (u32 i = 0; i < 5; i++)
+        std::copy(address, address + 6, packets.begin() + 80 * i);
+    u32 count = 5;
+    ASSERT_EQ(ZelTransmitPackets(vf_, 0, packets.data(), (u32)packets.size(), 80, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 5u);
+    for (u32 i = 0; i < 5; i++) {
+        std::vector<u8> back(256);
+        u32 length = (u32)back.size();
+        s32 status = 0;
+        ASSERT_EQ(ZelReceiveDataOnQueue(vf_, 0, back.data(), &length, &status), ZEL_SUCCESS) << i;
+        EXPECT_EQ(length, 80u);
+    }
+    std::vector<u64> block(200);
+    ASSERT_EQ(ZelGetAdapterStatistics(vf_, block.data(), 1600), ZEL_SUCCESS);
+    EXPECT_EQ(block[81], 5u) << "each descriptor of the batch";
+    EXPECT_EQ(block[80], 5u);
+    EXPECT_EQ(block[63], 5u * 80) << "transmitted bytes";
+}
+
+} // namespace dulme_vf
+} // namespace zkt::test
