@@ -488,7 +488,12 @@ u8 OzukFirmware::NvmUpdate(const QueueDescriptor &desc, const std::vector<u8> &b
     const u16 module = DescGet16(desc, 20);
     const u32 length = DescGet16(desc, 22);
     u32 base = 0, limit = 0;
-    if (module == 0) {
+    if (desc[19] & 0x40) {
+        // A preserved-field TLV named by its type: addressed from its length
+        // word, so that byte 2 is its first value word.
+        if (!nvm.Tlv(module, &base, &limit))
+            return kRcInvalid;
+    } else if (module == 0) {
         base = nvm.valid_bank();
         limit = nvm.shadow_ram_words() * 2;
         for (u32 word = offset / 2; word < (offset + length + 1) / 2; word++) {

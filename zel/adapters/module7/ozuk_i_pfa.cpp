@@ -314,7 +314,7 @@ STATUS_CODE _ZelOzukReadMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, u8 *m
         return status;
     u16 words[3] = {};
     for (u32 j = 0; j < 3 && status == ZEL_SUCCESS; j++)
-        status = ZelReadEeprom16(handle, offset + j, &words[j]);
+        status = _ZelOzukReadWord(handle, offset + j, &words[j], nullptr, 0);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kError, "Failed to read Shadow RAM\n");
         return status;
