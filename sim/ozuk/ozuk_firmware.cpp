@@ -435,8 +435,9 @@ u8 OzukFirmware::NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<
         return rc;
     case 0x0703:
         rc = NvmUpdate(desc, buffer);
-        if (reset_type_perst)
-            desc[19] |= 1;
+        // Byte 19 of the event carries the reset type the update needs, not
+        // the request's last-command flag.
+        desc[19] = (u8)((desc[19] & ~1u) | (reset_type_perst ? 1u : 0u));
         Event(channel, desc, rc);
         return rc;
     case 0x0706:
@@ -532,6 +533,19 @@ void OzukFirmware::SetPendingUpdates(u8 activation)
     }
     if (activation & 0x40)
         ClearPendingUpdates();
+}
+
+void OzukFirmware::AdoptModuleVersion()
+{
+    u32 offset = 0, size = 0;
+    if (!nvm.Module(OzukNvm::kNvmModule, &offset, &size) || size < kVersionRecord + 4)
+        return;
+    const u8 *record = &nvm.image()[offset + kVersionRecord];
+    if (record[3] != 0x5A)
+        return;
+    fw_major = record[0];
+    fw_minor = record[1];
+    fw_patch = record[2];
 }
 
 void OzukFirmware::ClearPendingUpdates()

@@ -15,7 +15,9 @@
 #   orom_sec_rev (sec_rev)   lad (0x1234)   device (0x1592)   key_seed (7)
 #   key_at (128)   key_length (384)   min_nvm (0)   min_orom (0)
 #   min_flags (0)   netlist (0x11)   seed (1)   header (none|spi|pldm|desc)
-#   sr_words (8192)
+#   sr_words (8192)   fw (none; major.minor.patch: the NVM module's version
+#   record at module byte 0x400, which the simulated firmware runs after an
+#   EMP reset)
 # Prints the image's module offsets as "module offset size" lines.
 import struct
 import sys
@@ -24,11 +26,14 @@ args = {'size': 0x1000000, 'bank': 0, 'control': 0, 'version': 0x0102, 'etrack':
         'lad': 0x1234, 'device': 0x1592, 'key_seed': 7, 'key_at': 128, 'key_length': 384, 'min_nvm': 0,
         'min_orom': 0, 'min_flags': 0, 'netlist': 0x11, 'seed': 1, 'sr_words': 8192}
 header = 'none'
+fw = None
 out = sys.argv[1]
 for item in sys.argv[2:]:
     key, value = item.split('=', 1)
     if key == 'header':
         header = value
+    elif key == 'fw':
+        fw = [int(part) for part in value.split('.')]
     else:
         args[key] = int(value, 0)
 args.setdefault('orom_sec_rev', args['sec_rev'])
@@ -94,6 +99,8 @@ for module, (pointer, sectors, bit) in MODULES.items():
             put32(h + 40, args['sec_rev'] if module == 14 else args['orom_sec_rev'])
             put32(h + 60, args['lad'] + module)
             put16(h + 644, args['device'])
+        if module == 14 and fw:
+            image[base + 0x400:base + 0x404] = bytes(fw + [0x5A])
             for k in range(args['key_length']):
                 if h + args['key_at'] + k < len(image):
                     image[h + args['key_at'] + k] = (args['key_seed'] + module + k * 3) & 0xFF
