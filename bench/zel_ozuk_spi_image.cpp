@@ -24,17 +24,6 @@ std::string BlankFlashTopology()
     return text;
 }
 
-double MemcpyNs(u32 bytes, long calls)
-{
-    std::vector<u8> from(bytes, 0x5A), to(bytes);
-    return zkt::bench::NanosecondsPerCall(
-        [&](long) {
-            memcpy(to.data(), from.data(), bytes);
-            benchmark::DoNotOptimize(to.data());
-        },
-        calls);
-}
-
 void BM_OzukSpiWholeImage(benchmark::State &state)
 {
     zkt::bench::SimulatedAdapter port(BlankFlashTopology(), zkt::bench::SegmentLocation(4), 0x60000000);
@@ -52,7 +41,7 @@ void BM_OzukSpiWholeImage(benchmark::State &state)
     };
     for (auto _ : state)
         write(0);
-    zkt::bench::ReportRatio(state, zkt::bench::NanosecondsPerCall(write, 1), MemcpyNs((u32)image.size(), 20));
+    zkt::bench::ReportRatio(state, zkt::bench::NanosecondsPerCall(write, 1), zkt::bench::MemcpyNanoseconds((u32)image.size(), 20));
 }
 BENCHMARK(BM_OzukSpiWholeImage)->Iterations(1);
 
@@ -70,7 +59,7 @@ void BM_OzukSpiSectorRead(benchmark::State &state)
     };
     for (auto _ : state)
         read(0);
-    zkt::bench::ReportRatio(state, zkt::bench::NanosecondsPerCall(read, 10), MemcpyNs(4096, 20000));
+    zkt::bench::ReportRatio(state, zkt::bench::NanosecondsPerCall(read, 10), zkt::bench::MemcpyNanoseconds(4096, 20000));
 }
 BENCHMARK(BM_OzukSpiSectorRead)->Iterations(3);
 
