@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ozuk_test_support.h"
+#include "zel/adapters/module7/ozuk_i_ops.h"
 #include "zel/adapters/module7/ozuk_i_validate.h"
 #include "zel_eeprom_calls.h"
 #include "zel_offload_calls.h"
@@ -138,6 +139,11 @@ TEST_F(OzukFlashFields, ImmediateFieldsAndOwnMacAddresses)
     ASSERT_EQ(ZelWriteMacAddressToEeprom(handle_, 0, mac), ZEL_SUCCESS);
     ASSERT_EQ(ZelReadAdapterMacAddress(handle_, own), ZEL_SUCCESS);
     EXPECT_TRUE(std::equal(mac, mac + 6, own));
+    // Kind 6 is the address the alternate RAM holds.
+    u8 alternate[6] = {}, kind6[6] = {1};
+    ASSERT_EQ(_ZelOzukReadAltRamMacAddress(handle_, alternate), ZEL_SUCCESS);
+    ASSERT_EQ(ZelReadMacAddressFromEepromByIndex(handle_, 6, kind6, 0), ZEL_SUCCESS);
+    EXPECT_TRUE(std::equal(alternate, alternate + 6, kind6));
     u32 port = 9;
     ASSERT_EQ(_ZelOzukReadPfPortNum(handle_, 3, &port, nullptr, 0), ZEL_SUCCESS);
     EXPECT_EQ(port, 3u);

@@ -9,6 +9,7 @@
 
 #include "ozuk_common.h"
 #include "ozuk_i_bracket.h"
+#include "ozuk_i_ops.h"
 #include "ozuk_i_update.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -304,10 +305,9 @@ STATUS_CODE _ZelOzukReadMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, u8 *m
     NvmBracket bracket(handle, false);
     if (bracket.status() != ZEL_SUCCESS)
         return bracket.status();
-    // Kind 6 lives in the alternate RAM, whose address read is not part of
-    // this module yet.
+    // Kind 6 lives in the alternate RAM.
     if (type == 6)
-        return 0xC86A0003u;
+        return _ZelOzukReadAltRamMacAddress(handle, mac);
     u32 offset = 0;
     STATUS_CODE status = _ZelOzukGetMacAddressOffset(handle, type, index, &offset, nullptr, nullptr, 0);
     if (status != ZEL_SUCCESS)
