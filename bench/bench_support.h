@@ -31,6 +31,19 @@ inline void ReportRatio(benchmark::State &state, double measured_ns, double refe
     state.counters["x_reference"] = reference_ns > 0 ? measured_ns / reference_ns : 0;
 }
 
+// Nanoseconds per memcpy of the given number of bytes: the floor of a
+// benchmark that moves as many bytes.
+inline double MemcpyNanoseconds(size_t bytes, long calls)
+{
+    std::vector<unsigned char> from(bytes, 0x5A), to(bytes);
+    return NanosecondsPerCall(
+        [&](long) {
+            memcpy(to.data(), from.data(), bytes);
+            benchmark::DoNotOptimize(to.data());
+        },
+        calls);
+}
+
 // A loopback round trip of one frame measured against its floor: the same
 // bytes copied into a transmit buffer and out of a receive buffer. Reports
 // the ratio and both rates in frames per second.

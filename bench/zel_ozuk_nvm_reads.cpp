@@ -46,17 +46,6 @@ struct NvmPort {
     bool ok = false;
 };
 
-double MemcpyNs(u32 bytes, long calls)
-{
-    std::vector<u8> from(bytes, 0x5A), to(bytes);
-    return zkt::bench::NanosecondsPerCall(
-        [&](long) {
-            memcpy(to.data(), from.data(), bytes);
-            benchmark::DoNotOptimize(to.data());
-        },
-        calls);
-}
-
 void BM_OzukWholeFlashByPages(benchmark::State &state)
 {
     NvmPort port;
@@ -71,7 +60,7 @@ void BM_OzukWholeFlashByPages(benchmark::State &state)
     };
     for (auto _ : state)
         read(0);
-    zkt::bench::ReportRatio(state, zkt::bench::NanosecondsPerCall(read, 2), MemcpyNs((u32)flash.size(), 20));
+    zkt::bench::ReportRatio(state, zkt::bench::NanosecondsPerCall(read, 2), zkt::bench::MemcpyNanoseconds((u32)flash.size(), 20));
 }
 BENCHMARK(BM_OzukWholeFlashByPages)->Iterations(1);
 
@@ -88,7 +77,7 @@ void BM_OzukShadowRamChecksum(benchmark::State &state)
     };
     for (auto _ : state)
         checksum(0);
-    zkt::bench::ReportRatio(state, zkt::bench::NanosecondsPerCall(checksum, 20), MemcpyNs(65536, 20000));
+    zkt::bench::ReportRatio(state, zkt::bench::NanosecondsPerCall(checksum, 20), zkt::bench::MemcpyNanoseconds(65536, 20000));
 }
 BENCHMARK(BM_OzukShadowRamChecksum)->Iterations(5);
 

@@ -446,8 +446,9 @@ u8 OzukFirmware::NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<
         return rc;
     case 0x0703:
         rc = NvmUpdate(desc, buffer);
-        if (reset_type_perst)
-            desc[19] |= 1;
+        // Byte 19 of the event carries the reset type the update needs, not
+        // the request's last-command flag.
+        desc[19] = (u8)((desc[19] & ~1u) | (reset_type_perst ? 1u : 0u));
         Event(channel, desc, rc);
         return rc;
     case 0x0706:
@@ -499,7 +500,12 @@ u8 OzukFirmware::NvmUpdate(const QueueDescriptor &desc, const std::vector<u8> &b
     const u16 module = DescGet16(desc, 20);
     const u32 length = DescGet16(desc, 22);
     u32 base = 0, limit = 0;
-    if (module == 0) {
+    if (desc[19] & 0x40) {
+        // A preserved-field TLV named by its type: addressed from its length
+        // word, so that byte 2 is its first value word.
+        if (!nvm.Tlv(module, &base, &limit))
+            return kRcInvalid;
+    } else if (module == 0) {
         base = nvm.valid_bank();
         limit = nvm.shadow_ram_words() * 2;
         for (u32 word = offset / 2; word < (offset + length + 1) / 2; word++) {
@@ -538,6 +544,19 @@ void OzukFirmware::SetPendingUpdates(u8 activation)
     }
     if (activation & 0x40)
         ClearPendingUpdates();
+}
+
+void OzukFirmware::AdoptModuleVersion()
+{
+    u32 offset = 0, size = 0;
+    if (!nvm.Module(OzukNvm::kNvmModule, &offset, &size) || size < kVersionRecord + 4)
+        return;
+    const u8 *record = &nvm.image()[offset + kVersionRecord];
+    if (record[3] != 0x5A)
+        return;
+    fw_major = record[0];
+    fw_minor = record[1];
+    fw_patch = record[2];
 }
 
 void OzukFirmware::ClearPendingUpdates()

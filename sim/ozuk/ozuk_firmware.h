@@ -285,6 +285,11 @@ public:
     // until the EMP reset ends; a rollback drops them.
     void SetPendingUpdates(u8 activation);
     void ClearPendingUpdates();
+    // After an EMP reset the firmware runs what the active NVM module holds:
+    // the version record at module byte 0x400 (major, minor, patch, then
+    // 0x5A), when the module carries one.
+    static constexpr u32 kVersionRecord = 0x400;
+    void AdoptModuleVersion();
 
     std::vector<u8> driver_version; // the last 0x0002's four bytes and text
     u32 shutdown_requests = 0;

@@ -126,6 +126,7 @@ void OzukModel::InstallLink()
                 return;
             host_.clock->ScheduleAfter(emp_reset_ns, [this] {
                 firmware_.ClearPendingUpdates();
+                firmware_.AdoptModuleVersion();
                 registers().Poke(kResetStatus, 0);
                 window_.SetEnabled(window_enabled_);
             });

@@ -159,6 +159,19 @@ bool OzukNvm::Place(u16 pointer_word, u32 *offset, u32 *size) const
     return (u64)*offset + *size <= image_.size();
 }
 
+bool OzukNvm::Tlv(u16 type, u32 *offset, u32 *size) const
+{
+    const u32 pointer = Word(0x40), length = Word(pointer);
+    for (u32 at = pointer + 1; at + 1 < pointer + length; at += Word(at + 1) + 2u) {
+        if (Word(at) == type) {
+            *offset = valid_bank() + 2 * (at + 1);
+            *size = 2 * (Word(at + 1) + 1u);
+            return true;
+        }
+    }
+    return false;
+}
+
 u16 OzukNvm::Checksum() const
 {
     const u32 a = Word(0x2F), b = Word(0x3E);

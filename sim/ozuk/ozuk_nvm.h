@@ -56,6 +56,9 @@ public:
     // Where a read of any module finds it: the modules above, or where
     // another pointer word and the size word after it put one copy.
     bool Place(u16 pointer_word, u32 *offset, u32 *size) const;
+    // Byte offset of a preserved-field TLV's length word and the bytes from
+    // there to its end; false when the area has no such TLV.
+    bool Tlv(u16 type, u32 *offset, u32 *size) const;
     // The checksum the shadow RAM's words call for.
     u16 Checksum() const;
     void FixChecksum() { SetWord(0x3F, Checksum()); }

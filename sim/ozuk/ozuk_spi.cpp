@@ -13,6 +13,13 @@ void OzukSpiController::Install(RegisterFile *file, std::function<std::vector<u8
     file->OnWrite(kOperation, [this](u64, u32, u32) { write_data_.clear(); });
     file->OnWrite(kWriteData, [this](u64, u32, u32 after) { write_data_.push_back(after); });
     file->OnRead(kReadData, [this](u64, u32) { return read_at_ < read_data_.size() ? read_data_[read_at_++] : ~0u; });
+    file->OnRead(kControl, [this](u64, u32 stored) {
+        if (busy_left_) {
+            busy_left_--;
+            return stored | 0x80000000u;
+        }
+        return stored;
+    });
     file->OnWrite(kControl, [this](u64, u32, u32 after) {
         if (after & 0x80000000u)
             Start(after);
@@ -23,6 +30,8 @@ void OzukSpiController::Start(u32 control)
 {
     operations_++;
     last_control_ = control;
+    busy_left_ = busy_reads_;
+    started_.push_back({file_->Peek(kOperation), file_->Peek(kAddress)});
     if (stuck_)
         return; // bit 31 stays set
     const u32 operation = file_->Peek(kOperation), address = file_->Peek(kAddress), length = file_->Peek(kLength);

@@ -5,8 +5,8 @@
 // busy), status 0xB7024 (bit 31 error, bit 30 the dword count of the start
 // differs from the length), write data 0xB7100 and read data 0xB7300, one
 // dword per access. Reads at or beyond the readable size answer an error.
-// Knobs: the readable size, a controller stuck busy, and status bits for
-// the next n operations.
+// Knobs: the readable size, a controller stuck busy, a busy time counted in
+// control reads, and status bits for the next n operations.
 #ifndef ZKT_SIM_OZUK_SPI_H
 #define ZKT_SIM_OZUK_SPI_H
 
@@ -33,7 +33,15 @@ public:
         fail_count_ = operations;
         fail_bits_ = status_bits;
     }
+    // Reads of the control register that still show busy after each start.
+    void SetBusyReads(u32 reads) { busy_reads_ = reads; }
     u32 operations() const { return operations_; }
+    // Every started operation: its kind and byte address.
+    struct Started {
+        u32 operation, address;
+    };
+    const std::vector<Started> &started() const { return started_; }
+    void ClearStarted() { started_.clear(); }
     u32 last_control() const { return last_control_; }
 
 private:
@@ -50,6 +58,9 @@ private:
     u32 fail_bits_ = 0;
     u32 operations_ = 0;
     u32 last_control_ = 0;
+    u32 busy_reads_ = 0;
+    u32 busy_left_ = 0;
+    std::vector<Started> started_;
 };
 
 } // namespace zkt::sim

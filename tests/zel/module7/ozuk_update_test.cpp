@@ -3,6 +3,7 @@
 // write-activate with the activation flags, the EMP reset, the result from
 // the reset type the last page asked for; and the verification against an
 // image with its progress.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,50 @@ TEST_F(OzukUpdate, ActivationFlagsFollowTheModulesWritten)
     EXPECT_TRUE(Informational(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0, nullptr)));
     EXPECT_TRUE(SentTo(0, 0x0707).empty());
     EXPECT_EQ(Model(0).emp_resets(), 0u);
+}
+
+// A whole update from an image of the combo-image builder onto a flash laid
+// out by it: every module on the flash then equals the image's (compared
+// with cmp), all three are activated, the EMP reset makes the firmware run
+// the new image's version, the power cycle the last page asked for is the
+// result, and the verification reports each module.
+TEST_F(OzukUpdate, ComboImageUpdateEndsOnTheNewFirmware)
+{
+    auto build = [&](const std::string &name, std::vector<std::string> settings) {
+        const std::string path = scratch_.file(name);
+        settings.insert(settings.begin(), {path, "size=0x200000"});
+        int status = -1;
+        Python("ozuk_combo_image.py", settings, &status);
+        EXPECT_EQ(status, 0);
+        std::ifstream file(path, std::ios::binary);
+        return std::vector<u8>(std::istreambuf_iterator<char>(file), {});
+    };
+    firmware().nvm.image() = build("old.bin", {"seed=1", "fw=1.17.0"});
+    std::vector<u8> image = build("new.bin", {"seed=2", "fw=1.18.4"});
+    firmware().ClearCommands();
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0, Progress), 0x086A2057u)
+        << "the NVM's last page asked for a power cycle";
+    EXPECT_EQ(firmware().activation_flags, _ZelOzukActivationByte(0x7000));
+    EXPECT_EQ(Model(0).emp_resets(), 1u);
+    char text[64] = "";
+    ASSERT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    EXPECT_EQ(std::string(text).rfind("FW:1.18 ", 0), 0u) << text;
+    for (u32 module : {7u, 13u, 14u}) {
+        u8 *data = nullptr;
+        u32 size = 0, offset = 0;
+        ASSERT_EQ(ZelGetModuleFromComboImage(handle_, module, image.data(), (u32)image.size(), &data, &size),
+                  ZEL_SUCCESS);
+        ASSERT_EQ(ZelGetFlashModuleOffset(handle_, module, &offset), ZEL_SUCCESS);
+        const std::string wanted = scratch_.file("wanted.bin"), found = scratch_.file("found.bin");
+        std::ofstream(wanted, std::ios::binary).write(reinterpret_cast<const char *>(data), size);
+        std::ofstream(found, std::ios::binary)
+            .write(reinterpret_cast<const char *>(firmware().nvm.image().data() + offset), size);
+        EXPECT_EQ(zel::os::RunProgramQuietly("/usr/bin/cmp", {wanted, found}), 0) << "module " << module;
+    }
+    g_progress.clear();
+    u32 failed = 0, mismatch = 0;
+    ASSERT_EQ(ZelVerifyNvm(handle_, image.data(), (u32)image.size(), &failed, &mismatch, Progress), ZEL_SUCCESS);
+    EXPECT_EQ(g_progress, (std::vector<u32>{33, 66, 100}));
 }
 
 // The early firmware is recognised by the version it reports (firmware 1.7,

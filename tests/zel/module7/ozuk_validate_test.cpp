@@ -2,6 +2,8 @@
 // the signed NVM module compared by flag, the security revision against the
 // device's with and without the firmware's enforcement, and in a recovery
 // mode.
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "ozuk_test_support.h"
@@ -90,6 +92,67 @@ TEST_F(OzukValidate, RecoveryModeLogsALowerRevisionAndChecksOn)
     // The checks after the revision still run: a different device ID fails.
     image_[header_ + 644] ^= 0x1;
     EXPECT_EQ(Validate(0x11), 0xC86A2010u);
+}
+
+} // namespace
+
+namespace {
+
+// Images from the combo-image builder: the firmware's opt-in decides whether
+// the kept minimum revision or the flash header's revision is the
+// reference, and the option ROM takes part only with flag 0x40.
+class OzukValidateCombo : public zkt::test::OzukHostTest {
+protected:
+    void SetUp() override
+    {
+        OzukHostTest::SetUp();
+        ASSERT_EQ(Open(0, 0x70000000), ZEL_SUCCESS);
+        Model(0).firmware().device_caps.push_back({128, 1, 0, 0, 0}); // the revision enforced
+    }
+    std::vector<u8> Build(std::vector<std::string> settings)
+    {
+        const std::string path = scratch_.file("combo.bin");
+        settings.insert(settings.begin(), {path, "size=0x200000"});
+        int status = -1;
+        Python("ozuk_combo_image.py", settings, &status);
+        EXPECT_EQ(status, 0);
+        std::ifstream file(path, std::ios::binary);
+        return std::vector<u8>(std::istreambuf_iterator<char>(file), {});
+    }
+    STATUS_CODE Validate(u32 flags, std::vector<u8> &image)
+    {
+        return ZelValidateImageForUpdate(handle_, flags, image.data(), (u32)image.size());
+    }
+};
+
+TEST_F(OzukValidateCombo, OptInChoosesTheReference)
+{
+    Model(0).firmware().nvm.image() =
+        Build({"sec_rev=5", "orom_sec_rev=5", "min_nvm=7", "min_orom=7", "min_flags=3"});
+    std::vector<u8> image = Build({"sec_rev=6", "orom_sec_rev=4"});
+    struct Row {
+        u16 fw_major, fw_minor;
+        u32 flags;
+        STATUS_CODE status;
+        const char *why;
+    } rows[] = {
+        {2, 1, 0x21, 0xC86A205Au, "opt-in: the kept minimum 7 is the reference"},
+        {2, 0, 0x21, ZEL_SUCCESS, "no opt-in on 2.0: the flash header's 5"},
+        {1, 17, 0x21, ZEL_SUCCESS, "no opt-in on 1.x"},
+        {2, 0, 0x61, 0xC86A205Au, "the option ROM's 4 is below its header's 5"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.why);
+        Model(0).firmware().fw_major = row.fw_major;
+        Model(0).firmware().fw_minor = row.fw_minor;
+        EXPECT_EQ(ZelIsOptInSupported(handle_) != 0, row.fw_major > 1 && row.fw_minor != 0);
+        EXPECT_EQ(Validate(row.flags, image), row.status);
+        EXPECT_EQ(block().FlashOwnershipHeld, 0);
+    }
+    // Another LAD module ID counts only with flag 0x04.
+    image = Build({"sec_rev=6", "orom_sec_rev=6", "lad=0x2000"});
+    EXPECT_EQ(Validate(0x01, image), ZEL_SUCCESS);
+    EXPECT_EQ(Validate(0x04, image), 0xC86A2010u);
 }
 
 } // namespace

@@ -187,6 +187,22 @@ STATUS_CODE _ZelOzukReadMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, u8 *m
 STATUS_CODE _ZelOzukWriteMacAddressToImageByIndex(ADAPTER_HANDLE handle, u32 type, u32 index, u16 *image,
                                                   u32 image_words);
 STATUS_CODE _ZelOzukWriteMacAddressToImage(ADAPTER_HANDLE handle, u16 *image, u32 image_words);
+STATUS_CODE _ZelOzukGetTlvsFromPfa(ADAPTER_HANDLE handle, u16 *image, u32 image_words, u32 *count, u32 *types);
+STATUS_CODE _ZelOzukGetPfaWords(ADAPTER_HANDLE handle, u16 *image, u32 image_words, u16 *length, void *buffer);
+STATUS_CODE _ZelOzukWriteMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, const u8 *mac, u32 index);
+STATUS_CODE _ZelOzukReadMacAddressFromEeprom(ADAPTER_HANDLE handle, u32 type, u8 *mac);
+STATUS_CODE _ZelOzukWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 type, const u8 *mac);
+STATUS_CODE _ZelOzukReadPfPortNum(ADAPTER_HANDLE handle, u32 pf, u32 *port, u16 *image, u32 image_words);
+STATUS_CODE _ZelOzukGetMacAddressImmediateFieldId(ADAPTER_HANDLE handle, u32 type, u16 *id);
+/* Word offset of the immediate-field module a pointer word names. */
+u32 _ZelOzukImmediateFieldStart(u16 pointer);
+STATUS_CODE _ZelOzukWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 value, u16 *image, u32 image_words);
+STATUS_CODE _ZelOzukReadPartNumberString(ADAPTER_HANDLE handle, char *buffer, u32 *length);
+STATUS_CODE _ZelOzukReadETrackId(ADAPTER_HANDLE handle, u32 *id);
+STATUS_CODE _ZelOzukWriteETrackId(ADAPTER_HANDLE handle, u32 id);
+STATUS_CODE _ZelOzukGetEepromVersionEx(ADAPTER_HANDLE handle, u16 *image, u32 image_words, char *text);
+STATUS_CODE _ZelOzukGetEepromVersion(ADAPTER_HANDLE handle, char *text);
+STATUS_CODE _ZelOzukGetNetlistVersion(ADAPTER_HANDLE handle, u16 *image, u32 image_words, char *text);
 
 /* Flash modules and banks. */
 u8 _ZelOzukIsFlashModuleSupported(ADAPTER_HANDLE handle, u32 module);
@@ -209,12 +225,35 @@ STATUS_CODE _ZelOzukMapAndIdFlash(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size);
 STATUS_CODE _ZelOzukGetFlashAddress(ADAPTER_HANDLE handle, void **mapped, u64 *physical);
 /* The flash through the device's SPI controller (debug mode and blank flash). */
+/* A transfer of 4 to 64 bytes, a multiple of 4, inside one 64-byte block. */
+u8 _ZelOzukSpiTransferFits(u32 offset, u32 count);
 u8 _ZelOzukSpiIsFlashBusy(ADAPTER_HANDLE handle, u32 timeout_us, u32 interval_us);
 STATUS_CODE _ZelOzukSpiReadFlash(ADAPTER_HANDLE handle, u32 offset, u8 *buffer, u32 count);
 STATUS_CODE _ZelOzukSpiReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
 STATUS_CODE _ZelOzukSpiReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value);
 STATUS_CODE _ZelOzukSpiReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
 STATUS_CODE _ZelOzukSpiGetFlashSize(ADAPTER_HANDLE handle, u32 *size);
+STATUS_CODE _ZelOzukSpiWriteFlash(ADAPTER_HANDLE handle, u32 offset, const u8 *data, u32 count);
+STATUS_CODE _ZelOzukSpiWriteFlash32(ADAPTER_HANDLE handle, u32 offset, const u32 *dword);
+STATUS_CODE _ZelOzukSpiReadFlashSector(ADAPTER_HANDLE handle, u32 sector, u8 *buffer, u32 *size);
+STATUS_CODE _ZelOzukSpiWriteFlashSector(ADAPTER_HANDLE handle, u32 sector, const u8 *data, u32 size);
+STATUS_CODE _ZelOzukSpiEraseFlashSector(ADAPTER_HANDLE handle, u32 sector);
+STATUS_CODE _ZelOzukSpiEraseFlashImage(ADAPTER_HANDLE handle);
+/* Flags: 0x1 the flash is already erased, 0x2 keep the image's MAC addresses. */
+STATUS_CODE _ZelOzukSpiWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 size, u32 flags,
+                                         ZEL_PROGRESS_CALLBACK progress);
+STATUS_CODE _ZelOzukSpiWriteFlashImage(ADAPTER_HANDLE handle, u8 *image, u32 size, ZEL_PROGRESS_CALLBACK progress);
+STATUS_CODE _ZelOzukSetPhyDebugMode(ADAPTER_HANDLE handle, u8 enable, u8 full);
+/* The adapter's MAC address, and shadow-RAM fix-ups on a blank flash. */
+STATUS_CODE _ZelOzukReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *mac);
+STATUS_CODE _ZelOzukSetAdapterMacAddress(ADAPTER_HANDLE handle, u32 unused, u8 *mac);
+STATUS_CODE _ZelOzukReadAdapterMacAddressAq(ADAPTER_HANDLE handle, u8 *mac);
+STATUS_CODE _ZelOzukSetAdapterMacAddressAq(ADAPTER_HANDLE handle, u32 unused, u8 *mac);
+STATUS_CODE _ZelOzukSpiWriteMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, const u8 *mac, u32 index);
+STATUS_CODE _ZelOzukSpiWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 value);
+STATUS_CODE _ZelOzukUpdateChecksumInBuffer(ADAPTER_HANDLE handle, u8 *image, u32 size);
+STATUS_CODE _ZelOzukSpiCalculateChecksum(ADAPTER_HANDLE handle, u16 *checksum);
+STATUS_CODE _ZelOzukSpiUpdateChecksum(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 module);
 STATUS_CODE _ZelOzukWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data, u32 *length, u32 flags);
 STATUS_CODE _ZelOzukUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length,

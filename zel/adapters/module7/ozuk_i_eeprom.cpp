@@ -43,7 +43,9 @@ STATUS_CODE _ZelOzukGetShadowRamSize(ADAPTER_HANDLE handle, u32 *words)
         *words = 0;
         return ZEL_SUCCESS;
     }
-    *words = HwOf(adapter)->nvm.sr_words;
+    // The light open of a blank flash leaves the shared code's size unset;
+    // the flash status read at open still tells it.
+    *words = HwOf(adapter)->nvm.sr_words ? HwOf(adapter)->nvm.sr_words : PrivateOf(adapter)->ShadowRamSize / 2;
     adapter->EepromInfo.eeprom_size = *words;
     adapter->EepromInfo.eeprom_type = ZEL_EEPROM_TYPE_FLASH;
     adapter->EepromInfo.eeprom_present = 1;

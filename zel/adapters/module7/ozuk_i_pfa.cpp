@@ -9,6 +9,7 @@
 
 #include "ozuk_common.h"
 #include "ozuk_i_bracket.h"
+#include "ozuk_i_ops.h"
 #include "ozuk_i_update.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -304,17 +305,16 @@ STATUS_CODE _ZelOzukReadMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, u8 *m
     NvmBracket bracket(handle, false);
     if (bracket.status() != ZEL_SUCCESS)
         return bracket.status();
-    // Kind 6 lives in the alternate RAM, whose address read is not part of
-    // this module yet.
+    // Kind 6 lives in the alternate RAM.
     if (type == 6)
-        return 0xC86A0003u;
+        return _ZelOzukReadAltRamMacAddress(handle, mac);
     u32 offset = 0;
     STATUS_CODE status = _ZelOzukGetMacAddressOffset(handle, type, index, &offset, nullptr, nullptr, 0);
     if (status != ZEL_SUCCESS)
         return status;
     u16 words[3] = {};
     for (u32 j = 0; j < 3 && status == ZEL_SUCCESS; j++)
-        status = ZelReadEeprom16(handle, offset + j, &words[j]);
+        status = _ZelOzukReadWord(handle, offset + j, &words[j], nullptr, 0);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kError, "Failed to read Shadow RAM\n");
         return status;

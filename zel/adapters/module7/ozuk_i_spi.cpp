@@ -22,11 +22,6 @@ constexpr u32 kAttempts = 4;
 constexpr STATUS_CODE kBusy = 0xC86A2014u;
 constexpr STATUS_CODE kReadFailed = 0xC86A2052u;
 
-bool Transfer(u32 offset, u32 count)
-{
-    return count <= 64 && count % 4 == 0 && (count == 0 || offset / 64 == (offset + count - 1) / 64);
-}
-
 STATUS_CODE ReadAttempt(ADAPTER_HANDLE handle, hw_100g *hw, u32 offset, u32 count)
 {
     if (_ZelOzukSpiIsFlashBusy(handle, 500000, 50)) {
@@ -62,6 +57,11 @@ STATUS_CODE ReadDword(ADAPTER_HANDLE handle, u32 offset, u8 bytes[4])
 
 } // namespace
 
+u8 _ZelOzukSpiTransferFits(u32 offset, u32 count)
+{
+    return count <= 64 && count % 4 == 0 && (count == 0 || offset / 64 == (offset + count - 1) / 64);
+}
+
 u8 _ZelOzukSpiIsFlashBusy(ADAPTER_HANDLE handle, u32 timeout_us, u32 interval_us)
 {
     hw_100g *hw = HwOf(OpenAdapter(handle));
@@ -85,7 +85,7 @@ STATUS_CODE _ZelOzukSpiReadFlash(ADAPTER_HANDLE handle, u32 offset, u8 *buffer, 
     ZelMaskedDebugPrint(0x10000, "Entering %s\n", __func__);
     hw_100g *hw = HwOf(OpenAdapter(handle));
     const u32 n = count & 0xFF;
-    if (!hw || !buffer || !Transfer(offset, n))
+    if (!hw || !buffer || !_ZelOzukSpiTransferFits(offset, n))
         return ZEL_INVALID_PARAMETER;
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 attempt = 1; attempt <= kAttempts; attempt++) {

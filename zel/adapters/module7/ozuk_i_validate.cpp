@@ -230,3 +230,97 @@ STATUS_CODE _ZelOzukValidateImageForUpdate(ADAPTER_HANDLE handle, u32 flags, u8 
     }
     return ZEL_SUCCESS;
 }
+
+STATUS_CODE _ZelOzukUpdateMinimalSecurityRevision(ADAPTER_HANDLE handle, u32 modules)
+{
+    ZelMaskedDebugPrint(0x10000, "Entering %s\n", __func__);
+    hw_100g *hw = HwOf(OpenAdapter(handle));
+    if (!hw)
+        return ZEL_INVALID_PARAMETER;
+    constexpr u32 kNvmBit = 0x4000, kOromBit = 0x80;
+    if (modules & ~(kNvmBit | kOromBit)) {
+        ZelMaskedDebugPrint(kDebug, "Modules passed to function as an argument are not supported \n");
+        return ZEL_INVALID_PARAMETER;
+    }
+    if (!modules) {
+        ZelMaskedDebugPrint(kDebug, "Any of supported modules weren't passed to function as an argument\n");
+        return ZEL_INVALID_PARAMETER;
+    }
+    ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kDebug, "ERROR: Could not acquire Tools Q \n");
+        return tools.status();
+    }
+    OwnershipHold owner(handle, true);
+    if (owner.status() != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kDebug, "Releasing Tools Q\n");
+        return owner.status();
+    }
+    u16 words[OZUK_MIN_SEC_REV_WORDS] = {}, count = 0;
+    STATUS_CODE status = ReadMinimumTlv(handle, words, &count, OZUK_MIN_SEC_REV_WORDS, 5);
+    if (status != ZEL_SUCCESS)
+        return status;
+    // Each module's revision on the flash: where its header keeps it, the
+    // TLV words of its minimum and its valid bit.
+    struct Raise {
+        u32 bit;
+        u32 module;
+        u32 low_word;
+        u16 valid;
+    };
+    const Raise kRaises[] = {{kNvmBit, kModuleNvm, 1, 0x1}, {kOromBit, kModuleOrom, 3, 0x2}};
+    bool raised = false;
+    for (const Raise &r : kRaises) {
+        if (!(modules & r.bit))
+            continue;
+        u32 header = 0;
+        if (r.module == kModuleOrom) {
+            u32 size = 0;
+            status = _ZelOzukGetFlashModuleSize(handle, r.module, &size);
+            if (status != ZEL_SUCCESS || size < kOromHeaderFromEnd) {
+                ZelMaskedDebugPrint(kDebug, "ERROR 0x%X: Could not read module %d size\n", status, r.module);
+                return status != ZEL_SUCCESS ? status : kBadFlashImage;
+            }
+            header = size - kOromHeaderFromEnd;
+        }
+        u8 bytes[4] = {};
+        status = ZelReadFlashModule(handle, r.module, header + 40, bytes, 4);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kDebug, "ERROR 0x%X: Could not read module %d Security Revision\n", status, r.module);
+            return status;
+        }
+        const u32 revision = Get32(bytes);
+        const u32 minimum = (u32)words[r.low_word] | (u32)words[r.low_word + 1] << 16;
+        if (revision < minimum)
+            continue;
+        ZelMaskedDebugPrint(kDebug, "MinSecRev will be updated for module %d\n", r.module);
+        words[0] |= r.valid;
+        words[r.low_word] = (u16)revision;
+        words[r.low_word + 1] = (u16)(revision >> 16);
+        raised = true;
+    }
+    if (!raised) {
+        ZelMaskedDebugPrint(kDebug, "Sec Rev won't be updated for any module\n");
+        return kBadMinimumTlv;
+    }
+    const s32 sent = ozuk_aq_update_nvm(hw, kMinimumTlv, 2, (u16)(2 * count), words, false, true, 0, nullptr);
+    if (sent != OZUK_SUCCESS) {
+        ZelMaskedDebugPrint(kDebug, "Admin Queue command failed: %s (%s)\n", _ZelOzukGetStatusString(sent),
+                            _ZelOzukGetLastAdminQueueErrorString(handle));
+        return 0xC86A0A02u;
+    }
+    status = ZelUpdateEepromChecksum(handle);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kDebug, "ERROR: Failed to update checksum \n");
+    ZelMaskedDebugPrint(kDebug, "Releasing Tools Q\n");
+    return status;
+}
+
+STATUS_CODE _ZelOzukUpdateMinimalSecurityRevisionSlot(ADAPTER_HANDLE handle, void *modules)
+{
+    if (!modules)
+        return ZEL_INVALID_PARAMETER;
+    u32 mask = 0;
+    memcpy(&mask, modules, sizeof(mask));
+    return _ZelOzukUpdateMinimalSecurityRevision(handle, mask);
+}

@@ -14,5 +14,9 @@
 
 u8 _ZelOzukIsOptInSupported(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukValidateImageForUpdate(ADAPTER_HANDLE handle, u32 flags, u8 *image, u32 size);
+/* Modules: 0x4000 the NVM module, 0x80 the option ROM. */
+STATUS_CODE _ZelOzukUpdateMinimalSecurityRevision(ADAPTER_HANDLE handle, u32 modules);
+/* The access layer's form: a pointer to the 32-bit module mask. */
+STATUS_CODE _ZelOzukUpdateMinimalSecurityRevisionSlot(ADAPTER_HANDLE handle, void *modules);
 
 #endif
