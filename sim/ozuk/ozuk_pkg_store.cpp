@@ -1,4 +1,5 @@
-// Update buffers applied to the peer's classification store.
+// Update buffers applied to the peer's classification store, package
+// downloads and section uploads, and the package list.
 #include "sim/ozuk/ozuk_pkg_store.h"
 
 #include <algorithm>
@@ -59,12 +60,16 @@ u8 OzukPkgStore::Update(std::vector<u8> &buffer, u32 length, bool last)
         if ((type == kBoostTcam || type == kBoostTcam2) &&
             (size < 4 || 4 + kBoostEntrySize * (u32)LeGet16(buffer, offset) > size))
             return Refuse(buffer, offset, 5);
+        if (const u32 info = CheckTableSection(type, buffer.data() + offset, size))
+            return Refuse(buffer, offset, info);
     }
     for (u32 i = 0; i < sections; i++) {
         const u32 at = 4 + 8 * i;
         const u32 type = LeGet32(buffer, at), offset = LeGet16(buffer, at + 4);
-        if (type != kBoostTcam && type != kBoostTcam2)
+        if (type != kBoostTcam && type != kBoostTcam2) {
+            ApplyTableSection(type, buffer.data() + offset);
             continue;
+        }
         for (u32 e = 0; e < LeGet16(buffer, offset); e++) {
             const size_t entry = offset + 4 + (size_t)kBoostEntrySize * e;
             boost_tcam[type][LeGet16(buffer, entry)] =
@@ -92,6 +97,7 @@ u8 OzukPkgStore::Download(std::vector<u8> &buffer, bool last)
     if (last) {
         active = std::move(pending);
         pending.clear();
+        LoadTables();
     }
     return kRcOk;
 }

@@ -20,7 +20,7 @@ protected:
         ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
         hw = &block().Hw;
     }
-    zkt::sim::OzukPkgStore &store() { return Model(0).firmware().pkg_store; }
+    zkt::sim::OzukPkgStore &store() { return Model(0).firmware().pkg_store(); }
     size_t LockRequests(u16 opcode, u16 res) { return ResourceCommands(0, opcode, res); }
     hw_100g *hw = nullptr;
 };

@@ -83,7 +83,7 @@ protected:
         hw->seg = ozuk_find_seg_in_pkg(hw, OZUK_SEG_TYPE_OZUK, hw->pkg_image);
         ozuk_init_pkg_hints(hw, hw->seg);
     }
-    zkt::sim::OzukPkgStore &store() { return Model(0).firmware().pkg_store; }
+    zkt::sim::OzukPkgStore &store() { return Model(0).firmware().pkg_store(); }
     // The peer's entry of a boost TCAM section type at an address.
     std::vector<u8> PeerEntry(u32 type, u16 addr) { return store().boost_tcam[type][addr]; }
     std::vector<u8> PackageEntry(u16 slot)
