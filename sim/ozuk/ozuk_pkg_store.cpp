@@ -3,6 +3,7 @@
 #include "sim/ozuk/ozuk_pkg_store.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zkt::sim {
 
@@ -98,6 +99,7 @@ u8 OzukPkgStore::Download(std::vector<u8> &buffer, bool last)
         active = std::move(pending);
         pending.clear();
         LoadTables();
+        ActivateDownloaded();
     }
     return kRcOk;
 }
@@ -130,6 +132,27 @@ u8 OzukPkgStore::Upload(std::vector<u8> &buffer, u32 length) const
             std::copy_n(found->begin() + from, std::min(size, found_size), buffer.begin() + offset);
     }
     return kRcOk;
+}
+
+void OzukPkgStore::ActivateDownloaded()
+{
+    constexpr u32 kMetaSection = 0x80000001u;
+    Package loaded = {{0, 0, 0, 0}, "", false, true, false, false};
+    for (const std::vector<u8> &b : active) {
+        for (u32 j = 0; j < LeGet16(b, 0) && 4 + 8 * (j + 1) <= b.size() && loaded.name.empty(); j++) {
+            const u32 from = LeGet16(b, 8 + 8 * j), size = LeGet16(b, 10 + 8 * j);
+            if (LeGet32(b, 4 + 8 * j) != kMetaSection || size < 36 || from + size > b.size())
+                continue;
+            std::copy_n(b.begin() + from, 4, loaded.version.begin());
+            const char *name = reinterpret_cast<const char *>(b.data() + from + 4);
+            loaded.name.assign(name, strnlen(name, 31));
+        }
+    }
+    for (Package &p : packages)
+        p.active = false;
+    packages.erase(std::remove_if(packages.begin(), packages.end(), [](const Package &p) { return !p.in_nvm; }),
+                   packages.end());
+    packages.push_back(loaded);
 }
 
 u8 OzukPkgStore::InfoList(std::vector<u8> &buffer) const

@@ -56,7 +56,10 @@ public:
     std::map<u32, std::map<u16, std::vector<u8>>> boost_tcam;
     std::vector<Applied> updates;
 
-    // The package list (command 0x0C43): the NVM's default package, active.
+    // The package list (command 0x0C43): the NVM's default package, active
+    // until a download ends; then the downloaded package is the active one,
+    // named by the version (4 bytes) and name (32 bytes) of its first
+    // metadata section of type 0x80000001 (zero without one).
     struct Package {
         std::array<u8, 4> version;
         std::string name;
@@ -79,6 +82,8 @@ private:
     static bool TableOf(u32 type, u32 *block, u32 *kind);
     // Loads the tables from the active package's sections.
     void LoadTables();
+    // Lists the package just downloaded as the active one.
+    void ActivateDownloaded();
     // Checks a table section of an update (0 or the error information) and
     // applies it.
     u32 CheckTableSection(u32 type, const u8 *data, u32 size) const;

@@ -42,15 +42,8 @@ std::vector<u8> Xlt2(const std::vector<u16> &vsigs)
     return TableSection((u16)vsigs.size(), entries);
 }
 
-class OzukFlexTables : public zkt::test::OzukHostTest {
+class OzukFlexTables : public zkt::test::OzukPkgHostTest {
 protected:
-    void SetUp() override
-    {
-        OzukHostTest::SetUp();
-        ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
-        hw = &block().Hw;
-    }
-    zkt::sim::OzukPkgStore &store() { return Model(0).firmware().pkg_store(); }
     ozuk_vsig_slot *Vsigs(u8 blk) { return static_cast<ozuk_vsig_slot *>(hw->blk[blk].vsig_slots); }
     ozuk_vsi_slot *Vsis(u8 blk) { return static_cast<ozuk_vsi_slot *>(hw->blk[blk].vsi_slots); }
     ozuk_ptg_slot *Ptgs(u8 blk) { return static_cast<ozuk_ptg_slot *>(hw->blk[blk].ptg_slots); }
@@ -88,7 +81,6 @@ protected:
         const std::vector<u8> image = Package(buffers);
         ASSERT_EQ(ozuk_copy_and_init_pkg(hw, image.data(), (u32)image.size()), OZUK_SUCCESS);
     }
-    hw_100g *hw = nullptr;
 };
 
 TEST_F(OzukFlexTables, APackageFillsEveryBlockAndItsDatabases)
