@@ -292,9 +292,11 @@ struct ozuk_recipe_record {
     ozuk_lock filt_rule_lock;
     void *root_buf;
 };
+#define OZUK_MAX_SW_PROFILES 256
 struct ozuk_switch_info {
     ozuk_list vsi_list_map_head;
     ozuk_recipe_record *recipe_list;
+    u64 free_word_sets[OZUK_MAX_SW_PROFILES]; /* per switch profile: its free field-vector words */
 };
 
 /* One block of the classification tables (sizes per block in a table). */
