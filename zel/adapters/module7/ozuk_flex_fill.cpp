@@ -8,6 +8,8 @@
 #include "ozuk_common.h"
 #include "ozuk_ddp_pkg.h"
 #include "ozuk_flex_tables.h"
+#include "ozuk_flow.h"
+#include "ozuk_hw_prof.h"
 
 namespace {
 
@@ -138,8 +140,8 @@ void ozuk_clear_hw_tbls(hw_100g *hw)
         ozuk_block_tables &b = hw->blk[blk];
         if (!b.is_list_init)
             continue;
-        ozuk_free_list_nodes(hw, &b.hw_profiles);
-        ozuk_free_list_nodes(hw, &b.flow_profiles);
+        ozuk_free_prof_map(hw, blk);
+        ozuk_free_flow_profs(hw, blk);
         for (u16 idx = 1; idx < OZUK_MAX_VSIGS; idx++) {
             if (static_cast<ozuk_vsig_slot *>(b.vsig_slots)[idx].in_use)
                 ozuk_vsig_free(hw, blk, idx);

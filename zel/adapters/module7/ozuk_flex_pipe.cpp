@@ -3,6 +3,8 @@
 // an adopted package.
 #include "ozuk_common.h"
 #include "ozuk_flex_tables.h"
+#include "ozuk_flow.h"
+#include "ozuk_hw_prof.h"
 
 namespace {
 
@@ -109,9 +111,9 @@ void ozuk_free_hw_tbls(hw_100g *hw)
     for (u8 blk = 0; blk < OZUK_BLOCKS; blk++) {
         ozuk_block_tables &b = hw->blk[blk];
         if (b.is_list_init) {
-            ozuk_free_list_nodes(hw, &b.hw_profiles);
+            ozuk_free_prof_map(hw, blk);
             ozuk_destroy_lock_zkt(&b.prof_map_lock);
-            ozuk_free_list_nodes(hw, &b.flow_profiles);
+            ozuk_free_flow_profs(hw, blk);
             ozuk_destroy_lock_zkt(&b.flow_profile_lock);
             b.is_list_init = 0;
         }

@@ -12,6 +12,7 @@
 
 #define OZUK_SUCCESS 0
 #define OZUK_ERR_PARAM (-1)
+#define OZUK_ERR_NOT_IMPL (-2)
 #define OZUK_ERR_NOT_READY (-3)
 #define OZUK_ERR_BAD_PTR (-5)
 #define OZUK_ERR_INVAL_SIZE (-6)
