@@ -69,6 +69,20 @@ std::vector<Fragment> With(std::vector<Fragment> base, std::initializer_list<Fra
     return base;
 }
 
+// The offsets of the GRE and UDP tunnel samples, ending with the inner
+// transport header's type.
+std::vector<ozuk_sample_offset> GreOffsets(u32 inner_l4)
+{
+    return {{OZUK_MAC_OFOS, 0}, {OZUK_ETYPE_OL, 12}, {OZUK_IPV4_OFOS, 14}, {OZUK_NVGRE, 34},
+            {OZUK_MAC_IL, 42},  {OZUK_IPV4_IL, 56},  {inner_l4, 76}};
+}
+std::vector<ozuk_sample_offset> TunnelOffsets(u32 inner_l4)
+{
+    return {{OZUK_MAC_OFOS, 0}, {OZUK_ETYPE_OL, 12}, {OZUK_IPV4_OFOS, 14}, {OZUK_UDP_OF, 34},
+            {OZUK_VXLAN, 42},   {OZUK_GENEVE, 42},   {OZUK_VXLAN_GPE, 42}, {OZUK_MAC_IL, 50},
+            {OZUK_IPV4_IL, 64}, {inner_l4, 84}};
+}
+
 const std::array<Sample, OZUK_SAMPLE_COUNT> &Samples()
 {
     using O = std::vector<ozuk_sample_offset>;
@@ -84,24 +98,12 @@ const std::array<Sample, OZUK_SAMPLE_COUNT> &Samples()
         Build(84,
               With(kGreOuter,
                    {{56, {0x45, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x11}}, {80, {0x00, 0x08}}}),
-              O{{OZUK_MAC_OFOS, 0},
-                {OZUK_ETYPE_OL, 12},
-                {OZUK_IPV4_OFOS, 14},
-                {OZUK_NVGRE, 34},
-                {OZUK_MAC_IL, 42},
-                {OZUK_IPV4_IL, 56},
-                {OZUK_UDP_ILOS, 76}}),
+              GreOffsets(OZUK_UDP_ILOS)),
         Build(96,
               With(kGreOuter,
                    {{56, {0x45, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06}},
                     {88, {0x50, 0x02, 0x20, 0x00}}}),
-              O{{OZUK_MAC_OFOS, 0},
-                {OZUK_ETYPE_OL, 12},
-                {OZUK_IPV4_OFOS, 14},
-                {OZUK_NVGRE, 34},
-                {OZUK_MAC_IL, 42},
-                {OZUK_IPV4_IL, 56},
-                {OZUK_TCP_IL, 76}}),
+              GreOffsets(OZUK_TCP_IL)),
         Build(92,
               {{12, {0x08, 0x00}},
                {14, {0x45, 0x00, 0x00, 0x4E, 0x00, 0x01, 0x00, 0x00, 0x00, 0x11}},
@@ -110,16 +112,7 @@ const std::array<Sample, OZUK_SAMPLE_COUNT> &Samples()
                {62, {0x08, 0x00}},
                {64, {0x45, 0x00, 0x00, 0x1C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x11}},
                {88, {0x00, 0x08}}},
-              O{{OZUK_MAC_OFOS, 0},
-                {OZUK_ETYPE_OL, 12},
-                {OZUK_IPV4_OFOS, 14},
-                {OZUK_UDP_OF, 34},
-                {OZUK_VXLAN, 42},
-                {OZUK_GENEVE, 42},
-                {OZUK_VXLAN_GPE, 42},
-                {OZUK_MAC_IL, 50},
-                {OZUK_IPV4_IL, 64},
-                {OZUK_UDP_ILOS, 84}}),
+              TunnelOffsets(OZUK_UDP_ILOS)),
         Build(104,
               {{12, {0x08, 0x00}},
                {14, {0x45, 0x00, 0x00, 0x5A, 0x00, 0x01, 0x00, 0x00, 0x40, 0x11}},
@@ -128,16 +121,7 @@ const std::array<Sample, OZUK_SAMPLE_COUNT> &Samples()
                {62, {0x08, 0x00}},
                {64, {0x45, 0x00, 0x00, 0x28, 0x00, 0x01, 0x00, 0x00, 0x40, 0x06}},
                {96, {0x50, 0x02, 0x20, 0x00}}},
-              O{{OZUK_MAC_OFOS, 0},
-                {OZUK_ETYPE_OL, 12},
-                {OZUK_IPV4_OFOS, 14},
-                {OZUK_UDP_OF, 34},
-                {OZUK_VXLAN, 42},
-                {OZUK_GENEVE, 42},
-                {OZUK_VXLAN_GPE, 42},
-                {OZUK_MAC_IL, 50},
-                {OZUK_IPV4_IL, 64},
-                {OZUK_TCP_IL, 84}}),
+              TunnelOffsets(OZUK_TCP_IL)),
     };
     return kSamples;
 }
