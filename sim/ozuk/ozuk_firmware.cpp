@@ -180,19 +180,19 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
         rc = PhyCommand(desc);
         break;
     case 0x0C40: // the global configuration lock's holder downloads
-        rc = ResourceOwner(kGlobalLock) == (int)channel ? pkg_store.Download(buffer, desc[16] & 1) : kRcEperm;
+        rc = ResourceOwner(kGlobalLock) == (int)channel ? pkg_store().Download(buffer, desc[16] & 1) : kRcEperm;
         if (rc == kRcOk && (desc[16] & 1))
-            global_no_work_ = true; // loaded: later takers have no work
+            device_->global_no_work = true; // loaded: later takers have no work
         break;
     case 0x0C41:
-        rc = pkg_store.Upload(buffer, DescGet16(desc, 4));
+        rc = pkg_store().Upload(buffer, DescGet16(desc, 4));
         break;
     case 0x0C43:
-        rc = pkg_store.InfoList(buffer);
+        rc = pkg_store().InfoList(buffer);
         break;
     case 0x0C42: // only the holder of the change lock changes the tables
         rc = ResourceOwner(kChangeLock) == (int)channel
-                 ? pkg_store.Update(buffer, DescGet16(desc, 4), desc[16] & 1)
+                 ? pkg_store().Update(buffer, DescGet16(desc, 4), desc[16] & 1)
                  : kRcEperm;
         break;
     case 0x0701:
@@ -307,30 +307,38 @@ u64 OzukFirmware::NowMs() const
     return clock_ ? clock_->Peek() / 1000000 : 0;
 }
 
+std::map<u16, OzukFirmware::Owner> &OzukFirmware::OwnersOf(u16 resource) const
+{
+    return resource == kChangeLock || resource == kGlobalLock ? device_->locks : owners_;
+}
+
 void OzukFirmware::HoldResource(u16 resource, u64 remaining_ms)
 {
-    owners_[resource] = {remaining_ms ? -2 : -1, NowMs() + remaining_ms};
+    OwnersOf(resource)[resource] = {remaining_ms ? -2 : -1, NowMs() + remaining_ms, nullptr};
 }
 
 int OzukFirmware::ResourceOwner(u16 resource) const
 {
-    auto it = owners_.find(resource);
-    if (it == owners_.end() || (it->second.channel == -2 && it->second.until_ms <= NowMs()))
+    const std::map<u16, Owner> &owners = OwnersOf(resource);
+    auto it = owners.find(resource);
+    if (it == owners.end() || it->second.channel == -1)
         return -1;
-    return it->second.channel;
+    if (it->second.who == this)
+        return it->second.channel;
+    return it->second.until_ms <= NowMs() ? -1 : -2; // someone else's hold ends with its time
 }
 
 u8 OzukFirmware::Resource(Channel channel, QueueDescriptor &desc, bool request)
 {
     const u16 resource = DescGet16(desc, 16);
-    Owner &owner = owners_[resource];
+    Owner &owner = OwnersOf(resource)[resource];
     const int holder = ResourceOwner(resource);
     if (!request) {
         if (holder == (int)channel)
             owner = Owner{};
         return kRcOk;
     }
-    if (resource == kGlobalLock && global_no_work_) {
+    if (resource == kGlobalLock && device_->global_no_work) {
         DescPut16(desc, 28, 2);
         return kRcOk;
     }
@@ -343,8 +351,7 @@ u8 OzukFirmware::Resource(Channel channel, QueueDescriptor &desc, bool request)
         }
         return kRcBusy;
     }
-    owner.channel = (int)channel;
-    owner.until_ms = NowMs() + resource_timeout_ms;
+    owner = {(int)channel, NowMs() + resource_timeout_ms, this};
     DescPut32(desc, 20, resource_timeout_ms);
     DescPut16(desc, 28, 0);
     return kRcOk;

@@ -31,6 +31,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -116,8 +117,13 @@ public:
     // Knobs: a resource held by someone else for this long; the global lock
     // answers "no work needed".
     void HoldResource(u16 resource, u64 remaining_ms);
-    void SetGlobalLockNoWork(bool no_work) { global_no_work_ = no_work; }
+    void SetGlobalLockNoWork(bool no_work) { device_->global_no_work = no_work; }
+    // The channel holding a resource: -1 for none, -2 for someone outside
+    // this function (another function of the device, or a knob's holder).
     int ResourceOwner(u16 resource) const;
+    // The functions of one device share the package store and the change
+    // and global configuration locks: this function joins the other's.
+    void ShareDeviceWith(OzukFirmware &other) { device_ = other.device_; }
     // Side-band registers per destination device.
     std::map<u64, u32> sideband_registers;
     // Side-band messages for the SerDes chips (sim/ozuk/ozuk_serdes.h): true
@@ -296,7 +302,7 @@ public:
     u8 last_unloading = 0;
     int pf_context = -1;
     u32 pxe_clears = 0;
-    OzukPkgStore pkg_store;
+    OzukPkgStore &pkg_store() { return device_->pkg_store; }
 
 private:
     u8 SwitchConfig(QueueDescriptor &desc, std::vector<u8> &buffer) const;
@@ -326,10 +332,18 @@ private:
     struct Owner {
         int channel = -1; // -2: someone outside
         u64 until_ms = 0;
+        const OzukFirmware *who = nullptr; // the function holding it
     };
-    std::map<u16, Owner> owners_;
+    // What the functions of one device share.
+    struct Device {
+        OzukPkgStore pkg_store;
+        std::map<u16, Owner> locks; // the change and global configuration locks
+        bool global_no_work = false;
+    };
+    std::map<u16, Owner> &OwnersOf(u16 resource) const;
+    mutable std::map<u16, Owner> owners_;
+    std::shared_ptr<Device> device_ = std::make_shared<Device>();
     std::map<u16, u16> next_ids_;
-    bool global_no_work_ = false;
     bool vsis_seeded_ = false;
     u16 next_rule_ = 0;
     u32 next_teid_ = 0x1000;

@@ -204,6 +204,20 @@ void OzukModel::Attach(const DeviceHost &host)
     r.Poke(kRecoveryDetail, recovery_detail_);
     r.Poke(kDcbxStatus, dcbx_status_);
     firmware_.pf = (u16)pf_;
+    // The functions of one PCI device share the firmware's package store
+    // and its locks: a function placed later joins the first one's.
+    if (host.function && host.function->machine()) {
+        const PciAddress &own = host.function->address();
+        for (SimFunction *other : host.function->machine()->Functions()) {
+            const PciAddress &at = other->address();
+            auto *sibling = dynamic_cast<OzukModel *>(other->model());
+            if (other != host.function && sibling && at.segment == own.segment && at.bus == own.bus &&
+                at.device == own.device) {
+                firmware_.ShareDeviceWith(sibling->firmware_);
+                break;
+            }
+        }
+    }
     r.Poke(kPortNumberBase + 4 * pf_, pf_); // each PF serves the logical port of its number
     r.Poke(0x9DE74, flash_window_ ? 0x8u : 0u);
     firmware_.SetClock(host.clock);

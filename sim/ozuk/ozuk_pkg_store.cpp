@@ -1,7 +1,9 @@
-// Update buffers applied to the peer's classification store.
+// Update buffers applied to the peer's classification store, package
+// downloads and section uploads, and the package list.
 #include "sim/ozuk/ozuk_pkg_store.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zkt::sim {
 
@@ -59,12 +61,16 @@ u8 OzukPkgStore::Update(std::vector<u8> &buffer, u32 length, bool last)
         if ((type == kBoostTcam || type == kBoostTcam2) &&
             (size < 4 || 4 + kBoostEntrySize * (u32)LeGet16(buffer, offset) > size))
             return Refuse(buffer, offset, 5);
+        if (const u32 info = CheckTableSection(type, buffer.data() + offset, size))
+            return Refuse(buffer, offset, info);
     }
     for (u32 i = 0; i < sections; i++) {
         const u32 at = 4 + 8 * i;
         const u32 type = LeGet32(buffer, at), offset = LeGet16(buffer, at + 4);
-        if (type != kBoostTcam && type != kBoostTcam2)
+        if (type != kBoostTcam && type != kBoostTcam2) {
+            ApplyTableSection(type, buffer.data() + offset);
             continue;
+        }
         for (u32 e = 0; e < LeGet16(buffer, offset); e++) {
             const size_t entry = offset + 4 + (size_t)kBoostEntrySize * e;
             boost_tcam[type][LeGet16(buffer, entry)] =
@@ -92,6 +98,8 @@ u8 OzukPkgStore::Download(std::vector<u8> &buffer, bool last)
     if (last) {
         active = std::move(pending);
         pending.clear();
+        LoadTables();
+        ActivateDownloaded();
     }
     return kRcOk;
 }
@@ -124,6 +132,27 @@ u8 OzukPkgStore::Upload(std::vector<u8> &buffer, u32 length) const
             std::copy_n(found->begin() + from, std::min(size, found_size), buffer.begin() + offset);
     }
     return kRcOk;
+}
+
+void OzukPkgStore::ActivateDownloaded()
+{
+    constexpr u32 kMetaSection = 0x80000001u;
+    Package loaded = {{0, 0, 0, 0}, "", false, true, false, false};
+    for (const std::vector<u8> &b : active) {
+        for (u32 j = 0; j < LeGet16(b, 0) && 4 + 8 * (j + 1) <= b.size() && loaded.name.empty(); j++) {
+            const u32 from = LeGet16(b, 8 + 8 * j), size = LeGet16(b, 10 + 8 * j);
+            if (LeGet32(b, 4 + 8 * j) != kMetaSection || size < 36 || from + size > b.size())
+                continue;
+            std::copy_n(b.begin() + from, 4, loaded.version.begin());
+            const char *name = reinterpret_cast<const char *>(b.data() + from + 4);
+            loaded.name.assign(name, strnlen(name, 31));
+        }
+    }
+    for (Package &p : packages)
+        p.active = false;
+    packages.erase(std::remove_if(packages.begin(), packages.end(), [](const Package &p) { return !p.in_nvm; }),
+                   packages.end());
+    packages.push_back(loaded);
 }
 
 u8 OzukPkgStore::InfoList(std::vector<u8> &buffer) const

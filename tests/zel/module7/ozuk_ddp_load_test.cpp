@@ -12,17 +12,9 @@ namespace {
 
 using namespace zkt::test::pkg;
 
-class OzukDdpLoad : public zkt::test::OzukHostTest {
+class OzukDdpLoad : public zkt::test::OzukPkgHostTest {
 protected:
-    void SetUp() override
-    {
-        OzukHostTest::SetUp();
-        ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
-        hw = &block().Hw;
-    }
-    zkt::sim::OzukPkgStore &store() { return Model(0).firmware().pkg_store; }
     size_t LockRequests(u16 opcode, u16 res) { return ResourceCommands(0, opcode, res); }
-    hw_100g *hw = nullptr;
 };
 
 TEST_F(OzukDdpLoad, BuffersGoInOrderUnderTheGlobalLock)
@@ -40,7 +32,7 @@ TEST_F(OzukDdpLoad, BuffersGoInOrderUnderTheGlobalLock)
     EXPECT_EQ(Model(0).firmware().ResourceOwner(OZUK_GLOBAL_CFG_LOCK_RES), -1);
     EXPECT_EQ(hw->download_status, 0u);
     EXPECT_STREQ(hw->meta_name, "test package");
-    EXPECT_STREQ(hw->loaded_name, "ozuk default package");
+    EXPECT_STREQ(hw->loaded_name, "") << "active now: the downloaded package, which names itself nowhere";
     ASSERT_NE(hw->pkg_image, nullptr);
     EXPECT_EQ(hw->pkg_image_size, image.size());
     EXPECT_EQ(hw->seg, ozuk_find_seg_in_pkg(hw, OZUK_SEG_TYPE_OZUK, hw->pkg_image));

@@ -66,10 +66,10 @@ TEST_F(OzukPkgUpdates, AnUpdateWithoutTheChangeLockIsRefused)
     desc.flags = (u16)(desc.flags | 0x0400);
     EXPECT_EQ(ozuk_aq_send_cmd(hw, &desc, buf.data(), (u32)(buf[2] | buf[3] << 8), nullptr), OZUK_ERR_AQ_ERROR);
     EXPECT_EQ(hw->cq[OZUK_CQ_ADMIN].sq_last_retval, 1u);
-    EXPECT_TRUE(Model(0).firmware().pkg_store.boost_tcam.empty());
+    EXPECT_TRUE(Model(0).firmware().pkg_store().boost_tcam.empty());
     // Under the lock the same buffer goes through.
     EXPECT_EQ(ozuk_update_pkg(hw, buf.data(), 1), OZUK_SUCCESS);
-    EXPECT_EQ(Model(0).firmware().pkg_store.boost_tcam[OZUK_SID_BOOST_TCAM].count(5), 1u);
+    EXPECT_EQ(Model(0).firmware().pkg_store().boost_tcam[OZUK_SID_BOOST_TCAM].count(5), 1u);
 }
 
 } // namespace
@@ -82,7 +82,7 @@ TEST_F(OzukPkgInfo, TheActivePackageIsRecordedAndAtMostFourEntriesRead)
 {
     ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
     hw_100g *hw = &block().Hw;
-    auto &packages = Model(0).firmware().pkg_store.packages;
+    auto &packages = Model(0).firmware().pkg_store().packages;
     packages[0].active = false;
     for (u8 i = 1; i < 6; i++)
         packages.push_back({{1, 3, i, 0}, "pkg " + std::to_string(i), i == 5, i == 3, i == 3, i == 2});

@@ -208,7 +208,9 @@ const std::set<std::string> kBuilt = {
     "_ZelOzukGetTlvSize",              "_ZelOzukReadMacAddressByIndex",
     "_ZelOzukSpiGetFlashSize",         "_ZelOzukSpiReadFlash32",
     "_ZelOzukSpiReadFlash16",          "_ZelOzukSpiReadFlash8",
-    "_ZelOzukIsPendingUpdate",
+    "_ZelOzukIsPendingUpdate",         "_ZelOzukWriteDdpPackage",
+    "_ZelOzukReadDdpPackageSelected",  "_ZelOzukGetDdpPackageInfo",
+    "_ZelOzukGetDdpPackageInfoFromBuffer", "_ZelOzukTestDdpPackage",
     // Transmit and receive.
     "_ZelOzukAllocateTransmitResources",
     "_ZelOzukAllocateReceiveResources",
@@ -327,10 +329,12 @@ TEST_F(OzukFiller, SlotMatrix)
 TEST_F(OzukFiller, EmptyAndPendingSlotsAnswerNotImplemented)
 {
     Run(kFills[0]);
-    // Slot 9 (admin queue) is not filled at all, slot 389 (DDP package) is pending.
+    // Slot 9 (admin queue) is not filled at all, slot 139 (PFA) is pending;
+    // slot 389 (DDP package) is built and filled always.
     EXPECT_EQ(adapter().Functions.Slot[9], nullptr);
     EXPECT_EQ(ZelInitializeAdminQ(handle_, 32), 0xC86A0003u);
-    EXPECT_EQ(adapter().Functions.Slot[389], nullptr);
+    EXPECT_EQ(adapter().Functions.Slot[139], nullptr);
+    EXPECT_NE(adapter().Functions.Slot[389], nullptr);
     u32 value = 0;
     EXPECT_EQ(ZelReadMacRegister32(handle_, OZUK_REG_PF_NUMBER, &value), ZEL_SUCCESS);
 }

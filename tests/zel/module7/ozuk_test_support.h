@@ -164,6 +164,20 @@ protected:
     ScratchDir scratch_;
 };
 
+// Function 0 opened with the admin queue kept, for the package tests: its
+// shared-code record and the peer's package store.
+class OzukPkgHostTest : public OzukHostTest {
+protected:
+    void SetUp() override
+    {
+        OzukHostTest::SetUp();
+        ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+        hw = &block().Hw;
+    }
+    zkt::sim::OzukPkgStore &store() { return Model(0).firmware().pkg_store(); }
+    hw_100g *hw = nullptr;
+};
+
 // Function 0 opened with the admin queue kept, its firmware log cleared.
 class OzukOpenedTest : public OzukHostTest {
 protected:

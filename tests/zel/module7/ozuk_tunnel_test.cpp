@@ -69,13 +69,11 @@ TEST(OzukTunnelHints, SlotsOfThisPfFromTheLabels)
     EXPECT_EQ(hw->tunnels.count, 0);
 }
 
-class OzukTunnels : public OzukHostTest {
+class OzukTunnels : public zkt::test::OzukPkgHostTest {
 protected:
     void SetUp() override
     {
-        OzukHostTest::SetUp();
-        ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
-        hw = &block().Hw;
+        OzukPkgHostTest::SetUp();
         const std::vector<u8> image = TunnelPackage();
         hw->pkg_image = static_cast<u8 *>(ozuk_calloc(hw, 1, (u32)image.size()));
         memcpy(hw->pkg_image, image.data(), image.size());
@@ -83,7 +81,6 @@ protected:
         hw->seg = ozuk_find_seg_in_pkg(hw, OZUK_SEG_TYPE_OZUK, hw->pkg_image);
         ozuk_init_pkg_hints(hw, hw->seg);
     }
-    zkt::sim::OzukPkgStore &store() { return Model(0).firmware().pkg_store; }
     // The peer's entry of a boost TCAM section type at an address.
     std::vector<u8> PeerEntry(u32 type, u16 addr) { return store().boost_tcam[type][addr]; }
     std::vector<u8> PackageEntry(u16 slot)
@@ -92,7 +89,6 @@ protected:
         return std::vector<u8>(entry, entry + OZUK_BOOST_TCAM_ENTRY_SIZE);
     }
     size_t ChangeLockRequests(u16 opcode) { return ResourceCommands(0, opcode, OZUK_CHANGE_LOCK_RES); }
-    hw_100g *hw = nullptr;
 };
 
 TEST_F(OzukTunnels, CreateProgramsThePortIntoBothSections)

@@ -1,6 +1,7 @@
 // The package load: verification, the metadata and ozuk segments recorded,
 // the buffers sent in order (the last one marked, a metadata-first buffer
-// ending the download), the package list read and the package adopted.
+// ending the download), the package list read and the package adopted with
+// the classification tables filled from it.
 #include "ozuk_ddp_load.h"
 
 #include <string.h>
@@ -8,6 +9,7 @@
 #include "ozuk_common.h"
 #include "ozuk_ddp_pkg.h"
 #include "ozuk_ddp_update.h"
+#include "ozuk_flex_tables.h"
 #include "ozuk_osdep.h"
 #include "ozuk_tunnel.h"
 
@@ -137,6 +139,7 @@ s32 ozuk_init_pkg(hw_100g *hw, u8 *image, u32 length)
     hw->seg = seg;
     ozuk_wr32(hw, kPkgRegA, 0xFFFFFFFFu);
     ozuk_wr32(hw, kPkgRegB, 0x0000FFFFu);
+    ozuk_fill_blk_tbls(hw);
     return OZUK_SUCCESS;
 }
 

@@ -2,27 +2,16 @@
 // size table at start-up and their release at shutdown, and the release of
 // an adopted package.
 #include "ozuk_common.h"
+#include "ozuk_flex_tables.h"
+#include "ozuk_flow.h"
+#include "ozuk_hw_prof.h"
 
 namespace {
 
-struct PtgSlot {
-    void *first_ptype;
-    u8 in_use;
-};
-struct PtypeSlot {
-    void *next_ptype;
-    u8 ptg;
-};
-struct VsigSlot {
-    ozuk_list prop_lst;
-    void *first_vsi;
-    u8 in_use;
-};
-struct VsiSlot {
-    void *next_vsi;
-    u16 changed;
-    u16 vsig;
-};
+using PtgSlot = ozuk_ptg_slot;
+using PtypeSlot = ozuk_ptype_slot;
+using VsigSlot = ozuk_vsig_slot;
+using VsiSlot = ozuk_vsi_slot;
 
 struct BlockSizes {
     u16 xlt1, xlt2, tcam, prof_ids, cdid_bits, redir, es, fvw;
@@ -36,8 +25,8 @@ const BlockSizes kBlockSizes[OZUK_BLOCKS] = {
 // Section types of XLT1, XLT2, profile TCAM, redirection and extraction per block.
 const u32 kSectionBase[OZUK_BLOCKS] = {10, 20, 30, 40, 80};
 
-constexpr u32 kPtgs = 256;
-constexpr u32 kTcamEntrySize = 13;
+constexpr u32 kPtgs = OZUK_MAX_PTGS;
+constexpr u32 kTcamEntrySize = OZUK_TCAM_ENTRY_SIZE;
 
 void FreeBlock(hw_100g *hw, ozuk_block_tables *b)
 {
@@ -119,21 +108,22 @@ s32 ozuk_init_hw_tbls(hw_100g *hw)
 
 void ozuk_free_hw_tbls(hw_100g *hw)
 {
-    for (ozuk_block_tables &b : hw->blk) {
+    for (u8 blk = 0; blk < OZUK_BLOCKS; blk++) {
+        ozuk_block_tables &b = hw->blk[blk];
         if (b.is_list_init) {
+            ozuk_free_prof_map(hw, blk);
             ozuk_destroy_lock_zkt(&b.prof_map_lock);
+            ozuk_free_flow_profs(hw, blk);
             ozuk_destroy_lock_zkt(&b.flow_profile_lock);
             b.is_list_init = 0;
         }
+        for (u16 idx = 1; b.vsig_slots && idx < b.xlt2_count; idx++) {
+            if (static_cast<VsigSlot *>(b.vsig_slots)[idx].in_use)
+                ozuk_vsig_free(hw, blk, idx);
+        }
         FreeBlock(hw, &b);
     }
-    if (hw->rss_configs.next) {
-        while (!ozuk_list_empty(&hw->rss_configs)) {
-            ozuk_list *entry = hw->rss_configs.next;
-            ozuk_list_del(entry);
-            ozuk_free(hw, entry);
-        }
-    }
+    ozuk_free_list_nodes(hw, &hw->rss_configs);
     ozuk_destroy_lock_zkt(&hw->rss_lock);
     for (ozuk_block_tables &b : hw->blk)
         b = ozuk_block_tables{};

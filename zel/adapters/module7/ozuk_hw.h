@@ -12,6 +12,7 @@
 
 #define OZUK_SUCCESS 0
 #define OZUK_ERR_PARAM (-1)
+#define OZUK_ERR_NOT_IMPL (-2)
 #define OZUK_ERR_NOT_READY (-3)
 #define OZUK_ERR_BAD_PTR (-5)
 #define OZUK_ERR_INVAL_SIZE (-6)
@@ -29,6 +30,7 @@
 #define OZUK_ERR_NVM_CHECKSUM (-51)
 #define OZUK_ERR_BUF_TOO_SHORT (-52)
 #define OZUK_ERR_NVM_BLANK_MODE (-53)
+#define OZUK_ERR_HW_TABLE (-19)
 #define OZUK_ERR_AQ_ERROR (-100)
 #define OZUK_ERR_AQ_TIMEOUT (-101)
 #define OZUK_ERR_AQ_FULL (-102)
@@ -291,9 +293,11 @@ struct ozuk_recipe_record {
     ozuk_lock filt_rule_lock;
     void *root_buf;
 };
+#define OZUK_MAX_SW_PROFILES 256
 struct ozuk_switch_info {
     ozuk_list vsi_list_map_head;
     ozuk_recipe_record *recipe_list;
+    u64 free_word_sets[OZUK_MAX_SW_PROFILES]; /* per switch profile: its free field-vector words */
 };
 
 /* One block of the classification tables (sizes per block in a table). */

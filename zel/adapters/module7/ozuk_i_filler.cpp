@@ -8,6 +8,7 @@
 #include "netdriver.h"
 #include "ozuk_adapter.h"
 #include "ozuk_txrx.h"
+#include "ozuk_i_ddp.h"
 #include "ozuk_i_ops.h"
 #include "ozuk_i_reset.h"
 #include "ozuk_i_update.h"
@@ -389,6 +390,11 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukSpiReadFlash16),
     OZUK_OP(_ZelOzukSpiReadFlash8),
     OZUK_OP(_ZelOzukIsPendingUpdate),
+    OZUK_OP(_ZelOzukWriteDdpPackage),
+    OZUK_OP(_ZelOzukReadDdpPackageSelected),
+    OZUK_OP(_ZelOzukGetDdpPackageInfo),
+    OZUK_OP(_ZelOzukGetDdpPackageInfoFromBuffer),
+    OZUK_OP(_ZelOzukTestDdpPackage),
     OZUK_OP(_ZelOzukAllocateTransmitResources),
     OZUK_OP(_ZelOzukAllocateReceiveResources),
     OZUK_OP(_ZelOzukFreeTransmitResources),
