@@ -230,7 +230,7 @@ const SlotRow kAfterPhyRule[] = {
     ROW(ConfigureTupleFiltersForTest, Op(_DorvKzq6xConfigureTupleFiltersForTest), Types64And65),
     ROW(TestOverheatingAlarms, Op(_DorvKzq6xTestOverheatingAlarms), Types65And67),
     ROW(TestEee, nullptr, Above64),
-    ROW(TestShadowRam, nullptr, Types68And70),
+    ROW(TestShadowRam, Op(_DorvJQ40TestShadowRam), Types68And70),
     ROW(TestDmac, Op(_DorvJQ40TestDmac), Types68And70),
     ROW(QavTestsEngine, Op(_DorvJQ40QavTestsEngine), Types68And70),
     ROW(TestFlashSecurity, Op(_DorvGenericTestFlashSecurity), Type68),
