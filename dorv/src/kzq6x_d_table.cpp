@@ -30,6 +30,7 @@ const KZQ6X_DEVICE_ROLES Kzq6xDeviceRoles = {
     0x12D5, // ZV15 fibre server adapter
     0x1320, // JQ40 network connection
     0x1321, // JQ40 server adapter
+    0x0141, // the Yorskman PHY's identifier, high word
 };
 
 namespace {
@@ -205,8 +206,8 @@ const SlotRow kBeforePhyRule[] = {
 
 // The slots after the copper PHY rule, in install order.
 const SlotRow kAfterPhyRule[] = {
-    ROW(TestPhyPowerDown, nullptr, YorskmanPhy),
-    ROW(TestLinkDisconnect, nullptr, YorskmanPhy),
+    ROW(TestPhyPowerDown, Op(_DorvKzq6xTestPhyPowerDown), YorskmanPhy),
+    ROW(TestLinkDisconnect, Op(_DorvKzq6xTestLinkDisconnect), YorskmanPhy),
     ROW(Loopback, Op(_DorvKzq6xLoopback), Always),
     ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceiveSamePacket), Always),
     ROW(TransmitSamePacket, Op(_DorvGenericTransmitSamePacket), Always),

@@ -275,6 +275,7 @@ void GbeZv15Model::InstallFamilyHooks()
     RegisterFile &bar = registers();
     // Device control: the resets (the device reset of the later parts too).
     bar.OnWrite(TAVO_CTRL, [this](u64, u32 before, u32 after) {
+        phy().SetMacPowerDown((after & kCtrlPhyPowerDown) != 0);
         if (after & (TAVO_CTRL_RST | 0x20000000u)) {
             if (faults().ResetStuck())
                 return;
