@@ -16,6 +16,7 @@ typedef struct _KZQ6X_DEVICE_ROLES {
     u16 Zv15Cb;     /* circuit-breaker diagnostics always enabled */
     u16 Jq40A;      /* register test enables the management rows */
     u16 Jq40B;
+    u16 YorskmanPhyIdHigh; /* PHY register 2 of a powered Yorskman PHY */
 } KZQ6X_DEVICE_ROLES;
 extern const KZQ6X_DEVICE_ROLES Kzq6xDeviceRoles;
 #define KZQ6X_DEVICE_ZV20_SERDES (Kzq6xDeviceRoles.Zv20Serdes)
@@ -23,6 +24,7 @@ extern const KZQ6X_DEVICE_ROLES Kzq6xDeviceRoles;
 #define KZQ6X_DEVICE_ZV15_CB (Kzq6xDeviceRoles.Zv15Cb)
 #define KZQ6X_DEVICE_JQ40_A (Kzq6xDeviceRoles.Jq40A)
 #define KZQ6X_DEVICE_JQ40_B (Kzq6xDeviceRoles.Jq40B)
+#define KZQ6X_YORSKMAN_PHY_ID_HIGH (Kzq6xDeviceRoles.YorskmanPhyIdHigh)
 
 /* Statuses of this family's tests. */
 #define KZQ6X_LOOPBACK_MODE_NOT_SET 0xC86B701Bu
@@ -177,6 +179,13 @@ STATUS_CODE _DorvKzq6xTestRvm(_ADAPTER_NODE *node);
 /* The report: state (0 not implemented, 1 passed, 2 failed), code, firmware
  * error code; the last two arguments are not used. */
 STATUS_CODE _DorvKzq6xGetRvmStatus(_ADAPTER_NODE *node, u32 *state, u32 *code, u32 *firmware_codes, u32, u32);
+
+/* ---- Yorskman PHY power ---- */
+/* 0, 0xC86A0003 (another PHY) or 0xC86B8011. */
+STATUS_CODE _DorvKzq6xTestPhyPowerDown(_ADAPTER_NODE *node);
+/* prepare 1: link up, EDPD off, soft reset; otherwise the disconnect check:
+ * 0, 0xC86A0003, 0xC86A2008 (no link while preparing) or 0xC86B8011. */
+STATUS_CODE _DorvKzq6xTestLinkDisconnect(_ADAPTER_NODE *node, u8 prepare);
 
 /* ---- Thermal alarms (JQ80, JQ84) ---- */
 STATUS_CODE _DorvKzq6xTestOverheatingAlarms(_ADAPTER_NODE *node);

@@ -30,6 +30,7 @@ const KZQ6X_DEVICE_ROLES Kzq6xDeviceRoles = {
     0x12D5, // ZV15 fibre server adapter
     0x1320, // JQ40 network connection
     0x1321, // JQ40 server adapter
+    0x0141, // the Yorskman PHY's identifier, high word
 };
 
 namespace {
@@ -205,8 +206,8 @@ const SlotRow kBeforePhyRule[] = {
 
 // The slots after the copper PHY rule, in install order.
 const SlotRow kAfterPhyRule[] = {
-    ROW(TestPhyPowerDown, nullptr, YorskmanPhy),
-    ROW(TestLinkDisconnect, nullptr, YorskmanPhy),
+    ROW(TestPhyPowerDown, Op(_DorvKzq6xTestPhyPowerDown), YorskmanPhy),
+    ROW(TestLinkDisconnect, Op(_DorvKzq6xTestLinkDisconnect), YorskmanPhy),
     ROW(Loopback, Op(_DorvKzq6xLoopback), Always),
     ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceiveSamePacket), Always),
     ROW(TransmitSamePacket, Op(_DorvGenericTransmitSamePacket), Always),
@@ -230,7 +231,7 @@ const SlotRow kAfterPhyRule[] = {
     ROW(ConfigureTupleFiltersForTest, Op(_DorvKzq6xConfigureTupleFiltersForTest), Types64And65),
     ROW(TestOverheatingAlarms, Op(_DorvKzq6xTestOverheatingAlarms), Types65And67),
     ROW(TestEee, nullptr, Above64),
-    ROW(TestShadowRam, nullptr, Types68And70),
+    ROW(TestShadowRam, Op(_DorvJQ40TestShadowRam), Types68And70),
     ROW(TestDmac, Op(_DorvJQ40TestDmac), Types68And70),
     ROW(QavTestsEngine, Op(_DorvJQ40QavTestsEngine), Types68And70),
     ROW(TestFlashSecurity, Op(_DorvGenericTestFlashSecurity), Type68),

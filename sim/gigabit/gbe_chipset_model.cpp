@@ -234,6 +234,7 @@ void GbeChipsetModel::PhyReset()
 
 void GbeChipsetModel::ControlWritten(u32 before, u32 after)
 {
+    phy().SetMacPowerDown((after & kCtrlPhyPowerDown) != 0);
     if (after & TAVO_CTRL_RST) {
         if (faults().ResetStuck())
             return;

@@ -300,18 +300,23 @@ void GbeJqFlash::LoadShadowRam()
         eeprom.SetWord(i, (u16)(store_->Byte(bank * kBank + 2 * i) | store_->Byte(bank * kBank + 2 * i + 1) << 8));
 }
 
-void GbeJqFlash::Commit(unsigned bank, const GbeEeprom &eeprom)
+unsigned GbeJqFlash::CommitToInactive(unsigned active, const GbeEeprom &eeprom)
 {
     if (!active_)
-        return;
+        return active & 1;
+    const unsigned bank = (active & 1) ^ 1;
     std::vector<u8> bytes(kBank, 0xFF);
     for (u32 i = 0; i < kBankWords && i < eeprom.word_count(); i++) {
         const u16 word = eeprom.Word(i);
         bytes[2 * i] = (u8)word;
         bytes[2 * i + 1] = (u8)(word >> 8);
     }
-    store_->Erase((bank & 1) * kBank, kBank);
-    store_->Program((bank & 1) * kBank, bytes.data(), bytes.size());
+    store_->Erase(bank * kBank, kBank);
+    store_->Program(bank * kBank, bytes.data(), bytes.size());
+    // The old bank's signature (bits 15:14 of word 0x12) programmed to 00.
+    const u32 signature = (bank ^ 1) * kBank + 2 * kSignature + 1;
+    store_->Poke(signature, (u8)(store_->Byte(signature) & ~0xC0));
+    return bank;
 }
 
 void GbeJqFlash::WriteControl(u32 value)

@@ -4,7 +4,7 @@
 // ROM (JQ40, above 1 MiB), the firmware, a free area of the firmware's size
 // and, on the JQ63, the secured module, all found through the banks' pointer
 // words; the shadow RAM is loaded from the valid bank and committed back to
-// the active one. Beside it the firmware-update peer on the update-control
+// the other bank, which becomes the valid one. Beside it the firmware-update peer on the update-control
 // register: software stages a new firmware in the free area, clears the
 // "finished" bit and sets "start"; the peer checks the staged image (header,
 // length, checksum), and on success makes it the running firmware by
@@ -97,8 +97,9 @@ public:
     // it. The flash is the chip behind the MAC's flash lines when the port has
     // one (settings mac-flash-...), so both roads reach the same cells.
     void Attach(GbeZv15Model &model, const DeviceHost &host);
-    // The shadow RAM written back into a bank (the model's commit).
-    void Commit(unsigned bank, const GbeEeprom &eeprom);
+    // The model's commit: the shadow RAM written into the bank other than
+    // `active`, whose signature is then cleared; answers the new active bank.
+    unsigned CommitToInactive(unsigned active, const GbeEeprom &eeprom);
 
     FlashStore &store() { return *store_; }
     SoftwareSequencedFlash &engine() { return engine_; }

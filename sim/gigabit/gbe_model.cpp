@@ -431,6 +431,7 @@ void GigabitModel::InstallHooks()
     bar.OnWrite(TAVO_CTRL, [this](u64, u32 before, u32 after) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         oldmac_.ControlWritten(before, after);
+        phy_.SetMacPowerDown((after & kCtrlPhyPowerDown) != 0);
         if (after & TAVO_CTRL_RST) {
             if (!faults_.ResetStuck())
                 DeviceReset();
@@ -553,6 +554,7 @@ void GigabitModel::DeviceReset()
     otp_.Reset();
     oldmac_.Reset();
     mac_flash_.Reset();
+    phy_.SetMacPowerDown(false);
     AutoRead();
 }
 

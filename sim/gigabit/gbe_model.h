@@ -70,6 +70,8 @@ public:
     static constexpr u8 kCommandUnknown = 0x81;
     static constexpr u8 kCommandReadVersion = 0x01; // answers the firmware version in bytes 4-7
     static constexpr u32 kFirmwareVersion = 0x00030102;
+    // Device control bit 24: the Yorskman PHY's power-down line.
+    static constexpr u32 kCtrlPhyPowerDown = 0x01000000u;
 
     GigabitModel();
 

@@ -8,12 +8,13 @@ bool GbeMphy::Configure(const std::string &key, const std::string &value, std::s
     *mine = key == "mphy";
     if (!*mine)
         return false;
-    if (value != "yes" && value != "no") {
+    if (value != "yes" && value != "no" && value != "busy") {
         if (error)
-            *error = "mphy must be yes or no";
+            *error = "mphy must be yes, no or busy";
         return false;
     }
-    present_ = value == "yes";
+    present_ = value != "no";
+    stuck_busy_ = value == "busy";
     return true;
 }
 

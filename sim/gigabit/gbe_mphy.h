@@ -10,7 +10,9 @@
 // near-end loopback: what the MAC sends comes back to it.
 //
 // Topology setting:
-//   mphy   yes | no   the part has the mPHY (default no)
+//   mphy   yes | no | busy   the part has the mPHY (default no); busy: one
+//          that never finishes an access, so the module refuses the mPHY
+//          loopback (the link state keeps mode 0)
 #ifndef ZKT_SIM_GBE_MPHY_H
 #define ZKT_SIM_GBE_MPHY_H
 

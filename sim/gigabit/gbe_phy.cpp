@@ -484,6 +484,8 @@ void GbePhy::WriteMmdData(u16 value)
 u16 GbePhy::Read(u32 reg)
 {
     reg &= 31;
+    if (mac_power_down_)
+        return 0;
     const bool base = reg == kPageSelect || reg == kHighPageSelect ||
                       (reg >= 30 ? (regs_[kHighPageSelect] & 0x3F) == 0 : (regs_[kPageSelect] & 0xFF) == 0);
     if (u16 value = 0; TdrRead(reg, &value))
@@ -491,7 +493,7 @@ u16 GbePhy::Read(u32 reg)
     if (base && reg == kMmdData)
         return ReadMmdData();
     if (base && reg == kSpecificStatus)
-        return SpecificStatus();
+        return SpecificStatus() | YorskmanStatusBits();
     if (base && reg == kGigabitStatus)
         return GigabitStatus();
     if (IsCableRegister(reg))
@@ -510,6 +512,8 @@ u16 GbePhy::Read(u32 reg)
 void GbePhy::Write(u32 reg, u16 value)
 {
     reg &= 31;
+    if (mac_power_down_)
+        return;
     write_log_.push_back({reg >= 30 ? regs_[kHighPageSelect] : (reg == kHighPageSelect ? 0u : regs_[kPageSelect]),
                           reg, value});
     if (TdrWrite(reg, value))

@@ -77,6 +77,13 @@
 // pair that bits 11:10 of 0x4012 name, and the echo goes to the pulse sink
 // as the cable's capture (sim/gigabit/gbe_cable_tdr.h).
 //
+// The Yorskman PHY (the identifiers of PHY type 8): powered down while the
+// MAC's device control bit 24 is set (it answers nothing then: every register
+// reads 0 and writes are lost) until that bit clears or the MAC resets; its
+// specific status register 17 reads bit 4 set while the wire carries energy
+// (a partner is on it). Registers 16 bits 9:8 (energy-detect power-down)
+// are stored.
+//
 // Master/slave resolution at 1000 Mb/s: register 10 bit 14 follows register
 // 9 bit 11 when bit 12 asks for manual configuration; automatic
 // configuration resolves as master (the simulated partner defers).
@@ -185,6 +192,11 @@ public:
     u32 OfferedModes() const;
     void SetAddress(u32 address) { address_ = address; }
     void SetVendorSpace(bool on) { vendor_space_ = on; }
+    // The MAC's device control bit 24 (the Yorskman PHY's power-down line).
+    void SetMacPowerDown(bool down);
+    bool mac_powered_down() const { return mac_power_down_; }
+    // A power-down line that does not reach the PHY: it keeps answering.
+    void SetPowerDownIgnored(bool ignored) { power_down_ignored_ = ignored; }
     // A register of a vendor page at address 31 (register 31: the page in use).
     u16 PeekVendor(u32 page, u32 reg) const;
     u32 address() const { return address_; }
@@ -288,6 +300,8 @@ private:
     bool TdrRead(u32 reg, u16 *value);
     bool TdrWrite(u32 reg, u16 value);
     bool IsOdrin() const;
+    bool IsYorskman() const;
+    u16 YorskmanStatusBits() const;
     bool AnswersAt(u32 address) const;
     u16 OdrinRead(u32 logical);
     void OdrinWrite(u32 logical, u16 value);
@@ -308,6 +322,8 @@ private:
     u32 address_ = 1;
     static constexpr u32 kVendorAddress = 31;
     bool vendor_space_ = false;
+    bool mac_power_down_ = false;
+    bool power_down_ignored_ = false;
     u16 vendor_page_ = 0;
     std::map<u32, u16> vendor_; // (page << 5 | register) -> value
     u32 id_ = 0x0E5A0C30;

@@ -185,6 +185,11 @@ void GbeZv15Model::Attach(const DeviceHost &host)
                    [this] { return phy().speed(); });
     if (mac_type() == 32 || mac_type() == 33)
         thermal_alarms_.Attach(registers());
+    if (mac_type() == 34 || mac_type() == 36) {
+        registers().OnRead(kJqFlashControl, [this](u64, u32) {
+            return (flash_fitted_ ? 0x40u : 0u) | (flash_updating_ ? 0x400000u : 0u) | (flash_bank_ ? 0x2000000u : 0u);
+        });
+    }
     if (thermal_sensors_) {
         std::vector<u16> sensors;
         for (unsigned i = 0; i < thermal_sensors_; i++)
@@ -270,6 +275,7 @@ void GbeZv15Model::InstallFamilyHooks()
     RegisterFile &bar = registers();
     // Device control: the resets (the device reset of the later parts too).
     bar.OnWrite(TAVO_CTRL, [this](u64, u32 before, u32 after) {
+        phy().SetMacPowerDown((after & kCtrlPhyPowerDown) != 0);
         if (after & (TAVO_CTRL_RST | 0x20000000u)) {
             if (faults().ResetStuck())
                 return;
@@ -355,14 +361,21 @@ void GbeZv15Model::WriteEecdFamily(u32 after)
     flash_updating_ = true;
     if (flash_update_stuck_ || !host_.clock)
         return;
-    host_.clock->ScheduleAfter(kFlashUpdateNs, [this] {
-        const u32 base = flash_bank_ * kFlashHalfWords;
-        for (u32 i = 0; i < kFlashHalfWords && i < eeprom().word_count(); i++)
-            flash_[base + i] = eeprom().Word(i);
-        jq_flash_.Commit(flash_bank_, eeprom());
-        commits_++;
-        flash_updating_ = false;
-    });
+    host_.clock->ScheduleAfter(kFlashUpdateNs, [this] { CommitShadowRam(); });
+}
+
+// The shadow RAM into the flash. The JQ40/JQ63 NVM flash takes it into its
+// other bank and makes that one valid; elsewhere it lands in the bank the
+// control register names.
+void GbeZv15Model::CommitShadowRam()
+{
+    if (jq_flash_.active())
+        flash_bank_ = jq_flash_.CommitToInactive(flash_bank_, eeprom());
+    const u32 base = flash_bank_ * kFlashHalfWords;
+    for (u32 i = 0; i < kFlashHalfWords && i < eeprom().word_count(); i++)
+        flash_[base + i] = eeprom().Word(i);
+    commits_++;
+    flash_updating_ = false;
 }
 
 void GbeZv15Model::WriteI2cParams(u32 after)

@@ -53,6 +53,9 @@ public:
     static constexpr u32 kFlashData = 0x1204C;
     static constexpr u32 kFlashBurst = 0x12050;
     static constexpr u32 kFlashCommitSkip = 0x12114;
+    // The JQ40/JQ63 flash control register: bit 6 flash detected, bit 22
+    // commit in progress, bit 25 the active (valid) flash bank.
+    static constexpr u32 kJqFlashControl = 0x12010;
     static constexpr u32 kMdicnfg = 0x00E04;
     static constexpr u32 kMngEec = 0x01010;
     static constexpr u32 kPcsLstat = 0x0420C;
@@ -117,6 +120,7 @@ private:
     u32 LinkModeField(); // the link mode the extended device control register reads now
     void WriteMdicFamily(u32 after);
     void WriteFlashControl(u32 after);
+    void CommitShadowRam();
 
     I2cLineBus bus_;
     SfpModule sfp_;

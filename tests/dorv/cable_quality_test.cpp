@@ -51,7 +51,7 @@ protected:
             break;
         case Kind::Yorsk:
             // A YKH8 integrated LAN with the Yorsk PHY.
-            topology = zkt::sim::ChipsetLanTopology(0x1230, "0x0e5a0d50");
+            topology = zkt::sim::ChipsetLanTopology(0x1230, "0x01410d50");
             anchor_at_ = topology.find(anchor);
             where = Location(0, 0x19, 0);
             break;

@@ -1,6 +1,7 @@
 // The gigabit family's loopback tests on the simulated gigabit ports: the
 // preconfigured tests by id on every default port, the loopback engine's
-// limits, a lost frame, a refused loopback mode, and the external loopback
+// limits, a lost frame, a refused loopback mode (the JQ84's mPHY loopback
+// with an mPHY that never answers among them), and the external loopback
 // through a plug.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "dorv_internal.h"
 #include "dorv_test_support.h"
 #include "kzq6x_d.h"
+#include "kzq6x_port_support.h"
 #include "traffic_test_support.h"
 #include "zel/adapters/module0/kzq6x_adapter.h"
 #include "zel_debug.h"
@@ -207,6 +209,32 @@ TEST_F(Kzq6xLoopbackTest, LostFrameRestartsAndRefusedModeSendsNothing)
     EXPECT_EQ(_DorvKzq6xTestTransceiverLoopback(node, &p, nullptr, 0, nullptr, &stop), KZQ6X_LOOPBACK_MODE_NOT_SET);
     EXPECT_EQ(Engine().sent_count(), sent) << "no frame is sent";
     EXPECT_NE(DebugText().find("Asked for loopback mode 3 got 0\n"), std::string::npos);
+}
+
+// The JQ84's mPHY loopback through the engine: an mPHY that answers loops
+// the frames back; one that never finishes an access makes the module refuse
+// the mode (it records none), so the engine stops before its first frame.
+TEST_F(Kzq6xLoopbackTest, MphyLoopbackAndItsRefusal)
+{
+    const struct {
+        const char *mphy;
+        STATUS_CODE result;
+        bool frames_sent;
+    } cases[] = {{"yes", ZEL_SUCCESS, true}, {"busy", KZQ6X_LOOPBACK_MODE_NOT_SET, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mphy);
+        StartHost(zkt::test::Jq40PortAs("0x1311", std::string("  setting mphy ") + c.mphy + "\n"));
+        _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+        ZelEnableDebugPrint(0x900000);
+        _DORV_TXRX_PARAMETERS p = Short(20);
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(_DorvKzq6xTestLoopback(node, &p, nullptr, 0, nullptr, &stop, 5), c.result);
+        EXPECT_EQ(!Model("02:00.1").dma().SentFrames().empty(), c.frames_sent);
+        EXPECT_EQ(node->DiagsStats.PacketsSent != 0, c.frames_sent);
+        if (!c.frames_sent)
+            EXPECT_NE(DebugText().find("Asked for loopback mode 5 got 0\n"), std::string::npos);
+        TearDown();
+    }
 }
 
 TEST_F(Kzq6xLoopbackTest, RevisionZeroJq40SendsFixedFramesOnQueueZero)

@@ -29,8 +29,7 @@ STATUS_CODE PlaceholderRegisters(_ADAPTER_NODE *, u32 *, _DORV_EVENT *)
 }
 
 // The list rules are checked with something in every slot a listed test
-// runs through (the shadow-RAM slot stays empty until its operation comes;
-// a test whose slot is empty is never listed, see
+// runs through (a test whose slot is empty is never listed, see
 // EmptySlotsKeepTheirTestsOffTheList).
 void FillPendingSlots(_ADAPTER_NODE *node)
 {

@@ -34,7 +34,7 @@ public:
     {
         // The PHY each line carries: YQD on the YKH parts, then Ekw, WVQ and GWQ.
         const u32 generation = zel::gbe::MacTypeOf(device_id);
-        const char *phy = generation <= 21   ? "0x0e5a0d50"
+        const char *phy = generation <= 21   ? "0x01410d50"
                           : generation == 22 ? "0x0e5a0d60"
                           : generation == 23 ? "0x0e5a0d80"
                                              : "0x0e5a0d90";

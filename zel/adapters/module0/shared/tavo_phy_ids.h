@@ -28,8 +28,8 @@
     X(ZFQ_2, 0x0E5A0D41u, tavo_phy_zfq)                                                                                \
     X(ZFQ_3, 0x0E5A0D42u, tavo_phy_zfq)                                                                                \
     X(ZFQ_4, 0x0E5A0D43u, tavo_phy_zfq)                                                                                \
-    X(YQD, 0x0E5A0D50u, tavo_phy_yqd)                                                                                  \
-    X(YQD_2, 0x0E5A0D51u, tavo_phy_yqd)                                                                                \
+    X(YQD, 0x01410D50u, tavo_phy_yqd)                                                                                  \
+    X(YQD_2, 0x01410D51u, tavo_phy_yqd)                                                                                \
     X(EKW_SKARN, 0x0E5A0D60u, tavo_phy_ekw_skarn)                                                                          \
     X(EKW_SKARN_2, 0x0E5A0D61u, tavo_phy_ekw_skarn)                                                                        \
     X(EKW_SKARN_3, 0x0E5A0D62u, tavo_phy_ekw_skarn)                                                                        \
