@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "sim/blocks/register_file.h"
@@ -50,6 +51,8 @@ public:
     void SetDelayNs(u64 nanoseconds) { delay_ns_ = nanoseconds; }
     void SetCommandStatus(u8 code, u8 status) { statuses_[code] = status; }
     void SetAnswer(u8 code, Answer answer) { answers_[code] = std::move(answer); }
+    // The command's header carries a 16-bit length (bytes 1 and 2, big-endian).
+    void UseLongHeader(u8 code) { long_header_.insert(code); }
     // Another driver keeps SMBI; the firmware keeps SWESMBI.
     void SetSmbiHeld(bool held) { smbi_held_ = held; }
     void SetSwesmbiRefused(bool refused) { swesmbi_refused_ = refused; }
@@ -81,6 +84,7 @@ private:
     bool swesmbi_refused_ = false;
     std::map<u8, u8> statuses_;
     std::map<u8, Answer> answers_;
+    std::set<u8> long_header_;
     std::vector<Command> log_;
 };
 

@@ -113,6 +113,16 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
             InstallUlt();
         return true;
     }
+    if (key == "nw-mng-if-sel" || key == "fuse") {
+        char *end = nullptr;
+        const unsigned long long v = strtoull(value.c_str(), &end, 0);
+        if (value.empty() || *end != '\0' || v > 0xFFFFFFFFull)
+            return RefuseSetting(error, key + " is a 32-bit number");
+        (key == "fuse" ? fuse_ : mng_if_sel_) = (u32)v;
+        if (host().function)
+            InstallStraps();
+        return true;
+    }
     if (key == "led-log") {
         FILE *file = fopen(value.c_str(), "w");
         if (!file)
@@ -233,6 +243,10 @@ void DulmeModel::InstallRegisters()
     analog_.Install(&r, personality_ == Personality::Zv58 ? 0x4800 : 0x14F00);
     if (personality_ == Personality::Zv59)
         wendrak_.Install(&r, host().clock, &analog_);
+    if (personality_ >= Personality::Wq72) {
+        hostif_nvm_.Answer(&firmware_, &nvm_, &r);
+        nvm_.UseWq72Checksum();
+    }
     if (personality_ == Personality::Wq72EmX || personality_ == Personality::Wq72EmA)
         side_band_.Install(&r, host().clock);
     if (personality_ == Personality::Wq72EmA) {
@@ -270,10 +284,29 @@ void DulmeModel::InstallRegisters()
     memories_.Install(&r, dma.zv58, personality_ <= Personality::Zv59 ? 0x80000 : 0x60000,
                       dma.zv58 ? 0x50000 : 0x28000);
     InstallUlt();
+    InstallStraps();
+    if (personality_ >= Personality::Wq72) {
+        // The queue-blocked registers of malicious-driver detection: write 1 to clear.
+        for (u32 i = 0; i < 4; i++) {
+            for (u32 base : {kRxQueueBlocked, kTxQueueBlocked}) {
+                RegisterSpec blocked;
+                blocked.offset = base + 4 * i;
+                blocked.write_one_to_clear = 0xFFFFFFFFu;
+                blocked.write_mask = 0;
+                r.Define(blocked, nullptr);
+            }
+        }
+    }
     phy_.OnAutonegRestart([this] {
         link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
                            (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);
     });
+}
+
+void DulmeModel::InstallStraps()
+{
+    registers().Poke(kMngIfSel, mng_if_sel_);
+    registers().Poke(kFuse, fuse_);
 }
 
 void DulmeModel::InstallUlt()

@@ -32,6 +32,8 @@
 //     which lists the link-partner settings);
 //   - the core analog control register 0x14F00 (on ZV58 the Drovel analog
 //     control 0x4800; sim/blocks/core_analog.h);
+//   - from WQ72 on the firmware's shadow-RAM and receive-disable commands
+//     (dulme_hostif_nvm.h), the image's checksum by the WQ72 rule;
 //   - on WQ72EM_x and WQ72EM_a the side-band window to the internal PHY
 //     blocks, on WQ72EM_a the firmware's command into it (dulme_side_band.h)
 //     and the firmware's PHY token (dulme_phy_token.h);
@@ -57,6 +59,8 @@
 //                  "<virtual ns> <value in hex>"
 //   ult            a 64-bit value: the factory ULT words (0x16004/0x16008 on ZV58,
 //                  0x1603C/0x16040 on the later MACs; default 0)
+//   nw-mng-if-sel  a 32-bit value: the firmware's interface selection 0x11178 (default 0)
+//   fuse           a 32-bit value: the fuse register 0x11158 (bits 7:6 the silicon revision; default 0)
 //
 // Knobs (tests): the reset time and a reset bit that never clears, the
 // master-disable time or a STATUS bit 19 that never clears, the transaction-
@@ -80,6 +84,7 @@
 #include "sim/dulme/dulme_dma.h"
 #include "sim/dulme/dulme_memories.h"
 #include "sim/dulme/dulme_firmware.h"
+#include "sim/dulme/dulme_hostif_nvm.h"
 #include "sim/dulme/dulme_nvm.h"
 #include "sim/dulme/dulme_i2c.h"
 #include "sim/dulme/dulme_link.h"
@@ -93,13 +98,14 @@ class DulmeModel : public RegisterFileModel {
 public:
     static constexpr const char *kKind = "dulme";
     static constexpr const char *kOwnSettings[] = {"revision", "mac-address", "memory-window", "port-io",
-                                                   "config-window", "ult", "led-log"};
+                                                   "config-window", "ult", "led-log", "nw-mng-if-sel", "fuse"};
     enum class Personality { Zv58, Zv59, Wq70, Wq72, Wq72EmX, Wq72EmA };
 
     static constexpr u32 kCtrl = 0x0, kStatus = 0x8, kCtrlDeviceReset = 0x8, kCtrlMacReset = 0x04000000,
                          kCtrlMasterDisable = 0x4, kStatusMasterEnable = 0x80000, kSmbiTest = 0x5010,
                          kGenConfig = 0x10014, kRal0 = 0x5400, kRah0 = 0x5404, kSecRxCtrl = 0x8D00,
-                         kSecRxStat = 0x8D04;
+                         kSecRxStat = 0x8D04, kMngIfSel = 0x11178, kFuse = 0x11158, kRxQueueBlocked = 0x2FB0,
+                         kTxQueueBlocked = 0x8130;
 
     ~DulmeModel() override;
     std::string Kind() const override { return kKind; }
@@ -144,6 +150,7 @@ public:
 private:
     void InstallRegisters();
     void InstallUlt();
+    void InstallStraps();
     void OnControl(u32 after);
     bool ParseSwitch(const std::string &value, bool *flag, std::string *error, const std::string &key);
     u32 ConfigWord(u32 offset) const; // 0xFFFFFFFF: not the model's
@@ -180,9 +187,11 @@ private:
     DulmeMailbox mailbox_;
     DulmeSideBand side_band_;
     DulmePhyToken phy_token_;
+    DulmeHostifNvm hostif_nvm_;
     DulmeDma dma_;
     DulmeMemories memories_;
     u64 ult_ = 0;
+    u32 mng_if_sel_ = 0, fuse_ = 0;
     std::vector<std::pair<u64, u32>> led_writes_;
     FILE *led_log_ = nullptr;
 };

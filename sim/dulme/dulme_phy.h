@@ -27,7 +27,8 @@
 // 15:8, read command 0x100, offset in bits 7:0) sets the status 1.0xC30C to
 // 3 (in progress), and after the bridge time to 1 (passed, the byte in bits
 // 15:8 of 1.0xC30B) or 2 (failed: nobody acknowledged). Every other
-// register is storage.
+// register is storage. A clause-22 1G copper PHY answers at the same
+// address (storage, reached as device kClause22).
 //
 // Settings: phy none | tn | aq | nl | ext_t | cu_unknown | generic (default
 // aq on WQ70 and WQ72, else none), phy-address 0-31 (default 0).
@@ -50,6 +51,10 @@ public:
     static constexpr const char *kSettings[] = {"phy", "phy-address"};
     static constexpr u32 kMsca = 0x425C, kMsrwd = 0x4260, kBusy = 0x40000000;
     enum class Identity { None, Tn, Aq, Nl, ExtT, CuUnknown, Generic };
+    // The clause-22 PHY at the same address (start bits 29:28 = 1, op 1
+    // write, 2 read, register in bits 20:16): plain storage, Peek/Poke as
+    // device kClause22.
+    static constexpr u32 kClause22 = 0x100;
 
     // False when the key is not a PHY setting; else the setting's verdict.
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
@@ -89,6 +94,7 @@ public:
 
 private:
     void OnCommand(u32 command);
+    void Clause22Command(u32 command);
     void WriteRegister(u32 device, u32 reg, u16 value);
     u16 ReadRegister(u32 device, u32 reg);
     void BridgeCommand(u16 command);

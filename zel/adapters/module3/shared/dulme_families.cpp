@@ -5,6 +5,7 @@
 #include "../dulme_device_ids.h"
 #include "dulme_api.h"
 #include "dulme_osdep.h"
+#include "dulme_wq72_api.h"
 
 namespace {
 
@@ -63,6 +64,55 @@ void Wq72PoolFilters(dulme_hw *hw)
 {
     hw->mac.ops.set_ethertype_anti_spoofing = dulme_set_ethertype_anti_spoofing_WQ72;
     hw->mac.ops.set_source_address_pruning = dulme_set_source_address_pruning_WQ72;
+}
+
+void Wq72HostifNvm(dulme_hw *hw)
+{
+    dulme_init_hostif_nvm_ops_WQ72(hw, false);
+}
+
+void EmbeddedHostifNvm(dulme_hw *hw)
+{
+    dulme_init_hostif_nvm_ops_WQ72(hw, true);
+}
+
+void Wq72Mdd(dulme_hw *hw)
+{
+    hw->mac.ops.enable_mdd = dulme_enable_mdd_WQ72;
+    hw->mac.ops.disable_mdd = dulme_disable_mdd_WQ72;
+    hw->mac.ops.mdd_event = dulme_mdd_event_WQ72;
+    hw->mac.ops.restore_mdd_vf = dulme_restore_mdd_vf_WQ72;
+}
+
+void Wq72Dmac(dulme_hw *hw)
+{
+    hw->mac.ops.dmac_config = dulme_dmac_config_WQ72;
+    hw->mac.ops.dmac_config_tcs = dulme_dmac_config_tcs_WQ72;
+    hw->mac.ops.dmac_update_tcs = dulme_dmac_update_tcs_WQ72;
+}
+
+void Wq72DisableRx(dulme_hw *hw)
+{
+    hw->mac.ops.disable_rx = dulme_disable_rx_wq72;
+}
+
+void EmbeddedReset(dulme_hw *hw)
+{
+    hw->mac.ops.reset_hw = dulme_reset_hw_WQ72em;
+    hw->mac.ops.get_bus_info = dulme_get_bus_info_WQ72em;
+    hw->bus.type = 4; // internal
+}
+
+void EmptyEmbeddedIdentity(dulme_hw *hw)
+{
+    dulme_mac_operations &mac = hw->mac.ops;
+    mac.get_thermal_sensor_data = nullptr;
+    mac.init_thermal_sensor_thresh = nullptr;
+    mac.get_san_mac_addr = nullptr;
+    mac.set_san_mac_addr = nullptr;
+    mac.get_wwn_prefix = nullptr;
+    mac.get_fcoe_boot_status = nullptr;
+    hw->mac.thermal_sensor_enabled = 0;
 }
 
 void EmbeddedSync(dulme_hw *hw)
@@ -220,10 +270,14 @@ const FamilyRow kWq70Rows[] = {
 const FamilyRow kWq72Rows[] = {
     {"set_fw_drv_ver", "dulme_set_fw_drv_ver_wq72", Wq72DriverVersion},
     {"set_ethertype_anti_spoofing, set_source_address_pruning", "WQ72 per-pool filters", Wq72PoolFilters},
+    {"EEPROM parameters, reads, writes, checksums; get_protected_blocks", "WQ72 shadow RAM through the firmware",
+     Wq72HostifNvm},
+    {"enable_mdd, disable_mdd, mdd_event, restore_mdd_vf", "WQ72 malicious-driver detection", Wq72Mdd},
+    {"dmac_config, dmac_config_tcs, dmac_update_tcs", "WQ72 DMA coalescing", Wq72Dmac},
     {"reset_hw", "dulme_reset_hw_WQ72", nullptr},
     {"led_on", "dulme_led_on_WQ72", nullptr},
     {"led_off", "dulme_led_off_WQ72", nullptr},
-    {"disable_rx", "dulme_disable_rx_WQ72", nullptr},
+    {"disable_rx", "dulme_disable_rx_wq72", Wq72DisableRx},
     {"get_bus_info", "dulme_get_bus_info_WQ72", nullptr},
 };
 const FamilyRow kWq72EmRows[] = {
@@ -231,7 +285,11 @@ const FamilyRow kWq72EmRows[] = {
     {"prot_autoc_read, prot_autoc_write", "emptied", EmptyProtectedAutoc},
     {"bypass_rw, bypass_valid_rd, bypass_set, bypass_rd_eep", "emptied", EmptyBypass},
     {"PHY init (external 10GBASE-T PHY: handle_lasi, reset)", "dulme_init_phy_ops_ext_t_wq72em", ExtTPhy},
-    {"reset_hw", "dulme_reset_hw_WQ72EM", nullptr},
+    {"get_thermal_sensor_data, init_thermal_sensor_thresh, SAN MAC, WWN prefix, FCoE boot status", "emptied",
+     EmptyEmbeddedIdentity},
+    {"EEPROM reads, writes, checksums through the firmware; WQ70 parameters", "embedded shadow RAM",
+     EmbeddedHostifNvm},
+    {"reset_hw, get_bus_info", "dulme_reset_hw_WQ72em, dulme_get_bus_info_WQ72em", EmbeddedReset},
     {"get_media_type", "dulme_get_media_type_WQ72EM", nullptr},
     {"setup_mac_link", "dulme_setup_mac_link_WQ72EM", nullptr},
     {"read_oxbr_sb_reg, write_oxbr_sb_reg", "register window; WQ72EM_a through the firmware but on SGMII", SideBand},

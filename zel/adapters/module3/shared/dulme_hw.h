@@ -215,6 +215,15 @@ struct dulme_thermal_sensor_data {
     dulme_thermal_diode_data sensor[DULME_MAX_SENSORS];
 };
 
+/* DMA coalescing as the caller configured it. */
+struct dulme_dmac_settings {
+    u16 watchdog_timer; /* microseconds; 0: coalescing off */
+    bool fcoe_en;
+    u32 link_speed;
+    u8 fcoe_tc;
+    u8 num_tcs;
+};
+
 struct dulme_mac_info {
     dulme_mac_operations ops;
     u32 type; /* shared-code MAC type number */
@@ -254,6 +263,7 @@ struct dulme_mac_info {
     u32 mta_in_use;
     u32 overflow_promisc;
     bool user_set_promisc;
+    dulme_dmac_settings dmac_config;
 };
 #define DULME_FLAGS_DOUBLE_RESET_REQUIRED 0x01u
 
