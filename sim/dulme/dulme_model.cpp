@@ -247,11 +247,19 @@ void DulmeModel::InstallRegisters()
         hostif_nvm_.Answer(&firmware_, &nvm_, &r);
         nvm_.UseWq72Checksum();
     }
-    if (personality_ == Personality::Wq72EmX || personality_ == Personality::Wq72EmA)
+    if (personality_ == Personality::Wq72EmX || personality_ == Personality::Wq72EmA) {
         side_band_.Install(&r, host().clock);
+        internal_phy_.Install(&side_band_, &link_, lan);
+    }
+    if (personality_ == Personality::Wq72EmX) {
+        retimer_.SetClock(host().clock);
+        i2c_.bus().Attach(&retimer_);
+        i2c_.bus().Attach(&expander_);
+    }
     if (personality_ == Personality::Wq72EmA) {
         side_band_.AnswerFirmware(&firmware_);
         phy_token_.Answer(&firmware_);
+        fw_phy_.Answer(&firmware_, &link_);
     }
     if (personality_ != Personality::Zv58)
         mailbox_.Install(&r, personality_ == Personality::Zv59);

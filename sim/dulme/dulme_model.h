@@ -36,7 +36,11 @@
 //     (dulme_hostif_nvm.h), the image's checksum by the WQ72 rule;
 //   - on WQ72EM_x and WQ72EM_a the side-band window to the internal PHY
 //     blocks, on WQ72EM_a the firmware's command into it (dulme_side_band.h)
-//     and the firmware's PHY token (dulme_phy_token.h);
+//     and the firmware's PHY token (dulme_phy_token.h); the internal PHY's
+//     autonegotiation restarts settle the link (dulme_internal_phy.h); on
+//     WQ72EM_x the OR4227 retimer and the port expander on the cage's bus
+//     (dulme_retimer.h); on WQ72EM_a the firmware's PHY activities
+//     (dulme_fw_phy.h);
 //   - on the ZV59 its Wendrak SerDes: error counter, frequency offset and
 //     the MSE engine (dulme_wendrak.h, which lists its settings);
 //   - from ZV59 on the PF side of the VF mailboxes (dulme_mailbox.h);
@@ -85,6 +89,9 @@
 #include "sim/dulme/dulme_memories.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_hostif_nvm.h"
+#include "sim/dulme/dulme_internal_phy.h"
+#include "sim/dulme/dulme_fw_phy.h"
+#include "sim/dulme/dulme_retimer.h"
 #include "sim/dulme/dulme_nvm.h"
 #include "sim/dulme/dulme_i2c.h"
 #include "sim/dulme/dulme_link.h"
@@ -139,6 +146,10 @@ public:
     DulmeMailbox &mailbox() { return mailbox_; }
     DulmeSideBand &side_band() { return side_band_; }
     DulmePhyToken &phy_token() { return phy_token_; }
+    DulmeInternalPhy &internal_phy() { return internal_phy_; }
+    DulmeFwPhy &fw_phy() { return fw_phy_; }
+    DulmeRetimer &retimer() { return retimer_; }
+    DulmePortExpander &expander() { return expander_; }
     DulmeDma &dma() { return dma_; }
     DulmeMemories &memories() { return memories_; }
     // Every write of the LED control register 0x200: (virtual ns, value).
@@ -188,6 +199,10 @@ private:
     DulmeSideBand side_band_;
     DulmePhyToken phy_token_;
     DulmeHostifNvm hostif_nvm_;
+    DulmeInternalPhy internal_phy_;
+    DulmeFwPhy fw_phy_;
+    DulmeRetimer retimer_;
+    DulmePortExpander expander_{&retimer_};
     DulmeDma dma_;
     DulmeMemories memories_;
     u64 ult_ = 0;

@@ -87,6 +87,10 @@ void DulmePhy::Install(RegisterFile *registers, VirtualClock *clock, Identity de
 void DulmePhy::SetLink(bool up, bool gigabit)
 {
     regs_[{30, 1}] = (u16)((up ? 0x8 : 0) | (up && gigabit ? 0x10 : 0));
+    if (identity_ == Identity::ExtT) {
+        regs_[{7, 0x0001}] = up ? 0x4 : 0;
+        regs_[{7, 0xC800}] = up ? (gigabit ? 0x5 : 0x7) : 0;
+    }
 }
 
 u16 DulmePhy::Peek(u32 device, u32 reg) const

@@ -15,7 +15,9 @@
 //               7.0xCC01 clear on read, and the summaries follow them
 //               (30.0xFC00 bit 0 any alarm, 30.0xFC01 bit 0x4 a global
 //               alarm and 0x1000 an autonegotiation alarm, 7.0xFC00 bit
-//               0x200 an autonegotiation alarm)
+//               0x200 an autonegotiation alarm); its line link (SetLink)
+//               shows in 7.0x0001 bit 2 and the speed/duplex 7.0xC800
+//               (7 10G, 5 1G)
 //   cu_unknown  an unlisted id with 10GBASE-T extended ability
 //   generic     an unlisted id without copper abilities
 // A reset (4.0 bit 15) clears itself after the reset time (or never); a

@@ -156,16 +156,16 @@ TEST_F(DulmeHostTest, Wq72EmbeddedMdioClockAndManagementSelection)
 
 TEST_F(DulmeHostTest, Wq72EmbeddedResetSetsUpTheMultiplexer)
 {
-    // The WQ72EM_x SFP part on LAN 1: its reset ends with SDP pin 1 an
-    // output driven low and pin 0 neither native nor an output.
+    // The WQ72EM_x SFP part on LAN 0: its reset ends with SDP pin 0
+    // neither native nor an output; LAN 0 leaves pin 1 (the other port's
+    // multiplexer select) alone.
     sim_->Function(Address(kWq72EmXDevice))->config().Set(0x02, 2, 0x2A64);
     ASSERT_EQ(Open(kWq72EmXDevice), ZEL_SUCCESS);
-    hw().bus.lan_id = 1;
     zkt::sim::RegisterFile &regs = Model(kWq72EmXDevice).registers();
     regs.Poke(0x20, 0x30302);
     const u32 resets = Model(kWq72EmXDevice).mac_resets() + Model(kWq72EmXDevice).device_resets();
     ASSERT_EQ(dulme_reset_hw(&hw()), DULME_OK);
-    EXPECT_EQ(regs.Peek(0x20) & 0x30302u, 0x200u);
+    EXPECT_EQ(regs.Peek(0x20) & 0x30300u, 0x20200u); // pin 1's data is the model's bus grant
     EXPECT_EQ(Model(kWq72EmXDevice).mac_resets() + Model(kWq72EmXDevice).device_resets(), resets + 1);
     EXPECT_EQ(hw().mac.num_rar_entries, 128u);
     EXPECT_EQ(hw().bus.type, 4u);

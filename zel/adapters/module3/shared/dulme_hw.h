@@ -371,6 +371,9 @@ struct dulme_phy_info {
     u32 nw_mng_if_sel;      /* the firmware's interface selection; bits 7:3 the PHY address */
     u8 reset_disable;
     u8 skip_overtemp_check; /* during a PHY reset */
+    u32 eee_speeds_supported;
+    u32 eee_speeds_advertised;
+    u16 nvm_word_38;        /* 0x8 LPLU enabled; 0x40, 0x100 (LAN 1): no lowest common speed */
 };
 #define DULME_SFP_TYPE_NOT_PRESENT 0xFFFEu
 
