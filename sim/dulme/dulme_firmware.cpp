@@ -110,6 +110,10 @@ void DulmeFirmware::OnControlWrite(u32 before, u32 after)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         log_.push_back({command, checksum_ok});
+        if (log_file_) {
+            fprintf(log_file_, "0x%02x %u\n", command[0], (unsigned)command.size());
+            fflush(log_file_);
+        }
     }
     if (pending_never_cleared_)
         return;

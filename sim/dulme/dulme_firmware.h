@@ -9,6 +9,8 @@
 #ifndef ZKT_SIM_DULME_FIRMWARE_H
 #define ZKT_SIM_DULME_FIRMWARE_H
 
+#include <stdio.h>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -64,6 +66,9 @@ public:
     static constexpr u32 kRegsmp = 0x80000000u;
 
     std::vector<Command> log() const;
+    // Every command also goes to this file as a line "<code> <length>" (hex
+    // code, decimal byte count); null: none. The caller owns the file.
+    void SetLogFile(FILE *file) { log_file_ = file; }
     u32 sync_value() const { return registers_->Peek(sync_); }
 
 private:
@@ -86,6 +91,7 @@ private:
     std::map<u8, Answer> answers_;
     std::set<u8> long_header_;
     std::vector<Command> log_;
+    FILE *log_file_ = nullptr;
 };
 
 } // namespace zkt::sim

@@ -56,6 +56,9 @@ DulmeModel::~DulmeModel()
 {
     if (led_log_)
         fclose(led_log_);
+    firmware_.SetLogFile(nullptr);
+    if (hostif_log_)
+        fclose(hostif_log_);
 }
 
 std::vector<std::string> DulmeModel::Settings() const
@@ -121,6 +124,17 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
         (key == "fuse" ? fuse_ : mng_if_sel_) = (u32)v;
         if (host().function)
             InstallStraps();
+        return true;
+    }
+    if (key == "hostif-log") {
+        FILE *file = fopen(value.c_str(), "w");
+        if (!file)
+            return RefuseSetting(error, "cannot write the host-interface log \"" + value + "\"");
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (hostif_log_)
+            fclose(hostif_log_);
+        hostif_log_ = file;
+        firmware_.SetLogFile(file);
         return true;
     }
     if (key == "led-log") {

@@ -65,6 +65,8 @@
 //                  0x1603C/0x16040 on the later MACs; default 0)
 //   nw-mng-if-sel  a 32-bit value: the firmware's interface selection 0x11178 (default 0)
 //   fuse           a 32-bit value: the fuse register 0x11158 (bits 7:6 the silicon revision; default 0)
+//   hostif-log     a file: every host-interface command the firmware takes, a line
+//                  "<code in hex> <byte count>"
 //
 // Knobs (tests): the reset time and a reset bit that never clears, the
 // master-disable time or a STATUS bit 19 that never clears, the transaction-
@@ -105,7 +107,8 @@ class DulmeModel : public RegisterFileModel {
 public:
     static constexpr const char *kKind = "dulme";
     static constexpr const char *kOwnSettings[] = {"revision", "mac-address", "memory-window", "port-io",
-                                                   "config-window", "ult", "led-log", "nw-mng-if-sel", "fuse"};
+                                                   "config-window", "ult", "led-log", "nw-mng-if-sel", "fuse",
+                                                   "hostif-log"};
     enum class Personality { Zv58, Zv59, Wq70, Wq72, Wq72EmX, Wq72EmA };
 
     static constexpr u32 kCtrl = 0x0, kStatus = 0x8, kCtrlDeviceReset = 0x8, kCtrlMacReset = 0x04000000,
@@ -209,6 +212,7 @@ private:
     u32 mng_if_sel_ = 0, fuse_ = 0;
     std::vector<std::pair<u64, u32>> led_writes_;
     FILE *led_log_ = nullptr;
+    FILE *hostif_log_ = nullptr;
 };
 
 // The 10-gigabit functions of the built-in machine (topology text).
