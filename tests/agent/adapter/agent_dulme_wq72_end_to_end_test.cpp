@@ -7,12 +7,12 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "../../zel/zel_test_support.h"
 #include "../shell/agent_process.h"
 #include "sim/dulme/dulme_model.h"
+#include "tests/support/log_tail.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         std::string text = zkt::sim::DulmeDefaultTopology();
-        text += Wq72Function("0002:00:03.0", "0x2a50", "  setting hostif-log " + log_ + "\n");
+        text += Wq72Function("0002:00:03.0", "0x2a50", "  setting hostif-log " + log_.path() + "\n");
         text += Wq72Function("0002:00:04.0", "0x2a64", "  setting module da-passive\n");
         const std::string topology = scratch_.file("host.topology");
         std::ofstream(topology) << text;
@@ -49,17 +49,7 @@ protected:
         const std::string line = console.substr(at, console.find('\n', at) - at);
         return line.find("DevID:" + id) != std::string::npos;
     }
-    // The firmware log's lines since the last call.
-    std::string NewLog()
-    {
-        std::ifstream file(log_);
-        std::stringstream text;
-        text << file.rdbuf();
-        const std::string all = text.str();
-        const std::string fresh = all.substr(seen_ < all.size() ? seen_ : all.size());
-        seen_ = all.size();
-        return fresh;
-    }
+    std::string NewLog() { return log_.Next(); }
     static size_t Count(const std::string &text, const std::string &piece)
     {
         size_t count = 0;
@@ -69,11 +59,10 @@ protected:
     }
 
     zkt::test::ScratchDir scratch_;
-    const std::string log_ = scratch_.file("hostif.log");
+    zkt::test::LogTail log_{scratch_.file("hostif.log")};
     std::unique_ptr<ChildProcess> agent_;
     Client client_;
     int port_ = 0;
-    size_t seen_ = 0;
 };
 
 TEST_F(AgentDulmeWq72EndToEnd, ShadowRamThroughTheFirmwareAndTheRetimerOverTcp)
