@@ -96,7 +96,9 @@ void DulmeFirmware::OnControlWrite(u32 before, u32 after)
         return;
     registers_->Poke(kHicr, registers_->Peek(kHicr) & ~kHicrStatusValid);
     const u32 first = registers_->Peek(kFlex);
-    const u32 length = std::min<u32>(4 + ((first >> 8) & 0xFF), kFlexBytes);
+    const u32 body = long_header_.count((u8)first) ? ((first >> 8) & 0xFF) << 8 | ((first >> 16) & 0xFF)
+                                                   : (first >> 8) & 0xFF;
+    const u32 length = std::min<u32>(4 + body, kFlexBytes);
     std::vector<u8> command(length);
     for (u32 i = 0; i < length; i++)
         command[i] = (u8)(registers_->Peek(kFlex + (i & ~3u)) >> (8 * (i & 3)));
@@ -108,6 +110,10 @@ void DulmeFirmware::OnControlWrite(u32 before, u32 after)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         log_.push_back({command, checksum_ok});
+        if (log_file_) {
+            fprintf(log_file_, "0x%02x %u\n", command[0], (unsigned)command.size());
+            fflush(log_file_);
+        }
     }
     if (pending_never_cleared_)
         return;

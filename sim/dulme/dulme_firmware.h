@@ -9,9 +9,12 @@
 #ifndef ZKT_SIM_DULME_FIRMWARE_H
 #define ZKT_SIM_DULME_FIRMWARE_H
 
+#include <stdio.h>
+
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "sim/blocks/register_file.h"
@@ -50,6 +53,8 @@ public:
     void SetDelayNs(u64 nanoseconds) { delay_ns_ = nanoseconds; }
     void SetCommandStatus(u8 code, u8 status) { statuses_[code] = status; }
     void SetAnswer(u8 code, Answer answer) { answers_[code] = std::move(answer); }
+    // The command's header carries a 16-bit length (bytes 1 and 2, big-endian).
+    void UseLongHeader(u8 code) { long_header_.insert(code); }
     // Another driver keeps SMBI; the firmware keeps SWESMBI.
     void SetSmbiHeld(bool held) { smbi_held_ = held; }
     void SetSwesmbiRefused(bool refused) { swesmbi_refused_ = refused; }
@@ -61,6 +66,9 @@ public:
     static constexpr u32 kRegsmp = 0x80000000u;
 
     std::vector<Command> log() const;
+    // Every command also goes to this file as a line "<code> <length>" (hex
+    // code, decimal byte count); null: none. The caller owns the file.
+    void SetLogFile(FILE *file) { log_file_ = file; }
     u32 sync_value() const { return registers_->Peek(sync_); }
 
 private:
@@ -81,7 +89,9 @@ private:
     bool swesmbi_refused_ = false;
     std::map<u8, u8> statuses_;
     std::map<u8, Answer> answers_;
+    std::set<u8> long_header_;
     std::vector<Command> log_;
+    FILE *log_file_ = nullptr;
 };
 
 } // namespace zkt::sim

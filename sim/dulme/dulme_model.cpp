@@ -56,6 +56,9 @@ DulmeModel::~DulmeModel()
 {
     if (led_log_)
         fclose(led_log_);
+    firmware_.SetLogFile(nullptr);
+    if (hostif_log_)
+        fclose(hostif_log_);
 }
 
 std::vector<std::string> DulmeModel::Settings() const
@@ -111,6 +114,27 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
         ult_ = v;
         if (host().function)
             InstallUlt();
+        return true;
+    }
+    if (key == "nw-mng-if-sel" || key == "fuse") {
+        char *end = nullptr;
+        const unsigned long long v = strtoull(value.c_str(), &end, 0);
+        if (value.empty() || *end != '\0' || v > 0xFFFFFFFFull)
+            return RefuseSetting(error, key + " is a 32-bit number");
+        (key == "fuse" ? fuse_ : mng_if_sel_) = (u32)v;
+        if (host().function)
+            InstallStraps();
+        return true;
+    }
+    if (key == "hostif-log") {
+        FILE *file = fopen(value.c_str(), "w");
+        if (!file)
+            return RefuseSetting(error, "cannot write the host-interface log \"" + value + "\"");
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (hostif_log_)
+            fclose(hostif_log_);
+        hostif_log_ = file;
+        firmware_.SetLogFile(file);
         return true;
     }
     if (key == "led-log") {
@@ -233,11 +257,23 @@ void DulmeModel::InstallRegisters()
     analog_.Install(&r, personality_ == Personality::Zv58 ? 0x4800 : 0x14F00);
     if (personality_ == Personality::Zv59)
         wendrak_.Install(&r, host().clock, &analog_);
-    if (personality_ == Personality::Wq72EmX || personality_ == Personality::Wq72EmA)
+    if (personality_ >= Personality::Wq72) {
+        hostif_nvm_.Answer(&firmware_, &nvm_, &r);
+        nvm_.UseWq72Checksum();
+    }
+    if (personality_ == Personality::Wq72EmX || personality_ == Personality::Wq72EmA) {
         side_band_.Install(&r, host().clock);
+        internal_phy_.Install(&side_band_, &link_, lan);
+    }
+    if (personality_ == Personality::Wq72EmX) {
+        retimer_.SetClock(host().clock);
+        i2c_.bus().Attach(&retimer_);
+        i2c_.bus().Attach(&expander_);
+    }
     if (personality_ == Personality::Wq72EmA) {
         side_band_.AnswerFirmware(&firmware_);
         phy_token_.Answer(&firmware_);
+        fw_phy_.Answer(&firmware_, &link_);
     }
     if (personality_ != Personality::Zv58)
         mailbox_.Install(&r, personality_ == Personality::Zv59);
@@ -275,10 +311,29 @@ void DulmeModel::InstallRegisters()
     memories_.Install(&r, dma.zv58, personality_ <= Personality::Zv59 ? 0x80000 : 0x60000,
                       dma.zv58 ? 0x50000 : 0x28000);
     InstallUlt();
+    InstallStraps();
+    if (personality_ >= Personality::Wq72) {
+        // The queue-blocked registers of malicious-driver detection: write 1 to clear.
+        for (u32 i = 0; i < 4; i++) {
+            for (u32 base : {kRxQueueBlocked, kTxQueueBlocked}) {
+                RegisterSpec blocked;
+                blocked.offset = base + 4 * i;
+                blocked.write_one_to_clear = 0xFFFFFFFFu;
+                blocked.write_mask = 0;
+                r.Define(blocked, nullptr);
+            }
+        }
+    }
     phy_.OnAutonegRestart([this] {
         link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
                            (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);
     });
+}
+
+void DulmeModel::InstallStraps()
+{
+    registers().Poke(kMngIfSel, mng_if_sel_);
+    registers().Poke(kFuse, fuse_);
 }
 
 void DulmeModel::InstallUlt()

@@ -32,9 +32,15 @@
 //     which lists the link-partner settings);
 //   - the core analog control register 0x14F00 (on ZV58 the Drovel analog
 //     control 0x4800; sim/blocks/core_analog.h);
+//   - from WQ72 on the firmware's shadow-RAM and receive-disable commands
+//     (dulme_hostif_nvm.h), the image's checksum by the WQ72 rule;
 //   - on WQ72EM_x and WQ72EM_a the side-band window to the internal PHY
 //     blocks, on WQ72EM_a the firmware's command into it (dulme_side_band.h)
-//     and the firmware's PHY token (dulme_phy_token.h);
+//     and the firmware's PHY token (dulme_phy_token.h); the internal PHY's
+//     autonegotiation restarts settle the link (dulme_internal_phy.h); on
+//     WQ72EM_x the OR4227 retimer and the port expander on the cage's bus
+//     (dulme_retimer.h); on WQ72EM_a the firmware's PHY activities
+//     (dulme_fw_phy.h);
 //   - on the ZV59 its Wendrak SerDes: error counter, frequency offset and
 //     the MSE engine (dulme_wendrak.h, which lists its settings);
 //   - from ZV59 on the PF side of the VF mailboxes (dulme_mailbox.h);
@@ -59,6 +65,10 @@
 //                  "<virtual ns> <value in hex>"
 //   ult            a 64-bit value: the factory ULT words (0x16004/0x16008 on ZV58,
 //                  0x1603C/0x16040 on the later MACs; default 0)
+//   nw-mng-if-sel  a 32-bit value: the firmware's interface selection 0x11178 (default 0)
+//   fuse           a 32-bit value: the fuse register 0x11158 (bits 7:6 the silicon revision; default 0)
+//   hostif-log     a file: every host-interface command the firmware takes, a line
+//                  "<code in hex> <byte count>"
 //
 // Knobs (tests): the reset time and a reset bit that never clears, the
 // master-disable time or a STATUS bit 19 that never clears, the transaction-
@@ -83,6 +93,10 @@
 #include "sim/dulme/dulme_dma.h"
 #include "sim/dulme/dulme_memories.h"
 #include "sim/dulme/dulme_firmware.h"
+#include "sim/dulme/dulme_hostif_nvm.h"
+#include "sim/dulme/dulme_internal_phy.h"
+#include "sim/dulme/dulme_fw_phy.h"
+#include "sim/dulme/dulme_retimer.h"
 #include "sim/dulme/dulme_nvm.h"
 #include "sim/dulme/dulme_i2c.h"
 #include "sim/dulme/dulme_link.h"
@@ -96,13 +110,15 @@ class DulmeModel : public RegisterFileModel {
 public:
     static constexpr const char *kKind = "dulme";
     static constexpr const char *kOwnSettings[] = {"revision", "mac-address", "memory-window", "port-io",
-                                                   "config-window", "ult", "led-log"};
+                                                   "config-window", "ult", "led-log", "nw-mng-if-sel", "fuse",
+                                                   "hostif-log"};
     enum class Personality { Zv58, Zv59, Wq70, Wq72, Wq72EmX, Wq72EmA };
 
     static constexpr u32 kCtrl = 0x0, kStatus = 0x8, kCtrlDeviceReset = 0x8, kCtrlMacReset = 0x04000000,
                          kCtrlMasterDisable = 0x4, kStatusMasterEnable = 0x80000, kSmbiTest = 0x5010,
                          kGenConfig = 0x10014, kRal0 = 0x5400, kRah0 = 0x5404, kSecRxCtrl = 0x8D00,
-                         kSecRxStat = 0x8D04;
+                         kSecRxStat = 0x8D04, kMngIfSel = 0x11178, kFuse = 0x11158, kRxQueueBlocked = 0x2FB0,
+                         kTxQueueBlocked = 0x8130;
 
     ~DulmeModel() override;
     std::string Kind() const override { return kKind; }
@@ -137,6 +153,10 @@ public:
     DulmeSriov &sriov() { return sriov_; }
     DulmeSideBand &side_band() { return side_band_; }
     DulmePhyToken &phy_token() { return phy_token_; }
+    DulmeInternalPhy &internal_phy() { return internal_phy_; }
+    DulmeFwPhy &fw_phy() { return fw_phy_; }
+    DulmeRetimer &retimer() { return retimer_; }
+    DulmePortExpander &expander() { return expander_; }
     DulmeDma &dma() { return dma_; }
     DulmeMemories &memories() { return memories_; }
     // Every write of the LED control register 0x200: (virtual ns, value).
@@ -148,6 +168,7 @@ public:
 private:
     void InstallRegisters();
     void InstallUlt();
+    void InstallStraps();
     void OnControl(u32 after);
     bool ParseSwitch(const std::string &value, bool *flag, std::string *error, const std::string &key);
     u32 ConfigWord(u32 offset) const; // 0xFFFFFFFF: not the model's
@@ -185,11 +206,18 @@ private:
     DulmeSriov sriov_;
     DulmeSideBand side_band_;
     DulmePhyToken phy_token_;
+    DulmeHostifNvm hostif_nvm_;
+    DulmeInternalPhy internal_phy_;
+    DulmeFwPhy fw_phy_;
+    DulmeRetimer retimer_;
+    DulmePortExpander expander_{&retimer_};
     DulmeDma dma_;
     DulmeMemories memories_;
     u64 ult_ = 0;
+    u32 mng_if_sel_ = 0, fuse_ = 0;
     std::vector<std::pair<u64, u32>> led_writes_;
     FILE *led_log_ = nullptr;
+    FILE *hostif_log_ = nullptr;
 };
 
 // The 10-gigabit functions of the built-in machine (topology text).

@@ -179,3 +179,38 @@ void DulmeNvm::OnEecWrite(u32 after)
 }
 
 } // namespace zkt::sim
+
+namespace zkt::sim {
+
+void DulmeNvm::UseWq72Checksum()
+{
+    if (eeprom_.has_file())
+        return;
+    const u32 size = eeprom_.word_count();
+    auto word = [&](u32 index) { return eeprom_.Word(index); };
+    u16 sum = 0;
+    for (u32 i = 0; i <= 0x41; i++) {
+        if (i != 0x3F)
+            sum = (u16)(sum + word(i));
+    }
+    for (u32 at = 0x02; at <= 0x0E; at++) {
+        const u16 pointer = word(at);
+        if (at == 0x04 || at == 0x05 || pointer == 0 || pointer == 0xFFFF || pointer >= size)
+            continue;
+        const u32 fixed = at == 0x06 ? 0x24 : (at == 0x07 || at == 0x08) ? 8 : 0;
+        if (fixed) {
+            for (u32 i = 0; i < fixed; i++)
+                sum = (u16)(sum + word(pointer + i));
+            continue;
+        }
+        const u16 length = word(pointer);
+        if (length == 0 || length == 0xFFFF || (u32)pointer + length >= size)
+            continue;
+        for (u32 i = 1; i <= length; i++)
+            sum = (u16)(sum + word(pointer + i));
+    }
+    eeprom_.SetWord(0x3F, (u16)(0xBABA - sum));
+    bank_ = eeprom_.image();
+}
+
+} // namespace zkt::sim

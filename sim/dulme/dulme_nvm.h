@@ -50,6 +50,15 @@ public:
     void SetCommitStuck(bool stuck) { commit_stuck_ = stuck; }
     void SetSecondSectorValid(bool valid) { second_sector_valid_ = valid; }
     u32 commits() const { return commits_; }
+    // The firmware's shadow-RAM dump: the bank takes the shadow RAM at once.
+    void CommitNow()
+    {
+        commits_++;
+        Commit();
+    }
+    // The image's checksum word by the WQ72 rule (words 0 to 0x41, the
+    // pointed blocks) when no image file is used.
+    void UseWq72Checksum();
     // A word of the flash bank behind the shadow RAM.
     u16 BankWord(u32 index) const { return index < bank_.size() ? bank_[index] : 0xFFFF; }
     // The default image: words 0x00-0x3E (0x2B, the module init-sequence

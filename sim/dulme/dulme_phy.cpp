@@ -87,6 +87,10 @@ void DulmePhy::Install(RegisterFile *registers, VirtualClock *clock, Identity de
 void DulmePhy::SetLink(bool up, bool gigabit)
 {
     regs_[{30, 1}] = (u16)((up ? 0x8 : 0) | (up && gigabit ? 0x10 : 0));
+    if (identity_ == Identity::ExtT) {
+        regs_[{7, 0x0001}] = up ? 0x4 : 0;
+        regs_[{7, 0xC800}] = up ? (gigabit ? 0x5 : 0x7) : 0;
+    }
 }
 
 u16 DulmePhy::Peek(u32 device, u32 reg) const
@@ -99,6 +103,10 @@ void DulmePhy::OnCommand(u32 command)
 {
     if (mdio_stuck_)
         return;
+    if (((command >> 28) & 0x3) == 1) {
+        Clause22Command(command);
+        return;
+    }
     const u32 reg = command & 0xFFFF, device = (command >> 16) & 0x1F, phy = (command >> 21) & 0x1F,
               op = (command >> 26) & 0x3;
     const bool present = identity_ != Identity::None && phy == address_;
@@ -111,6 +119,18 @@ void DulmePhy::OnCommand(u32 command)
         const u16 value = present ? ReadRegister(device, address_cycle_[device]) : 0xFFFF;
         data = (data & 0xFFFF) | (u32)value << 16;
         registers_->Poke(kMsrwd, data);
+    }
+    registers_->Poke(kMsca, command & ~kBusy);
+}
+
+void DulmePhy::Clause22Command(u32 command)
+{
+    const u32 reg = (command >> 16) & 0x1F, phy = (command >> 21) & 0x1F, op = (command >> 26) & 0x3;
+    if (phy == address_ && op == 1)
+        regs_[{kClause22, reg}] = (u16)registers_->Peek(kMsrwd);
+    if (op == 2) {
+        const u16 value = phy == address_ ? Peek(kClause22, reg) : 0xFFFF;
+        registers_->Poke(kMsrwd, (registers_->Peek(kMsrwd) & 0xFFFF) | (u32)value << 16);
     }
     registers_->Poke(kMsca, command & ~kBusy);
 }

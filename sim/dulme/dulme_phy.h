@@ -15,7 +15,9 @@
 //               7.0xCC01 clear on read, and the summaries follow them
 //               (30.0xFC00 bit 0 any alarm, 30.0xFC01 bit 0x4 a global
 //               alarm and 0x1000 an autonegotiation alarm, 7.0xFC00 bit
-//               0x200 an autonegotiation alarm)
+//               0x200 an autonegotiation alarm); its line link (SetLink)
+//               shows in 7.0x0001 bit 2 and the speed/duplex 7.0xC800
+//               (7 10G, 5 1G)
 //   cu_unknown  an unlisted id with 10GBASE-T extended ability
 //   generic     an unlisted id without copper abilities
 // A reset (4.0 bit 15) clears itself after the reset time (or never); a
@@ -27,7 +29,8 @@
 // 15:8, read command 0x100, offset in bits 7:0) sets the status 1.0xC30C to
 // 3 (in progress), and after the bridge time to 1 (passed, the byte in bits
 // 15:8 of 1.0xC30B) or 2 (failed: nobody acknowledged). Every other
-// register is storage.
+// register is storage. A clause-22 1G copper PHY answers at the same
+// address (storage, reached as device kClause22).
 //
 // Settings: phy none | tn | aq | nl | ext_t | cu_unknown | generic (default
 // aq on WQ70 and WQ72, else none), phy-address 0-31 (default 0).
@@ -50,6 +53,10 @@ public:
     static constexpr const char *kSettings[] = {"phy", "phy-address"};
     static constexpr u32 kMsca = 0x425C, kMsrwd = 0x4260, kBusy = 0x40000000;
     enum class Identity { None, Tn, Aq, Nl, ExtT, CuUnknown, Generic };
+    // The clause-22 PHY at the same address (start bits 29:28 = 1, op 1
+    // write, 2 read, register in bits 20:16): plain storage, Peek/Poke as
+    // device kClause22.
+    static constexpr u32 kClause22 = 0x100;
 
     // False when the key is not a PHY setting; else the setting's verdict.
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
@@ -89,6 +96,7 @@ public:
 
 private:
     void OnCommand(u32 command);
+    void Clause22Command(u32 command);
     void WriteRegister(u32 device, u32 reg, u16 value);
     u16 ReadRegister(u32 device, u32 reg);
     void BridgeCommand(u16 command);

@@ -48,6 +48,8 @@ void DulmeSideBand::Complete()
         control = (control & ~0x0FFFFFFFu) | 0x40000 | (u32)error_ << 20;
     } else if (write_) {
         store_[{target_, reg_}] = registers_->Peek(kData);
+        if (on_write_)
+            on_write_(target_, reg_, registers_->Peek(kData));
     } else {
         registers_->Poke(kData, Get(target_, reg_));
     }
@@ -81,7 +83,10 @@ void DulmeSideBand::AnswerFirmware(DulmeFirmware *firmware)
             return reply;
         const u32 reg = (u32)command[6] << 8 | command[7];
         if (command[5] == 1) {
-            Set(0, reg, (u32)command[10] << 24 | (u32)command[11] << 16 | (u32)command[12] << 8 | command[13]);
+            const u32 value = (u32)command[10] << 24 | (u32)command[11] << 16 | (u32)command[12] << 8 | command[13];
+            Set(0, reg, value);
+            if (on_write_)
+                on_write_(0, reg, value);
         } else {
             const u32 value = Get(0, reg);
             for (int i = 0; i < 4; i++)

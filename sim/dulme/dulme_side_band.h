@@ -9,6 +9,7 @@
 #ifndef ZKT_SIM_DULME_SIDE_BAND_H
 #define ZKT_SIM_DULME_SIDE_BAND_H
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -38,6 +39,9 @@ public:
         error_ = error;
     }
 
+    // Told of every register an access (window or firmware) wrote.
+    void OnWrite(std::function<void(u32 target, u32 reg, u32 value)> hook) { on_write_ = std::move(hook); }
+
     u32 Get(u32 target, u32 reg) const;
     void Set(u32 target, u32 reg, u32 value);
     u32 accesses() const { return accesses_; }
@@ -50,6 +54,7 @@ private:
     VirtualClock *clock_ = nullptr;
     mutable std::recursive_mutex mutex_;
     std::map<std::pair<u32, u32>, u32> store_;
+    std::function<void(u32, u32, u32)> on_write_;
     u64 busy_ns_ = 2000;
     u32 failures_ = 0;
     u8 error_ = 0;

@@ -2,6 +2,7 @@
 // media cage, whether a link may come up), and the registers that follow
 // the firmware's link: 0x1E47A0 and the wake-up status.
 #include "sim/core/model_settings.h"
+#include "sim/core/virtual_clock.h"
 #include "sim/ozuk/ozuk_model.h"
 
 #include "sim/blocks/register_file.h"

@@ -16,6 +16,8 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(Model(device).Configure("phy", "ext_t", &error)) << error;
+        // The 10GBASE-T parts of the two variants.
+        sim_->Function(Address(device))->config().Set(0x02, 2, device == kWq72EmX ? 0x2A63 : 0x2A74);
         ASSERT_EQ(Open(device), ZEL_SUCCESS);
         ASSERT_EQ(hw().phy.type, (u32)dulme_phy_ext_t);
     }

@@ -425,6 +425,9 @@ s32 dulme_fc_autoneg_copper(dulme_hw *hw);
 s32 dulme_negotiate_fc(dulme_hw *hw, u32 local, u32 partner, u32 local_sym, u32 local_asym, u32 partner_sym,
                        u32 partner_asym);
 bool dulme_device_supports_autoneg_fc(dulme_hw *hw);
+/* The symmetric and asymmetric bits of one advertisement for a mode; false
+ * for a mode that is none of the four. */
+bool dulme_pause_bits(u32 mode, u32 sym, u32 asym, u32 *value);
 
 /* PHY operations. */
 s32 dulme_init_phy_ops_generic(dulme_hw *hw);

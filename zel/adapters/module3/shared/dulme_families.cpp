@@ -5,6 +5,9 @@
 #include "../dulme_device_ids.h"
 #include "dulme_api.h"
 #include "dulme_osdep.h"
+#include "dulme_wq72_api.h"
+#include "dulme_wq72em_api.h"
+#include "../dulme_wq72_roles.h"
 
 namespace {
 
@@ -40,9 +43,92 @@ void EmptyBypass(dulme_hw *hw)
     hw->mac.ops.bypass_rd_eep = nullptr;
 }
 
-void ExtTPhy(dulme_hw *hw)
+using zel::dulme::RoleOf;
+using zel::dulme::Wq72Role;
+
+bool IsCopperRole(Wq72Role role)
 {
-    hw->phy.ops.init = dulme_init_phy_ops_ext_t_wq72em;
+    return role == Wq72Role::kTenGT || role == Wq72Role::kOneGT;
+}
+
+// The embedded variants' PHY and link operations by device role.
+void EmbeddedPhy(dulme_hw *hw)
+{
+    dulme_mac_operations &mac = hw->mac.ops;
+    const Wq72Role role = RoleOf(hw->device_id);
+    const bool a = hw->mac.type == zel::dulme::kMacWq72EmA;
+    mac.get_media_type = dulme_get_media_type_WQ72em;
+    mac.setup_sfp = dulme_setup_sfp_modules_WQ72em;
+    mac.get_link_capabilities = dulme_get_link_capabilities_WQ72em;
+    mac.get_supported_physical_layer = dulme_get_supported_physical_layer_WQ72em;
+    hw->phy.ops.init = dulme_init_phy_ops_WQ72em;
+    mac.setup_fc = IsCopperRole(role) ? dulme_setup_fc_generic : dulme_setup_fc_WQ72em;
+    hw->phy.ops.identify = dulme_identify_phy_wq72em;
+    if (role == Wq72Role::kOneGT) {
+        mac.setup_fc = nullptr;
+        hw->phy.ops.set_phy_power = nullptr;
+        if (a) {
+            hw->phy.ops.identify = dulme_identify_phy_fw;
+            hw->phy.ops.get_firmware_version = nullptr;
+        }
+    }
+    if (!IsCopperRole(role))
+        hw->phy.ops.set_phy_power = nullptr;
+    if (zel::dulme::IsEmulationId(hw->device_id))
+        hw->mac.slow_platform = 1;
+}
+
+// The WQ72EM_x retimer behind the combined I2C protocol at 0xBE.
+void Wq72EmXLink(dulme_hw *hw)
+{
+    hw->link.addr = 0xBE;
+    hw->link.ops.read_link = dulme_read_i2c_combined_generic;
+    hw->link.ops.read_link_unlocked = dulme_read_i2c_combined_generic_unlocked;
+    hw->link.ops.write_link = dulme_write_i2c_combined_generic;
+    hw->link.ops.write_link_unlocked = dulme_write_i2c_combined_generic_unlocked;
+    if (RoleOf(hw->device_id) == Wq72Role::kOneGT) {
+        hw->mac.ops.setup_fc = nullptr;
+        hw->mac.ops.setup_eee = nullptr;
+        hw->mac.ops.init_led_link_act = nullptr;
+    }
+}
+
+// The WQ72EM_a flow control and EEE by medium.
+void Wq72EmAFlowControl(dulme_hw *hw)
+{
+    dulme_mac_operations &mac = hw->mac.ops;
+    const Wq72Role role = RoleOf(hw->device_id);
+    const u32 media = dulme_get_media_type_WQ72em(hw);
+    if (media == dulme_media_fiber) {
+        mac.setup_fc = nullptr;
+        mac.fc_autoneg = dulme_fc_autoneg_fiber_wq72em_a;
+    } else if (media == dulme_media_backplane) {
+        mac.fc_autoneg = dulme_fc_autoneg_backplane_wq72em_a;
+        mac.setup_fc = dulme_setup_fc_backplane_wq72em_a;
+    }
+    if (role == Wq72Role::kOneGT) {
+        hw->phy.eee_speeds_supported = DULME_LINK_SPEED_1GB_FULL | DULME_LINK_SPEED_100_FULL;
+        hw->phy.eee_speeds_advertised = hw->phy.eee_speeds_supported;
+        mac.fc_autoneg = dulme_fc_autoneg_sgmii_wq72em_a;
+        mac.setup_fc = dulme_fc_autoneg_fw;
+        mac.setup_eee = dulme_setup_eee_fw;
+    }
+}
+
+// EEE, and the external copper PHY's LEDs on the embedded 10GBASE-T parts.
+void Wq72EeeAndLeds(dulme_hw *hw)
+{
+    hw->mac.ops.setup_eee = dulme_setup_eee_WQ72;
+    const Wq72Role role = RoleOf(hw->device_id);
+    if (hw->mac.type == zel::dulme::kMacWq72EmX || hw->mac.type == zel::dulme::kMacWq72EmA) {
+        if (role == Wq72Role::kTenGT) {
+            hw->mac.ops.led_on = dulme_led_on_t_WQ72em;
+            hw->mac.ops.led_off = dulme_led_off_t_WQ72em;
+        } else if (role == Wq72Role::kOneGT && hw->mac.type == zel::dulme::kMacWq72EmX) {
+            hw->mac.ops.led_on = nullptr;
+            hw->mac.ops.led_off = nullptr;
+        }
+    }
 }
 
 // The register window on WQ72EM_x and the WQ72EM_a SGMII devices, the
@@ -63,6 +149,55 @@ void Wq72PoolFilters(dulme_hw *hw)
 {
     hw->mac.ops.set_ethertype_anti_spoofing = dulme_set_ethertype_anti_spoofing_WQ72;
     hw->mac.ops.set_source_address_pruning = dulme_set_source_address_pruning_WQ72;
+}
+
+void Wq72HostifNvm(dulme_hw *hw)
+{
+    dulme_init_hostif_nvm_ops_WQ72(hw, false);
+}
+
+void EmbeddedHostifNvm(dulme_hw *hw)
+{
+    dulme_init_hostif_nvm_ops_WQ72(hw, true);
+}
+
+void Wq72Mdd(dulme_hw *hw)
+{
+    hw->mac.ops.enable_mdd = dulme_enable_mdd_WQ72;
+    hw->mac.ops.disable_mdd = dulme_disable_mdd_WQ72;
+    hw->mac.ops.mdd_event = dulme_mdd_event_WQ72;
+    hw->mac.ops.restore_mdd_vf = dulme_restore_mdd_vf_WQ72;
+}
+
+void Wq72Dmac(dulme_hw *hw)
+{
+    hw->mac.ops.dmac_config = dulme_dmac_config_WQ72;
+    hw->mac.ops.dmac_config_tcs = dulme_dmac_config_tcs_WQ72;
+    hw->mac.ops.dmac_update_tcs = dulme_dmac_update_tcs_WQ72;
+}
+
+void Wq72DisableRx(dulme_hw *hw)
+{
+    hw->mac.ops.disable_rx = dulme_disable_rx_wq72;
+}
+
+void EmbeddedReset(dulme_hw *hw)
+{
+    hw->mac.ops.reset_hw = dulme_reset_hw_WQ72em;
+    hw->mac.ops.get_bus_info = dulme_get_bus_info_WQ72em;
+    hw->bus.type = 4; // internal
+}
+
+void EmptyEmbeddedIdentity(dulme_hw *hw)
+{
+    dulme_mac_operations &mac = hw->mac.ops;
+    mac.get_thermal_sensor_data = nullptr;
+    mac.init_thermal_sensor_thresh = nullptr;
+    mac.get_san_mac_addr = nullptr;
+    mac.set_san_mac_addr = nullptr;
+    mac.get_wwn_prefix = nullptr;
+    mac.get_fcoe_boot_status = nullptr;
+    hw->mac.thermal_sensor_enabled = 0;
 }
 
 void EmbeddedSync(dulme_hw *hw)
@@ -220,20 +355,27 @@ const FamilyRow kWq70Rows[] = {
 const FamilyRow kWq72Rows[] = {
     {"set_fw_drv_ver", "dulme_set_fw_drv_ver_wq72", Wq72DriverVersion},
     {"set_ethertype_anti_spoofing, set_source_address_pruning", "WQ72 per-pool filters", Wq72PoolFilters},
+    {"EEPROM parameters, reads, writes, checksums; get_protected_blocks", "WQ72 shadow RAM through the firmware",
+     Wq72HostifNvm},
+    {"enable_mdd, disable_mdd, mdd_event, restore_mdd_vf", "WQ72 malicious-driver detection", Wq72Mdd},
+    {"dmac_config, dmac_config_tcs, dmac_update_tcs", "WQ72 DMA coalescing", Wq72Dmac},
     {"reset_hw", "dulme_reset_hw_WQ72", nullptr},
-    {"led_on", "dulme_led_on_WQ72", nullptr},
-    {"led_off", "dulme_led_off_WQ72", nullptr},
-    {"disable_rx", "dulme_disable_rx_WQ72", nullptr},
+    {"setup_eee; led_on, led_off of the embedded copper parts", "dulme_setup_eee_WQ72, the external PHY's LEDs",
+     Wq72EeeAndLeds},
+    {"disable_rx", "dulme_disable_rx_wq72", Wq72DisableRx},
     {"get_bus_info", "dulme_get_bus_info_WQ72", nullptr},
 };
 const FamilyRow kWq72EmRows[] = {
     {"disable_sec_rx_path, enable_sec_rx_path", "emptied", EmptySecurityPath},
     {"prot_autoc_read, prot_autoc_write", "emptied", EmptyProtectedAutoc},
     {"bypass_rw, bypass_valid_rd, bypass_set, bypass_rd_eep", "emptied", EmptyBypass},
-    {"PHY init (external 10GBASE-T PHY: handle_lasi, reset)", "dulme_init_phy_ops_ext_t_wq72em", ExtTPhy},
-    {"reset_hw", "dulme_reset_hw_WQ72EM", nullptr},
-    {"get_media_type", "dulme_get_media_type_WQ72EM", nullptr},
-    {"setup_mac_link", "dulme_setup_mac_link_WQ72EM", nullptr},
+    {"media, SFP set-up, capabilities, layers, PHY init and identify, setup_fc, set_phy_power",
+     "the embedded PHY operations by device role", EmbeddedPhy},
+    {"get_thermal_sensor_data, init_thermal_sensor_thresh, SAN MAC, WWN prefix, FCoE boot status", "emptied",
+     EmptyEmbeddedIdentity},
+    {"EEPROM reads, writes, checksums through the firmware; WQ70 parameters", "embedded shadow RAM",
+     EmbeddedHostifNvm},
+    {"reset_hw, get_bus_info", "dulme_reset_hw_WQ72em, dulme_get_bus_info_WQ72em", EmbeddedReset},
     {"read_oxbr_sb_reg, write_oxbr_sb_reg", "register window; WQ72EM_a through the firmware but on SGMII", SideBand},
     {"acquire_swfw_sync, release_swfw_sync", "WQ72EM_x with the I2C multiplexer, WQ72EM_a with the PHY token",
      EmbeddedSync},
@@ -302,6 +444,7 @@ s32 dulme_init_ops_WQ72EM_x(dulme_hw *hw)
     ApplyRows(hw, kWq72EmRows);
     MultispeedFibre(hw);
     hw->mac.ops.init_led_link_act = nullptr;
+    Wq72EmXLink(hw);
     return DULME_OK;
 }
 
@@ -310,5 +453,6 @@ s32 dulme_init_ops_WQ72EM_a(dulme_hw *hw)
     dulme_init_ops_WQ72(hw);
     ApplyRows(hw, kWq72EmRows);
     MultispeedFibre(hw);
+    Wq72EmAFlowControl(hw);
     return DULME_OK;
 }

@@ -31,9 +31,11 @@ bool NotSupported(dulme_hw *hw)
     return false;
 }
 
+} // namespace
+
 // The symmetric and asymmetric bits of one advertisement for a mode; false
 // for a mode that is none of the four.
-bool PauseBits(u32 mode, u32 sym, u32 asym, u32 *value)
+bool dulme_pause_bits(u32 mode, u32 sym, u32 asym, u32 *value)
 {
     switch (mode) {
     case dulme_fc_none:
@@ -50,8 +52,6 @@ bool PauseBits(u32 mode, u32 sym, u32 asym, u32 *value)
         return false;
     }
 }
-
-} // namespace
 
 s32 dulme_setup_fc_generic(dulme_hw *hw)
 {
@@ -78,8 +78,8 @@ s32 dulme_setup_fc_generic(dulme_hw *hw)
         (void)dulme_read_phy_reg(hw, kCopperAdvertisement, kAnDevice, &copper);
     u32 copper_bits = copper;
     const u32 mode = hw->fc.requested_mode;
-    if (!PauseBits(mode, kPcsSym, kPcsAsym, &pcs) || !PauseBits(mode, kAutocSym, kAutocAsym, &autoc) ||
-        !PauseBits(mode, kCopperSym, kCopperAsym, &copper_bits)) {
+    if (!dulme_pause_bits(mode, kPcsSym, kPcsAsym, &pcs) || !dulme_pause_bits(mode, kAutocSym, kAutocAsym, &autoc) ||
+        !dulme_pause_bits(mode, kCopperSym, kCopperAsym, &copper_bits)) {
         DULME_DEBUG("%s: Flow control param set incorrectly\n\n");
         return DULME_ERR_BAD_CONFIG;
     }

@@ -215,6 +215,15 @@ struct dulme_thermal_sensor_data {
     dulme_thermal_diode_data sensor[DULME_MAX_SENSORS];
 };
 
+/* DMA coalescing as the caller configured it. */
+struct dulme_dmac_settings {
+    u16 watchdog_timer; /* microseconds; 0: coalescing off */
+    bool fcoe_en;
+    u32 link_speed;
+    u8 fcoe_tc;
+    u8 num_tcs;
+};
+
 struct dulme_mac_info {
     dulme_mac_operations ops;
     u32 type; /* shared-code MAC type number */
@@ -256,6 +265,7 @@ struct dulme_mac_info {
     bool user_set_promisc;
     /* A virtual function: the PF must be asked for the link state again. */
     bool get_link_status;
+    dulme_dmac_settings dmac_config;
 };
 #define DULME_FLAGS_DOUBLE_RESET_REQUIRED 0x01u
 
@@ -363,6 +373,9 @@ struct dulme_phy_info {
     u32 nw_mng_if_sel;      /* the firmware's interface selection; bits 7:3 the PHY address */
     u8 reset_disable;
     u8 skip_overtemp_check; /* during a PHY reset */
+    u32 eee_speeds_supported;
+    u32 eee_speeds_advertised;
+    u16 nvm_word_38;        /* 0x8 LPLU enabled; 0x40, 0x100 (LAN 1): no lowest common speed */
 };
 #define DULME_SFP_TYPE_NOT_PRESENT 0xFFFEu
 

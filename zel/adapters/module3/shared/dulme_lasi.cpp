@@ -1,9 +1,10 @@
 // The external 10GBASE-T PHY's link alarms (LASI) on the embedded WQ72
-// variants: reading and clearing the alarms (over-temperature powers the
+// variants: the PHY's start (power-up stall released), reading and clearing the alarms (over-temperature powers the
 // PHY down), acting on a link change, enabling the alarms after a reset.
 #include "../dulme_device_ids.h"
 #include "dulme_api.h"
 #include "dulme_osdep.h"
+#include "dulme_wq72_api.h"
 
 namespace {
 
@@ -93,6 +94,20 @@ s32 dulme_reset_phy_t_WQ72em(dulme_hw *hw)
     DULME_TRACE();
     const s32 status = dulme_reset_phy_generic(hw);
     return status == DULME_OK ? dulme_enable_lasi_ext_t_wq72em(hw) : status;
+}
+
+s32 dulme_init_ext_t_wq72em(dulme_hw *hw)
+{
+    DULME_TRACE();
+    u16 value = 0;
+    s32 status = hw->phy.ops.read_reg(hw, 0xCC02, 1, &value);
+    if (status != DULME_OK || !(value & 0x3))
+        return status;
+    // The PHY firmware is up: release the power-up stall.
+    status = hw->phy.ops.read_reg(hw, 0xC479, kVendor, &value);
+    if (status != DULME_OK)
+        return status;
+    return hw->phy.ops.write_reg(hw, 0xC479, kVendor, (u16)(value & ~0x8000));
 }
 
 // Stand-in for the embedded variants' PHY operation set: the generic set,

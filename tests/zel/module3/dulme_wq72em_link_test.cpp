@@ -1,0 +1,235 @@
+// Links of the embedded WQ72 variants against the model: each personality's
+// link comes up through its own set-up (KR, KX4, SFI through the retimer,
+// native SFI, SGMII, the external 10GBASE-T PHY, the firmware's 1G PHY) with
+// the media, capabilities and physical layers its device role gives; the
+// set-ups' register rules (KX4's forced 2.5G, iXFI refused on WQ72EM_a,
+// SGMII and loopback fields), the retimer's scratch hand-shake and the
+// firmware PHY's identification.
+#include "dulme_test_support.h"
+#include "zel/adapters/module3/shared/dulme_wq72em_api.h"
+
+namespace zkt::test {
+namespace {
+
+constexpr u64 kMs = 1000000;
+constexpr u32 k10G = DULME_LINK_SPEED_10GB_FULL, k1G = DULME_LINK_SPEED_1GB_FULL;
+
+class DulmeWq72EmLinkTest : public DulmeHostTest {
+protected:
+    // Opens a function as the device ID of a role, its partner offering 10G and 1G.
+    void OpenAs(u8 device, u16 id, const char *module = "none", const char *phy = nullptr)
+    {
+        sim_->Function(Address(device))->config().Set(0x02, 2, id);
+        zkt::sim::DulmeModel &model = Model(device);
+        ASSERT_TRUE(model.i2c().SetModule(module, "corvane"));
+        std::string error;
+        if (phy)
+            ASSERT_TRUE(model.Configure("phy", phy, &error)) << error;
+        model.link().SetPartnerSpeeds(true, true);
+        device_ = device;
+        ASSERT_EQ(Open(device), ZEL_SUCCESS) << std::hex << id;
+    }
+    zkt::sim::DulmeSideBand &SideBand() { return Model(device_).side_band(); }
+    u8 device_ = 0;
+};
+
+TEST_F(DulmeWq72EmLinkTest, LinksComeUpPerPersonality)
+{
+    enum class Setup { Phy, Mac };
+    struct Case {
+        const char *name;
+        u8 device;
+        u16 id;
+        const char *module, *phy;
+        Setup setup;
+        u32 speed;
+        u32 media;
+        u32 caps;
+        bool autoneg;
+        u64 layers;
+    } cases[] = {
+        {"KR", kWq72EmXDevice, 0x2A60, "none", nullptr, Setup::Phy, k10G, dulme_media_backplane, k10G | k1G, true,
+         0xA00},
+        {"KX4", kWq72EmXDevice, 0x2A62, "none", nullptr, Setup::Phy, k10G, dulme_media_backplane, 0x4A0, true, 0x280},
+        {"SFI through the retimer", kWq72EmXDevice, 0x2A64, "sr", nullptr, Setup::Mac, k10G, dulme_media_fiber, k10G,
+         false, DULME_PHYSICAL_LAYER_10GBASE_SR},
+        {"native SFI", kWq72EmADevice, 0x2A71, "sr", nullptr, Setup::Mac, k10G, dulme_media_fiber, k10G, false,
+         DULME_PHYSICAL_LAYER_10GBASE_SR},
+        {"SGMII", kWq72EmADevice, 0x2A72, "none", nullptr, Setup::Mac, k1G, dulme_media_backplane, k1G, true,
+         DULME_PHYSICAL_LAYER_1000BASE_KX},
+        {"external 10GBASE-T", kWq72EmXDevice, 0x2A63, "none", "ext_t", Setup::Mac, k10G, dulme_media_copper,
+         k10G | k1G, true, 0x3},
+        {"firmware 1G PHY", kWq72EmADevice, 0x2A76, "none", nullptr, Setup::Mac, k1G, dulme_media_copper,
+         0x2 | 0x8 | k1G, true, 0x8000 | 0x4 | 0x2},
+    };
+    for (const Case &c : cases) {
+        OpenAs(c.device, c.id, c.module, c.phy);
+        if (c.phy)
+            Model(c.device).phy().SetLink(true, false);
+        EXPECT_EQ(dulme_get_media_type(&hw()), c.media) << c.name;
+        u32 caps = 0;
+        bool autoneg = false;
+        ASSERT_EQ(dulme_get_link_capabilities(&hw(), &caps, &autoneg), DULME_OK) << c.name;
+        EXPECT_EQ(caps, c.caps) << c.name;
+        EXPECT_EQ(autoneg, c.autoneg) << c.name;
+        EXPECT_EQ(dulme_get_supported_physical_layer(&hw()), c.layers) << c.name;
+        if (c.setup == Setup::Phy) {
+            hw().phy.autoneg_advertised = k10G | k1G;
+            EXPECT_EQ(dulme_setup_phy_link(&hw()), DULME_OK) << c.name;
+        } else {
+            EXPECT_EQ(dulme_setup_link(&hw(), caps, false), DULME_OK) << c.name;
+        }
+        sim_->clock.Advance(30 * kMs);
+        u32 speed = 0;
+        bool up = false;
+        ASSERT_EQ(dulme_check_link(&hw(), &speed, &up, false), DULME_OK) << c.name;
+        EXPECT_TRUE(up) << c.name;
+        EXPECT_EQ(speed, c.speed) << c.name;
+        Release();
+    }
+}
+
+TEST_F(DulmeWq72EmLinkTest, RetimerHandShakeAndSfpSlices)
+{
+    // The open's identification found no hand-shake value: it reset the
+    // retimer and left 0x5AA5.
+    OpenAs(kWq72EmXDevice, 0x2A64, "da-passive");
+    zkt::sim::DulmeRetimer &retimer = Model(kWq72EmXDevice).retimer();
+    EXPECT_EQ(retimer.Get(0x0002), 0x5AA5);
+    EXPECT_EQ(retimer.resets(), 1u);
+    EXPECT_EQ(Model(kWq72EmXDevice).expander().Get(3) & 0x2, 0) << "the reset pin is driven";
+    EXPECT_EQ(retimer.bad_checksums(), 0u);
+    // A direct-attach module: linear equalisers; 1G on the host side.
+    ASSERT_EQ(dulme_setup_mac_link(&hw(), k1G, false), DULME_OK);
+    EXPECT_EQ(retimer.Get(0x12AD), 0);
+    EXPECT_EQ(retimer.Get(0x12B0), 9);
+    EXPECT_EQ(retimer.Get(0x1AAD), 0x8000);
+    EXPECT_EQ(retimer.Get(0x1AB0), 5);
+
+    struct Case {
+        const char *name;
+        u16 scratch;
+        u32 resets;
+    } cases[] = {
+        {"0x5AA5: nothing to do", 0x5AA5, 0},
+        {"another value: reset at once", 0x1234, 1},
+        {"0x1357 held throughout: reset after the attempts", 0x1357, 1},
+    };
+    for (const Case &c : cases) {
+        retimer.Set(0x0002, c.scratch);
+        const u32 before = retimer.resets();
+        dulme_check_cs4227(&hw());
+        EXPECT_EQ(retimer.resets() - before, c.resets) << c.name;
+        EXPECT_EQ(retimer.Get(0x0002), 0x5AA5) << c.name;
+        EXPECT_EQ(Model(kWq72EmXDevice).firmware().sync_value() & 0x1806u, 0u) << c.name;
+    }
+    // No module: the SFP link set-up is success without a retimer write.
+    ASSERT_TRUE(Model(kWq72EmXDevice).i2c().SetModule("none", "corvane"));
+    hw().phy.sfp_type = 0xFFFE;
+    retimer.Set(0x12B0, 0x77);
+    EXPECT_EQ(dulme_setup_mac_link_sfp_wq72em(&hw(), k10G, false), DULME_OK);
+    EXPECT_EQ(retimer.Get(0x12B0), 0x77);
+}
+
+TEST_F(DulmeWq72EmLinkTest, InternalPhySetUpRules)
+{
+    // KX4 with only 2.5G advertised: forced 2.5G, autonegotiation off, no restart.
+    OpenAs(kWq72EmXDevice, 0x2A62);
+    SideBand().Set(2, 0x4C, 0x20030000);
+    const u32 restarts = Model(kWq72EmXDevice).internal_phy().restarts();
+    hw().phy.autoneg_advertised = DULME_LINK_SPEED_2_5GB_FULL;
+    ASSERT_EQ(dulme_setup_phy_link(&hw()), DULME_OK);
+    EXPECT_EQ(SideBand().Get(2, 0x4C), 0x40030700u);
+    EXPECT_EQ(Model(kWq72EmXDevice).internal_phy().restarts(), restarts);
+
+    // iXFI: refused speeds and WQ72EM_a write nothing.
+    SideBand().Set(0, 0x420C, 0x20000000);
+    u32 speed = DULME_LINK_SPEED_2_5GB_FULL;
+    EXPECT_EQ(dulme_setup_ixfi_wq72em(&hw(), &speed), DULME_ERR_LINK_SPEED);
+    EXPECT_EQ(SideBand().Get(0, 0x420C), 0x20000000u);
+    // iXFI at 1G: forced 1G, training off, adaptation off, coefficients overridden.
+    SideBand().Set(0, 0x4634, 0x18040 | 0x1);
+    speed = k1G;
+    ASSERT_EQ(dulme_setup_ixfi_wq72em(&hw(), &speed), DULME_OK);
+    EXPECT_EQ(SideBand().Get(0, 0x420C), 0x200u) << "the restart bit clears itself";
+    EXPECT_EQ(SideBand().Get(0, 0x4B00), 0x10u);
+    EXPECT_EQ(SideBand().Get(0, 0x4634), 0x1u);
+    EXPECT_EQ(SideBand().Get(0, 0x5520), 0x8000000Eu);
+    // Near-end loopback.
+    ASSERT_EQ(dulme_setup_phy_loopback_wq72em(&hw()), DULME_OK);
+    EXPECT_EQ(SideBand().Get(0, 0x420C), 0x400u);
+    EXPECT_EQ(SideBand().Get(0, 0x4010), 0xAu);
+    EXPECT_EQ(SideBand().Get(0, 0x4E00), 0x30000u);
+    EXPECT_EQ(SideBand().Get(0, 0x4B00), 0x14u);
+    Release();
+
+    OpenAs(kWq72EmADevice, 0x2A7C);
+    const size_t log = Model(kWq72EmADevice).firmware().log().size();
+    speed = k10G;
+    EXPECT_EQ(dulme_setup_ixfi_wq72em(&hw(), &speed), DULME_ERR_LINK_SPEED);
+    EXPECT_EQ(Model(kWq72EmADevice).firmware().log().size(), log) << "no side-band access at all";
+    // KR speed on WQ72EM_a: the flex mask to autonegotiated speed, SGMII and clause 37 off.
+    SideBand().Set(0, 0x5054, 0x06300000);
+    ASSERT_EQ(dulme_setup_kr_speed_wq72em(&hw(), k10G), DULME_OK);
+    EXPECT_EQ(SideBand().Get(0, 0x5054), 0x48000000u | 0x00300000u);
+    EXPECT_EQ(SideBand().Get(0, 0x420C), 0x20000000u | 0x40000u);
+    EXPECT_NE(SideBand().Get(0, 0x4200) & 0x10000000u, 0u) << "autonegotiation complete";
+    // Native SFI refuses 2.5G before writing.
+    speed = DULME_LINK_SPEED_2_5GB_FULL;
+    EXPECT_EQ(dulme_setup_sfi_wq72a(&hw(), &speed), DULME_ERR_LINK_SPEED);
+    EXPECT_EQ(SideBand().Get(0, 0x5054), 0x48300000u);
+}
+
+TEST_F(DulmeWq72EmLinkTest, FirmwarePhyIdentificationAndLink)
+{
+    OpenAs(kWq72EmADevice, 0x2A76);
+    zkt::sim::DulmeFwPhy &fw = Model(kWq72EmADevice).fw_phy();
+    EXPECT_EQ(hw().phy.type, (u32)dulme_phy_fw);
+    EXPECT_EQ(hw().phy.id, 0x01410DD0u);
+    EXPECT_EQ(hw().phy.revision, 1u);
+    EXPECT_EQ(hw().phy.speeds_supported, 0x2u | 0x8 | k1G);
+
+    struct IdCase {
+        u32 id;
+        s32 status;
+    } ids[] = {{0xFFFFFFF0u, DULME_ERR_NO_PHY}, {0, DULME_ERR_NO_PHY}, {0x01410DE0u, DULME_OK}};
+    for (const IdCase &c : ids) {
+        fw.SetId(c.id, 2);
+        EXPECT_EQ(dulme_identify_phy_fw(&hw()), c.status) << std::hex << c.id;
+    }
+    // Busy answers are retried; 50 of them fail with -33.
+    fw.BusyNext(3);
+    EXPECT_EQ(dulme_identify_phy_fw(&hw()), DULME_OK);
+    fw.BusyNext(50);
+    EXPECT_EQ(dulme_identify_phy_fw(&hw()), DULME_ERR_HOST_COMMAND);
+
+    // The set-up word: advertised speeds, full pause, autonegotiation, EEE.
+    hw().fc.requested_mode = dulme_fc_default;
+    hw().phy.autoneg_advertised = k1G | DULME_LINK_SPEED_100_FULL;
+    ASSERT_EQ(dulme_fc_autoneg_fw(&hw()), DULME_OK);
+    EXPECT_EQ(fw.setup_word(), 0x4u | 0x2 | 0x30000 | 0x80000 | 0x400000 | 0x100000);
+    // Strict IEEE refuses receive pause before anything is sent.
+    hw().fc.strict_ieee = true;
+    hw().fc.requested_mode = dulme_fc_rx_pause;
+    const size_t before = fw.activities().size();
+    EXPECT_EQ(dulme_setup_fw_link(&hw()), DULME_ERR_BAD_FC_SETTINGS);
+    EXPECT_EQ(fw.activities().size(), before);
+    hw().fc.strict_ieee = false;
+
+    // EEE already in the requested state sends nothing; a change sets up the link.
+    EXPECT_EQ(dulme_setup_eee(&hw(), true), DULME_OK);
+    EXPECT_EQ(fw.activities().size(), before);
+    EXPECT_EQ(dulme_setup_eee(&hw(), false), DULME_OK);
+    EXPECT_EQ(hw().phy.eee_speeds_advertised, 0u);
+    EXPECT_EQ(fw.activities().back(), 2);
+    EXPECT_EQ(fw.setup_word() & 0x100000u, 0u);
+
+    // Over-temperature: the check shuts the PHY down; the link set-up reports it.
+    fw.SetOverTemperature(true);
+    EXPECT_EQ(dulme_check_overtemp_fw(&hw()), DULME_ERR_OVER_TEMPERATURE);
+    EXPECT_TRUE(fw.forced_down());
+    EXPECT_EQ(dulme_setup_fw_link(&hw()), DULME_ERR_OVER_TEMPERATURE);
+}
+
+} // namespace
+} // namespace zkt::test
