@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "adapter.h"
+#include "phy_quillon.h"
 #include "sdal.h"
 #include "sim/quillon/quillon_phy_model.h"
 #include "sim/serdes/sbus_chip_model.h"
@@ -92,6 +93,20 @@ protected:
 
     VirtualHost host_;
     BindingAdapter adapter_;
+};
+
+// An adapter of external PHY type 6 whose first and current PHY is a bare
+// PhyOSML tagged "OSML" (its driver record bound to the simulated PHY).
+class OsmlPhyTest : public QuillonPhyTest {
+protected:
+    OsmlPhyTest()
+    {
+        adapter_.externalPhyType = 6;
+        auto *osml = new PhyOSML(&adapter_);
+        osml->setTag("OSML");
+        adapter_.addPhy(osml);
+        adapter_.setCurrentPhy("OSML");
+    }
 };
 
 } // namespace zkt::test
