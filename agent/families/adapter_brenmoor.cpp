@@ -9,6 +9,7 @@
 #include "io_controller.h"
 #include "link_ctrl.h"
 #include "phy.h"
+#include "phy_builder.h"
 #include "zel_adapter.h"
 #include "zel_eeprom_calls.h"
 #include "zel_firmware_calls.h"
@@ -49,8 +50,11 @@ bool GatedOffset(u32 offset)
 
 } // namespace
 
-Phy *CreateBrenmoorStandInPhy(CAdapter *, const std::string &tag)
+Phy *CreateBrenmoorStandInPhy(CAdapter *adapter, const std::string &tag)
 {
+    // The Quillon external PHYs come with their components.
+    if (tag == "OSML" || tag == "QLLN")
+        return PhyBuilder().createExternalPhy(adapter, tag == "OSML" ? PHY_TYPE_OSML : PHY_TYPE_QLLN, tag);
     return new Phy(tag);
 }
 

@@ -138,8 +138,11 @@ u32 LinkStatusOSML::GetGlobalInterrupts()
 {
     if (u32 status = SelectQuillonPhy())
         return status;
+    // The record's own MDIO port: the record is bound to this adapter's PHY
+    // whatever the adapter's port number, which the driver would refuse as
+    // a port it does not serve (every port but the first would fail).
     u16 value = 0;
-    if (qxdGetGlobalInterruptStatus(qxdDev_, (u16)port_, &value) != QXD_OK)
+    if (qxdGetGlobalInterruptStatus(qxdDev_, qxdDev_->mdioPort, &value) != QXD_OK)
         return 1;
     JSONWriter *out = Out("INTERRUPT-STATUS");
     out->AddKeyValue("HOST-INTERRUPT", Bit(value, 4));

@@ -319,6 +319,17 @@ TEST_F(LinkStatusOsmlTest, InterruptMonitorDecodesTheSecondReadsThenTheGlobalInt
     EXPECT_EQ(Text(tag), "{\r\n}");
 }
 
+// The adapter's port number is not an MDIO port of the driver's record:
+// handed to the driver it would make every port but the first fail.
+TEST_F(LinkStatusOsmlTest, GlobalInterruptsOfASecondPortReadThePhy)
+{
+    adapter_.phyPort = 1;
+    LinkStatusOSML status(&adapter_);
+    Poke(31, 0xF420, 1u << 8);
+    EXPECT_EQ(status.GetGlobalInterrupts(), 0u);
+    EXPECT_EQ(Value("ON-CHIP-PROCESSOR-INTERRUPT", "INTERRUPT-STATUS"), "true");
+}
+
 TEST_F(LinkStatusOsmlTest, TemperatureAndRevisionTexts)
 {
     std::string error;
