@@ -36,7 +36,11 @@ void BrenmoorWindows::Install(RegisterFile *registers, u32 port)
         analog_.Read(0, registers_->Peek(kAnalogAddress), 31, 0, value);
         return value;
     });
-    r.OnWrite(kAnalogData, [this](u64, u32, u32 after) { analog_.WriteField(0, registers_->Peek(kAnalogAddress), 31, 0, after); });
+    r.OnWrite(kAnalogData, [this](u64, u32, u32 after) {
+        const u32 address = registers_->Peek(kAnalogAddress);
+        analog_.WriteField(0, address, 31, 0, after);
+        pcie_.AnalogWritten(analog_, address, after);
+    });
 
     // The LCB window: bits 19-0 of the address register select the register.
     r.OnRead(kLcbAddress, [this](u64, u32 value) {
@@ -52,7 +56,12 @@ void BrenmoorWindows::Install(RegisterFile *registers, u32 port)
         lcb_.Read(0, registers_->Peek(kLcbAddress) & 0xFFFFF, 31, 0, value);
         return value;
     });
-    r.OnWrite(kLcbData, [this](u64, u32, u32 after) { lcb_.WriteField(0, registers_->Peek(kLcbAddress) & 0xFFFFF, 31, 0, after); });
+    r.OnWrite(kLcbData, [this](u64, u32, u32 after) {
+        const u32 offset = registers_->Peek(kLcbAddress) & 0xFFFFF;
+        const u32 before = lcb_.Peek(0, offset);
+        lcb_.WriteField(0, offset, 31, 0, after);
+        pcie_.LcbWritten(lcb_, offset, before, after);
+    });
 
     // Flow control of the port: a write of 0 refused while refusals are left.
     const u32 flow = kFlowControl + 4 * port;

@@ -3,7 +3,8 @@
 // 0xA4038/0xA403C (the address reads back unless told not to), the analog
 // PCIe window 0xBA000/0xBA004 (lane n at n * 0x1000) and the PCIe LCB
 // window 0x9C4C0/0x9C4C4 (bit 31 of the address register busy for a
-// settable number of reads) into the Ondel PCIe core's register spaces, and
+// settable number of reads) into the Ondel PCIe core's register spaces
+// (ondel_pcie_core.h), and
 // the port's flow-control register 0x1E4640 + 4 * port, which may refuse to
 // clear a number of times.
 #ifndef ZKT_SIM_BRENMOOR_WINDOWS_H
@@ -11,6 +12,7 @@
 
 #include "sim/blocks/register_file.h"
 #include "sim/blocks/tesk_space.h"
+#include "sim/brenmoor/ondel_pcie_core.h"
 
 namespace zkt::sim {
 
@@ -38,6 +40,8 @@ public:
     TeskSpace &serdes() { return serdes_; }
     TeskSpace &analog() { return analog_; }
     TeskSpace &lcb() { return lcb_; }
+    // The Ondel PCIe core behind the LCB and analog windows.
+    OndelPcieCore &pcie() { return pcie_; }
     // Reads of the LCB address register so far.
     u32 lcb_address_reads() const { return lcb_address_reads_; }
 
@@ -45,6 +49,7 @@ private:
     RegisterFile *registers_ = nullptr;
     u32 port_ = 0;
     TeskSpace serdes_, analog_, lcb_;
+    OndelPcieCore pcie_;
     u32 lcb_busy_reads_ = 0;
     u32 lcb_address_reads_ = 0;
     u32 flow_control_refusals_ = 0;
