@@ -9,11 +9,7 @@
 
 namespace {
 
-struct NamedBit {
-    const char *name;
-    u32 mmd, reg;
-    unsigned bit;
-};
+using NamedBit = LinkCtrlOSML::NamedBit;
 
 const NamedBit kAbilities[] = {
     {"25GBASE-KRCR", 7, 0x0011, 15},       {"25GBASE-KRCR-S", 7, 0x0011, 14},
@@ -21,6 +17,7 @@ const NamedBit kAbilities[] = {
     {"100GBASE-KP4", 7, 0x0011, 11},       {"100GBASE-CR10", 7, 0x0011, 10},
     {"40GBASE-CR4", 7, 0x0011, 9},         {"40GBASE-KR4", 7, 0x0011, 8},
     {"10GBASE-KR", 7, 0x0011, 7},          {"1000BASE-KX", 7, 0x0011, 5},
+    {"10GBASE-KX4", 7, 0x0011, 6},  // the QLLN PHY's only
     {"50G-CR2-CONSORTIUM", 7, 0x8014, 9},  {"50G-KR2-CONSORTIUM", 7, 0x8014, 8},
     {"25G-CR1-CONSORTIUM", 7, 0x8014, 5},  {"25G-KR1-CONSORTIUM", 7, 0x8014, 4},
 };
@@ -82,16 +79,20 @@ u32 LinkCtrlOSML::SelectQuillonPhy()
 
 u32 LinkCtrlOSML::ChangeBit(u32 mmd, u32 reg, unsigned bit, bool set)
 {
-    u16 value = 0;
-    if (u32 status = adapter_->ReadPhy(mmd, reg, &value))
-        return status;
-    value = set ? (u16)(value | 1u << bit) : (u16)(value & ~(1u << bit));
-    return adapter_->WritePhy(mmd, reg, value);
+    return ChangePhyBit(adapter_, mmd, reg, bit, set);
 }
+
+const NamedBit *LinkCtrlOSML::FindAbility(const std::string &name, bool withKx4)
+{
+    const NamedBit *entry = Find(kAbilities, name);
+    return entry && (withKx4 || entry->bit != 6 || entry->reg != 0x0011) ? entry : nullptr;
+}
+
+const NamedBit *LinkCtrlOSML::FindFec(const std::string &name) { return Find(kFecBits, name); }
 
 u32 LinkCtrlOSML::ChangeAbility(const std::string &name, bool set)
 {
-    const NamedBit *entry = Find(kAbilities, name);
+    const NamedBit *entry = FindAbility(name, false);
     if (!entry)
         return 1;
     // Both advertisement registers are read; only the named one is written.

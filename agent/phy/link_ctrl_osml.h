@@ -47,7 +47,17 @@ public:
         u32 hostMode, lineMode;
     };
 
+    // An advertisement or FEC bit by name, at its line-side lane-0 register.
+    struct NamedBit {
+        const char *name;
+        u32 mmd, reg;
+        unsigned bit;
+    };
+
 protected:
+    // The ability table; "10GBASE-KX4" only when asked for.
+    static const NamedBit *FindAbility(const std::string &name, bool withKx4);
+    static const NamedBit *FindFec(const std::string &name);
     u32 SetPMDFrom(const PmdMode *table, size_t count, const std::string &name);
 
     // Points the Quillon device pointer at the record of the PHY object the

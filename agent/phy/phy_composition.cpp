@@ -16,9 +16,12 @@
 #include "link_ctrl.h"
 #include "link_ctrl_ondel.h"
 #include "link_ctrl_osml.h"
+#include "link_ctrl_qlln.h"
 #include "link_ldrv.h"
 #include "link_status.h"
 #include "link_status_ondel.h"
+#include "link_status_osml.h"
+#include "link_status_qlln.h"
 #include "ltssm_logger.h"
 #include "mac_link_status.h"
 #include "pcie_link_okl.h"
@@ -39,6 +42,7 @@
 #include "rx_ondel.h"
 #include "rx_status_phy.h"
 #include "rx_status_phy_ldrv.h"
+#include "rx_status_phy_osml.h"
 #include "ttl_ctrl.h"
 #include "tx_eq_ctrl.h"
 #include "tx_eq_ondel.h"
@@ -177,12 +181,12 @@ constexpr PhyCompositionStep kOrrimoOR4223[] = {
 };
 
 constexpr PhyCompositionStep kOSML[] = {
-    PENDING(setLinkStatus, LinkStatus, LinkStatusOSML),
+    PART(setLinkStatus, LinkStatusOSML),
     PART(setLinkCtrl, LinkCtrlOSML),
     PENDING(setTxLinkCtrl, TxLinkCtrl, TxLinkCtrlOSML),
     PENDING(setTxEqControl, TxEqCtrl, TxEqCtrlOSML),
     PENDING(setTxPatGen, TxPatGen, TxPatGenOSML),
-    PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyOSML),
+    PART(setRxStatusPhy, RxStatusPhyOSML),
     PART(setRxLinkCtrl, RxLinkCtrlOSML),
     PART(setRxEyeCtrl, RxEyeCtrl),
     PART(setMacLinkStatus, MacLinkStatus),
@@ -242,12 +246,12 @@ constexpr PhyCompositionStep kTRVQ[] = {
 };
 
 constexpr PhyCompositionStep kQLLN[] = {
-    PENDING(setLinkStatus, LinkStatus, LinkStatusQLLN),
-    PENDING(setLinkCtrl, LinkCtrl, LinkCtrlQLLN),
+    PART(setLinkStatus, LinkStatusQLLN),
+    PART(setLinkCtrl, LinkCtrlQLLN),
     PENDING(setTxLinkCtrl, TxLinkCtrl, TxLinkCtrlQLLN),
     PENDING(setTxEqControl, TxEqCtrl, TxEqCtrlQLLN),
     PENDING(setTxPatGen, TxPatGen, TxPatGenQLLN),
-    PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyQLLN),
+    PART(setRxStatusPhy, RxStatusPhyQLLN),
     PART(setRxLinkCtrl, RxLinkCtrlQLLN),
     PART(setRxEyeCtrl, RxEyeCtrl),
     PART(setMacLinkStatus, MacLinkStatus),

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "adapter.h"
+#include "command_checks.h"
 #include "io_controller.h"
 #include "phy_composition.h"
 
@@ -69,4 +70,27 @@ PhyQuillonDriven *SelectQuillonPhy(CAdapter *adapter, u32 *status)
     auto *phy = dynamic_cast<PhyQuillonDriven *>(adapter->selectPhy(std::string(type == 6 ? "OSML" : "QLLN")));
     *status = phy ? 0 : 1;
     return phy;
+}
+
+u32 QuillonLane(CAdapter *adapter, const std::string &text, u16 &lane)
+{
+    if (text.empty() || !IsNumber(text))
+        return 1;
+    unsigned long long value = 0;
+    for (char digit : text) {
+        value = value * 10 + (unsigned)(digit - '0');
+        if (value > 0xFFFF)
+            return 1;
+    }
+    lane = (u16)value;
+    return lane < adapter->GetPhyLaneCount() ? 0 : 1;
+}
+
+u32 ChangePhyBit(CAdapter *adapter, u32 mmd, u32 reg, unsigned bit, bool set)
+{
+    u16 value = 0;
+    if (u32 status = adapter->ReadPhy(mmd, reg, &value))
+        return status;
+    value = set ? (u16)(value | 1u << bit) : (u16)(value & ~(1u << bit));
+    return adapter->WritePhy(mmd, reg, value);
 }

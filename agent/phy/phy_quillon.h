@@ -41,6 +41,15 @@ protected:
 // adapter holds no such PHY object.
 PhyQuillonDriven *SelectQuillonPhy(CAdapter *adapter, u32 *status);
 
+// A lane of the Quillon PHYs' components: a non-empty text of decimal digits
+// whose value is below the adapter's lane count; 0, or 1 when refused. A
+// value past 16 bits is refused rather than wrapped onto a low lane.
+u32 QuillonLane(CAdapter *adapter, const std::string &text, u16 &lane);
+
+// Sets or clears one bit of a clause-45 register (read, change, write): the
+// first failing access's status, else 0.
+u32 ChangePhyBit(CAdapter *adapter, u32 mmd, u32 reg, unsigned bit, bool set);
+
 // Type 6.
 class PhyOSML : public PhyQuillonDriven {
 public:

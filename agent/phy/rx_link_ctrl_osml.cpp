@@ -1,9 +1,11 @@
-// RxLinkCtrlOSML: lane checks and the Quillon driver's polarity calls.
+// RxLinkCtrlOSML: lane checks and the Quillon driver's polarity calls; the
+// internal variant's loopbacks.
 #include "rx_link_ctrl_osml.h"
 
 #include "adapter.h"
-#include "command_checks.h"
 #include "json_writer.h"
+#include "link_status.h"
+#include "phy.h"
 #include "phy_quillon.h"
 
 namespace {
@@ -25,18 +27,7 @@ u32 RxLinkCtrlOSML::Prepare(const std::string &laneText, u16 &lane)
     if (!phy)
         return status;
     qxdDev_ = &phy->qxdDev;
-    if (laneText.empty() || !IsNumber(laneText))
-        return 1;
-    // Base 10, compared whole: a number past 16 bits is refused rather than
-    // wrapped onto a low lane.
-    unsigned long long value = 0;
-    for (char digit : laneText) {
-        value = value * 10 + (unsigned)(digit - '0');
-        if (value > 0xFFFF)
-            return 1;
-    }
-    lane = (u16)value;
-    return lane < adapter_->GetPhyLaneCount() ? 0 : 1;
+    return QuillonLane(adapter_, laneText, lane);
 }
 
 u32 RxLinkCtrlOSML::SetRxPolarity(std::string laneText, bool flag)
@@ -61,4 +52,107 @@ u32 RxLinkCtrlOSML::GetRxPolarity(std::string laneText)
     if (rx)
         rx->AddKeyValue("INVERT-POLARITY", value == 1);
     return 0;
+}
+
+RxLinkCtrlOSMLInt::RxLinkCtrlOSMLInt(CAdapter *adapter) : RxLinkCtrlOSML(adapter)
+{
+    adapter->addJsonObj(new JSONWriter("RX-STATUS"));
+}
+
+u32 RxLinkCtrlOSMLInt::Locate(const std::string &laneText, Loopbacks &where)
+{
+    u32 status = 0;
+    PhyQuillonDriven *phy = SelectQuillonPhy(adapter_, &status);
+    if (!phy)
+        return status;
+    qxdDev_ = &phy->qxdDev;
+    if (adapter_->phySide)
+        return ZEL_NOT_IMPLEMENTED;
+    u16 lane = 0;
+    if (QuillonLane(adapter_, laneText, lane))
+        return 1;
+    Phy *current = adapter_->getCurrentPhy();
+    LinkStatus *link = current ? current->getLinkStatusObj() : nullptr;
+    where.speed = link ? link->GetCurrentPhySpeed(lane) : 8;
+    if (where.speed > 7)
+        return 1;
+    if (where.speed >= 5) {
+        where.lane = 0;
+        where.shallowBit = 12;
+        where.deepPcs = where.speed == 7 ? 0x0000 : 0x1000;
+        where.pma = 0x1000;
+    } else {
+        where.lane = lane;
+        where.shallowBit = 12 + lane;
+        where.deepPcs = (u16)((where.speed <= 1 ? 0x3000 : 0x2000) + lane * 0x200);
+        where.pma = (u16)(0x1000 + lane * 0x2000);
+    }
+    return 0;
+}
+
+u32 RxLinkCtrlOSMLInt::GetPhyLoopback(std::string laneText)
+{
+    Loopbacks where{};
+    if (u32 status = Locate(laneText, where))
+        return status;
+    JSONWriter *rx = adapter_->selectJsonObj(std::string("RX-STATUS"));
+    const struct {
+        u32 mmd, reg;
+        unsigned bit;
+        const char *key;
+    } reads[] = {{3, 0xF010, where.shallowBit, "SHALLOW-PCS-LB"},
+                 {3, where.deepPcs, 14, "DEEP-PCS-LB"},
+                 {1, where.pma, 0, "DEEP-PMA-LB"}};
+    for (const auto &read : reads) {
+        u16 value = 0;
+        if (u32 status = adapter_->ReadPhy(read.mmd, read.reg, &value))
+            return status;
+        if (rx)
+            rx->AddKeyValue(read.key, (value >> read.bit & 1) != 0);
+    }
+    return 0;
+}
+
+u32 RxLinkCtrlOSMLInt::SetPhyLoopback(std::string laneText, std::string kind, bool enable)
+{
+    const int which = kind == "SHALLOW-PCS-LB" ? 1 : kind == "DEEP-PCS-LB" ? 2 : kind == "DEEP-PMA-LB" ? 3 : 0;
+    Loopbacks where{};
+    u32 status = 0;
+    // An unknown kind is refused before any access, after the PHY choice.
+    if (!which && !SelectQuillonPhy(adapter_, &status))
+        return status;
+    if (!which)
+        return 1;
+    if ((status = Locate(laneText, where)))
+        return status;
+    u16 an = 0;
+    if ((status = adapter_->ReadPhy(7, 0x1000 + where.lane * 0x200u, &an)))
+        return status;
+    const u16 lane = where.lane;
+    if (which == 1) {
+        if ((status = ChangePhyBit(adapter_, 3, 0xF010, 12 + lane, enable)))
+            return status;
+        u16 value = 0;
+        if ((status = adapter_->ReadPhy(3, 0xF0C0, &value)))
+            return status;
+        if ((status = adapter_->WritePhy(3, 0xF0C0, (u16)((value & 0x0FFF) | (enable ? 0xE000 : 0x7000)))))
+            return status;
+        if (enable)
+            return 0;
+        // Pulse bits 1:0 of 31.0xF602.
+        for (bool set : {true, false}) {
+            if ((status = adapter_->ReadPhy(31, 0xF602, &value)))
+                return status;
+            if ((status = adapter_->WritePhy(31, 0xF602, set ? (u16)(value | 3) : (u16)(value & ~3u))))
+                return status;
+        }
+        return 0;
+    }
+    if (which == 2)
+        return qxdSetDeepPCSLoopback(qxdDev_, 0, lane, 4, 1, 0, where.speed, where.deepPcs, enable ? 1 : 0) != QXD_OK
+                   ? 1
+                   : 0;
+    if ((status = ChangePhyBit(adapter_, 1, where.pma, 0, enable)))
+        return status;
+    return ChangePhyBit(adapter_, 4, 0x904D, 15, enable);
 }

@@ -34,4 +34,35 @@ public:
     using RxLinkCtrlOSML::RxLinkCtrlOSML;
 };
 
+// Internal variant (no PHY creates it): the line side's shallow PCS, deep
+// PCS and deep PMA loopbacks of a lane, placed by the lane's speed code.
+class RxLinkCtrlOSMLInt : public RxLinkCtrlOSML {
+public:
+    // Registers a second "RX-STATUS" writer.
+    explicit RxLinkCtrlOSMLInt(CAdapter *adapter);
+
+    // "SHALLOW-PCS-LB", "DEEP-PCS-LB", "DEEP-PMA-LB" into "RX-STATUS".
+    u32 GetPhyLoopback(std::string lane) override;
+    // kind "SHALLOW-PCS-LB", "DEEP-PCS-LB" or "DEEP-PMA-LB" (exactly).
+    u32 SetPhyLoopback(std::string lane, std::string kind, bool enable) override;
+    using RxLinkCtrlOSML::GetPhyLoopback;
+    using RxLinkCtrlOSML::SetPhyLoopback;
+
+private:
+    struct Loopbacks {
+        u16 lane;        // the lane the registers are for (0 above 25G)
+        u32 speed;       // the lane's speed code
+        unsigned shallowBit;  // of 3.0xF010
+        u16 deepPcs;     // a register of MMD 3
+        u16 pma;         // a register of MMD 1
+    };
+    // The PHY, the line side, the lane and its speed code: 0, or the answer.
+    u32 Locate(const std::string &laneText, Loopbacks &where);
+};
+
+class RxLinkCtrlQLLNInt : public RxLinkCtrlOSMLInt {
+public:
+    using RxLinkCtrlOSMLInt::RxLinkCtrlOSMLInt;
+};
+
 #endif

@@ -15,8 +15,29 @@ void BrenmoorMdio::Install(RegisterFile *file, VirtualClock *clock)
 
 u16 BrenmoorMdio::Read(u8 device, u16 reg) const
 {
+    if (quillon_) {
+        std::uint16_t value = 0xFFFF;
+        quillon_->Read(0, device, reg, &value);
+        return value;
+    }
     auto it = registers_.find(Key(device, reg));
     return it == registers_.end() ? 0 : it->second;
+}
+
+void BrenmoorMdio::Write(u8 device, u16 reg, u16 value)
+{
+    if (quillon_)
+        quillon_->Write(0, device, reg, value);
+    else
+        registers_[Key(device, reg)] = value;
+}
+
+void BrenmoorMdio::MountQuillon(u16 id2, u16 id3)
+{
+    quillon_ = std::make_unique<QuillonPhyModel>();
+    quillon_->Poke(1, 0x0002, id2);
+    quillon_->Poke(1, 0x0003, id3);
+    phy = Phy::kClause45;
 }
 
 void BrenmoorMdio::Log(u8 device, u16 reg, u16 value)

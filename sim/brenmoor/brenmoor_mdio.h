@@ -3,14 +3,17 @@
 // busy bit clears a set virtual time after a frame is written, and the
 // external PHY behind one interface, answering clause-45 frames (address,
 // write, read) or clause-22 frames at its PHY address. The PHY's registers
-// are plain storage; reads of an absent PHY give 0xFFFF.
+// are plain storage, or a simulated Quillon PHY's (the `external-phy`
+// settings osml and qlln); reads of an absent PHY give 0xFFFF.
 #ifndef ZKT_SIM_BRENMOOR_MDIO_H
 #define ZKT_SIM_BRENMOOR_MDIO_H
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "sim/blocks/register_file.h"
+#include "sim/quillon/quillon_phy_model.h"
 
 namespace zkt::sim {
 
@@ -40,9 +43,15 @@ public:
     };
     const std::vector<Written> &written() const { return written_; }
 
-    // The PHY's registers (clause 22 uses device 0).
+    // The PHY's registers (clause 22 uses device 0); a Quillon PHY's when
+    // one is mounted.
     u16 Read(u8 device, u16 reg) const;
-    void Write(u8 device, u16 reg, u16 value) { registers_[Key(device, reg)] = value; }
+    void Write(u8 device, u16 reg, u16 value);
+
+    // Puts a simulated Quillon PHY behind the master (clause 45), answering
+    // 1.0002/1.0003 with the identifier given; null when none is mounted.
+    void MountQuillon(u16 id2, u16 id3);
+    QuillonPhyModel *quillon() const { return quillon_.get(); }
 
 private:
     static u32 Key(u8 device, u16 reg) { return (u32)device << 16 | reg; }
@@ -56,6 +65,7 @@ private:
     u16 address_[32] = {}; // clause-45 address per device
     std::map<u32, u16> registers_;
     std::vector<Written> written_;
+    std::unique_ptr<QuillonPhyModel> quillon_;
 };
 
 } // namespace zkt::sim

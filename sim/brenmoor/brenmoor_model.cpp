@@ -197,8 +197,13 @@ bool BrenmoorModel::ConfigurePort(const std::string &key, const std::string &val
             return RefuseSetting(error, "eee-capability is 16-bit");
         port.eee_capability = port.initial_eee_capability = (u16)number;
     } else if (key == "external-phy") {
+        if (value == "osml" || value == "qlln") {
+            // A Quillon PHY; the OSML one shows its identifier in 1.0002/3.
+            mdio_.MountQuillon(value == "osml" ? 0x002B : 0, value == "osml" ? 0x0B44 : 0);
+            return true;
+        }
         if (value != "none" && value != "clause45" && value != "clause22")
-            return RefuseSetting(error, "external-phy is none, clause45 or clause22");
+            return RefuseSetting(error, "external-phy is none, clause45, clause22, osml or qlln");
         mdio_.phy = value == "clause45"   ? BrenmoorMdio::Phy::kClause45
                     : value == "clause22" ? BrenmoorMdio::Phy::kClause22
                                           : BrenmoorMdio::Phy::kNone;

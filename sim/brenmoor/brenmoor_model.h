@@ -22,7 +22,8 @@
 //   link-up           yes | no                           (default yes)
 //   phy-types         the 40-bit PHY-type set            (default 0x2000000)
 //   eee-capability    16-bit EEE capability (current and initial; default 0)
-//   external-phy      none | clause45 | clause22         (default none)
+//   external-phy      none | clause45 | clause22 | osml | qlln: osml and
+//                     qlln mount a simulated Quillon PHY (default none)
 //   phy-address       0 to 31: the external PHY's address (default 1)
 //   mdio-interface    0 to 3: the MDIO interface it is on (default 0)
 //   i2c-trace, i2c-ack the hand-driven two-wire bus of 0x881B8 (brenmoor_i2c.h)

@@ -108,12 +108,28 @@ void BrenmoorPcieCore::WriteRegister(u32 address, u32 value)
         return;
     }
     case kFramingErrors:
+        // A written 1 clears its error bit; any write of the error bits
+        // also clears the number of the first one (30:27).
+        WriteField(0, address, 31, 0, value);
+        Poke(0, address, (before & ~value) & ((value & 0xFFF) ? ~(0xFu << 27) : ~0u));
+        return;
     case kLtssmErrors:
     case kElasticBuffer:
+    case kAerUncorrectable:
+    case kAerCorrectable:
         // Error latches: a written 1 clears its bit.
         WriteField(0, address, 31, 0, value);
         Poke(0, address, before & ~value);
         return;
+    case kCrcErrors:
+    case kReceiverDetect: {
+        // Counts cleared by their clear word, the other bits kept.
+        const u32 field = address == kCrcErrors ? 0x7FFFu : 0x7FFF0000u;
+        const u32 clear = address == kCrcErrors ? 0xFFFFu : 0xFFFF0000u;
+        WriteField(0, address, 31, 0, value);
+        Poke(0, address, value == clear ? before & ~field : value);
+        return;
+    }
     case kLoggerControl:
         WriteField(0, address, 31, 0, value);
         if ((value & 1) && !(before & 1)) {

@@ -7,7 +7,11 @@
 // stop trigger, 0x7110 record index and start-active bit, 0x7118 the
 // selected one of 32 record slots, 0xFFFFFFFF when empty), and the error
 // latches 0x71EC (framing), 0x7180 (LTSSM) and 0x7174 (elastic buffer),
-// whose bits a written 1 clears (0x7184 stores what is written).
+// whose bits a written 1 clears (0x7184 stores what is written; a write of
+// the framing bits also clears the first error's number, 30:27), the AER
+// status registers 0x3104 and 0x3110 (a written 1 clears), the CRC error
+// count 0x3320 (14:0, cleared by 0xFFFF) and the recovery receiver-detect
+// status 0x3324 (30:16, cleared by 0xFFFF0000).
 //
 // A retrain or a width change walks the LTSSM through named positions
 // (recovery, and configuration for a width change) back to UP_L0; each
@@ -36,6 +40,8 @@ public:
     static constexpr u32 kLoggerControl = 0x7100, kStopTrigger = 0x7108, kRecordIndex = 0x7110, kRecord = 0x7118;
     static constexpr u32 kFramingErrors = 0x71EC, kLtssmErrors = 0x7180, kLtssmErrors2 = 0x7184,
                          kElasticBuffer = 0x7174;
+    static constexpr u32 kAerUncorrectable = 0x3104, kAerCorrectable = 0x3110, kCrcErrors = 0x3320,
+                         kReceiverDetect = 0x3324;
     static constexpr u32 kSlots = 32;
     static constexpr u32 kEmptySlot = 0xFFFFFFFFu;
 

@@ -151,6 +151,11 @@ bool BrenmoorPort::Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc
     case 0x0626: {
         const u16 activity = (u16)(desc[17] | desc[18] << 8);
         const u32 command = DescGet32(desc, 20);
+        if (desc[16] == 3 && activity == 0) {
+            // The external PHY's link: byte 26 bit 0.
+            desc[26] = (u8)((desc[26] & ~1u) | (s.link_info & 1));
+            break;
+        }
         if (activity != 16) {
             *rc = kRcEinval;
             break;

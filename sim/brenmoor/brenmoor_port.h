@@ -4,7 +4,8 @@
 // (0x0607, bytes 16-31), interrupt mask (0x0613), advertisement registers
 // (0x0614 write, 0x0615 local read, 0x0616 partner read), loopback (0x0618),
 // PHY debug (0x0622), PHY activities (0x0626: activity 16 answers the LPI
-// counters, durations and the LPI command with status 4) and the PHY
+// counters, durations and the LPI command with status 4; parameter byte 3
+// with activity 0 answers the external PHY's link in byte 26 bit 0) and the PHY
 // registers (0x0628/0x0629: select 0 internal, 1 the external PHY over MDIO,
 // 2 the module over I2C). A change of the link posts an 0x0607 event when
 // link events are enabled.

@@ -38,6 +38,25 @@ bool QuillonPhyModel::Configure(const std::string &key, const std::string &value
 {
     unsigned long number = 0;
     const std::string bad = "bad value for " + key + ": " + value;
+    if (key == "core-temperature" || key == "serdes-temperature") {
+        // Millidegrees in steps of 125 that fit a 12-bit reading.
+        long milli = 0;
+        const bool negative = !value.empty() && value[0] == '-';
+        if (!ParseSettingNumber(negative ? value.substr(1) : value, 256000, &number))
+            return RefuseSetting(error, bad);
+        milli = negative ? -(long)number : (long)number;
+        if (milli % 125 || milli / 125 < -2048 || milli / 125 > 2047)
+            return RefuseSetting(error, bad);
+        const std::uint16_t reading = (std::uint16_t)((milli / 125) & 0xFFF);
+        chip_.Scpu().SetAnswer(0xFD, 0x17, key == "core-temperature" ? 0x0009 : 0x1009, reading);
+        return true;
+    }
+    if (key == "serdes-fw-rev" || key == "sbm-fw-rev") {
+        if (!ParseSettingNumber(value, 0xFFFF, &number))
+            return RefuseSetting(error, bad);
+        chip_.Scpu().SetAnswer(key == "sbm-fw-rev" ? 0xFD : 1, 0x00, (std::uint16_t)number);
+        return true;
+    }
     const struct {
         const char *key;
         unsigned long max;

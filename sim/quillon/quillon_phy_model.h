@@ -29,6 +29,11 @@
 //           set) and shows W.F846 bit 0 after `loader-reads` reads of it;
 //           released outside download mode it boots from an EEPROM whose
 //           header checksum holds and shows state 0x2D in W.F845.
+// The SBus master answers the temperature interrupts (code 0x17, data 0x0009
+// the core sensor, 0x1009 the SerDes sensor) with `core-temperature` and
+// `serdes-temperature` (thousandths of a degree, steps of 125) as 12-bit
+// two's-complement readings, and the firmware revision interrupt with
+// `sbm-fw-rev`; SerDes 1 answers its revision with `serdes-fw-rev`.
 // Every other register is plain storage. Latched registers (PCS link bits
 // latched low, fault and interrupt bits latched high) are set up by tests as
 // one value the next read returns before the live one. The model logs every access and can
@@ -52,7 +57,9 @@ public:
     static constexpr const char *kKind = "quillon-phy";
     static constexpr const char *kSettings[] = {"port",        "identifier",  "device-type",    "revision-field",
                                                 "fw-major",    "fw-minor",    "pma-control",    "reset-reads",
-                                                "ready-reads", "sbus-busy-reads", "loader-reads"};
+                                                "ready-reads", "sbus-busy-reads", "loader-reads",
+                                                "serdes-fw-rev", "sbm-fw-rev", "core-temperature",
+                                                "serdes-temperature"};
 
     QuillonPhyModel();
 

@@ -397,6 +397,9 @@ std::uint32_t ScpuModel::MasterAnswer(SbusRegisters &regs, std::uint32_t address
 {
     const bool swap_ok = p.swap_count != 0 && Sum(p.imem, p.swap_from, p.swap_count) == p.swap_sum;
     const bool image_ok = Sum(p.imem, 0, p.image_top) == p.image_sum;
+    const auto by_data = p.data_answers.find((std::uint32_t)code << 16 | data);
+    if (by_data != p.data_answers.end())
+        return by_data->second;
     const auto fixed = p.answers.find(code);
     if (fixed != p.answers.end())
         return fixed->second;
@@ -473,6 +476,11 @@ std::vector<std::uint32_t> ScpuModel::Interrupts(std::uint32_t address) const
 void ScpuModel::SetAnswer(std::uint32_t address, std::uint16_t code, std::uint16_t answer)
 {
     At(address).answers[code] = answer;
+}
+
+void ScpuModel::SetAnswer(std::uint32_t address, std::uint16_t code, std::uint16_t data, std::uint16_t answer)
+{
+    At(address).data_answers[(std::uint32_t)code << 16 | data] = answer;
 }
 
 } // namespace zkt::sim

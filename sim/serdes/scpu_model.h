@@ -78,6 +78,9 @@ public:
     // SerDes interrupt code (for disagreeing broadcast answers).
     void SetMasterStatus(std::uint32_t status) { master_status_ = status; }
     void SetAnswer(std::uint32_t address, std::uint16_t code, std::uint16_t answer);
+    // A fixed answer of the SBus master to one interrupt code with one data
+    // word (a sensor chosen by its data), ahead of the code-only answers.
+    void SetAnswer(std::uint32_t address, std::uint16_t code, std::uint16_t data, std::uint16_t answer);
     // LSB reads of word 0x27 after a load before it shows interrupts enabled.
     void SetReadyDelay(unsigned reads) { ready_delay_ = reads; }
     // The lane-control firmware state of one SerDes (delays, refusals, error
@@ -96,6 +99,7 @@ private:
     struct Processor {
         std::map<std::uint32_t, std::uint16_t> imem, esb, lsb, dmem, fw, hal;
         std::map<std::uint16_t, std::uint16_t> answers;
+        std::map<std::uint32_t, std::uint16_t> data_answers; // by code << 16 | data
         std::uint32_t burst_at = 0;
         std::vector<std::uint32_t> burst12; // pending writes of a 12-bit group
         std::uint32_t fw_address = 0;

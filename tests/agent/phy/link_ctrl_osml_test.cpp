@@ -15,12 +15,8 @@
 namespace {
 
 using zkt::test::BindingAdapter;
-using Writes = std::vector<std::pair<std::uint32_t, std::uint16_t>>;
-
-std::pair<std::uint32_t, std::uint16_t> W(unsigned mmd, unsigned reg, std::uint16_t value)
-{
-    return {(std::uint32_t)mmd << 16 | reg, value};
-}
+using zkt::test::MdioWrites;
+using zkt::test::W;
 
 class LinkCtrlOsmlTest : public zkt::test::QuillonPhyTest {
 protected:
@@ -31,7 +27,7 @@ protected:
         adapter_.quillon.ClearLog();
         return op(ctrl);
     }
-    Writes Written() const { return adapter_.quillon.Writes(); }
+    MdioWrites Written() const { return adapter_.quillon.Writes(); }
 };
 
 TEST_F(LinkCtrlOsmlTest, RegisterOperationsWriteExactlyTheNamedBits)
@@ -42,7 +38,7 @@ TEST_F(LinkCtrlOsmlTest, RegisterOperationsWriteExactlyTheNamedBits)
         u32 port;
         std::function<u32(LinkCtrlOSML &)> op;
         u32 status;
-        Writes writes;
+        MdioWrites writes;
     };
     const Case cases[] = {
         {"speed 2.5G keeps bits 15:3", {W(3, 0xF000, 0x4A05)}, 0,

@@ -18,6 +18,7 @@
 #include "os_process.h"
 #include "pcie_gen4_dictionary.h"
 #include "sim/ozuk/ozuk_ltssm_logger.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "adapter.h"
+#include "json_writer.h"
+#include "phy_quillon.h"
 #include "sdal.h"
 #include "sim/quillon/quillon_phy_model.h"
 #include "sim/serdes/sbus_chip_model.h"
@@ -23,6 +25,13 @@
 namespace zkt::test {
 
 inline constexpr u32 kFailStatus = 0xC86A0005;
+
+// MDIO writes as the simulated PHY logs them: (mmd << 16 | register, value).
+using MdioWrites = std::vector<std::pair<std::uint32_t, std::uint16_t>>;
+inline std::pair<std::uint32_t, std::uint16_t> W(unsigned mmd, unsigned reg, std::uint16_t value)
+{
+    return {(std::uint32_t)mmd << 16 | reg, value};
+}
 
 // An adapter whose clause-45 access is a simulated Quillon PHY and whose two
 // SBus paths are one SBus chip model; it records every SBus operation and can
@@ -92,6 +101,38 @@ protected:
 
     VirtualHost host_;
     BindingAdapter adapter_;
+};
+
+// An adapter of external PHY type 6 whose first and current PHY is a bare
+// PhyOSML tagged "OSML" (its driver record bound to the simulated PHY).
+class OsmlPhyTest : public QuillonPhyTest {
+protected:
+    OsmlPhyTest()
+    {
+        adapter_.externalPhyType = 6;
+        auto *osml = new PhyOSML(&adapter_);
+        osml->setTag("OSML");
+        adapter_.addPhy(osml);
+        adapter_.setCurrentPhy("OSML");
+    }
+};
+
+// An adapter of external PHY type 10 whose current PHY is the composed QLLN
+// PHY (its link status places lanes and packet blocks).
+class QllnPhyTest : public QuillonPhyTest {
+protected:
+    QllnPhyTest()
+    {
+        adapter_.externalPhyType = 10;
+        adapter_.addPhy(new PhyQLLN(&adapter_, "QLLN"));
+        adapter_.setCurrentPhy("QLLN");
+    }
+    void At(const char *lane, bool host)
+    {
+        adapter_.laneArgument = lane;
+        adapter_.phySide = host ? 1 : 0;
+    }
+    std::string Text(const char *tag) { return adapter_.selectJsonObj(std::string(tag))->GetJsonString(); }
 };
 
 } // namespace zkt::test

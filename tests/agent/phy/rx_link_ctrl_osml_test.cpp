@@ -12,16 +12,8 @@
 
 namespace {
 
-class RxLinkCtrlOsmlTest : public zkt::test::QuillonPhyTest {
+class RxLinkCtrlOsmlTest : public zkt::test::OsmlPhyTest {
 protected:
-    RxLinkCtrlOsmlTest()
-    {
-        adapter_.externalPhyType = 6;
-        auto *osml = new PhyOSML(&adapter_);
-        osml->setTag("OSML");
-        adapter_.addPhy(osml);
-        adapter_.setCurrentPhy("OSML");
-    }
     std::string Status() { return adapter_.selectJsonObj("RX-STATUS")->GetJsonString(); }
 };
 
