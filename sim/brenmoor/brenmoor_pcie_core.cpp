@@ -108,11 +108,6 @@ void BrenmoorPcieCore::WriteRegister(u32 address, u32 value)
         return;
     }
     case kFramingErrors:
-        // A written 1 clears its error bit; any write of the error bits
-        // also clears the number of the first one (30:27).
-        WriteField(0, address, 31, 0, value);
-        Poke(0, address, (before & ~value) & ((value & 0xFFF) ? ~(0xFu << 27) : ~0u));
-        return;
     case kLtssmErrors:
     case kElasticBuffer:
     case kAerUncorrectable:

@@ -7,8 +7,7 @@
 // stop trigger, 0x7110 record index and start-active bit, 0x7118 the
 // selected one of 32 record slots, 0xFFFFFFFF when empty), and the error
 // latches 0x71EC (framing), 0x7180 (LTSSM) and 0x7174 (elastic buffer),
-// whose bits a written 1 clears (0x7184 stores what is written; a write of
-// the framing bits also clears the first error's number, 30:27), the AER
+// whose bits a written 1 clears (0x7184 stores what is written), the AER
 // status registers 0x3104 and 0x3110 (a written 1 clears), the CRC error
 // count 0x3320 (14:0, cleared by 0xFFFF) and the recovery receiver-detect
 // status 0x3324 (30:16, cleared by 0xFFFF0000).

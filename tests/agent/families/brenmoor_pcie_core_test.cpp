@@ -70,7 +70,8 @@ TEST_F(BrenmoorPcieCoreTest, ErrorsCountersAndWidthThroughTheLcbWindow)
     for (const auto &w : lcb().writes())
         if (w.offset == 0x70B8)
             written.push_back(w.value);
-    EXPECT_EQ(written, (std::vector<u32>{0x80, 0x88, 0x89, 0x09}));
+    // The apply bit clears itself once the core took the width.
+    EXPECT_EQ(written, (std::vector<u32>{0x80, 0x88, 0x89, 0x08}));
     // A refused width writes nothing.
     lcb().ClearLog();
     EXPECT_EQ(link.SetPCIeLinkWidth(2), 1u);

@@ -15,6 +15,7 @@
 #include "link_status_osml.h"
 #include "rx_status_phy.h"
 #include "phy.h"
+#include "phy_builder.h"
 
 namespace zkt::test {
 namespace {
@@ -29,7 +30,7 @@ protected:
         // probe does not look for this part).
         qlln_ = adapter_;
         qlln_->externalPhyType = 10;
-        qlln_->addPhy(CreateBrenmoorStandInPhy(qlln_, "QLLN"));
+        qlln_->addPhy(PhyBuilder().createExternalPhy(qlln_, PHY_TYPE_QLLN, "QLLN"));
         ASSERT_EQ(qlln_->setCurrentPhy("QLLN"), 0u);
     }
     zkt::sim::QuillonPhyModel &phy() { return *model().mdio().quillon(); }
