@@ -131,7 +131,6 @@ void DulmeSriov::CreateVfs(u32 count)
     if (!machine)
         return;
     const PciAddress &pf = host_.function->address();
-    const u16 vf_device = (u16)host_.function->config().Get(kCapability + kVfDevice, 2);
     for (u32 j = 0; j < count; j++) {
         const u32 byte = (((kFirstVfOffset >> 3) + j * kVfStride) & 0x7F) | (u32)(pf.function & 1) << 7;
         PciAddress address{pf.segment, pf.bus, (u8)(byte & 0x1F), (u8)(byte >> 5)};
@@ -141,9 +140,9 @@ void DulmeSriov::CreateVfs(u32 count)
         placed_.push_back(function != nullptr);
         if (!function)
             continue;
-        const u32 ids = host_.function->config().Get(0x00, 4);
-        function->SetIds((u16)ids, vf_device, (u16)host_.function->config().Get(0x2C, 2),
-                         (u16)host_.function->config().Get(0x2E, 2));
+        // A VF's own identity registers read all ones; software takes its
+        // IDs from the PF (the VF device ID of the capability).
+        function->SetIds(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF);
         function->SetClass(0x020000);
         state_[j] = VfState{};
     }

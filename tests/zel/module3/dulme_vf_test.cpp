@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../frame_echo_support.h"
+#include "../kernel_vf_count_support.h"
 #include "../zel_test_support.h"
 #include "dulme_queue_support.h"
 #include "sim/core/config_dump.h"
@@ -458,6 +459,34 @@ TEST_F(DulmeVfTest, VfAnswersAndBatchTransmit)
     EXPECT_EQ(block[81], 5u) << "each descriptor of the batch";
     EXPECT_EQ(block[80], 5u);
     EXPECT_EQ(block[63], 5u * 80) << "transmitted bytes";
+}
+
+// The kernel's road: with the PF's OS driver bound the count goes to the
+// kernel's file and the PF's registers are left to that driver; without a
+// driver the kernel refuses and the configuration-space road is taken.
+TEST_F(DulmeVfTest, EnablingThroughTheKernelsCountFile)
+{
+    OpenPf(kZv59);
+    zkt::sim::SimFunction &pf = *sim_->Function(Address(kZv59));
+    // The kernel switches the VFs through the capability.
+    KernelVfCountFile kernel(pf, [&pf](u32 count) {
+        pf.ConfigWrite(0x170, 2, count);
+        pf.ConfigWrite(0x168, 2, count ? 0x9 : 0);
+    });
+    pf.SetOsDriver("dulme");
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_SUCCESS);
+    EXPECT_EQ(kernel.writes, (std::vector<u32>{0, 2}));
+    EXPECT_EQ(Sriov(kZv59).vf_count(), 2u);
+    EXPECT_EQ(Reg(kZv59, 0x5818) & 0xA, 0u) << "the driver's registers";
+    EXPECT_EQ(Scan().size(), 2u);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+    EXPECT_EQ(kernel.writes.back(), 0u);
+    EXPECT_EQ(Sriov(kZv59).vf_count(), 0u);
+
+    pf.SetOsDriver("");
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Sriov(kZv59).vf_count(), 2u) << "through the capability";
+    EXPECT_EQ(Reg(kZv59, 0x5818) & 0xA, 0xAu);
 }
 
 } // namespace dulme_vf

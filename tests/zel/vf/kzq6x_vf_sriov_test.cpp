@@ -3,6 +3,7 @@
 // the bus, the locations the scan builds, device records of VF locations, the
 // VFs' station addresses, and the refusals.
 #include "vf_test_support.h"
+#include "../kernel_vf_count_support.h"
 
 #include <stdlib.h>
 
@@ -18,56 +19,27 @@ class SriovEnableTest : public SriovTest {};
 // A kernel that offers the PF's VF count file: a write places the VFs as the
 // kernel does (its own VF window, the PF's BARs untouched), and only while a
 // driver is bound to the PF, as the kernel asks of the PF's driver.
-class KernelVfCount final : public zel::os::Sysfs {
+class KernelVfCount {
 public:
-    static constexpr const char *kPath = "bus/pci/devices/0000:01:00.0/sriov_numvfs";
     static constexpr u32 kKernelWindow = 0xD0000000u;
 
-    explicit KernelVfCount(zkt::sim::SimFunction &pf) : base_(zel::os::CurrentSysfs()), pf_(pf)
+    explicit KernelVfCount(zkt::sim::SimFunction &pf)
+        : file_(pf, [&pf](u32 count) {
+              pf.ConfigWrite(0x168, 2, 0x18);
+              pf.ConfigWrite(0x184, 4, kKernelWindow);
+              pf.ConfigWrite(0x170, 2, count);
+              if (count)
+                  pf.ConfigWrite(0x168, 2, 0x19);
+          }),
+          writes(file_.writes)
     {
-        zel::os::SetSysfs(this);
     }
-    ~KernelVfCount() override { zel::os::SetSysfs(&base_); }
-
-    bool List(const std::string &path, std::vector<std::string> *names) override { return base_.List(path, names); }
-    bool Accessible(const std::string &path, bool write) override
-    {
-        return path == kPath || base_.Accessible(path, write);
-    }
-    std::unique_ptr<zel::os::SysfsFile> Open(const std::string &path, bool write) override
-    {
-        if (path != kPath)
-            return base_.Open(path, write);
-        return std::make_unique<File>(*this);
-    }
-    std::vector<u32> writes;
 
 private:
-    struct File final : zel::os::SysfsFile {
-        explicit File(KernelVfCount &owner) : owner_(owner) {}
-        bool Size(u64 *size) override
-        {
-            *size = 4096;
-            return true;
-        }
-        long ReadAt(u64, void *, size_t) override { return 0; }
-        long WriteAt(u64, const void *data, size_t length) override
-        {
-            const u32 count = (u32)strtoul(std::string(static_cast<const char *>(data), length).c_str(), nullptr, 10);
-            owner_.writes.push_back(count);
-            if (owner_.pf_.os_driver().empty())
-                return -1; // no driver to configure the VFs
-            owner_.pf_.ConfigWrite(0x168, 2, 0x18);
-            owner_.pf_.ConfigWrite(0x184, 4, kKernelWindow);
-            owner_.pf_.ConfigWrite(0x170, 2, count);
-            if (count)
-                owner_.pf_.ConfigWrite(0x168, 2, 0x19);
-            return (long)length;
-        }
-        KernelVfCount &owner_;
-    };
-    zel::os::Sysfs &base_;
-    zkt::sim::SimFunction &pf_;
+    KernelVfCountFile file_;
+
+public:
+    std::vector<u32> &writes;
 };
 
 TEST_F(SriovEnableTest, EnablingMovesTheWindowWritesTheCountAndPutsTheVfsOnTheBus)

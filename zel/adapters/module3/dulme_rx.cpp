@@ -180,9 +180,12 @@ STATUS_CODE ReceiveOne(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *leng
     }
     if (descriptor)
         memcpy(descriptor, &d, DULME_DESCRIPTOR_BYTES);
-    if (_ZelDulmeIsVirtAdapter(adapter))
+    if (_ZelDulmeIsVirtAdapter(adapter)) {
         _ZelDulmeVirtCountFrame(adapter, 0, packet);
-    GiveBack(adapter, control, index, raw, inverted);
+        _ZelDulmeVirtGiveRxDescToHardware(adapter, queue, index);
+    } else {
+        GiveBack(adapter, control, index, raw, inverted);
+    }
     if (inverted) {
         ZelMaskedDebugPrint(kTxRx, "Receive Descriptor (Queue %X):\n", queue);
         ZelMaskedDebugPrint(kTxRx, "  Lower (Buffer Address): %08X'%08X\n", d.Dword[1], d.Dword[0]);
@@ -243,6 +246,10 @@ void _ZelDulmeGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index)
     RX_QUEUE_CONTROL *control = adapter ? RxRing(adapter, queue) : nullptr;
     if (!control || index >= control->DescriptorCount)
         return;
+    if (_ZelDulmeIsVirtAdapter(adapter)) {
+        _ZelDulmeVirtGiveRxDescToHardware(adapter, queue, index);
+        return;
+    }
     ZEL_DESCRIPTOR found = {};
     _ZelFetchGenericDescriptor(DescriptorAt(control->Ring, index), &found, 0, 0);
     GiveBack(adapter, control, index, found, false);

@@ -19,7 +19,7 @@ namespace {
 
 using namespace zel::dulme;
 
-constexpr u32 kTxRx = 0x20u, kUnits = 0x8u, kReset = 0x800u, kOffload = 0x100000u;
+constexpr u32 kUnits = 0x8u, kReset = 0x800u, kOffload = 0x100000u;
 constexpr u32 kQueueEnable = DULME_QUEUE_ENABLE, kEnableReads = 500;
 constexpr u32 kVfLinks = 0x0010, kLinkUp = 1u << 30, kLink10G = 1u << 29;
 constexpr u32 kMailWords = 16, kSendChecks = 1000, kReceiveChecks = 5001;

@@ -144,17 +144,20 @@ STATUS_CODE _ZelDulmeEnableVirtualDevices(ADAPTER_HANDLE handle, u32 count, u8 e
     const u32 control = image.dwords[kSriovControl], num_vfs = image.dwords[kNumVfs];
     const bool driver = _ZelIsBaseDriverAvailable(&location) != 0;
     DULME_PRIVATE *block = PrivateOf(adapter);
+    // Where the kernel placed the VFs for the PF's OS driver, the PF's
+    // registers are that driver's.
     if (!enable) {
-        if (!WriteKernelCount(location, 0)) {
-            if (driver)
-                return ZEL_ADAPTER_IN_USE;
+        const bool kernel = WriteKernelCount(location, 0);
+        if (!kernel && driver)
+            return ZEL_ADAPTER_IN_USE;
+        if (!driver)
             UnprogramPf(adapter);
+        if (!kernel) {
             ZelWritePciExConfig32(location, kSriovControl, control & ~(kVfEnable | kVfMemoryEnable));
             ZelWritePciExConfig32(location, kNumVfs, num_vfs & ~0xFFFFu);
-        } else if (!driver) {
-            UnprogramPf(adapter);
         }
-        Modify(adapter, 0x11000, 3, 0);
+        if (!driver)
+            Modify(adapter, 0x11000, 3, 0);
         block->VfCount = 0;
         return ZEL_SUCCESS;
     }
@@ -172,7 +175,7 @@ STATUS_CODE _ZelDulmeEnableVirtualDevices(ADAPTER_HANDLE handle, u32 count, u8 e
             ZelWritePciExConfig32(location, kSriovControl, control | kVfMemoryEnable | kVfEnable);
         }
     }
-    if ((Reg(adapter, kMrqc) & kPfVfBits) != kPfVfBits)
+    if (!driver && (Reg(adapter, kMrqc) & kPfVfBits) != kPfVfBits)
         ProgramPfForVfs(adapter, count < DULME_VF_MAX ? count : DULME_VF_MAX);
     block->VfCount = count;
     return ZEL_SUCCESS;
