@@ -26,16 +26,10 @@ protected:
     }
     OzukNvm &nvm() { return Model(0).firmware().nvm; }
     // The device's flash replaced by an image from the builder.
-    std::vector<u8> Load(const std::vector<std::string> &settings)
+    std::vector<u8> Load(std::vector<std::string> settings)
     {
-        const std::string path = scratch_.file("combo.bin");
-        std::vector<std::string> arguments{path, "size=0x200000"};
-        arguments.insert(arguments.end(), settings.begin(), settings.end());
-        int status = -1;
-        Python("ozuk_combo_image.py", arguments, &status);
-        EXPECT_EQ(status, 0);
-        std::ifstream file(path, std::ios::binary);
-        std::vector<u8> image{std::istreambuf_iterator<char>(file), {}};
+        settings.insert(settings.begin(), "size=0x200000");
+        std::vector<u8> image = ComboImage(settings);
         nvm().image() = image;
         return image;
     }

@@ -139,17 +139,8 @@ TEST_F(OzukUpdate, ActivationFlagsFollowTheModulesWritten)
 // result, and the verification reports each module.
 TEST_F(OzukUpdate, ComboImageUpdateEndsOnTheNewFirmware)
 {
-    auto build = [&](const std::string &name, std::vector<std::string> settings) {
-        const std::string path = scratch_.file(name);
-        settings.insert(settings.begin(), {path, "size=0x200000"});
-        int status = -1;
-        Python("ozuk_combo_image.py", settings, &status);
-        EXPECT_EQ(status, 0);
-        std::ifstream file(path, std::ios::binary);
-        return std::vector<u8>(std::istreambuf_iterator<char>(file), {});
-    };
-    firmware().nvm.image() = build("old.bin", {"seed=1", "fw=1.17.0"});
-    std::vector<u8> image = build("new.bin", {"seed=2", "fw=1.18.4"});
+    firmware().nvm.image() = ComboImage({"size=0x200000", "seed=1", "fw=1.17.0"});
+    std::vector<u8> image = ComboImage({"size=0x200000", "seed=2", "fw=1.18.4"});
     firmware().ClearCommands();
     ASSERT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0, Progress), 0x086A2057u)
         << "the NVM's last page asked for a power cycle";
