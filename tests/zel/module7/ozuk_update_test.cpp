@@ -83,6 +83,7 @@ TEST_F(OzukUpdate, WholeImageWithActivationAndReset)
 
 TEST_F(OzukUpdate, NoResetWithFlag0x20000)
 {
+    const std::vector<u8> before = firmware().nvm.image();
     std::vector<u8> image = ChangedImage(0x800);
     const STATUS_CODE status = ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x20000, nullptr);
     EXPECT_TRUE(Informational(status)) << std::hex << status;
@@ -97,6 +98,7 @@ TEST_F(OzukUpdate, NoResetWithFlag0x20000)
     ASSERT_EQ(_ZelOzukCheckAndPerformRollback(handle_, 0x40000), ZEL_SUCCESS);
     ASSERT_EQ(SentTo(0, 0x0707).size(), 1u);
     EXPECT_EQ(SentTo(0, 0x0707)[0][19], 0x46);
+    EXPECT_TRUE(firmware().nvm.image() == before) << "the previous copies of the modules are back";
     pending = 0;
     ASSERT_EQ(ZelIsPendingUpdate(handle_, &pending), ZEL_SUCCESS);
     EXPECT_EQ(pending, 0u);
