@@ -533,6 +533,8 @@ u8 OzukFirmware::NvmErase(const QueueDescriptor &desc)
     u32 base = 0, size = 0;
     if (!nvm.Module(DescGet16(desc, 20), &base, &size))
         return kRcInvalid;
+    if (!previous_copies_.count(base))
+        previous_copies_[base].assign(nvm.image().begin() + base, nvm.image().begin() + base + size);
     std::fill(nvm.image().begin() + base, nvm.image().begin() + base + size, 0xFF);
     return kRcOk;
 }
@@ -549,8 +551,11 @@ void OzukFirmware::SetPendingUpdates(u8 activation)
         if (std::none_of(device_caps.begin(), device_caps.end(), same))
             device_caps.push_back({bit[1], 1, 1, 0, 0});
     }
-    if (activation & 0x40)
+    if (activation & 0x40) {
+        for (const auto &[base, copy] : previous_copies_)
+            std::copy(copy.begin(), copy.end(), nvm.image().begin() + base);
         ClearPendingUpdates();
+    }
 }
 
 void OzukFirmware::AdoptModuleVersion()
@@ -568,6 +573,7 @@ void OzukFirmware::AdoptModuleVersion()
 
 void OzukFirmware::ClearPendingUpdates()
 {
+    previous_copies_.clear();
     device_caps.erase(std::remove_if(device_caps.begin(), device_caps.end(),
                                      [](const FirmwareCapability &cap) {
                                          return cap.id == 73 || cap.id == 75 || cap.id == 77;

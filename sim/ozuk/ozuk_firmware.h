@@ -288,7 +288,8 @@ public:
     std::vector<std::pair<u8, std::vector<u8>>> component_tables;
     u8 component_response = 0, response_code = 0;
     // Write activate announces pending updates (capabilities 73, 75, 77)
-    // until the EMP reset ends; a rollback drops them.
+    // until the EMP reset ends; a rollback drops them and brings back the
+    // previous copy of each module erased since the last EMP reset.
     void SetPendingUpdates(u8 activation);
     void ClearPendingUpdates();
     // After an EMP reset the firmware runs what the active NVM module holds:
@@ -326,6 +327,9 @@ private:
     u8 NvmRead(const QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmUpdate(const QueueDescriptor &desc, const std::vector<u8> &buffer);
     u8 NvmErase(const QueueDescriptor &desc);
+    // Module contents before their first erase since the last EMP reset,
+    // by byte offset: the copies a rollback returns to.
+    std::map<u32, std::vector<u8>> previous_copies_;
     void Event(Channel channel, const QueueDescriptor &desc, u16 retval);
     u64 NowMs() const;
 

@@ -2,7 +2,8 @@
 // it, on a flash laid out by the combo-image builder: the TLV list, ETrack
 // ID, version and netlist texts, immediate fields, MAC addresses by the
 // function's own index and through the firmware, the preserved-field
-// checksum of an image, and raising the kept minimum security revision.
+// checksum of an image, raising the kept minimum security revision, and
+// the leading headers a whole-image file may carry.
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "zel/adapters/module7/ozuk_i_ops.h"
 #include "zel/adapters/module7/ozuk_i_validate.h"
 #include "zel_eeprom_calls.h"
+#include "zel_flash.h"
 #include "zel_offload_calls.h"
 
 namespace {
@@ -26,16 +28,10 @@ protected:
     }
     OzukNvm &nvm() { return Model(0).firmware().nvm; }
     // The device's flash replaced by an image from the builder.
-    std::vector<u8> Load(const std::vector<std::string> &settings)
+    std::vector<u8> Load(std::vector<std::string> settings)
     {
-        const std::string path = scratch_.file("combo.bin");
-        std::vector<std::string> arguments{path, "size=0x200000"};
-        arguments.insert(arguments.end(), settings.begin(), settings.end());
-        int status = -1;
-        Python("ozuk_combo_image.py", arguments, &status);
-        EXPECT_EQ(status, 0);
-        std::ifstream file(path, std::ios::binary);
-        std::vector<u8> image{std::istreambuf_iterator<char>(file), {}};
+        settings.insert(settings.begin(), "size=0x200000");
+        std::vector<u8> image = ComboImage(settings);
         nvm().image() = image;
         return image;
     }
@@ -222,6 +218,17 @@ TEST_F(OzukFlashFields, MinimumSecurityRevisionIsOnlyRaised)
             EXPECT_EQ(nvm().Word(0x3F), nvm().Checksum()) << "the checksum follows";
         }
         EXPECT_EQ(block().FlashOwnershipHeld, 0) << "ownership given back";
+    }
+}
+
+TEST_F(OzukFlashFields, LeadingHeadersOfWholeImageFiles)
+{
+    const std::pair<const char *, u32> headers[] = {{"none", 2}, {"spi", 1}, {"pldm", 4}, {"desc", 3}};
+    for (const auto &[header, type] : headers) {
+        std::vector<u8> image = ComboImage({"size=0x20000", std::string("header=") + header});
+        u32 found = 0;
+        ASSERT_EQ(ZelGetFlashImageType(handle_, image.data(), (u32)image.size(), &found), ZEL_SUCCESS) << header;
+        EXPECT_EQ(found, type) << header;
     }
 }
 

@@ -40,18 +40,6 @@ protected:
             count += started.operation == operation;
         return count;
     }
-    // An image from the combo-image builder with the given settings.
-    std::vector<u8> Combo(const std::vector<std::string> &settings)
-    {
-        const std::string path = scratch_.file("combo.bin");
-        std::vector<std::string> arguments{path};
-        arguments.insert(arguments.end(), settings.begin(), settings.end());
-        int status = -1;
-        Python("ozuk_combo_image.py", arguments, &status);
-        EXPECT_EQ(status, 0);
-        std::ifstream file(path, std::ios::binary);
-        return std::vector<u8>(std::istreambuf_iterator<char>(file), {});
-    }
     // The shadow-RAM checksum of the device's flash as the Python script
     // computes it, and the stored word.
     std::pair<u16, u16> PythonChecksum(u8 device)
@@ -152,7 +140,7 @@ TEST_F(OzukSpiWrite, WholeImageOnABlankFlash)
     EXPECT_STREQ(_ZelOzukFilledName(&adapter(), 161), "_ZelOzukSpiWriteFlashImageEx");
     std::vector<u8> &chip = flash(kBlankFlash);
     std::fill(chip.begin(), chip.end(), 0xFF);
-    const std::vector<u8> image = Combo({"size=0x200000"});
+    const std::vector<u8> image = ComboImage({"size=0x200000"});
     ASSERT_EQ(image.size(), 0x200000u);
     std::vector<u8> written = image;
     spi(kBlankFlash).ClearStarted();
@@ -217,7 +205,7 @@ TEST_F(OzukSpiWrite, ChecksumOnBankOneAndCorruptPointers)
 {
     ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);
     std::vector<u8> &chip = flash(kBlankFlash);
-    const std::vector<u8> image = Combo({"size=0x20000", "bank=1"});
+    const std::vector<u8> image = ComboImage({"size=0x20000", "bank=1"});
     std::copy(image.begin(), image.end(), chip.begin());
     chip[0x10300] ^= 0x10;
     const auto [computed, stored] = PythonChecksum(kBlankFlash);
@@ -259,11 +247,11 @@ TEST_F(OzukSpiWrite, ErasedPiecesPaddingAndKeptMacAddresses)
 
     // A flash that holds an image: the device's addresses go into the new
     // image, whose preserved-field checksum is made right again.
-    const std::vector<u8> first = Combo({"size=0x40000", "seed=1"});
+    const std::vector<u8> first = ComboImage({"size=0x40000", "seed=1"});
     std::copy(first.begin(), first.end(), chip.begin());
     u8 device_mac[6] = {}, image_mac[6] = {};
     ASSERT_EQ(ZelReadMacAddressFromEepromByIndex(handle_, 4, device_mac, 2), ZEL_SUCCESS);
-    const std::vector<u8> second = Combo({"size=0x40000", "seed=9"});
+    const std::vector<u8> second = ComboImage({"size=0x40000", "seed=9"});
     struct Row {
         u32 flags;
         bool kept;
@@ -293,7 +281,7 @@ TEST_F(OzukSpiWrite, MacAcrossASectorBoundaryAndImmediateFields)
 {
     ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);
     std::vector<u8> &chip = flash(kBlankFlash);
-    const std::vector<u8> image = Combo({"size=0x20000"});
+    const std::vector<u8> image = ComboImage({"size=0x20000"});
     std::copy(image.begin(), image.end(), chip.begin());
     u16 *words = reinterpret_cast<u16 *>(chip.data());
     // Move the PFA so that the first kind-2 entry (TLV 0x110, after the 86

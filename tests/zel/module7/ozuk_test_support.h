@@ -160,6 +160,20 @@ protected:
         return output;
     }
 
+    // An image of the combo-image builder (ozuk_combo_image.py) with the
+    // given key=value settings.
+    std::vector<u8> ComboImage(const std::vector<std::string> &settings)
+    {
+        const std::string path = scratch_.file("combo.bin");
+        std::vector<std::string> arguments{path};
+        arguments.insert(arguments.end(), settings.begin(), settings.end());
+        int status = -1;
+        const std::string output = Python("ozuk_combo_image.py", arguments, &status);
+        EXPECT_EQ(status, 0) << output;
+        std::ifstream file(path, std::ios::binary);
+        return std::vector<u8>(std::istreambuf_iterator<char>(file), {});
+    }
+
     ADAPTER_HANDLE handle_ = nullptr;
     ScratchDir scratch_;
 };

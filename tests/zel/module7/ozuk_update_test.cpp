@@ -83,6 +83,7 @@ TEST_F(OzukUpdate, WholeImageWithActivationAndReset)
 
 TEST_F(OzukUpdate, NoResetWithFlag0x20000)
 {
+    const std::vector<u8> before = firmware().nvm.image();
     std::vector<u8> image = ChangedImage(0x800);
     const STATUS_CODE status = ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x20000, nullptr);
     EXPECT_TRUE(Informational(status)) << std::hex << status;
@@ -97,6 +98,7 @@ TEST_F(OzukUpdate, NoResetWithFlag0x20000)
     ASSERT_EQ(_ZelOzukCheckAndPerformRollback(handle_, 0x40000), ZEL_SUCCESS);
     ASSERT_EQ(SentTo(0, 0x0707).size(), 1u);
     EXPECT_EQ(SentTo(0, 0x0707)[0][19], 0x46);
+    EXPECT_TRUE(firmware().nvm.image() == before) << "the previous copies of the modules are back";
     pending = 0;
     ASSERT_EQ(ZelIsPendingUpdate(handle_, &pending), ZEL_SUCCESS);
     EXPECT_EQ(pending, 0u);
@@ -139,17 +141,8 @@ TEST_F(OzukUpdate, ActivationFlagsFollowTheModulesWritten)
 // result, and the verification reports each module.
 TEST_F(OzukUpdate, ComboImageUpdateEndsOnTheNewFirmware)
 {
-    auto build = [&](const std::string &name, std::vector<std::string> settings) {
-        const std::string path = scratch_.file(name);
-        settings.insert(settings.begin(), {path, "size=0x200000"});
-        int status = -1;
-        Python("ozuk_combo_image.py", settings, &status);
-        EXPECT_EQ(status, 0);
-        std::ifstream file(path, std::ios::binary);
-        return std::vector<u8>(std::istreambuf_iterator<char>(file), {});
-    };
-    firmware().nvm.image() = build("old.bin", {"seed=1", "fw=1.17.0"});
-    std::vector<u8> image = build("new.bin", {"seed=2", "fw=1.18.4"});
+    firmware().nvm.image() = ComboImage({"size=0x200000", "seed=1", "fw=1.17.0"});
+    std::vector<u8> image = ComboImage({"size=0x200000", "seed=2", "fw=1.18.4"});
     firmware().ClearCommands();
     ASSERT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0, Progress), 0x086A2057u)
         << "the NVM's last page asked for a power cycle";

@@ -111,13 +111,8 @@ protected:
     }
     std::vector<u8> Build(std::vector<std::string> settings)
     {
-        const std::string path = scratch_.file("combo.bin");
-        settings.insert(settings.begin(), {path, "size=0x200000"});
-        int status = -1;
-        Python("ozuk_combo_image.py", settings, &status);
-        EXPECT_EQ(status, 0);
-        std::ifstream file(path, std::ios::binary);
-        return std::vector<u8>(std::istreambuf_iterator<char>(file), {});
+        settings.insert(settings.begin(), "size=0x200000");
+        return ComboImage(settings);
     }
     STATUS_CODE Validate(u32 flags, std::vector<u8> &image)
     {
