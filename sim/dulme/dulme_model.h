@@ -77,6 +77,7 @@
 
 #include <stdio.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -151,8 +152,8 @@ public:
     DulmePhyToken &phy_token() { return phy_token_; }
     DulmeInternalPhy &internal_phy() { return internal_phy_; }
     DulmeFwPhy &fw_phy() { return fw_phy_; }
-    DulmeRetimer &retimer() { return retimer_; }
-    DulmePortExpander &expander() { return expander_; }
+    DulmeRetimer &retimer() { return board_->retimer; }
+    DulmePortExpander &expander() { return board_->expander; }
     DulmeDma &dma() { return dma_; }
     DulmeMemories &memories() { return memories_; }
     // Every write of the LED control register 0x200: (virtual ns, value).
@@ -204,8 +205,7 @@ private:
     DulmeHostifNvm hostif_nvm_;
     DulmeInternalPhy internal_phy_;
     DulmeFwPhy fw_phy_;
-    DulmeRetimer retimer_;
-    DulmePortExpander expander_{&retimer_};
+    std::shared_ptr<DulmeRetimerBoard> board_ = std::make_shared<DulmeRetimerBoard>();
     DulmeDma dma_;
     DulmeMemories memories_;
     u64 ult_ = 0;
