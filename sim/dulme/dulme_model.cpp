@@ -282,6 +282,8 @@ void DulmeModel::InstallRegisters()
     }
     if (personality_ != Personality::Zv58)
         mailbox_.Install(&r, personality_ == Personality::Zv59);
+    if (personality_ != Personality::Zv58)
+        ipsec_.Install(&r, host().clock);
     if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70) {
         bypass_.SetPins(personality_ == Personality::Zv59 ? DulmeBypass::kZv59Pins : DulmeBypass::kWq70Pins);
         link_.SetPinDevice([this](u32 before, u32 after) { bypass_.PinsWritten(before, after); },
