@@ -266,9 +266,14 @@ void DulmeModel::InstallRegisters()
         internal_phy_.Install(&side_band_, &link_, lan);
     }
     if (personality_ == Personality::Wq72EmX) {
-        retimer_.SetClock(host().clock);
-        i2c_.bus().Attach(&retimer_);
-        i2c_.bus().Attach(&expander_);
+        if (host().function) {
+            const PciAddress &at = host().function->address();
+            board_ = DulmeRetimerBoard::Of(std::to_string(at.segment) + ":" + std::to_string(at.bus) + ":" +
+                                           std::to_string(at.device));
+        }
+        board_->retimer.SetClock(host().clock);
+        i2c_.bus().Attach(&board_->retimer);
+        i2c_.bus().Attach(&board_->expander);
     }
     if (personality_ == Personality::Wq72EmA) {
         side_band_.AnswerFirmware(&firmware_);
@@ -277,6 +282,8 @@ void DulmeModel::InstallRegisters()
     }
     if (personality_ != Personality::Zv58)
         mailbox_.Install(&r, personality_ == Personality::Zv59);
+    if (personality_ != Personality::Zv58)
+        ipsec_.Install(&r, host().clock);
     if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70) {
         const u16 vf_device = personality_ == Personality::Zv59 ? zel::dulme::kZv59VfIds[0].id
                                                                 : zel::dulme::kWq70VfIds[0].id;

@@ -41,6 +41,7 @@
 //     WQ72EM_x the OR4227 retimer and the port expander on the cage's bus
 //     (dulme_retimer.h); on WQ72EM_a the firmware's PHY activities
 //     (dulme_fw_phy.h);
+//   - from ZV59 on the IPsec security-association tables (dulme_ipsec.h);
 //   - on the ZV59 its Wendrak SerDes: error counter, frequency offset and
 //     the MSE engine (dulme_wendrak.h, which lists its settings);
 //   - from ZV59 on the PF side of the VF mailboxes (dulme_mailbox.h);
@@ -79,6 +80,7 @@
 
 #include <stdio.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -96,6 +98,7 @@
 #include "sim/dulme/dulme_hostif_nvm.h"
 #include "sim/dulme/dulme_internal_phy.h"
 #include "sim/dulme/dulme_fw_phy.h"
+#include "sim/dulme/dulme_ipsec.h"
 #include "sim/dulme/dulme_retimer.h"
 #include "sim/dulme/dulme_nvm.h"
 #include "sim/dulme/dulme_i2c.h"
@@ -155,8 +158,9 @@ public:
     DulmePhyToken &phy_token() { return phy_token_; }
     DulmeInternalPhy &internal_phy() { return internal_phy_; }
     DulmeFwPhy &fw_phy() { return fw_phy_; }
-    DulmeRetimer &retimer() { return retimer_; }
-    DulmePortExpander &expander() { return expander_; }
+    DulmeIpsec &ipsec() { return ipsec_; }
+    DulmeRetimer &retimer() { return board_->retimer; }
+    DulmePortExpander &expander() { return board_->expander; }
     DulmeDma &dma() { return dma_; }
     DulmeMemories &memories() { return memories_; }
     // Every write of the LED control register 0x200: (virtual ns, value).
@@ -209,8 +213,8 @@ private:
     DulmeHostifNvm hostif_nvm_;
     DulmeInternalPhy internal_phy_;
     DulmeFwPhy fw_phy_;
-    DulmeRetimer retimer_;
-    DulmePortExpander expander_{&retimer_};
+    DulmeIpsec ipsec_;
+    std::shared_ptr<DulmeRetimerBoard> board_ = std::make_shared<DulmeRetimerBoard>();
     DulmeDma dma_;
     DulmeMemories memories_;
     u64 ult_ = 0;

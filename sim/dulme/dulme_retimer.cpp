@@ -166,4 +166,17 @@ void DulmePortExpander::Apply()
     retimer_->ResetLine(!driven || (regs_[kOutput] & kRetimerReset));
 }
 
+std::shared_ptr<DulmeRetimerBoard> DulmeRetimerBoard::Of(const std::string &adapter)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<DulmeRetimerBoard>> boards;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<DulmeRetimerBoard> board = boards[adapter].lock();
+    if (!board) {
+        board = std::make_shared<DulmeRetimerBoard>();
+        boards[adapter] = board;
+    }
+    return board;
+}
+
 } // namespace zkt::sim

@@ -14,12 +14,15 @@
 // The port expander at 0xE0 has byte registers 1 (output) and 3
 // (configuration, a clear bit drives the pin); pin 1 (0x2) is the retimer's
 // reset line: driven low and released, it resets the retimer (scratch 0,
-// fuse load status 0 until the load time passed, then 1).
+// fuse load status 0 until the load time passed, then 1). The two LAN
+// functions of one adapter share the board's retimer and expander.
 #ifndef ZKT_SIM_DULME_RETIMER_H
 #define ZKT_SIM_DULME_RETIMER_H
 
 #include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "sim/blocks/i2c_slave.h"
@@ -85,6 +88,16 @@ private:
     u8 regs_[8] = {0, 0xFF, 0, 0xFF, 0, 0, 0, 0};
     bool selected_ = false, have_register_ = false;
     u8 reg_ = 0;
+};
+
+// The board parts both LAN functions of one adapter reach: one retimer and
+// the port expander on its reset line.
+struct DulmeRetimerBoard {
+    DulmeRetimer retimer;
+    DulmePortExpander expander{&retimer};
+    // The board of the adapter named by `adapter` (its PCI segment, bus and
+    // device), shared while any of its functions holds it.
+    static std::shared_ptr<DulmeRetimerBoard> Of(const std::string &adapter);
 };
 
 } // namespace zkt::sim

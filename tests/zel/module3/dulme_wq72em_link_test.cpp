@@ -233,3 +233,42 @@ TEST_F(DulmeWq72EmLinkTest, FirmwarePhyIdentificationAndLink)
 
 } // namespace
 } // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+// Both LAN functions of one WQ72EM_x SFP adapter.
+class DulmeSharedRetimerTest : public DulmeHostTest {
+protected:
+    void SetUp() override
+    {
+        std::string text = DulmeTestTopology();
+        for (const char *location : {"0002:00:09.0", "0002:00:09.1"})
+            text += std::string("\nfunction ") + location + "\n  ids 0x1e5a 0x2a64 0x1e5a 0x0001\n  class 0x020000\n" +
+                    "  revision 0x01\n" + kBars256K + "  capability pm\n  model dulme\n  setting module sr\n";
+        StartHostFromText(text);
+    }
+};
+
+TEST_F(DulmeSharedRetimerTest, TheSecondPortFindsTheHandShakeDone)
+{
+    constexpr u8 kAdapter = 9;
+    ASSERT_EQ(&Model(kAdapter, 0).retimer(), &Model(kAdapter, 1).retimer());
+    zkt::sim::DulmeRetimer &retimer = Model(kAdapter, 0).retimer();
+    ASSERT_EQ(Open(kAdapter, 0, 0), ZEL_SUCCESS);
+    EXPECT_EQ(retimer.resets(), 1u);
+    EXPECT_EQ(retimer.Get(0x0002), 0x5AA5);
+    Release();
+    ASSERT_EQ(Open(kAdapter, 0, 1), ZEL_SUCCESS);
+    EXPECT_EQ(hw().bus.lan_id, 1u);
+    EXPECT_EQ(retimer.resets(), 1u) << "LAN 1 found 0x5AA5";
+    // LAN 1's multiplexer select: an output, driven low once the I2C bits are given back.
+    EXPECT_EQ(Model(kAdapter, 1).registers().Peek(0x20) & 0x20200u, 0x200u);
+    // A module set up on LAN 1 writes its own slice (LAN id << 12).
+    ASSERT_EQ(dulme_setup_mac_link(&hw(), DULME_LINK_SPEED_10GB_FULL, false), DULME_OK);
+    EXPECT_EQ(retimer.Get(0x12B0 + 0x1000), 9);
+    EXPECT_EQ(retimer.Get(0x1AB0 + 0x1000), 9);
+}
+
+} // namespace
+} // namespace zkt::test

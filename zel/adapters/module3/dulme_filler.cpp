@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "dulme_adapter.h"
+#include "dulme_ipsec.h"
 #include "dulme_queue.h"
 #include "dulme_vf.h"
 #include "dulme_device_ids.h"
@@ -127,6 +128,8 @@ struct Operation {
     ZEL_SLOT_FUNCTION function;
 };
 const Operation kBuilt[] = {
+    DULME_OP(_ZelDulmeGetIpSecMaxSaCount),
+    DULME_OP(_ZelDulmeGetUsedSaCount),
     DULME_OP(_ZelDulmeInitializeAdapter),
     DULME_OP(_ZelDulmeReleaseAdapter),
     DULME_OP(_ZelDulmeStartAdapter),

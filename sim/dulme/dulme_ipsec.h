@@ -1,0 +1,52 @@
+// The IPsec security-association tables of the 10-gigabit models from ZV59
+// on, behind their index registers: the transmit SA table (1024 entries of
+// key words 0x8908-0x8914 and salt 0x8904; index 0x8900) and the receive IP
+// address (128 entries, 0x8E04-0x8E10), SPI (1024, SPI 0x8E14 and IP index
+// 0x8E18) and key (1024, key words 0x8E1C-0x8E28, salt 0x8E2C, mode 0x8E30)
+// tables (index 0x8E00, bits 2:1 the table). In an index register bits 12:3
+// are the entry, bit 30 reads it into the data registers, bit 31 writes them
+// into it; the command bit stays set for the command time (or for ever) and
+// bit 0, the direction's enable, is kept.
+#ifndef ZKT_SIM_DULME_IPSEC_H
+#define ZKT_SIM_DULME_IPSEC_H
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "sim/blocks/register_file.h"
+
+namespace zkt::sim {
+
+class VirtualClock;
+
+class DulmeIpsec {
+public:
+    static constexpr u32 kTxIndex = 0x8900, kRxIndex = 0x8E00, kRead = 0x40000000u, kWrite = 0x80000000u;
+    using Entry = std::array<u32, 6>;
+
+    void Install(RegisterFile *registers, VirtualClock *clock);
+
+    // Knobs: the time a command takes (~0: never done).
+    void SetCommandTimeNs(u64 nanoseconds) { command_ns_ = nanoseconds; }
+
+    // An entry of a table: 0 transmit, 1 IP, 2 SPI, 3 key (zeros when never written).
+    Entry Get(u32 table, u32 index) const;
+    u32 commands() const { return commands_; }
+
+private:
+    void Command(u32 index_register, u32 value);
+    void Complete(u32 index_register, u32 value);
+
+    RegisterFile *registers_ = nullptr;
+    VirtualClock *clock_ = nullptr;
+    mutable std::recursive_mutex mutex_;
+    std::map<std::pair<u32, u32>, Entry> tables_;
+    u64 command_ns_ = 20000; // 20 us
+    u32 commands_ = 0;
+};
+
+} // namespace zkt::sim
+
+#endif
