@@ -49,6 +49,8 @@
 #include "tx_eq_or4223.h"
 #include "tx_eq_ravesk73.h"
 #include "tx_link_ctrl.h"
+#include "tx_link_ctrl_osml.h"
+#include "tx_link_ctrl_ravesk73.h"
 #include "tx_link_ctrl_ondel.h"
 #include "tx_pat_gen.h"
 #include "tx_pat_gen_phy.h"
@@ -112,7 +114,7 @@ constexpr PhyCompositionStep kRavesk[] = {
     PART(setMacLinkStatus, MacLinkStatusTQK),
     PENDING(setLinkCtrl, LinkCtrl, LinkCtrlRavesk),
     PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk),
-    PENDING(setTxLinkCtrl, TxLinkCtrl, TxLinkCtrlRavesk),
+    PART(setTxLinkCtrl, TxLinkCtrlRavesk),
     PART(setTxPatGen, TxPatGenRavesk),
     PART(setTxEqControl, TxEqCtrlRavesk),
     PART(setTtlCtrl, TtlCtrlGeneric),
@@ -135,7 +137,7 @@ constexpr PhyCompositionStep kRavesk73[] = {
     PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk73),
     PART(setTxPatGen, TxPatGenRavesk73),
     PART(setTxEqControl, TxEqCtrlRavesk73),
-    PENDING(setTxLinkCtrl, TxLinkCtrl, TxLinkCtrlRavesk73),
+    PART(setTxLinkCtrl, TxLinkCtrlRavesk73),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk73),
     PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk73),
@@ -183,7 +185,7 @@ constexpr PhyCompositionStep kOrrimoOR4223[] = {
 constexpr PhyCompositionStep kOSML[] = {
     PART(setLinkStatus, LinkStatusOSML),
     PART(setLinkCtrl, LinkCtrlOSML),
-    PENDING(setTxLinkCtrl, TxLinkCtrl, TxLinkCtrlOSML),
+    PART(setTxLinkCtrl, TxLinkCtrlOSML),
     PENDING(setTxEqControl, TxEqCtrl, TxEqCtrlOSML),
     PENDING(setTxPatGen, TxPatGen, TxPatGenOSML),
     PART(setRxStatusPhy, RxStatusPhyOSML),
@@ -218,7 +220,7 @@ constexpr PhyCompositionStep kRavesk73MLW[] = {
     PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk73MLW),
     PART(setTxPatGen, TxPatGenRavesk73MLW),
     PART(setTxEqControl, TxEqCtrlRavesk73MLW),
-    PENDING(setTxLinkCtrl, TxLinkCtrl, TxLinkCtrlRavesk73MLW),
+    PART(setTxLinkCtrl, TxLinkCtrlRavesk73MLW),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk73MLW),
     PENDING(setRxLinkCtrl, RxLinkCtrl, RxLinkCtrlRavesk73MLW),
@@ -248,7 +250,7 @@ constexpr PhyCompositionStep kTRVQ[] = {
 constexpr PhyCompositionStep kQLLN[] = {
     PART(setLinkStatus, LinkStatusQLLN),
     PART(setLinkCtrl, LinkCtrlQLLN),
-    PENDING(setTxLinkCtrl, TxLinkCtrl, TxLinkCtrlQLLN),
+    PART(setTxLinkCtrl, TxLinkCtrlQLLN),
     PENDING(setTxEqControl, TxEqCtrl, TxEqCtrlQLLN),
     PENDING(setTxPatGen, TxPatGen, TxPatGenQLLN),
     PART(setRxStatusPhy, RxStatusPhyQLLN),

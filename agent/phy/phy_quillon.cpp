@@ -94,3 +94,14 @@ u32 ChangePhyBit(CAdapter *adapter, u32 mmd, u32 reg, unsigned bit, bool set)
     value = set ? (u16)(value | 1u << bit) : (u16)(value & ~(1u << bit));
     return adapter->WritePhy(mmd, reg, value);
 }
+
+u32 QuillonLaneSite(CAdapter *adapter, const std::string &text, QXD_DEV *&dev, u16 &lane, u16 &side)
+{
+    u32 status = 0;
+    PhyQuillonDriven *phy = SelectQuillonPhy(adapter, &status);
+    if (!phy)
+        return status;
+    dev = &phy->qxdDev;
+    side = adapter->phySide ? 4 : 3;
+    return QuillonLane(adapter, text, lane);
+}

@@ -46,6 +46,12 @@ PhyQuillonDriven *SelectQuillonPhy(CAdapter *adapter, u32 *status);
 // value past 16 bits is refused rather than wrapped onto a low lane.
 u32 QuillonLane(CAdapter *adapter, const std::string &text, u16 &lane);
 
+// The common start of a lane operation of the Quillon components: the
+// record of the PHY the external type names (0xC86A0003 for another type, 1
+// without the PHY object), the lane checked (1) and the side's interface
+// the host-side flag names (3 line, 4 host).
+u32 QuillonLaneSite(CAdapter *adapter, const std::string &text, QXD_DEV *&dev, u16 &lane, u16 &side);
+
 // Sets or clears one bit of a clause-45 register (read, change, write): the
 // first failing access's status, else 0.
 u32 ChangePhyBit(CAdapter *adapter, u32 mmd, u32 reg, unsigned bit, bool set);

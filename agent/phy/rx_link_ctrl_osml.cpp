@@ -22,12 +22,8 @@ RxLinkCtrlOSML::RxLinkCtrlOSML(CAdapter *adapter) : RxLinkCtrl(adapter), adapter
 
 u32 RxLinkCtrlOSML::Prepare(const std::string &laneText, u16 &lane)
 {
-    u32 status = 0;
-    PhyQuillonDriven *phy = SelectQuillonPhy(adapter_, &status);
-    if (!phy)
-        return status;
-    qxdDev_ = &phy->qxdDev;
-    return QuillonLane(adapter_, laneText, lane);
+    u16 side = 0;
+    return QuillonLaneSite(adapter_, laneText, qxdDev_, lane, side);
 }
 
 u32 RxLinkCtrlOSML::SetRxPolarity(std::string laneText, bool flag)

@@ -26,13 +26,7 @@ RxStatusPhyOSML::RxStatusPhyOSML(CAdapter *adapter) : RxStatusPhy(adapter), adap
 
 u32 RxStatusPhyOSML::Prepare(const std::string &laneText, u16 &lane, u16 &side)
 {
-    u32 status = 0;
-    PhyQuillonDriven *phy = SelectQuillonPhy(adapter_, &status);
-    if (!phy)
-        return status;
-    qxdDev_ = &phy->qxdDev;
-    side = adapter_->phySide ? 4 : 3;
-    return QuillonLane(adapter_, laneText, lane);
+    return QuillonLaneSite(adapter_, laneText, qxdDev_, lane, side);
 }
 
 u32 RxStatusPhyOSML::GetAllRx(std::string laneText)
