@@ -53,6 +53,7 @@
 #include "tx_link_ctrl_ravesk73.h"
 #include "tx_link_ctrl_ondel.h"
 #include "tx_pat_gen.h"
+#include "tx_pat_gen_osml.h"
 #include "tx_pat_gen_phy.h"
 #include "tx_pat_gen_registers.h"
 #include "tx_pat_gen_yska.h"
@@ -187,7 +188,7 @@ constexpr PhyCompositionStep kOSML[] = {
     PART(setLinkCtrl, LinkCtrlOSML),
     PART(setTxLinkCtrl, TxLinkCtrlOSML),
     PENDING(setTxEqControl, TxEqCtrl, TxEqCtrlOSML),
-    PENDING(setTxPatGen, TxPatGen, TxPatGenOSML),
+    PART(setTxPatGen, TxPatGenOSML),
     PART(setRxStatusPhy, RxStatusPhyOSML),
     PART(setRxLinkCtrl, RxLinkCtrlOSML),
     PART(setRxEyeCtrl, RxEyeCtrl),
@@ -252,7 +253,7 @@ constexpr PhyCompositionStep kQLLN[] = {
     PART(setLinkCtrl, LinkCtrlQLLN),
     PART(setTxLinkCtrl, TxLinkCtrlQLLN),
     PENDING(setTxEqControl, TxEqCtrl, TxEqCtrlQLLN),
-    PENDING(setTxPatGen, TxPatGen, TxPatGenQLLN),
+    PART(setTxPatGen, TxPatGenQLLN),
     PART(setRxStatusPhy, RxStatusPhyQLLN),
     PART(setRxLinkCtrl, RxLinkCtrlQLLN),
     PART(setRxEyeCtrl, RxEyeCtrl),
