@@ -17,6 +17,7 @@
 
 #include "function_info.h"
 #include "hss_base.h"
+#include "scripted_pcie_cores.h"
 #include "ttl_ctrl.h"
 #include "zkt_adapter.h"
 
@@ -142,6 +143,22 @@ public:
     }
     // A PHY object with that tag (the adapter owns it).
     void AddTaggedPhy(const std::string &tag) { addPhy(new Phy(tag)); }
+
+    // The LCB and analog accesses reach the simulated PCIe cores: the
+    // three-argument LCB form and the analog window the Ondel core, the
+    // four-argument form the 100-gigabit core's spaces.
+    u32 ExecutePCIeLCB(u32 address, u32 &value, E_EXECUTION_MODE_PCIE_LCB mode) override
+    {
+        return pcieCores.OndelLcb(address, value, mode);
+    }
+    u32 ExecutePCIeLCB(u32 address, u32 &value, E_EXECUTION_MODE_PCIE_LCB mode,
+                       E_REGISTER_SPACE_PCIE_LCB space) override
+    {
+        return pcieCores.OklLcb(address, value, mode, space);
+    }
+    u32 ReadAnalogPCIe(u32 address, u32 *value) override { return pcieCores.Analog(address, *value, true); }
+    u32 WriteAnalogPCIe(u32 address, u32 value) override { return pcieCores.Analog(address, value, false); }
+    ScriptedPcieCores pcieCores;
     // A scripted SerDes object as the current one (null: none).
     void UseScriptedHss(bool present)
     {
