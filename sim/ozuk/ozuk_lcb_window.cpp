@@ -1,7 +1,19 @@
 // The simulated 100-gigabit function's PCIe LCB window into the PCIe core.
 #include "sim/ozuk/ozuk_lcb_window.h"
 
+#include "sim/blocks/clear_by_write.h"
+
 namespace zkt::sim {
+
+namespace {
+
+// Space 0's error and count registers whose written bits clear them: the
+// CRC error count, the recovery receiver-detect status, the framing errors
+// and the LTSSM errors.
+constexpr ClearByWrite kClearByWrite[] = {
+    {0x620, 0x00007FFFu}, {0x624, 0x7FFF0000u}, {0x99C, 0xFFFF0000u}, {0xB8C, 0x3FFFFFFFu}};
+
+} // namespace
 
 void OzukLcbWindow::Install(RegisterFile *registers)
 {
@@ -41,10 +53,14 @@ void OzukLcbWindow::Write(u32 value)
 {
     const u32 address = registers_->Peek(kControl) & kAddressMask;
     const int space = Space();
-    if (space == 0 && OzukLtssmLogger::Holds(address))
+    if (space == 0 && OzukLtssmLogger::Holds(address)) {
         logger_.Write(address, value);
-    else if (space >= 0)
+    } else if (space >= 0) {
+        const u32 before = core_.Peek((u32)space, address);
         core_.WriteField((u32)space, address, 31, 0, value);
+        if (space == 0)
+            ApplyClearByWrite(kClearByWrite, core_, address, before, value);
+    }
 }
 
 } // namespace zkt::sim

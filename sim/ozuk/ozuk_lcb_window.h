@@ -3,8 +3,10 @@
 // 26-20 the window code, bit 31 busy for a settable number of reads) and the
 // data register 0x9E940, which reach the PCIe core's register file: window
 // code 0x7E register space 0, code 0x7F register space 1. The LTSSM logger
-// (ozuk_ltssm_logger.h) answers its registers of space 0; every other
-// register is 32-bit storage (device = space in the register file).
+// (ozuk_ltssm_logger.h) answers its registers of space 0; the error and
+// count registers 0x620, 0x624, 0x99C and 0xB8C of space 0 clear the bits
+// written to them (sim/blocks/clear_by_write.h); every other register is
+// 32-bit storage (device = space in the register file).
 #ifndef ZKT_SIM_OZUK_LCB_WINDOW_H
 #define ZKT_SIM_OZUK_LCB_WINDOW_H
 
