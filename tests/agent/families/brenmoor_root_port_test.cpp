@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "brenmoor_family_support.h"
-#include "os_process.h"
-#include "sim/core/config_dump.h"
+#include "../adapter/lspci_decode.h"
 #include "sim/core/machine.h"
 #include "tests/support/test_paths.h"
 
@@ -34,21 +33,10 @@ protected:
         ASSERT_NE(secondary_, 0);
     }
     u32 Port(u32 offset, unsigned width) { return port_->config().Get(offset, width); }
-    // What lspci decodes from the port's configuration: the line of the key.
+    // What lspci decodes from the port's configuration after the key.
     std::string Lspci(const std::string &key)
     {
-        std::vector<u8> bytes(4096);
-        for (u32 i = 0; i < bytes.size(); i++)
-            bytes[i] = (u8)port_->config().Get(i, 1);
-        const std::string dump = scratch_.file("port.lspci"), out = scratch_.file("port.txt");
-        std::ofstream(dump) << zkt::sim::FormatConfigDump(port_->address(), "PCI bridge", bytes.data(), bytes.size());
-        EXPECT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "\"$0\" -vv -F \"$1\" > \"$2\" 2>/dev/null", "lspci", dump, out}),
-                  0);
-        std::stringstream text;
-        text << std::ifstream(out).rdbuf();
-        const std::string all = text.str();
-        const size_t at = all.find(key);
-        return at == std::string::npos ? "" : all.substr(at, all.find('\n', at) - at);
+        return zkt::test::LspciDecode(*port_, scratch_.file("port.lspci"), scratch_.file("port.txt"), key);
     }
 
     zkt::test::ScratchDir scratch_;
