@@ -160,6 +160,12 @@ public:
     u32 GetEqExitStatus(JSONWriter &json) override;
     u32 PCIeLinkGetStatus(std::string &json) override;
 
+    // The root port above the adapter (adapter_brenmoor_root_port.cpp).
+    u32 PcieSecondaryBusReset() override;
+    u32 PcieLinkDisable(bool disable) override;
+    u32 PciePerformEq() override;
+    using CZKTAdapter::PcieSecondaryBusReset;
+
     // PCIe error latches and device counters (adapter_brenmoor_pcie_errors.cpp).
     u32 GetFramingErrors(std::string &json) override;
     u32 GetLTSSMErrors(std::string &json) override;
@@ -231,6 +237,9 @@ public:
     bool hssPhyKindSet = false;
 
 private:
+    // The root port above the adapter; with validate, checked to be a
+    // present PCI-to-PCI bridge with a capability list (1 otherwise).
+    u32 FindRootPort(DEVICE_LOCATION &port, bool validate);
     // Sets bits of the device counters' control register.
     u32 CounterControl(u32 set);
     // One LCB access (read, or write of value).

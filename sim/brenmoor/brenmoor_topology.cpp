@@ -18,6 +18,8 @@ function 0005:00:1c.0 bridge          # PCI Express root port of the 40-gigabit 
   class 0x060400
   buses 0 1 1
   capability pcie root-port speed 3 width 8 slot 5
+  extended aer
+  extended secondary
 )";
     for (int port = 0; port < 2; port++) {
         char head[256];

@@ -246,6 +246,9 @@ void SimFunction::ConfigWrite(u32 offset, unsigned width, u32 value)
         return;
     const u8 slot = SlotCapability();
     const u32 power_before = slot ? config_.Get(slot + 0x18, 2) & 0x0400 : 0;
+    const u8 express = bridge_ ? config_.FindCapability(kCapPciExpress) : 0;
+    const u32 bridge_control_before = bridge_ ? config_.Get(0x3E, 2) : 0;
+    const u32 link_control_before = express ? config_.Get(express + 0x10, 2) : 0;
     config_.Write(offset, width, value);
     const u32 end = offset + width;
     const bool command = offset < 0x06 && end > 0x04;
@@ -258,8 +261,9 @@ void SimFunction::ConfigWrite(u32 offset, unsigned width, u32 value)
             machine_->SetSlotPower(*this, power_after == 0); // the bit set means power off
     }
     if (bridge_ && machine_) {
-        if (const u8 pcie = config_.FindCapability(kCapPciExpress))
-            WatchLinkControlWrite(*machine_, *this, pcie, offset, width, value);
+        WatchBridgeControlWrite(*machine_, *this, bridge_control_before);
+        if (express)
+            WatchLinkControlWrite(*machine_, *this, express, offset, width, value, link_control_before);
     }
 }
 
@@ -300,6 +304,13 @@ void SimFunction::RecordPowerOnState()
 void SimFunction::PowerOff()
 {
     powered_ = false;
+    if (machine_)
+        machine_->InvalidateDecoding();
+}
+
+void SimFunction::SetLinkDown(bool down)
+{
+    powered_ = !down;
     if (machine_)
         machine_->InvalidateDecoding();
 }
@@ -373,6 +384,25 @@ bool Behind(const SimFunction &bridge, const PciAddress &address)
 }
 
 } // namespace
+
+void Machine::HoldInReset(SimFunction &bridge, bool hold)
+{
+    for (auto &[address, function] : functions_) {
+        if (function.get() == &bridge || !Behind(bridge, address))
+            continue;
+        if (hold)
+            function->PowerOff();
+        else
+            function->PowerOn();
+    }
+}
+
+void Machine::SetLinkDown(SimFunction &bridge, bool down)
+{
+    for (auto &[address, function] : functions_)
+        if (function.get() != &bridge && Behind(bridge, address))
+            function->SetLinkDown(down);
+}
 
 void Machine::SetSlotPower(SimFunction &bridge, bool on)
 {

@@ -90,6 +90,9 @@ public:
     // configuration is at its power-on state (no BARs, command and bus numbers
     // cleared) until software restores it.
     bool powered() const { return powered_; }
+    // The link above the function down (it reads all ones, keeping its
+    // state) or up again.
+    void SetLinkDown(bool down);
     void PowerOff();
     void PowerOn();
     // Keeps the configuration as the power-on state (the machine does this
@@ -150,6 +153,13 @@ public:
 
     // Switches the power of the functions behind a bridge's slot.
     void SetSlotPower(SimFunction &bridge, bool on);
+    // Holds the functions behind a bridge in reset (a secondary bus reset):
+    // they read all ones until released, and come back from reset, in
+    // their power-on state.
+    void HoldInReset(SimFunction &bridge, bool hold);
+    // Takes the link of the functions behind a bridge down (Link Disable):
+    // they read all ones until it is up again.
+    void SetLinkDown(SimFunction &bridge, bool down);
 
     // Places the BARs that have no address and opens the bridges' windows
     // over what lies behind them, as firmware does; then hands every model

@@ -11,6 +11,18 @@ namespace {
 
 constexpr u32 kLinkCapabilities = 0x0C, kLinkControl = 0x10, kLinkStatus = 0x12, kLinkControl2 = 0x30;
 constexpr u32 kRetrainLink = 0x0020, kLinkTraining = 0x0800, kBandwidthManagement = 0x4000;
+constexpr u32 kLinkDisable = 0x0010, kLinkActive = 0x2000;
+constexpr u32 kBridgeControl = 0x3E, kSecondaryBusReset = 0x0040;
+
+// The device below a port: its first function.
+SimFunction *Below(Machine &machine, SimFunction &port)
+{
+    PciAddress below = port.address();
+    below.bus = port.secondary_bus();
+    below.device = 0;
+    below.function = 0;
+    return machine.Find(below);
+}
 
 bool IsDownstreamPort(const ConfigSpace &config, u8 cap)
 {
@@ -21,11 +33,7 @@ bool IsDownstreamPort(const ConfigSpace &config, u8 cap)
 // The fastest speed code of the device below the port (its first function).
 u32 PartnerMaxSpeed(Machine &machine, SimFunction &port)
 {
-    PciAddress below = port.address();
-    below.bus = port.secondary_bus();
-    below.device = 0;
-    below.function = 0;
-    SimFunction *device = machine.Find(below);
+    SimFunction *device = Below(machine, port);
     if (!device || !device->powered())
         return 0;
     const u8 cap = device->config().FindCapability(kCapPciExpress);
@@ -49,14 +57,37 @@ void FinishTraining(Machine &machine, SimFunction &port, u8 cap)
 
 } // namespace
 
-void WatchLinkControlWrite(Machine &machine, SimFunction &port, u8 cap, u32 offset, unsigned width, u32 value)
+void WatchBridgeControlWrite(Machine &machine, SimFunction &bridge, u32 bridge_control_before)
+{
+    const bool before = bridge_control_before & kSecondaryBusReset;
+    const bool now = bridge.config().Get(kBridgeControl, 2) & kSecondaryBusReset;
+    if (before != now)
+        machine.HoldInReset(bridge, now);
+}
+
+void WatchLinkControlWrite(Machine &machine, SimFunction &port, u8 cap, u32 offset, unsigned width, u32 value,
+                           u32 link_control_before)
 {
     const u32 at = cap + kLinkControl;
     if (at < offset || at >= offset + width || !IsDownstreamPort(port.config(), cap))
         return;
-    if (!((value >> (8 * (at - offset))) & kRetrainLink))
-        return;
+    const u32 control = value >> (8 * (at - offset));
     ConfigSpace &config = port.config();
+    const bool disabled = control & kLinkDisable;
+    const bool was_disabled = link_control_before & kLinkDisable;
+    if (disabled) {
+        if (!was_disabled) {
+            config.Set(cap + kLinkStatus, 2, config.Get(cap + kLinkStatus, 2) & ~kLinkActive);
+            machine.SetLinkDown(port, true);
+        }
+        return;
+    }
+    if (was_disabled) {
+        machine.SetLinkDown(port, false);
+        config.Set(cap + kLinkStatus, 2, config.Get(cap + kLinkStatus, 2) | kLinkActive);
+    } else if (!(control & kRetrainLink)) {
+        return;
+    }
     config.Set(cap + kLinkStatus, 2, config.Get(cap + kLinkStatus, 2) | kLinkTraining);
     VirtualClock *clock = machine.clock();
     if (!clock) {

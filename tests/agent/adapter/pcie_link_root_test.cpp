@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "agent_adapter_support.h"
+#include "lspci_decode.h"
 #include "os_process.h"
 #include "pcie_link.h"
 #include "sim/core/config_dump.h"
@@ -53,22 +54,7 @@ protected:
     // long lines).
     std::string Lspci(const std::string &key)
     {
-        std::vector<u8> bytes(4096);
-        for (u32 i = 0; i < bytes.size(); i++)
-            bytes[i] = (u8)port_->config().Get(i, 1);
-        const std::string dump = scratch_.file("port.lspci"), out = scratch_.file("port.txt");
-        std::ofstream(dump) << zkt::sim::FormatConfigDump(port_->address(), "PCI bridge", bytes.data(), bytes.size());
-        EXPECT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "\"$0\" -vv -F \"$1\" > \"$2\" 2>/dev/null", "lspci", dump, out}),
-                  0);
-        std::stringstream text;
-        text << std::ifstream(out).rdbuf();
-        const std::string all = text.str();
-        const size_t at = all.find(key);
-        if (at == std::string::npos)
-            return "";
-        const size_t first_end = all.find('\n', at);
-        const size_t end = first_end == std::string::npos ? first_end : all.find('\n', first_end + 1);
-        return all.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+        return zkt::test::LspciDecode(*port_, scratch_.file("port.lspci"), scratch_.file("port.txt"), key);
     }
     u32 Word(u32 dword) { return port_->config().Get(cap_ + 4 * dword, 4); }
 

@@ -1,0 +1,42 @@
+// What lspci decodes from a simulated function's configuration as it is
+// now: the text after a key up to the end of the line after it (lspci
+// folds long lines), read with "lspci -vv -F" from a dump in a scratch file.
+#ifndef ZKT_TESTS_AGENT_ADAPTER_LSPCI_DECODE_H
+#define ZKT_TESTS_AGENT_ADAPTER_LSPCI_DECODE_H
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "os_process.h"
+#include "sim/core/config_dump.h"
+#include "sim/core/machine.h"
+
+namespace zkt::test {
+
+inline std::string LspciDecode(zkt::sim::SimFunction &function, const std::string &dump, const std::string &out,
+                               const std::string &key)
+{
+    std::vector<u8> bytes(4096);
+    for (u32 i = 0; i < bytes.size(); i++)
+        bytes[i] = (u8)function.config().Get(i, 1);
+    std::ofstream(dump) << zkt::sim::FormatConfigDump(function.address(), "PCI bridge", bytes.data(), bytes.size());
+    EXPECT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "\"$0\" -vv -F \"$1\" > \"$2\" 2>/dev/null", "lspci", dump, out}),
+              0);
+    std::stringstream text;
+    text << std::ifstream(out).rdbuf();
+    const std::string all = text.str();
+    const size_t at = all.find(key);
+    if (at == std::string::npos)
+        return "";
+    const size_t first_end = all.find('\n', at);
+    const size_t end = first_end == std::string::npos ? first_end : all.find('\n', first_end + 1);
+    return all.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+} // namespace zkt::test
+
+#endif
