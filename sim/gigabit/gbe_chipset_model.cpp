@@ -288,8 +288,13 @@ void GbeChipsetModel::InstallChipsetHooks()
     const u32 straps = (flash_.StrapsBankField() << 1) | (smbus_frequency_ << 12) | (smbus_address_ << 17);
     bar.Define({.offset = kHwStraps, .reset = straps, .write_mask = 0}, nullptr);
     bar.Define({.offset = TAVO_STATUS, .write_mask = kStatusBits}, nullptr);
-    bar.Define({.offset = kPba, .reset = pba_kb_}, nullptr);
-    derived_transmit_share_ = false;
+    // The integrated LANs' packet buffers: 20 KB on the first generation,
+    // 24 KB on the next two, 32 KB from then on; the transmit share is what
+    // the receive share leaves.
+    const u32 code = host_.function ? zel::gbe::MacTypeCodeOf((u16)host_.function->config().Get(0x02, 2)) : 0;
+    packet_buffer_kb_ = code <= 50 ? 20 : code <= 52 ? 24 : 32;
+    bar.Define({.offset = kPba, .reset = PacketBufferSplit(pba_kb_, packet_buffer_kb_), .write_mask = 0xFFFF},
+               nullptr);
     bar.OnRead(TAVO_STATUS, [this](u64, u32 stored) { return StatusValue(stored); });
     bar.OnWrite(TAVO_CTRL, [this](u64, u32 before, u32 after) { ControlWritten(before, after); });
     bar.OnRead(kFwsm, [this](u64, u32 stored) {

@@ -38,7 +38,8 @@
 //   smbus-address    0 to 127, the straps' SMBus address (default 0x64)
 //   smbus-frequency  0 to 3, the straps' SMBus frequency code (default 1)
 //   ltr-max          the platform's maximum latency code in both configuration words (default 0x100A)
-//   pba              receive packet buffer in KB, bits 0-15 of 0x1000 (default 20)
+//   pba              receive packet buffer in KB, bits 0-15 of 0x1000 (default 20); bits 16-31
+//                    read the transmit share the part's buffer leaves
 //   nvm-present      yes | no: EECD bit 8 on generations 19 and 20, a part fitted with
 //                    no NVM at all reads it clear (default yes)
 #ifndef ZKT_SIM_GBE_CHIPSET_MODEL_H

@@ -79,7 +79,8 @@ void GbeFaults::Attach(RegisterFile &registers, const DeviceHost &host)
     layout.cause_set_ignores = ics_ignores_;
     layout.keep_written = true; // the port's write-only registers read back as plain storage
     causes_ = InterruptCauses::Attach(registers, layout, [this](unsigned vector) {
-        Deliver();
+        if (!vector_sender_ || !vector_sender_(vector))
+            Deliver();
         if (vector_observer_)
             vector_observer_(vector);
     });

@@ -48,6 +48,9 @@ public:
     // Called with the vector of each signal the causes send (after the
     // port's own delivery).
     void ObserveVectors(std::function<void(unsigned)> observer) { vector_observer_ = std::move(observer); }
+    // A delivery of the port's own: asked first for each signal's vector, it
+    // answers true when it sent that vector's signal itself.
+    void SendVectors(std::function<bool(unsigned)> sender) { vector_sender_ = std::move(sender); }
     // The config-write-ignore setting, for a test that learns the offset late.
     void IgnoreConfigWrites(u32 offset, u32 count)
     {
@@ -64,6 +67,7 @@ private:
     DeviceHost host_;
     std::shared_ptr<InterruptCauses> causes_;
     std::function<void(unsigned)> vector_observer_;
+    std::function<bool(unsigned)> vector_sender_;
     bool stuck_ = false;
     u32 stuck_dword_ = 0, stuck_bit_ = 0, stuck_level_ = 0;
     bool misread_ = false;

@@ -33,14 +33,7 @@ constexpr u32 kMdicPhyAddress = 0x03E00000u; // bits 25:21
 // 0-15, written by the driver; the transmit share in bits 16-31 is what the
 // 64 KB buffer leaves and is read-only. At reset 48 KB receive, 16 KB transmit.
 constexpr u32 kPacketBufferAllocation = 0x01000;
-constexpr u32 kPacketBufferKb = 64;
 constexpr u32 kResetReceiveKb = 48;
-
-u32 PacketBufferSplit(u32 receive_kb)
-{
-    const u32 transmit_kb = receive_kb < kPacketBufferKb ? kPacketBufferKb - receive_kb : 0;
-    return transmit_kb << 16 | (receive_kb & 0xFFFF);
-}
 
 
 bool ParseMac(const std::string &text, u8 mac[6])
@@ -76,6 +69,7 @@ std::vector<std::string> GigabitModel::Settings() const
     AppendSettings(&names, GbeFlash::kSettings);
     AppendSettings(&names, GbeOldMac::kSettings);
     AppendSettings(&names, GbeMphy::kSettings);
+    AppendSettings(&names, GbeRvm::kSettings);
     AppendSettings(&names, GbePhy::kSettings);
     AppendSettings(&names, GbeCableTdr::kSettings);
     AppendSettings(&names, GbeFaults::kSettings);
@@ -103,6 +97,9 @@ bool GigabitModel::Configure(const std::string &key, const std::string &value, s
         return ok;
     bool mphy_setting = false;
     if (const bool ok = mphy_.Configure(key, value, error, &mphy_setting); mphy_setting)
+        return ok;
+    bool rvm_setting = false;
+    if (const bool ok = rvm_.Configure(key, value, error, &rvm_setting); rvm_setting)
         return ok;
     bool cb_setting = false;
     if (const bool ok = circuit_breaker_.Configure(key, value, error, &cb_setting); cb_setting)
@@ -297,6 +294,7 @@ void GigabitModel::Attach(const DeviceHost &host)
     oldmac_.Attach(registers(), mutex_, host.clock, [this] { DeviceReset(); });
     mac_flash_.Attach(registers(), host.clock, mutex_);
     mphy_.Attach(registers(), mutex_);
+    rvm_.Attach(registers(), host.clock);
     dma_.SetLoopbackProbe([this] { return mphy_.Loopback(); });
     faults_.Attach(registers(), host);
     if (host.function) {
@@ -306,6 +304,8 @@ void GigabitModel::Attach(const DeviceHost &host)
         if (circuit_breaker_.present())
             dma_.SetManageabilityFilter([this](const Frame &frame) { return circuit_breaker_.BlocksTransmit(frame); },
                                         [this](const Frame &frame) { return circuit_breaker_.DivertsReceive(frame); });
+        if (code == 31)
+            zv14_ivar_.Attach(registers(), faults_, host);
         if (code == 61 && faults_.causes()) {
             faults_.causes()->Route(GbeExtendedCauses::kOtherCauses, GbeExtendedCauses::kOtherVector);
             faults_.ObserveVectors([this](unsigned vector) {
@@ -421,11 +421,12 @@ void GigabitModel::InstallHooks()
         bar.Define({.offset = offset, .write_mask = 0, .read_to_clear = 0xFFFFFFFF}, nullptr);
     for (u32 i = 0; i < TAVO_ONVM_DWORDS; i++)
         bar.Define({.offset = TAVO_ONVM + 4 * i, .write_mask = 0}, nullptr);
-    bar.Define({.offset = kPacketBufferAllocation, .reset = PacketBufferSplit(kResetReceiveKb), .write_mask = 0xFFFF},
+    bar.Define({.offset = kPacketBufferAllocation,
+                .reset = PacketBufferSplit(kResetReceiveKb, packet_buffer_kb_),
+                .write_mask = 0xFFFF},
                nullptr);
     bar.OnWrite(kPacketBufferAllocation, [this](u64, u32, u32 after) {
-        if (derived_transmit_share_)
-            registers().Poke(kPacketBufferAllocation, PacketBufferSplit(after & 0xFFFF));
+        registers().Poke(kPacketBufferAllocation, PacketBufferSplit(after & 0xFFFF, packet_buffer_kb_));
     });
 
     bar.OnWrite(TAVO_CTRL, [this](u64, u32 before, u32 after) {
@@ -556,6 +557,12 @@ void GigabitModel::DeviceReset()
     mac_flash_.Reset();
     phy_.SetMacPowerDown(false);
     AutoRead();
+}
+
+u32 GigabitModel::PacketBufferSplit(u32 receive_kb, u32 total_kb)
+{
+    const u32 transmit_kb = receive_kb < total_kb ? total_kb - receive_kb : 0;
+    return transmit_kb << 16 | (receive_kb & 0xFFFF);
 }
 
 void GigabitModel::AutoRead()
@@ -786,7 +793,7 @@ void GigabitModel::WriteHicr(u32 before, u32 after)
         });
         return;
     }
-    if (!firmware_present_ || firmware_answer_ == FirmwareAnswer::Silent || !host_.clock)
+    if (!firmware_present_ || firmware_answer_ == FirmwareAnswer::Silent || rvm_.hung() || !host_.clock)
         return; // nobody will answer
     host_.clock->ScheduleAfter(firmware_delay_ns_, [this] { RunCommand(); });
 }
@@ -832,6 +839,8 @@ void GigabitModel::RunCommand()
         SetHostByte(2, command.answer);
         SetHostByte(3, 0);
         SetHostByte(3, (u8)(0 - (u8)(HostByte(0) + HostByte(1) + HostByte(2))));
+        if (command.answer == kCommandOk)
+            rvm_.CommandAnswered(HostByte(0));
     }
     commands_.push_back(command);
     u32 hicr = bar.Peek(TAVO_HICR) & ~TAVO_HICR_C;

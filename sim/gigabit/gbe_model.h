@@ -18,6 +18,7 @@
 //    corrupt-frame, foreign-frame, crc-error-frame)
 //   (and the MAC flash's settings of sim/gigabit/gbe_flash.h: mac-flash-...)
 //   (and the JQ84 mPHY's setting of sim/gigabit/gbe_mphy.h: mphy)
+//   (and the RVM firmware's settings of sim/gigabit/gbe_rvm.h: rvm, rvm-fault)
 //   (and the PHY's settings of sim/gigabit/gbe_phy.h: autoneg-ms, link-flops)
 //   (and the register layout's setting of sim/gigabit/gbe_register_layout.h: register-stuck-bit)
 //   (and the faults of sim/gigabit/gbe_faults.h: fifo-stuck-bit, fifo-misread-once,
@@ -58,6 +59,8 @@
 #include "sim/gigabit/gbe_circuit_breaker.h"
 #include "sim/gigabit/gbe_register_layout.h"
 #include "sim/gigabit/gbe_security_offloads.h"
+#include "sim/gigabit/gbe_rvm.h"
+#include "sim/gigabit/gbe_zv14_ivar.h"
 
 namespace zkt::sim {
 
@@ -98,6 +101,7 @@ public:
     GbeOffloadUnits &offloads() { return offloads_; }
     GbeFlash &mac_flash() { return mac_flash_; }
     GbeMphy &mphy() { return mphy_; }
+    GbeRvm &rvm() { return rvm_; }
     GbeFaults &faults() { return faults_; }
     GbeRegisterLayout &layout() { return layout_; }
     GbeExtendedCauses &extended_causes() { return extended_causes_; }
@@ -155,9 +159,11 @@ public:
     bool firmware_started() const { return firmware_started_; }
 
 protected:
-    // Whether the packet-buffer register's transmit share follows the
-    // receive share written (the chipset parts keep the register plain).
-    bool derived_transmit_share_ = true;
+    // The packet buffer's size in KB: the packet-buffer register's transmit
+    // share (bits 16-31) is what the receive share written leaves of it.
+    u32 packet_buffer_kb_ = 64;
+    // The packet-buffer register's value for a receive share.
+    static u32 PacketBufferSplit(u32 receive_kb, u32 total_kb);
 
 private:
     void InstallHooks();
@@ -231,6 +237,8 @@ private:
     GbeRegisterLayout layout_; // plain registers' kept bits and reset values by MAC type
     GbeExtendedCauses extended_causes_; // EICS/EIMS/EICR and their MSI-X messages
     GbeOffloadUnits offloads_; // SA tables, receive classification, the time-sync unit
+    GbeZv14Ivar zv14_ivar_;   // the ZV14's IVAR routing
+    GbeRvm rvm_;              // the RVM firmware (settings rvm, rvm-fault)
     GbeMphy mphy_;            // the JQ84's mPHY (setting mphy)
     GbeFlash mac_flash_;      // the flash behind the MAC's flash registers and windows
 };

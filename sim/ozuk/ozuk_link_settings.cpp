@@ -6,6 +6,7 @@
 #include "sim/ozuk/ozuk_model.h"
 
 #include "sim/blocks/register_file.h"
+#include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
 

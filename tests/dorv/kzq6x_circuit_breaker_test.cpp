@@ -25,6 +25,7 @@ TEST_F(Kzq6xCircuitBreakerTest, FilterTestRoundsAndWhatItLeaves)
         bool ignore_prefix;       // the filter stage's fault
         STATUS_CODE result;
     } cases[] = {
+        {"integrated LAN", nullptr, false, ZEL_SUCCESS},
         {"ZV15 CB device", "0x12d5", false, ZEL_SUCCESS},
         {"ZV16 has no block", "0x12e0", false, DORV_TEST_NOT_SUPPORTED},
         // Every frame matches the transmit filter: round 1 sends nothing.

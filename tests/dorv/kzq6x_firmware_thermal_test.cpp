@@ -3,7 +3,8 @@
 // the RVM test and report on a part without RVM; the state walk through the
 // three thresholds, an overheated part, a sensor below zero, an alarm that
 // comes one degree early, with the override off and the thresholds back as
-// they were on every road.
+// they were on every road; the RVM test and report against the simulated
+// RVM firmware and each fault it can show.
 #include <gtest/gtest.h>
 
 #include "dorv.h"
@@ -12,8 +13,11 @@
 #include "kzq6x_d.h"
 #include "kzq6x_port_support.h"
 #include "sim/gigabit/gbe_zv15_model.h"
+#include "zel/adapters/module0/kzq6x_adapter.h"
 
 namespace {
+
+using zkt::test::RunTest;
 
 class Kzq6xFirmwareThermalTest : public zkt::test::Kzq6xPortFixture {
 protected:
@@ -109,6 +113,71 @@ TEST_F(Kzq6xFirmwareThermalTest, RvmOnAPartWithoutIt)
     EXPECT_EQ(code, 1u);
     EXPECT_EQ(firmware, 0u);
     EXPECT_EQ(_DorvKzq6xTestRvm(nullptr), ZEL_INVALID_PARAMETER);
+}
+
+// The ZV13 RVM part (01:00.1) with the RVM firmware and flash-based NVM,
+// its NVM word 0x10 enabling RVM, and the firmware's faults.
+class Kzq6xRvmTest : public zkt::test::Kzq6xPortFixture {
+protected:
+    _ADAPTER_NODE *OpenRvmPort(const std::string &settings)
+    {
+        StartHost(zkt::test::PortsTopology() +
+                  Port(1, 0x11F1, "  setting nvm-flash on\n  setting config-done on\n  setting firmware present\n" + settings,
+                       "gigabit"));
+        zkt::sim::GigabitModel &model = PortModel("01:00.1");
+        model.eeprom().SetWord(0x10, model.eeprom().Word(0x10) | 0xC);
+        model.FixNvmChecksum();
+        return OpenNode(Location(1, 0, 1), DORV_INIT_TXRX | DORV_INIT_EEPROM);
+    }
+};
+
+TEST_F(Kzq6xRvmTest, TestAndReportByTheFirmwaresState)
+{
+    constexpr u32 kManageability = 0x5820;
+    const struct {
+        const char *name;
+        const char *settings;
+        u32 manageability; // 0x5820 as the firmware leaves it (0: as it is)
+        STATUS_CODE report_status;
+        u32 state, code;
+        STATUS_CODE test_status; // of the RVM test alone, run on a fresh port
+    } cases[] = {
+        {"self-test passes", "rvm on\n  setting firmware-mode 6", 0, ZEL_SUCCESS, 1, 0x119, ZEL_SUCCESS},
+        {"self-test fails", "rvm on\n  setting firmware-mode 6\n  setting rvm-fault bist", 0, ZEL_SUCCESS, 2, 0x0F0,
+         KZQ6X_RVM_BIST_FAILED},
+        {"not an RVM part", "rvm off\n  setting firmware-mode 6", 0, ZEL_SUCCESS, 2, 1, KZQ6X_RVM_NOT_POSSIBLE},
+        {"RVM disabled", "rvm on\n  setting firmware-mode 2\n  setting rvm-fault bist", 0, ZEL_SUCCESS, 2, 3,
+         KZQ6X_RVM_BIST_FAILED},
+        {"firmware reset loop", "rvm on\n  setting firmware-mode 6\n  setting rvm-fault bist,reset-loop", 0,
+         ZEL_SUCCESS, 2, 6, KZQ6X_RVM_BIST_FAILED},
+        {"firmware clock stopped", "rvm on\n  setting firmware-mode 6\n  setting rvm-fault bist,clock-stopped", 0,
+         ZEL_SUCCESS, 2, 5, KZQ6X_RVM_BIST_FAILED},
+        // The test passes, then the report's own self-test gets no answer:
+        // the manageability control register tells why.
+        {"LAN connectivity off", "rvm on\n  setting firmware-mode 6\n  setting rvm-fault hang", 0x000000FC,
+         KZQ6X_FIRMWARE_COMMAND_FAILED, 1, 8, ZEL_SUCCESS},
+        {"packet type filters off", "rvm on\n  setting firmware-mode 6\n  setting rvm-fault hang", 0x00028000,
+         KZQ6X_FIRMWARE_COMMAND_FAILED, 1, 9, ZEL_SUCCESS},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool report : {true, false}) {
+            _ADAPTER_NODE *node = OpenRvmPort(std::string("  setting ") + c.settings + "\n");
+            ASSERT_TRUE(DorvIsTestSupported(node, 16));
+            if (c.manageability)
+                PortModel("01:00.1").registers().Poke(kManageability, c.manageability);
+            if (report) {
+                u32 state = 9, code = 9, firmware = 9;
+                EXPECT_EQ(_DorvKzq6xGetRvmStatus(node, &state, &code, &firmware, 0, 0), c.report_status);
+                EXPECT_EQ(state, c.state);
+                EXPECT_EQ(code, c.code);
+                EXPECT_EQ(firmware, 0u);
+            } else {
+                EXPECT_EQ(RunTest(node, 16), c.test_status);
+            }
+            TearDown();
+        }
+    }
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 // signature words by MAC type, the integrated LANs' word write test, the
 // VSCC read without a chipset bridge, the cause bits per MAC type, a cause
 // the port withholds, and the MSI-X tests leaving the table and the
-// function's MSI/MSI-X state as they found them.
+// function's MSI/MSI-X state as they found them, and the ZV14's MSI-X test
+// through its IVAR routing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "dorv.h"
@@ -142,6 +145,31 @@ TEST_F(Kzq6xNvmInterruptTest, MsixTestsRestoreTheTableAndTheControlWords)
         EXPECT_EQ(config(), config_before);
         EXPECT_EQ(RunTest(node, 4), ZEL_SUCCESS);
         EXPECT_EQ(config(), config_before);
+    }
+}
+
+// The ZV14 routes its legacy causes to MSI-X vectors through IVAR: with
+// every entry on vector v, each cause the test fires must send v's message.
+// A cause the port withholds fails it; either way bit 31 of the extended
+// control register, which the test sets, reads as before.
+TEST_F(Kzq6xNvmInterruptTest, Zv14MsixThroughIvar)
+{
+    for (const char *withheld : {"", "  setting ics-ignores 0x200000\n"}) {
+        SCOPED_TRACE(*withheld ? "cause 21 withheld" : "every cause");
+        std::string topology = zkt::test::PortsTopology(std::string("  setting config-done on\n  setting phy-id 0x01410cd0\n") + withheld);
+        const size_t port = topology.find("function 01:00.2");
+        const size_t ids = topology.find("  ids ", port);
+        char line[64];
+        std::snprintf(line, sizeof(line), "  ids 0x%04x 0x1200 0x%04x 0x0001", zel::gbe::kVendorId,
+                      zel::gbe::kVendorId);
+        topology.replace(ids, topology.find('\n', ids) - ids, line);
+        StartHost(topology);
+        _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+        ASSERT_EQ(_DorvKzq6xMacType(node), 31u);
+        const u32 extended = _DorvKzq6xReadRegister(node, 0x18);
+        EXPECT_EQ(RunTest(node, 44), *withheld ? DORV_INTERRUPT_TEST_FAILED : ZEL_SUCCESS);
+        EXPECT_EQ(_DorvKzq6xReadRegister(node, 0x18) & 0x80000000u, extended & 0x80000000u);
+        TearDown();
     }
 }
 
