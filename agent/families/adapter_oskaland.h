@@ -81,9 +81,14 @@ public:
     u32 GetRxErrorCount(std::list<std::string> &words, std::string &result) override;
     u32 RxClearErrorCount(std::list<std::string> &words) override;
     u32 RxGetEye(std::list<std::string> &words, std::string &result) override;
+    // "SUMMARY GET-STATUS" (adapter_oskaland_summary.cpp).
+    u32 GetSummaryStatus(std::string &result) override;
     // "LINK GET-STATUS" and "LINK GET-STATUS-BAR" (adapter_oskaland_link.cpp).
     u32 LinkGetStatus(std::list<std::string> &words, std::string &result) override;
     u32 LinkGetStatusBar(std::list<std::string> &words, std::string &result) override;
+    // "LINK GET-STATS" and "LINK GET-TTL" (adapter_oskaland_stats.cpp).
+    u32 LinkGetStats(std::list<std::string> &words, std::string &result) override;
+    u32 LinkGetTTL(std::list<std::string> &words, std::string &result) override;
     // The PCIe receive commands (adapter_oskaland_pcie_rx.cpp): "L:" a PCIe
     // lane 0 to 15.
     u32 PCIeRxGetStatus(std::list<std::string> words, std::string &result) override;

@@ -71,6 +71,9 @@ public:
     // 0x0601 with the 24 bytes unchanged.
     u32 AQSetPhyConfigOzuk(const ozuk_aqc_set_phy_cfg_data &configuration) override;
 
+    // 0x0680: the DNL engine's status text and library version ("major.minor");
+    // a failed send leaves both as they were.
+    u32 GetDNLStatus(std::string &version, std::string &status) override;
     // Reports (admin_queue_reports_okl.cpp). The port's and the link
     // partner's autonegotiation abilities from P-Store 34, appended in
     // table order; a failed read leaves both lists as they were.

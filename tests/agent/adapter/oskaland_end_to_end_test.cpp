@@ -274,4 +274,56 @@ TEST_F(OskalandEndToEnd, SerdesReadOutsAndPcieEyeOverTcp)
     EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
 }
 
+// The link report over TCP with the link up at 100G and RS-FEC 544: its
+// first 21 members equal an independent decoding of the link-status bytes
+// the firmware hands out (read raw through ADMINQ SEND), the FEC codeword
+// counters accumulate while the link is up, and the status bar shows the
+// root port's 16 GT/s by 8.
+TEST_F(OskalandEndToEnd, LinkStatusAndStatusBarOverTcp)
+{
+    Start("function 00:1c.0 bridge\n  ids 0x1e5a 0x0c1c 0x1e5a 0x0001\n  class 0x060400\n  buses 0 1 1\n"
+          "  capability pcie root-port speed 4 width 8\n"
+          "function 01:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
+          "  capability pcie endpoint speed 4 width 8\n  model ozuk\n  setting link-status 0:8:4\n"
+          "  setting link-status 0:3:0x09\n  setting neighbour-register 2:0x03300008:7\n");
+    ASSERT_NE(client.Command("ADD 1 TXRX\r\n").find("Oskaland identified"), std::string::npos);
+    const std::string descriptor = "C:" + std::string(52, '0') + "002006071200";
+    const std::vector<std::string> raw = Members(
+        client.Command("SNIVA ADMINQ SEND " + descriptor + " B:" + std::string(80, '0') + "\r\n"), scratch.file("raw.json"));
+    ASSERT_EQ(raw.size(), 23u);
+    std::vector<std::string> bytes;
+    std::string list = raw[2].substr(raw[2].find('[') + 1);
+    for (size_t at = 0; (at = list.find('"', at)) != std::string::npos; at += 4)
+        bytes.push_back(list.substr(at + 1, 2));
+    ASSERT_GE(bytes.size(), 32u);
+    bytes.resize(32);
+    zkt::test::PythonProcess decoder;
+    ASSERT_TRUE(decoder.Start("link_status_decode.py", bytes, "tests/agent/adapter/"));
+    std::vector<std::string> expected;
+    for (std::string line = decoder.ReadLine(); !line.empty(); line = decoder.ReadLine())
+        expected.push_back(line);
+    EXPECT_EQ(decoder.Wait(), 0);
+    ASSERT_EQ(expected.size(), 21u);
+    EXPECT_EQ(expected[18], "FEC-MODE=\"RS-544\"");
+    EXPECT_EQ(expected[19], "LINK-SPEED=\"100G\"");
+
+    std::vector<std::string> status = Members(client.Command("SNIVA LINK GET-STATUS\r\n"), scratch.file("s.json"));
+    ASSERT_EQ(status.size(), 32u);
+    EXPECT_EQ(std::vector<std::string>(status.begin(), status.begin() + 21), expected);
+    EXPECT_EQ(status[28], "RS-FEC-CORRECTED-WORDS=7");
+    status = Members(client.Command("SNIVA LINK GET-STATUS\r\n"), scratch.file("s2.json"));
+    ASSERT_EQ(status.size(), 32u);
+    EXPECT_EQ(status[28], "RS-FEC-CORRECTED-WORDS=14") << "the totals grow while the link is up";
+
+    const std::vector<std::string> bar = Members(client.Command("SNIVA LINK GET-STATUS-BAR\r\n"), scratch.file("b.json"));
+    ASSERT_EQ(bar.size(), 14u);
+    EXPECT_EQ(bar[0], "PCIE-SPEED=\"16 GT/s\"");
+    EXPECT_EQ(bar[1], "PCIE-LINK-WIDTH=8");
+    EXPECT_EQ(bar[4], "MAC-LINK-UP=true");
+    EXPECT_EQ(bar[5], "FEC-MODE=\"RS-544\"");
+    EXPECT_NE(client.Command("SNIVA LINK GET-STATUS SIDE:HOST\r\n").find("Invalid input parameters"),
+              std::string::npos);
+    EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+}
+
 } // namespace

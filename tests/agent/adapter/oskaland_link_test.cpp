@@ -6,6 +6,7 @@
 // strict word rule of both.
 #include <gtest/gtest.h>
 
+#include "admin_queue_ctrl_status_okl.h"
 #include "oskaland_test_support.h"
 
 namespace zkt::test {
@@ -167,6 +168,68 @@ TEST_F(OskalandLink, StrictWordsAndTheStatusBar)
     EXPECT_EQ(bar.get<u32>("PCIE-LINK-WIDTH"), 0u);
     EXPECT_TRUE(bar.get<bool>("LOCAL-FAULT"));
     EXPECT_FALSE(bar.get<bool>("MAC-LINK-UP"));
+}
+
+TEST_F(OskalandLink, DnlStatusTexts)
+{
+    AdminQueueCtrlStatusOKL *queue =
+        dynamic_cast<AdminQueueCtrlStatusOKL *>(adapter_->getCurrentPhy()->getAdminQueueObj());
+    ASSERT_NE(queue, nullptr);
+    sim::OzukFirmware &firmware = Model(0).firmware();
+    firmware.dnl_version_major = 1;
+    firmware.dnl_version_minor = 2;
+    const struct {
+        u8 state;
+        u16 error;
+        const char *text;
+    } cases[] = {{0, 0x8007, "IDLE"},      {2, 0, "STOPPED"},          {3, 0x8007, "ACTIVITY-TIMEOUT"},
+                 {3, 0, "NO-ERROR"},       {3, 0x1234, "UNKNOWN-ERROR"}, {5, 0, "UNKNOWN"}};
+    for (const auto &c : cases) {
+        firmware.dnl_state = c.state;
+        firmware.dnl_error = c.error;
+        std::string version, status;
+        ASSERT_EQ(queue->GetDNLStatus(version, status), 0u);
+        EXPECT_EQ(status, c.text) << (int)c.state << " " << c.error;
+        EXPECT_EQ(version, "1.2");
+    }
+    Model(0).faults().Arm(0x0680, {sim::QueueFault::Kind::ReturnCode, 14});
+    std::string version = "kept", status = "kept";
+    EXPECT_NE(queue->GetDNLStatus(version, status), 0u);
+    EXPECT_EQ(version + status, "keptkept");
+}
+
+// The summary after the general keys: versions, states, the PCIe side and
+// the port mapping, recomputed on every call (a shared QSFP28 cage; a
+// function without a cage).
+TEST_F(OskalandLink, SummaryKeysAndPortMapping)
+{
+    std::string json;
+    ASSERT_EQ(adapter_->GetSummaryStatus(json), 0u);
+    ptree tree = ParseJson(json);
+    std::vector<std::string> keys = TopKeys(tree);
+    const std::vector<std::string> tail = {
+        "ETRACK-ID", "NVM-REVISION", "FIRMWARE-REVISION", "DEBUG-MODE", "NVM-SECURITY", "DNL-LIBRARY-VERSION",
+        "PHY-FW-VERSION", "PCIE-PARENT-BDF", "PCIE-DATA-LINK-LAYER-ACTIVE-REPORTING", "PCIE-PHY-FW-VERSION",
+        "MAC-PORT", "PCS-PORT", "PCS-QUAD", "PMD-SERDES-NUMBER", "CAGE-NODE-HANDLE", "SHARED-CAGE-MAC-PORTS-LIST",
+        "MUXED-STATUS", "BREAKOUT-STATUS", "CAGE-TYPE", "LANES-PRIMARY-PHY-LINE", "LANES-PRIMARY-PHY-HOST"};
+    ASSERT_GT(keys.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(keys.end() - tail.size(), keys.end()), tail);
+    EXPECT_EQ(tree.get<std::string>("CAGE-TYPE"), "QSFP28");
+    EXPECT_EQ(Texts(tree.get_child("SHARED-CAGE-MAC-PORTS-LIST")), (std::vector<std::string>{"2", "3"}));
+    EXPECT_TRUE(tree.get<bool>("BREAKOUT-STATUS"));
+    EXPECT_EQ(tree.get<std::string>("PHY-FW-VERSION"), "Build:0x1a Sub-Version:0x3");
+    EXPECT_EQ(tree.get<std::string>("DNL-LIBRARY-VERSION"), "1.0");
+    EXPECT_EQ(tree.get<std::string>("DEBUG-MODE"), "Disabled");
+
+    // The cage leaves: the next summary maps the port again.
+    Model(0).firmware().link.ports[0].cage = false;
+    Model(0).firmware().port_modules.clear();
+    ASSERT_EQ(adapter_->GetSummaryStatus(json), 0u);
+    tree = ParseJson(json);
+    EXPECT_EQ(tree.get<std::string>("CAGE-TYPE"), "Unknown+");
+    EXPECT_EQ(tree.get<u32>("CAGE-NODE-HANDLE"), 255u);
+    EXPECT_TRUE(tree.get_child("SHARED-CAGE-MAC-PORTS-LIST").empty());
+    EXPECT_FALSE(tree.get<bool>("BREAKOUT-STATUS"));
 }
 
 } // namespace
