@@ -92,14 +92,8 @@ u32 Adapter_Oskaland::LinkGetTTL(std::list<std::string> &words, std::string &)
                        OskalandWords::Style::kStrict);
     if (read.Read(*this, words) != 0)
         return 1;
-    _TTL_PARAMS params;
+    _TTL_PARAMS params = LinkTtlDefaults();
     params.laneText = "NONE";
-    params.timeoutMs = 15000;
-    params.initialWaitMs = 50;
-    params.linkDownMethod = LINKDOWN_AN_RESTART;
-    params.glitchDurationMs = 0;
-    params.glitchSampleIntervalMs = 1000;
-    params.pollIntervalMs = 0;
     const std::pair<const char *, u64 _TTL_PARAMS::*> numbers[] = {
         {"GDI:", &_TTL_PARAMS::glitchDurationMs}, {"GDS:", &_TTL_PARAMS::glitchSampleIntervalMs},
         {"T:", &_TTL_PARAMS::timeoutMs},          {"ST:", &_TTL_PARAMS::initialWaitMs},

@@ -326,4 +326,45 @@ TEST_F(OskalandEndToEnd, LinkStatusAndStatusBarOverTcp)
     EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
 }
 
+// LINK GET-STATS and GET-TTL over TCP: the 38 counters in order, hexadecimal
+// matching the decimal form of the same counters, the format words; the time
+// to link equal to the simulated restart's delay within one poll, a time-out
+// of 0 reported by the measurement, and refused words.
+TEST_F(OskalandEndToEnd, LinkStatsAndTimeToLinkOverTcp)
+{
+    Start("function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
+          "  model ozuk\n  setting link-up-delay 500\n");
+    ASSERT_NE(client.Command("ADD 1 TXRX\r\n").find("Oskaland identified"), std::string::npos);
+    ASSERT_EQ(client.Command("WMAC 0x380100 4096\r\n").find("Error"), std::string::npos); // CRC errors
+    const std::vector<std::string> dec = Members(client.Command("SNIVA LINK GET-STATS\r\n"), scratch.file("d.json"));
+    ASSERT_EQ(dec.size(), 38u);
+    EXPECT_EQ(dec.front().substr(0, dec.front().find('=')), "GOOD-OCTETS-RECEIVED");
+    EXPECT_EQ(dec[19].substr(0, dec[19].find('=')), "PACKETS-RECEIVED-64") << "the second column after the first";
+    EXPECT_EQ(dec.back().substr(0, dec.back().find('=')), "MAC-SHORT-PACKET-DISCARD");
+    const std::vector<std::string> hex =
+        Members(client.Command("SNIVA LINK GET-STATS PHY:X F:HEX\r\n"), scratch.file("h.json"));
+    ASSERT_EQ(hex.size(), 38u);
+    for (size_t i = 0; i < dec.size(); i++) {
+        const unsigned long long value = std::stoull(dec[i].substr(dec[i].find('=') + 1));
+        char text[32];
+        std::snprintf(text, sizeof text, "\"%llx\"", value);
+        EXPECT_EQ(hex[i], dec[i].substr(0, dec[i].find('=') + 1) + text);
+    }
+    EXPECT_EQ(Members(client.Command("SNIVA LINK GET-STATS F:HEX F:DEC\r\n"), scratch.file("x.json")).size(), 38u);
+    EXPECT_NE(client.Command("SNIVA LINK GET-STATS F:BIN\r\n").find("Invalid input parameters"), std::string::npos);
+
+    const std::string ttl = client.Command("SNIVA LINK GET-TTL T:3000 PS:10\r\n");
+    const size_t at = ttl.find("\"MAC-TTL(ms)\"");
+    ASSERT_NE(at, std::string::npos) << ttl;
+    const double ms = std::stod(ttl.substr(ttl.find(':', at) + 1));
+    EXPECT_GE(ms, 500.0) << ttl;
+    EXPECT_LE(ms, 510.0) << "within one poll: " << ttl;
+    EXPECT_NE(client.Command("SNIVA LINK GET-TTL T:\r\n").find("Timeout is 0."), std::string::npos);
+    for (const char *words : {"LD:PHY-RESET", "T:600001", "T:-1", "XYZ", "SIDE:HOST"})
+        EXPECT_NE(client.Command(std::string("SNIVA LINK GET-TTL ") + words + "\r\n").find("Invalid input parameters"),
+                  std::string::npos)
+            << words;
+    EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+}
+
 } // namespace
