@@ -335,15 +335,17 @@ TEST_F(OskalandEndToEnd, LinkStatsAndTimeToLinkOverTcp)
     Start("function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
           "  model ozuk\n  setting link-up-delay 500\n");
     ASSERT_NE(client.Command("ADD 1 TXRX\r\n").find("Oskaland identified"), std::string::npos);
-    ASSERT_EQ(client.Command("WMAC 0x380100 4096\r\n").find("Error"), std::string::npos); // CRC errors
+    ASSERT_EQ(client.Command("WMAC 0x380100 1000\r\n").find("Error"), std::string::npos); // CRC errors: 4096
     const std::vector<std::string> dec = Members(client.Command("SNIVA LINK GET-STATS\r\n"), scratch.file("d.json"));
     ASSERT_EQ(dec.size(), 38u);
     EXPECT_EQ(dec.front().substr(0, dec.front().find('=')), "GOOD-OCTETS-RECEIVED");
     EXPECT_EQ(dec[19].substr(0, dec[19].find('=')), "PACKETS-RECEIVED-64") << "the second column after the first";
     EXPECT_EQ(dec.back().substr(0, dec.back().find('=')), "MAC-SHORT-PACKET-DISCARD");
+    EXPECT_EQ(dec[13], "CRC-ERRORS=4096");
     const std::vector<std::string> hex =
         Members(client.Command("SNIVA LINK GET-STATS PHY:X F:HEX\r\n"), scratch.file("h.json"));
     ASSERT_EQ(hex.size(), 38u);
+    EXPECT_EQ(hex[13], "CRC-ERRORS=\"1000\"");
     for (size_t i = 0; i < dec.size(); i++) {
         const unsigned long long value = std::stoull(dec[i].substr(dec[i].find('=') + 1));
         char text[32];
