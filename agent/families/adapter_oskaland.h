@@ -86,6 +86,10 @@ public:
     // "LINK GET-STATUS" and "LINK GET-STATUS-BAR" (adapter_oskaland_link.cpp).
     u32 LinkGetStatus(std::list<std::string> &words, std::string &result) override;
     u32 LinkGetStatusBar(std::list<std::string> &words, std::string &result) override;
+    // "LINK RESTART-AUTO-NEG" and "LINK GET-PHY-ABILITIES"
+    // (adapter_oskaland_phy_config.cpp).
+    u32 RestartLink(std::list<std::string> &words, std::string &result) override;
+    u32 GetPhyAbilities(std::list<std::string> &words, std::string &result) override;
     // "LINK GET-STATS" and "LINK GET-TTL" (adapter_oskaland_stats.cpp).
     u32 LinkGetStats(std::list<std::string> &words, std::string &result) override;
     u32 LinkGetTTL(std::list<std::string> &words, std::string &result) override;

@@ -232,5 +232,51 @@ TEST_F(OskalandLink, SummaryKeysAndPortMapping)
     EXPECT_FALSE(tree.get<bool>("BREAKOUT-STATUS"));
 }
 
+TEST_F(OskalandLink, RestartAndPhyAbilities)
+{
+    sim::OzukFirmware &firmware = Model(0).firmware();
+    std::string text;
+    Words stray = {"L:0"};
+    firmware.ClearCommands();
+    EXPECT_EQ(adapter_->RestartLink(stray, text), 1u) << "strict";
+    Words none;
+    EXPECT_EQ(adapter_->RestartLink(none, text), 0u);
+    EXPECT_EQ(Sent(0, 0x0605).size(), 1u);
+
+    const struct {
+        Words words;
+        u16 mode;
+    } modes[] = {{{}, 2}, {{"TYPE:NVM"}, 0}, {{"TYPE:NO-MEDIA", "OTHER"}, 0}, {{"TYPE:SW"}, 4}, {{"TYPE:MEDIA"}, 2}};
+    for (const auto &m : modes) {
+        firmware.ClearCommands();
+        Words words = m.words;
+        ASSERT_EQ(adapter_->GetPhyAbilities(words, text), 0u);
+        const auto sent = Sent(0, 0x0600);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sim::DescGet16(sent[0].request, 18), m.mode);
+    }
+    Words media;
+    ASSERT_EQ(adapter_->GetPhyAbilities(media, text), 0u);
+    ptree tree = ParseJson(text);
+    EXPECT_EQ(TopKeys(tree), (std::vector<std::string>{"ERROR-CODE", "PHY-ABILITIES", "FEC-ABILITIES", "LINK-MODE",
+                                                       "AN-MODE", "QUALIFIED-MODULE", "LESM-ENABLED", "AUTO-FEC"}));
+    EXPECT_EQ(tree.get<std::string>("ERROR-CODE"), "NO ERROR");
+    EXPECT_EQ(Texts(tree.get_child("PHY-ABILITIES")), (std::vector<std::string>{"100GBASE-CR4", "100GBASE-SR4"}));
+    EXPECT_EQ(Texts(tree.get_child("FEC-ABILITIES")),
+              (std::vector<std::string>{"10G-BASE-R-FEC-REQUESTED", "RS-528-FEC-REQUESTED", "25G-BASE-R-FEC-REQUESTED"}));
+    EXPECT_FALSE(tree.get<bool>("AN-MODE"));
+
+    // A refused read still answers, with the firmware's code as text.
+    Model(0).faults().Arm(0x0600, {sim::QueueFault::Kind::ReturnCode, 14});
+    ASSERT_EQ(adapter_->GetPhyAbilities(media, text), 0u);
+    tree = ParseJson(text);
+    EXPECT_NE(tree.get<std::string>("ERROR-CODE"), "NO ERROR");
+    EXPECT_TRUE(tree.get_child("PHY-ABILITIES").empty());
+    for (const Words &bad : std::vector<Words>{{"TYPE:ALL"}, {"TYPE::SW"}, {"SIDE:HOST"}}) {
+        Words copy = bad;
+        EXPECT_EQ(adapter_->GetPhyAbilities(copy, text), 1u) << bad.front();
+    }
+}
+
 } // namespace
 } // namespace zkt::test
