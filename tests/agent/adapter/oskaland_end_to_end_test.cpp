@@ -369,4 +369,33 @@ TEST_F(OskalandEndToEnd, LinkStatsAndTimeToLinkOverTcp)
     EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
 }
 
+// The PCS configuration over TCP: the firmware takes the 25G CR1 mode with
+// both RS-528 bits and capability 0x28, and the software report mode shows
+// what was set; the summary shows the shared cage after the general keys.
+TEST_F(OskalandEndToEnd, PcsConfigAbilitiesAndSummaryOverTcp)
+{
+    Start("function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
+          "  model ozuk\n  setting topology-ports 4\n  setting phy-types 0x0018000000400000\n"
+          "  setting port-module 0:20:0x1A\n  setting port-module 2:20:0x1A\n  setting port-module 3:20:0x1A\n");
+    ASSERT_NE(client.Command("ADD 1 UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
+    const std::string set = client.Command("SNIVA LINK SET-PCS-CONFIG SPD:25G MODE:25GBASE-CR1 FEC:REQUEST-RS-528\r\n");
+    EXPECT_EQ(set.find("failed"), std::string::npos) << set;
+    const std::vector<std::string> sw =
+        Members(client.Command("SNIVA LINK GET-PHY-ABILITIES TYPE:SW\r\n"), scratch.file("sw.json"));
+    ASSERT_EQ(sw.size(), 8u);
+    EXPECT_EQ(sw[0], "ERROR-CODE=\"NO ERROR\"");
+    EXPECT_EQ(sw[1], "PHY-ABILITIES=[\"25GBASE-CR1\"]");
+    EXPECT_EQ(sw[2], "FEC-ABILITIES=[\"RS-528-FEC-REQUESTED\",\"RS-528-FEC-ADVERTISED\"]");
+    EXPECT_EQ(sw[3], "LINK-MODE=true");
+    EXPECT_EQ(sw[5], "QUALIFIED-MODULE=true");
+
+    const std::vector<std::string> summary = Members(client.Command("SNIVA SUMMARY GET-STATUS\r\n"), scratch.file("y.json"));
+    ASSERT_GT(summary.size(), 21u);
+    const std::vector<std::string> mapping(summary.end() - 11, summary.end());
+    EXPECT_EQ(mapping[5], "SHARED-CAGE-MAC-PORTS-LIST=[2,3]");
+    EXPECT_EQ(mapping[7], "BREAKOUT-STATUS=true");
+    EXPECT_EQ(mapping[8], "CAGE-TYPE=\"QSFP28\"");
+    EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+}
+
 } // namespace
