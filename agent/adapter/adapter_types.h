@@ -114,6 +114,20 @@ struct _TTL_PARAMS {
     u64 glitchSampleIntervalMs = 0;
     u64 pollIntervalMs = 0;        // 0: the link-up watch polls without pause
 };
+// What the LINK command's time-to-link measurement starts from: 15 s per
+// waiting phase, 50 ms initial wait, autonegotiation restart, no glitch
+// check (sampled every second when asked for), polls without pause.
+inline _TTL_PARAMS LinkTtlDefaults()
+{
+    _TTL_PARAMS params;
+    params.timeoutMs = 15000;
+    params.initialWaitMs = 50;
+    params.linkDownMethod = LINKDOWN_AN_RESTART;
+    params.glitchDurationMs = 0;
+    params.glitchSampleIntervalMs = 1000;
+    params.pollIntervalMs = 0;
+    return params;
+}
 struct _EHM_PARAMS {
     std::string mode;
     std::string results;

@@ -81,9 +81,23 @@ public:
     u32 GetRxErrorCount(std::list<std::string> &words, std::string &result) override;
     u32 RxClearErrorCount(std::list<std::string> &words) override;
     u32 RxGetEye(std::list<std::string> &words, std::string &result) override;
+    // "SUMMARY GET-STATUS" (adapter_oskaland_summary.cpp).
+    u32 GetSummaryStatus(std::string &result) override;
     // "LINK GET-STATUS" and "LINK GET-STATUS-BAR" (adapter_oskaland_link.cpp).
     u32 LinkGetStatus(std::list<std::string> &words, std::string &result) override;
     u32 LinkGetStatusBar(std::list<std::string> &words, std::string &result) override;
+    // "LINK RESTART-AUTO-NEG" and "LINK GET-PHY-ABILITIES"
+    // (adapter_oskaland_phy_config.cpp).
+    u32 RestartLink(std::list<std::string> &words, std::string &result) override;
+    u32 GetPhyAbilities(std::list<std::string> &words, std::string &result) override;
+    u32 GetValidLinkModes(std::list<std::string> &words, std::string &result) override;
+    // "LINK SET-PCS-CONFIG SPD: MODE: FEC: [AFEC:] [LESM:]" and the free lists
+    // of "MODE:" and "FEC:" with "EN:", "AUTO:", "LESM:" and "AFEC:".
+    u32 SetPhyConfig(std::list<std::string> &words, std::string &result) override;
+    u32 SetPhyConfigRaw(std::list<std::string> &words, std::string &result) override;
+    // "LINK GET-STATS" and "LINK GET-TTL" (adapter_oskaland_stats.cpp).
+    u32 LinkGetStats(std::list<std::string> &words, std::string &result) override;
+    u32 LinkGetTTL(std::list<std::string> &words, std::string &result) override;
     // The PCIe receive commands (adapter_oskaland_pcie_rx.cpp): "L:" a PCIe
     // lane 0 to 15.
     u32 PCIeRxGetStatus(std::list<std::string> words, std::string &result) override;
@@ -117,6 +131,8 @@ private:
     u32 SetPattern(std::list<std::string> &words, u32 mode);
     u32 SetPolarity(std::list<std::string> &words, bool transmit);
     void ReadLinkStatus(u8 (&bytes)[32]);
+    bool PhyTypeIndex(const std::string &name, u32 *index) const;
+    u32 SendPhyConfig(const u8 (&config)[24]);
     void AddLinkModeKeys(JSONWriter &w, const u8 *status);
     u32 PcieEyeScan(const std::list<std::string> &words, std::string &result, bool plot);
     u32 SensorReport(const std::list<std::string> &words, std::string &result, const char *key,

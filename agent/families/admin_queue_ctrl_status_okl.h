@@ -71,7 +71,14 @@ public:
     // 0x0601 with the 24 bytes unchanged.
     u32 AQSetPhyConfigOzuk(const ozuk_aqc_set_phy_cfg_data &configuration) override;
 
-    // Reports (admin_queue_reports_okl.cpp). The port's and the link
+    // 0x0680: the DNL engine's status text and library version ("major.minor");
+    // a failed send leaves both as they were.
+    u32 GetDNLStatus(std::string &version, std::string &status) override;
+    // Reports (admin_queue_reports_okl.cpp). The PHY types without media
+    // (report mode 0) in full and by speed group; built from zeros when the
+    // query fails, whose code is the result.
+    u32 GetAQPhyAbilitiesNoMedia(std::string &report) override;
+    // The port's and the link
     // partner's autonegotiation abilities from P-Store 34, appended in
     // table order; a failed read leaves both lists as they were.
     u32 GetANAbilitiesPhyPStores(std::vector<std::string> &local, std::vector<std::string> &remote) override;

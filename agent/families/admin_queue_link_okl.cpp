@@ -1,6 +1,7 @@
 // The admin-queue component's link-status, PHY-ability and PHY-configuration
-// commands.
+// commands, and the DNL engine's status.
 #include <array>
+#include <string>
 
 #include "adapter.h"
 #include "admin_queue_ctrl_status_okl.h"
@@ -33,7 +34,47 @@ u32 SendWith(CAdapter *adapter, LinkDescriptor &desc, void *buffer, u16 length)
 
 constexpr u32 kFirmwareAnswered = 0xC86A0A02;
 
+// The DNL status texts of engine state 3 by error code.
+struct DnlError {
+    u16 code;
+    const char *text;
+};
+constexpr DnlError kDnlErrors[] = {
+    {0x0000, "NO-ERROR"},           {0x0008, "STOPPED-AT-BREAKPOINT"},         {0x0101, "INVALID-ACTION-ARGUMENTS"},
+    {0x8001, "DNL-NVM-PARSER-ERROR"}, {0x8002, "NOT-SUPPORTED-ACTION"},       {0x8003, "CALL-TO-NON-EXISTENT-ACTIVITY"},
+    {0x8004, "ILLEGAL-JUMP"},       {0x8005, "PSTO-OVERFLOW"},                 {0x8006, "STACK-OVERFLOW"},
+    {0x8007, "ACTIVITY-TIMEOUT"},
+};
+
+const char *DnlStatusText(u8 state, u16 error)
+{
+    switch (state) {
+    case 0: return "IDLE";
+    case 2: return "STOPPED";
+    case 3:
+        for (const DnlError &e : kDnlErrors)
+            if (e.code == error)
+                return e.text;
+        return "UNKNOWN-ERROR";
+    default: return "UNKNOWN";
+    }
+}
+
 } // namespace
+
+u32 AdminQueueCtrlStatusOKL::GetDNLStatus(std::string &version, std::string &status)
+{
+    AQOpcodeDetails details;
+    if (const u32 lookup = GetAQOpcodeInfo(0x0680, details))
+        return lookup;
+    LinkDescriptor desc = FromVocabulary(0x0680, details);
+    u8 answer[28] = {};
+    if (const u32 sent = SendWith(adapter_, desc, answer, sizeof(answer)))
+        return sent;
+    status = DnlStatusText(desc[17] & 0x7, (u16)(answer[2] | answer[3] << 8));
+    version = std::to_string(answer[9]) + "." + std::to_string(answer[8]);
+    return 0;
+}
 
 u32 AdminQueueCtrlStatusOKL::GetAQLinkStatus(ozuk_aqc_get_link_status_data &data)
 {

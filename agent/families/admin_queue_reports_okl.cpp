@@ -1,9 +1,13 @@
-// AdminQueueCtrlStatusOKL's report operations: the autonegotiation
-// abilities of the port and its link partner from the P-Store.
+// AdminQueueCtrlStatusOKL's report operations: the PHY types the port
+// supports without media, by speed group, and the autonegotiation abilities
+// of the port and its link partner from the P-Store.
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "adapter.h"
 #include "admin_queue_ctrl_status_okl.h"
+#include "json_writer.h"
 
 namespace {
 
@@ -45,7 +49,57 @@ constexpr AnAbility kAnAbilities[] = {
 };
 constexpr u8 kPartnerOffset = 8;
 
+// The speed groups of the no-media report: a range of low PHY-type bits
+// (the 100G group also takes every high bit).
+struct SpeedGroup {
+    const char *key;
+    unsigned first, last;
+    bool high;
+};
+constexpr SpeedGroup kSpeedGroups[] = {{"100M-ABILITIES", 0, 1, false},  {"1G-ABILITIES", 2, 6, false},
+                                       {"10G-ABILITIES", 12, 18, false}, {"25G-ABILITIES", 19, 29, false},
+                                       {"50G-ABILITIES", 36, 50, false}, {"100G-ABILITIES", 51, 63, true}};
+
 } // namespace
+
+u32 AdminQueueCtrlStatusOKL::GetAQPhyAbilitiesNoMedia(std::string &report)
+{
+    ozuk_aqc_get_phy_caps_data caps{};
+    const u32 status = GetAQPhyAbilities(false, 0, caps);
+    if (status != 0)
+        caps = ozuk_aqc_get_phy_caps_data{};
+    u64 low = 0, high = 0;
+    std::memcpy(&low, &caps, sizeof low);
+    std::memcpy(&high, reinterpret_cast<const u8 *>(&caps) + 8, sizeof high);
+    static const std::vector<std::string> kNone;
+    const std::vector<std::string> &lowNames = adapter_ ? adapter_->phyTypeNamesLow : kNone;
+    const std::vector<std::string> &highNames = adapter_ ? adapter_->phyTypeNamesHigh : kNone;
+    std::vector<std::string> all;
+    std::vector<std::vector<std::string>> groups(std::size(kSpeedGroups));
+    for (unsigned bit = 0; bit < lowNames.size() && bit < 64; bit++) {
+        if (!(low >> bit & 1))
+            continue;
+        all.push_back(lowNames[bit]);
+        for (size_t g = 0; g < groups.size(); g++)
+            if (bit >= kSpeedGroups[g].first && bit <= kSpeedGroups[g].last)
+                groups[g].push_back(lowNames[bit]);
+    }
+    for (unsigned bit = 0; bit < highNames.size() && bit < 64; bit++) {
+        if (!(high >> bit & 1))
+            continue;
+        all.push_back(highNames[bit]);
+        for (size_t g = 0; g < groups.size(); g++)
+            if (kSpeedGroups[g].high)
+                groups[g].push_back(highNames[bit]);
+    }
+    JSONWriter w;
+    w.AddKeyValue("PHY-ABILITIES", all);
+    w.AddKeyValue("FEC-ABILITIES", std::vector<std::string>{});
+    for (size_t g = 0; g < groups.size(); g++)
+        w.AddKeyValue(kSpeedGroups[g].key, groups[g]);
+    report = w.GetJsonString();
+    return status;
+}
 
 u32 AdminQueueCtrlStatusOKL::GetANAbilitiesPhyPStores(std::vector<std::string> &local,
                                                       std::vector<std::string> &remote)

@@ -158,6 +158,9 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0683:
         rc = DnlRead(desc, buffer);
         break;
+    case 0x0680:
+        rc = DnlStatus(desc, buffer);
+        break;
     case 0x0622:
         // Recorded, then answered by the link peer.
         link_management.push_back(desc[19]);

@@ -247,6 +247,11 @@ public:
     // DNL P-Stores (0x0683): (store, index) → word; store 30 is the global
     // one, the others are the logical ports'. A word never set reads 0.
     std::map<std::pair<u8, u16>, u32> dnl_pstores;
+    // The DNL engine's status (0x0680): its state (parameter byte 1, bits
+    // 2-0), error code (answer bytes 2-3) and library version (bytes 8-9).
+    u8 dnl_state = 0;
+    u16 dnl_error = 0;
+    u8 dnl_version_major = 1, dnl_version_minor = 0;
 
     // Link management (0x0622): byte 19 of each command, in order. Link
     // topology (0x06E0, sim/ozuk/ozuk_link_topology.cpp): the cage of a
@@ -317,6 +322,7 @@ private:
     u8 I2cCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     bool PortModuleCommand(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc);
     u8 DnlRead(QueueDescriptor &desc, std::vector<u8> &buffer);
+    u8 DnlStatus(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 LinkTopology(QueueDescriptor &desc);
     u8 PhyCommand(QueueDescriptor &desc);
     u8 LldpCommand(QueueDescriptor &desc, std::vector<u8> &buffer);

@@ -160,6 +160,14 @@ u8 OzukLinkPeer::Answer(QueueDescriptor &desc, std::vector<u8> &buffer)
             port.link_allowed = false;
             Settle(desc[16]);
             port.link_allowed = was;
+        } else if (link_up_delay_ms && clock_ && port.up) {
+            // A restart takes the link down; it comes back after the delay.
+            const u32 lport = desc[16];
+            const bool was = port.link_allowed;
+            port.link_allowed = false;
+            Settle(lport);
+            port.link_allowed = was;
+            clock_->ScheduleAfter(link_up_delay_ms * 1000000ull, [this, lport] { Settle(lport); });
         } else {
             Settle(desc[16]);
         }

@@ -71,6 +71,8 @@ public:
     std::map<u16, std::vector<u8>> rss_keys;                    // by VSI
     std::map<std::pair<u16, u8>, std::vector<u8>> rss_luts;      // by VSI and table type
     u32 pf = 0;
+    // A restart (0x0605) takes an up link down for this long (0: at once).
+    u64 link_up_delay_ms = 0;
 
     OzukLinkPeer();
     static std::array<int, 32> MakeFreeStatus()

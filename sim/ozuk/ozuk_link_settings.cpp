@@ -86,6 +86,13 @@ bool OzukModel::ConfigureLink(const std::string &key, const std::string &value, 
             (key == "media" ? port.media : port.cage) = present;
         return true;
     }
+    if (key == "link-up-delay") {
+        unsigned long ms = 0;
+        if (!ParseSettingNumber(value, 600000, &ms))
+            return RefuseSetting(error, "link-up-delay is 0 to 600000 ms");
+        link.link_up_delay_ms = ms;
+        return true;
+    }
     if (key == "link-status") {
         const std::vector<std::string> words = LinkSettingPieces(value);
         unsigned long port = 0, byte = 0, number = 0;

@@ -70,6 +70,10 @@
 //   media-cage    present | absent: the link-topology answer for the cage (present)
 //   link          up | down: whether a link comes up when the media and the
 //                 configuration allow it (up)
+//   link-up-delay ms: a restart (0x0605) takes an up link down for this
+//                 long on the virtual clock (default 0: at once)
+//   dnl-status    state:error:major.minor: the DNL engine's status (0x0680)
+//                 (default 0:0:1.0)
 //   link-status   port:byte:value: a byte of the port's link-status answer
 //                 (0x0607) held at a value (repeatable)
 //   lcb-busy-reads n: the PCIe LCB window's control register 0x9E944 reads
@@ -113,7 +117,7 @@ public:
         "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status",
         "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports",
         "phy-types",   "phy-caps",    "media",        "media-cage",  "link",
-        "lcb-busy-reads", "variant",  "device-id-limit", "serdes",   "pcie-serdes", "link-status"};
+        "lcb-busy-reads", "variant",  "device-id-limit", "serdes",   "pcie-serdes", "link-status", "dnl-status", "link-up-delay"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;

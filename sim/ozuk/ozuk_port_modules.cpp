@@ -110,10 +110,23 @@ u8 OzukFirmware::DnlRead(QueueDescriptor &desc, std::vector<u8> &buffer)
     return ozuk_rc::kOk;
 }
 
+u8 OzukFirmware::DnlStatus(QueueDescriptor &desc, std::vector<u8> &buffer)
+{
+    if (buffer.size() < 10)
+        return ozuk_rc::kInvalid;
+    std::fill(buffer.begin(), buffer.end(), 0);
+    desc[17] = (u8)(dnl_state & 0x7);
+    buffer[2] = (u8)dnl_error;
+    buffer[3] = (u8)(dnl_error >> 8);
+    buffer[8] = dnl_version_minor;
+    buffer[9] = dnl_version_major;
+    return ozuk_rc::kOk;
+}
+
 bool OzukModel::IsPortModuleSetting(const std::string &key)
 {
     return key == "port-module" || key == "port-module-fail" || key == "dnl-pstore" || key == "neighbour-register" ||
-           key == "topology-ports";
+           key == "topology-ports" || key == "dnl-status";
 }
 
 bool OzukModel::ConfigurePortModules(const std::string &key, const std::string &value, std::string *error)
@@ -159,6 +172,19 @@ bool OzukModel::ConfigurePortModules(const std::string &key, const std::string &
     }
     const std::vector<std::string> words = SplitPortSetting(value, 3);
     u64 word = 0;
+    if (key == "dnl-status") {
+        unsigned long state = 0, code = 0, major = 0, minor = 0;
+        const size_t dot = words.size() == 3 ? words[2].find('.') : std::string::npos;
+        if (dot == std::string::npos || !ParseSettingNumber(words[0], 7, &state) ||
+            !ParseSettingNumber(words[1], 0xFFFF, &code) || !ParseSettingNumber(words[2].substr(0, dot), 255, &major) ||
+            !ParseSettingNumber(words[2].substr(dot + 1), 255, &minor))
+            return RefuseSetting(error, "dnl-status is state:error:major.minor");
+        firmware_.dnl_state = (u8)state;
+        firmware_.dnl_error = (u16)code;
+        firmware_.dnl_version_major = (u8)major;
+        firmware_.dnl_version_minor = (u8)minor;
+        return true;
+    }
     if (key == "dnl-pstore") {
         if (words.size() != 3 || !ParseSettingNumber(words[0], 255, &first) ||
             !ParseSettingNumber(words[1], 0xFFFF, &second) || !ParseSettingU64(words[2], &word) || word > 0xFFFFFFFF)

@@ -418,13 +418,7 @@ void LinkCommand::OperationGetTTL(CommandWords &words)
     if (!adapter) {
         AddError("LINK GET-TTL failed.");
     } else if (MeasuresThroughAdapter(adapter->macType)) {
-        _TTL_PARAMS params;
-        params.timeoutMs = 15000;
-        params.initialWaitMs = 50;
-        params.linkDownMethod = LINKDOWN_AN_RESTART;
-        params.glitchDurationMs = 0;
-        params.glitchSampleIntervalMs = 1000;
-        params.pollIntervalMs = 0;
+        _TTL_PARAMS params = LinkTtlDefaults();
         if (!ReadTtlWords(words, &params)) {
             AddError("LINK GET-TTL failed. Missing or invalid LANE input.");
             return;

@@ -274,4 +274,128 @@ TEST_F(OskalandEndToEnd, SerdesReadOutsAndPcieEyeOverTcp)
     EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
 }
 
+// The link report over TCP with the link up at 100G and RS-FEC 544: its
+// first 21 members equal an independent decoding of the link-status bytes
+// the firmware hands out (read raw through ADMINQ SEND), the FEC codeword
+// counters accumulate while the link is up, and the status bar shows the
+// root port's 16 GT/s by 8.
+TEST_F(OskalandEndToEnd, LinkStatusAndStatusBarOverTcp)
+{
+    Start("function 00:1c.0 bridge\n  ids 0x1e5a 0x0c1c 0x1e5a 0x0001\n  class 0x060400\n  buses 0 1 1\n"
+          "  capability pcie root-port speed 4 width 8\n"
+          "function 01:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
+          "  capability pcie endpoint speed 4 width 8\n  model ozuk\n  setting link-status 0:8:4\n"
+          "  setting link-status 0:3:0x09\n  setting neighbour-register 2:0x03300008:7\n");
+    ASSERT_NE(client.Command("ADD 1 TXRX\r\n").find("Oskaland identified"), std::string::npos);
+    const std::string descriptor = "C:" + std::string(52, '0') + "002006071200";
+    const std::vector<std::string> raw = Members(
+        client.Command("SNIVA ADMINQ SEND " + descriptor + " B:" + std::string(80, '0') + "\r\n"), scratch.file("raw.json"));
+    ASSERT_EQ(raw.size(), 23u);
+    std::vector<std::string> bytes;
+    std::string list = raw[2].substr(raw[2].find('[') + 1);
+    for (size_t at = 0; (at = list.find('"', at)) != std::string::npos; at += 4)
+        bytes.push_back(list.substr(at + 1, 2));
+    ASSERT_GE(bytes.size(), 32u);
+    bytes.resize(32);
+    zkt::test::PythonProcess decoder;
+    ASSERT_TRUE(decoder.Start("link_status_decode.py", bytes, "tests/agent/adapter/"));
+    std::vector<std::string> expected;
+    for (std::string line = decoder.ReadLine(); !line.empty(); line = decoder.ReadLine())
+        expected.push_back(line);
+    EXPECT_EQ(decoder.Wait(), 0);
+    ASSERT_EQ(expected.size(), 21u);
+    EXPECT_EQ(expected[18], "FEC-MODE=\"RS-544\"");
+    EXPECT_EQ(expected[19], "LINK-SPEED=\"100G\"");
+
+    std::vector<std::string> status = Members(client.Command("SNIVA LINK GET-STATUS\r\n"), scratch.file("s.json"));
+    ASSERT_EQ(status.size(), 32u);
+    EXPECT_EQ(std::vector<std::string>(status.begin(), status.begin() + 21), expected);
+    EXPECT_EQ(status[28], "RS-FEC-CORRECTED-WORDS=7");
+    status = Members(client.Command("SNIVA LINK GET-STATUS\r\n"), scratch.file("s2.json"));
+    ASSERT_EQ(status.size(), 32u);
+    EXPECT_EQ(status[28], "RS-FEC-CORRECTED-WORDS=14") << "the totals grow while the link is up";
+
+    const std::vector<std::string> bar = Members(client.Command("SNIVA LINK GET-STATUS-BAR\r\n"), scratch.file("b.json"));
+    ASSERT_EQ(bar.size(), 14u);
+    EXPECT_EQ(bar[0], "PCIE-SPEED=\"16 GT/s\"");
+    EXPECT_EQ(bar[1], "PCIE-LINK-WIDTH=8");
+    EXPECT_EQ(bar[4], "MAC-LINK-UP=true");
+    EXPECT_EQ(bar[5], "FEC-MODE=\"RS-544\"");
+    EXPECT_NE(client.Command("SNIVA LINK GET-STATUS SIDE:HOST\r\n").find("Invalid input parameters"),
+              std::string::npos);
+    EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+}
+
+// LINK GET-STATS and GET-TTL over TCP: the 38 counters in order, hexadecimal
+// matching the decimal form of the same counters, the format words; the time
+// to link equal to the simulated restart's delay within one poll, a time-out
+// of 0 reported by the measurement, and refused words.
+TEST_F(OskalandEndToEnd, LinkStatsAndTimeToLinkOverTcp)
+{
+    Start("function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
+          "  model ozuk\n  setting link-up-delay 500\n");
+    ASSERT_NE(client.Command("ADD 1 TXRX\r\n").find("Oskaland identified"), std::string::npos);
+    ASSERT_EQ(client.Command("WMAC 0x380100 1000\r\n").find("Error"), std::string::npos); // CRC errors: 4096
+    const std::vector<std::string> dec = Members(client.Command("SNIVA LINK GET-STATS\r\n"), scratch.file("d.json"));
+    ASSERT_EQ(dec.size(), 38u);
+    EXPECT_EQ(dec.front().substr(0, dec.front().find('=')), "GOOD-OCTETS-RECEIVED");
+    EXPECT_EQ(dec[19].substr(0, dec[19].find('=')), "PACKETS-RECEIVED-64") << "the second column after the first";
+    EXPECT_EQ(dec.back().substr(0, dec.back().find('=')), "MAC-SHORT-PACKET-DISCARD");
+    EXPECT_EQ(dec[13], "CRC-ERRORS=4096");
+    const std::vector<std::string> hex =
+        Members(client.Command("SNIVA LINK GET-STATS PHY:X F:HEX\r\n"), scratch.file("h.json"));
+    ASSERT_EQ(hex.size(), 38u);
+    EXPECT_EQ(hex[13], "CRC-ERRORS=\"1000\"");
+    for (size_t i = 0; i < dec.size(); i++) {
+        const unsigned long long value = std::stoull(dec[i].substr(dec[i].find('=') + 1));
+        char text[32];
+        std::snprintf(text, sizeof text, "\"%llx\"", value);
+        EXPECT_EQ(hex[i], dec[i].substr(0, dec[i].find('=') + 1) + text);
+    }
+    EXPECT_EQ(Members(client.Command("SNIVA LINK GET-STATS F:HEX F:DEC\r\n"), scratch.file("x.json")).size(), 38u);
+    EXPECT_NE(client.Command("SNIVA LINK GET-STATS F:BIN\r\n").find("Invalid input parameters"), std::string::npos);
+
+    const std::string ttl = client.Command("SNIVA LINK GET-TTL T:3000 PS:10\r\n");
+    const size_t at = ttl.find("\"MAC-TTL(ms)\"");
+    ASSERT_NE(at, std::string::npos) << ttl;
+    const double ms = std::stod(ttl.substr(ttl.find(':', at) + 1));
+    EXPECT_GE(ms, 500.0) << ttl;
+    EXPECT_LE(ms, 510.0) << "within one poll: " << ttl;
+    EXPECT_NE(client.Command("SNIVA LINK GET-TTL T:\r\n").find("Timeout is 0."), std::string::npos);
+    for (const char *words : {"LD:PHY-RESET", "T:600001", "T:-1", "XYZ", "SIDE:HOST"})
+        EXPECT_NE(client.Command(std::string("SNIVA LINK GET-TTL ") + words + "\r\n").find("Invalid input parameters"),
+                  std::string::npos)
+            << words;
+    EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+}
+
+// The PCS configuration over TCP: the firmware takes the 25G CR1 mode with
+// both RS-528 bits and capability 0x28, and the software report mode shows
+// what was set; the summary shows the shared cage after the general keys.
+TEST_F(OskalandEndToEnd, PcsConfigAbilitiesAndSummaryOverTcp)
+{
+    Start("function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
+          "  model ozuk\n  setting topology-ports 4\n  setting phy-types 0x0018000000400000\n"
+          "  setting port-module 0:20:0x1A\n  setting port-module 2:20:0x1A\n  setting port-module 3:20:0x1A\n");
+    ASSERT_NE(client.Command("ADD 1 UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
+    const std::string set = client.Command("SNIVA LINK SET-PCS-CONFIG SPD:25G MODE:25GBASE-CR1 FEC:REQUEST-RS-528\r\n");
+    EXPECT_EQ(set.find("failed"), std::string::npos) << set;
+    const std::vector<std::string> sw =
+        Members(client.Command("SNIVA LINK GET-PHY-ABILITIES TYPE:SW\r\n"), scratch.file("sw.json"));
+    ASSERT_EQ(sw.size(), 8u);
+    EXPECT_EQ(sw[0], "ERROR-CODE=\"NO ERROR\"");
+    EXPECT_EQ(sw[1], "PHY-ABILITIES=[\"25GBASE-CR1\"]");
+    EXPECT_EQ(sw[2], "FEC-ABILITIES=[\"RS-528-FEC-REQUESTED\",\"RS-528-FEC-ADVERTISED\"]");
+    EXPECT_EQ(sw[3], "LINK-MODE=true");
+    EXPECT_EQ(sw[5], "QUALIFIED-MODULE=true");
+
+    const std::vector<std::string> summary = Members(client.Command("SNIVA SUMMARY GET-STATUS\r\n"), scratch.file("y.json"));
+    ASSERT_GT(summary.size(), 21u);
+    const std::vector<std::string> mapping(summary.end() - 11, summary.end());
+    EXPECT_EQ(mapping[5], "SHARED-CAGE-MAC-PORTS-LIST=[2,3]");
+    EXPECT_EQ(mapping[7], "BREAKOUT-STATUS=true");
+    EXPECT_EQ(mapping[8], "CAGE-TYPE=\"QSFP28\"");
+    EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+}
+
 } // namespace

@@ -6,7 +6,9 @@
 // strict word rule of both.
 #include <gtest/gtest.h>
 
+#include "admin_queue_ctrl_status_okl.h"
 #include "oskaland_test_support.h"
+#include "../../vendor/python_process.h"
 
 namespace zkt::test {
 namespace {
@@ -167,6 +169,221 @@ TEST_F(OskalandLink, StrictWordsAndTheStatusBar)
     EXPECT_EQ(bar.get<u32>("PCIE-LINK-WIDTH"), 0u);
     EXPECT_TRUE(bar.get<bool>("LOCAL-FAULT"));
     EXPECT_FALSE(bar.get<bool>("MAC-LINK-UP"));
+}
+
+TEST_F(OskalandLink, DnlStatusTexts)
+{
+    AdminQueueCtrlStatusOKL *queue =
+        dynamic_cast<AdminQueueCtrlStatusOKL *>(adapter_->getCurrentPhy()->getAdminQueueObj());
+    ASSERT_NE(queue, nullptr);
+    sim::OzukFirmware &firmware = Model(0).firmware();
+    firmware.dnl_version_major = 1;
+    firmware.dnl_version_minor = 2;
+    const struct {
+        u8 state;
+        u16 error;
+        const char *text;
+    } cases[] = {{0, 0x8007, "IDLE"},      {2, 0, "STOPPED"},          {3, 0x8007, "ACTIVITY-TIMEOUT"},
+                 {3, 0, "NO-ERROR"},       {3, 0x1234, "UNKNOWN-ERROR"}, {5, 0, "UNKNOWN"}};
+    for (const auto &c : cases) {
+        firmware.dnl_state = c.state;
+        firmware.dnl_error = c.error;
+        std::string version, status;
+        ASSERT_EQ(queue->GetDNLStatus(version, status), 0u);
+        EXPECT_EQ(status, c.text) << (int)c.state << " " << c.error;
+        EXPECT_EQ(version, "1.2");
+    }
+    Model(0).faults().Arm(0x0680, {sim::QueueFault::Kind::ReturnCode, 14});
+    std::string version = "kept", status = "kept";
+    EXPECT_NE(queue->GetDNLStatus(version, status), 0u);
+    EXPECT_EQ(version + status, "keptkept");
+}
+
+// The summary after the general keys: versions, states, the PCIe side and
+// the port mapping, recomputed on every call (a shared QSFP28 cage; a
+// function without a cage).
+TEST_F(OskalandLink, SummaryKeysAndPortMapping)
+{
+    std::string json;
+    ASSERT_EQ(adapter_->GetSummaryStatus(json), 0u);
+    ptree tree = ParseJson(json);
+    std::vector<std::string> keys = TopKeys(tree);
+    const std::vector<std::string> tail = {
+        "ETRACK-ID", "NVM-REVISION", "FIRMWARE-REVISION", "DEBUG-MODE", "NVM-SECURITY", "DNL-LIBRARY-VERSION",
+        "PHY-FW-VERSION", "PCIE-PARENT-BDF", "PCIE-DATA-LINK-LAYER-ACTIVE-REPORTING", "PCIE-PHY-FW-VERSION",
+        "MAC-PORT", "PCS-PORT", "PCS-QUAD", "PMD-SERDES-NUMBER", "CAGE-NODE-HANDLE", "SHARED-CAGE-MAC-PORTS-LIST",
+        "MUXED-STATUS", "BREAKOUT-STATUS", "CAGE-TYPE", "LANES-PRIMARY-PHY-LINE", "LANES-PRIMARY-PHY-HOST"};
+    ASSERT_GT(keys.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(keys.end() - tail.size(), keys.end()), tail);
+    EXPECT_EQ(tree.get<std::string>("CAGE-TYPE"), "QSFP28");
+    EXPECT_EQ(Texts(tree.get_child("SHARED-CAGE-MAC-PORTS-LIST")), (std::vector<std::string>{"2", "3"}));
+    EXPECT_TRUE(tree.get<bool>("BREAKOUT-STATUS"));
+    EXPECT_EQ(tree.get<std::string>("PHY-FW-VERSION"), "Build:0x1a Sub-Version:0x3");
+    EXPECT_EQ(tree.get<std::string>("DNL-LIBRARY-VERSION"), "1.0");
+    EXPECT_EQ(tree.get<std::string>("DEBUG-MODE"), "Disabled");
+
+    // The cage leaves: the next summary maps the port again.
+    Model(0).firmware().link.ports[0].cage = false;
+    Model(0).firmware().port_modules.clear();
+    ASSERT_EQ(adapter_->GetSummaryStatus(json), 0u);
+    tree = ParseJson(json);
+    EXPECT_EQ(tree.get<std::string>("CAGE-TYPE"), "Unknown+");
+    EXPECT_EQ(tree.get<u32>("CAGE-NODE-HANDLE"), 255u);
+    EXPECT_TRUE(tree.get_child("SHARED-CAGE-MAC-PORTS-LIST").empty());
+    EXPECT_FALSE(tree.get<bool>("BREAKOUT-STATUS"));
+}
+
+TEST_F(OskalandLink, RestartAndPhyAbilities)
+{
+    sim::OzukFirmware &firmware = Model(0).firmware();
+    std::string text;
+    Words stray = {"L:0"};
+    firmware.ClearCommands();
+    EXPECT_EQ(adapter_->RestartLink(stray, text), 1u) << "strict";
+    Words none;
+    EXPECT_EQ(adapter_->RestartLink(none, text), 0u);
+    EXPECT_EQ(Sent(0, 0x0605).size(), 1u);
+
+    const struct {
+        Words words;
+        u16 mode;
+    } modes[] = {{{}, 2}, {{"TYPE:NVM"}, 0}, {{"TYPE:NO-MEDIA", "OTHER"}, 0}, {{"TYPE:SW"}, 4}, {{"TYPE:MEDIA"}, 2}};
+    for (const auto &m : modes) {
+        firmware.ClearCommands();
+        Words words = m.words;
+        ASSERT_EQ(adapter_->GetPhyAbilities(words, text), 0u);
+        const auto sent = Sent(0, 0x0600);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sim::DescGet16(sent[0].request, 18), m.mode);
+    }
+    Words media;
+    ASSERT_EQ(adapter_->GetPhyAbilities(media, text), 0u);
+    ptree tree = ParseJson(text);
+    EXPECT_EQ(TopKeys(tree), (std::vector<std::string>{"ERROR-CODE", "PHY-ABILITIES", "FEC-ABILITIES", "LINK-MODE",
+                                                       "AN-MODE", "QUALIFIED-MODULE", "LESM-ENABLED", "AUTO-FEC"}));
+    EXPECT_EQ(tree.get<std::string>("ERROR-CODE"), "NO ERROR");
+    EXPECT_EQ(Texts(tree.get_child("PHY-ABILITIES")), (std::vector<std::string>{"100GBASE-CR4", "100GBASE-SR4"}));
+    EXPECT_EQ(Texts(tree.get_child("FEC-ABILITIES")),
+              (std::vector<std::string>{"10G-BASE-R-FEC-REQUESTED", "RS-528-FEC-REQUESTED", "25G-BASE-R-FEC-REQUESTED"}));
+    EXPECT_FALSE(tree.get<bool>("AN-MODE"));
+
+    // A refused read still answers, with the firmware's code as text.
+    Model(0).faults().Arm(0x0600, {sim::QueueFault::Kind::ReturnCode, 14});
+    ASSERT_EQ(adapter_->GetPhyAbilities(media, text), 0u);
+    tree = ParseJson(text);
+    EXPECT_NE(tree.get<std::string>("ERROR-CODE"), "NO ERROR");
+    EXPECT_TRUE(tree.get_child("PHY-ABILITIES").empty());
+    for (const Words &bad : std::vector<Words>{{"TYPE:ALL"}, {"TYPE::SW"}, {"SIDE:HOST"}}) {
+        Words copy = bad;
+        EXPECT_EQ(adapter_->GetPhyAbilities(copy, text), 1u) << bad.front();
+    }
+}
+
+// Every speed, PHY-type name and FEC choice of SET-PCS-CONFIG against an
+// independent table written from the command's rules: refused ones send
+// nothing, the others send the one type bit, capability 0x28 and the FEC
+// options byte.
+TEST_F(OskalandLink, PcsConfigMatrixAgainstAnIndependentTable)
+{
+    PythonProcess table;
+    ASSERT_TRUE(table.Start("pcs_config_table.py", {}, "tests/agent/adapter/"));
+    sim::OzukFirmware &firmware = Model(0).firmware();
+    size_t rows = 0, accepted = 0;
+    for (std::string line = table.ReadLine(); !line.empty(); line = table.ReadLine()) {
+        std::istringstream fields(line);
+        std::string speed, mode, fec, outcome;
+        fields >> speed >> mode >> fec >> outcome;
+        Words words = {"SPD:" + speed, "MODE:" + mode, "FEC:" + fec};
+        firmware.ClearCommands();
+        std::string text;
+        const u32 status = adapter_->SetPhyConfig(words, text);
+        const auto sent = Sent(0, 0x0601);
+        rows++;
+        if (outcome == "refused") {
+            EXPECT_EQ(status, 1u) << line;
+            EXPECT_TRUE(sent.empty()) << line;
+            continue;
+        }
+        accepted++;
+        unsigned bit = 0, options = 0;
+        fields >> bit >> options;
+        ASSERT_EQ(status, 0u) << line;
+        ASSERT_EQ(sent.size(), 1u) << line;
+        const std::vector<u8> &config = sent[0].buffer_in;
+        ASSERT_EQ(config.size(), 24u);
+        u64 words64[2] = {};
+        for (int w = 0; w < 2; w++)
+            for (int i = 0; i < 8; i++)
+                words64[w] |= static_cast<u64>(config[8 * w + i]) << (8 * i);
+        const int word = outcome == "1" ? 1 : 0;
+        EXPECT_EQ(words64[word], 1ull << bit) << line;
+        EXPECT_EQ(words64[1 - word], 0u) << line;
+        EXPECT_EQ(config[16], 0x28) << line;
+        EXPECT_EQ(config[22], options) << line;
+    }
+    EXPECT_EQ(table.Wait(), 0);
+    EXPECT_EQ(rows, 2340u);
+    EXPECT_GT(accepted, 60u);
+
+    // LESM and AFEC add their capability bits; a malformed word sends nothing.
+    Words switches = {"SPD:100G", "MODE:100G-AUI2", "FEC:REQUEST-RS-544", "LESM:TRUE", "AFEC:TRUE"};
+    firmware.ClearCommands();
+    std::string text;
+    ASSERT_EQ(adapter_->SetPhyConfig(switches, text), 0u);
+    EXPECT_EQ(Sent(0, 0x0601)[0].buffer_in[16], 0xE8);
+    Words malformed = {"SPD:25G", "MODE:25GBASE-CR1", "FEC::NO"};
+    EXPECT_EQ(adapter_->SetPhyConfig(malformed, text), 1u);
+}
+
+TEST_F(OskalandLink, RawPhyConfigListsAndValidModes)
+{
+    sim::OzukFirmware &firmware = Model(0).firmware();
+    const struct {
+        const char *fec;
+        u32 status;
+        u8 options;
+    } cases[] = {{"NO,RS-528-FEC-REQUESTED", 0, 0},
+                 {"RS-528-FEC-REQUESTED,NO", 0, 0},
+                 {"RS-528-FEC-REQUESTED,25G-BASE-R-FEC-ADVERTISED", 0, 0x84},
+                 {"RS-528-FEC-REQUESTED,XYZ", 1, 0}};
+    for (const auto &c : cases) {
+        Words words = {"MODE:25GBASE-CR1,100G-AUI2", std::string("FEC:") + c.fec, "EN:TRUE", "AUTO:FALSE",
+                       "LESM:FALSE", "AFEC:TRUE"};
+        firmware.ClearCommands();
+        std::string text;
+        EXPECT_EQ(adapter_->SetPhyConfigRaw(words, text), c.status) << c.fec;
+        const auto sent = Sent(0, 0x0601);
+        if (c.status != 0) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].buffer_in[22], c.options) << c.fec;
+        EXPECT_EQ(sent[0].buffer_in[16], 0x88);
+        EXPECT_EQ(sent[0].buffer_in[2], 0x40) << "25GBASE-CR1 is bit 22";
+        EXPECT_EQ(sent[0].buffer_in[8], 0x10) << "100G-AUI2 is high bit 4";
+    }
+    for (const Words &bad : std::vector<Words>{{"MODE:25GBASE-CR1", "FEC:NO", "EN:TRUE", "LESM:FALSE", "AFEC:FALSE"},
+                                               {"MODE:", "FEC:NO", "EN:TRUE", "AUTO:TRUE", "LESM:TRUE", "AFEC:TRUE"},
+                                               {"MODE:XYZ", "FEC:NO", "EN:TRUE", "AUTO:TRUE", "LESM:TRUE", "AFEC:TRUE"}}) {
+        Words copy = bad;
+        std::string text;
+        firmware.ClearCommands();
+        EXPECT_EQ(adapter_->SetPhyConfigRaw(copy, text), 1u);
+        EXPECT_TRUE(Sent(0, 0x0601).empty());
+    }
+
+    // The modes without media, in full and by speed group.
+    Words none;
+    std::string json;
+    ASSERT_EQ(adapter_->GetValidLinkModes(none, json), 0u);
+    const ptree modes = ParseJson(json);
+    EXPECT_EQ(TopKeys(modes), (std::vector<std::string>{"PHY-ABILITIES", "FEC-ABILITIES", "100M-ABILITIES", "1G-ABILITIES",
+                                                        "10G-ABILITIES", "25G-ABILITIES", "50G-ABILITIES",
+                                                        "100G-ABILITIES"}));
+    EXPECT_EQ(Texts(modes.get_child("100G-ABILITIES")), (std::vector<std::string>{"100GBASE-CR4", "100GBASE-SR4"}));
+    EXPECT_TRUE(modes.get_child("FEC-ABILITIES").empty());
+    EXPECT_TRUE(modes.get_child("25G-ABILITIES").empty());
 }
 
 } // namespace
