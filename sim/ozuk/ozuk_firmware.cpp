@@ -14,6 +14,7 @@ namespace {
 
 constexpr u8 kRcOk = 0, kRcEperm = 1, kRcBadOpcode = 3, kRcBusy = 12, kRcInvalid = 14;
 constexpr u16 kChangeLock = 3, kGlobalLock = 4;
+constexpr u16 kRecipeResource = 5, kFirstHostRecipe = 10;
 constexpr u32 kElementSize = 6;
 
 } // namespace
@@ -88,6 +89,12 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0212:
     case 0x0213:
         rc = VsiCommand(desc, buffer);
+        break;
+    case 0x0290:
+    case 0x0291:
+    case 0x0292:
+    case 0x0293:
+        rc = RecipeCommand(desc, buffer);
         break;
     case 0x02A0:
     case 0x02A1:
@@ -377,6 +384,8 @@ u8 OzukFirmware::IdPool(QueueDescriptor &desc, std::vector<u8> &buffer, bool all
         return kRcOk;
     }
     u16 &next = next_ids_[type];
+    if ((type & 0x7F) == kRecipeResource && next < kFirstHostRecipe)
+        next = kFirstHostRecipe;
     for (u16 i = 0; i < count; i++) {
         const u16 id = next++;
         allocated_ids[type & 0x7F].insert(id);

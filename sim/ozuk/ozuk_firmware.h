@@ -296,8 +296,21 @@ public:
     u32 pxe_clears = 0;
     OzukPkgStore &pkg_store() { return device_->pkg_store; }
 
+    // Switch recipes (sim/ozuk/ozuk_recipes.cpp): 64-byte elements by recipe
+    // ID (0x0290 add; 0x0292 get answers a root's chain, the recipes of its
+    // recipe set with the root last, return code 2 for an unknown recipe;
+    // recipe 1 holds the template element), the recipe set of each of 256
+    // profiles (0x0291 map, 0x0293 get), and counts of the gets for tests.
+    // The firmware's own recipes 0-9 each match one word; recipe IDs handed
+    // out (resource type 5) start after them.
+    std::map<u8, std::array<u8, 64>> recipes = DefaultRecipes();
+    std::array<u64, 256> profile_recipes{};
+    u32 recipe_gets = 0, profile_map_gets = 0;
+    static std::map<u8, std::array<u8, 64>> DefaultRecipes();
+
 private:
     u8 SwitchConfig(QueueDescriptor &desc, std::vector<u8> &buffer) const;
+    u8 RecipeCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 Resource(Channel channel, QueueDescriptor &desc, bool request);
     u8 IdPool(QueueDescriptor &desc, std::vector<u8> &buffer, bool allocate);
     u8 Sideband(std::vector<u8> &buffer);
