@@ -263,7 +263,7 @@ u8 OzukFirmware::SwitchConfig(QueueDescriptor &desc, std::vector<u8> &buffer) co
         elements.push_back(pf);
     }
     if (default_vsi != kNoVsi) {
-        elements.push_back((u16)((default_vsi & 0x3FF) | 2u << 14));
+        elements.push_back((u16)((default_vsi & 0x3FF) | (u32)default_vsi_type << 14));
         elements.push_back(switch_id);
         elements.push_back(pf);
     }

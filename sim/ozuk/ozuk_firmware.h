@@ -87,6 +87,7 @@ public:
     u32 switch_ports = 1;
     u16 switch_id = 0x10;
     u16 default_vsi = 8;
+    u16 default_vsi_type = 2; // the default VSI element's type (2 a VSI; a knob for tests)
     u32 switch_page = 64; // elements per answer at most
     u16 pf = 0;
     // Knob: capability and switch answers claim this many more elements
