@@ -308,6 +308,10 @@ public:
     std::array<u64, 256> profile_recipes{};
     u32 recipe_gets = 0, profile_map_gets = 0;
     static std::map<u8, std::array<u8, 64>> DefaultRecipes();
+    // What a firmware reset makes the switch forget, for tests of replay:
+    // rules, VSI and prune lists, large actions, the recipes the host made
+    // with their IDs, and the profiles' recipe sets.
+    void ForgetSwitch();
 
 private:
     u8 SwitchConfig(QueueDescriptor &desc, std::vector<u8> &buffer) const;

@@ -36,6 +36,20 @@ std::map<u8, std::array<u8, 64>> OzukFirmware::DefaultRecipes()
     return recipes;
 }
 
+void OzukFirmware::ForgetSwitch()
+{
+    rules.clear();
+    vsi_lists.clear();
+    prune_lists.clear();
+    large_actions.clear();
+    recipes = DefaultRecipes();
+    profile_recipes.fill(0);
+    const std::set<u16> forgotten = {0x03, 0x04, 0x05, 0x0A, 0x0B, 0x0C};
+    for (u16 type : forgotten)
+        allocated_ids.erase(type);
+    std::erase_if(next_ids_, [&](const auto &entry) { return forgotten.count(entry.first & 0x7F) != 0; });
+}
+
 u8 OzukFirmware::RecipeCommand(QueueDescriptor &desc, std::vector<u8> &buffer)
 {
     const u16 opcode = RecipeGet16(desc, 2);

@@ -4,12 +4,14 @@
 // VSI-list rule and back, chains of recipes with result indexes, tunnel
 // rules with the open port, and what is refused.
 #include <set>
+#include <tuple>
 
 #include "ozuk_pkg_images.h"
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_adv_rule.h"
 #include "zel/adapters/module7/ozuk_common.h"
 #include "zel/adapters/module7/ozuk_ddp_load.h"
+#include "zel/adapters/module7/ozuk_switch_replay.h"
 #include "zel/adapters/module7/ozuk_tunnel.h"
 
 namespace {
@@ -305,6 +307,47 @@ TEST_F(OzukAdvRules, RefusedRules)
     }
     ozuk_adv_rule_args args = Args(kA);
     EXPECT_EQ(ozuk_rem_adv_rule(hw(), kUdpIpv6.data(), 2, &args), OZUK_ERR_PARAM) << "no recipe for the words";
+}
+
+// After the firmware forgot its switch state, the VSI replay brings back
+// the recipes, their profile maps, the rules and their VSI lists.
+TEST_F(OzukAdvRules, ReplayAfterAResetBringsThePeerBack)
+{
+    const std::vector<ozuk_adv_lookup> five = {
+        Lookup(OZUK_IPV6_OFOS, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {8, 5}}),
+    };
+    AddPooledVsis({0}); // the replay starts with handle 0
+    ASSERT_EQ(Add(kUdpIpv6, kA), OZUK_SUCCESS);
+    ASSERT_EQ(Add(kUdpIpv6, kB), OZUK_SUCCESS);
+    ASSERT_EQ(Add(five, kB), OZUK_SUCCESS);
+    using RuleView = std::tuple<u16, u16, u16, std::vector<u8>, std::set<u16>>;
+    const auto picture = [&] {
+        std::multiset<RuleView> rules;
+        for (const auto &[index, rule] : firmware().rules) {
+            const u16 target = (u16)(rule.action >> 4 & 0x3FF);
+            const std::set<u16> reached =
+                rule.action & OZUK_ACT_VSI_LIST ? firmware().vsi_lists.at(target) : std::set<u16>{target};
+            rules.insert({rule.type, rule.recipe, rule.source, rule.header, reached});
+        }
+        return std::make_tuple(rules, firmware().recipes, firmware().profile_recipes);
+    };
+    const auto before = picture();
+    ASSERT_EQ(std::get<0>(before).size(), 2u);
+    firmware().ForgetSwitch();
+    for (u16 handle : {(u16)0, kA, kB})
+        ASSERT_EQ(ozuk_replay_vsi(hw(), handle), OZUK_SUCCESS) << handle;
+    ozuk_replay_post(hw());
+    const auto after = picture();
+    EXPECT_TRUE(std::get<0>(after) == std::get<0>(before)) << "the rules and their VSIs";
+    EXPECT_TRUE(std::get<1>(after) == std::get<1>(before)) << "the recipes";
+    EXPECT_EQ(std::get<2>(after), std::get<2>(before)) << "the profiles' recipe sets";
+    for (u32 r = 0; r < OZUK_MAX_RECIPES; r++)
+        EXPECT_TRUE(ozuk_list_empty(&hw()->switch_state->recipe_list[r].filt_replay_rules));
+    // The replayed rules are known again: removing them empties the table.
+    ASSERT_EQ(Remove(kUdpIpv6, kA), OZUK_SUCCESS);
+    ASSERT_EQ(Remove(kUdpIpv6, kB), OZUK_SUCCESS);
+    ASSERT_EQ(Remove(five, kB), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().rules.empty());
 }
 
 class OzukAdvRulesOneFreeWord : public OzukAdvRules {

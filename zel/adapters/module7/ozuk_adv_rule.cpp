@@ -573,3 +573,43 @@ s32 ozuk_rem_adv_rule_for_vsi(hw_100g *hw, u16 vsi_handle)
     }
     return OZUK_SUCCESS;
 }
+
+void ozuk_rem_adv_rule_info(hw_100g *hw, ozuk_list *rule_head)
+{
+    while (rule_head && rule_head->next && !ozuk_list_empty(rule_head)) {
+        ozuk_list *at = rule_head->next;
+        ozuk_list_del(at);
+        ozuk_free_adv_rule(hw, at);
+    }
+}
+
+s32 ozuk_replay_adv_rule(hw_100g *hw, const ozuk_adv_rule_record *entry, u16 vsi_handle)
+{
+    ozuk_adv_rule_args args = entry->rule_args;
+    // A list rule keeps its first VSI's arguments: each listed VSI comes
+    // back as a VSI of its own and joins the rule again.
+    if (args.rule_action.filt_act == OZUK_FWD_TO_VSI_LIST)
+        args.rule_action.filt_act = OZUK_FWD_TO_VSI;
+    args.rule_action.vsi_handle = vsi_handle;
+    return ozuk_add_adv_rule(hw, entry->lookups, entry->lookup_count, &args, nullptr);
+}
+
+void ozuk_forget_adv_recipes(hw_100g *hw)
+{
+    if (!hw || !hw->switch_state || !hw->switch_state->recipe_list)
+        return;
+    for (u16 rid = 0; rid < OZUK_MAX_RECIPES; rid++) {
+        ozuk_recipe_record &r = hw->switch_state->recipe_list[rid];
+        if (!r.is_advanced)
+            continue;
+        u64 chain = r.recipe_bits | 1ull << rid;
+        for (u16 id = 0; id < OZUK_MAX_RECIPES; id++) {
+            if (!(chain & (1ull << id)))
+                continue;
+            ozuk_recipe_record &c = hw->switch_state->recipe_list[id];
+            c.created = 0;
+            c.result_slots = 0;
+            memset(&c.lookup_word_set, 0, sizeof(c.lookup_word_set));
+        }
+    }
+}

@@ -58,6 +58,13 @@ ozuk_adv_rule_record *ozuk_find_adv_rule_entry(hw_100g *hw, const ozuk_adv_looku
                                                const ozuk_adv_rule_args *rinfo);
 /* Frees a bookkeeping entry with what it owns (the teardown's walk). */
 void ozuk_free_adv_rule(hw_100g *hw, ozuk_list *entry);
+/* Unlinks and frees every advanced-rule entry of a list. */
+void ozuk_rem_adv_rule_info(hw_100g *hw, ozuk_list *rule_head);
+/* Adds an entry's rule again for one VSI handle it serves (replay). */
+s32 ozuk_replay_adv_rule(hw_100g *hw, const ozuk_adv_rule_record *entry, u16 vsi_handle);
+/* Makes the host's advanced recipes be read again at the next search: after
+ * a reset the firmware may have forgotten them. */
+void ozuk_forget_adv_recipes(hw_100g *hw);
 s32 ozuk_adv_rem_update_vsi_list(hw_100g *hw, u16 vsi_handle, ozuk_adv_rule_record *entry);
 
 #endif

@@ -3,6 +3,7 @@
 // bookkeeping, and the VSI replay of the hardware core.
 #include "ozuk_switch_replay.h"
 
+#include "ozuk_adv_rule.h"
 #include "ozuk_filters.h"
 #include "ozuk_rss.h"
 #include "ozuk_sched.h"
@@ -87,6 +88,30 @@ void DumpEntry(hw_100g *hw, u32 lookup, const ozuk_filter_record *e)
     }
 }
 
+// The advanced rules of a replay list serving this handle: the one the
+// rule names, and each of its VSI list (which the rule alone does not name).
+s32 ReplayAdvanced(hw_100g *hw, ozuk_list *head, u16 vsi_handle)
+{
+    for (ozuk_list *at = head->next; at && at != head; at = at->next) {
+        const auto *entry = reinterpret_cast<const ozuk_adv_rule_record *>(at);
+        if (entry->rule_args.rule_action.vsi_handle != vsi_handle && !InMap(entry->vsi_list_ref, vsi_handle))
+            continue;
+        const s32 status = ozuk_replay_adv_rule(hw, entry, vsi_handle);
+        if (status != OZUK_SUCCESS)
+            return status;
+    }
+    return OZUK_SUCCESS;
+}
+
+// Frees a list of bookkeeping entries of the recipe's kind.
+void FreeRules(hw_100g *hw, const ozuk_recipe_record &recipe, ozuk_list *head)
+{
+    if (recipe.is_advanced)
+        ozuk_rem_adv_rule_info(hw, head);
+    else
+        ozuk_rem_sw_rule_info(hw, head);
+}
+
 } // namespace
 
 s32 ozuk_replay_vsi_all_fltr(hw_100g *hw, u16 vsi_handle)
@@ -95,9 +120,13 @@ s32 ozuk_replay_vsi_all_fltr(hw_100g *hw, u16 vsi_handle)
         return OZUK_ERR_PARAM;
     for (u8 r = 0; r < OZUK_MAX_RECIPES; r++) {
         ozuk_recipe_record *recipe = &hw->switch_state->recipe_list[r];
-        if (recipe->is_advanced)
-            continue; // advanced rules are not kept by this library yet
         ozuk_list *head = &recipe->filt_replay_rules;
+        if (recipe->is_advanced) {
+            const s32 status = ReplayAdvanced(hw, head, vsi_handle);
+            if (status != OZUK_SUCCESS)
+                return status;
+            continue;
+        }
         for (ozuk_list *at = head->next; at && at != head; at = at->next) {
             auto *entry = reinterpret_cast<ozuk_filter_record *>(at);
             s32 status = OZUK_SUCCESS;
@@ -130,6 +159,19 @@ s32 ozuk_replay_all_fltr(hw_100g *hw)
         ozuk_list taken;
         ozuk_replace_init(rules, &taken);
         s32 status = OZUK_SUCCESS;
+        if (hw->switch_state->recipe_list[r].is_advanced) {
+            for (ozuk_list *at = taken.next; at != &taken && status == OZUK_SUCCESS; at = at->next) {
+                const auto *entry = reinterpret_cast<const ozuk_adv_rule_record *>(at);
+                status = ozuk_replay_adv_rule(hw, entry, entry->rule_args.rule_action.vsi_handle);
+                for (u16 h = 0; entry->vsi_list_ref && h < OZUK_MAX_VSI && status == OZUK_SUCCESS; h++)
+                    if (h != entry->rule_args.rule_action.vsi_handle && InMap(entry->vsi_list_ref, h))
+                        status = ozuk_replay_adv_rule(hw, entry, h);
+            }
+            ozuk_rem_adv_rule_info(hw, &taken);
+            if (status != OZUK_SUCCESS)
+                return status;
+            continue;
+        }
         for (ozuk_list *at = taken.next; at != &taken && status == OZUK_SUCCESS; at = at->next) {
             auto *entry = reinterpret_cast<ozuk_filter_record *>(at);
             if (r != kVlanRecipe && entry->vsi_count <= 1) {
@@ -160,7 +202,7 @@ void ozuk_rem_all_sw_rules_info(hw_100g *hw)
     if (!hw || !hw->switch_state || !hw->switch_state->recipe_list)
         return;
     for (u32 r = 0; r < OZUK_MAX_RECIPES; r++)
-        ozuk_rem_sw_rule_info(hw, &hw->switch_state->recipe_list[r].filt_rules);
+        FreeRules(hw, hw->switch_state->recipe_list[r], &hw->switch_state->recipe_list[r].filt_rules);
 }
 
 s32 ozuk_dump_sw_cfg(hw_100g *hw)
@@ -255,6 +297,7 @@ s32 ozuk_replay_vsi(hw_100g *hw, u16 vsi_handle)
         return OZUK_ERR_PARAM;
     if (vsi_handle == 0) {
         ozuk_rm_all_sw_replay_rule_info(hw);
+        ozuk_forget_adv_recipes(hw);
         for (u32 r = 0; r < OZUK_MAX_RECIPES; r++) {
             ozuk_recipe_record &recipe = hw->switch_state->recipe_list[r];
             ozuk_replace_init(&recipe.filt_rules, &recipe.filt_replay_rules);
