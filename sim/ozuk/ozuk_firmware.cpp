@@ -16,6 +16,7 @@ constexpr u8 kRcOk = 0, kRcEperm = 1, kRcBadOpcode = 3, kRcBusy = 12, kRcInvalid
 // An SBus command the SerDes chip refused: the I/O error code.
 constexpr u8 kRcSerdesFailed = 5;
 constexpr u16 kChangeLock = 3, kGlobalLock = 4;
+constexpr u16 kRecipeResource = 5, kFirstHostRecipe = 10;
 constexpr u32 kElementSize = 6;
 
 } // namespace
@@ -90,6 +91,12 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     case 0x0212:
     case 0x0213:
         rc = VsiCommand(desc, buffer);
+        break;
+    case 0x0290:
+    case 0x0291:
+    case 0x0292:
+    case 0x0293:
+        rc = RecipeCommand(desc, buffer);
         break;
     case 0x02A0:
     case 0x02A1:
@@ -261,7 +268,7 @@ u8 OzukFirmware::SwitchConfig(QueueDescriptor &desc, std::vector<u8> &buffer) co
         elements.push_back(pf);
     }
     if (default_vsi != kNoVsi) {
-        elements.push_back((u16)((default_vsi & 0x3FF) | 2u << 14));
+        elements.push_back((u16)((default_vsi & 0x3FF) | (u32)default_vsi_type << 14));
         elements.push_back(switch_id);
         elements.push_back(pf);
     }
@@ -382,6 +389,8 @@ u8 OzukFirmware::IdPool(QueueDescriptor &desc, std::vector<u8> &buffer, bool all
         return kRcOk;
     }
     u16 &next = next_ids_[type];
+    if ((type & 0x7F) == kRecipeResource && next < kFirstHostRecipe)
+        next = kFirstHostRecipe;
     for (u16 i = 0; i < count; i++) {
         const u16 id = next++;
         allocated_ids[type & 0x7F].insert(id);

@@ -87,6 +87,7 @@ public:
     u32 switch_ports = 1;
     u16 switch_id = 0x10;
     u16 default_vsi = 8;
+    u16 default_vsi_type = 2; // the default VSI element's type (2 a VSI; a knob for tests)
     u32 switch_page = 64; // elements per answer at most
     u16 pf = 0;
     // Knob: capability and switch answers claim this many more elements
@@ -310,8 +311,25 @@ public:
     u32 pxe_clears = 0;
     OzukPkgStore &pkg_store() { return device_->pkg_store; }
 
+    // Switch recipes (sim/ozuk/ozuk_recipes.cpp): 64-byte elements by recipe
+    // ID (0x0290 add; 0x0292 get answers a root's chain, the recipes of its
+    // recipe set with the root last, return code 2 for an unknown recipe;
+    // recipe 1 holds the template element), the recipe set of each of 256
+    // profiles (0x0291 map, 0x0293 get), and counts of the gets for tests.
+    // The firmware's own recipes 0-9 each match one word; recipe IDs handed
+    // out (resource type 5) start after them.
+    std::map<u8, std::array<u8, 64>> recipes = DefaultRecipes();
+    std::array<u64, 256> profile_recipes{};
+    u32 recipe_gets = 0, profile_map_gets = 0;
+    static std::map<u8, std::array<u8, 64>> DefaultRecipes();
+    // What a firmware reset makes the switch forget, for tests of replay:
+    // rules, VSI and prune lists, large actions, the recipes the host made
+    // with their IDs, and the profiles' recipe sets.
+    void ForgetSwitch();
+
 private:
     u8 SwitchConfig(QueueDescriptor &desc, std::vector<u8> &buffer) const;
+    u8 RecipeCommand(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 Resource(Channel channel, QueueDescriptor &desc, bool request);
     u8 IdPool(QueueDescriptor &desc, std::vector<u8> &buffer, bool allocate);
     u8 Sideband(std::vector<u8> &buffer);

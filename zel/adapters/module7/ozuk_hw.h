@@ -284,6 +284,18 @@ struct ozuk_vsi_ctx {
 
 /* The switch's bookkeeping: the VSI-list maps and the 64 recipes. */
 #define OZUK_MAX_RECIPES 64
+#define OZUK_MAX_CHAIN_WORDS 20
+struct ozuk_fv_word {
+    u8 prot_id;
+    u16 off;
+};
+/* The words a rule or recipe extracts. */
+struct ozuk_lookup_words {
+    u8 word_count;
+    u16 field_mask[OZUK_MAX_CHAIN_WORDS];
+    ozuk_fv_word fv_word_list[OZUK_MAX_CHAIN_WORDS];
+    u32 done;
+};
 struct ozuk_recipe_record {
     u8 root_recipe;
     u8 is_advanced;
@@ -291,13 +303,31 @@ struct ozuk_recipe_record {
     ozuk_list filt_replay_rules;
     ozuk_list rg_list;
     ozuk_lock filt_rule_lock;
-    void *root_buf;
+    void *root_buf; /* the chain's elements as read from the firmware */
+    /* A recipe as the firmware holds it, once read or created. */
+    u8 root_flag;
+    u8 created;
+    u8 ext_count;
+    ozuk_fv_word ext_word_list[OZUK_MAX_CHAIN_WORDS];
+    u16 word_masks[OZUK_MAX_CHAIN_WORDS];
+    u8 multi_recipe;
+    u8 chain_index; /* result index, 0xFF for none */
+    u8 grp_total;
+    u64 recipe_bits;
+    u64 result_slots;
+    u8 priority;
+    ozuk_lookup_words lookup_word_set;
 };
 #define OZUK_MAX_SW_PROFILES 256
 struct ozuk_switch_info {
     ozuk_list vsi_list_map_head;
     ozuk_recipe_record *recipe_list;
     u64 free_word_sets[OZUK_MAX_SW_PROFILES]; /* per switch profile: its free field-vector words */
+    u8 free_words_ready;
+    /* The firmware's recipe sets of the switch profiles and, per recipe, its
+     * profiles; kept per adapter, read at the first recipe search. */
+    u64 profile_to_recipe[OZUK_MAX_SW_PROFILES];
+    u8 recipe_to_profile[OZUK_MAX_RECIPES][OZUK_MAX_SW_PROFILES / 8];
 };
 
 /* One block of the classification tables (sizes per block in a table). */

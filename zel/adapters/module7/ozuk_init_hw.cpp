@@ -3,6 +3,7 @@
 // PXE clear, the one-time register set-up and the port lookups.
 #include <string.h>
 
+#include "ozuk_adv_rule.h"
 #include "ozuk_common.h"
 #include "ozuk_sched.h"
 #include "ozuk_txrx.h"
@@ -200,7 +201,10 @@ void ozuk_cleanup_fltr_mgmt_struct(hw_100g *hw)
             while (!ozuk_list_empty(&recipe.filt_rules)) {
                 ozuk_list *entry = recipe.filt_rules.next;
                 ozuk_list_del(entry);
-                ozuk_free(hw, entry);
+                if (recipe.is_advanced)
+                    ozuk_free_adv_rule(hw, entry); // with its lookups and element
+                else
+                    ozuk_free(hw, entry);
             }
             ozuk_free(hw, recipe.root_buf);
             recipe.root_buf = nullptr;

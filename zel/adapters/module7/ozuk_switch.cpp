@@ -1,6 +1,7 @@
 // The switch's start-up and teardown: the VSI-context table, the initial
 // switch configuration (ports and the default VSI), the port record fill,
 // the recipe table and the replay lists' clean-up.
+#include "ozuk_adv_rule.h"
 #include "ozuk_common.h"
 
 namespace {
@@ -158,6 +159,11 @@ void ozuk_rm_all_sw_replay_rule_info(hw_100g *hw)
 {
     if (!hw->switch_state || !hw->switch_state->recipe_list)
         return;
-    for (u32 i = 0; i < OZUK_MAX_RECIPES; i++)
-        FreeList(hw, &hw->switch_state->recipe_list[i].filt_replay_rules);
+    for (u32 i = 0; i < OZUK_MAX_RECIPES; i++) {
+        ozuk_recipe_record &recipe = hw->switch_state->recipe_list[i];
+        if (recipe.is_advanced)
+            ozuk_rem_adv_rule_info(hw, &recipe.filt_replay_rules);
+        else
+            FreeList(hw, &recipe.filt_replay_rules);
+    }
 }
