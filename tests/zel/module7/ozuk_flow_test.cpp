@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "ozuk_test_support.h"
+#include "zel/adapters/module7/ozuk_flex_tables.h"
 #include "zel/adapters/module7/ozuk_flow.h"
 #include "zel/adapters/module7/ozuk_hw_prof.h"
 
