@@ -1,9 +1,19 @@
 // The PCIe core of the simulated 40-gigabit function (LCB register space).
 #include "sim/brenmoor/brenmoor_pcie_core.h"
 
+#include "sim/blocks/clear_by_write.h"
+
 namespace zkt::sim {
 
 namespace {
+
+// Error latches whose written ones clear them, and the two counts their
+// clear words empty (the bits around them kept).
+constexpr ClearByWrite kClearByWrite[] = {
+    {BrenmoorPcieCore::kFramingErrors, ~0u},         {BrenmoorPcieCore::kLtssmErrors, ~0u},
+    {BrenmoorPcieCore::kElasticBuffer, ~0u},         {BrenmoorPcieCore::kAerUncorrectable, ~0u},
+    {BrenmoorPcieCore::kAerCorrectable, ~0u},        {BrenmoorPcieCore::kCrcErrors, 0x00007FFFu},
+    {BrenmoorPcieCore::kReceiverDetect, 0x7FFF0000u}};
 
 constexpr u32 kUp = 3, kRecovery = 4, kConfig = 2;
 constexpr u32 kRetrain = 1u << 20;
@@ -107,24 +117,6 @@ void BrenmoorPcieCore::WriteRegister(u32 address, u32 value)
         }
         return;
     }
-    case kFramingErrors:
-    case kLtssmErrors:
-    case kElasticBuffer:
-    case kAerUncorrectable:
-    case kAerCorrectable:
-        // Error latches: a written 1 clears its bit.
-        WriteField(0, address, 31, 0, value);
-        Poke(0, address, before & ~value);
-        return;
-    case kCrcErrors:
-    case kReceiverDetect: {
-        // Counts cleared by their clear word, the other bits kept.
-        const u32 field = address == kCrcErrors ? 0x7FFFu : 0x7FFF0000u;
-        const u32 clear = address == kCrcErrors ? 0xFFFFu : 0xFFFF0000u;
-        WriteField(0, address, 31, 0, value);
-        Poke(0, address, value == clear ? before & ~field : value);
-        return;
-    }
     case kLoggerControl:
         WriteField(0, address, 31, 0, value);
         if ((value & 1) && !(before & 1)) {
@@ -134,6 +126,7 @@ void BrenmoorPcieCore::WriteRegister(u32 address, u32 value)
         return;
     default:
         WriteField(0, address, 31, 0, value);
+        ApplyClearByWrite(kClearByWrite, *this, address, before, value);
         return;
     }
 }

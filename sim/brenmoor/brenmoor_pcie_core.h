@@ -9,8 +9,9 @@
 // latches 0x71EC (framing), 0x7180 (LTSSM) and 0x7174 (elastic buffer),
 // whose bits a written 1 clears (0x7184 stores what is written), the AER
 // status registers 0x3104 and 0x3110 (a written 1 clears), the CRC error
-// count 0x3320 (14:0, cleared by 0xFFFF) and the recovery receiver-detect
-// status 0x3324 (30:16, cleared by 0xFFFF0000).
+// count 0x3320 (14:0) and the recovery receiver-detect status 0x3324
+// (30:16), whose written bits clear them (their clear words 0xFFFF and
+// 0xFFFF0000 empty them; sim/blocks/clear_by_write.h).
 //
 // A retrain or a width change walks the LTSSM through named positions
 // (recovery, and configuration for a width change) back to UP_L0; each
