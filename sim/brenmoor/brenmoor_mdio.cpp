@@ -9,8 +9,20 @@ void BrenmoorMdio::Install(RegisterFile *file, VirtualClock *clock)
 {
     file_ = file;
     clock_ = clock;
+    if (halvik_)
+        halvik_->SetClock(clock);
     for (u32 i = 0; i < kInterfaces; i++)
         file->OnWrite(kCommand + 4 * i, [this, i](u64, u32, u32 after) { Frame(i, after); });
+}
+
+// Register 18 of a BASE-T PHY is one register per page (register 22).
+u32 BrenmoorMdio::StorageKey(u8 device, u16 reg) const
+{
+    if (storage == Storage::kBaseT && reg == 18) {
+        const auto page = registers_.find(Key(device, 22));
+        return Key(device, reg) | (page == registers_.end() ? 0 : (u32)(page->second & 0xFF)) << 24;
+    }
+    return Key(device, reg);
 }
 
 u16 BrenmoorMdio::Read(u8 device, u16 reg) const
@@ -20,16 +32,48 @@ u16 BrenmoorMdio::Read(u8 device, u16 reg) const
         quillon_->Read(0, device, reg, &value);
         return value;
     }
-    auto it = registers_.find(Key(device, reg));
+    if (ldrv_)
+        return ldrv_->Read(0, device, reg);
+    if (halvik_)
+        return halvik_->Read(device, reg);
+    auto it = registers_.find(StorageKey(device, reg));
     return it == registers_.end() ? 0 : it->second;
 }
 
 void BrenmoorMdio::Write(u8 device, u16 reg, u16 value)
 {
-    if (quillon_)
+    if (quillon_) {
         quillon_->Write(0, device, reg, value);
-    else
-        registers_[Key(device, reg)] = value;
+    } else if (ldrv_) {
+        ldrv_->Write(0, device, reg, value);
+    } else if (halvik_) {
+        halvik_->Write(device, reg, value);
+    } else if (storage == Storage::kNerida && device == 30 && reg == 0 && (value & 0x8000)) {
+        nerida_resets_++;
+        registers_[Key(device, reg)] = value & 0x7FFF;
+    } else {
+        registers_[StorageKey(device, reg)] = value;
+    }
+}
+
+void BrenmoorMdio::BaseTExternalLoopback(bool on)
+{
+    u16 &value = storage == Storage::kBaseT ? registers_[Key(1, 18) | 6u << 24] : registers_[Key(1, 0xE400)];
+    const u16 bit = storage == Storage::kBaseT ? 0x8 : 0x8000;
+    value = on ? (u16)(value | bit) : (u16)(value & ~bit);
+}
+
+void BrenmoorMdio::MountLdrv()
+{
+    ldrv_ = std::make_unique<LdrvPhyModel>();
+    phy = Phy::kClause45;
+}
+
+void BrenmoorMdio::MountHalvik()
+{
+    halvik_ = std::make_unique<HalvikPhy>();
+    halvik_->SetClock(clock_);
+    phy = Phy::kClause45;
 }
 
 void BrenmoorMdio::MountQuillon(u16 id2, u16 id3)

@@ -3,8 +3,12 @@
 // busy bit clears a set virtual time after a frame is written, and the
 // external PHY behind one interface, answering clause-45 frames (address,
 // write, read) or clause-22 frames at its PHY address. The PHY's registers
-// are plain storage, or a simulated Quillon PHY's (the `external-phy`
-// settings osml and qlln); reads of an absent PHY give 0xFFFF.
+// are plain storage, or those of a mounted model (the `ext-phy` setting):
+// a simulated Quillon PHY (osml, qlln, and qsm with its counter banks and
+// sensor), the LDRV PHY, the least Halvik PHY; plain storage may be a BASE-T
+// PHY (page 6 of register 18 selected by register 22) or a Nerida PHY (30.0000
+// bit 15, the soft reset, clears at once and is counted); reads of an absent
+// PHY give 0xFFFF.
 #ifndef ZKT_SIM_BRENMOOR_MDIO_H
 #define ZKT_SIM_BRENMOOR_MDIO_H
 
@@ -13,6 +17,8 @@
 #include <vector>
 
 #include "sim/blocks/register_file.h"
+#include "sim/brenmoor/halvik_phy.h"
+#include "sim/ldrv/ldrv_phy_model.h"
 #include "sim/quillon/quillon_phy_model.h"
 
 namespace zkt::sim {
@@ -22,11 +28,14 @@ class VirtualClock;
 class BrenmoorMdio {
 public:
     enum class Phy { kNone, kClause45, kClause22 };
+    // What plain storage stands for.
+    enum class Storage { kPlain, kBaseT, kBaseT2, kNerida };
     static constexpr u32 kCommand = 0x8818C, kData = 0x8819C, kInterfaces = 4;
     static constexpr u32 kBusy = 0x40000000u;
 
     // What is behind the master; set from the model's settings.
     Phy phy = Phy::kNone;
+    Storage storage = Storage::kPlain;
     u32 interface = 0;
     u8 phy_address = 1;
     u64 frame_ns = 20000; // time a frame keeps the busy bit set
@@ -52,6 +61,16 @@ public:
     // 1.0002/1.0003 with the identifier given; null when none is mounted.
     void MountQuillon(u16 id2, u16 id3);
     QuillonPhyModel *quillon() const { return quillon_.get(); }
+    void MountLdrv();
+    LdrvPhyModel *ldrv() const { return ldrv_.get(); }
+    void MountHalvik();
+    HalvikPhy *halvik() const { return halvik_.get(); }
+    // The BASE-T PHY's external loopback, as the firmware's set-loopback
+    // values 8 (on) and 16 (off) switch it: page 6 of register 18 bit 3, or
+    // 1.E400 bit 15 on the second kind.
+    void BaseTExternalLoopback(bool on);
+    // Soft resets a Nerida PHY took.
+    u32 nerida_resets() const { return nerida_resets_; }
 
 private:
     static u32 Key(u8 device, u16 reg) { return (u32)device << 16 | reg; }
@@ -66,6 +85,10 @@ private:
     std::map<u32, u16> registers_;
     std::vector<Written> written_;
     std::unique_ptr<QuillonPhyModel> quillon_;
+    std::unique_ptr<LdrvPhyModel> ldrv_;
+    std::unique_ptr<HalvikPhy> halvik_;
+    u32 nerida_resets_ = 0;
+    u32 StorageKey(u8 device, u16 reg) const;
 };
 
 } // namespace zkt::sim

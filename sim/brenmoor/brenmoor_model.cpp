@@ -3,6 +3,7 @@
 #include "sim/brenmoor/brenmoor_model.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -176,6 +177,50 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
     return true;
 }
 
+// The external PHY behind the MDIO master and the firmware's PHY-register
+// commands.
+bool BrenmoorModel::ConfigureExternalPhy(const std::string &value, std::string *error)
+{
+    using Storage = BrenmoorMdio::Storage;
+    const struct {
+        const char *name;
+        BrenmoorMdio::Phy phy;
+        Storage storage;
+    } kStored[] = {{"none", BrenmoorMdio::Phy::kNone, Storage::kPlain},
+                   {"clause45", BrenmoorMdio::Phy::kClause45, Storage::kPlain},
+                   {"clause22", BrenmoorMdio::Phy::kClause22, Storage::kPlain},
+                   {"baset1", BrenmoorMdio::Phy::kClause45, Storage::kBaseT},
+                   {"baset2", BrenmoorMdio::Phy::kClause45, Storage::kBaseT2},
+                   {"nerida", BrenmoorMdio::Phy::kClause45, Storage::kNerida},
+                   {"orrimo", BrenmoorMdio::Phy::kNone, Storage::kPlain}};
+    external_phy_ = value;
+    if (value == "osml" || value == "qlln" || value == "qsm") {
+        // A Quillon PHY; the OSML and QSM ones show an identifier in 1.0002/3.
+        const bool named = value != "qlln";
+        mdio_.MountQuillon(named ? 0x002B : 0, value == "osml" ? 0x0B44 : named ? 0x0B61 : 0);
+        return true;
+    }
+    if (value == "ldrv") {
+        mdio_.MountLdrv();
+        return true;
+    }
+    if (value == "halvik") {
+        mdio_.MountHalvik();
+        return true;
+    }
+    for (const auto &row : kStored) {
+        if (value != row.name)
+            continue;
+        mdio_.phy = row.phy;
+        mdio_.storage = row.storage;
+        if (value == "orrimo")
+            firmware_.port.PokeRegister(3, 0, 0x19F, 0x3420); // the retimer's identity
+        return true;
+    }
+    return RefuseSetting(error, "ext-phy is none, clause45, clause22, osml, qlln, qsm, halvik, ldrv, baset1, "
+                                "baset2, orrimo or nerida");
+}
+
 bool BrenmoorModel::ConfigurePort(const std::string &key, const std::string &value, std::string *error)
 {
     BrenmoorPortState &port = firmware_.port.state;
@@ -196,17 +241,8 @@ bool BrenmoorModel::ConfigurePort(const std::string &key, const std::string &val
         if (!ParseSettingNumber(value, 0xFFFF, &number))
             return RefuseSetting(error, "eee-capability is 16-bit");
         port.eee_capability = port.initial_eee_capability = (u16)number;
-    } else if (key == "external-phy") {
-        if (value == "osml" || value == "qlln") {
-            // A Quillon PHY; the OSML one shows its identifier in 1.0002/3.
-            mdio_.MountQuillon(value == "osml" ? 0x002B : 0, value == "osml" ? 0x0B44 : 0);
-            return true;
-        }
-        if (value != "none" && value != "clause45" && value != "clause22")
-            return RefuseSetting(error, "external-phy is none, clause45, clause22, osml or qlln");
-        mdio_.phy = value == "clause45"   ? BrenmoorMdio::Phy::kClause45
-                    : value == "clause22" ? BrenmoorMdio::Phy::kClause22
-                                          : BrenmoorMdio::Phy::kNone;
+    } else if (key == "ext-phy") {
+        return ConfigureExternalPhy(value, error);
     } else if (key == "phy-address") {
         if (!ParseSettingNumber(value, 31, &number))
             return RefuseSetting(error, "phy-address is 0 to 31");
@@ -234,7 +270,17 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     mdio_.Install(file, host.clock);
     i2c_.Install(file, host.clock);
     firmware_.port.mdio = &mdio_;
-    file->Poke(kMdioSelect + 4 * mdio_.interface, (u32)mdio_.phy_address << (5 * (port_ + 1)));
+    // The PHY's address at this port's index; a Nerida PHY also marks the
+    // device present.
+    file->Poke(kMdioSelect + 4 * mdio_.interface, (u32)mdio_.phy_address << (5 * (port_ + 1)) |
+                                                      (external_phy_ == "nerida" ? 1u << (port_ + 1) : 0));
+    file->OnWrite(kGpioSet, [this](u64, u32, u32 after) {
+        if (!(after & 0x40))
+            return;
+        gpio_writes.push_back(after);
+        const u32 pin = after & 0x1F, levels = registers().Peek(kGpioStatus);
+        registers().Poke(kGpioStatus, (after & 0x20) ? levels | 1u << pin : levels & ~(1u << pin));
+    });
     // The PCI Express capability's Link Status follows the PCIe core's link.
     if (SimFunction *function = host.function) {
         windows_.lcb().SetLinkSink([function](u32 speed, u32 width, bool training) {
@@ -261,10 +307,15 @@ void BrenmoorModel::Attach(const DeviceHost &host)
         engines_[i].Install(file, host.memory, host.clock, kSend[i], kReceive[i],
                             [this, i](QueueDescriptor &desc, std::vector<u8> &buffer) {
                                 const u16 opcode = DescGet16(desc, 2);
+                                const u8 debug_flags = desc[16];
                                 const auto outcome = firmware_.Answer(i, desc, buffer);
                                 char line[64];
                                 snprintf(line, sizeof(line), "%d 0x%04x 0x%x", i, opcode, DescGet16(desc, 6));
                                 LogLine(line);
+                                if (opcode == 0x0622) { // the set-PHY-debug flags on a line of their own
+                                    snprintf(line, sizeof(line), "%d phy-debug 0x%x", i, debug_flags);
+                                    LogLine(line);
+                                }
                                 return outcome;
                             });
     }

@@ -22,8 +22,13 @@
 //   link-up           yes | no                           (default yes)
 //   phy-types         the 40-bit PHY-type set            (default 0x2000000)
 //   eee-capability    16-bit EEE capability (current and initial; default 0)
-//   external-phy      none | clause45 | clause22 | osml | qlln: osml and
-//                     qlln mount a simulated Quillon PHY (default none)
+//   ext-phy           none | clause45 | clause22 | osml | qlln | qsm |
+//                     halvik | ldrv | baset1 | baset2 | orrimo | nerida: the
+//                     external PHY (brenmoor_mdio.h); osml, qlln and qsm
+//                     mount a simulated Quillon PHY, ldrv the LDRV PHY,
+//                     halvik the least Halvik PHY; orrimo answers PHY select
+//                     3 of the firmware (identity 0.019F); a nerida PHY marks
+//                     its device in the MDIO select register (default none)
 //   phy-address       0 to 31: the external PHY's address (default 1)
 //   mdio-interface    0 to 3: the MDIO interface it is on (default 0)
 //   i2c-trace, i2c-ack the hand-driven two-wire bus of 0x881B8 (brenmoor_i2c.h)
@@ -46,7 +51,8 @@
 //   pcap              a file: every frame the port sends (pcap)
 //   admin-log         a file: one line per admin command the firmware
 //                     answers ("<set> <opcode> <return code>", hexadecimal)
-//                     and "pf-reset" per PF reset, "hmc-sd <index>
+//                     and "pf-reset" per PF reset, "<set> phy-debug <flags>"
+//                     after each set-PHY-debug command, "hmc-sd <index>
 //                     valid|invalid" per segment descriptor (default none)
 //
 // Its OS network driver passes admin commands to the same firmware (logged
@@ -99,7 +105,7 @@ public:
     static constexpr const char *kOwnSettings[] = {"mac-generation", "firmware-version", "api-version",
                                                    "firmware-build", "port", "pf", "nvm-image", "sr-size-code",
                                                    "nvm-blank", "capability", "link-phy-type", "link-speed",
-                                                   "link-up", "phy-types", "eee-capability", "external-phy",
+                                                   "link-up", "phy-types", "eee-capability", "ext-phy",
                                                    "phy-address", "mdio-interface", "config-window",
                                                    "admin-log", "queue-owner", "pcap", "cable",
                                                    "read-only-word", "flash-size", "flash-bar", "fw-debug-mode",
@@ -143,7 +149,10 @@ public:
     BrenmoorQueues &lan_queues() { return lan_queues_; }
     BrenmoorDatapath &datapath() { return datapath_; }
     BrenmoorWindows &windows() { return windows_; }
-    static constexpr u32 kMdioSelect = 0x881C0;
+    static constexpr u32 kMdioSelect = 0x881C0, kGpioStatus = 0x8817C, kGpioSet = 0x88184;
+    // Driving writes of the GPIO set register (bit 6 set), in order; each
+    // moves the pin's level in the GPIO status register.
+    std::vector<u32> gpio_writes;
     DescriptorQueueEngine &queue(int which) { return engines_[which]; }
     RegisterFile &registers() { return *Bar(0); }
     u32 sr_words() const { return 512u << sr_size_code_; }
@@ -183,6 +192,8 @@ public:
 private:
     void InstallRegisters();
     bool ConfigurePort(const std::string &key, const std::string &value, std::string *error);
+    bool ConfigureExternalPhy(const std::string &value, std::string *error);
+    std::string external_phy_ = "none";
     void RegenerateNvm();
 
     BrenmoorFirmware firmware_;

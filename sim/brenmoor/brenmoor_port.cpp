@@ -23,7 +23,7 @@ void BrenmoorPort::LinkStatus(QueueDescriptor &desc) const
     desc[20] = s.link_info;
     desc[21] = s.an_info;
     desc[22] = s.ext_info;
-    desc[23] = s.loopback & 0x7;
+    desc[23] = s.loopback;
     DescPut16(desc, 24, s.max_frame_size);
     desc[26] = s.config;
     DescPut32(desc, 27, (u32)s.phy_types);
@@ -56,8 +56,9 @@ u8 BrenmoorPort::PhyRegister(QueueDescriptor &desc, bool write)
 {
     const u8 select = desc[16], device = desc[17];
     const u32 reg = DescGet32(desc, 20);
-    if (select > 2)
+    if (select > 3)
         return kRcEinval;
+
     if (write) {
         const u32 value = DescGet32(desc, 24);
         if (select == 1) {
@@ -143,7 +144,12 @@ bool BrenmoorPort::Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc
     }
     case 0x0618:
         std::copy(desc.begin() + 16, desc.begin() + 20, s.lb_bytes);
-        s.loopback = desc[16] & 0x7;
+        if (desc[16] == 8 || desc[16] == 16) {
+            if (mdio)
+                mdio->BaseTExternalLoopback(desc[16] == 8);
+        } else {
+            s.loopback = desc[16];
+        }
         break;
     case 0x0622:
         s.phy_debug = desc[16];

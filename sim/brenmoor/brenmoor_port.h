@@ -7,7 +7,9 @@
 // counters, durations and the LPI command with status 4; parameter byte 3
 // with activity 0 answers the external PHY's link in byte 26 bit 0) and the PHY
 // registers (0x0628/0x0629: select 0 internal, 1 the external PHY over MDIO,
-// 2 the module over I2C). A change of the link posts an 0x0607 event when
+// 2 the module over I2C, 3 the Orrimo retimer). Set-loopback values 0, 1, 5 and 6
+// become the loopback byte; 8 and 16 switch a BASE-T PHY's external
+// loopback on and off. A change of the link posts an 0x0607 event when
 // link events are enabled.
 #ifndef ZKT_SIM_BRENMOOR_PORT_H
 #define ZKT_SIM_BRENMOOR_PORT_H
@@ -64,6 +66,8 @@ public:
     // Brings the link up or down; posts the link event when enabled.
     void SetLink(bool up);
     u16 Register(u8 select, u8 device, u32 reg) const;
+    // A register of PHY select 0, 2 or 3 (3: the Orrimo retimer).
+    void PokeRegister(u8 select, u8 device, u32 reg, u32 value) { registers_[Key(select, device, reg)] = value; }
 
 private:
     void LinkStatus(QueueDescriptor &desc) const;
@@ -72,7 +76,7 @@ private:
 
     std::function<void(const QueueDescriptor &)> events_;
     std::function<void()> restart_;
-    std::map<u64, u32> registers_; // PHY selects 0 and 2
+    std::map<u64, u32> registers_; // PHY selects 0, 2 and 3
 };
 
 } // namespace zkt::sim

@@ -1,5 +1,5 @@
 // The simulated LDRV PHY: settings, the register store, the self-clearing
-// restart bit and the eye score placed by model identifier.
+// restart bit, the eye score placed by model identifier and the loopbacks.
 #include "sim/ldrv/ldrv_phy_model.h"
 
 #include "sim/core/model_settings.h"
@@ -66,9 +66,22 @@ std::uint16_t LdrvPhyModel::Peek(unsigned mmd, unsigned reg) const
     return found == regs_.end() ? 0 : found->second;
 }
 
+std::uint16_t LdrvPhyModel::Looped(unsigned mmd, unsigned reg, std::uint16_t stored) const
+{
+    const bool phy = Peek(4, 0xC444) == 0x0803;
+    const bool external = Peek(1, 0xE400) & 0x8000;
+    if (mmd == 4 && reg == 0xC444 && phy)
+        return stored | 0x0800;
+    if (mmd == 4 && reg == 0xE812 && (phy || external) && !stuck)
+        return 0x3310;
+    if (mmd == 7 && reg == 0x0001 && external)
+        return stored | 0x24;
+    return stored;
+}
+
 std::uint16_t LdrvPhyModel::Read(unsigned port, unsigned mmd, unsigned reg)
 {
-    return port == port_ ? Peek(mmd, reg) : 0;
+    return port == port_ ? Looped(mmd, reg, Peek(mmd, reg)) : 0;
 }
 
 void LdrvPhyModel::Write(unsigned port, unsigned mmd, unsigned reg, std::uint16_t value)

@@ -11,6 +11,10 @@
 //   30.0003 the model identifier (`model-id`);
 //   30.2D55, 30.2D65  the eye score of the first model and of the others
 //           (`eye-score`, shown in the register the model's identifier picks).
+//   4.C444  loopback control: 0x0803 loops the PHY (bit 11 reads set);
+//   1.E400 bit 15  external loopback;
+//   while either loopback is on 4.E812 reads 0x3310 (unless `stuck`) and,
+//   for the external one, 7.0001 shows bits 2 and 5.
 // Every other register is plain storage; accesses of another port read 0 and
 // write nothing.
 #ifndef ZKT_SIM_LDRV_LDRV_PHY_MODEL_H
@@ -44,12 +48,15 @@ public:
     std::uint16_t Peek(unsigned mmd, unsigned reg) const;
     void Poke(unsigned mmd, unsigned reg, std::uint16_t value) { regs_[Key(mmd, reg)] = value; }
     unsigned Restarts() const { return restarts_; }
+    // A loopback that never reports its mode word.
+    bool stuck = false;
     // Registers written, as device << 16 | register, in order.
     const std::vector<std::uint32_t> &Written() const { return written_; }
 
 private:
     static std::uint32_t Key(unsigned mmd, unsigned reg) { return mmd << 16 | (reg & 0xFFFF); }
     void ShowEyeScore();
+    std::uint16_t Looped(unsigned mmd, unsigned reg, std::uint16_t stored) const;
 
     std::map<std::uint32_t, std::uint16_t> regs_;
     std::vector<std::uint32_t> written_;

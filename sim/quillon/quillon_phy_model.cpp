@@ -48,6 +48,8 @@ bool QuillonPhyModel::Configure(const std::string &key, const std::string &value
         if (milli % 125 || milli / 125 < -2048 || milli / 125 > 2047)
             return RefuseSetting(error, bad);
         const std::uint16_t reading = (std::uint16_t)((milli / 125) & 0xFFF);
+        if (key == "core-temperature")
+            core_milli_ = milli;
         chip_.Scpu().SetAnswer(0xFD, 0x17, key == "core-temperature" ? 0x0009 : 0x1009, reading);
         return true;
     }
@@ -187,6 +189,7 @@ int QuillonPhyModel::Read(unsigned port, unsigned mmd, unsigned reg, std::uint16
         }
         word = regs_[key];
     }
+    QsmRead(mmd, reg, &word);
     if (mmd == kGlobal && reg == 0xF443) {
         word = (std::uint16_t)(word & ~3u);
         if (busy_ > 0) {
@@ -216,6 +219,7 @@ int QuillonPhyModel::Write(unsigned port, unsigned mmd, unsigned reg, std::uint1
         ready_countdown_ = ready_reads_;
     if (mmd == kGlobal && reg == 0xF443 && value == 1)
         Execute();
+    QsmWrite(mmd, reg, value);
     if (mmd == Window() && reg == 0xF843)
         Z80Strobe(Window(), value);
     return 0;
@@ -290,6 +294,55 @@ void QuillonPhyModel::Execute()
         regs_[Key(kGlobal, 0xF449)] = (std::uint16_t)(data >> 16);
     }
     busy_ = sbus_busy_reads_;
+}
+
+} // namespace zkt::sim
+
+namespace zkt::sim {
+
+namespace {
+
+bool CounterBank(unsigned reg)
+{
+    if (reg == 0x8100 || reg == 0x9010)
+        return true;
+    for (unsigned bank = 0xA010; bank <= 0xA610; bank += 0x200) {
+        if (reg == bank || reg == bank + 0x1000)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void QuillonPhyModel::QsmWrite(unsigned mmd, unsigned reg, std::uint16_t value)
+{
+    if (mmd == 3 && CounterBank(reg) && (value & 0x4040) == 0x4040) {
+        for (unsigned counter = reg + 0x11; counter <= reg + 0x19; counter++) {
+            regs_[Key(3, counter)] = 0;
+            regs_[Key(4, counter)] = 0;
+        }
+        bank_busy_[Key(mmd, reg)] = qsm_counter_busy_reads;
+    }
+    if (mmd == kGlobal && reg == 0xF705 && (value & 0x20) && (Load(kGlobal, 0xF006) & 0x8000)) {
+        std::uint16_t &reading = regs_[Key(kGlobal, 0xF707)];
+        reading = (std::uint16_t)((reading & 0xFF00) | (std::uint8_t)(core_milli_ / 1000 + 75));
+    }
+}
+
+void QuillonPhyModel::QsmRead(unsigned mmd, unsigned reg, std::uint16_t *word)
+{
+    const auto busy = bank_busy_.find(Key(mmd, reg));
+    if (busy == bank_busy_.end())
+        return;
+    if (busy->second > 0) {
+        busy->second--;
+        *word |= 0x40;
+        return;
+    }
+    bank_busy_.erase(busy);
+    *word = (std::uint16_t)(*word & ~0x40u);
+    regs_[Key(mmd, reg)] = *word;
 }
 
 } // namespace zkt::sim

@@ -34,6 +34,14 @@
 // `serdes-temperature` (thousandths of a degree, steps of 125) as 12-bit
 // two's-complement readings, and the firmware revision interrupt with
 // `sbm-fw-rev`; SerDes 1 answers its revision with `serdes-fw-rev`.
+// As the QSM PHY of a 40-gigabit port it also has counter banks: a write of
+// bits 0x4040 to a bank's control register (MMD 3 0x8100, 0x9010, 0xA010 to
+// 0xA610 and 0xB010 to 0xB610 by 0x200) zeroes the bank's counters (MMD 3
+// and 4, control + 0x11 to + 0x19) and keeps bit 6 set for
+// `qsm_counter_busy_reads` reads; and a temperature sensor: with 31.F006 bit
+// 15 set, a write of 31.F705 with bit 5 puts `core-temperature` (in whole
+// degrees) + 75 into the low byte of 31.F707, whose high byte is the alarm
+// threshold + 75.
 // Every other register is plain storage. Latched registers (PCS link bits
 // latched low, fault and interrupt bits latched high) are set up by tests as
 // one value the next read returns before the live one. The model logs every access and can
@@ -97,6 +105,8 @@ public:
     void ForceSbusStatus(int status) { forced_status_ = status; }
 
     SbusChipModel &Chip() { return chip_; }
+    // Reads a cleared counter bank stays busy for.
+    unsigned qsm_counter_busy_reads = 1;
     // The Z80 RAM (16-bit words by address) and a word that reads back wrong.
     std::uint16_t Z80Word(unsigned address) const;
     std::size_t Z80Words() const { return z80_.size(); }
@@ -113,6 +123,11 @@ private:
     void Z80Released();
     unsigned Window() const { return device_type_ == 5 ? 30 : 31; }
     bool SelfClearing(unsigned mmd, unsigned reg, std::uint16_t *mask) const;
+    // The QSM PHY's counter banks and temperature sensor.
+    void QsmWrite(unsigned mmd, unsigned reg, std::uint16_t value);
+    void QsmRead(unsigned mmd, unsigned reg, std::uint16_t *word);
+    std::map<std::uint32_t, unsigned> bank_busy_;
+    long core_milli_ = 25000;
 
     unsigned port_ = 0;
     std::uint16_t identifier_ = 0x2B02;

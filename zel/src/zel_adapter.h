@@ -260,6 +260,17 @@ typedef struct _ADAPTER_STRUCTURE {
     PHY_EEPROM_INFORMATION PhyEeprom;
     u8 PhyInterfaceOwned;
     u32 PhyEepromAddress; /* MDIO PHY address or I2C device address of the PHY behind the EEPROM */
+    /* The external PHY behind a 40-gigabit port: its kind, cached identity
+     * (0 and 0xDEADBEAF: not read yet), the PHY address each of the four
+     * devices answers at, the PF owning each port number, the selected
+     * device index, the LAN port and whether the record was filled. */
+    u32 ExternalPhyType;
+    u32 ExternalPhyId;
+    u32 PhyAddressByPort[4];
+    u8 PhyPortMap[4];
+    u8 SelectedPhyIndex;
+    u8 ExternalPhyLanPort;
+    u8 ExternalPhyInfoValid;
     /* MAC types 0x44 and 0x45 send test packets in multiples of 128 bytes
      * unless this is set. */
     u8 TxLengthRoundingExempt;

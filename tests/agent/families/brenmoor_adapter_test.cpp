@@ -72,7 +72,9 @@ TEST(BrenmoorFirmwareText, MajorVersionSixOrMore)
 
 TEST_F(BrenmoorFamilyTest, RoutingByAdminQueueFlagAndFirmware)
 {
-    ASSERT_NO_FATAL_FAILURE(Open());
+    // Before API 1.9 and firmware 6 the access layer's own PHY path is the
+    // MDIO one, so the queue shows only the family's routed commands.
+    ASSERT_NO_FATAL_FAILURE(Open({"api-version 1.8", "firmware-version 5.0"}));
     struct Case {
         bool adminQueue;
         bool atLeast6;

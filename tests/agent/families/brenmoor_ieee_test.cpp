@@ -23,7 +23,7 @@ public:
 
 class BrenmoorIeeeTest : public BrenmoorFamilyTest {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartHostOnly({"external-phy clause45"})); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartHostOnly({"ext-phy clause45"})); }
     zkt::sim::BrenmoorMdio &phy() { return model().mdio(); }
     u32 Gate() { return model().registers().Peek(0x881C0); }
 };

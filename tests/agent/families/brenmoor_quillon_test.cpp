@@ -24,7 +24,7 @@ class BrenmoorQuillonTest : public BrenmoorFamilyTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(Open({"external-phy qlln"}));
+        ASSERT_NO_FATAL_FAILURE(Open({"ext-phy qlln"}));
         ASSERT_NE(model().mdio().quillon(), nullptr);
         // The QLLN PHY as the adapter builds it for its forcing flags (the
         // probe does not look for this part).

@@ -11,7 +11,7 @@ constexpr u16 kClause45Device = 0x4E33, kClause22Device = 0x4E34, kCopperDevice 
 
 class MdioTest : public BrenmoorTest {
 protected:
-    void SetUp() override { Rebuild("external-phy clause45\nphy-address 5", kClause45Device); }
+    void SetUp() override { Rebuild("ext-phy clause45\nphy-address 5", kClause45Device); }
     void Rebuild(const std::string &settings, u16 device)
     {
         Build(settings, device);
@@ -43,14 +43,14 @@ TEST_F(MdioTest, RegistersGoThroughTheClauseOfTheDeviceList)
     ASSERT_EQ(ulvo_read_phy_register(hw_, 1, 0x0020, 6, &value), ULVO_SUCCESS);
     EXPECT_EQ(value, 0xFFFF) << "nobody at address 6";
 
-    Rebuild("external-phy clause22\nphy-address 5", kClause22Device);
+    Rebuild("ext-phy clause22\nphy-address 5", kClause22Device);
     ASSERT_EQ(ulvo_write_phy_register(hw_, 9, 0x11, 5, 0xABCD), ULVO_SUCCESS);
     EXPECT_EQ(mdio().Read(0, 0x11), 0xABCD) << "the page is not used";
     ASSERT_EQ(ulvo_read_phy_register(hw_, 3, 0x11, 5, &value), ULVO_SUCCESS);
     EXPECT_EQ(value, 0xABCD);
 
     // A device in neither list.
-    Rebuild("external-phy clause45\nphy-address 5", kSecondGeneration);
+    Rebuild("ext-phy clause45\nphy-address 5", kSecondGeneration);
     EXPECT_EQ(ulvo_read_phy_register(hw_, 1, 0x20, 5, &value), ULVO_ERR_UNKNOWN_PHY);
     EXPECT_EQ(ulvo_write_phy_register(hw_, 1, 0x20, 5, 1), ULVO_ERR_UNKNOWN_PHY);
     EXPECT_EQ(mdio().frames(), 0u);
@@ -114,7 +114,7 @@ TEST_F(MdioTest, GpioLedsSkipForeignPinsAndIgnoredModes)
 
 TEST_F(MdioTest, ExternalCopperLedsNeedNoCapabilityAndSetBitSeven)
 {
-    Rebuild("external-phy clause45", kCopperDevice);
+    Rebuild("ext-phy clause45", kCopperDevice);
     hw_->port = 0;
     SetGpio(22, 2u << 12 | 0x300);
     ulvo_led_set(hw_, 0x03, false);

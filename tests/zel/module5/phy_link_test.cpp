@@ -377,7 +377,7 @@ TEST_F(PhyLinkTest, AdvertisementRegistersAndActivitiesFillOutputsOnlyOnSuccess)
 TEST_F(PhyLinkTest, PortSettingsShapeTheLinkAndTheExternalPhy)
 {
     Rebuild("link-phy-type 0x11\nlink-speed 0x08\nlink-up no\nphy-types 0xC000000000\neee-capability 0x6\n"
-            "external-phy clause22\nphy-address 7\nmdio-interface 2\nport 1",
+            "ext-phy clause22\nphy-address 7\nmdio-interface 2\nport 1",
             kSecondGeneration);
     ASSERT_EQ(ulvo_aq_get_link_info(hw_, false, nullptr, nullptr), ULVO_SUCCESS);
     EXPECT_EQ(hw_->link_info.phy_type, 0x11u);
@@ -395,7 +395,7 @@ TEST_F(PhyLinkTest, PortSettingsShapeTheLinkAndTheExternalPhy)
 
     std::string error;
     for (const char *bad : {"link-phy-type 256", "link-speed x", "link-up maybe", "phy-types 0x10000000000",
-                            "eee-capability 0x10000", "external-phy clause44", "phy-address 32",
+                            "eee-capability 0x10000", "ext-phy clause44", "phy-address 32",
                             "mdio-interface 4"}) {
         EXPECT_EQ(zkt::sim::InstallTopology(BrenmoorTopology(bad, kSecondGeneration), "bad", &error), nullptr)
             << bad;
@@ -425,7 +425,7 @@ TEST_F(LpiTest, TheCopperPhyCountsThroughActivitiesOtherDevicesInRegisters)
     EXPECT_EQ(ulvo_get_lpi_duration(hw_, &lpi, &tx_duration, &rx_duration), ULVO_ERR_NOT_IMPLEMENTED);
 
     // The copper PHY at speed code 0x80.
-    Rebuild("link-speed 0x80\nexternal-phy clause45", kCopper);
+    Rebuild("link-speed 0x80\next-phy clause45", kCopper);
     ASSERT_EQ(ulvo_aq_get_link_info(hw_, false, nullptr, nullptr), ULVO_SUCCESS);
     model().mdio().Write(3, 1, 0x0100);
     ASSERT_EQ(ulvo_get_phy_lpi_status(hw_, &lpi), ULVO_SUCCESS);

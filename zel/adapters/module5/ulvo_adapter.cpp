@@ -4,6 +4,7 @@
 #include "ulvo_adapter.h"
 
 #include "ulvo_common.h"
+#include "ulvo_ext_phy.h"
 #include "ulvo_glue.h"
 #include "ulvo_status.h"
 #include "zel_os.h"
@@ -27,6 +28,23 @@ constexpr RoleRow kRoles[] = {
     {ULVO_DEV_ORRIMO, {0x4E10, 0, 0, 0}},
     {ULVO_DEV_QSM, {0x4E11, 0x4E33, 0, 0}},
     {ULVO_DEV_TQM, {0x4E34, 0x4E35, 0, 0}},
+};
+
+// The external-PHY settings: which device IDs carry which external PHY
+// (ulvo_ext_phy.h); the Nerida IDs in their fixed order.
+struct SettingRow {
+    ULVO_EXT_PHY_SETTING setting;
+    u16 ids[3];
+};
+constexpr SettingRow kExternalPhySettings[] = {
+    {ULVO_IDS_QSM, {0x4E11, 0x4E33, 0}},
+    {ULVO_IDS_RETIMER, {0x4E10, 0, 0}},
+    {ULVO_IDS_NERIDA, {0x4E0C, 0x4E0D, 0x4E0F}},
+    {ULVO_IDS_NERIDA_LED, {0x4E0C, 0x4E0D, 0}},
+    {ULVO_IDS_LODREVAN, {0x4E0D, 0x4E0F, 0}},
+    {ULVO_IDS_FIRST_HALVIK, {0x4E34, 0, 0}},
+    {ULVO_IDS_SECOND_HALVIK, {0x4E35, 0, 0}},
+    {ULVO_IDS_PLAIN, {0x4E0E, 0, 0}},
 };
 
 struct StatusText {
@@ -65,6 +83,19 @@ u8 _ZelUlvoDeviceHasRole(u16 device_id, ULVO_DEVICE_ROLE role)
         return _ZelUlvoIsVirtualFunction(device_id);
     for (const RoleRow &row : kRoles) {
         if (row.role != role)
+            continue;
+        for (u16 id : row.ids) {
+            if (id && id == device_id)
+                return 1;
+        }
+    }
+    return 0;
+}
+
+u8 _ZelUlvoDeviceInSetting(u16 device_id, ULVO_EXT_PHY_SETTING setting)
+{
+    for (const SettingRow &row : kExternalPhySettings) {
+        if (row.setting != setting)
             continue;
         for (u16 id : row.ids) {
             if (id && id == device_id)

@@ -14,6 +14,21 @@
 #define ULVO_STATISTICS_COUNTERS 104
 #define ULVO_STATISTICS_BYTES (8 * ULVO_STATISTICS_COUNTERS)
 
+/* The QSM PHY's counters: accumulated 48-bit counters and the last error
+ * values and sums read (ulvo_qsm.cpp). */
+struct ULVO_QSM_STATISTICS {
+    u64 side1_a;
+    u64 side0_a;
+    u64 side1_b;
+    u16 side1_errors[4];
+    u16 side1_raw;
+    u32 side1_sum;
+    u64 side0_b;
+    u64 side0_c;
+    u16 side0_errors[2];
+    u32 side0_sum;
+};
+
 /* The record behind an adapter's family-private pointer; it begins with the
  * shared-code record so a handle's hw_40g is the record itself. */
 struct ULVO_ADAPTER_INTERFACE {
@@ -49,6 +64,7 @@ struct ULVO_ADAPTER_INTERFACE {
     u64 statistics_base[ULVO_STATISTICS_COUNTERS]; /* counter values at the last clear */
     u8 vlan_filtering;                             /* the block of VLAN filters is installed */
     u32 saved_link_control; /* link control read when the register MAC loopback was enabled */
+    ULVO_QSM_STATISTICS qsm_statistics;
 };
 
 /* The RDMA record's hardware part: its second pointer-sized field keeps the

@@ -7,6 +7,7 @@
 #include "ulvo_adapter.h"
 #include "ulvo_adminq.h"
 #include "ulvo_common.h"
+#include "ulvo_ext_phy.h"
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
 #include "ulvo_phy.h"
@@ -43,19 +44,6 @@ u8 FirmwareSpeeds(ULVO_ADAPTER_INTERFACE *interface, u32 speeds)
                                                                                   : 0x08;
     }
     return result;
-}
-
-// The FEC byte for an access-layer FEC mode word, over the current byte.
-u8 FecByte(u8 current, u32 mode)
-{
-    u8 fec = current & ~0x1C;
-    if ((mode & 2) || (mode & 0xC) == 0xC)
-        fec |= 0x10;
-    else if (mode & 4)
-        fec |= 0x04;
-    else if (mode & 8)
-        fec |= 0x08;
-    return fec;
 }
 
 void DrainLinkEvents(ADAPTER_HANDLE handle)
@@ -184,7 +172,7 @@ STATUS_CODE _ZelUlvoResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *given, LINK_
         }
     }
     memset(&config, 0, sizeof(config));
-    config.fec_config = FecByte(abilities.fec_cfg_curr_mod_ext_info, settings->FecRequest);
+    config.fec_config = _ZelUlvoFecByte(abilities.fec_cfg_curr_mod_ext_info, settings->FecRequest);
     config.abilities = abilities.abilities;
     if (settings->AutoNegEnabled == 1) {
         config.abilities |= kAutoNeg | kLinkEnabled;

@@ -5,6 +5,7 @@
 
 #include "ulvo_adapter.h"
 #include "ulvo_common.h"
+#include "ulvo_ext_phy.h"
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
 #include "ulvo_phy.h"
@@ -173,8 +174,9 @@ STATUS_CODE _ZelUlvoGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
     const u8 info = hw->link_info.link_info;
     state->LinkEstablishedCopy = (info >> 6) & 1;
     _ZelUlvoGetLoopbackMode(handle, &state->LoopbackMode);
-    // Reserved[0] carries the autonegotiation advertisement mode: only a
-    // QSM PHY has one, and its registers come with the external PHYs.
+    // Reserved[0] carries the autonegotiation advertisement mode.
+    if (_ZelUlvoGetAutoNegAdvertisedMode(handle, &state->Reserved[0]) != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kPrint, "Can't read AutoNegotiation mode.\n");
     state->SpeedDuplex = AccessSpeed((u8)hw->link_info.link_speed);
     state->MediaType = _ZelUlvoGetMediaType(handle);
     // Reserved[1] carries the FEC mode where the device offers it.
@@ -194,7 +196,15 @@ void _ZelUlvoFillLinkSlots(ADAPTER_STRUCTURE *adapter)
     ZEL_SET_SLOT(table, GetMediaType, _ZelUlvoGetMediaType);
     ZEL_SET_SLOT(table, GetLinkCapabilities, _ZelUlvoGetLinkCapabilities);
     ZEL_SET_SLOT(table, ResetLink, _ZelUlvoResetLink);
+    ZEL_SET_SLOT(table, GetLinkMode, _ZelUlvoGetLinkMode);
+    ZEL_SET_SLOT(table, SetLinkMode, _ZelUlvoSetLinkMode);
+    ZEL_SET_SLOT(table, GetSupportedLinkModes, _ZelUlvoGetSupportedLinkMode);
+    ZEL_SET_SLOT(table, HasLinkChanged, _ZelUlvoHasLinkChanged);
+    ZEL_SET_SLOT(table, SetLineLoopback, _ZelUlvoSetLineLoopback);
     // Only the QSM PHY's ports offer the FEC mode to callers.
-    if (_ZelUlvoDeviceHasRole(adapter->DeviceId, ULVO_DEV_QSM))
+    if (_ZelUlvoDeviceHasRole(adapter->DeviceId, ULVO_DEV_QSM)) {
         ZEL_SET_SLOT(table, GetFecMode, _ZelUlvoGetFecMode);
+        ZEL_SET_SLOT(table, GetFecCapabilities, _ZelUlvoGetFecCapabilities);
+        ZEL_SET_SLOT(table, SetFecMode, _ZelUlvoSetFecMode);
+    }
 }

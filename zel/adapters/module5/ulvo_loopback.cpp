@@ -1,14 +1,18 @@
-// Loopback modes of a 40-gigabit port: reading the current mode and switching
-// between none and MAC loopback, by the firmware's set-loopback command or by
-// the MAC registers, and the register-only form of a slow platform.
+// Loopback modes of a 40-gigabit port: reading the current mode by the rules
+// of the MAC type, firmware and device, and switching between modes through
+// the firmware's set-loopback command, the MAC registers, the external PHY
+// (LDRV, QSM, BASE-T, Halvik) or the internal switch, and the register-only
+// form of a slow platform.
 #include "ulvo_adapter.h"
 #include "ulvo_glue.h"
 #include "ulvo_common.h"
+#include "ulvo_ext_phy.h"
 #include "ulvo_nvm.h"
 #include "ulvo_phy.h"
 #include "zel_debug.h"
 #include "zel_flash_calls.h"
 #include "zel_link_calls.h"
+#include "zel_phy_calls.h"
 
 namespace {
 
@@ -27,6 +31,157 @@ bool CommandMacLoopback(ADAPTER_HANDLE handle, hw_40g *hw)
 {
     const ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     return adapter->MacType == ULVO_MAC_TYPE_FIRST && hw->fw_maj_ver >= 6;
+}
+
+bool FirmwareAfterThree(const hw_40g *hw) { return ((u32)hw->fw_maj_ver << 16 | hw->fw_min_ver) > 0x30000; }
+bool Role(const hw_40g *hw, ULVO_DEVICE_ROLE role) { return _ZelUlvoDeviceHasRole(hw->device_id, role); }
+bool BaseT(const hw_40g *hw)
+{
+    return (Role(hw, ULVO_DEV_BASET1) || Role(hw, ULVO_DEV_BASET2)) && FirmwareAfterThree(hw);
+}
+
+// The BASE-T PHY's external loopback: register 18 of page 6 (register 22
+// selects the page, given back after).
+STATUS_CODE BaseT1External(ADAPTER_HANDLE handle, bool *on)
+{
+    u16 page = 0, value = 0;
+    STATUS_CODE status = ZelReadPhyRegister16(handle, 22, &page);
+    if (status == ZEL_SUCCESS)
+        status = ZelWritePhyRegister16(handle, 22, 6);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadPhyRegister16(handle, 18, &value);
+    if (status == ZEL_SUCCESS)
+        status = ZelWritePhyRegister16(handle, 22, page);
+    *on = value & 0x8;
+    return status;
+}
+
+STATUS_CODE PhyBit(ADAPTER_HANDLE handle, u32 page, u32 reg, u16 bit, bool *on)
+{
+    u16 value = 0;
+    const STATUS_CODE status = ZelReadPhyRegister16Ex(handle, page, reg, &value);
+    *on = value & bit;
+    return status;
+}
+
+// The mode the PHY side reports, 0 when none.
+STATUS_CODE PhyMode(ADAPTER_HANDLE handle, hw_40g *hw, u32 *mode)
+{
+    bool on = false;
+    STATUS_CODE status = ZEL_SUCCESS;
+    if (Role(hw, ULVO_DEV_LDRV)) {
+        if (_ZelUlvoIsExternalLoopbackLdrvEnabled(handle))
+            *mode = 4;
+        else if (_ZelUlvoIsPhyLoopbackLdrvEnabled(handle))
+            *mode = 2;
+    }
+    if (*mode == 0 && Role(hw, ULVO_DEV_QSM)) {
+        if ((status = PhyBit(handle, 3, 0x2000, 0x4000, &on)) != ZEL_SUCCESS)
+            return status;
+        if (on) {
+            *mode = 7;
+        } else {
+            if ((status = PhyBit(handle, 1, 0x0000, 0x0001, &on)) != ZEL_SUCCESS)
+                return status;
+            if (on) {
+                ZelMaskedDebugPrint(kPrint, "PMA loopback is set.\n");
+                *mode = 2;
+            }
+        }
+    }
+    return ZEL_SUCCESS;
+}
+
+bool SetLoopbackCommand(hw_40g *hw, u8 value, u8 speed = 0)
+{
+    return ulvo_aq_set_lb_modes(hw, value, 0, speed, nullptr) == ULVO_SUCCESS;
+}
+
+// Enables a mode other than MAC loopback; false when the device has no way.
+u8 EnableOther(ADAPTER_HANDLE handle, ULVO_ADAPTER_INTERFACE *interface, u32 mode)
+{
+    hw_40g *hw = &interface->hw;
+    switch (mode) {
+    case 2:
+        if (Role(hw, ULVO_DEV_QSM))
+            return _ZelUlvoQsmSetPmaLoopback(handle, 1);
+        if (Role(hw, ULVO_DEV_LDRV)) {
+            if (_ZelUlvoEnablePhyLoopbackLdrv(handle))
+                return 1;
+            _ZelUlvoDisablePhyLoopbackLdrv(handle); // undo the partial enable
+            return 0;
+        }
+        return Role(hw, ULVO_DEV_TQM) && SetLoopbackCommand(hw, 5);
+    case 4:
+        if (Role(hw, ULVO_DEV_LDRV)) {
+            if (_ZelUlvoEnableExternalLoopbackLdrv(handle))
+                return 1;
+            _ZelUlvoDisableExternalLoopbackLdrv(handle); // undo the partial enable
+            return 0;
+        }
+        if (BaseT(hw))
+            return SetLoopbackCommand(hw, 8);
+        return Role(hw, ULVO_DEV_TQM) && SetLoopbackCommand(hw, 6);
+    case 6:
+        if (_ZelUlvoSetLoopbackOnSwitch(handle, 6, 1) != ZEL_SUCCESS)
+            return 0;
+        interface->switch_loopback = 1;
+        return 1;
+    case 7:
+        if (Role(hw, ULVO_DEV_QSM))
+            return _ZelUlvoQsmSetPcsLoopback(handle, 1);
+        return Role(hw, ULVO_DEV_TQM) && SetLoopbackCommand(hw, 5);
+    default:
+        return 0;
+    }
+}
+
+// Leaves the current mode (other than MAC loopback) for none.
+u8 DisableOther(ADAPTER_HANDLE handle, ULVO_ADAPTER_INTERFACE *interface, u32 current)
+{
+    hw_40g *hw = &interface->hw;
+    const bool tqm = Role(hw, ULVO_DEV_TQM) && (current == 2 || current == 4 || current == 7);
+    switch (current) {
+    case 2:
+        if (Role(hw, ULVO_DEV_QSM))
+            return _ZelUlvoQsmSetPmaLoopback(handle, 0);
+        if (Role(hw, ULVO_DEV_LDRV))
+            return _ZelUlvoDisablePhyLoopbackLdrv(handle);
+        break;
+    case 4:
+        if (Role(hw, ULVO_DEV_LDRV))
+            return _ZelUlvoDisableExternalLoopbackLdrv(handle);
+        if (BaseT(hw))
+            return SetLoopbackCommand(hw, 16);
+        break;
+    case 6:
+        _ZelUlvoSetLoopbackOnSwitch(handle, 6, 0);
+        interface->switch_loopback = 0;
+        return 1;
+    case 7:
+        if (Role(hw, ULVO_DEV_QSM))
+            return _ZelUlvoQsmSetPcsLoopback(handle, 0);
+        break;
+    default:
+        break;
+    }
+    return tqm && SetLoopbackCommand(hw, 0);
+}
+
+// The speed selector of the MAC loopback command.
+u8 MacLoopbackSpeed(hw_40g *hw)
+{
+    if (_ZelUlvoDeviceInSetting(hw->device_id, ULVO_IDS_FIRST_HALVIK))
+        return 1;
+    if (!Role(hw, ULVO_DEV_QSM))
+        return 0;
+    ulvo_link_status link = {};
+    if (ulvo_aq_get_link_info(hw, false, &link, nullptr) != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kPrint, "AQ command before enabling MAC loopback failed. \n");
+        return 0;
+    }
+    const u32 t = link.phy_type;
+    return (t == 2 || t == 3 || t == 11 || t == 12 || (t >= 19 && t <= 23)) ? 2 : 0;
 }
 
 u32 ReadFw(ADAPTER_HANDLE handle, u32 offset)
@@ -65,17 +220,32 @@ STATUS_CODE _ZelUlvoGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode)
     if (refreshed != ULVO_SUCCESS)
         ZelMaskedDebugPrint(kPrint, "ERROR: failed to get link info - HW status = %x\n", refreshed);
     const u8 byte = hw->link_info.loopback;
+    STATUS_CODE status = ZEL_SUCCESS;
     if (CommandMacLoopback(handle, hw)) {
         const u8 level = byte & 0x3F;
         if (level == 1)
             *mode = 1;
         else if (level == 3 || level == 4)
             *mode = byte >= 64 ? 4 : 2;
+    } else if (Role(hw, ULVO_DEV_BASET1) && FirmwareAfterThree(hw)) {
+        bool on = false;
+        if ((status = BaseT1External(handle, &on)) != ZEL_SUCCESS)
+            return status;
+        *mode = on ? 4 : 0;
+    } else if (Role(hw, ULVO_DEV_BASET2) && FirmwareAfterThree(hw)) {
+        bool on = false;
+        if ((status = PhyBit(handle, 1, 0xE400, 0x8000, &on)) != ZEL_SUCCESS)
+            return status;
+        *mode = on ? 4 : 0;
     } else {
         static constexpr u8 kByteModes[5] = {0, 2, 4, 0, 1};
         if (byte < 5)
             *mode = kByteModes[byte];
     }
+    if (*mode == 0 && Role(hw, ULVO_DEV_TQM))
+        *mode = byte == 5 ? 7 : byte == 6 ? 4 : 0;
+    if (*mode == 0 && (status = PhyMode(handle, hw, mode)) != ZEL_SUCCESS)
+        return status;
     if (*mode)
         return ZEL_SUCCESS;
     ulvo_vsi_context vsi = interface->vsi_context;
@@ -89,7 +259,7 @@ STATUS_CODE _ZelUlvoGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode)
         return ZEL_SUCCESS;
     }
     const u32 stride = Stride(interface);
-    if (interface->mac_link_control_variant)
+    if (interface->mac_link_control_variant || Role(hw, ULVO_DEV_QSM))
         *mode = ReadFw(handle, kMacLoopbackAlt + stride) & 1;
     else
         *mode = (ReadFw(handle, kMacLoopback + stride) >> 15) & 1;
@@ -104,14 +274,17 @@ u8 _ZelUlvoSetLoopbackModeMac(ADAPTER_HANDLE handle, u8 enable)
     hw_40g *hw = &interface->hw;
     const u32 stride = Stride(interface);
     const u32 port = hw->port;
-    ulvo_aq_set_phy_debug(hw, 0x10, nullptr);
+    const bool alternative = interface->mac_link_control_variant || Role(hw, ULVO_DEV_QSM);
+    _ZelUlvoSetPhyDebugMode(handle, 1, 0);
     // Register accesses that fail leave the answer true: the caller
     // reads the mode back to learn what took effect.
     if (enable) {
         interface->saved_link_control = ReadFw(handle, kLinkControl + stride);
         u32 control = interface->saved_link_control & ~(1u << 29) & ~0x700u;
         control |= 1u << 30;
-        if (interface->mac_link_control_variant) {
+        if (Role(hw, ULVO_DEV_QSM))
+            control = (control & 0xDFC0F8FCu) + 0x80002u;
+        if (alternative) {
             WriteFw(handle, kMacLoopbackAlt + stride, ReadFw(handle, kMacLoopbackAlt + stride) | 1);
             control |= 5u << 8;
         } else {
@@ -126,7 +299,7 @@ u8 _ZelUlvoSetLoopbackModeMac(ADAPTER_HANDLE handle, u8 enable)
             WriteFw(handle, kIndirectData, ReadFw(handle, kIndirectData) | kIndirectBits[port - 2]);
         }
     } else {
-        if (interface->mac_link_control_variant)
+        if (alternative)
             WriteFw(handle, kMacLoopbackAlt + stride, ReadFw(handle, kMacLoopbackAlt + stride) & ~1u);
         else
             WriteFw(handle, kMacLoopback + stride, ReadFw(handle, kMacLoopback + stride) & ~0x8000u);
@@ -141,7 +314,7 @@ u8 _ZelUlvoSetLoopbackModeMac(ADAPTER_HANDLE handle, u8 enable)
             WriteFw(handle, kIndirectData, ReadFw(handle, kIndirectData) & ~kIndirectBits[port - 2]);
         }
     }
-    ulvo_aq_set_phy_debug(hw, 0, nullptr);
+    _ZelUlvoSetPhyDebugMode(handle, 0, 0);
     return 1;
 }
 
@@ -187,18 +360,24 @@ u8 _ZelUlvoSetLoopbackMode(ADAPTER_HANDLE handle, u32 mode)
         if (!by_command) {
             ZelMaskedDebugPrint(kPrint,
                                 "AQ command for enabling MAC loopback is not implemented, reverting to old method \n");
+            if (_ZelUlvoSetLoopbackOnSwitch(handle, 1, 1) != ZEL_SUCCESS)
+                return 0;
             return _ZelUlvoSetLoopbackModeMac(handle, 1);
         }
-        const bool ok = ulvo_aq_set_lb_modes(hw, 1, 0, 0, nullptr) == ULVO_SUCCESS;
+        const bool ok = SetLoopbackCommand(hw, 1, MacLoopbackSpeed(hw));
         ZelMaskedDebugPrint(kPrint, ok ? "AQ command for enabling MAC loopback succeeded. \n"
                                        : "AQ command for enabling MAC loopback failed. \n");
         return ok;
     }
-    if (mode != 0 || current != 1)
-        return 0;
-    if (!by_command)
+    if (mode != 0)
+        return EnableOther(handle, interface, mode);
+    if (current != 1)
+        return DisableOther(handle, interface, current);
+    if (!by_command) {
+        _ZelUlvoSetLoopbackOnSwitch(handle, 1, 0);
         return _ZelUlvoSetLoopbackModeMac(handle, 0);
-    const bool ok = ulvo_aq_set_lb_modes(hw, 0, 0, 0, nullptr) == ULVO_SUCCESS;
+    }
+    const bool ok = SetLoopbackCommand(hw, 0);
     ZelMaskedDebugPrint(kPrint, ok ? "AQ command for disabling MAC loopback succeeded. \n"
                                    : "AQ command for disabling MAC loopback failed. \n");
     return ok;

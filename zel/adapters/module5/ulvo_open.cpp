@@ -16,6 +16,7 @@
 #include "ulvo_adminq_cmd.h"
 #include "ulvo_base_driver.h"
 #include "ulvo_common.h"
+#include "ulvo_ext_phy.h"
 #include "ulvo_eeprom.h"
 #include "ulvo_flash.h"
 #include "ulvo_blank_flash.h"
@@ -479,6 +480,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     _ZelUlvoFillPacketSlots(table);
     _ZelUlvoFillFilterSlots(table);
     _ZelUlvoFillLinkSlots(adapter);
+    _ZelUlvoFillExternalPhySlots(adapter, flags);
     _ZelUlvoFillVfQueueSlots(adapter->VfOperations);
     if (flags && !_ZelUlvoIsDriverless()) {
         ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
@@ -787,6 +789,8 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
         status = SetUpTxRx(adapter, interface);
         if (status != ZEL_SUCCESS)
             ZelMaskedDebugPrint(kInit, "ERROR: Failed to initialized Tx/Rx structures.\n");
+        if (status == ZEL_SUCCESS && _ZelUlvoFillExternalPhyInfo(*handle) != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kInit, "Warning: Unable to retrieve external PHY information.\n");
     } while (false);
 
     if (status != ZEL_SUCCESS) {

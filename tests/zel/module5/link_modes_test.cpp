@@ -1,0 +1,336 @@
+// Link modes, the physical-layer mask, FEC setting, the QSM advertisement,
+// link events, and every loopback mode of a simulated 40-gigabit port on
+// the device roles that serve it: firmware command, MAC registers, the QSM,
+// LDRV, BASE-T and Halvik PHYs, the internal switch and a slow platform.
+#include <gtest/gtest.h>
+
+#include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_ext_phy.h"
+#include "zel/adapters/module5/ulvo_phy.h"
+#include "zel_link_calls.h"
+#include "zel_phy_calls.h"
+
+namespace zkt::test {
+namespace {
+
+constexpr u16 kQsm = 0x4E11, kLdrv = 0x4E0D, kBaseT1 = 0x4E0E, kBaseT2 = 0x4E0F, kFirstHalvik = 0x4E34,
+              kSlowPlatform = 0x4E15;
+constexpr u32 kMacLinkStatus = 0x1E2420;
+
+class LinkModesTest : public BrenmoorTest {
+protected:
+    // The PHY sits on the MDIO interface the function's capabilities name.
+    void Open(const std::string &settings, u16 device)
+    {
+        Build(settings + "\nmdio-interface 1", device);
+        ASSERT_EQ(Reopen(0x10000000), ZEL_SUCCESS);
+        hw_->dev_caps.flex10_enable = false;
+        pf_queue().ClearLog();
+    }
+    zkt::sim::BrenmoorPortState &port() { return firmware().port.state; }
+    size_t Sent(u16 opcode)
+    {
+        size_t count = 0;
+        for (const auto &entry : pf_queue().log())
+            count += zkt::sim::DescGet16(entry.written, 2) == opcode;
+        return count;
+    }
+    u32 Mode()
+    {
+        u32 mode = 0xFF;
+        EXPECT_EQ(_ZelUlvoGetLoopbackMode(handle_, &mode), ZEL_SUCCESS);
+        return mode;
+    }
+    const zkt::sim::BrenmoorSwitch &Switch() { return firmware().switch_state; }
+    size_t Vebs()
+    {
+        size_t count = 0;
+        for (const auto &element : Switch().elements())
+            count += element.second.type == zkt::sim::BrenmoorSwitch::kVeb;
+        return count;
+    }
+};
+
+TEST_F(LinkModesTest, ModesFromThePhyTypeAndTheSupportedList)
+{
+    Open("", kFirstGeneration);
+    struct Case {
+        u8 phy_type;
+        const char *name;
+    };
+    for (const Case &c : {Case{24, "CR4 40gb"}, Case{10, "CR4 40gb"}, Case{22, "CR1 10gb"}, Case{49, "Copper"},
+                          Case{31, "KR 25gb"}, Case{36, "ACC 25gb"}, Case{50, "Unknown"}, Case{27, "Unknown"}}) {
+        port().phy_type = c.phy_type;
+        EXPECT_STREQ(ZelGetLinkModeString(_ZelUlvoGetLinkMode(handle_)), c.name) << (int)c.phy_type;
+    }
+    struct Supported {
+        u64 phy_types;
+        std::vector<std::string> names;
+    };
+    const Supported lists[] = {
+        {0x400, {"CR4 40gb"}}, // once, though two rows share the bit set
+        {0x1000400, {"CR4 40gb"}},
+        {0x0000000011ull | 0x4000000000ull, {"SGMII", "KR4 40gb Serial No Backplane AN", "Copper"}},
+        {0x0100000000ull | 0x0800000000ull, {"KR 25gb", "LR 25gb"}},
+    };
+    for (const Supported &l : lists) {
+        port().phy_types = l.phy_types;
+        LINK_MODE modes[ZEL_SUPPORTED_LINK_MODES_MAX] = {};
+        u32 count = 0;
+        ASSERT_EQ(_ZelUlvoGetSupportedLinkMode(handle_, modes, &count), ZEL_SUCCESS);
+        std::vector<std::string> names;
+        for (u32 i = 0; i < count; i++)
+            names.push_back(ZelGetLinkModeString(modes[i]));
+        EXPECT_EQ(names, l.names) << std::hex << l.phy_types;
+    }
+    firmware().SetReturnCode(0x0600, 14);
+    u32 count = 0;
+    LINK_MODE modes[ZEL_SUPPORTED_LINK_MODES_MAX] = {};
+    EXPECT_EQ(_ZelUlvoGetSupportedLinkMode(handle_, modes, &count), 0xC86A0A02u);
+}
+
+TEST_F(LinkModesTest, SettingAModeSendsItsPhyTypesAndRefusesOthers)
+{
+    Open("firmware-version 6.0", kFirstGeneration);
+    port().abilities = 0x18;
+    port().speeds = 0x3C;
+    ASSERT_EQ(_ZelUlvoSetLinkMode(handle_, LINK_MODE_CR4_40G), ZEL_SUCCESS);
+    EXPECT_EQ(port().phy_types & 0xFFFFFFFFull, 0x1000400u);
+    EXPECT_EQ(port().abilities, 0x28); // atomic, without autonegotiation on firmware 6
+    EXPECT_EQ(port().fec_config & 0x1F, 0);
+    ASSERT_EQ(_ZelUlvoSetLinkMode(handle_, LINK_MODE_LR_25G), ZEL_SUCCESS);
+    EXPECT_EQ(port().phy_types, 0x0800000000ull);
+    // A mode outside the table (or one not offered) answers 1 and sends
+    // nothing: a PHY type of 0 would take every type off the port.
+    pf_queue().ClearLog();
+    for (LINK_MODE refused : {(LINK_MODE)LINK_MODE_FIBER, (LINK_MODE)LINK_MODE_AOC_25G, 9999u})
+        EXPECT_EQ(_ZelUlvoSetLinkMode(handle_, refused), 1u) << refused;
+    EXPECT_EQ(Sent(0x0601), 0u);
+    hw_->dev_caps.flex10_enable = true;
+    EXPECT_EQ(_ZelUlvoSetLinkMode(handle_, LINK_MODE_CR4_40G), 0xC86A0007u);
+}
+
+TEST_F(LinkModesTest, PhysicalLayerMaskAndFec)
+{
+    Open("firmware-version 6.0", kQsm);
+    struct Case {
+        u64 phy_types;
+        u64 mask;
+    };
+    const Case cases[] = {{0x1, 0x100000},
+                          {0x400 | 0x1000000, 0x8000},
+                          {0x40000000 | 0x80000, 0x80000 | 0x1},
+                          {0x0100000000ull | 0x0800000000ull, 0x2000000},
+                          {0xC000000000ull, 0x300000000ull}};
+    for (const Case &c : cases) {
+        port().phy_types = c.phy_types;
+        u64 mask = 0;
+        ASSERT_EQ(_ZelUlvoGetSupportedPhyLayerType(handle_, &mask), ZEL_SUCCESS);
+        EXPECT_EQ(mask, c.mask) << std::hex << c.phy_types;
+    }
+    // FEC: capabilities from the ability bits; word 0xC asks for automatic.
+    port().fec_config = 0x03;
+    u32 value = 0;
+    ASSERT_EQ(ZelGetFecCapabilities(handle_, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0xDu);
+    struct Fec {
+        u32 word;
+        u8 byte;
+    };
+    for (const Fec &f : {Fec{0xC, 0x10}, Fec{2, 0x10}, Fec{4, 0x04}, Fec{8, 0x08}, Fec{1, 0x00}}) {
+        port().fec_config = 0x1F;
+        port().abilities = 0x18;
+        ASSERT_EQ(ZelSetFecMode(handle_, f.word), ZEL_SUCCESS);
+        EXPECT_EQ(port().fec_config & 0x1F, 0x03 | f.byte) << f.word;
+        EXPECT_EQ(port().abilities & 0x10, 0) << "firmware 6 of the first MAC leaves autonegotiation out";
+        EXPECT_EQ(_ZelHandleToStructurePtr(handle_)->LinkSettings.FecRequest, f.word);
+    }
+    firmware().SetReturnCode(0x0601, 14);
+    EXPECT_EQ(ZelSetFecMode(handle_, 4), 0xC86A0A02u);
+}
+
+TEST_F(LinkModesTest, QsmAdvertisementModes)
+{
+    Open("ext-phy qsm", kQsm);
+    zkt::sim::QuillonPhyModel &phy = *model().mdio().quillon();
+    struct Read {
+        u16 advertisement, extra;
+        u32 mode;
+    };
+    for (const Read &r : {Read{0xFFE0, 0x330, 5}, Read{0x00A0, 0x010, 3}, Read{0x00A0, 0, 0}, Read{0, 0x300, 2},
+                          Read{0, 0, 4}, Read{0x0400, 0x20, 3}, Read{0x0400, 0, 1}}) {
+        phy.Poke(7, 0x11, r.advertisement);
+        phy.Poke(7, 0x8014, r.extra);
+        u32 mode = 0xFF;
+        ASSERT_EQ(_ZelUlvoGetAutoNegAdvertisedMode(handle_, &mode), ZEL_SUCCESS);
+        EXPECT_EQ(mode, r.mode) << std::hex << r.advertisement << " " << r.extra;
+    }
+    struct Write {
+        u32 mode;
+        u16 advertisement, extra;
+    };
+    for (const Write &w : {Write{1, 0xFFFF, 0x0C00}, Write{2, 0x001F, 0x0F30}, Write{5, 0xFFFF, 0x0F30},
+                           Write{0, 0x00BF, 0x0C00}, Write{3, 0x001F, 0x0C00}}) {
+        phy.Poke(7, 0x0000, 0x1000);
+        phy.Poke(7, 0x11, 0x041F);
+        phy.Poke(7, 0x8014, 0x0F30 & ~0x0300);
+        ASSERT_EQ(_ZelUlvoSetAutoNegAdvertisedMode(handle_, w.mode), ZEL_SUCCESS);
+        EXPECT_EQ(phy.Peek(7, 0x11), w.advertisement) << w.mode;
+        EXPECT_EQ(phy.Peek(7, 0x8014), w.extra) << w.mode;
+        EXPECT_EQ(phy.Peek(7, 0x0000), 0x1200) << w.mode; // restarted
+    }
+    // The link state carries the mode; other devices report 0.
+    phy.Poke(7, 0x11, 0xFFE0);
+    phy.Poke(7, 0x8014, 0x330);
+    LINK_STATE state = {};
+    ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+    EXPECT_EQ(state.Reserved[0], 5u);
+    Open("", kFirstGeneration);
+    u32 mode = 0xFF;
+    ASSERT_EQ(_ZelUlvoGetAutoNegAdvertisedMode(handle_, &mode), ZEL_SUCCESS);
+    EXPECT_EQ(mode, 0u);
+}
+
+TEST_F(LinkModesTest, LinkChangeFromPendingEvents)
+{
+    Open("", kFirstGeneration);
+    EXPECT_FALSE(ZelHasLinkChanged(handle_));
+    ASSERT_EQ(ulvo_aq_get_link_info(hw_, true, nullptr, nullptr), ULVO_SUCCESS); // link events on
+    firmware().port.SetLink(false);
+    clock().Advance(1000000);
+    EXPECT_TRUE(ZelHasLinkChanged(handle_));
+    EXPECT_FALSE(ZelHasLinkChanged(handle_)); // taken
+}
+
+TEST_F(LinkModesTest, LoopbackModesByDeviceRole)
+{
+    struct Case {
+        const char *name;
+        const char *settings;
+        u16 device;
+        u32 mode;
+        u32 read_back; // what the getter reports while on
+    };
+    const Case cases[] = {
+        {"QSM PMA", "ext-phy qsm", kQsm, 2, 2},
+        {"QSM PCS", "ext-phy qsm", kQsm, 7, 7},
+        {"LDRV PHY", "ext-phy ldrv\nfirmware-version 5.0", kLdrv, 2, 2},
+        {"LDRV external", "ext-phy ldrv\nfirmware-version 5.0", kLdrv, 4, 4},
+        {"BASE-T external", "ext-phy baset1\nfirmware-version 5.0", kBaseT1, 4, 4},
+        {"BASE-T2 external", "ext-phy baset2\nfirmware-version 5.0", kBaseT2, 4, 4},
+        {"Halvik PHY", "ext-phy halvik", kFirstHalvik, 2, 7}, // value 5 reads back as PCS
+        {"Halvik external", "ext-phy halvik", kFirstHalvik, 4, 4},
+        {"Halvik PCS", "ext-phy halvik", kFirstHalvik, 7, 7},
+        {"switch", "firmware-version 6.1", kFirstGeneration, 6, 6},
+        {"switch on 5.x", "firmware-version 5.0", kFirstGeneration, 6, 6},
+    };
+    for (const Case &c : cases) {
+        Open(c.settings, c.device);
+        model().registers().Poke(kMacLinkStatus, 0x40000000u); // the MAC-PHY link is up
+        ASSERT_EQ(Mode(), 0u) << c.name;
+        ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, c.mode)) << c.name;
+        EXPECT_EQ(Mode(), c.read_back) << c.name;
+        ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 0)) << c.name;
+        EXPECT_EQ(Mode(), 0u) << c.name;
+        EXPECT_EQ(port().phy_debug, 0) << c.name << ": link management given back";
+        EXPECT_EQ(Vebs(), 0u) << c.name;
+    }
+}
+
+TEST_F(LinkModesTest, QsmLoopbacksSetTheLaneBitsAndWaitForTheLink)
+{
+    Open("ext-phy qsm", kQsm);
+    zkt::sim::QuillonPhyModel &phy = *model().mdio().quillon();
+    model().registers().Poke(kMacLinkStatus, 0);
+    const u64 before = clock().Peek();
+    EXPECT_FALSE(_ZelUlvoQsmSetPmaLoopback(handle_, 1)); // no link in 200 reads
+    EXPECT_GE(clock().Peek() - before, 39000000000ull);
+    for (u16 reg : {0x0000, 0x2000, 0x4000, 0x6000})
+        EXPECT_EQ(phy.Peek(1, reg) & 1, 1) << reg;
+    EXPECT_EQ(port().phy_debug, 0x10);
+    EXPECT_EQ(phy.Peek(3, 0xF000), 0x8024); // the forced link
+    ASSERT_TRUE(_ZelUlvoQsmSetPmaLoopback(handle_, 0));
+    EXPECT_EQ(phy.Peek(1, 0x2000) & 1, 0);
+    EXPECT_EQ(port().phy_debug, 0);
+    ASSERT_TRUE(_ZelUlvoQsmSetPcsLoopback(handle_, 1));
+    for (u16 reg : {0x0000, 0x1000, 0x2000, 0x2200, 0x2400, 0x2600, 0x3000, 0x3200, 0x3400, 0x3600})
+        EXPECT_EQ(phy.Peek(3, reg) & 0x4000, 0x4000) << reg;
+    ASSERT_TRUE(_ZelUlvoQsmSetPcsLoopback(handle_, 0));
+    // Line loopback: 1 sets bits 12-15 of 3.F010, anything else clears them.
+    phy.Poke(3, 0xF010, 0x0005);
+    ASSERT_EQ(ZelSetLineLoopback(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(phy.Peek(3, 0xF010), 0xF005);
+    ASSERT_EQ(ZelSetLineLoopback(handle_, 2), ZEL_SUCCESS);
+    EXPECT_EQ(phy.Peek(3, 0xF010), 0x0005);
+    // Other devices loop the line in the MAC registers.
+    Open("", kFirstGeneration);
+    ASSERT_EQ(ZelSetLineLoopback(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(0x1E24E0), 0x2u);
+    EXPECT_EQ(model().registers().Peek(0x1E3550), 0x1u);
+    ASSERT_EQ(ZelSetLineLoopback(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(0x1E24E0), 0u);
+}
+
+TEST_F(LinkModesTest, LdrvLoopbackThatNeverReportsItsModeWord)
+{
+    Open("ext-phy ldrv\nfirmware-version 5.0", kLdrv);
+    model().mdio().ldrv()->stuck = true;
+    model().registers().Poke(kMacLinkStatus, 0x40000000u);
+    const u64 before = clock().Peek();
+    EXPECT_FALSE(_ZelUlvoSetLoopbackMode(handle_, 2));
+    EXPECT_GE(clock().Peek() - before, 4000000000ull); // five tests, a second apart
+    EXPECT_EQ(model().mdio().ldrv()->Peek(4, 0xC444), 0); // undone
+    EXPECT_EQ(port().phy_debug, 0);
+}
+
+TEST_F(LinkModesTest, SwitchingBetweenModesPassesThroughNone)
+{
+    // 6 -> 1 on firmware 5.x: the VEB goes first, then the switch for mode 1
+    // and the register MAC loopback.
+    Open("firmware-version 5.0", kFirstGeneration);
+    ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 6));
+    EXPECT_EQ(Vebs(), 1u);
+    ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 1));
+    EXPECT_EQ(Vebs(), 0u);
+    EXPECT_EQ(model().registers().Peek(0x1E2000) & 0x8000, 0x8000u);
+    EXPECT_EQ(Mode(), 1u);
+    // The current mode again touches nothing.
+    pf_queue().ClearLog();
+    EXPECT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 1));
+    EXPECT_EQ(Sent(0x0618) + Sent(0x0211) + Sent(0x0230), 0u);
+    // Modes outside the tables are refused.
+    ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 0));
+    for (u32 refused : {3u, 5u, 8u})
+        EXPECT_FALSE(_ZelUlvoSetLoopbackMode(handle_, refused)) << refused;
+    EXPECT_EQ(Mode(), 0u);
+    // A slow platform has MAC loopback in one register only.
+    Open("", kSlowPlatform);
+    ASSERT_TRUE(hw_->slow_platform);
+    EXPECT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 1));
+    EXPECT_EQ(Mode(), 1u);
+    EXPECT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 0));
+    for (u32 refused : {2u, 4u, 6u, 7u})
+        EXPECT_FALSE(_ZelUlvoSetLoopbackMode(handle_, refused)) << refused;
+}
+
+TEST_F(LinkModesTest, RegisterMacLoopbackKeepsTheLinkControlPerAdapter)
+{
+    // The QSM device uses the alternative loopback register and its own
+    // link-control bits.
+    Open("firmware-version 5.0\next-phy qsm", kQsm);
+    model().windows().serdes().Poke(zkt::sim::BrenmoorHssModel::kMac, 0x8C260, 0xFFFFFFFFu);
+    ASSERT_TRUE(_ZelUlvoSetLoopbackModeMac(handle_, 1));
+    EXPECT_EQ(model().registers().Peek(0x1E3050) & 1, 1u);
+    EXPECT_EQ(model().registers().Peek(0x8C260), (((0xFFFFFFFFu & ~(1u << 29) & ~0x700u) & 0xDFC0F8FCu) + 0x80002u |
+                                                  5u << 8) & ~(1u << 23));
+    EXPECT_EQ(Mode(), 1u);
+    ASSERT_TRUE(_ZelUlvoSetLoopbackModeMac(handle_, 0));
+    EXPECT_EQ(model().registers().Peek(0x1E3050) & 1, 0u);
+    // A failing register access still answers true.
+    firmware().SetReturnCode(0xFF03, 14, 100);
+    firmware().SetReturnCode(0xFF04, 14, 100);
+    EXPECT_TRUE(_ZelUlvoSetLoopbackModeMac(handle_, 1));
+}
+
+} // namespace
+} // namespace zkt::test
