@@ -63,6 +63,28 @@ void BrenmoorMdio::BaseTExternalLoopback(bool on)
     value = on ? (u16)(value | bit) : (u16)(value & ~bit);
 }
 
+bool BrenmoorMdio::LoopbackOn() const
+{
+    auto stored = [this](u32 key) {
+        const auto it = registers_.find(key);
+        return it == registers_.end() ? 0 : it->second;
+    };
+    auto peek = [&](u8 device, u16 reg) -> u16 {
+        if (quillon_)
+            return quillon_->Peek(device, reg);
+        if (ldrv_)
+            return ldrv_->Read(0, device, reg);
+        if (halvik_)
+            return halvik_->Peek(device, reg);
+        return stored(Key(device, reg));
+    };
+    if (phy == Phy::kNone)
+        return false;
+    if (storage == Storage::kBaseT && (stored(Key(1, 18) | 6u << 24) & 0x8))
+        return true;
+    return (peek(1, 0) & 0x0001) || (peek(3, 0) & 0x4000) || (peek(4, 0xC444) & 0x0800) || (peek(1, 0xE400) & 0x8000);
+}
+
 void BrenmoorMdio::MountLdrv()
 {
     ldrv_ = std::make_unique<LdrvPhyModel>();

@@ -56,6 +56,10 @@ public:
     // one is mounted.
     u16 Read(u8 device, u16 reg) const;
     void Write(u8 device, u16 reg, u16 value);
+    // Whether a loopback inside the PHY is on, read without side effects:
+    // PMA (1.0000 bit 0), PCS (3.0000 bit 14), the LDRV PHY loopback, an
+    // external loopback (1.E400 bit 15, or the BASE-T page-6 bit).
+    bool LoopbackOn() const;
 
     // Puts a simulated Quillon PHY behind the master (clause 45), answering
     // 1.0002/1.0003 with the identifier given; null when none is mounted.

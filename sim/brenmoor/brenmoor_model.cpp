@@ -243,6 +243,10 @@ bool BrenmoorModel::ConfigurePort(const std::string &key, const std::string &val
         port.eee_capability = port.initial_eee_capability = (u16)number;
     } else if (key == "ext-phy") {
         return ConfigureExternalPhy(value, error);
+    } else if (key == "link-up-delay") {
+        if (!ParseSettingNumber(value, 100000, &number))
+            return RefuseSetting(error, "link-up-delay is 0 to 100000 milliseconds");
+        firmware_.port.link_up_delay_ns = number * 1000000ull;
     } else if (key == "phy-address") {
         if (!ParseSettingNumber(value, 31, &number))
             return RefuseSetting(error, "phy-address is 0 to 31");
@@ -361,6 +365,19 @@ void BrenmoorModel::InstallRegisters()
     }); // bit 3 clear: the flash is not exposed in the register BAR
     windows_.Install(&r, port_, host_.clock);
     firmware_.port.SetRestartSink([this] { windows_.serdes().RestartAutoNegotiation(port_); });
+    // The link status register follows the link: bit 30 up, bits 27-29 the
+    // speed code.
+    firmware_.port.SetScheduler([this](u64 delay, std::function<void()> done) {
+        if (host_.clock)
+            host_.clock->ScheduleAfter(delay, std::move(done));
+    });
+    firmware_.port.SetLinkSink([this](bool up, u8 speed) {
+        static constexpr u8 kCodes[][2] = {{0x02, 0}, {0x04, 1}, {0x08, 2}, {0x10, 3}, {0x20, 4}};
+        u32 code = 7;
+        for (const auto &row : kCodes)
+            code = row[0] == speed ? row[1] : code;
+        registers().Poke(kLinkStatus + 4 * port_, (up ? 0x40000000u : 0) | code << 27);
+    });
     // The length the agent gives the PF's admin send queue, when enabled.
     r.OnWrite(kSend[BrenmoorFirmware::kPfQueue].len, [this](u64, u32 before, u32 after) {
         if ((after & DescriptorQueueEngine::kLenEnable) && !(before & DescriptorQueueEngine::kLenEnable))
@@ -370,7 +387,7 @@ void BrenmoorModel::InstallRegisters()
     hmc_.SetLog([this](const std::string &line) { LogLine(line); });
     lan_queues_.Install(&r, host_.clock, 64, 9728);
     datapath_.Install(&r, host_.memory, host_.clock, &hmc_, &lan_queues_);
-    datapath_.SetLoopback([this] { return firmware_.port.state.loopback != 0; });
+    datapath_.SetLoopback([this] { return LoopedBack(); });
     datapath_.SetAcceptance(
         [this](const Frame &frame) { return firmware_.switch_state.Accepts(BrenmoorSwitch::kVsiSeid, frame); });
     datapath_.SetCounterPlaces([this] { return port_; },

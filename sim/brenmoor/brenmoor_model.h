@@ -29,6 +29,9 @@
 //                     halvik the least Halvik PHY; orrimo answers PHY select
 //                     3 of the firmware (identity 0.019F); a nerida PHY marks
 //                     its device in the MDIO select register (default none)
+//   link-up-delay     milliseconds from a set-PHY-config to the link coming up
+//                     at the speed it resolves to (brenmoor_port.h; default
+//                     0: the link model is off)
 //   phy-address       0 to 31: the external PHY's address (default 1)
 //   mdio-interface    0 to 3: the MDIO interface it is on (default 0)
 //   i2c-trace, i2c-ack the hand-driven two-wire bus of 0x881B8 (brenmoor_i2c.h)
@@ -105,7 +108,7 @@ public:
     static constexpr const char *kOwnSettings[] = {"mac-generation", "firmware-version", "api-version",
                                                    "firmware-build", "port", "pf", "nvm-image", "sr-size-code",
                                                    "nvm-blank", "capability", "link-phy-type", "link-speed",
-                                                   "link-up", "phy-types", "eee-capability", "ext-phy",
+                                                   "link-up", "phy-types", "eee-capability", "ext-phy", "link-up-delay",
                                                    "phy-address", "mdio-interface", "config-window",
                                                    "admin-log", "queue-owner", "pcap", "cable",
                                                    "read-only-word", "flash-size", "flash-bar", "fw-debug-mode",
@@ -149,7 +152,7 @@ public:
     BrenmoorQueues &lan_queues() { return lan_queues_; }
     BrenmoorDatapath &datapath() { return datapath_; }
     BrenmoorWindows &windows() { return windows_; }
-    static constexpr u32 kMdioSelect = 0x881C0, kGpioStatus = 0x8817C, kGpioSet = 0x88184;
+    static constexpr u32 kMdioSelect = 0x881C0, kGpioStatus = 0x8817C, kGpioSet = 0x88184, kLinkStatus = 0x1E2420;
     // Driving writes of the GPIO set register (bit 6 set), in order; each
     // moves the pin's level in the GPIO status register.
     std::vector<u32> gpio_writes;
@@ -157,6 +160,9 @@ public:
     RegisterFile &registers() { return *Bar(0); }
     u32 sr_words() const { return 512u << sr_size_code_; }
 
+    // Whether the port loops its frames back, by any loopback mode
+    // (brenmoor_loopback.cpp).
+    bool LoopedBack();
     // A global reset in progress for the given virtual time.
     void StartGlobalReset(u64 duration_ns);
     // The next PF reset starts a global reset of that length instead.

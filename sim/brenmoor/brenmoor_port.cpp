@@ -30,10 +30,46 @@ void BrenmoorPort::LinkStatus(QueueDescriptor &desc) const
     desc[31] = (u8)(s.phy_types >> 32);
 }
 
+u8 BrenmoorPort::ResolvedSpeed(u8 abilities, u8 speeds)
+{
+    if (!(abilities & 0x10)) // forced: exactly one speed
+        return speeds && !(speeds & (speeds - 1)) ? speeds : 0;
+    static constexpr u8 kFastestFirst[] = {0x08, 0x20, 0x10, 0x04, 0x40, 0x80, 0x02, 0x01};
+    for (u8 speed : kFastestFirst) {
+        if (speeds & speed)
+            return speed;
+    }
+    return 0;
+}
+
+void BrenmoorPort::Configured()
+{
+    if (!link_up_delay_ns || !schedule_)
+        return;
+    SetLink(false);
+    const u32 config = ++configs_;
+    schedule_(link_up_delay_ns, [this, config] {
+        if (config != configs_)
+            return;
+        const u8 speed = ResolvedSpeed(state.abilities, state.speeds);
+        if (!speed)
+            return;
+        state.link_speed = speed;
+        // FEC of the link: RS before KR, automatic by the abilities.
+        const u8 fec = state.fec_config;
+        const u8 rs = (fec & 0x08) || ((fec & 0x10) && (fec & 0x02));
+        const u8 kr = !rs && ((fec & 0x04) || ((fec & 0x10) && (fec & 0x01)));
+        state.config = (u8)((state.config & ~0x03) | (rs ? 0x02 : 0) | (kr ? 0x01 : 0));
+        SetLink(true);
+    });
+}
+
 void BrenmoorPort::SetLink(bool up)
 {
     const u8 before = state.link_info;
     state.link_info = up ? (u8)(state.link_info | 0x01) : (u8)(state.link_info & ~0x01);
+    if (link_sink_)
+        link_sink_(up, state.link_speed);
     if (before == state.link_info || !state.lse_enabled || !events_)
         return;
     QueueDescriptor event = {};
@@ -114,6 +150,7 @@ bool BrenmoorPort::Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc
         s.fec_config = (u8)((s.fec_config & ~0x1F) | (desc[30] & 0x1F));
         // The pause abilities become the link's negotiated pause.
         s.an_info = (u8)((s.an_info & ~0x60) | (s.abilities & 0x1 ? 0x20 : 0) | (s.abilities & 0x2 ? 0x40 : 0));
+        Configured();
         break;
     }
     case 0x0603:

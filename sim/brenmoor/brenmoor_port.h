@@ -11,6 +11,13 @@
 // become the loopback byte; 8 and 16 switch a BASE-T PHY's external
 // loopback on and off. A change of the link posts an 0x0607 event when
 // link events are enabled.
+//
+// The link model (on once a link-up delay is set): a set-PHY-config takes the
+// link down and brings it up the delay later at the speed it resolves to —
+// with autonegotiation the fastest speed asked for, without it the one
+// speed forced (two or none: no link) — with the FEC the request names
+// (RS before KR; automatic takes what the abilities offer). The link sink
+// hears every change (the model mirrors it into the link status register).
 #ifndef ZKT_SIM_BRENMOOR_PORT_H
 #define ZKT_SIM_BRENMOOR_PORT_H
 
@@ -65,6 +72,13 @@ public:
     void SetRestartSink(std::function<void()> sink) { restart_ = std::move(sink); }
     // Brings the link up or down; posts the link event when enabled.
     void SetLink(bool up);
+    // The link model: its delay (0: off), how it waits on virtual time, and
+    // who hears the link change (up, firmware speed bit).
+    u64 link_up_delay_ns = 0;
+    void SetScheduler(std::function<void(u64, std::function<void()>)> schedule) { schedule_ = std::move(schedule); }
+    void SetLinkSink(std::function<void(bool, u8)> sink) { link_sink_ = std::move(sink); }
+    // The speed a configuration resolves to (0: no link).
+    static u8 ResolvedSpeed(u8 abilities, u8 speeds);
     u16 Register(u8 select, u8 device, u32 reg) const;
     // A register of PHY select 0, 2 or 3 (3: the Orrimo retimer).
     void PokeRegister(u8 select, u8 device, u32 reg, u32 value) { registers_[Key(select, device, reg)] = value; }
@@ -76,6 +90,10 @@ private:
 
     std::function<void(const QueueDescriptor &)> events_;
     std::function<void()> restart_;
+    std::function<void(u64, std::function<void()>)> schedule_;
+    std::function<void(bool, u8)> link_sink_;
+    u32 configs_ = 0; // set-PHY-configs so far: a later one overrides a pending link-up
+    void Configured();
     std::map<u64, u32> registers_; // PHY selects 0, 2 and 3
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -22,11 +23,21 @@ using namespace agent_test;
 
 class BrenmoorFamilyEndToEnd : public ::testing::Test {
 protected:
-    void Launch(const std::string &extra = "")
+    // Settings in `extra` join the second port; `second_ids` replaces its
+    // identifiers line from the vendor ID to the interrupt pin.
+    void Launch(const std::string &extra = "", const std::string &second_ids = "")
     {
         log_ = scratch_.file("admin.log");
+        std::remove(log_.c_str());
+        seen_ = 0;
         std::string text = zkt::sim::BrenmoorDefaultTopology();
         ASSERT_NE(text.find("function 0005:01:00.1"), std::string::npos) << "slot 2, the second port";
+        if (!second_ids.empty()) {
+            const std::string old_ids = "0x1e5a 0x4e00 0x1e5a 0x0001\n  interrupt 2";
+            const size_t at = text.find(old_ids);
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, old_ids.size(), second_ids);
+        }
         text += "  setting admin-log " + log_ + "\n" + extra;
         const std::string topology = scratch_.file("host.topology");
         std::ofstream(topology) << text;
@@ -34,6 +45,12 @@ protected:
         ASSERT_TRUE(client_.Connect(port_));
     }
     std::string Command(const std::string &line) { return client_.Command(line + "\r\n"); }
+    // Ends the agent and the client, for a second launch.
+    void Stop()
+    {
+        client_.Close();
+        agent_.reset();
+    }
     std::string NewLog()
     {
         std::ifstream file(log_);

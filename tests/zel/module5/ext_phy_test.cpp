@@ -158,6 +158,26 @@ TEST_F(ExtPhyTest, OwnershipSwitchesTheFirmwareLinkManagement)
     EXPECT_EQ(_ZelUlvoSetPhyDebugMode(handle_, 1, 0), 0xC86A0A02u);
 }
 
+TEST_F(ExtPhyTest, PeerLogShowsTheDebugFlagsAroundOwnership)
+{
+    for (u16 device : {kQsm, kNerida}) {
+        const std::string log = scratch_.file("admin.log");
+        std::remove(log.c_str());
+        Open("admin-log " + log, device);
+        ASSERT_EQ(ZelAcquirePhyInterfaceOwnership(handle_), ZEL_SUCCESS);
+        ASSERT_EQ(ZelAcquirePhyInterfaceOwnership(handle_), ZEL_SUCCESS); // held: nothing sent
+        ASSERT_EQ(ZelReleasePhyInterfaceOwnership(handle_), ZEL_SUCCESS);
+        std::ifstream file(log);
+        std::vector<std::string> flags;
+        for (std::string line; std::getline(file, line);) {
+            if (line.find("phy-debug") != std::string::npos)
+                flags.push_back(line);
+        }
+        const std::string taken = device == kQsm ? "0 phy-debug 0x10" : "0 phy-debug 0x30";
+        EXPECT_EQ(flags, (std::vector<std::string>{taken, "0 phy-debug 0x0"})) << std::hex << device;
+    }
+}
+
 TEST_F(ExtPhyTest, QsmResetByChipRegisterOrGpioPulse)
 {
     Open("ext-phy qsm", kQsm);

@@ -202,6 +202,46 @@ TEST_F(LinkModesTest, LinkChangeFromPendingEvents)
     EXPECT_FALSE(ZelHasLinkChanged(handle_)); // taken
 }
 
+TEST_F(LinkModesTest, LinkComesUpAfterTheDelayAtTheResolvedSpeed)
+{
+    Open("firmware-version 5.0\nlink-up-delay 50", kFirstGeneration);
+    struct Case {
+        u8 autoneg;
+        u32 speeds, fec;
+        bool up;
+        u32 speed;    // access-layer speed of the link
+        u32 code;     // speed code of the link status register
+        u8 fec_bits;  // link-information FEC bits
+    };
+    const Case cases[] = {
+        {1, 0x80 | 0x200, 8, true, 0x80, 2, 0x2}, // the fastest asked for, RS
+        {0, 0x200, 4, true, 0x200, 3, 0x1},       // forced, KR
+        {1, 0x20 | 0x8, 1, true, 0x20, 1, 0x0},
+        {0, 0x80 | 0x200, 1, false, 0, 0, 0},     // two forced speeds never link
+    };
+    for (const Case &c : cases) {
+        LINK_SETTINGS settings = {};
+        settings.Size = sizeof(settings);
+        settings.AutoNegEnabled = c.autoneg;
+        (c.autoneg ? settings.AutoNegAdvertisedSpeedDuplex : settings.ForcedSpeedDuplex) = c.speeds;
+        settings.FecRequest = c.fec;
+        LINK_STATE state = {};
+        ASSERT_EQ(ZelResetLink(handle_, &settings, &state), ZEL_SUCCESS);
+        EXPECT_EQ(state.LinkEstablished, 0) << "down until the delay passed";
+        clock().Advance(49000000);
+        ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+        EXPECT_EQ(state.LinkEstablished, 0);
+        clock().Advance(2000000);
+        ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+        EXPECT_EQ(state.LinkEstablished, c.up ? 1 : 0) << std::hex << c.speeds;
+        if (!c.up)
+            continue;
+        EXPECT_EQ(state.SpeedDuplex, c.speed);
+        EXPECT_EQ(model().registers().Peek(kMacLinkStatus), 0x40000000u | c.code << 27);
+        EXPECT_EQ(port().config & 0x3, c.fec_bits);
+    }
+}
+
 TEST_F(LinkModesTest, LoopbackModesByDeviceRole)
 {
     struct Case {
@@ -230,8 +270,10 @@ TEST_F(LinkModesTest, LoopbackModesByDeviceRole)
         ASSERT_EQ(Mode(), 0u) << c.name;
         ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, c.mode)) << c.name;
         EXPECT_EQ(Mode(), c.read_back) << c.name;
+        EXPECT_TRUE(model().LoopedBack()) << c.name << ": the port loops its frames";
         ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 0)) << c.name;
         EXPECT_EQ(Mode(), 0u) << c.name;
+        EXPECT_FALSE(model().LoopedBack()) << c.name;
         EXPECT_EQ(port().phy_debug, 0) << c.name << ": link management given back";
         EXPECT_EQ(Vebs(), 0u) << c.name;
     }
