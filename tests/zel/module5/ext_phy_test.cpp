@@ -250,6 +250,21 @@ TEST_F(ExtPhyTest, HalvikResetWaitsForIdleAndGivesOwnershipBack)
     EXPECT_EQ(port().phy_debug, 0);
 }
 
+TEST_F(ExtPhyTest, OrrimoResetReloadsItsEepromUnderOwnership)
+{
+    Open("ext-phy orrimo\napi-version 1.9", kOrrimo);
+    EXPECT_EQ(ZelResetPhy(handle_), ZEL_SUCCESS);
+    // The reload command went to the retimer through the firmware.
+    EXPECT_EQ(firmware().port.Register(3, 1, 0x000D), 0xDEAD);
+    EXPECT_EQ(adapter().PhyInterfaceOwned, 0);
+    EXPECT_EQ(port().phy_debug, 0);
+    // Ownership refused: nothing reloaded.
+    firmware().port.PokeRegister(3, 1, 0x000D, 0);
+    firmware().SetReturnCode(0x0622, 14);
+    EXPECT_EQ(ZelResetPhy(handle_), 0xC86A0A02u);
+    EXPECT_EQ(firmware().port.Register(3, 1, 0x000D), 0);
+}
+
 TEST_F(ExtPhyTest, NeridaResetsTheDevicesOfTheSelectMask)
 {
     Open("ext-phy nerida\nphy-address 3", kNerida);

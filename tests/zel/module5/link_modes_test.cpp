@@ -355,7 +355,7 @@ TEST_F(LinkModesTest, SwitchingBetweenModesPassesThroughNone)
         EXPECT_FALSE(_ZelUlvoSetLoopbackMode(handle_, refused)) << refused;
 }
 
-TEST_F(LinkModesTest, RegisterMacLoopbackKeepsTheLinkControlPerAdapter)
+TEST_F(LinkModesTest, RegisterMacLoopbackOfTheQsmDeviceAnswersTrueWhateverFails)
 {
     // The QSM device uses the alternative loopback register and its own
     // link-control bits.
