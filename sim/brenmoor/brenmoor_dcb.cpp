@@ -8,23 +8,23 @@ namespace zkt::sim {
 
 namespace {
 
-constexpr u8 kRcOk = 0, kRcEperm = 1, kRcEnoent = 2, kRcEio = 5, kRcEexist = 13, kRcEinval = 14,
-             kRcEnospc = 16;
+constexpr u8 kDcbOk = 0, kDcbEperm = 1, kDcbEnoent = 2, kDcbEio = 5, kDcbEexist = 13, kDcbEinval = 14,
+             kDcbEnospc = 16;
 
 // The scheduler's opcodes: configurations keep their buffer, a query
 // answers from the configuration named beside it.
-struct SchedRow {
+struct DcbSchedRow {
     u16 opcode;
     bool query;
     u16 source;
 };
-constexpr SchedRow kSchedRows[] = {
+constexpr DcbSchedRow kSchedRows[] = {
     {0x0406, false, 0}, {0x0407, false, 0}, {0x0408, true, 0x0407}, {0x040A, true, 0x0406},
     {0x0413, false, 0}, {0x0414, false, 0}, {0x0415, false, 0},      {0x0416, false, 0},
     {0x0417, false, 0}, {0x0418, true, 0x0416}, {0x0419, true, 0x0417}, {0x041A, true, 0x0417},
 };
 
-u32 Get32(const std::vector<u8> &b, size_t at)
+u32 DcbGet32(const std::vector<u8> &b, size_t at)
 {
     return at + 4 <= b.size() ? (u32)b[at] | (u32)b[at + 1] << 8 | (u32)b[at + 2] << 16 | (u32)b[at + 3] << 24 : 0;
 }
@@ -40,13 +40,13 @@ bool BrenmoorTraffic::Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 
         if (desc[17] & 0x80)
             ignore_pfc_map = desc[16];
         desc[16] = ignore_pfc_map;
-        *rc = kRcOk;
+        *rc = kDcbOk;
     } else if (opcode == 0x0302) {
         dcb_updates++;
-        *rc = kRcOk;
+        *rc = kDcbOk;
     } else if (opcode == 0x0303) {
         dcb_parameters = desc[16] == 1 && desc[17] == 1;
-        *rc = kRcOk;
+        *rc = kDcbOk;
     } else if (opcode >= 0x0A00 && opcode <= 0x0A0A) {
         *rc = Lldp(opcode, desc, buffer);
     } else if (opcode >= 0x0B00 && opcode <= 0x0B05) {
@@ -55,7 +55,7 @@ bool BrenmoorTraffic::Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 
         QueueDescriptor event = desc;
         DescPut16(event, 0, 0);
         DescPut16(event, 4, (u16)buffer.size());
-        *rc = vf_sink_ && vf_sink_(DescGet32(desc, 16), event, buffer) ? kRcOk : kRcEnoent;
+        *rc = vf_sink_ && vf_sink_(DescGet32(desc, 16), event, buffer) ? kDcbOk : kDcbEnoent;
     } else if (opcode == 0x0270 || opcode == 0x0271) {
         *rc = Ddp(opcode, desc, buffer);
     } else {
@@ -71,30 +71,30 @@ u8 BrenmoorTraffic::Scheduler(u16 opcode, QueueDescriptor &desc, std::vector<u8>
     case 0x0400:
     case 0x0410:
         bw_limits[seid] = {DescGet16(desc, 20), desc[24]};
-        return kRcOk;
+        return kDcbOk;
     case 0x041C:
         tx_resumes++;
-        return kRcOk;
+        return kDcbOk;
     case 0x041D:
         partition_bw = buffer;
-        return kRcOk;
+        return kDcbOk;
     default:
         break;
     }
-    for (const SchedRow &row : kSchedRows) {
+    for (const DcbSchedRow &row : kSchedRows) {
         if (row.opcode != opcode)
             continue;
         if (!row.query) {
             sched_buffers[{opcode, seid}] = buffer;
-            return kRcOk;
+            return kDcbOk;
         }
         auto kept = sched_buffers.find({row.source, seid});
         std::fill(buffer.begin(), buffer.end(), 0);
         if (kept != sched_buffers.end())
             std::copy_n(kept->second.begin(), std::min(kept->second.size(), buffer.size()), buffer.begin());
-        return kRcOk;
+        return kDcbOk;
     }
-    return kRcEinval;
+    return kDcbEinval;
 }
 
 u8 BrenmoorTraffic::Lldp(u16 opcode, QueueDescriptor &desc, std::vector<u8> &buffer)
@@ -104,69 +104,69 @@ u8 BrenmoorTraffic::Lldp(u16 opcode, QueueDescriptor &desc, std::vector<u8> &buf
     switch (opcode) {
     case 0x0A00: {
         if (!lldp_running)
-            return kRcEperm;
+            return kDcbEperm;
         const std::vector<u8> &mib = lldp_mibs[{bridge, (u8)(desc[16] & 3)}];
         std::fill(buffer.begin(), buffer.end(), 0);
         std::copy_n(mib.begin(), std::min(mib.size(), buffer.size()), buffer.begin());
         DescPut16(desc, 18, (u16)local.size());
         DescPut16(desc, 20, (u16)lldp_mibs[{bridge, 1}].size());
-        return kRcOk;
+        return kDcbOk;
     }
     case 0x0A01:
         mib_events = !(desc[16] & 1);
-        return kRcOk;
+        return kDcbOk;
     case 0x0A02: {
         const u16 length = DescGet16(desc, 18);
         if (length > buffer.size())
-            return kRcEinval;
+            return kDcbEinval;
         local.insert(local.end(), buffer.begin(), buffer.begin() + length);
         DescPut16(desc, 4, (u16)local.size());
-        return kRcOk;
+        return kDcbOk;
     }
     case 0x0A03: {
         const u16 old_length = DescGet16(desc, 18), offset = DescGet16(desc, 20), new_length = DescGet16(desc, 22);
         if ((size_t)offset + old_length > local.size() || new_length > buffer.size())
-            return kRcEinval;
+            return kDcbEinval;
         local.erase(local.begin() + offset, local.begin() + offset + old_length);
         local.insert(local.begin() + offset, buffer.begin(), buffer.begin() + new_length);
         DescPut16(desc, 4, (u16)local.size());
-        return kRcOk;
+        return kDcbOk;
     }
     case 0x0A04: {
         const u16 length = std::min<u16>(DescGet16(desc, 18), (u16)buffer.size());
         auto at = std::search(local.begin(), local.end(), buffer.begin(), buffer.begin() + length);
         if (!length || at == local.end())
-            return kRcEnoent;
+            return kDcbEnoent;
         local.erase(at, at + length);
         DescPut16(desc, 4, (u16)local.size());
-        return kRcOk;
+        return kDcbOk;
     }
     case 0x0A05:
         if (desc[16] & 1)
             lldp_running = false;
         if (desc[16] & 2)
             lldp_persistent_stop = true;
-        return kRcOk;
+        return kDcbOk;
     case 0x0A06:
         lldp_running = true;
         if (desc[16] & 2)
             lldp_persistent_stop = false;
-        return kRcOk;
+        return kDcbOk;
     case 0x0A07:
         std::fill(buffer.begin(), buffer.end(), 0);
         std::copy_n(cee_config.begin(), std::min(cee_config.size(), buffer.size()), buffer.begin());
-        return kRcOk;
+        return kDcbOk;
     case 0x0A08:
         lldp_mibs[{0, desc[16]}] = std::vector<u8>(buffer.begin(), buffer.begin() + std::min<size_t>(DescGet16(desc, 18), buffer.size()));
-        return kRcOk;
+        return kDcbOk;
     case 0x0A09:
         dcbx_running = desc[16] == 1;
-        return kRcOk;
+        return kDcbOk;
     default: // 0x0A0A: restore the default (agent enabled) and say what is kept
         if (desc[16] & 1)
             lldp_persistent_stop = false;
         desc[16] = lldp_persistent_stop ? 0 : 1;
-        return kRcOk;
+        return kDcbOk;
     }
 }
 
@@ -176,31 +176,31 @@ u8 BrenmoorTraffic::Rss(u16 opcode, QueueDescriptor &desc, std::vector<u8> &buff
         const u16 port = DescGet16(desc, 16);
         for (const auto &tunnel : tunnels)
             if (tunnel.second.first == port)
-                return kRcEexist;
+                return kDcbEexist;
         for (u8 index = 0; index < kTunnelFilters; index++) {
             if (!tunnels.count(index)) {
                 tunnels[index] = {port, desc[21]};
                 desc[18] = index;
-                return kRcOk;
+                return kDcbOk;
             }
         }
-        return kRcEnospc;
+        return kDcbEnospc;
     }
     if (opcode == 0x0B01)
-        return tunnels.erase(desc[18]) ? kRcOk : kRcEnoent;
+        return tunnels.erase(desc[18]) ? kDcbOk : kDcbEnoent;
     const u16 vsi_word = DescGet16(desc, 16);
     if (!(vsi_word & 0x8000))
-        return kRcEinval;
+        return kDcbEinval;
     const u16 vsi = vsi_word & 0x3FF;
     const bool main = main_vsi && main_vsi() == vsi && write_register_;
     switch (opcode) {
     case 0x0B02:
         if (buffer.size() < 52)
-            return kRcEinval;
+            return kDcbEinval;
         rss_keys[vsi] = buffer;
         for (u32 i = 0; main && i < 13; i++)
-            write_register_(kRssKeyRegister + 0x80 * i, Get32(buffer, 4 * i));
-        return kRcOk;
+            write_register_(kRssKeyRegister + 0x80 * i, DcbGet32(buffer, 4 * i));
+        return kDcbOk;
     case 0x0B03: {
         const bool pf = DescGet16(desc, 18) & 1;
         rss_luts[{vsi, pf}] = buffer;
@@ -210,13 +210,13 @@ u8 BrenmoorTraffic::Rss(u16 opcode, QueueDescriptor &desc, std::vector<u8> &buff
                 word |= (u32)buffer[4 * k + m] << (8 * m);
             write_register_(kRssLutRegister + 0x80 * k, word);
         }
-        return kRcOk;
+        return kDcbOk;
     }
     default: { // 0x0B04, 0x0B05
         const std::vector<u8> &kept = opcode == 0x0B04 ? rss_keys[vsi] : rss_luts[{vsi, (DescGet16(desc, 18) & 1) != 0}];
         std::fill(buffer.begin(), buffer.end(), 0);
         std::copy_n(kept.begin(), std::min(kept.size(), buffer.size()), buffer.begin());
-        return kRcOk;
+        return kDcbOk;
     }
     }
 }
@@ -226,26 +226,26 @@ u8 BrenmoorTraffic::Ddp(u16 opcode, QueueDescriptor &desc, std::vector<u8> &buff
     if (opcode == 0x0271) {
         std::fill(buffer.begin(), buffer.end(), 0);
         std::copy_n(ddp_list.begin(), std::min(ddp_list.size(), buffer.size()), buffer.begin());
-        return kRcOk;
+        return kDcbOk;
     }
     const u32 track_id = DescGet32(desc, 20);
     if (ddp_fail_at && ddp_writes.size() + 1 == ddp_fail_at) {
         DescPut32(desc, 16, ddp_error_offset);
         DescPut32(desc, 20, ddp_error_info);
-        return kRcEio;
+        return kDcbEio;
     }
     ddp_writes.push_back({buffer, track_id});
     // A profile-information section (type 16) joins the list: a u32 count,
     // then the 48 bytes after each section header.
-    if (Get32(buffer, 4) == 16 && buffer.size() >= 64) {
-        const u32 count = Get32(ddp_list, 0) + 1;
+    if (DcbGet32(buffer, 4) == 16 && buffer.size() >= 64) {
+        const u32 count = DcbGet32(ddp_list, 0) + 1;
         for (u32 i = 0; i < 4; i++)
             ddp_list[i] = (u8)(count >> (8 * i));
         ddp_list.insert(ddp_list.end(), buffer.begin() + 16, buffer.begin() + 64);
     }
     DescPut32(desc, 16, 0);
     DescPut32(desc, 20, 0);
-    return kRcOk;
+    return kDcbOk;
 }
 
 } // namespace zkt::sim

@@ -257,6 +257,12 @@ void BrenmoorModel::Attach(const DeviceHost &host)
         else
             engines_[which].PostEvent(event, {});
     });
+    vf_queues_.Install(file, host.memory, host.clock, [this](QueueDescriptor &desc, std::vector<u8> &buffer) {
+        return firmware_.Answer(BrenmoorFirmware::kVfQueue, desc, buffer);
+    });
+    firmware_.traffic.SetVfSink([this](u32 vf, const QueueDescriptor &event, const std::vector<u8> &payload) {
+        return vf_queues_.Post(vf, event, payload);
+    });
     for (int i = 0; i < BrenmoorFirmware::kQueueCount; i++) {
         engines_[i].Install(file, host.memory, host.clock, kSend[i], kReceive[i],
                             [this, i](QueueDescriptor &desc, std::vector<u8> &buffer) {
@@ -322,6 +328,7 @@ void BrenmoorModel::InstallRegisters()
     datapath_.SetLoopback([this] { return firmware_.port.state.loopback != 0; });
     datapath_.SetAcceptance(
         [this](const Frame &frame) { return firmware_.switch_state.Accepts(BrenmoorSwitch::kVsiSeid, frame); });
+    datapath_.SetSteering([this](const Frame &frame) { return firmware_.switch_state.SteeredQueue(frame); });
     datapath_.SetCounterPlaces([this] { return port_; },
                                [this] { return firmware_.switch_state.VsiNumber(BrenmoorSwitch::kVsiSeid); });
     if (queue_owner_ >= 0) {

@@ -86,6 +86,7 @@
 #include "sim/brenmoor/brenmoor_hmc.h"
 #include "sim/brenmoor/brenmoor_i2c.h"
 #include "sim/brenmoor/brenmoor_queues.h"
+#include "sim/brenmoor/brenmoor_vf.h"
 #include "sim/brenmoor/brenmoor_mdio.h"
 #include "sim/brenmoor/brenmoor_windows.h"
 #include "sim/core/device_model.h"
@@ -143,6 +144,7 @@ public:
     BrenmoorQueues &lan_queues() { return lan_queues_; }
     BrenmoorDatapath &datapath() { return datapath_; }
     BrenmoorWindows &windows() { return windows_; }
+    BrenmoorVfQueues &vf_queues() { return vf_queues_; }
     static constexpr u32 kMdioSelect = 0x881C0;
     DescriptorQueueEngine &queue(int which) { return engines_[which]; }
     RegisterFile &registers() { return *Bar(0); }
@@ -192,6 +194,7 @@ private:
     BrenmoorQueues lan_queues_;
     BrenmoorDatapath datapath_;
     BrenmoorWindows windows_;
+    BrenmoorVfQueues vf_queues_;
     DescriptorQueueEngine engines_[BrenmoorFirmware::kQueueCount];
     u32 sr_size_code_ = 2;
     bool blank_ = false;

@@ -12,6 +12,7 @@
 #include "ulvo_lan_hmc.h"
 #include "ulvo_port_filters.h"
 #include "ulvo_txrx.h"
+#include "ulvo_vf.h"
 #include "ulvo_adminq.h"
 #include "ulvo_adminq_cmd.h"
 #include "ulvo_base_driver.h"
@@ -480,6 +481,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     _ZelUlvoFillFilterSlots(table);
     _ZelUlvoFillLinkSlots(adapter);
     _ZelUlvoFillVfQueueSlots(adapter->VfOperations);
+    _ZelUlvoFillVfSlots(adapter->VfOperations);
     if (flags && !_ZelUlvoIsDriverless()) {
         ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
         ZEL_SET_SLOT(table, InitializeAdminQ, _ZelUlvoInitializeAdminQ);

@@ -1,0 +1,223 @@
+// Virtual functions of a started 40-gigabit PF in MAC loopback: a VF opens
+// on a block of the PF's queues behind one VEB with its own VSI and filter,
+// carries frames on its queue, takes messages the PF sends it on its own
+// admin receive ring, and refuses blocks outside the PF's queues.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_adminq.h"
+#include "zel/adapters/module5/ulvo_dcb.h"
+#include "zel/adapters/module5/ulvo_txrx.h"
+#include "zel/adapters/module5/ulvo_vf.h"
+#include "zel_generic.h"
+#include "zel_txrx_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using zkt::sim::BrenmoorSwitch;
+
+class VfTest : public BrenmoorTest {
+protected:
+    void SetUp() override
+    {
+        BrenmoorTest::SetUp();
+        ASSERT_EQ(Reopen(0x81000000), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        clock().Advance(zkt::sim::BrenmoorQueues::kSettleNs);
+        firmware().port.state.loopback = 1;
+        interface_ = _ZelUlvoInterfaceFromHandle(handle_);
+    }
+    void TearDown() override
+    {
+        for (VF_HANDLE vf : opened_)
+            _ZelVfReleaseAdapter(vf);
+        BrenmoorTest::TearDown();
+    }
+    VF_HANDLE Open(u32 index, u32 with_aq = 1, STATUS_CODE expected = ZEL_SUCCESS)
+    {
+        VF_HANDLE vf = nullptr;
+        EXPECT_EQ(_ZelVfInitializeAdapter(handle_, index, &vf, with_aq), expected) << index;
+        if (expected == ZEL_SUCCESS && vf)
+            opened_.push_back(vf);
+        return vf;
+    }
+    void Close(VF_HANDLE vf)
+    {
+        opened_.erase(std::remove(opened_.begin(), opened_.end(), vf), opened_.end());
+        EXPECT_EQ(_ZelVfReleaseAdapter(vf), ZEL_SUCCESS);
+    }
+    // Rings and contexts of a PF queue, as the PF's own traffic has them.
+    void SetUpQueue(u32 q)
+    {
+        ASSERT_EQ(_ZelUlvoAllocateTransmitResourcesPerQueue(handle_, 64, q), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelUlvoSetupTransmitStructuresPerQueue(handle_, _ZelUlvoTxQueue(handle_, q), q), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 64, q), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelUlvoSetupReceiveStructuresPerQueue(handle_, q), ZEL_SUCCESS);
+        clock().Advance(zkt::sim::BrenmoorQueues::kSettleNs);
+    }
+    static std::vector<u8> Frame(u8 first_destination_byte, u8 seed)
+    {
+        std::vector<u8> p(96);
+        for (size_t i = 0; i < p.size(); i++)
+            p[i] = (u8)(seed + 3 * i);
+        for (int i = 0; i < 6; i++) {
+            p[i] = i == 0 ? first_destination_byte : 0;
+            p[6 + i] = 0x04;
+        }
+        p[12] = 0x88;
+        p[13] = 0xB5;
+        return p;
+    }
+    std::vector<u8> Receive(u32 q)
+    {
+        std::vector<u8> buffer(16384);
+        u32 length = (u32)buffer.size();
+        s32 status = 0;
+        if (ZelReceiveDataOnQueue(handle_, q, buffer.data(), &length, &status) != ZEL_SUCCESS)
+            return {};
+        buffer.resize(length);
+        return buffer;
+    }
+    u32 Count(u8 type)
+    {
+        u32 n = 0;
+        for (const auto &element : firmware().switch_state.elements())
+            n += element.second.type == type;
+        return n;
+    }
+    ulvo_vf_hw *Hw(VF_HANDLE vf) { return static_cast<ULVO_VF_HANDLE *>(vf)->hw; }
+
+    ULVO_ADAPTER_INTERFACE *interface_ = nullptr;
+    std::vector<VF_HANDLE> opened_;
+};
+
+TEST_F(VfTest, VfZeroRunsOnQueueOneBehindItsOwnVsi)
+{
+    SetUpQueue(1);
+    VF_HANDLE vf = Open(0);
+    ASSERT_NE(vf, nullptr);
+    EXPECT_EQ(_ZelVfGetCurrentTxQueue(vf), 1u);
+    EXPECT_EQ(_ZelVfGetCurrentRxQueue(vf), 1u);
+    EXPECT_EQ(Count(BrenmoorSwitch::kVeb), 1u);
+    EXPECT_EQ(Count(BrenmoorSwitch::kVsi), 2u);
+    const ulvo_vsi_context &vsi = Hw(vf)->vsi;
+    ASSERT_TRUE(firmware().switch_state.elements().count(vsi.seid));
+    EXPECT_EQ(firmware().switch_state.elements().at(vsi.seid).uplink, interface_->veb_seid);
+    // The VF's admin queue on its own registers.
+    EXPECT_EQ(model().registers().Peek(ULVO_VF_ATQLEN(0)), 100u | 0x80000000u);
+    EXPECT_EQ(model().registers().Peek(ULVO_VF_ARQLEN(0)), 100u | 0x80000000u);
+
+    // A frame to the VF's address (zero at open) comes back on its queue; one
+    // to another address on the PF's.
+    const std::vector<u8> to_vf = Frame(0x00, 1), to_pf = Frame(0x02, 2);
+    ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 1, (void *)to_vf.data(), (u32)to_vf.size(), 100, nullptr),
+              ZEL_SUCCESS);
+    ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 1, (void *)to_pf.data(), (u32)to_pf.size(), 100, nullptr),
+              ZEL_SUCCESS);
+    EXPECT_EQ(Receive(1), to_vf);
+    EXPECT_TRUE(Receive(1).empty());
+    EXPECT_EQ(Receive(0), to_pf);
+
+    // Closed: its VSI and filter go, its queue is off, the VEB stays.
+    const u16 seid = vsi.seid;
+    Close(vf);
+    EXPECT_FALSE(firmware().switch_state.elements().count(seid));
+    EXPECT_EQ(Count(BrenmoorSwitch::kVeb), 1u);
+    EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, 1, 1));
+    EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, 1, 0));
+    EXPECT_EQ(model().registers().Peek(ULVO_VF_ATQLEN(0)), 0u);
+    ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 0, (void *)to_vf.data(), (u32)to_vf.size(), 100, nullptr),
+              ZEL_SUCCESS);
+    EXPECT_EQ(Receive(0), to_vf) << "no VF's filter steers it any more";
+}
+
+TEST_F(VfTest, QueueBlocksAndTheirLimits)
+{
+    const u32 queues = interface_->tx_queue_count;
+    ASSERT_GE(queues, 8u);
+    VF_HANDLE three = Open(3);
+    EXPECT_EQ(_ZelVfGetCurrentTxQueue(three), 4u);
+    EXPECT_TRUE(_ZelUlvoIsQueueEnabled(handle_, 4, 1));
+    VF_HANDLE last_good = Open(queues - 3);
+    EXPECT_EQ(_ZelVfGetCurrentTxQueue(last_good), queues - 2);
+    EXPECT_EQ(Count(BrenmoorSwitch::kVeb), 1u) << "a second VF reuses the VEB";
+    // A block ending at the PF's last queue, or past it, is refused and the
+    // open leaves nothing behind.
+    const u32 vsis = Count(BrenmoorSwitch::kVsi);
+    for (u32 index : {queues - 2, queues + 5})
+        Open(index, 1, ULVO_STATUS_VF_QUEUE_FAILED);
+    EXPECT_EQ(Count(BrenmoorSwitch::kVsi), vsis);
+    // Zero queues and a block past the end leave the VF's block as it was.
+    EXPECT_EQ(_ZelVfAllocateTransmitResources(three, 0, 0), ULVO_STATUS_VF_QUEUE_FAILED);
+    EXPECT_EQ(_ZelVfAllocateReceiveResources(three, 0, 0), ULVO_STATUS_VF_QUEUE_FAILED);
+    EXPECT_EQ(_ZelVfAllocateTransmitResources(three, queues, 0), ULVO_STATUS_VF_QUEUE_FAILED);
+    EXPECT_EQ(Hw(three)->first_queue, 4u);
+    EXPECT_EQ(Hw(three)->queue_count, 1u);
+    // A current queue outside the block.
+    Hw(three)->current_queue = 9;
+    EXPECT_EQ(_ZelVfGetCurrentTxQueue(three), 0xC86A2014u);
+    Hw(three)->current_queue = 4;
+}
+
+TEST_F(VfTest, AdminQueueMessagesAndTheCallsNotImplemented)
+{
+    VF_HANDLE vf = Open(2);
+    ulvo_vf_hw *hw = Hw(vf);
+    ASSERT_TRUE(hw->aq_initialized);
+    // The same count again is refused; another count builds the rings anew.
+    EXPECT_EQ(_ZelUlvoVfInitializeAdminQ(vf, 100), ULVO_STATUS_AQ_FAILED);
+    ASSERT_EQ(_ZelUlvoVfInitializeAdminQ(vf, 16), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(ULVO_VF_ARQLEN(2)), 16u | 0x80000000u);
+
+    // A message the PF sends to VF 2 arrives on the VF's receive ring with
+    // its cookie.
+    u8 body[5] = {9, 8, 7, 6, 5};
+    ASSERT_EQ(ulvo_aq_send_msg_to_vf(&interface_->hw, 2, 0x44, 0x55, body, sizeof(body), nullptr), ULVO_SUCCESS);
+    ASSERT_EQ(ulvo_aq_send_msg_to_vf(&interface_->hw, 2, 0x46, 0, nullptr, 0, nullptr), ULVO_SUCCESS);
+    u8 payload[64] = {};
+    ulvo_arq_event_info event = {};
+    event.buf_len = sizeof(payload);
+    event.msg_buf = payload;
+    u16 pending = 0;
+    ASSERT_EQ(ulvo_clean_arq_element(&hw->hw, &event, &pending), ULVO_SUCCESS);
+    EXPECT_EQ(event.desc.cookie_high, 0x44u);
+    EXPECT_EQ(event.desc.cookie_low, 0x55u);
+    EXPECT_EQ(event.msg_len, sizeof(body));
+    EXPECT_EQ(payload[4], 5);
+    ASSERT_EQ(ulvo_clean_arq_element(&hw->hw, &event, &pending), ULVO_SUCCESS);
+    EXPECT_EQ(event.desc.cookie_high, 0x46u);
+    EXPECT_EQ(event.msg_len, 0);
+    // A VF without a receive ring takes no message.
+    EXPECT_EQ(ulvo_aq_send_msg_to_vf(&interface_->hw, 31, 1, 0, nullptr, 0, nullptr), ULVO_ERR_ADMIN_QUEUE_ERROR);
+
+    // The VF's own receive is not implemented: ten polls 10 ms apart.
+    const u64 before = clock().Peek();
+    u16 length = sizeof(payload);
+    EXPECT_EQ(_ZelVfReceiveMessageFromPf(vf, payload, &length), ZEL_NOT_IMPLEMENTED);
+    EXPECT_GE(clock().Peek() - before, 100000000ull);
+    EXPECT_LT(clock().Peek() - before, 150000000ull);
+
+    // A message from a VF: an event on the PF's receive ring whose word at 8 is 1.
+    zkt::sim::QueueDescriptor from_vf = {};
+    zkt::sim::DescPut16(from_vf, 2, 0x0801);
+    zkt::sim::DescPut32(from_vf, 8, 1);
+    ASSERT_TRUE(pf_queue().PostEvent(from_vf, {1, 2, 3}));
+    length = sizeof(payload);
+    EXPECT_EQ(_ZelVfReceiveMessageFromVf(handle_, payload, &length), ZEL_SUCCESS);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(payload[2], 3);
+
+    u8 message[4] = {};
+    EXPECT_EQ(_ZelVfSendMessageToPf(vf, message, 4), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelVfClearSendAdminQ(vf), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(_ZelVfReset(vf, 0), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(_ZelVfSendMessageToVf(handle_, 2, message, 4), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(_ZelVfSendAdminQCmd(vf, message, nullptr, 0), ZEL_NOT_IMPLEMENTED);
+}
+
+} // namespace
+} // namespace zkt::test
