@@ -132,6 +132,8 @@ void BrenmoorDatapath::Transmit(u32 queue)
                         pcap_.Write(out, clock_ ? clock_->Peek() : 0);
                     sent_.push_back(out);
                     Count(out, true);
+                    if (stamp_)
+                        stamp_(true, out);
                     if ((loopback_ && loopback_()) || cable_ == "loopback") {
                         Deliver(out);
                     } else if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {
@@ -322,6 +324,8 @@ bool BrenmoorDatapath::DeliverTo(u32 q, const Frame &frame)
     head = (head + 1) % context.length;
     received_++;
     Count(frame, false);
+    if (stamp_)
+        stamp_(false, frame);
     return true;
 }
 

@@ -328,6 +328,13 @@ void BrenmoorModel::InstallRegisters()
     datapath_.SetLoopback([this] { return firmware_.port.state.loopback != 0; });
     datapath_.SetAcceptance(
         [this](const Frame &frame) { return firmware_.switch_state.Accepts(BrenmoorSwitch::kVsiSeid, frame); });
+    timesync_.Install(&r, host_.clock);
+    datapath_.SetTimestamper([this](bool transmit, const Frame &frame) { timesync_.Stamp(transmit, frame); });
+    u32 led_pin = BrenmoorWakeLeds::kGpioPins;
+    for (const BrenmoorCapability &cap : firmware_.function_caps)
+        if (cap.id == 97 && cap.phys_id < led_pin)
+            led_pin = cap.phys_id;
+    wake_leds_.Install(&r, host_.clock, pf, port_, led_pin);
     datapath_.SetSteering([this](const Frame &frame) { return firmware_.switch_state.SteeredQueue(frame); });
     datapath_.SetCounterPlaces([this] { return port_; },
                                [this] { return firmware_.switch_state.VsiNumber(BrenmoorSwitch::kVsiSeid); });

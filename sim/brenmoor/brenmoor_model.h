@@ -86,7 +86,9 @@
 #include "sim/brenmoor/brenmoor_hmc.h"
 #include "sim/brenmoor/brenmoor_i2c.h"
 #include "sim/brenmoor/brenmoor_queues.h"
+#include "sim/brenmoor/brenmoor_timesync.h"
 #include "sim/brenmoor/brenmoor_vf.h"
+#include "sim/brenmoor/brenmoor_wake_led.h"
 #include "sim/brenmoor/brenmoor_mdio.h"
 #include "sim/brenmoor/brenmoor_windows.h"
 #include "sim/core/device_model.h"
@@ -145,6 +147,8 @@ public:
     BrenmoorDatapath &datapath() { return datapath_; }
     BrenmoorWindows &windows() { return windows_; }
     BrenmoorVfQueues &vf_queues() { return vf_queues_; }
+    BrenmoorTimesync &timesync() { return timesync_; }
+    BrenmoorWakeLeds &wake_leds() { return wake_leds_; }
     static constexpr u32 kMdioSelect = 0x881C0;
     DescriptorQueueEngine &queue(int which) { return engines_[which]; }
     RegisterFile &registers() { return *Bar(0); }
@@ -195,6 +199,8 @@ private:
     BrenmoorDatapath datapath_;
     BrenmoorWindows windows_;
     BrenmoorVfQueues vf_queues_;
+    BrenmoorTimesync timesync_;
+    BrenmoorWakeLeds wake_leds_;
     DescriptorQueueEngine engines_[BrenmoorFirmware::kQueueCount];
     u32 sr_size_code_ = 2;
     bool blank_ = false;

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "brenmoor_test_support.h"
+#include "feature_test_support.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_adminq.h"
 #include "zel/adapters/module5/ulvo_dcb.h"
@@ -20,22 +20,18 @@ namespace {
 
 using zkt::sim::BrenmoorSwitch;
 
-class VfTest : public BrenmoorTest {
+class VfTest : public FeatureTest {
 protected:
     void SetUp() override
     {
-        BrenmoorTest::SetUp();
-        ASSERT_EQ(Reopen(0x81000000), ZEL_SUCCESS);
-        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
-        clock().Advance(zkt::sim::BrenmoorQueues::kSettleNs);
-        firmware().port.state.loopback = 1;
+        FeatureTest::SetUp();
         interface_ = _ZelUlvoInterfaceFromHandle(handle_);
     }
     void TearDown() override
     {
         for (VF_HANDLE vf : opened_)
             _ZelVfReleaseAdapter(vf);
-        BrenmoorTest::TearDown();
+        FeatureTest::TearDown();
     }
     VF_HANDLE Open(u32 index, u32 with_aq = 1, STATUS_CODE expected = ZEL_SUCCESS)
     {
@@ -50,37 +46,13 @@ protected:
         opened_.erase(std::remove(opened_.begin(), opened_.end(), vf), opened_.end());
         EXPECT_EQ(_ZelVfReleaseAdapter(vf), ZEL_SUCCESS);
     }
-    // Rings and contexts of a PF queue, as the PF's own traffic has them.
-    void SetUpQueue(u32 q)
+    // A frame to a destination address whose other bytes are zero.
+    static std::vector<u8> ToAddress(u8 first_destination_byte, u8 seed)
     {
-        ASSERT_EQ(_ZelUlvoAllocateTransmitResourcesPerQueue(handle_, 64, q), ZEL_SUCCESS);
-        ASSERT_EQ(_ZelUlvoSetupTransmitStructuresPerQueue(handle_, _ZelUlvoTxQueue(handle_, q), q), ZEL_SUCCESS);
-        ASSERT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 64, q), ZEL_SUCCESS);
-        ASSERT_EQ(_ZelUlvoSetupReceiveStructuresPerQueue(handle_, q), ZEL_SUCCESS);
-        clock().Advance(zkt::sim::BrenmoorQueues::kSettleNs);
-    }
-    static std::vector<u8> Frame(u8 first_destination_byte, u8 seed)
-    {
-        std::vector<u8> p(96);
-        for (size_t i = 0; i < p.size(); i++)
-            p[i] = (u8)(seed + 3 * i);
-        for (int i = 0; i < 6; i++) {
+        std::vector<u8> p = Frame(0x88B5, seed);
+        for (int i = 0; i < 6; i++)
             p[i] = i == 0 ? first_destination_byte : 0;
-            p[6 + i] = 0x04;
-        }
-        p[12] = 0x88;
-        p[13] = 0xB5;
         return p;
-    }
-    std::vector<u8> Receive(u32 q)
-    {
-        std::vector<u8> buffer(16384);
-        u32 length = (u32)buffer.size();
-        s32 status = 0;
-        if (ZelReceiveDataOnQueue(handle_, q, buffer.data(), &length, &status) != ZEL_SUCCESS)
-            return {};
-        buffer.resize(length);
-        return buffer;
     }
     u32 Count(u8 type)
     {
@@ -113,7 +85,7 @@ TEST_F(VfTest, VfZeroRunsOnQueueOneBehindItsOwnVsi)
 
     // A frame to the VF's address (zero at open) comes back on its queue; one
     // to another address on the PF's.
-    const std::vector<u8> to_vf = Frame(0x00, 1), to_pf = Frame(0x02, 2);
+    const std::vector<u8> to_vf = ToAddress(0x00, 1), to_pf = ToAddress(0x02, 2);
     ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 1, (void *)to_vf.data(), (u32)to_vf.size(), 100, nullptr),
               ZEL_SUCCESS);
     ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 1, (void *)to_pf.data(), (u32)to_pf.size(), 100, nullptr),
