@@ -21,9 +21,9 @@ namespace zkt::test {
 class FeatureTest : public BrenmoorTest {
 protected:
     void SetUp() override { Start(""); }
-    void Start(const std::string &settings)
+    void Start(const std::string &settings, u16 device = kSecondGeneration)
     {
-        Build(settings, kSecondGeneration);
+        Build(settings, device);
         ASSERT_EQ(Reopen(0x81000000), ZEL_SUCCESS);
         ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
         clock().Advance(zkt::sim::BrenmoorQueues::kSettleNs);

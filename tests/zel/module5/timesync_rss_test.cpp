@@ -213,9 +213,13 @@ TEST_F(RssTest, FlowsLandOnTheQueuesTheTableNamesWithThePythonHash)
     EXPECT_EQ(Reg(0x245980), 0u);
 }
 
-TEST_F(RssTest, RegisterFillOfTheFirstGeneration)
+TEST_F(RssTest, FirstGenerationFillsThroughRegisters)
 {
-    ASSERT_EQ(_ZelUlvoFillLookUpTableForRss(handle_), ZEL_SUCCESS);
+    Start("", kFirstGeneration);
+    ASSERT_EQ(ZelSetOffloadMode(handle_, ULVO_OFFLOAD_RSS), ZEL_SUCCESS);
+    EXPECT_EQ(LastCommand(0x0B02), nullptr);
+    EXPECT_EQ(LastCommand(0x0B03), nullptr);
+    EXPECT_EQ(Reg(0x245900), 0x80000000u);
     for (u32 i = 0; i < 13; i++) {
         const u8 *b = ZelRssRandomKey + 4 * i;
         EXPECT_EQ(Reg(0x244800 + 0x80 * i), (u32)b[0] | (u32)b[1] << 8 | (u32)b[2] << 16 | (u32)b[3] << 24);

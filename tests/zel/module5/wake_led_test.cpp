@@ -90,6 +90,17 @@ TEST_F(WakeLedTest, LedBlinksInVirtualTimeAndIsRestored)
     EXPECT_EQ(Reg(0x88100 + 4 * 2), led);
 }
 
+TEST_F(WakeLedTest, ExternalPhyDevicesBlinkThroughThePhy)
+{
+    Start("", 0x4E0C);
+    const size_t gpio_changes = model().wake_leds().led_changes().size();
+    ASSERT_EQ(ZelBlinkAdapterLeds(handle_, 1, 500), ZEL_SUCCESS);
+    EXPECT_EQ(model().wake_leds().led_changes().size(), gpio_changes) << "no GPIO LED is used";
+    EXPECT_NE(LastCommand(0x0629), nullptr) << "the PHY's LED register";
+    firmware().SetReturnCode(0x0629, 5, -1);
+    EXPECT_EQ(ZelBlinkAdapterLed(handle_, 1, 500), 0xC86A0004u);
+}
+
 TEST_F(WakeLedTest, TunnelsFcoeLanPortAndFixedAnswers)
 {
     u8 index = 0xFF;

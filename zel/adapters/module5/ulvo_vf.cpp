@@ -16,6 +16,7 @@ namespace {
 
 constexpr u32 kVf = ZEL_DEBUG_INIT;
 constexpr u32 kMessagePolls = 10, kMessageWaitMs = 10;
+constexpr u32 kNoCurrentQueue = 0xC86A2014u;
 
 ULVO_VF_HANDLE *Record(VF_HANDLE handle)
 {
@@ -86,7 +87,7 @@ u32 CurrentQueue(VF_HANDLE handle, const char *message)
         vf->current_queue < vf->first_queue + vf->queue_count)
         return vf->current_queue;
     ZelMaskedDebugPrint(kVf, "%s", message);
-    return ULVO_STATUS_TOOLS_AQ_TAKEN; // 0xC86A2014: no valid current queue
+    return kNoCurrentQueue;
 }
 
 // The MAC/VLAN entry of the VF's address on VLAN 0.
