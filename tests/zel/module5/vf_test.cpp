@@ -11,6 +11,7 @@
 #include "zel/adapters/module5/ulvo_adminq.h"
 #include "zel/adapters/module5/ulvo_dcb.h"
 #include "zel/adapters/module5/ulvo_txrx.h"
+#include "zel/adapters/module5/ulvo_switch.h"
 #include "zel/adapters/module5/ulvo_vf.h"
 #include "zel_generic.h"
 #include "zel_txrx_calls.h"
@@ -133,6 +134,47 @@ TEST_F(VfTest, QueueBlocksAndTheirLimits)
     Hw(three)->current_queue = 9;
     EXPECT_EQ(_ZelVfGetCurrentTxQueue(three), 0xC86A2014u);
     Hw(three)->current_queue = 4;
+}
+
+TEST_F(VfTest, SwitchRefusalsDuringOpenAndFree)
+{
+    // The open: a refused VEB or VSI ends it with nothing left behind.
+    const struct {
+        u16 opcode;
+        const char *text;
+    } opens[] = {{0x0230, "VEB enablement failed"}, {0x0210, "VSI enablement failed"}};
+    for (const auto &o : opens) {
+        SCOPED_TRACE(o.text);
+        firmware().SetReturnCode(o.opcode, 16);
+        const u32 vsis = Count(BrenmoorSwitch::kVsi);
+        VF_HANDLE vf = nullptr;
+        const std::string text = DebugOutput(ZEL_DEBUG_INIT, [&] {
+            EXPECT_EQ(_ZelVfInitializeAdapter(handle_, 0, &vf, 0), ULVO_STATUS_VF_QUEUE_FAILED);
+        });
+        EXPECT_NE(text.find(o.text), std::string::npos) << text;
+        EXPECT_EQ(vf, nullptr);
+        EXPECT_EQ(Count(BrenmoorSwitch::kVsi), vsis);
+        EXPECT_EQ(Count(BrenmoorSwitch::kVeb), o.opcode == 0x0230 ? 0u : 1u);
+    }
+    // Freeing a queue: a refused filter removal is reported and the VSI still
+    // goes; a refused VSI deletion ends the free.
+    const struct {
+        u16 opcode;
+        bool vsi_gone;
+    } frees[] = {{0x0251, true}, {0x0243, false}};
+    for (const auto &f : frees) {
+        SCOPED_TRACE(f.opcode);
+        VF_HANDLE vf = Open(1, 0);
+        const u16 seid = Hw(vf)->vsi.seid;
+        firmware().SetReturnCode(f.opcode, 2);
+        EXPECT_EQ(_ZelVfFreeTransmitResourcesPerQueue(vf, 2), ULVO_STATUS_VF_QUEUE_FAILED);
+        EXPECT_EQ(firmware().switch_state.elements().count(seid) == 0, f.vsi_gone);
+        EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, 2, 1));
+        if (!f.vsi_gone)
+            ulvo_aq_delete_element(&interface_->hw, seid, nullptr); // what the refusal left
+        Hw(vf)->queue_count = 0; // the block is gone already
+        Close(vf);
+    }
 }
 
 TEST_F(VfTest, AdminQueueMessagesAndTheCallsNotImplemented)
