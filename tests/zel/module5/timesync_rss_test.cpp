@@ -270,9 +270,11 @@ TEST_F(RssTest, OffloadSwitchesFollowWhatIsAddedAndRemoved)
 TEST_F(RssTest, OpenStopsTheLldpAgentForLoopbackTraffic)
 {
     EXPECT_FALSE(firmware().traffic.lldp_running);
-    firmware().traffic.lldp_running = true;
-    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
-    EXPECT_TRUE(firmware().traffic.lldp_running) << "only with loopback traffic";
+    for (INIT_FLAGS flags : {0x80000000u, 0x11000000u}) {
+        firmware().traffic.lldp_running = true;
+        ASSERT_EQ(Reopen(flags), ZEL_SUCCESS);
+        EXPECT_TRUE(firmware().traffic.lldp_running) << "only with queues for loopback traffic: " << std::hex << flags;
+    }
 }
 
 } // namespace

@@ -215,7 +215,8 @@ STATUS_CODE SetUpTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interf
         _ZelUlvoSetDefaultLinkSettings(adapter, &adapter->LinkSettings);
     }
     // The firmware's LLDP agent would answer the test frames' LLDP traffic.
-    if (adapter->MacType == ULVO_MAC_TYPE_DNH && (adapter->InitFlags & ULVO_FLAG_LOOPBACK_TRAFFIC) &&
+    const INIT_FLAGS traffic = ULVO_FLAG_QUEUES | ULVO_FLAG_LOOPBACK_TRAFFIC;
+    if (adapter->MacType == ULVO_MAC_TYPE_DNH && (adapter->InitFlags & traffic) == traffic &&
         ulvo_aq_stop_lldp(hw, true, false, nullptr) != ULVO_SUCCESS)
         ZelMaskedDebugPrint(kInit, "ERROR: disable LLDP agent failed\n");
     return ZEL_SUCCESS;
