@@ -34,6 +34,7 @@ void Store64(PhysicalMemory *memory, u64 at, u64 value)
 // packet types and error bits.
 constexpr u32 kRssKey = 0x244800, kHashEnableLow = 0x245900, kHashEnableHigh = 0x245980;
 constexpr u32 kKeyRegisters = 13;
+constexpr u32 kRssLut = 0x240000, kRssControl = 0x1C0AC0;
 constexpr u64 kFilterStatusRss = 3ull << 12;
 constexpr u64 kL3L4Present = 1ull << 3;
 constexpr u64 kIpError = 1ull << (19 + 3), kL4Error = 1ull << (19 + 4);
@@ -131,6 +132,8 @@ void BrenmoorDatapath::Transmit(u32 queue)
                         pcap_.Write(out, clock_ ? clock_->Peek() : 0);
                     sent_.push_back(out);
                     Count(out, true);
+                    if (stamp_)
+                        stamp_(true, out);
                     if ((loopback_ && loopback_()) || cable_ == "loopback") {
                         Deliver(out);
                     } else if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {
@@ -251,6 +254,13 @@ u64 BrenmoorDatapath::RxStatus(const Frame &frame, u64 *q0)
     return q1;
 }
 
+u32 BrenmoorDatapath::LookupQueue(u32 hash) const
+{
+    const u32 entries = (registers_->Peek(kRssControl) & (1u << 16)) ? 512 : 128;
+    const u32 index = hash % entries;
+    return (registers_->Peek(kRssLut + 0x80 * (index / 4)) >> (8 * (index % 4))) & 0xFF;
+}
+
 void BrenmoorDatapath::Deliver(const Frame &frame)
 {
     if (accept_ && !accept_(frame)) {
@@ -258,39 +268,65 @@ void BrenmoorDatapath::Deliver(const Frame &frame)
         Add(0x300600 + 8 * (port_ ? port_() : 0), 1, false);
         return;
     }
-    for (u32 q = 0; q < queues_->queues(); q++) {
-        BrenmoorQueueContext context;
-        if (!queues_->Enabled(false, q) || !hmc_->Context(2, q, &context) || !context.length)
-            continue;
-        const u32 tail = registers_->Peek(BrenmoorQueues::kRxTail + 4 * q) % context.length;
-        u32 &head = rx_head_[q];
-        if (head == tail || frame.size() > context.buffer_size) {
-            dropped_++;
-            return;
-        }
-        const u32 stride = context.wide ? 32 : 16;
-        const u64 at = context.ring + (u64)head * stride;
-        const u64 buffer = Load64(memory_, at);
-        // A VLAN tag is taken out of the frame into the write-back.
+    int target = steer_ ? steer_(frame) : -1;
+    if (target < 0) {
         Frame data = frame;
         u16 tag = 0;
-        const bool tagged = StripVlanTag(data, &tag);
-        memory_->Write(buffer, data.data(), data.size());
-        std::vector<u8> write_back(stride, 0);
-        u64 q0 = tagged ? (u64)tag << 16 : 0;
-        u64 q1 = 0x1 | 0x2 | (tagged ? 0x4 : 0) | (u64)data.size() << 38;
-        q1 |= RxStatus(data, &q0);
-        for (int i = 0; i < 8; i++) {
-            write_back[i] = (u8)(q0 >> (8 * i));
-            write_back[8 + i] = (u8)(q1 >> (8 * i));
-        }
-        memory_->Write(at, write_back.data(), write_back.size());
-        head = (head + 1) % context.length;
-        received_++;
-        Count(frame, false);
+        StripVlanTag(data, &tag);
+        u64 q0 = 0;
+        if (RxStatus(data, &q0) & kFilterStatusRss)
+            target = (int)LookupQueue((u32)(q0 >> 32));
+    }
+    if (target >= 0 && (u32)target < queues_->queues() && queues_->Enabled(false, (u32)target)) {
+        DeliverTo((u32)target, frame);
         return;
     }
+    for (u32 q = 0; q < queues_->queues(); q++) {
+        BrenmoorQueueContext context;
+        if (queues_->Enabled(false, q) && hmc_->Context(2, q, &context) && context.length) {
+            DeliverTo(q, frame);
+            return;
+        }
+    }
     dropped_++;
+}
+
+bool BrenmoorDatapath::DeliverTo(u32 q, const Frame &frame)
+{
+    BrenmoorQueueContext context;
+    if (!hmc_->Context(2, q, &context) || !context.length) {
+        dropped_++;
+        return false;
+    }
+    const u32 tail = registers_->Peek(BrenmoorQueues::kRxTail + 4 * q) % context.length;
+    u32 &head = rx_head_[q];
+    if (head == tail || frame.size() > context.buffer_size) {
+        dropped_++;
+        return false;
+    }
+    const u32 stride = context.wide ? 32 : 16;
+    const u64 at = context.ring + (u64)head * stride;
+    const u64 buffer = Load64(memory_, at);
+    // A VLAN tag is taken out of the frame into the write-back.
+    Frame data = frame;
+    u16 tag = 0;
+    const bool tagged = StripVlanTag(data, &tag);
+    memory_->Write(buffer, data.data(), data.size());
+    std::vector<u8> write_back(stride, 0);
+    u64 q0 = tagged ? (u64)tag << 16 : 0;
+    u64 q1 = 0x1 | 0x2 | (tagged ? 0x4 : 0) | (u64)data.size() << 38;
+    q1 |= RxStatus(data, &q0);
+    for (int i = 0; i < 8; i++) {
+        write_back[i] = (u8)(q0 >> (8 * i));
+        write_back[8 + i] = (u8)(q1 >> (8 * i));
+    }
+    memory_->Write(at, write_back.data(), write_back.size());
+    head = (head + 1) % context.length;
+    received_++;
+    Count(frame, false);
+    if (stamp_)
+        stamp_(false, frame);
+    return true;
 }
 
 } // namespace zkt::sim

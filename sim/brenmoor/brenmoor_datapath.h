@@ -11,7 +11,8 @@
 // end of packet, VLAN tag, packet type, IP and layer-4 checksum errors, and
 // the RSS hash with filter status 3 when the frame's class is enabled for
 // hashing in 0x245900/0x245980, under the key in 0x244800 + 0x80 × i) when
-// the switch accepts it. The
+// the switch accepts it: the queue a VF's filter names, else for a hashed
+// frame the queue of the RSS lookup table, else the lowest enabled queue. The
 // port's and the VSI's statistics registers count the frames sent, received
 // and dropped. Frames sent are written to the pcap file when one is set.
 #ifndef ZKT_SIM_BRENMOOR_DATAPATH_H
@@ -52,6 +53,13 @@ public:
     void FromCable(const Frame &frame, u8) override { Deliver(frame); }
     // Whether the VSI takes a frame (its filters and promiscuous modes).
     void SetAcceptance(std::function<bool(const Frame &)> accept) { accept_ = std::move(accept); }
+    // Told of every frame sent and every frame received (timestamps).
+    void SetTimestamper(std::function<void(bool transmit, const Frame &)> stamp) { stamp_ = std::move(stamp); }
+    // The queue the switch steers a frame to (a VF's VSI), or -1.
+    void SetSteering(std::function<int(const Frame &)> steer) { steer_ = std::move(steer); }
+    // The queue the RSS lookup table names for a hash (0x240000 + 0x80 x k,
+    // four one-byte entries each; 512 entries with 0x1C0AC0 bit 16, else 128).
+    u32 LookupQueue(u32 hash) const;
     // The port and the VSI statistics index the counters are kept for.
     void SetCounterPlaces(std::function<u32()> port, std::function<u32()> vsi)
     {
@@ -79,6 +87,9 @@ private:
     BrenmoorQueues *queues_ = nullptr;
     std::function<bool()> loopback_;
     std::function<bool(const Frame &)> accept_;
+    std::function<int(const Frame &)> steer_;
+    std::function<void(bool, const Frame &)> stamp_;
+    bool DeliverTo(u32 q, const Frame &frame);
     std::function<u32()> port_, vsi_;
     std::map<u32, u32> tx_head_, rx_head_;
     // Fields of the last context descriptor, for the data descriptors after it.

@@ -53,6 +53,7 @@ BrenmoorFirmware::BrenmoorFirmware()
       alternate_ram_(kAltRamDwordsPerPf * kAltRamPfs, 0)
 {
     nvm.words = BrenmoorNvm::DefaultImage(sr_words);
+    traffic.main_vsi = [this] { return switch_state.VsiNumber(BrenmoorSwitch::kVsiSeid); };
     port.SetEventSink([this](const QueueDescriptor &event) {
         if (events_)
             events_(link_event_queue_, event);
@@ -206,7 +207,8 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
     default:
         if (opcode == 0x0607 && (DescGet16(desc, 16) & 0x1))
             link_event_queue_ = queue;
-        if (!port.Answer(desc, buffer, &rc) && !switch_state.Answer(desc, buffer, &rc))
+        if (!port.Answer(desc, buffer, &rc) && !switch_state.Answer(desc, buffer, &rc) &&
+            !traffic.Answer(desc, buffer, &rc))
             rc = kRcBadOpcode;
         break;
     }

@@ -18,7 +18,8 @@
 // read, write, modify and dump (0xFF03, 0xFF04, 0xFF07, 0xFF08) and the
 // internal data of the ports' clusters (0xFF09 written, 0xFF08 read), the PHY and
 // link commands of the port (sim/brenmoor/brenmoor_port.h) and the switch and
-// filter commands (sim/brenmoor/brenmoor_switch.h). An unknown opcode answers
+// filter commands (sim/brenmoor/brenmoor_switch.h), the traffic-feature
+// commands (sim/brenmoor/brenmoor_dcb.h). An unknown opcode answers
 // return code 3.
 //
 // Knobs: return codes per opcode (once, N times or always; before or after
@@ -35,6 +36,7 @@
 
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/blocks/firmware_capabilities.h"
+#include "sim/brenmoor/brenmoor_dcb.h"
 #include "sim/brenmoor/brenmoor_nvm.h"
 #include "sim/brenmoor/brenmoor_port.h"
 #include "sim/brenmoor/brenmoor_switch.h"
@@ -63,6 +65,8 @@ public:
     std::vector<BrenmoorCapability> function_caps;
     BrenmoorPort port;
     BrenmoorSwitch switch_state;
+    // Scheduler, DCB, LLDP, tunnel, RSS, VF-message and DDP commands.
+    BrenmoorTraffic traffic;
     u8 lan_mac[6] = {0x02, 0x1E, 0x5A, 0x4E, 0x00, 0x00};
     u8 port_mac[6] = {0x02, 0x1E, 0x5A, 0x4E, 0x10, 0x00};
     u16 mac_flags = 0x10 | 0x40;
@@ -88,6 +92,7 @@ public:
     void SetRegisterAccess(std::function<u32(u32)> read, std::function<void(u32, u32)> write)
     {
         switch_state.SetRegisterAccess(read, write);
+        traffic.SetRegisterAccess(read, write);
         read_register_ = std::move(read);
         write_register_ = std::move(write);
     }

@@ -307,6 +307,12 @@ void BrenmoorModel::Attach(const DeviceHost &host)
         else
             engines_[which].PostEvent(event, {});
     });
+    vf_queues_.Install(file, host.memory, host.clock, [this](QueueDescriptor &desc, std::vector<u8> &buffer) {
+        return firmware_.Answer(BrenmoorFirmware::kVfQueue, desc, buffer);
+    });
+    firmware_.traffic.SetVfSink([this](u32 vf, const QueueDescriptor &event, const std::vector<u8> &payload) {
+        return vf_queues_.Post(vf, event, payload);
+    });
     for (int i = 0; i < BrenmoorFirmware::kQueueCount; i++) {
         engines_[i].Install(file, host.memory, host.clock, kSend[i], kReceive[i],
                             [this, i](QueueDescriptor &desc, std::vector<u8> &buffer) {
@@ -390,6 +396,14 @@ void BrenmoorModel::InstallRegisters()
     datapath_.SetLoopback([this] { return LoopedBack(); });
     datapath_.SetAcceptance(
         [this](const Frame &frame) { return firmware_.switch_state.Accepts(BrenmoorSwitch::kVsiSeid, frame); });
+    timesync_.Install(&r, host_.clock);
+    datapath_.SetTimestamper([this](bool transmit, const Frame &frame) { timesync_.Stamp(transmit, frame); });
+    u32 led_pin = BrenmoorWakeLeds::kGpioPins;
+    for (const BrenmoorCapability &cap : firmware_.function_caps)
+        if (cap.id == 97 && cap.phys_id < led_pin)
+            led_pin = cap.phys_id;
+    wake_leds_.Install(&r, host_.clock, pf, port_, led_pin);
+    datapath_.SetSteering([this](const Frame &frame) { return firmware_.switch_state.SteeredQueue(frame); });
     datapath_.SetCounterPlaces([this] { return port_; },
                                [this] { return firmware_.switch_state.VsiNumber(BrenmoorSwitch::kVsiSeid); });
     if (queue_owner_ >= 0) {

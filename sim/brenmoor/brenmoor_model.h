@@ -95,6 +95,9 @@
 #include "sim/brenmoor/brenmoor_hmc.h"
 #include "sim/brenmoor/brenmoor_i2c.h"
 #include "sim/brenmoor/brenmoor_queues.h"
+#include "sim/brenmoor/brenmoor_timesync.h"
+#include "sim/brenmoor/brenmoor_vf.h"
+#include "sim/brenmoor/brenmoor_wake_led.h"
 #include "sim/brenmoor/brenmoor_mdio.h"
 #include "sim/brenmoor/brenmoor_windows.h"
 #include "sim/core/device_model.h"
@@ -156,6 +159,9 @@ public:
     // Driving writes of the GPIO set register (bit 6 set), in order; each
     // moves the pin's level in the GPIO status register.
     std::vector<u32> gpio_writes;
+    BrenmoorVfQueues &vf_queues() { return vf_queues_; }
+    BrenmoorTimesync &timesync() { return timesync_; }
+    BrenmoorWakeLeds &wake_leds() { return wake_leds_; }
     DescriptorQueueEngine &queue(int which) { return engines_[which]; }
     RegisterFile &registers() { return *Bar(0); }
     u32 sr_words() const { return 512u << sr_size_code_; }
@@ -209,6 +215,9 @@ private:
     BrenmoorQueues lan_queues_;
     BrenmoorDatapath datapath_;
     BrenmoorWindows windows_;
+    BrenmoorVfQueues vf_queues_;
+    BrenmoorTimesync timesync_;
+    BrenmoorWakeLeds wake_leds_;
     DescriptorQueueEngine engines_[BrenmoorFirmware::kQueueCount];
     u32 sr_size_code_ = 2;
     bool blank_ = false;

@@ -37,6 +37,17 @@ u16 BrenmoorSwitch::Promiscuous(u16 seid, u16 vlan) const
     return it == promiscuous_.end() ? 0 : it->second;
 }
 
+int BrenmoorSwitch::SteeredQueue(const std::vector<u8> &frame) const
+{
+    if (frame.size() < 14)
+        return -1;
+    for (const Steer &steer : steering_) {
+        if (elements_.count(steer.seid) && std::equal(steer.row.begin(), steer.row.begin() + 6, frame.begin()))
+            return steer.row[10] | steer.row[11] << 8;
+    }
+    return -1;
+}
+
 u16 BrenmoorSwitch::VsiNumber(u16 seid) const
 {
     auto it = elements_.find(seid);
@@ -152,15 +163,22 @@ u8 BrenmoorSwitch::Filters(QueueDescriptor &desc, std::vector<u8> &buffer, u16 o
     if (!(DescGet16(desc, 18) & 0x8000) || buffer.size() < count * entry)
         return kRcEinval;
     const bool add = opcode == 0x0250 || opcode == 0x0252;
+    const u16 seid = DescGet16(desc, 18) & 0x3FF;
     for (u16 i = 0; i < count; i++) {
         std::vector<u8> row(buffer.begin() + i * entry, buffer.begin() + (i + 1) * entry);
         if (add) {
             if (table.size() >= limit)
                 return kRcEnospc;
             table.push_back(row);
+            if (macvlan && seid != kVsiSeid)
+                steering_.push_back({seid, row});
         } else {
             auto same = [&row](const std::vector<u8> &have) { return std::equal(row.begin(), row.begin() + 6, have.begin()); };
             table.erase(std::remove_if(table.begin(), table.end(), same), table.end());
+            if (macvlan)
+                steering_.erase(std::remove_if(steering_.begin(), steering_.end(),
+                                               [&](const Steer &s) { return s.seid == seid && same(s.row); }),
+                                steering_.end());
         }
     }
     return kRcOk;

@@ -5,7 +5,8 @@
 // receive-control registers through the firmware, and the filter tables of
 // the VSIs: MAC/VLAN, VLAN, tag, E-tag, control-packet and cloud filters
 // with used and free counts and a "no space" answer, promiscuous flags per
-// VSI and VLAN, mirror rules, wake-up filters and reason, proxy buffers.
+// VSI and VLAN, mirror rules, wake-up filters and reason, proxy buffers;
+// the MAC/VLAN filters of other VSIs (a VF's) steer frames to their queue.
 #ifndef ZKT_SIM_BRENMOOR_SWITCH_H
 #define ZKT_SIM_BRENMOOR_SWITCH_H
 
@@ -59,6 +60,10 @@ public:
     bool Accepts(u16 seid, const std::vector<u8> &frame) const;
     // The statistics index of a VSI element (0 when there is none).
     u16 VsiNumber(u16 seid) const;
+    // The queue a MAC/VLAN filter of a VSI other than the main one sends a
+    // frame to (its destination address and the filter's queue number), or
+    // -1: how a VF's VSI takes its frames.
+    int SteeredQueue(const std::vector<u8> &frame) const;
     size_t macvlans() const { return macvlan_.size(); }
     size_t vlans() const { return vlan_.size(); }
     size_t cloud_filters() const { return cloud_.size(); }
@@ -84,6 +89,11 @@ private:
     u16 next_statistic_ = 1;
     std::map<std::pair<u16, u16>, u16> promiscuous_; // (SEID, VLAN or 0xFFFF) -> flags
     std::vector<std::vector<u8>> macvlan_, vlan_, cloud_;
+    struct Steer {
+        u16 seid;
+        std::vector<u8> row;
+    };
+    std::vector<Steer> steering_; // MAC/VLAN filters of VSIs other than the main one
     std::map<std::pair<u16, u16>, u16> tags_;  // (SEID, tag) -> queue
     std::map<std::pair<u16, u16>, u16> etags_;
     std::map<std::vector<u8>, u16> control_;   // MAC and Ethertype -> VSI

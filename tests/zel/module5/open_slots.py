@@ -51,16 +51,27 @@ QUEUES = [
     "ClearAdapterStatistics", "GetHwStatFailures", "SetPromiscuousMode", "SetMacAddress", "ReadAdapterMacAddress",
     "SetupVlanFiltering", "IsVlanIdEnabled",
 ]
+FEATURES = [
+    "ToggleAdapterLed", "BlinkAdapterLeds", "BlinkAdapterLed", "GetQueueFromRDTable", "GetLanPort",
+    "UpdatePacketContextInfo", "AcquirePhyFlashOwnership", "ReleasePhyFlashOwnership", "SetOffloadMode",
+    "InitializeOffloadCapabilities", "IsRscCapable", "GetFilterCount", "EnableEth2FilterRx", "GetRssHwSpecs",
+    "ConfigureRssForTest", "TimesyncGetSystemTime", "TimesyncGetTxPacketTimestamp", "TimesyncGetRxPacketTimestamp",
+    "TimesyncClearTxPacketTimestamp", "TimesyncClearRxPacketTimestamp", "TimesyncAdjustForClockRateError",
+    "TimesyncSetupSystemTimer", "TimesyncWriteTimeAdjustment", "GetAdapterMsiXInterruptMask",
+    "EnableRxFcoeFiltering", "SetWakeUpFilters", "ClearWakeUpStatus", "GetWakeUpStatus",
+    "SetHwDceArbiterConfiguration",
+]
+TUNNELS = ["AddUdpTunnel", "DelUdpTunnel"]
 FORCE_DRIVERLESS = 0x2000
 EEPROM = 0x20000000
 FLASH = 0x40000000
 
 ROWS = [
-    (lambda flags, exclusive: True, ALWAYS + QUEUES + ["GetFlashProgrammingMode"]),
+    (lambda flags, exclusive: True, ALWAYS + QUEUES + FEATURES + ["GetFlashProgrammingMode"]),
     (lambda flags, exclusive: flags & EEPROM, SHADOW_RAM),
     (lambda flags, exclusive: flags & FLASH, FLASH_OWNERSHIP + FLASH_MODULES + FLASH_READS),
     (lambda flags, exclusive: flags & FLASH and flags & FORCE_DRIVERLESS, ["GetBaseDriverFeatures", "ReadFlashImage"]),
-    (lambda flags, exclusive: flags != 0 and not flags & FORCE_DRIVERLESS, ADMIN_QUEUE),
+    (lambda flags, exclusive: flags != 0 and not flags & FORCE_DRIVERLESS, ADMIN_QUEUE + TUNNELS),
 ]
 
 

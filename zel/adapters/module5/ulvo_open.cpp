@@ -12,6 +12,9 @@
 #include "ulvo_lan_hmc.h"
 #include "ulvo_port_filters.h"
 #include "ulvo_txrx.h"
+#include "ulvo_dcb.h"
+#include "ulvo_features.h"
+#include "ulvo_vf.h"
 #include "ulvo_adminq.h"
 #include "ulvo_adminq_cmd.h"
 #include "ulvo_base_driver.h"
@@ -205,11 +208,18 @@ STATUS_CODE SetUpTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interf
     ulvo_wr32(hw, kPortConfigRegister, ulvo_rd32(hw, kPortConfigRegister) & ~0x2000u);
     interface->base_queue = ((ulvo_rd32(hw, kQueueBaseRegister) >> 2) & 0x7FF) - hw->port;
     if (adapter->InitFlags & ULVO_FLAG_QUEUES) {
+        _ZelUlvoInitOffloadCapabilities(hw->back);
+        _ZelUlvoInitOffloadDefaults(hw->back);
         _ZelUlvoCalculateMaxPacketSize(adapter);
         // A link-settings record the firmware cannot complete keeps its
         // defaults; the open goes on.
         _ZelUlvoSetDefaultLinkSettings(adapter, &adapter->LinkSettings);
     }
+    // The firmware's LLDP agent would answer the test frames' LLDP traffic.
+    const INIT_FLAGS traffic = ULVO_FLAG_QUEUES | ULVO_FLAG_LOOPBACK_TRAFFIC;
+    if (adapter->MacType == ULVO_MAC_TYPE_DNH && (adapter->InitFlags & traffic) == traffic &&
+        ulvo_aq_stop_lldp(hw, true, false, nullptr) != ULVO_SUCCESS)
+        ZelMaskedDebugPrint(kInit, "ERROR: disable LLDP agent failed\n");
     return ZEL_SUCCESS;
 }
 
@@ -482,6 +492,8 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     _ZelUlvoFillLinkSlots(adapter);
     _ZelUlvoFillExternalPhySlots(adapter, flags);
     _ZelUlvoFillVfQueueSlots(adapter->VfOperations);
+    _ZelUlvoFillVfSlots(adapter->VfOperations);
+    _ZelUlvoFillFeatureSlots(adapter, flags);
     if (flags && !_ZelUlvoIsDriverless()) {
         ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
         ZEL_SET_SLOT(table, InitializeAdminQ, _ZelUlvoInitializeAdminQ);

@@ -1,0 +1,237 @@
+// Virtual functions of a started 40-gigabit PF in MAC loopback: a VF opens
+// on a block of the PF's queues behind one VEB with its own VSI and filter,
+// carries frames on its queue, takes messages the PF sends it on its own
+// admin receive ring, and refuses blocks outside the PF's queues.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "feature_test_support.h"
+#include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_adminq.h"
+#include "zel/adapters/module5/ulvo_dcb.h"
+#include "zel/adapters/module5/ulvo_txrx.h"
+#include "zel/adapters/module5/ulvo_switch.h"
+#include "zel/adapters/module5/ulvo_vf.h"
+#include "zel_generic.h"
+#include "zel_txrx_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using zkt::sim::BrenmoorSwitch;
+
+class VfTest : public FeatureTest {
+protected:
+    void SetUp() override
+    {
+        FeatureTest::SetUp();
+        interface_ = _ZelUlvoInterfaceFromHandle(handle_);
+    }
+    void TearDown() override
+    {
+        for (VF_HANDLE vf : opened_)
+            _ZelVfReleaseAdapter(vf);
+        FeatureTest::TearDown();
+    }
+    VF_HANDLE Open(u32 index, u32 with_aq = 1, STATUS_CODE expected = ZEL_SUCCESS)
+    {
+        VF_HANDLE vf = nullptr;
+        EXPECT_EQ(_ZelVfInitializeAdapter(handle_, index, &vf, with_aq), expected) << index;
+        if (expected == ZEL_SUCCESS && vf)
+            opened_.push_back(vf);
+        return vf;
+    }
+    void Close(VF_HANDLE vf)
+    {
+        opened_.erase(std::remove(opened_.begin(), opened_.end(), vf), opened_.end());
+        EXPECT_EQ(_ZelVfReleaseAdapter(vf), ZEL_SUCCESS);
+    }
+    // A frame to a destination address whose other bytes are zero.
+    static std::vector<u8> ToAddress(u8 first_destination_byte, u8 seed)
+    {
+        std::vector<u8> p = Frame(0x88B5, seed);
+        for (int i = 0; i < 6; i++)
+            p[i] = i == 0 ? first_destination_byte : 0;
+        return p;
+    }
+    u32 Count(u8 type)
+    {
+        u32 n = 0;
+        for (const auto &element : firmware().switch_state.elements())
+            n += element.second.type == type;
+        return n;
+    }
+    ulvo_vf_hw *Hw(VF_HANDLE vf) { return static_cast<ULVO_VF_HANDLE *>(vf)->hw; }
+
+    ULVO_ADAPTER_INTERFACE *interface_ = nullptr;
+    std::vector<VF_HANDLE> opened_;
+};
+
+TEST_F(VfTest, VfZeroRunsOnQueueOneBehindItsOwnVsi)
+{
+    SetUpQueue(1);
+    VF_HANDLE vf = Open(0);
+    ASSERT_NE(vf, nullptr);
+    EXPECT_EQ(_ZelVfGetCurrentTxQueue(vf), 1u);
+    EXPECT_EQ(_ZelVfGetCurrentRxQueue(vf), 1u);
+    EXPECT_EQ(Count(BrenmoorSwitch::kVeb), 1u);
+    EXPECT_EQ(Count(BrenmoorSwitch::kVsi), 2u);
+    const ulvo_vsi_context &vsi = Hw(vf)->vsi;
+    ASSERT_TRUE(firmware().switch_state.elements().count(vsi.seid));
+    EXPECT_EQ(firmware().switch_state.elements().at(vsi.seid).uplink, interface_->veb_seid);
+    // The VF's admin queue on its own registers.
+    EXPECT_EQ(model().registers().Peek(ULVO_VF_ATQLEN(0)), 100u | 0x80000000u);
+    EXPECT_EQ(model().registers().Peek(ULVO_VF_ARQLEN(0)), 100u | 0x80000000u);
+
+    // A frame to the VF's address (zero at open) comes back on its queue; one
+    // to another address on the PF's.
+    const std::vector<u8> to_vf = ToAddress(0x00, 1), to_pf = ToAddress(0x02, 2);
+    ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 1, (void *)to_vf.data(), (u32)to_vf.size(), 100, nullptr),
+              ZEL_SUCCESS);
+    ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 1, (void *)to_pf.data(), (u32)to_pf.size(), 100, nullptr),
+              ZEL_SUCCESS);
+    EXPECT_EQ(Receive(1), to_vf);
+    EXPECT_TRUE(Receive(1).empty());
+    EXPECT_EQ(Receive(0), to_pf);
+
+    // Closed: its VSI and filter go, its queue is off, the VEB stays.
+    const u16 seid = vsi.seid;
+    Close(vf);
+    EXPECT_FALSE(firmware().switch_state.elements().count(seid));
+    EXPECT_EQ(Count(BrenmoorSwitch::kVeb), 1u);
+    EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, 1, 1));
+    EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, 1, 0));
+    EXPECT_EQ(model().registers().Peek(ULVO_VF_ATQLEN(0)), 0u);
+    ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 0, (void *)to_vf.data(), (u32)to_vf.size(), 100, nullptr),
+              ZEL_SUCCESS);
+    EXPECT_EQ(Receive(0), to_vf) << "no VF's filter steers it any more";
+}
+
+TEST_F(VfTest, QueueBlocksAndTheirLimits)
+{
+    const u32 queues = interface_->tx_queue_count;
+    ASSERT_GE(queues, 8u);
+    VF_HANDLE three = Open(3);
+    EXPECT_EQ(_ZelVfGetCurrentTxQueue(three), 4u);
+    EXPECT_TRUE(_ZelUlvoIsQueueEnabled(handle_, 4, 1));
+    VF_HANDLE last_good = Open(queues - 3);
+    EXPECT_EQ(_ZelVfGetCurrentTxQueue(last_good), queues - 2);
+    EXPECT_EQ(Count(BrenmoorSwitch::kVeb), 1u) << "a second VF reuses the VEB";
+    // A block ending at the PF's last queue, or past it, is refused and the
+    // open leaves nothing behind.
+    const u32 vsis = Count(BrenmoorSwitch::kVsi);
+    for (u32 index : {queues - 2, queues + 5})
+        Open(index, 1, ULVO_STATUS_VF_QUEUE_FAILED);
+    EXPECT_EQ(Count(BrenmoorSwitch::kVsi), vsis);
+    // Zero queues and a block past the end leave the VF's block as it was.
+    EXPECT_EQ(_ZelVfAllocateTransmitResources(three, 0, 0), ULVO_STATUS_VF_QUEUE_FAILED);
+    EXPECT_EQ(_ZelVfAllocateReceiveResources(three, 0, 0), ULVO_STATUS_VF_QUEUE_FAILED);
+    EXPECT_EQ(_ZelVfAllocateTransmitResources(three, queues, 0), ULVO_STATUS_VF_QUEUE_FAILED);
+    EXPECT_EQ(Hw(three)->first_queue, 4u);
+    EXPECT_EQ(Hw(three)->queue_count, 1u);
+    // A current queue outside the block.
+    Hw(three)->current_queue = 9;
+    EXPECT_EQ(_ZelVfGetCurrentTxQueue(three), 0xC86A2014u);
+    Hw(three)->current_queue = 4;
+}
+
+TEST_F(VfTest, SwitchRefusalsDuringOpenAndFree)
+{
+    // The open: a refused VEB or VSI ends it with nothing left behind.
+    const struct {
+        u16 opcode;
+        const char *text;
+    } opens[] = {{0x0230, "VEB enablement failed"}, {0x0210, "VSI enablement failed"}};
+    for (const auto &o : opens) {
+        SCOPED_TRACE(o.text);
+        firmware().SetReturnCode(o.opcode, 16);
+        const u32 vsis = Count(BrenmoorSwitch::kVsi);
+        VF_HANDLE vf = nullptr;
+        const std::string text = DebugOutput(ZEL_DEBUG_INIT, [&] {
+            EXPECT_EQ(_ZelVfInitializeAdapter(handle_, 0, &vf, 0), ULVO_STATUS_VF_QUEUE_FAILED);
+        });
+        EXPECT_NE(text.find(o.text), std::string::npos) << text;
+        EXPECT_EQ(vf, nullptr);
+        EXPECT_EQ(Count(BrenmoorSwitch::kVsi), vsis);
+        EXPECT_EQ(Count(BrenmoorSwitch::kVeb), o.opcode == 0x0230 ? 0u : 1u);
+    }
+    // Freeing a queue: a refused filter removal is reported and the VSI still
+    // goes; a refused VSI deletion ends the free.
+    const struct {
+        u16 opcode;
+        bool vsi_gone;
+    } frees[] = {{0x0251, true}, {0x0243, false}};
+    for (const auto &f : frees) {
+        SCOPED_TRACE(f.opcode);
+        VF_HANDLE vf = Open(1, 0);
+        const u16 seid = Hw(vf)->vsi.seid;
+        firmware().SetReturnCode(f.opcode, 2);
+        EXPECT_EQ(_ZelVfFreeTransmitResourcesPerQueue(vf, 2), ULVO_STATUS_VF_QUEUE_FAILED);
+        EXPECT_EQ(firmware().switch_state.elements().count(seid) == 0, f.vsi_gone);
+        EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, 2, 1));
+        if (!f.vsi_gone)
+            ulvo_aq_delete_element(&interface_->hw, seid, nullptr); // what the refusal left
+        Hw(vf)->queue_count = 0; // the block is gone already
+        Close(vf);
+    }
+}
+
+TEST_F(VfTest, AdminQueueMessagesAndTheCallsNotImplemented)
+{
+    VF_HANDLE vf = Open(2);
+    ulvo_vf_hw *hw = Hw(vf);
+    ASSERT_TRUE(hw->aq_initialized);
+    // The same count again is refused; another count builds the rings anew.
+    EXPECT_EQ(_ZelUlvoVfInitializeAdminQ(vf, 100), ULVO_STATUS_AQ_FAILED);
+    ASSERT_EQ(_ZelUlvoVfInitializeAdminQ(vf, 16), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(ULVO_VF_ARQLEN(2)), 16u | 0x80000000u);
+
+    // A message the PF sends to VF 2 arrives on the VF's receive ring with
+    // its cookie.
+    u8 body[5] = {9, 8, 7, 6, 5};
+    ASSERT_EQ(ulvo_aq_send_msg_to_vf(&interface_->hw, 2, 0x44, 0x55, body, sizeof(body), nullptr), ULVO_SUCCESS);
+    ASSERT_EQ(ulvo_aq_send_msg_to_vf(&interface_->hw, 2, 0x46, 0, nullptr, 0, nullptr), ULVO_SUCCESS);
+    u8 payload[64] = {};
+    ulvo_arq_event_info event = {};
+    event.buf_len = sizeof(payload);
+    event.msg_buf = payload;
+    u16 pending = 0;
+    ASSERT_EQ(ulvo_clean_arq_element(&hw->hw, &event, &pending), ULVO_SUCCESS);
+    EXPECT_EQ(event.desc.cookie_high, 0x44u);
+    EXPECT_EQ(event.desc.cookie_low, 0x55u);
+    EXPECT_EQ(event.msg_len, sizeof(body));
+    EXPECT_EQ(payload[4], 5);
+    ASSERT_EQ(ulvo_clean_arq_element(&hw->hw, &event, &pending), ULVO_SUCCESS);
+    EXPECT_EQ(event.desc.cookie_high, 0x46u);
+    EXPECT_EQ(event.msg_len, 0);
+    // A VF without a receive ring takes no message.
+    EXPECT_EQ(ulvo_aq_send_msg_to_vf(&interface_->hw, 31, 1, 0, nullptr, 0, nullptr), ULVO_ERR_ADMIN_QUEUE_ERROR);
+
+    // The VF's own receive is not implemented: ten polls 10 ms apart.
+    const u64 before = clock().Peek();
+    u16 length = sizeof(payload);
+    EXPECT_EQ(_ZelVfReceiveMessageFromPf(vf, payload, &length), ZEL_NOT_IMPLEMENTED);
+    EXPECT_GE(clock().Peek() - before, 100000000ull);
+    EXPECT_LT(clock().Peek() - before, 150000000ull);
+
+    // A message from a VF: an event on the PF's receive ring whose word at 8 is 1.
+    zkt::sim::QueueDescriptor from_vf = {};
+    zkt::sim::DescPut16(from_vf, 2, 0x0801);
+    zkt::sim::DescPut32(from_vf, 8, 1);
+    ASSERT_TRUE(pf_queue().PostEvent(from_vf, {1, 2, 3}));
+    length = sizeof(payload);
+    EXPECT_EQ(_ZelVfReceiveMessageFromVf(handle_, payload, &length), ZEL_SUCCESS);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(payload[2], 3);
+
+    u8 message[4] = {};
+    EXPECT_EQ(_ZelVfSendMessageToPf(vf, message, 4), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelVfClearSendAdminQ(vf), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(_ZelVfReset(vf, 0), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(_ZelVfSendMessageToVf(handle_, 2, message, 4), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(_ZelVfSendAdminQCmd(vf, message, nullptr, 0), ZEL_NOT_IMPLEMENTED);
+}
+
+} // namespace
+} // namespace zkt::test
