@@ -113,9 +113,11 @@ STATUS_CODE _ZelUlvoMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
         return ZEL_SUCCESS;
     const bool out_of_reach = RegistersOutOfReach(adapter);
     if (adapter->MacType == ULVO_MAC_TYPE_DNH) {
-        // A blank part is sized through the SPI controller (the search
-        // through the OS driver is not built).
-        if (hw->nvm.blank_nvm_mode && !out_of_reach)
+        // Sized by the halving search through the OS driver or, when blank,
+        // through the SPI controller.
+        if (_ZelUlvoIsDriverless())
+            _ZelDnhBaseDriverDiscoverFlashSize(adapter, &flash.FlashChipSize);
+        else if (hw->nvm.blank_nvm_mode && !out_of_reach)
             _ZelDnhDiscoverFlashSize(adapter, &flash.FlashChipSize);
         flash.FlashId = kNoChipId;
         interface->flash_raw_id = kNoChipId;

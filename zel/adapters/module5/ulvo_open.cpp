@@ -400,7 +400,10 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoReadFlashModule);
             ZEL_SET_SLOT(table, UpdateFlashModule, _ZelUlvoUpdateFlashModule);
         }
-        ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoGetFlashSize);
+        if (host_writes && adapter->MacType == ULVO_MAC_TYPE_DNH)
+            ZEL_SET_SLOT(table, GetFlashSize, _ZelDnhGetFlashSize);
+        else
+            ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoGetFlashSize);
         ZEL_SET_SLOT(table, GetFlashChipId, _ZelUlvoGetFlashChipId);
         ZEL_SET_SLOT(table, GetFlashInfoStructure, _ZelUlvoGetFlashInfoStructure);
         ZEL_SET_SLOT(table, AcquireFlashOwnership, _ZelUlvoAcquireFlashOwnership);
@@ -415,7 +418,10 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             ZEL_SET_SLOT(table, ReadFlashImage, _ZelUlvoBaseDriverReadFlashImage);
             ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoBaseDriverReadFlashModule);
             ZEL_SET_SLOT(table, UpdateFlashModule, _ZelUlvoBaseDriverUpdateFlashModule);
-            ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoBaseDriverGetFlashSize);
+            if (adapter->MacType == ULVO_MAC_TYPE_DNH)
+                ZEL_SET_SLOT(table, GetFlashSize, _ZelDnhBaseDriverGetFlashSize);
+            else
+                ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoBaseDriverGetFlashSize);
             ZEL_SET_SLOT(table, VerifyNvm, _ZelUlvoVerifyNvm);
             ZEL_SET_SLOT(table, VerifyNvmModule, _ZelGenericVerifyNvmModule);
         }
