@@ -24,7 +24,8 @@ SHADOW_RAM = [
     "WriteETrackId", "WriteEeprom16", "WriteEepromBuffer16", "ReadEeprom16", "ReadEepromBuffer16",
     "CalculateEepromChecksum", "ValidateEepromChecksum", "UpdateEepromChecksum", "ReadMacAddressFromEeprom",
     "WriteMacAddressToEeprom", "ReadMacAddressFromEepromByIndex", "WriteMacAddressToEepromByIndex",
-    "ReadPartNumberString",
+    "ReadPartNumberString", "WriteEepromImage", "WriteEepromImageToBuffer", "WriteEepromImageKeepConfig",
+    "WriteSharedEepromImage",
 ]
 FLASH_OWNERSHIP = ["AcquireFlashOwnership", "ReleaseFlashOwnership"]
 FLASH_READS = [

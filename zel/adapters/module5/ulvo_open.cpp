@@ -24,6 +24,7 @@
 #include "ulvo_glue.h"
 #include "ulvo_secure_update.h"
 #include "ulvo_nvm_config.h"
+#include "ulvo_sr_image.h"
 #include "ulvo_nvm_mac.h"
 #include "ulvo_osdep.h"
 #include "ulvo_status.h"
@@ -483,6 +484,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     ZEL_SET_SLOT(table, ValidateImageForUpdate, _ZelUlvoValidateImageForUpdate);
     FillNvmSlots(adapter, flags);
     _ZelUlvoFillNvmConfigSlots(adapter, flags);
+    _ZelUlvoFillShadowRamImageSlots(adapter, flags);
     _ZelUlvoFillQueueSlots(table);
     _ZelUlvoFillPacketSlots(table);
     _ZelUlvoFillFilterSlots(table);
