@@ -10,6 +10,7 @@
 #include "ethtool_records.h"
 #include "nvm_mac_layout.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_secure_update.h"
 #include "zel/adapters/module5/ulvo_sr_image.h"
 #include "zel_eeprom_calls.h"
 
@@ -173,6 +174,153 @@ TEST_F(ShadowRamImageTest, PfAllocationAndFeatureConfiguration)
     EXPECT_EQ(image[0x704], 0x0200) << "an ID the device lacks keeps the image's";
     words()[0x49] = 0xFFFF;
     EXPECT_EQ(_ZelUlvoPreserveFeatureConfig(handle_, image.data(), 2048), 0xC86A0005u);
+}
+
+// A flat image's PFA at word 0x700: the immediate fields of the port and
+// serial addresses and of PXE and QBN, the PF, manageability and SAN tables
+// and the feature configuration.
+struct PfaImage {
+    static constexpr u32 kAt = 0x700;
+    std::vector<u16> words = std::vector<u16>(2048, 0xFFFF);
+    u32 immediate = 0, pf = 0, manage = 0, san = 0, features = 0;
+    u16 &Field(u16 id)
+    {
+        for (u32 j = immediate + 1; j < immediate + 1 + words[immediate]; j += 2)
+            if (words[j] == id)
+                return words[j + 1];
+        return words[0];
+    }
+    PfaImage()
+    {
+        words[64] = kAt;
+        u32 at = kAt + 1;
+        auto submodule = [&](u16 type, u16 length) {
+            words[at] = type;
+            words[at + 1] = length;
+            const u32 data = at + 2;
+            std::fill(words.begin() + data, words.begin() + data + length, 0);
+            at += length + 2u;
+            return data;
+        };
+        std::vector<u16> ids;
+        for (u16 i = 0; i < 4; i++)
+            for (u16 k = 0; k < 3; k++)
+                ids.push_back((u16)(((i * 10 + 2 - k) << 8) | 0x3C));
+        for (u16 k = 0; k < 3; k++)
+            ids.push_back((u16)(((2 - k) << 8) | 0x46));
+        ids.push_back(0x4846);
+        ids.push_back(0x5246);
+        immediate = submodule(ULVO_PFA_IMMEDIATE_FIELDS, (u16)(1 + 2 * ids.size()));
+        words[immediate] = (u16)(2 * ids.size());
+        for (size_t j = 0; j < ids.size(); j++)
+            words[immediate + 1 + 2 * j] = ids[j];
+        pf = submodule(ULVO_PFA_PF_MACS, 64);
+        manage = submodule(ULVO_PFA_MANAGEABILITY_MACS, 48);
+        san = submodule(ULVO_PFA_SAN_MACS, 48);
+        features = submodule(ULVO_PFA_FEATURE_CONFIG, 8);
+        words[features] = 0x0010; // two entries matched, two slots left
+        words[features + 2] = 0x0030;
+        words[at] = 0xFFFF;
+        words[kAt] = (u16)(at + 1 - kAt);
+    }
+};
+
+TEST_F(ShadowRamImageTest, PfaFilledFromTheDeviceForTheTransitionToFlat)
+{
+    Build("flash-size 4M\nsr-size-code 6\nnvm-image " + WriteRandomImage(72), kSecondGeneration);
+    MacLayout(words(), 0x2011, 0);
+    words()[kLan - 1] = 64;
+    words()[kManage - 1] = 48;
+    words()[kSan - 1] = 48;
+    for (u32 i = 0; i < 64; i++)
+        words()[kLan + i] = (u16)(0x4000 + i);
+    for (u32 i = 0; i < 3; i++)
+        words()[kSerial + i] = (u16)(0x5E00 + i);
+    words()[kPort1 + 4] = 0x2A2A; // port 2: two words in the first table, one in the second
+    words()[kPort1 + 5] = 0x2B2B;
+    words()[kPort2 + 4] = 0x2C2C;
+    words()[0x49] = 0x0F00; // the device's feature configuration
+    words()[0x0F00] = 4;
+    words()[0x0F01] = 0x0010;
+    words()[0x0F02] = 0x0099;
+    words()[0x0F03] = 0x0020;
+    words()[0x0F04] = 0x0088;
+    words()[50] = 0x0123; // PXE version
+    words()[51] = 0x0456; // QBN capabilities
+    BrenmoorNvm::FixChecksum(words(), 32768);
+    ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+
+    PfaImage image;
+    ASSERT_EQ(_ZelUlvoPreserveFieldsInTransitionToFlat(handle_, 0, image.words.data(), 2048), ZEL_SUCCESS);
+    EXPECT_EQ(image.Field((u16)((22 << 8) | 0x3C)), 0x2A2A) << "port 2, word 0";
+    EXPECT_EQ(image.Field((u16)((21 << 8) | 0x3C)), 0x2B2B) << "port 2, word 1";
+    EXPECT_EQ(image.Field((u16)((20 << 8) | 0x3C)), 0x2C2C) << "port 2, word 2";
+    EXPECT_EQ(image.Field((u16)((2 << 8) | 0x46)), 0x5E00) << "serial, word 0";
+    EXPECT_EQ(image.words[image.pf], 0x4000);
+    EXPECT_EQ(image.words[image.pf + 63], 0x4000 + 63);
+    EXPECT_EQ(image.words[image.manage], words()[kManage]);
+    EXPECT_EQ(image.words[image.san + 47], words()[kSan + 47]);
+    EXPECT_EQ(image.words[image.features + 1], 0x0099) << "the device's entry for ID 0x0010";
+    EXPECT_EQ(image.words[image.features + 3], 0x0000) << "ID 0x0030 is not on the device";
+    // The PFA lands on the device at word 0x6800 with the checksum renewed.
+    const u32 length = image.words[PfaImage::kAt];
+    EXPECT_TRUE(std::equal(words().begin() + 0x6800, words().begin() + 0x6800 + length,
+                           image.words.begin() + PfaImage::kAt));
+    EXPECT_EQ(words()[BrenmoorNvm::kChecksumWord], BrenmoorNvm::Checksum(words(), 32768));
+
+    // PXE version and QBN capabilities only with flag 0x40, from the current image when given.
+    ASSERT_EQ(_ZelUlvoKeepConfigInTransitionToFlat(handle_, image.words.data(), 2048, nullptr, 0), ZEL_SUCCESS);
+    EXPECT_EQ(image.Field(0x4846), 0u);
+    ASSERT_EQ(_ZelUlvoKeepConfigInTransitionToFlat(handle_, image.words.data(), 2048, nullptr, 0x40), ZEL_SUCCESS);
+    EXPECT_EQ(image.Field(0x4846), 0x0123);
+    EXPECT_EQ(image.Field(0x5246), 0x0456);
+    std::vector<u16> current(2048, 0);
+    current[50] = 0x0777;
+    ASSERT_EQ(_ZelUlvoKeepConfigInTransitionToFlat(handle_, image.words.data(), 2048, current.data(), 0x40),
+              ZEL_SUCCESS);
+    EXPECT_EQ(image.Field(0x4846), 0x0777);
+
+    // Refusals: a first submodule of length 0, a field the PFA lacks, a MAC type without a place.
+    PfaImage broken;
+    broken.words[PfaImage::kAt + 2] = 0;
+    u16 *sub = nullptr;
+    u32 sub_length = 0;
+    EXPECT_EQ(_ZelUlvoFindPfaSubmoduleInBuffer(handle_, ULVO_PFA_SAN_MACS, broken.words.data() + PfaImage::kAt,
+                                               broken.words[PfaImage::kAt], &sub, &sub_length),
+              0xC86A200Bu);
+    EXPECT_EQ(_ZelUlvoPreserveFieldsInTransitionToFlat(handle_, 0x08, broken.words.data(), 2048), 1u);
+    EXPECT_EQ(_ZelUlvoWritePfaImmediateFieldValueInImage(handle_, image.words.data() + PfaImage::kAt,
+                                                         image.words[PfaImage::kAt], 0x7777, 1),
+              1u);
+    EXPECT_EQ(_ZelUlvoCopyMacAddresFromDeviceToPfaBuffer(handle_, 0, 0, image.words.data() + PfaImage::kAt,
+                                                         image.words[PfaImage::kAt]),
+              1u);
+    // The transition back to structured carries the addresses unless told not to.
+    std::vector<u16> structured(words().begin(), words().begin() + 2048);
+    structured[kLan + 1] = 0x0BAD;
+    ASSERT_EQ(_ZelUlvoPreserveFieldsInTransitionToStructured(handle_, ULVO_UPDATE_NO_MAC, structured.data(),
+                                                             2048),
+              ZEL_SUCCESS);
+    EXPECT_EQ(structured[kLan + 1], 0x0BAD);
+    ASSERT_EQ(_ZelUlvoPreserveFieldsInTransitionToStructured(handle_, 0, structured.data(), 2048), ZEL_SUCCESS);
+    EXPECT_EQ(structured[kLan + 1], 0x4001);
+}
+
+TEST_F(ShadowRamImageTest, KeepConfigOfAFlatToFlatUpdateTouchesNothing)
+{
+    Build("flash-size 4M\nnvm-image " + WriteRandomImage(73), kSecondGeneration);
+    words()[0] = 0x1040; // flat
+    ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+    firmware().SetReturnCode(0x0706, 3, zkt::sim::BrenmoorFirmware::kAlwaysAnswer); // no transition firmware
+    std::vector<u16> image(0x8000, 0);
+    image[0] = 0x1040;
+    const std::vector<u16> before(words().begin(), words().begin() + 0x8000);
+    model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue).ClearLog();
+    ASSERT_EQ(ZelWriteEepromImageKeepConfig(handle_, image.data(), (u32)image.size(), 1, nullptr, 0xFFFFFFFF, nullptr, 0),
+              ZEL_SUCCESS);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), words().begin()));
+    for (const auto &entry : model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue).log())
+        EXPECT_NE(zkt::sim::DescGet16(entry.written, 2), 0x0703) << "no NVM update";
 }
 
 } // namespace
