@@ -36,6 +36,7 @@ FLASH_READS = [
 FLASH_MODULES = [
     "IsFlashModuleSupported", "IsFlashModuleSigned", "GetFlashModuleSize", "GetFlashModuleSizeFromBuffer",
     "GetModuleFromComboImage", "GetFlashModulePointerOffset", "GetFlashModuleOffset", "VerifyNvm", "VerifyNvmModule",
+    "WriteSharedFlashImageEx",
 ]
 QUEUES = [
     "AllocateTransmitResources", "AllocateReceiveResources", "FreeTransmitResources", "FreeReceiveResources",

@@ -485,6 +485,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     FillNvmSlots(adapter, flags);
     _ZelUlvoFillNvmConfigSlots(adapter, flags);
     _ZelUlvoFillShadowRamImageSlots(adapter, flags);
+    _ZelUlvoFillNvmUpdateSlots(adapter, flags);
     _ZelUlvoFillQueueSlots(table);
     _ZelUlvoFillPacketSlots(table);
     _ZelUlvoFillFilterSlots(table);
