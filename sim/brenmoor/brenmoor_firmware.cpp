@@ -304,6 +304,9 @@ u8 BrenmoorFirmware::Rearrange(int queue, QueueDescriptor &desc)
     rearrangements.push_back(selector);
     rearrange_start_ms_ = NowMs();
     rearrange_end_ms_ = rearrange_start_ms_ + rearrange_ms;
+    // A rearranged flash carries the NVM structure asked for (flat for 32).
+    if (rearrange_code == kRcOk && !nvm.words.empty())
+        nvm.words[0] = (u16)(selector & 0x20 ? nvm.words[0] | 0x1000 : nvm.words[0] & ~0x1000);
     if (!events_ || nvm_events_dropped_)
         return kRcOk;
     QueueDescriptor event{};

@@ -75,7 +75,8 @@ public:
     std::map<u16, u16> feature_records;
     // A rearrangement of the flash (0x0703 without a buffer) runs this long,
     // reporting its progress on 0x0706, and ends with a completion event
-    // carrying this return code; the selectors asked for, in order.
+    // carrying this return code; the selectors asked for, in order. A
+    // rearrangement that succeeds leaves the NVM flat (32) or structured (64).
     u32 rearrange_ms = 3000;
     u16 rearrange_code = 0;
     std::vector<u8> rearrangements;

@@ -141,5 +141,69 @@ TEST_F(NvmUpdateTest, RefusalsBeforeAnythingIsWritten)
     EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 0x1234u);
 }
 
+TEST_F(NvmUpdateTest, TransitionToFlatLoadsTheTransitionFirmwareAndKeepsThePfa)
+{
+    // A structured device whose modules lie where a transition finds them:
+    // the EMP image at 0x100000 with its FPA at 0x240000, module 7's flat
+    // place at 0x380000, the NVM bank at 0x600000.
+    Build("flash-size 8M\nflash-bar 0x1C8\nsr-size-code 6", kSecondGeneration);
+    std::vector<u16> &w = words();
+    w[11] = 0x8100;
+    w[64] = 0x8240;
+    w[65] = 0x0138;
+    w[68] = 0x8380;
+    w[69] = 0x0096; // module 7 of a flat NVM: 0x96 sectors
+    w[66] = 0x8600;
+    w[67] = 0x0010; // the NVM bank: 16 sectors
+    w[45] = 0x1234; // ETrack ID
+    w[46] = 0x8000;
+    zkt::sim::BrenmoorNvm::FixChecksum(w, 32768);
+    ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
+    model().registers().Poke(BrenmoorModel::kRstctl, 0x1234);
+    // The flat image: its bank flat, the PFA at word 0x700, module 7 and the
+    // NVM bank by their flat pointers, the transition firmware behind the
+    // image's NVM bank of 16 sectors.
+    std::vector<u8> image(0x800000, 0xFF);
+    memcpy(image.data(), w.data(), 0x10000);
+    auto word = [&](u32 n) -> u16 & { return reinterpret_cast<u16 *>(image.data())[n]; };
+    word(0) = 0x1040;
+    word(16) = 0x0000; // not an image for the way back to structured
+    word(64) = 0x0700;
+    word(0x700) = 3; // PFA: its length, an empty list
+    word(0x701) = 0xFFFF;
+    word(0x702) = 0x5A5A;
+    word(5) = 0x8380;
+    word(67) = 0x0010;
+    for (u32 i = 0; i < 0x138000; i += 0x1000)
+        image[0x610000 + i] = (u8)(i >> 12);
+    image[0x380000 + 0x50] = 0x77;
+    image[0x600000 + 0x50] = 0x66;
+    firmware().SetReturnCode(0x0706, 3, BrenmoorFirmware::kAlwaysAnswer); // no transition firmware yet
+    tools().ClearLog();
+    STATUS_CODE status = 0;
+    const std::string text = DebugOutput(0x880000, [&] {
+        status = ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x0A, nullptr);
+    });
+    EXPECT_TRUE(status == ZEL_SUCCESS || status == 0x086A2057u || status == 0x086A2058u) << std::hex << status << text;
+    // The transition firmware went in as the EMP image, the flash was
+    // rearranged for flat, the PFA landed at word 0x6800, then the NVM bank
+    // and module 7.
+    EXPECT_EQ(Byte(0x100000 + 0x5000), 5);
+    EXPECT_EQ(firmware().rearrangements, (std::vector<u8>{32}));
+    EXPECT_EQ(words()[0x6800], 3);
+    EXPECT_EQ(words()[0x6802], 0x5A5A);
+    EXPECT_EQ(Byte(0x600000 + 0x50), 0x66);
+    EXPECT_EQ(Byte(0x380000 + 0x50), 0x77);
+    EXPECT_FALSE(hw_->nvm_transition);
+    EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 0x1234u);
+
+    // An interrupted transition goes on with the transition firmware
+    // running; an image whose ETrack ID the device does not end up with
+    // fails the update.
+    word(45) = 0x4321;
+    firmware().SetReturnCode(0x0706, 0, 0);
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x0A, nullptr), 0xC86A2051u);
+}
+
 } // namespace
 } // namespace zkt::test
