@@ -82,6 +82,7 @@ TEST_F(NvmUpdateTest, StructuredUpdateWritesEveryModuleAndKeepsTheDevicesFields)
     image_word(kLan + 1) = 0x0BAD; // the device's address wins
     image_word(0x586) = 0x7777;    // the device's PF allocation wins
     image_word(77) = 0x7FFF;       // no metadata module in the image
+    image_word(9) = 0x8123;        // the device's module 3 pointer wins
     std::vector<u32> progress;
     static std::vector<u32> *seen;
     seen = &progress;
@@ -100,12 +101,15 @@ TEST_F(NvmUpdateTest, StructuredUpdateWritesEveryModuleAndKeepsTheDevicesFields)
             order.push_back(entry.written[17]);
     EXPECT_EQ(order, (std::vector<u8>{0, 9, 14, 15, 5, 12, 61, 4, 84, 86, 87, 11}))
         << "modules 0, 3, 5, 6, 7, 8, 10, 16 to 19 and 20 in ascending order";
+    // Each module comes from where the image's pointer names it (module 3
+    // from 0x123000) and lands where the device's own pointer does.
     for (const Placed &p : kModules)
         if (p.module != 12)
-            EXPECT_EQ(Byte(p.at + 0x1000), image_[p.at + 0x1000]) << p.module;
+            EXPECT_EQ(Byte(p.at + 0x1000), image_[(p.module == 3 ? 0x123000 : p.at) + 0x1000]) << p.module;
     EXPECT_EQ(words()[0x300], 0xBEEF);
     EXPECT_EQ(words()[kLan + 1], 0xA100);
     EXPECT_NE(words()[0x586], 0x7777);
+    EXPECT_EQ(words()[9], 0x8500);
     EXPECT_EQ(words()[zkt::sim::BrenmoorNvm::kChecksumWord], zkt::sim::BrenmoorNvm::Checksum(words(), 2048));
     EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 0x1234u) << "the reset delay restored";
     ASSERT_FALSE(progress.empty());
@@ -203,6 +207,24 @@ TEST_F(NvmUpdateTest, TransitionToFlatLoadsTheTransitionFirmwareAndKeepsThePfa)
     word(45) = 0x4321;
     firmware().SetReturnCode(0x0706, 0, 0);
     EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x0A, nullptr), 0xC86A2051u);
+}
+
+TEST_F(NvmUpdateTest, TransitionBackToStructuredRearrangesAndWritesEveryModule)
+{
+    Open();
+    // The device is flat now and its transition firmware runs; the image
+    // is structured.
+    words()[0] |= 0x1000;
+    for (const Placed &p : kModules)
+        image_[p.at + 0x1000] = (u8)(0x40 + p.module);
+    tools().ClearLog();
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(handle_, image_.data(), (u32)image_.size(), 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(firmware().rearrangements, (std::vector<u8>{64}));
+    EXPECT_EQ(words()[0] & 0x1000, 0) << "structured again";
+    for (const Placed &p : kModules)
+        EXPECT_EQ(Byte(p.at + 0x1000), 0x40 + p.module) << p.module;
+    EXPECT_FALSE(hw_->nvm_transition);
+    EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 0x1234u);
 }
 
 } // namespace
