@@ -323,5 +323,37 @@ TEST_F(ShadowRamImageTest, KeepConfigOfAFlatToFlatUpdateTouchesNothing)
         EXPECT_NE(zkt::sim::DescGet16(entry.written, 2), 0x0703) << "no NVM update";
 }
 
+TEST_F(ShadowRamImageTest, KeepConfigCarriesTheProtectedBlocksIntoTheWrittenImage)
+{
+    // The first generation's generated shadow RAM: a boot section at 0x120,
+    // a module of three words at 0x600, the fixed word 0x33 and settings at
+    // 0x610, all protected.
+    Build("flash-size 4M", kFirstGeneration);
+    MacLayout(words(), 0x2011, 0x2001);
+    BrenmoorNvm::FixChecksum(words(), 2048);
+    ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+    std::vector<u16> image(words().begin(), words().begin() + 2048);
+    image[0x601] = 0xAAAA;
+    image[0x33] = 0x0009;
+    image[0x611] = 0x5555;
+    image[0x700] = 0xBEEF;
+    const u16 kept601 = words()[0x601], kept611 = words()[0x611];
+    ASSERT_EQ(ZelWriteEepromImageKeepConfig(handle_, image.data(), 2048, 1, nullptr, 0xFFFFFFFF, nullptr, 0),
+              ZEL_SUCCESS);
+    EXPECT_EQ(words()[0x601], kept601);
+    EXPECT_EQ(words()[0x33], 0x0001);
+    EXPECT_EQ(words()[0x611], kept611);
+    EXPECT_EQ(words()[0x700], 0xBEEF) << "outside the blocks the image wins";
+    EXPECT_EQ(image[0x601], kept601) << "the image holds the device's blocks too";
+    EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+    // A block of another size in the image cannot be merged; nothing is written.
+    image[0x600] = 5;
+    image[0x702] = 0xD00D;
+    EXPECT_EQ(ZelWriteEepromImageKeepConfig(handle_, image.data(), 2048, 1, nullptr, 0xFFFFFFFF, nullptr, 0),
+              0xC86A2037u);
+    EXPECT_NE(words()[0x702], 0xD00D);
+    EXPECT_EQ(firmware().nvm_owner(), -1) << "ownership given back";
+}
+
 } // namespace
 } // namespace zkt::test
