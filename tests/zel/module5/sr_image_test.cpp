@@ -83,6 +83,8 @@ TEST_F(ShadowRamImageTest, ThroughTheFirmwareKeepingTheDevicesFields)
     EXPECT_EQ(image_[kLan + 2], 0xA101);
     EXPECT_TRUE(std::equal(destination.begin(), destination.end(), image_.begin()));
     EXPECT_EQ(ZelWriteEepromImageToBuffer(handle_, image_.data(), kWords, 0, nullptr, 16), 0xC86A200Bu);
+    // An image too short for the address tables cannot take them.
+    EXPECT_EQ(ZelWriteEepromImageToBuffer(handle_, image_.data(), 0x100, 0, destination.data(), 16), 0xC86A2056u);
 }
 
 TEST_F(ShadowRamImageTest, ThroughTheOsDriverOnlyWhatDiffers)
@@ -210,6 +212,7 @@ struct PfaImage {
             ids.push_back((u16)(((2 - k) << 8) | 0x46));
         ids.push_back(0x4846);
         ids.push_back(0x5246);
+        ids.push_back(0x2C00);
         immediate = submodule(ULVO_PFA_IMMEDIATE_FIELDS, (u16)(1 + 2 * ids.size()));
         words[immediate] = (u16)(2 * ids.size());
         for (size_t j = 0; j < ids.size(); j++)
@@ -245,6 +248,7 @@ TEST_F(ShadowRamImageTest, PfaFilledFromTheDeviceForTheTransitionToFlat)
     words()[0x0F02] = 0x0099;
     words()[0x0F03] = 0x0020;
     words()[0x0F04] = 0x0088;
+    words()[0x564] = 0x0C0C; // the PF allocation word behind word 72
     words()[50] = 0x0123; // PXE version
     words()[51] = 0x0456; // QBN capabilities
     BrenmoorNvm::FixChecksum(words(), 32768);
@@ -279,6 +283,12 @@ TEST_F(ShadowRamImageTest, PfaFilledFromTheDeviceForTheTransitionToFlat)
     ASSERT_EQ(_ZelUlvoKeepConfigInTransitionToFlat(handle_, image.words.data(), 2048, current.data(), 0x40),
               ZEL_SUCCESS);
     EXPECT_EQ(image.Field(0x4846), 0x0777);
+
+    // The PF allocation word into its immediate field.
+    ASSERT_EQ(_ZelUlvoCopyMfpConfigFromDeviceToPfaBuffer(handle_, image.words.data() + PfaImage::kAt,
+                                                         image.words[PfaImage::kAt]),
+              ZEL_SUCCESS);
+    EXPECT_EQ(image.Field(0x2C00), 0x0C0C);
 
     // Refusals: a first submodule of length 0, a field the PFA lacks, a MAC type without a place.
     PfaImage broken;
