@@ -161,23 +161,9 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
     case 0x0703:
         rc = Nvm(queue, desc, buffer);
         break;
-    case 0x0704: {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        DescPut16(desc, 18, 1);
-        const u16 id = DescGet16(desc, 20);
-        auto field = immediate_fields.find(id);
-        if (field != immediate_fields.end() && buffer.size() >= 6) {
-            const u16 record[3] = {id, 0, field->second};
-            for (u32 i = 0; i < 6; i++)
-                buffer[i] = (u8)(record[i / 2] >> (8 * (i % 2)));
-        }
-        break;
-    }
+    case 0x0704:
     case 0x0705:
-        for (u32 i = 0; i < DescGet16(desc, 18) && 6 * i + 6 <= buffer.size(); i++) {
-            const u8 *record = &buffer[6 * i];
-            immediate_fields[(u16)(record[0] | record[1] << 8)] = (u16)(record[4] | record[5] << 8);
-        }
+        rc = NvmConfig(desc, buffer);
         break;
     case 0x0707:
     case 0x0720:
@@ -320,6 +306,9 @@ u8 BrenmoorFirmware::Rearrange(int queue, QueueDescriptor &desc)
     rearrangements.push_back(selector);
     rearrange_start_ms_ = NowMs();
     rearrange_end_ms_ = rearrange_start_ms_ + rearrange_ms;
+    // A rearranged flash carries the NVM structure asked for (flat for 32).
+    if (rearrange_code == kRcOk && !nvm.words.empty())
+        nvm.words[0] = (u16)(selector & 0x20 ? nvm.words[0] | 0x1000 : nvm.words[0] & ~0x1000);
     if (!events_ || nvm_events_dropped_)
         return kRcOk;
     QueueDescriptor event{};
@@ -397,12 +386,16 @@ u8 BrenmoorFirmware::Alternate(QueueDescriptor &desc, std::vector<u8> &buffer)
     const u16 opcode = DescGet16(desc, 2);
     const u32 size = (u32)alternate_ram_.size();
     auto in_range = [size](u32 address, u32 count) { return (u64)address + count <= size; };
+    // The second address of a direct pair may be 0xFFFFFFFF: none.
+    auto pair_ok = [&](u32 second) { return in_range(DescGet32(desc, 16), 1) && (second == ~0u || in_range(second, 1)); };
+    const u32 second = DescGet32(desc, 24);
     switch (opcode) {
     case 0x0900:
-        if (!in_range(DescGet32(desc, 16), 1) || !in_range(DescGet32(desc, 24), 1))
+        if (!pair_ok(second))
             return kRcEinval;
         alternate_ram_[DescGet32(desc, 16)] = DescGet32(desc, 20);
-        alternate_ram_[DescGet32(desc, 24)] = DescGet32(desc, 28);
+        if (second != ~0u)
+            alternate_ram_[second] = DescGet32(desc, 28);
         return kRcOk;
     case 0x0901:
     case 0x0903: {
@@ -421,10 +414,10 @@ u8 BrenmoorFirmware::Alternate(QueueDescriptor &desc, std::vector<u8> &buffer)
         return kRcOk;
     }
     case 0x0902:
-        if (!in_range(DescGet32(desc, 16), 1) || !in_range(DescGet32(desc, 24), 1))
+        if (!pair_ok(second))
             return kRcEinval;
         DescPut32(desc, 20, alternate_ram_[DescGet32(desc, 16)]);
-        DescPut32(desc, 28, alternate_ram_[DescGet32(desc, 24)]);
+        DescPut32(desc, 28, second != ~0u ? alternate_ram_[second] : 0);
         return kRcOk;
     case 0x0904:
         desc[16] = alternate_reset_needed ? 0x2 : 0;

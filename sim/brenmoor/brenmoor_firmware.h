@@ -72,11 +72,15 @@ public:
     u16 mac_flags = 0x10 | 0x40;
     u32 semaphore_granted_ms = 180000;
     // Immediate fields of the NVM configuration (0x0704/0x0705 records of
-    // field ID, 0 and value); an ID not held reads as zeros.
+    // field ID, 0 and value); an ID not held reads as zeros. Feature records
+    // (field ID and value) are the entries of the NVM's feature-configuration
+    // area (word 0x49) or, for an ID not there, these (zero until written).
     std::map<u16, u16> immediate_fields;
+    std::map<u16, u16> feature_records;
     // A rearrangement of the flash (0x0703 without a buffer) runs this long,
     // reporting its progress on 0x0706, and ends with a completion event
-    // carrying this return code; the selectors asked for, in order.
+    // carrying this return code; the selectors asked for, in order. A
+    // rearrangement that succeeds leaves the NVM flat (32) or structured (64).
     u32 rearrange_ms = 3000;
     u16 rearrange_code = 0;
     std::vector<u8> rearrangements;
@@ -134,6 +138,10 @@ private:
     u8 Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 Semaphore(int queue, QueueDescriptor &desc, bool request);
     u8 Alternate(QueueDescriptor &desc, std::vector<u8> &buffer);
+    // NVM-configuration commands (brenmoor_nvm_config.cpp) and the word
+    // offsets of the feature-configuration area's entries.
+    u8 NvmConfig(QueueDescriptor &desc, std::vector<u8> &buffer);
+    std::vector<u32> FeatureEntries() const;
     u8 Debug(QueueDescriptor &desc, std::vector<u8> &buffer);
     bool ModuleBase(u8 module, u32 *base_bytes) const;
     static u8 FpaPointer(u8 pointer);

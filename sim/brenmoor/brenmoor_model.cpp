@@ -353,6 +353,11 @@ void BrenmoorModel::InstallRegisters()
     r.Poke(kFwDebugMode, debug_mode_ ? 1 : 0);
     r.Poke(kFlashWriteCommand, 0x80000000u);
     r.OnWrite(kFla, [this](u64, u32, u32 after) { FlashAccessWritten(after); });
+    r.OnRead(kFla, [this](u64, u32 stored) {
+        stored &= ~BrenmoorSerialFlash::kDataOut;
+        return serial_granted_ && serial_flash_.DataOut() ? stored | BrenmoorSerialFlash::kDataOut : stored;
+    });
+    serial_flash_.Configure(flash_id_, flash_words_ * 2, host_.clock);
     r.OnWrite(kSpiWriteData, [this](u64, u32, u32 after) { spi_write_fifo_.push_back(after); });
     r.OnRead(kSpiReadData, [this](u64, u32) {
         if (spi_read_fifo_.empty())
@@ -595,6 +600,13 @@ void BrenmoorModel::FlashAccessWritten(u32 value)
             done();
     };
     r.Poke(kFla, now & ~0xA0000000u);
+    // The lines reach the part only while granted.
+    const bool granted = (now & 0x20) != 0;
+    if (granted)
+        serial_flash_.Drive(value, firmware_.nvm.words);
+    else if (serial_granted_)
+        serial_flash_.Release(firmware_.nvm.words);
+    serial_granted_ = granted;
     if (value & 0x80000000u)
         erase(0, (u32)firmware_.nvm.words.size(), bulk_erase_ns);
     else if (value & 0x20000000u)

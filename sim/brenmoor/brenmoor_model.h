@@ -63,7 +63,10 @@
 // driver's answer requests.
 //
 // The flash access register 0xB6108 grants the host's request (bit 4) with
-// bit 5 only in blank or debug mode; its bulk erase (bit 31) and sector
+// bit 5 only in blank or debug mode; while granted its bits 0-2 drive the
+// clock, chip select (active low) and data lines of the fitted part, an SPI
+// chip answering with its JEDEC ID, and bit 3 reads the part's data out
+// (brenmoor_nvm_serial.h); its bulk erase (bit 31) and sector
 // erase (bit 29, the sector from bit 18 up, written as a fresh value) keep
 // the busy bit 30 for their virtual times. The byte-write registers
 // 0xB6120/0xB6124 program one byte (command 5 from bit 24, offset in bits
@@ -99,6 +102,7 @@
 #include "sim/brenmoor/brenmoor_vf.h"
 #include "sim/brenmoor/brenmoor_wake_led.h"
 #include "sim/brenmoor/brenmoor_mdio.h"
+#include "sim/brenmoor/brenmoor_nvm_serial.h"
 #include "sim/brenmoor/brenmoor_windows.h"
 #include "sim/core/device_model.h"
 #include "sim/core/netdriver_host.h"
@@ -162,6 +166,8 @@ public:
     BrenmoorVfQueues &vf_queues() { return vf_queues_; }
     BrenmoorTimesync &timesync() { return timesync_; }
     BrenmoorWakeLeds &wake_leds() { return wake_leds_; }
+    // The flash part behind the serial bit interface.
+    SpiFlashChip &serial_chip() { return serial_flash_.chip(); }
     DescriptorQueueEngine &queue(int which) { return engines_[which]; }
     RegisterFile &registers() { return *Bar(0); }
     u32 sr_words() const { return 512u << sr_size_code_; }
@@ -236,6 +242,8 @@ private:
     bool debug_mode_ = false;
     void ProgramByte(u32 offset, u8 value);
     void FlashAccessWritten(u32 value);
+    BrenmoorSerialFlash serial_flash_;
+    bool serial_granted_ = false;
     void SpiStarted(u32 value);
     std::deque<u32> spi_write_fifo_, spi_read_fifo_;
     // The flash byte a window offset of BAR 0 shows, or false outside the window.

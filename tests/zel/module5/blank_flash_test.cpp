@@ -77,6 +77,46 @@ TEST_F(BlankFlashTest, SerialRequestOnlyInBlankOrDebugMode)
     EXPECT_NE(text.find("FLASH bit banging read failed - FLASH access was not granted.\n"), std::string::npos);
 }
 
+TEST_F(BlankFlashTest, BlankPartAnswersOverTheSerialLines)
+{
+    // A blank first-generation device whose flash is not in the register
+    // BAR: the open identifies the part by its ID commands on the lines and
+    // reads go over the lines too.
+    struct Case {
+        const char *part;
+        u16 id;
+        u32 size;
+    };
+    const Case cases[] = {{"4M", 0x20BA, 0x400000}, {"2M", 0xC224, 0x200000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.part);
+        Build(std::string("nvm-blank yes\nflash-size ") + c.part, kFirstGeneration);
+        for (u32 i = 0; i < 8; i++)
+            words()[0x1000 / 2 + i] = (u16)(0x1111 * (i + 1));
+        words()[(c.size - 2) / 2] = 0xA55A;
+        const std::string text = DebugOutput(0x80200, [&] { ASSERT_EQ(Reopen(kBlankOpen), ZEL_SUCCESS); });
+        char line[96];
+        snprintf(line, sizeof(line), "Flash ID: 0x%04X Size: 0x%08X; read using the serial interface.\n", c.id, c.size);
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_NE(model().serial_chip().opcodes().size(), 0u);
+        EXPECT_EQ(model().serial_chip().opcodes().front(), 0x9F) << "the JEDEC read-ID first";
+        u8 byte = 0;
+        ASSERT_EQ(ZelReadFlash8(handle_, 0x1001, &byte), ZEL_SUCCESS);
+        EXPECT_EQ(byte, 0x11);
+        u16 word = 0;
+        ASSERT_EQ(ZelReadFlash16(handle_, c.size - 2, &word), ZEL_SUCCESS);
+        EXPECT_EQ(word, 0xA55A) << "the part's last word";
+        u32 dword = 0;
+        ASSERT_EQ(ZelReadFlash32(handle_, 0x1004, &dword), ZEL_SUCCESS);
+        EXPECT_EQ(dword, 0x44443333u);
+        // What the firmware's side changes, the lines see at the next frame.
+        words()[0x1004 / 2] = 0x0102;
+        ASSERT_EQ(ZelReadFlash16(handle_, 0x1004, &word), ZEL_SUCCESS);
+        EXPECT_EQ(word, 0x0102);
+        EXPECT_EQ(model().registers().Peek(BrenmoorModel::kFla) & 0x30, 0u) << "the lines are given back";
+    }
+}
+
 TEST_F(BlankFlashTest, WordsLandLeastSignificantByteFirstThroughBothForms)
 {
     OpenBlank(0xFFFF);

@@ -105,7 +105,7 @@ TEST_F(FlashReadTest, WholeFlashThroughTheOsDriver)
     ASSERT_EQ(Reopen(kFlashOpen | 0x2000), ZEL_SUCCESS);
     u32 size = 0;
     ASSERT_EQ(ZelGetFlashSize(handle_, &size), ZEL_SUCCESS);
-    EXPECT_EQ(size, 0x400000u) << "the 8 MiB probe fails, the 4 MiB one answers";
+    EXPECT_EQ(size, 0x400000u) << "the halving search at open found the part";
     std::vector<u8> flash(0x400000);
     u32 length = 0x3FFFFF;
     EXPECT_EQ(ZelReadFlashImage(handle_, flash.data(), &length, nullptr), 0xC86A0002u);

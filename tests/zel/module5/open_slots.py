@@ -20,21 +20,26 @@ ADMIN_QUEUE = [
     "InitializeControlQ", "ShutdownControlQ", "SendControlQCmd", "ClearSendControlQ", "ReceiveControlQCmd",
     "IsControlQSupported", "CheckFwApiSupport", "RunOemPostUpdate",
 ]
+NVM_CONFIG = ["ReadNvmImmediateFields", "WriteNvmImmediateFields", "ReadNvmFeatureConfig", "WriteNvmFeatureConfig"]
+ALT_RAM = ["GetAltRamSize", "ReadAltRam32", "WriteAltRam32", "ReadAltRam", "WriteAltRam"]
 SHADOW_RAM = [
     "GetEepromSize", "GetEepromVersion", "GetEepromVersionEx", "IsEepromWordPointer", "ReadETrackId",
     "WriteETrackId", "WriteEeprom16", "WriteEepromBuffer16", "ReadEeprom16", "ReadEepromBuffer16",
     "CalculateEepromChecksum", "ValidateEepromChecksum", "UpdateEepromChecksum", "ReadMacAddressFromEeprom",
     "WriteMacAddressToEeprom", "ReadMacAddressFromEepromByIndex", "WriteMacAddressToEepromByIndex",
+    "ReadPartNumberString", "WriteEepromImage", "WriteEepromImageToBuffer", "WriteEepromImageKeepConfig",
+    "WriteSharedEepromImage",
 ]
 FLASH_OWNERSHIP = ["AcquireFlashOwnership", "ReleaseFlashOwnership"]
 FLASH_READS = [
     "ReadFlash32", "ReadFlash16", "ReadFlash8", "ReadFlashModule", "UpdateFlashModule", "GetFlashSize", "GetFlashChipId",
     "GetFlashInfoStructure", "ReadFlashImage", "FlashWriteEnable", "FlashWriteDisable",
-    "IsOptInSupported",
+    "IsOptInSupported", "IsAnvmSupported",
 ]
 FLASH_MODULES = [
     "IsFlashModuleSupported", "IsFlashModuleSigned", "GetFlashModuleSize", "GetFlashModuleSizeFromBuffer",
     "GetModuleFromComboImage", "GetFlashModulePointerOffset", "GetFlashModuleOffset", "VerifyNvm", "VerifyNvmModule",
+    "WriteSharedFlashImageEx",
 ]
 QUEUES = [
     "AllocateTransmitResources", "AllocateReceiveResources", "FreeTransmitResources", "FreeReceiveResources",
@@ -71,7 +76,8 @@ ROWS = [
     (lambda flags, exclusive: flags & EEPROM, SHADOW_RAM),
     (lambda flags, exclusive: flags & FLASH, FLASH_OWNERSHIP + FLASH_MODULES + FLASH_READS),
     (lambda flags, exclusive: flags & FLASH and flags & FORCE_DRIVERLESS, ["GetBaseDriverFeatures", "ReadFlashImage"]),
-    (lambda flags, exclusive: flags != 0 and not flags & FORCE_DRIVERLESS, ADMIN_QUEUE + TUNNELS),
+    (lambda flags, exclusive: flags != 0 and not flags & FORCE_DRIVERLESS, ADMIN_QUEUE + TUNNELS + NVM_CONFIG + ALT_RAM),
+    (lambda flags, exclusive: flags & FORCE_DRIVERLESS, NVM_CONFIG),
 ]
 
 

@@ -255,22 +255,3 @@ STATUS_CODE _ZelDnhWriteFlashImage(ADAPTER_HANDLE handle, u8 *image, u32 size, Z
 {
     return _ZelDnhWriteFlashImageEx(handle, image, size, 0, progress);
 }
-
-STATUS_CODE _ZelDnhDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size)
-{
-    if (!size)
-        return ZEL_INVALID_PARAMETER;
-    // Eleven probes, each moving the next up on a read and down on a failure
-    // by a step that halves.
-    u32 probe = 0x400000, step = 0x200000;
-    bool read = false;
-    for (u32 i = 0; i < 11; i++) {
-        read = _ZelDnhReadFlash32(handle, probe) == ZEL_SUCCESS;
-        if (i == 10)
-            break;
-        probe = read ? probe + step : probe - step;
-        step /= 2;
-    }
-    *size = read ? probe + kSector : probe == kSector ? 0 : probe;
-    return ZEL_SUCCESS;
-}

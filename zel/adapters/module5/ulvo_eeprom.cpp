@@ -314,19 +314,16 @@ STATUS_CODE _ZelUlvoWriteShadowRam16(ADAPTER_HANDLE handle, u32 word, u16 value)
     return status;
 }
 
-STATUS_CODE _ZelUlvoWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 first, u32 count, const u16 *values)
+STATUS_CODE UlvoWriteShadowRamChunks(ADAPTER_HANDLE handle, u32 first, u32 count, const u16 *values,
+                                     const u16 *current)
 {
     Nvm n;
     if (!Open(handle, &n))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!values)
-        return ZEL_INVALID_PARAMETER;
-    STATUS_CODE status = CheckBufferWrite(handle, first, count);
-    if (status != ZEL_SUCCESS)
-        return status;
     u16 *chunk = static_cast<u16 *>(malloc(kChunkWords * sizeof(u16)));
     if (!chunk)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
+    STATUS_CODE status = ZEL_SUCCESS;
     for (u32 done = 0; done < count && status == ZEL_SUCCESS;) {
         const u32 words = count - done < kChunkWords ? count - done : kChunkWords;
         const u32 at = first + done;
@@ -338,9 +335,12 @@ STATUS_CODE _ZelUlvoWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 first, u32
         }
         DrainEvents(handle);
         if (ulvo_aq_update_nvm(n.hw, 0, at * 2, (u16)(words * 2), chunk, false, 0, nullptr) != ULVO_SUCCESS) {
-            // Word by word, passing over the words the firmware keeps read-only.
+            // Word by word, passing over the words the firmware keeps
+            // read-only and those the current image already holds.
             _ZelUlvoReleaseFlashOwnership(handle);
             for (u32 i = 0; i < words && status == ZEL_SUCCESS; i++) {
+                if (current && current[at + i] == chunk[i])
+                    continue;
                 const STATUS_CODE written = ZelWriteEeprom16(handle, at + i, chunk[i]);
                 if (written != ZEL_SUCCESS && written != kReadOnlyWord)
                     status = written;
@@ -353,6 +353,19 @@ STATUS_CODE _ZelUlvoWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 first, u32
     }
     free(chunk);
     return status;
+}
+
+STATUS_CODE _ZelUlvoWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 first, u32 count, const u16 *values)
+{
+    Nvm n;
+    if (!Open(handle, &n))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!values)
+        return ZEL_INVALID_PARAMETER;
+    const STATUS_CODE status = CheckBufferWrite(handle, first, count);
+    if (status != ZEL_SUCCESS)
+        return status;
+    return UlvoWriteShadowRamChunks(handle, first, count, values, nullptr);
 }
 
 STATUS_CODE _ZelUlvoSrRegWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 first, u32 count, const u16 *values)

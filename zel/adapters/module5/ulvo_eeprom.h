@@ -26,6 +26,11 @@ ZEL_API STATUS_CODE _ZelUlvoReadShadowRam16(ADAPTER_HANDLE handle, u32 word, u16
 ZEL_API STATUS_CODE _ZelUlvoReadShadowRamBuffer16(ADAPTER_HANDLE handle, u32 first, u32 count, u16 *buffer);
 ZEL_API STATUS_CODE _ZelUlvoWriteShadowRam16(ADAPTER_HANDLE handle, u32 word, u16 value);
 ZEL_API STATUS_CODE _ZelUlvoWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 first, u32 count, const u16 *values);
+/* Words through the firmware's NVM updates in chunks of 2048 (no range
+ * check); a refused chunk goes word by word, passing over read-only words
+ * and, with a current image (indexed from word 0), the words it holds. */
+ZEL_API STATUS_CODE UlvoWriteShadowRamChunks(ADAPTER_HANDLE handle, u32 first, u32 count, const u16 *values,
+                                             const u16 *current);
 ZEL_API STATUS_CODE _ZelUlvoSrRegWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 first, u32 count,
                                                         const u16 *values);
 ZEL_API STATUS_CODE _ZelUlvoWaitForNvmUpdateCompletion(ADAPTER_HANDLE handle, u8 module, u8 pointer, u32 offset,

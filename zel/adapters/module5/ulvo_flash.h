@@ -38,6 +38,14 @@ ZEL_API STATUS_CODE _ZelUlvoGetFlashInfoStructure(ADAPTER_HANDLE handle, void *r
 ZEL_API STATUS_CODE _ZelUlvoGetFlashAddress(ADAPTER_HANDLE handle, void **mapped, u64 *physical);
 /* The chip's size probed through the OS network driver. */
 ZEL_API STATUS_CODE _ZelUlvoBaseDriverGetFlashSize(ADAPTER_HANDLE handle, u32 *size);
+/* The halving search of one-byte reads through the OS network driver (its
+ * busy retries sharing one budget) or the firmware; and the size a
+ * second-generation device in firmware debug mode searches once (through
+ * the SPI controller or the OS driver) before it reports its flash size. */
+ZEL_API STATUS_CODE _ZelDnhBaseDriverDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size);
+ZEL_API STATUS_CODE _ZelUlvoAqDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size);
+ZEL_API STATUS_CODE _ZelDnhGetFlashSize(ADAPTER_HANDLE handle, u32 *size);
+ZEL_API STATUS_CODE _ZelDnhBaseDriverGetFlashSize(ADAPTER_HANDLE handle, u32 *size);
 
 /* Reads through the firmware or the OS network driver. */
 ZEL_API STATUS_CODE _ZelUlvoAqReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value);

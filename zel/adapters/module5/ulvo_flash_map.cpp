@@ -1,7 +1,8 @@
 // Finding, sizing and mapping the flash of a 40-gigabit adapter at open:
 // where the register BAR exposes it, the serial-flash bit interface, the
 // chip's ID and size (from the ID register, or by probing through the OS
-// network driver when the registers are out of reach), the BAR window; and
+// network driver when the registers are out of reach, or over the serial bit
+// interface on a blank device), the BAR window; and
 // the size, ID and address queries.
 #include <string.h>
 
@@ -113,9 +114,11 @@ STATUS_CODE _ZelUlvoMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
         return ZEL_SUCCESS;
     const bool out_of_reach = RegistersOutOfReach(adapter);
     if (adapter->MacType == ULVO_MAC_TYPE_DNH) {
-        // A blank part is sized through the SPI controller (the search
-        // through the OS driver is not built).
-        if (hw->nvm.blank_nvm_mode && !out_of_reach)
+        // Sized by the halving search through the OS driver or, when blank,
+        // through the SPI controller.
+        if (_ZelUlvoIsDriverless())
+            _ZelDnhBaseDriverDiscoverFlashSize(adapter, &flash.FlashChipSize);
+        else if (hw->nvm.blank_nvm_mode && !out_of_reach)
             _ZelDnhDiscoverFlashSize(adapter, &flash.FlashChipSize);
         flash.FlashId = kNoChipId;
         interface->flash_raw_id = kNoChipId;
@@ -131,9 +134,13 @@ STATUS_CODE _ZelUlvoMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
         flash.FlashSize = flash.FlashChipSize;
         ZelMaskedDebugPrint(kMap, "Flash ID: 0x%04X (0x%04X) Size: 0x%08X; read using FLASHID register.\n",
                             flash.FlashId, interface->flash_raw_id, flash.FlashSize);
+    } else if (hw->nvm.blank_nvm_mode) {
+        // No firmware: the chip answers its ID commands over the bit interface.
+        _ZelSerialGetFlashInformation(adapter);
+        flash.FlashSize = flash.FlashChipSize;
+        ZelMaskedDebugPrint(kMap, "Flash ID: 0x%04X Size: 0x%08X; read using the serial interface.\n", flash.FlashId,
+                            flash.FlashSize);
     } else {
-        // Blank devices are identified the same way until the serial bit
-        // interface is there.
         const u16 raw = (u16)ulvo_rd32(hw, kFlashId);
         u16 id = (u16)(raw << 8 | raw >> 8);
         interface->flash_raw_id = id;

@@ -27,6 +27,8 @@
 #include "ulvo_flash_registers.h"
 #include "ulvo_glue.h"
 #include "ulvo_secure_update.h"
+#include "ulvo_nvm_config.h"
+#include "ulvo_sr_image.h"
 #include "ulvo_nvm_mac.h"
 #include "ulvo_osdep.h"
 #include "ulvo_status.h"
@@ -411,7 +413,10 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoReadFlashModule);
             ZEL_SET_SLOT(table, UpdateFlashModule, _ZelUlvoUpdateFlashModule);
         }
-        ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoGetFlashSize);
+        if (host_writes && adapter->MacType == ULVO_MAC_TYPE_DNH)
+            ZEL_SET_SLOT(table, GetFlashSize, _ZelDnhGetFlashSize);
+        else
+            ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoGetFlashSize);
         ZEL_SET_SLOT(table, GetFlashChipId, _ZelUlvoGetFlashChipId);
         ZEL_SET_SLOT(table, GetFlashInfoStructure, _ZelUlvoGetFlashInfoStructure);
         ZEL_SET_SLOT(table, AcquireFlashOwnership, _ZelUlvoAcquireFlashOwnership);
@@ -426,7 +431,10 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             ZEL_SET_SLOT(table, ReadFlashImage, _ZelUlvoBaseDriverReadFlashImage);
             ZEL_SET_SLOT(table, ReadFlashModule, _ZelUlvoBaseDriverReadFlashModule);
             ZEL_SET_SLOT(table, UpdateFlashModule, _ZelUlvoBaseDriverUpdateFlashModule);
-            ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoBaseDriverGetFlashSize);
+            if (adapter->MacType == ULVO_MAC_TYPE_DNH)
+                ZEL_SET_SLOT(table, GetFlashSize, _ZelDnhBaseDriverGetFlashSize);
+            else
+                ZEL_SET_SLOT(table, GetFlashSize, _ZelUlvoBaseDriverGetFlashSize);
             ZEL_SET_SLOT(table, VerifyNvm, _ZelUlvoVerifyNvm);
             ZEL_SET_SLOT(table, VerifyNvmModule, _ZelGenericVerifyNvmModule);
         }
@@ -486,6 +494,9 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     ZEL_SET_SLOT(table, GetFirmwareRecoveryMode, _ZelUlvoGetFirmwareRecoveryMode);
     ZEL_SET_SLOT(table, ValidateImageForUpdate, _ZelUlvoValidateImageForUpdate);
     FillNvmSlots(adapter, flags);
+    _ZelUlvoFillNvmConfigSlots(adapter, flags);
+    _ZelUlvoFillShadowRamImageSlots(adapter, flags);
+    _ZelUlvoFillNvmUpdateSlots(adapter, flags);
     _ZelUlvoFillQueueSlots(table);
     _ZelUlvoFillPacketSlots(table);
     _ZelUlvoFillFilterSlots(table);

@@ -32,4 +32,16 @@ ZEL_API STATUS_CODE _ZelUlvoSwitchNvmBank(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoWriteFlatFlashImage(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
                                                 ZEL_PROGRESS_CALLBACK progress);
 
+/* The whole update and its flows (ulvo_nvm_update.cpp). */
+ZEL_API STATUS_CODE _ZelUlvoWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
+                                                    ZEL_PROGRESS_CALLBACK progress);
+ZEL_API STATUS_CODE _ZelUlvoWriteStructuredFlashImage(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
+                                                      ZEL_PROGRESS_CALLBACK progress);
+ZEL_API STATUS_CODE _ZelUlvoTransitionToFlatNvm(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
+                                                ZEL_PROGRESS_CALLBACK progress);
+ZEL_API STATUS_CODE _ZelUlvoTransitionToStructuredNvm(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
+                                                      ZEL_PROGRESS_CALLBACK progress);
+ZEL_API STATUS_CODE _ZelUlvoPreUpdateEmpImage(ADAPTER_HANDLE handle, u8 *image, u32 length);
+ZEL_API void _ZelUlvoFillNvmUpdateSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
+
 #endif

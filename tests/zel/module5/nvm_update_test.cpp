@@ -1,0 +1,231 @@
+// The whole update of a running 40-gigabit NVM: an image too small refused
+// before anything is sent, the structured update writing every supported
+// module in order with the shadow RAM's own fields kept and an image
+// without the metadata module, the firmware-reset delay restored on every
+// path, and the transitions' refusals and flat-side steps.
+#include <gtest/gtest.h>
+
+#include "brenmoor_test_support.h"
+#include "nvm_mac_layout.h"
+#include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_secure_update.h"
+#include "zel_eeprom_calls.h"
+#include "zel_flash_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using zkt::sim::BrenmoorFirmware;
+using zkt::sim::BrenmoorModel;
+
+constexpr INIT_FLAGS kUpdateOpen = 0x60000000;
+
+// Where the modules of the structured device lie (byte offsets), each
+// behind its sector pointer word.
+struct Placed {
+    u32 module, pointer_word, at, size;
+};
+constexpr Placed kModules[] = {
+    {3, 9, 0x500000, 0x2000},      {5, 14, 0x502000, 0x2000},    {6, 15, 0x504000, 0x2000},
+    {10, 61, 0x506000, 0x2000},    {16, 4, 0x508000, 0x2000},    {17, 84, 0x50A000, 0x2000},
+    {18, 86, 0x50C000, 0x2000},    {19, 87, 0x50E000, 0x2000},   {12, 77, 0x540000, 0x20000},
+    {7, 5, 0x100000, 0x138000},    {8, 12, 0x240000, 0x138000},  {20, 11, 0x380000, 0x138000},
+};
+
+class NvmUpdateTest : public BrenmoorTest {
+protected:
+    std::vector<u16> &words() { return firmware().nvm.words; }
+    zkt::sim::DescriptorQueueEngine &tools() { return model().queue(BrenmoorFirmware::kToolsQueue); }
+    u8 Byte(u32 offset) { return (u8)(words()[offset / 2] >> (8 * (offset % 2))); }
+    // A structured second-generation device with an 8 MiB part in its
+    // window, every module and FPA placed, the MAC tables and a PF
+    // allocation record in its shadow RAM.
+    void Open()
+    {
+        Build("flash-size 8M\nflash-bar 0x1C8", kSecondGeneration);
+        std::vector<u16> &w = words();
+        MacLayout(w, 0x2011, 0);
+        for (const Placed &p : kModules)
+            w[p.pointer_word] = (u16)(0x8000 | p.at >> 12);
+        w[64] = 0x8600; // FPA 29: 0x138 sectors
+        w[65] = 0x0138;
+        w[70] = 0x87C0; // FPA 30: 2 sectors
+        w[71] = 0x0002;
+        w[68] = 0x8780; // FPA 31: 0x20 sectors
+        w[69] = 0x0020;
+        w[0x49] = 0xFFFF;
+        w[0x565] = 0x20; // PF allocation record of 2 words at 0x585
+        w[0x585] = 2;
+        for (u32 i = 0; i < 3; i++)
+            w[kLan + 1 + i] = (u16)(0xA100 + i);
+        // The EMP image names the running firmware, 6.1.
+        w[(0x380000 + 968) / 2] = 0x0006;
+        w[(0x380000 + 970) / 2] = 0x0001;
+        zkt::sim::BrenmoorNvm::FixChecksum(w, 2048);
+        ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
+        model().registers().Poke(BrenmoorModel::kRstctl, 0x1234);
+        image_.resize(0x800000);
+        memcpy(image_.data(), w.data(), image_.size());
+    }
+    std::vector<u8> image_;
+};
+
+TEST_F(NvmUpdateTest, StructuredUpdateWritesEveryModuleAndKeepsTheDevicesFields)
+{
+    Open();
+    // New content in every module outside its first and last kilobyte.
+    for (const Placed &p : kModules)
+        for (u32 i = 0x400; i + 0x400 < p.size; i += 0x100)
+            image_[p.at + i] = (u8)(p.module * 13 + i / 0x100);
+    auto image_word = [&](u32 word) -> u16 & { return reinterpret_cast<u16 *>(image_.data())[word]; };
+    image_word(0x300) = 0xBEEF;
+    image_word(kLan + 1) = 0x0BAD; // the device's address wins
+    image_word(0x586) = 0x7777;    // the device's PF allocation wins
+    image_word(77) = 0x7FFF;       // no metadata module in the image
+    image_word(9) = 0x8123;        // the device's module 3 pointer wins
+    std::vector<u32> progress;
+    static std::vector<u32> *seen;
+    seen = &progress;
+    tools().ClearLog();
+    const std::string text = DebugOutput(0x880000, [&] {
+        EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image_.data(), (u32)image_.size(), 0x20,
+                                             [](u32 percent) { seen->push_back(percent); }),
+                  ZEL_SUCCESS);
+    });
+    EXPECT_NE(text.find("WARNING: None-ANVM image skipping Metadata module update.\n"), std::string::npos) << text;
+    // Module order by the pointer words of their page writes.
+    std::vector<u8> order;
+    for (const auto &entry : tools().log())
+        if (zkt::sim::DescGet16(entry.written, 2) == 0x0703 && zkt::sim::DescGet16(entry.written, 4) &&
+            (order.empty() || order.back() != entry.written[17]))
+            order.push_back(entry.written[17]);
+    EXPECT_EQ(order, (std::vector<u8>{0, 9, 14, 15, 5, 12, 61, 4, 84, 86, 87, 11}))
+        << "modules 0, 3, 5, 6, 7, 8, 10, 16 to 19 and 20 in ascending order";
+    // Each module comes from where the image's pointer names it (module 3
+    // from 0x123000) and lands where the device's own pointer does.
+    for (const Placed &p : kModules)
+        if (p.module != 12)
+            EXPECT_EQ(Byte(p.at + 0x1000), image_[(p.module == 3 ? 0x123000 : p.at) + 0x1000]) << p.module;
+    EXPECT_EQ(words()[0x300], 0xBEEF);
+    EXPECT_EQ(words()[kLan + 1], 0xA100);
+    EXPECT_NE(words()[0x586], 0x7777);
+    EXPECT_EQ(words()[9], 0x8500);
+    EXPECT_EQ(words()[zkt::sim::BrenmoorNvm::kChecksumWord], zkt::sim::BrenmoorNvm::Checksum(words(), 2048));
+    EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 0x1234u) << "the reset delay restored";
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100u);
+    EXPECT_FALSE(hw_->nvm_transition);
+
+    // A module that fails names itself in the status; the delay is restored.
+    firmware().SetReturnCode(0x0702, 13, BrenmoorFirmware::kAlwaysAnswer);
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image_.data(), (u32)image_.size(), 0x20, nullptr), 0xC86A2F03u);
+    EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 0x1234u);
+}
+
+TEST_F(NvmUpdateTest, RefusalsBeforeAnythingIsWritten)
+{
+    Open();
+    tools().ClearLog();
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image_.data(), 0x3FFFFF, 0, nullptr), 0xC86A2010u);
+    EXPECT_TRUE(tools().log().empty()) << "nothing sent for an image one byte short of 4 MiB";
+    // A transition to structured needs the transition firmware.
+    firmware().SetReturnCode(0x0706, 3, BrenmoorFirmware::kAlwaysAnswer);
+    EXPECT_EQ(_ZelUlvoTransitionToStructuredNvm(handle_, image_.data(), (u32)image_.size(), 0, nullptr),
+              0xC86A2010u);
+    // A structured update validates the image unless told not to: a lower
+    // security revision in module 7's header stops it before any module.
+    const u32 header = 0x100000 + 0x138000 - 660;
+    words()[(header + 40) / 2] = 5;
+    image_[header + 40] = 4;
+    image_[header + 41] = 0;
+    tools().ClearLog();
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image_.data(), (u32)image_.size(), 0, nullptr), 0xC86A205Au);
+    for (const auto &entry : tools().log())
+        EXPECT_NE(zkt::sim::DescGet16(entry.written, 2), 0x0703) << "no module written";
+    EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 0x1234u);
+}
+
+TEST_F(NvmUpdateTest, TransitionToFlatLoadsTheTransitionFirmwareAndKeepsThePfa)
+{
+    // A structured device whose modules lie where a transition finds them:
+    // the EMP image at 0x100000 with its FPA at 0x240000, module 7's flat
+    // place at 0x380000, the NVM bank at 0x600000.
+    Build("flash-size 8M\nflash-bar 0x1C8\nsr-size-code 6", kSecondGeneration);
+    std::vector<u16> &w = words();
+    w[11] = 0x8100;
+    w[64] = 0x8240;
+    w[65] = 0x0138;
+    w[68] = 0x8380;
+    w[69] = 0x0096; // module 7 of a flat NVM: 0x96 sectors
+    w[66] = 0x8600;
+    w[67] = 0x0010; // the NVM bank: 16 sectors
+    w[45] = 0x1234; // ETrack ID
+    w[46] = 0x8000;
+    zkt::sim::BrenmoorNvm::FixChecksum(w, 32768);
+    ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
+    model().registers().Poke(BrenmoorModel::kRstctl, 0x1234);
+    // The flat image: its bank flat, the PFA at word 0x700, module 7 and the
+    // NVM bank by their flat pointers, the transition firmware behind the
+    // image's NVM bank of 16 sectors.
+    std::vector<u8> image(0x800000, 0xFF);
+    memcpy(image.data(), w.data(), 0x10000);
+    auto word = [&](u32 n) -> u16 & { return reinterpret_cast<u16 *>(image.data())[n]; };
+    word(0) = 0x1040;
+    word(16) = 0x0000; // not an image for the way back to structured
+    word(64) = 0x0700;
+    word(0x700) = 3; // PFA: its length, an empty list
+    word(0x701) = 0xFFFF;
+    word(0x702) = 0x5A5A;
+    word(5) = 0x8380;
+    word(67) = 0x0010;
+    for (u32 i = 0; i < 0x138000; i += 0x1000)
+        image[0x610000 + i] = (u8)(i >> 12);
+    image[0x380000 + 0x50] = 0x77;
+    image[0x600000 + 0x50] = 0x66;
+    firmware().SetReturnCode(0x0706, 3, BrenmoorFirmware::kAlwaysAnswer); // no transition firmware yet
+    tools().ClearLog();
+    STATUS_CODE status = 0;
+    const std::string text = DebugOutput(0x880000, [&] {
+        status = ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x0A, nullptr);
+    });
+    EXPECT_TRUE(status == ZEL_SUCCESS || status == 0x086A2057u || status == 0x086A2058u) << std::hex << status << text;
+    // The transition firmware went in as the EMP image, the flash was
+    // rearranged for flat, the PFA landed at word 0x6800, then the NVM bank
+    // and module 7.
+    EXPECT_EQ(Byte(0x100000 + 0x5000), 5);
+    EXPECT_EQ(firmware().rearrangements, (std::vector<u8>{32}));
+    EXPECT_EQ(words()[0x6800], 3);
+    EXPECT_EQ(words()[0x6802], 0x5A5A);
+    EXPECT_EQ(Byte(0x600000 + 0x50), 0x66);
+    EXPECT_EQ(Byte(0x380000 + 0x50), 0x77);
+    EXPECT_FALSE(hw_->nvm_transition);
+    EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 0x1234u);
+
+    // An interrupted transition goes on with the transition firmware
+    // running; an image whose ETrack ID the device does not end up with
+    // fails the update.
+    word(45) = 0x4321;
+    firmware().SetReturnCode(0x0706, 0, 0);
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x0A, nullptr), 0xC86A2051u);
+}
+
+TEST_F(NvmUpdateTest, TransitionBackToStructuredRearrangesAndWritesEveryModule)
+{
+    Open();
+    // The device is flat now and its transition firmware runs; the image
+    // is structured.
+    words()[0] |= 0x1000;
+    for (const Placed &p : kModules)
+        image_[p.at + 0x1000] = (u8)(0x40 + p.module);
+    tools().ClearLog();
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(handle_, image_.data(), (u32)image_.size(), 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(firmware().rearrangements, (std::vector<u8>{64}));
+    EXPECT_EQ(words()[0] & 0x1000, 0) << "structured again";
+    for (const Placed &p : kModules)
+        EXPECT_EQ(Byte(p.at + 0x1000), 0x40 + p.module) << p.module;
+    EXPECT_FALSE(hw_->nvm_transition);
+    EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 0x1234u);
+}
+
+} // namespace
+} // namespace zkt::test

@@ -1,0 +1,369 @@
+// Whole shadow-RAM images written to a 40-gigabit adapter: through the
+// firmware (the device's addresses and module pointers kept, the image cut
+// to the shadow RAM, a failed chunk reported after the checksum), through
+// the OS driver (only differing words, pages from a 4 KiB boundary, a
+// protected page redone word by word), into a buffer, and the preservation
+// of the PF allocation and the feature configuration.
+#include <gtest/gtest.h>
+
+#include "brenmoor_test_support.h"
+#include "ethtool_records.h"
+#include "nvm_mac_layout.h"
+#include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_secure_update.h"
+#include "zel/adapters/module5/ulvo_sr_image.h"
+#include "zel_eeprom_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using zkt::sim::BrenmoorNvm;
+
+constexpr INIT_FLAGS kNvmOpen = 0x60000000;
+constexpr u32 kWords = 8192; // sr-size-code 4
+
+class ShadowRamImageTest : public BrenmoorTest {
+protected:
+    std::vector<u16> &words() { return firmware().nvm.words; }
+    // A 4 MiB flash whose shadow RAM holds every MAC table; the open with
+    // the given flags; the image starts as a copy of the shadow RAM.
+    void Open(INIT_FLAGS flags, const std::string &more = "")
+    {
+        Build("flash-size 4M\nsr-size-code 4\nnvm-image " + WriteRandomImage(71) + more, kSecondGeneration);
+        MacLayout(words(), 0x2011, 0);
+        for (u32 i = 0; i < 3; i++)
+            words()[kLan + 1 + i] = (u16)(0xA100 + i); // PF 0's LAN address
+        BrenmoorNvm::FixChecksum(words(), kWords);
+        ASSERT_EQ(Reopen(flags), ZEL_SUCCESS);
+        image_.assign(words().begin(), words().begin() + kWords);
+        current_ = image_;
+    }
+    // The driver's write requests (transaction kind, length), the checksum's excluded.
+    std::vector<std::pair<u32, u32>> Writes()
+    {
+        std::vector<std::pair<u32, u32>> writes;
+        for (const zkt::sim::SimNvmRequest &request : driver_nvm().log)
+            if (request.command == ZEL_ETHTOOL_SET_EEPROM && ZEL_NVM_TRANSACTION(request.magic) != ZEL_NVM_COMMAND &&
+                request.offset != 2 * BrenmoorNvm::kChecksumWord &&
+                ZEL_NVM_TRANSACTION(request.magic) != ZEL_NVM_IMAGE)
+                writes.emplace_back(ZEL_NVM_TRANSACTION(request.magic), request.length);
+        return writes;
+    }
+    std::vector<u16> image_, current_;
+};
+
+TEST_F(ShadowRamImageTest, ThroughTheFirmwareKeepingTheDevicesFields)
+{
+    Open(kNvmOpen);
+    const u16 pointer9 = words()[9];
+    image_.resize(kWords + 100, 0x1111); // longer than the shadow RAM: cut
+    image_[0x300] = 0xBEEF;
+    image_[9] = 0x8077;                  // a module pointer the device keeps
+    image_[kLan + 1] = 0x0BAD;           // the device's own address wins
+    ASSERT_EQ(ZelWriteEepromImage(handle_, image_.data(), (u32)image_.size(), 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(words()[0x300], 0xBEEF);
+    EXPECT_EQ(words()[9], pointer9);
+    EXPECT_EQ(words()[kLan + 1], 0xA100);
+    EXPECT_NE(words()[kWords], 0x1111);
+    EXPECT_EQ(words()[BrenmoorNvm::kChecksumWord], BrenmoorNvm::Checksum(words(), kWords));
+
+    // A refused chunk goes word by word; a word that fails ends the write,
+    // the checksum still covers what was written and the failure is what
+    // the caller hears of.
+    image_[0x301] = 0xC0DE;
+    image_[0x302] = 0xD00D;
+    firmware().SetReturnCode(0x0703, 13, 2);
+    EXPECT_EQ(ZelWriteSharedEepromImage(handle_, image_.data(), kWords, 1, 1, current_.data()), 0xC86A200Cu);
+    EXPECT_EQ(words()[BrenmoorNvm::kChecksumWord], BrenmoorNvm::Checksum(words(), kWords));
+
+    // Into a buffer: the addresses carried, the copy cut to the destination.
+    std::vector<u16> destination(16, 0);
+    image_[kLan + 2] = 0x0BAD;
+    ASSERT_EQ(ZelWriteEepromImageToBuffer(handle_, image_.data(), kWords, 0, destination.data(), 16), ZEL_SUCCESS);
+    EXPECT_EQ(image_[kLan + 2], 0xA101);
+    EXPECT_TRUE(std::equal(destination.begin(), destination.end(), image_.begin()));
+    EXPECT_EQ(ZelWriteEepromImageToBuffer(handle_, image_.data(), kWords, 0, nullptr, 16), 0xC86A200Bu);
+    // An image too short for the address tables cannot take them.
+    EXPECT_EQ(ZelWriteEepromImageToBuffer(handle_, image_.data(), 0x100, 0, destination.data(), 16), 0xC86A2056u);
+}
+
+TEST_F(ShadowRamImageTest, ThroughTheOsDriverOnlyWhatDiffers)
+{
+    Open(kNvmOpen | 0x2000, "\nread-only-word 0x1010");
+    // The same image: nothing but the checksum update.
+    driver_nvm().log.clear();
+    ASSERT_EQ(ZelWriteSharedEepromImage(handle_, image_.data(), kWords, 0, 0, current_.data()), ZEL_SUCCESS);
+    EXPECT_TRUE(Writes().empty());
+    // A word of the first page, a module pointer (never written), then a
+    // word at the second page's start: that page and the ones after it go
+    // whole; the third page holds a read-only word and is redone word by
+    // word (each differs), after which the fourth goes whole again.
+    image_[0x10] ^= 0x5555;
+    image_[9] ^= 0x5555;
+    for (u32 i = 0x800; i < kWords; i++)
+        image_[i] = (u16)~current_[i];
+    driver_nvm().log.clear();
+    ASSERT_EQ(ZelWriteSharedEepromImage(handle_, image_.data(), kWords, 0, 0, current_.data()), ZEL_SUCCESS);
+    const auto writes = Writes();
+    ASSERT_EQ(writes.size(), 1u + 2u + 2048u + 1u);
+    EXPECT_EQ(writes[0], (std::pair<u32, u32>{ZEL_NVM_FIRST, 2})) << "the first request starts the transaction";
+    EXPECT_EQ(writes[1], (std::pair<u32, u32>{ZEL_NVM_CONTINUE, 4096}));
+    EXPECT_EQ(writes[2], (std::pair<u32, u32>{ZEL_NVM_CONTINUE, 4096})) << "the refused page";
+    EXPECT_EQ(writes[3].second, 2u);
+    EXPECT_EQ(writes.back(), (std::pair<u32, u32>{ZEL_NVM_CONTINUE, 4096}));
+    EXPECT_EQ(words()[0x10], image_[0x10]);
+    EXPECT_EQ(words()[9], current_[9]);
+    EXPECT_EQ(words()[0x1010], current_[0x1010]) << "read-only";
+    EXPECT_EQ(words()[0x1011], image_[0x1011]);
+    EXPECT_EQ(words()[kWords - 1], image_[kWords - 1]);
+    EXPECT_EQ(words()[BrenmoorNvm::kChecksumWord], BrenmoorNvm::Checksum(words(), kWords));
+}
+
+TEST_F(ShadowRamImageTest, PfAllocationAndFeatureConfiguration)
+{
+    // PF allocation record: the image's at 0x560 + 5 + 0x20, the device's
+    // likewise; the word at table + 4 is kept by the first generation's
+    // boards of subsystem vendor 0x1137 only.
+    auto allocation = [](std::vector<u16> &w, u16 k, u16 fill, u16 oem) {
+        w[72] = 0x560;
+        w[0x560 + 4] = oem;
+        w[0x560 + 5] = 0x20;
+        w[0x585] = k;
+        for (u16 i = 0; i < k; i++)
+            w[0x586 + i] = (u16)(fill + i);
+    };
+    struct Case {
+        u16 device, subsystem_vendor;
+        bool oem_word_copied;
+    };
+    const Case cases[] = {{kSecondGeneration, 0x1137, true}, {kFirstGeneration, 0x1E5A, true},
+                          {kFirstGeneration, 0x1137, false}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(c.subsystem_vendor);
+        Build("", c.device);
+        ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+        _ZelHandleToStructurePtr(handle_)->SubsystemVendorId = c.subsystem_vendor;
+        allocation(words(), 3, 0x7000, 0x00AA);
+        std::vector<u16> image(words().begin(), words().begin() + 2048);
+        allocation(image, 3, 0x1000, 0x00BB);
+        ASSERT_EQ(_ZelUlvoPreserveMfpConfig(handle_, image.data(), 2048), ZEL_SUCCESS);
+        EXPECT_EQ(image[0x586], 0x7000);
+        EXPECT_EQ(image[0x588], 0x7002);
+        EXPECT_EQ(image[0x564], c.oem_word_copied ? 0x00AA : 0x00BB);
+        // A record of another size stays the image's.
+        allocation(image, 2, 0x1000, 0x00BB);
+        ASSERT_EQ(_ZelUlvoPreserveMfpConfig(handle_, image.data(), 2048), ZEL_SUCCESS);
+        EXPECT_EQ(image[0x586], 0x1000);
+        // A record past the image.
+        image[0x585] = 0xFFF0;
+        EXPECT_EQ(_ZelUlvoPreserveMfpConfig(handle_, image.data(), 2048), 0xC86A200Bu);
+    }
+
+    // Feature configuration: the device's values for the IDs the image has.
+    auto area = [](std::vector<u16> &w, std::vector<std::pair<u16, u16>> entries) {
+        w[0x49] = 0x0700;
+        w[0x700] = (u16)(2 * entries.size());
+        for (size_t k = 0; k < entries.size(); k++) {
+            w[0x701 + 2 * k] = entries[k].first;
+            w[0x702 + 2 * k] = entries[k].second;
+        }
+    };
+    area(words(), {{0x0010, 0x0001}, {0x0030, 0x0003}});
+    std::vector<u16> image(words().begin(), words().begin() + 2048);
+    area(image, {{0x0010, 0x0100}, {0x0020, 0x0200}});
+    ASSERT_EQ(_ZelUlvoPreserveFeatureConfig(handle_, image.data(), 2048), ZEL_SUCCESS);
+    EXPECT_EQ(image[0x702], 0x0001) << "the device's value";
+    EXPECT_EQ(image[0x704], 0x0200) << "an ID the device lacks keeps the image's";
+    words()[0x49] = 0xFFFF;
+    EXPECT_EQ(_ZelUlvoPreserveFeatureConfig(handle_, image.data(), 2048), 0xC86A0005u);
+}
+
+// A flat image's PFA at word 0x700: the immediate fields of the port and
+// serial addresses and of PXE and QBN, the PF, manageability and SAN tables
+// and the feature configuration.
+struct PfaImage {
+    static constexpr u32 kAt = 0x700;
+    std::vector<u16> words = std::vector<u16>(2048, 0xFFFF);
+    u32 immediate = 0, pf = 0, manage = 0, san = 0, features = 0;
+    u16 &Field(u16 id)
+    {
+        for (u32 j = immediate + 1; j < immediate + 1 + words[immediate]; j += 2)
+            if (words[j] == id)
+                return words[j + 1];
+        return words[0];
+    }
+    PfaImage()
+    {
+        words[64] = kAt;
+        u32 at = kAt + 1;
+        auto submodule = [&](u16 type, u16 length) {
+            words[at] = type;
+            words[at + 1] = length;
+            const u32 data = at + 2;
+            std::fill(words.begin() + data, words.begin() + data + length, 0);
+            at += length + 2u;
+            return data;
+        };
+        std::vector<u16> ids;
+        for (u16 i = 0; i < 4; i++)
+            for (u16 k = 0; k < 3; k++)
+                ids.push_back((u16)(((i * 10 + 2 - k) << 8) | 0x3C));
+        for (u16 k = 0; k < 3; k++)
+            ids.push_back((u16)(((2 - k) << 8) | 0x46));
+        ids.push_back(0x4846);
+        ids.push_back(0x5246);
+        ids.push_back(0x2C00);
+        immediate = submodule(ULVO_PFA_IMMEDIATE_FIELDS, (u16)(1 + 2 * ids.size()));
+        words[immediate] = (u16)(2 * ids.size());
+        for (size_t j = 0; j < ids.size(); j++)
+            words[immediate + 1 + 2 * j] = ids[j];
+        pf = submodule(ULVO_PFA_PF_MACS, 64);
+        manage = submodule(ULVO_PFA_MANAGEABILITY_MACS, 48);
+        san = submodule(ULVO_PFA_SAN_MACS, 48);
+        features = submodule(ULVO_PFA_FEATURE_CONFIG, 8);
+        words[features] = 0x0010; // two entries matched, two slots left
+        words[features + 2] = 0x0030;
+        words[at] = 0xFFFF;
+        words[kAt] = (u16)(at + 1 - kAt);
+    }
+};
+
+TEST_F(ShadowRamImageTest, PfaFilledFromTheDeviceForTheTransitionToFlat)
+{
+    Build("flash-size 4M\nsr-size-code 6\nnvm-image " + WriteRandomImage(72), kSecondGeneration);
+    MacLayout(words(), 0x2011, 0);
+    words()[kLan - 1] = 64;
+    words()[kManage - 1] = 48;
+    words()[kSan - 1] = 48;
+    for (u32 i = 0; i < 64; i++)
+        words()[kLan + i] = (u16)(0x4000 + i);
+    for (u32 i = 0; i < 3; i++)
+        words()[kSerial + i] = (u16)(0x5E00 + i);
+    words()[kPort1 + 4] = 0x2A2A; // port 2: two words in the first table, one in the second
+    words()[kPort1 + 5] = 0x2B2B;
+    words()[kPort2 + 4] = 0x2C2C;
+    words()[0x49] = 0x0F00; // the device's feature configuration
+    words()[0x0F00] = 4;
+    words()[0x0F01] = 0x0010;
+    words()[0x0F02] = 0x0099;
+    words()[0x0F03] = 0x0020;
+    words()[0x0F04] = 0x0088;
+    words()[0x564] = 0x0C0C; // the PF allocation word behind word 72
+    words()[50] = 0x0123; // PXE version
+    words()[51] = 0x0456; // QBN capabilities
+    BrenmoorNvm::FixChecksum(words(), 32768);
+    ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+
+    PfaImage image;
+    ASSERT_EQ(_ZelUlvoPreserveFieldsInTransitionToFlat(handle_, 0, image.words.data(), 2048), ZEL_SUCCESS);
+    EXPECT_EQ(image.Field((u16)((22 << 8) | 0x3C)), 0x2A2A) << "port 2, word 0";
+    EXPECT_EQ(image.Field((u16)((21 << 8) | 0x3C)), 0x2B2B) << "port 2, word 1";
+    EXPECT_EQ(image.Field((u16)((20 << 8) | 0x3C)), 0x2C2C) << "port 2, word 2";
+    EXPECT_EQ(image.Field((u16)((2 << 8) | 0x46)), 0x5E00) << "serial, word 0";
+    EXPECT_EQ(image.words[image.pf], 0x4000);
+    EXPECT_EQ(image.words[image.pf + 63], 0x4000 + 63);
+    EXPECT_EQ(image.words[image.manage], words()[kManage]);
+    EXPECT_EQ(image.words[image.san + 47], words()[kSan + 47]);
+    EXPECT_EQ(image.words[image.features + 1], 0x0099) << "the device's entry for ID 0x0010";
+    EXPECT_EQ(image.words[image.features + 3], 0x0000) << "ID 0x0030 is not on the device";
+    // The PFA lands on the device at word 0x6800 with the checksum renewed.
+    const u32 length = image.words[PfaImage::kAt];
+    EXPECT_TRUE(std::equal(words().begin() + 0x6800, words().begin() + 0x6800 + length,
+                           image.words.begin() + PfaImage::kAt));
+    EXPECT_EQ(words()[BrenmoorNvm::kChecksumWord], BrenmoorNvm::Checksum(words(), 32768));
+
+    // PXE version and QBN capabilities only with flag 0x40, from the current image when given.
+    ASSERT_EQ(_ZelUlvoKeepConfigInTransitionToFlat(handle_, image.words.data(), 2048, nullptr, 0), ZEL_SUCCESS);
+    EXPECT_EQ(image.Field(0x4846), 0u);
+    ASSERT_EQ(_ZelUlvoKeepConfigInTransitionToFlat(handle_, image.words.data(), 2048, nullptr, 0x40), ZEL_SUCCESS);
+    EXPECT_EQ(image.Field(0x4846), 0x0123);
+    EXPECT_EQ(image.Field(0x5246), 0x0456);
+    std::vector<u16> current(2048, 0);
+    current[50] = 0x0777;
+    ASSERT_EQ(_ZelUlvoKeepConfigInTransitionToFlat(handle_, image.words.data(), 2048, current.data(), 0x40),
+              ZEL_SUCCESS);
+    EXPECT_EQ(image.Field(0x4846), 0x0777);
+
+    // The PF allocation word into its immediate field.
+    ASSERT_EQ(_ZelUlvoCopyMfpConfigFromDeviceToPfaBuffer(handle_, image.words.data() + PfaImage::kAt,
+                                                         image.words[PfaImage::kAt]),
+              ZEL_SUCCESS);
+    EXPECT_EQ(image.Field(0x2C00), 0x0C0C);
+
+    // Refusals: a first submodule of length 0, a field the PFA lacks, a MAC type without a place.
+    PfaImage broken;
+    broken.words[PfaImage::kAt + 2] = 0;
+    u16 *sub = nullptr;
+    u32 sub_length = 0;
+    EXPECT_EQ(_ZelUlvoFindPfaSubmoduleInBuffer(handle_, ULVO_PFA_SAN_MACS, broken.words.data() + PfaImage::kAt,
+                                               broken.words[PfaImage::kAt], &sub, &sub_length),
+              0xC86A200Bu);
+    EXPECT_EQ(_ZelUlvoPreserveFieldsInTransitionToFlat(handle_, 0x08, broken.words.data(), 2048), 1u);
+    EXPECT_EQ(_ZelUlvoWritePfaImmediateFieldValueInImage(handle_, image.words.data() + PfaImage::kAt,
+                                                         image.words[PfaImage::kAt], 0x7777, 1),
+              1u);
+    EXPECT_EQ(_ZelUlvoCopyMacAddresFromDeviceToPfaBuffer(handle_, 0, 0, image.words.data() + PfaImage::kAt,
+                                                         image.words[PfaImage::kAt]),
+              1u);
+    // The transition back to structured carries the addresses unless told not to.
+    std::vector<u16> structured(words().begin(), words().begin() + 2048);
+    structured[kLan + 1] = 0x0BAD;
+    ASSERT_EQ(_ZelUlvoPreserveFieldsInTransitionToStructured(handle_, ULVO_UPDATE_NO_MAC, structured.data(),
+                                                             2048),
+              ZEL_SUCCESS);
+    EXPECT_EQ(structured[kLan + 1], 0x0BAD);
+    ASSERT_EQ(_ZelUlvoPreserveFieldsInTransitionToStructured(handle_, 0, structured.data(), 2048), ZEL_SUCCESS);
+    EXPECT_EQ(structured[kLan + 1], 0x4001);
+}
+
+TEST_F(ShadowRamImageTest, KeepConfigOfAFlatToFlatUpdateTouchesNothing)
+{
+    Build("flash-size 4M\nnvm-image " + WriteRandomImage(73), kSecondGeneration);
+    words()[0] = 0x1040; // flat
+    ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+    firmware().SetReturnCode(0x0706, 3, zkt::sim::BrenmoorFirmware::kAlwaysAnswer); // no transition firmware
+    std::vector<u16> image(0x8000, 0);
+    image[0] = 0x1040;
+    const std::vector<u16> before(words().begin(), words().begin() + 0x8000);
+    model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue).ClearLog();
+    ASSERT_EQ(ZelWriteEepromImageKeepConfig(handle_, image.data(), (u32)image.size(), 1, nullptr, 0xFFFFFFFF, nullptr, 0),
+              ZEL_SUCCESS);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), words().begin()));
+    for (const auto &entry : model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue).log())
+        EXPECT_NE(zkt::sim::DescGet16(entry.written, 2), 0x0703) << "no NVM update";
+}
+
+TEST_F(ShadowRamImageTest, KeepConfigCarriesTheProtectedBlocksIntoTheWrittenImage)
+{
+    // The first generation's generated shadow RAM: a boot section at 0x120,
+    // a module of three words at 0x600, the fixed word 0x33 and settings at
+    // 0x610, all protected.
+    Build("flash-size 4M", kFirstGeneration);
+    MacLayout(words(), 0x2011, 0x2001);
+    BrenmoorNvm::FixChecksum(words(), 2048);
+    ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+    std::vector<u16> image(words().begin(), words().begin() + 2048);
+    image[0x601] = 0xAAAA;
+    image[0x33] = 0x0009;
+    image[0x611] = 0x5555;
+    image[0x700] = 0xBEEF;
+    const u16 kept601 = words()[0x601], kept611 = words()[0x611];
+    ASSERT_EQ(ZelWriteEepromImageKeepConfig(handle_, image.data(), 2048, 1, nullptr, 0xFFFFFFFF, nullptr, 0),
+              ZEL_SUCCESS);
+    EXPECT_EQ(words()[0x601], kept601);
+    EXPECT_EQ(words()[0x33], 0x0001);
+    EXPECT_EQ(words()[0x611], kept611);
+    EXPECT_EQ(words()[0x700], 0xBEEF) << "outside the blocks the image wins";
+    EXPECT_EQ(image[0x601], kept601) << "the image holds the device's blocks too";
+    EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+    // A block of another size in the image cannot be merged; nothing is written.
+    image[0x600] = 5;
+    image[0x702] = 0xD00D;
+    EXPECT_EQ(ZelWriteEepromImageKeepConfig(handle_, image.data(), 2048, 1, nullptr, 0xFFFFFFFF, nullptr, 0),
+              0xC86A2037u);
+    EXPECT_NE(words()[0x702], 0xD00D);
+    EXPECT_EQ(firmware().nvm_owner(), -1) << "ownership given back";
+}
+
+} // namespace
+} // namespace zkt::test
