@@ -125,6 +125,9 @@ TEST_F(OzukxOpen, FullOpenRunsTheAdminQueueOnTheSimulatorSet)
     EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0), ZEL_SUCCESS);
     EXPECT_EQ(ozuk_desc_bytes(&desc)[25], 1) << "major at byte 25";
     EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 31, nullptr, 0, 0), ZEL_INVALID_PARAMETER);
+    const u8 version[] = {1, 2, 3, 4, 'z', 'k', 't', 0};
+    EXPECT_EQ(ozukx_aq_send_driver_ver(hw(), version, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(peer().driver_version, (std::vector<u8>{1, 2, 3, 4, 'z', 'k', 't'}));
     Release();
     EXPECT_EQ(peer().shutdown_requests, 1u);
     EXPECT_EQ(peer().last_unloading, 1);

@@ -83,15 +83,8 @@ s32 ozukx_aq_send_driver_ver(hw_100g_sim *hw, const u8 *drv_version, ozuk_aq_des
     if (!drv_version)
         return OZUK_ERR_PARAM;
     ozuk_aq_desc desc;
-    ozukx_fill_dflt_direct_cmd_desc(&desc, OZUK_AQC_DRIVER_VER);
-    desc.flags |= OZUK_AQ_FLAG_RD;
-    memcpy(ozuk_desc_bytes(&desc) + 16, drv_version, 4);
-    const u8 *text = drv_version + 4;
-    u16 length = 0;
-    while (length < 32 && text[length] != 0 && !(text[length] & 0x80))
-        length++;
     u8 copy[32] = {};
-    memcpy(copy, text, length);
+    const u16 length = ozuk_fill_driver_ver(&desc, drv_version, copy);
     return ozukx_aq_send_command(hw, &desc, length ? copy : nullptr, length, writeback);
 }
 

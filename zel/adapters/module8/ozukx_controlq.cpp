@@ -12,24 +12,6 @@
 
 namespace {
 
-ozuk_aq_desc *SimSlot(ozuk_cq_ring *ring, u16 index)
-{
-    return static_cast<ozuk_aq_desc *>(ring->ring_mem.va) + index;
-}
-
-void SimArmSlot(ozuk_cq_record *cq, u16 index)
-{
-    ozuk_aq_desc desc = {};
-    const ozuk_dma_block &buffer = cq->rq.slot_bufs[index];
-    desc.flags = OZUK_AQ_FLAG_BUF;
-    if (cq->rq_slot_size > OZUK_AQ_LARGE_BUF)
-        desc.flags |= OZUK_AQ_FLAG_LB;
-    desc.datalen = (u16)buffer.size;
-    desc.addr_high = (u32)(buffer.pa >> 32);
-    desc.addr_low = (u32)buffer.pa;
-    ozukx_memcpy_zkt(SimSlot(&cq->rq, index), &desc, sizeof(desc), OZUK_NONDMA_TO_DMA);
-}
-
 // Head, tail, the length without the enable bit, the base, then the length
 // with it; the base low is read back.
 s32 SimProgramRing(hw_100g_sim *hw, const ozuk_cq_ring *ring, u16 entries)
@@ -153,7 +135,7 @@ s32 ozukx_alloc_rq_bufs(hw_100g_sim *hw, ozuk_cq_record *cq)
         return status;
     }
     for (u16 i = 0; i < cq->rq_slots; i++)
-        SimArmSlot(cq, i);
+        ozuk_arm_rq_slot(cq, i);
     return OZUK_SUCCESS;
 }
 
@@ -315,7 +297,7 @@ u16 ozukx_clean_sq(hw_100g_sim *hw, ozuk_cq_record *cq)
         const u32 head = ozukx_rd32(hw, ring->head);
         if (head == clean)
             break;
-        ozukx_memset_zkt(SimSlot(ring, clean), 0, sizeof(ozuk_aq_desc), OZUK_NONDMA_TO_DMA);
+        ozukx_memset_zkt(ozuk_ring_desc(ring, clean), 0, sizeof(ozuk_aq_desc), OZUK_NONDMA_TO_DMA);
         hw->aq_sq_details[clean] = nullptr;
         clean = (u16)((clean + 1) % ring->count);
     }
@@ -374,7 +356,7 @@ s32 SendLocked(hw_100g_sim *hw, ozuk_cq_record *cq, ozuk_aq_desc *desc, void *bu
         ozukx_debug(hw, 0x1000000, "Error: Control Send Queue is full.\n");
         return OZUK_ERR_AQ_FULL;
     }
-    ozuk_aq_desc *ring_desc = SimSlot(ring, slot);
+    ozuk_aq_desc *ring_desc = ozuk_ring_desc(ring, slot);
     ozuk_aq_desc placed = *desc;
     if (buf) {
         const ozuk_dma_block &dma = ring->slot_bufs[slot];
@@ -454,7 +436,7 @@ s32 ozukx_clean_rq_element(hw_100g_sim *hw, ozuk_cq_record *cq, ozuk_received_ev
     } else {
         const u16 slot = ring->clean_idx;
         ozuk_aq_desc desc;
-        ozukx_memcpy_zkt(&desc, SimSlot(ring, slot), sizeof(desc), OZUK_DMA_TO_NONDMA);
+        ozukx_memcpy_zkt(&desc, ozuk_ring_desc(ring, slot), sizeof(desc), OZUK_DMA_TO_NONDMA);
         if (desc.flags & OZUK_AQ_FLAG_ERR) {
             ozukx_debug(hw, 0x1000000, "Control Receive Queue Event received with error 0x%x\n", desc.retval);
             cq->rq_last_retval = desc.retval;
@@ -469,7 +451,7 @@ s32 ozukx_clean_rq_element(hw_100g_sim *hw, ozuk_cq_record *cq, ozuk_received_ev
             ozukx_memcpy_zkt(event->copy_buf, ring->slot_bufs[slot].va, copied, OZUK_DMA_TO_NONDMA);
         ozukx_debug(hw, 0x2000000, "ARQ: desc and buffer:\n");
         ozukx_debug_cq(hw, 0x2000000, &desc, event->copy_buf, copied);
-        SimArmSlot(cq, slot);
+        ozuk_arm_rq_slot(cq, slot);
         ozukx_wr32(hw, ring->tail, slot);
         ring->clean_idx = (u16)((slot + 1) % cq->rq_slots);
         ring->fill_idx = (u16)head;

@@ -3,15 +3,14 @@
 // firmware checksum, configuration commands, shadow-RAM checks, reads,
 // one-word writes, the software checksum and the start-up reads.
 #include "../module7/ozuk_common.h"
+#include "../module7/ozuk_sr_walk.h"
 #include "ozukx_hw.h"
 
 namespace {
 
-constexpr u32 kSimSector = 2048;
 constexpr u16 kSimChecksumWord = 0x3F;
 constexpr u16 kSimAreaAWord = 0x2F;
 constexpr u16 kSimAreaBWord = 0x3E;
-constexpr u32 kSimAreaWords = 512;
 constexpr u8 kSimLastCommand = 0x01;
 constexpr u16 kEraseLength = 0xFFFF;
 
@@ -133,19 +132,7 @@ void ozukx_release_nvm(hw_100g_sim *hw)
 
 s32 ozukx_check_sr_access_params(hw_100g_sim *hw, u32 offset, u16 words)
 {
-    if ((u64)offset + words > hw->nvm.sr_size) {
-        ozukx_debug(hw, 0x80, "NVM error: offset beyond SR lmt.\n");
-        return OZUK_ERR_PARAM;
-    }
-    if (words > kSimSector) {
-        ozukx_debug(hw, 0x80, "NVM error: tried to access %d words, limit is %d.\n", words, kSimSector);
-        return OZUK_ERR_PARAM;
-    }
-    if (words && (offset + words - 1) / kSimSector != offset / kSimSector) {
-        ozukx_debug(hw, 0x80, "NVM error: cannot spread over two sectors.\n");
-        return OZUK_ERR_PARAM;
-    }
-    return OZUK_SUCCESS;
+    return ozuk_sr_range_check(hw->nvm.sr_size, offset, words);
 }
 
 s32 ozukx_read_sr_aq(hw_100g_sim *hw, u32 offset, u16 words, u16 *data, bool last)
@@ -171,22 +158,9 @@ s32 __ozukx_read_sr_word(hw_100g_sim *hw, u16 offset, u16 *data)
 s32 ozukx_read_sr_buf_aq(hw_100g_sim *hw, u32 offset, u16 *words, u16 *data)
 {
     ozukx_debug(hw, 1, "%s", __func__);
-    const u32 total = *words;
-    u32 done = 0;
-    while (done < total) {
-        u32 chunk = offset % kSimSector ? kSimSector - offset % kSimSector : kSimSector;
-        if (chunk > total - done)
-            chunk = total - done;
-        const s32 status = ozukx_read_sr_aq(hw, offset, (u16)chunk, data + done, done + chunk >= total);
-        if (status != OZUK_SUCCESS) {
-            *words = (u16)done;
-            return status;
-        }
-        done += chunk;
-        offset += chunk;
-    }
-    *words = (u16)done;
-    return OZUK_SUCCESS;
+    return ozuk_sr_read_pieces(offset, words, data, [hw](u32 at, u16 count, u16 *into, bool last) {
+        return ozukx_read_sr_aq(hw, at, count, into, last);
+    });
 }
 
 s32 ozukx_read_sr_word(hw_100g_sim *hw, u16 offset, u16 *data)
@@ -228,31 +202,17 @@ s32 __ozukx_write_sr_word(hw_100g_sim *hw, u32 offset, const u16 *data)
 s32 ozukx_calc_sr_checksum(hw_100g_sim *hw, u16 *checksum)
 {
     ozukx_debug(hw, 1, "%s", __func__);
-    u16 *sector = static_cast<u16 *>(ozukx_calloc(kSimSector, sizeof(u16)));
-    if (!sector)
-        return OZUK_ERR_NO_MEMORY;
     u16 area_a = 0, area_b = 0;
     s32 status = __ozukx_read_sr_word(hw, kSimAreaAWord, &area_a);
     if (status == OZUK_SUCCESS)
         status = __ozukx_read_sr_word(hw, kSimAreaBWord, &area_b);
-    u16 sum = 0;
-    const u32 size = hw->nvm.sr_size;
-    for (u32 i = 0; status == OZUK_SUCCESS && i < size; i++) {
-        if (i % kSimSector == 0) {
-            u16 words = (u16)(size - i < kSimSector ? size - i : kSimSector);
-            status = ozukx_read_sr_buf_aq(hw, i, &words, sector);
-            if (status != OZUK_SUCCESS)
-                break;
-        }
-        if (i == kSimChecksumWord || (i >= area_a && i < area_a + kSimAreaWords) ||
-            (i >= area_b && i < area_b + kSimAreaWords))
-            continue;
-        sum = (u16)(sum + sector[i % kSimSector]);
-    }
-    if (status == OZUK_SUCCESS)
-        *checksum = (u16)(OZUKX_CHECKSUM_BASE - sum);
-    ozukx_free(sector);
-    return status;
+    if (status != OZUK_SUCCESS)
+        return status;
+    return ozuk_sr_checksum(hw->nvm.sr_size, area_a, area_b,
+                            [hw](u32 at, u16 count, u16 *into, bool last) {
+                                return ozukx_read_sr_aq(hw, at, count, into, last);
+                            },
+                            checksum);
 }
 
 s32 ozukx_validate_sr_checksum(hw_100g_sim *hw, u16 *checksum)

@@ -1,8 +1,6 @@
 // The simulator model's OS services on the access layer: DMA memory of the
 // record's adapter, ordinary memory, register access and debug output.
 #include <stdarg.h>
-#include <stdio.h>
-#include <string.h>
 
 #include "ozukx_hw.h"
 #include "zel_adapter.h"
@@ -12,23 +10,12 @@
 
 void *ozukx_alloc_dma_mem_zkt(hw_100g_sim *hw, ozuk_dma_block *mem, u64 size)
 {
-    if (!size || !mem || !hw || !hw->adapter)
-        return nullptr;
-    u64 physical = 0;
-    void *block = ZelAllocateDeviceDmaMemory(hw->adapter, (u32)size, 4096, &physical);
-    mem->va = block;
-    mem->pa = block ? physical : 0;
-    mem->size = block ? (u32)size : 0;
-    return block;
+    return ozuk_alloc_dma_on(hw ? hw->adapter : nullptr, mem, size);
 }
 
 void ozukx_free_dma_mem_zkt(hw_100g_sim *hw, ozuk_dma_block *mem)
 {
-    if (!mem)
-        return;
-    if (mem->va && hw && hw->adapter)
-        ZelFreeDeviceDmaMemory(hw->adapter, mem->va);
-    *mem = ozuk_dma_block{};
+    ozuk_free_dma_on(hw ? hw->adapter : nullptr, mem);
 }
 
 void *ozukx_memdup(hw_100g_sim *hw, const void *source, u32 size, u32 kind)
@@ -46,37 +33,19 @@ void *ozukx_memdup(hw_100g_sim *hw, const void *source, u32 size, u32 kind)
 
 void *ozukx_calloc(u32 count, u32 size)
 {
-    const u64 total = (u64)count * size;
-    if (total == 0 || total > 0xFFFFFFFFull)
-        return nullptr;
-    void *memory = ZelAllocateMemory((u32)total);
-    if (memory)
-        memset(memory, 0, (size_t)total);
-    return memory;
+    return ozuk_calloc(nullptr, count, size);
 }
 
 void ozukx_free(void *memory)
 {
-    if (memory)
-        ZelFreeMemory(memory);
+    ozuk_free(nullptr, memory);
 }
-
-namespace {
-
-void PrintSimShared(const char *format, va_list arguments)
-{
-    char text[OZUK_DEBUG_TEXT];
-    vsnprintf(text, sizeof(text), format, arguments);
-    ZelMaskedDebugPrint(OZUK_DEBUG_MASK, "%s", text);
-}
-
-} // namespace
 
 void ozukx_debug(hw_100g_sim *, u64, const char *format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    PrintSimShared(format, arguments);
+    ozuk_vprint(format, arguments);
     va_end(arguments);
 }
 
@@ -84,7 +53,7 @@ void ozukx_info(hw_100g_sim *, const char *format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    PrintSimShared(format, arguments);
+    ozuk_vprint(format, arguments);
     va_end(arguments);
 }
 
