@@ -335,6 +335,13 @@ public:
     // rules, VSI and prune lists, large actions, the recipes the host made
     // with their IDs, and the profiles' recipe sets.
     void ForgetSwitch();
+    // What a whole firmware reset makes it forget besides the switch
+    // (sim/ozuk/ozuk_firmware_reset.cpp): the scheduler's elements beyond
+    // the default topology (a fresh one answers the next 0x0400), its
+    // rate-limit profiles, the classification profiles and VSI groups
+    // updates wrote (the tables go back to the active package's), and the
+    // resource IDs handed out.
+    void ForgetAfterReset();
 
 private:
     u8 SwitchConfig(QueueDescriptor &desc, std::vector<u8> &buffer) const;
