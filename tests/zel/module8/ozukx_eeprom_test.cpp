@@ -100,6 +100,28 @@ TEST_F(OzukxEeprom, ImageWriteInChunksThenTheChecksum)
     EXPECT_EQ(updates[4][16], 1) << "the checksum word is the last command";
 }
 
+TEST_F(OzukxEeprom, RefusedChunkIsWrittenWordByWord)
+{
+    std::vector<u16> image(16);
+    image[0] = peer().nvm.Word(0); // the control word keeps its bank valid
+    for (u16 i = 1; i < image.size(); i++)
+        image[i] = (u16)(0xC000 + i);
+    peer().nvm.read_only_words.insert(5);
+    const u16 kept = peer().nvm.Word(5);
+    Model(kSimulator).faults().Arm(0x0703, zkt::sim::QueueFault{zkt::sim::QueueFault::Kind::ReturnCode, 14});
+    ASSERT_EQ(ZelWriteSharedEepromImage(handle_, image.data(), (u32)image.size(), 1, 0, nullptr), ZEL_SUCCESS);
+    for (u16 i = 0; i < image.size(); i++) {
+        if (i != 5)
+            EXPECT_EQ(peer().nvm.Word(i), image[i]) << i;
+    }
+    EXPECT_EQ(peer().nvm.Word(5), kept) << "a read-only word is passed over";
+    // The transport refused the chunk before the firmware saw it: sixteen
+    // words, then the checksum word.
+    EXPECT_EQ(Requests(0x0703).size(), 16u + 1u);
+    EXPECT_EQ(Requests(0x0703).front()[16], 0) << "a word of the fallback, not the last command";
+    EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+}
+
 TEST_F(OzukxEeprom, ETrackVersionsAndProgrammingMode)
 {
     u32 etrack = 0;

@@ -102,6 +102,24 @@ TEST_F(OzukxNvm, ChecksumCommandWantsBabaInBothModes)
     EXPECT_EQ(peer().ResourceOwner(OZUK_RES_NVM), -1) << "ownership given back";
 }
 
+TEST_F(OzukxNvm, ConfigurationCommandsKeepTheFullLayout)
+{
+    u8 buffer[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    u16 elements = 0;
+    ASSERT_EQ(ozukx_aq_read_nvm_cfg(hw(), 0x02, 0x0123, buffer, sizeof(buffer), &elements, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(elements, 1);
+    ASSERT_EQ(ozukx_aq_write_nvm_cfg(hw(), 0x01, buffer, sizeof(buffer), 2, nullptr), OZUK_SUCCESS);
+    const auto reads = Requests(0x0704);
+    const auto writes = Requests(0x0705);
+    ASSERT_EQ(reads.size(), 1u);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(reads[0][16], 0x02);
+    EXPECT_EQ(DescGet16(reads[0], 20), 0x0123);
+    EXPECT_EQ(writes[0][16], 0x01);
+    EXPECT_EQ(DescGet16(writes[0], 18), 2);
+    EXPECT_NE(DescGet16(writes[0], 0) & OZUK_AQ_FLAG_RD, 0);
+}
+
 TEST_F(OzukxNvm, BootConfigurationPointerWrapsAt16Bits)
 {
     peer().nvm.SetWord(0x17, 0xFFF0);
