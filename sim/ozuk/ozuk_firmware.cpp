@@ -43,7 +43,9 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     if (DescGet16(desc, 0) & DescriptorQueueEngine::kFlagRd)
         command.buffer_in = buffer;
     u8 rc = kRcOk;
-    switch (DescGet16(desc, 2)) {
+    if (simulator_layout && SimulatorCommand(channel, desc, buffer, &rc)) {
+        // answered in the simulator's layout
+    } else switch (DescGet16(desc, 2)) {
     case 0x0001:
         DescPut32(desc, 20, fw_build);
         desc[24] = 0;

@@ -95,6 +95,15 @@ public:
     u32 overstated_count = 0;
 
     OzukNvm nvm;
+    // The simulator model's layouts (sim/ozuk/ozuk_traxim_peer.cpp): NVM
+    // read, erase and update with byte 16 the command flags, byte 17 the
+    // module pointer, bytes 18-19 the length and 20-23 the byte offset (and
+    // their events alike), and "no work" on a resource request answered as
+    // return code 13.
+    bool simulator_layout = false;
+    // Knob: in the simulator's layout, the checksum command (0x0706)
+    // answers this value in bytes 18-19 (0: as computed).
+    u16 simulator_checksum_answer = 0;
     u32 resource_timeout_ms = 180000; // what a grant reports
     u8 activation_flags = 0;          // of the last write activate
     u8 reset_type_perst = 0;          // bit 0 of byte 19 in update events
@@ -326,6 +335,13 @@ public:
     // rules, VSI and prune lists, large actions, the recipes the host made
     // with their IDs, and the profiles' recipe sets.
     void ForgetSwitch();
+    // What a whole firmware reset makes it forget besides the switch
+    // (sim/ozuk/ozuk_firmware_reset.cpp): the scheduler's elements beyond
+    // the default topology (a fresh one answers the next 0x0400), its
+    // rate-limit profiles, the classification profiles and VSI groups
+    // updates wrote (the tables go back to the active package's), and the
+    // resource IDs handed out.
+    void ForgetAfterReset();
 
 private:
     u8 SwitchConfig(QueueDescriptor &desc, std::vector<u8> &buffer) const;
@@ -347,6 +363,7 @@ private:
     u8 PortEts(QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 MirrorCommand(QueueDescriptor &desc, const std::vector<u8> &buffer);
     u8 ResourceQuery(QueueDescriptor &desc, std::vector<u8> &buffer);
+    bool SimulatorCommand(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc);
     u8 NvmCommand(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmRead(const QueueDescriptor &desc, std::vector<u8> &buffer);
     u8 NvmUpdate(const QueueDescriptor &desc, const std::vector<u8> &buffer);

@@ -1,5 +1,5 @@
 // The 100-gigabit controller model (kind "ozuk") and the simulator model's
-// function (kind "ozuk-traxim", a plain register file for now).
+// personality of it (kind "ozuk-traxim").
 //   - BAR 0 (32 MiB; the registers in its first 8 MiB): the PF number 0x9E880
 //     (bits 0-2), the revision register 0x9E9AC, the programming-mode
 //     register 0x75750 (bit 0), the logical port of the PF at 0x1D2400 + 4 × PF,
@@ -174,7 +174,8 @@ public:
     void SetDeadRegister(u32 offset) { dead_.insert(offset); }
     u32 bar_reads() const { return bar_reads_; }
 
-private:
+protected:
+    // The simulator model's personality (below) shares these.
     u32 pf_ = 0;
     u32 revision_ = 0;
     u32 recovery_byte_ = 0;
@@ -209,13 +210,33 @@ private:
     void InstallQueues(const DeviceHost &host);
     void InstallResets();
     void InstallDatapath(const DeviceHost &host);
-    void DisableRings();
+    // Every reset disables the control queues' rings.
+    virtual void DisableRings();
 };
 
-class OzukTraximModel : public RegisterFileModel {
+// The family's simulator model (sim/ozuk/ozuk_traxim.cpp): the same firmware
+// peer, NVM store and queue engine as the silicon's model, with only the
+// simulator's differences: one admin queue on its own register set, the
+// simulator layouts of the NVM commands and their events, "no work" as a
+// return code, and an NVM image carrying the simulator's words. No tools
+// queue, register window, flash window, SPI controller, link or data path.
+class OzukTraximModel : public OzukModel {
 public:
     static constexpr const char *kKind = "ozuk-traxim";
+    static constexpr const char *kOwnSettings[] = {"pf",          "sr-size-code", "fw-version", "api-version",
+                                                   "command-log", "flash-image",  "nvm-read-only"};
     std::string Kind() const override { return kKind; }
+    std::vector<std::string> Settings() const override;
+    bool Configure(const std::string &key, const std::string &value, std::string *error) override;
+    void Attach(const DeviceHost &host) override;
+    // The admin queue's rings.
+    static const RingRegisters kAdminSend, kAdminReceive;
+    // Words of the built image: the part-number block, the boot
+    // configuration with its OEM version, and the version words.
+    static constexpr u16 kPbaBlock = 0x600, kBootConfig = 0x700;
+
+protected:
+    void DisableRings() override;
 };
 
 // The 100-gigabit functions of the built-in machine (topology text).

@@ -87,6 +87,8 @@ void OzukNvm::Make() const
     for (u32 i = 0; i < 10; i += 2)
         self->SetWord(at++, (u16)(kPartNumber[i] << 8 | kPartNumber[i + 1]));
     self->SetWord(kPfaWord, (u16)(at - kPfaWord));
+    for (const auto &[index, value] : built_words_)
+        self->SetWord(index, value);
     self->FixChecksum();
 }
 

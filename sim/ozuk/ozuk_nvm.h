@@ -14,6 +14,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zel_types.h"
@@ -37,6 +38,9 @@ public:
         control_bits_ = control_bits;
         image_.clear();
     }
+    // Words the built image carries besides its own layout (before the
+    // checksum is made); set before the image's first use.
+    void SetBuiltWords(std::vector<std::pair<u32, u16>> words) { built_words_ = std::move(words); }
     // An image from a file of up to 16 MiB; false when it cannot be read.
     bool Load(const std::string &path, std::string *error);
 
@@ -70,6 +74,7 @@ private:
 
     mutable std::vector<u8> image_;
     u8 control_bits_ = 0;
+    std::vector<std::pair<u32, u16>> built_words_;
     u32 sr_words_ = 8192;
 };
 

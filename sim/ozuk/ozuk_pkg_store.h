@@ -69,6 +69,9 @@ public:
     // Writes the list into a 164-byte answer: the count of packages, then
     // as many 40-byte entries as fit.
     u8 InfoList(std::vector<u8> &buffer) const;
+    // Forgets what updates wrote into the classification blocks: the
+    // tables as the active package loads them.
+    void ForgetUpdates() { LoadTables(); }
     // Knob: a return code other than 0 refuses every update with it and the
     // given error offset and information.
     struct {

@@ -73,7 +73,13 @@ protected:
     void SetUp() override
     {
         OzukOpenedTest::SetUp();
-        const std::vector<u8> image = Package({Buffer({{16, AdvFieldVectors(free_words_)}})});
+        std::vector<Section> sections = {{16, AdvFieldVectors(free_words_)}};
+        if (tunnel_labels_) {
+            // PF 0's VXLAN entry of the boost TCAM, named by its label.
+            sections.push_back({OZUK_SID_LBL_BOOST_TCAM, NamedLabels({{10, "TNL_VXLAN_PF0"}})});
+            sections.push_back({OZUK_SID_BOOST_TCAM, BoostTcam({10})});
+        }
+        const std::vector<u8> image = Package({Buffer(sections)});
         ASSERT_EQ(ozuk_copy_and_init_pkg(hw(), image.data(), (u32)image.size()), OZUK_SUCCESS);
         AddPooledVsis({kA, kB});
     }
@@ -101,6 +107,13 @@ protected:
     const zkt::sim::OzukFirmware::Rule &PeerRule(u16 id) { return firmware().rules.at(id); }
     static constexpr u16 kA = 1, kB = 2;
     u8 free_words_ = 8;
+    bool tunnel_labels_ = false;
+};
+
+// A package whose labels name a VXLAN boost TCAM entry of this PF.
+class OzukAdvTunnelRules : public OzukAdvRules {
+protected:
+    OzukAdvTunnelRules() { tunnel_labels_ = true; }
 };
 
 // IPv6 source words 4-6 and the UDP destination port.
@@ -239,20 +252,20 @@ TEST_F(OzukAdvRules, FiveWordsMakeAChainWithAResultPerGroup)
     EXPECT_EQ(firmware().recipes.size(), recipes);
 }
 
-TEST_F(OzukAdvRules, TunnelRuleWritesTheOpenPortIntoItsPacket)
+TEST_F(OzukAdvTunnelRules, TunnelRuleWritesTheOpenPortIntoItsPacket)
 {
     const std::vector<ozuk_adv_lookup> vxlan = {
         Lookup(OZUK_IPV4_OFOS, {{8, Net(0xC0A8)}, {9, Net(0x0001)}}),
         Lookup(OZUK_UDP_ILOS, {{1, Net(53)}}),
     };
+    ASSERT_EQ(hw()->tunnels.count, 1) << "the package's label gave a tunnel slot";
     EXPECT_EQ(Add(vxlan, kA, nullptr, 2), OZUK_ERR_CFG) << "no open tunnel port";
-    // Stand-in for an opened port: the tunnel table's slot in use.
-    hw()->tunnels.count = 1;
-    hw()->tunnels.tbl[0] = {};
-    hw()->tunnels.tbl[0].type = OZUK_TNL_VXLAN;
-    hw()->tunnels.tbl[0].port = 4789;
-    hw()->tunnels.tbl[0].valid = 1;
-    hw()->tunnels.tbl[0].in_use = 1;
+    // The port opened through the package's boost TCAM entry.
+    ASSERT_EQ(ozuk_create_tunnel(hw(), OZUK_TNL_VXLAN, 4789), OZUK_SUCCESS);
+    const std::vector<u8> &entry = firmware().pkg_store().boost_tcam[OZUK_SID_BOOST_TCAM][10];
+    ASSERT_FALSE(entry.empty());
+    EXPECT_EQ(entry[4 + 35], 0xB5);
+    EXPECT_EQ(entry[4 + 36], 0x12);
     ozuk_rule_ids ids = {};
     ASSERT_EQ(Add(vxlan, kA, &ids, 2), OZUK_SUCCESS);
     EXPECT_EQ(firmware().profile_recipes[1], 1ull << ids.recipe_id) << "the tunnel profile only";
@@ -267,6 +280,9 @@ TEST_F(OzukAdvRules, TunnelRuleWritesTheOpenPortIntoItsPacket)
     ASSERT_EQ(ozuk_rem_adv_rule(hw(), vxlan.data(), 2, std::array<ozuk_adv_rule_args, 1>{Args(kA, 2)}.data()),
               OZUK_SUCCESS);
     EXPECT_TRUE(firmware().rules.empty());
+    // With the port closed again a tunnel rule has no port to match.
+    ASSERT_EQ(ozuk_destroy_tunnel(hw(), 4789, false), OZUK_SUCCESS);
+    EXPECT_EQ(Add(vxlan, kA, nullptr, 2), OZUK_ERR_CFG);
 }
 
 TEST_F(OzukAdvRules, RefusedRules)

@@ -55,14 +55,12 @@ TEST_F(OzukEntries, ClassificationMatrix)
 TEST_F(OzukEntries, UnsupportedDevicesAreNotOpenedAndAllocateNothing)
 {
     const size_t before = Mappings();
-    for (u8 device : {2, 3}) {
+    // The simulator model (4) opens through its own module, never module 7.
+    for (u8 device : {2, 3, 4}) {
         ADAPTER_HANDLE handle = nullptr;
         EXPECT_EQ(_ZelInitializeAdapterModule7(At(device), nullptr, &handle, 0), 0xC86A201Fu);
         EXPECT_EQ(handle, nullptr);
     }
-    // The simulator model's open comes with its own module.
-    ADAPTER_HANDLE handle = nullptr;
-    EXPECT_NE(ZelInitializeAdapter(At(4), nullptr, &handle, 0), ZEL_SUCCESS);
     EXPECT_EQ(Mappings(), before);
 }
 

@@ -49,15 +49,12 @@ protected:
 TEST_F(OzukRss, AConfigurationBecomesTwoProfilesInThePeer)
 {
     // A package from the builder is adopted first.
-    const std::string package = scratch_.file("package.bin"), tables = scratch_.file("tables.bin");
-    int status = -1;
-    Python("ddp_package.py", {package, tables}, &status);
-    ASSERT_EQ(status, 0);
-    std::ifstream file(package, std::ios::binary);
-    const std::vector<u8> image((std::istreambuf_iterator<char>(file)), {});
+    const std::vector<u8> image = BuilderPackage();
+    ASSERT_FALSE(image.empty());
     ASSERT_EQ(ozuk_copy_and_init_pkg(hw(), image.data(), (u32)image.size()), OZUK_SUCCESS);
 
     ASSERT_EQ(ozuk_add_rss_cfg(hw(), 2, 0x1800, 0), OZUK_SUCCESS);
+    int status = -1;
     std::istringstream ids(Python("rss_profile_id.py", {"0x1800"}, &status));
     ASSERT_EQ(status, 0);
     u64 plain = 0, tunnelled = 0;

@@ -174,6 +174,18 @@ protected:
         return std::vector<u8>(std::istreambuf_iterator<char>(file), {});
     }
 
+    // A package of the DDP builder (ddp_package.py) with its default
+    // version and name; empty when the builder fails.
+    std::vector<u8> BuilderPackage()
+    {
+        const std::string package = scratch_.file("package.bin"), tables = scratch_.file("tables.bin");
+        int status = -1;
+        Python("ddp_package.py", {package, tables}, &status);
+        EXPECT_EQ(status, 0);
+        std::ifstream file(package, std::ios::binary);
+        return std::vector<u8>(std::istreambuf_iterator<char>(file), {});
+    }
+
     ADAPTER_HANDLE handle_ = nullptr;
     ScratchDir scratch_;
 };

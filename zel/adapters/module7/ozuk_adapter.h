@@ -81,6 +81,9 @@ inline hw_100g *HwOf(const ADAPTER_STRUCTURE *adapter)
 ADAPTER_STRUCTURE *ValidAdapter(ADAPTER_HANDLE handle);
 /* The open adapter behind a handle with its private record, or null. */
 ADAPTER_STRUCTURE *OpenAdapter(ADAPTER_HANDLE handle);
+/* A register of the 8 MiB window (the caller's name in the messages). */
+STATUS_CODE ReadWindowRegister(ADAPTER_HANDLE handle, u32 offset, u32 *value, const char *function);
+STATUS_CODE WriteWindowRegister(ADAPTER_HANDLE handle, u32 offset, u32 value);
 } // namespace zel::ozuk
 #endif
 

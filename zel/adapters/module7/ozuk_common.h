@@ -53,6 +53,13 @@ struct ozuk_sb_request {
 
 /* Register sets and descriptor preparation. */
 void ozuk_fill_dflt_direct_cmd_desc(ozuk_aq_desc *desc, u16 opcode);
+/* The driver-version command: its descriptor and text (at most 32 bytes,
+ * up to a 0 or a byte with bit 7); the text's length. */
+u16 ozuk_fill_driver_ver(ozuk_aq_desc *desc, const u8 *drv_version, u8 (&text)[32]);
+/* A ring's descriptor by slot, and a receive slot given back to the firmware
+ * with its buffer. */
+ozuk_aq_desc *ozuk_ring_desc(ozuk_cq_ring *ring, u16 index);
+void ozuk_arm_rq_slot(ozuk_cq_record *cq, u16 index);
 void ozuk_adminq_init_regs(hw_100g *hw);
 void ozuk_mailbox_init_regs(hw_100g *hw);
 void ozuk_sb_init_regs(hw_100g *hw);

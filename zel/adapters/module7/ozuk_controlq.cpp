@@ -36,24 +36,6 @@ void FreeRing(hw_100g *hw, ozuk_cq_ring *ring, u16 entries)
     ozuk_free_dma_mem_zkt(hw, &ring->ring_mem);
 }
 
-ozuk_aq_desc *RingSlot(ozuk_cq_ring *ring, u16 index)
-{
-    return static_cast<ozuk_aq_desc *>(ring->ring_mem.va) + index;
-}
-
-void ArmReceiveSlot(ozuk_cq_record *cq, u16 index)
-{
-    ozuk_aq_desc desc = {};
-    const ozuk_dma_block &buffer = cq->rq.slot_bufs[index];
-    desc.flags = OZUK_AQ_FLAG_BUF;
-    if (cq->rq_slot_size > OZUK_AQ_LARGE_BUF)
-        desc.flags |= OZUK_AQ_FLAG_LB;
-    desc.datalen = (u16)buffer.size;
-    desc.addr_high = (u32)(buffer.pa >> 32);
-    desc.addr_low = (u32)buffer.pa;
-    ozuk_memcpy_zkt(RingSlot(&cq->rq, index), &desc, sizeof(desc), OZUK_NONDMA_TO_DMA);
-}
-
 // Allocates a ring's descriptors, its slot buffers (and for a send ring its
 // details array). Every failure frees all of it.
 s32 AllocRing(hw_100g *hw, ozuk_cq_ring *ring, u16 entries, u16 slot_size, bool send)
@@ -114,7 +96,7 @@ s32 InitReceiveRing(hw_100g *hw, ozuk_cq_record *cq)
     if (status != OZUK_SUCCESS)
         return status;
     for (u16 i = 0; i < cq->rq_slots; i++)
-        ArmReceiveSlot(cq, i);
+        ozuk_arm_rq_slot(cq, i);
     status = ProgramRing(hw, ring, cq->rq_slots);
     if (status != OZUK_SUCCESS) {
         FreeRing(hw, ring, cq->rq_slots);
@@ -152,6 +134,24 @@ bool IsAdminBlockType(u32 type)
 }
 
 } // namespace
+
+ozuk_aq_desc *ozuk_ring_desc(ozuk_cq_ring *ring, u16 index)
+{
+    return static_cast<ozuk_aq_desc *>(ring->ring_mem.va) + index;
+}
+
+void ozuk_arm_rq_slot(ozuk_cq_record *cq, u16 index)
+{
+    ozuk_aq_desc desc = {};
+    const ozuk_dma_block &buffer = cq->rq.slot_bufs[index];
+    desc.flags = OZUK_AQ_FLAG_BUF;
+    if (cq->rq_slot_size > OZUK_AQ_LARGE_BUF)
+        desc.flags |= OZUK_AQ_FLAG_LB;
+    desc.datalen = (u16)buffer.size;
+    desc.addr_high = (u32)(buffer.pa >> 32);
+    desc.addr_low = (u32)buffer.pa;
+    ozuk_memcpy_zkt(ozuk_ring_desc(&cq->rq, index), &desc, sizeof(desc), OZUK_NONDMA_TO_DMA);
+}
 
 s32 ozuk_cfg_sq_regs(hw_100g *hw, ozuk_cq_record *cq)
 {
@@ -242,7 +242,7 @@ u16 ozuk_clean_sq(hw_100g *hw, ozuk_cq_record *cq)
         if (head == clean)
             break;
         ozuk_debug(hw, 0x1000000, "ntc %d head %d.\n", clean, head);
-        ozuk_memset_zkt(RingSlot(ring, clean), 0, sizeof(ozuk_aq_desc), OZUK_NONDMA_TO_DMA);
+        ozuk_memset_zkt(ozuk_ring_desc(ring, clean), 0, sizeof(ozuk_aq_desc), OZUK_NONDMA_TO_DMA);
         memset(&ring->slot_details[clean], 0, sizeof(ozuk_send_details));
         clean = (u16)((clean + 1) % ring->count);
     }
@@ -302,7 +302,7 @@ s32 ozuk_sq_send_cmd_nolock(hw_100g *hw, ozuk_cq_record *cq, ozuk_aq_desc *desc,
         ozuk_debug(hw, 0x1000000, "Error: Control Send Queue is full.\n");
         return OZUK_ERR_AQ_FULL;
     }
-    ozuk_aq_desc *ring_desc = RingSlot(ring, slot);
+    ozuk_aq_desc *ring_desc = ozuk_ring_desc(ring, slot);
     ozuk_aq_desc placed = *desc;
     if (buf) {
         const ozuk_dma_block &dma = ring->slot_bufs[slot];
@@ -383,7 +383,7 @@ s32 ozuk_clean_rq_elem(hw_100g *hw, ozuk_cq_record *cq, ozuk_received_event *eve
     } else {
         const u16 slot = ring->clean_idx;
         ozuk_aq_desc desc;
-        ozuk_memcpy_zkt(&desc, RingSlot(ring, slot), sizeof(desc), OZUK_DMA_TO_NONDMA);
+        ozuk_memcpy_zkt(&desc, ozuk_ring_desc(ring, slot), sizeof(desc), OZUK_DMA_TO_NONDMA);
         cq->rq_last_retval = desc.retval;
         if (desc.flags & OZUK_AQ_FLAG_ERR)
             ozuk_debug(hw, 0x1000000, "Control Receive Queue Event 0x%04X received with error 0x%X\n",
@@ -397,7 +397,7 @@ s32 ozuk_clean_rq_elem(hw_100g *hw, ozuk_cq_record *cq, ozuk_received_event *eve
             ozuk_memcpy_zkt(event->copy_buf, ring->slot_bufs[slot].va, event->copied_len, OZUK_DMA_TO_NONDMA);
         ozuk_debug(hw, 0x2000000, "ARQ: desc and buffer:\n");
         ozuk_debug_cq(hw, &desc, event->copy_buf, event->copy_buf ? event->copied_len : 0);
-        ArmReceiveSlot(cq, slot);
+        ozuk_arm_rq_slot(cq, slot);
         ozuk_wr32(hw, ring->tail, slot);
         ring->clean_idx = (u16)((slot + 1) % cq->rq_slots);
         ring->fill_idx = head;

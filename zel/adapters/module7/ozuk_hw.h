@@ -457,18 +457,6 @@ struct hw_100g {
     u8 loaded_from_nvm;
 };
 
-/* The simulator model's reduced record (module 8). */
-struct hw_100g_sim {
-    void *adapter;
-    u16 vendor_id;
-    u16 device_id;
-    u16 subsystem_vendor_id;
-    u16 subsystem_device_id;
-    u8 revision_id;
-    u32 mac_type;
-};
-
 s32 ozuk_set_mac_type(hw_100g *hw);
-s32 ozukx_set_mac_type(hw_100g_sim *hw);
 
 #endif

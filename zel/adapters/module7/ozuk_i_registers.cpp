@@ -53,7 +53,9 @@ ADAPTER_STRUCTURE *OpenAdapter(ADAPTER_HANDLE handle)
 
 } // namespace zel::ozuk
 
-STATUS_CODE _ZelOzukReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
+namespace zel::ozuk {
+
+STATUS_CODE ReadWindowRegister(ADAPTER_HANDLE handle, u32 offset, u32 *value, const char *function)
 {
     if (!value)
         return ZEL_INVALID_PARAMETER;
@@ -61,21 +63,21 @@ STATUS_CODE _ZelOzukReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *va
     if (!adapter || !adapter->RegisterBase)
         return ZEL_INVALID_PARAMETER;
     if (offset >= OZUK_REGISTER_WINDOW) {
-        _ZelMaskedDebugPrintWithTrackFunction(kTrackMask, __func__, __LINE__,
+        _ZelMaskedDebugPrintWithTrackFunction(kTrackMask, function, __LINE__,
                                               "Cannot access register 0x%08X - Offset is out of the range\n", offset);
         return OZUK_INVALID_REGISTER;
     }
     *value = ZelReadRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset);
     if (*value == 0xDEADBEEF) {
         _ZelMaskedDebugPrintWithTrackFunction(
-            kTrackMask, __func__, __LINE__, "Cannot access register 0x%08X - (Register returned 0xDEADBEEF value)\n",
+            kTrackMask, function, __LINE__, "Cannot access register 0x%08X - (Register returned 0xDEADBEEF value)\n",
             offset);
         return OZUK_INVALID_REGISTER;
     }
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelOzukWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value)
+STATUS_CODE WriteWindowRegister(ADAPTER_HANDLE handle, u32 offset, u32 value)
 {
     ADAPTER_STRUCTURE *adapter = static_cast<ADAPTER_STRUCTURE *>(handle);
     if (!adapter || !adapter->RegisterBase)
@@ -84,6 +86,18 @@ STATUS_CODE _ZelOzukWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 va
         return OZUK_INVALID_REGISTER;
     ZelWriteRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
     return ZEL_SUCCESS;
+}
+
+} // namespace zel::ozuk
+
+STATUS_CODE _ZelOzukReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
+{
+    return ReadWindowRegister(handle, offset, value, __func__);
+}
+
+STATUS_CODE _ZelOzukWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value)
+{
+    return WriteWindowRegister(handle, offset, value);
 }
 
 void *_ZelOzukGetRegisterSetAddress(ADAPTER_HANDLE handle, u64 *physical)

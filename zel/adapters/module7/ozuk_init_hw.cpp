@@ -311,16 +311,22 @@ s32 ozuk_aq_send_driver_ver(hw_100g *hw, const u8 *drv_version, ozuk_send_detail
     if (!drv_version)
         return OZUK_ERR_PARAM;
     ozuk_aq_desc desc;
-    ozuk_fill_dflt_direct_cmd_desc(&desc, OZUK_AQC_DRIVER_VER);
-    desc.flags |= OZUK_AQ_FLAG_RD;
-    memcpy(ozuk_desc_bytes(&desc) + 16, drv_version, 4);
-    const u8 *text = drv_version + 4;
-    u16 length = 0;
-    while (length < 32 && text[length] != 0 && !(text[length] & 0x80))
-        length++;
     u8 copy[32] = {};
-    memcpy(copy, text, length);
+    const u16 length = ozuk_fill_driver_ver(&desc, drv_version, copy);
     return ozuk_aq_send_cmd(hw, &desc, length ? copy : nullptr, length, details);
+}
+
+u16 ozuk_fill_driver_ver(ozuk_aq_desc *desc, const u8 *drv_version, u8 (&text)[32])
+{
+    ozuk_fill_dflt_direct_cmd_desc(desc, OZUK_AQC_DRIVER_VER);
+    desc->flags |= OZUK_AQ_FLAG_RD;
+    memcpy(ozuk_desc_bytes(desc) + 16, drv_version, 4);
+    const u8 *given = drv_version + 4;
+    u16 length = 0;
+    while (length < 32 && given[length] != 0 && !(given[length] & 0x80))
+        length++;
+    memcpy(text, given, length);
+    return length;
 }
 
 void ozuk_get_nvm_version(hw_100g *hw, u8 *oem_version, u16 *oem_build_no, u8 *oem_patch_no, u8 *nvm_major,

@@ -6,14 +6,13 @@
 #include <string.h>
 
 #include "ozuk_common.h"
+#include "ozuk_sr_walk.h"
 
 namespace {
 
-constexpr u32 kSector = 2048;
 constexpr u16 kChecksumWord = 0x3F;
 constexpr u16 kAreaAWord = 0x2F;
 constexpr u16 kAreaBWord = 0x3E;
-constexpr u32 kAreaWords = 512;
 constexpr u16 kChecksumBase = 0xBABA;
 constexpr u8 kLastCommand = 0x01;
 constexpr u8 kPreservation = 0x40;
@@ -113,19 +112,7 @@ s32 ozuk_aq_erase_nvm(hw_100g *hw, u16 module, ozuk_send_details *details)
 
 s32 ozuk_check_sr_access_params(hw_100g *hw, u32 offset, u16 words)
 {
-    if ((u64)offset + words > hw->nvm.sr_words) {
-        ozuk_debug(hw, 0x80, "NVM error: offset beyond SR lmt.\n");
-        return OZUK_ERR_PARAM;
-    }
-    if (words > kSector) {
-        ozuk_debug(hw, 0x80, "NVM error: tried to access %d words, limit is %d.\n", words, kSector);
-        return OZUK_ERR_PARAM;
-    }
-    if (words && (offset + words - 1) / kSector != offset / kSector) {
-        ozuk_debug(hw, 0x80, "NVM error: cannot spread over two sectors.\n");
-        return OZUK_ERR_PARAM;
-    }
-    return OZUK_SUCCESS;
+    return ozuk_sr_range_check(hw->nvm.sr_words, offset, words);
 }
 
 s32 ozuk_read_sr_aq(hw_100g *hw, u32 offset, u16 words, u16 *data, bool last)
@@ -179,25 +166,9 @@ s32 __ozuk_write_sr_buf(hw_100g *hw, u32 offset, u16 words, const u16 *data)
 s32 ozuk_read_sr_buf_aq(hw_100g *hw, u32 offset, u16 *words, u16 *data)
 {
     ozuk_debug(hw, 1, "%s\n", __func__);
-    const u32 total = *words;
-    u32 done = 0;
-    bool last = false;
-    while (done < total) {
-        u32 chunk = offset % kSector ? kSector - offset % kSector : kSector;
-        if (chunk > total - done)
-            chunk = total - done;
-        if (done + chunk >= total)
-            last = true;
-        const s32 status = ozuk_read_sr_aq(hw, offset, (u16)chunk, data + done, last);
-        if (status != OZUK_SUCCESS) {
-            *words = (u16)done;
-            return status;
-        }
-        done += chunk;
-        offset += chunk;
-    }
-    *words = (u16)done;
-    return OZUK_SUCCESS;
+    return ozuk_sr_read_pieces(offset, words, data, [hw](u32 at, u16 count, u16 *into, bool last) {
+        return ozuk_read_sr_aq(hw, at, count, into, last);
+    });
 }
 
 s32 ozuk_read_sr_word(hw_100g *hw, u16 offset, u16 *data)
@@ -223,32 +194,17 @@ s32 ozuk_read_sr_buf(hw_100g *hw, u32 offset, u16 *words, u16 *data)
 s32 ozuk_calc_sr_checksum(hw_100g *hw, u16 *checksum)
 {
     ozuk_debug(hw, 1, "%s\n", __func__);
-    u16 *sector = static_cast<u16 *>(ozuk_calloc(hw, kSector, sizeof(u16)));
-    if (!sector)
-        return OZUK_ERR_NO_MEMORY;
     u16 area_a = 0, area_b = 0;
     s32 status = __ozuk_read_sr_word(hw, kAreaAWord, &area_a);
     if (status == OZUK_SUCCESS)
         status = __ozuk_read_sr_word(hw, kAreaBWord, &area_b);
-    u16 sum = 0;
-    const u32 size = hw->nvm.sr_words;
-    for (u32 i = 0; status == OZUK_SUCCESS && i < size; i++) {
-        if (i % kSector == 0) {
-            // A shadow RAM smaller than a sector is read as far as it goes.
-            u16 words = (u16)(size - i < kSector ? size - i : kSector);
-            status = ozuk_read_sr_buf_aq(hw, i, &words, sector);
-            if (status != OZUK_SUCCESS)
-                break;
-        }
-        if (i == kChecksumWord || (i >= area_a && i < area_a + kAreaWords) ||
-            (i >= area_b && i < area_b + kAreaWords))
-            continue;
-        sum = (u16)(sum + sector[i % kSector]);
-    }
-    if (status == OZUK_SUCCESS)
-        *checksum = (u16)(kChecksumBase - sum);
-    ozuk_free(hw, sector);
-    return status;
+    if (status != OZUK_SUCCESS)
+        return status;
+    return ozuk_sr_checksum(hw->nvm.sr_words, area_a, area_b,
+                            [hw](u32 at, u16 count, u16 *into, bool last) {
+                                return ozuk_read_sr_aq(hw, at, count, into, last);
+                            },
+                            checksum);
 }
 
 s32 ozuk_update_sr_checksum(hw_100g *hw)

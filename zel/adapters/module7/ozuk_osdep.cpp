@@ -100,27 +100,37 @@ void ozuk_acquire_lock_zkt(ozuk_lock *) {}
 void ozuk_release_lock_zkt(ozuk_lock *) {}
 void ozuk_destroy_lock_zkt(ozuk_lock *) {}
 
-void *ozuk_alloc_dma_mem_zkt(hw_100g *hw, ozuk_dma_block *mem, u64 size)
+void *ozuk_alloc_dma_on(void *adapter, ozuk_dma_block *mem, u64 size)
 {
-    if (!size || !mem || !hw || !hw->adapter)
+    if (!size || !mem || !adapter)
         return nullptr;
     u64 physical = 0;
-    void *block = ZelAllocateDeviceDmaMemory(hw->adapter, (u32)size, 4096, &physical);
+    void *block = ZelAllocateDeviceDmaMemory(adapter, (u32)size, 4096, &physical);
     mem->va = block;
     mem->pa = block ? physical : 0;
     mem->size = block ? (u32)size : 0;
     return block;
 }
 
-void ozuk_free_dma_mem_zkt(hw_100g *hw, ozuk_dma_block *mem)
+void ozuk_free_dma_on(void *adapter, ozuk_dma_block *mem)
 {
     if (!mem)
         return;
-    if (mem->va && hw && hw->adapter)
-        ZelFreeDeviceDmaMemory(hw->adapter, mem->va);
+    if (mem->va && adapter)
+        ZelFreeDeviceDmaMemory(adapter, mem->va);
     mem->va = nullptr;
     mem->pa = 0;
     mem->size = 0;
+}
+
+void *ozuk_alloc_dma_mem_zkt(hw_100g *hw, ozuk_dma_block *mem, u64 size)
+{
+    return ozuk_alloc_dma_on(hw ? hw->adapter : nullptr, mem, size);
+}
+
+void ozuk_free_dma_mem_zkt(hw_100g *hw, ozuk_dma_block *mem)
+{
+    ozuk_free_dma_on(hw ? hw->adapter : nullptr, mem);
 }
 
 void ozuk_memset_zkt(void *buffer, u8 value, u32 length, u32 kind)
@@ -186,22 +196,18 @@ void ozuk_free(hw_100g *, void *memory)
         ZelFreeMemory(memory);
 }
 
-namespace {
-
-void PrintShared(const char *format, va_list arguments)
+void ozuk_vprint(const char *format, va_list arguments)
 {
     char text[OZUK_DEBUG_TEXT];
     vsnprintf(text, sizeof(text), format, arguments);
     ZelMaskedDebugPrint(OZUK_DEBUG_MASK, "%s", text);
 }
 
-} // namespace
-
 void ozuk_debug(hw_100g *, u64, const char *format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    PrintShared(format, arguments);
+    ozuk_vprint(format, arguments);
     va_end(arguments);
 }
 
@@ -209,7 +215,7 @@ void ozuk_info(hw_100g *, const char *format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    PrintShared(format, arguments);
+    ozuk_vprint(format, arguments);
     va_end(arguments);
 }
 
@@ -217,7 +223,7 @@ void ozuk_warn(hw_100g *, const char *format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    PrintShared(format, arguments);
+    ozuk_vprint(format, arguments);
     va_end(arguments);
 }
 

@@ -4,6 +4,8 @@
 #ifndef ZEL_MODULE7_OZUK_OSDEP_H
 #define ZEL_MODULE7_OZUK_OSDEP_H
 
+#include <stdarg.h>
+
 #include "zel_types.h"
 
 struct hw_100g;
@@ -55,6 +57,9 @@ void ozuk_acquire_lock_zkt(ozuk_lock *lock);
 void ozuk_release_lock_zkt(ozuk_lock *lock);
 void ozuk_destroy_lock_zkt(ozuk_lock *lock);
 
+/* DMA memory of an adapter (the access layer's handle). */
+void *ozuk_alloc_dma_on(void *adapter, ozuk_dma_block *mem, u64 size);
+void ozuk_free_dma_on(void *adapter, ozuk_dma_block *mem);
 void *ozuk_alloc_dma_mem_zkt(hw_100g *hw, ozuk_dma_block *mem, u64 size);
 void ozuk_free_dma_mem_zkt(hw_100g *hw, ozuk_dma_block *mem);
 void ozuk_memset_zkt(void *buffer, u8 value, u32 length, u32 kind);
@@ -65,6 +70,8 @@ void *ozuk_memdup(hw_100g *hw, const void *source, u32 size, u32 kind);
 void *ozuk_calloc(hw_100g *hw, u32 count, u32 size);
 void ozuk_free(hw_100g *hw, void *memory);
 
+/* One line of shared-code output at class 0x40. */
+void ozuk_vprint(const char *format, va_list arguments);
 void ozuk_debug(hw_100g *hw, u64 category, const char *format, ...) __attribute__((format(printf, 3, 4)));
 void ozuk_info(hw_100g *hw, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void ozuk_warn(hw_100g *hw, const char *format, ...) __attribute__((format(printf, 2, 3)));

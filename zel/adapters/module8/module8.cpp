@@ -1,10 +1,10 @@
 // Module 8, the 100-gigabit family's simulator model: the module table's
-// entries over the simulator classification. The model's own open is built
-// with the simulator module; until then an open answers 0xC86A201F.
-#include "../module7/ozuk_adapter.h"
+// entries over the simulator classification, and the open of a recognised
+// function through the simulator module.
 #include "../module7/ozuk_device_data.h"
 #include "../module7/ozuk_entries.h"
 #include "module_table.h"
+#include "ozukx_i.h"
 
 namespace {
 
@@ -97,11 +97,10 @@ STATUS_CODE _ZelGetDeviceBrandingStringModule8(const DEVICE_LOCATION *location, 
     return _ZelGetDeviceBrandingStringFromModuleTable(location, buffer, length, kModule8Names, kRows);
 }
 
-// Stand-in until the simulator module is built: the device is recognised
-// but not opened, and nothing is allocated.
-STATUS_CODE _ZelInitializeAdapterModule8(DEVICE_LOCATION location, void *, ADAPTER_HANDLE *, INIT_FLAGS)
+STATUS_CODE _ZelInitializeAdapterModule8(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle,
+                                         INIT_FLAGS flags)
 {
     if (!_ZelIsSupportedDeviceModule8(&location))
         return OZUK_WRONG_MODULE;
-    return OZUK_WRONG_MODULE;
+    return _ZelOzukxInitializeAdapter(location, device, handle, flags);
 }

@@ -1,0 +1,172 @@
+// The simulator model's NVM layer: the simulator layouts of read, update and
+// erase (module pointer at byte 17, length at 18-19, offset at 20-23),
+// offsets beyond 24 bits and shadow-RAM ranges refused before anything is
+// sent, the firmware checksum's 0xBABA rule, the start-up reads through the
+// boot-configuration pointer, the part-number block and resources whose
+// "no work" is a return code.
+#include "ozukx_test_support.h"
+
+namespace {
+
+using zkt::sim::DescGet16;
+using zkt::sim::DescGet32;
+using zkt::test::OzukxHostTest;
+
+class OzukxNvm : public OzukxHostTest {
+protected:
+    void SetUp() override
+    {
+        OzukxHostTest::SetUp();
+        ASSERT_EQ(OpenSim(0x20000000), ZEL_SUCCESS);
+        peer().ClearCommands();
+    }
+};
+
+TEST_F(OzukxNvm, ReadAndUpdateUseTheSimulatorLayout)
+{
+    u16 words[2] = {};
+    ASSERT_EQ(ozukx_aq_read_nvm(hw(), 0, 2 * 0x2D, 4, words, true, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(words[0], 0x8001);
+    EXPECT_EQ(words[1], 0x5A5A);
+    u16 value = 0x1234;
+    ASSERT_EQ(ozukx_aq_update_nvm(hw(), 0, 2 * 0x120, 2, &value, false, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(peer().nvm.Word(0x120), 0x1234);
+    const auto reads = Requests(0x0701);
+    const auto updates = Requests(0x0703);
+    ASSERT_EQ(reads.size(), 1u);
+    ASSERT_EQ(updates.size(), 1u);
+    struct Field {
+        const zkt::sim::QueueDescriptor &desc;
+        u8 flags, module;
+        u16 length;
+        u32 offset;
+    } fields[] = {{reads[0], 1, 0, 4, 0x5A}, {updates[0], 0, 0, 2, 0x240}};
+    for (const Field &f : fields) {
+        EXPECT_EQ(f.desc[16], f.flags);
+        EXPECT_EQ(f.desc[17], f.module);
+        EXPECT_EQ(DescGet16(f.desc, 18), f.length);
+        EXPECT_EQ(DescGet32(f.desc, 20), f.offset);
+    }
+    EXPECT_NE(DescGet16(updates[0], 0) & OZUK_AQ_FLAG_RD, 0);
+    // The update's completion event carries the same layout.
+    ozuk_received_event event = {};
+    ASSERT_EQ(ozukx_clean_rq_element(hw(), &hw()->aq, &event, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(event.desc.opcode, 0x0703);
+    EXPECT_EQ(ozuk_desc_get16(&event.desc, 18), 2);
+    EXPECT_EQ(ozuk_desc_get32(&event.desc, 20), 0x240u);
+}
+
+TEST_F(OzukxNvm, EraseSendsLength0xFFFFWhateverTheModuleSize)
+{
+    for (u8 module : {0x42, 0x44, 0x46}) {
+        ASSERT_EQ(ozukx_aq_erase_nvm(hw(), module, nullptr), OZUK_SUCCESS) << (int)module;
+        const auto erases = Requests(0x0702);
+        ASSERT_FALSE(erases.empty());
+        EXPECT_EQ(erases.back()[17], module);
+        EXPECT_EQ(DescGet16(erases.back(), 18), 0xFFFF);
+        EXPECT_EQ(DescGet32(erases.back(), 20), 0u);
+    }
+    EXPECT_EQ(Requests(0x0701).size(), 0u) << "no shadow-RAM read before an erase";
+}
+
+TEST_F(OzukxNvm, BadInputIsRefusedBeforeAnythingIsSent)
+{
+    u16 words[4] = {};
+    EXPECT_EQ(ozukx_aq_read_nvm(hw(), 0, 0x1000000, 2, words, true, nullptr), OZUK_ERR_PARAM);
+    EXPECT_EQ(ozukx_aq_update_nvm(hw(), 0, 0x80000000u, 2, words, true, nullptr), OZUK_ERR_PARAM);
+    struct Range {
+        u32 offset;
+        u16 words;
+    } ranges[] = {{8191, 2}, {8192, 1}, {2047, 2}, {0, 2049}};
+    for (const Range &r : ranges)
+        EXPECT_EQ(ozukx_check_sr_access_params(hw(), r.offset, r.words), OZUK_ERR_PARAM) << r.offset;
+    EXPECT_EQ(ozukx_read_sr_aq(hw(), 2047, 2, words, true), OZUK_ERR_PARAM);
+    EXPECT_EQ(ozukx_write_sr_aq(hw(), 8192, words, true), OZUK_ERR_PARAM);
+    EXPECT_TRUE(peer().commands().empty());
+    EXPECT_EQ(ozukx_check_sr_access_params(hw(), 2046, 2), OZUK_SUCCESS);
+}
+
+TEST_F(OzukxNvm, ChecksumCommandWantsBabaInBothModes)
+{
+    EXPECT_EQ(ozukx_aq_nvm_checksum(hw(), 2, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(ozukx_nvm_validate_checksum(hw()), OZUK_SUCCESS);
+    peer().simulator_checksum_answer = 0x1234;
+    EXPECT_EQ(ozukx_aq_nvm_checksum(hw(), 2, nullptr), OZUK_ERR_NVM_CHECKSUM);
+    EXPECT_EQ(ozukx_aq_nvm_checksum(hw(), 1, nullptr), OZUK_ERR_NVM_CHECKSUM);
+    peer().simulator_checksum_answer = 0;
+    // A word changed behind the checksum: the firmware's verification and
+    // the software comparison both see it.
+    peer().nvm.SetWord(0x100, (u16)(peer().nvm.Word(0x100) + 1));
+    EXPECT_EQ(ozukx_nvm_validate_checksum(hw()), OZUK_ERR_NVM_CHECKSUM);
+    EXPECT_EQ(ozukx_validate_sr_checksum(hw(), nullptr), OZUK_ERR_NVM_CHECKSUM);
+    EXPECT_EQ(peer().ResourceOwner(OZUK_RES_NVM), -1) << "ownership given back";
+}
+
+TEST_F(OzukxNvm, ConfigurationCommandsKeepTheFullLayout)
+{
+    u8 buffer[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    u16 elements = 0;
+    ASSERT_EQ(ozukx_aq_read_nvm_cfg(hw(), 0x02, 0x0123, buffer, sizeof(buffer), &elements, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(elements, 1);
+    ASSERT_EQ(ozukx_aq_write_nvm_cfg(hw(), 0x01, buffer, sizeof(buffer), 2, nullptr), OZUK_SUCCESS);
+    const auto reads = Requests(0x0704);
+    const auto writes = Requests(0x0705);
+    ASSERT_EQ(reads.size(), 1u);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(reads[0][16], 0x02);
+    EXPECT_EQ(DescGet16(reads[0], 20), 0x0123);
+    EXPECT_EQ(writes[0][16], 0x01);
+    EXPECT_EQ(DescGet16(writes[0], 18), 2);
+    EXPECT_NE(DescGet16(writes[0], 0) & OZUK_AQ_FLAG_RD, 0);
+}
+
+TEST_F(OzukxNvm, BootConfigurationPointerWrapsAt16Bits)
+{
+    peer().nvm.SetWord(0x17, 0xFFF0);
+    peer().nvm.SetWord(0x73, 0x0A0B);
+    peer().nvm.SetWord(0x74, 0x0C0D);
+    ASSERT_EQ(ozukx_init_nvm(hw()), OZUK_SUCCESS);
+    EXPECT_EQ(hw()->nvm.oem_ver, 0x0A0B0C0Du);
+    std::vector<u32> offsets;
+    for (const auto &desc : Requests(0x0701))
+        offsets.push_back(DescGet32(desc, 20) / 2);
+    EXPECT_EQ(offsets, (std::vector<u32>{0x18, 0x2D, 0x2E, 0x17, 0x73, 0x74}));
+}
+
+TEST_F(OzukxNvm, PartNumberBlock)
+{
+    char text[32] = {};
+    EXPECT_EQ(ozukx_read_pba_string(hw(), reinterpret_cast<u8 *>(text), sizeof(text)), OZUK_SUCCESS);
+    EXPECT_STREQ(text, "S00001-002");
+    EXPECT_EQ(ozukx_read_pba_string(hw(), reinterpret_cast<u8 *>(text), 10), OZUK_ERR_PARAM) << "needs 11 bytes";
+    u32 length = sizeof(text);
+    memset(text, 0, sizeof(text));
+    EXPECT_EQ(ZelReadPartNumberString(handle_, text, &length), ZEL_SUCCESS);
+    EXPECT_STREQ(text, "S00001-002");
+    // A flag word that reads but is not the flag is a failure, not success
+    // with an untouched buffer.
+    peer().nvm.SetWord(0x15, 0x1234);
+    memset(text, 0, sizeof(text));
+    EXPECT_EQ(ZelReadPartNumberString(handle_, text, &length), 0xC86A2029u);
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(OzukxNvm, ResourcesRetryWhileBusyAndNoWorkIsAReturnCode)
+{
+    peer().HoldResource(OZUK_RES_NVM, 50);
+    const u64 start = NowMs();
+    EXPECT_EQ(ozukx_acquire_nvm(hw()), OZUK_SUCCESS);
+    EXPECT_GE(NowMs() - start, 50u);
+    EXPECT_EQ(peer().ResourceOwner(OZUK_RES_NVM), (int)zkt::sim::OzukFirmware::kAdmin);
+    ozukx_release_nvm(hw());
+    EXPECT_EQ(peer().ResourceOwner(OZUK_RES_NVM), -1);
+    peer().SetGlobalLockNoWork(true);
+    EXPECT_EQ(ozukx_acquire_res(hw(), OZUK_RES_GLOBAL_CFG_LOCK, OZUK_RES_WRITE), OZUK_ERR_AQ_NO_WORK);
+    EXPECT_EQ(hw()->aq.sq_last_retval, 13u);
+    const auto requests = Requests(0x0008);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(DescGet16(requests.back(), 18), OZUK_RES_WRITE);
+    EXPECT_EQ(DescGet32(requests.back(), 20), 0u) << "no time-out sent";
+}
+
+} // namespace

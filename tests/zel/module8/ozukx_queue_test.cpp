@@ -1,0 +1,134 @@
+// The simulator model's admin queue: only type 1, the ten-try version check
+// at initialisation, a head register at the entry count (-104), error
+// events delivered, re-armed and answered with -100, bad sends refused
+// before anything reaches the peer, and a failed initialisation that
+// leaves both length registers clear.
+#include "ozukx_test_support.h"
+
+namespace {
+
+using zkt::sim::DescPut16;
+using zkt::sim::QueueDescriptor;
+using zkt::sim::QueueFault;
+using zkt::test::OzukxHostTest;
+
+class OzukxQueue : public OzukxHostTest {
+protected:
+    void SetUp() override
+    {
+        OzukxHostTest::SetUp();
+        ASSERT_EQ(OpenSim(0x20000000), ZEL_SUCCESS);
+        peer().ClearCommands();
+    }
+};
+
+TEST_F(OzukxQueue, OnlyTheAdminQueueType)
+{
+    for (u32 type : {0u, 2u, 3u, 4u})
+        EXPECT_EQ(ozukx_init_ctrlq(hw(), type), OZUK_ERR_PARAM) << type;
+    EXPECT_TRUE(peer().commands().empty());
+}
+
+TEST_F(OzukxQueue, NineVersionTimeOutsKeepTheQueueTenTakeItDown)
+{
+    ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(OZUKX_SQ_LEN), 0u);
+    struct Case {
+        int timeouts;
+        STATUS_CODE status;
+        u32 length;
+    } cases[] = {{9, ZEL_SUCCESS, 32u | 0x80000000u}, {10, 0xC86A0A00u, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.timeouts);
+        Model(kSimulator).faults().Arm(0x0001, QueueFault{QueueFault::Kind::NoWriteBack}, c.timeouts);
+        const u64 start = NowMs();
+        EXPECT_EQ(ZelInitializeAdminQ(handle_, 32), c.status);
+        // Each time-out is 20000 polls of 1 ms, then 100 ms.
+        EXPECT_GE(NowMs() - start, (u64)c.timeouts * 20100);
+        EXPECT_EQ(Reg(OZUKX_SQ_LEN), c.length);
+        EXPECT_EQ(Reg(OZUKX_RQ_LEN), c.length ? c.length : 0u);
+        EXPECT_EQ(zel::ozukx::PrivateOf(&adapter())->AdminQueueEnabled, c.status == ZEL_SUCCESS);
+        Model(kSimulator).faults().Clear();
+        ZelShutdownAdminQ(handle_);
+    }
+}
+
+TEST_F(OzukxQueue, HeadAtTheEntryCountIsAnOverrunNotAFullRing)
+{
+    const u32 head = Reg(OZUKX_SQ_HEAD);
+    Model(kSimulator).registers().Poke(OZUKX_SQ_HEAD, 32);
+    ozuk_aq_desc desc;
+    ozukx_fill_dflt_direct_cmd_desc(&desc, 0x0001);
+    EXPECT_EQ(ozukx_aq_send_command(hw(), &desc, nullptr, 0, nullptr), OZUK_ERR_AQ_EMPTY);
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0), 0xC86A0A03u);
+    EXPECT_TRUE(peer().commands().empty());
+    Model(kSimulator).registers().Poke(OZUKX_SQ_HEAD, head);
+    ozuk_aq_desc written = {};
+    ozukx_fill_dflt_direct_cmd_desc(&desc, 0x0001);
+    EXPECT_EQ(ozukx_aq_send_command(hw(), &desc, nullptr, 0, &written), OZUK_SUCCESS);
+    EXPECT_EQ(written.opcode, 0x0001);
+    EXPECT_NE(written.flags & OZUK_AQ_FLAG_DD, 0);
+}
+
+TEST_F(OzukxQueue, BadSendsAreRefusedBeforeTheyReachThePeer)
+{
+    u8 buffer[8] = {};
+    struct Case {
+        void *buf;
+        u16 size;
+        s32 status;
+    } cases[] = {{nullptr, 8, OZUK_ERR_PARAM}, {buffer, 0, OZUK_ERR_PARAM}, {buffer, 4097, OZUK_ERR_INVAL_SIZE}};
+    for (const Case &c : cases) {
+        ozuk_aq_desc desc;
+        ozukx_fill_dflt_direct_cmd_desc(&desc, 0x0704);
+        EXPECT_EQ(ozukx_aq_send_command(hw(), &desc, c.buf, c.size, nullptr), c.status) << c.size;
+    }
+    EXPECT_TRUE(peer().commands().empty());
+    // A refusal by the firmware is -100 and its return code is kept.
+    Model(kSimulator).faults().Arm(0x0001, QueueFault{QueueFault::Kind::ReturnCode, 7});
+    ozuk_aq_desc desc;
+    ozukx_fill_dflt_direct_cmd_desc(&desc, 0x0001);
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0), 0xC86A0A02u);
+    EXPECT_EQ(hw()->aq.sq_last_retval, 7u);
+}
+
+TEST_F(OzukxQueue, ErrorEventIsDeliveredReArmedAndAnsweredWithMinus100)
+{
+    QueueDescriptor event{};
+    DescPut16(event, 0, OZUK_AQ_FLAG_ERR);
+    DescPut16(event, 2, 0x0680);
+    DescPut16(event, 6, 0x0005);
+    ASSERT_TRUE(admin().PostEvent(event, {}));
+    ozuk_aq_desc got = {};
+    s32 pending = -1;
+    EXPECT_EQ(ZelReceiveAdminQCmd(handle_, &got, sizeof(got), nullptr, 0, &pending), 0xC86A0A02u);
+    EXPECT_EQ(got.opcode, 0x0680) << "the event still arrives";
+    EXPECT_EQ(hw()->aq.rq_last_retval, 5u);
+    EXPECT_EQ(pending, 0);
+    EXPECT_EQ(ZelReceiveAdminQCmd(handle_, &got, sizeof(got), nullptr, 0, &pending), 0xC86A2023u);
+    // The slot went back to the firmware: 32 more events fit.
+    for (int i = 0; i < 31; i++) {
+        QueueDescriptor plain{};
+        DescPut16(plain, 2, (u16)(0x0100 + i));
+        ASSERT_TRUE(admin().PostEvent(plain, {})) << i;
+    }
+    ozuk_received_event received = {};
+    EXPECT_EQ(ozukx_clean_rq_element(hw(), &hw()->aq, &received, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(received.desc.opcode, 0x0100);
+}
+
+TEST_F(OzukxQueue, FailedInitialisationClearsBothLengthRegisters)
+{
+    ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+    Model(kSimulator).faults().Arm(0x0001, QueueFault{QueueFault::Kind::ReturnCode, 1});
+    EXPECT_EQ(ZelInitializeAdminQ(handle_, 32), 0xC86A0A00u);
+    EXPECT_EQ(Reg(OZUKX_SQ_LEN), 0u);
+    EXPECT_EQ(Reg(OZUKX_RQ_LEN), 0u);
+    ozuk_aq_desc desc = {};
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0), ZEL_FEATURE_NOT_ENABLED);
+    EXPECT_EQ(ZelInitializeAdminQ(handle_, 16), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(OZUKX_SQ_LEN), 16u | 0x80000000u);
+    EXPECT_EQ(ZelInitializeAdminQ(handle_, 16), 0xC86A0A01u);
+}
+
+} // namespace

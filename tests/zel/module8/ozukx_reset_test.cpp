@@ -1,0 +1,64 @@
+// The simulator module's resets: the kinds 4-7 on the simulator shared
+// code's reset types, the admin queue shut down and brought up again, a
+// refused kind, a start that is not implemented (so a reset of an adapter
+// opened with bit 31 ends with it), and the shared code's reset types.
+#include "ozukx_test_support.h"
+
+namespace {
+
+using zkt::test::OzukxHostTest;
+
+class OzukxReset : public OzukxHostTest {};
+
+TEST_F(OzukxReset, KindsMapOntoTheSharedCodeResets)
+{
+    ASSERT_EQ(OpenSim(0x20000000), ZEL_SUCCESS);
+    zkt::sim::OzukModel &model = Model(kSimulator);
+    struct Case {
+        u32 kind;
+        u32 pf_resets, global_resets;
+    } cases[] = {{7, 1, 0}, {6, 0, 1}, {5, 0, 1}, {4, 0, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const u32 pf = model.pf_resets(), global = model.global_resets();
+        peer().ClearCommands();
+        EXPECT_EQ(ZelResetAdapterEx(handle_, c.kind), ZEL_SUCCESS);
+        EXPECT_EQ(model.pf_resets() - pf, c.pf_resets);
+        EXPECT_EQ(model.global_resets() - global, c.global_resets);
+        // Shut down (0x0003), then up again (0x0001).
+        const std::vector<u16> opcodes = peer().Opcodes();
+        ASSERT_GE(opcodes.size(), 2u);
+        EXPECT_EQ(opcodes.front(), 0x0003);
+        EXPECT_EQ(opcodes.back(), 0x0001);
+        EXPECT_EQ(Reg(OZUKX_SQ_LEN), 32u | 0x80000000u);
+    }
+    const u32 pf = model.pf_resets();
+    EXPECT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(model.pf_resets(), pf + 1) << "the default reset is a PF reset";
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 9), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(model.pf_resets(), pf + 1);
+}
+
+TEST_F(OzukxReset, StartIsNotImplementedSoBit31ResetsEndWithIt)
+{
+    ASSERT_EQ(OpenSim(0x80000000), ZEL_SUCCESS);
+    const u32 pf = Model(kSimulator).pf_resets();
+    EXPECT_EQ(ZelResetAdapter(handle_), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(Model(kSimulator).pf_resets(), pf + 1) << "the reset itself ran";
+    EXPECT_EQ(Reg(OZUKX_SQ_LEN), 32u | 0x80000000u);
+}
+
+TEST_F(OzukxReset, SharedCodeResetTypesAndFailures)
+{
+    ASSERT_EQ(OpenSim(0x20000000), ZEL_SUCCESS);
+    EXPECT_EQ(ozukx_reset(hw(), 5), OZUK_ERR_OUT_OF_RANGE);
+    EXPECT_EQ(ozukx_reset(hw(), 0), OZUK_ERR_OUT_OF_RANGE);
+    Model(kSimulator).SetResetsNeverEnd(true);
+    const u64 start = NowMs();
+    EXPECT_EQ(ozukx_reset(hw(), 3), OZUK_ERR_RESET_FAILED);
+    // Bits 0-5 of 0xB8180 are 0: ten waits of 100 ms.
+    EXPECT_EQ(NowMs() - start, 1000u);
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 7), 0xC86A2005u);
+}
+
+} // namespace
