@@ -160,6 +160,24 @@ public:
     u32 GetEqExitStatus(JSONWriter &json) override;
     u32 PCIeLinkGetStatus(std::string &json) override;
 
+    // PCIe transmit and receive equalisation (adapter_brenmoor_pcie_eq.cpp).
+    u32 GetPCIePresetValues(std::string lane, JSONWriter &json) override;
+    u32 GetPCIePartnerPresetValues(std::string lane, JSONWriter &json) override;
+    u32 GetPCIeTxFFEValues(std::string lane, JSONWriter &json) override;
+    u32 GetPCIePartnerTxFFEValues(std::string lane, JSONWriter &json) override;
+    u32 PCIeEnableForcedTXFFE(std::string lane, bool enable) override;
+    u32 PCIeTXFFEForce(std::string lane, i8 cm1, i8 c0, i8 c1) override;
+    u32 PCIeGetRxDetect(std::string lane, JSONWriter &json) override;
+    u32 PCIeRxGetVGA(std::string lane, JSONWriter &common, JSONWriter &even, JSONWriter &odd) override;
+    u32 PCIeRxGetCtle(std::string lane, JSONWriter &json) override;
+    u32 PCIeRxGetVOM(std::string lane, JSONWriter &json) override;
+    u32 PcieRxGetVOM(std::string lane, std::string &json) override;
+    u32 PcieRxGetStatus(std::string lane, std::string &json) override;
+    u32 PCIeTxGetStatus(std::string lane, std::string &json) override;
+    u32 SetPCIeTXFFEForce(std::string lane, std::string first, std::string second, std::string third) override;
+    using CZKTAdapter::PCIeRxGetVOM;
+    using CZKTAdapter::PCIeTxGetStatus;
+
     // The root port above the adapter (adapter_brenmoor_root_port.cpp).
     u32 PcieSecondaryBusReset() override;
     u32 PcieLinkDisable(bool disable) override;
@@ -201,6 +219,8 @@ public:
     using CZKTAdapter::GetPCIeLTSSMAllExitArcs;
     u32 GetLTSSMMainStateValue(std::string name, u32 &value) override;
     u32 GetLTSSMSubStateValue(std::string name, u32 &value) override;
+    u32 GetLTSSMExitArcValue(std::string name, u32 &value) override;
+    u32 GetLTSSMExitArcNames(std::string path, std::string &name) override;
     u32 SetPCIeLTSSMInternalTrigger(std::string first, std::string second, std::string third) override;
     u32 StopPCIeLTSSMInternalTrigger(std::string first, std::string second, std::string third) override;
 
@@ -237,9 +257,6 @@ public:
     bool hssPhyKindSet = false;
 
 private:
-    // The root port above the adapter; with validate, checked to be a
-    // present PCI-to-PCI bridge with a capability list (1 otherwise).
-    u32 FindRootPort(DEVICE_LOCATION &port, bool validate);
     // Sets bits of the device counters' control register.
     u32 CounterControl(u32 set);
     // One LCB access (read, or write of value).
