@@ -51,6 +51,15 @@ BrenmoorPcieCore::BrenmoorPcieCore() : slots_(kSlots, kEmptySlot)
     Define(0, kLinkWidth, 4u << 1);
     Define(0, kAspmSupport, 3u << 10);
     Define(0, kAspmControl, 0);
+    // The equalisation the link trained with on each of the eight lanes:
+    // preset 7 on this side, the negotiated and the partner's coefficients
+    // (CM1 17:12, C0 11:6, C1 5:0); signal detect on every lane.
+    for (u32 lane = 0; lane < 8; lane++) {
+        Define(0, kPresets + 2 * lane, 7u << 8);
+        Define(0, kNegotiatedTxffe + 4 * lane, 6u << 12 | 36u << 6 | 12u);
+        Define(0, kPartnerTxffe + 4 * lane, 4u << 12 | 40u << 6 | 8u);
+    }
+    Define(0, kSignalDetect, 0xFF);
 }
 
 void BrenmoorPcieCore::SetLinkSink(std::function<void(u32, u32, bool)> sink)

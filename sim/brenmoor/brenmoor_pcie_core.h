@@ -11,7 +11,9 @@
 // status registers 0x3104 and 0x3110 (a written 1 clears), the CRC error
 // count 0x3320 (14:0) and the recovery receiver-detect status 0x3324
 // (30:16), whose written bits clear them (their clear words 0xFFFF and
-// 0xFFFF0000 empty them; sim/blocks/clear_by_write.h).
+// 0xFFFF0000 empty them; sim/blocks/clear_by_write.h). The lanes'
+// equalisation reads as trained: presets 0x320C + 2n, negotiated and
+// partner TXFFE 0x7580 + 4n and 0x75C0 + 4n, signal detect 0x7168.
 //
 // A retrain or a width change walks the LTSSM through named positions
 // (recovery, and configuration for a width change) back to UP_L0; each
@@ -42,6 +44,7 @@ public:
                          kElasticBuffer = 0x7174;
     static constexpr u32 kAerUncorrectable = 0x3104, kAerCorrectable = 0x3110, kCrcErrors = 0x3320,
                          kReceiverDetect = 0x3324;
+    static constexpr u32 kPresets = 0x320C, kNegotiatedTxffe = 0x7580, kPartnerTxffe = 0x75C0, kSignalDetect = 0x7168;
     static constexpr u32 kSlots = 32;
     static constexpr u32 kEmptySlot = 0xFFFFFFFFu;
 

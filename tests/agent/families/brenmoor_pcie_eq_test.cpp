@@ -157,6 +157,7 @@ TEST_F(BrenmoorPcieEqTest, PresetsOnBothSides)
     const u16 secondary = port().config().FindExtendedCapability(0x0019);
     ASSERT_NE(secondary, 0);
     core().Poke(0, 0x320C + 2 * 3, 0x0900);
+    core().Poke(0, 0x320C + 2 * 2, 0xF0FF); // only bits 11:8
     port().config().Set(secondary + 0x0C + 2 * 2, 4, 0x00050004); // lanes 2 and 3
     for (const auto &[lane, own, partner] : std::vector<std::tuple<const char *, const char *, const char *>>{
              {"3", "\"PRESET-TXFFE\":9", "\"PARTNER-PRESET-TXFFE\":5"},
