@@ -18,6 +18,7 @@
 #include "cadminq.h"
 #include "family_test_modes.h"
 #include "hss_brenmoor.h"
+#include "ondel_pcie_ops.h"
 #include "zkt_adapter.h"
 
 class CFunctionInfo;
@@ -257,14 +258,10 @@ public:
     bool hssPhyKindSet = false;
 
 private:
-    // Sets bits of the device counters' control register.
-    u32 CounterControl(u32 set);
     // One LCB access (read, or write of value).
     u32 Lcb(u32 address, u32 &value, bool write);
-    // One trigger object of the logger status.
-    u32 TriggerStatus(bool start, JSONWriter &out);
-    // The internal start or stop trigger from its three argument words.
-    u32 ProgramTrigger(bool start, const std::string (&words)[3]);
+    // The shared Ondel PCIe core operations over this adapter's windows.
+    OndelPcieOps PcieCore();
     // The TESK read through the gated window (old firmware, low offsets).
     u32 ReadTeskGated(u32 offset, u32 low, u32 mask, u32 *value);
     void Send(const std::string &text);
