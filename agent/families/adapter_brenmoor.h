@@ -18,13 +18,13 @@
 #include "cadminq.h"
 #include "family_test_modes.h"
 #include "hss_brenmoor.h"
-#include "ondel_pcie_ops.h"
+#include "ondel_pcie_adapter.h"
 #include "zkt_adapter.h"
 
 class CFunctionInfo;
 class PhyBuilder;
 
-class Adapter_Brenmoor : public CZKTAdapter,
+class Adapter_Brenmoor : public OndelPcieAdapter<CZKTAdapter>,
                          public AdminQueueAccess,
                          public BrenmoorFamilyAccess,
                          public FortyGigFamilyTestBits {
@@ -185,45 +185,9 @@ public:
     u32 PciePerformEq() override;
     using CZKTAdapter::PcieSecondaryBusReset;
 
-    // PCIe error latches and device counters (adapter_brenmoor_pcie_errors.cpp).
-    u32 GetFramingErrors(std::string &json) override;
-    u32 GetLTSSMErrors(std::string &json) override;
-    using CZKTAdapter::GetFramingErrors;
-    using CZKTAdapter::GetLTSSMErrors;
-    u32 GetElasticBufferStatus(JSONWriter &json) override;
-    u32 ClearFramingErrors() override;
-    u32 ClearLTSSMErrors() override;
-    u32 ClearElasticBuffer() override;
+    // The PCIe summary (adapter_brenmoor_pcie.cpp); the LTSSM logger, error
+    // latches, device counters and exit-arc names are OndelPcieAdapter's.
     u32 GetPcieSummaryStatus(std::string &json) override;
-    u32 PCIeDeviceStartCounters() override;
-    u32 PCIeDeviceStopCounters() override;
-    u32 PCIeDeviceResetCounters() override;
-    u32 DecodePCIeCounterType(u32 type, std::string &name) override;
-    u32 PCIeDeviceGetStatus(std::string &json) override;
-    u32 PCIeDeviceConfigureCounters(std::map<std::string, std::string> settings) override;
-    u32 execLBC(E_LBCSUBCOMMAND sub, i32 counter, i32 value) override;
-
-    // PCIe LTSSM and its logger (adapter_brenmoor_ltssm.cpp).
-    u32 GetLTSSMMainAndSubStateInternal(i32 mainCode, i32 subCode, std::string &main, std::string &sub) override;
-    u32 GetPCIeLTSSMStates(std::string &main, std::string &sub) override;
-    u32 SetPCIeLTSSMLoggerEnabled(bool enable) override;
-    u32 StartPCIeLTSSMLoggerTrigger(bool internal) override;
-    u32 StopPCIeLTSSMLoggerTrigger(bool flag) override;
-    u32 ClearPCIeLTSSMLogger() override;
-    u32 LTSSMLoggerGetStatus(std::string &out) override;
-    u32 GetPCIeLTSSMLogRecord(std::string &out) override;
-    u32 GetPCIeLTSSMAllMainStates(std::vector<std::string> &names) override;
-    u32 GetPCIeLTSSMAllSubStates(std::string mainName, std::vector<std::string> &names) override;
-    u32 GetPCIeLTSSMAllExitArcs(std::string subName, std::vector<std::string> &names) override;
-    using CZKTAdapter::GetPCIeLTSSMAllMainStates;
-    using CZKTAdapter::GetPCIeLTSSMAllSubStates;
-    using CZKTAdapter::GetPCIeLTSSMAllExitArcs;
-    u32 GetLTSSMMainStateValue(std::string name, u32 &value) override;
-    u32 GetLTSSMSubStateValue(std::string name, u32 &value) override;
-    u32 GetLTSSMExitArcValue(std::string name, u32 &value) override;
-    u32 GetLTSSMExitArcNames(std::string path, std::string &name) override;
-    u32 SetPCIeLTSSMInternalTrigger(std::string first, std::string second, std::string third) override;
-    u32 StopPCIeLTSSMInternalTrigger(std::string first, std::string second, std::string third) override;
 
     // Help catalogue (adapter_brenmoor_help.cpp).
     u32 getHelp(std::string key, std::string &out) override;
@@ -260,8 +224,8 @@ public:
 private:
     // One LCB access (read, or write of value).
     u32 Lcb(u32 address, u32 &value, bool write);
-    // The shared Ondel PCIe core operations over this adapter's windows.
-    OndelPcieOps PcieCore();
+    const OndelPcieProfile &PcieProfile() const override;
+    boost::property_tree::ptree &ExitArcTree() override { return exitArcNames; }
     // The TESK read through the gated window (old firmware, low offsets).
     u32 ReadTeskGated(u32 offset, u32 low, u32 mask, u32 *value);
     void Send(const std::string &text);

@@ -1,7 +1,8 @@
 // Adapter_Brenmoor: the PCIe link of the controller: state, width, speed,
 // allowed speeds, link number, ASPM and equalisation results from the PCIe
 // core (LCB window) and the adapter's PCI Express capability; speed, width
-// and ASPM changes, retraining, and the link and summary reports.
+// and ASPM changes, retraining, and the link and summary reports; the
+// family's profile of the shared Ondel PCIe core operations.
 #include <array>
 
 #include "adapter_brenmoor.h"
@@ -38,7 +39,33 @@ u32 TargetCode(const std::string &speed, u32 control)
     return 0;
 }
 
+// The 40-gigabit family's counter registers and ways.
+constexpr OndelPcieProfile kProfile = {0x9C48C, 0x9C490, 0x9C494, 0x9C4A4, true, false, false, "00:00:00"};
+
 } // namespace
+
+const OndelPcieProfile &Adapter_Brenmoor::PcieProfile() const
+{
+    return kProfile;
+}
+
+u32 Adapter_Brenmoor::Lcb(u32 address, u32 &value, bool write)
+{
+    return ExecutePCIeLCB(address, value, write ? PCIE_LCB_WRITE : PCIE_LCB_READ);
+}
+
+u32 Adapter_Brenmoor::GetPcieSummaryStatus(std::string &json)
+{
+    std::string number;
+    if (const u32 status = GetPCIeLinkNumber(number))
+        return status;
+    JSONWriter out;
+    out.AddKeyValue("LINK-NUMBER", number);
+    if (const u32 status = GetElasticBufferStatus(out))
+        return status;
+    json = out.GetJsonString();
+    return 0;
+}
 
 u32 Adapter_Brenmoor::IsPCIeLinkUp(bool &up)
 {

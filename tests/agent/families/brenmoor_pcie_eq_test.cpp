@@ -24,7 +24,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Open());
         ClearLogs();
     }
-    zkt::sim::BrenmoorPcieCore &core() { return model().windows().lcb(); }
+    zkt::sim::OndelPcieCore &core() { return model().windows().lcb(); }
     zkt::sim::BrenmoorHssModel &analog() { return model().windows().serdes(); }
     void ClearLogs()
     {

@@ -22,7 +22,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Open());
         core().ClearLog();
     }
-    zkt::sim::BrenmoorPcieCore &core() { return model().windows().lcb(); }
+    zkt::sim::OndelPcieCore &core() { return model().windows().lcb(); }
     u32 Reg(u32 address) { return core().Peek(0, address); }
     // The values written to one LCB register since the log was cleared.
     std::vector<u32> WritesTo(u32 address)

@@ -1,5 +1,5 @@
-// The PCIe core of the simulated 40-gigabit function as its LCB register
-// space shows it: the link state with the LTSSM position (0x7068: bit 0 up,
+// The Ondel PCIe core of a simulated function (the 40-gigabit family and
+// the second PCIe-LTSSM family) as its LCB register space shows it: the link state with the LTSSM position (0x7068: bit 0 up,
 // 12:5 link number, 27:24 sub-state, 31:28 main state), width control
 // (0x70B8: bit 7 override, 6:1 width, bit 0 apply), speed control (0x7160:
 // 19:16 target, bit 20 retrain, 29:28 limit), ASPM (0x304C support, 0x3050
@@ -24,8 +24,8 @@
 // enable bit on empties the slots. Every other register stores what is
 // written. The link's speed, width and training are reported to a sink
 // (the function's PCI Express Link Status).
-#ifndef ZKT_SIM_BRENMOOR_PCIE_CORE_H
-#define ZKT_SIM_BRENMOOR_PCIE_CORE_H
+#ifndef ZKT_SIM_BLOCKS_ONDEL_PCIE_CORE_H
+#define ZKT_SIM_BLOCKS_ONDEL_PCIE_CORE_H
 
 #include <functional>
 #include <vector>
@@ -35,7 +35,7 @@
 
 namespace zkt::sim {
 
-class BrenmoorPcieCore : public TeskSpace {
+class OndelPcieCore : public TeskSpace {
 public:
     static constexpr u32 kLinkState = 0x7068, kLinkWidth = 0x70B8, kLinkSpeed = 0x7160;
     static constexpr u32 kAspmSupport = 0x304C, kAspmControl = 0x3050;
@@ -54,7 +54,7 @@ public:
         u32 ns; // time spent there when walked through
     };
 
-    BrenmoorPcieCore();
+    OndelPcieCore();
     void SetClock(VirtualClock *clock) { clock_ = clock; }
     // Told the link's current speed code, width and training flag.
     void SetLinkSink(std::function<void(u32 speed, u32 width, bool training)> sink);

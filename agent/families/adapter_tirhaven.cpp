@@ -1,0 +1,93 @@
+// Adapter_Tirhaven: construction (the family's SerDes helper and its TRVQ
+// PHY), the LCB and analog PCIe windows, and the family's profile of the
+// shared Ondel PCIe core operations.
+#include "adapter_tirhaven.h"
+
+#include "hss_tirhaven.h"
+#include "phy_builder.h"
+
+namespace {
+
+// The family's counter registers and ways: the record index's write is not
+// checked, LBC's status shows whole thresholds and LBC answers the first
+// failing access (the family's own answer 0 would hide it).
+constexpr OndelPcieProfile kProfile = {0x11800, 0x11804, 0x11810, 0x11820, false, true, true, ""};
+
+} // namespace
+
+Adapter_Tirhaven::Adapter_Tirhaven() = default;
+
+Adapter_Tirhaven::Adapter_Tirhaven(u32 slot, ZEL_DEVICE *record, u32 flags)
+    : OndelPcieAdapter<CZKTAdapter>(slot, record, flags)
+{
+    exitArcNames = boost::property_tree::ptree();
+    phyPort = functionNumber;
+    currentHss = internalHss = KeepHss(new HSS_Tirhaven(this));
+    hssPhyType = HSS_PHY_INTERNAL;
+    useHss = 1;
+    phyBuilder = std::make_unique<PhyBuilder>();
+    Phy *phy = phyBuilder->createPhy(this, static_cast<PHY_TYPE>(kFamilyPhyType), kFamilyPhyTag);
+    lastAddedPhy = phy;
+    addPhy(phy);
+    internalPhyType = kFamilyPhyType;
+    setCurrentPhy(kFamilyPhyTag);
+    SetMaxLanes();
+}
+
+Adapter_Tirhaven::~Adapter_Tirhaven()
+{
+    phyBuilder.reset();
+    exitArcNames.clear();
+}
+
+std::string Adapter_Tirhaven::GetClassName()
+{
+    return "Adapter_Tirhaven";
+}
+
+const OndelPcieProfile &Adapter_Tirhaven::PcieProfile() const
+{
+    return kProfile;
+}
+
+// A failing access to the address register is tried again a bounded number
+// of times (never for ever), then its status is returned.
+u32 Adapter_Tirhaven::ExecutePCIeLCB(u32 address, u32 &value, E_EXECUTION_MODE_PCIE_LCB mode)
+{
+    u32 status = 0;
+    for (u32 attempt = 0; attempt < kLcbTries; attempt++) {
+        u32 ignored = 0;
+        status = ReadMac(kLcbAddress, &ignored);
+        if (status == 0)
+            status = WriteMac(kLcbAddress, address | kLcbAddressBits);
+        if (status == 0)
+            break;
+    }
+    if (status != 0)
+        return status;
+    if (mode == PCIE_LCB_READ)
+        return ReadMac(kLcbData, &value);
+    if (mode == PCIE_LCB_WRITE)
+        return WriteMac(kLcbData, value);
+    return 0;
+}
+
+// A failed address write ends the access: the data register would reach
+// whatever register the window pointed at before.
+u32 Adapter_Tirhaven::ReadAnalogPCIe(u32 address, u32 *value)
+{
+    lastStatus = WriteMac(kAnalogAddress, address);
+    if (lastStatus != 0)
+        return lastStatus;
+    lastStatus = ReadMac(kAnalogData, value);
+    return lastStatus;
+}
+
+u32 Adapter_Tirhaven::WriteAnalogPCIe(u32 address, u32 value)
+{
+    lastStatus = WriteMac(kAnalogAddress, address);
+    if (lastStatus != 0)
+        return lastStatus;
+    lastStatus = WriteMac(kAnalogData, value);
+    return lastStatus;
+}
