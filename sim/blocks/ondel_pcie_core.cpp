@@ -1,6 +1,8 @@
 // The PCIe core of the simulated 40-gigabit function (LCB register space).
 #include "sim/blocks/ondel_pcie_core.h"
 
+#include "sim/core/machine.h"
+
 #include "sim/blocks/clear_by_write.h"
 
 namespace zkt::sim {
@@ -66,6 +68,19 @@ void OndelPcieCore::SetLinkSink(std::function<void(u32, u32, bool)> sink)
 {
     sink_ = std::move(sink);
     Report(false);
+}
+
+void OndelPcieCore::ReportTo(SimFunction *function)
+{
+    if (!function)
+        return;
+    SetLinkSink([function](u32 speed, u32 width, bool training) {
+        const u8 cap = function->config().FindCapability(kCapPciExpress);
+        if (!cap)
+            return;
+        const u32 kept = function->config().Get(cap + 0x12, 2) & ~0x0BFFu;
+        function->config().Set(cap + 0x12, 2, kept | speed | width << 4 | (training ? 0x0800u : 0));
+    });
 }
 
 void OndelPcieCore::Report(bool training)

@@ -35,6 +35,8 @@
 
 namespace zkt::sim {
 
+class SimFunction;
+
 class OndelPcieCore : public TeskSpace {
 public:
     static constexpr u32 kLinkState = 0x7068, kLinkWidth = 0x70B8, kLinkSpeed = 0x7160;
@@ -58,6 +60,9 @@ public:
     void SetClock(VirtualClock *clock) { clock_ = clock; }
     // Told the link's current speed code, width and training flag.
     void SetLinkSink(std::function<void(u32 speed, u32 width, bool training)> sink);
+    // The function's PCI Express Link Status (speed, width, training) follows
+    // the link.
+    void ReportTo(SimFunction *function);
 
     // The window's accesses.
     u32 ReadRegister(u32 address);

@@ -257,6 +257,8 @@ void DulmeModel::InstallRegisters()
     analog_.Install(&r, personality_ == Personality::Zv58 ? 0x4800 : 0x14F00);
     if (personality_ == Personality::Zv59)
         wendrak_.Install(&r, host().clock, &analog_);
+    if (personality_ == Personality::Wq72)
+        pcie_.Install(&r, host().clock, host().function);
     if (personality_ >= Personality::Wq72) {
         hostif_nvm_.Answer(&firmware_, &nvm_, &r);
         nvm_.UseWq72Checksum();
