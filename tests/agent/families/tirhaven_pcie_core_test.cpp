@@ -224,3 +224,54 @@ TEST(TirhavenExitArcsTest, LookupsBothWaysThroughTheAdapter)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TirhavenExitArcsTest, EdgeTables)
+{
+    ScriptedTirhaven adapter;
+    const struct {
+        const char *name;
+        u32 value;
+    } values[] = {
+        {"LT_DET_QUIET_RST_0", 0}, {"LT_DET_QUIET_RST_DEF", 1}, {"LT_DET_QUIET_RST_FRCDET", 15},
+        {"LT_DIS_EXIT_15", 15},    {"lt_dis_exit_15", 0},       {"LT_DIS_EXIT_16", 0},
+        {"DET_QUIET_RST", 0},      {"", 0},
+    };
+    for (const auto &c : values) {
+        u32 value = 99;
+        EXPECT_EQ(adapter.GetLTSSMExitArcValue(c.name, value), 0u);
+        EXPECT_EQ(value, c.value) << c.name;
+    }
+    const struct {
+        const char *path, *name;
+    } paths[] = {
+        {"DETECT.DET_QUIET_RST.1", "LT_DET_QUIET_RST_DEF"}, {"HOTRESET.TS1.0", "LT_TS1_0"},
+        {"RECEQUAL.REQ_SEVA.15", "LT_REQ_SEVA_15"},         {"DETECT.DET_QUIET_RST.1.", "LT_DET_QUIET_RST_DEF"},
+        {"DETECT.DET_QUIET_RST.16", "FAILED"},              {"DETECT.DET_QUIET_RST.01", "FAILED"},
+        {"detect.det_quiet_rst.1", "FAILED"},               {"POLLING.DET_QUIET_RST.1", "FAILED"},
+        {"DETECT..1", "FAILED"},                            {"UP.UP_UNDEF_1.0", "FAILED"},
+        {"DETECT", ""},                                     {"DETECT.DET_QUIET_RST", ""},
+        {"", ""},
+    };
+    for (const auto &c : paths) {
+        std::string name = "held before";
+        EXPECT_EQ(adapter.GetLTSSMExitArcNames(c.path, name), 0u);
+        EXPECT_EQ(name, c.name) << c.path;
+    }
+    // Every place of the dictionary: the name found there maps back to its arc.
+    size_t places = 0;
+    for (const auto &[main, subs] : adapter.exitArcNames)
+        for (const auto &[sub, arcs] : subs)
+            for (const auto &[arc, leaf] : arcs) {
+                std::string name;
+                adapter.GetLTSSMExitArcNames(main + "." + sub + "." + arc, name);
+                u32 value = 99;
+                adapter.GetLTSSMExitArcValue(name, value);
+                EXPECT_EQ(std::to_string(value), arc) << name;
+                places++;
+            }
+    EXPECT_EQ(places, 1520u);
+}
+
+} // namespace
