@@ -143,24 +143,6 @@ public:
     // The PHY vendor the access layer reports.
     virtual u32 PhyVendor(ADAPTER_HANDLE handle, u16 *vendor);
 
-    // PCIe link status and control (adapter_brenmoor_pcie.cpp).
-    u32 IsPCIeLinkUp(bool &up) override;
-    u32 IsPCIeLinkReversed(bool &reversed) override;
-    u32 GetPCIeLinkWidth(u32 &width) override;
-    u32 IsPCIeLinkTrainingInProgress(bool &training) override;
-    u32 GetCurrentPCIeLinkSpeed(std::string &speed) override;
-    u32 GetPCIeLinkNumber(std::string &number) override;
-    u32 GetPCIeAdvertizedCapabilities(std::vector<std::string> &speeds) override;
-    u32 GetASPMState(std::string &current, std::string &capability) override;
-    u32 GetPCIeDSPState(std::string &state) override;
-    u32 RetrainPCIELink() override;
-    u32 SetCurrentPCIeLinkSpeed(std::string speed) override;
-    u32 SetAdvertizedCapability(std::string speed, bool enable) override;
-    u32 SetPCIeLinkWidth(u32 width) override;
-    u32 SetASPMState(std::string state) override;
-    u32 GetEqExitStatus(JSONWriter &json) override;
-    u32 PCIeLinkGetStatus(std::string &json) override;
-
     // PCIe transmit and receive equalisation (adapter_brenmoor_pcie_eq.cpp).
     u32 GetPCIePresetValues(std::string lane, JSONWriter &json) override;
     u32 GetPCIePartnerPresetValues(std::string lane, JSONWriter &json) override;
@@ -179,15 +161,9 @@ public:
     using CZKTAdapter::PCIeRxGetVOM;
     using CZKTAdapter::PCIeTxGetStatus;
 
-    // The root port above the adapter (adapter_brenmoor_root_port.cpp).
-    u32 PcieSecondaryBusReset() override;
-    u32 PcieLinkDisable(bool disable) override;
-    u32 PciePerformEq() override;
-    using CZKTAdapter::PcieSecondaryBusReset;
-
-    // The PCIe summary (adapter_brenmoor_pcie.cpp); the LTSSM logger, error
-    // latches, device counters and exit-arc names are OndelPcieAdapter's.
-    u32 GetPcieSummaryStatus(std::string &json) override;
+    // The PCIe link, the root port, the LTSSM logger, error latches, device
+    // counters and exit-arc names are OndelPcieAdapter's; the family's profile
+    // of them is in adapter_brenmoor_pcie.cpp.
 
     // Help catalogue (adapter_brenmoor_help.cpp).
     u32 getHelp(std::string key, std::string &out) override;

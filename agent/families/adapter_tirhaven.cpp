@@ -10,8 +10,11 @@ namespace {
 
 // The family's counter registers and ways: the record index's write is not
 // checked, LBC's status shows whole thresholds and LBC answers the first
-// failing access (the family's own answer 0 would hide it).
-constexpr OndelPcieProfile kProfile = {0x11800, 0x11804, 0x11810, 0x11820, false, true, true, ""};
+// failing access (the family's own answer 0 would hide it); widths 1 and 4;
+// the secondary bus reset checks the bridge first (a function that is no
+// bridge has no Bridge Control in its word 15).
+constexpr OndelPcieProfile kProfile = {0x11800, 0x11804, 0x11810, 0x11820, false, true, true, "", 1u << 1 | 1u << 4,
+                                       true};
 
 } // namespace
 
@@ -90,4 +93,22 @@ u32 Adapter_Tirhaven::WriteAnalogPCIe(u32 address, u32 value)
         return lastStatus;
     lastStatus = WriteMac(kAnalogData, value);
     return lastStatus;
+}
+
+// Aux Power PM Enable, bit 10 of Device Control (the low half of the dword
+// at 0xA8). The Device Status half is written as 0 so that its
+// write-one-to-clear bits stay as they are.
+u32 Adapter_Tirhaven::PMEnable(bool enable)
+{
+    constexpr u32 kDeviceControl = 0xA8, kAuxPowerPm = 1u << 10;
+    u32 value = 0;
+    if (const u32 status = ReadPCIe(kDeviceControl, &value))
+        return status;
+    value = enable ? value | kAuxPowerPm : value & ~kAuxPowerPm;
+    return WritePCIe(kDeviceControl, value & 0xFFFF);
+}
+
+u32 Adapter_Tirhaven::GetPowerState(std::string &)
+{
+    return ZEL_NOT_IMPLEMENTED;
 }

@@ -40,6 +40,10 @@ public:
     u32 ReadAnalogPCIe(u32 address, u32 *value) override;
     u32 WriteAnalogPCIe(u32 address, u32 value) override;
 
+    // Power management of the function.
+    u32 PMEnable(bool enable) override;
+    u32 GetPowerState(std::string &state) override;
+
     // Own fields, in declaration order.
     std::unique_ptr<PhyBuilder> phyBuilder;
     boost::property_tree::ptree exitArcNames;

@@ -1,8 +1,9 @@
 // OndelPcieAdapter: the adapter operations of a family whose PCIe link is
 // the Ondel PCIe core (the 40-gigabit family and the second PCIe-LTSSM
-// family): the LTSSM names, logger and triggers, the error latches, the
-// device counters and the exit-arc names, each handed to the shared
-// operations over the family's own windows. A family class derives from
+// family): the link status and control, the root port's operations, the
+// LTSSM names, logger and triggers, the error latches, the device counters
+// and the exit-arc names, each handed to the shared operations over the
+// family's own windows. A family class derives from
 // it (over its adapter base) and names its profile and exit-arc tree.
 #ifndef AGENT_FAMILIES_ONDEL_PCIE_ADAPTER_H
 #define AGENT_FAMILIES_ONDEL_PCIE_ADAPTER_H
@@ -15,6 +16,7 @@
 #include "brenmoor_ltssm_tables.h"
 #include "ltssm_exit_arcs.h"
 #include "ondel_pcie_ops.h"
+#include "root_port_ops.h"
 
 template <class Base> class OndelPcieAdapter : public Base {
 public:
@@ -76,6 +78,42 @@ public:
     {
         return PcieCore().InternalTrigger(false, first, second, third);
     }
+
+    u32 IsPCIeLinkUp(bool &up) override { return PcieCore().LinkUp(up); }
+    u32 IsPCIeLinkReversed(bool &reversed) override { return PcieCore().LinkReversed(reversed); }
+    u32 GetPCIeLinkWidth(u32 &width) override { return PcieCore().LinkWidth(width); }
+    u32 IsPCIeLinkTrainingInProgress(bool &training) override { return PcieCore().LinkTraining(training); }
+    u32 GetCurrentPCIeLinkSpeed(std::string &speed) override { return PcieCore().CurrentSpeed(speed); }
+    u32 GetPCIeLinkNumber(std::string &number) override { return PcieCore().LinkNumber(number); }
+    u32 GetPCIeAdvertizedCapabilities(std::vector<std::string> &speeds) override
+    {
+        return PcieCore().AdvertizedSpeeds(speeds);
+    }
+    u32 GetASPMState(std::string &current, std::string &capability) override
+    {
+        return PcieCore().AspmState(current, capability);
+    }
+    u32 GetPCIeDSPState(std::string &) override { return 0; }
+    u32 RetrainPCIELink() override { return PcieCore().Retrain(); }
+    u32 SetCurrentPCIeLinkSpeed(std::string speed) override { return PcieCore().SetSpeed(speed); }
+    u32 SetAdvertizedCapability(std::string speed, bool enable) override
+    {
+        return PcieCore().SetAdvertized(speed, enable);
+    }
+    u32 SetPCIeLinkWidth(u32 width) override { return PcieCore().SetWidth(width); }
+    u32 SetASPMState(std::string state) override { return PcieCore().SetAspm(state); }
+    u32 GetEqExitStatus(JSONWriter &json) override { return PcieCore().EqExitStatus(this->location, json); }
+    u32 PCIeLinkGetStatus(std::string &json) override { return PcieCore().LinkStatus(json); }
+    u32 GetPcieSummaryStatus(std::string &json) override { return PcieCore().SummaryStatus(json); }
+
+    // The root port above the function.
+    u32 PcieSecondaryBusReset() override
+    {
+        return root_port::SecondaryBusReset(this->location, PcieProfile().resetChecksBridge);
+    }
+    u32 PcieLinkDisable(bool disable) override { return root_port::LinkDisable(this->location, disable); }
+    u32 PciePerformEq() override { return root_port::PerformEq(this->location); }
+    using Base::PcieSecondaryBusReset;
 
     u32 GetFramingErrors(std::string &json) override { return PcieCore().FramingErrors(json); }
     u32 GetLTSSMErrors(std::string &json) override { return PcieCore().LtssmErrors(json); }

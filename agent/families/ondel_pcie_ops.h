@@ -29,6 +29,10 @@ struct OndelPcieProfile {
     bool lbcReportsFailure;
     // The time stamp of a record when the local time cannot be had.
     const char *noTime;
+    // The link widths the width control takes (bit n: width n).
+    u32 widths;
+    // The secondary bus reset checks the bridge first.
+    bool resetChecksBridge;
 };
 
 class OndelPcieOps {
@@ -53,6 +57,25 @@ public:
     u32 ClearFramingErrors();
     u32 ClearLtssmErrors();
     u32 ClearElasticBuffer();
+
+    // PCIe link status and control (the adapter's own operations are called
+    // where one report is built of others).
+    u32 LinkUp(bool &up);
+    u32 LinkReversed(bool &reversed);
+    u32 LinkWidth(u32 &width);
+    u32 LinkTraining(bool &training);
+    u32 CurrentSpeed(std::string &speed);
+    u32 LinkNumber(std::string &number);
+    u32 AdvertizedSpeeds(std::vector<std::string> &speeds);
+    u32 AspmState(std::string &current, std::string &capability);
+    u32 Retrain();
+    u32 SetSpeed(const std::string &speed);
+    u32 SetAdvertized(const std::string &speed, bool enable);
+    u32 SetWidth(u32 width);
+    u32 SetAspm(const std::string &state);
+    u32 EqExitStatus(const DEVICE_LOCATION &self, JSONWriter &json);
+    u32 LinkStatus(std::string &json);
+    u32 SummaryStatus(std::string &json);
 
     // Device counters.
     u32 CounterControl(u32 set);

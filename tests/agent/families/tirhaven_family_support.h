@@ -19,12 +19,15 @@
 
 namespace zkt::test {
 
-// One WQ72 function with the PCI Express capability its family reads.
+// One WQ72 function with the PCI Express capability its family reads, below
+// a root port.
 inline std::string TirhavenTopology(const std::string &extra = "")
 {
-    return "function 0003:00:00.0\n  ids 0x1e5a 0x2a50 0x1e5a 0x0001\n  class 0x020000\n  revision 0x01\n"
-           "  bar 0 mem64 256K\n  bar 2 io 32\n  bar 3 mem32 16K\n  capability pm\n"
-           "  capability pcie endpoint speed 3 width 4\n  capability msix 64 3 0x0 3 0x2000\n  model dulme\n" +
+    return "function 0003:00:1c.0 bridge\n  ids 0x1e5a 0x0c1c\n  class 0x060400\n  buses 0 1 1\n"
+           "  capability pcie root-port speed 3 width 4 slot 6\n  extended aer\n  extended secondary\n"
+           "function 0003:01:00.0\n  ids 0x1e5a 0x2a50 0x1e5a 0x0001\n  class 0x020000\n  revision 0x01\n"
+           "  bar 0 mem64 256K\n  bar 2 io 32\n  bar 3 mem32 16K\n  capability pm\n  capability msix 64 3 0x0 3 0x2000\n"
+           "  capability at 0xa0\n  capability pcie endpoint speed 3 width 4\n  model dulme\n" +
            extra;
 }
 
@@ -37,7 +40,8 @@ protected:
         adapter_ = dynamic_cast<Adapter_Tirhaven *>(AgentAdapterTest::Open(1));
         ASSERT_NE(adapter_, nullptr) << added_;
     }
-    zkt::sim::SimFunction &function() { return *zkt::sim::Current()->Function("0003:00:00.0"); }
+    zkt::sim::SimFunction &function() { return *zkt::sim::Current()->Function("0003:01:00.0"); }
+    zkt::sim::SimFunction &port() { return *zkt::sim::Current()->Function("0003:00:1c.0"); }
     zkt::sim::TirhavenPcie &pcie() { return static_cast<zkt::sim::DulmeModel *>(function().model())->pcie(); }
     zkt::sim::OndelPcieCore &core() { return pcie().core(); }
     u32 Mac(u32 offset) { return static_cast<zkt::sim::DulmeModel *>(function().model())->registers().Peek(offset); }
