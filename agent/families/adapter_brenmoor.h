@@ -143,23 +143,8 @@ public:
     // The PHY vendor the access layer reports.
     virtual u32 PhyVendor(ADAPTER_HANDLE handle, u16 *vendor);
 
-    // PCIe transmit and receive equalisation (adapter_brenmoor_pcie_eq.cpp).
-    u32 GetPCIePresetValues(std::string lane, JSONWriter &json) override;
-    u32 GetPCIePartnerPresetValues(std::string lane, JSONWriter &json) override;
-    u32 GetPCIeTxFFEValues(std::string lane, JSONWriter &json) override;
-    u32 GetPCIePartnerTxFFEValues(std::string lane, JSONWriter &json) override;
-    u32 PCIeEnableForcedTXFFE(std::string lane, bool enable) override;
-    u32 PCIeTXFFEForce(std::string lane, i8 cm1, i8 c0, i8 c1) override;
-    u32 PCIeGetRxDetect(std::string lane, JSONWriter &json) override;
-    u32 PCIeRxGetVGA(std::string lane, JSONWriter &common, JSONWriter &even, JSONWriter &odd) override;
-    u32 PCIeRxGetCtle(std::string lane, JSONWriter &json) override;
-    u32 PCIeRxGetVOM(std::string lane, JSONWriter &json) override;
-    u32 PcieRxGetVOM(std::string lane, std::string &json) override;
-    u32 PcieRxGetStatus(std::string lane, std::string &json) override;
-    u32 PCIeTxGetStatus(std::string lane, std::string &json) override;
+    // The operator's forced coefficients (adapter_brenmoor_pcie.cpp).
     u32 SetPCIeTXFFEForce(std::string lane, std::string first, std::string second, std::string third) override;
-    using CZKTAdapter::PCIeRxGetVOM;
-    using CZKTAdapter::PCIeTxGetStatus;
 
     // The PCIe link, the root port, the LTSSM logger, error latches, device
     // counters and exit-arc names are OndelPcieAdapter's; the family's profile

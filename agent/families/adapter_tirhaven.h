@@ -40,6 +40,12 @@ public:
     u32 ReadAnalogPCIe(u32 address, u32 *value) override;
     u32 WriteAnalogPCIe(u32 address, u32 value) override;
 
+    // The transmitter's full swing and low frequency, its own and the
+    // partner's, and the operator's forced coefficients.
+    u32 GetTxEqData(std::string lane, JSONWriter &json) override;
+    u32 GetPartnerTxEqData(std::string lane, JSONWriter &json) override;
+    u32 SetPCIeTXFFEForce(std::string lane, std::string first, std::string second, std::string third) override;
+
     // Power management of the function.
     u32 PMEnable(bool enable) override;
     u32 GetPowerState(std::string &state) override;

@@ -106,6 +106,38 @@ public:
     u32 PCIeLinkGetStatus(std::string &json) override { return PcieCore().LinkStatus(json); }
     u32 GetPcieSummaryStatus(std::string &json) override { return PcieCore().SummaryStatus(json); }
 
+    // PCIe transmit and receive equalisation per lane.
+    u32 GetPCIePresetValues(std::string lane, JSONWriter &json) override { return PcieCore().PresetValues(lane, json); }
+    u32 GetPCIePartnerPresetValues(std::string lane, JSONWriter &json) override
+    {
+        return PcieCore().PartnerPresetValues(this->location, lane, json);
+    }
+    u32 GetPCIeTxFFEValues(std::string lane, JSONWriter &json) override { return PcieCore().TxffeValues(lane, json); }
+    u32 GetPCIePartnerTxFFEValues(std::string lane, JSONWriter &json) override
+    {
+        return PcieCore().PartnerTxffeValues(lane, json);
+    }
+    u32 PCIeEnableForcedTXFFE(std::string lane, bool enable) override
+    {
+        return PcieCore().EnableForcedTxffe(lane, enable);
+    }
+    u32 PCIeTXFFEForce(std::string lane, i8 cm1, i8 c0, i8 c1) override
+    {
+        return PcieCore().TxffeForce(lane, cm1, c0, c1);
+    }
+    u32 PCIeGetRxDetect(std::string lane, JSONWriter &json) override { return PcieCore().RxDetect(lane, json); }
+    u32 PCIeRxGetVGA(std::string lane, JSONWriter &common, JSONWriter &even, JSONWriter &odd) override
+    {
+        return PcieCore().RxVga(lane, common, even, odd);
+    }
+    u32 PCIeRxGetCtle(std::string lane, JSONWriter &json) override { return PcieCore().RxCtle(lane, json); }
+    u32 PCIeRxGetVOM(std::string lane, JSONWriter &json) override { return PcieCore().RxVom(lane, json); }
+    u32 PcieRxGetVOM(std::string lane, std::string &json) override { return PcieCore().RxVomText(lane, json); }
+    u32 PcieRxGetStatus(std::string lane, std::string &json) override { return PcieCore().RxStatus(lane, json); }
+    u32 PCIeTxGetStatus(std::string lane, std::string &json) override { return PcieCore().TxStatus(lane, json); }
+    using Base::PCIeRxGetVOM;
+    using Base::PCIeTxGetStatus;
+
     // The root port above the function.
     u32 PcieSecondaryBusReset() override
     {

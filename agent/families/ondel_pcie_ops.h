@@ -33,6 +33,14 @@ struct OndelPcieProfile {
     u32 widths;
     // The secondary bus reset checks the bridge first.
     bool resetChecksBridge;
+    // PCIe lanes, and the analog register block of each (null: lane n at
+    // n * 0x1000).
+    u32 lanes;
+    const u32 *laneBlocks;
+    // The VOM measurement: the value written to 0x664 of the lane in each
+    // round, and the sample's factors (see VomSample).
+    u32 vomSetup;
+    double vomHigh, vomLow, vomDivisor;
 };
 
 class OndelPcieOps {
@@ -77,6 +85,26 @@ public:
     u32 LinkStatus(std::string &json);
     u32 SummaryStatus(std::string &json);
 
+    // PCIe transmit and receive equalisation of a lane (a text of decimal
+    // digits naming one of the profile's lanes; 1 for any other text).
+    u32 PresetValues(const std::string &lane, JSONWriter &json);
+    u32 PartnerPresetValues(const DEVICE_LOCATION &self, const std::string &lane, JSONWriter &json);
+    u32 TxffeValues(const std::string &lane, JSONWriter &json);
+    u32 PartnerTxffeValues(const std::string &lane, JSONWriter &json);
+    u32 EnableForcedTxffe(const std::string &lane, bool enable);
+    u32 TxffeForce(const std::string &lane, i8 cm1, i8 c0, i8 c1);
+    u32 RxDetect(const std::string &lane, JSONWriter &json);
+    u32 RxVga(const std::string &lane, JSONWriter &common, JSONWriter &even, JSONWriter &odd);
+    u32 RxCtle(const std::string &lane, JSONWriter &json);
+    u32 RxVom(const std::string &lane, JSONWriter &json);
+    u32 RxVomText(const std::string &lane, std::string &json);
+    u32 RxStatus(const std::string &lane, std::string &json);
+    u32 TxStatus(const std::string &lane, std::string &json);
+    // The lane number of a lane text.
+    bool Lane(const std::string &lane, u32 *number) const;
+    // The analog register of a lane.
+    u32 LaneRegister(u32 lane, u32 offset) const;
+
     // Device counters.
     u32 CounterControl(u32 set);
     u32 DeviceStatus(std::string &json);
@@ -103,6 +131,17 @@ u32 MainStateValue(const std::string &name);
 u32 SubStateValue(const std::string &name);
 // The event-type name of a counter type code; false ("INVALID") outside the table.
 bool CounterTypeName(u32 code, std::string &name);
+// A coefficient value of the operator's command: an optional sign and
+// decimal digits after optional blanks, nothing after them, within
+// [low, high]. Numbers out of range, texts that are no number and trailing
+// characters are refused rather than taken modulo 256 or read as 0.
+bool CoefficientValue(const std::string &text, int low, int high, int *value);
+// Not a coefficient: the field stays as it is.
+constexpr i8 kLeaveCoefficient = 125;
+// The three coefficients (CM1, C0, C1) of the operator's settings: CM1 and
+// C1 given as -63 to 0 and passed as magnitudes, C0 as 0 to 63, an absent
+// key as kLeaveCoefficient; false for a value refused.
+bool ForcedCoefficients(const std::map<std::string, std::string> &settings, i8 (&coefficients)[3]);
 
 } // namespace ondel_pcie
 

@@ -1,38 +1,24 @@
-// Adapter_Brenmoor: PCIe transmit and receive equalisation per lane: the
-// negotiated, partner, forced and final TXFFE coefficients, the presets on
-// both sides (the partner's from the root port), signal detect, VGA and
-// CTLE state, the VOM receive-eye figure, the forced TXFFE and its enable,
-// the two lane reports and the operator's coefficient command.
+// The shared Ondel PCIe core operations on PCIe transmit and receive
+// equalisation per lane: the negotiated, partner, forced and final TXFFE
+// coefficients, the presets on both sides (the partner's from the root
+// port), signal detect, VGA and CTLE state, the VOM receive-eye figure, the
+// forced TXFFE and its enable, the two lane reports, and the check of the
+// operator's coefficient values.
 #include <map>
 
-#include "adapter_brenmoor.h"
 #include "command_checks.h"
 #include "json_writer.h"
+#include "ondel_pcie_ops.h"
 #include "root_port_ops.h"
 #include "zel_os.h"
 
 namespace {
 
-constexpr u32 kLanes = 8;
 constexpr u32 kPresetControl = 0x320C, kNegotiatedTxffe = 0x7580, kPartnerTxffe = 0x75C0, kSignalDetect = 0x7168;
 constexpr u32 kForcedTxffe = 0x114, kVga = 0x7F4, kCtleLowPass = 0xA18, kCtleTuning = 0xA24, kCtleChannel = 0xA7C;
 constexpr u32 kForcedEnable = 1u << 18;
 constexpr u32 kMaxSum = 63;
 constexpr u32 kVomRounds = 16, kVomWaitMs = 500;
-// Not a coefficient: the field stays as it is.
-constexpr i8 kLeaveCoefficient = 125;
-
-// The lane number of a lane text of decimal digits, 0 to 7.
-bool PcieLane(const std::string &lane, u32 *number)
-{
-    return LaneTextValue(lane, number) && *number < kLanes;
-}
-
-// The analog register of a lane.
-u32 LaneRegister(u32 lane, u32 offset)
-{
-    return lane << 12 | offset;
-}
 
 // The three magnitudes of the coefficient layout: CM1 17:12, C0 11:6, C1 5:0.
 struct Coefficients {
@@ -49,21 +35,23 @@ void AddCoefficients(JSONWriter &json, const std::string &prefix, const Coeffici
     json.AddKeyValue(prefix + "C1", -static_cast<int32_t>(c.c1));
 }
 
-// One VOM sample from the two readings.
-double VomSample(u32 high, u32 low)
+// One VOM sample from the two readings: with a and b the readings in steps
+// of one eighth, f = (high * a - low * b) / (a - b), the sample
+// (f - 40) * (a - b) / divisor; 0 unless a > b.
+double VomSample(const OndelPcieProfile &profile, u32 high, u32 low)
 {
     const double a = (high >> 8) * 0.125, b = (low >> 8) * 0.125;
     if (!(a > b))
         return 0.0;
-    const double f = (21 * a - 18 * b) / (a - b);
-    return (f - 40) * (a - b) / 3;
+    const double f = (profile.vomHigh * a - profile.vomLow * b) / (a - b);
+    return (f - 40) * (a - b) / profile.vomDivisor;
 }
 
 // A coefficient value of the operator's command: an optional sign and
 // decimal digits after optional blanks, nothing after them, within
 // [low, high]. Numbers out of range and trailing characters are refused
 // rather than taken modulo 256.
-bool CoefficientValue(const std::string &text, int low, int high, int *value)
+bool CoefficientNumber(const std::string &text, int low, int high, int *value)
 {
     size_t at = text.find_first_not_of(" \t");
     if (at == std::string::npos)
@@ -83,10 +71,10 @@ bool CoefficientValue(const std::string &text, int low, int high, int *value)
 
 } // namespace
 
-u32 Adapter_Brenmoor::GetPCIePresetValues(std::string lane, JSONWriter &json)
+u32 OndelPcieOps::PresetValues(const std::string &lane, JSONWriter &json)
 {
     u32 n = 0, value = 0;
-    if (!PcieLane(lane, &n))
+    if (!Lane(lane, &n))
         return 1;
     if (const u32 status = Lcb(kPresetControl + 2 * n, value, false))
         return status;
@@ -94,26 +82,26 @@ u32 Adapter_Brenmoor::GetPCIePresetValues(std::string lane, JSONWriter &json)
     return 0;
 }
 
-u32 Adapter_Brenmoor::GetPCIePartnerPresetValues(std::string lane, JSONWriter &json)
+u32 OndelPcieOps::PartnerPresetValues(const DEVICE_LOCATION &self, const std::string &lane, JSONWriter &json)
 {
     u32 n = 0, preset = 0;
-    if (!PcieLane(lane, &n))
+    if (!Lane(lane, &n))
         return 1;
-    if (const u32 status = root_port::PartnerPreset(location, n, preset))
+    if (const u32 status = root_port::PartnerPreset(self, n, preset))
         return status;
     json.AddKeyValue("PARTNER-PRESET-TXFFE", preset);
     return 0;
 }
 
-u32 Adapter_Brenmoor::GetPCIeTxFFEValues(std::string lane, JSONWriter &json)
+u32 OndelPcieOps::TxffeValues(const std::string &lane, JSONWriter &json)
 {
     u32 n = 0, negotiated = 0, forced = 0;
-    if (!PcieLane(lane, &n))
+    if (!Lane(lane, &n))
         return 1;
     if (const u32 status = Lcb(kNegotiatedTxffe + 4 * n, negotiated, false))
         return status;
     AddCoefficients(json, "NEGOTIATED-", Coefficients(negotiated));
-    if (const u32 status = ReadAnalogPCIe(LaneRegister(n, kForcedTxffe), &forced))
+    if (const u32 status = adapter_.ReadAnalogPCIe(LaneRegister(n, kForcedTxffe), &forced))
         return status;
     const bool isForced = forced & kForcedEnable;
     AddCoefficients(json, "FORCED-", Coefficients(forced));
@@ -122,10 +110,10 @@ u32 Adapter_Brenmoor::GetPCIeTxFFEValues(std::string lane, JSONWriter &json)
     return 0;
 }
 
-u32 Adapter_Brenmoor::GetPCIePartnerTxFFEValues(std::string lane, JSONWriter &json)
+u32 OndelPcieOps::PartnerTxffeValues(const std::string &lane, JSONWriter &json)
 {
     u32 n = 0, value = 0;
-    if (!PcieLane(lane, &n))
+    if (!Lane(lane, &n))
         return 1;
     if (const u32 status = Lcb(kPartnerTxffe + 4 * n, value, false))
         return status;
@@ -133,24 +121,24 @@ u32 Adapter_Brenmoor::GetPCIePartnerTxFFEValues(std::string lane, JSONWriter &js
     return 0;
 }
 
-u32 Adapter_Brenmoor::PCIeEnableForcedTXFFE(std::string lane, bool enable)
+u32 OndelPcieOps::EnableForcedTxffe(const std::string &lane, bool enable)
 {
     u32 n = 0, value = 0;
-    if (!PcieLane(lane, &n))
+    if (!Lane(lane, &n))
         return 1;
-    if (const u32 status = ReadAnalogPCIe(LaneRegister(n, kForcedTxffe), &value))
+    if (const u32 status = adapter_.ReadAnalogPCIe(LaneRegister(n, kForcedTxffe), &value))
         return status;
     value = enable ? value | kForcedEnable : value & ~kForcedEnable;
-    return WriteAnalogPCIe(LaneRegister(n, kForcedTxffe), value);
+    return adapter_.WriteAnalogPCIe(LaneRegister(n, kForcedTxffe), value);
 }
 
-u32 Adapter_Brenmoor::PCIeTXFFEForce(std::string lane, i8 cm1, i8 c0, i8 c1)
+u32 OndelPcieOps::TxffeForce(const std::string &lane, i8 cm1, i8 c0, i8 c1)
 {
     u32 n = 0, value = 0;
-    if (!PcieLane(lane, &n))
+    if (!Lane(lane, &n))
         return 1;
     const u32 reg = LaneRegister(n, kForcedTxffe);
-    if (const u32 status = ReadAnalogPCIe(reg, &value))
+    if (const u32 status = adapter_.ReadAnalogPCIe(reg, &value))
         return status;
     const Coefficients current(value);
     if (current.Sum() > kMaxSum)
@@ -172,22 +160,22 @@ u32 Adapter_Brenmoor::PCIeTXFFEForce(std::string lane, i8 cm1, i8 c0, i8 c1)
         const u32 next = sum - field.now + field.requested;
         if (next > kMaxSum)
             return 1;
-        if (const u32 status = ReadAnalogPCIe(reg, &value))
+        if (const u32 status = adapter_.ReadAnalogPCIe(reg, &value))
             return status;
         value = (value & ~(0x3Fu << field.shift)) | static_cast<u32>(field.requested) << field.shift;
-        if (const u32 status = WriteAnalogPCIe(reg, value))
+        if (const u32 status = adapter_.WriteAnalogPCIe(reg, value))
             return status;
         sum = next;
     }
-    if (const u32 status = ReadAnalogPCIe(reg, &value))
+    if (const u32 status = adapter_.ReadAnalogPCIe(reg, &value))
         return status;
     return Coefficients(value).Sum() > kMaxSum ? 1 : 0;
 }
 
-u32 Adapter_Brenmoor::PCIeGetRxDetect(std::string lane, JSONWriter &json)
+u32 OndelPcieOps::RxDetect(const std::string &lane, JSONWriter &json)
 {
     u32 n = 0, value = 0;
-    if (!PcieLane(lane, &n))
+    if (!Lane(lane, &n))
         return 1;
     if (const u32 status = Lcb(kSignalDetect, value, false))
         return status;
@@ -195,12 +183,12 @@ u32 Adapter_Brenmoor::PCIeGetRxDetect(std::string lane, JSONWriter &json)
     return 0;
 }
 
-u32 Adapter_Brenmoor::PCIeRxGetVGA(std::string lane, JSONWriter &common, JSONWriter &even, JSONWriter &odd)
+u32 OndelPcieOps::RxVga(const std::string &lane, JSONWriter &common, JSONWriter &even, JSONWriter &odd)
 {
     u32 n = 0, value = 0;
-    if (!PcieLane(lane, &n))
+    if (!Lane(lane, &n))
         return 1;
-    if (const u32 status = ReadAnalogPCIe(LaneRegister(n, kVga), &value))
+    if (const u32 status = adapter_.ReadAnalogPCIe(LaneRegister(n, kVga), &value))
         return status;
     common.AddKeyValue("VGA-GAIN-1", value & 0x7F);
     common.AddKeyValue("VGA-GAIN-1-STABLE", (value >> 8) & 1);
@@ -214,16 +202,16 @@ u32 Adapter_Brenmoor::PCIeRxGetVGA(std::string lane, JSONWriter &common, JSONWri
     return 0;
 }
 
-u32 Adapter_Brenmoor::PCIeRxGetCtle(std::string lane, JSONWriter &json)
+u32 OndelPcieOps::RxCtle(const std::string &lane, JSONWriter &json)
 {
     u32 n = 0;
-    if (!PcieLane(lane, &n))
+    if (!Lane(lane, &n))
         return 1;
     // Read in this order: VGA, channel, tuning, low-pass filter, tuning again.
     const u32 offsets[] = {kVga, kCtleChannel, kCtleTuning, kCtleLowPass, kCtleTuning};
     u32 values[5] = {};
     for (u32 i = 0; i < 5; i++)
-        if (const u32 status = ReadAnalogPCIe(LaneRegister(n, offsets[i]), &values[i]))
+        if (const u32 status = adapter_.ReadAnalogPCIe(LaneRegister(n, offsets[i]), &values[i]))
             return status;
     const u32 shortChannel = ((values[1] >> 1) & 1) | ((values[0] >> 25) & 1);
     json.AddKeyValue("CTLE-SHORT-CH", shortChannel);
@@ -233,42 +221,42 @@ u32 Adapter_Brenmoor::PCIeRxGetCtle(std::string lane, JSONWriter &json)
     return 0;
 }
 
-u32 Adapter_Brenmoor::PCIeRxGetVOM(std::string lane, JSONWriter &json)
+u32 OndelPcieOps::RxVom(const std::string &lane, JSONWriter &json)
 {
     u32 n = 0;
-    if (!PcieLane(lane, &n))
+    if (!Lane(lane, &n))
         return 1;
-    const std::pair<u32, u32> setup[] = {{0x634, 0}, {0x630, 0}, {0x664, 0x21060F}, {0x638, 3}, {0x658, 0x2000}};
+    const std::pair<u32, u32> setup[] = {{0x634, 0}, {0x630, 0}, {0x664, profile_.vomSetup}, {0x638, 3}, {0x658, 0x2000}};
     double samples[kVomRounds] = {};
     for (double &sample : samples) {
         for (const auto &[offset, value] : setup)
-            if (const u32 status = WriteAnalogPCIe(LaneRegister(n, offset), value))
+            if (const u32 status = adapter_.WriteAnalogPCIe(LaneRegister(n, offset), value))
                 return status;
         ZelDelayMilliseconds(kVomWaitMs);
         u32 low = 0, high = 0;
-        if (const u32 status = ReadAnalogPCIe(LaneRegister(n, 0x634), &low))
+        if (const u32 status = adapter_.ReadAnalogPCIe(LaneRegister(n, 0x634), &low))
             return status;
-        if (const u32 status = ReadAnalogPCIe(LaneRegister(n, 0x630), &high))
+        if (const u32 status = adapter_.ReadAnalogPCIe(LaneRegister(n, 0x630), &high))
             return status;
-        sample = VomSample(high, low);
+        sample = VomSample(profile_, high, low);
     }
     json.AddKeyValue("VOM", (samples[7] + samples[8]) * 0.5);
     return 0;
 }
 
-u32 Adapter_Brenmoor::PcieRxGetVOM(std::string lane, std::string &json)
+u32 OndelPcieOps::RxVomText(const std::string &lane, std::string &json)
 {
     JSONWriter out;
-    const u32 status = PCIeRxGetVOM(lane, out);
+    const u32 status = adapter_.PCIeRxGetVOM(lane, out);
     if (status == 0)
         json = out.GetJsonString();
     return status;
 }
 
-u32 Adapter_Brenmoor::PcieRxGetStatus(std::string lane, std::string &json)
+u32 OndelPcieOps::RxStatus(const std::string &lane, std::string &json)
 {
     JSONWriter common;
-    if (const u32 status = PCIeGetRxDetect(lane, common))
+    if (const u32 status = adapter_.PCIeGetRxDetect(lane, common))
         return status;
     JSONWriter out, even, odd;
     out.AddKeyValue("Common", common);
@@ -278,54 +266,60 @@ u32 Adapter_Brenmoor::PcieRxGetStatus(std::string lane, std::string &json)
     return 0;
 }
 
-u32 Adapter_Brenmoor::PCIeTxGetStatus(std::string lane, std::string &json)
+u32 OndelPcieOps::TxStatus(const std::string &lane, std::string &json)
 {
+    u32 n = 0;
+    if (!Lane(lane, &n))
+        return 1;
     JSONWriter out;
-    u32 (Adapter_Brenmoor::*const parts[])(std::string, JSONWriter &) = {
-        &Adapter_Brenmoor::GetPCIeTxFFEValues, &Adapter_Brenmoor::GetPCIePartnerTxFFEValues,
-        &Adapter_Brenmoor::GetPCIePresetValues, &Adapter_Brenmoor::GetPCIePartnerPresetValues,
-        &Adapter_Brenmoor::GetTxEqData,         &Adapter_Brenmoor::GetPartnerTxEqData,
+    u32 (CAdapter::*const parts[])(std::string, JSONWriter &) = {
+        &CAdapter::GetPCIeTxFFEValues, &CAdapter::GetPCIePartnerTxFFEValues, &CAdapter::GetPCIePresetValues,
+        &CAdapter::GetPCIePartnerPresetValues, &CAdapter::GetTxEqData,       &CAdapter::GetPartnerTxEqData,
     };
     for (auto part : parts)
-        if (const u32 status = (this->*part)(lane, out))
+        if (const u32 status = (adapter_.*part)(lane, out))
             return status;
     json = out.GetJsonString();
     return 0;
 }
 
-u32 Adapter_Brenmoor::SetPCIeTXFFEForce(std::string lane, std::string first, std::string second, std::string third)
+bool OndelPcieOps::Lane(const std::string &lane, u32 *number) const
 {
-    std::map<std::string, std::string> settings;
-    for (const std::string &text : {first, second, third}) {
-        if (text == "NONE")
-            continue;
-        std::vector<std::string> pieces;
-        size_t start = 0;
-        while (start <= text.size()) {
-            const size_t colon = std::min(text.find(':', start), text.size());
-            if (colon > start)
-                pieces.push_back(text.substr(start, colon - start));
-            start = colon + 1;
-        }
-        if (pieces.size() >= 2)
-            settings[pieces[0]] = pieces[1];
-    }
-    if (lane.size() != 1 || lane[0] < '0' || lane[0] > '7')
-        return 1;
-    // CM1 and C1 are given as 0 or negative and passed as magnitudes.
+    if (!IsNumber(lane) || lane.size() > 9)
+        return false;
+    *number = static_cast<u32>(std::stoul(lane));
+    return *number < profile_.lanes;
+}
+
+u32 OndelPcieOps::LaneRegister(u32 lane, u32 offset) const
+{
+    return (profile_.laneBlocks ? profile_.laneBlocks[lane] : lane << 12) | offset;
+}
+
+namespace ondel_pcie {
+
+bool CoefficientValue(const std::string &text, int low, int high, int *value)
+{
+    return CoefficientNumber(text, low, high, value);
+}
+
+bool ForcedCoefficients(const std::map<std::string, std::string> &settings, i8 (&coefficients)[3])
+{
     const struct {
         const char *key;
         int low, high, sign;
     } keys[] = {{"CM1", -63, 0, -1}, {"C0", 0, 63, 1}, {"C1", -63, 0, -1}};
-    i8 coefficients[3] = {kLeaveCoefficient, kLeaveCoefficient, kLeaveCoefficient};
     for (u32 i = 0; i < 3; i++) {
+        coefficients[i] = kLeaveCoefficient;
         const auto found = settings.find(keys[i].key);
         if (found == settings.end())
             continue;
         int value = 0;
-        if (!CoefficientValue(found->second, keys[i].low, keys[i].high, &value))
-            return 1;
+        if (!CoefficientNumber(found->second, keys[i].low, keys[i].high, &value))
+            return false;
         coefficients[i] = static_cast<i8>(keys[i].sign * value);
     }
-    return PCIeTXFFEForce(lane, coefficients[0], coefficients[1], coefficients[2]);
+    return true;
 }
+
+} // namespace ondel_pcie
