@@ -1,6 +1,8 @@
 // The simulated WQ72 function's PCIe windows.
 #include "sim/tirhaven/tirhaven_pcie.h"
 
+#include <algorithm>
+
 namespace zkt::sim {
 
 void TirhavenPcie::Install(RegisterFile *registers, VirtualClock *clock, SimFunction *function)
@@ -19,7 +21,13 @@ void TirhavenPcie::Install(RegisterFile *registers, VirtualClock *clock, SimFunc
         return value;
     });
     r.OnWrite(kAnalogData, [this](u64, u32, u32 after) {
-        analog_.WriteField(0, registers_->Peek(kAnalogAddress), 31, 0, after);
+        const u32 address = registers_->Peek(kAnalogAddress);
+        analog_.WriteField(0, address, 31, 0, after);
+        if ((address & 0xFFF) == 0x658 && !vomReadings.empty()) {
+            const size_t at = std::min<size_t>(vomRounds++, vomReadings.size() - 1);
+            analog_.Poke(0, (address & ~0xFFFu) | 0x630, vomReadings[at].first);
+            analog_.Poke(0, (address & ~0xFFFu) | 0x634, vomReadings[at].second);
+        }
     });
 }
 

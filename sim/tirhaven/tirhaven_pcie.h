@@ -3,7 +3,8 @@
 // 19:0 select the register, data 0x11734) into the Ondel PCIe core, the
 // analog window (address 0x3F000, data 0x3F004) into the analog PCIe
 // registers of the four lanes (lane blocks at 0, 0x2000, 0x5000 and
-// 0x7000), and the four device event counters at 0x11800-0x1182C.
+// 0x7000) with the VOM readings of each round from a settable table, and
+// the four device event counters at 0x11800-0x1182C.
 #ifndef ZKT_SIM_TIRHAVEN_TIRHAVEN_PCIE_H
 #define ZKT_SIM_TIRHAVEN_TIRHAVEN_PCIE_H
 
@@ -12,6 +13,9 @@
 #include "sim/blocks/register_file.h"
 #include "sim/blocks/tesk_space.h"
 #include "sim/core/virtual_clock.h"
+
+#include <utility>
+#include <vector>
 
 namespace zkt::sim {
 
@@ -31,6 +35,11 @@ public:
     OndelPcieCounters &counters() { return counters_; }
     // The analog registers (device 0, by their window address).
     TeskSpace &analog() { return analog_; }
+    // The margin readings of the VOM rounds, (0x630, 0x634) of the lane, in
+    // turn (the last pair repeats); each round's last set-up write (0x658)
+    // loads the next pair.
+    std::vector<std::pair<u32, u32>> vomReadings = {{0, 0}};
+    u32 vomRounds = 0;
 
 private:
     RegisterFile *registers_ = nullptr;
