@@ -9,6 +9,7 @@
 #include "adapter_brenmoor.h"
 #include "adapter_list.h"
 #include "adapter_oskaland.h"
+#include "adapter_tirhaven.h"
 #include "adapter_selection.h"
 #include "command_checks.h"
 #include "device_roles.h"
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr u64 kFortyGigabitMac = 0x50001;
+constexpr u64 kTirhavenMac = 0x30004;
 
 void Send(const char *text)
 {
@@ -58,6 +60,7 @@ CZKTAdapter *Construct(u32 slot, ZEL_DEVICE *record, u32 flags, bool *opened, u6
 {
     SetAdapterInitVariable("0");
     CZKTAdapter *adapter = macType == kFortyGigabitMac ? new Adapter_Brenmoor(slot, record, flags)
+                           : macType == kTirhavenMac   ? new Adapter_Tirhaven(slot, record, flags)
                                                        : new CZKTAdapter(slot, record, flags);
     *opened = AdapterInitSucceeded();
     return adapter;
@@ -72,18 +75,23 @@ CZKTAdapter *ConstructOskaland(u32 slot, ZEL_DEVICE *record, u32 flags, bool *op
     return adapter;
 }
 
-// The class by the probe's PHY identifier. Every family class of the table
-// is built later; until then the common adapter serves all of them.
-void ChooseByPhy(u32 phyId)
+// The class by the probe's PHY identifier: the MAC type of the family whose
+// PHY it is (the second PCIe-LTSSM family's), else the probe's own. The
+// other family classes of the table are built later; until then the common
+// adapter serves them.
+u64 ChooseByPhy(u32 phyId, u64 macType)
 {
+    if (IsPhyRole(phyId, PhyRole::TirhavenPhy))
+        return kTirhavenMac;
     const PhyRole familyPhys[] = {PhyRole::FortyGigFamilyPhy, PhyRole::ChipsetFamilyPhy, PhyRole::CalderwynPhy,
                                   PhyRole::HesrakPhy,         PhyRole::StavenorPhy,      PhyRole::OrvenhalPhy,
                                   PhyRole::TirhavenPhy,       PhyRole::KestrolmDEPhy};
     for (PhyRole role : familyPhys) {
         if (IsPhyRole(phyId, role))
-            return;
+            return macType;
     }
     Send("Warning: Failed to identify PHY. Initializing generic adapter.\r\n");
+    return macType;
 }
 
 const char *TxRxStateWord(u32 state)
@@ -279,6 +287,7 @@ int vexaCommandAdd(vtclInterp *in, int argc, char **argv, void *selector)
         Send("1s sleep as part of init.\r\n");
 
         bool phyDeviceOne = false;
+        u64 familyMac = macType;
         switch (macType) {
         case 0x41: case 0x43: case 0x45: case 0x46: case 0x30002: case 0x30003: case 0x30004: case 0x30005:
         case 0x30006: case 0x50001: case 0x50003:
@@ -288,17 +297,17 @@ int vexaCommandAdd(vtclInterp *in, int argc, char **argv, void *selector)
             break;
         case 0x70001:
             Send("Warning: MarrowFen MAC identified. No adapter class created.\r\n");
-            ChooseByPhy(phyId);
+            familyMac = ChooseByPhy(phyId, macType);
             break;
         case 0x70002:
             ZelDelayMilliseconds(1000);
             break;
         default:
             Send("Warning: Failed to identify MAC. Attempting to identify PHY.\r\n");
-            ChooseByPhy(phyId);
+            familyMac = ChooseByPhy(phyId, macType);
             break;
         }
-        CZKTAdapter *adapter = Construct(slot, record, flags, &opened, macType);
+        CZKTAdapter *adapter = Construct(slot, record, flags, &opened, familyMac);
         if (!opened) {
             Send("ERROR: ADD ADAPTER FAILED. NO ADAPTER INITIALIZED.\r\n");
             delete adapter;

@@ -52,7 +52,8 @@ bool GatedOffset(u32 offset)
 
 Adapter_Brenmoor::Adapter_Brenmoor() = default;
 
-Adapter_Brenmoor::Adapter_Brenmoor(u32 slot, ZEL_DEVICE *record, u32 flags) : CZKTAdapter(slot, record, flags)
+Adapter_Brenmoor::Adapter_Brenmoor(u32 slot, ZEL_DEVICE *record, u32 flags)
+    : OndelPcieAdapter<CZKTAdapter>(slot, record, flags)
 {
     exitArcNames = boost::property_tree::ptree();
     adminQ = std::make_unique<CAdminQ>(DorvGetAdapterHandle(&adapterNode), 4);

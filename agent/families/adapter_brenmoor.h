@@ -18,12 +18,13 @@
 #include "cadminq.h"
 #include "family_test_modes.h"
 #include "hss_brenmoor.h"
+#include "ondel_pcie_adapter.h"
 #include "zkt_adapter.h"
 
 class CFunctionInfo;
 class PhyBuilder;
 
-class Adapter_Brenmoor : public CZKTAdapter,
+class Adapter_Brenmoor : public OndelPcieAdapter<CZKTAdapter>,
                          public AdminQueueAccess,
                          public BrenmoorFamilyAccess,
                          public FortyGigFamilyTestBits {
@@ -142,67 +143,12 @@ public:
     // The PHY vendor the access layer reports.
     virtual u32 PhyVendor(ADAPTER_HANDLE handle, u16 *vendor);
 
-    // PCIe link status and control (adapter_brenmoor_pcie.cpp).
-    u32 IsPCIeLinkUp(bool &up) override;
-    u32 IsPCIeLinkReversed(bool &reversed) override;
-    u32 GetPCIeLinkWidth(u32 &width) override;
-    u32 IsPCIeLinkTrainingInProgress(bool &training) override;
-    u32 GetCurrentPCIeLinkSpeed(std::string &speed) override;
-    u32 GetPCIeLinkNumber(std::string &number) override;
-    u32 GetPCIeAdvertizedCapabilities(std::vector<std::string> &speeds) override;
-    u32 GetASPMState(std::string &current, std::string &capability) override;
-    u32 GetPCIeDSPState(std::string &state) override;
-    u32 RetrainPCIELink() override;
-    u32 SetCurrentPCIeLinkSpeed(std::string speed) override;
-    u32 SetAdvertizedCapability(std::string speed, bool enable) override;
-    u32 SetPCIeLinkWidth(u32 width) override;
-    u32 SetASPMState(std::string state) override;
-    u32 GetEqExitStatus(JSONWriter &json) override;
-    u32 PCIeLinkGetStatus(std::string &json) override;
+    // The operator's forced coefficients (adapter_brenmoor_pcie.cpp).
+    u32 SetPCIeTXFFEForce(std::string lane, std::string first, std::string second, std::string third) override;
 
-    // The root port above the adapter (adapter_brenmoor_root_port.cpp).
-    u32 PcieSecondaryBusReset() override;
-    u32 PcieLinkDisable(bool disable) override;
-    u32 PciePerformEq() override;
-    using CZKTAdapter::PcieSecondaryBusReset;
-
-    // PCIe error latches and device counters (adapter_brenmoor_pcie_errors.cpp).
-    u32 GetFramingErrors(std::string &json) override;
-    u32 GetLTSSMErrors(std::string &json) override;
-    using CZKTAdapter::GetFramingErrors;
-    using CZKTAdapter::GetLTSSMErrors;
-    u32 GetElasticBufferStatus(JSONWriter &json) override;
-    u32 ClearFramingErrors() override;
-    u32 ClearLTSSMErrors() override;
-    u32 ClearElasticBuffer() override;
-    u32 GetPcieSummaryStatus(std::string &json) override;
-    u32 PCIeDeviceStartCounters() override;
-    u32 PCIeDeviceStopCounters() override;
-    u32 PCIeDeviceResetCounters() override;
-    u32 DecodePCIeCounterType(u32 type, std::string &name) override;
-    u32 PCIeDeviceGetStatus(std::string &json) override;
-    u32 PCIeDeviceConfigureCounters(std::map<std::string, std::string> settings) override;
-    u32 execLBC(E_LBCSUBCOMMAND sub, i32 counter, i32 value) override;
-
-    // PCIe LTSSM and its logger (adapter_brenmoor_ltssm.cpp).
-    u32 GetLTSSMMainAndSubStateInternal(i32 mainCode, i32 subCode, std::string &main, std::string &sub) override;
-    u32 GetPCIeLTSSMStates(std::string &main, std::string &sub) override;
-    u32 SetPCIeLTSSMLoggerEnabled(bool enable) override;
-    u32 StartPCIeLTSSMLoggerTrigger(bool internal) override;
-    u32 StopPCIeLTSSMLoggerTrigger(bool flag) override;
-    u32 ClearPCIeLTSSMLogger() override;
-    u32 LTSSMLoggerGetStatus(std::string &out) override;
-    u32 GetPCIeLTSSMLogRecord(std::string &out) override;
-    u32 GetPCIeLTSSMAllMainStates(std::vector<std::string> &names) override;
-    u32 GetPCIeLTSSMAllSubStates(std::string mainName, std::vector<std::string> &names) override;
-    u32 GetPCIeLTSSMAllExitArcs(std::string subName, std::vector<std::string> &names) override;
-    using CZKTAdapter::GetPCIeLTSSMAllMainStates;
-    using CZKTAdapter::GetPCIeLTSSMAllSubStates;
-    using CZKTAdapter::GetPCIeLTSSMAllExitArcs;
-    u32 GetLTSSMMainStateValue(std::string name, u32 &value) override;
-    u32 GetLTSSMSubStateValue(std::string name, u32 &value) override;
-    u32 SetPCIeLTSSMInternalTrigger(std::string first, std::string second, std::string third) override;
-    u32 StopPCIeLTSSMInternalTrigger(std::string first, std::string second, std::string third) override;
+    // The PCIe link, the root port, the LTSSM logger, error latches, device
+    // counters and exit-arc names are OndelPcieAdapter's; the family's profile
+    // of them is in adapter_brenmoor_pcie.cpp.
 
     // Help catalogue (adapter_brenmoor_help.cpp).
     u32 getHelp(std::string key, std::string &out) override;
@@ -237,17 +183,10 @@ public:
     bool hssPhyKindSet = false;
 
 private:
-    // The root port above the adapter; with validate, checked to be a
-    // present PCI-to-PCI bridge with a capability list (1 otherwise).
-    u32 FindRootPort(DEVICE_LOCATION &port, bool validate);
-    // Sets bits of the device counters' control register.
-    u32 CounterControl(u32 set);
     // One LCB access (read, or write of value).
     u32 Lcb(u32 address, u32 &value, bool write);
-    // One trigger object of the logger status.
-    u32 TriggerStatus(bool start, JSONWriter &out);
-    // The internal start or stop trigger from its three argument words.
-    u32 ProgramTrigger(bool start, const std::string (&words)[3]);
+    const OndelPcieProfile &PcieProfile() const override;
+    boost::property_tree::ptree &ExitArcTree() override { return exitArcNames; }
     // The TESK read through the gated window (old firmware, low offsets).
     u32 ReadTeskGated(u32 offset, u32 low, u32 mask, u32 *value);
     void Send(const std::string &text);

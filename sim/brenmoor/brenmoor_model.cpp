@@ -286,15 +286,7 @@ void BrenmoorModel::Attach(const DeviceHost &host)
         registers().Poke(kGpioStatus, (after & 0x20) ? levels | 1u << pin : levels & ~(1u << pin));
     });
     // The PCI Express capability's Link Status follows the PCIe core's link.
-    if (SimFunction *function = host.function) {
-        windows_.lcb().SetLinkSink([function](u32 speed, u32 width, bool training) {
-            const u8 cap = function->config().FindCapability(kCapPciExpress);
-            if (!cap)
-                return;
-            const u32 kept = function->config().Get(cap + 0x12, 2) & ~0x0BFFu;
-            function->config().Set(cap + 0x12, 2, kept | speed | width << 4 | (training ? 0x0800u : 0));
-        });
-    }
+    windows_.lcb().ReportTo(host.function);
     firmware_.SetEmpReset([this] {
         // A firmware reset into the new image, once the answer went out.
         registers().Write32(kRtrig, 4);

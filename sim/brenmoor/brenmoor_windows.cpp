@@ -31,7 +31,7 @@ void BrenmoorWindows::Install(RegisterFile *registers, u32 port, VirtualClock *c
     port_ = port;
     serdes_.SetClock(clock);
     lcb_.SetClock(clock);
-    counters_.Install(registers, clock);
+    counters_.Install(registers, clock, {0x9C48C, 0x9C490, 0x9C494, 0x9C4A4});
     RegisterFile &r = *registers;
 
     // The TESK window: the data register is the addressed SerDes register.

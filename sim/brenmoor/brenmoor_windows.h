@@ -6,17 +6,17 @@
 // model, the analog PCIe window 0xBA000/0xBA004 (lane n at n * 0x1000, the
 // model's PCIe margin readings) and the PCIe LCB
 // window 0x9C4C0/0x9C4C4 (bit 31 of the address register busy for a
-// settable number of reads) into the PCIe core (sim/brenmoor/brenmoor_pcie_core.h), and
+// settable number of reads) into the PCIe core (sim/blocks/ondel_pcie_core.h), and
 // the port's flow-control register 0x1E4640 + 4 * port, which may refuse to
 // clear a number of times.
 #ifndef ZKT_SIM_BRENMOOR_WINDOWS_H
 #define ZKT_SIM_BRENMOOR_WINDOWS_H
 
+#include "sim/blocks/ondel_pcie_core.h"
+#include "sim/blocks/ondel_pcie_counters.h"
 #include "sim/blocks/register_file.h"
 #include "sim/blocks/tesk_space.h"
 #include "sim/brenmoor/brenmoor_hss_model.h"
-#include "sim/brenmoor/brenmoor_pcie_core.h"
-#include "sim/brenmoor/brenmoor_pcie_counters.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -42,9 +42,9 @@ public:
     // The spaces behind the windows: the SerDes block (its SerDes device 0,
     // MAC device and analog device) and the PCIe core (LCB space, device 0).
     BrenmoorHssModel &serdes() { return serdes_; }
-    BrenmoorPcieCore &lcb() { return lcb_; }
+    OndelPcieCore &lcb() { return lcb_; }
     // The PCIe device event counters (MAC registers 0x9C48C-0x9C4B0).
-    BrenmoorPcieCounters &counters() { return counters_; }
+    OndelPcieCounters &counters() { return counters_; }
     // Reads of the LCB address register so far.
     u32 lcb_address_reads() const { return lcb_address_reads_; }
 
@@ -52,8 +52,8 @@ private:
     RegisterFile *registers_ = nullptr;
     u32 port_ = 0;
     BrenmoorHssModel serdes_;
-    BrenmoorPcieCore lcb_;
-    BrenmoorPcieCounters counters_;
+    OndelPcieCore lcb_;
+    OndelPcieCounters counters_;
     u32 lcb_busy_reads_ = 0;
     u32 lcb_address_reads_ = 0;
     u32 flow_control_refusals_ = 0;

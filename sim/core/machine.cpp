@@ -7,7 +7,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <fstream>
 
+#include "sim/core/config_dump.h"
 #include "sim/core/physical_memory.h"
 
 namespace zkt::sim {
@@ -265,6 +267,8 @@ void SimFunction::ConfigWrite(u32 offset, unsigned width, u32 value)
         if (express)
             WatchLinkControlWrite(*machine_, *this, express, offset, width, value, link_control_before);
     }
+    if (machine_)
+        machine_->WriteConfigDump();
 }
 
 bool SimFunction::LoadConfig(const std::vector<u8> &bytes, std::string *error)
@@ -362,6 +366,26 @@ std::vector<SimFunction *> Machine::Functions()
     for (auto &[address, function] : functions_)
         list.push_back(function.get());
     return list;
+}
+
+void Machine::SetConfigDumpPath(const std::string &path)
+{
+    config_dump_path_ = path;
+    WriteConfigDump();
+}
+
+void Machine::WriteConfigDump()
+{
+    if (config_dump_path_.empty())
+        return;
+    std::string text;
+    std::vector<u8> bytes(ConfigSpace::kSize);
+    for (auto &[address, function] : functions_) {
+        for (u32 i = 0; i < bytes.size(); i++)
+            bytes[i] = static_cast<u8>(function->config().Get(i, 1));
+        text += FormatConfigDump(address, function->is_bridge() ? "PCI bridge" : "Device", bytes.data(), bytes.size());
+    }
+    std::ofstream(config_dump_path_, std::ios::trunc) << text;
 }
 
 std::vector<SimFunction *> Machine::Present()

@@ -189,6 +189,11 @@ public:
     // Called by functions when a BAR or the command register changed.
     void InvalidateDecoding();
 
+    // A file that holds every function's configuration in the PCI lister's
+    // dump form, written anew after each configuration write (none: empty).
+    void SetConfigDumpPath(const std::string &path);
+    void WriteConfigDump();
+
 private:
     struct Region {
         u64 end; // exclusive
@@ -201,6 +206,7 @@ private:
     bool DecodeConfigWindow(u64 physical, SimFunction **function, u32 *offset);
 
     std::map<PciAddress, std::unique_ptr<SimFunction>> functions_;
+    std::string config_dump_path_;
     PhysicalMemory *memory_ = nullptr;
     VirtualClock *clock_ = nullptr;
     std::mutex decode_mutex_;

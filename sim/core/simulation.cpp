@@ -59,6 +59,7 @@ Simulation *InstallTopology(const std::string &text, const std::string &origin, 
     simulation->kernel.module_version = host.driver_version;
     simulation->driver.SetVersion(host.driver_version);
     simulation->clock.SetReadStep(host.clock_read_step_ns);
+    simulation->machine.SetConfigDumpPath(host.config_dump);
     return &Activate(std::move(simulation));
 }
 

@@ -9,6 +9,8 @@
 //   clock-read-step <delay>             how far each reading of the virtual time moves it,
 //                                       for programs that poll the clock without waiting
 //                                       (before the first function; default 1ns)
+//   config-dump <file>                  every function's configuration in the PCI lister's
+//                                       dump form, rewritten after each configuration write
 //   function [segment:]bus:device.function [bridge]
 //     ids <vendor> <device> [<subsystem-vendor> <subsystem>]
 //     class <code>                      24 bits: base class, sub-class, interface
@@ -232,6 +234,16 @@ bool Parser::Line()
             return Fail("\"clock-read-step\" belongs before the first \"function\" line");
         if (host_)
             host_->clock_read_step_ns = step;
+        return true;
+    }
+    if (keyword == "config-dump") {
+        if (words_.size() != 2)
+            return Fail("\"config-dump\" needs one file");
+        std::string path = words_[1];
+        if (path[0] != '/' && !base_directory_.empty())
+            path = base_directory_ + "/" + path;
+        if (host_)
+            host_->config_dump = path;
         return true;
     }
     if (!NeedFunction())

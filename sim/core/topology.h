@@ -28,6 +28,7 @@ const std::string &PlaceholderTopology();
 struct HostSettings {
     std::string driver_version = "1.2.0.15"; // what the simulated kernel driver reports
     u64 clock_read_step_ns = 1;               // how far each reading of the virtual time moves it
+    std::string config_dump;                  // the file of every function's configuration, kept current
 };
 
 // Builds the machine from a topology text; origin names the text in errors

@@ -257,6 +257,8 @@ void DulmeModel::InstallRegisters()
     analog_.Install(&r, personality_ == Personality::Zv58 ? 0x4800 : 0x14F00);
     if (personality_ == Personality::Zv59)
         wendrak_.Install(&r, host().clock, &analog_);
+    if (personality_ == Personality::Wq72)
+        pcie_.Install(&r, host().clock, host().function);
     if (personality_ >= Personality::Wq72) {
         hostif_nvm_.Answer(&firmware_, &nvm_, &r);
         nvm_.UseWq72Checksum();
@@ -439,7 +441,12 @@ u32 DulmeModel::ConfigWord(u32 offset) const
     case 0xAA:
         return transaction_pending_ ? 0x20 : 0;
     case 0xB2:
-        return 0x82; // 5 GT/s, eight lanes
+        // A WQ72 with its PCI Express capability at 0xA0 shows the PCIe
+        // core's link there (sim/tirhaven/); the others 5 GT/s, eight lanes.
+        return personality_ == Personality::Wq72 && host().function &&
+                       host().function->config().FindCapability(kCapPciExpress) == 0xA0
+                   ? 0xFFFFFFFFu
+                   : 0x82;
     case 0xC8:
         return completion_timeout_;
     case 0x62:

@@ -100,6 +100,7 @@
 #include "sim/dulme/dulme_fw_phy.h"
 #include "sim/dulme/dulme_ipsec.h"
 #include "sim/dulme/dulme_retimer.h"
+#include "sim/tirhaven/tirhaven_pcie.h"
 #include "sim/dulme/dulme_nvm.h"
 #include "sim/dulme/dulme_i2c.h"
 #include "sim/dulme/dulme_link.h"
@@ -151,6 +152,8 @@ public:
     DulmeI2c &i2c() { return i2c_; }
     DulmeLink &link() { return link_; }
     CoreAnalog &analog() { return analog_; }
+    // The WQ72's PCIe windows (sim/tirhaven/).
+    TirhavenPcie &pcie() { return pcie_; }
     DulmeBypass &bypass() { return bypass_; }
     DulmeMailbox &mailbox() { return mailbox_; }
     DulmeSriov &sriov() { return sriov_; }
@@ -204,6 +207,7 @@ private:
     DulmeI2c i2c_;
     DulmeLink link_;
     CoreAnalog analog_;
+    TirhavenPcie pcie_;
     DulmeBypass bypass_;
     DulmeWendrak wendrak_;
     DulmeMailbox mailbox_;

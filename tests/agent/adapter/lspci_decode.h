@@ -17,14 +17,13 @@
 
 namespace zkt::test {
 
-inline std::string LspciDecode(zkt::sim::SimFunction &function, const std::string &dump, const std::string &out,
-                               const std::string &key)
+// What lspci decodes from a dump file (of one function, or the one named by
+// a "-s" selection) after the key, up to the end of the line after it.
+inline std::string LspciDecodeFile(const std::string &dump, const std::string &out, const std::string &key,
+                                   const std::string &select = "")
 {
-    std::vector<u8> bytes(4096);
-    for (u32 i = 0; i < bytes.size(); i++)
-        bytes[i] = (u8)function.config().Get(i, 1);
-    std::ofstream(dump) << zkt::sim::FormatConfigDump(function.address(), "PCI bridge", bytes.data(), bytes.size());
-    EXPECT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "\"$0\" -vv -F \"$1\" > \"$2\" 2>/dev/null", "lspci", dump, out}),
+    EXPECT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "\"$0\" -vv -F \"$1\" $3 > \"$2\" 2>/dev/null", "lspci", dump, out,
+                                              select.empty() ? "" : "-s " + select}),
               0);
     std::stringstream text;
     text << std::ifstream(out).rdbuf();
@@ -35,6 +34,16 @@ inline std::string LspciDecode(zkt::sim::SimFunction &function, const std::strin
     const size_t first_end = all.find('\n', at);
     const size_t end = first_end == std::string::npos ? first_end : all.find('\n', first_end + 1);
     return all.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+inline std::string LspciDecode(zkt::sim::SimFunction &function, const std::string &dump, const std::string &out,
+                               const std::string &key)
+{
+    std::vector<u8> bytes(4096);
+    for (u32 i = 0; i < bytes.size(); i++)
+        bytes[i] = (u8)function.config().Get(i, 1);
+    std::ofstream(dump) << zkt::sim::FormatConfigDump(function.address(), "PCI bridge", bytes.data(), bytes.size());
+    return LspciDecodeFile(dump, out, key);
 }
 
 } // namespace zkt::test

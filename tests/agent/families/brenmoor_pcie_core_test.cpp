@@ -25,7 +25,7 @@ namespace {
 class BrenmoorPcieCoreTest : public BrenmoorFamilyTest {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(Open()); }
-    zkt::sim::BrenmoorPcieCore &lcb() { return model().windows().lcb(); }
+    zkt::sim::OndelPcieCore &lcb() { return model().windows().lcb(); }
 };
 
 TEST_F(BrenmoorPcieCoreTest, ErrorsCountersAndWidthThroughTheLcbWindow)

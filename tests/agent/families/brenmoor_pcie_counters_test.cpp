@@ -15,7 +15,7 @@ using zkt::test::BrenmoorFamilyTest;
 class BrenmoorPcieCountersTest : public BrenmoorFamilyTest {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(Open()); }
-    zkt::sim::BrenmoorPcieCore &core() { return model().windows().lcb(); }
+    zkt::sim::OndelPcieCore &core() { return model().windows().lcb(); }
     u32 Mac(u32 reg) { return model().registers().Peek(reg); }
     void SetMac(u32 reg, u32 value) { model().registers().Poke(reg, value); }
 };

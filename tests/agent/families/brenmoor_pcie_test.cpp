@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brenmoor_family_support.h"
+#include "ondel_trigger_cases.h"
 #include "json_writer.h"
 #include "sim/core/machine.h"
 
@@ -22,17 +23,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Open());
         core().ClearLog();
     }
-    zkt::sim::BrenmoorPcieCore &core() { return model().windows().lcb(); }
+    zkt::sim::OndelPcieCore &core() { return model().windows().lcb(); }
     u32 Reg(u32 address) { return core().Peek(0, address); }
-    // The values written to one LCB register since the log was cleared.
-    std::vector<u32> WritesTo(u32 address)
-    {
-        std::vector<u32> values;
-        for (const auto &write : core().writes())
-            if (write.offset == address)
-                values.push_back(write.value);
-        return values;
-    }
+    std::vector<u32> WritesTo(u32 address) { return zkt::test::LcbWrites(core(), address); }
     // The function's Link Status register (PCI Express capability at 0xA0).
     void SetLinkStatus(u16 value)
     {
@@ -311,42 +304,23 @@ TEST_F(BrenmoorPcieTest, NameLookups)
 
 TEST_F(BrenmoorPcieTest, InternalTriggerWriteSequences)
 {
-    using Words = std::tuple<std::string, std::string, std::string>;
-    struct Case {
-        bool start;
-        u32 before;
-        Words words;
-        std::vector<u32> writes;
-    };
-    const Case cases[] = {
-        {true, 0, {"MAIN-STATE:RECEQUAL", "NONE", "NONE"}, {0xFC3C0C00, 0xFC3C0C08}},
-        {true, 0, {"MAIN-STATE:DETECT", "SUB-STATE:DET_QUIET", "EXIT-ARC:3"}, {0xFC3C0000, 0xFC000020, 0x0C00C020, 0x0C00C028}},
-        {true, 0, {"EXIT-ARC:3", "MAIN-STATE:DETECT", "SUB-STATE:DET_QUIET"}, {0xFC3C0000, 0xFC000020, 0x0C00C020, 0x0C00C028}},
-        {false, 0, {"MAIN-STATE:DETECT", "SUB-STATE:DET_QUIET", "EXIT-ARC:3"}, {0x1F878000, 0x1F800004, 0x01801804, 0x01801805}},
-        {false, 0x12345678, {"NONE", "NONE", "NONE"}, {0x12345679}},
-        {true, 0, {"SUB-STATE:CFG_LNKWID_START_UPCFG_PREP_EXIT_MASTER", "NONE", "NONE"}, {0xA0, 0xA8}},
-        {true, 0, {"::SUB-STATE::TS2:x", "none", ""}, {0x50, 0x58}},
-        {true, 0, {"EXIT-ARC: 7", "NONE", "NONE"}, {0x1C000, 0x1C008}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::get<0>(c.words) + " " + std::get<1>(c.words));
-        const u32 reg = c.start ? 0x7100 : 0x7108;
-        core().Poke(0, reg, c.before);
-        core().ClearLog();
-        const auto &[first, second, third] = c.words;
-        EXPECT_EQ(c.start ? adapter_->SetPCIeLTSSMInternalTrigger(first, second, third)
-                          : adapter_->StopPCIeLTSSMInternalTrigger(first, second, third),
-                  0u);
-        EXPECT_EQ(WritesTo(reg), c.writes);
-    }
+    zkt::test::ExpectTriggerWrites(
+        *adapter_, core(),
+        {
+            {true, 0, "MAIN-STATE:RECEQUAL", "NONE", "NONE", {0xFC3C0C00, 0xFC3C0C08}},
+            {true, 0, "MAIN-STATE:DETECT", "SUB-STATE:DET_QUIET", "EXIT-ARC:3", {0xFC3C0000, 0xFC000020, 0x0C00C020, 0x0C00C028}},
+            {true, 0, "EXIT-ARC:3", "MAIN-STATE:DETECT", "SUB-STATE:DET_QUIET", {0xFC3C0000, 0xFC000020, 0x0C00C020, 0x0C00C028}},
+            {false, 0, "MAIN-STATE:DETECT", "SUB-STATE:DET_QUIET", "EXIT-ARC:3", {0x1F878000, 0x1F800004, 0x01801804, 0x01801805}},
+            {false, 0x12345678, "NONE", "NONE", "NONE", {0x12345679}},
+            {true, 0, "SUB-STATE:CFG_LNKWID_START_UPCFG_PREP_EXIT_MASTER", "NONE", "NONE", {0xA0, 0xA8}},
+            {true, 0, "::SUB-STATE::TS2:x", "none", "", {0x50, 0x58}},
+            {true, 0, "EXIT-ARC: 7", "NONE", "NONE", {0x1C000, 0x1C008}},
+        });
     // Refused before anything is written: names outside the tables, arcs
     // outside 0-15 or with characters after the number.
-    for (const char *refused : {"MAIN-STATE:L0", "SUB-STATE:up_l0", "EXIT-ARC:16", "EXIT-ARC:-1", "EXIT-ARC:3x",
-                                "EXIT-ARC:"}) {
-        core().ClearLog();
-        EXPECT_EQ(adapter_->SetPCIeLTSSMInternalTrigger(refused, "NONE", "NONE"), 1u) << refused;
-        EXPECT_TRUE(core().writes().empty()) << refused;
-    }
+    zkt::test::ExpectTriggersRefused(*adapter_, core(), true,
+                                     {"MAIN-STATE:L0", "SUB-STATE:up_l0", "EXIT-ARC:16", "EXIT-ARC:-1", "EXIT-ARC:3x",
+                                      "EXIT-ARC:"});
 }
 
 TEST_F(BrenmoorPcieTest, LoggerRecordsTheRecoveryPassage)

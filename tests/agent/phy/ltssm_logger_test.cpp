@@ -87,6 +87,28 @@ TEST(LTSSMLoggerTest, JoinedDictionaryIsTheWholeObject)
     std::remove(out.c_str());
 }
 
+TEST(LTSSMLoggerTest, EachMainStateInItsOwnPiece)
+{
+    const struct {
+        const std::string *piece;
+        size_t length;
+        const char *start;
+    } pieces[] = {
+        {&pcie_4_detect, 2469, "{\"0\":{\"name\":\"DETECT\","}, {&pcie_4_polling, 2564, "\"1\":{\"name\":\"POLLING\","},
+        {&pcie_4_config, 2297, "\"2\":{\"name\":\"CONFIG\","}, {&pcie_4_up, 1848, "\"3\":{\"name\":\"UP\","},
+        {&pcie_4_recovery, 2606, "\"4\":{\"name\":\"RECOVERY\","},
+        {&pcie_4_loopback, 1946, "\"5\":{\"name\":\"LOOPBACK\","},
+        {&pcie_4_hotreset, 1022, "\"6\":{\"name\":\"HOTRESET\","},
+        {&pcie_4_disabled, 888, "\"7\":{\"name\":\"DISABLED\","},
+        {&pcie_4_recequal, 1903, "\"8\":{\"name\":\"RECEQUAL\","}, {&pcie_4_upl1, 1322, "\"9\":{\"name\":\"UPL1\","},
+    };
+    for (const auto &p : pieces) {
+        EXPECT_EQ(p.piece->size(), p.length) << p.start;
+        EXPECT_EQ(p.piece->rfind(p.start, 0), 0u) << p.start;
+        EXPECT_EQ(p.piece->back(), p.piece == &pcie_4_upl1 ? '}' : ',') << p.start;
+    }
+}
+
 TEST(LTSSMLoggerTest, CodesToNames)
 {
     LoggerLcbAdapter adapter;

@@ -1,5 +1,5 @@
-// The PCIe core of the simulated 40-gigabit function as its LCB register
-// space shows it: the link state with the LTSSM position (0x7068: bit 0 up,
+// The Ondel PCIe core of a simulated function (the 40-gigabit family and
+// the second PCIe-LTSSM family) as its LCB register space shows it: the link state with the LTSSM position (0x7068: bit 0 up,
 // 12:5 link number, 27:24 sub-state, 31:28 main state), width control
 // (0x70B8: bit 7 override, 6:1 width, bit 0 apply), speed control (0x7160:
 // 19:16 target, bit 20 retrain, 29:28 limit), ASPM (0x304C support, 0x3050
@@ -11,7 +11,9 @@
 // status registers 0x3104 and 0x3110 (a written 1 clears), the CRC error
 // count 0x3320 (14:0) and the recovery receiver-detect status 0x3324
 // (30:16), whose written bits clear them (their clear words 0xFFFF and
-// 0xFFFF0000 empty them; sim/blocks/clear_by_write.h).
+// 0xFFFF0000 empty them; sim/blocks/clear_by_write.h). The lanes'
+// equalisation reads as trained: presets 0x320C + 2n, negotiated and
+// partner TXFFE 0x7580 + 4n and 0x75C0 + 4n, signal detect 0x7168.
 //
 // A retrain or a width change walks the LTSSM through named positions
 // (recovery, and configuration for a width change) back to UP_L0; each
@@ -22,8 +24,8 @@
 // enable bit on empties the slots. Every other register stores what is
 // written. The link's speed, width and training are reported to a sink
 // (the function's PCI Express Link Status).
-#ifndef ZKT_SIM_BRENMOOR_PCIE_CORE_H
-#define ZKT_SIM_BRENMOOR_PCIE_CORE_H
+#ifndef ZKT_SIM_BLOCKS_ONDEL_PCIE_CORE_H
+#define ZKT_SIM_BLOCKS_ONDEL_PCIE_CORE_H
 
 #include <functional>
 #include <vector>
@@ -33,7 +35,9 @@
 
 namespace zkt::sim {
 
-class BrenmoorPcieCore : public TeskSpace {
+class SimFunction;
+
+class OndelPcieCore : public TeskSpace {
 public:
     static constexpr u32 kLinkState = 0x7068, kLinkWidth = 0x70B8, kLinkSpeed = 0x7160;
     static constexpr u32 kAspmSupport = 0x304C, kAspmControl = 0x3050;
@@ -42,6 +46,7 @@ public:
                          kElasticBuffer = 0x7174;
     static constexpr u32 kAerUncorrectable = 0x3104, kAerCorrectable = 0x3110, kCrcErrors = 0x3320,
                          kReceiverDetect = 0x3324;
+    static constexpr u32 kPresets = 0x320C, kNegotiatedTxffe = 0x7580, kPartnerTxffe = 0x75C0, kSignalDetect = 0x7168;
     static constexpr u32 kSlots = 32;
     static constexpr u32 kEmptySlot = 0xFFFFFFFFu;
 
@@ -51,10 +56,13 @@ public:
         u32 ns; // time spent there when walked through
     };
 
-    BrenmoorPcieCore();
+    OndelPcieCore();
     void SetClock(VirtualClock *clock) { clock_ = clock; }
     // Told the link's current speed code, width and training flag.
     void SetLinkSink(std::function<void(u32 speed, u32 width, bool training)> sink);
+    // The function's PCI Express Link Status (speed, width, training) follows
+    // the link.
+    void ReportTo(SimFunction *function);
 
     // The window's accesses.
     u32 ReadRegister(u32 address);

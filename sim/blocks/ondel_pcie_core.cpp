@@ -1,5 +1,7 @@
 // The PCIe core of the simulated 40-gigabit function (LCB register space).
-#include "sim/brenmoor/brenmoor_pcie_core.h"
+#include "sim/blocks/ondel_pcie_core.h"
+
+#include "sim/core/machine.h"
 
 #include "sim/blocks/clear_by_write.h"
 
@@ -10,10 +12,10 @@ namespace {
 // Error latches whose written ones clear them, and the two counts their
 // clear words empty (the bits around them kept).
 constexpr ClearByWrite kClearByWrite[] = {
-    {BrenmoorPcieCore::kFramingErrors, ~0u},         {BrenmoorPcieCore::kLtssmErrors, ~0u},
-    {BrenmoorPcieCore::kElasticBuffer, ~0u},         {BrenmoorPcieCore::kAerUncorrectable, ~0u},
-    {BrenmoorPcieCore::kAerCorrectable, ~0u},        {BrenmoorPcieCore::kCrcErrors, 0x00007FFFu},
-    {BrenmoorPcieCore::kReceiverDetect, 0x7FFF0000u}};
+    {OndelPcieCore::kFramingErrors, ~0u},         {OndelPcieCore::kLtssmErrors, ~0u},
+    {OndelPcieCore::kElasticBuffer, ~0u},         {OndelPcieCore::kAerUncorrectable, ~0u},
+    {OndelPcieCore::kAerCorrectable, ~0u},        {OndelPcieCore::kCrcErrors, 0x00007FFFu},
+    {OndelPcieCore::kReceiverDetect, 0x7FFF0000u}};
 
 constexpr u32 kUp = 3, kRecovery = 4, kConfig = 2;
 constexpr u32 kRetrain = 1u << 20;
@@ -23,9 +25,9 @@ constexpr u32 kHighestSpeed[4] = {3, 1, 2, 1};
 
 // The positions of a retrain (with a speed change, through REC_SPEED) and
 // of a width change (through configuration), before UP_L0 again.
-std::vector<BrenmoorPcieCore::Position> RetrainWalk(bool speedChange)
+std::vector<OndelPcieCore::Position> RetrainWalk(bool speedChange)
 {
-    std::vector<BrenmoorPcieCore::Position> walk = {{kRecovery, 2, 1200}};
+    std::vector<OndelPcieCore::Position> walk = {{kRecovery, 2, 1200}};
     if (speedChange) {
         walk.push_back({kRecovery, 4, 2000});
         walk.push_back({kRecovery, 2, 800});
@@ -35,9 +37,9 @@ std::vector<BrenmoorPcieCore::Position> RetrainWalk(bool speedChange)
     return walk;
 }
 
-std::vector<BrenmoorPcieCore::Position> WidthWalk()
+std::vector<OndelPcieCore::Position> WidthWalk()
 {
-    std::vector<BrenmoorPcieCore::Position> walk = {{kRecovery, 2, 1200}, {kRecovery, 1, 1500}};
+    std::vector<OndelPcieCore::Position> walk = {{kRecovery, 2, 1200}, {kRecovery, 1, 1500}};
     for (u32 sub = 0; sub <= 5; sub++)
         walk.push_back({kConfig, sub, 1000});
     return walk;
@@ -45,27 +47,49 @@ std::vector<BrenmoorPcieCore::Position> WidthWalk()
 
 } // namespace
 
-BrenmoorPcieCore::BrenmoorPcieCore() : slots_(kSlots, kEmptySlot)
+OndelPcieCore::OndelPcieCore() : slots_(kSlots, kEmptySlot)
 {
     Define(0, kLinkSpeed, 3u << 16);
     Define(0, kLinkWidth, 4u << 1);
     Define(0, kAspmSupport, 3u << 10);
     Define(0, kAspmControl, 0);
+    // The equalisation the link trained with on each of the eight lanes:
+    // preset 7 on this side, the negotiated and the partner's coefficients
+    // (CM1 17:12, C0 11:6, C1 5:0); signal detect on every lane.
+    for (u32 lane = 0; lane < 8; lane++) {
+        Define(0, kPresets + 2 * lane, 7u << 8);
+        Define(0, kNegotiatedTxffe + 4 * lane, 6u << 12 | 36u << 6 | 12u);
+        Define(0, kPartnerTxffe + 4 * lane, 4u << 12 | 40u << 6 | 8u);
+    }
+    Define(0, kSignalDetect, 0xFF);
 }
 
-void BrenmoorPcieCore::SetLinkSink(std::function<void(u32, u32, bool)> sink)
+void OndelPcieCore::SetLinkSink(std::function<void(u32, u32, bool)> sink)
 {
     sink_ = std::move(sink);
     Report(false);
 }
 
-void BrenmoorPcieCore::Report(bool training)
+void OndelPcieCore::ReportTo(SimFunction *function)
+{
+    if (!function)
+        return;
+    SetLinkSink([function](u32 speed, u32 width, bool training) {
+        const u8 cap = function->config().FindCapability(kCapPciExpress);
+        if (!cap)
+            return;
+        const u32 kept = function->config().Get(cap + 0x12, 2) & ~0x0BFFu;
+        function->config().Set(cap + 0x12, 2, kept | speed | width << 4 | (training ? 0x0800u : 0));
+    });
+}
+
+void OndelPcieCore::Report(bool training)
 {
     if (sink_)
         sink_(speed_, width_, training);
 }
 
-u32 BrenmoorPcieCore::ReadRegister(u32 address)
+u32 OndelPcieCore::ReadRegister(u32 address)
 {
     u32 value = 0;
     switch (address) {
@@ -84,7 +108,7 @@ u32 BrenmoorPcieCore::ReadRegister(u32 address)
     }
 }
 
-void BrenmoorPcieCore::WriteRegister(u32 address, u32 value)
+void OndelPcieCore::WriteRegister(u32 address, u32 value)
 {
     u32 before = 0;
     Read(0, address, 31, 0, before);
@@ -131,10 +155,10 @@ void BrenmoorPcieCore::WriteRegister(u32 address, u32 value)
     }
 }
 
-bool BrenmoorPcieCore::Matches(const Trigger &t) const
+bool OndelPcieCore::Matches(const Trigger &t) const
 {
     u32 value = 0;
-    const_cast<BrenmoorPcieCore *>(this)->Read(0, t.reg, 31, 0, value);
+    const_cast<OndelPcieCore *>(this)->Read(0, t.reg, 31, 0, value);
     if (!(value >> t.enable & 1))
         return false;
     const auto field = [value](u32 codeLow, u32 maskLow, u32 actual) {
@@ -143,7 +167,7 @@ bool BrenmoorPcieCore::Matches(const Trigger &t) const
     return field(t.mainCode, t.mainMask, main_) && field(t.subCode, t.subMask, sub_) && field(t.arcCode, t.arcMask, 0);
 }
 
-void BrenmoorPcieCore::Leave(u64 ns)
+void OndelPcieCore::Leave(u64 ns)
 {
     u32 control = 0;
     Read(0, kLoggerControl, 31, 0, control);
@@ -161,7 +185,7 @@ void BrenmoorPcieCore::Leave(u64 ns)
     }
 }
 
-void BrenmoorPcieCore::Enter(u32 main, u32 sub)
+void OndelPcieCore::Enter(u32 main, u32 sub)
 {
     main_ = main;
     sub_ = sub;
@@ -177,7 +201,7 @@ void BrenmoorPcieCore::Enter(u32 main, u32 sub)
         stopped_ = true;
 }
 
-void BrenmoorPcieCore::Walk(const std::vector<Position> &positions)
+void OndelPcieCore::Walk(const std::vector<Position> &positions)
 {
     // The time spent in UP_L0 since the last walk, then each position's own.
     const u64 now = Now();

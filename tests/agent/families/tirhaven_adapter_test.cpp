@@ -1,0 +1,97 @@
+// Adapter_Tirhaven's construction and register windows: ADD on a WQ72
+// function builds it with its TRVQ PHY and system type 14; the LCB window
+// writes the address with bits 20-26 set, leaves a written value as it
+// was, writes only the address in another mode and gives up on a failing
+// address register after a bounded number of tries; the analog window
+// stops at a failed address write and keeps a failed read's status.
+#include <string>
+#include <vector>
+
+#include "phy.h"
+#include "tirhaven_family_support.h"
+
+namespace {
+
+using zkt::test::ScriptedTirhaven;
+using zkt::test::TirhavenFamilyTest;
+
+TEST_F(TirhavenFamilyTest, AddBuildsTheFamilyAdapter)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(adapter_->GetClassName(), "Adapter_Tirhaven");
+    ASSERT_EQ(adapter_->phyList.size(), 1u);
+    ASSERT_NE(adapter_->getCurrentPhy(), nullptr);
+    EXPECT_EQ(adapter_->getCurrentPhy()->getTag(), "TRVQ");
+    EXPECT_EQ(adapter_->lastAddedPhy, adapter_->getCurrentPhy());
+    EXPECT_EQ(adapter_->getSystemType(), 14u);
+    EXPECT_EQ(adapter_->phyPort, 0u);
+    EXPECT_TRUE(adapter_->exitArcNames.empty());
+    // The LCB window reaches the simulated core: UP_L0, link 24, up.
+    u32 value = 0;
+    EXPECT_EQ(adapter_->ExecutePCIeLCB(0x7068, value, PCIE_LCB_READ), 0u);
+    EXPECT_EQ(value, 0x30000301u);
+    EXPECT_EQ(Mac(Adapter_Tirhaven::kLcbAddress), 0x7F07068u);
+}
+
+TEST(TirhavenWindowsTest, LcbAccesses)
+{
+    const struct {
+        const char *what;
+        u32 address, value;
+        u32 mode;
+        int addressFailures;
+        u32 status, valueAfter;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"read", 0x07068, 0, PCIE_LCB_READ, 0, 0, 0x55, {"R 11788", "W 11788 7F07068", "R 11734"}},
+        {"write keeps the value", 0x7160, 0x100000, PCIE_LCB_WRITE, 0, 0, 0x100000,
+         {"R 11788", "W 11788 7F07160", "W 11734 100000"}},
+        {"bits 20-26 always set", 0x8012345, 0, PCIE_LCB_READ, 0, 0, 0x55, {"R 11788", "W 11788 FF12345", "R 11734"}},
+        {"another mode writes the address only", 0x7100, 7, 2, 0, 0, 7, {"R 11788", "W 11788 7F07100"}},
+        {"two failures, then through", 0x7068, 0, PCIE_LCB_READ, 2, 0, 0x55,
+         {"R 11788", "R 11788", "R 11788", "W 11788 7F07068", "R 11734"}},
+        // A register that never answers: five tries, then its status.
+        {"always failing", 0x7068, 9, PCIE_LCB_READ, -1, ScriptedTirhaven::kFailure, 9,
+         {"R 11788", "R 11788", "R 11788", "R 11788", "R 11788"}},
+    };
+    for (const auto &c : cases) {
+        ScriptedTirhaven adapter;
+        adapter.registers[Adapter_Tirhaven::kLcbData] = 0x55;
+        if (c.addressFailures)
+            adapter.failures[Adapter_Tirhaven::kLcbAddress] = c.addressFailures;
+        u32 value = c.value;
+        EXPECT_EQ(adapter.ExecutePCIeLCB(c.address, value, static_cast<E_EXECUTION_MODE_PCIE_LCB>(c.mode)), c.status)
+            << c.what;
+        EXPECT_EQ(value, c.valueAfter) << c.what;
+        EXPECT_EQ(adapter.log, c.log) << c.what;
+    }
+}
+
+TEST(TirhavenWindowsTest, AnalogAccesses)
+{
+    ScriptedTirhaven adapter;
+    adapter.registers[Adapter_Tirhaven::kAnalogData] = 0x1234;
+    u32 value = 0;
+    EXPECT_EQ(adapter.ReadAnalogPCIe(0x2114, &value), 0u);
+    EXPECT_EQ(value, 0x1234u);
+    EXPECT_EQ(adapter.log, (std::vector<std::string>{"W 3F000 2114", "R 3F004"}));
+
+    // A failed data read: its status, also in the last status.
+    adapter.log.clear();
+    adapter.failures[Adapter_Tirhaven::kAnalogData] = 1;
+    EXPECT_EQ(adapter.ReadAnalogPCIe(0x2114, &value), ScriptedTirhaven::kFailure);
+    EXPECT_EQ(adapter.lastStatus, ScriptedTirhaven::kFailure);
+
+    // A failed address write ends the access before the data register.
+    for (bool write : {false, true}) {
+        adapter.log.clear();
+        adapter.lastStatus = 0;
+        adapter.failures[Adapter_Tirhaven::kAnalogAddress] = 1;
+        const u32 status = write ? adapter.WriteAnalogPCIe(0x114, 5) : adapter.ReadAnalogPCIe(0x114, &value);
+        EXPECT_EQ(status, ScriptedTirhaven::kFailure);
+        EXPECT_EQ(adapter.lastStatus, ScriptedTirhaven::kFailure);
+        EXPECT_EQ(adapter.log, (std::vector<std::string>{"W 3F000 114"})) << write;
+    }
+}
+
+} // namespace
