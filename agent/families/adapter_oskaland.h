@@ -120,7 +120,6 @@ public:
 
 private:
     AdminQueueCtrlStatusOKL *AdminQueue();
-    u32 ApplyPhyAndSideWords(const std::list<std::string> &words);
     u32 Sideband(u8 destination, bool write, u32 busAddress, u32 reg, u32 *value);
     PhyCtrlStatus *SerdesControl();
     u32 ReadLaneWords(OskalandWords &read, const std::list<std::string> &words,

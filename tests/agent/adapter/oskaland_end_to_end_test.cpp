@@ -321,6 +321,16 @@ TEST_F(OskalandEndToEnd, LinkStatusAndStatusBarOverTcp)
     EXPECT_EQ(bar[1], "PCIE-LINK-WIDTH=8");
     EXPECT_EQ(bar[4], "MAC-LINK-UP=true");
     EXPECT_EQ(bar[5], "FEC-MODE=\"RS-544\"");
+    EXPECT_EQ(bar[12], "TX-MBPS=0") << "nothing sent yet";
+
+    // Traffic: 100 MB more in the port's transmitted-octet counter
+    // (statistics word 6) between two bars gives the second a rate.
+    ASSERT_EQ(client.Command("WMAC 0x380B40 0x5F5E100\r\n").find("Error"), std::string::npos);
+    const std::vector<std::string> sent =
+        Members(client.Command("SNIVA LINK GET-STATUS-BAR\r\n"), scratch.file("t.json"));
+    ASSERT_EQ(sent.size(), 14u);
+    EXPECT_NE(sent[12], "TX-MBPS=0");
+    EXPECT_EQ(sent[13], "RX-MBPS=0");
     EXPECT_NE(client.Command("SNIVA LINK GET-STATUS SIDE:HOST\r\n").find("Invalid input parameters"),
               std::string::npos);
     EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
