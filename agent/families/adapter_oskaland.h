@@ -19,6 +19,7 @@
 class AdminQueueCtrlStatusOKL;
 class JSONWriter;
 class PhyCtrlStatus;
+class SharedAQ;
 
 class Adapter_Oskaland : public CZKTAdapter {
 public:
@@ -40,6 +41,7 @@ public:
     using CZKTAdapter::TxSetPattern;
     using CZKTAdapter::PCIeRxGetVOM;
     using CZKTAdapter::LinkGetStats;
+    using CZKTAdapter::ClearFecCounters;
     u32 ReadMac(u32 reg, u32 *value) override;
     u32 WriteMac(u32 reg, u32 value) override;
     // The module's byte through the current PHY's register explorer
@@ -103,6 +105,21 @@ public:
     u32 PCIeRxGetStatus(std::list<std::string> words, std::string &result) override;
     u32 PCIeRxGetVOM(std::list<std::string> words, std::string &result) override;
     u32 PCIeRxGetEye(std::list<std::string> &words, std::string &result) override;
+    // Link management, loopbacks, resets, the firmware's default
+    // configuration, port options and FEC counters
+    // (adapter_oskaland_link_mgmt.cpp). "RX SET-SERDES-LOOPBACK L:ALL" on a
+    // port without lanes answers 1.
+    u32 EnableLinkManagement(std::list<std::string> &words) override;
+    u32 SetMACLoopback(std::list<std::string> &words) override;
+    u32 SetPhyLoopback(std::list<std::string> &words) override;
+    u32 SetRxLoopback(std::list<std::string> &words) override;
+    u32 SoftReset(std::list<std::string> &words) override;
+    u32 HardReset(std::list<std::string> &words) override;
+    // The words are not looked at.
+    u32 RestoreFWDefault(std::list<std::string> &words) override;
+    u32 GetPortOptions(std::list<std::string> &words, std::string &result) override;
+    u32 SetPortOption(std::list<std::string> &words) override;
+    u32 ClearFecCounters(std::list<std::string> &words) override;
     // "TEMPERATURE" (through the PHY firmware on the eight-SerDes variant,
     // the SerDes sensor on the other) and "VOLTAGE" (the SerDes sensor).
     u32 GetSystemTemperature(std::list<std::string> &words, std::string &result) override;
@@ -120,6 +137,10 @@ public:
 
 private:
     AdminQueueCtrlStatusOKL *AdminQueue();
+    SharedAQ *SharedQueue();
+    // The call after the "PHY:" and "SIDE:LINE" words of a lenient handler
+    // without words of its own; 1 for a refused word.
+    u32 AfterPhyAndSideWords(const std::list<std::string> &words, const std::function<u32()> &call);
     u32 Sideband(u8 destination, bool write, u32 busAddress, u32 reg, u32 *value);
     PhyCtrlStatus *SerdesControl();
     u32 ReadLaneWords(OskalandWords &read, const std::list<std::string> &words,
