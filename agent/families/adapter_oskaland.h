@@ -31,6 +31,8 @@ public:
     void init();
     // Recomputes the port mapping of PCI function pf; 0.
     u32 GetPortNumberMappingByPF(int pf);
+    // A cage type's name: "SFP+", "SFP28", "QSFP+", "QSFP28", else "Unknown+".
+    static const char *CageTypeName(u16 type);
 
     using CZKTAdapter::ExecutePCIeLCB;
     using CZKTAdapter::GetModuleInfo;
@@ -120,6 +122,16 @@ public:
     u32 GetPortOptions(std::list<std::string> &words, std::string &result) override;
     u32 SetPortOption(std::list<std::string> &words) override;
     u32 ClearFecCounters(std::list<std::string> &words) override;
+    // The firmware commands (adapter_oskaland_firmware.cpp): status, LESM
+    // states, DNL reset and P-Stores, firmware management, health.
+    u32 FwGetStatus(std::list<std::string> &words, std::string &result) override;
+    u32 FwGetLesmStates(std::list<std::string> &words, std::string &result) override;
+    u32 DNLEngineReset(std::list<std::string> &words) override;
+    u32 ReadDNLpStore(std::list<std::string> &words, std::string &result) override;
+    u32 EnableFWManagement(std::list<std::string> &words) override;
+    u32 setHealthConfig(std::list<std::string> &words) override;
+    u32 getHealthEvents(std::list<std::string> &words, std::string &result) override;
+    u32 clearHealthEvents(std::list<std::string> &words) override;
     // "TEMPERATURE" (through the PHY firmware on the eight-SerDes variant,
     // the SerDes sensor on the other) and "VOLTAGE" (the SerDes sensor).
     u32 GetSystemTemperature(std::list<std::string> &words, std::string &result) override;
@@ -140,6 +152,10 @@ private:
     SharedAQ *SharedQueue();
     // The call after the "PHY:" and "SIDE:LINE" words of a lenient handler
     // without words of its own; 1 for a refused word.
+    // Only "PHY:" and "SIDE:LINE" words (strict), or only "PHY:" words; 1
+    // for any other.
+    u32 StrictPhyAndSideWords(const std::list<std::string> &words);
+    u32 OnlyPhyWords(const std::list<std::string> &words);
     u32 AfterPhyAndSideWords(const std::list<std::string> &words, const std::function<u32()> &call);
     u32 Sideband(u8 destination, bool write, u32 busAddress, u32 reg, u32 *value);
     PhyCtrlStatus *SerdesControl();

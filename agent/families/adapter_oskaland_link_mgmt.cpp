@@ -109,12 +109,7 @@ u32 Adapter_Oskaland::RestoreFWDefault(std::list<std::string> &)
 
 u32 Adapter_Oskaland::GetPortOptions(std::list<std::string> &words, std::string &result)
 {
-    // Only "PHY:" words: "SIDE:" and empty words are refused too.
-    for (const std::string &word : words)
-        if (word.rfind("PHY:", 0) != 0)
-            return 1;
-    OskalandWords strict({}, OskalandWords::Style::kStrict);
-    if (strict.Read(*this, words) != 0)
+    if (OnlyPhyWords(words) != 0)
         return 1;
     SharedAQ *shared = SharedQueue();
     return shared ? shared->GetPortOptions(this, result) : ZEL_NOT_IMPLEMENTED;

@@ -16,14 +16,6 @@ namespace {
 using Words = std::list<std::string>;
 using boost::property_tree::ptree;
 
-std::vector<std::string> Texts(const ptree &list)
-{
-    std::vector<std::string> texts;
-    for (const auto &item : list)
-        texts.push_back(item.second.data());
-    return texts;
-}
-
 // The side-band key of a MAC register of a block, as the firmware peer keeps it.
 u64 MacRegister(u32 block, u32 reg) { return (u64)2 << 48 | block << 20 | reg * 4; }
 

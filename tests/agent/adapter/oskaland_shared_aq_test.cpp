@@ -28,13 +28,6 @@ protected:
         AddWith("UNLOAD");
     }
     sim::OzukFwEvents &Events() { return Model(0).fw_events(); }
-    std::vector<std::string> Texts(const ptree &list)
-    {
-        std::vector<std::string> texts;
-        for (const auto &item : list)
-            texts.push_back(item.second.data());
-        return texts;
-    }
     Adapter_Oskaland *adapter_ = nullptr;
     MFQSharedAQ *shared_ = nullptr;
 };
