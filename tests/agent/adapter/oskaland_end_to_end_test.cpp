@@ -15,6 +15,7 @@
 #include "../../zel/zel_test_support.h"
 #include "../../vendor/python_process.h"
 #include "../shell/agent_process.h"
+#include "os_process.h"
 
 namespace {
 
@@ -405,6 +406,67 @@ TEST_F(OskalandEndToEnd, PcsConfigAbilitiesAndSummaryOverTcp)
     EXPECT_EQ(mapping[5], "SHARED-CAGE-MAC-PORTS-LIST=[2,3]");
     EXPECT_EQ(mapping[7], "BREAKOUT-STATUS=true");
     EXPECT_EQ(mapping[8], "CAGE-TYPE=\"QSFP28\"");
+    EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Whether jq parses the JSON object that starts an answer and finds the
+// filter true of it.
+bool Jq(const std::string &path, const std::string &answer, const std::string &filter)
+{
+    std::ofstream(path) << answer.substr(0, answer.rfind('}') + 1);
+    return zel::os::RunProgramQuietly("/usr/bin/jq", {"-e", filter, path}) == 0;
+}
+
+// Link management, the port option and the firmware's reports over TCP on
+// a function opened with its EEPROM (the option's checksum is written).
+TEST_F(OskalandEndToEnd, ManagementPortOptionAndFirmwareReportsOverTcp)
+{
+    const std::string log = scratch.file("commands.log");
+    Start("function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
+          "  model ozuk\n  setting port-module 0:20:0x1A\n  setting dnl-pstore 30:0x48:0x11223344\n"
+          "  setting dnl-pstore 30:0x6F:0xCAFE\n  setting command-log " + log + "\n");
+    ASSERT_NE(client.Command("ADD 1 EEP UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
+    std::ofstream(log, std::ios::trunc).close();
+    const std::string managed = client.Command("SNIVA LINK ENABLE-LINK-MANAGEMENT EN:FALSE ALL:TRUE\r\n");
+    EXPECT_EQ(managed.find("failed"), std::string::npos) << managed;
+    EXPECT_NE(client.Command("SNIVA LINK ENABLE-LINK-MANAGEMENT EN:MAYBE\r\n").find("Invalid input parameters"),
+              std::string::npos);
+    const std::string option = client.Command("SNIVA LINK SET-PORT-OPTION CFG:3\r\n");
+    EXPECT_EQ(option.find("failed"), std::string::npos) << option;
+    std::vector<std::string> lines;
+    std::ifstream file(log);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "admin 0x0622"), 1) << "the refused word sent nothing";
+    const auto selected = std::find(lines.begin(), lines.end(), "admin 0x06EB");
+    ASSERT_NE(selected, lines.end());
+    EXPECT_NE(std::find(selected, lines.end(), "admin 0x0706"), lines.end()) << "the checksum follows it";
+
+    const std::string options = client.Command("SNIVA LINK GET-PORT-OPTIONS\r\n");
+    EXPECT_TRUE(Jq(scratch.file("o.json"), options,
+                   ".\"PORT-OPTION-COUNT\" == 4 and .\"ACTIVE-PORT-OPTION\" == 3 and .\"ACTIVE-PORT-OPTION-VALID\" "
+                   "and (.\"MAX-PMD-SPEED\" | length) == 4 and .\"FW-RECOVERY-MODE\" == \"None\""))
+        << options;
+    EXPECT_NE(client.Command("SNIVA LINK GET-PORT-OPTIONS SIDE:LINE\r\n").find("Invalid input parameters"),
+              std::string::npos);
+    const std::string status = client.Command("SNIVA FW GET-STATUS\r\n");
+    EXPECT_TRUE(Jq(scratch.file("s.json"), status,
+                   "keys_unsorted == [\"TOPOLOGY-CONFLICT\",\"MEDIA-CONFLICT\",\"NETLIST-CORRUPTED\","
+                   "\"UNREACHABLE-PORT\",\"UNDERUTILIZED-PORT\",\"UNDERUTILIZED-MEDIA\",\"UNSUPPORTED-MEDIA\","
+                   "\"LINK-CONFIG-ERROR\",\"QUALIFIED-MODULE\",\"MODULE-POWER-CLASS\",\"DNL-STATUS\",\"MAC-PORT\","
+                   "\"LANE-0-PMD\",\"CAGE-TYPE\"] and .\"CAGE-TYPE\" == \"QSFP28\" and .\"DNL-STATUS\" == \"IDLE\""))
+        << status;
+    const std::string stores = client.Command("SNIVA REG RDNLPSTORE C:GLOBAL A:ALL\r\n");
+    EXPECT_TRUE(Jq(scratch.file("p.json"), stores,
+                   "(keys_unsorted | length) == 40 and (keys_unsorted | first) == \"48\" and (keys_unsorted | last) "
+                   "== \"6F\" and .\"48\" == \"11223344\" and .\"6F\" == \"0000CAFE\" and .\"50\" == \"00000000\""))
+        << stores;
+    EXPECT_NE(client.Command("SNIVA REG RDNLPSTORE C:PORT A:48\r\n").find("Invalid input parameters"),
+              std::string::npos);
     EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
 }
 
