@@ -7,6 +7,7 @@
 #ifndef AGENT_FAMILIES_ADAPTER_OSKALAND_H
 #define AGENT_FAMILIES_ADAPTER_OSKALAND_H
 
+#include <fstream>
 #include <functional>
 #include <list>
 #include <memory>
@@ -132,6 +133,26 @@ public:
     u32 setHealthConfig(std::list<std::string> &words) override;
     u32 getHealthEvents(std::list<std::string> &words, std::string &result) override;
     u32 clearHealthEvents(std::list<std::string> &words) override;
+    // Firmware logging and the DNL log capture (adapter_oskaland_fw_log.cpp).
+    // Only the DNL module's logging is switched on; stopping asks every
+    // module, then stops all.
+    u32 FwStartLog(std::list<std::string> &words) override;
+    u32 FwStopLog(std::list<std::string> &words) override;
+    // One log event: its 32 bytes as ASCII85 character codes; "No events to
+    // log" on standard output for anything else.
+    u32 FwGetLog(std::list<std::string> &words, std::string &result) override;
+    // "LINK DNL-LOGGER EN: [F:] [POLL:] [MODULE:] [DIR:]": the capture file
+    // is opened before the event thread starts; a capture that runs refuses
+    // another start before anything changes.
+    u32 ConfigureAqFwLogForDNL(std::list<std::string> words, std::string &result) override;
+    // The event thread: started once, stopped and joined (also when the
+    // adapter goes); its body writes each log event in the format.
+    u32 ThreadedFwEventStartStop(bool start, u32 poll, std::string format) override;
+    u32 GetFwEvent(bool *run, u32 poll, std::string format) override;
+    // The firmware's log buffer (4096 bytes as hexadecimal texts) and its
+    // clearing.
+    u32 GetAqFwLog(std::string &result);
+    u32 ClearAqFwLog();
     // "TEMPERATURE" (through the PHY firmware on the eight-SerDes variant,
     // the SerDes sensor on the other) and "VOLTAGE" (the SerDes sensor).
     u32 GetSystemTemperature(std::list<std::string> &words, std::string &result) override;
@@ -139,9 +160,11 @@ public:
 
     // Own fields, in declaration order.
     std::unique_ptr<std::thread> fwEventThread;
-    bool fwEventRun = false;
+    bool fwEventRun = false; // read and written through std::atomic_ref
     std::string fwLogFileName;
     std::string lastFwLogFileName;
+    std::string fwLogDirectory;               // kept, not used
+    std::unique_ptr<std::ofstream> fwLogFile; // opened by the start, taken by the thread
     bool simulation = false;
     bool fwLoggerRunning = false;
     void *regObj = nullptr;
@@ -156,6 +179,10 @@ private:
     // for any other.
     u32 StrictPhyAndSideWords(const std::list<std::string> &words);
     u32 OnlyPhyWords(const std::list<std::string> &words);
+    void StopFwEventThread();
+    // The "PHY:" words among others that are ignored; 1 for a refused one.
+    // The last one is kept in *last when asked.
+    u32 ApplyPhyWords(const std::list<std::string> &words, std::string *last);
     u32 AfterPhyAndSideWords(const std::list<std::string> &words, const std::function<u32()> &call);
     u32 Sideband(u8 destination, bool write, u32 busAddress, u32 reg, u32 *value);
     PhyCtrlStatus *SerdesControl();

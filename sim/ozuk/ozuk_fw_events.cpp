@@ -102,11 +102,16 @@ void OzukFwEvents::Tick(u64 generation)
 {
     if (!logging || generation != generation_)
         return;
+    // An event the full ring refused gives its bytes to the next one, so
+    // the posted events are consecutive runs of the stream.
+    const u32 before = stream_;
     std::vector<u8> bytes(log_event_bytes);
     for (u8 &b : bytes)
         b = NextByte();
     if (PostEvent(kLogOpcode, bytes, (u16)bytes.size()))
         posted.push_back(bytes);
+    else
+        stream_ = before;
     clock_->ScheduleAfter(log_period_ms * 1000000ull, [this, generation] { Tick(generation); });
 }
 

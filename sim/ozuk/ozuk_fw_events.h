@@ -4,9 +4,10 @@
 // options (0x06EA: up to 15, the active one and its valid bit; 0x06EB selects
 // one); firmware logging (0xFF09): while logging over the admin queue is on,
 // a log event (0xFF09) of `log_event_bytes` bytes is posted every
-// `log_period_ms` of virtual time, its bytes taken from a seeded stream (each
-// step x = x * 1103515245 + 12345 mod 2^31, the byte x >> 16), and every
-// event's bytes are kept in order; switching logging off or the stop-all
+// `log_period_ms` of virtual time, its bytes the next ones of a seeded stream
+// (each step x = x * 1103515245 + 12345 mod 2^31, the byte bits 16-23 of x;
+// an event the full ring refuses takes none), and every posted event's bytes
+// are kept in order; switching logging off or the stop-all
 // command ends them.
 #ifndef ZKT_SIM_OZUK_FW_EVENTS_H
 #define ZKT_SIM_OZUK_FW_EVENTS_H
