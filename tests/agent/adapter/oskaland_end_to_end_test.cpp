@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -468,6 +471,65 @@ TEST_F(OskalandEndToEnd, ManagementPortOptionAndFirmwareReportsOverTcp)
     EXPECT_NE(client.Command("SNIVA REG RDNLPSTORE C:PORT A:48\r\n").find("Invalid input parameters"),
               std::string::npos);
     EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The DNL log capture over TCP, one agent per format in a scratch working
+// directory: switched on, given time to collect, switched off; an
+// independent rebuild of the simulated firmware's events finds them in the
+// file from the first one on (BIN after the header file's bytes).
+TEST(OskalandDnlCaptureEndToEnd, CaptureFileInEachFormatOverTcp)
+{
+    zkt::test::ScratchDir scratch;
+    const std::string topology = scratch.file("host.topology");
+    std::ofstream(topology) << "function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n"
+                               "  bar 0 mem64 32M\n  model ozuk\n";
+    std::ofstream(scratch.file("okl_fw_logger_header.bin"), std::ios::binary) << "OKL-LOG-HEADER\n";
+    for (const char *format : {"HEX", "DEC", "BIN"}) {
+        SCOPED_TRACE(format);
+        std::unique_ptr<ChildProcess> agent;
+        int port = 0;
+        ASSERT_TRUE(StartTcpAgent(agent, &port, topology, {}, scratch.path().string()));
+        Client client;
+        ASSERT_TRUE(client.Connect(port));
+        ASSERT_NE(client.Command("ADD 1 UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
+        const std::string on =
+            client.Command(std::string("SNIVA LINK DNL-LOGGER EN:TRUE F:") + format + " POLL:10\r\n");
+        const std::string prefix = "\"LOG-MESSAGE\":\"Logging Enabled. Writing to file:";
+        const size_t at = on.find(prefix);
+        ASSERT_NE(at, std::string::npos) << on;
+        EXPECT_NE(on.find("\"LOG-STATUS\":true"), std::string::npos) << on;
+        const std::string name = on.substr(at + prefix.size(), on.find('"', at + prefix.size()) - at - prefix.size());
+        const std::string path = scratch.file(name);
+        bool grew = false;
+        for (int i = 0; i < 20000 && !grew; i++) {
+            grew = std::filesystem::exists(path) && std::filesystem::file_size(path) >= 400;
+            if (!grew)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        EXPECT_TRUE(grew) << "the capture wrote nothing";
+        const std::string off = client.Command(std::string("SNIVA LINK DNL-LOGGER EN:FALSE F:") + format + "\r\n");
+        EXPECT_NE(off.find("\"LOG-STATUS\":false"), std::string::npos) << off;
+        EXPECT_NE(off.find("Logging Disabled. Last output file:" + name), std::string::npos) << off;
+        EXPECT_NE(client.Command("SNIVA LINK DNL-LOGGER EN:FALSE\r\n").find("failed"), std::string::npos)
+            << "nothing left to stop";
+
+        zkt::test::PythonProcess rebuild;
+        std::vector<std::string> args = {path, format};
+        if (std::string(format) == "BIN")
+            args.push_back(scratch.file("okl_fw_logger_header.bin"));
+        ASSERT_TRUE(rebuild.Start("dnl_log_rebuild.py", args, "tests/agent/adapter/"));
+        const std::string events = rebuild.ReadLine();
+        EXPECT_EQ(rebuild.Wait(), 0) << "the file is not the firmware's events from the first on";
+        EXPECT_FALSE(events.empty());
+        std::filesystem::remove(path);
+        EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+        EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
+        EXPECT_EQ(agent->WaitForExit(), 0) << agent->Output();
+    }
 }
 
 } // namespace
