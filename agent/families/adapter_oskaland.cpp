@@ -86,7 +86,12 @@ Adapter_Oskaland::Adapter_Oskaland(unsigned slot, ZEL_DEVICE *record, unsigned i
     init();
 }
 
-Adapter_Oskaland::~Adapter_Oskaland() = default;
+// A capture still running is stopped first: its thread uses this adapter.
+Adapter_Oskaland::~Adapter_Oskaland()
+{
+    if (fwEventThread)
+        StopFwEventThread();
+}
 
 AdminQueueCtrlStatusOKL *Adapter_Oskaland::AdminQueue()
 {

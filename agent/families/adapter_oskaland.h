@@ -7,6 +7,7 @@
 #ifndef AGENT_FAMILIES_ADAPTER_OSKALAND_H
 #define AGENT_FAMILIES_ADAPTER_OSKALAND_H
 
+#include <fstream>
 #include <functional>
 #include <list>
 #include <memory>
@@ -19,6 +20,7 @@
 class AdminQueueCtrlStatusOKL;
 class JSONWriter;
 class PhyCtrlStatus;
+class SharedAQ;
 
 class Adapter_Oskaland : public CZKTAdapter {
 public:
@@ -30,6 +32,8 @@ public:
     void init();
     // Recomputes the port mapping of PCI function pf; 0.
     u32 GetPortNumberMappingByPF(int pf);
+    // A cage type's name: "SFP+", "SFP28", "QSFP+", "QSFP28", else "Unknown+".
+    static const char *CageTypeName(u16 type);
 
     using CZKTAdapter::ExecutePCIeLCB;
     using CZKTAdapter::GetModuleInfo;
@@ -40,6 +44,7 @@ public:
     using CZKTAdapter::TxSetPattern;
     using CZKTAdapter::PCIeRxGetVOM;
     using CZKTAdapter::LinkGetStats;
+    using CZKTAdapter::ClearFecCounters;
     u32 ReadMac(u32 reg, u32 *value) override;
     u32 WriteMac(u32 reg, u32 value) override;
     // The module's byte through the current PHY's register explorer
@@ -103,6 +108,51 @@ public:
     u32 PCIeRxGetStatus(std::list<std::string> words, std::string &result) override;
     u32 PCIeRxGetVOM(std::list<std::string> words, std::string &result) override;
     u32 PCIeRxGetEye(std::list<std::string> &words, std::string &result) override;
+    // Link management, loopbacks, resets, the firmware's default
+    // configuration, port options and FEC counters
+    // (adapter_oskaland_link_mgmt.cpp). "RX SET-SERDES-LOOPBACK L:ALL" on a
+    // port without lanes answers 1.
+    u32 EnableLinkManagement(std::list<std::string> &words) override;
+    u32 SetMACLoopback(std::list<std::string> &words) override;
+    u32 SetPhyLoopback(std::list<std::string> &words) override;
+    u32 SetRxLoopback(std::list<std::string> &words) override;
+    u32 SoftReset(std::list<std::string> &words) override;
+    u32 HardReset(std::list<std::string> &words) override;
+    // The words are not looked at.
+    u32 RestoreFWDefault(std::list<std::string> &words) override;
+    u32 GetPortOptions(std::list<std::string> &words, std::string &result) override;
+    u32 SetPortOption(std::list<std::string> &words) override;
+    u32 ClearFecCounters(std::list<std::string> &words) override;
+    // The firmware commands (adapter_oskaland_firmware.cpp): status, LESM
+    // states, DNL reset and P-Stores, firmware management, health.
+    u32 FwGetStatus(std::list<std::string> &words, std::string &result) override;
+    u32 FwGetLesmStates(std::list<std::string> &words, std::string &result) override;
+    u32 DNLEngineReset(std::list<std::string> &words) override;
+    u32 ReadDNLpStore(std::list<std::string> &words, std::string &result) override;
+    u32 EnableFWManagement(std::list<std::string> &words) override;
+    u32 setHealthConfig(std::list<std::string> &words) override;
+    u32 getHealthEvents(std::list<std::string> &words, std::string &result) override;
+    u32 clearHealthEvents(std::list<std::string> &words) override;
+    // Firmware logging and the DNL log capture (adapter_oskaland_fw_log.cpp).
+    // Only the DNL module's logging is switched on; stopping asks every
+    // module, then stops all.
+    u32 FwStartLog(std::list<std::string> &words) override;
+    u32 FwStopLog(std::list<std::string> &words) override;
+    // One log event: its 32 bytes as ASCII85 character codes; "No events to
+    // log" on standard output for anything else.
+    u32 FwGetLog(std::list<std::string> &words, std::string &result) override;
+    // "LINK DNL-LOGGER EN: [F:] [POLL:] [MODULE:] [DIR:]": the capture file
+    // is opened before the event thread starts; a capture that runs refuses
+    // another start before anything changes.
+    u32 ConfigureAqFwLogForDNL(std::list<std::string> words, std::string &result) override;
+    // The event thread: started once, stopped and joined (also when the
+    // adapter goes); its body writes each log event in the format.
+    u32 ThreadedFwEventStartStop(bool start, u32 poll, std::string format) override;
+    u32 GetFwEvent(bool *run, u32 poll, std::string format) override;
+    // The firmware's log buffer (4096 bytes as hexadecimal texts) and its
+    // clearing.
+    u32 GetAqFwLog(std::string &result);
+    u32 ClearAqFwLog();
     // "TEMPERATURE" (through the PHY firmware on the eight-SerDes variant,
     // the SerDes sensor on the other) and "VOLTAGE" (the SerDes sensor).
     u32 GetSystemTemperature(std::list<std::string> &words, std::string &result) override;
@@ -110,9 +160,11 @@ public:
 
     // Own fields, in declaration order.
     std::unique_ptr<std::thread> fwEventThread;
-    bool fwEventRun = false;
+    bool fwEventRun = false; // read and written through std::atomic_ref
     std::string fwLogFileName;
     std::string lastFwLogFileName;
+    std::string fwLogDirectory;               // kept, not used
+    std::unique_ptr<std::ofstream> fwLogFile; // opened by the start, taken by the thread
     bool simulation = false;
     bool fwLoggerRunning = false;
     void *regObj = nullptr;
@@ -120,7 +172,18 @@ public:
 
 private:
     AdminQueueCtrlStatusOKL *AdminQueue();
-    u32 ApplyPhyAndSideWords(const std::list<std::string> &words);
+    SharedAQ *SharedQueue();
+    // The call after the "PHY:" and "SIDE:LINE" words of a lenient handler
+    // without words of its own; 1 for a refused word.
+    // Only "PHY:" and "SIDE:LINE" words (strict), or only "PHY:" words; 1
+    // for any other.
+    u32 StrictPhyAndSideWords(const std::list<std::string> &words);
+    u32 OnlyPhyWords(const std::list<std::string> &words);
+    void StopFwEventThread();
+    // The "PHY:" words among others that are ignored; 1 for a refused one.
+    // The last one is kept in *last when asked.
+    u32 ApplyPhyWords(const std::list<std::string> &words, std::string *last);
+    u32 AfterPhyAndSideWords(const std::list<std::string> &words, const std::function<u32()> &call);
     u32 Sideband(u8 destination, bool write, u32 busAddress, u32 reg, u32 *value);
     PhyCtrlStatus *SerdesControl();
     u32 ReadLaneWords(OskalandWords &read, const std::list<std::string> &words,

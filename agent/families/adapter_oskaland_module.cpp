@@ -6,41 +6,11 @@
 #include "admin_queue_ctrl_status_okl.h"
 #include "register_explorer.h"
 
-namespace {
-
-// A keyword's word split at every ':'; false unless it gives two parts.
-bool SplitWord(const std::string &word, std::string &value)
-{
-    const size_t colon = word.find(':');
-    if (colon == std::string::npos || word.find(':', colon + 1) != std::string::npos)
-        return false;
-    value = word.substr(colon + 1);
-    return true;
-}
-
-} // namespace
-
-// The "PHY:" and "SIDE:" words of a lenient handler; 1 for a malformed or
-// refused one, other words are skipped.
-u32 Adapter_Oskaland::ApplyPhyAndSideWords(const std::list<std::string> &words)
-{
-    for (const std::string &word : words) {
-        std::string value;
-        if (word.rfind("PHY:", 0) == 0) {
-            if (!SplitWord(word, value) || setCurrentPhy(value) != 0)
-                return 1;
-        } else if (word.rfind("SIDE:", 0) == 0) {
-            if (!SplitWord(word, value) || value != "LINE")
-                return 1;
-        }
-    }
-    return 0;
-}
-
 u32 Adapter_Oskaland::GetModuleInfo(std::list<std::string> &words, std::string &result)
 {
-    if (const u32 status = ApplyPhyAndSideWords(words))
-        return status;
+    OskalandWords lenient({});
+    if (lenient.Read(*this, words) != 0)
+        return 1;
     AdminQueueCtrlStatusOKL *queue = AdminQueue();
     if (!queue)
         return ZEL_NOT_IMPLEMENTED;

@@ -10,9 +10,7 @@
 #include "pcie_link.h"
 #include "phy_ctrl_status.h"
 
-namespace {
-
-const char *CageTypeName(u16 type)
+const char *Adapter_Oskaland::CageTypeName(u16 type)
 {
     switch (type) {
     case 17: return "SFP+";
@@ -22,8 +20,6 @@ const char *CageTypeName(u16 type)
     default: return "Unknown+";
     }
 }
-
-} // namespace
 
 u32 Adapter_Oskaland::GetSummaryStatus(std::string &result)
 {

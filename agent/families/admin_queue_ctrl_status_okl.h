@@ -3,10 +3,10 @@
 // their lookups (admin_queue_vocabulary.cpp), the PHY-type names, and the
 // direct commands (link management, loopbacks, DNL run, link topology, GPIO,
 // MDIO, P-Store reads), the link status, PHY abilities and configuration.
-// The report operations keep the interface's defaults until they are built.
 #ifndef AGENT_FAMILIES_ADMIN_QUEUE_CTRL_STATUS_OKL_H
 #define AGENT_FAMILIES_ADMIN_QUEUE_CTRL_STATUS_OKL_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,9 +82,30 @@ public:
     // partner's autonegotiation abilities from P-Store 34, appended in
     // table order; a failed read leaves both lists as they were.
     u32 GetANAbilitiesPhyPStores(std::vector<std::string> &local, std::vector<std::string> &remote) override;
+    // The module's identity from the first 80 bytes of the abilities with
+    // media; the report is written even after a failed send (all zeros),
+    // whose status is the result.
+    u32 GetModuleInfoAQPhyAbilities(std::string &report) override;
+    // The abilities with media (40 bytes) written back as the configuration
+    // with link enabled, module qualification on and autonegotiation mode
+    // off; nothing is written after a failed read.
+    u32 RestoreFWDefault() override;
+
+    // LESM reads from P-Stores 24 to 27 (admin_queue_lesm_okl.cpp); a failed
+    // read leaves every output as it was.
+    u32 LESMState(std::string &timer, std::string &phyType, std::string &modeA, std::string &modeB, u32 &value,
+                  std::string &fecMode, bool &flag) override;
+    u32 LESMStateTimeout(std::vector<std::string> &timeouts) override;
+    u32 LESMPhyTypes(std::vector<std::string> &types) override;
+    // Exactly four lists, else 1 and nothing sent.
+    u32 LESMFecModes(std::vector<std::vector<std::string>> &lists) override;
 
 private:
     u32 PortStore(u16 address, u8 *buffer, u16 length);
+    // The four bytes of a port P-Store, each turned into a text and appended.
+    u32 StoreTexts(u16 address, std::vector<std::string> &texts, const std::function<std::string(u8)> &text);
+    // 0x0600 with report mode 2 (with media) into a buffer of `length` bytes.
+    u32 AbilitiesWithMedia(u16 flags, u16 length, u8 *buffer);
 };
 
 #endif

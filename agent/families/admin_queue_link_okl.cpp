@@ -1,5 +1,6 @@
 // The admin-queue component's link-status, PHY-ability and PHY-configuration
-// commands, and the DNL engine's status.
+// commands, the abilities with media of a given length, and the DNL
+// engine's status.
 #include <array>
 #include <string>
 
@@ -112,4 +113,14 @@ u32 AdminQueueCtrlStatusOKL::AQSetPhyConfigOzuk(const ozuk_aqc_set_phy_cfg_data 
     desc[4] = sizeof(configuration);
     ozuk_aqc_set_phy_cfg_data copy = configuration;
     return SendWith(adapter_, desc, &copy, sizeof(copy));
+}
+
+u32 AdminQueueCtrlStatusOKL::AbilitiesWithMedia(u16 flags, u16 length, u8 *buffer)
+{
+    AQOpcodeDetails details;
+    details.flags = flags;
+    details.dataLength = length;
+    LinkDescriptor desc = FromVocabulary(0x0600, details);
+    desc[18] = 2;
+    return SendWith(adapter_, desc, buffer, length);
 }

@@ -1,6 +1,7 @@
 // AdminQueueCtrlStatusOKL's report operations: the PHY types the port
-// supports without media, by speed group, and the autonegotiation abilities
-// of the port and its link partner from the P-Store.
+// supports without media, by speed group, the autonegotiation abilities
+// of the port and its link partner from the P-Store, the module's identity
+// and the firmware's default configuration written back.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 namespace {
 
 constexpr u16 kAnAbilityStore = 34;
+// How much of the abilities record the module report and the restored
+// default read.
+constexpr u16 kModuleAbilityBytes = 80, kDefaultAbilityBytes = 40;
 
 // One ability bit: the byte of the local set (the partner's is 8 lower)
 // and its mask, in report order.
@@ -116,4 +120,38 @@ u32 AdminQueueCtrlStatusOKL::GetANAbilitiesPhyPStores(std::vector<std::string> &
             remote.push_back(a.name);
     }
     return 0;
+}
+
+u32 AdminQueueCtrlStatusOKL::GetModuleInfoAQPhyAbilities(std::string &report)
+{
+    AQOpcodeDetails details;
+    if (const u32 lookup = GetAQOpcodeInfo(0x0600, details))
+        return lookup;
+    u8 caps[kModuleAbilityBytes] = {};
+    const u32 status = AbilitiesWithMedia(details.flags, kModuleAbilityBytes, caps);
+    if (status != 0)
+        std::memset(caps, 0, sizeof(caps));
+    JSONWriter w;
+    w.AddKeyValue("CURRENT-MODULE-TYPE", (u32)(caps[39] << 16 | caps[38] << 8 | caps[37]));
+    w.AddKeyValue("PHY-ID-OUI", (u32)(caps[22] | caps[23] << 8 | caps[24] << 16 | (u32)caps[25] << 24));
+    w.AddKeyValue("MODULE-TYPE-EXTENSION", (u16)(caps[35] >> 5));
+    w.AddKeyValue("MODULE-EXTENDED-COMPLIANCE-CODE", (u16)caps[36]);
+    w.AddKeyValue("QUALIFIED-MODULE-COUNT", (u16)caps[40]);
+    w.AddKeyValue("MODULE-QUALIFICATION-ENABLED", (u16)(caps[16] >> 5 & 1));
+    report = w.GetJsonString();
+    return status;
+}
+
+u32 AdminQueueCtrlStatusOKL::RestoreFWDefault()
+{
+    u8 caps[kDefaultAbilityBytes] = {};
+    if (const u32 status = AbilitiesWithMedia(0x1200, kDefaultAbilityBytes, caps))
+        return status;
+    ozuk_aqc_set_phy_cfg_data config{};
+    u8 *bytes = reinterpret_cast<u8 *>(&config);
+    std::memcpy(bytes, caps, 22);
+    bytes[16] = (u8)((bytes[16] & ~0x10) | 0x28);
+    bytes[22] = caps[34];
+    bytes[23] = 0;
+    return AdminQueueCtrlStatusOKL::AQSetPhyConfigOzuk(config);
 }

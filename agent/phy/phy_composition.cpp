@@ -24,6 +24,7 @@
 #include "link_status_qlln.h"
 #include "ltssm_logger.h"
 #include "mac_link_status.h"
+#include "mfq_shared_aq.h"
 #include "pcie_link_okl.h"
 #include "pcie_link_ondel.h"
 #include "pcie_rx.h"
@@ -300,7 +301,7 @@ constexpr PhyCompositionStep kOKL[] = {
     PART(setRxStatusPhy, RxStatusPhy),
     PART(setRxLinkCtrl, RxLinkCtrl),
     EMPTY(FwStatus),
-    PENDING(setSharedAQObj, SharedAQ, MFQSharedAQ),
+    PART(setSharedAQObj, MFQSharedAQ),
     TAG,
 };
 

@@ -217,13 +217,15 @@ u8 OzukLinkPeer::Answer(QueueDescriptor &desc, std::vector<u8> &buffer)
     }
 }
 
-u8 OzukLinkPeer::PhyCaps(QueueDescriptor &desc, std::vector<u8> &buffer)
+u8 OzukLinkPeer::PhyCaps(QueueDescriptor &desc, std::vector<u8> &answer)
 {
-    if (buffer.size() < 560)
+    // A shorter buffer takes the record's first bytes (the module fields
+    // end at byte 40).
+    if (answer.size() < 40)
         return kLinkRcInvalid;
     const Port &port = PortOf(desc);
     const u8 mode = DescGet16(desc, 18) & 0x6;
-    std::fill(buffer.begin(), buffer.end(), 0);
+    std::vector<u8> buffer(std::max<size_t>(answer.size(), 560));
     const auto [low, high] = Reported(port, mode);
     LinkPut64(buffer, 0, low);
     LinkPut64(buffer, 8, high);
@@ -231,10 +233,14 @@ u8 OzukLinkPeer::PhyCaps(QueueDescriptor &desc, std::vector<u8> &buffer)
     buffer[17] = port.low_power;
     LinkPut16(buffer, 18, port.eee_cap);
     LinkPut16(buffer, 20, port.eeer);
+    for (int i = 0; i < 4; i++)
+        buffer[22 + i] = (u8)(port.phy_oui >> (8 * i));
     buffer[34] = mode == 4 && port.configured ? port.cfg[22] : port.fec_options;
     buffer[35] = port.byte35;
+    buffer[36] = port.extended_compliance;
     std::copy(port.module_type.begin(), port.module_type.end(), buffer.begin() + 37);
     buffer[40] = port.qualified_modules;
+    std::copy(buffer.begin(), buffer.begin() + answer.size(), answer.begin());
     return kLinkRcOk;
 }
 

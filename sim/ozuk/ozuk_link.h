@@ -39,6 +39,8 @@ public:
         u8 fec_options = 0x0E;
         u8 byte35 = 1; // bit 0 clear: lenient link mode
         std::array<u8, 3> module_type = {0x11, 0x00, 0x01};
+        u32 phy_oui = 0;
+        u8 extended_compliance = 0;
         u8 qualified_modules = 0;
         bool media = true;
         bool cage = true;

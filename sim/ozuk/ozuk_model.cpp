@@ -237,6 +237,7 @@ void OzukModel::Attach(const DeviceHost &host)
     spi_.Install(Bar(0), [this]() -> std::vector<u8> & { return firmware_.nvm.image(); });
     InstallDatapath(host);
     lcb_.Install(Bar(0));
+    fw_events_.Install(firmware_, engines_[OzukFirmware::kAdmin], host.clock);
     if (host.function)
         serdes_.Attach((u16)host.function->ConfigRead(2, 2));
     firmware_.serdes = [this](u8 destination, bool write, u32 address, u32 *value, bool *ok) {

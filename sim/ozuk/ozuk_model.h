@@ -101,6 +101,7 @@
 #include "sim/core/device_model.h"
 #include "sim/ozuk/ozuk_datapath.h"
 #include "sim/ozuk/ozuk_firmware.h"
+#include "sim/ozuk/ozuk_fw_events.h"
 #include "sim/ozuk/ozuk_lcb_window.h"
 #include "sim/ozuk/ozuk_serdes.h"
 #include "sim/ozuk/ozuk_spi.h"
@@ -154,6 +155,7 @@ public:
     OzukDatapath &datapath() { return datapath_; }
     OzukLcbWindow &lcb() { return lcb_; }
     OzukSerdes &serdes() { return serdes_; }
+    OzukFwEvents &fw_events() { return fw_events_; }
     // The NVM busy for the next n NVM commands (return code 12, mirrored in
     // bits 31:16 of 0x82004 while it lasts).
     void SetNvmBusy(u32 commands);
@@ -193,6 +195,7 @@ protected:
     OzukDatapath datapath_;
     OzukLcbWindow lcb_;
     OzukSerdes serdes_;
+    OzukFwEvents fw_events_;
     bool window_enabled_ = true;
     bool image_loaded_ = false;
     bool flash_window_ = false;

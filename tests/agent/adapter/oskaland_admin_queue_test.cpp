@@ -3,6 +3,8 @@
 // commands byte for byte with what the simulated firmware did with them.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "admin_queue_ctrl_status_okl.h"
 #include "oskaland_test_support.h"
 
@@ -256,6 +258,190 @@ TEST_F(OskalandAdminQueue, LinkStatusAbilitiesAndConfiguration)
     fault.kind = sim::QueueFault::Kind::NoWriteBack;
     Model(0).faults().Arm(0x0600, fault);
     EXPECT_EQ(queue_->GetAQPhyAbilities(false, 0, caps), 0xC86A0A04u);
+}
+
+// The no-media report by speed group: each set bit once in the full list
+// and in at most one group, the high word in the 100G group; a refused
+// query gives eight empty arrays and its code.
+TEST_F(OskalandAdminQueue, NoMediaReportBySpeedGroup)
+{
+    sim::OzukLinkPeer::Port &port = Model(0).firmware().link.ports[0];
+    using Lists = std::map<std::string, std::vector<std::string>>;
+    const struct {
+        u64 low, high;
+        u16 code;
+        Lists expected; // the arrays not named are empty
+    } cases[] = {
+        {1ull | 1ull << 12 | 1ull << 63, 1, 0,
+         {{"PHY-ABILITIES", {"100BASE-TX", "10GBASE-T", "100GBASE-DR", "100GBASE-KR2-PAM4"}},
+          {"100M-ABILITIES", {"100BASE-TX"}},
+          {"10G-ABILITIES", {"10GBASE-T"}},
+          {"100G-ABILITIES", {"100GBASE-DR", "100GBASE-KR2-PAM4"}}}},
+        {1ull << 8, 0, 0, {{"PHY-ABILITIES", {"2.5GBASE-X"}}}},
+        {1ull << 30, 0, 0, {{"PHY-ABILITIES", {"40GBASE-CR4"}}}},
+        {1ull | 1ull << 63, 1, 14, {}},
+    };
+    for (const auto &c : cases) {
+        port.mode_types[0] = {c.low, c.high};
+        if (c.code) {
+            sim::QueueFault refused;
+            refused.return_code = c.code;
+            Model(0).faults().Arm(0x0600, refused);
+        }
+        std::string report;
+        EXPECT_EQ(queue_->GetAQPhyAbilitiesNoMedia(report), c.code);
+        const auto tree = ParseJson(report);
+        EXPECT_EQ(TopKeys(tree).size(), 8u);
+        for (const auto &[key, list] : tree) {
+            std::vector<std::string> names;
+            for (const auto &item : list)
+                names.push_back(item.second.data());
+            const auto want = c.expected.find(key);
+            EXPECT_EQ(names, want == c.expected.end() ? std::vector<std::string>{} : want->second)
+                << key << " of " << std::hex << c.low;
+        }
+    }
+}
+
+// The module report from the first 80 bytes with media, and the default
+// configuration written back from the first 40: bits 3 and 5 set, bit 4
+// cleared, the FEC options carried over.
+TEST_F(OskalandAdminQueue, ModuleReportAndFirmwareDefault)
+{
+    sim::OzukFirmware &fw = Model(0).firmware();
+    sim::OzukLinkPeer::Port &port = fw.link.ports[0];
+    port.mode_types[2] = {0x0000000000C00000ull, 0x10};
+    port.module_type = {0x03, 0x02, 0x01};
+    port.phy_oui = 0x00AABBCC;
+    port.byte35 = 0xE1;
+    port.extended_compliance = 0x0B;
+    port.qualified_modules = 4;
+    port.caps = 0x33;
+    port.low_power = 0x5A;
+    port.eee_cap = 0x1234;
+    port.eeer = 0x5678;
+    port.fec_options = 0x9C;
+
+    std::string report;
+    ASSERT_EQ(queue_->GetModuleInfoAQPhyAbilities(report), 0u);
+    auto tree = ParseJson(report);
+    EXPECT_EQ(TopKeys(tree), (std::vector<std::string>{"CURRENT-MODULE-TYPE", "PHY-ID-OUI", "MODULE-TYPE-EXTENSION",
+                                                        "MODULE-EXTENDED-COMPLIANCE-CODE", "QUALIFIED-MODULE-COUNT",
+                                                        "MODULE-QUALIFICATION-ENABLED"}));
+    EXPECT_EQ(tree.get<u32>("CURRENT-MODULE-TYPE"), 0x010203u);
+    EXPECT_EQ(tree.get<u32>("PHY-ID-OUI"), 0x00AABBCCu);
+    EXPECT_EQ(tree.get<u32>("MODULE-TYPE-EXTENSION"), 7u);
+    EXPECT_EQ(tree.get<u32>("MODULE-EXTENDED-COMPLIANCE-CODE"), 0x0Bu);
+    EXPECT_EQ(tree.get<u32>("QUALIFIED-MODULE-COUNT"), 4u);
+    EXPECT_EQ(tree.get<u32>("MODULE-QUALIFICATION-ENABLED"), 1u);
+    sim::QueueDescriptor desc = Last();
+    EXPECT_EQ(sim::DescGet16(desc, 4), 80);
+    EXPECT_EQ(sim::DescGet16(desc, 0), 0x1200);
+    EXPECT_EQ(sim::DescGet16(desc, 18), 2) << "with media";
+
+    sim::QueueFault refused;
+    refused.return_code = 14;
+    Model(0).faults().Arm(0x0600, refused);
+    EXPECT_EQ(queue_->GetModuleInfoAQPhyAbilities(report), 0xC86A0A02u);
+    tree = ParseJson(report);
+    EXPECT_EQ(TopKeys(tree).size(), 6u);
+    for (const auto &[key, value] : tree)
+        EXPECT_EQ(value.data(), "0") << key << ": a failed send reports zeros";
+    fw.ClearCommands();
+
+    ASSERT_EQ(queue_->RestoreFWDefault(), 0u);
+    const auto &commands = fw.commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(sim::DescGet16(commands[0].request, 2), 0x0600);
+    EXPECT_EQ(sim::DescGet16(commands[0].request, 4), 40);
+    EXPECT_EQ(sim::DescGet16(commands[0].request, 18), 2);
+    EXPECT_EQ(sim::DescGet16(commands[1].request, 2), 0x0601);
+    EXPECT_EQ(sim::DescGet16(commands[1].request, 0) & 0x1400, 0x1400);
+    const std::vector<u8> expected = {0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00,  // low word
+                                      0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // high word
+                                      0x2B, 0x5A, 0x34, 0x12, 0x78, 0x56, 0x9C, 0x00}; // caps 0x33 -> 0x2B
+    EXPECT_EQ(std::vector<u8>(port.cfg.begin(), port.cfg.end()), expected);
+    fw.ClearCommands();
+
+    // A failed read writes nothing.
+    Model(0).faults().Arm(0x0600, refused);
+    EXPECT_EQ(queue_->RestoreFWDefault(), 0xC86A0A02u);
+    EXPECT_TRUE(Sent(0, 0x0601).empty());
+}
+
+// The LESM words of P-Stores 24 to 27 of the port: times in 200 ms, the
+// disabled PHY type only in the state word, the codes' fallbacks, FEC masks
+// in table order, and four lists or nothing is sent.
+TEST_F(OskalandAdminQueue, LesmStoresDecoded)
+{
+    sim::OzukFirmware &fw = Model(0).firmware();
+    auto store = [&fw](u16 address, u32 value) { fw.dnl_pstores[{0, address}] = value; };
+    const struct {
+        u32 word;
+        const char *timer, *type, *modeA, *modeB;
+        u32 value;
+        const char *fec;
+        bool flag;
+    } states[] = {
+        {0x2D017FFF, "51000 ms", "DISABLED", "AUI-MODE-1", "AUTO-NEG", 5, "25G-RS-FEC-528", false},
+        {0xD3663F00, "0 ms", "100GBASE-DR", "AUTO-NEG", "UNKNOWN", 3, "DISABLED", true},
+        {0x60754001, "200 ms", "100GBASE-KR2-PAM4", "AUTO-NEG-NO-NEXT-PAGE", "UNKNOWN", 0, "UNKNOWN", false},
+        {0x00000000, "0 ms", "100BASE-TX", "AUTO-NEG", "AUTO-NEG", 0, "UNKNOWN", false},
+    };
+    for (const auto &c : states) {
+        store(24, c.word);
+        std::string timer, type, modeA, modeB, fec;
+        u32 value = 99;
+        bool flag = !c.flag;
+        ASSERT_EQ(queue_->LESMState(timer, type, modeA, modeB, value, fec, flag), 0u);
+        EXPECT_EQ(timer, c.timer) << std::hex << c.word;
+        EXPECT_EQ(type, c.type) << std::hex << c.word;
+        EXPECT_EQ(modeA, c.modeA) << std::hex << c.word;
+        EXPECT_EQ(modeB, c.modeB) << std::hex << c.word;
+        EXPECT_EQ(value, c.value) << std::hex << c.word;
+        EXPECT_EQ(fec, c.fec) << std::hex << c.word;
+        EXPECT_EQ(flag, c.flag) << std::hex << c.word;
+    }
+    const sim::QueueDescriptor desc = Model(0).firmware().commands().back().request;
+    EXPECT_EQ(sim::DescGet16(desc, 2), 0x0683);
+    EXPECT_EQ(sim::DescGet16(desc, 18), 24);
+
+    store(25, 0x00403F7F);
+    store(26, 0x3E000022);
+    store(27, 0x0001FF00);
+    std::vector<std::string> types = {"kept"}, timeouts;
+    ASSERT_EQ(queue_->LESMPhyTypes(types), 0u);
+    EXPECT_EQ(types, (std::vector<std::string>{"kept", "UNKNOWN", "100GBASE-DR", "100GBASE-KR2-PAM4", "100BASE-TX"}));
+    ASSERT_EQ(queue_->LESMStateTimeout(timeouts), 0u);
+    EXPECT_EQ(timeouts, (std::vector<std::string>{"0 ms", "51000 ms", "200 ms", "0 ms"}));
+    std::vector<std::vector<std::string>> fecs(4);
+    ASSERT_EQ(queue_->LESMFecModes(fecs), 0u);
+    EXPECT_EQ(fecs, (std::vector<std::vector<std::string>>{
+                        {"10G-KR-FEC", "DISABLED"},
+                        {},
+                        {},
+                        {"10G-KR-FEC", "25G-RS-FEC-528", "25G-KR-FEC", "25G-RS-FEC-544", "DISABLED"}}));
+    fw.ClearCommands();
+    std::vector<std::vector<std::string>> three(3);
+    EXPECT_EQ(queue_->LESMFecModes(three), 1u);
+    EXPECT_TRUE(fw.commands().empty());
+
+    // A refused read leaves every output as it was.
+    sim::QueueFault refused;
+    refused.return_code = 2;
+    Model(0).faults().Arm(0x0683, refused, 4);
+    std::string timer = "t", type = "p", modeA = "a", modeB = "b", fec = "f";
+    u32 value = 9;
+    bool flag = true;
+    EXPECT_NE(queue_->LESMState(timer, type, modeA, modeB, value, fec, flag), 0u);
+    EXPECT_EQ(timer + type + modeA + modeB + fec, "tpabf");
+    EXPECT_EQ(value, 9u);
+    std::vector<std::string> none;
+    EXPECT_NE(queue_->LESMPhyTypes(none), 0u);
+    EXPECT_NE(queue_->LESMStateTimeout(none), 0u);
+    EXPECT_NE(queue_->LESMFecModes(fecs), 0u);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(fecs[1].size(), 0u);
 }
 
 // A derived vocabulary applies to the commands that take their flags from it;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -15,6 +18,7 @@
 #include "../../zel/zel_test_support.h"
 #include "../../vendor/python_process.h"
 #include "../shell/agent_process.h"
+#include "os_process.h"
 
 namespace {
 
@@ -321,6 +325,16 @@ TEST_F(OskalandEndToEnd, LinkStatusAndStatusBarOverTcp)
     EXPECT_EQ(bar[1], "PCIE-LINK-WIDTH=8");
     EXPECT_EQ(bar[4], "MAC-LINK-UP=true");
     EXPECT_EQ(bar[5], "FEC-MODE=\"RS-544\"");
+    EXPECT_EQ(bar[12], "TX-MBPS=0") << "nothing sent yet";
+
+    // Traffic: 100 MB more in the port's transmitted-octet counter
+    // (statistics word 6) between two bars gives the second a rate.
+    ASSERT_EQ(client.Command("WMAC 0x380B40 0x5F5E100\r\n").find("Error"), std::string::npos);
+    const std::vector<std::string> sent =
+        Members(client.Command("SNIVA LINK GET-STATUS-BAR\r\n"), scratch.file("t.json"));
+    ASSERT_EQ(sent.size(), 14u);
+    EXPECT_NE(sent[12], "TX-MBPS=0");
+    EXPECT_EQ(sent[13], "RX-MBPS=0");
     EXPECT_NE(client.Command("SNIVA LINK GET-STATUS SIDE:HOST\r\n").find("Invalid input parameters"),
               std::string::npos);
     EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
@@ -396,6 +410,126 @@ TEST_F(OskalandEndToEnd, PcsConfigAbilitiesAndSummaryOverTcp)
     EXPECT_EQ(mapping[7], "BREAKOUT-STATUS=true");
     EXPECT_EQ(mapping[8], "CAGE-TYPE=\"QSFP28\"");
     EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Whether jq parses the JSON object that starts an answer and finds the
+// filter true of it.
+bool Jq(const std::string &path, const std::string &answer, const std::string &filter)
+{
+    std::ofstream(path) << answer.substr(0, answer.rfind('}') + 1);
+    return zel::os::RunProgramQuietly("/usr/bin/jq", {"-e", filter, path}) == 0;
+}
+
+// Link management, the port option and the firmware's reports over TCP on
+// a function opened with its EEPROM (the option's checksum is written).
+TEST_F(OskalandEndToEnd, ManagementPortOptionAndFirmwareReportsOverTcp)
+{
+    const std::string log = scratch.file("commands.log");
+    Start("function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
+          "  model ozuk\n  setting port-module 0:20:0x1A\n  setting dnl-pstore 30:0x48:0x11223344\n"
+          "  setting dnl-pstore 30:0x6F:0xCAFE\n  setting command-log " + log + "\n");
+    ASSERT_NE(client.Command("ADD 1 EEP UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
+    std::ofstream(log, std::ios::trunc).close();
+    const std::string managed = client.Command("SNIVA LINK ENABLE-LINK-MANAGEMENT EN:FALSE ALL:TRUE\r\n");
+    EXPECT_EQ(managed.find("failed"), std::string::npos) << managed;
+    EXPECT_NE(client.Command("SNIVA LINK ENABLE-LINK-MANAGEMENT EN:MAYBE\r\n").find("Invalid input parameters"),
+              std::string::npos);
+    const std::string option = client.Command("SNIVA LINK SET-PORT-OPTION CFG:3\r\n");
+    EXPECT_EQ(option.find("failed"), std::string::npos) << option;
+    std::vector<std::string> lines;
+    std::ifstream file(log);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "admin 0x0622"), 1) << "the refused word sent nothing";
+    const auto selected = std::find(lines.begin(), lines.end(), "admin 0x06EB");
+    ASSERT_NE(selected, lines.end());
+    EXPECT_NE(std::find(selected, lines.end(), "admin 0x0706"), lines.end()) << "the checksum follows it";
+
+    const std::string options = client.Command("SNIVA LINK GET-PORT-OPTIONS\r\n");
+    EXPECT_TRUE(Jq(scratch.file("o.json"), options,
+                   ".\"PORT-OPTION-COUNT\" == 4 and .\"ACTIVE-PORT-OPTION\" == 3 and .\"ACTIVE-PORT-OPTION-VALID\" "
+                   "and (.\"MAX-PMD-SPEED\" | length) == 4 and .\"FW-RECOVERY-MODE\" == \"None\""))
+        << options;
+    EXPECT_NE(client.Command("SNIVA LINK GET-PORT-OPTIONS SIDE:LINE\r\n").find("Invalid input parameters"),
+              std::string::npos);
+    const std::string status = client.Command("SNIVA FW GET-STATUS\r\n");
+    EXPECT_TRUE(Jq(scratch.file("s.json"), status,
+                   "keys_unsorted == [\"TOPOLOGY-CONFLICT\",\"MEDIA-CONFLICT\",\"NETLIST-CORRUPTED\","
+                   "\"UNREACHABLE-PORT\",\"UNDERUTILIZED-PORT\",\"UNDERUTILIZED-MEDIA\",\"UNSUPPORTED-MEDIA\","
+                   "\"LINK-CONFIG-ERROR\",\"QUALIFIED-MODULE\",\"MODULE-POWER-CLASS\",\"DNL-STATUS\",\"MAC-PORT\","
+                   "\"LANE-0-PMD\",\"CAGE-TYPE\"] and .\"CAGE-TYPE\" == \"QSFP28\" and .\"DNL-STATUS\" == \"IDLE\""))
+        << status;
+    const std::string stores = client.Command("SNIVA REG RDNLPSTORE C:GLOBAL A:ALL\r\n");
+    EXPECT_TRUE(Jq(scratch.file("p.json"), stores,
+                   "(keys_unsorted | length) == 40 and (keys_unsorted | first) == \"48\" and (keys_unsorted | last) "
+                   "== \"6F\" and .\"48\" == \"11223344\" and .\"6F\" == \"0000CAFE\" and .\"50\" == \"00000000\""))
+        << stores;
+    EXPECT_NE(client.Command("SNIVA REG RDNLPSTORE C:PORT A:48\r\n").find("Invalid input parameters"),
+              std::string::npos);
+    EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The DNL log capture over TCP, one agent per format in a scratch working
+// directory: switched on, given time to collect, switched off; an
+// independent rebuild of the simulated firmware's events finds them in the
+// file from the first one on (BIN after the header file's bytes).
+TEST(OskalandDnlCaptureEndToEnd, CaptureFileInEachFormatOverTcp)
+{
+    zkt::test::ScratchDir scratch;
+    const std::string topology = scratch.file("host.topology");
+    std::ofstream(topology) << "function 0004:00:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n"
+                               "  bar 0 mem64 32M\n  model ozuk\n";
+    std::ofstream(scratch.file("okl_fw_logger_header.bin"), std::ios::binary) << "OKL-LOG-HEADER\n";
+    for (const char *format : {"HEX", "DEC", "BIN"}) {
+        SCOPED_TRACE(format);
+        std::unique_ptr<ChildProcess> agent;
+        int port = 0;
+        ASSERT_TRUE(StartTcpAgent(agent, &port, topology, {}, scratch.path().string()));
+        Client client;
+        ASSERT_TRUE(client.Connect(port));
+        ASSERT_NE(client.Command("ADD 1 UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
+        const std::string on =
+            client.Command(std::string("SNIVA LINK DNL-LOGGER EN:TRUE F:") + format + " POLL:10\r\n");
+        const std::string prefix = "\"LOG-MESSAGE\":\"Logging Enabled. Writing to file:";
+        const size_t at = on.find(prefix);
+        ASSERT_NE(at, std::string::npos) << on;
+        EXPECT_NE(on.find("\"LOG-STATUS\":true"), std::string::npos) << on;
+        const std::string name = on.substr(at + prefix.size(), on.find('"', at + prefix.size()) - at - prefix.size());
+        const std::string path = scratch.file(name);
+        bool grew = false;
+        for (int i = 0; i < 20000 && !grew; i++) {
+            grew = std::filesystem::exists(path) && std::filesystem::file_size(path) >= 400;
+            if (!grew)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        EXPECT_TRUE(grew) << "the capture wrote nothing";
+        const std::string off = client.Command(std::string("SNIVA LINK DNL-LOGGER EN:FALSE F:") + format + "\r\n");
+        EXPECT_NE(off.find("\"LOG-STATUS\":false"), std::string::npos) << off;
+        EXPECT_NE(off.find("Logging Disabled. Last output file:" + name), std::string::npos) << off;
+        EXPECT_NE(client.Command("SNIVA LINK DNL-LOGGER EN:FALSE\r\n").find("failed"), std::string::npos)
+            << "nothing left to stop";
+
+        zkt::test::PythonProcess rebuild;
+        std::vector<std::string> args = {path, format};
+        if (std::string(format) == "BIN")
+            args.push_back(scratch.file("okl_fw_logger_header.bin"));
+        ASSERT_TRUE(rebuild.Start("dnl_log_rebuild.py", args, "tests/agent/adapter/"));
+        const std::string events = rebuild.ReadLine();
+        EXPECT_EQ(rebuild.Wait(), 0) << "the file is not the firmware's events from the first on";
+        EXPECT_FALSE(events.empty());
+        std::filesystem::remove(path);
+        EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+        EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
+        EXPECT_EQ(agent->WaitForExit(), 0) << agent->Output();
+    }
 }
 
 } // namespace

@@ -16,14 +16,6 @@ namespace {
 using Words = std::list<std::string>;
 using boost::property_tree::ptree;
 
-std::vector<std::string> Texts(const ptree &list)
-{
-    std::vector<std::string> texts;
-    for (const auto &item : list)
-        texts.push_back(item.second.data());
-    return texts;
-}
-
 // The side-band key of a MAC register of a block, as the firmware peer keeps it.
 u64 MacRegister(u32 block, u32 reg) { return (u64)2 << 48 | block << 20 | reg * 4; }
 
@@ -231,6 +223,65 @@ TEST_F(OskalandLink, SummaryKeysAndPortMapping)
     EXPECT_EQ(tree.get<u32>("CAGE-NODE-HANDLE"), 255u);
     EXPECT_TRUE(tree.get_child("SHARED-CAGE-MAC-PORTS-LIST").empty());
     EXPECT_FALSE(tree.get<bool>("BREAKOUT-STATUS"));
+}
+
+// A failing eTrack read leaves its value "Unknown" and the report whole
+// (an adapter opened with its EEPROM, so that the read is there to fail).
+TEST_F(OskalandAdapter, SummaryWithAFailedEtrackRead)
+{
+    ASSERT_NE(Run("ADD 1 EEP").find("Oskaland identified"), std::string::npos);
+    auto *adapter_ = dynamic_cast<Adapter_Oskaland *>(Open(1));
+    ASSERT_NE(adapter_, nullptr);
+    std::string json;
+    ASSERT_EQ(adapter_->GetSummaryStatus(json), 0u);
+    const ptree before = ParseJson(json);
+    EXPECT_NE(before.get<std::string>("ETRACK-ID"), "Unknown") << json;
+    sim::QueueFault refused;
+    refused.return_code = 2;
+    Model(0).faults().Arm(0x0701, refused, sim::QueueFaults::kAlways);
+    ASSERT_EQ(adapter_->GetSummaryStatus(json), 0u);
+    // Every shadow-RAM read fails: the eTrack and the NVM version (read the
+    // same way) are "Unknown", every other value is as before.
+    const ptree tree = ParseJson(json);
+    EXPECT_EQ(tree.get<std::string>("ETRACK-ID"), "Unknown");
+    EXPECT_EQ(tree.get<std::string>("NVM-REVISION"), "Unknown");
+    ASSERT_EQ(TopKeys(tree), TopKeys(before));
+    for (const auto &[key, value] : before) {
+        if (key != "ETRACK-ID" && key != "NVM-REVISION")
+            EXPECT_EQ(tree.get_child(key), value) << key << ": the other readers are not touched";
+    }
+}
+
+// The module report between link management off (0x48) and on (0x40): a
+// port of no known cage reads nothing and answers the switch back on; a
+// refused switch-off stops at once.
+TEST_F(OskalandLink, ModuleInfoSwitchesLinkManagementAround)
+{
+    sim::OzukFirmware &firmware = Model(0).firmware();
+    const u16 kept = adapter_->ownPortMapping.cageType;
+    adapter_->ownPortMapping.cageType = 255;
+    firmware.ClearCommands();
+    Words words = {"", "XYZ", "PHY:OKL", "SIDE:LINE"};
+    std::string text;
+    ASSERT_EQ(adapter_->GetModuleInfo(words, text), 0u);
+    EXPECT_EQ(text, "");
+    ASSERT_EQ(firmware.commands().size(), 2u);
+    const auto management = Sent(0, 0x0622);
+    ASSERT_EQ(management.size(), 2u);
+    EXPECT_EQ(management[0].request[19], 0x48);
+    EXPECT_EQ(management[1].request[19], 0x40);
+
+    sim::QueueFault refused;
+    refused.return_code = 2;
+    Model(0).faults().Arm(0x0622, refused);
+    firmware.ClearCommands();
+    EXPECT_EQ(adapter_->GetModuleInfo(words, text), 0xC86A0A02u);
+    EXPECT_TRUE(firmware.commands().empty()) << "nothing after a refused switch-off (itself not logged)";
+    firmware.ClearCommands();
+    adapter_->ownPortMapping.cageType = kept;
+    Words bad = {"PHY::OKL"};
+    EXPECT_EQ(adapter_->GetModuleInfo(bad, text), 1u);
+    EXPECT_TRUE(firmware.commands().empty());
 }
 
 TEST_F(OskalandLink, RestartAndPhyAbilities)

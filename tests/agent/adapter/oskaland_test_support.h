@@ -59,6 +59,15 @@ inline std::vector<std::string> TopKeys(const boost::property_tree::ptree &tree)
 
 inline std::vector<std::string> JsonKeys(const std::string &json) { return TopKeys(ParseJson(json)); }
 
+// The values of a JSON array as texts.
+inline std::vector<std::string> Texts(const boost::property_tree::ptree &list)
+{
+    std::vector<std::string> texts;
+    for (const auto &item : list)
+        texts.push_back(item.second.data());
+    return texts;
+}
+
 inline sim::OzukFirmware::PortModule Cage(u16 type, u16 handle)
 {
     sim::OzukFirmware::PortModule module;

@@ -310,13 +310,15 @@ private:
 
 // Starts the agent on the simulation given (empty: the placeholder host)
 // listening on a free loopback port, tried again when another process took
-// the port first; true once it listens on *port and shows its prompt.
+// the port first; true once it listens on *port and shows its prompt. The
+// agent runs in workingDirectory when one is given.
 inline bool StartTcpAgent(std::unique_ptr<ChildProcess> &agent, int *port, const std::string &simulation = "",
-                          const std::vector<std::string> &extra = {}) {
+                          const std::vector<std::string> &extra = {}, const std::string &workingDirectory = "") {
     for (int attempt = 0; attempt < 3; attempt++) {
         *port = FreePort();
         agent = std::make_unique<ChildProcess>();
         if (!simulation.empty()) agent->simulation = simulation;
+        agent->workingDirectory = workingDirectory;
         std::vector<std::string> args = {"/TCP:127.0.0.1", "/PORT:" + std::to_string(*port)};
         args.insert(args.end(), extra.begin(), extra.end());
         if (!agent->Start(AgentPath(), args)) return false;

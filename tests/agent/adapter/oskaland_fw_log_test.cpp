@@ -1,0 +1,299 @@
+// The 100-gigabit family's firmware logging on a simulated function, in a
+// scratch working directory: one module's logging, stopping every module,
+// one record read, the DNL log capture with its event thread and the file
+// it writes in each format.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "../../zel/zel_test_support.h"
+#include "oskaland_test_support.h"
+
+namespace zkt::test {
+namespace {
+
+using Words = std::list<std::string>;
+
+std::string FileText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The lines a text capture writes for these events.
+std::string TextLines(const std::vector<std::vector<u8>> &events, bool hex)
+{
+    std::string text;
+    char item[8];
+    for (const auto &event : events) {
+        for (u8 b : event) {
+            std::snprintf(item, sizeof item, hex ? "0x%02x " : "%u ", b);
+            text += item;
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+class OskalandFwLog : public OskalandAdapter {
+protected:
+    void SetUp() override
+    {
+        kept_ = std::filesystem::current_path();
+        std::filesystem::current_path(scratch_.path());
+        OskalandAdapter::SetUp();
+        adapter_ = Add(1);
+        ASSERT_NE(adapter_, nullptr);
+        Firmware().ClearCommands();
+    }
+    void TearDown() override
+    {
+        Run("DEL");
+        OskalandAdapter::TearDown();
+        std::filesystem::current_path(kept_);
+    }
+    sim::OzukFirmware &Firmware() { return Model(0).firmware(); }
+    sim::OzukFwEvents &Events() { return Model(0).fw_events(); }
+    // The logging commands sent since the last look, as (on, valid, buffer).
+    std::vector<std::tuple<u8, u8, std::vector<u8>>> Logging()
+    {
+        std::vector<std::tuple<u8, u8, std::vector<u8>>> seen;
+        for (const auto &c : Sent(0, 0xFF09))
+            seen.emplace_back(c.request[16], c.request[18], c.buffer_in);
+        Firmware().ClearCommands();
+        return seen;
+    }
+    boost::property_tree::ptree Capture(Words words, u32 expected = 0)
+    {
+        std::string json;
+        EXPECT_EQ(adapter_->ConfigureAqFwLogForDNL(words, json), expected) << words.front();
+        return json.empty() ? boost::property_tree::ptree{} : ParseJson(json);
+    }
+    // Waits (real time, bounded) until the file holds at least this much.
+    bool Grows(const std::string &path, size_t bytes)
+    {
+        for (int i = 0; i < 20000; i++) {
+            if (std::filesystem::exists(path) && std::filesystem::file_size(path) >= bytes)
+                return true;
+            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return false;
+    }
+    ScratchDir scratch_;
+    std::filesystem::path kept_;
+    Adapter_Oskaland *adapter_ = nullptr;
+};
+
+TEST_F(OskalandFwLog, ModuleLoggingWords)
+{
+    using Sent = std::vector<std::tuple<u8, u8, std::vector<u8>>>;
+    const struct {
+        Words words;
+        u32 status;
+        Sent sent;
+    } cases[] = {
+        {{"MODULE:DNL"}, 0, {{1, 1, {4, 0xF0}}}},
+        {{"SEVERITY:ERROR", "MODULE:DNL", "X"}, 0, {{1, 1, {4, 0x80}}}},
+        {{"MODULE:GENERAL"}, 1, {}},
+        {{"SEVERITY:ERROR"}, 1, {}},
+        {{"MODULE:DNL", "SEVERITY:LOUD"}, 1, {}},
+        {{"MODULE::DNL"}, 1, {}},
+        {{}, 1, {}},
+    };
+    for (const auto &c : cases) {
+        Words words = c.words;
+        EXPECT_EQ(adapter_->FwStartLog(words), c.status);
+        EXPECT_EQ(Logging(), c.sent);
+    }
+    // Stopping asks every module (only the DNL call is taken), then stops all.
+    Words stop = {"X", "PHY:OKL"};
+    ASSERT_EQ(adapter_->FwStopLog(stop), 0u);
+    EXPECT_EQ(Logging(), (Sent{{1, 1, {4, 0x00}}, {0, 0, {}}}));
+    Words none;
+    ASSERT_EQ(adapter_->FwStopLog(none), 0u);
+    EXPECT_EQ(Logging().size(), 2u);
+    Words badPhy = {"PHY:NONE"};
+    EXPECT_EQ(adapter_->FwStopLog(badPhy), 1u);
+    EXPECT_TRUE(Logging().empty());
+}
+
+TEST_F(OskalandFwLog, OneRecordAsAscii85Codes)
+{
+    Words none;
+    std::string result;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(adapter_->FwGetLog(none, result), 0xC86A2023u) << "nothing waiting";
+    Events().PostEvent(0x0607, {}, 0);
+    EXPECT_EQ(adapter_->FwGetLog(none, result), 0u);
+    Events().PostEvent(0xFF09, std::vector<u8>(32, 0), 32, 3);
+    EXPECT_EQ(adapter_->FwGetLog(none, result), 0u) << "a return value";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No events to log\nNo events to log\nNo events to log\n");
+    EXPECT_EQ(result, "");
+    Events().PostEvent(0xFF09, std::vector<u8>(32, 0), 32);
+    ASSERT_EQ(adapter_->FwGetLog(none, result), 0u);
+    std::string codes;
+    for (int i = 0; i < 8; i++)
+        codes += "122";
+    EXPECT_EQ(ParseJson(result).get<std::string>("FW-LOG"), codes);
+
+    ASSERT_EQ(adapter_->GetAqFwLog(result), 0u);
+    const auto tree = ParseJson(result);
+    EXPECT_EQ(TopKeys(tree), (std::vector<std::string>{"ERROR-MSG", "BUFFER"}));
+    EXPECT_EQ(tree.get<std::string>("ERROR-MSG"), "No Error");
+    const std::vector<std::string> bytes = Texts(tree.get_child("BUFFER"));
+    ASSERT_EQ(bytes.size(), 4096u);
+    EXPECT_EQ(bytes[0], "66") << "'f' of the peer's log text";
+    EXPECT_EQ(bytes[4095], "00");
+    Firmware().ClearCommands();
+    ASSERT_EQ(adapter_->ClearAqFwLog(), 0u);
+    const auto cleared = Sent(0, 0xFF11);
+    ASSERT_EQ(cleared.size(), 1u);
+    EXPECT_EQ(cleared[0].request[16], 1);
+    EXPECT_TRUE(cleared[0].buffer_in.empty());
+}
+
+TEST_F(OskalandFwLog, CaptureWordsRefusedBeforeAnything)
+{
+    for (const Words &bad : std::vector<Words>{{},
+                                               {"F:HEX"},
+                                               {"EN:MAYBE"},
+                                               {"EN:TRUE", "F:XML"},
+                                               {"EN:TRUE", "POLL:12A"},
+                                               {"EN:TRUE", "POLL:4294967296"},
+                                               {"EN:TRUE", "MODULE:FOO"},
+                                               {"EN:TRUE", "SIDE:HOST"}}) {
+        std::string json;
+        EXPECT_EQ(adapter_->ConfigureAqFwLogForDNL(bad, json), 1u) << (bad.empty() ? "" : bad.back());
+        EXPECT_TRUE(Firmware().commands().empty());
+    }
+    // Off before any start: the stop's error line, 1.
+    Capture({"EN:FALSE"}, 1);
+    // BIN needs the header file: reported in the result, nothing sent.
+    const auto refused = Capture({"EN:TRUE"});
+    EXPECT_FALSE(refused.get<bool>("LOG-STATUS"));
+    EXPECT_EQ(refused.get<std::string>("LOG-MESSAGE"),
+              "Logging failed. Header file 'okl_fw_logger_header.bin' not found.");
+    EXPECT_TRUE(Logging().empty());
+}
+
+// A capture in each format: the file holds the peer's posted events in
+// order; a second start while it runs changes nothing; the name carries the
+// zero-padded time and the DNL version.
+TEST_F(OskalandFwLog, CaptureFilesInEachFormat)
+{
+    std::ofstream("okl_fw_logger_header.bin", std::ios::binary) << "HEADER\x01";
+    Firmware().dnl_version_major = 1;
+    Firmware().dnl_version_minor = 2;
+    for (const char *format : {"HEX", "DEC", "BIN"}) {
+        SCOPED_TRACE(format);
+        // Events the last capture left in the queue are taken first.
+        testing::internal::CaptureStdout();
+        Words none;
+        std::string ignored;
+        while (adapter_->FwGetLog(none, ignored) == 0) {
+        }
+        testing::internal::GetCapturedStdout();
+        Events().posted.clear();
+        const auto on = Capture({std::string("F:") + format, "EN:TRUE", "POLL:10", "DIR:/nowhere"});
+        ASSERT_TRUE(on.get<bool>("LOG-STATUS"));
+        const std::string message = on.get<std::string>("LOG-MESSAGE");
+        const std::string prefix = "Logging Enabled. Writing to file:";
+        ASSERT_EQ(message.substr(0, prefix.size()), prefix);
+        const std::string name = message.substr(prefix.size());
+        EXPECT_TRUE(std::regex_match(name, std::regex(R"(DnlLog_\d{8}_\d{6}_LM_FW_Ver_1\.2\.bin)"))) << name;
+        EXPECT_EQ(Logging(), (std::vector<std::tuple<u8, u8, std::vector<u8>>>{{1, 1, {4, 0xF0}}}));
+        // Again while it runs: refused, the same file, nothing sent.
+        std::string json;
+        Words again = {"EN:TRUE", "F:DEC", "MODULE:LLDP"};
+        EXPECT_EQ(adapter_->ConfigureAqFwLogForDNL(again, json), 1u);
+        EXPECT_EQ(adapter_->lastFwLogFileName, name);
+        EXPECT_TRUE(Logging().empty());
+
+        ASSERT_TRUE(Grows(name, 400));
+        const auto off = Capture({"EN:FALSE", std::string("F:") + format});
+        EXPECT_FALSE(off.get<bool>("LOG-STATUS"));
+        EXPECT_EQ(off.get<std::string>("LOG-MESSAGE"), "Logging Disabled. Last output file:" + name);
+        EXPECT_EQ(Logging(), (std::vector<std::tuple<u8, u8, std::vector<u8>>>{{0, 1, {4, 0x00}}}));
+
+        // Every event written was posted, in order, from the first one.
+        const std::string text = FileText(name);
+        const auto &posted = Events().posted;
+        size_t written = 0;
+        if (std::string(format) == "BIN") {
+            ASSERT_EQ(text.substr(0, 7), "HEADER\x01");
+            ASSERT_EQ((text.size() - 7) % 40, 0u);
+            written = (text.size() - 7) / 40;
+            std::string bytes;
+            for (size_t i = 0; i < written && i < posted.size(); i++)
+                bytes.append(posted[i].begin(), posted[i].end());
+            EXPECT_EQ(text.substr(7), bytes);
+        } else {
+            for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2)
+                written++;
+            ASSERT_LE(written, posted.size());
+            EXPECT_EQ(text, TextLines({posted.begin(), posted.begin() + (long)written}, format[0] == 'H'));
+        }
+        EXPECT_GT(written, 0u);
+        std::filesystem::remove(name);
+    }
+}
+
+// The thread's body on chosen events: 100 bytes at most, an empty event a
+// line end alone (nothing in BIN), events of a return value or of another
+// opcode skipped.
+TEST_F(OskalandFwLog, EventThreadWritesWhatItTakes)
+{
+    const std::vector<u8> long150(150, 0xAB);
+    for (const char *format : {"HEX", "DEC", "BIN"}) {
+        SCOPED_TRACE(format);
+        adapter_->fwLogFileName = std::string("direct.") + format;
+        Events().PostEvent(0xFF09, {0x01, 0x02, 0xAB}, 3);
+        Events().PostEvent(0xFF09, {0x0A}, 1, 5);
+        Events().PostEvent(0x0607, {0x0B}, 1);
+        Events().PostEvent(0xFF09, {}, 0);
+        Events().PostEvent(0xFF09, long150, 150);
+        ASSERT_EQ(adapter_->ThreadedFwEventStartStop(true, 0, format), 0u);
+        EXPECT_EQ(adapter_->ThreadedFwEventStartStop(true, 0, format), 1u) << "one thread at a time";
+        const bool binary = std::string(format) == "BIN";
+        const std::vector<std::vector<u8>> kept = {{0x01, 0x02, 0xAB}, {}, std::vector<u8>(100, 0xAB)};
+        std::string expected;
+        if (binary) {
+            for (const auto &event : kept)
+                expected.append(event.begin(), event.end());
+        } else {
+            expected = TextLines(kept, format[0] == 'H');
+        }
+        EXPECT_TRUE(Grows(adapter_->fwLogFileName, expected.size()));
+        ASSERT_EQ(adapter_->ThreadedFwEventStartStop(false, 0, ""), 0u);
+        EXPECT_EQ(FileText(adapter_->fwLogFileName), expected);
+        EXPECT_EQ(adapter_->ThreadedFwEventStartStop(false, 0, ""), 1u) << "stopped already";
+    }
+    EXPECT_EQ(TextLines({{0x01, 0x02, 0xAB}}, true), "0x01 0x02 0xab \r\n");
+    // A format of no file: the body ends at once.
+    bool run = true;
+    EXPECT_EQ(adapter_->GetFwEvent(&run, 0, "XML"), 1u);
+    // A file that cannot be opened: no thread, 1.
+    adapter_->fwLogFileName = "no/such/dir/file.bin";
+    EXPECT_EQ(adapter_->ThreadedFwEventStartStop(true, 0, "DEC"), 1u);
+    EXPECT_EQ(adapter_->fwEventThread, nullptr);
+}
+
+// DEL while a capture runs stops and joins its thread first.
+TEST_F(OskalandFwLog, RemovingTheAdapterStopsTheCapture)
+{
+    const auto on = Capture({"EN:TRUE", "F:DEC", "POLL:1"});
+    ASSERT_TRUE(on.get<bool>("LOG-STATUS"));
+    EXPECT_NE(Run("DEL").find("Removed"), std::string::npos);
+    adapter_ = nullptr;
+}
+
+} // namespace
+} // namespace zkt::test
