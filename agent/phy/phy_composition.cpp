@@ -47,6 +47,7 @@
 #include "tx_eq_ctrl.h"
 #include "tx_eq_ondel.h"
 #include "tx_eq_or4223.h"
+#include "tx_eq_osml.h"
 #include "tx_eq_ravesk73.h"
 #include "tx_link_ctrl.h"
 #include "tx_link_ctrl_osml.h"
@@ -187,7 +188,7 @@ constexpr PhyCompositionStep kOSML[] = {
     PART(setLinkStatus, LinkStatusOSML),
     PART(setLinkCtrl, LinkCtrlOSML),
     PART(setTxLinkCtrl, TxLinkCtrlOSML),
-    PENDING(setTxEqControl, TxEqCtrl, TxEqCtrlOSML),
+    PART(setTxEqControl, TxEqCtrlOSML),
     PART(setTxPatGen, TxPatGenOSML),
     PART(setRxStatusPhy, RxStatusPhyOSML),
     PART(setRxLinkCtrl, RxLinkCtrlOSML),
@@ -252,7 +253,7 @@ constexpr PhyCompositionStep kQLLN[] = {
     PART(setLinkStatus, LinkStatusQLLN),
     PART(setLinkCtrl, LinkCtrlQLLN),
     PART(setTxLinkCtrl, TxLinkCtrlQLLN),
-    PENDING(setTxEqControl, TxEqCtrl, TxEqCtrlQLLN),
+    PART(setTxEqControl, TxEqCtrlQLLN),
     PART(setTxPatGen, TxPatGenQLLN),
     PART(setRxStatusPhy, RxStatusPhyQLLN),
     PART(setRxLinkCtrl, RxLinkCtrlQLLN),

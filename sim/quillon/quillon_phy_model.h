@@ -34,6 +34,7 @@
 // `serdes-temperature` (thousandths of a degree, steps of 125) as 12-bit
 // two's-complement readings, and the firmware revision interrupt with
 // `sbm-fw-rev`; SerDes 1 answers its revision with `serdes-fw-rev`.
+// Forced transmit taps reach the SerDes on a lane soft reset (quillon_tx_eq.h).
 // Every other register is plain storage. Latched registers (PCS link bits
 // latched low, fault and interrupt bits latched high) are set up by tests as
 // one value the next read returns before the live one. The model logs every access and can
