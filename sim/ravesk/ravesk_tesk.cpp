@@ -19,6 +19,9 @@ constexpr ResetValue kPortRegisters[] = {
     {0x51D0, 0x00000000}, {0x51D4, 0x00000000}, {0x51DC, 0x00000000}, {0x51CC, 0x00000000},
     {0x550C, 0x00000000}, {0x5510, 0x00000000}, {0x5518, 0x00000000}, {0x552C, 0x00000000},
 };
+// Per port, transmit-lane control: the polarity field (bits 28..27 of
+// 0x05500) and the firmware DFX mode (bits 6..5 of 0x5054).
+constexpr ResetValue kTxLaneRegisters[] = {{0x05500, 0x00000000}, {0x5054, 0x00000000}};
 // Bank (side) 2: the transmit registers and the mode and pattern registers.
 constexpr u32 kMeroPhyRegisters[] = {0x4490, 0x4494, 0x4498, 0x449C, 0x4C, 0x100, 0x104, 0x10C, 0x110, 0x114};
 
@@ -28,6 +31,9 @@ RaveskTeskModel::RaveskTeskModel(u32 ports)
 {
     for (u32 port = 0; port < ports; ++port)
         for (const ResetValue &reg : kPortRegisters)
+            Define(port, reg.offset, reg.reset);
+    for (u32 port = 0; port < ports; ++port)
+        for (const ResetValue &reg : kTxLaneRegisters)
             Define(port, reg.offset, reg.reset);
     for (const u32 reg : kMeroPhyRegisters)
         Define(kMeroPhyBank, reg, 0);
