@@ -17,6 +17,7 @@
 #include "link_ctrl_ondel.h"
 #include "link_ctrl_osml.h"
 #include "link_ctrl_qlln.h"
+#include "link_ctrl_ravesk73.h"
 #include "link_ldrv.h"
 #include "link_status.h"
 #include "link_status_ondel.h"
@@ -114,7 +115,7 @@ void MakePalmGateNsCtrlStatus(Phy &phy, CAdapter *adapter, const std::string &)
 
 constexpr PhyCompositionStep kRavesk[] = {
     PART(setMacLinkStatus, MacLinkStatusTQK),
-    PENDING(setLinkCtrl, LinkCtrl, LinkCtrlRavesk),
+    PART(setLinkCtrl, LinkCtrlRavesk),
     PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk),
     PART(setTxLinkCtrl, TxLinkCtrlRavesk),
     PART(setTxPatGen, TxPatGenRavesk),
@@ -135,7 +136,7 @@ constexpr PhyCompositionStep kMeroPhy[] = {
 };
 
 constexpr PhyCompositionStep kRavesk73[] = {
-    PENDING(setLinkCtrl, LinkCtrl, LinkCtrlRavesk73),
+    PART(setLinkCtrl, LinkCtrlRavesk73),
     PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk73),
     PART(setTxPatGen, TxPatGenRavesk73),
     PART(setTxEqControl, TxEqCtrlRavesk73),
@@ -218,7 +219,7 @@ constexpr PhyCompositionStep kLDRV[] = {
 };
 
 constexpr PhyCompositionStep kRavesk73MLW[] = {
-    PENDING(setLinkCtrl, LinkCtrl, LinkCtrlRavesk73MLW),
+    PART(setLinkCtrl, LinkCtrlRavesk73MLW),
     PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk73MLW),
     PART(setTxPatGen, TxPatGenRavesk73MLW),
     PART(setTxEqControl, TxEqCtrlRavesk73MLW),

@@ -22,6 +22,10 @@ constexpr ResetValue kPortRegisters[] = {
 // Per port, transmit-lane control: the polarity field (bits 28..27 of
 // 0x05500) and the firmware DFX mode (bits 6..5 of 0x5054).
 constexpr ResetValue kTxLaneRegisters[] = {{0x05500, 0x00000000}, {0x5054, 0x00000000}};
+// Per port, the link block: the link and autonegotiation status (0x4200),
+// the autonegotiation control register (0x420C: enabled, 10G-KR and 1G-KX
+// advertised at reset) and its follow-up register 0x4224.
+constexpr ResetValue kLinkRegisters[] = {{0x4200, 0x00000000}, {0x420C, 0x20050000}, {0x4224, 0x00000000}};
 // Bank (side) 2: the transmit registers and the mode and pattern registers.
 constexpr u32 kMeroPhyRegisters[] = {0x4490, 0x4494, 0x4498, 0x449C, 0x4C, 0x100, 0x104, 0x10C, 0x110, 0x114};
 
@@ -34,6 +38,9 @@ RaveskTeskModel::RaveskTeskModel(u32 ports)
             Define(port, reg.offset, reg.reset);
     for (u32 port = 0; port < ports; ++port)
         for (const ResetValue &reg : kTxLaneRegisters)
+            Define(port, reg.offset, reg.reset);
+    for (u32 port = 0; port < ports; ++port)
+        for (const ResetValue &reg : kLinkRegisters)
             Define(port, reg.offset, reg.reset);
     for (const u32 reg : kMeroPhyRegisters)
         Define(kMeroPhyBank, reg, 0);
