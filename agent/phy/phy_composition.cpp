@@ -23,6 +23,7 @@
 #include "link_status_ondel.h"
 #include "link_status_osml.h"
 #include "link_status_qlln.h"
+#include "link_status_ravesk73.h"
 #include "ltssm_logger.h"
 #include "mac_link_status.h"
 #include "pcie_link_okl.h"
@@ -116,7 +117,7 @@ void MakePalmGateNsCtrlStatus(Phy &phy, CAdapter *adapter, const std::string &)
 constexpr PhyCompositionStep kRavesk[] = {
     PART(setMacLinkStatus, MacLinkStatusTQK),
     PART(setLinkCtrl, LinkCtrlRavesk),
-    PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk),
+    PART(setLinkStatus, LinkStatusRavesk),
     PART(setTxLinkCtrl, TxLinkCtrlRavesk),
     PART(setTxPatGen, TxPatGenRavesk),
     PART(setTxEqControl, TxEqCtrlRavesk),
@@ -137,7 +138,7 @@ constexpr PhyCompositionStep kMeroPhy[] = {
 
 constexpr PhyCompositionStep kRavesk73[] = {
     PART(setLinkCtrl, LinkCtrlRavesk73),
-    PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk73),
+    PART(setLinkStatus, LinkStatusRavesk73),
     PART(setTxPatGen, TxPatGenRavesk73),
     PART(setTxEqControl, TxEqCtrlRavesk73),
     PART(setTxLinkCtrl, TxLinkCtrlRavesk73),
@@ -220,7 +221,7 @@ constexpr PhyCompositionStep kLDRV[] = {
 
 constexpr PhyCompositionStep kRavesk73MLW[] = {
     PART(setLinkCtrl, LinkCtrlRavesk73MLW),
-    PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk73MLW),
+    PART(setLinkStatus, LinkStatusRavesk73MLW),
     PART(setTxPatGen, TxPatGenRavesk73MLW),
     PART(setTxEqControl, TxEqCtrlRavesk73MLW),
     PART(setTxLinkCtrl, TxLinkCtrlRavesk73MLW),

@@ -23,9 +23,11 @@ constexpr ResetValue kPortRegisters[] = {
 // 0x05500) and the firmware DFX mode (bits 6..5 of 0x5054).
 constexpr ResetValue kTxLaneRegisters[] = {{0x05500, 0x00000000}, {0x5054, 0x00000000}};
 // Per port, the link block: the link and autonegotiation status (0x4200),
-// the autonegotiation control register (0x420C: enabled, 10G-KR and 1G-KX
-// advertised at reset) and its follow-up register 0x4224.
-constexpr ResetValue kLinkRegisters[] = {{0x4200, 0x00000000}, {0x420C, 0x20050000}, {0x4224, 0x00000000}};
+// MAC ready (0x4204), the autonegotiation control register (0x420C:
+// enabled, 10G-KR and 1G-KX advertised at reset), its follow-up register
+// 0x4224, FEC enabled (0x4294) and the training state (0x4B4C).
+constexpr ResetValue kLinkRegisters[] = {{0x4200, 0x00000000}, {0x4204, 0x00000000}, {0x420C, 0x20050000},
+                                         {0x4224, 0x00000000}, {0x4294, 0x00000000}, {0x4B4C, 0x00000000}};
 // Bank (side) 2: the transmit registers and the mode and pattern registers.
 constexpr u32 kMeroPhyRegisters[] = {0x4490, 0x4494, 0x4498, 0x449C, 0x4C, 0x100, 0x104, 0x10C, 0x110, 0x114};
 
