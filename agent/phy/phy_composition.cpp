@@ -13,6 +13,7 @@
 #include "base_t_ldrv.h"
 #include "base_t_link.h"
 #include "base_t_rx_status.h"
+#include "fw_status.h"
 #include "link_ctrl.h"
 #include "link_ctrl_ondel.h"
 #include "link_ctrl_osml.h"
@@ -125,7 +126,7 @@ constexpr PhyCompositionStep kRavesk[] = {
     PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk),
     PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk),
     PENDING(setRxLinkCtrl, RxLinkCtrl, RxLinkCtrlRavesk),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     TAG,
 };
 
@@ -147,7 +148,7 @@ constexpr PhyCompositionStep kRavesk73[] = {
     PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk73),
     PENDING(setRxLinkCtrl, RxLinkCtrl, RxLinkCtrlRavesk73),
     PART(setMacLinkStatus, MacLinkStatusDNH),
-    EMPTY(FwStatusRavesk73),
+    PART(setFwStatusObj, FwStatusRavesk73),
     TAG,
 };
 
@@ -182,7 +183,7 @@ constexpr PhyCompositionStep kOrrimoOR4223[] = {
     PART(setRxLinkCtrl, RxLinkCtrl),
     PART(setRxStatusPhy, RxStatusPhy),
     PART(setRxEyeCtrl, RxEyeCtrl),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     TAG,
 };
 
@@ -196,7 +197,7 @@ constexpr PhyCompositionStep kOSML[] = {
     PART(setRxLinkCtrl, RxLinkCtrlOSML),
     PART(setRxEyeCtrl, RxEyeCtrl),
     PART(setMacLinkStatus, MacLinkStatus),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     PART(setTtlCtrl, TtlCtrl),
     TAG,
 };
@@ -215,7 +216,7 @@ constexpr PhyCompositionStep kLDRV[] = {
     PART(setTxPatGen, TxPatGen),
     PART(setRxLinkCtrl, RxLinkCtrl),
     PART(setRxEyeCtrl, RxEyeCtrl),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     TAG,
 };
 
@@ -247,7 +248,7 @@ constexpr PhyCompositionStep kTRVQ[] = {
     PART(setRxLinkCtrl, RxLinkCtrl),
     PART(setRxStatusPhy, RxStatusPhy),
     PART(setRxEyeCtrl, RxEyeCtrl),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     TAG,
 };
 
@@ -261,7 +262,7 @@ constexpr PhyCompositionStep kQLLN[] = {
     PART(setRxLinkCtrl, RxLinkCtrlQLLN),
     PART(setRxEyeCtrl, RxEyeCtrl),
     PART(setMacLinkStatus, MacLinkStatus),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     PART(setTtlCtrl, TtlCtrlGeneric),
     TAG,
 };
@@ -280,7 +281,7 @@ constexpr PhyCompositionStep kOtherBaseT[] = {
     PART(setRxLinkCtrl, RxLinkCtrl),
     PART(setRxStatusPhy, RxStatusPhy),
     PART(setRxEyeCtrl, RxEyeCtrl),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     TAG,
 };
 
@@ -302,7 +303,7 @@ constexpr PhyCompositionStep kOKL[] = {
     PART(setRxEyeCtrl, RxEyeCtrl),
     PART(setRxStatusPhy, RxStatusPhy),
     PART(setRxLinkCtrl, RxLinkCtrl),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     PENDING(setSharedAQObj, SharedAQ, MFQSharedAQ),
     TAG,
 };
@@ -336,7 +337,7 @@ constexpr PhyCompositionStep kPalmGateNS[] = {
     PART(setRxEyeCtrl, RxEyeCtrlJastro),
     PART(setRxStatusPhy, RxStatusPhy),
     PART(setRxLinkCtrl, RxLinkCtrlJastro),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PART(setAdminQueueObj, AdminQueueCtrlStatusOKL),
     PART(setRegisterExplorer, RegisterExplorerOKL),
