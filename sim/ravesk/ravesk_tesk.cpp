@@ -28,6 +28,12 @@ constexpr ResetValue kTxLaneRegisters[] = {{0x05500, 0x00000000}, {0x5054, 0x000
 // 0x4224, FEC enabled (0x4294) and the training state (0x4B4C).
 constexpr ResetValue kLinkRegisters[] = {{0x4200, 0x00000000}, {0x4204, 0x00000000}, {0x420C, 0x20050000},
                                          {0x4224, 0x00000000}, {0x4294, 0x00000000}, {0x4B4C, 0x00000000}};
+// Per port, the lane firmware's registers: common configuration (0x002C),
+// configuration overrides (0x5180), lane status (0x5058) and the execution
+// tracker's ring (0x4EBC..0x4EC8); the lane configuration is 0x5054.
+constexpr ResetValue kFirmwareRegisters[] = {{0x002C, 0x00000000}, {0x5180, 0x00000000}, {0x5058, 0x00000000},
+                                             {0x4EBC, 0x00000000}, {0x4EC0, 0x00000000}, {0x4EC4, 0x00000000},
+                                             {0x4EC8, 0x00000000}};
 // Bank (side) 2: the transmit registers and the mode and pattern registers.
 constexpr u32 kMeroPhyRegisters[] = {0x4490, 0x4494, 0x4498, 0x449C, 0x4C, 0x100, 0x104, 0x10C, 0x110, 0x114};
 
@@ -43,6 +49,9 @@ RaveskTeskModel::RaveskTeskModel(u32 ports)
             Define(port, reg.offset, reg.reset);
     for (u32 port = 0; port < ports; ++port)
         for (const ResetValue &reg : kLinkRegisters)
+            Define(port, reg.offset, reg.reset);
+    for (u32 port = 0; port < ports; ++port)
+        for (const ResetValue &reg : kFirmwareRegisters)
             Define(port, reg.offset, reg.reset);
     for (const u32 reg : kMeroPhyRegisters)
         Define(kMeroPhyBank, reg, 0);

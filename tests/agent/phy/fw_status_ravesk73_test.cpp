@@ -1,7 +1,8 @@
 // The Ravesk73 firmware status on the simulated Ravesk space (port 1): the
 // ALEF data's raw registers and labelled fields, the execution tracker's
 // ring, pointer, capture mode, enable bit with its autonegotiation restart,
-// the link-mode table, and failed accesses.
+// the link-mode table, failed accesses, and the ring filled by the
+// simulated firmware as the restarted link walks its states.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,9 @@
 #include "json_writer.h"
 #include "link_ctrl_ravesk73.h"
 #include "phy.h"
+#include "sim/core/virtual_clock.h"
+#include "sim/ravesk/ravesk_link.h"
+#include "sim/ravesk/ravesk_tracker.h"
 #include "tx_eq_test_support.h"
 
 namespace {
@@ -214,6 +218,38 @@ TEST_F(FwStatusRavesk73Test, StatusWithTheLinkModeTable)
     Set(0x4EBC, 0);
     EXPECT_EQ(fw_.ExecTrackerGetStatus(), 0xC86A0005u);
     EXPECT_EQ(Compact(), "{\"CAPTURE-MODE\":\"WRAP-AROUND\"}");
+}
+
+} // namespace
+
+namespace {
+
+// With the simulated link and its firmware stand-in: enabling the tracker
+// restarts autonegotiation, and the walk the link takes shows in the ring.
+class FwStatusTrackerWalkTest : public FwStatusRavesk73Test {
+protected:
+    zkt::sim::VirtualClock clock_;
+    zkt::sim::RaveskLinkModel link_{adapter_.ravesk, clock_};
+    zkt::sim::RaveskTracker tracker_{adapter_.ravesk, link_};
+};
+
+TEST_F(FwStatusTrackerWalkTest, EnablingRecordsTheRestartedLinksWalk)
+{
+    EXPECT_EQ(fw_.ClearExecTracker(), 0u);
+    EXPECT_EQ(fw_.EnableExecTracker(true), 0u);
+    EXPECT_FALSE(link_.Up(1));
+    clock_.Advance(link_.step_ns * link_.steps);
+    ASSERT_TRUE(link_.Up(1));
+    EXPECT_EQ(fw_.ExecTrackerOutput(), 0u);
+    const std::string text = Compact();
+    EXPECT_EQ(text.substr(0, text.find(',')), "{\"FW-PTR\":6") << text;
+    EXPECT_NE(text.find("\"0<LANE_INIT/IDLE>\",\"1<WAIT_AN_8>\",\"1<WAIT_AN_8>\",\"1<WAIT_AN_8>\",\"1<WAIT_AN_8>\","
+                        "\"1<WAIT_AN_8>\",\"15<DATA_MODE>\",\"0<LANE_INIT/IDLE>\""),
+              std::string::npos)
+        << text;
+    Out().clear();
+    EXPECT_EQ(fw_.GetALEFDataLaneStatus(), 0u);
+    EXPECT_NE(Out().GetJsonString().find("\"WAIT-LINK-UP-COUNTER\":\"1/15\""), std::string::npos);
 }
 
 } // namespace
