@@ -42,6 +42,7 @@
 #include "rx_link_ctrl.h"
 #include "rx_link_ctrl_jastro.h"
 #include "rx_link_ctrl_osml.h"
+#include "rx_link_ctrl_ravesk73.h"
 #include "rx_ondel.h"
 #include "rx_status_phy.h"
 #include "rx_status_phy_ldrv.h"
@@ -125,7 +126,7 @@ constexpr PhyCompositionStep kRavesk[] = {
     PART(setTtlCtrl, TtlCtrlGeneric),
     PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk),
     PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk),
-    PENDING(setRxLinkCtrl, RxLinkCtrl, RxLinkCtrlRavesk),
+    PART(setRxLinkCtrl, RxLinkCtrlRavesk),
     PART(setFwStatusObj, FwStatus),
     TAG,
 };
@@ -146,7 +147,7 @@ constexpr PhyCompositionStep kRavesk73[] = {
     PART(setTtlCtrl, TtlCtrlGeneric),
     PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk73),
     PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk73),
-    PENDING(setRxLinkCtrl, RxLinkCtrl, RxLinkCtrlRavesk73),
+    PART(setRxLinkCtrl, RxLinkCtrlRavesk73),
     PART(setMacLinkStatus, MacLinkStatusDNH),
     PART(setFwStatusObj, FwStatusRavesk73),
     TAG,
@@ -228,7 +229,7 @@ constexpr PhyCompositionStep kRavesk73MLW[] = {
     PART(setTxLinkCtrl, TxLinkCtrlRavesk73MLW),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk73MLW),
-    PENDING(setRxLinkCtrl, RxLinkCtrl, RxLinkCtrlRavesk73MLW),
+    PART(setRxLinkCtrl, RxLinkCtrlRavesk73MLW),
     PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk73MLW),
     PART(setMacLinkStatus, MacLinkStatusTQK),
     TAG,

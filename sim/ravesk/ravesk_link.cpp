@@ -11,7 +11,8 @@ namespace {
 constexpr u32 kLink = 0x4200, kMacReady = 0x4204, kControl = 0x420C, kTraining = 0x4B4C;
 constexpr u32 kRestart = 1u << 31, kForce = 1u << 30, kAnEnabled = 1u << 29;
 constexpr u32 kPcsLink = 1u << 27, kAnComplete = 1u << 28, kPcsReady = 1u << 29;
-constexpr u32 kUpBits = kPcsLink | kAnComplete | kPcsReady;
+constexpr u32 kSignalKr = 1u << 10;
+constexpr u32 kUpBits = kPcsLink | kAnComplete | kPcsReady | kSignalKr;
 constexpr u32 kFirstAnState = 4, kAnGood = 9;
 
 u32 WithState(u32 value, u32 state) { return (value & ~0xFu) | state; }

@@ -1,7 +1,8 @@
 // The link state machine of the simulated Ravesk SerDes, one per port of a
 // Ravesk space, on the virtual clock. A restart (bit 31 written to 0x420C,
 // which clears itself) takes the link down: 0x4200 loses PCS link (27),
-// autonegotiation complete (28) and PCS ready (29), then walks the
+// autonegotiation complete (28), PCS ready (29) and the KR signal detect
+// (10), then walks the
 // autonegotiation states (bits 3..0: 4, 5, 6, 7, 8, 9) and, with the link
 // back, the training states (0x4B4C bits 12..10: 1 to 3), one step every
 // `step_ns`; after `steps` steps the link is up again in the speed and mode

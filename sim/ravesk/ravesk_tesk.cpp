@@ -34,6 +34,9 @@ constexpr ResetValue kLinkRegisters[] = {{0x4200, 0x00000000}, {0x4204, 0x000000
 constexpr ResetValue kFirmwareRegisters[] = {{0x002C, 0x00000000}, {0x5180, 0x00000000}, {0x5058, 0x00000000},
                                              {0x4EBC, 0x00000000}, {0x4EC0, 0x00000000}, {0x4EC4, 0x00000000},
                                              {0x4EC8, 0x00000000}};
+// Per port, the receive side: the XGMII loopback (0x4010 bits 11 and 9,
+// 0x4E08 bit 17) and the receive polarity (0x4A00 bit 1).
+constexpr ResetValue kReceiveRegisters[] = {{0x4010, 0x00000000}, {0x4E08, 0x00000000}, {0x4A00, 0x00000000}};
 // Bank (side) 2: the transmit registers and the mode and pattern registers.
 constexpr u32 kMeroPhyRegisters[] = {0x4490, 0x4494, 0x4498, 0x449C, 0x4C, 0x100, 0x104, 0x10C, 0x110, 0x114};
 
@@ -52,6 +55,9 @@ RaveskTeskModel::RaveskTeskModel(u32 ports)
             Define(port, reg.offset, reg.reset);
     for (u32 port = 0; port < ports; ++port)
         for (const ResetValue &reg : kFirmwareRegisters)
+            Define(port, reg.offset, reg.reset);
+    for (u32 port = 0; port < ports; ++port)
+        for (const ResetValue &reg : kReceiveRegisters)
             Define(port, reg.offset, reg.reset);
     for (const u32 reg : kMeroPhyRegisters)
         Define(kMeroPhyBank, reg, 0);
