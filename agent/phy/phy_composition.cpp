@@ -47,6 +47,7 @@
 #include "rx_status_phy.h"
 #include "rx_status_phy_ldrv.h"
 #include "rx_status_phy_osml.h"
+#include "rx_status_phy_ravesk73.h"
 #include "ttl_ctrl.h"
 #include "tx_eq_ctrl.h"
 #include "tx_eq_ondel.h"
@@ -125,7 +126,7 @@ constexpr PhyCompositionStep kRavesk[] = {
     PART(setTxEqControl, TxEqCtrlRavesk),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk),
-    PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk),
+    PART(setRxStatusPhy, RxStatusPhyRavesk),
     PART(setRxLinkCtrl, RxLinkCtrlRavesk),
     PART(setFwStatusObj, FwStatus),
     TAG,
@@ -146,7 +147,7 @@ constexpr PhyCompositionStep kRavesk73[] = {
     PART(setTxLinkCtrl, TxLinkCtrlRavesk73),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk73),
-    PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk73),
+    PART(setRxStatusPhy, RxStatusPhyRavesk73),
     PART(setRxLinkCtrl, RxLinkCtrlRavesk73),
     PART(setMacLinkStatus, MacLinkStatusDNH),
     PART(setFwStatusObj, FwStatusRavesk73),
@@ -228,7 +229,7 @@ constexpr PhyCompositionStep kRavesk73MLW[] = {
     PART(setTxEqControl, TxEqCtrlRavesk73MLW),
     PART(setTxLinkCtrl, TxLinkCtrlRavesk73MLW),
     PART(setTtlCtrl, TtlCtrlGeneric),
-    PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk73MLW),
+    PART(setRxStatusPhy, RxStatusPhyRavesk73MLW),
     PART(setRxLinkCtrl, RxLinkCtrlRavesk73MLW),
     PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk73MLW),
     PART(setMacLinkStatus, MacLinkStatusTQK),

@@ -3,7 +3,7 @@
 #include "rx_link_ctrl_ravesk73.h"
 
 #include "adapter.h"
-#include "command_checks.h"
+#include "lane_text.h"
 #include "json_writer.h"
 
 namespace {
@@ -29,20 +29,7 @@ RxLinkCtrlRavesk73MLW::RxLinkCtrlRavesk73MLW(CAdapter *adapter) : RxLinkCtrlRave
     adapter->addJsonObj(new JSONWriter(tag_));
 }
 
-// A lane text past 8 bits would wrap onto a low lane ("256" as lane 0):
-// it is refused instead.
-u32 RxLinkCtrlRavesk73::CheckLane(const std::string &lane)
-{
-    if (!IsNumber(lane))
-        return 1;
-    u32 value = 0;
-    for (char digit : lane) {
-        value = value * 10 + (u32)(digit - '0');
-        if (value > 0xFF)
-            return 1;
-    }
-    return value < adapter_->GetPhyLaneCount() ? 0 : 1;
-}
+u32 RxLinkCtrlRavesk73::CheckLane(const std::string &lane) { return CheckLaneText(adapter_, lane); }
 
 u32 RxLinkCtrlRavesk73::Read(u32 reg, u32 &value)
 {

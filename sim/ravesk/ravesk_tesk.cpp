@@ -37,6 +37,12 @@ constexpr ResetValue kFirmwareRegisters[] = {{0x002C, 0x00000000}, {0x5180, 0x00
 // Per port, the receive side: the XGMII loopback (0x4010 bits 11 and 9,
 // 0x4E08 bit 17) and the receive polarity (0x4A00 bit 1).
 constexpr ResetValue kReceiveRegisters[] = {{0x4010, 0x00000000}, {0x4E08, 0x00000000}, {0x4A00, 0x00000000}};
+// Per port, the link-training log (0x4B1C..0x4B48, enabled by 0x4B68 bit 18)
+// and the receive equaliser (VGA 0x44B0/0x4510, TDFE 0x44B8..0x44C0, FFE
+// 0x44C8, DFE 0x44CC/0x44D0).
+constexpr u32 kTrainingLog[] = {0x4B1C, 0x4B20, 0x4B24, 0x4B28, 0x4B2C, 0x4B30, 0x4B34, 0x4B38,
+                                0x4B3C, 0x4B40, 0x4B44, 0x4B48, 0x4B68, 0x44B0, 0x4510, 0x44B8,
+                                0x44BC, 0x44C0, 0x44C8, 0x44CC, 0x44D0};
 // Bank (side) 2: the transmit registers and the mode and pattern registers.
 constexpr u32 kMeroPhyRegisters[] = {0x4490, 0x4494, 0x4498, 0x449C, 0x4C, 0x100, 0x104, 0x10C, 0x110, 0x114};
 
@@ -59,6 +65,9 @@ RaveskTeskModel::RaveskTeskModel(u32 ports)
     for (u32 port = 0; port < ports; ++port)
         for (const ResetValue &reg : kReceiveRegisters)
             Define(port, reg.offset, reg.reset);
+    for (u32 port = 0; port < ports; ++port)
+        for (const u32 reg : kTrainingLog)
+            Define(port, reg, 0);
     for (const u32 reg : kMeroPhyRegisters)
         Define(kMeroPhyBank, reg, 0);
 }

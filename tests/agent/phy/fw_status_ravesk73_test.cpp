@@ -19,9 +19,7 @@
 
 namespace {
 
-struct PortOneAdapter : zkt::test::TxEqAdapter {
-    PortOneAdapter() { phyPort = 1; }
-};
+using PortOneAdapter = zkt::test::TxEqPortAdapter<1>;
 
 class FwStatusRavesk73Test : public ::testing::Test {
 protected:

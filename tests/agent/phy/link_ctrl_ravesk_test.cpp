@@ -13,9 +13,7 @@ namespace {
 
 constexpr u32 kControl = 0x420C;
 
-struct PortOneAdapter : zkt::test::TxEqAdapter {
-    PortOneAdapter() { phyPort = 1; }
-};
+using PortOneAdapter = zkt::test::TxEqPortAdapter<1>;
 
 class LinkCtrlRaveskTest : public ::testing::Test {
 protected:

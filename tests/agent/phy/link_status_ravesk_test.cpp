@@ -15,9 +15,7 @@ namespace {
 
 constexpr u32 kLink = 0x4200, kControl = 0x420C, kTraining = 0x4B4C;
 
-struct PortOneAdapter : zkt::test::TxEqAdapter {
-    PortOneAdapter() { phyPort = 1; }
-};
+using PortOneAdapter = zkt::test::TxEqPortAdapter<1>;
 
 class LinkStatusRaveskTest : public ::testing::Test {
 protected:

@@ -12,8 +12,8 @@
 
 namespace {
 
-struct PortOneAdapter : zkt::test::TxEqAdapter {
-    PortOneAdapter()
+struct OneLaneAdapter : zkt::test::TxEqAdapter {
+    OneLaneAdapter()
     {
         phyPort = 1;
         addPhy(new Phy("RAVESK73"));  // one lane
@@ -27,7 +27,7 @@ protected:
     void Set(u32 reg, u32 value) { adapter_.ravesk.Poke(1, reg, value); }
     std::string Text() { return adapter_.selectJsonObj(std::string("RX-STATUS"))->GetJsonString(); }
     void Clear() { adapter_.selectJsonObj(std::string("RX-STATUS"))->clear(); }
-    PortOneAdapter adapter_;
+    OneLaneAdapter adapter_;
     RxLinkCtrlRavesk73 rx_{&adapter_};
 };
 
