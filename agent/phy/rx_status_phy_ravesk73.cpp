@@ -3,6 +3,9 @@
 // registers.
 #include "rx_status_phy_ravesk73.h"
 
+#include <cstdio>
+#include <utility>
+
 #include "adapter.h"
 #include "lane_text.h"
 #include "json_writer.h"
@@ -94,7 +97,9 @@ void Put(JSONWriter *out, const char *key, u32 value, unsigned signedWidth)
 
 } // namespace
 
-RxStatusPhyRavesk73::RxStatusPhyRavesk73(CAdapter *adapter) : RxStatusPhy(adapter)
+RxStatusPhyRavesk73::RxStatusPhyRavesk73(CAdapter *adapter) : RxStatusPhy(adapter) { Attach(adapter); }
+
+void RxStatusPhyRavesk73::Attach(CAdapter *adapter)
 {
     adapter_ = adapter;
     port_ = adapter->phyPort;
@@ -109,9 +114,9 @@ void RxStatusPhyRavesk73::Register()
     }
 }
 
-RxStatusPhyRavesk::RxStatusPhyRavesk(CAdapter *adapter) : RxStatusPhyRavesk73(adapter) { Register(); }
+RxStatusPhyRavesk::RxStatusPhyRavesk(CAdapter *adapter) : RxStatusPhyRavesk73(adapter) { Attach(adapter); }
 
-RxStatusPhyRavesk73MLW::RxStatusPhyRavesk73MLW(CAdapter *adapter) : RxStatusPhyRavesk73(adapter) { Register(); }
+RxStatusPhyRavesk73MLW::RxStatusPhyRavesk73MLW(CAdapter *adapter) : RxStatusPhyRavesk73(adapter) { Attach(adapter); }
 
 u32 RxStatusPhyRavesk73::CheckLane(const std::string &lane) { return CheckLaneText(adapter_, lane); }
 
@@ -209,10 +214,10 @@ u32 ReadAllThenPut(CAdapter *adapter, u32 port, const EqField (&fields)[N])
 
 } // namespace
 
-u32 RxStatusPhyRavesk::GetRXFFE() { return ReadAllThenPut(adapter_, port_, kFfe); }
-u32 RxStatusPhyRavesk::GetRXDFE() { return ReadAllThenPut(adapter_, port_, kDfe); }
+u32 RxStatusPhyRavesk73::ReadFfe() { return ReadAllThenPut(adapter_, port_, kFfe); }
+u32 RxStatusPhyRavesk73::ReadDfe() { return ReadAllThenPut(adapter_, port_, kDfe); }
 
-u32 RxStatusPhyRavesk::GetVGA()
+u32 RxStatusPhyRavesk73::ReadVga()
 {
     JSONWriter *out = adapter_->selectJsonObj(std::string("RX-STATUS"));
     for (const EqField &field : kVga) {
@@ -224,7 +229,7 @@ u32 RxStatusPhyRavesk::GetVGA()
     return 0;
 }
 
-u32 RxStatusPhyRavesk::GetRXTDFE()
+u32 RxStatusPhyRavesk73::ReadTdfe()
 {
     u32 words[3] = {};
     for (size_t i = 0; i < 3; ++i) {
@@ -234,5 +239,148 @@ u32 RxStatusPhyRavesk::GetRXTDFE()
     JSONWriter *out = adapter_->selectJsonObj(std::string("RX-STATUS"));
     for (const TdfeField &field : kTdfeFields)
         Put(out, field.key, Bits(words[field.reg], field.msb, field.lsb), field.signedWidth);
+    return 0;
+}
+
+// ---- internal variants ----
+
+namespace {
+
+// A 10-bit sign-and-magnitude field as text; a set sign keeps its minus
+// even with a zero magnitude.
+std::string SignMagnitude(u32 value) { return (value >> 9 & 1 ? "-" : "") + std::to_string(value & 0x1FF); }
+
+std::string Hex(u32 value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", value);
+    return text;
+}
+
+// A field of a slicer group, read in the group's order, written in its own.
+struct SlicerField {
+    u32 reg;
+    unsigned msb, lsb;
+    const char *key;
+};
+const SlicerField kTargets[] = {{0x4534, 9, 0, "DATA-SLICER-TARGET"},
+                                {0x4534, 20, 11, "MONITOR-SLICER-TARGET"},
+                                {0x4538, 9, 0, "ERRP-SLICER-TARGET"},
+                                {0x4538, 20, 11, "ERRN-SLICER-TARGET"}};
+// Read order data, ERRP, ERRN, monitor; written data, monitor, ERRP, ERRN.
+const SlicerField kCalibrations[] = {{0x4418, 9, 0, "DATA-SLICER-CALIB"},
+                                     {0x4418, 19, 10, "ERRP-SLICER-CALIB"},
+                                     {0x4418, 29, 20, "ERRN-SLICER-CALIB"},
+                                     {0x441C, 9, 0, "MONITOR-SLICER-CALIB"}};
+constexpr size_t kCalibrationWriteOrder[] = {0, 3, 1, 2};
+
+enum class Form { kHex, kUnsigned };
+struct SingleField {
+    u32 reg;
+    unsigned msb, lsb;
+    const char *key;
+    Form form;
+};
+const SingleField kDataCoef{0x4548, 8, 0, "DATA-SLICER-COEFF", Form::kHex};
+const SingleField kDataSign{0x4548, 9, 9, "DATA-SLICER-SIGN", Form::kUnsigned};
+const SingleField kErrpCoef{0x4548, 18, 10, "ERRP-SLICER-COEFF", Form::kHex};
+const SingleField kErrpSign{0x4548, 19, 19, "ERRP-SLICER-SIGN", Form::kUnsigned};
+const SingleField kErrnCoef{0x454C, 8, 0, "ERRN-SLICER-COEFF", Form::kHex};
+const SingleField kErrnSign{0x454C, 9, 9, "ERRN-SLICER-SIGN", Form::kUnsigned};
+const SingleField kMonitorCoef{0x454C, 18, 10, "MONITOR-SLICER-COEFF", Form::kHex};
+const SingleField kMonitorSign{0x454C, 19, 19, "MONITOR-SLICER-SIGN", Form::kUnsigned};
+const SingleField kFfeAmplitude{0x4A94, 5, 0, "FFE-OFFSET-AMPLITUDE", Form::kUnsigned};
+const SingleField kFfeReplica{0x4A94, 11, 6, "FFE-OFFSET-REPLICA", Form::kUnsigned};
+const SingleField kVgaGain{0x4A94, 17, 12, "VGA-GAIN-OFFSET", Form::kUnsigned};
+
+u32 ReadSingle(CAdapter *adapter, u32 port, const SingleField &field)
+{
+    u32 value = 0;
+    if (u32 status = adapter->ReadTeskByPort(port, field.reg, field.msb, field.lsb, &value))
+        return status;
+    if (JSONWriter *out = adapter->selectJsonObj(std::string("RX-STATUS"))) {
+        if (field.form == Form::kHex)
+            out->AddKeyValue(field.key, Hex(value));
+        else
+            out->AddKeyValue(field.key, value);
+    }
+    return 0;
+}
+
+// All four fields read in table order, then written in the given order.
+u32 ReadSlicers(CAdapter *adapter, u32 port, const SlicerField (&fields)[4], const size_t (&order)[4])
+{
+    u32 values[4] = {};
+    for (size_t i = 0; i < 4; ++i) {
+        if (u32 status = adapter->ReadTeskByPort(port, fields[i].reg, fields[i].msb, fields[i].lsb, &values[i]))
+            return status;
+    }
+    if (JSONWriter *out = adapter->selectJsonObj(std::string("RX-STATUS"))) {
+        for (size_t i : order)
+            out->AddKeyValue(fields[i].key, SignMagnitude(values[i]));
+    }
+    return 0;
+}
+
+// Locked unless bit 17 or 18 is set or bits 0 and 2 both are.
+bool PllLocked(u32 value) { return !(value >> 17 & 1) && !(value >> 18 & 1) && (value & 5) != 5; }
+
+} // namespace
+
+RxStatusPhyRavesk73Int::RxStatusPhyRavesk73Int(CAdapter *adapter) : RxStatusPhyRavesk73(adapter) { Attach(adapter); }
+
+RxStatusPhyRaveskInt::RxStatusPhyRaveskInt(CAdapter *adapter) : RxStatusPhyRavesk73Int(adapter) { Attach(adapter); }
+
+RxStatusPhyRavesk73MLWInt::RxStatusPhyRavesk73MLWInt(CAdapter *adapter)
+    : RxStatusPhyRavesk73Int(adapter), RxStatusPhyRavesk73MLW(adapter)
+{
+    Attach(adapter);
+}
+
+u32 RxStatusPhyRavesk73Int::GetCurrentSlicerTarget()
+{
+    static constexpr size_t order[] = {0, 1, 2, 3};
+    return ReadSlicers(adapter_, port_, kTargets, order);
+}
+
+u32 RxStatusPhyRavesk73Int::GetSlicerTargetCalibration()
+{
+    return ReadSlicers(adapter_, port_, kCalibrations, kCalibrationWriteOrder);
+}
+
+u32 RxStatusPhyRavesk73Int::GetDataSlicerCoef() { return ReadSingle(adapter_, port_, kDataCoef); }
+u32 RxStatusPhyRavesk73Int::GetDataSlicerSign() { return ReadSingle(adapter_, port_, kDataSign); }
+u32 RxStatusPhyRavesk73Int::GetMonitorSlicerCoef() { return ReadSingle(adapter_, port_, kMonitorCoef); }
+u32 RxStatusPhyRavesk73Int::GetMonitorSlicerSign() { return ReadSingle(adapter_, port_, kMonitorSign); }
+u32 RxStatusPhyRavesk73Int::GetERRPSlicerSign() { return ReadSingle(adapter_, port_, kErrpSign); }
+u32 RxStatusPhyRavesk73Int::GetERRPSlicerCoef() { return ReadSingle(adapter_, port_, kErrpCoef); }
+u32 RxStatusPhyRavesk73Int::GetERRNSlicerCoef() { return ReadSingle(adapter_, port_, kErrnCoef); }
+u32 RxStatusPhyRavesk73Int::GetERRNSlicerSign() { return ReadSingle(adapter_, port_, kErrnSign); }
+u32 RxStatusPhyRavesk73Int::GetFFEOffsetAmplitude() { return ReadSingle(adapter_, port_, kFfeAmplitude); }
+u32 RxStatusPhyRavesk73Int::GetFFEOffsetReplica() { return ReadSingle(adapter_, port_, kFfeReplica); }
+u32 RxStatusPhyRavesk73Int::GetVGAGainOffset() { return ReadSingle(adapter_, port_, kVgaGain); }
+
+u32 RxStatusPhyRavesk73Int::GetPLLLockStatus()
+{
+    JSONWriter *out = adapter_->selectJsonObj(std::string("RX-STATUS"));
+    for (auto [reg, key] : {std::pair<u32, const char *>{0x074C, "KR-PLL-LOCK"}, {0x084C, "KX-PLL-LOCK"}}) {
+        u32 value = 0;
+        if (u32 status = adapter_->ReadTeskByPort(0, reg, 31, 0, &value))
+            return status;
+        if (out)
+            out->AddKeyValue(key, PllLocked(value));
+    }
+    return 0;
+}
+
+u32 RxStatusPhyRaveskInt::GetVGA()
+{
+    u32 value = 0;
+    if (u32 status = Read(0x44B0, 31, 0, value))
+        return status;
+    if (JSONWriter *out = adapter_->selectJsonObj(std::string("RX-STATUS"))) {
+        out->AddKeyValue("VGA-C1", Bits(value, 7, 0));
+        out->AddKeyValue("VGA-CAL", Bits(value, 16, 9));
+    }
     return 0;
 }
