@@ -13,15 +13,18 @@
 #include "base_t_ldrv.h"
 #include "base_t_link.h"
 #include "base_t_rx_status.h"
+#include "fw_status.h"
 #include "link_ctrl.h"
 #include "link_ctrl_ondel.h"
 #include "link_ctrl_osml.h"
 #include "link_ctrl_qlln.h"
+#include "link_ctrl_ravesk73.h"
 #include "link_ldrv.h"
 #include "link_status.h"
 #include "link_status_ondel.h"
 #include "link_status_osml.h"
 #include "link_status_qlln.h"
+#include "link_status_ravesk73.h"
 #include "ltssm_logger.h"
 #include "mac_link_status.h"
 #include "mfq_shared_aq.h"
@@ -40,14 +43,17 @@
 #include "rx_link_ctrl.h"
 #include "rx_link_ctrl_jastro.h"
 #include "rx_link_ctrl_osml.h"
+#include "rx_link_ctrl_ravesk73.h"
 #include "rx_ondel.h"
 #include "rx_status_phy.h"
 #include "rx_status_phy_ldrv.h"
 #include "rx_status_phy_osml.h"
+#include "rx_status_phy_ravesk73.h"
 #include "ttl_ctrl.h"
 #include "tx_eq_ctrl.h"
 #include "tx_eq_ondel.h"
 #include "tx_eq_or4223.h"
+#include "tx_eq_osml.h"
 #include "tx_eq_ravesk73.h"
 #include "tx_link_ctrl.h"
 #include "tx_link_ctrl_osml.h"
@@ -114,16 +120,16 @@ void MakePalmGateNsCtrlStatus(Phy &phy, CAdapter *adapter, const std::string &)
 
 constexpr PhyCompositionStep kRavesk[] = {
     PART(setMacLinkStatus, MacLinkStatusTQK),
-    PENDING(setLinkCtrl, LinkCtrl, LinkCtrlRavesk),
-    PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk),
+    PART(setLinkCtrl, LinkCtrlRavesk),
+    PART(setLinkStatus, LinkStatusRavesk),
     PART(setTxLinkCtrl, TxLinkCtrlRavesk),
     PART(setTxPatGen, TxPatGenRavesk),
     PART(setTxEqControl, TxEqCtrlRavesk),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk),
-    PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk),
-    PENDING(setRxLinkCtrl, RxLinkCtrl, RxLinkCtrlRavesk),
-    EMPTY(FwStatus),
+    PART(setRxStatusPhy, RxStatusPhyRavesk),
+    PART(setRxLinkCtrl, RxLinkCtrlRavesk),
+    PART(setFwStatusObj, FwStatus),
     TAG,
 };
 
@@ -135,17 +141,17 @@ constexpr PhyCompositionStep kMeroPhy[] = {
 };
 
 constexpr PhyCompositionStep kRavesk73[] = {
-    PENDING(setLinkCtrl, LinkCtrl, LinkCtrlRavesk73),
-    PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk73),
+    PART(setLinkCtrl, LinkCtrlRavesk73),
+    PART(setLinkStatus, LinkStatusRavesk73),
     PART(setTxPatGen, TxPatGenRavesk73),
     PART(setTxEqControl, TxEqCtrlRavesk73),
     PART(setTxLinkCtrl, TxLinkCtrlRavesk73),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk73),
-    PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk73),
-    PENDING(setRxLinkCtrl, RxLinkCtrl, RxLinkCtrlRavesk73),
+    PART(setRxStatusPhy, RxStatusPhyRavesk73),
+    PART(setRxLinkCtrl, RxLinkCtrlRavesk73),
     PART(setMacLinkStatus, MacLinkStatusDNH),
-    EMPTY(FwStatusRavesk73),
+    PART(setFwStatusObj, FwStatusRavesk73),
     TAG,
 };
 
@@ -180,7 +186,7 @@ constexpr PhyCompositionStep kOrrimoOR4223[] = {
     PART(setRxLinkCtrl, RxLinkCtrl),
     PART(setRxStatusPhy, RxStatusPhy),
     PART(setRxEyeCtrl, RxEyeCtrl),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     TAG,
 };
 
@@ -188,13 +194,13 @@ constexpr PhyCompositionStep kOSML[] = {
     PART(setLinkStatus, LinkStatusOSML),
     PART(setLinkCtrl, LinkCtrlOSML),
     PART(setTxLinkCtrl, TxLinkCtrlOSML),
-    PENDING(setTxEqControl, TxEqCtrl, TxEqCtrlOSML),
+    PART(setTxEqControl, TxEqCtrlOSML),
     PART(setTxPatGen, TxPatGenOSML),
     PART(setRxStatusPhy, RxStatusPhyOSML),
     PART(setRxLinkCtrl, RxLinkCtrlOSML),
     PART(setRxEyeCtrl, RxEyeCtrl),
     PART(setMacLinkStatus, MacLinkStatus),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     PART(setTtlCtrl, TtlCtrl),
     TAG,
 };
@@ -213,19 +219,19 @@ constexpr PhyCompositionStep kLDRV[] = {
     PART(setTxPatGen, TxPatGen),
     PART(setRxLinkCtrl, RxLinkCtrl),
     PART(setRxEyeCtrl, RxEyeCtrl),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     TAG,
 };
 
 constexpr PhyCompositionStep kRavesk73MLW[] = {
-    PENDING(setLinkCtrl, LinkCtrl, LinkCtrlRavesk73MLW),
-    PENDING(setLinkStatus, LinkStatus, LinkStatusRavesk73MLW),
+    PART(setLinkCtrl, LinkCtrlRavesk73MLW),
+    PART(setLinkStatus, LinkStatusRavesk73MLW),
     PART(setTxPatGen, TxPatGenRavesk73MLW),
     PART(setTxEqControl, TxEqCtrlRavesk73MLW),
     PART(setTxLinkCtrl, TxLinkCtrlRavesk73MLW),
     PART(setTtlCtrl, TtlCtrlGeneric),
-    PENDING(setRxStatusPhy, RxStatusPhy, RxStatusPhyRavesk73MLW),
-    PENDING(setRxLinkCtrl, RxLinkCtrl, RxLinkCtrlRavesk73MLW),
+    PART(setRxStatusPhy, RxStatusPhyRavesk73MLW),
+    PART(setRxLinkCtrl, RxLinkCtrlRavesk73MLW),
     PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk73MLW),
     PART(setMacLinkStatus, MacLinkStatusTQK),
     TAG,
@@ -245,7 +251,7 @@ constexpr PhyCompositionStep kTRVQ[] = {
     PART(setRxLinkCtrl, RxLinkCtrl),
     PART(setRxStatusPhy, RxStatusPhy),
     PART(setRxEyeCtrl, RxEyeCtrl),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     TAG,
 };
 
@@ -253,13 +259,13 @@ constexpr PhyCompositionStep kQLLN[] = {
     PART(setLinkStatus, LinkStatusQLLN),
     PART(setLinkCtrl, LinkCtrlQLLN),
     PART(setTxLinkCtrl, TxLinkCtrlQLLN),
-    PENDING(setTxEqControl, TxEqCtrl, TxEqCtrlQLLN),
+    PART(setTxEqControl, TxEqCtrlQLLN),
     PART(setTxPatGen, TxPatGenQLLN),
     PART(setRxStatusPhy, RxStatusPhyQLLN),
     PART(setRxLinkCtrl, RxLinkCtrlQLLN),
     PART(setRxEyeCtrl, RxEyeCtrl),
     PART(setMacLinkStatus, MacLinkStatus),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     PART(setTtlCtrl, TtlCtrlGeneric),
     TAG,
 };
@@ -278,7 +284,7 @@ constexpr PhyCompositionStep kOtherBaseT[] = {
     PART(setRxLinkCtrl, RxLinkCtrl),
     PART(setRxStatusPhy, RxStatusPhy),
     PART(setRxEyeCtrl, RxEyeCtrl),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     TAG,
 };
 
@@ -300,7 +306,7 @@ constexpr PhyCompositionStep kOKL[] = {
     PART(setRxEyeCtrl, RxEyeCtrl),
     PART(setRxStatusPhy, RxStatusPhy),
     PART(setRxLinkCtrl, RxLinkCtrl),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     PART(setSharedAQObj, MFQSharedAQ),
     TAG,
 };
@@ -334,7 +340,7 @@ constexpr PhyCompositionStep kPalmGateNS[] = {
     PART(setRxEyeCtrl, RxEyeCtrlJastro),
     PART(setRxStatusPhy, RxStatusPhy),
     PART(setRxLinkCtrl, RxLinkCtrlJastro),
-    EMPTY(FwStatus),
+    PART(setFwStatusObj, FwStatus),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PART(setAdminQueueObj, AdminQueueCtrlStatusOKL),
     PART(setRegisterExplorer, RegisterExplorerOKL),

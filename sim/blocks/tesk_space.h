@@ -5,6 +5,7 @@
 #ifndef ZKT_SIM_TESK_SPACE_H
 #define ZKT_SIM_TESK_SPACE_H
 
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -42,6 +43,12 @@ public:
     void FailReads(u32 device, u32 offset, u32 status);
     void FailWrites(u32 device, u32 offset, u32 status);
 
+    // Called after every write the space took (a model reacting to it).
+    void SetWriteObserver(std::function<void(u32 device, u32 offset, u32 after)> observer)
+    {
+        observer_ = std::move(observer);
+    }
+
     const std::vector<Write> &writes() const { return writes_; }
     void ClearLog() { writes_.clear(); }
     u32 reads() const { return reads_; }
@@ -56,6 +63,7 @@ private:
     std::map<Key, u32> writeFaults_;
     std::vector<Write> writes_;
     u32 reads_ = 0;
+    std::function<void(u32, u32, u32)> observer_;
 };
 
 } // namespace zkt::sim

@@ -4,6 +4,7 @@
 #include "sim/quillon/quillon_phy_model.h"
 
 #include "sim/core/model_settings.h"
+#include "sim/quillon/quillon_tx_eq.h"
 
 namespace zkt::sim {
 
@@ -222,6 +223,7 @@ int QuillonPhyModel::Write(unsigned port, unsigned mmd, unsigned reg, std::uint1
     QsmWrite(mmd, reg, value);
     if (mmd == Window() && reg == 0xF843)
         Z80Strobe(Window(), value);
+    QuillonTxEqWritten(*this, mmd, reg, value);
     return 0;
 }
 

@@ -42,6 +42,7 @@
 // 15 set, a write of 31.F705 with bit 5 puts `core-temperature` (in whole
 // degrees) + 75 into the low byte of 31.F707, whose high byte is the alarm
 // threshold + 75.
+// Forced transmit taps reach the SerDes on a lane soft reset (quillon_tx_eq.h).
 // Every other register is plain storage. Latched registers (PCS link bits
 // latched low, fault and interrupt bits latched high) are set up by tests as
 // one value the next read returns before the live one. The model logs every access and can

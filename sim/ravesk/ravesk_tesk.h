@@ -1,6 +1,7 @@
 // The Ravesk-line SerDes register space of one adapter: per port the
 // transmit tap registers of each link mode, the balance-leg, 2.5G KX and
-// calibration registers with their reset values, and the MeroPhy bank-2
+// calibration registers with their reset values, the transmit polarity
+// (0x05500) and DFX-mode (0x5054) registers, and the MeroPhy bank-2
 // transmit registers 0x4490..0x449C with its mode register 0x4C and pattern
 // registers 0x100..0x114. Accessed by port (or bank) and offset
 // through the TESK space's whole and field accesses.

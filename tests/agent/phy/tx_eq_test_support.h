@@ -243,6 +243,12 @@ inline const std::map<std::string, u32> &Packed()
     return values;
 }
 
+// A TxEqAdapter whose PHY port is set before any component copies it.
+template <u32 Port>
+struct TxEqPortAdapter : TxEqAdapter {
+    TxEqPortAdapter() { phyPort = Port; }
+};
+
 } // namespace zkt::test
 
 #endif

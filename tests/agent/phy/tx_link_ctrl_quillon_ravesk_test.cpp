@@ -3,89 +3,80 @@
 // polarity through the driver, read back from the simulated PHY).
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "json_writer.h"
 #include "quillon_test_support.h"
+#include "tx_eq_test_support.h"
 #include "tests/agent/shell/function_info_capture.h"
 #include "tx_link_ctrl_osml.h"
 #include "tx_link_ctrl_ravesk73.h"
 
 namespace {
 
-// The port's TESK registers as a map, with a log of whole-register writes.
-class TeskPortAdapter : public CAdapter {
-public:
-    TeskPortAdapter() { phyPort = 2; }
-    u32 ReadTeskByPort(u32 port, u32 reg, u32, u32, u32 *value) override
-    {
-        reads.push_back(reg);
-        *value = tesk[{port, reg}];
-        return 0;
-    }
-    u32 WriteTeskByPort(u32 port, u32 reg, u32, u32, u32 value) override
-    {
-        writes.emplace_back(reg, value);
-        tesk[{port, reg}] = value;
-        return 0;
-    }
-    std::map<std::pair<u32, u32>, u32> tesk;
-    std::vector<u32> reads;
-    std::vector<std::pair<u32, u32>> writes;
+// The port's TESK registers are the simulated Ravesk space's (port 2).
+struct PortTwoAdapter : zkt::test::TxEqAdapter {
+    PortTwoAdapter() { phyPort = 2; }
 };
 
 class TxLinkCtrlRavesk73Test : public ::testing::Test {
 protected:
-    u32 &Reg(u32 reg) { return adapter_.tesk[{2, reg}]; }
+    u32 Reg(u32 reg) { return adapter_.ravesk.Peek(2, reg); }
+    void Set(u32 reg, u32 value) { adapter_.ravesk.Poke(2, reg, value); }
+    u32 Reads() { return adapter_.ravesk.reads(); }
     std::string Status() { return adapter_.selectJsonObj(std::string("TX-STATUS"))->GetJsonString(); }
-    TeskPortAdapter adapter_;
+    PortTwoAdapter adapter_;
     TxLinkCtrlRavesk73 ctrl_{&adapter_};
 };
 
 TEST_F(TxLinkCtrlRavesk73Test, PolarityBitsOfThePortsRegister)
 {
-    Reg(0x05500) = 0x18000001;
+    Set(0x05500, 0x18000001);
     EXPECT_EQ(ctrl_.SetTxPolarity("2", true), 0u);
     EXPECT_EQ(Reg(0x05500), 0x00000001u);
     EXPECT_EQ(ctrl_.SetTxPolarity("3", false), 0u);
     EXPECT_EQ(Reg(0x05500), 0x18000001u);
     EXPECT_EQ(ctrl_.GetTxPolarity("0"), 0u);
     EXPECT_EQ(Status(), "{\r\n    \"INVERT-POLARITY\":true\r\n}");
-    adapter_.reads.clear();
+    const u32 reads = Reads();
     for (const char *lane : {"4", "", "x", "-1", "03x"}) {
         EXPECT_EQ(ctrl_.SetTxPolarity(lane, true), 1u) << lane;
         EXPECT_EQ(ctrl_.GetTxPolarity(lane), 1u) << lane;
     }
-    EXPECT_TRUE(adapter_.reads.empty());
+    EXPECT_EQ(Reads(), reads);
     // A half-set field is unreadable: the error text and 1, no key.
     OutputCapture capture;
     for (u32 field : {1u, 2u}) {
         adapter_.selectJsonObj(std::string("TX-STATUS"))->clear();
-        Reg(0x05500) = field << 27;
+        Set(0x05500, field << 27);
         capture.Clear();
         EXPECT_EQ(ctrl_.GetTxPolarity("1"), 1u);
         EXPECT_EQ(capture.Text(), "Error getting TX polarity information.\r\n");
         EXPECT_EQ(Status(), "{\r\n}");
     }
+    // A failed read answers its status and writes nothing.
+    adapter_.ravesk.ClearLog();
+    adapter_.ravesk.FailReads(2, 0x05500, 0xC86A0005);
+    EXPECT_EQ(ctrl_.SetTxPolarity("1", false), 0xC86A0005u);
+    EXPECT_TRUE(adapter_.ravesk.writes().empty());
 }
 
 TEST_F(TxLinkCtrlRavesk73Test, DfxModesByNameAndCode)
 {
-    Reg(0x5054) = 0xFFFFFF9F;
+    Set(0x5054, 0xFFFFFF9F);
     EXPECT_EQ(ctrl_.SetDfxMode("x", "COMPLIANCE"), 0u);  // the lane text is not read
     EXPECT_EQ(Reg(0x5054), 0xFFFFFFFFu);
-    adapter_.reads.clear();
+    const u32 reads = Reads();
+    adapter_.ravesk.ClearLog();
     EXPECT_EQ(ctrl_.SetDfxMode("0", "LOOPBACK"), 1u);
     EXPECT_EQ(ctrl_.SetDfxMode("0", "compliance"), 1u);
-    EXPECT_TRUE(adapter_.reads.empty());
+    EXPECT_EQ(Reads(), reads);
+    EXPECT_TRUE(adapter_.ravesk.writes().empty());
     const std::pair<u32, const char *> codes[] = {
         {0x00, "DISABLED"}, {0x20, "HALT-AT-LANE-INIT"}, {0x40, "INTERNAL-TX-TO-RX-LOOPBACK"}, {0x60, "COMPLIANCE"}};
     for (const auto &[value, name] : codes) {
         adapter_.selectJsonObj(std::string("TX-STATUS"))->clear();
-        Reg(0x5054) = value;
+        Set(0x5054, value);
         EXPECT_EQ(ctrl_.GetDfxMode(""), 0u);
         EXPECT_EQ(Status(), std::string("{\r\n    \"DFX-MODE\":\"") + name + "\"\r\n}");
     }
