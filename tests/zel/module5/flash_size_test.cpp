@@ -15,7 +15,7 @@ namespace {
 
 using zkt::sim::BrenmoorModel;
 
-constexpr INIT_FLAGS kFlashOpen = 0x40000000;
+constexpr INIT_FLAGS kSizeSearchOpen = 0x40000000;
 
 class FlashSizeTest : public BrenmoorTest {
 protected:
@@ -36,7 +36,7 @@ TEST_F(FlashSizeTest, OsDriverAndFirmwareSearchesFindEachPart)
         // Through the OS driver: the open of a second-generation port sizes
         // its part by the search, and the size query reports it.
         Build(std::string("flash-size ") + part.setting, kSecondGeneration);
-        ASSERT_EQ(Reopen(kFlashOpen | 0x2000), ZEL_SUCCESS);
+        ASSERT_EQ(Reopen(kSizeSearchOpen | 0x2000), ZEL_SUCCESS);
         EXPECT_EQ(ChipSize(), part.size);
         u32 size = 0;
         ASSERT_EQ(ZelGetFlashSize(handle_, &size), ZEL_SUCCESS);
@@ -51,7 +51,7 @@ TEST_F(FlashSizeTest, OsDriverAndFirmwareSearchesFindEachPart)
         EXPECT_EQ(driver_nvm().log.back().offset, part.size - 0x1000);
 
         // Through the firmware's one-byte NVM reads.
-        ASSERT_EQ(Reopen(kFlashOpen), ZEL_SUCCESS);
+        ASSERT_EQ(Reopen(kSizeSearchOpen), ZEL_SUCCESS);
         size = 0;
         EXPECT_EQ(_ZelUlvoAqDiscoverFlashSize(handle_, &size), ZEL_SUCCESS);
         EXPECT_EQ(size, part.size);
@@ -61,7 +61,7 @@ TEST_F(FlashSizeTest, OsDriverAndFirmwareSearchesFindEachPart)
 TEST_F(FlashSizeTest, SearchesStopOnTheirBudgetOrAFailureOtherThanARefusedRead)
 {
     Build("flash-size 8M", kSecondGeneration);
-    ASSERT_EQ(Reopen(kFlashOpen | 0x2000), ZEL_SUCCESS);
+    ASSERT_EQ(Reopen(kSizeSearchOpen | 0x2000), ZEL_SUCCESS);
     // A driver busy for a while: the probe waits and the search goes on.
     driver_nvm().busy_answers = 30;
     u32 size = 0;
@@ -82,7 +82,7 @@ TEST_F(FlashSizeTest, SearchesStopOnTheirBudgetOrAFailureOtherThanARefusedRead)
     // The firmware search ends at once when the NVM is refused and leaves the
     // size as it was.
     driver_nvm().busy_answers = 0;
-    ASSERT_EQ(Reopen(kFlashOpen), ZEL_SUCCESS);
+    ASSERT_EQ(Reopen(kSizeSearchOpen), ZEL_SUCCESS);
     firmware().SetReturnCode(0x0008, 13); // ownership refused
     size = 0x1234;
     EXPECT_EQ(_ZelUlvoAqDiscoverFlashSize(handle_, &size), 0xC86A0A02u);
@@ -98,7 +98,7 @@ TEST_F(FlashSizeTest, DebugModeSearchesOnceAndMapsTheWindowToThePart)
     // 8 MiB window: the open keeps the window's size, the first size query
     // searches the part through the SPI controller and maps 4 MiB.
     Build("flash-size 4M\nfw-debug-mode yes\nflash-bar 0x1C8", kSecondGeneration);
-    ASSERT_EQ(Reopen(kFlashOpen), ZEL_SUCCESS);
+    ASSERT_EQ(Reopen(kSizeSearchOpen), ZEL_SUCCESS);
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
     EXPECT_EQ(adapter->Flash.FlashSize, 0x800000u);
     u32 size = 0;
@@ -118,7 +118,7 @@ TEST_F(FlashSizeTest, DebugModeSearchesOnceAndMapsTheWindowToThePart)
 
     // The same through the OS driver, which the open already asked.
     Build("flash-size 2M", kSecondGeneration);
-    ASSERT_EQ(Reopen(kFlashOpen | 0x2000), ZEL_SUCCESS);
+    ASSERT_EQ(Reopen(kSizeSearchOpen | 0x2000), ZEL_SUCCESS);
     EXPECT_EQ(ChipSize(), 0x200000u);
     // The open of a driverless port whose driver holds the BAR leaves debug
     // mode off; a device that shows it anyway searches through the driver.
