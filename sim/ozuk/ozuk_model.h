@@ -87,7 +87,8 @@
 // Knobs (tests): a register whose reads answer 0xDEADBEEF; faults per
 // opcode on every transport (sim/blocks/queue_faults.h); a busy window; a
 // global reset in progress for a virtual time; resets that never end; the
-// claim-word writes (claims and give-backs) in order.
+// claim-word writes (claims and give-backs) in order; the firmware peer's
+// whole reset for replay tests (OzukFirmware::ForgetAfterReset).
 #ifndef ZKT_SIM_OZUK_MODEL_H
 #define ZKT_SIM_OZUK_MODEL_H
 
