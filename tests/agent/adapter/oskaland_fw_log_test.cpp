@@ -286,6 +286,32 @@ TEST_F(OskalandFwLog, EventThreadWritesWhatItTakes)
     EXPECT_EQ(adapter_->fwEventThread, nullptr);
 }
 
+// A start at once followed by a stop leaves the file: empty in the text
+// formats, the header alone in BIN; HEX and DEC need no header file.
+TEST_F(OskalandFwLog, StartThenStopLeavesTheFile)
+{
+    for (const char *format : {"HEX", "DEC"}) {
+        adapter_->fwLogFileName = std::string("quick.") + format;
+        ASSERT_EQ(adapter_->ThreadedFwEventStartStop(true, 0, format), 0u);
+        ASSERT_EQ(adapter_->ThreadedFwEventStartStop(false, 0, ""), 0u);
+        EXPECT_TRUE(std::filesystem::exists(adapter_->fwLogFileName));
+        EXPECT_EQ(FileText(adapter_->fwLogFileName), "") << format;
+    }
+    std::ofstream("okl_fw_logger_header.bin", std::ios::binary) << "HDR";
+    adapter_->fwLogFileName = "quick.bin";
+    ASSERT_EQ(adapter_->ThreadedFwEventStartStop(true, 0, "BIN"), 0u);
+    ASSERT_EQ(adapter_->ThreadedFwEventStartStop(false, 0, ""), 0u);
+    EXPECT_EQ(FileText("quick.bin"), "HDR");
+    std::filesystem::remove("okl_fw_logger_header.bin");
+
+    // Through the command without a header file: HEX starts and stops.
+    const auto on = Capture({"EN:TRUE", "F:HEX"});
+    EXPECT_TRUE(on.get<bool>("LOG-STATUS"));
+    const auto off = Capture({"EN:FALSE"});
+    EXPECT_FALSE(off.get<bool>("LOG-STATUS"));
+    EXPECT_TRUE(std::filesystem::exists(adapter_->lastFwLogFileName));
+}
+
 // DEL while a capture runs stops and joins its thread first.
 TEST_F(OskalandFwLog, RemovingTheAdapterStopsTheCapture)
 {
