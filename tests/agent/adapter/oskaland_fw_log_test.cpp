@@ -4,7 +4,6 @@
 // it writes in each format.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -76,14 +75,14 @@ protected:
         EXPECT_EQ(adapter_->ConfigureAqFwLogForDNL(words, json), expected) << words.front();
         return json.empty() ? boost::property_tree::ptree{} : ParseJson(json);
     }
-    // Waits (real time, bounded) until the file holds at least this much.
+    // Gives the capture thread the processor until the file holds at least
+    // this much (a bounded number of looks).
     bool Grows(const std::string &path, size_t bytes)
     {
-        for (int i = 0; i < 20000; i++) {
+        for (long i = 0; i < 5000000; i++) {
             if (std::filesystem::exists(path) && std::filesystem::file_size(path) >= bytes)
                 return true;
             std::this_thread::yield();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         return false;
     }
