@@ -82,7 +82,7 @@ u8 OzukFwEvents::Logging(QueueDescriptor &desc, std::vector<u8> &buffer)
             stream_ = log_seed;
             const u64 generation = ++generation_;
             if (clock_)
-                clock_->ScheduleAfter(log_period_ms * 1000000ull, [this, generation] { Tick(generation); });
+                clock_->ScheduleAfter(log_period_us * 1000ull, [this, generation] { Tick(generation); });
         }
         return ozuk_rc::kOk;
     }
@@ -112,7 +112,7 @@ void OzukFwEvents::Tick(u64 generation)
         posted.push_back(bytes);
     else
         stream_ = before;
-    clock_->ScheduleAfter(log_period_ms * 1000000ull, [this, generation] { Tick(generation); });
+    clock_->ScheduleAfter(log_period_us * 1000ull, [this, generation] { Tick(generation); });
 }
 
 } // namespace zkt::sim

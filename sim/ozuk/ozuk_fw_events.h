@@ -4,7 +4,7 @@
 // options (0x06EA: up to 15, the active one and its valid bit; 0x06EB selects
 // one); firmware logging (0xFF09): while logging over the admin queue is on,
 // a log event (0xFF09) of `log_event_bytes` bytes is posted every
-// `log_period_ms` of virtual time, its bytes the next ones of a seeded stream
+// `log_period_us` of virtual time, its bytes the next ones of a seeded stream
 // (each step x = x * 1103515245 + 12345 mod 2^31, the byte bits 16-23 of x;
 // an event the full ring refuses takes none), and every posted event's bytes
 // are kept in order; switching logging off or the stop-all
@@ -35,7 +35,7 @@ public:
     bool logging = false;
     u8 log_module = 0, log_level = 0;
     u16 log_event_bytes = 40;
-    u64 log_period_ms = 1;
+    u64 log_period_us = 1000;
     u32 log_seed = 1;
     std::vector<std::vector<u8>> posted; // the log events' bytes, in order
 

@@ -84,6 +84,9 @@
 //   serdes, pcie-serdes key:value: a setting of the Ethernet or PCIe SerDes
 //                 chip behind the side band (sim/ozuk/ozuk_serdes.h)
 //
+// The firmware's health events, port options and log events: see
+// sim/ozuk/ozuk_fw_events.h (fw_events()).
+//
 // Knobs (tests): a register whose reads answer 0xDEADBEEF; faults per
 // opcode on every transport (sim/blocks/queue_faults.h); a busy window; a
 // global reset in progress for a virtual time; resets that never end; the

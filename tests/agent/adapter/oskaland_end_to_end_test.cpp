@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <thread>
 #include <cstdio>
@@ -505,10 +504,10 @@ TEST(OskalandDnlCaptureEndToEnd, CaptureFileInEachFormatOverTcp)
         const std::string name = on.substr(at + prefix.size(), on.find('"', at + prefix.size()) - at - prefix.size());
         const std::string path = scratch.file(name);
         bool grew = false;
-        for (int i = 0; i < 20000 && !grew; i++) {
+        for (long i = 0; i < 5000000 && !grew; i++) {
             grew = std::filesystem::exists(path) && std::filesystem::file_size(path) >= 400;
             if (!grew)
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                std::this_thread::yield();
         }
         EXPECT_TRUE(grew) << "the capture wrote nothing";
         const std::string off = client.Command(std::string("SNIVA LINK DNL-LOGGER EN:FALSE F:") + format + "\r\n");

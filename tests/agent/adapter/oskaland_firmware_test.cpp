@@ -193,8 +193,9 @@ TEST_F(OskalandFirmware, ManagementAndHealthWords)
         EXPECT_EQ(adapter_->EnableFWManagement(words), c.status);
         const auto sent = Sent(0, 0x0622);
         ASSERT_EQ(sent.size(), c.byte < 0 ? 0u : 1u);
-        if (c.byte >= 0)
+        if (c.byte >= 0) {
             EXPECT_EQ(sent[0].request[19], c.byte);
+        }
     }
 
     const struct {
@@ -211,8 +212,9 @@ TEST_F(OskalandFirmware, ManagementAndHealthWords)
         EXPECT_EQ(adapter_->setHealthConfig(words), c.status);
         const auto sent = Sent(0, 0xFF20);
         ASSERT_EQ(sent.size(), c.scope < 0 ? 0u : 1u);
-        if (c.scope >= 0)
+        if (c.scope >= 0) {
             EXPECT_EQ(sent[0].request[16], c.scope);
+        }
     }
 
     Firmware().ClearCommands();

@@ -4,7 +4,6 @@
 // it writes in each format.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -76,14 +75,14 @@ protected:
         EXPECT_EQ(adapter_->ConfigureAqFwLogForDNL(words, json), expected) << words.front();
         return json.empty() ? boost::property_tree::ptree{} : ParseJson(json);
     }
-    // Waits (real time, bounded) until the file holds at least this much.
+    // Gives the capture thread the processor until the file holds at least
+    // this much (a bounded number of looks).
     bool Grows(const std::string &path, size_t bytes)
     {
-        for (int i = 0; i < 20000; i++) {
+        for (long i = 0; i < 5000000; i++) {
             if (std::filesystem::exists(path) && std::filesystem::file_size(path) >= bytes)
                 return true;
             std::this_thread::yield();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         return false;
     }
@@ -284,6 +283,32 @@ TEST_F(OskalandFwLog, EventThreadWritesWhatItTakes)
     adapter_->fwLogFileName = "no/such/dir/file.bin";
     EXPECT_EQ(adapter_->ThreadedFwEventStartStop(true, 0, "DEC"), 1u);
     EXPECT_EQ(adapter_->fwEventThread, nullptr);
+}
+
+// A start at once followed by a stop leaves the file: empty in the text
+// formats, the header alone in BIN; HEX and DEC need no header file.
+TEST_F(OskalandFwLog, StartThenStopLeavesTheFile)
+{
+    for (const char *format : {"HEX", "DEC"}) {
+        adapter_->fwLogFileName = std::string("quick.") + format;
+        ASSERT_EQ(adapter_->ThreadedFwEventStartStop(true, 0, format), 0u);
+        ASSERT_EQ(adapter_->ThreadedFwEventStartStop(false, 0, ""), 0u);
+        EXPECT_TRUE(std::filesystem::exists(adapter_->fwLogFileName));
+        EXPECT_EQ(FileText(adapter_->fwLogFileName), "") << format;
+    }
+    std::ofstream("okl_fw_logger_header.bin", std::ios::binary) << "HDR";
+    adapter_->fwLogFileName = "quick.bin";
+    ASSERT_EQ(adapter_->ThreadedFwEventStartStop(true, 0, "BIN"), 0u);
+    ASSERT_EQ(adapter_->ThreadedFwEventStartStop(false, 0, ""), 0u);
+    EXPECT_EQ(FileText("quick.bin"), "HDR");
+    std::filesystem::remove("okl_fw_logger_header.bin");
+
+    // Through the command without a header file: HEX starts and stops.
+    const auto on = Capture({"EN:TRUE", "F:HEX"});
+    EXPECT_TRUE(on.get<bool>("LOG-STATUS"));
+    const auto off = Capture({"EN:FALSE"});
+    EXPECT_FALSE(off.get<bool>("LOG-STATUS"));
+    EXPECT_TRUE(std::filesystem::exists(adapter_->lastFwLogFileName));
 }
 
 // DEL while a capture runs stops and joins its thread first.

@@ -73,10 +73,12 @@ TEST_F(OskalandLinkMgmt, ManagementAndLoopbackWords)
             EXPECT_EQ((adapter_->*h.handler)(words), c.status) << h.name << " " << words.size();
             const auto sent = Sent(0, h.opcode);
             ASSERT_EQ(sent.size(), c.byte < 0 ? 0u : 1u) << h.name;
-            if (c.byte >= 0)
+            if (c.byte >= 0) {
                 EXPECT_EQ(sent[0].request[h.at], c.byte) << h.name;
-            if (c.byte < 0)
+            }
+            if (c.byte < 0) {
                 EXPECT_TRUE(Firmware().commands().empty()) << h.name << ": nothing sent";
+            }
         }
     }
 }
@@ -137,8 +139,9 @@ TEST_F(OskalandLinkMgmt, PortOptionWordsResetsAndFec)
         EXPECT_EQ(adapter_->SetPortOption(words), c.status);
         const auto sent = Sent(0, 0x06EB);
         ASSERT_EQ(sent.size(), c.option < 0 ? 0u : 1u);
-        if (c.option >= 0)
+        if (c.option >= 0) {
             EXPECT_EQ(sent[0].request[18], c.option);
+        }
     }
 
     for (const Words &bad : std::vector<Words>{{""}, {"SIDE:LINE"}, {"X"}, {"PHY:NONE"}}) {

@@ -247,8 +247,9 @@ TEST_F(OskalandAdapter, SummaryWithAFailedEtrackRead)
     EXPECT_EQ(tree.get<std::string>("NVM-REVISION"), "Unknown");
     ASSERT_EQ(TopKeys(tree), TopKeys(before));
     for (const auto &[key, value] : before) {
-        if (key != "ETRACK-ID" && key != "NVM-REVISION")
+        if (key != "ETRACK-ID" && key != "NVM-REVISION") {
             EXPECT_EQ(tree.get_child(key), value) << key << ": the other readers are not touched";
+        }
     }
 }
 
