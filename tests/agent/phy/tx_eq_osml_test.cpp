@@ -8,6 +8,7 @@
 #include <string>
 
 #include "json_writer.h"
+#include "../shell/json_writer_check.h"
 #include "quillon_test_support.h"
 #include "tests/agent/shell/function_info_capture.h"
 #include "tx_eq_osml.h"
@@ -89,6 +90,8 @@ TEST_F(TxEqOsmlTest, ForcedTapsGoToTheSpeedGroupsBytesAndReachTheSerdes)
     EXPECT_EQ(eq_->getTxCoefs("0"), 0u);
     EXPECT_EQ(Status(), "{\r\n    \"FINAL-CM1\":-5,\r\n    \"FINAL-C0\":20,\r\n    \"FINAL-C1\":-3,\r\n"
                         "    \"FORCED-CM1\":-5,\r\n    \"FORCED-C0\":20,\r\n    \"FORCED-C1\":-3\r\n}");
+    std::string compact;
+    EXPECT_EQ(json_check::Parse(Status(), &compact), 0) << "Python's JSON reader takes the text";
 }
 
 TEST_F(TxEqOsmlTest, ForcingRefusalsWriteNothing)
