@@ -10,6 +10,7 @@
 
 #include "../../zel/zel_test_support.h"
 #include "../shell/agent_process.h"
+#include "../adapter/lspci_decode.h"
 #include "os_process.h"
 #include "tirhaven_family_support.h"
 
@@ -87,6 +88,72 @@ TEST_F(TirhavenEndToEnd, AdapterRegistersLoggerAndCounters)
     for (size_t at = lbc.find("LBC_"); at != std::string::npos; at = lbc.find("LBC_", at + 1))
         results++;
     EXPECT_EQ(results, 8u) << lbc;
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The function's and the root port's configuration in a dump file that the
+// simulated host keeps current, decoded by lspci.
+class TirhavenPcieLinkEndToEnd : public TirhavenEndToEnd {
+protected:
+    void SetUp() override
+    {
+        dump_ = scratch_.file("config.lspci");
+        const std::string topology = scratch_.file("host.topology");
+        std::ofstream(topology) << "config-dump " + dump_ + "\n" + zkt::test::TirhavenTopology();
+        ASSERT_TRUE(StartTcpAgent(agent_, &port_, topology)) << (agent_ ? agent_->Output() : "");
+        ASSERT_TRUE(client_.Connect(port_));
+        ASSERT_NE(Command("ADD 1").find("Added To Active List"), std::string::npos);
+    }
+    std::string Lspci(const std::string &slot, const std::string &key)
+    {
+        return zkt::test::LspciDecodeFile(dump_, scratch_.file("lspci.txt"), key, slot);
+    }
+    std::string dump_;
+};
+
+TEST_F(TirhavenPcieLinkEndToEnd, LinkControlSeenByLspci)
+{
+    const std::string status = Body(Command("SNIVA PCIE-LINK GET-STATUS"));
+    EXPECT_EQ(Jq(status, "keys_unsorted | join(\",\")"),
+              "CurrentLinkSpeed,AdvertizedCapabilities,LinkUp,LinkTrainingInProgress,Current-LTSSM-State,"
+              "Current-LTSSM-Sub-State,Is-Link-Reversed,Link-Width,ASPM-Capability,Current-ASPM-State,"
+              "CURRENT-DE-EMPHASIS-LEVEL,EQUALIZATION-COMPLETE,EQUALIZATION-PHASE-1-SUCCESSFUL,"
+              "EQUALIZATION-PHASE-2-SUCCESSFUL,EQUALIZATION-PHASE-3-SUCCESSFUL,LINK-EQUALIZATION-REQUEST")
+        << status;
+    EXPECT_EQ(Command("SNIVA PCIE-LINK SET-CURRENT-SPEED 5.0"), "OK\r\n");
+    EXPECT_EQ(Jq(Body(Command("SNIVA PCIE-LINK GET-STATUS")), ".CurrentLinkSpeed"), "5.0");
+    // A configuration write makes the host write the dump anew.
+    EXPECT_EQ(Command("SNIVA PCIE-LINK PM-ENABLE TRUE"), "OK\r\n");
+    EXPECT_NE(Lspci("0003:01:00.0", "LnkSta:").find("Speed 5GT/s"), std::string::npos)
+        << Lspci("0003:01:00.0", "LnkSta:");
+    EXPECT_EQ(Command("SNIVA PCIE-LINK SET-LINK-WIDTH 1"), "OK\r\n");
+    EXPECT_EQ(Jq(Body(Command("SNIVA PCIE-LINK GET-STATUS")), ".\"Link-Width\""), "1");
+    EXPECT_EQ(Command("SNIVA PCIE-LINK SET-ASPM-STATE L1"), "OK\r\n");
+    EXPECT_EQ(Jq(Body(Command("SNIVA PCIE-LINK GET-STATUS")), ".\"Current-ASPM-State\""), "L1");
+
+    EXPECT_EQ(Command("SNIVA PCIE-LINK LINK-DISABLE TRUE"), "OK\r\n");
+    EXPECT_NE(Lspci("0003:00:1c.0", "LnkCtl:").find("Disabled+"), std::string::npos) << Lspci("0003:00:1c.0", "LnkCtl:");
+    EXPECT_EQ(Command("SNIVA PCIE-LINK LINK-DISABLE FALSE"), "OK\r\n");
+    EXPECT_NE(Lspci("0003:00:1c.0", "LnkCtl:").find("Disabled-"), std::string::npos);
+    EXPECT_EQ(Command("SNIVA PCIE-LINK PERFORM-EQ"), "OK\r\n");
+    EXPECT_NE(Lspci("0003:00:1c.0", "LnkCtl3:").find("PerformEqu+"), std::string::npos)
+        << Lspci("0003:00:1c.0", "LnkCtl3:");
+    EXPECT_EQ(Command("SNIVA PCIE-LINK SECONDARY-BUS-RESET"), "OK\r\n");
+    EXPECT_NE(Lspci("0003:00:1c.0", "BridgeCtl:").find(">Reset-"), std::string::npos);
+    EXPECT_EQ(Command("RLCB 0x7068").substr(0, 4), "3000") << "the function answers after the reset";
+
+    EXPECT_EQ(Command("SNIVA PCIE-TX SET-TXFFE-FORCE 3 CM1:-5 C0:40"), "OK\r\n");
+    EXPECT_EQ(Command("SNIVA PCIE-TX ENABLE-TXFFE-FORCE 3 TRUE"), "OK\r\n");
+    const std::string tx = Body(Command("SNIVA PCIE-TX GET-STATUS 3"));
+    EXPECT_EQ(Jq(tx, ".\"FINAL-CM1\""), "-5") << tx;
+    EXPECT_EQ(Jq(Body(Command("SNIVA PCIE-RX GET-VOM 3")), "keys | join(\",\")"), "VOM");
+    EXPECT_EQ(Jq(Body(Command("SNIVA PCIE-SUMMARY GET-STATUS")), "keys_unsorted | join(\",\")"),
+              "LINK-NUMBER,EB-FULL,EB-EMPTY");
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
 }
