@@ -75,6 +75,11 @@ TEST_F(ExtPhyTest, RegisterPathFollowsApiFirmwareAndDevice)
     firmware().SetReturnCode(0x0629, 14);
     u16 value = 0;
     EXPECT_EQ(ZelReadPhyRegister16Ex(handle_, 1, 2, &value), ZEL_SUCCESS); // the LDRV device reads over MDIO
+    // Before API 1.9 a device without an MDIO PHY access has no path.
+    Open("api-version 1.8\nfirmware-version 5.0", kFirstGeneration);
+    u16 none = 0;
+    EXPECT_EQ(ZelReadPhyRegister16Ex(handle_, 1, 2, &none), kPhyFailed);
+    EXPECT_EQ(ZelWritePhyRegister16Ex(handle_, 1, 2, 0), kPhyFailed);
     Open("api-version 1.9\next-phy qsm", kQsm);
     firmware().SetReturnCode(0x0629, 14);
     EXPECT_EQ(ZelReadPhyRegister16Ex(handle_, 1, 2, &value), kPhyFailed);
@@ -110,6 +115,10 @@ TEST_F(ExtPhyTest, PhyIdIsCachedUnlessUnreadAndTheAddressMapSelects)
     EXPECT_EQ(adapter().ExternalPhyInfoValid, 1);
     EXPECT_EQ(adapter().ExternalPhyType, 31u);
     EXPECT_EQ(adapter().ExternalPhyId, 0xDEADBEAFu); // not read yet
+    // MDIO port mode 2 (the function's capabilities): the I2C parameters
+    // of the four ports get bits 5-7.
+    for (u32 port = 0; port < 4; port++)
+        EXPECT_EQ(model().registers().Peek(0x881AC + 4 * port) & 0xE0, 0xE0u) << port;
     u32 id = 0;
     ASSERT_EQ(ZelGetPhyId(handle_, &id), ZEL_SUCCESS);
     EXPECT_EQ(id, 0x002B0B61u);
