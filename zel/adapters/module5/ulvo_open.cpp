@@ -216,6 +216,9 @@ STATUS_CODE SetUpTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interf
         // A link-settings record the firmware cannot complete keeps its
         // defaults; the open goes on.
         _ZelUlvoSetDefaultLinkSettings(adapter, &adapter->LinkSettings);
+        // Ports advertising speed 0x200 use the other MAC loopback and
+        // link-control registers.
+        interface->mac_link_control_variant = (adapter->LinkSettings.AutoNegAdvertisedSpeedDuplex & 0x200) != 0;
     }
     // The firmware's LLDP agent would answer the test frames' LLDP traffic.
     const INIT_FLAGS traffic = ULVO_FLAG_QUEUES | ULVO_FLAG_LOOPBACK_TRAFFIC;
