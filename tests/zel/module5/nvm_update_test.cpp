@@ -207,6 +207,20 @@ TEST_F(NvmUpdateTest, TransitionToFlatLoadsTheTransitionFirmwareAndKeepsThePfa)
     word(45) = 0x4321;
     firmware().SetReturnCode(0x0706, 0, 0);
     EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x0A, nullptr), 0xC86A2051u);
+
+    // A word pointer to the image's NVM bank counts words, as every module
+    // lookup does: the transition firmware lies 2 x 0x4000 + the bank's
+    // size into the image, not 0x4000 + the bank's size.
+    word(66) = 0x4000;
+    for (u32 i = 0; i < 0x138000; i += 0x1000)
+        image[0x18000 + i] = (u8)(0xA0 ^ (i >> 12));
+    firmware().SetReturnCode(0x0706, 3, BrenmoorFirmware::kAlwaysAnswer);
+    hw_->nvm_transition = true; // as the whole update sets it
+    words()[0] &= ~0x1000;      // a structured device once more
+    const std::string second = DebugOutput(0x880000, [&] {
+        _ZelUlvoTransitionToFlatNvm(handle_, image.data(), (u32)image.size(), 0x0A, nullptr);
+    });
+    EXPECT_EQ(Byte(0x100000 + 0x5000), 0xA5) << second;
 }
 
 TEST_F(NvmUpdateTest, TransitionBackToStructuredRearrangesAndWritesEveryModule)
