@@ -8,6 +8,7 @@
 #include "brenmoor_test_support.h"
 #include "nvm_mac_layout.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_flash.h"
 #include "zel/adapters/module5/ulvo_secure_update.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
@@ -239,6 +240,25 @@ TEST_F(NvmUpdateTest, TransitionBackToStructuredRearrangesAndWritesEveryModule)
         EXPECT_EQ(Byte(p.at + 0x1000), 0x40 + p.module) << p.module;
     EXPECT_FALSE(hw_->nvm_transition);
     EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 0x1234u);
+}
+
+TEST_F(NvmUpdateTest, SettingsForAFlatNvmAndTheTransitionFirmware)
+{
+    struct Case {
+        const char *settings;
+        u8 flat;
+        bool transition_firmware;
+    };
+    const Case cases[] = {{"flash-size 4M", 0, true}, {"flash-size 4M\nnvm-flat yes\ntransition-firmware no", 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        Build(c.settings, kSecondGeneration);
+        ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
+        u8 flat = 0xEE;
+        ASSERT_EQ(_ZelUlvoIsFlatNvmImage(handle_, &flat, nullptr, 0), ZEL_SUCCESS);
+        EXPECT_EQ(flat, c.flat);
+        EXPECT_EQ(_ZelUlvoIsTransitionFwRunning(handle_) != 0, c.transition_firmware);
+    }
 }
 
 } // namespace
