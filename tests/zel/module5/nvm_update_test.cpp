@@ -261,5 +261,43 @@ TEST_F(NvmUpdateTest, SettingsForAFlatNvmAndTheTransitionFirmware)
     }
 }
 
+TEST_F(NvmUpdateTest, EmpPreUpdateOnlyForTheDoubleUpdateImageOfTheRunningVersion)
+{
+    Open();
+    // The image's FPA of the EMP image (module 29, at 0x600000) carries the
+    // header of the double update: device 0x4E30, LAD module ID 1, and the
+    // running version 6.1.
+    const u32 fpa = 0x600000;
+    auto header = [&](u16 device, u32 lad, u16 major) {
+        image_[fpa + 644] = (u8)device;
+        image_[fpa + 645] = (u8)(device >> 8);
+        memcpy(&image_[fpa + 60], &lad, 4);
+        image_[fpa + 968] = (u8)major;
+        image_[fpa + 969] = 0;
+        image_[fpa + 970] = 1;
+        image_[fpa + 971] = 0;
+    };
+    for (u32 i = 0x1000; i < 0x2000; i++)
+        image_[fpa + i] = (u8)(i * 3);
+    struct Case {
+        u16 device;
+        u32 lad;
+        u16 major;
+        bool written;
+    };
+    const Case cases[] = {{0x4E31, 1, 6, false}, {0x4E30, 2, 6, false}, {0x4E30, 1, 7, false}, {0x4E30, 0xC0000001u, 6, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lad);
+        header(c.device, c.lad, c.major);
+        tools().ClearLog();
+        ASSERT_EQ(_ZelUlvoPreUpdateEmpImage(handle_, image_.data(), (u32)image_.size()), ZEL_SUCCESS);
+        u32 pages = 0;
+        for (const auto &entry : tools().log())
+            pages += zkt::sim::DescGet16(entry.written, 2) == 0x0703 && entry.written[17] == 11;
+        EXPECT_EQ(pages != 0, c.written);
+    }
+    EXPECT_EQ(Byte(0x380000 + 0x1001), image_[fpa + 0x1001]) << "the FPA's content went in as the EMP image";
+}
+
 } // namespace
 } // namespace zkt::test
