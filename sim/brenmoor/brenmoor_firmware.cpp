@@ -169,6 +169,10 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
     case 0x0720:
         break;
     case 0x0706: {
+        if (!transition_firmware) {
+            rc = kRcBadOpcode;
+            break;
+        }
         const u64 now = NowMs();
         const u64 span = rearrange_end_ms_ - rearrange_start_ms_;
         desc[16] = now >= rearrange_end_ms_ || !span ? 100 : (u8)((now - rearrange_start_ms_) * 100 / span);

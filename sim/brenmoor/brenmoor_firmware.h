@@ -82,6 +82,8 @@ public:
     // carrying this return code; the selectors asked for, in order. A
     // rearrangement that succeeds leaves the NVM flat (32) or structured (64).
     u32 rearrange_ms = 3000;
+    // Whether the running firmware answers 0x0706 (the transition firmware).
+    bool transition_firmware = true;
     u16 rearrange_code = 0;
     std::vector<u8> rearrangements;
     bool alternate_reset_needed = false;

@@ -116,6 +116,10 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (value != "yes" && value != "no")
             return RefuseSetting(error, "nvm-blank is yes or no");
         blank_ = value == "yes";
+    } else if (key == "nvm-flat" || key == "transition-firmware") {
+        if (value != "yes" && value != "no")
+            return RefuseSetting(error, key + " is yes or no");
+        (key == "nvm-flat" ? nvm_flat_ : firmware_.transition_firmware) = value == "yes";
     } else if (key == "config-window") {
         if (value != "yes" && value != "no")
             return RefuseSetting(error, "config-window is yes or no");
@@ -266,6 +270,8 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     RegisterFileModel::Attach(host);
     if (firmware_.nvm.words.size() < flash_words_)
         firmware_.nvm.words.resize(flash_words_, 0xFFFF);
+    if (nvm_flat_)
+        firmware_.nvm.words[0] |= 0x1000; // the control word of a flat NVM
     firmware_.SetClock(host.clock);
     InstallRegisters();
     RegisterFile *file = Bar(0);

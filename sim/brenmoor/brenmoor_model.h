@@ -16,6 +16,10 @@
 //   nvm-image         a file of little-endian NVM words   (default: generated)
 //   sr-size-code      0 to 7: shadow RAM of 512 << code words (default 2)
 //   nvm-blank         yes | no: no valid NVM              (default no)
+//   nvm-flat          yes | no: the NVM's control word marks a flat image
+//                     (bit 12; default no: structured)
+//   transition-firmware yes | no: the firmware answers the NVM progress
+//                     command 0x0706, as the transition firmware does (default yes)
 //   capability        dev|func|both:id:number:logical:physical (repeatable)
 //   link-phy-type     0 to 255: the link's PHY type      (default 0x1C)
 //   link-speed        0 to 255: the link's speed code    (default 0x10)
@@ -119,7 +123,8 @@ public:
                                                    "phy-address", "mdio-interface", "config-window",
                                                    "admin-log", "queue-owner", "pcap", "cable",
                                                    "read-only-word", "flash-size", "flash-bar", "fw-debug-mode",
-                                                   "lcb-busy-reads", "flow-control-refusals", "tesk-read-back"};
+                                                   "lcb-busy-reads", "flow-control-refusals", "tesk-read-back",
+                                                   "nvm-flat", "transition-firmware"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
@@ -227,6 +232,7 @@ private:
     DescriptorQueueEngine engines_[BrenmoorFirmware::kQueueCount];
     u32 sr_size_code_ = 2;
     bool blank_ = false;
+    bool nvm_flat_ = false;
     bool image_from_file_ = false;
     u32 port_ = 0;
     u64 pf_reset_global_ns_ = 0;

@@ -8,6 +8,7 @@
 #include "brenmoor_test_support.h"
 #include "nvm_mac_layout.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_flash.h"
 #include "zel/adapters/module5/ulvo_secure_update.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
@@ -207,6 +208,20 @@ TEST_F(NvmUpdateTest, TransitionToFlatLoadsTheTransitionFirmwareAndKeepsThePfa)
     word(45) = 0x4321;
     firmware().SetReturnCode(0x0706, 0, 0);
     EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x0A, nullptr), 0xC86A2051u);
+
+    // A word pointer to the image's NVM bank counts words, as every module
+    // lookup does: the transition firmware lies 2 x 0x4000 + the bank's
+    // size into the image, not 0x4000 + the bank's size.
+    word(66) = 0x4000;
+    for (u32 i = 0; i < 0x138000; i += 0x1000)
+        image[0x18000 + i] = (u8)(0xA0 ^ (i >> 12));
+    firmware().SetReturnCode(0x0706, 3, BrenmoorFirmware::kAlwaysAnswer);
+    hw_->nvm_transition = true; // as the whole update sets it
+    words()[0] &= ~0x1000;      // a structured device once more
+    const std::string second = DebugOutput(0x880000, [&] {
+        _ZelUlvoTransitionToFlatNvm(handle_, image.data(), (u32)image.size(), 0x0A, nullptr);
+    });
+    EXPECT_EQ(Byte(0x100000 + 0x5000), 0xA5) << second;
 }
 
 TEST_F(NvmUpdateTest, TransitionBackToStructuredRearrangesAndWritesEveryModule)
@@ -225,6 +240,63 @@ TEST_F(NvmUpdateTest, TransitionBackToStructuredRearrangesAndWritesEveryModule)
         EXPECT_EQ(Byte(p.at + 0x1000), 0x40 + p.module) << p.module;
     EXPECT_FALSE(hw_->nvm_transition);
     EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 0x1234u);
+}
+
+TEST_F(NvmUpdateTest, SettingsForAFlatNvmAndTheTransitionFirmware)
+{
+    struct Case {
+        const char *settings;
+        u8 flat;
+        bool transition_firmware;
+    };
+    const Case cases[] = {{"flash-size 4M", 0, true}, {"flash-size 4M\nnvm-flat yes\ntransition-firmware no", 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        Build(c.settings, kSecondGeneration);
+        ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
+        u8 flat = 0xEE;
+        ASSERT_EQ(_ZelUlvoIsFlatNvmImage(handle_, &flat, nullptr, 0), ZEL_SUCCESS);
+        EXPECT_EQ(flat, c.flat);
+        EXPECT_EQ(_ZelUlvoIsTransitionFwRunning(handle_) != 0, c.transition_firmware);
+    }
+}
+
+TEST_F(NvmUpdateTest, EmpPreUpdateOnlyForTheDoubleUpdateImageOfTheRunningVersion)
+{
+    Open();
+    // The image's FPA of the EMP image (module 29, at 0x600000) carries the
+    // header of the double update: device 0x4E30, LAD module ID 1, and the
+    // running version 6.1.
+    const u32 fpa = 0x600000;
+    auto header = [&](u16 device, u32 lad, u16 major) {
+        image_[fpa + 644] = (u8)device;
+        image_[fpa + 645] = (u8)(device >> 8);
+        memcpy(&image_[fpa + 60], &lad, 4);
+        image_[fpa + 968] = (u8)major;
+        image_[fpa + 969] = 0;
+        image_[fpa + 970] = 1;
+        image_[fpa + 971] = 0;
+    };
+    for (u32 i = 0x1000; i < 0x2000; i++)
+        image_[fpa + i] = (u8)(i * 3);
+    struct Case {
+        u16 device;
+        u32 lad;
+        u16 major;
+        bool written;
+    };
+    const Case cases[] = {{0x4E31, 1, 6, false}, {0x4E30, 2, 6, false}, {0x4E30, 1, 7, false}, {0x4E30, 0xC0000001u, 6, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lad);
+        header(c.device, c.lad, c.major);
+        tools().ClearLog();
+        ASSERT_EQ(_ZelUlvoPreUpdateEmpImage(handle_, image_.data(), (u32)image_.size()), ZEL_SUCCESS);
+        u32 pages = 0;
+        for (const auto &entry : tools().log())
+            pages += zkt::sim::DescGet16(entry.written, 2) == 0x0703 && entry.written[17] == 11;
+        EXPECT_EQ(pages != 0, c.written);
+    }
+    EXPECT_EQ(Byte(0x380000 + 0x1001), image_[fpa + 0x1001]) << "the FPA's content went in as the EMP image";
 }
 
 } // namespace

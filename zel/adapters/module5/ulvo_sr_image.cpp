@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <initializer_list>
 #include <vector>
 
 #include "eeprom_slots.h"
