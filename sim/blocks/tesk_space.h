@@ -1,10 +1,13 @@
 // A SerDes (TESK) register space: 32-bit registers addressed by a device
 // number (a bank, port or side) and an offset, with reset values, whole and
 // field reads and read-modify-write field writes, a log of every write and
-// per-register failure injection. Registers nobody declared read as 0.
+// per-register failure injection. Registers nobody declared read as 0. A
+// watcher may be told of every field write (a state machine behind the
+// registers).
 #ifndef ZKT_SIM_TESK_SPACE_H
 #define ZKT_SIM_TESK_SPACE_H
 
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -42,6 +45,9 @@ public:
     void FailReads(u32 device, u32 offset, u32 status);
     void FailWrites(u32 device, u32 offset, u32 status);
 
+    // Told of every successful field write, with the register after it.
+    void OnWrite(std::function<void(u32 device, u32 offset, u32 after)> hook) { onWrite_ = std::move(hook); }
+
     const std::vector<Write> &writes() const { return writes_; }
     void ClearLog() { writes_.clear(); }
     u32 reads() const { return reads_; }
@@ -55,6 +61,7 @@ private:
     std::map<Key, u32> readFaults_;
     std::map<Key, u32> writeFaults_;
     std::vector<Write> writes_;
+    std::function<void(u32, u32, u32)> onWrite_;
     u32 reads_ = 0;
 };
 

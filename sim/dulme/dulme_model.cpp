@@ -262,8 +262,8 @@ void DulmeModel::InstallRegisters()
         nvm_.UseWq72Checksum();
     }
     if (personality_ == Personality::Wq72EmX || personality_ == Personality::Wq72EmA) {
-        side_band_.Install(&r, host().clock);
-        internal_phy_.Install(&side_band_, &link_, lan);
+        side_band_.Install(&r, host().clock, &ravesk_.space());
+        ravesk_.Attach(lan, [this](bool ten_g, bool one_g) { link_.SettleCopper(ten_g, one_g); });
     }
     if (personality_ == Personality::Wq72EmX) {
         if (host().function) {

@@ -36,8 +36,9 @@
 //     (dulme_hostif_nvm.h), the image's checksum by the WQ72 rule;
 //   - on WQ72EM_x and WQ72EM_a the side-band window to the internal PHY
 //     blocks, on WQ72EM_a the firmware's command into it (dulme_side_band.h)
-//     and the firmware's PHY token (dulme_phy_token.h); the internal PHY's
-//     autonegotiation restarts settle the link (dulme_internal_phy.h); on
+//     and the firmware's PHY token (dulme_phy_token.h); the blocks are the
+//     port's Ravesk TESK space, whose link state machine's autonegotiation
+//     restarts settle the link (sim/ravesk/ravesk_port.h); on
 //     WQ72EM_x the OR4227 retimer and the port expander on the cage's bus
 //     (dulme_retimer.h); on WQ72EM_a the firmware's PHY activities
 //     (dulme_fw_phy.h);
@@ -96,7 +97,6 @@
 #include "sim/dulme/dulme_memories.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_hostif_nvm.h"
-#include "sim/dulme/dulme_internal_phy.h"
 #include "sim/dulme/dulme_fw_phy.h"
 #include "sim/dulme/dulme_ipsec.h"
 #include "sim/dulme/dulme_retimer.h"
@@ -106,6 +106,7 @@
 #include "sim/dulme/dulme_phy.h"
 #include "sim/dulme/dulme_phy_token.h"
 #include "sim/dulme/dulme_side_band.h"
+#include "sim/ravesk/ravesk_port.h"
 
 namespace zkt::sim {
 
@@ -156,7 +157,8 @@ public:
     DulmeSriov &sriov() { return sriov_; }
     DulmeSideBand &side_band() { return side_band_; }
     DulmePhyToken &phy_token() { return phy_token_; }
-    DulmeInternalPhy &internal_phy() { return internal_phy_; }
+    RaveskPort &ravesk() { return ravesk_; }
+    RaveskLink &internal_phy() { return ravesk_.link(); }
     DulmeFwPhy &fw_phy() { return fw_phy_; }
     DulmeIpsec &ipsec() { return ipsec_; }
     DulmeRetimer &retimer() { return board_->retimer; }
@@ -211,7 +213,7 @@ private:
     DulmeSideBand side_band_;
     DulmePhyToken phy_token_;
     DulmeHostifNvm hostif_nvm_;
-    DulmeInternalPhy internal_phy_;
+    RaveskPort ravesk_;
     DulmeFwPhy fw_phy_;
     DulmeIpsec ipsec_;
     std::shared_ptr<DulmeRetimerBoard> board_ = std::make_shared<DulmeRetimerBoard>();
