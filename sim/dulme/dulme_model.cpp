@@ -313,6 +313,13 @@ void DulmeModel::InstallRegisters()
     const int revision = revision_ >= 0 ? revision_ : (host().function ? (int)host().function->config().Get(0x08, 1) : 1);
     dma.inverted = dma.zv58 && revision == 0;
     dma_.Install(&r, host().memory, host().clock, dma, [this] { return (phy_.Peek(3, 0) & 0x4000) != 0; });
+    if (personality_ != Personality::Zv58)
+        dma_.AddRxMarker([this](const Frame &frame, DulmeDma::RxMark &mark) {
+            if (const u32 protocol = ipsec_.Match(frame)) {
+                mark.info |= protocol;
+                mark.status |= DulmeIpsec::kProcessed;
+            }
+        });
     if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70)
         dma_.OnQueueFrame([this](bool sent, u32 queue, const Frame &frame) { sriov_.CountFrame(sent, queue, frame); });
     memories_.Install(&r, dma.zv58, personality_ <= Personality::Zv59 ? 0x80000 : 0x60000,

@@ -42,7 +42,8 @@
 //     WQ72EM_x the OR4227 retimer and the port expander on the cage's bus
 //     (dulme_retimer.h); on WQ72EM_a the firmware's PHY activities
 //     (dulme_fw_phy.h);
-//   - from ZV59 on the IPsec security-association tables (dulme_ipsec.h);
+//   - from ZV59 on the IPsec security-association tables, marking the
+//     received frames an association matches (dulme_ipsec.h);
 //   - on the ZV59 its Wendrak SerDes: error counter, frequency offset and
 //     the MSE engine (dulme_wendrak.h, which lists its settings);
 //   - from ZV59 on the PF side of the VF mailboxes (dulme_mailbox.h);
