@@ -10,6 +10,7 @@
 #include "sim/core/machine.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
+#include "sim/dulme/dulme_setups.h"
 #include "zel/adapters/module3/dulme_device_ids.h"
 
 namespace zkt::sim {
@@ -318,8 +319,11 @@ void DulmeModel::InstallRegisters()
             if (const u32 protocol = ipsec_.Match(frame)) {
                 mark.info |= protocol;
                 mark.status |= DulmeIpsec::kProcessed;
+            } else {
+                mark.status |= DulmeSetups::LinkSecMark(registers(), frame);
             }
         });
+    DulmeSetups::Install(&r);
     if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70)
         dma_.OnQueueFrame([this](bool sent, u32 queue, const Frame &frame) { sriov_.CountFrame(sent, queue, frame); });
     memories_.Install(&r, dma.zv58, personality_ <= Personality::Zv59 ? 0x80000 : 0x60000,

@@ -44,6 +44,8 @@
 //     (dulme_fw_phy.h);
 //   - from ZV59 on the IPsec security-association tables, marking the
 //     received frames an association matches (dulme_ipsec.h);
+//   - the wake-up status, interrupt mask and cause registers and LinkSec's
+//     marks on received MACsec frames (dulme_setups.h);
 //   - on the ZV59 its Wendrak SerDes: error counter, frequency offset and
 //     the MSE engine (dulme_wendrak.h, which lists its settings);
 //   - from ZV59 on the PF side of the VF mailboxes (dulme_mailbox.h);
