@@ -7,7 +7,7 @@
 // segmentation, SCTP CRC, FC CRC of FCoE frames, VLAN insertion), writes the done bits, the head
 // and the head write-back word (0x6038 bit 0), counts the statistics and
 // sends the frame: back into its own receiver in MAC loopback (0x4240 bit
-// 15) or PHY loopback (PHY 3.0 bit 14), else onto the cable
+// 15) or when the model's probe says the PHY or transceiver loops, else onto the cable
 // (sim/blocks/cable.h) or a loopback plug. Received frames need the receive
 // enable (0x3000 bit 0) and pass the filters (unicast and multicast
 // promiscuous, broadcast, receive addresses, store bad frames, the VLAN
@@ -65,7 +65,7 @@ public:
     DulmeDma &operator=(const DulmeDma &) = delete;
 
     // Binds the engine to the port's registers, DMA memory and clock; the
-    // probe tells whether the PHY loops frames back.
+    // probe tells whether the PHY or the transceiver loops frames back.
     void Install(RegisterFile *registers, PhysicalMemory *memory, VirtualClock *clock, const Options &options,
                  std::function<bool()> phy_loopback);
     // "pcap"; false with *handled when the key is not the engine's.

@@ -220,6 +220,7 @@ void DulmeModel::InstallRegisters()
         }
     }
     const u32 lan = host().function ? host().function->address().function & 0x3 : 0;
+    lan_ = lan;
     r.Poke(kStatus, kStatusMasterEnable | lan << 2);
     r.Poke(kRal0, (u32)mac_[0] | (u32)mac_[1] << 8 | (u32)mac_[2] << 16 | (u32)mac_[3] << 24);
     r.Poke(kRah0, (u32)mac_[4] | (u32)mac_[5] << 8 | 0x80000000u);
@@ -313,7 +314,7 @@ void DulmeModel::InstallRegisters()
     dma.rx_queues = dma.zv58 ? 64 : 128;
     const int revision = revision_ >= 0 ? revision_ : (host().function ? (int)host().function->config().Get(0x08, 1) : 1);
     dma.inverted = dma.zv58 && revision == 0;
-    dma_.Install(&r, host().memory, host().clock, dma, [this] { return (phy_.Peek(3, 0) & 0x4000) != 0; });
+    dma_.Install(&r, host().memory, host().clock, dma, [this] { return LoopsBack(); });
     if (personality_ != Personality::Zv58)
         dma_.AddRxMarker([this](const Frame &frame, DulmeDma::RxMark &mark) {
             if (const u32 protocol = ipsec_.Match(frame)) {
@@ -346,6 +347,27 @@ void DulmeModel::InstallRegisters()
         link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
                            (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);
     });
+}
+
+bool DulmeModel::LoopsBack() const
+{
+    // PHY loopback: the PCS bit, the WQ72 PHY's system loopback, the 1G
+    // copper PHY's loopback.
+    if ((phy_.Peek(3, 0) & 0x4000) || (personality_ == Personality::Wq72 && (phy_.Peek(30, 0xC47A) & 0x800)) ||
+        (phy_.Peek(DulmePhy::kClause22, 0) & 0x4000))
+        return true;
+    // Transceiver loopback: the Drovel and Ruzo front ends, the embedded
+    // ports' SerDes loopback bits.
+    if (personality_ == Personality::Zv58)
+        return (analog_.Peek(0x24) & 0x1) != 0;
+    if (personality_ == Personality::Zv59)
+        return (analog_.Peek(0x86) & 0x2) != 0;
+    if (personality_ != Personality::Wq72EmX && personality_ != Personality::Wq72EmA)
+        return false;
+    const RaveskTeskModel &space = ravesk_.space();
+    const u32 port = lan_ ? RaveskLink::kSecondPort : 0;
+    return (space.Peek(0, 0x4010 + port) & 0xC00) || (space.Peek(0, 0x4E08 + port) & 0x20000) ||
+           (space.Peek(1, lan_ ? 0x8000 : 0x4000) & 0x20);
 }
 
 void DulmeModel::InstallStraps()

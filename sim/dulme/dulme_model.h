@@ -178,6 +178,8 @@ private:
     void InstallRegisters();
     void InstallUlt();
     void InstallStraps();
+    // Whether sent frames come back: PHY or transceiver loopback.
+    bool LoopsBack() const;
     void OnControl(u32 after);
     bool ParseSwitch(const std::string &value, bool *flag, std::string *error, const std::string &key);
     u32 ConfigWord(u32 offset) const; // 0xFFFFFFFF: not the model's
@@ -217,6 +219,7 @@ private:
     DulmePhyToken phy_token_;
     DulmeHostifNvm hostif_nvm_;
     RaveskPort ravesk_;
+    u32 lan_ = 0;
     DulmeFwPhy fw_phy_;
     DulmeIpsec ipsec_;
     std::shared_ptr<DulmeRetimerBoard> board_ = std::make_shared<DulmeRetimerBoard>();

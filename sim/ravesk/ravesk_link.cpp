@@ -15,7 +15,7 @@ void RaveskLink::Attach(TeskSpace *space, u32 port, Settle settle)
 
 void RaveskLink::Written(u32 target, u32 reg, u32 value)
 {
-    if (!(value & kRestart))
+    if (!(value & kRestart) || held_)
         return;
     const u32 control = space_->Peek(0, kLinkControl1 + offset_);
     bool ten_g = false, one_g = false;

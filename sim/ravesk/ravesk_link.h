@@ -7,7 +7,8 @@
 // the link partner: the forced speed field (0x400 10G, 0x200 1G) without
 // autonegotiation, else the KR and KX capabilities; the flex mask's speed
 // field (0x3 10G, 0x2 1G, 0x4 autonegotiated); the KX4 and KX capabilities
-// of 0x4C.
+// of 0x4C. Restarts may be held: the restart bit then stays set and nothing
+// else happens (a link that never finishes restarting).
 #ifndef ZKT_SIM_RAVESK_LINK_H
 #define ZKT_SIM_RAVESK_LINK_H
 
@@ -28,6 +29,7 @@ public:
     // the speeds of each restart.
     void Attach(TeskSpace *space, u32 port, Settle settle);
     u32 restarts() const { return restarts_; }
+    void HoldRestarts(bool held) { held_ = held; }
 
 private:
     void Written(u32 target, u32 reg, u32 value);
@@ -36,6 +38,7 @@ private:
     Settle settle_;
     u32 offset_ = 0;
     u32 restarts_ = 0;
+    bool held_ = false;
 };
 
 } // namespace zkt::sim
