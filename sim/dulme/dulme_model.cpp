@@ -284,8 +284,10 @@ void DulmeModel::InstallRegisters()
     }
     if (personality_ != Personality::Zv58)
         mailbox_.Install(&r, personality_ == Personality::Zv59);
-    if (personality_ != Personality::Zv58)
+    if (personality_ != Personality::Zv58) {
         ipsec_.Install(&r, host().clock);
+        fdir_.Install(&r, host().clock);
+    }
     if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70) {
         const u16 vf_device = personality_ == Personality::Zv59 ? zel::dulme::kZv59VfIds[0].id
                                                                 : zel::dulme::kWq70VfIds[0].id;
@@ -322,6 +324,11 @@ void DulmeModel::InstallRegisters()
                 mark.status |= DulmeIpsec::kProcessed;
             } else {
                 mark.status |= DulmeSetups::LinkSecMark(registers(), frame);
+            }
+            if (const DulmeFdir::Steer steer = fdir_.Match(frame); steer.matched) {
+                mark.steer = true;
+                mark.queue = steer.queue;
+                mark.status |= 0x4; // flow-director match
             }
         });
     DulmeSetups::Install(&r);

@@ -44,6 +44,8 @@
 //     (dulme_fw_phy.h);
 //   - from ZV59 on the IPsec security-association tables, marking the
 //     received frames an association matches (dulme_ipsec.h);
+//   - from ZV59 on the flow director: its table, commands and the steering
+//     of received frames by the module's hashes (dulme_fdir.h);
 //   - the wake-up status, interrupt mask and cause registers and LinkSec's
 //     marks on received MACsec frames (dulme_setups.h);
 //   - on the ZV59 its Wendrak SerDes: error counter, frequency offset and
@@ -102,6 +104,7 @@
 #include "sim/dulme/dulme_hostif_nvm.h"
 #include "sim/dulme/dulme_fw_phy.h"
 #include "sim/dulme/dulme_ipsec.h"
+#include "sim/dulme/dulme_fdir.h"
 #include "sim/dulme/dulme_retimer.h"
 #include "sim/dulme/dulme_nvm.h"
 #include "sim/dulme/dulme_i2c.h"
@@ -164,6 +167,7 @@ public:
     RaveskLink &internal_phy() { return ravesk_.link(); }
     DulmeFwPhy &fw_phy() { return fw_phy_; }
     DulmeIpsec &ipsec() { return ipsec_; }
+    DulmeFdir &fdir() { return fdir_; }
     DulmeRetimer &retimer() { return board_->retimer; }
     DulmePortExpander &expander() { return board_->expander; }
     DulmeDma &dma() { return dma_; }
@@ -222,6 +226,7 @@ private:
     u32 lan_ = 0;
     DulmeFwPhy fw_phy_;
     DulmeIpsec ipsec_;
+    DulmeFdir fdir_;
     std::shared_ptr<DulmeRetimerBoard> board_ = std::make_shared<DulmeRetimerBoard>();
     DulmeDma dma_;
     DulmeMemories memories_;
