@@ -44,6 +44,7 @@ void DulmeFdir::Install(RegisterFile *registers, VirtualClock *clock)
 void DulmeFdir::Control(u32 value)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    writes_.push_back({DULME_FDIRCTRL, value});
     filters_.clear();
     registers_->Poke(DULME_FDIRCTRL, value & ~DULME_FDIRCTRL_INIT_DONE);
     const u32 generation = ++generation_;
@@ -63,7 +64,7 @@ void DulmeFdir::Control(u32 value)
 void DulmeFdir::Command(u32 value)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    commands_.push_back(value);
+    writes_.push_back({DULME_FDIRCMD, value});
     if (value & DULME_FDIRCMD_CLEARHT)
         filters_.clear();
     if (!(value & DULME_FDIRCMD_CMD_MASK) || command_ns_ == ~0ull)
@@ -193,7 +194,18 @@ std::map<u32, DulmeFdir::Filter> DulmeFdir::filters() const
 std::vector<u32> DulmeFdir::commands() const
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return commands_;
+    std::vector<u32> commands;
+    for (const auto &[reg, value] : writes_) {
+        if (reg == DULME_FDIRCMD)
+            commands.push_back(value);
+    }
+    return commands;
+}
+
+std::vector<std::pair<u32, u32>> DulmeFdir::writes() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return writes_;
 }
 
 } // namespace zkt::sim

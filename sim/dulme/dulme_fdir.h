@@ -17,6 +17,7 @@
 #define ZKT_SIM_DULME_FDIR_H
 
 #include <map>
+#include <utility>
 #include <mutex>
 #include <vector>
 
@@ -46,8 +47,10 @@ public:
 
     Steer Match(const Frame &frame) const;
     std::map<u32, Filter> filters() const;
-    // Every command value written, in order.
+    // Every command value written, in order; and every control and command
+    // write as (register, value), in order.
     std::vector<u32> commands() const;
+    std::vector<std::pair<u32, u32>> writes() const;
 
 private:
     void Control(u32 value);
@@ -58,7 +61,7 @@ private:
     VirtualClock *clock_ = nullptr;
     mutable std::recursive_mutex mutex_;
     std::map<u32, Filter> filters_;
-    std::vector<u32> commands_;
+    std::vector<std::pair<u32, u32>> writes_;
     u64 init_ns_ = 100000;   // 100 us
     u64 command_ns_ = 2000; // 2 us
     u32 generation_ = 0;

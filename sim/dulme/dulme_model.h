@@ -168,6 +168,7 @@ public:
     DulmeFwPhy &fw_phy() { return fw_phy_; }
     DulmeIpsec &ipsec() { return ipsec_; }
     DulmeFdir &fdir() { return fdir_; }
+    DulmeHostifNvm &hostif_nvm() { return hostif_nvm_; }
     DulmeRetimer &retimer() { return board_->retimer; }
     DulmePortExpander &expander() { return board_->expander; }
     DulmeDma &dma() { return dma_; }

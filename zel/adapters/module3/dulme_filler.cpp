@@ -8,6 +8,7 @@
 #include "dulme_ipsec.h"
 #include "dulme_queue.h"
 #include "dulme_setups.h"
+#include "dulme_offload_setups.h"
 #include "dulme_vf.h"
 #include "dulme_device_ids.h"
 #include "zel_generic.h"
@@ -145,6 +146,8 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeGetCtsSiaHeaderInfo),
     DULME_OP(_ZelDulmeEnableDoubleVlanTag),
     DULME_OP(_ZelDulmeUpdateSiaHeaderInfo),
+    DULME_OP(_ZelWQ72IsOptInSupported),
+    {"_ZelWQ72UpdateMinimalSecurityRevision", reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelWQ72UpdateMinimalSecurityRevisionSlot)},
     DULME_OP(_ZelDulmeInitializeAdapter),
     DULME_OP(_ZelDulmeReleaseAdapter),
     DULME_OP(_ZelDulmeStartAdapter),

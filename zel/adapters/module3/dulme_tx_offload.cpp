@@ -9,6 +9,7 @@
 
 #include "dulme_queue.h"
 #include "dulme_setups.h"
+#include "dulme_offload_setups.h"
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_offload_calls.h"
@@ -301,13 +302,6 @@ u8 _ZelDulmeIsRscCapable(ADAPTER_HANDLE handle)
 
 namespace {
 
-// Offload switching routines that belong to later offload work answer
-// "not implemented" through these stand-ins.
-STATUS_CODE NotYet(ADAPTER_STRUCTURE *, bool)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-
 STATUS_CODE MacControlBits(ADAPTER_STRUCTURE *adapter, u32 bits)
 {
     ModifyReg(adapter, kMacControl, 0, bits);
@@ -351,7 +345,7 @@ STATUS_CODE _ZelDulmeSetOffloadMode(ADAPTER_HANDLE handle, u32 mode)
         if (on & kLinkSec)
             status = _ZelDulmeSetupMacSecOffload(adapter, 0, 1);
         if (on & kIpSec)
-            status = (mode & kLinkSec) ? 0xC86A8001u : NotYet(adapter, true);
+            status = (mode & kLinkSec) ? 0xC86A8001u : _ZelDulmeSetupIpSecOffload(adapter, 0, 1);
         if (on & kTuples) {
             _ZelDulmeSetupTupleFilters(adapter, 1);
             ZelResetAdapter(adapter);
@@ -364,11 +358,11 @@ STATUS_CODE _ZelDulmeSetOffloadMode(ADAPTER_HANDLE handle, u32 mode)
         else if (on & kRoundRobin)
             status = ZEL_SUCCESS;
         if (on & kTimeSync)
-            status = NotYet(adapter, true);
+            status = _ZelDulmeSetupTimeSyncOffload(adapter, 0, 1);
         if (on & kRss)
             status = _ZelDulmeSetupRss(adapter, 1, 0, 0, 0);
         if (on & kFlowDirector)
-            status = NotYet(adapter, true);
+            status = _ZelDulmeSetupFDFilters(adapter, 1);
         if (on & kCts)
             status = _ZelDulmeEnableCtsSiaHeader(adapter, mode, 1);
     }
@@ -388,8 +382,12 @@ STATUS_CODE _ZelDulmeSetOffloadMode(ADAPTER_HANDLE handle, u32 mode)
                 status = _ZelDulmeSetupCmTagOffload(adapter, 0);
             else if (bit == kCts)
                 status = _ZelDulmeEnableCtsSiaHeader(adapter, mode, 0);
+            else if (bit == kIpSec)
+                status = _ZelDulmeSetupIpSecOffload(adapter, 0, 0);
+            else if (bit == kTimeSync)
+                status = _ZelDulmeSetupTimeSyncOffload(adapter, 0, 0);
             else
-                status = NotYet(adapter, false);
+                status = _ZelDulmeSetupFDFilters(adapter, 0);
         }
         if (!(off & ~kNoSetUp))
             status = ZEL_SUCCESS;
