@@ -66,7 +66,7 @@ void DulmeIpsec::Complete(u32 index_register, u32 value)
 
 namespace {
 
-u32 Le32(const u8 *p)
+u32 AddressWord(const u8 *p)
 {
     return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24;
 }
@@ -93,19 +93,19 @@ u32 DulmeIpsec::Match(const Frame &frame) const
     if (ether_type == 0x0800 && left >= 20 && (ip[0] >> 4) == 4) {
         protocol = ip[9];
         header = (ip[0] & 0xFu) * 4;
-        address[0] = Le32(ip + 16);
+        address[0] = AddressWord(ip + 16);
     } else if (ipv6 && left >= 40 && (ip[0] >> 4) == 6) {
         protocol = ip[6];
         header = 40;
         for (u32 i = 0; i < 4; i++)
-            address[i] = Le32(ip + 24 + 4 * i);
+            address[i] = AddressWord(ip + 24 + 4 * i);
     } else {
         return 0;
     }
     const bool esp = protocol == 50;
     if ((!esp && protocol != 51) || left < header + 8)
         return 0;
-    const u32 spi = Le32(ip + header + (esp ? 0 : 4));
+    const u32 spi = AddressWord(ip + header + (esp ? 0 : 4));
     for (u32 n = 0; n < 128; n++) {
         const Entry ip_entry = Get(1, n);
         if (!std::equal(address.begin(), address.end(), ip_entry.begin()))

@@ -332,8 +332,23 @@ void DulmeModel::InstallRegisters()
             }
         });
     DulmeSetups::Install(&r);
-    if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70)
-        dma_.OnQueueFrame([this](bool sent, u32 queue, const Frame &frame) { sriov_.CountFrame(sent, queue, frame); });
+    const bool sriov = personality_ == Personality::Zv59 || personality_ == Personality::Wq70;
+    dma_.OnQueueFrame([this, sriov](bool sent, u32 queue, const Frame &frame) {
+        if (sriov)
+            sriov_.CountFrame(sent, queue, frame);
+        if (personality_ != Personality::Zv58)
+            TimeStamp(sent, frame);
+    });
+    if (personality_ != Personality::Zv58) {
+        // The time-sync unit at this family's registers; the WQ72 family
+        // adjusts the time at once through the low adjustment register.
+        static constexpr GbeTimesync::Layout kLayout = {0x8C0C, 0x8C10, 0x8C14, 0x8C18, 0x8C1C, 0x8C00, 0x8C04, 0x8C08,
+                                                        0x5188, 0x51E8, 0x51A4, 0x51A8, 0,      0x8C20, 0};
+        const bool direct = personality_ >= Personality::Wq72;
+        timesync_.Attach(&r, host().clock, [direct] {
+            return direct ? GbeTimesync::ClockKind::CounterDirectAdjust : GbeTimesync::ClockKind::Counter;
+        }, kLayout);
+    }
     memories_.Install(&r, dma.zv58, personality_ <= Personality::Zv59 ? 0x80000 : 0x60000,
                       dma.zv58 ? 0x50000 : 0x28000);
     InstallUlt();
@@ -354,6 +369,20 @@ void DulmeModel::InstallRegisters()
         link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
                            (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);
     });
+}
+
+void DulmeModel::TimeStamp(bool sent, const Frame &frame)
+{
+    const bool ptp = frame.size() >= 14 && frame[12] == 0x88 && frame[13] == 0xF7;
+    if (sent) {
+        timesync_.Sent(frame, ptp);
+        return;
+    }
+    // EtherType filter 0 asks for the time stamps of its frames (bit 30).
+    const u32 filter = registers().Peek(0x5128);
+    const bool marked = frame.size() >= 14 && (filter & 0xC0000000u) == 0xC0000000u &&
+                        (u16)(frame[12] << 8 | frame[13]) == (filter & 0xFFFF);
+    timesync_.Received(frame, marked);
 }
 
 bool DulmeModel::LoopsBack() const

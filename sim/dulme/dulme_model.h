@@ -46,6 +46,9 @@
 //     received frames an association matches (dulme_ipsec.h);
 //   - from ZV59 on the flow director: its table, commands and the steering
 //     of received frames by the module's hashes (dulme_fdir.h);
+//   - from ZV59 on the time-sync unit (sim/blocks/gbe_timesync.h) at
+//     0x8C00-0x8C20 and 0x5188-0x51E8, PTP frames latching its stamps
+//     (received ones when EtherType filter 0 asks for them);
 //   - the wake-up status, interrupt mask and cause registers and LinkSec's
 //     marks on received MACsec frames (dulme_setups.h);
 //   - on the ZV59 its Wendrak SerDes: error counter, frequency offset and
@@ -93,6 +96,7 @@
 
 #include "sim/blocks/config_window.h"
 #include "sim/blocks/core_analog.h"
+#include "sim/blocks/gbe_timesync.h"
 #include "sim/core/device_model.h"
 #include "sim/dulme/dulme_bypass.h"
 #include "sim/dulme/dulme_wendrak.h"
@@ -185,6 +189,8 @@ private:
     void InstallStraps();
     // Whether sent frames come back: PHY or transceiver loopback.
     bool LoopsBack() const;
+    // A frame sent or received reaches the time-sync latches.
+    void TimeStamp(bool sent, const Frame &frame);
     void OnControl(u32 after);
     bool ParseSwitch(const std::string &value, bool *flag, std::string *error, const std::string &key);
     u32 ConfigWord(u32 offset) const; // 0xFFFFFFFF: not the model's
@@ -228,6 +234,7 @@ private:
     DulmeFwPhy fw_phy_;
     DulmeIpsec ipsec_;
     DulmeFdir fdir_;
+    GbeTimesync timesync_;
     std::shared_ptr<DulmeRetimerBoard> board_ = std::make_shared<DulmeRetimerBoard>();
     DulmeDma dma_;
     DulmeMemories memories_;

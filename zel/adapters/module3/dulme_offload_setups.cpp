@@ -153,22 +153,6 @@ STATUS_CODE _ZelDulmeSetupFDFilters(ADAPTER_HANDLE handle, u8 on)
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelDulmeTimesyncSetupSystemTimer(ADAPTER_HANDLE handle, u64 count, u32 unit)
-{
-    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    if (!adapter)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    TIMESYNC_TIME requested = {count, unit}, reference = {16, 2};
-    (void)_ZelTimesyncConvertPeriod(&requested, &reference);
-    if (reference.Value >= requested.Value && requested.Value != 0) {
-        SetReg(adapter, 0x8C14, 0x1000000u | (u32)(reference.Value / requested.Value));
-        return ZEL_SUCCESS;
-    }
-    adapter->TimeSync.SystemTimerResolution = reference;
-    SetReg(adapter, 0x8C14, 0x1000001u);
-    return ZEL_SUCCESS;
-}
-
 void _ZelDulmeSetupTimeSyncDefaults(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);

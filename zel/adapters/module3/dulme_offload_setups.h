@@ -1,7 +1,8 @@
 /* The offload set-ups of the 10-gigabit module that the offload switch runs:
  * the flow director from the access layer's parameters, time
- * synchronisation, IPsec with its SA walk; and the WQ72 family's NVM
- * update opt-in query and minimal-security-revision update. */
+ * synchronisation, IPsec with its SA walk; the WQ72 family's NVM update
+ * opt-in query and minimal-security-revision update; and the time-sync
+ * operations. */
 #ifndef ZEL_MODULE3_DULME_OFFLOAD_SETUPS_H
 #define ZEL_MODULE3_DULME_OFFLOAD_SETUPS_H
 
@@ -48,6 +49,18 @@ u8 _ZelWQ72IsOptInSupported(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelWQ72UpdateMinimalSecurityRevision(ADAPTER_HANDLE handle, u64 modules);
 /* The slot's form: the mask by pointer (null: 1). */
 STATUS_CODE _ZelWQ72UpdateMinimalSecurityRevisionSlot(ADAPTER_HANDLE handle, void *modules);
+
+/* Time synchronisation (the access layer's time-sync slots). */
 STATUS_CODE _ZelDulmeTimesyncSetupSystemTimer(ADAPTER_HANDLE handle, u64 count, u32 unit);
+STATUS_CODE _ZelDulmeTimesyncGetRxPacketTimestamp(ADAPTER_HANDLE handle, u64 *timestamp);
+STATUS_CODE _ZelDulmeTimesyncGetTxPacketTimestamp(ADAPTER_HANDLE handle, u64 *timestamp);
+STATUS_CODE _ZelDulmeTimesyncClearRxPacketTimestamp(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeTimesyncClearTxPacketTimestamp(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeTimesyncGetRxTimestampSequenceId(ADAPTER_HANDLE handle, u16 *sequence);
+STATUS_CODE _ZelDulmeTimesyncGetSystemTime(ADAPTER_HANDLE handle, u64 *time);
+STATUS_CODE _ZelDulmeCheckValidTimeStamp(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelDulmeTimesyncSetSystemTime(ADAPTER_HANDLE handle, u64 time);
+STATUS_CODE _ZelDulmeTimesyncAdjustForClockRateError(ADAPTER_HANDLE handle, u64 reference, u64 error);
+STATUS_CODE _ZelDulmeTimesyncWriteTimeAdjustment(ADAPTER_HANDLE handle, u64 offset);
 
 #endif
