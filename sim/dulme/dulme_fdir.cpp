@@ -143,18 +143,15 @@ DulmeFdir::Steer DulmeFdir::Match(const Frame &frame) const
         mask.formatted.src_ip[0] = ~registers_->Peek(DULME_FDIRSIP4M);
         mask.formatted.dst_ip[0] = ~registers_->Peek(DULME_FDIRDIP4M);
         const u32 ports_register = l4 == DULME_ATR_L4TYPE_UDP ? DULME_FDIRUDPM : DULME_FDIRTCPM;
-        // The register holds the ports' mask with each half bit-reversed,
-        // which the module's own reversal undoes.
-        dulme_atr_input held = {};
-        const u32 reversed = ~registers_->Peek(ports_register);
-        held.formatted.src_port = htons((u16)reversed);
-        held.formatted.dst_port = htons((u16)(reversed >> 16));
-        const u32 ports = dulme_get_fdirtcpm_ZV59(&held);
+        // The register holds the ports' mask with each half bit-reversed.
+        const u32 ports = zel::dulme::fdir::ReverseHalves(~registers_->Peek(ports_register));
         mask.formatted.src_port = htons((u16)ports);
         mask.formatted.dst_port = htons((u16)(ports >> 16));
         for (u32 i = 1; i < 4; i++)
             mask.formatted.src_ip[i] = mask.formatted.dst_ip[i] = 0;
-        dulme_atr_compute_perfect_hash_ZV59(&input, &mask);
+        for (u32 i = 0; i < 14; i++)
+            input.dword_stream[i] &= mask.dword_stream[i];
+        input.formatted.bkt_hash = zel::dulme::fdir::BucketHash(input);
         const auto &f = input.formatted;
         const u32 ports_value = (u32)ntohs(f.dst_port) << 16 | ntohs(f.src_port);
         const u32 vlan_value = (u32)f.flex_bytes << 16 | ntohs(f.vlan_id);
@@ -176,7 +173,7 @@ DulmeFdir::Steer DulmeFdir::Match(const Frame &frame) const
     u32 common = 0;
     for (u32 i = 1; i < 14; i++)
         common ^= input.dword_stream[i];
-    const u32 hash = dulme_atr_compute_sig_hash_ZV59(input.dword_stream[0] & 0xFF00u, common);
+    const u32 hash = zel::dulme::fdir::SignatureHash(input.dword_stream[0] & 0xFF00u, common);
     const auto found = filters_.find(hash);
     if (found != filters_.end()) {
         steer.matched = true;

@@ -8,7 +8,7 @@
 // query answers bit 2 (filter valid) when it is there; the clear-hash-table
 // bit 0x100 empties the table. The statistics 0xEE4C-0xEE5C clear on a read.
 // Received IPv4 frames are hashed with the module's own hash routines and
-// keys (zel/adapters/module3/shared/dulme_fdir.h) under the mask registers:
+// keys (zel/adapters/module3/shared/dulme_fdir_hash.h) under the mask registers:
 // in perfect mode (control bit 4) a filter of the frame's bucket whose
 // masked fields equal the frame's, in signature mode the filter under the
 // frame's signature hash, steers the frame to its queue (the drop queue for

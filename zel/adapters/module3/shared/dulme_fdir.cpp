@@ -42,20 +42,6 @@ bool PollInitDone(dulme_hw *hw)
     return false;
 }
 
-u32 Swap16Halves(u32 value)
-{
-    return value >> 16 | value << 16;
-}
-
-// Reverses the bit order inside each 16-bit half.
-u32 ReverseHalves(u32 v)
-{
-    v = ((v & 0x55555555u) << 1) | ((v & 0xAAAAAAAAu) >> 1);
-    v = ((v & 0x33333333u) << 2) | ((v & 0xCCCCCCCCu) >> 2);
-    v = ((v & 0x0F0F0F0Fu) << 4) | ((v & 0xF0F0F0F0u) >> 4);
-    return ((v & 0x00FF00FFu) << 8) | ((v & 0xFF00FF00u) >> 8);
-}
-
 } // namespace
 
 void dulme_fdir_enable_ZV59(dulme_hw *hw, u32 control)
@@ -138,65 +124,20 @@ s32 dulme_reinit_fdir_tables_ZV59(dulme_hw *hw)
 
 u32 dulme_atr_compute_sig_hash_ZV59(u32 input_word, u32 common_word)
 {
-    const u32 input = ntohl(input_word);
-    u32 hi = ntohl(common_word);
-    u32 lo = Swap16Halves(hi);
-    hi ^= input ^ (input >> 16);
-    u32 common = 0, bucket = 0, signature = 0;
-    // One key bit of a half: set in both keys, the bucket key only or the
-    // signature key only.
-    auto fold = [&](u32 bit, u32 half, u32 n) {
-        const bool in_bucket = (DULME_ATR_BUCKET_HASH_KEY >> bit) & 1;
-        const bool in_signature = (DULME_ATR_SIGNATURE_HASH_KEY >> bit) & 1;
-        if (in_bucket && in_signature)
-            common ^= half >> n;
-        else if (in_bucket)
-            bucket ^= half >> n;
-        else if (in_signature)
-            signature ^= half << (16 - n);
-    };
-    auto step = [&](u32 n) {
-        fold(n, lo, n);
-        fold(n + 16, hi, n);
-    };
-    step(0);
-    lo ^= input ^ (input << 16);
-    for (u32 n = 1; n < 16; n++)
-        step(n);
-    bucket = (bucket ^ common) & 0x7FFF;
-    signature = (signature ^ (common << 16)) & 0x7FFF0000u;
-    return signature ^ bucket;
+    return zel::dulme::fdir::SignatureHash(input_word, common_word);
 }
 
 void dulme_atr_compute_perfect_hash_ZV59(dulme_atr_input *input, const dulme_atr_input *mask)
 {
     for (u32 i = 0; i < 14; i++)
         input->dword_stream[i] &= mask->dword_stream[i];
-    const u32 flow = ntohl(input->dword_stream[0]);
-    u32 folded = 0;
-    for (u32 i = 1; i < 14; i++)
-        folded ^= input->dword_stream[i];
-    u32 hi = ntohl(folded);
-    u32 lo = Swap16Halves(hi);
-    hi ^= flow ^ (flow >> 16);
-    u32 bucket = 0;
-    auto step = [&](u32 n) {
-        if ((DULME_ATR_BUCKET_HASH_KEY >> n) & 1)
-            bucket ^= lo >> n;
-        if ((DULME_ATR_BUCKET_HASH_KEY >> (n + 16)) & 1)
-            bucket ^= hi >> n;
-    };
-    step(0);
-    lo ^= flow ^ (flow << 16);
-    for (u32 n = 1; n < 16; n++)
-        step(n);
-    input->formatted.bkt_hash = (u16)(bucket & 0x1FFF);
+    input->formatted.bkt_hash = zel::dulme::fdir::BucketHash(*input);
 }
 
 u32 dulme_get_fdirtcpm_ZV59(const dulme_atr_input *mask)
 {
     const u32 v = (u32)ntohs(mask->formatted.dst_port) << 16 | ntohs(mask->formatted.src_port);
-    return ReverseHalves(v);
+    return zel::dulme::fdir::ReverseHalves(v);
 }
 
 s32 dulme_fdir_set_input_mask_ZV59(dulme_hw *hw, dulme_atr_input *mask, bool cloud)

@@ -38,42 +38,7 @@
 #define DULME_FDIRCMD_TUNNEL 0x800000u
 #define DULME_FDIR_DROP_QUEUE 127u
 
-/* The two hash keys: any pair works, as long as the hardware and the
- * software hash with the same one. */
-#define DULME_ATR_BUCKET_HASH_KEY 0x5A3C91E7u
-#define DULME_ATR_SIGNATURE_HASH_KEY 0x2B86D40Fu
-
-/* Flow types: bits 1:0 the L4 type, bit 2 IPv6, bit 4 tunnelled. */
-#define DULME_ATR_L4TYPE_UDP 0x1u
-#define DULME_ATR_L4TYPE_TCP 0x2u
-#define DULME_ATR_L4TYPE_SCTP 0x3u
-#define DULME_ATR_L4TYPE_IPV6 0x4u
-#define DULME_ATR_L4TYPE_TUNNEL 0x10u
-
-/* One flow as the hashes see it: 14 words, every multi-byte field in
- * network byte order (the bucket hash excepted, which the perfect hash
- * stores in host order). */
-typedef union dulme_atr_input {
-    struct {
-        u8 vm_pool;
-        u8 flow_type;
-        u16 vlan_id;
-        u32 dst_ip[4];
-        u32 src_ip[4];
-        u8 inner_mac[6];
-        u16 tunnel_type;
-        u32 tni_vni;
-        u16 src_port;
-        u16 dst_port;
-        u16 flex_bytes;
-        u16 bkt_hash;
-    } formatted;
-    u32 dword_stream[14];
-} dulme_atr_input;
-
-#ifdef __cplusplus
-static_assert(sizeof(dulme_atr_input) == 56, "the flow input is 14 words");
-#endif
+#include "dulme_fdir_hash.h"
 
 s32 dulme_init_fdir_signature_ZV59(dulme_hw *hw, u32 control);
 s32 dulme_init_fdir_perfect_ZV59(dulme_hw *hw, u32 control, bool cloud);
