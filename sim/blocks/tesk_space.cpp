@@ -66,8 +66,8 @@ u32 TeskSpace::WriteField(u32 device, u32 offset, u32 msb, u32 lsb, u32 value)
     const u32 after = (Peek(device, offset) & ~mask) | ((value << lsb) & mask);
     Poke(device, offset, after);
     writes_.push_back({device, offset, msb, lsb, value, after});
-    if (observer_)
-        observer_(device, offset, after);
+    for (const auto &observer : observers_)
+        observer(device, offset, after);
     return 0;
 }
 

@@ -2,6 +2,8 @@
 // number (a bank, port or side) and an offset, with reset values, whole and
 // field reads and read-modify-write field writes, a log of every write and
 // per-register failure injection. Registers nobody declared read as 0.
+// Observers are told of every field write (state machines behind the
+// registers).
 #ifndef ZKT_SIM_TESK_SPACE_H
 #define ZKT_SIM_TESK_SPACE_H
 
@@ -43,10 +45,11 @@ public:
     void FailReads(u32 device, u32 offset, u32 status);
     void FailWrites(u32 device, u32 offset, u32 status);
 
-    // Called after every write the space took (a model reacting to it).
-    void SetWriteObserver(std::function<void(u32 device, u32 offset, u32 after)> observer)
+    // Called after every write the space took, in the order the observers
+    // were added (models reacting to it: a link state machine, a MAC side).
+    void AddWriteObserver(std::function<void(u32 device, u32 offset, u32 after)> observer)
     {
-        observer_ = std::move(observer);
+        observers_.push_back(std::move(observer));
     }
 
     const std::vector<Write> &writes() const { return writes_; }
@@ -63,7 +66,7 @@ private:
     std::map<Key, u32> writeFaults_;
     std::vector<Write> writes_;
     u32 reads_ = 0;
-    std::function<void(u32, u32, u32)> observer_;
+    std::vector<std::function<void(u32, u32, u32)>> observers_;
 };
 
 } // namespace zkt::sim

@@ -4,6 +4,7 @@
 #include "sim/dulme/dulme_dma.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
@@ -58,6 +59,7 @@ void DulmeDma::Install(RegisterFile *registers, PhysicalMemory *memory, VirtualC
     registers_ = registers;
     memory_ = memory;
     clock_ = clock;
+    markers_.clear();
     options_ = options;
     phy_loopback_ = std::move(phy_loopback);
     contexts_.assign(options.tx_queues, Context());
@@ -367,7 +369,15 @@ void DulmeDma::Deliver(const Frame &frame, u8 errors)
     }
     if (!VlanPasses(frame))
         return;
-    const Classified where = Classify(frame);
+    Classified where = Classify(frame);
+    for (const auto &marker : markers_) {
+        RxMark mark;
+        marker(frame, mark);
+        where.info |= mark.info;
+        where.status |= mark.status;
+        if (mark.steer)
+            where.queue = mark.queue;
+    }
     const u32 queue = where.queue < held_.size() ? where.queue : 0;
     if (!held_[queue].empty() || !Write(where, frame, errors)) {
         if (held_[queue].size() < kHeldFrames)
@@ -533,7 +543,7 @@ bool DulmeDma::Write(const Classified &where, Frame frame, u8 errors)
         se |= (errors & kLegacyIp) ? 1u << 31 : 0;
         d[0] = where.info;
         d[1] = where.hash;
-        d[2] = se;
+        d[2] = se | where.status;
         d[3] = length | (u32)tag << 16;
     } else {
         d[2] = length;
@@ -550,6 +560,12 @@ bool DulmeDma::Write(const Classified &where, Frame frame, u8 errors)
     if (on_queue_)
         on_queue_(false, queue, frame);
     return true;
+}
+
+void DulmeDma::AddRxMarker(std::function<void(const Frame &, RxMark &)> marker)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    markers_.push_back(std::move(marker));
 }
 
 void DulmeDma::ReleaseHeld(u32 queue)

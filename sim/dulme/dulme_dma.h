@@ -7,7 +7,7 @@
 // segmentation, SCTP CRC, FC CRC of FCoE frames, VLAN insertion), writes the done bits, the head
 // and the head write-back word (0x6038 bit 0), counts the statistics and
 // sends the frame: back into its own receiver in MAC loopback (0x4240 bit
-// 15) or PHY loopback (PHY 3.0 bit 14), else onto the cable
+// 15) or when the model's probe says the PHY or transceiver loops, else onto the cable
 // (sim/blocks/cable.h) or a loopback plug. Received frames need the receive
 // enable (0x3000 bit 0) and pass the filters (unicast and multicast
 // promiscuous, broadcast, receive addresses, store bad frames, the VLAN
@@ -24,6 +24,8 @@
 // and the descriptor type, queue enable bit 25) with status, errors, length
 // and the VLAN tag stripped when the queue asks (RXDCTL bit 30); frames for
 // a queue without free descriptors wait (64 at most) until its tail moves.
+// Receive markers (the security engines, the flow director) add packet-info
+// and status bits to a frame's advanced write-back and may steer it.
 //
 // Topology settings:
 //   pcap PATH     every frame the port sends is written to this pcap file
@@ -63,7 +65,7 @@ public:
     DulmeDma &operator=(const DulmeDma &) = delete;
 
     // Binds the engine to the port's registers, DMA memory and clock; the
-    // probe tells whether the PHY loops frames back.
+    // probe tells whether the PHY or the transceiver loops frames back.
     void Install(RegisterFile *registers, PhysicalMemory *memory, VirtualClock *clock, const Options &options,
                  std::function<bool()> phy_loopback);
     // "pcap"; false with *handled when the key is not the engine's.
@@ -78,6 +80,16 @@ public:
     // Called for every frame a queue sends (true) or receives (false); the
     // VFs' counters follow their pools' queues through it.
     void OnQueueFrame(std::function<void(bool sent, u32 queue, const Frame &frame)> hook) { on_queue_ = std::move(hook); }
+    // What a receive marker adds to a frame: packet-info bits (advanced
+    // write-back dword 0), status bits (dword 2) and, when it steers, the queue.
+    struct RxMark {
+        u32 info = 0;
+        u32 status = 0;
+        bool steer = false;
+        u32 queue = 0;
+    };
+    // Markers run in the order added, on every frame that passed the filters.
+    void AddRxMarker(std::function<void(const Frame &frame, RxMark &mark)> marker);
     // Frames this port has sent (without FCS), at most 4096, the latest last.
     std::vector<Frame> SentFrames();
 
@@ -97,6 +109,7 @@ private:
         u32 queue = 0;
         u32 info = 0; // packet info: RSS type, EtherType filter match and index
         u32 hash = 0; // RSS hash
+        u32 status = 0; // status bits the markers added
     };
     struct Held {
         Frame frame;
@@ -130,6 +143,7 @@ private:
     Options options_;
     std::function<bool()> phy_loopback_;
     std::function<void(bool, u32, const Frame &)> on_queue_;
+    std::vector<std::function<void(const Frame &, RxMark &)>> markers_;
     std::vector<Context> contexts_;
     std::vector<Pending> pending_;
     std::vector<std::deque<Held>> held_;

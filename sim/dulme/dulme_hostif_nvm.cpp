@@ -24,6 +24,20 @@ void DulmeHostifNvm::Answer(DulmeFirmware *firmware, DulmeNvm *nvm, RegisterFile
 {
     for (u8 code : {kRead, kWrite, kDump})
         firmware->UseLongHeader(code);
+    firmware->SetAnswer(kOptIn, [this](const std::vector<u8> &command, u8 status) {
+        std::vector<u8> reply(8, 0);
+        reply[0] = command[0];
+        reply[1] = 4; // one data dword
+        reply[2] = status;
+        reply[4] = opt_in_;
+        return reply;
+    });
+    firmware->SetAnswer(kSecurityRevision, [](const std::vector<u8> &command, u8 status) {
+        std::vector<u8> reply(12, 0);
+        reply[0] = command[0];
+        reply[2] = status;
+        return reply;
+    });
     firmware->SetAnswer(kRead, [nvm](const std::vector<u8> &command, u8 status) {
         std::vector<u8> reply(kReplyData, 0);
         reply[0] = command[0];

@@ -7,6 +7,13 @@
 // are the entry, bit 30 reads it into the data registers, bit 31 writes them
 // into it; the command bit stays set for the command time (or for ever) and
 // bit 0, the direction's enable, is kept.
+// With the receive enable (0x8E00 bit 0) a received ESP or AH frame whose
+// destination address (IPv4 in word 0, IPv6 in words 0-3; each word the
+// address bytes least significant first, as the 5-tuple filters hold them)
+// and SPI (the SPI bytes, likewise) an IP and SPI entry hold, with a valid
+// key entry of the same protocol and IP version, is marked processed: the
+// security-protocol bits of its packet info (0x1000 ESP, 0x2000 AH) and the
+// security-processed bit 17 of its status.
 #ifndef ZKT_SIM_DULME_IPSEC_H
 #define ZKT_SIM_DULME_IPSEC_H
 
@@ -15,6 +22,7 @@
 #include <mutex>
 #include <utility>
 
+#include "sim/blocks/packets.h"
 #include "sim/blocks/register_file.h"
 
 namespace zkt::sim {
@@ -34,6 +42,11 @@ public:
     // An entry of a table: 0 transmit, 1 IP, 2 SPI, 3 key (zeros when never written).
     Entry Get(u32 table, u32 index) const;
     u32 commands() const { return commands_; }
+
+    // The security-protocol bits of packet info for a received frame an SA
+    // matches; 0 when none does.
+    u32 Match(const Frame &frame) const;
+    static constexpr u32 kEsp = 0x1000, kAh = 0x2000, kProcessed = 1u << 17;
 
 private:
     void Command(u32 index_register, u32 value);

@@ -10,6 +10,7 @@
 #include "sim/core/machine.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
+#include "sim/dulme/dulme_setups.h"
 #include "zel/adapters/module3/dulme_device_ids.h"
 
 namespace zkt::sim {
@@ -219,6 +220,7 @@ void DulmeModel::InstallRegisters()
         }
     }
     const u32 lan = host().function ? host().function->address().function & 0x3 : 0;
+    lan_ = lan;
     r.Poke(kStatus, kStatusMasterEnable | lan << 2);
     r.Poke(kRal0, (u32)mac_[0] | (u32)mac_[1] << 8 | (u32)mac_[2] << 16 | (u32)mac_[3] << 24);
     r.Poke(kRah0, (u32)mac_[4] | (u32)mac_[5] << 8 | 0x80000000u);
@@ -264,8 +266,8 @@ void DulmeModel::InstallRegisters()
         nvm_.UseWq72Checksum();
     }
     if (personality_ == Personality::Wq72EmX || personality_ == Personality::Wq72EmA) {
-        side_band_.Install(&r, host().clock);
-        internal_phy_.Install(&side_band_, &link_, lan);
+        side_band_.Install(&r, host().clock, &ravesk_.space());
+        ravesk_.Attach(lan, [this](bool ten_g, bool one_g) { link_.SettleCopper(ten_g, one_g); });
     }
     if (personality_ == Personality::Wq72EmX) {
         if (host().function) {
@@ -284,8 +286,10 @@ void DulmeModel::InstallRegisters()
     }
     if (personality_ != Personality::Zv58)
         mailbox_.Install(&r, personality_ == Personality::Zv59);
-    if (personality_ != Personality::Zv58)
+    if (personality_ != Personality::Zv58) {
         ipsec_.Install(&r, host().clock);
+        fdir_.Install(&r, host().clock);
+    }
     if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70) {
         const u16 vf_device = personality_ == Personality::Zv59 ? zel::dulme::kZv59VfIds[0].id
                                                                 : zel::dulme::kWq70VfIds[0].id;
@@ -314,9 +318,39 @@ void DulmeModel::InstallRegisters()
     dma.rx_queues = dma.zv58 ? 64 : 128;
     const int revision = revision_ >= 0 ? revision_ : (host().function ? (int)host().function->config().Get(0x08, 1) : 1);
     dma.inverted = dma.zv58 && revision == 0;
-    dma_.Install(&r, host().memory, host().clock, dma, [this] { return (phy_.Peek(3, 0) & 0x4000) != 0; });
-    if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70)
-        dma_.OnQueueFrame([this](bool sent, u32 queue, const Frame &frame) { sriov_.CountFrame(sent, queue, frame); });
+    dma_.Install(&r, host().memory, host().clock, dma, [this] { return LoopsBack(); });
+    if (personality_ != Personality::Zv58)
+        dma_.AddRxMarker([this](const Frame &frame, DulmeDma::RxMark &mark) {
+            if (const u32 protocol = ipsec_.Match(frame)) {
+                mark.info |= protocol;
+                mark.status |= DulmeIpsec::kProcessed;
+            } else {
+                mark.status |= DulmeSetups::LinkSecMark(registers(), frame);
+            }
+            if (const DulmeFdir::Steer steer = fdir_.Match(frame); steer.matched) {
+                mark.steer = true;
+                mark.queue = steer.queue;
+                mark.status |= 0x4; // flow-director match
+            }
+        });
+    DulmeSetups::Install(&r);
+    const bool sriov = personality_ == Personality::Zv59 || personality_ == Personality::Wq70;
+    dma_.OnQueueFrame([this, sriov](bool sent, u32 queue, const Frame &frame) {
+        if (sriov)
+            sriov_.CountFrame(sent, queue, frame);
+        if (personality_ != Personality::Zv58)
+            TimeStamp(sent, frame);
+    });
+    if (personality_ != Personality::Zv58) {
+        // The time-sync unit at this family's registers; the WQ72 family
+        // adjusts the time at once through the low adjustment register.
+        static constexpr GbeTimesync::Layout kLayout = {0x8C0C, 0x8C10, 0x8C14, 0x8C18, 0x8C1C, 0x8C00, 0x8C04, 0x8C08,
+                                                        0x5188, 0x51E8, 0x51A4, 0x51A8, 0,      0x8C20, 0};
+        const bool direct = personality_ >= Personality::Wq72;
+        timesync_.Attach(&r, host().clock, [direct] {
+            return direct ? GbeTimesync::ClockKind::CounterDirectAdjust : GbeTimesync::ClockKind::Counter;
+        }, kLayout);
+    }
     memories_.Install(&r, dma.zv58, personality_ <= Personality::Zv59 ? 0x80000 : 0x60000,
                       dma.zv58 ? 0x50000 : 0x28000);
     InstallUlt();
@@ -337,6 +371,41 @@ void DulmeModel::InstallRegisters()
         link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
                            (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);
     });
+}
+
+void DulmeModel::TimeStamp(bool sent, const Frame &frame)
+{
+    const bool ptp = frame.size() >= 14 && frame[12] == 0x88 && frame[13] == 0xF7;
+    if (sent) {
+        timesync_.Sent(frame, ptp);
+        return;
+    }
+    // EtherType filter 0 asks for the time stamps of its frames (bit 30).
+    const u32 filter = registers().Peek(0x5128);
+    const bool marked = frame.size() >= 14 && (filter & 0xC0000000u) == 0xC0000000u &&
+                        (u16)(frame[12] << 8 | frame[13]) == (filter & 0xFFFF);
+    timesync_.Received(frame, marked);
+}
+
+bool DulmeModel::LoopsBack() const
+{
+    // PHY loopback: the PCS bit, the WQ72 PHY's system loopback, the 1G
+    // copper PHY's loopback.
+    if ((phy_.Peek(3, 0) & 0x4000) || (personality_ == Personality::Wq72 && (phy_.Peek(30, 0xC47A) & 0x800)) ||
+        (phy_.Peek(DulmePhy::kClause22, 0) & 0x4000))
+        return true;
+    // Transceiver loopback: the Drovel and Ruzo front ends, the embedded
+    // ports' SerDes loopback bits.
+    if (personality_ == Personality::Zv58)
+        return (analog_.Peek(0x24) & 0x1) != 0;
+    if (personality_ == Personality::Zv59)
+        return (analog_.Peek(0x86) & 0x2) != 0;
+    if (personality_ != Personality::Wq72EmX && personality_ != Personality::Wq72EmA)
+        return false;
+    const RaveskTeskModel &space = ravesk_.space();
+    const u32 port = lan_ ? RaveskAnRestart::kSecondPort : 0;
+    return (space.Peek(0, 0x4010 + port) & 0xC00) || (space.Peek(0, 0x4E08 + port) & 0x20000) ||
+           (space.Peek(1, lan_ ? 0x8000 : 0x4000) & 0x20);
 }
 
 void DulmeModel::InstallStraps()

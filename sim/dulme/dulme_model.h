@@ -36,12 +36,21 @@
 //     (dulme_hostif_nvm.h), the image's checksum by the WQ72 rule;
 //   - on WQ72EM_x and WQ72EM_a the side-band window to the internal PHY
 //     blocks, on WQ72EM_a the firmware's command into it (dulme_side_band.h)
-//     and the firmware's PHY token (dulme_phy_token.h); the internal PHY's
-//     autonegotiation restarts settle the link (dulme_internal_phy.h); on
+//     and the firmware's PHY token (dulme_phy_token.h); the blocks are the
+//     port's Ravesk TESK space, whose link state machine's autonegotiation
+//     restarts settle the link (sim/ravesk/ravesk_port.h); on
 //     WQ72EM_x the OR4227 retimer and the port expander on the cage's bus
 //     (dulme_retimer.h); on WQ72EM_a the firmware's PHY activities
 //     (dulme_fw_phy.h);
-//   - from ZV59 on the IPsec security-association tables (dulme_ipsec.h);
+//   - from ZV59 on the IPsec security-association tables, marking the
+//     received frames an association matches (dulme_ipsec.h);
+//   - from ZV59 on the flow director: its table, commands and the steering
+//     of received frames by the module's hashes (dulme_fdir.h);
+//   - from ZV59 on the time-sync unit (sim/blocks/gbe_timesync.h) at
+//     0x8C00-0x8C20 and 0x5188-0x51E8, PTP frames latching its stamps
+//     (received ones when EtherType filter 0 asks for them);
+//   - the wake-up status, interrupt mask and cause registers and LinkSec's
+//     marks on received MACsec frames (dulme_setups.h);
 //   - on the ZV59 its Wendrak SerDes: error counter, frequency offset and
 //     the MSE engine (dulme_wendrak.h, which lists its settings);
 //   - from ZV59 on the PF side of the VF mailboxes (dulme_mailbox.h);
@@ -87,6 +96,7 @@
 
 #include "sim/blocks/config_window.h"
 #include "sim/blocks/core_analog.h"
+#include "sim/blocks/gbe_timesync.h"
 #include "sim/core/device_model.h"
 #include "sim/dulme/dulme_bypass.h"
 #include "sim/dulme/dulme_wendrak.h"
@@ -96,9 +106,9 @@
 #include "sim/dulme/dulme_memories.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_hostif_nvm.h"
-#include "sim/dulme/dulme_internal_phy.h"
 #include "sim/dulme/dulme_fw_phy.h"
 #include "sim/dulme/dulme_ipsec.h"
+#include "sim/dulme/dulme_fdir.h"
 #include "sim/dulme/dulme_retimer.h"
 #include "sim/tirhaven/tirhaven_pcie.h"
 #include "sim/dulme/dulme_nvm.h"
@@ -107,6 +117,7 @@
 #include "sim/dulme/dulme_phy.h"
 #include "sim/dulme/dulme_phy_token.h"
 #include "sim/dulme/dulme_side_band.h"
+#include "sim/ravesk/ravesk_port.h"
 
 namespace zkt::sim {
 
@@ -159,9 +170,12 @@ public:
     DulmeSriov &sriov() { return sriov_; }
     DulmeSideBand &side_band() { return side_band_; }
     DulmePhyToken &phy_token() { return phy_token_; }
-    DulmeInternalPhy &internal_phy() { return internal_phy_; }
+    RaveskPort &ravesk() { return ravesk_; }
+    RaveskAnRestart &internal_phy() { return ravesk_.link(); }
     DulmeFwPhy &fw_phy() { return fw_phy_; }
     DulmeIpsec &ipsec() { return ipsec_; }
+    DulmeFdir &fdir() { return fdir_; }
+    DulmeHostifNvm &hostif_nvm() { return hostif_nvm_; }
     DulmeRetimer &retimer() { return board_->retimer; }
     DulmePortExpander &expander() { return board_->expander; }
     DulmeDma &dma() { return dma_; }
@@ -176,6 +190,10 @@ private:
     void InstallRegisters();
     void InstallUlt();
     void InstallStraps();
+    // Whether sent frames come back: PHY or transceiver loopback.
+    bool LoopsBack() const;
+    // A frame sent or received reaches the time-sync latches.
+    void TimeStamp(bool sent, const Frame &frame);
     void OnControl(u32 after);
     bool ParseSwitch(const std::string &value, bool *flag, std::string *error, const std::string &key);
     u32 ConfigWord(u32 offset) const; // 0xFFFFFFFF: not the model's
@@ -215,9 +233,12 @@ private:
     DulmeSideBand side_band_;
     DulmePhyToken phy_token_;
     DulmeHostifNvm hostif_nvm_;
-    DulmeInternalPhy internal_phy_;
+    RaveskPort ravesk_;
+    u32 lan_ = 0;
     DulmeFwPhy fw_phy_;
     DulmeIpsec ipsec_;
+    DulmeFdir fdir_;
+    GbeTimesync timesync_;
     std::shared_ptr<DulmeRetimerBoard> board_ = std::make_shared<DulmeRetimerBoard>();
     DulmeDma dma_;
     DulmeMemories memories_;

@@ -201,6 +201,16 @@ void DulmePhy::WriteRegister(u32 device, u32 reg, u16 value)
     regs_[{device, reg}] = value;
     if (identity_ == Identity::Nl && device == 1 && reg == kNlI2cCommand)
         BridgeCommand(value);
+    if (device == 1 && reg == kExternalLoopback) {
+        // The PHY's state machine enters external loopback (4) or returns to
+        // autonegotiation (2) some time after the bit changes.
+        const u16 state = (value & 0x8000) ? 4 : 2;
+        auto move = [this, state] { regs_[{7, kPhyState}] = (u16)((regs_[{7, kPhyState}] & ~0x3E00) | state << 9); };
+        if (clock_)
+            clock_->ScheduleAfter(kStateChangeNs, move);
+        else
+            move();
+    }
     if (restart) {
         autoneg_restarts_++;
         if (on_restart_)

@@ -29,7 +29,9 @@
 // 15:8, read command 0x100, offset in bits 7:0) sets the status 1.0xC30C to
 // 3 (in progress), and after the bridge time to 1 (passed, the byte in bits
 // 15:8 of 1.0xC30B) or 2 (failed: nobody acknowledged). Every other
-// register is storage. A clause-22 1G copper PHY answers at the same
+// register is storage. Setting the external-loopback bit 15 of 1.0xE400
+// moves the PHY state (7.0xC810 bits 13:9) to 4 a while later, clearing it
+// back to 2 (autonegotiation). A clause-22 1G copper PHY answers at the same
 // address (storage, reached as device kClause22).
 //
 // Settings: phy none | tn | aq | nl | ext_t | cu_unknown | generic (default
@@ -57,6 +59,8 @@ public:
     // write, 2 read, register in bits 20:16): plain storage, Peek/Poke as
     // device kClause22.
     static constexpr u32 kClause22 = 0x100;
+    static constexpr u32 kExternalLoopback = 0xE400, kPhyState = 0xC810;
+    static constexpr u64 kStateChangeNs = 500000000; // 500 ms
 
     // False when the key is not a PHY setting; else the setting's verdict.
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);

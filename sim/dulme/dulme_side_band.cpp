@@ -1,5 +1,5 @@
 // The side-band window of the embedded WQ72 models and the firmware's
-// internal-PHY register command over the same store.
+// internal-PHY register command over the same TESK space.
 #include "sim/dulme/dulme_side_band.h"
 
 #include "sim/core/virtual_clock.h"
@@ -7,10 +7,11 @@
 
 namespace zkt::sim {
 
-void DulmeSideBand::Install(RegisterFile *registers, VirtualClock *clock)
+void DulmeSideBand::Install(RegisterFile *registers, VirtualClock *clock, TeskSpace *space)
 {
     registers_ = registers;
     clock_ = clock;
+    space_ = space;
     registers->OnWrite(kControl, [this](u64, u32, u32 after) { Start(after); });
     registers->OnWrite(kData, [this](u64, u32, u32) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -43,30 +44,38 @@ void DulmeSideBand::Complete()
     running_ = false;
     accesses_++;
     u32 control = reg_ | target_ << 28;
+    // A failed access answers the response status with its completion error:
+    // the one asked for, or the low byte of a fault of the space.
+    u32 fault = 0;
+    u8 error = error_;
     if (failures_) {
         failures_--;
-        control = (control & ~0x0FFFFFFFu) | 0x40000 | (u32)error_ << 20;
+        fault = ~0u;
     } else if (write_) {
-        store_[{target_, reg_}] = registers_->Peek(kData);
-        if (on_write_)
-            on_write_(target_, reg_, registers_->Peek(kData));
+        fault = space_->WriteField(target_, reg_, 31, 0, registers_->Peek(kData));
+        error = (u8)fault;
     } else {
-        registers_->Poke(kData, Get(target_, reg_));
+        u32 value = 0;
+        fault = space_->Read(target_, reg_, 31, 0, value);
+        error = (u8)fault;
+        if (!fault)
+            registers_->Poke(kData, value);
     }
+    if (fault)
+        control = (control & ~0x0FFFFFFFu) | 0x40000 | (u32)error << 20;
     registers_->Poke(kControl, control & ~kBusy);
 }
 
 u32 DulmeSideBand::Get(u32 target, u32 reg) const
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    auto found = store_.find({target, reg});
-    return found == store_.end() ? 0 : found->second;
+    return space_->Peek(target, reg);
 }
 
 void DulmeSideBand::Set(u32 target, u32 reg, u32 value)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    store_[{target, reg}] = value;
+    space_->Poke(target, reg, value);
 }
 
 void DulmeSideBand::AnswerFirmware(DulmeFirmware *firmware)
@@ -82,13 +91,13 @@ void DulmeSideBand::AnswerFirmware(DulmeFirmware *firmware)
         if (command.size() < 14 || status != 1)
             return reply;
         const u32 reg = (u32)command[6] << 8 | command[7];
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (command[5] == 1) {
             const u32 value = (u32)command[10] << 24 | (u32)command[11] << 16 | (u32)command[12] << 8 | command[13];
-            Set(0, reg, value);
-            if (on_write_)
-                on_write_(0, reg, value);
+            (void)space_->WriteField(0, reg, 31, 0, value);
         } else {
-            const u32 value = Get(0, reg);
+            u32 value = 0;
+            (void)space_->Read(0, reg, 31, 0, value);
             for (int i = 0; i < 4; i++)
                 reply[4 + i] = (u8)(value >> (24 - 8 * i));
         }

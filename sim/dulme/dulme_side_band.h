@@ -2,19 +2,19 @@
 // 27:0 the register, bits 31:28 the target; bit 31 reads busy while an access
 // runs, bits 19:18 the response status and 27:20 the completion error after
 // it) and data 0x11048. A control write starts an access that completes after
-// the busy time; a data write while it runs makes it a write. The targets'
-// registers are one store per port (LAN 1's copy of a block sits at its own
-// addresses, +0x4000), read 0 until written. The WQ72EM_a firmware's
-// internal-PHY command (0x0B) reaches the same store as target 0.
+// the busy time; a data write while it runs makes it a write. The targets
+// are the devices of the port's Ravesk TESK space (sim/ravesk/ravesk_port.h;
+// LAN 1's copy of a block sits at its own addresses, +0x4000): writes reach
+// its link state machine, a read fault injected there completes the access
+// with a response error. The WQ72EM_a firmware's internal-PHY command (0x0B)
+// reaches the same space as target 0.
 #ifndef ZKT_SIM_DULME_SIDE_BAND_H
 #define ZKT_SIM_DULME_SIDE_BAND_H
 
-#include <functional>
-#include <map>
 #include <mutex>
-#include <utility>
 
 #include "sim/blocks/register_file.h"
+#include "sim/blocks/tesk_space.h"
 
 namespace zkt::sim {
 
@@ -26,8 +26,9 @@ public:
     static constexpr u32 kControl = 0x11044, kData = 0x11048, kBusy = 0x80000000u;
     static constexpr u8 kInternalPhyCommand = 0x0B;
 
-    void Install(RegisterFile *registers, VirtualClock *clock);
-    // Answers the firmware's internal-PHY command from the store (target 0).
+    // The window reaches `space` (the port's TESK registers).
+    void Install(RegisterFile *registers, VirtualClock *clock, TeskSpace *space);
+    // Answers the firmware's internal-PHY command from the space (target 0).
     void AnswerFirmware(DulmeFirmware *firmware);
 
     // Knobs: the busy time of one access (~0: never completes); the next
@@ -39,9 +40,7 @@ public:
         error_ = error;
     }
 
-    // Told of every register an access (window or firmware) wrote.
-    void OnWrite(std::function<void(u32 target, u32 reg, u32 value)> hook) { on_write_ = std::move(hook); }
-
+    // The space's register as it stands, and set without an access.
     u32 Get(u32 target, u32 reg) const;
     void Set(u32 target, u32 reg, u32 value);
     u32 accesses() const { return accesses_; }
@@ -52,9 +51,8 @@ private:
 
     RegisterFile *registers_ = nullptr;
     VirtualClock *clock_ = nullptr;
+    TeskSpace *space_ = nullptr;
     mutable std::recursive_mutex mutex_;
-    std::map<std::pair<u32, u32>, u32> store_;
-    std::function<void(u32, u32, u32)> on_write_;
     u64 busy_ns_ = 2000;
     u32 failures_ = 0;
     u8 error_ = 0;

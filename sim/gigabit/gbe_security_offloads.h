@@ -11,7 +11,7 @@
 #include "sim/gigabit/gbe_dma_rings.h"
 #include "sim/gigabit/gbe_rss.h"
 #include "sim/gigabit/gbe_security.h"
-#include "sim/gigabit/gbe_timesync.h"
+#include "sim/blocks/gbe_timesync.h"
 
 namespace zkt::sim {
 

@@ -25,7 +25,7 @@ RaveskLinkModel::RaveskLinkModel(RaveskTeskModel &space, VirtualClock &clock, u3
 {
     for (u32 port = 0; port < ports; ++port)
         LinkUp(port);
-    space_.SetWriteObserver([this](u32 device, u32 offset, u32 after) { Written(device, offset, after); });
+    space_.AddWriteObserver([this](u32 device, u32 offset, u32 after) { Written(device, offset, after); });
 }
 
 bool RaveskLinkModel::Up(u32 port) const { return (space_.Peek(port, kLink) & kPcsLink) != 0; }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "../debug_capture_support.h"
 #include "../linux/os_linux_support.h"
 #include "module_table.h"
 #include "public_call.h"
@@ -200,17 +201,7 @@ protected:
     }
 
     // Debug lines of the given mask written to a scratch file while fn runs.
-    template <typename Fn> std::string DebugOutput(u32 mask, Fn &&fn)
-    {
-        const std::string path = host_->scratch().file("debug.txt");
-        std::remove(path.c_str());
-        ZelEnableDebugPrint(mask);
-        EXPECT_EQ(ZelDebugPrintOpenFile(path.c_str()), ZEL_SUCCESS);
-        fn();
-        ZelDebugPrintCloseFile();
-        ZelEnableDebugPrint(0);
-        return ReadFile(path);
-    }
+    template <typename Fn> std::string DebugOutput(u32 mask, Fn &&fn) { return CaptureDebug(mask, fn); }
 
     std::unique_ptr<GenericFamily> gigabit_;
 };

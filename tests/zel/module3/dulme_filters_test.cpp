@@ -1,10 +1,12 @@
 // 10-gigabit receive classification through the model: receive-address
 // pools, VLAN filtering and stripping, 5-tuple and EtherType filters, RSS
-// against Python's Toeplitz hash, and the DCB classes' queues.
+// against Python's Toeplitz hash, the DCB classes' queues, and frames the
+// IPsec receive tables match marked processed.
 #include <string>
 #include <vector>
 
 #include "dulme_queue_support.h"
+#include "zel/adapters/module3/dulme_ipsec.h"
 #include "zel_offload_calls.h"
 #include "zel/src/linux/library/os_process.h"
 
@@ -235,6 +237,66 @@ TEST_F(DulmeFilterTest, DcbFramesLandInTheirClassesQueues)
     ASSERT_EQ(ZelSetHwDceArbiterConfiguration(handle_, 0, &classes), ZEL_SUCCESS);
     EXPECT_EQ(Reg(0, 0x3020), 0u);
     EXPECT_EQ(Reg(0, 0x2430) & 0x40, 0x40u);
+}
+
+// An IPv4 frame to `destination` of the IP protocol (50 ESP, 51 AH) carrying the SPI.
+std::vector<u8> Secured(u32 destination, u8 protocol, u32 spi)
+{
+    std::vector<u8> f = PatternFrame(90, 5);
+    f[12] = 0x08, f[13] = 0x00;
+    const u8 ip[20] = {0x45, 0, 0, 76, 0, 1, 0, 0, 64, protocol, 0, 0, 10, 0, 0, 9, (u8)(destination >> 24),
+                       (u8)(destination >> 16), (u8)(destination >> 8), (u8)destination};
+    std::copy(ip, ip + 20, f.begin() + 14);
+    const size_t at = protocol == 50 ? 34 : 38; // AH: next header, length, reserved, then the SPI
+    for (int b = 0; b < 4; b++)
+        f[at + b] = (u8)(spi >> (24 - 8 * b));
+    return f;
+}
+
+TEST_F(DulmeFilterTest, IpsecMarksFramesAnAssociationMatches)
+{
+    Ready(0);
+    ASSERT_EQ(ZelSetRxDescriptorType(handle_, 1), ZEL_SUCCESS);
+    Model(0).ipsec().SetCommandTimeNs(0);
+    u32 used = 0;
+    DULME_IPSEC_SA esp = {}, ah = {};
+    esp.Key[0] = ah.Key[0] = 0x11111111;
+    esp.IpAddress[0] = 0x0A000002, esp.Spi = 0x1234, esp.Mode = 2;
+    ah.IpAddress[0] = 0x0A000003, ah.Spi = 0x77, ah.Mode = 0;
+    ASSERT_EQ(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &esp), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &ah), ZEL_SUCCESS);
+    constexpr u32 kProcessed = 0x10000; // IPsec processed without error
+    struct Case {
+        const char *name;
+        bool receive_on;
+        u32 destination;
+        u8 protocol;
+        u32 spi;
+        bool marked;
+    } cases[] = {
+        {"ESP association", true, 0x0A000002, 50, 0x1234, true},
+        {"AH association", true, 0x0A000003, 51, 0x77, true},
+        {"another SPI", true, 0x0A000002, 50, 0x1235, false},
+        {"another address", true, 0x0A000004, 50, 0x1234, false},
+        {"AH to the ESP association", true, 0x0A000002, 51, 0x1234, false},
+        {"receive IPsec off", false, 0x0A000002, 50, 0x1234, false},
+    };
+    for (const Case &c : cases) {
+        _ZelDulmeIpSecSetEnableBit(handle_, 0, c.receive_on ? 1 : 0);
+        Send(Secured(c.destination, c.protocol, c.spi));
+        s32 status = 0;
+        ASSERT_EQ(Landed({0}, &status), 0) << c.name;
+        EXPECT_EQ((u32)status & 0xF0000u, c.marked ? kProcessed : 0u) << c.name;
+        EXPECT_EQ((u32)status & 0xF000u, 0u) << c.name << ": not taken for LinkSec";
+    }
+    // Deleting the association: its frames pass unmarked.
+    _ZelDulmeIpSecSetEnableBit(handle_, 0, 1);
+    DULME_IPSEC_SA gone = esp;
+    ASSERT_EQ(_ZelDulmeIpSecDeleteRxSaTableEntry(handle_, &used, &gone), ZEL_SUCCESS);
+    Send(Secured(0x0A000002, 50, 0x1234));
+    s32 status = 0;
+    ASSERT_EQ(Landed({0}, &status), 0);
+    EXPECT_EQ((u32)status & 0xF0000u, 0u);
 }
 
 } // namespace dulme_queue

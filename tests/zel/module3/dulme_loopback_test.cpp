@@ -51,18 +51,8 @@ protected:
         ASSERT_EQ(dulme_reset_hw(&hw()), DULME_OK);
         ASSERT_TRUE(hw().mac.orig_link_settings_stored);
     }
-    STATUS_CODE Loopback(u32 mode, u32 forced = 0x80)
-    {
-        LINK_SETTINGS s = DulmeLinkSettings(false, forced);
-        s.LoopbackMode = mode;
-        return ZelResetLink(handle_, &s, nullptr);
-    }
-    u32 ModeRead()
-    {
-        LINK_STATE state = {};
-        EXPECT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
-        return state.LoopbackMode;
-    }
+    STATUS_CODE Loopback(u32 mode, u32 forced = 0x80) { return DulmeResetToLoopback(handle_, mode, forced); }
+    u32 ModeRead() { return DulmeLoopbackRead(handle_); }
     u32 Reg(u8 device, u32 offset) { return Model(device).registers().Peek(offset); }
     // The last n writes (reading the mode selects pages before them).
     static Writes Tail(const Writes &all, size_t n) { return Writes(all.end() - (long)std::min(n, all.size()), all.end()); }

@@ -1,7 +1,8 @@
 // Side-band access of the embedded WQ72 variants against the models: the
 // register window on WQ72EM_x (targets, busy time, response errors, time-out,
 // the PHY semaphores given back), the firmware's internal-PHY command on
-// WQ72EM_a, and which of the two each device gets.
+// WQ72EM_a, which of the two each device gets, and the port's Ravesk TESK
+// space with its link state machine behind both.
 #include <string.h>
 
 #include "dulme_test_support.h"
@@ -91,6 +92,54 @@ TEST_F(DulmeSideBandTest, FirmwareCommandOnWq72EmA)
     value = 0x77777777;
     EXPECT_NE(dulme_read_oxbr_sb_reg(&hw(), 0x4010, 0, &value), DULME_OK);
     EXPECT_EQ(value, 0x77777777u);
+}
+
+TEST_F(DulmeSideBandTest, AccessesLandInThePortsRaveskSpace)
+{
+    using Write = zkt::sim::TeskSpace::Write;
+    constexpr u64 kMs = 1000000;
+    ASSERT_EQ(Open(kWq72EmXDevice), ZEL_SUCCESS);
+    zkt::sim::RaveskPort &port = Model(kWq72EmXDevice).ravesk();
+    port.space().ClearLog();
+
+    // A write is a whole-register write of the space; a read sees the
+    // Ravesk registers' reset values.
+    ASSERT_EQ(ZelWriteSideBandOxbrRegister32(handle_, 0x5520, 0, 0x00ABCDEF), ZEL_SUCCESS);
+    EXPECT_EQ(port.space().writes(), (std::vector<Write>{{0, 0x5520, 31, 0, 0x00ABCDEF, 0x00ABCDEF}}));
+    u32 value = 0;
+    ASSERT_EQ(ZelReadSideBandOxbrRegister32(handle_, 0x5558, 0, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x2000u);
+
+    // A forced-10G restart through the window: the state machine clears the
+    // restart, completes autonegotiation and the MAC's LINKS comes up at 10G.
+    Model(kWq72EmXDevice).link().SetPartnerSpeeds(true, true);
+    const u32 restarts = port.link().restarts();
+    ASSERT_EQ(ZelWriteSideBandOxbrRegister32(handle_, 0x420C, 0, 0x80000400), ZEL_SUCCESS);
+    EXPECT_EQ(port.link().restarts(), restarts + 1);
+    EXPECT_EQ(port.space().Peek(0, 0x420C), 0x400u);
+    ASSERT_EQ(ZelReadSideBandOxbrRegister32(handle_, 0x4200, 0, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value & 0x10000000u, 0x10000000u);
+    sim_->clock.Advance(30 * kMs);
+    const u32 links = Model(kWq72EmXDevice).registers().Peek(0x42A4);
+    EXPECT_EQ(links & 0x40000000u, 0x40000000u) << std::hex << links;
+
+    // A fault of the space's register is a response error of the window:
+    // -3 and the value untouched.
+    port.space().FailReads(0, 0x5054, ZEL_HARDWARE_FAILURE);
+    value = 0x5A5A5A5A;
+    EXPECT_EQ(dulme_read_oxbr_sb_reg(&hw(), 0x5054, 0, &value), DULME_ERR_PHY);
+    EXPECT_EQ(value, 0x5A5A5A5Au);
+}
+
+TEST_F(DulmeSideBandTest, FirmwareCommandReachesTheRaveskLink)
+{
+    ASSERT_EQ(Open(kWq72EmADevice), ZEL_SUCCESS);
+    zkt::sim::RaveskPort &port = Model(kWq72EmADevice).ravesk();
+    const u32 restarts = port.link().restarts();
+    ASSERT_EQ(ZelWriteSideBandOxbrRegister32(handle_, 0x5054, 0, 0xB0000000), ZEL_SUCCESS);
+    EXPECT_EQ(port.link().restarts(), restarts + 1);
+    EXPECT_EQ(port.space().Peek(0, 0x5054), 0x30000000u);
+    EXPECT_EQ(port.space().Peek(0, 0x4200) & 0x10000000u, 0x10000000u);
 }
 
 TEST_F(DulmeSideBandTest, EachDeviceGetsItsPath)

@@ -16,6 +16,7 @@
 #include "zel/adapters/module3/dulme_device_ids.h"
 #include "zel/adapters/module3/shared/dulme_api.h"
 #include "zel_adapter.h"
+#include "zel_link_calls.h"
 
 namespace zkt::test {
 
@@ -69,6 +70,23 @@ inline LINK_SETTINGS DulmeLinkSettings(bool autoneg, u32 speed)
     s.AutoNegAdvertisedSpeedDuplex = autoneg ? speed : 0xFFFF;
     s.ForcedSpeedDuplex = autoneg ? 0xFFFF : speed;
     return s;
+}
+
+// Puts the port into a loopback mode through the link reset (the given
+// forced speed, autonegotiation off).
+inline STATUS_CODE DulmeResetToLoopback(ADAPTER_HANDLE handle, u32 mode, u32 forced = 0x80)
+{
+    LINK_SETTINGS s = DulmeLinkSettings(false, forced);
+    s.LoopbackMode = mode;
+    return ZelResetLink(handle, &s, nullptr);
+}
+
+// The loopback mode the link state reports.
+inline u32 DulmeLoopbackRead(ADAPTER_HANDLE handle)
+{
+    LINK_STATE state = {};
+    EXPECT_EQ(ZelGetLinkState(handle, &state), ZEL_SUCCESS);
+    return state.LoopbackMode;
 }
 
 class DulmeHostTest : public TopologyHostTest {

@@ -219,6 +219,29 @@ u8 *NextAddress(dulme_hw *, u8 **cursor, u32 *pool)
 
 // The VF's requests reach the PF peer; a refusing peer leaves the permanent
 // address in place, a silent one or one holding the PF lock fails the exchange.
+TEST_F(DulmeVfTest, PhysicalFunctionMailReachesTheVfAndWaitsOnItsCauseBit)
+{
+    OpenVf(kZv59);
+    // The PF's mail reaches the opened VF.
+    Mail out = {0, 2, {0x00000123u, 0xABCD}};
+    ASSERT_EQ(ZelSendVirtualMail(pf_, &out), ZEL_SUCCESS);
+    Mail in = {0, 2, {}};
+    ASSERT_EQ(ZelReceiveVirtualMail(vf_, &in), ZEL_SUCCESS);
+    EXPECT_EQ(in.words[0], 0x123u);
+    EXPECT_EQ(in.words[1], 0xABCDu);
+
+    // Receiving for VF 33 looks at bit 1 of 0x0710 only: clear, 1000 polls
+    // 5 ms apart end in a time-out; set, VF 33's buffer is read.
+    Poke(kZv59, 0x13000 + 64 * 33, 0x3333);
+    const u64 before = sim_->clock.Peek();
+    Mail mail = {33, 1, {}};
+    EXPECT_EQ(ZelReceiveVirtualMail(pf_, &mail), 0xC86A0004u);
+    EXPECT_GE(sim_->clock.Peek() - before, 5000000000ull);
+    Poke(kZv59, 0x0710, 0x2);
+    ASSERT_EQ(ZelReceiveVirtualMail(pf_, &mail), ZEL_SUCCESS);
+    EXPECT_EQ(mail.words[0], 0x3333u);
+}
+
 TEST_F(DulmeVfTest, VfRequestsAndTheirRefusals)
 {
     OpenVf(kZv59);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "../debug_capture_support.h"
 #include "../zel_test_support.h"
 #include "brenmoor_topology.h"
 #include "tests/support/test_paths.h"
@@ -128,20 +129,7 @@ protected:
         return opcodes;
     }
     // Debug lines of the given mask while fn runs.
-    template <typename Fn> std::string DebugOutput(u32 mask, Fn &&fn)
-    {
-        const std::string path = scratch_.file("debug.txt");
-        std::remove(path.c_str());
-        ZelEnableDebugPrint(mask);
-        EXPECT_EQ(ZelDebugPrintOpenFile(path.c_str()), ZEL_SUCCESS);
-        fn();
-        ZelDebugPrintCloseFile();
-        ZelEnableDebugPrint(0);
-        std::ifstream file(path);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    template <typename Fn> std::string DebugOutput(u32 mask, Fn &&fn) { return CaptureDebug(mask, fn); }
     // python3 over a script of this folder: its standard output, and its
     // exit status through the pointer.
     std::string Python(const std::string &script, const std::vector<std::string> &arguments, int *status)

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "../debug_capture_support.h"
 #include "../../vendor/python_process.h"
 #include "os_process.h"
 #include "../topology_test_support.h"
@@ -112,20 +113,7 @@ protected:
     size_t Mappings() { return sim_->driver.mapping_count(); }
 
     // Debug lines of the given mask while fn runs.
-    template <typename Fn> std::string DebugOutput(u32 mask, Fn &&fn)
-    {
-        const std::string path = scratch_.file("debug.txt");
-        std::remove(path.c_str());
-        ZelEnableDebugPrint(mask);
-        EXPECT_EQ(ZelDebugPrintOpenFile(path.c_str()), ZEL_SUCCESS);
-        fn();
-        ZelDebugPrintCloseFile();
-        ZelEnableDebugPrint(0);
-        std::ifstream file(path);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    template <typename Fn> std::string DebugOutput(u32 mask, Fn &&fn) { return CaptureDebug(mask, fn); }
 
     // The firmware's logged requests of an opcode (and of a module type ID,
     // bytes 20-21, when one is given).

@@ -5,10 +5,9 @@
 #ifndef ZKT_TESTS_ZEL_OFFLOAD_OFFLOAD_TEST_SUPPORT_H
 #define ZKT_TESTS_ZEL_OFFLOAD_OFFLOAD_TEST_SUPPORT_H
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "../debug_capture_support.h"
 #include "../queues/queue_test_support.h"
 #include "sim/gigabit/gbe_security_offloads.h"
 #include "zel/adapters/module0/kzq6x_offload.h"
@@ -37,23 +36,6 @@ protected:
     zkt::sim::GbeOffloadUnits &units() { return model().offloads(); }
     u32 Reg(u32 offset) { return regs().Peek(offset); }
     u32 Code() { return ZEL_MAC_TYPE_FAMILY_INDEX(adapter().MacType); }
-
-    // Debug lines of the given classes written while fn runs.
-    template <typename Fn> std::string CaptureDebug(u32 mask, Fn fn)
-    {
-        const std::string path = zkt::test::UniqueTempPath("offload_debug.log");
-        std::remove(path.c_str());
-        ZelEnableDebugPrint(mask);
-        EXPECT_EQ(ZelDebugPrintOpenFile(path.c_str()), ZEL_SUCCESS);
-        fn();
-        ZelDebugPrintCloseFile();
-        ZelEnableDebugPrint(0);
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::remove(path.c_str());
-        return text.str();
-    }
 };
 
 } // namespace zkt::test

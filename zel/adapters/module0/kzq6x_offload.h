@@ -9,6 +9,7 @@
 #define ZEL_MODULE0_KZQ6X_OFFLOAD_H
 
 #include "kzq6x_queue.h"
+#include "quiet_register_trace.h"
 #include "zel_timesync_calls.h"
 
 /* Statuses of these operations that the shared status header does not name. */
@@ -69,27 +70,14 @@ ZEL_API STATUS_CODE _ZelKzq6xSetupTimesyncOffload(ADAPTER_HANDLE handle, u8 defa
 #ifdef __cplusplus
 namespace zel::module0 {
 
+using zel::QuietRegisterTrace;
+
 /* The MACsec test key the defaults give both directions: a setting, so a site
  * can put its own key in place of the built-in one. The key is never printed. */
 struct MacSecDefaults {
     u8 key[16];
 };
 MacSecDefaults &MacSecDefaultSettings();
-
-/* Register accesses whose values are secret (keys): the register tracing
- * classes are off for the scope in both the application's and the library's
- * debug masks, so no key reaches a log. */
-class QuietRegisterTrace {
-public:
-    QuietRegisterTrace();
-    ~QuietRegisterTrace();
-    QuietRegisterTrace(const QuietRegisterTrace &) = delete;
-    QuietRegisterTrace &operator=(const QuietRegisterTrace &) = delete;
-
-private:
-    u32 mask_ = 0;
-    u32 sdk_mask_ = 0;
-};
 
 /* The missed transmit time stamps counted by CheckValidTimeStamp (shared by
  * all adapters). */

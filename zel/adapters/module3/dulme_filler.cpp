@@ -7,6 +7,8 @@
 #include "dulme_adapter.h"
 #include "dulme_ipsec.h"
 #include "dulme_queue.h"
+#include "dulme_setups.h"
+#include "dulme_offload_setups.h"
 #include "dulme_vf.h"
 #include "dulme_device_ids.h"
 #include "zel_generic.h"
@@ -130,6 +132,31 @@ struct Operation {
 const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeGetIpSecMaxSaCount),
     DULME_OP(_ZelDulmeGetUsedSaCount),
+    DULME_OP(_ZelDulmeGetFlowControlPauseTime),
+    DULME_OP(_ZelDulmeSetFlowControlPauseTime),
+    DULME_OP(_ZelDulmeSetInterrupts),
+    DULME_OP(_ZelDulmeStartInterruptThrottleTimer),
+    DULME_OP(_ZelWQ72ConfigureVxlanUdpPort),
+    DULME_OP(_ZelDulmeSendPhysicalFunctionMail),
+    DULME_OP(_ZelDulmeRcvPhysicalFunctionMail),
+    DULME_OP(_ZelDulmeGetNumOfSupportedVfs),
+    DULME_OP(_ZelDulmeSetWakeUpFilters),
+    DULME_OP(_ZelDulmeClearWakeUpStatus),
+    DULME_OP(_ZelDulmeGetWakeUpStatus),
+    DULME_OP(_ZelDulmeGetCtsSiaHeaderInfo),
+    DULME_OP(_ZelDulmeEnableDoubleVlanTag),
+    DULME_OP(_ZelDulmeUpdateSiaHeaderInfo),
+    DULME_OP(_ZelWQ72IsOptInSupported),
+    DULME_OP(_ZelDulmeCheckValidTimeStamp),
+    DULME_OP(_ZelDulmeTimesyncGetSystemTime),
+    DULME_OP(_ZelDulmeTimesyncGetTxPacketTimestamp),
+    DULME_OP(_ZelDulmeTimesyncGetRxPacketTimestamp),
+    DULME_OP(_ZelDulmeTimesyncClearTxPacketTimestamp),
+    DULME_OP(_ZelDulmeTimesyncClearRxPacketTimestamp),
+    DULME_OP(_ZelDulmeTimesyncGetRxTimestampSequenceId),
+    DULME_OP(_ZelDulmeTimesyncAdjustForClockRateError),
+    DULME_OP(_ZelDulmeTimesyncWriteTimeAdjustment),
+    {"_ZelWQ72UpdateMinimalSecurityRevision", reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelWQ72UpdateMinimalSecurityRevisionSlot)},
     DULME_OP(_ZelDulmeInitializeAdapter),
     DULME_OP(_ZelDulmeReleaseAdapter),
     DULME_OP(_ZelDulmeStartAdapter),

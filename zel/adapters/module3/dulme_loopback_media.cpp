@@ -8,6 +8,8 @@ using namespace zel::dulme::loopback;
 
 namespace {
 
+constexpr u32 kBit31Polls = 100;
+
 // One side-band step of a sequence.
 struct SbStep {
     u32 reg, target, set, clear;
@@ -21,15 +23,22 @@ STATUS_CODE RunSteps(ADAPTER_HANDLE handle, dulme_hw *hw, const SbStep *steps, s
         STATUS_CODE status = SideBand(handle, hw, s.reg, s.target, s.set, s.clear);
         if (status != ZEL_SUCCESS && checked)
             return status;
-        // The wait is bounded here: 100 polls of 1 ms, then the
-        // sequence goes on (the hardware answers long before).
-        for (u32 poll = 0; s.wait_bit31 && poll < 100; poll++) {
+        // The wait for bit 31 to clear is bounded: kBit31Polls reads 1 ms
+        // apart; still set after them, a checked sequence ends with
+        // ZEL_TIMEOUT_ERROR (an unchecked one goes on).
+        if (!s.wait_bit31)
+            continue;
+        bool cleared = false;
+        for (u32 poll = 0; poll < kBit31Polls && !cleared; poll++) {
             u32 value = 0;
             const u32 reg = s.reg + (hw->bus.lan_id ? 0x4000 : 0);
-            if (ZelReadSideBandOxbrRegister32(handle, reg, s.target, &value) != ZEL_SUCCESS || !(value & 0x80000000u))
-                break;
-            ZelDelayMilliseconds(1);
+            cleared = ZelReadSideBandOxbrRegister32(handle, reg, s.target, &value) != ZEL_SUCCESS ||
+                      !(value & 0x80000000u);
+            if (!cleared)
+                ZelDelayMilliseconds(1);
         }
+        if (!cleared && checked)
+            return ZEL_TIMEOUT_ERROR;
     }
     return ZEL_SUCCESS;
 }
@@ -309,10 +318,10 @@ STATUS_CODE _ZelDulmeApplyExternalLoopbackMode(ADAPTER_HANDLE handle)
         return ZEL_SUCCESS;
     }
     if (hw->phy.type == dulme_phy_ext_t) {
-        // Left open by the design: the register is read, nothing changes.
-        u16 value = 0;
-        (void)dulme_read_phy_reg(hw, kExternalLoopback, kPmaDevice, &value);
-        return ZEL_SUCCESS;
+        // No step covers this adapter: set the PHY's external-loopback bit,
+        // the one the revert clears.
+        block->LoopbackMode = 4;
+        return (STATUS_CODE)PhyBits(hw, kPmaDevice, kExternalLoopback, kExternalBit, 0);
     }
     return kUnsupported;
 }

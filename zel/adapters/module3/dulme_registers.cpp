@@ -4,11 +4,16 @@
 #include "dulme_adapter.h"
 #include "public_call.h"
 #include "shared/dulme_api.h"
+#include "zel_debug.h"
 #include "zel_os.h"
 
 namespace {
 
 using namespace zel::dulme;
+
+// The side band's highest port and its failure status.
+constexpr u32 kSideBandPorts = 7;
+constexpr STATUS_CODE kSideBandFailed = 0xC86A4012u;
 
 // An offset whose four bytes pass the register space is refused.
 bool InSpace(const ADAPTER_STRUCTURE *adapter, u32 offset)
@@ -203,13 +208,28 @@ STATUS_CODE _ZelDulmeWriteI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 value,
 
 STATUS_CODE _ZelDulmeReadSBOxbrRegister32(ADAPTER_HANDLE handle, u32 offset, u32 target_port, u32 *value)
 {
-    if (OpenAdapter(handle) && !value)
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (target_port > kSideBandPorts || offset > 0xFFFF || !value)
         return ZEL_INVALID_PARAMETER;
-    return OnShared(handle, [&](dulme_hw *hw) { return dulme_read_oxbr_sb_reg(hw, offset, target_port, value); });
+    if (dulme_read_oxbr_sb_reg(HwOf(adapter), offset, target_port, value) != DULME_OK) {
+        ZelMaskedDebugPrint(0x100, "Error reading from SB OXBR");
+        return kSideBandFailed;
+    }
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelDulmeWriteSBOxbrRegister32(ADAPTER_HANDLE handle, u32 offset, u32 target_port, u32 value)
 {
-    return OnShared(handle,
-                    [&](dulme_hw *hw) { return dulme_write_oxbr_sb_reg(hw, offset, target_port, value); });
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (target_port > kSideBandPorts || offset > 0xFFFF)
+        return ZEL_INVALID_PARAMETER;
+    if (dulme_write_oxbr_sb_reg(HwOf(adapter), offset, target_port, value) != DULME_OK) {
+        ZelMaskedDebugPrint(0x100, "Error reading from SB OXBR");
+        return kSideBandFailed;
+    }
+    return ZEL_SUCCESS;
 }

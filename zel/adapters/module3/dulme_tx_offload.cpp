@@ -8,6 +8,8 @@
 #include <initializer_list>
 
 #include "dulme_queue.h"
+#include "dulme_setups.h"
+#include "dulme_offload_setups.h"
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_offload_calls.h"
@@ -300,13 +302,6 @@ u8 _ZelDulmeIsRscCapable(ADAPTER_HANDLE handle)
 
 namespace {
 
-// Offload switching routines that belong to later offload work answer
-// "not implemented" through these stand-ins.
-STATUS_CODE NotYet(ADAPTER_STRUCTURE *, bool)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-
 STATUS_CODE MacControlBits(ADAPTER_STRUCTURE *adapter, u32 bits)
 {
     ModifyReg(adapter, kMacControl, 0, bits);
@@ -318,6 +313,7 @@ STATUS_CODE RscOn(ADAPTER_STRUCTURE *adapter)
 {
     if (CodeOf(adapter) < 0x30002)
         return ZEL_NOT_IMPLEMENTED;
+    _ZelDulmeSetInterrupts(adapter, 0);
     ModifyReg(adapter, 0x900, 0, 0x80);
     ModifyReg(adapter, 0x102C, 0, 1);
     ModifyReg(adapter, 0x12000, 2, 1);
@@ -347,26 +343,28 @@ STATUS_CODE _ZelDulmeSetOffloadMode(ADAPTER_HANDLE handle, u32 mode)
         else if (on & kNoSetUp)
             status = ZEL_SUCCESS;
         if (on & kLinkSec)
-            status = NotYet(adapter, true);
+            status = _ZelDulmeSetupMacSecOffload(adapter, 0, 1);
         if (on & kIpSec)
-            status = (mode & kLinkSec) ? 0xC86A8001u : NotYet(adapter, true);
+            status = (mode & kLinkSec) ? 0xC86A8001u : _ZelDulmeSetupIpSecOffload(adapter, 0, 1);
         if (on & kTuples) {
             _ZelDulmeSetupTupleFilters(adapter, 1);
             ZelResetAdapter(adapter);
             status = _ZelDulmeSetupTupleFilters(adapter, 1);
         }
         if (on & kCmTag)
-            status = NotYet(adapter, true);
+            status = _ZelDulmeSetupCmTagOffload(adapter, 1);
         if (on & kFcoe)
             status = CodeOf(adapter) >= 0x30002 ? MacControlBits(adapter, 1) : ZEL_NOT_IMPLEMENTED;
         else if (on & kRoundRobin)
             status = ZEL_SUCCESS;
         if (on & kTimeSync)
-            status = NotYet(adapter, true);
+            status = _ZelDulmeSetupTimeSyncOffload(adapter, 0, 1);
         if (on & kRss)
             status = _ZelDulmeSetupRss(adapter, 1, 0, 0, 0);
-        if (on & (kFlowDirector | kCts))
-            status = NotYet(adapter, true);
+        if (on & kFlowDirector)
+            status = _ZelDulmeSetupFDFilters(adapter, 1);
+        if (on & kCts)
+            status = _ZelDulmeEnableCtsSiaHeader(adapter, mode, 1);
     }
     if (off) {
         for (u32 bit : {kRsc, kLinkSec, kIpSec, kTimeSync, kTuples, kCmTag, kRss, kFlowDirector, kCts}) {
@@ -378,8 +376,18 @@ STATUS_CODE _ZelDulmeSetOffloadMode(ADAPTER_HANDLE handle, u32 mode)
                 status = _ZelDulmeSetupTupleFilters(adapter, 0);
             else if (bit == kRss)
                 status = _ZelDulmeSetupRss(adapter, 0, 0, 0, 0);
+            else if (bit == kLinkSec)
+                status = _ZelDulmeSetupMacSecOffload(adapter, 0, 0);
+            else if (bit == kCmTag)
+                status = _ZelDulmeSetupCmTagOffload(adapter, 0);
+            else if (bit == kCts)
+                status = _ZelDulmeEnableCtsSiaHeader(adapter, mode, 0);
+            else if (bit == kIpSec)
+                status = _ZelDulmeSetupIpSecOffload(adapter, 0, 0);
+            else if (bit == kTimeSync)
+                status = _ZelDulmeSetupTimeSyncOffload(adapter, 0, 0);
             else
-                status = NotYet(adapter, false);
+                status = _ZelDulmeSetupFDFilters(adapter, 0);
         }
         if (!(off & ~kNoSetUp))
             status = ZEL_SUCCESS;

@@ -1,24 +1,23 @@
-// The internal KR/KX PHY's autonegotiation restarts on the side band.
-#include "sim/dulme/dulme_internal_phy.h"
+// The Ravesk port's autonegotiation restarts.
+#include "sim/ravesk/ravesk_an_restart.h"
 
-#include "sim/dulme/dulme_link.h"
-#include "sim/dulme/dulme_side_band.h"
+#include <utility>
 
 namespace zkt::sim {
 
-void DulmeInternalPhy::Install(DulmeSideBand *side_band, DulmeLink *link, u32 lan)
+void RaveskAnRestart::Attach(TeskSpace *space, u32 port, Settle settle)
 {
-    side_band_ = side_band;
-    link_ = link;
-    offset_ = lan ? 0x4000 : 0;
-    side_band->OnWrite([this](u32 target, u32 reg, u32 value) { Written(target, reg, value); });
+    space_ = space;
+    settle_ = std::move(settle);
+    offset_ = port ? kSecondPort : 0;
+    space->AddWriteObserver([this](u32 target, u32 reg, u32 after) { Written(target, reg, after); });
 }
 
-void DulmeInternalPhy::Written(u32 target, u32 reg, u32 value)
+void RaveskAnRestart::Written(u32 target, u32 reg, u32 value)
 {
-    if (!(value & kRestart))
+    if (!(value & kRestart) || held_)
         return;
-    const u32 control = side_band_->Get(0, kLinkControl1 + offset_);
+    const u32 control = space_->Peek(0, kLinkControl1 + offset_);
     bool ten_g = false, one_g = false;
     if (target == 0 && reg == kLinkControl1 + offset_) {
         if (value & 0x20000000u) {
@@ -43,21 +42,17 @@ void DulmeInternalPhy::Written(u32 target, u32 reg, u32 value)
         default:
             break;
         }
-    } else if (target == 2 && reg == kKx4Pcs) {
+    } else if (target == kKx4Target && reg == kKx4Pcs) {
         ten_g = (value & 0x20000) != 0;
         one_g = (value & 0x10000) != 0;
     } else {
         return;
     }
     restarts_++;
-    side_band_->Set(target, reg, value & ~kRestart);
-    side_band_->Set(0, kLinkStatus1 + offset_, side_band_->Get(0, kLinkStatus1 + offset_) | kAnComplete);
-    Settle(ten_g, one_g);
-}
-
-void DulmeInternalPhy::Settle(bool ten_g, bool one_g)
-{
-    link_->SettleCopper(ten_g, one_g);
+    space_->Poke(target, reg, value & ~kRestart);
+    space_->Poke(0, kLinkStatus1 + offset_, space_->Peek(0, kLinkStatus1 + offset_) | kAnComplete);
+    if (settle_)
+        settle_(ten_g, one_g);
 }
 
 } // namespace zkt::sim

@@ -1,5 +1,5 @@
 // The simulated gigabit port's system timer and time-stamp latches.
-#include "sim/gigabit/gbe_timesync.h"
+#include "sim/blocks/gbe_timesync.h"
 
 #include "sim/core/virtual_clock.h"
 
@@ -7,21 +7,6 @@ namespace zkt::sim {
 
 namespace {
 
-constexpr u32 kSystemTimeLow = 0xB600;
-constexpr u32 kSystemTimeHigh = 0xB604;
-constexpr u32 kIncrement = 0xB608;
-constexpr u32 kAdjustLow = 0xB60C;
-constexpr u32 kAdjustHigh = 0xB610;
-constexpr u32 kTxControl = 0xB614;
-constexpr u32 kTxStampLow = 0xB618;
-constexpr u32 kTxStampHigh = 0xB61C;
-constexpr u32 kRxStampControl = 0xB620;
-constexpr u32 kRxStampLow = 0xB624;
-constexpr u32 kRxStampHigh = 0xB628;
-constexpr u32 kRxSequence = 0xB630;
-constexpr u32 kRxMessageType = 0xB634;
-constexpr u32 kAuxControl = 0xB640;
-constexpr u32 kResidue = 0xB6F8;
 constexpr u32 kStampValid = 1u << 0;
 constexpr u32 kEnable = 1u << 4;
 constexpr u32 kStop = 1u << 31;
@@ -42,9 +27,11 @@ u16 Ethertype(const Frame &frame, size_t *payload)
 
 } // namespace
 
-void GbeTimesync::Attach(RegisterFile *registers, VirtualClock *clock, std::function<ClockKind()> kind)
+void GbeTimesync::Attach(RegisterFile *registers, VirtualClock *clock, std::function<ClockKind()> kind,
+                         const Layout &layout)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    layout_ = layout;
     registers_ = registers;
     clock_ = clock;
     kind_ = std::move(kind);
@@ -73,7 +60,7 @@ void GbeTimesync::Update()
     if (!running_)
         return;
     pending_ns_ += elapsed;
-    if (Kind() == ClockKind::Counter) {
+    if (Counts()) {
         const u64 period = increment_ >> 24;
         if (period == 0) {
             pending_ns_ = 0; // an increment period of 0 stops the timer
@@ -109,7 +96,8 @@ u64 GbeTimesync::Now()
 void GbeTimesync::InstallHooks()
 {
     RegisterFile &r = *registers_;
-    r.OnRead(kSystemTimeLow, [this](u64, u32) {
+    const Layout &l = layout_;
+    r.OnRead(l.system_low, [this](u64, u32) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (!low_latched_) {
             Update();
@@ -119,52 +107,55 @@ void GbeTimesync::InstallHooks()
         low_latched_ = false;
         return latched_low_;
     });
-    r.OnRead(kSystemTimeHigh, [this](u64, u32) {
+    r.OnRead(l.system_high, [this](u64, u32) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         return latched_high_;
     });
-    r.OnRead(kResidue, [this](u64, u32) {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        Update();
-        latched_low_ = (u32)value_;
-        latched_high_ = (u32)(value_ >> 32);
-        low_latched_ = true;
-        return (u32)(fraction_ & 0xFFFFFFFFu);
-    });
-    r.OnWrite(kSystemTimeLow, [this](u64, u32, u32 after) {
+    if (l.residue) {
+        r.OnRead(l.residue, [this](u64, u32) {
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            Update();
+            latched_low_ = (u32)value_;
+            latched_high_ = (u32)(value_ >> 32);
+            low_latched_ = true;
+            return (u32)(fraction_ & 0xFFFFFFFFu);
+        });
+    }
+    r.OnWrite(l.system_low, [this](u64, u32, u32 after) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         Update();
         value_ = (value_ & ~0xFFFFFFFFull) | after;
         fraction_ = 0;
         pending_ns_ = 0;
     });
-    r.OnWrite(kSystemTimeHigh, [this](u64, u32, u32 after) {
+    r.OnWrite(l.system_high, [this](u64, u32, u32 after) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         Update();
         value_ = (value_ & 0xFFFFFFFFull) | (u64)after << 32;
     });
-    r.OnWrite(kIncrement, [this](u64, u32, u32 after) {
+    r.OnWrite(l.increment, [this](u64, u32, u32 after) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         Update(); // the time so far at the old increment
         increment_ = after;
     });
-    r.OnWrite(kAuxControl, [this](u64, u32, u32 after) {
+    r.OnWrite(l.aux_control, [this](u64, u32, u32 after) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         Update();
         running_ = !(after & kStop);
     });
-    r.OnWrite(kAdjustLow, [this](u64, u32, u32 after) {
+    r.OnWrite(l.adjust_low, [this](u64, u32, u32 after) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (Kind() == ClockKind::NanosecondsDirectAdjust)
+        if (DirectAdjust())
             Adjust((after & 0x80000000u) != 0, after & 0x3FFFFFFFu);
     });
-    r.OnWrite(kAdjustHigh, [this](u64, u32, u32 after) {
+    r.OnWrite(l.adjust_high, [this](u64, u32, u32 after) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (Kind() != ClockKind::NanosecondsDirectAdjust)
-            Adjust((after & 0x80000000u) != 0, (u64)(after & 0x7FFFFFFFu) << 32 | registers_->Peek(kAdjustLow));
+        if (!DirectAdjust())
+            Adjust((after & 0x80000000u) != 0,
+                   (u64)(after & 0x7FFFFFFFu) << 32 | registers_->Peek(layout_.adjust_low));
     });
     // Reading the high half of a time stamp frees the latch for the next one.
-    for (const auto &[high, control] : {std::pair{kTxStampHigh, kTxControl}, std::pair{kRxStampHigh, kRxStampControl}}) {
+    for (const auto &[high, control] : {std::pair{l.tx_high, l.tx_control}, std::pair{l.rx_high, l.rx_control}}) {
         const u32 control_register = control;
         r.OnRead(high, [this, control_register](u64, u32 value) {
             registers_->Poke(control_register, registers_->Peek(control_register) & ~kStampValid);
@@ -176,33 +167,33 @@ void GbeTimesync::InstallHooks()
 void GbeTimesync::Sent(const Frame &, bool stamp)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const u32 control = registers_->Peek(kTxControl);
+    const u32 control = registers_->Peek(layout_.tx_control);
     if (!stamp || !(control & kEnable) || (control & kStampValid))
         return;
     Update();
-    registers_->Poke(kTxStampLow, (u32)value_);
-    registers_->Poke(kTxStampHigh, (u32)(value_ >> 32));
-    registers_->Poke(kTxControl, control | kStampValid);
+    registers_->Poke(layout_.tx_low, (u32)value_);
+    registers_->Poke(layout_.tx_high, (u32)(value_ >> 32));
+    registers_->Poke(layout_.tx_control, control | kStampValid);
 }
 
 void GbeTimesync::Received(const Frame &frame, bool marked)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const u32 control = registers_->Peek(kRxStampControl);
+    const u32 control = registers_->Peek(layout_.rx_control);
     if (!(control & kEnable) || (control & kStampValid))
         return;
     size_t payload = 0;
     const u16 type = Ethertype(frame, &payload);
-    const u16 configured = (u16)registers_->Peek(kRxMessageType);
+    const u16 configured = layout_.rx_message_type ? (u16)registers_->Peek(layout_.rx_message_type) : 0;
     if (!marked && (type == 0 || type != configured))
         return;
     Update();
-    registers_->Poke(kRxStampLow, (u32)value_);
-    registers_->Poke(kRxStampHigh, (u32)(value_ >> 32));
-    registers_->Poke(kRxStampControl, control | kStampValid);
+    registers_->Poke(layout_.rx_low, (u32)value_);
+    registers_->Poke(layout_.rx_high, (u32)(value_ >> 32));
+    registers_->Poke(layout_.rx_control, control | kStampValid);
     // The sequence ID of a precision-time message: bytes 30 and 31 of its header.
     if (type == kPtpEthertype && frame.size() >= payload + 32)
-        registers_->Poke(kRxSequence, (u32)(frame[payload + 30] << 8 | frame[payload + 31]) << 16);
+        registers_->Poke(layout_.rx_sequence, (u32)(frame[payload + 30] << 8 | frame[payload + 31]) << 16);
 }
 
 } // namespace zkt::sim

@@ -1,0 +1,214 @@
+// Loopback on the other 10-gigabit devices against the model: the embedded
+// ports' transceiver sequences in the port's SerDes space (written out by
+// hand as step tables), frames coming back in transceiver loopback on the
+// embedded ports and the ZV58, PHY loopback on the WQ72, the PHY state of
+// external loopback through a loopback plug, the bounded wait of the SFP-N
+// sequence, and an ext_t PHY no step covers.
+#include <string>
+#include <vector>
+
+#include "../debug_capture_support.h"
+#include "dulme_queue_support.h"
+#include "sim/blocks/tesk_space.h"
+#include "zel/adapters/module3/dulme.h"
+
+namespace zkt::test {
+namespace dulme_loopback_devices {
+
+constexpr u8 kWq70 = 1, kZv58 = 2, kWq72 = 3;
+
+// One read-modify-write the sequence makes: the bits it must set and clear.
+struct Step {
+    u32 target, reg, set, clear;
+};
+using Steps = std::vector<Step>;
+
+class DulmeLoopbackDevicesTest : public dulme_queue::DulmeQueueTest {
+protected:
+    // Opens the function as the device ID of a role, ready for traffic.
+    void OpenAs(u8 device, u16 id = 0)
+    {
+        if (id)
+            sim_->Function(Address(device))->config().Set(0x02, 2, id);
+        device_ = device;
+        OpenWithTraffic(device);
+    }
+    STATUS_CODE Loopback(u32 mode, u32 forced = 0x80) { return DulmeResetToLoopback(handle_, mode, forced); }
+    u32 ModeRead() { return DulmeLoopbackRead(handle_); }
+    zkt::sim::TeskSpace &Space() { return Model(device_).ravesk().space(); }
+    // The space's writes since `mark` against the steps, in order.
+    void ExpectSteps(size_t mark, const Steps &steps, const char *name)
+    {
+        const auto &writes = Space().writes();
+        ASSERT_EQ(writes.size() - mark, steps.size()) << name;
+        for (size_t i = 0; i < steps.size(); i++) {
+            const zkt::sim::TeskSpace::Write &w = writes[mark + i];
+            const Step &s = steps[i];
+            EXPECT_EQ(w.device, s.target) << name << " step " << i;
+            EXPECT_EQ(w.offset, s.reg) << name << " step " << i;
+            EXPECT_EQ(w.after & s.set, s.set) << name << " step " << i << std::hex << " 0x" << w.after;
+            EXPECT_EQ(w.after & s.clear, 0u) << name << " step " << i << std::hex << " 0x" << w.after;
+        }
+    }
+    u8 device_ = 0;
+};
+
+TEST_F(DulmeLoopbackDevicesTest, EmbeddedTransceiverSequencesAndFramesComingBack)
+{
+    constexpr u32 k31 = 0x80000000u;
+    // The WQ72EM_a ports read the mode back from bit 10 of 0x4010, which the
+    // SFP-N sequence leaves (it loops with bit 11): it reads back none.
+    struct Case {
+        const char *name;
+        u8 device;
+        u16 id;
+        u32 read_back;
+        Steps apply, revert;
+    } cases[] = {
+        {"WQ72EM_a SFP-N", kWq72EmADevice, 0x2A71, 0,
+         {{0, 0x420C, 0x400, 0x20000300},
+          {0, 0x5054, 0x40, 0},
+          {0, 0x5054, k31, 0},
+          {0, 0x5900, k31, 0},
+          {0, 0x4100, 0x600, 0},
+          {0, 0x5054, k31, 0},
+          {0, 0x5900, k31, 0},
+          {0, 0x4228, 0x8, 0},
+          {0, 0x420C, 0x400, 0x20000300},
+          {0, 0x4010, 0x800, 0},
+          {0, 0x4B00, 0x4, 0},
+          {0, 0x4294, 0x80, 0},
+          {0, 0x4224, 0x400000, 0}},
+         {{0, 0x4228, 0, 0x8},
+          {0, 0x420C, 0x20000000, 0x700},
+          {0, 0x4010, 0, 0x800},
+          {0, 0x4B00, 0, 0x4},
+          {0, 0x4294, 0, 0x80},
+          {0, 0x4224, 0, 0x400000}}},
+        {"WQ72EM_a KR", kWq72EmADevice, 0x2A7C, 3,
+         {{0, 0x5054, 0x40, 0}, {0, 0x4010, 0x400, 0}, {0, 0x5900, 1, ~1u}, {0, 0x4100, 0x600, 0}},
+         {{0, 0x4010, 0, 0x400}, {0, 0x5900, 0x254, ~0x254u}, {0, 0x4100, 0x400, 0}, {0, 0x5054, 0, 0x60}}},
+        {"WQ72EM_x KR", kWq72EmXDevice, 0x2A60, 3,
+         {{0, 0x420C, 0x400, 0x20000300},
+          {0, 0x4B00, 0x4, 0},
+          {0, 0x4E08, 0x20000, 0},
+          {0, 0x4100, 0x600, 0},
+          {0, 0x4010, 0x800, 0},
+          {0, 0x4C18, 0x40, 0},
+          {0, 0x420C, k31, 0}},
+         {{0, 0x420C, 0x20000000, 0x700},
+          {0, 0x4B00, 0, 0x4},
+          {0, 0x4E08, 0, 0x20000},
+          {0, 0x4100, 0, 0x600},
+          {0, 0x4010, 0, 0x800},
+          {0, 0x4C18, 0, 0x40},
+          {0, 0x420C, k31, 0}}},
+        {"KX4", kWq72EmXDevice, 0x2A62, 3,
+         {{2, 0x4C, 0xB00, 0x20000400}, {1, 0x4000, 0x20, 0}},
+         {{2, 0x4C, 0x20000000, 0xF00}, {1, 0x4000, 0, 0x20}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenAs(c.device, c.id);
+        size_t mark = Space().writes().size();
+        ASSERT_EQ(_ZelDulmeApplyLoopbackMode(handle_, 3), ZEL_SUCCESS);
+        ExpectSteps(mark, c.apply, c.name);
+        EXPECT_EQ(ModeRead(), c.read_back);
+        EXPECT_TRUE(FrameComesBack(handle_, PatternFrame(120, 9)));
+        mark = Space().writes().size();
+        ASSERT_EQ(_ZelDulmeRevertLoopbackMode(handle_, 3), ZEL_SUCCESS);
+        ExpectSteps(mark, c.revert, c.name);
+        EXPECT_EQ(ModeRead(), 0u);
+        Release();
+    }
+}
+
+TEST_F(DulmeLoopbackDevicesTest, SgmiiApplyLeavesTheModeWordYetReadsBackTransceiver)
+{
+    OpenAs(kWq72EmADevice, 0x2A72);
+    const size_t mark = Space().writes().size();
+    ASSERT_EQ(_ZelDulmeApplyLoopbackMode(handle_, 3), ZEL_SUCCESS);
+    ExpectSteps(mark, {{0, 0x4010, 0x400, 0}, {0, 0x5900, 0x1, 0}}, "SGMII");
+    EXPECT_EQ(zel::dulme::PrivateOf(&adapter())->LoopbackMode, 0u);
+    EXPECT_EQ(ModeRead(), 3u);
+    EXPECT_TRUE(FrameComesBack(handle_, PatternFrame(64, 2)));
+}
+
+// The SFP-N sequence waits for bit 31 of 0x5054 to clear; a link that never
+// finishes restarting ends it after the bounded polls with a time-out.
+TEST_F(DulmeLoopbackDevicesTest, SfpNWaitIsBounded)
+{
+    OpenAs(kWq72EmADevice, 0x2A71);
+    Model(kWq72EmADevice).ravesk().link().HoldRestarts(true);
+    const size_t mark = Space().writes().size();
+    const u64 before = Now();
+    EXPECT_EQ(_ZelDulmeApplyLoopbackMode(handle_, 3), ZEL_TIMEOUT_ERROR);
+    EXPECT_GE(Now() - before, 100000000ull) << "100 polls 1 ms apart";
+    EXPECT_EQ(Space().writes().size() - mark, 3u) << "nothing after the wait";
+}
+
+TEST_F(DulmeLoopbackDevicesTest, Zv58TransceiverAndWq72PhyLoopbackBringFramesBack)
+{
+    // The ZV58 of the test host refuses the link set-up that follows in
+    // ZelResetLink (its link mode is not one it lists), so its loopback is
+    // set through the module's set operation.
+    OpenAs(kZv58);
+    LINK_SETTINGS s = DulmeLinkSettings(false, 0x80);
+    s.LoopbackMode = 3;
+    ASSERT_EQ(_ZelDulmeSetLoopbackMode(handle_, &s), ZEL_SUCCESS);
+    EXPECT_EQ(Model(kZv58).analog().Peek(0x24) & 0x1, 0x1);
+    EXPECT_EQ(Model(kZv58).analog().Peek(7) & 0x10, 0x10);
+    EXPECT_EQ(ModeRead(), 3u);
+    EXPECT_TRUE(FrameComesBack(handle_, PatternFrame(200, 4)));
+    s.LoopbackMode = 0;
+    ASSERT_EQ(_ZelDulmeSetLoopbackMode(handle_, &s), ZEL_SUCCESS);
+    EXPECT_EQ(Model(kZv58).analog().Peek(0x24) & 0x1, 0);
+    EXPECT_EQ(Model(kZv58).analog().Peek(7) & 0x10, 0);
+    EXPECT_EQ(ModeRead(), 0u);
+    Release();
+
+    OpenAs(kWq72);
+    ASSERT_EQ(Loopback(2), ZEL_SUCCESS);
+    EXPECT_EQ(Model(kWq72).phy().Peek(30, 0xC47A) & 0x803, 0x803);
+    EXPECT_EQ(Reg(kWq72, 0x4330) & 0x1, 0x1u);
+    EXPECT_EQ(ModeRead(), 2u);
+    EXPECT_TRUE(FrameComesBack(handle_, PatternFrame(300, 5)));
+    ASSERT_EQ(Loopback(0), ZEL_SUCCESS);
+    EXPECT_EQ(Model(kWq72).phy().Peek(30, 0xC47A) & 0x803, 0);
+    EXPECT_EQ(ModeRead(), 0u);
+}
+
+TEST_F(DulmeLoopbackDevicesTest, ExternalLoopbackMovesThePhyStateAndLoopsThroughThePlug)
+{
+    OpenAs(kWq70);
+    std::string error;
+    ASSERT_TRUE(Model(kWq70).Configure("cable", "loopback", &error)) << error;
+    const std::string applied = CaptureDebug(0x101000, [&] { ASSERT_EQ(Loopback(4), ZEL_SUCCESS); });
+    EXPECT_NE(applied.find("External loopback mode NOT established."), std::string::npos)
+        << "the state moves a while after the bit";
+    sim_->clock.Advance(1000000000ull);
+    EXPECT_EQ((Model(kWq70).phy().Peek(7, 0xC810) >> 9) & 0x1F, 4);
+    EXPECT_EQ(ModeRead(), 4u);
+    EXPECT_TRUE(FrameComesBack(handle_, PatternFrame(90, 6)));
+    const std::string reverted = CaptureDebug(0x101000, [&] { ASSERT_EQ(Loopback(0), ZEL_SUCCESS); });
+    EXPECT_NE(reverted.find("PHY state  moved to autonegotiation."), std::string::npos) << reverted;
+    EXPECT_EQ((Model(kWq70).phy().Peek(7, 0xC810) >> 9) & 0x1F, 2);
+}
+
+// An ext_t PHY on an adapter none of the external steps covers: apply sets
+// the PHY's external-loopback bit that the revert clears.
+TEST_F(DulmeLoopbackDevicesTest, UncoveredExtTPhyGetsTheExternalBit)
+{
+    std::string error;
+    ASSERT_TRUE(Model(kZv58).Configure("phy", "ext_t", &error)) << error;
+    OpenAs(kZv58);
+    hw().phy.type = dulme_phy_ext_t;
+    ASSERT_NE(ZelGetMediaType(handle_), 1u) << "not the fibre step";
+    ASSERT_EQ(_ZelDulmeApplyExternalLoopbackMode(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(kZv58).phy().Peek(1, 0xE400) & 0x8000, 0x8000);
+    ASSERT_EQ(_ZelDulmeRevertExternalLoopbackMode(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(kZv58).phy().Peek(1, 0xE400) & 0x8000, 0);
+}
+
+} // namespace dulme_loopback_devices
+} // namespace zkt::test

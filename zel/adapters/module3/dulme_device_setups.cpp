@@ -1,0 +1,268 @@
+// Device set-ups of the 10-gigabit module: the CM tag, the CTS/SIA test
+// headers, double VLAN, wake-up filters, the VXLAN port, interrupts and their
+// throttle timer, the pause time, the physical function's mail and the VF
+// count.
+#include <stdlib.h>
+
+#include "dulme_device_ids.h"
+#include "dulme_queue.h"
+#include "dulme_setups.h"
+#include "public_call.h"
+#include "shared/dulme_api.h"
+#include "zel_debug.h"
+#include "zel_os.h"
+#include "zel_pciexp.h"
+
+namespace {
+
+using namespace zel::dulme;
+
+constexpr u32 kZv58 = 0x30001;
+constexpr u32 kCmTagControl = 0x4A90, kCmTagEtherType = 0x8B00, kDmaTxControl = 0x4A80, kCtrlExt = 0x18,
+              kWakeUpControl = 0x5808, kWakeUpStatus = 0x5810, kVxlanPort = 0x507C, kInterruptSet = 0x880,
+              kAutoClear = 0x810, kInterruptClear = 0x888, kCause = 0x800, kExtendedMask = 0x11068,
+              kMailboxCause = 0x00710, kPauseTime = 0x3200;
+constexpr u32 kMailTries = 1000, kMailPollMs = 5, kVfCountDword = 91;
+
+// The three header types: header word, control word.
+struct HeaderRegisters {
+    u32 header, control;
+};
+constexpr HeaderRegisters kHeaders[] = {{0x5B80, 0x5B84}, {0x5B88, 0x5B8C}, {0x5B00, 0x5B04}};
+
+int (*g_random)(void) = rand;
+
+u32 Random()
+{
+    return (u32)g_random();
+}
+
+template <typename Body> STATUS_CODE OnAdapter(ADAPTER_HANDLE handle, Body body)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    return adapter ? body(adapter) : ZEL_INVALID_ADAPTER_HANDLE;
+}
+
+} // namespace
+
+namespace zel::dulme {
+
+void SetHeaderRandom(int (*generator)(void))
+{
+    g_random = generator ? generator : rand;
+}
+
+} // namespace zel::dulme
+
+STATUS_CODE _ZelDulmeSetupCmTagOffload(ADAPTER_HANDLE handle, u8 on)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        if (CodeOf(adapter) == kZv58)
+            return on ? ZEL_FEATURE_NOT_SUPPORTED : ZEL_SUCCESS;
+        const u32 control = Reg(adapter, kCmTagControl) & 0x7FFFFF00u;
+        SetReg(adapter, kCmTagControl, on ? control | 0xFF : control);
+        if (on)
+            ModifyReg(adapter, kCmTagEtherType, 0, 0x88860000u);
+        return ZEL_SUCCESS;
+    });
+}
+
+STATUS_CODE _ZelDulmeEnableCtsSiaHeader(ADAPTER_HANDLE handle, u32 mode, u8 on)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        for (const HeaderRegisters &h : kHeaders)
+            SetReg(adapter, h.control, 0x7FFFFFFF);
+        if (!on)
+            return ZEL_SUCCESS;
+        if (mode & 0x10000000u) {
+            SetReg(adapter, kHeaders[0].header, (Random() % 30 + 2) << 18);
+            SetReg(adapter, kHeaders[0].control, 0x80008909u);
+        } else if (mode & 0x20000000u) {
+            SetReg(adapter, kHeaders[1].header, 1);
+            SetReg(adapter, kHeaders[1].control, (Random() % 15 + 1) << 19 | 0x80003263u);
+        } else if (mode & 0x40000000u) {
+            const u32 r1 = Random(), r2 = Random(), r3 = Random();
+            SetReg(adapter, kHeaders[2].header, (r3 % 2) << 17 | (r2 % 2) << 16 | (r1 % 28 + 2) << 18);
+            SetReg(adapter, kHeaders[2].control, 0x80000000u);
+        }
+        return ZEL_SUCCESS;
+    });
+}
+
+STATUS_CODE _ZelDulmeGetCtsSiaHeaderInfo(ADAPTER_HANDLE handle, u32 type, void *header, void *control, void *length,
+                                         void *second, void *third)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        auto put = [](void *out, u32 value) {
+            if (out)
+                *static_cast<u32 *>(out) = value;
+        };
+        if (type < 1 || type > 3) {
+            put(header, 0);
+            put(control, 0);
+            return ZEL_SUCCESS;
+        }
+        const HeaderRegisters &h = kHeaders[type - 1];
+        put(header, Reg(adapter, h.header));
+        put(control, Reg(adapter, h.control));
+        put(length, type == 2 ? 19 : 18);
+        if (type == 3) {
+            put(second, 16);
+            put(third, 17);
+        }
+        return ZEL_SUCCESS;
+    });
+}
+
+STATUS_CODE _ZelDulmeUpdateSiaHeaderInfo(ADAPTER_HANDLE handle, u32 header, u32 control)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        if (Reg(adapter, kHeaders[2].header) != header)
+            SetReg(adapter, kHeaders[2].header, header);
+        if (Reg(adapter, kHeaders[2].control) != control)
+            SetReg(adapter, kHeaders[2].control, control);
+        return ZEL_SUCCESS;
+    });
+}
+
+STATUS_CODE _ZelDulmeEnableDoubleVlanTag(ADAPTER_HANDLE handle, u8 on)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        constexpr u32 kDmaBit = 0x8, kExtBit = 1u << 26;
+        const u32 dma = Reg(adapter, kDmaTxControl), ext = Reg(adapter, kCtrlExt);
+        const bool both_set = (dma & kDmaBit) && (ext & kExtBit), both_clear = !(dma & kDmaBit) && !(ext & kExtBit);
+        if (on ? both_set : both_clear)
+            return ZEL_SUCCESS;
+        SetReg(adapter, kDmaTxControl, on ? dma | kDmaBit : dma & ~kDmaBit);
+        SetReg(adapter, kCtrlExt, on ? ext | kExtBit : ext & ~kExtBit);
+        return ZEL_SUCCESS;
+    });
+}
+
+STATUS_CODE _ZelDulmeSetWakeUpFilters(ADAPTER_HANDLE handle, u32 mask)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        SetReg(adapter, kWakeUpControl, mask);
+        return ZEL_SUCCESS;
+    });
+}
+
+STATUS_CODE _ZelDulmeClearWakeUpStatus(ADAPTER_HANDLE handle)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        SetReg(adapter, kWakeUpStatus, 0xFFFFFFFFu);
+        return ZEL_SUCCESS;
+    });
+}
+
+STATUS_CODE _ZelDulmeGetWakeUpStatus(ADAPTER_HANDLE handle, u32 *status)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        if (!status)
+            return ZEL_INVALID_PARAMETER;
+        *status = Reg(adapter, kWakeUpStatus);
+        return ZEL_SUCCESS;
+    });
+}
+
+STATUS_CODE _ZelWQ72ConfigureVxlanUdpPort(ADAPTER_HANDLE handle, u16 port)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        SetReg(adapter, kVxlanPort, port);
+        return ZEL_SUCCESS;
+    });
+}
+
+STATUS_CODE _ZelDulmeSetInterrupts(ADAPTER_HANDLE handle, u8 on)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        if (on) {
+            SetReg(adapter, kInterruptSet, 0xFFFFFFFFu);
+            return ZEL_SUCCESS;
+        }
+        SetReg(adapter, kAutoClear, 0);
+        ZelDelayMicroseconds(1);
+        SetReg(adapter, kInterruptClear, 0xFFFFFFFFu);
+        ZelDelayMicroseconds(1);
+        (void)Reg(adapter, kCause);
+        ZelDelayMicroseconds(1);
+        SetReg(adapter, kExtendedMask, 0xFFFFF);
+        ZelDelayMicroseconds(1);
+        return ZEL_SUCCESS;
+    });
+}
+
+STATUS_CODE _ZelDulmeStartInterruptThrottleTimer(ADAPTER_HANDLE handle, u32 vector, u32 interval)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        const dulme_hw *hw = HwOf(adapter);
+        // Shared-code MAC type 4 on a slow platform triples the interval.
+        if (hw->mac.type == kMacWq70 && hw->mac.slow_platform)
+            interval = interval * 3 < 511 ? interval * 3 : 511;
+        const u32 reg = vector < 24 ? 0x820 + 4 * vector : 0x12300 + 4 * (vector - 24);
+        SetReg(adapter, reg, (interval << 3) & ~0xF007u);
+        return ZEL_SUCCESS;
+    });
+}
+
+STATUS_CODE _ZelDulmeGetFlowControlPauseTime(ADAPTER_HANDLE handle, u32 *value)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        if (!value)
+            return ZEL_INVALID_PARAMETER;
+        const u32 queue = PrivateOf(adapter)->CurrentTxQueue;
+        *value = (Reg(adapter, kPauseTime + 4 * (queue / 2)) >> (queue % 2 ? 16 : 0)) & 0xFFFF;
+        return ZEL_SUCCESS;
+    });
+}
+
+STATUS_CODE _ZelDulmeSetFlowControlPauseTime(ADAPTER_HANDLE handle, u32 value)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        const u32 queue = PrivateOf(adapter)->CurrentTxQueue;
+        const u32 shift = queue % 2 ? 16 : 0;
+        ModifyReg(adapter, kPauseTime + 4 * (queue / 2), 0xFFFFu << shift, (value & 0xFFFF) << shift);
+        return ZEL_SUCCESS;
+    });
+}
+
+STATUS_CODE _ZelDulmeSendPhysicalFunctionMail(ADAPTER_HANDLE handle, void *mail)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        if (!mail)
+            return ZEL_INVALID_PARAMETER;
+        auto *record = static_cast<DULME_VIRTUAL_MAIL *>(mail);
+        return dulme_write_mbx(HwOf(adapter), record->Message, record->Length, record->VfNumber) == DULME_OK
+                   ? ZEL_SUCCESS
+                   : ZEL_TIMEOUT_ERROR;
+    });
+}
+
+STATUS_CODE _ZelDulmeRcvPhysicalFunctionMail(ADAPTER_HANDLE handle, void *mail)
+{
+    return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
+        if (!mail)
+            return ZEL_INVALID_PARAMETER;
+        auto *record = static_cast<DULME_VIRTUAL_MAIL *>(mail);
+        const u32 vf = record->VfNumber;
+        for (u32 tries = 0; tries < kMailTries; tries++) {
+            if (Reg(adapter, kMailboxCause) & (1u << (vf & 31)))
+                return dulme_read_mbx(HwOf(adapter), record->Message, record->Length, vf) == DULME_OK
+                           ? ZEL_SUCCESS
+                           : ZEL_TIMEOUT_ERROR;
+            ZelDelayMilliseconds(kMailPollMs);
+        }
+        return ZEL_TIMEOUT_ERROR;
+    });
+}
+
+u32 _ZelDulmeGetNumOfSupportedVfs(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter || CodeOf(adapter) == kZv58)
+        return 0;
+    u32 value = 0;
+    if (ZelReadPciExConfig32(adapter->Location, kVfCountDword, &value) != ZEL_SUCCESS)
+        return 0;
+    return value >> 16;
+}
