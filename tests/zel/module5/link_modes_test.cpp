@@ -374,5 +374,29 @@ TEST_F(LinkModesTest, RegisterMacLoopbackOfTheQsmDeviceAnswersTrueWhateverFails)
     EXPECT_TRUE(_ZelUlvoSetLoopbackModeMac(handle_, 1));
 }
 
+TEST_F(LinkModesTest, AnOpenWithQueuesPicksTheMacLoopbackRegistersByTheAdvertisedSpeeds)
+{
+    // Default link settings that advertise speed 0x200 (the firmware's
+    // speed bit 0x10) select the other MAC loopback and link-control
+    // registers for the rest of the adapter's life.
+    const struct {
+        u8 firmware_speeds;
+        bool variant;
+    } cases[] = {{0x3C, true}, {0x0C, false}};
+    for (const auto &c : cases) {
+        Build("firmware-version 5.0\nmdio-interface 1", kFirstGeneration);
+        port().speeds = c.firmware_speeds;
+        ASSERT_EQ(Reopen(0x80000000u | 0x10000000u), ZEL_SUCCESS);
+        const ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle_);
+        ASSERT_NE(interface, nullptr);
+        EXPECT_EQ(interface->mac_link_control_variant != 0, c.variant) << (int)c.firmware_speeds;
+        ASSERT_TRUE(_ZelUlvoSetLoopbackModeMac(handle_, 1));
+        EXPECT_EQ(model().registers().Peek(0x1E3050) & 1, c.variant ? 1u : 0u) << (int)c.firmware_speeds;
+        EXPECT_EQ((model().registers().Peek(0x1E2000) >> 15) & 1, c.variant ? 0u : 1u) << (int)c.firmware_speeds;
+        EXPECT_EQ(Mode(), 1u);
+        ASSERT_TRUE(_ZelUlvoSetLoopbackModeMac(handle_, 0));
+    }
+}
+
 } // namespace
 } // namespace zkt::test
