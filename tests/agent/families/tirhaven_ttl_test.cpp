@@ -100,6 +100,19 @@ TEST_F(TirhavenTtlTest, DownAtTheStartAbortsBeforeTheRestart)
     EXPECT_EQ(sequencer().Restarts(), 0u);
 }
 
+// The component form passes the time-to-link component's status on (a
+// refused measurement is no success) and names the lane "L1".
+TEST_F(TirhavenTtlTest, ComponentFormPassesTheComponentStatusOn)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    _TTL_PARAMS params;
+    params.timeoutMs = 0; // refused by the component
+    std::string result = "kept";
+    EXPECT_NE(adapter_->getTTL(params, "LINE", result), 0u);
+    EXPECT_EQ(params.laneText, "L1");
+    EXPECT_EQ(result, "kept");
+}
+
 TEST_F(TirhavenTtlTest, ReceiveStatusRefusesPairsOutsideTheFour)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
