@@ -6,59 +6,22 @@
 #include <vector>
 
 #include "adapter_brenmoor.h"
-#include "json_writer.h"
+#include "help_catalogue.h"
 
 namespace {
 
-// One valid-input value: a text, an array of texts or an array of integers.
-struct HelpValue {
-    enum Kind { Text, Texts, Ints } kind;
-    std::string text;
-    std::vector<std::string> texts;
-    std::vector<int> ints;
-
-    explicit HelpValue(const char *value) : kind(Text), text(value) {}
-    explicit HelpValue(std::vector<std::string> values) : kind(Texts), texts(std::move(values)) {}
-    explicit HelpValue(std::vector<int> values) : kind(Ints), ints(std::move(values)) {}
-
-    void AddTo(JSONWriter &out, const std::string &key) const
-    {
-        if (kind == Text)
-            out.AddKeyValue(key, text);
-        else if (kind == Texts)
-            out.AddKeyValue(key, texts);
-        else
-            out.AddKeyValue(key, std::vector<int32_t>(ints.begin(), ints.end()));
-    }
-};
-
-struct HelpEntry {
-    const char *key;
-    const char *usageSuffix;
-    const char *description;
-    HelpValue phy;
-    std::vector<std::pair<const char *, HelpValue>> inputs;  // after "x" and "y", second PHY block included
-};
+using namespace help_catalogue;
 
 const HelpValue kFamilyPhy("ONDEL_BNQ");
 const HelpValue kExternalPhy("OSML");
-const HelpValue kAnyPhy(" Use command LISTPHY to get valid PHYs.");
 const HelpValue kSides(std::vector<std::string>{"LINE", "HOST"});
-const HelpValue kOnOff(std::vector<std::string>{"TRUE", "FALSE"});
-const HelpValue kFourLanes(std::vector<int>{0, 1, 2, 3});
 const HelpValue kEightLanes(std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7});
 const HelpValue kLaneZero(std::vector<int>{0});
-const HelpValue kPrePostRange("-63 to 0");
-const HelpValue kMainRange("0 to 63");
-const HelpValue kPcieSpeeds(std::vector<std::string>{"2.5", "5.0", "8.0"});
 const HelpValue kLinkSpeeds(std::vector<std::string>{"1G", "10GS", "10GP", "40GP"});
 const HelpValue kFamilyCapabilities(std::vector<std::string>{"40G-KR4", "40G-CR4", "20G-KR2", "10G-KR", "10G-KX4", "1G-KX",
                                                              "10G-KR-EEE", "10G-KX4-EEE", "1G-KX-EEE"});
 const HelpValue kExternalCapabilities(std::vector<std::string>{"1000BASE-KX", "10G-KR", "25GBASE-KRCR", "25GBASE-KRCR-S",
                                                                "25GBASE-KR1-CONSORTIUM", "25GBASE-CR1-CONSORTIUM"});
-const HelpValue kMainStateHint("This is an LTSSM main state. Use SNIVA PCIE-LINK GET-ALL-MAIN-STATES.");
-const HelpValue kSubStateHint("This is an LTSSM sub state. Use SNIVA PCIE-LINK GET-ALL-SUB-STATES <main-state>.");
-const HelpValue kExitArcHint("This is an LTSSM exit arc. Use SNIVA PCIE-LINK GET-ALL-EXIT-ARCS <sub-state>.");
 
 // In catalogue order.
 const std::vector<HelpEntry> &Catalogue()
@@ -161,29 +124,10 @@ const std::vector<HelpEntry> &Catalogue()
 
 u32 Adapter_Brenmoor::getHelp(std::string key, std::string &out)
 {
-    for (const HelpEntry &entry : Catalogue()) {
-        if (key != entry.key)
-            continue;
-        JSONWriter answer;
-        JSONWriter inputs;
-        answer.AddKeyValue("Description", std::string(entry.description));
-        answer.AddKeyValue("Usage", key + entry.usageSuffix);
-        entry.phy.AddTo(inputs, "x");
-        kSides.AddTo(inputs, "y");
-        for (const auto &input : entry.inputs)
-            input.second.AddTo(inputs, input.first);
-        answer.AddKeyValue("VALID-INPUTS", inputs);
-        out = answer.GetJsonString();
-        return 0;
-    }
-    out = "Unknown command. Help not found.";
-    return 1;
+    return help_catalogue::AnswerHelp(Catalogue(), kSides, key, out);
 }
 
 std::vector<std::string> BrenmoorHelpKeys()
 {
-    std::vector<std::string> keys;
-    for (const HelpEntry &entry : Catalogue())
-        keys.emplace_back(entry.key);
-    return keys;
+    return help_catalogue::HelpKeys(Catalogue());
 }

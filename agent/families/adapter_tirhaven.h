@@ -27,6 +27,9 @@ public:
     static constexpr u32 kLcbTries = 5;
     static constexpr u32 kFamilyPhyType = 9;
     static constexpr const char *kFamilyPhyTag = "TRVQ";
+    // EEPROM word 0 holding this device ID marks an NVM with security
+    // disabled and host debug access enabled.
+    static constexpr u16 kDebugAccessMarker = 0x2A5E;
 
     Adapter_Tirhaven();
     Adapter_Tirhaven(u32 slot, ZEL_DEVICE *record, u32 flags);
@@ -46,6 +49,17 @@ public:
     u32 GetPartnerTxEqData(std::string lane, JSONWriter &json) override;
     u32 SetPCIeTXFFEForce(std::string lane, std::string first, std::string second, std::string third) override;
 
+    // The copper side: time to link (adapter_tirhaven_ttl.cpp), the
+    // component form, one pair's receive status and the summary.
+    u32 getTTL(u64 timeoutMs, u64 stableMs) override;
+    u32 getTTL(_TTL_PARAMS &params, std::string side, std::string &result) override;
+    u32 RxGetStatus(std::string pair, std::string &json) override;
+    using CZKTAdapter::RxGetStatus;
+    u32 GetSummaryStatus(std::string &json) override;
+
+    // The help catalogue (adapter_tirhaven_help.cpp).
+    u32 getHelp(std::string key, std::string &out) override;
+
     // Power management of the function.
     u32 PMEnable(bool enable) override;
     u32 GetPowerState(std::string &state) override;
@@ -58,5 +72,8 @@ private:
     const OndelPcieProfile &PcieProfile() const override;
     boost::property_tree::ptree &ExitArcTree() override { return exitArcNames; }
 };
+
+// The catalogue's help keys, in its order.
+std::vector<std::string> TirhavenHelpKeys();
 
 #endif

@@ -68,6 +68,7 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, kOwnSettings);
     AppendSettings(&names, DulmeNvm::kSettings);
     AppendSettings(&names, DulmePhy::kSettings);
+    AppendSettings(&names, LdrvConnectionSequencer::kSettings);
     AppendSettings(&names, DulmeI2c::kSettings);
     AppendSettings(&names, DulmeLink::kSettings);
     AppendSettings(&names, DulmeBypass::kSettings);
@@ -436,6 +437,8 @@ void DulmeModel::OnControl(u32 after)
         if (!(after & bit))
             continue;
         (bit == kCtrlDeviceReset ? device_resets_ : mac_resets_)++;
+        if (bit == kCtrlDeviceReset)
+            phy_.sequencer().Restart(clock ? clock->Peek() : 0);
         if (reset_stuck_)
             continue;
         auto clear = [this, bit] {

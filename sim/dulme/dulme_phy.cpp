@@ -29,6 +29,8 @@ constexpr IdentityRow kIdentities[] = {
 
 bool DulmePhy::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
 {
+    if (const bool accepted = sequencer_.Configure(key, value, error, handled); *handled)
+        return accepted;
     *handled = true;
     unsigned long number = 0;
     if (key == "phy") {
@@ -153,6 +155,8 @@ void DulmePhy::RaiseAlarms(u16 global, u16 autoneg, u16 fault_message)
 
 u16 DulmePhy::ReadRegister(u32 device, u32 reg)
 {
+    if (device == 7 && reg == kPhyState && sequencer_.Active())
+        return (u16)((Peek(device, reg) & ~0x3E00u) | sequencer_.State(clock_ ? clock_->Peek() : 0) << 9);
     if (identity_ == Identity::ExtT) {
         const u16 global = Peek(30, 0xCC00), autoneg = Peek(7, 0xCC01);
         if (device == 30 && reg == 0xFC00)

@@ -31,7 +31,10 @@
 // 15:8 of 1.0xC30B) or 2 (failed: nobody acknowledged). Every other
 // register is storage. Setting the external-loopback bit 15 of 1.0xE400
 // moves the PHY state (7.0xC810 bits 13:9) to 4 a while later, clearing it
-// back to 2 (autonegotiation). A clause-22 1G copper PHY answers at the same
+// back to 2 (autonegotiation). With a connection script (the copper PHY's
+// sequencer, sim/ldrv/ldrv_connection_sequencer.h, which lists its
+// settings) the PHY state walks that script after each device reset
+// instead. A clause-22 1G copper PHY answers at the same
 // address (storage, reached as device kClause22).
 //
 // Settings: phy none | tn | aq | nl | ext_t | cu_unknown | generic (default
@@ -45,6 +48,7 @@
 #include <utility>
 
 #include "sim/blocks/register_file.h"
+#include "sim/ldrv/ldrv_connection_sequencer.h"
 
 namespace zkt::sim {
 
@@ -70,6 +74,7 @@ public:
     // Knobs.
     void SetIdentity(Identity identity);
     void SetAddress(u32 address) { address_ = address & 0x1F; }
+    LdrvConnectionSequencer &sequencer() { return sequencer_; }
     void SetMdioStuck(bool stuck) { mdio_stuck_ = stuck; }
     void SetResetTimeNs(u64 nanoseconds) { reset_ns_ = nanoseconds; }
     void SetResetStuck(bool stuck) { reset_stuck_ = stuck; }
@@ -107,6 +112,7 @@ private:
 
     RegisterFile *registers_ = nullptr;
     VirtualClock *clock_ = nullptr;
+    LdrvConnectionSequencer sequencer_;
     Identity identity_ = Identity::None;
     bool configured_ = false;
     u32 address_ = 0;

@@ -9,11 +9,44 @@
 
 #include "phy.h"
 #include "tirhaven_family_support.h"
+#include "../../zel/adapter/test_module.h"
 
 namespace {
 
+using zkt::test::AgentAdapterTest;
 using zkt::test::ScriptedTirhaven;
 using zkt::test::TirhavenFamilyTest;
+using zkt::test::TestModule;
+
+// A MAC type ADD does not know (the test module's) leaves the choice to the
+// PHY identifier: the family's PHY builds the family adapter, another
+// identifier the common one with its warning.
+class AddByPhyTest : public AgentAdapterTest {};
+
+TEST_F(AddByPhyTest, UnknownMacTypeChoosesByPhyIdentifier)
+{
+    const struct {
+        u32 phyId;
+        const char *className;
+        bool phyWarning;
+    } cases[] = {
+        {0x03A1B640, "Adapter_Tirhaven", false},
+        {0x01234560, "CZKTAdapter", true},
+    };
+    for (const auto &c : cases) {
+        StartAgent();
+        TestModule::phy_id = c.phyId;
+        const std::string printed = Run("ADD 1");
+        TestModule::phy_id = 0;
+        EXPECT_NE(printed.find("Warning: Failed to identify MAC. Attempting to identify PHY.\r\n"), std::string::npos)
+            << printed;
+        EXPECT_EQ(printed.find("Warning: Failed to identify PHY.") != std::string::npos, c.phyWarning) << printed;
+        auto *adapter = dynamic_cast<CZKTAdapter *>(Open(1));
+        ASSERT_NE(adapter, nullptr) << printed;
+        EXPECT_EQ(adapter->GetClassName(), c.className);
+        TearDown();
+    }
+}
 
 TEST_F(TirhavenFamilyTest, AddBuildsTheFamilyAdapter)
 {

@@ -2,8 +2,9 @@
 // module of the module table, it claims the simulated host's placeholder
 // network functions, maps their first register window and fills a few slots
 // of the function table with register access through the OS layer. Knobs let
-// a test make its open fail, its validity code differ or its device check
-// accept one more device, and count the device checks. With `loopback` on,
+// a test make its open fail, its validity code differ, its device check
+// accept one more device or its PHY calls answer a PHY identifier, and count
+// the device checks. With `loopback` on,
 // the adapter also gets the in-process loopback and offload stages of
 // test_module_loopback.h, a stand-in for 10-gigabit-only stages.
 #ifndef ZKT_TESTS_ZEL_ADAPTER_TEST_MODULE_H
@@ -16,6 +17,7 @@
 #include "sim/core/topology.h"
 #include "zel_adapter.h"
 #include "zel_pci.h"
+#include "zel_phy_calls.h"
 
 namespace zkt::test {
 
@@ -42,6 +44,7 @@ public:
         releases = 0;
         support_checks = 0;
         also_claims = 0;
+        phy_id = 0;
         const MODULE_ENTRIES entries = {
             [] { return (u8)1; },
             [] { return ZEL_MODULE_VALIDITY_CODE(number_) + validity_offset; },
@@ -84,6 +87,7 @@ public:
     static inline u32 support_checks = 0;  // device checks by location
     static inline u16 also_claims = 0;     // non-zero: the device check accepts this device ID too
     static inline bool loopback = false;   // opens get the loopback stand-in's stages
+    static inline u32 phy_id = 0;          // non-zero: the PHY identifier the adapter's PHY calls answer
 
 private:
     static bool Claims(const DEVICE_LOCATION *location)
@@ -154,6 +158,13 @@ private:
             PrivateOf(h)->led_states.push_back(on);
             return ZEL_SUCCESS;
         });
+        if (phy_id != 0) {
+            ZEL_SET_SLOT(table, GetPhyAddress, [](ADAPTER_HANDLE) { return 1u; });
+            ZEL_SET_SLOT(table, GetPhyId, [](ADAPTER_HANDLE, u32 *id) {
+                *id = phy_id;
+                return ZEL_SUCCESS;
+            });
+        }
         if (loopback)
             LoopbackStages::Fill(adapter);
         return open_failure;

@@ -1,0 +1,164 @@
+// The second PCIe-LTSSM family's copper side on the simulated WQ72 with its
+// scripted connection-state sequencer: the time to link over timelines of
+// tens of milliseconds (every poll is a simulated MDIO access), the pair
+// check of the receive status and the summary's debug-access marker.
+#include <cstdio>
+#include <string>
+
+#include "../adapter/ttl_lines.h"
+#include "tirhaven_family_support.h"
+
+namespace {
+
+using zkt::test::TirhavenFamilyTest;
+using zkt::test::TtlLines;
+
+// The flash programming mode the access layer answers.
+u32 g_flashMode = 0;
+u32 FlashMode(ADAPTER_HANDLE)
+{
+    return g_flashMode;
+}
+
+// A firmware version for the summary (the WQ72's access layer has none).
+STATUS_CODE FirmwareVersion(ADAPTER_HANDLE, char *version)
+{
+    std::snprintf(version, 16, "1.2.3");
+    return ZEL_SUCCESS;
+}
+
+class TirhavenTtlTest : public TirhavenFamilyTest {
+protected:
+    void SetFlashMode(u32 mode)
+    {
+        g_flashMode = mode;
+        SetSlot(adapter_, ZEL_SLOT_GetFlashProgrammingMode, FlashMode);
+    }
+    zkt::sim::LdrvConnectionSequencer &sequencer()
+    {
+        return static_cast<zkt::sim::DulmeModel *>(function().model())->phy().sequencer();
+    }
+};
+
+TEST_F(TirhavenTtlTest, TimeToLinkFollowsTheConnectionStates)
+{
+    const struct {
+        const char *what, *script;
+        u64 timeout, stable;
+        double an, train, link;
+        int anCount, trainCount;
+        bool timedOut, unstable;
+    } cases[] = {
+        {"time-out 0", "2:5,3:10,4", 0, 10, 0, 0, 0, 0, 0, true, false},
+        {"stable 0 takes the first link up", "4", 100, 0, 0, 0, 0, 0, 0, false, false},
+        {"up without AN or training", "4", 100, 5, 0, 0, 0, 0, 0, false, false},
+        {"AN, then training", "2:5,3:10,4", 100, 5, 5, 10, 15, 1, 1, false, false},
+        {"never up", "2:5,3", 30, 5, 5, 0, 0, 1, 1, true, false},
+        // The drop at 16 ms restarts the AN time there; the training time runs
+        // from its last entry to the new link up.
+        {"a drop and return", "2:5,3:10,4:1,0:2,4", 100, 3, 2, 13, 18, 1, 1, false, true},
+    };
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(Open(std::string("  setting connection-script ") + c.script + "\n"));
+        capture_->Clear();
+        EXPECT_EQ(adapter_->getTTL(c.timeout, c.stable), 0u) << c.what;
+        const std::string out = capture_->Text();
+        const TtlLines lines = TtlLines::Parse(out);
+        ASSERT_EQ(lines.order.size(), 10u) << c.what << out;
+        const double tolerance = 0.05;
+        EXPECT_NEAR(lines["AN TTL(ms)"], c.an, tolerance) << c.what << out;
+        EXPECT_NEAR(lines["Train TTL(ms)"], c.train, tolerance) << c.what << out;
+        // A link that came up has a link time (one poll at least).
+        if (c.timedOut)
+            EXPECT_EQ(lines["Link TTL(ms)"], 0.0) << c.what << out;
+        else
+            EXPECT_GT(lines["Link TTL(ms)"], 0.0) << c.what << out;
+        EXPECT_NEAR(lines["Link TTL(ms)"], c.link, tolerance) << c.what << out;
+        EXPECT_EQ(lines["AN Count"], c.anCount) << c.what;
+        EXPECT_EQ(lines["Train Count"], c.trainCount) << c.what;
+        EXPECT_EQ(lines["Timeout"], static_cast<double>(c.timeout)) << c.what;
+        EXPECT_GT(lines["Cal(ms)"], 0.0) << c.what;
+        EXPECT_EQ(out.find("Error: No Link after timeout! Test Aborted!\r\n") != std::string::npos, c.timedOut)
+            << c.what;
+        EXPECT_EQ(out.find("Link Unstable!\r\n") != std::string::npos, c.unstable) << c.what;
+        if (c.timeout == 0)
+            EXPECT_EQ(lines["Cycles"], 0.0) << c.what;
+        EXPECT_EQ(Global("TIMEOUT"), std::to_string(c.timeout)) << c.what;
+        EXPECT_EQ(Global("ANCOUNT"), std::to_string(c.anCount)) << c.what;
+        EXPECT_EQ(sequencer().Restarts(), 1u) << c.what;
+        TearDown();
+    }
+}
+
+// A link down at the start: the message and 0xC86B8007, and no restart.
+TEST_F(TirhavenTtlTest, DownAtTheStartAbortsBeforeTheRestart)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("  setting connection-script 4\n  setting connection-initial 2\n"));
+    capture_->Clear();
+    EXPECT_EQ(adapter_->getTTL(100, 10), 0xC86B8007u);
+    EXPECT_EQ(capture_->Text(), "Could not establish initial link! Test Aborted!\r\n");
+    EXPECT_EQ(sequencer().Restarts(), 0u);
+}
+
+// The component form passes the time-to-link component's status on (a
+// refused measurement is no success) and names the lane "L1".
+TEST_F(TirhavenTtlTest, ComponentFormPassesTheComponentStatusOn)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    _TTL_PARAMS params;
+    params.timeoutMs = 0; // refused by the component
+    std::string result = "kept";
+    EXPECT_NE(adapter_->getTTL(params, "LINE", result), 0u);
+    EXPECT_EQ(params.laneText, "L1");
+    EXPECT_EQ(result, "kept");
+}
+
+TEST_F(TirhavenTtlTest, ReceiveStatusRefusesPairsOutsideTheFour)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    for (const char *pair : {"4", "", "x", "-1", " 1"}) {
+        std::string json = "kept";
+        EXPECT_EQ(adapter_->RxGetStatus(pair, json), 1u) << pair;
+        EXPECT_EQ(json, "kept") << pair;
+    }
+    // The host side has no copper receive status.
+    adapter_->phySide = 1;
+    std::string json;
+    EXPECT_EQ(adapter_->RxGetStatus("3", json), 0xC86A0003u);
+}
+
+TEST_F(TirhavenTtlTest, SummaryShowsTheDebugAccessMarker)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // Without a firmware version the summary passes that status on, no text.
+    std::string failed = "kept";
+    EXPECT_EQ(adapter_->GetSummaryStatus(failed), 0xC86A0003u);
+    EXPECT_EQ(failed, "kept");
+    SetSlot(adapter_, ZEL_SLOT_GetFirmwareVersion, FirmwareVersion);
+    const struct {
+        u16 word0;
+        u32 flashMode;
+        const char *nvm, *debug;
+    } cases[] = {
+        {Adapter_Tirhaven::kDebugAccessMarker, 1, "Disabled security. Enabled host debug access", "Enabled"},
+        {Adapter_Tirhaven::kDebugAccessMarker, 0, "Disabled security. Enabled host debug access", "Disabled"},
+        {0x1234, 1, "Protected NVM", "Disabled"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(adapter_->WriteEEPROM(0, c.word0), 0u);
+        SetFlashMode(c.flashMode);
+        std::string json;
+        ASSERT_EQ(adapter_->GetSummaryStatus(json), 0u);
+        EXPECT_NE(json.find("\"FLASH-MODE\":" + std::to_string(c.flashMode)), std::string::npos) << json;
+        EXPECT_NE(json.find(std::string("\"NVM\":\"") + c.nvm + "\""), std::string::npos) << json;
+        EXPECT_NE(json.find(std::string("\"DEBUG-MODE\":\"") + c.debug + "\""), std::string::npos) << json;
+        const size_t temperature = json.find("\"PHY-TEMPERATURE\""), lanes = json.find("\"LANES-PRIMARY-PHY-LINE\":4");
+        EXPECT_LT(json.find("\"ETRACK-ID\""), temperature) << json;
+        EXPECT_LT(temperature, json.find("\"FLASH-MODE\"")) << json;
+        EXPECT_NE(lanes, std::string::npos) << json;
+        EXPECT_NE(json.find("\"LANES-PRIMARY-PHY-HOST\":1"), std::string::npos) << json;
+        EXPECT_EQ(json.find("COMPANION"), std::string::npos) << json;
+    }
+}
+
+} // namespace
