@@ -327,3 +327,73 @@ TEST_F(RxEyeCtrlRaveskTest, CalibrationFromFirmwareRam)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RxEyeCtrlRaveskTest, StartSequenceAndPolls)
+{
+    RxEyeCtrlRavesk eye(&adapter_);
+    eye.initEhm();
+    adapter_.ravesk.ClearLog();
+    eye.startEhm(50, 60, 13, 20, 100);
+    using W = std::tuple<u32, u32, u32, u32>;  // offset, msb, lsb, value
+    const std::vector<W> expected = {
+        {0x4E50, 2, 0, 3},   {0x4EA4, 31, 0, 0x30880000}, {0x4A00, 3, 3, 0},   {0x4A00, 5, 5, 0},
+        {0x4A00, 9, 9, 0},   {0x4A00, 11, 11, 0},         {0x4010, 3, 3, 1},   {0x4010, 4, 4, 1},
+        {0x4A04, 8, 8, 1},   {0x4F1C, 17, 9, 0},          {0x4F1C, 17, 9, 50}, {0x4F1C, 8, 0, 0},
+        {0x4F1C, 8, 0, 60},  {0x4F14, 0, 0, 1},           {0x4F14, 9, 5, 20},  {0x4F14, 11, 10, 1},
+        {0x5A60, 9, 9, 1},   {0x4F14, 28, 28, 0},         {0x4F14, 27, 12, 100}, {0x4F14, 30, 30, 0},
+        {0x4F14, 30, 30, 1},
+    };
+    std::vector<W> writes;
+    for (const auto &w : adapter_.ravesk.writes())
+        writes.emplace_back(w.offset, w.msb, w.lsb, w.value);
+    EXPECT_EQ(writes, expected);
+
+    // Before the monitor delivered anything: nothing is read or popped.
+    adapter_.ravesk.ClearLog();
+    const u32 reads = adapter_.ravesk.reads();
+    EXPECT_EQ(eye.pollEhm(), 0u);
+    EXPECT_EQ(adapter_.ravesk.reads(), reads + 1);
+    EXPECT_TRUE(adapter_.ravesk.writes().empty());
+    // Three words in the FIFO: all eight registers are read and popped; the
+    // five empty ones stand as level 0 without a count, outside the fit.
+    clock_.Advance(3 * monitor_.word_ns);
+    EXPECT_EQ(eye.pollEhm(), 0u);
+    EXPECT_EQ(adapter_.ravesk.writes().size(), 8u);
+    EXPECT_EQ(adapter_.ravesk.Peek(0, 0x4F20) >> 20 & 7, 0u);
+    // The sweep's eleven levels end at the second one with the done bit.
+    clock_.Advance(20 * monitor_.word_ns);
+    EXPECT_EQ(adapter_.ravesk.Peek(0, 0x4F20), 1u << 18 | 1u);
+    EXPECT_EQ(eye.pollEhm(), 0u);
+    clock_.Advance(20 * monitor_.word_ns);
+    EXPECT_EQ(adapter_.ravesk.Peek(0, 0x4F20), 1u);
+    EXPECT_EQ(monitor_.produced(), 11u);
+}
+
+TEST_F(RxEyeCtrlRaveskTest, MlwVariantReportsByPortWithRealRoots)
+{
+    adapter_.phyPort = 1;
+    RaveskEhmModel byPort(adapter_.ravesk, clock_, 1, 0x4000);
+    // An eye so open that most levels see no error: those samples stay in
+    // the lists but out of the fit, and too few remain for it.
+    byPort.negative = byPort.positive = {160.0, 2.0};
+    RxEyeCtrlRavesk73MLW eye(&adapter_);
+    _EHM_PARAMS record = Record(2);
+    record.verbose = true;
+    EXPECT_EQ(eye.runEhm(record), 0u);
+    const std::string text = out_.Text();
+    EXPECT_EQ(text.find("(Port = 1)\r\ninitEhm\r\n"), text.find("Output Format: JSON\r\n") + 21) << text;
+    EXPECT_EQ(text.find("(Page = "), std::string::npos);
+    EXPECT_NE(text.find("stopEhm()\r\n"), std::string::npos);
+    EXPECT_NE(text.find("level=150 nse="), std::string::npos);
+    EXPECT_EQ(eye.negativeSamples().size(), 16u);
+    EXPECT_EQ(eye.negativeSamples().back().nse, 0u);
+    EXPECT_NE(text.find("Warning: Not enough data for fit\r\n"), std::string::npos);
+    EXPECT_EQ(eye.negativeCrossing(), 0.0);
+    // Only the port's own block was touched.
+    EXPECT_EQ(adapter_.ravesk.Peek(0, 0x4F14), 0u);
+    EXPECT_EQ(adapter_.ravesk.Peek(1, 0x4F14) >> 30 & 1, 0u);
+}
+
+} // namespace
