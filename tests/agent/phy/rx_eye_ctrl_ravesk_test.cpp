@@ -152,14 +152,15 @@ TEST_F(RxEyeCtrlRaveskTest, MeasuringRunAgreesWithNumpy)
         samples << '\n';
     }
     samples.close();
+    const std::string result = file + ".out";
     const std::string script = "import numpy as np\n"
+                               "out = open('" + result + "', 'w')\n"
                                "for line in open('" + file + "'):\n"
                                "    v = np.array(line.split(), dtype=float)\n"
                                "    a, b, c = np.polyfit(v[0::2], v[1::2], 2)\n"
                                "    r = np.sqrt(b * b - 4 * a * (c + 12))\n"
-                               "    print(repr(min((r - b) / (2 * a), (-b - r) / (2 * a))))\n";
-    const std::string result = file + ".out";
-    ASSERT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "/usr/bin/python3 -c \"$0\" > " + result, script}), 0);
+                               "    print(repr(min((r - b) / (2 * a), (-b - r) / (2 * a))), file=out)\n";
+    ASSERT_EQ(zel::os::RunProgram("/usr/bin/python3", {"-c", script}), 0);
     std::ifstream numbers(result);
     double negative = 0, positive = 0;
     numbers >> negative >> positive;
