@@ -40,6 +40,7 @@
 #include "register_explorer_okl.h"
 #include "rx_eye_ctrl.h"
 #include "rx_eye_ctrl_jastro.h"
+#include "rx_eye_ctrl_ravesk.h"
 #include "rx_link_ctrl.h"
 #include "rx_link_ctrl_jastro.h"
 #include "rx_link_ctrl_osml.h"
@@ -126,7 +127,7 @@ constexpr PhyCompositionStep kRavesk[] = {
     PART(setTxPatGen, TxPatGenRavesk),
     PART(setTxEqControl, TxEqCtrlRavesk),
     PART(setTtlCtrl, TtlCtrlGeneric),
-    PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk),
+    PART(setRxEyeCtrl, RxEyeCtrlRavesk),
     PART(setRxStatusPhy, RxStatusPhyRavesk),
     PART(setRxLinkCtrl, RxLinkCtrlRavesk),
     PART(setFwStatusObj, FwStatus),
@@ -147,7 +148,7 @@ constexpr PhyCompositionStep kRavesk73[] = {
     PART(setTxEqControl, TxEqCtrlRavesk73),
     PART(setTxLinkCtrl, TxLinkCtrlRavesk73),
     PART(setTtlCtrl, TtlCtrlGeneric),
-    PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk73),
+    PART(setRxEyeCtrl, RxEyeCtrlRavesk73),
     PART(setRxStatusPhy, RxStatusPhyRavesk73),
     PART(setRxLinkCtrl, RxLinkCtrlRavesk73),
     PART(setMacLinkStatus, MacLinkStatusDNH),
@@ -232,7 +233,7 @@ constexpr PhyCompositionStep kRavesk73MLW[] = {
     PART(setTtlCtrl, TtlCtrlGeneric),
     PART(setRxStatusPhy, RxStatusPhyRavesk73MLW),
     PART(setRxLinkCtrl, RxLinkCtrlRavesk73MLW),
-    PENDING(setRxEyeCtrl, RxEyeCtrl, RxEyeCtrlRavesk73MLW),
+    PART(setRxEyeCtrl, RxEyeCtrlRavesk73MLW),
     PART(setMacLinkStatus, MacLinkStatusTQK),
     TAG,
 };

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr u32 kLink = 0x4200, kControl = 0x420C, kTraining = 0x4B4C;
+constexpr u32 kLink = 0x4200, kRestartControl = 0x420C, kTraining = 0x4B4C;
 
 using PortOneAdapter = zkt::test::TxEqPortAdapter<1>;
 
@@ -59,7 +59,7 @@ protected:
 TEST_F(LinkStatusRaveskTest, LineSideKeysInEachClassesOrder)
 {
     Set(kLink, 1u << 29 | 1u << 27 | 1u << 28 | 3u << 24 | 2u << 22);
-    Set(kControl, 0x20050000 | 1u << 13);
+    Set(kRestartControl, 0x20050000 | 1u << 13);
     Set(0x4294, 1u << 8);
     {
         LinkStatusRavesk73 status(&adapter_);
@@ -121,7 +121,7 @@ TEST_F(LinkStatusRaveskTest, SpeedModeAndAbilityTables)
         {0x04000000, "\"10G-KR-EEE\"", ""},
     };
     for (const Abilities &c : abilities) {
-        Set(kControl, c.bits);
+        Set(kRestartControl, c.bits);
         for (auto [status, expected] : {std::pair<LinkStatus *, const char *>{&r73, c.r73}, {&ravesk, c.ravesk}}) {
             Clear();
             EXPECT_EQ(status->GetANCapabilities(), 0u);
