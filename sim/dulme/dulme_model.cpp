@@ -73,6 +73,7 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, DulmeBypass::kSettings);
     AppendSettings(&names, DulmeWendrak::kSettings);
     AppendSettings(&names, DulmeDma::kSettings);
+    AppendSettings(&names, DulmeRegisterMasks::kSettings);
     return names;
 }
 
@@ -170,6 +171,9 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
             dma_.SetCable(value);
         return accepted;
     }
+    accepted = masks_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
     accepted = dma_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
@@ -211,6 +215,7 @@ void DulmeModel::InstallRegisters()
     status.offset = kStatus;
     status.write_mask = 0;
     r.Define(status, nullptr);
+    masks_.Install(&r, (int)personality_);
     for (const CounterRange &range : kCounters) {
         for (u32 i = 0; i < range.count; i++) {
             RegisterSpec counter;
@@ -493,12 +498,16 @@ void DulmeModel::Write(int bar, u64 offset, unsigned width, u64 value)
             return;
         if (offset == 0)
             io_address_ = (u32)value;
-        else if (offset == 4 && io_address_ <= register_space() - 4)
+        else if (offset == 4 && io_address_ <= register_space() - 4) {
+            masks_.LogWrite(io_address_, 4, value);
             registers().Write(io_address_, 4, (u32)value);
+        }
         return;
     }
     if (bar == 0 && offset + width > register_space())
         return;
+    if (bar == 0)
+        masks_.LogWrite(offset, width, value);
     RegisterFileModel::Write(bar, offset, width, value);
 }
 

@@ -104,6 +104,7 @@
 #include "sim/dulme/dulme_sriov.h"
 #include "sim/dulme/dulme_dma.h"
 #include "sim/dulme/dulme_memories.h"
+#include "sim/dulme/dulme_register_masks.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_hostif_nvm.h"
 #include "sim/dulme/dulme_fw_phy.h"
@@ -242,6 +243,7 @@ private:
     std::shared_ptr<DulmeRetimerBoard> board_ = std::make_shared<DulmeRetimerBoard>();
     DulmeDma dma_;
     DulmeMemories memories_;
+    DulmeRegisterMasks masks_;
     u64 ult_ = 0;
     u32 mng_if_sel_ = 0, fuse_ = 0;
     std::vector<std::pair<u64, u32>> led_writes_;
