@@ -216,6 +216,7 @@ void DulmeModel::InstallRegisters()
     status.write_mask = 0;
     r.Define(status, nullptr);
     masks_.Install(&r, (int)personality_);
+    LoadNvmAutoload();
     for (const CounterRange &range : kCounters) {
         for (u32 i = 0; i < range.count; i++) {
             RegisterSpec counter;
@@ -432,6 +433,16 @@ std::vector<std::pair<u64, u32>> DulmeModel::led_writes()
     return led_writes_;
 }
 
+void DulmeModel::LoadNvmAutoload()
+{
+    if (personality_ != Personality::Wq72EmX)
+        return;
+    // What the firmware's NVM auto-load leaves: FWSM with the firmware mode
+    // valid bit alone, the firmware reset counter at 1.
+    registers().Poke(kEmXFwsm, 0x00008000);
+    registers().Poke(kEmXFirmwareResetCount, 1);
+}
+
 void DulmeModel::OnControl(u32 after)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -450,6 +461,7 @@ void DulmeModel::OnControl(u32 after)
             file.Poke(kStatus, file.Peek(kStatus) | kStatusMasterEnable);
             file.Poke(kRal0, (u32)mac_[0] | (u32)mac_[1] << 8 | (u32)mac_[2] << 16 | (u32)mac_[3] << 24);
             file.Poke(kRah0, (u32)mac_[4] | (u32)mac_[5] << 8 | 0x80000000u);
+            LoadNvmAutoload();
         };
         if (clock)
             clock->ScheduleAfter(reset_ns_, clear);

@@ -134,7 +134,7 @@ public:
                          kCtrlMasterDisable = 0x4, kStatusMasterEnable = 0x80000, kSmbiTest = 0x5010,
                          kGenConfig = 0x10014, kRal0 = 0x5400, kRah0 = 0x5404, kSecRxCtrl = 0x8D00,
                          kSecRxStat = 0x8D04, kMngIfSel = 0x11178, kFuse = 0x11158, kRxQueueBlocked = 0x2FB0,
-                         kTxQueueBlocked = 0x8130;
+                         kTxQueueBlocked = 0x8130, kEmXFwsm = 0x10148, kEmXFirmwareResetCount = 0x15F40;
 
     ~DulmeModel() override;
     std::string Kind() const override { return kKind; }
@@ -189,6 +189,8 @@ public:
 
 private:
     void InstallRegisters();
+    // The WQ72em_x's registers after the NVM auto-load (power-on and resets).
+    void LoadNvmAutoload();
     void InstallUlt();
     void InstallStraps();
     // Whether sent frames come back: PHY or transceiver loopback.
