@@ -15,6 +15,7 @@ struct MaskRow {
 };
 
 constexpr int kLast = 99;
+constexpr u32 kLedControl = 0x00200;
 constexpr MaskRow kMasks[] = {
     {0x00200, 1, 0, 0xCFCFCFEF, 0, 0},         // LED control: reserved bits
     {0x05008, 1, 0, 0x00034FFF, 0, 0},         // receive control
@@ -75,8 +76,16 @@ void DulmeRegisterMasks::Install(RegisterFile *registers, int generation)
         }
         RegisterSpec spec;
         spec.offset = offset;
-        spec.write_mask = mask;
+        if (offset == kLedControl) {
+            // The LED register keeps its own write hook: its reserved bits
+            // simply do not change.
+            spec.write_mask = mask;
+            registers->Define(spec, nullptr);
+            return;
+        }
+        // Bits outside the mask read 0 after any write, whatever was there.
         registers->Define(spec, nullptr);
+        registers->OnWrite(offset, [registers, mask](u64 at, u32, u32 after) { registers->Poke(at, after & mask); });
     };
     for (const MaskRow &row : kMasks) {
         if (generation < row.from || generation > row.to)
