@@ -11,7 +11,6 @@
     }
 DORV_EMPTY_FILLER(_DorvKzq7xInitFuncPointers)
 DORV_EMPTY_FILLER(_DorvKzv5xInitFuncPointers)
-DORV_EMPTY_FILLER(_DorvDulmeInitFuncPointers)
 DORV_EMPTY_FILLER(_DorvVanqInitFuncPointers)
 DORV_EMPTY_FILLER(_DorvUlvoInitFuncPointers)
 DORV_EMPTY_FILLER(_DorvPn40rInitFuncPointers)

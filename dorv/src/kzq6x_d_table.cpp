@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "dorv_cable.h"
+#include "dorv_family_table.h"
 #include "dorv_internal.h"
 #include "dorv_filter_tests.h"
 #include "dorv_offload_tests.h"
@@ -35,7 +36,7 @@ const KZQ6X_DEVICE_ROLES Kzq6xDeviceRoles = {
 
 namespace {
 
-using Operation = void (*)(void);
+using namespace dorv::family;
 
 // What the conditions of the table read, taken once when the table is filled.
 struct FillFacts {
@@ -45,19 +46,6 @@ struct FillFacts {
     bool timesync; // offload capability 0x8010000
     u32 flash_mode;
 };
-
-using Condition = bool (*)(const FillFacts &);
-
-struct SlotRow {
-    u32 slot;
-    Operation operation; // null: the capability installs it when it comes
-    Condition condition;
-};
-
-template <typename F> constexpr Operation Op(F *function)
-{
-    return reinterpret_cast<Operation>(function);
-}
 
 bool Always(const FillFacts &)
 {
@@ -140,20 +128,10 @@ bool Type68(const FillFacts &f)
     return f.code == 68;
 }
 
-// The shared filter tests whose own forms differ from their slots'.
-STATUS_CODE BcnRx(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u32 filter, _DORV_EVENT *stop)
-{
-    return _DorvGenericTestBcnRx(node, parameters, (u8)filter, stop);
-}
-STATUS_CODE RxFilters(_ADAPTER_NODE *node, _DORV_EVENT *)
-{
-    return _DorvGenericTestRxFilters(node);
-}
-
 #define ROW(slot, operation, condition) {DORV_SLOT_##slot, operation, condition}
 
 // The slots before the copper PHY rule, in install order.
-const SlotRow kBeforePhyRule[] = {
+const SlotRow<FillFacts> kBeforePhyRule[] = {
     ROW(TestLoopback, Op(_DorvKzq6xTestLoopback), Always),
     ROW(AdapterSpecificInit, Op(_DorvKzq6xAdapterSpecificInit), Always),
     ROW(TestPhyLoopback, Op(_DorvKzq6xTestPhyLoopback), Always),
@@ -205,7 +183,7 @@ const SlotRow kBeforePhyRule[] = {
 };
 
 // The slots after the copper PHY rule, in install order.
-const SlotRow kAfterPhyRule[] = {
+const SlotRow<FillFacts> kAfterPhyRule[] = {
     ROW(TestPhyPowerDown, Op(_DorvKzq6xTestPhyPowerDown), YorskmanPhy),
     ROW(TestLinkDisconnect, Op(_DorvKzq6xTestLinkDisconnect), YorskmanPhy),
     ROW(Loopback, Op(_DorvKzq6xLoopback), Always),
@@ -239,15 +217,6 @@ const SlotRow kAfterPhyRule[] = {
 
 #undef ROW
 
-void Install(_ADAPTER_NODE *node, const SlotRow *rows, u32 count, const FillFacts &facts)
-{
-    auto *slots = reinterpret_cast<Operation *>(&node->TestTable);
-    for (u32 i = 0; i < count; i++) {
-        if (rows[i].operation && rows[i].condition(facts))
-            slots[rows[i].slot] = rows[i].operation;
-    }
-}
-
 FillFacts ReadFacts(_ADAPTER_NODE *node)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
@@ -277,10 +246,6 @@ bool IsLinkMode(ADAPTER_HANDLE handle, u32 value, const char *name)
 // The tests that run through a slot of the family's table: while the slot is
 // empty (its operation has not come yet, or the port's conditions left it
 // out) the test is not supported and stays off the list.
-struct IdSlot {
-    u32 id;
-    u32 slot;
-};
 #define ID_SLOT(id, slot) {id, DORV_SLOT_##slot}
 const IdSlot kIdSlots[] = {
     ID_SLOT(1, TestEeprom),          ID_SLOT(3, TestAdapterRegisters), ID_SLOT(4, TestAdapterInterrupt),
@@ -293,37 +258,6 @@ const IdSlot kIdSlots[] = {
     ID_SLOT(49, TestShadowRam),
 };
 #undef ID_SLOT
-
-bool SlotFilled(const _ADAPTER_NODE *node, u32 id)
-{
-    const auto *slots = reinterpret_cast<const Operation *>(&node->TestTable);
-    for (const IdSlot &entry : kIdSlots) {
-        if (entry.id == id)
-            return slots[entry.slot] != nullptr;
-    }
-    return true;
-}
-
-// The ids appended only while below the capacity, counted always.
-struct IdList {
-    const _ADAPTER_NODE *node;
-    u32 *ids;
-    u32 capacity;
-    u32 count = 0;
-    void Add(u32 id)
-    {
-        if (!SlotFilled(node, id))
-            return;
-        if (ids && count < capacity)
-            ids[count] = id;
-        count++;
-    }
-    void Add(std::initializer_list<u32> list)
-    {
-        for (u32 id : list)
-            Add(id);
-    }
-};
 
 bool HasFlashBar(ADAPTER_HANDLE handle)
 {
@@ -390,11 +324,11 @@ STATUS_CODE _DorvKzq6xInitFuncPointers(_ADAPTER_NODE *node)
     if (!node)
         return ZEL_INVALID_PARAMETER;
     const FillFacts facts = ReadFacts(node);
-    Install(node, kBeforePhyRule, std::size(kBeforePhyRule), facts);
+    Install(node, kBeforePhyRule, facts);
     // The copper PHY rule: the cable-quality and TDR routines by PHY type
     // (the M88 ones on MAC types 67 and above).
     _DorvKzq6xInstallCableRoutines(node, facts.code, facts.phy_type, facts.copper);
-    Install(node, kAfterPhyRule, std::size(kAfterPhyRule), facts);
+    Install(node, kAfterPhyRule, facts);
     if (facts.code == 69 || (facts.code == 68 && facts.flash_mode == 2))
         node->TestTable.TestEeprom = nullptr;
     return ZEL_SUCCESS;
@@ -407,7 +341,7 @@ STATUS_CODE _DorvKzq6xGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *id
     ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 code = ZEL_MAC_TYPE_FAMILY_INDEX(ZelGetMacType(handle));
     const bool copper = ZelGetMediaType(handle) == 0;
-    IdList list{node, ids, *count};
+    IdList list{node, ids, *count, kIdSlots, std::size(kIdSlots)};
     list.Add(DORV_TEST_REGISTER);
     if (code != 69 && ZelGetFlashProgrammingMode(handle) != 2)
         list.Add(DORV_TEST_EEPROM);
@@ -460,8 +394,8 @@ STATUS_CODE _DorvKzq6xGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *id
             list.Add({49, 50, 55, 51, 52, 54, 53});
     }
     const u32 capacity = *count;
-    *count = list.count;
-    return list.count > capacity ? ZEL_NOT_ENOUGH_SPACE : ZEL_SUCCESS;
+    *count = list.position;
+    return list.position > capacity ? ZEL_NOT_ENOUGH_SPACE : ZEL_SUCCESS;
 }
 
 STATUS_CODE _DorvKzq6xAdapterSpecificInit(_ADAPTER_NODE *node, u32 init_flags)

@@ -74,6 +74,7 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, DulmeBypass::kSettings);
     AppendSettings(&names, DulmeWendrak::kSettings);
     AppendSettings(&names, DulmeDma::kSettings);
+    AppendSettings(&names, DulmeRegisterMasks::kSettings);
     return names;
 }
 
@@ -171,6 +172,9 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
             dma_.SetCable(value);
         return accepted;
     }
+    accepted = masks_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
     accepted = dma_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
@@ -212,6 +216,8 @@ void DulmeModel::InstallRegisters()
     status.offset = kStatus;
     status.write_mask = 0;
     r.Define(status, nullptr);
+    masks_.Install(&r, (int)personality_);
+    LoadNvmAutoload();
     for (const CounterRange &range : kCounters) {
         for (u32 i = 0; i < range.count; i++) {
             RegisterSpec counter;
@@ -428,6 +434,16 @@ std::vector<std::pair<u64, u32>> DulmeModel::led_writes()
     return led_writes_;
 }
 
+void DulmeModel::LoadNvmAutoload()
+{
+    if (personality_ != Personality::Wq72EmX)
+        return;
+    // What the firmware's NVM auto-load leaves: FWSM with the firmware mode
+    // valid bit alone, the firmware reset counter at 1.
+    registers().Poke(kEmXFwsm, 0x00008000);
+    registers().Poke(kEmXFirmwareResetCount, 1);
+}
+
 void DulmeModel::OnControl(u32 after)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -448,6 +464,7 @@ void DulmeModel::OnControl(u32 after)
             file.Poke(kStatus, file.Peek(kStatus) | kStatusMasterEnable);
             file.Poke(kRal0, (u32)mac_[0] | (u32)mac_[1] << 8 | (u32)mac_[2] << 16 | (u32)mac_[3] << 24);
             file.Poke(kRah0, (u32)mac_[4] | (u32)mac_[5] << 8 | 0x80000000u);
+            LoadNvmAutoload();
         };
         if (clock)
             clock->ScheduleAfter(reset_ns_, clear);
@@ -496,12 +513,16 @@ void DulmeModel::Write(int bar, u64 offset, unsigned width, u64 value)
             return;
         if (offset == 0)
             io_address_ = (u32)value;
-        else if (offset == 4 && io_address_ <= register_space() - 4)
+        else if (offset == 4 && io_address_ <= register_space() - 4) {
+            masks_.LogWrite(io_address_, 4, value);
             registers().Write(io_address_, 4, (u32)value);
+        }
         return;
     }
     if (bar == 0 && offset + width > register_space())
         return;
+    if (bar == 0)
+        masks_.LogWrite(offset, width, value);
     RegisterFileModel::Write(bar, offset, width, value);
 }
 

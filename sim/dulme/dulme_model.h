@@ -104,6 +104,7 @@
 #include "sim/dulme/dulme_sriov.h"
 #include "sim/dulme/dulme_dma.h"
 #include "sim/dulme/dulme_memories.h"
+#include "sim/dulme/dulme_register_masks.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_hostif_nvm.h"
 #include "sim/dulme/dulme_fw_phy.h"
@@ -133,7 +134,7 @@ public:
                          kCtrlMasterDisable = 0x4, kStatusMasterEnable = 0x80000, kSmbiTest = 0x5010,
                          kGenConfig = 0x10014, kRal0 = 0x5400, kRah0 = 0x5404, kSecRxCtrl = 0x8D00,
                          kSecRxStat = 0x8D04, kMngIfSel = 0x11178, kFuse = 0x11158, kRxQueueBlocked = 0x2FB0,
-                         kTxQueueBlocked = 0x8130;
+                         kTxQueueBlocked = 0x8130, kEmXFwsm = 0x10148, kEmXFirmwareResetCount = 0x15F40;
 
     ~DulmeModel() override;
     std::string Kind() const override { return kKind; }
@@ -188,6 +189,8 @@ public:
 
 private:
     void InstallRegisters();
+    // The WQ72em_x's registers after the NVM auto-load (power-on and resets).
+    void LoadNvmAutoload();
     void InstallUlt();
     void InstallStraps();
     // Whether sent frames come back: PHY or transceiver loopback.
@@ -242,6 +245,7 @@ private:
     std::shared_ptr<DulmeRetimerBoard> board_ = std::make_shared<DulmeRetimerBoard>();
     DulmeDma dma_;
     DulmeMemories memories_;
+    DulmeRegisterMasks masks_;
     u64 ult_ = 0;
     u32 mng_if_sel_ = 0, fuse_ = 0;
     std::vector<std::pair<u64, u32>> led_writes_;

@@ -32,6 +32,13 @@ std::vector<u16> DulmeNvm::DefaultImage(u32 words)
     for (u16 i = 0x03; i <= 0x0E; i++)
         image[i] = 0xFFFF;
     image[0x2B] = 0xFFFF; // no module init-sequence list
+    // A configured image's word 0: signature bits 7:6 01, the size field
+    // (bits 11:8, 64 << n words) matching the part.
+    u16 field = 0;
+    while ((64u << field) < words)
+        field++;
+    if (words)
+        image[0] = (u16)((image[0] & ~0x0FC0u) | 0x40u | (u16)(field << 8));
     // One pointer block of four words at 0x80.
     image[0x06] = 0x80;
     image[0x80] = 4;

@@ -134,7 +134,7 @@ TEST_F(AgentDulmeEndToEnd, EepromWordsOverTcp)
         ASSERT_NE(added.find("Added To Active List"), std::string::npos) << slot << added;
         const std::string range = Command("REEP 0 E:3F");
         EXPECT_EQ(std::count(range.begin(), range.end(), '\n'), 65) << slot << range;
-        EXPECT_EQ(range.find("   0: 00001000\r\n"), 0u) << slot << range;
+        EXPECT_EQ(range.find("   0: 00001440\r\n"), 0u) << slot << range;
         EXPECT_NE(range.find("  3e: 0000141e\r\n"), std::string::npos) << slot << range;
         EXPECT_EQ(Command("WEEP 30 1234"), "OK\r\n") << slot;
         EXPECT_EQ(Command("REEP 30"), "00001234\r\nOK\r\n") << slot;

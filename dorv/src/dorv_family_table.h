@@ -1,0 +1,96 @@
+/* What the families' table fillers share: a slot row (slot, operation,
+ * condition over the facts a filler reads once), installing a table of
+ * rows, the list of supported ids that keeps a test whose slot is empty off
+ * the list, and the two shared filter tests in their slots' forms. */
+#ifndef DORV_FAMILY_TABLE_H
+#define DORV_FAMILY_TABLE_H
+
+#include <cstddef>
+#include <initializer_list>
+
+#include "dorv.h"
+#include "dorv_filter_tests.h"
+
+namespace dorv::family {
+
+using Operation = void (*)(void);
+
+template <typename F> constexpr Operation Op(F *function)
+{
+    return reinterpret_cast<Operation>(function);
+}
+
+inline Operation *Slots(_ADAPTER_NODE *node)
+{
+    return reinterpret_cast<Operation *>(&node->TestTable);
+}
+
+template <typename Facts> struct SlotRow {
+    u32 slot;
+    Operation operation; /* null: the capability installs it when it comes */
+    bool (*condition)(const Facts &);
+};
+
+/* Rows in order; a later row for the same slot overwrites an earlier one. */
+template <typename Facts, std::size_t N>
+void Install(_ADAPTER_NODE *node, const SlotRow<Facts> (&rows)[N], const Facts &facts)
+{
+    for (const SlotRow<Facts> &row : rows) {
+        if (row.operation && row.condition(facts))
+            Slots(node)[row.slot] = row.operation;
+    }
+}
+
+/* A test id and the slot it runs through. */
+struct IdSlot {
+    u32 id;
+    u32 slot;
+};
+
+/* Ids go in while below the capacity and the position moves on; an id whose
+ * slot is empty (its operation has not come yet, or the port's conditions
+ * left it out) would run nothing, so it stays off the list. */
+struct IdList {
+    _ADAPTER_NODE *node;
+    u32 *ids;
+    u32 capacity;
+    const IdSlot *slots;
+    std::size_t slot_count;
+    u32 position = 0;
+
+    bool SlotFilled(u32 id) const
+    {
+        for (std::size_t i = 0; i < slot_count; i++) {
+            if (slots[i].id == id)
+                return Slots(node)[slots[i].slot] != nullptr;
+        }
+        return true;
+    }
+    void Add(u32 id)
+    {
+        if (!SlotFilled(id))
+            return;
+        if (ids && position < capacity)
+            ids[position] = id;
+        position++;
+    }
+    void Add(std::initializer_list<u32> list)
+    {
+        for (u32 id : list)
+            Add(id);
+    }
+};
+
+/* The shared filter tests whose own forms differ from their slots'. */
+inline STATUS_CODE BcnRx(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u32 filter, _DORV_EVENT *stop)
+{
+    return _DorvGenericTestBcnRx(node, parameters, (u8)filter, stop);
+}
+inline STATUS_CODE RxFilters(_ADAPTER_NODE *node, _DORV_EVENT *)
+{
+    return _DorvGenericTestRxFilters(node);
+}
+
+} // namespace dorv::family
+
+#endif

@@ -1,0 +1,463 @@
+// The 10-gigabit family's test table: the filler (one ordered table of slot,
+// operation and condition), the PHY rule, the list of supported test ids,
+// the node's preferred loopback mode, default link settings and statistics.
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "dorv_family_table.h"
+#include "dorv_internal.h"
+#include "dorv_filter_tests.h"
+#include "dorv_offload_tests.h"
+#include "dorv_pair_tests.h"
+#include "dorv_queue_tests.h"
+#include "dorv_register_tests.h"
+#include "dorv_responder.h"
+#include "dorv_steering_tests.h"
+#include "dorv_timesync_tests.h"
+#include "dulme_d.h"
+#include "../../zel/adapters/module3/dulme_adapter.h"
+#include "../../zel/adapters/module3/shared/dulme_api.h"
+#include "zel_flash_calls.h"
+#include "zel_link_calls.h"
+#include "zel_offload_calls.h"
+#include "zel_phy_calls.h"
+#include "zel_txrx_calls.h"
+
+const DULME_DEVICE_ROLES DulmeDeviceRoles = {
+    0x2A0A, // ZV58 dual-port adapter with a fan
+    0x2A0B, // ZV58 10GBASE-T adapter with the PHY's thermal sensor
+    0x2A1A, // ZV59 backplane mezzanine wired for a loopback plug
+    0x2A1B, // ZV59 parts without the time-sync unit
+    0x2A1C,
+    0x2A1D, // ZV59 copper parts whose PHY loops back
+    0x2A1E,
+};
+
+using zel::dulme::HwOf;
+
+u32 _DorvDulmeMacType(_ADAPTER_NODE *node)
+{
+    return node ? (u32)ZelGetMacType(node->AdapterHandle) : 0;
+}
+
+dulme_hw *_DorvDulmeHw(_ADAPTER_NODE *node)
+{
+    ADAPTER_STRUCTURE *adapter = node ? _ZelHandleToStructurePtr(node->AdapterHandle) : nullptr;
+    return adapter && adapter->FamilyPrivate ? HwOf(adapter) : nullptr;
+}
+
+u32 _DorvDulmePhyType(_ADAPTER_NODE *node)
+{
+    const dulme_hw *hw = _DorvDulmeHw(node);
+    return hw ? hw->phy.type : 0;
+}
+
+u8 _DorvDulmeIsSlowPart(_ADAPTER_NODE *node)
+{
+    const dulme_hw *hw = _DorvDulmeHw(node);
+    return hw ? hw->mac.slow_platform : 0;
+}
+
+namespace {
+
+using namespace dorv::family;
+
+// What the conditions of the table read, taken once when the table is filled.
+struct FillFacts {
+    u32 mac; // MAC type code, 0x30001 upward
+    bool timesync;
+};
+
+bool Always(const FillFacts &)
+{
+    return true;
+}
+bool TimeSync(const FillFacts &f)
+{
+    return f.timesync;
+}
+bool Zv58(const FillFacts &f)
+{
+    return f.mac <= 0x30001;
+}
+bool Zv59(const FillFacts &f)
+{
+    return f.mac == 0x30002;
+}
+bool From59(const FillFacts &f)
+{
+    return f.mac >= 0x30002;
+}
+bool From70(const FillFacts &f)
+{
+    return f.mac >= 0x30003;
+}
+bool UpTo70(const FillFacts &f)
+{
+    return f.mac <= 0x30003;
+}
+bool From72(const FillFacts &f)
+{
+    return f.mac >= 0x30004;
+}
+bool Zv59ToEmX(const FillFacts &f)
+{
+    return f.mac >= 0x30002 && f.mac <= 0x30005;
+}
+bool Zv59OrWq70(const FillFacts &f)
+{
+    return f.mac == 0x30002 || f.mac == 0x30003;
+}
+bool EmX(const FillFacts &f)
+{
+    return f.mac == 0x30005;
+}
+
+#define ROW(slot, operation, condition) {DORV_SLOT_##slot, operation, condition}
+
+// Every slot of the family in install order; later rows overwrite earlier
+// ones for the same slot.
+const SlotRow<FillFacts> kRows[] = {
+    ROW(TestSender, Op(_DorvGenericTestSender), Always),
+    ROW(TestTransmit, Op(_DorvGenericTestTransmit), Always),
+    ROW(TestBlastTransmit, Op(_DorvGenericTestBlastTransmit), Always),
+    ROW(TestReceive, Op(_DorvGenericTestReceive), Always),
+    ROW(PerformBerTransmit, Op(_DorvGenericPerformBerTransmit), Always),
+    ROW(PerformBerReceive, Op(_DorvGenericPerformBerReceive), Always),
+    ROW(TestTransmitAndReceive, Op(_DorvGenericTestTransmitAndReceive), Always),
+    ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed), Always),
+    ROW(GetTotalBytesReceived, Op(_DorvDulmeGetTotalBytesReceived), Always),
+    ROW(GetTotalBytesTransmitted, Op(_DorvDulmeGetTotalBytesTransmitted), Always),
+    ROW(TestEeprom, Op(_DorvDulmeTestEeprom), Always),
+    ROW(TestAdapterInterrupt, nullptr, Always),
+    ROW(TestMsiXInterrupts, nullptr, Always),
+    ROW(AdapterSpecificInit, Op(_DorvDulmeAdapterSpecificInit), Always),
+    ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Always),
+    ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), Always),
+    ROW(TestResponder, Op(_DorvGenericTestResponder), Always),
+    ROW(GetSupportedTests, Op(_DorvDulmeGetSupportedTests), Always),
+    ROW(TestLoopback, nullptr, Always),
+    ROW(TestMacLoopback, nullptr, Always),
+    ROW(TestTcvrLoopback, nullptr, Always),
+    ROW(TestForLink, Op(_DorvGenericTestForLink), Always),
+    ROW(TestFifo, nullptr, Always),
+    ROW(PreconfiguredLoopbackTest, nullptr, Always),
+    ROW(PreconfiguredExtendedLoopbackTest, nullptr, Always),
+    ROW(ExternalLoopbackTest, nullptr, Always),
+    ROW(TestTimesyncMasterMode, Op(_DorvGenericTestTimesyncMasterMode), TimeSync),
+    ROW(TestTimesyncSlaveMode, Op(_DorvGenericTestTimesyncSlaveMode), TimeSync),
+    ROW(TestAdapterRegisters, Op(_DorvDulmeTestAdapterRegisters), Zv58),
+    ROW(TestAdapterRegisters, Op(_DorvDulmeZV59TestAdapterRegisters), Zv59),
+    ROW(TestAdapterRegisters, Op(_DorvDulmeWQ70TestAdapterRegisters), From70),
+    ROW(TestDceArbiters, nullptr, Always),
+    ROW(TestMultipleRxQueues, nullptr, Always),
+    ROW(TestTxChecksumOffload, Op(_DorvGenericTestTxChecksumOffload), Always),
+    ROW(TestVlan, Op(_DorvGenericTestVlan), Always),
+    ROW(TestVMDqSupportInHw, nullptr, Always),
+    ROW(TestRxChecksumOffload, Op(_DorvGenericTestRxChecksumOffload), Always),
+    ROW(TestNfsPacketIdentification, nullptr, UpTo70),
+    ROW(TestShadowRam, Op(_DorvWQ70TestShadowRam), From70),
+    ROW(TestRxFilters, Op(RxFilters), Always),
+    ROW(TestIovMailbox, nullptr, Always),
+    ROW(Loopback, nullptr, Always),
+    ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceiveSamePacket), Always),
+    ROW(TransmitSamePacket, Op(_DorvGenericTransmitSamePacket), Always),
+    ROW(CustomBlastTransmit, Op(_DorvCustomBlastTransmit), Always),
+    ROW(UpdateTxStats, Op(_DorvDulmeUpdateTxStats), Always),
+    ROW(AllocateHwStats, Op(_DorvDulmeAllocateHwStats), Always),
+    ROW(GetDefaultLinkSettings, Op(_DorvDulmeGetDefaultLinkSettings), Always),
+    ROW(GetIeeeStats, Op(_DorvDulmeGetIeeeStats), Always),
+    ROW(ReceiveAndCheckIpv4Checksum, nullptr, Always),
+    ROW(TestFanFailure, nullptr, Always),
+    ROW(ValidateSctpTxRxOffload, nullptr, Always),
+    ROW(SetupVMDqForTest, nullptr, Always),
+    ROW(TestTimeSyncOffload, nullptr, From59),
+    ROW(TestIpSecOffload, Op(_DorvGenericTestIpSecOffload), From59),
+    ROW(TestIpSecTsoOffload, Op(_DorvGenericTestIpSecWithTsoOffload), From59),
+    ROW(TestMacSecOffload, Op(_DorvGenericTestMacSecOffload), From59),
+    ROW(TestBcnRx, Op(BcnRx), From59),
+    ROW(TestBcnTx, Op(_DorvGenericTestBcnTx), Zv59ToEmX),
+    ROW(TestSctpTxCrcOffload, Op(_DorvGenericTestSctpTxCrcOffload), From59),
+    ROW(TestSctpRxCrcOffload, Op(_DorvGenericTestSctpRxCrcOffload), From59),
+    ROW(TestRscOffload, nullptr, From59),
+    ROW(TestFcoeTxCrcOffload, nullptr, From59),
+    ROW(TestRssOffload, Op(_DorvGenericTestRssOffload), From59),
+    ROW(TestFcoeTxRxFeatures, nullptr, From59),
+    ROW(TestFlowDirectorOffload, nullptr, From59),
+    ROW(TestEcc, nullptr, From59),
+    ROW(TestTupleOffload, Op(_DorvGenericTestTupleOffload), Zv59OrWq70),
+    ROW(ConfigureTupleFiltersForTest, nullptr, Zv59OrWq70),
+    ROW(TestIov, Op(_DorvGenericTestIov), From59),
+    ROW(TestWakeUpFilters, Op(_DorvGenericTestWakeUpFilters), From59),
+    ROW(TestAutoload, Op(_DorvWQ72emVerifyNvmAutoload), EmX),
+    ROW(TestDmac, nullptr, From72),
+    ROW(TestNvgreFiltering, nullptr, From72),
+    ROW(TestNvgreOffload, nullptr, From72),
+    ROW(TestVxlanFiltering, nullptr, From72),
+    ROW(TestVxlanOffload, nullptr, From72),
+    ROW(ConfigureFiltersForTunneledPackets, nullptr, From72),
+    ROW(TestMemoryShorts, nullptr, Always),
+    ROW(GetBasicHwStats, Op(_DorvDulmeGetBasicHwStats), Always),
+};
+
+#undef ROW
+
+// The PHY rule: only for an adapter opened for traffic on a part that is not
+// slow; the cable-quality, PHY-loopback and alarm slots by PHY type. Their
+// operations come with the loopback, cable and alarm tests, so for now the
+// rule only reads what it decides on.
+void ApplyPhyRule(_ADAPTER_NODE *node)
+{
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    u32 flags = 0;
+    ZelGetZelInitFlags(handle, &flags);
+    if (!(flags & DORV_INIT_TXRX) || _DorvDulmeIsSlowPart(node))
+        return;
+    u16 ignored = 0;
+    ZelReadPhyRegister16(handle, 0, &ignored);
+    u64 layers = 0;
+    ZelGetSupportedPhysicalLayerType(handle, &layers);
+}
+
+// The tests that run through a slot of the family's table: while the slot is
+// empty (its operation has not come yet, or the port's conditions left it
+// out) the test is not supported and stays off the list.
+#define ID_SLOT(id, slot) {id, DORV_SLOT_##slot}
+const IdSlot kIdSlots[] = {
+    ID_SLOT(1, TestEeprom),           ID_SLOT(2, TestFifo),            ID_SLOT(3, TestAdapterRegisters),
+    ID_SLOT(4, TestAdapterInterrupt), ID_SLOT(5, PreconfiguredLoopbackTest), ID_SLOT(6, TestPhyLoopback),
+    ID_SLOT(8, ExternalLoopbackTest), ID_SLOT(17, PreconfiguredLoopbackTest),
+    ID_SLOT(18, PreconfiguredExtendedLoopbackTest), ID_SLOT(20, TestTxChecksumOffload),
+    ID_SLOT(21, TestRxChecksumOffload), ID_SLOT(22, TestVlan),        ID_SLOT(23, TestVMDqSupportInHw),
+    ID_SLOT(24, TestNfsPacketIdentification), ID_SLOT(25, TestDceArbiters), ID_SLOT(26, TestMultipleRxQueues),
+    ID_SLOT(27, TestMacSecOffload),   ID_SLOT(28, TestIpSecOffload),   ID_SLOT(29, TestIpSecTsoOffload),
+    ID_SLOT(30, TestTimeSyncOffload), ID_SLOT(31, TestRxFilters),      ID_SLOT(32, TestTupleOffload),
+    ID_SLOT(33, TestSctpTxCrcOffload), ID_SLOT(34, TestBcnTx),         ID_SLOT(36, TestBcnRx),
+    ID_SLOT(37, TestRscOffload),      ID_SLOT(39, TestFcoeTxRxFeatures), ID_SLOT(40, TestSctpRxCrcOffload),
+    ID_SLOT(41, TestRssOffload),      ID_SLOT(44, TestMsiXInterrupts), ID_SLOT(45, TestFlowDirectorOffload),
+    ID_SLOT(46, TestWakeUpFilters),   ID_SLOT(49, TestShadowRam),      ID_SLOT(50, TestDmac),
+    ID_SLOT(57, TestNvgreFiltering),  ID_SLOT(58, TestNvgreOffload),   ID_SLOT(59, TestVxlanFiltering),
+    ID_SLOT(60, TestVxlanOffload),    ID_SLOT(64, TestAutoload),
+};
+#undef ID_SLOT
+
+bool FlashListed(ADAPTER_HANDLE handle)
+{
+    u8 block[ZEL_FLASH_INFORMATION_SIZE] = {};
+    if (ZelGetFlashInfoStructure(handle, block) != ZEL_SUCCESS)
+        return false;
+    ZEL_FLASH_INFORMATION information = {};
+    std::memcpy(&information, block, sizeof(information) < sizeof(block) ? sizeof(information) : sizeof(block));
+    return information.FlashSize != 0;
+}
+
+u16 DeviceIdOf(_ADAPTER_NODE *node)
+{
+    return node->DeviceInfo ? ((const PCI_DEVICE *)node->DeviceInfo)->DeviceId : 0;
+}
+
+} // namespace
+
+STATUS_CODE _DorvDulmeInitFuncPointers(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    FillFacts facts = {};
+    facts.mac = (u32)ZelGetMacType(node->AdapterHandle);
+    facts.timesync = ZelIsOffloadCapable(node->AdapterHandle, 0x8010000) != 0;
+    Install(node, kRows, facts);
+    ApplyPhyRule(node);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvDulmeGetSupportedTests(_ADAPTER_NODE *node, u32 *capacity, u32 *ids)
+{
+    if (!node || !capacity)
+        return ZEL_INVALID_PARAMETER;
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    const u32 mac = _DorvDulmeMacType(node);
+    const u32 media = ZelGetMediaType(handle);
+    const u32 phy = _DorvDulmePhyType(node);
+    const bool slow = _DorvDulmeIsSlowPart(node) != 0;
+    const u16 device = DeviceIdOf(node);
+    IdList list{node, ids, *capacity, kIdSlots, std::size(kIdSlots)};
+    if (ZelCheckIfPhyResetIsBlocked(handle) == 1) {
+        list.Add({1, 3});
+        return ZEL_SUCCESS;
+    }
+    if (FlashListed(handle))
+        list.Add(63);
+    u64 layers = 0;
+    ZelGetSupportedPhysicalLayerType(handle, &layers);
+    list.Add({1, 3, 4, 12, 5});
+    const bool ext_phy = phy == 7 || phy == 8 || phy == 28;
+    if (mac == 0x30003 || mac == 0x30004 || (media == 1 && layers != 1 && layers != 2) ||
+        device == DULME_DEVICE_EXT_LOOPBACK || ext_phy)
+        list.Add(8);
+    if (media == 0 && !slow && phy != 8)
+        list.Add(6);
+    if (mac != 0x30001)
+        list.Add(2);
+    list.Add({11, 17, 18, 19, 20, 21, 22, 23});
+    if (mac <= 0x30003)
+        list.Add(24);
+    list.Add({25, 26, 31, 44});
+    if (mac >= 0x30002) {
+        if (mac <= 0x30003)
+            list.Add(32);
+        list.Add(33);
+        if (mac <= 0x30005)
+            list.Add(34);
+        list.Add({36, 37, 39});
+        if (mac <= 0x30004)
+            list.Add({28, 29, 27});
+        list.Add({41, 40, 45, 46});
+        if (mac != 0x30002) {
+            list.Add(49);
+            if (mac != 0x30003) {
+                list.Add({50, 55, 57, 58, 59, 60});
+                if (phy == 5 || (phy == 4 && mac != 0x30006))
+                    list.Add(6);
+                if (mac == 0x30005)
+                    list.Add(64);
+            }
+        }
+    }
+    if (ZelIsOffloadCapable(handle, 0x10000) && device != DULME_DEVICE_NO_TIMESYNC_A &&
+        device != DULME_DEVICE_NO_TIMESYNC_B)
+        list.Add(30);
+    if (device == DULME_DEVICE_PHY_LOOPBACK_A || device == DULME_DEVICE_PHY_LOOPBACK_B)
+        list.Add(6);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvDulmeAdapterSpecificInit(_ADAPTER_NODE *node, u32 init_flags)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    node->PreferredLoopbackMode = 3;
+    if (!(init_flags & DORV_INIT_TXRX))
+        return ZEL_SUCCESS;
+    node->PreferredLoopbackMode = DorvIsTestSupported(node, DORV_TEST_PHY_LOOPBACK) == 1 ? 2 : 1;
+    if (_DorvDulmeMacType(node) >= 0x30003)
+        node->PreferredLoopbackMode = 1;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvDulmeGetDefaultLinkSettings(_ADAPTER_NODE *node, LINK_SETTINGS *settings)
+{
+    if (!node || !settings)
+        return ZEL_INVALID_PARAMETER;
+    std::memset(settings, 0, sizeof(*settings));
+    settings->Size = 36;
+    _ZelDulmeDetectPhy(node->AdapterHandle);
+    u32 speed = 0;
+    bool autoneg = false;
+    if (dulme_hw *hw = _DorvDulmeHw(node))
+        dulme_get_link_capabilities(hw, &speed, &autoneg);
+    settings->AutoNegEnabled = autoneg ? 1 : 0;
+    settings->AutoNegAdvertisedSpeedDuplex = autoneg ? speed : 0;
+    settings->ForcedSpeedDuplex = autoneg ? 0 : speed;
+    return ZEL_SUCCESS;
+}
+
+namespace {
+
+// Counter positions of the module's statistics record.
+enum : u32 {
+    kCrcErrors = 0,
+    kIllegalBytes = 1,
+    kByteErrors = 2,
+    kMissedTotal = 4,
+    kMissedPerBuffer = 5,
+    kGoodReceived = 58,
+    kGoodTransmitted = 61,
+    kGoodOctetsReceived = 62,
+    kGoodOctetsTransmitted = 63,
+    kFragments = 73,
+    kTotalReceived = 80,
+    kTotalTransmitted = 81,
+};
+
+const u64 *ModuleCounters(_ADAPTER_NODE *node)
+{
+    ADAPTER_STRUCTURE *adapter = node ? _ZelHandleToStructurePtr(node->AdapterHandle) : nullptr;
+    DULME_PRIVATE *block = adapter ? zel::dulme::PrivateOf(adapter) : nullptr;
+    return block ? block->Statistics : nullptr;
+}
+
+} // namespace
+
+STATUS_CODE _DorvDulmeAllocateHwStats(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return 1;
+    node->HardwareStats = std::calloc(1, DULME_STATS_BYTES);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvDulmeGetIeeeStats(_ADAPTER_NODE *node, void *ieee)
+{
+    if (!node || !ieee)
+        return ZEL_INVALID_PARAMETER;
+    u64 *work = static_cast<u64 *>(std::calloc(1, DULME_STATS_BYTES));
+    if (!work)
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    const STATUS_CODE status = ZelGetAdapterStatistics(node->AdapterHandle, work, DULME_STATS_BYTES);
+    u64 *out = static_cast<u64 *>(ieee);
+    out[0] = work[kGoodReceived];
+    out[1] = work[kCrcErrors];
+    u64 missed = 0;
+    for (u32 i = 0; i < 8; i++)
+        missed += work[kMissedPerBuffer + i];
+    out[2] = missed;
+    out[4] = work[kIllegalBytes] + work[kCrcErrors] + work[kByteErrors] + work[kFragments];
+    out[5] = work[kTotalReceived];
+    std::free(work);
+    return status;
+}
+
+STATUS_CODE _DorvDulmeGetBasicHwStats(_ADAPTER_NODE *node, void *basic)
+{
+    if (!node || !basic || !node->HardwareStats)
+        return 1;
+    DULME_BASIC_STATS *out = static_cast<DULME_BASIC_STATS *>(basic);
+    *out = DULME_BASIC_STATS{};
+    const u64 *c = static_cast<const u64 *>(node->HardwareStats);
+    ZelGetAdapterStatistics(node->AdapterHandle, node->HardwareStats, DULME_STATS_BYTES);
+    out->MissedPackets = c[kMissedTotal];
+    out->CrcErrors = c[kCrcErrors];
+    out->SymbolErrors = c[kIllegalBytes] + c[kByteErrors];
+    out->GoodPacketsReceived = c[kGoodReceived];
+    out->GoodPacketsTransmitted = c[kGoodTransmitted];
+    out->TotalPacketsReceived = c[kTotalReceived];
+    out->TotalPacketsTransmitted = c[kTotalTransmitted];
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvDulmeUpdateTxStats(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    ZelUpdateTxRxStatistics(node->AdapterHandle, 1, 0);
+    if (const u64 *c = ModuleCounters(node))
+        node->DiagsStats.PacketsSent = c[kTotalTransmitted];
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvDulmeGetTotalBytesTransmitted(_ADAPTER_NODE *node, u64 *bytes)
+{
+    const u64 *c = ModuleCounters(node);
+    if (bytes)
+        *bytes = c ? c[kGoodOctetsTransmitted] : 0;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvDulmeGetTotalBytesReceived(_ADAPTER_NODE *node, u64 *bytes)
+{
+    const u64 *c = ModuleCounters(node);
+    if (bytes)
+        *bytes = c ? c[kGoodOctetsReceived] : 0;
+    return ZEL_SUCCESS;
+}

@@ -1,0 +1,160 @@
+// The 10-gigabit family's register, EEPROM, shadow-RAM and NVM auto-load
+// tests on the simulated functions: script read-backs through the write log,
+// a stuck bit, the EEPROM image after the write check, and the failures the
+// NVM checks report.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "dorv.h"
+#include "dorv_register_tests.h"
+#include "dorv_test_support.h"
+#include "dulme_d.h"
+#include "../zel/module3/dulme_test_support.h"
+
+namespace {
+
+constexpr u32 kNvm = 0x20000000;
+
+class DulmeDeviceTestsTest : public zkt::test::SimulatedHostFixture {
+protected:
+    // The test host with extra setting lines on one function.
+    void Start(u8 device = 0xFF, const std::string &settings = "")
+    {
+        std::string text = zkt::test::DulmeTestTopology();
+        if (device != 0xFF) {
+            char head[40];
+            snprintf(head, sizeof(head), "function 0002:00:%02x.0", device);
+            const size_t at = text.find("  model dulme\n", text.find(head));
+            text.insert(at + 14, settings);
+        }
+        StartHost(text);
+    }
+    _ADAPTER_NODE *Open(u8 device) { return OpenNode(Location(0, device, 0, 2), DORV_INIT_TXRX | kNvm); }
+    zkt::sim::DulmeModel &Model(u8 device)
+    {
+        char address[32];
+        snprintf(address, sizeof(address), "0002:00:%02x.0", device);
+        return *static_cast<zkt::sim::DulmeModel *>(zkt::sim::Current()->Function(address)->model());
+    }
+    // The writes the log holds for one register.
+    static std::string WritesTo(const std::string &log, u32 offset)
+    {
+        char key[16];
+        snprintf(key, sizeof(key), "%05x ", offset);
+        std::istringstream in(log);
+        std::string line, values;
+        while (std::getline(in, line)) {
+            if (line.rfind(key, 0) == 0)
+                values += line.substr(6) + " ";
+        }
+        return values;
+    }
+    static std::string Slurp(const std::string &path)
+    {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(DulmeDeviceTestsTest, ScriptsWriteWhatEachGenerationKeeps)
+{
+    const std::string path = scratch_.file("writes.log");
+    const struct {
+        u8 device;
+        const char *name;
+        u32 offset;
+        const char *writes; // what the script wrote there ("" for none)
+    } rows[] = {
+        // ZV59: the receive base's low word is written with its low bits clear.
+        {0, "ZV59", 0x01040, "aaaaaa80 55555580 "},
+        {2, "ZV58", 0x01040, "aaaaaaaa 55555555 "},
+        {1, "WQ70", 0x11010, "aaaaaaaa 55555555 "},
+        // WQ72 runs the WQ70 script without 0x11010.
+        {3, "WQ72", 0x11010, ""},
+        {3, "WQ72 upper receive bases", 0x0D000, "aaaaaa80 55555580 "},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Start(row.device, "  setting register-write-log " + path + "\n");
+        _ADAPTER_NODE *node = Open(row.device);
+        u32 failing = 0xFFFF;
+        EXPECT_EQ(node->TestTable.TestAdapterRegisters(node, &failing, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(WritesTo(Slurp(path), row.offset), row.writes);
+        TearDown();
+    }
+}
+
+TEST_F(DulmeDeviceTestsTest, StuckBitFailsWithItsAddress)
+{
+    const struct {
+        u8 device;
+        const char *stuck;
+        u32 address;
+    } rows[] = {{0, "0x03204:0x00000100", 0x03204}, {2, "0x00200:0x00000002", 0x00200}, {1, "0x0D040:0x80", 0x0D040}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.stuck);
+        Start(row.device, std::string("  setting stuck-bits ") + row.stuck + "\n");
+        _ADAPTER_NODE *node = Open(row.device);
+        u32 failing = 0;
+        EXPECT_EQ(node->TestTable.TestAdapterRegisters(node, &failing, nullptr), DORV_REGISTER_TEST_FAILED);
+        EXPECT_EQ(failing, row.address);
+        // Through the dispatcher as test 3 too.
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 3, nullptr, nullptr, nullptr), DORV_REGISTER_TEST_FAILED);
+        TearDown();
+    }
+}
+
+TEST_F(DulmeDeviceTestsTest, EepromTestLeavesTheImageAsItWas)
+{
+    Start();
+    // WQ70: flash-emulated EEPROM, so the word-48 write check runs.
+    _ADAPTER_NODE *node = Open(1);
+    ASSERT_EQ(ZelGetEepromInfo(node->AdapterHandle)->eeprom_type, 2u);
+    const std::vector<u16> before = Model(1).nvm().eeprom().image();
+    ZelEnableDebugPrint(0x110000);
+    EXPECT_EQ(_DorvDulmeTestEeprom(node), ZEL_SUCCESS);
+    EXPECT_EQ(Model(1).nvm().eeprom().image(), before);
+    EXPECT_NE(DebugText().find("Entering _DorvDulmeTestEepromWrite"), std::string::npos);
+    // A bad checksum fails; a wrong signature only warns.
+    const std::vector<u16> image = before;
+    std::vector<u16> broken = image;
+    broken[0x10] ^= 1;
+    Model(1).nvm().eeprom().SetImage(broken);
+    EXPECT_EQ(_DorvDulmeTestEeprom(node), DORV_EEPROM_TEST_FAILED);
+    broken = image;
+    broken[0] ^= 0xC0; // bits 7:6 now 10
+    broken[0x3F] = (u16)(broken[0x3F] - (broken[0] - image[0]));
+    Model(1).nvm().eeprom().SetImage(broken);
+    EXPECT_EQ(_DorvDulmeTestEeprom(node), DORV_EEPROM_UNCONFIGURED);
+    EXPECT_EQ(_DorvDulmeTestEeprom(nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(DulmeDeviceTestsTest, ShadowRamAndAutoload)
+{
+    Start();
+    _ADAPTER_NODE *wq70 = Open(1);
+    EXPECT_EQ(DorvPerformDiagnosticTest(wq70, nullptr, 0, 49, nullptr, nullptr, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Model(1).nvm().commits(), 2u);
+    Model(1).nvm().SetCommitStuck(true);
+    EXPECT_EQ(_DorvWQ70TestShadowRam(wq70), DORV_FLASH_TEST_FAILED);
+
+    _ADAPTER_NODE *emx = Open(zkt::test::kWq72EmXDevice);
+    EXPECT_EQ(DorvPerformDiagnosticTest(emx, nullptr, 0, 64, nullptr, nullptr, nullptr), ZEL_SUCCESS);
+    const struct {
+        u32 offset, value;
+    } faults[] = {{0x10148, 0x00008040}, {0x10148, 0}, {0x15F40, 2}};
+    for (const auto &fault : faults) {
+        SCOPED_TRACE(fault.offset);
+        Model(zkt::test::kWq72EmXDevice).registers().Poke(fault.offset, fault.value);
+        EXPECT_EQ(_DorvWQ72emVerifyNvmAutoload(emx, nullptr), DORV_REGISTER_TEST_FAILED);
+        ZelResetAdapter(emx->AdapterHandle); // the auto-load values come back
+        EXPECT_EQ(_DorvWQ72emVerifyNvmAutoload(emx, nullptr), ZEL_SUCCESS);
+    }
+    // Another MAC type: not supported.
+    EXPECT_EQ(_DorvWQ72emVerifyNvmAutoload(wq70, nullptr), DORV_TEST_NOT_SUPPORTED);
+}
+
+} // namespace
