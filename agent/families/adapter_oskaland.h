@@ -43,6 +43,7 @@ public:
     using CZKTAdapter::TxGetStatus;
     using CZKTAdapter::TxSetPattern;
     using CZKTAdapter::PCIeRxGetVOM;
+    using CZKTAdapter::PCIeLinkGetStatus;
     using CZKTAdapter::LinkGetStats;
     using CZKTAdapter::ClearFecCounters;
     u32 ReadMac(u32 reg, u32 *value) override;
@@ -108,6 +109,10 @@ public:
     u32 PCIeRxGetStatus(std::list<std::string> words, std::string &result) override;
     u32 PCIeRxGetVOM(std::list<std::string> words, std::string &result) override;
     u32 PCIeRxGetEye(std::list<std::string> &words, std::string &result) override;
+    // "PCIE-LINK GET-STATUS" and the adapter's own link capabilities
+    // (adapter_oskaland_pcie_link.cpp): words only "A:HOST".
+    u32 PCIeLinkGetStatus(std::list<std::string> words, std::string &result) override;
+    u32 GetPCIeLinkCapabilities(JSONWriter &writer) override;
     // Link management, loopbacks, resets, the firmware's default
     // configuration, port options and FEC counters
     // (adapter_oskaland_link_mgmt.cpp). "RX SET-SERDES-LOOPBACK L:ALL" on a
