@@ -19,6 +19,7 @@
 
 class AdminQueueCtrlStatusOKL;
 class JSONWriter;
+class PCIeLink;
 class PhyCtrlStatus;
 class SharedAQ;
 
@@ -113,6 +114,17 @@ public:
     // (adapter_oskaland_pcie_link.cpp): words only "A:HOST".
     u32 PCIeLinkGetStatus(std::list<std::string> words, std::string &result) override;
     u32 GetPCIeLinkCapabilities(JSONWriter &writer) override;
+    // PCIe link control (adapter_oskaland_pcie_control.cpp): retrain, speed,
+    // width and ASPM (strict words), the leaky-bucket count (lenient) and
+    // "CLEAR T:<list>", which tries every flagged clear and answers the
+    // first failure.
+    u32 PCIeLinkRetrain() override;
+    u32 PCIeClearAERErrors() override;
+    u32 PCIeLinkSetCurrentSpeed(std::list<std::string> &words) override;
+    u32 PCIeLinkSetCurrentWidth(std::list<std::string> &words) override;
+    u32 PCIeLinkSetCurrentASPMState(std::list<std::string> &words) override;
+    u32 PCIeDisableLBErrCnt(std::list<std::string> &words) override;
+    u32 PCIeClear(std::list<std::string> &words) override;
     // Link management, loopbacks, resets, the firmware's default
     // configuration, port options and FEC counters
     // (adapter_oskaland_link_mgmt.cpp). "RX SET-SERDES-LOOPBACK L:ALL" on a
@@ -202,6 +214,9 @@ private:
     bool PhyTypeIndex(const std::string &name, u32 *index) const;
     u32 SendPhyConfig(const u8 (&config)[24]);
     void AddLinkModeKeys(JSONWriter &w, const u8 *status);
+    // The operation on the current PHY's PCIe link component; 0xC86A0003
+    // without one.
+    u32 WithPcieLink(const std::function<u32(PCIeLink &)> &operation);
     u32 PcieEyeScan(const std::list<std::string> &words, std::string &result, bool plot);
     u32 SensorReport(const std::list<std::string> &words, std::string &result, const char *key,
                      const std::function<u32(PhyCtrlStatus &, std::string &)> &read);
