@@ -125,6 +125,10 @@ public:
     u32 PCIeLinkSetCurrentASPMState(std::list<std::string> &words) override;
     u32 PCIeDisableLBErrCnt(std::list<std::string> &words) override;
     u32 PCIeClear(std::list<std::string> &words) override;
+    // "PERFORM-EQ [EN:TRUE|FALSE|GEN3|GEN4]": the root port's perform-
+    // equalisation bit, then the speed change and 100 ms; a refused change
+    // clears the bit again.
+    u32 PciePerformEqImproved(std::list<std::string> &words) override;
     // Link management, loopbacks, resets, the firmware's default
     // configuration, port options and FEC counters
     // (adapter_oskaland_link_mgmt.cpp). "RX SET-SERDES-LOOPBACK L:ALL" on a

@@ -7,6 +7,7 @@
 
 #include "adapter_oskaland.h"
 #include "pcie_link.h"
+#include "zel_os.h"
 
 namespace {
 
@@ -55,6 +56,10 @@ u32 StrictValue(const std::list<std::string> &words, const std::string &prefix, 
     }
     return found ? 0 : 1;
 }
+
+// Link control 3 (dword 1) of the root port's Secondary PCI Express
+// capability and its perform-equalisation bit.
+constexpr u32 kSecondaryPcie = 0x19, kLinkControl3 = 1, kPerformEq = 1u;
 
 PCIeLink *LinkOf(CAdapter &adapter)
 {
@@ -187,4 +192,42 @@ u32 Adapter_Oskaland::PCIeClear(std::list<std::string> &words)
             run(kLeakyBucket, link.ClearLeakyBucketThresholdStatus());
         return first;
     });
+}
+
+u32 Adapter_Oskaland::PciePerformEqImproved(std::list<std::string> &words)
+{
+    std::string mode = "FALSE";
+    for (const std::string &word : words) {
+        std::string value;
+        if (word.rfind("A:", 0) == 0) {
+            if (!TwoParts(word, ':', value))
+                return 1;
+            if (value != "HOST")
+                return value == "JTAG" ? ZEL_NOT_IMPLEMENTED : 1;
+        } else if (word.rfind("EN:", 0) == 0) {
+            if (!TwoParts(word, ':', value) ||
+                (value != "TRUE" && value != "FALSE" && value != "GEN3" && value != "GEN4"))
+                return 1;
+            mode = value;
+        }
+    }
+    const auto setPerformEq = [this](bool on) {
+        u32 word = 0;
+        if (const u32 status = ReadPCIeConfigSpaceParent(kSecondaryPcie, kLinkControl3, word))
+            return status;
+        return WritePCIeConfigSpaceParent(kSecondaryPcie, kLinkControl3, on ? word | kPerformEq : word & ~kPerformEq);
+    };
+    if (const u32 status = setPerformEq(mode != "FALSE"))
+        return status;
+    if (mode != "GEN3" && mode != "GEN4")
+        return 0;
+    const u32 changed =
+        WithPcieLink([&](PCIeLink &link) { return link.SetPCIeLinkSpeed(mode == "GEN3" ? 8.0f : 16.0f); });
+    // A refused speed change takes the equalisation request back.
+    if (changed != 0) {
+        if (const u32 status = setPerformEq(false))
+            return status;
+    }
+    ZelDelayMilliseconds(100);
+    return changed;
 }

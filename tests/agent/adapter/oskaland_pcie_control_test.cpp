@@ -157,5 +157,38 @@ TEST_F(OskalandPcieControlTest, RetrainAndAerClearReachTheirRegisters)
     EXPECT_EQ(function_->config().Get(0x110, 4), 0u);
 }
 
+TEST_F(OskalandPcieControlTest, PerformEqualisationOnTheRootPort)
+{
+    const struct {
+        Words words;
+        u32 maxSpeed, status, bit, target;
+        bool waited;
+    } kCases[] = {
+        {{}, 4, 0, 0, 0, false},
+        {{"EN:TRUE", "AX", "EX", ""}, 4, 0, 1, 0, false},
+        {{"A:HOST", "EN:GEN4"}, 4, 0, 1, 4, true},
+        {{"EN:GEN3"}, 4, 0, 1, 3, true},
+        // A refused speed clears the request again, after the wait.
+        {{"EN:GEN4"}, 3, 1, 0, 0, true},
+        {{"EN:GEN5"}, 4, 1, 1, 0, false},
+        {{"EN:GEN4:X"}, 4, 1, 1, 0, false},
+        {{"A:JTAG", "EN:TRUE"}, 4, kNotImplemented, 1, 0, false},
+        {{"A:HOST:X", "EN:TRUE"}, 4, 1, 1, 0, false},
+    };
+    const u32 control3 = root_->config().FindExtendedCapability(0x19) + 4;
+    for (const auto &c : kCases) {
+        Root(c.maxSpeed, 16, 3, 3, 8, 0);
+        RootWord(12, 0);
+        root_->config().Set(control3, 4, 1);
+        const u64 before = sim::Current()->clock.Peek();
+        Words words = c.words;
+        EXPECT_EQ(adapter_->PciePerformEqImproved(words), c.status) << words.size() << " " << c.maxSpeed;
+        EXPECT_EQ(LinkControl3() & 1, c.bit);
+        EXPECT_EQ(RootValue(12) & 0xF, c.target);
+        const u64 waited = sim::Current()->clock.Peek() - before;
+        EXPECT_EQ(waited >= 100000000ull, c.waited) << waited;
+    }
+}
+
 } // namespace
 } // namespace zkt::test

@@ -17,6 +17,7 @@ function 00:1c.0 bridge
   class 0x060400
   buses 0 1 1
   capability pcie root-port speed 4 width 16
+  extended secondary
 function 01:00.0
   ids 0x1e5a 0x1592 0x1e5a 0x0001
   class 0x020000
@@ -56,6 +57,8 @@ protected:
     void Lcb(u32 address, u32 value) { Window().core().Poke(0, address, value); }
     u32 LcbValue(u32 address) { return Window().core().Peek(0, address); }
     u32 RootValue(u32 dword) { return root_->config().Get(cap_ + 4 * dword, 4); }
+    // Link control 3 of the root port's Secondary PCI Express capability.
+    u32 LinkControl3() { return root_->config().Get(root_->config().FindExtendedCapability(0x19) + 4, 4); }
     // Every later access through the LCB window times out.
     void BreakWindow()
     {
