@@ -129,6 +129,10 @@ public:
     // equalisation bit, then the speed change and 100 ms; a refused change
     // clears the bit again.
     u32 PciePerformEqImproved(std::list<std::string> &words) override;
+    // "REG RPCIE O: [E:] C: S:" and "REG WPCIE O: C: V: S:"
+    // (adapter_oskaland_pcie_config.cpp); a "C:RAW S:DOWN" write into the
+    // root port's header dwords 0 to 15 answers 1.
+    u32 AccessPCIe(std::list<std::string> &words, std::string &result, bool write) override;
     // Link management, loopbacks, resets, the firmware's default
     // configuration, port options and FEC counters
     // (adapter_oskaland_link_mgmt.cpp). "RX SET-SERDES-LOOPBACK L:ALL" on a
