@@ -2,6 +2,7 @@
 // ASPM state, the leaky-bucket error count and the error clears, with the
 // access words ("A:HOST" only) each command takes.
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -176,20 +177,15 @@ u32 Adapter_Oskaland::PCIeClear(std::list<std::string> &words)
     // Every flagged clear is attempted; the first failure is the answer.
     return WithPcieLink([&](PCIeLink &link) {
         u32 first = 0;
-        const auto run = [&](Clear clear, u32 status) {
-            if (first == 0 && flagged[clear])
+        const std::function<u32()> clears[kClears] = {
+            [&] { return link.ClearRecoveryRXDetectStatus(); }, [&] { return link.ClearCRCError(); },
+            [&] { return link.ClearPhyLogicErrors(); },         [&] { return link.ClearAERErrors(); },
+            [&] { return link.ClearLeakyBucketThresholdStatus(); }};
+        for (int index = 0; index < kClears; index++) {
+            const u32 status = flagged[index] ? clears[index]() : 0;
+            if (first == 0)
                 first = status;
-        };
-        if (flagged[kRecovery])
-            run(kRecovery, link.ClearRecoveryRXDetectStatus());
-        if (flagged[kCrc])
-            run(kCrc, link.ClearCRCError());
-        if (flagged[kPhy])
-            run(kPhy, link.ClearPhyLogicErrors());
-        if (flagged[kAer])
-            run(kAer, link.ClearAERErrors());
-        if (flagged[kLeakyBucket])
-            run(kLeakyBucket, link.ClearLeakyBucketThresholdStatus());
+        }
         return first;
     });
 }

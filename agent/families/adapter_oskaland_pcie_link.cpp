@@ -23,7 +23,6 @@ std::string FloatText(float value, const char *unit)
 
 // The adapter's own link capability fields (link-capabilities register).
 const std::vector<float> kOwnSpeeds[5] = {{}, {2.5f}, {2.5f, 5}, {2.5f, 5, 8}, {2.5f, 5, 8, 16}};
-const char *const kAspmTexts[4] = {nullptr, "L0S", "L1", "L0S-AND-L1"};
 const char *const kL0sExit[8] = {"0ns to 64ns",   "64ns to 128ns", "128ns to 256ns", "256ns to 512ns",
                                  "512ns to 1us",  "1us to 2us",    "2us to 4us",     "> 4us"};
 const char *const kL1Exit[8] = {"0us to 1us",   "1us to 2us",   "2us to 4us",   "4us to 8us",
@@ -69,8 +68,8 @@ u32 Adapter_Oskaland::GetPCIeLinkCapabilities(JSONWriter &writer)
     const std::vector<int> widths = OwnWidths((word >> 4) & 0x3F);
     writer.AddKeyValue("SUPPORTED-LINK-WIDTHS", std::vector<int32_t>(widths.begin(), widths.end()));
     std::vector<std::string> aspm;
-    if (const char *text = kAspmTexts[(word >> 10) & 3])
-        aspm.push_back(text);
+    if (const u32 code = (word >> 10) & 3)
+        aspm.push_back(PCIeAspmText(code));
     aspm.push_back("NO-SUPPORT");
     writer.AddKeyValue("SUPPORTED-ASPM-STATES", aspm);
     writer.AddKeyValue("L0S-EXIT-LATENCY", kL0sExit[(word >> 12) & 7]);
