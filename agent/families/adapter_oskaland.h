@@ -19,6 +19,7 @@
 
 class AdminQueueCtrlStatusOKL;
 class JSONWriter;
+class PCIeLink;
 class PhyCtrlStatus;
 class SharedAQ;
 
@@ -43,6 +44,7 @@ public:
     using CZKTAdapter::TxGetStatus;
     using CZKTAdapter::TxSetPattern;
     using CZKTAdapter::PCIeRxGetVOM;
+    using CZKTAdapter::PCIeLinkGetStatus;
     using CZKTAdapter::LinkGetStats;
     using CZKTAdapter::ClearFecCounters;
     u32 ReadMac(u32 reg, u32 *value) override;
@@ -108,6 +110,29 @@ public:
     u32 PCIeRxGetStatus(std::list<std::string> words, std::string &result) override;
     u32 PCIeRxGetVOM(std::list<std::string> words, std::string &result) override;
     u32 PCIeRxGetEye(std::list<std::string> &words, std::string &result) override;
+    // "PCIE-LINK GET-STATUS" and the adapter's own link capabilities
+    // (adapter_oskaland_pcie_link.cpp): words only "A:HOST".
+    u32 PCIeLinkGetStatus(std::list<std::string> words, std::string &result) override;
+    u32 GetPCIeLinkCapabilities(JSONWriter &writer) override;
+    // PCIe link control (adapter_oskaland_pcie_control.cpp): retrain, speed,
+    // width and ASPM (strict words), the leaky-bucket count (lenient) and
+    // "CLEAR T:<list>", which tries every flagged clear and answers the
+    // first failure.
+    u32 PCIeLinkRetrain() override;
+    u32 PCIeClearAERErrors() override;
+    u32 PCIeLinkSetCurrentSpeed(std::list<std::string> &words) override;
+    u32 PCIeLinkSetCurrentWidth(std::list<std::string> &words) override;
+    u32 PCIeLinkSetCurrentASPMState(std::list<std::string> &words) override;
+    u32 PCIeDisableLBErrCnt(std::list<std::string> &words) override;
+    u32 PCIeClear(std::list<std::string> &words) override;
+    // "PERFORM-EQ [EN:TRUE|FALSE|GEN3|GEN4]": the root port's perform-
+    // equalisation bit, then the speed change and 100 ms; a refused change
+    // clears the bit again.
+    u32 PciePerformEqImproved(std::list<std::string> &words) override;
+    // "REG RPCIE O: [E:] C: S:" and "REG WPCIE O: C: V: S:"
+    // (adapter_oskaland_pcie_config.cpp); a "C:RAW S:DOWN" write into the
+    // root port's header dwords 0 to 15 answers 1.
+    u32 AccessPCIe(std::list<std::string> &words, std::string &result, bool write) override;
     // Link management, loopbacks, resets, the firmware's default
     // configuration, port options and FEC counters
     // (adapter_oskaland_link_mgmt.cpp). "RX SET-SERDES-LOOPBACK L:ALL" on a
@@ -197,6 +222,9 @@ private:
     bool PhyTypeIndex(const std::string &name, u32 *index) const;
     u32 SendPhyConfig(const u8 (&config)[24]);
     void AddLinkModeKeys(JSONWriter &w, const u8 *status);
+    // The operation on the current PHY's PCIe link component; 0xC86A0003
+    // without one.
+    u32 WithPcieLink(const std::function<u32(PCIeLink &)> &operation);
     u32 PcieEyeScan(const std::list<std::string> &words, std::string &result, bool plot);
     u32 SensorReport(const std::list<std::string> &words, std::string &result, const char *key,
                      const std::function<u32(PhyCtrlStatus &, std::string &)> &read);

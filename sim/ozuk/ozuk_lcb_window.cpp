@@ -20,6 +20,8 @@ void OzukLcbWindow::Install(RegisterFile *registers)
     registers_ = registers;
     registers->OnRead(kControl, [this](u64, u32 value) {
         control_reads_++;
+        if ((value & kAddressMask) == stuck_address_)
+            return value | kBusy;
         if (busy_reads_ > 0) {
             busy_reads_--;
             return value | kBusy;

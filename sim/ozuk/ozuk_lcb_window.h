@@ -26,6 +26,10 @@ public:
     // The control register reads busy for the next n reads.
     void SetBusyReads(u32 reads) { busy_reads_ = reads; }
     u32 control_reads() const { return control_reads_; }
+    // Once the control register selects this LCB register it reads busy for
+    // good, so the next access through the window times out; a fault the
+    // tests inject. 0xFFFFFFFF (the default) sticks none.
+    void SetStuckAddress(u32 address) { stuck_address_ = address; }
 
     // The PCIe core's register spaces (device 0 and 1) and the logger.
     TeskSpace &core() { return core_; }
@@ -42,6 +46,7 @@ private:
     OzukLtssmLogger logger_;
     u32 busy_reads_ = 0;
     u32 control_reads_ = 0;
+    u32 stuck_address_ = 0xFFFFFFFFu;
 };
 
 } // namespace zkt::sim
