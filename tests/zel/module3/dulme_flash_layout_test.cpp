@@ -11,6 +11,7 @@
 #include "zel_eeprom_calls.h"
 #include "zel_firmware_calls.h"
 #include "zel_flash_calls.h"
+#include "zel_phy_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -267,6 +268,80 @@ TEST_F(DulmeRegisterEraseTest, AFlashThatStaysBusyTimesOut)
     // nothing is held).
     EXPECT_EQ(_ZelWQ70AcquireFlashOwnership(handle_, 1), 0xC86A0004u);
     EXPECT_EQ(r.Peek(hw().rvals[DULME_RV_SW_FW_SYNC]) & 1u, 0u);
+}
+
+TEST_F(DulmeFlashLayoutTest, TheFlashSizeTheEepromConfigures)
+{
+    constexpr u32 kStrap = 0x11048;
+    struct Case {
+        const char *name;
+        u8 device;
+        u16 word0;      // bits 8-10: the size exponent (WQ70 and the WQ72 family)
+        u16 size_word;  // word (word 6) + 7: the exponent up to ZV59, bit 13 keeps the whole size
+        u32 strap;      // WQ72 family: bit 2 keeps the whole size
+        u32 size;
+    } cases[] = {
+        {"ZV59 64 KiB", 0, 0, 0x0000, 0, 0x10000},
+        {"ZV59 128 KiB", 0, 0, 0x0100, 0, 0x20000},
+        {"ZV59 512 KiB reduced", 0, 0, 0x0300, 0, 0x60000},
+        {"ZV59 512 KiB kept", 0, 0, 0x2300, 0, 0x80000},
+        {"WQ70 1 MiB reduced", kWq70Device, 0x0400, 0x0000, 0, 0xE0000},
+        {"WQ70 1 MiB kept", kWq70Device, 0x0400, 0x2000, 0, 0x100000},
+        {"WQ70 128 KiB", kWq70Device, 0x0100, 0x0000, 0, 0x20000},
+        {"WQ72 2 MiB reduced", kWq72Device, 0x0500, 0, 0, 0x1C0000},
+        {"WQ72 2 MiB kept", kWq72Device, 0x0500, 0, 4, 0x200000},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(Open(c.device, kNvm), ZEL_SUCCESS) << c.name;
+        // The size word sits in the block word 6 points at, as the image has it.
+        u16 block = 0;
+        ASSERT_EQ(ZelReadEeprom16(handle_, 6, &block), ZEL_SUCCESS);
+        if (c.device == 0) {
+            SetWord(block + 7u, c.size_word);
+            ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS) << c.name;
+        } else {
+            u16 word0 = 0;
+            ASSERT_EQ(ZelReadEeprom16(handle_, 0, &word0), ZEL_SUCCESS);
+            SetWord(0, (u16)((word0 & ~0x0700u) | c.word0));
+            if (c.device == kWq70Device)
+                SetWord(block + 7u, c.size_word);
+            Registers(c.device).Write32(kStrap, c.strap);
+        }
+        EXPECT_EQ(ZelGetEepromFlashSize(handle_), c.size) << c.name;
+        Release();
+    }
+    // An invalid checksum on ZV59: the smallest size.
+    ASSERT_EQ(Open(0, kNvm), ZEL_SUCCESS);
+    u16 block = 0;
+    ASSERT_EQ(ZelReadEeprom16(handle_, 6, &block), ZEL_SUCCESS);
+    SetWord(block + 7u, 0x0300);
+    ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+    u16 checksum = 0;
+    ASSERT_EQ(ZelReadEeprom16(handle_, 0x3F, &checksum), ZEL_SUCCESS);
+    SetWord(0x3F, (u16)(checksum ^ 1));
+    ASSERT_NE(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetEepromFlashSize(handle_), 0x10000u);
+}
+
+TEST_F(DulmeFlashLayoutTest, ThePhyImageReloadPulsesTheControlBitAndRestartsThePhy)
+{
+    ASSERT_EQ(Open(kWq70Device, kNvm), ZEL_SUCCESS);
+    std::vector<u32> writes;
+    const u32 grc = hw().rvals[DULME_RV_GRC];
+    Registers(kWq70Device).OnWrite(grc, [&writes](u64, u32, u32 after) { writes.push_back(after); });
+    ASSERT_EQ(ZelWritePhyRegister16Ex(handle_, 30, 0xC474, 0x0003), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWritePhyRegister16Ex(handle_, 30, 0xC442, 0x0100), ZEL_SUCCESS);
+    const u64 before = Now();
+    ASSERT_EQ(ZelReloadPhyImage(handle_), ZEL_SUCCESS);
+    EXPECT_GE(Now() - before, 1000000000ull);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_TRUE(writes[0] & 0x40u);
+    EXPECT_FALSE(writes[1] & 0x40u);
+    u16 value = 0;
+    ASSERT_EQ(ZelReadPhyRegister16Ex(handle_, 30, 0xC474, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x0002);
+    ASSERT_EQ(ZelReadPhyRegister16Ex(handle_, 30, 0xC442, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x0101);
 }
 
 TEST_F(DulmeFlashLayoutTest, VerificationSkipsTheTwoShadowRamBanks)

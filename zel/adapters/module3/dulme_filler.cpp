@@ -265,6 +265,8 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelWQ70ReleaseFlashOwnership),
     DULME_OP(_ZelWQ72GetFirmwareStatus),
     DULME_OP(_ZelDulmeGetFirmwareRecoveryMode),
+    DULME_OP(_ZelIDulmeGetEepromFlashSize),
+    DULME_OP(_ZelWQ70ReloadPhyImage),
     // The access layer's generic operations the table names.
     DULME_OP(ZelMemReadFlash32),
     DULME_OP(ZelMemReadFlash16),

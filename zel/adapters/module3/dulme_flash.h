@@ -24,6 +24,8 @@ STATUS_CODE _ZelWQ72GetFlashModuleSize(ADAPTER_HANDLE handle, u32 module, u32 *s
 STATUS_CODE _ZelWQ70GetFlashModuleSizeFromBuffer(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 image_bytes,
                                                  u32 *size);
 u8 _ZelWQ72GetModuleId(u32 module);
+u32 _ZelIDulmeGetEepromFlashSize(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelWQ70ReloadPhyImage(ADAPTER_HANDLE handle);
 u32 _ZelWQ72GetFlashProgrammingMode(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelDulmeEnableFlashWrites(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelDulmeDisableFlashWrites(ADAPTER_HANDLE handle);
