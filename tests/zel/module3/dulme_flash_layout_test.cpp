@@ -9,6 +9,7 @@
 #include "dulme_test_support.h"
 #include "zel/adapters/module3/dulme_flash.h"
 #include "zel_eeprom_calls.h"
+#include "zel_flash.h"
 #include "zel_firmware_calls.h"
 #include "zel_flash_calls.h"
 #include "zel_phy_calls.h"
@@ -195,26 +196,21 @@ TEST_F(DulmeFlashLayoutTest, WriteEnableSetsOnlyTheTwoBitField)
     EXPECT_EQ(r.Read32(kEec) & ~0x30u, others);
 }
 
-// Records the erase commands written to the flash access register and the
-// flash bit of SW_FW_SYNC at each, and how often that bit is given back.
+// Watches the flash bit of SW_FW_SYNC: whether it is held at each erase the
+// flash sees, and how often it is given back.
 class DulmeRegisterEraseTest : public DulmeFlashLayoutTest {
 protected:
     void Watch()
     {
         zkt::sim::RegisterFile &r = Registers(kWq70Device);
         sync_ = hw().rvals[DULME_RV_SW_FW_SYNC];
-        r.OnWrite(kFla, [this](u64, u32, u32 after) {
-            commands_.push_back(after);
-            held_.push_back((Registers(kWq70Device).Peek(sync_) & 1u) != 0);
-        });
         r.OnWrite(sync_, [this](u64, u32 before, u32 after) {
             if ((before & 1u) && !(after & 1u))
                 releases_++;
         });
     }
+    std::vector<u32> Erases() { return Model(kWq70Device).flash().erases(); }
     u32 sync_ = 0;
-    std::vector<u32> commands_;
-    std::vector<bool> held_;
     u32 releases_ = 0;
 };
 
@@ -222,22 +218,23 @@ TEST_F(DulmeRegisterEraseTest, RegionErasesItsSectorsAndGivesOwnershipBackAfterS
 {
     ASSERT_EQ(Open(kWq70Device, kNvm), ZEL_SUCCESS);
     Watch();
+    zkt::sim::SpiFlashChip &chip = Model(kWq70Device).flash().chip();
+    const std::vector<u8> programmed(0x8000, 0x5A);
+    chip.ControllerProgram(0, programmed.data(), programmed.size());
     ASSERT_EQ(_ZelDulmeRegisterSetEraseFlashRegion(handle_, 0x1000, 0x5000), ZEL_SUCCESS);
-    ASSERT_EQ(commands_.size(), 5u);
-    for (u32 i = 0; i < 5; i++) {
-        EXPECT_EQ(commands_[i], ((i + 1) << 20) | 0x20000000u) << i;
-        EXPECT_TRUE(held_[i]) << i;
-    }
+    EXPECT_EQ(Erases(), (std::vector<u32>{1, 2, 3, 4, 5}));
     EXPECT_EQ(releases_, 2u); // once after sector 4, once at the end
     EXPECT_EQ(Registers(kWq70Device).Peek(sync_) & 1u, 0u);
+    EXPECT_EQ(chip.WindowRead(0x0FFF), 0x5A);
+    EXPECT_EQ(chip.WindowRead(0x1000), 0xFF);
+    EXPECT_EQ(chip.WindowRead(0x5FFF), 0xFF);
+    EXPECT_EQ(chip.WindowRead(0x6000), 0x5A);
 
     // A partial last sector is erased too; an unaligned start erases nothing.
-    commands_.clear();
     ASSERT_EQ(_ZelDulmeRegisterSetEraseFlashRegion(handle_, 0x8000, 0x1001), ZEL_SUCCESS);
-    EXPECT_EQ(commands_.size(), 2u);
-    commands_.clear();
+    EXPECT_EQ(Erases().size(), 7u);
     EXPECT_EQ(_ZelDulmeRegisterSetEraseFlashRegion(handle_, 0x1800, 0x1000), ZEL_INVALID_PARAMETER);
-    EXPECT_TRUE(commands_.empty());
+    EXPECT_EQ(Erases().size(), 7u);
 }
 
 TEST_F(DulmeRegisterEraseTest, WholeDeviceEraseRestoresTheControlRegister)
@@ -247,9 +244,10 @@ TEST_F(DulmeRegisterEraseTest, WholeDeviceEraseRestoresTheControlRegister)
     r.Write32(kEec, r.Read32(kEec) | 0x20u);
     const u32 eec = r.Read32(kEec);
     Watch();
+    const u64 before = Now();
     ASSERT_EQ(ZelEraseFlashImage(handle_), ZEL_SUCCESS);
-    ASSERT_EQ(commands_.size(), 1u);
-    EXPECT_EQ(commands_[0], 0x80000000u);
+    EXPECT_EQ(Erases(), (std::vector<u32>{~0u}));
+    EXPECT_GT(Now() - before, 1000000000ull); // waited out the busy bit
     EXPECT_EQ(r.Read32(kEec), eec);
     EXPECT_EQ(_ZelDulmeRegisterSetEraseFlash(handle_, 512), ZEL_INVALID_PARAMETER);
 }
@@ -342,6 +340,22 @@ TEST_F(DulmeFlashLayoutTest, ThePhyImageReloadPulsesTheControlBitAndRestartsTheP
     EXPECT_EQ(value, 0x0002);
     ASSERT_EQ(ZelReadPhyRegister16Ex(handle_, 30, 0xC442, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, 0x0101);
+}
+
+TEST_F(DulmeRegisterEraseTest, TheBitBangedInterfaceIdentifiesTheChipUnderOwnership)
+{
+    ASSERT_EQ(Open(kWq70Device, kNvm), ZEL_SUCCESS);
+    Watch();
+    _ZelDulmeSetFlashDetectRegisters(&adapter());
+    EXPECT_EQ(adapter().Flash.BitBangControlRegister, 0x1001Cu);
+    ASSERT_EQ(_ZelSerialGetFlashInformation(handle_), ZEL_SUCCESS);
+    const zkt::sim::SpiFlashConfig &chip = Model(kWq70Device).flash().chip().config();
+    EXPECT_EQ(adapter().Flash.FlashChipSize, chip.size);
+    EXPECT_EQ(adapter().Flash.FlashId >> 8, chip.manufacturer);
+    // Every opening took the flash bit and every closing gave it back.
+    EXPECT_GT(releases_, 0u);
+    EXPECT_EQ(Registers(kWq70Device).Peek(sync_) & 1u, 0u);
+    EXPECT_EQ(Registers(kWq70Device).Read32(kFla) & 0x30u, 0u);
 }
 
 TEST_F(DulmeFlashLayoutTest, VerificationSkipsTheTwoShadowRamBanks)

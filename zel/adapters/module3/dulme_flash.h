@@ -40,6 +40,14 @@ STATUS_CODE _ZelWQ70GetFlashVerifyStartOffset(ADAPTER_HANDLE handle, const u8 *i
 STATUS_CODE _ZelDulmeGetFirmwareRecoveryMode(ADAPTER_HANDLE handle, u32 *mode);
 STATUS_CODE _ZelWQ72GetFirmwareStatus(ADAPTER_HANDLE handle, u32 *status);
 
+/* The bit-banged serial interface on the flash access register; opening
+ * takes flash ownership (a family without it counts as taken) and waits for
+ * the grant, closing gives both back. */
+void _ZelDulmeSetFlashDetectRegisters(ADAPTER_STRUCTURE *adapter);
+STATUS_CODE _ZelDulmeOpenSerialFlash(ADAPTER_HANDLE handle);
+void _ZelDulmeSerialFlashEnableBitInterface(ADAPTER_HANDLE handle);
+void _ZelDulmeSerialFlashDisableBitInterface(ADAPTER_HANDLE handle);
+
 /* Installs the WQ72 family's flash-module queries (WQ73 variants on the
  * embedded MACs). Stand-in: only the module-query slots so far; the flash
  * image operations through the firmware join it with their own work. */

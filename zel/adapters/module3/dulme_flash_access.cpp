@@ -5,6 +5,8 @@
 #include "dulme_adapter.h"
 #include "dulme_flash.h"
 #include "zel_debug.h"
+#include "zel_flash.h"
+#include "zel_flash_calls.h"
 #include "zel_os.h"
 #include "zel_status.h"
 
@@ -16,6 +18,7 @@ constexpr u32 kWriteEnableField = 0x30, kWritesEnabled = 0x20, kWritesDisabled =
 constexpr u32 kSectorErase = 0x20000000u, kBusy = 0x40000000u, kDeviceErase = 0x80000000u;
 constexpr u32 kSectorCount = 512, kSector = 4096;
 constexpr u32 kEraseReads = 100000;
+constexpr u32 kRequest = 0x10, kGrant = 0x20, kGrantReads = 10000;
 constexpr u32 kOwnershipTries = 10;
 constexpr u32 kFlashSemaphore = 1;
 constexpr STATUS_CODE kTimeout = 0xC86A0004u;
@@ -193,4 +196,60 @@ STATUS_CODE _ZelWQ72GetFirmwareStatus(ADAPTER_HANDLE handle, u32 *status)
     ZelMaskedDebugPrint(0x200, valid ? "Firmware is valid.\n" : "Firmware is corrupted!.\n");
     *status = valid ? 0 : 1;
     return ZEL_SUCCESS;
+}
+
+void _ZelDulmeSetFlashDetectRegisters(ADAPTER_STRUCTURE *adapter)
+{
+    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
+    const u32 fla = Rv(adapter, DULME_RV_FLA);
+    flash.BitBangControlRegister = fla;
+    flash.BitBangClockMask = 0x1;
+    flash.BitBangChipSelectMask = 0x2;
+    flash.BitBangDataRegister = fla;
+    flash.BitBangDataInMask = 0x4;
+    flash.BitBangDataOutMask = 0x8;
+    flash.BitBangDataOutShift = 3;
+    flash.EnableBitBangInterface = _ZelDulmeSerialFlashEnableBitInterface;
+    flash.DisableBitBangInterface = _ZelDulmeSerialFlashDisableBitInterface;
+}
+
+STATUS_CODE _ZelDulmeOpenSerialFlash(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    const STATUS_CODE status = ZelAcquireFlashOwnership(handle, 1);
+    if (status != ZEL_SUCCESS && status != ZEL_NOT_IMPLEMENTED)
+        return status;
+    const u32 fla = Rv(adapter, DULME_RV_FLA);
+    u32 value = 0;
+    ZelReadMacRegister32(adapter, fla, &value);
+    ZelWriteMacRegister32(adapter, fla, value | kRequest);
+    for (u32 read = 0; read < kGrantReads; read++) {
+        ZelReadMacRegister32(adapter, fla, &value);
+        if (value & kGrant)
+            break;
+        ZelDelayMicroseconds(100);
+    }
+    _ZelSerialFlashSetCS(handle, 1);
+    _ZelSerialFlashSetSI(handle, 0);
+    _ZelSerialFlashLowerClock(handle);
+    return ZEL_SUCCESS;
+}
+
+void _ZelDulmeSerialFlashEnableBitInterface(ADAPTER_HANDLE handle)
+{
+    (void)_ZelDulmeOpenSerialFlash(handle);
+}
+
+void _ZelDulmeSerialFlashDisableBitInterface(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return;
+    const u32 fla = Rv(adapter, DULME_RV_FLA);
+    u32 value = 0;
+    ZelReadMacRegister32(adapter, fla, &value);
+    ZelWriteMacRegister32(adapter, fla, value & ~kRequest);
+    ZelReleaseFlashOwnership(handle);
 }
