@@ -254,6 +254,8 @@ void DulmeModel::InstallRegisters()
     const bool from_wq70 = personality_ >= Personality::Wq70;
     firmware_.Install(&r, host().clock, embedded_a ? 0x15F70 : 0x10140, embedded_a ? 0x15F78 : 0x10160, from_wq70);
     nvm_.Install(&r, host().clock, embedded_a ? 0x15FF8 : 0x10010, from_wq70);
+    if (from_wq70)
+        flash_.Install(&r, host().clock, embedded_a ? 0x15F68 : 0x1001C);
     const bool copper = personality_ == Personality::Wq70 || personality_ == Personality::Wq72;
     phy_.Install(&r, host().clock, copper ? DulmePhy::Identity::Aq : DulmePhy::Identity::None);
     i2c_.Install(&r, host().clock, personality_ >= Personality::Wq72 ? DulmeI2c::kWq72 : DulmeI2c::kClassic,

@@ -24,6 +24,8 @@
 //   - EEC, its SPI EEPROM, the EEPROM read register and EEWR (dulme_nvm.h,
 //     which lists the NVM settings); from WQ70 on the two registers reach the
 //     shadow RAM of the flash bank, committed through EEC;
+//   - the serial flash behind the flash access register 0x1001C from WQ70
+//     on (dulme_flash.h);
 //   - the MDIO master and its clause-45 PHY (dulme_phy.h, which lists the PHY
 //     settings);
 //   - the I2C control register and the module cage's bus (dulme_i2c.h, which
@@ -113,6 +115,7 @@
 #include "sim/dulme/dulme_retimer.h"
 #include "sim/tirhaven/tirhaven_pcie.h"
 #include "sim/dulme/dulme_nvm.h"
+#include "sim/dulme/dulme_flash.h"
 #include "sim/dulme/dulme_i2c.h"
 #include "sim/dulme/dulme_link.h"
 #include "sim/dulme/dulme_phy.h"
@@ -160,6 +163,7 @@ public:
     void SetSmbiWritable(bool writable) { smbi_writable_ = writable; }
     DulmeFirmware &firmware() { return firmware_; }
     DulmeNvm &nvm() { return nvm_; }
+    DulmeFlash &flash() { return flash_; }
     DulmePhy &phy() { return phy_; }
     DulmeI2c &i2c() { return i2c_; }
     DulmeLink &link() { return link_; }
@@ -224,6 +228,7 @@ private:
     u32 master_disables_ = 0;
     DulmeFirmware firmware_;
     DulmeNvm nvm_;
+    DulmeFlash flash_;
     DulmePhy phy_;
     DulmeI2c i2c_;
     DulmeLink link_;

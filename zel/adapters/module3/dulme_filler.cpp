@@ -11,6 +11,7 @@
 #include "dulme_offload_setups.h"
 #include "dulme_vf.h"
 #include "dulme_device_ids.h"
+#include "dulme_flash.h"
 #include "zel_generic.h"
 #include "zel_os.h"
 #include "zel_flash_calls.h"
@@ -245,6 +246,27 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeGetLanPort),
     DULME_OP(_ZelDulmeGetEepromVersion),
     DULME_OP(_ZelDulmeIsEepromWordPointer),
+    // Flash layout and register-level flash access.
+    DULME_OP(_ZelWQ70IsFlashModuleSupported),
+    DULME_OP(_ZelDulmeIsFlashModuleSigned),
+    DULME_OP(_ZelWQ70GetFlashModuleSize),
+    DULME_OP(_ZelWQ70GetFlashModuleSizeFromBuffer),
+    DULME_OP(_ZelWQ70GetFlashModulePointer),
+    DULME_OP(_ZelWQ70GetFlashModuleOffset),
+    DULME_OP(_ZelWQ70GetFlashVerifyStartOffset),
+    DULME_OP(_ZelWQ72GetFlashProgrammingMode),
+    DULME_OP(_ZelDulmeEnableFlashWrites),
+    DULME_OP(_ZelDulmeDisableFlashWrites),
+    DULME_OP(_ZelDulmeRegisterSetEraseFlashImage),
+    DULME_OP(_ZelDulmeRegisterSetEraseFlashRegion),
+    DULME_OP(_ZelZV59AcquireFlashOwnership),
+    DULME_OP(_ZelZV59ReleaseFlashOwnership),
+    DULME_OP(_ZelWQ70AcquireFlashOwnership),
+    DULME_OP(_ZelWQ70ReleaseFlashOwnership),
+    DULME_OP(_ZelWQ72GetFirmwareStatus),
+    DULME_OP(_ZelDulmeGetFirmwareRecoveryMode),
+    DULME_OP(_ZelIDulmeGetEepromFlashSize),
+    DULME_OP(_ZelWQ70ReloadPhyImage),
     // The access layer's generic operations the table names.
     DULME_OP(ZelMemReadFlash32),
     DULME_OP(ZelMemReadFlash16),
@@ -766,6 +788,8 @@ void _ZelDulmeInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             block->FilledPending[row.slot] = row.name && !function ? 1 : 0;
         }
     }
+    if (state.code >= 0x30004)
+        _ZelWQ72InitFlashFunctions(adapter);
     // The kind of NVM behind the external PHY, read by the PHY-flash and PHY-EEPROM calls.
     if (Holds(When::Nerida, state))
         adapter->PhyNvmType = 2;
