@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "sim/core/device_model.h"
+#include "sim/core/model_settings.h"
 
 namespace zkt::sim {
 
