@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "dorv_cable.h"
+#include "dorv_family_table.h"
 #include "dorv_internal.h"
 #include "dorv_filter_tests.h"
 #include "dorv_offload_tests.h"
@@ -35,8 +36,6 @@ const KZQ6X_DEVICE_ROLES Kzq6xDeviceRoles = {
 
 namespace {
 
-using Operation = void (*)(void);
-
 // What the conditions of the table read, taken once when the table is filled.
 struct FillFacts {
     u32 code;      // MAC type
@@ -46,18 +45,8 @@ struct FillFacts {
     u32 flash_mode;
 };
 
-using Condition = bool (*)(const FillFacts &);
-
-struct SlotRow {
-    u32 slot;
-    Operation operation; // null: the capability installs it when it comes
-    Condition condition;
-};
-
-template <typename F> constexpr Operation Op(F *function)
-{
-    return reinterpret_cast<Operation>(function);
-}
+using dorv::family::Op;
+using SlotRow = dorv::family::SlotRow<FillFacts>;
 
 bool Always(const FillFacts &)
 {
@@ -239,15 +228,6 @@ const SlotRow kAfterPhyRule[] = {
 
 #undef ROW
 
-void Install(_ADAPTER_NODE *node, const SlotRow *rows, u32 count, const FillFacts &facts)
-{
-    auto *slots = reinterpret_cast<Operation *>(&node->TestTable);
-    for (u32 i = 0; i < count; i++) {
-        if (rows[i].operation && rows[i].condition(facts))
-            slots[rows[i].slot] = rows[i].operation;
-    }
-}
-
 FillFacts ReadFacts(_ADAPTER_NODE *node)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
@@ -277,10 +257,8 @@ bool IsLinkMode(ADAPTER_HANDLE handle, u32 value, const char *name)
 // The tests that run through a slot of the family's table: while the slot is
 // empty (its operation has not come yet, or the port's conditions left it
 // out) the test is not supported and stays off the list.
-struct IdSlot {
-    u32 id;
-    u32 slot;
-};
+using dorv::family::IdList;
+using dorv::family::IdSlot;
 #define ID_SLOT(id, slot) {id, DORV_SLOT_##slot}
 const IdSlot kIdSlots[] = {
     ID_SLOT(1, TestEeprom),          ID_SLOT(3, TestAdapterRegisters), ID_SLOT(4, TestAdapterInterrupt),
@@ -293,47 +271,6 @@ const IdSlot kIdSlots[] = {
     ID_SLOT(49, TestShadowRam),
 };
 #undef ID_SLOT
-
-bool SlotFilled(const _ADAPTER_NODE *node, u32 id)
-{
-    const auto *slots = reinterpret_cast<const Operation *>(&node->TestTable);
-    for (const IdSlot &entry : kIdSlots) {
-        if (entry.id == id)
-            return slots[entry.slot] != nullptr;
-    }
-    return true;
-}
-
-// The ids appended only while below the capacity, counted always.
-struct IdList {
-    const _ADAPTER_NODE *node;
-    u32 *ids;
-    u32 capacity;
-    u32 count = 0;
-    void Add(u32 id)
-    {
-        if (!SlotFilled(node, id))
-            return;
-        if (ids && count < capacity)
-            ids[count] = id;
-        count++;
-    }
-    void Add(std::initializer_list<u32> list)
-    {
-        for (u32 id : list)
-            Add(id);
-    }
-};
-
-bool HasFlashBar(ADAPTER_HANDLE handle)
-{
-    ZEL_FLASH_INFORMATION information = {};
-    u8 block[ZEL_FLASH_INFORMATION_SIZE] = {};
-    if (ZelGetFlashInfoStructure(handle, block) != ZEL_SUCCESS)
-        return false;
-    std::memcpy(&information, block, std::min(sizeof(information), sizeof(block)));
-    return information.FlashPhysicalAddress != 0;
-}
 
 // Step 7 of the list: PHY loopback and the external-loopback decision.
 void AddPhyAndExternal(IdList &list, _ADAPTER_NODE *node, u32 code)
@@ -390,11 +327,11 @@ STATUS_CODE _DorvKzq6xInitFuncPointers(_ADAPTER_NODE *node)
     if (!node)
         return ZEL_INVALID_PARAMETER;
     const FillFacts facts = ReadFacts(node);
-    Install(node, kBeforePhyRule, std::size(kBeforePhyRule), facts);
+    dorv::family::Install(node, kBeforePhyRule, std::size(kBeforePhyRule), facts);
     // The copper PHY rule: the cable-quality and TDR routines by PHY type
     // (the M88 ones on MAC types 67 and above).
     _DorvKzq6xInstallCableRoutines(node, facts.code, facts.phy_type, facts.copper);
-    Install(node, kAfterPhyRule, std::size(kAfterPhyRule), facts);
+    dorv::family::Install(node, kAfterPhyRule, std::size(kAfterPhyRule), facts);
     if (facts.code == 69 || (facts.code == 68 && facts.flash_mode == 2))
         node->TestTable.TestEeprom = nullptr;
     return ZEL_SUCCESS;
@@ -407,11 +344,11 @@ STATUS_CODE _DorvKzq6xGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *id
     ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 code = ZEL_MAC_TYPE_FAMILY_INDEX(ZelGetMacType(handle));
     const bool copper = ZelGetMediaType(handle) == 0;
-    IdList list{node, ids, *count};
+    IdList list(node, ids, *count, kIdSlots, std::size(kIdSlots));
     list.Add(DORV_TEST_REGISTER);
     if (code != 69 && ZelGetFlashProgrammingMode(handle) != 2)
         list.Add(DORV_TEST_EEPROM);
-    if (HasFlashBar(handle))
+    if (dorv::family::HasFlashBar(handle))
         list.Add(63);
     if (ZelCheckIfPhyResetIsBlocked(handle) != 1) {
         if (code != 64 && code != 65 && code != 67)
@@ -459,9 +396,7 @@ STATUS_CODE _DorvKzq6xGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *id
         if (code == 68)
             list.Add({49, 50, 55, 51, 52, 54, 53});
     }
-    const u32 capacity = *count;
-    *count = list.count;
-    return list.count > capacity ? ZEL_NOT_ENOUGH_SPACE : ZEL_SUCCESS;
+    return list.Finish(count);
 }
 
 STATUS_CODE _DorvKzq6xAdapterSpecificInit(_ADAPTER_NODE *node, u32 init_flags)
