@@ -1,7 +1,8 @@
 /* What the families' table fillers share: a slot row (slot, operation,
  * condition over the facts a filler reads once), installing a table of
  * rows, the list of supported ids that keeps a test whose slot is empty off
- * the list, and the two shared filter tests in their slots' forms. */
+ * the list, whether the port's flash shows a memory BAR, and the two shared
+ * filter tests in their slots' forms. */
 #ifndef DORV_FAMILY_TABLE_H
 #define DORV_FAMILY_TABLE_H
 
@@ -38,6 +39,15 @@ void Install(_ADAPTER_NODE *node, const SlotRow<Facts> (&rows)[N], const Facts &
     for (const SlotRow<Facts> &row : rows) {
         if (row.operation && row.condition(facts))
             Slots(node)[row.slot] = row.operation;
+    }
+}
+
+template <typename Facts>
+void Install(_ADAPTER_NODE *node, const SlotRow<Facts> *rows, std::size_t count, const Facts &facts)
+{
+    for (std::size_t i = 0; i < count; i++) {
+        if (rows[i].operation && rows[i].condition(facts))
+            Slots(node)[rows[i].slot] = rows[i].operation;
     }
 }
 
@@ -79,7 +89,17 @@ struct IdList {
         for (u32 id : list)
             Add(id);
     }
+    /* The count of every id into the caller's word; 0xC86A0002 when it
+     * passed the capacity. */
+    STATUS_CODE Finish(u32 *count) const
+    {
+        *count = position;
+        return position > capacity ? ZEL_NOT_ENOUGH_SPACE : ZEL_SUCCESS;
+    }
 };
+
+/* The flash information shows a flash memory BAR. */
+bool HasFlashBar(ADAPTER_HANDLE handle);
 
 /* The shared filter tests whose own forms differ from their slots'. */
 inline STATUS_CODE BcnRx(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u32 filter, _DORV_EVENT *stop)

@@ -27,6 +27,10 @@ u8 _DorvCheckForValidLinkState(_ADAPTER_NODE *node);
  * after the timeout (0: 20 s). With ignore_link 1 it waits 6 s and answers
  * TRUE. */
 u8 _DorvPollForValidLinkState(_ADAPTER_NODE *node, _DORV_EVENT *stop, u32 timeout_ms, u8 ignore_link);
+/* The poll itself, without the family's slot: 6 s and link for ignore_link
+ * 1, else 100 ms steps (running the progress callback) until the link is
+ * valid (1, after a 1 s settle) or timeout_ms passed (0). */
+u8 _DorvPollLinkWithin(_ADAPTER_NODE *node, _DORV_EVENT *stop, u32 timeout_ms, u8 ignore_link);
 /* Milliseconds from a link reset to a link that stays up through 3 s of flop
  * checks; 0xFFFFFFFF when none came within 30 s or it flopped five times. */
 u32 _DorvGenericTestTimeToLink(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop);

@@ -110,13 +110,16 @@ u8 _DorvPollForValidLinkState(_ADAPTER_NODE *node, _DORV_EVENT *stop, u32 timeou
         return 0;
     if (node->TestTable.PollForValidLinkState)
         return node->TestTable.PollForValidLinkState(node, stop, timeout_ms, ignore_link);
+    return _DorvPollLinkWithin(node, stop, timeout_ms ? timeout_ms : DORV_DEFAULT_LINK_TIMEOUT_MS, ignore_link);
+}
+
+u8 _DorvPollLinkWithin(_ADAPTER_NODE *node, _DORV_EVENT *stop, u32 timeout_ms, u8 ignore_link)
+{
     if (ignore_link == 1) {
         ZelDelayMilliseconds(kIgnoreLinkWaitMs);
         ZelDelayMilliseconds(kLinkSettleMs);
         return 1;
     }
-    if (timeout_ms == 0)
-        timeout_ms = DORV_DEFAULT_LINK_TIMEOUT_MS;
     const u64 start = ZelGetTimeStamp();
     for (;;) {
         if (dorv::StopRequested(stop))

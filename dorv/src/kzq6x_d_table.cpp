@@ -259,16 +259,6 @@ const IdSlot kIdSlots[] = {
 };
 #undef ID_SLOT
 
-bool HasFlashBar(ADAPTER_HANDLE handle)
-{
-    ZEL_FLASH_INFORMATION information = {};
-    u8 block[ZEL_FLASH_INFORMATION_SIZE] = {};
-    if (ZelGetFlashInfoStructure(handle, block) != ZEL_SUCCESS)
-        return false;
-    std::memcpy(&information, block, std::min(sizeof(information), sizeof(block)));
-    return information.FlashPhysicalAddress != 0;
-}
-
 // Step 7 of the list: PHY loopback and the external-loopback decision.
 void AddPhyAndExternal(IdList &list, _ADAPTER_NODE *node, u32 code)
 {
@@ -393,9 +383,7 @@ STATUS_CODE _DorvKzq6xGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *id
         if (code == 68)
             list.Add({49, 50, 55, 51, 52, 54, 53});
     }
-    const u32 capacity = *count;
-    *count = list.position;
-    return list.position > capacity ? ZEL_NOT_ENOUGH_SPACE : ZEL_SUCCESS;
+    return list.Finish(count);
 }
 
 STATUS_CODE _DorvKzq6xAdapterSpecificInit(_ADAPTER_NODE *node, u32 init_flags)

@@ -1,0 +1,120 @@
+/* The 40-gigabit family's operations of the test table: the filler and its
+ * supported-test list, the node set-up, default link settings, the link
+ * poll and statistics, the loopback loop and its tests, and the external
+ * loopback test. Also the device roles the family tells apart by PCI device
+ * ID. */
+#ifndef DORV_ULVO_D_H
+#define DORV_ULVO_D_H
+
+#include "dorv.h"
+
+/* Device roles: the device IDs behind them are settings of this family. */
+typedef struct _ULVO_DEVICE_ROLES {
+    u16 BaseTA;
+    u16 BaseTB;
+    u16 QsmA;
+    u16 QsmB;
+    u16 PcsA;
+    u16 PcsB;
+    u16 Soc1G;
+    u16 SocBaseT;
+    u16 SocC;
+} ULVO_DEVICE_ROLES;
+extern const ULVO_DEVICE_ROLES UlvoDeviceRoles;
+#define ULVO_DEVICE_BASET_A (UlvoDeviceRoles.BaseTA)
+#define ULVO_DEVICE_BASET_B (UlvoDeviceRoles.BaseTB)
+#define ULVO_DEVICE_QSM_A (UlvoDeviceRoles.QsmA)
+#define ULVO_DEVICE_QSM_B (UlvoDeviceRoles.QsmB)
+#define ULVO_DEVICE_PCS_A (UlvoDeviceRoles.PcsA)
+#define ULVO_DEVICE_PCS_B (UlvoDeviceRoles.PcsB)
+#define ULVO_DEVICE_SOC_1G (UlvoDeviceRoles.Soc1G)
+#define ULVO_DEVICE_SOC_BASET (UlvoDeviceRoles.SocBaseT)
+#define ULVO_DEVICE_SOC_C (UlvoDeviceRoles.SocC)
+
+#define ULVO_D_MAC_TYPE_FIRST 0x50001u
+#define ULVO_D_MAC_TYPE_SOC 0x50003u
+#define ULVO_D_STATISTICS_BYTES 832u
+
+/* Statuses of this family's tests. */
+#define ULVO_ZERO_PACKETS_SENT 0xC86B701Cu
+#define ULVO_EXTERNAL_LOOPBACK_FAILED 0xC86B7017u
+#define ULVO_OPERATOR_TERMINATION 0x486B6004u
+#define ULVO_STATISTICS_UNREADABLE 0x486B6004u
+
+/* Small readings the family's files share: the device ID in the adapter
+ * structure, the one the device information reports for the node's location
+ * (0 when it cannot be read), and the capability flags. */
+u16 _DorvUlvoAdapterDeviceId(_ADAPTER_NODE *node);
+u16 _DorvUlvoInformationDeviceId(_ADAPTER_NODE *node);
+u8 _DorvUlvoNparEnabled(_ADAPTER_NODE *node);
+u32 _DorvUlvoFlex10Mode(_ADAPTER_NODE *node);
+u8 _DorvUlvoIsQsm(u16 device_id);
+
+/* ---- Table, node set-up, link defaults, link poll, statistics ---- */
+STATUS_CODE _DorvUlvoInitFuncPointers(_ADAPTER_NODE *node);
+STATUS_CODE _DorvUlvoAdapterSpecificInit(_ADAPTER_NODE *node, u32 init_flags);
+STATUS_CODE _DorvUlvoGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *ids);
+STATUS_CODE _DorvUlvoGetDefaultLinkSettings(_ADAPTER_NODE *node, LINK_SETTINGS *settings);
+u8 _DorvUlvoPollForValidLink(_ADAPTER_NODE *node, _DORV_EVENT *stop, u32 timeout_ms, u8 ignore_link);
+STATUS_CODE _DorvUlvoGetTotalBytesTransmitted(_ADAPTER_NODE *node, u64 *bytes);
+STATUS_CODE _DorvUlvoGetTotalBytesReceived(_ADAPTER_NODE *node, u64 *bytes);
+STATUS_CODE _DorvUlvoUpdateTxStats(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters);
+STATUS_CODE _DorvUlvoAllocateHwStats(_ADAPTER_NODE *node);
+/* The seven counters of the basic statistics record, in this order. */
+typedef struct _ULVO_BASIC_STATS {
+    u64 DroppedReceivePackets;
+    u64 CrcErrors;
+    u64 ErrorBytes;
+    u64 GoodPacketsTransmitted;
+    u64 GoodPacketsReceived;
+    u64 TotalPacketsReceived;
+    u64 TotalPacketsTransmitted;
+} ULVO_BASIC_STATS;
+STATUS_CODE _DorvUlvoGetBasicHwStats(_ADAPTER_NODE *node, void *basic);
+
+/* ---- Loopback ---- */
+STATUS_CODE _DorvUlvoLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
+                              u16 packet_type, u8 *packet_data, _DORV_EVENT *stop);
+STATUS_CODE _DorvUlvoTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
+                                  u16 packet_type, u8 *packet_data, _DORV_EVENT *stop, u32 mode);
+STATUS_CODE _DorvUlvoTestMacLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                     LINK_SETTINGS *settings, u16 packet_type, u8 *packet_data, _DORV_EVENT *stop);
+STATUS_CODE _DorvUlvoTestPhyLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                     LINK_SETTINGS *settings, u16 packet_type, u8 *packet_data, _DORV_EVENT *stop);
+STATUS_CODE _DorvUlvoTestTransceiverLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                             LINK_SETTINGS *settings, u16 packet_type, u8 *packet_data,
+                                             _DORV_EVENT *stop);
+STATUS_CODE _DorvUlvoTestVsiLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                     LINK_SETTINGS *settings, u16 packet_type, u8 *packet_data, _DORV_EVENT *stop);
+STATUS_CODE _DorvUlvoTestPcsPhyLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                        LINK_SETTINGS *settings, u16 packet_type, u8 *packet_data,
+                                        _DORV_EVENT *stop);
+/* The number of restarts the loop allows for a count. */
+u32 _DorvUlvoLoopbackRetryLimit(u64 packets_to_send);
+STATUS_CODE _DorvUlvoPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 use_phy, u8 tso, _DORV_EVENT *stop);
+STATUS_CODE _DorvUlvoPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 use_phy, _DORV_EVENT *stop);
+STATUS_CODE _DorvUlvoPreconfiguredExtendedLoopbackTest(_ADAPTER_NODE *node, u8 use_phy, _DORV_EVENT *stop);
+
+/* ---- External loopback ---- */
+/* The per-speed packet counts of test 8 (the first word is not used). */
+typedef struct _ULVO_EXTERNAL_LOOPBACK_COUNTS {
+    u32 Unused;
+    u32 Packets100M;
+    u32 Packets1G;
+    u32 Packets2500M;
+    u32 Packets5G;
+    u32 Packets10G;
+    u32 PacketsBit100;
+    u32 Packets25G;
+    u32 Packets40G;
+    u32 Packets50G;
+    u32 Packets100G;
+} ULVO_EXTERNAL_LOOPBACK_COUNTS;
+#define ULVO_EXTERNAL_MESSAGE_BYTES 80u
+STATUS_CODE _DorvUlvoExternalLoopbackTest(_ADAPTER_NODE *node, void *counts, char *message, _DORV_EVENT *stop);
+STATUS_CODE _DorvUlvoPerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_bit, u32 packet_count, char *message,
+                                             _DORV_EVENT *stop);
+/* The speed in Mb/s a speed bit stands for in messages (0 for none). */
+u32 _DorvUlvoSpeedMbps(u32 speed_bit);
+
+#endif

@@ -1,0 +1,173 @@
+// The 40-gigabit family's external loopback test: a lock-step run per
+// supported link speed with a loopback plug on the port, in a fixed speed
+// order, with the speeds some device roles are held to.
+#include <cstdio>
+#include <cstring>
+
+#include "dorv_internal.h"
+#include "dorv_traffic.h"
+#include "ulvo_d.h"
+#include "zel_debug.h"
+#include "zel_link_calls.h"
+#include "zel_pci.h"
+#include "zel_status.h"
+#include "zel_txrx_calls.h"
+
+namespace {
+
+constexpr u32 kEntryMask = 0x10000;
+constexpr u32 kTestMask = 0x100000;
+constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kParameterMask = 0x810000;
+constexpr u32 kAttempts = 5;
+
+// The speeds in test order: the speed bit and where its count is.
+struct SpeedRow {
+    u32 bit;
+    u32 ULVO_EXTERNAL_LOOPBACK_COUNTS::*count;
+};
+constexpr SpeedRow kSpeedOrder[] = {
+    {0x08, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets100M},  {0x20, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets1G},
+    {0x400, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets2500M}, {0x800, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets5G},
+    {0x80, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets10G},   {0x200, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets40G},
+};
+
+// Appends one line to the caller's message buffer, bounded to its size.
+void AppendMessage(char *message, const char *format, u32 mbps)
+{
+    char line[ULVO_EXTERNAL_MESSAGE_BYTES];
+    snprintf(line, sizeof(line), format, mbps);
+    if (!message)
+        return;
+    const size_t used = strnlen(message, ULVO_EXTERNAL_MESSAGE_BYTES - 1);
+    snprintf(message + used, ULVO_EXTERNAL_MESSAGE_BYTES - used, "%s", line);
+}
+
+void RestoreLink(ADAPTER_HANDLE handle, LINK_SETTINGS *saved)
+{
+    saved->LoopbackMode = 0;
+    ZelResetLink(handle, saved, nullptr);
+    ZelStopAdapter(handle);
+}
+
+} // namespace
+
+u32 _DorvUlvoSpeedMbps(u32 bit)
+{
+    static const struct {
+        u32 bits;
+        u32 mbps;
+    } kSpeeds[] = {{0x200, 40000}, {0x4000, 100000}, {0x2000, 50000}, {0x1000, 25000}, {0x80, 10000},
+                   {0x800, 5000},  {0x400, 2500},    {0x20, 1000},    {0x0C, 100}};
+    for (const auto &speed : kSpeeds) {
+        if (bit & speed.bits)
+            return speed.mbps;
+    }
+    return 0;
+}
+
+STATUS_CODE _DorvUlvoPerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_bit, u32 packet_count, char *message,
+                                             _DORV_EVENT *stop)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    const u32 mbps = _DorvUlvoSpeedMbps(speed_bit);
+    ZelMaskedDebugPrint(kTestMask, "Performing Ext. Loopback @ %dMbps ...\n", mbps);
+    DorvClearAdapterStatistics(node);
+    LINK_SETTINGS saved = {};
+    saved.Size = sizeof(saved);
+    ZelGetLinkSettings(handle, &saved);
+    _DORV_TXRX_PARAMETERS p = {};
+    p.PacketsToSend = packet_count;
+    p.PacketsToReceive = packet_count;
+    p.PacketSize = 1008;
+    p.PacketFormat = 0xFFFFFFFFFF020000ull;
+    p.ClearStatsCounts = 1;
+    p.ConfirmEveryTransmit = 1;
+    p.AcceptBroadcastPackets = 1;
+    p.VerifyReceiveData = 1;
+    if (_DorvUlvoInformationDeviceId(node) == ULVO_DEVICE_BASET_B)
+        p.IgnoreLinkStatus = 1;
+    u8 broadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    STATUS_CODE status = ZEL_SUCCESS;
+    for (u32 attempt = 1; attempt <= kAttempts; attempt++) {
+        ZelResetAdapter(handle);
+        LINK_SETTINGS plug = {};
+        plug.Size = 36;
+        plug.AutoNegEnabled = 1;
+        plug.AutoNegAdvertisedSpeedDuplex = speed_bit;
+        plug.LoopbackMode = 4;
+        ZelResetLink(handle, &plug, nullptr);
+        ZelSetTransmitUnit(handle, 1);
+        ZelSetReceiveUnit(handle, 1);
+        status = _DorvGenericTestTransmitAndReceiveLockStepWithMngTolerance(node, &p, broadcast, 0, nullptr, stop);
+        if (status != DORV_NO_LINK && status != DORV_PACKET_NOT_RECEIVED)
+            break;
+        ZelMaskedDebugPrint(kTestMask, "_DorvGenericTestTransmitAndReceiveLockStep returns 0x%08x, attempt %d of 5\n",
+                            status, attempt);
+    }
+    if (status == ZEL_SUCCESS) {
+        if (node->DiagsStats.VerificationErrors != 0 || node->DiagsStats.VerificationSuccess == 0)
+            status = ULVO_EXTERNAL_LOOPBACK_FAILED;
+        else
+            ZelMaskedDebugPrint(kTestMask, "External Loopback success - %d data verify failure, %d data successes\n",
+                                0, (u32)node->DiagsStats.VerificationSuccess);
+    }
+    RestoreLink(handle, &saved);
+    if (dorv::StopRequested(stop)) {
+        AppendMessage(message, "External Loopback Test cancelled by user during %dMbps test.\n", mbps);
+        ZelMaskedDebugPrint(kTestMask, "ExternalLoopback @ %dMbps cancelled by user.\n", mbps);
+        return ULVO_OPERATOR_TERMINATION;
+    }
+    if (status != ZEL_SUCCESS) {
+        AppendMessage(message, "External Loopback Test failed loopback at %dMbps.\n", mbps);
+        ZelMaskedDebugPrint(kErrorMask, "ExternalLoopback - %dMbps loopback failed. %08X\n", mbps, status);
+    }
+    return status;
+}
+
+STATUS_CODE _DorvUlvoExternalLoopbackTest(_ADAPTER_NODE *node, void *counts, char *message, _DORV_EVENT *stop)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    u32 mask = 0;
+    ZelGetLinkCapabilities(handle, &mask);
+    ZEL_DEVICE information = {};
+    const STATUS_CODE read = ZelGetDeviceInformation(node->DeviceLocation, &information);
+    if (read != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kErrorMask, "ExternalLoopback test error: %s\n", ZelGetStatusCodeDescription(read));
+    if (information.DeviceId == ULVO_DEVICE_BASET_B || information.DeviceId == ULVO_DEVICE_SOC_BASET)
+        mask = 0x80;
+    else if (information.DeviceId == ULVO_DEVICE_SOC_1G)
+        mask = 0x20;
+    if (!counts)
+        return ZEL_INVALID_PARAMETER;
+    const auto *record = static_cast<const ULVO_EXTERNAL_LOOPBACK_COUNTS *>(counts);
+    bool any = false;
+    for (const SpeedRow &row : kSpeedOrder)
+        any = any || record->*row.count != 0;
+    if (!any) {
+        ZelMaskedDebugPrint(kParameterMask, "Incorrect number of packets set for all supported speeds");
+        return ZEL_INVALID_PARAMETER;
+    }
+    if (message)
+        message[0] = '\0';
+    STATUS_CODE status = ZEL_INVALID_PARAMETER;
+    for (const SpeedRow &row : kSpeedOrder) {
+        const u32 count = record->*row.count;
+        if (!(mask & row.bit) || count == 0)
+            continue;
+        status = _DorvUlvoPerformExternalLoopback(node, row.bit, count, message, stop);
+        if (status != ZEL_SUCCESS)
+            break;
+    }
+    if (status == ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kTestMask, "ExternalLoopback test - successful.\n");
+        return ZEL_SUCCESS;
+    }
+    ZelMaskedDebugPrint(kErrorMask, "ExternalLoopback test error: %s\n", ZelGetStatusCodeDescription(status));
+    return status;
+}

@@ -1,0 +1,140 @@
+// The 40-gigabit family's loopback tests on a simulated 40-gigabit function:
+// the MAC, switch and PHY loopback tests through the dispatcher, the loop's
+// restart limit, link settings read back after a test, and the external
+// loopback test over its speed order with a loopback plug.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ulvo_port_support.h"
+#include "zel_link_calls.h"
+
+namespace zkt::test {
+namespace {
+
+class UlvoLoopbackTest : public UlvoPortFixture {};
+
+u32 RunTest(_ADAPTER_NODE *node, u32 id, void *parameter = nullptr, char *text = nullptr)
+{
+    _DORV_EVENT stop = 0;
+    return DorvPerformDiagnosticTest(node, nullptr, 0, id, &stop, parameter, text);
+}
+
+TEST_F(UlvoLoopbackTest, RestartLimitFollowsTheCount)
+{
+    const std::pair<u64, u32> cases[] = {{1, 3}, {19999, 3}, {20000, 4}, {100000, 20}};
+    for (const auto &[count, limit] : cases)
+        EXPECT_EQ(_DorvUlvoLoopbackRetryLimit(count), limit) << count;
+}
+
+TEST_F(UlvoLoopbackTest, LoopbackTestsPassAndRestoreTheLinkSettings)
+{
+    const struct {
+        const char *name;
+        u32 id;
+    } rows[] = {{"MAC loopback", 5}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenPort(kPlainDevice);
+        LINK_SETTINGS before = {};
+        before.Size = sizeof(before);
+        ASSERT_EQ(ZelGetLinkSettings(node->AdapterHandle, &before), ZEL_SUCCESS);
+        EXPECT_EQ(RunTest(node, row.id), ZEL_SUCCESS);
+        EXPECT_GE(node->DiagsStats.PacketsReceived, 5000u) << "the loop aims at 5000 packets";
+        LINK_SETTINGS after = {};
+        after.Size = sizeof(after);
+        ASSERT_EQ(ZelGetLinkSettings(node->AdapterHandle, &after), ZEL_SUCCESS);
+        EXPECT_EQ(after.LoopbackMode, 0u);
+        EXPECT_EQ(after.AutoNegAdvertisedSpeedDuplex, before.AutoNegAdvertisedSpeedDuplex);
+        TearDown();
+    }
+}
+
+TEST_F(UlvoLoopbackTest, ModeWrappersForceTheLoopAndWriteTheModeBack)
+{
+    // A stopped run: every wrapper still forces the loop's fields and leaves
+    // the caller's settings with loopback mode 0.
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice);
+    for (auto wrapper : {_DorvUlvoTestMacLoopback, _DorvUlvoTestPhyLoopback, _DorvUlvoTestTransceiverLoopback,
+                         _DorvUlvoTestVsiLoopback, _DorvUlvoTestPcsPhyLoopback}) {
+        _DORV_TXRX_PARAMETERS p = {};
+        p.PacketsToSend = 100000;
+        p.ContinueOnMissingPacket = 1;
+        LINK_SETTINGS settings = {};
+        settings.Size = sizeof(settings);
+        ZelGetLinkSettings(node->AdapterHandle, &settings);
+        _DORV_EVENT stop = 1;
+        wrapper(node, &p, &settings, 0, nullptr, &stop);
+        EXPECT_EQ(settings.LoopbackMode, 0u);
+        EXPECT_EQ(p.PacketsToSend, 5000u);
+        EXPECT_EQ(p.ContinueOnMissingPacket, 0);
+        EXPECT_EQ(p.AcceptBroadcastPackets, 1);
+    }
+}
+
+TEST_F(UlvoLoopbackTest, ExternalLoopbackOverTheSpeedOrder)
+{
+    struct Row {
+        const char *name;
+        u16 device;
+        ULVO_EXTERNAL_LOOPBACK_COUNTS counts;
+        STATUS_CODE result;
+        std::vector<const char *> ran, not_ran;
+    };
+    ULVO_EXTERNAL_LOOPBACK_COUNTS every = {};
+    every.Packets100M = every.Packets1G = every.Packets10G = every.Packets40G = 50;
+    ULVO_EXTERNAL_LOOPBACK_COUNTS only_100m = {};
+    only_100m.Packets100M = 50;
+    ULVO_EXTERNAL_LOOPBACK_COUNTS none = {};
+    none.Packets25G = 50; // a count this family does not read
+    const Row rows[] = {
+        {"BASE-T B: 10 Gb/s whatever it can do", 0x4E0F, every, ZEL_SUCCESS, {"@ 10000Mbps"}, {"@ 40000Mbps", "@ 1000Mbps"}},
+        {"only a speed the port cannot do", kPlainDevice, only_100m, ZEL_INVALID_PARAMETER, {}, {"Performing Ext."}},
+        {"no count this family reads", kPlainDevice, none, ZEL_INVALID_PARAMETER,
+         {"Incorrect number of packets set for all supported speeds"}, {"Performing Ext."}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenPort(row.device, "cable loopback");
+        ZelEnableDebugPrint(0x910000);
+        char text[ULVO_EXTERNAL_MESSAGE_BYTES] = "old text";
+        ULVO_EXTERNAL_LOOPBACK_COUNTS counts = row.counts;
+        const size_t earlier = DebugText().size(); // the log goes on across rows
+        EXPECT_EQ(RunTest(node, 8, &counts, text), row.result);
+        const std::string debug = DebugText().substr(earlier);
+        for (const char *line : row.ran)
+            EXPECT_NE(debug.find(line), std::string::npos) << line;
+        for (const char *line : row.not_ran)
+            EXPECT_EQ(debug.find(line), std::string::npos) << line;
+        if (row.result == ZEL_INVALID_PARAMETER && row.ran.empty())
+            EXPECT_NE(debug.find(std::string("ExternalLoopback test error: ") +
+                                 ZelGetStatusCodeDescription(ZEL_INVALID_PARAMETER)),
+                      std::string::npos);
+        LINK_SETTINGS after = {};
+        after.Size = sizeof(after);
+        ZelGetLinkSettings(node->AdapterHandle, &after);
+        EXPECT_EQ(after.LoopbackMode, 0u);
+        TearDown();
+    }
+}
+
+TEST_F(UlvoLoopbackTest, ExternalLoopbackWithoutCountsAnswers1)
+{
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice);
+    char text[ULVO_EXTERNAL_MESSAGE_BYTES] = {};
+    EXPECT_EQ(_DorvUlvoExternalLoopbackTest(node, nullptr, text, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_DorvUlvoExternalLoopbackTest(nullptr, nullptr, text, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_DorvUlvoLoopback(nullptr, nullptr, nullptr, 0, nullptr, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(UlvoLoopbackTest, SpeedsInMessages)
+{
+    const std::pair<u32, u32> cases[] = {{0x200, 40000}, {0x4000, 100000}, {0x2000, 50000}, {0x1000, 25000},
+                                         {0x80, 10000},  {0x800, 5000},     {0x400, 2500},   {0x20, 1000},
+                                         {0x08, 100},    {0x04, 100},       {0x100, 0},      {0x280, 40000}};
+    for (const auto &[bit, mbps] : cases)
+        EXPECT_EQ(_DorvUlvoSpeedMbps(bit), mbps) << bit;
+}
+
+} // namespace
+} // namespace zkt::test

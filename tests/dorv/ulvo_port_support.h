@@ -1,0 +1,49 @@
+// The 40-gigabit family's test fixture: a simulated host with one
+// 40-gigabit function of a chosen device ID at 01:00.0 (with model
+// settings), opened as a diagnostics node, and its model.
+#ifndef ZKT_TESTS_DORV_ULVO_PORT_SUPPORT_H
+#define ZKT_TESTS_DORV_ULVO_PORT_SUPPORT_H
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../zel/module5/brenmoor_topology.h"
+#include "dorv.h"
+#include "dorv_test_support.h"
+#include "sim/brenmoor/brenmoor_model.h"
+#include "ulvo_d.h"
+
+namespace zkt::test {
+
+class UlvoPortFixture : public SimulatedHostFixture {
+protected:
+    static constexpr u16 kPlainDevice = 0x4E00;
+    // The host with one 40-gigabit function and its node opened for traffic.
+    // The firmware reports Flex10 off unless the settings say otherwise; the
+    // default flags open the queues for loopback traffic (promiscuous).
+    _ADAPTER_NODE *OpenPort(u16 device_id, const std::string &settings = "", u32 init_flags = DORV_INIT_TXRX | 0x1000000u)
+    {
+        StartHost(BrenmoorTopology("capability func:241:0:0:0\n" + settings, device_id, "ulvo"));
+        return OpenNode(Location(1, 0, 0), init_flags);
+    }
+    static zkt::sim::BrenmoorModel &Model()
+    {
+        return *static_cast<zkt::sim::BrenmoorModel *>(zkt::sim::Current()->Function("01:00.0")->model());
+    }
+    static std::vector<u32> Supported(_ADAPTER_NODE *node)
+    {
+        u32 ids[DORV_SUPPORTED_TESTS_CAPACITY] = {};
+        u32 count = DORV_SUPPORTED_TESTS_CAPACITY;
+        EXPECT_EQ(_DorvUlvoGetSupportedTests(node, &count, ids), ZEL_SUCCESS);
+        return std::vector<u32>(ids, ids + count);
+    }
+    static bool Lists(const std::vector<u32> &ids, u32 id)
+    {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+};
+
+} // namespace zkt::test
+
+#endif
