@@ -33,15 +33,6 @@ template <typename Facts> struct SlotRow {
 };
 
 /* Rows in order; a later row for the same slot overwrites an earlier one. */
-template <typename Facts, std::size_t N>
-void Install(_ADAPTER_NODE *node, const SlotRow<Facts> (&rows)[N], const Facts &facts)
-{
-    for (const SlotRow<Facts> &row : rows) {
-        if (row.operation && row.condition(facts))
-            Slots(node)[row.slot] = row.operation;
-    }
-}
-
 template <typename Facts>
 void Install(_ADAPTER_NODE *node, const SlotRow<Facts> *rows, std::size_t count, const Facts &facts)
 {
@@ -49,6 +40,12 @@ void Install(_ADAPTER_NODE *node, const SlotRow<Facts> *rows, std::size_t count,
         if (rows[i].operation && rows[i].condition(facts))
             Slots(node)[rows[i].slot] = rows[i].operation;
     }
+}
+
+template <typename Facts, std::size_t N>
+void Install(_ADAPTER_NODE *node, const SlotRow<Facts> (&rows)[N], const Facts &facts)
+{
+    Install(node, rows, N, facts);
 }
 
 /* A test id and the slot it runs through. */
