@@ -9,6 +9,7 @@
 #include "adapter_brenmoor.h"
 #include "adapter_list.h"
 #include "adapter_oskaland.h"
+#include "adapter_palmgate.h"
 #include "adapter_tirhaven.h"
 #include "adapter_selection.h"
 #include "command_checks.h"
@@ -71,6 +72,15 @@ CZKTAdapter *ConstructOskaland(u32 slot, ZEL_DEVICE *record, u32 flags, bool *op
 {
     SetAdapterInitVariable("0");
     auto *adapter = new Adapter_Oskaland(slot, record, flags);
+    *opened = AdapterInitSucceeded();
+    return adapter;
+}
+
+// The system-on-chip family's own adapter.
+CZKTAdapter *ConstructPalmgate(u32 slot, ZEL_DEVICE *record, u32 flags, bool *opened)
+{
+    SetAdapterInitVariable("0");
+    auto *adapter = new Adapter_PalmgateNS(slot, record, flags);
     *opened = AdapterInitSucceeded();
     return adapter;
 }
@@ -256,7 +266,7 @@ int vexaCommandAdd(vtclInterp *in, int argc, char **argv, void *selector)
     const bool hundredGig = IsDeviceRole(deviceId, DeviceRole::HundredGigController);
     if (record && (hundredGig || IsDeviceRole(deviceId, DeviceRole::SocAdminQueueController))) {
         CZKTAdapter *adapter = hundredGig ? ConstructOskaland(slot, record, flags, &opened)
-                                          : Construct(slot, record, flags, &opened);
+                                          : ConstructPalmgate(slot, record, flags, &opened);
         if (!opened) {
             Send(hundredGig ? "ERROR: OKL adapter failed to initialize.\r\n" : "ERROR: PQG adapter failed to initialize.\r\n");
             delete adapter;

@@ -11,6 +11,7 @@
 #include "sim/gigabit/gbe_sriov.h"
 #include "sim/gigabit/gbe_zv15_model.h"
 #include "sim/ozuk/ozuk_model.h"
+#include "sim/palmgate/palmgate_model.h"
 #include "sim/kzq7x/kzq7x_model.h"
 
 namespace zkt::sim {
@@ -35,6 +36,7 @@ const std::vector<ModelKind> &Kinds()
         {DulmeModel::kKind, [] { return std::make_unique<DulmeModel>(); }},
         {OzukModel::kKind, [] { return std::make_unique<OzukModel>(); }},
         {OzukTraximModel::kKind, [] { return std::make_unique<OzukTraximModel>(); }},
+        {PalmgateModel::kKind, [] { return std::make_unique<PalmgateModel>(); }},
         {Kzq7xModel::kKind, [] { return std::make_unique<Kzq7xModel>(); }},
     };
     return kinds;

@@ -43,7 +43,9 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     if (DescGet16(desc, 0) & DescriptorQueueEngine::kFlagRd)
         command.buffer_in = buffer;
     u8 rc = kRcOk;
-    if (simulator_layout && SimulatorCommand(channel, desc, buffer, &rc)) {
+    if (personality && personality(channel, desc, buffer, &rc)) {
+        // answered by the personality
+    } else if (simulator_layout && SimulatorCommand(channel, desc, buffer, &rc)) {
         // answered in the simulator's layout
     } else switch (DescGet16(desc, 2)) {
     case 0x0001:

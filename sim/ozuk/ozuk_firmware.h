@@ -140,6 +140,10 @@ public:
     // when the message was theirs, ok whether it succeeded.
     std::function<bool(u8 destination, bool write, u32 address, u32 *value, bool *ok)> serdes;
 
+    // Another family's firmware on the same device (a personality of this
+    // peer) takes a command before the peer does: true with *rc set when it
+    // answered it.
+    std::function<bool(Channel, QueueDescriptor &, std::vector<u8> &, u8 *rc)> personality;
     DescriptorQueueEngine::Outcome Answer(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);
     // The PHY firmware's DFX lane commands (0x0682).
     OzukDfxPeer dfx;

@@ -18,8 +18,10 @@ inline constexpr u16 kVendorId = ZEL_MAKER_VENDOR_ID_DEFAULT;
 inline constexpr u32 kValidityCode = ZEL_MODULE_VALIDITY_CODE(ZEL_MODULE_100_GIGABIT);
 inline constexpr u32 kSimulatorValidityCode = ZEL_MODULE_VALIDITY_CODE(ZEL_MODULE_100_GIGABIT_MODEL);
 
-/* Shared-code MAC type 1: the system-on-chip part. */
+/* Shared-code MAC type 1: the system-on-chip part, and the system-on-chip
+ * family whose firmware speaks this admin queue (a range of IDs). */
 inline constexpr u16 kType1Ids[] = {0x15B0};
+inline constexpr u16 kSocFamilyFirstId = 0x1870, kSocFamilyLastId = 0x1882;
 /* Shared-code MAC type 2. */
 inline constexpr u16 kType2Ids[] = {0x1590, 0x1591, 0x1592, 0x1593, 0x1594, 0x1595};
 /* Shared-code MAC type 3; the first six of the second row run in multi-port mode. */
@@ -45,7 +47,7 @@ template <unsigned N> constexpr bool Contains(const u16 (&ids)[N], u16 id)
 /* The shared-code MAC type of a device ID of the maker's vendor (0: none). */
 constexpr u32 SharedMacTypeOf(u16 device_id)
 {
-    if (Contains(kType1Ids, device_id))
+    if (Contains(kType1Ids, device_id) || (device_id >= kSocFamilyFirstId && device_id <= kSocFamilyLastId))
         return 1;
     if (Contains(kType2Ids, device_id))
         return 2;

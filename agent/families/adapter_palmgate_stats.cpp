@@ -1,0 +1,85 @@
+// Adapter_PalmgateNS's "LINK GET-STATS": 38 counters of the port's refreshed
+// statistics record, as decimal numbers or hexadecimal texts ("F:HEX").
+#include <sstream>
+#include <string>
+
+#include "adapter_palmgate.h"
+#include "dorv.h"
+#include "json_writer.h"
+#include "palmgate_words.h"
+
+namespace {
+
+constexpr u64 kHundredGigabitFamily = 7;
+constexpr u32 kRefused = 1;
+
+struct Counter {
+    const char *key;
+    unsigned index; // the u64 of the 808-byte record
+};
+// The receive totals, the transmit totals, the error counters, then the
+// packet-size buckets received and transmitted.
+constexpr Counter kPortCounters[] = {
+    {"GOOD-OCTETS-RECEIVED", 0},          {"UNICAST-PACKETS-RECEIVED", 1},
+    {"MULTICAST-PACKETS-RECEIVED", 2},    {"BROADCAST-PACKETS-RECEIVED", 3},
+    {"RECEIVE-DISCARD-PACKETS", 4},       {"RECEIVE-ERROR-PACKETS", 5},
+    {"GOOD-OCTETS-TRANSMITTED", 6},       {"UNICAST-PACKETS-TRANSMITTED", 7},
+    {"MULTICAST-PACKETS-TRANSMITTED", 8}, {"BROADCAST-PACKETS-TRANSMITTED", 9},
+    {"TRANSMITTED-DISCARD-PACKETS", 10},  {"TRANSMITTED-ERROR-PACKETS", 11},
+    {"TRANSMIT-DROPPED-LINK-DOWN", 14},   {"CRC-ERRORS", 15},
+    {"ILLEGAL-BYTES", 16},                {"ERROR-BYTES", 17},
+    {"MAC-LOCAL-FAULTS", 18},             {"MAC-REMOTE-FAULTS", 19},
+    {"RECEIVE-LENGTH-ERRORS", 20},
+};
+// Bucket i (of seven: 64, 127, 255, 511, 1023, 1522 and 9522 bytes) lies
+// at 65 + i received and 76 + i transmitted; the four length counters of
+// the receive side stand between the two runs.
+constexpr const char *kBuckets[] = {"64", "127", "255", "511", "1023", "1522", "9522"};
+constexpr Counter kLengthCounters[] = {
+    {"RECEIVE-UNDERSIZE", 72}, {"RECEIVE-FRAGMENT", 73}, {"RECEIVE-OVERSIZE", 74}, {"RECEIVE-JABBER", 75}};
+constexpr Counter kLast = {"MAC-SHORT-PACKET-DISCARD", 83};
+
+} // namespace
+
+u32 Adapter_PalmgateNS::LinkGetStats(std::list<std::string> &words, std::string &out)
+{
+    bool hex = false;
+    const PalmgateWords read({{"F:", [&hex](const std::string &format) -> u32 {
+                                   if (format != "HEX" && format != "DEC")
+                                       return kRefused;
+                                   hex = format == "HEX";
+                                   return 0;
+                               }}});
+    if (const u32 status = read.Read(words))
+        return status;
+    if (const u32 status = GetStats())
+        return status;
+    if (deviceFamily != kHundredGigabitFamily)
+        return kRefused;
+    const auto *counters = static_cast<const u64 *>(DorvGetHardwareStatsStruct(&adapterNode));
+    if (!counters)
+        return kRefused;
+    JSONWriter w;
+    std::ostringstream text;
+    text << std::hex;
+    auto add = [&](const std::string &key, unsigned index) {
+        if (!hex) {
+            w.AddKeyValue(key, static_cast<uint64_t>(counters[index]));
+            return;
+        }
+        text.str("");
+        text << counters[index];
+        w.AddKeyValue(key, text.str());
+    };
+    for (const Counter &c : kPortCounters)
+        add(c.key, c.index);
+    for (unsigned i = 0; i < std::size(kBuckets); i++)
+        add(std::string("PACKETS-RECEIVED-") + kBuckets[i], 65 + i);
+    for (const Counter &c : kLengthCounters)
+        add(c.key, c.index);
+    for (unsigned i = 0; i < std::size(kBuckets); i++)
+        add(std::string("PACKETS-TRANSMITTED-") + kBuckets[i], 76 + i);
+    add(kLast.key, kLast.index);
+    out = w.GetJsonString();
+    return 0;
+}

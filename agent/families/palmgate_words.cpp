@@ -1,0 +1,97 @@
+// The system-on-chip family's list-handler words: splitting, the reading
+// loop and the shared actions.
+#include "palmgate_words.h"
+
+#include <algorithm>
+
+#include "adapter.h"
+
+namespace {
+
+constexpr u32 kRefused = 1;
+
+} // namespace
+
+PalmgateWords::PalmgateWords(std::vector<Key> keys, Others others, Action other)
+    : keys_(std::move(keys)), others_(others), other_(std::move(other))
+{
+}
+
+std::vector<std::string> PalmgateWords::Split(const std::string &word)
+{
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < word.size(); i++) {
+        if (word[i] != ':') {
+            parts.back() += word[i];
+            continue;
+        }
+        while (i + 1 < word.size() && word[i + 1] == ':')
+            i++;
+        parts.emplace_back();
+    }
+    return parts;
+}
+
+bool PalmgateWords::Value(const std::string &word, const std::string &key, std::string &value)
+{
+    if (!IsKeyWord(word, key))
+        return false;
+    const std::vector<std::string> parts = Split(word);
+    if (parts.size() != 2)
+        return false;
+    value = parts[1];
+    return true;
+}
+
+u32 PalmgateWords::Read(const std::list<std::string> &words) const
+{
+    for (const std::string &word : words) {
+        const auto key = std::find_if(keys_.begin(), keys_.end(),
+                                      [&](const Key &k) { return IsKeyWord(word, k.key); });
+        u32 answer = 0;
+        if (key != keys_.end()) {
+            std::string value;
+            answer = Value(word, key->key, value) ? key->action(value) : kRefused;
+        } else if (other_) {
+            answer = other_(word);
+        } else if (others_ == Others::kRefuse) {
+            answer = kRefused;
+        }
+        if (answer != 0)
+            return answer;
+    }
+    return 0;
+}
+
+PalmgateWords::Action PalmgateWords::Phy(CAdapter &adapter, std::initializer_list<const char *> tags)
+{
+    std::vector<std::string> accepted(tags.begin(), tags.end());
+    return [&adapter, accepted](const std::string &tag) -> u32 {
+        if (!accepted.empty() && std::find(accepted.begin(), accepted.end(), tag) == accepted.end())
+            return kRefused;
+        return adapter.setCurrentPhy(tag) == 0 ? 0 : kRefused;
+    };
+}
+
+PalmgateWords::Action PalmgateWords::SideLine()
+{
+    return [](const std::string &side) -> u32 { return side == "LINE" ? 0 : kRefused; };
+}
+
+PalmgateWords::Action PalmgateWords::Store(std::string &into)
+{
+    return [&into](const std::string &value) -> u32 {
+        into = value;
+        return 0;
+    };
+}
+
+PalmgateWords::Action PalmgateWords::Bool(bool &into)
+{
+    return [&into](const std::string &value) -> u32 {
+        if (!IsBool(value))
+            return kRefused;
+        into = value == "TRUE";
+        return 0;
+    };
+}

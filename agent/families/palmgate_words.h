@@ -1,0 +1,59 @@
+// The words of the system-on-chip family's list handlers. A key word begins
+// with its key and colon, character for character; it is split at colons, a
+// run of colons counting as one separator, and must give exactly two parts
+// (the key and the value, which may be empty). Words are taken in order and
+// the first refused one ends the reading with its answer (1 for invalid
+// input); what earlier words did stays done. Each handler is a table of
+// keys with an action each, and its policy for words of no key: ignored,
+// refused, or handed to an action of their own.
+#ifndef AGENT_FAMILIES_PALMGATE_WORDS_H
+#define AGENT_FAMILIES_PALMGATE_WORDS_H
+
+#include <functional>
+#include <initializer_list>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "zel_types.h"
+
+class CAdapter;
+
+class PalmgateWords {
+public:
+    // What a word's value does: 0 when taken, else the handler's answer.
+    using Action = std::function<u32(const std::string &value)>;
+    struct Key {
+        const char *key; // with its colon
+        Action action;
+    };
+    enum class Others { kIgnore, kRefuse };
+
+    PalmgateWords(std::vector<Key> keys, Others others = Others::kIgnore, Action other = {});
+
+    // Each word in order; 0, or the answer of the first word refused.
+    u32 Read(const std::list<std::string> &words) const;
+
+    static std::vector<std::string> Split(const std::string &word);
+    static bool IsKeyWord(const std::string &word, const std::string &key) { return word.rfind(key, 0) == 0; }
+    // The value of a word of that key; false unless it splits into two parts.
+    static bool Value(const std::string &word, const std::string &key, std::string &value);
+
+    // Actions every handler shares. "PHY:" makes the tagged PHY current
+    // (1 when no PHY of the adapter carries it); with tags, any other tag is
+    // refused first.
+    static Action Phy(CAdapter &adapter, std::initializer_list<const char *> tags = {});
+    // "SIDE:" with "LINE" only.
+    static Action SideLine();
+    static Action Store(std::string &into);
+    // "TRUE" or "FALSE" exactly.
+    static Action Bool(bool &into);
+    static bool IsBool(const std::string &value) { return value == "TRUE" || value == "FALSE"; }
+
+private:
+    std::vector<Key> keys_;
+    Others others_;
+    Action other_;
+};
+
+#endif

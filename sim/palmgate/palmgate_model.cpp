@@ -1,0 +1,272 @@
+// The system-on-chip personality of the 100-gigabit model: its settings,
+// the board's registers, the firmware commands it answers before the
+// 100-gigabit peer (link topology, MDIO), the side band's Jastro firmware
+// and the descriptor log.
+#include "sim/palmgate/palmgate_model.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "sim/blocks/register_file.h"
+#include "sim/core/model_settings.h"
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr u8 kNodeTypeMask = 0x0F, kCageNode = 6, kPhyNode = 0;
+constexpr u8 kRcOk = 0, kRcNoEntry = 2, kRcIoError = 5;
+constexpr u8 kJastroDestination = 2;
+constexpr u32 kDeadWord = 0xDEADBEEF;
+
+bool YesNo(const std::string &value, bool *flag)
+{
+    if (value != "yes" && value != "no")
+        return false;
+    *flag = value == "yes";
+    return true;
+}
+
+// "key:value" of a setting handed to a component model.
+bool SplitPair(const std::string &value, std::string *key, std::string *rest)
+{
+    const size_t colon = value.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    *key = value.substr(0, colon);
+    *rest = value.substr(colon + 1);
+    return true;
+}
+
+template <typename Model>
+bool PassOn(Model &model, const std::string &name, const std::string &value, std::string *error,
+            std::vector<std::pair<std::string, std::string>> *kept)
+{
+    std::string key, rest;
+    if (!SplitPair(value, &key, &rest))
+        return RefuseSetting(error, name + " is key:value");
+    if (!model.Configure(key, rest, error))
+        return false;
+    kept->emplace_back(key, rest);
+    return true;
+}
+
+std::string Hex(const u8 *bytes, size_t count)
+{
+    std::string text;
+    char pair[3];
+    for (size_t i = 0; i < count; i++) {
+        snprintf(pair, sizeof(pair), "%02x", bytes[i]);
+        text += pair;
+    }
+    return text.empty() ? "-" : text;
+}
+
+} // namespace
+
+std::vector<std::string> PalmgateModel::Settings() const
+{
+    std::vector<std::string> names = OzukModel::Settings();
+    AppendSettings(&names, kPalmgateSettings);
+    return names;
+}
+
+void PalmgateModel::SetPhyNode(bool present, u16 handle, u16 part)
+{
+    phy_node_ = present;
+    phy_handle_ = handle;
+    phy_part_ = part;
+    ldrv_.reset();
+    quillon_.reset();
+    if (present && part == kLdrvPart)
+        ldrv_ = std::make_unique<LdrvPhyModel>();
+    if (present && part == kQuillonPart)
+        quillon_ = std::make_unique<QuillonPhyModel>();
+}
+
+bool PalmgateModel::Configure(const std::string &key, const std::string &value, std::string *error)
+{
+    bool handled = false;
+    const bool ok = ConfigureBoard(key, value, error, &handled);
+    return handled ? ok : OzukModel::Configure(key, value, error);
+}
+
+bool PalmgateModel::ConfigureBoard(const std::string &key, const std::string &value, std::string *error,
+                                   bool *handled)
+{
+    *handled = std::find(std::begin(kPalmgateSettings), std::end(kPalmgateSettings), key) !=
+               std::end(kPalmgateSettings);
+    if (!*handled)
+        return false;
+    unsigned long number = 0;
+    if (key == "mac-port") {
+        if (!ParseSettingNumber(value, 7, &number))
+            return RefuseSetting(error, "mac-port is 0 to 7");
+        mac_port_setting_ = (int)number;
+        return true;
+    }
+    if (key == "mac-port-fail" || key == "muxed")
+        return YesNo(value, key == "muxed" ? &muxed_ : &mac_port_fail_) || RefuseSetting(error, key + " is yes or no");
+    if (key == "phy-node") {
+        if (value == "none") {
+            SetPhyNode(false, 0, 0);
+            return true;
+        }
+        std::string handle, part;
+        unsigned long h = 0, p = 0;
+        if (!SplitPair(value, &handle, &part) || !ParseSettingNumber(handle, 0x3FF, &h) ||
+            !ParseSettingNumber(part, 0xFF, &p))
+            return RefuseSetting(error, "phy-node is none or handle:part");
+        SetPhyNode(true, (u16)h, (u16)p);
+        return true;
+    }
+    if (key == "topology-fail") {
+        std::string port, code;
+        unsigned long p = 0, c = 0;
+        if (!SplitPair(value, &port, &code) || !ParseSettingNumber(code, 0xFF, &c) ||
+            (port != "own" && !ParseSettingNumber(port, 7, &p)))
+            return RefuseSetting(error, "topology-fail is port:code or own:code");
+        FailTopology(port == "own" ? kOwnPort : (int)p, (u8)c);
+        return true;
+    }
+    if (key == "descriptor-log") {
+        if (value.empty())
+            return RefuseSetting(error, "descriptor-log is a file name");
+        descriptor_log_ = value;
+        return true;
+    }
+    if (key == "sideband-deadbeef") {
+        if (!ParseSettingNumber(value, 1000, &number))
+            return RefuseSetting(error, "sideband-deadbeef is 0 to 1000");
+        dead_sideband_reads_ = (u32)number;
+        return true;
+    }
+    if (key == "jastro") {
+        JastroFirmwareModel check(nullptr);
+        for (const auto &[k, v] : jastro_settings_)
+            check.Configure(k, v, nullptr);
+        return PassOn(check, key, value, error, &jastro_settings_);
+    }
+    if (key == "ldrv") {
+        if (!ldrv_)
+            return RefuseSetting(error, "ldrv settings follow a phy-node of part 0x32");
+        return PassOn(*ldrv_, key, value, error, &ldrv_settings_);
+    }
+    if (!quillon_)
+        return RefuseSetting(error, "quillon settings follow a phy-node of part 0x31");
+    return PassOn(*quillon_, key, value, error, &quillon_settings_);
+}
+
+void PalmgateModel::Attach(const DeviceHost &host)
+{
+    OzukModel::Attach(host);
+    mac_port_ = mac_port_setting_ >= 0 ? (u32)mac_port_setting_ : pf_;
+    RegisterFile &r = registers();
+    r.Poke(kPortNumberBase + 4 * pf_, mac_port_);
+    if (mac_port_fail_)
+        SetDeadRegister(kPortNumberBase + 4 * pf_);
+    r.Poke(kMuxRegister, muxed_ ? kMuxBit : 0);
+    firmware_.topology_own_port = (int)mac_port_;
+    jastro_ = std::make_unique<JastroFirmwareModel>(host.clock);
+    for (const auto &[key, value] : jastro_settings_)
+        jastro_->Configure(key, value, nullptr);
+    firmware_.personality = [this](OzukFirmware::Channel, QueueDescriptor &desc, std::vector<u8> &, u8 *rc) {
+        return Personality(desc, rc);
+    };
+    firmware_.serdes = [this](u8 destination, bool write, u32 address, u32 *value, bool *ok) {
+        return Sideband(destination, write, address, value, ok) ||
+               serdes_.Message(destination, write, address, value, ok);
+    };
+    firmware_.observers.push_back([this](const OzukFirmware::Command &command) { LogDescriptors(command); });
+}
+
+bool PalmgateModel::Personality(QueueDescriptor &desc, u8 *rc)
+{
+    switch (DescGet16(desc, 2)) {
+    case 0x06E0:
+        return Topology(desc, rc);
+    case 0x06E4:
+    case 0x06E5:
+        return Mdio(desc, rc);
+    default:
+        return false;
+    }
+}
+
+bool PalmgateModel::Topology(QueueDescriptor &desc, u8 *rc)
+{
+    const u8 nodeType = desc[18] & kNodeTypeMask;
+    const bool named = desc[17] & 1;
+    if (nodeType == kPhyNode) {
+        if (!phy_node_) {
+            *rc = kRcNoEntry;
+            return true;
+        }
+        DescPut16(desc, 20, phy_handle_);
+        desc[22] = (u8)phy_part_;
+        *rc = kRcOk;
+        return true;
+    }
+    if (nodeType != kCageNode)
+        return false;
+    const auto failure = topology_failures_.find(named ? (int)desc[16] : kOwnPort);
+    if (failure == topology_failures_.end())
+        return false;
+    *rc = failure->second;
+    return true;
+}
+
+bool PalmgateModel::Mdio(QueueDescriptor &desc, u8 *rc)
+{
+    if (!ldrv_ && !quillon_)
+        return false;
+    const bool write = DescGet16(desc, 2) == 0x06E5;
+    const unsigned device = desc[22] & 0x1F, reg = DescGet16(desc, 24);
+    u16 value = DescGet16(desc, 26);
+    *rc = kRcOk;
+    if (ldrv_) {
+        if (write)
+            ldrv_->Write(0, device, reg, value);
+        else
+            value = ldrv_->Read(0, device, reg);
+    } else if ((write ? quillon_->Write(0, device, reg, value) : quillon_->Read(0, device, reg, &value)) != 0) {
+        *rc = kRcIoError;
+        return true;
+    }
+    if (!write)
+        DescPut16(desc, 26, value);
+    return true;
+}
+
+bool PalmgateModel::Sideband(u8 destination, bool write, u32 address, u32 *value, bool *ok)
+{
+    if (destination != kJastroDestination || !jastro_)
+        return false;
+    if (!write && dead_sideband_reads_ > 0) {
+        dead_sideband_reads_--;
+        *value = kDeadWord;
+        *ok = true;
+        return true;
+    }
+    *ok = (write ? jastro_->Write(destination, address, *value) : jastro_->Read(destination, address, value)) == 0;
+    return true;
+}
+
+void PalmgateModel::LogDescriptors(const OzukFirmware::Command &command) const
+{
+    if (descriptor_log_.empty())
+        return;
+    FILE *file = fopen(descriptor_log_.c_str(), "a");
+    if (!file)
+        return;
+    fprintf(file, "0x%04X %s %s %s %s\n", DescGet16(command.request, 2),
+            Hex(command.request.data(), command.request.size()).c_str(),
+            Hex(command.buffer_in.data(), command.buffer_in.size()).c_str(),
+            Hex(command.answer.data(), command.answer.size()).c_str(),
+            Hex(command.buffer_out.data(), command.buffer_out.size()).c_str());
+    fclose(file);
+}
+
+} // namespace zkt::sim

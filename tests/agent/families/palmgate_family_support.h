@@ -1,0 +1,74 @@
+// Fixture of the system-on-chip family's tests: simulated boards (one
+// "palmgate" function each, PCI function 0 of its own device), the agent's
+// objects, ADD of a board, its model, and the firmware peer's commands by
+// opcode.
+#ifndef ZKT_TESTS_AGENT_FAMILIES_PALMGATE_FAMILY_SUPPORT_H
+#define ZKT_TESTS_AGENT_FAMILIES_PALMGATE_FAMILY_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../adapter/agent_adapter_support.h"
+#include "../adapter/oskaland_test_support.h"
+#include "adapter_palmgate.h"
+#include "sim/core/simulation.h"
+#include "sim/palmgate/palmgate_model.h"
+
+namespace zkt::test {
+
+// One board: a system-on-chip function at device `device` of segment 4 with
+// the settings given, one per line ("mac-port 2", ...).
+inline std::string PalmgateBoard(unsigned device, const std::vector<std::string> &settings = {},
+                                 const char *deviceId = "0x1870")
+{
+    char location[32];
+    snprintf(location, sizeof(location), "0004:00:%02x.0", device);
+    std::string text = std::string("function ") + location + "\n  ids 0x1e5a " + deviceId +
+                       " 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n  model palmgate\n";
+    for (const std::string &setting : settings)
+        text += "  setting " + setting + "\n";
+    return text;
+}
+
+// A QSFP28 cage (handle 0x1A) shared by the listed ports, ports 0 to 3 known
+// to the topology.
+inline std::vector<std::string> SharedQsfp(std::vector<unsigned> ports, unsigned own)
+{
+    std::vector<std::string> settings = {"topology-ports 4", "mac-port " + std::to_string(own)};
+    for (unsigned port : ports)
+        settings.push_back("port-module " + std::to_string(port) + ":20:0x1A");
+    return settings;
+}
+
+class PalmgateFamilyTest : public AgentAdapterTest {
+protected:
+    // Starts a host of the boards; ADD of a board by its slot (1 first).
+    void Boards(const std::string &topology) { StartAgent(topology); }
+    Adapter_PalmgateNS *Add(u32 slot)
+    {
+        added_ = Run("ADD " + std::to_string(slot));
+        return dynamic_cast<Adapter_PalmgateNS *>(Open(slot));
+    }
+    sim::PalmgateModel &Model(unsigned device)
+    {
+        char location[32];
+        snprintf(location, sizeof(location), "0004:00:%02x.0", device);
+        return *static_cast<sim::PalmgateModel *>(sim::Current()->Function(location)->model());
+    }
+    std::vector<sim::OzukFirmware::Command> Sent(unsigned device, u16 opcode)
+    {
+        std::vector<sim::OzukFirmware::Command> found;
+        for (const auto &command : Model(device).firmware().commands()) {
+            if (sim::DescGet16(command.request, 2) == opcode)
+                found.push_back(command);
+        }
+        return found;
+    }
+    std::string added_;
+};
+
+} // namespace zkt::test
+
+#endif
