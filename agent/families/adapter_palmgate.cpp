@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "admin_queue_ctrl_status.h"
+#include "json_writer.h"
 #include "okl_name_tables.h"
 #include "orvu.h"
 #include "phy_builder.h"
@@ -72,6 +73,10 @@ Adapter_PalmgateNS::Adapter_PalmgateNS(unsigned slot, ZEL_DEVICE *record, unsign
         externalPhyType = external.type;
         addPhy(externalPhy);
     }
+    // The LDRV PHY's lane report writes into an object its components do not
+    // register themselves.
+    if (externalPhyType == PHY_TYPE_LDRV && !selectJsonObj(std::string("LANE-STATUS")))
+        addJsonObj(new JSONWriter("LANE-STATUS"));
 }
 
 // The adapter owns its PHY objects (CAdapter); only the builder is ours.
