@@ -10,17 +10,8 @@
 namespace {
 
 using namespace zkt::test;
-using zkt::sim::QueueFault;
 
 constexpr u32 kSidebandOpcode = 0x0C00;
-
-QueueFault Refused(u16 code)
-{
-    QueueFault fault;
-    fault.kind = QueueFault::Kind::ReturnCode;
-    fault.return_code = code;
-    return fault;
-}
 
 class PalmgateAccess : public PalmgateFamilyTest {
 protected:

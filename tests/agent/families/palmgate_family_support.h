@@ -42,6 +42,15 @@ inline std::vector<std::string> SharedQsfp(std::vector<unsigned> ports, unsigned
     return settings;
 }
 
+// A firmware answer of this return code in place of the command's own.
+inline sim::QueueFault Refused(u16 code)
+{
+    sim::QueueFault fault;
+    fault.kind = sim::QueueFault::Kind::ReturnCode;
+    fault.return_code = code;
+    return fault;
+}
+
 class PalmgateFamilyTest : public AgentAdapterTest {
 protected:
     // Starts a host of the boards; ADD of a board by its slot (1 first).
