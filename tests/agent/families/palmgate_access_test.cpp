@@ -19,17 +19,9 @@ protected:
     // with a QLLN PHY.
     void SetUp() override
     {
-        Boards(PalmgateBoard(0, {"port-module 0:18:0x1B"}) +
-               PalmgateBoard(1, {"port-module 0:20:0x1A", "phy-node 0x11:0x32", "debug-nvm yes"}) +
-               PalmgateBoard(2, {"port-module 0:20:0x1A", "port-module 1:20:0x1A", "phy-node 0x10:0x31"}));
-        plain = Add(1);
-        ldrv = Add(2);
-        qlln = Add(3);
-        ASSERT_NE(plain, nullptr) << added_;
-        ASSERT_NE(ldrv, nullptr);
-        ASSERT_NE(qlln, nullptr);
+        ThreeBoards({"port-module 0:18:0x1B"}, {"port-module 0:20:0x1A", "debug-nvm yes"},
+                    {"port-module 0:20:0x1A", "port-module 1:20:0x1A"});
     }
-    Adapter_PalmgateNS *plain = nullptr, *ldrv = nullptr, *qlln = nullptr;
 };
 
 TEST_F(PalmgateAccess, TeskFieldsAndBusyRetries)

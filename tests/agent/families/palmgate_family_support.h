@@ -75,7 +75,26 @@ protected:
         }
         return found;
     }
+    // Boards 0 (no external PHY), 1 (LDRV) and 2 (QLLN), each with its
+    // cage settings, added as slots 1 to 3.
+    void ThreeBoards(const std::vector<std::string> &plainCage, const std::vector<std::string> &ldrvCage,
+                     const std::vector<std::string> &qllnCage)
+    {
+        auto with = [](std::vector<std::string> settings, const char *node) {
+            settings.push_back(node);
+            return settings;
+        };
+        Boards(PalmgateBoard(0, plainCage) + PalmgateBoard(1, with(ldrvCage, "phy-node 0x11:0x32")) +
+               PalmgateBoard(2, with(qllnCage, "phy-node 0x10:0x31")));
+        plain = Add(1);
+        ldrv = Add(2);
+        qlln = Add(3);
+        ASSERT_NE(plain, nullptr) << added_;
+        ASSERT_NE(ldrv, nullptr);
+        ASSERT_NE(qlln, nullptr);
+    }
     std::string added_;
+    Adapter_PalmgateNS *plain = nullptr, *ldrv = nullptr, *qlln = nullptr;
 };
 
 } // namespace zkt::test

@@ -29,15 +29,7 @@ protected:
     // PHY; board 2 the QLLN PHY.
     void SetUp() override
     {
-        Boards(PalmgateBoard(0, {"port-module 0:20:0x1A"}) +
-               PalmgateBoard(1, {"port-module 0:20:0x1A", "phy-node 0x11:0x32"}) +
-               PalmgateBoard(2, {"port-module 0:20:0x1A", "phy-node 0x10:0x31"}));
-        plain = Add(1);
-        ldrv = Add(2);
-        qlln = Add(3);
-        ASSERT_NE(plain, nullptr) << added_;
-        ASSERT_NE(ldrv, nullptr);
-        ASSERT_NE(qlln, nullptr);
+        ThreeBoards({"port-module 0:20:0x1A"}, {"port-module 0:20:0x1A"}, {"port-module 0:20:0x1A"});
         ASSERT_EQ(plain->lanesPrimaryPhyLine, 4u);
     }
     // Bytes of board 0's link-status answer held at values.
@@ -53,7 +45,6 @@ protected:
     {
         return (adapter->*handler)(words, out);
     }
-    Adapter_PalmgateNS *plain = nullptr, *ldrv = nullptr, *qlln = nullptr;
 };
 
 TEST_F(PalmgateLink, LinkStatusDecodings)
