@@ -1,0 +1,169 @@
+// The agent program on simulated system-on-chip boards over TCP: a QSFP
+// cage shared four ways with an LDRV PHY, an SFP cage with a QLLN PHY, and a
+// muxed port without an external PHY. Summaries and the lane summary, the
+// link status, statistics and status bar checked with jq, a raw admin-queue
+// command checked against the firmware's descriptor log with python3, and
+// the register commands through the adapter.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../vendor/python_process.h"
+#include "../../zel/zel_test_support.h"
+#include "../shell/agent_process.h"
+#include "os_process.h"
+
+namespace {
+
+using namespace agent_test;
+
+std::string Board(unsigned device, const std::string &settings)
+{
+    return "function 0004:00:0" + std::to_string(device) +
+           ".0\n  ids 0x1e5a 0x1871 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n  model palmgate\n" + settings;
+}
+
+class PalmgateEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        log = scratch.file("descriptors.log");
+        const std::string topology = scratch.file("host.topology");
+        std::ofstream(topology)
+            << Board(0, "  setting topology-ports 4\n  setting mac-port 1\n  setting port-module 0:20:0x1A\n"
+                        "  setting port-module 1:20:0x1A\n  setting port-module 2:20:0x1A\n"
+                        "  setting port-module 3:20:0x1A\n  setting phy-node 0x21:0x32\n")
+            << Board(1, "  setting port-module 0:18:0x1B\n  setting phy-node 0x22:0x31\n")
+            << Board(2, "  setting mac-port 2\n  setting muxed yes\n  setting port-module 2:20:0x1C\n"
+                        "  setting jastro version:0x01020304\n  setting link-status 0:2:0x41\n"
+                        "  setting link-status 0:10:0x80\n  setting descriptor-log " + log + "\n");
+        ASSERT_TRUE(StartTcpAgent(agent, &port, topology)) << (agent ? agent->Output() : "");
+        ASSERT_TRUE(client.Connect(port));
+        for (int slot = 1; slot <= 3; slot++) {
+            const std::string added = client.Command("ADD " + std::to_string(slot) + "\r\n");
+            ASSERT_EQ(added.find("ERROR"), std::string::npos) << added;
+        }
+    }
+    void TearDown() override
+    {
+        if (!agent)
+            return;
+        EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
+        EXPECT_EQ(agent->WaitForExit(), 0) << agent->Output();
+    }
+    // Whether jq finds the filter true of the answer's JSON object.
+    bool Jq(const std::string &answer, const std::string &filter)
+    {
+        const std::string path = scratch.file("answer.json");
+        std::ofstream(path) << answer.substr(0, answer.rfind('}') + 1);
+        return zel::os::RunProgramQuietly("/usr/bin/jq", {"-e", filter, path}) == 0;
+    }
+    std::string Sniva(int slot, const std::string &words)
+    {
+        return client.Command("SNIVA:" + std::to_string(slot) + " " + words + "\r\n");
+    }
+    size_t LogLines()
+    {
+        std::ifstream file(log);
+        size_t lines = 0;
+        for (std::string line; std::getline(file, line);)
+            lines++;
+        return lines;
+    }
+
+    zkt::test::ScratchDir scratch;
+    std::string log;
+    std::unique_ptr<ChildProcess> agent;
+    int port = 0;
+    Client client;
+};
+
+TEST_F(PalmgateEndToEnd, SummariesByBoard)
+{
+    const std::pair<int, const char *> boards[] = {
+        {1, ".\"LANES-PRIMARY-PHY-LINE\" == 1 and .\"EXTERNAL-PHY-TYPE\" == \"LDRV\""},
+        {2, ".\"LANES-PRIMARY-PHY-LINE\" == 1 and .\"EXTERNAL-PHY-TYPE\" == \"QLLN\""},
+        {3, ".\"LANES-PRIMARY-PHY-LINE\" == 4 and (has(\"EXTERNAL-PHY-TYPE\") | not) and "
+            ".\"PHY-FW-VERSION\" != null"},
+    };
+    for (const auto &[slot, filter] : boards) {
+        const std::string summary = Sniva(slot, "SUMMARY GET-STATUS");
+        EXPECT_TRUE(Jq(summary, std::string(filter) + " and .\"NVM-SECURITY\" == \"Unknown\"")) << slot << summary;
+    }
+    // The lane summary answers on the LDRV board (its lane report works on
+    // the current PHY, chosen first) and nowhere else.
+    EXPECT_EQ(Sniva(1, "LINK GET-STATUS PHY:LDRV SIDE:HOST").find("failed"), std::string::npos);
+    const std::string lanes = Sniva(1, "LANE GET-STATUS");
+    EXPECT_TRUE(Jq(lanes, "length > 0")) << lanes;
+    EXPECT_NE(Sniva(3, "LANE GET-STATUS").find("not implemented"), std::string::npos);
+}
+
+TEST_F(PalmgateEndToEnd, LinkStatusStatisticsAndStatusBar)
+{
+    const std::string status = Sniva(3, "LINK GET-STATUS SIDE:LINE");
+    EXPECT_TRUE(Jq(status,
+                   "keys_unsorted == [\"MAC-LINK-UP\",\"LINK-UP\",\"LINK-FAULT\",\"TX-LOCAL-FAULT\","
+                   "\"RX-LOCAL-FAULT\",\"REMOTE-FAULT\",\"EXTERNAL-PORT-LINK-UP\",\"MEDIA-AVAILABLE\","
+                   "\"SIGNAL-DETECT\",\"AN-COMPLETED\",\"LP-AN-ABILITY\",\"PARALLEL-DETECTION-FAULT\",\"FEC-ENABLED\","
+                   "\"LOW-POWER\",\"TX-LINK-PAUSE\",\"RX-LINK-PAUSE\",\"PHY-TEMPERATURE-ALARM\","
+                   "\"EXCESSIVE-LINK-ERRORS\",\"FEC-MODE\",\"LINK-SPEED\",\"LINK-MODE\",\"AUTO-NEG-STATUS\","
+                   "\"LOCAL-AN-ABILITIES\",\"REMOTE-AN-ABILITIES\",\"AN-MODE-ENABLED\",\"MODULE-QUAL-ENABLED\","
+                   "\"LESM-ENABLED\",\"AUTO-FEC-ENABLED\"] and .\"MAC-LINK-UP\" and .\"LINK-SPEED\" == \"25G\""))
+        << status;
+    EXPECT_NE(Sniva(3, "LINK GET-STATUS").find("Invalid input parameters"), std::string::npos);
+
+    const std::string stats = Sniva(3, "LINK GET-STATS F:HEX");
+    EXPECT_TRUE(Jq(stats, "(keys_unsorted | length) == 38 and ([.[] | type] | unique) == [\"string\"] and "
+                          "(keys_unsorted | last) == \"MAC-SHORT-PACKET-DISCARD\""))
+        << stats;
+    EXPECT_NE(Sniva(3, "LINK GET-STATS F:BIN").find("Invalid input parameters"), std::string::npos);
+
+    const std::string bar = Sniva(3, "LINK GET-STATUS-BAR");
+    EXPECT_TRUE(Jq(bar, "(keys_unsorted | length) == 12 and .\"MAC-LINK-UP\" and (.\"LOCAL-FAULT\" | not) and "
+                        ".\"LINK-SPEED\" == \"25G\" and (.\"RX-MBPS\" | type) == \"number\""))
+        << bar;
+    EXPECT_NE(Sniva(3, "LINK GET-STATUS-BAR SIDE:HOST").find("Invalid input parameters"), std::string::npos);
+}
+
+TEST_F(PalmgateEndToEnd, RawAdminQueueCommandReachesTheFirmwareAsTyped)
+{
+    // Set PHY configuration (0x0601, expected length 24): flags BUF and RD,
+    // cookies, parameters and an address typed; a buffer of counting bytes.
+    std::string descriptor = "DEADBEEF" "CAFEF00D" "11223344" "55667788" "0BADC0DE" "FEEDFACE" "0000" "0018" "0601" "1400";
+    std::string buffer;
+    for (int byte = 39; byte >= 0; byte--) {
+        char pair[3];
+        snprintf(pair, sizeof(pair), "%02x", 0x80 + byte);
+        buffer += pair;
+    }
+    const std::string answer = Sniva(3, "ADMINQ SEND C:" + descriptor + " B:" + buffer);
+    EXPECT_TRUE(Jq(answer, ".\"OPCODE\" == \"0601\" and .\"ERROR-MSG\" == \"No Error\" and .\"RD-FLAG\" and "
+                           ".\"COOKIE-HIGH\" == [\"ce\",\"fa\",\"ed\",\"fe\"] and (.\"BUFFER\" | last) == \"a7\""))
+        << answer;
+    zkt::test::PythonProcess check;
+    ASSERT_TRUE(check.Start("palmgate_descriptor_check.py", {descriptor, buffer, log}, "tests/agent/families/"));
+    std::string output;
+    for (char c; read(check.out, &c, 1) == 1;)
+        output += c;
+    EXPECT_EQ(check.Wait(), 0) << output;
+    EXPECT_NE(Sniva(3, "ADMINQ SEND C:" + descriptor).find("Invalid input parameters"), std::string::npos);
+}
+
+TEST_F(PalmgateEndToEnd, RegisterCommandsGoThroughTheAdapter)
+{
+    // The Jastro firmware's version register over the side band.
+    EXPECT_EQ(client.Command("RTESK:3 2 180BC0\r\n"), "01020304\r\nOK\r\n");
+    // A firmware memory word through the command port: side-band commands
+    // in the firmware's log.
+    const size_t before = LogLines();
+    EXPECT_EQ(client.Command("ROXBR:3 4060\r\n"), "00000000\r\nOK\r\n");
+    EXPECT_GT(LogLines(), before + 4);
+    // The LDRV PHY's identifier (device 30 register 3) over the firmware's MDIO.
+    EXPECT_EQ(client.Command("RMII:1 3 D:1E\r\n"), "0000a1b0\r\nOK\r\n");
+}
+
+} // namespace
