@@ -91,6 +91,12 @@ AdminQueueCtrlStatus *Adapter_PalmgateNS::JastroQueue()
     return jastro ? jastro->getAdminQueueObj() : nullptr;
 }
 
+AdminQueueCtrlStatus *Adapter_PalmgateNS::CurrentQueue()
+{
+    Phy *current = getCurrentPhy();
+    return current ? current->getAdminQueueObj() : nullptr;
+}
+
 u32 Adapter_PalmgateNS::GetPortAsLane(u32)
 {
     return ownPortMapping.pmdSerdesNumber;

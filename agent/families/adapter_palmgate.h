@@ -34,6 +34,8 @@ public:
     int GetActivePortOptionMaxSpeed();
 
     using CZKTAdapter::LinkGetStats;
+    using CAdapter::RestoreFWDefault;
+    using CAdapter::SetFecRequested;
     using CZKTAdapter::ReadI2C;
     using CZKTAdapter::WriteI2C;
 
@@ -58,6 +60,25 @@ public:
     u32 GetPortAsLane(u32 port) override;
     u32 GetLaneSummary(std::string &out) override;
 
+    // PHY abilities and configuration (adapter_palmgate_phy_config.cpp).
+    u32 GetValidLinkModes(std::list<std::string> &words, std::string &out) override;
+    u32 GetPhyAbilities(std::list<std::string> &words, std::string &out) override;
+    u32 SetPhyConfig(std::list<std::string> &words, std::string &out) override;
+    u32 SetFecRequested(std::list<std::string> &words) override;
+    u32 SetPMD(std::list<std::string> &words) override;
+    // Link, loopback and firmware management (adapter_palmgate_link_mgmt.cpp).
+    u32 RestartLink(std::list<std::string> &words, std::string &out) override;
+    u32 EnableLinkManagement(std::list<std::string> &words) override;
+    u32 EnableFWManagement(std::list<std::string> &words) override;
+    u32 RestoreFWDefault(std::list<std::string> &words) override;
+    u32 SetPhyLoopback(std::list<std::string> &words) override;
+    // Firmware link-engine states, the DNL engine and P-Store
+    // (adapter_palmgate_firmware.cpp), GPIO pins (adapter_palmgate_gpio.cpp).
+    u32 FwGetLesmStates(std::list<std::string> &words, std::string &out) override;
+    u32 DNLEngineReset(std::list<std::string> &words) override;
+    u32 ReadDNLpStore(std::list<std::string> &words, std::string &out) override;
+    u32 AccessGPIO(std::list<std::string> &words, std::string &out, bool write) override;
+
     // The link-status decodings LINK GET-STATUS and GET-STATUS-BAR share.
     std::string FecModeText(const ozuk_aqc_get_link_status_data &data) const;
     std::string LinkSpeedText(const ozuk_aqc_get_link_status_data &data) const;
@@ -74,6 +95,11 @@ public:
 private:
     // The "JASTRO" PHY's admin-queue object (none without it).
     AdminQueueCtrlStatus *JastroQueue();
+    // The current PHY's admin-queue object (none for the external PHYs).
+    AdminQueueCtrlStatus *CurrentQueue();
+    // The QLLN PHY's components take the port from the PCI function's low
+    // two bits.
+    void QuillonPortText() { laneArgument = std::to_string((int)(functionNumber & 3)); }
 };
 
 #endif

@@ -69,9 +69,6 @@ constexpr Reading kQuillonReadings[] = {
     &LinkStatus::GetPCSMode,        &LinkStatus::GetPCSBlockLock,
 };
 
-// Decimal digits whose value fits 16 bits.
-bool IsU16Number(const std::string &text) { return IsNumber(text) && text.size() <= 5 && std::stoul(text) <= 0xFFFF; }
-
 } // namespace
 
 std::string Adapter_PalmgateNS::FecModeText(const ozuk_aqc_get_link_status_data &data) const
@@ -110,7 +107,7 @@ u32 Adapter_PalmgateNS::LinkGetStatus(std::list<std::string> &words, std::string
     // A lane or port text is checked before it is kept: a refused one would
     // otherwise stay for the QLLN PHY's later commands.
     auto keepLane = [this](const std::string &text, bool againstLanes) -> u32 {
-        if (!IsU16Number(text) || (againstLanes && std::stoul(text) >= lanesPrimaryPhyLine))
+        if (!PalmgateWords::IsU16Number(text) || (againstLanes && std::stoul(text) >= lanesPrimaryPhyLine))
             return kRefused;
         laneArgument = text;
         return 0;
@@ -141,7 +138,7 @@ u32 Adapter_PalmgateNS::LinkGetStatus(std::list<std::string> &words, std::string
         if ((side != "LINE" && side != "HOST") || !link)
             return kRefused;
         phySide = side == "HOST" ? 1 : 0;
-        laneArgument = std::to_string(functionNumber & 3);
+        QuillonPortText();
         for (Reading reading : kQuillonReadings)
             (link->*reading)();
         JSONWriter *json = selectJsonObj("LINK-STATUS");
@@ -197,9 +194,7 @@ u32 Adapter_PalmgateNS::LinkGetStatus(std::list<std::string> &words, std::string
 
 u32 Adapter_PalmgateNS::LinkGetStatusBar(std::list<std::string> &words, std::string &out)
 {
-    const PalmgateWords read({{"PHY:", PalmgateWords::Phy(*this)}, {"SIDE:", PalmgateWords::SideLine()}},
-                             PalmgateWords::Others::kRefuse);
-    if (const u32 status = read.Read(words))
+    if (const u32 status = PalmgateWords::OnlyPhyAndSideLine(*this).Read(words))
         return status;
     AdminQueueCtrlStatus *queue = JastroQueue();
     if (!queue)

@@ -57,10 +57,18 @@ u32 PalmgateWords::Read(const std::list<std::string> &words) const
         } else if (others_ == Others::kRefuse) {
             answer = kRefused;
         }
+        if (answer == kStop)
+            return 0;
         if (answer != 0)
             return answer;
     }
     return 0;
+}
+
+bool PalmgateWords::IsU16Number(const std::string &text)
+{
+    return !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos &&
+           std::stoul(text) <= 0xFFFF;
 }
 
 PalmgateWords::Action PalmgateWords::Phy(CAdapter &adapter, std::initializer_list<const char *> tags)
@@ -76,6 +84,11 @@ PalmgateWords::Action PalmgateWords::Phy(CAdapter &adapter, std::initializer_lis
 PalmgateWords::Action PalmgateWords::SideLine()
 {
     return [](const std::string &side) -> u32 { return side == "LINE" ? 0 : kRefused; };
+}
+
+PalmgateWords PalmgateWords::OnlyPhyAndSideLine(CAdapter &adapter)
+{
+    return PalmgateWords({{"PHY:", Phy(adapter)}, {"SIDE:", SideLine()}}, Others::kRefuse);
 }
 
 PalmgateWords::Action PalmgateWords::Store(std::string &into)

@@ -21,7 +21,9 @@ class CAdapter;
 
 class PalmgateWords {
 public:
-    // What a word's value does: 0 when taken, else the handler's answer.
+    // What a word's value does: 0 when taken, kStop when the words after it
+    // are not to be read, else the handler's answer.
+    static constexpr u32 kStop = 0xFFFFFFFFu;
     using Action = std::function<u32(const std::string &value)>;
     struct Key {
         const char *key; // with its colon
@@ -31,7 +33,8 @@ public:
 
     PalmgateWords(std::vector<Key> keys, Others others = Others::kIgnore, Action other = {});
 
-    // Each word in order; 0, or the answer of the first word refused.
+    // Each word in order; 0 (also after a word that stops the reading), or
+    // the answer of the first word refused.
     u32 Read(const std::list<std::string> &words) const;
 
     static std::vector<std::string> Split(const std::string &word);
@@ -45,10 +48,15 @@ public:
     static Action Phy(CAdapter &adapter, std::initializer_list<const char *> tags = {});
     // "SIDE:" with "LINE" only.
     static Action SideLine();
+    // A handler's words when it takes only "PHY:" and "SIDE:LINE" and refuses
+    // any other.
+    static PalmgateWords OnlyPhyAndSideLine(CAdapter &adapter);
     static Action Store(std::string &into);
     // "TRUE" or "FALSE" exactly.
     static Action Bool(bool &into);
     static bool IsBool(const std::string &value) { return value == "TRUE" || value == "FALSE"; }
+    // Decimal digits (no sign) whose value fits 16 bits.
+    static bool IsU16Number(const std::string &text);
 
 private:
     std::vector<Key> keys_;

@@ -16,7 +16,7 @@ namespace zkt::sim {
 
 namespace {
 
-constexpr u8 kNodeTypeMask = 0x0F, kCageNode = 6, kPhyNode = 0;
+constexpr u8 kNodeTypeMask = 0x0F, kCageNode = 6, kPhyNode = 0, kGpioNode = 1;
 constexpr u8 kRcOk = 0, kRcNoEntry = 2, kRcIoError = 5;
 constexpr u8 kJastroDestination = 2;
 constexpr u32 kDeadWord = 0xDEADBEEF;
@@ -131,6 +131,15 @@ bool PalmgateModel::ConfigureBoard(const std::string &key, const std::string &va
         FailTopology(port == "own" ? kOwnPort : (int)p, (u8)c);
         return true;
     }
+    if (key == "gpio-part") {
+        std::string context, part;
+        unsigned long p = 0;
+        if (!SplitPair(value, &context, &part) || (context != "io" && context != "expander") ||
+            !ParseSettingNumber(part, 0xFF, &p))
+            return RefuseSetting(error, "gpio-part is io:part or expander:part");
+        gpio_nodes_[context == "io" ? kIoContext : kExpanderContext].second = (u16)p;
+        return true;
+    }
     if (key == "descriptor-log") {
         if (value.empty())
             return RefuseSetting(error, "descriptor-log is a file name");
@@ -206,6 +215,17 @@ bool PalmgateModel::Topology(QueueDescriptor &desc, u8 *rc)
         }
         DescPut16(desc, 20, phy_handle_);
         desc[22] = (u8)phy_part_;
+        *rc = kRcOk;
+        return true;
+    }
+    if (nodeType == kGpioNode) {
+        const auto gpio = gpio_nodes_.find(desc[18] >> 4);
+        if (gpio == gpio_nodes_.end()) {
+            *rc = kRcNoEntry;
+            return true;
+        }
+        DescPut16(desc, 20, gpio->second.first);
+        desc[22] = (u8)gpio->second.second;
         *rc = kRcOk;
         return true;
     }

@@ -25,6 +25,7 @@
 //   mac-port          0-7: the logical port of the function          (the PF)
 //   mac-port-fail     yes | no: the port-number register's read fails    (no)
 //   muxed             yes | no: bit 2 of 0xB81E0                          (no)
+//   gpio-part         io|expander:part: a GPIO controller's part number
 //   phy-node          none | handle:part: the port's PHY node         (none)
 //   topology-fail     port|own:code: that cage query answers the code
 //                     (repeatable)
@@ -50,13 +51,18 @@ namespace zkt::sim {
 class PalmgateModel : public OzukModel {
 public:
     static constexpr const char *kKind = "palmgate";
-    static constexpr const char *kPalmgateSettings[] = {"mac-port",       "mac-port-fail",     "muxed",
+    static constexpr const char *kPalmgateSettings[] = {"mac-port",       "mac-port-fail",     "muxed",     "gpio-part",
                                                          "phy-node",       "topology-fail",     "descriptor-log",
                                                          "sideband-deadbeef", "jastro",         "ldrv",
                                                          "quillon"};
     static constexpr u32 kMuxRegister = 0xB81E0, kMuxBit = 0x4;
     static constexpr u16 kQuillonPart = 0x31, kLdrvPart = 0x32;
     static constexpr int kOwnPort = -1;
+    // The GPIO controllers' topology nodes (node type 1) by context: the IO
+    // controller (context 0, part 0) and the I/O expander (context 3, part
+    // 0x21); their handles.
+    static constexpr u8 kIoContext = 0, kExpanderContext = 3;
+    static constexpr u16 kIoHandle = 0x40, kExpanderHandle = 0x41;
 
     std::string Kind() const override { return kKind; }
     std::vector<std::string> Settings() const override;
@@ -91,6 +97,8 @@ private:
     bool phy_node_ = false;
     u16 phy_handle_ = 0, phy_part_ = 0;
     std::map<int, u8> topology_failures_;
+    std::map<u8, std::pair<u16, u16>> gpio_nodes_ = {{kIoContext, {kIoHandle, 0}},
+                                                     {kExpanderContext, {kExpanderHandle, 0x21}}};
     std::string descriptor_log_;
     u32 dead_sideband_reads_ = 0;
     // The Jastro model needs the host's clock: its settings wait for Attach.

@@ -122,8 +122,9 @@ TEST_F(PalmgateAccess, SummaryByBoard)
         EXPECT_EQ(tree.get<std::string>("LANES-PRIMARY-PHY-LINE"), c.lines) << out;
         EXPECT_EQ(tree.get<std::string>("NVM-SECURITY"), "Unknown");
         EXPECT_EQ(tree.count("EXTERNAL-PHY-TYPE"), c.external ? 1u : 0u) << out;
-        if (c.external)
+        if (c.external) {
             EXPECT_EQ(tree.get<std::string>("EXTERNAL-PHY-TYPE"), c.external);
+        }
         const std::vector<std::string> keys = TopKeys(tree);
         const std::vector<std::string> tail(keys.end() - (c.external ? 8 : 7), keys.end());
         const std::vector<std::string> expected = {"PCIE-PARENT-BDF", "PHY-FW-RELEASE-DATE", "PHY-FW-VERSION",

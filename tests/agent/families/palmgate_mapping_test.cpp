@@ -181,8 +181,9 @@ TEST_F(PalmgateMapping, PhyWordsSelectOrRefuse)
         std::string out = "untouched";
         EXPECT_EQ(c.adapter->LinkGetStatusBar(words, out), c.status) << words.front();
         EXPECT_EQ(c.adapter->getCurrentPhy()->getTag(), c.current) << words.front();
-        if (c.status != 0)
+        if (c.status != 0) {
             EXPECT_EQ(out, "untouched") << words.front();
+        }
     }
 }
 

@@ -27,14 +27,16 @@ TEST(PalmgateSettings, RefusedAndHandedOn)
         {"jastro", "ehm-margin:12", true}, {"jastro", "ehm-margin:256", false},
         {"jastro", "ehm-margin", false},   {"ldrv", "model-id:0xA1B4", false}, // no LDRV PHY yet
         {"quillon", "fw-major:3", false},  {"pf", "3", true},               // an ozuk setting
+        {"gpio-part", "expander:0x22", true}, {"gpio-part", "other:1", false},
         {"no-such-setting", "1", false},
     };
     PalmgateModel model;
     for (const Case &c : cases) {
         std::string error;
         EXPECT_EQ(model.Configure(c.key, c.value, &error), c.accepted) << c.key << " " << c.value << ": " << error;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_FALSE(error.empty()) << c.key << " " << c.value;
+        }
     }
     std::string error;
     ASSERT_TRUE(model.Configure("phy-node", "0x11:0x32", &error)) << error;
