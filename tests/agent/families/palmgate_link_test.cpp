@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "admin_queue_ctrl_status.h"
+#include "json_writer.h"
 #include "palmgate_family_support.h"
 
 namespace {
