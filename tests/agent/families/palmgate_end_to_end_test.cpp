@@ -66,6 +66,30 @@ protected:
     {
         return client.Command("SNIVA:" + std::to_string(slot) + " " + words + "\r\n");
     }
+    // Runs a python3 checker of this folder; its output when it fails.
+    std::string Check(const std::string &script, const std::vector<std::string> &args)
+    {
+        zkt::test::PythonProcess check;
+        if (!check.Start(script, args, "tests/agent/families/"))
+            return "python3 did not start";
+        std::string output;
+        for (char c; read(check.out, &c, 1) == 1;)
+            output += c;
+        return check.Wait() == 0 ? "" : output + " (failed)";
+    }
+    // Descriptor byte 19 of each logged command of the opcode, in order.
+    std::vector<int> Byte19Of(u16 opcode)
+    {
+        std::ifstream file(log);
+        std::vector<int> bytes;
+        char name[8];
+        snprintf(name, sizeof(name), "0x%04X", opcode);
+        for (std::string line; std::getline(file, line);) {
+            if (line.rfind(name, 0) == 0)
+                bytes.push_back(std::stoi(line.substr(7 + 2 * 19, 2), nullptr, 16));
+        }
+        return bytes;
+    }
     size_t LogLines()
     {
         std::ifstream file(log);
@@ -144,12 +168,7 @@ TEST_F(PalmgateEndToEnd, RawAdminQueueCommandReachesTheFirmwareAsTyped)
     EXPECT_TRUE(Jq(answer, ".\"OPCODE\" == \"0601\" and .\"ERROR-MSG\" == \"No Error\" and .\"RD-FLAG\" and "
                            ".\"COOKIE-HIGH\" == [\"ce\",\"fa\",\"ed\",\"fe\"] and (.\"BUFFER\" | last) == \"a7\""))
         << answer;
-    zkt::test::PythonProcess check;
-    ASSERT_TRUE(check.Start("palmgate_descriptor_check.py", {descriptor, buffer, log}, "tests/agent/families/"));
-    std::string output;
-    for (char c; read(check.out, &c, 1) == 1;)
-        output += c;
-    EXPECT_EQ(check.Wait(), 0) << output;
+    EXPECT_EQ(Check("palmgate_descriptor_check.py", {descriptor, buffer, log}), "");
     EXPECT_NE(Sniva(3, "ADMINQ SEND C:" + descriptor).find("Invalid input parameters"), std::string::npos);
 }
 
@@ -164,6 +183,51 @@ TEST_F(PalmgateEndToEnd, RegisterCommandsGoThroughTheAdapter)
     EXPECT_GT(LogLines(), before + 4);
     // The LDRV PHY's identifier (device 30 register 3) over the firmware's MDIO.
     EXPECT_EQ(client.Command("RMII:1 3 D:1E\r\n"), "0000a1b0\r\nOK\r\n");
+}
+
+// PHY abilities and configuration, link and firmware management, the link
+// engine's states, the DNL engine, the P-Store and GPIO pins over TCP.
+TEST_F(PalmgateEndToEnd, ConfigurationManagementAndFirmwareCommands)
+{
+    const std::string abilities = Sniva(3, "LINK GET-PHY-ABILITIES TYPE:MEDIA");
+    EXPECT_TRUE(Jq(abilities, ".\"ERROR-CODE\" == \"NO ERROR\" and .\"PHY-ABILITIES\" == [\"100GBASE-CR4\","
+                              "\"100GBASE-SR4\"] and .\"FEC-ABILITIES\" == [\"10G-BASE-R-FEC-REQUESTED\","
+                              "\"RS-528-FEC-REQUESTED\",\"25G-BASE-R-FEC-REQUESTED\"] and .\"LINK-MODE\" == false"))
+        << abilities;
+    const std::string set =
+        Sniva(3, "LINK SET-PCS-CONFIG PHY:JASTRO SIDE:LINE MODE:25GBASE-CR1 SPD:25G FEC:REQUEST-RS-528");
+    EXPECT_EQ(set.find("failed"), std::string::npos) << set;
+    EXPECT_EQ(Check("palmgate_phy_config_check.py", {log, "0x400000", "0", "0x28", "0x44"}), "");
+    EXPECT_NE(Sniva(3, "LINK SET-PCS-CONFIG MODE:RESERVED SPD:50G FEC:NO").find("Invalid input parameters"),
+              std::string::npos);
+
+    const size_t before = Byte19Of(0x0622).size();
+    for (const char *words : {"LINK ENABLE-LINK-MANAGEMENT", "LINK ENABLE-LINK-MANAGEMENT EN:FALSE ALL:TRUE",
+                              "LINK ENABLE-FW-MANAGEMENT", "LINK ENABLE-FW-MANAGEMENT PM:FALSE LM:FALSE ALL:FALSE"})
+        EXPECT_EQ(Sniva(3, words).find("failed"), std::string::npos) << words;
+    const std::vector<int> bytes = Byte19Of(0x0622);
+    EXPECT_EQ(std::vector<int>(bytes.begin() + before, bytes.end()), (std::vector<int>{0x40, 0x50, 0x40, 0x08}));
+    for (const char *words : {"LINK RESTORE-FW-DEFAULT", "LINK SET-PHY-LOOPBACK L:ALL EN:TRUE VAL:TX2RX",
+                              "LINK RESTART-AUTO-NEG"})
+        EXPECT_EQ(Sniva(3, words).find("failed"), std::string::npos) << words;
+    const std::string ttl = Sniva(3, "LINK RESTART-AUTO-NEG TTL:TRUE");
+    EXPECT_TRUE(Jq(ttl, "keys_unsorted == [\"TTL\"] and .\"TTL\" == 0")) << ttl;
+    EXPECT_NE(Sniva(3, "LINK ENABLE-LINK-MANAGEMENT EN:MAYBE").find("Invalid input parameters"), std::string::npos);
+
+    const std::string lesm = Sniva(3, "FW GET-LESM-STATES");
+    EXPECT_TRUE(Jq(lesm, "(keys_unsorted | length) == 9 and .\"LESM-STATE-0-TIMEOUT\" == \"DISABLED\" and "
+                         ".\"LESM-STATE-1\" == [\"100BASE-TX\",\"0 ms\"]"))
+        << lesm;
+    EXPECT_EQ(Sniva(3, "FW DNL-RESET").find("failed"), std::string::npos);
+    const std::string store = Sniva(3, "REG RDNLPSTORE C:PORT A:ALL");
+    EXPECT_TRUE(Jq(store, "(keys_unsorted | length) == 72 and (keys_unsorted | first) == \"00\" and "
+                          "(keys_unsorted | last) == \"47\""))
+        << store;
+    const std::string pins = Sniva(3, "REG RGPIO T:EXPANDER P:ALL");
+    EXPECT_TRUE(Jq(pins, "(keys_unsorted | length) == 16 and (keys_unsorted | last) == \"15\"")) << pins;
+    EXPECT_EQ(Sniva(3, "REG WGPIO T:IO P:3 V:1").find("failed"), std::string::npos);
+    EXPECT_TRUE(Jq(Sniva(3, "REG RGPIO T:IO P:3"), ".\"3\" == \"1\""));
+    EXPECT_NE(Sniva(3, "REG RGPIO T:IO P:24").find("Invalid input parameters"), std::string::npos);
 }
 
 } // namespace
