@@ -7,9 +7,11 @@
 #include <iterator>
 
 #include "admin_queue_ctrl_status.h"
+#include "command_checks.h"
 #include "json_writer.h"
 #include "okl_name_tables.h"
 #include "orvu.h"
+#include "palmgate_words.h"
 #include "phy_builder.h"
 #include "zel_firmware_calls.h"
 
@@ -95,6 +97,62 @@ AdminQueueCtrlStatus *Adapter_PalmgateNS::CurrentQueue()
 {
     Phy *current = getCurrentPhy();
     return current ? current->getAdminQueueObj() : nullptr;
+}
+
+u32 Adapter_PalmgateNS::TakeResult(const char *tag, std::string &out, bool clear)
+{
+    JSONWriter *result = selectJsonObj(std::string(tag));
+    if (!result)
+        return ZEL_NOT_IMPLEMENTED;
+    out = result->GetJsonString();
+    if (clear && out != "{\r\n}")
+        result->clear();
+    return 0;
+}
+
+u32 Adapter_PalmgateNS::LineLane(const std::string &text, bool allowAll, u16 &lane) const
+{
+    if (allowAll && text == "ALL") {
+        lane = 0xFFFF;
+        return 0;
+    }
+    if (!PalmgateWords::IsU16Number(text) || std::stoul(text) >= lanesPrimaryPhyLine)
+        return 1;
+    lane = (u16)std::stoul(text);
+    return 0;
+}
+
+u32 Adapter_PalmgateNS::StatusLaneWords(const std::list<std::string> &words, bool refuseOthers, std::string &side,
+                                         u16 &lane)
+{
+    bool laneGiven = false;
+    const PalmgateWords read({{"PHY:", PalmgateWords::Phy(*this)},
+                              {"SIDE:", PalmgateWords::Store(side)},
+                              {"L:",
+                               [&](const std::string &text) -> u32 {
+                                   laneGiven = true;
+                                   return LineLane(text, false, lane);
+                               }}},
+                             PalmgateWords::Others::kIgnore, [&](const std::string &word) -> u32 {
+                                 if (!IsNumber(word))
+                                     return refuseOthers ? 1 : 0;
+                                 if (!PalmgateWords::IsU16Number(word))
+                                     return 1;
+                                 lane = (u16)std::stoul(word);
+                                 laneGiven = true;
+                                 return 0;
+                             });
+    if (const u32 status = read.Read(words))
+        return status;
+    return laneGiven ? 0 : 1;
+}
+
+u32 Adapter_PalmgateNS::QuillonSide(const std::string &side)
+{
+    if (side != "HOST" && side != "LINE")
+        return 1;
+    phySide = side == "HOST" ? 1 : 0;
+    return 0;
 }
 
 u32 Adapter_PalmgateNS::GetPortAsLane(u32)

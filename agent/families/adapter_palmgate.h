@@ -36,6 +36,11 @@ public:
     using CZKTAdapter::LinkGetStats;
     using CAdapter::RestoreFWDefault;
     using CAdapter::SetFecRequested;
+    using CAdapter::RxGetStatus;
+    using CAdapter::RxGetVOM;
+    using CAdapter::RxGetEHM;
+    using CAdapter::TxGetStatus;
+    using CAdapter::TxSetPattern;
     using CZKTAdapter::ReadI2C;
     using CZKTAdapter::WriteI2C;
 
@@ -78,6 +83,22 @@ public:
     u32 DNLEngineReset(std::list<std::string> &words) override;
     u32 ReadDNLpStore(std::list<std::string> &words, std::string &out) override;
     u32 AccessGPIO(std::list<std::string> &words, std::string &out, bool write) override;
+    // Time to link (adapter_palmgate_ttl.cpp).
+    u32 LinkGetTTL(std::list<std::string> &words, std::string &out) override;
+    // Receive status and margins (adapter_palmgate_rx.cpp).
+    u32 RxGetStatus(std::list<std::string> &words, std::string &out) override;
+    u32 RxGetEyeScore(std::string lane, std::string &out) override;
+    u32 RxGetEHM(std::list<std::string> &words, std::string &out) override;
+    u32 RxGetVOM(std::list<std::string> &words, std::string &out) override;
+    // Transmit status, patterns, enable and equaliser force
+    // (adapter_palmgate_tx.cpp, adapter_palmgate_txffe.cpp).
+    u32 TxGetStatus(std::list<std::string> &words, std::string &out) override;
+    u32 TxSetPattern(std::list<std::string> &words, std::string &out) override;
+    u32 TxEnableSerdes(std::list<std::string> &words) override;
+    u32 SetTxffeForce(std::list<std::string> &words) override;
+    // The firmware's bit-error-rate tests (adapter_palmgate_dfx.cpp).
+    u32 DFXTestBitErrorRate(std::list<std::string> &words, std::string &out) override;
+    u32 DFXMeasureBER(std::list<std::string> &words, std::string &out) override;
 
     // The link-status decodings LINK GET-STATUS and GET-STATUS-BAR share.
     std::string FecModeText(const ozuk_aqc_get_link_status_data &data) const;
@@ -100,6 +121,18 @@ private:
     // The QLLN PHY's components take the port from the PCI function's low
     // two bits.
     void QuillonPortText() { laneArgument = std::to_string((int)(functionNumber & 3)); }
+    // The text of a tagged result object; with clear, the object is emptied
+    // unless its text is the empty object's. 0xC86A0003 without the object.
+    u32 TakeResult(const char *tag, std::string &out, bool clear);
+    // A lane word against the line lanes: decimal digits below the count
+    // ("ALL" too where allowed, as 0xFFFF).
+    u32 LineLane(const std::string &text, bool allowAll, u16 &lane) const;
+    // The words of the lane status handlers: "PHY:", "SIDE:" (kept), "L:" a
+    // line lane, a word of digits a lane without the count check; other
+    // words ignored, or refused with refuseOthers. 1 without a lane.
+    u32 StatusLaneWords(const std::list<std::string> &words, bool refuseOthers, std::string &side, u16 &lane);
+    // The QLLN PHY's side word: sets the PHY-side flag; 1 for another side.
+    u32 QuillonSide(const std::string &side);
 };
 
 #endif
