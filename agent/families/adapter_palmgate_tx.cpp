@@ -219,8 +219,9 @@ u32 Adapter_PalmgateNS::TxSetPattern(std::list<std::string> &words, std::string 
             status = serdes->SetDfxPattern(lane, pattern, transmitEnable);
         } else {
             for (u16 l = 0; l < lanesPrimaryPhyLine; l++) {
-                if (const u32 failed = serdes->SetDfxPattern(l, pattern, transmitEnable))
-                    return release(failed);
+                status = serdes->SetDfxPattern(l, pattern, transmitEnable);
+                if (status != 0)
+                    return release(status);
             }
         }
         release(0);
