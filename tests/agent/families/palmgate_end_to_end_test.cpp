@@ -230,4 +230,76 @@ TEST_F(PalmgateEndToEnd, ConfigurationManagementAndFirmwareCommands)
     EXPECT_NE(Sniva(3, "REG RGPIO T:IO P:24").find("Invalid input parameters"), std::string::npos);
 }
 
+// The command-port words (TESK space 2, control register 0x180B08) written
+// over the side band since the log had `from` lines, from the firmware's
+// descriptor log: the side-band buffer's destination (byte 0), write flag
+// (byte 2), address (bytes 6-7 low, 8-11 high) and data (12-15).
+std::vector<u32> CommandPortWords(const std::string &log, size_t from)
+{
+    std::ifstream file(log);
+    std::vector<u32> words;
+    size_t index = 0;
+    for (std::string line; std::getline(file, line); index++) {
+        std::istringstream fields(line);
+        std::string opcode, request, in;
+        fields >> opcode >> request >> in;
+        if (index < from || opcode != "0x0C00" || in.size() < 32)
+            continue;
+        auto byte = [&](size_t at) { return (u32)std::stoul(in.substr(2 * at, 2), nullptr, 16); };
+        const u32 address = byte(6) | byte(7) << 8 | byte(8) << 16 | byte(9) << 24;
+        if (byte(0) == 2 && byte(2) != 0 && address == 0x180B08)
+            words.push_back(byte(12) | byte(13) << 8 | byte(14) << 16 | byte(15) << 24);
+    }
+    return words;
+}
+
+// Time to link, receive and transmit status, patterns, enable, forced
+// coefficients and the firmware's BER test over TCP.
+TEST_F(PalmgateEndToEnd, SerdesTimeToLinkAndBitErrorCommands)
+{
+    const std::string ttl = Sniva(3, "LINK GET-TTL T:0");
+    EXPECT_NE(ttl.find("\"ERROR\":\"Timeout is 0.\""), std::string::npos) << ttl;
+    const size_t before = Byte19Of(0x0622).size();
+    const std::string reset = Sniva(3, "LINK GET-TTL LD:PHY-RESET");
+    EXPECT_TRUE(Jq(reset, "keys_unsorted == [\"TTL\"]")) << reset;
+    const std::vector<int> bytes = Byte19Of(0x0622);
+    EXPECT_EQ(std::vector<int>(bytes.begin() + before, bytes.end()), (std::vector<int>{0x50, 0x40}))
+        << "link management on again";
+
+    const std::string rx = Sniva(3, "RX GET-STATUS SIDE:LINE 0");
+    EXPECT_TRUE(Jq(rx, "(keys_unsorted | first) == \"DFE-EVEN-0\" and (keys_unsorted | index(\"TDFE-DLY-2\")) > "
+                       "(keys_unsorted | index(\"TDFE-DLY-1\"))"))
+        << rx;
+    EXPECT_TRUE(Jq(Sniva(3, "RX GET-EHM PHY:JASTRO"), "has(\"PHY-DFX-EHM-TEST-PASS\") and has(\"PHY-DFX-EHM\")"));
+    EXPECT_TRUE(Jq(Sniva(1, "RX GET-EYE-SCORE PHY:LDRV 0"), "has(\"EYE-SCORE\")"));
+    EXPECT_TRUE(Jq(Sniva(2, "RX GET-VOM PHY:QLLN"), ".\"EYE-WIDTH\" == \"NA\" and .\"EYE-HEIGHT\" == \"NA\""));
+    EXPECT_TRUE(Jq(Sniva(3, "TX GET-STATUS SIDE:LINE 0"), "keys_unsorted == [\"CM1\",\"C0\",\"C1\"]"));
+
+    // The LDRV PHY's test mode 4 with dual tone 3 in register 1.132.
+    EXPECT_EQ(Sniva(1, "TX SET-PATTERN PHY:LDRV PAT:XG4DT3").find("failed"), std::string::npos);
+    EXPECT_EQ(client.Command("RMII:1 84 D:1\r\n"), "00009000\r\nOK\r\n");
+    EXPECT_EQ(client.Command("RMII:1 C501 D:1D\r\n"), "00000000\r\nOK\r\n");
+
+    // The Jastro pattern: the port taken, the four words of the own lane
+    // (muxed MAC port 2: SerDes lane 1) at 10G, the port given back.
+    const size_t from = LogLines();
+    EXPECT_EQ(Sniva(3, "TX SET-PATTERN PHY:JASTRO SPD:10G L:0 PAT:PRBS31").find("failed"), std::string::npos);
+    const std::vector<u32> port = CommandPortWords(log, from);
+    ASSERT_GE(port.size(), 6u);
+    EXPECT_EQ(port.front(), 0xA06D0030u);
+    EXPECT_EQ(std::vector<u32>(port.begin() + 1, port.begin() + 5),
+              (std::vector<u32>{0xA103000C, 0xA10F0001, 0xA10F0003, 0xA10F0001}));
+    EXPECT_EQ(port.back(), 0xA06E0030u);
+
+    for (const char *words : {"TX ENABLE-SERDES L:0 EN:TRUE", "TX SET-TXFFE-FORCE SIDE:LINE L:0 CM1:1 C0:30 C1:2",
+                              "RX DFX-BER-TEST PHY:JASTRO"})
+        EXPECT_EQ(Sniva(3, words).find("failed"), std::string::npos) << words;
+    EXPECT_NE(Sniva(3, "TX SET-TXFFE-FORCE SIDE:LINE L:0 CM1:1 C0:42 C1:2").find("Invalid input parameters"),
+              std::string::npos);
+    const std::string live = Sniva(3, "RX MEASURE-BER PHY:JASTRO V:GETCOUNTERS");
+    EXPECT_TRUE(Jq(live, "has(\"ERROR-COUNT\")")) << live;
+    const std::string stop = Sniva(3, "RX MEASURE-BER PHY:JASTRO V:STOP");
+    EXPECT_TRUE(Jq(stop, "has(\"BER-TEST-STATUS\") and has(\"SYMBOL-COUNT\")")) << stop;
+}
+
 } // namespace
