@@ -37,6 +37,10 @@ RaveskTeskModel &KestrolmBlock::Declared(RaveskTeskModel &space)
 KestrolmBlock::KestrolmBlock(RaveskTeskModel &space, VirtualClock &clock)
     : link_(Declared(space), clock, RaveskLinkModel::Blocks{kDevice, kPorts})
 {
+    // The platform's ports link in KR (interface code 1).
+    link_.mode = 1;
+    for (u32 port = 0; port < kPorts; ++port)
+        link_.LinkUp(port);
 }
 
 } // namespace zkt::sim
