@@ -283,7 +283,9 @@ void DulmeModel::InstallRegisters()
         kestrolm_.Install(&r, host().clock, &ravesk_.space(), &side_band_);
     if (personality_ == Personality::Wq72EmX || personality_ == Personality::Wq72EmA) {
         side_band_.Install(&r, host().clock, &ravesk_.space());
-        ravesk_.Attach(lan, [this](bool ten_g, bool one_g) { link_.SettleCopper(ten_g, one_g); });
+        // A swapped KestrolmDE function's MAC is wired to the other SerDes port.
+        const u32 serdes = personality_ == Personality::Wq72EmX ? kestrolm_.SerdesPort(lan) : lan;
+        ravesk_.Attach(serdes, [this](bool ten_g, bool one_g) { link_.SettleCopper(ten_g, one_g); });
     }
     if (personality_ == Personality::Wq72EmX) {
         if (host().function) {

@@ -10,7 +10,9 @@
 //     take the forcing sequences;
 //   - the eye-height monitor of both copies (sim/ravesk/ravesk_ehm.h, bases
 //     0x4000 and 0x8000 of target 0);
-//   - the function-swap register 0x10150 (bit 30) and the MAC link status
+//   - the function-swap register 0x10150 (bit 30): a swapped function's MAC
+//     side settles on the restarts of the other SerDes port;
+//   - the MAC link status
 //     0x42A4: the MAC's LINKS as the MAC side settles it on each restart of
 //     the SerDes port (link up 30, speed code 29:28), link status (7) beside
 //     link up, and the fault bits (2 remote, 3 local);
@@ -51,6 +53,8 @@ public:
     void Install(RegisterFile *registers, VirtualClock *clock, RaveskTeskModel *space, DulmeSideBand *side_band);
 
     KestrolmBlock &block() { return *block_; }
+    // The SerDes port the MAC of LAN function `lan` is wired to.
+    u32 SerdesPort(u32 lan) const { return swapped_ ? 1 - lan : lan; }
     RaveskEhmModel &eye(u32 port) { return *eyes_[port]; }
 
 private:

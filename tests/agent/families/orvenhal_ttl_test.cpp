@@ -44,20 +44,14 @@ TEST_F(OrvenhalTtlTest, LinesAndVariablesAgree)
     EXPECT_EQ(adapter_->getTTL(200, 5), 0u);
     const std::string out = capture_->Text();
     const TtlLines lines = TtlLines::Parse(out);
-    const std::vector<std::string> order = {"Train Count",   "AN Count",     "AN TTL(ms)", "Train TTL(ms)",
-                                            "Link TTL(ms)",  "Resolution(ms)", "Tick Time(ms)", "Cycles",
-                                            "Timeout",       "Cal(ms)"};
+    std::vector<std::string> order;
+    for (const auto &pair : zkt::test::kTtlVariables)
+        order.push_back(pair.line);
     EXPECT_EQ(lines.order, order) << out;
     EXPECT_NEAR(lines["AN TTL(ms)"], 5, 0.05) << out;
     EXPECT_NEAR(lines["Train TTL(ms)"], 10, 0.05) << out;
     EXPECT_NEAR(lines["Link TTL(ms)"], 15, 0.05) << out;
-    const struct {
-        const char *line, *variable;
-    } pairs[] = {{"Train Count", "TRAINCOUNT"}, {"AN Count", "ANCOUNT"},     {"AN TTL(ms)", "ANLINKTIME"},
-                 {"Train TTL(ms)", "TRAINTIME"}, {"Link TTL(ms)", "LINKTIME"}, {"Resolution(ms)", "RESOLUTION"},
-                 {"Tick Time(ms)", "TICKTIME"},  {"Cycles", "CYCLES"},        {"Timeout", "TIMEOUT"},
-                 {"Cal(ms)", "CALTIME"}};
-    for (const auto &pair : pairs)
+    for (const auto &pair : zkt::test::kTtlVariables)
         EXPECT_NEAR(std::stod(Global(pair.variable)), lines[pair.line], 1e-5) << pair.variable;
     EXPECT_EQ(Restarts(), 1u);
 }
