@@ -77,7 +77,23 @@ TEST_F(KestrolmEndToEnd, FamilyCommands)
     const std::string link = Body(Command("SNIVA LINK GET-STATUS PHY:RAVESK SIDE:LINE"));
     EXPECT_EQ(Jq(link, "[.\"REMOTE-FAULT\", .\"LOCAL-FAULT\"]", "-c"), "[true,false]") << link;
 
-    // TTL through the family's HSS object: the restart walks the link.
+    // The HSS commands through the Kestrolm object (component port 0: the
+    // first block): the settings report, the coefficient write, KR forcing.
+    const std::string report = Body(Command("HSS"));
+    EXPECT_EQ(report.find("PORT:0\r\nMode:"), 0u) << report;
+    EXPECT_NE(Body(Command("TXFFE 3 40 9")).find("Calculated Coef addr: 5518"), std::string::npos);
+    EXPECT_NE(SideBandLog().find("W 0 5518 2680c00"), std::string::npos) << "3 << 10 | 40 << 16 | 9 << 22";
+    EXPECT_EQ(Command("HSS MODE:KR").find("Error"), std::string::npos);
+    EXPECT_NE(SideBandLog().find("W 0 420c "), std::string::npos);
+    // Receive polarity on the second copy (PHY port 1): inverted clears bit 1.
+    EXPECT_EQ(Command("SNIVA RX INVERT-POLARITY PHY:RAVESK SIDE:LINE 0 TRUE"), "OK\r\n");
+    const std::string polarity = Body(Command("SNIVA RX GET-STATUS PHY:RAVESK SIDE:LINE 0"));
+    EXPECT_EQ(Jq(polarity, ".\"INVERT-POLARITY\"", "-c"), "true") << polarity;
+    EXPECT_NE(SideBandLog().find("W 0 8a00 "), std::string::npos);
+
+    // TTL through the family's HSS object: the restart walks the link (once
+    // the walk the forcing started is over).
+    Command("SLEEP 100");
     const std::string measured = Body(Command("TTL"));
     EXPECT_NE(measured.find("Link was toggled\r\n"), std::string::npos) << measured;
     EXPECT_NE(measured.find("Link TTL(ms):"), std::string::npos) << measured;
