@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "agent/families/kestrolm_config.h"
 #include "zel/adapters/module0/gbe_device_ids.h"
 
 namespace {
@@ -25,8 +26,8 @@ const DeviceRoleRow kDeviceRoles[] = {
     {DeviceRole::SocAdminQueueController, {0x1870, 0x1882}},
     {DeviceRole::CopperFamilyController, {0x1578, 0x1579}},
     {DeviceRole::NoPhyAddressController, {0x157F, 0x157F}},
-    {DeviceRole::EyeMarginingController, {0x15C4, 0x15C6}},
-    {DeviceRole::EyeMarginingController, {0x15E4, 0x15E6}},
+    {DeviceRole::EyeMarginingController, {kestrolm_config::kEyeMarginingIds[0].first, kestrolm_config::kEyeMarginingIds[0].last}},
+    {DeviceRole::EyeMarginingController, {kestrolm_config::kEyeMarginingIds[1].first, kestrolm_config::kEyeMarginingIds[1].last}},
 };
 
 struct PhyRoleRow {
@@ -44,9 +45,9 @@ const PhyRoleRow kPhyRoles[] = {
     {PhyRole::CalderwynPhy, 0x03A1B600},
     {PhyRole::HesrakPhy, 0x03A1B610},
     {PhyRole::StavenorPhy, 0x03A1B620},
-    {PhyRole::OrvenhalPhy, 0x03A1B630},
+    {PhyRole::OrvenhalPhy, kestrolm_config::kOrvenhalPhyId},
     {PhyRole::TirhavenPhy, 0x03A1B640},
-    {PhyRole::KestrolmDEPhy, 0x03A1B650},
+    {PhyRole::KestrolmDEPhy, kestrolm_config::kFamilyPhyId},
 };
 
 // The identifiers IsValidPhyID accepts.

@@ -16,7 +16,7 @@ enum class DeviceRole {
     SocAdminQueueController,   // the system-on-chip family sharing the 100-gigabit admin queue (19)
     CopperFamilyController,    // the copper family's two device IDs
     NoPhyAddressController,    // the device whose PHY address is not asked for at construction
-    EyeMarginingController,    // the 10-gigabit ports EHM may run on (six)
+    EyeMarginingController,    // the KestrolmDE ports EHM may run on (six, agent/families/kestrolm_config.h)
 };
 
 enum class PhyRole {

@@ -7,7 +7,9 @@
 
 #include "adapter_commands.h"
 #include "adapter_brenmoor.h"
+#include "adapter_kestrolm_de.h"
 #include "adapter_list.h"
+#include "adapter_orvenhal.h"
 #include "adapter_oskaland.h"
 #include "adapter_palmgate.h"
 #include "adapter_tirhaven.h"
@@ -23,6 +25,8 @@ namespace {
 
 constexpr u64 kFortyGigabitMac = 0x50001;
 constexpr u64 kTirhavenMac = 0x30004;
+constexpr u64 kKestrolmMac = 0x30005;
+constexpr u64 kOrvenhalMac = 0x30003;
 
 void Send(const char *text)
 {
@@ -62,6 +66,8 @@ CZKTAdapter *Construct(u32 slot, ZEL_DEVICE *record, u32 flags, bool *opened, u6
     SetAdapterInitVariable("0");
     CZKTAdapter *adapter = macType == kFortyGigabitMac ? new Adapter_Brenmoor(slot, record, flags)
                            : macType == kTirhavenMac   ? new Adapter_Tirhaven(slot, record, flags)
+                           : macType == kKestrolmMac   ? new Adapter_KestrolmDE(slot, record, flags)
+                           : macType == kOrvenhalMac   ? new Adapter_Orvenhal(slot, record, flags)
                                                        : new CZKTAdapter(slot, record, flags);
     *opened = AdapterInitSucceeded();
     return adapter;
@@ -93,6 +99,10 @@ u64 ChooseByPhy(u32 phyId, u64 macType)
 {
     if (IsPhyRole(phyId, PhyRole::TirhavenPhy))
         return kTirhavenMac;
+    if (IsPhyRole(phyId, PhyRole::KestrolmDEPhy))
+        return kKestrolmMac;
+    if (IsPhyRole(phyId, PhyRole::OrvenhalPhy))
+        return kOrvenhalMac;
     const PhyRole familyPhys[] = {PhyRole::FortyGigFamilyPhy, PhyRole::ChipsetFamilyPhy, PhyRole::CalderwynPhy,
                                   PhyRole::HesrakPhy,         PhyRole::StavenorPhy,      PhyRole::OrvenhalPhy,
                                   PhyRole::TirhavenPhy,       PhyRole::KestrolmDEPhy};

@@ -1,8 +1,7 @@
-// Adapter_Tirhaven's copper side: the time to link of its TRVQ PHY (restart
-// the link through the device reset and follow the PHY's connection state,
-// 7.0xC810 bits 13:9: 2 autonegotiation, 3 training, 4 up), the component
-// form of the measurement, the receive status of one wire pair and the
-// adapter summary.
+// Adapter_Tirhaven's copper side: the time to link of its TRVQ PHY (the
+// copper connection-state measurement, copper_ttl.h), the component form
+// of the measurement, the receive status of one wire pair and the adapter
+// summary.
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -11,6 +10,8 @@
 #include "adapter_tirhaven.h"
 #include "base_t_rx_status.h"
 #include "command_checks.h"
+#include "copper_ttl.h"
+#include "family_summary.h"
 #include "io_controller.h"
 #include "json_writer.h"
 #include "phy.h"
@@ -21,132 +22,13 @@
 
 namespace {
 
-constexpr u32 kPhyDevice = 7, kTtlSetup = 0x0020, kConnection = 0xC810;
-constexpr u16 kTtlSetupValue = 0x1001, kInitialLinkBit = 1u << 11;
-constexpr u32 kRestartRegister = 0x00000, kRestartValue = 8;
-constexpr u32 kAutoneg = 2, kTraining = 3, kLinkUp = 4, kNoState = ~0u;
-constexpr int kTickReads = 100000, kStartReads = 100000;
-constexpr size_t kTextSize = 65535;
-constexpr u32 kNoInitialLink = 0xC86B8007u;
 constexpr const char *kEmptyObject = "{\r\n}";
-
-u64 Ticks(u64 perMs, u64 ms)
-{
-    u64 product = 0;
-    return __builtin_mul_overflow(perMs, ms, &product) ? ~0ull : product;
-}
-
-// (end - begin) in milliseconds; 0 while the end is not set.
-float Span(u64 begin, u64 end, u64 perMs)
-{
-    return end == 0 || perMs == 0 ? 0.0f : static_cast<float>(static_cast<double>(end - begin) / perMs);
-}
 
 } // namespace
 
 u32 Adapter_Tirhaven::getTTL(u64 timeoutMs, u64 stableMs)
 {
-    const u64 perMs = ZelGetTimeStampsPerMillisecond();
-    std::unique_ptr<char[]> text(new (std::nothrow) char[kTextSize]);
-    WritePhy(kPhyDevice, kTtlSetup, kTtlSetupValue);
-
-    const u64 t0 = ZelGetTimeStamp();
-    u64 t1 = t0;
-    for (int i = 0; i < kTickReads && t1 == t0; i++)
-        t1 = ZelGetTimeStamp();
-
-    // The state of the last read; a failed read leaves the value before.
-    u16 value = 0;
-    auto readState = [&] {
-        ReadPhy(kPhyDevice, kConnection, &value);
-        return static_cast<u32>(value >> 9) & 0x1F;
-    };
-
-    const u64 c0 = ZelGetTimeStamp();
-    for (int i = 0; i < kStartReads; i++) {
-        readState();
-        if (!(value & kInitialLinkBit)) {
-            vexasend("Could not establish initial link! Test Aborted!\r\n", PRI_SILENT);
-            return kNoInitialLink;
-        }
-    }
-    const u64 c1 = ZelGetTimeStamp();
-
-    WriteMac(kRestartRegister, kRestartValue);
-    const u64 start = ZelGetTimeStamp();
-    u64 anStart = 0, anEnd = 0, trainStart = 0, trainEnd = 0, linkAt = 0;
-    int anCount = 0, trainCount = 0, cycles = 0;
-    u32 previous = kNoState, last = kNoState;
-    const u64 timeoutTicks = Ticks(perMs, timeoutMs), stableTicks = Ticks(perMs, stableMs);
-    for (;;) {
-        if (ZelGetTimeStamp() - start >= timeoutTicks) {
-            if (last != kLinkUp)
-                vexasend("Error: No Link after timeout! Test Aborted!\r\n", PRI_SILENT);
-            break;
-        }
-        last = readState();
-        cycles++;
-        if (last != previous) {
-            if (last == kAutoneg) {
-                anCount++;
-                anStart = ZelGetTimeStamp();
-                anEnd = 0;
-            } else if (last == kTraining) {
-                trainCount++;
-                trainStart = anEnd = ZelGetTimeStamp();
-            }
-        }
-        previous = last;
-        if (last != kLinkUp)
-            continue;
-        linkAt = ZelGetTimeStamp();
-        if (anEnd == 0 && anStart != 0)
-            anEnd = linkAt;
-        if (trainEnd == 0 && trainStart != 0)
-            trainEnd = linkAt;
-        bool unstable = false;
-        while (ZelGetTimeStamp() - linkAt < stableTicks) {
-            if (last != kLinkUp) {
-                vexasend("Link Unstable!\r\n", PRI_ACK);
-                anStart = ZelGetTimeStamp();
-                anEnd = trainEnd = linkAt = 0;
-                previous = last;
-                unstable = true;
-                break;
-            }
-            last = readState();
-        }
-        if (unstable)
-            continue;
-        if (last == kLinkUp)
-            break;
-        previous = last;
-    }
-
-    if (!text)
-        return 0;
-    const float resolution = perMs ? 1.0f / static_cast<float>(perMs) : 0.0f;
-    auto line = [&](const char *format, auto number, const char *variable) {
-        std::snprintf(text.get(), kTextSize, format, number);
-        vexasend(text.get(), PRI_SILENT);
-        if (!interp)
-            return;
-        if constexpr (std::is_floating_point_v<decltype(number)>)
-            vtclSetGlobalFloatVar(interp, variable, static_cast<float>(number));
-        else
-            vtclSetGlobalIntVar(interp, variable, static_cast<int>(number));
-    };
-    line("Train Count: %i\r\n", trainCount, "TRAINCOUNT");
-    line("AN Count: %i\r\n", anCount, "ANCOUNT");
-    line("AN TTL(ms): %9.6f\r\n", static_cast<double>(Span(anStart, anEnd, perMs)), "ANLINKTIME");
-    line("Train TTL(ms): %9.6f\r\n", static_cast<double>(Span(trainStart, trainEnd, perMs)), "TRAINTIME");
-    line("Link TTL(ms): %9.6f\r\n", static_cast<double>(Span(start, linkAt, perMs)), "LINKTIME");
-    line("Resolution(ms): %9.6f\r\n", static_cast<double>(resolution), "RESOLUTION");
-    line("Tick Time(ms): %9.6f\r\n", static_cast<double>(Span(t0, t1, perMs)), "TICKTIME");
-    line("Cycles: %i\r\n", cycles, "CYCLES");
-    line("Timeout: %i\r\n", static_cast<int>(timeoutMs), "TIMEOUT");
-    line("Cal(ms): %9.6f\r\n", static_cast<double>(Span(c0, c1, perMs)), "CALTIME");
-    return 0;
+    return CopperConnectionTtl(*this, timeoutMs, stableMs);
 }
 
 // The time-to-link component's answer is passed on, so that a measurement
@@ -187,20 +69,13 @@ u32 Adapter_Tirhaven::GetSummaryStatus(std::string &json)
     JSONWriter writer;
     if (const u32 status = GetSummaryGeneral(writer))
         return status;
-    struct TextMember {
-        const char *key;
-        u32 (Adapter_Tirhaven::*read)(std::string &);
-    };
-    const TextMember members[] = {{"ETRACK-ID", &Adapter_Tirhaven::GetEtrackId},
-                                  {"NVM-REVISION", &Adapter_Tirhaven::GetNVMVersion},
-                                  {"FIRMWARE-REVISION", &Adapter_Tirhaven::GetFirmwareVersion},
-                                  {"PHY-TEMPERATURE", &Adapter_Tirhaven::GetPhyTemperature}};
-    for (const TextMember &member : members) {
-        std::string text;
-        if (const u32 status = (this->*member.read)(text))
-            return status;
-        writer.AddKeyValue(member.key, text);
-    }
+    using A = Adapter_Tirhaven;
+    if (const u32 status = AddSummaryReports<A>(*this, writer,
+                                                {{"ETRACK-ID", &A::GetEtrackId},
+                                                 {"NVM-REVISION", &A::GetNVMVersion},
+                                                 {"FIRMWARE-REVISION", &A::GetFirmwareVersion},
+                                                 {"PHY-TEMPERATURE", &A::GetPhyTemperature}}))
+        return status;
     const u32 mode = ZelGetFlashProgrammingMode(Handle());
     writer.AddKeyValue("FLASH-MODE", mode);
     u16 word = 0;
@@ -208,12 +83,7 @@ u32 Adapter_Tirhaven::GetSummaryStatus(std::string &json)
     const bool marked = word == kDebugAccessMarker;
     writer.AddKeyValue("NVM", marked ? "Disabled security. Enabled host debug access" : "Protected NVM");
     writer.AddKeyValue("DEBUG-MODE", mode == 1 && marked ? "Enabled" : "Disabled");
-    writer.AddKeyValue("LANES-PRIMARY-PHY-LINE", lanesPrimaryPhyLine);
-    writer.AddKeyValue("LANES-PRIMARY-PHY-HOST", lanesPrimaryPhyHost);
-    if (externalPhyType != 0) {
-        writer.AddKeyValue("LANES-COMPANION-PHY-LINE", lanesCompanionPhyLine);
-        writer.AddKeyValue("LANES-COMPANION-PHY-HOST", lanesCompanionPhyHost);
-    }
+    AddSummaryLaneCounts(*this, writer);
     json = writer.GetJsonString();
     return 0;
 }

@@ -45,6 +45,15 @@ enum HSS_SET_CHK : u8 {
 constexpr u8 kHssActionBits = HSS_SET_MODE | HSS_SET_PATTERN | HSS_SET_CM1 | HSS_SET_C0 | HSS_SET_C1 | HSS_SET_CAP;
 constexpr u8 kHssCoefficientBits = HSS_SET_CM1 | HSS_SET_C0 | HSS_SET_C1;
 
+// One transmit coefficient of a family's coefficient register: its bit in
+// the set, its field, where the setting keeps it and its label.
+struct HssCoefficientField {
+    u8 bit;
+    u32 msb, lsb;
+    u8 HSS_SETTING::*value;
+    const char *label;
+};
+
 // What GETRXSTATUS asks for.
 struct _td_RX_STATUS_SETTING {
     u8 laneMask = 0;           // bit n: lane n; 0xFF all lanes (the command makes 0 all)

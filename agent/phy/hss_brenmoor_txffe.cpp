@@ -41,14 +41,8 @@ constexpr NamedOffset kNamedOffsets[] = {
     {"CR4/KR4", 0x82C, true}, {"XLAUI", 0x824, false},
 };
 
-// The three fields of the coefficient register: set bit, msb, lsb.
-struct CoefField {
-    u8 bit;
-    u32 msb, lsb;
-    u8 HSS_SETTING::*value;
-    const char *label;
-};
-constexpr CoefField kFields[] = {
+// The three fields of the coefficient register.
+constexpr HssCoefficientField kFields[] = {
     {HSS_SET_CM1, 6, 0, &HSS_SETTING::cm1, "Cm1"},
     {HSS_SET_C0, 13, 7, &HSS_SETTING::c0, "C0"},
     {HSS_SET_C1, 20, 14, &HSS_SETTING::c1, "C1"},
@@ -117,7 +111,7 @@ u32 HSS_Brenmoor::SetTXFFE(HSS_SETTING setting, HSS_SET_CHK set)
 {
     const u32 offset = GetTxffeAddress(setting.laneMask);
     std::string text = "Writing ";
-    for (const CoefField &field : kFields) {
+    for (const HssCoefficientField &field : kFields) {
         if (set & field.bit)
             text += std::string(field.label) + ":" + std::to_string(setting.*field.value) + " ";
     }
@@ -125,7 +119,7 @@ u32 HSS_Brenmoor::SetTXFFE(HSS_SETTING setting, HSS_SET_CHK set)
     ForLanes(setting.laneMask, [&](u32, u32 lane) {
         const u32 address = offset | lane << 12;
         WriteLane(lane, bs::kLaneOverride, 0, 0, 1);
-        for (const CoefField &field : kFields) {
+        for (const HssCoefficientField &field : kFields) {
             // A value wider than the 7-bit field is cut to it.
             if (set & field.bit)
                 adapter->WriteTesk(0, address, field.msb, field.lsb, setting.*field.value & 0x7Fu);

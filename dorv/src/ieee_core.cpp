@@ -131,10 +131,6 @@ STATUS_CODE _IeeeVantriSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_
 {
     return NotBuilt(node, setting, settings);
 }
-STATUS_CODE _IeeeKestrolmRaveskSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings)
-{
-    return NotBuilt(node, setting, settings);
-}
 STATUS_CODE _IeeeDunHollowRavesk73SetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings)
 {
     return NotBuilt(node, setting, settings);

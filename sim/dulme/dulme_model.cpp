@@ -75,6 +75,7 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, DulmeWendrak::kSettings);
     AppendSettings(&names, DulmeDma::kSettings);
     AppendSettings(&names, DulmeRegisterMasks::kSettings);
+    AppendSettings(&names, KestrolmPlatform::kSettings);
     return names;
 }
 
@@ -184,6 +185,9 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     accepted = wendrak_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
+    accepted = kestrolm_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
     return RegisterFileModel::Configure(key, value, error);
 }
 
@@ -274,9 +278,14 @@ void DulmeModel::InstallRegisters()
         hostif_nvm_.Answer(&firmware_, &nvm_, &r);
         nvm_.UseWq72Checksum();
     }
+    // The platform's link walk sees a restart before the MAC side completes it.
+    if (personality_ == Personality::Wq72EmX)
+        kestrolm_.Install(&r, host().clock, &ravesk_.space(), &side_band_);
     if (personality_ == Personality::Wq72EmX || personality_ == Personality::Wq72EmA) {
         side_band_.Install(&r, host().clock, &ravesk_.space());
-        ravesk_.Attach(lan, [this](bool ten_g, bool one_g) { link_.SettleCopper(ten_g, one_g); });
+        // A swapped KestrolmDE function's MAC is wired to the other SerDes port.
+        const u32 serdes = personality_ == Personality::Wq72EmX ? kestrolm_.SerdesPort(lan) : lan;
+        ravesk_.Attach(serdes, [this](bool ten_g, bool one_g) { link_.SettleCopper(ten_g, one_g); });
     }
     if (personality_ == Personality::Wq72EmX) {
         if (host().function) {

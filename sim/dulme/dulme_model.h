@@ -36,6 +36,9 @@
 //     control 0x4800; sim/blocks/core_analog.h);
 //   - from WQ72 on the firmware's shadow-RAM and receive-disable commands
 //     (dulme_hostif_nvm.h), the image's checksum by the WQ72 rule;
+//   - on WQ72EM_x the KestrolmDE platform: the Kestrolm block, the eye-height
+//     monitors, function swap, MAC link status and versions
+//     (sim/kestrolm/kestrolm_platform.h, which lists its settings);
 //   - on WQ72EM_x and WQ72EM_a the side-band window to the internal PHY
 //     blocks, on WQ72EM_a the firmware's command into it (dulme_side_band.h)
 //     and the firmware's PHY token (dulme_phy_token.h); the blocks are the
@@ -122,6 +125,7 @@
 #include "sim/dulme/dulme_phy_token.h"
 #include "sim/dulme/dulme_side_band.h"
 #include "sim/ravesk/ravesk_port.h"
+#include "sim/kestrolm/kestrolm_platform.h"
 
 namespace zkt::sim {
 
@@ -177,6 +181,8 @@ public:
     DulmePhyToken &phy_token() { return phy_token_; }
     RaveskPort &ravesk() { return ravesk_; }
     RaveskAnRestart &internal_phy() { return ravesk_.link(); }
+    // WQ72EM_x: the KestrolmDE platform (sim/kestrolm/kestrolm_platform.h).
+    KestrolmPlatform &kestrolm() { return kestrolm_; }
     DulmeFwPhy &fw_phy() { return fw_phy_; }
     DulmeIpsec &ipsec() { return ipsec_; }
     DulmeFdir &fdir() { return fdir_; }
@@ -242,6 +248,7 @@ private:
     DulmePhyToken phy_token_;
     DulmeHostifNvm hostif_nvm_;
     RaveskPort ravesk_;
+    KestrolmPlatform kestrolm_;
     u32 lan_ = 0;
     DulmeFwPhy fw_phy_;
     DulmeIpsec ipsec_;

@@ -63,6 +63,8 @@ void DulmeSideBand::Complete()
     }
     if (fault)
         control = (control & ~0x0FFFFFFFu) | 0x40000 | (u32)error << 20;
+    else if (observer_)
+        observer_(write_, target_, reg_, registers_->Peek(kData));
     registers_->Poke(kControl, control & ~kBusy);
 }
 

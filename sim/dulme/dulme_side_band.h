@@ -11,7 +11,9 @@
 #ifndef ZKT_SIM_DULME_SIDE_BAND_H
 #define ZKT_SIM_DULME_SIDE_BAND_H
 
+#include <functional>
 #include <mutex>
+#include <utility>
 
 #include "sim/blocks/register_file.h"
 #include "sim/blocks/tesk_space.h"
@@ -44,6 +46,10 @@ public:
     u32 Get(u32 target, u32 reg) const;
     void Set(u32 target, u32 reg, u32 value);
     u32 accesses() const { return accesses_; }
+    // Told of every access the window completed: write or read, target,
+    // register and the value written or read.
+    using Observer = std::function<void(bool write, u32 target, u32 reg, u32 value)>;
+    void OnAccess(Observer observer) { observer_ = std::move(observer); }
 
 private:
     void Start(u32 control);
@@ -58,6 +64,7 @@ private:
     u8 error_ = 0;
     bool running_ = false, write_ = false;
     u32 target_ = 0, reg_ = 0, accesses_ = 0;
+    Observer observer_;
 };
 
 } // namespace zkt::sim

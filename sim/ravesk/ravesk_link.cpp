@@ -21,28 +21,49 @@ u32 WithTraining(u32 value, u32 state) { return (value & ~(7u << 10)) | state <<
 } // namespace
 
 RaveskLinkModel::RaveskLinkModel(RaveskTeskModel &space, VirtualClock &clock, u32 ports)
-    : space_(space), clock_(clock), generation_(ports, 0)
+    : space_(space), clock_(clock), generation_(ports, 0), held_(ports, false)
 {
     for (u32 port = 0; port < ports; ++port)
         LinkUp(port);
     space_.AddWriteObserver([this](u32 device, u32 offset, u32 after) { Written(device, offset, after); });
 }
 
-bool RaveskLinkModel::Up(u32 port) const { return (space_.Peek(port, kLink) & kPcsLink) != 0; }
+RaveskLinkModel::RaveskLinkModel(RaveskTeskModel &space, VirtualClock &clock, Blocks blocks)
+    : space_(space), clock_(clock), blocks_(true), device_(blocks.device), generation_(blocks.ports, 0),
+      held_(blocks.ports, false)
+{
+    for (u32 port = 0; port < blocks.ports; ++port)
+        LinkUp(port);
+    space_.AddWriteObserver([this](u32 device, u32 offset, u32 after) {
+        if (device != device_ || offset < kBlockStride)
+            return;
+        const u32 port = offset / kBlockStride - 1;
+        Written(port, offset - port * kBlockStride, after);
+    });
+}
+
+u32 RaveskLinkModel::Peek(u32 port, u32 offset) const { return space_.Peek(DeviceOf(port), OffsetOf(port, offset)); }
+
+void RaveskLinkModel::Poke(u32 port, u32 offset, u32 value)
+{
+    space_.Poke(DeviceOf(port), OffsetOf(port, offset), value);
+}
+
+bool RaveskLinkModel::Up(u32 port) const { return (Peek(port, kLink) & kPcsLink) != 0; }
 
 void RaveskLinkModel::LinkUp(u32 port)
 {
-    const u32 link = space_.Peek(port, kLink) & ~(0x1Fu << 22 | 0xFu);
-    space_.Poke(port, kLink, link | kUpBits | speed << 24 | mode << 22 | kAnGood);
-    space_.Poke(port, kMacReady, space_.Peek(port, kMacReady) | 1);
-    space_.Poke(port, kTraining, WithTraining(space_.Peek(port, kTraining), 7));
+    const u32 link = Peek(port, kLink) & ~(0x1Fu << 22 | 0xFu);
+    Poke(port, kLink, link | kUpBits | speed << 24 | mode << 22 | kAnGood);
+    Poke(port, kMacReady, Peek(port, kMacReady) | 1);
+    Poke(port, kTraining, WithTraining(Peek(port, kTraining), 7));
 }
 
 void RaveskLinkModel::LinkDown(u32 port)
 {
-    space_.Poke(port, kLink, WithState(space_.Peek(port, kLink) & ~kUpBits, 0));
-    space_.Poke(port, kMacReady, space_.Peek(port, kMacReady) & ~1u);
-    space_.Poke(port, kTraining, WithTraining(space_.Peek(port, kTraining), 0));
+    Poke(port, kLink, WithState(Peek(port, kLink) & ~kUpBits, 0));
+    Poke(port, kMacReady, Peek(port, kMacReady) & ~1u);
+    Poke(port, kTraining, WithTraining(Peek(port, kTraining), 0));
 }
 
 void RaveskLinkModel::Written(u32 port, u32 offset, u32 after)
@@ -50,8 +71,9 @@ void RaveskLinkModel::Written(u32 port, u32 offset, u32 after)
     if (port >= generation_.size() || offset != kControl)
         return;
     if (after & kRestart) {
-        space_.Poke(port, kControl, after & ~kRestart);
-        Restart(port);
+        Poke(port, kControl, after & ~kRestart);
+        if (!held_[port])
+            Restart(port);
     } else if (after & kForce) {
         ++generation_[port];
         LinkUp(port);
@@ -64,7 +86,7 @@ void RaveskLinkModel::Restart(u32 port)
     const u64 generation = ++generation_[port];
     LinkDown(port);
     Notify(port);
-    if (!(space_.Peek(port, kControl) & kAnEnabled) && !(space_.Peek(port, kControl) & kForce))
+    if (!(Peek(port, kControl) & kAnEnabled) && !(Peek(port, kControl) & kForce))
         return;
     Schedule(port, 0, generation);
 }
@@ -88,15 +110,15 @@ void RaveskLinkModel::Step(u32 port, unsigned step, u64 generation)
         return;
     }
     const u32 state = kFirstAnState + (step < kAnGood - kFirstAnState ? step : kAnGood - kFirstAnState);
-    space_.Poke(port, kLink, WithState(space_.Peek(port, kLink), state));
-    space_.Poke(port, kTraining, WithTraining(space_.Peek(port, kTraining), step % 3 + 1));
+    Poke(port, kLink, WithState(Peek(port, kLink), state));
+    Poke(port, kTraining, WithTraining(Peek(port, kTraining), step % 3 + 1));
     Notify(port);
     Schedule(port, step + 1, generation);
 }
 
 void RaveskLinkModel::Notify(u32 port)
 {
-    const u32 state = space_.Peek(port, kLink) & 0xF;
+    const u32 state = Peek(port, kLink) & 0xF;
     for (const auto &listener : listeners_)
         listener(port, state);
 }

@@ -32,6 +32,17 @@ struct TtlLines {
     }
 };
 
+// The ten report lines of the copper time to link and the interpreter
+// variable each one sets, in report order.
+struct TtlVariable {
+    const char *line, *variable;
+};
+inline constexpr TtlVariable kTtlVariables[] = {
+    {"Train Count", "TRAINCOUNT"}, {"AN Count", "ANCOUNT"},     {"AN TTL(ms)", "ANLINKTIME"},
+    {"Train TTL(ms)", "TRAINTIME"}, {"Link TTL(ms)", "LINKTIME"}, {"Resolution(ms)", "RESOLUTION"},
+    {"Tick Time(ms)", "TICKTIME"},  {"Cycles", "CYCLES"},        {"Timeout", "TIMEOUT"},
+    {"Cal(ms)", "CALTIME"}};
+
 } // namespace zkt::test
 
 #endif

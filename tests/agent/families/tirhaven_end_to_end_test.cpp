@@ -12,42 +12,16 @@
 #include "../shell/agent_process.h"
 #include "../adapter/lspci_decode.h"
 #include "os_process.h"
+#include "family_tcp_support.h"
 #include "tirhaven_family_support.h"
 
 namespace {
 
 using namespace agent_test;
 
-class TirhavenEndToEnd : public ::testing::Test {
+class TirhavenEndToEnd : public zkt::test::FamilyTcpTest {
 protected:
-    void SetUp() override
-    {
-        const std::string topology = scratch_.file("host.topology");
-        std::ofstream(topology) << zkt::test::TirhavenTopology();
-        ASSERT_TRUE(StartTcpAgent(agent_, &port_, topology)) << (agent_ ? agent_->Output() : "");
-        ASSERT_TRUE(client_.Connect(port_));
-    }
-    std::string Command(const std::string &line) { return client_.Command(line + "\r\n"); }
-    static std::string Body(const std::string &answer)
-    {
-        const size_t ok = answer.rfind("OK\r\n");
-        return ok == std::string::npos ? answer : answer.substr(0, ok);
-    }
-    // What jq prints for a filter on a JSON text.
-    std::string Jq(const std::string &json, const std::string &filter)
-    {
-        const std::string in = scratch_.file("answer.json"), out = scratch_.file("jq.txt");
-        std::ofstream(in) << json;
-        zel::os::RunProgram("/bin/sh", {"-c", "jq -r \"$0\" \"$1\" > \"$2\" 2>&1", filter, in, out});
-        std::string line;
-        std::getline(std::ifstream(out) >> std::ws, line);
-        return line;
-    }
-
-    zkt::test::ScratchDir scratch_;
-    std::unique_ptr<ChildProcess> agent_;
-    Client client_;
-    int port_ = 0;
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartOn(zkt::test::TirhavenTopology())); }
 };
 
 TEST_F(TirhavenEndToEnd, AdapterRegistersLoggerAndCounters)
