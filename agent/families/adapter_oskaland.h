@@ -19,6 +19,7 @@
 
 class AdminQueueCtrlStatusOKL;
 class JSONWriter;
+class LTSSMLogger;
 class PCIeLink;
 class PhyCtrlStatus;
 class SharedAQ;
@@ -45,6 +46,7 @@ public:
     using CZKTAdapter::TxSetPattern;
     using CZKTAdapter::PCIeRxGetVOM;
     using CZKTAdapter::PCIeLinkGetStatus;
+    using CZKTAdapter::LTSSMLoggerGetStatus;
     using CZKTAdapter::LinkGetStats;
     using CZKTAdapter::ClearFecCounters;
     u32 ReadMac(u32 reg, u32 *value) override;
@@ -133,6 +135,13 @@ public:
     // (adapter_oskaland_pcie_config.cpp); a "C:RAW S:DOWN" write into the
     // root port's header dwords 0 to 15 answers 1.
     u32 AccessPCIe(std::list<std::string> &words, std::string &result, bool write) override;
+    // The LTSSM logger commands on trigger 0 (adapter_oskaland_ltssm.cpp):
+    // CLEAR-LOG (words not looked at), SET-TRIGGER "MANUAL:" "T:" [MAIN:
+    // [SUB: [ARC:]]], GET-STATUS and GET-LOG [INC:AUTO|MAN], each with "A:".
+    u32 LTSSMLoggerClearLog(std::list<std::string> &words) override;
+    u32 LTSSMLoggerSetTrigger(std::list<std::string> &words) override;
+    u32 LTSSMLoggerGetStatus(std::list<std::string> &words, std::string &result) override;
+    u32 LTSSMLoggerGetLog(std::list<std::string> &words, std::string &result) override;
     // Link management, loopbacks, resets, the firmware's default
     // configuration, port options and FEC counters
     // (adapter_oskaland_link_mgmt.cpp). "RX SET-SERDES-LOOPBACK L:ALL" on a
@@ -225,6 +234,8 @@ private:
     // The operation on the current PHY's PCIe link component; 0xC86A0003
     // without one.
     u32 WithPcieLink(const std::function<u32(PCIeLink &)> &operation);
+    // The operation on the current PHY's LTSSM logger; 0xC86A0003 without one.
+    u32 WithLtssmLogger(const std::function<u32(LTSSMLogger &)> &operation);
     u32 PcieEyeScan(const std::list<std::string> &words, std::string &result, bool plot);
     u32 SensorReport(const std::list<std::string> &words, std::string &result, const char *key,
                      const std::function<u32(PhyCtrlStatus &, std::string &)> &read);
