@@ -47,6 +47,7 @@ public:
     using CZKTAdapter::PCIeRxGetVOM;
     using CZKTAdapter::PCIeLinkGetStatus;
     using CZKTAdapter::LTSSMLoggerGetStatus;
+    using CZKTAdapter::PCIeTxGetStatus;
     using CZKTAdapter::LinkGetStats;
     using CZKTAdapter::ClearFecCounters;
     u32 ReadMac(u32 reg, u32 *value) override;
@@ -112,6 +113,11 @@ public:
     u32 PCIeRxGetStatus(std::list<std::string> words, std::string &result) override;
     u32 PCIeRxGetVOM(std::list<std::string> words, std::string &result) override;
     u32 PCIeRxGetEye(std::list<std::string> &words, std::string &result) override;
+    // The PCIe transmit commands (adapter_oskaland_pcie_tx.cpp): "L:" a PCIe
+    // lane 0 to 15 ("ALL" for the force), "A:HOST"; reads that fail show
+    // their presets (0xFFFFFFFF, 0x7FFF), |CM1| + |C0| + |C1| at most 32.
+    u32 PCIeTxGetStatus(std::list<std::string> words, std::string &result) override;
+    u32 PCIeSetTxffeForce(std::list<std::string> &words) override;
     // "PCIE-LINK GET-STATUS" and the adapter's own link capabilities
     // (adapter_oskaland_pcie_link.cpp): words only "A:HOST".
     u32 PCIeLinkGetStatus(std::list<std::string> words, std::string &result) override;
