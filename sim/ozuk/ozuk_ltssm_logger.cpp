@@ -44,7 +44,7 @@ u32 OzukLtssmLogger::Read(u32 address)
         const u32 index = control_ & 0x3F;
         if (control_ & kAutoIncrement)
             control_ = (control_ & ~0x3Fu) | ((index + 1) & 0x3F);
-        return index < log_.size() ? log_[index] : kEmpty;
+        return index < log_.size() ? log_[log_.size() - 1 - index] : kEmpty;
     }
     return 0;
 }

@@ -8,7 +8,8 @@
 // set; an armed start trigger holds the log back until the machine reaches
 // its position, an armed stop trigger ends the log when the machine reaches
 // its position and sets the stop trigger's bit 31, which a write of 1
-// clears. Up to 64 records are kept.
+// clears. Up to 64 records are kept, record 0 the newest (reading 63 down
+// to 0 goes oldest first).
 #ifndef ZKT_SIM_OZUK_LTSSM_LOGGER_H
 #define ZKT_SIM_OZUK_LTSSM_LOGGER_H
 

@@ -151,10 +151,10 @@ TEST_F(OskalandLtssmLoggerTest, LogRecordsCarryTheSpeedInReadingOrder)
     EXPECT_EQ(json, "{\r\n}") << "an empty log";
 
     ASSERT_EQ(SetTrigger({"MANUAL:TRUE", "T:START"}), 0u);
-    // Record 0: UP_L0 for 4000 coarse units; record 1: the change to Gen4;
-    // record 2: one fine unit in DET_QUIET_RST. Record 2 is read first, at
-    // no known speed yet.
-    Logger().Walk({Record(3, 0, 0, 4000, true), Record(4, 6, 4, 4096), Record(0, 0, 1, 1)});
+    // One fine unit in DET_QUIET_RST, the change to Gen4, then UP_L0 for
+    // 4000 coarse units. Record 0 is the newest: the oldest (record 2) is
+    // read first, at no known speed yet.
+    Logger().Walk({Record(0, 0, 1, 1), Record(4, 6, 4, 4096), Record(3, 0, 0, 4000, true)});
     json.clear();
     ASSERT_EQ(GetLog({"INC:MAN"}, json), 0u);
     const auto tree = ParseJson(json);
@@ -167,8 +167,8 @@ TEST_F(OskalandLtssmLoggerTest, LogRecordsCarryTheSpeedInReadingOrder)
               (std::vector<std::string>{"UP", "UP_L0", "0", "2.048ms", "16 GT/S"}));
     EXPECT_EQ(Logger().Read(kStart) & 1u, 0u) << "reading stops the log";
 
-    // Auto-increment: the logger hands the records out from 0, the keys
-    // still count down from 63.
+    // Auto-increment: the logger hands the records out from 0 (the
+    // newest), the keys still count down from 63.
     json.clear();
     ASSERT_EQ(GetLog({"INC:AUTO"}, json), 0u);
     const auto automatic = ParseJson(json);
