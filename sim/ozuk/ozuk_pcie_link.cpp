@@ -146,6 +146,9 @@ void OzukPcieLink::Publish()
     for (u32 lane = 0; lane < kLanes; lane++)
         for (const auto &c : kCoefficients)
             core_->Poke(1, c.base + 4 * lane, lane < width_ ? c.cm1 << 12 | c.c0 << 6 | c.c1 : 0);
+    // The configuration dump shows both Link Status registers as they are now.
+    if (function_->machine())
+        function_->machine()->WriteConfigDump();
 }
 
 void OzukPcieLink::Written(u32 address, u32 value)
