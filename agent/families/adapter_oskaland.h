@@ -77,6 +77,17 @@ public:
     // 0xC86A0003 for the two keys without text (oskaland_help.cpp).
     u32 getHelp(std::string key, std::string &text) override;
 
+    // Raw access (adapter_oskaland_reg.cpp): wrapper registers by mode (0
+    // Ethernet SerDes block, 1 Ethernet direct, 2 PCIe SerDes block, 3 PCIe
+    // PCS block; at most 65,536 registers a range), module EEPROM bytes (P
+    // the address, O the selector, V the byte), GPIO pins ("T:IO" 0-23,
+    // "T:EXPANDER" 0-15) and module I2C bytes at 0xA0.
+    u32 RegRead(std::list<std::string> &words, std::string &result, E_REG_ACCESS_MODE mode) override;
+    u32 RegWrite(std::list<std::string> &words, E_REG_ACCESS_MODE mode) override;
+    u32 AccessEEPROM(std::list<std::string> &words, std::string &result, bool write) override;
+    u32 AccessGPIO(std::list<std::string> &words, std::string &result, bool write) override;
+    u32 ReadI2C(std::list<std::string> &words, std::string &result) override;
+    u32 WriteI2C(std::list<std::string> &words) override;
     // The TX and RX lane commands (adapter_oskaland_serdes.cpp): "L:" names a
     // lane of the port, or "ALL" where the command takes it.
     u32 TxGetStatus(std::list<std::string> &words, std::string &result) override;
@@ -242,6 +253,8 @@ private:
     u32 WithPcieLink(const std::function<u32(PCIeLink &)> &operation);
     // The operation on the current PHY's LTSSM logger; 0xC86A0003 without one.
     u32 WithLtssmLogger(const std::function<u32(LTSSMLogger &)> &operation);
+    u32 ReadRegWords(const std::list<std::string> &words, u32 mode, bool write, OskalandWords &read, u32 &destination,
+                     u32 &block);
     u32 PcieEyeScan(const std::list<std::string> &words, std::string &result, bool plot);
     u32 SensorReport(const std::list<std::string> &words, std::string &result, const char *key,
                      const std::function<u32(PhyCtrlStatus &, std::string &)> &read);
