@@ -209,6 +209,14 @@ public:
     u32 GetSystemTemperature(std::list<std::string> &words, std::string &result) override;
     u32 GetSystemVoltage(std::list<std::string> &words, std::string &result) override;
 
+    // Test packets (adapter_oskaland_packets.cpp): the settings in the
+    // adapter's own parameter record, which a new transmit worker copies
+    // (with the packet count when one is set).
+    u32 SetPacketConfig(std::list<std::string> &words) override;
+    u32 GetPacketConfig(std::list<std::string> &words, std::string &result) override;
+    _DORV_TXRX_PARAMETERS TransmitParameters() override;
+    static _DORV_TXRX_PARAMETERS InitialTransmitParameters();
+
     // Own fields, in declaration order.
     std::unique_ptr<std::thread> fwEventThread;
     bool fwEventRun = false; // read and written through std::atomic_ref
@@ -220,6 +228,7 @@ public:
     bool fwLoggerRunning = false;
     void *regObj = nullptr;
     Phy *phy = nullptr;
+    _DORV_TXRX_PARAMETERS txrxParameters = InitialTransmitParameters();
 
 private:
     AdminQueueCtrlStatusOKL *AdminQueue();
