@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "adapter.h"
+#include "dorv_txrx.h"
 
 class CZKTAdapter : public CAdapter {
 public:
@@ -50,6 +51,9 @@ public:
     // throughput (zkt_adapter_traffic.cpp).
     u32 ThreadedTransmit() override;
     u32 KillTxThread() override;
+    // The parameter record a new transmit worker copies: by default one
+    // built from the IEEE settings; a family with its own record gives it.
+    virtual _DORV_TXRX_PARAMETERS TransmitParameters();
     u32 TransmitReceive() override;
     u32 GetTxRxBandwidth(std::string &json) override;
     using CAdapter::GetTxRxBandwidth;

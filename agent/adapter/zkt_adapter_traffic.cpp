@@ -69,6 +69,11 @@ static void TransmitPacketsThread(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *pa
     Traffic().testTransmitAndReceive(node, nullptr, destination, 0, nullptr, stop, *params);
 }
 
+_DORV_TXRX_PARAMETERS CZKTAdapter::TransmitParameters()
+{
+    return WorkerParameters(ieeeSettings);
+}
+
 u32 CZKTAdapter::ThreadedTransmit()
 {
     if (txThreadRunning && txThread) {
@@ -79,7 +84,7 @@ u32 CZKTAdapter::ThreadedTransmit()
     // stopped and joined, so that two never share the node and the stop word.
     if (txThread)
         KillTxThread();
-    _DORV_TXRX_PARAMETERS parameters = WorkerParameters(ieeeSettings);
+    _DORV_TXRX_PARAMETERS parameters = TransmitParameters();
     std::atomic_ref<u32>(txStopEvent).store(0);
     auto done = std::make_shared<std::atomic<bool>>(false);
     // The worker keeps its own copies of the parameters and the destination.

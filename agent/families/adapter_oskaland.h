@@ -19,6 +19,7 @@
 
 class AdminQueueCtrlStatusOKL;
 class JSONWriter;
+class LTSSMLogger;
 class PCIeLink;
 class PhyCtrlStatus;
 class SharedAQ;
@@ -45,6 +46,8 @@ public:
     using CZKTAdapter::TxSetPattern;
     using CZKTAdapter::PCIeRxGetVOM;
     using CZKTAdapter::PCIeLinkGetStatus;
+    using CZKTAdapter::LTSSMLoggerGetStatus;
+    using CZKTAdapter::PCIeTxGetStatus;
     using CZKTAdapter::LinkGetStats;
     using CZKTAdapter::ClearFecCounters;
     u32 ReadMac(u32 reg, u32 *value) override;
@@ -74,6 +77,17 @@ public:
     // 0xC86A0003 for the two keys without text (oskaland_help.cpp).
     u32 getHelp(std::string key, std::string &text) override;
 
+    // Raw access (adapter_oskaland_reg.cpp): wrapper registers by mode (0
+    // Ethernet SerDes block, 1 Ethernet direct, 2 PCIe SerDes block, 3 PCIe
+    // PCS block; at most 65,536 registers a range), module EEPROM bytes (P
+    // the address, O the selector, V the byte), GPIO pins ("T:IO" 0-23,
+    // "T:EXPANDER" 0-15) and module I2C bytes at 0xA0.
+    u32 RegRead(std::list<std::string> &words, std::string &result, E_REG_ACCESS_MODE mode) override;
+    u32 RegWrite(std::list<std::string> &words, E_REG_ACCESS_MODE mode) override;
+    u32 AccessEEPROM(std::list<std::string> &words, std::string &result, bool write) override;
+    u32 AccessGPIO(std::list<std::string> &words, std::string &result, bool write) override;
+    u32 ReadI2C(std::list<std::string> &words, std::string &result) override;
+    u32 WriteI2C(std::list<std::string> &words) override;
     // The TX and RX lane commands (adapter_oskaland_serdes.cpp): "L:" names a
     // lane of the port, or "ALL" where the command takes it.
     u32 TxGetStatus(std::list<std::string> &words, std::string &result) override;
@@ -110,6 +124,11 @@ public:
     u32 PCIeRxGetStatus(std::list<std::string> words, std::string &result) override;
     u32 PCIeRxGetVOM(std::list<std::string> words, std::string &result) override;
     u32 PCIeRxGetEye(std::list<std::string> &words, std::string &result) override;
+    // The PCIe transmit commands (adapter_oskaland_pcie_tx.cpp): "L:" a PCIe
+    // lane 0 to 15 ("ALL" for the force), "A:HOST"; reads that fail show
+    // their presets (0xFFFFFFFF, 0x7FFF), |CM1| + |C0| + |C1| at most 32.
+    u32 PCIeTxGetStatus(std::list<std::string> words, std::string &result) override;
+    u32 PCIeSetTxffeForce(std::list<std::string> &words) override;
     // "PCIE-LINK GET-STATUS" and the adapter's own link capabilities
     // (adapter_oskaland_pcie_link.cpp): words only "A:HOST".
     u32 PCIeLinkGetStatus(std::list<std::string> words, std::string &result) override;
@@ -133,6 +152,13 @@ public:
     // (adapter_oskaland_pcie_config.cpp); a "C:RAW S:DOWN" write into the
     // root port's header dwords 0 to 15 answers 1.
     u32 AccessPCIe(std::list<std::string> &words, std::string &result, bool write) override;
+    // The LTSSM logger commands on trigger 0 (adapter_oskaland_ltssm.cpp):
+    // CLEAR-LOG (words not looked at), SET-TRIGGER "MANUAL:" "T:" [MAIN:
+    // [SUB: [ARC:]]], GET-STATUS and GET-LOG [INC:AUTO|MAN], each with "A:".
+    u32 LTSSMLoggerClearLog(std::list<std::string> &words) override;
+    u32 LTSSMLoggerSetTrigger(std::list<std::string> &words) override;
+    u32 LTSSMLoggerGetStatus(std::list<std::string> &words, std::string &result) override;
+    u32 LTSSMLoggerGetLog(std::list<std::string> &words, std::string &result) override;
     // Link management, loopbacks, resets, the firmware's default
     // configuration, port options and FEC counters
     // (adapter_oskaland_link_mgmt.cpp). "RX SET-SERDES-LOOPBACK L:ALL" on a
@@ -183,6 +209,14 @@ public:
     u32 GetSystemTemperature(std::list<std::string> &words, std::string &result) override;
     u32 GetSystemVoltage(std::list<std::string> &words, std::string &result) override;
 
+    // Test packets (adapter_oskaland_packets.cpp): the settings in the
+    // adapter's own parameter record, which a new transmit worker copies
+    // (with the packet count when one is set).
+    u32 SetPacketConfig(std::list<std::string> &words) override;
+    u32 GetPacketConfig(std::list<std::string> &words, std::string &result) override;
+    _DORV_TXRX_PARAMETERS TransmitParameters() override;
+    static _DORV_TXRX_PARAMETERS InitialTransmitParameters();
+
     // Own fields, in declaration order.
     std::unique_ptr<std::thread> fwEventThread;
     bool fwEventRun = false; // read and written through std::atomic_ref
@@ -194,6 +228,7 @@ public:
     bool fwLoggerRunning = false;
     void *regObj = nullptr;
     Phy *phy = nullptr;
+    _DORV_TXRX_PARAMETERS txrxParameters = InitialTransmitParameters();
 
 private:
     AdminQueueCtrlStatusOKL *AdminQueue();
@@ -225,6 +260,10 @@ private:
     // The operation on the current PHY's PCIe link component; 0xC86A0003
     // without one.
     u32 WithPcieLink(const std::function<u32(PCIeLink &)> &operation);
+    // The operation on the current PHY's LTSSM logger; 0xC86A0003 without one.
+    u32 WithLtssmLogger(const std::function<u32(LTSSMLogger &)> &operation);
+    u32 ReadRegWords(const std::list<std::string> &words, u32 mode, bool write, OskalandWords &read, u32 &destination,
+                     u32 &block);
     u32 PcieEyeScan(const std::list<std::string> &words, std::string &result, bool plot);
     u32 SensorReport(const std::list<std::string> &words, std::string &result, const char *key,
                      const std::function<u32(PhyCtrlStatus &, std::string &)> &read);

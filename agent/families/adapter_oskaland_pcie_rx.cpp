@@ -2,6 +2,7 @@
 // lane, its eye height and width, and its full eye plot. PCIe lane L is
 // SerDes 2L + 1 of the SerDes library; the eye scans switch ASPM off on both
 // ends of the link first (and leave it off).
+#include <list>
 #include <string>
 
 #include "adapter_oskaland.h"
@@ -42,8 +43,11 @@ u32 Adapter_Oskaland::PcieEyeScan(const std::list<std::string> &words, std::stri
 {
     // Only the plot takes X-RES; the size scan always runs at 128.
     OskalandWords read = OskalandWords::EyeReader({"L:", IsPcieLane}, {"32", "64", "128"});
+    std::list<std::string> taken = words;
+    if (!plot)
+        taken.remove_if([](const std::string &word) { return word.rfind("X-RES:", 0) == 0; });
     PhyCtrlStatus *serdes = nullptr;
-    if (const u32 status = ReadLaneWords(read, words, {"L:"}, serdes))
+    if (const u32 status = ReadLaneWords(read, taken, {"L:"}, serdes))
         return status;
     OskalandWords::Eye eye = {1000000LL, 1000000LL, static_cast<u16>(plot ? 2 : 4), 64};
     if (!read.ReadEye(eye))

@@ -50,6 +50,9 @@ public:
     // the function's configuration space.
     virtual bool ConfigRead(u32 /*offset*/, unsigned /*width*/, u32 * /*value*/) { return false; }
     virtual bool ConfigWrite(u32 /*offset*/, unsigned /*width*/, u32 /*value*/) { return false; }
+    // The link above the function finished training (a retrain of the port
+    // above it) at this speed code (1 2.5 GT/s ... 4 16 GT/s).
+    virtual void LinkTrained(u32 /*speed_code*/) {}
     // The device addresses DMA memory with 32 bits: the simulated kernel
     // driver gives it blocks below 4 GiB.
     virtual bool Dma32() const { return false; }

@@ -2,6 +2,7 @@
 #include "sim/core/port_link.h"
 
 #include "sim/core/config_space.h"
+#include "sim/core/device_model.h"
 #include "sim/core/machine.h"
 #include "sim/core/virtual_clock.h"
 
@@ -53,6 +54,9 @@ void FinishTraining(Machine &machine, SimFunction &port, u8 cap)
     u32 status = config.Get(cap + kLinkStatus, 2);
     status = (status & ~(0xFu | kLinkTraining)) | speed | kBandwidthManagement;
     config.Set(cap + kLinkStatus, 2, status);
+    SimFunction *device = Below(machine, port);
+    if (device && device->model())
+        device->model()->LinkTrained(speed);
 }
 
 } // namespace

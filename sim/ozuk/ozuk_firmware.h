@@ -285,6 +285,15 @@ public:
     std::vector<std::array<u8, 3>> dnl_runs;
     std::map<std::pair<u8, u16>, u16> mdio;
     std::map<std::pair<u16, u8>, bool> gpio;
+    // The GPIO controllers the link topology names: context, handle, part
+    // number and pins (a pin past them answers return code 2).
+    struct GpioController {
+        u8 context;
+        u16 handle;
+        u8 part;
+        u8 pins;
+    };
+    static const GpioController kGpioControllers[2];
     u32 topology_ports = 8;
     int topology_own_port = -1;
     // Commands answered outside this file (the data path's LAN queue

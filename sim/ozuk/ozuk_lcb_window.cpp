@@ -60,8 +60,10 @@ void OzukLcbWindow::Write(u32 value)
     } else if (space >= 0) {
         const u32 before = core_.Peek((u32)space, address);
         core_.WriteField((u32)space, address, 31, 0, value);
-        if (space == 0)
+        if (space == 0) {
             ApplyClearByWrite(kClearByWrite, core_, address, before, value);
+            link_.Written(address, value);
+        }
     }
 }
 

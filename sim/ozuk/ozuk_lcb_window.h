@@ -5,14 +5,16 @@
 // code 0x7E register space 0, code 0x7F register space 1. The LTSSM logger
 // (ozuk_ltssm_logger.h) answers its registers of space 0; the error and
 // count registers 0x620, 0x624, 0x99C and 0xB8C of space 0 clear the bits
-// written to them (sim/blocks/clear_by_write.h); every other register is
-// 32-bit storage (device = space in the register file).
+// written to them (sim/blocks/clear_by_write.h); the link's registers
+// follow the PCIe link (ozuk_pcie_link.h); every other register is 32-bit
+// storage (device = space in the register file).
 #ifndef ZKT_SIM_OZUK_LCB_WINDOW_H
 #define ZKT_SIM_OZUK_LCB_WINDOW_H
 
 #include "sim/blocks/register_file.h"
 #include "sim/blocks/tesk_space.h"
 #include "sim/ozuk/ozuk_ltssm_logger.h"
+#include "sim/ozuk/ozuk_pcie_link.h"
 
 namespace zkt::sim {
 
@@ -34,6 +36,7 @@ public:
     // The PCIe core's register spaces (device 0 and 1) and the logger.
     TeskSpace &core() { return core_; }
     OzukLtssmLogger &logger() { return logger_; }
+    OzukPcieLink &link() { return link_; }
 
 private:
     // The space the window code selects, or -1 for a code that reaches none.
@@ -44,6 +47,7 @@ private:
     RegisterFile *registers_ = nullptr;
     TeskSpace core_;
     OzukLtssmLogger logger_;
+    OzukPcieLink link_;
     u32 busy_reads_ = 0;
     u32 control_reads_ = 0;
     u32 stuck_address_ = 0xFFFFFFFFu;

@@ -1,6 +1,7 @@
 // The 100-gigabit firmware peer's link-topology query (0x06E0): the handle
 // and part number of a logical port's module cage (a port module's, or the
-// plug-in module's).
+// plug-in module's), and of the two GPIO controllers (node type 1): the IO
+// block in context 0 and the expander (part 0x21) in context 3.
 #include "sim/ozuk/ozuk_firmware.h"
 
 namespace zkt::sim {
@@ -9,6 +10,13 @@ namespace {
 
 constexpr u8 kCageNode = 0x26; // context 2, node type 6
 constexpr u8 kRcOutOfRange = 18;
+constexpr u8 kGpioNode = 1;
+
+} // namespace
+
+const OzukFirmware::GpioController OzukFirmware::kGpioControllers[2] = {{0, 0x0101, 0, 24}, {3, 0x0121, 0x21, 16}};
+
+namespace {
 
 } // namespace
 
@@ -16,6 +24,16 @@ u8 OzukFirmware::LinkTopology(QueueDescriptor &desc)
 {
     const bool named = desc[17] & 1;
     const u32 port = named ? desc[16] : topology_own_port >= 0 ? (u32)topology_own_port : pf;
+    if ((desc[18] & 0x0F) == kGpioNode) {
+        for (const GpioController &controller : kGpioControllers) {
+            if (controller.context != desc[18] >> 4)
+                continue;
+            DescPut16(desc, 20, controller.handle);
+            desc[22] = controller.part;
+            return ozuk_rc::kOk;
+        }
+        return ozuk_rc::kNoEntry;
+    }
     // A cage node, in any context.
     if ((desc[18] & 0x0F) != (kCageNode & 0x0F))
         return ozuk_rc::kNoEntry;

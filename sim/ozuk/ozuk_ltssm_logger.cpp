@@ -32,7 +32,7 @@ bool OzukLtssmLogger::Holds(u32 address)
            address == kLogRecord;
 }
 
-u32 OzukLtssmLogger::Read(u32 address) const
+u32 OzukLtssmLogger::Read(u32 address)
 {
     if (address >= kStartTrigger && address < kStopTrigger)
         return start_[(address - kStartTrigger) / 4];
@@ -42,7 +42,9 @@ u32 OzukLtssmLogger::Read(u32 address) const
         return control_;
     if (address == kLogRecord) {
         const u32 index = control_ & 0x3F;
-        return index < log_.size() ? log_[index] : kEmpty;
+        if (control_ & kAutoIncrement)
+            control_ = (control_ & ~0x3Fu) | ((index + 1) & 0x3F);
+        return index < log_.size() ? log_[log_.size() - 1 - index] : kEmpty;
     }
     return 0;
 }

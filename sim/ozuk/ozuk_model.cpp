@@ -82,6 +82,12 @@ bool OzukModel::Configure(const std::string &key, const std::string &value, std:
     const bool accepted = serdes_.Configure(key, value, error, &serdes);
     if (serdes)
         return accepted;
+    if (key == "pcie-retimers") {
+        if (!ParseSettingNumber(value, 2, &number))
+            return RefuseSetting(error, "pcie-retimers is 0, 1 or 2");
+        lcb_.link().SetRetimers((u32)number);
+        return true;
+    }
     if (key == "lcb-busy-reads") {
         if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
             return RefuseSetting(error, "lcb-busy-reads is a count of reads");
@@ -237,6 +243,7 @@ void OzukModel::Attach(const DeviceHost &host)
     spi_.Install(Bar(0), [this]() -> std::vector<u8> & { return firmware_.nvm.image(); });
     InstallDatapath(host);
     lcb_.Install(Bar(0));
+    lcb_.link().Attach(host.function, host.clock, &lcb_.core(), &lcb_.logger());
     fw_events_.Install(firmware_, engines_[OzukFirmware::kAdmin], host.clock);
     if (host.function)
         serdes_.Attach((u16)host.function->ConfigRead(2, 2));

@@ -78,6 +78,7 @@
 //                 (0x0607) held at a value (repeatable)
 //   lcb-busy-reads n: the PCIe LCB window's control register 0x9E944 reads
 //                 busy for that many reads (sim/ozuk/ozuk_lcb_window.h)  (0)
+//   pcie-retimers 0-2: retimers on the PCIe link (sim/ozuk/ozuk_pcie_link.h) (0)
 //   variant       eight | two: the SerDes layout (default: by device ID)
 //   device-id-limit the highest device ID of the eight-SerDes variant
 //                 (default: the family's boundary)
@@ -122,7 +123,8 @@ public:
         "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status",
         "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports",
         "phy-types",   "phy-caps",    "media",        "media-cage",  "link",
-        "lcb-busy-reads", "variant",  "device-id-limit", "serdes",   "pcie-serdes", "link-status", "dnl-status", "link-up-delay"};
+        "lcb-busy-reads", "variant",  "device-id-limit", "serdes",   "pcie-serdes", "link-status", "dnl-status", "link-up-delay",
+        "pcie-retimers"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;
@@ -149,6 +151,7 @@ public:
     std::vector<std::string> Settings() const override;
     void Attach(const DeviceHost &host) override;
     u64 Read(int bar, u64 offset, unsigned width) override;
+    void LinkTrained(u32 speed_code) override { lcb_.link().Retrained(speed_code); }
 
     RegisterFile &registers() { return *Bar(0); }
     OzukFirmware &firmware() { return firmware_; }

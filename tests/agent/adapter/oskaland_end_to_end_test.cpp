@@ -18,26 +18,15 @@
 #include "../../vendor/python_process.h"
 #include "../shell/agent_process.h"
 #include "os_process.h"
+#include "oskaland_tcp_support.h"
 
 namespace {
 
 using namespace agent_test;
 
-// The agent over TCP on a host of the given topology text.
-class OskalandEndToEnd : public ::testing::Test {
-protected:
-    void Start(const std::string &text)
-    {
-        const std::string topology = scratch.file("host.topology");
-        std::ofstream(topology) << text;
-        ASSERT_TRUE(StartTcpAgent(agent, &port, topology)) << (agent ? agent->Output() : "");
-        ASSERT_TRUE(client.Connect(port));
-    }
-    zkt::test::ScratchDir scratch;
-    std::unique_ptr<ChildProcess> agent;
-    int port = 0;
-    Client client;
-};
+using oskaland_tcp::OskalandEndToEnd;
+using oskaland_tcp::Members;
+using oskaland_tcp::Jq;
 
 TEST_F(OskalandEndToEnd, AddLinksManagementAndTopologyThenDeleteOverTcp)
 {
@@ -142,24 +131,6 @@ TEST_F(OskalandEndToEnd, ModuleInfoOfAnSfpAndAQsfpCageOverTcp)
 
 namespace {
 
-// The members of the JSON object that starts an answer, read by Python's
-// json with repeated keys refused: "key=value" lines.
-std::vector<std::string> Members(const std::string &answer, const std::string &path)
-{
-    std::ofstream(path) << answer.substr(0, answer.rfind("}") + 1);
-    zkt::test::PythonProcess python;
-    std::vector<std::string> lines;
-    if (!python.Start("json_members.py", {path}, "tests/agent/adapter/"))
-        return lines;
-    std::string output;
-    for (char c; read(python.out, &c, 1) == 1;)
-        output += c;
-    EXPECT_EQ(python.Wait(), 0) << answer;
-    std::istringstream text(output);
-    for (std::string line; std::getline(text, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 TEST_F(OskalandEndToEnd, RawAdminQueueCommandOverTcp)
 {
@@ -415,13 +386,6 @@ TEST_F(OskalandEndToEnd, PcsConfigAbilitiesAndSummaryOverTcp)
 
 namespace {
 
-// Whether jq parses the JSON object that starts an answer and finds the
-// filter true of it.
-bool Jq(const std::string &path, const std::string &answer, const std::string &filter)
-{
-    std::ofstream(path) << answer.substr(0, answer.rfind('}') + 1);
-    return zel::os::RunProgramQuietly("/usr/bin/jq", {"-e", filter, path}) == 0;
-}
 
 // Link management, the port option and the firmware's reports over TCP on
 // a function opened with its EEPROM (the option's checksum is written).

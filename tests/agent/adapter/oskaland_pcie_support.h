@@ -32,9 +32,11 @@ inline constexpr u32 kNotImplemented = 0xC86A0003u;
 
 class OskalandRootedTest : public OskalandAdapter {
 protected:
-    void SetUp() override
+    void SetUp() override { Start(kRootedOskaland); }
+    // The agent on a topology whose root port is 00:1c.0 and function 01:00.0.
+    void Start(const char *topology)
     {
-        StartAgent(kRootedOskaland);
+        StartAgent(topology);
         const std::string added = Run("ADD 1 UNLOAD");
         adapter_ = dynamic_cast<Adapter_Oskaland *>(Open(1));
         ASSERT_NE(adapter_, nullptr) << added;
