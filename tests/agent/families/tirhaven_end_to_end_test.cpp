@@ -159,3 +159,23 @@ TEST_F(TirhavenPcieLinkEndToEnd, LinkControlSeenByLspci)
 }
 
 } // namespace
+
+namespace {
+
+// The family's SerDes helper over TCP: LINK GET-STATUS starts with the MAC
+// link state (the copper getters add theirs after it), and TTL runs the
+// PHY's time-to-link component, whose JSON report carries the fixed
+// 15000 ms whatever the command's time-out.
+TEST_F(TirhavenEndToEnd, SerdesHelperAnswersLinkStatusAndTtl)
+{
+    ASSERT_NE(Command("ADD 1").find("Added To Active List"), std::string::npos);
+    const std::string status = Body(Command("SNIVA LINK GET-STATUS"));
+    EXPECT_EQ(Jq(status, "keys_unsorted[0]"), "LINK-UP") << status;
+    const std::string ttl = Body(Command("TTL TIMEOUT:10 STABLE:1"));
+    EXPECT_EQ(Jq(ttl, ".\"TIME-OUT(ms)\""), "15000") << ttl;
+    EXPECT_EQ(Jq(ttl, ".\"LINK-DOWN-METHOD\""), "AN-RESTART") << ttl;
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+} // namespace
