@@ -13,6 +13,7 @@
 #include "command_checks.h"
 #include "io_controller.h"
 #include "json_writer.h"
+#include "measurement_priority.h"
 #include "phy.h"
 #include "ttl_ctrl.h"
 #include "vtcl.h"
@@ -48,6 +49,8 @@ u32 Adapter_Tirhaven::getTTL(u64 timeoutMs, u64 stableMs)
 {
     const u64 perMs = ZelGetTimeStampsPerMillisecond();
     std::unique_ptr<char[]> text(new (std::nothrow) char[kTextSize]);
+    // Raised (on Windows) until the measurement returns, whichever way.
+    const ScopedMeasurementPriority raised;
     WritePhy(kPhyDevice, kTtlSetup, kTtlSetupValue);
 
     const u64 t0 = ZelGetTimeStamp();
