@@ -4,7 +4,6 @@
 
 #include "adapter.h"
 #include "base_t_link.h"
-#include "function_info.h"
 #include "hss_phy_forward.h"
 #include "mac_link_status.h"
 #include "phy.h"
@@ -39,15 +38,13 @@ HSS_Tirhaven::HSS_Tirhaven(CAdapter *owner) : adapter(owner)
     port = owner ? owner->phyPort : 0;
 }
 
-u32 HSS_Tirhaven::GetTTL(CFunctionInfo *, u64, u64)
+#define DEFINE_FORWARDED(name, params, call) HSS_PHY_DEFINE_FORWARDED(HSS_Tirhaven, name, params, call)
+HSS_PHY_TTL_OPERATION(DEFINE_FORWARDED)
+#undef DEFINE_FORWARDED
+
+u32 HSS_Tirhaven::GetTTL(u64, u64)
 {
     return HssPhyTimeToLink(adapter);
-}
-
-u32 HSS_Tirhaven::GetTTL(u64 timeout, u64 stable)
-{
-    CFunctionInfo record;
-    return GetTTL(&record, timeout, stable);
 }
 
 u32 HSS_Tirhaven::LinkGetStatus(std::string &out)

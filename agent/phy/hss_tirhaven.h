@@ -7,6 +7,7 @@
 #define AGENT_PHY_HSS_TIRHAVEN_H
 
 #include "hss_base.h"
+#include "hss_phy_forward.h"
 
 class CAdapter;
 
@@ -17,7 +18,7 @@ public:
     using HSS_Base::GetTTL;
     // The component's measurement with the fixed parameters (the time-out
     // and stable arguments are not used); 0.
-    u32 GetTTL(CFunctionInfo *record, u64 timeout, u64 stable) override;
+    HSS_PHY_TTL_OPERATION(HSS_PHY_DECLARE_FORWARDED)
     u32 GetTTL(u64 timeout, u64 stable) override;
     // The MAC link state, then the copper status getters in their order,
     // all into "LINK-STATUS"; its text, 0xC86A0003 for an empty object.

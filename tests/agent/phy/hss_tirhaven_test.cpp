@@ -18,7 +18,7 @@
 #include "phy.h"
 #include "ttl_ctrl.h"
 
-namespace {
+namespace hss_tirhaven_test {
 
 std::vector<std::string> tirhavenCalls;
 bool tirhavenReporting = true;
@@ -183,4 +183,4 @@ TEST_F(HssTirhavenTest, TimeToLinkWithTheFixedParameters)
     EXPECT_EQ(hss_.GetTTL(5000, 1000), 0u);
 }
 
-} // namespace
+} // namespace hss_tirhaven_test
