@@ -14,6 +14,7 @@
 #include "family_summary.h"
 #include "io_controller.h"
 #include "json_writer.h"
+#include "measurement_priority.h"
 #include "phy.h"
 #include "ttl_ctrl.h"
 #include "vtcl.h"
@@ -28,6 +29,8 @@ constexpr const char *kEmptyObject = "{\r\n}";
 
 u32 Adapter_Tirhaven::getTTL(u64 timeoutMs, u64 stableMs)
 {
+    // Raised (on Windows) until the measurement returns, whichever way.
+    const ScopedMeasurementPriority raised;
     return CopperConnectionTtl(*this, timeoutMs, stableMs);
 }
 

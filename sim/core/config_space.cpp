@@ -123,6 +123,88 @@ u16 ConfigSpace::FindExtendedCapability(u16 id) const
     return 0;
 }
 
+namespace {
+
+// The offsets of a list's entries in order, as FindCapability and
+// FindExtendedCapability walk it (stopping where those stop).
+std::vector<u32> ClassicEntries(const ConfigSpace &config)
+{
+    std::vector<u32> entries;
+    if ((config.Get(0x06, 1) & 0x10) == 0)
+        return entries;
+    for (u32 at = config.Get(0x34, 1) & 0xFC; at != 0 && entries.size() < 48; at = config.Get(at + 1, 1) & 0xFC)
+        entries.push_back(at);
+    return entries;
+}
+
+std::vector<u32> ExtendedEntries(const ConfigSpace &config)
+{
+    std::vector<u32> entries;
+    for (u32 at = 0x100; at >= 0x100 && at < ConfigSpace::kSize && entries.size() < 960;) {
+        const u32 header = config.Get(at, 4);
+        if (header == 0 || header == 0xFFFFFFFFu)
+            break;
+        entries.push_back(at);
+        at = (header >> 20) & 0xFFC;
+    }
+    return entries;
+}
+
+} // namespace
+
+bool ConfigSpace::UnlinkCapability(u8 id)
+{
+    const std::vector<u32> entries = ClassicEntries(*this);
+    for (size_t i = 0; i < entries.size(); i++) {
+        if (Get(entries[i], 1) != id)
+            continue;
+        const u32 next = Get(entries[i] + 1, 1);
+        Set(i == 0 ? 0x34 : entries[i - 1] + 1, 1, next);
+        return true;
+    }
+    return false;
+}
+
+bool ConfigSpace::UnlinkExtendedCapability(u16 id)
+{
+    const std::vector<u32> entries = ExtendedEntries(*this);
+    for (size_t i = 0; i < entries.size(); i++) {
+        const u32 header = Get(entries[i], 4);
+        if ((header & 0xFFFF) != id)
+            continue;
+        const u32 next = header >> 20;
+        if (i == 0) {
+            // The list starts at 0x100 whatever it holds: a null capability
+            // (ID 0) there leads on to the next entry, or ends the list.
+            Set(0x100, 4, next << 20);
+        } else {
+            const u32 before = Get(entries[i - 1], 4);
+            Set(entries[i - 1], 4, (before & 0xFFFFF) | next << 20);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool ConfigSpace::LoopCapabilities()
+{
+    const std::vector<u32> entries = ClassicEntries(*this);
+    if (entries.empty())
+        return false;
+    Set(entries.back() + 1, 1, entries.front());
+    return true;
+}
+
+bool ConfigSpace::LoopExtendedCapabilities()
+{
+    const std::vector<u32> entries = ExtendedEntries(*this);
+    if (entries.empty())
+        return false;
+    const u32 last = Get(entries.back(), 4);
+    Set(entries.back(), 4, (last & 0xFFFFF) | entries.front() << 20);
+    return true;
+}
+
 u8 AddPowerManagement(ConfigSpace &config)
 {
     // PMC: version 3, D1/D2 not supported, PME from D0 and D3hot.

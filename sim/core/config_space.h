@@ -39,6 +39,16 @@ public:
     u8 FindCapability(u8 id) const;
     u16 FindExtendedCapability(u16 id) const;
 
+    // Knobs (tests): a capability taken out of its list (the entry before
+    // it, or the list's head, points past it; its bytes stay, but one at
+    // 0x100 becomes a null capability leading on), false when
+    // the list does not hold it; and a list whose last entry points back at
+    // its first, false for an empty list.
+    bool UnlinkCapability(u8 id);
+    bool UnlinkExtendedCapability(u16 id);
+    bool LoopCapabilities();
+    bool LoopExtendedCapabilities();
+
 private:
     u8 data_[kSize];
     u8 writable_[kSize];

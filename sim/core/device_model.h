@@ -43,6 +43,9 @@ public:
     // A BAR access: width is 1, 2, 4 or 8 bytes, the offset is inside the BAR.
     virtual u64 Read(int bar, u64 offset, unsigned width) = 0;
     virtual void Write(int bar, u64 offset, unsigned width, u64 value) = 0;
+    // Whether a register access the simulated driver is about to make fails
+    // (the driver then answers the request as failed and makes no access).
+    virtual bool FailsAccess(int /*bar*/, u64 /*offset*/, bool /*write*/) { return false; }
     // A function-level reset.
     virtual void Reset() {}
     // Configuration-space accesses the model answers itself (registers a

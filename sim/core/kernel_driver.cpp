@@ -274,7 +274,8 @@ void SimulatedDriver::RegisterOsServices()
         });
     }
 
-    // Registers at driver-mapped addresses: value at 0 and address at 8
+    // Registers at driver-mapped addresses (a register its model refuses fails
+    // the request with EIO, untouched): value at 0 and address at 8
     // (reads); result at 0, address at 8 and value at 16 (writes).
     for (unsigned width : {1u, 2u, 4u}) {
         const u64 read_id = width == 1 ? 13 : width == 2 ? 14 : 15;
@@ -282,6 +283,8 @@ void SimulatedDriver::RegisterOsServices()
             u64 physical;
             if (!Translate(GetField<u64>(r, 8), width, &physical))
                 return Fail(EFAULT);
+            if (machine_.MemoryAccessFails(physical, width, false))
+                return Fail(EIO);
             const u64 value = machine_.ReadMemory(physical, width) & AllOnes(width);
             memcpy(r.Payload, &value, width);
             Tick();
@@ -291,6 +294,8 @@ void SimulatedDriver::RegisterOsServices()
             u64 physical;
             if (!Translate(GetField<u64>(r, 8), width, &physical))
                 return Fail(EFAULT);
+            if (machine_.MemoryAccessFails(physical, width, true))
+                return Fail(EIO);
             u64 value = 0;
             memcpy(&value, r.Payload + 16, width);
             machine_.WriteMemory(physical, width, value);

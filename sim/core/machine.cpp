@@ -677,6 +677,17 @@ void Machine::WriteMemory(u64 physical, unsigned width, u64 value)
         memory_->Write(physical, &value, width);
 }
 
+bool Machine::MemoryAccessFails(u64 physical, unsigned width, bool write)
+{
+    SimFunction *function;
+    u32 offset;
+    if (DecodeConfigWindow(physical, &function, &offset))
+        return false;
+    Target target;
+    DeviceModel *model = DecodeMemory(physical, width, &target) ? target.function->model() : nullptr;
+    return model && model->FailsAccess(target.bar, target.offset, write);
+}
+
 u32 Machine::ReadPort(u32 port, unsigned width)
 {
     Target target;

@@ -183,6 +183,9 @@ public:
     // ones and drops writes.
     u64 ReadMemory(u64 physical, unsigned width);
     void WriteMemory(u64 physical, unsigned width, u64 value);
+    // Whether the device model behind a BAR address refuses the access
+    // (DeviceModel::FailsAccess); false for anything else.
+    bool MemoryAccessFails(u64 physical, unsigned width, bool write);
     u32 ReadPort(u32 port, unsigned width);
     void WritePort(u32 port, unsigned width, u32 value);
 

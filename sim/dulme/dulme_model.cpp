@@ -151,6 +151,14 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
         led_log_ = file;
         return true;
     }
+    if (key == "flash-mode") {
+        if (value != "0" && value != "1" && value != "2" && value != "4")
+            return RefuseSetting(error, "flash-mode is 0, 1, 2 or 4");
+        flash_mode_ = value[0] - '0';
+        if (host().function)
+            ApplyFlashMode();
+        return true;
+    }
     if (key == "memory-window")
         return ParseSwitch(value, &memory_window_, error, key);
     if (key == "port-io")
@@ -281,6 +289,7 @@ void DulmeModel::InstallRegisters()
     // The platform's link walk sees a restart before the MAC side completes it.
     if (personality_ == Personality::Wq72EmX)
         kestrolm_.Install(&r, host().clock, &ravesk_.space(), &side_band_);
+    ApplyFlashMode();
     if (personality_ == Personality::Wq72EmX || personality_ == Personality::Wq72EmA) {
         side_band_.Install(&r, host().clock, &ravesk_.space());
         // A swapped KestrolmDE function's MAC is wired to the other SerDes port.
@@ -455,6 +464,21 @@ void DulmeModel::LoadNvmAutoload()
     registers().Poke(kEmXFirmwareResetCount, 1);
 }
 
+// The state the module reads its flash programming mode from: EEC's
+// present bit (2: no flash), the flash access register's firmware-access
+// bit 6 (0: secured, through the firmware), FWSM's firmware-valid bit 15
+// (1 valid, 4 not).
+void DulmeModel::ApplyFlashMode()
+{
+    if (flash_mode_ < 0)
+        return;
+    RegisterFile &r = registers();
+    constexpr u32 kFla = 0x1001C, kFwsm = 0x10148, kThroughFirmware = 0x40, kFirmwareValid = 0x8000;
+    nvm_.SetPresent(flash_mode_ != 2);
+    r.Poke(kFla, flash_mode_ == 0 ? r.Peek(kFla) | kThroughFirmware : r.Peek(kFla) & ~kThroughFirmware);
+    r.Poke(kFwsm, flash_mode_ == 1 ? r.Peek(kFwsm) | kFirmwareValid : r.Peek(kFwsm) & ~kFirmwareValid);
+}
+
 void DulmeModel::OnControl(u32 after)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -476,6 +500,7 @@ void DulmeModel::OnControl(u32 after)
             file.Poke(kRal0, (u32)mac_[0] | (u32)mac_[1] << 8 | (u32)mac_[2] << 16 | (u32)mac_[3] << 24);
             file.Poke(kRah0, (u32)mac_[4] | (u32)mac_[5] << 8 | 0x80000000u);
             LoadNvmAutoload();
+            ApplyFlashMode();
         };
         if (clock)
             clock->ScheduleAfter(reset_ns_, clear);
@@ -493,6 +518,11 @@ void DulmeModel::OnControl(u32 after)
             });
         }
     }
+}
+
+bool DulmeModel::FailsAccess(int bar, u64 offset, bool)
+{
+    return bar == 0 && personality_ == Personality::Wq72 && pcie_.FailsAccess(offset);
 }
 
 u64 DulmeModel::Read(int bar, u64 offset, unsigned width)

@@ -84,6 +84,9 @@
 //   fuse           a 32-bit value: the fuse register 0x11158 (bits 7:6 the silicon revision; default 0)
 //   hostif-log     a file: every host-interface command the firmware takes, a line
 //                  "<code in hex> <byte count>"
+//   flash-mode     0 | 1 | 2 | 4: the flash programming mode the module reads (from WQ70 on):
+//                  0 secured (flash reached through the firmware), 1 valid firmware,
+//                  2 no flash, 4 firmware not valid (default: the registers as they are)
 //
 // Knobs (tests): the reset time and a reset bit that never clears, the
 // master-disable time or a STATUS bit 19 that never clears, the transaction-
@@ -134,7 +137,7 @@ public:
     static constexpr const char *kKind = "dulme";
     static constexpr const char *kOwnSettings[] = {"revision", "mac-address", "memory-window", "port-io",
                                                    "config-window", "ult", "led-log", "nw-mng-if-sel", "fuse",
-                                                   "hostif-log"};
+                                                   "hostif-log", "flash-mode"};
     enum class Personality { Zv58, Zv59, Wq70, Wq72, Wq72EmX, Wq72EmA };
 
     static constexpr u32 kCtrl = 0x0, kStatus = 0x8, kCtrlDeviceReset = 0x8, kCtrlMacReset = 0x04000000,
@@ -149,6 +152,8 @@ public:
     std::vector<std::string> Settings() const override;
     void Attach(const DeviceHost &host) override;
     u64 Read(int bar, u64 offset, unsigned width) override;
+    // On WQ72 the PCIe windows' failure knob (TirhavenPcie::FailsAccess).
+    bool FailsAccess(int bar, u64 offset, bool write) override;
     void Write(int bar, u64 offset, unsigned width, u64 value) override;
     bool ConfigRead(u32 offset, unsigned width, u32 *value) override;
     bool ConfigWrite(u32 offset, unsigned width, u32 value) override;
@@ -201,6 +206,7 @@ private:
     void InstallRegisters();
     // The WQ72em_x's registers after the NVM auto-load (power-on and resets).
     void LoadNvmAutoload();
+    void ApplyFlashMode();
     void InstallUlt();
     void InstallStraps();
     // Whether sent frames come back: PHY or transceiver loopback.
@@ -215,6 +221,7 @@ private:
     Personality personality_ = Personality::Zv59;
     int io_bar_ = -1;
     int revision_ = -1;
+    int flash_mode_ = -1; // the flash-mode setting; -1 none
     u8 mac_[6] = {0x02, 0x5a, 0x1e, 0x2a, 0x00, 0x00};
     bool memory_window_ = true;
     bool port_io_ = true;

@@ -56,8 +56,15 @@ std::vector<u16> DulmeNvm::DefaultImage(u32 words)
 void DulmeNvm::Reconfigure()
 {
     eeprom_.Configure(GbeEeprom::Kind::Spi, sixteen_bit_ ? 16 : 8, words_, page_bytes_);
-    if (!eeprom_.has_file())
-        eeprom_.SetImage(DefaultImage(words_));
+    if (!eeprom_.has_file()) {
+        std::vector<u16> image = DefaultImage(words_);
+        if (word0_ >= 0) {
+            // The checksum word takes up the difference, so the sum holds.
+            image[0x3F] = (u16)(image[0x3F] + image[0] - (u16)word0_);
+            image[0] = (u16)word0_;
+        }
+        eeprom_.SetImage(image);
+    }
     bank_ = eeprom_.image();
 }
 
@@ -82,6 +89,10 @@ bool DulmeNvm::Configure(const std::string &key, const std::string &value, std::
             return RefuseSetting(error, "eeprom-present is on or off");
         present_ = value == "on";
         return true;
+    } else if (key == "eeprom-word0") {
+        if (!ParseSettingNumber(value, 0xFFFF, &number))
+            return RefuseSetting(error, "eeprom-word0 is a 16-bit number");
+        word0_ = (int)number;
     } else if (key == "eeprom-image") {
         if (!eeprom_.UseImageFile(value, error))
             return false;

@@ -9,7 +9,8 @@
 //
 // Settings: eeprom spi8 | spi16, eeprom-words (64 to 32768, a power of two),
 // eeprom-page (bytes), eeprom-present on | off, eeprom-image (a file of
-// little-endian words).
+// little-endian words), eeprom-word0 (a 16-bit value for word 0 of the
+// default image, its checksum kept).
 #ifndef ZKT_SIM_DULME_NVM_H
 #define ZKT_SIM_DULME_NVM_H
 
@@ -26,7 +27,7 @@ class VirtualClock;
 class DulmeNvm {
 public:
     static constexpr const char *kSettings[] = {"eeprom", "eeprom-words", "eeprom-page", "eeprom-present",
-                                                "eeprom-image"};
+                                                "eeprom-image", "eeprom-word0"};
     static constexpr u32 kEerd = 0x10014, kEewr = 0x10018;
     static constexpr u32 kSk = 0x1, kCs = 0x2, kDi = 0x4, kDo = 0x8, kReq = 0x40, kGnt = 0x80, kPresent = 0x100,
                          kAddressSize = 0x400;
@@ -78,6 +79,7 @@ private:
     bool sixteen_bit_ = true;
     u32 words_ = 1024;
     u32 page_bytes_ = 64;
+    int word0_ = -1; // the eeprom-word0 setting; -1 none
     bool present_ = true;
     std::string image_path_;
     bool grant_withheld_ = false;

@@ -4,7 +4,8 @@
 // analog window (address 0x3F000, data 0x3F004) into the analog PCIe
 // registers of the four lanes (lane blocks at 0, 0x2000, 0x5000 and
 // 0x7000) with the VOM readings of each round from a settable table, and
-// the four device event counters at 0x11800-0x1182C.
+// the four device event counters at 0x11800-0x1182C. A knob fails the LCB
+// address register a set number of times.
 #ifndef ZKT_SIM_TIRHAVEN_TIRHAVEN_PCIE_H
 #define ZKT_SIM_TIRHAVEN_TIRHAVEN_PCIE_H
 
@@ -40,6 +41,14 @@ public:
     // loads the next pair.
     std::vector<std::pair<u32, u32>> vomReadings = {{0, 0}};
     u32 vomRounds = 0;
+
+    // Knob: the next lcbAddressFailures accesses (reads or writes) of the LCB
+    // address register fail; the simulated driver reports them as failed
+    // requests and the register keeps its value.
+    u32 lcbAddressFailures = 0;
+    u32 lcbAddressFailed = 0; // accesses failed so far
+    // True (and one failure used) for a failing access at the MAC offset.
+    bool FailsAccess(u64 offset);
 
 private:
     RegisterFile *registers_ = nullptr;

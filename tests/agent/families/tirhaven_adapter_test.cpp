@@ -128,3 +128,47 @@ TEST(TirhavenWindowsTest, AnalogAccesses)
 }
 
 } // namespace
+
+namespace {
+
+// The simulated function's LCB address register failing N times, seen by
+// the adapter through the access layer (the driver refuses the register
+// request, the module reports it): four failures are tried through, five
+// exhaust the tries and answer the access's status with nothing written to
+// the data register; more than five leave the rest unused.
+TEST_F(TirhavenFamilyTest, FailingLcbAddressRegisterThroughTheAccessLayer)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const struct {
+        u32 failures;
+        u32 status, used;
+    } cases[] = {
+        {0, 0, 0},
+        {4, 0, 4},
+        {5, ZEL_OS_IO_FAILURE, 5},
+        {9, ZEL_OS_IO_FAILURE, 5},
+    };
+    for (const auto &c : cases) {
+        // The address register points at a harmless register before.
+        SetMac(Adapter_Tirhaven::kLcbAddress, 0x7F07184);
+        core().WriteRegister(0x7184, 0);
+        pcie().lcbAddressFailures = c.failures;
+        pcie().lcbAddressFailed = 0;
+        u32 value = 0x1234;
+        EXPECT_EQ(adapter_->ExecutePCIeLCB(0x7188, value, PCIE_LCB_WRITE), c.status) << c.failures;
+        EXPECT_EQ(pcie().lcbAddressFailed, c.used) << c.failures;
+        EXPECT_EQ(pcie().lcbAddressFailures, c.failures - c.used) << c.failures;
+        EXPECT_EQ(core().ReadRegister(0x7184), 0u) << "the data write did not land behind the old address";
+        EXPECT_EQ(core().ReadRegister(0x7188), c.status ? 0u : 0x1234u) << c.failures;
+        EXPECT_EQ(Mac(Adapter_Tirhaven::kLcbAddress), c.status ? 0x7F07184u : 0x7F07188u) << c.failures;
+        core().WriteRegister(0x7188, 0);
+    }
+    // The register command shows the status the adapter answered.
+    pcie().lcbAddressFailures = 5;
+    const std::string answer = Run("RLCB 0x7068");
+    EXPECT_NE(answer.find("0xc86a8002"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("30000301"), std::string::npos) << answer;
+    EXPECT_EQ(pcie().lcbAddressFailures, 0u);
+}
+
+} // namespace

@@ -7,12 +7,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../zel/zel_test_support.h"
 #include "../shell/agent_process.h"
 #include "../adapter/lspci_decode.h"
 #include "os_process.h"
 #include "family_tcp_support.h"
+#include "tests/vendor/python_process.h"
 #include "tirhaven_family_support.h"
 
 namespace {
@@ -128,6 +130,63 @@ TEST_F(TirhavenPcieLinkEndToEnd, LinkControlSeenByLspci)
     EXPECT_EQ(Jq(Body(Command("SNIVA PCIE-RX GET-VOM 3")), "keys | join(\",\")"), "VOM");
     EXPECT_EQ(Jq(Body(Command("SNIVA PCIE-SUMMARY GET-STATUS")), "keys_unsorted | join(\",\")"),
               "LINK-NUMBER,EB-FULL,EB-EMPTY");
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The family's SerDes helper over TCP: LINK GET-STATUS starts with the MAC
+// link state (the copper getters add theirs after it), and TTL runs the
+// PHY's time-to-link component, whose JSON report carries the fixed
+// 15000 ms whatever the command's time-out.
+TEST_F(TirhavenEndToEnd, SerdesHelperAnswersLinkStatusAndTtl)
+{
+    ASSERT_NE(Command("ADD 1").find("Added To Active List"), std::string::npos);
+    const std::string status = Body(Command("SNIVA LINK GET-STATUS"));
+    EXPECT_EQ(Jq(status, "keys_unsorted[0]"), "LINK-UP") << status;
+    const std::string ttl = Body(Command("TTL TIMEOUT:10 STABLE:1"));
+    EXPECT_EQ(Jq(ttl, ".\"TIME-OUT(ms)\""), "15000") << ttl;
+    EXPECT_EQ(Jq(ttl, ".\"LINK-DOWN-METHOD\""), "AN-RESTART") << ttl;
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Help over TCP: "-H" after each of the catalogue's 49 keys answers its
+// entry, which Python's JSON reader takes in the entry format (the same
+// check as the catalogue's own); a key of another family answers no entry.
+TEST_F(TirhavenEndToEnd, HelpOfEveryKeyOverTcp)
+{
+    ASSERT_NE(Command("ADD 1").find("Added To Active List"), std::string::npos);
+    const std::vector<std::string> keys = TirhavenHelpKeys();
+    ASSERT_EQ(keys.size(), 49u);
+    const std::string path = scratch_.file("help.json");
+    {
+        std::ofstream file(path);
+        file << "[";
+        for (size_t i = 0; i < keys.size(); i++) {
+            const std::string answer = Body(Command("SNIVA " + keys[i] + " -H"));
+            std::string quoted;
+            for (char c : answer) {
+                if (c == '"' || c == '\\')
+                    quoted += '\\';
+                quoted += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string(1, c);
+            }
+            file << (i ? ",\n" : "\n") << "[\"" << keys[i] << "\", \"" << quoted << "\"]";
+        }
+        file << "\n]\n";
+    }
+    zkt::test::PythonProcess python;
+    ASSERT_TRUE(python.Start("tirhaven_help_check.py", {path}, "tests/agent/families/"));
+    const std::string verdict = python.ReadAll();
+    EXPECT_EQ(python.Wait(), 0) << verdict;
+    EXPECT_EQ(verdict, "ok 49\n");
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
 }

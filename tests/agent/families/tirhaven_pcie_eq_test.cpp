@@ -91,11 +91,21 @@ TEST_F(TirhavenPcieEqTest, PresetsEqualisationDataAndReceiveStatus)
         ASSERT_NE(found, std::string::npos) << piece << "\n" << tx;
         at = found;
     }
-    // Without a Secondary PCI Express capability on the root port: 0.
-    port().config().Set(0x100, 4, port().config().Get(0x100, 4) & 0xFFFFF);
-    JSONWriter json;
-    EXPECT_EQ(adapter_->GetPCIePartnerPresetValues("1", json), 0u);
-    EXPECT_NE(json.GetJsonString().find("\"PARTNER-PRESET-TXFFE\":0"), std::string::npos);
+    // Lane 1's downstream preset in the root port's Secondary PCI Express
+    // capability; without the capability (also in a list that loops): 0.
+    const u16 secondary = port().config().FindExtendedCapability(zkt::sim::kExtCapSecondaryPcie);
+    ASSERT_NE(secondary, 0);
+    port().config().Set(secondary + 0x0E, 2, 0x0005);
+    const auto partnerPreset = [&] {
+        JSONWriter json;
+        EXPECT_EQ(adapter_->GetPCIePartnerPresetValues("1", json), 0u);
+        return json.GetJsonString();
+    };
+    EXPECT_NE(partnerPreset().find("\"PARTNER-PRESET-TXFFE\":5"), std::string::npos);
+    ASSERT_TRUE(port().config().UnlinkExtendedCapability(zkt::sim::kExtCapSecondaryPcie));
+    EXPECT_NE(partnerPreset().find("\"PARTNER-PRESET-TXFFE\":0"), std::string::npos);
+    ASSERT_TRUE(port().config().LoopExtendedCapabilities());
+    EXPECT_NE(partnerPreset().find("\"PARTNER-PRESET-TXFFE\":0"), std::string::npos);
 
     std::string rx;
     ASSERT_EQ(adapter_->PcieRxGetStatus("3", rx), 0u);

@@ -139,10 +139,18 @@ TEST_F(TirhavenPcieLinkTest, BridgeChecksAndLoopingCapabilities)
     ASSERT_NE(cap, 0);
     // A capability list whose last entry points back at the first: the walk
     // ends at the pointer seen before.
-    port().config().Set(cap + 1, 1, port().config().Get(0x34, 1));
+    ASSERT_TRUE(port().config().LoopCapabilities());
     EXPECT_EQ(adapter_->PcieLinkDisable(true), 0u);
     EXPECT_EQ(port().config().Get(cap + 0x10, 2) & 0x10, 0x10u);
     EXPECT_EQ(adapter_->PcieLinkDisable(false), 0u);
+    // The extended list looping as well: the equalisation request still
+    // reaches the Secondary PCI Express capability once and ends.
+    const u16 secondary = port().config().FindExtendedCapability(zkt::sim::kExtCapSecondaryPcie);
+    ASSERT_NE(secondary, 0);
+    ASSERT_TRUE(port().config().LoopExtendedCapabilities());
+    EXPECT_EQ(adapter_->PciePerformEq(), 0u);
+    EXPECT_EQ(port().config().Get(secondary + 4, 4) & 1, 1u);
+    EXPECT_EQ(port().config().Get(cap + 0x10, 2) & 0x10, 0u) << "the link stays enabled";
 
     // A bridge that reads as absent (vendor 0xFFFF): all three operations
     // refuse it, the reset included, and nothing is written.

@@ -1,24 +1,21 @@
 // The second PCIe-LTSSM family's copper side on the simulated WQ72 with its
 // scripted connection-state sequencer: the time to link over timelines of
 // tens of milliseconds (every poll is a simulated MDIO access), the pair
-// check of the receive status and the summary's debug-access marker.
+// check of the receive status, the summary's debug-access marker from the
+// simulated EEPROM word 0 and flash programming mode, and the measurement's
+// raised priority on Windows (the layer's stand-in).
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "../adapter/ttl_lines.h"
+#include "measurement_priority.h"
 #include "tirhaven_family_support.h"
 
 namespace {
 
 using zkt::test::TirhavenFamilyTest;
 using zkt::test::TtlLines;
-
-// The flash programming mode the access layer answers.
-u32 g_flashMode = 0;
-u32 FlashMode(ADAPTER_HANDLE)
-{
-    return g_flashMode;
-}
 
 // A firmware version for the summary (the WQ72's access layer has none).
 STATUS_CODE FirmwareVersion(ADAPTER_HANDLE, char *version)
@@ -29,11 +26,6 @@ STATUS_CODE FirmwareVersion(ADAPTER_HANDLE, char *version)
 
 class TirhavenTtlTest : public TirhavenFamilyTest {
 protected:
-    void SetFlashMode(u32 mode)
-    {
-        g_flashMode = mode;
-        SetSlot(adapter_, ZEL_SLOT_GetFlashProgrammingMode, FlashMode);
-    }
     zkt::sim::LdrvConnectionSequencer &sequencer()
     {
         return static_cast<zkt::sim::DulmeModel *>(function().model())->phy().sequencer();
@@ -127,14 +119,10 @@ TEST_F(TirhavenTtlTest, ReceiveStatusRefusesPairsOutsideTheFour)
     EXPECT_EQ(adapter_->RxGetStatus("3", json), 0xC86A0003u);
 }
 
+// EEPROM word 0 and the flash programming mode come from the simulated
+// function's settings.
 TEST_F(TirhavenTtlTest, SummaryShowsTheDebugAccessMarker)
 {
-    ASSERT_NO_FATAL_FAILURE(Open());
-    // Without a firmware version the summary passes that status on, no text.
-    std::string failed = "kept";
-    EXPECT_EQ(adapter_->GetSummaryStatus(failed), 0xC86A0003u);
-    EXPECT_EQ(failed, "kept");
-    SetSlot(adapter_, ZEL_SLOT_GetFirmwareVersion, FirmwareVersion);
     const struct {
         u16 word0;
         u32 flashMode;
@@ -142,11 +130,22 @@ TEST_F(TirhavenTtlTest, SummaryShowsTheDebugAccessMarker)
     } cases[] = {
         {Adapter_Tirhaven::kDebugAccessMarker, 1, "Disabled security. Enabled host debug access", "Enabled"},
         {Adapter_Tirhaven::kDebugAccessMarker, 0, "Disabled security. Enabled host debug access", "Disabled"},
+        {Adapter_Tirhaven::kDebugAccessMarker, 4, "Disabled security. Enabled host debug access", "Disabled"},
         {0x1234, 1, "Protected NVM", "Disabled"},
     };
     for (const auto &c : cases) {
-        ASSERT_EQ(adapter_->WriteEEPROM(0, c.word0), 0u);
-        SetFlashMode(c.flashMode);
+        char settings[96];
+        std::snprintf(settings, sizeof(settings), "  setting eeprom-word0 0x%04X\n  setting flash-mode %u\n", c.word0,
+                      c.flashMode);
+        ASSERT_NO_FATAL_FAILURE(Open(settings));
+        u16 word = 0;
+        ASSERT_EQ(adapter_->ReadEEPROM(0, &word), 0u);
+        EXPECT_EQ(word, c.word0);
+        // Without a firmware version the summary passes that status on, no text.
+        std::string failed = "kept";
+        EXPECT_EQ(adapter_->GetSummaryStatus(failed), 0xC86A0003u);
+        EXPECT_EQ(failed, "kept");
+        SetSlot(adapter_, ZEL_SLOT_GetFirmwareVersion, FirmwareVersion);
         std::string json;
         ASSERT_EQ(adapter_->GetSummaryStatus(json), 0u);
         EXPECT_NE(json.find("\"FLASH-MODE\":" + std::to_string(c.flashMode)), std::string::npos) << json;
@@ -158,6 +157,28 @@ TEST_F(TirhavenTtlTest, SummaryShowsTheDebugAccessMarker)
         EXPECT_NE(lanes, std::string::npos) << json;
         EXPECT_NE(json.find("\"LANES-PRIMARY-PHY-HOST\":1"), std::string::npos) << json;
         EXPECT_EQ(json.find("COMPANION"), std::string::npos) << json;
+        TearDown();
+    }
+}
+
+// The measurement runs at the raised priority of the Windows layer (its
+// stand-in records the calls) and sets it back on every way out: after a
+// full run and after the start-up check's abort.
+TEST_F(TirhavenTtlTest, WindowsPriorityIsRaisedForTheMeasurementOnly)
+{
+    const std::vector<std::string> expected = {
+        "SetPriorityClass REALTIME_PRIORITY_CLASS", "SetThreadPriority THREAD_PRIORITY_TIME_CRITICAL",
+        "SetPriorityClass NORMAL_PRIORITY_CLASS", "SetThreadPriority THREAD_PRIORITY_NORMAL"};
+    for (const char *initial : {"4", "2"}) {
+        ASSERT_NO_FATAL_FAILURE(Open(std::string("  setting connection-script 4\n  setting connection-initial ") +
+                                     initial + "\n"));
+        WindowsMeasurementPriority windows;
+        MeasurementPriorityLayer *before = SetMeasurementPriorityLayer(&windows);
+        const u32 status = adapter_->getTTL(10, 1);
+        SetMeasurementPriorityLayer(before);
+        EXPECT_EQ(status, std::string(initial) == "4" ? 0u : 0xC86B8007u) << initial;
+        EXPECT_EQ(windows.calls, expected) << initial;
+        TearDown();
     }
 }
 

@@ -197,6 +197,54 @@ TEST(ConfigSpace, CapabilityListsWalkInOrder)
     EXPECT_EQ(config.Get(pcie + 0x18, 2), 0x0100u);
 }
 
+// The knobs for a missing capability and a list that loops: unlinking the
+// first, a middle and the last entry of each list, then loops that end only
+// at the walk's bound.
+TEST(ConfigSpace, UnlinkedAndLoopingCapabilities)
+{
+    const auto build = [](ConfigSpace &config, u8 *caps, u16 *ext) {
+        caps[0] = AddPowerManagement(config);
+        caps[1] = AddMsi(config, 4, true);
+        PcieOptions options;
+        options.type = PcieType::RootPort;
+        caps[2] = AddPciExpress(config, options);
+        ext[0] = AddAer(config);
+        ext[1] = AddSerialNumber(config, 1);
+        ext[2] = AddSecondaryPcie(config);
+    };
+    const u8 classicIds[] = {kCapPowerManagement, kCapMsi, kCapPciExpress};
+    const u16 extendedIds[] = {kExtCapAer, kExtCapSerialNumber, kExtCapSecondaryPcie};
+    for (int gone = 0; gone < 3; gone++) {
+        ConfigSpace config;
+        u8 caps[3];
+        u16 ext[3];
+        build(config, caps, ext);
+        ASSERT_TRUE(config.UnlinkCapability(classicIds[gone]));
+        ASSERT_TRUE(config.UnlinkExtendedCapability(extendedIds[gone]));
+        EXPECT_FALSE(config.UnlinkCapability(classicIds[gone])) << gone;
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(config.FindCapability(classicIds[i]), i == gone ? 0 : caps[i]) << gone << " " << i;
+            EXPECT_EQ(config.FindExtendedCapability(extendedIds[i]), i == gone ? 0 : ext[i]) << gone << " " << i;
+        }
+    }
+
+    ConfigSpace config;
+    u8 caps[3];
+    u16 ext[3];
+    build(config, caps, ext);
+    ASSERT_TRUE(config.LoopCapabilities());
+    ASSERT_TRUE(config.LoopExtendedCapabilities());
+    EXPECT_EQ(config.Get(caps[2] + 1, 1), caps[0]);
+    EXPECT_EQ(config.Get(ext[2], 4) >> 20, 0x100u);
+    // Still found; an absent one ends at the walk's bound.
+    EXPECT_EQ(config.FindCapability(kCapPciExpress), caps[2]);
+    EXPECT_EQ(config.FindCapability(0x03), 0);
+    EXPECT_EQ(config.FindExtendedCapability(kExtCapAri), 0);
+    ConfigSpace empty;
+    EXPECT_FALSE(empty.LoopCapabilities());
+    EXPECT_FALSE(empty.LoopExtendedCapabilities());
+}
+
 TEST(Machine, DefaultTopology)
 {
     Simulation &sim = Install();

@@ -52,6 +52,7 @@ TEST(DriverRequestRecords, HeadersOfEveryWrapper)
         {"register read 8", [] { ZelReadRegister8Ioctl((void *)0x1000); }, 0x801, 13, 16},
         {"register read 16", [] { ZelReadRegister16Ioctl((void *)0x1000); }, 0x801, 14, 16},
         {"register read 32", [] { ZelReadRegister32Ioctl((void *)0x1000); }, 0x801, 15, 16},
+        {"register read 32 checked", [&] { ZelReadRegister32IoctlChecked((void *)0x1000, &value); }, 0x801, 15, 16},
         {"register write 8", [] { ZelWriteRegister8Ioctl((void *)0x1000, 1); }, 0x801, 19, 24},
         {"register write 16", [] { ZelWriteRegister16Ioctl((void *)0x1000, 1); }, 0x801, 20, 24},
         {"register write 32", [] { ZelWriteRegister32Ioctl((void *)0x1000, 1); }, 0x801, 21, 24},
@@ -197,6 +198,7 @@ TEST(DriverRequestPresets, WithoutAConnectionNothingIsSent)
     EXPECT_EQ(_ZelEnablePciDeviceIoctl(at), ZEL_IOCTL_FAILED);
     EXPECT_EQ(_ZelGetDriverVersion(&value), ZEL_DRIVER_WRONG_VERSION);
     EXPECT_EQ(ZelReadRegister32Ioctl((void *)0x1000), 0u);
+    EXPECT_EQ(ZelReadRegister32IoctlChecked((void *)0x1000, &value), 0);
     EXPECT_EQ(ZelWriteRegister32Ioctl((void *)0x1000, 1), 0);
     EXPECT_EQ(_ZelIsAdapterInUse(at), 0);
     EXPECT_EQ(_ZelMarkAdapterInUseIoctl(at, 1), 0);
@@ -229,6 +231,10 @@ TEST_F(DriverRequests, UnimplementedRequestsAnswerThePresets)
     u32 length = 0x1000;
     ASSERT_EQ(ZelMmapAddress(&registers, sim().Function("01:00.0")->BarAddress(0), &length), ZEL_SUCCESS);
     EXPECT_EQ(ZelReadRegister32((u8 *)registers + 8), 0u); // not the status register's 0x80
+    // The checked read tells the failed request apart from a register reading 0.
+    u32 read = 0x55;
+    EXPECT_EQ(ZelReadRegister32Checked((u8 *)registers + 8, &read), 0);
+    EXPECT_EQ(read, 0u);
     u32 value = 0x1234;
     EXPECT_EQ(_ZelOSReadPciConfig32Ioctl(at, 0, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, 0u);
@@ -237,6 +243,8 @@ TEST_F(DriverRequests, UnimplementedRequestsAnswerThePresets)
 
     driver.ClearFailures();
     EXPECT_EQ(ZelReadRegister32((u8 *)registers + 8), 0x80u);
+    EXPECT_EQ(ZelReadRegister32Checked((u8 *)registers + 8, &read), 1);
+    EXPECT_EQ(read, 0x80u);
 }
 
 TEST_F(DriverRequests, ConfigurationSpaceThroughTheDriver)

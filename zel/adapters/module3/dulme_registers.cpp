@@ -28,12 +28,10 @@ STATUS_CODE MappedAccess(ADAPTER_HANDLE handle, u32 offset, u32 *read_value, u32
         return ZEL_INVALID_PARAMETER;
     if (!InSpace(adapter, offset))
         return DULME_INVALID_REGISTER;
+    // An access the OS layer could not make is reported, not taken as done.
     u8 *address = static_cast<u8 *>(adapter->RegisterBase) + offset;
-    if (read_value)
-        *read_value = ZelReadRegister32(address);
-    else
-        ZelWriteRegister32(address, write_value);
-    return ZEL_SUCCESS;
+    const u8 done = read_value ? ZelReadRegister32Checked(address, read_value) : ZelWriteRegister32(address, write_value);
+    return done ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
 }
 
 STATUS_CODE PortAccess(ADAPTER_HANDLE handle, u32 offset, u32 *read_value, u32 write_value)

@@ -212,6 +212,22 @@ u32 ZelReadRegister32(void *address)
     return ReadRegister<u32>(address, ZelReadRegister32Ioctl, "ZelReadRegister32");
 }
 
+u8 ZelReadRegister32Checked(void *address, u32 *value)
+{
+    *value = 0;
+    if (MappingOff()) {
+        if (DriverConnectedNow())
+            return ZelReadRegister32IoctlChecked(address, value);
+        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelReadRegister32Checked: Mapping User Space is disabled, but ZKT driver "
+                                          "was not connected\n");
+        return 0;
+    }
+    if (!address)
+        return 0;
+    *value = CurrentHost().Load32(address);
+    return 1;
+}
+
 u8 ZelWriteRegister8(void *address, u8 value)
 {
     return WriteRegister<u8>(address, value, ZelWriteRegister8Ioctl, "ZelWriteRegister8");

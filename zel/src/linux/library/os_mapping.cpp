@@ -24,14 +24,34 @@ u32 PageSize()
     return size > 0 ? (u32)size : 4096u;
 }
 
-template <typename T> T ReadMapped(void *address, T (*request)(void *), const char *name)
+// Reads through the mapping or the driver's request; 1 when the access was
+// made, 0 (and the value 0) when not.
+template <typename T, typename Request> u8 ReadMappedInto(void *address, T *value, Request request, const char *name)
 {
-    if (!MappingDisabled())
-        return address ? *(volatile T *)address : 0;
+    *value = 0;
+    if (!MappingDisabled()) {
+        if (!address)
+            return 0;
+        *value = *(volatile T *)address;
+        return 1;
+    }
     if (zel::os::DriverConnected())
-        return request(address);
+        return request(address, value);
     ZelMaskedDebugPrint(ZEL_DEBUG_OS, "%s: Mapping User Space is disabled, but ZKT driver was not connected\n", name);
     return 0;
+}
+
+template <typename T> T ReadMapped(void *address, T (*request)(void *), const char *name)
+{
+    T value;
+    ReadMappedInto(
+        address, &value,
+        [request](void *at, T *read) {
+            *read = request(at);
+            return (u8)1;
+        },
+        name);
+    return value;
 }
 
 template <typename T> u8 WriteMapped(void *address, T value, u8 (*request)(void *, T), const char *name)
@@ -181,6 +201,11 @@ u16 ZelReadRegister16(void *address)
 u32 ZelReadRegister32(void *address)
 {
     return ReadMapped<u32>(address, ZelReadRegister32Ioctl, "ZelReadRegister32");
+}
+
+u8 ZelReadRegister32Checked(void *address, u32 *value)
+{
+    return ReadMappedInto(address, value, ZelReadRegister32IoctlChecked, "ZelReadRegister32Checked");
 }
 
 u8 ZelWriteRegister8(void *address, u8 value)

@@ -44,12 +44,16 @@ template <typename T> u8 WritePort(u64 function, u16 port, T value)
     return GetField<u8>(request, 0);
 }
 
-template <typename T> T ReadRegister(u64 function, void *address)
+// The request's value; done (when asked for) 1 when the driver took the
+// request, 0 when it failed.
+template <typename T> T ReadRegister(u64 function, void *address, u8 *done = nullptr)
 {
     DRIVER_REQUEST request;
     PrepareRequest(request, function, 16);
     PutField<u64>(request, 8, AddressOf(address));
-    SendDriverRequest(ZEL_GROUP_OS, request);
+    const int result = SendDriverRequest(ZEL_GROUP_OS, request);
+    if (done)
+        *done = result == 0 ? 1 : 0;
     return GetField<T>(request, 0);
 }
 
@@ -189,6 +193,13 @@ u16 ZelReadRegister16Ioctl(void *address)
 u32 ZelReadRegister32Ioctl(void *address)
 {
     return ReadRegister<u32>(15, address);
+}
+
+u8 ZelReadRegister32IoctlChecked(void *address, u32 *value)
+{
+    u8 done = 0;
+    *value = ReadRegister<u32>(15, address, &done);
+    return done;
 }
 
 u8 ZelWriteRegister8Ioctl(void *address, u8 value)
