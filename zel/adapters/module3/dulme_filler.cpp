@@ -267,6 +267,12 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeGetFirmwareRecoveryMode),
     DULME_OP(_ZelIDulmeGetEepromFlashSize),
     DULME_OP(_ZelWQ70ReloadPhyImage),
+    DULME_OP(_ZelDulmeGetFlashAddress),
+    DULME_OP(_ZelDulmeGetFlashSize),
+    DULME_OP(_ZelDulmeGetFlashChipId),
+    DULME_OP(_ZelDulmeGetFlashInfoStructure),
+    DULME_OP(_ZelWQ72GetFirmwareVersion),
+    DULME_OP(_ZelDulmeGetFirmwareVersion),
     // The access layer's generic operations the table names.
     DULME_OP(ZelMemReadFlash32),
     DULME_OP(ZelMemReadFlash16),
@@ -788,7 +794,9 @@ void _ZelDulmeInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             block->FilledPending[row.slot] = row.name && !function ? 1 : 0;
         }
     }
-    if (state.code >= 0x30004)
+    // The WQ72 family's firmware flash operations come back with the
+    // mapping, which installs them once it knows the programming mode.
+    if (state.code >= 0x30004 && adapter->Flash.FlashSize != 0)
         _ZelWQ72InitFlashFunctions(adapter);
     // The kind of NVM behind the external PHY, read by the PHY-flash and PHY-EEPROM calls.
     if (Holds(When::Nerida, state))
