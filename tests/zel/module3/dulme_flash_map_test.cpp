@@ -92,6 +92,11 @@ TEST_F(DulmeFlashMapTest, TheWq70ChipIsIdentifiedOverTheLinesAndReadThroughItsWi
         ASSERT_EQ(ZelReadFlash8(handle_, offset, &byte), ZEL_SUCCESS) << offset;
         EXPECT_EQ(byte, Chip(kWideWq70Device).WindowRead(offset)) << offset;
     }
+    // The public region erase reaches the register-set erase once the flash is known.
+    ASSERT_EQ(ZelEraseFlashRegion(handle_, 0x1000, 0x1000), ZEL_SUCCESS);
+    EXPECT_EQ(Model(kWideWq70Device).flash().erases(), (std::vector<u32>{1}));
+    EXPECT_EQ(Chip(kWideWq70Device).WindowRead(0x1000), 0xFF);
+    EXPECT_EQ(Chip(kWideWq70Device).WindowRead(0x2000), (u8)(0x2000 * 7 + 0x20));
     // The chip's device-erase and sector-erase opcodes.
     EXPECT_EQ(Model(kWideWq70Device).registers().Peek(kMapOpcodeRegister), 0xC720u);
     u8 information[ZEL_FLASH_INFORMATION_SIZE] = {};
