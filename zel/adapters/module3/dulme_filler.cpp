@@ -12,6 +12,7 @@
 #include "dulme_vf.h"
 #include "dulme_device_ids.h"
 #include "dulme_flash.h"
+#include "dulme_eeprom_image.h"
 #include "zel_generic.h"
 #include "zel_os.h"
 #include "zel_flash_calls.h"
@@ -268,6 +269,13 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelIDulmeGetEepromFlashSize),
     DULME_OP(_ZelWQ70ReloadPhyImage),
     DULME_OP(_ZelDulmeGetFlashAddress),
+    DULME_OP(_ZelDulmeReadMacAddressFromEeprom),
+    DULME_OP(_ZelDulmeWriteMacAddressToEeprom),
+    DULME_OP(_ZelIDulmeReadMacAddressByIndex),
+    DULME_OP(_ZelDulmeWriteEepromImage),
+    DULME_OP(_ZelDulmeWriteEepromImageKeepConfig),
+    DULME_OP(_ZelDulmeWriteSharedEepromImage),
+    DULME_OP(_ZelDulmeWriteEepromImageToBuffer),
     DULME_OP(_ZelDulmeGetFlashSize),
     DULME_OP(_ZelDulmeGetFlashChipId),
     DULME_OP(_ZelDulmeGetFlashInfoStructure),
