@@ -35,11 +35,17 @@ std::vector<u8> Header(const std::vector<u8> &command, u8 status, u32 size, u8 d
 
 // The shadow-RAM pointer word of a module by its host-interface number, and
 // the free area's (word 64); a sector pointer counts 4 KB.
+// The modules whose pointer words survive a shadow-RAM image write (7, 9,
+// 20) move into the free area; the others are copied back to their home.
 struct Home {
     u8 id;
     u32 word;
+    bool moves;
+    bool is_signed;
+    u32 bytes; // a module copied home: its size
 };
-constexpr Home kHomes[] = {{0xFE, 5}, {5, 4}, {6, 77}, {1, 58}, {4, 64}};
+constexpr Home kHomes[] = {{0xFE, 5, true, true, 0}, {5, 4, true, true, 0}, {6, 77, false, false, 2048},
+                           {1, 58, true, true, 0}, {4, 64, false, false, 8192}};
 constexpr u32 kFreeAreaWord = 64;
 
 u32 OffsetOf(u16 word)
@@ -72,7 +78,10 @@ void DulmeFlashHostif::Answer(DulmeFirmware *firmware, DulmeFlash *flash, DulmeN
         const u32 address = Big32(command, 4), count = (u32)command[8] << 8 | command[9];
         if (status != 1 || count > 1024 || (u64)address + count > chip.config().size)
             return Header(command, status == 1 ? kRefused : status, 12);
-        std::vector<u8> reply = Header(command, (u8)(status | ((count >> 8) & 7) << 5), 12, (u8)count);
+        // The reply length counts the eight bytes after the header too; its
+        // bits 8-10 ride in bits 5-7 of the status byte.
+        const u32 reply_length = count + 8;
+        std::vector<u8> reply = Header(command, (u8)(status | ((reply_length >> 8) & 7) << 5), 12, (u8)reply_length);
         for (u32 i = 0; i < count; i++)
             reply.push_back(chip.WindowRead(address + i));
         return reply;
@@ -108,14 +117,22 @@ void DulmeFlashHostif::Answer(DulmeFirmware *firmware, DulmeFlash *flash, DulmeN
         const u16 free_word = eeprom.Word(kFreeAreaWord);
         // The new image waits in the free area: its signed header must name a
         // module size that fits there.
+        if (!home || free_word == 0xFFFF)
+            return Header(command, kRefused, 4);
         const u32 size = Little32(chip.store(), OffsetOf(free_word) + 24);
-        if (!home || free_word == 0xFFFF || (id != 0xFE && (size == 0 || size == 0xFFFFFFFFu)))
+        if (home->is_signed && id != 0xFE && (size == 0 || size == 0xFFFFFFFFu))
             return Header(command, kRefused, 4);
         authenticated_.push_back(id);
-        if (home->word != kFreeAreaWord) {
-            const u16 old_home = eeprom.Word(home->word);
+        const u16 old_home = eeprom.Word(home->word);
+        if (home->moves) {
             eeprom.SetWord(home->word, free_word);
             eeprom.SetWord(kFreeAreaWord, old_home);
+        } else if (home->word != kFreeAreaWord) {
+            const u32 from = OffsetOf(free_word), to = OffsetOf(old_home);
+            const u32 bytes = home->bytes;
+            std::vector<u8> copy(chip.store().bytes().begin() + from, chip.store().bytes().begin() + from + bytes);
+            chip.ControllerErase(0x20, to, (bytes + kSector - 1) / kSector * kSector);
+            chip.ControllerProgram(to, copy.data(), copy.size());
         }
         return Header(command, status, 4);
     });

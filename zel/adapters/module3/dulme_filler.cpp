@@ -13,6 +13,7 @@
 #include "dulme_device_ids.h"
 #include "dulme_flash.h"
 #include "dulme_eeprom_image.h"
+#include "dulme_flash_update.h"
 #include "zel_generic.h"
 #include "zel_os.h"
 #include "zel_flash_calls.h"
@@ -270,6 +271,11 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelWQ70ReloadPhyImage),
     DULME_OP(_ZelDulmeGetFlashAddress),
     DULME_OP(_ZelDulmeReadMacAddressFromEeprom),
+    DULME_OP(_ZelWQ70ReadFlashModule),
+    DULME_OP(_ZelWQ70UpdateFlashModule),
+    DULME_OP(_ZelWQ70GetModuleFromComboImage),
+    DULME_OP(_ZelWQ72GetModuleFromComboImage),
+    DULME_OP(_ZelWQ70WriteSharedFlashImageEx),
     DULME_OP(_ZelDulmeWriteMacAddressToEeprom),
     DULME_OP(_ZelIDulmeReadMacAddressByIndex),
     DULME_OP(_ZelDulmeWriteEepromImage),
