@@ -1,6 +1,8 @@
 // The WQ72 firmware's flash commands on the model's serial flash.
 #include "sim/dulme/dulme_flash_hostif.h"
 
+#include <algorithm>
+
 #include "sim/core/virtual_clock.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_flash.h"
@@ -58,7 +60,7 @@ u32 OffsetOf(u16 word)
 void DulmeFlashHostif::Answer(DulmeFirmware *firmware, DulmeFlash *flash, DulmeNvm *nvm, RegisterFile *registers,
                               VirtualClock *clock)
 {
-    for (u8 code : {kRead, kWrite, kAuthenticate, kErase, kSecuredId, kActivate, kBehaviour})
+    for (u8 code : {kRead, kWrite, kAuthenticate, kErase, kSecuredId, kActivate, kBehaviour, kConfiguration})
         firmware->UseLongHeader(code);
     SpiFlashChip &chip = flash->chip();
     firmware->SetAnswer(kSecuredId, [this, &chip](const std::vector<u8> &command, u8 status) {
@@ -141,6 +143,14 @@ void DulmeFlashHostif::Answer(DulmeFirmware *firmware, DulmeFlash *flash, DulmeN
             clock->ScheduleAfter(kActivationNs, [registers] {
                 registers->Poke(kUpdateCounter, registers->Peek(kUpdateCounter) + 1);
             });
+        return Header(command, status, 4);
+    });
+    firmware->SetAnswer(kConfiguration, [this](const std::vector<u8> &command, u8 status) {
+        if (status == 1 && command.size() >= 12) {
+            const u32 length = (u32)command[8] << 8 | command[9];
+            const auto end = command.begin() + (long)std::min<size_t>(command.size(), 12 + (size_t)length);
+            blocks_.push_back({command[4], std::vector<u8>(command.begin() + 12, end)});
+        }
         return Header(command, status, 4);
     });
     firmware->SetAnswer(kBehaviour, [this](const std::vector<u8> &command, u8 status) {

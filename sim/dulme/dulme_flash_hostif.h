@@ -7,7 +7,8 @@
 // in the free area is checked, then the module's pointer word and the free
 // area's trade places in the shadow RAM), activation (0x38: no reply, the
 // update counter 0x15F40 counts up after a virtual delay) and the NVM update
-// behaviour (0x39: reply byte 4). Statuses on demand through the firmware's
+// behaviour (0x39: reply byte 4); the NVM configuration blocks (0x3A: kind
+// in byte 4, length in bytes 8-9, the data from byte 12) are kept. Statuses on demand through the firmware's
 // per-command statuses.
 #ifndef ZKT_SIM_DULME_FLASH_HOSTIF_H
 #define ZKT_SIM_DULME_FLASH_HOSTIF_H
@@ -26,7 +27,7 @@ class VirtualClock;
 class DulmeFlashHostif {
 public:
     static constexpr u8 kRead = 0x30, kWrite = 0x32, kAuthenticate = 0x34, kErase = 0x35, kSecuredId = 0x37,
-                        kActivate = 0x38, kBehaviour = 0x39;
+                        kActivate = 0x38, kBehaviour = 0x39, kConfiguration = 0x3A;
     static constexpr u32 kUpdateCounter = 0x15F40;
     static constexpr u64 kActivationNs = 20000000; // 20 ms
 
@@ -40,6 +41,11 @@ public:
     // The erases in order: (byte address, sectors).
     std::vector<std::pair<u32, u32>> erases() const { return erases_; }
     std::vector<u8> authenticated() const { return authenticated_; }
+    struct Block {
+        u8 kind;
+        std::vector<u8> data; // as far as the command carried it
+    };
+    std::vector<Block> blocks() const { return blocks_; }
 
 private:
     u8 behaviour_ = 0;
@@ -47,6 +53,7 @@ private:
     bool secured_id_valid_ = true;
     std::vector<std::pair<u32, u32>> erases_;
     std::vector<u8> authenticated_;
+    std::vector<Block> blocks_;
 };
 
 } // namespace zkt::sim

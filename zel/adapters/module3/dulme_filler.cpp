@@ -14,6 +14,7 @@
 #include "dulme_flash.h"
 #include "dulme_eeprom_image.h"
 #include "dulme_flash_update.h"
+#include "dulme_nvm_features.h"
 #include "zel_generic.h"
 #include "zel_os.h"
 #include "zel_flash_calls.h"
@@ -271,6 +272,11 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelWQ70ReloadPhyImage),
     DULME_OP(_ZelDulmeGetFlashAddress),
     DULME_OP(_ZelDulmeReadMacAddressFromEeprom),
+    DULME_OP(_ZelDulmeWriteNvmImmediateFields),
+    DULME_OP(_ZelDulmeWriteNvmFeatureConfig),
+    DULME_OP(_ZelDulmeReadNvmFeatureConfig),
+    DULME_OP(_ZelWQ72SendHostInterfaceCommand),
+    DULME_OP(_ZelDulmeGetFlashOffset),
     DULME_OP(_ZelWQ70ReadFlashModule),
     DULME_OP(_ZelWQ70UpdateFlashModule),
     DULME_OP(_ZelWQ70GetModuleFromComboImage),
@@ -812,6 +818,10 @@ void _ZelDulmeInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     // mapping, which installs them once it knows the programming mode.
     if (state.code >= 0x30004 && adapter->Flash.FlashSize != 0)
         _ZelWQ72InitFlashFunctions(adapter);
+    // The second table: the feature-configuration preservation of WQ72EM_a.
+    if (adapter->VfOperations && Holds(When::Wq72EmA, state))
+        adapter->VfOperations->Slot[ZEL_VF_SLOT_PRESERVE_FEATURE_CONFIG] =
+            reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmePreserveFeatureConfig);
     // The kind of NVM behind the external PHY, read by the PHY-flash and PHY-EEPROM calls.
     if (Holds(When::Nerida, state))
         adapter->PhyNvmType = 2;
