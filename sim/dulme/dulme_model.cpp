@@ -265,6 +265,8 @@ void DulmeModel::InstallRegisters()
         flash_.InstallWindow(0x11048, 0x1C4, 0x144, embedded_a ? 0x15FF8 : 0x10010);
     const bool copper = personality_ == Personality::Wq70 || personality_ == Personality::Wq72;
     phy_.Install(&r, host().clock, copper ? DulmePhy::Identity::Aq : DulmePhy::Identity::None);
+    if (host().function && zel::dulme::Contains(zel::dulme::kNeridaPhyIds, (u16)host().function->config().Get(0x02, 2)))
+        flash_phy_.Install(&phy_, host().clock);
     i2c_.Install(&r, host().clock, personality_ >= Personality::Wq72 ? DulmeI2c::kWq72 : DulmeI2c::kClassic,
                  personality_ <= Personality::Zv59);
     link_.Install(&r, host().clock, [this] { return i2c_.module().present(); });

@@ -117,6 +117,7 @@
 #include "sim/dulme/dulme_nvm.h"
 #include "sim/dulme/dulme_flash.h"
 #include "sim/dulme/dulme_flash_hostif.h"
+#include "sim/dulme/dulme_flash_phy.h"
 #include "sim/dulme/dulme_i2c.h"
 #include "sim/dulme/dulme_link.h"
 #include "sim/dulme/dulme_phy.h"
@@ -166,6 +167,7 @@ public:
     DulmeNvm &nvm() { return nvm_; }
     DulmeFlash &flash() { return flash_; }
     DulmeFlashHostif &flash_hostif() { return flash_hostif_; }
+    DulmeFlashPhy &flash_phy() { return flash_phy_; }
     DulmePhy &phy() { return phy_; }
     DulmeI2c &i2c() { return i2c_; }
     DulmeLink &link() { return link_; }
@@ -232,6 +234,7 @@ private:
     DulmeNvm nvm_;
     DulmeFlash flash_;
     DulmeFlashHostif flash_hostif_;
+    DulmeFlashPhy flash_phy_;
     DulmePhy phy_;
     DulmeI2c i2c_;
     DulmeLink link_;

@@ -12,6 +12,7 @@
 #include "zel_eeprom_calls.h"
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
+#include "zel_firmware_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -166,6 +167,32 @@ TEST_F(DulmeFlashMapTest, TheWq72InDirectModeIdentifiesOverTheLines)
     const std::vector<u8> codes = HostCommands(kMapWq72Device);
     EXPECT_EQ(std::count(codes.begin() + before, codes.end(), 0x37), 0);
     EXPECT_EQ(adapter().Flash.FlashId, 0xEF40);
+}
+
+TEST_F(DulmeFlashMapTest, FirmwareVersionsComeFromTheFlash)
+{
+    // WQ70: word 0x0F points at the block (4 KB units); its word offset sits
+    // at +8, the date and revision words at +2w+10, +12, +14.
+    ASSERT_EQ(Open(kWideWq70Device, kMapFull), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWriteEeprom16(handle_, 0x0F, 0x0010), ZEL_SUCCESS);
+    const u8 block[] = {4, 0, 0x1F, 0x0C, 0x14, 0x00, 0x02, 0x01};
+    Chip(kWideWq70Device).ControllerProgram(0x10008, block, 2);
+    Chip(kWideWq70Device).ControllerProgram(0x10000 + 8 + 10, block + 2, 6);
+    char text[64] = {};
+    ASSERT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    EXPECT_STREQ(text, "DATE:12-31-20 REV:1.2");
+    Release();
+
+    // The WQ72 family: the word 656 bytes into the management firmware.
+    ASSERT_EQ(Open(kMapWq72Device, kMapFull), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWriteEeprom16(handle_, 58, 0x8030), ZEL_SUCCESS);
+    const u8 revision[] = {0x05, 0x03};
+    Chip(kMapWq72Device).ControllerProgram(0x30000 + 656, revision, 2);
+    ASSERT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    EXPECT_STREQ(text, "REV:3.5");
+    // Without a flash there is no version.
+    Model(kMapWq72Device).nvm().SetPresent(false);
+    EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_FLASH_DOES_NOT_EXIST);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "dulme_eeprom_image.h"
 #include "dulme_flash_update.h"
 #include "dulme_nvm_features.h"
+#include "dulme_phy_flash.h"
+#include "phy_flash.h"
 #include "zel_generic.h"
 #include "zel_os.h"
 #include "zel_flash_calls.h"
@@ -272,6 +274,25 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelWQ70ReloadPhyImage),
     DULME_OP(_ZelDulmeGetFlashAddress),
     DULME_OP(_ZelDulmeReadMacAddressFromEeprom),
+    DULME_OP(_ZelDulmeReadNeridaPhyFlashImage),
+    DULME_OP(_ZelDulmeAcquirePhyInterfaceOwnership),
+    DULME_OP(_ZelDulmeReleasePhyInterfaceOwnership),
+    DULME_OP(_ZelDulmeAcquirePhyFlashOwnership),
+    DULME_OP(_ZelDulmeReleasePhyFlashOwnership),
+    DULME_OP(_ZelDulmeCheckOverheating),
+    DULME_OP(_ZelWQ72EmTCheckOverheating),
+    DULME_OP(_ZelDulmeReadThermalData),
+    DULME_OP(_ZelNeridaPreparePhyFlash),
+    DULME_OP(_ZelNeridaReleasePhyFlash),
+    DULME_OP(_ZelNeridaWritePhyFlash8),
+    DULME_OP(_ZelWritePhyFlash16),
+    DULME_OP(_ZelWritePhyFlash32),
+    DULME_OP(_ZelNeridaWritePhyFlashImage),
+    DULME_OP(_ZelNeridaReadPhyFlash8),
+    DULME_OP(_ZelReadPhyFlash16),
+    DULME_OP(_ZelReadPhyFlash32),
+    DULME_OP(_ZelNeridaErasePhyFlash),
+    DULME_OP(_ZelNeridaDetectPhyFlash),
     DULME_OP(_ZelDulmeWriteNvmImmediateFields),
     DULME_OP(_ZelDulmeWriteNvmFeatureConfig),
     DULME_OP(_ZelDulmeReadNvmFeatureConfig),
@@ -822,6 +843,10 @@ void _ZelDulmeInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     if (adapter->VfOperations && Holds(When::Wq72EmA, state))
         adapter->VfOperations->Slot[ZEL_VF_SLOT_PRESERVE_FEATURE_CONFIG] =
             reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmePreserveFeatureConfig);
+    // The second table: the Nerida PHY's flash pages.
+    if (adapter->VfOperations && Holds(When::Nerida, state))
+        adapter->VfOperations->Slot[ZEL_VF_SLOT_WRITE_PHY_FLASH_PAGE] =
+            reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeWriteNeridaPhyFlashPage);
     // The kind of NVM behind the external PHY, read by the PHY-flash and PHY-EEPROM calls.
     if (Holds(When::Nerida, state))
         adapter->PhyNvmType = 2;
