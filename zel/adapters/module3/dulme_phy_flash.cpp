@@ -48,6 +48,18 @@ bool Write(dulme_hw *hw, u32 reg, u16 value)
     return dulme_write_phy_reg_mdi(hw, reg, kNvrDevice, value) == DULME_OK;
 }
 
+// True when this port's PHY bits of SW_FW_SYNC are set. The read takes the
+// register semaphore (bit 31); the write gives it back.
+bool OwnBitsHeld(ADAPTER_STRUCTURE *adapter)
+{
+    dulme_hw *hw = HwOf(adapter);
+    const u32 reg = hw->rvals[DULME_RV_SW_FW_SYNC], own = hw->phy.phy_semaphore_mask;
+    u32 sync = 0;
+    ZelReadMacRegister32(adapter, reg, &sync);
+    ZelWriteMacRegister32(adapter, reg, sync & ~0x80000000u);
+    return own && (sync & own) == own;
+}
+
 // Polls the NVR command register until the bits clear, 10 us apart.
 STATUS_CODE Settle(dulme_hw *hw, u16 bits)
 {
@@ -190,10 +202,7 @@ STATUS_CODE _ZelDulmeAcquirePhyInterfaceOwnership(ADAPTER_HANDLE handle)
         return ZEL_INVALID_ADAPTER_HANDLE;
     dulme_hw *hw = HwOf(adapter);
     // Ours already when our bits are set; another's bits do not count.
-    u32 sync = 0;
-    ZelReadMacRegister32(adapter, hw->rvals[DULME_RV_SW_FW_SYNC], &sync);
-    ZelWriteMacRegister32(adapter, hw->rvals[DULME_RV_SW_FW_SYNC], sync & ~0x80000000u);
-    if ((sync & Mask(hw) & ~kFirmwareToken) == (Mask(hw) & ~kFirmwareToken) && (Mask(hw) & ~kFirmwareToken))
+    if (OwnBitsHeld(adapter))
         return ZEL_SUCCESS;
     for (u32 attempt = 0; attempt < 10; attempt++) {
         if (Take(hw))
@@ -210,13 +219,9 @@ STATUS_CODE _ZelDulmeReleasePhyInterfaceOwnership(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    dulme_hw *hw = HwOf(adapter);
-    u32 sync = 0;
-    ZelReadMacRegister32(adapter, hw->rvals[DULME_RV_SW_FW_SYNC], &sync);
-    ZelWriteMacRegister32(adapter, hw->rvals[DULME_RV_SW_FW_SYNC], sync & ~0x80000000u);
     // Only our own bits are given back.
-    if (sync & Mask(hw) & ~kFirmwareToken)
-        Give(hw);
+    if (OwnBitsHeld(adapter))
+        Give(HwOf(adapter));
     return ZEL_SUCCESS;
 }
 
