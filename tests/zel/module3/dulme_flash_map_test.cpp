@@ -26,17 +26,7 @@ constexpr u32 kMapOpcodeRegister = 0x1013C;
 
 class DulmeFlashMapTest : public DulmeHostTest {
 protected:
-    void SetUp() override
-    {
-        std::string text = DulmeTestTopology();
-        char head[160];
-        snprintf(head, sizeof(head), "\nfunction 0002:00:%02x.0\n  ids 0x1e5a 0x%04x 0x1e5a 0x0001\n", kWideWq70Device,
-                 zel::dulme::kDefaultWq70Id);
-        text += std::string(head) +
-                "  class 0x020000\n  revision 0x01\n  bar 0 mem64 4M\n  bar 2 io 32\n  bar 3 mem32 16K\n"
-                "  capability pm\n  capability msix 64 3 0x0 3 0x2000\n  driver dulme\n  model dulme\n";
-        StartHostFromText(text);
-    }
+    void SetUp() override { StartHostFromText(DulmeWideWq70Topology(kWideWq70Device)); }
     zkt::sim::SpiFlashChip &Chip(u8 device) { return Model(device).flash().chip(); }
     // Fills the chip with a pattern the reads can be checked against.
     void Pattern(u8 device, u32 length)

@@ -308,5 +308,45 @@ TEST_F(DulmeFlashUpdateTest, RefusedAuthenticationAndAnActivationThatNeverComes)
     EXPECT_EQ(_ZelDulmeHostIfFlashModuleUpdate(handle_, 20), DULME_AUTHENTICATION_TIMEOUT);
 }
 
+// A WQ70 with its flash window: the same combo write through the window,
+// the register-set erases and the pointer swap of the free area.
+class DulmeWq70FlashUpdateTest : public DulmeFlashUpdateTest {
+protected:
+    static constexpr u8 kWide = 9;
+    void SetUp() override
+    {
+        StartHostFromText(DulmeWideWq70Topology(kWide));
+        ASSERT_EQ(Open(kWide, kUpdateFull), ZEL_SUCCESS);
+    }
+};
+
+TEST_F(DulmeWq70FlashUpdateTest, ASharedImageWriteReplacesEveryModuleThroughTheWindow)
+{
+    zkt::sim::SpiFlashChip &chip = Model(kWide).flash().chip();
+    zkt::sim::GbeEeprom &shadow = Model(kWide).nvm().eeprom();
+    // The running image: its modules in the flash, its bank in the shadow RAM.
+    Python({"build70", scratch_.file("running70.bin"), "0x200000", "0", "1", "1"});
+    const std::vector<u8> running = File(scratch_.file("running70.bin"));
+    chip.ControllerErase(0xC7, 0, chip.config().size);
+    chip.ControllerProgram(0, running.data(), running.size());
+    for (u32 w = 0; w < kShadowWords && 2 * w + 1 < 4096; w++)
+        shadow.SetWord(w, (u16)(running[2 * w] | running[2 * w + 1] << 8));
+    Python({"build70", scratch_.file("new70.bin"), "0x200000", "0", "1", "2", "0x300=0xBEEF"});
+    std::vector<u8> image = File(scratch_.file("new70.bin"));
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0, nullptr), ZEL_SUCCESS);
+    for (u32 module : {7u, 9u, 20u}) {
+        const std::string out = scratch_.file("new70." + std::to_string(module));
+        Python({"module70", scratch_.file("new70.bin"), std::to_string(module), out});
+        const std::vector<u8> expected = File(out);
+        std::vector<u8> bytes(expected.size());
+        ASSERT_EQ(ZelReadFlashModule(handle_, module, 0, bytes.data(), (u32)bytes.size()), ZEL_SUCCESS) << module;
+        EXPECT_EQ(bytes, expected) << module;
+    }
+    // Module 20 moved into the free area: the two pointer words traded places.
+    EXPECT_EQ(shadow.Word(15), 0x80C0);
+    EXPECT_EQ(shadow.Word(62), 0x8080);
+    EXPECT_EQ(shadow.Word(0x300), 0xBEEF);
+}
+
 } // namespace
 } // namespace zkt::test
