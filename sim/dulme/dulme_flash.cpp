@@ -19,6 +19,38 @@ void DulmeFlash::Install(RegisterFile *registers, VirtualClock *clock, u32 fla)
     registers->OnWrite(fla, [this](u64, u32, u32 after) { OnWrite(after); });
 }
 
+void DulmeFlash::InstallWindow(u32 strap, u32 present_mask, u32 default_strap, u32 eec)
+{
+    strap_ = strap;
+    present_mask_ = present_mask;
+    eec_ = eec;
+    registers_->Poke(strap, default_strap);
+}
+
+bool DulmeFlash::WindowRead(u64 offset, unsigned width, u64 *value)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!present_mask_ || !(registers_->Peek(strap_) & present_mask_) || offset + width > chip_.config().size)
+        return false;
+    u64 result = 0;
+    for (unsigned i = 0; i < width; i++)
+        result |= (u64)chip_.WindowRead(offset + i) << (8 * i);
+    *value = result;
+    return true;
+}
+
+bool DulmeFlash::WindowWrite(u64 offset, unsigned width, u64 value)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!present_mask_ || !(registers_->Peek(strap_) & present_mask_) || offset + width > chip_.config().size)
+        return false;
+    if ((registers_->Peek(eec_) & 0x30) == 0x20) {
+        for (unsigned i = 0; i < width; i++)
+            chip_.WindowProgram(offset + i, (u8)(value >> (8 * i)));
+    }
+    return true;
+}
+
 std::vector<u32> DulmeFlash::erases() const
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

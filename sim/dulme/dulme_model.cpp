@@ -268,8 +268,17 @@ void DulmeModel::InstallRegisters()
     nvm_.Install(&r, host().clock, embedded_a ? 0x15FF8 : 0x10010, from_wq70);
     if (from_wq70)
         flash_.Install(&r, host().clock, embedded_a ? 0x15F68 : 0x1001C);
+    if (from_wq70)
+        flash_.SetThroughFirmware(personality_ >= Personality::Wq72);
+    if (personality_ == Personality::Wq70)
+        flash_.InstallWindow(0x110F4, 0x2700, 0x2500, 0x10010);
+    // The embedded variants read the same strap through their side-band data register.
+    if (personality_ >= Personality::Wq72)
+        flash_.InstallWindow(0x11048, 0x1C4, 0x144, embedded_a ? 0x15FF8 : 0x10010);
     const bool copper = personality_ == Personality::Wq70 || personality_ == Personality::Wq72;
     phy_.Install(&r, host().clock, copper ? DulmePhy::Identity::Aq : DulmePhy::Identity::None);
+    if (host().function && zel::dulme::Contains(zel::dulme::kNeridaPhyIds, (u16)host().function->config().Get(0x02, 2)))
+        flash_phy_.Install(&phy_, host().clock);
     i2c_.Install(&r, host().clock, personality_ >= Personality::Wq72 ? DulmeI2c::kWq72 : DulmeI2c::kClassic,
                  personality_ <= Personality::Zv59);
     link_.Install(&r, host().clock, [this] { return i2c_.module().present(); });
@@ -283,6 +292,7 @@ void DulmeModel::InstallRegisters()
     if (personality_ == Personality::Wq72)
         pcie_.Install(&r, host().clock, host().function);
     if (personality_ >= Personality::Wq72) {
+        flash_hostif_.Answer(&firmware_, &flash_, &nvm_, &r, host().clock);
         hostif_nvm_.Answer(&firmware_, &nvm_, &r);
         nvm_.UseWq72Checksum();
     }
@@ -539,8 +549,12 @@ u64 DulmeModel::Read(int bar, u64 offset, unsigned width)
             return registers().Read(io_address_, 4);
         return ~0ull;
     }
-    if (bar == 0 && offset + width > register_space())
-        return ~0ull;
+    if (bar == 0 && offset + width > register_space()) {
+        u64 value = ~0ull;
+        if (offset >= register_space())
+            flash_.WindowRead(offset - register_space(), width, &value);
+        return value;
+    }
     return RegisterFileModel::Read(bar, offset, width);
 }
 
@@ -560,8 +574,11 @@ void DulmeModel::Write(int bar, u64 offset, unsigned width, u64 value)
         }
         return;
     }
-    if (bar == 0 && offset + width > register_space())
+    if (bar == 0 && offset + width > register_space()) {
+        if (offset >= register_space())
+            flash_.WindowWrite(offset - register_space(), width, value);
         return;
+    }
     if (bar == 0)
         masks_.LogWrite(offset, width, value);
     RegisterFileModel::Write(bar, offset, width, value);

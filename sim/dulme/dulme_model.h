@@ -122,6 +122,8 @@
 #include "sim/tirhaven/tirhaven_pcie.h"
 #include "sim/dulme/dulme_nvm.h"
 #include "sim/dulme/dulme_flash.h"
+#include "sim/dulme/dulme_flash_hostif.h"
+#include "sim/dulme/dulme_flash_phy.h"
 #include "sim/dulme/dulme_i2c.h"
 #include "sim/dulme/dulme_link.h"
 #include "sim/dulme/dulme_phy.h"
@@ -173,6 +175,8 @@ public:
     DulmeFirmware &firmware() { return firmware_; }
     DulmeNvm &nvm() { return nvm_; }
     DulmeFlash &flash() { return flash_; }
+    DulmeFlashHostif &flash_hostif() { return flash_hostif_; }
+    DulmeFlashPhy &flash_phy() { return flash_phy_; }
     DulmePhy &phy() { return phy_; }
     DulmeI2c &i2c() { return i2c_; }
     DulmeLink &link() { return link_; }
@@ -242,6 +246,8 @@ private:
     DulmeFirmware firmware_;
     DulmeNvm nvm_;
     DulmeFlash flash_;
+    DulmeFlashHostif flash_hostif_;
+    DulmeFlashPhy flash_phy_;
     DulmePhy phy_;
     DulmeI2c i2c_;
     DulmeLink link_;

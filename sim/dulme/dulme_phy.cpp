@@ -116,9 +116,13 @@ void DulmePhy::OnCommand(u32 command)
     if (op == 0 && present) {
         address_cycle_[device] = reg;
     } else if (op == 1 && present) {
-        WriteRegister(device, address_cycle_[device], (u16)data);
+        u16 value = (u16)data;
+        if (!claim_ || !claim_(true, device, address_cycle_[device], &value))
+            WriteRegister(device, address_cycle_[device], (u16)data);
     } else if (op == 3) {
-        const u16 value = present ? ReadRegister(device, address_cycle_[device]) : 0xFFFF;
+        u16 value = 0xFFFF;
+        if (present && !(claim_ && claim_(false, device, address_cycle_[device], &value)))
+            value = ReadRegister(device, address_cycle_[device]);
         data = (data & 0xFFFF) | (u32)value << 16;
         registers_->Poke(kMsrwd, data);
     }

@@ -92,6 +92,10 @@ public:
     // The NL PHY's I2C bridge: reads a byte of the module (8-bit device
     // address, offset); a negative answer is a failed transfer.
     void SetI2cBridge(std::function<int(u8, u8)> read) { bridge_ = std::move(read); }
+    // A part behind the PHY that answers some clause-45 registers itself
+    // (true: claimed; a read fills the value, a write takes it).
+    using Claim = std::function<bool(bool write, u32 device, u32 reg, u16 *value)>;
+    void SetRegisterClaim(Claim claim) { claim_ = std::move(claim); }
     void SetBridgeTimeNs(u64 nanoseconds) { bridge_ns_ = nanoseconds; }
     u32 bridge_reads() const { return bridge_reads_; }
 
@@ -126,6 +130,7 @@ private:
     std::function<void()> on_restart_;
     std::function<bool()> link_probe_;
     std::function<int(u8, u8)> bridge_;
+    Claim claim_;
     u64 bridge_ns_ = 1000000; // 1 ms
     u32 bridge_reads_ = 0;
 };

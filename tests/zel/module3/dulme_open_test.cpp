@@ -399,6 +399,7 @@ TEST_F(DulmeOpenTest, FlashAccessByRegistersBringsTheMappedSlotsBack)
     ASSERT_EQ(Open(1, 0x2), ZEL_SUCCESS);
     ASSERT_EQ(adapter().Functions.Slot[21], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelGenericReadMacRegister32Pci));
     // Without a flash window the refill does not happen.
+    Model(1).registers().Poke(0x110F4, 0);
     EXPECT_EQ(_ZelForceAccessToFlashByRegisters(handle_, adapter().InitFlags), 0xC86A200Du);
     EXPECT_EQ(adapter().Functions.Slot[21], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelGenericReadMacRegister32Pci));
     Model(1).registers().Poke(0x110F4, 0x2000);

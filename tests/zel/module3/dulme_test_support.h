@@ -61,6 +61,18 @@ inline std::string DulmeTestTopology()
     return text;
 }
 
+// The test host with one more WQ70 at the device number whose memory BAR
+// also holds the 2 MiB flash window after its 128 KiB of registers.
+inline std::string DulmeWideWq70Topology(u8 device)
+{
+    char head[160];
+    snprintf(head, sizeof(head), "\nfunction 0002:00:%02x.0\n  ids 0x1e5a 0x%04x 0x1e5a 0x0001\n", device,
+             zel::dulme::kDefaultWq70Id);
+    return DulmeTestTopology() + head +
+           "  class 0x020000\n  revision 0x01\n  bar 0 mem64 4M\n  bar 2 io 32\n  bar 3 mem32 16K\n"
+           "  capability pm\n  capability msix 64 3 0x0 3 0x2000\n  driver dulme\n  model dulme\n";
+}
+
 // Link settings with autonegotiation advertising the speeds, or forcing one.
 inline LINK_SETTINGS DulmeLinkSettings(bool autoneg, u32 speed)
 {

@@ -53,6 +53,8 @@ typedef struct _DULME_PRIVATE {
     u8 VfInitialized;
     u8 VfStopped;
     u8 VfLinkUp;
+    /* The flash was mapped and identified once (the size query runs it once). */
+    u8 FlashIdentified;
 } DULME_PRIVATE;
 
 #ifdef __cplusplus

@@ -12,6 +12,11 @@
 #include "dulme_vf.h"
 #include "dulme_device_ids.h"
 #include "dulme_flash.h"
+#include "dulme_eeprom_image.h"
+#include "dulme_flash_update.h"
+#include "dulme_nvm_features.h"
+#include "dulme_phy_flash.h"
+#include "phy_flash.h"
 #include "zel_generic.h"
 #include "zel_os.h"
 #include "zel_flash_calls.h"
@@ -267,6 +272,48 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeGetFirmwareRecoveryMode),
     DULME_OP(_ZelIDulmeGetEepromFlashSize),
     DULME_OP(_ZelWQ70ReloadPhyImage),
+    DULME_OP(_ZelDulmeGetFlashAddress),
+    DULME_OP(_ZelDulmeReadMacAddressFromEeprom),
+    DULME_OP(_ZelDulmeReadNeridaPhyFlashImage),
+    DULME_OP(_ZelDulmeAcquirePhyInterfaceOwnership),
+    DULME_OP(_ZelDulmeReleasePhyInterfaceOwnership),
+    DULME_OP(_ZelDulmeAcquirePhyFlashOwnership),
+    DULME_OP(_ZelDulmeReleasePhyFlashOwnership),
+    DULME_OP(_ZelDulmeCheckOverheating),
+    DULME_OP(_ZelWQ72EmTCheckOverheating),
+    DULME_OP(_ZelDulmeReadThermalData),
+    DULME_OP(_ZelNeridaPreparePhyFlash),
+    DULME_OP(_ZelNeridaReleasePhyFlash),
+    DULME_OP(_ZelNeridaWritePhyFlash8),
+    DULME_OP(_ZelWritePhyFlash16),
+    DULME_OP(_ZelWritePhyFlash32),
+    DULME_OP(_ZelNeridaWritePhyFlashImage),
+    DULME_OP(_ZelNeridaReadPhyFlash8),
+    DULME_OP(_ZelReadPhyFlash16),
+    DULME_OP(_ZelReadPhyFlash32),
+    DULME_OP(_ZelNeridaErasePhyFlash),
+    DULME_OP(_ZelNeridaDetectPhyFlash),
+    DULME_OP(_ZelDulmeWriteNvmImmediateFields),
+    DULME_OP(_ZelDulmeWriteNvmFeatureConfig),
+    DULME_OP(_ZelDulmeReadNvmFeatureConfig),
+    DULME_OP(_ZelWQ72SendHostInterfaceCommand),
+    DULME_OP(_ZelDulmeGetFlashOffset),
+    DULME_OP(_ZelWQ70ReadFlashModule),
+    DULME_OP(_ZelWQ70UpdateFlashModule),
+    DULME_OP(_ZelWQ70GetModuleFromComboImage),
+    DULME_OP(_ZelWQ72GetModuleFromComboImage),
+    DULME_OP(_ZelWQ70WriteSharedFlashImageEx),
+    DULME_OP(_ZelDulmeWriteMacAddressToEeprom),
+    DULME_OP(_ZelIDulmeReadMacAddressByIndex),
+    DULME_OP(_ZelDulmeWriteEepromImage),
+    DULME_OP(_ZelDulmeWriteEepromImageKeepConfig),
+    DULME_OP(_ZelDulmeWriteSharedEepromImage),
+    DULME_OP(_ZelDulmeWriteEepromImageToBuffer),
+    DULME_OP(_ZelDulmeGetFlashSize),
+    DULME_OP(_ZelDulmeGetFlashChipId),
+    DULME_OP(_ZelDulmeGetFlashInfoStructure),
+    DULME_OP(_ZelWQ72GetFirmwareVersion),
+    DULME_OP(_ZelDulmeGetFirmwareVersion),
     // The access layer's generic operations the table names.
     DULME_OP(ZelMemReadFlash32),
     DULME_OP(ZelMemReadFlash16),
@@ -788,8 +835,18 @@ void _ZelDulmeInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             block->FilledPending[row.slot] = row.name && !function ? 1 : 0;
         }
     }
-    if (state.code >= 0x30004)
+    // The WQ72 family's firmware flash operations come back with the
+    // mapping, which installs them once it knows the programming mode.
+    if (state.code >= 0x30004 && adapter->Flash.FlashSize != 0)
         _ZelWQ72InitFlashFunctions(adapter);
+    // The second table: the feature-configuration preservation of WQ72EM_a.
+    if (adapter->VfOperations && Holds(When::Wq72EmA, state))
+        adapter->VfOperations->Slot[ZEL_VF_SLOT_PRESERVE_FEATURE_CONFIG] =
+            reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmePreserveFeatureConfig);
+    // The second table: the Nerida PHY's flash pages.
+    if (adapter->VfOperations && Holds(When::Nerida, state))
+        adapter->VfOperations->Slot[ZEL_VF_SLOT_WRITE_PHY_FLASH_PAGE] =
+            reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeWriteNeridaPhyFlashPage);
     // The kind of NVM behind the external PHY, read by the PHY-flash and PHY-EEPROM calls.
     if (Holds(When::Nerida, state))
         adapter->PhyNvmType = 2;

@@ -48,6 +48,19 @@ STATUS_CODE _ZelDulmeOpenSerialFlash(ADAPTER_HANDLE handle);
 void _ZelDulmeSerialFlashEnableBitInterface(ADAPTER_HANDLE handle);
 void _ZelDulmeSerialFlashDisableBitInterface(ADAPTER_HANDLE handle);
 
+/* Mapping and identification of the flash (run by every flash query and the
+ * full open), the firmware's secured flash ID, the opcode register, and the
+ * queries on the flash information record. */
+STATUS_CODE _ZelDulmeMapAndIdFlash(ADAPTER_STRUCTURE *adapter);
+STATUS_CODE _ZelWQ72GetSecuredFlashId(ADAPTER_HANDLE handle);
+void _ZelDulmeSetFlashOpcodesInRegisterSet(ADAPTER_STRUCTURE *adapter);
+STATUS_CODE _ZelDulmeGetFlashSize(ADAPTER_HANDLE handle, u32 *size);
+STATUS_CODE _ZelDulmeGetFlashChipId(ADAPTER_HANDLE handle, u16 *id);
+STATUS_CODE _ZelDulmeGetFlashInfoStructure(ADAPTER_HANDLE handle, void *out);
+STATUS_CODE _ZelDulmeGetFlashAddress(ADAPTER_HANDLE handle, void **mapped, u64 *physical);
+STATUS_CODE _ZelWQ72GetFirmwareVersion(ADAPTER_HANDLE handle, char *text);
+STATUS_CODE _ZelDulmeGetFirmwareVersion(ADAPTER_HANDLE handle, char *text);
+
 /* Installs the WQ72 family's flash-module queries (WQ73 variants on the
  * embedded MACs). Stand-in: only the module-query slots so far; the flash
  * image operations through the firmware join it with their own work. */

@@ -6,6 +6,9 @@
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
 #include "zel_status.h"
+#include "dulme_flash_update.h"
+#include "zel_flash.h"
+#include "zel_generic.h"
 
 namespace {
 
@@ -275,6 +278,8 @@ STATUS_CODE _ZelWQ70GetFlashVerifyStartOffset(ADAPTER_HANDLE, const u8 *, u32, u
     return ZEL_SUCCESS;
 }
 
+#define DULME_INSTALL(slot, function) {slot, #function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
+
 void _ZelWQ72InitFlashFunctions(ADAPTER_STRUCTURE *adapter)
 {
     if (!adapter || CodeOf(adapter) < kWq72)
@@ -285,21 +290,55 @@ void _ZelWQ72InitFlashFunctions(ADAPTER_STRUCTURE *adapter)
         const char *name;
         ZEL_SLOT_FUNCTION function;
     };
-    const Install installs[] = {
-        {124, wq73 ? "_ZelWQ73IsFlashModuleSupported" : "_ZelWQ72IsFlashModuleSupported",
-         wq73 ? reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelWQ73IsFlashModuleSupported)
-              : reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelWQ72IsFlashModuleSupported)},
-        {125, "_ZelDulmeIsFlashModuleSigned", reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeIsFlashModuleSigned)},
-        {127, "_ZelWQ72GetFlashModuleSize", reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelWQ72GetFlashModuleSize)},
-        {130, "_ZelWQ72GetFlashModulePointer", reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelWQ72GetFlashModulePointer)},
-        {132, "_ZelWQ72GetFlashModuleOffset", reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelWQ72GetFlashModuleOffset)},
+    const Install through_firmware[] = {
+        wq73 ? Install DULME_INSTALL(124, _ZelWQ73IsFlashModuleSupported)
+             : Install DULME_INSTALL(124, _ZelWQ72IsFlashModuleSupported),
+        DULME_INSTALL(125, _ZelDulmeIsFlashModuleSigned),
+        DULME_INSTALL(127, _ZelWQ72GetFlashModuleSize),
+        DULME_INSTALL(128, _ZelWQ72GetFlashModuleSizeFromBuffer),
+        DULME_INSTALL(130, _ZelWQ72GetFlashModulePointer),
+        DULME_INSTALL(132, _ZelWQ72GetFlashModuleOffset),
+        DULME_INSTALL(140, _ZelDulmeHostIfReadFlash32),
+        DULME_INSTALL(141, _ZelDulmeHostIfReadFlash16),
+        DULME_INSTALL(142, _ZelDulmeHostIfReadFlash8),
+        DULME_INSTALL(147, _ZelDulmeHostIfWriteFlash32),
+        DULME_INSTALL(148, _ZelDulmeHostIfWriteFlash16),
+        DULME_INSTALL(149, _ZelDulmeHostIfWriteFlash8),
+        DULME_INSTALL(145, _ZelFlswFlashWriteEnable),
+        DULME_INSTALL(146, _ZelFlswFlashWriteDisable),
+        DULME_INSTALL(143, _ZelDulmeHostIfReadFlashImage),
+        DULME_INSTALL(151, _ZelDulmeHostIfEraseFlashRegion),
+        DULME_INSTALL(159, _ZelDulmeHostIfWriteFlashRegion),
+        DULME_INSTALL(166, _ZelVerifyFlash),
+        DULME_INSTALL(155, _ZelWQ72WriteProtectedFlashImage),
+        DULME_INSTALL(144, _ZelWQ72ReadFlashModule),
+        DULME_INSTALL(152, _ZelWQ72UpdateFlashModule),
+        DULME_INSTALL(161, _ZelWQ72WriteSharedFlashImageEx),
+        DULME_INSTALL(171, _ZelWQ72ValidateImageForUpdate),
+    };
+    // Outside the firmware's programming mode (and not on WQ72EM_a) the
+    // single bytes, the whole-image write, verify and erase go direct.
+    const u32 mode = _ZelWQ72GetFlashProgrammingMode(adapter);
+    const bool window = mode == 4;
+    const Install direct[] = {
+        window ? Install DULME_INSTALL(142, ZelMemReadFlash8) : Install DULME_INSTALL(142, ZelSerialReadFlash8),
+        window ? Install DULME_INSTALL(149, ZelMemWriteFlash8) : Install DULME_INSTALL(149, ZelSerialWriteFlash8),
+        DULME_INSTALL(155, _ZelWQ72DebugWriteFlashImage),
+        DULME_INSTALL(166, _ZelWQ72DebugVerifyFlash),
+        DULME_INSTALL(150, _ZelSerialEraseFlashImage),
     };
     DULME_PRIVATE *block = PrivateOf(adapter);
-    for (const Install &install : installs) {
-        adapter->Functions.Slot[install.slot] = install.function;
+    auto install = [&](const Install &row) {
+        adapter->Functions.Slot[row.slot] = row.function;
         if (block) {
-            block->FilledNames[install.slot] = install.name;
-            block->FilledPending[install.slot] = 0;
+            block->FilledNames[row.slot] = row.name;
+            block->FilledPending[row.slot] = 0;
         }
+    };
+    for (const Install &row : through_firmware)
+        install(row);
+    if (mode != 0 && CodeOf(adapter) != kWq72EmA) {
+        for (const Install &row : direct)
+            install(row);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "dulme_adapter.h"
 #include "dulme_device_ids.h"
+#include "dulme_flash.h"
 #include "public_call.h"
 #include "shared/dulme_api.h"
 #include "zel_debug.h"
@@ -252,10 +253,15 @@ STATUS_CODE _ZelDulmeInitializeAdapter(DEVICE_LOCATION location, void *device, A
             ZelWriteMacRegister32(adapter, 0x5010, first);
         }
     }
-    // The default link settings and the flash window's address; the flash
-    // mapping comes with its own issue.
+    // The default link settings and the flash window's address; the full
+    // open also finds and maps the flash.
     _ZelDulmeSetupDefaultLinkSettings(adapter, &adapter->LinkSettings);
     (void)_ZelDulmeStoreFlashAddress(adapter, info);
+    if (flags & DULME_FLAG_FULL) {
+        ZelMaskedDebugPrint(kInit, "Mapping the flash\n");
+        _ZelDulmeSetFlashDetectRegisters(adapter);
+        (void)_ZelDulmeMapAndIdFlash(adapter);
+    }
     data->TxQueueCount = dulme_get_num_of_tx_queues(hw);
     data->RxQueueCount = dulme_get_num_of_rx_queues(hw);
     ZelMaskedDebugPrint(kInit, "Queue Counts: Tx = %d, Rx = %d\n", data->TxQueueCount, data->RxQueueCount);
@@ -318,8 +324,8 @@ STATUS_CODE _ZelDulmeForceAccessToFlashByRegisters(ADAPTER_HANDLE handle, u32 fl
         ZelMaskedDebugPrint(kInit, "_ZelDulmeStoreFlashAddress failed 0x%X\n", status);
         return status;
     }
-    // The flash mapping and identification and the WQ72 flash-module slots
-    // come with the flash issues.
+    if (DULME_PRIVATE *block = PrivateOf(adapter))
+        block->FlashIdentified = 0;
     _ZelDulmeInitAdapterFunctions(adapter, flags & ~DULME_FLAG_REGISTER_PATH);
     ZelMaskedDebugPrint(0x10200, "_ZelReInitializeAdapter returning %x\n", status);
     return status;

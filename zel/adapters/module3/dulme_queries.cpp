@@ -156,10 +156,15 @@ u32 _ZelDulmeGetPhyAddress(ADAPTER_HANDLE handle)
     return adapter ? HwOf(adapter)->phy.addr : 0;
 }
 
+// Blocked only for an open that asked (flag 0x10), when register 0x42D0 says so.
 u8 _ZelDulmeCheckIfPhyResetIsBlocked(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    return adapter && HwOf(adapter)->phy.reset_disable ? 1 : 0;
+    if (!adapter || !(adapter->InitFlags & 0x10))
+        return 0;
+    u32 value = 0;
+    ZelReadMacRegister32(adapter, 0x42D0, &value);
+    return (u8)(value & 1);
 }
 
 STATUS_CODE _ZelDulmeInitializeOffloadCapabilities(ADAPTER_HANDLE handle)

@@ -1,0 +1,281 @@
+// EEPROM images and MAC addresses of the 10-gigabit adapters: the address
+// kinds and where each lives, the serial address's layouts, carrying the
+// adapter's addresses and firmware pointers into an image, the whole-image
+// and word-by-word writes, the write into a buffer, and the write that keeps
+// the protected configuration blocks.
+#include <vector>
+
+#include "dulme_test_support.h"
+#include "zel/adapters/module3/dulme_eeprom_image.h"
+#include "zel/adapters/module3/shared/dulme_hw.h"
+#include "zel_eeprom_calls.h"
+#include "zel_flash_calls.h"
+
+namespace zkt::test {
+namespace {
+
+constexpr INIT_FLAGS kImageNvm = 0x20000000;
+constexpr u8 kImageZv58 = 2, kImageWq70 = 1, kImageWq72 = 3, kImageEmX = 4;
+const u8 kAddress[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+
+class DulmeEepromImageTest : public DulmeHostTest {
+protected:
+    zkt::sim::GbeEeprom &Eeprom(u8 device) { return Model(device).nvm().eeprom(); }
+    u16 Word(u8 device, u32 w) { return Eeprom(device).Word(w); }
+    void Set(u8 device, u32 w, u16 value) { Eeprom(device).SetWord(w, value); }
+    std::vector<u16> DeviceImage(u8 device, u32 words)
+    {
+        std::vector<u16> image(words);
+        for (u32 w = 0; w < words; w++)
+            image[w] = Word(device, w);
+        return image;
+    }
+    static u16 Pair(u32 i) { return (u16)(kAddress[2 * i] | kAddress[2 * i + 1] << 8); }
+};
+
+TEST_F(DulmeEepromImageTest, AddressKindsReadAndWriteTheirWords)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        u32 kind;
+        std::vector<u32> words; // the three address words, bytes 0-1 first
+    } cases[] = {
+        {"WQ72 LAN port 0 after pointer word 9", kImageWq72, 0, {0x101, 0x102, 0x103}},
+        {"WQ72 serial at word 6's block + 4, shuffled", kImageWq72, 5, {0x87, 0x84, 0x85}},
+        {"WQ70 serial at word 6's block + 17, in order", kImageWq70, 5, {0x91, 0x92, 0x93}},
+        {"alternate of function 0 at word 55's block", kImageWq72, 6, {0x200, 0x201, 0x202}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(Open(c.device, kImageNvm), ZEL_SUCCESS) << c.name;
+        Set(c.device, 9, 0x100);
+        Set(c.device, 6, 0x80);
+        Set(c.device, 55, 0x200);
+        for (u32 i = 0; i < 3; i++)
+            Set(c.device, c.words[i], (u16)(0x0A0B + i));
+        u8 mac[6] = {};
+        ASSERT_EQ(ZelReadMacAddressFromEeprom(handle_, c.kind, mac), ZEL_SUCCESS) << c.name;
+        for (u32 i = 0; i < 3; i++) {
+            EXPECT_EQ(mac[2 * i], 0x0B + i) << c.name;
+            EXPECT_EQ(mac[2 * i + 1], 0x0A) << c.name;
+        }
+        if (c.kind != 6) {
+            ASSERT_EQ(ZelWriteMacAddressToEeprom(handle_, c.kind, kAddress), ZEL_SUCCESS) << c.name;
+            for (u32 i = 0; i < 3; i++)
+                EXPECT_EQ(Word(c.device, c.words[i]), Pair(i)) << c.name << " word " << c.words[i];
+        }
+        // Other kinds are not there.
+        EXPECT_EQ(ZelReadMacAddressFromEeprom(handle_, 2, mac), DULME_FEATURE_NOT_SUPPORTED) << c.name;
+        EXPECT_EQ(ZelWriteMacAddressToEeprom(handle_, 3, kAddress), DULME_FEATURE_NOT_SUPPORTED) << c.name;
+        Release();
+    }
+}
+
+TEST_F(DulmeEepromImageTest, TheLanAddressWriteAlsoFillsTheAlternateSlotOfThePort)
+{
+    ASSERT_EQ(Open(kImageWq72, kImageNvm), ZEL_SUCCESS);
+    Set(kImageWq72, 9, 0x100);
+    Set(kImageWq72, 55, 0x200);
+    ASSERT_EQ(ZelWriteMacAddressToEeprom(handle_, 0, kAddress), ZEL_SUCCESS);
+    for (u32 i = 0; i < 3; i++)
+        EXPECT_EQ(Word(kImageWq72, 0x200 + i), Pair(i));
+    EXPECT_EQ(Word(kImageWq72, 0x203), 0xFFFF);
+}
+
+TEST_F(DulmeEepromImageTest, AMissingSerialPointerLeavesTheFirstWordsAlone)
+{
+    ASSERT_EQ(Open(kImageWq72, kImageNvm), ZEL_SUCCESS);
+    const std::vector<u16> head = DeviceImage(kImageWq72, 4);
+    // 0, 0xFFFF and a block past the EEPROM name no serial address.
+    for (u16 pointer : {u16(0), u16(0xFFFF), u16(0x3FF)}) {
+        Set(kImageWq72, 6, pointer);
+        u8 mac[6] = {};
+        EXPECT_EQ(ZelReadMacAddressFromEeprom(handle_, 5, mac), DULME_FEATURE_NOT_SUPPORTED) << pointer;
+        EXPECT_EQ(ZelReadMacAddressFromEepromByIndex(handle_, 5, mac, 0), DULME_FEATURE_NOT_SUPPORTED) << pointer;
+        EXPECT_EQ(ZelWriteMacAddressToEeprom(handle_, 5, kAddress), DULME_FEATURE_NOT_SUPPORTED) << pointer;
+        EXPECT_EQ(DeviceImage(kImageWq72, 4), head) << pointer;
+    }
+}
+
+TEST_F(DulmeEepromImageTest, TheAdaptersAddressesAreCarriedIntoAnImage)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        u32 words;
+        bool lan, serial;
+    } cases[] = {
+        {"9 words carry no LAN address", kImageWq72, 9, false, false},
+        {"a whole WQ72 image", kImageWq72, 1024, true, true},
+        {"ZV58 never gets the serial address", kImageZv58, 1024, true, false},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(Open(c.device, kImageNvm), ZEL_SUCCESS) << c.name;
+        const u32 size = Eeprom(c.device).word_count();
+        Set(c.device, 9, 0x100);
+        Set(c.device, 6, 0x80);
+        Set(c.device, 40, 0x180);
+        for (u32 i = 0; i < 6; i++)
+            Set(c.device, 0x180 + i, (u16)(0x4000 + i));
+        for (u32 i = 0; i < 3; i++) {
+            Set(c.device, 0x101 + i, Pair(i));
+            Set(c.device, 0x84 + i, (u16)(0x7000 + i));
+        }
+        Set(c.device, 0x87, 0x7003);
+        std::vector<u16> image(c.words < size ? size : c.words, 0x1111);
+        // The image's own blocks sit elsewhere.
+        if (c.words > 9)
+            image[9] = 0x110;
+        if (c.words > 55) {
+            image[6] = 0x90;
+            image[40] = 0x190;
+            image[55] = 0x1A0;
+        }
+        ASSERT_EQ(_ZelDulmeWriteMacAddressToImage(handle_, image.data(), c.words), ZEL_SUCCESS) << c.name;
+        EXPECT_EQ(image[0x111], c.lan ? Pair(0) : 0x1111) << c.name;
+        EXPECT_EQ(image[0x113], c.lan ? Pair(2) : 0x1111) << c.name;
+        // The serial address in the WQ72 layout at the image's block + 4.
+        EXPECT_EQ(image[0x97], c.serial ? 0x7003 : 0x1111) << c.name;
+        EXPECT_EQ(image[0x94], c.serial ? 0x7000 : 0x1111) << c.name;
+        EXPECT_EQ(image[0x95], c.serial ? 0x7001 : 0x1111) << c.name;
+        const bool later = c.device != kImageZv58 && c.words > 55;
+        // The alternate addresses are cleared, the word-40 block copied.
+        EXPECT_EQ(image[0x1A5], later ? 0xFFFF : 0x1111) << c.name;
+        EXPECT_EQ(image[0x195], later ? 0x4005 : 0x1111) << c.name;
+        Release();
+    }
+}
+
+TEST_F(DulmeEepromImageTest, AWq72ImageKeepsTheFirmwarePointersAndTheSizeBits)
+{
+    ASSERT_EQ(Open(kImageWq72, kImageNvm), ZEL_SUCCESS);
+    for (const auto &[w, value] : {std::pair{64u, 0x8040}, std::pair{58u, 0x8020}, std::pair{4u, 0x8010},
+                                   std::pair{5u, 0x8030}})
+        Set(kImageWq72, w, (u16)value);
+    Set(kImageWq72, 0, (u16)((Word(kImageWq72, 0) & 0xF8FF) | 0x0500));
+    std::vector<u16> image = DeviceImage(kImageWq72, 1024);
+    for (u32 w : {64u, 58u, 4u, 5u})
+        image[w] = 0x1234;
+    image[0] = (u16)((image[0] & 0xF8FF) | 0x0200);
+    image[0x300] = 0xBEEF;
+    ASSERT_EQ(ZelWriteEepromImage(handle_, image.data(), 1024, 1, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Word(kImageWq72, 64), 0x8040);
+    EXPECT_EQ(Word(kImageWq72, 58), 0x8020);
+    EXPECT_EQ(Word(kImageWq72, 4), 0x8010);
+    EXPECT_EQ(Word(kImageWq72, 5), 0x8030);
+    EXPECT_EQ(Word(kImageWq72, 0) & 0x0700, 0x0500);
+    EXPECT_EQ(Word(kImageWq72, 0x300), 0xBEEF);
+    EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(ZelWriteEepromImage(handle_, nullptr, 1024, 1, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(DulmeEepromImageTest, EmbeddedPartsThroughTheFirmwareWriteWordByWordSkippingUnchangedWords)
+{
+    ASSERT_EQ(Open(kImageEmX, kImageNvm), ZEL_SUCCESS);
+    ASSERT_EQ(ZelGetFlashProgrammingMode(handle_), 0u);
+    const std::vector<u16> previous = DeviceImage(kImageEmX, 1024);
+    std::vector<u16> image = previous;
+    image[0x300] = 0xBEEF;
+    // A word the previous image says is unchanged is not written, even when
+    // the device holds something else there.
+    Set(kImageEmX, 0x301, 0x5555);
+    ASSERT_EQ(ZelWriteEepromImage(handle_, image.data(), 1024, 1, const_cast<u16 *>(previous.data())), ZEL_SUCCESS);
+    EXPECT_EQ(Word(kImageEmX, 0x300), 0xBEEF);
+    EXPECT_EQ(Word(kImageEmX, 0x301), 0x5555);
+
+    // A failed word write is the write's result and ends the loop (a
+    // checksum over a partly written image would seal a half-new NVM).
+    image[0x302] = 0xCAFE;
+    Model(kImageEmX).firmware().SetHostInterfaceEnabled(false);
+    EXPECT_NE(ZelWriteEepromImage(handle_, image.data(), 1024, 1, const_cast<u16 *>(previous.data())), ZEL_SUCCESS);
+    Model(kImageEmX).firmware().SetHostInterfaceEnabled(true);
+    EXPECT_NE(Word(kImageEmX, 0x302), 0xCAFE);
+}
+
+TEST_F(DulmeEepromImageTest, TheBufferWriteCutsToTheBufferAndTouchesNoDevice)
+{
+    ASSERT_EQ(Open(kImageWq72, kImageNvm), ZEL_SUCCESS);
+    Set(kImageWq72, 9, 0x100);
+    Set(kImageWq72, 0x101, 0xABCD);
+    std::vector<u16> image(1024, 0x2222), buffer(512, 0);
+    image[9] = 0x100;
+    const std::vector<u16> before = DeviceImage(kImageWq72, 1024);
+    ASSERT_EQ(ZelWriteEepromImageToBuffer(handle_, image.data(), 1024, 0, buffer.data(), 512), ZEL_SUCCESS);
+    EXPECT_EQ(buffer[0x101], 0xABCD);
+    EXPECT_EQ(buffer[0x1FF], 0x2222);
+    EXPECT_EQ(DeviceImage(kImageWq72, 1024), before);
+    EXPECT_EQ(ZelWriteEepromImageToBuffer(handle_, image.data(), 1024, 0, nullptr, 512), DULME_EEPROM_IMAGE_BAD);
+}
+
+// The signed configuration block of the WQ72 (kind 0x1000, pointer word
+// 0x20): a signature word, then a length word (length << 9), then the data.
+class DulmeKeepConfigTest : public DulmeEepromImageTest {
+protected:
+    static constexpr u32 kSigned = 0x1000, kAt = 0x300;
+    void SignedBlock(u16 *words, u32 length, u16 seed)
+    {
+        words[0x20] = kAt;
+        words[kAt] = 0x4C56;
+        words[kAt + 1] = (u16)(length << 9);
+        for (u32 i = 2; i < length; i++)
+            words[kAt + i] = (u16)(seed + i);
+    }
+    void SetUp() override
+    {
+        DulmeEepromImageTest::SetUp();
+        ASSERT_EQ(Open(kImageWq72, kImageNvm), ZEL_SUCCESS);
+        std::vector<u16> device = DeviceImage(kImageWq72, 1024);
+        SignedBlock(device.data(), 6, 0x100);
+        device[0x17] = 0xFFFF; // no half-size block
+        for (u32 w = 0; w < 1024; w++)
+            Set(kImageWq72, w, device[w]);
+    }
+};
+
+TEST_F(DulmeKeepConfigTest, TheDevicesBlockIsCarriedIntoTheNewImage)
+{
+    std::vector<u16> image = DeviceImage(kImageWq72, 1024);
+    SignedBlock(image.data(), 6, 0x900);
+    image[0x3F0] = 0x7777;
+    ASSERT_EQ(ZelWriteEepromImageKeepConfig(handle_, image.data(), 1024, 1, nullptr, kSigned, nullptr, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Word(kImageWq72, kAt + 3), 0x103);
+    EXPECT_EQ(Word(kImageWq72, 0x3F0), 0x7777);
+}
+
+TEST_F(DulmeKeepConfigTest, ABlockOfAnotherLengthRefusesTheMergeAndWritesNothing)
+{
+    std::vector<u16> image = DeviceImage(kImageWq72, 1024);
+    SignedBlock(image.data(), 7, 0x900);
+    image[0x3F0] = 0x7777;
+    const std::vector<u16> before = DeviceImage(kImageWq72, 1024);
+    EXPECT_EQ(ZelWriteEepromImageKeepConfig(handle_, image.data(), 1024, 1, nullptr, kSigned, nullptr, 0),
+              DULME_CANNOT_MERGE_IMAGES);
+    EXPECT_EQ(DeviceImage(kImageWq72, 1024), before);
+}
+
+TEST_F(DulmeKeepConfigTest, ABlockTheNewImageLacksIsDropped)
+{
+    std::vector<u16> image = DeviceImage(kImageWq72, 1024);
+    SignedBlock(image.data(), 6, 0x900);
+    image[kAt] = 0; // no signature: the image has no such block
+    ASSERT_EQ(ZelWriteEepromImageKeepConfig(handle_, image.data(), 1024, 0, nullptr, kSigned, nullptr, 0), ZEL_SUCCESS);
+    EXPECT_EQ(image[kAt + 3], 0x903);
+    // Without the write flag nothing reaches the device.
+    EXPECT_EQ(Word(kImageWq72, kAt + 3), 0x103);
+}
+
+TEST_F(DulmeKeepConfigTest, ACallersListStaysTheCallers)
+{
+    std::vector<u16> image = DeviceImage(kImageWq72, 1024);
+    SignedBlock(image.data(), 6, 0x900);
+    dulme_nvm_protected_block list[1] = {{0x20, kSigned, true, 2, 4, 0xFFFF, nullptr}};
+    ASSERT_EQ(ZelWriteEepromImageKeepConfig(handle_, image.data(), 1024, 0, nullptr, kSigned, list, 1), ZEL_SUCCESS);
+    EXPECT_EQ(image[kAt + 3], 0x103);
+    // The list is intact and still usable (it was neither freed nor kept pointing at freed buffers).
+    EXPECT_EQ(list[0].word, 0x20u);
+    EXPECT_EQ(list[0].buffer, nullptr);
+    ASSERT_EQ(ZelWriteEepromImageKeepConfig(handle_, image.data(), 1024, 0, nullptr, kSigned, list, 1), ZEL_SUCCESS);
+}
+
+} // namespace
+} // namespace zkt::test

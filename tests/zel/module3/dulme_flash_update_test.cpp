@@ -1,0 +1,352 @@
+// Flash images of the WQ72 through the firmware's host interface: chunked
+// reads and writes, single values, 3- and 1-sector erases, a whole combo
+// image written module by module (checked against what a Python script takes
+// from the image), the checks of an image before an update, and the update
+// of single modules.
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "dulme_test_support.h"
+#include "tests/vendor/python_process.h"
+#include "zel/adapters/module3/dulme_flash.h"
+#include "zel/adapters/module3/dulme_flash_update.h"
+#include "zel_eeprom_calls.h"
+#include "zel_flash.h"
+#include "zel_flash_calls.h"
+
+namespace zkt::test {
+namespace {
+
+constexpr INIT_FLAGS kUpdateFull = 0x40000000;
+constexpr u8 kUpdateWq72 = 3;
+constexpr u32 kShadowWords = 1024;
+
+std::vector<u32> g_progress;
+void Progress(u32 percent)
+{
+    g_progress.push_back(percent);
+}
+
+class DulmeFlashUpdateTest : public DulmeHostTest {
+protected:
+    void SetUp() override
+    {
+        DulmeHostTest::SetUp();
+        g_progress.clear();
+        ASSERT_EQ(Open(kUpdateWq72, kUpdateFull), ZEL_SUCCESS);
+    }
+    zkt::sim::SpiFlashChip &Chip() { return Model(kUpdateWq72).flash().chip(); }
+    zkt::sim::DulmeFlashHostif &Peer() { return Model(kUpdateWq72).flash_hostif(); }
+    zkt::sim::GbeEeprom &Shadow() { return Model(kUpdateWq72).nvm().eeprom(); }
+
+    std::string Python(const std::vector<std::string> &arguments)
+    {
+        PythonProcess process;
+        std::string output;
+        if (process.Start("dulme_combo_image.py", arguments, "tests/zel/module3/"))
+            output = process.ReadAll();
+        EXPECT_EQ(process.Wait(), 0) << output;
+        return output;
+    }
+    std::vector<u8> File(const std::string &path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::vector<u8>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+    // A combo image from the script: its revision, payload seed and words.
+    std::vector<u8> Build(const std::string &name, u32 revision, u32 seed, const std::vector<std::string> &words = {},
+                          const char *bank = "0")
+    {
+        std::vector<std::string> arguments = {"build", scratch_.file(name), "0x200000", bank,
+                                              std::to_string(revision), std::to_string(seed)};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        Python(arguments);
+        return File(scratch_.file(name));
+    }
+    // The image the adapter runs: the flash holds it, the shadow RAM its bank.
+    void Run(const std::vector<u8> &image)
+    {
+        Chip().ControllerErase(0xC7, 0, Chip().config().size);
+        Chip().ControllerProgram(0, image.data(), image.size());
+        for (u32 w = 0; w < kShadowWords; w++)
+            Shadow().SetWord(w, (u16)(image[2 * w] | image[2 * w + 1] << 8));
+    }
+    std::vector<u8> ModuleOf(const std::string &name, u32 module)
+    {
+        const std::string out = scratch_.file(name + "." + std::to_string(module));
+        Python({"module", scratch_.file(name), std::to_string(module), out});
+        return File(out);
+    }
+    std::vector<u8> FlashModule(u32 module, u32 size)
+    {
+        std::vector<u8> bytes(size);
+        EXPECT_EQ(ZelReadFlashModule(handle_, module, 0, bytes.data(), size), ZEL_SUCCESS) << module;
+        return bytes;
+    }
+    std::vector<u8> HostCommands()
+    {
+        std::vector<u8> codes;
+        for (const auto &command : Model(kUpdateWq72).firmware().log())
+            codes.push_back(command.bytes[0]);
+        return codes;
+    }
+};
+
+TEST_F(DulmeFlashUpdateTest, ValuesAndChunksGoThroughTheFirmware)
+{
+    ASSERT_EQ(ZelWriteFlash16(handle_, 0x1000, 0x1234), ZEL_SUCCESS);
+    EXPECT_EQ(Chip().WindowRead(0x1000), 0x34);
+    EXPECT_EQ(Chip().WindowRead(0x1001), 0x12);
+    EXPECT_EQ(Chip().WindowRead(0x1002), 0xFF);
+    u32 value = 0;
+    ASSERT_EQ(ZelReadFlash32(handle_, 0x1000, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0xFFFF1234u);
+    const std::vector<u8> codes = HostCommands();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 0x32), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 0x30), codes.end());
+
+    struct Case {
+        const char *name;
+        u32 offset, length;
+        bool buffer;
+        STATUS_CODE status;
+    } reads[] = {
+        {"6 bytes is no whole number of dwords", 0, 6, true, ZEL_INVALID_PARAMETER},
+        {"past the flash", 0x1FFFFC, 8, true, ZEL_INVALID_PARAMETER},
+        {"no buffer", 0, 8, false, ZEL_NOT_ENOUGH_SPACE},
+        {"three chunks", 0x1000, 2600, true, ZEL_SUCCESS},
+    };
+    for (const Case &c : reads) {
+        std::vector<u8> buffer(c.length);
+        EXPECT_EQ(_ZelDulmeHostIfReadFlashData(handle_, c.offset, c.length, c.buffer ? buffer.data() : nullptr, nullptr),
+                  c.status)
+            << c.name;
+        if (c.status == ZEL_SUCCESS) {
+            EXPECT_EQ(buffer[0], 0x34) << c.name;
+            EXPECT_EQ(buffer[2599], 0xFF) << c.name;
+        }
+    }
+    u32 size = 16;
+    u8 small[16];
+    EXPECT_EQ(ZelReadFlashImage(handle_, small, &size, nullptr), ZEL_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(size, 0x200000u);
+}
+
+TEST_F(DulmeFlashUpdateTest, ErasesSendThreeSectorsWhileTheyFitThenSingleOnes)
+{
+    using Erase = std::pair<u32, u32>;
+    struct Case {
+        const char *name;
+        u32 offset, size;
+        STATUS_CODE status;
+        std::vector<Erase> erases;
+    } cases[] = {
+        {"0x5000 at 0", 0, 0x5000, ZEL_SUCCESS, {{0, 3}, {0x3000, 1}, {0x4000, 1}}},
+        // The end comes from the region's own end: its tail sector is erased too.
+        {"an unaligned region keeps its tail", 0x10800, 0x1000, ZEL_SUCCESS, {{0x10000, 1}, {0x11000, 1}}},
+        {"past the flash", 0x1FF000, 0x2000, ZEL_INVALID_PARAMETER, {}},
+    };
+    size_t seen = 0;
+    for (const Case &c : cases) {
+        EXPECT_EQ(ZelEraseFlashRegion(handle_, c.offset, c.size), c.status) << c.name;
+        const std::vector<Erase> all = Peer().erases();
+        EXPECT_EQ(std::vector<Erase>(all.begin() + (long)seen, all.end()), c.erases) << c.name;
+        seen = all.size();
+    }
+}
+
+TEST_F(DulmeFlashUpdateTest, RegionWriteProgressCountsUp)
+{
+    std::vector<u8> data(2500, 0x5A);
+    ASSERT_EQ(ZelWriteFlashRegion(handle_, data.data(), (u32)data.size(), 0x20000, &Progress), ZEL_SUCCESS);
+    EXPECT_EQ(g_progress, (std::vector<u32>{40, 81, 100}));
+    EXPECT_EQ(Chip().WindowRead(0x20000 + 2499), 0x5A);
+    EXPECT_EQ(Chip().WindowRead(0x20000 + 2500), 0xFF);
+    EXPECT_EQ(ZelWriteFlashRegion(handle_, data.data(), (u32)data.size(), 0x1FFFF0, nullptr), DULME_FLASH_IMAGE_BAD);
+}
+
+TEST_F(DulmeFlashUpdateTest, ASharedImageWriteReplacesEveryModuleAndTheShadowRam)
+{
+    Run(Build("running.bin", 5, 1));
+    const std::vector<u8> image = Build("new.bin", 6, 2, {"0x300=0xBEEF"});
+    Python({"check", scratch_.file("new.bin")});
+    const u32 counter = Model(kUpdateWq72).registers().Peek(zkt::sim::DulmeFlashHostif::kUpdateCounter);
+    std::vector<u8> bytes = image;
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(handle_, bytes.data(), (u32)bytes.size(), 0, nullptr), ZEL_SUCCESS);
+    for (u32 module : {7u, 9u, 12u, 20u}) {
+        const std::vector<u8> expected = ModuleOf("new.bin", module);
+        EXPECT_EQ(FlashModule(module, (u32)expected.size()), expected) << module;
+    }
+    // The management firmware was activated and the free area moved.
+    EXPECT_GT(Model(kUpdateWq72).registers().Peek(zkt::sim::DulmeFlashHostif::kUpdateCounter), counter);
+    EXPECT_EQ(Peer().authenticated(), (std::vector<u8>{0xFE, 5, 6, 1}));
+    // The shadow RAM is the image's bank but for the kept words: the size
+    // bits of word 0, the module and free-area pointers, the checksum.
+    for (u32 w = 0; w < kShadowWords; w++) {
+        const u16 fresh = (u16)(image[2 * w] | image[2 * w + 1] << 8);
+        if (w == 4 || w == 5 || w == 58 || w == 63 || w == 64 || w == 65)
+            continue;
+        EXPECT_EQ(Shadow().Word(w), w == 0 ? (u16)((fresh & 0xF8FF) | (Shadow().Word(0) & 0x0700)) : fresh) << w;
+    }
+    EXPECT_EQ(Shadow().Word(0x300), 0xBEEF);
+    EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+}
+
+TEST_F(DulmeFlashUpdateTest, ValidationComparesTheSelectedHeaderFields)
+{
+    Run(Build("running.bin", 5, 1));
+    std::vector<u8> image = Build("new.bin", 6, 2);
+    // Module 9 (at 0x10000): another module size, the same key.
+    image[0x10000 + 24] ^= 0x01;
+    struct Case {
+        const char *name;
+        u32 flags;
+        STATUS_CODE status;
+    } cases[] = {
+        {"only the signing key", DULME_UPDATE_SIGNING_KEY, ZEL_SUCCESS},
+        {"the module size", DULME_UPDATE_MODULE_SIZE, DULME_FLASH_IMAGE_BAD},
+        {"module IDs and device IDs", DULME_UPDATE_MODULE_ID | DULME_UPDATE_DEVICE_ID, ZEL_SUCCESS},
+        {"the free-area size word", DULME_UPDATE_FREE_AREA_SIZE, ZEL_SUCCESS},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ZelValidateImageForUpdate(handle_, c.flags, image.data(), (u32)image.size()), c.status) << c.name;
+    image[0x10000 + 128 + 100] ^= 0x01;
+    EXPECT_EQ(ZelValidateImageForUpdate(handle_, DULME_UPDATE_SIGNING_KEY, image.data(), (u32)image.size()),
+              DULME_FLASH_IMAGE_BAD);
+
+    // A revision below the kept minimum (module 9's words 0x46-0x47) is
+    // refused unless the update behaviour is 3.
+    Shadow().SetWord(0x46, 7);
+    EXPECT_EQ(ZelValidateImageForUpdate(handle_, DULME_UPDATE_SECURITY_REVISION, image.data(), (u32)image.size()),
+              DULME_LOWER_SECURITY_REVISION);
+    Peer().SetUpdateBehaviour(3);
+    EXPECT_EQ(ZelValidateImageForUpdate(handle_, DULME_UPDATE_SECURITY_REVISION, image.data(), (u32)image.size()),
+              ZEL_SUCCESS);
+}
+
+TEST_F(DulmeFlashUpdateTest, AnEmptyModulePointerIsSkippedAndTheWriteGoesOn)
+{
+    Run(Build("running.bin", 5, 1));
+    std::vector<u8> image = Build("new.bin", 6, 2, {"4=0xFFFF"});
+    ASSERT_EQ(ZelWriteFlashImage(handle_, image.data(), (u32)image.size(), nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Peer().authenticated(), (std::vector<u8>{0xFE, 6, 1}));
+    const std::vector<u8> expected = ModuleOf("new.bin", 20);
+    EXPECT_EQ(FlashModule(20, (u32)expected.size()), expected);
+}
+
+TEST_F(DulmeFlashUpdateTest, TheShadowRamBankIsTheFirstValidOne)
+{
+    Run(Build("running.bin", 5, 1));
+    // Bank 0 starts 0x80, bank 1 0x45: the shadow RAM is taken from 0x4000.
+    std::vector<u8> image = Build("banked.bin", 6, 2, {"0=0x0445"}, "0x4000");
+    ASSERT_EQ(image[0], 0x80);
+    u8 *bank = nullptr;
+    u32 size = 0;
+    ASSERT_EQ(ZelGetModuleFromComboImage(handle_, 0, image.data(), (u32)image.size(), &bank, &size), ZEL_SUCCESS);
+    EXPECT_EQ(bank - image.data(), 0x4000);
+    EXPECT_EQ(size, 0x4000u);
+    struct Case {
+        const char *name;
+        u32 length;
+        STATUS_CODE status;
+    } cases[] = {
+        {"too small", 0x7FFF, DULME_FLASH_IMAGE_BAD},
+        {"the module runs past the image", 0x3FFFF, DULME_FLASH_IMAGE_BAD},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ZelGetModuleFromComboImage(handle_, 20, image.data(), c.length, &bank, &size), c.status) << c.name;
+    // No valid bank left: no bank, and no free-area size word for the sizes.
+    image[0x4000] = 0x80;
+    EXPECT_EQ(ZelGetModuleFromComboImage(handle_, 0, image.data(), (u32)image.size(), &bank, &size),
+              DULME_FLASH_IMAGE_BAD);
+    EXPECT_EQ(ZelGetModuleFromComboImage(handle_, 20, image.data(), (u32)image.size(), &bank, &size),
+              DULME_FLASH_POINTERS_CORRUPTED);
+}
+
+TEST_F(DulmeFlashUpdateTest, ModuleWritesWaitForNoOtherUpdateAndRestoreTheShadowRam)
+{
+    Run(Build("running.bin", 5, 1));
+    std::vector<u8> image = Build("new.bin", 6, 2);
+    std::vector<u8> firmware = ModuleOf("new.bin", 20);
+    // Another update holds bit 9 of SW_FW_SYNC: nothing is written.
+    Model(kUpdateWq72).firmware().SetSyncBits(0x200);
+    const size_t erases = Peer().erases().size();
+    EXPECT_EQ(_ZelWQ72WriteFlashModule(handle_, 20, firmware.data(), (u32)firmware.size()), DULME_UPDATE_IN_PROGRESS);
+    EXPECT_EQ(Peer().erases().size(), erases);
+    // The register semaphore the SW_FW_SYNC read took is given back.
+    const u32 sync = hw().rvals[DULME_RV_SW_FW_SYNC];
+    EXPECT_EQ(Model(kUpdateWq72).registers().Peek(sync) & 0x80000000u, 0u);
+    Model(kUpdateWq72).registers().Poke(sync, Model(kUpdateWq72).registers().Peek(sync) & ~0x200u);
+
+    // Updating module 20: the firmware moves it into the free area, the
+    // shadow RAM comes back as it was but for the two pointer words.
+    Shadow().SetWord(0x300, 0x4242);
+    const u16 home = Shadow().Word(58), area = Shadow().Word(64);
+    ASSERT_EQ(ZelUpdateFlashModule(handle_, 20, firmware.data(), (u32)firmware.size()), ZEL_SUCCESS);
+    EXPECT_EQ(Shadow().Word(58), area);
+    EXPECT_EQ(Shadow().Word(64), home);
+    EXPECT_EQ(Shadow().Word(0x300), 0x4242);
+    EXPECT_EQ(Model(kUpdateWq72).registers().Peek(sync) & 0x200u, 0u);
+    EXPECT_EQ(FlashModule(20, (u32)firmware.size()), firmware);
+    // Too big for the free area.
+    std::vector<u8> big(0x11000, 0);
+    EXPECT_EQ(_ZelWQ72WriteFlashModule(handle_, 9, big.data(), (u32)big.size()), DULME_FLASH_TOO_SMALL);
+}
+
+TEST_F(DulmeFlashUpdateTest, RefusedAuthenticationAndAnActivationThatNeverComes)
+{
+    Run(Build("running.bin", 5, 1));
+    Model(kUpdateWq72).firmware().SetCommandStatus(0x34, 2);
+    EXPECT_EQ(_ZelDulmeHostIfFlashModuleUpdate(handle_, 9), DULME_AUTHENTICATION_FAILED);
+    // Module 20 is activated even so, and the refusal stays the result.
+    const u32 counter = Model(kUpdateWq72).registers().Peek(zkt::sim::DulmeFlashHostif::kUpdateCounter);
+    EXPECT_EQ(_ZelDulmeHostIfFlashModuleUpdate(handle_, 20), DULME_AUTHENTICATION_FAILED);
+    EXPECT_GT(Model(kUpdateWq72).registers().Peek(zkt::sim::DulmeFlashHostif::kUpdateCounter), counter);
+    Model(kUpdateWq72).firmware().SetCommandStatus(0x34, 1);
+    Peer().SetActivationStuck(true);
+    EXPECT_EQ(_ZelDulmeHostIfFlashModuleUpdate(handle_, 20), DULME_AUTHENTICATION_TIMEOUT);
+}
+
+// A WQ70 with its flash window: the same combo write through the window,
+// the register-set erases and the pointer swap of the free area.
+class DulmeWq70FlashUpdateTest : public DulmeFlashUpdateTest {
+protected:
+    static constexpr u8 kWide = 9;
+    void SetUp() override
+    {
+        StartHostFromText(DulmeWideWq70Topology(kWide));
+        ASSERT_EQ(Open(kWide, kUpdateFull), ZEL_SUCCESS);
+    }
+};
+
+TEST_F(DulmeWq70FlashUpdateTest, ASharedImageWriteReplacesEveryModuleThroughTheWindow)
+{
+    zkt::sim::SpiFlashChip &chip = Model(kWide).flash().chip();
+    zkt::sim::GbeEeprom &shadow = Model(kWide).nvm().eeprom();
+    // The running image: its modules in the flash, its bank in the shadow RAM.
+    Python({"build70", scratch_.file("running70.bin"), "0x200000", "0", "1", "1"});
+    const std::vector<u8> running = File(scratch_.file("running70.bin"));
+    chip.ControllerErase(0xC7, 0, chip.config().size);
+    chip.ControllerProgram(0, running.data(), running.size());
+    for (u32 w = 0; w < kShadowWords && 2 * w + 1 < 4096; w++)
+        shadow.SetWord(w, (u16)(running[2 * w] | running[2 * w + 1] << 8));
+    Python({"build70", scratch_.file("new70.bin"), "0x200000", "0", "1", "2", "0x300=0xBEEF"});
+    std::vector<u8> image = File(scratch_.file("new70.bin"));
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0, nullptr), ZEL_SUCCESS);
+    for (u32 module : {7u, 9u, 20u}) {
+        const std::string out = scratch_.file("new70." + std::to_string(module));
+        Python({"module70", scratch_.file("new70.bin"), std::to_string(module), out});
+        const std::vector<u8> expected = File(out);
+        std::vector<u8> bytes(expected.size());
+        ASSERT_EQ(ZelReadFlashModule(handle_, module, 0, bytes.data(), (u32)bytes.size()), ZEL_SUCCESS) << module;
+        EXPECT_EQ(bytes, expected) << module;
+    }
+    // Module 20 moved into the free area: the two pointer words traded places.
+    EXPECT_EQ(shadow.Word(15), 0x80C0);
+    EXPECT_EQ(shadow.Word(62), 0x8080);
+    EXPECT_EQ(shadow.Word(0x300), 0xBEEF);
+}
+
+} // namespace
+} // namespace zkt::test

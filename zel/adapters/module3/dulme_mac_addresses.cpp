@@ -1,0 +1,286 @@
+// Where a 10-gigabit adapter keeps its MAC addresses in the EEPROM (LAN,
+// SAN, serial and alternate), reading and writing them, and carrying the
+// adapter's addresses into a new EEPROM image.
+#include "dulme_adapter.h"
+#include "dulme_eeprom_image.h"
+#include "shared/dulme_api.h"
+#include "zel_debug.h"
+#include "zel_eeprom_calls.h"
+#include "zel_status.h"
+
+namespace {
+
+using namespace zel::dulme;
+
+constexpr u32 kLanPointer[2] = {9, 10};
+constexpr u32 kSanPointer = 39, kAlternatePointer = 55, kPortBlockPointer = 40, kSerialPointer = 6;
+
+bool Usable(u16 pointer)
+{
+    return pointer != 0 && pointer != 0xFFFF;
+}
+
+// The three words of a serial address, as offsets from its location, for
+// bytes 0-1, 2-3 and 4-5.
+const u32 *SerialLayout(u32 code)
+{
+    static constexpr u32 kWq72[3] = {3, 0, 1}, kInOrder[3] = {0, 1, 2};
+    return code == 0x30004 ? kWq72 : kInOrder;
+}
+
+u16 WordOf(const u8 *mac, u32 pair)
+{
+    return (u16)(mac[2 * pair] | mac[2 * pair + 1] << 8);
+}
+
+void BytesOf(u16 word, u8 *mac, u32 pair)
+{
+    mac[2 * pair] = (u8)word;
+    mac[2 * pair + 1] = (u8)(word >> 8);
+}
+
+// Three address words at `first` (+0, +1, +2) of the EEPROM.
+STATUS_CODE ReadTriple(ADAPTER_HANDLE handle, u32 first, u8 *mac)
+{
+    for (u32 i = 0; i < 3; i++) {
+        u16 word = 0;
+        const STATUS_CODE status = ZelReadEeprom16(handle, first + i, &word);
+        if (status != ZEL_SUCCESS)
+            return status;
+        BytesOf(word, mac, i);
+    }
+    return ZEL_SUCCESS;
+}
+
+// The last write's status, as the callers report it.
+STATUS_CODE WriteTriple(ADAPTER_HANDLE handle, u32 first, const u8 *mac)
+{
+    STATUS_CODE status = ZEL_SUCCESS;
+    for (u32 i = 0; i < 3; i++)
+        status = ZelWriteEeprom16(handle, first + i, WordOf(mac, i));
+    return status;
+}
+
+u16 DeviceWord(ADAPTER_HANDLE handle, u32 word)
+{
+    u16 value = 0xFFFF;
+    if (ZelReadEeprom16(handle, word, &value) != ZEL_SUCCESS)
+        return 0xFFFF;
+    return value;
+}
+
+u32 FunctionOf(ADAPTER_STRUCTURE *adapter)
+{
+    return ZEL_LOCATION_FUNCTION(adapter->Location);
+}
+
+// The LAN function select of the EEPROM (word 1 bit 15 on the WQ72 family,
+// the word 6 block's entry 5 on the others).
+bool LanSelect(ADAPTER_HANDLE handle, u32 code)
+{
+    if (code >= 0x30004)
+        return (DeviceWord(handle, 1) & 0x8000) != 0;
+    const u16 word = DeviceWord(handle, (u32)DeviceWord(handle, 6) + 5);
+    return (word & (code == 0x30001 ? 0x400 : 0x8)) != 0;
+}
+
+} // namespace
+
+STATUS_CODE _ZelIDulmeGetSerialMacAddressLocation(ADAPTER_HANDLE handle, const u16 *image, u32 image_words,
+                                                  u32 *location)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (image && image_words < 6)
+        return ZEL_CONFIGURATION_FAILED;
+    u32 limit = image_words;
+    u16 pointer = 0;
+    if (image && image_words > kSerialPointer) {
+        pointer = image[kSerialPointer];
+    } else {
+        STATUS_CODE status = ZelGetEepromSize(handle, &limit);
+        if (status == ZEL_SUCCESS && kSerialPointer >= limit)
+            status = ZEL_INVALID_PARAMETER;
+        if (status == ZEL_SUCCESS)
+            status = ZelReadEeprom16(handle, kSerialPointer, &pointer);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    const u32 code = CodeOf(adapter);
+    *location = pointer;
+    if (code != 0x30002 && code != 0x30003 && code != 0x30004)
+        return DULME_FEATURE_NOT_SUPPORTED;
+    // A pointer of 0, 0xFFFF or past the EEPROM names no serial address (the
+    // words it would give lie at the EEPROM's start, which must stay).
+    const u32 at = pointer + (code == 0x30004 ? 4u : 17u);
+    if (!Usable(pointer) || at + 3 > limit)
+        return DULME_FEATURE_NOT_SUPPORTED;
+    *location = at;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelIDulmeReadSerialMacAddress(ADAPTER_HANDLE handle, u8 *mac)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    u32 location = 0;
+    STATUS_CODE status = _ZelIDulmeGetSerialMacAddressLocation(handle, nullptr, 0, &location);
+    if (status != ZEL_SUCCESS)
+        return status;
+    const u32 *layout = SerialLayout(CodeOf(adapter));
+    for (u32 i = 0; i < 3; i++) {
+        u16 word = 0;
+        status = ZelReadEeprom16(handle, location + layout[i], &word);
+        if (status != ZEL_SUCCESS)
+            return status;
+        BytesOf(word, mac, i);
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelDulmeWriteSerialMacAddress(ADAPTER_HANDLE handle, u16 *image, u32 image_words, const u8 *mac)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    u32 location = 0;
+    STATUS_CODE status = _ZelIDulmeGetSerialMacAddressLocation(handle, image, image_words, &location);
+    if (status != ZEL_SUCCESS)
+        return status;
+    const u32 *layout = SerialLayout(CodeOf(adapter));
+    for (u32 i = 0; i < 3; i++) {
+        const u32 word = location + layout[i];
+        if (image) {
+            if (word < image_words)
+                image[word] = WordOf(mac, i);
+            continue;
+        }
+        status = ZelWriteEeprom16(handle, word, WordOf(mac, i));
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelDulmeReadMacAddressFromEeprom(ADAPTER_HANDLE handle, u32 kind, u8 *mac)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!mac)
+        return ZEL_INVALID_PARAMETER;
+    u16 pointer = 0;
+    STATUS_CODE status = ZEL_SUCCESS;
+    switch (kind) {
+    case 0:
+        status = ZelReadEeprom16(handle, kLanPointer[_ZelDulmeGetLanPort(handle) & 1], &pointer);
+        return status != ZEL_SUCCESS ? status : ReadTriple(handle, pointer + 1u, mac);
+    case 1:
+        return dulme_get_san_mac_addr(HwOf(adapter), mac) == DULME_OK ? ZEL_SUCCESS : DULME_FEATURE_NOT_SUPPORTED;
+    case 5:
+        return _ZelIDulmeReadSerialMacAddress(handle, mac);
+    case 6:
+        status = ZelReadEeprom16(handle, kAlternatePointer, &pointer);
+        return status != ZEL_SUCCESS ? status : ReadTriple(handle, pointer + (FunctionOf(adapter) == 0 ? 0u : 3u), mac);
+    default:
+        return DULME_FEATURE_NOT_SUPPORTED;
+    }
+}
+
+STATUS_CODE _ZelDulmeWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, const u8 *mac)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!mac)
+        return ZEL_INVALID_PARAMETER;
+    const u32 code = CodeOf(adapter);
+    if (kind == 1) {
+        u8 copy[6];
+        for (int i = 0; i < 6; i++)
+            copy[i] = mac[i];
+        if (dulme_set_san_mac_addr(HwOf(adapter), copy) != DULME_OK)
+            return DULME_FEATURE_NOT_SUPPORTED;
+        const u16 pointer = DeviceWord(handle, kSanPointer);
+        if (Usable(pointer))
+            WriteTriple(handle, pointer + (FunctionOf(adapter) == 1 ? 3u : 0u) + 1u, mac);
+        return ZEL_SUCCESS;
+    }
+    if (kind == 5)
+        return _ZelDulmeWriteSerialMacAddress(handle, nullptr, 0, mac);
+    if (kind != 0)
+        return DULME_FEATURE_NOT_SUPPORTED;
+    const u32 port = _ZelDulmeGetLanPort(handle) & 1;
+    u16 pointer = 0;
+    STATUS_CODE status = ZelReadEeprom16(handle, kLanPointer[port], &pointer);
+    if (status != ZEL_SUCCESS)
+        return status;
+    status = WriteTriple(handle, pointer + 1u, mac);
+    if (code == 0x30001)
+        return status;
+    if (code == 0x30002 && status == ZEL_SUCCESS && port == 0)
+        status = _ZelDulmeWriteSerialMacAddress(handle, nullptr, 0, mac);
+    const u16 alternate = DeviceWord(handle, kAlternatePointer);
+    if (Usable(alternate)) {
+        const bool select = LanSelect(handle, code);
+        const u32 slot = select ? (port != 1 ? 1u : 0u) : port;
+        WriteTriple(handle, alternate + 3 * slot, mac);
+    }
+    return status;
+}
+
+STATUS_CODE _ZelIDulmeReadMacAddressByIndex(ADAPTER_HANDLE handle, u32 kind, u8 *mac, u32)
+{
+    if (!OpenAdapter(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!mac)
+        return ZEL_INVALID_PARAMETER;
+    return kind == 5 ? _ZelIDulmeReadSerialMacAddress(handle, mac) : DULME_FEATURE_NOT_SUPPORTED;
+}
+
+STATUS_CODE _ZelDulmeWriteMacAddressToImage(ADAPTER_HANDLE handle, u16 *image, u32 words)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    const u32 code = CodeOf(adapter);
+    // 1. The LAN addresses of both ports, from the device's blocks into the image's.
+    if (words > 9) {
+        for (u32 port = 0; port < 2 && (port == 0 || words > 10); port++) {
+            const u16 device = DeviceWord(handle, kLanPointer[port]);
+            const u16 target = image[kLanPointer[port]];
+            if (!Usable(device) || !Usable(target))
+                continue;
+            for (u32 i = 1; i <= 3; i++) {
+                if (target + i < words)
+                    image[target + i] = DeviceWord(handle, device + i);
+            }
+        }
+    }
+    if (code == 0x30001)
+        return ZEL_SUCCESS;
+    // 2. The alternate addresses are not carried: the image's are cleared.
+    if (words > kAlternatePointer && Usable(image[kAlternatePointer])) {
+        for (u32 i = 0; i < 6; i++) {
+            if (image[kAlternatePointer] + i < words)
+                image[image[kAlternatePointer] + i] = 0xFFFF;
+        }
+    }
+    // 3. The serial address.
+    u8 serial[6];
+    if (code <= 0x30004 && _ZelIDulmeReadSerialMacAddress(handle, serial) == ZEL_SUCCESS)
+        _ZelDulmeWriteSerialMacAddress(handle, image, words, serial);
+    // 4. The six words of the port block word 40 points at.
+    if (words > kPortBlockPointer && Usable(image[kPortBlockPointer])) {
+        const u16 device = DeviceWord(handle, kPortBlockPointer);
+        if (Usable(device)) {
+            for (u32 i = 0; i < 6; i++) {
+                if (image[kPortBlockPointer] + i < words)
+                    image[image[kPortBlockPointer] + i] = DeviceWord(handle, device + i);
+            }
+        }
+    }
+    return ZEL_SUCCESS;
+}
