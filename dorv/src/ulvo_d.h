@@ -72,6 +72,13 @@ typedef struct _ULVO_BASIC_STATS {
 } ULVO_BASIC_STATS;
 STATUS_CODE _DorvUlvoGetBasicHwStats(_ADAPTER_NODE *node, void *basic);
 
+/* ---- Receive-descriptor checks of the generic offload tests ---- */
+STATUS_CODE _DorvUlvoReceiveAndCheckIpv4Checksum(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                                 _DORV_EVENT *stop, u8 *checksum_good);
+/* The second argument (the write-back's first quad word) is not read. */
+STATUS_CODE _DorvUlvoCheckSctpInRxDesc(_ADAPTER_NODE *node, u64 unused, u64 word1, u32 expected_crc, u8 *packet,
+                                       u32 pass);
+
 /* ---- Loopback ---- */
 STATUS_CODE _DorvUlvoLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
                               u16 packet_type, u8 *packet_data, _DORV_EVENT *stop);

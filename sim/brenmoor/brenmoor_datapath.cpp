@@ -55,8 +55,8 @@ RxClass Classify(const Frame &frame, const FrameLayout &layout)
         RxClass found;
     };
     static const Row kRows[] = {
-        {4, 6, {26, 33, true}},  {4, 17, {24, 31, true}}, {4, 0, {23, 35, false}},
-        {6, 6, {92, 43, true}},  {6, 17, {90, 41, true}}, {6, 0, {89, 45, false}},
+        {4, 6, {26, 33, true}},  {4, 17, {24, 31, true}}, {4, 132, {25, 34, true}}, {4, 0, {23, 35, false}},
+        {6, 6, {92, 43, true}},  {6, 17, {90, 41, true}}, {6, 132, {91, 44, true}}, {6, 0, {89, 45, false}},
     };
     if (layout.ip_version == 4 && layout.ip_offset + 8 <= frame.size() &&
         ((frame[layout.ip_offset + 6] << 8 | frame[layout.ip_offset + 7]) & 0x3FFF))
@@ -116,7 +116,7 @@ void BrenmoorDatapath::Transmit(u32 queue)
                     InsertVlanTag(frame, (u16)(q1 >> 48));
                 TxOffload offload;
                 offload.ip_checksum = (q1 & 0x600) == 0x600;
-                offload.l4_checksum = (q1 & 0x3000) == 0x1000 || (q1 & 0x3000) == 0x3000;
+                offload.l4_checksum = (q1 & 0x3000) != 0; // TCP, SCTP (its CRC) or UDP
                 offload.mac_length = (u32)((q1 >> 16) & 0x7F) * 2;
                 offload.ip_length = (u32)((q1 >> 23) & 0x7F) * 4;
                 offload.l4_length = (u32)((q1 >> 30) & 0xF) * 4;

@@ -54,6 +54,7 @@ BrenmoorFirmware::BrenmoorFirmware()
 {
     nvm.words = BrenmoorNvm::DefaultImage(sr_words);
     traffic.main_vsi = [this] { return switch_state.VsiNumber(BrenmoorSwitch::kVsiSeid); };
+    switch_state.SetDefaultAddress(lan_mac);
     port.SetEventSink([this](const QueueDescriptor &event) {
         if (events_)
             events_(link_event_queue_, event);
