@@ -102,6 +102,10 @@ STATUS_CODE _DorvUlvoPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 us
 STATUS_CODE _DorvUlvoPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 use_phy, _DORV_EVENT *stop);
 STATUS_CODE _DorvUlvoPreconfiguredExtendedLoopbackTest(_ADAPTER_NODE *node, u8 use_phy, _DORV_EVENT *stop);
 
+/* ---- Batched lock-step (an entry point; the table keeps the generic one) ---- */
+STATUS_CODE _DorvUlvoTestTransmitAndReceiveLockStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                                    u8 *destination, u16 data_length, u8 *data, _DORV_EVENT *stop);
+
 /* ---- External loopback ---- */
 /* The per-speed packet counts of test 8 (the first word is not used). */
 typedef struct _ULVO_EXTERNAL_LOOPBACK_COUNTS {

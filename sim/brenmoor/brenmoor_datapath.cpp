@@ -134,6 +134,11 @@ void BrenmoorDatapath::Transmit(u32 queue)
                     Count(out, true);
                     if (stamp_)
                         stamp_(true, out);
+                    const u64 number = sent_.size();
+                    if (lose_.count(number))
+                        continue;
+                    if (damage_.count(number) && !out.empty())
+                        out.back() ^= 0xFF;
                     if ((loopback_ && loopback_()) || cable_ == "loopback") {
                         Deliver(out);
                     } else if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {

@@ -14,12 +14,14 @@
 // the switch accepts it: the queue a VF's filter names, else for a hashed
 // frame the queue of the RSS lookup table, else the lowest enabled queue. The
 // port's and the VSI's statistics registers count the frames sent, received
-// and dropped. Frames sent are written to the pcap file when one is set.
+// and dropped. Frames sent are written to the pcap file when one is set. A
+// frame sent may be lost or damaged on its way back, by its number.
 #ifndef ZKT_SIM_BRENMOOR_DATAPATH_H
 #define ZKT_SIM_BRENMOOR_DATAPATH_H
 
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "sim/blocks/cable.h"
@@ -69,6 +71,11 @@ public:
     bool OpenPcap(const std::string &path) { return pcap_.Open(path); }
     void ClosePcap() { pcap_.Close(); }
 
+    // Frames the port loses, or damages (its last byte inverted), on their
+    // way back, by their number among the frames sent (1 for the first).
+    void LoseFrame(u64 number) { lose_.insert(number); }
+    void DamageFrame(u64 number) { damage_.insert(number); }
+
     const std::vector<Frame> &sent() const { return sent_; }
     u32 received() const { return received_; }
     u32 dropped() const { return dropped_; }
@@ -97,6 +104,7 @@ private:
     bool context_pending_ = false;
     Frame assembling_;
     std::vector<Frame> sent_;
+    std::set<u64> lose_, damage_;
     u32 received_ = 0, dropped_ = 0;
     PcapWriter pcap_;
     std::string cable_;

@@ -168,6 +168,13 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (value.empty())
             return RefuseSetting(error, "cable is a name or loopback");
         datapath_.SetCable(value);
+    } else if (key == "lose-frame" || key == "damage-frame") {
+        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number) || number == 0)
+            return RefuseSetting(error, key + " is the number of a frame sent, from 1");
+        if (key == "lose-frame")
+            datapath_.LoseFrame(number);
+        else
+            datapath_.DamageFrame(number);
     } else if (key == "admin-log") {
         if (value.empty())
             return RefuseSetting(error, "admin-log is a file");

@@ -124,7 +124,8 @@ public:
                                                    "admin-log", "queue-owner", "pcap", "cable",
                                                    "read-only-word", "flash-size", "flash-bar", "fw-debug-mode",
                                                    "lcb-busy-reads", "flow-control-refusals", "tesk-read-back",
-                                                   "nvm-flat", "transition-firmware"};
+                                                   "nvm-flat", "transition-firmware", "lose-frame",
+                                                   "damage-frame"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
