@@ -75,10 +75,10 @@ const SlotRow kSlots[] = {
     ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed), Always),
     ROW(GetTotalBytesReceived, Op(_DorvUlvoGetTotalBytesReceived), Always),
     ROW(GetTotalBytesTransmitted, Op(_DorvUlvoGetTotalBytesTransmitted), Always),
-    ROW(TestEeprom, nullptr, Always),
-    ROW(TestAdapterRegisters, nullptr, Always),
+    ROW(TestEeprom, Op(_DorvUlvoTestEeprom), Always),
+    ROW(TestAdapterRegisters, Op(_DorvUlvoTestAdapterRegisters), Always),
     ROW(TestFlashSecurity, Op(_DorvGenericTestFlashSecurity), Always),
-    ROW(TestShadowRam, nullptr, Always),
+    ROW(TestShadowRam, Op(_DorvUlvoTestShadowRam), Always),
     ROW(TestAdapterInterrupt, nullptr, Always),
     ROW(TestMsiXInterrupts, nullptr, Always),
     ROW(TestForLink, Op(_DorvGenericTestForLink), Always),
@@ -139,7 +139,7 @@ const SlotRow kSlots[] = {
     ROW(GetBasicHwStats, Op(_DorvUlvoGetBasicHwStats), Always),
     ROW(PollForValidLinkState, Op(_DorvUlvoPollForValidLink), Always),
     ROW(TestOverheatingAlarms, nullptr, Qsm),
-    ROW(TestFifo, nullptr, Qsm),
+    ROW(TestFifo, Op(_DorvUlvoTestFifo), Qsm),
     ROW(TestPcsPhyLoopback, Op(_DorvUlvoTestPcsPhyLoopback), Qsm),
 };
 

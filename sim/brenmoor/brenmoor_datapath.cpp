@@ -96,6 +96,7 @@ void BrenmoorDatapath::Transmit(u32 queue)
         return;
     const u32 tail = registers_->Peek(BrenmoorQueues::kTxTail + 4 * queue) % context.length;
     u32 &head = tx_head_[queue];
+    const size_t sent_before = sent_.size();
     while (head != tail) {
         const u64 at = context.ring + (u64)head * kDescriptor;
         const u64 q0 = Load64(memory_, at), q1 = Load64(memory_, at + 8);
@@ -157,6 +158,8 @@ void BrenmoorDatapath::Transmit(u32 queue)
         const u32 value = head;
         memory_->Write(context.head_address, &value, sizeof(value));
     }
+    if (burst_ && sent_.size() != sent_before)
+        burst_((u32)(sent_.size() - sent_before));
 }
 
 // A tunnel context: the outer IPv4 header (its length in bits 8:2) gets its

@@ -55,6 +55,8 @@ public:
     void FromCable(const Frame &frame, u8) override { Deliver(frame); }
     // Whether the VSI takes a frame (its filters and promiscuous modes).
     void SetAcceptance(std::function<bool(const Frame &)> accept) { accept_ = std::move(accept); }
+    // Told how many frames one pass over a transmit ring sent.
+    void SetBurstSink(std::function<void(u32 frames)> sink) { burst_ = std::move(sink); }
     // Told of every frame sent and every frame received (timestamps).
     void SetTimestamper(std::function<void(bool transmit, const Frame &)> stamp) { stamp_ = std::move(stamp); }
     // The queue the switch steers a frame to (a VF's VSI), or -1.
@@ -96,6 +98,7 @@ private:
     std::function<bool(const Frame &)> accept_;
     std::function<int(const Frame &)> steer_;
     std::function<void(bool, const Frame &)> stamp_;
+    std::function<void(u32)> burst_;
     bool DeliverTo(u32 q, const Frame &frame);
     std::function<u32()> port_, vsi_;
     std::map<u32, u32> tx_head_, rx_head_;
