@@ -14,7 +14,9 @@
 // pointer word of the flash area written through (FPA), and the last page of
 // the EMP image module (pointer word 11) resets the firmware into the new
 // image; completion events with
-// module, offset and length), alternate RAM (0x0900-0x0906, 64 dwords a PF), debug register
+// module, offset and length; a checksum update as the last command commits
+// the shadow RAM to the other flash bank), the echo command (0x0803: its
+// descriptor posted back on the receive ring), alternate RAM (0x0900-0x0906, 64 dwords a PF), debug register
 // read, write, modify and dump (0xFF03, 0xFF04, 0xFF07, 0xFF08) and the
 // internal data of the ports' clusters (0xFF09 written, 0xFF08 read), the PHY and
 // link commands of the port (sim/brenmoor/brenmoor_port.h) and the switch and

@@ -59,6 +59,17 @@ TEST_F(UlvoLoopbackTest, LoopbackTestsPassAndRestoreTheLinkSettings)
     }
 }
 
+TEST_F(UlvoLoopbackTest, NoProgressSinceTheRestartEndsTheLoop)
+{
+    // The first packet is lost: one packet went out since the start, so the
+    // loop gives up at once instead of restarting.
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice);
+    const u64 before = Model().datapath().sent().size();
+    Model().datapath().LoseFrame(before + 1);
+    EXPECT_EQ(RunTest(node, 5), DORV_PACKET_NOT_RECEIVED);
+    EXPECT_EQ(Model().datapath().sent().size() - before, 1u);
+}
+
 TEST_F(UlvoLoopbackTest, ModeWrappersForceTheLoopAndWriteTheModeBack)
 {
     // A stopped run: every wrapper still forces the loop's fields and leaves
