@@ -121,6 +121,12 @@ void _DorvUlvoFillTestRegisterMatrixEntry(u16 page, u16 reg, u32 expected, u32 m
                                           struct _DORV_REGISTER_MATRIX_ENTRY *entry);
 STATUS_CODE _DorvUlvoTestFifo(_ADAPTER_NODE *node, _DORV_EVENT *stop);
 
+/* ---- Interrupts and the QSM PHY's temperature alarm ---- */
+STATUS_CODE _DorvUlvoTestAdapterInterrupt(_ADAPTER_NODE *node);
+/* Exercises the vectors; always 0xC86A2026 (0xC86B8002 without memory). */
+STATUS_CODE _DorvUlvoTestAdapterMsiXInterrupts(_ADAPTER_NODE *node);
+STATUS_CODE _DorvUlvoQsmTemperatureThresholdTest(_ADAPTER_NODE *node);
+
 /* ---- Entry points outside the table: admin queue, NVM auto-load ---- */
 STATUS_CODE _DorvUlvoTestAdminQueue(_ADAPTER_NODE *node);
 STATUS_CODE _DorvUlvoVerifyNvmAutoLoadModule(ADAPTER_HANDLE handle, u16 pointer_word);

@@ -176,10 +176,13 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
             !ParseSettingNumber(value.substr(colon + 1), 31, &bit))
             return RefuseSetting(error, "stuck-bit is register:bit");
         stuck_bits_.push_back({(u32)reg, (u32)bit});
-    } else if (key == "fifo-backpressure" || key == "shadow-ram-commit") {
+    } else if (key == "fifo-backpressure" || key == "shadow-ram-commit" || key == "interrupt-cause-read-clears") {
         if (value != "yes" && value != "no")
             return RefuseSetting(error, key + " is yes or no");
-        (key == "fifo-backpressure" ? backpressure_asserts_ : firmware_.commit_flips_bank) = value == "yes";
+        bool &flag = key == "fifo-backpressure"   ? backpressure_asserts_
+                     : key == "shadow-ram-commit" ? firmware_.commit_flips_bank
+                                                  : cause_clears_on_read_;
+        flag = value == "yes";
     } else if (key == "autoload-differ") {
         if (!ParseSettingNumber(value, 0xFFFF, &number))
             return RefuseSetting(error, "autoload-differ is a count of registers");

@@ -126,7 +126,8 @@ public:
                                                    "lcb-busy-reads", "flow-control-refusals", "tesk-read-back",
                                                    "nvm-flat", "transition-firmware", "lose-frame",
                                                    "damage-frame", "stuck-bit", "fifo-backpressure",
-                                                   "autoload-differ", "echo-cookie", "shadow-ram-commit"};
+                                                   "autoload-differ", "echo-cookie", "shadow-ram-commit",
+                                                   "interrupt-cause-read-clears"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
@@ -226,6 +227,7 @@ private:
     bool backpressure_asserts_ = true;
     u32 backpressure_armed_ = 0;
     u32 autoload_differ_ = 0;
+    bool cause_clears_on_read_ = true;
     bool ConfigurePort(const std::string &key, const std::string &value, std::string *error);
     bool ConfigureExternalPhy(const std::string &value, std::string *error);
     std::string external_phy_ = "none";
