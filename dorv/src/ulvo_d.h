@@ -127,6 +127,14 @@ STATUS_CODE _DorvUlvoTestAdapterInterrupt(_ADAPTER_NODE *node);
 STATUS_CODE _DorvUlvoTestAdapterMsiXInterrupts(_ADAPTER_NODE *node);
 STATUS_CODE _DorvUlvoQsmTemperatureThresholdTest(_ADAPTER_NODE *node);
 
+/* ---- Filter set-ups of the generic VMDq and tunnel tests ---- */
+/* Enable 1: ten MAC/VLAN filters (the counts written back); otherwise the
+ * `address_count` filters removed. 0 or 0xC86B7024. */
+STATUS_CODE _DorvUlvoSetupVMDqForTest(_ADAPTER_NODE *node, u32 *address_count, u32 *pools, u32 *queues_per_pool,
+                                      u8 *pool_stride, u8 enable);
+STATUS_CODE _DorvUlvoConfigureFiltersForTunneledPackets(_ADAPTER_NODE *node, u32 unused, void *unused_record);
+STATUS_CODE _DorvUlvoCleeanUpFiltersForTunneledPackets(_ADAPTER_NODE *node, u32 unused, void *unused_record);
+
 /* ---- Entry points outside the table: admin queue, NVM auto-load ---- */
 STATUS_CODE _DorvUlvoTestAdminQueue(_ADAPTER_NODE *node);
 STATUS_CODE _DorvUlvoVerifyNvmAutoLoadModule(ADAPTER_HANDLE handle, u16 pointer_word);

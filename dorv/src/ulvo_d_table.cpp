@@ -9,6 +9,7 @@
 #include "dorv_link.h"
 #include "dorv_offload_tests.h"
 #include "dorv_pair_tests.h"
+#include "dorv_queue_tests.h"
 #include "dorv_register_tests.h"
 #include "dorv_responder.h"
 #include "dorv_steering_tests.h"
@@ -112,7 +113,7 @@ const SlotRow kSlots[] = {
     ROW(PreconfiguredPeBasicTest, nullptr, Always),
     ROW(PreconfiguredIwarpLoopbackTest, nullptr, Always),
     ROW(TestDceArbiters, nullptr, Always),
-    ROW(TestVMDqSupportInHw, nullptr, Always),
+    ROW(TestVMDqSupportInHw, Op(_DorvGenericTestVMDqSupportInHw), Always),
     ROW(TestMultipleRxQueues, Op(MultipleRxQueues), Always),
     ROW(TestRxFilters, Op(RxFilters), Always),
     ROW(TestWakeUpFilters, nullptr, Always),
@@ -121,8 +122,8 @@ const SlotRow kSlots[] = {
     ROW(TestNvgreOffload, Op(_DorvGenericTestNvgreOffload), Always),
     ROW(TestVxlanFiltering, Op(_DorvGenericTestVxlanFiltering), Always),
     ROW(TestVxlanOffload, Op(_DorvGenericTestVxlanOffload), Always),
-    ROW(ConfigureFiltersForTunneledPackets, nullptr, Always),
-    ROW(CleanUpFiltersForTunneledPackets, nullptr, Always),
+    ROW(ConfigureFiltersForTunneledPackets, Op(_DorvUlvoConfigureFiltersForTunneledPackets), Always),
+    ROW(CleanUpFiltersForTunneledPackets, Op(_DorvUlvoCleeanUpFiltersForTunneledPackets), Always),
     ROW(TestIov, nullptr, Always),
     ROW(GetCableQuality, nullptr, BaseT),
     ROW(AdapterSpecificInit, Op(_DorvUlvoAdapterSpecificInit), Always),
@@ -135,7 +136,7 @@ const SlotRow kSlots[] = {
     ROW(GetDefaultLinkSettings, Op(_DorvUlvoGetDefaultLinkSettings), Always),
     ROW(ReceiveAndCheckIpv4Checksum, Op(_DorvUlvoReceiveAndCheckIpv4Checksum), Always),
     ROW(ValidateSctpTxRxOffload, Op(_DorvUlvoCheckSctpInRxDesc), Always),
-    ROW(SetupVMDqForTest, nullptr, Always),
+    ROW(SetupVMDqForTest, Op(_DorvUlvoSetupVMDqForTest), Always),
     ROW(GetBasicHwStats, Op(_DorvUlvoGetBasicHwStats), Always),
     ROW(PollForValidLinkState, Op(_DorvUlvoPollForValidLink), Always),
     ROW(TestOverheatingAlarms, Op(_DorvUlvoQsmTemperatureThresholdTest), Qsm),

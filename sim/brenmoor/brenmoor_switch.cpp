@@ -177,7 +177,9 @@ u8 BrenmoorSwitch::Filters(QueueDescriptor &desc, std::vector<u8> &buffer, u16 o
             if (table.size() >= limit)
                 return kRcEnospc;
             table.push_back(row);
-            if (macvlan && seid != kVsiSeid)
+            // A VF's filters, and the main VSI's that name a queue, steer.
+            constexpr u8 kToQueue = 0x08;
+            if (macvlan && (seid != kVsiSeid || (row[8] & kToQueue)))
                 steering_.push_back({seid, row});
         } else {
             constexpr u8 kRemoveIgnoringVlan = 0x08;

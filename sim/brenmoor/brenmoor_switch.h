@@ -6,7 +6,8 @@
 // the VSIs: MAC/VLAN, VLAN, tag, E-tag, control-packet and cloud filters
 // with used and free counts and a "no space" answer, promiscuous flags per
 // VSI and VLAN, mirror rules, wake-up filters and reason, proxy buffers;
-// the MAC/VLAN filters of other VSIs (a VF's) steer frames to their queue;
+// the MAC/VLAN filters of other VSIs (a VF's), and the main VSI's that name a
+// queue, steer frames to their queue;
 // the firmware's own filter of the port address.
 #ifndef ZKT_SIM_BRENMOOR_SWITCH_H
 #define ZKT_SIM_BRENMOOR_SWITCH_H
