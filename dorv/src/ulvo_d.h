@@ -135,6 +135,9 @@ STATUS_CODE _DorvUlvoSetupVMDqForTest(_ADAPTER_NODE *node, u32 *address_count, u
 STATUS_CODE _DorvUlvoConfigureFiltersForTunneledPackets(_ADAPTER_NODE *node, u32 unused, void *unused_record);
 STATUS_CODE _DorvUlvoCleeanUpFiltersForTunneledPackets(_ADAPTER_NODE *node, u32 unused, void *unused_record);
 
+STATUS_CODE _DorvUlvoTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
+                                       _DORV_EVENT *stop, _ADAPTER_NODE *unused);
+
 /* ---- Entry points outside the table: admin queue, NVM auto-load ---- */
 STATUS_CODE _DorvUlvoTestAdminQueue(_ADAPTER_NODE *node);
 STATUS_CODE _DorvUlvoVerifyNvmAutoLoadModule(ADAPTER_HANDLE handle, u16 pointer_word);

@@ -116,7 +116,7 @@ const SlotRow kSlots[] = {
     ROW(TestVMDqSupportInHw, Op(_DorvGenericTestVMDqSupportInHw), Always),
     ROW(TestMultipleRxQueues, Op(MultipleRxQueues), Always),
     ROW(TestRxFilters, Op(RxFilters), Always),
-    ROW(TestWakeUpFilters, nullptr, Always),
+    ROW(TestWakeUpFilters, Op(_DorvUlvoTestWakeUpFilters), Always),
     ROW(TestRssOffload, Op(_DorvGenericTestRssOffload), Always),
     ROW(TestNvgreFiltering, Op(_DorvGenericTestNvgreFiltering), Always),
     ROW(TestNvgreOffload, Op(_DorvGenericTestNvgreOffload), Always),

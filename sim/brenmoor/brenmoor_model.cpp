@@ -431,7 +431,11 @@ void BrenmoorModel::InstallRegisters()
     datapath_.SetAcceptance(
         [this](const Frame &frame) { return firmware_.switch_state.Accepts(BrenmoorSwitch::kVsiSeid, frame); });
     timesync_.Install(&r, host_.clock);
-    datapath_.SetTimestamper([this](bool transmit, const Frame &frame) { timesync_.Stamp(transmit, frame); });
+    datapath_.SetTimestamper([this](bool transmit, const Frame &frame) {
+        timesync_.Stamp(transmit, frame);
+        if (!transmit)
+            wake_leds_.FrameReceived(frame);
+    });
     u32 led_pin = BrenmoorWakeLeds::kGpioPins;
     for (const BrenmoorCapability &cap : firmware_.function_caps)
         if (cap.id == 97 && cap.phys_id < led_pin)

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ulvo_port_support.h"
+#include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
 
 namespace zkt::test {
@@ -74,6 +75,18 @@ TEST_F(UlvoFiltersTest, CloudFilterAndItsTwoRemovals)
     // A refused add.
     Model().firmware().SetReturnCode(0x025C, 16);
     EXPECT_EQ(_DorvUlvoConfigureFiltersForTunneledPackets(node, 0, nullptr), 0xC86B7024u);
+}
+
+TEST_F(UlvoFiltersTest, WakeUpTestSeesTheMagicMulticastBroadcastEvent)
+{
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice, "", 0xFF000020u);
+    EXPECT_TRUE(Lists(Supported(node), 46));
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 46, &stop, nullptr, nullptr), ZEL_SUCCESS);
+    LINK_SETTINGS after = {};
+    after.Size = sizeof(after);
+    ZelGetLinkSettings(node->AdapterHandle, &after);
+    EXPECT_EQ(after.LoopbackMode, 0u) << "the link goes back without loopback";
 }
 
 } // namespace
