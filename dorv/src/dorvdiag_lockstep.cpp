@@ -110,6 +110,21 @@ void PrintLockStepBanner(const _DORV_TXRX_PARAMETERS *parameters, const char *en
         ZelMaskedDebugPrint(kTestMask, "Then we byte compare the sent to the received packet.\n");
 }
 
+STATUS_CODE BeginLockStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const char *entering_line,
+                          _DORV_EVENT *stop)
+{
+    PrintLockStepBanner(parameters, entering_line);
+    if (!node || !parameters) {
+        ZelMaskedDebugPrint(kTestMask, "Invalid adapter node so test cannot be run\n");
+        return ZEL_INVALID_PARAMETER;
+    }
+    if (!_DorvPollForValidLinkState(node, stop, 0, parameters->IgnoreLinkStatus)) {
+        ZelMaskedDebugPrint(kTestMask, "Quitting because no valid link or loopback state.\n");
+        return DORV_NO_LINK;
+    }
+    return ZEL_SUCCESS;
+}
+
 void PrintMissingPacket(const _ADAPTER_NODE *node)
 {
     ZelMaskedDebugPrint(kTestMask,
@@ -272,16 +287,10 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStep(_ADAPTER_NODE *node, _DOR
             return _DorvGenericTestTransmitAndReceiveLockStepEx(node, parameters, destination, data_length, data,
                                                                 stop);
     }
-    PrintLockStepBanner(parameters, "Entering _DorvGenericTestTransmitAndReceiveLockStep\n");
-    if (!node || !parameters) {
-        ZelMaskedDebugPrint(kTestMask, "Invalid adapter node so test cannot be run\n");
-        return ZEL_INVALID_PARAMETER;
-    }
+    if (const STATUS_CODE begun =
+            BeginLockStep(node, parameters, "Entering _DorvGenericTestTransmitAndReceiveLockStep\n", stop))
+        return begun;
     _DORV_TXRX_PARAMETERS &p = *parameters;
-    if (!_DorvPollForValidLinkState(node, stop, 0, p.IgnoreLinkStatus)) {
-        ZelMaskedDebugPrint(kTestMask, "Quitting because no valid link or loopback state.\n");
-        return DORV_NO_LINK;
-    }
     ADAPTER_HANDLE handle = node->AdapterHandle;
     _DorvDetermineAndRunTxRxCallback(node);
     node->CurrentTestStatus = 7;

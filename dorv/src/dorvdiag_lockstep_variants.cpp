@@ -33,15 +33,8 @@ template <typename Round>
 STATUS_CODE RunVariant(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, _DORV_EVENT *stop,
                        const char *entering_line, const char *finish_title, Round round)
 {
-    PrintLockStepBanner(parameters, entering_line);
-    if (!node || !parameters) {
-        ZelMaskedDebugPrint(kTestMask, "Invalid adapter node so test cannot be run\n");
-        return ZEL_INVALID_PARAMETER;
-    }
-    if (!_DorvPollForValidLinkState(node, stop, 0, parameters->IgnoreLinkStatus)) {
-        ZelMaskedDebugPrint(kTestMask, "Quitting because no valid link or loopback state.\n");
-        return DORV_NO_LINK;
-    }
+    if (const STATUS_CODE begun = BeginLockStep(node, parameters, entering_line, stop))
+        return begun;
     node->CurrentTestStatus = 7;
     PacketBuffer transmit, receive;
     DoneChecks done;

@@ -78,6 +78,11 @@ inline const char *StatusText(STATUS_CODE status)
 // The parameter record and the banner of a lock-step loop, its entering
 // line first.
 void PrintLockStepBanner(const _DORV_TXRX_PARAMETERS *parameters, const char *entering_line);
+// The banner, then the node and link checks that open a lock-step loop: 0
+// to go on, 1 without a node or record, 0xC86A2008 without a valid link or
+// loopback state.
+STATUS_CODE BeginLockStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const char *entering_line,
+                          _DORV_EVENT *stop);
 // The two lines of a round whose packet never came.
 void PrintMissingPacket(const _ADAPTER_NODE *node);
 // The lines of a rejected packet; with_status adds "Status = %x.".

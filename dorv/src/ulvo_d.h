@@ -40,6 +40,7 @@ extern const ULVO_DEVICE_ROLES UlvoDeviceRoles;
 #define ULVO_EXTERNAL_LOOPBACK_FAILED 0xC86B7017u
 #define ULVO_OPERATOR_TERMINATION 0x486B6004u
 #define ULVO_STATISTICS_UNREADABLE 0x486B6004u
+#define ULVO_AUTOLOAD_MISMATCH 0xC86B8032u
 
 /* Small readings the family's files share: the device ID in the adapter
  * structure, the one the device information reports for the node's location
@@ -49,6 +50,8 @@ u16 _DorvUlvoInformationDeviceId(_ADAPTER_NODE *node);
 u8 _DorvUlvoNparEnabled(_ADAPTER_NODE *node);
 u32 _DorvUlvoFlex10Mode(_ADAPTER_NODE *node);
 u8 _DorvUlvoIsQsm(u16 device_id);
+/* The function's PF number. */
+u32 _DorvUlvoPfNumber(_ADAPTER_NODE *node);
 
 /* ---- Table, node set-up, link defaults, link poll, statistics ---- */
 STATUS_CODE _DorvUlvoInitFuncPointers(_ADAPTER_NODE *node);
@@ -72,6 +75,13 @@ typedef struct _ULVO_BASIC_STATS {
 } ULVO_BASIC_STATS;
 STATUS_CODE _DorvUlvoGetBasicHwStats(_ADAPTER_NODE *node, void *basic);
 
+/* ---- Receive-descriptor checks of the generic offload tests ---- */
+STATUS_CODE _DorvUlvoReceiveAndCheckIpv4Checksum(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                                 _DORV_EVENT *stop, u8 *checksum_good);
+/* The second argument (the write-back's first quad word) is not read. */
+STATUS_CODE _DorvUlvoCheckSctpInRxDesc(_ADAPTER_NODE *node, u64 unused, u64 word1, u32 expected_crc, u8 *packet,
+                                       u32 pass);
+
 /* ---- Loopback ---- */
 STATUS_CODE _DorvUlvoLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
                               u16 packet_type, u8 *packet_data, _DORV_EVENT *stop);
@@ -94,6 +104,46 @@ u32 _DorvUlvoLoopbackRetryLimit(u64 packets_to_send);
 STATUS_CODE _DorvUlvoPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 use_phy, u8 tso, _DORV_EVENT *stop);
 STATUS_CODE _DorvUlvoPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 use_phy, _DORV_EVENT *stop);
 STATUS_CODE _DorvUlvoPreconfiguredExtendedLoopbackTest(_ADAPTER_NODE *node, u8 use_phy, _DORV_EVENT *stop);
+
+/* ---- Batched lock-step (an entry point; the table keeps the generic one) ---- */
+STATUS_CODE _DorvUlvoTestTransmitAndReceiveLockStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                                    u8 *destination, u16 data_length, u8 *data, _DORV_EVENT *stop);
+
+/* ---- EEPROM, shadow RAM, registers, FIFO ---- */
+STATUS_CODE _DorvUlvoTestEeprom(_ADAPTER_NODE *node);
+STATUS_CODE _DorvUlvoTestShadowRam(_ADAPTER_NODE *node);
+STATUS_CODE _DorvUlvoTestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_register_tested, _DORV_EVENT *stop);
+STATUS_CODE _DorvUlvoTestAdapterRegistersAq(_ADAPTER_NODE *node);
+STATUS_CODE _DorvUlvoTestPhyRegisters(_ADAPTER_NODE *node, _DORV_EVENT *stop);
+/* Address = page << 16 | register; the values truncated to 16 bits; the
+ * entry's other fields stay as the caller zeroed them. */
+void _DorvUlvoFillTestRegisterMatrixEntry(u16 page, u16 reg, u32 expected, u32 mask, u32 write_value, u8 write_first,
+                                          struct _DORV_REGISTER_MATRIX_ENTRY *entry);
+STATUS_CODE _DorvUlvoTestFifo(_ADAPTER_NODE *node, _DORV_EVENT *stop);
+
+/* ---- Interrupts and the QSM PHY's temperature alarm ---- */
+STATUS_CODE _DorvUlvoTestAdapterInterrupt(_ADAPTER_NODE *node);
+/* Exercises the vectors; always 0xC86A2026 (0xC86B8002 without memory). */
+STATUS_CODE _DorvUlvoTestAdapterMsiXInterrupts(_ADAPTER_NODE *node);
+STATUS_CODE _DorvUlvoQsmTemperatureThresholdTest(_ADAPTER_NODE *node);
+
+/* ---- Filter set-ups of the generic VMDq and tunnel tests ---- */
+/* Enable 1: ten MAC/VLAN filters (the counts written back); otherwise the
+ * `address_count` filters removed. 0 or 0xC86B7024. */
+STATUS_CODE _DorvUlvoSetupVMDqForTest(_ADAPTER_NODE *node, u32 *address_count, u32 *pools, u32 *queues_per_pool,
+                                      u8 *pool_stride, u8 enable);
+STATUS_CODE _DorvUlvoConfigureFiltersForTunneledPackets(_ADAPTER_NODE *node, u32 unused, void *unused_record);
+STATUS_CODE _DorvUlvoCleeanUpFiltersForTunneledPackets(_ADAPTER_NODE *node, u32 unused, void *unused_record);
+
+STATUS_CODE _DorvUlvoTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
+                                       _DORV_EVENT *stop, _ADAPTER_NODE *unused);
+
+/* ---- Entry points outside the table: admin queue, NVM auto-load ---- */
+STATUS_CODE _DorvUlvoTestAdminQueue(_ADAPTER_NODE *node);
+STATUS_CODE _DorvUlvoVerifyNvmAutoLoadModule(ADAPTER_HANDLE handle, u16 pointer_word);
+/* Reset type 5 verifies the module of word 0x3B, 6 that of 0x3C; others 1. */
+STATUS_CODE _DorvUlvoVerifyNvmAutoLoad(ADAPTER_HANDLE handle, u32 reset_type);
+STATUS_CODE _DorvUlvoTestResetAndCheckNvmAutoLoad(_ADAPTER_NODE *node);
 
 /* ---- External loopback ---- */
 /* The per-speed packet counts of test 8 (the first word is not used). */

@@ -79,6 +79,12 @@ u32 _DorvUlvoFlex10Mode(_ADAPTER_NODE *node)
     return interface ? interface->hw.func_caps.flex10_mode : 0;
 }
 
+u32 _DorvUlvoPfNumber(_ADAPTER_NODE *node)
+{
+    const ULVO_ADAPTER_INTERFACE *interface = InterfaceOf(node);
+    return interface ? interface->hw.pf_id : 0;
+}
+
 u8 _DorvUlvoIsQsm(u16 device_id)
 {
     return device_id == ULVO_DEVICE_QSM_A || device_id == ULVO_DEVICE_QSM_B;

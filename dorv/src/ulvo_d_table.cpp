@@ -9,6 +9,7 @@
 #include "dorv_link.h"
 #include "dorv_offload_tests.h"
 #include "dorv_pair_tests.h"
+#include "dorv_queue_tests.h"
 #include "dorv_register_tests.h"
 #include "dorv_responder.h"
 #include "dorv_steering_tests.h"
@@ -75,12 +76,12 @@ const SlotRow kSlots[] = {
     ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed), Always),
     ROW(GetTotalBytesReceived, Op(_DorvUlvoGetTotalBytesReceived), Always),
     ROW(GetTotalBytesTransmitted, Op(_DorvUlvoGetTotalBytesTransmitted), Always),
-    ROW(TestEeprom, nullptr, Always),
-    ROW(TestAdapterRegisters, nullptr, Always),
+    ROW(TestEeprom, Op(_DorvUlvoTestEeprom), Always),
+    ROW(TestAdapterRegisters, Op(_DorvUlvoTestAdapterRegisters), Always),
     ROW(TestFlashSecurity, Op(_DorvGenericTestFlashSecurity), Always),
-    ROW(TestShadowRam, nullptr, Always),
-    ROW(TestAdapterInterrupt, nullptr, Always),
-    ROW(TestMsiXInterrupts, nullptr, Always),
+    ROW(TestShadowRam, Op(_DorvUlvoTestShadowRam), Always),
+    ROW(TestAdapterInterrupt, Op(_DorvUlvoTestAdapterInterrupt), Always),
+    ROW(TestMsiXInterrupts, Op(_DorvUlvoTestAdapterMsiXInterrupts), Always),
     ROW(TestForLink, Op(_DorvGenericTestForLink), Always),
     ROW(TestSender, Op(_DorvGenericTestSender), Always),
     ROW(TestResponder, Op(_DorvGenericTestResponder), NoNpar),
@@ -112,17 +113,17 @@ const SlotRow kSlots[] = {
     ROW(PreconfiguredPeBasicTest, nullptr, Always),
     ROW(PreconfiguredIwarpLoopbackTest, nullptr, Always),
     ROW(TestDceArbiters, nullptr, Always),
-    ROW(TestVMDqSupportInHw, nullptr, Always),
+    ROW(TestVMDqSupportInHw, Op(_DorvGenericTestVMDqSupportInHw), Always),
     ROW(TestMultipleRxQueues, Op(MultipleRxQueues), Always),
     ROW(TestRxFilters, Op(RxFilters), Always),
-    ROW(TestWakeUpFilters, nullptr, Always),
+    ROW(TestWakeUpFilters, Op(_DorvUlvoTestWakeUpFilters), Always),
     ROW(TestRssOffload, Op(_DorvGenericTestRssOffload), Always),
     ROW(TestNvgreFiltering, Op(_DorvGenericTestNvgreFiltering), Always),
     ROW(TestNvgreOffload, Op(_DorvGenericTestNvgreOffload), Always),
     ROW(TestVxlanFiltering, Op(_DorvGenericTestVxlanFiltering), Always),
     ROW(TestVxlanOffload, Op(_DorvGenericTestVxlanOffload), Always),
-    ROW(ConfigureFiltersForTunneledPackets, nullptr, Always),
-    ROW(CleanUpFiltersForTunneledPackets, nullptr, Always),
+    ROW(ConfigureFiltersForTunneledPackets, Op(_DorvUlvoConfigureFiltersForTunneledPackets), Always),
+    ROW(CleanUpFiltersForTunneledPackets, Op(_DorvUlvoCleeanUpFiltersForTunneledPackets), Always),
     ROW(TestIov, nullptr, Always),
     ROW(GetCableQuality, nullptr, BaseT),
     ROW(AdapterSpecificInit, Op(_DorvUlvoAdapterSpecificInit), Always),
@@ -133,13 +134,13 @@ const SlotRow kSlots[] = {
     ROW(UpdateTxStats, Op(_DorvUlvoUpdateTxStats), Always),
     ROW(AllocateHwStats, Op(_DorvUlvoAllocateHwStats), Always),
     ROW(GetDefaultLinkSettings, Op(_DorvUlvoGetDefaultLinkSettings), Always),
-    ROW(ReceiveAndCheckIpv4Checksum, nullptr, Always),
-    ROW(ValidateSctpTxRxOffload, nullptr, Always),
-    ROW(SetupVMDqForTest, nullptr, Always),
+    ROW(ReceiveAndCheckIpv4Checksum, Op(_DorvUlvoReceiveAndCheckIpv4Checksum), Always),
+    ROW(ValidateSctpTxRxOffload, Op(_DorvUlvoCheckSctpInRxDesc), Always),
+    ROW(SetupVMDqForTest, Op(_DorvUlvoSetupVMDqForTest), Always),
     ROW(GetBasicHwStats, Op(_DorvUlvoGetBasicHwStats), Always),
     ROW(PollForValidLinkState, Op(_DorvUlvoPollForValidLink), Always),
-    ROW(TestOverheatingAlarms, nullptr, Qsm),
-    ROW(TestFifo, nullptr, Qsm),
+    ROW(TestOverheatingAlarms, Op(_DorvUlvoQsmTemperatureThresholdTest), Qsm),
+    ROW(TestFifo, Op(_DorvUlvoTestFifo), Qsm),
     ROW(TestPcsPhyLoopback, Op(_DorvUlvoTestPcsPhyLoopback), Qsm),
 };
 

@@ -55,8 +55,8 @@ RxClass Classify(const Frame &frame, const FrameLayout &layout)
         RxClass found;
     };
     static const Row kRows[] = {
-        {4, 6, {26, 33, true}},  {4, 17, {24, 31, true}}, {4, 0, {23, 35, false}},
-        {6, 6, {92, 43, true}},  {6, 17, {90, 41, true}}, {6, 0, {89, 45, false}},
+        {4, 6, {26, 33, true}},  {4, 17, {24, 31, true}}, {4, 132, {25, 34, true}}, {4, 0, {23, 35, false}},
+        {6, 6, {92, 43, true}},  {6, 17, {90, 41, true}}, {6, 132, {91, 44, true}}, {6, 0, {89, 45, false}},
     };
     if (layout.ip_version == 4 && layout.ip_offset + 8 <= frame.size() &&
         ((frame[layout.ip_offset + 6] << 8 | frame[layout.ip_offset + 7]) & 0x3FFF))
@@ -96,6 +96,7 @@ void BrenmoorDatapath::Transmit(u32 queue)
         return;
     const u32 tail = registers_->Peek(BrenmoorQueues::kTxTail + 4 * queue) % context.length;
     u32 &head = tx_head_[queue];
+    const size_t sent_before = sent_.size();
     while (head != tail) {
         const u64 at = context.ring + (u64)head * kDescriptor;
         const u64 q0 = Load64(memory_, at), q1 = Load64(memory_, at + 8);
@@ -116,7 +117,7 @@ void BrenmoorDatapath::Transmit(u32 queue)
                     InsertVlanTag(frame, (u16)(q1 >> 48));
                 TxOffload offload;
                 offload.ip_checksum = (q1 & 0x600) == 0x600;
-                offload.l4_checksum = (q1 & 0x3000) == 0x1000 || (q1 & 0x3000) == 0x3000;
+                offload.l4_checksum = (q1 & 0x3000) != 0; // TCP, SCTP (its CRC) or UDP
                 offload.mac_length = (u32)((q1 >> 16) & 0x7F) * 2;
                 offload.ip_length = (u32)((q1 >> 23) & 0x7F) * 4;
                 offload.l4_length = (u32)((q1 >> 30) & 0xF) * 4;
@@ -134,6 +135,11 @@ void BrenmoorDatapath::Transmit(u32 queue)
                     Count(out, true);
                     if (stamp_)
                         stamp_(true, out);
+                    const u64 number = sent_.size();
+                    if (lose_.count(number))
+                        continue;
+                    if (damage_.count(number) && !out.empty())
+                        out.back() ^= 0xFF;
                     if ((loopback_ && loopback_()) || cable_ == "loopback") {
                         Deliver(out);
                     } else if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {
@@ -152,6 +158,8 @@ void BrenmoorDatapath::Transmit(u32 queue)
         const u32 value = head;
         memory_->Write(context.head_address, &value, sizeof(value));
     }
+    if (burst_ && sent_.size() != sent_before)
+        burst_((u32)(sent_.size() - sent_before));
 }
 
 // A tunnel context: the outer IPv4 header (its length in bits 8:2) gets its

@@ -14,12 +14,14 @@
 // the switch accepts it: the queue a VF's filter names, else for a hashed
 // frame the queue of the RSS lookup table, else the lowest enabled queue. The
 // port's and the VSI's statistics registers count the frames sent, received
-// and dropped. Frames sent are written to the pcap file when one is set.
+// and dropped. Frames sent are written to the pcap file when one is set. A
+// frame sent may be lost or damaged on its way back, by its number.
 #ifndef ZKT_SIM_BRENMOOR_DATAPATH_H
 #define ZKT_SIM_BRENMOOR_DATAPATH_H
 
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "sim/blocks/cable.h"
@@ -53,6 +55,8 @@ public:
     void FromCable(const Frame &frame, u8) override { Deliver(frame); }
     // Whether the VSI takes a frame (its filters and promiscuous modes).
     void SetAcceptance(std::function<bool(const Frame &)> accept) { accept_ = std::move(accept); }
+    // Told how many frames one pass over a transmit ring sent.
+    void SetBurstSink(std::function<void(u32 frames)> sink) { burst_ = std::move(sink); }
     // Told of every frame sent and every frame received (timestamps).
     void SetTimestamper(std::function<void(bool transmit, const Frame &)> stamp) { stamp_ = std::move(stamp); }
     // The queue the switch steers a frame to (a VF's VSI), or -1.
@@ -68,6 +72,11 @@ public:
     }
     bool OpenPcap(const std::string &path) { return pcap_.Open(path); }
     void ClosePcap() { pcap_.Close(); }
+
+    // Frames the port loses, or damages (its last byte inverted), on their
+    // way back, by their number among the frames sent (1 for the first).
+    void LoseFrame(u64 number) { lose_.insert(number); }
+    void DamageFrame(u64 number) { damage_.insert(number); }
 
     const std::vector<Frame> &sent() const { return sent_; }
     u32 received() const { return received_; }
@@ -89,6 +98,7 @@ private:
     std::function<bool(const Frame &)> accept_;
     std::function<int(const Frame &)> steer_;
     std::function<void(bool, const Frame &)> stamp_;
+    std::function<void(u32)> burst_;
     bool DeliverTo(u32 q, const Frame &frame);
     std::function<u32()> port_, vsi_;
     std::map<u32, u32> tx_head_, rx_head_;
@@ -97,6 +107,7 @@ private:
     bool context_pending_ = false;
     Frame assembling_;
     std::vector<Frame> sent_;
+    std::set<u64> lose_, damage_;
     u32 received_ = 0, dropped_ = 0;
     PcapWriter pcap_;
     std::string cable_;

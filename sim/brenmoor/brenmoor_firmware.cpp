@@ -54,6 +54,7 @@ BrenmoorFirmware::BrenmoorFirmware()
 {
     nvm.words = BrenmoorNvm::DefaultImage(sr_words);
     traffic.main_vsi = [this] { return switch_state.VsiNumber(BrenmoorSwitch::kVsiSeid); };
+    switch_state.SetDefaultAddress(lan_mac);
     port.SetEventSink([this](const QueueDescriptor &event) {
         if (events_)
             events_(link_event_queue_, event);
@@ -155,6 +156,9 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
         break;
     }
     case 0x0110:
+        break;
+    case 0x0803:
+        Echo(queue, desc);
         break;
     case 0x0701:
     case 0x0702:
@@ -276,6 +280,11 @@ u8 BrenmoorFirmware::Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buff
             return kRcEinval;
         for (u32 i = 0; i < length; i++)
             buffer[i] = byte_at(start + i);
+        // A read of word 0 alone (the flash's control word) shows the bank
+        // the last commit went to; longer reads are the shadow RAM's.
+        const u8 indicator = (u8)(nvm.words[0] & 0xC0);
+        if (start == 0 && length == 2 && flash_bank && (indicator == 0x40 || indicator == 0x80))
+            buffer[0] ^= 0xC0;
         return kRcOk;
     }
     if (opcode == 0x0703 && buffer.size() < length)
@@ -297,7 +306,25 @@ u8 BrenmoorFirmware::Nvm(int queue, QueueDescriptor &desc, std::vector<u8> &buff
     }
     if (opcode == 0x0703 && desc[17] == kEmpPointerWord && (desc[16] & 1) && emp_reset_)
         emp_reset_();
+    constexpr u32 kChecksumByte = BrenmoorNvm::kChecksumWord * 2;
+    if (opcode == 0x0703 && desc[17] == 0 && (desc[16] & 1) && start <= kChecksumByte &&
+        start + length > kChecksumByte && commit_flips_bank)
+        flash_bank ^= 1;
     return kRcOk;
+}
+
+void BrenmoorFirmware::Echo(int queue, const QueueDescriptor &desc)
+{
+    if (!events_)
+        return;
+    QueueDescriptor event{};
+    for (unsigned i = 0; i < 16; i++)
+        event[i] = desc[i];
+    DescPut16(event, 6, kRcOk);
+    const u32 cookie = DescGet32(desc, 12);
+    if (echo_other_cookie && (cookie == 1 || cookie == 2))
+        DescPut32(event, 12, 3 - cookie);
+    events_(queue, event);
 }
 
 u8 BrenmoorFirmware::Rearrange(int queue, QueueDescriptor &desc)

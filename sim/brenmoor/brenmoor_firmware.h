@@ -14,7 +14,9 @@
 // pointer word of the flash area written through (FPA), and the last page of
 // the EMP image module (pointer word 11) resets the firmware into the new
 // image; completion events with
-// module, offset and length), alternate RAM (0x0900-0x0906, 64 dwords a PF), debug register
+// module, offset and length; a checksum update as the last command commits
+// the shadow RAM to the other flash bank), the echo command (0x0803: its
+// descriptor posted back on the receive ring), alternate RAM (0x0900-0x0906, 64 dwords a PF), debug register
 // read, write, modify and dump (0xFF03, 0xFF04, 0xFF07, 0xFF08) and the
 // internal data of the ports' clusters (0xFF09 written, 0xFF08 read), the PHY and
 // link commands of the port (sim/brenmoor/brenmoor_port.h) and the switch and
@@ -92,6 +94,17 @@ public:
     std::map<u64, u16> internal_data;
     static u64 InternalDataKey(u8 cluster, u8 table, u32 index) { return (u64)cluster << 40 | (u64)table << 32 | index; }
 
+    // A checksum update sent as the last command commits the shadow RAM to
+    // the other flash bank: the flash's word 0 (as an NVM read of that word
+    // alone shows it) then carries the other bank's indicator in bits 7:6
+    // (01 and 10 swapped). With commit_flips_bank false it never moves.
+    bool commit_flips_bank = true;
+    u8 flash_bank = 0;
+    // The admin-queue echo command 0x0803 posts its cookie back on the
+    // receive queue; with echo_other_cookie the low cookie of the other of
+    // the two loopback phases (1 and 2).
+    bool echo_other_cookie = false;
+
     BrenmoorFirmware();
     void SetClock(VirtualClock *clock) { clock_ = clock; }
     // Register access of the debug commands.
@@ -167,6 +180,7 @@ private:
     bool nvm_events_dropped_ = false;
     int head_out_of_range_ = 0;
     u8 Rearrange(int queue, QueueDescriptor &desc);
+    void Echo(int queue, const QueueDescriptor &desc);
     u64 rearrange_start_ms_ = 0, rearrange_end_ms_ = 0;
     int owner_ = -1;
     u64 owner_until_ms_ = 0;

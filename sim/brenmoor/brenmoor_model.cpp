@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "sim/brenmoor/brenmoor_autoload.h"
 #include "sim/core/machine.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
@@ -168,6 +169,35 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (value.empty())
             return RefuseSetting(error, "cable is a name or loopback");
         datapath_.SetCable(value);
+    } else if (key == "stuck-bit") {
+        unsigned long reg = 0, bit = 0;
+        const size_t colon = value.find(':');
+        if (colon == std::string::npos || !ParseSettingNumber(value.substr(0, colon), 0x3FFFFC, &reg) || reg % 4 ||
+            !ParseSettingNumber(value.substr(colon + 1), 31, &bit))
+            return RefuseSetting(error, "stuck-bit is register:bit");
+        stuck_bits_.push_back({(u32)reg, (u32)bit});
+    } else if (key == "fifo-backpressure" || key == "shadow-ram-commit" || key == "interrupt-cause-read-clears") {
+        if (value != "yes" && value != "no")
+            return RefuseSetting(error, key + " is yes or no");
+        bool &flag = key == "fifo-backpressure"   ? backpressure_asserts_
+                     : key == "shadow-ram-commit" ? firmware_.commit_flips_bank
+                                                  : cause_clears_on_read_;
+        flag = value == "yes";
+    } else if (key == "autoload-differ") {
+        if (!ParseSettingNumber(value, 0xFFFF, &number))
+            return RefuseSetting(error, "autoload-differ is a count of registers");
+        autoload_differ_ = (u32)number;
+    } else if (key == "echo-cookie") {
+        if (value != "same" && value != "other")
+            return RefuseSetting(error, "echo-cookie is same or other");
+        firmware_.echo_other_cookie = value == "other";
+    } else if (key == "lose-frame" || key == "damage-frame") {
+        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number) || number == 0)
+            return RefuseSetting(error, key + " is the number of a frame sent, from 1");
+        if (key == "lose-frame")
+            datapath_.LoseFrame(number);
+        else
+            datapath_.DamageFrame(number);
     } else if (key == "admin-log") {
         if (value.empty())
             return RefuseSetting(error, "admin-log is a file");
@@ -356,6 +386,7 @@ void BrenmoorModel::InstallRegisters()
         return serial_granted_ && serial_flash_.DataOut() ? stored | BrenmoorSerialFlash::kDataOut : stored;
     });
     serial_flash_.Configure(flash_id_, flash_words_ * 2, host_.clock);
+    InstallSelfTestBlocks();
     r.OnWrite(kSpiWriteData, [this](u64, u32, u32 after) { spi_write_fifo_.push_back(after); });
     r.OnRead(kSpiReadData, [this](u64, u32) {
         if (spi_read_fifo_.empty())
@@ -400,7 +431,11 @@ void BrenmoorModel::InstallRegisters()
     datapath_.SetAcceptance(
         [this](const Frame &frame) { return firmware_.switch_state.Accepts(BrenmoorSwitch::kVsiSeid, frame); });
     timesync_.Install(&r, host_.clock);
-    datapath_.SetTimestamper([this](bool transmit, const Frame &frame) { timesync_.Stamp(transmit, frame); });
+    datapath_.SetTimestamper([this](bool transmit, const Frame &frame) {
+        timesync_.Stamp(transmit, frame);
+        if (!transmit)
+            wake_leds_.FrameReceived(frame);
+    });
     u32 led_pin = BrenmoorWakeLeds::kGpioPins;
     for (const BrenmoorCapability &cap : firmware_.function_caps)
         if (cap.id == 97 && cap.phys_id < led_pin)
@@ -444,6 +479,9 @@ void BrenmoorModel::InstallRegisters()
             return;
         RegisterFile &file = registers();
         file.Poke(kRtrig, 0);
+        if (after & 0x3)
+            ApplyAutoload(after & 0x2 ? brenmoor_autoload::kGlobalResetPointerWord
+                                      : brenmoor_autoload::kCoreResetPointerWord);
         file.Poke(kUld, file.Peek(kUld) & ~0x8u);
         for (int i = 0; i < BrenmoorFirmware::kQueueCount; i++) {
             file.Poke(kSend[i].len, 0);

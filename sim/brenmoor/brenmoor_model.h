@@ -124,7 +124,10 @@ public:
                                                    "admin-log", "queue-owner", "pcap", "cable",
                                                    "read-only-word", "flash-size", "flash-bar", "fw-debug-mode",
                                                    "lcb-busy-reads", "flow-control-refusals", "tesk-read-back",
-                                                   "nvm-flat", "transition-firmware"};
+                                                   "nvm-flat", "transition-firmware", "lose-frame",
+                                                   "damage-frame", "stuck-bit", "fifo-backpressure",
+                                                   "autoload-differ", "echo-cookie", "shadow-ram-commit",
+                                                   "interrupt-cause-read-clears"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
@@ -214,6 +217,17 @@ public:
 
 private:
     void InstallRegisters();
+    // What the family's self-tests reach (brenmoor_self_test.cpp): the
+    // register-test block and stuck bits, the FIFO backpressure and the
+    // auto-load module a reset applies.
+    void InstallSelfTestBlocks();
+    void FramesDrained(u32 frames);
+    void ApplyAutoload(u16 pointer_word);
+    std::vector<std::pair<u32, u32>> stuck_bits_; // (register, bit)
+    bool backpressure_asserts_ = true;
+    u32 backpressure_armed_ = 0;
+    u32 autoload_differ_ = 0;
+    bool cause_clears_on_read_ = true;
     bool ConfigurePort(const std::string &key, const std::string &value, std::string *error);
     bool ConfigureExternalPhy(const std::string &value, std::string *error);
     std::string external_phy_ = "none";

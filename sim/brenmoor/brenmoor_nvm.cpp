@@ -1,6 +1,8 @@
 // The simulated 40-gigabit NVM image: generation, checksum and loading.
 #include "sim/brenmoor/brenmoor_nvm.h"
 
+#include "sim/brenmoor/brenmoor_autoload.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -61,6 +63,7 @@ std::vector<u16> BrenmoorNvm::DefaultImage(u32 sr_words)
     } else {
         image[kPortModulePointerWord] = 0xFFFF;
     }
+    brenmoor_autoload::AddDefaultModules(image, sr_words);
     FixChecksum(image, sr_words);
     return image;
 }

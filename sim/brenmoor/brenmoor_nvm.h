@@ -2,8 +2,9 @@
 // words whose first words are the shadow RAM, either read from a file or
 // generated (valid control word, PBA block, boot configuration with the OEM
 // version, version and EETRACK words, two 512-word module windows that
-// overlap, protected blocks, the port-count module at pointer word 0x48, and
-// the checksum word making the shadow RAM add up to 0xBABA).
+// overlap, protected blocks, the port-count module at pointer word 0x48, the
+// auto-load modules at 0x3B and 0x3C, and the checksum word making the
+// shadow RAM add up to 0xBABA).
 #ifndef ZKT_SIM_BRENMOOR_NVM_H
 #define ZKT_SIM_BRENMOOR_NVM_H
 

@@ -54,6 +54,12 @@ u16 BrenmoorSwitch::VsiNumber(u16 seid) const
     return it == elements_.end() ? 0 : it->second.vsi_number;
 }
 
+bool BrenmoorSwitch::DefaultAddress(const std::vector<u8> &frame) const
+{
+    return default_filter_ && default_address_ && frame.size() >= 6 &&
+           std::equal(default_address_, default_address_ + 6, frame.begin());
+}
+
 bool BrenmoorSwitch::Accepts(u16 seid, const std::vector<u8> &frame) const
 {
     if (frame.size() < 14)
@@ -70,6 +76,7 @@ bool BrenmoorSwitch::Accepts(u16 seid, const std::vector<u8> &frame) const
         }
         mac_match = mac_match || std::equal(row.begin(), row.begin() + 6, frame.begin());
     }
+    mac_match = mac_match || (seid == kVsiSeid && DefaultAddress(frame));
     if (flags & 0x8)
         return true;
     if (vlan_filters && !(flags & 0x10) && (!tagged || !vlan_match))
@@ -170,9 +177,14 @@ u8 BrenmoorSwitch::Filters(QueueDescriptor &desc, std::vector<u8> &buffer, u16 o
             if (table.size() >= limit)
                 return kRcEnospc;
             table.push_back(row);
-            if (macvlan && seid != kVsiSeid)
+            // A VF's filters, and the main VSI's that name a queue, steer.
+            constexpr u8 kToQueue = 0x08;
+            if (macvlan && (seid != kVsiSeid || (row[8] & kToQueue)))
                 steering_.push_back({seid, row});
         } else {
+            constexpr u8 kRemoveIgnoringVlan = 0x08;
+            if (macvlan && seid == kVsiSeid && (row[8] & kRemoveIgnoringVlan) && DefaultAddress(row))
+                default_filter_ = false;
             auto same = [&row](const std::vector<u8> &have) { return std::equal(row.begin(), row.begin() + 6, have.begin()); };
             table.erase(std::remove_if(table.begin(), table.end(), same), table.end());
             if (macvlan)

@@ -6,7 +6,9 @@
 // the VSIs: MAC/VLAN, VLAN, tag, E-tag, control-packet and cloud filters
 // with used and free counts and a "no space" answer, promiscuous flags per
 // VSI and VLAN, mirror rules, wake-up filters and reason, proxy buffers;
-// the MAC/VLAN filters of other VSIs (a VF's) steer frames to their queue.
+// the MAC/VLAN filters of other VSIs (a VF's), and the main VSI's that name a
+// queue, steer frames to their queue;
+// the firmware's own filter of the port address.
 #ifndef ZKT_SIM_BRENMOOR_SWITCH_H
 #define ZKT_SIM_BRENMOOR_SWITCH_H
 
@@ -44,6 +46,11 @@ public:
     std::vector<u8> arp_proxy, ns_proxy;
 
     BrenmoorSwitch();
+    // The filter the firmware keeps for the port's LAN address on the main
+    // VSI (perfect match, any VLAN): a remove names it only with the
+    // ignore-VLAN flag, so one for VLAN 0 leaves it in place.
+    void SetDefaultAddress(const u8 *address) { default_address_ = address; }
+    bool default_filter() const { return default_filter_; }
     void SetRegisterAccess(std::function<u32(u32)> read, std::function<void(u32, u32)> write)
     {
         read_register_ = std::move(read);
@@ -81,6 +88,10 @@ private:
     u8 Mirror(QueueDescriptor &desc, std::vector<u8> &buffer, u16 opcode);
     u8 Wake(QueueDescriptor &desc, std::vector<u8> &buffer, u16 opcode);
 
+    bool DefaultAddress(const std::vector<u8> &frame) const;
+
+    const u8 *default_address_ = nullptr;
+    bool default_filter_ = true;
     std::function<u32(u32)> read_register_;
     std::function<void(u32, u32)> write_register_;
     std::map<u16, Element> elements_;

@@ -9,6 +9,8 @@ namespace zkt::sim {
 void BrenmoorWakeLeds::Install(RegisterFile *registers, VirtualClock *clock, u32 pf, u32 port, u32 led_pin)
 {
     led_changes_.clear();
+    registers_ = registers;
+    pf_ = pf;
     const u32 status = kWakeStatus + 4 * pf;
     registers->OnWrite(status, [registers, status](u64, u32 before, u32 after) {
         registers->Poke(status, before & ~after);
@@ -23,6 +25,15 @@ void BrenmoorWakeLeds::Install(RegisterFile *registers, VirtualClock *clock, u32
     }
     registers->Poke(0x245700, 0xFF);
     registers->Poke(0x269BA4, 0x7);
+}
+
+void BrenmoorWakeLeds::FrameReceived(const std::vector<u8> &frame)
+{
+    constexpr u32 kFilterSelection = 0x6B400, kEventValid = 0x4, kMulticastBroadcast = 0x2;
+    if (!registers_ || frame.empty() || !(frame[0] & 1) || !registers_->Peek(kFilterSelection + 4 * pf_))
+        return;
+    const u32 status = kWakeStatus + 4 * pf_;
+    registers_->Poke(status, registers_->Peek(status) | kEventValid | kMulticastBroadcast);
 }
 
 } // namespace zkt::sim

@@ -4,7 +4,8 @@
 // capability list set up as its LED (port in bits 0-1, function 1 in bits
 // 7-9) and every change of an LED field (bits 12-16) logged with its
 // virtual time, and the FCoE filter registers 0x245700 and 0x269BA4 with
-// their reset values.
+// their reset values; the wake-up event of a multicast or broadcast frame
+// received while the wake-up filters are selected.
 #ifndef ZKT_SIM_BRENMOOR_WAKE_LED_H
 #define ZKT_SIM_BRENMOOR_WAKE_LED_H
 
@@ -27,10 +28,16 @@ public:
     };
 
     void Install(RegisterFile *registers, VirtualClock *clock, u32 pf, u32 port, u32 led_pin);
+    // A frame received while the wake-up filter selection (0x6B400 + 4 x PF)
+    // is set: a multicast or broadcast frame leaves the event valid with its
+    // multicast/broadcast bit (0x4 | 0x2) in the wake-up status.
+    void FrameReceived(const std::vector<u8> &frame);
     const std::vector<LedChange> &led_changes() const { return led_changes_; }
 
 private:
     std::vector<LedChange> led_changes_;
+    RegisterFile *registers_ = nullptr;
+    u32 pf_ = 0;
 };
 
 } // namespace zkt::sim

@@ -329,11 +329,19 @@ void QuillonPhyModel::QsmWrite(unsigned mmd, unsigned reg, std::uint16_t value)
     if (mmd == kGlobal && reg == 0xF705 && (value & 0x20) && (Load(kGlobal, 0xF006) & 0x8000)) {
         std::uint16_t &reading = regs_[Key(kGlobal, 0xF707)];
         reading = (std::uint16_t)((reading & 0xFF00) | (std::uint8_t)(core_milli_ / 1000 + 75));
+        // The threshold (+75) is the high byte: a reading at or above it alarms.
+        if ((reading & 0xFF) >= (reading >> 8))
+            temperature_alarm_ = true;
     }
 }
 
 void QuillonPhyModel::QsmRead(unsigned mmd, unsigned reg, std::uint16_t *word)
 {
+    if (mmd == kGlobal && reg == 0xF705) {
+        *word = (std::uint16_t)((*word & ~0x40u) | (temperature_alarm_ ? 0x40u : 0));
+        temperature_alarm_ = false;
+        return;
+    }
     const auto busy = bank_busy_.find(Key(mmd, reg));
     if (busy == bank_busy_.end())
         return;

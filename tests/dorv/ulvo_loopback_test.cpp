@@ -29,13 +29,22 @@ TEST_F(UlvoLoopbackTest, RestartLimitFollowsTheCount)
 
 TEST_F(UlvoLoopbackTest, LoopbackTestsPassAndRestoreTheLinkSettings)
 {
+    // The switch loopback frames go out on the main VSI and come back
+    // through a VEB; the QSM PHY loops at its PMA (PHY) and PCS.
     const struct {
         const char *name;
         u32 id;
-    } rows[] = {{"MAC loopback", 5}};
+        u16 device;
+        const char *settings;
+    } rows[] = {
+        {"MAC loopback", 5, kPlainDevice, ""},
+        {"switch loopback", 56, kPlainDevice, ""},
+        {"QSM PHY loopback", 6, 0x4E11, "ext-phy qsm"},
+        {"QSM PCS PHY loopback", 65, 0x4E33, "ext-phy qsm"},
+    };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        _ADAPTER_NODE *node = OpenPort(kPlainDevice);
+        _ADAPTER_NODE *node = OpenPort(row.device, row.settings);
         LINK_SETTINGS before = {};
         before.Size = sizeof(before);
         ASSERT_EQ(ZelGetLinkSettings(node->AdapterHandle, &before), ZEL_SUCCESS);
@@ -48,6 +57,17 @@ TEST_F(UlvoLoopbackTest, LoopbackTestsPassAndRestoreTheLinkSettings)
         EXPECT_EQ(after.AutoNegAdvertisedSpeedDuplex, before.AutoNegAdvertisedSpeedDuplex);
         TearDown();
     }
+}
+
+TEST_F(UlvoLoopbackTest, NoProgressSinceTheRestartEndsTheLoop)
+{
+    // The first packet is lost: one packet went out since the start, so the
+    // loop gives up at once instead of restarting.
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice);
+    const u64 before = Model().datapath().sent().size();
+    Model().datapath().LoseFrame(before + 1);
+    EXPECT_EQ(RunTest(node, 5), DORV_PACKET_NOT_RECEIVED);
+    EXPECT_EQ(Model().datapath().sent().size() - before, 1u);
 }
 
 TEST_F(UlvoLoopbackTest, ModeWrappersForceTheLoopAndWriteTheModeBack)

@@ -20,11 +20,14 @@ class UlvoPortFixture : public SimulatedHostFixture {
 protected:
     static constexpr u16 kPlainDevice = 0x4E00;
     // The host with one 40-gigabit function and its node opened for traffic.
-    // The firmware reports Flex10 off unless the settings say otherwise; the
-    // default flags open the queues for loopback traffic (promiscuous).
+    // The firmware reports Flex10 off, for the device and the function,
+    // unless the settings say otherwise: with the device's Flex10 on the
+    // link reset refuses every loopback mode it sets after the PHY set-up
+    // (switch, PHY, PCS). The default flags open the queues for loopback
+    // traffic (promiscuous).
     _ADAPTER_NODE *OpenPort(u16 device_id, const std::string &settings = "", u32 init_flags = DORV_INIT_TXRX | 0x1000000u)
     {
-        StartHost(BrenmoorTopology("capability func:241:0:0:0\n" + settings, device_id, "ulvo"));
+        StartHost(BrenmoorTopology("capability both:241:0:0:0\n" + settings, device_id, "ulvo"));
         return OpenNode(Location(1, 0, 0), init_flags);
     }
     static zkt::sim::BrenmoorModel &Model()

@@ -59,14 +59,13 @@ TEST_F(UlvoTableTest, SmallCapacityGivesTheFirstIdsAndTheFullCount)
 {
     _ADAPTER_NODE *node = OpenPort(kPlainDevice);
     const u32 full = (u32)Supported(node).size();
-    u32 ids[3] = {0, 0, 0xEEEE};
-    u32 count = 2;
+    u32 ids[5] = {0, 0, 0, 0, 0xEEEE};
+    u32 count = 4;
     EXPECT_EQ(_DorvUlvoGetSupportedTests(node, &count, ids), ZEL_NOT_ENOUGH_SPACE);
-    // The EEPROM, register and shadow-RAM tests come with their slots; the
-    // NVM security test heads the list until then.
-    EXPECT_EQ(ids[0], 55u);
-    EXPECT_EQ(ids[1], 11u);
-    EXPECT_EQ(ids[2], 0xEEEEu) << "nothing past the capacity";
+    const u32 first[] = {DORV_TEST_EEPROM, DORV_TEST_REGISTER, 55, 49};
+    for (u32 i = 0; i < 4; i++)
+        EXPECT_EQ(ids[i], first[i]) << i;
+    EXPECT_EQ(ids[4], 0xEEEEu) << "nothing past the capacity";
     EXPECT_EQ(count, full);
 }
 

@@ -10,6 +10,7 @@
 #include "brenmoor_test_support.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_port_filters.h"
+#include "zel/adapters/module5/ulvo_switch.h"
 #include "zel/adapters/module5/ulvo_txrx.h"
 #include "zel_eeprom_calls.h"
 #include "zel_offload_calls.h"
@@ -123,6 +124,23 @@ TEST_F(UlvoPortFiltersTest, PromiscuousModesAndAddresses)
     ASSERT_EQ(ZelSetMacAddress(handle_, 0, other), ZEL_SUCCESS);
     EXPECT_EQ(sw().macvlans(), filters + 1);
     EXPECT_TRUE(wire().Inject(Packet(60, 3))) << "accepted by its address filter";
+
+    // The firmware's filter of the port's own address ignores the VLAN: the
+    // start's remove for VLAN 0 left it, a remove ignoring the VLAN takes it.
+    ASSERT_EQ(ZelSetPromiscuousMode(handle_, 0), ZEL_SUCCESS);
+    Frame own = Packet(60, 4);
+    std::copy(mac, mac + 6, own.begin());
+    EXPECT_TRUE(sw().default_filter());
+    EXPECT_TRUE(wire().Inject(own));
+    ulvo_aqc_add_macvlan_element_data entry = {};
+    std::copy(mac, mac + 6, entry.mac_addr);
+    entry.flags = 0x01;
+    ASSERT_EQ(ulvo_aq_remove_macvlan(hw_, BrenmoorSwitch::kVsiSeid, &entry, 1, nullptr), ULVO_SUCCESS);
+    EXPECT_TRUE(wire().Inject(own)) << "a remove for VLAN 0 names another filter";
+    entry.flags = 0x08;
+    ASSERT_EQ(ulvo_aq_remove_macvlan(hw_, BrenmoorSwitch::kVsiSeid, &entry, 1, nullptr), ULVO_SUCCESS);
+    EXPECT_FALSE(sw().default_filter());
+    EXPECT_FALSE(wire().Inject(own));
 
     // The port VLAN tag in the VSI's properties.
     ASSERT_EQ(_ZelUlvoChangeVlanTag(handle_, 0x123), ZEL_SUCCESS);

@@ -326,6 +326,9 @@ void _ZelUlvoFillFeatureSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, AddUdpTunnel, _ZelUlvoAddUdpTunnel);
         ZEL_SET_SLOT(table, DelUdpTunnel, _ZelUlvoDelUdpTunnel);
     }
+    // The interrupt capabilities as the configuration space lists them.
+    ZEL_SET_SLOT(table, GetMsiCapabilities, _ZelGenericGetMsiCapabilities);
+    ZEL_SET_SLOT(table, GetMsiXCapabilities, _ZelGenericGetMsiXCapabilities);
     ZEL_SET_SLOT(table, SetOffloadMode, _ZelUlvoSetOffloadMode);
     ZEL_SET_SLOT(table, InitializeOffloadCapabilities, _ZelUlvoInitOffloadCapabilities);
     table->Slot[ZEL_SLOT_IsRscCapable] = reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelUlvoIsRscCapable);

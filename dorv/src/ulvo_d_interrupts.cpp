@@ -1,0 +1,182 @@
+// The 40-gigabit family's interrupt tests: the MSI test over the software
+// interrupt of dynamic control register 0 (the message of 0xBEEF into the
+// node's MSI page, the cause register's bits 0 and 31 cleared on read), and
+// the MSI-X test, which exercises the vectors but always reports that the
+// feature is not supported.
+#include <algorithm>
+
+#include "dorv_internal.h"
+#include "dorv_register_tests.h"
+#include "ulvo_d.h"
+#include "zel_debug.h"
+#include "zel_os.h"
+#include "zel_pci.h"
+
+namespace {
+
+constexpr u32 kEntryMask = 0x10000;
+constexpr u32 kTestMask = 0x100000;
+constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kCause = 0x38780, kDynamicControl0 = 0x38480, kCauseEnable = 0x38800, kOtherControl = 0x38400;
+constexpr u32 kVectorControl = 0x34800;
+constexpr u32 kCauseFired = 0x1, kCauseSoftware = 0x80000000u;
+constexpr u32 kMessageData = 0xBEEF;
+constexpr u32 kMsixSaveAreaBytes = 2048;
+constexpr u32 kMsixSaveAreaEntries = kMsixSaveAreaBytes / 16; // four dwords a vector
+constexpr STATUS_CODE kNotSupported = 0xC86A2026u;
+
+u32 Read(ADAPTER_HANDLE handle, u32 reg)
+{
+    u32 value = 0;
+    ZelReadMacRegister32(handle, reg, &value);
+    return value;
+}
+
+void Write(ADAPTER_HANDLE handle, u32 reg, u32 value)
+{
+    ZelWriteMacRegister32(handle, reg, value);
+}
+
+// The node's interrupt resources, freed however a test ends.
+void FreeInterruptPages(_ADAPTER_NODE *node)
+{
+    _DorvFreeInterruptResources(node);
+}
+
+// The three configuration dwords after the MSI capability's header.
+struct MsiMessage {
+    _ADAPTER_NODE *node;
+    u32 saved[3] = {};
+    u32 Dword(u32 i) const { return node->MsiCapabilityOffset / 4 + 1 + i; }
+    void Program()
+    {
+        for (u32 i = 0; i < 3; i++)
+            ZelReadPciConfig32(node->DeviceLocation, Dword(i), &saved[i]);
+        const u64 address = node->MsiDmaPagePhysical;
+        ZelWritePciConfig32(node->DeviceLocation, Dword(0), (u32)address);
+        ZelWritePciConfig32(node->DeviceLocation, Dword(1), (u32)(address >> 32));
+        ZelWritePciConfig32(node->DeviceLocation, Dword(2), kMessageData);
+    }
+    void Restore()
+    {
+        for (u32 i = 0; i < 3; i++)
+            ZelWritePciConfig32(node->DeviceLocation, Dword(i), saved[i]);
+    }
+};
+
+const char *MsiFailure(ADAPTER_HANDLE handle)
+{
+    Write(handle, kDynamicControl0, 1);
+    Write(handle, kCauseEnable, 0);
+    Write(handle, kOtherControl, 0);
+    ZelDelayMilliseconds(10);
+    Write(handle, kDynamicControl0, 5);
+    ZelDelayMilliseconds(10);
+    if (Read(handle, kDynamicControl0) != 0)
+        return "MSI Interrupt Test: Failed. PFINT_DYN_CTL0 register should be cleared by HW.\n";
+    const u32 cause = Read(handle, kCause);
+    if (!(cause & kCauseFired))
+        return "MSI Interrupt Test: Failed. No interrupt was fired.\n";
+    if (!(cause & kCauseSoftware))
+        return "MSI Interrupt Test: Failed. Unknown interrupt cause.\n";
+    if (Read(handle, kCause) != 0)
+        return "MSI Interrupt Test: Failed. PFINT_ICR0 register should be cleared after read.\n";
+    return nullptr;
+}
+
+} // namespace
+
+STATUS_CODE _DorvUlvoTestAdapterInterrupt(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    Read(handle, kCause);
+    ZelMaskedDebugPrint(kTestMask, "Resetting Adapter to put into known state.\n");
+    ZelResetAdapter(handle);
+    DorvSetExtendedInterruptCapabilities(node);
+    STATUS_CODE status = DORV_INTERRUPT_TEST_FAILED;
+    if (!node->MsiDmaPage) {
+        ZelMaskedDebugPrint(kTestMask, "MSI test is unsupported.\n");
+    } else {
+        u32 msi_saved = 0, msix_saved = 0;
+        _DorvGenericSetMsiTypeInterrupts(node, 1, 1, &msi_saved, &msix_saved);
+        MsiMessage message{node};
+        message.Program();
+        const char *failure = MsiFailure(handle);
+        if (failure)
+            ZelMaskedDebugPrint(kErrorMask, "%s", failure);
+        else
+            status = ZEL_SUCCESS;
+        _DorvGenericSetMsiTypeInterrupts(node, 1, 0, &msi_saved, &msix_saved);
+        message.Restore();
+    }
+    FreeInterruptPages(node);
+    ZelStopAdapter(handle);
+    return status;
+}
+
+STATUS_CODE _DorvUlvoTestAdapterMsiXInterrupts(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    ZelMaskedDebugPrint(kTestMask, "Resetting Adapter to put into known state.\n");
+    ZelResetAdapter(handle);
+    u32 *save_area = static_cast<u32 *>(ZelAllocateMemory(kMsixSaveAreaBytes));
+    if (!save_area) {
+        ZelMaskedDebugPrint(kErrorMask, "Could not allocate memory to save current MSI-X table\n");
+        FreeInterruptPages(node);
+        return DORV_INTERRUPT_TEST_FAILED;
+    }
+    DorvSetExtendedInterruptCapabilities(node);
+    if (!node->MsiXVectors) {
+        ZelMaskedDebugPrint(kTestMask, "No MSIx vectors defined in PCIe config space\n");
+    } else {
+        u32 msi_saved = 0, msix_saved = 0;
+        _DorvGenericSetMsiTypeInterrupts(node, 0, 1, &msi_saved, &msix_saved);
+        u32 capability = 0;
+        ZelReadPciConfig32(node->DeviceLocation, node->MsiXCapabilityOffset / 4, &capability);
+        const u32 table = (capability >> 16) & 0x7FF;
+        // The save area holds 128 vectors: no more are programmed or tested.
+        const u32 tested = std::min({node->MsiXVectorCount, table + 1, kMsixSaveAreaEntries});
+        ZelMaskedDebugPrint(kTestMask, "%d MSIx vectors enabled by PCI-E 0x72 (EEPROM word 0x16)\n", (int)tested);
+        _DorvGenericSetupAndRestoreMsix(node, save_area, 1);
+        Write(handle, kCauseEnable, 0);
+        Write(handle, kOtherControl, 0);
+        for (u32 k = 0; k < table && k < kMsixSaveAreaEntries; k++)
+            Write(handle, kVectorControl + 4 * k, 0);
+        ZelDelayMilliseconds(10);
+        for (u32 k = 0; k < tested; k++)
+            *node->MsiXVectors[k].Address = 0;
+        for (u32 k = 0; k < tested; k++) {
+            const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[k];
+            Write(handle, kVectorControl + 4 * k, 0);
+            // With interrupts off nothing may have arrived: the vector's
+            // dword still holds no message.
+            if (*vector.Address != 0) {
+                ZelMaskedDebugPrint(kErrorMask, " MSI-X Interrupt Test: Failed. Message received while interrupts disabled\n");
+                continue;
+            }
+            *vector.Address = 0;
+            Write(handle, kVectorControl + 4 * k, 0);
+            ZelDelayMilliseconds(10);
+            if (Read(handle, kVectorControl + 4 * k) & 1) {
+                ZelMaskedDebugPrint(kErrorMask, " MSI-X Interrupt Test: Failed. Interrupt %d not received.\n", (int)k);
+                break;
+            }
+            if (*vector.Address != 0 && *vector.Address != kMessageData) {
+                ZelMaskedDebugPrint(kErrorMask, " MSI-X Interrupt Test: Failed. Message Received/Expected %4.4X/%4.4X\n",
+                                    *vector.Address, kMessageData);
+                break;
+            }
+        }
+        _DorvGenericSetupAndRestoreMsix(node, save_area, 0);
+        _DorvGenericSetMsiTypeInterrupts(node, 0, 0, &msi_saved, &msix_saved);
+    }
+    ZelFreeMemory(save_area);
+    FreeInterruptPages(node);
+    return kNotSupported;
+}

@@ -1,0 +1,94 @@
+// What the family's self-tests reach on the simulated 40-gigabit function:
+// the register-test block (0x38000 + 0x80 x k, 12 bits wide) and registers
+// with a stuck bit, the transmit FIFO's backpressure registers, the NVM
+// auto-load applied at global and core resets, and the software interrupt of
+// dynamic control register 0 (cause bits 0 and 31, the message of vector 0).
+#include "sim/brenmoor/brenmoor_autoload.h"
+#include "sim/brenmoor/brenmoor_model.h"
+#include "sim/core/interrupt_delivery.h"
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr u32 kTestBlock = 0x38000, kTestBlockStride = 0x80, kTestBlockCount = 3, kTestBlockMask = 0xFFF;
+// The backpressure control and status register, and the bits of the two
+// port sides it arms.
+constexpr u32 kBackpressure = 0x88180, kBackpressureBits = 0x0004 | 0x1000;
+// The cause register (cleared by its read) and dynamic control register 0:
+// interrupt enable (bit 0) with the software trigger (bit 2) fires vector 0.
+constexpr u32 kInterruptCause = 0x38780, kDynamicControlZero = 0x38480;
+constexpr u32 kDynamicEnable = 0x1, kDynamicSoftwareTrigger = 0x4, kInterruptCauseFired = 0x1, kInterruptCauseSoftware = 0x80000000u;
+
+} // namespace
+
+void BrenmoorModel::InstallSelfTestBlocks()
+{
+    RegisterFile &r = registers();
+    auto writable = [this](u32 reg, u32 mask) {
+        for (const auto &[stuck_reg, bit] : stuck_bits_)
+            if (stuck_reg == reg)
+                mask &= ~(1u << bit);
+        return mask;
+    };
+    for (u32 k = 0; k < kTestBlockCount; k++) {
+        RegisterSpec spec;
+        spec.offset = kTestBlock + kTestBlockStride * k;
+        spec.write_mask = writable((u32)spec.offset, kTestBlockMask);
+        r.Define(spec, nullptr);
+    }
+    for (const auto &[reg, bit] : stuck_bits_) {
+        if (reg >= kTestBlock && reg < kTestBlock + kTestBlockStride * kTestBlockCount && (reg - kTestBlock) % kTestBlockStride == 0)
+            continue;
+        RegisterSpec spec;
+        spec.offset = reg;
+        spec.write_mask = writable(reg, 0xFFFFFFFFu);
+        r.Define(spec, nullptr);
+    }
+    // Writing a side's bit arms it; the bit reads back once the MAC saw the
+    // backpressure of a drain.
+    r.OnWrite(kBackpressure, [this](u64, u32 before, u32 after) {
+        backpressure_armed_ |= after & kBackpressureBits;
+        registers().Poke(kBackpressure, (after & ~kBackpressureBits) | (before & kBackpressureBits));
+    });
+    datapath_.SetBurstSink([this](u32 frames) { FramesDrained(frames); });
+    RegisterSpec cause;
+    cause.offset = kInterruptCause;
+    cause.read_to_clear = cause_clears_on_read_ ? 0xFFFFFFFFu : 0;
+    r.Define(cause, nullptr);
+    r.OnWrite(kDynamicControlZero, [this](u64, u32, u32 after) {
+        if ((after & (kDynamicEnable | kDynamicSoftwareTrigger)) != (kDynamicEnable | kDynamicSoftwareTrigger))
+            return;
+        // The hardware takes both bits back once the interrupt went out.
+        registers().Poke(kDynamicControlZero, 0);
+        registers().Poke(kInterruptCause, registers().Peek(kInterruptCause) | kInterruptCauseFired | kInterruptCauseSoftware);
+        if (host_.function && host_.memory)
+            SignalInterrupt(*host_.function, *host_.memory, 0);
+    });
+}
+
+void BrenmoorModel::FramesDrained(u32)
+{
+    if (!backpressure_armed_ || !backpressure_asserts_)
+        return;
+    // The state register shows the signal only while the burst drains (it
+    // is inactive again once the pass over the ring ends); the control
+    // register keeps that the MAC saw it.
+    RegisterFile &r = registers();
+    r.Poke(kBackpressure, r.Peek(kBackpressure) | backpressure_armed_);
+    r.Poke(kGpioStatus, r.Peek(kGpioStatus) & ~backpressure_armed_);
+    backpressure_armed_ = 0;
+}
+
+void BrenmoorModel::ApplyAutoload(u16 pointer_word)
+{
+    u32 differing = autoload_differ_;
+    for (const auto &[reg, value] : brenmoor_autoload::Registers(firmware_.nvm.words, pointer_word)) {
+        // The registers set to differ keep another value than the NVM's.
+        registers().Write32(reg, differing ? ~value : value);
+        if (differing)
+            differing--;
+    }
+}
+
+} // namespace zkt::sim

@@ -1,0 +1,239 @@
+// The 40-gigabit family's device tests on simulated 40-gigabit functions:
+// EEPROM, register, NVM security, shadow-RAM and FIFO tests through the
+// dispatcher, the shadow-RAM commit that does not move, the register test
+// through the admin queue with a stuck bit, the PHY matrices, the FIFO
+// backpressure that never comes, the admin-queue loopback and the NVM
+// auto-load.
+#include <gtest/gtest.h>
+
+#include "../zel/module5/nvm_mac_layout.h"
+#include "dorv_register_tests.h"
+#include "ulvo_port_support.h"
+#include "zel_debug.h"
+#include "zel_link_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace zkt::test {
+namespace {
+
+class UlvoDeviceTest : public UlvoPortFixture {
+protected:
+    // Opened as the diagnostics tool opens a port: traffic, the shadow RAM
+    // and the flash, the base driver stopped (the PF's own admin queue).
+    _ADAPTER_NODE *Open(u16 device, const std::string &settings = "")
+    {
+        return OpenPort(device, settings, 0xFF000020u);
+    }
+    static u32 Run(_ADAPTER_NODE *node, u32 id)
+    {
+        _DORV_EVENT stop = 0;
+        return DorvPerformDiagnosticTest(node, nullptr, 0, id, &stop, nullptr, nullptr);
+    }
+    static u32 Register(_ADAPTER_NODE *node, u32 reg)
+    {
+        u32 value = 0;
+        EXPECT_EQ(ZelReadMacRegister32(node->AdapterHandle, reg, &value), ZEL_SUCCESS);
+        return value;
+    }
+    static constexpr u16 kQsmA = 0x4E11, kQsmB = 0x4E33, kBaseTA = 0x4E0E;
+    // The NVM's tables that give the PF's physical port (the FIFO test reads
+    // it), with the checksum made good again.
+    static void LayOutPfPorts()
+    {
+        std::vector<u16> &words = Model().firmware().nvm.words;
+        MacLayout(words, 0x2011, 0x2001);
+        zkt::sim::BrenmoorNvm::FixChecksum(words, Model().sr_words());
+    }
+};
+
+TEST_F(UlvoDeviceTest, DeviceTestsPassThroughTheDispatcher)
+{
+    const struct {
+        const char *name;
+        u16 device;
+        const char *settings;
+        std::vector<u32> ids;
+    } rows[] = {
+        {"plain port", kPlainDevice, "", {DORV_TEST_EEPROM, DORV_TEST_REGISTER, 55, 49}},
+        {"BASE-T A: PHY matrix A", kBaseTA, "ext-phy baset1", {DORV_TEST_REGISTER}},
+        {"QSM A: matrix B and the FIFO", kQsmA, "ext-phy qsm", {DORV_TEST_REGISTER, 2}},
+        {"QSM B", kQsmB, "ext-phy qsm", {2}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = Open(row.device, row.settings);
+        LayOutPfPorts();
+        const std::vector<u32> listed = Supported(node);
+        for (u32 id : row.ids) {
+            EXPECT_TRUE(Lists(listed, id)) << id;
+            EXPECT_EQ(Run(node, id), ZEL_SUCCESS) << id;
+        }
+        TearDown();
+    }
+}
+
+TEST_F(UlvoDeviceTest, ShadowRamCommitThatDoesNotMoveTheBank)
+{
+    _ADAPTER_NODE *node = Open(kPlainDevice, "shadow-ram-commit no");
+    ZelEnableDebugPrint(0x900000);
+    EXPECT_EQ(_DorvUlvoTestShadowRam(node), DORV_FLASH_TEST_FAILED);
+    EXPECT_NE(DebugText().find("Shadow RAM test failed: ShadowRAM commit failed!"), std::string::npos);
+    // Both commits move it: the bank comes back where it was.
+    EXPECT_EQ(Model().firmware().flash_bank, 0u);
+    EXPECT_EQ(_DorvUlvoTestShadowRam(nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(UlvoDeviceTest, ShadowRamBankMovesTwice)
+{
+    _ADAPTER_NODE *node = Open(kPlainDevice);
+    EXPECT_EQ(_DorvUlvoTestShadowRam(node), ZEL_SUCCESS);
+    EXPECT_EQ(Model().firmware().flash_bank, 0u) << "two commits";
+    // A bank left on the other side by an earlier commit passes too.
+    Model().firmware().flash_bank = 1;
+    EXPECT_EQ(_DorvUlvoTestShadowRam(node), ZEL_SUCCESS);
+    EXPECT_EQ(Model().firmware().flash_bank, 1u);
+}
+
+TEST_F(UlvoDeviceTest, RegisterTestThroughTheAdminQueue)
+{
+    // A stuck bit in the block the admin queue reaches fails the test; the
+    // register gets back its earlier value through the BAR.
+    _ADAPTER_NODE *node = Open(kPlainDevice, "stuck-bit 0x38080:3");
+    ASSERT_EQ(ZelWriteMacRegister32(node->AdapterHandle, 0x38080, 0x123), ZEL_SUCCESS);
+    EXPECT_EQ(_DorvUlvoTestAdapterRegistersAq(node), DORV_REGISTER_TEST_FAILED);
+    EXPECT_EQ(Register(node, 0x38080), 0x123u);
+    ZelEnableDebugPrint(0x900000);
+    EXPECT_EQ(Run(node, DORV_TEST_REGISTER), DORV_REGISTER_TEST_FAILED);
+    EXPECT_NE(DebugText().find("Registers test via AQ failed."), std::string::npos);
+    TearDown();
+
+    // The other registers of the block pass and keep their values.
+    node = Open(kPlainDevice);
+    ASSERT_EQ(ZelWriteMacRegister32(node->AdapterHandle, 0x38100, 0x456), ZEL_SUCCESS);
+    EXPECT_EQ(_DorvUlvoTestAdapterRegistersAq(node), ZEL_SUCCESS);
+    EXPECT_EQ(Register(node, 0x38100), 0x456u);
+    TearDown();
+
+    // A register only the BAR diagnostic covers: its failure is logged, the
+    // test passes.
+    node = Open(kPlainDevice, "stuck-bit 0x35000:0");
+    ZelEnableDebugPrint(0x800000);
+    u32 last = 0;
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(_DorvUlvoTestAdapterRegisters(node, &last, &stop), ZEL_SUCCESS);
+    EXPECT_EQ(last, 0xFFFFFFFFu);
+    EXPECT_NE(DebugText().find("Registers test via mapped BAR failed."), std::string::npos);
+}
+
+TEST_F(UlvoDeviceTest, PhyMatrices)
+{
+    const struct {
+        const char *name;
+        u16 device;
+        const char *settings;
+        STATUS_CODE result;
+    } rows[] = {
+        // Matrix B reads the QSM PHY's identifier 0x002B; a PHY without it fails.
+        {"QSM with its identifier", kQsmA, "ext-phy qsm", ZEL_SUCCESS},
+        {"QSM role, another PHY", kQsmA, "ext-phy qlln", DORV_REGISTER_TEST_FAILED},
+        {"BASE-T B", 0x4E0F, "ext-phy baset1", ZEL_SUCCESS},
+        {"outside both matrices: no PHY access", kPlainDevice, "ext-phy qlln", ZEL_SUCCESS},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = Open(row.device, row.settings);
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(_DorvUlvoTestPhyRegisters(node, &stop), row.result);
+        TearDown();
+    }
+}
+
+TEST_F(UlvoDeviceTest, MatrixEntriesKeepSixteenBits)
+{
+    DORV_REGISTER_MATRIX_ENTRY entry = {};
+    entry.DelayMicroseconds = 7;
+    _DorvUlvoFillTestRegisterMatrixEntry(30, 0x0105, 0x1AAAA, 0x2FFFF, 0x35555, 1, &entry);
+    EXPECT_EQ(entry.Address, 30u << 16 | 0x0105);
+    EXPECT_EQ(entry.ExpectedValue, 0xAAAAu);
+    EXPECT_EQ(entry.Mask, 0xFFFFu);
+    EXPECT_EQ(entry.WriteValue, 0x5555u);
+    EXPECT_EQ(entry.WriteFirst, 1);
+    EXPECT_EQ(entry.DelayMicroseconds, 7) << "the caller's fields stay";
+}
+
+TEST_F(UlvoDeviceTest, FifoBackpressureThatNeverComes)
+{
+    _ADAPTER_NODE *node = Open(kQsmA, "ext-phy qsm\nfifo-backpressure no");
+    LayOutPfPorts();
+    ASSERT_EQ(ZelStartAdapter(node->AdapterHandle), ZEL_SUCCESS);
+    LINK_SETTINGS before = {};
+    before.Size = sizeof(before);
+    ZelGetLinkSettings(node->AdapterHandle, &before);
+    const u32 queues = ZelGetTxQueueCount(node->AdapterHandle);
+    u32 descriptors = 0;
+    ZelGetTxResourceAllocationAmount(node->AdapterHandle, &descriptors);
+    ZelEnableDebugPrint(0x800000);
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(_DorvUlvoTestFifo(node, &stop), DORV_FIFO_TEST_FAILED);
+    EXPECT_NE(DebugText().find("MAC did't get backpressure signal."), std::string::npos);
+    LINK_SETTINGS after = {};
+    after.Size = sizeof(after);
+    ZelGetLinkSettings(node->AdapterHandle, &after);
+    EXPECT_EQ(after.LoopbackMode, before.LoopbackMode);
+    EXPECT_EQ(after.AutoNegAdvertisedSpeedDuplex, before.AutoNegAdvertisedSpeedDuplex);
+    EXPECT_EQ(ZelGetTxQueueCount(node->AdapterHandle), queues);
+    u32 restored = 0;
+    ZelGetTxResourceAllocationAmount(node->AdapterHandle, &restored);
+    // The rings come back at their size, not at the queue count.
+    EXPECT_EQ(restored, descriptors);
+}
+
+TEST_F(UlvoDeviceTest, AdminQueueLoopback)
+{
+    const struct {
+        const char *settings;
+        STATUS_CODE result;
+    } rows[] = {{"", ZEL_SUCCESS}, {"echo-cookie other", 0xC86A0A02u}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.settings);
+        _ADAPTER_NODE *node = Open(kPlainDevice, row.settings);
+        EXPECT_EQ(_DorvUlvoTestAdminQueue(node), row.result);
+        // The port keeps working after the test's reset.
+        EXPECT_EQ(Run(node, DORV_TEST_EEPROM), ZEL_SUCCESS);
+        TearDown();
+    }
+    EXPECT_EQ(_DorvUlvoTestAdminQueue(nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(UlvoDeviceTest, NvmAutoLoadAfterAGlobalReset)
+{
+    const struct {
+        const char *settings;
+        STATUS_CODE result;
+    } rows[] = {{"", ZEL_SUCCESS}, {"autoload-differ 24", ZEL_SUCCESS}, {"autoload-differ 25", ULVO_AUTOLOAD_MISMATCH}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.settings);
+        _ADAPTER_NODE *node = Open(kPlainDevice, row.settings);
+        EXPECT_EQ(_DorvUlvoTestResetAndCheckNvmAutoLoad(node), row.result);
+        TearDown();
+    }
+}
+
+TEST_F(UlvoDeviceTest, NvmAutoLoadArguments)
+{
+    _ADAPTER_NODE *node = Open(kPlainDevice);
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    EXPECT_EQ(_DorvUlvoVerifyNvmAutoLoad(handle, 7), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_DorvUlvoVerifyNvmAutoLoad(handle, 4), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_DorvUlvoTestResetAndCheckNvmAutoLoad(nullptr), ZEL_INVALID_PARAMETER);
+    // Before any reset the core-reset module's register still holds another value.
+    EXPECT_EQ(_DorvUlvoVerifyNvmAutoLoad(handle, 6), ZEL_SUCCESS) << "one mismatch is within the allowance";
+    // A pointer word the shadow RAM does not hold: the read's status.
+    u16 word = 0;
+    const STATUS_CODE unreadable = ZelReadEeprom16(handle, 0xFFFF, &word);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    EXPECT_EQ(_DorvUlvoVerifyNvmAutoLoadModule(handle, 0xFFFF), unreadable);
+}
+
+} // namespace
+} // namespace zkt::test

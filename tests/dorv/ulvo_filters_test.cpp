@@ -1,0 +1,93 @@
+// The 40-gigabit family's filter set-ups on a simulated 40-gigabit function:
+// the VMDq test through the dispatcher with its ten MAC/VLAN filters, the
+// set-up's disable without addresses, and the cloud filter of the tunnel
+// tests with its clean-up's two removals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ulvo_port_support.h"
+#include "zel_link_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace zkt::test {
+namespace {
+
+class UlvoFiltersTest : public UlvoPortFixture {
+protected:
+    static size_t Sent(u16 opcode, size_t from)
+    {
+        const auto &log = Model().queue(0).log();
+        return (size_t)std::count_if(log.begin() + (long)from, log.end(), [opcode](const auto &entry) {
+            return zkt::sim::DescGet16(entry.written, 2) == opcode;
+        });
+    }
+    static size_t LogSize() { return Model().queue(0).log().size(); }
+};
+
+TEST_F(UlvoFiltersTest, VmdqThroughTheDispatcher)
+{
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice, "", 0xFF000020u);
+    EXPECT_TRUE(Lists(Supported(node), 23));
+    const size_t filters = Model().firmware().switch_state.macvlans();
+    const size_t from = LogSize();
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 23, &stop, nullptr, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Sent(0x0250, from), 1u) << "the ten filters in one command";
+    EXPECT_EQ(Model().firmware().switch_state.macvlans(), filters) << "the ten filters are gone again";
+}
+
+TEST_F(UlvoFiltersTest, VmdqSetUpCountsAndDisableWithoutAddresses)
+{
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice, "", 0xFF000020u);
+    ASSERT_EQ(ZelStartAdapter(node->AdapterHandle), ZEL_SUCCESS);
+    u32 addresses = 0, pools = 0, queues = 0;
+    u8 stride = 0;
+    const size_t filters = Model().firmware().switch_state.macvlans();
+    ASSERT_EQ(_DorvUlvoSetupVMDqForTest(node, &addresses, &pools, &queues, &stride, 1), ZEL_SUCCESS);
+    EXPECT_EQ(addresses, 10u);
+    EXPECT_EQ(pools, 10u);
+    EXPECT_EQ(queues, 1u);
+    EXPECT_EQ(stride, 1);
+    EXPECT_EQ(Model().firmware().switch_state.macvlans(), filters + 10);
+    EXPECT_EQ(ZelGetCurrentRxQueue(node->AdapterHandle), 9u) << "queues 0 to 9 selected in turn";
+    // No addresses: nothing removed, the queues still go back to 0.
+    u32 none = 0;
+    const size_t from = LogSize();
+    EXPECT_EQ(_DorvUlvoSetupVMDqForTest(node, &none, nullptr, nullptr, nullptr, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Sent(0x0251, from), 0u);
+    EXPECT_EQ(ZelGetCurrentRxQueue(node->AdapterHandle), 0u);
+    EXPECT_EQ(ZelGetCurrentTxQueue(node->AdapterHandle), 0u);
+    EXPECT_EQ(_DorvUlvoSetupVMDqForTest(node, &addresses, &pools, &queues, &stride, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Model().firmware().switch_state.macvlans(), filters);
+}
+
+TEST_F(UlvoFiltersTest, CloudFilterAndItsTwoRemovals)
+{
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice, "", 0xFF000020u);
+    const size_t from = LogSize();
+    EXPECT_EQ(_DorvUlvoConfigureFiltersForTunneledPackets(node, 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Model().firmware().switch_state.cloud_filters(), 1u);
+    EXPECT_EQ(_DorvUlvoCleeanUpFiltersForTunneledPackets(node, 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Sent(0x025C, from), 1u);
+    EXPECT_EQ(Sent(0x025D, from), 2u);
+    EXPECT_EQ(Model().firmware().switch_state.cloud_filters(), 0u);
+    // A refused add.
+    Model().firmware().SetReturnCode(0x025C, 16);
+    EXPECT_EQ(_DorvUlvoConfigureFiltersForTunneledPackets(node, 0, nullptr), 0xC86B7024u);
+}
+
+TEST_F(UlvoFiltersTest, WakeUpTestSeesTheMagicMulticastBroadcastEvent)
+{
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice, "", 0xFF000020u);
+    EXPECT_TRUE(Lists(Supported(node), 46));
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 46, &stop, nullptr, nullptr), ZEL_SUCCESS);
+    LINK_SETTINGS after = {};
+    after.Size = sizeof(after);
+    ZelGetLinkSettings(node->AdapterHandle, &after);
+    EXPECT_EQ(after.LoopbackMode, 0u) << "the link goes back without loopback";
+}
+
+} // namespace
+} // namespace zkt::test

@@ -1,0 +1,106 @@
+// The 40-gigabit family's interrupt and alarm tests on simulated 40-gigabit
+// functions: the MSI test over the software interrupt (through the
+// dispatcher, with a cause register that is not cleared by its read, and
+// without an MSI capability), the MSI-X test's fixed answer, and the QSM
+// PHY's temperature-alarm test with the threshold restored.
+#include <gtest/gtest.h>
+
+#include "../../zel/adapters/module5/ulvo_ext_phy.h"
+#include "ulvo_port_support.h"
+#include "zel_generic.h"
+#include "zel_pci.h"
+#include "zel_phy_calls.h"
+
+namespace zkt::test {
+namespace {
+
+class UlvoInterruptAlarmTest : public UlvoPortFixture {
+protected:
+    static constexpr u16 kQsmA = 0x4E11;
+    // The function with an MSI capability (one vector, 64-bit addresses).
+    _ADAPTER_NODE *OpenWithMsi(const std::string &settings = "")
+    {
+        std::string topology = BrenmoorTopology("capability both:241:0:0:0\n" + settings, kPlainDevice, "ulvo");
+        const std::string pm = "  capability pm\n";
+        topology.replace(topology.find(pm), pm.size(), pm + "  capability msi 1 64\n");
+        StartHost(topology);
+        return OpenNode(Location(1, 0, 0), 0xFF000020u);
+    }
+    static std::vector<u32> MsiDwords(_ADAPTER_NODE *node)
+    {
+        std::vector<u32> dwords(4, 0);
+        u32 offset = 0;
+        u8 present = 0;
+        EXPECT_EQ(ZelGetMsiCapabilities(node->AdapterHandle, &offset, &present), ZEL_SUCCESS);
+        for (u32 i = 0; i < 4; i++)
+            ZelReadPciConfig32(node->DeviceLocation, offset / 4 + i, &dwords[i]);
+        return dwords;
+    }
+};
+
+TEST_F(UlvoInterruptAlarmTest, MsiTest)
+{
+    const struct {
+        const char *name;
+        bool msi;
+        const char *settings;
+        STATUS_CODE result;
+    } rows[] = {
+        {"message and cause", true, "", ZEL_SUCCESS},
+        {"cause kept after its read", true, "interrupt-cause-read-clears no", DORV_INTERRUPT_TEST_FAILED},
+        {"no MSI capability", false, "", DORV_INTERRUPT_TEST_FAILED},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = row.msi ? OpenWithMsi(row.settings) : OpenPort(kPlainDevice, row.settings, 0xFF000020u);
+        EXPECT_TRUE(Lists(Supported(node), 4u));
+        const std::vector<u32> before = row.msi ? MsiDwords(node) : std::vector<u32>{};
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 4u, &stop, nullptr, nullptr), row.result);
+        if (row.msi) {
+            EXPECT_EQ(MsiDwords(node), before) << "the MSI capability reads as before";
+        }
+        EXPECT_EQ(node->MsiDmaPage, nullptr) << "the interrupt pages are freed";
+        EXPECT_EQ(node->MsiXVectors, nullptr);
+        TearDown();
+    }
+}
+
+TEST_F(UlvoInterruptAlarmTest, MsiXTestAlwaysReportsNotSupported)
+{
+    _ADAPTER_NODE *node = OpenWithMsi();
+    EXPECT_FALSE(Lists(Supported(node), 44)) << "not listed";
+    EXPECT_EQ(_DorvUlvoTestAdapterMsiXInterrupts(node), 0xC86A2026u);
+    EXPECT_EQ(node->MsiXVectors, nullptr);
+    EXPECT_EQ(_DorvUlvoTestAdapterMsiXInterrupts(nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(UlvoInterruptAlarmTest, QsmTemperatureAlarm)
+{
+    const struct {
+        const char *name;
+        bool refuse_phy;
+    } rows[] = {{"alarm set, cleared by its read, quiet again", false}, {"PHY refused: not run", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenPort(kQsmA, "ext-phy qsm", 0xFF000020u);
+        ADAPTER_HANDLE handle = node->AdapterHandle;
+        ASSERT_EQ(_ZelUlvoQsmSetPhyTemperatureThreshold(handle, 90), ZEL_SUCCESS);
+        EXPECT_TRUE(Lists(Supported(node), 47));
+        if (row.refuse_phy)
+            Model().firmware().SetReturnCode(0x0622, 5);
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 47, nullptr, nullptr, nullptr), ZEL_SUCCESS);
+        s8 threshold = 0;
+        ASSERT_EQ(_ZelUlvoQsmGetPhyTemperatureThreshold(handle, &threshold), ZEL_SUCCESS);
+        EXPECT_EQ(threshold, 90) << "the threshold reads as before";
+        // The sensor's reading (low byte of 31.F707) shows whether the test
+        // measured: 25 degrees + 75, or nothing yet.
+        u16 sensor = 0;
+        ASSERT_EQ(ZelReadPhyRegister16Ex(handle, 31, 0xF707, &sensor), ZEL_SUCCESS);
+        EXPECT_EQ(sensor & 0xFF, row.refuse_phy ? 0u : 100u);
+        TearDown();
+    }
+}
+
+} // namespace
+} // namespace zkt::test
