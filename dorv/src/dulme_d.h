@@ -2,7 +2,8 @@
  * supported-test list, the node set-up, default link settings and
  * statistics, the register tests of the three MAC generations and the
  * EEPROM, shadow-RAM and NVM auto-load checks. Also the device roles the
- * family tells apart by PCI device ID. */
+ * family tells apart by PCI device ID, and the FIFO test with its memory-shorts
+ * and ECC steps. */
 #ifndef DORV_DULME_D_H
 #define DORV_DULME_D_H
 
@@ -69,5 +70,10 @@ STATUS_CODE _DorvDulmeTestEeprom(_ADAPTER_NODE *node);
 STATUS_CODE _DorvDulmeTestEepromWrite(_ADAPTER_NODE *node);
 STATUS_CODE _DorvWQ70TestShadowRam(_ADAPTER_NODE *node);
 STATUS_CODE _DorvWQ72emVerifyNvmAutoload(_ADAPTER_NODE *node, _DORV_EVENT *stop);
+
+/* ---- FIFO: the generic pattern test, memory shorts, ECC ---- */
+STATUS_CODE _DorvDulmeTestFifo(_ADAPTER_NODE *node, _DORV_EVENT *stop);
+STATUS_CODE _DorvDulmeTestMemoryShorts(_ADAPTER_NODE *node, _DORV_EVENT *stop);
+STATUS_CODE _DorvDulmeTestEcc(_ADAPTER_NODE *node, _DORV_EVENT *stop);
 
 #endif

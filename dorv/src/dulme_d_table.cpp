@@ -141,7 +141,7 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(TestMacLoopback, nullptr, Always),
     ROW(TestTcvrLoopback, nullptr, Always),
     ROW(TestForLink, Op(_DorvGenericTestForLink), Always),
-    ROW(TestFifo, nullptr, Always),
+    ROW(TestFifo, Op(_DorvDulmeTestFifo), Always),
     ROW(PreconfiguredLoopbackTest, nullptr, Always),
     ROW(PreconfiguredExtendedLoopbackTest, nullptr, Always),
     ROW(ExternalLoopbackTest, nullptr, Always),
@@ -185,7 +185,7 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(TestRssOffload, Op(_DorvGenericTestRssOffload), From59),
     ROW(TestFcoeTxRxFeatures, nullptr, From59),
     ROW(TestFlowDirectorOffload, nullptr, From59),
-    ROW(TestEcc, nullptr, From59),
+    ROW(TestEcc, Op(_DorvDulmeTestEcc), From59),
     ROW(TestTupleOffload, Op(_DorvGenericTestTupleOffload), Zv59OrWq70),
     ROW(ConfigureTupleFiltersForTest, nullptr, Zv59OrWq70),
     ROW(TestIov, Op(_DorvGenericTestIov), From59),
@@ -197,7 +197,7 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(TestVxlanFiltering, nullptr, From72),
     ROW(TestVxlanOffload, nullptr, From72),
     ROW(ConfigureFiltersForTunneledPackets, nullptr, From72),
-    ROW(TestMemoryShorts, nullptr, Always),
+    ROW(TestMemoryShorts, Op(_DorvDulmeTestMemoryShorts), Always),
     ROW(GetBasicHwStats, Op(_DorvDulmeGetBasicHwStats), Always),
 };
 

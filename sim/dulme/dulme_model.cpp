@@ -75,6 +75,7 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, DulmeWendrak::kSettings);
     AppendSettings(&names, DulmeDma::kSettings);
     AppendSettings(&names, DulmeRegisterMasks::kSettings);
+    AppendSettings(&names, DulmeMemories::kSettings);
     return names;
 }
 
@@ -182,6 +183,9 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     if (handled)
         return accepted;
     accepted = wendrak_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = memories_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     return RegisterFileModel::Configure(key, value, error);
