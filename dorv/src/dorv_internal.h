@@ -47,6 +47,10 @@ u32 PatternForRound(u32 round);
 // 0 to 255.
 void _DorvShuffleRandomTable(_ADAPTER_NODE *node, u8 reset);
 
+// The record the preconfigured loopback tests run with (a family's own
+// preconfigured tests start from it too).
+_DORV_TXRX_PARAMETERS _DorvDefaultLoopbackParameters();
+
 // Frees the node's MSI-X vector entries and both interrupt-test DMA pages
 // (while its handle is still open) and clears their fields.
 void _DorvFreeInterruptResources(_ADAPTER_NODE *node);

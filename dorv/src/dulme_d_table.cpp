@@ -130,21 +130,21 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(GetTotalBytesReceived, Op(_DorvDulmeGetTotalBytesReceived), Always),
     ROW(GetTotalBytesTransmitted, Op(_DorvDulmeGetTotalBytesTransmitted), Always),
     ROW(TestEeprom, Op(_DorvDulmeTestEeprom), Always),
-    ROW(TestAdapterInterrupt, nullptr, Always),
-    ROW(TestMsiXInterrupts, nullptr, Always),
+    ROW(TestAdapterInterrupt, Op(_DorvDulmeTestAdapterInterrupt), Always),
+    ROW(TestMsiXInterrupts, Op(_DorvDulmeTestMsiXInterrupts), Always),
     ROW(AdapterSpecificInit, Op(_DorvDulmeAdapterSpecificInit), Always),
     ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Always),
     ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), Always),
     ROW(TestResponder, Op(_DorvGenericTestResponder), Always),
     ROW(GetSupportedTests, Op(_DorvDulmeGetSupportedTests), Always),
-    ROW(TestLoopback, nullptr, Always),
-    ROW(TestMacLoopback, nullptr, Always),
-    ROW(TestTcvrLoopback, nullptr, Always),
+    ROW(TestLoopback, Op(_DorvDulmeTestLoopback), Always),
+    ROW(TestMacLoopback, Op(_DorvDulmeTestMacLoopback), Always),
+    ROW(TestTcvrLoopback, Op(_DorvDulmeTestTransceiverLoopback), Always),
     ROW(TestForLink, Op(_DorvGenericTestForLink), Always),
     ROW(TestFifo, Op(_DorvDulmeTestFifo), Always),
-    ROW(PreconfiguredLoopbackTest, nullptr, Always),
-    ROW(PreconfiguredExtendedLoopbackTest, nullptr, Always),
-    ROW(ExternalLoopbackTest, nullptr, Always),
+    ROW(PreconfiguredLoopbackTest, Op(_DorvDulmePreconfiguredLoopbackTest), Always),
+    ROW(PreconfiguredExtendedLoopbackTest, Op(_DorvDulmePreconfiguredExtendedLoopbackTest), Always),
+    ROW(ExternalLoopbackTest, Op(_DorvDulmeExternalLoopbackTest), Always),
     ROW(TestTimesyncMasterMode, Op(_DorvGenericTestTimesyncMasterMode), TimeSync),
     ROW(TestTimesyncSlaveMode, Op(_DorvGenericTestTimesyncSlaveMode), TimeSync),
     ROW(TestAdapterRegisters, Op(_DorvDulmeTestAdapterRegisters), Zv58),
@@ -160,7 +160,7 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(TestShadowRam, Op(_DorvWQ70TestShadowRam), From70),
     ROW(TestRxFilters, Op(RxFilters), Always),
     ROW(TestIovMailbox, nullptr, Always),
-    ROW(Loopback, nullptr, Always),
+    ROW(Loopback, Op(_DorvDulmeLoopback), Always),
     ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceiveSamePacket), Always),
     ROW(TransmitSamePacket, Op(_DorvGenericTransmitSamePacket), Always),
     ROW(CustomBlastTransmit, Op(_DorvCustomBlastTransmit), Always),
@@ -204,9 +204,12 @@ const SlotRow<FillFacts> kRows[] = {
 #undef ROW
 
 // The PHY rule: only for an adapter opened for traffic on a part that is not
-// slow; the cable-quality, PHY-loopback and alarm slots by PHY type. Their
-// operations come with the loopback, cable and alarm tests, so for now the
-// rule only reads what it decides on.
+// slow; the cable-quality, PHY-loopback and alarm slots by PHY type.
+bool PhyLoopbackType(u32 phy)
+{
+    return phy == 2 || phy == 3 || phy == 7 || phy == 8 || phy == 28;
+}
+
 void ApplyPhyRule(_ADAPTER_NODE *node)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
@@ -218,6 +221,8 @@ void ApplyPhyRule(_ADAPTER_NODE *node)
     ZelReadPhyRegister16(handle, 0, &ignored);
     u64 layers = 0;
     ZelGetSupportedPhysicalLayerType(handle, &layers);
+    if (PhyLoopbackType(_DorvDulmePhyType(node)))
+        node->TestTable.TestPhyLoopback = _DorvDulmeTestPhyLoopback;
 }
 
 // The tests that run through a slot of the family's table: while the slot is

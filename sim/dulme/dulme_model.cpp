@@ -3,6 +3,7 @@
 // statistics behaviour, the I/O BAR pair, the CSR window in configuration
 // space and the PCI Express words the shared code reads.
 #include "sim/dulme/dulme_model.h"
+#include "sim/dulme/dulme_loopback_plug.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -380,6 +381,8 @@ void DulmeModel::InstallRegisters()
             }
         }
     }
+    static constexpr ExtendedCauseLayout kCauses = {0x808, 0x880, 0x888, 0x810, 0x800, 0x11068};
+    interrupt_causes_.Attach(*this, host(), kCauses);
     phy_.OnAutonegRestart([this] {
         link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
                            (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);
@@ -459,6 +462,7 @@ void DulmeModel::OnControl(u32 after)
         if (!(after & bit))
             continue;
         (bit == kCtrlDeviceReset ? device_resets_ : mac_resets_)++;
+        interrupt_causes_.Reset();
         if (bit == kCtrlDeviceReset)
             phy_.sequencer().Restart(clock ? clock->Peek() : 0);
         if (reset_stuck_)
@@ -506,6 +510,10 @@ u64 DulmeModel::Read(int bar, u64 offset, unsigned width)
     }
     if (bar == 0 && offset + width > register_space())
         return ~0ull;
+    u32 plug_links = 0;
+    if (bar == 0 && offset == DulmeLink::kLinks &&
+        DulmeLoopbackPlugLinks(phy_, dma_.plugged(), personality_ == Personality::Zv58, &plug_links))
+        return plug_links;
     return RegisterFileModel::Read(bar, offset, width);
 }
 

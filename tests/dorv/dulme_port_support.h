@@ -19,10 +19,22 @@ namespace zkt::test {
 class DulmePortFixture : public SimulatedHostFixture {
 protected:
     static constexpr u32 kNvm = 0x20000000;
+    static constexpr u8 kZv58Device = 2;
+    // The module reaches the ZV58's MSI-X table in its third memory
+    // resource (BAR 4), so its capability names that BAR.
+    static std::string Topology()
+    {
+        std::string text = DulmeTestTopology();
+        const size_t function = text.find("function 0002:00:02.0");
+        const size_t at = text.find("  capability msix 64 3 0x0 3 0x2000\n", function);
+        text.replace(at, 36, "  capability msix 64 4 0x0 4 0x2000\n");
+        return text;
+    }
+    static int MsixTableBar(u8 device) { return device == kZv58Device ? 4 : 3; }
     // The test host with extra lines (settings, capabilities) on one function.
     void Start(u8 device = 0xFF, const std::string &lines = "")
     {
-        std::string text = DulmeTestTopology();
+        std::string text = Topology();
         if (device != 0xFF) {
             char head[40];
             snprintf(head, sizeof(head), "function 0002:00:%02x.0", device);
