@@ -3,8 +3,8 @@
  * statistics, the register tests of the three MAC generations and the
  * EEPROM, shadow-RAM and NVM auto-load checks. Also the device roles the
  * family tells apart by PCI device ID, the loopback and external loopback
- * tests, the interrupt tests, and the FIFO test with its memory-shorts and
- * ECC steps. */
+ * tests, the interrupt tests, the FIFO test with its memory-shorts and ECC
+ * steps, and the fan, alarm, DMA-coalescing, mailbox and time-sync checks. */
 #ifndef DORV_DULME_D_H
 #define DORV_DULME_D_H
 
@@ -117,6 +117,22 @@ STATUS_CODE _DorvDulmeSetupAndRestoreMsix(_ADAPTER_NODE *node, u32 *save_area, u
 void _DorvDulmeClearInterruptMask(ADAPTER_HANDLE handle);
 /* The 32 bytes of causes the MSI test raises, one per cause bit. */
 void _DorvDulmeDetermineInterruptBits(_ADAPTER_NODE *node, u8 *enabled_causes);
+
+/* ---- Fan, hardware alarm, DMA coalescing, mailbox, time sync ---- */
+#define DULME_FAN_FAILED 0xC86B8018u
+#define DULME_OVERHEATED 0xC86B8019u
+#define DULME_TIMESYNC_FAILED 0xC86B8017u
+/* 0, 0xC86B8018, or 0xC86A0003 on a port that is not the fan-equipped one. */
+STATUS_CODE _DorvDulmeTestFanFailure(_ADAPTER_NODE *node);
+/* By PHY type: the fan test, the PHY's over-temperature alarm, or the
+ * adapter's overheating report; 0xC86A0003 where none applies. */
+STATUS_CODE _DorvDulmeCheckHwAlarm(_ADAPTER_NODE *node, void *unused);
+/* The transmit test with coalescing on; DMACR is written back after it. */
+STATUS_CODE _DorvWQ72TestDmac(_ADAPTER_NODE *node);
+/* One word through VF 0's mailbox: 0, or 0xC86B7014 when it does not come back. */
+STATUS_CODE _DorvDulmeTestIovMailbox(_ADAPTER_NODE *node, _ADAPTER_NODE *unused, _DORV_EVENT *stop);
+STATUS_CODE _DorvWQ72TestTimeSyncSupportinHw(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                             void *link_settings, _DORV_EVENT *stop);
 
 /* ---- FIFO: the generic pattern test, memory shorts, ECC ---- */
 STATUS_CODE _DorvDulmeTestFifo(_ADAPTER_NODE *node, _DORV_EVENT *stop);

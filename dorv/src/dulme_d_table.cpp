@@ -26,10 +26,10 @@
 
 const DULME_DEVICE_ROLES DulmeDeviceRoles = {
     0x2A0A, // ZV58 dual-port adapter with a fan
-    0x2A0B, // ZV58 10GBASE-T adapter with the PHY's thermal sensor
+    0x2A1C, // ZV59 10GBASE-T part whose PHY reports over-temperature
     0x2A1A, // ZV59 backplane mezzanine wired for a loopback plug
     0x2A1B, // ZV59 parts without the time-sync unit
-    0x2A1C,
+    0x2A1F,
     0x2A1D, // ZV59 copper parts whose PHY loops back
     0x2A1E,
 };
@@ -159,7 +159,7 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(TestNfsPacketIdentification, nullptr, UpTo70),
     ROW(TestShadowRam, Op(_DorvWQ70TestShadowRam), From70),
     ROW(TestRxFilters, Op(RxFilters), Always),
-    ROW(TestIovMailbox, nullptr, Always),
+    ROW(TestIovMailbox, Op(_DorvDulmeTestIovMailbox), Always),
     ROW(Loopback, Op(_DorvDulmeLoopback), Always),
     ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceiveSamePacket), Always),
     ROW(TransmitSamePacket, Op(_DorvGenericTransmitSamePacket), Always),
@@ -169,10 +169,11 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(GetDefaultLinkSettings, Op(_DorvDulmeGetDefaultLinkSettings), Always),
     ROW(GetIeeeStats, Op(_DorvDulmeGetIeeeStats), Always),
     ROW(ReceiveAndCheckIpv4Checksum, nullptr, Always),
-    ROW(TestFanFailure, nullptr, Always),
+    ROW(TestFanFailure, Op(_DorvDulmeTestFanFailure), Always),
     ROW(ValidateSctpTxRxOffload, nullptr, Always),
     ROW(SetupVMDqForTest, nullptr, Always),
-    ROW(TestTimeSyncOffload, nullptr, From59),
+    ROW(TestTimeSyncOffload, Op(_DorvGenericTestTimeSyncSupportinHw), From59),
+    ROW(TestTimeSyncOffload, Op(_DorvWQ72TestTimeSyncSupportinHw), From72),
     ROW(TestIpSecOffload, Op(_DorvGenericTestIpSecOffload), From59),
     ROW(TestIpSecTsoOffload, Op(_DorvGenericTestIpSecWithTsoOffload), From59),
     ROW(TestMacSecOffload, Op(_DorvGenericTestMacSecOffload), From59),
@@ -191,7 +192,7 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(TestIov, Op(_DorvGenericTestIov), From59),
     ROW(TestWakeUpFilters, Op(_DorvGenericTestWakeUpFilters), From59),
     ROW(TestAutoload, Op(_DorvWQ72emVerifyNvmAutoload), EmX),
-    ROW(TestDmac, nullptr, From72),
+    ROW(TestDmac, Op(_DorvWQ72TestDmac), From72),
     ROW(TestNvgreFiltering, nullptr, From72),
     ROW(TestNvgreOffload, nullptr, From72),
     ROW(TestVxlanFiltering, nullptr, From72),
@@ -221,8 +222,10 @@ void ApplyPhyRule(_ADAPTER_NODE *node)
     ZelReadPhyRegister16(handle, 0, &ignored);
     u64 layers = 0;
     ZelGetSupportedPhysicalLayerType(handle, &layers);
-    if (PhyLoopbackType(_DorvDulmePhyType(node)))
+    if (PhyLoopbackType(_DorvDulmePhyType(node))) {
         node->TestTable.TestPhyLoopback = _DorvDulmeTestPhyLoopback;
+        node->TestTable.CheckHwAlarm = _DorvDulmeCheckHwAlarm;
+    }
 }
 
 // The tests that run through a slot of the family's table: while the slot is

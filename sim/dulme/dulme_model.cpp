@@ -77,6 +77,7 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, DulmeDma::kSettings);
     AppendSettings(&names, DulmeRegisterMasks::kSettings);
     AppendSettings(&names, DulmeMemories::kSettings);
+    AppendSettings(&names, DulmeFan::kSettings);
     return names;
 }
 
@@ -187,6 +188,9 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     if (handled)
         return accepted;
     accepted = memories_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = fan_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     return RegisterFileModel::Configure(key, value, error);
@@ -312,6 +316,8 @@ void DulmeModel::InstallRegisters()
         link_.SetPinDevice([this](u32 before, u32 after) { bypass_.PinsWritten(before, after); },
                            [this](u32 value) { return bypass_.PinsRead(value); });
     }
+    if (personality_ == Personality::Zv58)
+        link_.SetPinDevice(nullptr, [this](u32 value) { return fan_.PinsRead(value); });
     // The NL PHY sits between the MAC and the cage: its link is the module's
     // 10G link to the partner, its I2C bridge reads the module's EEPROM.
     phy_.SetLinkProbe([this] { return i2c_.module().present() && link_.PartnerTenG(); });
