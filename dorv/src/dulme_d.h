@@ -75,8 +75,6 @@ STATUS_CODE _DorvWQ72emVerifyNvmAutoload(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 /* ---- Loopback ---- */
 #define DULME_LOOPBACK_MODE_NOT_SET 0xC86B701Bu
 #define DULME_ZERO_PACKETS_SENT 0xC86B701Cu
-#define DULME_EXTERNAL_LOOPBACK_FAILED 0xC86B7017u
-#define DULME_OPERATOR_TERMINATION 0x486B6004u
 /* How often the engine restarts the adapter after a lost packet. */
 u32 _DorvDulmeLoopbackRestartLimit(u64 packets_to_send);
 STATUS_CODE _DorvDulmeLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,

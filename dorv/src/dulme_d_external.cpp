@@ -1,8 +1,6 @@
 // The 10-gigabit family's external loopback test through a loopback plug: one
 // lock-step run per speed the port offers and the caller asked packets for,
 // each with five attempts, the link settings restored after each speed.
-#include <cstdio>
-
 #include "dorv_internal.h"
 #include "dorv_traffic.h"
 #include "dulme_d.h"
@@ -15,10 +13,7 @@
 namespace {
 
 constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
 constexpr u32 kParameterMask = 0x810000;
-constexpr u32 kAttempts = 5;
-constexpr u32 kMessageBytes = 80;
 
 // The speeds in test order: Mb/s, the capability bit, the forced speed and
 // where the count is.
@@ -48,14 +43,10 @@ u32 ForcedSpeed(u32 mbps)
     }
 }
 
-// Appends one line (at most 80 characters) to the caller's message buffer.
-void AppendMessage(char *message, const char *format, u32 mbps)
+void EnableUnits(_ADAPTER_NODE *node)
 {
-    if (!message)
-        return;
-    char line[kMessageBytes];
-    std::snprintf(line, sizeof(line), format, mbps);
-    ZelStringConcatenateSafe(message, kMessageBytes, line, kMessageBytes);
+    ZelSetTransmitUnit(node->AdapterHandle, 1);
+    ZelSetReceiveUnit(node->AdapterHandle, 1);
 }
 
 STATUS_CODE Returns(STATUS_CODE status)
@@ -71,14 +62,7 @@ STATUS_CODE _DorvDulmePerformExternalLoopback(_ADAPTER_NODE *node, u32 mbps, u32
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    const ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelMaskedDebugPrint(kTestMask, "Performing Ext. Loopback @ %dMbps ...\n", mbps);
-    LINK_SETTINGS saved = {};
-    saved.Size = sizeof(saved);
-    ZelGetLinkSettings(handle, &saved);
-    _DORV_EVENT local_stop = 0;
-    if (!stop)
-        stop = &local_stop;
     _DORV_TXRX_PARAMETERS p = {};
     p.PacketsToSend = packets;
     p.PacketsToReceive = packets;
@@ -87,45 +71,12 @@ STATUS_CODE _DorvDulmePerformExternalLoopback(_ADAPTER_NODE *node, u32 mbps, u32
     p.ClearStatsCounts = 1;
     p.ConfirmEveryTransmit = 1;
     p.VerifyReceiveData = 1;
-    DorvClearAdapterStatistics(node);
-    STATUS_CODE status = ZEL_SUCCESS;
-    for (u32 attempt = 1; attempt <= kAttempts; attempt++) {
-        ZelResetAdapter(handle);
-        LINK_SETTINGS plug = {};
-        plug.Size = 36;
-        plug.AutoNegEnabled = 1;
-        plug.LoopbackMode = 4;
-        plug.ForcedSpeedDuplex = ForcedSpeed(mbps);
-        ZelResetLink(handle, &plug, nullptr);
-        ZelSetTransmitUnit(handle, 1);
-        ZelSetReceiveUnit(handle, 1);
-        status = _DorvGenericTestTransmitAndReceiveLockStepWithMngTolerance(node, &p, node->PermanentNetAddress, 0,
-                                                                             nullptr, stop);
-        if (status != DORV_NO_LINK && status != DORV_PACKET_NOT_RECEIVED)
-            break;
-        ZelMaskedDebugPrint(kTestMask, "_DorvGenericTestTransmitAndReceiveLockStep returns 0x%08x, attempt %d of 5\n",
-                            status, attempt);
-    }
-    if (status == ZEL_SUCCESS) {
-        if (node->DiagsStats.VerificationErrors != 0 || node->DiagsStats.VerificationSuccess == 0)
-            status = DULME_EXTERNAL_LOOPBACK_FAILED;
-        else
-            ZelMaskedDebugPrint(kTestMask, "External Loopback success - %d data verify failure, %d data successes\n",
-                                0, (u32)node->DiagsStats.VerificationSuccess);
-    }
-    saved.LoopbackMode = 0;
-    ZelResetLink(handle, &saved, nullptr);
-    ZelStopAdapter(handle);
-    if (dorv::StopRequested(stop)) {
-        AppendMessage(message, "External Loopback Test cancelled by user during %dMbps test.\n", mbps);
-        ZelMaskedDebugPrint(kTestMask, "ExternalLoopback @ %dMbps cancelled by user.\n", mbps);
-        return DULME_OPERATOR_TERMINATION;
-    }
-    if (status != ZEL_SUCCESS) {
-        AppendMessage(message, "External Loopback Test failed loopback at %dMbps.\n", mbps);
-        ZelMaskedDebugPrint(kErrorMask, "ExternalLoopback - %dMbps loopback failed. %08X\n", mbps, status);
-    }
-    return status;
+    LINK_SETTINGS plug = {};
+    plug.Size = 36;
+    plug.AutoNegEnabled = 1;
+    plug.LoopbackMode = 4;
+    plug.ForcedSpeedDuplex = ForcedSpeed(mbps);
+    return _DorvRunExternalLoopbackSpeed(node, {mbps, &plug, &p, EnableUnits}, message, stop);
 }
 
 STATUS_CODE _DorvDulmeExternalLoopbackTest(_ADAPTER_NODE *node, void *counts, char *message, _DORV_EVENT *stop)

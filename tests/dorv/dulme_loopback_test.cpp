@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dorv_internal.h"
 #include "dorv_tests.h"
 #include "dorv_traffic.h"
 #include "dulme_port_support.h"
@@ -219,7 +220,7 @@ TEST_F(DulmeExternalLoopbackTest, StopAndFailureLeaveTheirText)
     DULME_EXTERNAL_LOOPBACK_COUNTS counts = Counts(0, 0, 50, 0);
     char message[160] = "";
     _DORV_EVENT stop = 1; // a stop that came during the speed
-    EXPECT_EQ(_DorvDulmeExternalLoopbackTest(node, &counts, message, &stop), DULME_OPERATOR_TERMINATION);
+    EXPECT_EQ(_DorvDulmeExternalLoopbackTest(node, &counts, message, &stop), DORV_EXTERNAL_LOOPBACK_STOPPED);
     EXPECT_STREQ(message, "External Loopback Test cancelled by user during 1000Mbps test.\n");
     TearDown();
 
