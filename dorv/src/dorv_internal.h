@@ -51,6 +51,13 @@ void _DorvShuffleRandomTable(_ADAPTER_NODE *node, u8 reset);
 // preconfigured tests start from it too).
 _DORV_TXRX_PARAMETERS _DorvDefaultLoopbackParameters();
 
+// The public loopback test a family's preconfigured run uses for its PHY
+// flag: with flag 1 PHY loopback on copper, else transceiver loopback;
+// otherwise MAC loopback. The choice is printed.
+using DorvPublicLoopback = STATUS_CODE (*)(_ADAPTER_NODE *, LINK_SETTINGS *, u16, u8 *, _DORV_EVENT *,
+                                           _DORV_TXRX_PARAMETERS);
+DorvPublicLoopback _DorvLoopbackForPhyFlag(_ADAPTER_NODE *node, u8 phy_flag);
+
 // One speed of a family's external loopback test: the speed in Mb/s for the
 // texts, the plug's link settings (loopback mode 4), the record of the
 // lock-step runs and how the family enables its units.

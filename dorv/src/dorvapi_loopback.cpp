@@ -287,3 +287,17 @@ _DORV_TXRX_PARAMETERS _DorvDefaultLoopbackParameters()
     p.VerifyReceiveData = 1;
     return p;
 }
+
+DorvPublicLoopback _DorvLoopbackForPhyFlag(_ADAPTER_NODE *node, u8 phy_flag)
+{
+    if (phy_flag != 1) {
+        ZelMaskedDebugPrint(kTestMask, "Running MAC loopback\n");
+        return DorvTestMacLoopback;
+    }
+    if (ZelGetMediaType(node->AdapterHandle) != 0) {
+        ZelMaskedDebugPrint(kTestMask, "Running Transceiver loopback\n");
+        return DorvTestTcvrLoopback;
+    }
+    ZelMaskedDebugPrint(kTestMask, "Running PHY loopback\n");
+    return DorvTestPhyLoopback;
+}

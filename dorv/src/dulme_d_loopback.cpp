@@ -157,9 +157,6 @@ DULME_MODE_TEST(_DorvDulmeTestTransceiverLoopback, 3)
 
 namespace {
 
-using PublicLoopback = STATUS_CODE (*)(_ADAPTER_NODE *, LINK_SETTINGS *, u16, u8 *, _DORV_EVENT *,
-                                       _DORV_TXRX_PARAMETERS);
-
 // The library's preconfigured record with this family's sizes and its limit
 // of missing packets.
 _DORV_TXRX_PARAMETERS PreconfiguredParameters()
@@ -170,20 +167,6 @@ _DORV_TXRX_PARAMETERS PreconfiguredParameters()
     p.MaxRandomPacketSize = 4096;
     p.ContinueOnMissingPacket = 0;
     return p;
-}
-
-PublicLoopback ChooseLoopback(_ADAPTER_NODE *node, u8 phy_flag)
-{
-    if (phy_flag != 1) {
-        ZelMaskedDebugPrint(kTestMask, "Running MAC loopback\n");
-        return DorvTestMacLoopback;
-    }
-    if (ZelGetMediaType(node->AdapterHandle) != 0) {
-        ZelMaskedDebugPrint(kTestMask, "Running Transceiver loopback\n");
-        return DorvTestTcvrLoopback;
-    }
-    ZelMaskedDebugPrint(kTestMask, "Running PHY loopback\n");
-    return DorvTestPhyLoopback;
 }
 
 } // namespace
@@ -203,7 +186,7 @@ STATUS_CODE _DorvDulmePerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 p
         status = DorvPreconfiguredTsoTest(node, stop);
         ZelMaskedDebugPrint(kTestMask, "TSO test function returned %08x\n", status);
     } else {
-        status = ChooseLoopback(node, phy_flag)(node, nullptr, 0, nullptr, stop, PreconfiguredParameters());
+        status = _DorvLoopbackForPhyFlag(node, phy_flag)(node, nullptr, 0, nullptr, stop, PreconfiguredParameters());
         ZelMaskedDebugPrint(kTestMask, "Loopback function returned %08x\n", status);
     }
     ZelSetResetDelay(handle, 0);
