@@ -89,8 +89,10 @@ STATUS_CODE _DorvDulmeLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LI
     u32 restarts = 0;
     STATUS_CODE status = DORV_PACKET_NOT_RECEIVED;
     for (;;) {
-        const STATUS_CODE round =
-            _DorvGenericTestTransmitAndReceiveLockStep(node, p, node->PermanentNetAddress, data_length, data, stop);
+        // The family's lock-step operation (the filler installs the
+        // library's generic one).
+        const STATUS_CODE round = DORV_CALL_SLOT(node, TestTransmitAndReceiveLockStep, p, node->PermanentNetAddress,
+                                                 data_length, data, stop);
         if (round != DORV_PACKET_NOT_RECEIVED) {
             status = round;
             if (round == ZEL_SUCCESS && node->DiagsStats.PacketsSent == 0) {

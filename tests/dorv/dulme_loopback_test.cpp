@@ -145,6 +145,19 @@ TEST_F(DulmeLoopbackTest, LostFrameWithoutProgressEndsAtOnce)
     EXPECT_EQ(Count(DebugText(), "resetting and continuing"), 0u);
 }
 
+TEST_F(DulmeLoopbackTest, RoundThatSendsNothingFails)
+{
+    // A lock-step operation that answers 0 without sending anything.
+    Start();
+    _ADAPTER_NODE *node = Open(0);
+    node->TestTable.TestTransmitAndReceiveLockStep = [](_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, u8 *, u16, u8 *,
+                                                        _DORV_EVENT *) -> STATUS_CODE { return ZEL_SUCCESS; };
+    ZelEnableDebugPrint(0x900000);
+    _DORV_TXRX_PARAMETERS p = Lockstep(10);
+    EXPECT_EQ(_DorvDulmeTestMacLoopback(node, &p, nullptr, 0, nullptr, nullptr), DULME_ZERO_PACKETS_SENT);
+    EXPECT_NE(DebugText().find("_DorvDulmeLoopback: Zero packets sent"), std::string::npos);
+}
+
 TEST_F(DulmeLoopbackTest, RefusedLoopbackModeFails)
 {
     // The MAC loopback bit does not stick: the link state never shows it.
