@@ -47,6 +47,35 @@ u32 PatternForRound(u32 round);
 // 0 to 255.
 void _DorvShuffleRandomTable(_ADAPTER_NODE *node, u8 reset);
 
+// The record the preconfigured loopback tests run with (a family's own
+// preconfigured tests start from it too).
+_DORV_TXRX_PARAMETERS _DorvDefaultLoopbackParameters();
+
+// The public loopback test a family's preconfigured run uses for its PHY
+// flag: with flag 1 PHY loopback on copper, else transceiver loopback;
+// otherwise MAC loopback. The choice is printed.
+using DorvPublicLoopback = STATUS_CODE (*)(_ADAPTER_NODE *, LINK_SETTINGS *, u16, u8 *, _DORV_EVENT *,
+                                           _DORV_TXRX_PARAMETERS);
+DorvPublicLoopback _DorvLoopbackForPhyFlag(_ADAPTER_NODE *node, u8 phy_flag);
+
+// One speed of a family's external loopback test: the speed in Mb/s for the
+// texts, the plug's link settings (loopback mode 4), the record of the
+// lock-step runs and how the family enables its units.
+#define DORV_EXTERNAL_LOOPBACK_FAILED 0xC86B7017u
+#define DORV_EXTERNAL_LOOPBACK_STOPPED 0x486B6004u
+struct DORV_EXTERNAL_SPEED {
+    u32 mbps;
+    const LINK_SETTINGS *plug;
+    _DORV_TXRX_PARAMETERS *parameters;
+    void (*enable_units)(_ADAPTER_NODE *node);
+};
+// Up to five attempts (another after no link or a lost packet), then
+// 0xC86B7017 for a run without verified packets; the saved link settings
+// come back with loopback off and the adapter stops; a stop appends the
+// cancel text and answers 0x486B6004, a failure appends its text.
+STATUS_CODE _DorvRunExternalLoopbackSpeed(_ADAPTER_NODE *node, const DORV_EXTERNAL_SPEED &speed, char *message,
+                                          _DORV_EVENT *stop);
+
 // Frees the node's MSI-X vector entries and both interrupt-test DMA pages
 // (while its handle is still open) and clears their fields.
 void _DorvFreeInterruptResources(_ADAPTER_NODE *node);

@@ -22,28 +22,6 @@ constexpr u32 kAdvancedDescriptors = 1;
 using T = _DORV_TEST_TABLE;
 using LoopbackSlot = DorvTestMacLoopbackSlot;
 
-// The record the preconfigured loopback tests run with.
-_DORV_TXRX_PARAMETERS DefaultLoopbackParameters()
-{
-    _DORV_TXRX_PARAMETERS p = {};
-    p.PacketsToSend = 50000;
-    p.PacketSize = 1008;
-    p.MinRandomPacketSize = 100;
-    p.MaxRandomPacketSize = 1024;
-    p.HwStatErrorThreshold = 1;
-    p.PacketFormat = 0xFFFFFFFFFF020001ull;
-    p.PacketVerifyPercentage = 100;
-    p.ClearStatsCounts = 1;
-    p.StopOnDescWbError = 1;
-    p.ConfirmEveryTransmit = 1;
-    p.ContinueOnMissingPacket = 1;
-    p.GenerateRandomPacketData = 1;
-    p.GenerateRandomPayloadData = 1;
-    p.GenerateRandomPacketSize = 1;
-    p.StopOnHwStatError = 1;
-    p.VerifyReceiveData = 1;
-    return p;
-}
 
 // The lines and the slot of one loopback test with a parameter record.
 struct LoopbackTest {
@@ -178,7 +156,7 @@ STATUS_CODE DorvPreconfiguredMacLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *s
     if (own != ZEL_NOT_IMPLEMENTED)
         return own;
     ZelMaskedDebugPrint(kTestMask, "Using generic preconfigured MAC loopback\n");
-    return DorvTestMacLoopback(node, nullptr, 0, nullptr, stop, DefaultLoopbackParameters());
+    return DorvTestMacLoopback(node, nullptr, 0, nullptr, stop, _DorvDefaultLoopbackParameters());
 }
 
 STATUS_CODE DorvPreconfiguredPhyLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
@@ -191,8 +169,8 @@ STATUS_CODE DorvPreconfiguredPhyLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *s
     ZelMaskedDebugPrint(kTestMask, "Using generic preconfigured PHY loopback\n");
     // Fibre and other non-copper media loop in the transceiver.
     if (ZelGetMediaType(node->AdapterHandle) != 0)
-        return DorvTestTcvrLoopback(node, nullptr, 0, nullptr, stop, DefaultLoopbackParameters());
-    return DorvTestPhyLoopback(node, nullptr, 0, nullptr, stop, DefaultLoopbackParameters());
+        return DorvTestTcvrLoopback(node, nullptr, 0, nullptr, stop, _DorvDefaultLoopbackParameters());
+    return DorvTestPhyLoopback(node, nullptr, 0, nullptr, stop, _DorvDefaultLoopbackParameters());
 }
 
 STATUS_CODE DorvPreconfiguredPcsPhyLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
@@ -200,7 +178,7 @@ STATUS_CODE DorvPreconfiguredPcsPhyLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT
     if (PreconfiguredArgumentsBad(node, stop))
         return ZEL_INVALID_PARAMETER;
     ZelMaskedDebugPrint(kTestMask, "Using generic preconfigured PHY PCS loopback\n");
-    return DorvTestPcsPhyLoopback(node, nullptr, 0, nullptr, stop, DefaultLoopbackParameters());
+    return DorvTestPcsPhyLoopback(node, nullptr, 0, nullptr, stop, _DorvDefaultLoopbackParameters());
 }
 
 STATUS_CODE DorvPreconfiguredSwitchLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
@@ -208,7 +186,7 @@ STATUS_CODE DorvPreconfiguredSwitchLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT
     if (PreconfiguredArgumentsBad(node, stop))
         return ZEL_INVALID_PARAMETER;
     ZelMaskedDebugPrint(kTestMask, "Using generic preconfigured Switch loopback\n");
-    return DorvTestSwitchLoopback(node, nullptr, 0, nullptr, stop, DefaultLoopbackParameters());
+    return DorvTestSwitchLoopback(node, nullptr, 0, nullptr, stop, _DorvDefaultLoopbackParameters());
 }
 
 STATUS_CODE DorvPreconfiguredLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
@@ -255,7 +233,7 @@ STATUS_CODE DorvPreconfiguredTsoTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelResetAdapter(handle);
-    _DORV_TXRX_PARAMETERS parameters = DefaultLoopbackParameters();
+    _DORV_TXRX_PARAMETERS parameters = _DorvDefaultLoopbackParameters();
     parameters.MinRandomPacketSize = 64;
     ZelGetMaxPacketSize(handle, &parameters.MaxRandomPacketSize);
     parameters.EnableOffloads = kTsoOffload;
@@ -286,4 +264,40 @@ STATUS_CODE DorvTestExternalLoopback(_ADAPTER_NODE *node, void *test_parameter, 
     ZelMaskedDebugPrint(kTestMask, "External Loopback ending returning %08x - %s\n", status,
                         _DorvLookupStatusCodeString(status, nullptr));
     return status;
+}
+
+_DORV_TXRX_PARAMETERS _DorvDefaultLoopbackParameters()
+{
+    _DORV_TXRX_PARAMETERS p = {};
+    p.PacketsToSend = 50000;
+    p.PacketSize = 1008;
+    p.MinRandomPacketSize = 100;
+    p.MaxRandomPacketSize = 1024;
+    p.HwStatErrorThreshold = 1;
+    p.PacketFormat = 0xFFFFFFFFFF020001ull;
+    p.PacketVerifyPercentage = 100;
+    p.ClearStatsCounts = 1;
+    p.StopOnDescWbError = 1;
+    p.ConfirmEveryTransmit = 1;
+    p.ContinueOnMissingPacket = 1;
+    p.GenerateRandomPacketData = 1;
+    p.GenerateRandomPayloadData = 1;
+    p.GenerateRandomPacketSize = 1;
+    p.StopOnHwStatError = 1;
+    p.VerifyReceiveData = 1;
+    return p;
+}
+
+DorvPublicLoopback _DorvLoopbackForPhyFlag(_ADAPTER_NODE *node, u8 phy_flag)
+{
+    if (phy_flag != 1) {
+        ZelMaskedDebugPrint(kTestMask, "Running MAC loopback\n");
+        return DorvTestMacLoopback;
+    }
+    if (ZelGetMediaType(node->AdapterHandle) != 0) {
+        ZelMaskedDebugPrint(kTestMask, "Running Transceiver loopback\n");
+        return DorvTestTcvrLoopback;
+    }
+    ZelMaskedDebugPrint(kTestMask, "Running PHY loopback\n");
+    return DorvTestPhyLoopback;
 }

@@ -2,7 +2,9 @@
  * supported-test list, the node set-up, default link settings and
  * statistics, the register tests of the three MAC generations and the
  * EEPROM, shadow-RAM and NVM auto-load checks. Also the device roles the
- * family tells apart by PCI device ID. */
+ * family tells apart by PCI device ID, the loopback and external loopback
+ * tests, the interrupt tests, the FIFO test with its memory-shorts and ECC
+ * steps, and the fan, alarm, DMA-coalescing, mailbox and time-sync checks. */
 #ifndef DORV_DULME_D_H
 #define DORV_DULME_D_H
 
@@ -69,5 +71,70 @@ STATUS_CODE _DorvDulmeTestEeprom(_ADAPTER_NODE *node);
 STATUS_CODE _DorvDulmeTestEepromWrite(_ADAPTER_NODE *node);
 STATUS_CODE _DorvWQ70TestShadowRam(_ADAPTER_NODE *node);
 STATUS_CODE _DorvWQ72emVerifyNvmAutoload(_ADAPTER_NODE *node, _DORV_EVENT *stop);
+
+/* ---- Loopback ---- */
+#define DULME_LOOPBACK_MODE_NOT_SET 0xC86B701Bu
+#define DULME_ZERO_PACKETS_SENT 0xC86B701Cu
+/* How often the engine restarts the adapter after a lost packet. */
+u32 _DorvDulmeLoopbackRestartLimit(u64 packets_to_send);
+STATUS_CODE _DorvDulmeLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
+                               u16 data_length, u8 *data, _DORV_EVENT *stop);
+STATUS_CODE _DorvDulmeTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
+                                   u16 data_length, u8 *data, _DORV_EVENT *stop, u32 mode);
+STATUS_CODE _DorvDulmeTestMacLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                      LINK_SETTINGS *settings, u16 data_length, u8 *data, _DORV_EVENT *stop);
+STATUS_CODE _DorvDulmeTestPhyLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                      LINK_SETTINGS *settings, u16 data_length, u8 *data, _DORV_EVENT *stop);
+STATUS_CODE _DorvDulmeTestTransceiverLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                              LINK_SETTINGS *settings, u16 data_length, u8 *data, _DORV_EVENT *stop);
+STATUS_CODE _DorvDulmePerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag, u8 extended,
+                                                       _DORV_EVENT *stop);
+STATUS_CODE _DorvDulmePreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag, _DORV_EVENT *stop);
+STATUS_CODE _DorvDulmePreconfiguredExtendedLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag, _DORV_EVENT *stop);
+/* The request of test 8: packets per speed (the fourth count is unused). */
+typedef struct _DULME_EXTERNAL_LOOPBACK_COUNTS {
+    u32 Packets10M;
+    u32 Packets100M;
+    u32 Packets1G;
+    u32 Unused;
+    u32 Packets10G;
+} DULME_EXTERNAL_LOOPBACK_COUNTS;
+STATUS_CODE _DorvDulmeExternalLoopbackTest(_ADAPTER_NODE *node, void *counts, char *message, _DORV_EVENT *stop);
+STATUS_CODE _DorvDulmePerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_mbps, u32 packets, char *message,
+                                              _DORV_EVENT *stop);
+
+/* ---- Interrupts: MSI and MSI-X ---- */
+STATUS_CODE _DorvDulmeTestAdapterInterrupt(_ADAPTER_NODE *node);
+STATUS_CODE _DorvDulmeTestMsiXInterrupts(_ADAPTER_NODE *node);
+STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node);
+STATUS_CODE _DorvZV58TestMsiXInterrupts(_ADAPTER_NODE *node);
+/* With setup 1 saves the MSI-X table (2048 bytes: 128 entries at most) and
+ * programs it from the node's vectors; with 0 writes the saved table back. */
+STATUS_CODE _DorvDulmeSetupAndRestoreMsix(_ADAPTER_NODE *node, u32 *save_area, u8 setup);
+/* Masks every cause and clears what was pending. */
+void _DorvDulmeClearInterruptMask(ADAPTER_HANDLE handle);
+/* The 32 bytes of causes the MSI test raises, one per cause bit. */
+void _DorvDulmeDetermineInterruptBits(_ADAPTER_NODE *node, u8 *enabled_causes);
+
+/* ---- Fan, hardware alarm, DMA coalescing, mailbox, time sync ---- */
+#define DULME_FAN_FAILED 0xC86B8018u
+#define DULME_OVERHEATED 0xC86B8019u
+#define DULME_TIMESYNC_FAILED 0xC86B8017u
+/* 0, 0xC86B8018, or 0xC86A0003 on a port that is not the fan-equipped one. */
+STATUS_CODE _DorvDulmeTestFanFailure(_ADAPTER_NODE *node);
+/* By PHY type: the fan test, the PHY's over-temperature alarm, or the
+ * adapter's overheating report; 0xC86A0003 where none applies. */
+STATUS_CODE _DorvDulmeCheckHwAlarm(_ADAPTER_NODE *node, void *unused);
+/* The transmit test with coalescing on; DMACR is written back after it. */
+STATUS_CODE _DorvWQ72TestDmac(_ADAPTER_NODE *node);
+/* One word through VF 0's mailbox: 0, or 0xC86B7014 when it does not come back. */
+STATUS_CODE _DorvDulmeTestIovMailbox(_ADAPTER_NODE *node, _ADAPTER_NODE *unused, _DORV_EVENT *stop);
+STATUS_CODE _DorvWQ72TestTimeSyncSupportinHw(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                             void *link_settings, _DORV_EVENT *stop);
+
+/* ---- FIFO: the generic pattern test, memory shorts, ECC ---- */
+STATUS_CODE _DorvDulmeTestFifo(_ADAPTER_NODE *node, _DORV_EVENT *stop);
+STATUS_CODE _DorvDulmeTestMemoryShorts(_ADAPTER_NODE *node, _DORV_EVENT *stop);
+STATUS_CODE _DorvDulmeTestEcc(_ADAPTER_NODE *node, _DORV_EVENT *stop);
 
 #endif

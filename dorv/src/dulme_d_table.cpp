@@ -26,10 +26,10 @@
 
 const DULME_DEVICE_ROLES DulmeDeviceRoles = {
     0x2A0A, // ZV58 dual-port adapter with a fan
-    0x2A0B, // ZV58 10GBASE-T adapter with the PHY's thermal sensor
+    0x2A1C, // ZV59 10GBASE-T part whose PHY reports over-temperature
     0x2A1A, // ZV59 backplane mezzanine wired for a loopback plug
     0x2A1B, // ZV59 parts without the time-sync unit
-    0x2A1C,
+    0x2A1F,
     0x2A1D, // ZV59 copper parts whose PHY loops back
     0x2A1E,
 };
@@ -130,21 +130,21 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(GetTotalBytesReceived, Op(_DorvDulmeGetTotalBytesReceived), Always),
     ROW(GetTotalBytesTransmitted, Op(_DorvDulmeGetTotalBytesTransmitted), Always),
     ROW(TestEeprom, Op(_DorvDulmeTestEeprom), Always),
-    ROW(TestAdapterInterrupt, nullptr, Always),
-    ROW(TestMsiXInterrupts, nullptr, Always),
+    ROW(TestAdapterInterrupt, Op(_DorvDulmeTestAdapterInterrupt), Always),
+    ROW(TestMsiXInterrupts, Op(_DorvDulmeTestMsiXInterrupts), Always),
     ROW(AdapterSpecificInit, Op(_DorvDulmeAdapterSpecificInit), Always),
     ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Always),
     ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), Always),
     ROW(TestResponder, Op(_DorvGenericTestResponder), Always),
     ROW(GetSupportedTests, Op(_DorvDulmeGetSupportedTests), Always),
-    ROW(TestLoopback, nullptr, Always),
-    ROW(TestMacLoopback, nullptr, Always),
-    ROW(TestTcvrLoopback, nullptr, Always),
+    ROW(TestLoopback, Op(_DorvDulmeTestLoopback), Always),
+    ROW(TestMacLoopback, Op(_DorvDulmeTestMacLoopback), Always),
+    ROW(TestTcvrLoopback, Op(_DorvDulmeTestTransceiverLoopback), Always),
     ROW(TestForLink, Op(_DorvGenericTestForLink), Always),
-    ROW(TestFifo, nullptr, Always),
-    ROW(PreconfiguredLoopbackTest, nullptr, Always),
-    ROW(PreconfiguredExtendedLoopbackTest, nullptr, Always),
-    ROW(ExternalLoopbackTest, nullptr, Always),
+    ROW(TestFifo, Op(_DorvDulmeTestFifo), Always),
+    ROW(PreconfiguredLoopbackTest, Op(_DorvDulmePreconfiguredLoopbackTest), Always),
+    ROW(PreconfiguredExtendedLoopbackTest, Op(_DorvDulmePreconfiguredExtendedLoopbackTest), Always),
+    ROW(ExternalLoopbackTest, Op(_DorvDulmeExternalLoopbackTest), Always),
     ROW(TestTimesyncMasterMode, Op(_DorvGenericTestTimesyncMasterMode), TimeSync),
     ROW(TestTimesyncSlaveMode, Op(_DorvGenericTestTimesyncSlaveMode), TimeSync),
     ROW(TestAdapterRegisters, Op(_DorvDulmeTestAdapterRegisters), Zv58),
@@ -159,8 +159,8 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(TestNfsPacketIdentification, nullptr, UpTo70),
     ROW(TestShadowRam, Op(_DorvWQ70TestShadowRam), From70),
     ROW(TestRxFilters, Op(RxFilters), Always),
-    ROW(TestIovMailbox, nullptr, Always),
-    ROW(Loopback, nullptr, Always),
+    ROW(TestIovMailbox, Op(_DorvDulmeTestIovMailbox), Always),
+    ROW(Loopback, Op(_DorvDulmeLoopback), Always),
     ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceiveSamePacket), Always),
     ROW(TransmitSamePacket, Op(_DorvGenericTransmitSamePacket), Always),
     ROW(CustomBlastTransmit, Op(_DorvCustomBlastTransmit), Always),
@@ -169,10 +169,11 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(GetDefaultLinkSettings, Op(_DorvDulmeGetDefaultLinkSettings), Always),
     ROW(GetIeeeStats, Op(_DorvDulmeGetIeeeStats), Always),
     ROW(ReceiveAndCheckIpv4Checksum, nullptr, Always),
-    ROW(TestFanFailure, nullptr, Always),
+    ROW(TestFanFailure, Op(_DorvDulmeTestFanFailure), Always),
     ROW(ValidateSctpTxRxOffload, nullptr, Always),
     ROW(SetupVMDqForTest, nullptr, Always),
-    ROW(TestTimeSyncOffload, nullptr, From59),
+    ROW(TestTimeSyncOffload, Op(_DorvGenericTestTimeSyncSupportinHw), From59),
+    ROW(TestTimeSyncOffload, Op(_DorvWQ72TestTimeSyncSupportinHw), From72),
     ROW(TestIpSecOffload, Op(_DorvGenericTestIpSecOffload), From59),
     ROW(TestIpSecTsoOffload, Op(_DorvGenericTestIpSecWithTsoOffload), From59),
     ROW(TestMacSecOffload, Op(_DorvGenericTestMacSecOffload), From59),
@@ -185,28 +186,31 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(TestRssOffload, Op(_DorvGenericTestRssOffload), From59),
     ROW(TestFcoeTxRxFeatures, nullptr, From59),
     ROW(TestFlowDirectorOffload, nullptr, From59),
-    ROW(TestEcc, nullptr, From59),
+    ROW(TestEcc, Op(_DorvDulmeTestEcc), From59),
     ROW(TestTupleOffload, Op(_DorvGenericTestTupleOffload), Zv59OrWq70),
     ROW(ConfigureTupleFiltersForTest, nullptr, Zv59OrWq70),
     ROW(TestIov, Op(_DorvGenericTestIov), From59),
     ROW(TestWakeUpFilters, Op(_DorvGenericTestWakeUpFilters), From59),
     ROW(TestAutoload, Op(_DorvWQ72emVerifyNvmAutoload), EmX),
-    ROW(TestDmac, nullptr, From72),
+    ROW(TestDmac, Op(_DorvWQ72TestDmac), From72),
     ROW(TestNvgreFiltering, nullptr, From72),
     ROW(TestNvgreOffload, nullptr, From72),
     ROW(TestVxlanFiltering, nullptr, From72),
     ROW(TestVxlanOffload, nullptr, From72),
     ROW(ConfigureFiltersForTunneledPackets, nullptr, From72),
-    ROW(TestMemoryShorts, nullptr, Always),
+    ROW(TestMemoryShorts, Op(_DorvDulmeTestMemoryShorts), Always),
     ROW(GetBasicHwStats, Op(_DorvDulmeGetBasicHwStats), Always),
 };
 
 #undef ROW
 
 // The PHY rule: only for an adapter opened for traffic on a part that is not
-// slow; the cable-quality, PHY-loopback and alarm slots by PHY type. Their
-// operations come with the loopback, cable and alarm tests, so for now the
-// rule only reads what it decides on.
+// slow; the cable-quality, PHY-loopback and alarm slots by PHY type.
+bool PhyLoopbackType(u32 phy)
+{
+    return phy == 2 || phy == 3 || phy == 7 || phy == 8 || phy == 28;
+}
+
 void ApplyPhyRule(_ADAPTER_NODE *node)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
@@ -218,6 +222,10 @@ void ApplyPhyRule(_ADAPTER_NODE *node)
     ZelReadPhyRegister16(handle, 0, &ignored);
     u64 layers = 0;
     ZelGetSupportedPhysicalLayerType(handle, &layers);
+    if (PhyLoopbackType(_DorvDulmePhyType(node))) {
+        node->TestTable.TestPhyLoopback = _DorvDulmeTestPhyLoopback;
+        node->TestTable.CheckHwAlarm = _DorvDulmeCheckHwAlarm;
+    }
 }
 
 // The tests that run through a slot of the family's table: while the slot is

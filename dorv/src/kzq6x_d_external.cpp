@@ -1,8 +1,6 @@
 // The gigabit family's external loopback tests through a loopback plug: the
 // set-up at one speed, one speed with five attempts and the restore of the
 // link settings, and the request of three speeds (four on the JQ63).
-#include <cstdio>
-
 #include "dorv_internal.h"
 #include "kzq6x_d.h"
 #include "zel_debug.h"
@@ -15,22 +13,10 @@ namespace {
 constexpr u32 kTestMask = 0x100000;
 constexpr u32 kErrorMask = 0x900000;
 constexpr u32 kParameterMask = 0x810000;
-constexpr u32 kLineBytes = 80;
-constexpr u32 kAttempts = 5;
 
 u32 CodeOf(_ADAPTER_NODE *node)
 {
     return _DorvKzq6xMacType(node);
-}
-
-// Appends one formatted line to the caller's text (bounded to 80 bytes).
-void AppendLine(char *text, const char *format, u32 speed)
-{
-    if (!text)
-        return;
-    char line[kLineBytes];
-    std::snprintf(line, sizeof(line), format, speed);
-    ZelStringConcatenateSafe(text, kLineBytes, line, kLineBytes);
 }
 
 u32 ForcedSpeedFor(u32 speed, u32 code)
@@ -155,57 +141,17 @@ STATUS_CODE _DorvKzq6xPerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_mbp
     if (!node)
         return ZEL_INVALID_PARAMETER;
     ZelMaskedDebugPrint(kTestMask, "Performing Ext. Loopback @ %dMbps ...\n", speed_mbps);
-    ADAPTER_HANDLE handle = node->AdapterHandle;
-    _DORV_EVENT local_stop = 0;
-    _DORV_EVENT *event = stop ? stop : &local_stop;
-    LINK_SETTINGS kept = {};
-    kept.Size = sizeof(kept);
-    ZelGetLinkSettings(handle, &kept);
     const u32 code = CodeOf(node);
     _DORV_TXRX_PARAMETERS p = ExternalParameters(code, packet_count);
-    DorvClearAdapterStatistics(node);
-    STATUS_CODE status = ZEL_SUCCESS;
-    for (u32 attempt = 1; attempt <= kAttempts; attempt++) {
-        ZelResetAdapter(handle);
-        LINK_SETTINGS settings = kept;
-        settings.AutoNegEnabled = 1;
-        settings.AutoNegAdvertisedSpeedDuplex = 0;
-        settings.LoopbackMode = 4;
-        settings.ForcedSpeedDuplex = ForcedSpeedFor(speed_mbps, code);
-        LINK_STATE state = {};
-        state.Size = sizeof(state);
-        ZelResetLink(handle, &settings, &state);
-        _DorvKzq6xSetUnits(node, 1);
-        status = _DorvGenericTestTransmitAndReceiveLockStepWithMngTolerance(node, &p, node->PermanentNetAddress, 0,
-                                                                             nullptr, event);
-        if (status != DORV_NO_LINK && status != DORV_PACKET_NOT_RECEIVED)
-            break;
-        ZelMaskedDebugPrint(kTestMask, "_DorvGenericTestTransmitAndReceiveLockStep returns 0x%08x, attempt %d of 5\n",
-                            status, attempt);
-    }
-    if (status == ZEL_SUCCESS) {
-        if (node->DiagsStats.VerificationErrors != 0 || node->DiagsStats.VerificationSuccess == 0)
-            status = KZQ6X_EXTERNAL_LOOPBACK_FAILED;
-        else
-            ZelMaskedDebugPrint(kTestMask, "External Loopback success - %d data verify failure, %d data successes\n",
-                                0, (u32)node->DiagsStats.VerificationSuccess);
-    }
-    kept.LoopbackMode = 0;
-    LINK_STATE state = {};
-    state.Size = sizeof(state);
-    ZelResetLink(handle, &kept, &state);
-    ZelStopAdapter(handle);
-    if (dorv::StopRequested(event)) {
-        AppendLine(text, "External Loopback Test cancelled by user during %dMbps test.\n", speed_mbps);
-        ZelMaskedDebugPrint(kTestMask, "ExternalLoopback @ %dMbps cancelled by user.\n", speed_mbps);
-        return KZQ6X_OPERATOR_TERMINATION;
-    }
-    if (status != ZEL_SUCCESS) {
-        AppendLine(text, "External Loopback Test failed loopback at %dMbps.\n", speed_mbps);
-        ZelMaskedDebugPrint(kErrorMask, "ExternalLoopback - %dMbps loopback failed. %08X\n", speed_mbps, status);
-        return status;
-    }
-    return ZEL_SUCCESS;
+    LINK_SETTINGS plug = {};
+    plug.Size = sizeof(plug);
+    ZelGetLinkSettings(node->AdapterHandle, &plug);
+    plug.AutoNegEnabled = 1;
+    plug.AutoNegAdvertisedSpeedDuplex = 0;
+    plug.LoopbackMode = 4;
+    plug.ForcedSpeedDuplex = ForcedSpeedFor(speed_mbps, code);
+    const auto units = [](_ADAPTER_NODE *n) { _DorvKzq6xSetUnits(n, 1); };
+    return _DorvRunExternalLoopbackSpeed(node, {speed_mbps, &plug, &p, units}, text, stop);
 }
 
 STATUS_CODE _DorvKzq6xExternalLoopbackTest(_ADAPTER_NODE *node, void *request, char *text, _DORV_EVENT *stop)

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dorv_internal.h"
+#include "dorv_msix_messages.h"
 #include "dorv_register_tests.h"
 #include "kzq6x_d.h"
 #include "zel_debug.h"
@@ -13,6 +14,8 @@
 #include "zel_pci.h"
 
 namespace {
+
+namespace msix = dorv::msix;
 
 constexpr u32 kInfoMask = 0x100000;
 constexpr u32 kFailMask = 0x900000;
@@ -80,42 +83,17 @@ void ClearLegacyMasks(ADAPTER_HANDLE handle)
     Pause();
 }
 
-bool MessageArrived(const _DORV_MSIX_VECTOR &vector, u32 message)
-{
-    return (message | vector.Bit) == 0xFFFFFFFFu;
-}
-
-// The first dword of the MSI-X capability (its message control in 31:16).
-u32 MsixCapabilityDword(_ADAPTER_NODE *node)
-{
-    u32 dword = 0;
-    ZelReadPciConfig32(node->DeviceLocation, node->MsiXCapabilityOffset / 4, &dword);
-    return dword;
-}
-
 // The vectors a test uses: the node's, no more than the table holds.
 u32 TableVectors(_ADAPTER_NODE *node)
 {
-    const u32 table = ((MsixCapabilityDword(node) >> 16) & 0x7FF) + 1;
+    const u32 table = ((msix::CapabilityDword(node) >> 16) & 0x7FF) + 1;
     return std::min(node->MsiXVectorCount, table);
-}
-
-// A vector's message dword in DMA memory.
-u32 MessageOf(const _DORV_MSIX_VECTOR &vector)
-{
-    u32 value = 0;
-    ZelKtoUMemcpy(&value, vector.Address, sizeof(value));
-    return value;
-}
-void SetMessage(const _DORV_MSIX_VECTOR &vector, u32 value)
-{
-    ZelUtoKMemcpy(vector.Address, &value, sizeof(value));
 }
 
 void ClearMessages(_ADAPTER_NODE *node, u32 value = 0)
 {
     for (u32 i = 0; i < node->MsiXVectorCount; i++)
-        SetMessage(node->MsiXVectors[i], value);
+        msix::SetMessage(node->MsiXVectors[i], value);
 }
 
 // The MSI-X state a test changes, saved at its start and put back at its end.
@@ -288,7 +266,7 @@ STATUS_CODE _DorvKZV16TestMsiXInterrupts(_ADAPTER_NODE *node)
         u32 bits = 0;
         for (u32 j = 0; j < n; j++) {
             bits |= node->MsiXVectors[j].Bit;
-            SetMessage(node->MsiXVectors[j], 0);
+            msix::SetMessage(node->MsiXVectors[j], 0);
         }
         Write(handle, kEims, bits);
         ZelMaskedDebugPrint(kInfoMask, "Starting MSIx auto-clear test\n");
@@ -310,15 +288,15 @@ STATUS_CODE _DorvKZV16TestMsiXInterrupts(_ADAPTER_NODE *node)
             ZelMaskedDebugPrint(kInfoMask, " Setting bit 0=0 in MSIx Vector control for DWORD %d\n", control);
             ZelWriteMsixMemory32(handle, control, 0);
             ZelDelayMilliseconds(10);
-            const u32 message = MessageOf(vector);
-            if (MessageArrived(vector, message)) {
+            const u32 message = msix::Message(vector);
+            if (msix::Arrived(vector, message)) {
                 ZelMaskedDebugPrint(kInfoMask, " MSI-X Interrupt Test: OK. Message Received/Expected %8.8X/%8.8X\n",
                                     message, vector.ClearMask);
                 passed++;
                 continue;
             }
             ReportWrongMessage(vector, message);
-            ZelMaskedDebugPrint(kInfoMask, " MSI-X PCI-E message control word 0x%08x\n", MsixCapabilityDword(node));
+            ZelMaskedDebugPrint(kInfoMask, " MSI-X PCI-E message control word 0x%08x\n", msix::CapabilityDword(node));
             for (u32 word = 0; word < 4; word++) {
                 ZelReadMsixMemory32(handle, 4 * j + word, &value);
                 ZelMaskedDebugPrint(kInfoMask, " MSIx Table[%d] DWORD%d = 0x%08x\n", j, word, value);
@@ -391,10 +369,10 @@ STATUS_CODE _DorvKZV15TestMsiXInterrupts(_ADAPTER_NODE *node)
         ZelDelayMicroseconds(50);
         const u32 eicr = Read(handle, kEicr);
         ZelMaskedDebugPrint(kInfoMask, " MSI-X Interrupt Test: Pass %d, Read EICR: %x\n", i, eicr);
-        const u32 message = MessageOf(vector);
-        if (!MessageArrived(vector, message))
+        const u32 message = msix::Message(vector);
+        if (!msix::Arrived(vector, message))
             ReportWrongMessage(vector, message);
-        if (eicr != vector.Bit || !MessageArrived(vector, message))
+        if (eicr != vector.Bit || !msix::Arrived(vector, message))
             result = DORV_INTERRUPT_TEST_FAILED;
     }
     if (result == ZEL_SUCCESS) {
@@ -405,7 +383,7 @@ STATUS_CODE _DorvKZV15TestMsiXInterrupts(_ADAPTER_NODE *node)
             const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[j];
             TriggerZv15(handle, vector.Bit);
             ZelDelayMicroseconds(50);
-            all = MessageArrived(vector, MessageOf(vector));
+            all = msix::Arrived(vector, msix::Message(vector));
         }
         const u32 eicr = Read(handle, kEicr) & 0x7FFFFFFF;
         result = eicr == 0 && all ? ZEL_SUCCESS : DORV_INTERRUPT_TEST_FAILED;
@@ -442,7 +420,7 @@ STATUS_CODE _DorvKZV14TestMsiXInterrupts(_ADAPTER_NODE *node)
         const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[v];
         for (u32 b = kZv14FirstBit; b < kZv14FirstBit + causes && !failed; b++) {
             _DorvKzq6xClearInterruptMask(handle);
-            SetMessage(vector, 0);
+            msix::SetMessage(vector, 0);
             ZelMaskedDebugPrint(kInfoMask, " Bit %d, Setting IMS for bit %x\n", b, 1u << b);
             Write(handle, kIms, 1u << b);
             ZelMaskedDebugPrint(kInfoMask, " Bit %d, Setting ICS for bit %x\n", b, 1u << b);
@@ -450,12 +428,12 @@ STATUS_CODE _DorvKZV14TestMsiXInterrupts(_ADAPTER_NODE *node)
             ZelDelayMilliseconds(10);
             const u32 icr = Read(handle, kIcr);
             ZelMaskedDebugPrint(kInfoMask, " Bit %d, Read ICR: %x\n", b, icr);
-            const u32 message = MessageOf(vector);
+            const u32 message = msix::Message(vector);
             if (!(icr & (1u << b))) {
                 ZelMaskedDebugPrint(kFailMask, " Failed. The ICR did not respond to the ICS trigger for bit %d\n",
                                     1u << b);
                 failed = true;
-            } else if (!MessageArrived(vector, message)) {
+            } else if (!msix::Arrived(vector, message)) {
                 ReportWrongMessage(vector, message);
                 failed = true;
             } else {

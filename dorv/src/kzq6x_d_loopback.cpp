@@ -256,16 +256,7 @@ PublicLoopback ChooseTest(_ADAPTER_NODE *node, u8 phy_flag)
             return DorvTestMacLoopback;
         }
     }
-    if (phy_flag == 1) {
-        if (ZelGetMediaType(handle) == 0) {
-            ZelMaskedDebugPrint(kTestMask, "Running PHY loopback\n");
-            return DorvTestPhyLoopback;
-        }
-        ZelMaskedDebugPrint(kTestMask, "Running Transceiver loopback\n");
-        return DorvTestTcvrLoopback;
-    }
-    ZelMaskedDebugPrint(kTestMask, "Running MAC loopback\n");
-    return DorvTestMacLoopback;
+    return _DorvLoopbackForPhyFlag(node, phy_flag);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // cable and pcap; received frames filtered and written into a receive ring.
 #include "sim/dulme/dulme_dma.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -82,10 +84,21 @@ void DulmeDma::Install(RegisterFile *registers, PhysicalMemory *memory, VirtualC
 
 bool DulmeDma::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
 {
-    *handled = key == "pcap";
+    *handled = key == kSettings[0] || key == kSettings[1];
     if (!*handled)
         return false;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (key == "loopback-drop-every") {
+        char *end = nullptr;
+        const unsigned long every = strtoul(value.c_str(), &end, 10);
+        if (value.empty() || *end || every > 1000000) {
+            if (error)
+                *error = "loopback-drop-every is a count from 0 to 1000000";
+            return false;
+        }
+        drop_every_ = (u32)every;
+        return true;
+    }
     if (!pcap_.Open(value)) {
         if (error)
             *error = "cannot write the pcap file \"" + value + "\"";
@@ -288,6 +301,8 @@ void DulmeDma::Send(u32 queue, const Frame &frame)
         Count(options_.zv58 ? 0x6034 + 0x40 * queue : 0x8700 + 8 * queue, wire);
     }
     if (Loopback() || cable_ == "loopback") {
+        if (drop_every_ && ++looped_ % drop_every_ == 0)
+            return;
         Deliver(frame, 0);
         return;
     }

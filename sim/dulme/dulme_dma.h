@@ -29,6 +29,8 @@
 //
 // Topology settings:
 //   pcap PATH     every frame the port sends is written to this pcap file
+//   loopback-drop-every N  every N-th frame the port loops back (its own
+//                 loopback or a loopback plug) is lost (default 0: none)
 // (the "cable" setting of dulme_link.h joins the data path too).
 #ifndef ZKT_SIM_DULME_DMA_H
 #define ZKT_SIM_DULME_DMA_H
@@ -51,7 +53,7 @@ class VirtualClock;
 
 class DulmeDma : public CableEnd {
 public:
-    static constexpr const char *kSettings[] = {"pcap"};
+    static constexpr const char *kSettings[] = {"pcap", "loopback-drop-every"};
     struct Options {
         u32 tx_queues = 128;
         u32 rx_queues = 128;
@@ -71,6 +73,8 @@ public:
     // "pcap"; false with *handled when the key is not the engine's.
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
     void SetCable(const std::string &name);
+    // The port's cable carries a loopback plug.
+    bool plugged() const { return cable_ == "loopback"; }
     // Descriptors complemented (a revision setting after the attach).
     void SetInverted(bool inverted);
 
@@ -151,6 +155,7 @@ private:
     std::string cable_;
     PcapWriter pcap_;
     int depth_ = 0;
+    u32 drop_every_ = 0, looped_ = 0;
 };
 
 // The CRC-32C (Castagnoli) an SCTP packet carries.

@@ -2,7 +2,10 @@
 // receive DMA memories.
 #include "sim/dulme/dulme_memories.h"
 
+#include <stdlib.h>
 #include <string.h>
+
+#include "sim/core/model_settings.h"
 
 namespace zkt::sim {
 
@@ -13,6 +16,21 @@ constexpr u32 kRows[] = {1, 4, 7, 4, 9, 4, 4, 5, 4, 1, 8, 8};
 constexpr u32 kSizes[] = {0, 540, 336, 128, 2304, 32, 256, 2560, 128, 0, 1024, 256};
 
 } // namespace
+
+bool DulmeMemories::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
+{
+    *handled = key == kSettings[0];
+    if (!*handled)
+        return false;
+    char *end = nullptr;
+    const unsigned long dword = strtoul(value.c_str(), &end, 0);
+    char *mask_end = nullptr;
+    const unsigned long long mask = *end == ':' ? strtoull(end + 1, &mask_end, 0) : 0;
+    if (value.empty() || *end != ':' || !mask_end || *mask_end || mask == 0 || mask > 0xFFFFFFFFull)
+        return RefuseSetting(error, "fifo-shorted-bits is <FIFO dword>:<bits>");
+    shorts_.emplace_back((u32)dword, (u32)mask);
+    return true;
+}
 
 void DulmeMemories::Install(RegisterFile *registers, bool zv58, u32 rx_fifo_bytes, u32 tx_fifo_bytes)
 {
@@ -66,10 +84,16 @@ void DulmeMemories::FifoCommand(bool receive, u32 value)
     if (offset + row > fifo.size())
         return;
     if (value & (1u << 30)) {
+        const bool injected = registers_->Peek(receive ? kRxEccInject : kTxEccInject) != 0;
+        const u32 first_dword = ((receive ? 0 : (u32)rx_fifo_.size()) + offset) / 4;
         for (u32 k = 0; k < row / 4; k++) {
             u32 word;
             memcpy(&word, &fifo[offset + 4 * k], 4);
-            registers_->Poke(data + 4 * k, word);
+            for (const auto &[dword, bits] : shorts_) {
+                if (dword == first_dword + k && (word & bits))
+                    word |= bits;
+            }
+            registers_->Poke(data + 4 * k, injected ? 0 : word);
         }
     } else if (value & (1u << 31)) {
         for (u32 k = 0; k < row / 4; k++) {

@@ -11,9 +11,16 @@
 // 0x2F34). The caches and DMA memories hold a pattern of their place: kind
 // k, word w reads 0x0D000000 | k << 16 | w; transmit cache word t reads
 // 0x7C000000 | t; the ZV58's receive cache word w reads 0x2C000000 | w.
+// While the ECC error-injection register of a FIFO (0x3F70 receive, 0xCF70
+// transmit) is non-zero, a read of that FIFO's rows gives 0. Shorted bits
+// (setting "fifo-shorted-bits <dword>:<mask>", may repeat) tie the bits of
+// the mask of one FIFO dword (dwords counted receive FIFO first) together: a
+// read gives all of them set when any was written 1.
 #ifndef ZKT_SIM_DULME_MEMORIES_H
 #define ZKT_SIM_DULME_MEMORIES_H
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/blocks/register_file.h"
@@ -22,6 +29,9 @@ namespace zkt::sim {
 
 class DulmeMemories {
 public:
+    static constexpr const char *kSettings[] = {"fifo-shorted-bits"};
+    static constexpr u32 kRxEccInject = 0x3F70, kTxEccInject = 0xCF70;
+    bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
     void Install(RegisterFile *registers, bool zv58, u32 rx_fifo_bytes, u32 tx_fifo_bytes);
     // The FIFO bytes (tests).
     std::vector<u8> &rx_fifo() { return rx_fifo_; }
@@ -35,6 +45,7 @@ private:
     RegisterFile *registers_ = nullptr;
     bool zv58_ = false;
     std::vector<u8> rx_fifo_, tx_fifo_;
+    std::vector<std::pair<u32, u32>> shorts_; // FIFO dword, bits tied together
 };
 
 } // namespace zkt::sim

@@ -3,6 +3,7 @@
 // statistics behaviour, the I/O BAR pair, the CSR window in configuration
 // space and the PCI Express words the shared code reads.
 #include "sim/dulme/dulme_model.h"
+#include "sim/dulme/dulme_loopback_plug.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -76,6 +77,8 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, DulmeDma::kSettings);
     AppendSettings(&names, DulmeRegisterMasks::kSettings);
     AppendSettings(&names, KestrolmPlatform::kSettings);
+    AppendSettings(&names, DulmeMemories::kSettings);
+    AppendSettings(&names, DulmeFan::kSettings);
     return names;
 }
 
@@ -194,6 +197,12 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     if (handled)
         return accepted;
     accepted = kestrolm_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = memories_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = fan_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     return RegisterFileModel::Configure(key, value, error);
@@ -335,6 +344,8 @@ void DulmeModel::InstallRegisters()
         link_.SetPinDevice([this](u32 before, u32 after) { bypass_.PinsWritten(before, after); },
                            [this](u32 value) { return bypass_.PinsRead(value); });
     }
+    if (personality_ == Personality::Zv58)
+        link_.SetPinDevice(nullptr, [this](u32 value) { return fan_.PinsRead(value); });
     // The NL PHY sits between the MAC and the cage: its link is the module's
     // 10G link to the partner, its I2C bridge reads the module's EEPROM.
     phy_.SetLinkProbe([this] { return i2c_.module().present() && link_.PartnerTenG(); });
@@ -404,6 +415,8 @@ void DulmeModel::InstallRegisters()
             }
         }
     }
+    static constexpr ExtendedCauseLayout kCauses = {0x808, 0x880, 0x888, 0x810, 0x800, 0x11068};
+    interrupt_causes_.Attach(*this, host(), kCauses);
     phy_.OnAutonegRestart([this] {
         link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
                            (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);
@@ -498,6 +511,7 @@ void DulmeModel::OnControl(u32 after)
         if (!(after & bit))
             continue;
         (bit == kCtrlDeviceReset ? device_resets_ : mac_resets_)++;
+        interrupt_causes_.Reset();
         if (bit == kCtrlDeviceReset)
             phy_.sequencer().Restart(clock ? clock->Peek() : 0);
         if (reset_stuck_)
@@ -555,6 +569,10 @@ u64 DulmeModel::Read(int bar, u64 offset, unsigned width)
             flash_.WindowRead(offset - register_space(), width, &value);
         return value;
     }
+    u32 plug_links = 0;
+    if (bar == 0 && offset == DulmeLink::kLinks &&
+        DulmeLoopbackPlugLinks(phy_, dma_.plugged(), personality_ == Personality::Zv58, &plug_links))
+        return plug_links;
     return RegisterFileModel::Read(bar, offset, width);
 }
 

@@ -66,7 +66,13 @@
 //   - the DMA engine of the rings, the offloads, loopback, cable and pcap
 //     (dulme_dma.h, which lists its setting);
 //   - the FIFO windows, descriptor caches and receive DMA memories
-//     (dulme_memories.h).
+//     (dulme_memories.h);
+//   - the extended interrupt causes (sim/blocks/extended_causes.h): EICR
+//     0x800, EICS 0x808, EIAC 0x810, EIMS 0x880, EIMC 0x888, the pending bits
+//     mirrored into 0x11068, each cause sent on the MSI-X vector of its bit
+//     number (or as the MSI message while MSI is on); GPIE 0x898 and the
+//     ZV58's vector allocation registers 0x900 + 4k are storage;
+//   - on ZV58 the fan's fail signal on SDP pin 1 (dulme_fan.h, its setting).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
 // driver's register requests, its busy answers included.
 //
@@ -104,6 +110,7 @@
 
 #include "sim/blocks/config_window.h"
 #include "sim/blocks/core_analog.h"
+#include "sim/blocks/extended_causes.h"
 #include "sim/blocks/gbe_timesync.h"
 #include "sim/core/device_model.h"
 #include "sim/dulme/dulme_bypass.h"
@@ -111,6 +118,7 @@
 #include "sim/dulme/dulme_mailbox.h"
 #include "sim/dulme/dulme_sriov.h"
 #include "sim/dulme/dulme_dma.h"
+#include "sim/dulme/dulme_fan.h"
 #include "sim/dulme/dulme_memories.h"
 #include "sim/dulme/dulme_register_masks.h"
 #include "sim/dulme/dulme_firmware.h"
@@ -200,6 +208,8 @@ public:
     DulmePortExpander &expander() { return board_->expander; }
     DulmeDma &dma() { return dma_; }
     DulmeMemories &memories() { return memories_; }
+    ExtendedCauses &interrupt_causes() { return interrupt_causes_; }
+    DulmeFan &fan() { return fan_; }
     // Every write of the LED control register 0x200: (virtual ns, value).
     std::vector<std::pair<u64, u32>> led_writes();
     u32 device_resets() const { return device_resets_; }
@@ -270,6 +280,8 @@ private:
     std::shared_ptr<DulmeRetimerBoard> board_ = std::make_shared<DulmeRetimerBoard>();
     DulmeDma dma_;
     DulmeMemories memories_;
+    ExtendedCauses interrupt_causes_;
+    DulmeFan fan_;
     DulmeRegisterMasks masks_;
     u64 ult_ = 0;
     u32 mng_if_sel_ = 0, fuse_ = 0;

@@ -10,16 +10,6 @@ void DulmeSetups::Install(RegisterFile *registers)
     wake.write_one_to_clear = 0xFFFFFFFFu;
     wake.write_mask = 0;
     registers->Define(wake, nullptr);
-    RegisterSpec cause;
-    cause.offset = kCause;
-    cause.read_to_clear = 0xFFFFFFFFu;
-    registers->Define(cause, nullptr);
-    registers->OnWrite(kInterruptMask,
-                       [registers](u64, u32 before, u32 after) { registers->Poke(kInterruptMask, before | after); });
-    registers->OnWrite(kInterruptClear, [registers](u64, u32, u32 after) {
-        registers->Poke(kInterruptMask, registers->Peek(kInterruptMask) & ~after);
-        registers->Poke(kInterruptClear, 0);
-    });
 }
 
 u32 DulmeSetups::LinkSecMark(const RegisterFile &registers, const Frame &frame)

@@ -1,7 +1,6 @@
 // Registers of the 10-gigabit model's device set-ups: the wake-up status
-// 0x5810 (a written 1 clears its bit; tests set bits with Poke), the
-// interrupt mask read at 0x880 (a write there sets bits, a write of 0x888
-// clears them), the interrupt cause 0x800 (cleared by a read), and LinkSec
+// 0x5810 (a written 1 clears its bit; tests set bits with Poke; the interrupt
+// mask and cause registers are the model's extended causes), and LinkSec
 // on the receive side: with a validation mode in 0x8F04 bits 3:2 a received
 // MACsec frame (EtherType 0x88E5) is marked security processed (status bit
 // 17, no IPsec protocol in its packet info).

@@ -4,60 +4,14 @@
 // NVM checks report.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "dorv.h"
 #include "dorv_register_tests.h"
-#include "dorv_test_support.h"
-#include "dulme_d.h"
-#include "../zel/module3/dulme_test_support.h"
+#include "dulme_port_support.h"
 
 namespace {
 
-constexpr u32 kNvm = 0x20000000;
-
-class DulmeDeviceTestsTest : public zkt::test::SimulatedHostFixture {
-protected:
-    // The test host with extra setting lines on one function.
-    void Start(u8 device = 0xFF, const std::string &settings = "")
-    {
-        std::string text = zkt::test::DulmeTestTopology();
-        if (device != 0xFF) {
-            char head[40];
-            snprintf(head, sizeof(head), "function 0002:00:%02x.0", device);
-            const size_t at = text.find("  model dulme\n", text.find(head));
-            text.insert(at + 14, settings);
-        }
-        StartHost(text);
-    }
-    _ADAPTER_NODE *Open(u8 device) { return OpenNode(Location(0, device, 0, 2), DORV_INIT_TXRX | kNvm); }
-    zkt::sim::DulmeModel &Model(u8 device)
-    {
-        char address[32];
-        snprintf(address, sizeof(address), "0002:00:%02x.0", device);
-        return *static_cast<zkt::sim::DulmeModel *>(zkt::sim::Current()->Function(address)->model());
-    }
-    // The writes the log holds for one register.
-    static std::string WritesTo(const std::string &log, u32 offset)
-    {
-        char key[16];
-        snprintf(key, sizeof(key), "%05x ", offset);
-        std::istringstream in(log);
-        std::string line, values;
-        while (std::getline(in, line)) {
-            if (line.rfind(key, 0) == 0)
-                values += line.substr(6) + " ";
-        }
-        return values;
-    }
-    static std::string Slurp(const std::string &path)
-    {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-};
+class DulmeDeviceTestsTest : public zkt::test::DulmePortFixture {};
 
 TEST_F(DulmeDeviceTestsTest, ScriptsWriteWhatEachGenerationKeeps)
 {

@@ -7,26 +7,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "dorv.h"
 #include "dorv_register_tests.h"
-#include "dorv_test_support.h"
-#include "dulme_d.h"
+#include "dulme_port_support.h"
 #include "zel_eeprom_calls.h"
-#include "../zel/module3/dulme_test_support.h"
 
 namespace {
 
-class DulmeTableTest : public zkt::test::SimulatedHostFixture {
+class DulmeTableTest : public zkt::test::DulmePortFixture {
 protected:
-    void SetUp() override { StartHost(zkt::test::DulmeTestTopology()); }
-    static constexpr u32 kNvm = 0x20000000;
-    _ADAPTER_NODE *Open(u8 device, u32 flags = DORV_INIT_TXRX | kNvm) { return OpenNode(Location(0, device, 0, 2), flags); }
-    zkt::sim::DulmeModel &Model(u8 device)
-    {
-        char address[32];
-        snprintf(address, sizeof(address), "0002:00:%02x.0", device);
-        return *static_cast<zkt::sim::DulmeModel *>(zkt::sim::Current()->Function(address)->model());
-    }
+    void SetUp() override { Start(); }
 };
 
 void Placeholder() {}
@@ -65,17 +54,6 @@ bool Lists(const std::vector<u32> &ids, u32 id)
 {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
-
-// The functions of the test host by MAC type (device numbers on segment 2).
-struct Port {
-    const char *name;
-    u8 device;
-    u32 mac;
-};
-constexpr Port kPorts[] = {
-    {"ZV58", 2, 0x30001},     {"ZV59", 0, 0x30002},     {"WQ70", 1, 0x30003},
-    {"WQ72", 3, 0x30004},     {"WQ72em_x", 4, 0x30005}, {"WQ72em_a", 5, 0x30006},
-};
 
 TEST_F(DulmeTableTest, SlotsAndListByMacType)
 {
@@ -179,7 +157,7 @@ TEST_F(DulmeTableTest, DefaultLinkSettingsAndStatistics)
 
 TEST_F(DulmeTableTest, RegisterAndEepromTestsPassOnEveryFunction)
 {
-    for (const Port &port : kPorts) {
+    for (const zkt::test::DulmePort &port : zkt::test::kDulmePorts) {
         SCOPED_TRACE(port.name);
         _ADAPTER_NODE *node = Open(port.device);
         ASSERT_EQ(ZelGetMacType(node->AdapterHandle), (MAC_TYPE_CODE)port.mac);

@@ -1,0 +1,323 @@
+// The 10-gigabit family's interrupt tests: the MSI test on the family's
+// extended cause registers through the generic MSI test, and the MSI-X test
+// with its ZV58 variant (every vector, then the auto-clear pass) and its
+// variant for ZV59 and later (pending messages sent when a masked vector is
+// unmasked, then auto-clear), the MSI-X table saved and restored around them.
+#include <algorithm>
+
+#include "dorv_internal.h"
+#include "dorv_msix_messages.h"
+#include "dorv_register_tests.h"
+#include "dulme_d.h"
+#include "zel_debug.h"
+#include "zel_generic.h"
+#include "zel_os.h"
+#include "zel_pci.h"
+
+namespace {
+
+namespace msix = dorv::msix;
+
+constexpr u32 kInfoMask = 0x100000;
+constexpr u32 kFailMask = 0x900000;
+constexpr u32 kEicr = 0x800, kEics = 0x808, kEiac = 0x810, kEims = 0x880, kEimc = 0x888, kGpie = 0x898;
+constexpr u32 kVectorAllocation = 0x900;
+constexpr u32 kPba = 0x11068;
+constexpr u32 kGpieAutoMask = 1u << 30;
+constexpr u32 kGpieMsix = 0xC0000010u; // PBA support, auto-mask, multiple vectors
+constexpr u32 kSaveAreaBytes = 2048;
+constexpr u32 kSaveAreaEntries = kSaveAreaBytes / 16;
+
+void Pause()
+{
+    ZelDelayMicroseconds(1);
+}
+
+void Write(ADAPTER_HANDLE handle, u32 offset, u32 value)
+{
+    ZelWriteMacRegister32(handle, offset, value);
+}
+
+u32 Read(ADAPTER_HANDLE handle, u32 offset)
+{
+    u32 value = 0;
+    ZelReadMacRegister32(handle, offset, &value);
+    return value;
+}
+
+// Registers written in order, 1 µs after each.
+void WriteEach(ADAPTER_HANDLE handle, std::initializer_list<u32> offsets, u32 value)
+{
+    for (u32 offset : offsets) {
+        Write(handle, offset, value);
+        Pause();
+    }
+}
+
+void SetMessages(_ADAPTER_NODE *node, u32 count, u32 value)
+{
+    for (u32 j = 0; j < count; j++)
+        msix::SetMessage(node->MsiXVectors[j], value);
+}
+
+// Checks a vector's message and prints the OK or Failed line.
+bool CheckMessage(const _DORV_MSIX_VECTOR &vector)
+{
+    const u32 message = msix::Message(vector);
+    if (msix::Arrived(vector, message)) {
+        ZelMaskedDebugPrint(kInfoMask, " MSI-X Interrupt Test: OK. Message Received/Expected %8.8X/%8.8X\n", message,
+                            vector.ClearMask);
+        return true;
+    }
+    ZelMaskedDebugPrint(kFailMask, " MSI-X Interrupt Test: Failed. Message Received/Expected %8.8X/%8.8X\n", message,
+                        vector.ClearMask);
+    return false;
+}
+
+// The state both variants change: the save area of the table and the saved
+// MSI and MSI-X control words.
+struct MsixSession {
+    _ADAPTER_NODE *node;
+    u32 *save_area = nullptr;
+    u32 msi_saved = 0, msix_saved = 0;
+
+    bool Begin()
+    {
+        ZelMaskedDebugPrint(kInfoMask, "Entering 10 Gigabit MSI-X Interrupt Test\n");
+        save_area = static_cast<u32 *>(_ZelAllocateMemory(kSaveAreaBytes, __FILE__, __LINE__));
+        if (!save_area) {
+            ZelMaskedDebugPrint(kFailMask, "Could not allocate memory to save current MSI-X table\n");
+            return false;
+        }
+        _DorvGenericSetMsiTypeInterrupts(node, 0, 1, &msi_saved, &msix_saved);
+        return true;
+    }
+    void SwitchBack() { _DorvGenericSetMsiTypeInterrupts(node, 0, 0, &msi_saved, &msix_saved); }
+    ~MsixSession()
+    {
+        if (save_area)
+            _ZelFreeMemory(save_area, __FILE__, __LINE__);
+    }
+};
+
+void ReportAutoClearFailure(u32 passed, u32 n, u32 eicr)
+{
+    ZelMaskedDebugPrint(kFailMask, "MSI-X Interrupt Test:  Failed Auto-Clear test.");
+    ZelMaskedDebugPrint(kFailMask, "Vectors test %d out of %d. InterruptRegister = 0x%08x (should be 0).", passed, n,
+                        eicr);
+}
+
+} // namespace
+
+void _DorvDulmeClearInterruptMask(ADAPTER_HANDLE handle)
+{
+    Write(handle, kEimc, 0xFFFFFFFFu);
+    ZelDelayMilliseconds(10);
+    Read(handle, kEicr);
+}
+
+void _DorvDulmeDetermineInterruptBits(_ADAPTER_NODE *node, u8 *enabled_causes)
+{
+    if (!enabled_causes)
+        return;
+    for (u32 b = 0; b < 32; b++)
+        enabled_causes[b] = b < 20 || b == 30 ? 1 : 0;
+    enabled_causes[31] = _DorvDulmeMacType(node) == 0x30001 ? 1 : 0;
+}
+
+STATUS_CODE _DorvDulmeSetupAndRestoreMsix(_ADAPTER_NODE *node, u32 *save_area, u8 setup)
+{
+    return _DorvGenericSetupAndRestoreMsix(node, save_area, setup);
+}
+
+STATUS_CODE _DorvDulmeTestAdapterInterrupt(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    _DorvDulmeClearInterruptMask(handle);
+    ZelMaskedDebugPrint(kInfoMask, "Resetting Adapter to put into known state.\n");
+    ZelResetAdapter(handle);
+    DorvSetExtendedInterruptCapabilities(node);
+    node->MsiXCapabilityOffset = 0; // the MSI test leaves MSI-X alone
+    STATUS_CODE result = ZEL_SUCCESS;
+    if (!node->MsiDmaPage) {
+        ZelMaskedDebugPrint(kInfoMask, "MSI test is unsupported.\n");
+    } else {
+        u8 causes[32] = {};
+        _DorvDulmeDetermineInterruptBits(node, causes);
+        Write(handle, kGpie, Read(handle, kGpie) | kGpieAutoMask);
+        result = _DorvGenericTestMsiInterrupts(node, kEicr, kEics, kEimc, kEims, causes);
+        Write(handle, kGpie, Read(handle, kGpie) & ~kGpieAutoMask);
+    }
+    _DorvFreeInterruptResources(node);
+    ZelStopAdapter(handle);
+    return result;
+}
+
+STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    MsixSession session{node};
+    if (!session.Begin())
+        return DORV_INTERRUPT_TEST_FAILED;
+    // No more vectors than the message control reports, nor than the save
+    // area holds.
+    const u32 table = ((msix::CapabilityDword(node) >> 16) & 0x7FF) + 1;
+    const u32 n = std::min({node->MsiXVectorCount, table, kSaveAreaEntries});
+    ZelMaskedDebugPrint(kInfoMask, "%d MSIx vectors enabled by PCI-E 0x72 (EEPROM word 0x16)\n", n);
+    WriteEach(handle, {kEims, kEimc, kEiac}, 0);
+    Read(handle, kEicr);
+    Write(handle, kGpie, kGpieMsix);
+    _DorvDulmeSetupAndRestoreMsix(node, session.save_area, 1);
+    u32 causes = 0;
+    for (u32 j = 0; j < n; j++) {
+        causes |= node->MsiXVectors[j].Bit;
+        msix::SetMessage(node->MsiXVectors[j], 0);
+    }
+    Write(handle, kEims, causes);
+    ZelMaskedDebugPrint(kInfoMask, "Starting MSIx auto-clear test\n");
+    SetMessages(node, n, 0x55555555);
+    Write(handle, kEiac, causes);
+    u32 passed = 0;
+    for (; passed < n; passed++) {
+        const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[passed];
+        const u32 control = 4 * passed + 3;
+        u32 value = 0;
+        ZelMaskedDebugPrint(kInfoMask, " Setting bit 0=1 in MSIx Vector control for DWORD %d\n", control);
+        ZelWriteMsixMemory32(handle, control, 1);
+        ZelReadMsixMemory32(handle, control, &value);
+        ZelMaskedDebugPrint(kInfoMask, " Reading vector control DWORD %d = 0x%08x\n", control, value);
+        ZelMaskedDebugPrint(kInfoMask, " Triggering interrupt vector by writing 0x%08x to EICS (0x%08x)\n", vector.Bit,
+                            kEics);
+        Write(handle, kEics, vector.Bit);
+        ZelDelayMicroseconds(500);
+        ZelMaskedDebugPrint(kInfoMask, " Reading PBACL = 0x%08x\n", Read(handle, kPba));
+        ZelMaskedDebugPrint(kInfoMask, " Setting bit 0=0 in MSIx Vector control for DWORD %d\n", control);
+        ZelWriteMsixMemory32(handle, control, 0);
+        ZelDelayMilliseconds(10);
+        if (CheckMessage(vector))
+            continue;
+        ZelMaskedDebugPrint(kInfoMask, " MSI-X PCI-E message control word 0x%08x\n", msix::CapabilityDword(node));
+        for (u32 word = 0; word < 4; word++) {
+            ZelReadMsixMemory32(handle, 4 * passed + word, &value);
+            ZelMaskedDebugPrint(kInfoMask, " MSIx Table[%d] DWORD%d = 0x%08x\n", passed, word, value);
+        }
+        ZelMaskedDebugPrint(kInfoMask, " PBACL (0x5b68) = 0x%08x\n", Read(handle, kPba));
+        break;
+    }
+    const u32 eicr = Read(handle, kEicr);
+    STATUS_CODE result = ZEL_SUCCESS;
+    if (passed < n || (eicr & 0xFFFF) != 0) {
+        ReportAutoClearFailure(passed, n, eicr);
+        result = DORV_INTERRUPT_TEST_FAILED;
+    }
+    _DorvDulmeClearInterruptMask(handle);
+    session.SwitchBack();
+    WriteEach(handle, {kEims, kEimc}, 0);
+    Read(handle, kEicr);
+    _DorvDulmeSetupAndRestoreMsix(node, session.save_area, 0);
+    return result;
+}
+
+STATUS_CODE _DorvZV58TestMsiXInterrupts(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    MsixSession session{node};
+    if (!session.Begin())
+        return DORV_INTERRUPT_TEST_FAILED;
+    WriteEach(handle, {kEicr, kEims, kEimc, kEiac}, 0);
+    // The save area holds 128 entries: no more vectors than that.
+    const u32 n = std::min(node->MsiXVectorCount, kSaveAreaEntries);
+    auto table_write = [&](u32 index, u32 value) {
+        ZelWriteMsixMemory32(handle, index, value);
+        Pause();
+    };
+    u32 causes = 0;
+    for (u32 j = 0; j < n; j++) {
+        for (u32 word = 0; word < 4; word++)
+            ZelReadMsixMemory32(handle, 4 * j + word, &session.save_area[4 * j + word]);
+        const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[j];
+        table_write(4 * j, (u32)vector.PhysicalAddress);
+        table_write(4 * j + 1, (u32)(vector.PhysicalAddress >> 32));
+        table_write(4 * j + 2, vector.ClearMask);
+        table_write(4 * j + 3, 0);
+        causes |= vector.Bit;
+    }
+    SetMessages(node, n, 0);
+    Write(handle, kEims, causes);
+    bool failed = false;
+    for (u32 j = 0; j < n; j++) {
+        const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[j];
+        ZelMaskedDebugPrint(kInfoMask, "Entry %d VirtAddr = 0x%08x, PHYS = 0x%08x\n", j,
+                            (u32)(uintptr_t)vector.Address, (u32)vector.PhysicalAddress);
+        Write(handle, kEics, vector.Bit);
+        ZelMaskedDebugPrint(kInfoMask, " MSI-X Interrupt Test: Pass %d, Setting EICS for bit %x\n", j, vector.Bit);
+        ZelDelayMicroseconds(50);
+        const u32 eicr = Read(handle, kEicr);
+        ZelMaskedDebugPrint(kInfoMask, " MSI-X Interrupt Test: Pass %d, Read EICR: 0x%x = 0x%x\n", j, kEicr, eicr);
+        if (eicr & vector.Bit) {
+            failed = !CheckMessage(vector) || failed;
+        } else {
+            ZelMaskedDebugPrint(kFailMask, " MSI-X Interrupt Test: Failed. EICR is %8.8X but Expected %8.8X\n", eicr,
+                                vector.Bit);
+            failed = true;
+        }
+    }
+    STATUS_CODE result = failed ? DORV_INTERRUPT_TEST_FAILED : ZEL_SUCCESS;
+    if (!failed) {
+        ZelMaskedDebugPrint(kInfoMask, "Starting auto-clear test\n");
+        SetMessages(node, n, 0);
+        Write(handle, kEiac, causes);
+        u32 passed = 0;
+        for (; passed < n; passed++) {
+            const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[passed];
+            Write(handle, kEics, vector.Bit);
+            ZelDelayMicroseconds(50);
+            if (!CheckMessage(vector))
+                break;
+        }
+        const u32 eicr = Read(handle, kEicr);
+        if (passed < n || (eicr & 0xFFFF) != 0) {
+            ReportAutoClearFailure(passed, n, eicr);
+            result = DORV_INTERRUPT_TEST_FAILED;
+        }
+    }
+    ZelSetInterrupts(handle, 0);
+    ZelDelayMicroseconds(1000);
+    session.SwitchBack();
+    for (u32 k = 0; k < n; k++) {
+        Write(handle, kVectorAllocation + 4 * k, 0);
+        table_write(4 * k + 3, session.save_area[4 * k + 3]);
+        for (u32 word = 0; word < 3; word++)
+            table_write(4 * k + word, session.save_area[4 * k + word]);
+    }
+    return result;
+}
+
+STATUS_CODE _DorvDulmeTestMsiXInterrupts(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    ZelResetAdapter(handle);
+    DorvSetExtendedInterruptCapabilities(node);
+    if (!node->MsiXVectors) {
+        _DorvFreeInterruptResources(node); // an MSI page may have come
+        return ZEL_FEATURE_NOT_SUPPORTED;
+    }
+    Write(handle, kGpie, Read(handle, kGpie) | kGpieMsix);
+    const u32 mac = _DorvDulmeMacType(node);
+    STATUS_CODE result = ZEL_FEATURE_NOT_SUPPORTED;
+    if (mac == 0x30001)
+        result = _DorvZV58TestMsiXInterrupts(node);
+    else if (mac > 0x30001)
+        result = _DorvZV59TestMsiXInterrupts(node);
+    Write(handle, kGpie, Read(handle, kGpie) & 0x3FFFFFEFu);
+    _DorvFreeInterruptResources(node);
+    return result;
+}

@@ -1,0 +1,163 @@
+// The 10-gigabit family's interrupt tests on the simulated functions: the MSI
+// and MSI-X tests through the dispatcher with the MSI-X table and the enable
+// bits as they were (decoded by lspci), the causes the MSI test raises, a
+// lost message, a table smaller than the node's vectors, and a function
+// without MSI-X.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../agent/adapter/lspci_decode.h"
+#include "dorv_register_tests.h"
+#include "dulme_port_support.h"
+
+namespace {
+
+using zkt::test::DulmePort;
+
+constexpr u32 kGpie = 0x898;
+
+class DulmeInterruptTest : public zkt::test::DulmePortFixture {
+protected:
+    // The test host with one function's MSI-X capability line replaced.
+    void StartWithMsix(u8 device, const std::string &line)
+    {
+        std::string text = Topology();
+        char head[40];
+        snprintf(head, sizeof(head), "function 0002:00:%02x.0", device);
+        const size_t function = text.find(head);
+        const size_t at = text.find("  capability msix ", function);
+        text.replace(at, text.find('\n', at) + 1 - at, line);
+        StartHost(text);
+    }
+    static std::vector<u32> Table(u8 device, u32 entries)
+    {
+        std::vector<u32> words;
+        for (u32 i = 0; i < 4 * entries; i++)
+            words.push_back((u32)Model(device).Read(MsixTableBar(device), 4ull * i, 4));
+        return words;
+    }
+    std::string Lspci(u8 device, const char *key)
+    {
+        char address[32];
+        snprintf(address, sizeof(address), "0002:00:%02x.0", device);
+        return zkt::test::LspciDecode(*zkt::sim::Current()->Function(address), scratch_.file("config.dump"),
+                                      scratch_.file("lspci.txt"), key);
+    }
+    static u32 Register(_ADAPTER_NODE *node, u32 offset)
+    {
+        u32 value = 0;
+        ZelReadMacRegister32(node->AdapterHandle, offset, &value);
+        return value;
+    }
+    static size_t Count(const std::string &text, const std::string &what)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            n++;
+        return n;
+    }
+};
+
+TEST_F(DulmeInterruptTest, InterruptIdsPassAndLeaveTheFunctionAsItWas)
+{
+    Start();
+    for (const DulmePort &port : zkt::test::kDulmePorts) {
+        SCOPED_TRACE(port.name);
+        _ADAPTER_NODE *node = Open(port.device);
+        const std::vector<u32> table = Table(port.device, 16);
+        const std::string msix = Lspci(port.device, "MSI-X: ");
+        ASSERT_NE(msix.find("Count=64"), std::string::npos) << msix;
+        const unsigned messages = Model(port.device).interrupt_causes().messages();
+        for (u32 id : {4u, 44u}) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, nullptr, nullptr, nullptr), ZEL_SUCCESS);
+            EXPECT_EQ(Table(port.device, 16), table);
+            EXPECT_EQ(Lspci(port.device, "MSI-X: "), msix);
+            EXPECT_EQ(Register(node, kGpie) & 0xC0000010u, 0u);
+        }
+        // Every one of the 16 vectors sent its message, twice on ZV58 (its
+        // first pass and its auto-clear pass).
+        const unsigned expected = port.mac == 0x30001 ? 32 : 16;
+        EXPECT_EQ(Model(port.device).interrupt_causes().messages() - messages, expected);
+        EXPECT_EQ(node->MsiXVectors, nullptr) << "the node's interrupt buffers are freed";
+    }
+}
+
+TEST_F(DulmeInterruptTest, MsiTestRaisesTheFamilysCauses)
+{
+    const struct {
+        u8 device;
+        size_t passes; // causes 0-19 and 30, and 31 on ZV58
+    } rows[] = {{0, 21}, {2, 22}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.device);
+        Start(row.device, "  capability msi 1 64\n");
+        _ADAPTER_NODE *node = Open(row.device);
+        ZelEnableDebugPrint(0x100000);
+        const size_t mark = DebugText().size(); // the log goes on across hosts
+        const std::string msi = Lspci(row.device, "MSI: ");
+        EXPECT_EQ(_DorvDulmeTestAdapterInterrupt(node), ZEL_SUCCESS);
+        const std::string log = DebugText().substr(mark);
+        EXPECT_EQ(Count(log, "Read ICR:"), row.passes);
+        EXPECT_EQ(log.find("MSI test is unsupported."), std::string::npos);
+        EXPECT_EQ(Lspci(row.device, "MSI: "), msi) << "MSI is off again";
+        EXPECT_EQ(Register(node, kGpie) & (1u << 30), 0u);
+        TearDown();
+    }
+    // Without the MSI capability the test passes without testing.
+    Start();
+    _ADAPTER_NODE *node = Open(0);
+    ZelEnableDebugPrint(0x100000);
+    EXPECT_EQ(_DorvDulmeTestAdapterInterrupt(node), ZEL_SUCCESS);
+    EXPECT_NE(DebugText().find("MSI test is unsupported."), std::string::npos);
+}
+
+TEST_F(DulmeInterruptTest, LostMessageFailsTheVector)
+{
+    Start();
+    for (u8 device : {u8{0}, u8{2}}) {
+        SCOPED_TRACE(device);
+        _ADAPTER_NODE *node = Open(device);
+        const std::vector<u32> table = Table(device, 16);
+        const std::string msix = Lspci(device, "MSI-X: ");
+        Model(device).interrupt_causes().SetLostMessages(1u << 2);
+        ZelEnableDebugPrint(0x900000 | 0x100000);
+        const size_t mark = DebugText().size();
+        EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), DORV_INTERRUPT_TEST_FAILED);
+        const std::string log = DebugText().substr(mark);
+        EXPECT_NE(log.find("MSI-X Interrupt Test: Failed. Message Received/Expected"), std::string::npos);
+        if (device == 2) // ZV58: a failed first pass skips the auto-clear pass
+            EXPECT_EQ(log.find("Starting auto-clear test"), std::string::npos);
+        else
+            EXPECT_NE(log.find("Vectors test 2 out of 16."), std::string::npos);
+        EXPECT_EQ(Table(device, 16), table);
+        EXPECT_EQ(Lspci(device, "MSI-X: "), msix);
+        Model(device).interrupt_causes().SetLostMessages(0);
+    }
+}
+
+TEST_F(DulmeInterruptTest, SmallTableLimitsTheVectors)
+{
+    // The message control reports 4 entries; the node has 16 vectors.
+    StartWithMsix(0, "  capability msix 4 3 0x0 3 0x2000\n");
+    _ADAPTER_NODE *node = Open(0);
+    ZelEnableDebugPrint(0x100000);
+    const unsigned messages = Model(0).interrupt_causes().messages();
+    EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 44, nullptr, nullptr, nullptr), ZEL_SUCCESS);
+    EXPECT_NE(DebugText().find("4 MSIx vectors enabled by PCI-E 0x72"), std::string::npos);
+    EXPECT_EQ(Model(0).interrupt_causes().messages() - messages, 4u);
+}
+
+TEST_F(DulmeInterruptTest, NoMsixLeavesGpieAlone)
+{
+    StartWithMsix(0, "");
+    _ADAPTER_NODE *node = Open(0);
+    ZelWriteMacRegister32(node->AdapterHandle, kGpie, 0x5);
+    EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), 0xC86A2026u);
+    EXPECT_EQ(Register(node, kGpie), 0x5u);
+    EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(nullptr), ZEL_INVALID_PARAMETER);
+}
+
+} // namespace
