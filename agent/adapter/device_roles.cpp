@@ -27,6 +27,11 @@ const DeviceRoleRow kDeviceRoles[] = {
     {DeviceRole::NoPhyAddressController, {0x157F, 0x157F}},
     {DeviceRole::EyeMarginingController, {0x15C4, 0x15C6}},
     {DeviceRole::EyeMarginingController, {0x15E4, 0x15E6}},
+    // The copper family's two 40-gigabit functions as the access layer knows
+    // them; the first carries the Halvik PHY and runs one lane.
+    {DeviceRole::CopperFamilyController, {0x4E0C, 0x4E0D}},
+    {DeviceRole::CopperHalvikBoard, {0x4E0C, 0x4E0C}},
+    {DeviceRole::SingleLaneController, {0x4E0C, 0x4E0C}},
 };
 
 struct PhyRoleRow {
