@@ -6,6 +6,7 @@
 
 #include "base_t_link.h"
 #include "base_t_rx_status.h"
+#include "base_t_rx_status_variants.h"
 
 class BaseTLinkStatusLDRV : public BaseTLinkStatus {
 public:
@@ -17,9 +18,5 @@ public:
     using BaseTLinkCtrl::BaseTLinkCtrl;
 };
 
-class BaseTRxStatusPhyLDRV : public BaseTRxStatusPhy {
-public:
-    using BaseTRxStatusPhy::BaseTRxStatusPhy;
-};
 
 #endif

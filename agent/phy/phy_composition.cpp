@@ -13,6 +13,7 @@
 #include "base_t_ldrv.h"
 #include "base_t_link.h"
 #include "base_t_rx_status.h"
+#include "base_t_rx_status_variants.h"
 #include "fw_status.h"
 #include "link_ctrl.h"
 #include "link_ctrl_ondel.h"
@@ -242,7 +243,7 @@ constexpr PhyCompositionStep kTRVQ[] = {
     PART(setMacLinkStatus, MacLinkStatusTQK),
     PENDING(setBaseTLinkStatus, BaseTLinkStatus, BaseTLinkStatusTRVQ),
     PENDING(setBaseTLinkCtrl, BaseTLinkCtrl, BaseTLinkCtrlTRVQ),
-    PENDING(setBaseTRxStatusPhy, BaseTRxStatusPhy, BaseTRxStatusPhyTRVQ),
+    PART(setBaseTRxStatusPhy, BaseTRxStatusPhyTRVQ),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PART(setLinkStatus, LinkStatus),
     PART(setLinkCtrl, LinkCtrl),
@@ -319,7 +320,7 @@ constexpr PhyCompositionStep kYSKA[] = {
     PART(setMacLinkStatus, MacLinkStatusDNH),
     PENDING(setBaseTLinkStatus, BaseTLinkStatus, BaseTLinkStatusYSKA),
     PENDING(setBaseTLinkCtrl, BaseTLinkCtrl, BaseTLinkCtrlYSKA),
-    PENDING(setBaseTRxStatusPhy, BaseTRxStatusPhy, BaseTRxStatusPhyYSKA),
+    PART(setBaseTRxStatusPhy, BaseTRxStatusPhyYSKA),
     PART(setTxPatGen, TxPatGenYSKA),
     TAG,
 };
