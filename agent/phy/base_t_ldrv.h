@@ -5,6 +5,7 @@
 #define AGENT_PHY_BASE_T_LDRV_H
 
 #include "base_t_link.h"
+#include "base_t_link_ctrl_variants.h"
 #include "base_t_rx_status.h"
 #include "base_t_rx_status_variants.h"
 
@@ -13,10 +14,6 @@ public:
     using BaseTLinkStatus::BaseTLinkStatus;
 };
 
-class BaseTLinkCtrlLDRV : public BaseTLinkCtrl {
-public:
-    using BaseTLinkCtrl::BaseTLinkCtrl;
-};
 
 
 #endif

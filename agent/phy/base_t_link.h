@@ -1,27 +1,55 @@
-// The copper (BaseT) PHY roles as the time-to-link measurement uses them:
-// the link control restarts autonegotiation, the link status tells whether
-// the copper link is up. The copper family's PHY kinds derive from these and
-// add the rest of their operations.
+// The copper (BaseT) PHY roles: the link control changes the PHY's link
+// settings (abilities and restart, fast retrain, EEE, crossover,
+// master/slave, loopback, pause and jumbo frames, line faults, limited
+// reach, temperature warnings, 1588, resets), the link status reports them.
+// The defaults answer 0xC86A0003; only restartAn's says so. The variants of
+// the link control are in base_t_link_ctrl_variants.h.
 #ifndef AGENT_PHY_BASE_T_LINK_H
 #define AGENT_PHY_BASE_T_LINK_H
 
 #include <string>
+#include <vector>
 
 #include "phy_component.h"
 
 #define BASE_T_LINK_CTRL_SLOTS(X)                                                                                      \
-    X(u32, restartAn, (), PhyWarnNotImplemented("restartAn"))                                                          \
-    X(u32, SetANRestart, (bool), ZEL_NOT_IMPLEMENTED)                                                                  \
     X(u32, SetANCapabilities, (std::string /*ability*/), ZEL_NOT_IMPLEMENTED)                                          \
-    X(u32, ResetANCapabilities, (std::string /*ability*/), ZEL_NOT_IMPLEMENTED)
+    X(u32, ResetANCapabilities, (std::string /*ability*/), ZEL_NOT_IMPLEMENTED)                                        \
+    X(u32, SetANRestart, (bool), ZEL_NOT_IMPLEMENTED)                                                                  \
+    X(u32, restartAn, (), PhyWarnNotImplemented("restartAn"))                                                          \
+    X(u32, SetPausedFrameMode, (bool), ZEL_NOT_IMPLEMENTED)                                                            \
+    X(u32, ReplaceLineFaults, (bool), ZEL_NOT_IMPLEMENTED)                                                             \
+    X(u32, SetLimitedReachMode, (std::string /*mode*/, std::string /*kind*/), ZEL_NOT_IMPLEMENTED)                     \
+    X(u32, Set1588Mode, (bool), ZEL_NOT_IMPLEMENTED)                                                                   \
+    X(u32, SoftReset, (), ZEL_NOT_IMPLEMENTED)                                                                         \
+    X(u32, SetJumboPkt, (bool), ZEL_NOT_IMPLEMENTED)                                                                   \
+    X(u32, SetMSConfig, (std::string), ZEL_NOT_IMPLEMENTED)                                                            \
+    X(u32, SetMDIX, (std::string), ZEL_NOT_IMPLEMENTED)                                                                \
+    X(u32, SetPCSLoopback, (std::string), ZEL_NOT_IMPLEMENTED)                                                         \
+    X(u32, SetLowerTemperatureWarning, (s16 /*level*/, s16 /*margin*/, s16 /*enable*/), ZEL_NOT_IMPLEMENTED)           \
+    X(u32, SetUpperTemperatureWarning, (s16 /*level*/, s16 /*margin*/, s16 /*enable*/), ZEL_NOT_IMPLEMENTED)           \
+    X(u32, SetEeeMode, (std::string /*speeds*/, std::string /*modes*/, u16 /*threshold*/), ZEL_NOT_IMPLEMENTED)        \
+    X(u32, ClearEEEStat, (), ZEL_NOT_IMPLEMENTED)                                                                      \
+    X(u32, TriggerFastRetrain, (), ZEL_NOT_IMPLEMENTED)                                                                \
+    X(u32, SetFRCapabilities, (std::string), ZEL_NOT_IMPLEMENTED)                                                      \
+    X(u32, SetSubLfRfStatus, (std::string), ZEL_NOT_IMPLEMENTED)                                                       \
+    X(u32, GetCapabilitiesAddress, (std::string /*ability*/, u32 & /*mmd*/, u32 & /*reg*/, u32 & /*bit*/),             \
+      ZEL_NOT_IMPLEMENTED)
 
 class BaseTLinkCtrl : public PhyComponentObject {
 public:
     BaseTLinkCtrl() = default;
     // Keeps the adapter; registers no result object.
     explicit BaseTLinkCtrl(CAdapter *adapter) { initTags(adapter, {}); }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
     BASE_T_LINK_CTRL_SLOTS(PHY_DECLARE_SLOT)
+#pragma GCC diagnostic pop
 };
+static_assert(0 BASE_T_LINK_CTRL_SLOTS(PHY_COUNT_SLOT) == 21, "21 link-control operations");
+
+// A comma list as words, empty words kept ("" is one empty word).
+std::vector<std::string> BaseTWords(const std::string &list);
 
 // getPhyLinkUpStatus: the low byte is non-zero while the link is up.
 // The other getters add their copper status keys to "LINK-STATUS".

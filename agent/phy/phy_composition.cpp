@@ -12,6 +12,7 @@
 #include "admin_queue_ctrl_status_okl.h"
 #include "base_t_ldrv.h"
 #include "base_t_link.h"
+#include "base_t_link_ctrl_variants.h"
 #include "base_t_rx_status.h"
 #include "base_t_rx_status_variants.h"
 #include "fw_status.h"
@@ -242,7 +243,7 @@ constexpr PhyCompositionStep kRavesk73MLW[] = {
 constexpr PhyCompositionStep kTRVQ[] = {
     PART(setMacLinkStatus, MacLinkStatusTQK),
     PENDING(setBaseTLinkStatus, BaseTLinkStatus, BaseTLinkStatusTRVQ),
-    PENDING(setBaseTLinkCtrl, BaseTLinkCtrl, BaseTLinkCtrlTRVQ),
+    PART(setBaseTLinkCtrl, BaseTLinkCtrlTRVQ),
     PART(setBaseTRxStatusPhy, BaseTRxStatusPhyTRVQ),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PART(setLinkStatus, LinkStatus),
@@ -275,7 +276,7 @@ constexpr PhyCompositionStep kQLLN[] = {
 constexpr PhyCompositionStep kOtherBaseT[] = {
     PART(setMacLinkStatus, MacLinkStatus),
     PART(setBaseTLinkStatus, BaseTLinkStatus),
-    PENDING(setBaseTLinkCtrl, BaseTLinkCtrl, BaseTLinkCtrlOtherBaseTPhy),
+    PART(setBaseTLinkCtrl, BaseTLinkCtrlOtherBaseTPhy),
     PART(setBaseTRxStatusPhy, BaseTRxStatusPhy),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PART(setLinkStatus, LinkStatus),
@@ -319,7 +320,7 @@ constexpr PhyCompositionStep kYSKA[] = {
     PART(setPCIeLink, PCIeLinkOndel),
     PART(setMacLinkStatus, MacLinkStatusDNH),
     PENDING(setBaseTLinkStatus, BaseTLinkStatus, BaseTLinkStatusYSKA),
-    PENDING(setBaseTLinkCtrl, BaseTLinkCtrl, BaseTLinkCtrlYSKA),
+    PART(setBaseTLinkCtrl, BaseTLinkCtrlYSKA),
     PART(setBaseTRxStatusPhy, BaseTRxStatusPhyYSKA),
     PART(setTxPatGen, TxPatGenYSKA),
     TAG,

@@ -17,6 +17,13 @@ class CopperMdioAdapter : public CAdapter {
 public:
     CopperMdioAdapter() { phyPort = 0; }
     u16 AQ_API_MDIO_Read(u32 port, u32 mmd, u32 reg) override { return phy.Read(port, mmd, reg); }
+    // A read the model fails answers an access-layer error.
+    u32 AQ_API_MDIO_ReadStatus(u32 port, u32 mmd, u32 reg, u16 *value) override
+    {
+        *value = phy.Read(port, mmd, reg);
+        return phy.ReadFails(mmd, reg) ? kReadFailed : 0;
+    }
+    static constexpr u32 kReadFailed = 0xC86A2007u;
     void AQ_API_MDIO_Write(u32 port, u32 mmd, u32 reg, u32 value) override
     {
         phy.Write(port, mmd, reg, (u16)value);
