@@ -51,23 +51,44 @@ static_assert(0 BASE_T_LINK_CTRL_SLOTS(PHY_COUNT_SLOT) == 21, "21 link-control o
 // A comma list as words, empty words kept ("" is one empty word).
 std::vector<std::string> BaseTWords(const std::string &list);
 
-// getPhyLinkUpStatus: the low byte is non-zero while the link is up.
-// The other getters add their copper status keys to "LINK-STATUS".
+// The 33 link-status operations in slot order. getPhyLinkUpStatus answers
+// whether the copper link is up (non-zero); the others add their keys to the
+// adapter's first "LINK-STATUS" writer. The variants (LDRV, TRVQ, YSKA) are
+// in base_t_link_status_variants.h.
 #define BASE_T_LINK_STATUS_SLOTS(X)                                                                                    \
-    X(u32, getPhyLinkUpStatus, (), 1)                                                                                  \
-    X(u32, GetPhysicalLayerStatus, (), ZEL_NOT_IMPLEMENTED)                                                            \
-    X(u32, GetMDIXConnectionState, (), ZEL_NOT_IMPLEMENTED)                                                            \
-    X(u32, GetLinkPulseDetected, (), ZEL_NOT_IMPLEMENTED)                                                              \
-    X(u32, GetCDRScheme, (), ZEL_NOT_IMPLEMENTED)                                                                      \
     X(u32, GetLocalReceiverStatus, (), ZEL_NOT_IMPLEMENTED)                                                            \
     X(u32, GetRemoteReceiverStatus, (), ZEL_NOT_IMPLEMENTED)                                                           \
+    X(u32, GetPhysicalLayerStatus, (), ZEL_NOT_IMPLEMENTED)                                                            \
+    X(u32, GetPMDSignalAllPairs, (), ZEL_NOT_IMPLEMENTED)                                                              \
     X(u32, GetLinkPartnerFWRevision, (), ZEL_NOT_IMPLEMENTED)                                                          \
+    X(u32, GetMDIXConnectionState, (), ZEL_NOT_IMPLEMENTED)                                                            \
+    X(u32, GetCDRScheme, (), ZEL_NOT_IMPLEMENTED)                                                                      \
     X(u32, GetMDIConnectionState, (), ZEL_NOT_IMPLEMENTED)                                                             \
     X(u32, GetRFITrainingEventCount, (), ZEL_NOT_IMPLEMENTED)                                                          \
     X(u32, GetEnergyDetect, (), ZEL_NOT_IMPLEMENTED)                                                                   \
-    X(u32, GetPMDSignalAllPairs, (), ZEL_NOT_IMPLEMENTED)                                                              \
+    X(u32, GetLinkPulseDetected, (), ZEL_NOT_IMPLEMENTED)                                                              \
     X(u32, GetANCapabilities, (), ZEL_NOT_IMPLEMENTED)                                                                 \
-    X(u32, GetEEEAbilities, (), ZEL_NOT_IMPLEMENTED)
+    X(u32, GetDataLayerStatus, (), ZEL_NOT_IMPLEMENTED)                                                                \
+    X(u32, GetEEEAbilities, (), ZEL_NOT_IMPLEMENTED)                                                                   \
+    X(u32, GetLimitedReachMode, (), ZEL_NOT_IMPLEMENTED)                                                               \
+    X(u32, GetLineFaultsReplaced, (), ZEL_NOT_IMPLEMENTED)                                                             \
+    X(u32, GetPauseFrameMode, (), ZEL_NOT_IMPLEMENTED)                                                                 \
+    X(u32, BaseTGetLowerTemperatureWarning, (), ZEL_NOT_IMPLEMENTED)                                                   \
+    X(u32, BaseTGetUpperTemperatureWarning, (), ZEL_NOT_IMPLEMENTED)                                                   \
+    X(u32, BaseTGetCurrentTemperature, (), ZEL_NOT_IMPLEMENTED)                                                        \
+    X(u32, BaseTGet1588Mode, (), ZEL_NOT_IMPLEMENTED)                                                                  \
+    X(u32, BaseTGetCurrentVoltage, (), ZEL_NOT_IMPLEMENTED)                                                            \
+    X(u32, BaseTGetCurrentJumboPktInfo, (), ZEL_NOT_IMPLEMENTED)                                                       \
+    X(u32, BaseTGetCurrentMSConfig, (), ZEL_NOT_IMPLEMENTED)                                                           \
+    X(u32, BaseTGetEEEMode, (), ZEL_NOT_IMPLEMENTED)                                                                   \
+    X(u32, GetLpANCapabilities, (), ZEL_NOT_IMPLEMENTED)                                                               \
+    X(u32, GetMacLinkSpeed, (), ZEL_NOT_IMPLEMENTED)                                                                   \
+    X(u32, getPhyLinkUpStatus, (), 1)                                                                                  \
+    X(u32, GetPhyLinkStatus, (), ZEL_NOT_IMPLEMENTED)                                                                  \
+    X(u32, GetFrameType, (), ZEL_NOT_IMPLEMENTED)                                                                      \
+    X(u32, GetEEEStatistics, (), ZEL_NOT_IMPLEMENTED)                                                                  \
+    X(u32, GetSuccessfulFastRetrainCounter, (), ZEL_NOT_IMPLEMENTED)                                                   \
+    X(u32, GetSubLfRfStatus, (), ZEL_NOT_IMPLEMENTED)
 
 class BaseTLinkStatus : public PhyComponentObject {
 public:
@@ -76,5 +97,6 @@ public:
     explicit BaseTLinkStatus(CAdapter *adapter) { initTags(adapter, {}); }
     BASE_T_LINK_STATUS_SLOTS(PHY_DECLARE_SLOT)
 };
+static_assert(0 BASE_T_LINK_STATUS_SLOTS(PHY_COUNT_SLOT) == 33, "33 link-status operations");
 
 #endif

@@ -13,6 +13,7 @@
 #include "base_t_ldrv.h"
 #include "base_t_link.h"
 #include "base_t_link_ctrl_variants.h"
+#include "base_t_link_status_variants.h"
 #include "base_t_rx_status.h"
 #include "base_t_rx_status_variants.h"
 #include "fw_status.h"
@@ -242,7 +243,7 @@ constexpr PhyCompositionStep kRavesk73MLW[] = {
 
 constexpr PhyCompositionStep kTRVQ[] = {
     PART(setMacLinkStatus, MacLinkStatusTQK),
-    PENDING(setBaseTLinkStatus, BaseTLinkStatus, BaseTLinkStatusTRVQ),
+    PART(setBaseTLinkStatus, BaseTLinkStatusTRVQ),
     PART(setBaseTLinkCtrl, BaseTLinkCtrlTRVQ),
     PART(setBaseTRxStatusPhy, BaseTRxStatusPhyTRVQ),
     PART(setTtlCtrl, TtlCtrlGeneric),
@@ -319,7 +320,7 @@ constexpr PhyCompositionStep kYSKA[] = {
     PART(setPCIeRx, PCIeRxOndel),
     PART(setPCIeLink, PCIeLinkOndel),
     PART(setMacLinkStatus, MacLinkStatusDNH),
-    PENDING(setBaseTLinkStatus, BaseTLinkStatus, BaseTLinkStatusYSKA),
+    PART(setBaseTLinkStatus, BaseTLinkStatusYSKA),
     PART(setBaseTLinkCtrl, BaseTLinkCtrlYSKA),
     PART(setBaseTRxStatusPhy, BaseTRxStatusPhyYSKA),
     PART(setTxPatGen, TxPatGenYSKA),

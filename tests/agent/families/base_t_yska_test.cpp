@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base_t_link_ctrl_variants.h"
+#include "base_t_link_status_variants.h"
 #include "base_t_rx_status.h"
 #include "json_writer.h"
 #include "quenwick_family_support.h"
@@ -13,6 +14,7 @@ class YskaComponents : public zkt::test::QuenwickFamilyTest {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(Open()); }
     BaseTRxStatusPhy &Rx() { return *adapter_->externalPhy->getBaseTRxStatusPhyObj(); }
+    BaseTLinkStatus &Status() { return *adapter_->externalPhy->getBaseTLinkStatusObj(); }
     BaseTLinkCtrl &Ctrl() { return *adapter_->externalPhy->getBaseTLinkCtrlObj(); }
     u16 Bits(u16 mmd, u16 reg, u16 mask) { return phy().Peek(mmd, reg) & mask; }
     // The mailbox commands since the last call, as code and first words.
@@ -201,6 +203,75 @@ TEST_F(YskaComponents, OtherCopperPhyRestartsThroughTheAccessLayer)
     phy().Poke(0, 0, 0x1140);
     EXPECT_EQ(other.restartAn(), 0u);
     EXPECT_EQ(phy().Peek(0, 0), 0x9140);
+}
+
+TEST_F(YskaComponents, LinkStatusReadings)
+{
+    auto &state = mailbox().state;
+    state.temperature = -5;
+    state.voltages = {10000, 11000, 18000, 25000};
+    state.ieee1588 = 1;
+    state.jumbo = {1, 3};
+    phy().link = {true, 0, 2};
+    struct Case {
+        u32 (BaseTLinkStatus::*op)();
+        u32 result;
+        std::string json;
+    };
+    const Case cases[] = {
+        {&BaseTLinkStatus::GetPhyLinkStatus, 0,
+         "{\r\n    \"PHY-LINK-UP\":true,\r\n    \"PCS-LINK-UP\":true,\r\n    \"CURRENT-LINK-SPEED\":\"INVALID-SPEED\",\r\n"
+         "    \"LINK-MODE\":\"INVALID-SPEED\"\r\n}"},
+        {&BaseTLinkStatus::GetFrameType, 0, One("\"FRAME-TYPE\":\"NBASET\"")},
+        {&BaseTLinkStatus::BaseTGetCurrentTemperature, 0, One("\"CURRENT-TEMPERATURE\":\"-5\"")},
+        {&BaseTLinkStatus::BaseTGetCurrentVoltage, 0,
+         "{\r\n    \"CURRENT-VOLTAGE-1.0V\":\"1.000000\",\r\n    \"CURRENT-VOLTAGE-1.1V\":\"1.100000\",\r\n"
+         "    \"CURRENT-VOLTAGE-1.8V\":\"1.800000\",\r\n    \"CURRENT-VOLTAGE-2.5V\":\"2.500000\"\r\n}"},
+        {&BaseTLinkStatus::BaseTGet1588Mode, 0,
+         "{\r\n    \"IEEE-1588-ENABLED\":true,\r\n    \"IEEE-1588-ERROR\":\"None\"\r\n}"},
+        // Size code 3 is none of the three sizes: the first key only.
+        {&BaseTLinkStatus::BaseTGetCurrentJumboPktInfo, 1, One("\"CURRENT-JUMBO-PKT-ENABLED\":true")},
+        {&BaseTLinkStatus::GetLinkPartnerFWRevision, ZEL_NOT_IMPLEMENTED, "{\r\n}"},
+        {&BaseTLinkStatus::GetLimitedReachMode, ZEL_NOT_IMPLEMENTED, "{\r\n}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ((Status().*c.op)(), c.result);
+        EXPECT_EQ(Json("LINK-STATUS"), c.json);
+    }
+    EXPECT_EQ(Status().getPhyLinkUpStatus(), 1u);
+    phy().link.up = false;
+    EXPECT_EQ(Status().getPhyLinkUpStatus(), 0u);
+
+    // A mailbox held busy: the error text in place of the values.
+    mailbox().SetNeverReady(true);
+    EXPECT_EQ(Status().BaseTGetCurrentTemperature(), 0u);
+    EXPECT_EQ(Json("LINK-STATUS"), One("\"CURRENT-TEMPERATURE\":\"Timeout\""));
+    EXPECT_EQ(Status().BaseTGet1588Mode(), 0u);
+    EXPECT_EQ(Json("LINK-STATUS"), One("\"IEEE-1588-ERROR\":\"Timeout\""));
+    EXPECT_EQ(Status().GetPauseFrameMode(), 1u);
+    EXPECT_EQ(Status().GetEEEStatistics(), TQM7740::kFirstStatsFailed);
+    EXPECT_EQ(Json("LINK-STATUS"), "{\r\n}");
+}
+
+TEST_F(YskaComponents, AdvertisementAndModeReadings)
+{
+    phy().Poke(7, 0x0020, 1u << 12 | 1u << 1);
+    phy().Poke(7, 0xFFE9, 1u << 9 | 1u << 12 | 1u << 11);
+    phy().Poke(7, 0xFFE4, 0);
+    phy().Poke(7, 0x003C, 1u << 2);
+    phy().Poke(7, 0x003E, 0);
+    EXPECT_EQ(Status().GetANCapabilities(), 0u);
+    EXPECT_EQ(Json("LINK-STATUS"), One("\"ADVERTIZED-CAPABILITIES\":\r\n\t[\r\n\t\t\"10G\",\r\n\t\t\"10G-FR\",\r\n"
+                                      "\t\t\"1000BT-FULL-DUPLEX\",\r\n\t\t\"1000BT-EEE\"\r\n\t]"));
+    EXPECT_EQ(Status().BaseTGetCurrentMSConfig(), 0u);
+    EXPECT_EQ(Json("LINK-STATUS"), One("\"CURRENT-MS-CONFIG\":\"MASTER\""));
+    mailbox().state.eee = {1u | 2u << 2 | 3u << 6, 0, 100, 0x480};
+    EXPECT_EQ(Status().BaseTGetEEEMode(), 0u);
+    EXPECT_EQ(Json("LINK-STATUS"),
+              "{\r\n    \"CURRENT-EEE-MODE-10G\":\"IEEE-EEE\",\r\n    \"CURRENT-EEE-MODE-5G\":\"AUTOGREEN-VARIABLE-LATENCY\",\r\n"
+              "    \"CURRENT-EEE-MODE-2p5G\":\"NO-EEE\",\r\n    \"CURRENT-EEE-MODE-1G-100M\":\"AUTOGREEN-FIXED-LATENCY\",\r\n"
+              "    \"EEE-AUTOGREEN-THRESHOLD-LOW\":100,\r\n    \"EEE-AUTOGREEN-CONST-LATENCY\":1152\r\n}");
 }
 
 } // namespace base_t_yska_test
