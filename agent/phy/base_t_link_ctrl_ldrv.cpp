@@ -11,18 +11,11 @@ namespace {
 
 constexpr u32 kAn = 7, kAnControl = 0x0000, kRestartBit = 9;
 
-struct Ability {
-    const char *word;
-    u32 reg;
-    u32 bit;
-};
-// The LDRV table is the first three rows; the Int classes use all.
-constexpr Ability kAbilities[] = {
+constexpr BaseTAbility kAbilities[] = {
     {"10GBASET", 0x0020, 12},     {"1GBASET", 0xC400, 15},     {"100BASETX", 0x0010, 8},
     {"2.5GBASET", 0xC400, 10},    {"5GBASET", 0xC400, 11},     {"10GBASET-EEE", 0x003C, 3},
     {"1GBASET-EEE", 0x003C, 2},
 };
-constexpr size_t kLdrvAbilities = 3;
 
 u32 LookUp(const std::string &word, size_t rows, u32 &mmd, u32 &reg, u32 &bit)
 {
@@ -38,6 +31,11 @@ u32 LookUp(const std::string &word, size_t rows, u32 &mmd, u32 &reg, u32 &bit)
 }
 
 } // namespace
+
+std::span<const BaseTAbility> BaseTAbilities()
+{
+    return kAbilities;
+}
 
 std::vector<std::string> BaseTWords(const std::string &list)
 {
@@ -72,7 +70,7 @@ u32 BaseTLinkCtrlLDRV::SetBit(u32 mmd, u32 reg, u32 bit, bool on)
 
 u32 BaseTLinkCtrlLDRV::GetCapabilitiesAddress(std::string ability, u32 &mmd, u32 &reg, u32 &bit)
 {
-    return LookUp(ability, kLdrvAbilities, mmd, reg, bit);
+    return LookUp(ability, kLdrvAbilityCount, mmd, reg, bit);
 }
 
 u32 BaseTLinkCtrlLDRVInt::GetCapabilitiesAddress(std::string ability, u32 &mmd, u32 &reg, u32 &bit)

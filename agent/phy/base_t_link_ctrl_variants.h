@@ -7,9 +7,20 @@
 #ifndef AGENT_PHY_BASE_T_LINK_CTRL_VARIANTS_H
 #define AGENT_PHY_BASE_T_LINK_CTRL_VARIANTS_H
 
+#include <span>
 #include <string>
 
 #include "base_t_link.h"
+
+// The LDRV family's autonegotiation abilities, in report order: the word,
+// the register of MMD 7 and the bit. The LDRV table is the first three.
+struct BaseTAbility {
+    const char *word;
+    u32 reg;
+    u32 bit;
+};
+std::span<const BaseTAbility> BaseTAbilities();
+constexpr size_t kLdrvAbilityCount = 3;
 
 class BaseTLinkCtrlLDRV : public BaseTLinkCtrl {
 public:

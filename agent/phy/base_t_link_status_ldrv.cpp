@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "adapter.h"
+#include "base_t_link_ctrl_variants.h"
 #include "base_t_link_status_variants.h"
 #include "json_writer.h"
 
@@ -13,16 +14,6 @@ namespace {
 constexpr u32 kPma = 1, kPcs = 3, kAn = 7;
 constexpr const char *kLinkStatus = "LINK-STATUS";
 
-// The abilities in report order: word, register of MMD 7, bit.
-struct Ability {
-    const char *word;
-    u32 reg;
-    u32 bit;
-};
-constexpr Ability kAbilities[] = {
-    {"10GBASET", 0x0020, 12}, {"1GBASET", 0xC400, 15},     {"100BASETX", 0x0010, 8},   {"2.5GBASET", 0xC400, 10},
-    {"5GBASET", 0xC400, 11},  {"10GBASET-EEE", 0x003C, 3}, {"1GBASET-EEE", 0x003C, 2},
-};
 constexpr const char *kCrossover[] = {"A/B and C/D crossover", "C/D crossover", "A/B crossover", "No crossover"};
 
 // The MAC's EEE registers.
@@ -122,7 +113,7 @@ u32 BaseTLinkStatusLDRV::GetLinkPulseDetected()
 u32 BaseTLinkStatusLDRV::GetANCapabilities()
 {
     std::vector<std::string> abilities;
-    for (const Ability &ability : kAbilities)
+    for (const BaseTAbility &ability : BaseTAbilities())
         if ((Read(kAn, ability.reg) >> ability.bit) & 1)
             abilities.push_back(ability.word);
     Out().AddKeyValue("CAPABILITIES", abilities);
