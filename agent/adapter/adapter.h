@@ -35,6 +35,14 @@ public:
 #undef CADAPTER_DECLARE_OPX
 #pragma GCC diagnostic pop
 
+    // AQ_API_MDIO_Read with the status of the read beside the value; this
+    // default cannot tell a failure and answers 0.
+    virtual u32 AQ_API_MDIO_ReadStatus(u32 port, u32 mmd, u32 reg, u16 *value)
+    {
+        *value = AQ_API_MDIO_Read(port, mmd, reg);
+        return 0;
+    }
+
     // Packet and IEEE-test settings: one field of ieeeSettings each; 0.
     u32 getPacketSize(u32 *size);
     u32 setPacketSize(u32 size);  // 0 draws a size from 64 to 1581

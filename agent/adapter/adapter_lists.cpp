@@ -161,6 +161,7 @@ u32 CAdapter::getSystemType()
         if (external == 6) return 3;
         if (external == 10) return 15;
         if (IsDeviceRole(deviceId, DeviceRole::TenGigSerialController)) return 17;
+        if (IsDeviceRole(deviceId, DeviceRole::CopperFamilyController)) return 17;
         if (external == 13) return 17;
         return 1;
     case 8:

@@ -28,6 +28,11 @@ const DeviceRoleRow kDeviceRoles[] = {
     {DeviceRole::NoPhyAddressController, {0x157F, 0x157F}},
     {DeviceRole::EyeMarginingController, {kestrolm_config::kEyeMarginingIds[0].first, kestrolm_config::kEyeMarginingIds[0].last}},
     {DeviceRole::EyeMarginingController, {kestrolm_config::kEyeMarginingIds[1].first, kestrolm_config::kEyeMarginingIds[1].last}},
+    // The copper family's two 40-gigabit functions as the access layer knows
+    // them; the first carries the Halvik PHY and runs one lane.
+    {DeviceRole::CopperFamilyController, {0x4E0C, 0x4E0D}},
+    {DeviceRole::CopperHalvikBoard, {0x4E0C, 0x4E0C}},
+    {DeviceRole::SingleLaneController, {0x4E0C, 0x4E0C}},
 };
 
 struct PhyRoleRow {

@@ -17,6 +17,7 @@ enum class DeviceRole {
     CopperFamilyController,    // the copper family's two device IDs
     NoPhyAddressController,    // the device whose PHY address is not asked for at construction
     EyeMarginingController,    // the KestrolmDE ports EHM may run on (six, agent/families/kestrolm_config.h)
+    CopperHalvikBoard,         // the copper family's device ID whose board carries the Halvik PHY
 };
 
 enum class PhyRole {

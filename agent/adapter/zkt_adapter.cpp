@@ -492,6 +492,15 @@ u16 CZKTAdapter::AQ_API_MDIO_Read(u32 port, u32 mmd, u32 reg)
     return MdioRead(aqAdapter, port, mmd, reg);
 }
 
+u32 CZKTAdapter::AQ_API_MDIO_ReadStatus(u32 port, u32 mmd, u32 reg, u16 *value)
+{
+    *value = 0;
+    if (!aqAdapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    slots::SetPhyDevice(aqAdapter->Handle(), port);
+    return slots::ReadPhyRegister16Ex(aqAdapter->Handle(), mmd, reg, value);
+}
+
 void CZKTAdapter::AQ_API_MDIO_Write(u32 port, u32 mmd, u32 reg, u32 value)
 {
     MdioWrite(aqAdapter, port, mmd, reg, value);

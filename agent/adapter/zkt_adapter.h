@@ -28,6 +28,7 @@ public:
     // Overridden operations, in slot order.
     u16 AQ_API_MDIO_Read(u32 port, u32 mmd, u32 reg) override;
     void AQ_API_MDIO_Write(u32 port, u32 mmd, u32 reg, u32 value) override;
+    u32 AQ_API_MDIO_ReadStatus(u32 port, u32 mmd, u32 reg, u16 *value) override;
     u32 BlinkLED() override;
     u32 ReadEEPROM(u32 offset, u16 *value) override;
     u32 WriteEEPROM(u32 offset, u16 value) override;

@@ -12,6 +12,7 @@
 #include "adapter_orvenhal.h"
 #include "adapter_oskaland.h"
 #include "adapter_palmgate.h"
+#include "adapter_quenwick.h"
 #include "adapter_tirhaven.h"
 #include "adapter_selection.h"
 #include "command_checks.h"
@@ -59,12 +60,22 @@ bool AdapterInitSucceeded()
     return value && std::strtol(value->c_str(), nullptr, 10) == 1;
 }
 
+// A 40-gigabit function of the copper family: its PHY identifier is the
+// family's external PHY, or its device ID is one of the family's.
+bool CopperFamily(u64 macType, u32 phyId, const ZEL_DEVICE *record)
+{
+    return macType == kFortyGigabitMac &&
+           (IsPhyRole(phyId, PhyRole::CopperFamilyExternalPhy) ||
+            (record && IsDeviceRole(record->DeviceId, DeviceRole::CopperFamilyController)));
+}
+
 // Builds an adapter of the family class of the MAC type (the common class
 // for a family without one) and tells whether it opened.
-CZKTAdapter *Construct(u32 slot, ZEL_DEVICE *record, u32 flags, bool *opened, u64 macType = 0)
+CZKTAdapter *Construct(u32 slot, ZEL_DEVICE *record, u32 flags, bool *opened, u64 macType = 0, u32 phyId = 0)
 {
     SetAdapterInitVariable("0");
-    CZKTAdapter *adapter = macType == kFortyGigabitMac ? new Adapter_Brenmoor(slot, record, flags)
+    CZKTAdapter *adapter = CopperFamily(macType, phyId, record) ? new Adapter_Quenwick(slot, record, flags)
+                           : macType == kFortyGigabitMac ? new Adapter_Brenmoor(slot, record, flags)
                            : macType == kTirhavenMac   ? new Adapter_Tirhaven(slot, record, flags)
                            : macType == kKestrolmMac   ? new Adapter_KestrolmDE(slot, record, flags)
                            : macType == kOrvenhalMac   ? new Adapter_Orvenhal(slot, record, flags)
@@ -327,7 +338,7 @@ int vexaCommandAdd(vtclInterp *in, int argc, char **argv, void *selector)
             familyMac = ChooseByPhy(phyId, macType);
             break;
         }
-        CZKTAdapter *adapter = Construct(slot, record, flags, &opened, familyMac);
+        CZKTAdapter *adapter = Construct(slot, record, flags, &opened, familyMac, phyId);
         if (!opened) {
             Send("ERROR: ADD ADAPTER FAILED. NO ADAPTER INITIALIZED.\r\n");
             delete adapter;

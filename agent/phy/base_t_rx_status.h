@@ -1,6 +1,9 @@
 // BaseTRxStatusPhy: the copper (BaseT) receive-status role, one getter per
-// cable-pair read-out; each adds its keys to "RX-STATUS". The copper PHY
-// kinds derive from it.
+// cable-pair read-out of the pair text "0" to "3" (pairs A to D); each adds
+// one key to the adapter's first "RX-STATUS" writer. The defaults answer
+// 0xC86A0003 and write nothing. The variants: LDRV (PMA/PMD registers over
+// the adapter's MDIO), TRVQ (the same, with a second writer of its own) and
+// YSKA (through the Halvik PHY interface), in base_t_rx_status_variants.h.
 #ifndef AGENT_PHY_BASE_T_RX_STATUS_H
 #define AGENT_PHY_BASE_T_RX_STATUS_H
 
@@ -11,10 +14,11 @@
 #define BASE_T_RX_STATUS_SLOTS(X)                                                                                      \
     X(u32, GetSNROperatingMargin, (std::string /*pair*/), ZEL_NOT_IMPLEMENTED)                                         \
     X(u32, GetSNRMinimumOperatingMargin, (std::string /*pair*/), ZEL_NOT_IMPLEMENTED)                                  \
-    X(u32, GetMDIPairPolarity, (std::string /*pair*/), ZEL_NOT_IMPLEMENTED)                                            \
-    X(u32, GetPMDSignal, (std::string /*pair*/), ZEL_NOT_IMPLEMENTED)                                                  \
+    X(u32, GetSkewDelay, (std::string /*pair*/), ZEL_NOT_IMPLEMENTED)                                                  \
     X(u32, GetRxSignalPower, (std::string /*pair*/), ZEL_NOT_IMPLEMENTED)                                              \
-    X(u32, GetSkewDelay, (std::string /*pair*/), ZEL_NOT_IMPLEMENTED)
+    X(u32, GetPMDSignal, (std::string /*pair*/), ZEL_NOT_IMPLEMENTED)                                                  \
+    X(u32, GetMDIPairPolarity, (std::string /*pair*/), ZEL_NOT_IMPLEMENTED)                                            \
+    X(u32, GetPMDSignalDetected, (std::string /*pair*/), ZEL_NOT_IMPLEMENTED)
 
 class BaseTRxStatusPhy : public PhyComponentObject {
 public:
@@ -23,5 +27,9 @@ public:
     explicit BaseTRxStatusPhy(CAdapter *adapter) { initTags(adapter, {}); }
     BASE_T_RX_STATUS_SLOTS(PHY_DECLARE_SLOT)
 };
+static_assert(0 BASE_T_RX_STATUS_SLOTS(PHY_COUNT_SLOT) == 7, "seven receive-status read-outs");
+
+// The pair number of a pair text: digits only, 0 to 3; false otherwise.
+bool BaseTPairNumber(const std::string &pair, unsigned *number);
 
 #endif

@@ -12,7 +12,10 @@
 #include "admin_queue_ctrl_status_okl.h"
 #include "base_t_ldrv.h"
 #include "base_t_link.h"
+#include "base_t_link_ctrl_variants.h"
+#include "base_t_link_status_variants.h"
 #include "base_t_rx_status.h"
+#include "base_t_rx_status_variants.h"
 #include "fw_status.h"
 #include "link_ctrl.h"
 #include "link_ctrl_ondel.h"
@@ -240,9 +243,9 @@ constexpr PhyCompositionStep kRavesk73MLW[] = {
 
 constexpr PhyCompositionStep kTRVQ[] = {
     PART(setMacLinkStatus, MacLinkStatusTQK),
-    PENDING(setBaseTLinkStatus, BaseTLinkStatus, BaseTLinkStatusTRVQ),
-    PENDING(setBaseTLinkCtrl, BaseTLinkCtrl, BaseTLinkCtrlTRVQ),
-    PENDING(setBaseTRxStatusPhy, BaseTRxStatusPhy, BaseTRxStatusPhyTRVQ),
+    PART(setBaseTLinkStatus, BaseTLinkStatusTRVQ),
+    PART(setBaseTLinkCtrl, BaseTLinkCtrlTRVQ),
+    PART(setBaseTRxStatusPhy, BaseTRxStatusPhyTRVQ),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PART(setLinkStatus, LinkStatus),
     PART(setLinkCtrl, LinkCtrl),
@@ -274,7 +277,7 @@ constexpr PhyCompositionStep kQLLN[] = {
 constexpr PhyCompositionStep kOtherBaseT[] = {
     PART(setMacLinkStatus, MacLinkStatus),
     PART(setBaseTLinkStatus, BaseTLinkStatus),
-    PENDING(setBaseTLinkCtrl, BaseTLinkCtrl, BaseTLinkCtrlOtherBaseTPhy),
+    PART(setBaseTLinkCtrl, BaseTLinkCtrlOtherBaseTPhy),
     PART(setBaseTRxStatusPhy, BaseTRxStatusPhy),
     PART(setTtlCtrl, TtlCtrlGeneric),
     PART(setLinkStatus, LinkStatus),
@@ -317,9 +320,9 @@ constexpr PhyCompositionStep kYSKA[] = {
     PART(setPCIeRx, PCIeRxOndel),
     PART(setPCIeLink, PCIeLinkOndel),
     PART(setMacLinkStatus, MacLinkStatusDNH),
-    PENDING(setBaseTLinkStatus, BaseTLinkStatus, BaseTLinkStatusYSKA),
-    PENDING(setBaseTLinkCtrl, BaseTLinkCtrl, BaseTLinkCtrlYSKA),
-    PENDING(setBaseTRxStatusPhy, BaseTRxStatusPhy, BaseTRxStatusPhyYSKA),
+    PART(setBaseTLinkStatus, BaseTLinkStatusYSKA),
+    PART(setBaseTLinkCtrl, BaseTLinkCtrlYSKA),
+    PART(setBaseTRxStatusPhy, BaseTRxStatusPhyYSKA),
     PART(setTxPatGen, TxPatGenYSKA),
     TAG,
 };

@@ -2,7 +2,7 @@
 #include "tx_pat_gen_yska.h"
 
 #include "adapter.h"
-#include "tqm7740.h"
+#include "tqm7740_api_cmdhandler.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr SpeedClass kSpeeds[] = {
 constexpr u8 kDualToneMode = 4;
 constexpr u8 kMaxDualTone = 5;
 constexpr u8 kDutyCycleMode = 3;
-constexpr unsigned kPort = 0;
+constexpr u32 kPort = 0;
 
 const SpeedClass *FindSpeed(float gbps)
 {

@@ -117,6 +117,7 @@ void BrenmoorMdio::Frame(u32 which, u32 command)
     if (!(command & kBusy))
         return;
     frames_++;
+    frame_log_.push_back({which, command, file_->Peek(kData + 4 * which)});
     const u8 target = (u8)((command >> 16) & 0x1F), address = (u8)((command >> 21) & 0x1F);
     const bool clause45 = command & 0x80000000u;
     const u32 op = (command >> 26) & 0x3;

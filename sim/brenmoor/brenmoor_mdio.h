@@ -5,7 +5,7 @@
 // write, read) or clause-22 frames at its PHY address. The PHY's registers
 // are plain storage, or those of a mounted model (the `ext-phy` setting):
 // a simulated Quillon PHY (osml, qlln, and qsm with its counter banks and
-// sensor), the LDRV PHY, the least Halvik PHY; plain storage may be a BASE-T
+// sensor), the LDRV PHY, the Halvik PHY; plain storage may be a BASE-T
 // PHY (page 6 of register 18 selected by register 22) or a Nerida PHY (30.0000
 // bit 15, the soft reset, clears at once and is counted); reads of an absent
 // PHY give 0xFFFF.
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "sim/blocks/register_file.h"
-#include "sim/brenmoor/halvik_phy.h"
+#include "sim/halvik/halvik_phy.h"
 #include "sim/ldrv/ldrv_phy_model.h"
 #include "sim/quillon/quillon_phy_model.h"
 
@@ -44,6 +44,16 @@ public:
     // The busy bit never clears again (a dead MDIO bus).
     void SetNeverReady(bool never) { never_ready_ = never; }
     u32 frames() const { return frames_; }
+    // Every frame written, in order: the interface, the command word and the
+    // data register at that moment.
+    struct SentFrame {
+        u32 interface;
+        u32 command;
+        u32 data;
+        bool operator==(const SentFrame &other) const = default;
+    };
+    const std::vector<SentFrame> &frame_log() const { return frame_log_; }
+    void ClearFrameLog() { frame_log_.clear(); }
     // Register writes the PHY took through MDIO frames, in order.
     struct Written {
         u8 device;
@@ -85,6 +95,7 @@ private:
     VirtualClock *clock_ = nullptr;
     bool never_ready_ = false;
     u32 frames_ = 0;
+    std::vector<SentFrame> frame_log_;
     u16 address_[32] = {}; // clause-45 address per device
     std::map<u32, u16> registers_;
     std::vector<Written> written_;

@@ -30,7 +30,7 @@
 //                     halvik | ldrv | baset1 | baset2 | orrimo | nerida: the
 //                     external PHY (brenmoor_mdio.h); osml, qlln and qsm
 //                     mount a simulated Quillon PHY, ldrv the LDRV PHY,
-//                     halvik the least Halvik PHY; orrimo answers PHY select
+//                     halvik the Halvik PHY (sim/halvik/halvik_phy.h); orrimo answers PHY select
 //                     3 of the firmware (identity 0.019F); a nerida PHY marks
 //                     its device in the MDIO select register (default none)
 //   link-up-delay     milliseconds from a set-PHY-config to the link coming up

@@ -81,6 +81,8 @@ std::uint16_t LdrvPhyModel::Looped(unsigned mmd, unsigned reg, std::uint16_t sto
 
 std::uint16_t LdrvPhyModel::Read(unsigned port, unsigned mmd, unsigned reg)
 {
+    if (port == port_ && ReadFails(mmd, reg))
+        return 0xFFFF;
     return port == port_ ? Looped(mmd, reg, Peek(mmd, reg)) : 0;
 }
 
@@ -94,6 +96,14 @@ void LdrvPhyModel::Write(unsigned port, unsigned mmd, unsigned reg, std::uint16_
         value &= static_cast<std::uint16_t>(~kRestartBit);
     }
     regs_[Key(mmd, reg)] = value;
+}
+
+bool LdrvPhyModel::ReadFails(unsigned mmd, unsigned reg) const
+{
+    for (std::uint32_t key : failing_reads)
+        if (key == Key(mmd, reg))
+            return true;
+    return false;
 }
 
 } // namespace zkt::sim

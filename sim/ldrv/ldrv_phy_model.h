@@ -15,7 +15,9 @@
 //   1.E400 bit 15  external loopback;
 //   while either loopback is on 4.E812 reads 0x3310 (unless `stuck`) and,
 //   for the external one, 7.0001 shows bits 2 and 5.
-// Every other register is plain storage; accesses of another port read 0 and
+// The copper (BaseT) registers its link and receive status read
+// (7.0000/0010/0020/0021/003C/C400/C810/C812/E823, 1.000A/0082/0085-0092/
+// E800/E811, 3.0020) are plain storage, as is every other register; accesses of another port read 0 and
 // write nothing.
 #ifndef ZKT_SIM_LDRV_LDRV_PHY_MODEL_H
 #define ZKT_SIM_LDRV_LDRV_PHY_MODEL_H
@@ -50,6 +52,10 @@ public:
     unsigned Restarts() const { return restarts_; }
     // A loopback that never reports its mode word.
     bool stuck = false;
+    // Reads of these registers (device << 16 | register) fail: the access
+    // reports an error and the value reads 0xFFFF.
+    std::vector<std::uint32_t> failing_reads;
+    bool ReadFails(unsigned mmd, unsigned reg) const;
     // Registers written, as device << 16 | register, in order.
     const std::vector<std::uint32_t> &Written() const { return written_; }
 

@@ -27,10 +27,14 @@ protected:
     // identifiers line from the vendor ID to the interrupt pin.
     void Launch(const std::string &extra = "", const std::string &second_ids = "")
     {
+        LaunchOn(zkt::sim::BrenmoorDefaultTopology(), extra, second_ids);
+    }
+    // The same on another host text whose last function is the second port.
+    void LaunchOn(std::string text, const std::string &extra = "", const std::string &second_ids = "")
+    {
         log_ = scratch_.file("admin.log");
         std::remove(log_.c_str());
         seen_ = 0;
-        std::string text = zkt::sim::BrenmoorDefaultTopology();
         ASSERT_NE(text.find("function 0005:01:00.1"), std::string::npos) << "slot 2, the second port";
         if (!second_ids.empty()) {
             const std::string old_ids = "0x1e5a 0x4e00 0x1e5a 0x0001\n  interrupt 2";

@@ -1,0 +1,88 @@
+// Adapter_Quenwick: the agent's adapter class of the copper family, a
+// 40-gigabit controller whose board may carry an external Halvik copper PHY
+// reached through TQM7740. It builds the internal "ONDEL_BNQ" PHY object and,
+// on the Halvik board, the external "YSKA" one; its MAC registers are direct,
+// its PHY registers go to the Halvik PHY, and the TESK, analog PCIe and PCIe
+// LCB windows sit on MAC register pairs.
+//
+// Its overrides of the adapter interface, in slot order, and the file of
+// each: the destructor, getAdminqStatus, ReadMac, WriteMac, ReadPhy, WritePhy,
+// ReadTesk, WriteTesk, ReadAnalogPCIe, WriteAnalogPCIe, GetSummaryStatus
+// (adapter_quenwick.cpp); SetZKTPattern; ClearEEEStat; GetCurrentLinkMode
+// (adapter_quenwick_link_mode.cpp); GetDebugMode, ExecutePCIeLCB
+// (adapter_quenwick.cpp); PciePerformEqImproved, PCIeClearAERErrors,
+// PCIeClearPhyLogicErrors, PCIeClear; getHelp; PCIeTxGetStatus,
+// PCIeRxGetStatus, PCIeRxGetVOM, PCIeLinkGetStatus, PCIeLinkSetCurrentSpeed,
+// PCIeDisableLBErrCnt, PCIeLinkRetrain, PCIeLinkSetCurrentWidth,
+// PCIeLinkSetCurrentASPMState; AdvertizedCapability, SetLimitedReachMode,
+// SetPausedFrameMode, ReplaceLineFaults; LinkGetStatus;
+// LinkGetAdvancedStatus; TxGetStatus, RxGetStatus, RxGetVOM;
+// RxGetSNRMarginStatus; LinkGetTTL, RestartLink, LinkGetStats; TxSetPattern;
+// SetPhyConfig; SetTxffeForce; EnableLinkManagement; SoftReset;
+// SystemGetStatus; SystemSetLowTempWarning, SystemSetUpperTempWarning,
+// SystemSet1588Mode, SetJumboPkt, SetMSConfig, SetMDIX, SetPCSLoopback,
+// SetEEEMode, TriggerFastRetrain, SetFRCapabilities, SetSubLfRfStatus;
+// GetPCIeLinkCapabilities; GetTxffeAddress (adapter_quenwick_link_mode.cpp).
+// Operations not declared below keep the common adapter's answer.
+#ifndef AGENT_FAMILIES_ADAPTER_QUENWICK_H
+#define AGENT_FAMILIES_ADAPTER_QUENWICK_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zkt_adapter.h"
+
+class PhyBuilder;
+
+class Adapter_Quenwick : public CZKTAdapter {
+public:
+    static constexpr u32 kInternalPhyType = 4, kExternalPhyType = 13;
+    static constexpr const char *kInternalTag = "ONDEL_BNQ";
+    static constexpr const char *kExternalTag = "YSKA";
+    static constexpr u32 kTeskAddress = 0xA4038, kTeskData = 0xA403C;
+    static constexpr u32 kAnalogAddress = 0xBA000, kAnalogData = 0xBA004;
+    static constexpr u32 kLcbControl = 0x9C4C0, kLcbData = 0x9C4C4;
+    static constexpr u32 kLcbTries = 5, kLcbWaitMs = 500;
+    static constexpr STATUS_CODE kLcbStaysBusy = 0xC86B8013u;
+    // ReadPhy/WritePhy when the PHY did not answer the MDIO frames.
+    static constexpr STATUS_CODE kPhyTimedOut = 0xC86A0004u;
+
+    Adapter_Quenwick();
+    Adapter_Quenwick(u32 slot, ZEL_DEVICE *record, u32 flags);
+    ~Adapter_Quenwick() override;
+
+    std::string GetClassName() override;
+
+    bool getAdminqStatus() override;
+    u32 ReadMac(u32 reg, u32 *value) override;
+    u32 WriteMac(u32 reg, u32 value) override;
+    u32 ReadPhy(u32 device, u32 reg, u16 *value) override;
+    u32 WritePhy(u32 device, u32 reg, u16 value) override;
+    u32 ReadTesk(u32 port, u32 address, u32 high, u32 low, u32 *value) override;
+    u32 WriteTesk(u32 port, u32 address, u32 high, u32 low, u32 value) override;
+    u32 ReadAnalogPCIe(u32 address, u32 *value) override;
+    u32 WriteAnalogPCIe(u32 address, u32 value) override;
+    u32 GetSummaryStatus(std::string &json) override;
+    u32 GetCurrentLinkMode(u16 lane, std::string &speed, std::string &mode) override;
+    using CZKTAdapter::GetCurrentLinkMode;
+    u32 GetDebugMode(std::string &mode) override;
+    u32 ExecutePCIeLCB(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode) override;
+    using CZKTAdapter::ExecutePCIeLCB;
+    u32 GetTxffeAddress(u16 lane, u32 &address) override;
+
+    // Own fields, in order.
+    bool adminqAccess = false;
+    std::vector<u8> laneMap;
+    Phy *internalPhy = nullptr;
+    Phy *externalPhy = nullptr;
+    std::unique_ptr<PhyBuilder> phyBuilder;
+
+private:
+    // The echoed and the indirect TESK reads.
+    u32 ReadTeskEchoed(u32 address, u32 low, u32 mask, u32 *value);
+    u32 ReadTeskIndirect(u32 address, u32 low, u32 mask, u32 *value);
+    u32 LcbAccess(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode);
+};
+
+#endif

@@ -1,0 +1,113 @@
+// The copper receive-status components of the LDRV and TRVQ PHYs over a
+// simulated LDRV PHY: margin, skew, power, PMD and polarity decodings, the
+// pair texts refused, and where the TRVQ component's keys go.
+#include <gtest/gtest.h>
+
+#include "base_t_rx_status_variants.h"
+#include "copper_test_support.h"
+
+namespace base_t_rx_status_test {
+
+using zkt::test::CopperMdioAdapter;
+
+// One key and value as the writer shows it.
+std::string One(const std::string &pair)
+{
+    return "{\r\n    " + pair + "\r\n}";
+}
+
+class CopperRxStatus : public ::testing::Test {
+protected:
+    CopperMdioAdapter adapter;
+    BaseTRxStatusPhyLDRV ldrv{&adapter};
+};
+
+TEST_F(CopperRxStatus, MarginsOfEachForm)
+{
+    struct Case {
+        u16 raw;
+        const char *value;
+    };
+    const Case cases[] = {{0x8064, "10"}, {0x8000, "0"}, {0x81FF, "51.1"}, {0x7FF6, "-1"},
+                          {0x7FFF, "-0.1"}, {0x0000, "\"NA\""}, {0x9000, "\"NA\""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.raw);
+        adapter.phy.Poke(1, 0x87, c.raw);
+        adapter.phy.Poke(1, 0x8B, c.raw);
+        EXPECT_EQ(ldrv.GetSNROperatingMargin("2"), 0u);
+        EXPECT_EQ(adapter.Json("RX-STATUS"), One(std::string("\"SNR-OP-MARGIN\":") + c.value));
+        EXPECT_EQ(ldrv.GetSNRMinimumOperatingMargin("2"), 0u);
+        EXPECT_EQ(adapter.Json("RX-STATUS"), One(std::string("\"SNR-MIN-OP-MARGIN\":") + c.value));
+    }
+}
+
+TEST_F(CopperRxStatus, SkewPowerSignalAndPolarity)
+{
+    // Pair A is the reference: nothing read or written.
+    EXPECT_EQ(ldrv.GetSkewDelay("0"), 0u);
+    EXPECT_EQ(adapter.Json("RX-STATUS"), "{\r\n}");
+    adapter.phy.Poke(1, 0x91, 0x7F00);
+    adapter.phy.Poke(1, 0x92, 0x1234);
+    const std::pair<const char *, const char *> skews[] = {{"1", "127"}, {"2", "52"}, {"3", "18"}};
+    for (auto [pair, value] : skews) {
+        EXPECT_EQ(ldrv.GetSkewDelay(pair), 0u);
+        EXPECT_EQ(adapter.Json("RX-STATUS"), One(std::string("\"SKEW-DELAY-TO-PAIR-A\":") + value)) << pair;
+    }
+
+    const std::pair<u16, const char *> powers[] = {
+        {0x8800, "+1.2 dB"}, {0x6000, "-5.0 dB"}, {0x7FFF, "-0.0 dB"}, {0x8000, "+0.0 dB"}, {0x0000, "-20.0 dB"},
+        {0xFFFF, "+19.9 dB"}};
+    for (auto [raw, text] : powers) {
+        adapter.phy.Poke(1, 0x8D + 3, raw);
+        EXPECT_EQ(ldrv.GetRxSignalPower("3"), 0u);
+        EXPECT_EQ(adapter.Json("RX-STATUS"), One(std::string("\"RX-SIGNAL-POWER\":\"") + text + "\"")) << raw;
+    }
+
+    adapter.phy.Poke(1, 0x0A, 1u << 3);
+    EXPECT_EQ(ldrv.GetPMDSignal("2"), 0u);
+    EXPECT_EQ(adapter.Json("RX-STATUS"), One("\"PMD-SIGNAL-DETECTED\":true"));
+    EXPECT_EQ(ldrv.GetPMDSignal("0"), 0u);
+    EXPECT_EQ(adapter.Json("RX-STATUS"), One("\"PMD-SIGNAL-DETECTED\":false"));
+    adapter.phy.Poke(1, 0x82, 1u << 9);
+    EXPECT_EQ(ldrv.GetMDIPairPolarity("1"), 0u);
+    EXPECT_EQ(adapter.Json("RX-STATUS"), One("\"POLARITY\":\"REVERSED\""));
+    EXPECT_EQ(ldrv.GetMDIPairPolarity("03"), 0u) << "digits with the value 3";
+    EXPECT_EQ(adapter.Json("RX-STATUS"), One("\"POLARITY\":\"NORMAL\""));
+    // The LDRV PHY does not report PMD detection per pair this way.
+    EXPECT_EQ(ldrv.GetPMDSignalDetected("0"), ZEL_NOT_IMPLEMENTED);
+}
+
+TEST_F(CopperRxStatus, PairTextsOutsideZeroToThreeAreRefused)
+{
+    using Op = u32 (BaseTRxStatusPhy::*)(std::string);
+    const Op ops[] = {&BaseTRxStatusPhy::GetSNROperatingMargin, &BaseTRxStatusPhy::GetSNRMinimumOperatingMargin,
+                      &BaseTRxStatusPhy::GetSkewDelay,          &BaseTRxStatusPhy::GetRxSignalPower,
+                      &BaseTRxStatusPhy::GetPMDSignal,          &BaseTRxStatusPhy::GetMDIPairPolarity};
+    for (const char *pair : {"4", "", "A", "-1", "+1", " 1", "99999999999"}) {
+        for (Op op : ops)
+            EXPECT_EQ((ldrv.*op)(pair), 1u) << '"' << pair << '"';
+    }
+    EXPECT_EQ(adapter.Json("RX-STATUS"), "{\r\n}");
+}
+
+TEST_F(CopperRxStatus, TrvqWritesToTheFirstWriterOfTheTag)
+{
+    CopperMdioAdapter trvqAdapter;
+    BaseTRxStatusPhyTRVQ trvq(&trvqAdapter);
+    u32 writers = 0;
+    for (u32 index = 0; JSONWriter *w = trvqAdapter.selectJsonObj(index); index++)
+        writers += w->getTag() == "RX-STATUS";
+    EXPECT_EQ(writers, 2u);
+    trvqAdapter.phy.Poke(1, 0x82, 1u << 8);
+    EXPECT_EQ(trvq.GetMDIPairPolarity("0"), 0u);
+    EXPECT_EQ(trvqAdapter.Json("RX-STATUS"), One("\"POLARITY\":\"REVERSED\""));
+}
+
+TEST_F(CopperRxStatus, BaseAnswersNotImplemented)
+{
+    BaseTRxStatusPhy base(&adapter);
+    EXPECT_EQ(base.GetSNROperatingMargin("0"), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(base.GetPMDSignalDetected("0"), ZEL_NOT_IMPLEMENTED);
+}
+
+} // namespace base_t_rx_status_test
