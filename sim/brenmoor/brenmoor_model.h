@@ -36,6 +36,8 @@
 //   link-up-delay     milliseconds from a set-PHY-config to the link coming up
 //                     at the speed it resolves to (brenmoor_port.h; default
 //                     0: the link model is off)
+//   halvik-mailbox    ready | never-ready: the Halvik PHY's firmware mailbox
+//                     (after ext-phy halvik; default ready)
 //   phy-address       0 to 31: the external PHY's address (default 1)
 //   mdio-interface    0 to 3: the MDIO interface it is on (default 0)
 //   i2c-trace, i2c-ack the hand-driven two-wire bus of 0x881B8 (brenmoor_i2c.h)
@@ -124,7 +126,7 @@ public:
                                                    "admin-log", "queue-owner", "pcap", "cable",
                                                    "read-only-word", "flash-size", "flash-bar", "fw-debug-mode",
                                                    "lcb-busy-reads", "flow-control-refusals", "tesk-read-back",
-                                                   "nvm-flat", "transition-firmware"};
+                                                   "nvm-flat", "transition-firmware", "halvik-mailbox"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
