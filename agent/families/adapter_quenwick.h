@@ -27,6 +27,7 @@
 #ifndef AGENT_FAMILIES_ADAPTER_QUENWICK_H
 #define AGENT_FAMILIES_ADAPTER_QUENWICK_H
 
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,31 @@ public:
     u32 ExecutePCIeLCB(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode) override;
     using CZKTAdapter::ExecutePCIeLCB;
     u32 GetTxffeAddress(u16 lane, u32 &address) override;
+
+    // The Halvik PHY's settings and status commands
+    // (adapter_quenwick_phy_commands.cpp).
+    u32 clearEEEStat(std::list<std::string> &words) override;
+    u32 AdvertizedCapability(std::list<std::string> &words, std::string &out) override;
+    u32 SetLimitedReachMode(std::list<std::string> &words, std::string &out) override;
+    u32 SetPausedFrameMode(std::list<std::string> &words, std::string &out) override;
+    u32 ReplaceLineFaults(std::list<std::string> &words, std::string &out) override;
+    u32 LinkGetAdvancedStatus(std::list<std::string> &words, std::string &out) override;
+    u32 RxGetSNRMarginStatus(std::list<std::string> &words, std::string &out) override;
+    u32 SoftReset(std::list<std::string> &words) override;
+    u32 SystemGetStatus(std::list<std::string> &words, std::string &out) override;
+    u32 SystemSetLowTempWarning(std::list<std::string> &words) override;
+    u32 SystemSetUpperTempWarning(std::list<std::string> &words) override;
+    u32 SystemSet1588Mode(std::list<std::string> &words) override;
+    u32 SetJumboPkt(std::list<std::string> &words) override;
+    u32 SetMSConfig(std::list<std::string> &words) override;
+    u32 SetMDIX(std::list<std::string> &words) override;
+    u32 SetPCSLoopback(std::list<std::string> &words) override;
+    u32 SetEEEMode(std::list<std::string> &words) override;
+    u32 TriggerFastRetrain(std::list<std::string> &words) override;
+    u32 SetFRCapabilities(std::list<std::string> &words, std::string &out) override;
+    u32 SetSubLfRfStatus(std::list<std::string> &words) override;
+    // Makes the "YSKA" PHY object current: 0xC86A0003 when there is none.
+    u32 SelectYska(Phy **phy);
 
     // Own fields, in order.
     bool adminqAccess = false;

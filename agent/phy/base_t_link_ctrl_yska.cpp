@@ -1,5 +1,6 @@
 // The YSKA copper link control: every setting through the Halvik PHY
 // interface, words checked against their lists before any PHY access.
+#include <cctype>
 #include <cstdlib>
 #include <iterator>
 

@@ -79,6 +79,12 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
             return RefuseSetting(error, "lcb-busy-reads is a count of reads");
         windows_.SetLcbBusyReads((u32)number);
+    } else if (key == "halvik-mailbox") {
+        if (!mdio_.halvik())
+            return RefuseSetting(error, "halvik-mailbox follows ext-phy halvik");
+        if (value != "ready" && value != "never-ready")
+            return RefuseSetting(error, "halvik-mailbox is ready or never-ready");
+        mdio_.halvik()->mailbox().SetNeverReady(value == "never-ready");
     } else if (key == "flow-control-refusals") {
         if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
             return RefuseSetting(error, "flow-control-refusals is a count of writes");

@@ -36,6 +36,8 @@
 //   link-up-delay     milliseconds from a set-PHY-config to the link coming up
 //                     at the speed it resolves to (brenmoor_port.h; default
 //                     0: the link model is off)
+//   halvik-mailbox    ready | never-ready: the Halvik PHY's firmware mailbox
+//                     (after ext-phy halvik; default ready)
 //   phy-address       0 to 31: the external PHY's address (default 1)
 //   mdio-interface    0 to 3: the MDIO interface it is on (default 0)
 //   i2c-trace, i2c-ack the hand-driven two-wire bus of 0x881B8 (brenmoor_i2c.h)
@@ -127,7 +129,7 @@ public:
                                                    "nvm-flat", "transition-firmware", "lose-frame",
                                                    "damage-frame", "stuck-bit", "fifo-backpressure",
                                                    "autoload-differ", "echo-cookie", "shadow-ram-commit",
-                                                   "interrupt-cause-read-clears"};
+                                                   "interrupt-cause-read-clears", "halvik-mailbox"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,

@@ -20,7 +20,7 @@ HalvikPhy::HalvikPhy() : mailbox_(*this)
     regs_[Key(1, 0)] = kIdle;
     regs_[Key(3, 0)] = kIdle;
     // Operating and minimum SNR margins of pairs A-D (tenths of a dB + 0x8000).
-    const std::uint16_t margins[] = {0x80C8, 0x80BE, 0x80B4, 0x80AA, 0x8064, 0x805A, 0x8050, 0x8046};
+    const std::uint16_t margins[] = {0x8078, 0x8070, 0x8064, 0x805A, 0x8050, 0x8046, 0x8030, 0x8028};
     for (unsigned k = 0; k < 8; k++)
         regs_[Key(1, 0x0085 + k)] = margins[k];
 }

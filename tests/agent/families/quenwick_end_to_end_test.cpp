@@ -53,3 +53,71 @@ TEST_F(BrenmoorFamilyEndToEnd, CopperBoardWithoutTheHalvikPhyAndABusyLcb)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BrenmoorFamilyEndToEnd, CopperPhySettingsAndStatusCommands)
+{
+    ASSERT_NO_FATAL_FAILURE(LaunchOn(zkt::sim::CopperBoardTopology(true)));
+    ASSERT_NE(Command("ADD 2").find("Added To Active List"), std::string::npos);
+    EXPECT_EQ(Command("SNIVA LINK SET-EEE PHY:YSKA SIDE:LINE SPD:10G M:IEEE-EEE A:100"), "OK\r\n");
+    // The mailbox's command and argument registers as the command left them.
+    EXPECT_EQ(Command("PHY D:1E").find("Error"), std::string::npos);
+    const std::pair<const char *, const char *> mailbox[] = {
+        {"RMII 0x4005", "00008009"}, {"RMII 0x4038", "00000001"}, {"RMII 0x4039", "00000000"},
+        {"RMII 0x403A", "00000064"}, {"RMII 0x403B", "00000480"}};
+    for (auto [read, value] : mailbox)
+        EXPECT_EQ(Command(read), std::string(value) + "\r\nOK\r\n") << read;
+    EXPECT_EQ(Command("SNIVA LINK SET-MS-CONFIG PHY:YSKA MS:MASTER"), "OK\r\n");
+    EXPECT_EQ(Command("PHY D:7").find("Error"), std::string::npos);
+    EXPECT_EQ(Command("RMII 0xFFE9"), "00001800\r\nOK\r\n");
+
+    const std::string advanced = Body(Command("SNIVA LINK GET-ADVANCED-STATUS PHY:YSKA"));
+    EXPECT_EQ(KeyOrder(advanced),
+              "CURRENT-JUMBO-PKT-ENABLED,CURRENT-JUMBO-PKT-SIZE,PAUSE-FRAME-ENABLED,CURRENT-EEE-MODE-10G,"
+              "CURRENT-EEE-MODE-5G,CURRENT-EEE-MODE-2p5G,CURRENT-EEE-MODE-1G-100M,EEE-AUTOGREEN-THRESHOLD-LOW,"
+              "EEE-AUTOGREEN-CONST-LATENCY,EEE-STAT-TXCNTRAW,EEE-STAT-TXDURRAW,EEE-STAT-RXCNTRAW,EEE-STAT-RXDURRAW")
+        << advanced;
+    EXPECT_NE(advanced.find("\"CURRENT-EEE-MODE-10G\":\"IEEE-EEE\""), std::string::npos) << advanced;
+    EXPECT_NE(advanced.find("\"EEE-AUTOGREEN-THRESHOLD-LOW\":100"), std::string::npos) << advanced;
+    const std::string system = Body(Command("SNIVA SYSTEM GET-STATUS PHY:YSKA"));
+    EXPECT_EQ(KeyOrder(system), "CURRENT-TEMPERATURE,IEEE-1588-ENABLED,IEEE-1588-ERROR,CURRENT-VOLTAGE-1.0V,"
+                                "CURRENT-VOLTAGE-1.1V,CURRENT-VOLTAGE-1.8V,CURRENT-VOLTAGE-2.5V")
+        << system;
+    EXPECT_NE(system.find("\"CURRENT-TEMPERATURE\":\"45\""), std::string::npos) << system;
+    EXPECT_NE(system.find("\"CURRENT-VOLTAGE-1.0V\":\"1.000000\""), std::string::npos) << system;
+    const std::string snr = Body(Command("SNIVA RX GET-SNR PHY:YSKA L:2"));
+    EXPECT_EQ(KeyOrder(snr), "SNR-MIN-OP-MARGIN,SNR-OP-MARGIN") << snr;
+    EXPECT_NE(snr.find("\"SNR-MIN-OP-MARGIN\":4.8"), std::string::npos) << snr;
+    EXPECT_NE(snr.find("\"SNR-OP-MARGIN\":10"), std::string::npos) << snr;
+    EXPECT_NE(Command("SNIVA LINK SET-MS-CONFIG PHY:YSKA MS:BOSS").find("Invalid input parameters"), std::string::npos);
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+TEST_F(BrenmoorFamilyEndToEnd, CopperPhyStatusWithAMailboxHeldBusy)
+{
+    ASSERT_NO_FATAL_FAILURE(LaunchOn(zkt::sim::CopperBoardTopology(true), "  setting halvik-mailbox never-ready\n"));
+    ASSERT_NE(Command("ADD 2").find("Added To Active List"), std::string::npos);
+    const std::string system = Body(Command("SNIVA SYSTEM GET-STATUS PHY:YSKA"));
+    EXPECT_NE(system.find("\"CURRENT-TEMPERATURE\":\"Timeout\""), std::string::npos) << system;
+    EXPECT_NE(system.find("\"IEEE-1588-ERROR\":\"Timeout\""), std::string::npos) << system;
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+TEST_F(BrenmoorFamilyEndToEnd, CopperPhyCommandsOnTheBoardWithoutIt)
+{
+    ASSERT_NO_FATAL_FAILURE(LaunchOn(zkt::sim::CopperBoardTopology(false)));
+    ASSERT_NE(Command("ADD 2").find("Added To Active List"), std::string::npos);
+    for (const char *line : {"SNIVA LINK SET-EEE PHY:YSKA SIDE:LINE SPD:10G M:IEEE-EEE A:100",
+                             "SNIVA LINK SET-MS-CONFIG PHY:YSKA MS:MASTER", "SNIVA LINK GET-ADVANCED-STATUS PHY:YSKA",
+                             "SNIVA SYSTEM GET-STATUS PHY:YSKA", "SNIVA RX GET-SNR PHY:YSKA L:2"}) {
+        const std::string answer = Command(line);
+        EXPECT_NE(answer.find(" not implemented."), std::string::npos) << line << "\n" << answer;
+    }
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+} // namespace

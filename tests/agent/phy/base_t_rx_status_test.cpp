@@ -5,6 +5,7 @@
 
 #include "base_t_rx_status_variants.h"
 #include "copper_test_support.h"
+#include "tests/vendor/python_process.h"
 
 namespace base_t_rx_status_test {
 
@@ -75,6 +76,34 @@ TEST_F(CopperRxStatus, SkewPowerSignalAndPolarity)
     EXPECT_EQ(adapter.Json("RX-STATUS"), One("\"POLARITY\":\"NORMAL\""));
     // The LDRV PHY does not report PMD detection per pair this way.
     EXPECT_EQ(ldrv.GetPMDSignalDetected("0"), ZEL_NOT_IMPLEMENTED);
+}
+
+// The margin and power texts over a sweep of raw values, against python3's
+// own computation with exact fractions.
+TEST_F(CopperRxStatus, MarginAndPowerTextsMatchAnIndependentComputation)
+{
+    std::vector<std::string> raws;
+    for (u32 raw = 0; raw <= 0xFFFF; raw += 97)
+        raws.push_back(std::to_string(raw));
+    for (u32 edge : {0x6FFFu, 0x7000u, 0x7FFFu, 0x8000u, 0x8001u, 0x81FFu, 0x8FFFu, 0x9000u, 0xFFFFu})
+        raws.push_back(std::to_string(edge));
+    zkt::test::PythonProcess python;
+    ASSERT_TRUE(python.Start("copper_rx_texts.py", raws, "tests/agent/phy/"));
+    auto value = [](const std::string &json) {
+        const size_t colon = json.find(':');
+        return json.substr(colon + 1, json.rfind("\r\n}") - colon - 1);
+    };
+    for (const std::string &raw : raws) {
+        const u16 v = (u16)std::stoul(raw);
+        adapter.phy.Poke(1, 0x85, v);
+        adapter.phy.Poke(1, 0x8D, v);
+        ASSERT_EQ(ldrv.GetSNROperatingMargin("0"), 0u);
+        const std::string margin = value(adapter.Json("RX-STATUS"));
+        ASSERT_EQ(ldrv.GetRxSignalPower("0"), 0u);
+        const std::string power = value(adapter.Json("RX-STATUS"));
+        EXPECT_EQ(margin + " " + power.substr(1, power.size() - 2), python.ReadLine()) << raw;
+    }
+    EXPECT_EQ(python.Wait(), 0);
 }
 
 TEST_F(CopperRxStatus, PairTextsOutsideZeroToThreeAreRefused)
