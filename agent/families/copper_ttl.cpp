@@ -131,7 +131,10 @@ u32 CopperConnectionTtl(CAdapter &adapter, u64 timeoutMs, u64 stableMs, CopperTt
     };
     line("Train Count: %i\r\n", trainCount, "TRAINCOUNT");
     line("AN Count: %i\r\n", anCount, "ANCOUNT");
-    line("AN TTL(ms): %9.6f\r\n", static_cast<double>(Span(anStart, anEnd, perMs)), "ANLINKTIME");
+    // Training entered without autonegotiation ends an autonegotiation that
+    // never started: its time is 0, not the time since the clock's start.
+    const float anTime = anStart == 0 ? 0.0f : Span(anStart, anEnd, perMs);
+    line("AN TTL(ms): %9.6f\r\n", static_cast<double>(anTime), "ANLINKTIME");
     if (!early)
         line("Train TTL(ms): %9.6f\r\n", static_cast<double>(Span(trainStart, trainEnd, perMs)), "TRAINTIME");
     line("Link TTL(ms): %9.6f\r\n", static_cast<double>(Span(start, linkAt, perMs)), "LINKTIME");

@@ -10,6 +10,7 @@
 
 #include "../adapter/ttl_lines.h"
 #include "measurement_priority.h"
+#include "tests/vendor/python_process.h"
 #include "tirhaven_family_support.h"
 
 namespace {
@@ -78,6 +79,48 @@ TEST_F(TirhavenTtlTest, TimeToLinkFollowsTheConnectionStates)
         EXPECT_EQ(Global("TIMEOUT"), std::to_string(c.timeout)) << c.what;
         EXPECT_EQ(Global("ANCOUNT"), std::to_string(c.anCount)) << c.what;
         EXPECT_EQ(sequencer().Restarts(), 1u) << c.what;
+        TearDown();
+    }
+}
+
+// The interpreter variables against an independent Python model of the
+// scripted timeline, within the printed resolution and a poll or two.
+TEST_F(TirhavenTtlTest, VariablesAgreeWithAModelOfTheTimeline)
+{
+    const struct {
+        const char *script;
+        u64 timeout, stable;
+    } cases[] = {
+        {"2:5,3:10,4", 100, 5},        {"0:3,2:4,3:6,4", 100, 5},
+        // Training without autonegotiation: no AN time (not the time since
+        // the clock started, which taking the training's start as the end of
+        // an AN that never began would give).
+        {"3:8,4", 100, 2},
+        {"2:5,3", 30, 5},              {"2:5,3:10,4:1,0:2,4", 100, 3},
+        // Down into autonegotiation inside the stable time: no new entry is
+        // counted, the AN time runs from the drop.
+        {"2:4,4:2,2:3,4", 100, 5},
+    };
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(Open(std::string("  setting connection-script ") + c.script + "\n"));
+        capture_->Clear();
+        ASSERT_EQ(adapter_->getTTL(c.timeout, c.stable), 0u) << c.script;
+        zkt::test::PythonProcess python;
+        ASSERT_TRUE(python.Start("tirhaven_ttl_model.py",
+                                 {c.script, std::to_string(c.timeout), std::to_string(c.stable)},
+                                 "tests/agent/families/"));
+        const std::string expected = python.ReadAll();
+        ASSERT_EQ(python.Wait(), 0) << expected;
+        int anCount = -1, trainCount = -1;
+        double an = -1, train = -1, link = -1;
+        ASSERT_EQ(std::sscanf(expected.c_str(), "%d %d %lf %lf %lf", &anCount, &trainCount, &an, &train, &link), 5)
+            << expected;
+        EXPECT_EQ(Global("ANCOUNT"), std::to_string(anCount)) << c.script;
+        EXPECT_EQ(Global("TRAINCOUNT"), std::to_string(trainCount)) << c.script;
+        const double tolerance = std::stod(Global("RESOLUTION")) + 0.05;
+        EXPECT_NEAR(std::stod(Global("ANLINKTIME")), an, tolerance) << c.script;
+        EXPECT_NEAR(std::stod(Global("TRAINTIME")), train, tolerance) << c.script;
+        EXPECT_NEAR(std::stod(Global("LINKTIME")), link, tolerance) << c.script;
         TearDown();
     }
 }
