@@ -286,6 +286,39 @@ TEST_F(KestrolmFamilyTest, HelpTree)
     EXPECT_LT(out.find("\"y\""), out.find("\"a\""));
     EXPECT_EQ(adapter.getHelp("RX GET-EYE-SCORE", out), 0u);
     EXPECT_NE(out.find("\"x\":\"LDRV\""), std::string::npos) << out;
+    // Every row: its usage suffix and the PHY it names.
+    const struct {
+        const char *key, *suffix, *phy;
+    } rows[] = {
+        {"TX INVERT-POLARITY", " PHY:x SIDE:y a b", "RAVESK"},
+        {"TX SET-PATTERN", " PHY:x SIDE:y a b", "RAVESK"},
+        {"TX SET-TXFFE-FORCE", " PHY:x SIDE:y L:a CM1:b C0:c C1:d T:e", "RAVESK"},
+        {"RX GET-EHM", " PHY:x SIDE:y a", "RAVESK"},
+        {"RX GET-STATUS", " PHY:x SIDE:y a", "RAVESK"},
+        {"RX GET-TRAINING-COEFF-LOGS", " PHY:x SIDE:y", "RAVESK"},
+        {"RX INVERT-POLARITY", " PHY:x SIDE:y a b", "RAVESK"},
+        {"SUMMARY GET-STATUS", " PHY:x SIDE:y", " Use command LISTPHY to get valid PHYs."},
+        {"LANE GET-STATUS", " PHY:x SIDE:y", " Use command LISTPHY to get valid PHYs."},
+        {"MODULE-INFO GET-ALL", " PHY:x SIDE:y", " Use command LISTPHY to get valid PHYs."},
+        {"LINK FEC-CAPABILITY-ENABLED", " PHY:x SIDE:y z", "RAVESK"},
+        {"LINK FEC-REQUEST-ENABLED", " PHY:x SIDE:y z", "RAVESK"},
+        {"LINK FORCE-LINK-UP", " PHY:x SIDE:y z", "RAVESK"},
+        {"LINK GET-BANDWIDTH", " PHY:x SIDE:y", "RAVESK"},
+        {"LINK GET-STATS", " PHY:x SIDE:y", "RAVESK"},
+        {"LINK GET-STATUS", " PHY:x SIDE:y", "RAVESK"},
+        {"LINK GET-TTL", " PHY:x SIDE:y", "RAVESK"},
+        {"LINK RESET-CAPABILITY", " PHY:x SIDE:y z", "RAVESK"},
+        {"LINK RESTART-AUTO-NEG", " PHY:x SIDE:y", "RAVESK"},
+        {"LINK SET-CAPABILITY", " PHY:x SIDE:y z", "RAVESK"},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(adapter.getHelp(row.key, out), 0u) << row.key;
+        EXPECT_NE(out.find(std::string("\"Usage\":\"") + row.key + row.suffix + "\""), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string("\"x\":\"") + row.phy + "\""), std::string::npos) << out;
+    }
+    EXPECT_EQ(adapter.getHelp("LINK SET-CAPABILITY", out), 0u);
+    std::erase_if(out, [](char c) { return c == '\r' || c == '\n' || c == '\t'; });
+    EXPECT_NE(out.find("\"1G-KX\",\"10G-KR\",\"1G-KX-EEE\",\"10G-KR-EEE\""), std::string::npos) << out;
     for (const char *key : {"tx get-status", "TX  GET-STATUS", "FW GET-ALEF-DATA", "", "TX GET-STATUS "}) {
         out = "";
         EXPECT_EQ(adapter.getHelp(key, out), 1u) << key;

@@ -77,6 +77,16 @@ TEST_F(KestrolmEndToEnd, FamilyCommands)
     const std::string link = Body(Command("SNIVA LINK GET-STATUS PHY:RAVESK SIDE:LINE"));
     EXPECT_EQ(Jq(link, "[.\"REMOTE-FAULT\", .\"LOCAL-FAULT\"]", "-c"), "[true,false]") << link;
 
+    // LANE and LINK controls through the Ravesk PHY's link components.
+    const std::string lanes = Body(Command("SNIVA LANE GET-STATUS PHY:RAVESK SIDE:LINE"));
+    EXPECT_EQ(Jq(lanes, "type", "-c"), "\"object\"") << lanes;
+    EXPECT_EQ(Command("SNIVA LINK SET-CAPABILITY PHY:RAVESK SIDE:LINE 10G-KR"), "OK\r\n");
+    // The Ravesk PHY's link control has no EEE ability.
+    EXPECT_NE(Command("SNIVA LINK SET-CAPABILITY PHY:RAVESK SIDE:LINE 1G-KX-EEE").find("Error"), std::string::npos);
+    EXPECT_EQ(Command("SNIVA LINK FEC-REQUEST-ENABLED PHY:RAVESK SIDE:LINE TRUE"), "OK\r\n");
+    EXPECT_NE(SideBandLog().find("W 0 820c "), std::string::npos) << "the second copy's control";
+    EXPECT_NE(Command("SNIVA LINK SET-CAPABILITY PHY:RAVESK SIDE:LINE 2G-KX").find("Error"), std::string::npos);
+
     // The HSS commands through the Kestrolm object (component port 0: the
     // first block): the settings report, the coefficient write, KR forcing.
     const std::string report = Body(Command("HSS"));
