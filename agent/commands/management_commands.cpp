@@ -282,8 +282,8 @@ int vexaCommandAdd(vtclInterp *in, int argc, char **argv, void *selector)
     const u32 deviceId = record ? record->DeviceId : 0;
     bool opened = false;
 
-    // Families recognised by device ID: their classes are not built, so the
-    // common adapter opens them.
+    // Families recognised by device ID: the 100-gigabit family and the
+    // system-on-chip family that shares its admin queue, each with its class.
     const bool hundredGig = IsDeviceRole(deviceId, DeviceRole::HundredGigController);
     if (record && (hundredGig || IsDeviceRole(deviceId, DeviceRole::SocAdminQueueController))) {
         CZKTAdapter *adapter = hundredGig ? ConstructOskaland(slot, record, flags, &opened)

@@ -122,8 +122,10 @@ std::uint32_t JastroFirmwareModel::Write(std::uint32_t space, std::uint32_t addr
     log_.push_back({true, address, value});
     Settle();
     regs_[address] = value;
-    if (address == kControl)
+    if (address == kControl) {
         Command(value);
+        control_words_.push_back({value, held_});
+    }
     else if (address == kCommand && (value & 0x80000000u))
         Start(value);
     return 0;

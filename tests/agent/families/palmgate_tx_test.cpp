@@ -140,6 +140,12 @@ TEST_F(PalmgateTx, JastroPatternsThroughTheCommandPort)
         EXPECT_EQ(seen.back(), kGiveBack) << c.speed;
         EXPECT_FALSE(Model(0).jastro().Held());
     }
+    // Every pattern word went out while the port was held.
+    const auto &control = Model(0).jastro().ControlWords();
+    ASSERT_GE(control.size(), 6u);
+    for (size_t i = control.size() - 6; i + 1 < control.size(); i++)
+        EXPECT_TRUE(control[i].held) << std::hex << control[i].word;
+    EXPECT_FALSE(control.back().held);
     // The own lane's register (lane 7 at 0x100008) gets bits 31 and 30.
     EXPECT_EQ(Model(0).jastro().Peek(0x100008) & 0xC0000000, 0xC0000000u);
     EXPECT_EQ(Sent(0, 0x0622).back().request[19], 0x50) << "link management off for all ports";
