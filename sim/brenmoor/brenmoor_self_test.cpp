@@ -82,6 +82,10 @@ void BrenmoorModel::FramesDrained(u32)
 
 void BrenmoorModel::ApplyAutoload(u16 pointer_word)
 {
+    // Only the generated image's modules: an image from a file may hold any
+    // words at the pointers, and its records could name the reset registers.
+    if (image_from_file_)
+        return;
     u32 differing = autoload_differ_;
     for (const auto &[reg, value] : brenmoor_autoload::Registers(firmware_.nvm.words, pointer_word)) {
         // The registers set to differ keep another value than the NVM's.

@@ -326,6 +326,9 @@ void QuillonPhyModel::QsmWrite(unsigned mmd, unsigned reg, std::uint16_t value)
         }
         bank_busy_[Key(mmd, reg)] = qsm_counter_busy_reads;
     }
+    // The alarm bit is status: a write does not store it.
+    if (mmd == kGlobal && reg == 0xF705)
+        regs_[Key(kGlobal, 0xF705)] = (std::uint16_t)(value & ~0x40u);
     if (mmd == kGlobal && reg == 0xF705 && (value & 0x20) && (Load(kGlobal, 0xF006) & 0x8000)) {
         std::uint16_t &reading = regs_[Key(kGlobal, 0xF707)];
         reading = (std::uint16_t)((reading & 0xFF00) | (std::uint8_t)(core_milli_ / 1000 + 75));
@@ -338,7 +341,8 @@ void QuillonPhyModel::QsmWrite(unsigned mmd, unsigned reg, std::uint16_t value)
 void QuillonPhyModel::QsmRead(unsigned mmd, unsigned reg, std::uint16_t *word)
 {
     if (mmd == kGlobal && reg == 0xF705) {
-        *word = (std::uint16_t)((*word & ~0x40u) | (temperature_alarm_ ? 0x40u : 0));
+        if (temperature_alarm_)
+            *word = (std::uint16_t)(*word | 0x40u);
         temperature_alarm_ = false;
         return;
     }

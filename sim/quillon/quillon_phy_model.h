@@ -41,8 +41,8 @@
 // `qsm_counter_busy_reads` reads; and a temperature sensor: with 31.F006 bit
 // 15 set, a write of 31.F705 with bit 5 puts `core-temperature` (in whole
 // degrees) + 75 into the low byte of 31.F707, whose high byte is the alarm
-// threshold + 75; a reading at or above it sets the alarm, 31.F705 bit 6,
-// which its next read clears.
+// threshold + 75; a reading at or above it latches the alarm, shown in
+// 31.F705 bit 6 until its next read (a write never stores that bit).
 // Forced transmit taps reach the SerDes on a lane soft reset (quillon_tx_eq.h).
 // Every other register is plain storage. Latched registers (PCS link bits
 // latched low, fault and interrupt bits latched high) are set up by tests as

@@ -219,6 +219,34 @@ TEST_F(UlvoDeviceTest, NvmAutoLoadAfterAGlobalReset)
     }
 }
 
+TEST_F(UlvoDeviceTest, NvmAutoLoadWalksPastAShortBlockRecord)
+{
+    // A module laid out here, apart from the model's own: a block record
+    // whose control word is below 32 (three words, no values), then 25
+    // single-register records. Taken as longer, the short record would hide
+    // records and their mismatches.
+    _ADAPTER_NODE *node = Open(kPlainDevice);
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    std::vector<u16> &words = Model().firmware().nvm.words;
+    constexpr u16 kStart = 0x620; // free words of the generated image
+    constexpr u32 kFirst = 0xE5000;
+    std::vector<u16> module = {0x0002, 0x00E6, 0x001F}; // type 2 at 0xE6000, no values
+    for (u32 i = 0; i < 25; i++) {
+        const u32 packed = (kFirst + 4 * i) << 4 | 1;
+        module.insert(module.end(), {(u16)packed, (u16)(packed >> 16), (u16)(0x1000 + i), 0x00C0});
+    }
+    words[0x3C] = kStart;
+    words[kStart] = (u16)(module.size() + 1);
+    std::copy(module.begin(), module.end(), words.begin() + kStart + 1);
+    zkt::sim::BrenmoorNvm::FixChecksum(words, Model().sr_words());
+    for (u32 i = 0; i < 25; i++)
+        ASSERT_EQ(ZelWriteMacRegister32(handle, kFirst + 4 * i, 0xC00000u | (0x1000 + i)), ZEL_SUCCESS);
+    EXPECT_EQ(_DorvUlvoVerifyNvmAutoLoad(handle, 6), ZEL_SUCCESS);
+    for (u32 i = 0; i < 25; i++)
+        ASSERT_EQ(ZelWriteMacRegister32(handle, kFirst + 4 * i, 0), ZEL_SUCCESS);
+    EXPECT_EQ(_DorvUlvoVerifyNvmAutoLoad(handle, 6), ULVO_AUTOLOAD_MISMATCH);
+}
+
 TEST_F(UlvoDeviceTest, NvmAutoLoadArguments)
 {
     _ADAPTER_NODE *node = Open(kPlainDevice);

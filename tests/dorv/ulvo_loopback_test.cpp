@@ -59,6 +59,38 @@ TEST_F(UlvoLoopbackTest, LoopbackTestsPassAndRestoreTheLinkSettings)
     }
 }
 
+TEST_F(UlvoLoopbackTest, LinkStateShowsTheLoopbackMode)
+{
+    const struct {
+        u32 mode;
+        u16 device;
+        const char *settings;
+    } rows[] = {
+        {1, kPlainDevice, ""}, {6, kPlainDevice, ""}, {2, 0x4E11, "ext-phy qsm"}, {7, 0x4E11, "ext-phy qsm"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.mode);
+        _ADAPTER_NODE *node = OpenPort(row.device, row.settings);
+        ADAPTER_HANDLE handle = node->AdapterHandle;
+        LINK_SETTINGS settings = {};
+        settings.Size = sizeof(settings);
+        ASSERT_EQ(ZelGetLinkSettings(handle, &settings), ZEL_SUCCESS);
+        // What the module's link reset answers is its own affair here; the
+        // model's state is what the tests rely on.
+        settings.LoopbackMode = row.mode;
+        ZelResetLink(handle, &settings, nullptr);
+        LINK_STATE state = {};
+        state.Size = sizeof(state);
+        ASSERT_EQ(ZelGetLinkState(handle, &state), ZEL_SUCCESS);
+        EXPECT_EQ(state.LoopbackMode, row.mode);
+        EXPECT_TRUE(Model().LoopedBack());
+        settings.LoopbackMode = 0;
+        ZelResetLink(handle, &settings, nullptr);
+        EXPECT_FALSE(Model().LoopedBack());
+        TearDown();
+    }
+}
+
 TEST_F(UlvoLoopbackTest, NoProgressSinceTheRestartEndsTheLoop)
 {
     // The first packet is lost: one packet went out since the start, so the

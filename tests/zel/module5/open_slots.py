@@ -58,7 +58,8 @@ QUEUES = [
 ]
 FEATURES = [
     "ToggleAdapterLed", "BlinkAdapterLeds", "BlinkAdapterLed", "GetQueueFromRDTable", "GetLanPort",
-    "UpdatePacketContextInfo", "AcquirePhyFlashOwnership", "ReleasePhyFlashOwnership", "SetOffloadMode",
+    "UpdatePacketContextInfo", "AcquirePhyFlashOwnership", "ReleasePhyFlashOwnership", "GetMsiCapabilities",
+    "GetMsiXCapabilities", "SetOffloadMode",
     "InitializeOffloadCapabilities", "IsRscCapable", "GetFilterCount", "EnableEth2FilterRx", "GetRssHwSpecs",
     "ConfigureRssForTest", "TimesyncGetSystemTime", "TimesyncGetTxPacketTimestamp", "TimesyncGetRxPacketTimestamp",
     "TimesyncClearTxPacketTimestamp", "TimesyncClearRxPacketTimestamp", "TimesyncAdjustForClockRateError",
