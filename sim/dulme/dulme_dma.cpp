@@ -10,6 +10,7 @@
 
 #include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
+#include "sim/dulme/dulme_cm_tag.h"
 
 namespace zkt::sim {
 
@@ -206,6 +207,7 @@ void DulmeDma::TailWritten(u32 queue)
                 pending.ip_checksum |= (d[3] & 0x100u) != 0;
                 pending.l4_checksum |= (d[3] & 0x200u) != 0;
                 pending.fcoe |= (d[3] & 0x80u) && (contexts_[queue].type & kFcoeContext);
+                pending.cm_tag |= (d[3] & 0x80u) && !(contexts_[queue].type & kFcoeContext);
                 pending.context = contexts_[queue];
             }
             if (d[2] & 0x01000000u)
@@ -274,6 +276,8 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
             InsertFcCrc(out, c.mac_length);
         if (pending.vlan)
             InsertVlanTag(out, pending.tag);
+        if (pending.cm_tag && DulmeCmTag::On(Reg(DulmeCmTag::kControl)))
+            DulmeCmTag::Insert(out, pending.vlan ? 16 : 12, (u16)(Reg(DulmeCmTag::kEtherType) >> 16), (u16)queue);
         Send(queue, out);
     }
     pending = Pending();

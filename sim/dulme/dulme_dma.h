@@ -105,6 +105,7 @@ private:
     struct Pending {
         Frame bytes;
         bool vlan = false, segment = false, ip_checksum = false, l4_checksum = false, fcoe = false;
+        bool cm_tag = false; // the data descriptor checks a context that is no FCoE one
         u16 tag = 0;
         Context context;
     };

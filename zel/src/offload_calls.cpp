@@ -33,6 +33,7 @@ constexpr u32 kDefaultFilterPrimes[8] = {1, 7, 11, 13, 17, 19, 23, 29};
 // are, where the adapter keeps its own, how entries collide with a default
 // filter and how a default filter is filled.
 struct FlowDirectorTable {
+    static constexpr u32 kOwned = 0;
     using Params = ZEL_FD_PARAMETERS;
     using Entry = ZEL_FD_FILTER;
     static constexpr u32 kCandidates = ZEL_FD_DEFAULT_CANDIDATES;
@@ -60,6 +61,7 @@ struct FlowDirectorTable {
 };
 
 struct TupleTable {
+    static constexpr u32 kOwned = 1;
     using Params = ZEL_TUPLE_PARAMETERS;
     using Entry = ZEL_TUPLE_FILTER;
     static constexpr u32 kCandidates = ZEL_TUPLE_DEFAULT_CANDIDATES;
@@ -86,6 +88,7 @@ struct TupleTable {
 
 // IPsec security associations: 56-byte entries, no default filters.
 struct IpSecTable {
+    static constexpr u32 kOwned = 2;
     using Params = ZEL_IPSEC_PARAMETERS;
     struct Entry {
         u8 Bytes[ZEL_IPSEC_SA_SIZE];
@@ -102,6 +105,12 @@ static_assert(sizeof(IpSecTable::Entry) == ZEL_IPSEC_SA_SIZE);
 template <typename T> typename T::Entry *OwnTable(ADAPTER_STRUCTURE &adapter, u32 length)
 {
     typename T::Entry *table = T::Table(T::Stored(adapter));
+    void *&owned = adapter.Offload.OwnedTables[T::kOwned];
+    if (!table && owned) {
+        // The record lost its table to a caller's and back to none: ours again.
+        table = static_cast<typename T::Entry *>(owned);
+        T::SetTable(T::Stored(adapter), table);
+    }
     if (!table) {
         const u32 entries = std::max(length, 1u);
         table = static_cast<typename T::Entry *>(ZelAllocateMemory(entries * (u32)sizeof(typename T::Entry)));
@@ -110,6 +119,7 @@ template <typename T> typename T::Entry *OwnTable(ADAPTER_STRUCTURE &adapter, u3
         memset(table, 0, entries * sizeof(typename T::Entry));
         T::SetTable(T::Stored(adapter), table);
         T::Capacity(adapter) = entries;
+        owned = table;
     }
     return table;
 }
@@ -196,10 +206,14 @@ STATUS_CODE CopyRecord(const zel::core::CallSite &site, ADAPTER_HANDLE handle, R
     });
 }
 
+// Frees what the access layer allocated; a caller's table in the record is
+// the caller's.
 template <typename T> void FreeTable(ADAPTER_STRUCTURE &adapter)
 {
-    if (typename T::Entry *table = T::Table(T::Stored(adapter)))
-        ZelFreeMemory(table);
+    void *&owned = adapter.Offload.OwnedTables[T::kOwned];
+    if (owned)
+        ZelFreeMemory(owned);
+    owned = nullptr;
     T::SetTable(T::Stored(adapter), nullptr);
     T::Capacity(adapter) = 0;
 }

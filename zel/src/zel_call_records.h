@@ -239,6 +239,10 @@ typedef struct _ZEL_OFFLOAD_PARAMETERS {
     u32 FlowDirectorCapacity; /* entries of the adapter's tables */
     u32 TupleCapacity;
     u32 IpSecCapacity;
+    /* The tables the access layer allocated (flow director, 5-tuple, IPsec):
+     * freed with the adapter even when a caller put another table in the
+     * parameter record. */
+    void *OwnedTables[3];
 } ZEL_OFFLOAD_PARAMETERS;
 
 /* ---- Time synchronisation ---- */

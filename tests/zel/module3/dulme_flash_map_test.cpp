@@ -157,6 +157,25 @@ TEST_F(DulmeFlashMapTest, TheWq72InDirectModeIdentifiesOverTheLines)
     const std::vector<u8> codes = HostCommands(kMapWq72Device);
     EXPECT_EQ(std::count(codes.begin() + before, codes.end(), 0x37), 0);
     EXPECT_EQ(adapter().Flash.FlashId, 0xEF40);
+    Release();
+
+    // Firmware valid but the flash not behind it: mode 1, the firmware's
+    // module operations with the direct single bytes, image write, verify
+    // and erase.
+    ASSERT_EQ(Open(kMapWq72Device, 0), ZEL_SUCCESS);
+    Model(kMapWq72Device).registers().Poke(hw().rvals[DULME_RV_FWSM], 0x8000);
+    Release();
+    ASSERT_EQ(Open(kMapWq72Device, kMapFull), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetFlashProgrammingMode(handle_), 1u);
+    struct Slot {
+        u32 slot;
+        const char *name;
+    } slots[] = {{142, "ZelSerialReadFlash8"},         {149, "ZelSerialWriteFlash8"},
+                 {155, "_ZelWQ72DebugWriteFlashImage"}, {166, "_ZelWQ72DebugVerifyFlash"},
+                 {150, "_ZelSerialEraseFlashImage"},    {141, "_ZelDulmeHostIfReadFlash16"},
+                 {144, "_ZelWQ72ReadFlashModule"}};
+    for (const Slot &s : slots)
+        EXPECT_STREQ(_ZelDulmeFilledName(&adapter(), s.slot), s.name) << s.slot;
 }
 
 TEST_F(DulmeFlashMapTest, FirmwareVersionsComeFromTheFlash)

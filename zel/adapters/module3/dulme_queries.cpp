@@ -3,6 +3,7 @@
 // the configuration-space CSR window, the family, the driver-loaded bit, the
 // adapter's MAC address, the PHY address and the PHY-reset block.
 #include "dulme_adapter.h"
+#include "dulme_queue.h"
 #include "dulme_setups.h"
 #include "dulme_offload_setups.h"
 #include "public_call.h"
@@ -190,13 +191,14 @@ void _ZelDulmeInitOffloadDefaults(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return;
-    // The five-tuple defaults come with their set-up.
     if (adapter->OffloadCapabilities & 0x2000)
         _ZelSetupTsoDefaults(handle);
     if (adapter->OffloadCapabilities & 0x4000)
         _ZelDulmeSetupMacSecDefaults(handle);
     if (adapter->OffloadCapabilities & 0x8000)
         _ZelSetupIpSecDefaults(handle);
+    if (adapter->OffloadCapabilities & 0x4000000)
+        _ZelDulmeSetupTupleDefaults(handle);
     if (adapter->OffloadCapabilities & 0x10000)
         _ZelDulmeSetupTimeSyncDefaults(handle);
 }
