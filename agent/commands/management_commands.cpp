@@ -9,6 +9,7 @@
 #include "adapter_brenmoor.h"
 #include "adapter_kestrolm_de.h"
 #include "adapter_list.h"
+#include "adapter_marlowen.h"
 #include "adapter_orvenhal.h"
 #include "adapter_oskaland.h"
 #include "adapter_palmgate.h"
@@ -28,6 +29,7 @@ constexpr u64 kFortyGigabitMac = 0x50001;
 constexpr u64 kTirhavenMac = 0x30004;
 constexpr u64 kKestrolmMac = 0x30005;
 constexpr u64 kOrvenhalMac = 0x30003;
+constexpr u64 kMarlowenMac = 0x30006;
 
 void Send(const char *text)
 {
@@ -79,6 +81,7 @@ CZKTAdapter *Construct(u32 slot, ZEL_DEVICE *record, u32 flags, bool *opened, u6
                            : macType == kTirhavenMac   ? new Adapter_Tirhaven(slot, record, flags)
                            : macType == kKestrolmMac   ? new Adapter_KestrolmDE(slot, record, flags)
                            : macType == kOrvenhalMac   ? new Adapter_Orvenhal(slot, record, flags)
+                           : macType == kMarlowenMac   ? new Adapter_Marlowen(slot, record, flags)
                                                        : new CZKTAdapter(slot, record, flags);
     *opened = AdapterInitSucceeded();
     return adapter;
