@@ -15,6 +15,7 @@
 #include "adapter_palmgate.h"
 #include "adapter_quenwick.h"
 #include "adapter_tirhaven.h"
+#include "adapter_yardmoss.h"
 #include "adapter_selection.h"
 #include "command_checks.h"
 #include "device_roles.h"
@@ -30,6 +31,7 @@ constexpr u64 kTirhavenMac = 0x30004;
 constexpr u64 kKestrolmMac = 0x30005;
 constexpr u64 kOrvenhalMac = 0x30003;
 constexpr u64 kMarlowenMac = 0x30006;
+constexpr u64 kYardmossMac = 0x46;
 
 void Send(const char *text)
 {
@@ -82,6 +84,7 @@ CZKTAdapter *Construct(u32 slot, ZEL_DEVICE *record, u32 flags, bool *opened, u6
                            : macType == kKestrolmMac   ? new Adapter_KestrolmDE(slot, record, flags)
                            : macType == kOrvenhalMac   ? new Adapter_Orvenhal(slot, record, flags)
                            : macType == kMarlowenMac   ? new Adapter_Marlowen(slot, record, flags)
+                           : macType == kYardmossMac   ? new Adapter_Yardmoss(slot, record, flags)
                                                        : new CZKTAdapter(slot, record, flags);
     *opened = AdapterInitSucceeded();
     return adapter;
