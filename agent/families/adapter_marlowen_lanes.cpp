@@ -34,11 +34,12 @@ u32 Adapter_Marlowen::TxGetStatus(std::string lane, std::string &json)
         return ZEL_NOT_IMPLEMENTED;
     if (!FamilyLaneOk(*this, lane))
         return 1;
-    if (TxEqCtrl *equaliser = CurrentComponent(*this, &Phy::getTxEqControl))
+    TxEqCtrl *equaliser = CurrentComponent(*this, &Phy::getTxEqControl);
+    if (equaliser)
         equaliser->getTxCoefs(lane);
     if (TxLinkCtrl *link = CurrentComponent(*this, &Phy::getTxLinkCtrlObj))
         link->GetTxPolarity(lane);
-    if (TxEqCtrl *equaliser = CurrentComponent(*this, &Phy::getTxEqControl))
+    if (equaliser)
         equaliser->GetTxCalibrationData();
     std::string text;
     if (TakeFamilyResults(*this, "TX-STATUS", text) == 0)
