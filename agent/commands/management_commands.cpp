@@ -9,11 +9,14 @@
 #include "adapter_brenmoor.h"
 #include "adapter_kestrolm_de.h"
 #include "adapter_list.h"
+#include "adapter_marlowen.h"
 #include "adapter_orvenhal.h"
 #include "adapter_oskaland.h"
 #include "adapter_palmgate.h"
 #include "adapter_quenwick.h"
+#include "adapter_thin_copper.h"
 #include "adapter_tirhaven.h"
+#include "adapter_yardmoss.h"
 #include "adapter_selection.h"
 #include "command_checks.h"
 #include "device_roles.h"
@@ -28,6 +31,9 @@ constexpr u64 kFortyGigabitMac = 0x50001;
 constexpr u64 kTirhavenMac = 0x30004;
 constexpr u64 kKestrolmMac = 0x30005;
 constexpr u64 kOrvenhalMac = 0x30003;
+constexpr u64 kMarlowenMac = 0x30006;
+constexpr u64 kYardmossMac = 0x46;
+constexpr u64 kStavenorMac = 0x41;
 
 void Send(const char *text)
 {
@@ -79,6 +85,12 @@ CZKTAdapter *Construct(u32 slot, ZEL_DEVICE *record, u32 flags, bool *opened, u6
                            : macType == kTirhavenMac   ? new Adapter_Tirhaven(slot, record, flags)
                            : macType == kKestrolmMac   ? new Adapter_KestrolmDE(slot, record, flags)
                            : macType == kOrvenhalMac   ? new Adapter_Orvenhal(slot, record, flags)
+                           : macType == kMarlowenMac   ? new Adapter_Marlowen(slot, record, flags)
+                           : macType == kYardmossMac   ? new Adapter_Yardmoss(slot, record, flags)
+                           : macType == kStavenorMac || IsPhyRole(phyId, PhyRole::StavenorPhy)
+                               ? new Adapter_Stavenor(slot, record, flags)
+                           : IsPhyRole(phyId, PhyRole::CalderwynPhy) ? new Adapter_Calderwyn(slot, record, flags)
+                           : IsPhyRole(phyId, PhyRole::HesrakPhy)    ? new Adapter_Hesrak(slot, record, flags)
                                                        : new CZKTAdapter(slot, record, flags);
     *opened = AdapterInitSucceeded();
     return adapter;

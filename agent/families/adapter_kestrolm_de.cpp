@@ -8,6 +8,7 @@
 #include "io_controller.h"
 #include "kestrolm_config.h"
 #include "phy_builder.h"
+#include "family_tesk.h"
 #include "reg_helper.h"
 #include "zel_adapter.h"
 
@@ -66,10 +67,7 @@ Adapter_KestrolmDE::~Adapter_KestrolmDE() { phyBuilder.reset(); }
 
 u32 Adapter_KestrolmDE::ReadTesk(u32 accessType, u32 offset, u32 msb, u32 lsb, u32 *value)
 {
-    const u32 status = ZelReadSideBandOxbrRegister32(Handle(), offset, SideBandPort(accessType), value);
-    if (value)
-        *value = RegHelper::getField(*value, msb, lsb);
-    return status;
+    return ReadTeskField(Handle(), SideBandPort(accessType), offset, msb, lsb, value);
 }
 
 // A failed read of the register leaves nothing to merge the field into: its
@@ -77,17 +75,8 @@ u32 Adapter_KestrolmDE::ReadTesk(u32 accessType, u32 offset, u32 msb, u32 lsb, u
 // over a word the read did not fill).
 u32 Adapter_KestrolmDE::WriteTesk(u32 accessType, u32 offset, u32 msb, u32 lsb, u32 value)
 {
-    const u32 width = msb - lsb + 1;
-    const u32 shifted = lsb < 32 ? value << lsb : 0;
-    u32 word = shifted;
-    if (width <= 31) {
-        u32 current = 0;
-        lastStatus = ReadTesk(accessType, offset, 31, 0, &current);
-        if (lastStatus != 0)
-            return lastStatus;
-        word = (current & ~(((1u << width) - 1) << lsb)) | shifted;
-    }
-    return ZelWriteSideBandOxbrRegister32(Handle(), offset, SideBandPort(accessType), word);
+    return WriteTeskField(Handle(), SideBandPort(accessType), offset, msb, lsb, value,
+                          [&](u32 *word) { return lastStatus = ReadTesk(accessType, offset, 31, 0, word); });
 }
 
 u32 Adapter_KestrolmDE::ReadTeskByPort(u32, u32 offset, u32 msb, u32 lsb, u32 *value)

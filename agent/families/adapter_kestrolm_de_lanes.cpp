@@ -4,10 +4,8 @@
 // loopback, polarity and the time to link, each through a component of the
 // current PHY. A component the PHY lacks (the MeroPhy variant has only the
 // transmit ones) answers 0xC86A0003.
-#include <cstdlib>
-
 #include "adapter_kestrolm_de.h"
-#include "command_checks.h"
+#include "family_lanes.h"
 #include "io_controller.h"
 #include "json_writer.h"
 #include "phy.h"
@@ -34,35 +32,11 @@ constexpr PatternRow kPatterns[] = {
 
 constexpr u32 kEhmPolls = 20;
 
-// The component of the current PHY, null without one.
-template <typename Component> Component *Current(CAdapter &adapter, Component *(Phy::*get)() const)
-{
-    Phy *phy = adapter.getCurrentPhy();
-    return phy ? (phy->*get)() : nullptr;
-}
-
 } // namespace
 
-bool Adapter_KestrolmDE::LaneOk(const std::string &lane, bool whole)
-{
-    if (!IsNumber(lane))
-        return false;
-    const unsigned long long value = std::strtoull(lane.c_str(), nullptr, 10);
-    const u32 count = GetPhyLaneCount();
-    if (whole)
-        return static_cast<i32>(static_cast<u32>(value)) < static_cast<i32>(count);
-    return (value & 0xFF) < count;
-}
+bool Adapter_KestrolmDE::LaneOk(const std::string &lane, bool whole) { return FamilyLaneOk(*this, lane, whole); }
 
-u32 Adapter_KestrolmDE::TakeResults(const char *tag, std::string &json)
-{
-    JSONWriter *writer = selectJsonObj(tag);
-    if (!writer)
-        return ZEL_NOT_IMPLEMENTED;
-    json = writer->GetJsonString();
-    writer->clear();
-    return 0;
-}
+u32 Adapter_KestrolmDE::TakeResults(const char *tag, std::string &json) { return TakeFamilyResults(*this, tag, json); }
 
 // The set-up's answer is passed on: a pattern the hardware did not take is
 // not reported as set.
@@ -91,8 +65,8 @@ u32 Adapter_KestrolmDE::TxGetStatus(std::string lane, std::string &json)
 {
     if (!LaneOk(lane))
         return 1;
-    TxLinkCtrl *link = Current(*this, &Phy::getTxLinkCtrlObj);
-    TxEqCtrl *equaliser = Current(*this, &Phy::getTxEqControl);
+    TxLinkCtrl *link = CurrentComponent(*this, &Phy::getTxLinkCtrlObj);
+    TxEqCtrl *equaliser = CurrentComponent(*this, &Phy::getTxEqControl);
     if (!link || !equaliser)
         return ZEL_NOT_IMPLEMENTED;
     link->GetTxPolarity(lane);
@@ -104,8 +78,8 @@ u32 Adapter_KestrolmDE::RxGetStatus(std::string lane, std::string &json)
 {
     if (!LaneOk(lane))
         return 1;
-    RxLinkCtrl *link = Current(*this, &Phy::getRxLinkCtrlObj);
-    RxStatusPhy *status = Current(*this, &Phy::getRxStatusPhyObj);
+    RxLinkCtrl *link = CurrentComponent(*this, &Phy::getRxLinkCtrlObj);
+    RxStatusPhy *status = CurrentComponent(*this, &Phy::getRxStatusPhyObj);
     if (!link || !status)
         return ZEL_NOT_IMPLEMENTED;
     link->GetRxSignalDetect(lane);
@@ -122,7 +96,7 @@ u32 Adapter_KestrolmDE::GetTrainingCoeffLogs(std::string lane, std::string &json
 {
     if (!LaneOk(lane, true))
         return 1;
-    RxStatusPhy *status = Current(*this, &Phy::getRxStatusPhyObj);
+    RxStatusPhy *status = CurrentComponent(*this, &Phy::getRxStatusPhyObj);
     if (!status)
         return ZEL_NOT_IMPLEMENTED;
     const u32 result = status->GetTrainingCoeffLogs(lane);
@@ -136,7 +110,7 @@ u32 Adapter_KestrolmDE::RxGetEHM(_EHM_PARAMS &params, std::string lane, std::str
     if (!LaneOk(lane))
         return 1;
     params.polls = kEhmPolls;
-    RxEyeCtrl *eye = Current(*this, &Phy::getRxEyeCtrlObj);
+    RxEyeCtrl *eye = CurrentComponent(*this, &Phy::getRxEyeCtrlObj);
     return eye ? eye->runEhm(params) : ZEL_NOT_IMPLEMENTED;
 }
 
@@ -144,13 +118,13 @@ u32 Adapter_KestrolmDE::SetTXFFEForce(PHY_PARAM params)
 {
     if (params.lane >= GetPhyLaneCount())
         return 1;
-    TxEqCtrl *equaliser = Current(*this, &Phy::getTxEqControl);
+    TxEqCtrl *equaliser = CurrentComponent(*this, &Phy::getTxEqControl);
     return equaliser ? equaliser->setTxCoefs(params) : ZEL_NOT_IMPLEMENTED;
 }
 
 u32 Adapter_KestrolmDE::EnableForcedTXFFE(std::string lane, bool enable)
 {
-    TxEqCtrl *equaliser = Current(*this, &Phy::getTxEqControl);
+    TxEqCtrl *equaliser = CurrentComponent(*this, &Phy::getTxEqControl);
     return equaliser ? equaliser->setForceTxCoefs(lane, enable) : ZEL_NOT_IMPLEMENTED;
 }
 
@@ -158,7 +132,7 @@ u32 Adapter_KestrolmDE::SetLoopback(std::string mode, bool enable)
 {
     if (mode != "XGMII")
         return ZEL_NOT_IMPLEMENTED;
-    RxLinkCtrl *link = Current(*this, &Phy::getRxLinkCtrlObj);
+    RxLinkCtrl *link = CurrentComponent(*this, &Phy::getRxLinkCtrlObj);
     return link ? link->SetPhyLoopback(mode, enable) : ZEL_NOT_IMPLEMENTED;
 }
 
@@ -168,12 +142,12 @@ u32 Adapter_KestrolmDE::SetTxRxPolarity(std::string direction, bool invert, i32 
         return 1;
     const std::string text = std::to_string(lane);
     if (direction == "RX") {
-        RxLinkCtrl *link = Current(*this, &Phy::getRxLinkCtrlObj);
+        RxLinkCtrl *link = CurrentComponent(*this, &Phy::getRxLinkCtrlObj);
         if (!link)
             return ZEL_NOT_IMPLEMENTED;
         link->SetRxPolarity(text, invert);
     } else if (direction == "TX") {
-        TxLinkCtrl *link = Current(*this, &Phy::getTxLinkCtrlObj);
+        TxLinkCtrl *link = CurrentComponent(*this, &Phy::getTxLinkCtrlObj);
         if (!link)
             return ZEL_NOT_IMPLEMENTED;
         link->SetTxPolarity(text, invert);

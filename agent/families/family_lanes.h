@@ -1,0 +1,46 @@
+// Pieces the SerDes-register families' lane operations share: the lane
+// text's check against the adapter's lane count, the current PHY's
+// component of one kind, and the read-out of a tagged result object.
+#ifndef AGENT_FAMILIES_FAMILY_LANES_H
+#define AGENT_FAMILIES_FAMILY_LANES_H
+
+#include <cstdlib>
+#include <string>
+
+#include "adapter.h"
+#include "command_checks.h"
+#include "json_writer.h"
+#include "phy.h"
+
+// A decimal lane text whose value is below the lane count, by its low 8 bits
+// or, with `whole`, its low 32 bits taken as signed.
+inline bool FamilyLaneOk(CAdapter &adapter, const std::string &lane, bool whole = false)
+{
+    if (!IsNumber(lane))
+        return false;
+    const unsigned long long value = std::strtoull(lane.c_str(), nullptr, 10);
+    const u32 count = adapter.GetPhyLaneCount();
+    if (whole)
+        return static_cast<i32>(static_cast<u32>(value)) < static_cast<i32>(count);
+    return (value & 0xFF) < count;
+}
+
+// The component of the current PHY, null without one.
+template <typename Component> Component *CurrentComponent(CAdapter &adapter, Component *(Phy::*get)() const)
+{
+    Phy *phy = adapter.getCurrentPhy();
+    return phy ? (phy->*get)() : nullptr;
+}
+
+// The text of the tagged result object, emptied; 0xC86A0003 without it.
+inline u32 TakeFamilyResults(CAdapter &adapter, const char *tag, std::string &json)
+{
+    JSONWriter *writer = adapter.selectJsonObj(tag);
+    if (!writer)
+        return ZEL_NOT_IMPLEMENTED;
+    json = writer->GetJsonString();
+    writer->clear();
+    return 0;
+}
+
+#endif
