@@ -2,7 +2,10 @@
 // transmit worker sends through the family's test table into a loopback
 // plug, the data path writes the frames to a pcap file that tshark reads,
 // and DEL stops and joins the worker.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -17,8 +20,18 @@ using oskaland_tcp::OskalandEndToEnd;
 // What tshark prints for the capture: one line of fields per frame.
 std::string Fields(const std::string &pcap, const std::string &output)
 {
-    const std::string command = "tshark -r '" + pcap + "' -T fields -e frame.len > '" + output + "' 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(out, 1);
+        dup2(quiet, 2);
+        execl("/usr/bin/tshark", "tshark", "-r", pcap.c_str(), "-T", "fields", "-e", "frame.len", (char *)nullptr);
+        _exit(127);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0) << "tshark";
     std::stringstream text;
     text << std::ifstream(output).rdbuf();
     return text.str();
