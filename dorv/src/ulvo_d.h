@@ -58,6 +58,10 @@ STATUS_CODE _DorvUlvoInitFuncPointers(_ADAPTER_NODE *node);
 STATUS_CODE _DorvUlvoAdapterSpecificInit(_ADAPTER_NODE *node, u32 init_flags);
 STATUS_CODE _DorvUlvoGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *ids);
 STATUS_CODE _DorvUlvoGetDefaultLinkSettings(_ADAPTER_NODE *node, LINK_SETTINGS *settings);
+/* The same with another speed mask and message when the capabilities cannot
+ * be read. */
+STATUS_CODE _DorvUlvoDefaultLinkSettingsOr(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u32 fallback_speeds,
+                                           const char *message);
 u8 _DorvUlvoPollForValidLink(_ADAPTER_NODE *node, _DORV_EVENT *stop, u32 timeout_ms, u8 ignore_link);
 STATUS_CODE _DorvUlvoGetTotalBytesTransmitted(_ADAPTER_NODE *node, u64 *bytes);
 STATUS_CODE _DorvUlvoGetTotalBytesReceived(_ADAPTER_NODE *node, u64 *bytes);
@@ -74,6 +78,10 @@ typedef struct _ULVO_BASIC_STATS {
     u64 TotalPacketsTransmitted;
 } ULVO_BASIC_STATS;
 STATUS_CODE _DorvUlvoGetBasicHwStats(_ADAPTER_NODE *node, void *basic);
+/* The seven counters from a statistics record laid out as this family's in
+ * its first 16 counters, with the VSI's unicast, multicast and broadcast
+ * counts from the given indexes. */
+void _DorvUlvoFillBasicStats(const u64 *counters, u32 vsi_rx_unicast, u32 vsi_tx_unicast, ULVO_BASIC_STATS *out);
 
 /* ---- Receive-descriptor checks of the generic offload tests ---- */
 STATUS_CODE _DorvUlvoReceiveAndCheckIpv4Checksum(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
@@ -99,6 +107,15 @@ STATUS_CODE _DorvUlvoTestVsiLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS 
 STATUS_CODE _DorvUlvoTestPcsPhyLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
                                         LINK_SETTINGS *settings, u16 packet_type, u8 *packet_data,
                                         _DORV_EVENT *stop);
+/* The loop of a family that differs only in the lock-step destination (null:
+ * the adapter's own address, read at the start) and in setting the sent
+ * count to the received count after every restart. */
+typedef struct _ULVO_LOOP_STYLE {
+    u8 *Destination;
+    u8 SentFromReceived;
+} ULVO_LOOP_STYLE;
+STATUS_CODE _DorvUlvoLoopbackStyled(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
+                                    u16 packet_type, u8 *packet_data, _DORV_EVENT *stop, const ULVO_LOOP_STYLE *style);
 /* The number of restarts the loop allows for a count. */
 u32 _DorvUlvoLoopbackRetryLimit(u64 packets_to_send);
 STATUS_CODE _DorvUlvoPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 use_phy, u8 tso, _DORV_EVENT *stop);

@@ -60,6 +60,13 @@ u32 _DorvUlvoLoopbackRetryLimit(u64 packets_to_send)
 STATUS_CODE _DorvUlvoLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings,
                               u16 packet_type, u8 *packet_data, _DORV_EVENT *stop)
 {
+    const ULVO_LOOP_STYLE style = {nullptr, 0};
+    return _DorvUlvoLoopbackStyled(node, p, settings, packet_type, packet_data, stop, &style);
+}
+
+STATUS_CODE _DorvUlvoLoopbackStyled(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings,
+                                    u16 packet_type, u8 *packet_data, _DORV_EVENT *stop, const ULVO_LOOP_STYLE *style)
+{
     if (!node || !p || !settings)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
@@ -72,11 +79,12 @@ STATUS_CODE _DorvUlvoLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LIN
     if (settings->LoopbackMode == 6)
         p->IgnoreLinkStatus = 1;
     _DorvStartAdapterForTest(node, p, settings, 1);
+    u8 *destination = style->Destination ? style->Destination : node->PermanentNetAddress;
     u64 sent_at_restart = node->DiagsStats.PacketsSent;
     u32 j = 0;
     for (;;) {
-        const STATUS_CODE status = _DorvGenericTestTransmitAndReceiveLockStep(
-            node, p, node->PermanentNetAddress, packet_type, packet_data, stop);
+        const STATUS_CODE status =
+            _DorvGenericTestTransmitAndReceiveLockStep(node, p, destination, packet_type, packet_data, stop);
         if (status != DORV_PACKET_NOT_RECEIVED) {
             UnitsOff(handle);
             if (status == ZEL_SUCCESS && node->DiagsStats.PacketsSent == 0) {
@@ -93,7 +101,7 @@ STATUS_CODE _DorvUlvoLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LIN
         LINK_STATE state = {};
         state.Size = sizeof(state);
         ZelGetLinkState(handle, &state);
-        if (p->BytesPerTransmit != 0)
+        if (style->SentFromReceived || p->BytesPerTransmit != 0)
             node->DiagsStats.PacketsSent = node->DiagsStats.PacketsReceived;
         else if (node->DiagsStats.PacketsSent != 0)
             node->DiagsStats.PacketsSent--;

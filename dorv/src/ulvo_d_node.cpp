@@ -92,6 +92,13 @@ u8 _DorvUlvoIsQsm(u16 device_id)
 
 STATUS_CODE _DorvUlvoGetDefaultLinkSettings(_ADAPTER_NODE *node, LINK_SETTINGS *settings)
 {
+    return _DorvUlvoDefaultLinkSettingsOr(node, settings, 0x80,
+                                          "ERROR: Could not get default AN Link Speed, set it to 10Gb.\n");
+}
+
+STATUS_CODE _DorvUlvoDefaultLinkSettingsOr(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u32 fallback_speeds,
+                                           const char *message)
+{
     if (!node || !settings)
         return ZEL_INVALID_PARAMETER;
     std::memset(settings, 0, sizeof(*settings));
@@ -101,8 +108,8 @@ STATUS_CODE _DorvUlvoGetDefaultLinkSettings(_ADAPTER_NODE *node, LINK_SETTINGS *
     settings->LoopbackMode = 0;
     u32 speeds = 0;
     if (ZelGetLinkCapabilities(node->AdapterHandle, &speeds) != ZEL_SUCCESS) {
-        speeds = 0x80;
-        ZelMaskedDebugPrint(kLinkMask, "ERROR: Could not get default AN Link Speed, set it to 10Gb.\n");
+        speeds = fallback_speeds;
+        ZelMaskedDebugPrint(kLinkMask, "%s", message);
     }
     settings->AutoNegAdvertisedSpeedDuplex = speeds;
     return ZEL_SUCCESS;
@@ -164,13 +171,17 @@ STATUS_CODE _DorvUlvoGetBasicHwStats(_ADAPTER_NODE *node, void *basic)
     std::memset(out, 0, sizeof(*out));
     if (ZelGetAdapterStatistics(node->AdapterHandle, node->HardwareStats, ULVO_D_STATISTICS_BYTES) != ZEL_SUCCESS)
         return ULVO_STATISTICS_UNREADABLE;
-    const auto *c = static_cast<const u64 *>(node->HardwareStats);
+    _DorvUlvoFillBasicStats(static_cast<const u64 *>(node->HardwareStats), kVsiRxUnicast, kVsiTxUnicast, out);
+    return ZEL_SUCCESS;
+}
+
+void _DorvUlvoFillBasicStats(const u64 *c, u32 vsi_rx_unicast, u32 vsi_tx_unicast, ULVO_BASIC_STATS *out)
+{
     out->DroppedReceivePackets = c[kRxDiscards];
     out->CrcErrors = c[kCrcErrors];
     out->ErrorBytes = c[kErrorBytes];
     out->GoodPacketsTransmitted = Sum3(c, kTxUnicast);
     out->GoodPacketsReceived = Sum3(c, kRxUnicast);
-    out->TotalPacketsReceived = Sum3(c, kVsiRxUnicast);
-    out->TotalPacketsTransmitted = Sum3(c, kVsiTxUnicast);
-    return ZEL_SUCCESS;
+    out->TotalPacketsReceived = Sum3(c, vsi_rx_unicast);
+    out->TotalPacketsTransmitted = Sum3(c, vsi_tx_unicast);
 }
