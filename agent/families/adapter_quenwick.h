@@ -70,6 +70,8 @@ public:
     u32 ExecutePCIeLCB(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode) override;
     using CZKTAdapter::ExecutePCIeLCB;
     u32 GetTxffeAddress(u16 lane, u32 &address) override;
+    // The help catalogue (adapter_quenwick_help.cpp).
+    u32 getHelp(std::string key, std::string &out) override;
 
     // Own fields, in order.
     bool adminqAccess = false;
@@ -84,5 +86,8 @@ private:
     u32 ReadTeskIndirect(u32 address, u32 low, u32 mask, u32 *value);
     u32 LcbAccess(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode);
 };
+
+// The catalogue's help keys, in its order.
+std::vector<std::string> QuenwickHelpKeys();
 
 #endif

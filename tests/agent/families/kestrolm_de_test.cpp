@@ -436,7 +436,7 @@ public:
     u32 failure = 0;
 };
 
-std::string Results(CFunctionInfo &info)
+std::string FaultResults(CFunctionInfo &info)
 {
     std::string text;
     auto value = info.valueTexts.begin();
@@ -477,21 +477,21 @@ TEST(KestrolmMacLinkStatus, RequestsInListOrder)
         adapter.linkStatus = c.value;
         CFunctionInfo info;
         EXPECT_EQ(adapter.GetMACLinkStatus(&info, c.list), 0u);
-        EXPECT_EQ(Results(info), c.expected) << std::hex << c.value;
+        EXPECT_EQ(FaultResults(info), c.expected) << std::hex << c.value;
     }
     ScriptedKestrolm adapter;
     adapter.linkStatus = 1u << 3;
     CFunctionInfo local, remote;
     EXPECT_EQ(adapter.getLocalFault(&local), 0u);
     EXPECT_EQ(adapter.getRemoteFault(&remote), 0u);
-    EXPECT_EQ(Results(local), "LOCALFAULT=TRUE ");
-    EXPECT_EQ(Results(remote), "REMOTEFAULT=FALSE ");
+    EXPECT_EQ(FaultResults(local), "LOCALFAULT=TRUE ");
+    EXPECT_EQ(FaultResults(remote), "REMOTEFAULT=FALSE ");
     // A failed read reports nothing and answers its status (the word it
     // left is not the port's state).
     adapter.failure = 0xC86A2001u;
     CFunctionInfo none;
     EXPECT_EQ(adapter.GetMACLinkStatus(&none, requests({0})), 0xC86A2001u);
-    EXPECT_EQ(Results(none), "");
+    EXPECT_EQ(FaultResults(none), "");
 }
 
 } // namespace

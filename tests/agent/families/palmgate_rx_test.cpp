@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "json_writer.h"
 #include "palmgate_family_support.h"
 
 namespace {
