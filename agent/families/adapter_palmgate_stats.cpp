@@ -4,6 +4,7 @@
 #include <string>
 
 #include "adapter_palmgate.h"
+#include "counter_json.h"
 #include "dorv.h"
 #include "json_writer.h"
 #include "palmgate_words.h"
@@ -44,12 +45,7 @@ constexpr Counter kLast = {"MAC-SHORT-PACKET-DISCARD", 83};
 u32 Adapter_PalmgateNS::LinkGetStats(std::list<std::string> &words, std::string &out)
 {
     bool hex = false;
-    const PalmgateWords read({{"F:", [&hex](const std::string &format) -> u32 {
-                                   if (format != "HEX" && format != "DEC")
-                                       return kRefused;
-                                   hex = format == "HEX";
-                                   return 0;
-                               }}});
+    const PalmgateWords read({{"F:", PalmgateWords::HexOrDec(hex)}});
     if (const u32 status = read.Read(words))
         return status;
     if (const u32 status = GetStats())
@@ -59,18 +55,8 @@ u32 Adapter_PalmgateNS::LinkGetStats(std::list<std::string> &words, std::string 
     const auto *counters = static_cast<const u64 *>(DorvGetHardwareStatsStruct(&adapterNode));
     if (!counters)
         return kRefused;
-    JSONWriter w;
-    std::ostringstream text;
-    text << std::hex;
-    auto add = [&](const std::string &key, unsigned index) {
-        if (!hex) {
-            w.AddKeyValue(key, static_cast<uint64_t>(counters[index]));
-            return;
-        }
-        text.str("");
-        text << counters[index];
-        w.AddKeyValue(key, text.str());
-    };
+    CounterJson w(counters, hex);
+    auto add = [&w](const std::string &key, unsigned index) { w.Add(key, index); };
     for (const Counter &c : kPortCounters)
         add(c.key, c.index);
     for (unsigned i = 0; i < std::size(kBuckets); i++)
@@ -80,6 +66,6 @@ u32 Adapter_PalmgateNS::LinkGetStats(std::list<std::string> &words, std::string 
     for (unsigned i = 0; i < std::size(kBuckets); i++)
         add(std::string("PACKETS-TRANSMITTED-") + kBuckets[i], 76 + i);
     add(kLast.key, kLast.index);
-    out = w.GetJsonString();
+    out = w.Text();
     return 0;
 }

@@ -27,6 +27,7 @@
 #ifndef AGENT_FAMILIES_ADAPTER_QUENWICK_H
 #define AGENT_FAMILIES_ADAPTER_QUENWICK_H
 
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,12 @@ public:
     u32 ExecutePCIeLCB(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode) override;
     using CZKTAdapter::ExecutePCIeLCB;
     u32 GetTxffeAddress(u16 lane, u32 &address) override;
+    // Link commands (adapter_quenwick_link.cpp).
+    u32 LinkGetStats(std::list<std::string> &words, std::string &out) override;
+    using CZKTAdapter::LinkGetStats;
+    u32 RestartLink(std::list<std::string> &words, std::string &out) override;
+    u32 EnableLinkManagement(std::list<std::string> &words) override;
+    u32 SetPhyConfig(std::list<std::string> &words, std::string &out) override;
     // The help catalogue (adapter_quenwick_help.cpp).
     u32 getHelp(std::string key, std::string &out) override;
 
