@@ -1,18 +1,14 @@
 // Adapter_PalmgateNS's "LINK GET-STATS": 38 counters of the port's refreshed
 // statistics record, as decimal numbers or hexadecimal texts ("F:HEX").
-#include <sstream>
 #include <string>
 
 #include "adapter_palmgate.h"
 #include "counter_json.h"
-#include "dorv.h"
 #include "json_writer.h"
-#include "palmgate_words.h"
 
 namespace {
 
 constexpr u64 kHundredGigabitFamily = 7;
-constexpr u32 kRefused = 1;
 
 struct Counter {
     const char *key;
@@ -45,16 +41,9 @@ constexpr Counter kLast = {"MAC-SHORT-PACKET-DISCARD", 83};
 u32 Adapter_PalmgateNS::LinkGetStats(std::list<std::string> &words, std::string &out)
 {
     bool hex = false;
-    const PalmgateWords read({{"F:", PalmgateWords::HexOrDec(hex)}});
-    if (const u32 status = read.Read(words))
+    const u64 *counters = nullptr;
+    if (const u32 status = ReadCounterRecord(*this, words, kHundredGigabitFamily, hex, counters))
         return status;
-    if (const u32 status = GetStats())
-        return status;
-    if (deviceFamily != kHundredGigabitFamily)
-        return kRefused;
-    const auto *counters = static_cast<const u64 *>(DorvGetHardwareStatsStruct(&adapterNode));
-    if (!counters)
-        return kRefused;
     CounterJson w(counters, hex);
     auto add = [&w](const std::string &key, unsigned index) { w.Add(key, index); };
     for (const Counter &c : kPortCounters)

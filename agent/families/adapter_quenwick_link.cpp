@@ -10,7 +10,6 @@
 #include "adapter_quenwick.h"
 #include "base_t_link.h"
 #include "counter_json.h"
-#include "dorv.h"
 #include "json_writer.h"
 #include "link_ctrl.h"
 #include "palmgate_words.h"
@@ -71,16 +70,9 @@ bool IsCopper(Phy *phy)
 u32 Adapter_Quenwick::LinkGetStats(std::list<std::string> &words, std::string &out)
 {
     bool hex = false;
-    const PalmgateWords read({{"F:", PalmgateWords::HexOrDec(hex)}});
-    if (const u32 status = read.Read(words))
+    const u64 *counters = nullptr;
+    if (const u32 status = ReadCounterRecord(*this, words, kFortyGigabitFamily, hex, counters))
         return status;
-    if (const u32 status = GetStats())
-        return status;
-    if (deviceFamily != kFortyGigabitFamily)
-        return kRefused;
-    const auto *counters = static_cast<const u64 *>(DorvGetHardwareStatsStruct(&adapterNode));
-    if (!counters)
-        return kRefused;
     CounterJson w(counters, hex);
     for (const Counter &c : kCounters)
         w.Add(c.key, c.index);

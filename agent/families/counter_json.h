@@ -4,11 +4,21 @@
 #ifndef AGENT_FAMILIES_COUNTER_JSON_H
 #define AGENT_FAMILIES_COUNTER_JSON_H
 
+#include <list>
 #include <sstream>
 #include <string>
 
 #include "json_writer.h"
 #include "zel_types.h"
+
+class CZKTAdapter;
+
+// The statistics commands' common steps: the "F:" words (any other word
+// skipped), the refreshed record, and the adapter's family checked against
+// `family`. 0 with `counters` set, or the answer (1 for a bad word, another
+// family or no record).
+u32 ReadCounterRecord(CZKTAdapter &adapter, std::list<std::string> &words, u64 family, bool &hex,
+                      const u64 *&counters);
 
 class CounterJson {
 public:
