@@ -1,17 +1,14 @@
 // Adapter_PalmgateNS's "LINK GET-STATS": 38 counters of the port's refreshed
 // statistics record, as decimal numbers or hexadecimal texts ("F:HEX").
-#include <sstream>
 #include <string>
 
 #include "adapter_palmgate.h"
-#include "dorv.h"
+#include "counter_json.h"
 #include "json_writer.h"
-#include "palmgate_words.h"
 
 namespace {
 
 constexpr u64 kHundredGigabitFamily = 7;
-constexpr u32 kRefused = 1;
 
 struct Counter {
     const char *key;
@@ -44,33 +41,11 @@ constexpr Counter kLast = {"MAC-SHORT-PACKET-DISCARD", 83};
 u32 Adapter_PalmgateNS::LinkGetStats(std::list<std::string> &words, std::string &out)
 {
     bool hex = false;
-    const PalmgateWords read({{"F:", [&hex](const std::string &format) -> u32 {
-                                   if (format != "HEX" && format != "DEC")
-                                       return kRefused;
-                                   hex = format == "HEX";
-                                   return 0;
-                               }}});
-    if (const u32 status = read.Read(words))
+    const u64 *counters = nullptr;
+    if (const u32 status = ReadCounterRecord(*this, words, kHundredGigabitFamily, hex, counters))
         return status;
-    if (const u32 status = GetStats())
-        return status;
-    if (deviceFamily != kHundredGigabitFamily)
-        return kRefused;
-    const auto *counters = static_cast<const u64 *>(DorvGetHardwareStatsStruct(&adapterNode));
-    if (!counters)
-        return kRefused;
-    JSONWriter w;
-    std::ostringstream text;
-    text << std::hex;
-    auto add = [&](const std::string &key, unsigned index) {
-        if (!hex) {
-            w.AddKeyValue(key, static_cast<uint64_t>(counters[index]));
-            return;
-        }
-        text.str("");
-        text << counters[index];
-        w.AddKeyValue(key, text.str());
-    };
+    CounterJson w(counters, hex);
+    auto add = [&w](const std::string &key, unsigned index) { w.Add(key, index); };
     for (const Counter &c : kPortCounters)
         add(c.key, c.index);
     for (unsigned i = 0; i < std::size(kBuckets); i++)
@@ -80,6 +55,6 @@ u32 Adapter_PalmgateNS::LinkGetStats(std::list<std::string> &words, std::string 
     for (unsigned i = 0; i < std::size(kBuckets); i++)
         add(std::string("PACKETS-TRANSMITTED-") + kBuckets[i], 76 + i);
     add(kLast.key, kLast.index);
-    out = w.GetJsonString();
+    out = w.Text();
     return 0;
 }

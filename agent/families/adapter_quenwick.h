@@ -71,6 +71,14 @@ public:
     u32 ExecutePCIeLCB(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode) override;
     using CZKTAdapter::ExecutePCIeLCB;
     u32 GetTxffeAddress(u16 lane, u32 &address) override;
+    // Link commands (adapter_quenwick_link.cpp).
+    u32 LinkGetStats(std::list<std::string> &words, std::string &out) override;
+    using CZKTAdapter::LinkGetStats;
+    u32 RestartLink(std::list<std::string> &words, std::string &out) override;
+    u32 EnableLinkManagement(std::list<std::string> &words) override;
+    u32 SetPhyConfig(std::list<std::string> &words, std::string &out) override;
+    // The help catalogue (adapter_quenwick_help.cpp).
+    u32 getHelp(std::string key, std::string &out) override;
 
     // The Halvik PHY's settings and status commands
     // (adapter_quenwick_phy_commands.cpp).
@@ -110,5 +118,8 @@ private:
     u32 ReadTeskIndirect(u32 address, u32 low, u32 mask, u32 *value);
     u32 LcbAccess(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode);
 };
+
+// The catalogue's help keys, in its order.
+std::vector<std::string> QuenwickHelpKeys();
 
 #endif

@@ -99,6 +99,16 @@ PalmgateWords::Action PalmgateWords::Store(std::string &into)
     };
 }
 
+PalmgateWords::Action PalmgateWords::HexOrDec(bool &hex)
+{
+    return [&hex](const std::string &format) -> u32 {
+        if (format != "HEX" && format != "DEC")
+            return kRefused;
+        hex = format == "HEX";
+        return 0;
+    };
+}
+
 PalmgateWords::Action PalmgateWords::Bool(bool &into)
 {
     return [&into](const std::string &value) -> u32 {

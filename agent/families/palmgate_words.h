@@ -52,6 +52,8 @@ public:
     // any other.
     static PalmgateWords OnlyPhyAndSideLine(CAdapter &adapter);
     static Action Store(std::string &into);
+    // "F:" of the statistics commands: "HEX" sets, "DEC" clears.
+    static Action HexOrDec(bool &hex);
     // "TRUE" or "FALSE" exactly.
     static Action Bool(bool &into);
     static bool IsBool(const std::string &value) { return value == "TRUE" || value == "FALSE"; }
