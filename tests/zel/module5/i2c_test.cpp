@@ -268,3 +268,58 @@ TEST_F(I2cTest, SideBandWindow)
 
 } // namespace
 } // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+std::vector<u32> g_progress;
+void RecordProgress(u32 percent) { g_progress.push_back(percent); }
+
+TEST_F(I2cTest, PhyIdNvmFoundOnPortOneOrThreeAndItsImages)
+{
+    Open("", kSecondGeneration);
+    struct Case {
+        bool on_port1, on_port3;
+        u8 supported;
+        unsigned port;
+    };
+    for (const Case &c : {Case{true, true, 1, 1}, Case{false, true, 1, 3}, Case{false, false, 0, 0}}) {
+        ports().phy_id_nvm(1).SetPresent(c.on_port1);
+        ports().phy_id_nvm(3).SetPresent(c.on_port3);
+        const unsigned port1 = ports().engine_commands(1);
+        EXPECT_EQ(ZelIsPhyIdNvmSupported(handle_), c.supported) << c.port;
+        EXPECT_EQ(ports().engine_commands(1) - port1, 1u) << "one read on port 1 first";
+        if (c.supported)
+            EXPECT_EQ(_ZelUlvoInterfaceFromHandle(handle_)->phy_id_nvm_port, c.port);
+    }
+    // Without one, the calls are refused.
+    u8 byte = 0;
+    EXPECT_EQ(ZelReadPhyIdNvm8(handle_, 0, &byte), ZEL_NOT_SUPPORTED_IN_MODE);
+
+    ports().phy_id_nvm(3).SetPresent(true);
+    std::vector<u8> image(256);
+    for (size_t i = 0; i < image.size(); i++)
+        image[i] = (u8)(i * 7 + 3);
+    g_progress.clear();
+    ASSERT_EQ(ZelWritePhyIdNvmImage(handle_, image.data(), (u32)image.size(), RecordProgress), ZEL_SUCCESS);
+    EXPECT_EQ(ports().phy_id_nvm(3).bytes(), image);
+    EXPECT_FALSE(g_progress.empty());
+    std::vector<u8> back(256);
+    ASSERT_EQ(ZelReadPhyIdNvmImage(handle_, back.data(), (u32)back.size(), nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(back, image);
+    ExpectReleased(3);
+    // Bytes keep their neighbours; an odd length is refused before any access.
+    ASSERT_EQ(ZelWritePhyIdNvm8(handle_, 0x11, 0xEE), ZEL_SUCCESS);
+    ASSERT_EQ(ZelReadPhyIdNvm8(handle_, 0x10, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(byte, image[0x10]);
+    ASSERT_EQ(ZelReadPhyIdNvm8(handle_, 0x11, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(byte, 0xEE);
+    const unsigned commands = ports().engine_commands(3);
+    EXPECT_EQ(ZelWritePhyIdNvmImage(handle_, image.data(), 3, nullptr), 1u);
+    EXPECT_EQ(ZelReadPhyIdNvmImage(handle_, back.data(), 257, nullptr), 1u);
+    EXPECT_EQ(ports().engine_commands(3) - commands, 2u) << "only the two supported queries' reads";
+    ExpectReleased(3);
+}
+
+} // namespace
+} // namespace zkt::test

@@ -70,8 +70,11 @@ TUNNELS = ["AddUdpTunnel", "DelUdpTunnel"]
 I2C = [
     "WriteI2CEeprom8", "ReadI2CByte", "WriteI2CByte", "ReadI2CByteByMdioPort", "ReadI2CCombined", "WriteI2CCombined",
 ]
-SIDE_BAND = ["ReadSideBandOxbrRegister32", "WriteSideBandOxbrRegister32"]
-# Cases opening a device without the side band (first MAC type, virtual function).
+SIDE_BAND = [
+    "ReadSideBandOxbrRegister32", "WriteSideBandOxbrRegister32", "IsPhyIdNvmSupported", "ReadPhyIdNvm8",
+    "WritePhyIdNvm8", "ReadPhyIdNvmImage", "WritePhyIdNvmImage",
+]
+# Cases opening a device without the side band and PHY ID NVM (first MAC type, virtual function).
 FIRST_MAC_CASES = {"first-generation", "vf"}
 FORCE_DRIVERLESS = 0x2000
 EEPROM = 0x20000000

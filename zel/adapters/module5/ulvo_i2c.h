@@ -36,6 +36,16 @@ ZEL_API STATUS_CODE _ZelUlvoWaitForSBOxbrReady(ADAPTER_HANDLE handle, u32 *last)
 ZEL_API STATUS_CODE _ZelUlvoWriteSBOxbrRegister32(ADAPTER_HANDLE handle, u32 reg, u32 destination, u32 value);
 ZEL_API STATUS_CODE _ZelUlvoReadSBOxbrRegister32(ADAPTER_HANDLE handle, u32 reg, u32 destination, u32 *value);
 
+/* The PHY ID NVM of the second MAC type (device 0xA8 on MDIO port 1 or 3). */
+ZEL_API STATUS_CODE _ZelUlvoGetPhyIdNvmConfiguration(ADAPTER_HANDLE handle);
+ZEL_API u8 _ZelUlvoIsPhyIdNvmSupported(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoReadPhyIdNvm8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
+ZEL_API STATUS_CODE _ZelUlvoWritePhyIdNvm8(ADAPTER_HANDLE handle, u32 offset, u8 value);
+ZEL_API STATUS_CODE _ZelUlvoReadPhyIdNvmImage(ADAPTER_HANDLE handle, u8 *buffer, u32 length,
+                                              ZEL_PROGRESS_CALLBACK progress);
+ZEL_API STATUS_CODE _ZelUlvoWritePhyIdNvmImage(ADAPTER_HANDLE handle, const u8 *image, u32 length,
+                                               ZEL_PROGRESS_CALLBACK progress);
+
 /* The I2C rows of the operation table. */
 ZEL_API void _ZelUlvoFillI2cSlots(ADAPTER_STRUCTURE *adapter);
 
