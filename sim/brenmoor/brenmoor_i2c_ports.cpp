@@ -120,7 +120,9 @@ void BrenmoorI2cPorts::Install(RegisterFile *registers, VirtualClock *clock)
     registers_ = registers;
     for (unsigned p = 0; p < kPorts; p++) {
         Port &port = ports_[p];
-        port.lines->Install(registers, clock,
+        // Port 3's lines are the module bus of brenmoor_i2c.h.
+        if (p != kPorts - 1)
+            port.lines->Install(registers, clock,
                             {kParameters + 4 * p, 1u << 14, 1u << 9, 1u << 12, 1u << 10, 1u << 11, 1u << 8, 1u << 13});
         registers->Poke(kCommand + 4 * p, kReady);
         registers->OnWrite(kCommand + 4 * p,

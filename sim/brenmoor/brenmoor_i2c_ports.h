@@ -1,8 +1,9 @@
 // The four I2C/MDIO ports of the 40-gigabit controller model as the module
-// drives them: each port's I2C parameters register 0x881AC + 4p carries
+// drives them: the I2C parameters register 0x881AC + 4p of ports 0-2 carries
 // open-drain clock and data lines (bit 8 bit-bang enable, 9 clock out, 10
 // data out, 11 data released, 12 data in, 13 clock released, 14 clock in)
-// on a line bus of its own, and each port's I2C command engine 0x881E0 + 4p
+// on a line bus of its own (port 3's register is the module bus of
+// brenmoor_i2c.h), and each port's I2C command engine 0x881E0 + 4p
 // moves one 16-bit word to or from a device (bits 0-15 data, 16-23 offset,
 // 24-26 device field, 27 read, 29 ready, 31 error). Also the flush register
 // 0xB612C and the side-band window 0xBE708/0xBE70C.
