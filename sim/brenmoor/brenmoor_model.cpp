@@ -44,6 +44,7 @@ std::vector<std::string> BrenmoorModel::Settings() const
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
     AppendSettings(&names, BrenmoorI2c::kSettings);
+    AppendSettings(&names, BrenmoorI2cPorts::kSettings);
     return names;
 }
 
@@ -57,7 +58,10 @@ void BrenmoorModel::RegenerateNvm()
 bool BrenmoorModel::Configure(const std::string &key, const std::string &value, std::string *error)
 {
     bool handled = false;
-    const bool accepted = i2c_.Configure(key, value, error, &handled);
+    bool accepted = i2c_.Configure(key, value, error, &handled);
+    if (handled)
+        return accepted;
+    accepted = i2c_ports_.Configure(key, value, error, &handled);
     if (handled)
         return accepted;
     unsigned long number = 0;
@@ -315,6 +319,7 @@ void BrenmoorModel::Attach(const DeviceHost &host)
                                 [file](u32 reg, u32 value) { file->Write32(reg, value); });
     mdio_.Install(file, host.clock);
     i2c_.Install(file, host.clock);
+    i2c_ports_.Install(file, host.clock);
     firmware_.port.mdio = &mdio_;
     // The PHY's address at this port's index; a Nerida PHY also marks the
     // device present.

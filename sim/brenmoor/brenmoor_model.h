@@ -41,6 +41,7 @@
 //   phy-address       0 to 31: the external PHY's address (default 1)
 //   mdio-interface    0 to 3: the MDIO interface it is on (default 0)
 //   i2c-trace, i2c-ack the hand-driven two-wire bus of 0x881B8 (brenmoor_i2c.h)
+//   i2c-port-trace     the lines of I2C port 0 (brenmoor_i2c_ports.h)
 //   config-window     yes | no: registers through configuration dwords 38
 //                     and 39 (default yes)
 //   read-only-word    a flash word the firmware keeps (repeatable)
@@ -103,6 +104,7 @@
 #include "sim/brenmoor/brenmoor_datapath.h"
 #include "sim/brenmoor/brenmoor_hmc.h"
 #include "sim/brenmoor/brenmoor_i2c.h"
+#include "sim/brenmoor/brenmoor_i2c_ports.h"
 #include "sim/brenmoor/brenmoor_queues.h"
 #include "sim/brenmoor/brenmoor_timesync.h"
 #include "sim/brenmoor/brenmoor_vf.h"
@@ -165,6 +167,7 @@ public:
     BrenmoorFirmware &firmware() { return firmware_; }
     BrenmoorMdio &mdio() { return mdio_; }
     BrenmoorI2c &i2c() { return i2c_; }
+    BrenmoorI2cPorts &i2c_ports() { return i2c_ports_; }
     BrenmoorHmc &hmc() { return hmc_; }
     BrenmoorQueues &lan_queues() { return lan_queues_; }
     BrenmoorDatapath &datapath() { return datapath_; }
@@ -238,6 +241,7 @@ private:
     BrenmoorFirmware firmware_;
     BrenmoorMdio mdio_;
     BrenmoorI2c i2c_;
+    BrenmoorI2cPorts i2c_ports_;
     BrenmoorHmc hmc_;
     BrenmoorQueues lan_queues_;
     BrenmoorDatapath datapath_;

@@ -11,6 +11,9 @@ namespace {
 constexpr u8 kRcOk = 0, kRcEinval = 14;
 constexpr u32 kAbilitiesSize = 536;
 constexpr u8 kModuleEeprom = 0xA0;
+// The module EEPROM by its full I2C address or by the low three bits the
+// module's I2C byte path sends.
+bool IsModuleEeprom(u8 device) { return device == kModuleEeprom || device == (kModuleEeprom & 7); }
 
 } // namespace
 
@@ -82,7 +85,7 @@ u16 BrenmoorPort::Register(u8 select, u8 device, u32 reg) const
 {
     if (select == 1)
         return mdio ? mdio->Read(device, (u16)reg) : 0xFFFF;
-    if (select == 2 && device == kModuleEeprom && reg < sizeof(state.module_eeprom))
+    if (select == 2 && IsModuleEeprom(device) && reg < sizeof(state.module_eeprom))
         return state.module_eeprom[reg];
     auto it = registers_.find(Key(select, device, reg));
     return it == registers_.end() ? 0 : (u16)it->second;
@@ -100,7 +103,7 @@ u8 BrenmoorPort::PhyRegister(QueueDescriptor &desc, bool write)
         if (select == 1) {
             if (mdio)
                 mdio->Write(device, (u16)reg, (u16)value);
-        } else if (select == 2 && device == kModuleEeprom && reg < sizeof(state.module_eeprom)) {
+        } else if (select == 2 && IsModuleEeprom(device) && reg < sizeof(state.module_eeprom)) {
             state.module_eeprom[reg] = (u8)value;
         } else {
             registers_[Key(select, device, reg)] = value;

@@ -13,7 +13,7 @@ ALWAYS = [
     "GetLinkCapabilities", "ResetLink", "GetLinkMode", "SetLinkMode", "GetSupportedLinkModes", "HasLinkChanged",
     "SetLineLoopback", "ReadPhyRegister16", "ReadPhyRegister16Ex", "WritePhyRegister16", "WritePhyRegister16Ex",
     "GetPhyId", "GetPhyAddress", "SetPhyAddress", "GetSfpType", "ReadI2CEeprom8", "AcquirePhyInterfaceOwnership",
-    "ReleasePhyInterfaceOwnership",
+    "ReleasePhyInterfaceOwnership", "GetMsiCapabilities", "GetMsiXCapabilities",
 ]
 ADMIN_QUEUE = [
     "InitializeAdminQ", "ShutdownAdminQ", "SendAdminQCmd", "ClearSendAdminQ", "ReceiveAdminQCmd",
@@ -68,12 +68,21 @@ FEATURES = [
     "SetHwDceArbiterConfiguration",
 ]
 TUNNELS = ["AddUdpTunnel", "DelUdpTunnel"]
+I2C = [
+    "WriteI2CEeprom8", "ReadI2CByte", "WriteI2CByte", "ReadI2CByteByMdioPort", "ReadI2CCombined", "WriteI2CCombined",
+]
+SIDE_BAND = [
+    "ReadSideBandOxbrRegister32", "WriteSideBandOxbrRegister32", "IsPhyIdNvmSupported", "ReadPhyIdNvm8",
+    "WritePhyIdNvm8", "ReadPhyIdNvmImage", "WritePhyIdNvmImage",
+]
+# Cases opening a device without the side band and PHY ID NVM (first MAC type, virtual function).
+FIRST_MAC_CASES = {"first-generation", "vf"}
 FORCE_DRIVERLESS = 0x2000
 EEPROM = 0x20000000
 FLASH = 0x40000000
 
 ROWS = [
-    (lambda flags, exclusive: True, ALWAYS + QUEUES + FEATURES + ["GetFlashProgrammingMode"]),
+    (lambda flags, exclusive: True, ALWAYS + QUEUES + FEATURES + I2C + ["GetFlashProgrammingMode"]),
     (lambda flags, exclusive: flags & EEPROM, SHADOW_RAM),
     (lambda flags, exclusive: flags & FLASH, FLASH_OWNERSHIP + FLASH_MODULES + FLASH_READS),
     (lambda flags, exclusive: flags & FLASH and flags & FORCE_DRIVERLESS, ["GetBaseDriverFeatures", "ReadFlashImage"]),
@@ -82,8 +91,8 @@ ROWS = [
 ]
 
 
-def expected(flags, exclusive):
-    slots = set()
+def expected(name, flags, exclusive):
+    slots = set(SIDE_BAND) if name not in FIRST_MAC_CASES else set()
     for condition, names in ROWS:
         if condition(flags, exclusive):
             slots.update(names)
@@ -98,7 +107,7 @@ def main(path):
             if not fields:
                 continue
             name, flags, exclusive, filled = fields[0], int(fields[1], 0), int(fields[2]), set(fields[3:])
-            want = expected(flags, exclusive)
+            want = expected(name, flags, exclusive)
             if filled != want:
                 failures.append("%s: missing %s, extra %s" % (name, sorted(want - filled), sorted(filled - want)))
     print("\n".join(failures) if failures else "ok")

@@ -65,6 +65,12 @@ struct ULVO_ADAPTER_INTERFACE {
     u8 vlan_filtering;                             /* the block of VLAN filters is installed */
     u32 saved_link_control; /* link control read when the register MAC loopback was enabled */
     ULVO_QSM_STATISTICS qsm_statistics;
+    u8 i2c_bitbang_port; /* the I2C port the checksummed retimer access bit-bangs */
+    /* The PHY ID NVM as the last supported query found it. */
+    u8 phy_id_nvm_device;
+    u8 phy_id_nvm_port;
+    u32 phy_id_nvm_size;
+    u8 phy_id_nvm_supported;
 };
 
 /* The RDMA record's hardware part: its second pointer-sized field keeps the

@@ -253,28 +253,6 @@ u32 _ZelUlvoGetSfpType(ADAPTER_HANDLE handle)
     return identifier == 0x03 || identifier == 0x0C || identifier == 0x0D ? 3 : 2;
 }
 
-// Stand-in until the module's I2C operations come: a byte of the plugged
-// module's EEPROM (I2C address 0xA0) through the firmware's PHY-register
-// command.
-STATUS_CODE _ZelUlvoReadModuleEeprom8(ADAPTER_HANDLE handle, u32 address, u8 *value)
-{
-    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
-    if (!hw || !value)
-        return ZEL_INVALID_PARAMETER;
-    const STATUS_CODE taken = _ZelUlvoAquireToolsAq(handle, 1);
-    if (taken != ZEL_SUCCESS)
-        return taken;
-    u32 word = 0;
-    const s32 status =
-        ulvo_aq_get_phy_register_ext(hw, ULVO_AQ_PHY_REG_ACCESS_EXTERNAL_MODULE, 0xA0, true, false, 0, address, &word,
-                                     nullptr);
-    _ZelUlvoReleaseToolsAq(handle);
-    if (status != ULVO_SUCCESS)
-        return kAdminFailed;
-    *value = (u8)word;
-    return ZEL_SUCCESS;
-}
-
 void _ZelUlvoFillExternalPhySlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS)
 {
     ADAPTER_FUNCTION_TABLE *table = &adapter->Functions;
@@ -287,7 +265,6 @@ void _ZelUlvoFillExternalPhySlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS)
     ZEL_SET_SLOT(table, GetPhyAddress, _ZelUlvoGetPhyAddress);
     ZEL_SET_SLOT(table, SetPhyAddress, _ZelUlvoSetPhyAddress);
     ZEL_SET_SLOT(table, GetSfpType, _ZelUlvoGetSfpType);
-    ZEL_SET_SLOT(table, ReadI2CEeprom8, _ZelUlvoReadModuleEeprom8);
     ZEL_SET_SLOT(table, AcquirePhyInterfaceOwnership, _ZelUlvoAcquirePhyInterface);
     ZEL_SET_SLOT(table, ReleasePhyInterfaceOwnership, _ZelUlvoReleasePhyInterface);
     if (_ZelUlvoDeviceHasRole(id, ULVO_DEV_AQPHY) || _ZelUlvoDeviceHasRole(id, ULVO_DEV_LDRV) ||

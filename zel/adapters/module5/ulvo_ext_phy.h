@@ -64,9 +64,6 @@ ZEL_API STATUS_CODE _ZelUlvoTqmResetPhy(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoOrrimoResetPhy(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoNeridaResetPhy(ADAPTER_HANDLE handle);
 ZEL_API u32 _ZelUlvoGetSfpType(ADAPTER_HANDLE handle);
-/* Stand-in for the module's I2C operations: a byte of the plugged module's
- * EEPROM through the firmware. */
-ZEL_API STATUS_CODE _ZelUlvoReadModuleEeprom8(ADAPTER_HANDLE handle, u32 address, u8 *value);
 /* The external-PHY rows of the operation table. */
 ZEL_API void _ZelUlvoFillExternalPhySlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
 

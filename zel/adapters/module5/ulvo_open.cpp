@@ -8,6 +8,7 @@
 
 #include "function_table.h"
 #include "ulvo_adapter.h"
+#include "ulvo_i2c.h"
 #include "zel_link_calls.h"
 #include "ulvo_lan_hmc.h"
 #include "ulvo_port_filters.h"
@@ -20,6 +21,7 @@
 #include "ulvo_base_driver.h"
 #include "ulvo_common.h"
 #include "ulvo_ext_phy.h"
+#include "ulvo_i2c.h"
 #include "ulvo_eeprom.h"
 #include "ulvo_flash.h"
 #include "ulvo_blank_flash.h"
@@ -505,6 +507,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     _ZelUlvoFillFilterSlots(table);
     _ZelUlvoFillLinkSlots(adapter);
     _ZelUlvoFillExternalPhySlots(adapter, flags);
+    _ZelUlvoFillI2cSlots(adapter);
     _ZelUlvoFillVfQueueSlots(adapter->VfOperations);
     _ZelUlvoFillVfSlots(adapter->VfOperations);
     _ZelUlvoFillFeatureSlots(adapter, flags);
