@@ -76,14 +76,14 @@ TEST_F(DulmeChecksTest, AlarmByPhyTypeAndRole)
     EXPECT_EQ(_DorvDulmeTestFanFailure(thermal), ZEL_NOT_IMPLEMENTED);
     TearDown();
 
-    // A PHY-type-2 port of neither role; a PHY-type-3 port whose module
-    // cannot report overheating (not 0); a port without a PHY has no slot.
+    // A PHY-type-2 port of neither role; a PHY-type-3 WQ70 port, whose
+    // module reports no overheating; a port without a PHY has no slot.
     StartAs(2, 0x2A00, "  setting phy tn\n");
     _ADAPTER_NODE *plain = Open(2);
     EXPECT_EQ(_DorvDulmeCheckHwAlarm(plain, nullptr), ZEL_NOT_IMPLEMENTED);
     _ADAPTER_NODE *wq70 = Open(1);
     ASSERT_EQ(_DorvDulmePhyType(wq70), 3u);
-    EXPECT_EQ(_DorvDulmeCheckHwAlarm(wq70, nullptr), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(_DorvDulmeCheckHwAlarm(wq70, nullptr), ZEL_SUCCESS);
     EXPECT_EQ(Open(0)->TestTable.CheckHwAlarm, nullptr);
     EXPECT_EQ(_DorvDulmeCheckHwAlarm(nullptr, nullptr), ZEL_INVALID_PARAMETER);
 }

@@ -4,7 +4,9 @@
 // flow-director and 5-tuple packets, and custom TCP/IP packets.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "packet_test_support.h"
 #include "zel_generic.h"
@@ -20,10 +22,23 @@ protected:
     ADAPTER_STRUCTURE &Adapter() { return *_ZelHandleToStructurePtr(node_->AdapterHandle); }
     void SetMode(u32 mode) { Adapter().OffloadMode = mode; }
 
+    // A table this test hands the adapter's record: the caller's, so the
+    // test frees it (the access layer frees only the tables it allocated).
+    void *CallerTable(u32 bytes)
+    {
+        void *table = ZelAllocateMemory(bytes);
+        callerTables_.emplace_back(table);
+        return table;
+    }
+    struct FreeTable {
+        void operator()(void *table) const { ZelFreeMemory(table); }
+    };
+    std::vector<std::unique_ptr<void, FreeTable>> callerTables_;
+
     // An association table of `count` records, record 0 current.
     u8 *Associations(u32 count)
     {
-        auto *table = static_cast<u8 *>(ZelAllocateMemory(count * ZEL_IPSEC_SA_BYTES));
+        auto *table = static_cast<u8 *>(CallerTable(count * ZEL_IPSEC_SA_BYTES));
         std::memset(table, 0, count * ZEL_IPSEC_SA_BYTES);
         Adapter().IpSec.SecurityAssociations = table;
         Adapter().Offload.IpSecCapacity = count;
@@ -183,7 +198,7 @@ TEST_F(PacketOffloadTest, FlowDirectorAndTuplePackets)
     FunctionsOf(node_)->Slot[ZEL_SLOT_GetFilterCount] =
         reinterpret_cast<ZEL_SLOT_FUNCTION>(+[](ADAPTER_HANDLE, u32 kind) -> u32 { return kind == 2 ? 2 : 0; });
     ZEL_FD_PARAMETERS &fd = Adapter().Offload.FlowDirector;
-    auto *filters = static_cast<ZEL_FD_FILTER *>(ZelAllocateMemory(2 * sizeof(ZEL_FD_FILTER)));
+    auto *filters = static_cast<ZEL_FD_FILTER *>(CallerTable(2 * sizeof(ZEL_FD_FILTER)));
     std::memset(filters, 0, 2 * sizeof(ZEL_FD_FILTER));
     filters[0] = {1, {0x0A000001u}, {0x0A000002u}, 4000, 5000, 0x0800, 1, 0, 0, {}};
     filters[1] = {1, {0x0A000003u}, {0x0A000004u}, 4001, 5001, 0x0800, 0, 0, 0, {}};

@@ -230,9 +230,9 @@ STATUS_CODE ZelWriteI2CEeprom8(ADAPTER_HANDLE handle, u8 address, u8 value)
     return ZEL_FORWARD(WriteI2CEeprom8, kStatusCall, handle, (u32)address, value);
 }
 
-STATUS_CODE ZelReadI2CByte(ADAPTER_HANDLE handle, u8 device, u8 address, u8 *value)
+STATUS_CODE ZelReadI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 device, u8 *value)
 {
-    return ZEL_FORWARD(ReadI2CByte, kStatusCall, handle, device, address, Required(value));
+    return ZEL_FORWARD(ReadI2CByte, kStatusCall, handle, offset, device, Required(value));
 }
 
 STATUS_CODE ZelReadI2CCombined(ADAPTER_HANDLE handle, u16 address, u16 *value, u8 device)
@@ -245,9 +245,9 @@ STATUS_CODE ZelReadI2CByteByMdioPort(ADAPTER_HANDLE handle, u8 port, u8 device, 
     return ZEL_FORWARD(ReadI2CByteByMdioPort, kStatusCall, handle, port, device, reg, Required(value));
 }
 
-STATUS_CODE ZelWriteI2CByte(ADAPTER_HANDLE handle, u8 device, u8 address, u8 value)
+STATUS_CODE ZelWriteI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 device, u8 value)
 {
-    return ZEL_FORWARD(WriteI2CByte, kStatusCall, handle, device, address, value);
+    return ZEL_FORWARD(WriteI2CByte, kStatusCall, handle, offset, device, value);
 }
 
 STATUS_CODE ZelWriteI2CCombined(ADAPTER_HANDLE handle, u16 address, u16 value, u8 device)

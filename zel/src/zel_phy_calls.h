@@ -35,10 +35,10 @@ ZEL_API u32 ZelGetSfpType(ADAPTER_HANDLE handle);
 /* The I2C bus to pluggable modules. */
 ZEL_API STATUS_CODE ZelReadI2CEeprom8(ADAPTER_HANDLE handle, u8 address, u8 *value);
 ZEL_API STATUS_CODE ZelWriteI2CEeprom8(ADAPTER_HANDLE handle, u8 address, u8 value);
-ZEL_API STATUS_CODE ZelReadI2CByte(ADAPTER_HANDLE handle, u8 device, u8 address, u8 *value);
+ZEL_API STATUS_CODE ZelReadI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 device, u8 *value);
 ZEL_API STATUS_CODE ZelReadI2CCombined(ADAPTER_HANDLE handle, u16 address, u16 *value, u8 device);
 ZEL_API STATUS_CODE ZelReadI2CByteByMdioPort(ADAPTER_HANDLE handle, u8 port, u8 device, u8 reg, u8 *value);
-ZEL_API STATUS_CODE ZelWriteI2CByte(ADAPTER_HANDLE handle, u8 device, u8 address, u8 value);
+ZEL_API STATUS_CODE ZelWriteI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 device, u8 value);
 ZEL_API STATUS_CODE ZelWriteI2CCombined(ADAPTER_HANDLE handle, u16 address, u16 value, u8 device);
 
 /* The NVM behind an external PHY. */

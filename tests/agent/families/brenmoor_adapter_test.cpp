@@ -123,9 +123,11 @@ TEST_F(BrenmoorFamilyTest, ModuleI2cRouting)
     for (const auto &c : {std::pair{false, true}, std::pair{true, false}}) {
         adapter_->fwAtLeast6 = c.first;
         adapter_->aqLinkFwManaged = c.second;
-        ClearSent();
-        adapter_->ReadI2C(0, 0xA0, &byte);
-        EXPECT_TRUE(SentOpcodes().empty() || SentOpcodes().front() != 0x0629) << c.first << c.second;
+        // Through the access layer, which picks its own path: the same byte
+        // comes back (the agent passes offset first, device second).
+        byte = 0;
+        EXPECT_EQ(adapter_->ReadI2C(0, 0xA0, &byte), 0u) << c.first << c.second;
+        EXPECT_EQ(byte, 0x0D) << c.first << c.second;
     }
 }
 

@@ -18,7 +18,14 @@ namespace {
 using zkt::test::TirhavenFamilyTest;
 using zkt::test::TtlLines;
 
-// A firmware version for the summary (the WQ72's access layer has none).
+// A firmware-version read that fails, for the summary's failure path, and a
+// fixed version (the simulated function's own answer depends on the flash
+// mode each case sets).
+STATUS_CODE NoFirmwareVersion(ADAPTER_HANDLE, char *)
+{
+    return 0xC86A0003u;
+}
+
 STATUS_CODE FirmwareVersion(ADAPTER_HANDLE, char *version)
 {
     std::snprintf(version, 16, "1.2.3");
@@ -184,7 +191,8 @@ TEST_F(TirhavenTtlTest, SummaryShowsTheDebugAccessMarker)
         u16 word = 0;
         ASSERT_EQ(adapter_->ReadEEPROM(0, &word), 0u);
         EXPECT_EQ(word, c.word0);
-        // Without a firmware version the summary passes that status on, no text.
+        // A failing firmware version is passed on, with no text.
+        SetSlot(adapter_, ZEL_SLOT_GetFirmwareVersion, NoFirmwareVersion);
         std::string failed = "kept";
         EXPECT_EQ(adapter_->GetSummaryStatus(failed), 0xC86A0003u);
         EXPECT_EQ(failed, "kept");

@@ -409,7 +409,9 @@ TEST(LTSSMLoggerTest, TriggeredLogOnTheSimulatedDevice)
 
     std::list<std::string> texts;
     float speed = 0;
-    for (s16 record = 0; record < 64; ++record) {
+    // Read as GET-LOG does, record 63 first: the logger keeps its newest
+    // record at 0, so this goes oldest first and the speed carries forward.
+    for (s16 record = 63; record >= 0; --record) {
         ASSERT_EQ(component.SetLog(true, record, 0), 0u);
         ASSERT_EQ(component.GetLog(texts, speed), 0u);
     }

@@ -211,15 +211,15 @@ TEST_F(I2cTest, ModuleByteSlotsUseTheEngineOrTheFirmware)
     // A byte write at 0xFF carries offset 0x00 as its neighbour (the offset
     // is eight bits).
     module.Poke(256 + 0x00, 0x5A);
-    ASSERT_EQ(ZelWriteI2CByte(handle_, 0xA2, 0xFF, 0x3C), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWriteI2CByte(handle_, 0xFF, 0xA2, 0x3C), ZEL_SUCCESS);
     EXPECT_EQ(module.Peek(256 + 0xFF), 0x3C);
     EXPECT_EQ(module.Peek(256 + 0x00), 0x5A);
-    ASSERT_EQ(ZelReadI2CByte(handle_, 0xA2, 0xFF, &byte), ZEL_SUCCESS);
+    ASSERT_EQ(ZelReadI2CByte(handle_, 0xFF, 0xA2, &byte), ZEL_SUCCESS);
     EXPECT_EQ(byte, 0x3C);
     ExpectReleased(1);
     // A write no device takes reports the engine's error bit.
     ports().phy_id_nvm(1).SetPresent(false);
-    EXPECT_EQ(ZelWriteI2CByte(handle_, 0xA8, 0x10, 1), kBusError);
+    EXPECT_EQ(ZelWriteI2CByte(handle_, 0x10, 0xA8, 1), kBusError);
     ExpectReleased(1);
 
     // Firmware 6.0 on the first MAC type: the firmware's PHY-register
@@ -228,8 +228,8 @@ TEST_F(I2cTest, ModuleByteSlotsUseTheEngineOrTheFirmware)
     ASSERT_EQ(Reopen(0x10000000), ZEL_SUCCESS);
     pf_queue().ClearLog();
     const unsigned commands = ports().engine_commands(1);
-    ZelReadI2CByte(handle_, 0xA0, 0, &byte);
-    ZelWriteI2CByte(handle_, 0xA0, 0x40, 1);
+    ZelReadI2CByte(handle_, 0, 0xA0, &byte);
+    ZelWriteI2CByte(handle_, 0x40, 0xA0, 1);
     EXPECT_EQ(ports().engine_commands(1), commands);
     std::vector<u16> opcodes;
     for (const auto &entry : pf_queue().log())

@@ -105,12 +105,13 @@ bool SideBandCommand(ADAPTER_HANDLE handle, u32 reg, u32 destination, u32 *comma
     return true;
 }
 
-// Slot forms of the operations whose argument order differs from the public calls.
-STATUS_CODE ReadI2CByteSlot(ADAPTER_HANDLE handle, u8 device, u8 offset, u8 *value)
+// Slot forms of the operations (register offset first, device address second,
+// as the public calls take them).
+STATUS_CODE ReadI2CByteSlot(ADAPTER_HANDLE handle, u8 offset, u8 device, u8 *value)
 {
     return _ZelUlvoReadI2CByte(handle, offset, device, value);
 }
-STATUS_CODE WriteI2CByteSlot(ADAPTER_HANDLE handle, u8 device, u8 offset, u8 value)
+STATUS_CODE WriteI2CByteSlot(ADAPTER_HANDLE handle, u8 offset, u8 device, u8 value)
 {
     return _ZelUlvoWriteI2CByte(handle, offset, device, value);
 }
@@ -249,7 +250,7 @@ STATUS_CODE _ZelUlvoWriteI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 device, u8
         return owned.status();
     // The engine writes a word: the byte after the offset goes along unchanged.
     u8 next = 0;
-    STATUS_CODE status = ZelReadI2CByte(handle, device, (u8)(offset + 1), &next);
+    STATUS_CODE status = ZelReadI2CByte(handle, (u8)(offset + 1), device, &next);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(0x180, "Can't read next byte from eeprom.\n");
         return status;
