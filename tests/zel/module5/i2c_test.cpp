@@ -5,10 +5,16 @@
 // side-band window.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "brenmoor_test_support.h"
 #include "zel/adapters/module5/ulvo_i2c.h"
+#include "os_process.h"
 #include "zel_phy_calls.h"
 
 namespace zkt::test {
@@ -46,6 +52,26 @@ TEST(I2cChecksum, OnesComplementSumFoldsTheCarry)
     for (const Case &c : {Case{0xFF, 0x01, 0x01}, Case{0x80, 0x80, 0x01}, Case{0xFF, 0xFF, 0xFF},
                           Case{0x12, 0x34, 0x46}, Case{0x00, 0x00, 0x00}})
         EXPECT_EQ(_ZelUlvoI2cCsumAdd(c.a, c.b), c.sum) << std::hex << (int)c.a << " " << (int)c.b;
+}
+
+// Runs a program by its absolute path with its output (both streams) in a file.
+int RunWithOutputTo(const std::string &output, const std::string &path, const std::vector<std::string> &arguments)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0)
+            _exit(127);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        std::vector<char *> argv{const_cast<char *>(path.c_str())};
+        for (const std::string &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    return child < 0 ? -1 : zel::os::WaitForExit(child);
 }
 
 TEST_F(I2cTest, CombinedAccessReachesTheRetimerRegisters)
@@ -137,11 +163,10 @@ TEST_F(I2cTest, TraceDecodesAsTheCombinedFrames)
     Open("i2c-port-trace " + trace, kFirstGeneration);
     ASSERT_EQ(ZelWriteI2CCombined(handle_, 0x0102, 0x1234, 0xA0), ZEL_SUCCESS);
     const std::string decoded = scratch_.file("decoded.txt");
-    const std::string command = "sigrok-cli -I vcd -i " + trace +
-                                " -P i2c:scl=scl:sda=sda:address_format=unshifted "
-                                "-A i2c=address-write:data-write:address-read:data-read > " +
-                                decoded + " 2>&1";
-    ASSERT_EQ(system(command.c_str()), 0);
+    ASSERT_EQ(RunWithOutputTo(decoded, "/usr/bin/sigrok-cli",
+                              {"-I", "vcd", "-i", trace, "-P", "i2c:scl=scl:sda=sda:address_format=unshifted", "-A",
+                               "i2c=address-write:data-write:address-read:data-read"}),
+              0);
     std::ifstream in(decoded);
     std::string line, values, text;
     while (std::getline(in, line)) {
