@@ -58,6 +58,15 @@ using DorvPublicLoopback = STATUS_CODE (*)(_ADAPTER_NODE *, LINK_SETTINGS *, u16
                                            _DORV_TXRX_PARAMETERS);
 DorvPublicLoopback _DorvLoopbackForPhyFlag(_ADAPTER_NODE *node, u8 phy_flag);
 
+// A family's loopback test in one mode: statistics cleared and the adapter
+// started, the mode set in the caller's link settings (or the adapter's own
+// when there are none), the family's loop run, then the link reset without
+// loopback and the adapter stopped. The loop's status is the answer.
+using DorvFamilyLoop = STATUS_CODE (*)(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, LINK_SETTINGS *, u16, u8 *,
+                                       _DORV_EVENT *);
+STATUS_CODE _DorvRunLoopbackInMode(DorvFamilyLoop loop, _ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p,
+                                   LINK_SETTINGS *settings, u16 data_length, u8 *data, _DORV_EVENT *stop, u32 mode);
+
 // One speed of a family's external loopback test: the speed in Mb/s for the
 // texts, the plug's link settings (loopback mode 4), the record of the
 // lock-step runs and how the family enables its units.

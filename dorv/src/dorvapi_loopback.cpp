@@ -288,6 +288,28 @@ _DORV_TXRX_PARAMETERS _DorvDefaultLoopbackParameters()
     return p;
 }
 
+STATUS_CODE _DorvRunLoopbackInMode(DorvFamilyLoop loop, _ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p,
+                                   LINK_SETTINGS *settings, u16 data_length, u8 *data, _DORV_EVENT *stop, u32 mode)
+{
+    if (!node || !p)
+        return ZEL_INVALID_PARAMETER;
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    ZelClearAdapterStatistics(handle);
+    ZelStartAdapter(handle);
+    LINK_SETTINGS local = {};
+    local.Size = sizeof(local);
+    if (!settings) {
+        ZelGetLinkSettings(handle, &local);
+        settings = &local;
+    }
+    settings->LoopbackMode = mode;
+    const STATUS_CODE status = loop(node, p, settings, data_length, data, stop);
+    settings->LoopbackMode = 0;
+    ZelResetLink(handle, settings, nullptr);
+    ZelStopAdapter(handle);
+    return status;
+}
+
 DorvPublicLoopback _DorvLoopbackForPhyFlag(_ADAPTER_NODE *node, u8 phy_flag)
 {
     if (phy_flag != 1) {

@@ -127,23 +127,7 @@ STATUS_CODE _DorvDulmeLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LI
 STATUS_CODE _DorvDulmeTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings,
                                    u16 data_length, u8 *data, _DORV_EVENT *stop, u32 mode)
 {
-    if (!node || !p)
-        return ZEL_INVALID_PARAMETER;
-    const ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelClearAdapterStatistics(handle);
-    ZelStartAdapter(handle);
-    LINK_SETTINGS local = {};
-    local.Size = sizeof(local);
-    if (!settings) {
-        ZelGetLinkSettings(handle, &local);
-        settings = &local;
-    }
-    settings->LoopbackMode = mode;
-    const STATUS_CODE status = _DorvDulmeLoopback(node, p, settings, data_length, data, stop);
-    settings->LoopbackMode = 0;
-    ZelResetLink(handle, settings, nullptr);
-    ZelStopAdapter(handle);
-    return status;
+    return _DorvRunLoopbackInMode(_DorvDulmeLoopback, node, p, settings, data_length, data, stop, mode);
 }
 
 #define DULME_MODE_TEST(name, mode)                                                                                    \

@@ -119,22 +119,7 @@ STATUS_CODE _DorvUlvoTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p,
     if (!node || !p)
         return ZEL_INVALID_PARAMETER;
     ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
-    ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelClearAdapterStatistics(handle);
-    ZelStartAdapter(handle);
-    LINK_SETTINGS local = {};
-    local.Size = sizeof(local);
-    LINK_SETTINGS *used = settings;
-    if (!used) {
-        ZelGetLinkSettings(handle, &local);
-        used = &local;
-    }
-    used->LoopbackMode = mode;
-    const STATUS_CODE status = _DorvUlvoLoopback(node, p, used, packet_type, packet_data, stop);
-    used->LoopbackMode = 0;
-    ZelResetLink(handle, used, nullptr);
-    ZelStopAdapter(handle);
-    return status;
+    return _DorvRunLoopbackInMode(_DorvUlvoLoopback, node, p, settings, packet_type, packet_data, stop, mode);
 }
 
 #define ULVO_MODE_WRAPPER(name, mode)                                                                                  \
