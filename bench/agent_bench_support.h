@@ -78,7 +78,8 @@ inline bool RoundTrip(int fd, const char *command, const char *suffix = "OK\r\n"
 // its console output thrown away.
 class Agent {
 public:
-    Agent(int port, const std::vector<std::string> &extra = {}) {
+    // `simulation` is the value of ZKT_SIMULATION: "default" or a topology file.
+    Agent(int port, const std::vector<std::string> &extra = {}, const std::string &simulation = "default") {
         char self[PATH_MAX] = {};
         ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
         std::string path = std::string(self, n > 0 ? static_cast<size_t>(n) : 0);
@@ -89,7 +90,7 @@ public:
         std::vector<char *> argv;
         for (std::string &w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
-        std::vector<std::string> env{"ZKT_SIMULATION=default"};
+        std::vector<std::string> env{"ZKT_SIMULATION=" + simulation};
         for (char **e = environ; *e; e++) env.emplace_back(*e);
         std::vector<char *> envp;
         for (std::string &e : env) envp.push_back(e.data());

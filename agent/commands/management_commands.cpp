@@ -7,6 +7,7 @@
 
 #include "adapter_commands.h"
 #include "adapter_brenmoor.h"
+#include "adapter_drummet.h"
 #include "adapter_kestrolm_de.h"
 #include "adapter_list.h"
 #include "adapter_marlowen.h"
@@ -32,6 +33,7 @@ constexpr u64 kTirhavenMac = 0x30004;
 constexpr u64 kKestrolmMac = 0x30005;
 constexpr u64 kOrvenhalMac = 0x30003;
 constexpr u64 kMarlowenMac = 0x30006;
+constexpr u64 kDrummetMac = 0x50003;
 constexpr u64 kYardmossMac = 0x46;
 constexpr u64 kStavenorMac = 0x41;
 
@@ -86,6 +88,7 @@ CZKTAdapter *Construct(u32 slot, ZEL_DEVICE *record, u32 flags, bool *opened, u6
                            : macType == kKestrolmMac   ? new Adapter_KestrolmDE(slot, record, flags)
                            : macType == kOrvenhalMac   ? new Adapter_Orvenhal(slot, record, flags)
                            : macType == kMarlowenMac   ? new Adapter_Marlowen(slot, record, flags)
+                           : macType == kDrummetMac    ? new Adapter_Drummet(slot, record, flags)
                            : macType == kYardmossMac   ? new Adapter_Yardmoss(slot, record, flags)
                            : macType == kStavenorMac || IsPhyRole(phyId, PhyRole::StavenorPhy)
                                ? new Adapter_Stavenor(slot, record, flags)

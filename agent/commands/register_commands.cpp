@@ -3,6 +3,8 @@
 // write, and the upstream-bridge commands RROOT and WROOT.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "adapter_commands.h"
@@ -11,6 +13,7 @@
 #include "command_checks.h"
 #include "function_info.h"
 #include "io_controller.h"
+#include "retimer_eeprom.h"
 #include "vtcl.h"
 #include "zel_os.h"
 #include "zkt_adapter.h"
@@ -133,6 +136,19 @@ void ReportErrors(vtclInterp *in, const char *text)
     record.AddError(text);
     record.PrintResults(16);
     record.PrintError();
+}
+
+// A WCEEP script: the whole file when it is a readable regular file of at
+// most 1 MiB.
+bool ReadScriptFile(const char *path, std::string *text)
+{
+    constexpr std::streamoff kLargest = 1 << 20;
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file || file.tellg() < 0 || file.tellg() > kLargest)
+        return false;
+    file.seekg(0);
+    text->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
 }
 
 } // namespace
@@ -454,8 +470,19 @@ int vexaCommandWCEEP(vtclInterp *, int argc, char **argv, void *selector)
     ActiveAdapterNode *node = CheckedNode(argc, argv, selector);
     if (!node || MissingParameters(argc, 2, argv[0], "<device address> and/or <file name>"))
         return 0;
-    // The retimer EEPROM programming belongs to the 40-gigabit family class,
-    // which is not built: every adapter answers as one without it.
-    ShowStatusErr(ZEL_NOT_IMPLEMENTED);
+    // Families with a software-driven retimer bus program it from the
+    // script file; the others answer "not implemented".
+    auto *writer = dynamic_cast<RetimerEepromWriter *>(node->adapter);
+    if (!writer) {
+        ShowStatusErr(ZEL_NOT_IMPLEMENTED);
+        return 0;
+    }
+    std::string script;
+    if (!ReadScriptFile(argv[2], &script)) {
+        vexasend("Error: WCEEP cannot read the script file\r\n", PRI_SILENT);
+        ShowStatusErr(ZEL_INVALID_PARAMETER);
+        return 0;
+    }
+    ShowStatusErr(writer->WriteOrrimoEEPROM(LenientHex(argv[1]), script));
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "family_test_modes.h"
 #include "hss_brenmoor.h"
 #include "ondel_pcie_adapter.h"
+#include "retimer_eeprom.h"
 #include "zkt_adapter.h"
 
 class CFunctionInfo;
@@ -27,7 +28,8 @@ class PhyBuilder;
 class Adapter_Brenmoor : public OndelPcieAdapter<CZKTAdapter>,
                          public AdminQueueAccess,
                          public BrenmoorFamilyAccess,
-                         public FortyGigFamilyTestBits {
+                         public FortyGigFamilyTestBits,
+                         public RetimerEepromWriter {
 public:
     // Flags value that makes the external PHY a QLLN part whatever the probe finds.
     static constexpr u32 kForceQlln = 0xFF00FF00u;
@@ -164,6 +166,19 @@ public:
     u32 AdminQueueLinkStatus(CFunctionInfo *record) override;
     u32 AdminQueuePhyReset(CFunctionInfo *record, bool external, bool hard) override;
 
+    // The retimer on the I2C bus wired to this port, driven bit by bit
+    // (adapter_brenmoor_retimer.cpp).
+    u32 ReadCI2C(u8 device, u16 reg, u16 *value) override;
+    u32 WriteCI2C(u8 device, u16 reg, u16 value) override;
+    u32 Orrimo_Get_HW_ID(u32 slice);
+    u32 Orrimo_Get_Die_From_Slice(u32 slice);
+    u32 cs4224_hard_reset_die(u32 die);
+    static u16 CalculateChecksum(u32 word, u16 crc);
+    u32 WriteOrrimoEEPROM(u32 device, const std::string &source) override;
+    // The I2C port whose port-selection mask holds this port: 0 and the
+    // port, or 0xC86A2019 with the error sent when none or several do.
+    u32 RetimerI2cPort(u32 *port);
+
     // BrenmoorFamilyAccess: the SerDes object's view of the link status.
     u32 GetLinkStatus(BrenmoorLinkStatus &reply) override;
 
@@ -200,7 +215,8 @@ private:
 bool LaneTextValue(const std::string &lane, u32 *value);
 
 // The diagnostics library's calls the test patterns make: forcing the
-// port's link mode and setting up an IEEE test. Tests may replace them.
+// port's link mode and setting up an IEEE test (the 40-gigabit family and
+// the copper family on the same controller). Tests may replace them.
 struct BrenmoorIeeeCalls {
     STATUS_CODE (*forceLinkMode)(ADAPTER_HANDLE handle, u32 mode, u32 port);
     STATUS_CODE (*setupTest)(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings);

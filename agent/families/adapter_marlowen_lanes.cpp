@@ -6,6 +6,7 @@
 #include "adapter_marlowen.h"
 #include "family_lanes.h"
 #include "io_controller.h"
+#include "ravesk73_lanes.h"
 #include "rx_eye_ctrl.h"
 #include "rx_link_ctrl.h"
 #include "rx_status_phy.h"
@@ -29,22 +30,7 @@ constexpr u32 kMarlowenEhmPolls = 20;
 
 u32 Adapter_Marlowen::TxGetStatus(std::string lane, std::string &json)
 {
-    Phy *phy = getCurrentPhy();
-    if (phy && phy->getTag() == "LDRV")
-        return ZEL_NOT_IMPLEMENTED;
-    if (!FamilyLaneOk(*this, lane))
-        return 1;
-    TxEqCtrl *equaliser = CurrentComponent(*this, &Phy::getTxEqControl);
-    if (equaliser)
-        equaliser->getTxCoefs(lane);
-    if (TxLinkCtrl *link = CurrentComponent(*this, &Phy::getTxLinkCtrlObj))
-        link->GetTxPolarity(lane);
-    if (equaliser)
-        equaliser->GetTxCalibrationData();
-    std::string text;
-    if (TakeFamilyResults(*this, "TX-STATUS", text) == 0)
-        json = text;
-    return 0;
+    return ravesk73_lanes::TxStatus(*this, lane, json, false);
 }
 
 // The generator's answer is passed on: a pattern the hardware did not take
@@ -77,52 +63,22 @@ u32 Adapter_Marlowen::SetTXFFEForce(PHY_PARAM params)
 // reported as done.
 u32 Adapter_Marlowen::EnableForcedTXFFE(std::string lane, bool enable)
 {
-    if (!FamilyLaneOk(*this, lane))
-        return 1;
-    TxEqCtrl *equaliser = CurrentComponent(*this, &Phy::getTxEqControl);
-    return equaliser ? equaliser->setForceTxCoefs(lane, enable) : ZEL_NOT_IMPLEMENTED;
+    return ravesk73_lanes::ForcedTxffe(*this, lane, enable);
 }
 
 u32 Adapter_Marlowen::RxGetStatus(std::string lane, std::string &json)
 {
-    if (!FamilyLaneOk(*this, lane))
-        return 1;
-    RxStatusPhy *status = CurrentComponent(*this, &Phy::getRxStatusPhyObj);
-    if (!status)
-        return ZEL_NOT_IMPLEMENTED;
-    const u32 result = phySide ? status->RxGetStatusHostSide(lane) : status->RxGetStatusLineSide(lane);
-    if (const u32 missing = TakeFamilyResults(*this, "RX-STATUS", json))
-        return missing;
-    return result;
+    return ravesk73_lanes::RxStatus(*this, lane, json);
 }
 
 u32 Adapter_Marlowen::GetTrainingCoeffLogs(std::string lane, std::string &json)
 {
-    if (!FamilyLaneOk(*this, lane, true))
-        return 1;
-    RxStatusPhy *status = CurrentComponent(*this, &Phy::getRxStatusPhyObj);
-    if (!status)
-        return ZEL_NOT_IMPLEMENTED;
-    const u32 result = status->GetTrainingCoeffLogs(lane);
-    if (const u32 missing = TakeFamilyResults(*this, "TRAINING-COEFF-LOG", json))
-        return missing;
-    return result;
+    return ravesk73_lanes::TrainingLog(*this, lane, json);
 }
 
 u32 Adapter_Marlowen::RxGetEyeScore(std::string lane, std::string &json)
 {
-    if (!FamilyLaneOk(*this, lane))
-        return 1;
-    RxStatusPhy *status = CurrentComponent(*this, &Phy::getRxStatusPhyObj);
-    const u32 result = status ? status->GetEyeScore(lane) : ZEL_NOT_IMPLEMENTED;
-    JSONWriter *writer = selectJsonObj("EYE-SCORE");
-    if (!writer)
-        return ZEL_NOT_IMPLEMENTED;
-    json = writer->GetJsonString();
-    if (json == "{\r\n}")
-        return ZEL_NOT_IMPLEMENTED;
-    writer->clear();
-    return result;
+    return ravesk73_lanes::EyeScore(*this, lane, json);
 }
 
 u32 Adapter_Marlowen::RxGetEHM(_EHM_PARAMS &params, std::string lane, std::string &)
@@ -136,35 +92,15 @@ u32 Adapter_Marlowen::RxGetEHM(_EHM_PARAMS &params, std::string lane, std::strin
 
 u32 Adapter_Marlowen::SetLoopback(std::string mode, bool enable)
 {
-    if (mode != "XGMII")
-        return ZEL_NOT_IMPLEMENTED;
-    RxLinkCtrl *link = CurrentComponent(*this, &Phy::getRxLinkCtrlObj);
-    return link ? link->SetPhyLoopback(mode, enable) : ZEL_NOT_IMPLEMENTED;
+    return ravesk73_lanes::Loopback(*this, mode, enable);
 }
 
 u32 Adapter_Marlowen::SetTxRxPolarity(std::string direction, bool invert, i32 lane)
 {
-    if (lane >= static_cast<i32>(GetPhyLaneCount()))
-        return 1;
-    const std::string text = std::to_string(lane);
-    if (direction == "RX") {
-        RxLinkCtrl *link = CurrentComponent(*this, &Phy::getRxLinkCtrlObj);
-        return link ? link->SetRxPolarity(text, invert) : ZEL_NOT_IMPLEMENTED;
-    }
-    if (direction == "TX") {
-        TxLinkCtrl *link = CurrentComponent(*this, &Phy::getTxLinkCtrlObj);
-        return link ? link->SetTxPolarity(text, invert) : ZEL_NOT_IMPLEMENTED;
-    }
-    return ZEL_NOT_IMPLEMENTED;
+    return ravesk73_lanes::Polarity(*this, direction, invert, lane);
 }
 
-// Always on the internal PHY, whichever PHY is current. The measurement's
-// answer is passed on, so that a time to link that failed is not reported
-// as measured.
 u32 Adapter_Marlowen::getTTL(_TTL_PARAMS &params, std::string, std::string &)
 {
-    params.laneText = "L1";
-    Phy *phy = selectPhy(std::string(kInternalTag));
-    TtlCtrl *ttl = phy ? phy->getTtlCtrlObj() : nullptr;
-    return ttl ? ttl->runTtl(params) : ZEL_NOT_IMPLEMENTED;
+    return ravesk73_lanes::TimeToLink(*this, params, kInternalTag);
 }

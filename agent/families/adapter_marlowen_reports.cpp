@@ -6,6 +6,7 @@
 
 #include "adapter_marlowen.h"
 #include "family_summary.h"
+#include "family_versions.h"
 #include "json_writer.h"
 #include "zel_adapter.h"
 #include "zel_eeprom_calls.h"
@@ -53,23 +54,21 @@ u32 Adapter_Marlowen::PhyFirmwareDigits(std::string &digits)
     return 0;
 }
 
-// Ten digits: the first five; nine: the first four; otherwise "0".
 u32 Adapter_Marlowen::GetPHYFirmwareVersion(std::string &text)
 {
     std::string digits;
     if (const u32 status = PhyFirmwareDigits(digits))
         return status;
-    text = digits.size() == 10 || digits.size() == 9 ? digits.substr(0, digits.size() - 5) : "0";
+    text = PackedFirmwareVersion(digits);
     return 0;
 }
 
-// Nine or ten digits: the last five; otherwise "0".
 u32 Adapter_Marlowen::GetPHYFirmwareSVNVersion(std::string &text)
 {
     std::string digits;
     if (const u32 status = PhyFirmwareDigits(digits))
         return status;
-    text = digits.size() == 10 || digits.size() == 9 ? digits.substr(digits.size() - 5) : "0";
+    text = PackedFirmwareSvn(digits);
     return 0;
 }
 

@@ -3,13 +3,13 @@
 // capabilities, equalisation phases, lanes, retimers, counters and AER
 // lists from its link-control block and configuration space.
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "adapter_oskaland.h"
 #include "json_writer.h"
 #include "pcie_link.h"
+#include "pcie_link_report.h"
 
 namespace {
 
@@ -91,16 +91,8 @@ u32 Adapter_Oskaland::PCIeLinkGetStatus(std::list<std::string> words, std::strin
         return ZEL_NOT_IMPLEMENTED;
 
     JSONWriter w;
-    bool activeReporting = false;
-    std::list<float> rootSpeeds;
-    std::list<int> rootWidths;
-    std::list<std::string> rootAspm;
-    if (const u32 status = link->GetRootCapability(activeReporting, rootSpeeds, rootWidths, rootAspm))
+    if (const u32 status = AddPcieRootCapability(*link, w))
         return status;
-    w.AddKeyValue("ROOT-DATA-LINK-LAYER", activeReporting);
-    w.AddKeyValue("ROOT-SUPPORTED-LINK-SPEEDS", rootSpeeds);
-    w.AddKeyValue("ROOT-SUPPORTED-LINK-WIDTHS", std::list<int32_t>(rootWidths.begin(), rootWidths.end()));
-    w.AddKeyValue("ROOT-SUPPORTED-ASPM-STATES", rootAspm);
 
     // A failed read of the current link is reported as no link at all.
     float speed = 0;
@@ -125,35 +117,9 @@ u32 Adapter_Oskaland::PCIeLinkGetStatus(std::list<std::string> words, std::strin
     if (const u32 status = GetPCIeLinkCapabilities(w))
         return status;
 
-    // The remaining reads, each adding one key; the first failure ends the report.
-    std::list<int> numbers;
-    int count = 0;
-    bool reversed = false;
-    u16 recovery = 0;
-    std::list<std::string> errors;
-    const auto intList = [&](const char *key) { w.AddKeyValue(key, std::list<int32_t>(numbers.begin(), numbers.end())); };
-    const struct {
-        std::function<u32()> read;
-        std::function<void()> add;
-    } kSteps[] = {
-        {[&] { numbers.clear(); return link->GetGen3PhasesCompletionInfo(numbers); }, [&] { intList("EQ-PHASES-GEN3"); }},
-        {[&] { numbers.clear(); return link->GetGen4PhasesCompletionInfo(numbers); }, [&] { intList("EQ-PHASES-GEN4"); }},
-        {[&] { return link->GetLinkNumber(count); }, [&] { w.AddKeyValue("LINK-NUMBER", count); }},
-        {[&] { return link->GetLaneReverseStatus(reversed); }, [&] { w.AddKeyValue("LANE-REVERSAL", reversed); }},
-        {[&] { numbers.clear(); return link->GetReceiversDetected(numbers); }, [&] { intList("RECEIVERS-DETECTED"); }},
-        {[&] { return link->GetRetimerDetection(count); }, [&] { w.AddKeyValue("RETIMERS-DETECTED", count); }},
-        {[&] { return link->GetCRCError(count); }, [&] { w.AddKeyValue("CRC-ERRORS", count); }},
-        {[&] { return link->GetRecoveryRXDetectStatus(recovery); }, [&] { w.AddKeyValue("RECOVERY-COUNTER", recovery); }},
-        {[&] { errors.clear(); return link->GetAERCorrectableErrorInfo(errors); },
-         [&] { w.AddKeyValue("AER-CORRECTABLE-ERRORS", errors); }},
-        {[&] { errors.clear(); return link->GetAERUncorrectableErrorInfo(errors); },
-         [&] { w.AddKeyValue("AER-UNCORRECTABLE-ERRORS", errors); }},
-    };
-    for (const auto &step : kSteps) {
-        if (const u32 status = step.read())
-            return status;
-        step.add();
-    }
+    // The remaining reads, each adding its key; the first failure ends the report.
+    if (const u32 status = AddPcieDeviceReport(*link, w, true))
+        return status;
     result = w.GetJsonString();
     return 0;
 }

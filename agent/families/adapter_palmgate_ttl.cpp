@@ -2,7 +2,6 @@
 // parameter record for the time-to-link component of the PHY concerned, or,
 // for the link-down method PHY-RESET on the internal PHY, the Jastro
 // firmware's restart timed by the firmware itself.
-#include <cstdlib>
 #include <string>
 
 #include "adapter_palmgate.h"
@@ -16,41 +15,19 @@ namespace {
 constexpr u32 kRefused = 1;
 constexpr int kCompletionAttempts = 10;
 
-// A number word read the way strtol with base 10 reads it (no digits: 0),
-// narrowed to 32 bits; a negative one is refused: as a wait it would be
-// nearly endless.
-PalmgateWords::Action Milliseconds(u64 &into)
-{
-    return [&into](const std::string &text) -> u32 {
-        const s32 number = static_cast<s32>(std::strtol(text.c_str(), nullptr, 10));
-        if (number < 0)
-            return kRefused;
-        into = static_cast<u64>(number);
-        return 0;
-    };
-}
-
 } // namespace
 
 u32 Adapter_PalmgateNS::LinkGetTTL(std::list<std::string> &words, std::string &out)
 {
     _TTL_PARAMS params = LinkTtlDefaults();
     params.laneText = "NONE";
-    const PalmgateWords read({{"PHY:", PalmgateWords::Phy(*this)},
-                              {"SIDE:", PalmgateWords::SideLine()},
-                              {"GDI:", Milliseconds(params.glitchDurationMs)},
-                              {"GDS:", Milliseconds(params.glitchSampleIntervalMs)},
-                              {"T:", Milliseconds(params.timeoutMs)},
-                              {"ST:", Milliseconds(params.initialWaitMs)},
-                              {"PS:", Milliseconds(params.pollIntervalMs)},
-                              {"LD:", [&params](const std::string &method) -> u32 {
-                                   if (method != "AN-RESTART" && method != "PHY-RESET")
-                                       return kRefused;
-                                   params.linkDownMethod = method == "AN-RESTART" ? LINKDOWN_AN_RESTART
-                                                                                  : LINKDOWN_PHY_RESET;
-                                   return 0;
-                               }}},
-                             PalmgateWords::Others::kRefuse);
+    const auto linkDown = [&params](const std::string &method) -> u32 {
+        if (method != "AN-RESTART" && method != "PHY-RESET")
+            return kRefused;
+        params.linkDownMethod = method == "AN-RESTART" ? LINKDOWN_AN_RESTART : LINKDOWN_PHY_RESET;
+        return 0;
+    };
+    const PalmgateWords read(PalmgateWords::TimeToLinkKeys(*this, params, linkDown), PalmgateWords::Others::kRefuse);
     if (const u32 status = read.Read(words))
         return status;
 

@@ -27,16 +27,21 @@
 #ifndef AGENT_FAMILIES_ADAPTER_QUENWICK_H
 #define AGENT_FAMILIES_ADAPTER_QUENWICK_H
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "family_test_modes.h"
 #include "zkt_adapter.h"
 
+class JSONWriter;
+class PCIeLink;
+class PCIeRx;
 class PhyBuilder;
 
-class Adapter_Quenwick : public CZKTAdapter {
+class Adapter_Quenwick : public CZKTAdapter, public CopperFamilyTestModes {
 public:
     static constexpr u32 kInternalPhyType = 4, kExternalPhyType = 13;
     static constexpr const char *kInternalTag = "ONDEL_BNQ";
@@ -72,11 +77,46 @@ public:
     using CZKTAdapter::ExecutePCIeLCB;
     u32 GetTxffeAddress(u16 lane, u32 &address) override;
     // Link commands (adapter_quenwick_link.cpp).
+    u32 LinkGetStatus(std::list<std::string> &words, std::string &out) override;
+    u32 LinkGetTTL(std::list<std::string> &words, std::string &out) override;
     u32 LinkGetStats(std::list<std::string> &words, std::string &out) override;
     using CZKTAdapter::LinkGetStats;
     u32 RestartLink(std::list<std::string> &words, std::string &out) override;
     u32 EnableLinkManagement(std::list<std::string> &words) override;
     u32 SetPhyConfig(std::list<std::string> &words, std::string &out) override;
+    // PCIe commands (adapter_quenwick_pcie.cpp).
+    u32 PCIeLinkGetStatus(std::list<std::string> words, std::string &out) override;
+    u32 PCIeRxGetStatus(std::list<std::string> words, std::string &out) override;
+    u32 PCIeRxGetVOM(std::list<std::string> words, std::string &out) override;
+    u32 PCIeTxGetStatus(std::list<std::string> words, std::string &out) override;
+    using CZKTAdapter::PCIeLinkGetStatus;
+    using CZKTAdapter::PCIeRxGetStatus;
+    using CZKTAdapter::PCIeRxGetVOM;
+    using CZKTAdapter::PCIeTxGetStatus;
+    u32 PCIeLinkRetrain() override;
+    u32 PCIeClearAERErrors() override;
+    u32 PCIeClearPhyLogicErrors() override;
+    u32 PCIeClear(std::list<std::string> &words) override;
+    u32 PCIeLinkSetCurrentSpeed(std::list<std::string> &words) override;
+    u32 PCIeLinkSetCurrentWidth(std::list<std::string> &words) override;
+    u32 PCIeLinkSetCurrentASPMState(std::list<std::string> &words) override;
+    u32 PciePerformEqImproved(std::list<std::string> &words) override;
+    u32 PCIeDisableLBErrCnt(std::list<std::string> &words) override;
+    u32 GetPCIeLinkCapabilities(JSONWriter &writer) override;
+    // SerDes transmit and receive commands (adapter_quenwick_serdes.cpp).
+    u32 RxGetVOM(std::list<std::string> &words, std::string &out) override;
+    u32 TxGetStatus(std::list<std::string> &words, std::string &out) override;
+    u32 RxGetStatus(std::list<std::string> &words, std::string &out) override;
+    using CZKTAdapter::RxGetStatus;
+    using CZKTAdapter::RxGetVOM;
+    using CZKTAdapter::TxGetStatus;
+    u32 TxSetPattern(std::list<std::string> &words, std::string &out) override;
+    using CZKTAdapter::TxSetPattern;
+    u32 SetZKTPattern(std::string speed, std::string pattern) override;
+    using CZKTAdapter::SetZKTPattern;
+    u32 SetTxffeForce(std::list<std::string> &words) override;
+    // Splits the text at blanks and runs TxSetPattern with the words.
+    u32 ResetTestModes(std::string text) override;
     // The help catalogue (adapter_quenwick_help.cpp).
     u32 getHelp(std::string key, std::string &out) override;
 
@@ -117,6 +157,22 @@ private:
     u32 ReadTeskEchoed(u32 address, u32 low, u32 mask, u32 *value);
     u32 ReadTeskIndirect(u32 address, u32 low, u32 mask, u32 *value);
     u32 LcbAccess(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode);
+    // The PCIe link component of the current PHY, and an operation on it
+    // (0xC86A0003 when there is none).
+    PCIeLink *CurrentPcieLink();
+    u32 WithPcieLink(const std::function<u32(PCIeLink &)> &operation);
+    // The words of the per-lane PCIe readings: "A:HOST" and a lane below the
+    // root port's current width, which is required.
+    u32 PcieLaneWords(const std::list<std::string> &words, u8 &lane);
+    // The status handlers' words ("PHY:", "SIDE:", "L:"); 1 for an empty list.
+    u32 ReadLaneWords(std::list<std::string> &words, int &lane);
+    // The internal PHY's SerDes lane for a lane word: the lane-map entry of
+    // the PHY port; 1 for a lane outside the PHY's lane count or a port the
+    // map does not hold.
+    u32 InternalLane(int lane, u16 &serdesLane);
+    // The tagged writer's text into out, the writer cleared.
+    u32 TakeTagged(const char *tag, std::string &out);
+    u32 PcieRxReading(const std::list<std::string> &words, std::string &out, u32 (PCIeRx::*reading)(u8, JSONWriter &));
 };
 
 // The catalogue's help keys, in its order.

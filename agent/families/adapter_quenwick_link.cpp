@@ -1,4 +1,7 @@
-// Adapter_Quenwick's link commands: "LINK GET-STATS" (38 counters of the
+// Adapter_Quenwick's link commands: "LINK GET-STATUS" (the MAC and copper
+// PHY keys with the copper PHY current, the firmware's link status through
+// the internal PHY), "LINK GET-TTL" (the internal PHY's time-to-link
+// measurement, whichever PHY is current), "LINK GET-STATS" (38 counters of the
 // 40-gigabit module's statistics record, decimal or "F:HEX"), "LINK
 // RESTART-AUTO-NEG" (the copper PHY's restart, or the firmware's through the
 // internal PHY), "LINK ENABLE-LINK-MANAGEMENT" and "LINK SET-PCS-CONFIG"
@@ -12,8 +15,11 @@
 #include "counter_json.h"
 #include "json_writer.h"
 #include "link_ctrl.h"
+#include "link_status.h"
+#include "mac_link_status.h"
 #include "palmgate_words.h"
 #include "phy.h"
+#include "ttl_ctrl.h"
 
 namespace {
 
@@ -60,12 +66,71 @@ std::string SpeedOfMode(const std::string &mode)
     return "";
 }
 
+// The copper PHY's readings, in the order they are reported after the MAC's.
+using MacReading = u32 (MacLinkStatus::*)();
+constexpr MacReading kMacReadings[] = {&MacLinkStatus::GetLinkState, &MacLinkStatus::GetLocalFault,
+                                       &MacLinkStatus::GetRemoteFault};
+using CopperReading = u32 (BaseTLinkStatus::*)();
+constexpr CopperReading kCopperReadings[] = {
+    &BaseTLinkStatus::GetMacLinkSpeed,         &BaseTLinkStatus::GetPhyLinkStatus,
+    &BaseTLinkStatus::GetANCapabilities,       &BaseTLinkStatus::GetEnergyDetect,
+    &BaseTLinkStatus::GetPMDSignalAllPairs,    &BaseTLinkStatus::GetLocalReceiverStatus,
+    &BaseTLinkStatus::GetRemoteReceiverStatus, &BaseTLinkStatus::GetPhysicalLayerStatus,
+    &BaseTLinkStatus::GetMDIXConnectionState,  &BaseTLinkStatus::BaseTGetCurrentMSConfig,
+    &BaseTLinkStatus::GetLpANCapabilities,     &BaseTLinkStatus::GetFrameType,
+};
+
 bool IsCopper(Phy *phy)
 {
     return phy && phy->getTag() == Adapter_Quenwick::kExternalTag;
 }
 
 } // namespace
+
+u32 Adapter_Quenwick::LinkGetStatus(std::list<std::string> &words, std::string &out)
+{
+    if (const u32 status = PalmgateWords::OnlyPhyAndSideLine(*this).Read(words))
+        return status;
+    JSONWriter *writer = selectJsonObj("LINK-STATUS");
+    if (!writer)
+        return ZEL_NOT_IMPLEMENTED;
+    writer->clear();
+    // A reading that fails leaves its keys out; the others still report.
+    Phy *current = getCurrentPhy();
+    if (IsCopper(current)) {
+        if (MacLinkStatus *mac = current->getMacLinkStatusObj())
+            for (MacReading reading : kMacReadings)
+                (mac->*reading)();
+        if (BaseTLinkStatus *copper = current->getBaseTLinkStatusObj())
+            for (CopperReading reading : kCopperReadings)
+                (copper->*reading)();
+    } else if (LinkStatus *link = current ? current->getLinkStatusObj() : nullptr) {
+        link->GetANCapabilitiesImproved();
+        link->AQLinkStatus();
+    }
+    out = writer->GetJsonString();
+    writer->clear();
+    return 0;
+}
+
+u32 Adapter_Quenwick::LinkGetTTL(std::list<std::string> &words, std::string &)
+{
+    _TTL_PARAMS params = LinkTtlDefaults();
+    params.laneText = "NONE";
+    const auto linkDown = [&params](const std::string &method) -> u32 {
+        if (method != "AN-RESTART")
+            return kRefused;
+        params.linkDownMethod = LINKDOWN_AN_RESTART;
+        return 0;
+    };
+    const PalmgateWords read(PalmgateWords::TimeToLinkKeys(*this, params, linkDown), PalmgateWords::Others::kRefuse);
+    if (const u32 status = read.Read(words))
+        return status;
+    // The internal PHY measures, whichever PHY is current.
+    Phy *internal = selectPhy(kInternalTag);
+    TtlCtrl *ttl = internal ? internal->getTtlCtrlObj() : nullptr;
+    return ttl ? ttl->runTtl(params) : ZEL_NOT_IMPLEMENTED;
+}
 
 u32 Adapter_Quenwick::LinkGetStats(std::list<std::string> &words, std::string &out)
 {

@@ -216,7 +216,7 @@ u32 CAdminQ::RestartAN(u32 restart, u32 enableLink)
     return 0;
 }
 
-void CAdminQ::SendPhyDebug(AQ_PhyResetType type, u8 manageBits, bool manage)
+u32 CAdminQ::SendPhyDebug(AQ_PhyResetType type, u8 manageBits, bool manage)
 {
     AqDescriptor desc = FillDirectCommand(0x0622);
     desc.bytes[16] = static_cast<u8>(ResetBits(type) | (manage ? 0 : manageBits));
@@ -225,19 +225,20 @@ void CAdminQ::SendPhyDebug(AQ_PhyResetType type, u8 manageBits, bool manage)
         ShowStatus(status);
     if (desc.Flags() & kFlagError)
         AQShowErr(desc.ReturnValue());
+    return status;
 }
 
-void CAdminQ::SetPhyDebug(AQ_PhyResetType type, bool manage)
+u32 CAdminQ::SetPhyDebug(AQ_PhyResetType type, bool manage)
 {
     portLinkManaged = manage;
-    SendPhyDebug(type, 0x10, manage);
+    return SendPhyDebug(type, 0x10, manage);
 }
 
-void CAdminQ::SetPhyDebugAllPorts(AQ_PhyResetType type, bool manage)
+u32 CAdminQ::SetPhyDebugAllPorts(AQ_PhyResetType type, bool manage)
 {
     portLinkManaged = manage;
     allPortsLinkManaged = manage;
-    SendPhyDebug(type, 0x30, manage);
+    return SendPhyDebug(type, 0x30, manage);
 }
 
 AqDescriptor CAdminQ::GetUlvoAqSetPhyConfig()

@@ -103,8 +103,9 @@ public:
     AqPhyAbilities GetPHYAbility();
     u32 GetLinkStatus(AqLinkStatus *status);
     u32 RestartAN(u32 restart, u32 enableLink);
-    void SetPhyDebug(AQ_PhyResetType type, bool manage);
-    void SetPhyDebugAllPorts(AQ_PhyResetType type, bool manage);
+    // The send's status, or the firmware's refusal as the access layer's.
+    u32 SetPhyDebug(AQ_PhyResetType type, bool manage);
+    u32 SetPhyDebugAllPorts(AQ_PhyResetType type, bool manage);
     u32 SetLinkMode(HSS_SETTING setting);
     AqDescriptor GetUlvoAqSetPhyConfig();
     u32 ModifyRegister(u32 value);
@@ -130,7 +131,7 @@ public:
 
 private:
     u32 Send(AqDescriptor &desc, u8 *buffer, u32 size);
-    void SendPhyDebug(AQ_PhyResetType type, u8 manageBits, bool manage);
+    u32 SendPhyDebug(AQ_PhyResetType type, u8 manageBits, bool manage);
     u32 PhyRegisterCommand(u16 opcode, u8 interface, u32 device, u32 reg, u32 *value);
     void Line(const char *format, ...) __attribute__((format(printf, 2, 3)));
     void ShowDump(const AqDescriptor &desc);

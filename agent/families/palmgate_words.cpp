@@ -3,6 +3,7 @@
 #include "palmgate_words.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "adapter.h"
 
@@ -117,4 +118,27 @@ PalmgateWords::Action PalmgateWords::Bool(bool &into)
         into = value == "TRUE";
         return 0;
     };
+}
+
+PalmgateWords::Action PalmgateWords::Milliseconds(u64 &into)
+{
+    return [&into](const std::string &text) -> u32 {
+        const s32 number = static_cast<s32>(std::strtol(text.c_str(), nullptr, 10));
+        if (number < 0)
+            return kRefused;
+        into = static_cast<u64>(number);
+        return 0;
+    };
+}
+
+std::vector<PalmgateWords::Key> PalmgateWords::TimeToLinkKeys(CAdapter &adapter, _TTL_PARAMS &params, Action linkDown)
+{
+    return {{"PHY:", Phy(adapter)},
+            {"SIDE:", SideLine()},
+            {"GDI:", Milliseconds(params.glitchDurationMs)},
+            {"GDS:", Milliseconds(params.glitchSampleIntervalMs)},
+            {"T:", Milliseconds(params.timeoutMs)},
+            {"ST:", Milliseconds(params.initialWaitMs)},
+            {"PS:", Milliseconds(params.pollIntervalMs)},
+            {"LD:", std::move(linkDown)}};
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter_types.h"
 #include "zel_types.h"
 
 class CAdapter;
@@ -56,6 +57,14 @@ public:
     static Action HexOrDec(bool &hex);
     // "TRUE" or "FALSE" exactly.
     static Action Bool(bool &into);
+    // A time in milliseconds read the way strtol with base 10 reads it (no
+    // digits: 0), narrowed to 32 bits; a negative one is refused: as a wait
+    // it would be nearly endless.
+    static Action Milliseconds(u64 &into);
+    // The keys of a time-to-link command: "PHY:", "SIDE:", then the times
+    // into the record ("GDI:", "GDS:", "T:", "ST:", "PS:") and "LD:" with the
+    // command's own link-down action.
+    static std::vector<Key> TimeToLinkKeys(CAdapter &adapter, _TTL_PARAMS &params, Action linkDown);
     static bool IsBool(const std::string &value) { return value == "TRUE" || value == "FALSE"; }
     // Decimal digits (no sign) whose value fits 16 bits.
     static bool IsU16Number(const std::string &text);

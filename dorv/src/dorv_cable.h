@@ -63,6 +63,55 @@ STATUS_CODE _DorvKzq6xOdrinGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _D
 STATUS_CODE _DorvKzq6xTdrTest(_ADAPTER_NODE *node, char *message);
 STATUS_CODE _DorvKZQ60TdrTest(_ADAPTER_NODE *node, char *message, _DORV_EVENT *stop);
 
+// ---- 10 GbE copper, Nerida and serial links ----
+
+// The 10 GbE copper PHY's TDR (MMD 30 registers 0, 17-21) and the Nerida
+// PHY's (MMD 30 0xC470, 0xC800-0xC807): true when the measurement completed.
+// The Nerida words hold metres, pair D first.
+bool _DorvDulmePerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good);
+bool _DorvNeridaPerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good);
+// The Nerida status word (three bits a pair, pair D in bits 2:0) and the
+// check's words as the cable result: 0xC86B6010 for a test error before any
+// short or open; codes 5 and 6 are good pairs.
+STATUS_CODE _DorvNeridaPairsToResult(u16 status, const u16 words[4], u32 *quality,
+                                     _DORV_CABLE_QUALITY_RESULT *result);
+STATUS_CODE _DorvDulmeGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result);
+STATUS_CODE _DorvDulmeGetCableQualityAq(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result);
+// The 40-gigabit BASE-T port's: the Nerida check with the PHY interface held
+// (0xC86B6010 when it cannot be taken); no link or PHY reset.
+STATUS_CODE _DorvUlvoGetCableQualityAq(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result);
+
+// A 10 GbE serial port's receiver: the mean-square error (14 bits) of the
+// analog error measurement, and the signal-to-noise ratio in dB from it and
+// the receive amplitude: 0xC86A2008 without a serial link up, 0xC86A2006
+// when the error or the amplitude reads 0.
+#define IEEE_INVALID_MAC_REGISTER 0xC86A2006u
+STATUS_CODE _IeeeHssGetMse(_ADAPTER_NODE *node, u32 *mse);
+STATUS_CODE _IeeeHssGetSnr(_ADAPTER_NODE *node, double *snr);
+// The quality 0-5 of a signal-to-noise ratio (dB) on a direct-attach or
+// backplane link (layer bits 0x2808) or an optical one (0x0070); false for
+// neither kind.
+bool _DorvDulmeSerialQuality(u64 layers, double snr, u32 *quality);
+// The ratio's status on failure; else 0 with the record's Status 5 (when a
+// record is given) and the quality by the table (unchanged for neither kind).
+STATUS_CODE _DorvDulmeGetCableQualitySerialLink(_ADAPTER_NODE *node, u32 *quality,
+                                                _DORV_CABLE_QUALITY_RESULT *result);
+
+// ---- The fast-Ethernet PHY (register 29 TDR) ----
+
+// Quality 9 and a zeroed record unless exactly one of open and short shows.
+STATUS_CODE _DorvFEPerformTdrCheck(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result);
+// A null node or quality answers 1; registers 0 and 28 are put back.
+STATUS_CODE _DorvFEGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result);
+STATUS_CODE _DorvFETdrTest(_ADAPTER_NODE *node, char *message);
+
+// A cable-quality routine in the form of the test table's slot.
+template <STATUS_CODE (*F)(_ADAPTER_NODE *, u32 *, _DORV_CABLE_QUALITY_RESULT *)>
+STATUS_CODE DorvCableQualitySlot(_ADAPTER_NODE *node, void *quality, void *result)
+{
+    return F(node, static_cast<u32 *>(quality), static_cast<_DORV_CABLE_QUALITY_RESULT *>(result));
+}
+
 // The gigabit family's copper PHY rule: the cable-quality and TDR slots by
 // PHY type and MAC type (nothing on a port that is not copper).
 void _DorvKzq6xInstallCableRoutines(_ADAPTER_NODE *node, u32 mac_type, u32 phy_type, bool copper);

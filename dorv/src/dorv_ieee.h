@@ -71,11 +71,11 @@ STATUS_CODE _IeeeKzq7xDisableTestBits(_ADAPTER_NODE *node);
 STATUS_CODE _IeeeSetGigabitTestModes(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *settings, u8 *done);
 STATUS_CODE _IeeeCHDmmdw(_ADAPTER_NODE *node, u32 device, u32 address, u32 value);
 
-// Takes a port's PHY from the 40-gigabit firmware (on) or gives it back.
-// Answers 0xC86A0003 until the 40-gigabit module has a PHY debug mode.
-STATUS_CODE _IeeeUlvoSetPhyManage(ADAPTER_HANDLE handle, u32 on);
+// Manage 1 lets the 40-gigabit firmware manage the port's PHY, 0 takes it
+// away from the firmware.
+STATUS_CODE _IeeeUlvoSetPhyManage(ADAPTER_HANDLE handle, u32 manage);
 
-// Routes that later capabilities fill in; each answers 0xC86A0003 until then.
+// The 10 GbE, 40 GbE, Vantri and platform routines.
 STATUS_CODE _IeeeDulmeSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings);
 STATUS_CODE _IeeeUlvoSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings);
 STATUS_CODE _IeeeVantriSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings);
@@ -84,5 +84,8 @@ STATUS_CODE _IeeeDunHollowRavesk73SetupTest(_ADAPTER_NODE *node, u32 setting, IE
 STATUS_CODE _IeeeDulmeDisableTestBits(_ADAPTER_NODE *node);
 STATUS_CODE _IeeeUlvoDisableTestBits(_ADAPTER_NODE *node);
 STATUS_CODE _IeeeKestrolmMeroPhyDisableTestBits(_ADAPTER_NODE *node);
+// The MeroPhy pattern of the 10 GbE platform's backplane lane (takes the
+// cell of the node's adapter handle); IeeeSetupTest does not route to it.
+STATUS_CODE _IeeeKestrolmMeroPhySetupTest(ADAPTER_HANDLE *handle_cell, u32 setting);
 
 #endif

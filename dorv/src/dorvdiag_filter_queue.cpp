@@ -14,7 +14,8 @@ STATUS_CODE _DorvSendToFilterQueue(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
     if (expected != 0 && expected != *queue_used) {
-        ZelMoveAndSetupRxResourcesToQueue(handle, *queue_used, expected);
+        // The new queue first, then the one the resources leave.
+        ZelMoveAndSetupRxResourcesToQueue(handle, expected, *queue_used);
         ZelDisableRxQueue(handle, *queue_used);
         *queue_used = expected;
     }

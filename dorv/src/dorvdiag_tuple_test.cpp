@@ -55,9 +55,11 @@ STATUS_CODE TuplePacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, ZEL_TUPLE
 
 u32 _DorvTupleExpectedQueue(const ZEL_TUPLE_PARAMETERS *record, const ZEL_TUPLE_FILTER *filter, u32 selector)
 {
-    // Built-in filters, and table filters whose priority byte says so, take
-    // their queue from the map entry their protocol byte names.
-    if (selector == 1 || filter->Priority == kQueueFromMap)
+    // Built-in filters, and table filters that compare the protocol alone
+    // (compare mask 15: every address and port left out, so that several of
+    // them match the same packet), take their queue from the map entry
+    // their protocol byte names.
+    if (selector == 1 || filter->Flags == kQueueFromMap)
         return record->QueueMap[filter->Protocol % sizeof(record->QueueMap)];
     return filter->Queue;
 }

@@ -137,4 +137,40 @@ STATUS_CODE _DorvDulmeTestFifo(_ADAPTER_NODE *node, _DORV_EVENT *stop);
 STATUS_CODE _DorvDulmeTestMemoryShorts(_ADAPTER_NODE *node, _DORV_EVENT *stop);
 STATUS_CODE _DorvDulmeTestEcc(_ADAPTER_NODE *node, _DORV_EVENT *stop);
 
+/* ---- Queues: multiple receive queues, DCE arbiters, NFS ---- */
+/* The ZV58's pools and traffic classes; from the ZV59 on VMDq pools with
+ * RSS inside them: 0, 0x486B701A for a packet missing on its queue,
+ * 0xC86B7010 without receive addresses or pools, 0xC86A0002. */
+STATUS_CODE _DorvDulmeTestMultipleRxQueues(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                           void *link_settings, _DORV_EVENT *stop, _ADAPTER_NODE *unused);
+STATUS_CODE _DorvZV59TestMultipleRxQueues(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                          void *link_settings, _DORV_EVENT *stop, _ADAPTER_NODE *unused);
+STATUS_CODE _DorvZV59TestDceArbiters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
+                                     _DORV_EVENT *stop, _ADAPTER_NODE *unused);
+STATUS_CODE _DorvDulmeTestNfsPacketIdentification(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                                  void *link_settings, _DORV_EVENT *stop, _ADAPTER_NODE *unused);
+
+/* ---- Hooks of the generic offload tests, FCoE transmit CRC ---- */
+/* Programs every 5-tuple filter of the port (priorities 1 to 7 in turn);
+ * the status of ZelSetTupleParams. */
+STATUS_CODE _DorvDulmeConfigureTupleFiltersForTest(_ADAPTER_NODE *node, void *tuple_parameters);
+/* One flow-director filter steering tunnelled frames to `queue`, the others
+ * disabled: 0; 1 without flow-director filters or when the access layer
+ * refuses them; 0xC86A0002 without memory. */
+STATUS_CODE _DorvWQ72ConfigureFiltersForTunneledPackets(_ADAPTER_NODE *node, u32 queue, void *parameters);
+/* The SCTP verdict of an advanced receive descriptor: the inserted CRC when
+ * the port offloads SCTP CRCs on transmit, else the error bit against the
+ * pass; 0 or 0x486B701A. */
+STATUS_CODE _DorvDulmeValidateSctpTxRxOffload(_ADAPTER_NODE *node, u64 word0, u64 word1, u32 expected_crc,
+                                              u8 *packet, u32 pass);
+/* Receives this test's packet with its legacy descriptor: 0 with
+ * *checksum_good from the IPv4 error bit, 0x486B701A when the checksum was
+ * not computed, 0xC86B7014 when nothing came. */
+STATUS_CODE _DorvDulmeReceiveAndCheckIpv4Checksum(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                                  _DORV_EVENT *stop, u8 *checksum_good);
+/* FCoE frames sent without their FC CRC must come back with the one the
+ * port appended: 0, 0x486B701A or 0xC86A0002. */
+STATUS_CODE _DorvDulmeTestFcoeTxCrcOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                           void *link_settings, _DORV_EVENT *stop);
+
 #endif

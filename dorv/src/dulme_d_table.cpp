@@ -15,6 +15,7 @@
 #include "dorv_responder.h"
 #include "dorv_steering_tests.h"
 #include "dorv_timesync_tests.h"
+#include "dorv_cable.h"
 #include "dulme_d.h"
 #include "../../zel/adapters/module3/dulme_adapter.h"
 #include "../../zel/adapters/module3/shared/dulme_api.h"
@@ -150,13 +151,15 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(TestAdapterRegisters, Op(_DorvDulmeTestAdapterRegisters), Zv58),
     ROW(TestAdapterRegisters, Op(_DorvDulmeZV59TestAdapterRegisters), Zv59),
     ROW(TestAdapterRegisters, Op(_DorvDulmeWQ70TestAdapterRegisters), From70),
-    ROW(TestDceArbiters, nullptr, Always),
-    ROW(TestMultipleRxQueues, nullptr, Always),
+    ROW(TestDceArbiters, Op(_DorvGenericTestDceArbiters), Zv58),
+    ROW(TestDceArbiters, Op(_DorvZV59TestDceArbiters), From59),
+    ROW(TestMultipleRxQueues, Op(_DorvDulmeTestMultipleRxQueues), Zv58),
+    ROW(TestMultipleRxQueues, Op(_DorvZV59TestMultipleRxQueues), From59),
     ROW(TestTxChecksumOffload, Op(_DorvGenericTestTxChecksumOffload), Always),
     ROW(TestVlan, Op(_DorvGenericTestVlan), Always),
     ROW(TestVMDqSupportInHw, nullptr, Always),
     ROW(TestRxChecksumOffload, Op(_DorvGenericTestRxChecksumOffload), Always),
-    ROW(TestNfsPacketIdentification, nullptr, UpTo70),
+    ROW(TestNfsPacketIdentification, Op(_DorvDulmeTestNfsPacketIdentification), UpTo70),
     ROW(TestShadowRam, Op(_DorvWQ70TestShadowRam), From70),
     ROW(TestRxFilters, Op(RxFilters), Always),
     ROW(TestIovMailbox, Op(_DorvDulmeTestIovMailbox), Always),
@@ -168,9 +171,9 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(AllocateHwStats, Op(_DorvDulmeAllocateHwStats), Always),
     ROW(GetDefaultLinkSettings, Op(_DorvDulmeGetDefaultLinkSettings), Always),
     ROW(GetIeeeStats, Op(_DorvDulmeGetIeeeStats), Always),
-    ROW(ReceiveAndCheckIpv4Checksum, nullptr, Always),
+    ROW(ReceiveAndCheckIpv4Checksum, Op(_DorvDulmeReceiveAndCheckIpv4Checksum), Always),
     ROW(TestFanFailure, Op(_DorvDulmeTestFanFailure), Always),
-    ROW(ValidateSctpTxRxOffload, nullptr, Always),
+    ROW(ValidateSctpTxRxOffload, Op(_DorvDulmeValidateSctpTxRxOffload), Always),
     ROW(SetupVMDqForTest, nullptr, Always),
     ROW(TestTimeSyncOffload, Op(_DorvGenericTestTimeSyncSupportinHw), From59),
     ROW(TestTimeSyncOffload, Op(_DorvWQ72TestTimeSyncSupportinHw), From72),
@@ -182,13 +185,13 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(TestSctpTxCrcOffload, Op(_DorvGenericTestSctpTxCrcOffload), From59),
     ROW(TestSctpRxCrcOffload, Op(_DorvGenericTestSctpRxCrcOffload), From59),
     ROW(TestRscOffload, nullptr, From59),
-    ROW(TestFcoeTxCrcOffload, nullptr, From59),
+    ROW(TestFcoeTxCrcOffload, Op(_DorvDulmeTestFcoeTxCrcOffload), From59),
     ROW(TestRssOffload, Op(_DorvGenericTestRssOffload), From59),
-    ROW(TestFcoeTxRxFeatures, nullptr, From59),
+    ROW(TestFcoeTxRxFeatures, Op(_DorvGenericTestFcoeTxRxFeatures), From59),
     ROW(TestFlowDirectorOffload, nullptr, From59),
     ROW(TestEcc, Op(_DorvDulmeTestEcc), From59),
     ROW(TestTupleOffload, Op(_DorvGenericTestTupleOffload), Zv59OrWq70),
-    ROW(ConfigureTupleFiltersForTest, nullptr, Zv59OrWq70),
+    ROW(ConfigureTupleFiltersForTest, Op(_DorvDulmeConfigureTupleFiltersForTest), Zv59OrWq70),
     ROW(TestIov, Op(_DorvGenericTestIov), From59),
     ROW(TestWakeUpFilters, Op(_DorvGenericTestWakeUpFilters), From59),
     ROW(TestAutoload, Op(_DorvWQ72emVerifyNvmAutoload), EmX),
@@ -197,7 +200,7 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(TestNvgreOffload, nullptr, From72),
     ROW(TestVxlanFiltering, nullptr, From72),
     ROW(TestVxlanOffload, nullptr, From72),
-    ROW(ConfigureFiltersForTunneledPackets, nullptr, From72),
+    ROW(ConfigureFiltersForTunneledPackets, Op(_DorvWQ72ConfigureFiltersForTunneledPackets), From72),
     ROW(TestMemoryShorts, Op(_DorvDulmeTestMemoryShorts), Always),
     ROW(GetBasicHwStats, Op(_DorvDulmeGetBasicHwStats), Always),
 };
@@ -206,6 +209,8 @@ const SlotRow<FillFacts> kRows[] = {
 
 // The PHY rule: only for an adapter opened for traffic on a part that is not
 // slow; the cable-quality, PHY-loopback and alarm slots by PHY type.
+constexpr u64 kSerialLayers = 0x2878; // direct-attach, backplane and optical layers
+
 bool PhyLoopbackType(u32 phy)
 {
     return phy == 2 || phy == 3 || phy == 7 || phy == 8 || phy == 28;
@@ -222,9 +227,14 @@ void ApplyPhyRule(_ADAPTER_NODE *node)
     ZelReadPhyRegister16(handle, 0, &ignored);
     u64 layers = 0;
     ZelGetSupportedPhysicalLayerType(handle, &layers);
-    if (PhyLoopbackType(_DorvDulmePhyType(node))) {
+    const u32 phy = _DorvDulmePhyType(node);
+    if (PhyLoopbackType(phy)) {
         node->TestTable.TestPhyLoopback = _DorvDulmeTestPhyLoopback;
         node->TestTable.CheckHwAlarm = _DorvDulmeCheckHwAlarm;
+        node->TestTable.GetCableQuality = phy == 2 ? DorvCableQualitySlot<_DorvDulmeGetCableQuality>
+                                                   : DorvCableQualitySlot<_DorvDulmeGetCableQualityAq>;
+    } else if (layers & kSerialLayers) {
+        node->TestTable.GetCableQuality = DorvCableQualitySlot<_DorvDulmeGetCableQualitySerialLink>;
     }
 }
 

@@ -7,7 +7,9 @@
 #include "dorv_internal.h"
 #include "dorv_packet.h"
 #include "dorv_register_tests.h"
+#include "ieee_ravesk.h"
 #include "ieee_roles.h"
+#include "dorv_ieee_ulvo.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
 #include "zel_link_calls.h"
@@ -25,11 +27,6 @@ constexpr u32 kTransmitTries = 20;
 constexpr u32 kSmallestFrame = 60; // the packet builder's shortest frame
 
 using dorv::ieee::kRoles;
-
-STATUS_CODE NotBuilt(_ADAPTER_NODE *, u32, IEEE_ADAPTER_SETTINGS *)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
 
 bool IsSocPlatformMac(u32 mac)
 {
@@ -119,39 +116,6 @@ STATUS_CODE SendUntilStopped(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *setting
 
 } // namespace
 
-STATUS_CODE _IeeeDulmeSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings)
-{
-    return NotBuilt(node, setting, settings);
-}
-STATUS_CODE _IeeeUlvoSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings)
-{
-    return NotBuilt(node, setting, settings);
-}
-STATUS_CODE _IeeeVantriSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings)
-{
-    return NotBuilt(node, setting, settings);
-}
-STATUS_CODE _IeeeDunHollowRavesk73SetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings)
-{
-    return NotBuilt(node, setting, settings);
-}
-STATUS_CODE _IeeeDulmeDisableTestBits(_ADAPTER_NODE *)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-STATUS_CODE _IeeeUlvoDisableTestBits(_ADAPTER_NODE *)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-STATUS_CODE _IeeeKestrolmMeroPhyDisableTestBits(_ADAPTER_NODE *)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-STATUS_CODE _IeeeUlvoSetPhyManage(ADAPTER_HANDLE, u32)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-
 STATUS_CODE IeeeSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings)
 {
     if (!node || !settings)
@@ -211,7 +175,15 @@ STATUS_CODE IeeeStopTest(_ADAPTER_NODE *node)
     ADAPTER_HANDLE handle = node->AdapterHandle;
     u32 module = 0;
     ModuleOf(node, &module);
-    const u16 device = node->ZelDevice.DeviceId;
+    // The adapter's own device ID: a node opened by its location has no
+    // scan record to take it from.
+    const ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    const u16 device = adapter ? adapter->DeviceId : node->ZelDevice.DeviceId;
+    // A stopped platform port must not keep sending the pattern its Ravesk
+    // block was given.
+    const u32 mac = ZelGetMacType(handle);
+    if (IsSocPlatformMac(mac))
+        dorv::ieee::RaveskBlock::OfPort(handle, mac).ClearGenerator();
     if (device == kRoles.socBackplaneDevice) {
         _IeeeKestrolmMeroPhyDisableTestBits(node);
     } else if (IsSoc40GbeDevice(device)) {
@@ -222,7 +194,7 @@ STATUS_CODE IeeeStopTest(_ADAPTER_NODE *node)
         _ZelHandleToStructurePtr(handle)->PhyInterfaceOwned = 1;
         const STATUS_CODE status = ZelWriteI2CCombined(handle, 13, 0xDEAD, address);
         ZelDelayMilliseconds(50);
-        _IeeeUlvoSetPhyManage(handle, 0);
+        _IeeeUlvoPhyDebugMode(handle, 0, 0);
         return status;
     }
     switch (module) {

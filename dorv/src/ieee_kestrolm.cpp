@@ -1,92 +1,165 @@
-// The SerDes test patterns of the 10 GbE platform port (MAC type 0x30005):
-// no MAC pattern generator, so the pattern goes into the port's Ravesk
-// block (block 1 for PCI function 1, else block 0, side-band target 0).
+// The SerDes test patterns of the system-on-chip platform ports, which have
+// no MAC pattern generator: the 10 GbE platform port (MAC type 0x30005) and
+// the 40 GbE and second 10 GbE platform ports (0x50003, 0x30006) write the
+// pattern into their Ravesk block over the side band; the 10 GbE platform's
+// backplane lane has its MeroPhy registers (side-band target 2).
 #include <iterator>
 
 #include "dorv_ieee.h"
+#include "ieee_ravesk.h"
+#include "dorv_ieee_ulvo.h"
 #include "zel_adapter.h"
 #include "zel_link_mode.h"
 
 namespace {
 
-constexpr u32 kTarget = 0, kSecondBlock = 0x4000;
-constexpr u32 kLaneControl = 0x4224, kPrepare = 0x420C, kPatternSelect = 0x4E3C, kPatternEnable = 0x4E08,
-              kGeneratorControl = 0x4E50, kPatternWords = 0x4EA8, kPrbsControlA = 0x4264, kPrbsControlB = 0x4294;
-constexpr u32 kWordCount = 11;
-constexpr u32 kLowFrequencyWords[] = {0x07C1F07C, 0x1F07C1F0, 0x7C1F07C1, 0xF07C1F07, 0xC1F07C1F};
-constexpr u32 kHighFrequencyWord = 0xAAAAAAAA;
+using namespace dorv::ieee;
 
-// The port's block and the side band; access statuses are not acted on.
-class Block {
-public:
-    Block(ADAPTER_HANDLE handle, u32 base) : handle_(handle), base_(base) {}
-    void Write(u32 reg, u32 value) { ZelWriteSideBandOxbrRegister32(handle_, base_ + reg, kTarget, value); }
-    u32 Read(u32 reg)
-    {
-        u32 value = 0;
-        ZelReadSideBandOxbrRegister32(handle_, base_ + reg, kTarget, &value);
-        return value;
-    }
-    void Change(u32 reg, u32 clear, u32 set) { Write(reg, (Read(reg) & ~clear) | set); }
+constexpr u32 kMeroPhyTarget = 2;
 
-private:
-    ADAPTER_HANDLE handle_;
-    u32 base_;
+u32 PrbsKind(u32 setting)
+{
+    return setting == 59 ? 0 : setting == 60 ? 1 : 3;
+}
+
+struct MeroPhyWrite {
+    u32 offset, value;
 };
+constexpr MeroPhyWrite kTail[] = {{0x104, 0x8F000800}, {0x10C, 0xF00003FF}};
+constexpr MeroPhyWrite kCjpat[] = {{0x100, 0xBF000000}};
+constexpr MeroPhyWrite kCrpat[] = {{0x100, 0xAF000000}};
+constexpr MeroPhyWrite kLowFrequency[] = {{0x100, 0x8F000000}, {0x110, 0x3E0F83E0}, {0x114, 0x3E0}};
+constexpr MeroPhyWrite kHighFrequency[] = {{0x100, 0x8F000000}, {0x110, 0x2AAAAAAA}, {0x114, 0x2AA}};
+constexpr MeroPhyWrite kPrbs11[] = {{0x100, 0x8F000000}, {0x10C, 0xF00000AA}, {0x10C, 0xF00300AA},
+                                    {0x10C, 0xF00310AA}, {0x10C, 0xF00330AA}, {0x10C, 0xF00370AA},
+                                    {0x10C, 0xF003F0AA}, {0x104, 0x8F000800}, {0x10C, 0xF003F0AA}};
+constexpr MeroPhyWrite kClear[] = {{0x6C, 0}, {0x10C, 0}, {0x104, 0}, {0x100, 0}, {0x104, 0xF000}, {0x104, 0}};
+
+struct MeroPhySequence {
+    u32 setting;
+    const MeroPhyWrite *writes;
+    size_t count;
+    bool tail;
+};
+constexpr MeroPhySequence kMeroPhySequences[] = {
+    {53, kCjpat, std::size(kCjpat), true},
+    {54, kCrpat, std::size(kCrpat), true},
+    {55, kLowFrequency, std::size(kLowFrequency), true},
+    {56, kHighFrequency, std::size(kHighFrequency), true},
+    {60, kPrbs11, std::size(kPrbs11), false},
+};
+
+// Writes the sequence; the first failing write's status, else 0.
+STATUS_CODE WriteAll(ADAPTER_HANDLE handle, const MeroPhyWrite *writes, size_t count, STATUS_CODE first = 0)
+{
+    for (size_t i = 0; i < count; i++) {
+        const STATUS_CODE status =
+            ZelWriteSideBandOxbrRegister32(handle, writes[i].offset, kMeroPhyTarget, writes[i].value);
+        if (first == 0)
+            first = status;
+    }
+    return first;
+}
 
 } // namespace
 
 STATUS_CODE _IeeeKestrolmRaveskSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings)
 {
+    if (!node || !settings)
+        return 1;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    DEVICE_LOCATION location = {};
-    ZelGetAdapterLocation(handle, &location);
-    Block block(handle, (location.DeviceFunction >> 5) == 1 ? kSecondBlock : 0);
+    RaveskBlock block = RaveskBlock::OfPort(handle, 0x30005);
     _IeeeUlvoSetPhyManage(handle, 0);
 
-    if (settings->LinkMode == _ZelMakeLinkMode(17, "KR 10gb Serial No Backplane AN")) {
-        block.Write(kPrepare, 0x40000400);
-        block.Change(kLaneControl, 0, 1u << 22);
-        block.Write(kPrepare, 0xC0000400);
-        block.Change(kLaneControl, 0, 1u << 22);
+    if (settings->LinkMode == ZEL_LINK_MODE(KR_10G)) {
+        block.Write(kRaveskPrepare, 0x40000400);
+        block.Change(kRaveskLaneControl, 0, 1u << 22);
+        block.Write(kRaveskPrepare, 0xC0000400);
+        block.Change(kRaveskLaneControl, 0, 1u << 22);
     }
-    block.Change(kPatternSelect, 0x7F, 0);
-    block.Change(kPatternEnable, 1u << 24, 0);
-    block.Change(kGeneratorControl, 1u << 8 | 1u << 4 | 1u << 2, 0);
-    for (u32 word = 0; word < kWordCount; word++)
-        block.Write(kPatternWords + 4 * word, 0);
-
+    block.ClearGenerator();
     switch (setting) {
     case 55:
-        block.Change(kGeneratorControl, 0, 1u << 13 | 1u << 11);
-        for (u32 word = 0; word < std::size(kLowFrequencyWords); word++)
-            block.Write(kPatternWords + 4 * word, kLowFrequencyWords[word]);
-        block.Change(kGeneratorControl, 0, 1u << 8);
-        break;
     case 56:
-        block.Change(kGeneratorControl, 0, 1u << 11);
-        block.Write(kPatternWords, kHighFrequencyWord);
-        block.Change(kGeneratorControl, 0, 1u << 8);
+        block.FrequencyPattern(setting);
         break;
     case 57:
-        block.Write(kPatternEnable, 0);
-        block.Write(kPatternSelect, 0);
-        block.Change(kPatternSelect, 0, 1u << 3);
-        block.Change(kPatternEnable, 0, 1u << 24);
+        block.Write(kRaveskPatternEnable, 0);
+        block.Write(kRaveskPatternSelect, 0);
+        block.Change(kRaveskPatternSelect, 0, 1u << 3);
+        block.Change(kRaveskPatternEnable, 0, 1u << 24);
         break;
     case 59:
     case 60:
-    case 62: {
-        const u32 kind = setting == 59 ? 0 : setting == 60 ? 1 : 3;
-        block.Change(kPrbsControlA, 0, 1u << 8);
-        block.Write(kPrbsControlB, 0x00120100);
-        block.Change(kGeneratorControl, 7, kind);
-        block.Change(kGeneratorControl, 0, 1u << 4);
+    case 62:
+        block.Change(kRaveskPrbsControlA, 0, 1u << 8);
+        block.Write(kRaveskPrbsControlB, 0x00120100);
+        block.Change(kRaveskGeneratorControl, 7, PrbsKind(setting));
+        block.Change(kRaveskGeneratorControl, 0, 1u << 4);
         break;
-    }
     default:
         break;
     }
-    block.Change(kLaneControl, 0, 1u << 21);
-    return 0;
+    block.Change(kRaveskLaneControl, 0, 1u << 21);
+    return block.status();
+}
+
+STATUS_CODE _IeeeDunHollowRavesk73SetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings)
+{
+    if (!node || !settings)
+        return 1;
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    RaveskBlock block = RaveskBlock::OfPort(handle, ZelGetMacType(handle));
+    _IeeeUlvoPhyDebugMode(handle, 1, 0);
+    block.Write(kRaveskPrepare, 0x40048400);
+    block.Change(kRaveskLaneControl, 0, 1u << 22);
+    block.ClearGenerator();
+    switch (setting) {
+    case 55:
+    case 56:
+        block.FrequencyPattern(setting);
+        break;
+    case 57:
+        block.Change(kRaveskPatternEnable, 1u << 24, 0);
+        block.Write(kRaveskPatternSelect, 8);
+        block.Change(kRaveskPatternEnable, 0, 1u << 24);
+        break;
+    case 59:
+    case 60:
+    case 62:
+        if (setting != 59)
+            block.Change(kRaveskGeneratorControl, 7, 0);
+        block.Change(kRaveskGeneratorControl, 7, PrbsKind(setting));
+        block.Change(kRaveskGeneratorControl, 0, 1u << 4);
+        block.Change(kRaveskPatternEnable, 1u << 24, 0);
+        break;
+    default:
+        break;
+    }
+    _IeeeUlvoPhyDebugMode(handle, 1, 0);
+    return block.status();
+}
+
+STATUS_CODE _IeeeKestrolmMeroPhySetupTest(ADAPTER_HANDLE *handle_cell, u32 setting)
+{
+    if (!handle_cell)
+        return 1;
+    const ADAPTER_HANDLE handle = *handle_cell;
+    const MeroPhyWrite start[] = {{0x6C, 1}};
+    STATUS_CODE status = WriteAll(handle, start, 1);
+    for (const MeroPhySequence &sequence : kMeroPhySequences) {
+        if (sequence.setting != setting)
+            continue;
+        status = WriteAll(handle, sequence.writes, sequence.count, status);
+        if (sequence.tail)
+            status = WriteAll(handle, kTail, std::size(kTail), status);
+    }
+    return status;
+}
+
+STATUS_CODE _IeeeKestrolmMeroPhyDisableTestBits(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return 1;
+    return WriteAll(node->AdapterHandle, kClear, std::size(kClear));
 }

@@ -7,27 +7,27 @@
 namespace {
 
 template <STATUS_CODE (*F)(_ADAPTER_NODE *, u32 *, _DORV_CABLE_QUALITY_RESULT *)>
-STATUS_CODE QualitySlot(_ADAPTER_NODE *node, void *quality, void *result)
-{
-    return F(node, static_cast<u32 *>(quality), static_cast<_DORV_CABLE_QUALITY_RESULT *>(result));
-}
+constexpr DorvGetCableQualitySlot QualitySlot = DorvCableQualitySlot<F>;
 
-STATUS_CODE TdrSlot(_ADAPTER_NODE *node, char *message, _DORV_EVENT *)
+template <STATUS_CODE (*F)(_ADAPTER_NODE *, char *)> STATUS_CODE TdrSlot(_ADAPTER_NODE *node, char *message, _DORV_EVENT *)
 {
-    return _DorvKzq6xTdrTest(node, message);
+    return F(node, message);
 }
 
 struct PhyRow {
     u32 first, last; // PHY types
     DorvGetCableQualitySlot quality;
+    DorvTdrTestSlot tdr;
 };
 
-// Step 3 of the rule: by PHY type, each with the common TDR test.
+// Step 3 of the rule: by PHY type, each with the common TDR test but the
+// fast-Ethernet PHY, which has its own.
 const PhyRow kByPhyType[] = {
-    {5, 5, QualitySlot<_DorvKzq6x88EC022GetCableQuality>},
-    {8, 8, QualitySlot<_DorvYorskGetCableQuality>},
-    {9, 9, QualitySlot<_DorvEkwSkarnGetCableQuality>},
-    {10, 13, QualitySlot<_DorvEkwLodricGetCableQuality>},
+    {5, 5, QualitySlot<_DorvKzq6x88EC022GetCableQuality>, TdrSlot<_DorvKzq6xTdrTest>},
+    {7, 7, QualitySlot<_DorvFEGetCableQuality>, TdrSlot<_DorvFETdrTest>},
+    {8, 8, QualitySlot<_DorvYorskGetCableQuality>, TdrSlot<_DorvKzq6xTdrTest>},
+    {9, 9, QualitySlot<_DorvEkwSkarnGetCableQuality>, TdrSlot<_DorvKzq6xTdrTest>},
+    {10, 13, QualitySlot<_DorvEkwLodricGetCableQuality>, TdrSlot<_DorvKzq6xTdrTest>},
 };
 
 } // namespace
@@ -39,22 +39,20 @@ void _DorvKzq6xInstallCableRoutines(_ADAPTER_NODE *node, u32 mac_type, u32 phy_t
     _DORV_TEST_TABLE &table = node->TestTable;
     if (phy_type == 4 || phy_type == 6) {
         table.GetCableQuality = QualitySlot<_DorvKzq6xOdrinGetCableQuality>;
-        table.TdrTest = TdrSlot;
+        table.TdrTest = TdrSlot<_DorvKzq6xTdrTest>;
     } else if (mac_type == 7 || mac_type == 8 || mac_type == 30) {
         table.GetCableQuality = QualitySlot<_DorvKzq6xM88GetCableQuality>;
         table.TdrTest = _DorvKZQ60TdrTest;
     } else {
-        // PHY type 7, the fast-Ethernet PHY, has routines of its own that
-        // come with the fast-Ethernet cable code; until then it gets none.
         for (const PhyRow &row : kByPhyType) {
             if (phy_type >= row.first && phy_type <= row.last) {
                 table.GetCableQuality = row.quality;
-                table.TdrTest = TdrSlot;
+                table.TdrTest = row.tdr;
             }
         }
     }
     if (mac_type >= 67) {
         table.GetCableQuality = QualitySlot<_DorvKzq6xM88GetCableQuality>;
-        table.TdrTest = TdrSlot;
+        table.TdrTest = TdrSlot<_DorvKzq6xTdrTest>;
     }
 }

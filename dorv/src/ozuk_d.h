@@ -1,7 +1,8 @@
 /* The 100-gigabit family's operations of the test table: the filler and its
  * supported-test list, node set-up, default link settings and statistics,
  * time to link, the responder, the loopback loop with the MAC and external
- * loopback tests, the register test and the NVM checksum test. */
+ * loopback tests, the register test, the NVM checksum test and the MSI
+ * test. */
 #ifndef DORV_OZUK_D_H
 #define DORV_OZUK_D_H
 
@@ -42,5 +43,8 @@ STATUS_CODE _DorvOzukTestExternalLoopback(_ADAPTER_NODE *node, void *counts, cha
 
 STATUS_CODE _DorvOzukTestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_register_tested, _DORV_EVENT *stop);
 STATUS_CODE _DorvOzukTestEeprom(_ADAPTER_NODE *node);
+/* The MSI test: 0, or 0xC86B8002 (no MSI page, or the registers do not show
+ * the software interrupt as they should). */
+STATUS_CODE _DorvOzukTestAdapterInterrupt(_ADAPTER_NODE *node);
 
 #endif

@@ -63,11 +63,11 @@ const OzukSlotRow kOzukSlots[] = {
     ROW(TestMacLoopback, _DorvOzukTestMacLoopback),
     ROW(ExternalLoopbackTest, _DorvOzukTestExternalLoopback),
     ROW(TestWakeUpFilters, _DorvGenericTestWakeUpFilters),
+    ROW(TestAdapterInterrupt, _DorvOzukTestAdapterInterrupt),
 };
 #undef ROW
 
-// Tests whose slot may still be empty (the interrupt test is not here yet):
-// while it is, the id stays off the list.
+// Tests listed only while their slot is filled.
 const dorv::family::IdSlot kOzukIdSlots[] = {{4, DORV_SLOT_TestAdapterInterrupt}};
 
 OZUK_TXRX_STATE *TotalsOf(_ADAPTER_NODE *node)

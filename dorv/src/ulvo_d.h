@@ -144,6 +144,25 @@ STATUS_CODE _DorvUlvoTestAdapterInterrupt(_ADAPTER_NODE *node);
 STATUS_CODE _DorvUlvoTestAdapterMsiXInterrupts(_ADAPTER_NODE *node);
 STATUS_CODE _DorvUlvoQsmTemperatureThresholdTest(_ADAPTER_NODE *node);
 
+/* ---- Port VLAN ---- */
+/* 4096 packets in switch loopback, each under one filtered VLAN id that it
+ * must come back tagged with; at ids 50, 100, ... a packet under the next
+ * port tag must not come back. 0, a receive status, 0x486B7020, 0xC86B7022,
+ * 0xC86B7024 or 0xC86B7012. */
+STATUS_CODE _DorvUlvoTestPortVlan(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
+                                  _DORV_EVENT *stop);
+
+/* ---- Virtual functions ---- */
+/* The IOV test: a ten-byte message from VF 0 to the PF and back; 0 or
+ * 0xC86B8031. The VF is closed again on every path. */
+STATUS_CODE _DorvUlvoTestIov(_ADAPTER_NODE *node, _DORV_EVENT *stop);
+STATUS_CODE _DorvUlvoTestIovMailbox(_ADAPTER_NODE *node);
+/* Eight frames from VF 1's transmit queue to VF 2's receive queue in MAC
+ * loopback: 0, 0xC86B8031 or 0xC86B7014; both VFs closed on every path. */
+STATUS_CODE _DorvUlvoTestVfToVfCommunication(_ADAPTER_NODE *node, _DORV_EVENT *stop);
+/* Not offered by this family: 0xC86A0003. */
+STATUS_CODE _DorvUlvoTestVfToPfCommunication(_ADAPTER_NODE *node, _DORV_EVENT *stop);
+
 /* ---- Filter set-ups of the generic VMDq and tunnel tests ---- */
 /* Enable 1: ten MAC/VLAN filters (the counts written back); otherwise the
  * `address_count` filters removed. 0 or 0xC86B7024. */

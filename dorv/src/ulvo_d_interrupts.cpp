@@ -4,8 +4,10 @@
 // the MSI-X test, which exercises the vectors but always reports that the
 // feature is not supported.
 #include <algorithm>
+#include <cstdio>
 
 #include "dorv_internal.h"
+#include "dorv_msi_software.h"
 #include "dorv_register_tests.h"
 #include "ulvo_d.h"
 #include "zel_debug.h"
@@ -43,28 +45,7 @@ void FreeInterruptPages(_ADAPTER_NODE *node)
     _DorvFreeInterruptResources(node);
 }
 
-// The three configuration dwords after the MSI capability's header.
-struct MsiMessage {
-    _ADAPTER_NODE *node;
-    u32 saved[3] = {};
-    u32 Dword(u32 i) const { return node->MsiCapabilityOffset / 4 + 1 + i; }
-    void Program()
-    {
-        for (u32 i = 0; i < 3; i++)
-            ZelReadPciConfig32(node->DeviceLocation, Dword(i), &saved[i]);
-        const u64 address = node->MsiDmaPagePhysical;
-        ZelWritePciConfig32(node->DeviceLocation, Dword(0), (u32)address);
-        ZelWritePciConfig32(node->DeviceLocation, Dword(1), (u32)(address >> 32));
-        ZelWritePciConfig32(node->DeviceLocation, Dword(2), kMessageData);
-    }
-    void Restore()
-    {
-        for (u32 i = 0; i < 3; i++)
-            ZelWritePciConfig32(node->DeviceLocation, Dword(i), saved[i]);
-    }
-};
-
-const char *MsiFailure(ADAPTER_HANDLE handle)
+const char *MsiFailureText(ADAPTER_HANDLE handle)
 {
     Write(handle, kDynamicControl0, 1);
     Write(handle, kCauseEnable, 0);
@@ -84,6 +65,14 @@ const char *MsiFailure(ADAPTER_HANDLE handle)
     return nullptr;
 }
 
+bool MsiProbe(ADAPTER_HANDLE handle, char *failure)
+{
+    const char *text = MsiFailureText(handle);
+    if (text)
+        snprintf(failure, DORV_MSI_FAILURE_BYTES, "%s", text);
+    return text == nullptr;
+}
+
 } // namespace
 
 STATUS_CODE _DorvUlvoTestAdapterInterrupt(_ADAPTER_NODE *node)
@@ -91,30 +80,7 @@ STATUS_CODE _DorvUlvoTestAdapterInterrupt(_ADAPTER_NODE *node)
     if (!node)
         return ZEL_INVALID_PARAMETER;
     ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
-    ADAPTER_HANDLE handle = node->AdapterHandle;
-    Read(handle, kCause);
-    ZelMaskedDebugPrint(kTestMask, "Resetting Adapter to put into known state.\n");
-    ZelResetAdapter(handle);
-    DorvSetExtendedInterruptCapabilities(node);
-    STATUS_CODE status = DORV_INTERRUPT_TEST_FAILED;
-    if (!node->MsiDmaPage) {
-        ZelMaskedDebugPrint(kTestMask, "MSI test is unsupported.\n");
-    } else {
-        u32 msi_saved = 0, msix_saved = 0;
-        _DorvGenericSetMsiTypeInterrupts(node, 1, 1, &msi_saved, &msix_saved);
-        MsiMessage message{node};
-        message.Program();
-        const char *failure = MsiFailure(handle);
-        if (failure)
-            ZelMaskedDebugPrint(kErrorMask, "%s", failure);
-        else
-            status = ZEL_SUCCESS;
-        _DorvGenericSetMsiTypeInterrupts(node, 1, 0, &msi_saved, &msix_saved);
-        message.Restore();
-    }
-    FreeInterruptPages(node);
-    ZelStopAdapter(handle);
-    return status;
+    return _DorvRunSoftwareMsiTest(node, kCause, MsiProbe);
 }
 
 STATUS_CODE _DorvUlvoTestAdapterMsiXInterrupts(_ADAPTER_NODE *node)

@@ -15,6 +15,7 @@
 #include "dorv_steering_tests.h"
 #include "dorv_timesync_tests.h"
 #include "dorv_traffic.h"
+#include "dorv_cable.h"
 #include "ulvo_d.h"
 #include "../../zel/adapters/module5/ulvo_adapter.h"
 #include "zel_pci.h"
@@ -106,7 +107,7 @@ const SlotRow kSlots[] = {
     ROW(TestSctpTxCrcOffload, Op(_DorvGenericTestSctpTxCrcOffload), Always),
     ROW(TestSctpRxCrcOffload, Op(_DorvGenericTestSctpRxCrcOffload), Always),
     ROW(TestVlan, Op(_DorvGenericTestVlan), Always),
-    ROW(TestPortVlan, nullptr, Always),
+    ROW(TestPortVlan, Op(_DorvUlvoTestPortVlan), Always),
     ROW(TestFcoeTxRxFeatures, Op(_DorvGenericTestFcoeTxRxFeatures), Always),
     ROW(TestTimesyncMasterMode, Op(_DorvGenericTestTimesyncMasterMode), Always),
     ROW(TestTimesyncSlaveMode, Op(_DorvGenericTestTimesyncSlaveMode), Always),
@@ -124,8 +125,8 @@ const SlotRow kSlots[] = {
     ROW(TestVxlanOffload, Op(_DorvGenericTestVxlanOffload), Always),
     ROW(ConfigureFiltersForTunneledPackets, Op(_DorvUlvoConfigureFiltersForTunneledPackets), Always),
     ROW(CleanUpFiltersForTunneledPackets, Op(_DorvUlvoCleeanUpFiltersForTunneledPackets), Always),
-    ROW(TestIov, nullptr, Always),
-    ROW(GetCableQuality, nullptr, BaseT),
+    ROW(TestIov, Op(_DorvUlvoTestIov), Always),
+    ROW(GetCableQuality, Op(DorvCableQualitySlot<_DorvUlvoGetCableQualityAq>), BaseT),
     ROW(AdapterSpecificInit, Op(_DorvUlvoAdapterSpecificInit), Always),
     ROW(Loopback, Op(_DorvUlvoLoopback), Always),
     ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceiveSamePacket), Always),

@@ -19,7 +19,7 @@ u16 PhyEepromModel::Read(u32 reg)
 {
     switch (reg) {
     case 0x0000:
-        return kIdentity;
+        return identity_;
     case kVersion:
         return version_;
     case kStatus: {

@@ -28,6 +28,8 @@ public:
 
     std::vector<u8> &bytes() { return bytes_; }
     void SetVersion(u16 version) { version_ = version; }
+    // The identity register 0x0000 answers this instead of 0x03E5.
+    void SetIdentity(u16 identity) { identity_ = identity; }
     // The status read (1 = the first) at which a command shows done.
     void SetDoneAtRead(u32 read) { done_at_read_ = read == 0 ? 1 : read; }
     void SetStuck(bool stuck) { stuck_ = stuck; }
@@ -45,6 +47,7 @@ private:
     std::vector<u8> bytes_;
     std::map<u32, u16> registers_;
     u16 version_ = 0;
+    u16 identity_ = kIdentity;
     u32 done_at_read_ = 1;
     bool stuck_ = false;
     u32 stuck_after_writes_ = 0xFFFFFFFFu;

@@ -62,6 +62,8 @@ bool FlashStore::OpenImage(const std::string &path, u64 size, std::string *error
 
 void FlashStore::WriteThrough(u64 offset, u64 length)
 {
+    if (listener_ && offset < bytes_.size())
+        listener_(offset, length);
     if (fd_ < 0 || offset >= bytes_.size())
         return;
     if (length > bytes_.size() - offset)

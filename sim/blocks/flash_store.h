@@ -7,7 +7,9 @@
 #ifndef ZKT_SIM_FLASH_STORE_H
 #define ZKT_SIM_FLASH_STORE_H
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zel_types.h"
@@ -41,6 +43,9 @@ public:
     void ErasePart(u64 offset, u64 length, u32 per_mille);
     // A byte as a test wants it, whatever programming allows.
     void Poke(u64 offset, u8 value);
+    // Told of every range that programming, erasing or a poke changed (a
+    // controller that keeps a copy of part of the cells follows them).
+    void SetChangeListener(std::function<void(u64 offset, u64 length)> listener) { listener_ = std::move(listener); }
 
 private:
     void WriteThrough(u64 offset, u64 length);
@@ -48,6 +53,7 @@ private:
     std::vector<u8> bytes_;
     std::string path_;
     int fd_ = -1;
+    std::function<void(u64, u64)> listener_;
 };
 
 } // namespace zkt::sim

@@ -74,6 +74,13 @@ void OndelPcieCore::ReportTo(SimFunction *function)
 {
     if (!function)
         return;
+    // The device's Link Capabilities fields in 0x304C: speeds, widths and exit
+    // latencies from the function's capability; the ASPM support stays the core's.
+    if (const u8 cap = function->config().FindCapability(kCapPciExpress)) {
+        constexpr u32 kMirrored = 0x3F3FFu; // bits 17:12 and 9:0
+        const u32 caps = function->config().Get(cap + 0x0C, 4);
+        Poke(0, kAspmSupport, (Peek(0, kAspmSupport) & ~kMirrored) | (caps & kMirrored));
+    }
     SetLinkSink([function](u32 speed, u32 width, bool training) {
         const u8 cap = function->config().FindCapability(kCapPciExpress);
         if (!cap)

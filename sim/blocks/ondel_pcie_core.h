@@ -2,8 +2,8 @@
 // the second PCIe-LTSSM family) as its LCB register space shows it: the link state with the LTSSM position (0x7068: bit 0 up,
 // 12:5 link number, 27:24 sub-state, 31:28 main state), width control
 // (0x70B8: bit 7 override, 6:1 width, bit 0 apply), speed control (0x7160:
-// 19:16 target, bit 20 retrain, 29:28 limit), ASPM (0x304C support, 0x3050
-// control) and the LTSSM logger (0x7100 control and start trigger, 0x7108
+// 19:16 target, bit 20 retrain, 29:28 limit), ASPM (0x304C the device's Link
+// Capabilities with its ASPM support, 0x3050 control) and the LTSSM logger (0x7100 control and start trigger, 0x7108
 // stop trigger, 0x7110 record index and start-active bit, 0x7118 the
 // selected one of 32 record slots, 0xFFFFFFFF when empty), and the error
 // latches 0x71EC (framing), 0x7180 (LTSSM) and 0x7174 (elastic buffer),
@@ -61,7 +61,8 @@ public:
     // Told the link's current speed code, width and training flag.
     void SetLinkSink(std::function<void(u32 speed, u32 width, bool training)> sink);
     // The function's PCI Express Link Status (speed, width, training) follows
-    // the link.
+    // the link; 0x304C takes the speed, width and exit-latency fields of its
+    // Link Capabilities.
     void ReportTo(SimFunction *function);
 
     // The window's accesses.

@@ -115,6 +115,8 @@ void BrenmoorDatapath::Transmit(u32 queue)
                 assembling_.clear();
                 if (q1 & 0x80)
                     InsertVlanTag(frame, (u16)(q1 >> 48));
+                if (tagger_)
+                    tagger_(frame);
                 TxOffload offload;
                 offload.ip_checksum = (q1 & 0x600) == 0x600;
                 offload.l4_checksum = (q1 & 0x3000) != 0; // TCP, SCTP (its CRC) or UDP
@@ -140,7 +142,7 @@ void BrenmoorDatapath::Transmit(u32 queue)
                         continue;
                     if (damage_.count(number) && !out.empty())
                         out.back() ^= 0xFF;
-                    if ((loopback_ && loopback_()) || cable_ == "loopback") {
+                    if ((loopback_ && loopback_()) || (cable_ == "loopback" && (!plug_ || plug_()))) {
                         Deliver(out);
                     } else if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {
                         depth_++;
@@ -315,10 +317,11 @@ bool BrenmoorDatapath::DeliverTo(u32 q, const Frame &frame)
     const u32 stride = context.wide ? 32 : 16;
     const u64 at = context.ring + (u64)head * stride;
     const u64 buffer = Load64(memory_, at);
-    // A VLAN tag is taken out of the frame into the write-back.
+    // A VLAN tag is taken out of the frame into the write-back, unless the
+    // VSI keeps it.
     Frame data = frame;
     u16 tag = 0;
-    const bool tagged = StripVlanTag(data, &tag);
+    const bool tagged = !(keep_tag_ && keep_tag_()) && StripVlanTag(data, &tag);
     memory_->Write(buffer, data.data(), data.size());
     std::vector<u8> write_back(stride, 0);
     u64 q0 = tagged ? (u64)tag << 16 : 0;

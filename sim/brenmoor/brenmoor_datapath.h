@@ -53,8 +53,16 @@ public:
         PlugCable(this, name);
     }
     void FromCable(const Frame &frame, u8) override { Deliver(frame); }
+    // Whether the loopback plug carries frames back at the port's speed.
+    void SetPlug(std::function<bool()> carries) { plug_ = std::move(carries); }
     // Whether the VSI takes a frame (its filters and promiscuous modes).
     void SetAcceptance(std::function<bool(const Frame &)> accept) { accept_ = std::move(accept); }
+    // Given every frame the port's queues send before its offloads (the
+    // VSI's port VLAN tag).
+    void SetTransmitTagger(std::function<void(Frame &)> tagger) { tagger_ = std::move(tagger); }
+    // True while received frames keep their VLAN tag (else it goes into the
+    // write-back).
+    void SetTagKeeping(std::function<bool()> keep) { keep_tag_ = std::move(keep); }
     // Told how many frames one pass over a transmit ring sent.
     void SetBurstSink(std::function<void(u32 frames)> sink) { burst_ = std::move(sink); }
     // Told of every frame sent and every frame received (timestamps).
@@ -95,6 +103,8 @@ private:
     BrenmoorHmc *hmc_ = nullptr;
     BrenmoorQueues *queues_ = nullptr;
     std::function<bool()> loopback_;
+    std::function<void(Frame &)> tagger_;
+    std::function<bool()> keep_tag_;
     std::function<bool(const Frame &)> accept_;
     std::function<int(const Frame &)> steer_;
     std::function<void(bool, const Frame &)> stamp_;
@@ -111,6 +121,7 @@ private:
     u32 received_ = 0, dropped_ = 0;
     PcapWriter pcap_;
     std::string cable_;
+    std::function<bool()> plug_;
     int depth_ = 0; // frames handed along cables, against loops
 };
 

@@ -107,9 +107,17 @@ BrenmoorI2cPorts::BrenmoorI2cPorts()
 bool BrenmoorI2cPorts::Configure(const std::string &key, const std::string &value, std::string *error,
                                  bool *handled)
 {
-    *handled = key == "i2c-port-trace";
+    *handled = key == "i2c-port-trace" || key == "i2c-retimer-address";
     if (!*handled)
         return false;
+    if (key == "i2c-retimer-address") {
+        unsigned long device = 0;
+        if (!ParseSettingNumber(value, 0xFE, &device) || (device & 1))
+            return RefuseSetting(error, "i2c-retimer-address is an even device byte");
+        for (Port &port : ports_)
+            port.retimer->SetAddress((u8)(device >> 1));
+        return true;
+    }
     if (!OpenTrace(0, value))
         return RefuseSetting(error, "i2c-port-trace: the file cannot be written");
     return true;
@@ -140,6 +148,7 @@ void BrenmoorI2cPorts::Install(RegisterFile *registers, VirtualClock *clock)
     registers->OnWrite(kSideBandData, [this](u64, u32, u32 after) {
         const u32 command = registers_->Peek(kSideBandCommand);
         side_band_registers_[command & 0x7001FFFFu] = after;
+        side_band_writes_.push_back({command & 0x7001FFFFu, after});
         side_band_busy_left_ = side_band_busy_;
     });
 }

@@ -18,6 +18,7 @@
 //
 // Settings:
 //   i2c-port-trace  a VCD file of the lines of port 0's I2C parameters register
+//   i2c-retimer-address  the retimers' device byte (0xA0)
 #ifndef ZKT_SIM_BRENMOOR_I2C_PORTS_H
 #define ZKT_SIM_BRENMOOR_I2C_PORTS_H
 
@@ -25,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/blocks/ext_phy_eeprom.h"
@@ -38,6 +40,8 @@ namespace zkt::sim {
 class RetimerI2cSlave : public I2cSlave {
 public:
     explicit RetimerI2cSlave(u8 address) : address_(address) {}
+    // The 7-bit bus address it answers.
+    void SetAddress(u8 address) { address_ = address; }
 
     static u8 SumAdd(u8 a, u8 b)
     {
@@ -98,7 +102,7 @@ private:
 
 class BrenmoorI2cPorts {
 public:
-    static constexpr const char *kSettings[] = {"i2c-port-trace"};
+    static constexpr const char *kSettings[] = {"i2c-port-trace", "i2c-retimer-address"};
     static constexpr u32 kParameters = 0x881AC, kCommand = 0x881E0, kFlush = 0xB612C, kSideBandCommand = 0xBE708,
                          kSideBandData = 0xBE70C;
     static constexpr unsigned kPorts = 4;
@@ -119,6 +123,9 @@ public:
     void SetSideBandError(bool error) { side_band_error_ = error; }
     // The side-band registers by destination and address.
     std::map<u32, u32> &side_band() { return side_band_registers_; }
+    // The side-band writes so far, in order: (destination and address as
+    // the map's key, value).
+    const std::vector<std::pair<u32, u32>> &side_band_writes() const { return side_band_writes_; }
     unsigned engine_commands(unsigned port) const { return ports_[port].commands; }
 
 private:
@@ -137,6 +144,7 @@ private:
     std::array<Port, kPorts> ports_;
     RegisterFile *registers_ = nullptr;
     std::map<u32, u32> side_band_registers_;
+    std::vector<std::pair<u32, u32>> side_band_writes_;
     unsigned side_band_busy_ = 0, side_band_busy_left_ = 0;
     bool side_band_error_ = false;
 };

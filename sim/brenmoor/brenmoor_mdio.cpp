@@ -37,7 +37,16 @@ u16 BrenmoorMdio::Read(u8 device, u16 reg) const
     if (halvik_)
         return halvik_->Read(device, reg);
     auto it = registers_.find(StorageKey(device, reg));
-    return it == registers_.end() ? 0 : it->second;
+    const u16 stored = it == registers_.end() ? 0 : it->second;
+    if (u16 value = 0; tdr_ && tdr_->Read(TdrKind(), device, reg, stored, &value))
+        return value;
+    return stored;
+}
+
+CopperPhyTdr::Kind BrenmoorMdio::TdrKind() const
+{
+    // The BASE-T and Nerida PHYs of plain storage have the Nerida TDR.
+    return storage == Storage::kPlain ? CopperPhyTdr::Kind::kNone : CopperPhyTdr::Kind::kNerida;
 }
 
 void BrenmoorMdio::Write(u8 device, u16 reg, u16 value)
@@ -51,8 +60,15 @@ void BrenmoorMdio::Write(u8 device, u16 reg, u16 value)
     } else if (storage == Storage::kNerida && device == 30 && reg == 0 && (value & 0x8000)) {
         nerida_resets_++;
         registers_[Key(device, reg)] = value & 0x7FFF;
+    } else if (storage == Storage::kNerida && device == ExternalPhyFlash::kNvrDevice &&
+               reg == ExternalPhyFlash::kNvrControl) {
+        // A PHY without a flash behind it still ends its NVR commands (the
+        // data registers keep reading 0).
+        registers_[Key(device, reg)] = value & (u16)~ExternalPhyFlash::kStart;
     } else {
         registers_[StorageKey(device, reg)] = value;
+        if (tdr_)
+            tdr_->Write(TdrKind(), device, reg, value);
     }
 }
 
@@ -63,7 +79,7 @@ void BrenmoorMdio::BaseTExternalLoopback(bool on)
     value = on ? (u16)(value | bit) : (u16)(value & ~bit);
 }
 
-bool BrenmoorMdio::LoopbackOn() const
+u32 BrenmoorMdio::LoopbackModes() const
 {
     auto stored = [this](u32 key) {
         const auto it = registers_.find(key);
@@ -78,11 +94,19 @@ bool BrenmoorMdio::LoopbackOn() const
             return halvik_->Peek(device, reg);
         return stored(Key(device, reg));
     };
+    constexpr u32 kPhyMode = 1u << 2, kExternalMode = 1u << 4, kPcsMode = 1u << 7;
     if (phy == Phy::kNone)
-        return false;
+        return 0;
+    u32 modes = 0;
     if (storage == Storage::kBaseT && (stored(Key(1, 18) | 6u << 24) & 0x8))
-        return true;
-    return (peek(1, 0) & 0x0001) || (peek(3, 0) & 0x4000) || (peek(4, 0xC444) & 0x0800) || (peek(1, 0xE400) & 0x8000);
+        modes |= kExternalMode;
+    if ((peek(1, 0) & 0x0001) || (peek(4, 0xC444) & 0x0800))
+        modes |= kPhyMode;
+    if (peek(3, 0) & 0x4000)
+        modes |= kPcsMode;
+    if (peek(1, 0xE400) & 0x8000)
+        modes |= kExternalMode;
+    return modes;
 }
 
 void BrenmoorMdio::MountLdrv()
@@ -118,6 +142,10 @@ void BrenmoorMdio::Frame(u32 which, u32 command)
         return;
     frames_++;
     frame_log_.push_back({which, command, file_->Peek(kData + 4 * which)});
+    if (NeridaFlashFrame(which, command)) {
+        FinishFrame(which);
+        return;
+    }
     const u8 target = (u8)((command >> 16) & 0x1F), address = (u8)((command >> 21) & 0x1F);
     const bool clause45 = command & 0x80000000u;
     const u32 op = (command >> 26) & 0x3;
@@ -137,6 +165,11 @@ void BrenmoorMdio::Frame(u32 which, u32 command)
         else if (op == 2)
             file_->Poke(kData + 4 * which, (data & 0xFFFF) | (u32)(present ? Read(0, target) : 0xFFFF) << 16);
     }
+    FinishFrame(which);
+}
+
+void BrenmoorMdio::FinishFrame(u32 which)
+{
     if (never_ready_)
         return;
     const u32 reg = kCommand + 4 * which;
@@ -145,6 +178,46 @@ void BrenmoorMdio::Frame(u32 which, u32 command)
         clock_->ScheduleAfter(frame_ns, done);
     else
         done();
+}
+
+void BrenmoorMdio::MountNeridaFlash(u8 address)
+{
+    nerida_flash_ = std::make_unique<ExternalPhyFlash>();
+    nerida_flash_->SetClock(clock_);
+    // A 512 KiB part keeps whole-image transfers short.
+    SpiFlashConfig config;
+    config.capacity = 0x13;
+    config.size = 0x80000;
+    nerida_flash_->Configure(config, false);
+    nerida_flash_address_ = address;
+}
+
+// Clause-45 frames at the flash's PHY address reach the flash's PHY (only its
+// NVR registers when the address is the storage PHY's own as well); every
+// other frame goes to the PHY as before.
+bool BrenmoorMdio::NeridaFlashFrame(u32 which, u32 command)
+{
+    const u8 target = (u8)((command >> 16) & 0x1F), address = (u8)((command >> 21) & 0x1F);
+    if (!nerida_flash_ || which != interface || address != nerida_flash_address_ || !(command & 0x80000000u))
+        return false;
+    const u32 op = (command >> 26) & 0x3;
+    const bool shared = address == phy_address;
+    if (op == 0) {
+        flash_address_[target] = (u16)command;
+        return !shared;
+    }
+    const u16 reg = flash_address_[target];
+    const bool nvr = target == ExternalPhyFlash::kNvrDevice &&
+                     ((reg >= ExternalPhyFlash::kNvrControl && reg <= ExternalPhyFlash::kNvrDataLow) ||
+                      reg == ExternalPhyFlash::kNvrConfig);
+    if (shared && !nvr)
+        return false;
+    const u32 data = file_->Peek(kData + 4 * which);
+    if (op == 1)
+        nerida_flash_->Write(target, reg, (u16)data);
+    else if (op == 3)
+        file_->Poke(kData + 4 * which, (data & 0xFFFF) | (u32)nerida_flash_->Read(target, reg) << 16);
+    return true;
 }
 
 } // namespace zkt::sim

@@ -7,8 +7,9 @@
 // a simulated Quillon PHY (osml, qlln, and qsm with its counter banks and
 // sensor), the LDRV PHY, the Halvik PHY; plain storage may be a BASE-T
 // PHY (page 6 of register 18 selected by register 22) or a Nerida PHY (30.0000
-// bit 15, the soft reset, clears at once and is counted); reads of an absent
-// PHY give 0xFFFF.
+// bit 15, the soft reset, clears at once and is counted), both with the
+// Nerida TDR registers when a cable is attached; reads of an absent PHY give
+// 0xFFFF.
 #ifndef ZKT_SIM_BRENMOOR_MDIO_H
 #define ZKT_SIM_BRENMOOR_MDIO_H
 
@@ -16,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "sim/blocks/copper_phy_tdr.h"
+#include "sim/blocks/ext_phy_flash.h"
 #include "sim/blocks/register_file.h"
 #include "sim/halvik/halvik_phy.h"
 #include "sim/ldrv/ldrv_phy_model.h"
@@ -69,7 +72,10 @@ public:
     // Whether a loopback inside the PHY is on, read without side effects:
     // PMA (1.0000 bit 0), PCS (3.0000 bit 14), the LDRV PHY loopback, an
     // external loopback (1.E400 bit 15, or the BASE-T page-6 bit).
-    bool LoopbackOn() const;
+    bool LoopbackOn() const { return LoopbackModes() != 0; }
+    // The loopbacks on, by the bit of their test-side mode number (1 << 2
+    // PMA or PHY, 1 << 4 external, 1 << 7 PCS).
+    u32 LoopbackModes() const;
 
     // Puts a simulated Quillon PHY behind the master (clause 45), answering
     // 1.0002/1.0003 with the identifier given; null when none is mounted.
@@ -85,6 +91,13 @@ public:
     void BaseTExternalLoopback(bool on);
     // Soft resets a Nerida PHY took.
     u32 nerida_resets() const { return nerida_resets_; }
+    // The TDR registers of the plain-storage BASE-T and Nerida PHYs
+    // (sim/blocks/copper_phy_tdr.h, Nerida kind); none when null.
+    void AttachTdr(CopperPhyTdr *tdr) { tdr_ = tdr; }
+    // The Nerida PHY's flash behind its NVR registers, answering clause-45
+    // frames at its own PHY address (which may differ from `phy_address`).
+    void MountNeridaFlash(u8 address);
+    ExternalPhyFlash *nerida_flash() const { return nerida_flash_.get(); }
 
 private:
     static u32 Key(u8 device, u16 reg) { return (u32)device << 16 | reg; }
@@ -103,7 +116,14 @@ private:
     std::unique_ptr<LdrvPhyModel> ldrv_;
     std::unique_ptr<HalvikPhy> halvik_;
     u32 nerida_resets_ = 0;
+    CopperPhyTdr *tdr_ = nullptr;
+    std::unique_ptr<ExternalPhyFlash> nerida_flash_;
+    u8 nerida_flash_address_ = 0xFF;
+    u16 flash_address_[32] = {};
+    bool NeridaFlashFrame(u32 which, u32 command);
+    void FinishFrame(u32 which);
     u32 StorageKey(u8 device, u16 reg) const;
+    CopperPhyTdr::Kind TdrKind() const;
 };
 
 } // namespace zkt::sim

@@ -1,6 +1,7 @@
 // The 40-gigabit controller model: settings, the register behaviour and the
 // firmware peer on the three admin-queue register sets.
 #include "sim/brenmoor/brenmoor_model.h"
+#include "sim/brenmoor/brenmoor_port_vlan.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -45,6 +46,10 @@ std::vector<std::string> BrenmoorModel::Settings() const
     AppendSettings(&names, kOwnSettings);
     AppendSettings(&names, BrenmoorI2c::kSettings);
     AppendSettings(&names, BrenmoorI2cPorts::kSettings);
+    AppendSettings(&names, DrummetPlatform::kSettings);
+    AppendSettings(&names, BrenmoorLoopbackPlug::kSettings);
+    AppendSettings(&names, BrenmoorVantri::kSettings);
+    AppendSettings(&names, CopperPhyCable::kSettings);
     return names;
 }
 
@@ -58,10 +63,8 @@ void BrenmoorModel::RegenerateNvm()
 bool BrenmoorModel::Configure(const std::string &key, const std::string &value, std::string *error)
 {
     bool handled = false;
-    bool accepted = i2c_.Configure(key, value, error, &handled);
-    if (handled)
-        return accepted;
-    accepted = i2c_ports_.Configure(key, value, error, &handled);
+    const bool accepted = ConfigureParts(key, value, error, &handled, i2c_, i2c_ports_, iwarp_, drummet_,
+                                         loopback_plug_, vantri_, cable_tdr_);
     if (handled)
         return accepted;
     unsigned long number = 0;
@@ -318,8 +321,13 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     firmware_.SetRegisterAccess([file](u32 reg) { return file->Read32(reg); },
                                 [file](u32 reg, u32 value) { file->Write32(reg, value); });
     mdio_.Install(file, host.clock);
+    cable_tdr_.SetClock(host.clock);
+    mdio_.AttachTdr(&cable_tdr_.engine());
     i2c_.Install(file, host.clock);
     i2c_ports_.Install(file, host.clock);
+    drummet_.Install(file, host.clock, firmware_.pf, port_, &firmware_,
+                     [this](const std::string &line) { LogLine(line); });
+    vantri_.Attach(&i2c_ports_);
     firmware_.port.mdio = &mdio_;
     // The PHY's address at this port's index; a Nerida PHY also marks the
     // device present.
@@ -346,6 +354,7 @@ void BrenmoorModel::Attach(const DeviceHost &host)
         else
             engines_[which].PostEvent(event, {});
     });
+    iwarp_.Install(file, host.memory, false);
     vf_queues_.Install(file, host.memory, host.clock, [this](QueueDescriptor &desc, std::vector<u8> &buffer) {
         return firmware_.Answer(BrenmoorFirmware::kVfQueue, desc, buffer);
     });
@@ -439,9 +448,21 @@ void BrenmoorModel::InstallRegisters()
     lan_queues_.Install(&r, host_.clock, 64, 9728);
     datapath_.Install(&r, host_.memory, host_.clock, &hmc_, &lan_queues_);
     datapath_.SetLoopback([this] { return LoopedBack(); });
+    datapath_.SetPlug([this] { return loopback_plug_.Carries(PortSpeedBit()); });
+    firmware_.port.refuse_loopback = [this](u8 value) { return loopback_plug_.RefusesCommand(value); };
     datapath_.SetAcceptance(
         [this](const Frame &frame) { return firmware_.switch_state.Accepts(BrenmoorSwitch::kVsiSeid, frame); });
     timesync_.Install(&r, host_.clock);
+    datapath_.SetTransmitTagger([this](Frame &frame) {
+        const auto &elements = firmware_.switch_state.elements();
+        if (const auto vsi = elements.find(BrenmoorSwitch::kVsiSeid); vsi != elements.end())
+            InsertPortVlan(vsi->second.properties, frame);
+    });
+    datapath_.SetTagKeeping([this] {
+        const auto &elements = firmware_.switch_state.elements();
+        const auto vsi = elements.find(BrenmoorSwitch::kVsiSeid);
+        return vsi != elements.end() && KeepsVlanTag(vsi->second.properties);
+    });
     datapath_.SetTimestamper([this](bool transmit, const Frame &frame) {
         timesync_.Stamp(transmit, frame);
         if (!transmit)
@@ -490,6 +511,8 @@ void BrenmoorModel::InstallRegisters()
             return;
         RegisterFile &file = registers();
         file.Poke(kRtrig, 0);
+        if (after & 0x4)
+            LogLine("emp-reset");
         if (after & 0x3)
             ApplyAutoload(after & 0x2 ? brenmoor_autoload::kGlobalResetPointerWord
                                       : brenmoor_autoload::kCoreResetPointerWord);

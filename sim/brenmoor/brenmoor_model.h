@@ -42,6 +42,8 @@
 //   mdio-interface    0 to 3: the MDIO interface it is on (default 0)
 //   i2c-trace, i2c-ack the hand-driven two-wire bus of 0x881B8 (brenmoor_i2c.h)
 //   i2c-port-trace     the lines of I2C port 0 (brenmoor_i2c_ports.h)
+//   vantri-phy         an external Vantri PHY on the I2C line buses (brenmoor_vantri.h)
+//   tdr-pairs, tdr-finish the cable as the BASE-T or Nerida PHY's TDR sees it (sim/blocks/copper_phy_tdr.h)
 //   config-window     yes | no: registers through configuration dwords 38
 //                     and 39 (default yes)
 //   read-only-word    a flash word the firmware keeps (repeatable)
@@ -59,6 +61,7 @@
 //                     holds that admin queue: its ring base and length with
 //                     the enable bit are in the set's registers (default none)
 //   pcap              a file: every frame the port sends (pcap)
+//   iwarp-engine, iwarp-log the iWARP protocol engine peer (brenmoor_iwarp.h)
 //   admin-log         a file: one line per admin command the firmware
 //                     answers ("<set> <opcode> <return code>", hexadecimal)
 //                     and "pf-reset" per PF reset, "<set> phy-debug <flags>"
@@ -105,6 +108,10 @@
 #include "sim/brenmoor/brenmoor_hmc.h"
 #include "sim/brenmoor/brenmoor_i2c.h"
 #include "sim/brenmoor/brenmoor_i2c_ports.h"
+#include "sim/brenmoor/brenmoor_iwarp.h"
+#include "sim/brenmoor/brenmoor_loopback_plug.h"
+#include "sim/brenmoor/brenmoor_vantri.h"
+#include "sim/blocks/copper_phy_tdr.h"
 #include "sim/brenmoor/brenmoor_queues.h"
 #include "sim/brenmoor/brenmoor_timesync.h"
 #include "sim/brenmoor/brenmoor_vf.h"
@@ -114,6 +121,7 @@
 #include "sim/brenmoor/brenmoor_windows.h"
 #include "sim/core/device_model.h"
 #include "sim/core/netdriver_host.h"
+#include "sim/drummet/drummet_platform.h"
 
 namespace zkt::sim {
 
@@ -131,7 +139,8 @@ public:
                                                    "nvm-flat", "transition-firmware", "lose-frame",
                                                    "damage-frame", "stuck-bit", "fifo-backpressure",
                                                    "autoload-differ", "echo-cookie", "shadow-ram-commit",
-                                                   "interrupt-cause-read-clears", "halvik-mailbox"};
+                                                   "interrupt-cause-read-clears", "halvik-mailbox",
+                                                   "iwarp-engine", "iwarp-log"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,
@@ -168,9 +177,15 @@ public:
     BrenmoorMdio &mdio() { return mdio_; }
     BrenmoorI2c &i2c() { return i2c_; }
     BrenmoorI2cPorts &i2c_ports() { return i2c_ports_; }
+    // The Drummet chipset personality (sim/drummet/drummet_platform.h).
+    DrummetPlatform &drummet() { return drummet_; }
+    BrenmoorVantri &vantri() { return vantri_; }
+    CableTdr &cable_tdr() { return cable_tdr_.cable(); }
     BrenmoorHmc &hmc() { return hmc_; }
     BrenmoorQueues &lan_queues() { return lan_queues_; }
     BrenmoorDatapath &datapath() { return datapath_; }
+    // The iWARP protocol engine peer (brenmoor_iwarp.h).
+    BrenmoorIwarp &iwarp() { return iwarp_; }
     BrenmoorWindows &windows() { return windows_; }
     static constexpr u32 kMdioSelect = 0x881C0, kGpioStatus = 0x8817C, kGpioSet = 0x88184, kLinkStatus = 0x1E2420;
     // Driving writes of the GPIO set register (bit 6 set), in order; each
@@ -188,6 +203,10 @@ public:
     // Whether the port loops its frames back, by any loopback mode
     // (brenmoor_loopback.cpp).
     bool LoopedBack();
+    // The speed the port runs at, as a firmware speed bit: what its PHY
+    // configuration resolves to, else the link's (brenmoor_loopback.cpp).
+    u8 PortSpeedBit() const;
+    BrenmoorLoopbackPlug &loopback_plug() { return loopback_plug_; }
     // A global reset in progress for the given virtual time.
     void StartGlobalReset(u64 duration_ns);
     // The next PF reset starts a global reset of that length instead.
@@ -229,6 +248,7 @@ private:
     void FramesDrained(u32 frames);
     void ApplyAutoload(u16 pointer_word);
     std::vector<std::pair<u32, u32>> stuck_bits_; // (register, bit)
+    BrenmoorLoopbackPlug loopback_plug_;
     bool backpressure_asserts_ = true;
     u32 backpressure_armed_ = 0;
     u32 autoload_differ_ = 0;
@@ -242,6 +262,9 @@ private:
     BrenmoorMdio mdio_;
     BrenmoorI2c i2c_;
     BrenmoorI2cPorts i2c_ports_;
+    DrummetPlatform drummet_;
+    BrenmoorVantri vantri_;
+    CopperPhyCable cable_tdr_; // the BASE-T or Nerida PHY's cable
     BrenmoorHmc hmc_;
     BrenmoorQueues lan_queues_;
     BrenmoorDatapath datapath_;
@@ -249,6 +272,7 @@ private:
     BrenmoorVfQueues vf_queues_;
     BrenmoorTimesync timesync_;
     BrenmoorWakeLeds wake_leds_;
+    BrenmoorIwarp iwarp_;
     DescriptorQueueEngine engines_[BrenmoorFirmware::kQueueCount];
     u32 sr_size_code_ = 2;
     bool blank_ = false;

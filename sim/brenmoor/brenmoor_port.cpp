@@ -8,7 +8,7 @@ namespace zkt::sim {
 
 namespace {
 
-constexpr u8 kRcOk = 0, kRcEinval = 14;
+constexpr u8 kRcOk = 0, kRcEperm = 1, kRcEinval = 14;
 constexpr u32 kAbilitiesSize = 536;
 constexpr u8 kModuleEeprom = 0xA0;
 // The module EEPROM by its full I2C address or by the low three bits the
@@ -183,6 +183,10 @@ bool BrenmoorPort::Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc
         break;
     }
     case 0x0618:
+        if (refuse_loopback && refuse_loopback(desc[16])) {
+            *rc = kRcEperm;
+            break;
+        }
         std::copy(desc.begin() + 16, desc.begin() + 20, s.lb_bytes);
         if (desc[16] == 8 || desc[16] == 16) {
             if (mdio)

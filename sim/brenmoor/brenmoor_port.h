@@ -64,6 +64,8 @@ class BrenmoorPort {
 public:
     BrenmoorPortState state;
     BrenmoorMdio *mdio = nullptr; // the external PHY of PHY select 1
+    // Set-loopback values the firmware refuses ("not permitted").
+    std::function<bool(u8 value)> refuse_loopback;
 
     // Answers a PHY or link opcode: false when the opcode is not one of them.
     bool Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc);

@@ -3,6 +3,7 @@
 // with a stuck bit, the transmit FIFO's backpressure registers, the NVM
 // auto-load applied at global and core resets, and the software interrupt of
 // dynamic control register 0 (cause bits 0 and 31, the message of vector 0).
+#include "sim/blocks/software_interrupt.h"
 #include "sim/brenmoor/brenmoor_autoload.h"
 #include "sim/brenmoor/brenmoor_model.h"
 #include "sim/core/interrupt_delivery.h"
@@ -15,10 +16,8 @@ constexpr u32 kTestBlock = 0x38000, kTestBlockStride = 0x80, kTestBlockCount = 3
 // The backpressure control and status register, and the bits of the two
 // port sides it arms.
 constexpr u32 kBackpressure = 0x88180, kBackpressureBits = 0x0004 | 0x1000;
-// The cause register (cleared by its read) and dynamic control register 0:
-// interrupt enable (bit 0) with the software trigger (bit 2) fires vector 0.
+// The cause register and dynamic control register 0 of the software interrupt.
 constexpr u32 kInterruptCause = 0x38780, kDynamicControlZero = 0x38480;
-constexpr u32 kDynamicEnable = 0x1, kDynamicSoftwareTrigger = 0x4, kInterruptCauseFired = 0x1, kInterruptCauseSoftware = 0x80000000u;
 
 } // namespace
 
@@ -52,16 +51,7 @@ void BrenmoorModel::InstallSelfTestBlocks()
         registers().Poke(kBackpressure, (after & ~kBackpressureBits) | (before & kBackpressureBits));
     });
     datapath_.SetBurstSink([this](u32 frames) { FramesDrained(frames); });
-    RegisterSpec cause;
-    cause.offset = kInterruptCause;
-    cause.read_to_clear = cause_clears_on_read_ ? 0xFFFFFFFFu : 0;
-    r.Define(cause, nullptr);
-    r.OnWrite(kDynamicControlZero, [this](u64, u32, u32 after) {
-        if ((after & (kDynamicEnable | kDynamicSoftwareTrigger)) != (kDynamicEnable | kDynamicSoftwareTrigger))
-            return;
-        // The hardware takes both bits back once the interrupt went out.
-        registers().Poke(kDynamicControlZero, 0);
-        registers().Poke(kInterruptCause, registers().Peek(kInterruptCause) | kInterruptCauseFired | kInterruptCauseSoftware);
+    SoftwareInterrupt::Install(&r, kInterruptCause, kDynamicControlZero, cause_clears_on_read_, [this] {
         if (host_.function && host_.memory)
             SignalInterrupt(*host_.function, *host_.memory, 0);
     });

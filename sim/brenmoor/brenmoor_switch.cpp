@@ -1,5 +1,6 @@
 // The internal switch of the simulated 40-gigabit firmware.
 #include "sim/brenmoor/brenmoor_switch.h"
+#include "sim/brenmoor/brenmoor_port_vlan.h"
 
 #include <algorithm>
 
@@ -142,6 +143,7 @@ u8 BrenmoorSwitch::Vsi(QueueDescriptor &desc, std::vector<u8> &buffer, u16 opcod
         counts();
         if (it == elements_.end() || it->second.type != kVsi)
             return kRcEnoent;
+        port_tag_changes_ += IsPortTagChange(it->second.properties, buffer) ? 1 : 0;
         it->second.properties = buffer;
         it->second.properties.resize(kVsiPropertiesSize);
         return kRcOk;

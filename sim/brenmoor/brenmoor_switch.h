@@ -60,6 +60,8 @@ public:
     bool Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc);
 
     const std::map<u16, Element> &elements() const { return elements_; }
+    // VSI updates that changed the port VLAN tag alone (sim/brenmoor/brenmoor_port_vlan.h).
+    u32 port_tag_changes() const { return port_tag_changes_; }
     u16 Promiscuous(u16 seid, u16 vlan) const;
     // Whether a frame reaches the VSI: its promiscuous flags, its MAC/VLAN
     // filters, and, while VLAN filters are installed, only frames tagged
@@ -79,6 +81,7 @@ public:
     const std::vector<u8> &replace_record() const { return replace_record_; }
 
 private:
+    u32 port_tag_changes_ = 0;
     u16 NewSeid() { return next_seid_++; }
     u32 Count(u8 type) const;
     u8 SwitchConfig(QueueDescriptor &desc, std::vector<u8> &buffer);

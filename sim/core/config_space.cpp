@@ -282,6 +282,8 @@ u8 AddPciExpress(ConfigSpace &config, const PcieOptions &options)
     config.Set(at + 0x04, 4, 0x00008002u);        // device caps: 512-byte payload, role-based errors
     config.Set(at + 0x08, 2, 0x2810);             // device control
     config.Set(at + 0x0C, 4, (u32)options.max_speed | ((u32)options.max_width << 4) | ((u32)options.port << 24) |
+                                 (u32)(options.aspm & 3) << 10 | (u32)(options.l0s_exit & 7) << 12 |
+                                 (u32)(options.l1_exit & 7) << 15 |
                                  (port ? 0x00100000u : 0)); // data-link active reporting on ports
     config.Set(at + 0x10, 2, 0x0000);
     config.Set(at + 0x12, 2, (u32)options.speed | ((u32)options.width << 4) | 0x1000 | (port ? 0x2000 : 0));

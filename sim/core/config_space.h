@@ -100,6 +100,9 @@ struct PcieOptions {
     // (0x02), MRL sensor (0x04), attention indicator (0x08), power indicator
     // (0x10), hot-plug surprise (0x20), hot-plug capable (0x40).
     u8 slot_caps = 0x5B;
+    // Link Capabilities: ASPM support (bits 11:10) and the L0s and L1 exit
+    // latency codes (bits 14:12 and 17:15).
+    u8 aspm = 0, l0s_exit = 0, l1_exit = 0;
 };
 
 struct SriovOptions {

@@ -463,6 +463,19 @@ void SimulatedDriver::RegisterOsServices()
         const u64 length = GetField<u64>(r, 16);
         const void *source = (const void *)(uintptr_t)GetField<u64>(r, 0);
         u8 *destination = ResolveKernel(GetField<u64>(r, 8), length);
+        // A copy to a register mapping reaches the device as 4-byte writes
+        // (doorbells).
+        u64 physical = 0;
+        if (!destination && source && length && length % 4 == 0 &&
+            Translate(GetField<u64>(r, 8), length, &physical)) {
+            for (u64 done = 0; done < length; done += 4) {
+                u32 value;
+                memcpy(&value, (const u8 *)source + done, 4);
+                machine_.WriteMemory(physical + done, 4, value);
+                Tick();
+            }
+            return 0;
+        }
         if (!destination || (!source && length))
             return Fail(EFAULT);
         if (length)

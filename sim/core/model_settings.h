@@ -43,6 +43,18 @@ template <size_t N> void AppendSettings(std::vector<std::string> *names, const c
     }
 }
 
+// Offers a setting to a model's parts in order: the first part that knows the
+// key answers it (`*handled` set) and the later ones are not asked.
+template <typename... Parts>
+bool ConfigureParts(const std::string &key, const std::string &value, std::string *error, bool *handled,
+                    Parts &...parts)
+{
+    bool accepted = false;
+    *handled = false;
+    ((accepted = parts.Configure(key, value, error, handled), *handled) || ...);
+    return accepted;
+}
+
 // The whole text as a 64-bit number.
 inline bool ParseSettingU64(const std::string &text, std::uint64_t *value)
 {

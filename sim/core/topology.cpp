@@ -24,6 +24,7 @@
 //     capability msix <table-size> <table-bar> <table-offset> <pba-bar> <pba-offset>
 //     capability pcie endpoint|legacy|root-port|upstream|downstream|rc-endpoint
 //                [speed <1-5>] [width <n>] [slot <n>] [port <n>] [slot-caps <bits 6:0>]
+//                [aspm <support 0-3>:<L0s exit 0-7>:<L1 exit 0-7>]
 //     capability raw <id> <byte>...
 //     extended aer | serial <number> | acs | ari <next function> | ltr | secondary
 //              | sriov <total VFs> <VF device ID> | raw <id> <version> <byte>...
@@ -40,6 +41,7 @@
 // us, ms or s. Every error names the line and the problem.
 #include "sim/core/topology.h"
 
+#include <cstdio>
 #include <errno.h>
 #include <stdlib.h>
 
@@ -474,6 +476,17 @@ bool Parser::Capability()
                 if (!Number(i + 1, &value, 0x7F, "slot capability bits"))
                     return false;
                 options.slot_caps = (u8)value;
+            } else if (key == "aspm") {
+                // support:L0s exit:L1 exit, the Link Capabilities codes.
+                unsigned support = 0, l0s = 0, l1 = 0;
+                char tail = 0;
+                if (i + 1 >= words_.size() ||
+                    std::sscanf(words_[i + 1].c_str(), "%u:%u:%u%c", &support, &l0s, &l1, &tail) != 3 || support > 3 ||
+                    l0s > 7 || l1 > 7)
+                    return Fail("ASPM wants <support 0-3>:<L0s exit 0-7>:<L1 exit 0-7>");
+                options.aspm = (u8)support;
+                options.l0s_exit = (u8)l0s;
+                options.l1_exit = (u8)l1;
             } else {
                 return Fail("unknown PCI Express option \"" + key + "\"");
             }

@@ -11,6 +11,8 @@
 #include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/dulme/dulme_cm_tag.h"
+#include "sim/dulme/dulme_fcoe.h"
+#include "sim/dulme/dulme_rx_checks.h"
 
 namespace zkt::sim {
 
@@ -228,25 +230,6 @@ void DulmeDma::TailWritten(u32 queue)
     }
 }
 
-namespace {
-
-// The FC CRC of an FCoE frame: the CRC-32 of the FC header and payload, from
-// the context's MAC length (Ethernet and FCoE headers) to the trailer, which
-// the frame brings: four CRC bytes, least significant first, then the EOF
-// word.
-void InsertFcCrc(Frame &frame, u32 fc_start)
-{
-    constexpr size_t kTrailer = 8;
-    if (frame.size() < fc_start + kTrailer)
-        return;
-    const size_t at = frame.size() - kTrailer;
-    const u32 crc = FrameCheckSequence(frame.data() + fc_start, at - fc_start);
-    for (int i = 0; i < 4; i++)
-        frame[at + (size_t)i] = (u8)(crc >> (8 * i));
-}
-
-} // namespace
-
 void DulmeDma::Finish(u32 queue, Pending &pending)
 {
     Frame frame = std::move(pending.bytes);
@@ -273,7 +256,7 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
             }
         }
         if (pending.fcoe)
-            InsertFcCrc(out, c.mac_length);
+            PutFcCrc(out);
         if (pending.vlan)
             InsertVlanTag(out, pending.tag);
         if (pending.cm_tag && DulmeCmTag::On(Reg(DulmeCmTag::kControl)))
@@ -449,6 +432,9 @@ DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
             where.info = 0x8000u | e << 4;
             if (select & 0x80000000u)
                 where.queue = (select >> 16) & 0x7F;
+            if (filter & 0x08000000u)
+                FcoeRedirectQueue(frame, [this](u32 offset) { return Reg(offset); }, options_.fcoe_entries,
+                                  options_.fcoe_legacy_only, &where.queue);
             return where;
         }
     }
@@ -459,6 +445,10 @@ DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
     const bool ports = ipv4 && (protocol == 6 || protocol == 17 || protocol == 132) &&
                        frame.size() >= at + 2 + ip_length + 4;
     const u8 *l4 = ip + ip_length;
+    // Of the 5-tuple filters that match, the one of highest priority
+    // (control bits 2-4) wins; the lowest index among equals.
+    int best = -1;
+    u32 best_priority = 0;
     for (u32 n = 0; n < 128 && ipv4 && !options_.zv58; n++) {
         const u32 control = Reg(0xE600 + 4 * n);
         if (!(control & 0x80000000u))
@@ -472,10 +462,16 @@ DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
         const u32 port_word = Reg(0xE400 + 4 * n);
         const bool source_port_ok = (mask & 0x4) || (ports && (port_word & 0xFFFF) == Le16(l4));
         const bool destination_port_ok = (mask & 0x8) || (ports && (port_word >> 16) == Le16(l4 + 2));
-        if (protocol_ok && source_ok && destination_ok && source_port_ok && destination_port_ok) {
-            where.queue = (Reg(0xE800 + 4 * n) >> 21) & 0x7F;
-            return where;
+        const u32 priority = (control >> 2) & 7u;
+        if (protocol_ok && source_ok && destination_ok && source_port_ok && destination_port_ok &&
+            (best < 0 || priority > best_priority)) {
+            best = (int)n;
+            best_priority = priority;
         }
+    }
+    if (best >= 0) {
+        where.queue = (Reg(0xE800 + 4 * (u32)best) >> 21) & 0x7F;
+        return where;
     }
     const u32 mrqc = Reg(0x5818);
     // Virtualisation (0x5818 low bits 0xA): the pool of the destination
@@ -491,11 +487,35 @@ DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
         }
         return where;
     }
+    // VMDq with 64 pools of two queues (0x5818 low bits 8, with RSS inside
+    // the pool when bit 0 is set too): the pool's first queue, plus the
+    // redirection table's entry for RSS.
+    u32 pool_base = 0;
+    if (!options_.zv58 && (mrqc & 0xEu) == 0x8u) {
+        const int entry = AddressEntry(frame);
+        const u64 pools = entry < 0 ? 0 : (u64)Reg(0xA604 + 8 * (u32)entry) << 32 | Reg(0xA600 + 8 * (u32)entry);
+        for (u32 pool = 0; pool < 64 && pools; pool++) {
+            if (pools >> pool & 1) {
+                pool_base = 2 * pool;
+                break;
+            }
+        }
+        where.queue = pool_base;
+        if (!(mrqc & 1u))
+            return where;
+    }
     const bool dcb = options_.zv58 ? (Reg(0x50A0) & 0x80000000u) != 0 : (mrqc & 2u) != 0;
     if (dcb) {
         const u32 priority = tagged ? tag >> 13 : 0;
         const u32 tc = options_.zv58 ? priority : (Reg(0x3020) >> (3 * priority)) & 7u;
         where.queue = tc * (options_.zv58 ? 8 : 16);
+        // The ZV58 with VMDq on (0x581C bit 0): the pool of the address
+        // entry (high word bits 18-21) within the class's eight queues.
+        if (options_.zv58 && (Reg(0x581C) & 1u)) {
+            const int entry = AddressEntry(frame);
+            if (entry >= 0)
+                where.queue += (Reg(0x5404 + 8 * (u32)entry) >> 18) & 0xFu;
+        }
         return where;
     }
     if ((mrqc & 1u) && ipv4 && !options_.zv58) {
@@ -517,7 +537,7 @@ DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
         where.hash = ToeplitzHash(key, sizeof(key), input, length);
         const u32 entry = where.hash & 0x7F;
         const u32 word = Reg(0x5C00 + 4 * (entry / 4));
-        where.queue = (word >> (8 * (entry & 3))) & 0xF;
+        where.queue = pool_base + ((word >> (8 * (entry & 3))) & 0xF);
     }
     return where;
 }
@@ -545,6 +565,7 @@ bool DulmeDma::Write(const Classified &where, Frame frame, u8 errors)
     const bool inverted = options_.inverted && (d[1] & 0xFF000000u) == 0xFF000000u;
     if (inverted)
         Complement(d);
+    const DulmeRxChecks checks = CheckReceivedHeaders(frame, Reg(0x5008));
     u16 tag = 0;
     const bool strip = (Reg(block + 0x28) & 0x40000000u) != 0 || (options_.zv58 && (Reg(0x5088) & 0x80000000u));
     const bool vlan = strip && StripVlanTag(frame, &tag);
@@ -560,13 +581,13 @@ bool DulmeDma::Write(const Classified &where, Frame frame, u8 errors)
         se |= (errors & kLegacySymbol) ? 1u << 27 : 0;
         se |= (errors & kLegacyL4) ? 1u << 30 : 0;
         se |= (errors & kLegacyIp) ? 1u << 31 : 0;
-        d[0] = where.info;
+        d[0] = where.info | checks.packet_type;
         d[1] = where.hash;
-        d[2] = se | where.status;
+        d[2] = se | where.status | checks.status;
         d[3] = length | (u32)tag << 16;
     } else {
         d[2] = length;
-        d[3] = kDone | 0x2u | (vlan ? 0x8u : 0) | (u32)errors << 8 | (u32)tag << 16;
+        d[3] = kDone | 0x2u | (vlan ? 0x8u : 0) | checks.status | (u32)errors << 8 | (u32)tag << 16;
     }
     if (inverted)
         Complement(d);

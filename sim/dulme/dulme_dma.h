@@ -4,7 +4,8 @@
 // queue (0x6028 + 0x40n bit 25) are enabled: legacy, advanced data and
 // context descriptors, complemented ones on a ZV58 of revision 0. It gathers
 // the frame, applies the offloads (IP, TCP and UDP checksums, TCP
-// segmentation, SCTP CRC, FC CRC of FCoE frames, VLAN insertion), writes the done bits, the head
+// segmentation, SCTP CRC, FC CRC of FCoE frames (sim/dulme/dulme_fcoe.h),
+// VLAN insertion), writes the done bits, the head
 // and the head write-back word (0x6038 bit 0), counts the statistics and
 // sends the frame: back into its own receiver in MAC loopback (0x4240 bit
 // 15) or when the model's probe says the PHY or transceiver loops, else onto the cable
@@ -24,6 +25,13 @@
 // and the descriptor type, queue enable bit 25) with status, errors, length
 // and the VLAN tag stripped when the queue asks (RXDCTL bit 30); frames for
 // a queue without free descriptors wait (64 at most) until its tail moves.
+// The write-back carries the packet type and checksum-computed bits of
+// sim/dulme/dulme_rx_checks.h; an FCoE EtherType filter's frame may go on to
+// the FCoE redirector's queue. With VMDq pools of two queues (0x5818 low bits
+// 8, plus bit 0 for RSS in the pool) a frame lands on 2 x pool plus its
+// redirection-table entry; of several matching 5-tuple filters the highest
+// priority wins; on a ZV58 with pools (0x581C bit 0) in DCB the pool is
+// added to its class's first queue.
 // Receive markers (the security engines, the flow director) add packet-info
 // and status bits to a frame's advanced write-back and may steer it.
 //
@@ -59,6 +67,8 @@ public:
         u32 rx_queues = 128;
         bool zv58 = false;
         bool inverted = false; // descriptors complemented (ZV58 revision 0)
+        u32 fcoe_entries = 8;  // of the FCoE redirector's table (sim/dulme/dulme_fcoe.h)
+        bool fcoe_legacy_only = false;
     };
 
     DulmeDma() = default;

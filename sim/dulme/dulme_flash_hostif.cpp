@@ -7,6 +7,7 @@
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_flash.h"
 #include "sim/dulme/dulme_nvm.h"
+#include "sim/dulme/dulme_signed_header.h"
 
 namespace zkt::sim {
 
@@ -18,12 +19,6 @@ constexpr u8 kRefused = 2;
 u32 Big32(const std::vector<u8> &bytes, u32 at)
 {
     return (u32)bytes[at] << 24 | (u32)bytes[at + 1] << 16 | (u32)bytes[at + 2] << 8 | bytes[at + 3];
-}
-
-u32 Little32(const FlashStore &store, u32 at)
-{
-    return (u32)store.Byte(at) | (u32)store.Byte(at + 1) << 8 | (u32)store.Byte(at + 2) << 16 |
-           (u32)store.Byte(at + 3) << 24;
 }
 
 std::vector<u8> Header(const std::vector<u8> &command, u8 status, u32 size, u8 data_length = 0)
@@ -48,7 +43,7 @@ struct Home {
 };
 constexpr Home kHomes[] = {{0xFE, 5, true, true, 0}, {5, 4, true, true, 0}, {6, 77, false, false, 2048},
                            {1, 58, true, true, 0}, {4, 64, false, false, 8192}};
-constexpr u32 kFreeAreaWord = 64;
+constexpr u32 kFreeAreaWord = 64, kFreeAreaSizeWord = 65;
 
 u32 OffsetOf(u16 word)
 {
@@ -121,11 +116,22 @@ void DulmeFlashHostif::Answer(DulmeFirmware *firmware, DulmeFlash *flash, DulmeN
         // module size that fits there.
         if (!home || free_word == 0xFFFF)
             return Header(command, kRefused, 4);
-        const u32 size = Little32(chip.store(), OffsetOf(free_word) + 24);
-        if (home->is_signed && id != 0xFE && (size == 0 || size == 0xFFFFFFFFu))
-            return Header(command, kRefused, 4);
-        authenticated_.push_back(id);
         const u16 old_home = eeprom.Word(home->word);
+        if (home->is_signed) {
+            // The option ROM's header sits at its end; the free area and the
+            // running module are the same size.
+            const u32 tail = id == 0xFE ? ((u32)eeprom.Word(kFreeAreaSizeWord) << 12) - DulmeSignedHeader::kFromEnd : 0;
+            const bool running = old_home != 0 && old_home != 0xFFFF;
+            const u32 fresh_at = OffsetOf(free_word) + tail;
+            const u32 field = DulmeSignedHeader::FirstRefusedField(chip.store(), fresh_at,
+                                                                   running ? OffsetOf(old_home) + tail : fresh_at,
+                                                                   behaviour_);
+            if (field) {
+                refusals_.push_back({id, field});
+                return Header(command, kRefused, 4);
+            }
+        }
+        authenticated_.push_back(id);
         if (home->moves) {
             eeprom.SetWord(home->word, free_word);
             eeprom.SetWord(kFreeAreaWord, old_home);

@@ -3,9 +3,10 @@
 // ID in bytes 9-10, the size big-endian in bytes 4-7), read (0x30: byte
 // address and count big-endian, the bytes from reply byte 12, the count's
 // high bits in bits 5-7 of the status byte), write (0x32), erase (0x35: 1 or
-// 3 sectors of 4 KB), module authentication (0x34: the module's signed header
-// in the free area is checked, then the module's pointer word and the free
-// area's trade places in the shadow RAM), activation (0x38: no reply, the
+// 3 sectors of 4 KB), module authentication (0x34: the signed header of the
+// module in the free area is checked against the running module's, then the
+// module's pointer word and the free area's trade places in the shadow RAM),
+// activation (0x38: no reply, the
 // update counter 0x15F40 counts up after a virtual delay) and the NVM update
 // behaviour (0x39: reply byte 4); the NVM configuration blocks (0x3A: kind
 // in byte 4, length in bytes 8-9, the data from byte 12) are kept. Statuses on demand through the firmware's
@@ -41,6 +42,8 @@ public:
     // The erases in order: (byte address, sectors).
     std::vector<std::pair<u32, u32>> erases() const { return erases_; }
     std::vector<u8> authenticated() const { return authenticated_; }
+    // Authentications refused for their header: (module, the field's offset).
+    std::vector<std::pair<u8, u32>> refusals() const { return refusals_; }
     struct Block {
         u8 kind;
         std::vector<u8> data; // as far as the command carried it
@@ -53,6 +56,7 @@ private:
     bool secured_id_valid_ = true;
     std::vector<std::pair<u32, u32>> erases_;
     std::vector<u8> authenticated_;
+    std::vector<std::pair<u8, u32>> refusals_;
     std::vector<Block> blocks_;
 };
 

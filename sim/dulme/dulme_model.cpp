@@ -76,9 +76,12 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, DulmeWendrak::kSettings);
     AppendSettings(&names, DulmeDma::kSettings);
     AppendSettings(&names, DulmeRegisterMasks::kSettings);
+    AppendSettings(&names, DulmePlatformSettings::kSettings);
     AppendSettings(&names, KestrolmPlatform::kSettings);
     AppendSettings(&names, DulmeMemories::kSettings);
     AppendSettings(&names, DulmeFan::kSettings);
+    AppendSettings(&names, DulmeFlashPhy::kSettings);
+    AppendSettings(&names, DulmeCableTdr::kSettings);
     return names;
 }
 
@@ -169,13 +172,7 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
     if (key == "config-window")
         return ParseSwitch(value, &config_window_, error, key);
     bool handled = false;
-    bool accepted = nvm_.Configure(key, value, error, &handled);
-    if (handled)
-        return accepted;
-    accepted = phy_.Configure(key, value, error, &handled);
-    if (handled)
-        return accepted;
-    accepted = i2c_.Configure(key, value, error, &handled);
+    bool accepted = ConfigureParts(key, value, error, &handled, nvm_, phy_, flash_phy_, i2c_);
     if (handled)
         return accepted;
     accepted = link_.Configure(key, value, error, &handled);
@@ -184,28 +181,19 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
             dma_.SetCable(value);
         return accepted;
     }
-    accepted = masks_.Configure(key, value, error, &handled);
-    if (handled)
-        return accepted;
-    accepted = dma_.Configure(key, value, error, &handled);
-    if (handled)
-        return accepted;
-    accepted = bypass_.Configure(key, value, error, &handled);
-    if (handled)
-        return accepted;
-    accepted = wendrak_.Configure(key, value, error, &handled);
-    if (handled)
-        return accepted;
-    accepted = kestrolm_.Configure(key, value, error, &handled);
-    if (handled)
-        return accepted;
-    accepted = memories_.Configure(key, value, error, &handled);
-    if (handled)
-        return accepted;
-    accepted = fan_.Configure(key, value, error, &handled);
+    accepted = ConfigureParts(key, value, error, &handled, masks_, dma_, bypass_, wendrak_, platform_, kestrolm_,
+                              memories_, fan_, cable_tdr_);
     if (handled)
         return accepted;
     return RegisterFileModel::Configure(key, value, error);
+}
+
+std::string DulmeModel::AdapterKey() const
+{
+    if (!host().function)
+        return "dulme";
+    const PciAddress &at = host().function->address();
+    return std::to_string(at.segment) + ":" + std::to_string(at.bus) + ":" + std::to_string(at.device);
 }
 
 u32 DulmeModel::register_space() const
@@ -277,8 +265,10 @@ void DulmeModel::InstallRegisters()
     nvm_.Install(&r, host().clock, embedded_a ? 0x15FF8 : 0x10010, from_wq70);
     if (from_wq70)
         flash_.Install(&r, host().clock, embedded_a ? 0x15F68 : 0x1001C);
-    if (from_wq70)
+    if (from_wq70) {
         flash_.SetThroughFirmware(personality_ >= Personality::Wq72);
+        nvm_.AttachFlash(&flash_.chip(), personality_ == Personality::Wq70 ? 4096 : 0x4000);
+    }
     if (personality_ == Personality::Wq70)
         flash_.InstallWindow(0x110F4, 0x2700, 0x2500, 0x10010);
     // The embedded variants read the same strap through their side-band data register.
@@ -286,6 +276,7 @@ void DulmeModel::InstallRegisters()
         flash_.InstallWindow(0x11048, 0x1C4, 0x144, embedded_a ? 0x15FF8 : 0x10010);
     const bool copper = personality_ == Personality::Wq70 || personality_ == Personality::Wq72;
     phy_.Install(&r, host().clock, copper ? DulmePhy::Identity::Aq : DulmePhy::Identity::None);
+    cable_tdr_.Install(&phy_, host().clock);
     if (host().function && zel::dulme::Contains(zel::dulme::kNeridaPhyIds, (u16)host().function->config().Get(0x02, 2)))
         flash_phy_.Install(&phy_, host().clock);
     i2c_.Install(&r, host().clock, personality_ >= Personality::Wq72 ? DulmeI2c::kWq72 : DulmeI2c::kClassic,
@@ -307,20 +298,22 @@ void DulmeModel::InstallRegisters()
     }
     // The platform's link walk sees a restart before the MAC side completes it.
     if (personality_ == Personality::Wq72EmX)
-        kestrolm_.Install(&r, host().clock, &ravesk_.space(), &side_band_);
+        kestrolm_.Install(&r, host().clock, &ravesk_.space(), &side_band_, platform_);
     ApplyFlashMode();
-    if (personality_ == Personality::Wq72EmX || personality_ == Personality::Wq72EmA) {
+    if (personality_ == Personality::Wq72EmX) {
         side_band_.Install(&r, host().clock, &ravesk_.space());
         // A swapped KestrolmDE function's MAC is wired to the other SerDes port.
-        const u32 serdes = personality_ == Personality::Wq72EmX ? kestrolm_.SerdesPort(lan) : lan;
-        ravesk_.Attach(serdes, [this](bool ten_g, bool one_g) { link_.SettleCopper(ten_g, one_g); });
+        ravesk_.Attach(kestrolm_.SerdesPort(lan), [this](bool ten_g, bool one_g) { link_.SettleCopper(ten_g, one_g); });
+    }
+    if (personality_ == Personality::Wq72EmA) {
+        marlowen_.Install(&r, host().clock, AdapterKey(), &side_band_, platform_);
+        side_band_.Install(&r, host().clock, &marlowen_.space());
+        marlowen_.AttachMac(&ravesk_.link(), lan,
+                            [this](bool ten_g, bool one_g) { link_.SettleCopper(ten_g, one_g); });
     }
     if (personality_ == Personality::Wq72EmX) {
-        if (host().function) {
-            const PciAddress &at = host().function->address();
-            board_ = DulmeRetimerBoard::Of(std::to_string(at.segment) + ":" + std::to_string(at.bus) + ":" +
-                                           std::to_string(at.device));
-        }
+        if (host().function)
+            board_ = DulmeRetimerBoard::Of(AdapterKey());
         board_->retimer.SetClock(host().clock);
         i2c_.bus().Attach(&board_->retimer);
         i2c_.bus().Attach(&board_->expander);
@@ -364,6 +357,8 @@ void DulmeModel::InstallRegisters()
     dma.zv58 = personality_ == Personality::Zv58;
     dma.tx_queues = dma.zv58 ? 32 : 128;
     dma.rx_queues = dma.zv58 ? 64 : 128;
+    dma.fcoe_entries = personality_ >= Personality::Wq72 ? 64 : 8;
+    dma.fcoe_legacy_only = personality_ == Personality::Zv59;
     const int revision = revision_ >= 0 ? revision_ : (host().function ? (int)host().function->config().Get(0x08, 1) : 1);
     dma.inverted = dma.zv58 && revision == 0;
     dma_.Install(&r, host().memory, host().clock, dma, [this] { return LoopsBack(); });
@@ -452,7 +447,7 @@ bool DulmeModel::LoopsBack() const
         return (analog_.Peek(0x86) & 0x2) != 0;
     if (personality_ != Personality::Wq72EmX && personality_ != Personality::Wq72EmA)
         return false;
-    const RaveskTeskModel &space = ravesk_.space();
+    const RaveskTeskModel &space = serdes_space();
     const u32 port = lan_ ? RaveskAnRestart::kSecondPort : 0;
     return (space.Peek(0, 0x4010 + port) & 0xC00) || (space.Peek(0, 0x4E08 + port) & 0x20000) ||
            (space.Peek(1, lan_ ? 0x8000 : 0x4000) & 0x20);
@@ -544,8 +539,10 @@ void DulmeModel::OnControl(u32 after)
     }
 }
 
-bool DulmeModel::FailsAccess(int bar, u64 offset, bool)
+bool DulmeModel::FailsAccess(int bar, u64 offset, bool write)
 {
+    if (bar == 0 && personality_ == Personality::Wq72EmA)
+        return marlowen_.FailsAccess(offset, write);
     return bar == 0 && personality_ == Personality::Wq72 && pcie_.FailsAccess(offset);
 }
 

@@ -39,6 +39,9 @@
 //   - on WQ72EM_x the KestrolmDE platform: the Kestrolm block, the eye-height
 //     monitors, function swap, MAC link status and versions
 //     (sim/kestrolm/kestrolm_platform.h, which lists its settings);
+//   - on WQ72EM_a the Marlowen platform: the SerDes of four PHY ports the
+//     device's functions share, function swap and versions
+//     (sim/marlowen/marlowen_platform.h);
 //   - on WQ72EM_x and WQ72EM_a the side-band window to the internal PHY
 //     blocks, on WQ72EM_a the firmware's command into it (dulme_side_band.h)
 //     and the firmware's PHY token (dulme_phy_token.h); the blocks are the
@@ -72,7 +75,9 @@
 //     mirrored into 0x11068, each cause sent on the MSI-X vector of its bit
 //     number (or as the MSI message while MSI is on); GPIE 0x898 and the
 //     ZV58's vector allocation registers 0x900 + 4k are storage;
-//   - on ZV58 the fan's fail signal on SDP pin 1 (dulme_fan.h, its setting).
+//   - on ZV58 the fan's fail signal on SDP pin 1 (dulme_fan.h, its setting);
+//   - the copper PHYs' TDR engines measuring the cable (dulme_cable_tdr.h;
+//     the cable's settings in sim/blocks/cable_tdr.h).
 // The OS network driver "dulme" (sim/core/netdriver_host.h) serves the base
 // driver's register requests, its busy answers included.
 //
@@ -119,6 +124,7 @@
 #include "sim/dulme/dulme_sriov.h"
 #include "sim/dulme/dulme_dma.h"
 #include "sim/dulme/dulme_fan.h"
+#include "sim/dulme/dulme_cable_tdr.h"
 #include "sim/dulme/dulme_memories.h"
 #include "sim/dulme/dulme_register_masks.h"
 #include "sim/dulme/dulme_firmware.h"
@@ -139,6 +145,7 @@
 #include "sim/dulme/dulme_side_band.h"
 #include "sim/ravesk/ravesk_port.h"
 #include "sim/kestrolm/kestrolm_platform.h"
+#include "sim/marlowen/marlowen_platform.h"
 
 namespace zkt::sim {
 
@@ -162,13 +169,15 @@ public:
     std::vector<std::string> Settings() const override;
     void Attach(const DeviceHost &host) override;
     u64 Read(int bar, u64 offset, unsigned width) override;
-    // On WQ72 the PCIe windows' failure knob (TirhavenPcie::FailsAccess).
+    // On WQ72 the PCIe windows' failure knob (TirhavenPcie::FailsAccess), on
+    // WQ72EM_a the Marlowen platform's (MarlowenPlatform::FailsAccess).
     bool FailsAccess(int bar, u64 offset, bool write) override;
     void Write(int bar, u64 offset, unsigned width, u64 value) override;
     bool ConfigRead(u32 offset, unsigned width, u32 *value) override;
     bool ConfigWrite(u32 offset, unsigned width, u32 value) override;
 
     Personality personality() const { return personality_; }
+    bool embedded_a() const { return personality_ == Personality::Wq72EmA; }
     RegisterFile &registers() { return *Bar(0); }
     u32 register_space() const;
 
@@ -186,6 +195,7 @@ public:
     DulmeFlashHostif &flash_hostif() { return flash_hostif_; }
     DulmeFlashPhy &flash_phy() { return flash_phy_; }
     DulmePhy &phy() { return phy_; }
+    CableTdr &cable_tdr() { return cable_tdr_.cable(); }
     DulmeI2c &i2c() { return i2c_; }
     DulmeLink &link() { return link_; }
     CoreAnalog &analog() { return analog_; }
@@ -197,9 +207,15 @@ public:
     DulmeSideBand &side_band() { return side_band_; }
     DulmePhyToken &phy_token() { return phy_token_; }
     RaveskPort &ravesk() { return ravesk_; }
+    // The TESK space the side band reaches: on WQ72EM_a the Marlowen
+    // platform's shared one, else the port's own.
+    RaveskTeskModel &serdes_space() { return embedded_a() ? marlowen_.space() : ravesk_.space(); }
+    const RaveskTeskModel &serdes_space() const { return embedded_a() ? marlowen_.space() : ravesk_.space(); }
     RaveskAnRestart &internal_phy() { return ravesk_.link(); }
     // WQ72EM_x: the KestrolmDE platform (sim/kestrolm/kestrolm_platform.h).
     KestrolmPlatform &kestrolm() { return kestrolm_; }
+    // WQ72EM_a: the Marlowen platform (sim/marlowen/marlowen_platform.h).
+    MarlowenPlatform &marlowen() { return marlowen_; }
     DulmeFwPhy &fw_phy() { return fw_phy_; }
     DulmeIpsec &ipsec() { return ipsec_; }
     DulmeFdir &fdir() { return fdir_; }
@@ -230,6 +246,8 @@ private:
     void OnControl(u32 after);
     bool ParseSwitch(const std::string &value, bool *flag, std::string *error, const std::string &key);
     u32 ConfigWord(u32 offset) const; // 0xFFFFFFFF: not the model's
+    // The adapter the function belongs to: its PCI segment, bus and device.
+    std::string AdapterKey() const;
 
     std::recursive_mutex mutex_;
     Personality personality_ = Personality::Zv59;
@@ -272,6 +290,8 @@ private:
     DulmeHostifNvm hostif_nvm_;
     RaveskPort ravesk_;
     KestrolmPlatform kestrolm_;
+    DulmePlatformSettings platform_;
+    MarlowenPlatform marlowen_;
     u32 lan_ = 0;
     DulmeFwPhy fw_phy_;
     DulmeIpsec ipsec_;
@@ -282,6 +302,7 @@ private:
     DulmeMemories memories_;
     ExtendedCauses interrupt_causes_;
     DulmeFan fan_;
+    DulmeCableTdr cable_tdr_;
     DulmeRegisterMasks masks_;
     u64 ult_ = 0;
     u32 mng_if_sel_ = 0, fuse_ = 0;

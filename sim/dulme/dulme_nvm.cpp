@@ -65,7 +65,20 @@ void DulmeNvm::Reconfigure()
         }
         eeprom_.SetImage(image);
     }
-    bank_ = eeprom_.image();
+    KeepBank();
+}
+
+void DulmeNvm::KeepBank()
+{
+    if (banks_.attached())
+        banks_.Store(banks_.active());
+    else
+        bank_ = eeprom_.image();
+}
+
+void DulmeNvm::AttachFlash(SpiFlashChip *chip, u32 bank_bytes)
+{
+    banks_.Attach(chip, &eeprom_, bank_bytes, second_sector_valid_ ? 1 : 0);
 }
 
 bool DulmeNvm::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
@@ -111,7 +124,7 @@ void DulmeNvm::Install(RegisterFile *registers, VirtualClock *clock, u32 eec, bo
     eec_ = eec;
     clock_ = clock;
     shadow_ram_ = shadow_ram;
-    bank_ = eeprom_.image();
+    KeepBank();
     eeprom_.SetClock(clock);
     registers_->Poke(eec_, kCs);
     registers_->OnRead(eec_, [this](u64, u32 value) { return EecValue(value); });
@@ -166,14 +179,20 @@ u32 DulmeNvm::EecValue(u32 stored) const
             value |= kFlashUpdate;
         if (second_sector_valid_)
             value |= kSecondSectorValid;
+        value &= ~kBankOneActive;
+        if (banks_.attached() && banks_.active())
+            value |= kBankOneActive;
     }
     return value;
 }
 
 void DulmeNvm::Commit()
 {
-    bank_ = eeprom_.image();
     second_sector_valid_ = !second_sector_valid_;
+    if (banks_.attached())
+        banks_.Store(second_sector_valid_ ? 1 : 0);
+    else
+        bank_ = eeprom_.image();
     commit_done_ = true;
 }
 
@@ -228,7 +247,7 @@ void DulmeNvm::UseWq72Checksum()
             sum = (u16)(sum + word(pointer + i));
     }
     eeprom_.SetWord(0x3F, (u16)(0xBABA - sum));
-    bank_ = eeprom_.image();
+    KeepBank();
 }
 
 } // namespace zkt::sim

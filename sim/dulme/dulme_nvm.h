@@ -5,7 +5,9 @@
 // valid checksum. From WQ70 on the EEPROM part stands for the shadow RAM of
 // the flash: the two registers read and write it, and EEC bit 0x00800000
 // commits it to the flash bank (done, bit 0x04000000, after the commit time;
-// the second-sector-valid bit 0x02000000 flips with each commit).
+// the second-sector-valid bit 0x02000000 flips with each commit). With the
+// serial flash attached the banks live in it (sim/dulme/dulme_shadow_banks.h)
+// and EEC bit 9 shows the second bank active.
 //
 // Settings: eeprom spi8 | spi16, eeprom-words (64 to 32768, a power of two),
 // eeprom-page (bytes), eeprom-present on | off, eeprom-image (a file of
@@ -19,6 +21,7 @@
 
 #include "sim/blocks/gbe_eeprom.h"
 #include "sim/blocks/register_file.h"
+#include "sim/dulme/dulme_shadow_banks.h"
 
 namespace zkt::sim {
 
@@ -49,7 +52,11 @@ public:
     // The shadow RAM's commit: its time, never done, the second sector's bit.
     void SetCommitTimeNs(u64 nanoseconds) { commit_ns_ = nanoseconds; }
     void SetCommitStuck(bool stuck) { commit_stuck_ = stuck; }
-    void SetSecondSectorValid(bool valid) { second_sector_valid_ = valid; }
+    void SetSecondSectorValid(bool valid)
+    {
+        second_sector_valid_ = valid;
+        banks_.SetActive(valid);
+    }
     u32 commits() const { return commits_; }
     // The firmware's shadow-RAM dump: the bank takes the shadow RAM at once.
     void CommitNow()
@@ -61,7 +68,17 @@ public:
     // pointed blocks) when no image file is used.
     void UseWq72Checksum();
     // A word of the flash bank behind the shadow RAM.
-    u16 BankWord(u32 index) const { return index < bank_.size() ? bank_[index] : 0xFFFF; }
+    u16 BankWord(u32 index) const
+    {
+        if (banks_.attached())
+            return banks_.Word(banks_.active(), index);
+        return index < bank_.size() ? bank_[index] : 0xFFFF;
+    }
+    // The banks then live in this flash, `bank_bytes` each; EEC bit 9 shows
+    // the second one active.
+    void AttachFlash(SpiFlashChip *chip, u32 bank_bytes);
+    DulmeShadowBanks &banks() { return banks_; }
+    static constexpr u32 kBankOneActive = 0x200;
     // The default image: words 0x00-0x3E (0x2B, the module init-sequence
     // list, empty), one pointer block, the checksum.
     static std::vector<u16> DefaultImage(u32 words);
@@ -72,6 +89,8 @@ private:
     void Commit();
     u32 OnRegisterRead(u32 reg, u32 value);
     void Reconfigure();
+    // The flash bank takes the shadow RAM as it stands (no commit).
+    void KeepBank();
 
     RegisterFile *registers_ = nullptr;
     u32 eec_ = 0x10010;
@@ -87,7 +106,8 @@ private:
     bool done_stuck_ = false;
     u32 reads_left_[2] = {0, 0};
     bool shadow_ram_ = false;
-    std::vector<u16> bank_;
+    std::vector<u16> bank_; // the bank while no flash holds it
+    DulmeShadowBanks banks_;
     VirtualClock *clock_ = nullptr;
     u64 commit_ns_ = 2000000; // 2 ms
     bool commit_stuck_ = false;

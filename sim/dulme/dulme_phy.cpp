@@ -23,6 +23,9 @@ constexpr IdentityRow kIdentities[] = {
     {"ext_t", DulmePhy::Identity::ExtT, 0x01540200, 0x0011, 0x0024},
     {"cu_unknown", DulmePhy::Identity::CuUnknown, 0x12345670, 0x0011, 0x0004},
     {"generic", DulmePhy::Identity::Generic, 0x12345670, 0x0001, 0x0000},
+    {"lodric", DulmePhy::Identity::Lodric, 0x03A2B500, 0x0011, 0x0004},
+    // An external LDRV PHY beside an embedded function's SerDes.
+    {"ldrv", DulmePhy::Identity::Ldrv, 0x01410E00, 0x0011, 0x0004},
 };
 
 } // namespace
@@ -41,7 +44,7 @@ bool DulmePhy::Configure(const std::string &key, const std::string &value, std::
                 return true;
             }
         }
-        return RefuseSetting(error, "phy is none, tn, aq, nl, ext_t, cu_unknown or generic");
+        return RefuseSetting(error, "phy is none, tn, aq, nl, ext_t, cu_unknown, lodric or generic");
     }
     if (key == "phy-address") {
         if (!ParseSettingNumber(value, 31, &number))
@@ -117,16 +120,25 @@ void DulmePhy::OnCommand(u32 command)
         address_cycle_[device] = reg;
     } else if (op == 1 && present) {
         u16 value = (u16)data;
-        if (!claim_ || !claim_(true, device, address_cycle_[device], &value))
+        write_log_.push_back({device, address_cycle_[device], value});
+        if (!Claimed(true, device, address_cycle_[device], &value))
             WriteRegister(device, address_cycle_[device], (u16)data);
     } else if (op == 3) {
         u16 value = 0xFFFF;
-        if (present && !(claim_ && claim_(false, device, address_cycle_[device], &value)))
+        if (present && !Claimed(false, device, address_cycle_[device], &value))
             value = ReadRegister(device, address_cycle_[device]);
         data = (data & 0xFFFF) | (u32)value << 16;
         registers_->Poke(kMsrwd, data);
     }
     registers_->Poke(kMsca, command & ~kBusy);
+}
+
+bool DulmePhy::Claimed(bool write, u32 device, u32 reg, u16 *value)
+{
+    for (const Claim &claim : claims_)
+        if (claim(write, device, reg, value))
+            return true;
+    return false;
 }
 
 void DulmePhy::Clause22Command(u32 command)

@@ -19,6 +19,7 @@
 //               shows in 7.0x0001 bit 2 and the speed/duplex 7.0xC800
 //               (7 10G, 5 1G)
 //   cu_unknown  an unlisted id with 10GBASE-T extended ability
+//   lodric      a 10GBASE-T PHY of the Lodric code, id 0x03A2B500
 //   generic     an unlisted id without copper abilities
 // A reset (4.0 bit 15) clears itself after the reset time (or never); a
 // restart of autonegotiation (7.0 bit 9) clears itself and is counted;
@@ -37,7 +38,9 @@
 // instead. A clause-22 1G copper PHY answers at the same
 // address (storage, reached as device kClause22).
 //
-// Settings: phy none | tn | aq | nl | ext_t | cu_unknown | generic (default
+// Every clause-45 write is logged (device, register, value), whoever takes it.
+//
+// Settings: phy none | tn | aq | nl | ext_t | cu_unknown | lodric | generic | ldrv (default
 // aq on WQ70 and WQ72, else none), phy-address 0-31 (default 0).
 #ifndef ZKT_SIM_DULME_PHY_H
 #define ZKT_SIM_DULME_PHY_H
@@ -46,6 +49,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sim/blocks/register_file.h"
 #include "sim/ldrv/ldrv_connection_sequencer.h"
@@ -58,7 +62,7 @@ class DulmePhy {
 public:
     static constexpr const char *kSettings[] = {"phy", "phy-address"};
     static constexpr u32 kMsca = 0x425C, kMsrwd = 0x4260, kBusy = 0x40000000;
-    enum class Identity { None, Tn, Aq, Nl, ExtT, CuUnknown, Generic };
+    enum class Identity { None, Tn, Aq, Nl, ExtT, CuUnknown, Generic, Lodric, Ldrv };
     // The clause-22 PHY at the same address (start bits 29:28 = 1, op 1
     // write, 2 read, register in bits 20:16): plain storage, Peek/Poke as
     // device kClause22.
@@ -93,9 +97,18 @@ public:
     // address, offset); a negative answer is a failed transfer.
     void SetI2cBridge(std::function<int(u8, u8)> read) { bridge_ = std::move(read); }
     // A part behind the PHY that answers some clause-45 registers itself
-    // (true: claimed; a read fills the value, a write takes it).
+    // (true: claimed; a read fills the value, a write takes it). Several
+    // parts may claim; the first that claims a register answers it.
     using Claim = std::function<bool(bool write, u32 device, u32 reg, u16 *value)>;
-    void SetRegisterClaim(Claim claim) { claim_ = std::move(claim); }
+    void SetRegisterClaim(Claim claim) { claims_.push_back(std::move(claim)); }
+    // The clause-45 writes so far, in order.
+    struct Write {
+        u32 device, reg;
+        u16 value;
+        bool operator==(const Write &) const = default;
+    };
+    const std::vector<Write> &write_log() const { return write_log_; }
+    void ClearWriteLog() { write_log_.clear(); }
     void SetBridgeTimeNs(u64 nanoseconds) { bridge_ns_ = nanoseconds; }
     u32 bridge_reads() const { return bridge_reads_; }
 
@@ -130,7 +143,9 @@ private:
     std::function<void()> on_restart_;
     std::function<bool()> link_probe_;
     std::function<int(u8, u8)> bridge_;
-    Claim claim_;
+    std::vector<Claim> claims_;
+    std::vector<Write> write_log_;
+    bool Claimed(bool write, u32 device, u32 reg, u16 *value);
     u64 bridge_ns_ = 1000000; // 1 ms
     u32 bridge_reads_ = 0;
 };

@@ -1,6 +1,7 @@
 // The OR4227 retimer and the port expander that drives its reset line.
 #include "sim/dulme/dulme_retimer.h"
 
+#include "sim/blocks/shared_by_key.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -168,15 +169,7 @@ void DulmePortExpander::Apply()
 
 std::shared_ptr<DulmeRetimerBoard> DulmeRetimerBoard::Of(const std::string &adapter)
 {
-    static std::mutex mutex;
-    static std::map<std::string, std::weak_ptr<DulmeRetimerBoard>> boards;
-    std::lock_guard<std::mutex> lock(mutex);
-    std::shared_ptr<DulmeRetimerBoard> board = boards[adapter].lock();
-    if (!board) {
-        board = std::make_shared<DulmeRetimerBoard>();
-        boards[adapter] = board;
-    }
-    return board;
+    return SharedByKey<DulmeRetimerBoard>(adapter);
 }
 
 } // namespace zkt::sim

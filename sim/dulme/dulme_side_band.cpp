@@ -2,6 +2,8 @@
 // internal-PHY register command over the same TESK space.
 #include "sim/dulme/dulme_side_band.h"
 
+#include <stdio.h>
+
 #include "sim/core/virtual_clock.h"
 #include "sim/dulme/dulme_firmware.h"
 
@@ -13,10 +15,30 @@ void DulmeSideBand::Install(RegisterFile *registers, VirtualClock *clock, TeskSp
     clock_ = clock;
     space_ = space;
     registers->OnWrite(kControl, [this](u64, u32, u32 after) { Start(after); });
-    registers->OnWrite(kData, [this](u64, u32, u32) {
+    registers->OnWrite(kData, [this](u64, u32 before, u32 after) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
+        data_ = after;
+        unread_ = false;
+        registers_->Poke(kData, before);
         if (running_)
             write_ = true;
+    });
+    registers->OnRead(kData, [this](u64, u32 stored) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!unread_)
+            return stored;
+        unread_ = false;
+        return data_;
+    });
+}
+
+void DulmeSideBand::LogTo(const std::string &file)
+{
+    OnAccess([file](bool write, u32 target, u32 reg, u32 value) {
+        if (FILE *out = fopen(file.c_str(), "a")) {
+            fprintf(out, "%c %u %x %x\n", write ? 'W' : 'R', target, reg, value);
+            fclose(out);
+        }
     });
 }
 
@@ -25,6 +47,7 @@ void DulmeSideBand::Start(u32 control)
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     running_ = true;
     write_ = false;
+    unread_ = false;
     target_ = control >> 28;
     reg_ = control & 0x0FFFFFFFu;
     registers_->Poke(kControl, control | kBusy);
@@ -52,19 +75,21 @@ void DulmeSideBand::Complete()
         failures_--;
         fault = ~0u;
     } else if (write_) {
-        fault = space_->WriteField(target_, reg_, 31, 0, registers_->Peek(kData));
+        fault = space_->WriteField(target_, reg_, 31, 0, data_);
         error = (u8)fault;
     } else {
         u32 value = 0;
         fault = space_->Read(target_, reg_, 31, 0, value);
         error = (u8)fault;
-        if (!fault)
-            registers_->Poke(kData, value);
+        if (!fault) {
+            data_ = value;
+            unread_ = true;
+        }
     }
     if (fault)
         control = (control & ~0x0FFFFFFFu) | 0x40000 | (u32)error << 20;
     else if (observer_)
-        observer_(write_, target_, reg_, registers_->Peek(kData));
+        observer_(write_, target_, reg_, data_);
     registers_->Poke(kControl, control & ~kBusy);
 }
 

@@ -7,12 +7,16 @@
 // LAN 1's copy of a block sits at its own addresses, +0x4000): writes reach
 // its link state machine, a read fault injected there completes the access
 // with a response error. The WQ72EM_a firmware's internal-PHY command (0x0B)
-// reaches the same space as target 0.
+// reaches the same space as target 0. The data register shares its address
+// with the flash straps: it answers an access's data once (the read value
+// after a read), and the straps otherwise, so that a later open still finds
+// its flash.
 #ifndef ZKT_SIM_DULME_SIDE_BAND_H
 #define ZKT_SIM_DULME_SIDE_BAND_H
 
 #include <functional>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "sim/blocks/register_file.h"
@@ -50,6 +54,9 @@ public:
     // register and the value written or read.
     using Observer = std::function<void(bool write, u32 target, u32 reg, u32 value)>;
     void OnAccess(Observer observer) { observer_ = std::move(observer); }
+    // Appends every completed access to `file` as a line
+    // "R|W <target> <register in hex> <value in hex>".
+    void LogTo(const std::string &file);
 
 private:
     void Start(u32 control);
@@ -64,6 +71,8 @@ private:
     u8 error_ = 0;
     bool running_ = false, write_ = false;
     u32 target_ = 0, reg_ = 0, accesses_ = 0;
+    u32 data_ = 0;        // the value written, or the one read
+    bool unread_ = false; // a read's value the host has not taken yet
     Observer observer_;
 };
 

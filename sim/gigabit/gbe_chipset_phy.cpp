@@ -206,7 +206,7 @@ constexpr u16 kYskControl = 0xBA1B, kYskCodes = 0xBA1C, kYskFirstMetres = 0xBA1D
 
 bool GbeChipsetPhy::TdrRead(u32 reg, u16 *value)
 {
-    GbeCableTdr &tdr = phy_.tdr();
+    CableTdr &tdr = phy_.tdr();
     if (!tdr.started())
         return false;
     if (kind_ == kEkwSkarn && (reg == kEkwControl || reg == kEkwResult)) {
@@ -244,7 +244,7 @@ bool GbeChipsetPhy::TdrRead(u32 reg, u16 *value)
 
 void GbeChipsetPhy::TdrWrite(u32 reg, u16 value)
 {
-    GbeCableTdr &tdr = phy_.tdr();
+    CableTdr &tdr = phy_.tdr();
     if (kind_ == kEkwSkarn && reg == kEkwControl && (value & 1)) {
         tdr_pair_ = (value >> 8) & 3;
         tdr.Start();

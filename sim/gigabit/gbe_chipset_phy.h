@@ -16,7 +16,7 @@
 // offers, the own advertisement (0x040E / 0x8001) starts at 100 and 1000 Mb/s,
 // the PCS status (0x182E / 0x9401) clears when read.
 //
-// The cable's TDR (sim/gigabit/gbe_cable_tdr.h) at address 2: on the Ekw
+// The cable's TDR (sim/blocks/cable_tdr.h) at address 2: on the Ekw
 // PHY of Skarn make register 22 (pair << 8 | 1) starts one pair, bit 0 reads
 // set until it is done, and register 28 holds its status; on the Ekw PHYs of
 // Lodric make bit 2 of register 18 puts the PHY in standby (register 26 bit

@@ -71,7 +71,7 @@ std::vector<std::string> GigabitModel::Settings() const
     AppendSettings(&names, GbeMphy::kSettings);
     AppendSettings(&names, GbeRvm::kSettings);
     AppendSettings(&names, GbePhy::kSettings);
-    AppendSettings(&names, GbeCableTdr::kSettings);
+    AppendSettings(&names, CableTdr::kSettings);
     AppendSettings(&names, GbeFaults::kSettings);
     AppendSettings(&names, GbeRegisterLayout::kSettings);
     AppendSettings(&names, GbePowerUnit::kSettings);

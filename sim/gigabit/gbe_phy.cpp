@@ -141,6 +141,8 @@ u16 GbePhy::PeekVendor(u32 page, u32 reg) const
 
 void GbePhy::SetId(u32 id)
 {
+    if (!thin_by_setting_ && (id != id_ || !thin_))
+        thin_ = ThinCopperPhy::For(id);
     id_ = id;
     regs_[kId1] = (u16)(id >> 16);
     regs_[kId2] = (u16)id;
@@ -369,6 +371,15 @@ bool GbePhy::Configure(const std::string &key, const std::string &value, std::st
     if (!*mine)
         return true;
     unsigned long number = 0;
+    if (key == "thin-copper") {
+        thin_by_setting_ = value != "none";
+        thin_ = thin_by_setting_ ? ThinCopperPhy::Named(value) : ThinCopperPhy::For(id_);
+        if (thin_by_setting_ && !thin_) {
+            thin_by_setting_ = false;
+            return RefuseSetting(error, "thin-copper must be hesrak, stavenor, calderwyn or none");
+        }
+        return true;
+    }
     if (key == "phy-stuck-bits") {
         std::uint64_t n[2] = {};
         if (!SplitSettingNumbers(value, n, 2) || n[0] > 31 || n[1] > 0xFFFF)
@@ -486,6 +497,8 @@ u16 GbePhy::Read(u32 reg)
     reg &= 31;
     if (mac_power_down_)
         return 0;
+    if (u16 value = 0; thin_ && thin_->Read(reg, crossed_, polarity_reversed_, &value))
+        return value;
     const bool base = reg == kPageSelect || reg == kHighPageSelect ||
                       (reg >= 30 ? (regs_[kHighPageSelect] & 0x3F) == 0 : (regs_[kPageSelect] & 0xFF) == 0);
     if (u16 value = 0; TdrRead(reg, &value))
@@ -513,6 +526,8 @@ void GbePhy::Write(u32 reg, u16 value)
 {
     reg &= 31;
     if (mac_power_down_)
+        return;
+    if (thin_ && thin_->Write(reg, value))
         return;
     write_log_.push_back({reg >= 30 ? regs_[kHighPageSelect] : (reg == kHighPageSelect ? 0u : regs_[kPageSelect]),
                           reg, value});

@@ -50,6 +50,9 @@
 //                  speed stays down (default none)
 //   phy-stuck-bits <register>:<mask>: bits of that base-page register writes
 //                  do not change (default none)
+//   thin-copper    hesrak | stavenor | calderwyn | none: that thin copper
+//                  family's registers (sim/thin_copper/thin_copper_phy.h)
+//                  whatever the identifier (default none: by identifier)
 //
 // Two ports on one cable negotiate with each other: each PHY takes the
 // other's offer (its advertisement, or its forced mode) as its partner's, the
@@ -57,7 +60,7 @@
 // offer or stays down. A restart, reset or power-down of one end makes the
 // other end negotiate anew.
 //
-// The cable's TDR (sim/gigabit/gbe_cable_tdr.h, settings tdr-pairs and
+// The cable's TDR (sim/blocks/cable_tdr.h, settings tdr-pairs and
 // tdr-finish) answers the M88 kinds' measurement: on the maker's M88
 // identifiers register 28 starts it (bit 15) and, once done, reads the word
 // of the pair register 22 selects; on the JQ40's PHY page 7 register 21
@@ -66,7 +69,11 @@
 // register 16 starts it (bit 15, set until done) and registers 16-19 read
 // the pair words; on the Yorsk PHY (which also answers at MDIO address 2)
 // page 5 register 23 starts it (bit 15, set until done, then bit 14 when the
-// data are valid) and registers 16-19 read its words. A reset forgets it.
+// data are valid) and registers 16-19 read its words; on the fast-Ethernet
+// PHY (the ZFQ identifiers, PHY type 7) a write of register 29 with bits 15
+// and 13 turns its reading on, register 29 then reading the pair register
+// 28 bit 6 selects (no measuring time; tdr-flicker changes it on every
+// read). A reset forgets it.
 // The Odrin PHYs (identifiers of PHY types 4 and 6) take a paged register
 // number whole in register 31 and reach that page through registers 16-30.
 // Their 0x1FB6 bits 14:12 read 111 (ready for the TDR) and, once the TDR
@@ -75,7 +82,7 @@
 // set-up; the cable's odrin-link setting can keep the link up (then 0x1FB6
 // never reads ready either). Setting bit 0 of 0x00B9 fires a pulse into the
 // pair that bits 11:10 of 0x4012 name, and the echo goes to the pulse sink
-// as the cable's capture (sim/gigabit/gbe_cable_tdr.h).
+// as the cable's capture (sim/blocks/cable_tdr.h).
 //
 // The Yorskman PHY (the identifiers of PHY type 8): powered down while the
 // MAC's device control bit 24 is set (it answers nothing then: every register
@@ -96,7 +103,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/gigabit/gbe_cable_tdr.h"
+#include "sim/blocks/cable_tdr.h"
+#include "sim/thin_copper/thin_copper_phy.h"
 #include "zel_types.h"
 
 namespace zkt::sim {
@@ -143,7 +151,7 @@ public:
         clock_ = clock;
         tdr_.SetClock(clock);
     }
-    GbeCableTdr &tdr() { return tdr_; }
+    CableTdr &tdr() { return tdr_; }
     // Where the Odrin PHY's capture frames go after each pulse (the port's
     // receiver).
     void SetPulseSink(std::function<void(const std::vector<u8> &)> sink) { pulse_sink_ = std::move(sink); }
@@ -157,7 +165,8 @@ public:
     // value is refused.
     // The topology settings Configure takes.
     static constexpr const char *kSettings[] = {"autoneg-ms",   "link-flops", "link-drop-after-ms", "link-drop-ms",
-                                                "remote-fault", "ms-fault",   "no-link-at", "phy-stuck-bits"};
+                                                "remote-fault", "ms-fault",   "no-link-at", "phy-stuck-bits",
+                                                "thin-copper"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *mine);
     void SetAutonegTimeNs(u64 nanoseconds) { autoneg_ns_ = nanoseconds; }
     u64 autoneg_ns() const { return autoneg_ns_; }
@@ -202,6 +211,10 @@ public:
     u32 address() const { return address_; }
     void SetId(u32 id);
     u32 id() const { return id_; }
+
+    // The thin copper families' registers when the identifier is theirs
+    // (sim/thin_copper/thin_copper_phy.h); null otherwise.
+    ThinCopperPhy *thin_copper() { return thin_.get(); }
 
     // MDIO access of one register (5-bit number) on the selected page.
     virtual u16 Read(u32 reg);
@@ -307,6 +320,9 @@ private:
     void OdrinWrite(u32 logical, u16 value);
 
     VirtualClock *clock_ = nullptr;
+    // The fast-Ethernet PHY's TDR reading is on, and its readings so far.
+    bool fast_ethernet_tdr_on_ = false;
+    u32 fast_ethernet_reads_ = 0;
     u64 autoneg_ns_ = kAutonegNs;
     u32 flops_left_ = 0;
     u64 drop_after_ns_ = 0;
@@ -346,13 +362,15 @@ private:
     u32 cable_length_m_ = 20;
     bool polarity_reversed_ = false;
     bool crossed_ = false;
+    std::unique_ptr<ThinCopperPhy> thin_;
+    bool thin_by_setting_ = false; // the thin-copper setting chose the set
     bool downshift_ = false;
     // MDI control faults.
     MdioFault fault_ = MdioFault::None;
     u32 fault_count_ = 0;
     u32 transactions_ = 0;
     std::vector<WriteRecord> write_log_;
-    GbeCableTdr tdr_;
+    CableTdr tdr_;
     // The Odrin PHY: register 31 holds the whole register number of a paged
     // access, registers 16-30 then reach that page.
     u16 odrin_page_ = 0;

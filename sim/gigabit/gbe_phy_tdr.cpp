@@ -1,7 +1,7 @@
 // The TDR registers of the gigabit PHY's M88 kinds: the maker's M88 PHYs
 // (register 28, pair by register 22) and the JQ40's own PHY (page 7); and
 // the Odrin PHY's paged registers, its TDR set-up and its pulse; the
-// 88EC022's and the Yorsk PHY's page 5.
+// 88EC022's and the Yorsk PHY's page 5; the fast-Ethernet PHY's register 29.
 #include "sim/gigabit/gbe_phy.h"
 #include "zel/adapters/module0/shared/tavo_phy_ids.h"
 
@@ -21,6 +21,16 @@ constexpr u16 kStart = 0x8000, kJq40Start = 0x8400, kJq40Done = 0x0800, kJq40Met
 bool IsTableM88(u32 id)
 {
     return (id >> 16) == (TAVO_PHY_ID_M88_C20 >> 16);
+}
+
+// The fast-Ethernet PHY's TDR: register 29 (start bits 15 and 13), the pair
+// by bit 6 of register 28.
+constexpr u32 kFastEthernetTdr = 29, kFastEthernetPairSelect = 28;
+constexpr u16 kFastEthernetStart = 0xA000, kSecondPair = 0x0040;
+
+bool IsFastEthernet(u32 id)
+{
+    return id == TAVO_PHY_ID_ZFQ || id == TAVO_PHY_ID_ZFQ_2 || id == TAVO_PHY_ID_ZFQ_3 || id == TAVO_PHY_ID_ZFQ_4;
 }
 
 bool IsJq40(u32 id)
@@ -67,6 +77,10 @@ bool GbePhy::AnswersAt(u32 address) const
 
 bool GbePhy::TdrRead(u32 reg, u16 *value)
 {
+    if (IsFastEthernet(id_) && reg == kFastEthernetTdr && fast_ethernet_tdr_on_) {
+        *value = tdr_.FastEthernetWord((regs_[kFastEthernetPairSelect] & kSecondPair) ? 1 : 0, fast_ethernet_reads_++);
+        return true;
+    }
     if (IsOdrin()) {
         if (reg >= 16 && reg < 31 && odrin_page_ >= 32) {
             *value = OdrinRead(odrin_page_ | reg);
@@ -124,6 +138,8 @@ bool GbePhy::TdrRead(u32 reg, u16 *value)
 
 bool GbePhy::TdrWrite(u32 reg, u16 value)
 {
+    if (IsFastEthernet(id_) && reg == kFastEthernetTdr)
+        fast_ethernet_tdr_on_ = (value & kFastEthernetStart) == kFastEthernetStart;
     if (IsOdrin()) {
         if (reg == kControl && (value & kControlReset))
             odrin_configured_ = false;

@@ -53,6 +53,7 @@ std::vector<std::string> GbeZv15Model::Settings() const
     AppendSettings(&names, GbeJqFlash::kSettings);
     AppendSettings(&names, GbeShaper::kSettings);
     AppendSettings(&names, GbeThermalAlarms::kSettings);
+    AppendSettings(&names, ThinCopperMac::kSettings);
     return names;
 }
 
@@ -63,6 +64,8 @@ bool GbeZv15Model::Configure(const std::string &key, const std::string &value, s
         return true;
     bool thermal_setting = false;
     if (const bool ok = thermal_alarms_.Configure(key, value, error, &thermal_setting); thermal_setting)
+        return ok;
+    if (const bool ok = thin_copper_.Configure(key, value, error, &thermal_setting); thermal_setting)
         return ok;
     if (key == "shaper-ignores")
         return false;
@@ -185,6 +188,7 @@ void GbeZv15Model::Attach(const DeviceHost &host)
                    [this] { return phy().speed(); });
     if (mac_type() == 32 || mac_type() == 33)
         thermal_alarms_.Attach(registers());
+    thin_copper_.Install(registers());
     if (mac_type() == 34 || mac_type() == 36) {
         registers().OnRead(kJqFlashControl, [this](u64, u32) {
             return (flash_fitted_ ? 0x40u : 0u) | (flash_updating_ ? 0x400000u : 0u) | (flash_bank_ ? 0x2000000u : 0u);

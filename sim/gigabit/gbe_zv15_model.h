@@ -25,7 +25,8 @@
 //   pll-stuck       PHY resets the PLL needs before it runs (default 0)
 //   (and the JQ40/JQ63 NVM flash's settings of sim/gigabit/gbe_jq_flash.h: jq-flash...)
 //   (and the JQ40/JQ63 transmit shaper's setting of sim/gigabit/gbe_shaper.h: shaper-ignores)
-//   (and the JQ80/JQ84 thermal alarms' setting of sim/gigabit/gbe_thermal_alarms.h: thermal-alarm-early)
+//   (and the JQ80/JQ84 thermal alarms' setting of sim/gigabit/gbe_thermal_alarms.h: thermal-alarm-early;
+//   the thin copper families' thermal-reading, sim/thin_copper/thin_copper_mac.h)
 #ifndef ZKT_SIM_GBE_ZV15_MODEL_H
 #define ZKT_SIM_GBE_ZV15_MODEL_H
 
@@ -35,6 +36,7 @@
 #include "sim/gigabit/gbe_jq_flash.h"
 #include "sim/gigabit/gbe_shaper.h"
 #include "sim/gigabit/gbe_thermal_alarms.h"
+#include "sim/thin_copper/thin_copper_mac.h"
 #include "sim/gigabit/gbe_model.h"
 #include "sim/blocks/i2c_line_bus.h"
 #include "sim/blocks/sfp_module.h"
@@ -128,6 +130,7 @@ private:
     GbeJqFlash jq_flash_;
     GbeShaper shaper_; // the JQ40 and JQ63 transmit shaper (setting shaper-ignores)
     GbeThermalAlarms thermal_alarms_; // the JQ80 and JQ84 thermal alarms (setting thermal-alarm-early)
+    ThinCopperMac thin_copper_;       // the thin copper families' thermal reading (setting thermal-reading)
     u32 link_mode_ = 0;
     bool sgmii_mdio_ = false;
     bool flash_fitted_ = false;

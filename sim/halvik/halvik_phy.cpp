@@ -15,8 +15,9 @@ constexpr std::uint32_t kSerdesBank = 0x80000000u;
 
 HalvikPhy::HalvikPhy() : mailbox_(*this)
 {
-    regs_[Key(1, 0x0002)] = 0x31C3;
-    regs_[Key(1, 0x0003)] = 0x1C12;
+    // The identifier the copper family knows its external PHY by.
+    regs_[Key(1, 0x0002)] = 0x03A1;
+    regs_[Key(1, 0x0003)] = 0xB4E0;
     regs_[Key(1, 0)] = kIdle;
     regs_[Key(3, 0)] = kIdle;
     // Operating and minimum SNR margins of pairs A-D (tenths of a dB + 0x8000).
@@ -73,12 +74,16 @@ void HalvikPhy::Write(unsigned mmd, unsigned reg, std::uint16_t value)
 {
     if (mmd == kVendor && reg == 0x4191 && (value & 1))
         vendor_resets_++;
+    if (mmd == 1 && reg == 0 && (value & 0x8000))
+        ImageChecked();
     if ((mmd == 1 || mmd == 3) && reg == 0 && (value & 0x8000)) {
         busy_until_[Key(mmd, reg)] = (clock_ ? clock_->Peek() : 0) + reset_ns;
         regs_[Key(mmd, reg)] = kIdle;
         return;
     }
     Poke(mmd, reg, value);
+    if (mmd == 1)
+        RamWritten(reg, value);
     if (mmd == kVendor && reg == HalvikMailbox::kCommand)
         mailbox_.Command(value);
 }

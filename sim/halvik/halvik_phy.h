@@ -54,6 +54,16 @@ public:
 
     HalvikMailbox &mailbox() { return mailbox_; }
 
+    // The processor's RAM as the firmware load fills it (halvik_ram.cpp):
+    // 1.A817 = 9 writes the word 1.A81C:1.A81B at 1.A81A:1.A819; 1.A817 =
+    // 0x38 streams the words written to 1.A81B (high half first in 1.A81C)
+    // from that address up, 4 bytes apart, until 1.A817 is written again. A
+    // PMA reset after a stream puts the image check in 30.400D bits 14-15
+    // (01 good, 10 bad when `image_crc_bad`).
+    std::uint32_t RamWord(std::uint32_t address) const;
+    std::uint32_t streamed_words() const { return streamed_; }
+    bool image_crc_bad = false;
+
 private:
     static std::uint32_t Key(unsigned mmd, unsigned reg) { return (mmd & 0xFFFF) << 16 | (reg & 0xFFFF); }
     // The key of a SerDes register while its window is open (else the plain key).
@@ -64,6 +74,11 @@ private:
     std::map<std::uint32_t, std::uint64_t> busy_until_; // a reset in progress, by register
     unsigned vendor_resets_ = 0;
     HalvikMailbox mailbox_;
+    void RamWritten(unsigned reg, std::uint16_t value);
+    void ImageChecked();
+    std::map<std::uint32_t, std::uint32_t> ram_;
+    bool streaming_ = false;
+    std::uint32_t stream_at_ = 0, streamed_ = 0;
 };
 
 } // namespace zkt::sim

@@ -2,8 +2,6 @@
 // the port's TESK space and the MAC registers it answers.
 #include "sim/kestrolm/kestrolm_platform.h"
 
-#include <stdio.h>
-
 #include "sim/core/model_settings.h"
 #include "sim/dulme/dulme_side_band.h"
 
@@ -11,10 +9,8 @@ namespace zkt::sim {
 
 namespace {
 
-constexpr u32 kNvmVersion = 0x28, kFirmwareVersion = 0x30, kTxCoefficients = 0x5520;
-constexpr u32 kEyeBases[] = {0x4000, 0x8000};
+constexpr u32 kTxCoefficients = 0x5520;
 constexpr u32 kLocalFault = 1u << 3, kRemoteFault = 1u << 2;
-constexpr u64 kWalkStepNs = 4'000'000;
 
 struct FaultWord {
     const char *name;
@@ -29,22 +25,10 @@ bool KestrolmPlatform::Configure(const std::string &key, const std::string &valu
 {
     *handled = true;
     unsigned long number = 0;
-    if (key == "function-swap") {
-        if (value != "on" && value != "off")
-            return RefuseSetting(error, "function-swap is on or off");
-        swapped_ = value == "on";
-        return true;
-    }
-    struct Word {
-        const char *key;
-        u32 *field;
-    } const words[] = {{"nvm-version", &nvm_}, {"firmware-version", &firmware_}, {"tx-coefficients", &coefficients_}};
-    for (const Word &word : words) {
-        if (key != word.key)
-            continue;
+    if (key == "tx-coefficients") {
         if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
             return RefuseSetting(error, key + " is a 32-bit value");
-        *word.field = static_cast<u32>(number);
+        coefficients_ = static_cast<u32>(number);
         return true;
     }
     if (key == "link-fault") {
@@ -56,37 +40,27 @@ bool KestrolmPlatform::Configure(const std::string &key, const std::string &valu
         }
         return RefuseSetting(error, "link-fault is none, local, remote or both");
     }
-    if (key == "side-band-log") {
-        log_ = value;
-        return true;
-    }
     *handled = false;
     return false;
 }
 
 void KestrolmPlatform::Install(RegisterFile *registers, VirtualClock *clock, RaveskTeskModel *space,
-                               DulmeSideBand *side_band)
+                               DulmeSideBand *side_band, const DulmePlatformSettings &shared)
 {
+    swapped_ = shared.swapped;
     block_ = std::make_unique<KestrolmBlock>(*space, *clock);
-    block_->link().step_ns = kWalkStepNs;
+    block_->link().step_ns = RaveskLinkModel::kPlatformStepNs;
     for (u32 port = 0; port < 2; port++) {
-        eyes_[port] = std::make_unique<RaveskEhmModel>(*space, *clock, KestrolmBlock::kDevice, kEyeBases[port]);
+        eyes_[port] = std::make_unique<RaveskEhmModel>(*space, *clock, KestrolmBlock::kDevice, RaveskEhmModel::kPortBases[port]);
         const u32 copy = port * RaveskLinkModel::kBlockStride;
-        space->Define(KestrolmBlock::kDevice, kNvmVersion + copy, nvm_);
-        space->Define(KestrolmBlock::kDevice, kFirmwareVersion + copy, firmware_);
+        space->Define(KestrolmBlock::kDevice, DulmePlatformSettings::kNvmVersion + copy, shared.nvm);
+        space->Define(KestrolmBlock::kDevice, DulmePlatformSettings::kFirmwareVersion + copy, shared.firmware);
         space->Define(KestrolmBlock::kDevice, kTxCoefficients + copy, coefficients_);
     }
-    registers->Poke(kFunctionSwap, swapped_ ? 1u << 30 : 0);
+    registers->Poke(kFunctionSwap, shared.SwapWord());
     registers->OnRead(kMacLinkStatus, [this](u64, u32 value) { return MacLinkStatus(value); });
-    if (!log_.empty() && side_band) {
-        const std::string file = log_;
-        side_band->OnAccess([file](bool write, u32 target, u32 reg, u32 value) {
-            if (FILE *out = fopen(file.c_str(), "a")) {
-                fprintf(out, "%c %u %x %x\n", write ? 'W' : 'R', target, reg, value);
-                fclose(out);
-            }
-        });
-    }
+    if (!shared.log.empty() && side_band)
+        side_band->LogTo(shared.log);
 }
 
 // The MAC's LINKS as the MAC side settled it on the SerDes port's last

@@ -19,14 +19,10 @@
 //   - the NVM and firmware version registers 0x28 and 0x30 of both copies
 //     and the transmit-coefficient register 0x5520/0x9520.
 //
-// Settings:
-//   function-swap       on | off: bit 30 of 0x10150         (default off)
-//   nvm-version         a 32-bit value of TESK 0x28          (default 0x1A2B3)
-//   firmware-version    a 32-bit value of TESK 0x30          (default 0x4C0)
+// Settings: the shared ones of sim/dulme/dulme_platform_settings.h
+// (function-swap, nvm-version, firmware-version, side-band-log) and
 //   link-fault          none | local | remote | both          (default none)
 //   tx-coefficients     a 32-bit value of TESK 0x5520 (both copies; default 0)
-//   side-band-log       a file: every side-band access of the function appended
-//                       as a line "R|W <target> <register in hex> <value in hex>"
 #ifndef ZKT_SIM_KESTROLM_KESTROLM_PLATFORM_H
 #define ZKT_SIM_KESTROLM_KESTROLM_PLATFORM_H
 
@@ -34,6 +30,7 @@
 #include <string>
 
 #include "sim/blocks/register_file.h"
+#include "sim/dulme/dulme_platform_settings.h"
 #include "sim/ravesk/kestrolm_block.h"
 #include "sim/ravesk/ravesk_ehm.h"
 
@@ -43,14 +40,14 @@ class DulmeSideBand;
 
 class KestrolmPlatform {
 public:
-    static constexpr const char *kSettings[] = {"function-swap", "nvm-version", "firmware-version",
-                                                "link-fault",    "tx-coefficients", "side-band-log"};
+    static constexpr const char *kSettings[] = {"link-fault", "tx-coefficients"};
     static constexpr u32 kFunctionSwap = 0x10150, kMacLinkStatus = 0x42A4;
 
     // False when the key is not the platform's; else the setting's verdict.
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
     // Installs the platform on the function's registers and SerDes space.
-    void Install(RegisterFile *registers, VirtualClock *clock, RaveskTeskModel *space, DulmeSideBand *side_band);
+    void Install(RegisterFile *registers, VirtualClock *clock, RaveskTeskModel *space, DulmeSideBand *side_band,
+                 const DulmePlatformSettings &shared);
 
     KestrolmBlock &block() { return *block_; }
     // The SerDes port the MAC of LAN function `lan` is wired to.
@@ -63,8 +60,7 @@ private:
     std::unique_ptr<KestrolmBlock> block_;
     std::unique_ptr<RaveskEhmModel> eyes_[2];
     bool swapped_ = false;
-    u32 nvm_ = 0x1A2B3, firmware_ = 0x4C0, faults_ = 0, coefficients_ = 0;
-    std::string log_;
+    u32 faults_ = 0, coefficients_ = 0;
 };
 
 } // namespace zkt::sim

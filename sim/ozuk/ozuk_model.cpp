@@ -40,6 +40,7 @@ std::vector<std::string> OzukModel::Settings() const
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
     AppendSettings(&names, OzukDatapath::kSettings);
+    AppendSettings(&names, OzukInterrupts::kSettings);
     return names;
 }
 
@@ -50,6 +51,8 @@ bool OzukModel::Configure(const std::string &key, const std::string &value, std:
     unsigned long number = 0;
     if (OzukDatapath::Handles(key))
         return datapath_.Configure(key, value, error);
+    if (OzukInterrupts::Handles(key))
+        return interrupts_.Configure(key, value, error);
     if (key == "pf") {
         if (!ParseSettingNumber(value, 7, &number))
             return RefuseSetting(error, "pf is 0 to 7");
@@ -243,6 +246,7 @@ void OzukModel::Attach(const DeviceHost &host)
     spi_.Install(Bar(0), [this]() -> std::vector<u8> & { return firmware_.nvm.image(); });
     InstallDatapath(host);
     lcb_.Install(Bar(0));
+    interrupts_.Install(&r, host);
     lcb_.link().Attach(host.function, host.clock, &lcb_.core(), &lcb_.logger());
     fw_events_.Install(firmware_, engines_[OzukFirmware::kAdmin], host.clock);
     if (host.function)

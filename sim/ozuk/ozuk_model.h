@@ -107,6 +107,7 @@
 #include "sim/ozuk/ozuk_datapath.h"
 #include "sim/ozuk/ozuk_firmware.h"
 #include "sim/ozuk/ozuk_fw_events.h"
+#include "sim/ozuk/ozuk_interrupts.h"
 #include "sim/ozuk/ozuk_lcb_window.h"
 #include "sim/ozuk/ozuk_serdes.h"
 #include "sim/ozuk/ozuk_spi.h"
@@ -160,6 +161,7 @@ public:
     RegisterWindow &window() { return window_; }
     OzukSpiController &spi() { return spi_; }
     OzukDatapath &datapath() { return datapath_; }
+    OzukInterrupts &interrupts() { return interrupts_; }
     OzukLcbWindow &lcb() { return lcb_; }
     OzukSerdes &serdes() { return serdes_; }
     OzukFwEvents &fw_events() { return fw_events_; }
@@ -200,6 +202,7 @@ protected:
     RegisterWindow window_;
     OzukSpiController spi_;
     OzukDatapath datapath_;
+    OzukInterrupts interrupts_;
     OzukLcbWindow lcb_;
     OzukSerdes serdes_;
     OzukFwEvents fw_events_;

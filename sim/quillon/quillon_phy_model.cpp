@@ -221,8 +221,10 @@ int QuillonPhyModel::Write(unsigned port, unsigned mmd, unsigned reg, std::uint1
     if (mmd == kGlobal && reg == 0xF443 && value == 1)
         Execute();
     QsmWrite(mmd, reg, value);
-    if (mmd == Window() && reg == 0xF843)
+    if (mmd == Window() && reg == 0xF843) {
         Z80Strobe(Window(), value);
+        regs_[Key(Window(), 0xF843)] = (std::uint16_t)(value & ~2u); // done at once
+    }
     QuillonTxEqWritten(*this, mmd, reg, value);
     return 0;
 }
@@ -319,6 +321,8 @@ bool CounterBank(unsigned reg)
 
 void QuillonPhyModel::QsmWrite(unsigned mmd, unsigned reg, std::uint16_t value)
 {
+    if (mmd == kGlobal)
+        QsmEepromWrite(reg, value);
     if (mmd == 3 && CounterBank(reg) && (value & 0x4040) == 0x4040) {
         for (unsigned counter = reg + 0x11; counter <= reg + 0x19; counter++) {
             regs_[Key(3, counter)] = 0;
@@ -340,6 +344,8 @@ void QuillonPhyModel::QsmWrite(unsigned mmd, unsigned reg, std::uint16_t value)
 
 void QuillonPhyModel::QsmRead(unsigned mmd, unsigned reg, std::uint16_t *word)
 {
+    if (mmd == kGlobal)
+        QsmEepromRead(reg, word);
     if (mmd == kGlobal && reg == 0xF705) {
         if (temperature_alarm_)
             *word = (std::uint16_t)(*word | 0x40u);

@@ -115,6 +115,15 @@ public:
     void CorruptZ80Word(unsigned address) { corrupt_.insert(address); }
     const std::vector<std::uint8_t> &Eeprom() const { return eeprom_; }
     int LoaderRuns() const { return loader_runs_; }
+    // The QSM PHY's own EEPROM behind its I2C registers (31.F848 command, bit
+    // 8 read; F849 byte address; F84A status, bits 8-10 code: 2 busy, 1
+    // done, bits 0-7 the byte; F84B the byte to write; F428 bit 1 fitted).
+    std::vector<std::uint8_t> &QsmEeprom() { return qsm_eeprom_; }
+    // Status reads an operation stays busy for; the code a finished one shows.
+    unsigned qsm_eeprom_busy_reads = 0;
+    unsigned qsm_eeprom_done_code = 1;
+    bool qsm_eeprom_fitted = true;
+    unsigned QsmEepromOperations() const { return qsm_eeprom_operations_; }
 
 private:
     static std::uint32_t Key(unsigned mmd, unsigned reg) { return (mmd & 0xFFFF) << 16 | (reg & 0xFFFF); }
@@ -129,6 +138,11 @@ private:
     void QsmWrite(unsigned mmd, unsigned reg, std::uint16_t value);
     void QsmRead(unsigned mmd, unsigned reg, std::uint16_t *word);
     std::map<std::uint32_t, unsigned> bank_busy_;
+    void QsmEepromWrite(unsigned reg, std::uint16_t value);
+    void QsmEepromRead(unsigned reg, std::uint16_t *word);
+    std::vector<std::uint8_t> qsm_eeprom_ = std::vector<std::uint8_t>(0x10000, 0xFF);
+    unsigned qsm_eeprom_busy_left_ = 0;
+    unsigned qsm_eeprom_operations_ = 0;
     long core_milli_ = 25000;
     // A measurement at or above the threshold latched the alarm (31.F705
     // bit 6) until its next read.

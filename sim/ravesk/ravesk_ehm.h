@@ -31,6 +31,8 @@ public:
     };
 
     RaveskEhmModel(TeskSpace &space, VirtualClock &clock, u32 device, u32 base = 0x4000);
+    // The bases of the first and second port of a side-band page.
+    static constexpr u32 kPortBases[] = {0x4000, 0x8000};
 
     Side negative{180.0, 20.0}, positive{170.0, 18.0};
     u64 word_ns = 125'000'000;  // eight words a second

@@ -36,9 +36,11 @@ public:
         u32 ports;
     };
     RaveskLinkModel(RaveskTeskModel &space, VirtualClock &clock, Blocks blocks);
-    static constexpr u32 kBlockStride = 0x4000;
+    static constexpr u32 kBlockStride = RaveskTeskModel::kBlockStride;
 
     u64 step_ns = 100'000'000;  // 100 ms of virtual time per state
+    // The embedded platforms' short walk, within the MAC side's settling.
+    static constexpr u64 kPlatformStepNs = 4'000'000;
     unsigned steps = 6;         // autonegotiation states before the link
     u32 speed = 3, mode = 2;    // 10G, serial
 

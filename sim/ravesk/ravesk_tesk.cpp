@@ -51,25 +51,30 @@ constexpr u32 kMeroPhyRegisters[] = {0x4490, 0x4494, 0x4498, 0x449C, 0x4C, 0x100
 RaveskTeskModel::RaveskTeskModel(u32 ports)
 {
     for (u32 port = 0; port < ports; ++port)
-        for (const ResetValue &reg : kPortRegisters)
-            Define(port, reg.offset, reg.reset);
-    for (u32 port = 0; port < ports; ++port)
-        for (const ResetValue &reg : kTxLaneRegisters)
-            Define(port, reg.offset, reg.reset);
-    for (u32 port = 0; port < ports; ++port)
-        for (const ResetValue &reg : kLinkRegisters)
-            Define(port, reg.offset, reg.reset);
-    for (u32 port = 0; port < ports; ++port)
-        for (const ResetValue &reg : kFirmwareRegisters)
-            Define(port, reg.offset, reg.reset);
-    for (u32 port = 0; port < ports; ++port)
-        for (const ResetValue &reg : kReceiveRegisters)
-            Define(port, reg.offset, reg.reset);
-    for (u32 port = 0; port < ports; ++port)
-        for (const u32 reg : kTrainingLog)
-            Define(port, reg, 0);
+        DefinePort(port, 0);
     for (const u32 reg : kMeroPhyRegisters)
         Define(kMeroPhyBank, reg, 0);
+}
+
+void RaveskTeskModel::DefinePort(u32 device, u32 base)
+{
+    const auto define = [&](const auto &table) {
+        for (const ResetValue &reg : table)
+            Define(device, base + reg.offset, reg.reset);
+    };
+    define(kPortRegisters);
+    define(kTxLaneRegisters);
+    define(kLinkRegisters);
+    define(kFirmwareRegisters);
+    define(kReceiveRegisters);
+    for (const u32 reg : kTrainingLog)
+        Define(device, base + reg, 0);
+}
+
+void RaveskTeskModel::DefineBlocks(u32 device, u32 copies)
+{
+    for (u32 port = 0; port < copies; ++port)
+        DefinePort(device, port * kBlockStride);
 }
 
 } // namespace zkt::sim

@@ -17,7 +17,14 @@ public:
     // Declares the registers of ports 0 to ports-1 and of MeroPhy bank 2.
     explicit RaveskTeskModel(u32 ports = 4);
 
-    static constexpr u32 kMeroPhyBank = 2;
+    static constexpr u32 kMeroPhyBank = 2, kBlockStride = 0x4000;
+
+    // Declares one port's registers in `device`, each at its offset + base
+    // (the block layout of the platform ports: a copy at +0x4000 n).
+    void DefinePort(u32 device, u32 base);
+    // The per-port registers of `copies` ports in `device`, port n's at
+    // +0x4000 n.
+    void DefineBlocks(u32 device, u32 copies);
 };
 
 } // namespace zkt::sim

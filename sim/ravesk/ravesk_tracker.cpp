@@ -24,16 +24,40 @@ void Place(u32 entry, u32 &reg, u32 &shift)
 
 RaveskTracker::RaveskTracker(RaveskTeskModel &space, RaveskLinkModel &link) : space_(space), link_(link)
 {
+    Listen();
+}
+
+RaveskTracker::RaveskTracker(RaveskTeskModel &space, RaveskLinkModel &link, u32 device)
+    : space_(space), link_(link), blocks_(true), device_(device)
+{
+    Listen();
+}
+
+void RaveskTracker::Listen()
+{
     link_.Listen([this](u32 port, u32 anState) {
         const bool up = link_.Up(port);
         Record(port, CodeOf(anState, up));
         if (!up && anState == 0) {
-            const u32 status = space_.Peek(port, kStatus);
+            const u32 status = Peek(port, kStatus);
             const u32 waits = status >> 12 & 0xF;
             if (waits < 15)
-                space_.Poke(port, kStatus, (status & ~(0xFu << 12)) | (waits + 1) << 12);
+                Poke(port, kStatus, (status & ~(0xFu << 12)) | (waits + 1) << 12);
         }
     });
+}
+
+u32 RaveskTracker::Peek(u32 port, u32 offset) const
+{
+    return blocks_ ? space_.Peek(device_, offset + port * RaveskTeskModel::kBlockStride) : space_.Peek(port, offset);
+}
+
+void RaveskTracker::Poke(u32 port, u32 offset, u32 value)
+{
+    if (blocks_)
+        space_.Poke(device_, offset + port * RaveskTeskModel::kBlockStride, value);
+    else
+        space_.Poke(port, offset, value);
 }
 
 u32 RaveskTracker::CodeOf(u32 anState, bool linkUp)
@@ -47,9 +71,9 @@ u32 RaveskTracker::CodeOf(u32 anState, bool linkUp)
 
 void RaveskTracker::Record(u32 port, u32 code)
 {
-    if (!(space_.Peek(port, kConfig) & 2))
+    if (!(Peek(port, kConfig) & 2))
         return;
-    const u32 head = space_.Peek(port, kRing[0]);
+    const u32 head = Peek(port, kRing[0]);
     const bool untilFull = head >> 31;
     u32 pointer = head >> 24 & 0x1F;
     if (pointer >= kEntries) {
@@ -59,9 +83,9 @@ void RaveskTracker::Record(u32 port, u32 code)
     }
     u32 reg = 0, shift = 0;
     Place(pointer, reg, shift);
-    space_.Poke(port, reg, (space_.Peek(port, reg) & ~(0xFu << shift)) | code << shift);
+    Poke(port, reg, (Peek(port, reg) & ~(0xFu << shift)) | code << shift);
     const u32 next = pointer + 1 < kEntries || untilFull ? pointer + 1 : 0;
-    space_.Poke(port, kRing[0], (space_.Peek(port, kRing[0]) & ~(0x1Fu << 24)) | next << 24);
+    Poke(port, kRing[0], (Peek(port, kRing[0]) & ~(0x1Fu << 24)) | next << 24);
 }
 
 } // namespace zkt::sim

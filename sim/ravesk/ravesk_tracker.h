@@ -7,7 +7,9 @@
 // log-until-full mode recording stops at 30. Codes: 0 lane init (link
 // down), 1 waiting for autonegotiation (states 4..8), 3 training (state 9
 // with the link still down), 15 data mode (link up). It also counts the
-// link-up waits in the lane status (0x5058 bits 15..12, up to 15).
+// link-up waits in the lane status (0x5058 bits 15..12, up to 15). The ports
+// are the space's devices, or copies in one device as the link model's block
+// layout has them.
 #ifndef ZKT_SIM_RAVESK_RAVESK_TRACKER_H
 #define ZKT_SIM_RAVESK_RAVESK_TRACKER_H
 
@@ -17,8 +19,10 @@ namespace zkt::sim {
 
 class RaveskTracker {
 public:
-    // Listens to the link model's steps.
+    // Listens to the link model's steps; the ports are the space's devices.
     RaveskTracker(RaveskTeskModel &space, RaveskLinkModel &link);
+    // The block layout: the link's ports are copies in `device`, 0x4000 apart.
+    RaveskTracker(RaveskTeskModel &space, RaveskLinkModel &link, u32 device);
 
     static constexpr u32 kEntries = 30;
     // The code of the state the link just entered.
@@ -27,8 +31,14 @@ public:
     void Record(u32 port, u32 code);
 
 private:
+    void Listen();
+    u32 Peek(u32 port, u32 offset) const;
+    void Poke(u32 port, u32 offset, u32 value);
+
     RaveskTeskModel &space_;
     RaveskLinkModel &link_;
+    bool blocks_ = false;
+    u32 device_ = 0;
 };
 
 } // namespace zkt::sim

@@ -355,6 +355,9 @@ std::uint32_t ScpuModel::SerdesAnswer(SbusRegisters &regs, std::uint32_t address
             base = code & 0xFF;
         }
     }
+    const auto by_data = p.data_answers.find((std::uint32_t)code << 16 | data);
+    if (by_data != p.data_answers.end())
+        return by_data->second;
     const auto fixed = p.answers.find(base);
     if (fixed != p.answers.end())
         return fixed->second;

@@ -78,8 +78,9 @@ public:
     // SerDes interrupt code (for disagreeing broadcast answers).
     void SetMasterStatus(std::uint32_t status) { master_status_ = status; }
     void SetAnswer(std::uint32_t address, std::uint16_t code, std::uint16_t answer);
-    // A fixed answer of the SBus master to one interrupt code with one data
-    // word (a sensor chosen by its data), ahead of the code-only answers.
+    // A fixed answer of a processor to one interrupt code with one data word
+    // (a master's sensor chosen by its data, a SerDes log word), ahead of
+    // the code-only answers.
     void SetAnswer(std::uint32_t address, std::uint16_t code, std::uint16_t data, std::uint16_t answer);
     // LSB reads of word 0x27 after a load before it shows interrupts enabled.
     void SetReadyDelay(unsigned reads) { ready_delay_ = reads; }

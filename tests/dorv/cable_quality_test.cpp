@@ -275,8 +275,9 @@ TEST_F(CableQualityTest, MissingArgumentsAnswerOne)
 
 TEST_F(CableQualityTest, CopperPhyRulePicksTheRoutines)
 {
-    // Rows with the same label must get the same routine, rows with
-    // different labels different ones; "-" installs nothing.
+    // Rows with the same label must get the same routine (PHY type 7 the
+    // fast-Ethernet one), rows with different labels different ones; "-"
+    // installs nothing.
     const struct {
         u32 mac, phy;
         bool copper;
@@ -286,7 +287,7 @@ TEST_F(CableQualityTest, CopperPhyRulePicksTheRoutines)
         {61, 4, true, "odrin", false},       {40, 6, true, "odrin", false},     {7, 2, true, "m88", true},
         {8, 5, true, "m88", true},           {30, 9, true, "m88", true},        {40, 5, true, "88ec022", false},
         {50, 8, true, "yorsk", false},       {55, 9, true, "ekw", false},       {57, 10, true, "lodric", false},
-        {57, 12, true, "lodric", false},     {64, 13, true, "lodric", false},   {61, 7, true, "-", false},
+        {57, 12, true, "lodric", false},     {64, 13, true, "lodric", false},   {61, 7, true, "fe", false},
         {61, 2, true, "-", false},           {68, 15, true, "m88", false},      {67, 4, true, "m88", false},
         {70, 9, true, "m88", false},         {68, 15, false, "-", false},       {7, 2, false, "-", false},
     };

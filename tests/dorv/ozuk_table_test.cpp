@@ -1,10 +1,12 @@
 // The 100-gigabit family's test table and tests on a simulated 100-gigabit
 // function: the slots and supported list, the register test's rows, the NVM
 // checksum test, time to link with the link events masked, the MAC loopback
-// test and the external loopback test's argument and module checks.
+// test, the external loopback test's argument and module checks, and the MSI
+// test over the software interrupt.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "dorv.h"
@@ -14,7 +16,10 @@
 #include "sim/ozuk/ozuk_model.h"
 #include "ulvo_d.h"
 #include "zel/adapters/module7/ozuk_device_data.h"
+#include "zel_debug.h"
+#include "zel_generic.h"
 #include "zel_os.h"
+#include "zel_pci.h"
 
 namespace zkt::test {
 namespace {
@@ -64,7 +69,8 @@ TEST_F(OzukTableTest, SlotsListAndPreferredLoopback)
     EXPECT_EQ(node->TestTable.Loopback, nullptr);
     EXPECT_EQ(node->TestTable.TestLoopback, nullptr);
     EXPECT_EQ(node->PreferredLoopbackMode, 1u);
-    EXPECT_EQ(Supported(node), (std::vector<u32>{3, 1, 5, 8, 12, 11, 46}));
+    EXPECT_EQ(node->TestTable.TestAdapterInterrupt, _DorvOzukTestAdapterInterrupt);
+    EXPECT_EQ(Supported(node), (std::vector<u32>{3, 1, 5, 8, 12, 11, 46, 4}));
     _DORV_TXRX_PARAMETERS parameters = {};
     _DORV_EVENT stop = {};
     EXPECT_EQ(DorvTestLoopback(node, nullptr, 0, nullptr, &stop, parameters), 0xC86A0003u);
@@ -72,13 +78,13 @@ TEST_F(OzukTableTest, SlotsListAndPreferredLoopback)
     // Without the kernel driver the list is shorter but not empty.
     _ZelForceDriverlessModeOs();
     ASSERT_EQ(ZelIsDriverlessMode(), 1);
-    EXPECT_EQ(Supported(node), (std::vector<u32>{3, 1, 12, 11, 46}));
+    EXPECT_EQ(Supported(node), (std::vector<u32>{3, 1, 12, 11, 46, 4}));
 
     // A small capacity keeps the first ids and counts them all.
     u32 ids[2] = {};
     u32 count = 2;
     EXPECT_EQ(_DorvOzukGetSupportedTests(node, &count, ids), 0xC86A0002u);
-    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(count, 6u);
     EXPECT_EQ(ids[0], 3u);
     EXPECT_EQ(ids[1], 1u);
 }
@@ -182,6 +188,70 @@ TEST_F(OzukTableTest, ExternalLoopbackArgumentsAndTheQsfp28Module)
     EXPECT_EQ(_DorvOzukTestExternalLoopback(node, &counts, message, &stop), ZEL_INVALID_PARAMETER);
     EXPECT_EQ(counts.Packets10G, 0u);
     EXPECT_STREQ(message, "");
+}
+
+TEST_F(OzukTableTest, MsiTestFiresTheSoftwareInterrupt)
+{
+    // The software interrupt's message goes to the node's MSI page; the
+    // cause register must be clear after its read, and a function without
+    // an MSI capability has no page.
+    const struct {
+        const char *name;
+        bool msi;
+        const char *settings;
+        STATUS_CODE result;
+        const char *message;
+    } rows[] = {
+        {"message and cause", true, "", ZEL_SUCCESS, nullptr},
+        {"cause kept after its read", true, "  setting interrupt-cause-read-clears no\n", DORV_INTERRUPT_TEST_FAILED,
+         "MSI Interrupt Test: Failed. PFINT_ICR0 register should be cleared after read.\n"},
+        {"no MSI capability", false, "", DORV_INTERRUPT_TEST_FAILED, "MSI test is unsupported.\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenPort(std::string(row.msi ? "  capability msi 1 64\n" : "") + row.settings);
+        const std::vector<u32> ids = Supported(node);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), 4u), ids.end()) << "listed once its slot is filled";
+        u32 offset = 0;
+        u8 present = 0;
+        ZelGetMsiCapabilities(node->AdapterHandle, &offset, &present);
+        std::vector<u32> before(4, 0), after(4, 0);
+        for (u32 i = 0; row.msi && i < 4; i++)
+            ZelReadPciConfig32(node->DeviceLocation, offset / 4 + i, &before[i]);
+        ZelEnableDebugPrint(0x900000 | 0x100000);
+        const size_t mark = DebugText().size();
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 4u, &stop, nullptr, nullptr), row.result);
+        if (row.message)
+            EXPECT_NE(DebugText().find(row.message, mark), std::string::npos) << row.message;
+        for (u32 i = 0; row.msi && i < 4; i++)
+            ZelReadPciConfig32(node->DeviceLocation, offset / 4 + i, &after[i]);
+        EXPECT_EQ(after, before) << "the MSI capability reads as before";
+        const auto &signals = Model().interrupts().signals();
+        if (row.msi) {
+            // One message, 0xBEEF written into the node's MSI page.
+            ASSERT_EQ(signals.size(), 1u);
+            EXPECT_EQ(signals[0].route, zkt::sim::InterruptSignal::Route::Msi);
+            EXPECT_TRUE(signals[0].written);
+            EXPECT_EQ(signals[0].data, 0xBEEFu);
+            EXPECT_NE(signals[0].address, 0u);
+        }
+        EXPECT_EQ(node->MsiDmaPage, nullptr) << "the interrupt pages are freed";
+        TearDown();
+    }
+}
+
+TEST_F(OzukTableTest, MsiProbeNamesAStrayCause)
+{
+    // A cause bit besides the software one: the flags are reported without
+    // bits 0 and 1.
+    _ADAPTER_NODE *node = OpenPort("  capability msi 1 64\n  setting interrupt-cause-read-clears no\n");
+    Model().registers().Poke(0x16CA00, 0x400);
+    ZelEnableDebugPrint(0x900000);
+    const size_t mark = DebugText().size();
+    EXPECT_EQ(_DorvOzukTestAdapterInterrupt(node), DORV_INTERRUPT_TEST_FAILED);
+    EXPECT_NE(DebugText().find("interrupt flags: 0x80000400.", mark), std::string::npos);
+    EXPECT_EQ(_DorvOzukTestAdapterInterrupt(nullptr), ZEL_INVALID_PARAMETER);
 }
 
 } // namespace

@@ -21,21 +21,23 @@ TEST_F(TupleTest, ExpectedQueue)
     ZEL_TUPLE_PARAMETERS record = {};
     record.QueueMap[1] = 5;
     const struct {
-        u8 protocol, priority, queue;
+        u8 protocol, mask, queue;
         u32 selector, expected;
     } rows[] = {
         {1, 3, 2, 0, 2},  // a table filter: its own queue
-        {1, 15, 2, 0, 5}, // priority 15: the queue map's entry for its protocol
+        {1, 15, 2, 0, 5}, // compare mask 15 (protocol alone): the queue map's entry for its protocol
+        {1, 0x1F, 2, 0, 2},
         {1, 3, 2, 1, 5},  // a built-in filter: always the queue map
         {0, 3, 2, 1, 0},
     };
     for (const auto &row : rows) {
         ZEL_TUPLE_FILTER filter = {};
         filter.Protocol = row.protocol;
-        filter.Priority = row.priority;
+        filter.Priority = 15; // the priority plays no part
+        filter.Flags = row.mask;
         filter.Queue = row.queue;
         EXPECT_EQ(_DorvTupleExpectedQueue(&record, &filter, row.selector), row.expected)
-            << (int)row.protocol << " " << (int)row.priority << " " << row.selector;
+            << (int)row.protocol << " " << (int)row.mask << " " << row.selector;
     }
 }
 

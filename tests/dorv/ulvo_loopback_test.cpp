@@ -1,12 +1,16 @@
 // The 40-gigabit family's loopback tests on a simulated 40-gigabit function:
 // the MAC, switch and PHY loopback tests through the dispatcher, the loop's
-// restart limit, link settings read back after a test, and the external
-// loopback test over its speed order with a loopback plug.
+// restart limit, link settings read back after a test, the external
+// loopback test over its speed order with a loopback plug (and a plug made
+// for some speeds only), and modes the port refuses.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "ulvo_port_support.h"
+#include "zel_debug.h"
 #include "zel_link_calls.h"
 
 namespace zkt::test {
@@ -186,6 +190,102 @@ TEST_F(UlvoLoopbackTest, SpeedsInMessages)
                                          {0x08, 100},    {0x04, 100},       {0x100, 0},      {0x280, 40000}};
     for (const auto &[bit, mbps] : cases)
         EXPECT_EQ(_DorvUlvoSpeedMbps(bit), mbps) << bit;
+}
+
+// The plug carries frames back only at its speeds: the first speed it does
+// not carry ends the test with its message.
+TEST_F(UlvoLoopbackTest, ExternalLoopbackRunsAtTheSpeedsThePlugCarries)
+{
+    ULVO_EXTERNAL_LOOPBACK_COUNTS both = {};
+    both.Packets10G = both.Packets40G = 50;
+    struct Row {
+        const char *plug;
+        STATUS_CODE result;
+        const char *message; // the caller's message after the run
+        std::vector<const char *> ran, not_ran;
+    } rows[] = {
+        {"all", ZEL_SUCCESS, "", {"@ 10000Mbps", "@ 40000Mbps"}, {}},
+        {"10g,40g", ZEL_SUCCESS, "", {"@ 10000Mbps", "@ 40000Mbps"}, {}},
+        {"40g", DORV_PACKET_NOT_RECEIVED, "External Loopback Test failed loopback at 10000Mbps.\n",
+         {"@ 10000Mbps", "attempt 5 of 5"}, {"@ 40000Mbps"}},
+        {"10g,1g", DORV_PACKET_NOT_RECEIVED, "External Loopback Test failed loopback at 40000Mbps.\n",
+         {"@ 10000Mbps", "@ 40000Mbps"}, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.plug);
+        // The link model brings the link up at the speed each run asks for.
+        _ADAPTER_NODE *node = OpenPort(
+            kPlainDevice, std::string("cable loopback\nlink-up-delay 1\nloopback-plug-speeds ") + row.plug);
+        ZelEnableDebugPrint(0x910000);
+        const size_t earlier = DebugText().size();
+        char text[ULVO_EXTERNAL_MESSAGE_BYTES] = "old text";
+        ULVO_EXTERNAL_LOOPBACK_COUNTS counts = both;
+        EXPECT_EQ(RunTest(node, 8, &counts, text), row.result);
+        EXPECT_STREQ(text, row.message);
+        const std::string debug = DebugText().substr(earlier);
+        for (const char *line : row.ran)
+            EXPECT_NE(debug.find(line), std::string::npos) << line;
+        for (const char *line : row.not_ran)
+            EXPECT_EQ(debug.find(line), std::string::npos) << line;
+        LINK_SETTINGS after = {};
+        after.Size = sizeof(after);
+        ZelGetLinkSettings(node->AdapterHandle, &after);
+        EXPECT_EQ(after.LoopbackMode, 0u);
+        TearDown();
+    }
+}
+
+TEST_F(UlvoLoopbackTest, ARefusedModeFailsItsTestAndLeavesTheOthers)
+{
+    struct Row {
+        const char *name;
+        u16 device;
+        const char *settings;
+        u32 id;
+        bool passes;
+    } rows[] = {
+        {"MAC refused: the MAC loopback test", kPlainDevice, "refuse-loopback mac", 5, false},
+        {"MAC refused: switch loopback still loops", kPlainDevice, "refuse-loopback mac", 56, true},
+        {"switch refused", kPlainDevice, "refuse-loopback switch", 56, false},
+        {"switch refused: MAC loopback still loops", kPlainDevice, "refuse-loopback switch", 5, true},
+        {"PHY refused on a QSM port", 0x4E11, "ext-phy qsm\nrefuse-loopback phy", 6, false},
+        {"PCS refused on a QSM port", 0x4E33, "ext-phy qsm\nrefuse-loopback pcs", 65, false},
+        {"PHY refused: the PCS test still loops", 0x4E33, "ext-phy qsm\nrefuse-loopback phy", 65, true},
+        {"none refused", 0x4E11, "ext-phy qsm\nrefuse-loopback none", 6, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenPort(row.device, row.settings);
+        const u32 result = RunTest(node, row.id);
+        if (row.passes)
+            EXPECT_EQ(result, ZEL_SUCCESS);
+        else
+            EXPECT_NE(result, ZEL_SUCCESS);
+        EXPECT_FALSE(Model().LoopedBack()) << "no mode is left on";
+        TearDown();
+    }
+}
+
+TEST_F(UlvoLoopbackTest, TheFirmwareAnswersARefusedSetLoopbackCommand)
+{
+    // The MAC mode reaches the firmware's set-loopback command: refused, the
+    // link state never shows the mode.
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice, "refuse-loopback mac,external");
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    LINK_SETTINGS settings = {};
+    settings.Size = sizeof(settings);
+    ASSERT_EQ(ZelGetLinkSettings(handle, &settings), ZEL_SUCCESS);
+    settings.LoopbackMode = 1;
+    ZelResetLink(handle, &settings, nullptr);
+    LINK_STATE state = {};
+    state.Size = sizeof(state);
+    ASSERT_EQ(ZelGetLinkState(handle, &state), ZEL_SUCCESS);
+    EXPECT_EQ(state.LoopbackMode, 0u);
+    EXPECT_FALSE(Model().LoopedBack());
+    std::string error;
+    for (const char *refused : {"", "mac,loud", "40G"})
+        EXPECT_FALSE(Model().Configure("refuse-loopback", refused, &error)) << refused;
+    EXPECT_FALSE(Model().Configure("loopback-plug-speeds", "100g", &error));
 }
 
 } // namespace

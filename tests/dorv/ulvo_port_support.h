@@ -13,6 +13,7 @@
 #include "dorv_test_support.h"
 #include "sim/brenmoor/brenmoor_model.h"
 #include "ulvo_d.h"
+#include "zel_debug.h"
 
 namespace zkt::test {
 
@@ -41,11 +42,48 @@ protected:
         EXPECT_EQ(_DorvUlvoGetSupportedTests(node, &count, ids), ZEL_SUCCESS);
         return std::vector<u32>(ids, ids + count);
     }
+    // Runs a test (node, stop) with the lines of the mask on: its answer
+    // and the lines it printed.
+    template <typename Test> std::string RunLogged(Test test, _ADAPTER_NODE *node, STATUS_CODE *status, u32 mask)
+    {
+        ZelEnableDebugPrint(mask);
+        const size_t before = DebugText().size();
+        _DORV_EVENT stop = 0;
+        *status = test(node, &stop);
+        return DebugText().substr(before);
+    }
     static bool Lists(const std::vector<u32> &ids, u32 id)
     {
         return std::find(ids.begin(), ids.end(), id) != ids.end();
     }
 };
+
+// The admin commands of one opcode a 40-gigabit model took so far, from all
+// its queues.
+inline std::vector<zkt::sim::QueueDescriptor> UlvoCommands(zkt::sim::BrenmoorModel &model, u16 opcode)
+{
+    std::vector<zkt::sim::QueueDescriptor> out;
+    for (int q = 0; q < zkt::sim::BrenmoorFirmware::kQueueCount; q++)
+        for (const auto &entry : model.queue(q).log())
+            if ((entry.written[2] | entry.written[3] << 8) == opcode)
+                out.push_back(entry.written);
+    return out;
+}
+
+// The modes of the set-PHY-debug commands (0x0622) in order.
+inline std::vector<u8> UlvoPhyDebugModes(zkt::sim::BrenmoorModel &model)
+{
+    std::vector<u8> modes;
+    for (const auto &desc : UlvoCommands(model, 0x0622))
+        modes.push_back(desc[16]);
+    return modes;
+}
+
+inline void ClearUlvoCommandLogs(zkt::sim::BrenmoorModel &model)
+{
+    for (int q = 0; q < zkt::sim::BrenmoorFirmware::kQueueCount; q++)
+        model.queue(q).ClearLog();
+}
 
 } // namespace zkt::test
 

@@ -54,16 +54,20 @@ TEST_F(AgentDulmeFlashEndToEnd, FlashWordsThroughTheWindowAndThroughTheFirmware)
     std::string added = Command("ADD 5 FLASH");
     ASSERT_NE(added.find("Added To Active List"), std::string::npos) << added;
     log_.Next();
-    // The WQ70's erased flash through its window; the firmware is not asked.
-    EXPECT_EQ(Command("RFLASH 0 E:1"), "   0: 0000ffff\r\n   1: 0000ffff\r\nOK\r\n");
+    // The WQ70's flash through its window; the firmware is not asked. Its
+    // first bank holds the shadow RAM (word 0 0x1440, word 1 0x1011); past
+    // the two 4 KB banks the chip is erased.
+    EXPECT_EQ(Command("RFLASH 0 E:1"), "   0: 00001440\r\n   1: 00001114\r\nOK\r\n");
+    EXPECT_EQ(Command("RFLASH 2000 E:2001"), "2000: 0000ffff\r\n2001: 0000ffff\r\nOK\r\n");
     Command("DEL:5");
 
+    // The WQ72, past its two 0x4000-byte banks.
     added = Command("ADD 4 FLASH");
     ASSERT_NE(added.find("Added To Active List"), std::string::npos) << added;
-    EXPECT_EQ(Command("WFLASH 2 1234"), "OK\r\n");
+    EXPECT_EQ(Command("WFLASH 8002 1234"), "OK\r\n");
     log_.Next();
-    EXPECT_EQ(Command("RFLASH 0 E:3"),
-              "   0: 0000ffff\r\n   1: 000034ff\r\n   2: 00001234\r\n   3: 0000ff12\r\nOK\r\n");
+    EXPECT_EQ(Command("RFLASH 8000 E:8003"),
+              "8000: 0000ffff\r\n8001: 000034ff\r\n8002: 00001234\r\n8003: 0000ff12\r\nOK\r\n");
     // One firmware read a word.
     EXPECT_EQ(log_.Next(), "0x30 10\n0x30 10\n0x30 10\n0x30 10\n");
     EXPECT_EQ(Command("sq"), "OK\r\n");

@@ -274,10 +274,13 @@ TEST_F(LinkSettingsTest, LinkModeByName)
     EXPECT_EQ(mode, 99u);
     EXPECT_EQ(name, "");
     // On the 40-gigabit family the mode goes to the diagnostics library's
-    // forcing routine, which is not there yet.
+    // forcing routine instead of the module's link-mode call; this node is
+    // not a 40-gigabit port, so the routine refuses it.
     adapter_->macType = 0x50001;
     g_modeSet = 0xFFFFFFFF;
-    EXPECT_EQ(adapter_->SetLinkModeZKT("XLPPI"), ZEL_NOT_IMPLEMENTED);
+    const u32 status = adapter_->SetLinkModeZKT("XLPPI");
+    EXPECT_NE(status, 0u);
+    EXPECT_NE(status, ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(g_modeSet, 0xFFFFFFFFu);
 }
 

@@ -13,6 +13,7 @@
 
 #include "adapter_oskaland.h"
 #include "agent_adapter_support.h"
+#include "tests/support/json_keys.h"
 #include "sim/core/simulation.h"
 #include "sim/ozuk/ozuk_model.h"
 
@@ -39,25 +40,6 @@ function 0004:00:00.1
   model ozuk
   setting pf 1
 )";
-
-// A JSON answer as a tree, and the keys of its top level in order.
-inline boost::property_tree::ptree ParseJson(const std::string &json)
-{
-    std::istringstream in(json);
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_json(in, tree);
-    return tree;
-}
-
-inline std::vector<std::string> TopKeys(const boost::property_tree::ptree &tree)
-{
-    std::vector<std::string> keys;
-    for (const auto &child : tree)
-        keys.push_back(child.first);
-    return keys;
-}
-
-inline std::vector<std::string> JsonKeys(const std::string &json) { return TopKeys(ParseJson(json)); }
 
 // The values of a JSON array as texts.
 inline std::vector<std::string> Texts(const boost::property_tree::ptree &list)

@@ -3,12 +3,10 @@
 // order), the exact-match lookup and the not-found answer.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "adapter_brenmoor.h"
-#include "tests/support/test_paths.h"
-#include "tests/vendor/python_process.h"
+#include "help_check_support.h"
 
 namespace {
 
@@ -19,23 +17,7 @@ TEST(BrenmoorHelp, EveryAnswerMatchesTheIndependentCatalogue)
     Adapter_Brenmoor adapter;
     const std::vector<std::string> keys = BrenmoorHelpKeys();
     ASSERT_EQ(keys.size(), 89u);
-    const std::string path = zkt::test::UniqueTempPath("brenmoor_help") + ".json";
-    {
-        std::ofstream file(path);
-        file << "[";
-        for (size_t i = 0; i < keys.size(); i++) {
-            std::string answer;
-            ASSERT_EQ(adapter.getHelp(keys[i], answer), 0u) << keys[i];
-            file << (i ? ",\n" : "\n") << "[\"" << keys[i] << "\", " << answer << "]";
-        }
-        file << "\n]\n";
-    }
-    zkt::test::PythonProcess python;
-    ASSERT_TRUE(python.Start("brenmoor_help_catalogue.py", {path}, "tests/agent/families/"));
-    const std::string verdict = python.ReadAll();
-    EXPECT_EQ(python.Wait(), 0) << verdict;
-    EXPECT_EQ(verdict, "ok 89\n");
-    std::remove(path.c_str());
+    zkt::test::CheckHelpWithPython(adapter, keys, "brenmoor_help_catalogue.py", "brenmoor_help");
 }
 
 TEST(BrenmoorHelp, KeysMatchWholeAndExactly)

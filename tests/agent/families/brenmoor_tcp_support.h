@@ -45,7 +45,8 @@ protected:
         text += "  setting admin-log " + log_ + "\n" + extra;
         const std::string topology = scratch_.file("host.topology");
         std::ofstream(topology) << text;
-        ASSERT_TRUE(StartTcpAgent(agent_, &port_, topology)) << (agent_ ? agent_->Output() : "");
+        ASSERT_TRUE(StartTcpAgent(agent_, &port_, topology, {}, working_directory_))
+            << (agent_ ? agent_->Output() : "");
         ASSERT_TRUE(client_.Connect(port_));
     }
     std::string Command(const std::string &line) { return client_.Command(line + "\r\n"); }
@@ -90,6 +91,10 @@ protected:
     int port_ = 0;
     std::string log_;
     size_t seen_ = 0;
+    // Where the agent runs (empty: the test's own directory); the agent
+    // reads its command lines in upper case, so files it opens by a
+    // relative upper-case name live there.
+    std::string working_directory_;
 };
 
 } // namespace brenmoor_tcp

@@ -1,7 +1,7 @@
 // Fixture of the Marlowen family's tests: a simulated host with the four
 // functions of one WQ72EM_a device (slots 1 to 4), the agent's objects, the
-// family adapters ADD builds on them and the functions' simulated TESK
-// spaces and side-band windows.
+// family adapters ADD builds on them and the device's simulated SerDes (the
+// Marlowen platform: four PHY ports behind side-band targets 0 and 1).
 #ifndef ZKT_TESTS_AGENT_FAMILIES_MARLOWEN_FAMILY_SUPPORT_H
 #define ZKT_TESTS_AGENT_FAMILIES_MARLOWEN_FAMILY_SUPPORT_H
 
@@ -20,8 +20,7 @@ namespace zkt::test {
 constexpr const char *kMarlowenFunctions[] = {"0005:00:00.0", "0005:00:00.1", "0005:00:00.2", "0005:00:00.3"};
 constexpr u32 kMarlowenFunctionCount = 4;
 
-// The four functions of the device (an ID whose side band is the register
-// window, which carries the side-band port), each with the settings (lines of
+// The four functions of the device, each with the settings (lines of
 // "  setting ...\n").
 inline std::string MarlowenTopology(const std::string &settings = "")
 {
@@ -38,14 +37,15 @@ inline std::string MarlowenTopology(const std::string &settings = "")
 class MarlowenFamilyTest : public AgentAdapterTest {
 protected:
     // Starts the host; `before` runs on the models before the functions are
-    // ADDed.
-    void Open(const std::string &settings = "", const std::function<void()> &before = {})
+    // ADDed (with `flags` after the slot, e.g. " FLASH").
+    void Open(const std::string &settings = "", const std::function<void()> &before = {},
+              const std::string &flags = "")
     {
         ASSERT_NO_FATAL_FAILURE(StartAgent(MarlowenTopology(settings)));
         if (before)
             before();
         for (u32 slot = 1; slot <= kMarlowenFunctionCount; slot++) {
-            added_[slot - 1] = Run("ADD " + std::to_string(slot));
+            added_[slot - 1] = Run("ADD " + std::to_string(slot) + flags);
             adapters_[slot - 1] = dynamic_cast<Adapter_Marlowen *>(AgentAdapterTest::Open(slot));
             ASSERT_NE(adapters_[slot - 1], nullptr) << added_[slot - 1];
         }
@@ -55,7 +55,8 @@ protected:
     {
         return *static_cast<zkt::sim::DulmeModel *>(zkt::sim::Current()->Function(kMarlowenFunctions[function])->model());
     }
-    zkt::sim::RaveskTeskModel &Space(u32 function) { return Model(function).ravesk().space(); }
+    // The SerDes the functions share, as function `function` reaches it.
+    zkt::sim::RaveskTeskModel &Space(u32 function) { return Model(function).marlowen().space(); }
     std::string Printed(const std::function<void()> &call)
     {
         capture_->Clear();

@@ -2,6 +2,7 @@
 // functions: construction and the function swap, TESK access by side-band
 // port and by the PHY port's window, the version reports and the summary,
 // the lane operations and the help catalogue.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,37 @@ INSTANTIATE_TEST_SUITE_P(SwapWords, MarlowenSwapTest,
                                            std::make_pair(Adapter_Marlowen::kFunctionSwapBit, std::vector<u32>{1, 0, 0, 0}),
                                            std::make_pair(~Adapter_Marlowen::kFunctionSwapBit,
                                                           std::vector<u32>{0, 1, 2, 3})));
+
+// The platform's swap setting, and a swap register the OS layer cannot read
+// (one warning per function, the PHY port is the MAC port).
+TEST_F(MarlowenFamilyTest, SwapFromThePlatform)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("  setting function-swap on\n"));
+    const u32 swapped[] = {1, 0, 0, 0};
+    for (u32 f = 0; f < 4; f++)
+        EXPECT_EQ(Adapter(f).teskPort, swapped[f]) << f;
+    std::string text;
+    EXPECT_EQ(Adapter(2).IsFunctionSwapped(text), 0u);
+    EXPECT_EQ(text, "TRUE");
+}
+
+TEST_F(MarlowenFamilyTest, FailedSwapRead)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("  setting function-swap on\n", [&] {
+        for (u32 f = 0; f < 4; f++)
+            Model(f).marlowen().FailSwapReads(true);
+    }));
+    const std::string warning = "WARNING: Failed to determine if functions are swapped.\r\n";
+    for (u32 f = 0; f < 4; f++) {
+        EXPECT_EQ(Adapter(f).teskPort, f) << f;
+        const size_t first = added_[f].find(warning);
+        EXPECT_NE(first, std::string::npos) << added_[f];
+        EXPECT_EQ(added_[f].find(warning, first + 1), std::string::npos) << added_[f];
+        std::string kept = "kept";
+        EXPECT_NE(Adapter(f).IsFunctionSwapped(kept), 0u);
+        EXPECT_EQ(kept, "kept");
+    }
+}
 
 TEST_F(MarlowenFamilyTest, ByPortWindows)
 {
@@ -138,17 +170,33 @@ TEST_F(MarlowenFamilyTest, PhyVersionDigits)
     EXPECT_EQ(kept, "kept");
 }
 
-// The simulated module has no firmware version text on this MAC type yet,
-// so the summary ends at that report with its status; the reports before
-// and after it answer on their own.
-TEST_F(MarlowenFamilyTest, SummaryStopsAtFailingReport)
+// The summary from the platform's version registers: the access layer's
+// texts, the PHY's digits, the swap, the lane counts last (no external PHY).
+TEST_F(MarlowenFamilyTest, SummaryFromThePlatformVersions)
 {
-    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Open("  setting nvm-version 0x9896805\n  setting firmware-version 1234567890\n"));
+    std::string json;
+    ASSERT_EQ(Adapter(3).GetSummaryStatus(json), 0u);
+    std::vector<std::string> order;
+    for (const char *key : {"\"ETRACK-ID\"", "\"NVM-REVISION\"", "\"FIRMWARE-REVISION\":\"REV:",
+                            "\"PHY-NVM-REVISION\":\"20.000000\"", "\"PHY-NVM-STEPPING-REVISION\":\"5\"",
+                            "\"PHY-FIRMWARE-REVISION\":\"12345\"", "\"PHY-FIRMWARE-SVN-REVISION\":\"67890\"",
+                            "\"FUNCTION-SWAP\":\"FALSE\"", "\"LANES-PRIMARY-PHY-LINE\":1",
+                            "\"LANES-PRIMARY-PHY-HOST\":0"}) {
+        const size_t at = json.find(key);
+        ASSERT_NE(at, std::string::npos) << key << "\n" << json;
+        order.push_back(std::to_string(at + 1000000).substr(1));
+    }
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << json;
+    EXPECT_EQ(json.find("COMPANION"), std::string::npos) << json;
+}
+
+// Without a flash the firmware version fails: no summary at all.
+TEST_F(MarlowenFamilyTest, SummaryStopsAtAFailingFirmwareVersion)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("  setting flash-mode 2\n"));
     Adapter_Marlowen &adapter = Adapter(0);
-    std::string etrack, nvm, firmware, kept = "kept";
-    EXPECT_EQ(adapter.GetEtrackId(etrack), 0u);
-    EXPECT_EQ(adapter.GetNVMVersion(nvm), 0u);
-    EXPECT_FALSE(nvm.empty());
+    std::string firmware, kept = "kept";
     const u32 missing = adapter.GetFirmwareVersion(firmware);
     ASSERT_NE(missing, 0u);
     EXPECT_EQ(adapter.GetSummaryStatus(kept), missing);
@@ -267,6 +315,29 @@ TEST_F(MarlowenFamilyTest, HelpCatalogue)
     std::string txffe;
     adapter.getHelp("TX SET-TXFFE-FORCE", txffe);
     EXPECT_EQ(txffe.find("\"h\""), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// With an external LDRV PHY detected: both PHYs registered, the internal one
+// current; a time to link asked while the external PHY is current runs with
+// the fixed parameters and leaves the external one current.
+TEST_F(MarlowenFamilyTest, ExternalLdrvPhyAndTimeToLink)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("  setting phy ldrv\n"));
+    Adapter_Marlowen &adapter = Adapter(0);
+    EXPECT_EQ(adapter.externalPhyType, 7u);
+    ASSERT_NE(adapter.externalPhy, nullptr);
+    EXPECT_EQ(adapter.getCurrentPhy()->getTag(), "RAVESK73_MLW");
+    ASSERT_EQ(adapter.setCurrentPhy("LDRV"), 0u);
+    _TTL_PARAMS ttl;
+    ttl.laneText = "L3";
+    std::string unused;
+    adapter.getTTL(ttl, "", unused);
+    EXPECT_EQ(ttl.laneText, "L1");
+    EXPECT_EQ(adapter.getCurrentPhy()->getTag(), "LDRV");
 }
 
 } // namespace

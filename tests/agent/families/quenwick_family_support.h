@@ -28,6 +28,11 @@ protected:
         std::string text = zkt::sim::CopperBoardTopology(halvik);
         for (const std::string &line : settings)
             text += "  setting " + line + "\n";
+        ASSERT_NO_FATAL_FAILURE(OpenOn(text));
+    }
+    // The same on a topology of the test's own (the board's, edited).
+    void OpenOn(const std::string &text)
+    {
         ASSERT_NO_FATAL_FAILURE(StartAgent(text));
         added_ = Run("ADD 2");
         adapter_ = dynamic_cast<Adapter_Quenwick *>(AgentAdapterTest::Open(2));

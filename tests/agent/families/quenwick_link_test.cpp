@@ -1,16 +1,22 @@
-// The copper family's link commands on the Halvik board: statistics in both
-// forms, and the firmware commands that restart, link management and the PCS
+// The copper family's link commands on the Halvik board: link status by PHY,
+// the time-to-link measurement's parameters, statistics in both forms, and
+// the firmware commands that restart, link management and the PCS
 // configuration send (read from the 40-gigabit model's queue log), by PHY.
 #include <list>
 #include <string>
 #include <vector>
 
+#include "json_writer.h"
 #include "quenwick_family_support.h"
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/brenmoor/brenmoor_firmware.h"
+#include "ttl_ctrl.h"
+#include "tests/support/json_keys.h"
 
 namespace {
 
+using zkt::test::JsonKeys;
+using zkt::test::ParseJson;
 using zkt::test::QuenwickFamilyTest;
 
 class QuenwickLink : public QuenwickFamilyTest {
@@ -104,6 +110,100 @@ TEST_F(QuenwickLink, FirmwareCommandsByPhy)
         EXPECT_EQ(sent, c.sent) << label;
         EXPECT_EQ(adapter_->getCurrentPhy()->getTag(), c.currentAfter) << label;
         EXPECT_TRUE(out.empty()) << label;
+    }
+}
+
+// With the copper PHY current the MAC keys come first, then the copper
+// PHY's; each call starts from an empty writer.
+TEST_F(QuenwickLink, StatusOfTheCopperPhy)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    std::list<std::string> words = {"PHY:YSKA", "SIDE:LINE"};
+    std::string first, second;
+    ASSERT_EQ(adapter_->LinkGetStatus(words, first), 0u);
+    const std::vector<std::string> keys = JsonKeys(first);
+    ASSERT_GE(keys.size(), 4u) << first;
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 3),
+              (std::vector<std::string>{"LINK-UP", "LOCAL-FAULT", "REMOTE-FAULT"}))
+        << first;
+    EXPECT_NE(first.find("\"CURRENT-MS-CONFIG\""), std::string::npos) << first;
+    std::list<std::string> none;
+    ASSERT_EQ(adapter_->LinkGetStatus(none, second), 0u);
+    EXPECT_EQ(JsonKeys(second), keys) << "a second call repeats no key";
+    EXPECT_EQ(adapter_->selectJsonObj("LINK-STATUS")->GetJsonString(), JSONWriter().GetJsonString());
+}
+
+TEST_F(QuenwickLink, StatusThroughTheInternalPhyAndRefusedWords)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    std::list<std::string> words = {"PHY:ONDEL_BNQ"};
+    std::string out;
+    queue().ClearLog();
+    ASSERT_EQ(adapter_->LinkGetStatus(words, out), 0u);
+    const std::vector<std::string> keys = JsonKeys(out);
+    ASSERT_FALSE(keys.empty()) << out;
+    EXPECT_EQ(keys.front(), "LOCAL-AN-ABILITIES") << out;
+    EXPECT_NE(out.find("\"MAC-LINK-UP\""), std::string::npos) << out;
+    EXPECT_NE(Opcodes(), std::vector<u16>{}) << "the firmware is asked";
+    EXPECT_EQ(adapter_->getCurrentPhy()->getTag(), "ONDEL_BNQ");
+
+    for (const std::list<std::string> &bad : std::vector<std::list<std::string>>{
+             {""}, {"SIDE:HOST"}, {"PHY:YSKA", "X:1"}, {"PHY:NOPE"}, {"PHY:YSKA:X"}}) {
+        std::list<std::string> w = bad;
+        std::string text = "untouched";
+        EXPECT_EQ(adapter_->LinkGetStatus(w, text), 1u) << bad.back();
+        EXPECT_EQ(text, "untouched");
+    }
+    EXPECT_EQ(adapter_->getCurrentPhy()->getTag(), "YSKA") << "a PHY word before a bad word stays done";
+}
+
+// The measurement's printed parameters by words; the internal PHY measures
+// whichever PHY is current, and the current PHY stays. The board's MAC link
+// is down, so every measurement reports that in its JSON and answers the
+// component's failure; refused words measure nothing.
+TEST_F(QuenwickLink, TimeToLinkParameters)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    struct Case {
+        std::list<std::string> words;
+        bool refused;
+        long timeout, gdDuration, gdInterval;
+    };
+    const Case cases[] = {
+        {{}, false, 15000, 0, 1000},
+        {{"T:2000", "GDS:20", "GDI:100", "ST:0", "PS:1"}, false, 2000, 100, 20},
+        {{"T:  3000x"}, false, 3000, 0, 1000}, // strtol: leading blanks, stops at the letter
+        {{"T:ABC"}, false, 0, 0, 1000},        // no digits: 0
+        {{"T:4294967297"}, false, 1, 0, 1000}, // cut to 32 bits
+        {{"LD:AN-RESTART", "SIDE:LINE", "PHY:YSKA"}, false, 15000, 0, 1000},
+        {{"LD:PHY-RESET"}, true, 0, 0, 0},
+        {{"T:-1"}, true, 0, 0, 0}, // negative times would be near-endless waits
+        {{"ST:-5"}, true, 0, 0, 0},
+        {{"GDI:-1"}, true, 0, 0, 0},
+        {{"GDS:-2"}, true, 0, 0, 0},
+        {{"PS:-3"}, true, 0, 0, 0},
+        {{"X:1"}, true, 0, 0, 0},
+        {{"T:1:2"}, true, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        std::list<std::string> words = c.words;
+        std::string out;
+        u32 status = 0;
+        const std::string printed = Printed([&] { status = adapter_->LinkGetTTL(words, out); });
+        const std::string label = c.words.empty() ? "(none)" : c.words.front();
+        EXPECT_EQ(status, c.refused ? 1u : kTtlMeasurementFailed) << label << printed;
+        EXPECT_TRUE(out.empty()) << label;
+        EXPECT_EQ(adapter_->getCurrentPhy()->getTag(), "YSKA") << label;
+        if (c.refused) {
+            EXPECT_EQ(printed.find("TIME-OUT"), std::string::npos) << label << printed;
+            continue;
+        }
+        const auto report = ParseJson(printed);
+        EXPECT_EQ(report.get<long>("TIME-OUT(ms)"), c.timeout) << label << printed;
+        EXPECT_EQ(report.get<long>("GD-DURATION(ms)"), c.gdDuration) << label;
+        EXPECT_EQ(report.get<long>("GD-SAMPLING-INTERVAL(ms)"), c.gdInterval) << label;
+        EXPECT_EQ(report.get<std::string>("LINK-DOWN-METHOD"), "AN-RESTART") << label;
+        EXPECT_FALSE(report.get<std::string>("ERROR").empty()) << label;
     }
 }
 

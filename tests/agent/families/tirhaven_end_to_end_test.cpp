@@ -3,7 +3,9 @@
 // shows the LTSSM position, WLCB and RLCB round-trip, RAPCIE reads lane 1's
 // forced coefficients; the LTSSM logger armed on RECOVERY records a retrain
 // asked for with WLCB (jq reads the status), the sub-state list, the
-// counters' configuration and status, and LBC's eight results.
+// counters' configuration and status, and LBC's eight results; the copper
+// receive status of a pair and the summary with its debug-access marker.
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -189,6 +191,76 @@ TEST_F(TirhavenEndToEnd, HelpOfEveryKeyOverTcp)
     EXPECT_EQ(verdict, "ok 49\n");
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The copper receive status through the TRVQ component, pair D, and the
+// pair texts refused; the summary's keys and its debug-access marker under
+// two flash programming modes in which the WQ72's firmware version answers
+// (1: valid firmware; 0: secured). With firmware marked not valid (mode 4)
+// the version has no source and the summary answers "not implemented".
+class TirhavenStatusEndToEnd : public zkt::test::FamilyTcpTest {
+protected:
+    void Launch(const std::string &extra = "")
+    {
+        ASSERT_NO_FATAL_FAILURE(StartOn(zkt::test::TirhavenTopology(extra)));
+        ASSERT_NE(Command("ADD 1").find("Added To Active List"), std::string::npos);
+    }
+    void Quit()
+    {
+        EXPECT_EQ(Command("sq"), "OK\r\n");
+        EXPECT_EQ(agent_->WaitForExit(), 0);
+        client_.Close();
+        agent_.reset();
+    }
+};
+
+TEST_F(TirhavenStatusEndToEnd, ReceiveStatusOfAPair)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    const std::string pairD = Body(Command("SNIVA RX GET-STATUS 3"));
+    EXPECT_EQ(Jq(pairD, "keys_unsorted | join(\",\")"),
+              "SNR-OP-MARGIN,SNR-MIN-OP-MARGIN,POLARITY,PMD-SIGNAL-DETECTED,RX-SIGNAL-POWER,SKEW-DELAY-TO-PAIR-A")
+        << pairD;
+    EXPECT_EQ(Jq(pairD, ".POLARITY"), "NORMAL") << pairD;
+    for (const char *pair : {"4", "X", "-1"})
+        EXPECT_NE(Command(std::string("SNIVA RX GET-STATUS ") + pair).find("rror"), std::string::npos) << pair;
+    Quit();
+}
+
+TEST_F(TirhavenStatusEndToEnd, SummaryWithTheDebugAccessMarker)
+{
+    struct Case {
+        unsigned flashMode;
+        const char *nvm, *debug;
+    };
+    const Case cases[] = {{1, "Disabled security. Enabled host debug access", "Enabled"},
+                          {0, "Disabled security. Enabled host debug access", "Disabled"}};
+    for (const Case &c : cases) {
+        char settings[96];
+        std::snprintf(settings, sizeof(settings), "  setting eeprom-word0 0x%04X\n  setting flash-mode %u\n",
+                      static_cast<unsigned>(Adapter_Tirhaven::kDebugAccessMarker), c.flashMode);
+        ASSERT_NO_FATAL_FAILURE(Launch(settings));
+        const std::string summary = Body(Command("SNIVA SUMMARY GET-STATUS"));
+        const std::string keys = Jq(summary, "keys_unsorted | join(\",\")");
+        EXPECT_NE(keys.find(",ETRACK-ID,NVM-REVISION,FIRMWARE-REVISION,PHY-TEMPERATURE,FLASH-MODE,NVM,DEBUG-MODE,"
+                            "LANES-PRIMARY-PHY-LINE,LANES-PRIMARY-PHY-HOST"),
+                  std::string::npos)
+            << summary;
+        EXPECT_EQ(keys.find("COMPANION"), std::string::npos) << keys;
+        EXPECT_EQ(Jq(summary, ".\"FLASH-MODE\""), std::to_string(c.flashMode)) << summary;
+        EXPECT_EQ(Jq(summary, ".NVM"), c.nvm) << summary;
+        EXPECT_EQ(Jq(summary, ".\"DEBUG-MODE\""), c.debug) << summary;
+        EXPECT_EQ(Jq(summary, "[.\"LANES-PRIMARY-PHY-LINE\", .\"LANES-PRIMARY-PHY-HOST\"] | join(\" \")"), "4 1");
+        EXPECT_EQ(Jq(summary, ".\"FIRMWARE-REVISION\" | startswith(\"REV:\")"), "true") << summary;
+        Quit();
+    }
+    ASSERT_NO_FATAL_FAILURE(Launch("  setting flash-mode 4\n"));
+    EXPECT_NE(Command("SNIVA SUMMARY GET-STATUS").find("not implemented"), std::string::npos);
+    Quit();
 }
 
 } // namespace

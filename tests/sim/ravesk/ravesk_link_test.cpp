@@ -111,4 +111,25 @@ TEST_F(RaveskTrackerTest, WrapsAroundOrStopsWhenFull)
     EXPECT_EQ(Entry(29), 3u);
 }
 
+// The block layout of the platform ports (device 1, the second port's copy
+// at +0x4000): the restarted copy's walk lands in its own ring only.
+TEST(RaveskTrackerBlocks, RecordsInTheRestartedCopy)
+{
+    zkt::sim::VirtualClock clock;
+    zkt::sim::RaveskTeskModel space{0};
+    space.DefineBlocks(1, 2);
+    RaveskLinkModel link{space, clock, RaveskLinkModel::Blocks{1, 2}};
+    zkt::sim::RaveskTracker tracker{space, link, 1};
+    space.Poke(1, 0x5054, 2);
+    space.Poke(1, 0x9054, 2);
+    space.WriteField(1, 0x820C, 31, 0, space.Peek(1, 0x820C) | 1u << 31);
+    clock.Advance(link.step_ns * link.steps);
+    ASSERT_TRUE(link.Up(1));
+    EXPECT_EQ(space.Peek(1, 0x8EBC) >> 24 & 0x1F, 7u) << "down, five autonegotiation states, up";
+    EXPECT_EQ(space.Peek(1, 0x8EBC) & 0xF, 0u);
+    EXPECT_EQ(space.Peek(1, 0x8EC0) & 0xF, 15u) << "entry 6: data mode";
+    EXPECT_EQ(space.Peek(1, 0x4EBC), 0u) << "the first copy's ring untouched";
+    EXPECT_EQ(space.Peek(0, 0x8EBC), 0u);
+}
+
 } // namespace

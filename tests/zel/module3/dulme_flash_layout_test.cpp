@@ -69,10 +69,12 @@ TEST_F(DulmeFlashLayoutTest, TheShadowRamBankFollowsTheActiveBankBit)
     for (const auto &[device, bank1] : {std::pair{kWq70Device, 4096u}, std::pair{kWq72Device, 0x4000u}}) {
         ASSERT_EQ(Open(device, kNvm), ZEL_SUCCESS);
         u32 offset = 7;
-        Registers(device).Write32(kEec, Registers(device).Read32(kEec) & ~0x200u);
+        // The model shows the active bank in EEC bit 9; the knob moves it.
+        Model(device).nvm().SetSecondSectorValid(false);
         ASSERT_EQ(ZelGetFlashModuleOffset(handle_, 0, &offset), ZEL_SUCCESS);
         EXPECT_EQ(offset, 0u);
-        Registers(device).Write32(kEec, Registers(device).Read32(kEec) | 0x200u);
+        Model(device).nvm().SetSecondSectorValid(true);
+        EXPECT_TRUE(Registers(device).Read32(kEec) & 0x200u);
         ASSERT_EQ(ZelGetFlashModuleOffset(handle_, 0, &offset), ZEL_SUCCESS);
         EXPECT_EQ(offset, bank1);
         Release();

@@ -308,6 +308,55 @@ TEST_F(DulmeFlashUpdateTest, RefusedAuthenticationAndAnActivationThatNeverComes)
     EXPECT_EQ(_ZelDulmeHostIfFlashModuleUpdate(handle_, 20), DULME_AUTHENTICATION_TIMEOUT);
 }
 
+TEST_F(DulmeFlashUpdateTest, TheFirmwareChecksTheNewHeaderAgainstTheRunningModule)
+{
+    const std::vector<u8> running = Build("running.bin", 5, 1);
+    Build("new.bin", 6, 2);
+    const std::vector<u8> phy = ModuleOf("new.bin", 9), rom = ModuleOf("new.bin", 7);
+    struct Case {
+        const char *name;
+        u32 module;
+        u32 field;   // the header field changed (offset from the header)
+        u32 value;   // written there as a little-endian u32 (u8 for the key)
+        u8 behaviour;
+        u32 refused; // the field the firmware refuses on; 0 accepted
+    } cases[] = {
+        {"a higher security revision", 9, 40, 6, 0, 0},
+        {"a lower security revision", 9, 40, 4, 0, 40},
+        {"a lower revision with update behaviour 3", 9, 40, 4, 3, 0},
+        {"another module identifier", 9, 60, 0x200, 0, 60},
+        {"the last byte of the signing key", 9, 128 + 259, 0x5A, 0, 128},
+        {"another device ID", 9, 644, 0x1234, 0, 644},
+        {"no module size", 9, 24, 0, 0, 24},
+        {"the option ROM's key, at its end", 7, 128, 0x5A, 0, 128},
+        {"the option ROM, unchanged", 7, 60, 0x107, 0, 0},
+    };
+    for (const Case &c : cases) {
+        Run(running);
+        Peer().SetUpdateBehaviour(c.behaviour);
+        std::vector<u8> module = c.module == 9 ? phy : rom;
+        const u32 header = c.module == 7 ? (u32)module.size() - 660 : 0;
+        const u32 bytes = c.field == 128 + 259 || c.field == 128 ? 1 : c.field == 644 ? 2 : 4;
+        for (u32 i = 0; i < bytes; i++)
+            module[header + c.field + i] = (u8)(c.value >> (8 * i));
+        const u32 pointer = c.module == 9 ? 4 : 5;
+        const u16 home = Shadow().Word(pointer), area = Shadow().Word(64);
+        const size_t refusals = Peer().refusals().size();
+        const STATUS_CODE status = _ZelWQ72WriteFlashModule(handle_, c.module, module.data(), (u32)module.size());
+        if (c.refused) {
+            EXPECT_EQ(status, DULME_AUTHENTICATION_FAILED) << c.name;
+            ASSERT_EQ(Peer().refusals().size(), refusals + 1) << c.name;
+            EXPECT_EQ(Peer().refusals().back().second, c.refused) << c.name;
+            EXPECT_EQ(Shadow().Word(pointer), home) << c.name << ": the module stays where it was";
+            EXPECT_EQ(Shadow().Word(64), area) << c.name;
+        } else {
+            EXPECT_EQ(status, ZEL_SUCCESS) << c.name;
+            EXPECT_EQ(Peer().refusals().size(), refusals) << c.name;
+            EXPECT_EQ(Shadow().Word(pointer), area) << c.name << ": the free area is the module's new home";
+        }
+    }
+}
+
 // A WQ70 with its flash window: the same combo write through the window,
 // the register-set erases and the pointer swap of the free area.
 class DulmeWq70FlashUpdateTest : public DulmeFlashUpdateTest {

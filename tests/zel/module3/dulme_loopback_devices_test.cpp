@@ -35,7 +35,7 @@ protected:
     }
     STATUS_CODE Loopback(u32 mode, u32 forced = 0x80) { return DulmeResetToLoopback(handle_, mode, forced); }
     u32 ModeRead() { return DulmeLoopbackRead(handle_); }
-    zkt::sim::TeskSpace &Space() { return Model(device_).ravesk().space(); }
+    zkt::sim::TeskSpace &Space() { return Model(device_).serdes_space(); }
     // The space's writes since `mark` against the steps, in order.
     void ExpectSteps(size_t mark, const Steps &steps, const char *name)
     {

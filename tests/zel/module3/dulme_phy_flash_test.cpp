@@ -111,9 +111,26 @@ TEST_F(DulmePhyFlashTest, OverTemperatureAndThePhyResetBlock)
     u8 hot = 7;
     ASSERT_EQ(ZelCheckOverheating(handle_, &hot), ZEL_SUCCESS);
     EXPECT_EQ(hot, 0);
-    Model(kNeridaDevice).phy().Poke(30, 0xCC00, 0x40);
-    ASSERT_EQ(ZelCheckOverheating(handle_, &hot), ZEL_SUCCESS);
-    EXPECT_EQ(hot, 1);
+    // The Nerida PHY raises its own alarm from its die temperature; the
+    // other alarm bits stay what the PHY holds.
+    struct Heat {
+        const char *temperature, *alarm_at;
+        u8 hot;
+    } heats[] = {{"109", "110", 0}, {"110", "110", 1}, {"150", "110", 1}, {"90", "85", 1}, {"-40", "85", 0}};
+    std::string error;
+    for (const Heat &h : heats) {
+        ASSERT_TRUE(Model(kNeridaDevice).Configure("nerida-temperature", h.temperature, &error)) << error;
+        ASSERT_TRUE(Model(kNeridaDevice).Configure("nerida-alarm-at", h.alarm_at, &error)) << error;
+        hot = 7;
+        ASSERT_EQ(ZelCheckOverheating(handle_, &hot), ZEL_SUCCESS) << h.temperature;
+        EXPECT_EQ(hot, h.hot) << h.temperature << " against " << h.alarm_at;
+    }
+    Model(kNeridaDevice).phy().Poke(30, 0xCC00, 0x4);
+    u16 alarms = 0;
+    ASSERT_EQ(ZelReadPhyRegister16Ex(handle_, 0x1E, 0xCC00, &alarms), ZEL_SUCCESS);
+    EXPECT_EQ(alarms, 0x4) << "below the alarm: only the PHY's own bit";
+    for (const char *refused : {"151", "-41", "hot", ""})
+        EXPECT_FALSE(Model(kNeridaDevice).Configure("nerida-temperature", refused, &error)) << refused;
     Release();
 
     // WQ72: the firmware reports it in the device status while FWSM bit 0 is set.

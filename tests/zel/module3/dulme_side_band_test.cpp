@@ -135,11 +135,12 @@ TEST_F(DulmeSideBandTest, FirmwareCommandReachesTheRaveskLink)
 {
     ASSERT_EQ(Open(kWq72EmADevice), ZEL_SUCCESS);
     zkt::sim::RaveskPort &port = Model(kWq72EmADevice).ravesk();
+    zkt::sim::TeskSpace &space = Model(kWq72EmADevice).serdes_space();
     const u32 restarts = port.link().restarts();
     ASSERT_EQ(ZelWriteSideBandOxbrRegister32(handle_, 0x5054, 0, 0xB0000000), ZEL_SUCCESS);
     EXPECT_EQ(port.link().restarts(), restarts + 1);
-    EXPECT_EQ(port.space().Peek(0, 0x5054), 0x30000000u);
-    EXPECT_EQ(port.space().Peek(0, 0x4200) & 0x10000000u, 0x10000000u);
+    EXPECT_EQ(space.Peek(0, 0x5054), 0x30000000u);
+    EXPECT_EQ(space.Peek(0, 0x4200) & 0x10000000u, 0x10000000u);
 }
 
 TEST_F(DulmeSideBandTest, EachDeviceGetsItsPath)

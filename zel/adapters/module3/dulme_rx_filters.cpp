@@ -432,6 +432,10 @@ STATUS_CODE _ZelDulmeSetupRssRedirectionTable(ADAPTER_HANDLE handle)
     _ZelDulmeGetRssHwSpecs(handle, &queues, nullptr);
     if (!queues)
         return ZEL_NOT_IMPLEMENTED;
+    // With VMDq pools on (the MRQC's pool bit), RSS spreads over the two
+    // queues of each pool.
+    if (!Zv58(adapter) && (Reg(adapter, kMrqc) & 8u))
+        _ZelDulmeGetNoOfVmdqPoolsSupported(handle, nullptr, &queues, nullptr);
     const u32 words = CodeOf(adapter) >= 0x30004 ? 128 : 32;
     for (u32 r = 0; r < words; r++) {
         u32 word = 0;

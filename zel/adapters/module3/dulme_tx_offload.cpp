@@ -77,7 +77,10 @@ void FcoeStep(ADAPTER_STRUCTURE *adapter, ZEL_DESCRIPTOR *data, ZEL_DESCRIPTOR *
     } else {
         data->Dword[3] |= 0x80u;
     }
-    data->Dword[2] |= 0x23300000u | c.PayloadLength;
+    // The payload length is not merged into the data length: the buffer's
+    // own length is what the port fetches, and a larger payload figure
+    // would make it read past the frame.
+    data->Dword[2] |= 0x23300000u;
     LogPair(context, data);
 }
 

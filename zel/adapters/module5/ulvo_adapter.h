@@ -103,6 +103,8 @@ ZEL_API u8 _ZelUlvoDeviceHasRole(u16 device_id, ULVO_DEVICE_ROLE role);
 #define ULVO_MAC_TYPE_DNH 0x50003ull
 #define ULVO_MAC_TYPE_VF 0x50064ull
 #define ULVO_REGISTER_WINDOW 0x400000u
+/* How far past BAR 0's base the iWARP engine's doorbells reach. */
+#define ULVO_RDMA_DOORBELL_REACH 0x800000u
 #define ULVO_MSIX_WINDOW 0x8000u
 
 /* Init flags the module reads. */

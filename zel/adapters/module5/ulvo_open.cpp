@@ -21,6 +21,7 @@
 #include "ulvo_base_driver.h"
 #include "ulvo_common.h"
 #include "ulvo_ext_phy.h"
+#include "ulvo_phy_memory.h"
 #include "ulvo_i2c.h"
 #include "ulvo_eeprom.h"
 #include "ulvo_flash.h"
@@ -154,7 +155,16 @@ void ReadPciIdentifiers(ADAPTER_STRUCTURE *adapter, DEVICE_LOCATION location)
 bool MapRegisters(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
 {
     const u64 bar = device ? ZelGetMemoryResource(device, 0, ZEL_RESOURCE_MEMORY) : 0;
-    u32 length = ULVO_REGISTER_WINDOW;
+    // The iWARP engine's doorbell pages lie past the register window: map
+    // them with it where the BAR allows, else the register window alone.
+    u32 length = ULVO_RDMA_DOORBELL_REACH;
+    if (bar && (ZelMmapAddress(&adapter->RegisterBase, bar, &length) != ZEL_SUCCESS || !adapter->RegisterBase)) {
+        adapter->RegisterBase = nullptr;
+        length = ULVO_REGISTER_WINDOW;
+    } else if (bar) {
+        adapter->RegisterBasePhysical = bar;
+        return true;
+    }
     if (!bar || ZelMmapAddress(&adapter->RegisterBase, bar, &length) != ZEL_SUCCESS || !adapter->RegisterBase) {
         adapter->RegisterBase = nullptr;
         return false;
@@ -511,6 +521,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     _ZelUlvoFillVfQueueSlots(adapter->VfOperations);
     _ZelUlvoFillVfSlots(adapter->VfOperations);
     _ZelUlvoFillFeatureSlots(adapter, flags);
+    _ZelUlvoFillPhyMemorySlots(adapter, flags);
     if (flags && !_ZelUlvoIsDriverless()) {
         ZEL_SET_SLOT(table, CheckFwApiSupport, _ZelUlvoCheckFwApiSupport);
         ZEL_SET_SLOT(table, InitializeAdminQ, _ZelUlvoInitializeAdminQ);

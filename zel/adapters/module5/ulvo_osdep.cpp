@@ -65,12 +65,12 @@ void *ulvo_memcpy_zkt(void *destination, const void *source, u32 length, u32 dir
     }
 }
 
-s32 ulvo_allocate_dma_mem(hw_40g *hw, ulvo_dma_mem *memory, u32, u64 size, u32 alignment)
+s32 ulvo_allocate_dma_on(ADAPTER_HANDLE handle, ulvo_dma_mem *memory, u64 size, u32 alignment)
 {
-    if (!size || !memory || !hw || !hw->back)
+    if (!size || size > 0xFFFFFFFFull || !memory || !handle)
         return ULVO_ERR_PARAM;
     u64 physical = 0;
-    void *block = ZelAllocateDeviceDmaMemory(hw->back, (u32)size, alignment, &physical);
+    void *block = ZelAllocateDeviceDmaMemory(handle, (u32)size, alignment, &physical);
     if (!block)
         return ULVO_ERR_NO_MEMORY;
     memory->va = block;
@@ -79,20 +79,20 @@ s32 ulvo_allocate_dma_mem(hw_40g *hw, ulvo_dma_mem *memory, u32, u64 size, u32 a
     return ULVO_SUCCESS;
 }
 
-s32 ulvo_free_dma_mem(hw_40g *hw, ulvo_dma_mem *memory)
+s32 ulvo_free_dma_on(ADAPTER_HANDLE handle, ulvo_dma_mem *memory)
 {
-    if (!memory || !hw || !hw->back)
+    if (!memory || !handle)
         return ULVO_ERR_PARAM;
-    ZelFreeDeviceDmaMemory(hw->back, memory->va);
+    ZelFreeDeviceDmaMemory(handle, memory->va);
     memory->va = nullptr;
     memory->pa = 0;
     memory->size = 0;
     return ULVO_SUCCESS;
 }
 
-s32 ulvo_allocate_virt_mem(hw_40g *hw, ulvo_virt_mem *memory, u32 size)
+s32 ulvo_allocate_virt_on(ADAPTER_HANDLE handle, ulvo_virt_mem *memory, u32 size)
 {
-    if (!size || !memory || !hw || !hw->back)
+    if (!size || !memory || !handle)
         return ULVO_ERR_PARAM;
     void *block = ZelAllocateMemory(size);
     if (!block)
@@ -103,14 +103,34 @@ s32 ulvo_allocate_virt_mem(hw_40g *hw, ulvo_virt_mem *memory, u32 size)
     return ULVO_SUCCESS;
 }
 
-s32 ulvo_free_virt_mem(hw_40g *hw, ulvo_virt_mem *memory)
+s32 ulvo_free_virt_on(ADAPTER_HANDLE handle, ulvo_virt_mem *memory)
 {
-    if (!memory || !hw || !hw->back)
+    if (!memory || !handle)
         return ULVO_ERR_PARAM;
     ZelFreeMemory(memory->va);
     memory->va = nullptr;
     memory->size = 0;
     return ULVO_SUCCESS;
+}
+
+s32 ulvo_allocate_dma_mem(hw_40g *hw, ulvo_dma_mem *memory, u32, u64 size, u32 alignment)
+{
+    return ulvo_allocate_dma_on(hw ? hw->back : nullptr, memory, size, alignment);
+}
+
+s32 ulvo_free_dma_mem(hw_40g *hw, ulvo_dma_mem *memory)
+{
+    return ulvo_free_dma_on(hw ? hw->back : nullptr, memory);
+}
+
+s32 ulvo_allocate_virt_mem(hw_40g *hw, ulvo_virt_mem *memory, u32 size)
+{
+    return ulvo_allocate_virt_on(hw ? hw->back : nullptr, memory, size);
+}
+
+s32 ulvo_free_virt_mem(hw_40g *hw, ulvo_virt_mem *memory)
+{
+    return ulvo_free_virt_on(hw ? hw->back : nullptr, memory);
 }
 
 void ulvo_debug(hw_40g *, u32, const char *format, ...)

@@ -27,6 +27,12 @@ ZEL_API void ulvo_memset_zkt(void *buffer, u8 value, u32 length, u32 kind);
 #define ULVO_DMA_TO_NONDMA 3
 ZEL_API void *ulvo_memcpy_zkt(void *destination, const void *source, u32 length, u32 direction);
 
+/* Device and heap memory on an adapter handle (the records' hooks and the
+ * iWARP code's share them). */
+ZEL_API s32 ulvo_allocate_dma_on(ADAPTER_HANDLE handle, ulvo_dma_mem *memory, u64 size, u32 alignment);
+ZEL_API s32 ulvo_free_dma_on(ADAPTER_HANDLE handle, ulvo_dma_mem *memory);
+ZEL_API s32 ulvo_allocate_virt_on(ADAPTER_HANDLE handle, ulvo_virt_mem *memory, u32 size);
+ZEL_API s32 ulvo_free_virt_on(ADAPTER_HANDLE handle, ulvo_virt_mem *memory);
 ZEL_API s32 ulvo_allocate_dma_mem(hw_40g *hw, ulvo_dma_mem *memory, u32 kind, u64 size, u32 alignment);
 ZEL_API s32 ulvo_free_dma_mem(hw_40g *hw, ulvo_dma_mem *memory);
 ZEL_API s32 ulvo_allocate_virt_mem(hw_40g *hw, ulvo_virt_mem *memory, u32 size);

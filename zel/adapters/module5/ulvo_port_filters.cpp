@@ -326,7 +326,9 @@ STATUS_CODE _ZelUlvoSetupVlanFilteringEx(ADAPTER_HANDLE handle, u8 enable, u8 si
         Put16(p, 7);
         p[12] = 3;
     };
-    if (!ChangeVsi(interface, single ? +single_change : +block_change, first, &status, false)) {
+    // The VSI's parameters are read afresh: a switch loopback set since the
+    // port was opened stays on.
+    if (!ChangeVsi(interface, single ? +single_change : +block_change, first, &status, true)) {
         ZelMaskedDebugPrint(kPrint, "%s: Error - failed to setup VSI loopback (SC %d)\n", __func__, status);
         return kAdminFailed;
     }

@@ -1,5 +1,5 @@
 // The simulated cable's pairs and the TDR engine's timing and encodings.
-#include "sim/gigabit/gbe_cable_tdr.h"
+#include "sim/blocks/cable_tdr.h"
 
 #include <cmath>
 
@@ -12,16 +12,16 @@ namespace {
 
 struct StateName {
     const char *name;
-    GbeCableTdr::State state;
+    CableTdr::State state;
     bool distance; // takes @metres
 };
 constexpr StateName kStates[] = {
-    {"good", GbeCableTdr::State::Good, false},     {"open", GbeCableTdr::State::Open, true},
-    {"short", GbeCableTdr::State::Short, true},    {"mismatch", GbeCableTdr::State::Mismatch, true},
-    {"error", GbeCableTdr::State::Error, false},   {"busy", GbeCableTdr::State::Busy, false},
+    {"good", CableTdr::State::Good, false},     {"open", CableTdr::State::Open, true},
+    {"short", CableTdr::State::Short, true},    {"mismatch", CableTdr::State::Mismatch, true},
+    {"error", CableTdr::State::Error, false},   {"busy", CableTdr::State::Busy, false},
 };
 
-bool ParsePair(const std::string &text, GbeCableTdr::Pair *pair)
+bool ParsePair(const std::string &text, CableTdr::Pair *pair)
 {
     const size_t at = text.find('@');
     const std::string name = text.substr(0, at);
@@ -41,7 +41,7 @@ bool ParsePair(const std::string &text, GbeCableTdr::Pair *pair)
 
 } // namespace
 
-bool GbeCableTdr::Configure(const std::string &key, const std::string &value, std::string *error, bool *mine)
+bool CableTdr::Configure(const std::string &key, const std::string &value, std::string *error, bool *mine)
 {
     *mine = false;
     for (const char *name : kSettings)
@@ -68,6 +68,12 @@ bool GbeCableTdr::Configure(const std::string &key, const std::string &value, st
         odrin_link_up_ = value == "stays-up";
         return true;
     }
+    if (key == "tdr-flicker") {
+        if (value != "on" && value != "off")
+            return RefuseSetting(error, "tdr-flicker must be on or off");
+        flicker_ = value == "on";
+        return true;
+    }
     if (key == "tdr-finish") {
         if (value != "normal" && value != "never" && value != "invalid")
             return RefuseSetting(error, "tdr-finish must be normal, never or invalid");
@@ -89,24 +95,24 @@ bool GbeCableTdr::Configure(const std::string &key, const std::string &value, st
     return true;
 }
 
-u64 GbeCableTdr::Now() const
+u64 CableTdr::Now() const
 {
     return clock_ ? clock_->Peek() : 0;
 }
 
-void GbeCableTdr::Start()
+void CableTdr::Start()
 {
     started_ = true;
     started_at_ = Now();
     measurements_++;
 }
 
-bool GbeCableTdr::running() const
+bool CableTdr::running() const
 {
     return started_ && (finish_ == Finish::Never || Now() < started_at_ + kMeasureNs);
 }
 
-u16 GbeCableTdr::M88Count(const Pair &pair)
+u16 CableTdr::M88Count(const Pair &pair)
 {
     if (pair.state == State::Good)
         return 0;
@@ -114,13 +120,13 @@ u16 GbeCableTdr::M88Count(const Pair &pair)
     return (u16)std::ceil((pair.metres + 28.751) / 0.8018);
 }
 
-u16 GbeCableTdr::M88Word(u32 pair) const
+u16 CableTdr::M88Word(u32 pair) const
 {
     static constexpr u16 kStateBits[] = {0x0000, 0x4000, 0x2000, 0x0000, 0x6000, 0x6000};
     return (u16)(kStateBits[(int)StateOf(pair)] | M88Count(pairs_[pair & 3]));
 }
 
-u16 GbeCableTdr::YorskWord(u32 pair) const
+u16 CableTdr::YorskWord(u32 pair) const
 {
     const Pair &p = pairs_[pair & 3];
     if (p.state != State::Open && p.state != State::Short)
@@ -131,7 +137,7 @@ u16 GbeCableTdr::YorskWord(u32 pair) const
     return (u16)((p.state == State::Open ? 0x8000 : 0) | count);
 }
 
-u16 GbeCableTdr::Jq40Codes() const
+u16 CableTdr::Jq40Codes() const
 {
     static constexpr u16 kCodes[] = {1, 2, 3, 5, 0, 9};
     u16 codes = 0;
@@ -140,19 +146,60 @@ u16 GbeCableTdr::Jq40Codes() const
     return codes;
 }
 
-u16 GbeCableTdr::EkwSkarnStatus(u32 pair) const
+u16 CableTdr::EkwSkarnStatus(u32 pair) const
 {
     static constexpr u16 kBits[] = {0x0000, 0x0200, 0x0100, 0x0000, 0x0300, 0x0300};
     return (u16)(kBits[(int)StateOf(pair)] | (pairs_[pair & 3].metres & 0xFF));
 }
 
-u16 GbeCableTdr::LodricWord(u32 pair) const
+u16 CableTdr::LodricWord(u32 pair) const
 {
     static constexpr u16 kBits[] = {0x0000, 0x8000, 0x8000, 0x4000, 0xC000, 0xC000};
     return (u16)(kBits[(int)StateOf(pair)] | (pairs_[pair & 3].metres & 0xFF) << 2 | (pair & 3));
 }
 
-u16 GbeCableTdr::YskCodes() const
+u16 CableTdr::Copper10gStatus() const
+{
+    static constexpr u16 kCodes[] = {0, 2, 3, 1, 1, 1}; // by State
+    u16 codes = 0;
+    for (u32 k = 0; k < 4; k++)
+        codes |= (u16)(kCodes[(int)StateOf(k)] << (4 * k));
+    return codes;
+}
+
+u16 CableTdr::NeridaStatus() const
+{
+    // Pair A in bits 14:12 down to pair D in bits 2:0.
+    static constexpr u16 kCodes[] = {0, 7, 4, 5, 1, 6}; // by State
+    u16 codes = 0;
+    for (u32 k = 0; k < 4; k++)
+        codes |= (u16)(kCodes[(int)StateOf(k)] << (4 * (3 - k)));
+    return codes;
+}
+
+u16 CableTdr::FastEthernetWord(u32 pair, u32 read) const
+{
+    const Pair &p = pairs_[pair & 3];
+    // The count in fifths of 4 m: the smallest that reads back as the metres.
+    u16 word = (u16)(((p.metres * 5 + 3) / 4) & 0x1FF);
+    switch (StateOf(pair)) {
+    case State::Good:
+        word = 0;
+        break;
+    case State::Open:
+        word |= 0x0200;
+        break;
+    case State::Short:
+        word |= 0x0400;
+        break;
+    default:
+        word |= 0x0600;
+        break;
+    }
+    return flicker_ && (read & 1) ? (u16)(word ^ 0x0001) : word;
+}
+
+u16 CableTdr::YskCodes() const
 {
     static constexpr u16 kCodes[] = {1, 2, 3, 1, 0, 9};
     u16 codes = 0;
@@ -165,7 +212,7 @@ u16 GbeCableTdr::YskCodes() const
 
 namespace zkt::sim {
 
-u32 GbeCableTdr::OdrinSampleOf(u32 metres)
+u32 CableTdr::OdrinSampleOf(u32 metres)
 {
     // Distances in tenths of a metre: 0, 0, 0.1, then 0.8 a sample and 0.9
     // at every seventh sample from 7 on (104, 229 and 250 among them).
@@ -186,7 +233,7 @@ u32 GbeCableTdr::OdrinSampleOf(u32 metres)
     return kOdrinSamples - 1;
 }
 
-std::vector<u8> GbeCableTdr::OdrinCapture(u32 pair)
+std::vector<u8> CableTdr::OdrinCapture(u32 pair)
 {
     std::vector<u8> capture(kOdrinCaptureBytes, 0);
     capture[0] = 0x7F;

@@ -29,7 +29,7 @@
 //                 it) or a small peak within the open threshold (mismatch,
 //                 30 above), each sample with the noise added
 //
-// Topology settings (of the gigabit models, for their PHY):
+// Topology settings (of the gigabit and 10-gigabit models, for their PHY):
 //   tdr-pairs    four comma-separated pairs, pair 0 first: good | open@M |
 //                short@M | mismatch@M | error | busy (default all good)
 //   tdr-finish   normal | never (the measurement never finishes) | invalid
@@ -39,8 +39,10 @@
 //                fixed pseudo-random sequence (default 0)
 //   odrin-link   drops | stays-up: whether the Odrin PHY's link drops once
 //                its TDR set-up is written (default drops)
-#ifndef ZKT_SIM_GBE_CABLE_TDR_H
-#define ZKT_SIM_GBE_CABLE_TDR_H
+//   tdr-flicker  on | off: the fast-Ethernet PHY's TDR reading changes on
+//                every read, never settling (default off)
+#ifndef ZKT_SIM_BLOCKS_CABLE_TDR_H
+#define ZKT_SIM_BLOCKS_CABLE_TDR_H
 
 #include <array>
 #include <string>
@@ -52,7 +54,7 @@ namespace zkt::sim {
 
 class VirtualClock;
 
-class GbeCableTdr {
+class CableTdr {
 public:
     enum class State { Good, Open, Short, Mismatch, Error, Busy };
     struct Pair {
@@ -61,7 +63,8 @@ public:
     };
     enum class Finish { Normal, Never, Invalid };
     static constexpr u64 kMeasureNs = 200000000ull;
-    static constexpr const char *kSettings[] = {"tdr-pairs", "tdr-finish", "odrin-dc", "odrin-noise", "odrin-link"};
+    static constexpr const char *kSettings[] = {"tdr-pairs", "tdr-finish",  "odrin-dc",
+                                                "odrin-noise", "odrin-link", "tdr-flicker"};
     static constexpr u32 kOdrinSamples = 251;
     static constexpr u32 kOdrinCaptureBytes = 270;
 
@@ -89,6 +92,19 @@ public:
     u16 LodricWord(u32 pair) const;
     u16 YskCodes() const;
     u16 YskMetres(u32 pair) const { return (u16)pairs_[pair & 3].metres; }
+    // The 10 GbE copper PHY: two bits a pair (pair A in bits 1:0, 2 open,
+    // 3 short, 1 mismatch or error) and each pair's distance in decimetres.
+    u16 Copper10gStatus() const;
+    u16 Copper10gWord(u32 pair) const { return (u16)(pairs_[pair & 3].metres * 10); }
+    // The Nerida PHY: three bits a pair (pair D in bits 2:0 up to pair A in
+    // bits 14:12; 0 good, 4 short, 7 open, 5 mismatch, 1 test error, 6 busy)
+    // and the worst reflection of a pair in metres (bits 15:8).
+    u16 NeridaStatus() const;
+    u16 NeridaWord(u32 pair) const { return (u16)((pairs_[pair & 3].metres & 0xFF) << 8); }
+    // The fast-Ethernet PHY's register 29 for a pair: a count of 4/5 m in
+    // bits 8:0, open bit 9, short bit 10 (both for the other states); with
+    // the flicker on, every second reading (odd `read`) differs in bit 0.
+    u16 FastEthernetWord(u32 pair, u32 read) const;
 
     // The Odrin PHY's echo of a pulse into the pair.
     std::vector<u8> OdrinCapture(u32 pair);
@@ -112,6 +128,7 @@ private:
     u32 odrin_noise_ = 0;
     bool odrin_link_up_ = false;
     u32 noise_state_ = 12345;
+    bool flicker_ = false;
 };
 
 } // namespace zkt::sim

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "sim/core/virtual_clock.h"
-#include "sim/gigabit/gbe_cable_tdr.h"
+#include "sim/blocks/cable_tdr.h"
 
 namespace zkt::sim {
 namespace {
 
-TEST(GbeCableTdrModel, SettingsAndRefusals)
+TEST(CableTdrModel, SettingsAndRefusals)
 {
-    GbeCableTdr tdr;
+    CableTdr tdr;
     std::string error;
     bool mine = false;
     EXPECT_TRUE(tdr.Configure("link", "down", &error, &mine));
@@ -39,17 +39,17 @@ TEST(GbeCableTdrModel, SettingsAndRefusals)
     }
 }
 
-TEST(GbeCableTdrModel, MeasurementTimeAndEncodings)
+TEST(CableTdrModel, MeasurementTimeAndEncodings)
 {
     VirtualClock clock;
-    GbeCableTdr tdr;
+    CableTdr tdr;
     tdr.SetClock(&clock);
     std::string error;
     bool mine = false;
     ASSERT_TRUE(tdr.Configure("tdr-pairs", "good,open@20,short@12,mismatch@40", &error, &mine)) << error;
     tdr.Start();
     EXPECT_TRUE(tdr.running());
-    clock.Advance(GbeCableTdr::kMeasureNs - 1);
+    clock.Advance(CableTdr::kMeasureNs - 1);
     EXPECT_TRUE(tdr.running());
     clock.Advance(1);
     EXPECT_TRUE(tdr.done());

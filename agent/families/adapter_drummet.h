@@ -1,0 +1,119 @@
+// Adapter_Drummet: the agent's adapter class of the chipset-integrated
+// 10-gigabit family, opened through the 40-gigabit module (MAC type
+// 0x50003). Its SerDes lies in the TESK register space behind the module's
+// side-band window: four PHY ports, two per side-band port, the odd ones at
+// +0x4000; the PHY port comes from the port word 0x1C0480 + 4 x MAC port.
+// The link firmware is driven through the admin queue (CAdminQ), whose link
+// management init turns on. HSS_Drummet and the Ravesk73 PHY's components
+// drive the lanes; an external PHY, when one is detected, sits beside the
+// internal one.
+//
+// Port numbers: the MAC port number is the PCI function (functionNumber),
+// the component port number (phyPort) is what the PHY components copy, the
+// PHY port number (teskPort) is the port of the by-port TESK access.
+#ifndef AGENT_FAMILIES_ADAPTER_DRUMMET_H
+#define AGENT_FAMILIES_ADAPTER_DRUMMET_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cadminq.h"
+#include "zkt_adapter.h"
+
+class PhyBuilder;
+
+class Adapter_Drummet : public CZKTAdapter {
+public:
+    static constexpr u32 kSecondWindow = 0x4000;
+    static constexpr u32 kPortWords = 0x1C0480, kDebugMode = 0x78E8C, kEmpResetRequest = 0xB818C;
+    static constexpr u32 kPhyNvmVersion = 0x28, kPhyFirmwareVersion = 0x30;
+    // A TESK register still busy in the fabric reads this; read again after
+    // a pause, five reads at the most.
+    static constexpr u32 kNotReady = 0xDEADBEEF, kTeskReads = 5, kTeskRetryUs = 500;
+    static constexpr u32 kAdminQueueEntries = 4;
+    static constexpr const char *kInternalTag = "RAVESK73";
+
+    Adapter_Drummet();
+    Adapter_Drummet(u32 slot, ZEL_DEVICE *record, u32 flags);
+    ~Adapter_Drummet() override;
+
+    std::string GetClassName() override { return "Adapter_Drummet"; }
+
+    // TESK access and the PHY port (adapter_drummet.cpp).
+    u32 ReadTesk(u32 sideBandPort, u32 offset, u32 msb, u32 lsb, u32 *value) override;
+    u32 ReadTeskByPort(u32 port, u32 offset, u32 msb, u32 lsb, u32 *value) override;
+    u32 WriteTesk(u32 sideBandPort, u32 offset, u32 msb, u32 lsb, u32 value) override;
+    u32 WriteTeskByPort(u32 port, u32 offset, u32 msb, u32 lsb, u32 value) override;
+    u32 GetPHYPortNumber(std::string &text) override;
+    u32 SetTXFFEInitial(std::string, std::string, std::string, std::string) override { return ZEL_NOT_IMPLEMENTED; }
+
+    // Versions and summary (adapter_drummet_reports.cpp).
+    u32 GetNVMVersion(std::string &text) override;
+    u32 GetFirmwareVersion(std::string &text) override;
+    u32 GetPHYNVMVersion(std::string &text) override;
+    u32 GetPHYNVMSteppingVersion(std::string &text) override;
+    u32 GetPHYFirmwareVersion(std::string &text) override;
+    u32 GetPHYFirmwareSVNVersion(std::string &text) override;
+    u32 GetMACPortNumber(std::string &text) override;
+    u32 GetSummaryStatus(std::string &json) override;
+
+    // Lane operations (adapter_drummet_lanes.cpp).
+    u32 getTTL(_TTL_PARAMS &params, std::string lane, std::string &result) override;
+    using CZKTAdapter::getTTL;
+    u32 SetTXFFEForce(PHY_PARAM params) override;
+    u32 EnableForcedTXFFE(std::string lane, bool enable) override;
+    u32 TxSetPattern(std::string lane, std::string pattern) override;
+    using CAdapter::TxSetPattern;
+    u32 TxGetStatus(std::string lane, std::string &json) override;
+    u32 RxGetStatus(std::string lane, std::string &json) override;
+    using CAdapter::RxGetStatus;
+    u32 RxGetEHM(_EHM_PARAMS &params, std::string lane, std::string &out) override;
+    u32 RxGetEyeScore(std::string lane, std::string &json) override;
+    u32 GetTrainingCoeffLogs(std::string lane, std::string &json) override;
+    u32 SetLoopback(std::string mode, bool enable) override;
+    u32 SetDfxMode(std::string lane, std::string mode) override;
+    u32 SetTxRxPolarity(std::string direction, bool invert, i32 lane) override;
+
+    // Firmware, admin queue, debug mode and EMP reset
+    // (adapter_drummet_firmware.cpp).
+    u32 GetAQLinkFWManagementStatus() override;
+    std::string AQVer() override;
+    u32 GetAdminqStatus() override;
+    u32 GetALEFData(std::string &json) override;
+    u32 AQPhyLinkManage(bool on) override;
+    u32 AQPhyLinkManageAllPorts(u8 on) override;
+    u32 GetDebugMode(std::string &text) override;
+    u32 EMPReset() override;
+    u32 ClearExecTracker() override;
+    u32 ExecTrackerSetCaptureMode(bool logUntilFull) override;
+    u32 EnableExecTracker(bool on) override;
+    u32 ExecTrackerOutput(std::string &json) override;
+    u32 ExecTrackerGetStatus(std::string &json) override;
+
+    // The help catalogue (adapter_drummet_help.cpp).
+    u32 getHelp(std::string key, std::string &out) override;
+
+    // Own members, in order.
+    std::unique_ptr<CAdminQ> adminQ;
+    bool adminQAccess = false;
+    Phy *internalPhy = nullptr;
+    Phy *externalPhy = nullptr;
+    std::unique_ptr<PhyBuilder> phyBuilder;
+
+private:
+    void init();
+    // The side-band port and offset of a by-port access on the PHY port.
+    u32 ByPortSideBand() const { return teskPort == 2 || teskPort == 3 ? 1 : 0; }
+    u32 ByPortOffset(u32 offset) const { return teskPort == 1 || teskPort == 3 ? offset + kSecondWindow : offset; }
+    // Register 0x30 as decimal text (0 when it was not read).
+    std::string PhyFirmwareDigits();
+};
+
+// The NVM text with its hexadecimal minor written in decimal.
+std::string DrummetNvmText(const std::string &text);
+
+// The help catalogue's keys, in its order.
+std::vector<std::string> DrummetHelpKeys();
+
+#endif

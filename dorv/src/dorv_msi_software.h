@@ -1,0 +1,24 @@
+/* The MSI test over a function's software interrupt, shared by the 40- and
+ * 100-gigabit families: the cause register read once, the adapter reset,
+ * the node's interrupt resources set up, the function switched to MSI with
+ * its message (the node's MSI page, data 0xBEEF) in the three dwords after
+ * the MSI capability's header, the family's probe of its registers, MSI
+ * state and the three dwords restored, the interrupt pages freed and the
+ * adapter stopped. */
+#ifndef DORV_MSI_SOFTWARE_H
+#define DORV_MSI_SOFTWARE_H
+
+#include "dorv.h"
+
+#define DORV_MSI_FAILURE_BYTES 160u
+
+/* Fires the software interrupt and checks the registers: true when they
+ * show it as they should, else false with the failure's text in `failure`
+ * (DORV_MSI_FAILURE_BYTES). */
+typedef bool (*DORV_MSI_PROBE)(ADAPTER_HANDLE handle, char *failure);
+
+/* 0, or DORV_INTERRUPT_TEST_FAILED without an MSI page or when the probe
+ * fails (its text printed with mask 0x900000); 1 without a node. */
+STATUS_CODE _DorvRunSoftwareMsiTest(_ADAPTER_NODE *node, u32 cause_register, DORV_MSI_PROBE probe);
+
+#endif

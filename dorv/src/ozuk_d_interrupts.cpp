@@ -1,0 +1,61 @@
+// The 100-gigabit family's MSI test: the software interrupt of dynamic
+// control register 0 (PFINT_DYN_CTL0) fires vector 0's MSI message into the
+// node's MSI page; the cause register (PFINT_ICR0) must show bit 0 and the
+// software cause (bit 31) and nothing else, and be clear after its read.
+#include <cstdio>
+
+#include "dorv_msi_software.h"
+#include "ozuk_d.h"
+#include "zel_debug.h"
+#include "zel_os.h"
+
+namespace {
+
+constexpr u32 kEntryMask = 0x10000;
+constexpr u32 kCause = 0x16CA00, kDynamicControl0 = 0x160000;
+constexpr u32 kCauseFired = 0x1, kCauseSoftware = 0x80000000u, kCauseOthers = 0x7FFFFFFCu, kCauseLowBits = 0x3;
+
+u32 Read(ADAPTER_HANDLE handle, u32 reg)
+{
+    u32 value = 0;
+    ZelReadMacRegister32(handle, reg, &value);
+    return value;
+}
+
+bool Fail(char *failure, const char *text, u32 flags = 0)
+{
+    snprintf(failure, DORV_MSI_FAILURE_BYTES, text, flags);
+    return false;
+}
+
+bool OzukMsiProbe(ADAPTER_HANDLE handle, char *failure)
+{
+    ZelWriteMacRegister32(handle, kDynamicControl0, 1);
+    ZelDelayMilliseconds(10);
+    ZelWriteMacRegister32(handle, kDynamicControl0, 5);
+    ZelDelayMilliseconds(10);
+    if (Read(handle, kDynamicControl0) != 0)
+        return Fail(failure, "MSI Interrupt Test: Failed. PFINT_DYN_CTL0 register should be cleared by HW.\n");
+    const u32 cause = Read(handle, kCause);
+    if (!(cause & kCauseFired))
+        return Fail(failure, "MSI Interrupt Test: Failed. No interrupt was fired.\n");
+    if (cause & kCauseOthers)
+        return Fail(failure,
+                    "MSI Interrupt Test: Failed. There is interrupt which should not be fired, interrupt flags: 0x%X.\n",
+                    cause & ~kCauseLowBits);
+    if (!(cause & kCauseSoftware))
+        return Fail(failure, "MSI Interrupt Test: Failed. Unknown interrupt cause.\n");
+    if (Read(handle, kCause) & ~kCauseLowBits)
+        return Fail(failure, "MSI Interrupt Test: Failed. PFINT_ICR0 register should be cleared after read.\n");
+    return true;
+}
+
+} // namespace
+
+STATUS_CODE _DorvOzukTestAdapterInterrupt(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
+    return _DorvRunSoftwareMsiTest(node, kCause, OzukMsiProbe);
+}

@@ -1,0 +1,48 @@
+// Cable quality of a 40-gigabit BASE-T port: the Nerida PHY's TDR with the
+// PHY taken from the firmware's link management meanwhile.
+#include <cstring>
+
+#include "dorv_cable.h"
+#include "ulvo_d.h"
+#include "zel_debug.h"
+#include "zel_phy_calls.h"
+
+namespace {
+
+constexpr u32 kCableMask = 0x100000, kErrorMask = 0x900000;
+constexpr u32 kGoodQuality = 9;
+constexpr u32 kNeridaStatus = 0xC800;
+
+} // namespace
+
+STATUS_CODE _DorvUlvoGetCableQualityAq(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result)
+{
+    if (!node || !quality)
+        return ZEL_INVALID_PARAMETER;
+    _DORV_CABLE_QUALITY_RESULT scratch = {};
+    if (!result)
+        result = &scratch;
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    ZelMaskedDebugPrint(kCableMask, "Entering function _DorvUlvoGetCableQualityAq ...");
+    if (ZelAcquirePhyInterfaceOwnership(handle) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kErrorMask, "Can't disable FW link management for Cable Test!\n");
+        return DORV_CABLE_DIAGNOSTIC_FAILURE;
+    }
+    result->Distance = 100;
+    u16 words[4] = {};
+    bool good = false;
+    STATUS_CODE answer = ZEL_SUCCESS;
+    if (!_DorvNeridaPerformTdrCheck(node, words, &good)) {
+        answer = DORV_CABLE_DIAGNOSTIC_FAILURE;
+    } else if (good) {
+        ZelMaskedDebugPrint(kCableMask, "Final Result: Channel Good\n");
+        *quality = kGoodQuality;
+        std::memset(result, 0, sizeof(*result));
+    } else {
+        u16 status = 0;
+        ZelReadPhyRegister16Ex(handle, 30, kNeridaStatus, &status);
+        answer = _DorvNeridaPairsToResult(status, words, quality, result);
+    }
+    ZelReleasePhyInterfaceOwnership(handle);
+    return answer;
+}

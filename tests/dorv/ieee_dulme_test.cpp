@@ -1,0 +1,242 @@
+// The IEEE test modes of a 10 GbE port on the simulated ZV59: the copper PHY's
+// test-mode registers (Lodric-code PHY), the MAC's pattern generator words
+// as the register write log shows them, the analog lane of the square wave
+// and PRBS patterns, the stop and the SerDes lane selection.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dorv_ieee.h"
+#include "dulme_port_support.h"
+#include "zel_link_calls.h"
+#include "zel_link_mode.h"
+
+namespace {
+
+using zkt::sim::DulmePhy;
+
+constexpr u8 kZv59 = 0;
+constexpr u32 kLinkControl = 0x42A0, kPatternControl = 0x42B8, kPattern0 = 0x42C4, kPattern1 = 0x42C8;
+
+class IeeeDulmeTest : public zkt::test::DulmePortFixture {
+protected:
+    _ADAPTER_NODE *OpenWith(const std::string &phy)
+    {
+        log_ = scratch_.file("registers.log");
+        Start(kZv59, "  setting phy " + phy + "\n  setting register-write-log " + log_ + "\n");
+        return Open(kZv59);
+    }
+    static DulmePhy &Phy() { return Model(kZv59).phy(); }
+    // The PHY's writes to one register, in order.
+    static std::vector<u16> PhyWrites(u32 device, u32 reg)
+    {
+        std::vector<u16> values;
+        for (const DulmePhy::Write &w : Phy().write_log())
+            if (w.device == device && w.reg == reg)
+                values.push_back(w.value);
+        return values;
+    }
+    // The MAC register writes to one offset since the last Mark().
+    std::string MacWrites(u32 offset) const { return WritesTo(Slurp(log_).substr(mark_), offset); }
+    void Mark() { mark_ = Slurp(log_).size(); }
+    std::string log_;
+    size_t mark_ = 0;
+};
+
+TEST_F(IeeeDulmeTest, CopperTestModeWordsBySpeed)
+{
+    const struct {
+        u32 setting;
+        u16 word;
+        u16 provisioning; // MMD 7 0xC400 bits 11:10
+        u16 pma;          // MMD 1 0xC412 bits 15:14
+    } rows[] = {
+        {20, 0x2000, 0, 0},           {23, 0x8400, 0, 0},          {30, 0xE000, 0, 0},
+        {31, 0x2000, 0x0400, 0x8000}, {41, 0xE000, 0x0400, 0x8000}, {42, 0x2000, 0x0800, 0x4000},
+        {47, 0x9000, 0x0800, 0x4000}, {52, 0xE000, 0x0800, 0x4000},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.setting);
+        _ADAPTER_NODE *node = OpenWith("lodric");
+        Phy().Poke(7, 0xC400, 0x0C01); // both speed bits set: the routine clears the other
+        Phy().ClearWriteLog();
+        IEEE_ADAPTER_SETTINGS settings = {};
+        EXPECT_EQ(IeeeSetupTest(node, row.setting, &settings), ZEL_SUCCESS);
+        EXPECT_EQ(settings.TestMode, row.setting);
+        EXPECT_EQ(PhyWrites(1, 0x0084).back(), row.word);
+        EXPECT_EQ(Phy().Peek(7, 0xC400), 0x0001 | row.provisioning);
+        EXPECT_EQ(Phy().Peek(1, 0xC412) & 0xC000, row.pma);
+        TearDown();
+    }
+}
+
+TEST_F(IeeeDulmeTest, UnsupportedAndGigabitSettings)
+{
+    _ADAPTER_NODE *node = OpenWith("lodric");
+    IEEE_ADAPTER_SETTINGS settings = {};
+    for (u32 setting = 1; setting <= 9; setting++)
+        EXPECT_EQ(_IeeeDulmeSetupTest(node, setting, &settings), DORV_TEST_MODE_NOT_SUPPORTED) << setting;
+    // 100 Mb/s settings on a copper PHY of another MAC type than the
+    // platform's: the register is written and the answer is unsupported.
+    const struct {
+        u32 setting;
+        u16 bits;
+    } fast[] = {{10, 3}, {11, 1}, {12, 2}, {13, 1}, {14, 0}};
+    for (const auto &row : fast) {
+        Phy().Poke(29, 0xC501, 0x0400);
+        EXPECT_EQ(_IeeeDulmeSetupTest(node, row.setting, &settings), DORV_TEST_MODE_NOT_SUPPORTED);
+        EXPECT_EQ(Phy().Peek(29, 0xC501), 0x0400 | row.bits) << row.setting;
+    }
+    // 1000BASE-T settings through MMD 29 register 0xC501 of the copper PHY.
+    for (u32 setting = 15; setting <= 19; setting++) {
+        Phy().Poke(29, 0xC501, 0xE400);
+        EXPECT_EQ(_IeeeDulmeSetupTest(node, setting, &settings), ZEL_SUCCESS);
+        EXPECT_EQ(Phy().Peek(29, 0xC501), (setting - 15) << 13 | 0x0400) << setting;
+    }
+}
+
+TEST_F(IeeeDulmeTest, OtherPhyGigabitSettingUsesVendorRegister)
+{
+    _ADAPTER_NODE *node = OpenWith("tn");
+    IEEE_ADAPTER_SETTINGS settings = {};
+    Phy().ClearWriteLog();
+    EXPECT_EQ(_IeeeDulmeSetupTest(node, 17, &settings), ZEL_SUCCESS);
+    // Written 0x8000, then the bits (bits 15:13 replaced).
+    EXPECT_EQ(PhyWrites(30, 0x013B), (std::vector<u16>{0x0000, 0x8000, 0x4000})) << "the stop clears it first";
+    // 100 Mb/s settings on a PHY that is not copper answer at once.
+    EXPECT_EQ(_IeeeDulmeSetupTest(node, 12, &settings), ZEL_SUCCESS);
+    EXPECT_TRUE(PhyWrites(29, 0xC501).empty());
+}
+
+// The generator's words after each pattern setting: the stop clears A bit 0
+// and T bits 31:29 first (the "0" written before the pattern's own value).
+TEST_F(IeeeDulmeTest, PatternSettingsWriteTheGeneratorWords)
+{
+    const struct {
+        u32 setting;
+        const char *a, *t, *p0, *p1;
+    } rows[] = {
+        {53, "00000001 ", "e0000000 ", "00000000 ", "00000000 "},
+        {54, "00000001 ", "c0000000 ", "00000000 ", "00000000 "},
+        {55, "00000001 ", "80000000 ", "307c1f07 ", "00000307 "},
+        {56, "00000001 ", "80000000 ", "15555555 ", "00000155 "},
+        {57, "00000000 ", "80000000 ", "00000000 ", "00000000 "},
+        {58, "00000000 ", "00000000 ", "00000000 ", "00000000 "},
+        {59, "00000000 ", "80000000 ", "00000000 ", "00000000 "},
+        {60, "00000000 ", "80000000 ", "00000000 ", "00000000 "},
+        {61, "00000000 ", "00000000 ", "00000000 ", "00000000 "},
+        {62, "00000000 ", "80000000 ", "00000000 ", "00000000 "},
+        {63, "00000000 ", "00000000 ", "00000000 ", "00000000 "},
+        {64, "00000001 ", "80000000 ", "00ffffff ", "00000fff "},
+        {65, "00000001 ", "80000000 ", "00000000 ", "00000000 "},
+        {66, "00000001 ", "80000000 ", "0faaab05 ", "00000155 "},
+        {67, "00000001 ", "80000000 ", "0fac14fa ", "00000305 "},
+        {68, "00000001 ", "80000000 ", "12345678 ", "00000000 "},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.setting);
+        _ADAPTER_NODE *node = OpenWith("none");
+        Mark();
+        IEEE_ADAPTER_SETTINGS settings = {};
+        settings.FifoPattern[0] = 0x12345678; // word 1 stays: 0 keeps the register's value
+        EXPECT_EQ(IeeeSetupTest(node, row.setting, &settings), ZEL_SUCCESS);
+        const std::string cleared = "00000000 ";
+        EXPECT_EQ(MacWrites(kLinkControl), cleared + row.a);
+        const std::string cjpat = row.setting == 53 ? "80000000 " : "";
+        EXPECT_EQ(MacWrites(kPatternControl), cleared + cjpat + row.t);
+        EXPECT_EQ(MacWrites(kPattern0), row.p0);
+        EXPECT_EQ(MacWrites(kPattern1), row.p1);
+        TearDown();
+    }
+}
+
+TEST_F(IeeeDulmeTest, SerialLinkPatternsUseTheAnalogLane)
+{
+    _ADAPTER_NODE *node = OpenWith("none");
+    zkt::sim::CoreAnalog &analog = Model(kZv59).analog();
+    IEEE_ADAPTER_SETTINGS settings = {};
+    // In the KR link mode the low-frequency pattern is the square wave; bit 7
+    // of the transmit register is kept. The high-frequency one in SFI.
+    const struct {
+        u32 mode, setting;
+        u8 transmit;
+    } rows[] = {
+        {LINK_MODE_KR_10G, 55, 0x88}, {LINK_MODE_KR_10G, 57, 0x88}, {LINK_MODE_SFI_10G, 56, 0x81},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.setting);
+        ASSERT_EQ(ZelSetLinkMode(node->AdapterHandle, row.mode), ZEL_SUCCESS);
+        ASSERT_EQ(ZelGetLinkMode(node->AdapterHandle), row.mode);
+        analog.Poke(1, 0x03, 0x80);
+        analog.Poke(3, 0x00, 0x01);
+        EXPECT_EQ(_IeeeDulmeSetupTest(node, row.setting, &settings), ZEL_SUCCESS);
+        EXPECT_EQ(analog.Peek(1, 0x03), row.transmit);
+        EXPECT_EQ(analog.Peek(3, 0x00), 0x21);
+        u32 t = 0, p0 = 0;
+        ZelReadMacRegister32(node->AdapterHandle, kPatternControl, &t);
+        ZelReadMacRegister32(node->AdapterHandle, kPattern0, &p0);
+        EXPECT_EQ(t >> 29, 4u);
+        EXPECT_EQ(p0, 0u);
+    }
+    // PRBS9 and PRBS31: the pattern bits of (2, 0x13), (3, 0x00) bit 5 off,
+    // (1, 0x1E) bits 5:4; PRBS31 also sets bit 19 of 0x42F0.
+    analog.Poke(2, 0x13, 0x18);
+    analog.Poke(1, 0x1E, 0x31);
+    EXPECT_EQ(_IeeeDulmeSetupTest(node, 59, &settings), ZEL_SUCCESS);
+    EXPECT_EQ(analog.Peek(2, 0x13), 0x58);
+    EXPECT_EQ(analog.Peek(3, 0x00), 0x01);
+    EXPECT_EQ(analog.Peek(1, 0x1E), 0x01);
+    EXPECT_EQ(_IeeeDulmeSetupTest(node, 62, &settings), ZEL_SUCCESS);
+    EXPECT_EQ(analog.Peek(2, 0x13), 0x40);
+    EXPECT_EQ(analog.Peek(1, 0x1E), 0x21);
+    u32 prbs = 0;
+    ZelReadMacRegister32(node->AdapterHandle, 0x42F0, &prbs);
+    EXPECT_EQ(prbs & (1u << 19), 1u << 19);
+}
+
+TEST_F(IeeeDulmeTest, StopByPhyVendor)
+{
+    const struct {
+        const char *phy;
+        bool clearsGenerator, resetsPma;
+    } rows[] = {{"lodric", true, true}, {"aq", false, true}, {"tn", false, false}, {"none", true, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.phy);
+        _ADAPTER_NODE *node = OpenWith(row.phy);
+        const ADAPTER_HANDLE handle = node->AdapterHandle;
+        ZelWriteMacRegister32(handle, kLinkControl, 0x3);
+        ZelWriteMacRegister32(handle, kPatternControl, 0xFFFFFFFF);
+        Phy().Poke(1, 0x0084, 0xFFFF);
+        Phy().Poke(29, 0xC501, 0xFFFF);
+        Phy().Poke(30, 0x013B, 0xFFFF);
+        Phy().ClearWriteLog();
+        EXPECT_EQ(IeeeStopTest(node), ZEL_SUCCESS);
+        u32 a = 0, t = 0;
+        ZelReadMacRegister32(handle, kLinkControl, &a);
+        ZelReadMacRegister32(handle, kPatternControl, &t);
+        EXPECT_EQ(a, row.clearsGenerator ? 0x2u : 0x3u);
+        EXPECT_EQ(t, row.clearsGenerator ? 0x1FFFFFFFu : 0xFFFFFFFFu);
+        const bool copper = std::string(row.phy) == "lodric" || std::string(row.phy) == "aq";
+        EXPECT_EQ(Phy().Peek(1, 0x0084), copper ? 0x03FF : 0xFFFF);
+        EXPECT_EQ(Phy().Peek(29, 0xC501), copper ? 0x1FFC : 0xFFFF);
+        EXPECT_EQ(Phy().Peek(30, 0x013B), std::string(row.phy) == "tn" ? 0x1FFF : 0xFFFF);
+        EXPECT_EQ(PhyWrites(1, 0) == std::vector<u16>{0x8000}, row.resetsPma);
+        TearDown();
+    }
+}
+
+TEST_F(IeeeDulmeTest, HssLanesSetAndClearTheirBits)
+{
+    _ADAPTER_NODE *node = OpenWith("none");
+    ZelWriteMacRegister32(node->AdapterHandle, kPatternControl, 0x0C000000);
+    EXPECT_EQ(IeeeHssSetLanes(&node->AdapterHandle, 0x01000001), ZEL_SUCCESS);
+    u32 t = 0;
+    ZelReadMacRegister32(node->AdapterHandle, kPatternControl, &t);
+    EXPECT_EQ(t, 0x12000000u);
+    u8 lanes[4] = {};
+    EXPECT_EQ(IeeeHssGetLanes(&node->AdapterHandle, lanes), ZEL_SUCCESS);
+    EXPECT_EQ(std::vector<u8>(lanes, lanes + 4), (std::vector<u8>{1, 0, 0, 1}));
+}
+
+} // namespace

@@ -1,0 +1,408 @@
+// Firmware of a simulated 40-gigabit port's external PHYs: the QSM PHY's
+// microcode sections, the SBus master and SerDes loads through the SBus
+// window with their CRC interrupts, the NIMB RAM load and read-back, the
+// firmware versions and their texts, the KR training log; the Halvik
+// firmware load; the Lodrevan versions.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_phy_memory.h"
+#include "zel_flash_calls.h"
+#include "zel_phy_calls.h"
+
+namespace zkt::test {
+namespace {
+
+constexpr u16 kQsm = 0x4E11, kHalvik = 0x4E34, kLodrevan = 0x4E0F;
+constexpr STATUS_CODE kTimeout = 0xC86A0004u, kCheckFailed = 0xC86A8002u, kCrcFailed = 0xC86A2042u,
+                      kTooLarge = 0xC86A2010u;
+
+TEST(QsmMicrocodeSections, ExtractionIsBoundedByTheBuffer)
+{
+    // A module of 300 words: the SerDes pointer (word 2) is 4, so its section
+    // starts at word 6; 0x0103 words with a three-word header.
+    std::vector<u16> module(300, 0);
+    module[1] = 20;  // SBus master at word 21
+    module[2] = 4;   // SerDes at word 6
+    module[3] = 270; // NIMB at word 273
+    module[21] = 10;
+    module[6] = 0x0103;
+    module[273] = 12;
+    struct Case {
+        u32 kind;
+        u32 start, count;
+    };
+    for (const Case &c : {Case{1, 24, 7}, Case{2, 9, 256}, Case{3, 275, 10}}) {
+        const u16 *data = nullptr;
+        u32 count = 0;
+        ASSERT_EQ(_ZelUlvoQsmGetUcodeModuleFromBuffer(nullptr, c.kind, module.data(), 600, &data, &count),
+                  ZEL_SUCCESS)
+            << c.kind;
+        EXPECT_EQ(data - module.data(), (long)c.start) << c.kind;
+        EXPECT_EQ(count, c.count) << c.kind;
+    }
+    // Indexes and counts from the buffer never reach past it, and a length
+    // shorter than its header does not wrap round.
+    struct Bad {
+        u32 kind;
+        u16 pointer, length;
+        u32 size;
+        const char *why;
+    };
+    const Bad bad[] = {
+        {2, 4, 0x0103, 529, "the section ends one word past the buffer"},
+        {2, 400, 3, 600, "the pointer leads past the buffer"},
+        {2, 4, 2, 600, "a length under the header (count -1)"},
+        {3, 270, 1, 600, "a NIMB length under its header"},
+        {2, 4, 3, 4, "the pointer word itself is past a two-word buffer"},
+        {0, 4, 3, 600, "kind 0"},
+        {4, 4, 3, 600, "kind 4"},
+    };
+    for (const Bad &b : bad) {
+        std::vector<u16> words = module;
+        words[b.kind == 3 ? 3 : 2] = b.pointer;
+        if (b.pointer < 300)
+            words[b.pointer + (b.kind == 3 ? 3 : 2)] = b.length;
+        const u16 *data = nullptr;
+        u32 count = 0;
+        EXPECT_EQ(_ZelUlvoQsmGetUcodeModuleFromBuffer(nullptr, b.kind, words.data(), b.size, &data, &count), 1u)
+            << b.why;
+    }
+    // A section that ends exactly at the buffer's end is taken.
+    const u16 *data = nullptr;
+    u32 count = 0;
+    EXPECT_EQ(_ZelUlvoQsmGetUcodeModuleFromBuffer(nullptr, 2, module.data(), 530, &data, &count), ZEL_SUCCESS);
+}
+
+class PhyFirmwareTest : public BrenmoorTest {
+protected:
+    // Through the MAC's MDIO registers, or the firmware's PHY-register
+    // commands (the Halvik device's clause-22 MDIO path does not reach a
+    // clause-45 PHY).
+    void Open(const std::string &settings, u16 device, bool mdio = true)
+    {
+        Build(settings + "\nmdio-interface 1" + (mdio ? "\napi-version 1.8\nfirmware-version 5.0" : ""), device);
+        ASSERT_EQ(Reopen(0x50000000), ZEL_SUCCESS);
+    }
+    ADAPTER_STRUCTURE &adapter() { return *_ZelHandleToStructurePtr(handle_); }
+    zkt::sim::QuillonPhyModel &qsm() { return *model().mdio().quillon(); }
+    zkt::sim::ScpuModel &scpu() { return qsm().Chip().Scpu(); }
+    void ExpectReleased()
+    {
+        EXPECT_EQ(adapter().PhyInterfaceOwned, 0);
+        EXPECT_EQ(firmware().port.state.phy_debug, 0);
+    }
+    // Microcode items of three 10-bit words each (the count in bits 30-31),
+    // as 16-bit words, and the 10-bit words they carry.
+    static std::vector<u16> Items(u32 items, u32 seed, std::vector<u16> *carried)
+    {
+        std::mt19937 random(seed);
+        std::vector<u16> words;
+        for (u32 i = 0; i < items; i++) {
+            const u32 w[3] = {random() & 0x3FF, random() & 0x3FF, random() & 0x3FF};
+            const u32 item = 3u << 30 | w[2] << 20 | w[1] << 10 | w[0];
+            words.push_back((u16)item);
+            words.push_back((u16)(item >> 16));
+            carried->insert(carried->end(), {(u16)w[0], (u16)w[1], (u16)w[2]});
+        }
+        return words;
+    }
+    // A PHY firmware module at least as large as module 9 with the SBus
+    // master, SerDes and NIMB sections.
+    std::vector<u8> Module(const std::vector<u16> &sbus, const std::vector<u16> &serdes,
+                           const std::vector<u16> &nimb)
+    {
+        u32 module_size = 0;
+        EXPECT_EQ(ZelGetFlashModuleSize(handle_, 9, &module_size), ZEL_SUCCESS);
+        std::vector<u16> words(8, 0);
+        auto section = [&](u32 pointer_word, u32 bias, u32 header, const std::vector<u16> &body) {
+            words[pointer_word] = (u16)(words.size() - bias);
+            words.push_back((u16)(body.size() + header));
+            words.resize(words.size() + header - 1, 0);
+            words.insert(words.end(), body.begin(), body.end());
+        };
+        section(1, 1, 3, sbus);
+        section(2, 2, 3, serdes);
+        section(3, 3, 2, nimb);
+        if (words.size() * 2 < module_size)
+            words.resize(module_size / 2 + 1, 0);
+        std::vector<u8> bytes(words.size() * 2);
+        memcpy(bytes.data(), words.data(), bytes.size());
+        return bytes;
+    }
+};
+
+TEST_F(PhyFirmwareTest, QsmMicrocodeLoadsThroughTheSbusWindow)
+{
+    Open("ext-phy qsm", kQsm);
+    std::vector<u16> sbus_words, serdes_words;
+    const std::vector<u16> sbus = Items(300, 1, &sbus_words), serdes = Items(450, 2, &serdes_words);
+    const std::vector<u16> nimb = {0x1111, 0x2222, 0x3333};
+    std::vector<u8> module = Module(sbus, serdes, nimb);
+    static std::vector<u32> progress;
+    progress.clear();
+    const ZEL_PROGRESS_CALLBACK report = [](u32 percent) { progress.push_back(percent); };
+
+    ASSERT_EQ(ZelUploadPhyFirmwareModule(handle_, 2, module.data(), (u32)module.size(), report), ZEL_SUCCESS);
+    // Every SerDes took the image through the broadcast address.
+    for (u32 serdes_address : {1u, 8u})
+        EXPECT_EQ(scpu().Imem(serdes_address, 0, (u32)serdes_words.size()), serdes_words) << serdes_address;
+    // Every 200th item of 450.
+    EXPECT_EQ(progress, (std::vector<u32>{0, 44, 88}));
+    ExpectReleased();
+
+    ASSERT_EQ(ZelUploadPhyFirmwareModule(handle_, 1, module.data(), (u32)module.size(), nullptr), ZEL_SUCCESS);
+    // The burst set-up wrote word 0 first; the image follows from there.
+    EXPECT_EQ(scpu().Imem(0xFD, 0, (u32)sbus_words.size()), sbus_words);
+    ExpectReleased();
+
+    ASSERT_EQ(ZelUploadPhyFirmwareModule(handle_, 3, module.data(), (u32)module.size(), nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(qsm().Z80Word(0), 0x1111);
+    EXPECT_EQ(qsm().Z80Word(2), 0x3333);
+    ExpectReleased();
+
+    // Kind 0 and a module whose section cannot be found give 1, ownership
+    // given back.
+    EXPECT_EQ(ZelUploadPhyFirmwareModule(handle_, 0, module.data(), (u32)module.size(), nullptr), 1u);
+    ExpectReleased();
+    std::vector<u8> broken = module;
+    const u32 start = (u32)(broken[4] | broken[5] << 8) + 2;
+    ASSERT_LT(0xFFFFu + start, broken.size() / 2 * 2 + 0x20000u);
+    broken[2 * start] = 0xFF, broken[2 * start + 1] = 0xFF; // a SerDes length past the buffer
+    EXPECT_EQ(ZelUploadPhyFirmwareModule(handle_, 2, broken.data(), (u32)broken.size(), nullptr), 1u);
+    ExpectReleased();
+}
+
+TEST_F(PhyFirmwareTest, BareMicrocodeSmallerThanTheModuleLoadsUnchanged)
+{
+    Open("ext-phy qsm", kQsm);
+    std::vector<u16> carried;
+    const std::vector<u16> serdes = Items(20, 3, &carried);
+    std::vector<u8> bare(serdes.size() * 2);
+    memcpy(bare.data(), serdes.data(), bare.size());
+    u32 module_size = 0;
+    ASSERT_EQ(ZelGetFlashModuleSize(handle_, 9, &module_size), ZEL_SUCCESS);
+    ASSERT_LT(bare.size(), module_size);
+    ASSERT_EQ(ZelUploadPhyFirmwareModule(handle_, 2, bare.data(), (u32)bare.size(), nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(scpu().Imem(1, 0, (u32)carried.size()), carried);
+}
+
+TEST_F(PhyFirmwareTest, CrcAndInterruptFailures)
+{
+    Open("ext-phy qsm", kQsm);
+    std::vector<u16> carried;
+    const std::vector<u16> items = Items(4, 4, &carried);
+    // The SerDes CRC interrupt answering a nonzero low byte fails its check.
+    scpu().SetAnswer(1, 0x3C, 0x0BAD);
+    EXPECT_EQ(_ZelUlvoQsmUploadFirmwareIndirect(handle_, 2, items.data(), (u32)items.size(), nullptr), kCheckFailed);
+    // The SBus master answering 0 for its CRC is a CRC error.
+    scpu().SetAnswer(0xFD, 0x02, 0);
+    EXPECT_EQ(_ZelUlvoQsmUploadFirmwareIndirect(handle_, 1, items.data(), (u32)items.size(), nullptr), kCrcFailed);
+    // Kinds other than 1 and 2 are refused before any SBus access.
+    const size_t accesses = qsm().Log().size();
+    EXPECT_EQ(_ZelUlvoQsmUploadFirmwareIndirect(handle_, 3, items.data(), (u32)items.size(), nullptr), 1u);
+    ULVO_QSM_INTERRUPT odd = {3, 0, 0};
+    u16 result = 0x5555;
+    EXPECT_EQ(_ZelUlvoQsmGetDataFromSbusInterface(handle_, 1, odd, 0, &result), 1u);
+    EXPECT_EQ(qsm().Log().size(), accesses);
+    // A stopped processor never leaves busy: 20 reads, then the time-out,
+    // the output untouched.
+    std::string error;
+    ASSERT_TRUE(qsm().Chip().Configure("scpu", "stopped", &error)) << error;
+    EXPECT_EQ(_ZelUlvoQsmGetDataFromSbusInterface(handle_, 1, Global_QsmInterrupt[2], 0, &result), kTimeout);
+    EXPECT_EQ(result, 0x5555);
+    // A window that stays busy.
+    ASSERT_TRUE(qsm().Configure("sbus-busy-reads", "100", &error)) << error;
+    EXPECT_EQ(_ZelUlvoQsmWriteSbusIndirect32(handle_, 1, 0x10, 1), kTimeout);
+}
+
+TEST_F(PhyFirmwareTest, VersionsAndTheirTexts)
+{
+    Open("ext-phy qsm", kQsm);
+    scpu().SetAnswer(1, 0x00, 0x0010);
+    scpu().SetAnswer(1, 0x3F, 0x0203);
+    scpu().SetAnswer(0xFD, 0x00, 0x00AB);
+    scpu().SetAnswer(0xFD, 0x01, 0x0CDE);
+    qsm().Poke(31, 0, 0x1A2B);
+    PHY_FIRMWARE_VERSION_RECORD record = {};
+    ASSERT_EQ(ZelGetPhyFirmwareVersionEx(handle_, 2, &record), ZEL_SUCCESS);
+    EXPECT_EQ(record.Field[0], 0x80000010u);
+    EXPECT_EQ(record.Field[2], 0x80000203u);
+    for (u32 absent : {1u, 3u, 4u})
+        EXPECT_EQ(record.Field[absent] & 0x80000000u, 0u) << absent;
+    struct Case {
+        u32 kind;
+        const char *text;
+    };
+    for (const Case &c : {Case{2, "0010.0203"}, Case{1, "00AB.0CDE"}, Case{3, "1A2B"}}) {
+        char text[32] = "";
+        ASSERT_EQ(ZelGetPhyFirmwareVersionExString(handle_, c.kind, text, sizeof text), ZEL_SUCCESS);
+        EXPECT_STREQ(text, c.text) << c.kind;
+    }
+    // Other kinds: 1 for the record; the text call answers 0 and leaves the
+    // text alone.
+    EXPECT_EQ(ZelGetPhyFirmwareVersionEx(handle_, 4, &record), 1u);
+    char text[8] = "keep";
+    EXPECT_EQ(ZelGetPhyFirmwareVersionExString(handle_, 4, text, sizeof text), ZEL_SUCCESS);
+    EXPECT_STREQ(text, "keep");
+    // The text is cut to the buffer.
+    char small[5] = "";
+    ASSERT_EQ(ZelGetPhyFirmwareVersionExString(handle_, 2, small, sizeof small), ZEL_SUCCESS);
+    EXPECT_STREQ(small, "0010");
+}
+
+TEST_F(PhyFirmwareTest, KrTrainingLogWordsByRequest)
+{
+    Open("ext-phy qsm", kQsm);
+    // Lane 2 is SerDes 3; each request answers a word naming its data.
+    std::vector<std::pair<u8, u16>> expected = {{1, 0xD003}, {10, 0xD002}, {11, 0xD006}, {25, 0xD005},
+                                                {26, 0xD004}};
+    for (u16 k = 0; k < 8; k++)
+        expected.push_back({(u8)(2 + k), (u16)(0xD300 + k)});
+    const struct {
+        u8 word;
+        u16 data;
+    } kTaps[] = {{13, 0xD00A}, {16, 0xD00B}, {19, 0xD00F}, {22, 0xD00E},
+                 {27, 0xD008}, {30, 0xD009}, {33, 0xD00D}, {36, 0xD00C}};
+    for (const auto &tap : kTaps) {
+        for (u16 t = 0; t < 3; t++)
+            expected.push_back({(u8)(tap.word + t), (u16)(tap.data + t * 0x100)});
+    }
+    for (const auto &[word, data] : expected)
+        scpu().SetAnswer(3, 0x3D, data, (u16)(word << 8 | 0x3D));
+    // Word 36's answer fails its check (low byte not 0x3D) and is kept all
+    // the same.
+    scpu().SetAnswer(3, 0x3D, 0xD00C, 0x2400);
+    ULVO_QSM_KR_TRAINING_LOG log;
+    for (u16 &w : log.Word)
+        w = 0xAAAA;
+    ASSERT_EQ(_ZelUlvoQsmGetKrTrainingLogs(handle_, 2, &log), ZEL_SUCCESS);
+    for (const auto &[word, data] : expected)
+        EXPECT_EQ(log.Word[word], word == 36 ? 0x2400 : (word << 8 | 0x3D)) << (int)word;
+    EXPECT_EQ(log.Word[0], 0xAAAA);
+    EXPECT_EQ(log.Word[12], 0xAAAA);
+    // The requests go out taps first (t = 0, 1, 2), then the eight, then the rest.
+    const std::vector<u32> served = scpu().Interrupts(3);
+    ASSERT_EQ(served.size(), 37u);
+    EXPECT_EQ(served[0], 0x3DD008u);
+    EXPECT_EQ(served[8], 0x3DD108u);
+    EXPECT_EQ(served[24], 0x3DD300u);
+    EXPECT_EQ(served[36], 0x3DD002u);
+}
+
+TEST_F(PhyFirmwareTest, NimbLoadAndReadBack)
+{
+    Open("ext-phy qsm", kQsm);
+    std::mt19937 random(9);
+    std::vector<u16> words(0x8000);
+    for (u16 &w : words)
+        w = (u16)random();
+    ASSERT_EQ(_ZelUlvoQsmUploadNimbFirmware(handle_, words.data(), 0x8000, 1, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(qsm().Z80Words(), 0x8000u);
+    EXPECT_EQ(qsm().Z80Word(0x7FFF), words[0x7FFF]);
+    // Held in reset around the load, released after it.
+    std::vector<u16> resets;
+    for (const auto &w : qsm().Writes()) {
+        if (w.first == (31u << 16 | 0xF404))
+            resets.push_back(w.second);
+    }
+    EXPECT_EQ(resets, (std::vector<u16>{0x6000, 0}));
+
+    std::vector<u16> back(0x8000);
+    u32 count = 0;
+    ASSERT_EQ(_ZelUlvoQsmDownloadNimbFirmware(handle_, back.data(), &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 0x8000u);
+    EXPECT_EQ(back, words);
+
+    // One word too many, no words, or no buffer: refused before any access.
+    qsm().ClearLog();
+    std::vector<u16> over(0x8001);
+    EXPECT_EQ(_ZelUlvoQsmUploadNimbFirmware(handle_, over.data(), 0x8001, 1, nullptr), kTooLarge);
+    EXPECT_EQ(_ZelUlvoQsmUploadNimbFirmware(handle_, over.data(), 0, 1, nullptr), 1u);
+    EXPECT_EQ(_ZelUlvoQsmUploadNimbFirmware(handle_, nullptr, 4, 1, nullptr), 1u);
+    EXPECT_EQ(_ZelUlvoQsmDownloadNimbFirmware(handle_, nullptr, &count), 1u);
+    EXPECT_TRUE(qsm().Log().empty());
+}
+
+class HalvikFirmwareTest : public PhyFirmwareTest {
+protected:
+    zkt::sim::HalvikPhy &halvik() { return *model().mdio().halvik(); }
+};
+
+TEST_F(HalvikFirmwareTest, ImageGoesIntoRamBetweenTheTwoSequences)
+{
+    Open("ext-phy halvik", kHalvik, false);
+    std::vector<u8> image(1024);
+    std::mt19937 random(12);
+    for (u8 &b : image)
+        b = (u8)random();
+    static std::vector<u32> progress;
+    progress.clear();
+    const ZEL_PROGRESS_CALLBACK report = [](u32 percent) { progress.push_back(percent); };
+    ASSERT_EQ(ZelUploadPhyFirmwareModule(handle_, 0, image.data(), (u32)image.size(), report), ZEL_SUCCESS);
+    EXPECT_EQ(halvik().streamed_words(), 256u);
+    for (u32 offset : {0u, 4u, 1020u}) {
+        const u32 word = (u32)image[offset] | (u32)image[offset + 1] << 8 | (u32)image[offset + 2] << 16 |
+                         (u32)image[offset + 3] << 24;
+        EXPECT_EQ(halvik().RamWord(offset), word) << offset;
+    }
+    // The prior sequence's boot words and the post sequence's release.
+    EXPECT_EQ(halvik().RamWord(0xFFFF0000u), 0xE59F1018u);
+    EXPECT_EQ(halvik().RamWord(0xFFFF0020u), 0x00040021u);
+    EXPECT_EQ(halvik().RamWord(0xC3000000u), 0u);
+    EXPECT_EQ(halvik().Peek(30, 0x8004), 0x5555);
+    EXPECT_EQ(progress, (std::vector<u32>{0, 25, 50, 75}));
+    ExpectReleased();
+}
+
+TEST_F(HalvikFirmwareTest, RefusalsAndFailures)
+{
+    Open("ext-phy halvik", kHalvik, false);
+    std::vector<u8> image(64, 0x5A);
+    struct Case {
+        const char *what;
+        u32 kind, size;
+        bool crc_bad;
+        u64 reset_ns;
+        STATUS_CODE status;
+    };
+    const Case cases[] = {
+        {"an image of 6 bytes", 0, 6, false, 5000000, kTooLarge},
+        {"module kind 1", 1, 64, false, 5000000, 1},
+        {"a CRC error in 30.400D", 0, 64, true, 5000000, kCrcFailed},
+        {"the processor not back within 2000 reads", 0, 64, false, 3000000000ull, kTimeout},
+    };
+    for (const Case &c : cases) {
+        halvik().image_crc_bad = c.crc_bad;
+        halvik().reset_ns = c.reset_ns;
+        const u32 before = halvik().streamed_words();
+        EXPECT_EQ(ZelUploadPhyFirmwareModule(handle_, c.kind, image.data(), c.size, nullptr), c.status) << c.what;
+        if (c.status == kTooLarge || c.status == 1)
+            EXPECT_EQ(halvik().streamed_words(), before) << c.what;
+        ExpectReleased();
+    }
+}
+
+TEST_F(PhyFirmwareTest, LodrevanVersionFields)
+{
+    Open("ext-phy clause45", kLodrevan);
+    model().mdio().Write(30, 0x0020, 0x0123);
+    model().mdio().Write(30, 0xC885, 0x0045);
+    model().mdio().Write(30, 0xC88F, 0x0067);
+    PHY_FIRMWARE_VERSION_RECORD record = {};
+    ASSERT_EQ(ZelGetPhyFirmwareVersionEx(handle_, 0, &record), ZEL_SUCCESS);
+    const u32 fields[5] = {0x01, 0x23, 0x4, 0x5, 0x67};
+    for (u32 i = 0; i < 5; i++)
+        EXPECT_EQ(record.Field[i], 0x80000000u | fields[i]) << i;
+    char text[32] = "";
+    ASSERT_EQ(ZelGetPhyFirmwareVersionExString(handle_, 0, text, sizeof text), ZEL_SUCCESS);
+    EXPECT_STREQ(text, "1.23.4.5.67");
+    EXPECT_EQ(ZelGetPhyFirmwareVersionEx(handle_, 1, &record), 1u);
+}
+
+} // namespace
+} // namespace zkt::test

@@ -1,0 +1,316 @@
+// The EEPROM behind the QSM PHY: access preparation (the ownerships, the fuse
+// control and the reset control) and its release, one byte per I2C command
+// of the PHY's registers with the status wait, the slot byte operations,
+// detection, erase, whole images and the access parameters in NIMB RAM.
+#include "ulvo_ext_phy.h"
+#include "ulvo_phy_memory.h"
+#include "zel_debug.h"
+#include "zel_flash_calls.h"
+#include "zel_os.h"
+#include "zel_phy_calls.h"
+
+// The fuse control value kept between preparation and release.
+u16 Global_QsmFusesControl = 0;
+
+namespace {
+
+constexpr u32 kPrint = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
+constexpr u32 kVendor = 31;
+constexpr u32 kFuses = 0xF418, kReset = 0xF404, kEepromStatus = 0xF428, kCommand = 0xF848, kAddress = 0xF849,
+              kOperation = 0xF84A, kData = 0xF84B;
+constexpr u16 kReadBit = 0x100;
+constexpr u32 kBusyCode = 2, kStatusReads = 200;
+
+ADAPTER_STRUCTURE *Record(ADAPTER_HANDLE handle) { return _ZelHandleToStructurePtr(handle); }
+
+STATUS_CODE Read(ADAPTER_HANDLE handle, u32 reg, u16 *value)
+{
+    return _ZelUlvoReadPhyRegister16Ex(handle, kVendor, reg, value);
+}
+STATUS_CODE Write(ADAPTER_HANDLE handle, u32 reg, u16 value)
+{
+    return _ZelUlvoWritePhyRegister16Ex(handle, kVendor, reg, value);
+}
+
+void Report(ZEL_PROGRESS_CALLBACK progress, u32 index, u32 size)
+{
+    if (progress && index % 200 == 0)
+        progress((u8)((u64)index * 100 / size));
+}
+
+// Opens the preparation span for one operation; when that fails after
+// taking ownerships, they are given back before the failure is answered.
+STATUS_CODE Prepare(ADAPTER_HANDLE handle, const char *refused)
+{
+    const STATUS_CODE status = _ZelUlvoQsmPrepareEepromAccess(handle);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kPrint, "%s", refused);
+        if (Record(handle)->PhyFlash.OwnershipHeld == 1)
+            _ZelUlvoQsmReleaseEepromAccess(handle);
+    }
+    return status;
+}
+
+// Runs a byte operation inside the preparation span: directly when it is
+// already open, else opened and closed around it.
+template <typename Operation>
+STATUS_CODE Prepared(ADAPTER_HANDLE handle, const char *refused, Operation operation)
+{
+    if (Record(handle)->PhyFlash.OwnershipHeld == 1)
+        return operation();
+    const STATUS_CODE prepared = Prepare(handle, refused);
+    if (prepared != ZEL_SUCCESS)
+        return prepared;
+    const STATUS_CODE status = operation();
+    _ZelUlvoQsmReleaseEepromAccess(handle);
+    return status;
+}
+
+} // namespace
+
+STATUS_CODE _ZelUlvoQsmPrepareEepromAccess(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = Record(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    STATUS_CODE status = _ZelUlvoAcquirePhyFlashOwnership(handle);
+    if (status != ZEL_SUCCESS)
+        return status;
+    // From here on a failure leaves the ownerships held and marked, so the
+    // caller's release gives them back.
+    u16 fuses = 0;
+    if ((status = ZelReadPhyRegister16Ex(handle, kVendor, kFuses, &fuses)) != ZEL_SUCCESS)
+        return status;
+    Global_QsmFusesControl = fuses;
+    if ((status = ZelWritePhyRegister16Ex(handle, kVendor, kFuses, (u16)(fuses | 1))) != ZEL_SUCCESS)
+        return status;
+    ZelDelayMilliseconds(200);
+    if ((status = Write(handle, kReset, 0x3000)) != ZEL_SUCCESS)
+        return status;
+    ZelDelayMilliseconds(50);
+    return Write(handle, kReset, 0x2000);
+}
+
+STATUS_CODE _ZelUlvoQsmReleaseEepromAccess(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = Record(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (adapter->PhyFlash.OwnershipHeld != 1) {
+        ZelMaskedDebugPrint(kPrint, "Warning. Resources for QSM EEPROM access are already released.\n");
+        return ZEL_SUCCESS;
+    }
+    STATUS_CODE status = ZelWritePhyRegister16Ex(handle, kVendor, kFuses, Global_QsmFusesControl);
+    if (status != ZEL_SUCCESS)
+        return status;
+    ZelDelayMilliseconds(200);
+    if ((status = Write(handle, kReset, 0)) != ZEL_SUCCESS)
+        return status;
+    if ((status = ZelReleasePhyInterfaceOwnership(handle)) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kPrint, "ERROR: Failed to turn off FW link management.\n");
+        return status;
+    }
+    if ((status = ZelReleaseFlashOwnership(handle)) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kPrint, "ERROR: Failed to get NVM ownership (to arbitrate PHY flash access).\n");
+        return status;
+    }
+    adapter->PhyFlash.OwnershipHeld = 0;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoQsmWaitForEepromOperationCompletion(ADAPTER_HANDLE handle, u8 *data)
+{
+    ZelDelayMicroseconds(100);
+    u16 status_word = 0;
+    bool read = false;
+    for (u32 poll = 0; poll < kStatusReads; poll++) {
+        if (Read(handle, kOperation, &status_word) != ZEL_SUCCESS)
+            break;
+        read = true;
+        const u32 code = (status_word >> 8) & 7;
+        if (code != kBusyCode) {
+            ZelMaskedDebugPrint(kPrint, "Operation completed with status code %d.\n", code);
+            break;
+        }
+        ZelDelayMicroseconds(200);
+    }
+    if (data)
+        *data = read ? (u8)status_word : 0;
+    const u32 code = read ? (status_word >> 8) & 7 : 0;
+    return code <= 1 ? ZEL_SUCCESS : ULVO_PHY_TIMEOUT;
+}
+
+STATUS_CODE _ZelUlvoQsmReadPhyEepromByte(ADAPTER_HANDLE handle, u32 address, u8 *value)
+{
+    STATUS_CODE status = Write(handle, kAddress, (u16)address);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kPrint, "Can't write address to I2C interface.\n");
+    } else {
+        u16 command = 0;
+        Read(handle, kCommand, &command);
+        Write(handle, kCommand, (u16)(command | kReadBit));
+        u8 data = 0;
+        status = _ZelUlvoQsmWaitForEepromOperationCompletion(handle, &data);
+        if (value)
+            *value = data;
+    }
+    if (status == ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kPrint, "Successful read reom address 0x%04X.\n", address);
+    else
+        ZelMaskedDebugPrint(kPrint, "Read fgailed at address 0x%04X.\n", address);
+    return status;
+}
+
+STATUS_CODE _ZelUlvoQsmWritePhyEepromByte(ADAPTER_HANDLE handle, u32 address, u8 value)
+{
+    STATUS_CODE status = Write(handle, kAddress, (u16)address);
+    u16 word = 0;
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kPrint, "Can't write address to I2C interface.\n");
+    } else if (Read(handle, kData, &word),
+               (status = Write(handle, kData, (u16)((word & 0xFF00) | value))) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kPrint, "Can't write data to I2C interface.\n");
+    } else if (Read(handle, kCommand, &word),
+               (status = Write(handle, kCommand, (u16)(word & ~kReadBit))) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kPrint, "Can't execute I2C command.\n");
+    } else {
+        u8 written = 0;
+        status = _ZelUlvoQsmWaitForEepromOperationCompletion(handle, &written);
+        if (written != value)
+            ZelMaskedDebugPrint(kPrint,
+                                "Write should be successful at address 0x%04X but values wanted (0x%X) and written "
+                                "(0x%X) differs.\n",
+                                address, value, written);
+    }
+    if (status == ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kPrint, "Successful write to address 0x%04X.\n", address);
+    else
+        ZelMaskedDebugPrint(kPrint, "Write fgailed at address 0x%04X.\n", address);
+    return status;
+}
+
+STATUS_CODE _ZelUlvoQsmReadPhyEeprom8(ADAPTER_HANDLE handle, u32 address, u8 *value)
+{
+    if (!Record(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (address > 0xFFFF)
+        return ZEL_INVALID_PARAMETER;
+    return Prepared(handle, "Can't prepare EEPROM access.\n",
+                    [&] { return _ZelUlvoQsmReadPhyEepromByte(handle, address, value); });
+}
+
+STATUS_CODE _ZelUlvoQsmWritePhyEeprom8(ADAPTER_HANDLE handle, u32 address, u8 value)
+{
+    if (!Record(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (address > 0xFFFF)
+        return ZEL_INVALID_PARAMETER;
+    return Prepared(handle, "Can't disable link manageability.\n",
+                    [&] { return _ZelUlvoQsmWritePhyEepromByte(handle, address, value); });
+}
+
+STATUS_CODE _ZelUlvoQsmDetectPhyEeprom(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = Record(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    u16 status_word = 0;
+    STATUS_CODE status = Read(handle, kEepromStatus, &status_word);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kPrint, "Can't read EEPROM status.\n");
+        return status;
+    }
+    if (!(status_word & 2)) {
+        u8 byte = 0;
+        if ((status = _ZelUlvoQsmReadPhyEeprom8(handle, 0, &byte)) != ZEL_SUCCESS)
+            return status;
+    }
+    ZelMaskedDebugPrint(kPrint, "QSM EEPROM detected..\n");
+    adapter->PhyEeprom.Size = ULVO_QSM_EEPROM_SIZE;
+    adapter->PhyEeprom.Detected = 1;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelUlvoQsmErasePhyEeprom(ADAPTER_HANDLE handle)
+{
+    if (!Record(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    STATUS_CODE status = Prepare(handle, "Can't disable link manageability.\n");
+    if (status != ZEL_SUCCESS)
+        return status;
+    for (u32 address = 0; address < ULVO_QSM_EEPROM_SIZE; address++) {
+        if ((status = _ZelUlvoQsmWritePhyEepromByte(handle, address, 0)) != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kPrint, "Can't erase byte in QSMs EEPROM.\n");
+            break;
+        }
+    }
+    _ZelUlvoQsmReleaseEepromAccess(handle);
+    return status;
+}
+
+STATUS_CODE _ZelUlvoQsmReadPhyEepromImage(ADAPTER_HANDLE handle, u8 *buffer, u32 size, ZEL_PROGRESS_CALLBACK progress)
+{
+    if (!Record(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    // The buffer holds the whole EEPROM.
+    if (!buffer || size < ULVO_QSM_EEPROM_SIZE)
+        return ZEL_INVALID_PARAMETER;
+    STATUS_CODE status = Prepare(handle, "Can't disable link manageability.\n");
+    if (status != ZEL_SUCCESS)
+        return status;
+    if ((status = _ZelUlvoQsmWaitForEepromOperationCompletion(handle, nullptr)) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kPrint, "Timeout in waiting for QSMs I2C interface.\n");
+    } else {
+        for (u32 index = 0; index < size; index++) {
+            if ((status = _ZelUlvoQsmReadPhyEepromByte(handle, index & 0xFFFF, &buffer[index])) != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kPrint, "Can't read byte from QSMs EEPROM.\n");
+                break;
+            }
+            Report(progress, index, size);
+        }
+    }
+    _ZelUlvoQsmReleaseEepromAccess(handle);
+    return status;
+}
+
+STATUS_CODE _ZelUlvoQsmWritePhyEepromImage(ADAPTER_HANDLE handle, const u8 *image, u32 size,
+                                           ZEL_PROGRESS_CALLBACK progress)
+{
+    if (!Record(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (size > ULVO_QSM_EEPROM_SIZE || (!image && size))
+        return ZEL_INVALID_PARAMETER;
+    STATUS_CODE status = Prepare(handle, "Can't disable link manageability.\n");
+    if (status != ZEL_SUCCESS)
+        return status;
+    for (u32 index = 0; index < size; index++) {
+        if ((status = _ZelUlvoQsmWritePhyEepromByte(handle, index, image[index])) != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kPrint, "Can't write byte to QSMs EEPROM.\n");
+            break;
+        }
+        Report(progress, index, size);
+    }
+    _ZelUlvoQsmReleaseEepromAccess(handle);
+    return status;
+}
+
+STATUS_CODE _ZelUlvoQsmSetEepromAccessParameters(ADAPTER_HANDLE handle, u32 a, u32 b, u32 c)
+{
+    STATUS_CODE status = ZEL_SUCCESS;
+    if ((status = Write(handle, 0xF860, (u16)((c >> 8) & 0xFF))) != ZEL_SUCCESS ||
+        (status = Write(handle, 0xF861, (u16)(c & 0xFF))) != ZEL_SUCCESS)
+        return status;
+    if (b > 0xFFFF && (status = Write(handle, 0xF866, 1)) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kPrint, "Can't write data to NIMB RAM.\n");
+        return status;
+    }
+    const u16 rest[][2] = {{0xF862, (u16)((b >> 8) & 0xFF)},
+                           {0xF863, (u16)(b & 0xFF)},
+                           {0xF864, (u16)((a >> 8) & 0xFF)},
+                           {0xF865, (u16)(a & 0xFF)}};
+    for (const auto &row : rest) {
+        if ((status = Write(handle, row[0], row[1])) != ZEL_SUCCESS)
+            return status;
+    }
+    return ZEL_SUCCESS;
+}
