@@ -352,5 +352,39 @@ TEST_F(IwarpHmcTest, VfObjectsOnThePfGetSdsOnly)
     EXPECT_EQ(DmaBlocks(), blocks_at_start_);
 }
 
+// What the engine takes from the control commands around the memory cache:
+// the functions whose static pages were reported, and the PBLE object's base
+// as a function-memory commit answers it (word 14, units of 512 bytes), by
+// which it finds the PBLEs of a buffer-list region.
+TEST_F(IwarpHmcTest, TheEngineKeepsStaticPagesAndThePbleBase)
+{
+    ASSERT_EQ(ulviw_sc_STATIC_hmc_pages_allocated(cqp_.get(), 0, 3, true, true), ULVIW_SUCCESS);
+    EXPECT_EQ(engine().hmc.static_pages.count(3), 1u);
+
+    ulviw_dma_mem buffer = Dma(128);
+    set_64bit_val(static_cast<u64 *>(buffer.va), 14 * 8, 0x1000ull << 32 | 2048);
+    u64 words[8] = {};
+    words[2] = 0;
+    words[4] = buffer.pa;
+    ASSERT_EQ(ulviw_cqp_build(cqp_.get(), 0, words, 0, ULVIW_CQP_OP_COMMIT_FPM_VALUES, "COMMIT", false),
+              ULVIW_SUCCESS);
+    u32 tail = 0;
+    ASSERT_EQ(ulviw_cqp_read_tail(cqp_.get(), &tail), ULVIW_SUCCESS);
+    ASSERT_EQ(ulviw_cqp_post_and_wait(cqp_.get(), true, tail, 1000, ULVIW_CQP_OP_COMMIT_FPM_VALUES), ULVIW_SUCCESS);
+    EXPECT_EQ(engine().hmc.pble_base[0], 0x1000u * 512);
+
+    // PBLE 3 of function 0 lies at byte 0x200018: SD 1, PD 512.
+    Object(ULVIW_HMC_IW_PBLE, 0x200000, 8, 0x1000);
+    ASSERT_EQ(Create(ULVIW_HMC_IW_PBLE, 0, 0x1000), ULVIW_SUCCESS);
+    u64 value = 0;
+    EXPECT_FALSE(engine().hmc.ReadPble(0, 3, &value)) << "no page behind PD 512 yet";
+    ASSERT_EQ(ulviw_add_pd_table_entry(&iwhw_, hmc_.get(), 512, nullptr), ULVIW_SUCCESS);
+    set_64bit_val(static_cast<u64 *>(Pd(512).bp.addr.va), 3 * 8, 0xABCDE000);
+    ASSERT_TRUE(engine().hmc.ReadPble(0, 3, &value));
+    EXPECT_EQ(value, 0xABCDE000u);
+    ASSERT_EQ(Delete(ULVIW_HMC_IW_PBLE, 0, 0x1000), ULVIW_SUCCESS);
+    EXPECT_FALSE(engine().hmc.ReadPble(0, 3, &value));
+}
+
 } // namespace
 } // namespace zkt::test
