@@ -210,6 +210,77 @@ TEST_F(IwarpPbleTest, RegistrationsReachThePagesTheirPblesName)
     EXPECT_EQ(hmc_->sd_table.ref_cnt, 0u);
 }
 
+// An RDMA write into a region over a buffer list lands in the page its
+// PBLE names; a write across two pages that are not adjacent fails instead
+// of running past the first.
+TEST_F(IwarpPbleTest, RdmaWritesLandInTheBufferListsPages)
+{
+    ASSERT_EQ(Pool(2048, 0), ULVIW_SUCCESS);
+    ASSERT_EQ(Create(ULVIW_HMC_IW_PBLE, 0, 2048), ULVIW_SUCCESS);
+    EXPECT_EQ(Alloc(0), 0u);
+    const ulviw_dma_mem first = Dma(4096, 4096), spacer = Dma(4096, 4096), second = Dma(4096, 4096);
+    (void)spacer;
+    u64 *list = reinterpret_cast<u64 *>((uintptr_t)chunks_256_[0].va);
+    set_64bit_val(list, 0, first.pa);
+    set_64bit_val(list, 8, second.pa);
+
+    ulviw_ccq_init_info ccq = CcqInfo(8);
+    ASSERT_EQ(ulviw_sc_ccq_init(ccq_.get(), &ccq), ULVIW_SUCCESS);
+    ASSERT_EQ(ulviw_sc_ccq_create(ccq_.get(), 0, true, true), ULVIW_SUCCESS);
+    auto cq_a = MakeCq(1, 16), cq_b = MakeCq(2, 16);
+    const ulviw_dma_mem local = Dma(4096);
+    ASSERT_NO_FATAL_FAILURE(Register(local, 3, 0x33, 0x40000000));
+    ulviw_reg_ns_stag_info mr = {};
+    mr.va = 0x50000000;
+    mr.total_len = 8192;
+    mr.addr_type = ULVIW_ADDR_TYPE_VA_BASED;
+    mr.chunk_size = 1;
+    mr.first_pm_pbl_index = chunks_256_[0].fpm_idx;
+    mr.stag_idx = 4;
+    mr.stag_key = 0x44;
+    mr.pd_id = 1;
+    mr.access_rights = ULVIW_ACCESS_FLAGS_REMOTEWRITE;
+    ASSERT_EQ(ulviw_sc_mr_reg_non_shared(dev_.get(), &mr, 0, true), ULVIW_SUCCESS);
+    ASSERT_EQ(ulviw_sc_poll_for_cqp_op_done(cqp_.get(), ULVIW_CQP_OP_REG_MR, nullptr), ULVIW_SUCCESS);
+    auto memory_a = QpSetup(10, 16, 8), memory_b = QpSetup(11, 16, 8);
+    ulviw_sc_qp a = {}, b = {};
+    ASSERT_NO_FATAL_FAILURE(MakeQp(&a, memory_a.get(), 1, 1, {0xC0A80001, 4000}, {0xC0A80002, 4001}));
+    ASSERT_NO_FATAL_FAILURE(MakeQp(&b, memory_b.get(), 2, 2, {0xC0A80002, 4001}, {0xC0A80001, 4000}));
+
+    const std::vector<u8> data = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0xAA, 0xBB};
+    ulviw_write_queue_memory(local.va, data.data(), (u32)data.size());
+    const struct {
+        u64 offset;
+        const ulviw_dma_mem *page;
+        u32 at;
+    } writes[] = {{50, &first, 50}, {4096 + 100, &second, 100}, {4090, nullptr, 0}};
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.offset);
+        ulviw_sge piece = {0x40000000, (u32)data.size(), 3u << 8 | 0x33};
+        ulviw_post_sq_info write = {};
+        write.wr_id = w.offset;
+        write.signaled = true;
+        write.op.rdma_write = {&piece, 1, {0x50000000 + w.offset, (u32)data.size(), 4u << 8 | 0x44}};
+        ASSERT_EQ(ulviw_rdma_write(&a.qp_uk, &write, true), ULVIW_SUCCESS);
+        ulviw_cq_poll_info info = {};
+        ASSERT_EQ(ulviw_cq_poll_completion(&cq_a->cq.cq_uk, &info, true), ULVIW_SUCCESS);
+        EXPECT_EQ(info.comp_status, w.page ? 0u : 1u);
+        if (w.page) {
+            std::vector<u8> landed(data.size());
+            ulviw_read_queue_memory(landed.data(), static_cast<u8 *>(w.page->va) + w.at, (u32)landed.size());
+            EXPECT_EQ(landed, data);
+        }
+    }
+    std::vector<u8> tail(6);
+    ulviw_read_queue_memory(tail.data(), static_cast<u8 *>(first.va) + 4090, 6);
+    EXPECT_EQ(tail, std::vector<u8>(6, 0)) << "nothing written past the first page";
+
+    for (void *record : {(void *)&a.qp_uk, (void *)&b.qp_uk, (void *)&cq_a->cq, (void *)&cq_b->cq})
+        ulviw_record_forget(record);
+    ASSERT_EQ(Delete(ULVIW_HMC_IW_PBLE, 0, 2048), ULVIW_SUCCESS);
+    ASSERT_EQ(Release(), ULVIW_SUCCESS);
+}
+
 TEST_F(IwarpPbleTest, AVfPoolTakesItsPagesFromTheCaller)
 {
     ASSERT_EQ(Pool(2048, 0), ULVIW_SUCCESS);
