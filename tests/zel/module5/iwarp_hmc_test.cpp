@@ -98,9 +98,18 @@ TEST_F(IwarpHmcTest, TwelveSdsGoAsCommandsOfElevenAndOne)
     EXPECT_EQ(headers[0] & 0xF, 8u) << "3 entries in the WQE, 8 in the buffer";
     EXPECT_EQ(headers[1] & 0xF, 0u);
     EXPECT_EQ(engine().hmc.sds.size(), 12u);
+    // The group call over a range: a clear skips SDs still valid, a set
+    // sends the valid ones again.
+    ASSERT_EQ(ulviw_hmc_sd_grp(dev_.get(), hmc_.get(), 0, 12, false), ULVIW_SUCCESS);
+    EXPECT_EQ(SdCommandHeaders().size(), 2u);
+    ASSERT_EQ(ulviw_hmc_sd_grp(dev_.get(), hmc_.get(), 4, 12, true), ULVIW_SUCCESS);
+    ASSERT_EQ(SdCommandHeaders().size(), 3u) << "SDs 4 to 11 in one command, 12 to 15 skipped";
+    EXPECT_EQ(SdCommandHeaders()[2] & 0xF, 5u);
+    EXPECT_EQ(ulviw_hmc_sd_grp(dev_.get(), hmc_.get(), 8, 12, true), ULVIW_ERR_INVALID_SD_INDEX);
+    engine().log.clear();
 
     ASSERT_EQ(Delete(ULVIW_HMC_IW_PBLE, 0, 12 * 0x40000), ULVIW_SUCCESS);
-    EXPECT_EQ(SdCommandHeaders().size(), 4u);
+    EXPECT_EQ(SdCommandHeaders().size(), 2u);
     EXPECT_TRUE(engine().hmc.sds.empty());
     EXPECT_EQ(engine().segment_descriptors[0x80008000u], 0x800u) << "a paged SD is cleared with 0x800";
 }
