@@ -12,7 +12,9 @@
 // ports match) or into its posted receive buffers and writes completions
 // into both CQs and the QPs' shadow areas; CEQ entries for armed CQs, AEQ
 // entries, the CQ arm 0x131080, acknowledge 0x131100 and AEQ allocate
-// 0x131180 registers; and a log of every WQE and completion.
+// 0x131180 registers; the memory cache behind the update-SDs commands and
+// regions over physical buffer lists (brenmoor_iwarp_hmc.h); and a log of
+// every WQE and completion.
 //
 // Topology settings of the function (brenmoor_model.h lists them):
 //   iwarp-engine  yes | no: the engine is enabled and its doorbells sized
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "sim/blocks/register_file.h"
+#include "sim/brenmoor/brenmoor_iwarp_hmc.h"
 #include "zel_types.h"
 
 namespace zkt::sim {
@@ -88,6 +91,10 @@ public:
         bool va_based = false;
         u64 va = 0;      // virtual address (VA-based) or first-byte offset
         u64 pa = 0;      // bus address of the region's first byte
+        // A region over a physical buffer list: its pages' bus addresses,
+        // their size and the first byte's offset in the first page.
+        std::vector<u64> pages;
+        u64 page_bytes = 0, first_offset = 0;
         u64 length = 0;
         u16 pd = 0;
         u16 access = 0;
@@ -129,6 +136,7 @@ public:
     EventQueue aeq;
     bool aeq_exists = false;
     std::map<u32, u64> segment_descriptors; // SD command word -> data
+    BrenmoorIwarpHmc hmc;                   // SDs per function, PD invalidations
     std::vector<std::string> log;
     u64 commands = 0;
     u32 aeq_allocated = 0;
@@ -159,6 +167,11 @@ private:
     bool Gather(const u64 *fragments, u32 count, std::vector<u8> *bytes);
     bool Scatter(const u64 *fragments, u32 count, const std::vector<u8> &bytes);
     bool RegionAddress(u32 stag, u64 tagged_offset, u64 length, u64 *bus);
+    // A buffer-list region: its PBLEs read through the function's SDs.
+    Completion RegisterPbl(Stag &stag, const u64 *w);
+    // A buffer-list region's bytes [offset, offset + length) when they lie
+    // in consecutive bus addresses.
+    static bool PagedAddress(const Stag &stag, u64 offset, u64 length, u64 *bus);
     Qp *Peer(const Qp &qp);
     void WriteCqe(u32 cq_id, const u64 *words, const char *what);
     void WriteCeqe(u32 ceq_id, u64 context);

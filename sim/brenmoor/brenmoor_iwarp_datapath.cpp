@@ -64,6 +64,8 @@ bool BrenmoorIwarp::RegionAddress(u32 stag, u64 tagged_offset, u64 length, u64 *
     const u64 offset = s.va_based ? tagged_offset - s.va : tagged_offset;
     if (offset > s.length || length > s.length - offset)
         return false;
+    if (!s.pages.empty())
+        return PagedAddress(s, offset, length, bus);
     *bus = s.pa + offset;
     return true;
 }

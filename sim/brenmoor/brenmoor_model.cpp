@@ -355,6 +355,7 @@ void BrenmoorModel::Attach(const DeviceHost &host)
             engines_[which].PostEvent(event, {});
     });
     iwarp_.Install(file, host.memory, false);
+    hmc_.OnPdInvalidate([this](u32 value) { iwarp_.hmc.PfPdInvalidated(value); });
     vf_queues_.Install(file, host.memory, host.clock, [this](QueueDescriptor &desc, std::vector<u8> &buffer) {
         return firmware_.Answer(BrenmoorFirmware::kVfQueue, desc, buffer);
     });

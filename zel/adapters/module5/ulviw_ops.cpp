@@ -1,12 +1,13 @@
 // The operation tables the device initialisation installs: the control
 // queue pair and its completion queue, the event queues, protection domains,
 // queue pairs, completion queues, memory registration and the other control
-// commands. Slots of the function-memory and buffer-list code stay empty
-// until that code provides them (a deferred command reaching one answers
-// "not supported").
+// commands, and the VF backing-page command. Slots of the function-memory
+// code stay empty until that code provides them (a deferred command reaching
+// one answers "not supported").
 #include "ulviw_commands.h"
 #include "ulviw_ctrl.h"
 #include "ulviw_event_queues.h"
+#include "ulviw_hmc.h"
 
 const ulviw_cqp_ops iw_cqp_ops = {ulviw_sc_cqp_init,          ulviw_sc_cqp_create,  ulviw_sc_cqp_post_sq,
                                   ulviw_sc_cqp_get_next_send_wqe, ulviw_sc_cqp_destroy, ulviw_sc_poll_for_cqp_op_done};
@@ -60,5 +61,6 @@ const ulviw_cqp_misc_ops iw_cqp_misc_ops = {ulviw_sc_manage_push_page,
                                             ulviw_sc_suspend_qp,
                                             ulviw_sc_resume_qp};
 
-// The VF backing-page command belongs to the buffer-list code.
-const ulviw_vf_cqp_ops iw_vf_cqp_ops = {nullptr};
+const ulviw_vf_cqp_ops iw_vf_cqp_ops = {[](ulviw_sc_cqp *cqp, void *info, u64 scratch, bool post_sq) {
+    return ulviw_manage_vf_pble_bp(cqp, static_cast<ulviw_manage_vf_pble_info *>(info), scratch, post_sq);
+}};
