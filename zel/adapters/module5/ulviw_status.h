@@ -22,7 +22,11 @@ enum ulviw_status_code {
     ULVIW_ERR_TIMEOUT = -27,
     ULVIW_ERR_CQP_COMPL_ERROR = -29,
     ULVIW_ERR_INVALID_VF_ID = -30,
+    ULVIW_ERR_INVALID_HMCFN_ID = -31,
     ULVIW_ERR_INVALID_PBLE_INDEX = -34,
+    /* The function's SDs cannot hold the objects for the requested QP
+     * count even with the PBLE and type-6 counts at their floor. */
+    ULVIW_ERR_FPM_QP_COUNT_UNMET = -42,
     ULVIW_ERR_INVALID_QP = -44,
     ULVIW_ERR_PE_DOORBELL_NOT_ENABLED = -47,
     ULVIW_NOT_SUPPORTED = -49,

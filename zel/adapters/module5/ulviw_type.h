@@ -940,8 +940,10 @@ struct ulviw_dev_pestat {
     u32 reg_offset_64[26];
 };
 
-/* Limits parsed from the function-memory query buffer. */
+/* Limits parsed from the function-memory query buffer; the signature is
+ * set once the values are configured. */
 struct ulviw_hmc_fpm_misc {
+    u32 signature;
     u32 max_ceqs;
     u32 max_sds;
     u32 xf_block_size;
@@ -1020,12 +1022,24 @@ struct ulviw_hmc_obj_info {
 };
 static_assert(sizeof(ulviw_hmc_obj_info) == 24, "HMC object description");
 
-/* The host-memory-cache record of one function; the memory-cache code keeps
- * its segment-descriptor table after these fields. */
+/* The segment-descriptor table of one function: the heap record of its
+ * entry array, the number of SDs and the entries (64 bytes each, laid out by
+ * the memory-cache code). */
+#define ULVIW_HMC_SD_ENTRY_SIZE 64u
+struct ulviw_hmc_sd_entry;
+struct ulviw_hmc_sd_table {
+    ulviw_virt_mem addr;
+    u32 sd_cnt;
+    ulviw_hmc_sd_entry *sd_entry;
+};
+
+/* The host-memory-cache record of one function. */
 struct ulviw_hmc_info {
     u32 signature;
     u8 hmc_fn_id;
+    u16 first_sd_index;
     ulviw_hmc_obj_info *hmc_obj;
+    ulviw_hmc_sd_table sd_table;
 };
 
 #endif
