@@ -140,6 +140,9 @@ public:
     FpmValues fpm = DefaultFpm();
     std::array<FpmCommitted, kFpmTypes> committed{};
     u32 fpm_queries = 0, fpm_commits = 0;
+    // Knob (tests): commits complete with the too-large error whatever they
+    // ask for.
+    bool refuse_fpm_commit = false;
     static FpmValues DefaultFpm();
     // Bytes per object of a type as the engine lays it out (types 5, 8, 10
     // and 14 have fixed sizes).

@@ -14,19 +14,19 @@ namespace zkt::sim {
 
 namespace {
 
-constexpr u64 kSdBytes = 2ull << 20;
-constexpr u64 kCommitUnit = 512;
+constexpr u64 kFpmSdBytes = 2ull << 20;
+constexpr u64 kFpmCommitUnit = 512;
 constexpr u16 kMajorFpmTooLarge = 0x0008;
 // Word of each type in the query answer (type 5 has none).
 constexpr unsigned kQueryWord[BrenmoorIwarp::kFpmTypes] = {1, 2, 3, 4, 5, 0, 6, 7, 8, 9, 10, 11, 12, 13, 14};
 
 // Register bases of the counters the data path advances: set A (PF) and set
 // B (VF); 32-bit counters step 4 bytes per function, 64-bit ones 8.
-struct CounterLayout {
+struct IwarpCounterLayout {
     u32 pf, vf;
     bool wide;
 };
-constexpr CounterLayout kCounters[] = {
+constexpr IwarpCounterLayout kIwarpCounters[] = {
     {0x10600, 0x18600, false}, // work requests taken from send queues
     {0x10700, 0x18700, false}, // work requests completed with an error
     {0x10200, 0x18200, true},  // frames sent
@@ -156,13 +156,13 @@ BrenmoorIwarp::Completion BrenmoorIwarp::CommitFpm(const u64 *w)
         // The accelerated-port table is the engine's own: always one.
         const u32 max = type == 5 ? 1 : fpm.objects[type].max;
         item.count = type == 5 ? 1 : item.requested < max ? item.requested : max;
-        item.base = (end + kCommitUnit - 1) / kCommitUnit * kCommitUnit;
+        item.base = (end + kFpmCommitUnit - 1) / kFpmCommitUnit * kFpmCommitUnit;
         end = item.base + item.count * FpmObjectSize(type);
-        answer[type] = (item.base / kCommitUnit) << 32 | (item.count != item.requested ? item.count : 0);
+        answer[type] = (item.base / kFpmCommitUnit) << 32 | (item.count != item.requested ? item.count : 0);
     }
     char text[80];
     snprintf(text, sizeof(text), "fpm-commit function %u bytes %llu", Field(w[2], 0, 8), (unsigned long long)end);
-    if (end > (u64)fpm.sd_count * kSdBytes) {
+    if (refuse_fpm_commit || end > (u64)fpm.sd_count * kFpmSdBytes) {
         Log(std::string(text) + " refused");
         return {true, kMajorFpmTooLarge, 0, 0};
     }
@@ -176,7 +176,7 @@ BrenmoorIwarp::Completion BrenmoorIwarp::CommitFpm(const u64 *w)
 
 u32 BrenmoorIwarp::CounterRegister(Counter counter) const
 {
-    const CounterLayout &layout = kCounters[(unsigned)counter];
+    const IwarpCounterLayout &layout = kIwarpCounters[(unsigned)counter];
     return (stats_vf ? layout.vf : layout.pf) + (layout.wide ? 8 : 4) * stats_function;
 }
 
@@ -185,7 +185,7 @@ void BrenmoorIwarp::Count(Counter counter, u64 amount)
     if (!file_)
         return;
     const u32 reg = CounterRegister(counter);
-    if (!kCounters[(unsigned)counter].wide) {
+    if (!kIwarpCounters[(unsigned)counter].wide) {
         // A 32-bit counter wraps past 0xFFFFFFFF.
         file_->Poke(reg, (u32)(file_->Peek(reg) + amount));
         return;

@@ -124,6 +124,10 @@ TEST_F(IwarpFpmTest, CommitSendsTheCountsWithWordFiveZero)
         EXPECT_EQ(obj_[0].cnt, 10u);
         EXPECT_EQ(obj_[5].cnt, 1u) << "the engine's one table";
     }
+    // A count above the engine's maximum comes back cut.
+    obj_[0].cnt = obj_[0].max_cnt + 100;
+    ASSERT_EQ(ulviw_sc_configure_iw_fpm(dev_.get(), 0), ULVIW_SUCCESS);
+    EXPECT_EQ(obj_[0].cnt, obj_[0].max_cnt);
 }
 
 TEST_F(IwarpFpmTest, CommitAnswerImage)
@@ -292,13 +296,32 @@ TEST_F(IwarpFpmTest, SizingStopsWhenItCannotFitOrABlockSizeIsZero)
     }
 }
 
-TEST_F(IwarpFpmTest, AFailedQueryEndsTheSizing)
+TEST_F(IwarpFpmTest, AFailedOrUnansweredQueryEndsTheSizing)
+{
+    const struct {
+        bool refuse, hold;
+        ulviw_status status;
+    } cases[] = {{true, false, ULVIW_ERR_CQP_COMPL_ERROR}, {false, true, ULVIW_ERR_TIMEOUT}};
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        if (c.refuse)
+            engine().command_failures.push_back({0x0001, 0x0002});
+        engine().hold_commands = c.hold;
+        EXPECT_EQ(ulviw_config_fpm_values(dev_.get(), 16), c.status);
+        EXPECT_EQ(engine().fpm_commits, 0u);
+        EXPECT_EQ(hmc_info_.sd_table.sd_entry, nullptr);
+    }
+}
+
+TEST_F(IwarpFpmTest, ARefusedCommitEndsTheSizingWithoutAnSdTable)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    engine().command_failures.push_back({0x0001, 0x0002});
-    EXPECT_EQ(ulviw_config_fpm_values(dev_.get(), 16), ULVIW_ERR_CQP_COMPL_ERROR);
+    engine().refuse_fpm_commit = true;
+    EXPECT_EQ(ulviw_config_fpm_values(dev_.get(), 128), ULVIW_ERR_CQP_COMPL_ERROR);
+    EXPECT_EQ(engine().fpm_queries, 1u);
     EXPECT_EQ(engine().fpm_commits, 0u);
     EXPECT_EQ(hmc_info_.sd_table.sd_entry, nullptr);
+    EXPECT_EQ(obj_[0].cnt, 128u);
 }
 
 } // namespace

@@ -10,8 +10,8 @@
 namespace {
 
 constexpr u32 kFpmPolls = 100000;
-constexpr u32 kCommitUnit = 512;
-constexpr u32 kFpmWords = ULVIW_FPM_BUF_SIZE / 8;
+constexpr u32 kFpmCommitUnit = 512;
+constexpr u32 kFpmBufferWords = ULVIW_FPM_BUF_SIZE / 8;
 
 // Where each object type's maximum and size sit in the query buffer: word
 // i + 1 for types 0-4, word i for types 6-14; type 5 has no word. The
@@ -25,7 +25,7 @@ constexpr QueryField kQueryFields[ULVIW_HMC_IW_MAX] = {
     {8, 32}, {9, 32}, {10, 32}, {11, 32}, {12, 32}, {13, 32}, {14, 32},
 };
 
-u64 Bits(u64 word, unsigned low, unsigned count)
+u64 FpmBits(u64 word, unsigned low, unsigned count)
 {
     return count >= 64 ? word >> low : (word >> low) & ((1ull << count) - 1);
 }
@@ -96,25 +96,25 @@ ulviw_status ulviw_sc_parse_fpm_query_buf(u64 *buf, ulviw_hmc_info *hmc_info, ul
 {
     if (!buf || !hmc_info || !hmc_info->hmc_obj || !hmc_fpm_misc)
         return ULVIW_ERR_BAD_PTR;
-    u64 w[kFpmWords];
-    for (u32 i = 0; i < kFpmWords; i++)
+    u64 w[kFpmBufferWords];
+    for (u32 i = 0; i < kFpmBufferWords; i++)
         get_64bit_val(buf, i * 8, &w[i]);
-    hmc_info->first_sd_index = (u16)Bits(w[0], 0, 14);
-    hmc_fpm_misc->max_sds = (u32)Bits(w[0], 32, 14);
+    hmc_info->first_sd_index = (u16)FpmBits(w[0], 0, 14);
+    hmc_fpm_misc->max_sds = (u32)FpmBits(w[0], 32, 14);
     hmc_info->sd_table.sd_cnt = hmc_fpm_misc->max_sds + hmc_info->first_sd_index;
     for (u32 type = 0; type < ULVIW_HMC_IW_MAX; type++) {
         const QueryField &field = kQueryFields[type];
         if (!field.word)
             continue;
         ulviw_hmc_obj_info &obj = hmc_info->hmc_obj[type];
-        obj.max_cnt = (u32)Bits(w[field.word], 0, field.max_bits);
-        obj.size = 1ull << Bits(w[field.word], 32, 6);
+        obj.max_cnt = (u32)FpmBits(w[field.word], 0, field.max_bits);
+        obj.size = 1ull << FpmBits(w[field.word], 32, 6);
     }
-    hmc_fpm_misc->xf_block_size = (u32)Bits(w[8], 32, 32);
-    hmc_fpm_misc->q1_block_size = (u32)Bits(w[10], 32, 32);
-    hmc_fpm_misc->max_ceqs = (u32)Bits(w[15], 0, 8);
-    hmc_fpm_misc->ht_multiplier = (u32)Bits(w[15], 16, 4);
-    hmc_fpm_misc->timer_bucket = (u32)Bits(w[15], 32, 16);
+    hmc_fpm_misc->xf_block_size = (u32)FpmBits(w[8], 32, 32);
+    hmc_fpm_misc->q1_block_size = (u32)FpmBits(w[10], 32, 32);
+    hmc_fpm_misc->max_ceqs = (u32)FpmBits(w[15], 0, 8);
+    hmc_fpm_misc->ht_multiplier = (u32)FpmBits(w[15], 16, 4);
+    hmc_fpm_misc->timer_bucket = (u32)FpmBits(w[15], 32, 16);
     return ULVIW_SUCCESS;
 }
 
@@ -125,7 +125,7 @@ ulviw_status ulviw_sc_parse_fpm_commit_buf(u64 *buf, ulviw_hmc_obj_info *hmc_obj
     for (u32 type = 0; type < ULVIW_HMC_IW_MAX; type++) {
         u64 word = 0;
         get_64bit_val(buf, type * 8, &word);
-        hmc_obj[type].base = Bits(word, 32, 32) * kCommitUnit;
+        hmc_obj[type].base = FpmBits(word, 32, 32) * kFpmCommitUnit;
         const u32 granted = (u32)word;
         if (granted)
             hmc_obj[type].cnt = granted;

@@ -13,7 +13,7 @@ constexpr u32 kFirstType6Count = 512;
 constexpr u32 kPbleStepPerQp = 1000;
 constexpr u32 kType6StepPerQp = 10;
 // SDs kept back from the passes' estimate.
-constexpr u32 kSdMargin = 11;
+constexpr u32 kFpmSdMargin = 11;
 constexpr u32 kQpsPerTimerBucketStep = 512;
 
 // The smallest power of two not below qp_count (1 for 0 and 1).
@@ -64,7 +64,7 @@ u64 AddUpBytes(ulviw_sc_dev *dev, const ulviw_hmc_obj_info *obj, const char *for
 
 // Lowers a count by step when it is larger than the step; false when it
 // cannot go lower.
-bool Lower(u32 *count, u64 step)
+bool LowerCount(u32 *count, u64 step)
 {
     if (step == 0 || *count <= step)
         return false;
@@ -116,13 +116,13 @@ ulviw_status ulviw_config_fpm_values(ulviw_sc_dev *dev, u32 qp_count)
     for (;;) {
         SetPassCounts(dev, obj, q, pble, type6);
         const u64 total = AddUpBytes(dev, obj, "%s: i[%04d] bytes_needed[x%08llX] cnt[x%04X] size[x%08llX]\n");
-        const u64 sds_needed = (total >> ULVIW_HMC_SD_SHIFT) + kSdMargin;
+        const u64 sds_needed = (total >> ULVIW_HMC_SD_SHIFT) + kFpmSdMargin;
         ulviw_debug(dev, ULVIW_DEBUG_INIT, "%s: calculated sd_count[%08lld] first_sd_index[%04d]\n", __func__,
                     (long long)sds_needed, (int)hmc_info->first_sd_index);
         if (misc.max_sds >= sds_needed)
             break;
-        const bool pble_lowered = Lower(&pble, (u64)kPbleStepPerQp * qp_count);
-        const bool type6_lowered = Lower(&type6, (u64)kType6StepPerQp * qp_count);
+        const bool pble_lowered = LowerCount(&pble, (u64)kPbleStepPerQp * qp_count);
+        const bool type6_lowered = LowerCount(&type6, (u64)kType6StepPerQp * qp_count);
         // Another pass with the same counts would need the same SDs.
         if (!pble_lowered && !type6_lowered) {
             ulviw_debug(dev, ULVIW_DEBUG_INIT, "%s: %u QPs need %llu SDs, the function has %u\n", __func__, q,
