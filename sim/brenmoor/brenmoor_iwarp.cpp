@@ -51,8 +51,7 @@ bool BrenmoorIwarp::Configure(const std::string &key, const std::string &value, 
         std::ofstream(log_path_, std::ios::trunc);
         return true;
     }
-    *handled = false;
-    return true;
+    return ConfigureFpm(key, value, error, handled);
 }
 
 void BrenmoorIwarp::Install(RegisterFile *file, PhysicalMemory *memory, bool enabled)
@@ -369,10 +368,12 @@ BrenmoorIwarp::Completion BrenmoorIwarp::Execute(u32, const u64 *w)
     case 0x2B:
         hmc.StaticPages((u8)(w[2] & 0x3F));
         return done;
+    case 0x20:
+        return QueryFpm(w);
+    case 0x21:
+        return CommitFpm(w);
     case 0x10: // VF backing pages
     case 0x15: // function table
-    case 0x20: // function-memory query
-    case 0x21: // function-memory commit
     case 0x24: // NOP
     case 0x25: // quad hash
     case 0x2D: // resource profile

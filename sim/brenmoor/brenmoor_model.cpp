@@ -50,6 +50,7 @@ std::vector<std::string> BrenmoorModel::Settings() const
     AppendSettings(&names, BrenmoorLoopbackPlug::kSettings);
     AppendSettings(&names, BrenmoorVantri::kSettings);
     AppendSettings(&names, CopperPhyCable::kSettings);
+    AppendSettings(&names, BrenmoorIwarp::kSettings);
     return names;
 }
 

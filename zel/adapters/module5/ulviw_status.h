@@ -31,6 +31,9 @@ enum ulviw_status_code {
     ULVIW_ERR_INVALID_SD_TYPE = -37,
     ULVIW_ERR_INVALID_HMC_OBJ_INDEX = -39,
     ULVIW_ERR_INVALID_HMC_OBJ_COUNT = -40,
+    /* The function's SDs cannot hold the objects for the requested QP
+     * count even with the PBLE and type-6 counts at their floor. */
+    ULVIW_ERR_FPM_QP_COUNT_UNMET = -42,
     ULVIW_ERR_INVALID_QP = -44,
     ULVIW_ERR_PE_DOORBELL_NOT_ENABLED = -47,
     ULVIW_ERR_NOT_READY = -48,

@@ -942,8 +942,10 @@ struct ulviw_dev_pestat {
     u32 reg_offset_64[26];
 };
 
-/* Limits parsed from the function-memory query buffer. */
+/* Limits parsed from the function-memory query buffer; the signature is
+ * set once the values are configured. */
 struct ulviw_hmc_fpm_misc {
+    u32 signature;
     u32 max_ceqs;
     u32 max_sds;
     u32 xf_block_size;
@@ -1080,6 +1082,7 @@ struct ulviw_hmc_sd_table {
 struct ulviw_hmc_info {
     u32 signature;
     u8 hmc_fn_id;
+    u16 first_sd_index;
     ulviw_hmc_obj_info *hmc_obj;
     ulviw_hmc_sd_table sd_table;
     u16 sd_indexes[ULVIW_HMC_MAX_SD_INDEXES];
