@@ -104,6 +104,7 @@ public:
     bool fail_fcn_command = false;
     ulviw_status fcn_command_status = ULVIW_SUCCESS;
     ulviw_status vf_send_status = ULVIW_SUCCESS;
+    ulviw_status pf_send_status = ULVIW_SUCCESS;
     u16 next_fcn = 16;
     // Runs once at the start of the next wait, before anything is delivered.
     std::function<void()> during_wait;
@@ -116,6 +117,8 @@ private:
         VchnlLoopback &self = *current_;
         std::vector<u8> bytes(msg, msg + len);
         if (dev == self.pf_) {
+            if (self.pf_send_status)
+                return self.pf_send_status;
             Response response = {};
             response.vf_id = vf_id;
             memcpy(&response.ctx, msg, 8);

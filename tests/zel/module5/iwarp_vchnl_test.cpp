@@ -19,6 +19,31 @@ struct HmcCall {
 };
 std::vector<HmcCall> g_hmc_calls;
 ulviw_status g_hmc_status = ULVIW_SUCCESS;
+// The function-memory layout the PF's query finds for a VF: per type the
+// object limit and size; type t is based at t << 32 so no two share an SD.
+struct ObjLayout {
+    u32 max_cnt;
+    u64 size;
+};
+ObjLayout g_layout[ULVIW_HMC_IW_MAX];
+std::vector<u8> g_init_calls;
+
+ulviw_status RecordInit(ulviw_sc_dev *dev, u8 hmc_fn_id)
+{
+    g_init_calls.push_back(hmc_fn_id);
+    for (void *slot : dev->vf_dev) {
+        auto *record = static_cast<ulviw_vfdev *>(slot);
+        if (!record || record->pmf_index != hmc_fn_id)
+            continue;
+        for (u32 t = 0; t < ULVIW_HMC_IW_MAX; t++) {
+            record->hmc_obj[t].max_cnt = g_layout[t].max_cnt;
+            record->hmc_obj[t].size = g_layout[t].size;
+            record->hmc_obj[t].base = (u64)t << 32;
+        }
+        return ULVIW_SUCCESS;
+    }
+    return ULVIW_ERR_BAD_PTR;
+}
 
 ulviw_status RecordCreate(ulviw_sc_dev *, ulviw_hmc_create_obj_info *info)
 {
@@ -34,6 +59,7 @@ ulviw_status RecordDelete(ulviw_sc_dev *, ulviw_hmc_del_obj_info *info)
 ulviw_hmc_ops RecordingHmcOps()
 {
     ulviw_hmc_ops ops = {};
+    ops.init_iw_hmc = RecordInit;
     ops.create_hmc_object = RecordCreate;
     ops.del_hmc_object = RecordDelete;
     return ops;
@@ -80,7 +106,10 @@ protected:
     {
         IwarpTest::SetUp();
         g_hmc_calls.clear();
+        g_init_calls.clear();
         g_hmc_status = ULVIW_SUCCESS;
+        for (ObjLayout &layout : g_layout)
+            layout = {64, 256};
         loop_ = std::make_unique<VchnlLoopback>();
         loop_->SetPf(dev_.get());
         ulviw_device_init_info info = {};
@@ -120,18 +149,7 @@ protected:
                 return static_cast<ulviw_vfdev *>(slot);
         return nullptr;
     }
-    // Gives the VF's objects a layout: every type max_cnt objects of size
-    // bytes, type t based at t << 32 so no two share an SD.
-    void Layout(ulviw_vfdev *record, u32 max_cnt, u64 size)
-    {
-        for (u32 t = 0; t < ULVIW_HMC_IW_MAX; t++) {
-            record->hmc_obj[t].max_cnt = max_cnt;
-            record->hmc_obj[t].size = size;
-            record->hmc_obj[t].base = (u64)t << 32;
-        }
-    }
-    // A known VF (raw requests) with its function index, its memory cache
-    // laid out and set up by one add of type 0.
+    // A VF known to the PF (raw requests) with its function index.
     ulviw_vfdev *KnownVf(u32 vf_id)
     {
         loop_->Inject(vf_id, GetFcn(1));
@@ -182,11 +200,11 @@ TEST_F(IwarpVchnlTest, AddAndDeleteReachTheMemoryCacheForTheVf)
     ulviw_sc_dev *vf = MakeVf(3);
     ulviw_vfdev *record = Record(3);
     ASSERT_NE(record, nullptr);
-    Layout(record, 64, 256);
 
     // PBLEs go into paged SDs, every other type into direct ones.
     EXPECT_EQ(ulviw_vchnl_vf_add_hmc_objs(vf, 14, 0, 40), ULVIW_SUCCESS);
     EXPECT_TRUE(record->pf_hmc_initialized);
+    EXPECT_EQ(g_init_calls, std::vector<u8>{16});
     EXPECT_EQ(ulviw_vchnl_vf_add_hmc_objs(vf, 2, 0, 10), ULVIW_SUCCESS);
     EXPECT_EQ(ulviw_vchnl_vf_del_hmc_obj(vf, 2, 4, 6), ULVIW_SUCCESS);
     ASSERT_EQ(g_hmc_calls.size(), 3u);
@@ -212,6 +230,7 @@ TEST_F(IwarpVchnlTest, AddAndDeleteReachTheMemoryCacheForTheVf)
     EXPECT_EQ(ulviw_vchnl_vf_add_hmc_objs(vf, 2, 0, 5), -36);
     EXPECT_EQ(record->hmc_obj[2].cnt, 10u);
     EXPECT_EQ(record->msg_count, 0u);
+    EXPECT_EQ(g_init_calls.size(), 1u) << "the bookkeeping is set up once";
 }
 
 TEST_F(IwarpVchnlTest, DeleteBeforeAnyAddSucceedsWithoutTheMemoryCache)
@@ -241,7 +260,6 @@ TEST_F(IwarpVchnlTest, StatisticsCarryTheVfCounters)
 TEST_F(IwarpVchnlTest, GetVersionIsAnsweredDuringAnotherRequest)
 {
     ulviw_sc_dev *vf = MakeVf(4);
-    Layout(Record(4), 8, 64);
     loop_->run_deferred = false;
     u32 version = 77;
     ulviw_status inner = 1;
@@ -288,11 +306,10 @@ TEST_F(IwarpVchnlTest, MalformedRequestsAreRefusedWithoutTouchingAnything)
 {
     ulviw_vfdev *record = KnownVf(6);
     ASSERT_NE(record, nullptr);
-    Layout(record, 64, 256);
     loop_->Inject(6, Add(1, 3, 0, 4));
     loop_->Pump();
     ASSERT_EQ(g_hmc_calls.size(), 1u);
-    std::vector<u8> stored(record->vf_msg_buf, record->vf_msg_buf + sizeof(record->vf_msg_buf));
+    std::vector<u8> stored(record->vf_msg_buffer, record->vf_msg_buffer + sizeof(record->vf_msg_buffer));
 
     const struct {
         const char *what;
@@ -324,7 +341,7 @@ TEST_F(IwarpVchnlTest, MalformedRequestsAreRefusedWithoutTouchingAnything)
         EXPECT_TRUE(loop_->commands_.empty()) << c.what;
         EXPECT_EQ(Record(60), nullptr) << c.what;
         EXPECT_EQ(record->msg_count, 0u) << c.what;
-        EXPECT_EQ(std::vector<u8>(record->vf_msg_buf, record->vf_msg_buf + sizeof(record->vf_msg_buf)), stored)
+        EXPECT_EQ(std::vector<u8>(record->vf_msg_buffer, record->vf_msg_buffer + sizeof(record->vf_msg_buffer)), stored)
             << c.what;
     }
     EXPECT_EQ(g_hmc_calls.size(), 1u);
@@ -343,9 +360,9 @@ TEST_F(IwarpVchnlTest, RangesOutsideTheObjectsAreRefused)
 {
     ulviw_vfdev *record = KnownVf(8);
     ASSERT_NE(record, nullptr);
-    Layout(record, 100, 64);
-    record->hmc_obj[5].max_cnt = 0x2000000;
-    record->hmc_obj[5].size = 0x1000; // 512 objects per 2-MB SD
+    for (ObjLayout &layout : g_layout)
+        layout = {100, 64};
+    g_layout[5] = {0x2000000, 0x1000}; // 512 objects per 2-MB SD
     const struct {
         bool add;
         u16 type;
@@ -403,7 +420,6 @@ TEST_F(IwarpVchnlTest, UnknownVfsAndCodes)
 TEST_F(IwarpVchnlTest, DeferredCallbacks)
 {
     ulviw_vfdev *record = KnownVf(2);
-    Layout(record, 16, 64);
     ulviw_vchnl_set_transport_hooks(nullptr);
     loop_->responses.clear();
     loop_->Inject(2, Add(5, 0, 0, 1));
@@ -452,7 +468,7 @@ TEST_F(IwarpVchnlTest, PfReceiveArguments)
     EXPECT_EQ(ulviw_vchnl_recv_pf(dev_.get(), 0, nullptr, 17), ULVIW_ERR_PARAM);
     EXPECT_EQ(ulviw_vchnl_recv_pf(dev_.get(), 0, bytes.data(), 0), ULVIW_ERR_PARAM);
     dev_->vchnl_send = nullptr;
-    EXPECT_EQ(ulviw_vchnl_recv_pf(dev_.get(), 0, bytes.data(), (u16)bytes.size()), ULVIW_ERR_VCHNL_NO_SEND);
+    EXPECT_EQ(ulviw_vchnl_recv_pf(dev_.get(), 0, bytes.data(), (u16)bytes.size()), ULVIW_ERR_NOT_READY);
     EXPECT_TRUE(loop_->responses.empty());
 }
 
@@ -488,7 +504,55 @@ TEST_F(IwarpVchnlTest, VfSideOfOddResponses)
     EXPECT_EQ(ulviw_vchnl_vf_add_hmc_objs(vf, 1, 0, 1), -27);
     loop_->vf_send_status = ULVIW_SUCCESS;
     vf->vchnl_send = nullptr;
-    EXPECT_EQ(ulviw_vchnl_vf_get_pe_stats(vf, nullptr), ULVIW_ERR_VCHNL_NO_SEND);
+    EXPECT_EQ(ulviw_vchnl_vf_get_pe_stats(vf, nullptr), ULVIW_ERR_NOT_READY);
+}
+
+// A failed send ends a VF request with the send's status and is logged
+// under the request's step name (the version and delete requests only with
+// the short line); on the PF a failed answer is only logged.
+TEST_F(IwarpVchnlTest, FailedSendsAreLogged)
+{
+    ulviw_sc_dev *vf = MakeVf(1);
+    u64 stats[35] = {};
+    u32 version = 0;
+    u16 fcn = 0;
+    const struct {
+        const char *step;
+        bool long_line;
+        std::function<ulviw_status()> call;
+    } cases[] = {
+        {"vchnl_vf_send_get_ver_req", false, [&] { return ulviw_vchnl_vf_get_ver(vf, &version); }},
+        {"vchnl_vf_send_get_hmc_fcn_req", true, [&] { return ulviw_vchnl_vf_get_hmc_fcn(vf, &fcn); }},
+        {"vchnl_vf_send_add_hmc_objs_req", true, [&] { return ulviw_vchnl_vf_add_hmc_objs(vf, 1, 0, 1); }},
+        {"vchnl_vf_send_del_hmc_objs_req", false, [&] { return ulviw_vchnl_vf_del_hmc_obj(vf, 1, 0, 1); }},
+        {"vchnl_vf_send_get_pe_stats_req", true, [&] { return ulviw_vchnl_vf_get_pe_stats(vf, stats); }},
+    };
+    loop_->vf_send_status = -27;
+    for (const auto &c : cases) {
+        ulviw_status status = 0;
+        const std::string log = CaptureDebug(ZEL_DEBUG_SHARED_CODE, [&] { status = c.call(); });
+        EXPECT_EQ(status, -27) << c.step;
+        EXPECT_NE(log.find(std::string(c.step) + " Send message failed 0xffffffe5"), std::string::npos) << log;
+        EXPECT_EQ(log.find(std::string(c.step) + ": ") != std::string::npos, c.long_line) << log;
+    }
+    EXPECT_NE(CaptureDebug(ZEL_DEBUG_SHARED_CODE, [&] { ulviw_vchnl_vf_get_hmc_fcn(vf, &fcn); })
+                  .find("vchnl_vf_send_get_hmc_fcn_req: vchnl_send_get_hmc_fcn_req: virt channel send failed 0xffffffe5"),
+              std::string::npos);
+    loop_->vf_send_status = ULVIW_SUCCESS;
+
+    loop_->pf_send_status = -27;
+    const std::string log = CaptureDebug(ZEL_DEBUG_SHARED_CODE, [&] {
+        EXPECT_EQ(loop_->Inject(1, GetVer(1)), ULVIW_SUCCESS);
+        EXPECT_EQ(loop_->Inject(1, Stats(1)), ULVIW_SUCCESS);
+        EXPECT_EQ(loop_->Inject(1, Request(7, 1, {0})), ULVIW_SUCCESS);
+    });
+    EXPECT_NE(log.find("vchnl_pf_send_get_ver_resp: vchnl_pf_send_get_ver_resp: virt channel send failed"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("ulviw_vchnl_recv_pf: vchnl_pf_send_get_pe_stats_resp: virt channel send failed"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("vchnl_pf_send_error_resp: vchnl_send_unsupported_resp: virt channel send failed"),
+              std::string::npos) << log;
+    EXPECT_EQ(Record(1)->msg_count, 0u);
 }
 
 } // namespace

@@ -22,16 +22,11 @@
 #define ULVIW_VCHNL_MAX_MSG_SIZE 296u
 #define ULVIW_VCHNL_STATS_SIZE 280u
 #define ULVIW_VFDEV_SIZE 10000u
-/* SD indexes one create or delete call of the memory cache can collect. */
-#define ULVIW_HMC_MAX_SD_INDEXES 4096u
-#define ULVIW_HMC_SD_SHIFT 21u
+/* Bytes of function memory one SD maps, as a shift. */
+#define ULVIW_VCHNL_SD_SHIFT 21u
 
-/* Statuses of the channel. */
-#define ULVIW_ERR_VCHNL_NO_SEND (-48)
+/* The answer to an operation code the PF does not know. */
 #define ULVIW_ERR_VCHNL_INVALID_OPCODE (-46)
-#define ULVIW_ERR_VCHNL_INVALID_SD_INDEX (-35)
-#define ULVIW_ERR_VCHNL_START_INDEX (-39)
-#define ULVIW_ERR_VCHNL_COUNT (-40)
 
 #pragma pack(push, 1)
 struct ulviw_virtchnl_op_buf {
@@ -83,20 +78,7 @@ struct ulviw_virtchnl_req {
     s16 ret_code;
 };
 
-/* The PF's record of one VF. */
-struct ulviw_vfdev {
-    ulviw_sc_dev *pf_dev;
-    ulviw_dev_pestat dev_pestat;
-    ulviw_hmc_info hmc_info;
-    u8 vf_msg_buf[ULVIW_VCHNL_MAX_MSG_SIZE];
-    u32 vf_id;
-    u32 msg_count;
-    bool pf_hmc_initialized;
-    u16 pmf_index;
-    u16 iw_vf_idx;
-    bool stats_initialized;
-    ulviw_hmc_obj_info hmc_obj[ULVIW_HMC_IW_MAX];
-};
+/* The PF's record of one VF (ulviw_vfdev) is allocated at a fixed size. */
 static_assert(sizeof(ulviw_vfdev) <= ULVIW_VFDEV_SIZE, "VF record fits its allocation");
 
 /* Deferred work handed to the worker hook. */

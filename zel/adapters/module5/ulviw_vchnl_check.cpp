@@ -49,16 +49,16 @@ ulviw_status ulviw_vchnl_check_obj_range(const ulviw_hmc_info *hmc_info, const u
                                          u32 limit)
 {
     if (range->start_index >= limit)
-        return ULVIW_ERR_VCHNL_START_INDEX;
+        return ULVIW_ERR_INVALID_HMC_OBJ_INDEX;
     if ((u64)range->start_index + range->obj_count > limit)
-        return ULVIW_ERR_VCHNL_COUNT;
+        return ULVIW_ERR_INVALID_HMC_OBJ_COUNT;
     const ulviw_hmc_obj_info &obj = hmc_info->hmc_obj[range->obj_type];
     const unsigned __int128 first = (unsigned __int128)obj.base + (unsigned __int128)range->start_index * obj.size;
     const unsigned __int128 bytes = (unsigned __int128)range->obj_count * obj.size;
     if (!bytes)
         return ULVIW_SUCCESS;
     const unsigned __int128 last = first + bytes - 1;
-    if ((last >> ULVIW_HMC_SD_SHIFT) - (first >> ULVIW_HMC_SD_SHIFT) + 1 > ULVIW_HMC_MAX_SD_INDEXES)
-        return ULVIW_ERR_VCHNL_INVALID_SD_INDEX;
+    if ((last >> ULVIW_VCHNL_SD_SHIFT) - (first >> ULVIW_VCHNL_SD_SHIFT) + 1 > ULVIW_HMC_MAX_SD_INDEXES)
+        return ULVIW_ERR_INVALID_SD_INDEX;
     return ULVIW_SUCCESS;
 }

@@ -11,9 +11,9 @@
 namespace {
 
 // Sends a response of the request's context with a status and a payload;
-// a failed send is only logged under the step's name.
+// a failed send is only logged, with the sender's name and the label.
 void Respond(ulviw_sc_dev *dev, u32 vf_id, const ulviw_virtchnl_op_buf *request, s16 status, const void *payload,
-             u16 payload_len, const char *step)
+             u16 payload_len, const char *sender, const char *label)
 {
     u8 buffer[ULVIW_VCHNL_MAX_MSG_SIZE] = {};
     auto *resp = reinterpret_cast<ulviw_virtchnl_resp_buf *>(buffer);
@@ -23,15 +23,15 @@ void Respond(ulviw_sc_dev *dev, u32 vf_id, const ulviw_virtchnl_op_buf *request,
     resp->iw_op_ret_code = status;
     if (payload_len)
         memcpy(resp->iw_chnl_buf, payload, payload_len);
-    const ulviw_status sent = dev->vchnl_send ? dev->vchnl_send(dev, vf_id, buffer, length) : ULVIW_ERR_VCHNL_NO_SEND;
+    const ulviw_status sent = dev->vchnl_send ? dev->vchnl_send(dev, vf_id, buffer, length) : ULVIW_ERR_NOT_READY;
     if (sent)
-        ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "%s: %s: virt channel send failed 0x%x\n", __func__, step,
+        ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "%s: %s: virt channel send failed 0x%x\n", sender, label,
                             (unsigned)sent);
 }
 
 ulviw_virtchnl_op_buf *StoredRequest(ulviw_vfdev *vf_dev)
 {
-    return reinterpret_cast<ulviw_virtchnl_op_buf *>(vf_dev->vf_msg_buf);
+    return reinterpret_cast<ulviw_virtchnl_op_buf *>(vf_dev->vf_msg_buffer);
 }
 
 const ulviw_virtchnl_hmc_obj_range *StoredRange(ulviw_vfdev *vf_dev)
@@ -82,7 +82,7 @@ ulviw_status NewVf(ulviw_sc_dev *dev, u32 vf_id, u32 free_slot, ulviw_virtchnl_o
     ulviw_debug(dev, ULVIW_DEBUG_INIT, "vf_dev %p, hmc_info %p, hmc_obj %p\n", (void *)vf_dev, (void *)&vf_dev->hmc_info,
                 (void *)vf_dev->hmc_obj);
     dev->vf_dev[free_slot] = vf_dev;
-    memcpy(vf_dev->vf_msg_buf, request, len);
+    memcpy(vf_dev->vf_msg_buffer, request, len);
     // The statistics come first: a failed command's completion drops the
     // record.
     if (ulviw_device_init_pestat(&vf_dev->dev_pestat))
@@ -113,7 +113,8 @@ void SendStats(ulviw_sc_dev *dev, ulviw_vfdev *vf_dev, ulviw_virtchnl_op_buf *re
     ulviw_acquire_lock(&dev->dev_pestat.stats_lock);
     ulviw_hw_stat_read_all(&vf_dev->dev_pestat, stats);
     ulviw_release_lock(&dev->dev_pestat.stats_lock);
-    Respond(dev, vf_dev->vf_id, request, 0, stats, ULVIW_VCHNL_STATS_SIZE, "vchnl_pf_send_get_pe_stats_resp");
+    Respond(dev, vf_dev->vf_id, request, 0, stats, ULVIW_VCHNL_STATS_SIZE, "ulviw_vchnl_recv_pf",
+            "vchnl_pf_send_get_pe_stats_resp");
 }
 
 } // namespace
@@ -121,17 +122,17 @@ void SendStats(ulviw_sc_dev *dev, ulviw_vfdev *vf_dev, ulviw_virtchnl_op_buf *re
 void vchnl_pf_send_get_ver_resp(ulviw_sc_dev *dev, u32 vf_id, ulviw_virtchnl_op_buf *vchnl_msg)
 {
     const u32 version = ULVIW_VCHNL_CHNL_VER;
-    Respond(dev, vf_id, vchnl_msg, 0, &version, sizeof(version), "vchnl_pf_send_get_ver_resp");
+    Respond(dev, vf_id, vchnl_msg, 0, &version, sizeof(version), __func__, "vchnl_pf_send_get_ver_resp");
 }
 
 void vchnl_pf_send_get_hmc_fcn_resp(ulviw_sc_dev *dev, u32 vf_id, ulviw_virtchnl_op_buf *vchnl_msg, u16 hmc_fcn)
 {
-    Respond(dev, vf_id, vchnl_msg, 0, &hmc_fcn, sizeof(hmc_fcn), "vchnl_send_get_hmc_fcn_resp");
+    Respond(dev, vf_id, vchnl_msg, 0, &hmc_fcn, sizeof(hmc_fcn), __func__, "vchnl_send_get_hmc_fcn_resp");
 }
 
 void vchnl_pf_send_error_resp(ulviw_sc_dev *dev, u32 vf_id, ulviw_virtchnl_op_buf *vchnl_msg, u16 op_ret_code)
 {
-    Respond(dev, vf_id, vchnl_msg, (s16)op_ret_code, nullptr, 0, "vchnl_send_unsupported_resp");
+    Respond(dev, vf_id, vchnl_msg, (s16)op_ret_code, nullptr, 0, __func__, "vchnl_send_unsupported_resp");
 }
 
 void pf_cqp_get_hmc_fcn_callback(ulviw_sc_dev *dev, void *callback_param, ulviw_ccq_cqe_info *cqe_info)
@@ -217,7 +218,7 @@ ulviw_status ulviw_vchnl_recv_pf(ulviw_sc_dev *dev, u32 vf_id, u8 *msg, u16 len)
     if (!msg || !dev || !len)
         return ULVIW_ERR_PARAM;
     if (!dev->vchnl_send)
-        return ULVIW_ERR_VCHNL_NO_SEND;
+        return ULVIW_ERR_NOT_READY;
     if (len < ULVIW_VCHNL_HEADER_SIZE) {
         ulviw_debug(dev, ULVIW_DEBUG_INIT, "%s: message of %u bytes has no header\n", __func__, (unsigned)len);
         return ULVIW_ERR_PARAM;
@@ -271,7 +272,7 @@ ulviw_status ulviw_vchnl_recv_pf(ulviw_sc_dev *dev, u32 vf_id, u8 *msg, u16 len)
     case ULVIW_VCHNL_OP_ADD_HMC_OBJ_RANGE:
     case ULVIW_VCHNL_OP_DEL_HMC_OBJ_RANGE:
         if (vf_dev) {
-            memcpy(vf_dev->vf_msg_buf, msg, len);
+            memcpy(vf_dev->vf_msg_buffer, msg, len);
             // The worker hook copies what it keeps of the work record.
             ulviw_virtchnl_work_info work = {};
             work.callback_fcn = request->iw_op_code == ULVIW_VCHNL_OP_ADD_HMC_OBJ_RANGE ? pf_add_hmc_obj_callback
@@ -301,7 +302,7 @@ void ulviw_vchnl_free_vf_devs(ulviw_sc_dev *dev)
 {
     if (!dev)
         return;
-    for (void *&slot : dev->vf_dev) {
+    for (auto &slot : dev->vf_dev) {
         if (slot)
             FreeVfDev(dev, static_cast<ulviw_vfdev *>(slot));
         slot = nullptr;

@@ -10,14 +10,14 @@
 namespace {
 
 // One request kind: its code, message length, the payload length expected
-// back, and the names its failed send is logged under (step null: only the
-// operation's line).
+// back, the label of its failed-send line (null: no such line) and its step
+// name, which both failure lines carry.
 struct VfRequestKind {
     u16 op_code;
     u16 length;
     u16 parm_len;
+    const char *label;
     const char *step;
-    const char *name;
 };
 
 constexpr VfRequestKind kGetVer = {ULVIW_VCHNL_OP_GET_VER, ULVIW_VCHNL_LEN_STATUS_ONLY, 4, nullptr,
@@ -62,14 +62,14 @@ ulviw_status VfRequest(ulviw_sc_dev *dev, const VfRequestKind &kind, const ulviw
     if (range)
         memcpy(msg->iw_chnl_buf, range, sizeof(*range));
     if (!dev->vchnl_send)
-        return ULVIW_ERR_VCHNL_NO_SEND;
+        return ULVIW_ERR_NOT_READY;
     msg->iw_chnl_op_ctx = ulviw_record_handle(&req);
     const ulviw_status status = Send(dev, buffer, kind.length, &req);
     if (status) {
-        if (kind.step)
-            ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "%s: %s: virt channel send failed 0x%x\n", __func__,
-                                kind.step, (unsigned)status);
-        ulviw_debug(dev, ULVIW_DEBUG_INIT, "%s Send message failed 0x%0x\n", kind.name, (unsigned)status);
+        if (kind.label)
+            ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "%s: %s: virt channel send failed 0x%x\n", kind.step,
+                                kind.label, (unsigned)status);
+        ulviw_debug(dev, ULVIW_DEBUG_INIT, "%s Send message failed 0x%0x\n", kind.step, (unsigned)status);
         return status;
     }
     req.ret_code = 0;
