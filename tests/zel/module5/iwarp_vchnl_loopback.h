@@ -165,7 +165,10 @@ private:
     }
 
 public:
-    static ulviw_status SendHandler(ulviw_sc_dev *dev, u32 vf_id, u8 *msg, u16 len) { return Send(dev, vf_id, msg, len); }
+    static ulviw_status SendHandler(ulviw_sc_dev *dev, u32 vf_id, u8 *msg, u16 len)
+    {
+        return Send(dev, vf_id, msg, len);
+    }
 
 private:
     static constexpr ulviw_vchnl_transport_hooks kHooks = {Wait, Spawn, Command};

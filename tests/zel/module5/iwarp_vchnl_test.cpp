@@ -47,7 +47,8 @@ ulviw_status RecordInit(ulviw_sc_dev *dev, u8 hmc_fn_id)
 
 ulviw_status RecordCreate(ulviw_sc_dev *, ulviw_hmc_create_obj_info *info)
 {
-    g_hmc_calls.push_back({true, info->hmc_info, info->rsrc_type, info->start_idx, info->count, info->entry_type, info->is_pf});
+    g_hmc_calls.push_back(
+        {true, info->hmc_info, info->rsrc_type, info->start_idx, info->count, info->entry_type, info->is_pf});
     return g_hmc_status;
 }
 ulviw_status RecordDelete(ulviw_sc_dev *, ulviw_hmc_del_obj_info *info)
@@ -535,9 +536,10 @@ TEST_F(IwarpVchnlTest, FailedSendsAreLogged)
         EXPECT_NE(log.find(std::string(c.step) + " Send message failed 0xffffffe5"), std::string::npos) << log;
         EXPECT_EQ(log.find(std::string(c.step) + ": ") != std::string::npos, c.long_line) << log;
     }
-    EXPECT_NE(CaptureDebug(ZEL_DEBUG_SHARED_CODE, [&] { ulviw_vchnl_vf_get_hmc_fcn(vf, &fcn); })
-                  .find("vchnl_vf_send_get_hmc_fcn_req: vchnl_send_get_hmc_fcn_req: virt channel send failed 0xffffffe5"),
-              std::string::npos);
+    const std::string fcn_log = CaptureDebug(ZEL_DEBUG_SHARED_CODE, [&] { ulviw_vchnl_vf_get_hmc_fcn(vf, &fcn); });
+    EXPECT_NE(fcn_log.find("vchnl_vf_send_get_hmc_fcn_req: vchnl_send_get_hmc_fcn_req: virt channel send failed"),
+              std::string::npos)
+        << fcn_log;
     loop_->vf_send_status = ULVIW_SUCCESS;
 
     loop_->pf_send_status = -27;

@@ -8,7 +8,7 @@ namespace {
 
 // The request length each known operation needs; 0 for an unknown code (its
 // answer is the invalid-opcode status, not a length refusal).
-u16 RequestLength(u16 op_code)
+u16 VchnlRequestLength(u16 op_code)
 {
     switch (op_code) {
     case ULVIW_VCHNL_OP_GET_VER:
@@ -31,12 +31,13 @@ ulviw_status ulviw_vchnl_check_request(const u8 *msg, u16 len)
     if (!msg || len < ULVIW_VCHNL_HEADER_SIZE)
         return ULVIW_ERR_PARAM;
     const auto *request = reinterpret_cast<const ulviw_virtchnl_op_buf *>(msg);
-    const u16 needed = RequestLength(request->iw_op_code);
+    const u16 needed = VchnlRequestLength(request->iw_op_code);
     if (!needed)
         return ULVIW_SUCCESS;
     if (len != needed || request->iw_chnl_buf_len != needed)
         return ULVIW_ERR_PARAM;
-    if (request->iw_op_code != ULVIW_VCHNL_OP_ADD_HMC_OBJ_RANGE && request->iw_op_code != ULVIW_VCHNL_OP_DEL_HMC_OBJ_RANGE)
+    if (request->iw_op_code != ULVIW_VCHNL_OP_ADD_HMC_OBJ_RANGE &&
+        request->iw_op_code != ULVIW_VCHNL_OP_DEL_HMC_OBJ_RANGE)
         return ULVIW_SUCCESS;
     const auto *range = reinterpret_cast<const ulviw_virtchnl_hmc_obj_range *>(request->iw_chnl_buf);
     if (range->obj_type >= ULVIW_HMC_IW_MAX || !range->obj_count ||

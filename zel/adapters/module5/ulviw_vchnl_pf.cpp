@@ -12,7 +12,7 @@ namespace {
 
 // Sends a response of the request's context with a status and a payload;
 // a failed send is only logged, with the sender's name and the label.
-void Respond(ulviw_sc_dev *dev, u32 vf_id, const ulviw_virtchnl_op_buf *request, s16 status, const void *payload,
+void PfRespond(ulviw_sc_dev *dev, u32 vf_id, const ulviw_virtchnl_op_buf *request, s16 status, const void *payload,
              u16 payload_len, const char *sender, const char *label)
 {
     u8 buffer[ULVIW_VCHNL_MAX_MSG_SIZE] = {};
@@ -40,7 +40,7 @@ const ulviw_virtchnl_hmc_obj_range *StoredRange(ulviw_vfdev *vf_dev)
 }
 
 // Answers a VF's stored request with a status and ends the request.
-void Complete(ulviw_vfdev *vf_dev, ulviw_status status)
+void CompleteVfRequest(ulviw_vfdev *vf_dev, ulviw_status status)
 {
     vchnl_pf_send_error_resp(vf_dev->pf_dev, vf_dev->vf_id, StoredRequest(vf_dev), (u16)status);
     vf_dev->msg_count = 0;
@@ -79,8 +79,8 @@ ulviw_status NewVf(ulviw_sc_dev *dev, u32 vf_id, u32 free_slot, ulviw_virtchnl_o
         vchnl_pf_send_error_resp(dev, vf_id, request, (u16)ULVIW_ERR_NO_MEMORY);
         return ULVIW_SUCCESS;
     }
-    ulviw_debug(dev, ULVIW_DEBUG_INIT, "vf_dev %p, hmc_info %p, hmc_obj %p\n", (void *)vf_dev, (void *)&vf_dev->hmc_info,
-                (void *)vf_dev->hmc_obj);
+    ulviw_debug(dev, ULVIW_DEBUG_INIT, "vf_dev %p, hmc_info %p, hmc_obj %p\n", (void *)vf_dev,
+                (void *)&vf_dev->hmc_info, (void *)vf_dev->hmc_obj);
     dev->vf_dev[free_slot] = vf_dev;
     memcpy(vf_dev->vf_msg_buffer, request, len);
     // The statistics come first: a failed command's completion drops the
@@ -113,7 +113,7 @@ void SendStats(ulviw_sc_dev *dev, ulviw_vfdev *vf_dev, ulviw_virtchnl_op_buf *re
     ulviw_acquire_lock(&dev->dev_pestat.stats_lock);
     ulviw_hw_stat_read_all(&vf_dev->dev_pestat, stats);
     ulviw_release_lock(&dev->dev_pestat.stats_lock);
-    Respond(dev, vf_dev->vf_id, request, 0, stats, ULVIW_VCHNL_STATS_SIZE, "ulviw_vchnl_recv_pf",
+    PfRespond(dev, vf_dev->vf_id, request, 0, stats, ULVIW_VCHNL_STATS_SIZE, "ulviw_vchnl_recv_pf",
             "vchnl_pf_send_get_pe_stats_resp");
 }
 
@@ -122,17 +122,17 @@ void SendStats(ulviw_sc_dev *dev, ulviw_vfdev *vf_dev, ulviw_virtchnl_op_buf *re
 void vchnl_pf_send_get_ver_resp(ulviw_sc_dev *dev, u32 vf_id, ulviw_virtchnl_op_buf *vchnl_msg)
 {
     const u32 version = ULVIW_VCHNL_CHNL_VER;
-    Respond(dev, vf_id, vchnl_msg, 0, &version, sizeof(version), __func__, "vchnl_pf_send_get_ver_resp");
+    PfRespond(dev, vf_id, vchnl_msg, 0, &version, sizeof(version), __func__, "vchnl_pf_send_get_ver_resp");
 }
 
 void vchnl_pf_send_get_hmc_fcn_resp(ulviw_sc_dev *dev, u32 vf_id, ulviw_virtchnl_op_buf *vchnl_msg, u16 hmc_fcn)
 {
-    Respond(dev, vf_id, vchnl_msg, 0, &hmc_fcn, sizeof(hmc_fcn), __func__, "vchnl_send_get_hmc_fcn_resp");
+    PfRespond(dev, vf_id, vchnl_msg, 0, &hmc_fcn, sizeof(hmc_fcn), __func__, "vchnl_send_get_hmc_fcn_resp");
 }
 
 void vchnl_pf_send_error_resp(ulviw_sc_dev *dev, u32 vf_id, ulviw_virtchnl_op_buf *vchnl_msg, u16 op_ret_code)
 {
-    Respond(dev, vf_id, vchnl_msg, (s16)op_ret_code, nullptr, 0, __func__, "vchnl_send_unsupported_resp");
+    PfRespond(dev, vf_id, vchnl_msg, (s16)op_ret_code, nullptr, 0, __func__, "vchnl_send_unsupported_resp");
 }
 
 void pf_cqp_get_hmc_fcn_callback(ulviw_sc_dev *dev, void *callback_param, ulviw_ccq_cqe_info *cqe_info)
@@ -162,7 +162,7 @@ void pf_add_hmc_obj_callback(void *work_vf_dev)
     if (!vf_dev->pf_hmc_initialized) {
         status = ulviw_pf_init_vfhmc(dev, (u8)vf_dev->pmf_index, nullptr);
         if (status) {
-            Complete(vf_dev, status);
+            CompleteVfRequest(vf_dev, status);
             return;
         }
         vf_dev->pf_hmc_initialized = true;
@@ -170,7 +170,7 @@ void pf_add_hmc_obj_callback(void *work_vf_dev)
     const ulviw_virtchnl_hmc_obj_range *range = StoredRange(vf_dev);
     status = ulviw_vchnl_check_obj_range(&vf_dev->hmc_info, range, vf_dev->hmc_obj[range->obj_type].cnt);
     if (status) {
-        Complete(vf_dev, status);
+        CompleteVfRequest(vf_dev, status);
         return;
     }
     ulviw_hmc_create_obj_info info = {};
@@ -186,7 +186,7 @@ void pf_add_hmc_obj_callback(void *work_vf_dev)
                                                               : ULVIW_NOT_SUPPORTED;
     if (!status)
         vf_dev->hmc_obj[range->obj_type].cnt = range->obj_count;
-    Complete(vf_dev, status);
+    CompleteVfRequest(vf_dev, status);
 }
 
 void pf_del_hmc_obj_callback(void *work_vf_dev)
@@ -210,7 +210,7 @@ void pf_del_hmc_obj_callback(void *work_vf_dev)
                                                                    : ULVIW_NOT_SUPPORTED;
         }
     }
-    Complete(vf_dev, status);
+    CompleteVfRequest(vf_dev, status);
 }
 
 ulviw_status ulviw_vchnl_recv_pf(ulviw_sc_dev *dev, u32 vf_id, u8 *msg, u16 len)

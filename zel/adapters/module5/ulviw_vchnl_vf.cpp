@@ -33,7 +33,7 @@ constexpr VfRequestKind kGetStats = {ULVIW_VCHNL_OP_GET_STATS, ULVIW_VCHNL_LEN_S
 
 // Sends a request; the request's handle is dropped again when the send
 // fails (no response can come).
-ulviw_status Send(ulviw_sc_dev *dev, u8 *buffer, u16 length, ulviw_virtchnl_req *req)
+ulviw_status VfSend(ulviw_sc_dev *dev, u8 *buffer, u16 length, ulviw_virtchnl_req *req)
 {
     const ulviw_status status = dev->vchnl_send(dev, 0, buffer, length);
     if (status)
@@ -64,7 +64,7 @@ ulviw_status VfRequest(ulviw_sc_dev *dev, const VfRequestKind &kind, const ulviw
     if (!dev->vchnl_send)
         return ULVIW_ERR_NOT_READY;
     msg->iw_chnl_op_ctx = ulviw_record_handle(&req);
-    const ulviw_status status = Send(dev, buffer, kind.length, &req);
+    const ulviw_status status = VfSend(dev, buffer, kind.length, &req);
     if (status) {
         if (kind.label)
             ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "%s: %s: virt channel send failed 0x%x\n", kind.step,
