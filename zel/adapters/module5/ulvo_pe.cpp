@@ -28,6 +28,13 @@ ulviw_hw *Hardware(ADAPTER_HANDLE handle)
     return rdma ? rdma->hw : nullptr;
 }
 
+ulviw_sc_dev *Engine(ADAPTER_HANDLE handle, STATUS_CODE *status, bool need_cqp)
+{
+    ulviw_sc_dev *dev = Device(handle);
+    *status = !dev ? ULVO_PE_INVALID_HANDLE : need_cqp && !dev->cqp ? ULVO_PE_NO_CQP : ZEL_SUCCESS;
+    return *status == ZEL_SUCCESS ? dev : nullptr;
+}
+
 bool DmaAllocate(ulviw_hw *hw, u32 size, u32 alignment, void **va, u64 *pa)
 {
     ulviw_dma_mem memory = {};
@@ -36,6 +43,14 @@ bool DmaAllocate(ulviw_hw *hw, u32 size, u32 alignment, void **va, u64 *pa)
     ZelKMemset(memory.va, 0, size);
     *va = memory.va;
     *pa = memory.pa;
+    return true;
+}
+
+bool DmaAllocateAll(ulviw_hw *hw, u32 alignment, std::initializer_list<DmaRequest> requests)
+{
+    for (const DmaRequest &request : requests)
+        if (!DmaAllocate(hw, request.size, alignment, request.va, request.pa))
+            return false;
     return true;
 }
 

@@ -36,31 +36,21 @@ void FreeQpMemory(ulviw_hw *hw, ulviw_sc_qp *qp)
     HostFree(qp->qp_uk.rq_wrid_array);
 }
 
-// Device memory of one queue-pair buffer into the init record.
-struct QpBuffer {
-    u32 size;
-    void **va;
-    u64 *pa;
-};
-
 } // namespace
 
 STATUS_CODE _ZelUlvoInitializePeCompletionQueue(ADAPTER_HANDLE handle, u32 cq_id, ulviw_sc_cq *cq)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    ulviw_sc_dev *dev = Device(handle);
+    STATUS_CODE status;
+    ulviw_sc_dev *dev = Engine(handle, &status);
     ulviw_hw *hw = Hardware(handle);
     if (!dev)
-        return ULVO_PE_INVALID_HANDLE;
-    if (!dev->cqp)
-        return ULVO_PE_NO_CQP;
+        return status;
     if (!cq)
         return ULVO_PE_INVALID_PARAMETER;
     void *ring = nullptr, *shadow = nullptr;
     u64 ring_pa = 0, shadow_pa = 0;
-    if (!DmaAllocate(hw, kShadowBytes, kAlignment, &shadow, &shadow_pa))
-        return ULVO_PE_NO_SPACE;
-    if (!DmaAllocate(hw, kCqRingBytes, kAlignment, &ring, &ring_pa)) {
+    if (!DmaAllocateAll(hw, kAlignment, {{kShadowBytes, &shadow, &shadow_pa}, {kCqRingBytes, &ring, &ring_pa}})) {
         DmaFreeAddress(hw, shadow);
         return ULVO_PE_NO_SPACE;
     }
@@ -73,7 +63,6 @@ STATUS_CODE _ZelUlvoInitializePeCompletionQueue(ADAPTER_HANDLE handle, u32 cq_id
     info.cq_uk_init_info.shadow_area = static_cast<u64 *>(shadow);
     info.cq_uk_init_info.cq_size = kCqEntries;
     info.cq_uk_init_info.cq_id = cq_id;
-    STATUS_CODE status = ZEL_SUCCESS;
     ulviw_status built = ulviw_sc_cq_init(cq, &info);
     if (built)
         status = Failed("iwarp_cq_init", built);
@@ -93,15 +82,14 @@ STATUS_CODE _ZelUlvoInitializePeCompletionQueue(ADAPTER_HANDLE handle, u32 cq_id
 STATUS_CODE _ZelUlvoDestroyPeCompletionQueue(ADAPTER_HANDLE handle, u32, ulviw_sc_cq *cq)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    ulviw_sc_dev *dev = Device(handle);
+    STATUS_CODE status;
+    ulviw_sc_dev *dev = Engine(handle, &status);
     if (!dev)
-        return ULVO_PE_INVALID_HANDLE;
-    if (!dev->cqp)
-        return ULVO_PE_NO_CQP;
+        return status;
     if (!cq)
         return ULVO_PE_INVALID_PARAMETER;
     ulviw_status built = ulviw_sc_cq_destroy(cq, 0, true);
-    STATUS_CODE status = built ? Failed("iwarp_cq_destroy", built) : WaitFor(dev, ULVIW_CQP_OP_DESTROY_CQ);
+    status = built ? Failed("iwarp_cq_destroy", built) : WaitFor(dev, ULVIW_CQP_OP_DESTROY_CQ);
     if (status != ZEL_SUCCESS)
         return status;
     FreeCqMemory(Hardware(handle), cq);
@@ -113,29 +101,28 @@ STATUS_CODE _ZelUlvoInitializePeQueuePair(ADAPTER_HANDLE handle, ulviw_sc_pd *pd
                                           u32 qp_id, ulviw_sc_qp *qp)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    ulviw_sc_dev *dev = Device(handle);
+    STATUS_CODE status;
+    ulviw_sc_dev *dev = Engine(handle, &status);
     ulviw_hw *hw = Hardware(handle);
     if (!dev)
-        return ULVO_PE_INVALID_HANDLE;
-    if (!dev->cqp)
-        return ULVO_PE_NO_CQP;
+        return status;
     if (!pd || !host_ctx_info || !qp)
         return ULVO_PE_INVALID_PARAMETER;
     ulviw_qp_init_info info = {};
     void *shadow = nullptr, *q2 = nullptr, *context = nullptr, *sq = nullptr, *rq = nullptr;
-    const QpBuffer buffers[] = {{kShadowBytes, &shadow, &info.shadow_area_pa},
-                                {kQ2Bytes, &q2, &info.q2_pa},
-                                {ULVIW_QP_CTX_SIZE, &context, &info.host_ctx_pa},
-                                {kQueueBytes, &sq, &info.sq_pa},
-                                {kQueueBytes, &rq, &info.rq_pa}};
+
     // The send side tracks work-request ids per 32-byte quantum of its ring.
     u8 sq_shift = 0;
     ulviw_get_wqe_shift(kQpWqes, kQpFragments, &sq_shift);
     auto *sq_ids = static_cast<u64 *>(HostAllocate((kQpWqes << sq_shift) * sizeof(u64)));
     auto *rq_ids = static_cast<u64 *>(HostAllocate(kIdArrayBytes));
-    bool memory = sq_ids && rq_ids;
-    for (const QpBuffer &buffer : buffers)
-        memory = memory && DmaAllocate(hw, buffer.size, kAlignment, buffer.va, buffer.pa);
+    const bool memory = sq_ids && rq_ids &&
+                        DmaAllocateAll(hw, kAlignment,
+                                       {{kShadowBytes, &shadow, &info.shadow_area_pa},
+                                        {kQ2Bytes, &q2, &info.q2_pa},
+                                        {ULVIW_QP_CTX_SIZE, &context, &info.host_ctx_pa},
+                                        {kQueueBytes, &sq, &info.sq_pa},
+                                        {kQueueBytes, &rq, &info.rq_pa}});
     auto keep = [&] {
         qp->qp_uk.shadow_area = static_cast<u64 *>(shadow);
         qp->q2_buf = static_cast<u64 *>(q2);
@@ -174,7 +161,7 @@ STATUS_CODE _ZelUlvoInitializePeQueuePair(ADAPTER_HANDLE handle, ulviw_sc_pd *pd
         create.create_flag47 = true;
         result = ulviw_sc_qp_create(qp, &create, 0, true);
     }
-    STATUS_CODE status = result ? ULVO_PE_FAILED : WaitFor(dev, ULVIW_CQP_OP_CREATE_QP);
+    status = result ? ULVO_PE_FAILED : WaitFor(dev, ULVIW_CQP_OP_CREATE_QP);
     if (status != ZEL_SUCCESS) {
         keep();
         FreeQpMemory(hw, qp);
@@ -187,15 +174,14 @@ STATUS_CODE _ZelUlvoDestroyPeQueuePair(ADAPTER_HANDLE handle, ulviw_sc_pd *, ulv
                                        ulviw_sc_qp *qp)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    ulviw_sc_dev *dev = Device(handle);
+    STATUS_CODE status;
+    ulviw_sc_dev *dev = Engine(handle, &status);
     if (!dev)
-        return ULVO_PE_INVALID_HANDLE;
-    if (!dev->cqp)
-        return ULVO_PE_NO_CQP;
+        return status;
     if (!qp)
         return ULVO_PE_INVALID_PARAMETER;
     ulviw_status built = ulviw_sc_qp_destroy(qp, 0, false, false, true);
-    STATUS_CODE status = built ? Failed("iwarp_qp_destroy", built) : WaitFor(dev, ULVIW_CQP_OP_DESTROY_QP);
+    status = built ? Failed("iwarp_qp_destroy", built) : WaitFor(dev, ULVIW_CQP_OP_DESTROY_QP);
     if (status != ZEL_SUCCESS)
         return status;
     FreeQpMemory(Hardware(handle), qp);

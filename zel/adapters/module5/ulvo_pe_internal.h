@@ -5,6 +5,8 @@
 #ifndef ULVO_PE_INTERNAL_H
 #define ULVO_PE_INTERNAL_H
 
+#include <initializer_list>
+
 #include "ulvo_pe.h"
 #include "zel_debug.h"
 
@@ -20,8 +22,20 @@ constexpr u32 kSummary = 0x2000200u;
 ulviw_sc_dev *Device(ADAPTER_HANDLE handle);
 ulviw_hw *Hardware(ADAPTER_HANDLE handle);
 
+/* The device of a handle, with its control queue pair when need_cqp is set;
+ * null with 0xC86A2001 or 0xC86A1005 through the status otherwise. */
+ulviw_sc_dev *Engine(ADAPTER_HANDLE handle, STATUS_CODE *status, bool need_cqp = true);
+
 /* Zeroed device memory of size bytes; false when none is left. */
 bool DmaAllocate(ulviw_hw *hw, u32 size, u32 alignment, void **va, u64 *pa);
+/* Several zeroed blocks at one alignment; false as soon as one is missing
+ * (those taken before it stay, for the caller's clean-up). */
+struct DmaRequest {
+    u32 size;
+    void **va;
+    u64 *pa;
+};
+bool DmaAllocateAll(ulviw_hw *hw, u32 alignment, std::initializer_list<DmaRequest> requests);
 /* Gives device memory back (nothing for a null address) and clears it. */
 void DmaFreeAddress(ulviw_hw *hw, void *va);
 template <typename T> void DmaFree(ulviw_hw *hw, T *&va)

@@ -63,10 +63,11 @@ void FreeAeq(ulviw_sc_dev *dev, ulviw_hw *hw)
 STATUS_CODE _ZelUlvoInitializePeControlQueuePair(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    ulviw_sc_dev *dev = Device(handle);
+    STATUS_CODE status;
+    ulviw_sc_dev *dev = Engine(handle, &status, false);
     ulviw_hw *hw = Hardware(handle);
     if (!dev)
-        return ULVO_PE_INVALID_HANDLE;
+        return status;
     auto *scratch = static_cast<u64 *>(HostAllocate(kCqpSqSize * sizeof(u64)));
     dev->cqp = HostNew<ulviw_sc_cqp>();
     if (!scratch || !dev->cqp) {
@@ -77,8 +78,8 @@ STATUS_CODE _ZelUlvoInitializePeControlQueuePair(ADAPTER_HANDLE handle)
     dev->cqp->scratch_array = scratch;
     void *sq = nullptr, *context = nullptr;
     u64 sq_pa = 0, context_pa = 0;
-    const bool memory = DmaAllocate(hw, kCqpSqBytes, kRingAlignment, &sq, &sq_pa) &&
-                        DmaAllocate(hw, kCqpContextBytes, kRingAlignment, &context, &context_pa);
+    const bool memory = DmaAllocateAll(hw, kRingAlignment,
+                                       {{kCqpSqBytes, &sq, &sq_pa}, {kCqpContextBytes, &context, &context_pa}});
     dev->cqp->sq_base = static_cast<u8 *>(sq);
     dev->cqp->host_ctx = static_cast<u64 *>(context);
     if (!memory) {
@@ -103,35 +104,22 @@ STATUS_CODE _ZelUlvoInitializePeControlQueuePair(ADAPTER_HANDLE handle)
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelUlvoDestroyPeControlQueuePair(ADAPTER_HANDLE handle)
-{
-    ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    ulviw_sc_dev *dev = Device(handle);
-    if (!dev)
-        return ULVO_PE_INVALID_HANDLE;
-    if (!dev->cqp)
-        return ULVO_PE_NO_CQP;
-    if (ulviw_sc_cqp_destroy(dev->cqp) != ULVIW_SUCCESS)
-        return ULVO_PE_DISABLE_FAILED;
-    FreeCqp(dev, Hardware(handle));
-    return ZEL_SUCCESS;
-}
-
 STATUS_CODE _ZelUlvoInitializePeControlCompletionQueue(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    ulviw_sc_dev *dev = Device(handle);
+    STATUS_CODE status;
+    ulviw_sc_dev *dev = Engine(handle, &status, false);
     ulviw_hw *hw = Hardware(handle);
     if (!dev)
-        return ULVO_PE_INVALID_HANDLE;
+        return status;
     ulviw_sc_cq *ccq = HostNew<ulviw_sc_cq>();
     if (!ccq)
         return ULVO_PE_NO_SPACE;
     dev->ccq = ccq;
     void *ring = nullptr, *shadow = nullptr;
     u64 ring_pa = 0, shadow_pa = 0;
-    const bool memory = DmaAllocate(hw, kCcqRingBytes, kRingAlignment, &ring, &ring_pa) &&
-                        DmaAllocate(hw, kShadowBytes, kRingAlignment, &shadow, &shadow_pa);
+    const bool memory =
+        DmaAllocateAll(hw, kRingAlignment, {{kCcqRingBytes, &ring, &ring_pa}, {kShadowBytes, &shadow, &shadow_pa}});
     ccq->cq_uk.cq_base = static_cast<u8 *>(ring);
     ccq->cq_uk.shadow_area = static_cast<u64 *>(shadow);
     if (!memory) {
@@ -155,112 +143,134 @@ STATUS_CODE _ZelUlvoInitializePeControlCompletionQueue(ADAPTER_HANDLE handle)
     return ZEL_SUCCESS;
 }
 
+namespace {
+
+// An event queue of count entries (1 to max) of entry_bytes each as the
+// device member slot: its record and ring, then start (init and create); on
+// any failure the member is left null.
+template <typename Queue, typename Start>
+STATUS_CODE MakeEventQueue(ADAPTER_HANDLE handle, u32 count, u32 max, u32 entry_bytes, Queue *&(*slot)(ulviw_sc_dev *),
+                           u64 *Queue::*ring_base, void (*release)(ulviw_sc_dev *, ulviw_hw *), Start start)
+{
+    STATUS_CODE status;
+    ulviw_sc_dev *dev = Engine(handle, &status, false);
+    ulviw_hw *hw = Hardware(handle);
+    if (!dev)
+        return status;
+    if (count < 1 || count > max)
+        return ULVO_PE_INVALID_PARAMETER;
+    Queue *queue = HostNew<Queue>();
+    if (!queue)
+        return ULVO_PE_NO_SPACE;
+    slot(dev) = queue;
+    void *ring = nullptr;
+    u64 ring_pa = 0;
+    if (!DmaAllocate(hw, count * entry_bytes, kEventQueueAlignment, &ring, &ring_pa)) {
+        release(dev, hw);
+        return ULVO_PE_NO_SPACE;
+    }
+    queue->*ring_base = static_cast<u64 *>(ring);
+    if (!start(dev, queue, static_cast<u64 *>(ring), ring_pa, count)) {
+        slot(dev) = queue;
+        release(dev, hw);
+        return ULVO_PE_FAILED;
+    }
+    return ZEL_SUCCESS;
+}
+
+// Takes a queue down with stop: absent 0xC86A1005, refused 0xC86A1004 and
+// kept.
+template <typename Queue, typename Stop>
+STATUS_CODE RemoveQueue(ADAPTER_HANDLE handle, Queue *&(*slot)(ulviw_sc_dev *), void (*release)(ulviw_sc_dev *, ulviw_hw *),
+                        Stop stop)
+{
+    STATUS_CODE status;
+    ulviw_sc_dev *dev = Engine(handle, &status, false);
+    if (!dev)
+        return status;
+    if (!slot(dev))
+        return ULVO_PE_NO_CQP;
+    if (!stop(slot(dev)))
+        return ULVO_PE_DISABLE_FAILED;
+    release(dev, Hardware(handle));
+    return ZEL_SUCCESS;
+}
+
+ulviw_sc_ceq *&CeqSlot(ulviw_sc_dev *dev)
+{
+    return dev->ceq[0];
+}
+
+ulviw_sc_aeq *&AeqSlot(ulviw_sc_dev *dev)
+{
+    return dev->aeq;
+}
+
+ulviw_sc_cq *&CcqSlot(ulviw_sc_dev *dev)
+{
+    return dev->ccq;
+}
+
+ulviw_sc_cqp *&CqpSlot(ulviw_sc_dev *dev)
+{
+    return dev->cqp;
+}
+
+} // namespace
+
+STATUS_CODE _ZelUlvoDestroyPeControlQueuePair(ADAPTER_HANDLE handle)
+{
+    ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
+    return RemoveQueue(handle, CqpSlot, FreeCqp, [](ulviw_sc_cqp *cqp) { return ulviw_sc_cqp_destroy(cqp) == 0; });
+}
+
 STATUS_CODE _ZelUlvoDestroyPeControlCompletionQueuePair(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    ulviw_sc_dev *dev = Device(handle);
-    if (!dev)
-        return ULVO_PE_INVALID_HANDLE;
-    if (!dev->ccq)
-        return ULVO_PE_NO_CQP;
-    if (ulviw_sc_ccq_destroy(dev->ccq, 0, true) != ULVIW_SUCCESS)
-        return ULVO_PE_DISABLE_FAILED;
-    FreeCcq(dev, Hardware(handle));
-    return ZEL_SUCCESS;
+    return RemoveQueue(handle, CcqSlot, FreeCcq, [](ulviw_sc_cq *ccq) { return ulviw_sc_ccq_destroy(ccq, 0, true) == 0; });
 }
 
 STATUS_CODE _ZelUlvoInitializePeControlCompletionEventQueue(ADAPTER_HANDLE handle, u32 count)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    ulviw_sc_dev *dev = Device(handle);
-    ulviw_hw *hw = Hardware(handle);
-    if (!dev)
-        return ULVO_PE_INVALID_HANDLE;
-    if (count < 1 || count > ULVO_PE_MAX_CEQ_ENTRIES)
-        return ULVO_PE_INVALID_PARAMETER;
-    ulviw_sc_ceq *ceq = HostNew<ulviw_sc_ceq>();
-    if (!ceq)
-        return ULVO_PE_NO_SPACE;
-    dev->ceq[0] = ceq;
-    void *ring = nullptr;
-    u64 ring_pa = 0;
-    if (!DmaAllocate(hw, count * kCeqEntryBytes, kEventQueueAlignment, &ring, &ring_pa)) {
-        FreeCeq(dev, hw);
-        return ULVO_PE_NO_SPACE;
-    }
-    ceq->ceqe_base = static_cast<u64 *>(ring);
-    ulviw_ceq_init_info info = {};
-    info.ceqe_base = static_cast<u64 *>(ring);
-    info.ceqe_pa = ring_pa;
-    info.dev = dev;
-    info.elem_cnt = count;
-    if (ulviw_sc_ceq_init(ceq, &info) != ULVIW_SUCCESS || ulviw_sc_cceq_create(ceq, 0) != ULVIW_SUCCESS) {
-        dev->ceq[0] = ceq;
-        FreeCeq(dev, hw);
-        return ULVO_PE_FAILED;
-    }
-    return ZEL_SUCCESS;
+    return MakeEventQueue(handle, count, ULVO_PE_MAX_CEQ_ENTRIES, kCeqEntryBytes, CeqSlot, &ulviw_sc_ceq::ceqe_base,
+                          FreeCeq, [](ulviw_sc_dev *dev, ulviw_sc_ceq *ceq, u64 *ring, u64 pa, u32 entries) {
+                              ulviw_ceq_init_info info = {};
+                              info.ceqe_base = ring;
+                              info.ceqe_pa = pa;
+                              info.dev = dev;
+                              info.elem_cnt = entries;
+                              return ulviw_sc_ceq_init(ceq, &info) == 0 && ulviw_sc_cceq_create(ceq, 0) == 0;
+                          });
 }
 
 STATUS_CODE _ZelUlvoDestroyPeControlCompletionEventQueue(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    ulviw_sc_dev *dev = Device(handle);
-    if (!dev)
-        return ULVO_PE_INVALID_HANDLE;
-    if (!dev->ceq[0])
-        return ULVO_PE_NO_CQP;
-    if (ulviw_sc_ceq_destroy(dev->ceq[0], 0, true) != ULVIW_SUCCESS ||
-        ulviw_sc_cceq_destroy_done(dev->ceq[0]) != ULVIW_SUCCESS)
-        return ULVO_PE_DISABLE_FAILED;
-    FreeCeq(dev, Hardware(handle));
-    return ZEL_SUCCESS;
+    return RemoveQueue(handle, CeqSlot, FreeCeq, [](ulviw_sc_ceq *ceq) {
+        return ulviw_sc_ceq_destroy(ceq, 0, true) == 0 && ulviw_sc_cceq_destroy_done(ceq) == 0;
+    });
 }
 
 STATUS_CODE _ZelUlvoInitializePeAsynchronousEventQueue(ADAPTER_HANDLE handle, u32 count)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    ulviw_sc_dev *dev = Device(handle);
-    ulviw_hw *hw = Hardware(handle);
-    if (!dev)
-        return ULVO_PE_INVALID_HANDLE;
-    if (count < 1 || count > ULVO_PE_MAX_AEQ_ENTRIES)
-        return ULVO_PE_INVALID_PARAMETER;
-    ulviw_sc_aeq *aeq = HostNew<ulviw_sc_aeq>();
-    if (!aeq)
-        return ULVO_PE_NO_SPACE;
-    dev->aeq = aeq;
-    void *ring = nullptr;
-    u64 ring_pa = 0;
-    if (!DmaAllocate(hw, count * kAeqEntryBytes, kEventQueueAlignment, &ring, &ring_pa)) {
-        FreeAeq(dev, hw);
-        return ULVO_PE_NO_SPACE;
-    }
-    aeq->aeqe_base = static_cast<u64 *>(ring);
-    ulviw_aeq_init_info info = {};
-    info.aeqe_base = static_cast<u64 *>(ring);
-    info.aeq_elem_pa = ring_pa;
-    info.dev = dev;
-    info.elem_cnt = count;
-    if (ulviw_sc_aeq_init(aeq, &info) != ULVIW_SUCCESS || ulviw_sc_aeq_create(aeq, 0, true) != ULVIW_SUCCESS ||
-        ulviw_sc_aeq_create_done(aeq) != ULVIW_SUCCESS) {
-        dev->aeq = aeq;
-        FreeAeq(dev, hw);
-        return ULVO_PE_FAILED;
-    }
-    return ZEL_SUCCESS;
+    return MakeEventQueue(handle, count, ULVO_PE_MAX_AEQ_ENTRIES, kAeqEntryBytes, AeqSlot, &ulviw_sc_aeq::aeqe_base,
+                          FreeAeq, [](ulviw_sc_dev *dev, ulviw_sc_aeq *aeq, u64 *ring, u64 pa, u32 entries) {
+                              ulviw_aeq_init_info info = {};
+                              info.aeqe_base = ring;
+                              info.aeq_elem_pa = pa;
+                              info.dev = dev;
+                              info.elem_cnt = entries;
+                              return ulviw_sc_aeq_init(aeq, &info) == 0 && ulviw_sc_aeq_create(aeq, 0, true) == 0 &&
+                                     ulviw_sc_aeq_create_done(aeq) == 0;
+                          });
 }
 
 STATUS_CODE _ZelUlvoDestroyPeAsynchronousEventQueue(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    ulviw_sc_dev *dev = Device(handle);
-    if (!dev)
-        return ULVO_PE_INVALID_HANDLE;
-    if (!dev->aeq)
-        return ULVO_PE_NO_CQP;
-    if (ulviw_sc_aeq_destroy(dev->aeq, 0, true) != ULVIW_SUCCESS || ulviw_sc_aeq_destroy_done(dev->aeq) != ULVIW_SUCCESS)
-        return ULVO_PE_DISABLE_FAILED;
-    FreeAeq(dev, Hardware(handle));
-    return ZEL_SUCCESS;
+    return RemoveQueue(handle, AeqSlot, FreeAeq, [](ulviw_sc_aeq *aeq) {
+        return ulviw_sc_aeq_destroy(aeq, 0, true) == 0 && ulviw_sc_aeq_destroy_done(aeq) == 0;
+    });
 }

@@ -22,12 +22,11 @@ STATUS_CODE _ZelUlvoRegisterPeSteeringTag(ADAPTER_HANDLE handle, ulviw_sc_pd *pd
                                           u16 access_rights, ULVO_IWARP_MEMORY_REGION *region)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    ulviw_sc_dev *dev = Device(handle);
+    STATUS_CODE status;
+    ulviw_sc_dev *dev = Engine(handle, &status);
     ulviw_hw *hw = Hardware(handle);
     if (!dev)
-        return ULVO_PE_INVALID_HANDLE;
-    if (!dev->cqp)
-        return ULVO_PE_NO_CQP;
+        return status;
     if (!pd || !region || !size)
         return ULVO_PE_INVALID_PARAMETER;
     ulviw_allocate_stag_info allocate = {};
@@ -37,7 +36,7 @@ STATUS_CODE _ZelUlvoRegisterPeSteeringTag(ADAPTER_HANDLE handle, ulviw_sc_pd *pd
     allocate.remote_access = true;
     allocate.use_pf_rid = true;
     ulviw_status built = ulviw_sc_alloc_stag(dev, &allocate, 0, true);
-    STATUS_CODE status = built ? Failed("alloc_stag", built) : WaitFor(dev, ULVIW_CQP_OP_ALLOC_STAG);
+    status = built ? Failed("alloc_stag", built) : WaitFor(dev, ULVIW_CQP_OP_ALLOC_STAG);
     if (status != ZEL_SUCCESS)
         return status;
 
@@ -118,44 +117,48 @@ ulviw_sge *RegionFragment(const ULVO_IWARP_MEMORY_REGION *region)
     return sge;
 }
 
+
+// Posts one work request for the whole region on the connection's send or
+// receive queue.
+STATUS_CODE Post(ULVO_IWARP_MEMORY_REGION *region, ULVO_IWARP_RESOURCES *res, u64 wr_id, bool send)
+{
+    STATUS_CODE status = CheckPost(region, res);
+    if (status != ZEL_SUCCESS)
+        return status;
+    ulviw_sge *sge = RegionFragment(region);
+    if (!sge)
+        return ULVO_PE_NO_SPACE;
+    ulviw_qp_uk *qp = &res->qp.qp_uk;
+    ulviw_status posted;
+    if (send) {
+        ulviw_post_sq_info info = {};
+        info.wr_id = wr_id;
+        info.op_type = ULVIWQP_OP_RDMA_SEND;
+        info.signaled = true;
+        info.op.send = {sge, 1};
+        posted = qp->ops.iw_send(qp, &info, 0, true);
+    } else {
+        ulviw_post_rq_info info = {wr_id, sge, 1};
+        posted = qp->ops.iw_post_receive(qp, &info);
+    }
+    HostFree(sge);
+    return posted ? ULVO_PE_FAILED : ZEL_SUCCESS;
+}
+
 } // namespace
 
 STATUS_CODE _ZelUlvoPostWorkRequestToIwarpSendQueue(ULVO_IWARP_MEMORY_REGION *region, ULVO_IWARP_RESOURCES *res,
                                                     u64 wr_id)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    STATUS_CODE status = CheckPost(region, res);
-    if (status != ZEL_SUCCESS)
-        return status;
-    ulviw_sge *sge = RegionFragment(region);
-    if (!sge)
-        return ULVO_PE_NO_SPACE;
-    ulviw_post_sq_info info = {};
-    info.wr_id = wr_id;
-    info.op_type = ULVIWQP_OP_RDMA_SEND;
-    info.signaled = true;
-    info.op.send = {sge, 1};
-    ulviw_qp_uk *qp = &res->qp.qp_uk;
-    ulviw_status posted = qp->ops.iw_send(qp, &info, 0, true);
-    HostFree(sge);
-    return posted ? ULVO_PE_FAILED : ZEL_SUCCESS;
+    return Post(region, res, wr_id, true);
 }
 
 STATUS_CODE _ZelUlvoPostWorkRequestToIwarpReceiveQueue(ULVO_IWARP_MEMORY_REGION *region, ULVO_IWARP_RESOURCES *res,
                                                        u64 wr_id)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    STATUS_CODE status = CheckPost(region, res);
-    if (status != ZEL_SUCCESS)
-        return status;
-    ulviw_sge *sge = RegionFragment(region);
-    if (!sge)
-        return ULVO_PE_NO_SPACE;
-    ulviw_post_rq_info info = {wr_id, sge, 1};
-    ulviw_qp_uk *qp = &res->qp.qp_uk;
-    ulviw_status posted = qp->ops.iw_post_receive(qp, &info);
-    HostFree(sge);
-    return posted ? ULVO_PE_FAILED : ZEL_SUCCESS;
+    return Post(region, res, wr_id, false);
 }
 
 STATUS_CODE _ZelUlvoGetWorkQueueCompletion(ULVO_IWARP_RESOURCES *res, ulviw_cq_poll_info *info)

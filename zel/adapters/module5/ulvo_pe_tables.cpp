@@ -14,14 +14,6 @@ using namespace ulvo_pe;
 
 namespace {
 
-// The device whose control queue pair exists; the status otherwise.
-ulviw_sc_dev *EngineDevice(ADAPTER_HANDLE handle, STATUS_CODE *status)
-{
-    ulviw_sc_dev *dev = Device(handle);
-    *status = !dev ? ULVO_PE_INVALID_HANDLE : !dev->cqp ? ULVO_PE_NO_CQP : ZEL_SUCCESS;
-    return *status == ZEL_SUCCESS ? dev : nullptr;
-}
-
 // Runs a built command's wait, or logs the builder's failure.
 STATUS_CODE Issued(ulviw_sc_dev *dev, const char *operation, ulviw_status built, u8 op_code,
                    ulviw_ccq_cqe_info *info = nullptr)
@@ -35,7 +27,7 @@ STATUS_CODE _ZelUlvoManagePeArpTable(ADAPTER_HANDLE handle, const u8 *mac, u16 i
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
     STATUS_CODE status;
-    ulviw_sc_dev *dev = EngineDevice(handle, &status);
+    ulviw_sc_dev *dev = Engine(handle, &status);
     if (!dev)
         return status;
     if (!mac)
@@ -54,7 +46,7 @@ STATUS_CODE _ZelUlvoAllocatePeIpTableEntry(ADAPTER_HANDLE handle, u8 *index)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
     STATUS_CODE status;
-    ulviw_sc_dev *dev = EngineDevice(handle, &status);
+    ulviw_sc_dev *dev = Engine(handle, &status);
     if (!dev)
         return status;
     if (!index)
@@ -72,7 +64,7 @@ STATUS_CODE _ZelUlvoManagePeIpTable(ADAPTER_HANDLE handle, const u8 *mac, u32 ip
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
     STATUS_CODE status;
-    ulviw_sc_dev *dev = EngineDevice(handle, &status);
+    ulviw_sc_dev *dev = Engine(handle, &status);
     if (!dev)
         return status;
     if (!index)
@@ -108,7 +100,7 @@ STATUS_CODE _ZelUlvoManageAcceleratedPortBitVectorTable(ADAPTER_HANDLE handle, u
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
     STATUS_CODE status;
-    ulviw_sc_dev *dev = EngineDevice(handle, &status);
+    ulviw_sc_dev *dev = Engine(handle, &status);
     if (!dev)
         return status;
     ulviw_apbvt_info info = {port, add != 0};
@@ -120,7 +112,7 @@ STATUS_CODE _ZelUlvoCreateProtectionDomain(ADAPTER_HANDLE handle, u16 pd_id, ulv
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
     STATUS_CODE status;
-    ulviw_sc_dev *dev = EngineDevice(handle, &status);
+    ulviw_sc_dev *dev = Engine(handle, &status);
     if (!dev)
         return status;
     if (!pd)
