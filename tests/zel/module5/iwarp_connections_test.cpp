@@ -1,18 +1,13 @@
-// Connections on a running engine through the glue: the loopback of two
-// connections with ten registered buffers, sends and receives and the
-// payload compared; set-up and tear-down recorded step by step, including a
-// set-up that fails at the completion queue and repeated tear-downs; the
-// table steps' bad input; steering tags; and the checks of posts and polls.
+// Connections on a running engine through the glue: set-up and tear-down
+// recorded step by step, including a set-up that fails at the completion
+// queue and repeated tear-downs; the table steps' bad input; steering tags;
+// and the checks of posts and polls.
 #include <string.h>
 
 #include "iwarp_engine_glue_test_support.h"
 
 namespace zkt::test {
 namespace {
-
-constexpr u32 kAddressA = 0xC0A80101, kAddressB = 0xC0A80102; // 192.168.1.1 and .2
-constexpr u16 kPort = 1234;
-constexpr u32 kRegionBytes = 1024, kRegions = 10;
 
 class PeConnectionTest : public PeGlueTest {
 protected:
@@ -29,90 +24,7 @@ protected:
         PeGlueTest::TearDown();
     }
 
-    // The loopback test's requests: A (ARP 1, QP 1, CQ 1) and B (ARP 2, QP 2,
-    // CQ 2), each to the other on port 1234, protection domain 0.
-    ULVO_IWARP_CONNECTION_INFO Request(bool first)
-    {
-        ULVO_IWARP_CONNECTION_INFO info = {};
-        info.mac_address = mac_;
-        info.arp_index = first ? 1 : 2;
-        info.local_ip = first ? kAddressA : kAddressB;
-        info.remote_ip = first ? kAddressB : kAddressA;
-        info.local_port = kPort;
-        info.remote_port = kPort;
-        info.qp_id = info.cq_id = first ? 1 : 2;
-        return info;
-    }
-
-    u8 mac_[6] = {0x00, 0x1B, 0x21, 0x0A, 0x0B, 0x0C};
 };
-
-TEST_F(PeConnectionTest, LoopbackOfTwoConnectionsDeliversThePayload)
-{
-    ULVO_IWARP_CONNECTION_INFO request_a = Request(true), request_b = Request(false);
-    ULVO_IWARP_RESOURCES a = {}, b = {};
-    ASSERT_EQ(_ZelUlvoInitializeIwarpResources(handle_, &request_a, &a), 0u);
-    ASSERT_EQ(_ZelUlvoInitializeIwarpResources(handle_, &request_b, &b), 0u);
-    // The engine holds both connections' entries; the queue-pair contexts
-    // carry the whole tuple of each request.
-    EXPECT_EQ(engine().arp.size(), 2u);
-    EXPECT_EQ(engine().local_macs.size(), 2u);
-    EXPECT_EQ(engine().ports.count(kPort), 1u);
-    ASSERT_EQ(engine().qps.count(1), 1u);
-    const auto &qp_a = engine().qps[1];
-    EXPECT_EQ(qp_a.remote_ip, kAddressB) << "the remote address reaches the context";
-    EXPECT_EQ(qp_a.remote_port, kPort) << "the remote port reaches the context";
-    EXPECT_EQ(qp_a.local_ip, kAddressA);
-    EXPECT_EQ(qp_a.local_port, kPort);
-    EXPECT_EQ(qp_a.send_cq, 1u);
-    EXPECT_EQ(a.remote_ip, kAddressB);
-    EXPECT_EQ(a.remote_port, kPort);
-
-    ULVO_IWARP_MEMORY_REGION regions[kRegions] = {};
-    for (u32 i = 0; i < kRegions; i++)
-        ASSERT_EQ(_ZelUlvoRegisterPeSteeringTag(handle_, &a.pd, i + 1, kRegionBytes, 0x0F, &regions[i]), 0u) << i;
-    std::vector<u8> payload(5 * kRegionBytes);
-    for (size_t i = 0; i < payload.size(); i++)
-        payload[i] = (u8)(i * 13 + i / kRegionBytes + 1);
-    for (u32 i = 0; i < 5; i++)
-        ZelUtoKMemcpy(regions[i].va, payload.data() + i * kRegionBytes, kRegionBytes);
-
-    ulviw_cq_poll_info info = {};
-    for (u32 i = 0; i < 5; i++) {
-        ASSERT_EQ(_ZelUlvoPostWorkRequestToIwarpReceiveQueue(&regions[5 + i], &b, 200 + i), 0u) << i;
-        // Nothing has arrived yet: the poll answers at once.
-        const u64 before = Now();
-        EXPECT_EQ(_ZelUlvoGetWorkQueueCompletion(&b, &info), kFailed);
-        EXPECT_EQ(Now(), before);
-    }
-    for (u32 i = 0; i < 5; i++) {
-        ASSERT_EQ(_ZelUlvoPostWorkRequestToIwarpSendQueue(&regions[i], &a, 100 + i), 0u) << i;
-        info = {};
-        ASSERT_EQ(_ZelUlvoGetWorkQueueCompletion(&a, &info), 0u) << i;
-        EXPECT_EQ(info.wr_id, 100u + i);
-        EXPECT_EQ(info.comp_status, 0u);
-        EXPECT_EQ(info.qp_id, 1u);
-    }
-    for (u32 i = 0; i < 5; i++) {
-        info = {};
-        ASSERT_EQ(_ZelUlvoGetWorkQueueCompletion(&b, &info), 0u) << i;
-        EXPECT_EQ(info.wr_id, 200u + i);
-        EXPECT_EQ(info.bytes_xfered, kRegionBytes);
-        EXPECT_EQ(info.qp_id, 2u);
-    }
-    EXPECT_EQ(_ZelUlvoGetWorkQueueCompletion(&a, &info), kFailed);
-    std::vector<u8> arrived(payload.size());
-    for (u32 i = 0; i < 5; i++)
-        ZelKtoUMemcpy(arrived.data() + i * kRegionBytes, regions[5 + i].va, kRegionBytes);
-    EXPECT_EQ(arrived, payload);
-
-    for (ULVO_IWARP_MEMORY_REGION &region : regions)
-        EXPECT_EQ(_ZelUlvoFreePeSteeringTag(handle_, &region), 0u);
-    EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &b), 0u);
-    EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &a), 0u);
-    EXPECT_TRUE(engine().arp.empty() && engine().local_macs.empty() && engine().ports.empty());
-    EXPECT_EQ(EngineObjects(), "PCEA") << "only the engine's own queues are left";
-}
 
 TEST_F(PeConnectionTest, TearDownUndoesWhatTheRecordHoldsAndASecondOneNothing)
 {

@@ -71,6 +71,25 @@ protected:
 
     u64 Now() { return sim_->clock.Peek(); }
 
+    static constexpr u32 kAddressA = 0xC0A80101, kAddressB = 0xC0A80102; // 192.168.1.1 and .2
+    static constexpr u16 kPort = 1234;
+
+    // The diagnostics' loopback requests: A (ARP 1, QP 1, CQ 1) and B (ARP 2,
+    // QP 2, CQ 2), each to the other on port 1234, protection domain 0.
+    ULVO_IWARP_CONNECTION_INFO Request(bool first)
+    {
+        ULVO_IWARP_CONNECTION_INFO info = {};
+        info.mac_address = mac_;
+        info.arp_index = first ? 1 : 2;
+        info.local_ip = first ? kAddressA : kAddressB;
+        info.remote_ip = first ? kAddressB : kAddressA;
+        info.local_port = kPort;
+        info.remote_port = kPort;
+        info.qp_id = info.cq_id = first ? 1 : 2;
+        return info;
+    }
+
+    u8 mac_[6] = {0x00, 0x1B, 0x21, 0x0A, 0x0B, 0x0C};
     ulviw_sc_dev *dev_ = nullptr;
 };
 
