@@ -26,6 +26,41 @@ protected:
 
 };
 
+TEST_F(PeConnectionTest, QueuePairContextsCarryTheDefaultOffloadRecordsOrTheRequests)
+{
+    ULVO_IWARP_CONNECTION_INFO defaults = Request(true), own = Request(false);
+    ulviw_tcp_offload_info tcp = {};
+    _ZelUlvoSetDefaultIwarpTcpOffloadInfo(&tcp);
+    tcp.ttl = 64;
+    tcp.snd_mss = 1000;
+    ulviw_iwarp_offload_info iwarp = {};
+    _ZelUlvoSetDefaultIwarpOffloadInfo(&iwarp);
+    iwarp.ord_size = 9;
+    own.tcp_info = &tcp;
+    own.iwarp_info = &iwarp;
+    ULVO_IWARP_RESOURCES a = {}, b = {};
+    ASSERT_EQ(_ZelUlvoInitializeIwarpResources(handle_, &defaults, &a), 0u);
+    ASSERT_EQ(_ZelUlvoInitializeIwarpResources(handle_, &own, &b), 0u);
+    struct Case {
+        u32 qp;
+        u32 ttl, mss, arp, max_window, rexmit, ord;
+    } cases[] = {{1, 255, 1482, 1, 1482, 50, 4}, {2, 64, 1000, 2, 1482, 50, 9}};
+    for (const Case &c : cases) {
+        const auto &context = engine().qps[c.qp].context;
+        EXPECT_EQ(context[3] & 0xFF, c.ttl) << c.qp;
+        EXPECT_EQ(context[6] >> 16 & 0x3FFF, c.mss) << c.qp;
+        EXPECT_EQ(context[6] >> 48 & 0xFFF, c.arp) << "the recorded ARP index, QP " << c.qp;
+        EXPECT_EQ(context[16] & 0xFFFFFFFF, c.max_window) << c.qp;
+        EXPECT_EQ(context[16] >> 48 & 0x3F, c.rexmit) << c.qp;
+        EXPECT_EQ(context[20] & 0x7F, c.ord) << c.qp;
+    }
+    EXPECT_EQ(tcp.dst_port, kPort) << "the request's own record is filled in place";
+    EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &b), 0u);
+    EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &a), 0u);
+    _ZelUlvoSetDefaultIwarpTcpOffloadInfo(nullptr);
+    _ZelUlvoSetDefaultIwarpOffloadInfo(nullptr);
+}
+
 TEST_F(PeConnectionTest, TearDownUndoesWhatTheRecordHoldsAndASecondOneNothing)
 {
     ULVO_IWARP_CONNECTION_INFO request = Request(true);
