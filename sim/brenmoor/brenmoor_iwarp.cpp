@@ -89,6 +89,13 @@ void BrenmoorIwarp::Install(RegisterFile *file, PhysicalMemory *memory, bool ena
         file->Poke(kDoorbellConfig, (file->Peek(kDoorbellConfig) & ~0x30u) | 0x10u);
     }
     file->OnWrite(kCqpContextLow, [this](u64, u32, u32) { ContextWritten(); });
+    file->OnRead(kCqpTail, [this](u64, u32 value) {
+        if (tail_error_read_once_ && (value & 0x80000000u)) {
+            tail_error_read_once_ = false;
+            file_->Poke(kCqpTail, value & ~0x80000000u);
+        }
+        return value;
+    });
     file->OnWrite(kCqpDoorbell, [this](u64, u32, u32 head) { CqpDoorbell(head); });
     file->OnWrite(kCqArm, [this](u64, u32, u32 id) { Arm(id); });
     file->OnWrite(kCqDoorbell, [this](u64, u32, u32 id) { Arm(id); });
@@ -189,6 +196,7 @@ void BrenmoorIwarp::CqpDoorbell(u32 head)
         const bool on_ccq = ccq_exists_ && cqs.count(0) && !(op == 0x05 && Field(w[3], 0, 17) == 0);
         Completion done = refused ? Completion{true, kMajorUnknownCommand, 0, 0} : Execute(index, w);
         done.tail_error = done.error && !(refused && on_ccq);
+        tail_error_read_once_ = refused && done.tail_error;
         if (!command_failures.empty()) {
             done.error = true;
             done.tail_error = true;

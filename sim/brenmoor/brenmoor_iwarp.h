@@ -23,7 +23,7 @@
 //   iwarp-refuse-op an opcode (0x00-0x3F): control commands with it complete
 //                 with an error and change nothing; the tail register's error
 //                 bit shows it only when no control completion queue reports
-//                 it (repeatable)
+//                 it, and clears once a read has seen it (repeatable)
 //
 // The per-VSI registers 0x20D800 + 4 x VSI (bit 1 RDMA, bits 2, 3 and 5 UDA)
 // and 0x209800 + 4 x VSI (bit 20 VSI loopback) for VSIs 0 to 383 keep the
@@ -191,6 +191,7 @@ private:
     PhysicalMemory *memory_ = nullptr;
     bool enabled_ = false;
     bool enable_bit_ = true;
+    bool tail_error_read_once_ = false; // a refusal's tail error bit clears once read
     std::string log_path_;
     bool cqp_live_ = false;
     u64 cqp_sq_pa_ = 0, cqp_context_ = 0;

@@ -106,17 +106,32 @@ TEST_F(PeGlueTest, ABringUpRefusedAtEachStepKeepsWhatCameBeforeAndReleaseTakesIt
 
 TEST_F(PeGlueTest, AReleaseStopsAtAQueueTheEngineRefusesAndARetryFinishesIt)
 {
-    ASSERT_EQ(_ZelUlvoInitializeProtocolEngine(handle_, 0, 1), 0u);
-    engine().refused_ops.insert(0x1B); // destroy AEQ
-    const std::string log = DebugOutput(kSummaryMask, [&] { EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), kRefused); });
-    EXPECT_NE(log.find("Failed to deinitialize PE: Failed to destroy AEQ\n"), std::string::npos) << log;
-    EXPECT_EQ(HostObjects(), "DPHCEA") << "nothing past the refused queue is touched";
-    EXPECT_EQ(EngineObjects(), "PCEA");
+    struct Case {
+        u8 op;
+        const char *message;
+        const char *host_left;
+        const char *engine_left;
+    } cases[] = {
+        {0x1B, "Failed to deinitialize PE: Failed to destroy AEQ\n", "DPHCEA", "PCEA"},
+        {0x18, "Failed to deinitialize PE: Failed to destroy CCEQ\n", "DPHCE", "PCE"},
+        {0x05, "Failed to deinitialize PE: Failed to destroy CCQ\n", "DPHC", "PC"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(BuildEngine(""));
+        ASSERT_EQ(_ZelUlvoInitializeProtocolEngine(handle_, 0, 1), 0u);
+        engine().refused_ops.insert(c.op);
+        const std::string log =
+            DebugOutput(kSummaryMask, [&] { EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), kRefused) << c.message; });
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        // The refused queue and everything after it in the order stay.
+        EXPECT_EQ(HostObjects(), c.host_left) << c.message;
+        EXPECT_EQ(EngineObjects(), c.engine_left) << c.message;
 
-    engine().refused_ops.clear();
-    EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
-    EXPECT_EQ(HostObjects(), "");
-    EXPECT_EQ(EngineObjects(), "");
+        engine().refused_ops.clear();
+        EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u) << c.message;
+        EXPECT_EQ(HostObjects(), "") << c.message;
+        EXPECT_EQ(EngineObjects(), "") << c.message;
+    }
 }
 
 TEST_F(PeGlueTest, EventQueueCountsAtAndPastTheirLimits)
