@@ -46,6 +46,19 @@ bool BrenmoorIwarp::Configure(const std::string &key, const std::string &value, 
         enabled_ = value == "yes";
         return true;
     }
+    if (key == "iwarp-pe-enable") {
+        if (value != "1" && value != "0")
+            return RefuseSetting(error, "iwarp-pe-enable is 1 or 0");
+        enable_bit_ = value == "1";
+        return true;
+    }
+    if (key == "iwarp-refuse-op") {
+        unsigned long op = 0;
+        if (!ParseSettingNumber(value, 0x3F, &op))
+            return RefuseSetting(error, "iwarp-refuse-op is an opcode 0x00-0x3F");
+        refused_ops.insert((u8)op);
+        return true;
+    }
     if (key == "iwarp-log") {
         log_path_ = value;
         std::ofstream(log_path_, std::ios::trunc);
@@ -59,12 +72,30 @@ void BrenmoorIwarp::Install(RegisterFile *file, PhysicalMemory *memory, bool ena
     file_ = file;
     memory_ = memory;
     enabled_ = enabled_ || enabled;
+    for (u32 vsi = 0; vsi < kVsiCount; vsi++) {
+        RegisterSpec enable;
+        enable.offset = kVsiEnable + 4 * vsi;
+        enable.write_mask = 0x2Eu;
+        file->Define(enable, nullptr);
+        RegisterSpec loopback;
+        loopback.offset = kVsiLoopback + 4 * vsi;
+        loopback.write_mask = 1u << 20;
+        file->Define(loopback, nullptr);
+    }
     if (enabled_) {
-        file->Poke(kPeEnable, file->Peek(kPeEnable) | 1u);
+        if (enable_bit_)
+            file->Poke(kPeEnable, file->Peek(kPeEnable) | 1u);
         file->Poke(kDoorbellConfig, (file->Peek(kDoorbellConfig) & ~0x30u) | 0x10u);
     }
     hmc.Install(file, memory);
     file->OnWrite(kCqpContextLow, [this](u64, u32, u32) { ContextWritten(); });
+    file->OnRead(kCqpTail, [this](u64, u32 value) {
+        if (tail_error_read_once_ && (value & 0x80000000u)) {
+            tail_error_read_once_ = false;
+            file_->Poke(kCqpTail, value & ~0x80000000u);
+        }
+        return value;
+    });
     file->OnWrite(kCqpDoorbell, [this](u64, u32, u32 head) { CqpDoorbell(head); });
     file->OnWrite(kCqArm, [this](u64, u32, u32 id) { Arm(id); });
     file->OnWrite(kCqDoorbell, [this](u64, u32, u32 id) { Arm(id); });
@@ -93,6 +124,21 @@ void BrenmoorIwarp::Log(const std::string &line)
     log.push_back(line);
     if (!log_path_.empty())
         std::ofstream(log_path_, std::ios::app) << line << "\n";
+}
+
+bool BrenmoorIwarp::rdma_enabled(u32 vsi) const
+{
+    return vsi < kVsiCount && (file_->Peek(kVsiEnable + 4 * vsi) & 0x2u);
+}
+
+bool BrenmoorIwarp::uda_enabled(u32 vsi) const
+{
+    return vsi < kVsiCount && (file_->Peek(kVsiEnable + 4 * vsi) & 0x2Cu) == 0x2Cu;
+}
+
+bool BrenmoorIwarp::vsi_loopback(u32 vsi) const
+{
+    return vsi < kVsiCount && (file_->Peek(kVsiLoopback + 4 * vsi) & (1u << 20));
 }
 
 void BrenmoorIwarp::ContextWritten()
@@ -142,11 +188,20 @@ void BrenmoorIwarp::CqpDoorbell(u32 head)
         snprintf(head_text, sizeof(head_text), "cqp %u op %02x", index, Field(w[3], 32, 6));
         Log(head_text + HexWords(w, 8));
         commands++;
-        Completion done = Execute(index, w);
-        if (Field(w[3], 32, 6) == 0x21 && !done.error)
+        const u8 op = (u8)Field(w[3], 32, 6);
+        const bool refused = refused_ops.count(op) != 0;
+        // A refusal the control completion queue reports leaves the tail
+        // register clean; one awaited on the registers (no CCQ yet, or the
+        // CCQ's own destroy) shows there.
+        const bool on_ccq = ccq_exists_ && cqs.count(0) && !(op == 0x05 && Field(w[3], 0, 17) == 0);
+        Completion done = refused ? Completion{true, kMajorUnknownCommand, 0, 0} : Execute(index, w);
+        done.tail_error = done.error && !(refused && on_ccq);
+        tail_error_read_once_ = refused && done.tail_error;
+        if (op == 0x21 && !done.error)
             hmc.Committed((u8)(w[2] & 0x3F), w[4]);
         if (!command_failures.empty()) {
             done.error = true;
+            done.tail_error = true;
             done.major = command_failures.front().first;
             done.minor = command_failures.front().second;
             command_failures.pop_front();
@@ -161,7 +216,7 @@ void BrenmoorIwarp::CqpDoorbell(u32 head)
 void BrenmoorIwarp::CompleteCommand(u32 index, const Completion &done)
 {
     u32 tail = cqp_tail_ & 0x7FF;
-    if (done.error) {
+    if (done.tail_error) {
         tail |= 0x80000000u;
         file_->Poke(kCqpErrorCodes, (u32)done.major << 16 | done.minor);
     }

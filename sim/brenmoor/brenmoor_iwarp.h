@@ -23,6 +23,16 @@
 //   iwarp-engine  yes | no: the engine is enabled and its doorbells sized
 //                 (default no: 0xB81A0 reads 0)
 //   iwarp-log     a file: one line per WQE, completion and event entry
+//   iwarp-pe-enable 1 | 0: bit 0 of 0xB81A0 with the engine enabled (default
+//                 1; 0 clears the bit while the rest of the engine works)
+//   iwarp-refuse-op an opcode (0x00-0x3F): control commands with it complete
+//                 with an error and change nothing; the tail register's error
+//                 bit shows it only when no control completion queue reports
+//                 it, and clears once a read has seen it (repeatable)
+//
+// The per-VSI registers 0x20D800 + 4 x VSI (bit 1 RDMA, bits 2, 3 and 5 UDA)
+// and 0x209800 + 4 x VSI (bit 20 VSI loopback) for VSIs 0 to 383 keep the
+// bits named and drop the rest.
 // and the function-memory and statistics settings of kSettings (below).
 #ifndef ZKT_SIM_BRENMOOR_BRENMOOR_IWARP_H
 #define ZKT_SIM_BRENMOOR_BRENMOOR_IWARP_H
@@ -48,7 +58,8 @@ public:
                          kCqpTail = 0x8080, kCqpStatus = 0x8100, kCqpContextLow = 0x8180,
                          kCqpContextHigh = 0x8200, kCqpErrorCodes = 0x8880, kCqArm = 0x131080,
                          kCqAck = 0x131100, kAeqAlloc = 0x131180, kSqDoorbell = 0x4E3000,
-                         kCqDoorbell = 0x4C4200;
+                         kCqDoorbell = 0x4C4200, kVsiEnable = 0x20D800, kVsiLoopback = 0x209800,
+                         kVsiCount = 384;
 
     struct Qp {
         u32 id = 0;
@@ -107,6 +118,7 @@ public:
         bool error = false;
         u16 major = 0, minor = 0;
         u32 ret = 0;
+        bool tail_error = false; // the tail register shows the error
     };
 
     // Registers the engine's registers and doorbells in BAR 0; enabled sets
@@ -163,6 +175,8 @@ public:
     void Count(Counter counter, u64 amount);
 
     // Knobs (tests).
+    // Commands with these opcodes complete with an error and change nothing.
+    std::set<u8> refused_ops;
     // The next commands complete with the error bit and these codes.
     std::deque<std::pair<u16, u16>> command_failures;
     // Changes of the CQP host context are not answered: a create is never
@@ -193,6 +207,11 @@ public:
     u32 aeq_allocated = 0;
     std::vector<u32> acknowledged;
     u64 sq_doorbells = 0; // writes to the SQ doorbell
+
+    // The VSI register bits: RDMA and UDA enabled, VSI loopback on.
+    bool rdma_enabled(u32 vsi) const;
+    bool uda_enabled(u32 vsi) const;
+    bool vsi_loopback(u32 vsi) const;
 
     // The engine's view of the control queue pair.
     bool cqp_live() const { return cqp_live_; }
@@ -238,6 +257,8 @@ private:
     RegisterFile *file_ = nullptr;
     PhysicalMemory *memory_ = nullptr;
     bool enabled_ = false;
+    bool enable_bit_ = true;
+    bool tail_error_read_once_ = false; // a refusal's tail error bit clears once read
     std::string log_path_;
     bool cqp_live_ = false;
     u64 cqp_sq_pa_ = 0, cqp_context_ = 0;

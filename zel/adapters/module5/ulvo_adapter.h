@@ -5,6 +5,7 @@
 #ifndef ULVO_ADAPTER_H
 #define ULVO_ADAPTER_H
 
+#include "ulviw_type.h"
 #include "ulvo_hw.h"
 #include "ulvo_switch.h"
 #include "zel_adapter.h"
@@ -73,14 +74,12 @@ struct ULVO_ADAPTER_INTERFACE {
     u8 phy_id_nvm_supported;
 };
 
-/* The RDMA record's hardware part: its second pointer-sized field keeps the
- * adapter handle. */
-struct ULVO_RDMA_HW_PART {
-    void *reserved;
-    ADAPTER_HANDLE handle;
-};
+/* The RDMA record: the iWARP hardware record (register base and the adapter
+ * handle register accesses take) and the adapter's iWARP shared-code device,
+ * both zeroed at open and freed at release. */
 struct ULVO_RDMA_INTERFACE {
-    ULVO_RDMA_HW_PART *hw;
+    ulviw_hw *hw;
+    ulviw_sc_dev *dev;
 };
 
 /* Device roles. */

@@ -77,8 +77,11 @@ ULVO_ADAPTER_INTERFACE *NewInterface()
         free(interface);
         return nullptr;
     }
-    rdma->hw = static_cast<ULVO_RDMA_HW_PART *>(calloc(1, sizeof(ULVO_RDMA_HW_PART)));
-    if (!rdma->hw) {
+    rdma->hw = static_cast<ulviw_hw *>(calloc(1, sizeof(ulviw_hw)));
+    rdma->dev = static_cast<ulviw_sc_dev *>(calloc(1, sizeof(ulviw_sc_dev)));
+    if (!rdma->hw || !rdma->dev) {
+        free(rdma->hw);
+        free(rdma->dev);
         ZelMaskedDebugPrint(kInit, "Failed to allocate RDMA SC (HW part) interface\n");
         free(rdma);
         free(interface);
@@ -129,6 +132,7 @@ void FreeAdapterResources(ADAPTER_STRUCTURE *adapter, bool announce = false)
     if (auto *rdma = static_cast<ULVO_RDMA_INTERFACE *>(interface->rdma_interface)) {
         say("Freeing PE SC structure\n");
         free(rdma->hw);
+        free(rdma->dev);
         say("Freeing Adapter Interface\n");
         free(rdma);
     }
@@ -721,7 +725,7 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
     ULVO_ADAPTER_INTERFACE *interface = NewInterface();
     if (!interface)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
-    static_cast<ULVO_RDMA_INTERFACE *>(interface->rdma_interface)->hw->handle = *handle;
+    static_cast<ULVO_RDMA_INTERFACE *>(interface->rdma_interface)->hw->back = *handle;
     adapter->FamilyPrivate = interface;
 
     ReadPciIdentifiers(adapter, location);

@@ -1,0 +1,277 @@
+// Connections on a running engine through the glue: set-up and tear-down
+// recorded step by step, including a set-up that fails at the completion
+// queue and repeated tear-downs; the table steps' bad input; steering tags;
+// and the checks of posts and polls.
+#include <string.h>
+
+#include "iwarp_engine_glue_test_support.h"
+
+namespace zkt::test {
+namespace {
+
+class PeConnectionTest : public PeGlueTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PeGlueTest::SetUp());
+        ASSERT_EQ(_ZelUlvoInitializeProtocolEngine(handle_, 0, 1), 0u);
+    }
+    void TearDown() override
+    {
+        // Whatever a test left is released, and the engine holds nothing.
+        EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
+        EXPECT_EQ(EngineObjects(), "");
+        PeGlueTest::TearDown();
+    }
+
+};
+
+TEST_F(PeConnectionTest, QueuePairContextsCarryTheDefaultOffloadRecordsOrTheRequests)
+{
+    ULVO_IWARP_CONNECTION_INFO defaults = Request(true), own = Request(false);
+    ulviw_tcp_offload_info tcp = {};
+    _ZelUlvoSetDefaultIwarpTcpOffloadInfo(&tcp);
+    tcp.ttl = 64;
+    tcp.snd_mss = 1000;
+    ulviw_iwarp_offload_info iwarp = {};
+    _ZelUlvoSetDefaultIwarpOffloadInfo(&iwarp);
+    iwarp.ord_size = 9;
+    own.tcp_info = &tcp;
+    own.iwarp_info = &iwarp;
+    ULVO_IWARP_RESOURCES a = {}, b = {};
+    ASSERT_EQ(_ZelUlvoInitializeIwarpResources(handle_, &defaults, &a), 0u);
+    ASSERT_EQ(_ZelUlvoInitializeIwarpResources(handle_, &own, &b), 0u);
+    struct Case {
+        u32 qp;
+        u32 ttl, mss, arp, max_window, rexmit, ord;
+    } cases[] = {{1, 255, 1482, 1, 1482, 50, 4}, {2, 64, 1000, 2, 1482, 50, 9}};
+    for (const Case &c : cases) {
+        const auto &context = engine().qps[c.qp].context;
+        EXPECT_EQ(context[3] & 0xFF, c.ttl) << c.qp;
+        EXPECT_EQ(context[6] >> 16 & 0x3FFF, c.mss) << c.qp;
+        EXPECT_EQ(context[6] >> 48 & 0xFFF, c.arp) << "the recorded ARP index, QP " << c.qp;
+        EXPECT_EQ(context[16] & 0xFFFFFFFF, c.max_window) << c.qp;
+        EXPECT_EQ(context[16] >> 48 & 0x3F, c.rexmit) << c.qp;
+        EXPECT_EQ(context[20] & 0x7F, c.ord) << c.qp;
+    }
+    EXPECT_EQ(tcp.dst_port, kPort) << "the request's own record is filled in place";
+    EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &b), 0u);
+    EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &a), 0u);
+    _ZelUlvoSetDefaultIwarpTcpOffloadInfo(nullptr);
+    _ZelUlvoSetDefaultIwarpOffloadInfo(nullptr);
+}
+
+TEST_F(PeConnectionTest, TearDownUndoesWhatTheRecordHoldsAndASecondOneNothing)
+{
+    ULVO_IWARP_CONNECTION_INFO request = Request(true);
+    ULVO_IWARP_RESOURCES res = {};
+    ASSERT_EQ(_ZelUlvoInitializeIwarpResources(handle_, &request, &res), 0u);
+    EXPECT_EQ(engine().arp.count(1), 1u);
+    EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &res), 0u);
+    EXPECT_TRUE(engine().arp.empty() && engine().local_macs.empty() && engine().ports.empty());
+    EXPECT_TRUE(engine().qps.empty() && engine().cqs.size() == 1);
+
+    // ARP entry 0 belongs to someone else: neither a second tear-down of the
+    // record nor one of an all-zero record deletes it (the record says it
+    // holds no ARP entry), and no command is issued.
+    ASSERT_EQ(_ZelUlvoManagePeArpTable(handle_, mac_, 0), 0u);
+    const u64 commands = engine().commands;
+    ULVO_IWARP_RESOURCES zero = {};
+    EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &res), 0u);
+    EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &zero), 0u);
+    EXPECT_EQ(engine().commands, commands);
+    EXPECT_EQ(engine().arp.count(0), 1u);
+    EXPECT_EQ(_ZelUlvoManagePeArpTable(handle_, nullptr, 0), 0u);
+    EXPECT_TRUE(engine().arp.empty());
+}
+
+TEST_F(PeConnectionTest, ASetUpFailingAtTheCompletionQueueIsTornDownFromItsRecord)
+{
+    engine().refused_ops.insert(0x03); // create CQ
+    ULVO_IWARP_CONNECTION_INFO request = Request(true);
+    ULVO_IWARP_RESOURCES res = {};
+    const std::string log = DebugOutput(kSummaryMask, [&] {
+        EXPECT_EQ(_ZelUlvoInitializeIwarpResources(handle_, &request, &res), kFailed);
+    });
+    EXPECT_NE(log.find("Failed to initialize Completion Queue\n"), std::string::npos) << log;
+    EXPECT_TRUE(res.arp_valid);
+    EXPECT_EQ(res.arp_index, 1u);
+    EXPECT_EQ(res.local_ip, kAddressA);
+    EXPECT_EQ(res.local_port, kPort);
+    EXPECT_EQ(res.pd.signature, (u32)ULVIW_SIG_PD);
+    EXPECT_EQ(res.cq.cq_uk.cq_base, nullptr);
+    EXPECT_EQ(res.qp.qp_uk.sq_base, nullptr);
+    EXPECT_EQ(res.remote_ip, 0u);
+    EXPECT_EQ(engine().arp.count(1), 1u);
+    EXPECT_EQ(engine().local_macs.size(), 1u);
+    EXPECT_EQ(engine().ports.count(kPort), 1u);
+    EXPECT_EQ(engine().cqs.size(), 1u) << "only the control completion queue";
+
+    engine().refused_ops.clear();
+    EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &res), 0u);
+    EXPECT_TRUE(engine().arp.empty() && engine().local_macs.empty() && engine().ports.empty());
+    EXPECT_EQ(res.local_ip, 0u);
+    EXPECT_EQ(res.local_port, 0u);
+    EXPECT_FALSE(res.arp_valid);
+}
+
+TEST_F(PeConnectionTest, ARequestWithoutAMacAddressDeletesTheArpEntryAndStopsAtTheIpTable)
+{
+    ASSERT_EQ(_ZelUlvoManagePeArpTable(handle_, mac_, 3), 0u);
+    ULVO_IWARP_CONNECTION_INFO request = Request(true);
+    request.mac_address = nullptr;
+    request.arp_index = 3;
+    ULVO_IWARP_RESOURCES res = {};
+    const std::string log = DebugOutput(kSummaryMask, [&] {
+        EXPECT_EQ(_ZelUlvoInitializeIwarpResources(handle_, &request, &res), kInvalid);
+    });
+    EXPECT_NE(log.find("Failed to initialize IP Table entry\n"), std::string::npos) << log;
+    EXPECT_EQ(engine().arp.count(3), 0u) << "the ARP step became a delete";
+    EXPECT_TRUE(engine().local_macs.empty());
+    EXPECT_FALSE(res.arp_valid);
+    EXPECT_EQ(res.local_ip, 0u);
+    EXPECT_EQ(res.ip_index, 0u);
+    const u64 commands = engine().commands;
+    EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &res), 0u);
+    EXPECT_EQ(engine().commands, commands);
+}
+
+TEST_F(PeConnectionTest, IpTableActionsAndIndexes)
+{
+    engine().next_local_entry = 7;
+    u8 index = 0xFF;
+    EXPECT_EQ(_ZelUlvoManagePeIpTable(handle_, nullptr, 0, nullptr, nullptr, 0, &index), 0u);
+    EXPECT_EQ(index, 7u) << "the entry the engine allocated";
+    EXPECT_EQ(_ZelUlvoManagePeIpTable(handle_, mac_, kAddressA, nullptr, nullptr, 1, &index), 0u);
+    EXPECT_EQ(index, 8u);
+    EXPECT_EQ(engine().local_macs.count(8), 1u);
+
+    struct Case {
+        const char *name;
+        const u8 *mac;
+        u32 ipv4;
+        u32 action;
+        u8 index;
+        u32 status;
+        bool sent;
+    } cases[] = {
+        {"delete 64", nullptr, 0, 2, 64, kInvalid, false},
+        {"delete 255", nullptr, 0, 2, 255, kInvalid, false},
+        {"delete 63", nullptr, 0, 2, 63, 0, true},
+        {"action 3", mac_, kAddressA, 3, 0, kInvalid, false},
+        {"action 0xFFFFFFFF", mac_, kAddressA, 0xFFFFFFFF, 0, kInvalid, false},
+        {"add without MAC", nullptr, kAddressA, 1, 0, kInvalid, false},
+        {"add without address", mac_, 0, 1, 0, kInvalid, false},
+    };
+    for (const Case &c : cases) {
+        u8 at = c.index;
+        const u64 commands = engine().commands;
+        EXPECT_EQ(_ZelUlvoManagePeIpTable(handle_, c.mac, c.ipv4, nullptr, nullptr, c.action, &at), c.status)
+            << c.name;
+        EXPECT_EQ(engine().commands > commands, c.sent) << c.name;
+    }
+    EXPECT_EQ(_ZelUlvoManagePeIpTable(handle_, mac_, kAddressA, nullptr, nullptr, 1, nullptr), kInvalid);
+    u8 eight = 8;
+    EXPECT_EQ(_ZelUlvoManagePeIpTable(handle_, nullptr, 0, nullptr, nullptr, 2, &eight), 0u);
+    EXPECT_TRUE(engine().local_macs.empty());
+}
+
+TEST_F(PeConnectionTest, SteeringTagsAreRegisteredAndFreedEvenWhenTheEngineRefusesTheFree)
+{
+    ulviw_sc_pd pd = {};
+    ASSERT_EQ(_ZelUlvoCreateProtectionDomain(handle_, 3, &pd), 0u);
+    ULVO_IWARP_MEMORY_REGION region = {};
+    ASSERT_EQ(_ZelUlvoRegisterPeSteeringTag(handle_, &pd, 9, 4096, 0x0A, &region), 0u);
+    ASSERT_EQ(engine().stags.count(9), 1u);
+    const auto &stag = engine().stags[9];
+    EXPECT_TRUE(stag.registered);
+    EXPECT_EQ(stag.pa, region.pa);
+    EXPECT_EQ(stag.length, 4096u);
+    EXPECT_EQ(stag.pd, 3u);
+    EXPECT_EQ(region.pd, &pd);
+    EXPECT_EQ(region.size, 4096u);
+    EXPECT_EQ(region.access_rights, 0x0A);
+    EXPECT_NE(region.va, nullptr);
+
+    engine().refused_ops.insert(0x0D); // deallocate STag
+    EXPECT_EQ(_ZelUlvoFreePeSteeringTag(handle_, &region), 0u);
+    const ULVO_IWARP_MEMORY_REGION zero = {};
+    EXPECT_EQ(memcmp(&region, &zero, sizeof(region)), 0) << "the region is cleared and its buffer freed";
+    engine().refused_ops.clear();
+    engine().stags.clear(); // the engine kept the tag it refused to free
+
+    // A refused registration gives its buffer back.
+    engine().refused_ops.insert(0x0A);
+    EXPECT_EQ(_ZelUlvoRegisterPeSteeringTag(handle_, &pd, 10, 512, 0x0A, &region), kFailed);
+    EXPECT_EQ(region.va, nullptr);
+    engine().refused_ops.clear();
+    engine().stags.clear();
+
+    EXPECT_EQ(_ZelUlvoFreePeSteeringTag(handle_, nullptr), kInvalid);
+    EXPECT_EQ(_ZelUlvoRegisterPeSteeringTag(handle_, nullptr, 1, 64, 0, &region), kInvalid);
+    EXPECT_EQ(_ZelUlvoRegisterPeSteeringTag(handle_, &pd, 1, 64, 0, nullptr), kInvalid);
+    EXPECT_EQ(_ZelUlvoCreateProtectionDomain(handle_, 1, nullptr), kInvalid);
+}
+
+TEST_F(PeConnectionTest, PostsAndPollsCheckTheirRecords)
+{
+    ULVO_IWARP_CONNECTION_INFO request = Request(true);
+    ULVO_IWARP_RESOURCES res = {}, empty = {};
+    ASSERT_EQ(_ZelUlvoInitializeIwarpResources(handle_, &request, &res), 0u);
+    ulviw_sc_pd other = {};
+    ASSERT_EQ(_ZelUlvoCreateProtectionDomain(handle_, 5, &other), 0u);
+    ULVO_IWARP_MEMORY_REGION mine = {}, foreign = {}, no_pd = {};
+    ASSERT_EQ(_ZelUlvoRegisterPeSteeringTag(handle_, &res.pd, 1, 256, 0x0F, &mine), 0u);
+    ASSERT_EQ(_ZelUlvoRegisterPeSteeringTag(handle_, &other, 2, 256, 0x0F, &foreign), 0u);
+    no_pd = mine;
+    no_pd.pd = nullptr;
+
+    using Post = STATUS_CODE (*)(ULVO_IWARP_MEMORY_REGION *, ULVO_IWARP_RESOURCES *, u64);
+    for (Post post : {&_ZelUlvoPostWorkRequestToIwarpSendQueue, &_ZelUlvoPostWorkRequestToIwarpReceiveQueue}) {
+        const u64 doorbells = engine().sq_doorbells;
+        EXPECT_EQ(post(nullptr, &res, 1), kInvalid);
+        EXPECT_EQ(post(&mine, nullptr, 1), kInvalid);
+        EXPECT_EQ(post(&mine, &empty, 1), kNotEnabled) << "a record without a queue pair";
+        EXPECT_EQ(post(&no_pd, &res, 1), kNotEnabled) << "a region without a protection domain";
+        EXPECT_EQ(post(&foreign, &res, 1), kPdMismatch);
+        EXPECT_EQ(engine().sq_doorbells, doorbells);
+    }
+    ulviw_cq_poll_info info = {};
+    EXPECT_EQ(_ZelUlvoGetWorkQueueCompletion(nullptr, &info), kInvalid);
+    EXPECT_EQ(_ZelUlvoGetWorkQueueCompletion(&res, nullptr), kInvalid);
+    EXPECT_EQ(_ZelUlvoGetWorkQueueCompletion(&empty, &info), kNotEnabled);
+    const std::string log = DebugOutput(kFailureMask, [&] {
+        EXPECT_EQ(_ZelUlvoGetWorkQueueCompletion(&res, &info), kFailed);
+    });
+    EXPECT_NE(log.find("iw_cq_poll_completion returned error"), std::string::npos) << log;
+
+    EXPECT_EQ(_ZelUlvoFreePeSteeringTag(handle_, &mine), 0u);
+    EXPECT_EQ(_ZelUlvoFreePeSteeringTag(handle_, &foreign), 0u);
+    EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &res), 0u);
+}
+
+TEST_F(PeConnectionTest, OperationsThatIssueCommandsNeedTheControlQueuePair)
+{
+    ASSERT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
+    const u64 commands = engine().commands;
+    ULVO_IWARP_CONNECTION_INFO request = Request(true);
+    ULVO_IWARP_RESOURCES res = {};
+    ulviw_sc_pd pd = {};
+    ulviw_sc_cq cq = {};
+    ULVO_IWARP_MEMORY_REGION region = {};
+    u8 index = 0;
+    EXPECT_EQ(_ZelUlvoInitializeIwarpResources(handle_, &request, &res), kNoCqp);
+    EXPECT_EQ(_ZelUlvoManagePeArpTable(handle_, mac_, 1), kNoCqp);
+    EXPECT_EQ(_ZelUlvoManagePeIpTable(handle_, mac_, kAddressA, nullptr, nullptr, 1, &index), kNoCqp);
+    EXPECT_EQ(_ZelUlvoManageAcceleratedPortBitVectorTable(handle_, kPort, 1), kNoCqp);
+    EXPECT_EQ(_ZelUlvoCreateProtectionDomain(handle_, 1, &pd), kNoCqp);
+    EXPECT_EQ(_ZelUlvoInitializePeCompletionQueue(handle_, 1, &cq), kNoCqp);
+    EXPECT_EQ(_ZelUlvoRegisterPeSteeringTag(handle_, &pd, 1, 64, 0, &region), kNoCqp);
+    EXPECT_EQ(_ZelUlvoInitializeIwarpResources(nullptr, &request, &res), kBadHandle);
+    EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, nullptr), kInvalid);
+    EXPECT_EQ(engine().commands, commands);
+    EXPECT_FALSE(res.arp_valid);
+}
+
+} // namespace
+} // namespace zkt::test

@@ -1,0 +1,218 @@
+// Bring-up and release of the protocol engine on the engine peer: the whole
+// order and what the host and the engine hold after each; the VSI and
+// enable checks that stop it before anything is made; a bring-up refused at
+// each step leaving exactly what came before; releases that are refused,
+// retried and repeated; the event-queue counts; and the VSI registers.
+#include "iwarp_engine_glue_test_support.h"
+
+namespace zkt::test {
+namespace {
+
+TEST_F(PeGlueTest, BringUpMakesEveryObjectAndReleaseTakesAllOfThemDown)
+{
+    const std::string summary = DebugOutput(kSummaryMask, [&] {
+        ASSERT_EQ(_ZelUlvoInitializeProtocolEngine(handle_, 5, 1), 0u);
+    });
+    EXPECT_NE(summary.find("Protocol Engine initialization completed successfully\n"), std::string::npos) << summary;
+    EXPECT_EQ(HostObjects(), "DPHCEA");
+    EXPECT_EQ(EngineObjects(), "PCEA");
+    EXPECT_TRUE(engine().rdma_enabled(5));
+    EXPECT_TRUE(engine().uda_enabled(5));
+    EXPECT_TRUE(engine().vsi_loopback(5));
+    EXPECT_FALSE(engine().rdma_enabled(4)) << "only the VSI asked for";
+    EXPECT_EQ(dev_->hmc_info->signature, 0x484D5347u);
+    EXPECT_EQ(dev_->hmc_fn_id, hw_->pf_id);
+
+    EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
+    EXPECT_EQ(HostObjects(), "");
+    EXPECT_EQ(EngineObjects(), "");
+    // A second release finds nothing to destroy; the missing memory cache is
+    // only logged.
+    const std::string again = DebugOutput(kSummaryMask, [&] { EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u); });
+    EXPECT_NE(again.find("Failed to free HMC structure\n"), std::string::npos) << again;
+    EXPECT_EQ(HostObjects(), "");
+}
+
+TEST_F(PeGlueTest, VsiAndEnableChecksStopTheBringUpBeforeAnythingIsMade)
+{
+    struct Case {
+        const char *name;
+        const char *settings;
+        u16 vsi;
+        u8 is_pf;
+        u32 status;
+        const char *message;
+    } cases[] = {
+        {"VSI 384", "", 384, 1, kInvalid, nullptr},
+        {"VSI 0xFFFF", "", 0xFFFF, 1, kInvalid, nullptr},
+        {"not a PF", "", 0, 0, kFailed, "Failed to initialize PE: Protocol Engine is disabled\n"},
+        {"enable bit clear", "iwarp-pe-enable 0", 0, 1, kFailed,
+         "Failed to initialize PE: Protocol Engine is disabled\n"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(BuildEngine(c.settings));
+        std::string log = DebugOutput(kSummaryMask, [&] {
+            EXPECT_EQ(_ZelUlvoInitializeProtocolEngine(handle_, c.vsi, c.is_pf), c.status) << c.name;
+        });
+        if (c.message)
+            EXPECT_NE(log.find(c.message), std::string::npos) << c.name << ": " << log;
+        EXPECT_EQ(HostObjects(), "") << c.name;
+        EXPECT_EQ(EngineObjects(), "") << c.name;
+        EXPECT_EQ(engine().commands, 0u) << c.name;
+        EXPECT_FALSE(engine().rdma_enabled(c.vsi)) << c.name;
+    }
+    // The last VSI is accepted.
+    ASSERT_NO_FATAL_FAILURE(BuildEngine(""));
+    EXPECT_EQ(_ZelUlvoInitializeProtocolEngine(handle_, 383, 1), 0u);
+    EXPECT_TRUE(engine().rdma_enabled(383) && engine().vsi_loopback(383));
+    EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
+}
+
+TEST_F(PeGlueTest, ABringUpRefusedAtEachStepKeepsWhatCameBeforeAndReleaseTakesItDown)
+{
+    struct Case {
+        const char *settings; // the peer's refusal
+        bool refuse_context;  // the control queue pair is never accepted
+        const char *message;
+        const char *host_left;
+        const char *engine_left;
+    } cases[] = {
+        {"", true, "Failed to initialize PE: Failed to initialize CQP\n", "D", ""},
+        {"iwarp-refuse-op 0x2B", false, "Failed to initialize PE: Failed to setup HMC for Protocol Engine\n", "DP",
+         "P"},
+        {"iwarp-refuse-op 0x03", false, "Failed to initialize PE: Failed to initialize CCQ/CQ0\n", "DP", "P"},
+        {"iwarp-refuse-op 0x16", false, "Failed to initialize PE: Failed to initialize CCEQ/CEQ0\n", "DPC", "PC"},
+        {"iwarp-refuse-op 0x19", false, "Failed to initialize PE: Failed to initialize AEQ\n", "DPCE", "PCE"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(BuildEngine(c.settings));
+        engine().refuse_context = c.refuse_context;
+        const std::string log = DebugOutput(kSummaryMask, [&] {
+            EXPECT_EQ(_ZelUlvoInitializeProtocolEngine(handle_, 1, 1), kFailed) << c.message;
+        });
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_EQ(log.find("completed successfully"), std::string::npos) << log;
+        // The memory cache goes with the failure; everything else made stays.
+        EXPECT_EQ(HostObjects(), c.host_left) << c.message;
+        EXPECT_EQ(EngineObjects(), c.engine_left) << c.message;
+
+        engine().refuse_context = false;
+        EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u) << c.message;
+        EXPECT_EQ(HostObjects(), "") << c.message;
+        EXPECT_EQ(EngineObjects(), "") << c.message;
+        EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u) << c.message;
+    }
+}
+
+TEST_F(PeGlueTest, AReleaseStopsAtAQueueTheEngineRefusesAndARetryFinishesIt)
+{
+    struct Case {
+        u8 op;
+        const char *message;
+        const char *host_left;
+        const char *engine_left;
+    } cases[] = {
+        {0x1B, "Failed to deinitialize PE: Failed to destroy AEQ\n", "DPHCEA", "PCEA"},
+        {0x18, "Failed to deinitialize PE: Failed to destroy CCEQ\n", "DPHCE", "PCE"},
+        {0x05, "Failed to deinitialize PE: Failed to destroy CCQ\n", "DPHC", "PC"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(BuildEngine(""));
+        ASSERT_EQ(_ZelUlvoInitializeProtocolEngine(handle_, 0, 1), 0u);
+        engine().refused_ops.insert(c.op);
+        const std::string log =
+            DebugOutput(kSummaryMask, [&] { EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), kRefused) << c.message; });
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        // The refused queue and everything after it in the order stay.
+        EXPECT_EQ(HostObjects(), c.host_left) << c.message;
+        EXPECT_EQ(EngineObjects(), c.engine_left) << c.message;
+
+        engine().refused_ops.clear();
+        EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u) << c.message;
+        EXPECT_EQ(HostObjects(), "") << c.message;
+        EXPECT_EQ(EngineObjects(), "") << c.message;
+    }
+}
+
+TEST_F(PeGlueTest, EventQueueCountsAtAndPastTheirLimits)
+{
+    ASSERT_EQ(_ZelUlvoInitializeProtocolEngineSharedCodeDevice(handle_, 1), 0u);
+    ASSERT_EQ(_ZelUlvoInitializePeControlQueuePair(handle_), 0u);
+    ASSERT_EQ(_ZelUlvoInitializePeControlCompletionQueue(handle_), 0u);
+    struct Case {
+        bool aeq;
+        u32 count;
+        u32 status;
+    } cases[] = {
+        // Past the limits: refused before anything is made.
+        {false, 0, kInvalid},
+        {false, 131072, kInvalid},
+        {false, 0xFFFFFFFF, kInvalid},
+        {true, 0, kInvalid},
+        {true, 524288, kInvalid},
+        // At the limits the count is taken; the ring is more than device
+        // memory gives in one piece.
+        {false, 131071, kNoSpace},
+        {true, 524287, kNoSpace},
+        {false, 2048, 0},
+        {true, 1024, 0},
+    };
+    for (const Case &c : cases) {
+        const u64 commands = engine().commands;
+        const STATUS_CODE status = c.aeq ? _ZelUlvoInitializePeAsynchronousEventQueue(handle_, c.count)
+                                         : _ZelUlvoInitializePeControlCompletionEventQueue(handle_, c.count);
+        EXPECT_EQ(status, c.status) << (c.aeq ? "AEQ " : "CEQ ") << c.count;
+        if (c.status) {
+            EXPECT_EQ(engine().commands, commands) << c.count;
+            EXPECT_EQ(HostObjects(), "DPC") << c.count;
+            continue;
+        }
+        if (c.aeq) {
+            EXPECT_EQ(engine().aeq.size, c.count);
+            EXPECT_EQ(_ZelUlvoDestroyPeAsynchronousEventQueue(handle_), 0u);
+        } else {
+            EXPECT_EQ(engine().ceqs[0].size, c.count);
+            EXPECT_EQ(_ZelUlvoDestroyPeControlCompletionEventQueue(handle_), 0u);
+        }
+    }
+    EXPECT_EQ(HostObjects(), "DPC");
+    EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
+    EXPECT_EQ(EngineObjects(), "");
+}
+
+TEST_F(PeGlueTest, DestroyingWhatDoesNotExistAndNullHandles)
+{
+    EXPECT_EQ(_ZelUlvoDestroyPeAsynchronousEventQueue(handle_), kNoCqp);
+    EXPECT_EQ(_ZelUlvoDestroyPeControlCompletionEventQueue(handle_), kNoCqp);
+    EXPECT_EQ(_ZelUlvoDestroyPeControlCompletionQueuePair(handle_), kNoCqp);
+    EXPECT_EQ(_ZelUlvoDestroyPeControlQueuePair(handle_), kNoCqp);
+    EXPECT_EQ(_ZelUlvoFreeHmcForProtocolEngine(handle_), kInvalid);
+    EXPECT_EQ(_ZelUlvoInitializeProtocolEngine(nullptr, 0, 1), kBadHandle);
+    EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(nullptr), kBadHandle);
+    EXPECT_EQ(engine().commands, 0u);
+}
+
+TEST_F(PeGlueTest, VsiRegistersTakeTheRequestedBitsAndRefuseVsisPastTheLast)
+{
+    struct Case {
+        u8 rdma, uda;
+        u32 bits;
+    } cases[] = {{1, 1, 0x2E}, {1, 0, 0x02}, {0, 1, 0x2C}, {0, 0, 0x00}, {2, 2, 0x00}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(_ZelUlvoEnableProtocolEngineForVsi(handle_, 7, c.rdma, c.uda), 0u);
+        u32 value = 0;
+        ZelReadMacRegister32(handle_, 0x20D800 + 4 * 7, &value);
+        EXPECT_EQ(value, c.bits) << (int)c.rdma << "/" << (int)c.uda;
+    }
+    EXPECT_EQ(_ZelUlvoEnableVsiLoopback(handle_, 7, 1, 0), 0u);
+    EXPECT_TRUE(engine().vsi_loopback(7));
+    EXPECT_EQ(_ZelUlvoEnableVsiLoopback(handle_, 7, 0, 0), 0u);
+    EXPECT_FALSE(engine().vsi_loopback(7));
+    EXPECT_EQ(_ZelUlvoEnableProtocolEngineForVsi(handle_, 384, 1, 1), kInvalid);
+    EXPECT_EQ(_ZelUlvoEnableVsiLoopback(handle_, 384, 1, 0), kInvalid);
+    EXPECT_EQ(_ZelUlvoIsProtocolEngineEnabled(handle_, 1), 1u);
+    EXPECT_EQ(_ZelUlvoIsProtocolEngineEnabled(handle_, 0), 0u);
+}
+
+} // namespace
+} // namespace zkt::test
