@@ -1,11 +1,14 @@
 // The simulated 10-gigabit port's reading of tunnelled frames: where VXLAN
 // and NVGRE frames keep their tenant id and inner frame, which checksums a
-// received one has wrong, and the checksums a tunnelled transmit inserts.
+// received one has wrong, the checksums a tunnelled transmit inserts, and
+// the write-back bits a received tunnel gets on the WQ72.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 
+#include "dulme_queue_support.h"
 #include "sim/dulme/dulme_tunnel.h"
+#include "zel_offload_calls.h"
 
 namespace {
 
@@ -15,7 +18,7 @@ constexpr u16 kPort = 1023;
 
 // Outer Ethernet / IPv4 / (UDP + VXLAN | GRE with key) / inner Ethernet /
 // IPv4 / UDP with 8 payload bytes, every checksum right.
-Frame Tunnelled(bool nvgre, u16 gre_flags = 0x2000)
+Frame Tunnelled(bool nvgre, u16 gre_flags = 0x2000, u16 port = kPort)
 {
     Frame f = {2, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 2, 0x08, 0x00};
     auto add = [&f](std::initializer_list<u8> bytes) { f.insert(f.end(), bytes); };
@@ -27,7 +30,7 @@ Frame Tunnelled(bool nvgre, u16 gre_flags = 0x2000)
             add({0, 0, 0, 0});
         add({0x00, 0x00, 0x01, 0x00});
     } else {
-        add({0x04, 0x00, kPort >> 8, kPort & 0xFF, 0, 0, 0x12, 0x34, 0x08, 0, 0, 0, 0x00, 0x00, 0x01, 0x00});
+        add({0x04, 0x00, (u8)(port >> 8), (u8)port, 0, 0, 0x12, 0x34, 0x08, 0, 0, 0, 0x00, 0x00, 0x01, 0x00});
     }
     const size_t inner = f.size();
     add({4, 0, 0, 0, 0, 9, 2, 0, 0, 0, 0, 8, 0x08, 0x00});
@@ -132,6 +135,58 @@ TEST(DulmeTunnelFrames, ChecksumVerdictsAndInsertion)
                 EXPECT_FALSE(zkt::sim::CheckTunnel(kept, tunnel).inner_l4_good);
             }
         }
+    }
+}
+
+// Received on a WQ72 in MAC loopback with advanced descriptors: the
+// checksum-error bits of a tunnelled frame speak of its inner headers, bit 26
+// of its outer IPv4 header, and the inner checksum-computed bits are set
+// (an NVGRE frame has no outer layer 4); a VXLAN frame to a port that is not
+// the registered one is a plain UDP frame whose checksum no longer covers
+// its spoiled inner bytes.
+class DulmeTunnelWriteBack : public zkt::test::dulme_queue::DulmeQueueTest {};
+
+TEST_F(DulmeTunnelWriteBack, InnerAndOuterChecksumBits)
+{
+    constexpr u8 kWq72 = 3;
+    OpenWithTraffic(kWq72);
+    MacLoopback();
+    ASSERT_EQ(ZelSetTxDescriptorType(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetRxDescriptorType(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelConfigureVxlanUdpPort(handle_, kPort), ZEL_SUCCESS);
+    Poke(kWq72, 0x5080, Reg(kWq72, 0x5080) | 0x200); // unicast promiscuous: any outer destination
+    constexpr u32 kComputed = 0x60, kOuterIp = 1u << 26, kL4 = 1u << 30, kIp = 1u << 31;
+    const struct {
+        const char *what;
+        bool nvgre;
+        u16 port;
+        int spoil; // 0 none, 1 outer IPv4, 2 inner IPv4, 3 inner UDP
+        u32 errors;
+    } rows[] = {
+        {"VXLAN, all right", false, kPort, 0, 0},
+        {"VXLAN, outer IPv4", false, kPort, 1, kOuterIp},
+        {"VXLAN, inner IPv4", false, kPort, 2, kIp | kL4},
+        {"NVGRE, inner UDP", true, kPort, 3, kL4},
+        {"NVGRE, all right", true, kPort, 0, 0},
+        {"VXLAN to another port, inner IPv4", false, 4789, 2, kL4},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Frame frame = Tunnelled(row.nvgre, 0x2000, row.port);
+        const u32 inner_ip = row.nvgre ? 42 + 14 : 50 + 14;
+        const u32 spoiled[] = {0, 14 + 10, inner_ip + 10, inner_ip + 20 + 6};
+        if (row.spoil)
+            frame[spoiled[row.spoil]] ^= 0xFF;
+        u32 flags = 1;
+        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 0, &flags), ZEL_SUCCESS);
+        u8 buffer[2048] = {};
+        u32 size = sizeof(buffer);
+        s32 status = 0;
+        u32 descriptor[4] = {};
+        ASSERT_EQ(ZelReceiveDataAndDescriptorOnQueue(handle_, 0, buffer, &size, &status, descriptor), ZEL_SUCCESS);
+        EXPECT_EQ(descriptor[2] & (kOuterIp | kL4 | kIp), row.errors);
+        EXPECT_EQ(descriptor[2] & kComputed, kComputed);
+        EXPECT_EQ((u32)status & 0x60u, (row.errors & kIp ? 0x40u : 0) | (row.errors & kL4 ? 0x20u : 0));
     }
 }
 
