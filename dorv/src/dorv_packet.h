@@ -9,6 +9,7 @@
 #ifndef DORV_PACKET_H
 #define DORV_PACKET_H
 
+#include <stddef.h>
 #include <stdio.h>
 
 #include "zel_types.h"
@@ -202,14 +203,19 @@ typedef struct _DORV_PACKET_CONTEXT {
     u16 PayloadLength;
     u16 ContextConstant; /* always 10 */
     u8 TrailerLength;
+    u8 Reserved[3];
+    /* Where the modules' transmit paths read the outer IP header length and
+     * the tunnel length of a tunnelled packet. */
     u8 FirstIpV4Length;
     u8 TunnelLength;
-    u8 Reserved[5];
+    u8 Reserved2[2];
 } _DORV_PACKET_CONTEXT;
 
 #ifdef __cplusplus
 static_assert(sizeof(_DORV_PACKET_INFO) == DORV_PACKET_INFO_BYTES, "the packet information record size");
 static_assert(sizeof(_DORV_PACKET_CONTEXT) == 36, "the packet context record is 36 bytes");
+static_assert(offsetof(_DORV_PACKET_CONTEXT, FirstIpV4Length) == 32 && offsetof(_DORV_PACKET_CONTEXT, TunnelLength) == 33,
+              "the tunnel lengths lie where the 10-gigabit module reads them");
 #endif
 
 /* Flow-control frame types. */

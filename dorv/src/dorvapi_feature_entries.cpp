@@ -26,6 +26,7 @@ constexpr u32 kRunMask = 0x100000;
 constexpr u32 kEntryMask = 0x10000;
 constexpr u32 kAdapterMax = 0; // sizes up to the adapter's largest packet
 constexpr u32 kCtsL2 = 0x10000000u, kCtsL3 = 0x20000000u, kSia = 0x40000000u;
+constexpr u16 kTunnelVlanTag = 0x0001, kGreKeyPresent = 0x2000;
 
 // What one entry adds to the common defaults.
 struct Defaults {
@@ -38,6 +39,11 @@ struct Defaults {
     u32 max_less;    // taken off the adapter's largest packet
     const char *entering;
     bool keep_offload_mode;
+    // Tunnel stacks take their outer VLAN tag and GRE flags from the record:
+    // give them the headers' own defaults (VLAN 1, key present), since a zero
+    // tag is refused by the builder and a GRE header without its key bit
+    // does not describe the key bytes it carries.
+    bool tunnel_headers = false;
 };
 
 bool Capable(_ADAPTER_NODE *node, u32 bits)
@@ -69,6 +75,10 @@ _DORV_TXRX_PARAMETERS Prepare(_ADAPTER_NODE *node, const Defaults &d)
     p.AcceptBroadcastPackets = d.broadcast ? 1 : 0;
     if (d.packets)
         p.PacketsToSend = d.packets;
+    if (d.tunnel_headers) {
+        p.VlanTagControl = kTunnelVlanTag;
+        p.GreFlagsWord = kGreKeyPresent;
+    }
     return p;
 }
 
@@ -153,8 +163,8 @@ constexpr Defaults kBcnTx = {0x80000, 64, 1842, 0, 0x80000, false, 0, 0, nullptr
 constexpr Defaults kTimeSync = {0x10000, 64, 1400, 0, 0x10000, false, 0, 0, nullptr, false};
 constexpr Defaults kFcoe = {0x800000, 64, 1008, 0, 0x800000, true, 0, 0, nullptr, false};
 constexpr Defaults kFlowDirector = {0x2000000, 74, kAdapterMax, 0, 0x2000000, true, 0, 0, nullptr, false};
-constexpr Defaults kTunnelFiltering = {0, 74, kAdapterMax, 0, 0, true, 0, 0, nullptr, false};
-constexpr Defaults kTunnelOffload = {0, 64, kAdapterMax, 0, 0, false, 15000, 0, nullptr, true};
+constexpr Defaults kTunnelFiltering = {0, 74, kAdapterMax, 0, 0, true, 0, 0, nullptr, false, true};
+constexpr Defaults kTunnelOffload = {0, 64, kAdapterMax, 0, 0, false, 15000, 0, nullptr, true, true};
 constexpr Defaults kRss = {0, 74, kAdapterMax, 0, 0, false, 0, 0, nullptr, false};
 constexpr Defaults kRxChecksum = {0, 64, kAdapterMax, 0, 0, false, 15000, 0, nullptr, false};
 constexpr Defaults kTxChecksum = {0, 64, kAdapterMax, 0, 0, false, 15000, 0, nullptr, true};

@@ -13,6 +13,7 @@
 #include "sim/dulme/dulme_cm_tag.h"
 #include "sim/dulme/dulme_fcoe.h"
 #include "sim/dulme/dulme_rx_checks.h"
+#include "sim/dulme/dulme_tunnel.h"
 
 namespace zkt::sim {
 
@@ -24,6 +25,8 @@ constexpr u32 kMacControl = 0x4240, kDmaTxControl = 0x4A80, kReceiveControl = 0x
 constexpr u32 kQueueEnable = 1u << 25;
 constexpr u32 kDone = 1u;
 constexpr u32 kFcoeContext = 0x8000u; // context descriptor type: FCoE
+constexpr u32 kVxlanPort = 0x507C;
+constexpr u32 kOuterIpError = 1u << 26; // advanced write-back
 
 void Complement(u32 *d)
 {
@@ -87,10 +90,19 @@ void DulmeDma::Install(RegisterFile *registers, PhysicalMemory *memory, VirtualC
 
 bool DulmeDma::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
 {
-    *handled = key == kSettings[0] || key == kSettings[1];
+    *handled = key == kSettings[0] || key == kSettings[1] || key == kSettings[2];
     if (!*handled)
         return false;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (key == "inner-checksum-insertion") {
+        if (value != "on" && value != "off") {
+            if (error)
+                *error = "inner-checksum-insertion is on or off";
+            return false;
+        }
+        inner_checksums_ = value == "on";
+        return true;
+    }
     if (key == "loopback-drop-every") {
         char *end = nullptr;
         const unsigned long every = strtoul(value.c_str(), &end, 10);
@@ -151,6 +163,11 @@ void DulmeDma::Count64(u32 low, u64 amount)
     SetReg(low + 4, (u32)(value >> 32));
 }
 
+u16 DulmeDma::VxlanPort() const
+{
+    return options_.tunnel_bit ? (u16)Reg(kVxlanPort) : 0;
+}
+
 bool DulmeDma::Loopback() const
 {
     return (Reg(kMacControl) & 0x8000u) || (phy_loopback_ && phy_loopback_());
@@ -189,6 +206,8 @@ void DulmeDma::TailWritten(u32 queue)
             c.ip_length = d[0] & 0x1FF;
             c.mac_length = (d[0] >> 9) & 0x7F;
             c.vlan = (u16)(d[0] >> 16);
+            c.outer_ip_length = (d[1] >> 16) & 0xFF;
+            c.tunnel_length = d[1] >> 24;
             c.type = d[2];
             c.l4_length = (d[3] >> 8) & 0xFF;
             c.mss = d[3] >> 16;
@@ -210,6 +229,7 @@ void DulmeDma::TailWritten(u32 queue)
                 pending.l4_checksum |= (d[3] & 0x200u) != 0;
                 pending.fcoe |= (d[3] & 0x80u) && (contexts_[queue].type & kFcoeContext);
                 pending.cm_tag |= (d[3] & 0x80u) && !(contexts_[queue].type & kFcoeContext);
+                pending.tunnel |= options_.tunnel_bit && (d[2] & options_.tunnel_bit);
                 pending.context = contexts_[queue];
             }
             if (d[2] & 0x01000000u)
@@ -235,6 +255,22 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
     Frame frame = std::move(pending.bytes);
     const Context &c = pending.context;
     const bool sctp = (c.type & 0x1000u) != 0;
+    if (pending.tunnel) {
+        DulmeTunnelOffload tunnel;
+        tunnel.mac_length = c.mac_length;
+        tunnel.outer_ip_length = c.outer_ip_length;
+        tunnel.tunnel_length = c.tunnel_length;
+        tunnel.ip_length = c.ip_length;
+        tunnel.ip_checksum = pending.ip_checksum;
+        tunnel.l4_checksum = pending.l4_checksum;
+        tunnel.inner = inner_checksums_;
+        ApplyTunnelOffload(frame, tunnel);
+        if (pending.vlan)
+            InsertVlanTag(frame, pending.tag);
+        Send(queue, frame);
+        pending = Pending();
+        return;
+    }
     TxOffload offload;
     offload.ip_checksum = pending.ip_checksum;
     offload.l4_checksum = pending.l4_checksum && !sctp;
@@ -353,10 +389,14 @@ void DulmeDma::Deliver(const Frame &frame, u8 errors)
         Count(0x4000, 1);
     if (!Accepted(frame, errors))
         return;
-    if (!IpChecksumGood(frame))
+    if (const DulmeTunnel tunnel = FindTunnel(frame, VxlanPort()); tunnel.found && options_.tunnel_bit) {
+        const DulmeTunnelChecks checks = CheckTunnel(frame, tunnel);
+        errors |= (checks.inner_ip_good ? 0 : kLegacyIp) | (checks.inner_l4_good ? 0 : kLegacyL4);
+    } else if (!IpChecksumGood(frame)) {
         errors |= kLegacyIp;
-    else if (!L4ChecksumGood(frame))
+    } else if (!L4ChecksumGood(frame)) {
         errors |= kLegacyL4;
+    }
     const u64 wire = frame.size() + 4;
     Count(0x40D0, 1); // total packets received
     Count64(0x40C0, wire);
@@ -565,7 +605,11 @@ bool DulmeDma::Write(const Classified &where, Frame frame, u8 errors)
     const bool inverted = options_.inverted && (d[1] & 0xFF000000u) == 0xFF000000u;
     if (inverted)
         Complement(d);
-    const DulmeRxChecks checks = CheckReceivedHeaders(frame, Reg(0x5008));
+    DulmeRxChecks checks = CheckReceivedHeaders(frame, Reg(0x5008));
+    const DulmeTunnel tunnel = options_.tunnel_bit ? FindTunnel(frame, VxlanPort()) : DulmeTunnel();
+    const bool outer_ip_bad = tunnel.found && !CheckTunnel(frame, tunnel).outer_ip_good;
+    if (tunnel.found) // the checksum-computed bits of the inner headers the port checked
+        checks.status |= CheckReceivedHeaders(InnerFrame(frame, tunnel), 0).status;
     u16 tag = 0;
     const bool strip = (Reg(block + 0x28) & 0x40000000u) != 0 || (options_.zv58 && (Reg(0x5088) & 0x80000000u));
     const bool vlan = strip && StripVlanTag(frame, &tag);
@@ -581,6 +625,7 @@ bool DulmeDma::Write(const Classified &where, Frame frame, u8 errors)
         se |= (errors & kLegacySymbol) ? 1u << 27 : 0;
         se |= (errors & kLegacyL4) ? 1u << 30 : 0;
         se |= (errors & kLegacyIp) ? 1u << 31 : 0;
+        se |= outer_ip_bad ? kOuterIpError : 0;
         d[0] = where.info | checks.packet_type;
         d[1] = where.hash;
         d[2] = se | where.status | checks.status;

@@ -35,10 +35,20 @@
 // Receive markers (the security engines, the flow director) add packet-info
 // and status bits to a frame's advanced write-back and may steer it.
 //
+// From the WQ72 on the port knows tunnels (sim/dulme/dulme_tunnel.h): a data
+// descriptor with the tunnel bit (dword 2 bit 17; bit 26 on the WQ72em_a)
+// gets its inner and outer checksums at the offsets of its context (dword 1:
+// outer IP header length in bits 23:16, tunnel length in bits 31:24), and a
+// received VXLAN or NVGRE frame has its inner headers checked: the IPv4 and
+// layer-4 checksum-error bits speak of the inner headers, advanced
+// write-back bit 26 of the outer IPv4 header.
+//
 // Topology settings:
 //   pcap PATH     every frame the port sends is written to this pcap file
 //   loopback-drop-every N  every N-th frame the port loops back (its own
 //                 loopback or a loopback plug) is lost (default 0: none)
+//   inner-checksum-insertion on|off  off: a tunnelled transmit leaves the
+//                 inner checksums as they are (default on)
 // (the "cable" setting of dulme_link.h joins the data path too).
 #ifndef ZKT_SIM_DULME_DMA_H
 #define ZKT_SIM_DULME_DMA_H
@@ -61,7 +71,7 @@ class VirtualClock;
 
 class DulmeDma : public CableEnd {
 public:
-    static constexpr const char *kSettings[] = {"pcap", "loopback-drop-every"};
+    static constexpr const char *kSettings[] = {"pcap", "loopback-drop-every", "inner-checksum-insertion"};
     struct Options {
         u32 tx_queues = 128;
         u32 rx_queues = 128;
@@ -69,6 +79,7 @@ public:
         bool inverted = false; // descriptors complemented (ZV58 revision 0)
         u32 fcoe_entries = 8;  // of the FCoE redirector's table (sim/dulme/dulme_fcoe.h)
         bool fcoe_legacy_only = false;
+        u32 tunnel_bit = 0; // the data descriptor's tunnel bit (0: no tunnels)
     };
 
     DulmeDma() = default;
@@ -110,12 +121,14 @@ public:
 private:
     struct Context {
         u32 mac_length = 0, ip_length = 0, l4_length = 0, mss = 0, type = 0;
+        u32 outer_ip_length = 0, tunnel_length = 0;
         u16 vlan = 0;
     };
     struct Pending {
         Frame bytes;
         bool vlan = false, segment = false, ip_checksum = false, l4_checksum = false, fcoe = false;
         bool cm_tag = false; // the data descriptor checks a context that is no FCoE one
+        bool tunnel = false;
         u16 tag = 0;
         Context context;
     };
@@ -147,6 +160,8 @@ private:
     bool Write(const Classified &where, Frame frame, u8 errors);
     void ReleaseHeld(u32 queue);
     bool Loopback() const;
+    // The VXLAN UDP port the receive path recognises (0: none).
+    u16 VxlanPort() const;
     static u32 TxBlock(u32 queue) { return 0x6000 + 0x40 * queue; }
     static u32 RxBlock(u32 queue) { return queue < 64 ? 0x1000 + 0x40 * queue : 0xC000 + 0x40 * queue; }
     static u32 Srrctl(u32 queue) { return queue < 16 ? 0x2100 + 4 * queue : RxBlock(queue) + 0x14; }
@@ -167,6 +182,7 @@ private:
     PcapWriter pcap_;
     int depth_ = 0;
     u32 drop_every_ = 0, looped_ = 0;
+    bool inner_checksums_ = true;
 };
 
 // The CRC-32C (Castagnoli) an SCTP packet carries.

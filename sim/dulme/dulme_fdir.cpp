@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "sim/core/virtual_clock.h"
+#include "sim/dulme/dulme_tunnel.h"
 #include "zel/adapters/module3/shared/dulme_fdir.h"
 
 namespace zkt::sim {
@@ -23,6 +24,23 @@ u16 Raw16(const u8 *p)
     u16 value;
     memcpy(&value, p, 2);
     return value;
+}
+
+constexpr u32 kCloudModeField = 0x00E00000u, kCloudMode = 0x00400000u;
+constexpr u32 kVxlanPortRegister = 0x507C;
+constexpr u32 kNvgreType = 1;
+// The cloud masks of the IPv6 mask register (set bits ignore the field).
+constexpr u32 kInnerMacMasks = 0x03F0, kTunnelTypeMask = 0x0800, kTenantMask = 0xF000, kTenantLowMask = 0x1000;
+constexpr u32 kTenantLowCompared = 0x00FFFFFFu; // the tenant mask the module writes as 0x1000
+
+u32 CloudWord0(const u8 *mac)
+{
+    return (u32)mac[0] | (u32)mac[1] << 8 | (u32)mac[2] << 16 | (u32)mac[3] << 24;
+}
+
+u32 CloudWord1(u16 tunnel_type, const u8 *mac)
+{
+    return (tunnel_type ? 0x80000000u : 0) | (u32)mac[4] | (u32)mac[5] << 8;
 }
 
 } // namespace
@@ -82,8 +100,13 @@ void DulmeFdir::Complete(u32 value)
     u32 answer = value & ~(DULME_FDIRCMD_CMD_MASK | DULME_FDIRCMD_FILTER_VALID);
     switch (value & DULME_FDIRCMD_CMD_MASK) {
     case DULME_FDIRCMD_ADD:
-        filters_[hash] = {value, registers_->Peek(DULME_FDIRIPSA), registers_->Peek(DULME_FDIRIPDA),
-                          registers_->Peek(DULME_FDIRPORT), registers_->Peek(DULME_FDIRVLAN)};
+        filters_[hash] = {value,
+                          registers_->Peek(DULME_FDIRIPSA),
+                          registers_->Peek(DULME_FDIRIPDA),
+                          registers_->Peek(DULME_FDIRPORT),
+                          registers_->Peek(DULME_FDIRVLAN),
+                          {registers_->Peek(DULME_FDIRSIP6(0)), registers_->Peek(DULME_FDIRSIP6(1)),
+                           registers_->Peek(DULME_FDIRSIP6(2))}};
         break;
     case DULME_FDIRCMD_REMOVE:
         filters_.erase(hash);
@@ -103,6 +126,8 @@ DulmeFdir::Steer DulmeFdir::Match(const Frame &frame) const
     const u32 control = registers_ ? registers_->Peek(DULME_FDIRCTRL) : 0;
     if (!(control & DULME_FDIRCTRL_INIT_DONE) || filters_.empty())
         return steer;
+    if ((control & kCloudModeField) == kCloudMode)
+        return tunnels_ ? MatchCloud(frame, control) : steer;
     size_t at = 12;
     u16 vlan = 0;
     if (frame.size() >= 18 && frame[12] == 0x81 && frame[13] == 0x00) {
@@ -178,6 +203,67 @@ DulmeFdir::Steer DulmeFdir::Match(const Frame &frame) const
     if (found != filters_.end()) {
         steer.matched = true;
         steer.queue = (found->second.command >> 16) & 0x7F;
+    }
+    return steer;
+}
+
+// A perfect-mode table in cloud filter mode: the tunnel's fields under the
+// cloud masks, the frame's bucket, then the filter that holds them.
+DulmeFdir::Steer DulmeFdir::MatchCloud(const Frame &frame, u32 control) const
+{
+    Steer steer;
+    const DulmeTunnel tunnel = FindTunnel(frame, (u16)registers_->Peek(kVxlanPortRegister));
+    if (!tunnel.found || !(control & 0x10))
+        return steer;
+    const Frame inner = InnerFrame(frame, tunnel);
+    const FrameLayout layout = ReadLayout(inner);
+    u8 l4 = 0;
+    if (layout.valid)
+        l4 = layout.protocol == 6 ? DULME_ATR_L4TYPE_TCP : layout.protocol == 17 ? DULME_ATR_L4TYPE_UDP
+             : layout.protocol == 132                 ? DULME_ATR_L4TYPE_SCTP
+                                                      : 0;
+    dulme_atr_input input = {};
+    input.formatted.flow_type = (u8)(DULME_ATR_L4TYPE_TUNNEL | (layout.ip_version == 6 ? DULME_ATR_L4TYPE_IPV6 : 0) | l4);
+    if (frame.size() >= 16 && frame[12] == 0x81 && frame[13] == 0x00)
+        input.formatted.vlan_id = Raw16(&frame[14]);
+    memcpy(input.formatted.inner_mac, tunnel.inner_mac, 6);
+    input.formatted.tunnel_type = htons((u16)(tunnel.nvgre ? kNvgreType : 0));
+    input.formatted.tni_vni = htonl(tunnel.tenant);
+    const size_t flex = 2 * ((control >> 16) & 0xF);
+    if (frame.size() >= flex + 2)
+        input.formatted.flex_bytes = Raw16(&frame[flex]);
+    const u32 field = registers_->Peek(DULME_FDIRM);
+    const u32 cloud = registers_->Peek(DULME_FDIRIP6M);
+    dulme_atr_input mask = {};
+    mask.formatted.vm_pool = (field & 0x4) ? 0 : 0x7F;
+    mask.formatted.flow_type = (field & 0x8) ? DULME_ATR_L4TYPE_IPV6 : 0x7;
+    mask.formatted.vlan_id = htons((u16)(((field & 0x1) ? 0 : 0x0FFF) | ((field & 0x2) ? 0 : 0xE000)));
+    mask.formatted.flex_bytes = (field & 0x10) ? 0 : 0xFFFF;
+    for (u32 i = 0; i < 6; i++)
+        mask.formatted.inner_mac[i] = (cloud & (0x10u << i) & kInnerMacMasks) ? 0 : 0xFF;
+    mask.formatted.tunnel_type = (cloud & kTunnelTypeMask) ? 0 : 0xFFFF;
+    mask.formatted.tni_vni = (cloud & kTenantMask) == kTenantMask ? 0
+                             : (cloud & kTenantLowMask)            ? kTenantLowCompared
+                                                                   : 0xFFFFFFFFu;
+    // Addresses and ports are the outer frame's, ignored under the masks the
+    // cloud set-up writes.
+    mask.formatted.src_ip[0] = ~registers_->Peek(DULME_FDIRSIP4M);
+    mask.formatted.dst_ip[0] = ~registers_->Peek(DULME_FDIRDIP4M);
+    for (u32 i = 0; i < 14; i++)
+        input.dword_stream[i] &= mask.dword_stream[i];
+    input.formatted.bkt_hash = zel::dulme::fdir::BucketHash(input);
+    const auto &f = input.formatted;
+    const u32 words[3] = {CloudWord0(f.inner_mac), CloudWord1(f.tunnel_type, f.inner_mac), f.tni_vni};
+    const u32 vlan_value = (u32)f.flex_bytes << 16 | ntohs(f.vlan_id);
+    for (const auto &[hash, filter] : filters_) {
+        if ((hash & 0x1FFF) != f.bkt_hash || ((filter.command >> 5) & mask.formatted.flow_type) != f.flow_type)
+            continue;
+        if (filter.vlan != vlan_value || filter.cloud[0] != words[0] || filter.cloud[1] != words[1] ||
+            filter.cloud[2] != words[2])
+            continue;
+        steer.matched = true;
+        steer.queue = (filter.command & DULME_FDIRCMD_DROP) ? (control >> 8) & 0x7F : (filter.command >> 16) & 0x7F;
+        return steer;
     }
     return steer;
 }

@@ -13,6 +13,15 @@
 // masked fields equal the frame's, in signature mode the filter under the
 // frame's signature hash, steers the frame to its queue (the drop queue for
 // a drop filter) and marks it (status bit 2).
+// From the WQ72 on the table's cloud filter mode (control bits 23:21 = 2)
+// matches tunnelled frames only (VXLAN to the port in 0x507C, NVGRE; see
+// sim/dulme/dulme_tunnel.h), on their inner destination MAC, tunnel type (0
+// VXLAN, 1 NVGRE; the filter holds it as bit 31 of 0xEE10), tenant id (VNI or
+// GRE key) and the outer VLAN and flex bytes, under the cloud masks of
+// 0xEE74 (0x03F0 inner MAC bytes, 0x0800 tunnel type, 0xF000 tenant id,
+// 0x1000 alone its byte the module names 24-bit) and the field mask; the
+// filter's inner MAC, tunnel flag and tenant id are the 0xEE0C-0xEE14 words
+// of its add. Plain frames match no cloud filter.
 #ifndef ZKT_SIM_DULME_FDIR_H
 #define ZKT_SIM_DULME_FDIR_H
 
@@ -33,6 +42,7 @@ public:
     struct Filter {
         u32 command = 0;
         u32 src = 0, dst = 0, ports = 0, vlan = 0;
+        u32 cloud[3] = {}; // inner MAC low, tunnel flag | inner MAC high, tenant id
     };
     // What the flow director does with a received frame.
     struct Steer {
@@ -44,6 +54,8 @@ public:
     // Knobs: the table start's and a command's time (~0: never done).
     void SetInitTimeNs(u64 nanoseconds) { init_ns_ = nanoseconds; }
     void SetCommandTimeNs(u64 nanoseconds) { command_ns_ = nanoseconds; }
+    // The cloud filter mode is there (the WQ72 family).
+    void SetTunnels(bool tunnels) { tunnels_ = tunnels; }
 
     Steer Match(const Frame &frame) const;
     std::map<u32, Filter> filters() const;
@@ -56,6 +68,7 @@ private:
     void Control(u32 value);
     void Command(u32 value);
     void Complete(u32 value);
+    Steer MatchCloud(const Frame &frame, u32 control) const;
 
     RegisterFile *registers_ = nullptr;
     VirtualClock *clock_ = nullptr;
@@ -65,6 +78,7 @@ private:
     u64 init_ns_ = 100000;   // 100 us
     u64 command_ns_ = 2000; // 2 us
     u32 generation_ = 0;
+    bool tunnels_ = false;
 };
 
 } // namespace zkt::sim

@@ -328,6 +328,7 @@ void DulmeModel::InstallRegisters()
     if (personality_ != Personality::Zv58) {
         ipsec_.Install(&r, host().clock);
         fdir_.Install(&r, host().clock);
+        fdir_.SetTunnels(personality_ >= Personality::Wq72);
     }
     if (personality_ == Personality::Zv59 || personality_ == Personality::Wq70) {
         const u16 vf_device = personality_ == Personality::Zv59 ? zel::dulme::kZv59VfIds[0].id
@@ -359,6 +360,8 @@ void DulmeModel::InstallRegisters()
     dma.rx_queues = dma.zv58 ? 64 : 128;
     dma.fcoe_entries = personality_ >= Personality::Wq72 ? 64 : 8;
     dma.fcoe_legacy_only = personality_ == Personality::Zv59;
+    if (personality_ >= Personality::Wq72)
+        dma.tunnel_bit = personality_ == Personality::Wq72EmA ? 0x4000000u : 0x20000u;
     const int revision = revision_ >= 0 ? revision_ : (host().function ? (int)host().function->config().Get(0x08, 1) : 1);
     dma.inverted = dma.zv58 && revision == 0;
     dma_.Install(&r, host().memory, host().clock, dma, [this] { return LoopsBack(); });

@@ -16,12 +16,18 @@ namespace zkt::test {
 inline constexpr const char *kTshark = "/usr/bin/tshark";
 
 // The fields tshark reports for each frame of a capture, one line a frame.
-inline std::vector<std::string> TsharkFields(const std::string &capture, const std::vector<std::string> &fields)
+// Each "decode as" rule (for instance "udp.port==1023,vxlan") goes to tshark's -d.
+inline std::vector<std::string> TsharkFields(const std::string &capture, const std::vector<std::string> &fields,
+                                             const std::vector<std::string> &decode_as = {})
 {
     ScratchDir scratch;
     const std::string out = scratch.file("fields.txt");
     std::vector<std::string> argv = {kTshark, "-r", capture, "-o", "ip.check_checksum:TRUE", "-o",
                                      "tcp.check_checksum:TRUE", "-o", "udp.check_checksum:TRUE", "-T", "fields"};
+    for (const std::string &rule : decode_as) {
+        argv.push_back("-d");
+        argv.push_back(rule);
+    }
     for (const std::string &field : fields) {
         argv.push_back("-e");
         argv.push_back(field);
