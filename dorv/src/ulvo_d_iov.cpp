@@ -24,6 +24,11 @@ constexpr u8 kMailbox[10] = {1, 2, 3, 5, 8, 13, 21, 34, 55, 89};
 constexpr u8 kVfPayload[8] = {1, 1, 2, 3, 5, 8, 13, 21};
 constexpr u8 kVfDestination[6] = {0xAB, 0xCD, 0xEF, 0xAB, 0xCD, 0xEF};
 constexpr u32 kVfPackets = 8;
+// Ethernet II frames whose payload is the caller's bytes (the user-data
+// pattern): the builder fills what the packet size leaves after the
+// header, so the size is the header and the eight bytes.
+constexpr u64 kVfPacketFormat = 0xFFFFFFFFFF030000ull | DORV_DATA_USER;
+constexpr u32 kVfFrameBytes = 14 + sizeof(kVfPayload);
 constexpr u32 kPendingPolls = 200;
 constexpr u32 kCompared = 8;
 
@@ -84,7 +89,8 @@ STATUS_CODE VfTraffic(_ADAPTER_NODE *node, VF_HANDLE sender, VF_HANDLE receiver)
     _DORV_TXRX_PARAMETERS p = {};
     p.ContinueOnMissingPacket = 1;
     p.VerifyReceiveData = 1;
-    p.PacketFormat = 0xFFFFFFFFFF030001ull;
+    p.PacketFormat = kVfPacketFormat;
+    p.PacketSize = kVfFrameBytes;
     u8 *packets = static_cast<u8 *>(ZelAllocateMemory(kVfPackets * DORV_PACKET_BUFFER_BYTES));
     u8 *rx = static_cast<u8 *>(ZelAllocateMemory(DORV_PACKET_BUFFER_BYTES));
     STATUS_CODE result = ZEL_SUCCESS;

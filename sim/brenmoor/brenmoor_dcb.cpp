@@ -56,6 +56,15 @@ bool BrenmoorTraffic::Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 
         DescPut16(event, 0, 0);
         DescPut16(event, 4, (u16)buffer.size());
         *rc = vf_sink_ && vf_sink_(DescGet32(desc, 16), event, buffer) ? kDcbOk : kDcbEnoent;
+    } else if (opcode == 0x0801) {
+        QueueDescriptor event = desc;
+        DescPut16(event, 0, 0);
+        DescPut16(event, 4, (u16)buffer.size());
+        DescPut16(event, 6, (u16)sending_vf);
+        if (sending_vf < 0)
+            *rc = kDcbEinval;
+        else
+            *rc = pf_sink_ && pf_sink_(event, buffer) ? kDcbOk : kDcbEnoent;
     } else if (opcode == 0x0270 || opcode == 0x0271) {
         *rc = Ddp(opcode, desc, buffer);
     } else {

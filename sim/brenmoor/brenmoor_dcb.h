@@ -8,7 +8,11 @@
 // taken back), the RSS key and lookup table per VSI (0x0B02-0x0B05; those of
 // the main VSI also go into the registers the receive path hashes with), a
 // message to a VF (0x0802: delivered as an event on that VF's receive ring
-// with the cookie), and DDP (0x0270: sections recorded in order, a failing
+// with the cookie), a VF's message to the PF (0x0801 on a VF's send ring:
+// delivered as an event on the PF's receive ring with the cookie, the VF's
+// number in the return-value field and the message as its buffer; "no
+// entry" when the PF's ring has no buffer posted, "invalid" on the PF's own
+// rings), and DDP (0x0270: sections recorded in order, a failing
 // section answering its error offset and information; 0x0271 the profile
 // list).
 #ifndef ZKT_SIM_BRENMOOR_DCB_H
@@ -69,6 +73,14 @@ public:
     {
         vf_sink_ = std::move(sink);
     }
+    // Where a VF's message to the PF goes (the PF's admin receive ring).
+    void SetPfSink(std::function<bool(const QueueDescriptor &, const std::vector<u8> &)> sink)
+    {
+        pf_sink_ = std::move(sink);
+    }
+    // The VF whose send ring carries the command being answered (-1: the
+    // PF's or the tools queue's).
+    int sending_vf = -1;
     // Answers one of these opcodes: false when the opcode is not one.
     bool Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc);
 
@@ -80,6 +92,7 @@ private:
     std::function<u32(u32)> read_register_;
     std::function<void(u32, u32)> write_register_;
     std::function<bool(u32, const QueueDescriptor &, const std::vector<u8> &)> vf_sink_;
+    std::function<bool(const QueueDescriptor &, const std::vector<u8> &)> pf_sink_;
 };
 
 } // namespace zkt::sim

@@ -357,11 +357,17 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     });
     iwarp_.Install(file, host.memory, false);
     hmc_.OnPdInvalidate([this](u32 value) { iwarp_.hmc.PfPdInvalidated(value); });
-    vf_queues_.Install(file, host.memory, host.clock, [this](QueueDescriptor &desc, std::vector<u8> &buffer) {
-        return firmware_.Answer(BrenmoorFirmware::kVfQueue, desc, buffer);
+    vf_queues_.Install(file, host.memory, host.clock, [this](u32 vf, QueueDescriptor &desc, std::vector<u8> &buffer) {
+        firmware_.traffic.sending_vf = (int)vf;
+        const auto outcome = firmware_.Answer(BrenmoorFirmware::kVfQueue, desc, buffer);
+        firmware_.traffic.sending_vf = -1;
+        return outcome;
     });
     firmware_.traffic.SetVfSink([this](u32 vf, const QueueDescriptor &event, const std::vector<u8> &payload) {
         return vf_queues_.Post(vf, event, payload);
+    });
+    firmware_.traffic.SetPfSink([this](const QueueDescriptor &event, const std::vector<u8> &payload) {
+        return engines_[BrenmoorFirmware::kPfQueue].PostEvent(event, payload);
     });
     for (int i = 0; i < BrenmoorFirmware::kQueueCount; i++) {
         engines_[i].Install(file, host.memory, host.clock, kSend[i], kReceive[i],

@@ -4,12 +4,15 @@
 namespace zkt::sim {
 
 void BrenmoorVfQueues::Install(RegisterFile *registers, PhysicalMemory *memory, VirtualClock *clock,
-                               const DescriptorQueueEngine::Handler &handler)
+                               const Handler &handler)
 {
     engines_.clear();
     for (u32 i = 0; i < kVfs; i++) {
         engines_.push_back(std::make_unique<DescriptorQueueEngine>());
-        engines_.back()->Install(registers, memory, clock, Send(i), Receive(i), handler);
+        engines_.back()->Install(registers, memory, clock, Send(i), Receive(i),
+                                 [handler, i](QueueDescriptor &desc, std::vector<u8> &buffer) {
+                                     return handler(i, desc, buffer);
+                                 });
     }
 }
 

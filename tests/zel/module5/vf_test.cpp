@@ -1,7 +1,9 @@
 // Virtual functions of a started 40-gigabit PF in MAC loopback: a VF opens
 // on a block of the PF's queues behind one VEB with its own VSI and filter,
-// carries frames on its queue, takes messages the PF sends it on its own
-// admin receive ring, and refuses blocks outside the PF's queues.
+// gives those queues their rings when they have none, carries frames on its
+// queue, takes messages the PF sends it on its own admin receive ring, sends
+// its messages to the PF on its admin send ring, and refuses blocks outside
+// the PF's queues.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,6 +15,7 @@
 #include "zel/adapters/module5/ulvo_txrx.h"
 #include "zel/adapters/module5/ulvo_switch.h"
 #include "zel/adapters/module5/ulvo_vf.h"
+#include "zel_firmware_calls.h"
 #include "zel_generic.h"
 #include "zel_txrx_calls.h"
 
@@ -63,6 +66,25 @@ protected:
         return n;
     }
     ulvo_vf_hw *Hw(VF_HANDLE vf) { return static_cast<ULVO_VF_HANDLE *>(vf)->hw; }
+    // The next VF message (0x0801 event) on the PF's admin receive ring,
+    // other events skipped; false when none is there.
+    bool NextVfEvent(ulvo_aq_desc *desc, std::vector<u8> *payload)
+    {
+        for (int n = 0; n < 8; n++) {
+            std::vector<u8> buffer(4096);
+            s32 pending = 0;
+            *desc = {};
+            if (ZelReceiveAdminQCmd(handle_, desc, sizeof(*desc), buffer.data(), (u32)buffer.size(), &pending) !=
+                ZEL_SUCCESS)
+                return false;
+            if (desc->opcode == 0x0801) {
+                buffer.resize(desc->datalen);
+                *payload = buffer;
+                return true;
+            }
+        }
+        return false;
+    }
 
     ULVO_ADAPTER_INTERFACE *interface_ = nullptr;
     std::vector<VF_HANDLE> opened_;
@@ -226,11 +248,90 @@ TEST_F(VfTest, AdminQueueMessagesAndTheCallsNotImplemented)
     EXPECT_EQ(payload[2], 3);
 
     u8 message[4] = {};
-    EXPECT_EQ(_ZelVfSendMessageToPf(vf, message, 4), ZEL_SUCCESS);
     EXPECT_EQ(_ZelVfClearSendAdminQ(vf), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(_ZelVfReset(vf, 0), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(_ZelVfSendMessageToVf(handle_, 2, message, 4), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(_ZelVfSendAdminQCmd(vf, message, nullptr, 0), ZEL_NOT_IMPLEMENTED);
+}
+
+// A VF's message used to be dropped while the send reported success; it
+// now crosses on the VF's admin send ring and the firmware posts it on the
+// PF's receive ring (the VF's number in the return-value field, cookie 1),
+// where the PF's poll takes it. A send nothing could carry says so.
+TEST_F(VfTest, VfMessagesCrossToThePfOnTheVfAdminQueue)
+{
+    VF_HANDLE vf = Open(2);
+    VF_HANDLE without_aq = Open(3, 0);
+    ASSERT_FALSE(Hw(without_aq)->aq_initialized);
+    const std::vector<u8> ten = {1, 2, 3, 5, 8, 13, 21, 34, 55, 89};
+    const struct {
+        const char *what;
+        VF_HANDLE vf;
+        std::vector<u8> message;
+        u16 refusal; // firmware return code for 0x0801, 0 for none
+        STATUS_CODE sent;
+    } cases[] = {
+        {"ten bytes", vf, ten, 0, ZEL_SUCCESS},
+        {"no bytes", vf, {}, 0, ZEL_SUCCESS},
+        {"refused by the firmware", vf, {7, 7}, 2, ULVO_STATUS_VF_SEND_FAILED},
+        {"VF without its admin queue", without_aq, {7}, 0, ULVO_STATUS_VF_NO_ADMINQ},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.refusal)
+            firmware().SetReturnCode(0x0801, c.refusal);
+        std::vector<u8> message = c.message;
+        message.reserve(1);
+        EXPECT_EQ(_ZelUlvoVfSendMessageToPf(c.vf, message.data(), (u16)message.size()), c.sent);
+        ulvo_aq_desc event = {};
+        std::vector<u8> payload;
+        const bool arrived = NextVfEvent(&event, &payload);
+        EXPECT_EQ(arrived, c.sent == ZEL_SUCCESS);
+        if (!arrived)
+            continue;
+        EXPECT_EQ(event.retval, 2u) << "the sending VF";
+        EXPECT_EQ(event.cookie_high, ULVO_VF_MESSAGE);
+        EXPECT_EQ(payload, c.message);
+    }
+    EXPECT_EQ(_ZelUlvoVfSendMessageToPf(vf, nullptr, 4), ZEL_INVALID_PARAMETER);
+
+    // The PF's own poll takes the message with its length.
+    ASSERT_EQ(_ZelVfSendMessageToPf(vf, (void *)ten.data(), (u16)ten.size()), ZEL_SUCCESS);
+    u8 received[64] = {};
+    u16 length = sizeof(received);
+    ASSERT_EQ(_ZelVfReceiveMessageFromVf(handle_, received, &length), ZEL_SUCCESS);
+    EXPECT_EQ(std::vector<u8>(received, received + length), ten);
+}
+
+// The VF's queues are PF queues: on a started PF one without a ring gets
+// its ring, buffers and context at open (else a frame sent on it has nowhere
+// to go while the open reports success), carries frames, and gives them
+// back at close; a queue that had its ring before keeps it.
+TEST_F(VfTest, VfQueuesGetTheirRingsAndGiveThemBack)
+{
+    ASSERT_EQ(_ZelUlvoTxQueue(handle_, 2)->ring, nullptr);
+    ASSERT_EQ(_ZelUlvoRxQueue(handle_, 2)->ring, nullptr);
+    VF_HANDLE vf = Open(1);
+    ASSERT_NE(vf, nullptr);
+    EXPECT_NE(_ZelUlvoTxQueue(handle_, 2)->ring, nullptr);
+    EXPECT_NE(_ZelUlvoRxQueue(handle_, 2)->ring, nullptr);
+    EXPECT_TRUE(_ZelUlvoIsQueueEnabled(handle_, 2, 1));
+    EXPECT_TRUE(_ZelUlvoIsQueueEnabled(handle_, 2, 0));
+    clock().Advance(zkt::sim::BrenmoorQueues::kSettleNs);
+    const std::vector<u8> to_vf = ToAddress(0x00, 7);
+    ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 2, (void *)to_vf.data(), (u32)to_vf.size(), 100, nullptr),
+              ZEL_SUCCESS);
+    EXPECT_EQ(Receive(2), to_vf);
+    Close(vf);
+    EXPECT_EQ(_ZelUlvoTxQueue(handle_, 2)->ring, nullptr);
+    EXPECT_EQ(_ZelUlvoRxQueue(handle_, 2)->ring, nullptr);
+    EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, 2, 1));
+
+    SetUpQueue(3);
+    VF_HANDLE other = Open(2);
+    Close(other);
+    EXPECT_NE(_ZelUlvoTxQueue(handle_, 3)->ring, nullptr) << "the ring was not the VF's";
+    EXPECT_NE(_ZelUlvoRxQueue(handle_, 3)->ring, nullptr);
 }
 
 } // namespace

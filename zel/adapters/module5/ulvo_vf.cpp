@@ -1,12 +1,16 @@
 // Virtual-function operations of the 40-gigabit module: open and close, the
-// queue blocks with their VSIs and filters, the VF admin queue, message
-// polls and the calls this module does not implement.
+// queue blocks with their VSIs, filters and rings, the VF admin queue, the
+// VF's message to the PF, message polls and the calls this module does not
+// implement.
 #include <stdlib.h>
 #include <string.h>
 
 #include "ulvo_adapter.h"
 #include "ulvo_adminq.h"
+#include "ulvo_common.h"
+#include "ulvo_glue.h"
 #include "ulvo_osdep.h"
+#include "ulvo_txrx.h"
 #include "ulvo_vf.h"
 #include "zel_debug.h"
 #include "zel_firmware_calls.h"
@@ -112,6 +116,39 @@ void SetRingRegisters(hw_40g *hw, u32 i)
     hw->arq.len = ULVO_VF_ARQLEN(i);
     hw->arq.head = ULVO_VF_ARQH(i);
     hw->arq.tail = ULVO_VF_ARQT(i);
+}
+
+// Gives a PF queue of the VF's block its ring, buffers and context when it
+// has none (an enabled queue without a ring carries nothing): set up, it is
+// enabled. A PF whose host memory cache is not built (not started for
+// traffic) has no place for queue contexts: its queues, its own as well,
+// stay without rings. *made tells whether this call made them.
+STATUS_CODE ReadyQueue(ADAPTER_HANDLE pf, u32 queue, bool transmit, bool *made)
+{
+    *made = false;
+    const hw_40g *hw = _ZelUlvoHwFromHandle(pf);
+    if (!hw || !hw->hmc.objects || !hw->hmc.sd_entries)
+        return ZEL_SUCCESS;
+    if (transmit) {
+        ULVO_TX_QUEUE *q = _ZelUlvoTxQueue(pf, queue);
+        if (!q || q->ring)
+            return ZEL_SUCCESS;
+        STATUS_CODE status = _ZelUlvoAllocateTransmitResourcesPerQueue(pf, 0, queue);
+        if (status == ZEL_SUCCESS) {
+            *made = true;
+            status = _ZelUlvoSetupTransmitStructuresPerQueue(pf, q, queue);
+        }
+        return status;
+    }
+    const ULVO_RX_QUEUE *q = _ZelUlvoRxQueue(pf, queue);
+    if (!q || q->ring)
+        return ZEL_SUCCESS;
+    STATUS_CODE status = _ZelUlvoAllocateReceiveResourcesPerQueue(pf, 0, queue);
+    if (status == ZEL_SUCCESS) {
+        *made = true;
+        status = _ZelUlvoSetupReceiveStructuresPerQueue(pf, queue);
+    }
+    return status;
 }
 
 void FreeRecords(ULVO_VF_HANDLE *record)
@@ -295,8 +332,36 @@ STATUS_CODE _ZelUlvoVfReset(VF_HANDLE, u32)
     return ZEL_NOT_IMPLEMENTED;
 }
 
-STATUS_CODE _ZelUlvoVfSendMessageToPf(VF_HANDLE, void *, u16)
+STATUS_CODE _ZelUlvoVfSendMessageToPf(VF_HANDLE handle, void *message, u16 length)
 {
+    ULVO_VF_HANDLE *record = Record(handle);
+    if (!record)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (length && !message)
+        return ZEL_INVALID_PARAMETER;
+    // The message crosses on the VF's own admin send queue: without one
+    // nothing could carry it, and the send says so.
+    ulvo_vf_hw *vf = record->hw;
+    if (!vf->aq_initialized) {
+        ZelMaskedDebugPrint(kVf, "_ZelUlvoVfSendMessageToPf: VF admin queue not initialized\n");
+        return ULVO_STATUS_VF_NO_ADMINQ;
+    }
+    ulvo_aq_desc desc;
+    ulvo_fill_default_direct_cmd_desc(&desc, ULVO_AQC_SEND_MSG_TO_PF);
+    desc.cookie_high = ULVO_VF_MESSAGE;
+    desc.cookie_low = 0;
+    if (length) {
+        desc.flags |= ULVO_AQ_FLAG_BUF | ULVO_AQ_FLAG_RD;
+        if (length > ULVO_AQ_LARGE_BUF)
+            desc.flags |= ULVO_AQ_FLAG_LB;
+    }
+    desc.datalen = length;
+    const s32 sent = ulvo_asq_send_command(&vf->hw, &desc, length ? message : nullptr, length, nullptr);
+    if (sent != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kVf, "_ZelUlvoVfSendMessageToPf: message not taken (AQ retval: 0x%X)\n",
+                            (unsigned)desc.retval);
+        return ULVO_STATUS_VF_SEND_FAILED;
+    }
     return ZEL_SUCCESS;
 }
 
@@ -369,7 +434,10 @@ STATUS_CODE _ZelUlvoVfAllocateTransmitResourcesPerQueue(VF_HANDLE handle, u32 qu
     ulvo_aqc_add_macvlan_element_data entry = VfFilter(record, 5, (u16)queue);
     if (ulvo_aq_add_macvlan(pf_hw, vsi.seid, &entry, 1, nullptr) != ULVO_SUCCESS)
         ZelMaskedDebugPrint(kVf, "_ZelUlvoVfAllocateTransmitResourcesPerQueue: failed to add MAC/VLAN pair\n");
-    if (_ZelVfEnableQueue(handle, queue, 1) != ZEL_SUCCESS) {
+    bool made = false;
+    const STATUS_CODE ready = ReadyQueue(record->pf, queue, true, &made);
+    vf->made_tx_rings |= made;
+    if (ready != ZEL_SUCCESS || _ZelVfEnableQueue(handle, queue, 1) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kVf, "_ZelUlvoVfAllocateTransmitResourcesPerQueue: failed to enable queue");
         return ULVO_STATUS_VF_QUEUE_FAILED;
     }
@@ -378,7 +446,13 @@ STATUS_CODE _ZelUlvoVfAllocateTransmitResourcesPerQueue(VF_HANDLE handle, u32 qu
 
 STATUS_CODE _ZelUlvoVfAllocateReceiveResourcesPerQueue(VF_HANDLE handle, u32 queue, u32, u32)
 {
-    return _ZelVfEnableQueue(handle, queue, 0);
+    ULVO_VF_HANDLE *record = Record(handle);
+    if (!record)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    bool made = false;
+    const STATUS_CODE ready = ReadyQueue(record->pf, queue, false, &made);
+    record->hw->made_rx_rings |= made;
+    return ready != ZEL_SUCCESS ? ready : _ZelVfEnableQueue(handle, queue, 0);
 }
 
 STATUS_CODE _ZelUlvoVfFreeTransmitResources(VF_HANDLE handle)
@@ -415,12 +489,20 @@ STATUS_CODE _ZelUlvoVfFreeTransmitResourcesPerQueue(VF_HANDLE handle, u32 queue)
         return ULVO_STATUS_VF_QUEUE_FAILED;
     }
     memset(&vsi, 0, sizeof(vsi));
+    if (record->hw->made_tx_rings)
+        _ZelUlvoFreeTransmitResourcesPerQueue(record->pf, queue);
     return result;
 }
 
 STATUS_CODE _ZelUlvoVfFreeReceiveResourcesPerQueue(VF_HANDLE handle, u32 queue)
 {
-    return _ZelVfDisableQueue(handle, queue, 0);
+    const ULVO_VF_HANDLE *record = Record(handle);
+    if (!record)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    const STATUS_CODE status = _ZelVfDisableQueue(handle, queue, 0);
+    if (status == ZEL_SUCCESS && record->hw->made_rx_rings)
+        _ZelUlvoFreeReceiveResourcesPerQueue(record->pf, queue);
+    return status;
 }
 
 void _ZelUlvoFillVfSlots(VF_OPERATIONS_TABLE *table)

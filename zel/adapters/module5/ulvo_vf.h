@@ -1,8 +1,9 @@
 /* Virtual functions of an open 40-gigabit PF: a VF runs on a block of the
- * PF's own LAN queues behind a VEB on the PF's VSI, with a VSI and a
- * MAC/VLAN filter per transmit queue and an admin queue of its own at the
- * per-VF admin-queue registers. Messages are polls of the admin receive
- * queues; the remaining VF calls are not implemented. */
+ * PF's own LAN queues (given their rings when they have none) behind a VEB
+ * on the PF's VSI, with a VSI and a MAC/VLAN filter per transmit queue and
+ * an admin queue of its own at the per-VF admin-queue registers. A VF sends
+ * its messages to the PF on that admin queue; the PF takes them with a poll
+ * of its admin receive queue; the remaining VF calls are not implemented. */
 #ifndef ULVO_VF_H
 #define ULVO_VF_H
 
@@ -33,6 +34,10 @@ struct ulvo_vf_hw {
     u32 queue_count;
     u32 current_queue;
     ulvo_vsi_context vsi;
+    /* Whether the VF gave its block's PF queues their rings (taken back
+     * when it gives the block back). */
+    u8 made_tx_rings;
+    u8 made_rx_rings;
 };
 static_assert(sizeof(ulvo_vsi_context) == 144, "the VF's VSI parameter record is 144 bytes");
 
@@ -53,6 +58,13 @@ static_assert(sizeof(ulvo_vsi_context) == 144, "the VF's VSI parameter record is
 #define ULVO_VF_DEVICE_SECOND 0x4E40u
 
 #define ULVO_STATUS_VF_QUEUE_FAILED 0xC86A8001u
+/* The word at byte 8 (cookie high) of a VF's message, which the PF's poll
+ * looks for, and the admin command that carries it to the PF. */
+#define ULVO_VF_MESSAGE 1u
+#define ULVO_AQC_SEND_MSG_TO_PF 0x0801u
+/* A VF message send: no VF admin queue, or the firmware refused it. */
+#define ULVO_STATUS_VF_NO_ADMINQ 0xC86A0005u
+#define ULVO_STATUS_VF_SEND_FAILED 0xC86A0A02u
 
 ZEL_API STATUS_CODE _ZelUlvoVfInitializeAdapter(ADAPTER_HANDLE pf, u32 vf_index, VF_HANDLE *handle, u32 with_aq);
 ZEL_API STATUS_CODE _ZelUlvoVfReleaseAdapter(VF_HANDLE handle);
@@ -63,6 +75,7 @@ ZEL_API STATUS_CODE _ZelUlvoVfReceiveAdminQCmd(VF_HANDLE handle, void *command, 
 ZEL_API STATUS_CODE _ZelUlvoVfClearSendAdminQ(VF_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoVfSendMessageToVf(ADAPTER_HANDLE pf, u32 vf_number, void *message, u16 length);
 ZEL_API STATUS_CODE _ZelUlvoVfReset(VF_HANDLE handle, u32 flags);
+/* Sends the message on the VF's admin queue to the PF (0 on success). */
 ZEL_API STATUS_CODE _ZelUlvoVfSendMessageToPf(VF_HANDLE handle, void *message, u16 length);
 /* Polls for a message: *length carries the room of the buffer in (0: the
  * descriptor alone) and the message's length out. */
