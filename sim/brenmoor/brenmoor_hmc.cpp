@@ -57,7 +57,11 @@ void BrenmoorHmc::Install(RegisterFile *registers, PhysicalMemory *memory, u32 p
         if (log_)
             log_("hmc-sd " + std::to_string(after & 0xFFF) + (segment.valid ? " valid" : " invalid"));
     });
-    registers->OnWrite(kPdInvalidate, [this](u64, u32, u32) { pd_invalidations_++; });
+    registers->OnWrite(kPdInvalidate, [this](u64, u32, u32 value) {
+        pd_invalidations_++;
+        if (pd_listener_)
+            pd_listener_(value);
+    });
 }
 
 u32 BrenmoorHmc::valid_segments() const

@@ -57,6 +57,9 @@ public:
     const std::map<u32, Segment> &segments() const { return segments_; }
     // Told of every segment programmed ("hmc-sd <index> valid|invalid").
     void SetLog(std::function<void(const std::string &)> log) { log_ = std::move(log); }
+    // Told of every value written to the PD invalidation register, which the
+    // iWARP engine's memory cache shares.
+    void OnPdInvalidate(std::function<void(u32)> listener) { pd_listener_ = std::move(listener); }
 
 private:
     bool ObjectAddress(u32 type, u32 queue, u64 *bus) const;
@@ -66,6 +69,7 @@ private:
     std::map<u32, Segment> segments_;
     u32 pd_invalidations_ = 0;
     std::function<void(const std::string &)> log_;
+    std::function<void(u32)> pd_listener_;
 };
 
 } // namespace zkt::sim

@@ -64,8 +64,7 @@ bool BrenmoorIwarp::Configure(const std::string &key, const std::string &value, 
         std::ofstream(log_path_, std::ios::trunc);
         return true;
     }
-    *handled = false;
-    return true;
+    return ConfigureFpm(key, value, error, handled);
 }
 
 void BrenmoorIwarp::Install(RegisterFile *file, PhysicalMemory *memory, bool enabled)
@@ -88,6 +87,7 @@ void BrenmoorIwarp::Install(RegisterFile *file, PhysicalMemory *memory, bool ena
             file->Poke(kPeEnable, file->Peek(kPeEnable) | 1u);
         file->Poke(kDoorbellConfig, (file->Peek(kDoorbellConfig) & ~0x30u) | 0x10u);
     }
+    hmc.Install(file, memory);
     file->OnWrite(kCqpContextLow, [this](u64, u32, u32) { ContextWritten(); });
     file->OnRead(kCqpTail, [this](u64, u32 value) {
         if (tail_error_read_once_ && (value & 0x80000000u)) {
@@ -197,6 +197,8 @@ void BrenmoorIwarp::CqpDoorbell(u32 head)
         Completion done = refused ? Completion{true, kMajorUnknownCommand, 0, 0} : Execute(index, w);
         done.tail_error = done.error && !(refused && on_ccq);
         tail_error_read_once_ = refused && done.tail_error;
+        if (op == 0x21 && !done.error)
+            hmc.Committed((u8)(w[2] & 0x3F), w[4]);
         if (!command_failures.empty()) {
             done.error = true;
             done.tail_error = true;
@@ -304,6 +306,9 @@ BrenmoorIwarp::Completion BrenmoorIwarp::Execute(u32, const u64 *w)
         stag.pd = (u16)Field(w[1], 48, 15);
         stag.pa = w[4];
         stag.access = (u16)Field(h, 48, 5);
+        stag.pages.clear();
+        if (Field(h, 44, 2))
+            return RegisterPbl(stag, w);
         return done;
     }
     case 0x0B:
@@ -381,15 +386,22 @@ BrenmoorIwarp::Completion BrenmoorIwarp::Execute(u32, const u64 *w)
         aeq_exists = false;
         return done;
     case 0x1F: {
+        // Three entries in the WQE (the first always, the others by their
+        // valid bits), the rest in the buffer.
+        std::vector<std::pair<u32, u64>> entries;
         if (w[0] || w[1])
-            segment_descriptors[(u32)w[0]] = w[1];
+            entries.push_back({(u32)w[0], w[1]});
         if (Bit(w[4], 63))
-            segment_descriptors[(u32)w[4]] = w[5];
+            entries.push_back({(u32)w[4], w[5]});
         if (Bit(w[6], 63))
-            segment_descriptors[(u32)w[6]] = w[7];
+            entries.push_back({(u32)w[6], w[7]});
         const u64 buffer = w[2] & ~0x3Full;
         for (u32 i = 0; i < Field(h, 0, 4); i++)
-            segment_descriptors[(u32)Read64(buffer + 16 * i)] = Read64(buffer + 16 * i + 8);
+            entries.push_back({(u32)Read64(buffer + 16 * i), Read64(buffer + 16 * i + 8)});
+        for (const auto &[command, data] : entries) {
+            segment_descriptors[command] = data;
+            hmc.UpdateSd((u8)(w[2] & 0x3F), command, data);
+        }
         return done;
     }
     case 0x22:
@@ -408,13 +420,17 @@ BrenmoorIwarp::Completion BrenmoorIwarp::Execute(u32, const u64 *w)
         it->second.suspended = Field(h, 32, 6) == 0x29;
         return done;
     }
+    case 0x2B:
+        hmc.StaticPages((u8)(w[2] & 0x3F));
+        return done;
+    case 0x20:
+        return QueryFpm(w);
+    case 0x21:
+        return CommitFpm(w);
     case 0x10: // VF backing pages
     case 0x15: // function table
-    case 0x20: // function-memory query
-    case 0x21: // function-memory commit
     case 0x24: // NOP
     case 0x25: // quad hash
-    case 0x2B: // pages allocated
     case 0x2D: // resource profile
         return done;
     default:

@@ -12,7 +12,12 @@
 // ports match) or into its posted receive buffers and writes completions
 // into both CQs and the QPs' shadow areas; CEQ entries for armed CQs, AEQ
 // entries, the CQ arm 0x131080, acknowledge 0x131100 and AEQ allocate
-// 0x131180 registers; and a log of every WQE and completion.
+// 0x131180 registers; the function-memory query (opcode 0x20, its 128-byte
+// answer from the iwarp-fpm-* settings) and commit (0x21: the counts kept,
+// bases laid out and written back, a layout beyond the SDs refused); the
+// memory cache behind the update-SDs commands and regions over physical
+// buffer lists (brenmoor_iwarp_hmc.h); the statistics counters the data path
+// advances; and a log of every WQE and completion.
 //
 // Topology settings of the function (brenmoor_model.h lists them):
 //   iwarp-engine  yes | no: the engine is enabled and its doorbells sized
@@ -24,6 +29,7 @@
 //                 with an error and change nothing; the tail register's error
 //                 bit shows it only when no control completion queue reports
 //                 it, and clears once a read has seen it (repeatable)
+// and the function-memory and statistics settings of kSettings (below).
 //
 // The per-VSI registers 0x20D800 + 4 x VSI (bit 1 RDMA, bits 2, 3 and 5 UDA)
 // and 0x209800 + 4 x VSI (bit 20 VSI loopback) for VSIs 0 to 383 keep the
@@ -39,6 +45,7 @@
 #include <vector>
 
 #include "sim/blocks/register_file.h"
+#include "sim/brenmoor/brenmoor_iwarp_hmc.h"
 #include "zel_types.h"
 
 namespace zkt::sim {
@@ -99,6 +106,10 @@ public:
         bool va_based = false;
         u64 va = 0;      // virtual address (VA-based) or first-byte offset
         u64 pa = 0;      // bus address of the region's first byte
+        // A region over a physical buffer list: its pages' bus addresses,
+        // their size and the first byte's offset in the first page.
+        std::vector<u64> pages;
+        u64 page_bytes = 0, first_offset = 0;
         u64 length = 0;
         u16 pd = 0;
         u16 access = 0;
@@ -115,6 +126,53 @@ public:
     void Install(RegisterFile *file, PhysicalMemory *memory, bool enabled);
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
     bool enabled() const { return enabled_; }
+
+    // Function-memory values and statistics (brenmoor_iwarp_fpm.cpp):
+    //   iwarp-fpm-sds FIRST:COUNT     first SD index and SD count (0:32)
+    //   iwarp-fpm-object T:MAX:LOG2   object type T's maximum and log2 size
+    //   iwarp-fpm-blocks XF:Q1        block sizes of types 8 and 10 (64:64)
+    //   iwarp-fpm-hash-multiplier N   hash multiplier, 0-15 (4)
+    //   iwarp-fpm-timer-buckets N     timer buckets, 0-65535 (128)
+    //   iwarp-fpm-ceqs N              CEQ maximum, 0-255 (64)
+    //   iwarp-stats pf:N | vf:N       the counter set and function index the
+    //                                 traffic advances (pf:0)
+    static constexpr const char *kSettings[] = {"iwarp-fpm-sds",           "iwarp-fpm-object",
+                                                "iwarp-fpm-blocks",        "iwarp-fpm-hash-multiplier",
+                                                "iwarp-fpm-timer-buckets", "iwarp-fpm-ceqs",
+                                                "iwarp-stats"};
+    static constexpr unsigned kFpmTypes = 15;
+    struct FpmObject {
+        u32 max = 0;
+        u8 log2_size = 0;
+    };
+    struct FpmValues {
+        u32 first_sd = 0, sd_count = 32;
+        std::array<FpmObject, kFpmTypes> objects{};
+        u32 xf_block = 64, q1_block = 64, hash_multiplier = 4, timer_buckets = 128, max_ceqs = 64;
+    };
+    // What one commit asked for and what the engine gave.
+    struct FpmCommitted {
+        u32 requested = 0, count = 0;
+        u64 base = 0; // bytes from the function's first SD
+    };
+    FpmValues fpm = DefaultFpm();
+    std::array<FpmCommitted, kFpmTypes> committed{};
+    u32 fpm_queries = 0, fpm_commits = 0;
+    // Knob (tests): commits complete with the too-large error whatever they
+    // ask for.
+    bool refuse_fpm_commit = false;
+    static FpmValues DefaultFpm();
+    // Bytes per object of a type as the engine lays it out (types 5, 8, 10
+    // and 14 have fixed sizes).
+    u64 FpmObjectSize(unsigned type) const;
+
+    // Statistics counters the data path advances (register set A for a PF,
+    // B for a VF, at the function's index).
+    enum class Counter { kWorkRequests, kFailedRequests, kFramesSent, kOctetsSent, kFramesReceived, kOctetsReceived };
+    bool stats_vf = false;
+    u32 stats_function = 0;
+    u32 CounterRegister(Counter counter) const;
+    void Count(Counter counter, u64 amount);
 
     // Knobs (tests).
     // Commands with these opcodes complete with an error and change nothing.
@@ -143,6 +201,7 @@ public:
     EventQueue aeq;
     bool aeq_exists = false;
     std::map<u32, u64> segment_descriptors; // SD command word -> data
+    BrenmoorIwarpHmc hmc;                   // SDs per function, PD invalidations
     std::vector<std::string> log;
     u64 commands = 0;
     u32 aeq_allocated = 0;
@@ -170,6 +229,9 @@ private:
     void CqpDoorbell(u32 head);
     Completion Execute(u32 index, const u64 *w);
     Completion CreateQp(const u64 *w);
+    bool ConfigureFpm(const std::string &key, const std::string &value, std::string *error, bool *handled);
+    Completion QueryFpm(const u64 *w);
+    Completion CommitFpm(const u64 *w);
     Completion Flush(const u64 *w);
     void CompleteCommand(u32 index, const Completion &done);
     void SqDoorbell(u32 qp_id);
@@ -178,6 +240,11 @@ private:
     bool Gather(const u64 *fragments, u32 count, std::vector<u8> *bytes);
     bool Scatter(const u64 *fragments, u32 count, const std::vector<u8> &bytes);
     bool RegionAddress(u32 stag, u64 tagged_offset, u64 length, u64 *bus);
+    // A buffer-list region: its PBLEs read through the function's SDs.
+    Completion RegisterPbl(Stag &stag, const u64 *w);
+    // A buffer-list region's bytes [offset, offset + length) when they lie
+    // in consecutive bus addresses.
+    static bool PagedAddress(const Stag &stag, u64 offset, u64 length, u64 *bus);
     Qp *Peer(const Qp &qp);
     void WriteCqe(u32 cq_id, const u64 *words, const char *what);
     void WriteCeqe(u32 ceq_id, u64 context);

@@ -3,7 +3,8 @@
 // addresses with STag 0) into the connected QP's posted receive buffers or a
 // remote region, completions written by polarity into the CQs with the SQ
 // tail in the QP's shadow area, completion events for armed CQs, the flush
-// command's error completions and the asynchronous events.
+// command's error completions and the asynchronous events, and the protocol
+// counters each work request advances.
 #include <stdio.h>
 
 #include <algorithm>
@@ -64,6 +65,8 @@ bool BrenmoorIwarp::RegionAddress(u32 stag, u64 tagged_offset, u64 length, u64 *
     const u64 offset = s.va_based ? tagged_offset - s.va : tagged_offset;
     if (offset > s.length || length > s.length - offset)
         return false;
+    if (!s.pages.empty())
+        return PagedAddress(s, offset, length, bus);
     *bus = s.pa + offset;
     return true;
 }
@@ -202,6 +205,7 @@ u32 BrenmoorIwarp::RunSqWqe(Qp &qp, u32 quantum)
     snprintf(head_text, sizeof(head_text), "sq %u %u op %02x quanta %u", qp.id, quantum, op, quanta);
     Log(head_text + BrenmoorIwarp::HexWords(w, quanta * 4));
 
+    Count(Counter::kWorkRequests, 1);
     u16 major = 0;
     const bool inline_data = (header >> 57) & 1;
     std::vector<u8> payload;
@@ -248,6 +252,10 @@ u32 BrenmoorIwarp::RunSqWqe(Qp &qp, u32 quantum)
                         (placed ? 0 : kErrorBit | (u64)kMajorLength << 16)};
                 if (immediate)
                     immediate_data.pop_front();
+                if (placed) {
+                    Count(Counter::kFramesReceived, 1);
+                    Count(Counter::kOctetsReceived, payload.size());
+                }
                 WriteCqe(peer->receive_cq, words, "cqe");
                 peer->rq_tail = (peer->rq_tail + 1) % peer->rq_entries;
                 if (peer->rq_tail == 0)
@@ -317,6 +325,18 @@ u32 BrenmoorIwarp::RunSqWqe(Qp &qp, u32 quantum)
     default:
         major = kMajorBadStag;
         break;
+    }
+    // Payload that left this engine; a write or read lands on it too.
+    const bool moves_data = op == 0x00 || op == 0x01 || op == 0x0B || (op >= 0x03 && op <= 0x07);
+    if (major) {
+        Count(Counter::kFailedRequests, 1);
+    } else if (moves_data) {
+        Count(Counter::kFramesSent, 1);
+        Count(Counter::kOctetsSent, payload.size());
+        if (op <= 0x01 || op == 0x0B) {
+            Count(Counter::kFramesReceived, 1);
+            Count(Counter::kOctetsReceived, payload.size());
+        }
     }
     if (major || ((header >> 62) & 1)) {
         const u64 words[4] = {0, qp.completion_context, (u64)qp.id << 32,

@@ -50,6 +50,7 @@ std::vector<std::string> BrenmoorModel::Settings() const
     AppendSettings(&names, BrenmoorLoopbackPlug::kSettings);
     AppendSettings(&names, BrenmoorVantri::kSettings);
     AppendSettings(&names, CopperPhyCable::kSettings);
+    AppendSettings(&names, BrenmoorIwarp::kSettings);
     return names;
 }
 
@@ -355,6 +356,7 @@ void BrenmoorModel::Attach(const DeviceHost &host)
             engines_[which].PostEvent(event, {});
     });
     iwarp_.Install(file, host.memory, false);
+    hmc_.OnPdInvalidate([this](u32 value) { iwarp_.hmc.PfPdInvalidated(value); });
     vf_queues_.Install(file, host.memory, host.clock, [this](QueueDescriptor &desc, std::vector<u8> &buffer) {
         return firmware_.Answer(BrenmoorFirmware::kVfQueue, desc, buffer);
     });

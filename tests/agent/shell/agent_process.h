@@ -117,8 +117,10 @@ public:
         return true;
     }
 
-    // Waits until the output holds the text (count times).
-    bool WaitForOutput(const std::string &text, int ms = 10000, size_t count = 1) {
+    // Waits until the output holds the text (count times). The default wait
+    // is long: it only runs out when something is wrong, and a sanitizer
+    // build on a busy machine can take many seconds for one answer.
+    bool WaitForOutput(const std::string &text, int ms = 60000, size_t count = 1) {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_until(lock, Clock::now() + std::chrono::milliseconds(ms),
                                    [&] { return Occurrences(text) >= count || closed_; }) &&
@@ -133,7 +135,7 @@ public:
         return output_;
     }
     // Waits for the program to end; its exit status, or -1.
-    int WaitForExit(int ms = 10000) {
+    int WaitForExit(int ms = 60000) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             if (!changed_.wait_until(lock, Clock::now() + std::chrono::milliseconds(ms), [&] { return closed_; })) {
@@ -268,8 +270,9 @@ public:
         }
         return true;
     }
-    // Reads until the received text ends with the suffix (or the deadline).
-    std::string ReadUntil(const std::string &suffix, int ms = 10000) {
+    // Reads until the received text ends with the suffix (or the deadline,
+    // long by default for the same reason as WaitForOutput's).
+    std::string ReadUntil(const std::string &suffix, int ms = 120000) {
         auto deadline = Clock::now() + std::chrono::milliseconds(ms);
         char chunk[65536];
         while (!EndsWith(buffer_, suffix) && Clock::now() < deadline) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "../debug_capture_support.h"
 #include "dulme_test_support.h"
 #include "tests/vendor/python_process.h"
 #include "zel/adapters/module3/dulme_flash.h"
@@ -283,7 +284,10 @@ TEST_F(DulmeFlashUpdateTest, ModuleWritesWaitForNoOtherUpdateAndRestoreTheShadow
     // shadow RAM comes back as it was but for the two pointer words.
     Shadow().SetWord(0x300, 0x4242);
     const u16 home = Shadow().Word(58), area = Shadow().Word(64);
-    ASSERT_EQ(ZelUpdateFlashModule(handle_, 20, firmware.data(), (u32)firmware.size()), ZEL_SUCCESS);
+    const std::string applied = CaptureDebug(0x80000, [&] {
+        ASSERT_EQ(ZelUpdateFlashModule(handle_, 20, firmware.data(), (u32)firmware.size()), ZEL_SUCCESS);
+    });
+    EXPECT_NE(applied.find("Succesfully applied FW update\n"), std::string::npos) << applied;
     EXPECT_EQ(Shadow().Word(58), area);
     EXPECT_EQ(Shadow().Word(64), home);
     EXPECT_EQ(Shadow().Word(0x300), 0x4242);

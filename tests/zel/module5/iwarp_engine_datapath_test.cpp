@@ -1,7 +1,9 @@
 // The engine peer's data path between two connected QPs: RDMA writes and
 // reads through registered STags, inline sends, immediate data, and the
-// error completions of a bad STag and of a send without a posted receive.
+// error completions of a bad STag and of a send without a posted receive, and
+// the statistics counters the traffic advances.
 #include "iwarp_test_support.h"
+#include "zel/adapters/module5/ulviw_pestat.h"
 
 namespace zkt::test {
 namespace {
@@ -150,6 +152,45 @@ TEST_F(IwarpDatapathTest, AReceiveTooSmallForTheSendCompletesInError)
     ASSERT_EQ(ulviw_send(&a_.qp_uk, &send, 0, true), ULVIW_SUCCESS);
     EXPECT_EQ(Poll(*cq_b_).comp_status, 1u);
     EXPECT_EQ(Poll(*cq_a_).comp_status, 1u);
+}
+
+// The counters the engine advances with its traffic, read through the
+// statistics block: a 32-bit counter that wraps between two reads still
+// adds only the requests made.
+TEST_F(IwarpDatapathTest, TrafficAdvancesTheStatisticsCountersOfEitherSet)
+{
+    const struct {
+        bool vf;
+        u32 function;
+        u32 requests_register;
+    } cases[] = {{false, 0, 0x10600}, {true, 3, 0x1860C}};
+    for (const auto &c : cases) {
+        engine().stats_vf = c.vf;
+        engine().stats_function = c.function;
+        model().registers().Poke(c.requests_register, 0xFFFFFFFF);
+        ulviw_dev_pestat stats = {};
+        ASSERT_EQ(ulviw_device_init_pestat(&stats), ULVIW_SUCCESS);
+        ulviw_hw_stat_init(&stats, (u8)c.function, &iwhw_, !c.vf);
+
+        PostReceive(50, 0, 64);
+        ulviw_post_sq_info send = {};
+        send.op_type = ULVIWQP_OP_RDMA_SEND;
+        send.signaled = true;
+        send.op.inline_send = {"counted bytes", 13};
+        ASSERT_EQ(ulviw_inline_send(&a_.qp_uk, &send, 0, true), ULVIW_SUCCESS);
+        EXPECT_EQ(Poll(*cq_b_).bytes_xfered, 13u);
+        EXPECT_EQ(Poll(*cq_a_).comp_status, 0u);
+        // No receive posted: a failed request, nothing sent or received.
+        ASSERT_EQ(ulviw_inline_send(&a_.qp_uk, &send, 0, true), ULVIW_SUCCESS);
+        EXPECT_EQ(Poll(*cq_a_).comp_status, 1u);
+        EXPECT_EQ(model().registers().Peek(c.requests_register), 1u) << "the register wrapped";
+
+        u64 values[ULVIW_PESTAT_COUNT] = {};
+        ASSERT_EQ(ulviw_hw_stat_read_all(&stats, values), ULVIW_SUCCESS);
+        const u64 expected[][2] = {{0, 2}, {1, 1}, {9, 1}, {10, 13}, {11, 1}, {12, 13}};
+        for (const auto &e : expected)
+            EXPECT_EQ(values[e[0]], e[1]) << (c.vf ? "VF" : "PF") << " total " << e[0];
+    }
 }
 
 } // namespace

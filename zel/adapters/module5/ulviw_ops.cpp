@@ -1,12 +1,12 @@
 // The operation tables the device initialisation installs: the control
 // queue pair and its completion queue, the event queues, protection domains,
 // queue pairs, completion queues, memory registration and the other control
-// commands. Slots of the function-memory and buffer-list code stay empty
-// until that code provides them (a deferred command reaching one answers
-// "not supported").
+// commands, the function-memory commands and the VF backing-page command.
 #include "ulviw_commands.h"
 #include "ulviw_ctrl.h"
 #include "ulviw_event_queues.h"
+#include "ulviw_fpm.h"
+#include "ulviw_hmc.h"
 
 const ulviw_cqp_ops iw_cqp_ops = {ulviw_sc_cqp_init,          ulviw_sc_cqp_create,  ulviw_sc_cqp_post_sq,
                                   ulviw_sc_cqp_get_next_send_wqe, ulviw_sc_cqp_destroy, ulviw_sc_poll_for_cqp_op_done};
@@ -37,13 +37,11 @@ const ulviw_priv_cq_ops iw_priv_cq_ops = {ulviw_sc_cq_init, ulviw_sc_cq_create, 
 const ulviw_mr_ops iw_mr_ops = {ulviw_sc_alloc_stag,   ulviw_sc_mr_reg_non_shared, ulviw_sc_mr_reg_shared,
                                 ulviw_sc_dealloc_stag, ulviw_sc_query_stag,        ulviw_sc_mw_alloc};
 
-// The function-memory slots (commit and query with their waits) belong to the
-// function-memory code.
 const ulviw_cqp_misc_ops iw_cqp_misc_ops = {ulviw_sc_manage_push_page,
                                             ulviw_sc_manage_hmc_pm_func_table,
                                             ulviw_sc_set_hmc_resource_profile,
-                                            nullptr,
-                                            nullptr,
+                                            ulviw_sc_commit_fpm_values,
+                                            ulviw_sc_query_fpm_values,
                                             ulviw_sc_STATIC_hmc_pages_allocated,
                                             ulviw_sc_add_arp_cache_entry,
                                             ulviw_sc_del_arp_cache_entry,
@@ -54,11 +52,12 @@ const ulviw_cqp_misc_ops iw_cqp_misc_ops = {ulviw_sc_manage_push_page,
                                             ulviw_sc_add_local_mac_ipaddr_entry,
                                             ulviw_sc_del_local_mac_ipaddr_entry,
                                             ulviw_sc_cqp_nop,
-                                            nullptr,
-                                            nullptr,
+                                            ulviw_sc_commit_fpm_values_done,
+                                            ulviw_sc_query_fpm_values_done,
                                             ulviw_sc_manage_hmc_pm_func_table_done,
                                             ulviw_sc_suspend_qp,
                                             ulviw_sc_resume_qp};
 
-// The VF backing-page command belongs to the buffer-list code.
-const ulviw_vf_cqp_ops iw_vf_cqp_ops = {nullptr};
+const ulviw_vf_cqp_ops iw_vf_cqp_ops = {[](ulviw_sc_cqp *cqp, void *info, u64 scratch, bool post_sq) {
+    return ulviw_manage_vf_pble_bp(cqp, static_cast<ulviw_manage_vf_pble_info *>(info), scratch, post_sq);
+}};

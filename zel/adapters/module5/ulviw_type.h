@@ -99,6 +99,8 @@ struct ulviw_qp_uk;
 struct ulviw_cq_uk;
 struct ulviw_hmc_info;
 struct ulviw_hmc_ops;
+struct ulviw_pble_info;
+struct ulviw_vfdev;
 
 /* ---- Work requests and completions (user-kernel side) ---- */
 
@@ -940,8 +942,10 @@ struct ulviw_dev_pestat {
     u32 reg_offset_64[26];
 };
 
-/* Limits parsed from the function-memory query buffer. */
+/* Limits parsed from the function-memory query buffer; the signature is
+ * set once the values are configured. */
 struct ulviw_hmc_fpm_misc {
+    u32 signature;
     u32 max_ceqs;
     u32 max_sds;
     u32 xf_block_size;
@@ -965,8 +969,8 @@ struct ulviw_sc_dev {
     ulviw_hw *hw;
     u8 *db_addr;
     ulviw_hmc_info *hmc_info;
-    void *pble_info;
-    void *vf_dev[ULVIW_MAX_VF_PER_PF];
+    ulviw_pble_info *pble_info;
+    ulviw_vfdev *vf_dev[ULVIW_MAX_VF_PER_PF];
     ulviw_sc_cqp *cqp;
     ulviw_sc_aeq *aeq;
     ulviw_sc_ceq *ceq[ULVIW_MAX_CEQS];
@@ -1020,12 +1024,165 @@ struct ulviw_hmc_obj_info {
 };
 static_assert(sizeof(ulviw_hmc_obj_info) == 24, "HMC object description");
 
-/* The host-memory-cache record of one function; the memory-cache code keeps
- * its segment-descriptor table after these fields. */
+/* Segment descriptors (SDs, 2 MB of function memory each) and the page
+ * descriptors (PDs, 4 KB each) of a paged SD. */
+#define ULVIW_SD_TYPE_PAGED 1u
+#define ULVIW_SD_TYPE_DIRECT 2u
+#define ULVIW_HMC_PD_CNT_IN_SD 512u
+#define ULVIW_HMC_DIRECT_BP_SIZE 0x200000ull
+#define ULVIW_HMC_PAGED_BP_SIZE 4096u
+#define ULVIW_HMC_PD_BP_BUF_ALIGNMENT 4096u
+#define ULVIW_HMC_MAX_SD_INDEXES 4096u
+#define ULVIW_PFHMC_PDINV 0x000C0300u
+#define ULVIW_GLHMC_VFPDINV(fn) (0x000C82C0u + 4u * (fn))
+#define ULVIW_FIRST_VF_FPM_ID 16u
+#define ULVIW_MAX_VF_FPM_ID 47u
+
+struct ulviw_hmc_bp {
+    u32 entry_type;
+    ulviw_dma_mem addr;
+    u32 sd_pd_index;
+    u32 ref_cnt;
+};
+
+struct ulviw_hmc_pd_entry {
+    ulviw_hmc_bp bp;
+    u32 sd_index;
+    bool rsrc_pg;
+    bool valid;
+};
+static_assert(sizeof(ulviw_hmc_pd_entry) == 48, "PD entry");
+
+struct ulviw_hmc_pd_table {
+    ulviw_dma_mem pd_page_addr;
+    ulviw_hmc_pd_entry *pd_entry;
+    ulviw_virt_mem pd_entry_virt_mem;
+    u32 ref_cnt;
+    u32 sd_index;
+};
+
+struct ulviw_hmc_sd_entry {
+    u32 entry_type;
+    bool valid;
+    union {
+        ulviw_hmc_pd_table pd_table;
+        ulviw_hmc_bp bp;
+    } u;
+};
+static_assert(sizeof(ulviw_hmc_sd_entry) == 64, "SD entry");
+#define ULVIW_HMC_SD_ENTRY_SIZE 64u
+
+struct ulviw_hmc_sd_table {
+    ulviw_virt_mem addr;
+    u32 sd_cnt;
+    u32 ref_cnt;
+    ulviw_hmc_sd_entry *sd_entry;
+};
+
+/* The host-memory-cache record of one function. */
 struct ulviw_hmc_info {
     u32 signature;
     u8 hmc_fn_id;
+    u16 first_sd_index;
     ulviw_hmc_obj_info *hmc_obj;
+    ulviw_hmc_sd_table sd_table;
+    u16 sd_indexes[ULVIW_HMC_MAX_SD_INDEXES];
+};
+
+/* Requests to create and delete a range of objects of one type. */
+struct ulviw_hmc_create_obj_info {
+    ulviw_hmc_info *hmc_info;
+    u32 rsrc_type;
+    u32 start_idx;
+    u32 count;
+    u32 add_sd_cnt;
+    u32 entry_type;
+    bool is_pf;
+};
+
+struct ulviw_hmc_del_obj_info {
+    ulviw_hmc_info *hmc_info;
+    u32 rsrc_type;
+    u32 start_idx;
+    u32 count;
+    u32 del_sd_cnt;
+    bool is_pf;
+};
+
+/* The pool of physical buffer list entries (PBLEs) over object type 14:
+ * level 0 in chunks of 32 PBLEs (256 bytes), level 1 in chunks of 512 (4 KB);
+ * level 2 stays empty. */
+#define ULVIW_SIG_PBLE 0x50495347u
+#define ULVIW_PBLE_LEVELS 3u
+#define ULVIW_PBLE_LEVEL_256 0u
+#define ULVIW_PBLE_LEVEL_4K 1u
+
+struct ulviw_pble_chunk_info {
+    u64 va;
+    u32 fpm_idx;
+    u8 in_use;
+    u8 valid;
+};
+static_assert(sizeof(ulviw_pble_chunk_info) == 16, "PBLE chunk");
+
+struct ulviw_pble_type_info {
+    u32 first_fpm_idx;
+    u32 max_chunk_cnt;
+    u32 next_avail;
+    s32 last_added_chunk;
+    u32 chunk_size;
+    ulviw_pble_chunk_info *chunk_info;
+};
+static_assert(sizeof(ulviw_pble_type_info) == 32, "PBLE level");
+
+struct ulviw_pble_info {
+    u32 signature;
+    ulviw_pble_type_info type_info[ULVIW_PBLE_LEVELS];
+};
+static_assert(sizeof(ulviw_pble_info) == 104, "PBLE pool");
+
+/* What the PF programs for a VF's PBLE page (the VF backing-page command). */
+struct ulviw_manage_vf_pble_info {
+    u32 sd_index;
+    u16 first_pd_index;
+    u16 pd_entry_cnt;
+    bool inv_pd_ent;
+    u64 pd_pl_pba;
+};
+
+/* The PF's record of one VF that asked for its HMC function. */
+struct ulviw_vfdev {
+    ulviw_sc_dev *pf_dev;
+    ulviw_dev_pestat dev_pestat;
+    ulviw_hmc_info hmc_info;
+    u8 vf_msg_buffer[296];
+    u32 vf_id;
+    u32 msg_count;
+    bool pf_hmc_initialized;
+    u16 pmf_index;
+    u16 iw_vf_idx;
+    bool stats_initialized;
+    ulviw_hmc_obj_info hmc_obj[ULVIW_HMC_IW_MAX];
+};
+
+/* The device's memory-cache operations: the four function-memory slots, the
+ * six PBLE pool slots, the two object slots and two empty ones. */
+struct ulviw_hmc_fpm_misc;
+struct ulviw_hmc_ops {
+    ulviw_status (*init_iw_hmc)(ulviw_sc_dev *dev, u8 hmc_fn_id);
+    ulviw_status (*parse_fpm_query_buf)(u64 *buf, ulviw_hmc_info *hmc_info, ulviw_hmc_fpm_misc *hmc_fpm_misc);
+    ulviw_status (*configure_iw_fpm)(ulviw_sc_dev *dev, u8 hmc_fn_id);
+    ulviw_status (*parse_fpm_commit_buf)(u64 *buf, ulviw_hmc_obj_info *info);
+    ulviw_status (*init_pble)(ulviw_sc_dev *dev);
+    ulviw_status (*alloc_pble)(ulviw_sc_dev *dev, u32 level, u32 *chunk_idx);
+    ulviw_status (*free_pble)(ulviw_sc_dev *dev, u32 level, u32 chunk_idx);
+    ulviw_status (*del_pble_objects)(ulviw_sc_dev *dev, u8 hmc_fn_id);
+    ulviw_status (*pble_get_va)(ulviw_sc_dev *dev, u32 level, u32 chunk_idx, u64 *va);
+    ulviw_status (*pble_get_first_fpm_idx)(ulviw_sc_dev *dev, u32 level, u32 chunk_idx, u32 *fpm_idx);
+    ulviw_status (*create_hmc_object)(ulviw_sc_dev *dev, ulviw_hmc_create_obj_info *info);
+    ulviw_status (*del_hmc_object)(ulviw_sc_dev *dev, ulviw_hmc_del_obj_info *info);
+    void *rsvd_13;
+    void *rsvd_14;
 };
 
 #endif
