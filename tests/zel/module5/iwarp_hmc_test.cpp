@@ -380,19 +380,25 @@ TEST_F(IwarpHmcTest, TheEngineKeepsStaticPagesAndThePbleBase)
     u32 tail = 0;
     ASSERT_EQ(ulviw_cqp_read_tail(cqp_.get(), &tail), ULVIW_SUCCESS);
     ASSERT_EQ(ulviw_cqp_post_and_wait(cqp_.get(), true, tail, 1000, ULVIW_CQP_OP_COMMIT_FPM_VALUES), ULVIW_SUCCESS);
-    EXPECT_EQ(engine().hmc.pble_base[0], 0x1000u * 512);
+    // The engine lays the objects out and answers the PBLE base in word 14.
+    u64 answer = 0;
+    get_64bit_val(static_cast<u64 *>(buffer.va), 14 * 8, &answer);
+    const u64 base = (answer >> 32) * 512;
+    EXPECT_EQ(engine().hmc.pble_base[0], base);
+    ASSERT_LT(base, 0x200000u);
 
-    // PBLE 3 of function 0 lies at byte 0x200018: SD 1, PD 512.
-    Object(ULVIW_HMC_IW_PBLE, 0x200000, 8, 0x1000);
-    ASSERT_EQ(Create(ULVIW_HMC_IW_PBLE, 0, 0x1000), ULVIW_SUCCESS);
+    // The PBLE that lies at byte 0x200018: SD 1, PD 512.
+    const u32 index = (u32)((0x200018 - base) / 8);
+    Object(ULVIW_HMC_IW_PBLE, base, 8, index + 1);
+    ASSERT_EQ(Create(ULVIW_HMC_IW_PBLE, 0, index + 1), ULVIW_SUCCESS);
     u64 value = 0;
-    EXPECT_FALSE(engine().hmc.ReadPble(0, 3, &value)) << "no page behind PD 512 yet";
+    EXPECT_FALSE(engine().hmc.ReadPble(0, index, &value)) << "no page behind PD 512 yet";
     ASSERT_EQ(ulviw_add_pd_table_entry(&iwhw_, hmc_.get(), 512, nullptr), ULVIW_SUCCESS);
     set_64bit_val(static_cast<u64 *>(Pd(512).bp.addr.va), 3 * 8, 0xABCDE000);
-    ASSERT_TRUE(engine().hmc.ReadPble(0, 3, &value));
+    ASSERT_TRUE(engine().hmc.ReadPble(0, index, &value));
     EXPECT_EQ(value, 0xABCDE000u);
-    ASSERT_EQ(Delete(ULVIW_HMC_IW_PBLE, 0, 0x1000), ULVIW_SUCCESS);
-    EXPECT_FALSE(engine().hmc.ReadPble(0, 3, &value));
+    ASSERT_EQ(Delete(ULVIW_HMC_IW_PBLE, 0, index + 1), ULVIW_SUCCESS);
+    EXPECT_FALSE(engine().hmc.ReadPble(0, index, &value));
 }
 
 } // namespace

@@ -146,7 +146,7 @@ ulviw_status ulviw_config_fpm_values(ulviw_sc_dev *dev, u32 qp_count)
         ulviw_free_virt_mem(dev->hw, &table.addr);
     table.sd_entry = nullptr;
     status = ulviw_allocate_virt_mem(dev->hw, &table.addr,
-                                     (table.sd_cnt + hmc_info->first_sd_index + 1) * ULVIW_HMC_SD_ENTRY_SIZE);
+                                     (table.sd_cnt + hmc_info->first_sd_index + 1) * sizeof(ulviw_hmc_sd_entry));
     if (status) {
         ulviw_debug(dev, ULVIW_DEBUG_INIT, "%s: failed to allocate memory for sd_entry buffer\n", __func__);
         table.addr = {};
