@@ -1070,7 +1070,6 @@ struct ulviw_hmc_sd_entry {
     } u;
 };
 static_assert(sizeof(ulviw_hmc_sd_entry) == 64, "SD entry");
-#define ULVIW_HMC_SD_ENTRY_SIZE 64u
 
 struct ulviw_hmc_sd_table {
     ulviw_virt_mem addr;
