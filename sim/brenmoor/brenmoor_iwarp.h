@@ -29,6 +29,7 @@
 //                 with an error and change nothing; the tail register's error
 //                 bit shows it only when no control completion queue reports
 //                 it, and clears once a read has seen it (repeatable)
+// and the function-memory and statistics settings of kSettings (below).
 //
 // The per-VSI registers 0x20D800 + 4 x VSI (bit 1 RDMA, bits 2, 3 and 5 UDA)
 // and 0x209800 + 4 x VSI (bit 20 VSI loopback) for VSIs 0 to 383 keep the

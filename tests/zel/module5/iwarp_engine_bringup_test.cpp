@@ -15,7 +15,7 @@ TEST_F(PeGlueTest, BringUpMakesEveryObjectAndReleaseTakesAllOfThemDown)
     });
     EXPECT_NE(summary.find("Protocol Engine initialization completed successfully\n"), std::string::npos) << summary;
     EXPECT_EQ(HostObjects(), "DPHCEA");
-    EXPECT_EQ(EngineObjects(), "PCEA");
+    EXPECT_EQ(EngineObjects(), "PSCEA");
     EXPECT_TRUE(engine().rdma_enabled(5));
     EXPECT_TRUE(engine().uda_enabled(5));
     EXPECT_TRUE(engine().vsi_loopback(5));
@@ -81,8 +81,10 @@ TEST_F(PeGlueTest, ABringUpRefusedAtEachStepKeepsWhatCameBeforeAndReleaseTakesIt
         {"iwarp-refuse-op 0x2B", false, "Failed to initialize PE: Failed to setup HMC for Protocol Engine\n", "DP",
          "P"},
         {"iwarp-refuse-op 0x03", false, "Failed to initialize PE: Failed to initialize CCQ/CQ0\n", "DP", "P"},
-        {"iwarp-refuse-op 0x16", false, "Failed to initialize PE: Failed to initialize CCEQ/CEQ0\n", "DPC", "PC"},
-        {"iwarp-refuse-op 0x19", false, "Failed to initialize PE: Failed to initialize AEQ\n", "DPCE", "PCE"},
+        // With the control completion queue up the memory cache stays for the
+        // release, whose SD deletions still reach the engine.
+        {"iwarp-refuse-op 0x16", false, "Failed to initialize PE: Failed to initialize CCEQ/CEQ0\n", "DPHC", "PSC"},
+        {"iwarp-refuse-op 0x19", false, "Failed to initialize PE: Failed to initialize AEQ\n", "DPHCE", "PSCE"},
     };
     for (const Case &c : cases) {
         ASSERT_NO_FATAL_FAILURE(BuildEngine(c.settings));
@@ -92,7 +94,8 @@ TEST_F(PeGlueTest, ABringUpRefusedAtEachStepKeepsWhatCameBeforeAndReleaseTakesIt
         });
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
         EXPECT_EQ(log.find("completed successfully"), std::string::npos) << log;
-        // The memory cache goes with the failure; everything else made stays.
+        // What was made stays; a memory cache made before the control
+        // completion queue goes with the failure.
         EXPECT_EQ(HostObjects(), c.host_left) << c.message;
         EXPECT_EQ(EngineObjects(), c.engine_left) << c.message;
 
@@ -112,9 +115,9 @@ TEST_F(PeGlueTest, AReleaseStopsAtAQueueTheEngineRefusesAndARetryFinishesIt)
         const char *host_left;
         const char *engine_left;
     } cases[] = {
-        {0x1B, "Failed to deinitialize PE: Failed to destroy AEQ\n", "DPHCEA", "PCEA"},
-        {0x18, "Failed to deinitialize PE: Failed to destroy CCEQ\n", "DPHCE", "PCE"},
-        {0x05, "Failed to deinitialize PE: Failed to destroy CCQ\n", "DPHC", "PC"},
+        {0x1B, "Failed to deinitialize PE: Failed to destroy AEQ\n", "DPHCEA", "PSCEA"},
+        {0x18, "Failed to deinitialize PE: Failed to destroy CCEQ\n", "DPHCE", "PSCE"},
+        {0x05, "Failed to deinitialize PE: Failed to destroy CCQ\n", "DPHC", "PSC"},
     };
     for (const Case &c : cases) {
         ASSERT_NO_FATAL_FAILURE(BuildEngine(""));

@@ -51,13 +51,15 @@ protected:
             held += 'A';
         return held;
     }
-    // The same in the engine: P live control queue pair, C CQ 0, E CEQ 0,
-    // A AEQ, and any other CQ, QP or STag as Q.
+    // The same in the engine: P live control queue pair, S valid SDs, C CQ 0,
+    // E CEQ 0, A AEQ, and any other CQ, QP or STag as Q.
     std::string EngineObjects()
     {
         std::string held;
         if (engine().cqp_live())
             held += 'P';
+        if (!engine().hmc.sds.empty())
+            held += 'S';
         if (engine().cqs.count(0))
             held += 'C';
         if (engine().ceqs.count(0))

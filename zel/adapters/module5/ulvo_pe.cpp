@@ -250,7 +250,11 @@ STATUS_CODE _ZelUlvoInitializeProtocolEngine(ADAPTER_HANDLE handle, u16 vsi, u8 
         ZelMaskedDebugPrint(kSummary, "Protocol Engine initialization completed successfully\n");
         return ZEL_SUCCESS;
     }
-    _ZelUlvoFreeHmcForProtocolEngine(handle);
+    // Once the control completion queue exists the SD updates of a deletion
+    // no longer reach the engine; the memory cache then stays for the
+    // release, which frees it after the queues and so clears its SDs.
+    if (!Device(handle)->ccq)
+        _ZelUlvoFreeHmcForProtocolEngine(handle);
     return status;
 }
 

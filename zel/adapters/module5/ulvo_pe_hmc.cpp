@@ -50,10 +50,11 @@ STATUS_CODE CreatePblePool(ulviw_sc_dev *dev)
     auto *pool = HostNew<ulviw_pble_info>();
     if (!pool)
         return ULVO_PE_NO_SPACE;
+    pool->signature = ULVIW_SIG_PBLE;
     dev->pble_info = pool;
     const u32 pbles = dev->hmc_info->hmc_obj[ULVIW_HMC_IW_PBLE].cnt;
     const u32 chunks[2] = {pbles >> 6, pbles >> 10};
-    for (u32 level = 0; level < 2; level++) {
+    for (u32 level = ULVIW_PBLE_LEVEL_256; level <= ULVIW_PBLE_LEVEL_4K; level++) {
         if (!chunks[level])
             continue;
         pool->type_info[level].chunk_info =
@@ -65,7 +66,7 @@ STATUS_CODE CreatePblePool(ulviw_sc_dev *dev)
     if (status)
         return Failed("pf_hmc_init_pble", status);
     u32 chunk = 0;
-    status = ulviw_sc_pf_hmc_alloc_pble(dev, 1, &chunk);
+    status = ulviw_sc_pf_hmc_alloc_pble(dev, ULVIW_PBLE_LEVEL_4K, &chunk);
     return status ? Failed("pf_hmc_allocate_pble", status) : ZEL_SUCCESS;
 }
 
@@ -116,16 +117,13 @@ STATUS_CODE _ZelUlvoFreeHmcForProtocolEngine(ADAPTER_HANDLE handle)
                                     (unsigned)status, type, info.count);
         }
         ulviw_sc_pf_hmc_del_pble_objects(dev, hmc->hmc_fn_id);
-        // The SD-entry array the function-memory sizing allocated.
-        if (hmc->sd_table.addr.va)
-            ulviw_free_virt_mem(dev->hw, &hmc->sd_table.addr);
-        hmc->sd_table.sd_entry = nullptr;
     }
-    if (auto *pool = static_cast<ulviw_pble_info *>(dev->pble_info)) {
-        HostFree(pool->type_info[0].chunk_info);
-        HostFree(pool->type_info[1].chunk_info);
-        HostFreeAddress(pool);
-        dev->pble_info = nullptr;
+    ulviw_free_virt_mem(dev->hw, &hmc->sd_table.addr);
+    hmc->sd_table.sd_entry = nullptr;
+    if (ulviw_pble_info *pool = dev->pble_info) {
+        HostFree(pool->type_info[ULVIW_PBLE_LEVEL_256].chunk_info);
+        HostFree(pool->type_info[ULVIW_PBLE_LEVEL_4K].chunk_info);
+        HostFree(dev->pble_info);
     }
     HostFree(hmc->hmc_obj);
     HostFree(dev->hmc_info);

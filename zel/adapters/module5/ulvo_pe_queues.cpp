@@ -227,7 +227,14 @@ STATUS_CODE _ZelUlvoDestroyPeControlQueuePair(ADAPTER_HANDLE handle)
 STATUS_CODE _ZelUlvoDestroyPeControlCompletionQueuePair(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
-    return RemoveQueue(handle, CcqSlot, FreeCcq, [](ulviw_sc_cq *ccq) { return ulviw_sc_ccq_destroy(ccq, 0, true) == 0; });
+    return RemoveQueue(handle, CcqSlot, FreeCcq, [](ulviw_sc_cq *ccq) {
+        if (ulviw_sc_ccq_destroy(ccq, 0, true) != ULVIW_SUCCESS)
+            return false;
+        // Without the CCQ, SD updates (the memory cache's release) go out on
+        // the registers again, also when no CEQ destroy has switched them.
+        ccq->dev->cqp->process_cqp_sds = ulviw_update_sds_noccq;
+        return true;
+    });
 }
 
 STATUS_CODE _ZelUlvoInitializePeControlCompletionEventQueue(ADAPTER_HANDLE handle, u32 count)
