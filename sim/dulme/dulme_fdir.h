@@ -18,10 +18,11 @@
 // sim/dulme/dulme_tunnel.h), on their inner destination MAC, tunnel type (0
 // VXLAN, 1 NVGRE; the filter holds it as bit 31 of 0xEE10), tenant id (VNI or
 // GRE key) and the outer VLAN and flex bytes, under the cloud masks of
-// 0xEE74 (0x03F0 inner MAC bytes, 0x0800 tunnel type, 0xF000 tenant id,
-// 0x1000 alone its byte the module names 24-bit) and the field mask; the
-// filter's inner MAC, tunnel flag and tenant id are the 0xEE0C-0xEE14 words
-// of its add. Plain frames match no cloud filter.
+// 0xEE74 (0x03F0 inner MAC bytes, 0x0800 tunnel type, 0xF000 the whole
+// tenant id, 0x1000 alone: the tenant word under 0x00FFFFFF, the 24-bit
+// form) and the field mask; the filter's inner MAC, tunnel flag and tenant
+// id are the 0xEE0C-0xEE14 words of its add. Plain frames match no cloud
+// filter.
 #ifndef ZKT_SIM_DULME_FDIR_H
 #define ZKT_SIM_DULME_FDIR_H
 
