@@ -163,6 +163,15 @@ STATUS_CODE _DorvUlvoTestVfToVfCommunication(_ADAPTER_NODE *node, _DORV_EVENT *s
 /* Not offered by this family: 0xC86A0003. */
 STATUS_CODE _DorvUlvoTestVfToPfCommunication(_ADAPTER_NODE *node, _DORV_EVENT *stop);
 
+/* ---- Protocol engine ---- */
+/* Engine up, the adapter's address added to its ARP table and removed,
+ * engine down: 0, 0xC86A2001 or 0xC86B6009. */
+STATUS_CODE _DorvUlvoPreconfiguredPeBasicTest(_ADAPTER_NODE *node);
+/* Five 1024-byte buffers sent from queue 1 into queue 2's registered memory
+ * and compared: 0, 0xC86A2001 or 0xC86B6009. Tags, connections and engine
+ * are released on every path. */
+STATUS_CODE _DorvUlvoPreconfiguredIwarpLoopbackTest(_ADAPTER_NODE *node, void *unused);
+
 /* ---- Filter set-ups of the generic VMDq and tunnel tests ---- */
 /* Enable 1: ten MAC/VLAN filters (the counts written back); otherwise the
  * `address_count` filters removed. 0 or 0xC86B7024. */

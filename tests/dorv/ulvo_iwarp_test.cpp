@@ -1,0 +1,131 @@
+// The 40-gigabit family's protocol-engine tests on the simulated function
+// with its engine peer: the basic test and the iWARP loopback test answer 0
+// through their entry points (and the basic one through its dispatcher id),
+// a refused engine command at any step answers 0xC86B6009 with its message,
+// and neither test leaves a queue pair, completion queue, steering tag,
+// ARP entry or memory-cache SD behind in the engine, whichever way it ends.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "dorv_tests.h"
+#include "dorv_register_tests.h"
+#include "ulvo_port_support.h"
+
+namespace {
+
+constexpr u16 kEngineDevice = 0x4E30;
+constexpr STATUS_CODE kPeFailed = 0xC86B6009u;
+constexpr u32 kPeMask = 0x2000200;
+
+class UlvoIwarpTest : public zkt::test::UlvoPortFixture {
+protected:
+    _ADAPTER_NODE *Open(const std::string &settings = "")
+    {
+        return OpenPort(kEngineDevice, "iwarp-engine yes\n" + settings);
+    }
+    // What the engine still holds: P live control queue pair, S valid SDs,
+    // Q any queue pair, completion queue or steering tag, R ARP entries,
+    // M local MAC entries, T accelerated ports.
+    static std::string EngineObjects()
+    {
+        auto &engine = Model().iwarp();
+        std::string held;
+        if (engine.cqp_live())
+            held += 'P';
+        if (!engine.hmc.sds.empty())
+            held += 'S';
+        if (!engine.qps.empty() || !engine.cqs.empty() || !engine.stags.empty())
+            held += 'Q';
+        if (!engine.arp.empty())
+            held += 'R';
+        if (!engine.local_macs.empty())
+            held += 'M';
+        if (!engine.ports.empty())
+            held += 'T';
+        return held;
+    }
+    std::string Logged(STATUS_CODE (*test)(_ADAPTER_NODE *), _ADAPTER_NODE *node, STATUS_CODE *status)
+    {
+        ZelEnableDebugPrint(kPeMask);
+        const size_t before = DebugText().size();
+        *status = test(node);
+        return DebugText().substr(before);
+    }
+    static STATUS_CODE Loopback(_ADAPTER_NODE *node) { return DorvPreconfiguredIwarpLoopbackTest(node, nullptr); }
+};
+
+TEST_F(UlvoIwarpTest, BothTestsPassAndLeaveTheEngineEmpty)
+{
+    _ADAPTER_NODE *node = Open();
+    ASSERT_EQ(node->TestTable.PreconfiguredPeBasicTest, _DorvUlvoPreconfiguredPeBasicTest);
+    ASSERT_EQ(node->TestTable.PreconfiguredIwarpLoopbackTest, _DorvUlvoPreconfiguredIwarpLoopbackTest);
+    EXPECT_TRUE(Lists(Supported(node), 62));
+
+    STATUS_CODE status = 1;
+    std::string log = Logged(DorvPreconfiguredPeBasicTest, node, &status);
+    EXPECT_EQ(status, 0u) << log;
+    EXPECT_NE(log.find("Entering _DorvUlvoPreconfiguredPeBasicTest"), std::string::npos) << log;
+    EXPECT_EQ(EngineObjects(), "");
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 62, &stop, nullptr, nullptr), 0u);
+    EXPECT_EQ(EngineObjects(), "");
+
+    // The loopback answers 0 only when queue 2's five registered buffers
+    // hold exactly queue 1's five after the exchange; its five sends and
+    // five receives went through the engine's data path.
+    const u64 doorbells = Model().iwarp().sq_doorbells;
+    log = Logged(Loopback, node, &status);
+    EXPECT_EQ(status, 0u) << log;
+    EXPECT_GE(Model().iwarp().sq_doorbells - doorbells, 5u);
+    EXPECT_EQ(EngineObjects(), "") << "tags, connections and engine are released";
+    // A second run finds nothing of the first in the way.
+    EXPECT_EQ(Loopback(node), 0u);
+    EXPECT_EQ(EngineObjects(), "");
+}
+
+// A refused engine command at each step: the step's message, 0xC86B6009 and
+// an engine that holds nothing afterwards (everything made before the
+// refused step, the refused step's own leftovers included, is released).
+struct RefusedStep {
+    const char *what;
+    u8 opcode;
+    bool loopback;
+    const char *message;
+};
+const RefusedStep kRefusedSteps[] = {
+    {"BasicBringUp", 0x20, false, "Failed to initialize PE: Protocol Engine is disabled"},
+    {"BasicArpEntry", 0x0F, false, "Failed to initialize PE: Protocol Engine is disabled"},
+    {"LoopbackBringUp", 0x20, true, "Failed to initialize PE: Protocol Engine is disabled"},
+    {"LoopbackCompletionQueueZero", 0x03, true, "Failed to initialize PE: Protocol Engine is disabled"},
+    {"LoopbackArpEntry", 0x0F, true, "Failed to allocate iWARP resources for queue #1"},
+    {"LoopbackQueuePair", 0x00, true, "Failed to allocate iWARP resources for queue #1"},
+    {"LoopbackSteeringTag", 0x0A, true, "Failed to allocate STag resources for queue #1"},
+};
+
+class UlvoIwarpRefusedTest : public UlvoIwarpTest, public ::testing::WithParamInterface<RefusedStep> {};
+
+TEST_P(UlvoIwarpRefusedTest, FailsTheStepAndReleasesEverything)
+{
+    const RefusedStep &c = GetParam();
+    char setting[64];
+    std::snprintf(setting, sizeof(setting), "iwarp-refuse-op 0x%02X\n", c.opcode);
+    _ADAPTER_NODE *node = Open(setting);
+    STATUS_CODE status = 0;
+    const std::string log = Logged(c.loopback ? Loopback : DorvPreconfiguredPeBasicTest, node, &status);
+    EXPECT_EQ(status, kPeFailed) << log;
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_EQ(EngineObjects(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, UlvoIwarpRefusedTest, ::testing::ValuesIn(kRefusedSteps),
+                         [](const ::testing::TestParamInfo<RefusedStep> &info) { return info.param.what; });
+
+TEST_F(UlvoIwarpTest, NullNodeIsRefused)
+{
+    EXPECT_EQ(_DorvUlvoPreconfiguredPeBasicTest(nullptr), 0xC86A2001u);
+    EXPECT_EQ(_DorvUlvoPreconfiguredIwarpLoopbackTest(nullptr, nullptr), 0xC86A2001u);
+}
+
+} // namespace
