@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "dorv_tests.h"
@@ -94,6 +95,10 @@ struct RefusedStep {
     bool loopback;
     const char *message;
 };
+void PrintTo(const RefusedStep &step, std::ostream *out)
+{
+    *out << step.what;
+}
 const RefusedStep kRefusedSteps[] = {
     {"BasicBringUp", 0x20, false, "Failed to initialize PE: Protocol Engine is disabled"},
     {"BasicArpEntry", 0x0F, false, "Failed to initialize PE: Protocol Engine is disabled"},
