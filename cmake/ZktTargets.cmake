@@ -14,6 +14,35 @@ function(zkt_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# zkt_rooms(<out-var> <dir> [EXCEPT <name>...]) - the folder and every folder
+# below it (its rooms), sorted, leaving out the subtrees named after EXCEPT
+# (an OS layer built into another target, say). A library lists its rooms both
+# as source folders and as include folders, so a file's includes do not change
+# when it moves to another room.
+function(zkt_rooms out dir)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+  get_filename_component(top ${dir} ABSOLUTE)
+  set(rooms ${top})
+  file(GLOB_RECURSE entries CONFIGURE_DEPENDS LIST_DIRECTORIES true ${top}/*)
+  foreach(entry IN LISTS entries)
+    if(NOT IS_DIRECTORY ${entry})
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${top} ${entry})
+    set(skip OFF)
+    foreach(name IN LISTS ARG_EXCEPT)
+      if(rel STREQUAL name OR rel MATCHES "^${name}/")
+        set(skip ON)
+      endif()
+    endforeach()
+    if(NOT skip)
+      list(APPEND rooms ${entry})
+    endif()
+  endforeach()
+  list(SORT rooms)
+  set(${out} ${rooms} PARENT_SCOPE)
+endfunction()
+
 # zkt_unity(<out-var> <target> <source>...) - with ZKT_UNITY, groups the C++
 # sources into batches of ZKT_UNITY_BATCH and gives back one generated file per
 # batch (plus the C sources and those cmake/unity_alone.txt names, compiled
