@@ -1,3 +1,7 @@
+  # The label is the folder's path below tests/ ("dorv/engine"); ctest takes
+  # -L as a pattern, so `ctest -L dorv` runs every room of the library and
+  # `ctest -L dorv/engine` one room.
+  set(label "${rel}")
 # Helpers that turn a folder of sources into a target, so adding a file needs no
 # edit of the build files.
 
@@ -120,8 +124,7 @@ endfunction()
 
 # zkt_test(<name> DIRS <dir>... DEPS <target>...) - one GoogleTest program per
 # test folder; every test case becomes its own CTest test, labelled with the
-# source folder it tests (the first folder below tests/), so that
-# `ctest -L sim` runs the tests of one folder.
+# folder it tests (its path below tests/).
 function(zkt_test name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
   zkt_sources(srcs ${ARG_DIRS})
@@ -131,7 +134,10 @@ function(zkt_test name)
   list(GET ARG_DIRS 0 first)
   get_filename_component(first_abs ${first} ABSOLUTE)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${first_abs})
-  string(REGEX REPLACE "/.*" "" label "${rel}")
+  # The label is the folder's path below tests/ ("dorv/engine"); ctest takes
+  # -L as a pattern, so `ctest -L dorv` runs every room of the library and
+  # `ctest -L dorv/engine` one room.
+  set(label "${rel}")
   zkt_unity(srcs ${name} ${srcs})
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zkt_test_support GTest::gtest GTest::gmock GTest::gtest_main)
