@@ -6,33 +6,13 @@
 #ifndef AGENT_PHY_PCIE_LINK_ONDEL_H
 #define AGENT_PHY_PCIE_LINK_ONDEL_H
 
-#include "pcie_link.h"
+#include "pcie_link_lcb.h"
 
 class PCIeLinkOndel : public PCIeLink {
 public:
     explicit PCIeLinkOndel(CAdapter *adapter) : PCIeLink(adapter) {}
 
-    u32 GetLinkNumber(int &linkNumber) override;
-    u32 GetLinkACKTimer(float &timer) override;
-    u32 GetCRCError(int &count) override;
-    u32 ClearCRCError() override;
-    u32 GetRecoveryRXDetectStatus(u16 &status) override;
-    u32 ClearRecoveryRXDetectStatus() override;
-    u32 GetAERUncorrectableErrorInfo(std::list<std::string> &errors) override;
-    u32 GetAERCorrectableErrorInfo(std::list<std::string> &errors) override;
-    u32 ClearAERErrors() override;
-    u32 ClearPhyLogicErrors() override;
-    u32 GetReplayTimer(float &timer) override;
-    u32 GetLaneReverseStatus(bool &reversed) override;
-    u32 GetLinkCapability(u32 &capability) override;
-    u32 GetReceiversDetected(std::list<int> &lanes) override;
-    u32 GetGen3PhasesCompletionInfo(std::list<int> &phases) override;
-    u32 GetLTSSMErrorInfo(std::list<std::string> &errors) override;
-    u32 GetFramingErrorInfo(std::list<std::string> &errors) override;
-    u32 SetPCIeLinkWidth(u32 width) override;
-    u32 SetPCIeLinkASPMState(std::string state) override;
-    u32 SetLBErrCountStatus(bool enable) override;
-    u32 GetLBErrCountStatus(bool &enabled) override;
+    PCIE_LINK_LCB_OPERATIONS
 
 private:
     u32 Read(u32 address, u32 &value);
