@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "agent/families/kestrolm_config.h"
+#include "agent/families/kestrolm/kestrolm_config.h"
 #include "zel/adapters/module0/gbe_device_ids.h"
 
 namespace {

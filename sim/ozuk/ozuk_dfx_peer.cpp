@@ -1,7 +1,7 @@
 // The simulated DFX lane commands of the 100-gigabit firmware.
 #include "sim/ozuk/ozuk_dfx_peer.h"
 
-#include "agent/phy/okl_config.h"
+#include "agent/phy/core/okl_config.h"
 
 namespace zkt::sim {
 

@@ -2,7 +2,7 @@
 // the side-band messages, laid out by controller variant.
 #include "sim/ozuk/ozuk_serdes.h"
 
-#include "agent/phy/okl_config.h"
+#include "agent/phy/core/okl_config.h"
 #include "sim/core/model_settings.h"
 
 namespace zkt::sim {

@@ -86,7 +86,7 @@ def status(words):
 
 def dictionary():
     here = os.path.dirname(os.path.abspath(__file__))
-    source = os.path.join(here, "..", "..", "..", "agent", "phy", "pcie_gen4_dictionary.cpp")
+    source = os.path.join(here, "..", "..", "..", "agent", "phy", "pcie", "pcie_gen4_dictionary.cpp")
     with open(source) as text:
         return json.loads("".join(re.findall(r'R"\((.*?)\)"', text.read(), re.S)))
 

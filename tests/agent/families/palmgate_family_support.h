@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../adapter/agent_adapter_support.h"
-#include "../adapter/oskaland_test_support.h"
+#include "oskaland/oskaland_test_support.h"
 #include "adapter_palmgate.h"
 #include "sim/core/simulation.h"
 #include "sim/palmgate/palmgate_model.h"

@@ -77,24 +77,16 @@ u32 Adapter_Marlowen::GetSummaryStatus(std::string &json)
     JSONWriter writer;
     if (const u32 status = GetSummaryGeneral(writer))
         return status;
+    if (const u32 status = AddVersionReports(writer))
+        return status;
     using A = Adapter_Marlowen;
-    if (const u32 status = AddSummaryReports<A>(*this, writer,
-                                                {{"ETRACK-ID", &A::GetEtrackId},
-                                                 {"NVM-REVISION", &A::GetNVMVersion},
-                                                 {"FIRMWARE-REVISION", &A::GetFirmwareVersion},
-                                                 {"PHY-NVM-REVISION", &A::GetPHYNVMVersion},
-                                                 {"PHY-NVM-STEPPING-REVISION", &A::GetPHYNVMSteppingVersion},
-                                                 {"PHY-FIRMWARE-REVISION", &A::GetPHYFirmwareVersion},
-                                                 {"PHY-FIRMWARE-SVN-REVISION", &A::GetPHYFirmwareSVNVersion},
-                                                 {"FUNCTION-SWAP", &A::IsFunctionSwapped}}))
+    if (const u32 status = AddSummaryReports<A>(*this, writer, {{"FUNCTION-SWAP", &A::IsFunctionSwapped}}))
         return status;
     if (externalPhyType != 0) {
         writer.AddKeyValue("LANES-PRIMARY-PHY-LINE", lanesPrimaryPhyLine);
         writer.AddKeyValue("LANES-PRIMARY-PHY-HOST", lanesPrimaryPhyHost);
-        if (const u32 status = GetExternalPhySummary(writer))
+        if (const u32 status = AddExternalPhySummary(writer))
             return status;
-        writer.AddKeyValue("LANES-COMPANION-PHY-LINE", lanesCompanionPhyLine);
-        writer.AddKeyValue("LANES-COMPANION-PHY-HOST", lanesCompanionPhyHost);
     } else {
         AddSummaryLaneCounts(*this, writer);
     }

@@ -12,10 +12,8 @@ constexpr u32 kAckTimer = 0x3940, kReplayTimer = 0x3988, kLinkNumber = 0x7068, k
 constexpr u32 kLeakyBucket = 0x7148, kReceivers = 0x7168, kLtssmErrors = 0x7180, kFirstLtssmError = 0x7184;
 constexpr u32 kFramingErrors = 0x71EC;
 
-struct BitText {
-    u32 bit;
-    const char *text;
-};
+using pcie_lcb::AppendTexts;
+using pcie_lcb::BitText;
 
 const BitText kUncorrectableTexts[] = {
     {4, "DATA-LINK-PROTOCOL-ERROR"},    {5, "SURPRISE-LINK-DOWN-ERROR"},      {12, "POISONED-TLP-ERROR"},
@@ -31,14 +29,6 @@ const BitText kCorrectableTexts[] = {
     {12, "REPLAY-TIMER-TIMEOUT-ERROR"}, {13, "ADVISORY-NON-FATAL-ERROR-ERROR"},
     {14, "CORRECTABLE-INTERNAL-ERROR"}, {15, "HEADER-LOG-OVERFLOW-ERROR"},
 };
-
-template <size_t N> void AppendTexts(u32 word, const BitText (&table)[N], std::list<std::string> &errors)
-{
-    for (const BitText &entry : table) {
-        if (word & (1u << entry.bit))
-            errors.push_back(entry.text);
-    }
-}
 
 // The names of the set bits, the first error between asterisks.
 void AppendMarked(u32 word, u32 first, const char *const *names, u32 count, std::list<std::string> &errors)

@@ -1,15 +1,13 @@
-// Adapter_Marlowen's lane operations: transmit status, test patterns, TX FFE
-// forcing, receive status, the training log, the eye score, eye-height
-// margining, XGMII loopback, polarity and the time to link, each through a
-// component of the current PHY (the time to link always on the internal
-// PHY). A component the PHY lacks answers 0xC86A0003.
+// Adapter_Marlowen's own lane operations: transmit status, test patterns,
+// TX FFE coefficients, eye-height margining and the time to link, each
+// through a component of the current PHY (the time to link always on the
+// internal PHY); the others are Ravesk73FamilyAdapter's. A component the PHY
+// lacks answers 0xC86A0003.
 #include "adapter_marlowen.h"
 #include "family_lanes.h"
 #include "io_controller.h"
 #include "ravesk73_lanes.h"
 #include "rx_eye_ctrl.h"
-#include "rx_link_ctrl.h"
-#include "rx_status_phy.h"
 #include "ttl_ctrl.h"
 #include "tx_eq_ctrl.h"
 #include "tx_link_ctrl.h"
@@ -59,28 +57,6 @@ u32 Adapter_Marlowen::SetTXFFEForce(PHY_PARAM params)
     return equaliser ? equaliser->setTxCoefs(params) : ZEL_NOT_IMPLEMENTED;
 }
 
-// The component's answer is passed on, so that a refused forcing is not
-// reported as done.
-u32 Adapter_Marlowen::EnableForcedTXFFE(std::string lane, bool enable)
-{
-    return ravesk73_lanes::ForcedTxffe(*this, lane, enable);
-}
-
-u32 Adapter_Marlowen::RxGetStatus(std::string lane, std::string &json)
-{
-    return ravesk73_lanes::RxStatus(*this, lane, json);
-}
-
-u32 Adapter_Marlowen::GetTrainingCoeffLogs(std::string lane, std::string &json)
-{
-    return ravesk73_lanes::TrainingLog(*this, lane, json);
-}
-
-u32 Adapter_Marlowen::RxGetEyeScore(std::string lane, std::string &json)
-{
-    return ravesk73_lanes::EyeScore(*this, lane, json);
-}
-
 u32 Adapter_Marlowen::RxGetEHM(_EHM_PARAMS &params, std::string lane, std::string &)
 {
     if (!FamilyLaneOk(*this, lane))
@@ -88,16 +64,6 @@ u32 Adapter_Marlowen::RxGetEHM(_EHM_PARAMS &params, std::string lane, std::strin
     params.polls = kMarlowenEhmPolls;
     RxEyeCtrl *eye = CurrentComponent(*this, &Phy::getRxEyeCtrlObj);
     return eye ? eye->runEhm(params) : ZEL_NOT_IMPLEMENTED;
-}
-
-u32 Adapter_Marlowen::SetLoopback(std::string mode, bool enable)
-{
-    return ravesk73_lanes::Loopback(*this, mode, enable);
-}
-
-u32 Adapter_Marlowen::SetTxRxPolarity(std::string direction, bool invert, i32 lane)
-{
-    return ravesk73_lanes::Polarity(*this, direction, invert, lane);
 }
 
 u32 Adapter_Marlowen::getTTL(_TTL_PARAMS &params, std::string, std::string &)

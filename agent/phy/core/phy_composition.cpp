@@ -241,21 +241,20 @@ constexpr PhyCompositionStep kRavesk73MLW[] = {
     TAG,
 };
 
+// After their copper parts, the copper kinds without general components of
+// their own hold the generic time to link and the role bases, in this order.
+#define COPPER_GENERIC_PARTS                                                                                           \
+    PART(setTtlCtrl, TtlCtrlGeneric), PART(setLinkStatus, LinkStatus), PART(setLinkCtrl, LinkCtrl),                    \
+        PART(setTxEqControl, TxEqCtrl), PART(setTxLinkCtrl, TxLinkCtrl), PART(setTxPatGen, TxPatGen),                  \
+        PART(setRxLinkCtrl, RxLinkCtrl), PART(setRxStatusPhy, RxStatusPhy), PART(setRxEyeCtrl, RxEyeCtrl),             \
+        PART(setFwStatusObj, FwStatus)
+
 constexpr PhyCompositionStep kTRVQ[] = {
     PART(setMacLinkStatus, MacLinkStatusTQK),
     PART(setBaseTLinkStatus, BaseTLinkStatusTRVQ),
     PART(setBaseTLinkCtrl, BaseTLinkCtrlTRVQ),
     PART(setBaseTRxStatusPhy, BaseTRxStatusPhyTRVQ),
-    PART(setTtlCtrl, TtlCtrlGeneric),
-    PART(setLinkStatus, LinkStatus),
-    PART(setLinkCtrl, LinkCtrl),
-    PART(setTxEqControl, TxEqCtrl),
-    PART(setTxLinkCtrl, TxLinkCtrl),
-    PART(setTxPatGen, TxPatGen),
-    PART(setRxLinkCtrl, RxLinkCtrl),
-    PART(setRxStatusPhy, RxStatusPhy),
-    PART(setRxEyeCtrl, RxEyeCtrl),
-    PART(setFwStatusObj, FwStatus),
+    COPPER_GENERIC_PARTS,
     TAG,
 };
 
@@ -279,16 +278,7 @@ constexpr PhyCompositionStep kOtherBaseT[] = {
     PART(setBaseTLinkStatus, BaseTLinkStatus),
     PART(setBaseTLinkCtrl, BaseTLinkCtrlOtherBaseTPhy),
     PART(setBaseTRxStatusPhy, BaseTRxStatusPhy),
-    PART(setTtlCtrl, TtlCtrlGeneric),
-    PART(setLinkStatus, LinkStatus),
-    PART(setLinkCtrl, LinkCtrl),
-    PART(setTxEqControl, TxEqCtrl),
-    PART(setTxLinkCtrl, TxLinkCtrl),
-    PART(setTxPatGen, TxPatGen),
-    PART(setRxLinkCtrl, RxLinkCtrl),
-    PART(setRxStatusPhy, RxStatusPhy),
-    PART(setRxEyeCtrl, RxEyeCtrl),
-    PART(setFwStatusObj, FwStatus),
+    COPPER_GENERIC_PARTS,
     TAG,
 };
 
@@ -357,6 +347,7 @@ constexpr PhyCompositionStep kPalmGateNS[] = {
 #undef PENDING
 #undef EMPTY
 #undef TAG
+#undef COPPER_GENERIC_PARTS
 
 } // namespace
 

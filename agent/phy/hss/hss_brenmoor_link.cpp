@@ -9,6 +9,7 @@
 #include "hss_brenmoor.h"
 #include "json_writer.h"
 #include "link_status.h"
+#include "link_status_readings.h"
 #include "phy.h"
 #include "sim/brenmoor/brenmoor_serdes_config.h"
 #include "zel_branding.h"
@@ -23,19 +24,6 @@ constexpr const char *kArbitrationStates[] = {
     "ABILITY_DETECT_AN",  "ACKNOWLEDGE_DETECT", "COMPLETE_ACKNOWLEDGE", "LINK_STATUS_CHECK",
     "AN_GOOD_CHECK",      "AN_GOOD",            "NEXT_PAGE_WAIT",
 };
-
-// The link-status component's read-outs of the register path, in order.
-constexpr u32 (LinkStatus::*kLinkReadOuts[])() = {
-    &LinkStatus::GetLinkState,       &LinkStatus::GetRemoteFault,          &LinkStatus::GetLocalFault,
-    &LinkStatus::GetMacReadyState,   &LinkStatus::GetPcsReadyState,        &LinkStatus::GetMacLinkSpeed,
-    &LinkStatus::GetPcsLinkState,    &LinkStatus::GetPCSHighBER,           &LinkStatus::GetPCSEnabled,
-    &LinkStatus::GetANCapabilities,  &LinkStatus::GetANEnable,             &LinkStatus::GetClause37AN,
-    &LinkStatus::GetFECRequested,    &LinkStatus::GetFECAbility,           &LinkStatus::GetForceLinkUp,
-    &LinkStatus::GetLinkSpeed,       &LinkStatus::GetLinkMode,             &LinkStatus::GetPMDSpeed,
-    &LinkStatus::GetPMDMode,         &LinkStatus::GetLinkPartnerAbilities, &LinkStatus::GetFECMode,
-    &LinkStatus::GetPCSMode,         &LinkStatus::GetPCSBlockLock,
-};
-static_assert(sizeof(kLinkReadOuts) / sizeof(kLinkReadOuts[0]) == 23, "the register path's 23 read-outs");
 
 // Supported physical-layer bit and the ability bits it gives.
 struct AbilityRow {
@@ -118,7 +106,7 @@ u32 HSS_Brenmoor::LinkGetStatus(std::string &out)
     adapter->getAdminqStatus();
     adapter->GetAQLinkFWManagementStatus();
     if (LinkStatus *status = StatusOf(adapter)) {
-        for (auto readOut : kLinkReadOuts)
+        for (auto readOut : kLinkStatusReadings)
             (status->*readOut)();
     }
     return HssTakeTaggedObject(adapter, "LINK-STATUS", out);

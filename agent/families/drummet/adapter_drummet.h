@@ -19,15 +19,13 @@
 #include <vector>
 
 #include "cadminq.h"
-#include "zkt_adapter.h"
+#include "ravesk73_family_adapter.h"
 
 class PhyBuilder;
 
-class Adapter_Drummet : public CZKTAdapter {
+class Adapter_Drummet : public Ravesk73FamilyAdapter {
 public:
-    static constexpr u32 kSecondWindow = 0x4000;
     static constexpr u32 kPortWords = 0x1C0480, kDebugMode = 0x78E8C, kEmpResetRequest = 0xB818C;
-    static constexpr u32 kPhyNvmVersion = 0x28, kPhyFirmwareVersion = 0x30;
     // A TESK register still busy in the fabric reads this; read again after
     // a pause, five reads at the most.
     static constexpr u32 kNotReady = 0xDEADBEEF, kTeskReads = 5, kTeskRetryUs = 500;
@@ -40,40 +38,15 @@ public:
 
     std::string GetClassName() override { return "Adapter_Drummet"; }
 
-    // TESK access and the PHY port (adapter_drummet.cpp).
-    u32 ReadTesk(u32 sideBandPort, u32 offset, u32 msb, u32 lsb, u32 *value) override;
-    u32 ReadTeskByPort(u32 port, u32 offset, u32 msb, u32 lsb, u32 *value) override;
-    u32 WriteTesk(u32 sideBandPort, u32 offset, u32 msb, u32 lsb, u32 value) override;
-    u32 WriteTeskByPort(u32 port, u32 offset, u32 msb, u32 lsb, u32 value) override;
+    // The TESK access, versions and summary, lane operations and help
+    // catalogue each family has (adapter_drummet*.cpp); the other lane
+    // operations are Ravesk73FamilyAdapter's.
+    RAVESK73_FAMILY_OPERATIONS
+    // The PHY port (adapter_drummet.cpp), the MAC port (_reports.cpp) and the
+    // DFX mode (_lanes.cpp).
     u32 GetPHYPortNumber(std::string &text) override;
-    u32 SetTXFFEInitial(std::string, std::string, std::string, std::string) override { return ZEL_NOT_IMPLEMENTED; }
-
-    // Versions and summary (adapter_drummet_reports.cpp).
-    u32 GetNVMVersion(std::string &text) override;
-    u32 GetFirmwareVersion(std::string &text) override;
-    u32 GetPHYNVMVersion(std::string &text) override;
-    u32 GetPHYNVMSteppingVersion(std::string &text) override;
-    u32 GetPHYFirmwareVersion(std::string &text) override;
-    u32 GetPHYFirmwareSVNVersion(std::string &text) override;
     u32 GetMACPortNumber(std::string &text) override;
-    u32 GetSummaryStatus(std::string &json) override;
-
-    // Lane operations (adapter_drummet_lanes.cpp).
-    u32 getTTL(_TTL_PARAMS &params, std::string lane, std::string &result) override;
-    using CZKTAdapter::getTTL;
-    u32 SetTXFFEForce(PHY_PARAM params) override;
-    u32 EnableForcedTXFFE(std::string lane, bool enable) override;
-    u32 TxSetPattern(std::string lane, std::string pattern) override;
-    using CAdapter::TxSetPattern;
-    u32 TxGetStatus(std::string lane, std::string &json) override;
-    u32 RxGetStatus(std::string lane, std::string &json) override;
-    using CAdapter::RxGetStatus;
-    u32 RxGetEHM(_EHM_PARAMS &params, std::string lane, std::string &out) override;
-    u32 RxGetEyeScore(std::string lane, std::string &json) override;
-    u32 GetTrainingCoeffLogs(std::string lane, std::string &json) override;
-    u32 SetLoopback(std::string mode, bool enable) override;
     u32 SetDfxMode(std::string lane, std::string mode) override;
-    u32 SetTxRxPolarity(std::string direction, bool invert, i32 lane) override;
 
     // Firmware, admin queue, debug mode and EMP reset
     // (adapter_drummet_firmware.cpp).
@@ -91,9 +64,6 @@ public:
     u32 ExecTrackerOutput(std::string &json) override;
     u32 ExecTrackerGetStatus(std::string &json) override;
 
-    // The help catalogue (adapter_drummet_help.cpp).
-    u32 getHelp(std::string key, std::string &out) override;
-
     // Own members, in order.
     std::unique_ptr<CAdminQ> adminQ;
     bool adminQAccess = false;
@@ -103,9 +73,6 @@ public:
 
 private:
     void init();
-    // The side-band port and offset of a by-port access on the PHY port.
-    u32 ByPortSideBand() const { return teskPort == 2 || teskPort == 3 ? 1 : 0; }
-    u32 ByPortOffset(u32 offset) const { return teskPort == 1 || teskPort == 3 ? offset + kSecondWindow : offset; }
     // Register 0x30 as decimal text (0 when it was not read).
     std::string PhyFirmwareDigits();
 };

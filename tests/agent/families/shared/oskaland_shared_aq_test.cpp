@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mfq_shared_aq.h"
-#include "oskaland_test_support.h"
+#include "oskaland/oskaland_test_support.h"
 
 namespace zkt::test {
 namespace {

@@ -13,6 +13,7 @@
 #include "dorv_link.h"
 #include "json_writer.h"
 #include "link_status.h"
+#include "link_status_readings.h"
 #include "palmgate_words.h"
 #include "register_explorer.h"
 
@@ -55,19 +56,6 @@ template <size_t N> void AddBits(JSONWriter &w, const Bit (&bits)[N], const void
     for (const Bit &bit : bits)
         w.AddKeyValue(bit.key, (Bytes(record)[bit.byte] & bit.mask) != 0);
 }
-
-// The QLLN PHY's link-status readings, in the order they are reported.
-using Reading = u32 (LinkStatus::*)();
-constexpr Reading kQuillonReadings[] = {
-    &LinkStatus::GetLinkState,      &LinkStatus::GetRemoteFault,      &LinkStatus::GetLocalFault,
-    &LinkStatus::GetMacReadyState,  &LinkStatus::GetPcsReadyState,    &LinkStatus::GetMacLinkSpeed,
-    &LinkStatus::GetPcsLinkState,   &LinkStatus::GetPCSHighBER,       &LinkStatus::GetPCSEnabled,
-    &LinkStatus::GetANCapabilities, &LinkStatus::GetANEnable,         &LinkStatus::GetClause37AN,
-    &LinkStatus::GetFECRequested,   &LinkStatus::GetFECAbility,       &LinkStatus::GetForceLinkUp,
-    &LinkStatus::GetLinkSpeed,      &LinkStatus::GetLinkMode,         &LinkStatus::GetPMDSpeed,
-    &LinkStatus::GetPMDMode,        &LinkStatus::GetLinkPartnerAbilities, &LinkStatus::GetFECMode,
-    &LinkStatus::GetPCSMode,        &LinkStatus::GetPCSBlockLock,
-};
 
 } // namespace
 
@@ -139,7 +127,7 @@ u32 Adapter_PalmgateNS::LinkGetStatus(std::list<std::string> &words, std::string
             return kRefused;
         phySide = side == "HOST" ? 1 : 0;
         QuillonPortText();
-        for (Reading reading : kQuillonReadings)
+        for (LinkStatusReading reading : kLinkStatusReadings)
             (link->*reading)();
         JSONWriter *json = selectJsonObj("LINK-STATUS");
         out = json ? json->GetJsonString() : kEmptyObject;

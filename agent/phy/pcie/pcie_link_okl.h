@@ -6,36 +6,17 @@
 #ifndef AGENT_PHY_PCIE_LINK_OKL_H
 #define AGENT_PHY_PCIE_LINK_OKL_H
 
-#include "pcie_link.h"
+#include "pcie_link_lcb.h"
 
 class PCIeLinkOKL : public PCIeLink {
 public:
     explicit PCIeLinkOKL(CAdapter *adapter) : PCIeLink(adapter) {}
 
-    u32 GetLinkNumber(int &linkNumber) override;
-    u32 GetLinkACKTimer(float &timer) override;
-    u32 GetCRCError(int &count) override;
-    u32 ClearCRCError() override;
-    u32 GetRecoveryRXDetectStatus(u16 &status) override;
-    u32 ClearRecoveryRXDetectStatus() override;
-    u32 GetAERUncorrectableErrorInfo(std::list<std::string> &errors) override;
-    u32 GetAERCorrectableErrorInfo(std::list<std::string> &errors) override;
-    u32 ClearAERErrors() override;
-    u32 ClearPhyLogicErrors() override;
-    u32 GetReplayTimer(float &timer) override;
-    u32 GetLaneReverseStatus(bool &reversed) override;
-    u32 GetLinkCapability(u32 &capability) override;
+    PCIE_LINK_LCB_OPERATIONS
+    // Beyond the link-control-block operations.
     u32 GetRetimerDetection(int &retimers) override;
-    u32 GetReceiversDetected(std::list<int> &lanes) override;
-    u32 GetGen3PhasesCompletionInfo(std::list<int> &phases) override;
     u32 GetGen4PhasesCompletionInfo(std::list<int> &phases) override;
-    u32 GetLTSSMErrorInfo(std::list<std::string> &errors) override;
-    u32 GetFramingErrorInfo(std::list<std::string> &errors) override;
-    u32 SetPCIeLinkWidth(u32 width) override;
-    u32 SetPCIeLinkASPMState(std::string state) override;
-    u32 SetLBErrCountStatus(bool enable) override;
     u32 SetLeakyBucketTrigger(std::list<std::string> speeds) override;
-    u32 GetLBErrCountStatus(bool &enabled) override;
     u32 GetLBStatus(std::list<std::string> &triggers, std::list<std::string> &thresholds) override;
     u32 ClearLeakyBucketThresholdStatus() override;
 

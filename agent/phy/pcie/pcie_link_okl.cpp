@@ -18,10 +18,8 @@ constexpr u32 kUncorrectable = 0x104, kCorrectable = 0x110;
 constexpr u32 kCountingDisabled = 0x80000000u, kTriggerBits = 7u << 24, kThresholdBits = 7u << 28;
 const char *const kGenerations[3] = {"GEN2", "GEN3", "GEN4"};
 
-struct BitText {
-    u32 bit;
-    const char *text;
-};
+using pcie_lcb::AppendTexts;
+using pcie_lcb::BitText;
 
 const BitText kUncorrectableTexts[] = {
     {4, "DATA-LINK-PROTOCOL-ERROR"}, {5, "SURPRISE-DOWN-ERROR"},       {12, "POISONED-TLP-RECEIVED"},
@@ -39,14 +37,6 @@ const BitText kCorrectableTexts[] = {
 const char *const kFramingNames[10] = {"DW1_ERR",     "PAD_ERR",     "IDL_ERR",         "GAP_STP_ERR",
                                        "GAP_SDP_ERR", "STP_FRQ_ERR", "SDP_FRQ_ERR",     "ILL_STP_END_ERR",
                                        "DUMP_IN_TLP_ERR", "DUMP_IN-DLLP_ERR"};
-
-template <size_t N> void AppendTexts(u32 word, const BitText (&table)[N], std::list<std::string> &errors)
-{
-    for (const BitText &entry : table) {
-        if (word & (1u << entry.bit))
-            errors.push_back(entry.text);
-    }
-}
 
 // The numbers first + i (i < count) of the set bits, offset by base.
 void AppendBits(u32 word, u32 first, u32 count, int base, std::list<int> &out)

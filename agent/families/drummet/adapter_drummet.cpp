@@ -16,7 +16,7 @@
 
 Adapter_Drummet::Adapter_Drummet() = default;
 
-Adapter_Drummet::Adapter_Drummet(u32 slot, ZEL_DEVICE *record, u32 flags) : CZKTAdapter(slot, record, flags)
+Adapter_Drummet::Adapter_Drummet(u32 slot, ZEL_DEVICE *record, u32 flags) : Ravesk73FamilyAdapter(slot, record, flags)
 {
     init();
 }

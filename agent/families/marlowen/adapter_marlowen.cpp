@@ -13,7 +13,7 @@
 
 Adapter_Marlowen::Adapter_Marlowen() = default;
 
-Adapter_Marlowen::Adapter_Marlowen(u32 slot, ZEL_DEVICE *record, u32 flags) : CZKTAdapter(slot, record, flags)
+Adapter_Marlowen::Adapter_Marlowen(u32 slot, ZEL_DEVICE *record, u32 flags) : Ravesk73FamilyAdapter(slot, record, flags)
 {
     phyPort = functionNumber;
     internalHss = KeepHss(new HSS_Marlowen(this));

@@ -119,27 +119,18 @@ u32 Adapter_Drummet::GetSummaryStatus(std::string &json)
     JSONWriter writer;
     if (const u32 status = GetSummaryGeneral(writer))
         return status;
+    if (const u32 status = AddVersionReports(writer))
+        return status;
     using A = Adapter_Drummet;
     if (const u32 status = AddSummaryReports<A>(*this, writer,
-                                                {{"ETRACK-ID", &A::GetEtrackId},
-                                                 {"NVM-REVISION", &A::GetNVMVersion},
-                                                 {"FIRMWARE-REVISION", &A::GetFirmwareVersion},
-                                                 {"PHY-NVM-REVISION", &A::GetPHYNVMVersion},
-                                                 {"PHY-NVM-STEPPING-REVISION", &A::GetPHYNVMSteppingVersion},
-                                                 {"PHY-FIRMWARE-REVISION", &A::GetPHYFirmwareVersion},
-                                                 {"PHY-FIRMWARE-SVN-REVISION", &A::GetPHYFirmwareSVNVersion},
-                                                 {"DEBUG-MODE", &A::GetDebugMode},
+                                                {{"DEBUG-MODE", &A::GetDebugMode},
                                                  {"MAC-PORT-NUMBER", &A::GetMACPortNumber},
                                                  {"PHY-PORT-NUMBER", &A::GetPHYPortNumber}}))
         return status;
     writer.AddKeyValue("LANES-PRIMARY-PHY-LINE", lanesPrimaryPhyLine);
     writer.AddKeyValue("LANES-PRIMARY-PHY-HOST", lanesPrimaryPhyHost);
-    if (externalPhyType != 0) {
-        if (const u32 status = GetExternalPhySummary(writer))
-            return status;
-        writer.AddKeyValue("LANES-COMPANION-PHY-LINE", lanesCompanionPhyLine);
-        writer.AddKeyValue("LANES-COMPANION-PHY-HOST", lanesCompanionPhyHost);
-    }
+    if (const u32 status = AddExternalPhySummary(writer))
+        return status;
     json = writer.GetJsonString();
     return 0;
 }

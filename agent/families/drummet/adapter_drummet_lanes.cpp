@@ -1,9 +1,9 @@
-// Adapter_Drummet's lane operations: transmit status, test patterns (with
-// the transmitter put into the COMPLIANCE DFX mode first), TX FFE forcing,
-// DFX mode, receive status, the training log, the eye score, eye-height
-// margining, XGMII loopback, polarity and the time to link, each through a
-// component of the current PHY (the time to link always on the internal
-// PHY). A component the PHY lacks answers 0xC86A0003.
+// Adapter_Drummet's own lane operations: transmit status, test patterns
+// (with the transmitter put into the COMPLIANCE DFX mode first), TX FFE
+// coefficients, DFX mode, eye-height margining and the time to link, each
+// through a component of the current PHY (the time to link always on the
+// internal PHY); the others are Ravesk73FamilyAdapter's. A component the PHY
+// lacks answers 0xC86A0003.
 #include "adapter_drummet.h"
 #include "family_lanes.h"
 #include "io_controller.h"
@@ -67,32 +67,12 @@ u32 Adapter_Drummet::SetTXFFEForce(PHY_PARAM params)
     return equaliser ? equaliser->setTxCoefs(params) : ZEL_NOT_IMPLEMENTED;
 }
 
-u32 Adapter_Drummet::EnableForcedTXFFE(std::string lane, bool enable)
-{
-    return ravesk73_lanes::ForcedTxffe(*this, lane, enable);
-}
-
 u32 Adapter_Drummet::SetDfxMode(std::string lane, std::string mode)
 {
     if (!FamilyLaneOk(*this, lane))
         return 1;
     TxLinkCtrl *link = CurrentComponent(*this, &Phy::getTxLinkCtrlObj);
     return link ? link->SetDfxMode(lane, mode) : ZEL_NOT_IMPLEMENTED;
-}
-
-u32 Adapter_Drummet::RxGetStatus(std::string lane, std::string &json)
-{
-    return ravesk73_lanes::RxStatus(*this, lane, json);
-}
-
-u32 Adapter_Drummet::GetTrainingCoeffLogs(std::string lane, std::string &json)
-{
-    return ravesk73_lanes::TrainingLog(*this, lane, json);
-}
-
-u32 Adapter_Drummet::RxGetEyeScore(std::string lane, std::string &json)
-{
-    return ravesk73_lanes::EyeScore(*this, lane, json);
 }
 
 // Always 20 polls, written back into the caller's record; the calibration
@@ -107,16 +87,6 @@ u32 Adapter_Drummet::RxGetEHM(_EHM_PARAMS &params, std::string lane, std::string
         return ZEL_NOT_IMPLEMENTED;
     eye->getCalibrationData();
     return eye->runEhm(params);
-}
-
-u32 Adapter_Drummet::SetLoopback(std::string mode, bool enable)
-{
-    return ravesk73_lanes::Loopback(*this, mode, enable);
-}
-
-u32 Adapter_Drummet::SetTxRxPolarity(std::string direction, bool invert, i32 lane)
-{
-    return ravesk73_lanes::Polarity(*this, direction, invert, lane);
 }
 
 u32 Adapter_Drummet::getTTL(_TTL_PARAMS &params, std::string, std::string &)
