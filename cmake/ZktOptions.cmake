@@ -10,7 +10,11 @@ option(ZKT_TEST_PCH "Precompile the test framework's headers for the test progra
 # give readable reports and build several times faster than -O2 -g.
 set(CMAKE_C_FLAGS_SANITIZE "-Og -g1")
 set(CMAKE_CXX_FLAGS_SANITIZE "-Og -g1")
-set(CMAKE_EXE_LINKER_FLAGS_SANITIZE "")
+# Its programs are linked as fixed-address executables: a sanitizer test
+# program carries millions of address relocations (the sanitizer's records of
+# every global), which a position-independent program applies again at each
+# start, and the suite starts one program per test case.
+set(CMAKE_EXE_LINKER_FLAGS_SANITIZE "-no-pie")
 set(CMAKE_STATIC_LINKER_FLAGS_SANITIZE "")
 set(CMAKE_SHARED_LINKER_FLAGS_SANITIZE "")
 set(CMAKE_MODULE_LINKER_FLAGS_SANITIZE "")
@@ -40,4 +44,12 @@ add_compile_options(-Wall -Wextra)
 if(ZKT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# lld links the large sanitizer test programs several times faster than the
+# default linker; it is used where it is installed.
+option(ZKT_USE_LLD "Link with lld when it is installed" ON)
+find_program(ZKT_LLD_PROGRAM ld.lld)
+if(ZKT_USE_LLD AND ZKT_LLD_PROGRAM)
+  add_link_options(-fuse-ld=lld)
 endif()

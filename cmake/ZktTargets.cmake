@@ -1,7 +1,3 @@
-  # The label is the folder's path below tests/ ("dorv/engine"); ctest takes
-  # -L as a pattern, so `ctest -L dorv` runs every room of the library and
-  # `ctest -L dorv/engine` one room.
-  set(label "${rel}")
 # Helpers that turn a folder of sources into a target, so adding a file needs no
 # edit of the build files.
 
@@ -100,18 +96,30 @@ function(zkt_unity out target)
   set(${out} ${result} ${cxx} PARENT_SCOPE)
 endfunction()
 
-# zkt_library(<name> [UNITY] DIRS <dir>... [INCLUDES <dir>...] [DEPS <target>...])
+# zkt_library(<name> [UNITY] DIRS <dir>... [OS_DIRS <dir>...] [INCLUDES <dir>...]
+#             [DEPS <target>...])
 # UNITY compiles the library in batches: worth it where the sources pull in
 # heavy headers (the simulated host); the plain-C layers compile quickly file
-# by file.
+# by file. The sources of DIRS are compiled once, into the object library
+# <name>_objects, so that a build of the same library over another OS layer
+# (zkt_os_library) reuses them; OS_DIRS hold this build's own OS back end.
 function(zkt_library name)
-  cmake_parse_arguments(ARG "UNITY" "" "DIRS;INCLUDES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "DIRS;OS_DIRS;INCLUDES;DEPS" ${ARGN})
   zkt_sources(srcs ${ARG_DIRS})
+  zkt_sources(os_srcs ${ARG_OS_DIRS})
   if(srcs)
     if(ARG_UNITY)
       zkt_unity(srcs ${name} ${srcs})
     endif()
-    add_library(${name} STATIC ${srcs})
+    add_library(${name}_objects OBJECT ${srcs})
+    target_include_directories(${name}_objects PUBLIC ${ARG_INCLUDES})
+    target_link_libraries(${name}_objects PUBLIC ${ARG_DEPS})
+    set_target_properties(${name}_objects PROPERTIES ZKT_INCLUDES "${ARG_INCLUDES}")
+    add_library(${name} STATIC $<TARGET_OBJECTS:${name}_objects> ${os_srcs})
+    target_include_directories(${name} PUBLIC ${ARG_INCLUDES})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  elseif(os_srcs)
+    add_library(${name} STATIC ${os_srcs})
     target_include_directories(${name} PUBLIC ${ARG_INCLUDES})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
@@ -120,6 +128,21 @@ function(zkt_library name)
     target_include_directories(${name} INTERFACE ${ARG_INCLUDES})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+endfunction()
+
+# zkt_os_library(<name> FROM <library> [OS_DIRS <dir>...] [INCLUDES <dir>...]
+#                [DEPS <target>...])
+# The same library over another OS layer: the objects <library> compiled once
+# (its DIRS), this OS's back end from OS_DIRS, and DEPS in place of the
+# library's own (zel_freebsd for zel, say). Nothing of <library> is compiled
+# a second time; its sources use no OS-specific definition or header.
+function(zkt_os_library name)
+  cmake_parse_arguments(ARG "" "FROM" "OS_DIRS;INCLUDES;DEPS" ${ARGN})
+  zkt_sources(os_srcs ${ARG_OS_DIRS})
+  get_target_property(base_includes ${ARG_FROM}_objects ZKT_INCLUDES)
+  add_library(${name} STATIC $<TARGET_OBJECTS:${ARG_FROM}_objects> ${os_srcs})
+  target_include_directories(${name} PUBLIC ${base_includes} ${ARG_INCLUDES})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
 # zkt_test(<name> DIRS <dir>... DEPS <target>...) - one GoogleTest program per
@@ -143,6 +166,13 @@ function(zkt_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zkt_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   if(TARGET zkt_test_pch AND ZKT_TEST_PCH)
     target_precompile_headers(${name} REUSE_FROM zkt_test_pch)
+  endif()
+  # The test programs' own batches carry no line tables in the sanitizer
+  # build: they are most of its compile time, a failed expectation names
+  # its file and line by itself, and a sanitizer report still names the test
+  # function and the library lines below it.
+  if(CMAKE_BUILD_TYPE STREQUAL "Sanitize")
+    target_compile_options(${name} PRIVATE -g0)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${label}" TIMEOUT 600)

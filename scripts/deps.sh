@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config python3
+  build-essential cmake ninja-build ccache lld pkg-config python3
   libboost-dev libboost-system-dev libsafec-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   pciutils tmux socat tcl ethtool tshark python3-scapy python3-crcmod zlib1g-dev jq

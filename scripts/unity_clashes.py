@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Lists the file-local names that two sources of one unity batch both define.
+
+Unity batches (cmake/ZktTargets.cmake, zkt_unity) put eight sources of a
+target into one translation unit. Two file-local definitions of one name then
+meet: with the same signature the batch fails to compile, but two static
+functions that differ only in their parameter types become overloads, and a
+call may silently pick its neighbour's. This script finds both kinds before
+they bite. Run it over a build configured with -DZKT_UNITY=OFF (every source
+compiled alone, so its object shows its own local symbols):
+
+    cmake -S . -B build-plain -G Ninja -DZKT_UNITY=OFF && ninja -C build-plain
+    scripts/unity_clashes.py build-plain [target...]
+
+Without targets it checks every target whose sources are batched today and
+the ones named with --with (for a target about to be batched). A clash is
+mended by a file-local rename or by naming the source in
+cmake/unity_alone.txt. Exit status 1 when it finds a clash."""
+import argparse
+import collections
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+BATCH = 8
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SKIP = re.compile(r"^(_sub_[ID]_|__static_initialization|_GLOBAL__|\.|__asan|__ubsan|__odr_asan|guard variable|"
+                  r"typeinfo|vtable|VTT|construction vtable|__tcf_|__PRETTY_FUNCTION__|__func__|__FUNCTION__)")
+
+
+def alone_list():
+    path = os.path.join(TOP, "cmake", "unity_alone.txt")
+    with open(path) as f:
+        return {os.path.join(TOP, line.strip()) for line in f if line.strip() and not line.startswith("#")}
+
+
+def function_key(name):
+    """The name without its return type, template arguments and parameters."""
+    name = name.replace("(anonymous namespace)", "@anon")
+    depth, cut = 0, len(name)
+    for i, ch in enumerate(name):
+        if ch == "<":
+            depth += 1
+        elif ch == ">":
+            depth -= 1
+        elif ch == "(" and depth == 0:
+            cut = i
+            break
+    head = name[:cut]
+    depth, start = 0, 0
+    for i, ch in enumerate(head):
+        if ch == "<":
+            depth += 1
+        elif ch == ">":
+            depth -= 1
+        elif ch == " " and depth == 0:
+            start = i + 1
+    return re.sub(r"<.*>", "", head[start:]).replace("@anon", "(anonymous namespace)")
+
+
+def local_names(obj):
+    out = subprocess.run(["nm", "-C", obj], capture_output=True, text=True, check=True).stdout
+    names = set()
+    for line in out.splitlines():
+        m = re.match(r"^[0-9a-f]*\s+([A-Za-z])\s+(.*)$", line)
+        if not m or m.group(1) not in "tdbr":
+            continue
+        name = m.group(2)
+        if SKIP.match(name) or "::operator()" in name or "{lambda" in name:
+            continue
+        # A clone (".constprop") belongs to its function.
+        name = re.sub(r"\.(constprop|isra|part|cold|lto_priv)\.\d+.*$", "", name)
+        names.add((function_key(name), name))
+    return names
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("targets", nargs="*")
+    parser.add_argument("--with", dest="extra", action="append", default=[])
+    args = parser.parse_args()
+    with open(os.path.join(args.build, "compile_commands.json")) as f:
+        commands = json.load(f)
+    by_target = collections.defaultdict(list)
+    for entry in commands:
+        words = shlex.split(entry["command"])
+        obj = words[words.index("-o") + 1]
+        m = re.search(r"CMakeFiles/([^/]+)\.dir/", obj)
+        if m and entry["file"].endswith(".cpp"):
+            by_target[m.group(1)].append((os.path.realpath(entry["file"]), os.path.join(entry["directory"], obj)))
+    targets = args.targets or sorted(by_target)
+    alone = alone_list()
+    clashes = 0
+    for target in targets + args.extra:
+        sources = sorted(s for s in by_target.get(target, []) if s[0] not in alone)
+        for start in range(0, len(sources), BATCH):
+            batch = sources[start:start + BATCH]
+            seen = collections.defaultdict(list)
+            for src, obj in batch:
+                if not os.path.exists(obj):
+                    continue
+                for key, full in local_names(obj):
+                    seen[key].append((os.path.relpath(src, TOP), full))
+            for key, where in sorted(seen.items()):
+                files = {w[0] for w in where}
+                if len(files) > 1:
+                    clashes += 1
+                    print("%s: %s" % (target, key))
+                    for src, full in sorted(set(where)):
+                        print("    %s  %s" % (src, full))
+    return 1 if clashes else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
