@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dorv_internal.h"
+#include "dorv_mac_steps.h"
 #include "dorv_msix_messages.h"
 #include "dorv_register_tests.h"
 #include "kzq6x_d.h"
@@ -26,8 +27,7 @@ constexpr u32 kIvar = 0xE4;
 constexpr u32 kVectorAllocation = 0x1600;
 constexpr u32 kPbacl = 0x5B68;
 constexpr u32 kExtendedControl = 0x18;
-constexpr u32 kSaveAreaBytes = 2048;
-constexpr u32 kSaveAreaEntries = kSaveAreaBytes / 16;
+using msix::kSaveAreaEntries;
 // ZV14: causes 20 + k route to the vectors; bit 31 is the last there is.
 constexpr u32 kZv14FirstBit = 20;
 constexpr u32 kZv14MaxVectors = 32 - kZv14FirstBit;
@@ -55,22 +55,9 @@ const CauseRow kCauseRows[] = {
     {{}, Bits({9, 10, 12, 15, 16}), 0},
 };
 
-void Pause()
-{
-    ZelDelayMicroseconds(1);
-}
-
-void Write(ADAPTER_HANDLE handle, u32 offset, u32 value)
-{
-    ZelWriteMacRegister32(handle, offset, value);
-}
-
-u32 Read(ADAPTER_HANDLE handle, u32 offset)
-{
-    u32 value = 0;
-    ZelReadMacRegister32(handle, offset, &value);
-    return value;
-}
+using dorv::mac::Pause;
+using dorv::mac::Read;
+using dorv::mac::Write;
 
 // IMS and IMC written 0 and ICR read, 1 µs after each.
 void ClearLegacyMasks(ADAPTER_HANDLE handle)
@@ -96,28 +83,15 @@ void ClearMessages(_ADAPTER_NODE *node, u32 value = 0)
         msix::SetMessage(node->MsiXVectors[i], value);
 }
 
-// The MSI-X state a test changes, saved at its start and put back at its end.
-struct MsixSession {
-    _ADAPTER_NODE *node;
-    u32 *save_area = nullptr;
-    u32 msi_saved = 0, msix_saved = 0;
-
-    bool Begin()
-    {
-        save_area = static_cast<u32 *>(_ZelAllocateMemory(kSaveAreaBytes, __FILE__, __LINE__));
-        if (!save_area) {
-            ZelMaskedDebugPrint(kFailMask, "Could not allocate memory to save current MSI-X table\n");
-            return false;
-        }
-        _DorvGenericSetMsiTypeInterrupts(node, 0, 1, &msi_saved, &msix_saved);
-        return true;
-    }
+// The MSI-X state a test changes, saved at its start and put back at its end,
+// with the table saved and programmed through this family's operation.
+struct MsixSession : msix::Session {
+    using msix::Session::Session;
     void SaveAndProgram() { _DorvKzq6xSetupAndRestoreMsix(node, save_area, 1); }
-    void SwitchBack() { _DorvGenericSetMsiTypeInterrupts(node, 0, 0, &msi_saved, &msix_saved); }
     void End()
     {
         _DorvKzq6xSetupAndRestoreMsix(node, save_area, 0);
-        _ZelFreeMemory(save_area, __FILE__, __LINE__);
+        Release();
     }
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "dorv_internal.h"
+#include "dorv_mac_steps.h"
 #include "dorv_msix_messages.h"
 #include "dorv_register_tests.h"
 #include "dulme_d.h"
@@ -25,25 +26,11 @@ constexpr u32 kVectorAllocation = 0x900;
 constexpr u32 kPba = 0x11068;
 constexpr u32 kGpieAutoMask = 1u << 30;
 constexpr u32 kGpieMsix = 0xC0000010u; // PBA support, auto-mask, multiple vectors
-constexpr u32 kSaveAreaBytes = 2048;
-constexpr u32 kSaveAreaEntries = kSaveAreaBytes / 16;
+using msix::kSaveAreaEntries;
 
-void Pause()
-{
-    ZelDelayMicroseconds(1);
-}
-
-void Write(ADAPTER_HANDLE handle, u32 offset, u32 value)
-{
-    ZelWriteMacRegister32(handle, offset, value);
-}
-
-u32 Read(ADAPTER_HANDLE handle, u32 offset)
-{
-    u32 value = 0;
-    ZelReadMacRegister32(handle, offset, &value);
-    return value;
-}
+using dorv::mac::Pause;
+using dorv::mac::Read;
+using dorv::mac::Write;
 
 // Registers written in order, 1 µs after each.
 void WriteEach(ADAPTER_HANDLE handle, std::initializer_list<u32> offsets, u32 value)
@@ -74,31 +61,8 @@ bool CheckMessage(const _DORV_MSIX_VECTOR &vector)
     return false;
 }
 
-// The state both variants change: the save area of the table and the saved
-// MSI and MSI-X control words.
-struct MsixSession {
-    _ADAPTER_NODE *node;
-    u32 *save_area = nullptr;
-    u32 msi_saved = 0, msix_saved = 0;
-
-    bool Begin()
-    {
-        ZelMaskedDebugPrint(kInfoMask, "Entering 10 Gigabit MSI-X Interrupt Test\n");
-        save_area = static_cast<u32 *>(_ZelAllocateMemory(kSaveAreaBytes, __FILE__, __LINE__));
-        if (!save_area) {
-            ZelMaskedDebugPrint(kFailMask, "Could not allocate memory to save current MSI-X table\n");
-            return false;
-        }
-        _DorvGenericSetMsiTypeInterrupts(node, 0, 1, &msi_saved, &msix_saved);
-        return true;
-    }
-    void SwitchBack() { _DorvGenericSetMsiTypeInterrupts(node, 0, 0, &msi_saved, &msix_saved); }
-    ~MsixSession()
-    {
-        if (save_area)
-            _ZelFreeMemory(save_area, __FILE__, __LINE__);
-    }
-};
+// The state both variants change.
+using MsixSession = msix::Session;
 
 void ReportAutoClearFailure(u32 passed, u32 n, u32 eicr)
 {
@@ -161,6 +125,7 @@ STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     MsixSession session{node};
+    ZelMaskedDebugPrint(kInfoMask, "Entering 10 Gigabit MSI-X Interrupt Test\n");
     if (!session.Begin())
         return DORV_INTERRUPT_TEST_FAILED;
     // No more vectors than the message control reports, nor than the save
@@ -228,6 +193,7 @@ STATUS_CODE _DorvZV58TestMsiXInterrupts(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     MsixSession session{node};
+    ZelMaskedDebugPrint(kInfoMask, "Entering 10 Gigabit MSI-X Interrupt Test\n");
     if (!session.Begin())
         return DORV_INTERRUPT_TEST_FAILED;
     WriteEach(handle, {kEicr, kEims, kEimc, kEiac}, 0);

@@ -130,16 +130,9 @@ STATUS_CODE _DorvDulmeTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p
     return _DorvRunLoopbackInMode(_DorvDulmeLoopback, node, p, settings, data_length, data, stop, mode);
 }
 
-#define DULME_MODE_TEST(name, mode)                                                                                    \
-    STATUS_CODE name(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings, u16 data_length,      \
-                     u8 *data, _DORV_EVENT *stop)                                                                      \
-    {                                                                                                                  \
-        return _DorvDulmeTestLoopback(node, p, settings, data_length, data, stop, mode);                             \
-    }
-DULME_MODE_TEST(_DorvDulmeTestMacLoopback, 1)
-DULME_MODE_TEST(_DorvDulmeTestPhyLoopback, 2)
-DULME_MODE_TEST(_DorvDulmeTestTransceiverLoopback, 3)
-#undef DULME_MODE_TEST
+DORV_LOOPBACK_IN_MODE(_DorvDulmeTestMacLoopback, _DorvDulmeTestLoopback, 1)
+DORV_LOOPBACK_IN_MODE(_DorvDulmeTestPhyLoopback, _DorvDulmeTestLoopback, 2)
+DORV_LOOPBACK_IN_MODE(_DorvDulmeTestTransceiverLoopback, _DorvDulmeTestLoopback, 3)
 
 namespace {
 
@@ -155,6 +148,11 @@ _DORV_TXRX_PARAMETERS PreconfiguredParameters()
     return p;
 }
 
+STATUS_CODE RunPreconfigured(_ADAPTER_NODE *node, u8 phy_flag, _DORV_EVENT *stop)
+{
+    return _DorvLoopbackForPhyFlag(node, phy_flag)(node, nullptr, 0, nullptr, stop, PreconfiguredParameters());
+}
+
 } // namespace
 
 STATUS_CODE _DorvDulmePerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag, u8 extended,
@@ -162,24 +160,8 @@ STATUS_CODE _DorvDulmePerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 p
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    const ADAPTER_HANDLE handle = node->AdapterHandle;
-    LINK_SETTINGS saved = {};
-    saved.Size = sizeof(saved);
-    ZelGetLinkSettings(handle, &saved);
     ZelMaskedDebugPrint(kTestMask, "_DorvDulmePreconfiguredLoopbackTest\n");
-    STATUS_CODE status;
-    if (extended) {
-        status = DorvPreconfiguredTsoTest(node, stop);
-        ZelMaskedDebugPrint(kTestMask, "TSO test function returned %08x\n", status);
-    } else {
-        status = _DorvLoopbackForPhyFlag(node, phy_flag)(node, nullptr, 0, nullptr, stop, PreconfiguredParameters());
-        ZelMaskedDebugPrint(kTestMask, "Loopback function returned %08x\n", status);
-    }
-    ZelSetResetDelay(handle, 0);
-    saved.LoopbackMode = 0;
-    ZelResetLink(handle, &saved, nullptr);
-    ZelStopAdapter(handle);
-    return status;
+    return _DorvRunPreconfiguredLoopback(node, phy_flag, extended, stop, RunPreconfigured);
 }
 
 STATUS_CODE _DorvDulmePreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag, _DORV_EVENT *stop)

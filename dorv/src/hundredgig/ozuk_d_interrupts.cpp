@@ -4,6 +4,7 @@
 // software cause (bit 31) and nothing else, and be clear after its read.
 #include <cstdio>
 
+#include "dorv_mac_steps.h"
 #include "dorv_msi_software.h"
 #include "ozuk_d.h"
 #include "zel_debug.h"
@@ -15,12 +16,7 @@ constexpr u32 kEntryMask = 0x10000;
 constexpr u32 kCause = 0x16CA00, kDynamicControl0 = 0x160000;
 constexpr u32 kCauseFired = 0x1, kCauseSoftware = 0x80000000u, kCauseOthers = 0x7FFFFFFCu, kCauseLowBits = 0x3;
 
-u32 Read(ADAPTER_HANDLE handle, u32 reg)
-{
-    u32 value = 0;
-    ZelReadMacRegister32(handle, reg, &value);
-    return value;
-}
+using dorv::mac::Read;
 
 bool Fail(char *failure, const char *text, u32 flags = 0)
 {

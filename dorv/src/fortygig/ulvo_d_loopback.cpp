@@ -122,49 +122,35 @@ STATUS_CODE _DorvUlvoTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p,
     return _DorvRunLoopbackInMode(_DorvUlvoLoopback, node, p, settings, packet_type, packet_data, stop, mode);
 }
 
-#define ULVO_MODE_WRAPPER(name, mode)                                                                                  \
-    STATUS_CODE name(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings, u16 packet_type,      \
-                     u8 *packet_data, _DORV_EVENT *stop)                                                               \
-    {                                                                                                                  \
-        return _DorvUlvoTestLoopback(node, p, settings, packet_type, packet_data, stop, mode);                        \
+DORV_LOOPBACK_IN_MODE(_DorvUlvoTestMacLoopback, _DorvUlvoTestLoopback, 1)
+DORV_LOOPBACK_IN_MODE(_DorvUlvoTestPhyLoopback, _DorvUlvoTestLoopback, 2)
+// The transceiver test runs the PHY mode: the family has no transceiver mode.
+DORV_LOOPBACK_IN_MODE(_DorvUlvoTestTransceiverLoopback, _DorvUlvoTestLoopback, 2)
+DORV_LOOPBACK_IN_MODE(_DorvUlvoTestVsiLoopback, _DorvUlvoTestLoopback, 6)
+DORV_LOOPBACK_IN_MODE(_DorvUlvoTestPcsPhyLoopback, _DorvUlvoTestLoopback, 7)
+
+namespace {
+
+STATUS_CODE RunPreconfigured(_ADAPTER_NODE *node, u8 use_phy, _DORV_EVENT *stop)
+{
+    // The same fixed record as the gigabit family's discrete ports.
+    const _DORV_TXRX_PARAMETERS p = _DorvKzq6xPreconfiguredParameters(nullptr, 0);
+    if (use_phy == 1) {
+        ZelMaskedDebugPrint(kTestMask, "Running PHY loopback\n");
+        return DorvTestPhyLoopback(node, nullptr, 0, nullptr, stop, p);
     }
-ULVO_MODE_WRAPPER(_DorvUlvoTestMacLoopback, 1)
-ULVO_MODE_WRAPPER(_DorvUlvoTestPhyLoopback, 2)
-ULVO_MODE_WRAPPER(_DorvUlvoTestTransceiverLoopback, 2) // the PHY mode: no transceiver mode of its own
-ULVO_MODE_WRAPPER(_DorvUlvoTestVsiLoopback, 6)
-ULVO_MODE_WRAPPER(_DorvUlvoTestPcsPhyLoopback, 7)
-#undef ULVO_MODE_WRAPPER
+    ZelMaskedDebugPrint(kTestMask, "Running MAC loopback\n");
+    return DorvTestMacLoopback(node, nullptr, 0, nullptr, stop, p);
+}
+
+} // namespace
 
 STATUS_CODE _DorvUlvoPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 use_phy, u8 tso, _DORV_EVENT *stop)
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
     ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
-    ADAPTER_HANDLE handle = node->AdapterHandle;
-    LINK_SETTINGS saved = {};
-    saved.Size = sizeof(saved);
-    ZelGetLinkSettings(handle, &saved);
-    STATUS_CODE status;
-    if (tso) {
-        status = DorvPreconfiguredTsoTest(node, stop);
-        ZelMaskedDebugPrint(kTestMask, "TSO test function returned %08x\n", status);
-    } else {
-        // The same fixed record as the gigabit family's discrete ports.
-        const _DORV_TXRX_PARAMETERS p = _DorvKzq6xPreconfiguredParameters(nullptr, 0);
-        if (use_phy == 1) {
-            ZelMaskedDebugPrint(kTestMask, "Running PHY loopback\n");
-            status = DorvTestPhyLoopback(node, nullptr, 0, nullptr, stop, p);
-        } else {
-            ZelMaskedDebugPrint(kTestMask, "Running MAC loopback\n");
-            status = DorvTestMacLoopback(node, nullptr, 0, nullptr, stop, p);
-        }
-        ZelMaskedDebugPrint(kTestMask, "Loopback function returned %08x\n", status);
-    }
-    ZelSetResetDelay(handle, 0);
-    saved.LoopbackMode = 0;
-    ZelResetLink(handle, &saved, nullptr);
-    ZelStopAdapter(handle);
-    return status;
+    return _DorvRunPreconfiguredLoopback(node, use_phy, tso, stop, RunPreconfigured);
 }
 
 STATUS_CODE _DorvUlvoPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 use_phy, _DORV_EVENT *stop)

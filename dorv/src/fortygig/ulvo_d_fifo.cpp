@@ -7,6 +7,7 @@
 
 #include "dorv_internal.h"
 #include "dorv_link.h"
+#include "dorv_mac_steps.h"
 #include "dorv_packet.h"
 #include "dorv_register_tests.h"
 #include "ulvo_d.h"
@@ -25,12 +26,7 @@ constexpr u32 kPortConfig = 0x88108, kBackpressureState = 0x8817C, kBackpressure
 constexpr u32 kPackets = 256;
 constexpr u32 kBufferBytes = 16384;
 
-u32 Read(ADAPTER_HANDLE handle, u32 reg)
-{
-    u32 value = 0;
-    ZelReadMacRegister32(handle, reg, &value);
-    return value;
-}
+using dorv::mac::Read;
 
 // The side of the port configuration this function's port is on.
 u32 BackpressureBit(u32 port_config, u32 physical_port)

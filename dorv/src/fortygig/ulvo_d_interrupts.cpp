@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "dorv_internal.h"
+#include "dorv_mac_steps.h"
 #include "dorv_msi_software.h"
 #include "dorv_register_tests.h"
 #include "ulvo_d.h"
@@ -27,17 +28,8 @@ constexpr u32 kMsixSaveAreaBytes = 2048;
 constexpr u32 kMsixSaveAreaEntries = kMsixSaveAreaBytes / 16; // four dwords a vector
 constexpr STATUS_CODE kNotSupported = 0xC86A2026u;
 
-u32 Read(ADAPTER_HANDLE handle, u32 reg)
-{
-    u32 value = 0;
-    ZelReadMacRegister32(handle, reg, &value);
-    return value;
-}
-
-void Write(ADAPTER_HANDLE handle, u32 reg, u32 value)
-{
-    ZelWriteMacRegister32(handle, reg, value);
-}
+using dorv::mac::Read;
+using dorv::mac::Write;
 
 // The node's interrupt resources, freed however a test ends.
 void FreeInterruptPages(_ADAPTER_NODE *node)

@@ -58,6 +58,14 @@ using DorvPublicLoopback = STATUS_CODE (*)(_ADAPTER_NODE *, LINK_SETTINGS *, u16
                                            _DORV_TXRX_PARAMETERS);
 DorvPublicLoopback _DorvLoopbackForPhyFlag(_ADAPTER_NODE *node, u8 phy_flag);
 
+// A family's preconfigured loopback test around its own loopback run: the
+// adapter's link settings saved, the segmentation test (tso) or the run with
+// the PHY flag, its status printed, then the saved link settings back without
+// loopback or reset delay and the adapter stopped.
+using DorvPreconfiguredRun = STATUS_CODE (*)(_ADAPTER_NODE *node, u8 phy_flag, _DORV_EVENT *stop);
+STATUS_CODE _DorvRunPreconfiguredLoopback(_ADAPTER_NODE *node, u8 phy_flag, u8 tso, _DORV_EVENT *stop,
+                                          DorvPreconfiguredRun run);
+
 // A family's loopback test in one mode: statistics cleared and the adapter
 // started, the mode set in the caller's link settings (or the adapter's own
 // when there are none), the family's loop run, then the link reset without
@@ -66,6 +74,15 @@ using DorvFamilyLoop = STATUS_CODE (*)(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *,
                                        _DORV_EVENT *);
 STATUS_CODE _DorvRunLoopbackInMode(DorvFamilyLoop loop, _ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p,
                                    LINK_SETTINGS *settings, u16 data_length, u8 *data, _DORV_EVENT *stop, u32 mode);
+
+// Defines a family's loopback test in one fixed mode (the signature of the
+// test table's loopback slots) over the family's test in a given mode.
+#define DORV_LOOPBACK_IN_MODE(name, test, mode)                                                                      \
+    STATUS_CODE name(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings, u16 data_length,      \
+                     u8 *data, _DORV_EVENT *stop)                                                                      \
+    {                                                                                                                  \
+        return test(node, p, settings, data_length, data, stop, mode);                                                 \
+    }
 
 // One speed of a family's external loopback test: the speed in Mb/s for the
 // texts, the plug's link settings (loopback mode 4), the record of the

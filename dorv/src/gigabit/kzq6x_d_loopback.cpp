@@ -167,16 +167,9 @@ STATUS_CODE _DorvKzq6xTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p
     return status;
 }
 
-#define KZQ6X_MODE_WRAPPER(name, mode)                                                                                 \
-    STATUS_CODE name(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings, u16 data_length,      \
-                     u8 *data, _DORV_EVENT *stop)                                                                      \
-    {                                                                                                                  \
-        return _DorvKzq6xTestLoopback(node, p, settings, data_length, data, stop, mode);                             \
-    }
-KZQ6X_MODE_WRAPPER(_DorvKzq6xTestMacLoopback, 1)
-KZQ6X_MODE_WRAPPER(_DorvKzq6xTestPhyLoopback, 2)
-KZQ6X_MODE_WRAPPER(_DorvKzq6xTestTransceiverLoopback, 3)
-#undef KZQ6X_MODE_WRAPPER
+DORV_LOOPBACK_IN_MODE(_DorvKzq6xTestMacLoopback, _DorvKzq6xTestLoopback, 1)
+DORV_LOOPBACK_IN_MODE(_DorvKzq6xTestPhyLoopback, _DorvKzq6xTestLoopback, 2)
+DORV_LOOPBACK_IN_MODE(_DorvKzq6xTestTransceiverLoopback, _DorvKzq6xTestLoopback, 3)
 
 // ---- Preconfigured tests ----
 

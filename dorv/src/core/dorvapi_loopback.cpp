@@ -323,3 +323,25 @@ DorvPublicLoopback _DorvLoopbackForPhyFlag(_ADAPTER_NODE *node, u8 phy_flag)
     ZelMaskedDebugPrint(kTestMask, "Running PHY loopback\n");
     return DorvTestPhyLoopback;
 }
+
+STATUS_CODE _DorvRunPreconfiguredLoopback(_ADAPTER_NODE *node, u8 phy_flag, u8 tso, _DORV_EVENT *stop,
+                                          DorvPreconfiguredRun run)
+{
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    LINK_SETTINGS saved = {};
+    saved.Size = sizeof(saved);
+    ZelGetLinkSettings(handle, &saved);
+    STATUS_CODE status;
+    if (tso) {
+        status = DorvPreconfiguredTsoTest(node, stop);
+        ZelMaskedDebugPrint(kTestMask, "TSO test function returned %08x\n", status);
+    } else {
+        status = run(node, phy_flag, stop);
+        ZelMaskedDebugPrint(kTestMask, "Loopback function returned %08x\n", status);
+    }
+    ZelSetResetDelay(handle, 0);
+    saved.LoopbackMode = 0;
+    ZelResetLink(handle, &saved, nullptr);
+    ZelStopAdapter(handle);
+    return status;
+}
