@@ -92,7 +92,7 @@ TEST_F(RssTest, RowsAgreeWithAToeplitzOverTheBuiltPackets)
     // The hash of each frame from its wire bytes: IPv4 or IPv6 addresses,
     // then the TCP ports when the frame carries TCP.
     const std::string script = std::string("import sys; sys.path.insert(0, '") + ZKT_SOURCE_DIR +
-                               "/zel/src'); from gen_rss_test_table import toeplitz\n"
+                               "/zel/src/calls'); from gen_rss_test_table import toeplitz\n"
                                "for line in open(sys.argv[1]):\n"
                                "    f = bytes.fromhex(line.strip()); t = f[12:14]\n"
                                "    if t == b'\\x08\\x00': a = f[26:34]; proto = f[23]; l4 = 14 + (f[14] & 15) * 4\n"

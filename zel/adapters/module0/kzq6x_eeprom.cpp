@@ -4,6 +4,7 @@
 #include "kzq6x_eeprom.h"
 
 #include "eeprom_slots.h"
+#include "first_failure.h"
 #include "shared/tavo_regs.h"
 #include "zel_debug.h"
 #include "zel_flash.h"
@@ -624,19 +625,7 @@ constexpr auto kSizeWordPatch = [] {
     return patch;
 }();
 
-// Words written in a run; the first failure is kept.
-class FirstWriteFailure {
-public:
-    void Add(STATUS_CODE status)
-    {
-        if (status_ == ZEL_SUCCESS)
-            status_ = status;
-    }
-    STATUS_CODE status() const { return status_; }
-
-private:
-    STATUS_CODE status_ = ZEL_SUCCESS;
-};
+using zel::FirstFailure;
 
 } // namespace
 
@@ -672,13 +661,13 @@ STATUS_CODE _ZelKZV11WriteWord12h(ADAPTER_HANDLE handle, u16 value, u32 eeprom_s
         status = ZelReadEeprom16(handle, kChecksumWord, &saved_parameter);
     if (status != ZEL_SUCCESS)
         return status;
-    FirstWriteFailure written;
+    FirstFailure written;
     for (u32 i = 0; i < kPatchWords; i++)
         written.Add(ZelWriteEeprom16(handle, kPatchFirst + i, kSizeWordPatch.word[i]));
     written.Add(ZelWriteEeprom16(handle, kPatchPointer, (u16)kPatchFirst));
     written.Add(ZelWriteEeprom16(handle, kChecksumWord, value));
     auto restore = [&] {
-        FirstWriteFailure restored;
+        FirstFailure restored;
         restored.Add(ZelWriteEeprom16(handle, kPatchPointer, saved_pointer));
         restored.Add(ZelWriteEeprom16(handle, kChecksumWord, saved_parameter));
         for (u32 i = 0; i < kPatchWords; i++)
@@ -711,7 +700,7 @@ STATUS_CODE _ZelKZV11EraseEepromImage(ADAPTER_HANDLE handle)
     _ZelKzq6xGetEepromSize(handle, &size);
     if (size == 0)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    FirstWriteFailure written;
+    FirstFailure written;
     for (u32 word = 0; word < size; word++) {
         if (word == kSizeWord)
             written.Add(_ZelKZV11WriteWord12h(handle, 0xFFEF, size));

@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "eeprom_slots.h"
+#include "first_failure.h"
 #include "kzq6x_eeprom.h"
 #include "kzq6x_otp.h"
 #include "shared/tavo_api.h"
@@ -28,19 +29,7 @@ constexpr u32 kEecdBit20 = 1u << 20;
 constexpr u32 kAlternatePointer = 0x37;
 constexpr u32 kSizeWord = 0x12;
 
-// The first failure of a run of accesses, or success.
-class FirstFailure {
-public:
-    void Add(STATUS_CODE status)
-    {
-        if (status_ == ZEL_SUCCESS)
-            status_ = status;
-    }
-    STATUS_CODE status() const { return status_; }
-
-private:
-    STATUS_CODE status_ = ZEL_SUCCESS;
-};
+using zel::FirstFailure;
 
 // Word offsets of the MAC address of each LAN port in an image.
 u32 PortLayout(u32 code, const u32 **offsets)

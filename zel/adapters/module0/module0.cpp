@@ -3,6 +3,7 @@
 // device ID the shared code maps to a MAC type), give their MAC type codes
 // and branding names, and hand an open to the gigabit open.
 #include "kzq6x.h"
+#include "module_entries.h"
 #include "module_table.h"
 #include "zel_pci.h"
 
@@ -11,29 +12,7 @@ namespace {
 constexpr u32 kHeaderBytes = 256;
 constexpr u32 kHeaderDwords = sizeof(PCI_DEVICE) / 4;
 
-// A zeroed work buffer of the access layer's allocator, freed on scope exit.
-class WorkBuffer {
-public:
-    WorkBuffer(u32 size, const char *file, u32 line) : file_(file), line_(line)
-    {
-        data_ = _ZelAllocateMemory(size, file, line);
-    }
-    ~WorkBuffer()
-    {
-        if (data_)
-            _ZelFreeMemory(data_, file_, line_);
-    }
-    WorkBuffer(const WorkBuffer &) = delete;
-    WorkBuffer &operator=(const WorkBuffer &) = delete;
-    template <typename T> T *As() const { return static_cast<T *>(data_); }
-    explicit operator bool() const { return data_ != nullptr; }
-
-private:
-    void *data_;
-    const char *file_;
-    u32 line_;
-};
-#define MODULE0_WORK_BUFFER(name, size) WorkBuffer name((size), __FILE__, __LINE__)
+using zel::modules::Scratch;
 
 } // namespace
 
@@ -78,7 +57,7 @@ STATUS_CODE _ZelGetMacTypeFromPciModule0(const DEVICE_LOCATION *location, u64 *m
     if (!location || !mac_type)
         return ZEL_INVALID_PARAMETER;
     *mac_type = 0;
-    MODULE0_WORK_BUFFER(header, kHeaderBytes);
+    Scratch header(kHeaderBytes);
     if (!header)
         return ZEL_PCI_INVALID_SLOT;
     const STATUS_CODE status = ZelGetPciDeviceInformation(*location, header.As<void>(), kHeaderDwords);
@@ -91,15 +70,11 @@ u8 _ZelIsSupportedDeviceModule0FromVendorInfo(const VENDOR_INFORMATION *informat
 {
     if (!information)
         return 0;
-    MODULE0_WORK_BUFFER(buffer, kHeaderBytes);
+    Scratch buffer(kHeaderBytes);
     if (!buffer)
         return 0;
     PCI_DEVICE *header = buffer.As<PCI_DEVICE>();
-    header->VendorId = information->VendorId;
-    header->DeviceId = information->DeviceId;
-    header->RevisionId = information->RevisionId;
-    header->SubsystemVendorId = information->SubsystemVendorId;
-    header->SubsystemId = information->SubsystemId;
+    zel::modules::HeaderFromVendorInfo(*information, header);
     return ZelIsQel1000Device(header);
 }
 
@@ -107,20 +82,15 @@ u8 _ZelIsSupportedDeviceModule0(const DEVICE_LOCATION *location)
 {
     if (!location)
         return 0;
-    MODULE0_WORK_BUFFER(device, sizeof(ZEL_DEVICE));
-    MODULE0_WORK_BUFFER(buffer, kHeaderBytes);
+    Scratch device(sizeof(ZEL_DEVICE));
+    Scratch buffer(kHeaderBytes);
     if (!device || !buffer)
         return 0;
     // A virtual-function location names the module that serves it.
     if (location->VirtualFunction == 1)
         return location->ModuleNumber == ZEL_MODULE_GIGABIT ? 1 : 0;
     PCI_DEVICE *header = buffer.As<PCI_DEVICE>();
-    if (ZelIsDeviceLocationAZelDeviceLocation(location)) {
-        if (ZelGetDeviceInformation(*location, device.As<ZEL_DEVICE>()) == ZEL_SUCCESS)
-            ZelGetPciDeviceFromZelDevice(device.As<ZEL_DEVICE>(), header);
-    } else {
-        ZelGetPciDeviceInformation(*location, header, kHeaderDwords);
-    }
+    zel::modules::ReadLocationHeader(*location, device.As<ZEL_DEVICE>(), header);
     return ZelIsQel1000Device(header);
 }
 

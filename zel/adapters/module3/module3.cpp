@@ -18,23 +18,8 @@ using namespace zel::dulme;
 constexpr u32 kHeaderBytes = 256;
 constexpr u32 kHeaderDwords = 16;
 
-// A zeroed buffer of the access layer's allocator, freed on scope exit.
-class Buffer {
-public:
-    explicit Buffer(u32 size) : data_(_ZelAllocateMemory(size, __FILE__, __LINE__)) {}
-    ~Buffer()
-    {
-        if (data_)
-            _ZelFreeMemory(data_, __FILE__, __LINE__);
-    }
-    Buffer(const Buffer &) = delete;
-    Buffer &operator=(const Buffer &) = delete;
-    template <typename T> T *As() const { return static_cast<T *>(data_); }
-    explicit operator bool() const { return data_ != nullptr; }
-
-private:
-    void *data_;
-};
+// A zeroed block of the access layer's allocator, freed on scope exit.
+using Buffer = zel::modules::Scratch;
 
 // The codes of the shared-code MAC type numbers 1 to 11.
 constexpr MAC_TYPE_CODE kCodes[11] = {0x30001, 0x30002, 0x30064, 0x30003, 0x30064, 0x30004,
@@ -170,11 +155,7 @@ u8 _ZelIsSupportedDeviceModule3FromVendorInfo(const VENDOR_INFORMATION *informat
     if (!buffer)
         return 0;
     PCI_DEVICE *header = buffer.As<PCI_DEVICE>();
-    header->VendorId = information->VendorId;
-    header->DeviceId = information->DeviceId;
-    header->SubsystemVendorId = information->SubsystemVendorId;
-    header->SubsystemId = information->SubsystemId;
-    header->RevisionId = information->RevisionId;
+    zel::modules::HeaderFromVendorInfo(*information, header);
     return _ZelIsQelDulmeDevice(header);
 }
 
@@ -189,12 +170,7 @@ u8 _ZelIsSupportedDeviceModule3(const DEVICE_LOCATION *location)
     if (location->VirtualFunction == 1)
         return location->ModuleNumber == ZEL_MODULE_10_GIGABIT ? 1 : 0;
     PCI_DEVICE *header = buffer.As<PCI_DEVICE>();
-    if (ZelIsDeviceLocationAZelDeviceLocation(location)) {
-        if (ZelGetDeviceInformation(*location, device.As<ZEL_DEVICE>()) == ZEL_SUCCESS)
-            ZelGetPciDeviceFromZelDevice(device.As<ZEL_DEVICE>(), header);
-    } else {
-        ZelGetPciDeviceInformation(*location, header, kHeaderDwords);
-    }
+    zel::modules::ReadLocationHeader(*location, device.As<ZEL_DEVICE>(), header);
     return _ZelIsQelDulmeDevice(header);
 }
 

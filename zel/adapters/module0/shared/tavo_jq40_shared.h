@@ -37,8 +37,11 @@ s32 ValidateChecksum(tavo_hw *hw, const Family &family);
 s32 PollFlashUpdateDone(tavo_hw *hw);
 s32 CommitThroughEecd(tavo_hw *hw, const char *routine);
 s32 GetHwSemaphore(tavo_hw *hw, bool split_messages, const char *routine);
-/* The software/firmware semaphore over a hardware semaphore of the caller's. */
-s32 AcquireSyncWith(tavo_hw *hw, u16 mask, s32 (*get_hw_semaphore)(tavo_hw *), const char *routine);
+/* The software/firmware semaphore over a hardware semaphore of the caller's,
+ * tried `attempts` times 5 ms apart. */
+constexpr u32 kSyncAttempts = 200;
+s32 AcquireSyncWith(tavo_hw *hw, u16 mask, s32 (*get_hw_semaphore)(tavo_hw *), const char *routine,
+                    u32 attempts = kSyncAttempts);
 s32 ReleaseSyncWith(tavo_hw *hw, u16 mask, s32 (*get_hw_semaphore)(tavo_hw *), const char *routine);
 s32 AcquireSync(tavo_hw *hw, u16 mask, const Family &family, const char *routine);
 void ReleaseSync(tavo_hw *hw, u16 mask, const Family &family, const char *routine);

@@ -136,31 +136,39 @@ u16 M88Crossover(u8 mdix, u16 otherwise)
 
 // ---- Generic set-up, advertisement, waits ----
 
-s32 tavo_setup_copper_link_generic(tavo_hw *hw)
+s32 tavo_copper_link_start(tavo_hw *hw, const char *routine, bool *link)
 {
-    TAVO_DEBUGFUNC();
     s32 status;
     if (hw->mac.autoneg) {
         status = tavo_copper_link_autoneg(hw);
         if (status != TAVO_OK)
             return status;
     } else {
-        TAVO_DEBUGOUT("%s: Forcing Speed and Duplex\n");
+        TAVO_DEBUGOUT_AS(routine, "%s: Forcing Speed and Duplex\n");
         status = hw->phy.ops.force_speed_duplex ? hw->phy.ops.force_speed_duplex(hw) : TAVO_OK;
         if (status != TAVO_OK) {
-            TAVO_DEBUGOUT("%s: Error Forcing Speed and Duplex\n");
+            TAVO_DEBUGOUT_AS(routine, "%s: Error Forcing Speed and Duplex\n");
             return status;
         }
     }
-    bool link = false;
-    status = tavo_phy_has_link_generic(hw, 10, 10, &link);
+    status = tavo_phy_has_link_generic(hw, 10, 10, link);
     if (status != TAVO_OK)
         return status;
-    if (!link) {
-        TAVO_DEBUGOUT("%s: Unable to establish link!!!\n");
+    if (!*link) {
+        TAVO_DEBUGOUT_AS(routine, "%s: Unable to establish link!!!\n");
         return TAVO_OK;
     }
-    TAVO_DEBUGOUT("%s: Valid link established!!!\n");
+    TAVO_DEBUGOUT_AS(routine, "%s: Valid link established!!!\n");
+    return TAVO_OK;
+}
+
+s32 tavo_setup_copper_link_generic(tavo_hw *hw)
+{
+    TAVO_DEBUGFUNC();
+    bool link = false;
+    const s32 status = tavo_copper_link_start(hw, __func__, &link);
+    if (status != TAVO_OK || !link)
+        return status;
     if (hw->mac.ops.config_collision_dist)
         hw->mac.ops.config_collision_dist(hw);
     return tavo_config_fc_after_link_up_generic(hw);

@@ -25,6 +25,9 @@
 
 ZEL_API s32 tavo_setup_copper_link_generic(struct tavo_hw *hw);
 ZEL_API s32 tavo_copper_link_autoneg(struct tavo_hw *hw);
+/* The start every copper set-up shares: autonegotiation or forced speed and
+ * duplex, then a wait for the link; its messages name `routine`. */
+ZEL_API s32 tavo_copper_link_start(struct tavo_hw *hw, const char *routine, bool *link);
 ZEL_API s32 tavo_phy_setup_autoneg(struct tavo_hw *hw);
 ZEL_API s32 tavo_wait_autoneg(struct tavo_hw *hw);
 /* Applies mac.forced_speed_duplex to the PHY control value and the device

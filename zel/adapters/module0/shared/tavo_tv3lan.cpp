@@ -6,6 +6,7 @@
 // counters.
 #include <vector>
 
+#include "tavo_jq40_shared.h"
 #include "tavo_oldmac.h"
 #include "tavo_osdep.h"
 #include "tavo_phy_access.h"
@@ -220,21 +221,7 @@ s32 tavo_init_phy_params_tv3lan(tavo_hw *hw)
 s32 tavo_acquire_swfw_sync_tv3lan(tavo_hw *hw, u16 mask)
 {
     TAVO_DEBUGFUNC();
-    const u32 software = mask, firmware = (u32)mask << 16;
-    for (u32 i = 0; i < kSyncTries; i++) {
-        if (tavo_get_hw_semaphore_generic(hw) != TAVO_OK)
-            return TAVO_E_SWFW_SYNC;
-        const u32 sync = tavo_read_reg(hw, TAVO_SW_FW_SYNC);
-        if (!(sync & (software | firmware))) {
-            tavo_write_reg(hw, TAVO_SW_FW_SYNC, sync | software);
-            tavo_put_hw_semaphore_generic(hw);
-            return TAVO_OK;
-        }
-        tavo_put_hw_semaphore_generic(hw);
-        tavo_msec_delay(5);
-    }
-    TAVO_DEBUGOUT("%s: Driver can't access resource, SW_FW_SYNC timeout.\n");
-    return TAVO_E_SWFW_SYNC;
+    return tavo_jq::AcquireSyncWith(hw, mask, tavo_get_hw_semaphore_generic, __func__, kSyncTries);
 }
 
 // The bits go back only under the hardware semaphore; when it cannot be had

@@ -411,27 +411,10 @@ s32 tavo_setup_copper_link_zq63(tavo_hw *hw)
     status = tavo_copper_link_setup_m88(hw);
     if (status != TAVO_OK)
         return status;
-    if (hw->mac.autoneg) {
-        status = tavo_copper_link_autoneg(hw);
-        if (status != TAVO_OK)
-            return status;
-    } else {
-        TAVO_DEBUGOUT("%s: Forcing Speed and Duplex\n");
-        status = hw->phy.ops.force_speed_duplex ? hw->phy.ops.force_speed_duplex(hw) : TAVO_OK;
-        if (status != TAVO_OK) {
-            TAVO_DEBUGOUT("%s: Error Forcing Speed and Duplex\n");
-            return status;
-        }
-    }
     bool link = false;
-    status = tavo_phy_has_link_generic(hw, 10, 10, &link);
-    if (status != TAVO_OK)
+    status = tavo_copper_link_start(hw, __func__, &link);
+    if (status != TAVO_OK || !link)
         return status;
-    if (!link) {
-        TAVO_DEBUGOUT("%s: Unable to establish link!!!\n");
-        return TAVO_OK;
-    }
-    TAVO_DEBUGOUT("%s: Valid link established!!!\n");
     if (IsZq63(hw)) {
         status = tavo_config_mac_to_phy_zq63(hw);
         if (status != TAVO_OK)

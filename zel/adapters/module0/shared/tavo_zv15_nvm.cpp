@@ -8,7 +8,6 @@
 namespace {
 
 constexpr u16 kMaskNvm = 0x1;
-constexpr u32 kSyncAttempts = 200;
 constexpr u16 kPortSections[4] = {0x0000, 0x0080, 0x00C0, 0x0100};
 
 tavo_nvm_protected_block kZv20Blocks[] = {
@@ -37,10 +36,10 @@ static_assert(sizeof(kZv16Blocks) / sizeof(kZv16Blocks[0]) == 11, "11 ZV16 rows"
 
 namespace tavo_jq {
 
-s32 AcquireSyncWith(tavo_hw *hw, u16 mask, s32 (*get_hw_semaphore)(tavo_hw *), const char *routine)
+s32 AcquireSyncWith(tavo_hw *hw, u16 mask, s32 (*get_hw_semaphore)(tavo_hw *), const char *routine, u32 attempts)
 {
     const u32 software = mask, firmware = (u32)mask << 16;
-    for (u32 attempt = 0; attempt < kSyncAttempts; attempt++) {
+    for (u32 attempt = 0; attempt < attempts; attempt++) {
         if (get_hw_semaphore(hw) != TAVO_OK)
             return TAVO_E_SWFW_SYNC;
         const u32 sync = tavo_read_reg(hw, TAVO_SW_FW_SYNC);

@@ -417,6 +417,9 @@ s32 dulme_init_thermal_sensor_thresh_generic(dulme_hw *hw);
 
 /* Flow control. */
 s32 dulme_setup_fc_generic(dulme_hw *hw);
+/* The pause time and the water marks flow control needs; a bad setting is
+ * printed under `routine`. */
+s32 dulme_fc_check_settings(dulme_hw *hw, const char *routine);
 s32 dulme_fc_enable_generic(dulme_hw *hw);
 void dulme_fc_autoneg(dulme_hw *hw);
 s32 dulme_fc_autoneg_fiber(dulme_hw *hw);

@@ -104,19 +104,28 @@ s32 dulme_setup_fc_generic(dulme_hw *hw)
     return DULME_OK;
 }
 
-s32 dulme_fc_enable_generic(dulme_hw *hw)
+s32 dulme_fc_check_settings(dulme_hw *hw, const char *routine)
 {
-    DULME_TRACE();
-    dulme_fc_info &fc = hw->fc;
+    const dulme_fc_info &fc = hw->fc;
     if (!fc.pause_time)
         return DULME_ERR_BAD_FC_SETTINGS;
     for (u32 i = 0; i < DULME_DCB_MAX_TRAFFIC_CLASS; i++) {
         if ((fc.current_mode & dulme_fc_tx_pause) && fc.high_water[i] &&
             (!fc.low_water[i] || fc.low_water[i] >= fc.high_water[i])) {
-            DULME_DEBUG("%s: Invalid water mark configuration\n");
+            ZelMaskedDebugPrint(DULME_DEBUG_SHARED, "%s: Invalid water mark configuration\n", routine);
             return DULME_ERR_BAD_FC_SETTINGS;
         }
     }
+    return DULME_OK;
+}
+
+s32 dulme_fc_enable_generic(dulme_hw *hw)
+{
+    DULME_TRACE();
+    dulme_fc_info &fc = hw->fc;
+    const s32 checked = dulme_fc_check_settings(hw, __func__);
+    if (checked != DULME_OK)
+        return checked;
     if (hw->mac.ops.fc_autoneg)
         hw->mac.ops.fc_autoneg(hw);
     u32 mflcn = DULME_READ_REG(hw, kMflcn) & ~kMflcnClear;

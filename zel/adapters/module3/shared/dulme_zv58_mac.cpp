@@ -390,15 +390,9 @@ s32 dulme_fc_enable_ZV58(dulme_hw *hw)
 {
     DULME_TRACE();
     dulme_fc_info &fc = hw->fc;
-    if (!fc.pause_time)
-        return DULME_ERR_BAD_FC_SETTINGS;
-    for (u32 i = 0; i < DULME_DCB_MAX_TRAFFIC_CLASS; i++) {
-        if ((fc.current_mode & dulme_fc_tx_pause) && fc.high_water[i] &&
-            (!fc.low_water[i] || fc.low_water[i] >= fc.high_water[i])) {
-            DULME_DEBUG("%s: Invalid water mark configuration\n");
-            return DULME_ERR_BAD_FC_SETTINGS;
-        }
-    }
+    const s32 checked = dulme_fc_check_settings(hw, __func__);
+    if (checked != DULME_OK)
+        return checked;
     u32 speed = 0;
     bool up = false;
     (void)dulme_check_link(hw, &speed, &up, false);

@@ -1,6 +1,7 @@
 // DMA memory on FreeBSD: blocks from the kernel driver mapped into the process
 // through /dev/mem and kept in the DMA tables, device DMA memory, the copies
-// between process and DMA memory, and heap memory.
+// between process and DMA memory (heap memory is the Linux layer's
+// os_heap.cpp).
 #include <stdlib.h>
 #include <string.h>
 
@@ -58,31 +59,6 @@ bool DriverCopyRefused(const char *name)
 }
 
 } // namespace
-
-void *_ZelAllocateMemory(u32 size, const char * /*file*/, u32 /*line*/)
-{
-    return calloc(1, size ? size : 1);
-}
-
-void _ZelFreeMemory(void *pointer, const char * /*file*/, u32 /*line*/)
-{
-    free(pointer);
-}
-
-u32 ZelGetMaximumContiguousAllocationSize(void)
-{
-    return ZEL_MAX_CONTIGUOUS_ALLOCATION;
-}
-
-void *ZelMemoryCopy(void *destination, const void *source, u64 length)
-{
-    return memcpy(destination, source, length);
-}
-
-void *ZelMemoryCopySafe(void *destination, u64 destination_size, const void *source, u64 source_size)
-{
-    return memcpy(destination, source, destination_size < source_size ? destination_size : source_size);
-}
 
 void *_ZelAllocateMemoryNonPaged(u32 count, u32 alignment, u64 *physical_address, const char * /*file*/,
                                  u32 /*line*/)

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "driver_module_common.h"
 #include "freebsd_host.h"
 #include "freebsd_settings.h"
 #include "freebsd_state.h"
@@ -46,29 +47,17 @@ STATUS_CODE ChangeReferences(u64 function, const char *name)
 {
     if (!ZelIsZktDriverLoaded())
         return ZEL_DRIVER_NOT_LOADED;
-    const int result = ReferenceRequest(function, nullptr);
-    if (result == -2)
-        return ZEL_DRIVER_CONNECTION_FAILED;
-    if (result != 0) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "%s: IOCTL command failed: Result = %d , errno = %d\n", name, result, errno);
-        return ZEL_DRIVER_CONNECTION_FAILED;
-    }
-    return ZEL_SUCCESS;
+    return zel::os::ReferenceChangeStatus(ReferenceRequest(function, nullptr), name);
+}
+
+int SendLogSwitch(u8 on)
+{
+    return SendBlock(Global_OsVariables.ZelDescriptor, 0, kLogSwitch, &on, 1);
 }
 
 STATUS_CODE SwitchLogs(u8 on, const char *name)
 {
-    if (!ZelIsZktDriverConnected()) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "%s: ZKT driver not connected!\n", name);
-        return ZEL_DRIVER_NOT_CONNECTED;
-    }
-    const int result = SendBlock(Global_OsVariables.ZelDescriptor, 0, kLogSwitch, &on, 1);
-    if (result != 0) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "%s: Ioctl command failed: Result = %d , errno = 0x%x\n", name, result,
-                            errno);
-        return ZEL_DRIVER_CONNECTION_FAILED;
-    }
-    return ZEL_SUCCESS;
+    return zel::os::SwitchDriverLogs(on, name, ZelIsZktDriverConnected() != 0, SendLogSwitch);
 }
 
 STATUS_CODE Run(std::initializer_list<std::string> argv, STATUS_CODE failure)
@@ -117,15 +106,7 @@ s32 _ZelGetZktDriverReferenceCounter(void)
         return -1;
     u32 count = 0;
     const int result = ReferenceRequest(kReferenceRead, &count);
-    if (result == -2) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelGetZktDriverReferenceCounter: Cannot open zel device\n");
-        return -1;
-    }
-    if (result != 0) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelGetZktDriverReferenceCounter: IOCTL command failed\n");
-        return -1;
-    }
-    return (s32)count;
+    return zel::os::ReferenceCountAnswer(result, count);
 }
 
 STATUS_CODE _ZelConnectToZktDriver(void)
@@ -182,14 +163,6 @@ STATUS_CODE _ZelUnloadZktDriver(void)
     return Run({Settings().kldunload, Settings().module_name}, ZEL_OS_UNLOAD_DRIVER_FAILED);
 }
 
-STATUS_CODE _ZelReloadZktDriver(void)
-{
-    const STATUS_CODE status = _ZelUnloadZktDriver();
-    if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelReloadZktDriver: Cannot unload ZKT driver - 0x%X\n", status);
-    return _ZelLoadZktDriver();
-}
-
 STATUS_CODE ZelGetDriverVersion(char *version)
 {
     if (!version)
@@ -204,15 +177,9 @@ STATUS_CODE ZelGetDriverVersion(char *version)
     char text[ZEL_DRIVER_VERSION_SIZE] = {};
     const int result = SendBlock(descriptor, kManagement, kVersion, text, sizeof(text));
     CurrentHost().Close(descriptor);
-    if (result != 0) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelGetDriverVersion: Ioctl command failed: Result = %d , errno = 0x%x\n",
-                            result, errno);
-        return ZEL_DRIVER_CONNECTION_FAILED;
-    }
-    if (text[0] == '\0') {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelGetDriverVersion: Version returned by the ZKT driver is empty\n");
-        return ZEL_DRIVER_CONNECTION_FAILED;
-    }
+    const STATUS_CODE status = zel::os::DriverVersionAnswer(result, text, sizeof(text));
+    if (status != ZEL_SUCCESS)
+        return status;
     text[ZEL_DRIVER_VERSION_SIZE - 1] = '\0';
     memcpy(version, text, strlen(text) + 1);
     return ZEL_SUCCESS;
@@ -220,24 +187,7 @@ STATUS_CODE ZelGetDriverVersion(char *version)
 
 u8 _ZelIsZktDriverVersionCorrect(void)
 {
-    if (!ZelIsZktDriverLoaded()) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelIsZktDriverVersionCorrect: Driver not loaded or not connected\n");
-        return 0;
-    }
-    char found[ZEL_DRIVER_VERSION_SIZE] = {};
-    const STATUS_CODE status = ZelGetDriverVersion(found);
-    if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelIsZktDriverVersionCorrect: Cannot read driver version: 0x%x\n", status);
-        return 0;
-    }
-    char required[16];
-    snprintf(required, sizeof(required), "%d.%d", Settings().driver_version_major, Settings().driver_version_minor);
-    if (strncmp(required, found, strlen(required)) != 0) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelIsZktDriverVersionCorrect: Version not correct - Required %s, Found %s\n",
-                            required, found);
-        return 0;
-    }
-    return 1;
+    return zel::os::DriverVersionMatches(Settings().driver_version_major, Settings().driver_version_minor);
 }
 
 STATUS_CODE _ZelOsSpecInitializeZktDriverConnection(u8 any_version)
@@ -298,10 +248,4 @@ STATUS_CODE _ZelPrintZktDriverLogs(void)
         }
     });
     return ZEL_SUCCESS;
-}
-
-STATUS_CODE ZelGetZktDriverVersionFromService(char * /*destination*/)
-{
-    ZelMaskedDebugPrint(ZEL_DEBUG_OS, "%s: Function not implemented\n", "ZelGetZktDriverVersionFromService");
-    return ZEL_NOT_IMPLEMENTED;
 }

@@ -1,6 +1,7 @@
-// Other OS services on FreeBSD: locks, atomics, synchronous "threads", the
-// processor count, the kernel driver's log file as the debugger output, screen
-// clearing, reboot and the firmware tables (none).
+// Other OS services on FreeBSD: locks, atomics, the processor count, the
+// kernel driver's log file as the debugger output, screen clearing, reboot and
+// the firmware tables (none). The synchronous "threads" are the Linux layer's
+// os_threads.cpp.
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -86,39 +87,6 @@ u32 ZelAtomicTestSet32(volatile u32 *address, u32 first_value, u32 second_value)
     u32 expected = first_value;
     __atomic_compare_exchange_n(address, &expected, second_value, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return expected;
-}
-
-STATUS_CODE ZelCreateThread(void (*function)(void *context), void *context, ZEL_THREAD *thread)
-{
-    if (!function || !thread)
-        return ZEL_INVALID_PARAMETER;
-    thread->Function = function;
-    thread->Context = context;
-    thread->Running = 0;
-    function(context);
-    return ZEL_SUCCESS;
-}
-
-u8 ZelIsThreadRunning(ZEL_THREAD *thread)
-{
-    return thread ? thread->Running : 0;
-}
-
-STATUS_CODE ZelTerminateThread(ZEL_THREAD *thread)
-{
-    if (!thread)
-        return ZEL_INVALID_PARAMETER;
-    thread->Running = 0;
-    return ZEL_SUCCESS;
-}
-
-void _ZelOsSpecThreadHandler(ZEL_THREAD *thread)
-{
-    if (!thread || !thread->Function)
-        return;
-    thread->Running = 1;
-    thread->Function(thread->Context);
-    thread->Running = 0;
 }
 
 u32 ZelGetLogicalCpuCount(void)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_module_common.h"
 #include "driver_request.h"
 #include "os_driver.h"
 #include "os_platform.h"
@@ -83,14 +84,7 @@ STATUS_CODE ChangeReferenceCounter(u64 function, const char *name)
         return ZEL_DRIVER_NOT_LOADED;
     DRIVER_REQUEST request;
     PrepareRequest(request, function, 4);
-    const int result = SendManagementRequest(request);
-    if (result == -2)
-        return ZEL_DRIVER_CONNECTION_FAILED;
-    if (result != 0) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "%s: IOCTL command failed: Result = %d , errno = %d\n", name, result, errno);
-        return ZEL_DRIVER_CONNECTION_FAILED;
-    }
-    return ZEL_SUCCESS;
+    return zel::os::ReferenceChangeStatus(SendManagementRequest(request), name);
 }
 
 int SendLogSwitch(u8 on)
@@ -99,21 +93,6 @@ int SendLogSwitch(u8 on)
     PrepareRequest(request, 54, 1);
     PutField<u8>(request, 0, on ? 1 : 0);
     return zel::os::SendDriverRequest(ZEL_GROUP_OS, request);
-}
-
-STATUS_CODE SwitchDriverLogs(u8 on, const char *name)
-{
-    if (!zel::os::DriverConnected()) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "%s: ZKT driver not connected!\n", name);
-        return ZEL_DRIVER_NOT_CONNECTED;
-    }
-    const int result = SendLogSwitch(on);
-    if (result != 0) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "%s: Ioctl command failed: Result = %d , errno = 0x%x\n", name, result,
-                            errno);
-        return ZEL_DRIVER_CONNECTION_FAILED;
-    }
-    return ZEL_SUCCESS;
 }
 
 } // namespace
@@ -215,15 +194,7 @@ s32 _ZelGetZktDriverReferenceCounter(void)
     DRIVER_REQUEST request;
     PrepareRequest(request, 5, 4);
     const int result = SendManagementRequest(request);
-    if (result == -2) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelGetZktDriverReferenceCounter: Cannot open zel device\n");
-        return -1;
-    }
-    if (result != 0) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelGetZktDriverReferenceCounter: IOCTL command failed\n");
-        return -1;
-    }
-    return (s32)GetField<u32>(request, 0);
+    return zel::os::ReferenceCountAnswer(result, GetField<u32>(request, 0));
 }
 
 STATUS_CODE _ZelConnectToZktDriver(void)
@@ -281,14 +252,6 @@ STATUS_CODE _ZelUnloadZktDriver(void)
     return status;
 }
 
-STATUS_CODE _ZelReloadZktDriver(void)
-{
-    const STATUS_CODE status = _ZelUnloadZktDriver();
-    if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelReloadZktDriver: Cannot unload ZKT driver - 0x%X\n", status);
-    return _ZelLoadZktDriver();
-}
-
 STATUS_CODE ZelGetDriverVersion(char *destination)
 {
     if (!destination)
@@ -302,47 +265,18 @@ STATUS_CODE ZelGetDriverVersion(char *destination)
         ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelGetDriverVersion: Cannot connect to the ZKT driver\n");
         return ZEL_DRIVER_CONNECTION_FAILED;
     }
-    if (result != 0) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelGetDriverVersion: Ioctl command failed: Result = %d , errno = 0x%x\n",
-                            result, errno);
-        return ZEL_DRIVER_CONNECTION_FAILED;
-    }
     const char *text = (const char *)request.Payload;
+    const STATUS_CODE status = zel::os::DriverVersionAnswer(result, text, ZEL_DRIVER_VERSION_SIZE);
+    if (status != ZEL_SUCCESS)
+        return status;
     const size_t length = strnlen(text, ZEL_DRIVER_VERSION_SIZE);
-    if (length == 0) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelGetDriverVersion: Version returned by the ZKT driver is empty\n");
-        return ZEL_DRIVER_CONNECTION_FAILED;
-    }
     ZelStringCopySafe(destination, ZEL_DRIVER_VERSION_SIZE, text, length + 1);
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE ZelGetZktDriverVersionFromService(char * /*destination*/)
-{
-    ZelMaskedDebugPrint(ZEL_DEBUG_OS, "%s: Function not implemented\n", "ZelGetZktDriverVersionFromService");
-    return ZEL_NOT_IMPLEMENTED;
-}
-
 u8 _ZelIsZktDriverVersionCorrect(void)
 {
-    if (!ZelIsZktDriverLoaded()) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelIsZktDriverVersionCorrect: Driver not loaded or not connected\n");
-        return 0;
-    }
-    char version[ZEL_DRIVER_VERSION_SIZE] = {};
-    const STATUS_CODE status = ZelGetDriverVersion(version);
-    if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelIsZktDriverVersionCorrect: Cannot read driver version: 0x%x\n", status);
-        return 0;
-    }
-    char required[32];
-    ZelPrintStringFormattedSafe(required, sizeof(required), "%d.%d", Settings().driver_version_major,
-                                Settings().driver_version_minor);
-    if (strncmp(version, required, strlen(required)) == 0)
-        return 1;
-    ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelIsZktDriverVersionCorrect: Version not correct - Required %s, Found %s\n",
-                        required, version);
-    return 0;
+    return zel::os::DriverVersionMatches(Settings().driver_version_major, Settings().driver_version_minor);
 }
 
 STATUS_CODE _ZelOsSpecInitializeZktDriverConnection(u8 keep_version)
@@ -423,12 +357,12 @@ STATUS_CODE _ZelEnableDebugPrintIoctl(u8 on)
 
 STATUS_CODE _ZelEnableZktDriverLogs(void)
 {
-    return SwitchDriverLogs(1, "_ZelEnableZktDriverLogs");
+    return zel::os::SwitchDriverLogs(1, "_ZelEnableZktDriverLogs", zel::os::DriverConnected(), SendLogSwitch);
 }
 
 STATUS_CODE _ZelDisableZktDriverLogs(void)
 {
-    return SwitchDriverLogs(0, "_ZelDisableZktDriverLogs");
+    return zel::os::SwitchDriverLogs(0, "_ZelDisableZktDriverLogs", zel::os::DriverConnected(), SendLogSwitch);
 }
 
 STATUS_CODE _ZelPrintZktDriverLogs(void)

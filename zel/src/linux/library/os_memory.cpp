@@ -1,4 +1,4 @@
-// Heap memory and copies into and out of DMA memory.
+// Copies into and out of DMA memory (heap memory is in os_heap.cpp).
 #include <stdlib.h>
 #include <string.h>
 
@@ -7,31 +7,6 @@
 #include "os_variables.h"
 #include "zel_debug.h"
 #include "zel_os.h"
-
-void *_ZelAllocateMemory(u32 size, const char * /*file*/, u32 /*line*/)
-{
-    return calloc(1, size ? size : 1);
-}
-
-void _ZelFreeMemory(void *pointer, const char * /*file*/, u32 /*line*/)
-{
-    free(pointer);
-}
-
-u32 ZelGetMaximumContiguousAllocationSize(void)
-{
-    return ZEL_MAX_CONTIGUOUS_ALLOCATION;
-}
-
-void *ZelMemoryCopy(void *destination, const void *source, u64 length)
-{
-    return memcpy(destination, source, length);
-}
-
-void *ZelMemoryCopySafe(void *destination, u64 destination_size, const void *source, u64 source_size)
-{
-    return memcpy(destination, source, destination_size < source_size ? destination_size : source_size);
-}
 
 namespace {
 

@@ -51,6 +51,7 @@ namespace {
 
 constexpr u32 kHeaderBytes = 256;
 constexpr u32 kHeaderDwords = 16;
+static_assert(sizeof(PCI_DEVICE) == kHeaderDwords * 4, "the header image is the whole PCI_DEVICE");
 
 } // namespace
 
@@ -66,6 +67,25 @@ Scratch::~Scratch()
         _ZelFreeMemory(data_, __FILE__, __LINE__);
 }
 
+void ReadLocationHeader(const DEVICE_LOCATION &location, ZEL_DEVICE *device, PCI_DEVICE *header)
+{
+    if (ZelIsDeviceLocationAZelDeviceLocation(&location)) {
+        if (ZelGetDeviceInformation(location, device) == ZEL_SUCCESS)
+            ZelGetPciDeviceFromZelDevice(device, header);
+    } else {
+        ZelGetPciDeviceInformation(location, header, kHeaderDwords);
+    }
+}
+
+void HeaderFromVendorInfo(const VENDOR_INFORMATION &information, PCI_DEVICE *header)
+{
+    header->VendorId = information.VendorId;
+    header->DeviceId = information.DeviceId;
+    header->RevisionId = information.RevisionId;
+    header->SubsystemVendorId = information.SubsystemVendorId;
+    header->SubsystemId = information.SubsystemId;
+}
+
 u8 FamilyClaimsLocation(const ModuleFamily &module, const DEVICE_LOCATION *location)
 {
     if (!location)
@@ -74,13 +94,7 @@ u8 FamilyClaimsLocation(const ModuleFamily &module, const DEVICE_LOCATION *locat
     Scratch header(kHeaderBytes);
     if (!device || !header)
         return 0;
-    // A failed read leaves the image zeroed, which no family claims.
-    if (ZelIsDeviceLocationAZelDeviceLocation(location)) {
-        if (ZelGetDeviceInformation(*location, device.As<ZEL_DEVICE>()) == ZEL_SUCCESS)
-            ZelGetPciDeviceFromZelDevice(device.As<ZEL_DEVICE>(), header.As<PCI_DEVICE>());
-    } else {
-        ZelGetPciDeviceInformation(*location, header.As<PCI_DEVICE>(), kHeaderDwords);
-    }
+    ReadLocationHeader(*location, device.As<ZEL_DEVICE>(), header.As<PCI_DEVICE>());
     return module.is_family(header.As<PCI_DEVICE>()) ? 1 : 0;
 }
 
@@ -92,11 +106,7 @@ u8 FamilyClaimsVendorInfo(const ModuleFamily &module, const VENDOR_INFORMATION *
     if (!buffer)
         return 0;
     PCI_DEVICE *header = buffer.As<PCI_DEVICE>();
-    header->VendorId = information->VendorId;
-    header->DeviceId = information->DeviceId;
-    header->RevisionId = information->RevisionId;
-    header->SubsystemVendorId = information->SubsystemVendorId;
-    header->SubsystemId = information->SubsystemId;
+    HeaderFromVendorInfo(*information, header);
     return module.is_family(header) ? 1 : 0;
 }
 

@@ -54,6 +54,14 @@ private:
     void *data_;
 };
 
+// The PCI header image of a location, into a zeroed `header` of at least 64
+// bytes: from the device record (read into `device`) for a location of this
+// layer's scans, else from configuration space. A failed read leaves the
+// image zeroed, which no family claims.
+void ReadLocationHeader(const DEVICE_LOCATION &location, ZEL_DEVICE *device, PCI_DEVICE *header);
+// The identity fields of a vendor record into a zeroed PCI header image.
+void HeaderFromVendorInfo(const VENDOR_INFORMATION &information, PCI_DEVICE *header);
+
 // What a module with its family supplies to the entries.
 struct ModuleFamily {
     u32 validity_code;

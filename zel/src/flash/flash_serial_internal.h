@@ -28,6 +28,9 @@ constexpr u8 kStatusProtect = 0xBE;
 ZEL_FLASH_INFORMATION &FlashBlock(ADAPTER_HANDLE adapter);
 void BeginSequence(ADAPTER_HANDLE adapter);
 void EndSequence(ADAPTER_HANDLE adapter);
+// Programs bytes by the chip's write strategy without the callbacks (the
+// caller holds the sequence).
+STATUS_CODE ProgramByStrategy(ADAPTER_HANDLE adapter, const u8 *data, u32 length, u32 start);
 
 inline void Report(ZEL_PROGRESS_CALLBACK progress, u64 percent)
 {

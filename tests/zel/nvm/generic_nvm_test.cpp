@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "generic_family.h"
+#include "../generic/generic_family.h"
 #include "eeprom_slots.h"
 #include "zel_flash_calls.h"
 

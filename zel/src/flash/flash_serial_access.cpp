@@ -10,6 +10,22 @@
 
 using namespace zel::flash;
 
+namespace zel::flash {
+
+STATUS_CODE ProgramByStrategy(ADAPTER_HANDLE adapter, const u8 *data, u32 length, u32 start)
+{
+    switch (FlashBlock(adapter).ChipInformation.WriteStrategy) {
+    case ZEL_FLASH_STRATEGY_PAGE:
+        return _ZelAtmelSerialFlashWriteImage(adapter, data, length, start, nullptr);
+    case ZEL_FLASH_STRATEGY_AUTO_INCREMENT:
+        return _ZelSstSerialFlashWriteImage(adapter, data, length, start, nullptr);
+    default:
+        return ZEL_FLASH_ID_UNKNOWN;
+    }
+}
+
+} // namespace zel::flash
+
 namespace {
 
 constexpr u32 kErasePolls = 100;
@@ -62,20 +78,6 @@ STATUS_CODE EraseUnit(ADAPTER_HANDLE adapter, u8 opcode, u32 address, u32 unit)
     }
     ZelMaskedDebugPrint(ZEL_DEBUG_FLASH, "Status Register = %08X\n", status);
     return ZEL_SUCCESS;
-}
-
-// Programs bytes by the chip's strategy without the callbacks (the caller
-// holds the sequence).
-STATUS_CODE ProgramByStrategy(ADAPTER_HANDLE adapter, const u8 *data, u32 length, u32 start)
-{
-    switch (FlashBlock(adapter).ChipInformation.WriteStrategy) {
-    case ZEL_FLASH_STRATEGY_PAGE:
-        return _ZelAtmelSerialFlashWriteImage(adapter, data, length, start, nullptr);
-    case ZEL_FLASH_STRATEGY_AUTO_INCREMENT:
-        return _ZelSstSerialFlashWriteImage(adapter, data, length, start, nullptr);
-    default:
-        return ZEL_FLASH_ID_UNKNOWN;
-    }
 }
 
 // Puts back the bytes of an erased unit that lay outside the region, in

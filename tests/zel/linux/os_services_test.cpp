@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "os_variables.h"
-#include "zel_test_support.h"
+#include "../zel_test_support.h"
 
 using zkt::test::ScopedEnv;
 

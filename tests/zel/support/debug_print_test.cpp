@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "zel_test_support.h"
+#include "../zel_test_support.h"
 
 using zkt::test::ReadFile;
 using zkt::test::ScopedEnv;

@@ -4,6 +4,7 @@
 // access, and erase, part number and port-0 MAC address fall back to word
 // access when the family leaves them to this layer.
 #include "eeprom_slots.h"
+#include "first_failure.h"
 #include "zel_debug.h"
 
 namespace {
@@ -12,19 +13,7 @@ using namespace zel::core;
 
 constexpr u32 kEeprom = ZEL_DEBUG_EEPROM;
 
-// The first failure of a run of accesses, or success.
-class FirstFailure {
-public:
-    void Add(STATUS_CODE status)
-    {
-        if (status_ == ZEL_SUCCESS)
-            status_ = status;
-    }
-    STATUS_CODE status() const { return status_; }
-
-private:
-    STATUS_CODE status_ = ZEL_SUCCESS;
-};
+using zel::FirstFailure;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "flash_serial_internal.h"
 
 using zel::flash::FlashBlock;
+using zel::flash::ProgramByStrategy;
 using zel::flash::Report;
 
 namespace {
@@ -21,18 +22,6 @@ u32 InsideWindow(u32 window, u32 offset, u32 length)
     if (offset >= window)
         return 0;
     return (u64)offset + length > window ? window - offset : length;
-}
-
-STATUS_CODE ProgramByStrategy(ADAPTER_HANDLE adapter, const u8 *data, u32 length, u32 start)
-{
-    switch (FlashBlock(adapter).ChipInformation.WriteStrategy) {
-    case ZEL_FLASH_STRATEGY_PAGE:
-        return _ZelAtmelSerialFlashWriteImage(adapter, data, length, start, nullptr);
-    case ZEL_FLASH_STRATEGY_AUTO_INCREMENT:
-        return _ZelSstSerialFlashWriteImage(adapter, data, length, start, nullptr);
-    default:
-        return ZEL_FLASH_ID_UNKNOWN;
-    }
 }
 
 void WriteFailed(u32 offset)
