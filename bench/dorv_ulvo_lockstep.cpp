@@ -7,7 +7,7 @@
 
 #include "bench_support.h"
 #include "dorv.h"
-#include "dorv/src/ulvo_d.h"
+#include "ulvo_d.h"
 #include "sim/core/simulation.h"
 #include "tests/zel/module5/brenmoor_topology.h"
 #include "zel_eeprom_calls.h"

@@ -73,7 +73,12 @@ def local_names(obj):
             continue
         # A clone (".constprop") belongs to its function.
         name = re.sub(r"\.(constprop|isra|part|cold|lto_priv)\.\d+.*$", "", name)
-        names.add((function_key(name), name))
+        key = function_key(name)
+        # The library's templates instantiated over a file's own types are
+        # kept apart by those types.
+        if key.startswith(("std::", "__gnu_cxx::")):
+            continue
+        names.add((key, name))
     return names
 
 

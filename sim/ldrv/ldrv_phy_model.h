@@ -36,7 +36,7 @@ public:
                                                 "training-state", "pmd-status", "eye-score"};
     // The three model identifiers the PHY reports in 30.0003 (the second and
     // third are consecutive).
-    // (The agent keeps the same three in agent/phy/ldrv_config.h.)
+    // (The agent keeps the same three in agent/phy/rx/ldrv_config.h.)
     static constexpr std::uint16_t kModelIds[] = {0xA1B0, 0xA1B4, 0xA1B5};
 
     LdrvPhyModel();

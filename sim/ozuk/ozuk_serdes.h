@@ -7,7 +7,7 @@
 //   - The variant: the eight-SerDes variant has SerDes at bus addresses 1-8
 //     and the sensor block at 9, the two-SerDes variant SerDes at 1-2 and the
 //     sensor at 3. By default the function's PCI device ID decides, against
-//     the family's device-ID boundary (agent/phy/okl_config.h) or the
+//     the family's device-ID boundary (agent/phy/core/okl_config.h) or the
 //     `device-id-limit` setting; the `variant` setting overrides both.
 //   - The PCIe chip has 32 SerDes (PCIe lane L at 2L + 1).
 //   - Both chips start as SerDes of one design whose firmware serves the
