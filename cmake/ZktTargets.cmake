@@ -167,12 +167,13 @@ function(zkt_test name)
   if(TARGET zkt_test_pch AND ZKT_TEST_PCH)
     target_precompile_headers(${name} REUSE_FROM zkt_test_pch)
   endif()
-  # The test programs' own batches carry no line tables in the sanitizer
-  # build: they are most of its compile time, a failed expectation names
-  # its file and line by itself, and a sanitizer report still names the test
-  # function and the library lines below it.
+  # The test programs' own batches are most of the sanitizer build's compile
+  # time. They carry no line tables (a failed expectation names its file and
+  # line by itself, and a sanitizer report still names the test function and
+  # the library lines below it) and only the address sanitizer: the libraries
+  # and the simulated host they drive keep both sanitizers.
   if(CMAKE_BUILD_TYPE STREQUAL "Sanitize")
-    target_compile_options(${name} PRIVATE -g0)
+    target_compile_options(${name} PRIVATE -g0 -fno-sanitize=undefined)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${label}" TIMEOUT 600)
