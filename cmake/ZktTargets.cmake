@@ -146,8 +146,9 @@ function(zkt_os_library name)
 endfunction()
 
 # zkt_test(<name> DIRS <dir>... DEPS <target>...) - one GoogleTest program per
-# test folder; every test case becomes its own CTest test, labelled with the
-# folder it tests (its path below tests/).
+# test folder; every test suite becomes a CTest test (a value-parameterised
+# case one of its own), labelled with the folder it tests (its path below
+# tests/). One case alone: the program with --gtest_filter=Suite.Case.
 function(zkt_test name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
   zkt_sources(srcs ${ARG_DIRS})
@@ -176,5 +177,16 @@ function(zkt_test name)
     target_compile_options(${name} PRIVATE -g0 -fno-sanitize=undefined)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${label}" TIMEOUT 600)
+  # One CTest test per test suite (cmake/ZktGtestSuites.cmake), listed when
+  # the program links: a suite's cases run in one process.
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D TEST_LABEL=${label} -D TEST_TIMEOUT=900
+            -D TEST_WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D OUTPUT=${suites} -P ${PROJECT_SOURCE_DIR}/cmake/ZktGtestSuites.cmake
+    BYPRODUCTS ${suites} VERBATIM)
+  # A change of the listing script links the program again, which lists it anew.
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/ZktGtestSuites.cmake)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include} "if(EXISTS \"${suites}\")\n  include(\"${suites}\")\nelse()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
