@@ -222,6 +222,12 @@ STATUS_CODE _DorvGenericMultiTransmitAndReceiveLockStep(_DORV_TXRX_PARAMETERS *p
     if (count == 0 || !parameters)
         return ZEL_INVALID_PARAMETER;
     _DORV_TXRX_PARAMETERS *p = parameters;
+    // A list in which no port takes part has no round to run.
+    u32 taking_part = 0;
+    for (u32 i = 0; i < count; i++)
+        taking_part += Listed(i) ? 1 : 0;
+    if (taking_part == 0)
+        return ZEL_INVALID_PARAMETER;
     for (u32 i = 0; i < count; i++) {
         _ADAPTER_NODE *node = Global_AdapterTxrxList[i].Node;
         if (!Listed(i))

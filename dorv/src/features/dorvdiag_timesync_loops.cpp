@@ -166,9 +166,14 @@ void CorrectRate(_ADAPTER_NODE *node, _DORV_TIMESYNC_PARAMETERS *record)
     for (u32 i = 0; i < n; i++)
         sum += record->AdjustmentBuffer[i].Offset;
     const s64 mean = sum / (s64)n;
-    const u64 elapsed = record->AdjustmentBuffer[n - 1].T1 - record->AdjustmentBuffer[0].T1;
-    if (Magnitude(mean) < limit.Quotient && record->NoClockAdjust != 1 && elapsed != 0)
-        ZelTimesyncAdjustForClockRateError(node->AdapterHandle, elapsed, (u64)mean);
+    // The stamps in the form the adapter gives them; the rate error is the
+    // mean offset over the time one sample stands for.
+    const u8 split = record->StampSecondsAndNanoseconds;
+    const u64 elapsed = (u64)(_DorvTimesyncStampNs(record->AdjustmentBuffer[n - 1].T1, split) -
+                              _DorvTimesyncStampNs(record->AdjustmentBuffer[0].T1, split));
+    const u64 per_sample = elapsed / n;
+    if (Magnitude(mean) < limit.Quotient && record->NoClockAdjust != 1 && per_sample != 0)
+        ZelTimesyncAdjustForClockRateError(node->AdapterHandle, per_sample, (u64)mean);
     ZelMaskedDebugPrint(kCsvMask, "Adjustment Buffer, %d,%u,%d,%u\n", (int)(elapsed >> 32), (u32)elapsed,
                         (int)((u64)sum >> 32), (u32)(u64)sum);
     record->AdjustmentCount = 0;

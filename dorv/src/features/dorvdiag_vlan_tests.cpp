@@ -54,20 +54,22 @@ STATUS_CODE DisabledIds(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
         return kTxBufferFailed;
     }
     const u32 length = _DorvBuildPacket(node, p, node->PermanentNetAddress, 0, nullptr, tx.get());
-    STATUS_CODE result = ZEL_SUCCESS;
-    for (u32 id = 0; id < kVlanIds && result == ZEL_SUCCESS; id++) {
+    for (u32 id = 0; id < kVlanIds; id++) {
         if (ZelIsVlanIdEnabled(handle, id))
             continue;
         u32 flags = 0x0005u | id << 16;
         _DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), tx.get(), length, &flags);
-        rx.Clear();
-        u32 size = DORV_PACKET_BUFFER_BYTES;
-        s32 word = 0;
-        if (_DorvPollForAndReceivePacket(node, p, ZelGetCurrentRxQueue(handle), rx.get(), &size, stop, &word) !=
-            DORV_PACKET_NOT_RECEIVED) {
-            ZelMaskedDebugPrint(kLogMask, "Error in VLAN Filtering.  Packet received with a disabled VLAD ID.\n");
-            result = DORV_VALIDATION_FAILED;
-        }
+    }
+    // One wait after the whole batch: any packet that arrives passed the
+    // filter on a disabled ID.
+    STATUS_CODE result = ZEL_SUCCESS;
+    rx.Clear();
+    u32 size = DORV_PACKET_BUFFER_BYTES;
+    s32 word = 0;
+    if (_DorvPollForAndReceivePacket(node, p, ZelGetCurrentRxQueue(handle), rx.get(), &size, stop, &word) !=
+        DORV_PACKET_NOT_RECEIVED) {
+        ZelMaskedDebugPrint(kLogMask, "Error in VLAN Filtering.  Packet received with a disabled VLAD ID.\n");
+        result = DORV_VALIDATION_FAILED;
     }
     ZelSetTransmitUnit(handle, 0);
     ZelSetReceiveUnit(handle, 0);

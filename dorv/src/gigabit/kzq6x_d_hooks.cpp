@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dorv_internal.h"
+#include "dorv_txrx_tests.h"
 #include "kzq6x_d.h"
 #include "../../zel/adapters/module0/kzq6x_adapter.h"
 #include "../../zel/adapters/module0/shared/tavo_vf.h"
@@ -197,12 +198,10 @@ STATUS_CODE _DorvJQ40TestDmac(_ADAPTER_NODE *node)
     settings.LoopbackMode = 1;
     u32 before = 0, after = 0;
     ZelReadMacRegister32(handle, 0x3F1C, &before);
-    // The public transmit entry point's work for this one caller: a fresh
-    // stop word, the node's test status and the family's transmit test.
+    // Through the public transmit test: it puts the link into MAC loopback
+    // at forced 1000 full duplex before the family's transmit runs.
     _DORV_EVENT stop = 0;
-    node->CurrentTestStatus = 1;
-    const STATUS_CODE status = DORV_CALL_SLOT(node, TestTransmit, &p, &settings, nullptr, 0, nullptr, &stop);
-    node->CurrentTestStatus = 0;
+    const STATUS_CODE status = DorvTestTransmit(node, &settings, nullptr, 0, nullptr, &stop, p);
     if (status == ZEL_SUCCESS)
         ZelReadMacRegister32(handle, 0x3F1C, &after);
     ZelMaskedDebugPrint(kTestMask, "DMA coalescing counter 0x%08x before, 0x%08x after\n", before, after);

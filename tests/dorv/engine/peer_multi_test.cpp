@@ -5,6 +5,9 @@
 // (free-running with sliced packets, lock-step external loopback).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include <functional>
 
 #include "cable_test_support.h"
@@ -380,6 +383,25 @@ TEST_F(MultiAdapterTest, LockStepExternalLoopbackOverTheList)
     _DORV_EVENT stop = 0;
     EXPECT_EQ(DorvTestMultipleAdapterExternalLoopback(4, &stop, p), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(_DorvLaunchMultipleAdapterExternalLoopback(&p, 4, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(MultiAdapterTest, LockStepWithNoPortTakingPartReturnsAtOnce)
+{
+    // Every entry in mode 0: there is no round to run, so the run answers as
+    // an empty one instead of cycling over the list until a stop arrives.
+    SetUpPair();
+    ASSERT_EQ(DorvAddAdapterToTxRxList(a_, b_->PermanentNetAddress, 0), ZEL_SUCCESS);
+    ASSERT_EQ(DorvAddAdapterToTxRxList(b_, a_->PermanentNetAddress, 0), ZEL_SUCCESS);
+    _DORV_TXRX_PARAMETERS p = Sliced(1, 128);
+    _DORV_EVENT stop = 0;
+    auto run = std::async(std::launch::async, [&] { return _DorvGenericMultiTransmitAndReceiveLockStep(&p, &stop); });
+    // Only a run that never returns is waited for; it is then stopped.
+    const bool returned = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned)
+        stop = 1;
+    EXPECT_TRUE(returned) << "the run cycled over entries that take no part";
+    EXPECT_EQ(run.get(), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(a_->DiagsStats.PacketsSent + b_->DiagsStats.PacketsSent, 0u);
 }
 
 } // namespace

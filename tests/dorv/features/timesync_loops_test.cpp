@@ -294,6 +294,51 @@ TEST_F(TimesyncLoopsTest, SlaveGuards)
     EXPECT_NE(DebugText().find("Timesync message of another master ignored", from), std::string::npos);
 }
 
+// A full buffer of samples corrects the slave's rate by the mean offset over
+// the time one sample stands for (the elapsed time between the first and the
+// last sample divided by their count), with stamps in the adapter's form. On
+// the slave port the correction adds error x 2^35 / period to 0xB608.
+TEST_F(TimesyncLoopsTest, AFullAdjustmentBufferCorrectsTheRate)
+{
+    StartPair();
+    constexpr u64 kSecond = 1000000000ull;
+    // Stamps 1 s apart from 4 s + 999 ms, in seconds (high word) and
+    // nanoseconds (low word), or as plain nanoseconds.
+    auto stamp = [](u32 i, u8 split) {
+        const u64 ns = (4 + i) * kSecond + 999000000ull;
+        return split ? (ns / kSecond) << 32 | ns % kSecond : ns;
+    };
+    const struct {
+        const char *name;
+        u8 split;
+        s64 offset; // every sample's offset
+        u8 no_adjust;
+        u32 expected; // 0xB608 after the pass, from 0
+    } rows[] = {
+        // 3 s over 4 samples: 750,000,000 ns a sample; 1000 x 2^35 / 750e6.
+        {"seconds and nanoseconds", 1, 1000, 0, 45812},
+        {"plain nanoseconds", 0, 1000, 0, 45812},
+        {"a slow slave", 1, -1000, 0, 0x80000000u | 45812},
+        {"mean offset at the limit (64 s in 1 ns units)", 1, 64000000000ll, 0, 0},
+        {"NoClockAdjust", 1, 1000, 1, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        pair_.s.StampSecondsAndNanoseconds = row.split;
+        pair_.s.NoClockAdjust = row.no_adjust;
+        for (u32 i = 0; i < 4; i++)
+            pair_.samples[i] = {row.offset, stamp(i, row.split)};
+        pair_.s.AdjustmentBuffer = pair_.samples.data();
+        pair_.s.AdjustmentCount = 4;
+        ASSERT_EQ(ZelWriteMacRegister32(pair_.slave->AdapterHandle, 0xB608, 0), ZEL_SUCCESS);
+        _DorvTimesyncSlavePass(pair_.slave, &pair_.s, pair_.buffer.data());
+        u32 increment = 1;
+        ASSERT_EQ(ZelReadMacRegister32(pair_.slave->AdapterHandle, 0xB608, &increment), ZEL_SUCCESS);
+        EXPECT_EQ(increment, row.expected);
+        EXPECT_EQ(pair_.s.AdjustmentCount, 0u) << "the buffer is emptied";
+    }
+}
+
 TEST_F(TimesyncLoopsTest, RefusalsAndStampForms)
 {
     StartPair();

@@ -124,6 +124,40 @@ TEST_F(VlanFilters, FilteringAndStrippingOverEveryId)
     EXPECT_FALSE(ZelIsVlanIdEnabled(node->AdapterHandle, 7)) << "filtering is off again";
 }
 
+// Virtual times at which VLAN filtering is switched, and the port's own
+// operation behind the spy.
+std::vector<std::pair<u8, u64>> g_filter_switches;
+ZEL_SLOT_FUNCTION g_setup_vlan_filtering = nullptr;
+
+TEST_F(VlanFilters, TheDisabledIdPhaseWaitsOnceForTheWholeBatch)
+{
+    // The disabled IDs' packets all go out before one 200 ms receive wait:
+    // a wait per packet would hold the test 48 x 200 ms on this port (and
+    // minutes where most IDs are disabled).
+    _ADAPTER_NODE *node = OpenLooped();
+    g_filter_switches.clear();
+    ADAPTER_FUNCTION_TABLE *table = FunctionsOf(node);
+    g_setup_vlan_filtering = table->Slot[ZEL_SLOT_SetupVlanFiltering];
+    ZEL_SET_SLOT(table, SetupVlanFiltering, [](ADAPTER_HANDLE h, u8 enable) {
+        g_filter_switches.push_back({enable, Clock().Peek()});
+        return reinterpret_cast<STATUS_CODE (*)(ADAPTER_HANDLE, u8)>(g_setup_vlan_filtering)(h, enable);
+    });
+    _DORV_TXRX_PARAMETERS p = LockStepParameters(1);
+    ASSERT_EQ(Run(node, &p, _DorvGenericTestVlan), ZEL_SUCCESS) << DebugText();
+    EXPECT_EQ(Jq80().sent_count(), 4096u + 48u);
+    // The disabled-ID phase runs from its own switch-on (the last one) to the
+    // switch-off of the clean-up: sending, one wait and the stop.
+    ASSERT_GE(g_filter_switches.size(), 2u);
+    const auto off = g_filter_switches.back();
+    const auto on = g_filter_switches[g_filter_switches.size() - 2];
+    ASSERT_EQ(on.first, 1u);
+    ASSERT_EQ(off.first, 0u);
+    const u64 phase_ms = (off.second - on.second) / 1000000;
+    // One wait and the stop; a wait per packet alone would be 9.6 s.
+    EXPECT_GE(phase_ms, 200u);
+    EXPECT_LT(phase_ms, 1000u);
+}
+
 TEST_F(VlanFilters, ADisabledIdThatGetsThrough)
 {
     _ADAPTER_NODE *node = OpenLooped("  setting vlan-filter-leak 40\n");

@@ -208,6 +208,40 @@ TEST_F(Kzq6xTableTest, DmacTestPassesAndRestoresCoalescing)
     EXPECT_EQ(dmacr, 0x10u);
 }
 
+// What the port's link registers hold while the coalescing test sends.
+struct DmacRunView {
+    u32 calls = 0, ctrl = 0, rctl = 0;
+} g_dmac_run;
+
+TEST_F(Kzq6xTableTest, DmacTestSendsInMacLoopbackAtForcedGigabit)
+{
+    // The test's link settings reach the port: its 100 frames go out in MAC
+    // loopback at forced 1000 full duplex, not on the link as it was.
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    g_dmac_run = {};
+    node->CallbackInterval = 1;
+    node->Callback = [](void *context) {
+        auto *n = static_cast<_ADAPTER_NODE *>(context);
+        g_dmac_run.calls++;
+        ZelReadMacRegister32(n->AdapterHandle, 0x0000, &g_dmac_run.ctrl);
+        ZelReadMacRegister32(n->AdapterHandle, 0x0100, &g_dmac_run.rctl);
+    };
+    node->CallbackUserData = node;
+    // The port runs on its live link, as the test's parameters (no reset,
+    // no start) expect of the adapter it is given.
+    ASSERT_EQ(ZelStartAdapter(node->AdapterHandle), ZEL_SUCCESS);
+    u32 rctl = 0;
+    ZelReadMacRegister32(node->AdapterHandle, 0x0100, &rctl);
+    ASSERT_EQ(rctl & 0xC0, 0u) << "no loopback before the run";
+    EXPECT_EQ(_DorvJQ40TestDmac(node), ZEL_SUCCESS);
+    EXPECT_EQ(node->DiagsStats.PacketsSent, 100u);
+    ASSERT_GT(g_dmac_run.calls, 0u);
+    EXPECT_EQ(g_dmac_run.rctl & 0xC0, 0x40u) << "MAC loopback";
+    // Forced speed and duplex, 1000 Mb/s, link up, full duplex.
+    EXPECT_EQ(g_dmac_run.ctrl & 0x1B41, 0x1A41u) << std::hex << g_dmac_run.ctrl;
+}
+
 } // namespace
 
 namespace {
@@ -233,6 +267,11 @@ namespace {
 
 TEST_F(Kzq6xTableTest, TupleFiltersOfTheOffloadTest)
 {
+    // The entries are filled in the byte layout the gigabit module programs:
+    // field A at byte 12 (Protocol), the protocol selector at byte 13
+    // (Priority), field B at byte 14 (Flags) and the queue at byte 15. A
+    // description with the queue at byte 13 and the selector at byte 15 has
+    // those two swapped; the module's layout is the one followed.
     StartHost();
     // The JQ40 port: 8 filters, 4 receive queues (the operation is the JQ80's
     // slot; the JQ40 has the same table).
