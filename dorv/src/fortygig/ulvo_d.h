@@ -108,11 +108,13 @@ STATUS_CODE _DorvUlvoTestPcsPhyLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETE
                                         LINK_SETTINGS *settings, u16 packet_type, u8 *packet_data,
                                         _DORV_EVENT *stop);
 /* The loop of a family that differs only in the lock-step destination (null:
- * the adapter's own address, read at the start) and in setting the sent
- * count to the received count after every restart. */
+ * the adapter's own address, read at the start), in setting the sent count
+ * to the received count after every restart, and in the loop's name its
+ * entry line gives. */
 typedef struct _ULVO_LOOP_STYLE {
     u8 *Destination;
     u8 SentFromReceived;
+    const char *Name;
 } ULVO_LOOP_STYLE;
 STATUS_CODE _DorvUlvoLoopbackStyled(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
                                     u16 packet_type, u8 *packet_data, _DORV_EVENT *stop, const ULVO_LOOP_STYLE *style);

@@ -143,26 +143,26 @@ STATUS_CODE _DorvUlvoExternalLoopbackTest(_ADAPTER_NODE *node, void *counts, cha
         mask = 0x80;
     else if (information.DeviceId == ULVO_DEVICE_SOC_1G)
         mask = 0x20;
-    if (!counts)
-        return ZEL_INVALID_PARAMETER;
+    // Without a count record, or with no count set, no speed runs: the run
+    // ends with status 1 and its error line like any other failure.
     const auto *record = static_cast<const ULVO_EXTERNAL_LOOPBACK_COUNTS *>(counts);
     bool any = false;
     for (const SpeedRow &row : kSpeedOrder)
-        any = any || record->*row.count != 0;
-    if (!any) {
+        any = any || (record && record->*row.count != 0);
+    if (record && !any)
         ZelMaskedDebugPrint(kParameterMask, "Incorrect number of packets set for all supported speeds");
-        return ZEL_INVALID_PARAMETER;
-    }
-    if (message)
-        message[0] = '\0';
     STATUS_CODE status = ZEL_INVALID_PARAMETER;
-    for (const SpeedRow &row : kSpeedOrder) {
-        const u32 count = record->*row.count;
-        if (!(mask & row.bit) || count == 0)
-            continue;
-        status = _DorvUlvoPerformExternalLoopback(node, row.bit, count, message, stop);
-        if (status != ZEL_SUCCESS)
-            break;
+    if (any) {
+        if (message)
+            message[0] = '\0';
+        for (const SpeedRow &row : kSpeedOrder) {
+            const u32 count = record->*row.count;
+            if (!(mask & row.bit) || count == 0)
+                continue;
+            status = _DorvUlvoPerformExternalLoopback(node, row.bit, count, message, stop);
+            if (status != ZEL_SUCCESS)
+                break;
+        }
     }
     if (status == ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kTestMask, "ExternalLoopback test - successful.\n");

@@ -60,7 +60,7 @@ u32 _DorvUlvoLoopbackRetryLimit(u64 packets_to_send)
 STATUS_CODE _DorvUlvoLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings,
                               u16 packet_type, u8 *packet_data, _DORV_EVENT *stop)
 {
-    const ULVO_LOOP_STYLE style = {nullptr, 0};
+    const ULVO_LOOP_STYLE style = {nullptr, 0, __func__};
     return _DorvUlvoLoopbackStyled(node, p, settings, packet_type, packet_data, stop, &style);
 }
 
@@ -71,7 +71,7 @@ STATUS_CODE _DorvUlvoLoopbackStyled(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 retry_limit = _DorvUlvoLoopbackRetryLimit(p->PacketsToSend);
-    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", style->Name ? style->Name : "_DorvUlvoLoopback");
     dorv::slot_calls::ReadAdapterMacAddress(handle, node->PermanentNetAddress);
     p->AcceptBroadcastPackets = 1;
     p->ContinueOnMissingPacket = 0;

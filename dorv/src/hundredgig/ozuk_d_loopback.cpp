@@ -56,7 +56,7 @@ STATUS_CODE _DorvOzukLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LIN
     if (!settings)
         return ZEL_INVALID_PARAMETER;
     u8 broadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    const ULVO_LOOP_STYLE style = {settings->LoopbackMode == 6 ? nullptr : broadcast, 1};
+    const ULVO_LOOP_STYLE style = {settings->LoopbackMode == 6 ? nullptr : broadcast, 1, __func__};
     return _DorvUlvoLoopbackStyled(node, p, settings, packet_type, packet_data, stop, &style);
 }
 

@@ -102,8 +102,11 @@ TEST_F(UlvoLoopbackTest, NoProgressSinceTheRestartEndsTheLoop)
     _ADAPTER_NODE *node = OpenPort(kPlainDevice);
     const u64 before = Model().datapath().sent().size();
     Model().datapath().LoseFrame(before + 1);
+    ZelEnableDebugPrint(0x10000);
     EXPECT_EQ(RunTest(node, 5), DORV_PACKET_NOT_RECEIVED);
     EXPECT_EQ(Model().datapath().sent().size() - before, 1u);
+    // The loop names itself as the family's loop.
+    EXPECT_NE(DebugText().find("Entering _DorvUlvoLoopback\n"), std::string::npos) << DebugText();
 }
 
 TEST_F(UlvoLoopbackTest, ModeWrappersForceTheLoopAndWriteTheModeBack)
@@ -162,7 +165,9 @@ TEST_F(UlvoLoopbackTest, ExternalLoopbackOverTheSpeedOrder)
             EXPECT_NE(debug.find(line), std::string::npos) << line;
         for (const char *line : row.not_ran)
             EXPECT_EQ(debug.find(line), std::string::npos) << line;
-        if (row.result == ZEL_INVALID_PARAMETER && row.ran.empty())
+        // Every failed run closes with its error line, also one in which no
+        // speed ran.
+        if (row.result == ZEL_INVALID_PARAMETER)
             EXPECT_NE(debug.find(std::string("ExternalLoopback test error: ") +
                                  ZelGetStatusCodeDescription(ZEL_INVALID_PARAMETER)),
                       std::string::npos);
@@ -178,7 +183,13 @@ TEST_F(UlvoLoopbackTest, ExternalLoopbackWithoutCountsAnswers1)
 {
     _ADAPTER_NODE *node = OpenPort(kPlainDevice);
     char text[ULVO_EXTERNAL_MESSAGE_BYTES] = {};
+    ZelEnableDebugPrint(0x900000);
+    const size_t earlier = DebugText().size();
     EXPECT_EQ(_DorvUlvoExternalLoopbackTest(node, nullptr, text, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_NE(DebugText().find(std::string("ExternalLoopback test error: ") +
+                                   ZelGetStatusCodeDescription(ZEL_INVALID_PARAMETER) + "\n",
+                               earlier),
+              std::string::npos);
     EXPECT_EQ(_DorvUlvoExternalLoopbackTest(nullptr, nullptr, text, nullptr), ZEL_INVALID_PARAMETER);
     EXPECT_EQ(_DorvUlvoLoopback(nullptr, nullptr, nullptr, 0, nullptr, nullptr), ZEL_INVALID_PARAMETER);
 }
