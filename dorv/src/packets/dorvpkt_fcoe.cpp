@@ -17,6 +17,8 @@ bool LongForm(u32 kind) { return kind == DORV_HDR_FCOE_LONG || kind == DORV_HDR_
 
 constexpr SwapField kFcoeHeader[] = {{12, 2}, {14, 2}, {16, 2}, {18, 2}, {20, 2}, {46, 2}, {48, 2}, {50, 2},
                                      {24, 4}, {32, 4}, {36, 4}, {40, 4}, {52, 4}};
+constexpr SwapField kFcoeLongFormWord[] = {{120, 4}};
+constexpr u8 kLongFormDfCtl = 3; // DF_CTL of a frame with the 64-byte device header
 
 } // namespace
 
@@ -42,7 +44,7 @@ void BuildDefaultFcoe(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 kind)
     Put32(h + 36, 0x00000011u);
     Put32(h + 40, 0x00290000u);
     h[44] = 0xFF;
-    h[45] = long_form ? 3 : 0;
+    h[45] = long_form ? kLongFormDfCtl : 0;
     Put16(h + 46, static_cast<u16>((info ? info->PacketCounter : 1) - 1));
     Put16(h + 48, 0x0250);
     Put16(h + 50, 0x0350);
@@ -87,6 +89,10 @@ void _DorvArrangeFcoeFrameInNetworkByteOrder(void *frame)
         return;
     u8 *f = static_cast<u8 *>(frame);
     SwapFields(f, kFcoeHeader);
+    // The word at 120 (the trailer's CRC field in a long-form entry) lies
+    // behind the device header: only a long-form frame reaches it.
+    if (f[45] == kLongFormDfCtl)
+        SwapFields(f, kFcoeLongFormWord);
     f[28] = f[29] = 0;
 }
 

@@ -397,50 +397,81 @@ using namespace dorv::pkt;
 
 // ---- Adapter settings of the tag headers ----
 
+namespace {
+
+// The settings words of one tag header and the shifts of their bit fields,
+// as the family module answers them for the header's selector bit (all 0
+// from a module without the operation).
+struct TagSettings {
+    u32 first = 0, second = 0;
+    u32 shift[3] = {}; // the length field's, then (SIA) flag A's and flag B's
+};
+
+TagSettings ReadTagSettings(ADAPTER_HANDLE handle, u32 selector)
+{
+    TagSettings s;
+    if (handle)
+        ZelGetCtsSiaHeaderInfo(handle, selector, &s.first, &s.second, &s.shift[0], &s.shift[1], &s.shift[2]);
+    return s;
+}
+
+// A bit field of a settings word brought down by the module's shift.
+u32 Field(u32 word, u32 mask, u32 shift)
+{
+    return shift < 32 ? (word & mask) >> shift : 0;
+}
+
+constexpr u32 kSiaSelector = 0x40000000u, kCtsL3Selector = 0x20000000u, kCtsL2Selector = 0x10000000u;
+constexpr u32 kSiaFlagA = 1u << 16, kSiaFlagB = 1u << 17, kSiaSkip = 0x1Fu << 18;
+constexpr u32 kCtsL3Tag = 0xFu << 19, kCtsL2Tag = 0x1Fu << 18;
+// What the SIA header build writes back: the EtherType in the low half of
+// the header word (beside the flags and skip length, which stay), the VLAN
+// ID in the control word's low 12 bits and the flag-A word at its bit 16
+// (beside the enable bit, which stays).
+constexpr u32 kSiaEtherTypeBits = 0xFFFFu, kSiaVlanBits = 0xFFFu, kSiaFlagAWordBit = 1u << 16;
+
+} // namespace
+
 void _DorvGetSiaHeaderInfo(ADAPTER_HANDLE handle, u32 *flag_a, u32 *flag_b, u32 *skip_length)
 {
-    u32 first = 0, second = 0, spare[3] = {};
-    if (handle)
-        ZelGetCtsSiaHeaderInfo(handle, 0x40000000u, &first, &second, &spare[0], &spare[1], &spare[2]);
+    const TagSettings s = ReadTagSettings(handle, kSiaSelector);
     if (flag_a)
-        *flag_a = (first >> 16) & 1;
+        *flag_a = Field(s.first, kSiaFlagA, s.shift[1]);
     if (flag_b)
-        *flag_b = (first >> 17) & 1;
+        *flag_b = Field(s.first, kSiaFlagB, s.shift[2]);
     if (skip_length)
-        *skip_length = (first >> 18) & 0xFF;
+        *skip_length = Field(s.first, kSiaSkip, s.shift[0]);
 }
 
 void _DorvGetCtsL3HeaderInfo(ADAPTER_HANDLE handle, u32 *tag_length, u32 *value8, u32 *value32)
 {
-    u32 first = 0, second = 0, spare[3] = {};
-    if (handle)
-        ZelGetCtsSiaHeaderInfo(handle, 0x20000000u, &first, &second, &spare[0], &spare[1], &spare[2]);
+    const TagSettings s = ReadTagSettings(handle, kCtsL3Selector);
     if (tag_length)
-        *tag_length = (second >> 19) & 0xFF;
+        *tag_length = Field(s.second, kCtsL3Tag, s.shift[0]);
     if (value8)
-        *value8 = second & 0xFF;
+        *value8 = s.second & 0xFF;
     if (value32)
-        *value32 = first;
+        *value32 = s.first;
 }
 
 void _DorvGetCtsL2HeaderInfo(ADAPTER_HANDLE handle, u32 *tag_length, u32 *ether_type)
 {
-    u32 first = 0, second = 0, spare[3] = {};
-    if (handle)
-        ZelGetCtsSiaHeaderInfo(handle, 0x10000000u, &first, &second, &spare[0], &spare[1], &spare[2]);
+    const TagSettings s = ReadTagSettings(handle, kCtsL2Selector);
     if (tag_length)
-        *tag_length = (first >> 18) & 0xFF;
+        *tag_length = Field(s.first, kCtsL2Tag, s.shift[0]);
     if (ether_type)
-        *ether_type = second & 0xFFFF;
+        *ether_type = s.second & 0xFFFF;
 }
 
 void _DorvUpdateSiaHeaderInfo(ADAPTER_HANDLE handle, u32 vlan_id, u32 ether_type, u32 flag_a_word)
 {
     if (!handle)
         return;
-    ZelUpdateSiaHeaderInfo(handle, 0, vlan_id);
-    ZelUpdateSiaHeaderInfo(handle, 1, ether_type);
-    ZelUpdateSiaHeaderInfo(handle, 2, flag_a_word);
+    const TagSettings s = ReadTagSettings(handle, kSiaSelector);
+    const u32 header = (s.first & ~kSiaEtherTypeBits) | (ether_type & kSiaEtherTypeBits);
+    const u32 control =
+        (s.second & ~(kSiaVlanBits | kSiaFlagAWordBit)) | (vlan_id & kSiaVlanBits) | (flag_a_word ? kSiaFlagAWordBit : 0);
+    ZelUpdateSiaHeaderInfo(handle, header, control);
 }
 
 u32 _DorvGetCtsSiaHeaderLength(_ADAPTER_NODE *node, u32 selector_bits)

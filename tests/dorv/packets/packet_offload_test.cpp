@@ -166,9 +166,10 @@ TEST_F(PacketOffloadTest, CtsLayer3Trailer)
 {
     static u32 words[2] = {0, (1u << 19) | 0x33};
     FunctionsOf(node_)->Slot[ZEL_SLOT_GetCtsSiaHeaderInfo] = reinterpret_cast<ZEL_SLOT_FUNCTION>(
-        +[](ADAPTER_HANDLE, u32 selector, void *first, void *second, void *, void *, void *) -> STATUS_CODE {
+        +[](ADAPTER_HANDLE, u32 selector, void *first, void *second, void *shift, void *, void *) -> STATUS_CODE {
             *static_cast<u32 *>(first) = selector == 0x20000000u ? words[0] : 0;
             *static_cast<u32 *>(second) = selector == 0x20000000u ? words[1] : 0;
+            *static_cast<u32 *>(shift) = 19; // the tag length's field starts at bit 19
             return ZEL_SUCCESS;
         });
     _DORV_TXRX_PARAMETERS parameters = Parameters(50, DORV_DATA_SEQUENTIAL, 90);

@@ -1,7 +1,8 @@
 // The tunnel and special-protocol headers: VXLAN and NVGRE stacks, PTPv2,
 // AH and ESP, and FCoE frames read by tshark; the header checks and corner
 // cases; NFS over RPC on UDP and TCP; the CTS and SIA tag headers shaped by
-// the adapter's settings (a test slot stands in for the family's).
+// the adapter's settings (a test slot stands in for the family's; the
+// 10-gigabit module's own settings are tested in tests/dorv/tengig).
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -66,19 +67,30 @@ protected:
         return BuildStack(size);
     }
 
-    // The adapter's tag-header settings words by selector, as a family slot
-    // answers them.
+    // The adapter's tag-header settings words by selector and the shifts of
+    // their fields, as a family slot answers them (the length field's shift
+    // can be moved to reach lengths the 10-gigabit module never reports).
     static inline u32 settings_[3][2];
-    static STATUS_CODE Settings(ADAPTER_HANDLE, u32 selector, void *first, void *second, void *, void *, void *)
+    static inline u32 length_shift_[3];
+    static STATUS_CODE Settings(ADAPTER_HANDLE, u32 selector, void *first, void *second, void *length, void *flag_a,
+                                void *flag_b)
     {
         const int i = selector == 0x10000000u ? 0 : selector == 0x20000000u ? 1 : 2;
         *static_cast<u32 *>(first) = settings_[i][0];
         *static_cast<u32 *>(second) = settings_[i][1];
+        *static_cast<u32 *>(length) = length_shift_[i];
+        if (i == 2) {
+            *static_cast<u32 *>(flag_a) = 16;
+            *static_cast<u32 *>(flag_b) = 17;
+        }
         return ZEL_SUCCESS;
     }
     void InstallSettings()
     {
         std::memset(settings_, 0, sizeof(settings_));
+        length_shift_[0] = 18;
+        length_shift_[1] = 19;
+        length_shift_[2] = 18;
         FunctionsOf(node_)->Slot[ZEL_SLOT_GetCtsSiaHeaderInfo] = reinterpret_cast<ZEL_SLOT_FUNCTION>(&Settings);
     }
 };
@@ -180,6 +192,20 @@ TEST_F(PacketTunnelTest, HeaderCornerCases)
     const size_t first = Build(fcoe).size();
     EXPECT_EQ(Build(fcoe).size(), first);
     EXPECT_EQ(first % 4, 0u);
+    // The conversion turns the long form's word at 120 (the trailer's CRC
+    // field in the entry) with the header's other 32-bit fields; a short
+    // form has nothing there.
+    for (const u8 df_ctl : {3, 0}) {
+        Frame header(DORV_FCOE_HEADER_BYTES);
+        header[45] = df_ctl;
+        Put32(&header[120], 0x11223344u);
+        Put32(&header[52], 0x55667788u);
+        _DorvArrangeFcoeFrameInNetworkByteOrder(header.data());
+        EXPECT_EQ(Be32(&header[52]), 0x55667788u);
+        EXPECT_EQ(Be32(&header[120]), df_ctl == 3 ? 0x11223344u : __builtin_bswap32(0x11223344u)) << (int)df_ctl;
+        _DorvArrangeFcoeFrameInHostByteOrder(header.data());
+        EXPECT_EQ(Get32(&header[120]), 0x11223344u) << "back in host order";
+    }
 
     // A formatted PTP header: message type 9, sequence 0x1234 as 0x34 0x12.
     DorvClearProtocolInfo(node_);
@@ -282,8 +308,10 @@ TEST_F(PacketTunnelTest, CtsAndSiaHeadersFollowTheAdapterSettings)
     EXPECT_EQ(Get16(&l2[14 + 4 * tags + 2]), 1u) << "command-tag words count in host order";
     EXPECT_EQ(Be16(&l2[14 + 4 * tags + 6]), 0x0800u);
 
-    // A command tag above 31 words is taken as none, with the two messages.
-    settings_[0][0] = 40u << 18;
+    // A command tag above 31 words is taken as none, with the two messages
+    // (a field that starts one bit lower holds 40).
+    length_shift_[0] = 17;
+    settings_[0][0] = 40u << 17;
     ASSERT_FALSE(Build(19, DORV_DATA_SEQUENTIAL, 200).empty());
     EXPECT_EQ(Info()->ProtocolInfo[2].HeaderLength, 16u + 4 * Info()->ProtocolInfo[2].Tag.VlanTags);
     EXPECT_NE(DebugText().find("Error: CTSL2 CMD Tag Length exceed the maximum allowed."), std::string::npos);

@@ -134,6 +134,8 @@ TEST_F(DulmeSetupsTest, CtsSiaHeadersTakeTheGeneratorsValues)
     OpenAt(kZv59);
     zel::dulme::SetHeaderRandom(Draw);
     g_draws = {47, 3, 5};
+    // The settings are asked by the offload mode's selector bit of the
+    // header (types 1 to 3 of the register table below).
     struct Case {
         u32 mode;
         u32 type, header, control;
@@ -147,7 +149,7 @@ TEST_F(DulmeSetupsTest, CtsSiaHeadersTakeTheGeneratorsValues)
         g_next = 0;
         ASSERT_EQ(_ZelDulmeEnableCtsSiaHeader(handle_, c.mode, 1), ZEL_SUCCESS);
         u32 header = 0, control = 0, length = 0, second = 0, third = 0;
-        ASSERT_EQ(ZelGetCtsSiaHeaderInfo(handle_, c.type, &header, &control, &length, &second, &third), ZEL_SUCCESS);
+        ASSERT_EQ(ZelGetCtsSiaHeaderInfo(handle_, c.mode, &header, &control, &length, &second, &third), ZEL_SUCCESS);
         EXPECT_EQ(header, c.header) << c.mode;
         EXPECT_EQ(control, c.control) << c.mode;
         EXPECT_EQ(length, c.type == 2 ? 19u : 18u) << c.mode;
@@ -159,11 +161,15 @@ TEST_F(DulmeSetupsTest, CtsSiaHeadersTakeTheGeneratorsValues)
         }
     }
     zel::dulme::SetHeaderRandom(nullptr);
-    // An unknown type: zeros in the first two outputs, the others untouched.
-    u32 header = 5, control = 5, length = 5;
-    ASSERT_EQ(ZelGetCtsSiaHeaderInfo(handle_, 4, &header, &control, &length, nullptr, nullptr), ZEL_SUCCESS);
-    EXPECT_EQ(header + control, 0u);
-    EXPECT_EQ(length, 5u);
+    // A selector without a header's bit (the plain type numbers among them):
+    // zeros in the first two outputs, the others untouched.
+    for (u32 selector : {0u, 1u, 3u, 0x8000000u}) {
+        u32 header = 5, control = 5, length = 5;
+        ASSERT_EQ(ZelGetCtsSiaHeaderInfo(handle_, selector, &header, &control, &length, nullptr, nullptr),
+                  ZEL_SUCCESS);
+        EXPECT_EQ(header + control, 0u) << selector;
+        EXPECT_EQ(length, 5u) << selector;
+    }
     ASSERT_EQ(ZelUpdateSiaHeaderInfo(handle_, 0x1234, 0x80000001), ZEL_SUCCESS);
     EXPECT_EQ(R(0x5B00), 0x1234u);
     EXPECT_EQ(R(0x5B04), 0x80000001u);

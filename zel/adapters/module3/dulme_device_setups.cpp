@@ -30,6 +30,17 @@ struct HeaderRegisters {
 };
 constexpr HeaderRegisters kHeaders[] = {{0x5B80, 0x5B84}, {0x5B88, 0x5B8C}, {0x5B00, 0x5B04}};
 
+// The header a selector names: CTS layer 2 (0x10000000), CTS layer 3
+// (0x20000000) or SIA (0x40000000), the first one present; -1 for none.
+int HeaderOf(u32 selector)
+{
+    for (int i = 0; i < 3; i++) {
+        if (selector & (0x10000000u << i))
+            return i;
+    }
+    return -1;
+}
+
 int (*g_random)(void) = rand;
 
 u32 Random()
@@ -74,13 +85,14 @@ STATUS_CODE _ZelDulmeEnableCtsSiaHeader(ADAPTER_HANDLE handle, u32 mode, u8 on)
             SetReg(adapter, h.control, 0x7FFFFFFF);
         if (!on)
             return ZEL_SUCCESS;
-        if (mode & 0x10000000u) {
+        const int type = HeaderOf(mode);
+        if (type == 0) {
             SetReg(adapter, kHeaders[0].header, (Random() % 30 + 2) << 18);
             SetReg(adapter, kHeaders[0].control, 0x80008909u);
-        } else if (mode & 0x20000000u) {
+        } else if (type == 1) {
             SetReg(adapter, kHeaders[1].header, 1);
             SetReg(adapter, kHeaders[1].control, (Random() % 15 + 1) << 19 | 0x80003263u);
-        } else if (mode & 0x40000000u) {
+        } else if (type == 2) {
             const u32 r1 = Random(), r2 = Random(), r3 = Random();
             SetReg(adapter, kHeaders[2].header, (r3 % 2) << 17 | (r2 % 2) << 16 | (r1 % 28 + 2) << 18);
             SetReg(adapter, kHeaders[2].control, 0x80000000u);
@@ -89,24 +101,28 @@ STATUS_CODE _ZelDulmeEnableCtsSiaHeader(ADAPTER_HANDLE handle, u32 mode, u8 on)
     });
 }
 
-STATUS_CODE _ZelDulmeGetCtsSiaHeaderInfo(ADAPTER_HANDLE handle, u32 type, void *header, void *control, void *length,
-                                         void *second, void *third)
+// The header is named by the same selector bits as the offload mode's; the
+// shifts answered go with the settings' bit fields: the length field (18,
+// or 19 for CTS layer 3) and, for SIA, its two flags (16 and 17).
+STATUS_CODE _ZelDulmeGetCtsSiaHeaderInfo(ADAPTER_HANDLE handle, u32 selector, void *header, void *control,
+                                         void *length, void *second, void *third)
 {
     return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
         auto put = [](void *out, u32 value) {
             if (out)
                 *static_cast<u32 *>(out) = value;
         };
-        if (type < 1 || type > 3) {
+        const int type = HeaderOf(selector);
+        if (type < 0) {
             put(header, 0);
             put(control, 0);
             return ZEL_SUCCESS;
         }
-        const HeaderRegisters &h = kHeaders[type - 1];
+        const HeaderRegisters &h = kHeaders[type];
         put(header, Reg(adapter, h.header));
         put(control, Reg(adapter, h.control));
-        put(length, type == 2 ? 19 : 18);
-        if (type == 3) {
+        put(length, type == 1 ? 19 : 18);
+        if (type == 2) {
             put(second, 16);
             put(third, 17);
         }

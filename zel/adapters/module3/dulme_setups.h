@@ -19,8 +19,8 @@ STATUS_CODE _ZelDulmeSetupMacSecDefaults(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelDulmeSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 on);
 STATUS_CODE _ZelDulmeSetupCmTagOffload(ADAPTER_HANDLE handle, u8 on);
 STATUS_CODE _ZelDulmeEnableCtsSiaHeader(ADAPTER_HANDLE handle, u32 mode, u8 on);
-STATUS_CODE _ZelDulmeGetCtsSiaHeaderInfo(ADAPTER_HANDLE handle, u32 type, void *header, void *control, void *length,
-                                         void *second, void *third);
+STATUS_CODE _ZelDulmeGetCtsSiaHeaderInfo(ADAPTER_HANDLE handle, u32 selector, void *header, void *control,
+                                         void *length, void *second, void *third);
 STATUS_CODE _ZelDulmeUpdateSiaHeaderInfo(ADAPTER_HANDLE handle, u32 header, u32 control);
 STATUS_CODE _ZelDulmeEnableDoubleVlanTag(ADAPTER_HANDLE handle, u8 on);
 STATUS_CODE _ZelDulmeSetWakeUpFilters(ADAPTER_HANDLE handle, u32 mask);
