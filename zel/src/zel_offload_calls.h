@@ -61,9 +61,14 @@ ZEL_API STATUS_CODE ZelDelUdpTunnel(ADAPTER_HANDLE handle, u8 filter_index);
 ZEL_API STATUS_CODE _ZelConfigureVxlanUdpPort(ADAPTER_HANDLE handle, u16 udp_port);
 ZEL_API STATUS_CODE ZelEnableRxFcoeFiltering(ADAPTER_HANDLE handle, u8 enable);
 ZEL_API STATUS_CODE _ZelSetLegacyRxFcoeFiltering(ADAPTER_HANDLE handle, u8 enable);
-ZEL_API STATUS_CODE ZelGetCtsSiaHeaderInfo(ADAPTER_HANDLE handle, u32 selector, void *field1, void *field2,
-                                           void *field3, void *field4, void *field5);
-ZEL_API STATUS_CODE ZelUpdateSiaHeaderInfo(ADAPTER_HANDLE handle, u32 field, u32 value);
+/* The settings of one tag header, named by its offload-mode bit (0x10000000
+ * CTS layer 2, 0x20000000 CTS layer 3, 0x40000000 SIA): its header and
+ * control words (u32 each), then the shifts of their bit fields (u32 each:
+ * the length field's and, for SIA, flag A's and flag B's). */
+ZEL_API STATUS_CODE ZelGetCtsSiaHeaderInfo(ADAPTER_HANDLE handle, u32 selector, void *header, void *control,
+                                           void *length_shift, void *flag_a_shift, void *flag_b_shift);
+/* Stores the SIA header's two words (header, control). */
+ZEL_API STATUS_CODE ZelUpdateSiaHeaderInfo(ADAPTER_HANDLE handle, u32 header, u32 control);
 
 /* Virtualisation */
 ZEL_API STATUS_CODE ZelGetPepNumber(ADAPTER_HANDLE handle, u32 *pep_number);

@@ -460,15 +460,16 @@ STATUS_CODE _ZelSetLegacyRxFcoeFiltering(ADAPTER_HANDLE handle, u8 enable)
     return ZEL_FORWARD(SetLegacyRxFcoeFiltering, kStatusCall, handle, enable);
 }
 
-STATUS_CODE ZelGetCtsSiaHeaderInfo(ADAPTER_HANDLE handle, u32 selector, void *field1, void *field2, void *field3,
-                                   void *field4, void *field5)
+STATUS_CODE ZelGetCtsSiaHeaderInfo(ADAPTER_HANDLE handle, u32 selector, void *header, void *control,
+                                   void *length_shift, void *flag_a_shift, void *flag_b_shift)
 {
-    return ZEL_FORWARD(GetCtsSiaHeaderInfo, kStatusCall, handle, selector, field1, field2, field3, field4, field5);
+    return ZEL_FORWARD(GetCtsSiaHeaderInfo, kStatusCall, handle, selector, header, control, length_shift,
+                       flag_a_shift, flag_b_shift);
 }
 
-STATUS_CODE ZelUpdateSiaHeaderInfo(ADAPTER_HANDLE handle, u32 field, u32 value)
+STATUS_CODE ZelUpdateSiaHeaderInfo(ADAPTER_HANDLE handle, u32 header, u32 control)
 {
-    return ZEL_FORWARD(UpdateSiaHeaderInfo, kStatusCall, handle, field, value);
+    return ZEL_FORWARD(UpdateSiaHeaderInfo, kStatusCall, handle, header, control);
 }
 
 // ---- Virtualisation ----
