@@ -469,8 +469,8 @@ void _DorvUpdateSiaHeaderInfo(ADAPTER_HANDLE handle, u32 vlan_id, u32 ether_type
         return;
     const TagSettings s = ReadTagSettings(handle, kSiaSelector);
     const u32 header = (s.first & ~kSiaEtherTypeBits) | (ether_type & kSiaEtherTypeBits);
-    const u32 control =
-        (s.second & ~(kSiaVlanBits | kSiaFlagAWordBit)) | (vlan_id & kSiaVlanBits) | (flag_a_word ? kSiaFlagAWordBit : 0);
+    const u32 control = (s.second & ~(kSiaVlanBits | kSiaFlagAWordBit)) | (vlan_id & kSiaVlanBits) |
+                        (flag_a_word ? kSiaFlagAWordBit : 0);
     ZelUpdateSiaHeaderInfo(handle, header, control);
 }
 

@@ -52,7 +52,10 @@ protected:
         EXPECT_EQ(ZelReadMacRegister32(node_->AdapterHandle, offset, &value), ZEL_SUCCESS);
         return value;
     }
-    void SetReg(u32 offset, u32 value) { ASSERT_EQ(ZelWriteMacRegister32(node_->AdapterHandle, offset, value), ZEL_SUCCESS); }
+    void SetReg(u32 offset, u32 value)
+    {
+        ASSERT_EQ(ZelWriteMacRegister32(node_->AdapterHandle, offset, value), ZEL_SUCCESS);
+    }
     // A 200-byte frame of the tag-header kind (Ethernet, the tag header, IP,
     // TCP), and the tag header's entry.
     Frame Build(u32 kind)
