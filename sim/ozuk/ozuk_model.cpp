@@ -241,6 +241,7 @@ void OzukModel::Attach(const DeviceHost &host)
             engines_[channel].PostEvent(event, {});
     });
     InstallResets();
+    InstallStatusRegisters(host);
     InstallQueues(host);
     InstallLink();
     spi_.Install(Bar(0), [this]() -> std::vector<u8> & { return firmware_.nvm.image(); });
@@ -376,6 +377,21 @@ void OzukModel::StartGlobalReset(u64 duration_ns)
         host_.clock->ScheduleAfter(duration_ns, finish);
     else
         finish();
+}
+
+void OzukModel::InstallStatusRegisters(const DeviceHost &host)
+{
+    RegisterFile &r = registers();
+    std::string error;
+    // A running port and function: the port and the function are enabled,
+    // the function's PCI side is up and the MAC receives. The status bits
+    // are the hardware's own (writes leave them); the receive enable is a
+    // control bit that starts set.
+    for (u32 status : {kPortStatus, kPciStatus})
+        r.Define({status, 0x1u, 0}, &error);
+    r.Define({kMacReceiveEnable, 0x1u}, &error);
+    // The vendor-ID register holds the function's PCI vendor ID.
+    r.Define({kVendorId, host.function ? host.function->ConfigRead(0, 2) : 0u, 0}, &error);
 }
 
 u64 OzukModel::Read(int bar, u64 offset, unsigned width)

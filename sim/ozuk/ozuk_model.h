@@ -132,6 +132,11 @@ public:
     static constexpr u32 kPfNumber = 0x9E880, kRevision = 0x9E9AC, kProgrammingMode = 0x75750,
                          kFlashStatus = 0xB6100, kFlashAccess = 0xB6108, kRecovery = 0x83048,
                          kRecoveryDetail = 0xB6134, kDcbxStatus = 0x83020, kPortNumberBase = 0x1D2400;
+    // Status of a running port and function: port enabled (0xB8100 bit 0),
+    // function's PCI side enabled (0x9DA00 bit 0), the MAC's receive enable
+    // (0x1E30E0 bit 0) and the PCI vendor ID mirror (0x9DEC8, bits 15:0).
+    static constexpr u32 kPortStatus = 0xB8100, kPciStatus = 0x9DA00, kMacReceiveEnable = 0x1E30E0,
+                         kVendorId = 0x9DEC8;
 
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
@@ -222,6 +227,7 @@ protected:
     bool ConfigureFirmware(const std::string &key, const std::string &value, std::string *error);
     void InstallQueues(const DeviceHost &host);
     void InstallResets();
+    void InstallStatusRegisters(const DeviceHost &host);
     void InstallDatapath(const DeviceHost &host);
     // Every reset disables the control queues' rings.
     virtual void DisableRings();

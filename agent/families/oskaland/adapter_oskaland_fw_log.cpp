@@ -110,7 +110,8 @@ u32 SendLogging(ADAPTER_HANDLE handle, bool on, bool valid, const u8 *moduleAndL
 }
 
 // The capture file for a format: BIN appended to (after the header file's
-// bytes when there is one), HEX and DEC emptied; none for another format.
+// bytes when there is one), HEX and DEC emptied; none for another format,
+// or when the file cannot be opened or the header not written to it.
 std::unique_ptr<std::ofstream> OpenCapture(const std::string &name, const std::string &format)
 {
     if (!IsFormat(format))
@@ -121,10 +122,18 @@ std::unique_ptr<std::ofstream> OpenCapture(const std::string &name, const std::s
     if (!*file)
         return nullptr;
     if (binary) {
+        // Copied in blocks: an empty header file adds nothing and leaves the
+        // capture file writable (inserting an empty stream buffer would mark
+        // the file failed, and every event after it would be lost).
         std::ifstream header(kHeaderFile, std::ios::binary);
-        if (header)
-            *file << header.rdbuf();
+        char block[4096];
+        while (header) {
+            header.read(block, sizeof block);
+            file->write(block, header.gcount());
+        }
         file->flush();
+        if (!*file)
+            return nullptr;
     }
     return file;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ozuk_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module7/ozuk_common.h"
 #include "zel/adapters/module7/ozuk_filters.h"
 
@@ -226,6 +227,49 @@ TEST_F(OzukFilters, VlanRulesSharePruneLists)
     EXPECT_TRUE(Entries(OZUK_SW_LKUP_VLAN).empty());
     EXPECT_TRUE(firmware().rules.empty());
     ExpectAgreement("all gone");
+}
+
+// A VLAN rule whose prune-list map cannot be allocated: the add fails with
+// no memory, and neither the peer nor the bookkeeping keeps a rule that a
+// later removal could not find (a list rule without its map can never be
+// removed). Once memory is back the same VLANs are added and removed.
+TEST_F(OzukFilters, VlanRuleWithoutItsMapIsTakenBack)
+{
+    const u32 map_size = sizeof(ozuk_vsi_list_map);
+    ASSERT_NE(map_size, sizeof(ozuk_filter_record));
+    ASSERT_NE(map_size, sizeof(ozuk_filter_request));
+    // A new rule with a new prune list.
+    {
+        zkt::sim::HeapShortage shortage(map_size);
+        PushVlan(kA, 42);
+        EXPECT_EQ(Run(ozuk_add_vlan), OZUK_ERR_NO_MEMORY);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_TRUE(Entries(OZUK_SW_LKUP_VLAN).empty());
+    EXPECT_TRUE(firmware().rules.empty());
+    EXPECT_TRUE(firmware().prune_lists.empty());
+    // A second VSI on a rule whose prune list is shared with another rule.
+    PushVlan(kA, 42);
+    PushVlan(kA, 43);
+    ASSERT_EQ(Run(ozuk_add_vlan), OZUK_SUCCESS);
+    ozuk_filter_record *v42 = Entries(OZUK_SW_LKUP_VLAN)[0];
+    {
+        zkt::sim::HeapShortage shortage(map_size);
+        PushVlan(kB, 42);
+        EXPECT_EQ(Run(ozuk_add_vlan), OZUK_ERR_NO_MEMORY);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_EQ(v42->vsi_list_ref->ref_count, 2) << "VLAN 42 stays on the shared list";
+    EXPECT_EQ(v42->vsi_count, 1);
+    EXPECT_EQ(firmware().prune_lists.size(), 1u) << "the new list was freed";
+    ExpectAgreement("shared list kept");
+    PushVlan(kB, 42);
+    ASSERT_EQ(Run(ozuk_add_vlan), OZUK_SUCCESS);
+    ExpectAgreement("VLAN 42 for both");
+    ozuk_remove_vsi_fltr(hw(), kB);
+    ozuk_remove_vsi_fltr(hw(), kA);
+    EXPECT_TRUE(Entries(OZUK_SW_LKUP_VLAN).empty());
+    EXPECT_TRUE(firmware().rules.empty());
 }
 
 TEST_F(OzukFilters, PromiscuousModesByClass)

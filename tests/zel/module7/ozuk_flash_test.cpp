@@ -2,6 +2,7 @@
 // active copies on the device and in image buffers, image kinds, module
 // reads in 4 KiB-aligned chunks with busy retries, whole-flash reads, the
 // flash window, and module updates (erase, pages, events, refusals).
+#include <functional>
 #include <fstream>
 #include <numeric>
 
@@ -186,6 +187,74 @@ TEST_F(OzukFlash, ModuleReadChunksEdgesAndABusyNvm)
     EXPECT_EQ(Sent(13, 0x0009).size(), 6u);
     EXPECT_GE((end - start) / 1000000, 200u);
     Model(13).SetNvmBusy(0);
+}
+
+// Each failing module read names its status in "ERROR: NVM Module read
+// failed": the argument checks as well as the reads. An ownership that
+// cannot be taken again after a busy firmware gave it back ends the read with
+// the acquire's own status, not with the one of a first acquire that failed.
+TEST_F(OzukFlash, ModuleReadFailuresReportTheirStatus)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    OzukFirmware &fw = firmware(13);
+    u32 size = 0;
+    ASSERT_EQ(ZelGetFlashModuleSize(handle_, 14, &size), ZEL_SUCCESS);
+    std::vector<u8> buffer(16);
+    // The NVM busy for every module read; once a read came back busy, the
+    // resource requests are refused (return code 1).
+    const auto refuse_the_retake = [&] {
+        Model(13).SetNvmBusy(100);
+        fw.observers.push_back([&fw, this](const OzukFirmware::Command &command) {
+            if (zkt::sim::DescGet16(command.request, 2) == 0x0701 && zkt::sim::DescGet16(command.answer, 6) == 12)
+                Model(13).faults().Arm(0x0008, {zkt::sim::QueueFault::Kind::ReturnCode, 1},
+                                       zkt::sim::QueueFaults::kAlways);
+        });
+    };
+    const struct {
+        const char *name;
+        u32 module, offset;
+        std::function<void()> arrange;
+        STATUS_CODE status;
+    } cases[] = {
+        {"module not supported", 0x7FFF, 0, nullptr, ZEL_INVALID_PARAMETER},
+        {"range beyond the module", 14, size - 8, nullptr, ZEL_INVALID_PARAMETER},
+        {"ownership not taken again", 14, 0, refuse_the_retake, 0xC86A0009u},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.arrange)
+            c.arrange();
+        const std::string out = DebugOutput(0x80000, [&] {
+            EXPECT_EQ(_ZelOzukReadFlashModule(handle_, c.module, c.offset, buffer.data(), 16), c.status);
+        });
+        char line[64];
+        snprintf(line, sizeof(line), "ERROR: NVM Module read failed (0x%X)\n", c.status);
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+        EXPECT_EQ(block().FlashOwnershipHeld, 0) << "ownership given back";
+        fw.observers.clear();
+        Model(13).faults().Clear();
+        Model(13).SetNvmBusy(0);
+    }
+}
+
+// A single read whose tools-queue reference fails takes no flash ownership
+// (the register window's claim word shows another owner for the read's own
+// claim only, so an ownership taken after it would go through).
+TEST_F(OzukFlash, SingleReadWithoutTheToolsQueueTakesNoOwnership)
+{
+    ASSERT_EQ(Open(0, 0x20000000), ZEL_SUCCESS);
+    ASSERT_EQ(block().RegisterWindowToolsQueue, 1);
+    int claims_refused = 1;
+    Model(0).registers().OnRead(0x82000, [&claims_refused](u64, u32 value) {
+        return claims_refused-- > 0 ? 0xBABABABAu : value;
+    });
+    firmware(0).ClearCommands();
+    u8 value = 0;
+    EXPECT_EQ(_ZelOzukReadFlash8(handle_, 0, &value), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(claims_refused, 0) << "the read's own claim was refused";
+    EXPECT_TRUE(Sent(0, 0x0008).empty()) << "no NVM request went out";
+    EXPECT_EQ(block().FlashOwnershipHeld, 0);
+    Model(0).registers().OnRead(0x82000, [](u64, u32 value) { return value; });
 }
 
 TEST_F(OzukFlash, WholeFlashByPagesAndThroughTheWindow)

@@ -46,6 +46,7 @@ protected:
         push(OZUK_SW_LKUP_VLAN, kA, 42); // one VSI, with its prune list
         push(OZUK_SW_LKUP_VLAN, kB, 43); // A and B on one prune list
         push(OZUK_SW_LKUP_VLAN, kA, 43);
+        push(OZUK_SW_LKUP_VLAN, kA, 44); // shares VLAN 42's prune list
         ASSERT_EQ(ozuk_add_vlan(hw(), &list), OZUK_SUCCESS);
         ozuk_free_fltr_requests(hw(), &list);
         before_ = Picture();
@@ -85,7 +86,10 @@ protected:
 
 TEST_F(OzukSwitchReplay, EveryVsiReplayedBringsThePeerBack)
 {
+    // VLANs 42 and 44 share one prune list: replaying the first of them must
+    // not take the VSI from the list the second one is replayed from.
     ASSERT_EQ(before_.prune_lists.size(), 2u);
+    ASSERT_EQ(before_.rules.size(), 5u);
     ForgetRules();
     ASSERT_TRUE(ozuk_is_vsi_valid(hw(), 0));
     ASSERT_EQ(ozuk_replay_vsi(hw(), 0), OZUK_SUCCESS);
@@ -108,6 +112,7 @@ TEST_F(OzukSwitchReplay, EverythingAtOnce)
     ForgetRules();
     ASSERT_EQ(ozuk_replay_all_fltr(hw()), OZUK_SUCCESS);
     EXPECT_TRUE(Picture() == before_);
+    EXPECT_EQ(firmware().rules.size(), 5u) << "both VLAN rules of the shared prune list are back";
 }
 
 TEST_F(OzukSwitchReplay, Dumps)

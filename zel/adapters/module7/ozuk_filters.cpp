@@ -105,8 +105,17 @@ s32 AddUnicastBulk(hw_100g *hw, ozuk_list *head, u32 count)
     return status;
 }
 
+// Unlinks and frees a map no rule took.
+void DropUnusedMap(hw_100g *hw, ozuk_vsi_list_map *map)
+{
+    ozuk_list_del(&map->list_entry);
+    ozuk_free(hw, map);
+}
+
 // The one VSI of a shared prune list gets a list of its own with the new
-// VSI; the VLAN recipe's lock is held.
+// VSI; the VLAN recipe's lock is held. The map of the new list is taken
+// before the rule moves to it: when the map cannot be had, the new list is
+// freed and the rule stays on the shared one, still removable.
 s32 SplitSharedPruneList(hw_100g *hw, ozuk_filter_record *entry, u16 handle)
 {
     ozuk_vsi_list_map *shared = entry->vsi_list_ref;
@@ -124,15 +133,19 @@ s32 SplitSharedPruneList(hw_100g *hw, ozuk_filter_record *entry, u16 handle)
     s32 status = ozuk_create_vsi_list_rule(hw, handles, 2, &list_id, OZUK_SW_LKUP_VLAN);
     if (status != OZUK_SUCCESS)
         return status;
+    ozuk_vsi_list_map *map = ozuk_create_vsi_list_map(hw, handles, 2, list_id);
+    if (!map) {
+        ozuk_remove_vsi_list_rule(hw, list_id, OZUK_SW_LKUP_VLAN);
+        return OZUK_ERR_NO_MEMORY;
+    }
     ozuk_filter_info update = entry->filter;
     update.filt_act = OZUK_FWD_TO_VSI_LIST;
     update.forward_id = list_id;
     status = ozuk_update_pkt_fwd_rule(hw, &update);
-    if (status != OZUK_SUCCESS)
+    if (status != OZUK_SUCCESS) {
+        DropUnusedMap(hw, map);
         return status;
-    ozuk_vsi_list_map *map = ozuk_create_vsi_list_map(hw, handles, 2, list_id);
-    if (!map)
-        return OZUK_ERR_NO_MEMORY;
+    }
     shared->ref_count--;
     entry->filter.forward_id = list_id;
     entry->vsi_list_ref = map;
@@ -141,13 +154,15 @@ s32 SplitSharedPruneList(hw_100g *hw, ozuk_filter_record *entry, u16 handle)
 }
 
 // A new VLAN rule: forwarding to a VSI goes through a prune list, one that
-// already serves exactly this VSI or a new one.
+// already serves exactly this VSI or a new one. A new list's map is taken
+// before the rule is sent, so that a rule never stands without the map its
+// removal needs: when the map cannot be had, the new list is freed and
+// nothing is sent.
 s32 AddNewVlanRule(hw_100g *hw, ozuk_filter_request *request)
 {
     ozuk_filter_info *f = &request->filter;
     const u16 handle = f->vsi_handle;
-    ozuk_vsi_list_map *reused = nullptr;
-    bool listed = false;
+    ozuk_vsi_list_map *reused = nullptr, *created = nullptr;
     u16 list_id = 0;
     if (f->filt_act == OZUK_FWD_TO_VSI) {
         reused = ozuk_find_vsi_list_entry(hw, OZUK_SW_LKUP_VLAN, handle, &list_id);
@@ -155,24 +170,29 @@ s32 AddNewVlanRule(hw_100g *hw, ozuk_filter_request *request)
             const s32 status = ozuk_create_vsi_list_rule(hw, &handle, 1, &list_id, OZUK_SW_LKUP_VLAN);
             if (status != OZUK_SUCCESS)
                 return status;
+            created = ozuk_create_vsi_list_map(hw, &handle, 1, list_id);
+            if (!created) {
+                ozuk_remove_vsi_list_rule(hw, list_id, OZUK_SW_LKUP_VLAN);
+                return OZUK_ERR_NO_MEMORY;
+            }
         }
         f->filt_act = OZUK_FWD_TO_VSI_LIST;
         f->forward_id = list_id;
-        listed = true;
     }
     s32 status = ozuk_create_pkt_fwd_rule(hw, request);
-    if (status != OZUK_SUCCESS)
+    ozuk_filter_record *entry = status == OZUK_SUCCESS ? ozuk_find_rule_entry(hw, OZUK_SW_LKUP_VLAN, f) : nullptr;
+    if (status == OZUK_SUCCESS && !entry)
+        status = OZUK_ERR_DOES_NOT_EXIST;
+    if (status != OZUK_SUCCESS) {
+        if (created)
+            DropUnusedMap(hw, created);
         return status;
-    ozuk_filter_record *entry = ozuk_find_rule_entry(hw, OZUK_SW_LKUP_VLAN, f);
-    if (!entry)
-        return OZUK_ERR_DOES_NOT_EXIST;
+    }
     if (reused) {
         reused->ref_count++;
         entry->vsi_list_ref = reused;
-    } else if (listed) {
-        entry->vsi_list_ref = ozuk_create_vsi_list_map(hw, &handle, 1, list_id);
-        if (!entry->vsi_list_ref)
-            return OZUK_ERR_NO_MEMORY;
+    } else {
+        entry->vsi_list_ref = created;
     }
     return OZUK_SUCCESS;
 }

@@ -4,6 +4,8 @@
 #ifndef ZEL_MODULE7_OZUK_I_BRACKET_H
 #define ZEL_MODULE7_OZUK_I_BRACKET_H
 
+#include <optional>
+
 #include "ozuk_adapter.h"
 
 namespace zel::ozuk {
@@ -41,12 +43,17 @@ private:
     bool taken_ = false;
 };
 
-// The tools queue and then flash ownership for one operation.
+// The tools queue and then flash ownership for one operation; without the
+// tools queue no ownership is taken.
 struct NvmBracket {
-    NvmBracket(ADAPTER_HANDLE handle, bool write) : tools(handle), owner(handle, write && tools.status() == ZEL_SUCCESS) {}
-    STATUS_CODE status() const { return tools.status() != ZEL_SUCCESS ? tools.status() : owner.status(); }
+    NvmBracket(ADAPTER_HANDLE handle, bool write) : tools(handle)
+    {
+        if (tools.status() == ZEL_SUCCESS)
+            owner.emplace(handle, write);
+    }
+    STATUS_CODE status() const { return tools.status() != ZEL_SUCCESS ? tools.status() : owner->status(); }
     ToolsQueueHold tools;
-    OwnershipHold owner;
+    std::optional<OwnershipHold> owner;
 };
 
 } // namespace zel::ozuk

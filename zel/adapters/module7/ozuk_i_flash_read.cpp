@@ -32,8 +32,9 @@ bool BusyByMode(hw_100g *hw)
 }
 
 // Reads [offset, offset + length) of one module type in chunks; done counts
-// what arrived. The ownership is re-taken before a chunk when this read gave
-// it back for a busy firmware.
+// what arrived. A busy firmware gets the ownership back for 50 ms, and the
+// chunk is repeated once it is taken again; an ownership that cannot be
+// taken again ends the read with the acquire's own status.
 STATUS_CODE ReadChunks(ADAPTER_HANDLE handle, hw_100g *hw, u16 type, u32 offset, u8 *buffer, u32 length,
                        bool shadow_ram)
 {
@@ -43,11 +44,12 @@ STATUS_CODE ReadChunks(ADAPTER_HANDLE handle, hw_100g *hw, u16 type, u32 offset,
         u32 chunk = offset % kPage ? kPage - offset % kPage : kPage;
         if (chunk > length - done)
             chunk = length - done;
-        if (!owner)
+        if (!owner) {
             owner.reset(new OwnershipHold(handle, false));
-        if (owner->status() != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "ERROR: Failed to acquire flash ownership\n");
-            return ZEL_RESOURCE_UNAVAILABLE;
+            if (owner->status() != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kFlash, "ERROR: Failed to acquire flash ownership\n");
+                return ZEL_RESOURCE_UNAVAILABLE;
+            }
         }
         const bool last = done + chunk >= length;
         if (ozuk_aq_read_nvm(hw, type, offset, (u16)chunk, buffer + done, last, shadow_ram, nullptr) == OZUK_SUCCESS) {
@@ -66,15 +68,17 @@ STATUS_CODE ReadChunks(ADAPTER_HANDLE handle, hw_100g *hw, u16 type, u32 offset,
         ZelMaskedDebugPrint(kFlash, "Reacquire NVM semaphore\n");
         owner.reset();
         ozuk_msec_delay(50);
+        owner.reset(new OwnershipHold(handle, false));
+        if (owner->status() != ZEL_SUCCESS)
+            return owner->status();
     }
     return ZEL_SUCCESS;
 }
 
-} // namespace
-
-STATUS_CODE _ZelOzukReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer, u32 length)
+// The module read behind _ZelOzukReadFlashModule, which reports its
+// failures.
+STATUS_CODE ReadModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer, u32 length)
 {
-    ZelMaskedDebugPrint(0x10000, "Entering %s\n", __func__);
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw || !buffer || !ZelIsFlashModuleSupported(handle, module))
         return ZEL_INVALID_PARAMETER;
@@ -102,7 +106,15 @@ STATUS_CODE _ZelOzukReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offse
     if (status != ZEL_SUCCESS)
         return status;
     memset(buffer, 0xFF, length);
-    status = ReadChunks(handle, hw, (u16)type, offset, buffer, length, true);
+    return ReadChunks(handle, hw, (u16)type, offset, buffer, length, true);
+}
+
+} // namespace
+
+STATUS_CODE _ZelOzukReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer, u32 length)
+{
+    ZelMaskedDebugPrint(0x10000, "Entering %s\n", __func__);
+    const STATUS_CODE status = ReadModule(handle, module, offset, buffer, length);
     if (status != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kFlash, "ERROR: NVM Module read failed (0x%X)\n", status);
     return status;

@@ -3,6 +3,10 @@
 // bookkeeping, and the VSI replay of the hardware core.
 #include "ozuk_switch_replay.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "ozuk_adv_rule.h"
 #include "ozuk_filters.h"
 #include "ozuk_rss.h"
@@ -20,6 +24,29 @@ bool InMap(const ozuk_vsi_list_map *map, u16 handle)
 void ClearInMap(ozuk_vsi_list_map *map, u16 handle)
 {
     map->vsi_map[handle / 32] &= ~(1u << (handle % 32));
+}
+
+// The members of each entry's map as they stood before the replay cleared
+// any bit. VLAN rules share one prune list (and so one map): clearing a
+// handle while its first rule is replayed must not hide the handle from the
+// other rules of that list.
+using MapBits = std::array<u32, OZUK_MAX_VSI / 32>;
+std::vector<MapBits> MembersBefore(ozuk_list *head)
+{
+    std::vector<MapBits> members;
+    for (ozuk_list *at = head->next; at && at != head; at = at->next) {
+        const auto *entry = reinterpret_cast<const ozuk_filter_record *>(at);
+        MapBits bits = {};
+        if (entry->vsi_list_ref)
+            std::copy(std::begin(entry->vsi_list_ref->vsi_map), std::end(entry->vsi_list_ref->vsi_map),
+                      bits.begin());
+        members.push_back(bits);
+    }
+    return members;
+}
+bool InBits(const MapBits &bits, u16 handle)
+{
+    return handle < OZUK_MAX_VSI && (bits[handle / 32] & (1u << (handle % 32)));
 }
 
 s32 AddFor(hw_100g *hw, u8 recipe, ozuk_filter_request *request)
@@ -127,7 +154,9 @@ s32 ozuk_replay_vsi_all_fltr(hw_100g *hw, u16 vsi_handle)
                 return status;
             continue;
         }
-        for (ozuk_list *at = head->next; at && at != head; at = at->next) {
+        const std::vector<MapBits> members = MembersBefore(head);
+        size_t i = 0;
+        for (ozuk_list *at = head->next; at && at != head; at = at->next, i++) {
             auto *entry = reinterpret_cast<ozuk_filter_record *>(at);
             s32 status = OZUK_SUCCESS;
             if (r != kVlanRecipe && entry->vsi_count <= 1 && entry->filter.vsi_handle == vsi_handle) {
@@ -136,7 +165,7 @@ s32 ozuk_replay_vsi_all_fltr(hw_100g *hw, u16 vsi_handle)
                 if (request.filter.source_id == OZUK_SRC_ID_VSI)
                     request.filter.src = ozuk_get_hw_vsi_num(hw, vsi_handle);
                 status = ozuk_add_rule_internal(hw, r, &request);
-            } else if (InMap(entry->vsi_list_ref, vsi_handle)) {
+            } else if (entry->vsi_list_ref && InBits(members[i], vsi_handle)) {
                 ClearInMap(entry->vsi_list_ref, vsi_handle);
                 ozuk_filter_request request = ToVsi(hw, entry, vsi_handle);
                 status = AddFor(hw, r, &request);
@@ -172,7 +201,9 @@ s32 ozuk_replay_all_fltr(hw_100g *hw)
                 return status;
             continue;
         }
-        for (ozuk_list *at = taken.next; at != &taken && status == OZUK_SUCCESS; at = at->next) {
+        const std::vector<MapBits> members = MembersBefore(&taken);
+        size_t i = 0;
+        for (ozuk_list *at = taken.next; at != &taken && status == OZUK_SUCCESS; at = at->next, i++) {
             auto *entry = reinterpret_cast<ozuk_filter_record *>(at);
             if (r != kVlanRecipe && entry->vsi_count <= 1) {
                 ozuk_filter_request request = {};
@@ -181,7 +212,7 @@ s32 ozuk_replay_all_fltr(hw_100g *hw)
                 continue;
             }
             for (u16 h = 0; entry->vsi_list_ref && h < OZUK_MAX_VSI && status == OZUK_SUCCESS; h++) {
-                if (!InMap(entry->vsi_list_ref, h))
+                if (!InBits(members[i], h))
                     continue;
                 if (!ozuk_is_vsi_valid(hw, h))
                     break;

@@ -245,6 +245,37 @@ TEST_F(OskalandFwLog, CaptureFilesInEachFormat)
     }
 }
 
+// An empty header file adds nothing to a BIN capture, and the events still
+// follow (copying an empty header once marked the capture file failed, so
+// the capture answered "Logging Enabled" and wrote nothing). A capture file
+// that cannot take the header is a capture that cannot start.
+TEST_F(OskalandFwLog, EmptyHeaderFileAndAHeaderThatCannotBeWritten)
+{
+    std::ofstream("okl_fw_logger_header.bin", std::ios::binary).close();
+    Events().posted.clear();
+    const auto on = Capture({"EN:TRUE", "POLL:10"});
+    ASSERT_TRUE(on.get<bool>("LOG-STATUS"));
+    const std::string name = adapter_->lastFwLogFileName;
+    ASSERT_TRUE(Grows(name, 80));
+    Capture({"EN:FALSE"});
+    const std::string text = FileText(name);
+    const auto &posted = Events().posted;
+    ASSERT_EQ(text.size() % 40, 0u);
+    std::string bytes;
+    for (size_t i = 0; i < text.size() / 40 && i < posted.size(); i++)
+        bytes.append(posted[i].begin(), posted[i].end());
+    EXPECT_EQ(text, bytes);
+    std::filesystem::remove(name);
+
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no device that refuses every write";
+    std::ofstream("okl_fw_logger_header.bin", std::ios::binary) << "HDR";
+    adapter_->fwLogFileName = "/dev/full";
+    EXPECT_EQ(adapter_->ThreadedFwEventStartStop(true, 0, "BIN"), 1u);
+    EXPECT_EQ(adapter_->fwEventThread, nullptr);
+    EXPECT_FALSE(adapter_->fwLoggerRunning);
+}
+
 // The thread's body on chosen events: 100 bytes at most, an empty event a
 // line end alone (nothing in BIN), events of a return value or of another
 // opcode skipped.

@@ -2,10 +2,27 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
+#include "os_platform.h"
 #include "zel_os.h"
+
+namespace {
+
+std::atomic<zel::os::HeapRefusal> g_refusal{nullptr};
+
+} // namespace
+
+void zel::os::SetHeapRefusal(HeapRefusal refusal)
+{
+    g_refusal.store(refusal);
+}
 
 void *_ZelAllocateMemory(u32 size, const char * /*file*/, u32 /*line*/)
 {
+    const zel::os::HeapRefusal refusal = g_refusal.load(std::memory_order_relaxed);
+    if (refusal && refusal(size))
+        return nullptr;
     return calloc(1, size ? size : 1);
 }
 

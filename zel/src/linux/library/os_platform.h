@@ -154,6 +154,13 @@ NetworkDriverTransport &RealNetworkDriverTransport();
 NetworkDriverTransport &CurrentNetworkDriverTransport();
 void SetNetworkDriverTransport(NetworkDriverTransport *transport);
 
+// Heap allocations the platform refuses: the refusal is asked with each
+// allocation's size and answers true to make it fail as if memory were
+// short. The real platform refuses none; a simulated host installs one to
+// make a shortage on demand. nullptr refuses none again.
+using HeapRefusal = bool (*)(u32 size);
+void SetHeapRefusal(HeapRefusal refusal);
+
 FirmwareMemory &RealFirmwareMemory();
 FirmwareMemory &CurrentFirmwareMemory();
 void SetFirmwareMemory(FirmwareMemory *memory);

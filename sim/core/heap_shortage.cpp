@@ -1,0 +1,45 @@
+#include "heap_shortage.h"
+
+#include <atomic>
+
+#include "os_platform.h"
+
+namespace zkt::sim {
+namespace {
+
+std::atomic<u32> g_size{0}, g_spared{0}, g_refused{0};
+
+bool Refuse(u32 size)
+{
+    if (size != g_size.load())
+        return false;
+    u32 spared = g_spared.load();
+    while (spared > 0) {
+        if (g_spared.compare_exchange_weak(spared, spared - 1))
+            return false;
+    }
+    g_refused++;
+    return true;
+}
+
+} // namespace
+
+HeapShortage::HeapShortage(u32 size, u32 spared)
+{
+    g_size = size;
+    g_spared = spared;
+    g_refused = 0;
+    zel::os::SetHeapRefusal(&Refuse);
+}
+
+HeapShortage::~HeapShortage()
+{
+    zel::os::SetHeapRefusal(nullptr);
+}
+
+u32 HeapShortage::refused() const
+{
+    return g_refused.load();
+}
+
+} // namespace zkt::sim
