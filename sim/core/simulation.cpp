@@ -117,6 +117,12 @@ bool InstallFromEnvironment(std::string *error)
         Install();
         return true;
     }
+    if (std::string(selection) == "traxim") {
+        std::string reason;
+        if (!InstallTopology(TraximTopology(), "traxim topology", &reason))
+            abort(); // the built-in topologies are checked by the tests
+        return true;
+    }
     std::string reason;
     if (!InstallTopologyFile(selection, &reason)) {
         if (error)

@@ -1,5 +1,6 @@
-// Selecting the simulated host: ZKT_SIMULATION=default (the built-in machine)
-// or the path of a topology file. Programs call InstallFromEnvironment() before
+// Selecting the simulated host: ZKT_SIMULATION=default (the built-in machine),
+// traxim (the 100-gigabit simulator model's machine) or the path of a
+// topology file. Programs call InstallFromEnvironment() before
 // they start the OS layer; unset, the real platform stays in place. Installing
 // puts the virtual clock, the simulated kernel driver, the simulated kernel and
 // its device file system behind the OS layer's seams.

@@ -786,6 +786,13 @@ const std::string &DefaultTopology()
     return text;
 }
 
+const std::string &TraximTopology()
+{
+    static const std::string text =
+        std::string("# The 100-gigabit family's simulator model on a machine of its own.\n") + OzukTraximTopology();
+    return text;
+}
+
 const std::string &PlaceholderTopology()
 {
     static const std::string text = std::string("# The simulated host of the access layer's tests.\n") +

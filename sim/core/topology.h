@@ -19,6 +19,11 @@ constexpr u16 kPlaceholderVendor = 0x1E5A;
 // segment 1.
 const std::string &DefaultTopology();
 
+// The machine ZKT_SIMULATION=traxim names: the 100-gigabit family's
+// simulator-model function alone, the one function the agent opens but the
+// diagnostics tool cannot test.
+const std::string &TraximTopology();
+
 // The machine the access layer's and the programs' tests run on: the built-in
 // machine with slot 1's first two functions the placeholders (the functions
 // the tests' own module claims) and its third the gigabit port; no slot 3.

@@ -341,6 +341,24 @@ void GbeDmaEngine::InstallHooks()
     }
 }
 
+u32 GbeDmaEngine::DirectWindowRead(u32 byte)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const u32 at = byte & (kDirectWindowBytes - 4);
+    const u32 value = Word(&packet_buffer_[at], 0);
+    return fifo_read_filter_ ? fifo_read_filter_(at / 4, value) : value;
+}
+
+void GbeDmaEngine::DirectWindowWrite(u32 byte, u32 value)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const u32 at = byte & (kDirectWindowBytes - 4);
+    for (int i = 0; i < 4; i++)
+        packet_buffer_[at + i] = (u8)(value >> (8 * i));
+    if (fifo_write_observer_)
+        fifo_write_observer_(at / 4);
+}
+
 void GbeDmaEngine::FifoAccess(u32 value)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

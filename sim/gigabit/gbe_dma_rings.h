@@ -91,6 +91,11 @@ public:
     void SetWindowOwner(std::function<bool(u32 offset)> owner) { window_owner_ = std::move(owner); }
     // Told the index of each packet-buffer dword written through the window.
     void SetFifoWriteObserver(std::function<void(u32)> observer) { fifo_write_observer_ = std::move(observer); }
+    // The direct window of the older MACs: the whole 64 KiB from 0x10000
+    // onward is the packet buffer's first 64 KiB, without a page register.
+    static constexpr u32 kDirectWindow = 0x10000, kDirectWindowBytes = 0x10000;
+    u32 DirectWindowRead(u32 byte);
+    void DirectWindowWrite(u32 byte, u32 value);
     // Registers the engine reads from elsewhere than its own register file
     // (a virtual function sees the enables and filters of its physical
     // function): the view answers true with the value for such an offset.

@@ -84,7 +84,8 @@ void GbeFaults::Attach(RegisterFile &registers, const DeviceHost &host)
         if (vector_observer_)
             vector_observer_(vector);
     });
-    // Dwords past the paged window are plain storage: their faults read here.
+    // Dwords past the paged window are plain storage (the older MACs reach
+    // them through the direct window instead): their faults read here.
     for (u32 dword : {stuck_ ? stuck_dword_ : 0u, misread_ ? misread_dword_ : 0u}) {
         if (dword < kFaultPagedDwords)
             continue;

@@ -277,7 +277,9 @@ void GigabitModel::Attach(const DeviceHost &host)
     InstallHooks();
     if (host.function) {
         const u16 device_id = (u16)host.function->config().Get(0x02, 2);
-        layout_.Attach(registers(), zel::gbe::MacTypeCodeOf(device_id), device_id);
+        const u32 code = zel::gbe::MacTypeCodeOf(device_id);
+        layout_.Attach(registers(), code, device_id);
+        direct_fifo_window_ = code != 0 && (code <= 60 || code == 63);
     }
     dma_.Attach(&registers(), host.memory, &phy_, host.clock);
     power_.Attach(&registers(), host.clock);
@@ -350,6 +352,8 @@ u64 GigabitModel::Read(int bar, u64 offset, unsigned width)
             return registers().Read(io_address_ & 0x1FFFC, 4);
         return ~0ull;
     }
+    if (InDirectFifoWindow(bar, offset, width))
+        return dma_.DirectWindowRead((u32)(offset - GbeDmaEngine::kDirectWindow));
     const u64 value = RegisterFileModel::Read(bar, offset, width);
     if (bar == 0 && width == 4) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -381,7 +385,17 @@ void GigabitModel::Write(int bar, u64 offset, unsigned width, u64 value)
             registers().Write(io_address_ & 0x1FFFC, 4, (u32)value);
         return;
     }
+    if (InDirectFifoWindow(bar, offset, width)) {
+        dma_.DirectWindowWrite((u32)(offset - GbeDmaEngine::kDirectWindow), (u32)value);
+        return;
+    }
     RegisterFileModel::Write(bar, offset, width, value);
+}
+
+bool GigabitModel::InDirectFifoWindow(int bar, u64 offset, unsigned width) const
+{
+    return direct_fifo_window_ && bar == 0 && width == 4 && offset >= GbeDmaEngine::kDirectWindow &&
+           offset < GbeDmaEngine::kDirectWindow + GbeDmaEngine::kDirectWindowBytes;
 }
 
 bool GigabitModel::ConfigRead(u32 offset, unsigned width, u32 *value)

@@ -215,6 +215,11 @@ private:
     bool port_io_ = true;
     bool config_window_ = true;
     int io_bar_ = -1;
+    // The MAC reaches its packet buffer through the direct window on BAR 0
+    // (the MAC codes up to 60, and 63), whatever registers the later MACs
+    // keep at those offsets.
+    bool direct_fifo_window_ = false;
+    bool InDirectFifoWindow(int bar, u64 offset, unsigned width) const;
     u32 io_address_ = 0;
     u32 config_address_ = 0;
 

@@ -211,6 +211,9 @@ public:
         bool suspended = false;
     };
     std::map<u32, SchedElement> sched;
+    // Elements added (0x0401, queue leaves) take TEIDs from here on; the
+    // default topology's are below.
+    static constexpr u32 kFirstAddedTeid = 0x1000;
     std::vector<std::vector<u8>> sched_branches = {{1, 2, 4, 3, 3, 3, 3, 3, 5}};
     u32 sched_fanout = 8;
     // Rate-limit profiles (0x0410 add, 0x0411 query, 0x0415 remove) by
@@ -404,7 +407,7 @@ private:
     std::map<u16, u16> next_ids_;
     bool vsis_seeded_ = false;
     u16 next_rule_ = 0;
-    u32 next_teid_ = 0x1000;
+    u32 next_teid_ = kFirstAddedTeid;
     std::map<u8, u16> next_profile_;
     u32 nvm_busy_ = 0;
     VirtualClock *clock_ = nullptr;

@@ -12,7 +12,7 @@ void OzukFirmware::ForgetAfterReset()
     // The next default-topology query seeds the elements afresh, so TEIDs
     // handed out restart too.
     sched.clear();
-    next_teid_ = 0x1000;
+    next_teid_ = kFirstAddedTeid;
     rl_profiles.clear();
     next_profile_.clear();
     pkg_store().ForgetUpdates();

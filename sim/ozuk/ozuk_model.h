@@ -258,8 +258,12 @@ protected:
     void DisableRings() override;
 };
 
-// The 100-gigabit functions of the built-in machine (topology text).
+// The 100-gigabit functions of the built-in machine (topology text): the two
+// ports of an OKL-C adapter.
 std::string OzukDefaultTopology();
+// The machine ZKT_SIMULATION=traxim names: the family's simulator-model
+// function alone (topology text).
+std::string OzukTraximTopology();
 
 } // namespace zkt::sim
 

@@ -53,7 +53,13 @@ u8 OzukFirmware::Scheduler(QueueDescriptor &desc, std::vector<u8> &buffer)
         std::fill(buffer.begin(), buffer.end(), 0);
         if (sched_branches.size() * kBranch > buffer.size())
             return ozuk_rc::kInvalid;
-        const bool fresh = sched.empty();
+        // A port that holds none of the elements a driver added (a new one,
+        // or one whose driver released everything it built) has its whole
+        // default topology again, as after the PF reset of the next open:
+        // the default elements a driver deleted come back.
+        bool fresh = true;
+        for (const auto &[id, element] : sched)
+            fresh = fresh && id < kFirstAddedTeid;
         for (size_t b = 0; b < sched_branches.size(); b++) {
             const std::vector<u8> &types = sched_branches[b];
             u8 *branch = buffer.data() + b * kBranch;
@@ -62,7 +68,7 @@ u8 OzukFirmware::Scheduler(QueueDescriptor &desc, std::vector<u8> &buffer)
             for (size_t k = 0; k < types.size() && k < 9; k++) {
                 const u32 teid = k == 0 ? 0 : (u32)(b << 8 | k);
                 const std::array<u8, 24> record = Record(k == 0 ? 0 : parent, teid, types[k]);
-                if (fresh)
+                if (fresh && !sched.count(teid))
                     sched[teid].record = record;
                 memcpy(branch + kBranchHeader + k * kRecord, sched.count(teid) ? sched[teid].record.data() : record.data(),
                        kRecord);

@@ -71,6 +71,13 @@ TEST_F(ToolOptionsTest, EachWrongCommandLineEndsWithItsCodeAndText)
         {{"/ONVMTEST"}, 18, "\nONVMTEST defined without parameter\n"},
         {{"/ONVMTEST=12z"}, 18, "\nONVMTEST defined without parameter\n"},
         {{"/REGS", "/PRINT_STATS"}, 18, "\nERROR: Bad command line parameter = print_stats\n"},
+        // PRINT_STATS without a loopback test is refused before any word
+        // nobody used is looked for, wherever that word stands.
+        {{"/REGS", "/PRINT_STATS", "/FOO"}, 18, "\nERROR: Bad command line parameter = print_stats\n"},
+        {{"/FOO", "/EEPROM", "/PRINT_STATS"}, 18, "\nERROR: Bad command line parameter = print_stats\n"},
+        // Without a test word the default battery holds the internal
+        // loopback test, so PRINT_STATS stands and the unused word is named.
+        {{"/PRINT_STATS", "/FOO"}, 18, "\nERROR: Bad command line parameter = /FOO\n"},
         {{"/MACADDR", "001122", "/FOO"}, 18, "\nERROR: Bad command line parameter = /FOO\n"},
         {{"/DEBUGLOG=0x12345678"}, 18, "\nERROR: Bad command line parameter = /DEBUGLOG=0x12345678\n"},
         {{"/BYPASS_TIMEOUT_VALUE"}, 18, "\nERROR: \bypass_timeout_value requires mode to be set!\n"},
@@ -113,6 +120,7 @@ TEST_F(ToolOptionsTest, AcceptedSelectionsTestTheChosenAdapters)
         {{"/MAXSPEED", "/STOPFAIL", "/VERBOSE"}, {1, 2, 3}},
         {{"/ONVMVERIFY", "/FILE=otp.cfg", "/REGS"}, {1, 2, 3}},
         {{"/LB", "/PRINT_STATS"}, {1, 2, 3}},
+        {{"/PRINT_STATS"}, {1, 2, 3}}, // the default battery's internal loopback
         {{"/MACADDR", "001122", "334455"}, {1, 2, 3}},
         {{"/SENDRESP", "2", "3"}, {2}}, // only the sender runs the adapter tests
     };

@@ -1,6 +1,5 @@
 // The agent program on a simulated host with the 100-gigabit functions of the
-// built-in machine: the device list names the adapter's ports and the
-// simulator-model function, ADD opens a port on the 100-gigabit road, the
+// built-in machine: the device list names the adapter's ports, ADD opens a port on the 100-gigabit road, the
 // register commands reach it within its 8 MiB window, and DEL releases it;
 // ADD TXRX opens and starts the data path, RESET starts it again and DEL
 // stops it (the firmware's command log shows each).
@@ -67,8 +66,7 @@ protected:
 TEST_F(AgentOzukEndToEnd, ListAddRegistersAndDeleteOverTcp)
 {
     const std::string console = agent_->Output();
-    for (const char *piece : {"1 - OKL-C 100GbE Dual-Port Adapter", "2 - OKL-C 100GbE Dual-Port Adapter",
-                              "3 - OKL 100GbE Simulator Model"})
+    for (const char *piece : {"1 - OKL-C 100GbE Dual-Port Adapter", "2 - OKL-C 100GbE Dual-Port Adapter"})
         EXPECT_NE(console.find(piece), std::string::npos) << piece << "\n" << console;
 
     const std::string added = Command("ADD 2 ZERO");

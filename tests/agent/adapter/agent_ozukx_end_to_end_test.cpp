@@ -1,5 +1,4 @@
-// The agent program on the built-in machine's 100-gigabit simulator model
-// over TCP: the device list names it, ADD EEP opens it through module 8 (the
+// The agent program on the 100-gigabit simulator model's machine over TCP: the device list names it, ADD EEP opens it through module 8 (the
 // firmware's first command is the version query on the simulator's admin
 // queue) and reports its MAC type, SHOW lists it, shadow-RAM words round-trip with the
 // write waiting for its completion event, RESET resets it, and ADD ZERO
@@ -25,7 +24,7 @@ protected:
     {
         const std::string topology = scratch_.file("host.topology");
         log_ = scratch_.file("commands.log");
-        std::string text = zkt::sim::OzukDefaultTopology();
+        std::string text = zkt::sim::OzukTraximTopology();
         const std::string model = "  model ozuk-traxim\n";
         const size_t at = text.find(model);
         ASSERT_NE(at, std::string::npos);
@@ -54,17 +53,17 @@ protected:
 TEST_F(AgentOzukxEndToEnd, SimulatorModelOverTcp)
 {
     const std::string console = agent_->Output();
-    EXPECT_NE(console.find("3 - OKL 100GbE Simulator Model"), std::string::npos) << console;
+    EXPECT_NE(console.find("1 - OKL 100GbE Simulator Model"), std::string::npos) << console;
 
-    const std::string added = Command("ADD 3 EEP");
-    EXPECT_NE(added.find("Adapter Slot: 3 Added To Active List\r\n"), std::string::npos) << added;
+    const std::string added = Command("ADD 1 EEP");
+    EXPECT_NE(added.find("Adapter Slot: 1 Added To Active List\r\n"), std::string::npos) << added;
     const std::vector<std::string> opened = LoggedLines();
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened.front(), "admin 0x0001");
     // The identity block of ADD carries the MAC type; SHOW lists the adapter.
     EXPECT_NE(added.find("MacType: 0x00080001\r\n"), std::string::npos) << added;
     const std::string shown = Command("SHOW");
-    EXPECT_NE(shown.find("Node:Slot 3; Adapter: OKL 100GbE Simulator Model"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Node:Slot 1; Adapter: OKL 100GbE Simulator Model"), std::string::npos) << shown;
 
     EXPECT_EQ(Command("REEP 0x2D"), "00008001\r\nOK\r\n");
     EXPECT_EQ(Command("WEEP 0x100 0x55AA"), "OK\r\n");
@@ -79,7 +78,7 @@ TEST_F(AgentOzukxEndToEnd, SimulatorModelOverTcp)
     EXPECT_EQ(Command("REEP 0x100"), "000055aa\r\nOK\r\n") << "the admin queue is up again";
 
     EXPECT_EQ(Command("DEL").find("Error"), std::string::npos);
-    ASSERT_NE(Command("ADD 3 ZERO").find("Added To Active List"), std::string::npos);
+    ASSERT_NE(Command("ADD 1 ZERO").find("Added To Active List"), std::string::npos);
     EXPECT_EQ(Command("WMAC 0x1000 12345678"), "OK\r\n");
     EXPECT_EQ(Command("RMAC 0x1000"), "12345678\r\nOK\r\n");
     const std::string refused = Command("REEP 0x2D");

@@ -12,6 +12,7 @@
 #include "sim/core/simulation.h"
 #include "sim/core/topology.h"
 #include "tests/support/test_paths.h"
+#include "zel/adapters/module7/ozuk_device_data.h"
 
 namespace zkt::sim {
 namespace {
@@ -133,7 +134,14 @@ TEST(Topology, SelectionByTheEnvironment)
 
     setenv("ZKT_SIMULATION", "default", 1);
     EXPECT_TRUE(InstallFromEnvironment(&error));
-    EXPECT_EQ(Current()->machine.Functions().size(), 21u);
+    EXPECT_EQ(Current()->machine.Functions().size(), 20u);
+    EXPECT_EQ(Current()->Function("0004:00:01.0"), nullptr) << "the simulator model has a machine of its own";
+
+    setenv("ZKT_SIMULATION", "traxim", 1);
+    EXPECT_TRUE(InstallFromEnvironment(&error));
+    ASSERT_EQ(Current()->machine.Functions().size(), 1u);
+    ASSERT_NE(Current()->Function("0004:00:01.0"), nullptr);
+    EXPECT_EQ(Current()->Function("0004:00:01.0")->ConfigRead(0x02, 2), zel::ozuk::kSimulatorId);
     unsetenv("ZKT_SIMULATION");
     Uninstall();
     EXPECT_TRUE(InstallFromEnvironment(&error)); // unset: the real platform

@@ -185,5 +185,32 @@ TEST_F(ChipsetModuleTest, ResetTurnsK1OffAndTheJumboWorkaroundOn)
     }
 }
 
+// The chipset LANs reach their packet buffer through the direct window at
+// 0x10000: every dword of it holds what was written, also those at the
+// offsets where the later MACs keep their flash access (0x1201C) and flash ID
+// (0x12068) registers.
+TEST_F(ChipsetModuleTest, EveryPacketBufferDwordHoldsWhatWasWritten)
+{
+    for (Port port : {kWkhEkw, kWkh2}) {
+        SCOPED_TRACE((int)port);
+        Open(port);
+        ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+        const u32 dwords = ZelGetFifoSize(handle_) / 4;
+        ASSERT_GT(dwords, (0x12068u - 0x10000u) / 4);
+        for (u32 i = 0; i < dwords; i++)
+            ASSERT_EQ(ZelWriteFifo32(handle_, i, 0x5A5A0000u ^ i), ZEL_SUCCESS);
+        u32 wrong = 0;
+        for (u32 i = 0; i < dwords; i++) {
+            u32 value = 0;
+            ASSERT_EQ(ZelReadFifo32(handle_, i, &value), ZEL_SUCCESS);
+            if (value != (0x5A5A0000u ^ i) && wrong++ < 4)
+                ADD_FAILURE() << "dword " << i << " reads 0x" << std::hex << value;
+        }
+        EXPECT_EQ(wrong, 0u);
+        ASSERT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+        handle_ = nullptr;
+    }
+}
+
 } // namespace
 } // namespace zkt::test
