@@ -60,6 +60,56 @@ GigabitModel::GigabitModel()
     phy_.SetLink(true, 1000, true);
 }
 
+namespace {
+
+// The PHY a board of each MAC type carries (the identifiers the module's
+// PHY set-up of that type takes); 0: the model's own.
+u32 BoardPhyId(u8 mac_type)
+{
+    struct Row {
+        u8 first, last;
+        u32 phy;
+    };
+    static constexpr Row kRows[] = {
+        {2, 2, 0x01410C50},   // ZQ63
+        {3, 3, 0x01410C30},   // ZQ64
+        {4, 8, 0x01410C20},   // ZQ60 to ZQ66 rev 2
+        {9, 12, 0x0E5A0D10},  // ZQ61 and ZQ67
+        {13, 14, 0x01410C20}, // ZV11
+        {15, 15, 0x01410CC0}, // ZV13
+        {16, 17, 0x01410CD0}, // ZV14
+        {18, 18, 0x0E5A0D20}, // TV3LAN
+        {19, 21, 0x0E5A0D30}, // YKH8LAN to YKH10LAN
+        {22, 28, 0x0E5A0D60}, // the later chipset LANs
+        {29, 30, 0x01410CC0}, // ZV15, ZV16
+        {31, 31, 0x0E5A0DA0}, // ZV20
+        {32, 33, 0x01410CC0}, // JQ80, JQ84
+        {34, 35, 0x0E5A0DB0}, // JQ40, JQ41
+        {36, 36, 0x0E5A0DC0}, // JQ63
+    };
+    for (const Row &row : kRows) {
+        if (mac_type >= row.first && mac_type <= row.last)
+            return row.phy;
+    }
+    return 0;
+}
+
+} // namespace
+
+ModelDefaults GigabitModel::Defaults(u16 /*vendor*/, u16 device) const
+{
+    ModelDefaults defaults =
+        NetworkDefaults("bar 0 mem32 128K\nbar 2 io 32\nbar 3 mem32 16K\ncapability pm\ncapability msi 1 64\n"
+                        "capability msix 10 3 0x0 3 0x2000\ncapability pcie endpoint speed 1 width 1\nextended aer\n",
+                        0x01);
+    if (const u32 id = BoardPhyId(zel::gbe::MacTypeOf(device))) {
+        char phy[16];
+        snprintf(phy, sizeof(phy), "0x%08x", id);
+        defaults.settings.emplace_back("phy-id", phy);
+    }
+    return defaults;
+}
+
 std::vector<std::string> GigabitModel::Settings() const
 {
     std::vector<std::string> names;
