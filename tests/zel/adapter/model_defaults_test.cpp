@@ -71,10 +71,6 @@ TEST_F(ModelDefaultsTest, EveryKindOpensWithOnlyItsIdsAndModel)
 TEST_F(ModelDefaultsTest, EveryDeviceIdOfTheFamiliesOpensOnItsDefaults)
 {
     for (const zel::gbe::DeviceIdRow &row : zel::gbe::kDeviceIds) {
-        // The first ZQ63 copper part does not open on the simulated host
-        // whatever PHY and NVM it is given.
-        if (row.device_id == 0x1120)
-            continue;
         const bool later_chipset = row.mac_type >= kFirstLaterChipsetMacType && row.mac_type <= kLastChipsetMacType;
         EXPECT_EQ(OpenBare(later_chipset ? "gigabit-chipset" : "gigabit", row.device_id), ZEL_SUCCESS)
             << std::hex << row.device_id;
