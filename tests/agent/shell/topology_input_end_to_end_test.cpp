@@ -59,6 +59,7 @@ TEST(TopologyInputEndToEnd, BothProgramsTakeTheDefaultsOrNameTheLine) {
         EXPECT_NE(agent.Output().find("DevID:12D1"), std::string::npos) << agent.Output();
         Client client;
         ASSERT_TRUE(client.Connect(port));
+        EXPECT_NE(client.Command("ADD 1\r\n").find("Added To Active List"), std::string::npos);
         EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
         EXPECT_EQ(agent.WaitForExit(), 0);
         EXPECT_FALSE(BrokeDown(agent.Output())) << agent.Output();
