@@ -23,6 +23,11 @@ bool ParseYesNo(const std::string &text, bool *value)
 
 } // namespace
 
+ModelDefaults FlashPortModel::Defaults(u16 /*vendor*/, u16 /*device*/) const
+{
+    return NetworkDefaults("bar 0 mem32 128K\nbar 1 mem32 2M\n");
+}
+
 std::vector<std::string> FlashPortModel::Settings() const
 {
     std::vector<std::string> names = RegisterFileModel::Settings();

@@ -102,6 +102,7 @@ public:
     static constexpr const char *kOwnSettings[] = {"chip", "jedec", "jedec-answers", "legacy-id", "size", "auto-increment", "protected", "erase-unit", "parallel-kind", "parallel-id", "page-size", "ext-phy", "ext-phy-jedec", "ext-phy-size", "ext-phy-paged", "ext-phy-program-ns", "ext-phy-register", "phy-eeprom", "phy-eeprom-version", "image"};
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     std::vector<std::string> Settings() const override;
+    ModelDefaults Defaults(u16 vendor, u16 device) const override;
     void Attach(const DeviceHost &host) override;
     u64 Read(int bar, u64 offset, unsigned width) override;
     void Write(int bar, u64 offset, unsigned width, u64 value) override;

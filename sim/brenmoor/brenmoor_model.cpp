@@ -40,6 +40,13 @@ BrenmoorModel::BrenmoorModel()
 {
 }
 
+ModelDefaults BrenmoorModel::Defaults(u16 /*vendor*/, u16 /*device*/) const
+{
+    return NetworkDefaults("bar 0 mem64 4M\nbar 3 mem64 32K\ncapability pm\ncapability msix 129 3 0x0 3 0x1000\n"
+                           "capability at 0xa0\ncapability pcie endpoint speed 3 width 8\n",
+                           0x02);
+}
+
 std::vector<std::string> BrenmoorModel::Settings() const
 {
     std::vector<std::string> names;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/blocks/register_file.h"
@@ -26,6 +27,29 @@ struct DeviceHost {
     std::function<void()> raise_interrupt;
 };
 
+// What a function of a model has when its topology leaves it out: the class
+// code, its BARs and capabilities (as topology lines), and the settings a real
+// board of the device ID has (applied for the keys the topology does not set).
+struct ModelDefaults {
+    u32 class_code = 0; // 0: none
+    int revision = -1;  // -1: none
+    std::string shape;  // "bar" and "capability" lines
+    std::vector<std::pair<std::string, std::string>> settings;
+    int register_bar = -1; // the BAR the model keeps its registers in (-1: none)
+};
+
+// The defaults of a network controller model: the Ethernet class, its
+// registers in BAR 0, the BARs and capabilities given and the revision.
+inline ModelDefaults NetworkDefaults(std::string shape, int revision = -1)
+{
+    ModelDefaults defaults;
+    defaults.class_code = 0x020000;
+    defaults.revision = revision;
+    defaults.shape = std::move(shape);
+    defaults.register_bar = 0;
+    return defaults;
+}
+
 class DeviceModel {
 public:
     virtual ~DeviceModel() = default;
@@ -38,6 +62,8 @@ public:
     // The names of the topology settings Configure takes; a topology line
     // naming another is refused with this list.
     virtual std::vector<std::string> Settings() const { return {}; }
+    // The defaults of a function of this model with these IDs.
+    virtual ModelDefaults Defaults(u16 /*vendor*/, u16 /*device*/) const { return {}; }
     // A "register" line for one of the model's BARs.
     virtual bool DefineRegister(int bar, const RegisterSpec &spec, std::string *error);
     // A BAR access: width is 1, 2, 4 or 8 bytes, the offset is inside the BAR.

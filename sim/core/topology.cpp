@@ -113,6 +113,23 @@ bool ParseDelay(const std::string &text, u64 *nanoseconds)
     return false;
 }
 
+// A word of the text as an error shows it: bytes outside printable ASCII as
+// \xNN, so that a file that is no topology does not reach the terminal raw.
+std::string Printable(const std::string &word)
+{
+    std::string shown;
+    for (const unsigned char c : word) {
+        if (c >= 0x20 && c < 0x7F) {
+            shown += (char)c;
+        } else {
+            char escaped[8];
+            snprintf(escaped, sizeof(escaped), "\\x%02X", c);
+            shown += escaped;
+        }
+    }
+    return shown;
+}
+
 class Parser {
 public:
     Parser(const std::string &origin, Machine &machine, const std::string &base_directory, HostSettings *host)
@@ -129,7 +146,11 @@ private:
         bool has_ids = false;
         bool has_buses = false;
         bool has_dump = false;
+        bool has_class = false;
+        bool has_revision = false;
         bool shaped = false; // BARs or capabilities declared
+        int model_line = 0;
+        std::vector<std::string> settings; // the keys the topology sets
     };
 
     bool Fail(const std::string &problem)
@@ -162,9 +183,11 @@ private:
     bool NeedFunction()
     {
         if (!current_)
-            return Fail("\"" + words_[0] + "\" before any \"function\" line");
+            return Fail("\"" + Printable(words_[0]) + "\" before any \"function\" line");
         return true;
     }
+    // One line of text: its directive, if it holds one.
+    bool Text(std::string raw);
     bool Line();
     bool Function();
     bool Ids();
@@ -176,6 +199,7 @@ private:
     bool RegisterLine();
     bool Buses();
     bool Dump();
+    bool Defaults(Declared &declared);
     bool Finish();
 
     std::string origin_;
@@ -197,21 +221,25 @@ bool Parser::Run(const std::string &text, std::string *error)
     bool ok = true;
     while (ok && std::getline(input, raw)) {
         line_++;
-        const size_t comment = raw.find('#');
-        if (comment != std::string::npos)
-            raw.resize(comment);
-        std::istringstream split(raw);
-        words_.clear();
-        for (std::string word; split >> word;)
-            words_.push_back(word);
-        if (!words_.empty())
-            ok = Line();
+        ok = Text(raw);
     }
     if (ok)
         ok = Finish();
     if (!ok && error)
         *error = error_;
     return ok;
+}
+
+bool Parser::Text(std::string raw)
+{
+    const size_t comment = raw.find('#');
+    if (comment != std::string::npos)
+        raw.resize(comment);
+    std::istringstream split(raw);
+    words_.clear();
+    for (std::string word; split >> word;)
+        words_.push_back(word);
+    return words_.empty() || Line();
 }
 
 bool Parser::Line()
@@ -258,12 +286,14 @@ bool Parser::Line()
         if (!Number(1, &value, 0xFFFFFF, "class code"))
             return false;
         function.SetClass((u32)value);
+        current_->has_class = true;
         return true;
     }
     if (keyword == "revision") {
         if (!Number(1, &value, 0xFF, "revision"))
             return false;
         function.SetRevision((u8)value);
+        current_->has_revision = true;
         return true;
     }
     if (keyword == "command") {
@@ -311,7 +341,7 @@ bool Parser::Line()
         return Setting();
     if (keyword == "register")
         return RegisterLine();
-    return Fail("unknown directive \"" + keyword + "\"");
+    return Fail("unknown directive \"" + Printable(keyword) + "\"");
 }
 
 bool Parser::Function()
@@ -606,6 +636,7 @@ bool Parser::Model()
         return Fail("unknown device model \"" + words_[1] + "\" (known: " + kinds + ")");
     }
     current_->function->SetModel(std::move(model));
+    current_->model_line = line_;
     return true;
 }
 
@@ -630,6 +661,7 @@ bool Parser::Setting()
     std::string reason;
     if (!model->Configure(words_[1], value, &reason))
         return Fail(reason);
+    current_->settings.push_back(words_[1]);
     return true;
 }
 
@@ -674,13 +706,59 @@ bool Parser::RegisterLine()
     return true;
 }
 
+// A function of a model gets what its topology leaves out from the model: the
+// class code, the BARs and capabilities (only when it declares none of them),
+// and the settings of a board of its device ID. A BAR the model's registers
+// need and the function's own BARs leave out is the topology's error.
+bool Parser::Defaults(Declared &declared)
+{
+    SimFunction &function = *declared.function;
+    DeviceModel *model = function.model();
+    if (!model)
+        return true;
+    const ModelDefaults defaults = model->Defaults(function.config().Get(0x00, 2), function.config().Get(0x02, 2));
+    if (!declared.has_class && defaults.class_code)
+        function.SetClass(defaults.class_code);
+    if (!declared.has_revision && defaults.revision >= 0)
+        function.SetRevision((u8)defaults.revision);
+    line_ = declared.model_line;
+    if (!declared.shaped && !declared.has_dump && !defaults.shape.empty()) {
+        current_ = &declared;
+        std::istringstream lines(defaults.shape);
+        for (std::string raw; std::getline(lines, raw);) {
+            if (!Text(raw)) {
+                const std::string prefix = origin_ + ":" + std::to_string(line_) + ": ";
+                return Fail("the BARs and capabilities of model \"" + model->Kind() +
+                            "\" do not fit function " + function.address().ToString() + ": " +
+                            error_.substr(prefix.size()) + "; declare its BARs");
+            }
+        }
+        current_ = nullptr;
+    }
+    if (defaults.register_bar >= 0 && function.bar(defaults.register_bar).kind == BarKind::None)
+        return Fail("model \"" + model->Kind() + "\" keeps its registers in BAR " +
+                    std::to_string(defaults.register_bar) + ", which function " + function.address().ToString() +
+                    " does not declare (declare it, or leave out every \"bar\" line for the model's own)");
+    for (const auto &[key, value] : defaults.settings) {
+        if (std::find(declared.settings.begin(), declared.settings.end(), key) != declared.settings.end())
+            continue;
+        std::string reason;
+        if (!model->Configure(key, value, &reason))
+            return Fail("the default " + key + " of model \"" + model->Kind() + "\" is refused: " + reason);
+    }
+    return true;
+}
+
 bool Parser::Finish()
 {
-    for (const Declared &declared : functions_) {
+    for (Declared &declared : functions_) {
         line_ = declared.line;
         SimFunction &function = *declared.function;
         if (!declared.has_ids)
             return Fail("function " + function.address().ToString() + " has no \"ids\" line");
+        if (!Defaults(declared))
+            return false;
+        line_ = declared.line;
         if (function.is_bridge() && !declared.has_buses)
             return Fail("bridge " + function.address().ToString() + " has no \"buses\" line");
         const PciAddress &at = function.address();

@@ -514,37 +514,31 @@ DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
         return where;
     }
     const u32 mrqc = Reg(0x5818);
-    // Virtualisation (0x5818 low bits 0xA): the pool of the destination
-    // address's entry (0xA600 + 8e, lowest pool bit) owns queues 4 x pool on.
-    if (!options_.zv58 && (mrqc & 0xFu) == 0xAu) {
-        const int entry = AddressEntry(frame);
-        const u64 pools = entry < 0 ? 0 : (u64)Reg(0xA604 + 8 * (u32)entry) << 32 | Reg(0xA600 + 8 * (u32)entry);
-        for (u32 pool = 0; pool < 64 && entry >= 0; pool++) {
-            if (pools >> pool & 1) {
-                where.queue = 4 * pool;
-                break;
-            }
-        }
-        return where;
-    }
-    // VMDq with 64 pools of two queues (0x5818 low bits 8, with RSS inside
-    // the pool when bit 0 is set too): the pool's first queue, plus the
-    // redirection table's entry for RSS.
+    // The pools (0x5818 low bits): 8 (with bit 0 for RSS) 64 pools of two
+    // queues; 0xA 32 pools of four, the queues of a pool hashed by RSS once
+    // its hash fields (bits 16-21) are on; 0xB 64 pools of two with RSS. The
+    // pool of the destination address's entry (0xA600 + 8e, lowest pool bit)
+    // owns its queues from pools x queues on; RSS adds the redirection
+    // table's entry.
     u32 pool_base = 0;
-    if (!options_.zv58 && (mrqc & 0xEu) == 0x8u) {
+    bool rss_in_pool = false;
+    const u32 pool_mode = mrqc & 0xFu;
+    if (!options_.zv58 && (pool_mode == 0x8u || pool_mode == 0x9u || pool_mode == 0xAu || pool_mode == 0xBu)) {
+        const u32 per_pool = pool_mode == 0xAu ? 4 : 2;
         const int entry = AddressEntry(frame);
         const u64 pools = entry < 0 ? 0 : (u64)Reg(0xA604 + 8 * (u32)entry) << 32 | Reg(0xA600 + 8 * (u32)entry);
         for (u32 pool = 0; pool < 64 && pools; pool++) {
             if (pools >> pool & 1) {
-                pool_base = 2 * pool;
+                pool_base = per_pool * pool;
                 break;
             }
         }
         where.queue = pool_base;
-        if (!(mrqc & 1u))
+        rss_in_pool = pool_mode == 0xAu ? (mrqc & 0x3F0000u) != 0 : (mrqc & 1u) != 0;
+        if (!rss_in_pool || !ipv4)
             return where;
     }
-    const bool dcb = options_.zv58 ? (Reg(0x50A0) & 0x80000000u) != 0 : (mrqc & 2u) != 0;
+    const bool dcb = !rss_in_pool && (options_.zv58 ? (Reg(0x50A0) & 0x80000000u) != 0 : (mrqc & 2u) != 0);
     if (dcb) {
         const u32 priority = tagged ? tag >> 13 : 0;
         const u32 tc = options_.zv58 ? priority : (Reg(0x3020) >> (3 * priority)) & 7u;
@@ -558,7 +552,7 @@ DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
         }
         return where;
     }
-    if ((mrqc & 1u) && ipv4 && !options_.zv58) {
+    if ((rss_in_pool || (mrqc & 1u)) && ipv4 && !options_.zv58) {
         u8 key[40];
         for (u32 k = 0; k < 10; k++) {
             const u32 word = Reg(0x5C80 + 4 * k);

@@ -28,8 +28,9 @@
 // The write-back carries the packet type and checksum-computed bits of
 // sim/dulme/dulme_rx_checks.h; an FCoE EtherType filter's frame may go on to
 // the FCoE redirector's queue. With VMDq pools of two queues (0x5818 low bits
-// 8, plus bit 0 for RSS in the pool) a frame lands on 2 x pool plus its
-// redirection-table entry; of several matching 5-tuple filters the highest
+// 8, plus bit 0 for RSS in the pool; 0xB: RSS in 64 pools of two) a frame
+// lands on 2 x pool plus its redirection-table entry, with 32 pools of four
+// (0xA, RSS once the hash fields of bits 16-21 are on) on 4 x pool plus it; of several matching 5-tuple filters the highest
 // priority wins; on a ZV58 with pools (0x581C bit 0) in DCB the pool is
 // added to its class's first queue.
 // Receive markers (the security engines, the flow director) add packet-info

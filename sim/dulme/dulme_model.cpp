@@ -63,6 +63,18 @@ DulmeModel::~DulmeModel()
         fclose(hostif_log_);
 }
 
+ModelDefaults DulmeModel::Defaults(u16 /*vendor*/, u16 device) const
+{
+    // The WQ72 family's registers take 256 KiB; the ZV58's MSI-X table is its
+    // third memory resource.
+    const zel::dulme::DeviceGroup *group = zel::dulme::FindGroup(device);
+    const bool wide = group && group->table != zel::dulme::kTableBase && group->table != zel::dulme::kTableWq70;
+    std::string shape = std::string("bar 0 mem64 ") + (wide ? "256K" : "128K") + "\nbar 2 io 32\nbar 3 mem32 16K\n";
+    if (group && group->type == zel::dulme::kMacZv58)
+        shape += "bar 4 mem32 16K\n";
+    return NetworkDefaults(shape + "capability pm\ncapability msix 64 3 0x0 3 0x2000\n", 0x01);
+}
+
 std::vector<std::string> DulmeModel::Settings() const
 {
     std::vector<std::string> names;

@@ -42,6 +42,18 @@ GbeChipsetModel::GbeChipsetModel() : chipset_phy_(phy())
     phy().SetId(TAVO_PHY_ID_GWQ);
 }
 
+ModelDefaults GbeChipsetModel::Defaults(u16 vendor, u16 device) const
+{
+    ModelDefaults defaults = GigabitModel::Defaults(vendor, device);
+    defaults.revision = 0x04;
+    // Before the generation that keeps the flash in the register space, the
+    // flash registers are BAR 1.
+    defaults.shape = zel::gbe::MacTypeOf(device) < 25 ? "bar 0 mem32 128K\nbar 1 mem32 4K\nbar 2 io 32\n"
+                                                      : "bar 0 mem32 128K\nbar 2 io 32\n";
+    defaults.shape += "capability pm\ncapability msi 1 64\ncapability pcie rc-endpoint\n";
+    return defaults;
+}
+
 std::vector<std::string> GbeChipsetModel::Settings() const
 {
     std::vector<std::string> names = GigabitModel::Settings();

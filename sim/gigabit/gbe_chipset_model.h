@@ -79,6 +79,7 @@ public:
     static constexpr const char *kOwnSettings[] = {"software-flag", "nvm-present", "phy-reset", "shra-writable", "phy-smbus", "smbus-address", "smbus-frequency", "ltr-max", "pba"};
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     std::vector<std::string> Settings() const override;
+    ModelDefaults Defaults(u16 vendor, u16 device) const override;
     void Attach(const DeviceHost &host) override;
     void Reset() override;
     u64 Read(int bar, u64 offset, unsigned width) override;

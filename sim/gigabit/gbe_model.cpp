@@ -6,6 +6,8 @@
 
 #include <stdlib.h>
 
+#include <sstream>
+
 #include "sim/blocks/interrupt_causes.h"
 #include "sim/core/machine.h"
 #include "sim/core/virtual_clock.h"
@@ -58,6 +60,66 @@ GigabitModel::GigabitModel()
 {
     eeprom_.ConfigureByName("spi16");
     phy_.SetLink(true, 1000, true);
+}
+
+namespace {
+
+// What a board of each MAC type carries: its PHY (0: the model's own) and
+// the NVM, pin and firmware settings that differ from the model's ("key
+// value" pairs separated by ";").
+struct BoardRow {
+    u8 first, last;
+    u32 phy;
+    const char *settings;
+};
+
+const BoardRow *BoardOf(u8 mac_type)
+{
+    static constexpr BoardRow kRows[] = {
+        {2, 2, 0x01410C50, "nvm microwire6;nvm-grant none;mdio pins;firmware none"}, // ZQ63
+        {3, 3, 0x01410C30, ""},                                                         // ZQ64
+        {4, 6, 0x01410C20, ""},                                                         // ZQ60, ZQ65
+        {7, 8, 0x01410C20, "nvm microwire8;control-alias on;firmware none"},            // ZQ66
+        {9, 12, 0x0E5A0D10, "firmware none"},                                           // ZQ61, ZQ67
+        {13, 14, 0x0E5A0D10, "config-done on"},                                         // ZV11
+        {15, 15, 0x01410CC0, ""},                                                       // ZV13
+        {16, 17, 0x01410CD0, ""},                                                       // ZV14
+        {18, 18, 0x0E5A0D20, "config-done on;interconnect on"},                         // TV3LAN
+        {19, 21, 0x0E5A0D30, ""},                                                       // YKH8LAN to YKH10LAN
+        {22, 28, 0x0E5A0D60, ""},                                                       // the later chipset LANs
+        {29, 30, 0x01410CC0, ""},                                                       // ZV15, ZV16
+        {31, 31, 0x0E5A0DA0, ""},                                                       // ZV20
+        {32, 33, 0x01410CC0, ""},                                                       // JQ80, JQ84
+        {34, 35, 0x0E5A0DB0, ""},                                                       // JQ40, JQ41
+        {36, 36, 0x0E5A0DC0, ""},                                                       // JQ63
+    };
+    for (const BoardRow &row : kRows) {
+        if (mac_type >= row.first && mac_type <= row.last)
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ModelDefaults GigabitModel::Defaults(u16 /*vendor*/, u16 device) const
+{
+    ModelDefaults defaults =
+        NetworkDefaults("bar 0 mem32 128K\nbar 2 io 32\nbar 3 mem32 16K\ncapability pm\ncapability msi 1 64\n"
+                        "capability msix 10 3 0x0 3 0x2000\ncapability pcie endpoint speed 1 width 1\nextended aer\n",
+                        0x01);
+    const BoardRow *board = BoardOf(zel::gbe::MacTypeOf(device));
+    if (!board)
+        return defaults;
+    char phy[16];
+    snprintf(phy, sizeof(phy), "0x%08x", board->phy);
+    defaults.settings.emplace_back("phy-id", phy);
+    std::istringstream pairs(board->settings);
+    for (std::string pair; std::getline(pairs, pair, ';');) {
+        const size_t space = pair.find(' ');
+        defaults.settings.emplace_back(pair.substr(0, space), pair.substr(space + 1));
+    }
+    return defaults;
 }
 
 std::vector<std::string> GigabitModel::Settings() const

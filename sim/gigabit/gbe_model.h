@@ -83,6 +83,7 @@ public:
     static constexpr const char *kOwnSettings[] = {"nvm", "mac-address", "pba", "phy-address", "phy-id", "link", "firmware", "firmware-mode", "memory-window", "port-io", "config-window", "flash"};
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     std::vector<std::string> Settings() const override;
+    ModelDefaults Defaults(u16 vendor, u16 device) const override;
     void Attach(const DeviceHost &host) override;
     void Reset() override;
     u64 Read(int bar, u64 offset, unsigned width) override;

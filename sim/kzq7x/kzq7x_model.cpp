@@ -67,6 +67,11 @@ Kzq7xModel::~Kzq7xModel()
     UnplugCable(this);
 }
 
+ModelDefaults Kzq7xModel::Defaults(u16 /*vendor*/, u16 /*device*/) const
+{
+    return NetworkDefaults("bar 0 mem32 4K\nbar 1 io 32\nbar 2 mem32 128K\n");
+}
+
 std::vector<std::string> Kzq7xModel::Settings() const
 {
     std::vector<std::string> names;

@@ -57,6 +57,7 @@ public:
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     std::vector<std::string> Settings() const override;
+    ModelDefaults Defaults(u16 vendor, u16 device) const override;
     void Attach(const DeviceHost &host) override;
     u64 Read(int bar, u64 offset, unsigned width) override;
     void Write(int bar, u64 offset, unsigned width, u64 value) override;

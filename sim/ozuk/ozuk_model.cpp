@@ -35,6 +35,11 @@ constexpr u32 kLoadedBits = 0x7FF, kClaimed = 0xBABABABAu, kGivenBack = 0xFFFFFF
 
 } // namespace
 
+ModelDefaults OzukModel::Defaults(u16 /*vendor*/, u16 /*device*/) const
+{
+    return NetworkDefaults("bar 0 mem64 32M\ncapability pm\n", 0x01);
+}
+
 std::vector<std::string> OzukModel::Settings() const
 {
     std::vector<std::string> names;

@@ -155,6 +155,7 @@ public:
     u64 emp_reset_ns = 1000000000ull;
     u32 emp_resets() const { return emp_resets_; }
     std::vector<std::string> Settings() const override;
+    ModelDefaults Defaults(u16 vendor, u16 device) const override;
     void Attach(const DeviceHost &host) override;
     u64 Read(int bar, u64 offset, unsigned width) override;
     void LinkTrained(u32 speed_code) override { lcb_.link().Retrained(speed_code); }

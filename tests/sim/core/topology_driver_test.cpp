@@ -11,6 +11,8 @@
 #include "os_settings.h"
 #include "sim/core/simulation.h"
 #include "sim/core/topology.h"
+#include "sim/gigabit/gbe_model.h"
+#include "tests/support/topology_cases.h"
 #include "tests/support/test_paths.h"
 #include "zel/adapters/module7/ozuk_device_data.h"
 
@@ -103,6 +105,33 @@ TEST(Topology, ErrorsNameTheLineAndTheProblem)
         EXPECT_EQ(InstallTopology(c.text, "t", &error), nullptr) << c.text;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error;
         EXPECT_EQ(Current(), nullptr); // never a half-built machine
+    }
+}
+
+// What a topology leaves out of a function of a model comes from the model
+// (a network class, its BARs and capabilities, the PHY of a board of the
+// device ID); what the defaults cannot fill is an error naming the line.
+// A function of a model without its register BAR was a crash of both programs.
+TEST(Topology, IncompleteFunctionsGetTheModelsDefaultsOrAnError)
+{
+    for (const zkt::test::TopologyInputCase &c : zkt::test::kTopologyInputCases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        Simulation *sim = InstallTopology(c.text, "t", &error);
+        if (c.error) {
+            EXPECT_EQ(sim, nullptr);
+            EXPECT_EQ(error.rfind(std::string("t:") + c.error, 0), 0u) << "got: " << error;
+            EXPECT_EQ(Current(), nullptr);
+            continue;
+        }
+        ASSERT_NE(sim, nullptr) << error;
+        SimFunction *function = sim->Function("00:19.0");
+        ASSERT_NE(function, nullptr);
+        EXPECT_EQ(function->ConfigRead(0x08, 4) >> 8, 0x020000u) << "an Ethernet controller";
+        EXPECT_EQ(function->bar(0).kind, BarKind::Memory32);
+        EXPECT_EQ(function->bar(0).size, 128u * 1024);
+        EXPECT_EQ(static_cast<GigabitModel *>(function->model())->phy().id(), 0x01410CC0u) << "a ZV15 board's PHY";
+        Uninstall();
     }
 }
 

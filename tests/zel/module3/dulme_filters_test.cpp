@@ -2,11 +2,14 @@
 // pools, VLAN filtering and stripping, 5-tuple and EtherType filters, RSS
 // against Python's Toeplitz hash, the DCB classes' queues, and frames the
 // IPsec receive tables match marked processed.
+#include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "dulme_queue_support.h"
 #include "zel/adapters/module3/dulme_ipsec.h"
+#include "zel_generic.h"
 #include "zel_offload_calls.h"
 #include "zel/src/linux/library/os_process.h"
 
@@ -217,6 +220,83 @@ TEST_F(DulmeFilterTest, RssSpreadsFramesWherePythonsToeplitzHashSays)
     EXPECT_EQ(zel::os::RunProgramQuietly("/usr/bin/python3", arguments), 0);
     ASSERT_EQ(ZelSetOffloadMode(handle_, 0), ZEL_SUCCESS);
     EXPECT_EQ(Reg(0, 0x5818), 0u);
+}
+
+// RSS inside the VMDq pools: the RSS record selects pool mode and the queues
+// per pool; the pool classification then programs the pooled RSS mode and
+// every pool's packet-split type, and the redirection table spreads over the
+// queues of one pool. Without pool mode the table spreads over 16 queues even
+// with the pools on.
+TEST_F(DulmeFilterTest, RssPoolModeSpreadsInsideEachPool)
+{
+    struct Case {
+        const char *name;
+        u8 pool_mode;
+        u32 per_pool;
+        u32 pool_bits; // low bits of the multiple-queue control after the RSS set-up
+        u32 first_word;
+        u32 rss_queues;
+        u32 split_type;
+    } cases[] = {
+        {"no pool mode", 0, 0, 0x9, 0x03020100, 16, 0},
+        {"four queues a pool", 1, 4, 0xA, 0x03020100, 4, 0x80000000u},
+        {"two queues a pool", 1, 2, 0xB, 0x01000100, 2, 0x40000000u},
+        {"pool mode, 16 queues", 1, 0, 0x9, 0x03020100, 16, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZEL_RSS_PARAMETERS rss = {};
+        rss.HashTypes = c.pool_mode;
+        rss.QueueCount = c.per_pool;
+        ASSERT_EQ(ZelSetRssParams(handle_, &rss), ZEL_SUCCESS);
+        u32 queues = 0, entries = 0;
+        ASSERT_EQ(_ZelGetRssHwSpecs(handle_, &queues, &entries), ZEL_SUCCESS);
+        EXPECT_EQ(queues, c.rss_queues);
+        EXPECT_EQ(entries, 128u);
+        ASSERT_EQ(ZelSetHwMacAddressPacketClassification(handle_, 1), ZEL_SUCCESS);
+        ZelSetOffloadMode(handle_, 0x1000000);
+        EXPECT_EQ(Reg(0, 0x5818) & 0xF, c.pool_bits);
+        EXPECT_EQ(Reg(0, 0x5C00), c.first_word);
+        EXPECT_EQ(Reg(0, 0x5480), c.split_type);
+        EXPECT_EQ(Reg(0, 0x5480 + 4 * 15), c.split_type);
+        EXPECT_EQ(Reg(0, 0xEA00 + 4 * 63), c.split_type);
+        ASSERT_EQ(ZelSetOffloadMode(handle_, 0), ZEL_SUCCESS);
+        ASSERT_EQ(ZelSetHwMacAddressPacketClassification(handle_, 0), ZEL_SUCCESS);
+    }
+
+    // Frames to the address of entry 5 (pool 5) land on the pool's four
+    // queues, spread by their hash.
+    ZEL_RSS_PARAMETERS rss = {};
+    rss.HashTypes = 1;
+    rss.QueueCount = 4;
+    ASSERT_EQ(ZelSetRssParams(handle_, &rss), ZEL_SUCCESS);
+    u8 address[6] = {0x02, 0x5a, 0x1e, 0x77, 0x00, 0x05};
+    ASSERT_EQ(ZelSetRarEntry(handle_, address, 5), ZEL_SUCCESS);
+    std::vector<u32> queues;
+    for (u32 q = 0; q < 32; q++) {
+        Ready(q);
+        queues.push_back(q);
+    }
+    ASSERT_EQ(ZelSetHwMacAddressPacketClassification(handle_, 1), ZEL_SUCCESS);
+    ZelSetOffloadMode(handle_, 0x1000000);
+    std::vector<int> seen(32, 0);
+    for (u32 i = 0; i < 16; i++) {
+        std::vector<u8> frame = Tcp(0x0A000001 + 0x01010101u * i, 0xC0A80002 + i * 7, (u16)(1024 + 97 * i), 80);
+        std::copy(address, address + 6, frame.begin());
+        Send(frame);
+        const int queue = Landed(queues);
+        ASSERT_GE(queue, 0) << i;
+        seen[queue]++;
+    }
+    EXPECT_EQ(std::accumulate(seen.begin() + 20, seen.begin() + 24, 0), 16) << "every frame in pool 5's queues";
+    EXPECT_GT(std::count_if(seen.begin() + 20, seen.begin() + 24, [](int n) { return n > 0; }), 1);
+
+    // Pool mode with a queue count the hardware has no mode for.
+    rss.QueueCount = 3;
+    ASSERT_EQ(ZelSetRssParams(handle_, &rss), ZEL_SUCCESS);
+    u32 count = 7;
+    EXPECT_EQ(_ZelGetRssHwSpecs(handle_, &count, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(count, 0u);
 }
 
 TEST_F(DulmeFilterTest, DcbFramesLandInTheirClassesQueues)

@@ -95,6 +95,42 @@ TEST_F(DulmeFlashMapTest, TheWq70ChipIsIdentifiedOverTheLinesAndReadThroughItsWi
     EXPECT_EQ(reinterpret_cast<ZEL_FLASH_INFORMATION *>(information)->FlashChipSize, chip.size);
 }
 
+// Forcing flash access by registers unmaps the flash and must find it again:
+// a caller reads the flash right after, and a flash that cannot be identified
+// is a failure, not a success over an unmapped window of size 0.
+TEST_F(DulmeFlashMapTest, ForcedAccessByRegistersMapsTheFlashAgainForTheNextRead)
+{
+    Pattern(kWideWq70Device, 0x3000);
+    ASSERT_EQ(Open(kWideWq70Device, kMapFull), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelForceAccessToFlashByRegisters(handle_, adapter().InitFlags), ZEL_SUCCESS);
+    EXPECT_NE(adapter().Flash.FlashMappedAddress, nullptr);
+    EXPECT_EQ(adapter().Flash.FlashSize, Chip(kWideWq70Device).config().size);
+    for (u32 offset : {0u, 0x2FFEu}) {
+        u8 byte = 0;
+        ASSERT_EQ(ZelReadFlash8(handle_, offset, &byte), ZEL_SUCCESS) << offset;
+        EXPECT_EQ(byte, Chip(kWideWq70Device).WindowRead(offset)) << offset;
+    }
+
+    // A chip that answers no identification command.
+    zkt::sim::SpiFlashConfig silent = Chip(kWideWq70Device).config();
+    silent.jedec = false;
+    Chip(kWideWq70Device).Configure(silent);
+    EXPECT_EQ(_ZelForceAccessToFlashByRegisters(handle_, adapter().InitFlags), ZEL_FLASH_DOES_NOT_EXIST);
+    EXPECT_EQ(adapter().Flash.FlashSize, 0u);
+    Release();
+
+    // The WQ72 reaches its flash through the firmware: the forced access puts
+    // the firmware's flash operations back in their slots.
+    ASSERT_EQ(Open(kMapWq72Device, kMapFull), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelForceAccessToFlashByRegisters(handle_, adapter().InitFlags), ZEL_SUCCESS);
+    EXPECT_STREQ(_ZelDulmeFilledName(&adapter(), 127), "_ZelWQ72GetFlashModuleSize");
+    u32 size = 0;
+    ASSERT_EQ(ZelGetFlashSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_EQ(size, 0x200000u);
+    u8 byte = 0;
+    EXPECT_EQ(ZelReadFlash8(handle_, 0, &byte), ZEL_SUCCESS);
+}
+
 TEST_F(DulmeFlashMapTest, TheStrapsCutTheUsableSizeBelowTheChip)
 {
     struct Case {

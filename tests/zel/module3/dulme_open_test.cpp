@@ -396,7 +396,7 @@ TEST_F(DulmeOpenTest, OffloadCapabilitiesFollowTheTypeAndRevision)
 
 TEST_F(DulmeOpenTest, FlashAccessByRegistersBringsTheMappedSlotsBack)
 {
-    ASSERT_EQ(Open(1, 0x2), ZEL_SUCCESS);
+    ASSERT_EQ(Open(1, 0x40000002), ZEL_SUCCESS);
     ASSERT_EQ(adapter().Functions.Slot[21], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelGenericReadMacRegister32Pci));
     // Without a flash window the refill does not happen.
     Model(1).registers().Poke(0x110F4, 0);
@@ -418,10 +418,12 @@ TEST_F(DulmeOpenTest, FlashAccessByRegistersBringsTheMappedSlotsBack)
 // make every later register read go to a stale address.
 TEST_F(DulmeOpenTest, FlashAccessByRegistersKeepsTheDriversRegisterMapping)
 {
-    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    ASSERT_EQ(Open(0, 0x40000000), ZEL_SUCCESS);
     ASSERT_NE(adapter().RegisterBase, nullptr);
     Model(0).registers().Poke(0x110F4, 0x2000);
-    EXPECT_EQ(_ZelForceAccessToFlashByRegisters(handle_, 0), ZEL_SUCCESS);
+    // This port's flash window lies past its 128 KiB register BAR: nothing
+    // answers the identification there.
+    EXPECT_EQ(_ZelForceAccessToFlashByRegisters(handle_, 0), ZEL_FLASH_DOES_NOT_EXIST);
     u32 status = 0;
     EXPECT_EQ(ZelReadMacRegister32(handle_, 0x8, &status), ZEL_SUCCESS);
     EXPECT_EQ(status & 0x80000u, 0x80000u);

@@ -326,7 +326,17 @@ STATUS_CODE _ZelDulmeForceAccessToFlashByRegisters(ADAPTER_HANDLE handle, u32 fl
     }
     if (DULME_PRIVATE *block = PrivateOf(adapter))
         block->FlashIdentified = 0;
+    // The flash is found and mapped again before anything reaches it; a
+    // flash that cannot be identified is the caller's failure, not a table of
+    // flash slots over an unmapped window.
+    status = _ZelDulmeMapAndIdFlash(adapter);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "_ZelDulmeMapAndIdFlash\n");
+        return status;
+    }
     _ZelDulmeInitAdapterFunctions(adapter, flags & ~DULME_FLAG_REGISTER_PATH);
+    if (CodeOf(adapter) > 0x30003)
+        _ZelWQ72InitFlashFunctions(adapter);
     ZelMaskedDebugPrint(0x10200, "_ZelReInitializeAdapter returning %x\n", status);
     return status;
 }

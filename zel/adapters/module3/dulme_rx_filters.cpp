@@ -45,6 +45,23 @@ u32 RarCount(ADAPTER_STRUCTURE *adapter)
     return HwOf(adapter)->mac.num_rar_entries;
 }
 
+// The module's layout of the adapter's RSS record: the first byte selects RSS
+// pool mode (RSS inside each VMDq pool), the second word gives the queues per
+// pool (0: 16).
+bool RssPoolMode(const ADAPTER_STRUCTURE *adapter)
+{
+    return (adapter->Offload.Rss.HashTypes & 0xFFu) != 0;
+}
+u32 RssQueuesPerPool(const ADAPTER_STRUCTURE *adapter)
+{
+    return adapter->Offload.Rss.QueueCount;
+}
+// The per-pool packet-split type registers.
+u32 PsrtypeOf(u32 pool)
+{
+    return pool < 16 ? 0x5480 + 4 * pool : 0xEA00 + 4 * pool;
+}
+
 // The RSS key of the test traffic, ten words least significant byte first.
 constexpr u8 kRssKey[40] = {0x6D, 0x5A, 0x56, 0xDA, 0x25, 0x5B, 0x0E, 0xC2, 0x41, 0x67, 0x25, 0x3D, 0x43, 0xA3,
                             0x8F, 0xB0, 0xD0, 0xCA, 0x2B, 0xCB, 0xAE, 0x7B, 0x30, 0xB4, 0x77, 0xCB, 0x2D, 0xA3,
@@ -145,7 +162,9 @@ STATUS_CODE _ZelDulmeSetHwMacAddressPacketClassification(ADAPTER_HANDLE handle, 
         ModifyReg(adapter, kVmdqControl58, 3, 1);
         ModifyReg(adapter, kRxDmaControl, 0, 0x20);
     } else {
-        ModifyReg(adapter, kMrqc, 0, 8);
+        // RSS inside the pools: 32 pools of four queues or 64 of two.
+        const u32 per_pool = RssPoolMode(adapter) ? RssQueuesPerPool(adapter) : 0;
+        ModifyReg(adapter, kMrqc, 0, per_pool == 4 ? 0xAu : per_pool == 2 ? 0xBu : 8u);
         SetReg(adapter, kPoolControl, 1);
         SetReg(adapter, kPoolRxEnable0, 0xFFFFFFFFu);
         SetReg(adapter, kPoolRxEnable1, 0xFFFFFFFFu);
@@ -158,6 +177,10 @@ STATUS_CODE _ZelDulmeSetHwMacAddressPacketClassification(ADAPTER_HANDLE handle, 
             SetReg(adapter, 0xA600 + 8 * j + (pool >= 32 ? 4 : 0), 1u << (pool & 31));
             SetReg(adapter, 0xA600 + 8 * j + (pool >= 32 ? 0 : 4), 0);
         }
+    }
+    if (!Zv58(adapter) && RssPoolMode(adapter)) {
+        for (u32 pool = 0; pool < pools; pool++)
+            SetReg(adapter, PsrtypeOf(pool), RssQueuesPerPool(adapter) << 29);
     }
     return ZEL_SUCCESS;
 }
@@ -406,11 +429,19 @@ STATUS_CODE _ZelDulmeGetRssHwSpecs(ADAPTER_HANDLE handle, u32 *queues, u32 *entr
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (queues)
-        *queues = Zv58(adapter) ? 0 : 16;
     if (entries)
         *entries = Zv58(adapter) ? 0 : 128;
-    return ZEL_SUCCESS;
+    u32 count = Zv58(adapter) ? 0 : 16;
+    STATUS_CODE status = ZEL_SUCCESS;
+    if (!Zv58(adapter) && RssPoolMode(adapter)) {
+        const u32 per_pool = RssQueuesPerPool(adapter);
+        count = per_pool == 0 ? 16 : per_pool == 2 || per_pool == 4 ? per_pool : 0;
+        if (!count)
+            status = ZEL_INVALID_PARAMETER;
+    }
+    if (queues)
+        *queues = count;
+    return status;
 }
 
 u32 _ZelDulmeGetQueueFromRDTable(ADAPTER_HANDLE handle, u32 entry)
@@ -432,10 +463,6 @@ STATUS_CODE _ZelDulmeSetupRssRedirectionTable(ADAPTER_HANDLE handle)
     _ZelDulmeGetRssHwSpecs(handle, &queues, nullptr);
     if (!queues)
         return ZEL_NOT_IMPLEMENTED;
-    // With VMDq pools on (the MRQC's pool bit), RSS spreads over the two
-    // queues of each pool.
-    if (!Zv58(adapter) && (Reg(adapter, kMrqc) & 8u))
-        _ZelDulmeGetNoOfVmdqPoolsSupported(handle, nullptr, &queues, nullptr);
     const u32 words = CodeOf(adapter) >= 0x30004 ? 128 : 32;
     for (u32 r = 0; r < words; r++) {
         u32 word = 0;
