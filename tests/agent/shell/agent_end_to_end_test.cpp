@@ -196,6 +196,60 @@ TEST(AgentCommandLineEndToEnd, BadPortOrHostStopsAndBusyPortRunsWithoutTcp) {
     EXPECT_TRUE(second.Running());
 }
 
+// The lines of a TCP answer, its closing "OK" left out.
+std::vector<std::string> AnswerLines(const std::string &answer) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = answer.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        if (answer.compare(start, end - start, "OK") != 0) lines.push_back(answer.substr(start, end - start));
+    }
+    return lines;
+}
+
+// Started as a service is (no terminal, standard output to a file), the
+// console writes plain lines: nothing of the banner, the device list, the
+// prompt or a TCP client's command may be lost to a screen that is not there.
+TEST(AgentConsoleToFile, BannerDeviceListAndRoutedOutputArePlainLines) {
+    const std::string log = std::string(ZKT_BINARY_DIR) + "/tests/agent_console_" + std::to_string(getpid()) + ".log";
+    ChildProcess agent;
+    agent.simulation = "default";
+    agent.outputFile = log;
+    const int port = FreePort();
+    ASSERT_TRUE(agent.Start(AgentPath(), {"/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}, false));
+    auto read = [&] {
+        std::ifstream file(log, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    auto waitFor = [&](const std::string &text) {
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (read().find(text) == std::string::npos && Clock::now() < deadline && agent.Running()) {
+        }
+        return read().find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(waitFor("\nCommand: ")) << read() << agent.Output();
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    const std::vector<std::string> devices = AnswerLines(client.Command("DEVLIST\r\n"));
+    ASSERT_EQ(devices.size(), 16u);
+    // The command's echo, its output and the next prompt.
+    ASSERT_TRUE(waitFor("\nDEVLIST\n")) << read();
+    ASSERT_TRUE(waitFor("\n" + devices.back() + "\nOK\n\nCommand: ")) << read();
+    const std::string text = read();
+    for (const char *line : {"Skerro Version 2020.5.12\n", "ZKT SDK Version 2.35.23.2\n", "Use 'H' command for Help\n",
+                             "Retrieve previous commands (F2 & F3)\n", "1 - ZV15 DevID:12D1 RevID:1\n",
+                             "***********************************************\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    // Each device line twice: the start-up list and the client's command.
+    const size_t routed = text.find("\nDEVLIST\n");
+    for (const std::string &line : devices) {
+        EXPECT_LT(text.find("\n" + line + "\n"), routed) << line << "\n" << text;
+        EXPECT_NE(text.find("\n" + line + "\n", routed), std::string::npos) << line << "\n" << text;
+    }
+    EXPECT_EQ(text.find('\033'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+    std::remove(log.c_str());
+}
+
 // The console in a terminal: tmux runs the agent in an 80x50 pane.
 class Tmux {
 public:
@@ -372,6 +426,26 @@ TEST(AgentConsoleEndToEnd, BannerPromptEchoResultAndHistoryUnderTmux) {
     while (tmux.Run({"has-session", "-t", "agent"}) == 0 && Clock::now() < deadline) {
     }
     EXPECT_NE(tmux.Run({"has-session", "-t", "agent"}), 0);
+}
+
+// The start-up device list under a terminal: the TCP listener's line goes to
+// standard output beside the console, and the console's lines still land
+// whole on their own rows.
+TEST(AgentConsoleEndToEnd, StartupDeviceListRowsUnderTmux) {
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux;
+    int port = FreePort();
+    ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "agent", "-x", "80", "-y", "50", "/usr/bin/env",
+                        "ZKT_SIMULATION=default", AgentPath(), "/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}),
+              0);
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command:"; }));
+    const std::vector<std::string> screen = tmux.Screen();
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    const std::vector<std::string> devices = AnswerLines(client.Command("DEVLIST\r\n"));
+    ASSERT_EQ(devices.size(), 16u);
+    for (const std::string &line : devices) EXPECT_TRUE(HasLine(screen, line)) << line << "\n" << ScreenText(screen);
+    EXPECT_TRUE(HasLine(screen, "TCP Socket open on 127.0.0.1:" + std::to_string(port))) << ScreenText(screen);
 }
 
 } // namespace
