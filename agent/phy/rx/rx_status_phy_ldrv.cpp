@@ -34,6 +34,12 @@ RxStatusPhyLDRV::RxStatusPhyLDRV(CAdapter *adapter)
     adapter_->addJsonObj(new JSONWriter(tag_));
 }
 
+RxStatusPhyLDRVInt::RxStatusPhyLDRVInt(CAdapter *adapter)
+    : RxStatusPhyLDRV(adapter), intAdapter_(adapter), intPort_(adapter->phyPort), intTag_("RX-STATUS")
+{
+    intAdapter_->addJsonObj(new JSONWriter(intTag_));
+}
+
 u32 RxStatusPhyLDRV::RxGetStatusLineSide(std::string lane)
 {
     if (!LaneBelow(lane, 4))
