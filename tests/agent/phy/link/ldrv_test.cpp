@@ -285,6 +285,7 @@ TEST_F(LdrvTest, EyeScoreByModel)
     for (const char *lane : {"1", "256", ""})
         EXPECT_EQ(rx_.GetEyeScore(lane), 1u) << lane;
     EXPECT_EQ(Text("EYE-SCORE"), JSONWriter().GetJsonString());
+    EXPECT_EQ(rx_.GetEyeScore("0000000000"), 0u) << "leading zeros: still lane 0";
     // The agent and the simulated PHY know the same three models.
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(kLdrvModelIds[i], zkt::sim::LdrvPhyModel::kModelIds[i]);
