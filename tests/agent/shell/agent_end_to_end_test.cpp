@@ -429,23 +429,34 @@ TEST(AgentConsoleEndToEnd, BannerPromptEchoResultAndHistoryUnderTmux) {
 }
 
 // The start-up device list under a terminal: the TCP listener's line goes to
-// standard output beside the console, and the console's lines still land
-// whole on their own rows.
+// standard output beside the console's lines, and each function's line still
+// lands whole on its own row, also on a terminal taller than the console's
+// 50 rows (where a line end on row 50 does not scroll).
 TEST(AgentConsoleEndToEnd, StartupDeviceListRowsUnderTmux) {
     if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-    Tmux tmux;
-    int port = FreePort();
-    ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "agent", "-x", "80", "-y", "50", "/usr/bin/env",
-                        "ZKT_SIMULATION=default", AgentPath(), "/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}),
-              0);
-    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command:"; }));
-    const std::vector<std::string> screen = tmux.Screen();
-    Client client;
-    ASSERT_TRUE(client.Connect(port));
-    const std::vector<std::string> devices = AnswerLines(client.Command("DEVLIST\r\n"));
-    ASSERT_EQ(devices.size(), 16u);
-    for (const std::string &line : devices) EXPECT_TRUE(HasLine(screen, line)) << line << "\n" << ScreenText(screen);
-    EXPECT_TRUE(HasLine(screen, "TCP Socket open on 127.0.0.1:" + std::to_string(port))) << ScreenText(screen);
+    for (const char *rows : {"50", "60"}) {
+        SCOPED_TRACE(std::string("rows ") + rows);
+        Tmux tmux;
+        int port = FreePort();
+        ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "agent", "-x", "80", "-y", rows, "/usr/bin/env",
+                            "ZKT_SIMULATION=default", AgentPath(), "/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}),
+                  0);
+        ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command:"; }))
+            << ScreenText(tmux.Screen());
+        const std::vector<std::string> screen = tmux.Screen();
+        Client client;
+        ASSERT_TRUE(client.Connect(port));
+        const std::vector<std::string> devices = AnswerLines(client.Command("DEVLIST\r\n"));
+        ASSERT_EQ(devices.size(), 16u);
+        for (const std::string &line : devices) EXPECT_TRUE(HasLine(screen, line)) << line << "\n" << ScreenText(screen);
+        for (const std::string &line : {std::string("1 - ZV15 DevID:12D1 RevID:1"),
+                                        std::string("16 - 40-Gigabit Ethernet Adapter A4-Q2 DevID:4E00 RevID:2")})
+            EXPECT_TRUE(HasLine(screen, line)) << line << "\n" << ScreenText(screen);
+        // The listener's own line ends in a bare line feed: on a terminal of the
+        // console's 50 rows it scrolls and stays above the list.
+        if (std::string(rows) == "50")
+            EXPECT_TRUE(HasLine(screen, "TCP Socket open on 127.0.0.1:" + std::to_string(port))) << ScreenText(screen);
+    }
 }
 
 } // namespace
