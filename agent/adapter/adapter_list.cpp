@@ -19,6 +19,7 @@ AdapterList *adapterList = nullptr;
 namespace {
 
 constexpr u32 kSwitchPorts = 72;
+constexpr const char *kSwitchPortName = "Corvane HN3500 (Vesk) Switch Port";
 
 void Send(const char *text, u32 priority = PRI_SILENT)
 {
@@ -72,23 +73,91 @@ AdapterList::AdapterList()
         for (u32 k = 0; k < n; k++)
             devices[k + 1] = DorvGetNthAdapter(adapterNodeList, k)->Node.ZelDevice;
     } else {
-        // With a switch the device list is the raw scan.
+        // With a switch the device list is the raw scan, numbered from 0.
         devices = scanned;
         deviceCount = static_cast<u32>(scanned.size());
         for (u32 i = 0; i < deviceCount; i++) {
             if (devices[i].BaseClass == 2)
                 pciCount++;
-            if (IsDeviceRole(devices[i].DeviceId, DeviceRole::SwitchChip))
-                switchSlots.push_back(i);
         }
         switchPortCount = kSwitchPorts * switchCount;
-        for (u32 port = 1; port <= switchPortCount; port++)
-            switchPortSlots.push_back(deviceCount + port - 1);
+        NumberSwitchPorts();
     }
     // ListAdapters records the same numbers again when it prints the list.
-    pciSlots.resize(pciCount);
-    for (u32 j = 1; j <= pciCount; j++)
-        pciSlots[j - 1] = j;
+    if (!RawScan()) {
+        pciSlots.resize(pciCount);
+        for (u32 j = 1; j <= pciCount; j++)
+            pciSlots[j - 1] = j;
+    } else {
+        for (u32 i = 0; i < deviceCount; i++) {
+            if (devices[i].BaseClass == 2 && !IsSwitchRecord(i))
+                pciSlots.push_back(i);
+        }
+    }
+}
+
+bool AdapterList::IsSwitchRecord(u32 index) const
+{
+    return RawScan() && index < devices.size() && IsDeviceRole(devices[index].DeviceId, DeviceRole::SwitchChip);
+}
+
+void AdapterList::NumberSwitchPorts()
+{
+    switchSlots.clear();
+    switchPorts.clear();
+    u32 first = deviceCount;
+    for (u32 i = 0; i < deviceCount; i++) {
+        if (!IsSwitchRecord(i))
+            continue;
+        switchSlots.push_back(i);
+        const ZEL_DEVICE &sw = devices[i];
+        for (u32 port = 1; port <= kSwitchPorts; port++) {
+            SwitchPortRecord record;
+            record.switchIndex = static_cast<u16>(i);
+            record.slot = static_cast<u16>(first + port - 1);
+            record.port = static_cast<u16>(port);
+            record.portCount = static_cast<u16>(kSwitchPorts);
+            record.description = kSwitchPortName;
+            record.texts[0] = "Vesk";
+            record.texts[1] = SearchSiliconCodeName(i);
+            record.texts[2] = SearchAdapterCodeName(i);
+            record.deviceId = sw.DeviceId;
+            record.revisionId = sw.RevisionId;
+            record.bus = sw.Location.Bus;
+            record.device = ZEL_LOCATION_DEVICE(sw.Location);
+            record.function = ZEL_LOCATION_FUNCTION(sw.Location);
+            switchPorts.push_back(record);
+        }
+        first += kSwitchPorts;
+    }
+}
+
+const AdapterList::SwitchPortRecord *AdapterList::FindSwitchPort(u32 slot) const
+{
+    for (const SwitchPortRecord &record : switchPorts) {
+        if (record.slot == slot)
+            return &record;
+    }
+    return nullptr;
+}
+
+std::vector<u32> AdapterList::ListedSlots() const
+{
+    if (!RawScan())
+        return pciSlots;
+    std::vector<u32> slots;
+    for (u32 i = 0; i < deviceCount; i++) {
+        if (IsSwitchRecord(i)) {
+            slots.push_back(i);
+            for (const SwitchPortRecord &record : switchPorts) {
+                if (record.switchIndex == i)
+                    slots.push_back(record.slot);
+            }
+        } else if (devices[i].BaseClass == 2) {
+            slots.push_back(i);
+        }
+    }
+    return slots;
 }
 
 AdapterList::~AdapterList()
@@ -153,58 +222,102 @@ std::string AdapterList::SearchAdapterCodeName(u32 slot)
     return "N/A";
 }
 
+void AdapterList::SendDeviceLine(u32 slot, const ZEL_DEVICE &device)
+{
+    std::string marketing = "Unknown Adapter";
+    std::string silicon = "Unknown Adapter";
+    std::string adapter = "Unknown Adapter";
+    if (ZelIsSupportedDeviceLocation(&device.Location)) {
+        char name[49] = {};
+        u32 size = sizeof(name);
+        ZelGetDeviceBrandingString(&device.Location, name, &size);
+        name[sizeof(name) - 1] = '\0';
+        marketing = name;
+        silicon = SearchSiliconCodeName(slot);
+        adapter = SearchAdapterLOMCodeName(slot);
+    }
+    std::string shown = silicon;
+    if (silicon == "NOTFOUND")
+        shown = marketing;
+    else if (silicon == "Empty" && !IsEmptyName(adapter))
+        shown = adapter;
+    char line[256];
+    std::snprintf(line, sizeof(line), "%d - %s DevID:%04X RevID:%X\r\n", slot, shown.c_str(), device.DeviceId,
+                  device.RevisionId);
+    Send(line);
+}
+
 void AdapterList::ListAdapters()
 {
     jtagCount = 0;
     Send("********** Device List ************************\r\n", PRI_VERBOSE);
-    pciSlots.assign(pciCount, 0);
-    for (u32 j = 1; j <= pciCount; j++) {
-        const ZEL_DEVICE *device = GetDevice(j);
-        if (!device)
-            break;
-        std::string marketing = "Unknown Adapter";
-        std::string silicon = "Unknown Adapter";
-        std::string adapter = "Unknown Adapter";
-        if (ZelIsSupportedDeviceLocation(&device->Location)) {
-            char name[49] = {};
-            u32 size = sizeof(name);
-            ZelGetDeviceBrandingString(&device->Location, name, &size);
-            name[sizeof(name) - 1] = '\0';
-            marketing = name;
-            silicon = SearchSiliconCodeName(j);
-            adapter = SearchAdapterLOMCodeName(j);
+    char line[256];
+    if (!RawScan()) {
+        pciSlots.assign(pciCount, 0);
+        for (u32 j = 1; j <= pciCount; j++) {
+            // A slot without a record is left out; the slots after it are listed.
+            const ZEL_DEVICE *device = GetDevice(j);
+            if (!device)
+                continue;
+            pciSlots[j - 1] = j;
+            SendDeviceLine(j, *device);
         }
-        pciSlots[j - 1] = j;
-        std::string shown = silicon;
-        if (silicon == "NOTFOUND")
-            shown = marketing;
-        else if (silicon == "Empty" && !IsEmptyName(adapter))
-            shown = adapter;
-        char line[256];
-        std::snprintf(line, sizeof(line), "%d - %s DevID:%04X RevID:%X\r\n", j, shown.c_str(), device->DeviceId,
-                      device->RevisionId);
-        Send(line);
+    } else {
+        // The raw scan in its order: each switch device with its ports.
+        NumberSwitchPorts();
+        pciSlots.clear();
+        for (u32 i = 0; i < deviceCount; i++) {
+            const ZEL_DEVICE &device = devices[i];
+            if (IsSwitchRecord(i)) {
+                std::snprintf(line, sizeof(line), "%d - Corvane HN3500 (Vesk) Switch DevID:%04X RevID:%X\r\n", i,
+                              device.DeviceId, device.RevisionId);
+                Send(line);
+                for (const SwitchPortRecord &port : switchPorts) {
+                    if (port.switchIndex != i)
+                        continue;
+                    std::snprintf(line, sizeof(line), "%d - P(%d) %s DevID:%04X RevID:%X\r\n", port.slot, port.port,
+                                  kSwitchPortName, port.deviceId, port.revisionId);
+                    Send(line);
+                }
+            } else if (device.BaseClass == 2) {
+                pciSlots.push_back(i);
+                SendDeviceLine(i, device);
+            }
+        }
     }
     Send("***********************************************\r\n", PRI_VERBOSE);
 }
 
 u32 AdapterList::ShowNetworkPCI()
 {
-    for (u32 j = 1; j <= pciCount; j++) {
-        const ZEL_DEVICE *device = GetDevice(j);
-        if (!device || device->BaseClass != 2)
-            continue;
+    auto pieces = [](u32 deviceId, u32 slot, u32 bus, u32 dev, u32 function, const char *description,
+                     const char *end) {
         char piece[80];
-        std::snprintf(piece, sizeof(piece), "Device Id: %04X  ", device->DeviceId);
+        std::snprintf(piece, sizeof(piece), "Device Id: %04X  ", deviceId);
         Send(piece);
-        std::snprintf(piece, sizeof(piece), "Slot %d ", j);
+        std::snprintf(piece, sizeof(piece), "Slot %d ", slot);
         Send(piece);
-        std::snprintf(piece, sizeof(piece), "Bus:Dev.Func %3d:%02d.%01d ", device->Location.Bus,
-                      ZEL_LOCATION_DEVICE(device->Location), ZEL_LOCATION_FUNCTION(device->Location));
+        std::snprintf(piece, sizeof(piece), "Bus:Dev.Func %3d:%02d.%01d ", bus, dev, function);
         Send(piece);
-        std::snprintf(piece, sizeof(piece), "%s\r\n",
-                      GetPCIDescription(static_cast<u8>(device->BaseClass), device->SubClass));
+        std::snprintf(piece, sizeof(piece), "%s%s", description, end);
         Send(piece);
+    };
+    const u32 first = RawScan() ? 0 : 1;
+    const u32 last = RawScan() ? deviceCount : pciCount + 1;
+    for (u32 j = first; j < last; j++) {
+        const ZEL_DEVICE *device = GetDevice(j);
+        if (!device || (device->BaseClass != 2 && !IsSwitchRecord(j)))
+            continue;
+        pieces(device->DeviceId, j, device->Location.Bus, ZEL_LOCATION_DEVICE(device->Location),
+               ZEL_LOCATION_FUNCTION(device->Location),
+               GetPCIDescription(static_cast<u8>(device->BaseClass), device->SubClass), "\r\n");
+        if (!IsSwitchRecord(j))
+            continue;
+        for (const SwitchPortRecord &port : switchPorts) {
+            if (port.switchIndex == j)
+                pieces(port.deviceId, port.slot, port.bus, port.device, port.function, port.description.c_str(),
+                       " \r\n");
+        }
     }
     return 0;
 }
@@ -274,7 +387,7 @@ u32 AdapterList::AddAdapter(CAdapter *adapter)
     const u32 slot = adapter->slotNumber;
     adapter->isJtag = Contains(jtagSlots, slot);
     adapter->isSwitch = Contains(switchSlots, slot);
-    adapter->isSwitchPort = Contains(switchPortSlots, slot);
+    adapter->isSwitchPort = FindSwitchPort(slot) != nullptr;
     auto *node = static_cast<ActiveAdapterNode *>(ZelAllocateMemory(sizeof(ActiveAdapterNode)));
     if (!node) {
         // Without a node the list cannot own the adapter: it is not added.
@@ -365,7 +478,7 @@ bool AdapterList::IsSwitch(u32 slot)
 
 bool AdapterList::IsSwitchPort(u32 slot)
 {
-    return Contains(switchPortSlots, slot);
+    return FindSwitchPort(slot) != nullptr;
 }
 
 void AdapterList::PrintInfoList(u32 slot, const std::string &mode, const std::list<std::string> &items)
@@ -373,7 +486,7 @@ void AdapterList::PrintInfoList(u32 slot, const std::string &mode, const std::li
     if (mode == "DETAIL" || (mode == "ITEMIZE" && slot != 0)) {
         PrintDeviceInfo(slot, mode, "", items);
     } else if (mode == "DEFAULT" || mode == "ALL" || mode == "ITEMIZE") {
-        for (u32 each : pciSlots)
+        for (u32 each : ListedSlots())
             PrintDeviceInfo(each, mode, "", items);
     }
 }
@@ -382,7 +495,10 @@ void AdapterList::PrintDeviceInfo(u32 slot, const std::string &mode, const std::
                                   const std::list<std::string> &items)
 {
     info = CustomAdapterInfo{};
-    const ZEL_DEVICE *device = GetDevice(slot);
+    // A switch port is described by its switch device.
+    const SwitchPortRecord *port = FindSwitchPort(slot);
+    const u32 record = port ? port->switchIndex : slot;
+    const ZEL_DEVICE *device = GetDevice(record);
     ZEL_DEVICE empty = {};
     if (!device)
         device = &empty;
@@ -392,6 +508,8 @@ void AdapterList::PrintDeviceInfo(u32 slot, const std::string &mode, const std::
     u32 size = sizeof(name);
     ZelGetDeviceBrandingString(&device->Location, name, &size);
     name[sizeof(name) - 1] = '\0';
+    if (port)
+        std::snprintf(name, sizeof(name), "Vesk");
     info.slot = slot;
     info.connectionClass = IsPCIAdapter(slot)      ? "ZKTAdapter"
                            : IsJTAGAdapter(slot)   ? "USB-JTAG"
@@ -402,15 +520,15 @@ void AdapterList::PrintDeviceInfo(u32 slot, const std::string &mode, const std::
     info.initialized = open ? "True" : "False";
     info.initType = open ? open->adapter->initTypeName : "NONE";
     info.brandingString = name;
-    info.codename = SearchSiliconCodeName(slot);
+    info.codename = SearchSiliconCodeName(record);
     if (info.codename == "NOTFOUND") {
         info.codename = name;
     } else if (info.codename == "Empty") {
-        const std::string adapter = SearchAdapterLOMCodeName(slot);
+        const std::string adapter = SearchAdapterLOMCodeName(record);
         if (!IsEmptyName(adapter))
             info.codename = adapter;
     }
-    info.adapterCodename = SearchAdapterCodeName(slot);
+    info.adapterCodename = SearchAdapterCodeName(record);
     info.vendorId = header.VendorId;
     info.deviceId = header.DeviceId;
     info.revisionId = header.RevisionId;

@@ -19,6 +19,23 @@ struct ActiveAdapterNode {
 
 class AdapterList {
 public:
+    // One port of a switch device. Its slot numbers follow the device records:
+    // the first switch's ports take deviceCount to deviceCount + 71, the next
+    // switch's the 72 after them.
+    struct SwitchPortRecord {
+        u16 switchIndex = 0;  // the switch device's record
+        u16 slot = 0;
+        u16 port = 0;  // 1 to 72
+        u16 unused[2] = {};
+        u16 portCount = 0;
+        std::string description;
+        std::string texts[3];
+        u32 deviceId = 0;
+        u8 revisionId = 0;
+        u16 bus = 0, device = 0, function = 0;
+        std::string fifth;
+    };
+
     // The device information PrintDeviceInfo fills.
     struct CustomAdapterInfo {
         u32 slot = 0;
@@ -75,9 +92,21 @@ public:
     std::vector<u32> pciSlots;
     std::vector<u32> jtagSlots;
     std::vector<u32> switchSlots;
-    std::vector<u32> switchPortSlots;
+    std::vector<SwitchPortRecord> switchPorts;
     CustomAdapterInfo info;
     char message[150] = {};
+
+private:
+    // The device list is the raw PCI scan (a switch device was found).
+    bool RawScan() const { return switchCount != 0; }
+    bool IsSwitchRecord(u32 index) const;
+    // Fills switchSlots and the port records from the device records.
+    void NumberSwitchPorts();
+    const SwitchPortRecord *FindSwitchPort(u32 slot) const;
+    // The slots INFOLIST walks, in listing order: network functions, each
+    // switch device followed by its ports.
+    std::vector<u32> ListedSlots() const;
+    void SendDeviceLine(u32 slot, const ZEL_DEVICE &device);
 };
 
 // The agent's one device list, created at start-up.

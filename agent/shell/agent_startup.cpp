@@ -50,10 +50,7 @@ bool ParseDecimal(const char *text, long *value) {
     return true;
 }
 
-void PrintConsoleLine(const char *text) {
-    OrvuPrintText("%s", text);
-    CrLf();
-}
+void PrintConsoleLine(const char *text) { ConsolePrintLine(text); }
 
 } // namespace
 
@@ -121,19 +118,22 @@ int Initialize() {
 }
 
 void ShowBanner() {
-    for (int i = 0; i < 50; i++) CrLf();
-    OrvuPrintText("Skerro Version %d.%d.%d", 2020, 5, 12);
-    CrLf();
-    OrvuPrintText("ZKT SDK Version %u.%u.%u.%u", zelZKTVersion.Major, zelZKTVersion.Minor, zelZKTVersion.Build,
-                  zelZKTVersion.Fix);
-    CrLf();
+    // On a terminal the banner starts on the screen's last row.
+    if (ConsoleIsTerminal())
+        for (int i = 0; i < 50; i++) CrLf();
+    char line[64];
+    std::snprintf(line, sizeof(line), "Skerro Version %d.%d.%d", 2020, 5, 12);
+    PrintConsoleLine(line);
+    std::snprintf(line, sizeof(line), "ZKT SDK Version %u.%u.%u.%u", zelZKTVersion.Major, zelZKTVersion.Minor,
+                  zelZKTVersion.Build, zelZKTVersion.Fix);
+    PrintConsoleLine(line);
     PrintConsoleLine("Use 'H' command for Help");
     PrintConsoleLine("Retrieve previous commands (F2 & F3)");
     PrintConsoleLine("Copyright (C) the maker. All rights reserved.");
     PrintConsoleLine("Validation and diagnostics agent for the maker's Ethernet controllers.");
-    CrLf();
+    ConsoleNewLine();
     PrintConsoleLine("For validation and diagnostics use only.");
-    CrLf();
+    ConsoleNewLine();
 }
 
 void CheckOVKVersion() {
@@ -146,10 +146,8 @@ void CheckOVKVersion() {
     }
     if (ovkVersionInstalled == ovkVersionExpected) return;
     PrintConsoleLine("WARNING: UNSUPPORTED DRIVER VERSION DETECTED!");
-    OrvuPrintText("Installed: %s", ovkVersionInstalled.c_str());
-    CrLf();
-    OrvuPrintText("Expected: %s", ovkVersionExpected.c_str());
-    CrLf();
+    PrintConsoleLine(("Installed: " + ovkVersionInstalled).c_str());
+    PrintConsoleLine(("Expected: " + ovkVersionExpected).c_str());
 }
 
 int AgentMain(int argc, char **argv) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "orvu.h"
+#include "orvu_terminal.h"
 #include "text_helpers.h"
 #include "vtcl.h"
 #include "zel_debug.h"
@@ -25,6 +26,13 @@ constexpr size_t kPrintLimit = 1023;       // characters printed for one line
 
 void PrintLine(const std::string &line, size_t counted) {
     if (line.empty()) return;
+    // The line goes where the console's cursor is, not where the terminal's
+    // cursor happens to be: a line written to standard output outside the
+    // channel (the TCP listener's) moves the latter.
+    u8 row = 0;
+    u8 column = 0;
+    OrvuGetCursorPosition(&row, &column);
+    OrvuSetCursorPosition(row, column);
     if (counted <= kPrintLimit) {
         OrvuPrintText("%s", line.c_str());
     } else {
@@ -39,15 +47,43 @@ void InitConsole(CConsole *console, u32 outputMask) {
 
 } // namespace
 
+bool ConsoleIsTerminal() {
+    const ORVU_TERMINAL *terminal = OrvuGetTerminal();
+    return terminal && terminal->IsTerminal && terminal->IsTerminal(terminal->Context) != 0;
+}
+
+void ConsoleWritePlain(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\r') {
+            // A carriage return ends a line too: off a terminal nothing would
+            // write over the text before it.
+            plain.push_back('\n');
+            if (i + 1 < text.size() && text[i + 1] == '\n') i++;
+        } else if (text[i] != '\0') {
+            plain.push_back(text[i]);
+        }
+    }
+    std::fwrite(plain.data(), 1, plain.size(), stdout);
+    std::fflush(stdout);
+}
+
 void ConsolePrintLine(const char *text) {
-    if (isatty(STDOUT_FILENO)) {
+    if (ConsoleIsTerminal()) {
         OrvuPrintText("%s", text);
         CrLf();
     } else {
-        std::fputs(text, stdout);
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
+        ConsoleWritePlain(text);
+        ConsoleWritePlain("\n");
     }
+}
+
+void ConsoleNewLine() {
+    if (ConsoleIsTerminal())
+        CrLf();
+    else
+        ConsoleWritePlain("\n");
 }
 
 CConsole::CConsole() { InitConsole(this, ALLPRI); }
@@ -145,6 +181,14 @@ u32 CConsole::GetCommand(char *buffer, u32 bufferSize) {
 
 int CConsole::SendCommand(const char *text, u32, u8 flush) {
     if (!BufferOutput(text, flush)) return 0;
+    if (!ConsoleIsTerminal()) {
+        // Off a terminal (standard output to a file or a pipe) the text goes
+        // out as plain lines, whole, without cursor control.
+        ConsoleWritePlain(outputBuffer);
+        if (outputBuffer != "\r\n" && interp) vtclSetVar2(interp, "BUFFER", std::string_view(outputBuffer), 1);
+        outputBuffer.clear();
+        return 0;
+    }
     std::string line;
     size_t counted = 0;  // line position with every "%" counted twice
     for (char c : outputBuffer) {

@@ -4,6 +4,8 @@
 #ifndef AGENT_SHELL_CONSOLE_CHANNEL_H
 #define AGENT_SHELL_CONSOLE_CHANNEL_H
 
+#include <string_view>
+
 #include "io_controller.h"
 
 constexpr int CONSOLE_LINE_MAX = 160;
@@ -43,5 +45,13 @@ extern ConsoleEditor consoleEditor;
 // Writes one line of the agent's own on standard output: on a terminal at
 // the console cursor (keeping the screen's row tracking), else as a plain line.
 void ConsolePrintLine(const char *text);
+// Ends the console's line: on a terminal the cursor goes to the next row,
+// else a line feed is written.
+void ConsoleNewLine();
+// Whether the console library's standard output is a terminal.
+bool ConsoleIsTerminal();
+// Writes text on standard output as plain lines: every carriage return, with
+// or without its line feed, becomes one line feed.
+void ConsoleWritePlain(std::string_view text);
 
 #endif

@@ -63,7 +63,10 @@ STATUS_CODE CrLf()
     OrvuGetCursorPosition(&row, &column);
     if (row + 1 > kLastRow) {
         row = kLastRow;
-        std::fputs("\r\n", stdout); // the terminal scrolls
+        // The terminal scrolls: the line end is written on its own last row
+        // (the console's last row, or below it on a terminal taller than
+        // the console's 50 rows, where a line end on row 50 would not scroll).
+        std::fputs("\033[999;1H\r\n", stdout);
         std::fflush(stdout);
     } else {
         ++row;

@@ -10,6 +10,7 @@
 #include "command_checks.h"
 #include "function_info.h"
 #include "list_operation.h"
+#include "number_word.h"
 #include "rxtx_operation.h"
 #include "zel_status.h"
 
@@ -164,11 +165,12 @@ void FWCommand::OperationSetLesmTimeout(CommandWords &words)
                   return false;
               }
               const std::string &value = *std::next(words.begin());
-              if (!IsNumber(value) || std::strtoull(value.c_str(), nullptr, 10) > 2147483647ull) {
+              u64 number = 0;
+              if (!ReadDecimal(value, 2147483647u, &number)) {
                   *refusal = Fw("SET-LESM-TIMEOUT") + " failed. Invalid input.";
                   return false;
               }
-              timeout = static_cast<i32>(std::strtoul(value.c_str(), nullptr, 10));
+              timeout = static_cast<i32>(number);
               return true;
           },
           [&](CAdapter &adapter, std::string &) {

@@ -15,6 +15,7 @@
 #include "hss_base.h"
 #include "json_writer.h"
 #include "link_commands.h"
+#include "number_word.h"
 #include "rxtx_operation.h"
 #include "zel_status.h"
 
@@ -330,8 +331,9 @@ bool ReadTtlWords(const CommandWords &words, _TTL_PARAMS *params)
         for (const TtlKey &key : kTtlKeys) {
             if (!StartsWith(word, key.key))
                 continue;
-            const long long value = std::strtoll(word.c_str() + std::strlen(key.key), nullptr, 10);
-            if (value < 0 || value > kTtlMaxMs)
+            s64 value = 0;
+            if (!ReadNumber(std::string_view(word).substr(std::strlen(key.key)), NumberForm::Lenient(), 0, kTtlMaxMs,
+                            &value))
                 return false;
             params->*key.field = static_cast<u64>(value);
             known = true;

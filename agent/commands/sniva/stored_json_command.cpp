@@ -5,6 +5,7 @@
 
 #include "adapter.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "system_module_commands.h"
 
 void GetJsonCommand::LoadFunctors()
@@ -29,8 +30,11 @@ CAdapter *GetJsonCommand::CheckedAdapter(const CommandWords &words, bool needsWo
 
 JSONWriter *GetJsonCommand::ObjectAt(CAdapter *adapter, const CommandWords &words, unsigned *position)
 {
-    *position = static_cast<unsigned>(std::strtoul(words.front().c_str(), nullptr, 10));
-    if (*position >= adapter->jsonObjList.size()) {
+    // Read leniently, as the standard conversion does, but whole: a number
+    // past 32 bits is out of range, not the position it wraps to.
+    const NumberWord number = ReadNumberWord(words.front(), NumberForm::Lenient());
+    *position = number.AtMost(0xFFFFFFFFu) ? static_cast<unsigned>(number.magnitude) : ~0u;
+    if (!number.AtMost(0xFFFFFFFFu) || *position >= adapter->jsonObjList.size()) {
         AddError("Position is out of range.");
         return nullptr;
     }

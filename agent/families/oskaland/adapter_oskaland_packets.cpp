@@ -10,6 +10,7 @@
 #include "adapter_oskaland.h"
 #include "command_checks.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "oskaland_words.h"
 #include "io_controller.h"
 
@@ -54,10 +55,8 @@ const PacketFormat *SettableFormat(const std::string &name)
 // Decimal digits of a signed 16-bit number within the packet sizes.
 bool IsPacketSize(const std::string &value)
 {
-    if (!IsNumber(value) || value.size() > 5)
-        return false;
-    const long size = std::stol(value);
-    return size <= 0x7FFF && size >= kSmallestSize && size <= kLargestSize;
+    u64 size = 0;
+    return ReadDecimal(value, kLargestSize, &size) && size >= static_cast<u64>(kSmallestSize);
 }
 
 bool IsAddress(const std::string &value)

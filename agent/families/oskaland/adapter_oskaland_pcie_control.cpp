@@ -7,6 +7,7 @@
 #include <string>
 
 #include "adapter_oskaland.h"
+#include "number_word.h"
 #include "pcie_link.h"
 #include "zel_os.h"
 
@@ -105,11 +106,12 @@ u32 Adapter_Oskaland::PCIeLinkSetCurrentWidth(std::list<std::string> &words)
     std::string text;
     if (const u32 status = StrictValue(words, "W:", text))
         return status;
-    static const std::regex kInteger(R"([+-]?[0-9]+)");
-    if (!std::regex_match(text, kInteger))
+    // The digits' value must fit 32 bits; a "-" then negates it modulo 2^32.
+    const NumberWord number = ReadNumberWord(text, {NumberForm::Base::Decimal, true});
+    if (!number.valid || number.magnitude > 0xFFFFFFFFu)
         return 1;
-    const bool negative = text[0] == '-';
-    const u32 magnitude = static_cast<u32>(std::strtoull(text.c_str() + (text[0] == '-' || text[0] == '+'), nullptr, 10));
+    const bool negative = number.negative;
+    const u32 magnitude = static_cast<u32>(number.magnitude);
     const u32 width = negative ? 0u - magnitude : magnitude;
     if (width == 0)
         return 1;

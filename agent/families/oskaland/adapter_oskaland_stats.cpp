@@ -8,6 +8,7 @@
 #include "adapter_oskaland.h"
 #include "dorv.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "oskaland_words.h"
 #include "ttl_ctrl.h"
 
@@ -42,13 +43,15 @@ static_assert(std::size(kCounters) == 38);
 constexpr s64 kTtlMaxMs = 600000;
 
 // A time-to-link number: leading blanks and a sign, digits up to the first
-// other character (none: 0), kept as a signed 32-bit value.
-s64 TtlNumber(const std::string &text) { return static_cast<s32>(std::strtoll(text.c_str(), nullptr, 10)); }
+// other character (none: 0); its whole value must be a time from 0 to the
+// longest wait (a value that only fits once cut to 32 bits is refused).
+bool IsTtlNumber(const std::string &text) { return ReadNumber(text, NumberForm::Lenient(), 0, kTtlMaxMs, nullptr); }
 
-bool IsTtlNumber(const std::string &text)
+s64 TtlNumber(const std::string &text)
 {
-    const s64 number = TtlNumber(text);
-    return number >= 0 && number <= kTtlMaxMs;
+    s64 value = 0;
+    ReadNumber(text, NumberForm::Lenient(), 0, kTtlMaxMs, &value);
+    return value;
 }
 
 } // namespace

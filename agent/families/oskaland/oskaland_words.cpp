@@ -5,6 +5,7 @@
 
 #include "adapter.h"
 #include "command_checks.h"
+#include "number_word.h"
 #include "operation_node.h"
 
 namespace {
@@ -20,15 +21,7 @@ OskalandWords::OskalandWords(std::initializer_list<Key> keys, Style style, bool 
 
 bool OskalandWords::IsU16(const std::string &value)
 {
-    if (!IsNumber(value))
-        return false;
-    u32 number = 0;
-    for (char c : value) {
-        number = number * 10 + (u32)(c - '0');
-        if (number > 0xFFFF)
-            return false;
-    }
-    return true;
+    return ReadDecimal(value, 0xFFFF);
 }
 
 s64 OskalandWords::DwellBits(const std::string &value)

@@ -8,6 +8,7 @@
 #include "adapter_palmgate.h"
 #include "admin_queue_ctrl_status.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "palmgate_words.h"
 
 namespace {
@@ -27,12 +28,10 @@ constexpr Controller kControllers[] = {{"IO", 0, 0, 24}, {"EXPANDER", 3, 0x21, 1
 // (so "-1" is 65535); the whole text must convert.
 bool PinNumber(const std::string &text, u16 &pin)
 {
-    if (text.empty())
-        return false;
-    char *end = nullptr;
-    errno = 0;
-    const long long number = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || !end || *end != '\0' || end == text.c_str())
+    // The whole word, blanks and a sign allowed before it; a pin number
+    // past 16 bits is refused rather than cut to a low pin.
+    s64 number = 0;
+    if (!ReadNumber(text, {NumberForm::Base::Decimal, true, true}, 0, 0xFFFF, &number))
         return false;
     pin = (u16)number;
     return true;

@@ -9,6 +9,7 @@
 #include "adapter_palmgate.h"
 #include "command_checks.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "palmgate_words.h"
 #include "phy_ctrl_status.h"
 #include "rx_eye_ctrl.h"
@@ -74,7 +75,8 @@ u32 Adapter_PalmgateNS::RxGetStatus(std::list<std::string> &words, std::string &
 // A lane text above 255 is refused: taken as 8 bits it would name a low lane.
 u32 Adapter_PalmgateNS::RxGetEyeScore(std::string lane, std::string &out)
 {
-    if (!IsNumber(lane) || lane.size() > 3 || std::stoul(lane) > kMaxLaneText || std::stoul(lane) >= GetPhyLaneCount())
+    u64 number = 0;
+    if (!ReadDecimal(lane, kMaxLaneText, &number) || number >= GetPhyLaneCount())
         return kRefused;
     if (getCurrentPhyType() != PHY_TYPE_LDRV)
         return ZEL_NOT_IMPLEMENTED;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "adapter_palmgate.h"
+#include "number_word.h"
 #include "palmgate_words.h"
 #include "phy_ctrl_status.h"
 #include "tx_eq_ctrl.h"
@@ -22,15 +23,12 @@ struct Limit {
 };
 constexpr Limit kCm1Limit = {0, 7}, kC0Limit = {22, 41}, kC1Limit = {0, 15};
 
-// A decimal coefficient with an optional sign that fits 16 signed bits.
+// A decimal coefficient with an optional sign that fits 16 signed bits
+// (leading zeros of any length).
 bool Coefficient(const std::string &text, s16 &value)
 {
-    const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (text.size() == digits || text.size() > digits + 5 ||
-        text.find_first_not_of("0123456789", digits) != std::string::npos)
-        return false;
-    const long number = std::strtol(text.c_str(), nullptr, 10);
-    if (number < -32768 || number > 32767)
+    s64 number = 0;
+    if (!ReadNumber(text, {NumberForm::Base::Decimal, true}, -32768, 32767, &number))
         return false;
     value = (s16)number;
     return true;

@@ -11,6 +11,7 @@
 
 #include "adapter_quenwick.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "palmgate_words.h"
 #include "pcie_link.h"
 #include "pcie_link_report.h"
@@ -196,8 +197,7 @@ u32 Adapter_Quenwick::PcieLaneWords(const std::list<std::string> &words, u8 &lan
           [&](const std::string &value) -> u32 {
               // Decimal digits that fit a signed 16-bit number, below the
               // width the root port reports now.
-              if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos ||
-                  std::stoul(value) > 0x7FFF)
+              if (!ReadDecimal(value, 0x7FFF))
                   return kRefused;
               float speed = 0;
               u32 width = 0;

@@ -14,6 +14,7 @@
 #include "base_t_link.h"
 #include "base_t_rx_status.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "palmgate_words.h"
 #include "phy.h"
 #include "phy_component.h"
@@ -82,18 +83,14 @@ struct PatternRow {
 };
 constexpr PatternRow kPatternTests[] = {{"PRBS9", 59}, {"PRBS31", 62}, {"SQUARE8", 57}};
 
-bool AllDigits(const std::string &text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 // The status handlers' lane: decimal digits, at most 32767.
 PalmgateWords::Action StatusLane(int &lane)
 {
     return [&lane](const std::string &value) -> u32 {
-        if (!AllDigits(value) || value.size() > 5 || std::stol(value) > 0x7FFF)
+        u64 number = 0;
+        if (!ReadDecimal(value, 0x7FFF, &number))
             return kRefused;
-        lane = static_cast<int>(std::stol(value));
+        lane = static_cast<int>(number);
         return 0;
     };
 }
@@ -105,9 +102,10 @@ bool SignedNumber(const std::string &text, long low, long high, bool wrap, long 
 {
     const bool signed_ = !text.empty() && (text[0] == '+' || text[0] == '-');
     const std::string digits = signed_ ? text.substr(1) : text;
-    if (!AllDigits(digits) || digits.size() > 5)
+    u64 magnitude = 0;
+    if (!ReadDecimal(digits, 0xFFFF, &magnitude))
         return false;
-    long number = std::stol(digits);
+    long number = static_cast<long>(magnitude);
     const bool negative = signed_ && text[0] == '-';
     if (wrap) {
         if (number > high)

@@ -10,15 +10,16 @@
 #include "adapter.h"
 #include "command_checks.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "phy.h"
 
 // A decimal lane text whose value is below the lane count, by its low 8 bits
 // or, with `whole`, its low 32 bits taken as signed.
 inline bool FamilyLaneOk(CAdapter &adapter, const std::string &lane, bool whole = false)
 {
-    if (!IsNumber(lane))
+    u64 value = 0;
+    if (!ReadDecimal(lane, ~u64{0}, &value))
         return false;
-    const unsigned long long value = std::strtoull(lane.c_str(), nullptr, 10);
     const u32 count = adapter.GetPhyLaneCount();
     if (whole)
         return static_cast<i32>(static_cast<u32>(value)) < static_cast<i32>(count);

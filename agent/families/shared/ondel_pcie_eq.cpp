@@ -8,6 +8,7 @@
 
 #include "command_checks.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "ondel_pcie_ops.h"
 #include "root_port_ops.h"
 #include "zel_os.h"
@@ -53,19 +54,14 @@ double VomSample(const OndelPcieProfile &profile, u32 high, u32 low)
 // rather than taken modulo 256.
 bool CoefficientNumber(const std::string &text, int low, int high, int *value)
 {
-    size_t at = text.find_first_not_of(" \t");
+    // Blanks are spaces and tabs only.
+    const size_t at = text.find_first_not_of(" \t");
     if (at == std::string::npos)
         return false;
-    bool negative = false;
-    if (text[at] == '+' || text[at] == '-')
-        negative = text[at++] == '-';
-    const std::string digits = text.substr(at);
-    if (!IsNumber(digits) || digits.size() > 6)
+    s64 number = 0;
+    if (!ReadNumber(std::string_view(text).substr(at), {NumberForm::Base::Decimal, true}, low, high, &number))
         return false;
-    const int number = (negative ? -1 : 1) * std::stoi(digits);
-    if (number < low || number > high)
-        return false;
-    *value = number;
+    *value = static_cast<int>(number);
     return true;
 }
 
@@ -285,10 +281,11 @@ u32 OndelPcieOps::TxStatus(const std::string &lane, std::string &json)
 
 bool OndelPcieOps::Lane(const std::string &lane, u32 *number) const
 {
-    if (!IsNumber(lane) || lane.size() > 9)
+    u64 value = 0;
+    if (profile_.lanes == 0 || !ReadDecimal(lane, profile_.lanes - 1, &value))
         return false;
-    *number = static_cast<u32>(std::stoul(lane));
-    return *number < profile_.lanes;
+    *number = static_cast<u32>(value);
+    return true;
 }
 
 u32 OndelPcieOps::LaneRegister(u32 lane, u32 offset) const

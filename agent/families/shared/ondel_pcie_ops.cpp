@@ -8,6 +8,7 @@
 #include "brenmoor_ltssm_tables.h"
 #include "function_info.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "pcie_link_ondel.h"
 
 namespace {
@@ -86,10 +87,8 @@ std::string TimeOfDay(const char *noTime)
 // conversion takes them), else false.
 bool ArcNumber(const std::string &text, u32 *arc)
 {
-    const char *start = text.c_str();
-    char *end = nullptr;
-    const long value = std::strtol(start, &end, 10);
-    if (end == start || *end != '\0' || value < 0 || value > 15)
+    s64 value = 0;
+    if (!ReadNumber(text, {NumberForm::Base::Decimal, true, true}, 0, 15, &value))
         return false;
     *arc = static_cast<u32>(value);
     return true;
@@ -108,10 +107,11 @@ template <size_t N> std::vector<std::string> SetFlags(u32 value, const char *con
 // A non-empty text of decimal digits no larger than the limit.
 bool SmallNumber(const std::string &text, u32 limit, u32 *number)
 {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    u64 value = 0;
+    if (!ReadDecimal(text, limit, &value))
         return false;
-    *number = static_cast<u32>(std::stoul(text));
-    return *number <= limit;
+    *number = static_cast<u32>(value);
+    return true;
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "adapter.h"
+#include "number_word.h"
 
 namespace {
 
@@ -68,8 +70,7 @@ u32 PalmgateWords::Read(const std::list<std::string> &words) const
 
 bool PalmgateWords::IsU16Number(const std::string &text)
 {
-    return !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos &&
-           std::stoul(text) <= 0xFFFF;
+    return ReadDecimal(text, 0xFFFF);
 }
 
 PalmgateWords::Action PalmgateWords::Phy(CAdapter &adapter, std::initializer_list<const char *> tags)
@@ -123,8 +124,8 @@ PalmgateWords::Action PalmgateWords::Bool(bool &into)
 PalmgateWords::Action PalmgateWords::Milliseconds(u64 &into)
 {
     return [&into](const std::string &text) -> u32 {
-        const s32 number = static_cast<s32>(std::strtol(text.c_str(), nullptr, 10));
-        if (number < 0)
+        s64 number = 0;
+        if (!ReadNumber(text, NumberForm::Lenient(), 0, std::numeric_limits<s32>::max(), &number))
             return kRefused;
         into = static_cast<u64>(number);
         return 0;

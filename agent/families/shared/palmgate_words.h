@@ -58,15 +58,16 @@ public:
     // "TRUE" or "FALSE" exactly.
     static Action Bool(bool &into);
     // A time in milliseconds read the way strtol with base 10 reads it (no
-    // digits: 0), narrowed to 32 bits; a negative one is refused: as a wait
-    // it would be nearly endless.
+    // digits: 0); a negative one is refused, as a wait it would be nearly
+    // endless, and so is one past 32 signed bits (never cut to fit).
     static Action Milliseconds(u64 &into);
     // The keys of a time-to-link command: "PHY:", "SIDE:", then the times
     // into the record ("GDI:", "GDS:", "T:", "ST:", "PS:") and "LD:" with the
     // command's own link-down action.
     static std::vector<Key> TimeToLinkKeys(CAdapter &adapter, _TTL_PARAMS &params, Action linkDown);
     static bool IsBool(const std::string &value) { return value == "TRUE" || value == "FALSE"; }
-    // Decimal digits (no sign) whose value fits 16 bits.
+    // Decimal digits (no sign, leading zeros of any length) whose value
+    // fits 16 bits.
     static bool IsU16Number(const std::string &text);
 
 private:

@@ -15,6 +15,7 @@
 #include "io_controller.h"
 #include "json_writer.h"
 #include "measurement_priority.h"
+#include "number_word.h"
 #include "phy.h"
 #include "ttl_ctrl.h"
 #include "vtcl.h"
@@ -46,7 +47,7 @@ u32 Adapter_Tirhaven::getTTL(_TTL_PARAMS &params, std::string, std::string &)
 
 u32 Adapter_Tirhaven::RxGetStatus(std::string pair, std::string &json)
 {
-    if (!IsNumber(pair) || std::strtoul(pair.c_str(), nullptr, 10) > 3)
+    if (!ReadDecimal(pair, 3))
         return 1;
     if (phySide)
         return ZEL_NOT_IMPLEMENTED;

@@ -171,6 +171,16 @@ public:
     u32 Get1GSerialDetect() override { return Silent(); }
     u32 SetPort(u32) { return 0; }
     u32 GetPort() { return 0; }
+    // Byte-argument forms beside the interface's: without a caller, not
+    // implemented. The interface's forms stay reachable by their bool.
+    using HSS_Base::SetDUTLPAbilities;
+    using HSS_Base::SetFECRequest;
+    using HSS_Base::SetFECAbility;
+    using HSS_Base::SetPDD;
+    u32 SetDUTLPAbilities(u32, u8) { return ZEL_NOT_IMPLEMENTED; }
+    u32 SetFECRequest(u8) { return ZEL_NOT_IMPLEMENTED; }
+    u32 SetFECAbility(u8) { return ZEL_NOT_IMPLEMENTED; }
+    u32 SetPDD(u8) { return ZEL_NOT_IMPLEMENTED; }
 
     // Reads the block's registers and maps its lanes to the ports.
     PortLaneMap GetPortMap();

@@ -15,6 +15,7 @@
 #include "hss_brenmoor.h"
 #include "io_controller.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "vtcl.h"
 #include "zel_call_records.h"
 #include "zel_link_calls.h"
@@ -102,9 +103,9 @@ void Flush(CFunctionInfo *record)
 
 int HSS_Brenmoor::LaneOfText(const std::string &lane) const
 {
-    if (!IsNumber(lane) || lane.size() > 9)
+    u64 number = 0;
+    if (!ReadDecimal(lane, ~u64{0}, &number))
         return -1;
-    const unsigned long number = std::stoul(lane);
     return number < laneCount && number < physicalLanes.size() ? static_cast<int>(number) : -1;
 }
 

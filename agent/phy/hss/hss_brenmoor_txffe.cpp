@@ -9,6 +9,7 @@
 #include "function_info.h"
 #include "hss_brenmoor.h"
 #include "io_controller.h"
+#include "number_word.h"
 #include "sim/brenmoor/brenmoor_serdes_config.h"
 
 namespace bs = brenmoor_serdes;
@@ -62,7 +63,7 @@ u32 HSS_Brenmoor::GetTxffeAddress(_tdwLanes lanes)
 
 u32 HSS_Brenmoor::GetTxffeAddress(std::string lane, u32 &offset, bool &flag)
 {
-    if (!IsNumber(lane) || lane.size() > 9 || std::stoul(lane) >= laneCount)
+    if (laneCount == 0 || !ReadDecimal(lane, laneCount - 1))
         return 1;
     std::string speed, mode;
     if (adapter->GetCurrentLinkMode(lane, speed, mode))

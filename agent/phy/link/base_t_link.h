@@ -39,8 +39,9 @@
 class BaseTLinkCtrl : public PhyComponentObject {
 public:
     BaseTLinkCtrl() = default;
-    // Keeps the adapter; registers no result object.
-    explicit BaseTLinkCtrl(CAdapter *adapter) { initTags(adapter, {}); }
+    // Registers nothing and leaves the adapter field null: a variant that
+    // needs the adapter keeps it in a field of its own.
+    explicit BaseTLinkCtrl(CAdapter *) {}
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
     BASE_T_LINK_CTRL_SLOTS(PHY_DECLARE_SLOT)
@@ -93,8 +94,9 @@ std::vector<std::string> BaseTWords(const std::string &list);
 class BaseTLinkStatus : public PhyComponentObject {
 public:
     BaseTLinkStatus() = default;
-    // Keeps the adapter; registers no result object.
-    explicit BaseTLinkStatus(CAdapter *adapter) { initTags(adapter, {}); }
+    // Registers nothing and leaves the adapter field null: a variant that
+    // needs the adapter keeps it in a field of its own.
+    explicit BaseTLinkStatus(CAdapter *) {}
     BASE_T_LINK_STATUS_SLOTS(PHY_DECLARE_SLOT)
 };
 static_assert(0 BASE_T_LINK_STATUS_SLOTS(PHY_COUNT_SLOT) == 33, "33 link-status operations");

@@ -23,8 +23,9 @@
 class BaseTRxStatusPhy : public PhyComponentObject {
 public:
     BaseTRxStatusPhy() = default;
-    // Keeps the adapter; registers no result object.
-    explicit BaseTRxStatusPhy(CAdapter *adapter) { initTags(adapter, {}); }
+    // Registers nothing and leaves the adapter field null: a variant that
+    // needs the adapter keeps it in a field of its own.
+    explicit BaseTRxStatusPhy(CAdapter *) {}
     BASE_T_RX_STATUS_SLOTS(PHY_DECLARE_SLOT)
 };
 static_assert(0 BASE_T_RX_STATUS_SLOTS(PHY_COUNT_SLOT) == 7, "seven receive-status read-outs");

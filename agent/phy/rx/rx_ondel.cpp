@@ -7,6 +7,7 @@
 #include "command_checks.h"
 #include "hss_base.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "zel_os.h"
 #include "zel_status.h"
 
@@ -74,9 +75,9 @@ s32 SignExtend9(u32 value)
 int OndelPhysicalLane(CAdapter *adapter, const std::string &lane)
 {
     HSS_Base *hss = adapter->currentHss;
-    if (!hss || !IsNumber(lane) || lane.size() > 9)
+    u64 number = 0;
+    if (!hss || !ReadDecimal(lane, ~u64{0}, &number))
         return -1;
-    const unsigned long number = std::stoul(lane);
     if (number >= hss->laneCount || number >= hss->physicalLanes.size())
         return -1;
     return hss->physicalLanes[number];

@@ -6,6 +6,7 @@
 #include "base_t_rx_status.h"
 #include "json_writer.h"
 #include "ldrv_config.h"
+#include "number_word.h"
 #include "phy.h"
 
 namespace {
@@ -16,12 +17,7 @@ constexpr u32 kVendor = 30, kModelRegister = 0x0003, kFirstModelScore = 0x2D55, 
 // only reach the range by wrapping (259 for 3) are refused.
 bool LaneBelow(const std::string &text, unsigned limit)
 {
-    if (text.empty() || text.size() > 9)
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return std::stoul(text) < limit;
+    return limit > 0 && ReadDecimal(text, limit - 1);
 }
 
 } // namespace
@@ -32,6 +28,12 @@ RxStatusPhyLDRV::RxStatusPhyLDRV(CAdapter *adapter)
     adapter_->addJsonObj(new JSONWriter(tag_));
     tag_ = "EYE-SCORE";
     adapter_->addJsonObj(new JSONWriter(tag_));
+}
+
+RxStatusPhyLDRVInt::RxStatusPhyLDRVInt(CAdapter *adapter)
+    : RxStatusPhyLDRV(adapter), intAdapter_(adapter), intPort_(adapter->phyPort), intTag_("RX-STATUS")
+{
+    intAdapter_->addJsonObj(new JSONWriter(intTag_));
 }
 
 u32 RxStatusPhyLDRV::RxGetStatusLineSide(std::string lane)

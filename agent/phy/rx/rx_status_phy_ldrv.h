@@ -24,4 +24,17 @@ private:
     std::string tag_;
 };
 
+// The LDRV receive status as the PHY's internal registers present it: the
+// same operations, with one more "RX-STATUS" writer of its own. No PHY type
+// creates it.
+class RxStatusPhyLDRVInt : public RxStatusPhyLDRV {
+public:
+    explicit RxStatusPhyLDRVInt(CAdapter *adapter);
+
+private:
+    CAdapter *intAdapter_;
+    u32 intPort_;
+    std::string intTag_;
+};
+
 #endif

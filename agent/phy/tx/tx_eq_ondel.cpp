@@ -9,6 +9,7 @@
 #include "hss_base.h"
 #include "io_controller.h"
 #include "json_writer.h"
+#include "number_word.h"
 
 namespace {
 
@@ -155,7 +156,8 @@ u32 TxEqCtrlOndel::setTxCoefs(PHY_PARAM param)
 u32 TxEqCtrlOndel::setForceTxCoefs(std::string lane, bool enable)
 {
     u32 quad = 0;
-    if (!IsNumber(lane) || lane.size() > 9 || !QuadOfLane(LeadingNumber(lane), quad))
+    u64 number = 0;
+    if (!ReadDecimal(lane, 0xFFFFFFFFu, &number) || !QuadOfLane(static_cast<unsigned>(number), quad))
         return 1;
     return Write(quad * kQuadSpan + kForced, 0, 0, enable ? 1u : 0u);
 }

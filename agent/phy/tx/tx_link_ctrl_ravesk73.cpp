@@ -6,6 +6,7 @@
 #include "command_checks.h"
 #include "io_controller.h"
 #include "json_writer.h"
+#include "number_word.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ const char *const kDfxModes[] = {"DISABLED", "HALT-AT-LANE-INIT", "INTERNAL-TX-T
 // Lanes 0 to 3 in decimal digits.
 bool LaneOk(const std::string &lane)
 {
-    return IsNumber(lane) && lane.size() <= 3 && std::stoul(lane) <= 3;
+    return ReadDecimal(lane, 3);
 }
 
 } // namespace

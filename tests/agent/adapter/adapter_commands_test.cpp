@@ -449,4 +449,65 @@ function 00:05.1
     EXPECT_EQ(adapterList->openCount, 0u);
 }
 
+// With a switch device the device list is the PCI scan as it came, numbered
+// from 0; the switch's 72 ports take the slots after the last record.
+TEST_F(AddCascadeTest, SwitchDeviceIsListedWithItsPorts)
+{
+    StartAgent(R"(
+function 00:05.0
+  ids 0x1e5a 0x15a0 0x1e5a 0x0001
+  class 0x020000
+  revision 3
+function 00:05.1
+  ids 0x1e5a 0x0f01 0x1e5a 0x0001
+  class 0x020000
+function 00:06.0
+  ids 0x1e5a 0x0b00
+  class 0x060400
+)");
+    ASSERT_EQ(adapterList->deviceCount, 3u);
+    auto count = [](const std::string &text, const std::string &part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            n++;
+        return n;
+    };
+    const std::string list = Run("LIST");
+    const std::string switchLine = "0 - Corvane HN3500 (Vesk) Switch DevID:15A0 RevID:3\r\n";
+    const std::string firstPort = "3 - P(1) Corvane HN3500 (Vesk) Switch Port DevID:15A0 RevID:3\r\n";
+    const std::string lastPort = "74 - P(72) Corvane HN3500 (Vesk) Switch Port DevID:15A0 RevID:3\r\n";
+    ASSERT_NE(list.find(switchLine), std::string::npos) << list;
+    EXPECT_EQ(list.find(firstPort), list.find(switchLine) + switchLine.size()) << list;
+    EXPECT_NE(list.find(lastPort), std::string::npos) << list;
+    EXPECT_EQ(count(list, " Switch Port DevID:"), 72u);
+    // The network function after the switch keeps its own record's number;
+    // the bridge is no network function and is not listed.
+    EXPECT_NE(list.find("\r\n1 - "), std::string::npos) << list;
+    EXPECT_EQ(list.find("DevID:0B00"), std::string::npos) << list;
+    EXPECT_EQ(adapterList->pciSlots, std::vector<u32>{1});
+    EXPECT_EQ(adapterList->switchSlots, std::vector<u32>{0});
+
+    const std::string devices = Run("DEVLIST");
+    EXPECT_NE(devices.find("Device Id: 15A0  Slot 0 Bus:Dev.Func   0:05.0 Network Controller: Ethernet\r\n"),
+              std::string::npos) << devices;
+    EXPECT_NE(devices.find("Device Id: 15A0  Slot 3 Bus:Dev.Func   0:05.0 Corvane HN3500 (Vesk) Switch Port \r\n"),
+              std::string::npos) << devices;
+    EXPECT_NE(devices.find("Device Id: 15A0  Slot 74 Bus:Dev.Func   0:05.0 Corvane HN3500 (Vesk) Switch Port \r\n"),
+              std::string::npos) << devices;
+    EXPECT_NE(devices.find("Device Id: 0F01  Slot 1 Bus:Dev.Func   0:05.1 "), std::string::npos) << devices;
+
+    // INFOLIST walks the network function, the switch and every port.
+    const std::string all = Run("INFOLIST");
+    EXPECT_EQ(count(all, "SLOT: "), 74u) << all;
+    EXPECT_NE(all.find("SLOT: 0\r\nCODENAME: "), std::string::npos) << all;
+    EXPECT_NE(all.find("SLOT: 74\r\n"), std::string::npos) << all;
+    // A port is described by its switch device.
+    const std::string port = Run("INFOLIST:40");
+    for (const char *line : {"SLOT: 40\r\n", "BRANDING_STRING: Vesk\r\n", "DEVICE_ID: 0x15A0\r\n", "BUS: 0\r\n",
+                             "DEVICE: 5\r\n", "CONNECTION_CLASS: SWITCH-PORT\r\n"})
+        EXPECT_NE(port.find(line), std::string::npos) << line << port;
+    EXPECT_NE(Run("INFOLIST:1").find("CONNECTION_CLASS: ZKTAdapter\r\n"), std::string::npos);
+    EXPECT_EQ(Run("INFOLIST:75"), "Error: Adapter is not in Device List.\r\n");
+}
+
 } // namespace

@@ -196,6 +196,60 @@ TEST(AgentCommandLineEndToEnd, BadPortOrHostStopsAndBusyPortRunsWithoutTcp) {
     EXPECT_TRUE(second.Running());
 }
 
+// The lines of a TCP answer, its closing "OK" left out.
+std::vector<std::string> AnswerLines(const std::string &answer) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = answer.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        if (answer.compare(start, end - start, "OK") != 0) lines.push_back(answer.substr(start, end - start));
+    }
+    return lines;
+}
+
+// Started as a service is (no terminal, standard output to a file), the
+// console writes plain lines: nothing of the banner, the device list, the
+// prompt or a TCP client's command may be lost to a screen that is not there.
+TEST(AgentConsoleToFile, BannerDeviceListAndRoutedOutputArePlainLines) {
+    const std::string log = std::string(ZKT_BINARY_DIR) + "/tests/agent_console_" + std::to_string(getpid()) + ".log";
+    ChildProcess agent;
+    agent.simulation = "default";
+    agent.outputFile = log;
+    const int port = FreePort();
+    ASSERT_TRUE(agent.Start(AgentPath(), {"/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}, false));
+    auto read = [&] {
+        std::ifstream file(log, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    auto waitFor = [&](const std::string &text) {
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (read().find(text) == std::string::npos && Clock::now() < deadline && agent.Running()) {
+        }
+        return read().find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(waitFor("\nCommand: ")) << read() << agent.Output();
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    const std::vector<std::string> devices = AnswerLines(client.Command("DEVLIST\r\n"));
+    ASSERT_EQ(devices.size(), 16u);
+    // The command's echo, its output and the next prompt.
+    ASSERT_TRUE(waitFor("\nDEVLIST\n")) << read();
+    ASSERT_TRUE(waitFor("\n" + devices.back() + "\nOK\n\nCommand: ")) << read();
+    const std::string text = read();
+    for (const char *line : {"Skerro Version 2020.5.12\n", "ZKT SDK Version 2.35.23.2\n", "Use 'H' command for Help\n",
+                             "Retrieve previous commands (F2 & F3)\n", "1 - ZV15 DevID:12D1 RevID:1\n",
+                             "***********************************************\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    // Each device line twice: the start-up list and the client's command.
+    const size_t routed = text.find("\nDEVLIST\n");
+    for (const std::string &line : devices) {
+        EXPECT_LT(text.find("\n" + line + "\n"), routed) << line << "\n" << text;
+        EXPECT_NE(text.find("\n" + line + "\n", routed), std::string::npos) << line << "\n" << text;
+    }
+    EXPECT_EQ(text.find('\033'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+    std::remove(log.c_str());
+}
+
 // The console in a terminal: tmux runs the agent in an 80x50 pane.
 class Tmux {
 public:
@@ -372,6 +426,37 @@ TEST(AgentConsoleEndToEnd, BannerPromptEchoResultAndHistoryUnderTmux) {
     while (tmux.Run({"has-session", "-t", "agent"}) == 0 && Clock::now() < deadline) {
     }
     EXPECT_NE(tmux.Run({"has-session", "-t", "agent"}), 0);
+}
+
+// The start-up device list under a terminal: the TCP listener's line goes to
+// standard output beside the console's lines, and each function's line still
+// lands whole on its own row, also on a terminal taller than the console's
+// 50 rows (where a line end on row 50 does not scroll).
+TEST(AgentConsoleEndToEnd, StartupDeviceListRowsUnderTmux) {
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    for (const char *rows : {"50", "60"}) {
+        SCOPED_TRACE(std::string("rows ") + rows);
+        Tmux tmux;
+        int port = FreePort();
+        ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "agent", "-x", "80", "-y", rows, "/usr/bin/env",
+                            "ZKT_SIMULATION=default", AgentPath(), "/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}),
+                  0);
+        ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command:"; }))
+            << ScreenText(tmux.Screen());
+        const std::vector<std::string> screen = tmux.Screen();
+        Client client;
+        ASSERT_TRUE(client.Connect(port));
+        const std::vector<std::string> devices = AnswerLines(client.Command("DEVLIST\r\n"));
+        ASSERT_EQ(devices.size(), 16u);
+        for (const std::string &line : devices) EXPECT_TRUE(HasLine(screen, line)) << line << "\n" << ScreenText(screen);
+        for (const std::string &line : {std::string("1 - ZV15 DevID:12D1 RevID:1"),
+                                        std::string("16 - 40-Gigabit Ethernet Adapter A4-Q2 DevID:4E00 RevID:2")})
+            EXPECT_TRUE(HasLine(screen, line)) << line << "\n" << ScreenText(screen);
+        // The listener's own line ends in a bare line feed: on a terminal of the
+        // console's 50 rows it scrolls and stays above the list.
+        if (std::string(rows) == "50")
+            EXPECT_TRUE(HasLine(screen, "TCP Socket open on 127.0.0.1:" + std::to_string(port))) << ScreenText(screen);
+    }
 }
 
 } // namespace

@@ -91,7 +91,11 @@ public:
             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         }
         if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-        posix_spawn_file_actions_adddup2(&actions, writeFd, 1);
+        if (!outputFile.empty() && !terminal) {
+            posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        } else {
+            posix_spawn_file_actions_adddup2(&actions, writeFd, 1);
+        }
         posix_spawn_file_actions_adddup2(&actions, writeFd, 2);
         std::vector<std::string> words{program};
         words.insert(words.end(), args.begin(), args.end());
@@ -151,6 +155,9 @@ public:
     std::string simulation = zkt::test::PlaceholderTopologyFile();
     // The working directory of the next Start (empty: this process's).
     std::string workingDirectory;
+    // Without a terminal: the file standard output goes to (empty: the pipe
+    // that Output reads, like standard error).
+    std::string outputFile;
 
     bool Running() const { return pid_ > 0 && !exited_ && kill(pid_, 0) == 0; }
     pid_t Pid() const { return pid_; }

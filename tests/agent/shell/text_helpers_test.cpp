@@ -108,10 +108,12 @@ TEST(TextHelpers, LineAdvanceScrollsOnTheLastRow)
     OrvuGetCursorPosition(&row, &column);
     EXPECT_EQ(row, 49);
 
-    // On the last row the line end goes to standard output and the row stays.
+    // On the last row the line end goes to standard output and the row stays;
+    // it is written on the terminal's own last row, so that a terminal taller
+    // than the console's 50 rows scrolls too.
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(CrLf(), 0u);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\r\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\033[999;1H\r\n");
     OrvuGetCursorPosition(&row, &column);
     EXPECT_EQ(row, 49);
     EXPECT_EQ(column, 0);

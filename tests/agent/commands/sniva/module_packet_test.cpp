@@ -288,6 +288,7 @@ TEST_F(ModulePacketTest, StoredJsonObjects)
     const Case cases[] = {
         {{"JSON-POS", "1"}, {"{\r\n    \"TIME\":\"5\"\r\n}"}, {}},
         {{"JSON-POS", "3"}, {}, {"Position is out of range."}},
+        {{"JSON-POS", "4294967297"}, {}, {"Position is out of range."}},  // not position 1 by its low 32 bits
         {{"JSON-POS"}, {}, {"Command Queue is empty"}},
         {{"JSON-TAG", "TX-STATUS"}, {"{\r\n    \"LANE\":\"0\"\r\n}"}, {}},
         {{"JSON-TAG", "RXSTATUS"}, {}, {"Tag not found."}},

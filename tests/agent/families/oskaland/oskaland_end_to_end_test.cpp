@@ -346,7 +346,10 @@ TEST_F(OskalandEndToEnd, LinkStatsAndTimeToLinkOverTcp)
     EXPECT_GE(ms, 500.0) << ttl;
     EXPECT_LE(ms, 510.0) << "within one poll: " << ttl;
     EXPECT_NE(client.Command("SNIVA LINK GET-TTL T:\r\n").find("Timeout is 0."), std::string::npos);
-    for (const char *words : {"LD:PHY-RESET", "T:600001", "T:-1", "XYZ", "SIDE:HOST"})
+    // Times are checked as written: 2^32 + 1000 and -(2^32 - 1) are no 1000 ms
+    // and no 1 ms.
+    for (const char *words : {"LD:PHY-RESET", "T:600001", "T:-1", "XYZ", "SIDE:HOST", "T:4294968296", "T:-4294967295",
+                              "PS:4294967306", "T:99999999999999999999999"})
         EXPECT_NE(client.Command(std::string("SNIVA LINK GET-TTL ") + words + "\r\n").find("Invalid input parameters"),
                   std::string::npos)
             << words;

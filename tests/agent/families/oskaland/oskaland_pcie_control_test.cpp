@@ -57,6 +57,9 @@ TEST_F(OskalandPcieControlTest, WidthWritesTheWidthFieldThenStartsTheChange)
         {{"W:4"}, 0, 0x89},  {{"A:HOSTX", "W:16"}, 0, 0xA1}, {{"W:2"}, 1, 0x01},  {{"W:12"}, 1, 0x01},
         {{"W:0"}, 1, 0x01},  {{"W:-4"}, 1, 0x01},            {{"W:4.0"}, 1, 0x01}, {{}, 1, 0x01},
         {{"B:4"}, 1, 0x01},  {{"A:JTAG", "W:4"}, kNotImplemented, 0x01},
+        {{"W:0000000004"}, 0, 0x89},  // leading zeros
+        {{"W:4294967300"}, 1, 0x01},  // 2^32 + 4 is no width 4
+        {{"W:-4294967300"}, 1, 0x01}, // nor is its negation
     };
     for (const auto &c : kCases) {
         Lcb(0xAB8, 0xFF00 | 0x7F);

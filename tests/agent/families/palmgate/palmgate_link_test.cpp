@@ -149,6 +149,12 @@ TEST_F(PalmgateLink, LaneWordsAreCheckedBeforeTheyAreKept)
         {{"70000", "SIDE:LINE"}, 1, "7"}, // over 16 bits
         {{"PORT:1", "FOO", "P", "LANE:3", "", "SIDE:LINE"}, 0, "7"},
         {{"L:1:2", "SIDE:LINE"}, 1, "7"},
+        // Leading zeros of any length: the value decides, not the length.
+        {{"L:000000", "SIDE:LINE"}, 0, "000000"},
+        {{"000007", "SIDE:LINE"}, 0, "000007"},
+        {{"0000000000000000000065535", "SIDE:LINE"}, 0, "0000000000000000000065535"},
+        {{"L:000004", "SIDE:LINE"}, 1, "0000000000000000000065535"},
+        {{"0000065536", "SIDE:LINE"}, 1, "0000000000000000000065535"},
     };
     for (const Case &c : cases) {
         std::string out;

@@ -175,10 +175,13 @@ TEST_F(PalmgateRx, EyeScoreEhmAndVom)
     ASSERT_EQ(ldrv->setCurrentPhy("LDRV"), 0u);
     ASSERT_EQ(ldrv->RxGetEyeScore("0", out), 0u) << out;
     EXPECT_EQ(JsonKeys(out), (std::vector<std::string>{"EYE-SCORE"}));
-    for (const char *lane : {"259", "X", "", "4"})
+    EXPECT_EQ(ldrv->RxGetEyeScore("0000", out), 0u) << "leading zeros: lane 0";
+    for (const char *lane : {"259", "X", "", "4", "0004", "00000000000000000000259"})
         EXPECT_EQ(ldrv->RxGetEyeScore(lane, out), 1u) << lane;
-    out = "untouched";
-    EXPECT_EQ(ldrv->RxGetEyeScore("1", out), ZEL_NOT_IMPLEMENTED) << "the component added nothing";
+    for (const char *lane : {"1", "0001"}) {
+        out = "untouched";
+        EXPECT_EQ(ldrv->RxGetEyeScore(lane, out), ZEL_NOT_IMPLEMENTED) << lane << ": the component added nothing";
+    }
 
     // EHM: the first "PHY:" word, wherever it stands.
     Words noPhy = {"SIDE:LINE", "L:3"};

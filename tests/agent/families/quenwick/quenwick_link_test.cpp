@@ -174,7 +174,10 @@ TEST_F(QuenwickLink, TimeToLinkParameters)
         {{"T:2000", "GDS:20", "GDI:100", "ST:0", "PS:1"}, false, 2000, 100, 20},
         {{"T:  3000x"}, false, 3000, 0, 1000}, // strtol: leading blanks, stops at the letter
         {{"T:ABC"}, false, 0, 0, 1000},        // no digits: 0
-        {{"T:4294967297"}, false, 1, 0, 1000}, // cut to 32 bits
+        {{"T:0000000000002000"}, false, 2000, 0, 1000}, // leading zeros however many
+        {{"T:2147483647"}, false, 2147483647, 0, 1000},
+        {{"T:4294967297"}, true, 0, 0, 0},  // past 32 bits: refused, not cut to 1 ms
+        {{"T:2147483648"}, true, 0, 0, 0},  // would turn negative in 32 bits
         {{"LD:AN-RESTART", "SIDE:LINE", "PHY:YSKA"}, false, 15000, 0, 1000},
         {{"LD:PHY-RESET"}, true, 0, 0, 0},
         {{"T:-1"}, true, 0, 0, 0}, // negative times would be near-endless waits

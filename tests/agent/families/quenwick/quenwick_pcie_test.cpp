@@ -161,6 +161,7 @@ TEST_F(QuenwickPcie, LanesAgainstTheRootWidth)
         {{"L:x"}, 1},        {{"L:99999"}, 1},       {{"L:"}, 1},       {{"L:1:2"}, 1},
         {{"A:HOST"}, 1},     {{}, 1},                {{"A:JTAG", "L:0"}, ZEL_NOT_IMPLEMENTED},
         {{"A:USB", "L:0"}, 1}, {{"L:0", "PHY:YSKA"}, 1}, {{"L:0", ""}, 1},
+        {{"L:0000003"}, 0},  {{"L:0000004"}, 1},     {{"L:000000000000000000000"}, 0},
     };
     for (const Case &c : cases) {
         const std::string label = c.words.empty() ? "(none)" : c.words.front() + " " + c.words.back();

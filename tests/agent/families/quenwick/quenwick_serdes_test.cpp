@@ -79,6 +79,7 @@ TEST_F(QuenwickSerdes, StatusHandlersWordsAndLanes)
         {{"PHY:ONDEL_BNQ", "L:1"}, {1, 1, 1}, "ONDEL_BNQ"}, // the board's internal PHY has one lane
         {{"PHY:ONDEL_BNQ", "L:4"}, {1, 1, 1}, "ONDEL_BNQ"},
         {{"PHY:ONDEL_BNQ", "L:99999"}, {1, 1, 1}, "ONDEL_BNQ"},
+        {{"PHY:ONDEL_BNQ", "SIDE:LINE", "L:0000000"}, {0, 0, 0}, "ONDEL_BNQ"}, // leading zeros: lane 0
         {{"PHY:ONDEL_BNQ", "L:-1"}, {1, 1, 1}, "ONDEL_BNQ"},
         {{"PHY:ONDEL_BNQ"}, {1, 1, 1}, "ONDEL_BNQ"}, // no lane
         {{"PHY:ONDEL_BNQ", "L:0", "FOO"}, {1, 1, 1}, "ONDEL_BNQ"},

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "../shell/function_info_capture.h"
+#include "base_t_link.h"
+#include "base_t_rx_status.h"
 #include "json_writer.h"
 #include "link_ctrl.h"
 #include "link_status.h"
@@ -103,6 +105,9 @@ TEST(PhyComponents, EachBaseRegistersItsTagsInOrder)
         {"MacLinkStatus", [](CAdapter *a) { return new MacLinkStatus(a); }, {}},
         {"MacLinkStatusDNH", [](CAdapter *a) { return new MacLinkStatusDNH(a); }, {"LINK-STATUS"}},
         {"SharedAQ", [](CAdapter *) { return new SharedAQ(); }, {}},
+        {"BaseTLinkCtrl", [](CAdapter *a) { return new BaseTLinkCtrl(a); }, {}},
+        {"BaseTLinkStatus", [](CAdapter *a) { return new BaseTLinkStatus(a); }, {}},
+        {"BaseTRxStatusPhy", [](CAdapter *a) { return new BaseTRxStatusPhy(a); }, {}},
     };
     for (const Case &c : cases) {
         CAdapter adapter;

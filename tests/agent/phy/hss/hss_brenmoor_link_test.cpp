@@ -178,6 +178,23 @@ TEST(BrenmoorLinkSide, AbilityBits)
     }
 }
 
+// The byte-argument forms answer not-implemented and say nothing; the
+// interface's bool forms keep their default, which says so.
+TEST(BrenmoorLinkSide, ByteArgumentFormsBesideTheInterface)
+{
+    zkt::test::BrenmoorTestAdapter adapter(0x1B1B, 0, 0, 0xF, 0x0F, 0);
+    HSS_Brenmoor hss(&adapter);
+    OutputCapture capture;
+    const u8 on = 1;
+    EXPECT_EQ(hss.SetDUTLPAbilities(17u, on), 0xC86A0003u);
+    EXPECT_EQ(hss.SetFECRequest(on), 0xC86A0003u);
+    EXPECT_EQ(hss.SetFECAbility(on), 0xC86A0003u);
+    EXPECT_EQ(hss.SetPDD(on), 0xC86A0003u);
+    EXPECT_EQ(capture.Text(), "");
+    EXPECT_EQ(hss.SetFECRequest(true), 0xC86A0003u);
+    EXPECT_EQ(capture.Text(), "Error: HSS Command Not Supported\r\n");
+}
+
 TEST(BrenmoorLinkSide, ForwardingToTheLinkControl)
 {
     struct Recording : LinkCtrl {

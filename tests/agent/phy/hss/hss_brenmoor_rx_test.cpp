@@ -85,7 +85,10 @@ TEST(BrenmoorRx, PartnerCoefficients)
     JSONWriter json;
     EXPECT_EQ(hss.GetRemoteTXFFE(std::string("1"), json), 0u);
     EXPECT_EQ(json.GetJsonString(), "{\r\n    \"Rem-TX-CM1\":-1,\r\n    \"Rem-TX-C0\":-128,\r\n    \"Rem-TX-C1\":0\r\n}");
-    for (const char *bad : {"4", "", "X1", "256", "99999999999"}) {
+    JSONWriter zeros;
+    EXPECT_EQ(hss.GetRemoteTXFFE(std::string("00000000001"), zeros), 0u) << "leading zeros: lane 1";
+    EXPECT_EQ(zeros.GetJsonString(), json.GetJsonString());
+    for (const char *bad : {"4", "", "X1", "256", "99999999999", "000000000004", "+1"}) {
         JSONWriter none;
         EXPECT_EQ(hss.GetRemoteTXFFE(std::string(bad), none), 1u) << bad;
         EXPECT_EQ(none.GetJsonString(), "{\r\n}") << bad;

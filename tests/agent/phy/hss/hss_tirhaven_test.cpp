@@ -40,12 +40,14 @@ struct RecordingMac : MacLinkStatus {
     }
 };
 
+// A copper base leaves its adapter field null: the component keeps its own.
 struct RecordingCopper : BaseTLinkStatus {
-    using BaseTLinkStatus::BaseTLinkStatus;
+    explicit RecordingCopper(CAdapter *adapter) : BaseTLinkStatus(adapter), adapter_(adapter) {}
+    CAdapter *adapter_;
 #define RECORD_GETTER(result, name, params, answer)                                                                    \
     result name params override                                                                                        \
     {                                                                                                                  \
-        Note(getAdapter(), #name);                                                                                     \
+        Note(adapter_, #name);                                                                                         \
         return 5;                                                                                                      \
     }
     BASE_T_LINK_STATUS_SLOTS(RECORD_GETTER)

@@ -285,9 +285,28 @@ TEST_F(LdrvTest, EyeScoreByModel)
     for (const char *lane : {"1", "256", ""})
         EXPECT_EQ(rx_.GetEyeScore(lane), 1u) << lane;
     EXPECT_EQ(Text("EYE-SCORE"), JSONWriter().GetJsonString());
+    EXPECT_EQ(rx_.GetEyeScore("0000000000"), 0u) << "leading zeros: still lane 0";
     // The agent and the simulated PHY know the same three models.
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(kLdrvModelIds[i], zkt::sim::LdrvPhyModel::kModelIds[i]);
+}
+
+// The internal-register variant answers as the LDRV receive status does and
+// adds one more "RX-STATUS" writer after those of its bases.
+TEST_F(LdrvTest, InternalVariantAddsItsOwnWriter)
+{
+    zkt::test::JastroAdapter adapter{&clock};
+    const size_t before = adapter.jsonObjList.size();
+    RxStatusPhyLDRVInt rx{&adapter};
+    ASSERT_EQ(adapter.jsonObjList.size(), before + 4);
+    EXPECT_EQ(adapter.jsonObjList[before]->getTag(), "RXSTATUS");
+    EXPECT_EQ(adapter.jsonObjList[before + 1]->getTag(), "RX-STATUS");
+    EXPECT_EQ(adapter.jsonObjList[before + 2]->getTag(), "EYE-SCORE");
+    EXPECT_EQ(adapter.jsonObjList[before + 3]->getTag(), "RX-STATUS");
+    RxStatusPhy &component = rx;
+    EXPECT_EQ(component.RxGetStatusHostSide("0"), 0xC86A0003u);
+    EXPECT_EQ(component.GetEyeScore("1"), 1u);
+    EXPECT_EQ(component.RxGetStatusLineSide("4"), 1u);
 }
 
 } // namespace
