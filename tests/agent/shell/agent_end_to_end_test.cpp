@@ -230,7 +230,7 @@ TEST(AgentConsoleToFile, BannerDeviceListAndRoutedOutputArePlainLines) {
     Client client;
     ASSERT_TRUE(client.Connect(port));
     const std::vector<std::string> devices = AnswerLines(client.Command("DEVLIST\r\n"));
-    ASSERT_EQ(devices.size(), 16u);
+    ASSERT_EQ(devices.size(), 15u);
     // The command's echo, its output and the next prompt.
     ASSERT_TRUE(waitFor("\nDEVLIST\n")) << read();
     ASSERT_TRUE(waitFor("\n" + devices.back() + "\nOK\n\nCommand: ")) << read();
@@ -447,10 +447,10 @@ TEST(AgentConsoleEndToEnd, StartupDeviceListRowsUnderTmux) {
         Client client;
         ASSERT_TRUE(client.Connect(port));
         const std::vector<std::string> devices = AnswerLines(client.Command("DEVLIST\r\n"));
-        ASSERT_EQ(devices.size(), 16u);
+        ASSERT_EQ(devices.size(), 15u);
         for (const std::string &line : devices) EXPECT_TRUE(HasLine(screen, line)) << line << "\n" << ScreenText(screen);
         for (const std::string &line : {std::string("1 - ZV15 DevID:12D1 RevID:1"),
-                                        std::string("16 - 40-Gigabit Ethernet Adapter A4-Q2 DevID:4E00 RevID:2")})
+                                        std::string("15 - 40-Gigabit Ethernet Adapter A4-Q2 DevID:4E00 RevID:2")})
             EXPECT_TRUE(HasLine(screen, line)) << line << "\n" << ScreenText(screen);
         // The listener's own line ends in a bare line feed: on a terminal of the
         // console's 50 rows it scrolls and stays above the list.
