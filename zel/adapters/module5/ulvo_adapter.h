@@ -215,6 +215,9 @@ ZEL_API STATUS_CODE _ZelUlvoReadMacRegister32(ADAPTER_HANDLE handle, u32 offset,
 ZEL_API STATUS_CODE _ZelUlvoWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value);
 ZEL_API STATUS_CODE _ZelUlvoNullReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
 ZEL_API STATUS_CODE _ZelUlvoNullWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value);
+/* Waits, longer each time, until the reset status register answers with
+ * something other than all ones (0xC86A2054 after the last try). */
+ZEL_API STATUS_CODE _ZelUlvoTestRegisterAccess(ADAPTER_HANDLE handle);
 /* Through the firmware's debug commands. */
 ZEL_API STATUS_CODE _ZelUlvoReadMacRegister32Aq(ADAPTER_HANDLE handle, u32 offset, u32 *value);
 ZEL_API STATUS_CODE _ZelUlvoWriteMacRegister32Aq(ADAPTER_HANDLE handle, u32 offset, u32 value);
