@@ -105,10 +105,14 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (!ParseSettingNumber(value, 3, &number))
             return RefuseSetting(error, "port is 0 to 3");
         port_ = (u32)number;
+        // Each physical port has an address of its own.
+        firmware_.port_mac[5] = (u8)number;
     } else if (key == "pf") {
         if (!ParseSettingNumber(value, 15, &number))
             return RefuseSetting(error, "pf is 0 to 15");
         firmware_.pf = (u8)number;
+        // Each PF has a LAN address of its own (the NVM's PF table).
+        firmware_.lan_mac[5] = (u8)number;
         // The function's queues and VFs follow its number.
         for (auto *list : {&firmware_.device_caps, &firmware_.function_caps}) {
             for (BrenmoorCapability &cap : *list) {
