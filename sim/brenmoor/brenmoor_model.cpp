@@ -446,6 +446,9 @@ void BrenmoorModel::InstallRegisters()
     firmware_.port.SetLinkSink([this](bool up, u8 speed) { MirrorPortLink(up, speed, false); });
     windows_.serdes().linkUpState = brenmoor_serdes::kLinkUpState | kPcsLinkUp;
     MirrorPortLink(firmware_.port.state.link_info & 0x01, firmware_.port.state.link_speed, true);
+    // A generated image holds the running firmware's version in its EMP image.
+    if (!image_from_file_)
+        firmware_.PutImageVersion();
     // The length the agent gives the PF's admin send queue, when enabled.
     r.OnWrite(kSend[BrenmoorFirmware::kPfQueue].len, [this](u64, u32 before, u32 after) {
         if ((after & DescriptorQueueEngine::kLenEnable) && !(before & DescriptorQueueEngine::kLenEnable))

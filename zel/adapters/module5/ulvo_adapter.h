@@ -65,6 +65,11 @@ struct ULVO_ADAPTER_INTERFACE {
     u64 statistics_base[ULVO_STATISTICS_COUNTERS]; /* counter values at the last clear */
     u8 vlan_filtering;                             /* the block of VLAN filters is installed */
     u32 saved_link_control; /* link control read when the register MAC loopback was enabled */
+    /* Flash ownership takes not yet released: the firmware's semaphore is
+     * given back only by the release matching the first take, so a caller
+     * holding the flash for a whole update keeps it through the update's
+     * own steps. */
+    u32 flash_ownership_depth;
     ULVO_QSM_STATISTICS qsm_statistics;
     u8 i2c_bitbang_port; /* the I2C port the checksummed retimer access bit-bangs */
     /* The PHY ID NVM as the last supported query found it. */

@@ -187,6 +187,11 @@ STATUS_CODE _ZelUlvoWriteStructuredFlashImage(ADAPTER_HANDLE handle, u8 *image, 
     return status;
 }
 
+namespace {
+STATUS_CODE WriteFlatAfterTransition(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
+                                     ZEL_PROGRESS_CALLBACK progress);
+} // namespace
+
 STATUS_CODE _ZelUlvoTransitionToFlatNvm(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
                                         ZEL_PROGRESS_CALLBACK progress)
 {
@@ -240,6 +245,25 @@ STATUS_CODE _ZelUlvoTransitionToFlatNvm(ADAPTER_HANDLE handle, u8 *image, u32 le
     }
     if (progress)
         progress(10);
+    // From here to the flat image's last module the flash is held for
+    // writing, so no other owner writes between the steps.
+    if ((status = _ZelUlvoAcquireFlashOwnership(handle, 1)) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kErrors, "Can't acquire flash ownership for write.\n");
+        return status;
+    }
+    status = WriteFlatAfterTransition(handle, image, length, flags, progress);
+    _ZelUlvoReleaseFlashOwnership(handle);
+    return status;
+}
+
+namespace {
+
+// The preserved-field area, the flat image and the ETrack check of a
+// transition to flat, with the flash held for writing.
+STATUS_CODE WriteFlatAfterTransition(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
+                                     ZEL_PROGRESS_CALLBACK progress)
+{
+    STATUS_CODE status = ZEL_SUCCESS;
     std::vector<u16> words;
     if ((status = ShadowRamWords(handle, image, length, &words)) != ZEL_SUCCESS)
         return status;
@@ -273,6 +297,9 @@ STATUS_CODE _ZelUlvoTransitionToFlatNvm(ADAPTER_HANDLE handle, u8 *image, u32 le
     }
     return status;
 }
+
+} // namespace
+
 
 STATUS_CODE _ZelUlvoTransitionToStructuredNvm(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
                                               ZEL_PROGRESS_CALLBACK progress)
