@@ -203,7 +203,10 @@ typedef struct _DORV_PACKET_CONTEXT {
     u16 PayloadLength;
     u16 ContextConstant; /* always 10 */
     u8 TrailerLength;
-    u8 Reserved[3];
+    /* Set by the access layer when a new record differs from the stored
+     * one; a transmit that builds offload descriptors from it clears it. */
+    u8 ContextChanged;
+    u8 Reserved[2];
     /* Where the modules' transmit paths read the outer IP header length and
      * the tunnel length of a tunnelled packet. */
     u8 FirstIpV4Length;
@@ -216,6 +219,9 @@ static_assert(sizeof(_DORV_PACKET_INFO) == DORV_PACKET_INFO_BYTES, "the packet i
 static_assert(sizeof(_DORV_PACKET_CONTEXT) == 36, "the packet context record is 36 bytes");
 static_assert(offsetof(_DORV_PACKET_CONTEXT, FirstIpV4Length) == 32 && offsetof(_DORV_PACKET_CONTEXT, TunnelLength) == 33,
               "the tunnel lengths lie where the 10-gigabit module reads them");
+static_assert(offsetof(_DORV_PACKET_CONTEXT, MaximumSegmentSize) == 20 && offsetof(_DORV_PACKET_CONTEXT, PayloadLength) == 24 &&
+                  offsetof(_DORV_PACKET_CONTEXT, ContextChanged) == 29,
+              "segment size, segmentation length and changed flag lie where the modules read them");
 #endif
 
 /* Flow-control frame types. */

@@ -382,6 +382,15 @@ void BrenmoorFirmware::TakeImageVersion()
     fw_minor = nvm.words[(base + 970) / 2];
 }
 
+void BrenmoorFirmware::PutImageVersion()
+{
+    u32 base = 0;
+    if (!ModuleBase(kEmpPointerWord, &base) || base + 972 > nvm.words.size() * 2)
+        return;
+    nvm.words[(base + 968) / 2] = (u16)fw_major;
+    nvm.words[(base + 970) / 2] = (u16)fw_minor;
+}
+
 int BrenmoorFirmware::DriverNvm(u8 module, u32 offset, u8 *data, u32 length, bool write, bool erase, bool checksum)
 {
     if (checksum) {

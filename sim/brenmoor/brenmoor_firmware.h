@@ -124,6 +124,8 @@ public:
     // The version word of the EMP image (byte 968 of the module at pointer
     // word 11, its halves swapped) as the firmware's major and minor.
     void TakeImageVersion();
+    // Writes the running firmware's version into that word of the image.
+    void PutImageVersion();
 
     // An NVM request of the OS network driver: a read, a write (refused with
     // EACCES on a page holding a read-only word), an erase (of length 4 KiB

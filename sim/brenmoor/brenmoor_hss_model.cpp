@@ -24,7 +24,7 @@ BrenmoorHssModel::BrenmoorHssModel(u32 mux0, u32 mux1, u32 reg2, u32 reg3, u8 ac
 void BrenmoorHssModel::SetLinkUp(u32 port, bool up)
 {
     generation_[port & 3]++;
-    Poke(kMac, bs::kAnState + 4 * (port & 3), up ? bs::kLinkUpState : 0);
+    Poke(kMac, bs::kAnState + 4 * (port & 3), up ? linkUpState : 0);
 }
 
 void BrenmoorHssModel::Schedule(u32 port, u32 afterMs, u32 state, u32 generation)
@@ -48,12 +48,12 @@ void BrenmoorHssModel::RestartAutoNegotiation(u32 port)
     if (timing.neverUp)
         return;
     Schedule(port, timing.trainingAfterMs, 8, generation);
-    Schedule(port, timing.upAfterMs, bs::kLinkUpState, generation);
+    Schedule(port, timing.upAfterMs, linkUpState, generation);
     if (timing.dropAfterUpMs) {
         const u32 drop = timing.upAfterMs + timing.dropAfterUpMs;
         Schedule(port, drop, 0, generation);
         Schedule(port, drop + timing.trainingAfterMs, 8, generation);
-        Schedule(port, drop + timing.upAfterMs, bs::kLinkUpState, generation);
+        Schedule(port, drop + timing.upAfterMs, linkUpState, generation);
     }
 }
 

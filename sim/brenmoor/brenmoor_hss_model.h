@@ -74,6 +74,9 @@ public:
 
     AnTiming timing;
     LinkStatusAnswer linkStatus;
+    // The autonegotiation state of a port whose link is up (a function model
+    // adds its PCS link bit 27).
+    u32 linkUpState = brenmoor_serdes::kLinkUpState;
     u32 restarts = 0;
 
 private:

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 #include "sim/brenmoor/brenmoor_autoload.h"
 #include "sim/core/machine.h"
@@ -112,10 +113,14 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (!ParseSettingNumber(value, 3, &number))
             return RefuseSetting(error, "port is 0 to 3");
         port_ = (u32)number;
+        // Each physical port has an address of its own.
+        firmware_.port_mac[5] = (u8)number;
     } else if (key == "pf") {
         if (!ParseSettingNumber(value, 15, &number))
             return RefuseSetting(error, "pf is 0 to 15");
         firmware_.pf = (u8)number;
+        // Each PF has a LAN address of its own (the NVM's PF table).
+        firmware_.lan_mac[5] = (u8)number;
         // The function's queues and VFs follow its number.
         for (auto *list : {&firmware_.device_caps, &firmware_.function_caps}) {
             for (BrenmoorCapability &cap : *list) {
@@ -440,19 +445,17 @@ void BrenmoorModel::InstallRegisters()
     }); // bit 3 clear: the flash is not exposed in the register BAR
     windows_.Install(&r, port_, host_.clock);
     firmware_.port.SetRestartSink([this] { windows_.serdes().RestartAutoNegotiation(port_); });
-    // The link status register follows the link: bit 30 up, bits 27-29 the
-    // speed code.
+    // The MAC's link registers follow the link from the start on.
     firmware_.port.SetScheduler([this](u64 delay, std::function<void()> done) {
         if (host_.clock)
             host_.clock->ScheduleAfter(delay, std::move(done));
     });
-    firmware_.port.SetLinkSink([this](bool up, u8 speed) {
-        static constexpr u8 kCodes[][2] = {{0x02, 0}, {0x04, 1}, {0x08, 2}, {0x10, 3}, {0x20, 4}};
-        u32 code = 7;
-        for (const auto &row : kCodes)
-            code = row[0] == speed ? row[1] : code;
-        registers().Poke(kLinkStatus + 4 * port_, (up ? 0x40000000u : 0) | code << 27);
-    });
+    firmware_.port.SetLinkSink([this](bool up, u8 speed) { MirrorPortLink(up, speed, false); });
+    windows_.serdes().linkUpState = brenmoor_serdes::kLinkUpState | kPcsLinkUp;
+    MirrorPortLink(firmware_.port.state.link_info & 0x01, firmware_.port.state.link_speed, true);
+    // A generated image holds the running firmware's version in its EMP image.
+    if (!image_from_file_)
+        firmware_.PutImageVersion();
     // The length the agent gives the PF's admin send queue, when enabled.
     r.OnWrite(kSend[BrenmoorFirmware::kPfQueue].len, [this](u64, u32 before, u32 after) {
         if ((after & DescriptorQueueEngine::kLenEnable) && !(before & DescriptorQueueEngine::kLenEnable))
@@ -727,6 +730,34 @@ bool BrenmoorModel::DriverEvent(u16 opcode, std::vector<u8> *event)
         }
     }
     return false;
+}
+
+void BrenmoorModel::MirrorPortLink(bool up, u8 speed, bool configure)
+{
+    namespace bs = brenmoor_serdes;
+    // Firmware speed bit: MAC speed code, PMD speed (bits 10:8 of the link
+    // configuration) with its mode field, and the lanes' PCS mode code
+    // (bits 14:11 of lane register 0x8C8); the optical modes of each speed.
+    static constexpr struct {
+        u8 bit;
+        u32 code, config, pcs_mode;
+    } kSpeeds[] = {
+        {0x02, 0, 0, 0},
+        {0x04, 1, 2u << 8, 9},            // 1G BX
+        {0x08, 2, 4u << 8 | 2u << 2, 2},  // 10G serial SFI
+        {0x10, 3, 5u << 8 | 1u, 5},       // 40G parallel XLPPI
+        {0x20, 4, 0, 0},
+    };
+    const auto *row = std::find_if(std::begin(kSpeeds), std::end(kSpeeds), [speed](const auto &r) { return r.bit == speed; });
+    const bool known = row != std::end(kSpeeds);
+    registers().Poke(kLinkStatus + 4 * port_, (up ? 0x40000000u : 0) | (known ? row->code : 7u) << 27);
+    BrenmoorHssModel &serdes = windows_.serdes();
+    serdes.SetLinkUp(port_, up);
+    if (!configure || !known || !row->config)
+        return;
+    serdes.Poke(BrenmoorHssModel::kMac, bs::kLinkConfig + 4 * port_, row->config);
+    for (u32 lane = 0; lane < bs::kLanes; lane++)
+        serdes.Poke(BrenmoorHssModel::kSerdes, lane * bs::kLaneSpan + kLanePcsMode, row->pcs_mode << 11);
 }
 
 void BrenmoorModel::StartGlobalReset(u64 duration_ns)

@@ -21,7 +21,7 @@
 //   transition-firmware yes | no: the firmware answers the NVM progress
 //                     command 0x0706, as the transition firmware does (default yes)
 //   capability        dev|func|both:id:number:logical:physical (repeatable)
-//   link-phy-type     0 to 255: the link's PHY type      (default 0x1C)
+//   link-phy-type     0 to 255: the link's PHY type      (default 0x19, 40GBASE-SR4)
 //   link-speed        0 to 255: the link's speed code    (default 0x10)
 //   link-up           yes | no                           (default yes)
 //   phy-types         the 40-bit PHY-type set            (default 0x2000000)
@@ -191,6 +191,7 @@ public:
     BrenmoorIwarp &iwarp() { return iwarp_; }
     BrenmoorWindows &windows() { return windows_; }
     static constexpr u32 kMdioSelect = 0x881C0, kGpioStatus = 0x8817C, kGpioSet = 0x88184, kLinkStatus = 0x1E2420;
+    static constexpr u32 kPcsLinkUp = 1u << 27, kLanePcsMode = 0x8C8;
     // Driving writes of the GPIO set register (bit 6 set), in order; each
     // moves the pin's level in the GPIO status register.
     std::vector<u32> gpio_writes;
@@ -209,6 +210,11 @@ public:
     // The speed the port runs at, as a firmware speed bit: what its PHY
     // configuration resolves to, else the link's (brenmoor_loopback.cpp).
     u8 PortSpeedBit() const;
+    // The port's link as the MAC's own registers show it: the link status
+    // register (bit 30 up, bits 27-29 the speed code), the autonegotiation
+    // state and, with `configure`, the link-mode configuration and the
+    // lanes' PCS mode of the link's speed.
+    void MirrorPortLink(bool up, u8 speed, bool configure);
     BrenmoorLoopbackPlug &loopback_plug() { return loopback_plug_; }
     // A global reset in progress for the given virtual time.
     void StartGlobalReset(u64 duration_ns);

@@ -44,6 +44,7 @@ std::vector<u16> BrenmoorNvm::DefaultImage(u32 sr_words)
     image[kBootConfigPointer + 0x83] = 0x0001;
     image[kBootConfigPointer + 0x84] = 0x0203;
     image[0x18] = 0x0640;
+    image[0x0B] = kEmpModulePointer; // its version word follows the firmware's
     image[0x2D] = 0x1234;
     image[0x2E] = 0x8000;
     // Two module windows left out of the checksum; the second overlaps the

@@ -25,6 +25,8 @@ struct BrenmoorNvm {
     static constexpr u16 kBootConfigPointer = 0x0120;
     static constexpr u16 kPortModulePointerWord = 0x48;
     static constexpr u16 kPortModule = 0x0700;
+    // The EMP image's pointer (word 11): 4 KiB sector 12, byte 0xC000.
+    static constexpr u16 kEmpModulePointer = 0x800C;
 
     std::vector<u16> words = std::vector<u16>(kFlashWords, 0xFFFF);
     // Flash words the firmware keeps as they are (an update touching one is refused).

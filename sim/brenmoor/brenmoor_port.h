@@ -31,7 +31,7 @@
 namespace zkt::sim {
 
 struct BrenmoorPortState {
-    u8 phy_type = 0x1C;       // the link's PHY type
+    u8 phy_type = 0x19;       // the link's PHY type: 40GBASE-SR4, as the PHY-type set
     u8 link_speed = 0x10;     // speed code
     u8 link_info = 0x41;      // bit 0 up, bit 6 media available
     u8 an_info = 0x01;        // bits 5/6 transmit/receive pause

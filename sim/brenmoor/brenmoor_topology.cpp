@@ -1,6 +1,7 @@
 // The 40-gigabit adapter of the built-in simulated host, on a segment of its
 // own after every other device: a root port and the adapter's two ports
-// (PF 0 and PF 1 of one controller of the first MAC generation) behind it.
+// (PF 0 and PF 1 of one controller of the first MAC generation) behind it,
+// a plain board without Flex10 partitioning, so its port tests run.
 #include <stdio.h>
 
 #include <string>
@@ -38,6 +39,7 @@ function 0005:00:1c.0 bridge          # PCI Express root port of the 40-gigabit 
   capability pcie endpoint speed 3 width 8
   model brenmoor
   setting mac-generation 1
+  setting capability both:241:0:0:0
 )";
         text += "  setting pf " + std::to_string(port) + "\n  setting port " + std::to_string(port) + "\n";
     }

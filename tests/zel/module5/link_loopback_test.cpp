@@ -133,6 +133,37 @@ TEST_F(LinkLoopbackTest, MacLoopbackByCommandOnFirmwareSix)
         EXPECT_FALSE(_ZelUlvoSetLoopbackMode(handle_, refused)) << refused;
 }
 
+// The loopback code asks the device which firmware runs (the EMP image's
+// version word) instead of trusting what the open read: after the image
+// changes to an older firmware the register method is used, and a version
+// that cannot be read refuses the switch and the question.
+TEST_F(LinkLoopbackTest, LoopbackFollowsTheFirmwareVersionOnTheDevice)
+{
+    Open("firmware-version 6.0", kFirstGeneration, 0x10000000);
+    std::vector<u16> &words = firmware().nvm.words;
+    const u32 version_word = (((u32)words[11] & 0x7FFF) << 12) / 2 + 968 / 2;
+    ASSERT_EQ(words[version_word], 6u);
+    words[version_word] = 5; // the image now holds firmware 5.0
+    ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 1));
+    EXPECT_EQ(port().loopback, 0) << "no set-loopback command before firmware 6";
+    EXPECT_EQ(Register(kMacLoopback) & 0x8000, 0x8000u) << "the register method";
+    ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 0));
+
+    words[11] = 0xFFFF; // no EMP image to read
+    std::string lines;
+    u8 switched = 1;
+    u32 mode = 0xFF;
+    STATUS_CODE asked = ZEL_SUCCESS;
+    lines = DebugOutput(ZEL_DEBUG_ALL, [&] {
+        switched = _ZelUlvoSetLoopbackMode(handle_, 1);
+        asked = _ZelUlvoGetLoopbackMode(handle_, &mode);
+    });
+    EXPECT_EQ(switched, 0);
+    EXPECT_NE(asked, ZEL_SUCCESS);
+    EXPECT_NE(lines.find("Can't read FW version from device. \n"), std::string::npos) << lines;
+    EXPECT_EQ(Register(kMacLoopback) & 0x8000, 0u) << "nothing switched";
+}
+
 TEST_F(LinkLoopbackTest, RegisterMacLoopbackBeforeFirmwareSixRestoresTheLinkControl)
 {
     Open("firmware-version 5.0", kFirstGeneration, 0x10000000);

@@ -68,6 +68,45 @@ protected:
         image_.resize(0x800000);
         memcpy(image_.data(), w.data(), image_.size());
     }
+    // A structured device and a flat image for a transition to flat.
+    void FlatTransition(std::vector<u8> &image)
+    {
+        // A structured device whose modules lie where a transition finds them:
+        // the EMP image at 0x100000 with its FPA at 0x240000, module 7's flat
+        // place at 0x380000, the NVM bank at 0x600000.
+        Build("flash-size 8M\nflash-bar 0x1C8\nsr-size-code 6", kSecondGeneration);
+        std::vector<u16> &w = words();
+        w[11] = 0x8100;
+        w[64] = 0x8240;
+        w[65] = 0x0138;
+        w[68] = 0x8380;
+        w[69] = 0x0096; // module 7 of a flat NVM: 0x96 sectors
+        w[66] = 0x8600;
+        w[67] = 0x0010; // the NVM bank: 16 sectors
+        w[45] = 0x1234; // ETrack ID
+        w[46] = 0x8000;
+        zkt::sim::BrenmoorNvm::FixChecksum(w, 32768);
+        ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
+        model().registers().Poke(BrenmoorModel::kRstctl, 0x1234);
+        // The flat image: its bank flat, the PFA at word 0x700, module 7 and the
+        // NVM bank by their flat pointers, the transition firmware behind the
+        // image's NVM bank of 16 sectors.
+        image.assign(0x800000, 0xFF);
+        memcpy(image.data(), w.data(), 0x10000);
+        auto word = [&](u32 n) -> u16 & { return reinterpret_cast<u16 *>(image.data())[n]; };
+        word(0) = 0x1040;
+        word(16) = 0x0000; // not an image for the way back to structured
+        word(64) = 0x0700;
+        word(0x700) = 3; // PFA: its length, an empty list
+        word(0x701) = 0xFFFF;
+        word(0x702) = 0x5A5A;
+        word(5) = 0x8380;
+        word(67) = 0x0010;
+        for (u32 i = 0; i < 0x138000; i += 0x1000)
+            image[0x610000 + i] = (u8)(i >> 12);
+        image[0x380000 + 0x50] = 0x77;
+        image[0x600000 + 0x50] = 0x66;
+    }
     std::vector<u8> image_;
 };
 
@@ -148,41 +187,9 @@ TEST_F(NvmUpdateTest, RefusalsBeforeAnythingIsWritten)
 
 TEST_F(NvmUpdateTest, TransitionToFlatLoadsTheTransitionFirmwareAndKeepsThePfa)
 {
-    // A structured device whose modules lie where a transition finds them:
-    // the EMP image at 0x100000 with its FPA at 0x240000, module 7's flat
-    // place at 0x380000, the NVM bank at 0x600000.
-    Build("flash-size 8M\nflash-bar 0x1C8\nsr-size-code 6", kSecondGeneration);
-    std::vector<u16> &w = words();
-    w[11] = 0x8100;
-    w[64] = 0x8240;
-    w[65] = 0x0138;
-    w[68] = 0x8380;
-    w[69] = 0x0096; // module 7 of a flat NVM: 0x96 sectors
-    w[66] = 0x8600;
-    w[67] = 0x0010; // the NVM bank: 16 sectors
-    w[45] = 0x1234; // ETrack ID
-    w[46] = 0x8000;
-    zkt::sim::BrenmoorNvm::FixChecksum(w, 32768);
-    ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
-    model().registers().Poke(BrenmoorModel::kRstctl, 0x1234);
-    // The flat image: its bank flat, the PFA at word 0x700, module 7 and the
-    // NVM bank by their flat pointers, the transition firmware behind the
-    // image's NVM bank of 16 sectors.
-    std::vector<u8> image(0x800000, 0xFF);
-    memcpy(image.data(), w.data(), 0x10000);
+    std::vector<u8> image;
+    ASSERT_NO_FATAL_FAILURE(FlatTransition(image));
     auto word = [&](u32 n) -> u16 & { return reinterpret_cast<u16 *>(image.data())[n]; };
-    word(0) = 0x1040;
-    word(16) = 0x0000; // not an image for the way back to structured
-    word(64) = 0x0700;
-    word(0x700) = 3; // PFA: its length, an empty list
-    word(0x701) = 0xFFFF;
-    word(0x702) = 0x5A5A;
-    word(5) = 0x8380;
-    word(67) = 0x0010;
-    for (u32 i = 0; i < 0x138000; i += 0x1000)
-        image[0x610000 + i] = (u8)(i >> 12);
-    image[0x380000 + 0x50] = 0x77;
-    image[0x600000 + 0x50] = 0x66;
     firmware().SetReturnCode(0x0706, 3, BrenmoorFirmware::kAlwaysAnswer); // no transition firmware yet
     tools().ClearLog();
     STATUS_CODE status = 0;
@@ -222,6 +229,65 @@ TEST_F(NvmUpdateTest, TransitionToFlatLoadsTheTransitionFirmwareAndKeepsThePfa)
         _ZelUlvoTransitionToFlatNvm(handle_, image.data(), (u32)image.size(), 0x0A, nullptr);
     });
     EXPECT_EQ(Byte(0x100000 + 0x5000), 0xA5) << second;
+}
+
+// The transition to flat holds the flash for writing from the preserved-field
+// area to the flat image's last module: no other owner can take it between
+// those steps. A second owner that takes the flash before them (after the
+// rearrangement) has the transition refused before it writes any of them.
+std::vector<std::pair<u32, int>> *g_owners_seen = nullptr;
+BrenmoorFirmware *g_firmware = nullptr;
+bool g_second_owner_at_ten = false;
+
+TEST_F(NvmUpdateTest, TransitionToFlatHoldsTheFlashFromThePfaToTheLastModule)
+{
+    std::vector<u8> image;
+    ASSERT_NO_FATAL_FAILURE(FlatTransition(image));
+    firmware().SetReturnCode(0x0706, 3, BrenmoorFirmware::kAlwaysAnswer); // no transition firmware yet
+    std::vector<std::pair<u32, int>> owners;
+    g_owners_seen = &owners;
+    g_firmware = &firmware();
+    const ZEL_PROGRESS_CALLBACK progress = [](u32 done) {
+        if (done == 10 && g_second_owner_at_ten)
+            g_firmware->HoldNvm(BrenmoorFirmware::kPfQueue, 600000);
+        g_owners_seen->push_back({done, g_firmware->nvm_owner()});
+    };
+    hw_->nvm_transition = true;
+    _ZelUlvoTransitionToFlatNvm(handle_, image.data(), (u32)image.size(), 0x0A, progress);
+    size_t held = 0;
+    for (const auto &[done, owner] : owners) {
+        if (done < 15)
+            continue;
+        held++;
+        EXPECT_EQ(owner, BrenmoorFirmware::kToolsQueue) << "held at progress " << done;
+    }
+    EXPECT_GE(held, 2u) << "the preserved-field area and the flat image's modules";
+    EXPECT_EQ(firmware().nvm_owner(), -1) << "given back at the end";
+
+    // The second owner, on a fresh device: the preserved-field area and the
+    // modules stay as they were.
+    ASSERT_NO_FATAL_FAILURE(FlatTransition(image));
+    firmware().SetReturnCode(0x0706, 3, BrenmoorFirmware::kAlwaysAnswer);
+    g_firmware = &firmware();
+    g_second_owner_at_ten = true;
+    words()[0x6802] = 0x1111;
+    const u8 module7 = Byte(0x380000 + 0x50);
+    std::vector<u8> changed = image;
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string text = DebugOutput(0x880000, [&] {
+        hw_->nvm_transition = true;
+        status = _ZelUlvoTransitionToFlatNvm(handle_, changed.data(), (u32)changed.size(), 0x0A, progress);
+    });
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_NE(text.find("Can't acquire flash ownership for write.\n"), std::string::npos)
+        << std::hex << status << " " << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
+    EXPECT_EQ(words()[0x6802], 0x1111) << "no preserved-field area written";
+    EXPECT_EQ(Byte(0x380000 + 0x50), module7) << "module 7 not written";
+    EXPECT_EQ(firmware().nvm_owner(), BrenmoorFirmware::kPfQueue) << "the second owner keeps the flash";
+    firmware().HoldNvm(-1, 0);
+    g_owners_seen = nullptr;
+    g_firmware = nullptr;
+    g_second_owner_at_ten = false;
 }
 
 TEST_F(NvmUpdateTest, TransitionBackToStructuredRearrangesAndWritesEveryModule)

@@ -64,6 +64,45 @@ TEST_F(UlvoOpenTest, NullRegisterPathNeitherReadsNorWrites)
     EXPECT_EQ(ZelReadMacRegister32(handle_, 0, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// The register test waits n * n * 10 ms before its n-th read of the reset
+// status: a device whose registers come back after 100 ms answers at the
+// fourth read (140 ms); one that keeps reading all ones fails after eleven.
+TEST_F(UlvoOpenTest, RegisterTestWaitsForTheRegistersToAnswer)
+{
+    using zkt::sim::BrenmoorModel;
+    const struct {
+        const char *name;
+        u64 answers_after_ms; // 0: never
+        STATUS_CODE expected;
+        u64 elapsed_ms;
+    } rows[] = {
+        {"registers answer at once", 0, ZEL_SUCCESS, 0},
+        {"registers answer after 100 ms", 100, ZEL_SUCCESS, 140},
+        {"registers never answer", ~0ull, 0xC86A2054u, 3850},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        model().registers().Poke(BrenmoorModel::kRstat, row.answers_after_ms ? 0xFFFFFFFFu : 0u);
+        if (row.answers_after_ms && row.answers_after_ms != ~0ull)
+            clock().ScheduleAfter(row.answers_after_ms * 1000000ull,
+                                  [this] { model().registers().Poke(BrenmoorModel::kRstat, 0); });
+        STATUS_CODE status = 0;
+        u64 elapsed_ns = 0;
+        const std::string lines = DebugOutput(ZEL_DEBUG_INIT, [&] {
+            const u64 start = clock().Peek();
+            status = _ZelUlvoTestRegisterAccess(handle_);
+            elapsed_ns = clock().Peek() - start;
+        });
+        EXPECT_EQ(status, row.expected);
+        EXPECT_EQ(elapsed_ns / 1000000ull, row.elapsed_ms);
+        EXPECT_EQ(lines.find("Cannot access to registers - the read register value is 0xFFFFFFFF") != std::string::npos,
+                  row.expected != ZEL_SUCCESS)
+            << lines;
+    }
+    model().registers().Poke(BrenmoorModel::kRstat, 0);
+    EXPECT_EQ(_ZelUlvoTestRegisterAccess(nullptr), ZEL_INVALID_PARAMETER) << "a failed read is returned";
+}
+
 TEST_F(UlvoOpenTest, FlagsTheOpenKeeps)
 {
     // A flash or EEPROM flag alone brings the other; the port-I/O path is refused.

@@ -95,6 +95,35 @@ TEST_F(UlvoQueueResourcesTest, StartSetsUpQueueZeroAndReleaseLeavesNothing)
     EXPECT_EQ(model().hmc().valid_segments(), 0u);
 }
 
+// The start leaves PXE mode through the shared code's own step: a slow
+// (emulation) platform only sets bit 0 of the PXE control register, others
+// ask the firmware and then write the register whole.
+TEST_F(UlvoQueueResourcesTest, StartLeavesPxeModeByThePlatform)
+{
+    const struct {
+        const char *name;
+        u16 device;
+        bool command;
+        u32 register_after;
+    } rows[] = {
+        {"plain device", kSecondGeneration, true, 0x1},
+        {"slow platform", 0x4E15, false, 0x6 | 0x1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Build("", row.device);
+        ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+        model().registers().Poke(0x12A500, 0x6);
+        const size_t before = pf_queue().log().size();
+        Start();
+        bool sent = false;
+        for (size_t i = before; i < pf_queue().log().size(); i++)
+            sent = sent || zkt::sim::DescGet16(pf_queue().log()[i].written, 2) == 0x0110;
+        EXPECT_EQ(sent, row.command);
+        EXPECT_EQ(model().registers().Peek(0x12A500), row.register_after);
+    }
+}
+
 TEST_F(UlvoQueueResourcesTest, RingSizes)
 {
     Hmc();

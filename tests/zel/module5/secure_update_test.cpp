@@ -61,8 +61,14 @@ TEST_F(SecureUpdateTest, MinimalRevisionsOptInAndPostUpdate)
         EXPECT_EQ(sent, c.sent ? 1u : 0u) << std::hex << c.mask;
     }
     EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS) << "the checksum updated after the command";
+    // A refused command is reported with the shared code's status text and
+    // the firmware's return value (1, "not permitted").
     firmware().SetReturnCode(0x0707, 1);
-    EXPECT_EQ(_ZelUlvoUpdateMinimalSecurityRevision(handle_, 0x100086), 0xC86A0A02u);
+    STATUS_CODE refused = ZEL_SUCCESS;
+    const std::string text =
+        DebugOutput(0x880000, [&] { refused = _ZelUlvoUpdateMinimalSecurityRevision(handle_, 0x100086); });
+    EXPECT_EQ(refused, 0xC86A0A02u);
+    EXPECT_NE(text.find("Admin Queue command failed: Admin Queue error (0x1)\n"), std::string::npos) << text;
 
     EXPECT_EQ(ZelRunOemPostUpdate(handle_), ZEL_SUCCESS);
     firmware().SetReturnCode(0x0720, 1);

@@ -10,6 +10,7 @@
 
 #include "../tshark_fields.h"
 #include "brenmoor_test_support.h"
+#include "dorv/src/dorv_packet.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_txrx.h"
 #include "zel_generic.h"
@@ -342,16 +343,18 @@ TEST_F(UlvoTrafficTest, TransmitOffloadsSeenByAnIndependentReader)
     Build("pcap " + capture, kSecondGeneration);
     Open();
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
-    struct Context {
-        u16 flags, mac, ip, l3, l4_length, l4_type;
-        u32 mss;
-        u16 segment;
-        u8 outer, tunnel, changed;
-    };
     auto send = [&](bool tcp, u32 payload, u32 mode, u32 mss) {
         Frame frame = Ipv4Frame(tcp, payload);
-        Context c = {(u16)(0x1 | (tcp ? 0x10 : 0x20)), 14, 20, 1, (u16)(tcp ? 20 : 8), (u16)(tcp ? 1 : 0), mss,
-                     (u16)payload, 0, 0, 1};
+        _DORV_PACKET_CONTEXT c = {};
+        c.Flags = (u16)(0x1 | (tcp ? 0x10 : 0x20));
+        c.Layer2Length = 14;
+        c.Layer3Length = 20;
+        c.IpV4 = 1;
+        c.Layer4Length = (u16)(tcp ? 20 : 8);
+        c.Layer4Type = (u16)(tcp ? 1 : 0);
+        c.MaximumSegmentSize = mss;
+        c.PayloadLength = (u16)payload;
+        c.ContextChanged = 1;
         memcpy(adapter->PacketContext, &c, sizeof(c));
         adapter->OffloadMode = mode;
         ASSERT_EQ(ZelTransmitDataOnQueueAndConfirm(handle_, 0, frame.data(), (u32)frame.size(), 100, nullptr),
@@ -417,15 +420,19 @@ TEST_F(UlvoTrafficTest, TunnelledFramesGetOuterAndInnerChecksums)
     frame[42] = 0x08; // tunnel header: identifier valid, identifier 0
     frame.insert(frame.end(), inner.begin(), inner.end());
 
-    struct Context {
-        u16 flags, mac, ip, l3, l4_length, l4_type;
-        u32 mss;
-        u16 segment;
-        u8 outer, tunnel, changed;
-    };
     // An IP header, TCP, a UDP tunnel (bit 12; bit 11 clear); the tunnel
     // length counts UDP, tunnel header and the inner Ethernet header.
-    const Context c = {(u16)(0x1 | 0x10 | 0x1000), 14, 20, 1, 20, 1, 0, 100, 20, 8 + 8 + 14, 1};
+    _DORV_PACKET_CONTEXT c = {};
+    c.Flags = (u16)(0x1 | 0x10 | 0x1000);
+    c.Layer2Length = 14;
+    c.Layer3Length = 20;
+    c.IpV4 = 1;
+    c.Layer4Length = 20;
+    c.Layer4Type = 1;
+    c.PayloadLength = 100;
+    c.FirstIpV4Length = 20;
+    c.TunnelLength = 8 + 8 + 14;
+    c.ContextChanged = 1;
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
     memcpy(adapter->PacketContext, &c, sizeof(c));
     adapter->OffloadMode = 0x1 | 0x4;

@@ -65,6 +65,11 @@ struct ULVO_ADAPTER_INTERFACE {
     u64 statistics_base[ULVO_STATISTICS_COUNTERS]; /* counter values at the last clear */
     u8 vlan_filtering;                             /* the block of VLAN filters is installed */
     u32 saved_link_control; /* link control read when the register MAC loopback was enabled */
+    /* Flash ownership takes not yet released: the firmware's semaphore is
+     * given back only by the release matching the first take, so a caller
+     * holding the flash for a whole update keeps it through the update's
+     * own steps. */
+    u32 flash_ownership_depth;
     ULVO_QSM_STATISTICS qsm_statistics;
     u8 i2c_bitbang_port; /* the I2C port the checksummed retimer access bit-bangs */
     /* The PHY ID NVM as the last supported query found it. */
@@ -215,6 +220,9 @@ ZEL_API STATUS_CODE _ZelUlvoReadMacRegister32(ADAPTER_HANDLE handle, u32 offset,
 ZEL_API STATUS_CODE _ZelUlvoWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value);
 ZEL_API STATUS_CODE _ZelUlvoNullReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
 ZEL_API STATUS_CODE _ZelUlvoNullWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value);
+/* Waits, longer each time, until the reset status register answers with
+ * something other than all ones (0xC86A2054 after the last try). */
+ZEL_API STATUS_CODE _ZelUlvoTestRegisterAccess(ADAPTER_HANDLE handle);
 /* Through the firmware's debug commands. */
 ZEL_API STATUS_CODE _ZelUlvoReadMacRegister32Aq(ADAPTER_HANDLE handle, u32 offset, u32 *value);
 ZEL_API STATUS_CODE _ZelUlvoWriteMacRegister32Aq(ADAPTER_HANDLE handle, u32 offset, u32 value);

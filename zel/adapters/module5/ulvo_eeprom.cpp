@@ -172,8 +172,10 @@ STATUS_CODE _ZelUlvoAcquireFlashOwnership(ADAPTER_HANDLE handle, u8 write)
         return taken;
     STATUS_CODE status = taken;
     if (taken == ZEL_SUCCESS) {
-        if (ulvo_acquire_nvm(n.hw, write ? ULVO_RESOURCE_WRITE : ULVO_RESOURCE_READ) == ULVO_SUCCESS)
+        if (ulvo_acquire_nvm(n.hw, write ? ULVO_RESOURCE_WRITE : ULVO_RESOURCE_READ) == ULVO_SUCCESS) {
+            n.interface->flash_ownership_depth++;
             return ZEL_SUCCESS;
+        }
         status = 0xC86A0A02u;
     }
     if (n.interface->fw_debug_mode)
@@ -189,7 +191,14 @@ STATUS_CODE _ZelUlvoReleaseFlashOwnership(ADAPTER_HANDLE handle)
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!Blank(hw)) {
-        ulvo_release_nvm(hw);
+        ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
+        if (!interface || interface->flash_ownership_depth <= 1) {
+            if (interface)
+                interface->flash_ownership_depth = 0;
+            ulvo_release_nvm(hw);
+        } else {
+            interface->flash_ownership_depth--;
+        }
         _ZelUlvoReleaseToolsAq(handle);
     }
     return ZEL_SUCCESS;

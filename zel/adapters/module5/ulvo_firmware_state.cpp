@@ -229,7 +229,10 @@ STATUS_CODE _ZelUlvoGetFirmwareVersionFromDevice(ADAPTER_HANDLE handle, u32 *ver
         return ZEL_SUCCESS;
     }
     u8 bytes[4] = {};
-    const STATUS_CODE read = ZelReadFlashModule(handle, ULVO_MODULE_EMP_IMAGE, ULVO_EMP_VERSION_OFFSET, bytes, 4);
+    // The module's own flash-module read: the running firmware's image is
+    // read through the admin queue also where the open left the flash
+    // slots empty.
+    const STATUS_CODE read = _ZelUlvoReadFlashModule(handle, ULVO_MODULE_EMP_IMAGE, ULVO_EMP_VERSION_OFFSET, bytes, 4);
     if (read != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Can't read flash module.\n");
         return read;

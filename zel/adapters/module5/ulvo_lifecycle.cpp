@@ -75,7 +75,7 @@ STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle)
     }
     hw_40g *hw = &interface->hw;
     const bool loopback = adapter->InitFlags & ULVO_FLAG_LOOPBACK_TRAFFIC;
-    ulvo_aq_clear_pxe_mode(hw, nullptr);
+    ulvo_clear_pxe_mode(hw);
     STATUS_CODE resources = _ZelUlvoAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
     if (resources != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kStart, "%s: Error - failed to allocate TX resources 0x%X\n", __func__, resources);

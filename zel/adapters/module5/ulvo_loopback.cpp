@@ -7,6 +7,7 @@
 #include "ulvo_glue.h"
 #include "ulvo_common.h"
 #include "ulvo_ext_phy.h"
+#include "ulvo_flash.h"
 #include "ulvo_nvm.h"
 #include "ulvo_phy.h"
 #include "zel_debug.h"
@@ -27,17 +28,30 @@ u32 Stride(ULVO_ADAPTER_INTERFACE *interface)
     return _ZelUlvoPortStride(interface->hw.back);
 }
 
-bool CommandMacLoopback(ADAPTER_HANDLE handle, hw_40g *hw)
+// The firmware version number (major << 16 | minor) of the running firmware,
+// read from the device for each decision.
+constexpr u32 kFirmwareSix = 0x5FFFF, kFirmwareThree = 0x30000;
+
+STATUS_CODE RunningFirmware(ADAPTER_HANDLE handle, u32 *version)
 {
-    const ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
-    return adapter->MacType == ULVO_MAC_TYPE_FIRST && hw->fw_maj_ver >= 6;
+    *version = 0;
+    const STATUS_CODE read = _ZelUlvoGetFirmwareVersionFromDevice(handle, version);
+    if (read != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kPrint, "Can't read FW version from device. \n");
+    return read;
 }
 
-bool FirmwareAfterThree(const hw_40g *hw) { return ((u32)hw->fw_maj_ver << 16 | hw->fw_min_ver) > 0x30000; }
-bool Role(const hw_40g *hw, ULVO_DEVICE_ROLE role) { return _ZelUlvoDeviceHasRole(hw->device_id, role); }
-bool BaseT(const hw_40g *hw)
+bool CommandMacLoopback(ADAPTER_HANDLE handle, u32 firmware)
 {
-    return (Role(hw, ULVO_DEV_BASET1) || Role(hw, ULVO_DEV_BASET2)) && FirmwareAfterThree(hw);
+    const ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    return adapter->MacType == ULVO_MAC_TYPE_FIRST && firmware > kFirmwareSix;
+}
+
+bool FirmwareAfterThree(u32 firmware) { return firmware > kFirmwareThree; }
+bool Role(const hw_40g *hw, ULVO_DEVICE_ROLE role) { return _ZelUlvoDeviceHasRole(hw->device_id, role); }
+bool BaseT(const hw_40g *hw, u32 firmware)
+{
+    return (Role(hw, ULVO_DEV_BASET1) || Role(hw, ULVO_DEV_BASET2)) && FirmwareAfterThree(firmware);
 }
 
 // The BASE-T PHY's external loopback: register 18 of page 6 (register 22
@@ -98,7 +112,7 @@ bool SetLoopbackCommand(hw_40g *hw, u8 value, u8 speed = 0)
 }
 
 // Enables a mode other than MAC loopback; false when the device has no way.
-u8 EnableOther(ADAPTER_HANDLE handle, ULVO_ADAPTER_INTERFACE *interface, u32 mode)
+u8 EnableOther(ADAPTER_HANDLE handle, ULVO_ADAPTER_INTERFACE *interface, u32 mode, u32 firmware)
 {
     hw_40g *hw = &interface->hw;
     switch (mode) {
@@ -119,7 +133,7 @@ u8 EnableOther(ADAPTER_HANDLE handle, ULVO_ADAPTER_INTERFACE *interface, u32 mod
             _ZelUlvoDisableExternalLoopbackLdrv(handle); // undo the partial enable
             return 0;
         }
-        if (BaseT(hw))
+        if (BaseT(hw, firmware))
             return SetLoopbackCommand(hw, 8);
         return Role(hw, ULVO_DEV_TQM) && SetLoopbackCommand(hw, 6);
     case 6:
@@ -137,7 +151,7 @@ u8 EnableOther(ADAPTER_HANDLE handle, ULVO_ADAPTER_INTERFACE *interface, u32 mod
 }
 
 // Leaves the current mode (other than MAC loopback) for none.
-u8 DisableOther(ADAPTER_HANDLE handle, ULVO_ADAPTER_INTERFACE *interface, u32 current)
+u8 DisableOther(ADAPTER_HANDLE handle, ULVO_ADAPTER_INTERFACE *interface, u32 current, u32 firmware)
 {
     hw_40g *hw = &interface->hw;
     const bool tqm = Role(hw, ULVO_DEV_TQM) && (current == 2 || current == 4 || current == 7);
@@ -151,7 +165,7 @@ u8 DisableOther(ADAPTER_HANDLE handle, ULVO_ADAPTER_INTERFACE *interface, u32 cu
     case 4:
         if (Role(hw, ULVO_DEV_LDRV))
             return _ZelUlvoDisableExternalLoopbackLdrv(handle);
-        if (BaseT(hw))
+        if (BaseT(hw, firmware))
             return SetLoopbackCommand(hw, 16);
         break;
     case 6:
@@ -219,20 +233,23 @@ STATUS_CODE _ZelUlvoGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode)
     const s32 refreshed = ulvo_update_link_info(hw);
     if (refreshed != ULVO_SUCCESS)
         ZelMaskedDebugPrint(kPrint, "ERROR: failed to get link info - HW status = %x\n", refreshed);
+    u32 firmware = 0;
+    STATUS_CODE status = RunningFirmware(handle, &firmware);
+    if (status != ZEL_SUCCESS)
+        return status;
     const u8 byte = hw->link_info.loopback;
-    STATUS_CODE status = ZEL_SUCCESS;
-    if (CommandMacLoopback(handle, hw)) {
+    if (CommandMacLoopback(handle, firmware)) {
         const u8 level = byte & 0x3F;
         if (level == 1)
             *mode = 1;
         else if (level == 3 || level == 4)
             *mode = byte >= 64 ? 4 : 2;
-    } else if (Role(hw, ULVO_DEV_BASET1) && FirmwareAfterThree(hw)) {
+    } else if (Role(hw, ULVO_DEV_BASET1) && FirmwareAfterThree(firmware)) {
         bool on = false;
         if ((status = BaseT1External(handle, &on)) != ZEL_SUCCESS)
             return status;
         *mode = on ? 4 : 0;
-    } else if (Role(hw, ULVO_DEV_BASET2) && FirmwareAfterThree(hw)) {
+    } else if (Role(hw, ULVO_DEV_BASET2) && FirmwareAfterThree(firmware)) {
         bool on = false;
         if ((status = PhyBit(handle, 1, 0xE400, 0x8000, &on)) != ZEL_SUCCESS)
             return status;
@@ -344,7 +361,9 @@ u8 _ZelUlvoSetLoopbackMode(ADAPTER_HANDLE handle, u32 mode)
     ZelMaskedDebugPrint(kPrint, "Entering %s\n", __func__);
     if (hw->slow_platform)
         return _ZelUlvoSetLoopbackModeFpga(handle, mode);
-    u32 current = 0;
+    u32 firmware = 0, current = 0;
+    if (RunningFirmware(handle, &firmware) != ZEL_SUCCESS)
+        return 0;
     if (_ZelUlvoGetLoopbackMode(handle, &current) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kPrint, "ERROR: Failed to get Loopback mode\n");
         return 0;
@@ -355,7 +374,7 @@ u8 _ZelUlvoSetLoopbackMode(ADAPTER_HANDLE handle, u32 mode)
         ZelMaskedDebugPrint(kPrint, "ERROR: Failed to reset Loopback mode to LPBK_NONE\n");
         return 0;
     }
-    const bool by_command = CommandMacLoopback(handle, hw);
+    const bool by_command = CommandMacLoopback(handle, firmware);
     if (mode == 1) {
         if (!by_command) {
             ZelMaskedDebugPrint(kPrint,
@@ -370,9 +389,9 @@ u8 _ZelUlvoSetLoopbackMode(ADAPTER_HANDLE handle, u32 mode)
         return ok;
     }
     if (mode != 0)
-        return EnableOther(handle, interface, mode);
+        return EnableOther(handle, interface, mode, firmware);
     if (current != 1)
-        return DisableOther(handle, interface, current);
+        return DisableOther(handle, interface, current, firmware);
     if (!by_command) {
         _ZelUlvoSetLoopbackOnSwitch(handle, 1, 0);
         return _ZelUlvoSetLoopbackModeMac(handle, 0);

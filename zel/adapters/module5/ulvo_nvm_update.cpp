@@ -187,6 +187,50 @@ STATUS_CODE _ZelUlvoWriteStructuredFlashImage(ADAPTER_HANDLE handle, u8 *image, 
     return status;
 }
 
+namespace {
+
+// The preserved-field area, the flat image and the ETrack check of a
+// transition to flat, with the flash held for writing.
+STATUS_CODE WriteFlatAfterTransition(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
+                                     ZEL_PROGRESS_CALLBACK progress)
+{
+    STATUS_CODE status = ZEL_SUCCESS;
+    std::vector<u16> words;
+    if ((status = ShadowRamWords(handle, image, length, &words)) != ZEL_SUCCESS)
+        return status;
+    if ((status = _ZelUlvoPreserveFieldsInTransitionToFlat(handle, flags, words.data(), (u32)words.size())) !=
+        ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kErrors, "Can't create PFA during transition to flat.\n");
+        return status;
+    }
+    if (progress)
+        progress(15);
+    status = _ZelUlvoWriteFlatFlashImage(handle, image, length, flags, progress);
+    if (status != ZEL_SUCCESS && status != 0x086A2057u && status != 0x086A2058u) {
+        ZelMaskedDebugPrint(kErrors, "Can't write flat NVM during transition to flat.\n");
+        return status;
+    }
+    u32 device_etrack = 0;
+    const STATUS_CODE read = ZelReadETrackId(handle, &device_etrack);
+    if (read != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kErrors, "Can't read ETrack ID from device.\n");
+        return read;
+    }
+    u8 *bank = nullptr;
+    u32 bank_size = 0;
+    u32 image_etrack = 0;
+    if (ZelGetModuleFromComboImage(handle, 0, image, length, &bank, &bank_size) == ZEL_SUCCESS)
+        image_etrack = Le32(bank + kImageETrackAt);
+    ZelMaskedDebugPrint(kTrace, "Device Etrack ID %#X, Image Etrack ID %#X.\n", device_etrack, image_etrack);
+    if (device_etrack != image_etrack) {
+        ZelMaskedDebugPrint(kErrors, "Device Etrack Id doesn't mach with image ETrack Id - update failed.\n");
+        return kWriteFailed;
+    }
+    return status;
+}
+
+} // namespace
+
 STATUS_CODE _ZelUlvoTransitionToFlatNvm(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
                                         ZEL_PROGRESS_CALLBACK progress)
 {
@@ -240,39 +284,17 @@ STATUS_CODE _ZelUlvoTransitionToFlatNvm(ADAPTER_HANDLE handle, u8 *image, u32 le
     }
     if (progress)
         progress(10);
-    std::vector<u16> words;
-    if ((status = ShadowRamWords(handle, image, length, &words)) != ZEL_SUCCESS)
-        return status;
-    if ((status = _ZelUlvoPreserveFieldsInTransitionToFlat(handle, flags, words.data(), (u32)words.size())) !=
-        ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't create PFA during transition to flat.\n");
+    // From here to the flat image's last module the flash is held for
+    // writing, so no other owner writes between the steps.
+    if ((status = _ZelUlvoAcquireFlashOwnership(handle, 1)) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kErrors, "Can't acquire flash ownership for write.\n");
         return status;
     }
-    if (progress)
-        progress(15);
-    status = _ZelUlvoWriteFlatFlashImage(handle, image, length, flags, progress);
-    if (status != ZEL_SUCCESS && status != 0x086A2057u && status != 0x086A2058u) {
-        ZelMaskedDebugPrint(kErrors, "Can't write flat NVM during transition to flat.\n");
-        return status;
-    }
-    u32 device_etrack = 0;
-    const STATUS_CODE read = ZelReadETrackId(handle, &device_etrack);
-    if (read != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't read ETrack ID from device.\n");
-        return read;
-    }
-    u8 *bank = nullptr;
-    u32 bank_size = 0;
-    u32 image_etrack = 0;
-    if (ZelGetModuleFromComboImage(handle, 0, image, length, &bank, &bank_size) == ZEL_SUCCESS)
-        image_etrack = Le32(bank + kImageETrackAt);
-    ZelMaskedDebugPrint(kTrace, "Device Etrack ID %#X, Image Etrack ID %#X.\n", device_etrack, image_etrack);
-    if (device_etrack != image_etrack) {
-        ZelMaskedDebugPrint(kErrors, "Device Etrack Id doesn't mach with image ETrack Id - update failed.\n");
-        return kWriteFailed;
-    }
+    status = WriteFlatAfterTransition(handle, image, length, flags, progress);
+    _ZelUlvoReleaseFlashOwnership(handle);
     return status;
 }
+
 
 STATUS_CODE _ZelUlvoTransitionToStructuredNvm(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
                                               ZEL_PROGRESS_CALLBACK progress)

@@ -284,6 +284,22 @@ STATUS_CODE _ZelUlvoNullWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u3
     return OutsideWindow(offset) ? kRegisterOutOfRange : ZEL_SUCCESS;
 }
 
+STATUS_CODE _ZelUlvoTestRegisterAccess(ADAPTER_HANDLE handle)
+{
+    constexpr u32 kResetStatus = 0xB8188, kAttempts = 11;
+    u32 value = 0xFFFFFFFFu;
+    for (u32 n = 0; n < kAttempts; n++) {
+        ZelDelayMilliseconds(n * n * 10);
+        const STATUS_CODE read = _ZelUlvoReadMacRegister32(handle, kResetStatus, &value);
+        if (read != ZEL_SUCCESS)
+            return read;
+        if (value != 0xFFFFFFFFu)
+            return ZEL_SUCCESS;
+    }
+    ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "Cannot access to registers - the read register value is 0x%X\n", value);
+    return 0xC86A2054u;
+}
+
 // Through the firmware: its debug commands, or a plain access when the
 // firmware runs in debug mode or the flash is being programmed.
 static bool FirmwareAccessIsDirect(ADAPTER_HANDLE handle)

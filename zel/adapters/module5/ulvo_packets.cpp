@@ -12,6 +12,8 @@
 #include "zel_generic.h"
 #include "zel_os.h"
 #include "zel_txrx_calls.h"
+// After the access layer's headers, whose types it uses.
+#include "dorv_packet.h"
 
 namespace {
 
@@ -20,20 +22,9 @@ constexpr u32 kBytes = 16;
 constexpr u64 kTypeMask = 0xF, kTypeContext = 1, kTypeDone = 0xF;
 constexpr u64 kCmdEop = 0x10, kCmdRs = 0x20, kCmdIcrc = 0x40, kCmdVlan = 0x80;
 
-struct PacketContext {
-    u16 flags;
-    u16 mac_length;
-    u16 ip_length;
-    u16 l3_type;
-    u16 l4_length;
-    u16 l4_type;
-    u32 mss;
-    u16 segment_length;
-    u8 outer_ip_length;
-    u8 tunnel_length;
-    u8 changed;
-};
-static_assert(sizeof(PacketContext) <= 36, "packet context record");
+// The packet context record is read at its writer's offsets.
+using PacketContext = _DORV_PACKET_CONTEXT;
+static_assert(sizeof(PacketContext) == sizeof(ADAPTER_STRUCTURE::PacketContext), "packet context record");
 
 constexpr auto &Qword = ZelDescriptorQword;
 constexpr auto &SetQword = ZelSetDescriptorQword;
@@ -183,15 +174,15 @@ void _ZelUlvoSetupChecksumOffloadInDesc(ADAPTER_HANDLE handle, void *data_descri
     auto *d = static_cast<ZEL_DESCRIPTOR *>(data_descriptor);
     const auto *c = reinterpret_cast<const PacketContext *>(adapter->PacketContext);
     u64 q1 = Qword(d, 1) | kCmdIcrc;
-    const u64 lengths = ((u64)(c->mac_length / 2) << 16 | (u64)(c->ip_length / 4) << 23 |
-                         (u64)(c->l4_length / 4) << 30) & 0x3FFFF0000ull;
+    const u64 lengths = ((u64)(c->Layer2Length / 2) << 16 | (u64)(c->Layer3Length / 4) << 23 |
+                         (u64)(c->Layer4Length / 4) << 30) & 0x3FFFF0000ull;
     q1 |= lengths;
     const u32 mode = adapter->OffloadMode;
-    if ((mode & 0x1) && (c->flags & 0x3))
-        q1 |= c->l3_type == 0 ? 0x200 : c->l3_type == 1 ? 0x600 : 0x400;
-    if (((mode & 0x4) && (c->flags & 0x10)) || ((mode & 0x8) && (c->flags & 0x20)) ||
-        ((mode & 0x200000) && (c->flags & 0x30)))
-        q1 |= c->l4_type == 1 ? 0x1000 : c->l4_type == 0 ? 0x3000 : c->l4_type == 2 ? 0x2000 : 0;
+    if ((mode & 0x1) && (c->Flags & 0x3))
+        q1 |= c->IpV4 == 0 ? 0x200 : c->IpV4 == 1 ? 0x600 : 0x400;
+    if (((mode & 0x4) && (c->Flags & 0x10)) || ((mode & 0x8) && (c->Flags & 0x20)) ||
+        ((mode & 0x200000) && (c->Flags & 0x30)))
+        q1 |= c->Layer4Type == 1 ? 0x1000 : c->Layer4Type == 0 ? 0x3000 : c->Layer4Type == 2 ? 0x2000 : 0;
     SetQword(d, 1, q1);
 }
 
@@ -201,21 +192,21 @@ void _ZelUlvoSetupHwOffloadInDesc(ADAPTER_HANDLE handle, void *data_descriptor, 
     auto *ctx = static_cast<ZEL_DESCRIPTOR *>(context_descriptor);
     const auto *c = reinterpret_cast<const PacketContext *>(adapter->PacketContext);
     *need = 0;
-    if ((adapter->OffloadMode & 0x2000) && (c->flags & 0x10)) {
-        if (c->l3_type == 1)
+    if ((adapter->OffloadMode & 0x2000) && (c->Flags & 0x10)) {
+        if (c->IpV4 == 1)
             adapter->OffloadMode |= 0x1;
-        adapter->OffloadMode |= c->l4_type == 1 ? 0x4 : c->l4_type == 0 ? 0x8 : c->l4_type == 2 ? 0x200000 : 0;
+        adapter->OffloadMode |= c->Layer4Type == 1 ? 0x4 : c->Layer4Type == 0 ? 0x8 : c->Layer4Type == 2 ? 0x200000 : 0;
         _ZelUlvoSetupChecksumOffloadInDesc(handle, data_descriptor);
         SetQword(ctx, 0, 0);
-        SetQword(ctx, 1, 0x11ull | (u64)c->mss << 50 | (u64)c->segment_length << 30);
+        SetQword(ctx, 1, 0x11ull | (u64)c->MaximumSegmentSize << 50 | (u64)c->PayloadLength << 30);
         *need = 1;
         return;
     }
     if (adapter->OffloadMode & 0x20000D) {
-        if (c->flags & 0x1800) {
+        if (c->Flags & 0x1800) {
             SetQword(ctx, 1, 1);
-            SetQword(ctx, 0, 3ull | (u64)(c->outer_ip_length / 4) << 2 | ((c->flags & 0x800) ? 0x400ull : 0x200ull) |
-                                 (u64)(c->tunnel_length / 2) << 12);
+            SetQword(ctx, 0, 3ull | (u64)(c->FirstIpV4Length / 4) << 2 | ((c->Flags & 0x800) ? 0x400ull : 0x200ull) |
+                                 (u64)(c->TunnelLength / 2) << 12);
             *need = 1;
         }
         _ZelUlvoSetupChecksumOffloadInDesc(handle, data_descriptor);
@@ -240,8 +231,8 @@ STATUS_CODE _ZelUlvoTransmitDataOnQueue(ADAPTER_HANDLE handle, u32 queue, void *
     }
     SetQword(&desc, 1, q1);
     auto *c = reinterpret_cast<PacketContext *>(adapter->PacketContext);
-    if (adapter->OffloadMode && c->flags) {
-        c->changed = 0;
+    if (adapter->OffloadMode && c->Flags) {
+        c->ContextChanged = 0;
         ZEL_DESCRIPTOR context = {};
         u8 need = 0;
         _ZelUlvoSetupHwOffloadInDesc(handle, &desc, &context, &need);

@@ -137,9 +137,8 @@ STATUS_CODE _ZelUlvoUpdateMinimalSecurityRevision(ADAPTER_HANDLE handle, u32 mas
     }
     const s32 sent = ulvo_aq_min_rollback_rev_update(hw, 0, 0, 0, nullptr);
     if (sent != ULVO_SUCCESS) {
-        char code[16];
-        snprintf(code, sizeof(code), "%d", sent);
-        ZelMaskedDebugPrint(kErrors, "Admin Queue command failed: %s (0x%x)\n", code, hw->asq_last_status);
+        ZelMaskedDebugPrint(kErrors, "Admin Queue command failed: %s (0x%x)\n", _ZelUlvoGetStatusString(sent),
+                            hw->asq_last_status);
         status = 0xC86A0A02u;
     } else if ((status = ZelUpdateEepromChecksum(handle)) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kErrors, "ERROR: Failed to update checksum \n");

@@ -51,11 +51,13 @@ TEST_F(BrenmoorFamilyEndToEnd, AddRegistersWindowsAndAdminQueue)
     EXPECT_EQ(Command("ADMINQ"), "FW_Ver: 6.1\r\nAPI_Ver: 1.9\r\nADMINQ:OFF\r\nOK\r\n");
     EXPECT_EQ(Command("ADMINQ ON"), "REGISTER_ACCESS_METHOD: ADMINQ\r\nOK\r\n");
 
+    // The link and the abilities describe one port; the open's link reset
+    // on a first-generation port with firmware 6 leaves autonegotiation off.
     const std::string status = Command("ADMINQ STATUS");
-    for (const char *piece : {"PhyType:1000BASE-LX\r\n", "Speed:40Gb\r\n", "Link:Up\r\n", "LinkFault:None\r\n", "Loopback:None\r\n"})
+    for (const char *piece : {"PhyType:40GBASE-SR4\r\n", "Speed:40Gb\r\n", "Link:Up\r\n", "LinkFault:None\r\n", "Loopback:None\r\n"})
         EXPECT_NE(status.find(piece), std::string::npos) << piece << "\n" << status;
     const std::string ability = Command("ADMINQ ABILITY");
-    for (const char *piece : {"PhyAble_Type:40GBASE-SR4\r\n", "PhyAble_Speed:40Gb\r\n", "PhyAble_AutoNeg:Enabled\r\n"})
+    for (const char *piece : {"PhyAble_Type:40GBASE-SR4\r\n", "PhyAble_Speed:40Gb\r\n", "PhyAble_AutoNeg:Disabled\r\n"})
         EXPECT_NE(ability.find(piece), std::string::npos) << piece << "\n" << ability;
     EXPECT_EQ(Command("DEL").find("Error"), std::string::npos);
     EXPECT_EQ(Command("sq"), "OK\r\n");

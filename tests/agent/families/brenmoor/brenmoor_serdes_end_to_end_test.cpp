@@ -59,9 +59,11 @@ TEST_F(BrenmoorFamilyEndToEnd, StructuredLinkLaneAndReceiveOperations)
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NE(Command("ADD 2").find("Added To Active List"), std::string::npos);
 
-    // The register path: the MAC's link bit is LINK-UP too.
+    // The register path: the MAC's link bit, which follows the port's link
+    // (up at 40 Gb/s), is LINK-UP too.
     const std::string link = Body(Command("SNIVA LINK GET-STATUS PHY:ONDEL_BNQ SIDE:LINE"));
-    EXPECT_NE(link.find("\"LINK-UP\":false,\r\n    \"MAC-LINK-UP\":false"), std::string::npos) << link;
+    EXPECT_NE(link.find("\"LINK-UP\":true,\r\n    \"MAC-LINK-UP\":true"), std::string::npos) << link;
+    EXPECT_NE(link.find("\"CURRENT-MAC-LINK-SPEED\":\"40G\""), std::string::npos) << link;
     EXPECT_NE(link.find("\"MAC-READY\":true"), std::string::npos) << link;
 
     // The block's autonegotiation state is good on each of the four lanes.
