@@ -16,28 +16,9 @@
 namespace zkt::test {
 namespace {
 
-// An expectation that waits for a mend of another part of the system: it
-// is not checked until that mend is in (then its mark becomes kNow).
-enum class Waits { kNow, kHundredGigabitRegisterTest, kFortyGigabitAdapter };
-
-const char *WaitText(Waits waits)
-{
-    return waits == Waits::kHundredGigabitRegisterTest ? "the 100-gigabit register test's mend"
-                                                       : "the 40-gigabit adapter's mend";
-}
-
-void Expect(bool holds, Waits waits, const std::string &what)
-{
-    if (waits == Waits::kNow)
-        EXPECT_TRUE(holds) << what;
-    else if (!holds)
-        printf("not yet checked (waits for %s): %s\n", WaitText(waits), what.c_str());
-}
-
 struct TestLine {
     std::string test;   // the runner's text, up to its "..."
     std::string result; // PASSED or UNSUPPORTED
-    Waits waits = Waits::kNow;
 };
 
 struct Card {
@@ -93,39 +74,32 @@ TEST(ToolDefaultHost, DefaultBatteryPassesOnEveryCard)
     // The JQ80's MAC type has no FIFO test in the gigabit table.
     std::vector<TestLine> jq80 = battery;
     jq80[2].result = "UNSUPPORTED";
-    // The 100-gigabit table has neither a FIFO test nor the extended
-    // loopback; the tool runs the family's internal loopback.
-    const std::vector<TestLine> hundred = {{"Device Registers...", "PASSED", Waits::kHundredGigabitRegisterTest},
-                                           {"EEPROM Test...", "PASSED"},
-                                           {"FIFO Test...", "UNSUPPORTED"},
-                                           {"Extended Loopback Test...", "UNSUPPORTED"},
-                                           {"Internal Loopback Test...", "PASSED"}};
-    // The 40-gigabit lines after the EEPROM test are what its table gives
-    // once its adapter's mend is in; until then each of them only has to
-    // pass or be unsupported.
-    const std::vector<TestLine> forty = {{"Device Registers...", "PASSED"},
-                                         {"EEPROM Test...", "PASSED"},
-                                         {"FIFO Test...", "PASSED", Waits::kFortyGigabitAdapter},
-                                         {"Internal (Extended) Loopback Test...", "PASSED", Waits::kFortyGigabitAdapter}};
+    // The 100- and 40-gigabit tables have neither a FIFO test (the
+    // 40-gigabit one only on its QSM devices) nor the extended loopback;
+    // the tool runs the family's internal loopback.
+    const std::vector<TestLine> hundred_forty = {{"Device Registers...", "PASSED"},
+                                                 {"EEPROM Test...", "PASSED"},
+                                                 {"FIFO Test...", "UNSUPPORTED"},
+                                                 {"Extended Loopback Test...", "UNSUPPORTED"},
+                                                 {"Internal Loopback Test...", "PASSED"}};
     const struct {
         int card;
         const char *name;
         const std::vector<TestLine> *lines;
-        Waits mac_waits;
     } expected[] = {
-        {1, "ZV15 Gigabit ET Server Adapter", &battery, Waits::kNow},
-        {2, "ZV15 Gigabit ET Server Adapter", &battery, Waits::kNow},
-        {3, "ZV15 Gigabit ET Server Adapter", &battery, Waits::kNow},
-        {4, "JQ80 Gigabit Server Adapter", &jq80, Waits::kNow},
-        {5, "JQ40 Gigabit Server Adapter", &battery, Waits::kNow},
-        {6, "WKH TWQ Gigabit Network Connection", &battery, Waits::kNow},
-        {7, "ZV59 10-Gigabit Server Adapter, board 1", &battery, Waits::kNow},
-        {8, "ZV59 10-Gigabit Server Adapter, board 1", &battery, Waits::kNow},
-        {9, "WQ70 10-Gigabit Server Adapter, board 1", &battery, Waits::kNow},
-        {10, "OKL-C 100GbE Dual-Port Adapter", &hundred, Waits::kNow},
-        {11, "OKL-C 100GbE Dual-Port Adapter", &hundred, Waits::kNow},
-        {12, "40-Gigabit Ethernet Adapter A4-Q2", &forty, Waits::kFortyGigabitAdapter},
-        {13, "40-Gigabit Ethernet Adapter A4-Q2", &forty, Waits::kFortyGigabitAdapter},
+        {1, "ZV15 Gigabit ET Server Adapter", &battery},
+        {2, "ZV15 Gigabit ET Server Adapter", &battery},
+        {3, "ZV15 Gigabit ET Server Adapter", &battery},
+        {4, "JQ80 Gigabit Server Adapter", &jq80},
+        {5, "JQ40 Gigabit Server Adapter", &battery},
+        {6, "WKH TWQ Gigabit Network Connection", &battery},
+        {7, "ZV59 10-Gigabit Server Adapter, board 1", &battery},
+        {8, "ZV59 10-Gigabit Server Adapter, board 1", &battery},
+        {9, "WQ70 10-Gigabit Server Adapter, board 1", &battery},
+        {10, "OKL-C 100GbE Dual-Port Adapter", &hundred_forty},
+        {11, "OKL-C 100GbE Dual-Port Adapter", &hundred_forty},
+        {12, "40-Gigabit Ethernet Adapter A4-Q2", &hundred_forty},
+        {13, "40-Gigabit Ethernet Adapter A4-Q2", &hundred_forty},
     };
 
     ScratchDir scratch;
@@ -144,27 +118,15 @@ TEST(ToolDefaultHost, DefaultBatteryPassesOnEveryCard)
         ASSERT_NE(found, cards.end());
         const Card &card = found->second;
         EXPECT_EQ(card.name, e.name);
-        const bool mac_new = macs.emplace(card.mac, e.card).second;
-        Expect(mac_new, e.mac_waits, "card " + std::to_string(e.card) + " has its own MAC address " + card.mac);
-        // Each listed test passes or is one its family's table lacks.
-        for (const TestLine &line : card.lines)
-            Expect(line.result == "PASSED" || line.result == "UNSUPPORTED",
-                   e.card >= 10 && e.card <= 11 && line.test == "Device Registers..."
-                       ? Waits::kHundredGigabitRegisterTest
-                       : Waits::kNow,
-                   line.test + line.result);
-        const bool same_count = card.lines.size() == e.lines->size();
-        Expect(same_count, e.mac_waits, "card " + std::to_string(e.card) + " lists " +
-                                            std::to_string(card.lines.size()) + " tests");
-        for (size_t i = 0; i < e.lines->size() && i < card.lines.size(); i++) {
+        EXPECT_TRUE(macs.emplace(card.mac, e.card).second) << "card " << e.card << " shares MAC address " << card.mac;
+        ASSERT_EQ(card.lines.size(), e.lines->size());
+        for (size_t i = 0; i < e.lines->size(); i++) {
             const TestLine &want = (*e.lines)[i];
             const TestLine &got = card.lines[i];
-            Expect(got.test == want.test && got.result == want.result, want.waits,
-                   "card " + std::to_string(e.card) + ": " + want.test + want.result + " (got " + got.test +
-                       got.result + ")");
+            EXPECT_EQ(got.test + got.result, want.test + want.result) << "card " << e.card << ", line " << i + 1;
         }
     }
-    Expect(status == 0, Waits::kHundredGigabitRegisterTest, "exit status " + std::to_string(status));
+    EXPECT_EQ(status, 0);
     if (::testing::Test::HasFailure())
         printf("%s\n", output.c_str());
 }

@@ -163,7 +163,9 @@ TEST_F(QuenwickLink, StatusThroughTheInternalPhyAndRefusedWords)
 // component's failure; refused words measure nothing.
 TEST_F(QuenwickLink, TimeToLinkParameters)
 {
-    ASSERT_NO_FATAL_FAILURE(Open());
+    // The cases are about the words: with the link down each measurement
+    // ends at once ("Link is not up."), whatever time-out it was given.
+    ASSERT_NO_FATAL_FAILURE(Open(true, {"link-up no"}));
     struct Case {
         std::list<std::string> words;
         bool refused;
