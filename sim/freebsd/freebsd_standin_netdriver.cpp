@@ -2,7 +2,8 @@
 // bound to a driver, their system variables (interface name, location,
 // description, iflib version), the ifconfig, devctl and sysctl programs that
 // read and change them, and the driver-specific requests on a request socket
-// (start, stop, and NVM reads and writes into the function's NVM image).
+// (start, stop, and NVM reads and writes into the function's NVM image from
+// its nvm_base up; below it, 4-byte accesses reach the function's registers).
 #include <errno.h>
 #include <string.h>
 
@@ -176,14 +177,33 @@ int FreeBsdStandIn::DriverSpecificRequest(unsigned long request, void *record)
     const u32 transaction = nvm.Config & 0xF00;
     if (transaction == 0xE00 || transaction == 0xF00 || transaction == 0x400)
         return 0; // firmware commands and erases: taken, nothing to model
-    std::vector<u8> &image = sim_.netdrivers.Nvm(function->address()).image;
-    if ((nvm.Config & 0xFF) != 0 || (u64)nvm.Offset + nvm.DataSize > image.size())
-        return Fail(EINVAL);
+    zkt::sim::SimNvm &space = sim_.netdrivers.Nvm(function->address());
     u8 *data = (u8 *)(&nvm + 1);
+    if ((nvm.Config & 0xFF) != 0)
+        return Fail(EINVAL);
+    if (nvm.Offset < space.nvm_base) {
+        // Registers: whole double words of BAR 0.
+        DeviceModel *model = function->model();
+        if (nvm.DataSize != 4 || nvm.Offset % 4 || !model)
+            return Fail(EINVAL);
+        u32 value = 0;
+        if (read) {
+            value = (u32)model->Read(0, nvm.Offset, 4);
+            memcpy(data, &value, 4);
+        } else {
+            memcpy(&value, data, 4);
+            model->Write(0, nvm.Offset, 4, value);
+        }
+        return 0;
+    }
+    std::vector<u8> &image = space.image;
+    const u64 at = (u64)nvm.Offset - space.nvm_base;
+    if (at + nvm.DataSize > image.size())
+        return Fail(EINVAL);
     if (read)
-        memcpy(data, image.data() + nvm.Offset, nvm.DataSize);
+        memcpy(data, image.data() + at, nvm.DataSize);
     else
-        memcpy(image.data() + nvm.Offset, data, nvm.DataSize);
+        memcpy(image.data() + at, data, nvm.DataSize);
     return 0;
 }
 

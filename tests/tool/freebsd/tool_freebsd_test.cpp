@@ -1,15 +1,19 @@
 // The diagnostics tool built over the FreeBSD OS layer, run whole on the
 // FreeBSD stand-in: the device list read through /dev/pci, a run without
-// words that opens, tests and releases each adapter through /dev/mem, and a
-// start on the wrong machine type.
+// words that opens, tests and releases each adapter through /dev/mem, a
+// start on the wrong machine type, and a gigabit port opened through its OS
+// driver whose registers and flash are reached by the driver's NVM requests.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "netdriver.h"
 #include "tests/zel/freebsd/freebsd_test_support.h"
 #include "sim/gigabit/gbe_model.h"
 #include "tova_main.h"
+#include "zel_adapter.h"
+#include "zel_flash_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -90,6 +94,82 @@ TEST_F(ToolOnFreeBsd, WrongMachineTypeEndsWithOne)
     std::string said;
     EXPECT_EQ(Run({}, &said), 1u);
     EXPECT_NE(said.find("Attempt to Load on Incorrect OS"), std::string::npos) << said;
+}
+
+TEST_F(ToolOnFreeBsd, AdapterDrivenThroughItsOsDriverReachesRegistersAndFlash)
+{
+    // Without the kernel driver the gigabit port is opened through its OS
+    // driver: its register and flash slots send the driver's NVM requests.
+    // The driver's NVM space holds the registers below the flash, which
+    // starts where the module says its flash begins.
+    ASSERT_EQ(ZelInitializeOsEx(0x1u), ZEL_SUCCESS);
+    if (!sim().netdrivers.Driver("pyrk"))
+        sim().netdrivers.AddDriver("pyrk");
+    ASSERT_TRUE(sim().netdrivers.Attach("01:00.0", "pyrk"));
+    const zkt::sim::PciAddress address{0, 1, 0, 0};
+    zkt::sim::SimNvm &nvm = sim().netdrivers.Nvm(address);
+    ADAPTER_HANDLE handle = nullptr;
+    ASSERT_EQ(ZelInitializeAdapter(Location(1, 0, 0), nullptr, &handle, ZEL_INIT_FORCE_DRIVERLESS), ZEL_SUCCESS);
+    // Opened without the flash: its window is given here.
+    constexpr u32 window = 0x8000;
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    adapter->Functions.Slot[ZEL_SLOT_GetFlashSize] = (ZEL_SLOT_FUNCTION) + [](ADAPTER_HANDLE, u32 *size) {
+        *size = window;
+        return ZEL_SUCCESS;
+    };
+    adapter->Flash.FlashChipSize = window;
+    u32 flash_offset = 0;
+    ASSERT_EQ(ZelGetFlashOffset(handle, &flash_offset), ZEL_SUCCESS);
+    nvm.nvm_base = flash_offset;
+    nvm.image.assign(window, 0);
+    for (u32 i = 0; i < window; i++)
+        nvm.image[i] = (u8)(i * 7 + (i >> 8));
+    zkt::sim::DeviceModel *model = sim().machine.Find(address)->model();
+
+    host().nvm_records.clear();
+    u32 value = 0;
+    ASSERT_EQ(ZelReadMacRegister32(handle, 0x8, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, (u32)model->Read(0, 0x8, 4));
+    ASSERT_EQ(ZelWriteMacRegister32(handle, 0x5400, 0x12345678), ZEL_SUCCESS);
+    EXPECT_EQ((u32)model->Read(0, 0x5400, 4), 0x12345678u);
+    ASSERT_EQ(host().nvm_records.size(), 2u);
+    for (const auto &record : host().nvm_records) {
+        EXPECT_EQ(record.config & 0xFF, 0u); // module 0
+        EXPECT_EQ(record.config & 0xF00, 0x100u);
+        EXPECT_EQ(record.size, 4u);
+    }
+
+    u16 word = 0;
+    ASSERT_EQ(ZelReadFlash16(handle, 0x10, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, (u16)(nvm.image[0x10] | nvm.image[0x11] << 8));
+    EXPECT_EQ(host().nvm_records.back().offset, flash_offset + 0x10);
+
+    std::vector<u8> image(window);
+    u32 size = window;
+    ASSERT_EQ(ZelReadFlashImage(handle, image.data(), &size, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(size, window);
+    EXPECT_EQ(image, nvm.image);
+
+    u32 failed = 0;
+    EXPECT_EQ(_ZelBaseDriverVerifyFlash(handle, image.data(), window, &failed, nullptr), ZEL_SUCCESS);
+    image[0x1234] ^= 0xFF;
+    EXPECT_EQ(_ZelBaseDriverVerifyFlash(handle, image.data(), window, &failed, nullptr), 0xC86A2010u);
+    EXPECT_EQ(failed, 0x1234u);
+    EXPECT_EQ(_ZelBaseDriverVerifyFlash(handle, image.data(), window - 1, &failed, nullptr), 1u);
+
+    // A busy driver is asked again for a register, every 10 ms up to 1000
+    // times; a flash read is not asked again.
+    host().driver_request_errors = {EBUSY, EBUSY};
+    ASSERT_EQ(ZelReadMacRegister32(handle, 0x8, &value), ZEL_SUCCESS);
+    host().driver_request_errors.assign(1000, EBUSY);
+    const u64 slept = host().slept_us;
+    EXPECT_EQ(ZelReadMacRegister32(handle, 0x8, &value), 0xC86A2045u);
+    EXPECT_TRUE(host().driver_request_errors.empty());
+    EXPECT_GE(host().slept_us - slept, 10000000u);
+    host().driver_request_errors = {EBUSY};
+    EXPECT_EQ(ZelReadFlash16(handle, 0x10, &word), 0xC86A2045u);
+    EXPECT_TRUE(host().driver_request_errors.empty());
+    EXPECT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS);
 }
 
 } // namespace
