@@ -36,6 +36,8 @@ public:
     u32 GetPortNumberMappingByPF(int pf);
     // A cage type's name: "SFP+", "SFP28", "QSFP+", "QSFP28", else "Unknown+".
     static const char *CageTypeName(u16 type);
+    // DI names the class that answers the function's commands.
+    std::string GetClassName() override { return "Adapter_Oskaland"; }
 
     using CZKTAdapter::ExecutePCIeLCB;
     using CZKTAdapter::GetModuleInfo;

@@ -32,6 +32,8 @@ public:
     // The maximum lane speed code of the active port option; 0 when the
     // firmware does not answer or names no option it listed.
     int GetActivePortOptionMaxSpeed();
+    // DI names the class that answers the function's commands.
+    std::string GetClassName() override { return "Adapter_PalmgateNS"; }
 
     using CZKTAdapter::LinkGetStats;
     using CAdapter::RestoreFWDefault;

@@ -1,8 +1,9 @@
 // The information and output commands over TCP on the tests' machine: the
 // summary and versions of its gigabit port (slot 3, 01:00.2), its EEPROM
 // record, the chipset LAN's flash record, ADMINQ refusals, the channel
-// report and switching the TCP output off and on again; and the flash record
-// of the built-in machine's first gigabit port.
+// report and switching the TCP output off and on again; and, on the built-in
+// machine, the flash record of its first gigabit port and the class name DI
+// gives on each of its functions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,6 +99,49 @@ TEST(InfoCommandsOnTheDefaultHost, FlashRecordOfTheFirstGigabitPort)
     EXPECT_LT(flash.find("Flash Write %%: "), flash.find("Old Expansion ROM Bar: 0x")) << flash;
     EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
     EXPECT_EQ(agent.WaitForExit(), 0);
+}
+
+// DI names the class of the adapter that ADD built for the function, the
+// one that answers its commands: a family class where the family has one,
+// the common class where the family has none. A function the module does
+// not support opens no adapter, and DI then refuses.
+TEST(InfoCommandsOnTheDefaultHost, DebugInfoNamesTheAdapterClassOfEveryFunction)
+{
+    struct Function {
+        int slot;
+        const char *className; // nullptr: ADD opens nothing
+    };
+    const Function functions[] = {
+        {1, "CZKTAdapter"},       {2, "CZKTAdapter"},       {3, "CZKTAdapter"},      {4, "Adapter_Stavenor"},
+        {5, "CZKTAdapter"},       {6, nullptr},             {7, nullptr},            {8, "CZKTAdapter"},
+        {9, "CZKTAdapter"},       {10, "CZKTAdapter"},      {11, "Adapter_Orvenhal"}, {12, "Adapter_Oskaland"},
+        {13, "Adapter_Oskaland"}, {14, "Adapter_Brenmoor"}, {15, "Adapter_Brenmoor"},
+    };
+    std::unique_ptr<ChildProcess> agent;
+    int port = 0;
+    ASSERT_TRUE(StartTcpAgent(agent, &port, "default")) << (agent ? agent->Output() : "");
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    const std::string list = client.Command("LIST\r\n");
+    EXPECT_NE(list.find("\r\n15 - "), std::string::npos) << list;
+    EXPECT_EQ(list.find("\r\n16 - "), std::string::npos) << list;
+    for (const Function &function : functions) {
+        const std::string slot = std::to_string(function.slot);
+        SCOPED_TRACE("function " + slot);
+        const std::string added = client.Command("ADD " + slot + "\r\n");
+        const std::string debug = client.Command("DI:" + slot + "\r\n");
+        if (!function.className) {
+            EXPECT_EQ(added.find("Added To Active List"), std::string::npos) << added;
+            EXPECT_EQ(debug.find("Class Name: "), std::string::npos) << debug;
+            continue;
+        }
+        ASSERT_NE(added.find("Added To Active List"), std::string::npos) << added;
+        EXPECT_NE(debug.find(std::string("\r\nClass Name: ") + function.className + "\r\n"), std::string::npos)
+            << debug;
+        client.Command("DEL " + slot + "\r\n");
+    }
+    EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
+    EXPECT_EQ(agent->WaitForExit(), 0);
 }
 
 } // namespace

@@ -117,6 +117,9 @@ TEST_F(PalmgateEndToEnd, SummariesByBoard)
     for (const auto &[slot, filter] : boards) {
         const std::string summary = Sniva(slot, "SUMMARY GET-STATUS");
         EXPECT_TRUE(Jq(summary, std::string(filter) + " and .\"NVM-SECURITY\" == \"Unknown\"")) << slot << summary;
+        // DI names the family class that answered the summary.
+        const std::string debug = client.Command("DI:" + std::to_string(slot) + "\r\n");
+        EXPECT_NE(debug.find("\r\nClass Name: Adapter_PalmgateNS\r\n"), std::string::npos) << slot << debug;
     }
     // The lane summary answers on the LDRV board (its lane report works on
     // the current PHY, chosen first) and nowhere else.
