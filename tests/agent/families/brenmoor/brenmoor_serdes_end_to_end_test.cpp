@@ -46,8 +46,12 @@ TEST_F(BrenmoorFamilyEndToEnd, SerdesObjectCommandsOnTheLaneMap)
     const std::string pcie = Command("PCIVOM");
     EXPECT_NE(pcie.find("EHM12_MEDIAN: 0.000000\r\n"), std::string::npos) << pcie;
 
-    // Time to link: the run answers its JSON record.
-    const std::string ttl = Body(Command("TTL"));
+    // Time to link: the run answers its JSON record. The port's link is up
+    // and the model does not drop it on an autonegotiation restart, so the
+    // run waits out its whole 15 s of host time, which a loaded machine
+    // stretches: its answer gets a longer deadline than other commands.
+    client_.Send("TTL\r\n");
+    const std::string ttl = Body(client_.ReadUntil("OK\r\n", 900000));
     EXPECT_NE(ttl.find("\"LINK-DOWN-METHOD\":\"AN-RESTART\""), std::string::npos) << ttl;
     EXPECT_NE(ttl.find("\"TIME-OUT(ms)\":15000"), std::string::npos) << ttl;
     EXPECT_EQ(Command("sq"), "OK\r\n");
