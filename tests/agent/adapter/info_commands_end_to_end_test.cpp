@@ -3,7 +3,7 @@
 // record, the chipset LAN's flash record, ADMINQ refusals, the channel
 // report and switching the TCP output off and on again; and, on the built-in
 // machine, the flash record of its first gigabit port and the class name DI
-// gives on each of its functions.
+// gives on each of its functions, line for line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,21 +101,42 @@ TEST(InfoCommandsOnTheDefaultHost, FlashRecordOfTheFirstGigabitPort)
     EXPECT_EQ(agent.WaitForExit(), 0);
 }
 
-// DI names the class of the adapter that ADD built for the function, the
-// one that answers its commands: a family class where the family has one,
-// the common class where the family has none. A function the module does
-// not support opens no adapter, and DI then refuses.
+// DI on every function of the built-in machine, line for line: the MAC
+// address and PHY identifier the simulated device holds, the class of the
+// adapter that ADD built for the function (the one that answers its
+// commands: a family class where the family has one, the common class where
+// it has none) and, where that adapter holds PHY objects, the current PHY's
+// link-status record. No link-status component fills that record, so it is
+// the empty object whatever the link; adapters without PHY objects end after
+// the class name. A function the module does not support opens no adapter,
+// and DI then refuses.
 TEST(InfoCommandsOnTheDefaultHost, DebugInfoNamesTheAdapterClassOfEveryFunction)
 {
+    constexpr const char *kNoRecord = "";
+    constexpr const char *kEmptyRecord = "{\r\n}\r\n";
     struct Function {
         int slot;
         const char *className; // nullptr: ADD opens nothing
+        const char *macAddress;
+        const char *phyId;
+        const char *linkRecord;
     };
     const Function functions[] = {
-        {1, "CZKTAdapter"},       {2, "CZKTAdapter"},       {3, "CZKTAdapter"},      {4, "Adapter_Stavenor"},
-        {5, "CZKTAdapter"},       {6, nullptr},             {7, nullptr},            {8, "CZKTAdapter"},
-        {9, "CZKTAdapter"},       {10, "CZKTAdapter"},      {11, "Adapter_Orvenhal"}, {12, "Adapter_Oskaland"},
-        {13, "Adapter_Oskaland"}, {14, "Adapter_Brenmoor"}, {15, "Adapter_Brenmoor"},
+        {1, "CZKTAdapter", "025A1E000FFE", "1410CC0", kNoRecord},
+        {2, "CZKTAdapter", "025A1E000FFF", "1410CC0", kNoRecord},
+        {3, "CZKTAdapter", "025A1E001000", "1410CC0", kNoRecord},
+        {4, "Adapter_Stavenor", "025A1E002000", "0", kNoRecord},
+        {5, "CZKTAdapter", "025A1E002100", "E5A0DB0", kNoRecord},
+        {6, nullptr, nullptr, nullptr, nullptr},
+        {7, nullptr, nullptr, nullptr, nullptr},
+        {8, "CZKTAdapter", "025A1E001900", "E5A0D90", kNoRecord},
+        {9, "CZKTAdapter", "025A1E2A1000", "0", kNoRecord},
+        {10, "CZKTAdapter", "025A1E2A1001", "0", kNoRecord},
+        {11, "Adapter_Orvenhal", "025A1E2A4000", "3A1B420", kNoRecord},
+        {12, "Adapter_Oskaland", "020F00000001", "0", kEmptyRecord},
+        {13, "Adapter_Oskaland", "020F00000101", "0", kEmptyRecord},
+        {14, "Adapter_Brenmoor", "021E5A4E0000", "0", kEmptyRecord},
+        {15, "Adapter_Brenmoor", "021E5A4E0001", "0", kEmptyRecord},
     };
     std::unique_ptr<ChildProcess> agent;
     int port = 0;
@@ -132,12 +153,12 @@ TEST(InfoCommandsOnTheDefaultHost, DebugInfoNamesTheAdapterClassOfEveryFunction)
         const std::string debug = client.Command("DI:" + slot + "\r\n");
         if (!function.className) {
             EXPECT_EQ(added.find("Added To Active List"), std::string::npos) << added;
-            EXPECT_EQ(debug.find("Class Name: "), std::string::npos) << debug;
+            EXPECT_EQ(debug, "Error: No Adapter Initialized. Please use the ADD command!\r\nOK\r\n");
             continue;
         }
         ASSERT_NE(added.find("Added To Active List"), std::string::npos) << added;
-        EXPECT_NE(debug.find(std::string("\r\nClass Name: ") + function.className + "\r\n"), std::string::npos)
-            << debug;
+        EXPECT_EQ(debug, std::string("Ethernet Address: ") + function.macAddress + "\r\nPHY ID: " + function.phyId +
+                             "\r\nClass Name: " + function.className + "\r\n" + function.linkRecord + "OK\r\n");
         client.Command("DEL " + slot + "\r\n");
     }
     EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");

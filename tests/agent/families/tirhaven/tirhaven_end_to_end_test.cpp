@@ -209,13 +209,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartOn(zkt::test::TirhavenTopology(extra)));
         ASSERT_NE(Command("ADD 1").find("Added To Active List"), std::string::npos);
     }
-    void Quit()
-    {
-        EXPECT_EQ(Command("sq"), "OK\r\n");
-        EXPECT_EQ(agent_->WaitForExit(), 0);
-        client_.Close();
-        agent_.reset();
-    }
 };
 
 TEST_F(TirhavenStatusEndToEnd, ReceiveStatusOfAPair)
