@@ -205,13 +205,14 @@ TEST_F(AdminQueueEndToEnd, EachSubCommandSendsItsAdminCommand)
 
 // The firmware refuses the first port's admin commands (return codes 5 I/O
 // error, 10 permission denied, 3 bad opcode, 14 invalid argument, 2 no such
-// element, 1 not permitted): the operation shows the queue's status text and,
+// element, 1 not permitted) but the version read: the operation shows the queue's status text and,
 // where it reads the returned descriptor, the firmware's error text; the
 // reports are built from what the refused command left.
 TEST_F(AdminQueueEndToEnd, FirmwareRefusalsAreShownByTheOperations)
 {
     std::string settings;
-    for (const char *code : {"0xFF03:5", "0xFF04:10", "0xFF08:3", "0xFF09:3", "0x0600:14", "0x0607:2", "0x0605:1"})
+    for (const char *code :
+         {"0xFF03:5", "0xFF04:10", "0xFF08:3", "0xFF09:3", "0x0600:14", "0x0607:2", "0x0605:1", "0x0622:5"})
         settings += std::string("  setting admin-return-code ") + code + "\n";
     ASSERT_NO_FATAL_FAILURE(Start(BuiltInWith("0005:01:00.0", settings)));
     ASSERT_NO_FATAL_FAILURE(Add(14));
@@ -227,9 +228,13 @@ TEST_F(AdminQueueEndToEnd, FirmwareRefusalsAreShownByTheOperations)
         {"ADMINQ ABILITY", {std::string(failed) + "PhyAble_Link:Disabled\r\n", "PhyAble_ModuleType0:0X0\r\n"}},
         {"ADMINQ STATUS", {std::string(failed) + "PhyType:SGMII\r\nSpeed:Undetermined\r\nLink:Down\r\n", "Loopback:None\r\n"}},
         {"ADMINQ LINK", {"Opcode(h): 605\r\n", "ReturnValue(h): 1\r\n", failed}},
-        // The version and the management commands still work.
+        // The PHY-debug command shows both texts; the sub-command's own
+        // line follows.
+        {"ADMINQ RESET", {std::string(failed) + "Error! AQ: I/O error!\r\nRESET:INTERNAL\r\n"}},
+        {"ADMINQ MANAGE ON", {std::string(failed) + "Error! AQ: I/O error!\r\nPHY MANAGE ON\r\n"}},
+        {"ADMINQ MANAGEALL OFF", {std::string(failed) + "Error! AQ: I/O error!\r\nPHY MANAGE OFF\r\n"}},
+        // The version read is not refused.
         {"ADMINQ VER", {"FW_Ver: 6.1\r\nAPI_Ver: 1.9\r\n"}},
-        {"ADMINQ MANAGE ON", {"PHY MANAGE ON\r\n"}},
     };
     for (const Exchange &exchange : exchanges)
         Expect(exchange, "refused");
