@@ -10,14 +10,20 @@
 
 class CFunctionInfo;
 
-class AdminQueueAccess {
+// The register-access flag alone (the flag a family's link status reports
+// as ADMINQ-ACCESS): the chipset family has it without the rest.
+class AdminQueueRegisterAccess {
 public:
-    virtual ~AdminQueueAccess() = default;
+    virtual ~AdminQueueRegisterAccess() = default;
 
-    // Initialises the admin queue again with that many entries.
-    virtual u32 ResizeAdminQueue(u32 entries) = 0;
     // true: register operations go through the admin queue; false: direct.
     virtual void SetAdminQueueRegisterAccess(bool adminQueue) = 0;
+};
+
+class AdminQueueAccess : public AdminQueueRegisterAccess {
+public:
+    // Initialises the admin queue again with that many entries.
+    virtual u32 ResizeAdminQueue(u32 entries) = 0;
     virtual u32 AdminQueueReadRegister(u32 address) = 0;
     virtual u32 AdminQueueWriteRegister(u32 address, u32 value) = 0;
     // Prints count words of internal PHY data from address on.

@@ -189,8 +189,8 @@ void RunChipset(const AdminQueueCall &call)
         return;
     const std::string &word = call.words[0];
     if (word == "ON" || word == "OFF") {
-        if (auto *queue = dynamic_cast<AdminQueueAccess *>(call.adapter))
-            queue->SetAdminQueueRegisterAccess(false);
+        if (auto *flag = dynamic_cast<AdminQueueRegisterAccess *>(call.adapter))
+            flag->SetAdminQueueRegisterAccess(false);
         vexasend("Error: ADMINQ ON/OFF command not supported\r\n", PRI_SILENT);
     }
 }

@@ -70,6 +70,9 @@ bool DrummetPlatform::Configure(const std::string &key, const std::string &value
 void DrummetPlatform::Install(RegisterFile *registers, VirtualClock *clock, u32 pf, u32 port,
                               BrenmoorFirmware *firmware, std::function<void(const std::string &)> log)
 {
+    // Injected return codes answer on any 40-gigabit function, chipset or not.
+    for (const auto &code : return_codes_)
+        firmware->SetReturnCode(code.first, code.second, BrenmoorFirmware::kAlwaysAnswer);
     if (!active_)
         return;
     registers_ = registers;
@@ -102,8 +105,6 @@ void DrummetPlatform::Install(RegisterFile *registers, VirtualClock *clock, u32 
         if (log_)
             log_("emp-reset-request");
     });
-    for (const auto &code : return_codes_)
-        firmware->SetReturnCode(code.first, code.second, BrenmoorFirmware::kAlwaysAnswer);
 }
 
 bool DrummetPlatform::PhyPortUp() const

@@ -17,9 +17,9 @@
 // follows the link of that PHY port, the EMP-reset request register
 // 0xB818C (counted and logged;
 // the reset itself is the module's firmware reset), and admin-queue return
-// codes injected per opcode.
+// codes injected per opcode (on the plain 40-gigabit function too).
 //
-// Settings (with "platform drummet"):
+// Settings (with "platform drummet"; admin-return-code also without):
 //   platform             none | drummet                       (default none)
 //   phy-port-word        the function's port word (default: the port)
 //   side-band-not-ready  target:register:reads: that register answers

@@ -18,12 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "admin_queue_access.h"
 #include "cadminq.h"
 #include "ravesk73_family_adapter.h"
 
 class PhyBuilder;
 
-class Adapter_Drummet : public Ravesk73FamilyAdapter {
+class Adapter_Drummet : public Ravesk73FamilyAdapter, public AdminQueueRegisterAccess {
 public:
     static constexpr u32 kPortWords = 0x1C0480, kDebugMode = 0x78E8C, kEmpResetRequest = 0xB818C;
     // A TESK register still busy in the fabric reads this; read again after
@@ -53,6 +54,8 @@ public:
     u32 GetAQLinkFWManagementStatus() override;
     std::string AQVer() override;
     u32 GetAdminqStatus() override;
+    // ADMINQ ON and OFF clear the flag GetAdminqStatus reports.
+    void SetAdminQueueRegisterAccess(bool adminQueue) override { adminQAccess = adminQueue; }
     u32 GetALEFData(std::string &json) override;
     u32 AQPhyLinkManage(bool on) override;
     u32 AQPhyLinkManageAllPorts(u8 on) override;

@@ -117,6 +117,23 @@ TEST_F(DrummetPlatformTest, NotReadyRegisters)
     EXPECT_EQ(other, 0u) << "only the named register";
 }
 
+// The injected return codes are the firmware's, so they answer on a plain
+// 40-gigabit function too; nothing of the chipset is installed there.
+TEST_F(DrummetPlatformTest, AdminCodesWithoutThePlatform)
+{
+    std::string error;
+    bool handled = false;
+    ASSERT_TRUE(platform_.Configure("admin-return-code", "0xFF03:5", &error, &handled)) << error;
+    platform_.Install(&registers_, &clock_, 1, 3, &firmware_, [this](const std::string &line) { log_.push_back(line); });
+    EXPECT_FALSE(platform_.active());
+    zkt::sim::QueueDescriptor desc{};
+    zkt::sim::DescPut16(desc, 2, 0xFF03);
+    std::vector<u8> buffer;
+    firmware_.Answer(zkt::sim::BrenmoorFirmware::kPfQueue, desc, buffer);
+    EXPECT_EQ(zkt::sim::DescGet16(desc, 6), 5u);
+    EXPECT_EQ(registers_.Peek(DrummetPlatform::kPortWords + 4), 0u) << "no port word";
+}
+
 TEST_F(DrummetPlatformTest, PortWordEmpRequestAndAdminCodes)
 {
     ASSERT_NO_FATAL_FAILURE(Install({{"admin-return-code", "0x0622:5"}}));

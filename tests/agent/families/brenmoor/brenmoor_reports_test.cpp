@@ -1,7 +1,7 @@
 // Adapter_Brenmoor's admin-queue reports: the link status as named results
 // and as JSON in the "LINK-STATUS" object, the PHY abilities, link
-// management, PHY reset, restart of auto-negotiation and the internal-data
-// cluster of each port.
+// management, PHY reset, restart of auto-negotiation, the internal-data
+// cluster of each port and a refused version read.
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,6 +160,23 @@ TEST_F(BrenmoorReportsTest, AFailedLinkStatusAddsNothing)
     EXPECT_NE(adapter_->AQGetLinkStatus(), 0u);
     JSONWriter *writer = adapter_->selectJsonObj("LINK-STATUS");
     EXPECT_TRUE(writer == nullptr || writer->GetJsonString() == "{\r\n}");
+}
+
+// A version read the firmware refuses: ADMINQ shows the queue's status and
+// the firmware's error text, then the versions the returned descriptor
+// holds, with the access method after them when no word follows.
+TEST_F(BrenmoorReportsTest, RefusedVersionThroughTheCommand)
+{
+    const std::string shown = "AQ Command Failed\r\nError! AQ: Try Again!\r\nFW_Ver: 0.0\r\nAPI_Ver: 0.0\r\n";
+    const struct {
+        const char *line;
+        std::string answer;
+    } cases[] = {{"ADMINQ VER", shown}, {"ADMINQ", shown + "ADMINQ:ON\r\n"}};
+    for (const auto &c : cases) {
+        model().firmware().SetReturnCode(0x0001, 8);
+        EXPECT_EQ(Run(c.line), c.answer) << c.line;
+    }
+    EXPECT_EQ(Run("ADMINQ VER"), "FW_Ver: 6.1\r\nAPI_Ver: 1.9\r\n") << "answered again";
 }
 
 TEST_F(BrenmoorReportsTest, Abilities)

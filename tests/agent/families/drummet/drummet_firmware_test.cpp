@@ -168,6 +168,21 @@ TEST_F(DrummetFirmwareTest, ManagementRefusedAtStart)
     EXPECT_TRUE(Has(LinkStatus(adapter), "\"LINK-FIRMWARE-MANAGEMENT\":false"));
 }
 
+// ADMINQ ON and OFF are refused on the chipset, and both clear the
+// register-access flag its link status reports, whichever way it stood.
+TEST_F(DrummetFirmwareTest, AdminQueueOnOffClearsTheAccessFlag)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Adapter_Drummet &adapter = Adapter(0);
+    for (const char *line : {"ADMINQ:1 ON", "ADMINQ:1 OFF"}) {
+        adapter.adminQAccess = true;
+        EXPECT_EQ(Run(line), "Error: ADMINQ ON/OFF command not supported\r\n") << line;
+        EXPECT_FALSE(adapter.adminQAccess) << line;
+        adapter.GetAdminqStatus();
+        EXPECT_TRUE(Has(LinkStatus(adapter), "\"ADMINQ-ACCESS\":false")) << line;
+    }
+}
+
 TEST_F(DrummetFirmwareTest, EmpReset)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
