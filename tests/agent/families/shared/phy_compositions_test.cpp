@@ -129,7 +129,9 @@ TEST_F(PhyOnTheDefaultHost, ReceivePlaceholdersLeaveTheAdapterAsItWas)
 }
 
 // The families' own hosts: one function each, with the PHYs its adapter
-// builds (an external PHY where the board has one the adapter detects).
+// builds (an external PHY where the board has one the adapter detects; the
+// 40-gigabit adapter's probe knows the LDRV PHY by its identifier in
+// 1.0002/1.0003, which the simulated LDRV PHY shows).
 struct FamilyHost {
     const char *name;
     std::string (*topology)();
@@ -138,9 +140,9 @@ struct FamilyHost {
     const char *current;
 };
 
-std::string BrenmoorWithOsml()
+std::string BrenmoorWith(const char *externalPhy)
 {
-    return zkt::sim::BrenmoorDefaultTopology() + "  setting ext-phy osml\n  setting mdio-interface 1\n";
+    return zkt::sim::BrenmoorDefaultTopology() + "  setting ext-phy " + externalPhy + "\n  setting mdio-interface 1\n";
 }
 std::string PalmgateWithPhyNode(const char *node)
 {
@@ -156,7 +158,8 @@ const FamilyHost kFamilyHosts[] = {
     {"Tirhaven", [] { return TirhavenTopology(); }, 1, {{"PhyTRVQ", "TRVQ"}}, "TRVQ"},
     {"QuenwickCopper", [] { return zkt::sim::CopperBoardTopology(true); }, 2,
      {{"PhyOndel", "ONDEL_BNQ"}, {"PhyYSKA", "YSKA"}}, "YSKA"},
-    {"BrenmoorOsml", &BrenmoorWithOsml, 2, {{"PhyOndel", "ONDEL_BNQ"}, {"PhyOSML", "OSML"}}, "OSML"},
+    {"BrenmoorOsml", [] { return BrenmoorWith("osml"); }, 2, {{"PhyOndel", "ONDEL_BNQ"}, {"PhyOSML", "OSML"}}, "OSML"},
+    {"BrenmoorLdrv", [] { return BrenmoorWith("ldrv"); }, 2, {{"PhyOndel", "ONDEL_BNQ"}, {"PhyLodrevan", "LDRV"}}, "LDRV"},
     {"Palmgate", [] { return PalmgateBoard(0, {"port-module 0:18:0x1B"}); }, 1, {{"PhyPalmGateNS", "JASTRO"}},
      "JASTRO"},
     {"PalmgateLdrv", [] { return PalmgateWithPhyNode("0x11:0x32"); }, 1,
