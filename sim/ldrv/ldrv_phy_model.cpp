@@ -14,6 +14,8 @@ constexpr unsigned kAnControl = 0xC300, kRestartBit = 1u << 9;
 
 LdrvPhyModel::LdrvPhyModel()
 {
+    regs_[Key(1, 2)] = kIdentifier >> 16;
+    regs_[Key(1, 3)] = kIdentifier & 0xFFFF;
     regs_[Key(30, 3)] = kModelIds[0];
     regs_[Key(4, 0xE812)] = 0xB318; // complete, link, ready, 10G, KR mode 3
     ShowEyeScore();

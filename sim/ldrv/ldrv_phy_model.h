@@ -8,6 +8,7 @@
 //   4.E812  system-interface connection status (`connection-status`);
 //   4.C44C  KR training state (`training-state`);
 //   1.0097  BASE-R PMD status (`pmd-status`);
+//   1.0002, 1.0003  the PHY identifier 0x0141, 0x0E00 (storage);
 //   30.0003 the model identifier (`model-id`);
 //   30.2D55, 30.2D65  the eye score of the first model and of the others
 //           (`eye-score`, shown in the register the model's identifier picks).
@@ -38,6 +39,8 @@ public:
     // third are consecutive).
     // (The agent keeps the same three in agent/phy/rx/ldrv_config.h.)
     static constexpr std::uint16_t kModelIds[] = {0xA1B0, 0xA1B4, 0xA1B5};
+    // The PHY identifier of 1.0002 (high half) and 1.0003.
+    static constexpr std::uint32_t kIdentifier = 0x01410E00;
 
     LdrvPhyModel();
 

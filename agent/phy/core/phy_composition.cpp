@@ -1,8 +1,7 @@
 // The compositions of the PHY kinds as data: one table per kind in creation
-// order. A role whose own class has not landed yet holds its role base (the
-// class it will derive from), marked "pending" with the class it waits for;
-// a role without any class yet stays empty. A capability that brings such a
-// class puts it into its row.
+// order. Every role a kind fills holds its own class or, where the kind has
+// none for it, the role base whose operations answer "not implemented"; a
+// role the kind does not fill stays empty.
 #include "phy_composition.h"
 
 #include <type_traits>
@@ -116,10 +115,6 @@ void MakePalmGateNsCtrlStatus(Phy &phy, CAdapter *adapter, const std::string &)
 }
 
 #define PART(setter, Component) {#Component, &Make<Component, &Phy::setter>}
-// A role base standing in for the kind's own class until it lands.
-#define PENDING(setter, Component, Awaited) {#Component " (pending " #Awaited ")", &Make<Component, &Phy::setter>}
-// A role with no class of any kind yet: created by nothing, left empty.
-#define EMPTY(Awaited) {"(pending " #Awaited ")", nullptr}
 #define TAG {"tag", &SetTag}
 
 constexpr PhyCompositionStep kRavesk[] = {
@@ -344,8 +339,6 @@ constexpr PhyCompositionStep kPalmGateNS[] = {
 };
 
 #undef PART
-#undef PENDING
-#undef EMPTY
 #undef TAG
 #undef COPPER_GENERIC_PARTS
 
@@ -376,6 +369,5 @@ std::span<const PhyCompositionStep> PhyCompositionOf(PhyKind kind)
 void ComposePhy(Phy &phy, CAdapter *adapter, PhyKind kind, const std::string &tag)
 {
     for (const PhyCompositionStep &step : PhyCompositionOf(kind))
-        if (step.run)
-            step.run(phy, adapter, tag);
+        step.run(phy, adapter, tag);
 }

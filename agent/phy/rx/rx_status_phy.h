@@ -79,5 +79,27 @@ public:
 };
 static_assert(0 RX_STATUS_PHY_SLOTS(PHY_COUNT_SLOT) == 50, "receive status has 50 operations");
 
+// The receive placeholders: the equaliser control, the pattern checker (a
+// PHY keeps a role pointer for it that stays empty) and the MAC's receive
+// status. No PHY kind creates them; they hold nothing, register no result
+// object and touch no adapter.
+class RxEqCtrl {
+public:
+    RxEqCtrl();
+    ~RxEqCtrl();
+};
+
+class RxPatChk {
+public:
+    RxPatChk();
+    ~RxPatChk();
+};
+
+class RxStatusMac {
+public:
+    RxStatusMac();
+    ~RxStatusMac();
+};
+
 #undef NOT_IMPL
 #endif
