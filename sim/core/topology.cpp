@@ -857,7 +857,7 @@ std::string PlaceholderFunctions(const char *bus)
 const std::string &DefaultTopology()
 {
     static const std::string text = std::string("# The built-in simulated host.\n") + kHostAndSlotOne +
-                                    GigabitDefaultTopology(0) + GigabitFamiliesTopology() + kSlotThree +
+                                    GigabitDefaultTopology(0) + GigabitFamiliesTopology(true) + kSlotThree +
                                     PlaceholderFunctions("03") + GigabitChipsetTopology() +
                                     DulmeDefaultTopology() + OzukDefaultTopology() +
                                     BrenmoorDefaultTopology();

@@ -10,8 +10,16 @@
 
 namespace zkt::sim {
 
-std::string GigabitFamiliesTopology()
+std::string GigabitFamiliesTopology(bool nvm_flash)
 {
+    // A 2 MiB serial flash: the shadow RAM is loaded from its valid bank and
+    // a commit goes to the other one.
+    const char *flash = nvm_flash ? "  setting jq-flash jq40\n"
+                                    "  setting mac-flash-chip spi\n"
+                                    "  setting mac-flash-jedec 0xef4015\n"
+                                    "  setting mac-flash-size 2048K\n"
+                                    "  setting mac-flash-size-register 0x2500\n"
+                                  : "";
     char jq80[64], jq40[64];
     snprintf(jq80, sizeof(jq80), "0x%04x 0x1301 0x%04x 0x0001", zel::gbe::kVendorId, zel::gbe::kVendorId);
     snprintf(jq40, sizeof(jq40), "0x%04x 0x1321 0x%04x 0x0001", zel::gbe::kVendorId, zel::gbe::kVendorId);
@@ -68,7 +76,7 @@ function 02:00.1                      # JQ40 copper port, flash behind the shado
   setting phy-id 0x0e5a0db0
   setting flash yes
   setting firmware present
-)";
+)" + flash;
 }
 
 } // namespace zkt::sim

@@ -162,7 +162,10 @@ private:
 };
 
 // The default machine's ZV15-family and JQ-family adapters (topology text).
-std::string GigabitFamiliesTopology();
+// With nvm_flash the JQ40 port's NVM is its own flash part behind the MAC's
+// flash lines (jq-flash), as the built-in machine has it; the access layer's
+// tests lay that flash out themselves where they need it.
+std::string GigabitFamiliesTopology(bool nvm_flash = false);
 
 } // namespace zkt::sim
 

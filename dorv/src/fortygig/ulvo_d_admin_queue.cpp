@@ -35,10 +35,20 @@ STATUS_CODE AwaitEcho(hw_40g *hw, u32 cookie)
     }
 }
 
+// Starts the queue the test's commands go out on. A tools queue (a base
+// driver owns the main one) comes up disarmed: it is taken here, else the
+// commands would wait out their time-out and no echo would come back; the
+// shutdown gives it back.
+void StartQueue(ADAPTER_HANDLE handle)
+{
+    ZelInitializeAdminQ(handle, kQueueLength);
+    _ZelUlvoAquireToolsAq(handle, 1);
+}
+
 // One phase: `commands` echo commands with the phase number as cookie.
 STATUS_CODE Phase(ADAPTER_HANDLE handle, hw_40g *hw, u32 phase, u32 commands)
 {
-    ZelInitializeAdminQ(handle, kQueueLength);
+    StartQueue(handle);
     STATUS_CODE result = kAdminFailed;
     for (u32 i = 0; i < commands; i++) {
         ulvo_aq_desc desc;
@@ -68,7 +78,7 @@ STATUS_CODE _DorvUlvoTestAdminQueue(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     ZelMaskedDebugPrint(kTestMask, "Starting Admin Queue test");
     ZelShutdownAdminQ(handle);
-    ZelInitializeAdminQ(handle, kQueueLength);
+    StartQueue(handle);
     u16 major = 0, minor = 0, api_major = 0, api_minor = 0;
     u32 build = 0;
     const s32 version = ulvo_aq_get_firmware_version(hw, &major, &minor, &build, &api_major, &api_minor, nullptr);

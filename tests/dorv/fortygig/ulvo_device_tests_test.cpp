@@ -16,13 +16,21 @@
 namespace zkt::test {
 namespace {
 
-class UlvoDeviceTest : public UlvoPortFixture {
+// How a port is opened: as the diagnostics tool opens it (traffic, the
+// shadow RAM and the flash, the base driver stopped: the PF's own admin
+// queue), and the same with the base driver left running, where the
+// module's commands go out on the tools queue.
+struct PortOpen {
+    const char *name;
+    u32 flags;
+};
+void PrintTo(const PortOpen &open, std::ostream *out) { *out << open.name; }
+
+class UlvoDeviceTest : public UlvoPortFixture, public ::testing::WithParamInterface<PortOpen> {
 protected:
-    // Opened as the diagnostics tool opens a port: traffic, the shadow RAM
-    // and the flash, the base driver stopped (the PF's own admin queue).
     _ADAPTER_NODE *Open(u16 device, const std::string &settings = "")
     {
-        return OpenPort(device, settings, 0xFF000020u);
+        return OpenPort(device, settings, GetParam().flags);
     }
     static u32 Run(_ADAPTER_NODE *node, u32 id)
     {
@@ -46,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(UlvoDeviceTest, DeviceTestsPassThroughTheDispatcher)
+TEST_P(UlvoDeviceTest, DeviceTestsPassThroughTheDispatcher)
 {
     const struct {
         const char *name;
@@ -72,7 +80,7 @@ TEST_F(UlvoDeviceTest, DeviceTestsPassThroughTheDispatcher)
     }
 }
 
-TEST_F(UlvoDeviceTest, ShadowRamCommitThatDoesNotMoveTheBank)
+TEST_P(UlvoDeviceTest, ShadowRamCommitThatDoesNotMoveTheBank)
 {
     _ADAPTER_NODE *node = Open(kPlainDevice, "shadow-ram-commit no");
     ZelEnableDebugPrint(0x900000);
@@ -83,7 +91,7 @@ TEST_F(UlvoDeviceTest, ShadowRamCommitThatDoesNotMoveTheBank)
     EXPECT_EQ(_DorvUlvoTestShadowRam(nullptr), ZEL_INVALID_PARAMETER);
 }
 
-TEST_F(UlvoDeviceTest, ShadowRamBankMovesTwice)
+TEST_P(UlvoDeviceTest, ShadowRamBankMovesTwice)
 {
     _ADAPTER_NODE *node = Open(kPlainDevice);
     EXPECT_EQ(_DorvUlvoTestShadowRam(node), ZEL_SUCCESS);
@@ -94,7 +102,7 @@ TEST_F(UlvoDeviceTest, ShadowRamBankMovesTwice)
     EXPECT_EQ(Model().firmware().flash_bank, 1u);
 }
 
-TEST_F(UlvoDeviceTest, RegisterTestThroughTheAdminQueue)
+TEST_P(UlvoDeviceTest, RegisterTestThroughTheAdminQueue)
 {
     // A stuck bit in the block the admin queue reaches fails the test; the
     // register gets back its earlier value through the BAR.
@@ -125,7 +133,7 @@ TEST_F(UlvoDeviceTest, RegisterTestThroughTheAdminQueue)
     EXPECT_NE(DebugText().find("Registers test via mapped BAR failed."), std::string::npos);
 }
 
-TEST_F(UlvoDeviceTest, PhyMatrices)
+TEST_P(UlvoDeviceTest, PhyMatrices)
 {
     const struct {
         const char *name;
@@ -148,7 +156,7 @@ TEST_F(UlvoDeviceTest, PhyMatrices)
     }
 }
 
-TEST_F(UlvoDeviceTest, MatrixEntriesKeepSixteenBits)
+TEST_P(UlvoDeviceTest, MatrixEntriesKeepSixteenBits)
 {
     DORV_REGISTER_MATRIX_ENTRY entry = {};
     entry.DelayMicroseconds = 7;
@@ -161,7 +169,7 @@ TEST_F(UlvoDeviceTest, MatrixEntriesKeepSixteenBits)
     EXPECT_EQ(entry.DelayMicroseconds, 7) << "the caller's fields stay";
 }
 
-TEST_F(UlvoDeviceTest, FifoBackpressureThatNeverComes)
+TEST_P(UlvoDeviceTest, FifoBackpressureThatNeverComes)
 {
     _ADAPTER_NODE *node = Open(kQsmA, "ext-phy qsm\nfifo-backpressure no");
     LayOutPfPorts();
@@ -188,7 +196,7 @@ TEST_F(UlvoDeviceTest, FifoBackpressureThatNeverComes)
     EXPECT_EQ(restored, descriptors);
 }
 
-TEST_F(UlvoDeviceTest, AdminQueueLoopback)
+TEST_P(UlvoDeviceTest, AdminQueueLoopback)
 {
     const struct {
         const char *settings;
@@ -198,6 +206,17 @@ TEST_F(UlvoDeviceTest, AdminQueueLoopback)
         SCOPED_TRACE(row.settings);
         _ADAPTER_NODE *node = Open(kPlainDevice, row.settings);
         EXPECT_EQ(_DorvUlvoTestAdminQueue(node), row.result);
+        // The echoes go out on the queue the open took, none on the other.
+        using Firmware = zkt::sim::BrenmoorFirmware;
+        const bool own = GetParam().flags & ZEL_INIT_STOP_BASE_DRIVER;
+        auto echoes = [](int queue) {
+            const auto &log = Model().queue(queue).log();
+            return std::count_if(log.begin(), log.end(), [](const auto &entry) {
+                return zkt::sim::DescGet16(entry.written, 2) == 0x0803;
+            });
+        };
+        EXPECT_GT(echoes(own ? Firmware::kPfQueue : Firmware::kToolsQueue), 0);
+        EXPECT_EQ(echoes(own ? Firmware::kToolsQueue : Firmware::kPfQueue), 0);
         // The port keeps working after the test's reset.
         EXPECT_EQ(Run(node, DORV_TEST_EEPROM), ZEL_SUCCESS);
         TearDown();
@@ -205,7 +224,7 @@ TEST_F(UlvoDeviceTest, AdminQueueLoopback)
     EXPECT_EQ(_DorvUlvoTestAdminQueue(nullptr), ZEL_INVALID_PARAMETER);
 }
 
-TEST_F(UlvoDeviceTest, NvmAutoLoadAfterAGlobalReset)
+TEST_P(UlvoDeviceTest, NvmAutoLoadAfterAGlobalReset)
 {
     const struct {
         const char *settings;
@@ -219,7 +238,7 @@ TEST_F(UlvoDeviceTest, NvmAutoLoadAfterAGlobalReset)
     }
 }
 
-TEST_F(UlvoDeviceTest, NvmAutoLoadWalksPastAShortBlockRecord)
+TEST_P(UlvoDeviceTest, NvmAutoLoadWalksPastAShortBlockRecord)
 {
     // A module laid out here, apart from the model's own: a block record
     // whose control word is below 32 (three words, no values), then 25
@@ -247,7 +266,7 @@ TEST_F(UlvoDeviceTest, NvmAutoLoadWalksPastAShortBlockRecord)
     EXPECT_EQ(_DorvUlvoVerifyNvmAutoLoad(handle, 6), ULVO_AUTOLOAD_MISMATCH);
 }
 
-TEST_F(UlvoDeviceTest, NvmAutoLoadArguments)
+TEST_P(UlvoDeviceTest, NvmAutoLoadArguments)
 {
     _ADAPTER_NODE *node = Open(kPlainDevice);
     ADAPTER_HANDLE handle = node->AdapterHandle;
@@ -262,6 +281,14 @@ TEST_F(UlvoDeviceTest, NvmAutoLoadArguments)
     ASSERT_NE(unreadable, ZEL_SUCCESS);
     EXPECT_EQ(_DorvUlvoVerifyNvmAutoLoadModule(handle, 0xFFFF), unreadable);
 }
+
+// The device tests reset the adapter: on the tools queue the reset restarts
+// the admin queue, which leaves the tools queue disarmed, and every command
+// after it must still reach the firmware.
+INSTANTIATE_TEST_SUITE_P(Opens, UlvoDeviceTest,
+                         ::testing::Values(PortOpen{"ToolOpen", 0xFF000020u},
+                                           PortOpen{"BaseDriverRunning", 0xFF000020u & ~ZEL_INIT_STOP_BASE_DRIVER}),
+                         [](const ::testing::TestParamInfo<PortOpen> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zkt::test

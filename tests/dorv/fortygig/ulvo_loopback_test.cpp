@@ -18,6 +18,18 @@ namespace {
 
 class UlvoLoopbackTest : public UlvoPortFixture {};
 
+// The opens the loopback tests run under: the fixture's own (the PF's admin
+// queue), and the diagnostics tool's with the base driver left running,
+// whose commands go out on the tools queue (the test's adapter reset leaves
+// it disarmed).
+const struct {
+    const char *name;
+    u32 flags;
+} kOpens[] = {
+    {"own admin queue", DORV_INIT_TXRX | 0x1000000u},
+    {"base driver running", 0xFF000020u & ~ZEL_INIT_STOP_BASE_DRIVER},
+};
+
 u32 RunTest(_ADAPTER_NODE *node, u32 id, void *parameter = nullptr, char *text = nullptr)
 {
     _DORV_EVENT stop = 0;
@@ -46,9 +58,10 @@ TEST_F(UlvoLoopbackTest, LoopbackTestsPassAndRestoreTheLinkSettings)
         {"QSM PHY loopback", 6, 0x4E11, "ext-phy qsm"},
         {"QSM PCS PHY loopback", 65, 0x4E33, "ext-phy qsm"},
     };
+    for (const auto &open : kOpens)
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
-        _ADAPTER_NODE *node = OpenPort(row.device, row.settings);
+        SCOPED_TRACE(std::string(open.name) + ", " + row.name);
+        _ADAPTER_NODE *node = OpenPort(row.device, row.settings, open.flags);
         LINK_SETTINGS before = {};
         before.Size = sizeof(before);
         ASSERT_EQ(ZelGetLinkSettings(node->AdapterHandle, &before), ZEL_SUCCESS);
@@ -152,9 +165,10 @@ TEST_F(UlvoLoopbackTest, ExternalLoopbackOverTheSpeedOrder)
         {"no count this family reads", kPlainDevice, none, ZEL_INVALID_PARAMETER,
          {"Incorrect number of packets set for all supported speeds"}, {"Performing Ext."}},
     };
+    for (const auto &open : kOpens)
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        _ADAPTER_NODE *node = OpenPort(row.device, "cable loopback");
+        SCOPED_TRACE(std::string(open.name) + ", " + row.name);
+        _ADAPTER_NODE *node = OpenPort(row.device, "cable loopback", open.flags);
         ZelEnableDebugPrint(0x910000);
         char text[ULVO_EXTERNAL_MESSAGE_BYTES] = "old text";
         ULVO_EXTERNAL_LOOPBACK_COUNTS counts = row.counts;

@@ -10,6 +10,7 @@
 #include "dorv.h"
 #include "kzq6x_d.h"
 #include "kzq6x_port_support.h"
+#include "sim/core/topology.h"
 #include "sim/gigabit/gbe_zv15_model.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
@@ -67,6 +68,24 @@ TEST_F(Kzq6xShadowRamTest, CommitFlipsTheBankAndEverythingComesBack)
     u16 flash_word = 0;
     ASSERT_EQ(ZelReadFlash16(node->AdapterHandle, kBank * bank, &flash_word), ZEL_SUCCESS);
     EXPECT_EQ(flash_word, word0) << "the flash road the test reads";
+}
+
+// The built-in machine's JQ40 port has its NVM flash: the shadow RAM test
+// passes there through the public entry point and as test 49, and the port
+// keeps the address it has always had.
+TEST_F(Kzq6xShadowRamTest, BuiltInJq40PortPasses)
+{
+    StartHost(zkt::sim::DefaultTopology());
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), 0xFF000020u); // as the diagnostics tool opens it
+    ASSERT_TRUE(DorvIsTestSupported(node, 49));
+    const unsigned bank = ActiveBank();
+    EXPECT_EQ(Word0(node), 0x5A02) << "02:5a:1e:00:21:00";
+    EXPECT_EQ(DorvTestShadowRam(node), ZEL_SUCCESS);
+    EXPECT_EQ(RunTest(node, 49), ZEL_SUCCESS);
+    EXPECT_EQ(Jq40().commits(), 4u);
+    EXPECT_EQ(ActiveBank(), bank);
+    EXPECT_EQ(Word0(node), 0x5A02);
+    EXPECT_EQ(FlashWord0(bank), 0x5A02);
 }
 
 // Without flash the test stops before anything is written.

@@ -4,6 +4,7 @@
 // and PRBS patterns, the stop and the SerDes lane selection.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,65 @@ TEST_F(IeeeDulmeTest, HssLanesSetAndClearTheirBits)
     u8 lanes[4] = {};
     EXPECT_EQ(IeeeHssGetLanes(&node->AdapterHandle, lanes), ZEL_SUCCESS);
     EXPECT_EQ(std::vector<u8>(lanes, lanes + 4), (std::vector<u8>{1, 0, 0, 1}));
+}
+
+} // namespace
+
+namespace {
+
+// The node's public IEEE calls on the 10 GbE port: the lane selection, the
+// SerDes run with the caller's two pattern words and the one-call run of a
+// pattern setting, each ended by the stop routine, which turns the generator
+// off and keeps the lanes.
+TEST_F(IeeeDulmeTest, PublicCallsOnTheTenGigabitPort)
+{
+    _ADAPTER_NODE *node = OpenWith("none");
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    auto lanes = [node] {
+        u8 bytes[4] = {9, 9, 9, 9};
+        EXPECT_EQ(DorvGetIeeeHssLanes(node, bytes), ZEL_SUCCESS);
+        return std::vector<u8>(bytes, bytes + 4);
+    };
+    auto read = [handle](u32 offset) {
+        u32 value = 0;
+        EXPECT_EQ(ZelReadMacRegister32(handle, offset, &value), ZEL_SUCCESS);
+        return value;
+    };
+    ZelWriteMacRegister32(handle, kPatternControl, 0);
+    EXPECT_EQ(DorvSetIeeeHssLanes(node, 0x00010100), ZEL_SUCCESS);
+    EXPECT_EQ(lanes(), (std::vector<u8>{0, 1, 1, 0}));
+    EXPECT_EQ(DorvGetIeeeHssLanes(node, nullptr), 1u);
+
+    // Without a stop word nothing is set up.
+    Mark();
+    EXPECT_EQ(DorvPerformIeeeHssTest(node, 68, 1, 2, nullptr), 1u);
+    EXPECT_EQ(DorvPerformIeeeTest(node, 64, nullptr, 0, 0, 0), 1u);
+    EXPECT_EQ(MacWrites(kPatternControl), "");
+
+    const struct {
+        const char *name;
+        std::function<STATUS_CODE(_DORV_EVENT *)> run;
+        const char *p0, *p1;
+    } runs[] = {
+        {"user pattern words", [node](_DORV_EVENT *stop) { return DorvPerformIeeeHssTest(node, 68, 0x12345678, 0x9ABC, stop); },
+         "12345678 ", "00009abc "},
+        {"all ones", [node](_DORV_EVENT *stop) { return DorvPerformIeeeTest(node, 64, stop, 1, 2, 3); }, "00ffffff ",
+         "00000fff "},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        Mark();
+        _DORV_EVENT stop = 1; // one pass: set up, then stopped
+        EXPECT_EQ(run.run(&stop), ZEL_SUCCESS);
+        EXPECT_EQ(MacWrites(kPattern0), run.p0);
+        EXPECT_EQ(MacWrites(kPattern1), run.p1);
+        // Set-up clears the generator, turns it on (mode 100) with the link
+        // forced up; the stop turns both off; lanes 1 and 2 stay on.
+        EXPECT_EQ(MacWrites(kPatternControl), "0c000000 8c000000 0c000000 ");
+        EXPECT_EQ(MacWrites(kLinkControl), "00000000 00000001 00000000 ");
+        EXPECT_EQ(read(kPatternControl), 0x0C000000u);
+        EXPECT_EQ(lanes(), (std::vector<u8>{0, 1, 1, 0}));
+    }
 }
 
 } // namespace

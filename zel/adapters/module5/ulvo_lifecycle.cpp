@@ -99,6 +99,10 @@ STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle)
         return 0xC86A0A02u;
     }
     if (loopback) {
+        // An open on the tools queue leaves the switch configuration unread:
+        // the main VSI is learnt here before its parameters are read.
+        if (interface->main_vsi_seid == 0)
+            _ZelUlvoGetSwitchConfiguration(handle);
         // The main VSI may loop its own traffic back; bad frames are kept.
         ulvo_vsi_context &vsi = interface->vsi_context;
         vsi.seid = interface->main_vsi_seid;

@@ -82,11 +82,21 @@ s32 ulvo_asq_send_command(hw_40g *hw, ulvo_aq_desc *desc, void *buffer, u16 buff
                    : ULVO_ERR_ADMIN_QUEUE_ERROR;
     }
     const ulvo_aq_desc original = *desc;
+    // A started tools queue stays disarmed between takes (its start leaves
+    // it so, and so does the last release): each command goes out with the
+    // queue taken, else it would wait out its time-out on a ring the
+    // firmware does not look at. The set-PF-context command is sent by the
+    // take itself.
+    const bool take = hw->tools_queue && hw->tools_aq_initialized && original.opcode != ulvo_aqc_opc_set_pf_context;
+    if (take && _ZelUlvoAquireToolsAq(hw->back, 1) != ZEL_SUCCESS)
+        return ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR; // another agent holds the tools queue
     s32 status = ulvo_asq_send_command_sc(hw, desc, buffer, buffer_size, details);
     if (!hw->tools_queue)
         return status;
     for (int attempt = 0; attempt < kRecoveryAttempts && status == ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR; attempt++)
         status = RecoveryAttempt(hw, desc, original, buffer, buffer_size, details);
+    if (take)
+        _ZelUlvoReleaseToolsAq(hw->back);
     return status;
 }
 
