@@ -57,15 +57,13 @@ protected:
 };
 
 // The preconfigured tests (50000 frames each) through the dispatcher, one
-// port per case so the runs spread over the test workers. The WQ72em_a gets
-// its external 10GBASE-T PHY: without a PHY the module cannot tell its
-// loopback state and refuses every loopback mode.
+// port per case so the runs spread over the test workers.
 class DulmeDispatcherLoopbackTest : public DulmeLoopbackTest, public testing::WithParamInterface<DulmePort> {};
 
 TEST_P(DulmeDispatcherLoopbackTest, ListedLoopbackIdsPass)
 {
     const DulmePort port = GetParam();
-    Start(port.device, port.mac == 0x30006 ? "  setting phy ext_t\n" : "");
+    Start(port.device);
     _ADAPTER_NODE *node = Open(port.device);
     const std::vector<u32> ids = Supported(node);
     LINK_SETTINGS before = {};
