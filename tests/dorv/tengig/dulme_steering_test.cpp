@@ -111,4 +111,25 @@ TEST_F(DulmeSteeringTest, FailWhereThePortBreaksWhatTheyCheck)
     }
 }
 
+// The WQ72 family's ports (on the family's test host) run the same tests
+// from the same table rows: the flow director in signature mode beside the
+// cloud filter mode those MACs also have, coalescing on their queue 0.
+TEST_F(DulmeSteeringTest, PassOnTheWq72Family)
+{
+    for (const zkt::test::DulmePort &port : zkt::test::kDulmePorts) {
+        if (port.mac < 0x30004)
+            continue;
+        SCOPED_TRACE(port.name);
+        Start();
+        _ADAPTER_NODE *node = Open(port.device);
+        for (u32 id : {kFlowDirector, kRsc}) {
+            SCOPED_TRACE(id);
+            STATUS_CODE status = 1;
+            const std::string log = Run(node, id, &status);
+            EXPECT_EQ(status, ZEL_SUCCESS) << log.substr(0, 2000);
+        }
+        TearDown();
+    }
+}
+
 } // namespace
