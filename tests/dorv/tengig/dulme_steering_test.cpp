@@ -1,6 +1,7 @@
 // Flow director (test 45) and receive-side coalescing (test 37) on the
-// built-in host's 10-gigabit functions, the ZV59 port and the WQ70, through
-// the dispatcher a tool user reaches them by: the filters the library makes
+// built-in host's 10-gigabit functions, the ZV59 port and the WQ70 (and on
+// the WQ72 family's ports of the family's test host), through the
+// dispatcher a tool user reaches them by: the filters the library makes
 // for the test steer each frame to its queue, and the segments of three
 // interleaved flows come back as three coalesced frames. Each test also
 // fails where the port breaks what it checks.
