@@ -26,6 +26,7 @@ constexpr u32 kQueueEnable = 1u << 25;
 constexpr u32 kDone = 1u;
 constexpr u32 kFcoeContext = 0x8000u; // context descriptor type: FCoE
 constexpr u32 kVxlanPort = 0x507C;
+constexpr u32 kThrottleTimer = 0x820; // EITR of vector 0
 constexpr u32 kOuterIpError = 1u << 26; // advanced write-back
 
 void Complement(u32 *d)
@@ -73,10 +74,13 @@ void DulmeDma::Install(RegisterFile *registers, PhysicalMemory *memory, VirtualC
     contexts_.assign(options.tx_queues, Context());
     pending_.assign(options.tx_queues, Pending());
     held_.assign(options.rx_queues, {});
+    rsc_.assign(options.zv58 ? 0 : options.rx_queues, {});
     for (u32 q = 0; q < options.tx_queues; q++)
         registers_->OnWrite(TxBlock(q) + 0x18, [this, q](u64, u32, u32) { TailWritten(q); });
     for (u32 q = 0; q < options.rx_queues; q++)
         registers_->OnWrite(RxBlock(q) + 0x18, [this, q](u64, u32, u32) { ReleaseHeld(q); });
+    if (!rsc_.empty())
+        registers_->OnWrite(kThrottleTimer, [this](u64, u32, u32) { ScheduleRscFlush(); });
     // The first 16 SRRCTL registers answer at 0x1014 + 0x40n too.
     for (u32 q = 0; q < 16; q++)
         registers_->OnWrite(RxBlock(q) + 0x14, [this, q](u64, u32, u32 after) { SetReg(Srrctl(q), after); });
@@ -420,7 +424,15 @@ void DulmeDma::Deliver(const Frame &frame, u8 errors)
         if (mark.steer)
             where.queue = mark.queue;
     }
-    const u32 queue = where.queue < held_.size() ? where.queue : 0;
+    if (where.queue >= held_.size())
+        where.queue = 0;
+    if (!Coalesce(where, frame, errors))
+        Land(where, frame, errors);
+}
+
+void DulmeDma::Land(const Classified &where, const Frame &frame, u8 errors)
+{
+    const u32 queue = where.queue;
     if (!held_[queue].empty() || !Write(where, frame, errors)) {
         if (held_[queue].size() < kHeldFrames)
             held_[queue].push_back({frame, errors, where});
@@ -622,7 +634,7 @@ bool DulmeDma::Write(const Classified &where, Frame frame, u8 errors)
         se |= outer_ip_bad ? kOuterIpError : 0;
         d[0] = where.info | checks.packet_type;
         d[1] = where.hash;
-        d[2] = se | where.status | checks.status;
+        d[2] = se | where.status | checks.status | (where.coalesced & 0xFu) << 17;
         d[3] = length | (u32)tag << 16;
     } else {
         d[2] = length;

@@ -33,6 +33,19 @@
 // (0xA, RSS once the hash fields of bits 16-21 are on) on 4 x pool plus it; of several matching 5-tuple filters the highest
 // priority wins; on a ZV58 with pools (0x581C bit 0) in DCB the pool is
 // added to its class's first queue.
+// From the ZV59 on a queue coalesces received TCP segments while its RSCCTL
+// (0x102C + 0x40n; 0xD02C + 0x40(n - 64)) bit 0 is set: a TCP/IPv4 segment
+// with payload and no error joins the flow of its addresses and ports that
+// waits on the queue when its sequence number is the next one (another
+// number writes the waiting flow out first), else opens a flow of its own
+// (16 a queue; the oldest is written out for a seventeenth). A waiting flow
+// is written to the ring as one frame (its IPv4 length and checksums made
+// right, the segment count in bits 20:17 of write-back dword 2) when the
+// throttle timer of vector 0 (EITR 0x820, interval in bits 11:3, 2 us units)
+// expires, which runs while the interval is not 0; when a segment with PSH
+// joins it or it holds 15 segments; and before the next frame the queue
+// receives once its RSCCTL bit 0 is clear. SYN, FIN, RST and URG segments
+// are not coalesced.
 // Receive markers (the security engines, the flow director) add packet-info
 // and status bits to a frame's advanced write-back and may steer it.
 //
@@ -139,11 +152,21 @@ private:
         u32 info = 0; // packet info: RSS type, EtherType filter match and index
         u32 hash = 0; // RSS hash
         u32 status = 0; // status bits the markers added
+        u32 coalesced = 0; // segments a coalesced frame holds (write-back dword 2 bits 20:17)
     };
     struct Held {
         Frame frame;
         u8 errors;
         Classified where;
+    };
+    // A TCP flow waiting on a receive queue to be coalesced (dulme_rsc.cpp).
+    struct RscFlow {
+        Frame frame;
+        u8 errors = 0;
+        Classified where;
+        Frame key; // addresses and ports
+        u32 next_sequence = 0;
+        u32 segments = 1;
     };
     bool VlanPasses(const Frame &frame) const;
     Classified Classify(const Frame &frame) const;
@@ -159,6 +182,15 @@ private:
     // The valid receive-address entry holding the frame's destination, or -1.
     int AddressEntry(const Frame &frame) const;
     bool Write(const Classified &where, Frame frame, u8 errors);
+    // Writes the frame to its queue, or holds it while the queue is full.
+    void Land(const Classified &where, const Frame &frame, u8 errors);
+    // Receive-side coalescing: true when the frame joined or opened a
+    // waiting flow of its queue.
+    bool Coalesce(const Classified &where, const Frame &frame, u8 errors);
+    void WriteRscFlow(RscFlow &flow);
+    void FlushRsc();
+    void ScheduleRscFlush();
+    static u32 RscControl(u32 queue) { return RxBlock(queue) + 0x2C; }
     void ReleaseHeld(u32 queue);
     bool Loopback() const;
     // The VXLAN UDP port the receive path recognises (0: none).
@@ -178,6 +210,7 @@ private:
     std::vector<Context> contexts_;
     std::vector<Pending> pending_;
     std::vector<std::deque<Held>> held_;
+    std::vector<std::deque<RscFlow>> rsc_;
     std::deque<Frame> sent_;
     std::string cable_;
     PcapWriter pcap_;

@@ -87,26 +87,30 @@ void DulmeFdir::Command(u32 value)
         filters_.clear();
     if (!(value & DULME_FDIRCMD_CMD_MASK) || command_ns_ == ~0ull)
         return;
+    // The command takes its hash and filter words as they stand when it is
+    // written: a signature add is not waited for, and the next filter's
+    // words may be written before it completes.
+    const u32 hash = registers_->Peek(DULME_FDIRHASH);
+    const Filter filter = {value,
+                           registers_->Peek(DULME_FDIRIPSA),
+                           registers_->Peek(DULME_FDIRIPDA),
+                           registers_->Peek(DULME_FDIRPORT),
+                           registers_->Peek(DULME_FDIRVLAN),
+                           {registers_->Peek(DULME_FDIRSIP6(0)), registers_->Peek(DULME_FDIRSIP6(1)),
+                            registers_->Peek(DULME_FDIRSIP6(2))}};
     if (clock_ && command_ns_)
-        clock_->ScheduleAfter(command_ns_, [this, value] { Complete(value); });
+        clock_->ScheduleAfter(command_ns_, [this, value, hash, filter] { Complete(value, hash, filter); });
     else
-        Complete(value);
+        Complete(value, hash, filter);
 }
 
-void DulmeFdir::Complete(u32 value)
+void DulmeFdir::Complete(u32 value, u32 hash, const Filter &filter)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const u32 hash = registers_->Peek(DULME_FDIRHASH);
     u32 answer = value & ~(DULME_FDIRCMD_CMD_MASK | DULME_FDIRCMD_FILTER_VALID);
     switch (value & DULME_FDIRCMD_CMD_MASK) {
     case DULME_FDIRCMD_ADD:
-        filters_[hash] = {value,
-                          registers_->Peek(DULME_FDIRIPSA),
-                          registers_->Peek(DULME_FDIRIPDA),
-                          registers_->Peek(DULME_FDIRPORT),
-                          registers_->Peek(DULME_FDIRVLAN),
-                          {registers_->Peek(DULME_FDIRSIP6(0)), registers_->Peek(DULME_FDIRSIP6(1)),
-                           registers_->Peek(DULME_FDIRSIP6(2))}};
+        filters_[hash] = filter;
         break;
     case DULME_FDIRCMD_REMOVE:
         filters_.erase(hash);

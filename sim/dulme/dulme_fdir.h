@@ -4,7 +4,8 @@
 // (0xEE2C bits 1:0: 1 add, 2 remove, 3 query) runs for the command time (or
 // for ever) and then clears its bits; an add stores the filter under the
 // hash register's value (0xEE28: signature or software index << 16 | bucket)
-// with the filter registers and the command word, a remove drops it, a
+// with the filter registers and the command word, all as they stood when
+// the command was written, a remove drops it, a
 // query answers bit 2 (filter valid) when it is there; the clear-hash-table
 // bit 0x100 empties the table. The statistics 0xEE4C-0xEE5C clear on a read.
 // Received IPv4 frames are hashed with the module's own hash routines and
@@ -68,7 +69,7 @@ public:
 private:
     void Control(u32 value);
     void Command(u32 value);
-    void Complete(u32 value);
+    void Complete(u32 value, u32 hash, const Filter &filter);
     Steer MatchCloud(const Frame &frame, u32 control) const;
 
     RegisterFile *registers_ = nullptr;

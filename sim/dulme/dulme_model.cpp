@@ -13,6 +13,7 @@
 #include "sim/core/virtual_clock.h"
 #include "sim/dulme/dulme_setups.h"
 #include "zel/adapters/module3/dulme_device_ids.h"
+#include "zel/adapters/module3/dulme_wq72_roles.h"
 
 namespace zkt::sim {
 
@@ -287,7 +288,12 @@ void DulmeModel::InstallRegisters()
     if (personality_ >= Personality::Wq72)
         flash_.InstallWindow(0x11048, 0x1C4, 0x144, embedded_a ? 0x15FF8 : 0x10010);
     const bool copper = personality_ == Personality::Wq70 || personality_ == Personality::Wq72;
-    phy_.Install(&r, host().clock, copper ? DulmePhy::Identity::Aq : DulmePhy::Identity::None);
+    // An embedded part of a 10GBASE-T device ID carries its external PHY.
+    const bool external_t = host().function && personality_ >= Personality::Wq72EmX &&
+                            zel::dulme::RoleOf((u16)host().function->config().Get(0x02, 2)) ==
+                                zel::dulme::Wq72Role::kTenGT;
+    phy_.Install(&r, host().clock,
+                 copper ? DulmePhy::Identity::Aq : external_t ? DulmePhy::Identity::ExtT : DulmePhy::Identity::None);
     cable_tdr_.Install(&phy_, host().clock);
     if (host().function && zel::dulme::Contains(zel::dulme::kNeridaPhyIds, (u16)host().function->config().Get(0x02, 2)))
         flash_phy_.Install(&phy_, host().clock);

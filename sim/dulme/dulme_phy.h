@@ -41,7 +41,8 @@
 // Every clause-45 write is logged (device, register, value), whoever takes it.
 //
 // Settings: phy none | tn | aq | nl | ext_t | cu_unknown | lodric | generic | ldrv (default
-// aq on WQ70 and WQ72, else none), phy-address 0-31 (default 0).
+// aq on WQ70 and WQ72, ext_t on an embedded part of a 10GBASE-T device ID,
+// else none), phy-address 0-31 (default 0).
 #ifndef ZKT_SIM_DULME_PHY_H
 #define ZKT_SIM_DULME_PHY_H
 

@@ -194,7 +194,7 @@ STATUS_CODE _DorvWQ72ConfigureFiltersForTunneledPackets(_ADAPTER_NODE *node, u32
     std::memset(entries, 0, count * sizeof(DULME_FD_FILTER));
     entries[0].FlowKind = 13; // a tunnelled flow of any inner protocol
     entries[0].Queue = (u8)queue;
-    entries[0].Reserved2[0] = 1;
+    entries[0].InUse = 1;
     entries[0].Action = 0;
     entries[0].ModeWord = DULME_FD_CLOUD_MODE;
     for (u32 i = 1; i < count; i++)

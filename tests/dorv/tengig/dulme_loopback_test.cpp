@@ -57,15 +57,13 @@ protected:
 };
 
 // The preconfigured tests (50000 frames each) through the dispatcher, one
-// port per case so the runs spread over the test workers. The WQ72em_a gets
-// its external 10GBASE-T PHY: without a PHY the module cannot tell its
-// loopback state and refuses every loopback mode.
+// port per case so the runs spread over the test workers.
 class DulmeDispatcherLoopbackTest : public DulmeLoopbackTest, public testing::WithParamInterface<DulmePort> {};
 
 TEST_P(DulmeDispatcherLoopbackTest, ListedLoopbackIdsPass)
 {
     const DulmePort port = GetParam();
-    Start(port.device, port.mac == 0x30006 ? "  setting phy ext_t\n" : "");
+    Start(port.device);
     _ADAPTER_NODE *node = Open(port.device);
     const std::vector<u32> ids = Supported(node);
     LINK_SETTINGS before = {};
@@ -77,12 +75,7 @@ TEST_P(DulmeDispatcherLoopbackTest, ListedLoopbackIdsPass)
         SCOPED_TRACE(id);
         const size_t mark = DebugText().size();
         _DORV_EVENT stop = 0;
-        // The ZV58's segmentation pass (18) cannot pass: the module puts no
-        // offload into the ZV58's descriptors (its descriptor set-up answers
-        // "not implemented" before MAC types after the ZV58), so the frame
-        // goes out whole and the segments the test expects never come.
-        const STATUS_CODE expected = id == 18 && port.mac == 0x30001 ? DORV_PACKET_FAILED_VALIDATION : ZEL_SUCCESS;
-        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, &stop, nullptr, nullptr), expected);
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, &stop, nullptr, nullptr), ZEL_SUCCESS);
         // The extended test is the segmentation test, not a loopback run.
         EXPECT_EQ(DebugText().find("TSO test function returned", mark) != std::string::npos, id == 18);
         // The link settings read back as they were, loopback off.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dorv_packet.h"
 #include "dulme_port_support.h"
+#include "dorv_packet.h"
 #include "zel_offload_calls.h"
 
 namespace zkt::test {

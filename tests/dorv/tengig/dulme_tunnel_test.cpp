@@ -112,14 +112,14 @@ protected:
     }
 };
 
-// On the WQ72 and the WQ72em_x all four answer 0 through their entry points
-// and list themselves as supported; the earlier MACs leave the slots empty.
+// From the WQ72 on (the WQ72em_a with the external 10GBASE-T PHY its device
+// ID carries, whose loopback state the module reads from that PHY) all four
+// answer 0 through their entry points and list themselves as supported; the
+// earlier MACs leave the slots empty.
 TEST_F(DulmeTunnelTest, AnswerZeroFromTheWq72On)
 {
     Start();
     for (const zkt::test::DulmePort &port : zkt::test::kDulmePorts) {
-        if (port.mac == 0x30006)
-            continue; // its port gets no link in the preferred loopback on the simulated host
         SCOPED_TRACE(port.name);
         _ADAPTER_NODE *node = Open(port.device);
         u32 ids[128] = {};

@@ -156,22 +156,31 @@ TEST_F(DulmeQueueTest, SecurityResultsInTheStatusWord)
     }
 }
 
+// The ZV59 and the ZV58 alike: the ZV58's descriptors carry segmentation and
+// the checksums it offers (without them its segmentation test sends the
+// frame whole), while an offload only later MACs have (SCTP CRC) leaves its
+// data descriptor plain and sends no context.
 TEST_F(DulmeQueueTest, SegmentationSendsTheContextFirstAndUdpTakesTheChecksumBranch)
 {
-    OpenWithTraffic(0);
-    ASSERT_EQ(ZelSetTxDescriptorType(handle_, 1), ZEL_SUCCESS);
-    Poke(0, 0x6028, 0); // keep the ring as written
     struct Case {
+        u8 device;
         u32 mode;
         u16 flags, l4_type;
         bool context_first;
         u32 data_d2_bits, data_d3_bits;
     } const cases[] = {
-        {0x2004, 0x11, 1, true, 0x82000000u, 0x300u},
-        {0x2008, 0x21, 0, true, 0x02000000u, 0x200u},
+        {0, 0x2004, 0x11, 1, true, 0x82000000u, 0x300u},
+        {0, 0x2008, 0x21, 0, true, 0x02000000u, 0x200u},
+        {2, 0x2004, 0x11, 1, true, 0x82000000u, 0x300u},
+        {2, 0x2008, 0x21, 0, true, 0x02000000u, 0x200u},
+        {2, 0x200000, 0x11, 2, false, 0x02000000u, 0},
     };
     std::vector<u8> frame = PatternFrame(200, 4);
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "device " << (int)c.device << " mode " << std::hex << c.mode);
+        OpenWithTraffic(c.device);
+        ASSERT_EQ(ZelSetTxDescriptorType(handle_, 1), ZEL_SUCCESS);
+        Poke(c.device, 0x6028, 0); // keep the ring as written
         adapter().OffloadMode = c.mode;
         DULME_PACKET_CONTEXT context = {};
         context.Flags = c.flags;
@@ -187,12 +196,18 @@ TEST_F(DulmeQueueTest, SegmentationSendsTheContextFirstAndUdpTakesTheChecksumBra
         ASSERT_EQ(ZelTransmitDataOnQueue(handle_, 0, frame.data(), (u32)frame.size(), nullptr), ZEL_SUCCESS);
         const TX_QUEUE_CONTROL tx = Tx(0);
         const ZEL_DESCRIPTOR first = At(tx.Ring, at), second = At(tx.Ring, at + 1);
-        EXPECT_EQ(first.Dword[2] & 0x20F00000u, 0x20200000u) << "context first";
-        EXPECT_EQ(first.Dword[0], 14u << 9 | 20u);
-        EXPECT_EQ(second.Dword[2] & 0x20F00000u, 0x20300000u) << "then data";
-        EXPECT_EQ(second.Dword[2] & 0x82000000u, c.data_d2_bits);
-        EXPECT_EQ(second.Dword[3] & 0x300u, c.data_d3_bits);
-        EXPECT_EQ(second.Dword[2] & 0xFFFF, 200u);
+        const ZEL_DESCRIPTOR data = c.context_first ? second : first;
+        if (c.context_first) {
+            EXPECT_EQ(first.Dword[2] & 0x20F00000u, 0x20200000u) << "context first";
+            EXPECT_EQ(first.Dword[0], 14u << 9 | 20u);
+        }
+        EXPECT_EQ(tx.NextToUse - at, c.context_first ? 2u : 1u);
+        EXPECT_EQ(data.Dword[2] & 0x20F00000u, 0x20300000u) << "then data";
+        EXPECT_EQ(data.Dword[2] & 0x82000000u, c.data_d2_bits);
+        EXPECT_EQ(data.Dword[3] & 0x300u, c.data_d3_bits);
+        EXPECT_EQ(data.Dword[2] & 0xFFFF, 200u);
+        adapter().OffloadMode = 0;
+        Release();
     }
 }
 

@@ -55,6 +55,8 @@ TEST_F(DulmeWq72SyncTest, PhyTokenRequestsRetriesAndRelease)
 {
     ASSERT_EQ(Open(kWq72EmADevice), ZEL_SUCCESS);
     zkt::sim::DulmePhyToken &token = Model(kWq72EmADevice).phy_token();
+    // The open's own PHY accesses (its external PHY is read) count too.
+    const u32 requested = token.requests(), released = token.releases();
 
     // Without the token bit the firmware hears nothing.
     const size_t logged = Firmware(kWq72EmADevice).log().size();
@@ -65,20 +67,20 @@ TEST_F(DulmeWq72SyncTest, PhyTokenRequestsRetriesAndRelease)
     // Retry twice, then granted: three requests, the hardware bit held with it.
     token.RetryNext(2);
     ASSERT_EQ(dulme_acquire_swfw_semaphore(&hw(), kToken | 0x2), DULME_OK);
-    EXPECT_EQ(token.requests(), 3u);
+    EXPECT_EQ(token.requests() - requested, 3u);
     EXPECT_TRUE(token.held());
     EXPECT_EQ(Firmware(kWq72EmADevice).sync_value() & 0x2, 0x2u);
     const std::vector<u8> request = Firmware(kWq72EmADevice).log().back().bytes;
     EXPECT_EQ(request, (std::vector<u8>{0x0A, 2, 0, 0xFF, 0, 0}));
     dulme_release_swfw_semaphore(&hw(), kToken | 0x2);
     EXPECT_FALSE(token.held());
-    EXPECT_EQ(token.releases(), 1u);
+    EXPECT_EQ(token.releases() - released, 1u);
     EXPECT_EQ(Firmware(kWq72EmADevice).sync_value() & 0x2, 0u);
 
     // The token alone.
     ASSERT_EQ(dulme_acquire_swfw_semaphore(&hw(), kToken), DULME_OK);
     dulme_release_swfw_semaphore(&hw(), kToken);
-    EXPECT_EQ(token.releases(), 2u);
+    EXPECT_EQ(token.releases() - released, 2u);
 }
 
 TEST_F(DulmeWq72SyncTest, PhyTokenFailuresGiveTheHardwareBitsBack)
@@ -87,9 +89,10 @@ TEST_F(DulmeWq72SyncTest, PhyTokenFailuresGiveTheHardwareBitsBack)
     zkt::sim::DulmePhyToken &token = Model(kWq72EmADevice).phy_token();
 
     // The firmware keeps it: -40 after 999 requests.
+    const u32 requested = token.requests();
     token.SetHeldByFirmware(true);
     EXPECT_EQ(dulme_acquire_swfw_semaphore(&hw(), kToken | 0x4), DULME_ERR_TOKEN_RETRY);
-    EXPECT_EQ(token.requests(), 999u);
+    EXPECT_EQ(token.requests() - requested, 999u);
     EXPECT_EQ(Firmware(kWq72EmADevice).sync_value() & 0x4, 0u);
     token.SetHeldByFirmware(false);
 

@@ -6,32 +6,50 @@
 #ifndef ZEL_MODULE3_DULME_OFFLOAD_SETUPS_H
 #define ZEL_MODULE3_DULME_OFFLOAD_SETUPS_H
 
+#include <stddef.h>
+
 #include "shared/dulme_fdir.h"
 #include "zel_adapter.h"
 
 /* A flow-director filter entry as this module reads the access layer's
- * table (64 bytes each, host byte order). The parameters' Mode 1 selects
- * perfect-filter mode, Flags 1 re-initialises the table first. */
+ * table (64 bytes each, host byte order): the access layer's filter
+ * (ZEL_FD_FILTER: the valid word, the first words of the four-word
+ * addresses, the ports, the type word as flex bytes, the layer-4 type as
+ * flow kind, the queue, the VLAN ID) with this module's own fields in its
+ * reserved tail, so that a table filled by the diagnostics library's
+ * filter set-up programs the filters it describes. The parameters' Mode 1
+ * selects perfect-filter mode, Flags 1 re-initialises the table first. */
 typedef struct _DULME_FD_FILTER {
-    u32 SourceAddress;      /* 0: not compared */
-    u32 DestinationAddress; /* 0: not compared */
+    u32 Valid;                 /* not read */
+    u32 SourceAddress;         /* 0: not compared */
+    u32 SourceAddressRest[3];
+    u32 DestinationAddress;    /* 0: not compared */
+    u32 DestinationAddressRest[3];
     u16 SourcePort;
     u16 DestinationPort;
     u16 FlexBytes; /* 0: not compared */
     u8 FlowKind;   /* 0 TCP, 1 UDP, 2 SCTP; 10-13 tunnelled TCP, UDP, SCTP, none */
-    u8 InnerMacByte;
-    u16 TunnelType;
-    u8 Reserved1[2];
-    u32 TenantId;
     u8 Queue;
+    u8 InUse;      /* the byte after the queue; not read */
+    u8 Reserved1;
+    u8 InnerMacByte;
     u8 Action; /* 0 add, 1 remove, other: skipped */
+    u32 TenantId;
+    u16 TunnelType;
     u8 Reserved2[2];
     u32 ModeWord; /* the first entry's 0x400000 selects cloud mode */
-    u8 Reserved3[32];
+    u32 Last;
 } DULME_FD_FILTER;
 
 #ifdef __cplusplus
 static_assert(sizeof(DULME_FD_FILTER) == 64, "a flow-director entry is 64 bytes");
+static_assert(offsetof(DULME_FD_FILTER, SourceAddress) == offsetof(ZEL_FD_FILTER, SourceAddress) &&
+                  offsetof(DULME_FD_FILTER, DestinationAddress) == offsetof(ZEL_FD_FILTER, DestinationAddress) &&
+                  offsetof(DULME_FD_FILTER, SourcePort) == offsetof(ZEL_FD_FILTER, SourcePort) &&
+                  offsetof(DULME_FD_FILTER, FlexBytes) == offsetof(ZEL_FD_FILTER, Type) &&
+                  offsetof(DULME_FD_FILTER, FlowKind) == offsetof(ZEL_FD_FILTER, Layer4Type) &&
+                  offsetof(DULME_FD_FILTER, Queue) == offsetof(ZEL_FD_FILTER, Queue),
+              "the module reads the access layer's filter fields where the access layer keeps them");
 #endif
 
 #define DULME_FD_PERFECT_MODE 1u

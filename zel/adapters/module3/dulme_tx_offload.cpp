@@ -26,6 +26,7 @@ constexpr u32 kTso = 0x2000, kLinkSec = 0x4000, kIpSec = 0x8000, kTimeSync = 0x1
               kRss = 0x1000000, kFlowDirector = 0x2000000, kCts = 0x70000000;
 constexpr u32 kChecksums = 0x20000D; // IP, TCP, UDP checksums and SCTP CRC
 constexpr u32 kNoSetUp = 0xF0;       // offloads that need no set-up here
+constexpr u32 kZv58Offloads = kTso | kRoundRobin | kNoSetUp | 0xDu;
 constexpr u32 kSaProtectionByte = 40; // the association's protection kind (1 AH, 2 ESP)
 
 bool TcpContext(const DULME_PACKET_CONTEXT &c)
@@ -116,7 +117,9 @@ STATUS_CODE _ZelDulmeSetupHwOffloadInDesc(ADAPTER_HANDLE handle, u32 queue, ZEL_
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (CodeOf(adapter) == 0x30001)
+    // The ZV58's descriptors carry segmentation and the IP, TCP and UDP
+    // checksums, the offloads it offers; every later offload needs a later MAC.
+    if (CodeOf(adapter) == 0x30001 && (adapter->OffloadMode & ~kZv58Offloads))
         return ZEL_NOT_IMPLEMENTED;
     TX_QUEUE_CONTROL *control = TxQueue(adapter, queue);
     if (!control || control->DescriptorType != 1)
