@@ -8,6 +8,7 @@
 #include "../debug_capture_support.h"
 #include "kzv5x_test_support.h"
 #include "module_table.h"
+#include "sim/core/heap_shortage.h"
 #include "zel_generic.h"
 #include "zel_link_calls.h"
 #include "zel_offload_calls.h"
@@ -67,6 +68,19 @@ TEST_F(Kzv5xOpen, ClaimOpenAndMacTypeOfEachDeviceId)
     ids.DeviceId = 0x7B14;
     EXPECT_EQ(_ZelIsSupportedDeviceModule2FromVendorInfo(&ids), 0);
     EXPECT_EQ(ZelIsQel10GbeDevice(nullptr), 0);
+}
+
+// The family record cannot be had: the opening answers the allocation
+// failure and leaves the adapter without one.
+TEST_F(Kzv5xOpen, FamilyRecordAllocationFailure)
+{
+    {
+        zkt::sim::HeapShortage shortage(sizeof(dulm_hw));
+        EXPECT_EQ(Open(0), 0xC86A2013u);
+        EXPECT_GT(shortage.refused(), 0u);
+    }
+    handle_ = nullptr;
+    EXPECT_EQ(Open(0), ZEL_SUCCESS);
 }
 
 TEST_F(Kzv5xOpen, BrandingByLocationAndVendorInfo)

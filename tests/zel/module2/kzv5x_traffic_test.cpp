@@ -4,7 +4,12 @@
 // read by tshark, and the refused oversized packet.
 #include <cstring>
 
+#include <errno.h>
+
+#include "../debug_capture_support.h"
 #include "../tshark_fields.h"
+#include "sim/core/heap_shortage.h"
+#include "zel/src/linux/library/driver_request.h"
 #include "kzv5x_test_support.h"
 #include "zel_generic.h"
 #include "zel_link_calls.h"
@@ -84,6 +89,39 @@ TEST_F(Kzv5xTraffic, AllocationRoundsUpToEightAndKeepsTheRing)
     TX_QUEUE_CONTROL control = {};
     EXPECT_EQ(ZelGetTxControlStructure(handle_, &control), ZEL_SUCCESS);
     EXPECT_EQ(_ZelKzv5xGetRxControlStructure(handle_, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+// DMA memory (driver request 10 of the adapter group) or the buffer arrays
+// running out: the allocation answers 0xC86A2013, and a buffer that cannot
+// be had takes everything allocated so far with it.
+TEST_F(Kzv5xTraffic, AllocationFailuresFreeWhatWasTaken)
+{
+    ASSERT_EQ(Open(0, KZV5X_FLAG_TXRX), ZEL_SUCCESS);
+    using Failure = zkt::sim::SimulatedDriver::Failure;
+    sim_->driver.InjectFailure(ZEL_GROUP_ADAPTER, 10, Failure::SystemCall, ENOMEM, 1);
+    const std::string log = CaptureDebug(0x800, [&] { EXPECT_EQ(ZelStartAdapter(handle_), 0xC86A2013u); });
+    EXPECT_NE(log.find("ZelKzv5xStartAdapter failed to allocate TX resources\n"), std::string::npos) << log;
+    EXPECT_EQ(hw().tx.Ring, nullptr);
+    {
+        zkt::sim::HeapShortage shortage(64 * 8); // the two arrays of a 64-descriptor ring
+        EXPECT_EQ(ZelAllocateTransmitResources(handle_, 64, 0), 0xC86A2013u);
+        EXPECT_GT(shortage.refused(), 0u);
+    }
+    EXPECT_NE(hw().tx.Ring, nullptr); // the ring stays for the next try
+    sim_->driver.InjectFailure(ZEL_GROUP_ADAPTER, 10, Failure::SystemCall, ENOMEM, 1);
+    EXPECT_EQ(ZelAllocateTransmitResources(handle_, 64, 0), 0xC86A2013u);
+    EXPECT_EQ(hw().tx.Ring, nullptr);
+    EXPECT_EQ(hw().tx.Buffers, nullptr);
+    EXPECT_EQ(hw().tx.BufferCount, 0u);
+    sim_->driver.ClearFailures();
+    // The failed start had initialised the hardware, which marks the adapter
+    // running; a stop lets the next start set the rings up.
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(hw().tx.BufferCount, 0u);
+    EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(hw().tx.BufferCount, 64u);
+    EXPECT_EQ(hw().rx.BufferCount, 64u);
 }
 
 TEST_F(Kzv5xTraffic, RingSetUpProgramsTheController)
