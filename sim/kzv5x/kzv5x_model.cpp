@@ -128,23 +128,8 @@ bool Kzv5xModel::Configure(const std::string &key, const std::string &value, std
         xpak_vendor_ = value;
         return true;
     }
-    if (key == "flash-part") {
-        if (value == "none") {
-            has_flash_ = false;
-            return true;
-        }
-        const size_t colon = value.find(':');
-        std::uint64_t size = 0;
-        if (colon == std::string::npos || !ParseSettingNumber(value.substr(0, colon), 0xFFFF, &number) ||
-            !ParseSettingSize(value.substr(colon + 1), &size) || size == 0)
-            return RefuseSetting(error, "flash-part is none or <JEDEC id>:<size>");
-        ParallelFlashConfig config;
-        config.id = (u16)number;
-        config.size = size;
-        flash_.Configure(config);
-        has_flash_ = true;
-        return true;
-    }
+    if (key == "flash-part")
+        return flash_.ConfigurePart(value, &has_flash_, error);
     if (key == "pcap") {
         if (value.empty())
             return RefuseSetting(error, "pcap needs a path");

@@ -71,45 +71,11 @@ STATUS_CODE _ZelKzq7xDetectFlash(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *d
     return present ? ZEL_SUCCESS : KZQ7X_FLASH_MISSING;
 }
 
+// The mapping stops at 64 KiB whatever the chip's size.
 STATUS_CODE _ZelKzq7xMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
 {
-    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
-    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: FlashAddress = %x\n", (u32)flash.FlashPhysicalAddress);
-    if (!flash.FlashPhysicalAddress)
-        return KZQ7X_FLASH_MISSING;
-    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: Mapping FLASH\n");
-    u32 length = kFlashProbeLength;
-    if (ZelMmapAddress(&flash.FlashMappedAddress, flash.FlashPhysicalAddress, &length) != ZEL_SUCCESS ||
-        !flash.FlashMappedAddress) {
-        flash.FlashMappedAddress = nullptr;
-        flash.FlashId = 0;
-        flash.FlashSize = 0;
-        flash.FlashChipSize = 0;
-        return ZEL_OS_MAPPING_FAILED;
-    }
-    flash.FlashMappingLength = length;
-    flash.FlashSize = length;
-    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: Get FLASH ID & Size\n");
-    u32 size = 0;
-    u16 id = 0;
-    _ZelGetFlashIdAndSize(adapter, &size, &id);
-    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: UnMapping FLASH\n");
-    UnmapFlash(adapter);
-    flash.FlashChipSize = size;
-    u32 map_size = size > kFlashMapLimit ? kFlashMapLimit : size;
-    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: ReMapping FLASH for size %d\n", map_size);
-    if (map_size && ZelMmapAddress(&flash.FlashMappedAddress, flash.FlashPhysicalAddress, &map_size) == ZEL_SUCCESS &&
-        flash.FlashMappedAddress) {
-        flash.FlashMappingLength = map_size;
-        flash.BitBangControlRegister = 0;
-        flash.FlashId = id;
-        flash.FlashSize = map_size;
-    } else {
-        flash.FlashMappedAddress = nullptr;
-        flash.FlashId = 0;
-        flash.FlashSize = 0;
-    }
-    return ZEL_SUCCESS;
+    return _ZelMapAndIdentifyParallelFlash(
+        adapter, kFlashProbeLength, [](ADAPTER_STRUCTURE *) { return kFlashMapLimit; }, "_ZelKzq7xMapAndIdFlash");
 }
 
 STATUS_CODE _ZelKzq7xInitializeAdapter(DEVICE_LOCATION location, void *device_information, ADAPTER_HANDLE *handle,

@@ -39,7 +39,7 @@ void UnmapFlash(ADAPTER_STRUCTURE *adapter)
 
 // The flash size word 0x0F codes in bits 0x600, trusted only when the
 // EEPROM's checksum word matches its contents.
-u32 EepromCodedFlashSize(ADAPTER_HANDLE handle)
+u32 EepromCodedFlashSize(ADAPTER_STRUCTURE *handle)
 {
     u16 computed = 0, stored = 0;
     if (ZelCalculateEepromChecksum(handle, &computed) != ZEL_SUCCESS ||
@@ -80,38 +80,7 @@ void SetupTxRxDefaults(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelKzv5xMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
 {
-    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
-    if (!flash.FlashPhysicalAddress)
-        return KZV5X_FLASH_MISSING;
-    u32 length = kFlashProbeLength;
-    if (ZelMmapAddress(&flash.FlashMappedAddress, flash.FlashPhysicalAddress, &length) != ZEL_SUCCESS ||
-        !flash.FlashMappedAddress) {
-        flash.FlashMappedAddress = nullptr;
-        flash.FlashId = 0;
-        flash.FlashSize = 0;
-        return ZEL_OS_MAPPING_FAILED;
-    }
-    flash.FlashMappingLength = length;
-    flash.FlashSize = length;
-    u32 chip_size = 0;
-    u16 id = 0;
-    _ZelGetFlashIdAndSize(adapter, &chip_size, &id);
-    UnmapFlash(adapter);
-    const u32 coded = EepromCodedFlashSize(adapter);
-    flash.FlashChipSize = chip_size;
-    u32 map_size = chip_size < coded ? chip_size : coded;
-    if (map_size && ZelMmapAddress(&flash.FlashMappedAddress, flash.FlashPhysicalAddress, &map_size) == ZEL_SUCCESS &&
-        flash.FlashMappedAddress) {
-        flash.FlashMappingLength = map_size;
-        flash.BitBangControlRegister = 0;
-        flash.FlashId = id;
-        flash.FlashSize = map_size;
-    } else {
-        flash.FlashMappedAddress = nullptr;
-        flash.FlashId = 0;
-        flash.FlashSize = 0;
-    }
-    return ZEL_SUCCESS;
+    return _ZelMapAndIdentifyParallelFlash(adapter, kFlashProbeLength, EepromCodedFlashSize, nullptr);
 }
 
 STATUS_CODE _ZelKzv5xInitializeAdapter(DEVICE_LOCATION location, void *device_information, ADAPTER_HANDLE *handle,

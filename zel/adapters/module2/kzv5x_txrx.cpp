@@ -417,70 +417,73 @@ STATUS_CODE _ZelKzv5xReceiveDataOnQueue(ADAPTER_HANDLE handle, u32 queue, void *
     return _ZelKzv5xReceiveDataAndDescriptorOnQueue(handle, queue, buffer, length, end_of_packet, nullptr);
 }
 
-STATUS_CODE _ZelKzv5xGetTxResourceAllocationAmount(ADAPTER_HANDLE handle, u32 *count)
+namespace {
+
+// The descriptor count, a copy or the address of one direction's control
+// structure, with the handle and out-pointer checks they share.
+template <typename Control> STATUS_CODE CountOf(ADAPTER_HANDLE handle, Control dulm_hw::*control, u32 *count)
 {
     const dulm_hw *hw = ValidHw(handle);
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!count)
         return ZEL_INVALID_PARAMETER;
-    *count = hw->tx.DescriptorCount;
+    *count = (hw->*control).DescriptorCount;
     return ZEL_SUCCESS;
+}
+
+template <typename Control> STATUS_CODE CopyOf(ADAPTER_HANDLE handle, Control dulm_hw::*control, void *copy)
+{
+    const dulm_hw *hw = ValidHw(handle);
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!copy)
+        return ZEL_INVALID_PARAMETER;
+    memcpy(copy, &(hw->*control), sizeof(Control));
+    return ZEL_SUCCESS;
+}
+
+template <typename Control> STATUS_CODE PointerTo(ADAPTER_HANDLE handle, Control dulm_hw::*control, Control **out)
+{
+    dulm_hw *hw = ValidHw(handle);
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!out)
+        return ZEL_INVALID_PARAMETER;
+    *out = &(hw->*control);
+    return ZEL_SUCCESS;
+}
+
+} // namespace
+
+STATUS_CODE _ZelKzv5xGetTxResourceAllocationAmount(ADAPTER_HANDLE handle, u32 *count)
+{
+    return CountOf(handle, &dulm_hw::tx, count);
 }
 
 STATUS_CODE _ZelKzv5xGetRxResourceAllocationAmount(ADAPTER_HANDLE handle, u32 *count)
 {
-    const dulm_hw *hw = ValidHw(handle);
-    if (!hw)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!count)
-        return ZEL_INVALID_PARAMETER;
-    *count = hw->rx.DescriptorCount;
-    return ZEL_SUCCESS;
+    return CountOf(handle, &dulm_hw::rx, count);
 }
 
 STATUS_CODE _ZelKzv5xGetTxControlStructure(ADAPTER_HANDLE handle, void *control)
 {
-    const dulm_hw *hw = ValidHw(handle);
-    if (!hw)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!control)
-        return ZEL_INVALID_PARAMETER;
-    memcpy(control, &hw->tx, sizeof(hw->tx));
-    return ZEL_SUCCESS;
+    return CopyOf(handle, &dulm_hw::tx, control);
 }
 
 STATUS_CODE _ZelKzv5xGetRxControlStructure(ADAPTER_HANDLE handle, void *control)
 {
-    const dulm_hw *hw = ValidHw(handle);
-    if (!hw)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!control)
-        return ZEL_INVALID_PARAMETER;
-    memcpy(control, &hw->rx, sizeof(hw->rx));
-    return ZEL_SUCCESS;
+    return CopyOf(handle, &dulm_hw::rx, control);
 }
 
 STATUS_CODE _ZelKzv5xAcquireTxControlPointer(ADAPTER_HANDLE handle, DULM_TX_CONTROL **control)
 {
-    dulm_hw *hw = ValidHw(handle);
-    if (!hw)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!control)
-        return ZEL_INVALID_PARAMETER;
-    *control = &hw->tx;
-    return ZEL_SUCCESS;
+    return PointerTo(handle, &dulm_hw::tx, control);
 }
 
 STATUS_CODE _ZelKzv5xAcquireRxControlPointer(ADAPTER_HANDLE handle, DULM_RX_CONTROL **control)
 {
-    dulm_hw *hw = ValidHw(handle);
-    if (!hw)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!control)
-        return ZEL_INVALID_PARAMETER;
-    *control = &hw->rx;
-    return ZEL_SUCCESS;
+    return PointerTo(handle, &dulm_hw::rx, control);
 }
 
 STATUS_CODE _ZelKzv5xReleaseTxControlPointer(ADAPTER_HANDLE handle)
@@ -490,5 +493,5 @@ STATUS_CODE _ZelKzv5xReleaseTxControlPointer(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelKzv5xReleaseRxControlPointer(ADAPTER_HANDLE handle)
 {
-    return ValidHw(handle) ? ZEL_SUCCESS : ZEL_INVALID_ADAPTER_HANDLE;
+    return _ZelKzv5xReleaseTxControlPointer(handle);
 }
