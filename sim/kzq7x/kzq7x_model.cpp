@@ -448,13 +448,7 @@ void Kzq7xModel::Deliver(const std::vector<u8> &frame)
     WritePcap(frame);
     if (!(phy_[1] & 0x0004))
         return; // no link: the frame goes nowhere
-    if (cable_ == "loopback") {
-        Receive(frame);
-    } else if (CableEnd *peer = CablePeer(this, cable_); peer && cable_depth_ < 4) {
-        cable_depth_++;
-        peer->FromCable(frame, 0);
-        cable_depth_--;
-    }
+    SendOnCable(this, cable_, &cable_depth_, frame, [this](const Frame &f) { Receive(f); });
 }
 
 void Kzq7xModel::FromCable(const Frame &frame, u8 errors)

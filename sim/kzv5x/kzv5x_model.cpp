@@ -447,13 +447,7 @@ void Kzv5xModel::Deliver(const Frame &frame)
     pcap_.Write(frame, host_.clock ? host_.clock->Peek() : 0);
     if (!link_up_)
         return; // no link: the frame goes nowhere
-    if (cable_ == "loopback") {
-        Receive(frame);
-    } else if (CableEnd *peer = CablePeer(this, cable_); peer && cable_depth_ < 4) {
-        cable_depth_++;
-        peer->FromCable(frame, 0);
-        cable_depth_--;
-    }
+    SendOnCable(this, cable_, &cable_depth_, frame, [this](const Frame &f) { Receive(f); });
 }
 
 void Kzv5xModel::FromCable(const Frame &frame, u8 errors)

@@ -162,6 +162,8 @@ ZEL_API u32 _ZelGetFlashSizeById(u16 id);
  * window that cannot be mapped: 0xC86A8004 with nothing mapped; a final
  * mapping that fails leaves the flash unmapped and answers 0. A `caller`
  * name traces the steps under debug mask 0x200. */
+/* Unmaps the adapter's flash when it is mapped and forgets the mapping. */
+ZEL_API void _ZelUnmapAdapterFlash(ADAPTER_STRUCTURE *adapter);
 ZEL_API STATUS_CODE _ZelMapAndIdentifyParallelFlash(ADAPTER_STRUCTURE *adapter, u32 probe_length,
                                                     u32 (*limit)(ADAPTER_STRUCTURE *adapter), const char *caller);
 ZEL_API STATUS_CODE ZelGenericEraseFlashImage(ADAPTER_HANDLE adapter);

@@ -23,15 +23,6 @@ constexpr u32 kFlashBarDword = 6;
 constexpr u32 kFlashProbeLength = 0x5556;
 constexpr u32 kFlashMapLimit = 0x10000;
 
-void UnmapFlash(ADAPTER_STRUCTURE *adapter)
-{
-    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
-    if (flash.FlashMappedAddress)
-        ZelUnmapAddress(flash.FlashMappedAddress, flash.FlashPhysicalAddress, flash.FlashMappingLength);
-    flash.FlashMappedAddress = nullptr;
-    flash.FlashMappingLength = 0;
-}
-
 } // namespace
 
 STATUS_CODE _ZelKzq7xDetectFlash(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
@@ -189,7 +180,7 @@ STATUS_CODE _ZelKzq7xReleaseAdapter(ADAPTER_HANDLE handle)
         if (adapter->RegisterBase)
             ZelUnmapAddress(adapter->RegisterBase, adapter->RegisterBasePhysical, KZQ7X_REGISTER_WINDOW);
         adapter->RegisterBase = nullptr;
-        UnmapFlash(adapter);
+        _ZelUnmapAdapterFlash(adapter);
         const KZQ7X_ADAPTER_DATA *data = PrivateOf(adapter);
         if (data && data->ExpansionRomEnabled)
             ZelWritePciConfig32(adapter->Location, kExpansionRomDword, data->SavedExpansionRom & ~1u);

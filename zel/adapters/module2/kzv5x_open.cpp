@@ -28,15 +28,6 @@ constexpr u32 kFlashDefaultSize = 0x10000;
 constexpr u32 kFlashSizeWord = 0x0F;
 constexpr u32 kChecksumWord = 0x3F;
 
-void UnmapFlash(ADAPTER_STRUCTURE *adapter)
-{
-    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
-    if (flash.FlashMappedAddress)
-        ZelUnmapAddress(flash.FlashMappedAddress, flash.FlashPhysicalAddress, flash.FlashMappingLength);
-    flash.FlashMappedAddress = nullptr;
-    flash.FlashMappingLength = 0;
-}
-
 // The flash size word 0x0F codes in bits 0x600, trusted only when the
 // EEPROM's checksum word matches its contents.
 u32 EepromCodedFlashSize(ADAPTER_STRUCTURE *handle)
@@ -255,7 +246,7 @@ STATUS_CODE _ZelKzv5xReleaseAdapter(ADAPTER_HANDLE handle)
     if (adapter->RegisterBase)
         ZelUnmapAddress(adapter->RegisterBase, adapter->RegisterBasePhysical, KZV5X_REGISTER_WINDOW);
     adapter->RegisterBase = nullptr;
-    UnmapFlash(adapter);
+    _ZelUnmapAdapterFlash(adapter);
     _ZelFreeMemory(adapter->FamilyPrivate, __FILE__, __LINE__);
     adapter->FamilyPrivate = nullptr;
     return ZEL_SUCCESS;

@@ -149,6 +149,15 @@ STATUS_CODE _ZelGetFlashIdAndSize(ADAPTER_HANDLE adapter, u32 *size, u16 *id)
     return ZEL_SUCCESS;
 }
 
+void _ZelUnmapAdapterFlash(ADAPTER_STRUCTURE *adapter)
+{
+    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
+    if (flash.FlashMappedAddress)
+        ZelUnmapAddress(flash.FlashMappedAddress, flash.FlashPhysicalAddress, flash.FlashMappingLength);
+    flash.FlashMappedAddress = nullptr;
+    flash.FlashMappingLength = 0;
+}
+
 STATUS_CODE _ZelMapAndIdentifyParallelFlash(ADAPTER_STRUCTURE *adapter, u32 probe_length,
                                             u32 (*limit)(ADAPTER_STRUCTURE *adapter), const char *caller)
 {
@@ -177,9 +186,7 @@ STATUS_CODE _ZelMapAndIdentifyParallelFlash(ADAPTER_STRUCTURE *adapter, u32 prob
     u16 id = 0;
     _ZelGetFlashIdAndSize(adapter, &size, &id);
     trace("%s: UnMapping FLASH\n");
-    ZelUnmapAddress(flash.FlashMappedAddress, flash.FlashPhysicalAddress, flash.FlashMappingLength);
-    flash.FlashMappedAddress = nullptr;
-    flash.FlashMappingLength = 0;
+    _ZelUnmapAdapterFlash(adapter);
     flash.FlashChipSize = size;
     const u32 most = limit(adapter);
     u32 map_size = size > most ? most : size;
