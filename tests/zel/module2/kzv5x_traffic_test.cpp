@@ -108,6 +108,15 @@ TEST_F(Kzv5xTraffic, AllocationFailuresFreeWhatWasTaken)
         EXPECT_GT(shortage.refused(), 0u);
     }
     EXPECT_NE(hw().tx.Ring, nullptr); // the ring stays for the next try
+    {
+        // The first array had, the second not: the first goes back too (a
+        // leak would fail the run under the sanitizer).
+        zkt::sim::HeapShortage shortage(64 * 8, 1);
+        EXPECT_EQ(ZelAllocateTransmitResources(handle_, 64, 0), 0xC86A2013u);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_NE(hw().tx.Ring, nullptr);
+    EXPECT_EQ(hw().tx.Buffers, nullptr);
     sim_->driver.InjectFailure(ZEL_GROUP_ADAPTER, 10, Failure::SystemCall, ENOMEM, 1);
     EXPECT_EQ(ZelAllocateTransmitResources(handle_, 64, 0), 0xC86A2013u);
     EXPECT_EQ(hw().tx.Ring, nullptr);

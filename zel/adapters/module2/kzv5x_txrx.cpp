@@ -58,8 +58,10 @@ u32 FreeTransmitDescriptors(ADAPTER_HANDLE handle, const dulm_hw *hw)
 }
 
 // Allocates the ring (kept when it exists) and the buffers of one direction.
+// A buffer that cannot be had sets `free_all`: the caller then frees every
+// resource of the direction.
 template <typename Control>
-STATUS_CODE AllocateRing(ADAPTER_HANDLE handle, Control &control, u32 count, bool receive)
+STATUS_CODE AllocateRing(ADAPTER_HANDLE handle, Control &control, u32 count, bool receive, bool *free_all)
 {
     if (count == 0 || count == 0xFFFFFFFFu)
         count = KZV5X_DEFAULT_DESCRIPTORS;
@@ -83,6 +85,12 @@ STATUS_CODE AllocateRing(ADAPTER_HANDLE handle, Control &control, u32 count, boo
     control.Buffers = static_cast<void **>(_ZelAllocateMemory(n * (u32)sizeof(void *), __FILE__, __LINE__));
     control.BufferCount = n;
     if (!control.BufferPhysical || !control.Buffers) {
+        // The ring stays; the array that was had goes back, so a later call
+        // starts both again.
+        _ZelFreeMemory(control.BufferPhysical, __FILE__, __LINE__);
+        _ZelFreeMemory(control.Buffers, __FILE__, __LINE__);
+        control.BufferPhysical = nullptr;
+        control.Buffers = nullptr;
         ZelMaskedDebugPrint(kDmaDebug, receive ? "Allocating %d receive resources\n" : "Allocating TX Buffers\n", n);
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
@@ -94,8 +102,10 @@ STATUS_CODE AllocateRing(ADAPTER_HANDLE handle, Control &control, u32 count, boo
     const u32 size = BufferSize();
     for (u32 i = 0; i < n; i++) {
         control.Buffers[i] = ZelAllocateDeviceDmaMemory(handle, size, 0, &control.BufferPhysical[i]);
-        if (!control.Buffers[i])
-            return ZEL_RESOURCE_ALLOCATION_FAILED; // the caller frees what was allocated
+        if (!control.Buffers[i]) {
+            *free_all = true;
+            return ZEL_RESOURCE_ALLOCATION_FAILED;
+        }
         ZelKMemset(control.Buffers[i], 0, size);
     }
     return ZEL_SUCCESS;
@@ -163,8 +173,9 @@ STATUS_CODE _ZelKzv5xAllocateTransmitResources(ADAPTER_HANDLE handle, u32 count,
     dulm_hw *hw = ValidHw(handle);
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    const STATUS_CODE status = AllocateRing(handle, hw->tx, count, false);
-    if (status != ZEL_SUCCESS && hw->tx.Buffers)
+    bool free_all = false;
+    const STATUS_CODE status = AllocateRing(handle, hw->tx, count, false, &free_all);
+    if (free_all)
         _ZelKzv5xFreeTransmitResources(handle);
     return status;
 }
@@ -174,8 +185,9 @@ STATUS_CODE _ZelKzv5xAllocateReceiveResources(ADAPTER_HANDLE handle, u32 count, 
     dulm_hw *hw = ValidHw(handle);
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    const STATUS_CODE status = AllocateRing(handle, hw->rx, count, true);
-    if (status != ZEL_SUCCESS && hw->rx.Buffers)
+    bool free_all = false;
+    const STATUS_CODE status = AllocateRing(handle, hw->rx, count, true, &free_all);
+    if (free_all)
         _ZelKzv5xFreeReceiveResources(handle);
     return status;
 }
