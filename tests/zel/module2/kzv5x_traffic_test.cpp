@@ -408,3 +408,64 @@ TEST_F(Kzv5xTraffic, BadHandleAndMissingArguments)
 }
 
 } // namespace
+
+namespace {
+
+using namespace zkt::test;
+
+// Two ports on one cable and a port with a loopback plug.
+class Kzv5xCabled : public Kzv5xHostTest {
+protected:
+    void SetUp() override
+    {
+        std::string text = Kzv5xTestTopology();
+        for (u8 device : {14, 15})
+            text += Kzv5xFunctionText({device, kVendorId, kXpakDeviceId, true, "  setting cable wire\n"});
+        text += Kzv5xFunctionText({16, kVendorId, kXpakDeviceId, true, "  setting cable loopback\n"});
+        StartHostFromText(text);
+    }
+    ADAPTER_HANDLE OpenForTraffic(u8 device)
+    {
+        ADAPTER_HANDLE handle = nullptr;
+        EXPECT_EQ(ZelInitializeAdapter(At(device), nullptr, &handle, KZV5X_FLAG_TXRX), ZEL_SUCCESS);
+        EXPECT_EQ(ZelStartAdapter(handle), ZEL_SUCCESS);
+        EXPECT_EQ(ZelSetTransmitUnit(handle, 1), ZEL_SUCCESS);
+        EXPECT_EQ(ZelSetReceiveUnit(handle, 1), ZEL_SUCCESS);
+        return handle;
+    }
+    static std::vector<u8> Received(ADAPTER_HANDLE handle)
+    {
+        std::vector<u8> back(2048, 0);
+        u32 size = (u32)back.size();
+        s32 end = 0;
+        if (ZelReceiveData(handle, back.data(), &size, &end) != ZEL_SUCCESS)
+            return {};
+        back.resize(size);
+        return back;
+    }
+};
+
+TEST_F(Kzv5xCabled, FramesCrossTheCableAndComeBackThroughThePlug)
+{
+    ADAPTER_HANDLE a = OpenForTraffic(14);
+    ADAPTER_HANDLE b = OpenForTraffic(15);
+    std::vector<u8> frame(128);
+    for (size_t i = 0; i < frame.size(); i++)
+        frame[i] = (u8)(i * 5);
+    ASSERT_EQ(ZelTransmitDataAndConfirm(a, frame.data(), 128, 10, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Received(b), frame);
+    EXPECT_TRUE(Received(a).empty()); // not back to the sender
+    // Without link the frame goes nowhere.
+    Model(14).SetLink(false, false);
+    ASSERT_EQ(ZelTransmitDataAndConfirm(a, frame.data(), 128, 10, nullptr), ZEL_SUCCESS);
+    EXPECT_TRUE(Received(b).empty());
+    EXPECT_EQ(Model(14).sent().size(), 2u);
+    // The plug sends the frame back to its own port.
+    handle_ = OpenForTraffic(16);
+    ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), 128, 10, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Received(handle_), frame);
+    EXPECT_EQ(ZelReleaseAdapter(a), ZEL_SUCCESS);
+    EXPECT_EQ(ZelReleaseAdapter(b), ZEL_SUCCESS);
+}
+
+} // namespace
