@@ -211,8 +211,12 @@ TEST_F(Kzv5xOpen, IoWindowAndRegisterEdge)
         EXPECT_EQ(model.reg(DULM_CTRL) & DULM_CTRL_LED_OFF, 0u);
         EXPECT_EQ(model.io_accesses() > before, window);
         u32 value = 0;
-        EXPECT_EQ(ZelReadMacRegister32(handle_, 0x20000, &value), KZV5X_INVALID_MAC_REGISTER);
-        EXPECT_EQ(ZelWriteMacRegister32(handle_, 0x20000, 1), KZV5X_INVALID_MAC_REGISTER);
+        // The window's last dword is 0x1FFFC; a dword at 0x1FFFD-0x1FFFF
+        // would reach past the 128 KiB window, so it is refused like 0x20000.
+        for (u32 offset : {0x1FFFDu, 0x1FFFFu, 0x20000u, 0xFFFFFFFFu}) {
+            EXPECT_EQ(ZelReadMacRegister32(handle_, offset, &value), KZV5X_INVALID_MAC_REGISTER) << offset;
+            EXPECT_EQ(ZelWriteMacRegister32(handle_, offset, 1), KZV5X_INVALID_MAC_REGISTER) << offset;
+        }
     }
     // Emptied slots: no 16- or 8-bit access, no flash size or chip ID slot.
     u16 half = 0;

@@ -9,6 +9,13 @@ using namespace zel::kzv5x;
 
 namespace {
 
+// A 32-bit access must lie wholly inside the 128 KiB window: offsets
+// 0x1FFFD-0x1FFFF would reach up to three bytes past its end.
+bool OutsideWindow(u32 offset)
+{
+    return offset > KZV5X_LARGEST_OFFSET - 3;
+}
+
 // Read-modify-write of bits in a register through the public calls.
 void SetBits(ADAPTER_HANDLE handle, u32 offset, u32 bits, bool on)
 {
@@ -25,7 +32,7 @@ STATUS_CODE _ZelKzv5xReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *v
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!value)
         return ZEL_INVALID_PARAMETER;
-    if (offset > KZV5X_LARGEST_OFFSET || !adapter->RegisterBase)
+    if (OutsideWindow(offset) || !adapter->RegisterBase)
         return KZV5X_INVALID_MAC_REGISTER;
     *value = ZelReadRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset);
     return ZEL_SUCCESS;
@@ -36,7 +43,7 @@ STATUS_CODE _ZelKzv5xWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 v
     ADAPTER_STRUCTURE *adapter = ValidAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (offset > KZV5X_LARGEST_OFFSET || !adapter->RegisterBase)
+    if (OutsideWindow(offset) || !adapter->RegisterBase)
         return KZV5X_INVALID_MAC_REGISTER;
     ZelWriteRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
     return ZEL_SUCCESS;
@@ -51,7 +58,7 @@ STATUS_CODE _ZelKzv5xReadMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32 
         return ZEL_INVALID_PARAMETER;
     if (!adapter->IoBase)
         return KZV5X_IO_FAILURE;
-    if (offset > KZV5X_LARGEST_OFFSET)
+    if (OutsideWindow(offset))
         return KZV5X_INVALID_MAC_REGISTER;
     ZelWritePort32(adapter->IoBase, offset);
     *value = ZelReadPort32((u16)(adapter->IoBase + 4));
@@ -65,7 +72,7 @@ STATUS_CODE _ZelKzv5xWriteMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!adapter->IoBase)
         return KZV5X_IO_FAILURE;
-    if (offset > KZV5X_LARGEST_OFFSET)
+    if (OutsideWindow(offset))
         return KZV5X_INVALID_MAC_REGISTER;
     ZelWritePort32(adapter->IoBase, offset);
     ZelWritePort32((u16)(adapter->IoBase + 4), value);
