@@ -95,7 +95,7 @@ TEST_F(Kzv5xEeprom, BadSignatureOrChecksumEmptiesEveryAccessor)
         u8 mac[6] = {9, 9, 9, 9, 9, 9};
         EXPECT_EQ(ZelReadAdapterMacAddress(handle_, mac), ZEL_SUCCESS);
         EXPECT_EQ(mac[0], 9);
-        EXPECT_FALSE(dulm_validate_eeprom_checksum(&hw()) && c.device == 8);
+        EXPECT_EQ(dulm_validate_eeprom_checksum(&hw()), c.device == 10 ? 1 : 0); // only the signature is wrong
     }
 }
 

@@ -14,7 +14,8 @@ using namespace zkt::test;
 
 using Kzv5xShared = Kzv5xHostTest;
 
-std::string Hex(const u8 *a)
+// Bytes 4 and 5 of an address, the hash's inputs, as Python's argument.
+std::string HashBytes(const u8 *a)
 {
     char text[40];
     snprintf(text, sizeof(text), "%u,%u", a[4], a[5]);
@@ -68,7 +69,7 @@ TEST_F(Kzv5xShared, HashOfEachFilterTypeMatchesPython)
         for (const auto &a : addresses) {
             const std::string expected = Python("(lambda b4, b5: (" + std::string(rules[type]) +
                                                 ") & 0xFFF)(*map(int, args[0].split(',')))",
-                                                {Hex(a)});
+                                                {HashBytes(a)});
             EXPECT_EQ(std::to_string(dulm_hash_mc_addr(&hw(), a)), expected) << type;
         }
     }

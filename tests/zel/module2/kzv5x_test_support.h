@@ -38,8 +38,11 @@ struct Kzv5xFunction {
     const char *settings;
 };
 
-// Words summing to 0xBABA whose word 0x0A lacks the signature (0x8000): the
-// checksum word is worked out by the model.
+// The functions: each device ID, another maker's XPAK module, another
+// vendor, no I/O BAR, a link that never comes up, EEPROMs with a bad
+// checksum or without the signature (word 0x0A 0x8000, the model working
+// out a matching checksum word) or with a zero MAC address, a larger flash,
+// an unaligned link and a PCI-X bus.
 inline constexpr Kzv5xFunction kKzv5xFunctions[] = {
     {0, kVendorId, kXpakDeviceId, true, ""},                                     // maker's XPAK module
     {1, kVendorId, kW3926DeviceId, true, ""},                                    //
