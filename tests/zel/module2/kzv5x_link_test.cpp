@@ -112,7 +112,8 @@ TEST_F(Kzv5xLink, LinkSettingsKeepTheForcedSpeedAndShowTheDifference)
     LINK_SETTINGS settings = {};
     settings.ForcedSpeedDuplex = 0x1234;
     settings.WaitForAutoNeg = 7;
-    const std::string log = CaptureDebug(0x2000, [&] { EXPECT_EQ(ZelGetLinkSettings(handle_, &settings), ZEL_SUCCESS); });
+    const std::string log =
+        CaptureDebug(0x2000, [&] { EXPECT_EQ(ZelGetLinkSettings(handle_, &settings), ZEL_SUCCESS); });
     EXPECT_EQ(settings.ForcedSpeedDuplex, 0x1234u);
     EXPECT_EQ(settings.WaitForAutoNeg, 7);
     EXPECT_EQ(settings.Size, 36u);

@@ -382,7 +382,8 @@ TEST_F(Kzv5xTraffic, FramesOnTheWireAreReadByTshark)
         TsharkFields(path, {"frame.len", "eth.src", "ip.src", "ip.dst", "udp.dstport", "ip.checksum.status"});
     // Status 1: tshark found the IPv4 header checksum good.
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(Split(lines[0]), (std::vector<std::string>{"60", "02:5a:1e:5b:00:01", "10.0.0.1", "10.0.0.2", "5000", "1"}));
+    const std::vector<std::string> expected = {"60", "02:5a:1e:5b:00:01", "10.0.0.1", "10.0.0.2", "5000", "1"};
+    EXPECT_EQ(Split(lines[0]), expected);
 }
 
 TEST_F(Kzv5xTraffic, BadHandleAndMissingArguments)

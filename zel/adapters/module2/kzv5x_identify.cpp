@@ -19,7 +19,8 @@ const DEVICE_NAME_ROW Global_Module2AdapterLookupTable[KZV5X_BRANDING_ROWS] = {
     {KZV5X_VENDOR, kPld40738DeviceId, KZV5X_VENDOR, 0x7A11, ANY_REV, "KZV5x 10-Gigabit SR Server Adapter", "KZV5x"},
     {KZV5X_VENDOR, kPld40738DeviceId, KZV5X_VENDOR, 0x7A12, ANY_REV, "KZV5x 10-Gigabit SR Dual Port Adapter", "KZV5x"},
     {KZV5X_VENDOR, kPld40738DeviceId, ANY_SUB, ANY_SUB, ANY_REV, "KZV5x 10-Gigabit SR Network Connection", "KZV5x"},
-    {KZV5X_VENDOR, kPlainDeviceId, KZV5X_VENDOR, 0x0001, ANY_REV, "KZV5x 10-Gigabit Controller Evaluation Board", "KZV5x"},
+    {KZV5X_VENDOR, kPlainDeviceId, KZV5X_VENDOR, 0x0001, ANY_REV, "KZV5x 10-Gigabit Controller Evaluation Board",
+     "KZV5x"},
     {KZV5X_VENDOR, kPlainDeviceId, ANY_SUB, ANY_SUB, ANY_REV, "KZV5x 10-Gigabit Network Connection", "KZV5x"},
 };
 

@@ -7,8 +7,8 @@
 namespace {
 
 constexpr zel::modules::ModuleFamily kKzv5xFamily = {
-    ZEL_MODULE_VALIDITY_CODE(2),  ZelIsQel10GbeDevice, _ZelKzv5xGetMacTypeFromLocation, Global_Module2AdapterLookupTable,
-    KZV5X_BRANDING_ROWS,          _ZelKzv5xInitializeAdapter,
+    ZEL_MODULE_VALIDITY_CODE(2), ZelIsQel10GbeDevice,        _ZelKzv5xGetMacTypeFromLocation,
+    Global_Module2AdapterLookupTable, KZV5X_BRANDING_ROWS, _ZelKzv5xInitializeAdapter,
 };
 
 } // namespace
