@@ -33,4 +33,16 @@ CableEnd *CablePeer(const CableEnd *end, const std::string &name)
     return Cables().PeerOf(end, name);
 }
 
+void SendOnCable(const CableEnd *end, const std::string &name, int *depth, const Frame &frame,
+                 const std::function<void(const Frame &)> &receive)
+{
+    if (name == "loopback") {
+        receive(frame);
+    } else if (CableEnd *peer = CablePeer(end, name); peer && *depth < 4) {
+        (*depth)++;
+        peer->FromCable(frame, 0);
+        (*depth)--;
+    }
+}
+
 } // namespace zkt::sim

@@ -5,6 +5,7 @@
 #ifndef ZKT_SIM_BLOCKS_CABLE_H
 #define ZKT_SIM_BLOCKS_CABLE_H
 
+#include <functional>
 #include <string>
 
 #include "sim/blocks/packets.h"
@@ -29,6 +30,12 @@ void PlugCable(CableEnd *end, const std::string &name);
 void UnplugCable(CableEnd *end);
 // The other end of the named cable, or null.
 CableEnd *CablePeer(const CableEnd *end, const std::string &name);
+// A frame a port with link sends on its cable: back into the port's own
+// receive path through a loopback plug, or to the port at the other end.
+// `depth` counts the deliveries in progress, so that ports passing frames
+// on stop after four.
+void SendOnCable(const CableEnd *end, const std::string &name, int *depth, const Frame &frame,
+                 const std::function<void(const Frame &)> &receive);
 
 } // namespace zkt::sim
 

@@ -1,6 +1,7 @@
 // The parallel flash chip's command state machines.
 #include "sim/blocks/flash_parallel_chip.h"
 
+#include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -14,6 +15,26 @@ constexpr u64 kSectorSize = 4096;
 ParallelFlashChip::ParallelFlashChip()
 {
     Configure(ParallelFlashConfig{});
+}
+
+bool ParallelFlashChip::ConfigurePart(const std::string &value, bool *present, std::string *error)
+{
+    if (value == "none") {
+        *present = false;
+        return true;
+    }
+    const size_t colon = value.find(':');
+    unsigned long id = 0;
+    std::uint64_t size = 0;
+    if (colon == std::string::npos || !ParseSettingNumber(value.substr(0, colon), 0xFFFF, &id) ||
+        !ParseSettingSize(value.substr(colon + 1), &size) || size == 0)
+        return RefuseSetting(error, "flash-part is none or <JEDEC id>:<size>");
+    ParallelFlashConfig config;
+    config.id = (u16)id;
+    config.size = size;
+    Configure(config);
+    *present = true;
+    return true;
 }
 
 bool ParallelFlashChip::KindByName(const std::string &name, ParallelFlashConfig::Kind *kind)

@@ -39,6 +39,10 @@ public:
     void SetClock(VirtualClock *clock) { clock_ = clock; }
     FlashStore &store() { return store_; }
     static bool KindByName(const std::string &name, ParallelFlashConfig::Kind *kind);
+    // A model's "flash-part" setting: "none" (no chip: `present` false) or
+    // <JEDEC id>:<size>, which configures the chip; false with the reason for
+    // another text.
+    bool ConfigurePart(const std::string &value, bool *present, std::string *error);
 
     // A bus cycle of the window.
     u8 Read(u64 offset);

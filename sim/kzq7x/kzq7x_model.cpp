@@ -105,23 +105,8 @@ bool Kzq7xModel::Configure(const std::string &key, const std::string &value, std
         phy_kind_ = value;
         return true;
     }
-    if (key == "flash-part") {
-        if (value == "none") {
-            has_flash_ = false;
-            return true;
-        }
-        const size_t colon = value.find(':');
-        std::uint64_t size = 0;
-        if (colon == std::string::npos || !ParseSettingNumber(value.substr(0, colon), 0xFFFF, &number) ||
-            !ParseSettingSize(value.substr(colon + 1), &size) || size == 0)
-            return RefuseSetting(error, "flash-part is none or <JEDEC id>:<size>");
-        ParallelFlashConfig config;
-        config.id = (u16)number;
-        config.size = size;
-        flash_.Configure(config);
-        has_flash_ = true;
-        return true;
-    }
+    if (key == "flash-part")
+        return flash_.ConfigurePart(value, &has_flash_, error);
     if (key == "pcap") {
         if (value.empty())
             return RefuseSetting(error, "pcap needs a path");
@@ -463,13 +448,7 @@ void Kzq7xModel::Deliver(const std::vector<u8> &frame)
     WritePcap(frame);
     if (!(phy_[1] & 0x0004))
         return; // no link: the frame goes nowhere
-    if (cable_ == "loopback") {
-        Receive(frame);
-    } else if (CableEnd *peer = CablePeer(this, cable_); peer && cable_depth_ < 4) {
-        cable_depth_++;
-        peer->FromCable(frame, 0);
-        cable_depth_--;
-    }
+    SendOnCable(this, cable_, &cable_depth_, frame, [this](const Frame &f) { Receive(f); });
 }
 
 void Kzq7xModel::FromCable(const Frame &frame, u8 errors)

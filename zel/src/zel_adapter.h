@@ -275,6 +275,7 @@ typedef struct _ADAPTER_STRUCTURE {
      * unless this is set. */
     u8 TxLengthRoundingExempt;
     ZEL_ICSP_PINS IcspPins;
+    u8 PciXMode; /* the controller found its bus in PCI-X mode at open */
 } ADAPTER_STRUCTURE;
 
 #ifdef __cplusplus

@@ -155,6 +155,17 @@ ZEL_API STATUS_CODE _ZelSerialFlashUsingBarsWriteImage(ADAPTER_HANDLE adapter, c
 /* ---- Parallel flash ---- */
 ZEL_API STATUS_CODE _ZelGetFlashIdAndSize(ADAPTER_HANDLE adapter, u32 *size, u16 *id);
 ZEL_API u32 _ZelGetFlashSizeById(u16 id);
+/* Maps a window of `probe_length` bytes of the adapter's flash, identifies
+ * the chip through it and unmaps it, then maps the chip's size cut to what
+ * `limit` answers (asked after the identification) and records the chip's
+ * identifier, sizes and mapping. No physical address: 0xC86A200D; a probe
+ * window that cannot be mapped: 0xC86A8004 with nothing mapped; a final
+ * mapping that fails leaves the flash unmapped and answers 0. A `caller`
+ * name traces the steps under debug mask 0x200. */
+/* Unmaps the adapter's flash when it is mapped and forgets the mapping. */
+ZEL_API void _ZelUnmapAdapterFlash(ADAPTER_STRUCTURE *adapter);
+ZEL_API STATUS_CODE _ZelMapAndIdentifyParallelFlash(ADAPTER_STRUCTURE *adapter, u32 probe_length,
+                                                    u32 (*limit)(ADAPTER_STRUCTURE *adapter), const char *caller);
 ZEL_API STATUS_CODE ZelGenericEraseFlashImage(ADAPTER_HANDLE adapter);
 ZEL_API u8 _ZelCheckFlashFilled(ADAPTER_HANDLE adapter);
 ZEL_API STATUS_CODE _ZelSixByteCommandErase(ADAPTER_HANDLE adapter);

@@ -23,15 +23,6 @@ constexpr u32 kFlashBarDword = 6;
 constexpr u32 kFlashProbeLength = 0x5556;
 constexpr u32 kFlashMapLimit = 0x10000;
 
-void UnmapFlash(ADAPTER_STRUCTURE *adapter)
-{
-    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
-    if (flash.FlashMappedAddress)
-        ZelUnmapAddress(flash.FlashMappedAddress, flash.FlashPhysicalAddress, flash.FlashMappingLength);
-    flash.FlashMappedAddress = nullptr;
-    flash.FlashMappingLength = 0;
-}
-
 } // namespace
 
 STATUS_CODE _ZelKzq7xDetectFlash(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
@@ -71,45 +62,11 @@ STATUS_CODE _ZelKzq7xDetectFlash(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *d
     return present ? ZEL_SUCCESS : KZQ7X_FLASH_MISSING;
 }
 
+// The mapping stops at 64 KiB whatever the chip's size.
 STATUS_CODE _ZelKzq7xMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
 {
-    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
-    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: FlashAddress = %x\n", (u32)flash.FlashPhysicalAddress);
-    if (!flash.FlashPhysicalAddress)
-        return KZQ7X_FLASH_MISSING;
-    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: Mapping FLASH\n");
-    u32 length = kFlashProbeLength;
-    if (ZelMmapAddress(&flash.FlashMappedAddress, flash.FlashPhysicalAddress, &length) != ZEL_SUCCESS ||
-        !flash.FlashMappedAddress) {
-        flash.FlashMappedAddress = nullptr;
-        flash.FlashId = 0;
-        flash.FlashSize = 0;
-        flash.FlashChipSize = 0;
-        return ZEL_OS_MAPPING_FAILED;
-    }
-    flash.FlashMappingLength = length;
-    flash.FlashSize = length;
-    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: Get FLASH ID & Size\n");
-    u32 size = 0;
-    u16 id = 0;
-    _ZelGetFlashIdAndSize(adapter, &size, &id);
-    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: UnMapping FLASH\n");
-    UnmapFlash(adapter);
-    flash.FlashChipSize = size;
-    u32 map_size = size > kFlashMapLimit ? kFlashMapLimit : size;
-    ZelMaskedDebugPrint(kInit, "_ZelKzq7xMapAndIdFlash: ReMapping FLASH for size %d\n", map_size);
-    if (map_size && ZelMmapAddress(&flash.FlashMappedAddress, flash.FlashPhysicalAddress, &map_size) == ZEL_SUCCESS &&
-        flash.FlashMappedAddress) {
-        flash.FlashMappingLength = map_size;
-        flash.BitBangControlRegister = 0;
-        flash.FlashId = id;
-        flash.FlashSize = map_size;
-    } else {
-        flash.FlashMappedAddress = nullptr;
-        flash.FlashId = 0;
-        flash.FlashSize = 0;
-    }
-    return ZEL_SUCCESS;
+    return _ZelMapAndIdentifyParallelFlash(
+        adapter, kFlashProbeLength, [](ADAPTER_STRUCTURE *) { return kFlashMapLimit; }, "_ZelKzq7xMapAndIdFlash");
 }
 
 STATUS_CODE _ZelKzq7xInitializeAdapter(DEVICE_LOCATION location, void *device_information, ADAPTER_HANDLE *handle,
@@ -223,7 +180,7 @@ STATUS_CODE _ZelKzq7xReleaseAdapter(ADAPTER_HANDLE handle)
         if (adapter->RegisterBase)
             ZelUnmapAddress(adapter->RegisterBase, adapter->RegisterBasePhysical, KZQ7X_REGISTER_WINDOW);
         adapter->RegisterBase = nullptr;
-        UnmapFlash(adapter);
+        _ZelUnmapAdapterFlash(adapter);
         const KZQ7X_ADAPTER_DATA *data = PrivateOf(adapter);
         if (data && data->ExpansionRomEnabled)
             ZelWritePciConfig32(adapter->Location, kExpansionRomDword, data->SavedExpansionRom & ~1u);

@@ -1,5 +1,16 @@
-// Module 2, the first-generation 10-gigabit adapters: the module table's entries. The family's own
-// code is not part of the access layer yet, so the module claims no device.
+// Module 2, the first-generation 10-gigabit adapters: the module table's
+// eleven entries over the family test, the branding table, the constant
+// MAC-type rule and the opening.
+#include "kzv5x.h"
 #include "module_entries.h"
 
-ZEL_MODULE_ENTRIES_WITHOUT_FAMILY(2, .fixed_mac_type = 0x20001)
+namespace {
+
+constexpr zel::modules::ModuleFamily kKzv5xFamily = {
+    ZEL_MODULE_VALIDITY_CODE(2), ZelIsQel10GbeDevice,        _ZelKzv5xGetMacTypeFromLocation,
+    Global_Module2AdapterLookupTable, KZV5X_BRANDING_ROWS, _ZelKzv5xInitializeAdapter,
+};
+
+} // namespace
+
+ZEL_MODULE_ENTRIES_WITH_FAMILY(2, kKzv5xFamily)

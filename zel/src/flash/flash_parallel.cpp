@@ -149,6 +149,62 @@ STATUS_CODE _ZelGetFlashIdAndSize(ADAPTER_HANDLE adapter, u32 *size, u16 *id)
     return ZEL_SUCCESS;
 }
 
+void _ZelUnmapAdapterFlash(ADAPTER_STRUCTURE *adapter)
+{
+    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
+    if (flash.FlashMappedAddress)
+        ZelUnmapAddress(flash.FlashMappedAddress, flash.FlashPhysicalAddress, flash.FlashMappingLength);
+    flash.FlashMappedAddress = nullptr;
+    flash.FlashMappingLength = 0;
+}
+
+STATUS_CODE _ZelMapAndIdentifyParallelFlash(ADAPTER_STRUCTURE *adapter, u32 probe_length,
+                                            u32 (*limit)(ADAPTER_STRUCTURE *adapter), const char *caller)
+{
+    ZEL_FLASH_INFORMATION &flash = adapter->Flash;
+    auto trace = [caller](const char *step, u32 value = 0) {
+        if (caller)
+            ZelMaskedDebugPrint(ZEL_DEBUG_INIT, step, caller, value);
+    };
+    trace("%s: FlashAddress = %x\n", (u32)flash.FlashPhysicalAddress);
+    if (!flash.FlashPhysicalAddress)
+        return ZEL_FLASH_DOES_NOT_EXIST;
+    trace("%s: Mapping FLASH\n");
+    u32 length = probe_length;
+    if (ZelMmapAddress(&flash.FlashMappedAddress, flash.FlashPhysicalAddress, &length) != ZEL_SUCCESS ||
+        !flash.FlashMappedAddress) {
+        flash.FlashMappedAddress = nullptr;
+        flash.FlashId = 0;
+        flash.FlashSize = 0;
+        flash.FlashChipSize = 0;
+        return ZEL_OS_MAPPING_FAILED;
+    }
+    flash.FlashMappingLength = length;
+    flash.FlashSize = length;
+    trace("%s: Get FLASH ID & Size\n");
+    u32 size = 0;
+    u16 id = 0;
+    _ZelGetFlashIdAndSize(adapter, &size, &id);
+    trace("%s: UnMapping FLASH\n");
+    _ZelUnmapAdapterFlash(adapter);
+    flash.FlashChipSize = size;
+    const u32 most = limit(adapter);
+    u32 map_size = size > most ? most : size;
+    trace("%s: ReMapping FLASH for size %d\n", map_size);
+    if (map_size && ZelMmapAddress(&flash.FlashMappedAddress, flash.FlashPhysicalAddress, &map_size) == ZEL_SUCCESS &&
+        flash.FlashMappedAddress) {
+        flash.FlashMappingLength = map_size;
+        flash.BitBangControlRegister = 0;
+        flash.FlashId = id;
+        flash.FlashSize = map_size;
+    } else {
+        flash.FlashMappedAddress = nullptr;
+        flash.FlashId = 0;
+        flash.FlashSize = 0;
+    }
+    return ZEL_SUCCESS;
+}
+
 STATUS_CODE _ZelFlashWaitBit6Toggle(ADAPTER_HANDLE adapter)
 {
     for (u32 i = 0; i < kToggleTries; i++) {

@@ -1,0 +1,93 @@
+// The first 10-gigabit EEPROM operations of the function table: size, word
+// read (always from the device) and write, checksum calculation and update,
+// image write and the MAC address, over the shared EEPROM code.
+#include "kzv5x.h"
+#include "zel_eeprom_calls.h"
+
+using namespace zel::kzv5x;
+
+STATUS_CODE _ZelKzv5xGetEepromSize(ADAPTER_HANDLE handle, u32 *words)
+{
+    if (!ValidHw(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!words)
+        return ZEL_INVALID_PARAMETER;
+    *words = DULM_EEPROM_WORDS;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzv5xReadEeprom16(ADAPTER_HANDLE handle, u32 index, u16 *value)
+{
+    dulm_hw *hw = ValidHw(handle);
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!value)
+        return ZEL_INVALID_PARAMETER;
+    if (index >= DULM_EEPROM_WORDS)
+        return KZV5X_EEPROM_BAD_INDEX;
+    *value = dulm_read_eeprom(hw, index);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzv5xWriteEeprom16(ADAPTER_HANDLE handle, u32 index, u16 value)
+{
+    dulm_hw *hw = ValidHw(handle);
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (index >= DULM_EEPROM_WORDS)
+        return KZV5X_EEPROM_BAD_INDEX;
+    dulm_write_eeprom(hw, index, value);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzv5xCalculateEepromChecksum(ADAPTER_HANDLE handle, u16 *checksum)
+{
+    if (!ValidHw(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!checksum)
+        return ZEL_INVALID_PARAMETER;
+    u16 sum = 0;
+    for (u32 i = 0; i < DULM_EEPROM_WORDS - 1; i++) {
+        u16 word = 0;
+        _ZelKzv5xReadEeprom16(handle, i, &word);
+        sum = (u16)(sum + word);
+    }
+    *checksum = (u16)(DULM_EEPROM_CHECKSUM - sum);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzv5xUpdateEepromChecksum(ADAPTER_HANDLE handle)
+{
+    dulm_hw *hw = ValidHw(handle);
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    dulm_update_eeprom_checksum(hw);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzv5xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 count, u8 include_mac, u16 *previous)
+{
+    if (!ValidHw(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!image)
+        return KZV5X_EEPROM_BAD_IMAGE;
+    u32 size = 0;
+    ZelGetEepromSize(handle, &size);
+    const u32 end = size < count ? size : count;
+    for (u16 i = include_mac ? 0 : 3; i < end; i++) {
+        if (!previous || previous[i] != image[i])
+            _ZelKzv5xWriteEeprom16(handle, i, image[i]);
+    }
+    return ZelUpdateEepromChecksumAndCrc(handle);
+}
+
+STATUS_CODE _ZelKzv5xReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *mac)
+{
+    dulm_hw *hw = ValidHw(handle);
+    if (!mac)
+        return ZEL_INVALID_PARAMETER;
+    if (!hw)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    dulm_get_ee_mac_addr(hw, mac);
+    return ZEL_SUCCESS;
+}
