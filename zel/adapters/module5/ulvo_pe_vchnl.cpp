@@ -47,21 +47,18 @@ Connection *ByVfDevice(const ulviw_sc_dev *dev)
     return nullptr;
 }
 
-// A PF device with at least one connected VF.
-bool ServedPf(const ulviw_sc_dev *dev)
-{
-    for (const Connection &connection : g_connections)
-        if (dev && connection.vf_dev && Device(connection.pf) == dev)
-            return true;
-    return false;
-}
-
+// The handle of a PF device with at least one connected VF, or null.
 ADAPTER_HANDLE PfOf(const ulviw_sc_dev *dev)
 {
     for (const Connection &connection : g_connections)
         if (dev && connection.vf_dev && Device(connection.pf) == dev)
             return connection.pf;
     return nullptr;
+}
+
+bool ServedPf(const ulviw_sc_dev *dev)
+{
+    return PfOf(dev) != nullptr;
 }
 
 ulviw_status VfSend(ulviw_sc_dev *dev, u32, u8 *msg, u16 len)
