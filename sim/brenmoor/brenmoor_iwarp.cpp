@@ -427,8 +427,10 @@ BrenmoorIwarp::Completion BrenmoorIwarp::Execute(u32, const u64 *w)
         return QueryFpm(w);
     case 0x21:
         return CommitFpm(w);
+    case 0x15: // function table: a VF's entry is its HMC function index, 16 on
+        done.ret = Field(h, 62, 1) ? 0 : kFirstVfFunction + Field(h, 0, 7);
+        return done;
     case 0x10: // VF backing pages
-    case 0x15: // function table
     case 0x24: // NOP
     case 0x25: // quad hash
     case 0x2D: // resource profile

@@ -15,6 +15,7 @@
 // 0x131180 registers; the function-memory query (opcode 0x20, its 128-byte
 // answer from the iwarp-fpm-* settings) and commit (0x21: the counts kept,
 // bases laid out and written back, a layout beyond the SDs refused); the
+// function table (0x15: VF i's entry answers its HMC function 16 + i); the
 // memory cache behind the update-SDs commands and regions over physical
 // buffer lists (brenmoor_iwarp_hmc.h); the statistics counters the data path
 // advances; and a log of every WQE and completion.
@@ -142,6 +143,8 @@ public:
                                                 "iwarp-fpm-timer-buckets", "iwarp-fpm-ceqs",
                                                 "iwarp-stats"};
     static constexpr unsigned kFpmTypes = 15;
+    // The function-table command gives VF i the HMC function 16 + i.
+    static constexpr u32 kFirstVfFunction = 16;
     struct FpmObject {
         u32 max = 0;
         u8 log2_size = 0;

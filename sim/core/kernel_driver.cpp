@@ -363,6 +363,8 @@ void SimulatedDriver::RegisterOsServices()
 
     // DMA blocks: kernel address at 0, count at 8, alignment at 12, physical at 16.
     auto allocate = [this](DRIVER_REQUEST &r) {
+        if (GetField<u32>(r, 8) > largest_dma_block)
+            return 0; // presets: no block
         const u64 bus = memory_.Allocate(GetField<u32>(r, 8), GetField<u32>(r, 12));
         if (!bus)
             return 0; // presets: no block
@@ -677,7 +679,7 @@ void SimulatedDriver::RegisterManagement()
             known = true;
             dma32 = function->model() && function->model()->Dma32();
         }
-        if (!known)
+        if (!known || GetField<u32>(r, 16) > largest_dma_block)
             return 0; // presets: no block
         const u64 bus = memory_.Allocate(GetField<u32>(r, 16), GetField<u32>(r, 20), reference, dma32);
         if (!bus)

@@ -17,6 +17,7 @@
 
 #include "os_platform.h"
 #include "sim/core/machine.h"
+#include "sim/core/physical_memory.h"
 
 struct _DRIVER_REQUEST;
 
@@ -81,6 +82,10 @@ public:
     s32 run_domain = 0;
     u32 iommu_answer = 1;        // 1 on, 2 cannot tell, other off
     u64 register_access_ns = 500; // virtual time each register or port access takes
+    // The largest DMA block the driver hands out in one piece; a larger
+    // request gets no block (as a kernel that cannot find that much
+    // contiguous memory), a smaller one is served as before.
+    u64 largest_dma_block = PhysicalMemory::kMaxBlock;
 
     // Addresses the driver hands out for its register mappings.
     static constexpr u64 kMappingBase = 0xFFFFC90000000000ull;

@@ -54,7 +54,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return used_;
     }
-    static constexpr u64 kMaxBlock = 4ull << 20;
+    static constexpr u64 kMaxBlock = 64ull << 20;
 
 private:
     struct Block {

@@ -276,9 +276,9 @@ TEST_F(InterruptTest, DeviceDmaAllocationsAnnounceEachCallerLineOnce)
         _ZelFreeDeviceDmaMemory(handle_, block, "ring.c", 40);
     }
 
-    // Past the DMA limit: a null result and the failure message.
+    // Past the DMA limit (64 MiB): a null result and the failure message.
     const std::string failed = DebugOutput(ZEL_DEBUG_MEMORY, [&] {
-        EXPECT_EQ(_ZelAllocateDeviceDmaMemory(handle_, 64u << 20, 0, nullptr, "ring.c", 50), nullptr);
+        EXPECT_EQ(_ZelAllocateDeviceDmaMemory(handle_, (64u << 20) + 1, 0, nullptr, "ring.c", 50), nullptr);
     });
     EXPECT_NE(failed.find("Allocation failed\n"), std::string::npos);
     EXPECT_EQ(_ZelAllocateDeviceDmaMemory(nullptr, 16, 0, nullptr, "ring.c", 60), nullptr);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "os_linux_support.h"
+#include "../debug_capture_support.h"
 
 namespace zkt::test {
 namespace {
@@ -245,20 +246,67 @@ TEST_F(SimulatedDma, DeviceBlockWrittenByTheProcessIsReadByBusAddress)
     EXPECT_EQ(Global_OsVariables.PciDmaBlocks[0].InUse, 0u);
 }
 
+// Blocks up to 64 MiB are asked of the driver (the iWARP engine's direct
+// 2-MB segments and largest event queues need that much; the layer used to
+// stop at 128 KiB); a larger request is refused before the driver is asked.
 TEST_F(SimulatedDma, SizeLimitIsCheckedBeforeTheDriverIsAsked)
 {
     ASSERT_EQ(Start(0, 0, 0), ZEL_SUCCESS);
     const u64 reference = zkt::sim::SimulatedDriver::DeviceReference(sim().Function("01:00.1")->address());
-    const u64 requests = sim().driver.request_count();
-    EXPECT_EQ(_ZelAllocateMemoryNonPagedPci(reference, 131073, 0, nullptr, __FILE__, __LINE__), nullptr);
-    EXPECT_EQ(_ZelAllocateMemoryNonPaged(131073, 0, nullptr, __FILE__, __LINE__), nullptr);
-    EXPECT_EQ(sim().driver.request_count(), requests);
-    void *largest = _ZelAllocateMemoryNonPagedPci(reference, 131072, 0, nullptr, __FILE__, __LINE__);
-    EXPECT_NE(largest, nullptr);
-    _ZelFreeMemoryNonPagedPci(reference, largest);
+    const std::string refused = CaptureDebug(ZEL_DEBUG_OS, [&] {
+        const u64 requests = sim().driver.request_count();
+        EXPECT_EQ(_ZelAllocateMemoryNonPagedPci(reference, 0x4000001, 0, nullptr, __FILE__, __LINE__), nullptr);
+        EXPECT_EQ(_ZelAllocateMemoryNonPaged(0x4000001, 0, nullptr, __FILE__, __LINE__), nullptr);
+        EXPECT_EQ(sim().driver.request_count(), requests);
+    });
+    EXPECT_NE(refused.find("_ZelAllocateMemoryNonPagedPci: 67108865 bytes is more than the largest DMA block "
+                           "(67108864 bytes)"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(ZelGetMaximumContiguousAllocationSize(), 0x20000u) << "rings and buffers keep their sizing";
+    for (u32 count : {0x20001u, 0x200000u, 0x4000000u}) {
+        u64 bus = 0;
+        auto *largest = (u8 *)_ZelAllocateMemoryNonPagedPci(reference, count, 4096, &bus, __FILE__, __LINE__);
+        ASSERT_NE(largest, nullptr) << count;
+        EXPECT_EQ(sim().memory.SizeOf(bus), count);
+        u8 last = 0x5A;
+        ASSERT_EQ(ZelUtoKMemcpy(largest + count - 1, &last, 1), largest + count - 1);
+        last = 0;
+        ASSERT_TRUE(sim().memory.Read(bus + count - 1, &last, 1)) << "one piece: the device reaches the last byte";
+        EXPECT_EQ(last, 0x5A);
+        _ZelFreeMemoryNonPagedPci(reference, largest);
+    }
     // An unknown device reference gets no block; the entry stays free.
     EXPECT_EQ(_ZelAllocateMemoryNonPagedPci(0x1234, 64, 0, nullptr, __FILE__, __LINE__), nullptr);
     EXPECT_EQ(Global_OsVariables.PciDmaBlocks[0].InUse, 0u);
+}
+
+// A kernel that cannot hand out a block that large refuses it: the caller
+// gets null, no table entry and no block stay behind, and smaller blocks are
+// still served.
+TEST_F(SimulatedDma, BlocksTheKernelCannotGiveInOnePieceAreRefusedCleanly)
+{
+    ASSERT_EQ(Start(0, 0, 0), ZEL_SUCCESS);
+    const u64 reference = zkt::sim::SimulatedDriver::DeviceReference(sim().Function("01:00.0")->address());
+    sim().driver.largest_dma_block = 0x100000;
+    const size_t blocks = sim().memory.BlockCount();
+    for (bool mapped : {false, true}) {
+        SCOPED_TRACE(mapped ? "mapped into the process" : "reached through the driver");
+        if (mapped)
+            ZelEnableMapMemoryToUserSpace();
+        u64 physical = 1;
+        EXPECT_EQ(_ZelAllocateMemoryNonPagedPci(reference, 0x200000, 0, &physical, __FILE__, __LINE__), nullptr);
+        EXPECT_EQ(physical, 1u) << "nothing written for a refused block";
+        if (mapped)
+            EXPECT_EQ(_ZelAllocateMemoryNonPaged(0x200000, 0, &physical, __FILE__, __LINE__), nullptr);
+        EXPECT_EQ(sim().memory.BlockCount(), blocks);
+        EXPECT_EQ(Global_OsVariables.PciDmaBlocks[0].InUse, 0u);
+        EXPECT_EQ(Global_OsVariables.DmaBlocks[0].InUse, 0u);
+        void *granted = _ZelAllocateMemoryNonPagedPci(reference, 0x100000, 0, nullptr, __FILE__, __LINE__);
+        EXPECT_NE(granted, nullptr);
+        _ZelFreeMemoryNonPagedPci(reference, granted);
+        EXPECT_EQ(sim().memory.BlockCount(), blocks);
+    }
 }
 
 TEST_F(SimulatedDma, BlocksWithoutADeviceAreHeapWhenMappingIsDisabled)

@@ -146,6 +146,7 @@ TEST_F(PeGlueTest, EventQueueCountsAtAndPastTheirLimits)
         bool aeq;
         u32 count;
         u32 status;
+        u64 largest_block = 64ull << 20; // the most the kernel gives in one piece
     } cases[] = {
         // Past the limits: refused before anything is made.
         {false, 0, kInvalid},
@@ -153,14 +154,20 @@ TEST_F(PeGlueTest, EventQueueCountsAtAndPastTheirLimits)
         {false, 0xFFFFFFFF, kInvalid},
         {true, 0, kInvalid},
         {true, 524288, kInvalid},
-        // At the limits the count is taken; the ring is more than device
-        // memory gives in one piece.
-        {false, 131071, kNoSpace},
-        {true, 524287, kNoSpace},
+        // At the limits the count is taken and the ring (8 MB of 64-byte
+        // entries, 64 MB of 128-byte ones) is one piece of device memory
+        // (the access layer used to stop at 128 KB, and these failed).
+        {false, 131071, 0},
+        {true, 524287, 0},
         {false, 2048, 0},
         {true, 1024, 0},
+        // A kernel that cannot give the ring in one piece: nothing is kept.
+        {false, 131071, kNoSpace, 4ull << 20},
+        {true, 524287, kNoSpace, 32ull << 20},
     };
+    const size_t blocks = sim_->memory.BlockCount();
     for (const Case &c : cases) {
+        sim_->driver.largest_dma_block = c.largest_block;
         const u64 commands = engine().commands;
         const STATUS_CODE status = c.aeq ? _ZelUlvoInitializePeAsynchronousEventQueue(handle_, c.count)
                                          : _ZelUlvoInitializePeControlCompletionEventQueue(handle_, c.count);
@@ -168,10 +175,13 @@ TEST_F(PeGlueTest, EventQueueCountsAtAndPastTheirLimits)
         if (c.status) {
             EXPECT_EQ(engine().commands, commands) << c.count;
             EXPECT_EQ(HostObjects(), "DPC") << c.count;
+            EXPECT_EQ(sim_->memory.BlockCount(), blocks) << c.count;
             continue;
         }
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks + 1) << c.count;
         if (c.aeq) {
             EXPECT_EQ(engine().aeq.size, c.count);
+            EXPECT_EQ(sim_->memory.SizeOf(engine().aeq.pa), 128ull * c.count) << "the ring is one piece";
             EXPECT_EQ(_ZelUlvoDestroyPeAsynchronousEventQueue(handle_), 0u);
         } else {
             EXPECT_EQ(engine().ceqs[0].size, c.count);

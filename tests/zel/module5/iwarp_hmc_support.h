@@ -114,12 +114,14 @@ protected:
         sim_->driver.InjectFailure(ZEL_GROUP_ADAPTER, 10, zkt::sim::SimulatedDriver::Failure::SystemCall, ENOMEM, 1);
     }
     size_t DmaBlocks() { return sim_->memory.BlockCount(); }
-    // A direct SD made by hand, valid and programmed: the access layer hands
-    // out at most 128 KB of contiguous device memory, so no 2-MB page can be
-    // had and the page here is that size.
+    // The kernel hands out device memory in pieces of at most this many
+    // bytes (its default: 64 MB).
+    void LargestDmaBlock(u64 bytes) { sim_->driver.largest_dma_block = bytes; }
+    // A direct SD made by hand with its 2-MB page, valid and programmed.
     void DirectSd(u32 index)
     {
-        ASSERT_EQ(ulviw_add_sd_table_entry(&iwhw_, hmc_.get(), index, ULVIW_SD_TYPE_DIRECT, 0x20000), ULVIW_SUCCESS);
+        ASSERT_EQ(ulviw_add_sd_table_entry(&iwhw_, hmc_.get(), index, ULVIW_SD_TYPE_DIRECT, ULVIW_HMC_DIRECT_BP_SIZE),
+                  ULVIW_SUCCESS);
         Sd(index).valid = true;
         ASSERT_EQ(ulviw_hmc_sd_one(dev_.get(), 0, Sd(index).u.bp.addr.pa, index, ULVIW_SD_TYPE_DIRECT, true),
                   ULVIW_SUCCESS);

@@ -146,17 +146,57 @@ TEST_F(IwarpHmcTest, PdCallsOnADirectSd)
     EXPECT_EQ(DmaBlocks(), blocks_at_start_);
 }
 
-// No 2-MB page can be had here: a direct creation fails and keeps nothing.
-TEST_F(IwarpHmcTest, ADirectCreationWithoutItsPageKeepsNothing)
+// Direct SDs take one 2-MB page each (the access layer used to stop at 128
+// KB, so no direct creation could succeed); where the kernel cannot give
+// that much in one piece, a direct creation fails and keeps nothing.
+TEST_F(IwarpHmcTest, DirectCreationsTakeA2MbPageOrKeepNothing)
 {
-    Object(0, 0x200000, 4096, 2);
-    Object(1, 0x1FF000, 4096, 2); // PD 511 of SD 0, then SD 1
-    EXPECT_EQ(Create(0, 0, 2, ULVIW_SD_TYPE_DIRECT), ULVIW_ERR_NO_MEMORY);
-    EXPECT_EQ(Create(1, 0, 2, ULVIW_SD_TYPE_DIRECT), ULVIW_ERR_NO_MEMORY);
-    EXPECT_EQ(hmc_->sd_table.ref_cnt, 0u);
-    EXPECT_EQ(Sd(0).entry_type, 0u);
-    EXPECT_TRUE(SdCommandHeaders().empty());
-    EXPECT_EQ(DmaBlocks(), blocks_at_start_);
+    const struct {
+        const char *what;
+        u64 largest_block;
+        ulviw_status status;
+    } cases[] = {
+        {"2-MB pages granted", 64ull << 20, ULVIW_SUCCESS},
+        {"at most 1 MB in one piece", 1ull << 20, ULVIW_ERR_NO_MEMORY},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LargestDmaBlock(c.largest_block);
+        Object(0, 0x200000, 4096, 2);    // SD 1
+        Object(1, 0x1FF000, 4096, 2);    // PD 511 of SD 0, then SD 1
+        Object(2, 0x400000, 0x100000, 4); // SDs 2 and 3
+        EXPECT_EQ(Create(0, 0, 2, ULVIW_SD_TYPE_DIRECT), c.status);
+        EXPECT_EQ(Create(1, 0, 2, ULVIW_SD_TYPE_DIRECT), c.status);
+        EXPECT_EQ(Create(2, 0, 4, ULVIW_SD_TYPE_DIRECT), c.status);
+        if (c.status) {
+            EXPECT_EQ(hmc_->sd_table.ref_cnt, 0u);
+            EXPECT_EQ(Sd(0).entry_type, 0u);
+            EXPECT_TRUE(SdCommandHeaders().empty());
+            EXPECT_EQ(DmaBlocks(), blocks_at_start_);
+            continue;
+        }
+        for (u32 index : {0u, 1u, 2u, 3u}) {
+            SCOPED_TRACE(index);
+            ASSERT_EQ(Sd(index).entry_type, (u32)ULVIW_SD_TYPE_DIRECT);
+            EXPECT_EQ(Sd(index).u.bp.addr.size, (u32)ULVIW_HMC_DIRECT_BP_SIZE);
+            EXPECT_EQ(EngineSd(index) & ~0xFFFull, Sd(index).u.bp.addr.pa) << "the engine maps the whole page";
+        }
+        EXPECT_EQ(Sd(1).u.bp.ref_cnt, 2u) << "types 0 and 1 share SD 1";
+        EXPECT_EQ(DmaBlocks(), blocks_at_start_ + 4);
+        // The last byte of SD 3 is the page's last byte, seen by the engine.
+        const u8 mark = 0xA5;
+        ZelUtoKMemcpy((u8 *)Sd(3).u.bp.addr.va + ULVIW_HMC_DIRECT_BP_SIZE - 1, &mark, 1);
+        u8 seen = 0;
+        ASSERT_TRUE(sim_->memory.Read(Sd(3).u.bp.addr.pa + ULVIW_HMC_DIRECT_BP_SIZE - 1, &seen, 1));
+        EXPECT_EQ(seen, mark);
+        for (u32 type : {0u, 1u})
+            ASSERT_EQ(Delete(type, 0, 2), ULVIW_SUCCESS);
+        ASSERT_EQ(Delete(2, 0, 4), ULVIW_SUCCESS);
+        EXPECT_EQ(hmc_->sd_table.ref_cnt, 0u);
+        EXPECT_EQ(EngineSd(1), 0u);
+        EXPECT_EQ(DmaBlocks(), blocks_at_start_);
+        engine().log.clear();
+    }
 }
 
 TEST_F(IwarpHmcTest, ADeleteLeavesAnSdSharedWithALiveObject)
@@ -293,7 +333,8 @@ TEST_F(IwarpHmcTest, VfPdsAreInvalidatedThroughTheFunctionsRegister)
 TEST_F(IwarpHmcTest, PrepRemovalRefusesSdsStillInUse)
 {
     ASSERT_NO_FATAL_FAILURE(DirectSd(0));
-    ASSERT_EQ(ulviw_add_sd_table_entry(&iwhw_, hmc_.get(), 0, ULVIW_SD_TYPE_DIRECT, 0x20000), ULVIW_SUCCESS);
+    ASSERT_EQ(ulviw_add_sd_table_entry(&iwhw_, hmc_.get(), 0, ULVIW_SD_TYPE_DIRECT, ULVIW_HMC_DIRECT_BP_SIZE),
+              ULVIW_SUCCESS);
     EXPECT_EQ(Sd(0).u.bp.ref_cnt, 2u) << "a second user of the same page";
     EXPECT_EQ(hmc_->sd_table.ref_cnt, 1u);
     EXPECT_EQ(ulviw_prep_remove_sd_bp(hmc_.get(), 0), ULVIW_ERR_NOT_READY);

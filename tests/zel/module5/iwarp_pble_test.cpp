@@ -139,17 +139,44 @@ TEST_F(IwarpPbleTest, ChunksAwayFromABoundaryArePagedOnePageAtATime)
     EXPECT_EQ(DmaBlocks(), blocks_at_start_);
 }
 
-// At a 2-MB boundary a direct SD is tried first; its page cannot be had here
-// (at most 128 KB of contiguous device memory), so the SD is paged.
-TEST_F(IwarpPbleTest, AtABoundaryWithoutA2MbPageTheSdIsPaged)
+// At a 2-MB boundary a direct SD is tried first: with its 2-MB page one
+// level-1 allocation backs the 512 chunks the SD holds. Where the kernel
+// cannot give 2 MB in one piece the SD is paged and one chunk is backed.
+TEST_F(IwarpPbleTest, AtABoundaryADirectSdBacksItsWholePage)
 {
-    ASSERT_EQ(Pool(2048, 0), ULVIW_SUCCESS);
-    EXPECT_EQ(Alloc(1), 0u);
-    EXPECT_EQ(Sd(0).entry_type, ULVIW_SD_TYPE_PAGED);
-    EXPECT_TRUE(Pd(0).valid);
-    EXPECT_EQ(Level(1).last_added_chunk, 0);
-    ASSERT_EQ(Release(), ULVIW_SUCCESS);
-    EXPECT_EQ(DmaBlocks(), blocks_at_start_);
+    const struct {
+        const char *what;
+        u64 largest_block;
+        u32 entry_type;
+        s32 last_added;
+    } cases[] = {
+        {"2-MB pages granted", 64ull << 20, ULVIW_SD_TYPE_DIRECT, 511},
+        {"at most 1 MB in one piece", 1ull << 20, ULVIW_SD_TYPE_PAGED, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LargestDmaBlock(c.largest_block);
+        ASSERT_EQ(Pool(0x80000, 0), ULVIW_SUCCESS); // 512 chunks of 4 KB fill SD 0
+        EXPECT_EQ(Alloc(1), 0u);
+        EXPECT_EQ(Sd(0).entry_type, c.entry_type);
+        EXPECT_EQ(Level(1).last_added_chunk, c.last_added);
+        EXPECT_EQ(SdCommandHeaders().size(), 1u);
+        if (c.entry_type == ULVIW_SD_TYPE_DIRECT) {
+            const u64 page = (u64)(uintptr_t)Sd(0).u.bp.addr.va;
+            EXPECT_EQ(chunks_4k_[511].va, page + 511 * 4096ull);
+            EXPECT_EQ(chunks_4k_[511].fpm_idx, 511u * 512);
+            EXPECT_EQ(Alloc(1), 1u);
+            EXPECT_EQ(SdCommandHeaders().size(), 1u) << "no new backing for chunk 1";
+        } else {
+            EXPECT_TRUE(Pd(0).valid);
+            EXPECT_EQ(Alloc(1), 1u);
+            EXPECT_EQ(Level(1).last_added_chunk, 1) << "a page per chunk";
+        }
+        ASSERT_EQ(Release(), ULVIW_SUCCESS);
+        EXPECT_EQ(EngineSd(0), 0u);
+        EXPECT_EQ(DmaBlocks(), blocks_at_start_);
+        engine().log.clear();
+    }
 }
 
 TEST_F(IwarpPbleTest, BackingThatCannotBeProgrammedIsNotKept)

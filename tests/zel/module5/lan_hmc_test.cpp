@@ -100,18 +100,22 @@ TEST_F(UlvoLanHmcTest, DirectAndPagedBackingOnTheDevice)
         u32 model;
         s32 status;
         u32 sd_type;
+        u64 largest_block = 64ull << 20; // what the kernel gives in one piece
     };
-    // 64 queues fit a direct block the platform gives; 1536 need 240 KiB,
-    // more than one contiguous block can be, so model 0 pages and model 1
-    // fails.
+    // 64 queues fit a direct block the platform gives, and so do 1536 (240
+    // KiB); where the kernel gives at most 128 KiB in one piece, model 0
+    // pages the 1536 and model 1 fails.
     const Case cases[] = {
         {64, ULVO_HMC_MODEL_DIRECT_PREFERRED, ULVO_SUCCESS, ULVO_SD_TYPE_DIRECT},
-        {1536, ULVO_HMC_MODEL_DIRECT_PREFERRED, ULVO_SUCCESS, ULVO_SD_TYPE_PAGED},
-        {1536, ULVO_HMC_MODEL_DIRECT_ONLY, ULVO_ERR_NO_MEMORY, 0},
+        {1536, ULVO_HMC_MODEL_DIRECT_PREFERRED, ULVO_SUCCESS, ULVO_SD_TYPE_DIRECT},
+        {1536, ULVO_HMC_MODEL_DIRECT_PREFERRED, ULVO_SUCCESS, ULVO_SD_TYPE_PAGED, 128u << 10},
+        {1536, ULVO_HMC_MODEL_DIRECT_ONLY, ULVO_ERR_NO_MEMORY, 0, 128u << 10},
         {64, ULVO_HMC_MODEL_PAGED_ONLY, ULVO_SUCCESS, ULVO_SD_TYPE_PAGED},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.queues << " queues, model " << c.model);
+        SCOPED_TRACE(testing::Message() << c.queues << " queues, model " << c.model << ", blocks up to "
+                                        << c.largest_block);
+        sim_->driver.largest_dma_block = c.largest_block;
         ASSERT_EQ(ulvo_init_lan_hmc(hw_, c.queues, c.queues, 0, 0), ULVO_SUCCESS);
         EXPECT_EQ(ulvo_configure_lan_hmc(hw_, c.model), c.status);
         EXPECT_EQ(hw_->hmc.sd_entries[0].entry_type, c.sd_type);

@@ -147,7 +147,11 @@ ulviw_status ulviw_sc_init_iw_hmc(ulviw_sc_dev *dev, u8 hmc_fn_id)
     hmc_info->hmc_fn_id = hmc_fn_id;
     hmc_info->signature = ULVIW_SIG_HMC;
     ulviw_dma_mem query = {dev->fpm_query_buf, dev->fpm_query_buf_pa, ULVIW_FPM_BUF_SIZE};
-    ulviw_status status = ulviw_sc_query_fpm_values(dev->cqp, 0, hmc_fn_id, &query, true, ULVIW_FPM_WAIT_POLL);
+    // A VF's query runs on a working engine, whose control completion queue
+    // takes the completion (as for the VF's commit): polled on the registers,
+    // it would stay there and keep its WQE from the ring.
+    ulviw_status status = ulviw_sc_query_fpm_values(dev->cqp, 0, hmc_fn_id, &query, true,
+                                                    own ? ULVIW_FPM_WAIT_POLL : ULVIW_FPM_WAIT_CCQ);
     if (status)
         return status;
     ulviw_sc_parse_fpm_query_buf(dev->fpm_query_buf, hmc_info, &dev->hmc_fpm_misc);

@@ -1,9 +1,10 @@
 /* The iWARP virtual channel between a virtual function's copy of the shared
  * code and the physical function's: the request and response images, the
  * VF's pending request, the PF's per-VF record, both ends' operations, and
- * the transport hooks through which an embedder connects the two (none are
- * connected in this system: the wait returns at once, deferred work and the
- * HMC-function command never run). */
+ * the transport hooks through which an embedder connects the two (the
+ * module's admin-queue road installs them, ulvo_pe_vchnl.h; with none
+ * installed the wait returns at once, deferred work and the HMC-function
+ * command never run). */
 #ifndef ULVIW_VCHNL_H
 #define ULVIW_VCHNL_H
 

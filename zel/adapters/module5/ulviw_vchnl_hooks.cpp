@@ -1,7 +1,8 @@
 // The transport hooks of the virtual channel: the VF's wait for a response,
 // the PF's deferred work and its HMC-function command. Without installed
-// hooks they are this system's empty ones: the wait reports 0 at once, the
-// work and the command never run.
+// hooks (the admin-queue road of ulvo_pe_vchnl.h installs them while a VF
+// is connected) the wait reports 0 at once, the work and the command never
+// run.
 #include "ulviw_vchnl.h"
 
 namespace {

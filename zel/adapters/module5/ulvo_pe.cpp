@@ -8,7 +8,9 @@
 
 #include "ulviw_ctrl.h"
 #include "ulviw_osdep.h"
+#include "ulviw_vchnl.h"
 #include "ulvo_adapter.h"
+#include "ulvo_pe_vchnl.h"
 #include "zel_generic.h"
 #include "zel_os.h"
 
@@ -194,6 +196,9 @@ STATUS_CODE _ZelUlvoFreeProtocolEngineSharedCodeDevice(ADAPTER_HANDLE handle)
     if (!dev)
         return ULVO_PE_INVALID_HANDLE;
     FreeFpmBuffers(dev, Hardware(handle));
+    // The VFs on the virtual channel lose it, and their records go with it.
+    _ZelUlvoPeDisconnectPf(handle);
+    ulviw_vchnl_free_vf_devs(dev);
     return ZEL_SUCCESS;
 }
 

@@ -1,6 +1,10 @@
 // DMA memory: blocks the kernel driver allocates, with or without a device,
 // mapped into the process or, with user-space mapping disabled, reached by
-// their kernel address.
+// their kernel address. A block may be as large as the kernel hands out in
+// one contiguous piece (ZEL_LINUX_LARGEST_DMA_BLOCK): the iWARP engine's
+// direct 2-MB segments and its largest event queues need that much. Family
+// modules still size rings and buffers by the smaller
+// ZelGetMaximumContiguousAllocationSize.
 #include "driver_request.h"
 #include "os_driver.h"
 #include "os_variables.h"
@@ -31,11 +35,22 @@ void ReleaseDmaBlock(DMA_ENTRY &entry)
     entry.InUse = 0;
 }
 
+// A request larger than one block the kernel can hand out is refused before
+// the driver is asked.
+bool TooLarge(const char *caller, u32 count)
+{
+    if (count <= ZEL_LINUX_LARGEST_DMA_BLOCK)
+        return false;
+    ZelMaskedDebugPrint(ZEL_DEBUG_OS, "%s: %u bytes is more than the largest DMA block (%u bytes)\n", caller,
+                        (unsigned)count, (unsigned)ZEL_LINUX_LARGEST_DMA_BLOCK);
+    return true;
+}
+
 } // namespace
 
 void *_ZelAllocateMemoryNonPaged(u32 count, u32 alignment, u64 *physical_address, const char *file, u32 line)
 {
-    if (count > ZEL_MAX_CONTIGUOUS_ALLOCATION)
+    if (TooLarge("_ZelAllocateMemoryNonPaged", count))
         return nullptr;
     if (MappingDisabled()) {
         if (!zel::os::DriverConnected()) {
@@ -95,7 +110,7 @@ void _ZelFreeMemoryNonPaged(void *address, const char *file, u32 line)
 void *_ZelAllocateMemoryNonPagedPci(u64 device_reference, u32 count, u32 alignment, u64 *physical_address,
                                     const char * /*file*/, u32 /*line*/)
 {
-    if (count > ZEL_MAX_CONTIGUOUS_ALLOCATION)
+    if (TooLarge("_ZelAllocateMemoryNonPagedPci", count))
         return nullptr;
     PCI_DMA_ENTRY *entry = zel::os::FirstFreeEntry(Global_OsVariables.PciDmaBlocks);
     if (!entry)

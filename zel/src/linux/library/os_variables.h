@@ -7,6 +7,10 @@
 
 #define ZEL_MAPPING_TABLE_SIZE 50000
 #define ZEL_DMA_TABLE_SIZE 50000
+/* The largest DMA block the Linux layer asks the kernel driver for (64 MiB,
+ * room for the iWARP engine's largest asynchronous event queue); what the
+ * kernel cannot give in one piece it refuses, and the request answers null. */
+#define ZEL_LINUX_LARGEST_DMA_BLOCK 0x4000000u
 
 typedef void (*ZEL_TIMER_CALLBACK)(void *context);
 
