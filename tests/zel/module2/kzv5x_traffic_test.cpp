@@ -124,10 +124,10 @@ TEST_F(Kzv5xTraffic, AllocationFailuresFreeWhatWasTaken)
     EXPECT_EQ(hw().tx.BufferCount, 0u);
     sim_->driver.ClearFailures();
     // The failed start had initialised the hardware, which marks the adapter
-    // running; a stop lets the next start set the rings up.
-    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
-    EXPECT_EQ(hw().tx.BufferCount, 0u);
-    EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    // running; the start still reported its failure, so the adapter is left
+    // stopped and the next start sets the rings up (answering success over
+    // an adapter without rings would hide the failure from every later call).
+    EXPECT_EQ(hw().adapter_stopped, 1);
     EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
     EXPECT_EQ(hw().tx.BufferCount, 64u);
     EXPECT_EQ(hw().rx.BufferCount, 64u);

@@ -160,6 +160,16 @@ u8 _ZelKzv5xInitHardware(ADAPTER_STRUCTURE *adapter)
     return adapter->FamilyState;
 }
 
+// The hardware initialisation marks the adapter running before the rings
+// are allocated; a start that fails after it leaves the adapter stopped
+// again, so the next start tries the rings once more instead of answering
+// success over an adapter without them.
+static STATUS_CODE StartFailed(dulm_hw *hw, STATUS_CODE status)
+{
+    hw->adapter_stopped = 1;
+    return status;
+}
+
 STATUS_CODE _ZelKzv5xStartAdapter(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = ValidAdapter(handle);
@@ -175,18 +185,18 @@ STATUS_CODE _ZelKzv5xStartAdapter(ADAPTER_HANDLE handle)
         STATUS_CODE status = _ZelKzv5xAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kStart, "ZelKzv5xStartAdapter failed to allocate TX resources\n");
-            return status;
+            return StartFailed(hw, status);
         }
         status = _ZelKzv5xAllocateReceiveResources(handle, 0xFFFFFFFFu, 0);
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kStart, "ZelKzv5xStartAdapter failed to allocate RX resources\n");
-            return status;
+            return StartFailed(hw, status);
         }
         ZelMaskedDebugPrint(kStart, "Setting up tx/rx resources and programming HW descriptor ring locations\n");
         status = _ZelKzv5xSetupTxRxResources(adapter);
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kStart, "ZelKzv5xStartAdapter setup TX and RX resources failed\n");
-            return status;
+            return StartFailed(hw, status);
         }
     }
     if (txrx && initialized) {
