@@ -29,10 +29,13 @@ struct Machine {
 };
 
 const Machine kMachines[] = {
+    {"chipset-lan", std::vector<const char *>(5, "CZKTAdapter")},
     {"drummet", {"Adapter_Drummet", "Adapter_Drummet"}},
+    {"gigabit-sriov", {"CZKTAdapter"}},
     {"kestrolm", {"Adapter_KestrolmDE", "Adapter_KestrolmDE", "Adapter_KestrolmDE", "Adapter_KestrolmDE"}},
     {"kzq7x", {"CZKTAdapter", "CZKTAdapter", "CZKTAdapter"}},
     {"marlowen", {"Adapter_Marlowen", "Adapter_Marlowen", "Adapter_Marlowen", "Adapter_Marlowen"}},
+    {"older-gigabit", std::vector<const char *>(7, "CZKTAdapter")},
     {"palmgate", {"Adapter_PalmgateNS", "Adapter_PalmgateNS", "Adapter_PalmgateNS"}},
     {"quenwick", {"Adapter_Brenmoor", "Adapter_Quenwick", "Adapter_Quenwick"}},
     {"thin-copper", {"Adapter_Stavenor", "Adapter_Yardmoss"}},
@@ -111,8 +114,9 @@ TEST(NamedMachinesEndToEnd, ANameIsNotReadFromTheWorkingDirectory) {
 }
 
 TEST(NamedMachinesEndToEnd, WhatNamesNoMachineStopsBothPrograms) {
-    const std::string known = "(the machines: default, traxim, drummet, kestrolm, kzq7x, marlowen, palmgate, quenwick, "
-                              "thin-copper, tirhaven; a topology file is named by a path with a '/' or a '.')";
+    const std::string known = "(the machines: default, traxim, chipset-lan, drummet, gigabit-sriov, kestrolm, kzq7x, "
+                              "marlowen, older-gigabit, palmgate, quenwick, thin-copper, tirhaven; a topology file is "
+                              "named by a path with a '/' or a '.')";
     struct Case {
         const char *selection;
         std::string message;
