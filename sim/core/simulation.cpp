@@ -1,12 +1,14 @@
 // Building a simulation from a topology and putting it behind the seams.
 #include "sim/core/simulation.h"
 
+#include <ctype.h>
 #include <stdlib.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "sim/core/bios_tables.h"
+#include "sim/core/named_machines.h"
 #include "sim/core/topology.h"
 
 namespace zkt::sim {
@@ -108,28 +110,61 @@ void Uninstall()
     g_simulation.reset();
 }
 
+// A plain name: letters, digits, '-' and '_', nothing a path could be made of.
+static bool PlainName(const std::string &selection)
+{
+    for (char c : selection) {
+        if (!isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            return false;
+    }
+    return !selection.empty();
+}
+
+static std::string MachineNames()
+{
+    std::string names = "default, traxim";
+    for (const NamedMachine &machine : NamedMachines())
+        names += std::string(", ") + machine.name;
+    return names;
+}
+
+Simulation *InstallSelection(const std::string &selection, std::string *error)
+{
+    std::string reason;
+    Simulation *simulation = nullptr;
+    if (selection == "default") {
+        simulation = &Install();
+    } else if (selection == "traxim") {
+        if (!(simulation = InstallTopology(TraximTopology(), "traxim topology", &reason)))
+            abort(); // the built-in topologies are checked by the tests
+    } else if (PlainName(selection)) {
+        // A name never reaches the file system: it is looked up in the table.
+        const NamedMachine *machine = FindNamedMachine(selection);
+        if (!machine)
+            reason = "no machine is named \"" + selection + "\" (the machines: " + MachineNames() +
+                     "; a topology file is named by a path with a '/' or a '.')";
+        else
+            simulation = InstallTopology(machine->topology, std::string(machine->name) + ".topology", &reason);
+    } else {
+        simulation = InstallTopologyFile(selection, &reason);
+        const size_t slash = selection.rfind('/');
+        std::string base = selection.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (base.size() > 9 && base.compare(base.size() - 9, 9, ".topology") == 0)
+            base.resize(base.size() - 9);
+        if (!simulation && !std::ifstream(selection) && FindNamedMachine(base))
+            reason += "; the machine of that name is selected by its name alone: ZKT_SIMULATION=" + base;
+    }
+    if (!simulation && error)
+        *error = "ZKT_SIMULATION: " + reason;
+    return simulation;
+}
+
 bool InstallFromEnvironment(std::string *error)
 {
     const char *selection = getenv("ZKT_SIMULATION");
     if (!selection || !*selection)
         return true;
-    if (std::string(selection) == "default") {
-        Install();
-        return true;
-    }
-    if (std::string(selection) == "traxim") {
-        std::string reason;
-        if (!InstallTopology(TraximTopology(), "traxim topology", &reason))
-            abort(); // the built-in topologies are checked by the tests
-        return true;
-    }
-    std::string reason;
-    if (!InstallTopologyFile(selection, &reason)) {
-        if (error)
-            *error = "ZKT_SIMULATION: " + reason;
-        return false;
-    }
-    return true;
+    return InstallSelection(selection, error) != nullptr;
 }
 
 } // namespace zkt::sim

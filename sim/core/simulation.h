@@ -1,6 +1,6 @@
 // Selecting the simulated host: ZKT_SIMULATION=default (the built-in machine),
-// traxim (the 100-gigabit simulator model's machine) or the path of a
-// topology file. Programs call InstallFromEnvironment() before
+// traxim (the 100-gigabit simulator model's machine), the name of a machine
+// of sim/machines/ (named_machines.h) or the path of a topology file. Programs call InstallFromEnvironment() before
 // they start the OS layer; unset, the real platform stays in place. Installing
 // puts the virtual clock, the simulated kernel driver, the simulated kernel and
 // its device file system behind the OS layer's seams.
@@ -61,6 +61,11 @@ Simulation *InstallTopology(const std::string &text, const std::string &origin, 
                             const std::string &base_directory = "");
 Simulation *InstallTopologyFile(const std::string &path, std::string *error);
 void Uninstall();
+// Installs what a ZKT_SIMULATION value names: default, traxim, a named
+// machine (a plain name of letters, digits, '-' and '_') or, for any other
+// value, the topology file of that path; null (nothing installed, the reason
+// after "ZKT_SIMULATION: " in *error) when it names nothing or cannot be built.
+Simulation *InstallSelection(const std::string &selection, std::string *error);
 
 } // namespace zkt::sim
 

@@ -415,9 +415,9 @@ FreeBsdStandIn *InstallFreeBsd(std::string *error)
 {
     UninstallFreeBsd();
     const char *selection = getenv("ZKT_SIMULATION");
-    if (!selection || !*selection || std::string(selection) == "default")
+    if (!selection || !*selection)
         return Front(&Install());
-    return Front(InstallTopologyFile(selection, error));
+    return Front(InstallSelection(selection, error));
 }
 
 FreeBsdStandIn *InstallFreeBsdTopology(const std::string &text, std::string *error)

@@ -4,7 +4,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 #include "freebsd_records.h"
 #include "sim/freebsd/freebsd_standin.h"
@@ -129,6 +132,38 @@ TEST_F(StandInTest, MemoryDriverAndPrograms)
     std::string listing;
     EXPECT_EQ(host_->Run({"/sbin/kldstat"}, &listing), 0);
     EXPECT_NE(listing.find("ovkfreebsd.ko"), std::string::npos);
+}
+
+// The stand-in builds every machine ZKT_SIMULATION names as the Linux
+// programs do: the simulator model's machine and the named machines were
+// taken for paths of topology files, which no such file answered.
+TEST(StandInSelection, TakesTheMachinesZktSimulationNames)
+{
+    struct Case {
+        const char *selection;
+        const char *location; // a function the machine has
+        size_t functions;
+    };
+    const Case cases[] = {
+        {"default", "0004:00:00.0", 20},
+        {"traxim", "0004:00:01.0", 1},
+        {"tirhaven", "0003:01:00.0", 2},
+        {"kzq7x", "0005:00:02.0", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.selection);
+        setenv("ZKT_SIMULATION", c.selection, 1);
+        std::string error;
+        ASSERT_NE(zkt::sim::InstallFreeBsd(&error), nullptr) << error;
+        EXPECT_EQ(zkt::sim::Current()->machine.Functions().size(), c.functions);
+        EXPECT_NE(zkt::sim::Current()->Function(c.location), nullptr);
+    }
+    setenv("ZKT_SIMULATION", "nosuch", 1);
+    std::string error;
+    EXPECT_EQ(zkt::sim::InstallFreeBsd(&error), nullptr);
+    EXPECT_EQ(error.rfind("ZKT_SIMULATION: no machine is named \"nosuch\"", 0), 0u) << error;
+    unsetenv("ZKT_SIMULATION");
+    zkt::sim::UninstallFreeBsd();
 }
 
 } // namespace
