@@ -13,8 +13,10 @@
 // into both CQs and the QPs' shadow areas; CEQ entries for armed CQs, AEQ
 // entries, the CQ arm 0x131080, acknowledge 0x131100 and AEQ allocate
 // 0x131180 registers; the function-memory query (opcode 0x20, its 128-byte
-// answer from the iwarp-fpm-* settings) and commit (0x21: the counts kept,
-// bases laid out and written back, a layout beyond the SDs refused); the
+// answer from the iwarp-fpm-* settings for the PF's functions, from the VF
+// layout for functions 16 and up) and commit (0x21: the counts kept per
+// function, bases laid out and written back, a layout beyond the function's
+// SDs refused); the
 // function table (0x15: VF i's entry answers its HMC function 16 + i); the
 // memory cache behind the update-SDs commands and regions over physical
 // buffer lists (brenmoor_iwarp_hmc.h); the statistics counters the data path
@@ -160,15 +162,22 @@ public:
         u64 base = 0; // bytes from the function's first SD
     };
     FpmValues fpm = DefaultFpm();
+    // What the engine answers for a VF's function (16 and up).
+    FpmValues vf_fpm = DefaultVfFpm();
     std::array<FpmCommitted, kFpmTypes> committed{};
+    // The last commit of each VF function.
+    std::map<u32, std::array<FpmCommitted, kFpmTypes>> vf_committed;
     u32 fpm_queries = 0, fpm_commits = 0;
     // Knob (tests): commits complete with the too-large error whatever they
     // ask for.
     bool refuse_fpm_commit = false;
     static FpmValues DefaultFpm();
+    static FpmValues DefaultVfFpm();
+    // The values the engine answers for an HMC function.
+    const FpmValues &FunctionFpm(u32 function) const { return function >= kFirstVfFunction ? vf_fpm : fpm; }
     // Bytes per object of a type as the engine lays it out (types 5, 8, 10
     // and 14 have fixed sizes).
-    u64 FpmObjectSize(unsigned type) const;
+    u64 FpmObjectSize(const FpmValues &values, unsigned type) const;
 
     // Statistics counters the data path advances (register set A for a PF,
     // B for a VF, at the function's index).

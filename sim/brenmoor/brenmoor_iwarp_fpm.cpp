@@ -50,7 +50,25 @@ BrenmoorIwarp::FpmValues BrenmoorIwarp::DefaultFpm()
     return values;
 }
 
-u64 BrenmoorIwarp::FpmObjectSize(unsigned type) const
+// A VF's function: one SD, the fewest that hold an object of every type
+// (1.8 MB at these maxima). The maxima follow the sizing rules for 16 queue
+// pairs: 32 completion queues, 64 hash entries (16 x the multiplier 4), 32
+// of type 7 and one block of them (type 8), 512 of type 9 and its 8 blocks
+// (type 10), one timer-bucket set of 128 (type 11); 16 of type 4, 64 of
+// type 6, none of types 2, 12 and 13, and 0x30000 PBLEs (1.5 MB). The object
+// sizes are the PF's.
+BrenmoorIwarp::FpmValues BrenmoorIwarp::DefaultVfFpm()
+{
+    FpmValues values = DefaultFpm();
+    values.first_sd = 0;
+    values.sd_count = 1;
+    const u32 maxima[kFpmTypes] = {16, 32, 0, 64, 16, 1, 64, 32, 1, 512, 8, 128, 0, 0, 0x30000};
+    for (unsigned i = 0; i < kFpmTypes; i++)
+        values.objects[i].max = maxima[i];
+    return values;
+}
+
+u64 BrenmoorIwarp::FpmObjectSize(const FpmValues &values, unsigned type) const
 {
     switch (type) {
     case 5:
@@ -61,7 +79,7 @@ u64 BrenmoorIwarp::FpmObjectSize(unsigned type) const
     case 14:
         return 8;
     default:
-        return 1ull << fpm.objects[type].log2_size;
+        return 1ull << values.objects[type].log2_size;
     }
 }
 
@@ -125,6 +143,7 @@ bool BrenmoorIwarp::ConfigureFpm(const std::string &key, const std::string &valu
 
 BrenmoorIwarp::Completion BrenmoorIwarp::QueryFpm(const u64 *w)
 {
+    const FpmValues &fpm = FunctionFpm(Field(w[2], 0, 8));
     u64 answer[16] = {};
     answer[0] = (u64)(fpm.first_sd & 0x3FFF) | (u64)(fpm.sd_count & 0x3FFF) << 32;
     for (unsigned type = 0; type < kFpmTypes; type++) {
@@ -147,6 +166,8 @@ BrenmoorIwarp::Completion BrenmoorIwarp::QueryFpm(const u64 *w)
 
 BrenmoorIwarp::Completion BrenmoorIwarp::CommitFpm(const u64 *w)
 {
+    const u32 function = Field(w[2], 0, 8);
+    const FpmValues &fpm = FunctionFpm(function);
     std::array<FpmCommitted, kFpmTypes> layout{};
     u64 answer[kFpmTypes] = {};
     u64 end = 0;
@@ -157,18 +178,21 @@ BrenmoorIwarp::Completion BrenmoorIwarp::CommitFpm(const u64 *w)
         const u32 max = type == 5 ? 1 : fpm.objects[type].max;
         item.count = type == 5 ? 1 : item.requested < max ? item.requested : max;
         item.base = (end + kFpmCommitUnit - 1) / kFpmCommitUnit * kFpmCommitUnit;
-        end = item.base + item.count * FpmObjectSize(type);
+        end = item.base + item.count * FpmObjectSize(fpm, type);
         answer[type] = (item.base / kFpmCommitUnit) << 32 | (item.count != item.requested ? item.count : 0);
     }
     char text[80];
-    snprintf(text, sizeof(text), "fpm-commit function %u bytes %llu", Field(w[2], 0, 8), (unsigned long long)end);
+    snprintf(text, sizeof(text), "fpm-commit function %u bytes %llu", function, (unsigned long long)end);
     if (refuse_fpm_commit || end > (u64)fpm.sd_count * kFpmSdBytes) {
         Log(std::string(text) + " refused");
         return {true, kMajorFpmTooLarge, 0, 0};
     }
     for (unsigned type = 0; type < kFpmTypes; type++)
         Write64(w[4] + 8 * type, answer[type]);
-    committed = layout;
+    if (function >= kFirstVfFunction)
+        vf_committed[function] = layout;
+    else
+        committed = layout;
     fpm_commits++;
     Log(text + HexWords(answer, kFpmTypes));
     return {};

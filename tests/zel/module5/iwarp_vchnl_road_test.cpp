@@ -1,9 +1,15 @@
 // The iWARP virtual channel over the PF-VF admin-queue messages: a VF's
 // shared-code device on a running PF engine learns its channel version and
-// HMC function from the engine's function table, asks for its statistics
-// and for memory-cache work, and hears of failures on the road: a refused
+// HMC function from the engine's function table, asks for its statistics,
+// has its memory-cache objects built and dropped in the function memory the
+// PF commits for it, and hears of failures on the road: a refused
 // function-table command, an answer that never comes, a send the firmware
 // refuses and a VF without its admin queue.
+#include <errno.h>
+
+#include <functional>
+
+#include "driver_request.h"
 #include "iwarp_engine_glue_test_support.h"
 #include "zel/adapters/module5/ulviw_ctrl.h"
 #include "zel/adapters/module5/ulviw_vchnl.h"
@@ -115,24 +121,140 @@ TEST_F(VchnlRoadTest, AVfDeviceLearnsItsFunctionFromThePfsEngine)
     for (u32 i = 0; i < 35; i++)
         EXPECT_EQ(stats[i], i == 0 ? 7u : i == 9 ? 5u : 0u) << i;
 
-    // An add or delete runs as the PF's deferred work: the PF queries the
-    // VF's function memory on its engine and answers with its memory
-    // cache's status (-35: the VF's function memory is never committed
-    // here, so its memory cache has no SD table). The VF's query used to be
-    // awaited on the registers, which left its completion on the control
-    // completion queue and its WQE on the four-entry ring: a few requests
-    // later the ring was full and the engine could no longer be released.
+    // An add or delete runs as the PF's deferred work: the PF queries and
+    // commits the VF's function memory on its engine once, then builds and
+    // drops the objects. The VF's query used to be awaited on the registers,
+    // which left its completion on the control completion queue and its WQE
+    // on the four-entry ring: a few requests later the ring was full and the
+    // engine could no longer be released.
     for (int round = 0; round < 3; round++) {
         SCOPED_TRACE(round);
-        EXPECT_EQ(ulviw_vchnl_vf_add_hmc_objs(&vfs_[0]->dev, 0, 0, 1), ULVIW_ERR_INVALID_SD_INDEX);
-        EXPECT_EQ(ulviw_vchnl_vf_del_hmc_obj(&vfs_[0]->dev, 0, 0, 1), ULVIW_ERR_INVALID_SD_INDEX);
+        EXPECT_EQ(ulviw_vchnl_vf_add_hmc_objs(&vfs_[0]->dev, 0, 0, 1), ULVIW_SUCCESS);
+        EXPECT_EQ(ulviw_vchnl_vf_del_hmc_obj(&vfs_[0]->dev, 0, 0, 1), ULVIW_SUCCESS);
         EXPECT_EQ(PfRecord(2)->msg_count, 0u);
     }
     EXPECT_EQ(EngineLines("fpm-query function 18"), 1u) << "the VF's memory cache is set up once";
+    EXPECT_EQ(EngineLines("fpm-commit function 18"), 1u);
     EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
     EXPECT_EQ(EngineObjects(), "");
     // With the PF's engine gone its VFs are off the channel.
     EXPECT_EQ(ulviw_vchnl_vf_get_ver(&vfs_[0]->dev, &version), ULVIW_ERR_BAD_PTR);
+}
+
+// A VF's add builds its objects in the function memory the PF committed
+// for it (one SD at the engine's VF layout): the SD's backing page in the
+// PF's record of the VF, programmed on the engine for the VF's function,
+// direct for every type but the PBLEs; the delete drops both. Adds and
+// deletes repeat on the same range.
+TEST_F(VchnlRoadTest, AVfsAddAndDeleteBuildAndDropItsObjects)
+{
+    Vf *vf = Open(3);
+    ASSERT_EQ(Connect(vf), ZEL_SUCCESS);
+    const u8 function = 19;
+    const auto &committed = engine().vf_committed;
+    auto engine_sd = [&]() -> u64 {
+        auto it = engine().hmc.sds.find({function, 0});
+        return it == engine().hmc.sds.end() ? 0 : it->second;
+    };
+    const struct {
+        const char *what;
+        u32 type, count;
+        u32 entry_type;
+    } cases[] = {
+        {"queue pairs", 0, 16, ULVIW_SD_TYPE_DIRECT},
+        {"type 6", 6, 64, ULVIW_SD_TYPE_DIRECT},
+        {"PBLEs", 14, 0x30000, ULVIW_SD_TYPE_PAGED},
+    };
+    for (const auto &c : cases) {
+        for (int round = 0; round < 2; round++) {
+            SCOPED_TRACE(testing::Message() << c.what << ", round " << round);
+            ASSERT_EQ(ulviw_vchnl_vf_add_hmc_objs(&vf->dev, c.type, 0, c.count), ULVIW_SUCCESS);
+            ulviw_vfdev *record = PfRecord(3);
+            ASSERT_NE(record, nullptr);
+            const ulviw_hmc_sd_table &table = record->hmc_info.sd_table;
+            ASSERT_EQ(table.sd_cnt, 1u);
+            ASSERT_NE(table.sd_entry, nullptr);
+            EXPECT_TRUE(table.sd_entry[0].valid);
+            EXPECT_EQ(table.sd_entry[0].entry_type, c.entry_type);
+            EXPECT_EQ(record->hmc_obj[c.type].cnt, c.count);
+            // The record's layout is the one the engine gave the function.
+            ASSERT_EQ(committed.count(function), 1u);
+            EXPECT_EQ(record->hmc_obj[c.type].base, committed.at(function)[c.type].base);
+            const u64 sd = engine_sd();
+            EXPECT_EQ(sd & 1, 1u) << "programmed";
+            EXPECT_EQ((sd & 2) != 0, c.entry_type == ULVIW_SD_TYPE_DIRECT);
+
+            ASSERT_EQ(ulviw_vchnl_vf_del_hmc_obj(&vf->dev, c.type, 0, c.count), ULVIW_SUCCESS);
+            EXPECT_FALSE(table.sd_entry[0].valid);
+            EXPECT_EQ(table.sd_entry[0].entry_type, 0u);
+            EXPECT_EQ(table.ref_cnt, 0u);
+            EXPECT_EQ(engine_sd(), 0u);
+            EXPECT_EQ(record->msg_count, 0u);
+        }
+    }
+    EXPECT_EQ(EngineLines("fpm-commit function 19"), 1u);
+
+    // Two types share the SD: deleting one leaves it with the other.
+    ASSERT_EQ(ulviw_vchnl_vf_add_hmc_objs(&vf->dev, 0, 0, 16), ULVIW_SUCCESS);
+    ASSERT_EQ(ulviw_vchnl_vf_add_hmc_objs(&vf->dev, 6, 0, 64), ULVIW_SUCCESS);
+    ASSERT_EQ(ulviw_vchnl_vf_del_hmc_obj(&vf->dev, 0, 0, 16), ULVIW_SUCCESS);
+    EXPECT_TRUE(PfRecord(3)->hmc_info.sd_table.sd_entry[0].valid);
+    EXPECT_NE(engine_sd(), 0u);
+    ASSERT_EQ(ulviw_vchnl_vf_del_hmc_obj(&vf->dev, 6, 0, 64), ULVIW_SUCCESS);
+    EXPECT_EQ(engine_sd(), 0u);
+
+    // Objects the VF still holds when the engine goes are freed with its
+    // record (the sanitizer's leak check sees the rest).
+    ASSERT_EQ(ulviw_vchnl_vf_add_hmc_objs(&vf->dev, 0, 0, 16), ULVIW_SUCCESS);
+    const size_t blocks = sim_->memory.BlockCount();
+    _ZelUlvoPeDisconnectVf(&vf->dev);
+    EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
+    EXPECT_LT(sim_->memory.BlockCount(), blocks);
+}
+
+// A VF's function memory the engine will not commit, or an SD page the
+// host cannot give: the VF's add gets the failure as its answer, and
+// neither the PF's record nor the engine keeps anything of it; once the
+// fault is gone the same add succeeds.
+TEST_F(VchnlRoadTest, AFailedAddLeavesNothingBehind)
+{
+    Vf *vf = Open(4);
+    ASSERT_EQ(Connect(vf), ZEL_SUCCESS);
+    const u8 function = 20;
+    const struct {
+        const char *what;
+        std::function<void()> fault;
+        ulviw_status status;
+        bool committed; // the function memory was committed before the fault
+    } cases[] = {
+        {"commit refused", [&] { engine().refused_ops.insert(0x21); }, ULVIW_ERR_CQP_COMPL_ERROR, false},
+        {"no SD page", [&] { sim_->driver.InjectFailure(ZEL_GROUP_ADAPTER, 10,
+                                                         zkt::sim::SimulatedDriver::Failure::SystemCall, ENOMEM, 1); },
+         ULVIW_ERR_NO_MEMORY, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t blocks = sim_->memory.BlockCount();
+        c.fault();
+        EXPECT_EQ(ulviw_vchnl_vf_add_hmc_objs(&vf->dev, 0, 0, 16), c.status);
+        engine().refused_ops.clear();
+        ulviw_vfdev *record = PfRecord(4);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->msg_count, 0u);
+        EXPECT_EQ(record->pf_hmc_initialized, c.committed);
+        EXPECT_EQ(record->hmc_info.sd_table.sd_entry != nullptr, c.committed);
+        if (c.committed) {
+            EXPECT_FALSE(record->hmc_info.sd_table.sd_entry[0].valid);
+            EXPECT_EQ(record->hmc_info.sd_table.ref_cnt, 0u);
+        }
+        EXPECT_EQ(engine().vf_committed.count(function), c.committed ? 1u : 0u);
+        EXPECT_EQ(engine().hmc.sds.count({function, 0}), 0u);
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks);
+
+        ASSERT_EQ(ulviw_vchnl_vf_add_hmc_objs(&vf->dev, 0, 0, 16), ULVIW_SUCCESS);
+        EXPECT_EQ(engine().hmc.sds.count({function, 0}), 1u);
+        ASSERT_EQ(ulviw_vchnl_vf_del_hmc_obj(&vf->dev, 0, 0, 16), ULVIW_SUCCESS);
+    }
 }
 
 // Failures on the road reach the VF's caller with a status, and a VF whose

@@ -51,6 +51,35 @@ ulviw_status FpmCommand(ulviw_sc_cqp *cqp, u64 scratch, u8 hmc_fn_id, ulviw_dma_
     return ulviw_sc_cqp_post_sq(cqp);
 }
 
+// The commit image of a function's counts: word i the count of type i, and
+// the accelerated-port table's word 0 (the engine sizes that table itself,
+// whatever the count).
+void WriteCommitImage(u64 *buffer, const ulviw_hmc_obj_info *hmc_obj)
+{
+    for (u32 type = 0; type < ULVIW_HMC_IW_MAX; type++)
+        set_64bit_val(buffer, type * 8, hmc_obj[type].cnt);
+    set_64bit_val(buffer, ULVIW_HMC_IW_APBVT * 8, 0);
+}
+
+// A VF's function memory is committed at its maxima as soon as it is
+// queried, in the buffer that carried the query's answer; the engine's
+// layout comes back in it, and the VF's SD table gets one entry per SD of
+// the function (first_sd_index included).
+ulviw_status CommitVfFunction(ulviw_sc_dev *dev, ulviw_hmc_info *hmc_info, u8 hmc_fn_id, ulviw_dma_mem *buffer)
+{
+    ulviw_hmc_obj_info *obj = hmc_info->hmc_obj;
+    for (u32 type = 0; type < ULVIW_HMC_IW_MAX; type++)
+        obj[type].cnt = obj[type].max_cnt;
+    u64 *words = static_cast<u64 *>(buffer->va);
+    WriteCommitImage(words, obj);
+    ulviw_status status = ulviw_sc_commit_fpm_values(dev->cqp, 0, hmc_fn_id, buffer, true, ULVIW_FPM_WAIT_CCQ);
+    if (status)
+        return status;
+    ulviw_sc_parse_fpm_commit_buf(words, obj);
+    ulviw_debug_buf(dev, ULVIW_DEBUG_WQE, "COMMIT FPM BUFFER", words, ULVIW_FPM_BUF_SIZE);
+    return ulviw_fpm_new_sd_table(dev, &hmc_info->sd_table, hmc_info->sd_table.sd_cnt);
+}
+
 // The own id, or a VF's id 16-46.
 bool ValidFpmId(const ulviw_sc_dev *dev, u8 hmc_fn_id)
 {
@@ -126,6 +155,20 @@ ulviw_status ulviw_sc_parse_fpm_commit_buf(u64 *buf, ulviw_hmc_obj_info *hmc_obj
     return ULVIW_SUCCESS;
 }
 
+ulviw_status ulviw_fpm_new_sd_table(ulviw_sc_dev *dev, ulviw_hmc_sd_table *table, u32 entries)
+{
+    if (table->addr.va)
+        ulviw_free_virt_mem(dev->hw, &table->addr);
+    table->sd_entry = nullptr;
+    const ulviw_status status = ulviw_allocate_virt_mem(dev->hw, &table->addr, entries * sizeof(ulviw_hmc_sd_entry));
+    if (status) {
+        table->addr = {};
+        return status;
+    }
+    table->sd_entry = static_cast<ulviw_hmc_sd_entry *>(table->addr.va);
+    return ULVIW_SUCCESS;
+}
+
 ulviw_status ulviw_sc_init_iw_hmc(ulviw_sc_dev *dev, u8 hmc_fn_id)
 {
     if (!dev)
@@ -156,6 +199,11 @@ ulviw_status ulviw_sc_init_iw_hmc(ulviw_sc_dev *dev, u8 hmc_fn_id)
         return status;
     ulviw_sc_parse_fpm_query_buf(dev->fpm_query_buf, hmc_info, &dev->hmc_fpm_misc);
     ulviw_debug_buf(dev, ULVIW_DEBUG_WQE, "QUERY FPM BUFFER", dev->fpm_query_buf, ULVIW_FPM_BUF_SIZE);
+    if (!own) {
+        status = CommitVfFunction(dev, hmc_info, hmc_fn_id, &query);
+        if (status)
+            return status;
+    }
     ulviw_hmc_obj_info *obj = hmc_info->hmc_obj;
     obj[ULVIW_HMC_IW_TYPE8].size = 4;
     obj[ULVIW_HMC_IW_TYPE10].size = 4;
@@ -179,11 +227,7 @@ ulviw_status ulviw_sc_configure_iw_fpm(ulviw_sc_dev *dev, u8 hmc_fn_id)
     if (!hmc_info || hmc_info->signature != ULVIW_SIG_HMC || !hmc_info->hmc_obj || !dev->fpm_commit_buf)
         return ULVIW_ERR_BAD_PTR;
     u64 *commit = dev->fpm_commit_buf;
-    for (u32 type = 0; type < ULVIW_HMC_IW_MAX; type++)
-        set_64bit_val(commit, type * 8, hmc_info->hmc_obj[type].cnt);
-    // The engine sizes the accelerated-port table itself: its word goes out
-    // as 0 whatever the count.
-    set_64bit_val(commit, ULVIW_HMC_IW_APBVT * 8, 0);
+    WriteCommitImage(commit, hmc_info->hmc_obj);
     ulviw_dma_mem buffer = {commit, dev->fpm_commit_buf_pa, ULVIW_FPM_BUF_SIZE};
     const ulviw_status status = ulviw_sc_commit_fpm_values(dev->cqp, 0, hmc_fn_id, &buffer, true,
                                                            own ? ULVIW_FPM_WAIT_POLL : ULVIW_FPM_WAIT_CCQ);

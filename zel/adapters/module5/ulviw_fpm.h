@@ -45,7 +45,11 @@ ZEL_API ulviw_status ulviw_sc_parse_fpm_query_buf(u64 *buf, ulviw_hmc_info *hmc_
                                                   ulviw_hmc_fpm_misc *hmc_fpm_misc);
 ZEL_API ulviw_status ulviw_sc_parse_fpm_commit_buf(u64 *buf, ulviw_hmc_obj_info *hmc_obj);
 
-/* Query of one function's values into its hmc_info and the device's limits. */
+/* A new SD-entry array of that many entries for the table, in place of the
+ * one it had; on failure the table has none. */
+ZEL_API ulviw_status ulviw_fpm_new_sd_table(ulviw_sc_dev *dev, ulviw_hmc_sd_table *table, u32 entries);
+/* Query of one function's values into its hmc_info and the device's limits;
+ * a VF's function is committed at its maxima and gets its SD-entry array. */
 ZEL_API ulviw_status ulviw_sc_init_iw_hmc(ulviw_sc_dev *dev, u8 hmc_fn_id);
 /* Commit of one function's counts; the engine's bases and grants are parsed
  * back into its objects. */

@@ -142,16 +142,8 @@ ulviw_status ulviw_config_fpm_values(ulviw_sc_dev *dev, u32 qp_count)
     hmc_info->sd_table.sd_cnt = (u32)(total >> ULVIW_HMC_SD_SHIFT) + 1;
 
     ulviw_hmc_sd_table &table = hmc_info->sd_table;
-    if (table.addr.va)
-        ulviw_free_virt_mem(dev->hw, &table.addr);
-    table.sd_entry = nullptr;
-    status = ulviw_allocate_virt_mem(dev->hw, &table.addr,
-                                     (table.sd_cnt + hmc_info->first_sd_index + 1) * sizeof(ulviw_hmc_sd_entry));
-    if (status) {
+    status = ulviw_fpm_new_sd_table(dev, &table, table.sd_cnt + hmc_info->first_sd_index + 1);
+    if (status)
         ulviw_debug(dev, ULVIW_DEBUG_INIT, "%s: failed to allocate memory for sd_entry buffer\n", __func__);
-        table.addr = {};
-        return status;
-    }
-    table.sd_entry = static_cast<ulviw_hmc_sd_entry *>(table.addr.va);
-    return ULVIW_SUCCESS;
+    return status;
 }

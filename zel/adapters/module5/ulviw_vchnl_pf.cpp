@@ -46,8 +46,16 @@ void CompleteVfRequest(ulviw_vfdev *vf_dev, ulviw_status status)
     vf_dev->msg_count = 0;
 }
 
+// The record goes with the host memory of the VF's memory cache: the
+// backing pages of SDs its objects still hold and the SD table.
 void FreeVfDev(ulviw_sc_dev *dev, ulviw_vfdev *vf_dev)
 {
+    ulviw_hmc_sd_table &table = vf_dev->hmc_info.sd_table;
+    for (u32 i = 0; table.sd_entry && i < table.sd_cnt; i++)
+        if (table.sd_entry[i].entry_type)
+            ulviw_hmc_release_sd(dev->hw, &vf_dev->hmc_info, &table.sd_entry[i]);
+    if (table.addr.va)
+        ulviw_free_virt_mem(dev->hw, &table.addr);
     ulviw_virt_mem memory = {vf_dev, ULVIW_VFDEV_SIZE};
     ulviw_free_virt_mem(dev->hw, &memory);
 }

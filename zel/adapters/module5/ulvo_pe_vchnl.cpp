@@ -80,13 +80,31 @@ ulviw_status PfSend(ulviw_sc_dev *dev, u32 vf_id, u8 *msg, u16 len)
     return sent == ULVO_SUCCESS ? ULVIW_SUCCESS : ULVIW_ERR_PARAM;
 }
 
+// SD updates of a VF's memory cache: the running engine's CQP takes them
+// like any command, awaited on its completion queue (the engine's own SD
+// handler while the CCQ runs issues nothing).
+ulviw_status UpdateSdsOnCcq(ulviw_sc_dev *dev, ulviw_update_sds_info *info)
+{
+    ulviw_status status = ulviw_update_pe_sds(dev, info, 0);
+    if (!status)
+        status = ulviw_sc_poll_for_cqp_op_done(dev->cqp, ULVIW_CQP_OP_UPDATE_PE_SDS, nullptr);
+    return status;
+}
+
 void RunDeferred()
 {
     while (!g_deferred.empty()) {
         Deferred item = g_deferred.front();
         g_deferred.pop_front();
         if (!item.command) {
+            // An add or delete programs the VF's SDs while it runs.
+            ulviw_sc_cqp *cqp = item.dev->cqp;
+            auto *sds = cqp ? cqp->process_cqp_sds : nullptr;
+            if (cqp)
+                cqp->process_cqp_sds = UpdateSdsOnCcq;
             item.work.callback_fcn(item.work.worker_vf_dev);
+            if (cqp)
+                cqp->process_cqp_sds = sds;
             continue;
         }
         ulviw_ccq_cqe_info cqe = {};
