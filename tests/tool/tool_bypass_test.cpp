@@ -310,6 +310,30 @@ TEST_F(ToolBypassAdapterTopology, OptionsReachTheControllerOfTheFirstPort)
                                    "Disabled", "32s"));
 }
 
+// A controller that stops answering on its pins: the module's failure ends
+// each change with 36 and its text, and the restore says it failed.
+TEST_F(ToolBypassAdapterTopology, SilentControllerEndsChangesWithThirtySix)
+{
+    controller().SetPresent(false);
+    struct Case {
+        const char *word;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"/BYPASS_FORCE=bypass", "\nError: Unable to change bypass mode for adapter number: 1\n"},
+        {"/BYPASS_ENABLE_WD", "\nError: Unable to enable bypass watchdog for adapter number: 1\n"},
+        {"/BYPASS_TIMEOUT_VALUE=8", "\nError: Unable to change bypass watchdog timeout for adapter number: 1\n"},
+        {"/BYPASS_RESTORE", "\nRestoring default bypass modes for:\n ZV59 10-Gigabit Server Adapter, board 1\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        const ToolRun run = Run({c.word});
+        EXPECT_EQ(run.code, 36u) << run.output;
+        EXPECT_NE(run.output.find(c.text), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Bypass configuration changed"), std::string::npos);
+    }
+}
+
 // The program itself on the documented topology, as a user runs it.
 TEST(ToolBypassAdapterProgram, SupportTableFromTheTopologyFile)
 {
