@@ -13,6 +13,7 @@
 #include "sim/ozuk/ozuk_model.h"
 #include "sim/palmgate/palmgate_model.h"
 #include "sim/kzq7x/kzq7x_model.h"
+#include "sim/qdmx/qdmx_model.h"
 
 namespace zkt::sim {
 
@@ -38,6 +39,7 @@ const std::vector<ModelKind> &Kinds()
         {OzukTraximModel::kKind, [] { return std::make_unique<OzukTraximModel>(); }},
         {PalmgateModel::kKind, [] { return std::make_unique<PalmgateModel>(); }},
         {Kzq7xModel::kKind, [] { return std::make_unique<Kzq7xModel>(); }},
+        {QdmxModel::kKind, [] { return std::make_unique<QdmxModel>(); }},
     };
     return kinds;
 }
