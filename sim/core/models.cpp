@@ -14,6 +14,7 @@
 #include "sim/palmgate/palmgate_model.h"
 #include "sim/kzq7x/kzq7x_model.h"
 #include "sim/kzv5x/kzv5x_model.h"
+#include "sim/qdmx/qdmx_model.h"
 
 namespace zkt::sim {
 
@@ -40,6 +41,7 @@ const std::vector<ModelKind> &Kinds()
         {PalmgateModel::kKind, [] { return std::make_unique<PalmgateModel>(); }},
         {Kzq7xModel::kKind, [] { return std::make_unique<Kzq7xModel>(); }},
         {Kzv5xModel::kKind, [] { return std::make_unique<Kzv5xModel>(); }},
+        {QdmxModel::kKind, [] { return std::make_unique<QdmxModel>(); }},
     };
     return kinds;
 }

@@ -1,9 +1,13 @@
 // Bypass control end to end: the support table, status, changes, restore and
 // the watchdog, over gigabit adapters whose bypass operations a test
-// provides over a control word; and the access layer's bypass calls.
+// provides over a control word, and over the 10-gigabit bypass adapter of
+// the documented bypass topology, whose controller the module drives on its
+// pins; and the access layer's bypass calls.
 #include <string>
 #include <vector>
 
+#include "sim/dulme/dulme_model.h"
+#include "tests/support/test_paths.h"
 #include "tool_test_support.h"
 #include "tova_bypass.h"
 #include "zel_bypass.h"
@@ -233,6 +237,114 @@ TEST_F(ToolBypassTest, AccessLayerCallsCheckTheHandleAndTheSlot)
     EXPECT_EQ(enabled, 1u);
     EXPECT_EQ(index, 6u);
     DorvFreeAdapterList(&list);
+}
+
+// The documented host with a bypass adapter: the 10-gigabit module fills
+// the bypass slots of its first port, the tool's options reach the
+// controller through them, and the second port has no controller.
+class ToolBypassAdapterTopology : public ToolFixture {
+protected:
+    static constexpr const char *kTopology = "sim/dulme/bypass_adapter.topology";
+    void SetUp() override
+    {
+        ToolFixture::SetUp();
+        StartHost(ReadFile(std::string(ZKT_SOURCE_DIR) + "/" + kTopology));
+    }
+    zkt::sim::DulmeBypass &controller()
+    {
+        return static_cast<zkt::sim::DulmeModel *>(zkt::sim::Current()->Function("01:00.0")->model())->bypass();
+    }
+    std::string Status()
+    {
+        const ToolRun run = Run({"/BYPASS_STATUS"});
+        EXPECT_EQ(run.code, 0u) << run.output;
+        const size_t at = run.output.find("\n\nBypass status:\n");
+        return at == std::string::npos ? run.output : run.output.substr(at);
+    }
+    static std::string StatusText(const char *actions, const char *watchdog, const char *timeout)
+    {
+        return std::string("\n\nBypass status:\nAdapter: ZV59 10-Gigabit Server Adapter, board 1\n") + actions +
+               "  Watchdog Timer status  : " + watchdog + "\n  Watchdog timeout       : " + timeout +
+               "\n\nWarning: Device number: 2 does not support bypassing.\n";
+    }
+};
+
+TEST_F(ToolBypassAdapterTopology, OptionsReachTheControllerOfTheFirstPort)
+{
+    const ToolRun table = Run({"/BYPASS_DEVICES"});
+    EXPECT_EQ(table.code, 0u);
+    EXPECT_NE(table.output.find(" 1   025A1E2A5000    YES ZV59 10-Gigabit Server Adapter, board 1\n"
+                                " 2   025A1E2A5001    NO  ZV59 10-Gigabit Server Adapter, board 1\n"),
+              std::string::npos)
+        << table.output;
+
+    // Each change in turn, on the controller that keeps them.
+    for (const char *word : {"/BYPASS_FORCE=bypass", "/BYPASS_AUX_ON=normal", "/BYPASS_MAIN_OFF=isolate",
+                             "/BYPASS_ENABLE_WD", "/BYPASS_TIMEOUT_VALUE=1.5"}) {
+        SCOPED_TRACE(word);
+        const u32 commands = controller().commands();
+        const ToolRun run = Run({word});
+        EXPECT_EQ(run.code, 0u) << run.output;
+        EXPECT_NE(run.output.find("\nBypass configuration changed. \n"), std::string::npos) << run.output;
+        EXPECT_GT(controller().commands(), commands) << "through the controller's pins";
+    }
+    EXPECT_EQ(Status(), StatusText("  Current action         : BYPASS\n"
+                                   "  Auxiliary ON action    : NORMAL\n"
+                                   "  Main ON action         : NOP\n"
+                                   "  Main OFF action        : ISOLATE\n"
+                                   "  Auxiliary OFF action   : NOP\n"
+                                   "  Watchdog Timeout action: NOP\n",
+                                   "Enabled", "1.5s"));
+
+    const ToolRun restore = Run({"/BYPASS_RESTORE"});
+    EXPECT_EQ(restore.code, 0u) << restore.output;
+    EXPECT_NE(restore.output.find("\nRestoring default bypass modes for:\n ZV59 10-Gigabit Server Adapter, board 1\n"),
+              std::string::npos)
+        << restore.output;
+    EXPECT_EQ(Status(), StatusText("  Current action         : NORMAL\n"
+                                   "  Auxiliary ON action    : NOP\n"
+                                   "  Main ON action         : NOP\n"
+                                   "  Main OFF action        : NOP\n"
+                                   "  Auxiliary OFF action   : BYPASS\n"
+                                   "  Watchdog Timeout action: BYPASS\n",
+                                   "Disabled", "32s"));
+}
+
+// A controller that stops answering on its pins: the module's failure ends
+// each change with 36 and its text, and the restore says it failed.
+TEST_F(ToolBypassAdapterTopology, SilentControllerEndsChangesWithThirtySix)
+{
+    controller().SetPresent(false);
+    struct Case {
+        const char *word;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"/BYPASS_FORCE=bypass", "\nError: Unable to change bypass mode for adapter number: 1\n"},
+        {"/BYPASS_ENABLE_WD", "\nError: Unable to enable bypass watchdog for adapter number: 1\n"},
+        {"/BYPASS_TIMEOUT_VALUE=8", "\nError: Unable to change bypass watchdog timeout for adapter number: 1\n"},
+        {"/BYPASS_RESTORE", "\nRestoring default bypass modes for:\n ZV59 10-Gigabit Server Adapter, board 1\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        const ToolRun run = Run({c.word});
+        EXPECT_EQ(run.code, 36u) << run.output;
+        EXPECT_NE(run.output.find(c.text), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Bypass configuration changed"), std::string::npos);
+    }
+}
+
+// The program itself on the documented topology, as a user runs it.
+TEST(ToolBypassAdapterProgram, SupportTableFromTheTopologyFile)
+{
+    ScratchDir scratch;
+    std::string output;
+    const int status = RunProgram({"/usr/bin/env", "-C", scratch.path().string(),
+                                   "ZKT_SIMULATION=" + std::string(ZKT_SOURCE_DIR) + "/sim/dulme/bypass_adapter.topology",
+                                   std::string(ZKT_BINARY_DIR) + "/bin/tova64e", "/BYPASS_DEVICES"},
+                                  &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find(" 1   025A1E2A5000    YES ZV59"), std::string::npos) << output;
 }
 
 TEST(ToolBypassWords, ParsersAndTexts)

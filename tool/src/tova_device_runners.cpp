@@ -1,7 +1,8 @@
 // Runners with their own logic: flash, fan and circuit-breaker tests by
-// their library statuses, and the QDMX test, which no option selects.
+// their library statuses, and the chipset DMA engine (QDMX) test.
 #include "tova_diag_runners.h"
 
+#include "dorv_qdmx.h"
 #include "dorv_register_tests.h"
 #include "dorv_tests.h"
 #include "tova_log.h"
@@ -16,6 +17,8 @@ constexpr STATUS_CODE kFlashFailed = 0xC86B8015u;
 constexpr u32 kLogFlash = 72;
 constexpr u32 kLogBreaker = 73;
 constexpr u32 kLogFan = 74;
+constexpr u32 kLogQdmx = 71;
+constexpr u32 kQdmxFailed = 23, kQdmxMissing = 25;
 
 // The circuit-breaker outcomes by status.
 struct BreakerOutcome {
@@ -81,11 +84,53 @@ u32 TovaRunCircuitBreakerTest(_ADAPTER_NODE *node, u32 card)
     return code;
 }
 
-// Stand-in until the chipset DMA engine's operations are built: no adapter
-// is a QDMX adapter, so the test answers as for any adapter without it.
-u32 TovaRunQdmxTest(_ADAPTER_NODE *, u32)
+// The platform's DMA engine, tested beside a network adapter whose platform
+// may carry one: every channel copies a block of 4096 bytes.
+u32 TovaRunQdmxTest(_ADAPTER_NODE *node, u32 card)
 {
-    TovaSilentAwarePrintf("QDMX Test...UNSUPPORTED\n");
-    TovaSilentAwarePrintf("This adapter does not support the QDMX feature.\n");
-    return 0;
+    if (!DorvIsQdmxAdapter(node)) {
+        TovaSilentAwarePrintf("QDMX Test...UNSUPPORTED\n");
+        TovaSilentAwarePrintf("This adapter does not support the QDMX feature.\n");
+        return 0;
+    }
+    TovaSilentAwarePrintf("QDMX Test...");
+    const u8 loaded = DorvIsIvoryShoalDriverLoaded();
+    if (loaded == 0) {
+        TovaLogError(kLogQdmx, card, 1);
+        TovaSilentAwarePrintf("PASSED\n");
+        return 0;
+    }
+    bool passed = false;
+    if (loaded == 1) {
+        _ADAPTER_NODE_LIST *list = nullptr;
+        _ADAPTER_NODE *device = DorvScanBusForJxDevice(&list);
+        if (!device) {
+            DorvFreeAdapterList(&list);
+            TovaSilentAwarePrintf("UNSUPPORTED\n");
+            return kQdmxMissing;
+        }
+        if (DorvQdmxInitializeDevice(1, device) == ZEL_SUCCESS) {
+            u32 channels = 0;
+            u8 major = 0, minor = 0;
+            s32 largest = 0;
+            DorvQdmxGetQdmxChannelCount(device, &channels);
+            DorvQdmxGetQdmxVersion(device, &major, &minor);
+            DorvQdmxGetMaxTransferSize(device, &largest);
+            passed = channels > 0;
+            for (u32 channel = 0; channel < channels; channel++) {
+                if (DorvQdmxTestChannelDma(device, DORV_QDMX_TEST_LENGTH, channel) != ZEL_SUCCESS)
+                    passed = false;
+            }
+            DorvQdmxReleaseDevice(device);
+        }
+        DorvFreeAdapterList(&list);
+    }
+    if (passed) {
+        TovaLogError(kLogQdmx, card, 1);
+        TovaSilentAwarePrintf("PASSED\n");
+        return 0;
+    }
+    TovaSilentAwarePrintf("FAILED\n");
+    TovaLogError(kLogQdmx, card, 0);
+    return kQdmxFailed;
 }

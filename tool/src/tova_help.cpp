@@ -125,6 +125,7 @@ const char kPage9[] =
     "   /ONVMISLOCKED        - Test that the oNVM is protected.\n"
     "   /ONVMTEST=XXX        - Test that XXX bytes of the oNVM are free.\n"
     "   /ONVMVERSION         - Show the oNVM version.\n"
+    "   /QDMX                - Test the platform's chipset DMA engine.\n"
     "   /PRINT_STATS         - Show traffic statistics after /LB or /EXTLB.\n";
 
 const char *const kPages[TOVA_HELP_PAGES] = {kPage1, kPage2, kPage3, kPage4, kPage5,

@@ -44,6 +44,7 @@ const TestOption kOnvmTests[] = {
     {"ONVMISLOCKED", TOVA_FLAG(OnvmProtectionTest)},
     {"NVMSECURITY", TOVA_FLAG(NvmSecurityTest)},
     {"RDMA", TOVA_FLAG(RdmaTest)},
+    {"QDMX", TOVA_FLAG(QdmxTest)},
 };
 
 #undef TOVA_FLAG

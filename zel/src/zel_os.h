@@ -165,6 +165,10 @@ ZEL_API void _ZelFreeMemoryNonPaged(void *address, const char *file, u32 line);
 ZEL_API void *_ZelAllocateMemoryNonPagedPci(u64 device_reference, u32 count, u32 alignment, u64 *physical_address,
                                             const char *file, u32 line);
 ZEL_API void _ZelFreeMemoryNonPagedPci(u64 device_reference, void *address);
+/* The kernel's reference of the device at a PCI location, for DMA memory of
+ * a function no adapter is open on (_ZelAllocateMemoryNonPagedPci): under
+ * an IOMMU a block has a bus address only for the device it is mapped for. */
+ZEL_API STATUS_CODE _ZelGetKernelDeviceReference(DEVICE_LOCATION location, u64 *device_reference);
 #define ZelAllocateMemoryNonPaged(count, alignment, physical)                                                         \
     _ZelAllocateMemoryNonPaged((count), (alignment), (physical), __FILE__, __LINE__)
 #define ZelFreeMemoryNonPaged(address) _ZelFreeMemoryNonPaged((address), __FILE__, __LINE__)

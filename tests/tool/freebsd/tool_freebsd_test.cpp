@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "netdriver.h"
+#include "tests/support/qdmx_host.h"
 #include "tests/zel/freebsd/freebsd_test_support.h"
 #include "sim/gigabit/gbe_model.h"
 #include "tova_main.h"
@@ -86,6 +87,16 @@ function 00:1c.0 bridge
     EXPECT_TRUE(Opened("/dev/mem"));
     EXPECT_EQ(Count(said, "Testing completed."), Count(said, "Testing adapter...")) << said;
     EXPECT_GE(Count(said, "Testing completed."), 3u) << said;
+}
+
+// The chipset DMA engine's copies go between DMA blocks of the engine's own
+// kernel device, which the FreeBSD layer asks its driver for.
+TEST_F(ToolOnFreeBsd, ChipsetDmaEngineCopiesOnEveryChannel)
+{
+    Reinstall(QdmxHostTopology());
+    std::string said;
+    EXPECT_EQ(Run({"/QDMX"}, &said), 0u) << said;
+    EXPECT_EQ(Count(said, "QDMX Test...PASSED\n"), 2u) << said;
 }
 
 TEST_F(ToolOnFreeBsd, WrongMachineTypeEndsWithOne)

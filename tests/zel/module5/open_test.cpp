@@ -141,7 +141,9 @@ TEST_F(UlvoOpenTest, AdminQueueStartsAtOpenAndStopsAtRelease)
 TEST_F(UlvoOpenTest, FunctionWithoutQueuesOpensWithBit31Cleared)
 {
     model().registers().Poke(zkt::sim::BrenmoorModel::kQalloc, 0);
-    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    const std::string text = DebugOutput(ZEL_DEBUG_INIT, [&] { ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS); });
+    EXPECT_NE(text.find("ERROR: Queues were not allocated for this PF, disable Tx/Rx init\n"), std::string::npos)
+        << text;
     EXPECT_EQ(adapter()->InitFlags, 0u);
     EXPECT_EQ(interface()->tx_queue_count, 0u);
 }

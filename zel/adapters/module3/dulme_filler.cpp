@@ -350,7 +350,7 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelBaseDriverWriteFlash16),
     DULME_OP(_ZelBaseDriverWriteFlash8),
     DULME_OP(_ZelBaseDriverReadFlashImage),
-    DULME_OP(_ZelBaseDriverVerifyFlash),
+    DULME_OP(_ZelDulmeBaseDriverVerifyFlash),
     DULME_OP(_ZelGetTransmitResourceCountOnQueue),
     // The data path.
     DULME_OP(_ZelDulmeAllocateTransmitResources),
@@ -747,7 +747,7 @@ const Row kRows[] = {
     {148, "_ZelBaseDriverWriteFlash16", When::BaseDriver},
     {149, "_ZelBaseDriverWriteFlash8", When::BaseDriver},
     {143, "_ZelBaseDriverReadFlashImage", When::BaseDriver},
-    {166, "_ZelBaseDriverVerifyFlash", When::BaseDriver},
+    {166, "_ZelDulmeBaseDriverVerifyFlash", When::BaseDriver},
     {133, "_ZelDulmeGetFlashOffset", When::BaseDriver},
     // 7. Device-ID specials.
     {318, "_ZelDulmeCheckOverheating", When::OverTemperature},

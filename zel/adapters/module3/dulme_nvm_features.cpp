@@ -11,6 +11,7 @@
 
 #include "dulme_adapter.h"
 #include "dulme_nvm_features.h"
+#include "netdriver.h"
 #include "shared/dulme_api.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -310,4 +311,17 @@ STATUS_CODE _ZelDulmeGetFlashOffset(ADAPTER_HANDLE handle, u32 *offset)
         return ZEL_INVALID_PARAMETER;
     *offset = 0x20000;
     return ZEL_SUCCESS;
+}
+
+// The flash-verification slot's shape around the OS driver's verification,
+// which compares the whole flash window from its first byte: an image is
+// checked from offset 0 only.
+STATUS_CODE _ZelDulmeBaseDriverVerifyFlash(ADAPTER_HANDLE handle, u32 start_offset, const u8 *image, u32 size,
+                                           u32 *mismatch_offset, ZEL_PROGRESS_CALLBACK progress)
+{
+    if (!OpenAdapter(handle))
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (start_offset != 0)
+        return ZEL_INVALID_PARAMETER;
+    return _ZelBaseDriverVerifyFlash(handle, image, size, mismatch_offset, progress);
 }

@@ -57,6 +57,7 @@ constexpr u32 kQueueBaseRegister = 0xBE494;
 constexpr u16 kCapabilityBufferSize = 1536;
 constexpr u32 kCsrAddressDword = 38, kCsrDataDword = 39, kCsrEnable = 0x80000000u;
 constexpr u32 kCsrProbeRegister = 0x1C0AB4;
+constexpr u32 kRetimerEepromSize = ZEL_PHY_EEPROM_SIZE;
 
 // Offsets whose four bytes do not all lie inside the register window.
 bool OutsideWindow(u32 offset)
@@ -193,6 +194,7 @@ STATUS_CODE SetUpTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interf
     if (!(allocation & 0x80000000u)) {
         // No queues for this function: it opens without traffic operations.
         adapter->InitFlags &= ~(INIT_FLAGS)ULVO_FLAG_QUEUES;
+        ZelMaskedDebugPrint(kInit, "ERROR: Queues were not allocated for this PF, disable Tx/Rx init\n");
         return ZEL_SUCCESS;
     }
     const u32 first = allocation & 0x7FF;
@@ -819,6 +821,12 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
             hw->nvm.timeout = kNvmTimeout;
             hw->nvm.blank_nvm_mode = false;
             interface->fw_debug_mode = 0;
+            // Nor to look for the retimer on its I2C ports: its EEPROM is
+            // taken as there, at its full 16-bit size.
+            if (_ZelUlvoDeviceHasRole(adapter->DeviceId, ULVO_DEV_ORRIMO)) {
+                adapter->PhyEeprom.Detected = 1;
+                adapter->PhyEeprom.Size = kRetimerEepromSize;
+            }
         }
         _ZelUlvoInitAdapterFunctions(adapter, flags);
         if (flags & ULVO_FLAG_FLASH) {
@@ -837,18 +845,20 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
         }
         if (_ZelUlvoIsDriverless()) {
             status = _ZelUlvoInitializeVariablesForBaseDriverMode(*handle);
-            break;
-        }
-        if (flags > 0x0FFFFFFFu) {
-            status = _ZelUlvoInitializeAdapterAq(*handle);
-            if (status != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kInit, "ERROR: Failed to initialized AQ or get capabilities.\n");
-                break;
+        } else {
+            if (flags > 0x0FFFFFFFu) {
+                status = _ZelUlvoInitializeAdapterAq(*handle);
+                if (status != ZEL_SUCCESS) {
+                    ZelMaskedDebugPrint(kInit, "ERROR: Failed to initialized AQ or get capabilities.\n");
+                    break;
+                }
             }
+            status = SetUpTxRx(adapter, interface);
+            if (status != ZEL_SUCCESS)
+                ZelMaskedDebugPrint(kInit, "ERROR: Failed to initialized Tx/Rx structures.\n");
         }
-        status = SetUpTxRx(adapter, interface);
-        if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kInit, "ERROR: Failed to initialized Tx/Rx structures.\n");
+        // Both roads end with the external PHY's information, whose absence
+        // does not fail the open.
         if (status == ZEL_SUCCESS && _ZelUlvoFillExternalPhyInfo(*handle) != ZEL_SUCCESS)
             ZelMaskedDebugPrint(kInit, "Warning: Unable to retrieve external PHY information.\n");
     } while (false);

@@ -8,6 +8,7 @@
 #include "adapter_os.h"
 #include "device_context.h"
 #include "freebsd_host.h"
+#include "freebsd_os.h"
 #include "freebsd_state.h"
 #include "os_driver.h"
 #include "zel_debug.h"
@@ -231,4 +232,18 @@ void *ZelUtoKMemcpy(void *destination, const void *source, u64 length)
         return nullptr;
     }
     return ZelUtoKMemcpyIoctl(destination, source, length);
+}
+
+STATUS_CODE _ZelGetKernelDeviceReference(DEVICE_LOCATION location, u64 *device_reference)
+{
+    if (!device_reference)
+        return ZEL_INVALID_PARAMETER;
+    *device_reference = 0;
+    ZEL_DEVICE_RESOURCE resources[ZEL_OS_RESOURCE_COUNT] = {};
+    u64 handle = 0;
+    const STATUS_CODE status = _ZelOsDeviceResourceIoctl(8, location, &handle, resources);
+    if (status != ZEL_SUCCESS)
+        return status;
+    *device_reference = handle;
+    return handle ? ZEL_SUCCESS : ZEL_PCI_CONFIG_NOT_AVAILABLE;
 }

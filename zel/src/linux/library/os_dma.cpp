@@ -160,3 +160,19 @@ void _ZelFreeMemoryNonPagedPci(u64 device_reference, void *address)
         return;
     }
 }
+
+STATUS_CODE _ZelGetKernelDeviceReference(DEVICE_LOCATION location, u64 *device_reference)
+{
+    if (!device_reference)
+        return ZEL_INVALID_PARAMETER;
+    *device_reference = 0;
+    if (!zel::os::DriverConnected())
+        return ZEL_DRIVER_NOT_CONNECTED;
+    DEVICE_CONTEXT context = {};
+    ZEL_DEVICE device = {};
+    const STATUS_CODE status = _ZelFillDeviceResourceIoctl(&context, location, &device);
+    if (status != ZEL_SUCCESS)
+        return status;
+    *device_reference = context.KernelDeviceReference;
+    return ZEL_SUCCESS;
+}
