@@ -84,7 +84,27 @@ void DrummetPlatform::Install(RegisterFile *registers, VirtualClock *clock, u32 
         const RaveskLinkModel::Blocks blocks{target, kPhyPortsPerSideBand};
         links_.push_back(std::make_unique<RaveskLinkModel>(space_, *clock, blocks));
         trackers_.push_back(std::make_unique<RaveskTracker>(space_, *links_.back(), blocks.device));
+        for (u32 copy = 0; copy < kPhyPortsPerSideBand; copy++) {
+            const u32 base = RaveskEhmModel::kPortBases[copy];
+            eyes_.push_back(std::make_unique<RaveskEhmModel>(space_, *clock, target, base));
+            space_.Define(target, base + kCalibrationPointer, kCalibrationGlobal);
+        }
     }
+    const u32 stride = 4 * kCalibrationWords;
+    ram_.Store(kCalibrationGlobal + 0x14, kCalibrationTables);
+    ram_.Store(kCalibrationGlobal + 0x18, stride);
+    for (u32 phy = 0; phy < kSideBandPorts * kPhyPortsPerSideBand; phy++)
+        for (u32 i = 0; i < kCalibrationWords; i++)
+            ram_.Store(kCalibrationTables + stride * phy + 4 * i, CalibrationWord(phy, i));
+    registers->OnWrite(RaveskFirmwareRam::kWindow, [this](u64, u32, u32 after) { ram_.WriteMac(RaveskFirmwareRam::kWindow, after); });
+    registers->OnRead(RaveskFirmwareRam::kWindow, [this](u64, u32 value) {
+        ram_.ReadMac(RaveskFirmwareRam::kWindow, value);
+        return value;
+    });
+    registers->OnRead(RaveskFirmwareRam::kData, [this](u64, u32 value) {
+        ram_.ReadMac(RaveskFirmwareRam::kData, value);
+        return value;
+    });
     registers->Poke(kPortWords + 4 * pf, has_port_word_ ? port_word_ : port);
     registers->Poke(kSideBandCommand, 0);
     registers->OnWrite(kSideBandCommand, [this](u64, u32, u32 after) { Command(after); });
@@ -105,6 +125,13 @@ void DrummetPlatform::Install(RegisterFile *registers, VirtualClock *clock, u32 
         if (log_)
             log_("emp-reset-request");
     });
+}
+
+u32 DrummetPlatform::CalibrationWord(u32 phyPort, u32 i)
+{
+    const s32 monitor = -200 + 20 * static_cast<s32>(i) + static_cast<s32>(phyPort);
+    const s32 slicer = monitor * 3 / 4;
+    return (static_cast<u32>(slicer) & 0x1FF) << 16 | (static_cast<u32>(monitor) & 0x1FF);
 }
 
 bool DrummetPlatform::PhyPortUp() const

@@ -19,6 +19,16 @@
 // the reset itself is the module's firmware reset), and admin-queue return
 // codes injected per opcode (on the plain 40-gigabit function too).
 //
+// Each PHY port has its eye-height monitor (sim/ravesk/ravesk_ehm.h, at
+// 0x4000 and 0x8000 of its side-band port), and the firmware RAM behind the
+// MAC window 0x83240/0x83248 (sim/ravesk/ravesk_fw_ram.h) holds the
+// monitor calibration: the word at 0x505C (0x905C for the second PHY port
+// of a side-band port) points at the global block, whose words +0x14 and
+// +0x18 give the first PHY port's table and the stride between the PHY
+// ports' tables; a table is 21 words, the monitor code in bits 8:0 and the
+// slicer level in millivolts in bits 24:16 (both signed), the codes
+// -200 + 20 i + the PHY port.
+//
 // Settings (with "platform drummet"; admin-return-code also without):
 //   platform             none | drummet                       (default none)
 //   phy-port-word        the function's port word (default: the port)
@@ -39,6 +49,8 @@
 #include <vector>
 
 #include "sim/blocks/register_file.h"
+#include "sim/ravesk/ravesk_ehm.h"
+#include "sim/ravesk/ravesk_fw_ram.h"
 #include "sim/ravesk/ravesk_link.h"
 #include "sim/ravesk/ravesk_tesk.h"
 #include "sim/ravesk/ravesk_tracker.h"
@@ -56,7 +68,8 @@ public:
                          kResponseError = 3u << 18, kPortWords = 0x1C0480, kEmpResetRequest = 0xB818C,
                          kMacLinkStatus = 0x1E2420, kMacLinkUp = 1u << 30,
                          kNotReady = 0xDEADBEEF, kSideBandPorts = 2, kPhyPortsPerSideBand = 2,
-                         kKeptAccesses = 4096;
+                         kKeptAccesses = 4096, kCalibrationPointer = 0x105C, kCalibrationGlobal = 0x1000,
+                         kCalibrationTables = 0x2000, kCalibrationWords = 21;
 
     DrummetPlatform();
     ~DrummetPlatform();
@@ -72,6 +85,11 @@ public:
 
     RaveskTeskModel &space() { return space_; }
     RaveskLinkModel &link(u32 sideBandPort) { return *links_.at(sideBandPort); }
+    // The eye-height monitor of a PHY port (0-3).
+    RaveskEhmModel &eye(u32 phyPort) { return *eyes_.at(phyPort); }
+    RaveskFirmwareRam &ram() { return ram_; }
+    // The calibration word i of a PHY port as the firmware keeps it.
+    static u32 CalibrationWord(u32 phyPort, u32 i);
     // Knobs: the register answers 0xDEADBEEF for its next `reads` reads;
     // accesses stay busy for this many command-register reads.
     void NotReady(u32 target, u32 reg, u32 reads) { not_ready_[{target, reg}] = reads; }
@@ -101,6 +119,8 @@ private:
     RaveskTeskModel space_{0};
     std::vector<std::unique_ptr<RaveskLinkModel>> links_;
     std::vector<std::unique_ptr<RaveskTracker>> trackers_;
+    std::vector<std::unique_ptr<RaveskEhmModel>> eyes_;
+    RaveskFirmwareRam ram_;
     u32 busy_reads_ = 1, busy_left_ = 0;
     u32 target_ = 0, reg_ = 0;
     u32 emp_requests_ = 0;

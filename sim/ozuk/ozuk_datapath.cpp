@@ -224,6 +224,11 @@ OzukDatapath::RxContext OzukDatapath::ReadRxContext(u32 queue) const
 
 bool OzukDatapath::Deliver(const Frame &frame)
 {
+    if (firmware_ && !firmware_->Accepts(frame, firmware_->default_vsi)) {
+        dropped_++;
+        Add(0x312000 + 4 * firmware_->default_vsi, 1, false);
+        return false;
+    }
     const u32 count = std::min(queue_count(), kQueueLimit);
     for (u32 q = 0; q < count; q++) {
         if (!(registers_->Peek(kRxControl + 4 * q) & 4))

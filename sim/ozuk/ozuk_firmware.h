@@ -182,6 +182,12 @@ public:
         std::vector<u8> header;
     };
     std::map<u16, Rule> rules;
+    // Whether the switch hands a frame arriving at the port to the VSI: a
+    // MAC, MAC VLAN or ethertype rule matching it, a receive promiscuous
+    // rule of its address class, or a receive default-VSI rule, each
+    // forwarding to the VSI (itself, a list holding it, or a queue). Without
+    // one the frame is dropped.
+    bool Accepts(const std::vector<u8> &frame, u16 vsi) const;
     std::map<u16, std::set<u16>> vsi_lists; // ID → hardware VSI numbers
     std::map<u16, std::set<u16>> prune_lists;
     u16 max_rules = 512;

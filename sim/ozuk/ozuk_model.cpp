@@ -257,6 +257,8 @@ void OzukModel::Attach(const DeviceHost &host)
     fw_events_.Install(firmware_, engines_[OzukFirmware::kAdmin], host.clock);
     if (host.function)
         serdes_.Attach((u16)host.function->ConfigRead(2, 2));
+    serdes_.ethernet().Scpu().Eye().clock = host.clock;
+    serdes_.pcie().Scpu().Eye().clock = host.clock;
     firmware_.serdes = [this](u8 destination, bool write, u32 address, u32 *value, bool *ok) {
         return serdes_.Message(destination, write, address, value, ok);
     };

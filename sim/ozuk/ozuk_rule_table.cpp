@@ -5,6 +5,8 @@
 // the resource queries of the switch.
 #include "sim/ozuk/ozuk_firmware.h"
 
+#include <algorithm>
+
 namespace zkt::sim {
 
 namespace rule_table {
@@ -35,6 +37,11 @@ size_t ElementSize(const std::vector<u8> &b, size_t at, u16 opcode)
     }
     return at + size <= b.size() ? size : 0;
 }
+
+// Lookup types as the rule's recipe and action-word bits.
+constexpr u16 kEthertype = 0, kMac = 1, kMacVlan = 2, kPromisc = 3, kDefaultVsi = 5, kEthertypeMac = 8,
+              kPromiscVlan = 9, kDefaultPerPort = 10;
+constexpr u32 kActToQueue = 0x1, kActList = 0x4000, kActDrop = 0x60000;
 
 } // namespace rule_table
 
@@ -181,6 +188,64 @@ u8 OzukFirmware::SwitchRules(QueueDescriptor &desc, std::vector<u8> &buffer)
             rule.header.assign(buffer.begin() + (long)at + 16, buffer.begin() + (long)at + 16 + header_len);
     }
     return ozuk_rc::kOk;
+}
+
+bool OzukFirmware::Accepts(const std::vector<u8> &frame, u16 vsi) const
+{
+    if (frame.size() < 14)
+        return false;
+    auto forwards_here = [&](u32 action) {
+        if ((action & kActDrop) == kActDrop)
+            return false;
+        if (action & kActToQueue)
+            return true;
+        const u16 target = (u16)(action >> 4 & 0x3FF);
+        if (!(action & kActList))
+            return target == (vsi & 0x3FF);
+        const auto list = vsi_lists.find(target);
+        return list != vsi_lists.end() && list->second.count(vsi & 0x3FF);
+    };
+    const bool broadcast = frame[0] == 0xFF && frame[1] == 0xFF;
+    const int kind = broadcast ? 2 : (frame[0] & 1) ? 1 : 0;
+    const u16 ethertype = (u16)(frame[12] << 8 | frame[13]);
+    for (const auto &[index, rule] : rules) {
+        if (!forwards_here(rule.action))
+            continue;
+        const std::vector<u8> &h = rule.header;
+        const bool same_mac = h.size() >= 6 && std::equal(h.begin(), h.begin() + 6, frame.begin());
+        const bool same_type = h.size() >= 14 && (u16)(h[12] << 8 | h[13]) == ethertype;
+        switch (rule.recipe) {
+        case kMac:
+        case kMacVlan:
+            if (same_mac)
+                return true;
+            break;
+        case kEthertype:
+            if (same_type)
+                return true;
+            break;
+        case kEthertypeMac:
+            if (same_type && same_mac)
+                return true;
+            break;
+        case kPromisc:
+        case kPromiscVlan:
+            if (rule.type == 0 && h.size() >= 6) {
+                const int cls = h[0] == 0xFF && h[1] == 0xFF ? 2 : (h[0] & 1) ? 1 : 0;
+                if (cls == kind)
+                    return true;
+            }
+            break;
+        case kDefaultVsi:
+        case kDefaultPerPort:
+            if (rule.type == 0)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 } // namespace zkt::sim

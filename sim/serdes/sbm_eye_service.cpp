@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/core/virtual_clock.h"
 #include "sim/serdes/scpu_model.h"
 
 namespace zkt::sim {
@@ -50,6 +51,8 @@ std::uint16_t SbmEyeService::Command(std::uint16_t data, std::uint64_t dwell_wor
                                                                   : ErrorsAt(eye, fixed, moving, bits)));
         }
         gathers_++;
+        started_ns_ = clock ? clock->Peek() : 0;
+        point_ns_ = bits_per_second ? bits * 1'000'000'000ull / bits_per_second : 0;
     };
     switch (data >> 12) {
     case 0x0:
@@ -89,6 +92,15 @@ void SbmEyeService::Expect(SbusRegisters &regs, std::uint32_t controller, std::u
         return;
     }
     holding = false;
+    counting_ = false;
+    if (clock && !stall && block != 0 && block <= blocks) {
+        const std::uint64_t points = burst ? entries_.size() : std::min<std::uint64_t>(4ull * block, entries_.size());
+        if (clock->Peek() < started_ns_ + points * point_ns_) {
+            counting_ = true;
+            regs.Set(controller, 0x12, burst ? 0 : block - 1);
+            return;
+        }
+    }
     if (stall || block == 0 || block > blocks) {
         if (stall)
             regs.Set(controller, 0x12, 0);

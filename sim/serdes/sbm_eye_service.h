@@ -12,7 +12,11 @@
 // (mantissa 0x1000-0x1FFF, exponent + 1 in bits 12-15), 0xFFFF a time-out.
 // Time-outs can be injected per point, a stall keeps the ready count at 0
 // and a burst readies every block at once, showing only the last; a hold
-// keeps results back until another thread releases them.
+// keeps results back until another thread releases them. On a virtual
+// clock a gather takes time: the lane counts each point's dwell at its bit
+// rate, one point after the other from the gather command on, and a block
+// is ready once its four points are counted (until then the ready count
+// shows the block before).
 #ifndef ZKT_SIM_SERDES_SBM_EYE_SERVICE_H
 #define ZKT_SIM_SERDES_SBM_EYE_SERVICE_H
 
@@ -24,6 +28,7 @@
 namespace zkt::sim {
 
 class SbusRegisters;
+class VirtualClock;
 
 // One eye of the synthetic receiver: the errors of a point are
 // dwell x min(0.5, Q((w/2 - |p - cp|)/sp) + Q((h/2 - |d - cd|)/sd)), p the
@@ -47,6 +52,14 @@ public:
     // cancel set from another thread while the host waits); 0 never.
     std::uint64_t hold_from = 0;
     std::atomic<bool> holding{false}, released{false};
+    // The clock gathers take their time on (none: results are ready at
+    // once) and the lane's bit rate.
+    VirtualClock *clock = nullptr;
+    std::uint64_t bits_per_second = 25'781'250'000ull;
+    // Whether the host waits on a block the lane is still counting.
+    bool counting() const { return counting_; }
+    // The virtual time the points of the last gather take.
+    std::uint64_t gather_ns() const { return point_ns_ * entries_.size(); }
 
     // Interrupt 0x2F; dwell_words the lane's error timer, eye the lane's
     // selected comparator (0-5, or -1 for NRZ).
@@ -72,6 +85,8 @@ private:
     std::uint64_t gathers_ = 0;
     std::vector<std::uint16_t> entries_;
     std::uint32_t requested_ = 0;
+    std::uint64_t started_ns_ = 0, point_ns_ = 0;
+    bool counting_ = false;
 };
 
 } // namespace zkt::sim

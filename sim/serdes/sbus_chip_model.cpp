@@ -248,7 +248,7 @@ std::uint32_t SbusChipModel::SensorType(std::uint32_t address)
 std::uint32_t SbusChipModel::Load(std::uint32_t address, std::uint8_t reg)
 {
     View view(this);
-    if ((address & 0xFF) == 0xFE && reg == 0x12 && scpu_.Eye().holding)
+    if ((address & 0xFF) == 0xFE && reg == 0x12 && (scpu_.Eye().holding || scpu_.Eye().counting()))
         scpu_.Eye().Poll(view, address);
     const std::uint32_t stored = view.Get(address, reg);
     const std::uint32_t type = TypeOf(address);

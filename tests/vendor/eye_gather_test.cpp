@@ -120,6 +120,45 @@ TEST_F(EyeGather, StalledServiceTimesOutOnTheVirtualClock)
     EXPECT_EQ((Ns() - before) / 1000000, 200u + 2500u);
 }
 
+// On the virtual clock the lane counts every point's dwell at its bit rate,
+// so a gather lasts as long as its points' dwells, whatever the host polls:
+// the host sees each block of four once its points are counted, the first
+// 50 polls at once and then 1 ms apart.
+TEST_F(EyeGather, GathersTakeTheirPointsDwellOnTheVirtualClock)
+{
+    const struct {
+        int64_t dwell;
+        std::uint64_t rate;
+        uint points;
+        u64 ms;
+    } kCases[] = {
+        {1000000, 1000000000, 12, 12},   // 1 ms a point: three blocks of 4 ms
+        {1000000, 1000000000, 6, 6},     // the last block holds two points
+        {2500000, 1000000000, 8, 20},    // 2.5 ms a point: blocks at 10 and 20 ms
+        {5000000, 250000000, 4, 80},     // a slower lane: 20 ms a point
+    };
+    Eye().clock = &clock_;
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.points);
+        ASSERT_EQ(eye_set_error_timer(&state_, c.dwell), 0);
+        Eye().bits_per_word = (std::uint64_t)c.dwell / LaneState().timer_words;
+        Eye().bits_per_second = c.rate;
+        std::vector<int64_t> bits(c.points), errors(c.points);
+        eye_sbm_int(&state_, 0x3000 | c.points);
+        const u64 before = Ns();
+        ASSERT_TRUE(sbm_eye_gather_data(&state_, 0xC000, bits.data(), errors.data(), 1, c.points)) << Log();
+        EXPECT_EQ((Ns() - before) / 1000000, c.ms);
+        EXPECT_EQ(Eye().gather_ns() / 1000000, c.ms);
+        EXPECT_EQ(bits.back(), c.dwell) << "every point counted its dwell";
+    }
+    // Without a clock the results are there at once.
+    Eye().clock = nullptr;
+    const u64 before = Ns();
+    int64_t errors[4] = {};
+    ASSERT_TRUE(sbm_eye_gather_data(&state_, 0xC000, nullptr, errors, 1, 4)) << Log();
+    EXPECT_EQ((Ns() - before) / 1000000, 0u);
+}
+
 TEST_F(EyeGather, BlocksTheHostMissedRepeatTheLatestBlock)
 {
     Eye().burst = true;

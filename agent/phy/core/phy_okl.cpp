@@ -64,6 +64,9 @@ void PhyOKL::InitializeSDAL()
     sdal = sdal_construct();
     if (!sdal)
         return;
+    // The library's waits are the access layer's delays, so that on the
+    // simulated host they pass on its virtual clock.
+    sdal_set_sleep_hook([](void *, uint milliseconds) { ZelDelayMilliseconds(milliseconds); }, nullptr);
     sdal->client_data = adapter;
     sdal->debug = 0;
     sdal->stream_err_logging = 0;

@@ -410,6 +410,75 @@ TEST_F(OzukTxRxPaths, PromiscuousModesFollowTheFlags)
     }
 }
 
+// The switch hands the port's receive queues only the frames its rules let
+// through: with the start's promiscuous modes and default-VSI rules taken
+// away, a frame for another station is dropped; a promiscuous mode of its
+// address class, the receive default-VSI rule or a MAC filter for its
+// address brings it back, and each leaves the other classes dropped.
+TEST_F(OzukTxRxPaths, SwitchRulesDecideWhichFramesThePortDelivers)
+{
+    OpenTxRx();
+    const u16 vsi = hw()->fw_vsi_num;
+    ASSERT_EQ(ZelSetPromiscuousMode(handle_, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ozuk_cfg_dflt_vsi(hw()->port_info, vsi, false, OZUK_FLTR_TX), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_cfg_dflt_vsi(hw()->port_info, vsi, false, OZUK_FLTR_RX), OZUK_SUCCESS);
+    const std::vector<u8> kUnicast = {0x00, 0x1B, 0x21, 0x0A, 0x0B, 0x0C}, kOther = {0x00, 0x1B, 0x21, 0, 0, 1},
+                          kMulticast = {0x01, 0x00, 0x5E, 0, 0, 1}, kBroadcast(6, 0xFF);
+    auto frame = [](const std::vector<u8> &to) {
+        std::vector<u8> f(64, 0x5A);
+        std::copy(to.begin(), to.end(), f.begin());
+        f[12] = 0x08;
+        f[13] = 0x00;
+        return f;
+    };
+    enum Rule { kNone, kPromiscUnicast, kPromiscMulticast, kPromiscBroadcast, kDefaultRx, kDefaultTx, kMacFilter };
+    const struct {
+        Rule rule;
+        bool unicast, other, multicast, broadcast;
+    } kCases[] = {
+        {kNone, false, false, false, false},
+        {kPromiscUnicast, true, true, false, false},
+        {kPromiscMulticast, false, false, true, false},
+        {kPromiscBroadcast, false, false, false, true},
+        {kDefaultRx, true, true, true, true},
+        {kDefaultTx, false, false, false, false}, // the transmit default rule steers what the VSI sends
+        {kMacFilter, true, false, false, false},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.rule);
+        ozuk_filter_request request = {};
+        request.filter.lookup_type = OZUK_SW_LKUP_MAC;
+        request.filter.source_id = OZUK_SRC_ID_VSI;
+        request.filter.vsi_handle = vsi;
+        memcpy(request.filter.l_data.mac_addr, kUnicast.data(), 6);
+        ozuk_list list;
+        ozuk_list_init_head(&list);
+        ozuk_list_add(&request.list_entry, &list);
+        switch (c.rule) {
+        case kPromiscUnicast: ASSERT_EQ(ZelSetPromiscuousMode(handle_, 1), ZEL_SUCCESS); break;
+        case kPromiscMulticast: ASSERT_EQ(ZelSetPromiscuousMode(handle_, 2), ZEL_SUCCESS); break;
+        case kPromiscBroadcast: ASSERT_EQ(ZelSetPromiscuousMode(handle_, 4), ZEL_SUCCESS); break;
+        case kDefaultRx: ASSERT_EQ(ozuk_cfg_dflt_vsi(hw()->port_info, vsi, true, OZUK_FLTR_RX), OZUK_SUCCESS); break;
+        case kDefaultTx: ASSERT_EQ(ozuk_cfg_dflt_vsi(hw()->port_info, vsi, true, OZUK_FLTR_TX), OZUK_SUCCESS); break;
+        case kMacFilter: ASSERT_EQ(ozuk_add_mac(hw(), &list), OZUK_SUCCESS); break;
+        case kNone: break;
+        }
+        auto &path = Model(0).datapath();
+        EXPECT_EQ(path.Inject(frame(kUnicast)), c.unicast);
+        EXPECT_EQ(path.Inject(frame(kOther)), c.other);
+        EXPECT_EQ(path.Inject(frame(kMulticast)), c.multicast);
+        EXPECT_EQ(path.Inject(frame(kBroadcast)), c.broadcast);
+        // Back to no rule for the next case.
+        ASSERT_EQ(ZelSetPromiscuousMode(handle_, 0), ZEL_SUCCESS);
+        if (c.rule == kDefaultRx)
+            ASSERT_EQ(ozuk_cfg_dflt_vsi(hw()->port_info, vsi, false, OZUK_FLTR_RX), OZUK_SUCCESS);
+        if (c.rule == kDefaultTx)
+            ASSERT_EQ(ozuk_cfg_dflt_vsi(hw()->port_info, vsi, false, OZUK_FLTR_TX), OZUK_SUCCESS);
+        if (c.rule == kMacFilter)
+            ASSERT_EQ(ozuk_remove_mac(hw(), &list), OZUK_SUCCESS);
+    }
+}
+
 TEST_F(OzukTxRxPaths, PxeAndDefaultLinkSettings)
 {
     OpenTxRx();

@@ -173,4 +173,34 @@ TEST_F(DrummetEndToEnd, HssLaneAndLinkCommands)
     EXPECT_EQ(Command("sq"), "OK\r\n");
 }
 
+// Eye-height margining on the chipset: the sweeps of the PHY port's monitor
+// give both crossings, and the calibration comes from the firmware RAM
+// table that the pointer of the component's port names (the port is the
+// function number: 0x505C and table 0 on function 1, 0x905C and table 1 on
+// function 2), not the empty words a RAM nobody filled would give.
+TEST_F(DrummetEndToEnd, EyeHeightMarginingAndItsCalibration)
+{
+    const std::string rx = Body(Sniva("RX GET-EHM PHY:RAVESK73 SIDE:LINE 0"));
+    EXPECT_NE(rx.find("interval = 20\r\n"), std::string::npos) << rx;
+    EXPECT_EQ(rx.find("Error"), std::string::npos) << rx;
+    for (const std::string side : {"Negative", "Positive"}) {
+        const double crossing = Crossing(rx, "\"10^-12 BER at " + side + "(mv)\":");
+        EXPECT_GT(crossing, 0.0) << side << rx;
+        EXPECT_LT(crossing, 200.0) << side << rx;
+    }
+    const struct {
+        const char *function, *first, *last;
+    } kCases[] = {{"1", "mon,slc\r\n-200,-0.150\r\n", "200,0.150\r\n"},
+                  {"2", "mon,slc\r\n-199,-0.149\r\n", "201,0.150\r\n"}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.function);
+        ASSERT_NE(Command(std::string("CHANGE ") + c.function).find("Current Handle"), std::string::npos);
+        const std::string calibration = Body(Sniva("RX GET-EHM PHY:RAVESK73 SIDE:LINE MONCAL-DATA"));
+        EXPECT_NE(calibration.find(c.first), std::string::npos) << calibration;
+        EXPECT_NE(calibration.find(c.last), std::string::npos) << calibration;
+        EXPECT_EQ(calibration.find("Warning"), std::string::npos) << calibration;
+    }
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+}
+
 } // namespace

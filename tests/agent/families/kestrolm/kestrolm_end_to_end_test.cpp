@@ -110,17 +110,6 @@ TEST_F(KestrolmEndToEnd, FamilyCommands)
     EXPECT_EQ(Command("sq"), "OK\r\n");
 }
 
-// The crossing a line "<label>: <number>" or a JSON key "<label>":<number>
-// reports; -1 when there is none.
-double Crossing(const std::string &text, const std::string &label)
-{
-    const size_t at = text.find(label);
-    if (at == std::string::npos)
-        return -1;
-    const size_t number = text.find_first_of("-0123456789", at + label.size() + 1);
-    return number == std::string::npos ? -1 : std::stod(text.substr(number));
-}
-
 TEST_F(KestrolmEndToEnd, EyeHeightMargining)
 {
     // EHM: seven one-second polls a side, in the human form.
