@@ -501,6 +501,8 @@ u32 GbeDmaEngine::ProcessQueue(u32 queue, u32 frames)
                 finished++;
                 if (sent_observer_)
                     sent_observer_(queue);
+                if (dma_observer_)
+                    dma_observer_();
             }
             if (w[2] & kRs) {
                 w[3] |= kDone;
@@ -759,6 +761,8 @@ void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool v
         head = head + 1 < count ? head + 1 : 0;
     }
     SetReg(block + 0x10, head);
+    if (dma_observer_)
+        dma_observer_();
 }
 
 void GbeDmaEngine::Count(u32 offset, u64 amount)

@@ -115,6 +115,10 @@ public:
     // the queue of every frame sent.
     void SetTransmitGate(std::function<bool(u32 queue)> gate) { gate_ = std::move(gate); }
     void SetSentObserver(std::function<void(u32 queue)> observer) { sent_observer_ = std::move(observer); }
+    // Told of every frame the engine moves between host memory and the port:
+    // each one fetched from a transmit ring and each one written into a
+    // receive ring.
+    void SetDmaObserver(std::function<void()> observer) { dma_observer_ = std::move(observer); }
     // Whether descriptors wait on the queue; the launch time a launch context
     // descriptor (second quadword 0x20200000) at the head carries; sending up
     // to the given number of frames (the number sent).
@@ -241,6 +245,7 @@ private:
     std::function<bool(u32)> gate_;
     std::function<bool(u32)> window_owner_;
     std::function<void(u32)> sent_observer_;
+    std::function<void()> dma_observer_;
     VirtualClock *clock_ = nullptr;
     Context contexts_[kQueues];
     Pending pending_[kQueues];

@@ -188,6 +188,8 @@ void GbeZv15Model::Attach(const DeviceHost &host)
                    [this] { return phy().speed(); });
     if (mac_type() == 32 || mac_type() == 33)
         thermal_alarms_.Attach(registers());
+    if (mac_type() == 34 || mac_type() == 36)
+        dma_coalescing_.Attach(registers(), dma());
     thin_copper_.Install(registers());
     if (mac_type() == 34 || mac_type() == 36) {
         registers().OnRead(kJqFlashControl, [this](u64, u32) {

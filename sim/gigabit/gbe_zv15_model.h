@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/gigabit/gbe_dma_coalescing.h"
 #include "sim/gigabit/gbe_jq_flash.h"
 #include "sim/gigabit/gbe_shaper.h"
 #include "sim/gigabit/gbe_thermal_alarms.h"
@@ -128,6 +129,7 @@ private:
     SfpModule sfp_;
     ThermalSensor thermal_;
     GbeJqFlash jq_flash_;
+    GbeDmaCoalescing dma_coalescing_; // the JQ40 and JQ63 coalescing counter
     GbeShaper shaper_; // the JQ40 and JQ63 transmit shaper (setting shaper-ignores)
     GbeThermalAlarms thermal_alarms_; // the JQ80 and JQ84 thermal alarms (setting thermal-alarm-early)
     ThinCopperMac thin_copper_;       // the thin copper families' thermal reading (setting thermal-reading)

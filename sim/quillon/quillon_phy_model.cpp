@@ -54,6 +54,12 @@ bool QuillonPhyModel::Configure(const std::string &key, const std::string &value
         chip_.Scpu().SetAnswer(0xFD, 0x17, key == "core-temperature" ? 0x0009 : 0x1009, reading);
         return true;
     }
+    if (key == "link-partner") {
+        if (value != "yes" && value != "no")
+            return RefuseSetting(error, bad);
+        link_partner_ = value == "yes";
+        return true;
+    }
     if (key == "serdes-fw-rev" || key == "sbm-fw-rev") {
         if (!ParseSettingNumber(value, 0xFFFF, &number))
             return RefuseSetting(error, bad);
@@ -225,8 +231,101 @@ int QuillonPhyModel::Write(unsigned port, unsigned mmd, unsigned reg, std::uint1
         Z80Strobe(Window(), value);
         regs_[Key(Window(), 0xF843)] = (std::uint16_t)(value & ~2u); // done at once
     }
+    if ((mmd == 3 || mmd == 4) && reg >= 0xF000 && reg <= 0xF003)
+        LaneModeWritten(mmd, reg - 0xF000, value);
+    if (mmd == kGlobal && reg == kPortReset && (value & kPowerCycle) == kPowerCycle)
+        PortPowerCycled();
     QuillonTxEqWritten(*this, mmd, reg, value);
     return 0;
+}
+
+namespace {
+
+// The registers that show a lane's link on one side (MMD 3 line, 4 host):
+// the PCS status of the lane's speed (bit 2 link up), its block lock (bit 0)
+// where the speed has one, and the lane's autonegotiation status (bit 2 link,
+// bit 5 complete) and resolution in MMD 7.
+struct LaneLink {
+    unsigned pcs_status;
+    int block_lock; // -1: none for this speed
+    unsigned an_block;
+};
+
+LaneLink LinkRegistersOf(unsigned mmd, unsigned lane, unsigned speed)
+{
+    const unsigned l = lane * 0x200;
+    LaneLink link{0x2001 + l, (int)(0x2020 + l), (mmd == 4 ? 0x1000u : 0u) + l};
+    if (speed <= 1)
+        link = {0x3001 + l, -1, link.an_block};
+    else if (speed == 5 || speed == 6)
+        link = {0x1001, -1, link.an_block};
+    else if (speed == 7)
+        link = {0x0001, 0x0020, link.an_block};
+    return link;
+}
+
+// The technology and FEC bits the autonegotiation resolution shows for a
+// mode word that runs autonegotiation.
+std::uint16_t ResolutionOf(std::uint16_t mode)
+{
+    const unsigned speed = mode & 7, variant = mode >> 8 & 3, fec = mode >> 6 & 3;
+    std::uint16_t technology = 0;
+    switch (speed) {
+    case 0: technology = 1u << 1; break;
+    case 3: technology = 1u << 3; break;
+    case 4: technology = 1u << 13; break;
+    case 5: technology = variant == 1 ? 1u << 5 : 1u << 6; break;
+    case 7: technology = variant == 1 ? 1u << 10 : 1u << 11; break;
+    default: break;
+    }
+    if (fec == 1)
+        technology |= 1u << 4;
+    else if (fec >= 2)
+        technology |= 1u << 7;
+    return technology;
+}
+
+} // namespace
+
+void QuillonPhyModel::LaneLinkDown(unsigned mmd, unsigned lane)
+{
+    for (unsigned speed : {0u, 3u, 5u, 7u}) {
+        if (lane != 0 && speed >= 5)
+            continue; // the multi-lane registers belong to lane 0
+        const LaneLink link = LinkRegistersOf(mmd, lane, speed);
+        regs_[Key(mmd, link.pcs_status)] &= (std::uint16_t)~0x4u;
+        if (link.block_lock >= 0)
+            regs_[Key(mmd, (unsigned)link.block_lock)] &= (std::uint16_t)~0x1u;
+    }
+    const unsigned an = LinkRegistersOf(mmd, lane, 0).an_block;
+    regs_[Key(7, an + 1)] &= (std::uint16_t)~0x24u;
+    regs_[Key(7, an + 0x30)] = 0;
+}
+
+void QuillonPhyModel::LaneModeWritten(unsigned mmd, unsigned lane, std::uint16_t mode)
+{
+    LaneLinkDown(mmd, lane);
+    if (mode == 0 || !link_partner_)
+        return;
+    const LaneLink link = LinkRegistersOf(mmd, lane, mode & 7);
+    regs_[Key(mmd, link.pcs_status)] |= 0x4;
+    if (link.block_lock >= 0)
+        regs_[Key(mmd, (unsigned)link.block_lock)] |= 0x1;
+    const bool autoneg = (mode & 0x10) != 0;
+    regs_[Key(7, link.an_block + 1)] |= (std::uint16_t)(autoneg ? 0x24 : 0x04);
+    if (autoneg)
+        regs_[Key(7, link.an_block + 0x30)] = ResolutionOf(mode);
+}
+
+void QuillonPhyModel::PortPowerCycled()
+{
+    for (unsigned mmd : {3u, 4u}) {
+        for (unsigned lane = 0; lane < 4; lane++) {
+            regs_[Key(mmd, 0xF000 + lane)] = 0;
+            countdown_.erase(Key(mmd, 0xF000 + lane));
+            LaneLinkDown(mmd, lane);
+        }
+    }
 }
 
 void QuillonPhyModel::Z80Strobe(unsigned window, std::uint16_t value)

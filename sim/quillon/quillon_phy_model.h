@@ -12,7 +12,20 @@
 //           (a port power cycle) holds bit 4 of 3.F200, 3.F280, 3.F300 and
 //           3.F380 (power-up readiness) clear for `ready-reads` reads of them;
 //   S.F000-F003 (S = 3, 4)  lane mode registers: bit 15 clears itself after
-//           `reset-reads` reads;
+//           `reset-reads` reads; the lane's link follows the mode word
+//           written (speed in bits 2:0, autonegotiation bit 4, FEC bits 7:6,
+//           sub-mode bits 9:8): a non-zero mode brings the side's lane up
+//           against the partner at the far end: bit 2 (link) of the PCS
+//           status of that speed (S.3001 + 0x200 x lane for 1G and 2.5G,
+//           S.2001 + 0x200 x lane for 5G to 25G, S.1001 for 40G, S.0001 for
+//           100G), bit 0 (block lock) of S.2020 + 0x200 x lane (5G to 25G) or
+//           S.0020 (100G), bit 2 of the lane's autonegotiation status (7.1 +
+//           AN block; the AN block is 0x200 x lane, plus 0x1000 on the host
+//           side) and, for a mode that runs autonegotiation, bit 5 (complete)
+//           there and the resolved technology and FEC in 7.30 + AN block;
+//           a mode of 0, or `link-partner no`, leaves the lane down;
+//   31.F003 a port power cycle (bits 14 and 6) also clears the lane mode
+//           registers of both sides and takes every lane down;
 //   31.F440-F449  the indirect SBus window onto an SBus chip model of eight
 //           SerDes (1-8) and an SBus master (0xFD): command 0x20 reset, 0x21
 //           write, 0x22 read in F441, address << 8 | register in F442, data
@@ -69,7 +82,7 @@ public:
                                                 "fw-major",    "fw-minor",    "pma-control",    "reset-reads",
                                                 "ready-reads", "sbus-busy-reads", "loader-reads",
                                                 "serdes-fw-rev", "sbm-fw-rev", "core-temperature",
-                                                "serdes-temperature"};
+                                                "serdes-temperature", "link-partner"};
 
     QuillonPhyModel();
 
@@ -132,6 +145,10 @@ private:
     void Execute();
     void Z80Strobe(unsigned window, std::uint16_t value);
     void Z80Released();
+    // A lane's link following its mode word; the lane's link registers down.
+    void LaneModeWritten(unsigned mmd, unsigned lane, std::uint16_t mode);
+    void LaneLinkDown(unsigned mmd, unsigned lane);
+    void PortPowerCycled();
     unsigned Window() const { return device_type_ == 5 ? 30 : 31; }
     bool SelfClearing(unsigned mmd, unsigned reg, std::uint16_t *mask) const;
     // The QSM PHY's counter banks and temperature sensor.
@@ -149,6 +166,7 @@ private:
     bool temperature_alarm_ = false;
 
     unsigned port_ = 0;
+    bool link_partner_ = true; // something at the far end of every lane
     std::uint16_t identifier_ = 0x2B02;
     unsigned device_type_ = 4;
     unsigned revision_field_ = 0;

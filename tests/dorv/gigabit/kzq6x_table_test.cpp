@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "dorv.h"
@@ -240,6 +241,64 @@ TEST_F(Kzq6xTableTest, DmacTestSendsInMacLoopbackAtForcedGigabit)
     EXPECT_EQ(g_dmac_run.rctl & 0xC0, 0x40u) << "MAC loopback";
     // Forced speed and duplex, 1000 Mb/s, link up, full duplex.
     EXPECT_EQ(g_dmac_run.ctrl & 0x1B41, 0x1A41u) << std::hex << g_dmac_run.ctrl;
+}
+
+u32 CoalescedFrames(_ADAPTER_NODE *node)
+{
+    u32 value = 0;
+    ZelReadMacRegister32(node->AdapterHandle, 0x3F1C, &value);
+    return value;
+}
+
+TEST_F(Kzq6xTableTest, DmacCounterFollowsTheCoalescedTraffic)
+{
+    // The coalescing counter moves with the frames the port's DMA moves while
+    // coalescing is on, so the test's before and after values show what its
+    // 100 frames did; with coalescing off the same transfer leaves it
+    // standing. The library's entry resets the port first (the counter
+    // starts over); the family's test called again on its own carries on.
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    ZelEnableDebugPrint(0x100000);
+    enum How { kCoalescingOff, kLibraryEntry, kFamilyTest };
+    const struct {
+        const char *name;
+        How how;
+        u32 before, after; // the counter as the run finds and leaves it
+    } runs[] = {
+        {"coalescing off", kCoalescingOff, 0, 0},
+        {"test 50 through the library", kLibraryEntry, 0, 100},
+        {"the family's test again", kFamilyTest, 100, 200},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        const size_t mark = DebugText().size();
+        _DORV_EVENT stop = 0;
+        if (run.how == kCoalescingOff) {
+            _DORV_TXRX_PARAMETERS p = {};
+            p.PacketsToSend = 100;
+            p.PacketFormat = 0xFFFFFFFFFF010000ull;
+            p.IgnoreLinkStatus = p.DontResetAdapter = p.DontStartAdapter = 1;
+            LINK_SETTINGS settings = {};
+            settings.Size = sizeof(settings);
+            settings.AutoNegAdvertisedSpeedDuplex = settings.ForcedSpeedDuplex = 0x20;
+            settings.LoopbackMode = 1;
+            ASSERT_EQ(DorvTestTransmit(node, &settings, nullptr, 0, nullptr, &stop, p), ZEL_SUCCESS);
+            EXPECT_EQ(node->DiagsStats.PacketsSent, 100u);
+        } else {
+            ASSERT_EQ(run.how == kLibraryEntry ? DorvPerformDiagnosticTest(node, nullptr, 0, 50, &stop, nullptr, nullptr)
+                                               : _DorvJQ40TestDmac(node),
+                      ZEL_SUCCESS);
+            char line[96];
+            std::snprintf(line, sizeof line, "DMA coalescing counter 0x%08x before, 0x%08x after\n", run.before,
+                          run.after);
+            EXPECT_NE(DebugText().find(line, mark), std::string::npos) << DebugText().substr(mark);
+        }
+        EXPECT_EQ(CoalescedFrames(node), run.after);
+    }
+    // The counter only counts: software cannot set it.
+    ZelWriteMacRegister32(node->AdapterHandle, 0x3F1C, 7);
+    EXPECT_EQ(CoalescedFrames(node), 200u);
 }
 
 } // namespace

@@ -29,6 +29,9 @@ TEST_F(QxdLink, AutonegotiationReads)
     phy_.Poke(7, 0x0201, 0x20);
     ASSERT_EQ(qxdAutoNegCheckComplete(&dev_, 0, 3, 1, &value), QXD_OK);
     EXPECT_EQ(value, 1);
+    // Nothing at the far end, so lane 0 does not complete of itself.
+    std::string error;
+    ASSERT_TRUE(phy_.Configure("link-partner", "no", &error)) << error;
     Select(125, 0);
     ASSERT_EQ(qxdAutoNegCheckComplete(&dev_, 0, 3, 1, &value), QXD_OK);
     EXPECT_EQ(value, 0);

@@ -156,6 +156,29 @@ TEST_F(PalmgateEndToEnd, LinkStatusStatisticsAndStatusBar)
     EXPECT_NE(Sniva(3, "LINK GET-STATUS-BAR SIDE:HOST").find("Invalid input parameters"), std::string::npos);
 }
 
+TEST_F(PalmgateEndToEnd, QuillonLinkFollowsThePortModeSet)
+{
+    // The QLLN board's link comes up at the port mode SET-PMD selects, on
+    // both sides of the lane, and changes with the next one.
+    const std::string before = Sniva(2, "LINK GET-STATUS PHY:QLLN SIDE:LINE");
+    EXPECT_TRUE(Jq(before, ".\"PHY-LINK-UP\" == false")) << before;
+    const struct {
+        const char *pmd, *side, *filter;
+    } steps[] = {
+        {"P25LR-P25LR", "LINE", ".\"CURRENT-LINK-SPEED\" == \"25G\" and .\"FEC-MODE\" == \"RS\""},
+        {"P25LR-P25LR", "HOST", ".\"CURRENT-LINK-MODE\" == \"25G-AUI\""},
+        {"P10KN-P10KN", "LINE", ".\"CURRENT-LINK-SPEED\" == \"10G\" and .\"CURRENT-LINK-MODE\" == \"10GBASE-KR\" "
+                                "and .\"AUTO-NEG-ENABLED\""},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(std::string(step.pmd) + " " + step.side);
+        const std::string set = Sniva(2, std::string("LINK SET-PMD PHY:QLLN ") + step.pmd);
+        EXPECT_EQ(set.find("ERROR"), std::string::npos) << set;
+        const std::string status = Sniva(2, std::string("LINK GET-STATUS PHY:QLLN SIDE:") + step.side);
+        EXPECT_TRUE(Jq(status, std::string(".\"PHY-LINK-UP\" and ") + step.filter)) << status;
+    }
+}
+
 TEST_F(PalmgateEndToEnd, RawAdminQueueCommandReachesTheFirmwareAsTyped)
 {
     // Set PHY configuration (0x0601, expected length 24): flags BUF and RD,

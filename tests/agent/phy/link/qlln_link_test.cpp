@@ -124,6 +124,52 @@ TEST_F(QllnTest, PmdNamesSelectTheLanesFixedPortMode)
     EXPECT_EQ(qlln->qxdDev.portModeSel[0], 125u);
 }
 
+TEST_F(QllnTest, TheLinkFollowsThePortModeSelected)
+{
+    // A fixed port mode selected on a lane brings that lane up at the mode's
+    // speed on both sides: the status reads the link, speed, mode and FEC
+    // the selection wrote, without a test setting them by hand.
+    const struct {
+        const char *pmd, *lane;
+        bool host;
+        const char *speed, *mode, *fec;
+        u32 code;
+    } cases[] = {
+        {"P25LR-P25LR", "1", false, "25G", "25G-AUI", "RS", 4},
+        {"P10KN-P10KN", "0", false, "10G", "10GBASE-KR", "OFF", 3},
+        {"P10LN-P10LN", "2", true, "10G", "10G-SFI", "OFF", 3},
+        {"P40KN-P25CN", "0", false, "25G", "25GBASE-KR-CR", "OFF", 4},
+        {"P40KN-P25CN", "0", true, "40G", "40GBASE-KR4", "OFF", 5},
+        {"P100CR-P100CR", "0", true, "100G", "100GBASE-CR4", "RS", 7},
+        {"P1X-P1P", "3", false, "1G", "SGMII-PHY", "OFF", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.pmd) + (c.host ? " host lane " : " line lane ") + c.lane);
+        At(c.lane, c.host);
+        EXPECT_EQ(status_.getPhyLinkUpStatus(), 0u) << "down before the selection";
+        ASSERT_EQ(ctrl_.SetPMD(c.pmd), 0u);
+        EXPECT_EQ(status_.getPhyLinkUpStatus(), 1u);
+        std::string speed, mode, fec;
+        EXPECT_EQ(status_.GetLinkMode(speed, mode, fec), 0u);
+        EXPECT_EQ(speed + " " + mode + " " + fec, std::string(c.speed) + " " + c.mode + " " + c.fec);
+        EXPECT_EQ(status_.GetCurrentPhySpeed((u16)std::stoi(c.lane)), c.code);
+        // The next selection powers the port down first: every lane drops.
+        adapter_.quillon.Write(0, 31, 0xF003, 0x4040);
+    }
+    // Another lane than the one selected stays down.
+    At("1", false);
+    ASSERT_EQ(ctrl_.SetPMD("P25LR-P25LR"), 0u);
+    At("2", false);
+    EXPECT_EQ(status_.getPhyLinkUpStatus(), 0u);
+    // Nothing at the far end: the selection succeeds, the link stays down.
+    std::string error;
+    ASSERT_TRUE(adapter_.quillon.Configure("link-partner", "no", &error)) << error;
+    At("1", false);
+    ASSERT_EQ(ctrl_.SetPMD("P25LR-P25LR"), 0u);
+    EXPECT_EQ(status_.GetPcsLinkState(), 0u);
+    EXPECT_NE(Text().find("\"PHY-LINK-UP\":false"), std::string::npos) << Text();
+}
+
 TEST_F(QllnTest, PacketGeneratorAndCheckerUseTheLanesBlock)
 {
     // Host lane 0 at speed code 3: the block at 0x1F10.
