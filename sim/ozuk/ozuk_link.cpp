@@ -136,6 +136,19 @@ void OzukLinkPeer::Settle(u32 lport)
     }
 }
 
+// A restart retrains the link: the faster the speed, the longer the
+// equalisation and FEC lock take.
+u64 OzukLinkPeer::RestartDownMs(const Port &port) const
+{
+    if (link_up_delay_ms)
+        return *link_up_delay_ms;
+    if (port.speed >= 0x0100) // 40 Gb/s and faster
+        return 200;
+    if (port.speed >= 0x0020) // 10 and 25 Gb/s
+        return 120;
+    return 60;
+}
+
 u8 OzukLinkPeer::Answer(QueueDescriptor &desc, std::vector<u8> &buffer)
 {
     const u16 opcode = DescGet16(desc, 2);
@@ -160,14 +173,14 @@ u8 OzukLinkPeer::Answer(QueueDescriptor &desc, std::vector<u8> &buffer)
             port.link_allowed = false;
             Settle(desc[16]);
             port.link_allowed = was;
-        } else if (link_up_delay_ms && clock_ && port.up) {
+        } else if (const u64 down_ms = RestartDownMs(port); down_ms && clock_ && port.up) {
             // A restart takes the link down; it comes back after the delay.
             const u32 lport = desc[16];
             const bool was = port.link_allowed;
             port.link_allowed = false;
             Settle(lport);
             port.link_allowed = was;
-            clock_->ScheduleAfter(link_up_delay_ms * 1000000ull, [this, lport] { Settle(lport); });
+            clock_->ScheduleAfter(down_ms * 1000000ull, [this, lport] { Settle(lport); });
         } else {
             Settle(desc[16]);
         }

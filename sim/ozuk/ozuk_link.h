@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,11 @@ public:
     std::map<u16, std::vector<u8>> rss_keys;                    // by VSI
     std::map<std::pair<u16, u8>, std::vector<u8>> rss_luts;      // by VSI and table type
     u32 pf = 0;
-    // A restart (0x0605) takes an up link down for this long (0: at once).
-    u64 link_up_delay_ms = 0;
+    // A restart (0x0605) takes an up link down for this long (0: at once);
+    // unset, for the time the port's media takes to train at its speed.
+    std::optional<u64> link_up_delay_ms;
+    // The down time of a restart on the port.
+    u64 RestartDownMs(const Port &port) const;
 
     OzukLinkPeer();
     static std::array<int, 32> MakeFreeStatus()

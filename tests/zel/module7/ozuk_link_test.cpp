@@ -360,6 +360,8 @@ TEST_F(OzukLink, ForcedResetRequestsTheReportedTypesOfItsSpeed)
     peer().phy_low = k100gLow | 1ull << 19; // 100 and 25 Gb/s
     peer().phy_high = 0x3;
     peer().caps = 0x01;
+    // A link that comes back at once: the reset reads the link it restarted.
+    firmware().link.link_up_delay_ms = 0;
     LINK_SETTINGS settings = Forced(0x4000);
     LINK_STATE state = {};
     ASSERT_EQ(ZelResetLink(handle_, &settings, &state), ZEL_SUCCESS);
