@@ -95,6 +95,11 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
         head_out_of_range_--;
         outcome = Outcome::HeadOutOfRange;
     }
+    u32 status = 0;
+    if (faults && faults->TakeCommand("admin", opcode, &status)) {
+        DescPut16(desc, 6, (u16)status);
+        return outcome;
+    }
     auto knob = return_codes_.find(opcode);
     if (knob != return_codes_.end() && knob->second.times != 0) {
         const u16 code = knob->second.code;

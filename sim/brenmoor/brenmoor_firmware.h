@@ -42,6 +42,7 @@
 #include "sim/brenmoor/brenmoor_nvm.h"
 #include "sim/brenmoor/brenmoor_port.h"
 #include "sim/brenmoor/brenmoor_switch.h"
+#include "sim/core/faults.h"
 
 namespace zkt::sim {
 
@@ -135,6 +136,9 @@ public:
     int DriverNvm(u8 module, u32 offset, u8 *data, u32 length, bool write, bool erase, bool checksum);
 
     // Knobs.
+    // The function's faults: an "admin" command fault answers the command
+    // with its status and carries nothing out.
+    Faults *faults = nullptr;
     void SetReturnCode(u16 opcode, u16 code, int times = 1) { return_codes_[opcode] = {code, times}; }
     // The command is carried out and its answer written, then fails with code.
     void SetReturnCodeAfterAnswer(u16 opcode, u16 code, int times = 1) { late_codes_[opcode] = {code, times}; }

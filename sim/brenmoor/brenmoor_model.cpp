@@ -39,6 +39,7 @@ BrenmoorModel::BrenmoorModel()
           0x400000u, [this](u32 reg) { return registers().Read32(reg); },
           [this](u32 reg, u32 value) { registers().Write32(reg, value); })
 {
+    firmware_.faults = &injected_faults();
 }
 
 ModelDefaults BrenmoorModel::Defaults(u16 /*vendor*/, u16 /*device*/) const

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/blocks/register_file.h"
+#include "sim/core/faults.h"
 #include "zel_types.h"
 
 namespace zkt::sim {
@@ -87,9 +88,15 @@ public:
     virtual bool Dma32() const { return false; }
 
     const DeviceHost &host() const { return host_; }
+    // The faults armed on this function; the simulated driver consults them
+    // before the model's own FailsAccess, the models at their failure points.
+    Faults &injected_faults() { return faults_; }
 
 protected:
     DeviceHost host_;
+
+private:
+    Faults faults_;
 };
 
 // The generic model: every BAR is a register file (reset values, write masks,

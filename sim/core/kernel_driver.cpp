@@ -363,7 +363,7 @@ void SimulatedDriver::RegisterOsServices()
 
     // DMA blocks: kernel address at 0, count at 8, alignment at 12, physical at 16.
     auto allocate = [this](DRIVER_REQUEST &r) {
-        if (GetField<u32>(r, 8) > largest_dma_block)
+        if (GetField<u32>(r, 8) > largest_dma_block || machine_.injected_faults().TakeAllocation())
             return 0; // presets: no block
         const u64 bus = memory_.Allocate(GetField<u32>(r, 8), GetField<u32>(r, 12));
         if (!bus)
@@ -673,13 +673,15 @@ void SimulatedDriver::RegisterManagement()
         const u64 reference = GetField<u64>(r, 0);
         bool known = false;
         bool dma32 = false;
+        bool refused = false;
         for (SimFunction *function : machine_.Functions()) {
             if (DeviceReference(function->address()) != reference)
                 continue;
             known = true;
             dma32 = function->model() && function->model()->Dma32();
+            refused = function->model() && function->model()->injected_faults().TakeAllocation();
         }
-        if (!known || GetField<u32>(r, 16) > largest_dma_block)
+        if (!known || refused || machine_.injected_faults().TakeAllocation() || GetField<u32>(r, 16) > largest_dma_block)
             return 0; // presets: no block
         const u64 bus = memory_.Allocate(GetField<u32>(r, 16), GetField<u32>(r, 20), reference, dma32);
         if (!bus)

@@ -685,7 +685,8 @@ bool Machine::MemoryAccessFails(u64 physical, unsigned width, bool write)
         return false;
     Target target;
     DeviceModel *model = DecodeMemory(physical, width, &target) ? target.function->model() : nullptr;
-    return model && model->FailsAccess(target.bar, target.offset, write);
+    return model && (model->injected_faults().TakeRegister(target.bar, target.offset, write) ||
+                     model->FailsAccess(target.bar, target.offset, write));
 }
 
 u32 Machine::ReadPort(u32 port, unsigned width)

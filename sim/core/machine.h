@@ -167,6 +167,9 @@ public:
     void AssignResources();
     void Attach(VirtualClock *clock, PhysicalMemory *memory, std::function<void(SimFunction &)> raise_interrupt);
     VirtualClock *clock() const { return clock_; }
+    // The faults of the host itself: what belongs to no function (the OS
+    // layer's own DMA blocks).
+    Faults &injected_faults() { return faults_; }
 
     // A BAR access target.
     struct Target {
@@ -184,7 +187,8 @@ public:
     u64 ReadMemory(u64 physical, unsigned width);
     void WriteMemory(u64 physical, unsigned width, u64 value);
     // Whether the device model behind a BAR address refuses the access
-    // (DeviceModel::FailsAccess); false for anything else.
+    // (a register fault armed on it, then DeviceModel::FailsAccess); false
+    // for anything else.
     bool MemoryAccessFails(u64 physical, unsigned width, bool write);
     u32 ReadPort(u32 port, unsigned width);
     void WritePort(u32 port, unsigned width, u32 value);
@@ -216,6 +220,7 @@ private:
     bool decode_valid_ = false;
     std::map<u64, Region> memory_regions_;
     std::map<u64, Region> io_regions_;
+    Faults faults_;
 };
 
 } // namespace zkt::sim

@@ -650,6 +650,10 @@ bool Parser::Setting()
     for (size_t i = 3; i < words_.size(); i++)
         value += " " + words_[i];
     DeviceModel *model = current_->function->model();
+    if (Faults::IsFaultSetting(words_[1])) {
+        std::string reason;
+        return model->injected_faults().Configure(words_[1], value, &reason) || Fail(reason);
+    }
     const std::vector<std::string> known = model->Settings();
     if (std::find(known.begin(), known.end(), words_[1]) == known.end()) {
         std::string list;

@@ -560,10 +560,8 @@ void DulmeModel::OnControl(u32 after)
     }
 }
 
-bool DulmeModel::FailsAccess(int bar, u64 offset, bool write)
+bool DulmeModel::FailsAccess(int bar, u64 offset, bool /*write*/)
 {
-    if (bar == 0 && personality_ == Personality::Wq72EmA)
-        return marlowen_.FailsAccess(offset, write);
     return bar == 0 && personality_ == Personality::Wq72 && pcie_.FailsAccess(offset);
 }
 

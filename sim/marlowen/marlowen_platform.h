@@ -61,13 +61,8 @@ public:
     RaveskLinkModel &link(u32 phyPort) { return *serdes_->links[Target(phyPort)]; }
     RaveskEhmModel &eye(u32 phyPort) { return *serdes_->eyes[phyPort]; }
 
-    // Knob: reads of the swap register fail in the OS layer.
-    void FailSwapReads(bool fail) { fail_swap_ = fail; }
-    bool FailsAccess(u64 offset, bool write) const { return fail_swap_ && !write && offset == kFunctionSwap; }
-
 private:
     std::shared_ptr<MarlowenSerdes> serdes_;
-    bool fail_swap_ = false;
 };
 
 } // namespace zkt::sim

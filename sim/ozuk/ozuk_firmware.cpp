@@ -43,7 +43,11 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     if (DescGet16(desc, 0) & DescriptorQueueEngine::kFlagRd)
         command.buffer_in = buffer;
     u8 rc = kRcOk;
-    if (personality && personality(channel, desc, buffer, &rc)) {
+    u32 injected = 0;
+    const bool faulted = faults && faults->TakeCommand("firmware", DescGet16(desc, 2), &injected);
+    if (faulted) {
+        // answered with the fault's status
+    } else if (personality && personality(channel, desc, buffer, &rc)) {
         // answered by the personality
     } else if (simulator_layout && SimulatorCommand(channel, desc, buffer, &rc)) {
         // answered in the simulator's layout
@@ -251,7 +255,7 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
         break;
     }
     }
-    DescPut16(desc, 6, rc);
+    DescPut16(desc, 6, faulted ? (u16)injected : rc);
     command.answer = desc;
     command.buffer_out = buffer;
     commands_.push_back(command);

@@ -39,6 +39,7 @@
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/blocks/firmware_capabilities.h"
 #include "sim/blocks/sfp_module.h"
+#include "sim/core/faults.h"
 #include "sim/ozuk/ozuk_dfx_peer.h"
 #include "sim/ozuk/ozuk_link.h"
 #include "sim/ozuk/ozuk_nvm.h"
@@ -144,6 +145,9 @@ public:
     // peer) takes a command before the peer does: true with *rc set when it
     // answered it.
     std::function<bool(Channel, QueueDescriptor &, std::vector<u8> &, u8 *rc)> personality;
+    // The function's faults: a "firmware" command fault answers the command
+    // with its status before anyone else sees it, carrying nothing out.
+    Faults *faults = nullptr;
     DescriptorQueueEngine::Outcome Answer(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);
     // The PHY firmware's DFX lane commands (0x0682).
     OzukDfxPeer dfx;

@@ -208,6 +208,7 @@ bool OzukModel::ConfigureFirmware(const std::string &key, const std::string &val
 void OzukModel::Attach(const DeviceHost &host)
 {
     RegisterFileModel::Attach(host);
+    firmware_.faults = &injected_faults();
     RegisterFile &r = registers();
     r.Poke(kPfNumber, pf_);
     r.Poke(kRevision, revision_);

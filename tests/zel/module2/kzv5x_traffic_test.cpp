@@ -91,6 +91,20 @@ TEST_F(Kzv5xTraffic, AllocationRoundsUpToEightAndKeepsTheRing)
     EXPECT_EQ(_ZelKzv5xGetRxControlStructure(handle_, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// The simulated driver finding no DMA block for the ring (the request
+// succeeds, no block comes back) fails the start as a failed request does;
+// the refusal is spent on that one block, so the next start has its rings.
+TEST_F(Kzv5xTraffic, RefusedDmaBlockFailsTheStart)
+{
+    ASSERT_EQ(Open(0, KZV5X_FLAG_TXRX), ZEL_SUCCESS);
+    Model().injected_faults().RefuseAllocations(1);
+    const std::string log = CaptureDebug(0x800, [&] { EXPECT_EQ(ZelStartAdapter(handle_), 0xC86A2013u); });
+    EXPECT_NE(log.find("ZelKzv5xStartAdapter failed to allocate TX resources\n"), std::string::npos) << log;
+    EXPECT_EQ(hw().tx.Ring, nullptr);
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_NE(hw().tx.Ring, nullptr);
+}
+
 // DMA memory (driver request 10 of the adapter group) or the buffer arrays
 // running out: the allocation answers 0xC86A2013, and a buffer that cannot
 // be had takes everything allocated so far with it.

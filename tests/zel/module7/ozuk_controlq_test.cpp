@@ -134,6 +134,18 @@ TEST_F(OzukEngine, FirmwareErrorsAndTheWriteBackCopy)
     EXPECT_EQ(admin()->sq_last_retval, 0u);
 }
 
+// A firmware command answered with an error status by the host's faults:
+// the send reports the admin queue error once, the next command goes through.
+TEST_F(OzukEngine, FirmwareCommandFaultAnswersOnce)
+{
+    Model(0).injected_faults().AnswerCommand("firmware", 0x0004, 0x0C);
+    ozuk_aq_desc desc = Command(0x0004);
+    EXPECT_EQ(ozuk_sq_send_cmd(hw(), admin(), &desc, nullptr, 0, nullptr), OZUK_ERR_AQ_ERROR);
+    EXPECT_EQ(admin()->sq_last_retval, 0x0Cu);
+    desc = Command(0x0004);
+    EXPECT_EQ(ozuk_sq_send_cmd(hw(), admin(), &desc, nullptr, 0, nullptr), OZUK_SUCCESS);
+}
+
 TEST_F(OzukEngine, FullRingAndHeadOverrunWriteNoTail)
 {
     ozuk_cq_ring &sq = admin()->sq;

@@ -155,7 +155,7 @@ TEST_F(BrenmoorReportsTest, JsonLinkStatus)
 
 TEST_F(BrenmoorReportsTest, AFailedLinkStatusAddsNothing)
 {
-    model().firmware().SetReturnCode(0x0607, 5);
+    model().injected_faults().AnswerCommand("admin", 0x0607, 5); // the link status command, once
     adapter_->deleteByKey("LINK-STATUS");
     EXPECT_NE(adapter_->AQGetLinkStatus(), 0u);
     JSONWriter *writer = adapter_->selectJsonObj("LINK-STATUS");
@@ -173,7 +173,7 @@ TEST_F(BrenmoorReportsTest, RefusedVersionThroughTheCommand)
         std::string answer;
     } cases[] = {{"ADMINQ VER", shown}, {"ADMINQ", shown + "ADMINQ:ON\r\n"}};
     for (const auto &c : cases) {
-        model().firmware().SetReturnCode(0x0001, 8);
+        model().injected_faults().AnswerCommand("admin", 0x0001, 8);
         EXPECT_EQ(Run(c.line), c.answer) << c.line;
     }
     EXPECT_EQ(Run("ADMINQ VER"), "FW_Ver: 6.1\r\nAPI_Ver: 1.9\r\n") << "answered again";

@@ -66,8 +66,11 @@ TEST_F(MarlowenFamilyTest, SwapFromThePlatform)
 TEST_F(MarlowenFamilyTest, FailedSwapRead)
 {
     ASSERT_NO_FATAL_FAILURE(Open("  setting function-swap on\n", [&] {
+        // Every read of the swap register in this run fails on each
+        // function (the open reads it more than once; a hundred outlast it).
         for (u32 f = 0; f < 4; f++)
-            Model(f).marlowen().FailSwapReads(true);
+            Model(f).injected_faults().FailRegisters(0, zkt::sim::MarlowenPlatform::kFunctionSwap,
+                                            zkt::sim::MarlowenPlatform::kFunctionSwap, zkt::sim::Faults::Access::Read, 100);
     }));
     const std::string warning = "WARNING: Failed to determine if functions are swapped.\r\n";
     for (u32 f = 0; f < 4; f++) {
