@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "simulated_adapter.h"
 #include "sim/gigabit/gbe_dma_rings.h"
 #include "sim/gigabit/gbe_model.h"
 #include "sim/core/simulation.h"
@@ -45,14 +46,9 @@ struct LoopedPort {
         ZelExitOs();
         zkt::sim::Uninstall();
     }
-    // One frame out and back; false when it did not come back whole.
     bool RoundTrip(std::vector<u8> &frame, std::vector<u8> &back)
     {
-        if (ZelTransmitDataAndConfirm(handle, frame.data(), (u32)frame.size(), 0, nullptr) != ZEL_SUCCESS)
-            return false;
-        u32 size = (u32)back.size();
-        s32 status = 0;
-        return ZelReceiveData(handle, back.data(), &size, &status) == ZEL_SUCCESS && size == frame.size();
+        return zkt::bench::LoopbackRoundTrip(handle, frame, back, 0);
     }
     zkt::sim::GbeDmaEngine *engine = nullptr; // the port's DMA engine
     ADAPTER_HANDLE handle = nullptr;

@@ -5,6 +5,7 @@
 #define ZKT_BENCH_SIMULATED_ADAPTER_H
 
 #include <string>
+#include <vector>
 
 #include "sim/core/simulation.h"
 #include "zel_adapter.h"
@@ -57,6 +58,19 @@ struct SimulatedAdapter {
     bool ready = false;
 };
 
+// One frame out with confirmation (polling the done bit `polls` times) and
+// back through `receive`; false when it did not come back whole.
+using ReceiveCall = STATUS_CODE (*)(ADAPTER_HANDLE handle, void *buffer, u32 *size, s32 *status);
+inline bool LoopbackRoundTrip(ADAPTER_HANDLE handle, std::vector<u8> &frame, std::vector<u8> &back, u32 polls,
+                              ReceiveCall receive = ZelReceiveData)
+{
+    if (ZelTransmitDataAndConfirm(handle, frame.data(), (u32)frame.size(), polls, nullptr) != ZEL_SUCCESS)
+        return false;
+    u32 size = (u32)back.size();
+    s32 status = 0;
+    return receive(handle, back.data(), &size, &status) == ZEL_SUCCESS && size == frame.size();
+}
+
 // A location on a segment of the simulated host.
 inline DEVICE_LOCATION SegmentLocation(u16 segment)
 {
@@ -64,6 +78,22 @@ inline DEVICE_LOCATION SegmentLocation(u16 segment)
     location.Segment = segment;
     return location;
 }
+
+// A function of a one-function topology on a segment, opened for traffic,
+// started and in MAC loopback through its link settings, with the receive
+// unit (and the transmit unit when asked) on.
+struct LoopedAdapter : SimulatedAdapter {
+    LoopedAdapter(const std::string &topology, u16 segment, bool transmit_unit, ReceiveCall receive_call = ZelReceiveData)
+        : SimulatedAdapter(topology, SegmentLocation(segment), 0x80000000u), receive(receive_call)
+    {
+        ready = LoopbackByLink(transmit_unit);
+    }
+    bool RoundTrip(std::vector<u8> &frame, std::vector<u8> &back)
+    {
+        return LoopbackRoundTrip(handle, frame, back, 10, receive);
+    }
+    ReceiveCall receive;
+};
 
 } // namespace zkt::bench
 

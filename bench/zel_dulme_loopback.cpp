@@ -29,20 +29,13 @@ std::string Zv59Topology()
            "  bar 3 mem32 16K\n  model dulme\n";
 }
 
-// A ZV59 port opened for traffic, started, in MAC loopback with both units on.
-struct LoopedAdapter : zkt::bench::SimulatedAdapter {
-    LoopedAdapter() : SimulatedAdapter(Zv59Topology(), zkt::bench::SegmentLocation(2), 0x80000000u)
-    {
-        ready = LoopbackByLink(true);
-    }
-    bool RoundTrip(std::vector<u8> &frame, std::vector<u8> &back)
-    {
-        if (ZelTransmitDataAndConfirm(handle, frame.data(), (u32)frame.size(), 10, nullptr) != ZEL_SUCCESS)
-            return false;
-        u32 size = (u32)back.size();
-        s32 status = 0;
-        return ZelReceiveDataOnQueue(handle, 0, back.data(), &size, &status) == ZEL_SUCCESS && size == frame.size();
-    }
+// A ZV59 port, both units on, receiving from queue 0.
+STATUS_CODE ReceiveOnQueue0(ADAPTER_HANDLE handle, void *buffer, u32 *size, s32 *status)
+{
+    return ZelReceiveDataOnQueue(handle, 0, buffer, size, status);
+}
+struct LoopedAdapter : zkt::bench::LoopedAdapter {
+    LoopedAdapter() : zkt::bench::LoopedAdapter(Zv59Topology(), 2, true, ReceiveOnQueue0) {}
 };
 
 void BM_DulmeLoopbackFrames(benchmark::State &state)

@@ -29,22 +29,9 @@ std::string Kzq7xTopology()
            "  bar 2 mem32 128K\n  model kzq7x\n";
 }
 
-// One 100-megabit function opened for traffic, started, in MAC loopback with
-// the receive unit on.
-struct LoopedAdapter : zkt::bench::SimulatedAdapter {
-    LoopedAdapter() : SimulatedAdapter(Kzq7xTopology(), zkt::bench::SegmentLocation(5), 0x80000000u)
-    {
-        ready = LoopbackByLink(false);
-    }
-    // One frame out and back; false when it did not come back whole.
-    bool RoundTrip(std::vector<u8> &frame, std::vector<u8> &back)
-    {
-        if (ZelTransmitDataAndConfirm(handle, frame.data(), (u32)frame.size(), 10, nullptr) != ZEL_SUCCESS)
-            return false;
-        u32 size = (u32)back.size();
-        s32 end_of_frame = 0;
-        return ZelReceiveData(handle, back.data(), &size, &end_of_frame) == ZEL_SUCCESS && size == frame.size();
-    }
+// One 100-megabit function, the receive unit on.
+struct LoopedAdapter : zkt::bench::LoopedAdapter {
+    LoopedAdapter() : zkt::bench::LoopedAdapter(Kzq7xTopology(), 5, false) {}
 };
 
 void BM_Kzq7xLoopbackFrames(benchmark::State &state)

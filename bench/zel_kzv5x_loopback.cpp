@@ -29,22 +29,9 @@ std::string Kzv5xTopology()
            "\n  class 0x020000\n  bar 0 mem32 128K\n  bar 1 mem32 512K\n  bar 2 io 8\n  model kzv5x\n";
 }
 
-// One first 10-gigabit function opened for traffic, started, in MAC
-// loopback with both units on.
-struct LoopedAdapter : zkt::bench::SimulatedAdapter {
-    LoopedAdapter() : SimulatedAdapter(Kzv5xTopology(), zkt::bench::SegmentLocation(6), 0x80000000u)
-    {
-        ready = LoopbackByLink(true);
-    }
-    // One frame out and back; false when it did not come back whole.
-    bool RoundTrip(std::vector<u8> &frame, std::vector<u8> &back)
-    {
-        if (ZelTransmitDataAndConfirm(handle, frame.data(), (u32)frame.size(), 10, nullptr) != ZEL_SUCCESS)
-            return false;
-        u32 size = (u32)back.size();
-        s32 end_of_packet = 0;
-        return ZelReceiveData(handle, back.data(), &size, &end_of_packet) == ZEL_SUCCESS && size == frame.size();
-    }
+// One first 10-gigabit function, both units on.
+struct LoopedAdapter : zkt::bench::LoopedAdapter {
+    LoopedAdapter() : zkt::bench::LoopedAdapter(Kzv5xTopology(), 6, true) {}
 };
 
 void BM_Kzv5xLoopbackFrames(benchmark::State &state)
