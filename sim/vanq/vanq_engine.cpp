@@ -301,41 +301,57 @@ void VanqEngine::RunControlWqe(u32 slot, const u8 *wqe)
         cq.ring = address;
         cq.entries = word0 >> 16;
         cq.context = Get64(wqe, 32);
-        const bool control_cq = cq.id == port();
-        if (!cq.entries || !cq.ring || (!control_cq && cq.id != nic_id())) {
-            Log(at + "create CQ " + std::to_string(cq.id) + " refused");
-            Complete(opcode, context, 0, kBadWqe);
-            return;
+        const std::string what = "create CQ " + std::to_string(cq.id);
+        if (cq.id == port()) {
+            // The control CQ answers with its ready bit, not with a CQE.
+            if (!cq.entries || !cq.ring) {
+                Log(at + what + " refused");
+                return;
+            }
+            cqs_[cq.id] = cq;
+            MarkReady(kControlCqReady);
+        } else {
+            if (!cq.entries || !cq.ring || cq.id != nic_id()) {
+                Log(at + what + " refused");
+                Complete(opcode, context, 0, kBadWqe);
+                return;
+            }
+            if (Refused(at + what, opcode, context, 0))
+                return;
+            cqs_[cq.id] = cq;
         }
-        cqs_[cq.id] = cq;
-        Log(at + "create CQ " + std::to_string(cq.id) + ", " + std::to_string(cq.entries) + " entries, CE queue " +
-            std::to_string(word1 >> 16));
-        if (control_cq)
-            MarkReady(kControlCqReady); // the control CQ answers with its ready bit
-        else
+        Log(at + what + ", " + std::to_string(cq.entries) + " entries, CE queue " + std::to_string(word1 >> 16));
+        if (cq.id != port())
             Complete(opcode, context, 0, 0);
         return;
     }
     case kDestroyCq: {
         const u32 id = word1 & 0xFFFF;
         const bool known = cqs_.count(id) != 0;
-        Log(at + "destroy CQ " + std::to_string(id) + (known ? "" : " (unknown)"));
+        const std::string what = "destroy CQ " + std::to_string(id);
         if (id == port()) {
+            Log(at + what);
             cqs_.erase(id); // nothing is left to complete into
             ClearReady(kControlCqReady);
             return;
         }
+        if (Refused(at + what, opcode, context, 0))
+            return;
+        Log(at + what + (known ? "" : " (unknown)"));
         Complete(opcode, context, 0, known ? 0 : kBadWqe);
         cqs_.erase(id);
         return;
     }
     case kCreateCeq: {
+        const std::string what = "create CE queue " + std::to_string((word0 >> 8) & 0x3F);
+        if (Refused(at + what, opcode, context, 0, false))
+            return;
         ceq_.present = true;
         ceq_.ring = address;
         ceq_.entries = word1 ? word1 : 32;
         ceq_.write_index = 0;
         MarkReady(kCeqReady);
-        Log(at + "create CE queue " + std::to_string((word0 >> 8) & 0x3F));
+        Log(at + what);
         // The CE queue announces nothing of its own creation.
         Complete(opcode, context, 0, 0, false);
         return;
@@ -347,25 +363,31 @@ void VanqEngine::RunControlWqe(u32 slot, const u8 *wqe)
         return;
     case kCreateQp: {
         const u32 id = word1;
+        const std::string what = "create QP " + std::to_string(id);
         u8 qp_context[24] = {};
         if (id != nic_id() || !ReadDma(address, qp_context, sizeof(qp_context)) || !cqs_.count(id)) {
-            Log(at + "create QP " + std::to_string(id) + " refused");
+            Log(at + what + " refused");
             Complete(opcode, context, id, kBadWqe);
             return;
         }
+        if (Refused(at + what, opcode, context, id))
+            return;
         qp_ = {};
         qp_.present = true;
         qp_.id = id;
         qp_.send_ring = Get64(qp_context, 8);
         qp_.receive_ring = Get64(qp_context, 16);
-        Log(at + "create QP " + std::to_string(id));
+        Log(at + what);
         Complete(opcode, context, id, 0);
         return;
     }
     case kDestroyQp: {
         const u32 id = word1;
         const bool known = qp_.present && qp_.id == id;
-        Log(at + "destroy QP " + std::to_string(id) + (known ? "" : " (unknown)"));
+        const std::string what = "destroy QP " + std::to_string(id);
+        if (Refused(at + what, opcode, context, id))
+            return;
+        Log(at + what + (known ? "" : " (unknown)"));
         if (known)
             qp_ = {};
         Complete(opcode, context, id, known ? 0 : kBadWqe);
@@ -378,12 +400,27 @@ void VanqEngine::RunControlWqe(u32 slot, const u8 *wqe)
     }
 }
 
-// A control completion with the faults armed for its opcode.
+// An error code armed for the opcode: the WQE is not carried out and its
+// CQE carries the code.
+bool VanqEngine::Refused(const std::string &what, u32 opcode, u64 context, u32 qp_id, bool event)
+{
+    u32 code = 0;
+    if (!model_.injected_faults().TakeCommand("control", opcode, &code)) {
+        auto it = control_faults_.find(opcode);
+        if (it == control_faults_.end() || it->second.fault != ControlFault::ErrorCode)
+            return false;
+        code = (u32)it->second.value;
+        if (--it->second.remaining == 0)
+            control_faults_.erase(it);
+    }
+    Log(what + " answered with error " + std::to_string(code));
+    WriteControlCqe(opcode, context, qp_id, code, event, false);
+    return true;
+}
+
+// A control completion, with the completion faults armed for its opcode.
 void VanqEngine::Complete(u32 opcode, u64 context, u32 qp_id, u32 error, bool event)
 {
-    u32 status = 0;
-    if (model_.injected_faults().TakeCommand("control", opcode, &status))
-        error = status;
     ArmedControl fault = {};
     if (!TakeControlFault(opcode, &fault)) {
         WriteControlCqe(opcode, context, qp_id, error, event, false);

@@ -19,8 +19,9 @@
 //    entries back, without which no CQE is written.
 //
 // Faults on demand, for tests (the API below) and topologies (settings):
-//   fault-command control:<opcode>:<code>[:count]  the next control CQEs of
-//                   that opcode carry the error code (the generic faults)
+//   fault-command control:<opcode>:<code>[:count]  the next control WQEs of
+//                   that opcode answering with a CQE are not carried out and
+//                   their CQEs carry the error code (the generic faults)
 //   control-late    <opcode>:<delay>[:count]  the CQE is written that long after
 //                   the WQE (us, ms or s; default us)
 //   control-wrong   <opcode>[:count]  the CQE carries another opcode
@@ -163,6 +164,7 @@ private:
     void ControlQueueAddress(u32 low);
     void RunControl(u32 count);
     void RunControlWqe(u32 slot, const u8 *wqe);
+    bool Refused(const std::string &what, u32 opcode, u64 context, u32 qp_id, bool event = true);
     void Complete(u32 opcode, u64 context, u32 qp_id, u32 error, bool event = true);
     void WriteControlCqe(u32 opcode, u64 context, u32 qp_id, u32 error, bool event, bool foreign_event);
     bool TakeControlFault(u32 opcode, ArmedControl *fault);

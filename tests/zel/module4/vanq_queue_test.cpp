@@ -4,6 +4,8 @@
 // behind, and the queue faults (error codes, late, wrong and missing
 // completions, ready bits that never rise, bad QP IDs, send and receive
 // waits that find nothing).
+#include <algorithm>
+
 #include "vanq_queue_test_support.h"
 #include "zel_generic.h"
 #include "zel_txrx_calls.h"
@@ -178,6 +180,9 @@ TEST_F(VanqQueues, AFailedCreateFreesItsMemory)
             EXPECT_EQ(Cq(1).Ring, nullptr); // never reached
             break;
         default:
+            // An error code means the adapter did not build the queue pair.
+            if (c.fault == VanqEngine::ControlFault::ErrorCode)
+                EXPECT_FALSE(Engine(0).qp_present());
             EXPECT_EQ(Qp().SendRing, nullptr);
             EXPECT_EQ(Qp().ReceiveRing, nullptr);
             EXPECT_EQ(Qp().QpContextMemory, nullptr);
@@ -300,6 +305,100 @@ TEST_F(VanqQueues, AReceiveWaitSeeingOnlySendCompletions)
     EXPECT_EQ(length, sizeof(buffer));
     EXPECT_EQ(sends(), 3u);
     EXPECT_EQ(Qp().ReceiveConsumerIndex, 0u);
+}
+
+// Destroys go on after a completion that fails, so that the memory is freed.
+TEST_F(VanqQueues, ATeardownWithFailingCompletionsStillFreesEverything)
+{
+    OpenStarted(0);
+    Engine(0).ArmControlFault(VanqEngine::kDestroyQp, VanqEngine::ControlFault::ErrorCode, 7);
+    Engine(0).ArmControlFault(VanqEngine::kDestroyCq, VanqEngine::ControlFault::Silent);
+    Model(0).ClearLog();
+    Release(0);
+    EXPECT_EQ(Log(0, "destroy").size(), 4u);
+    EXPECT_EQ(DmaBlocks(), blocks_at_start_);
+}
+
+TEST_F(VanqQueues, AResetRunsThePreQueueScriptAndPhyResetOnlyWhenDue)
+{
+    // The pre-queue script's first write: indexed 0x5004 = 0x00010001.
+    struct Case {
+        const char *what;
+        bool started;
+        u8 phy_reset_pending;
+        u32 gate; // indexed 0xA0
+        bool script;
+    } cases[] = {
+        {"never started, gate open", false, 0, 0x80, true},
+        {"never started, gate closed", false, 0, 0x00, false},
+        {"started, nothing pending", true, 0, 0x80, false},
+        {"started, PHY reset pending", true, 1, 0x80, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Open(0, kVanqTxRx), ZEL_SUCCESS);
+        if (c.started)
+            ASSERT_EQ(ZelStartAdapter(handle(0)), ZEL_SUCCESS);
+        Model(0).SetIndexed(0xA0, c.gate);
+        Model(0).SetIndexed(0x5004, 0);
+        data(0).PhyResetPending = c.phy_reset_pending;
+        ASSERT_EQ(ZelResetAdapter(handle(0)), ZEL_SUCCESS);
+        EXPECT_EQ(Model(0).Indexed(0x5004), c.script ? 0x00010001u : 0u);
+        EXPECT_EQ(data(0).PhyResetPending, 0);
+        // Whatever ran before, the reset ends with the queues built.
+        EXPECT_EQ(adapter(0).QueuesStarted, 1);
+        EXPECT_TRUE(Engine(0).qp_present());
+        Release(0);
+    }
+}
+
+TEST_F(VanqQueues, TheEnginesSettings)
+{
+    struct Case {
+        const char *key, *value;
+        bool accepted;
+    } cases[] = {
+        {"control-late", "0:5000", true},      {"control-late", "0", false},
+        {"control-late", "0x40:5", false},     {"control-wrong", "3:2", true},
+        {"control-silent", "x", false},        {"control-foreign", "0x16", true},
+        {"queue-never-ready", "ce-queue", true}, {"queue-never-ready", "all", false},
+        {"send-error", "2:0x10", true},        {"send-error", "2:0", false},
+        {"send-lost", "0", false},             {"send-lost", "3", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        std::string error;
+        EXPECT_EQ(Model(1).Configure(c.key, c.value, &error), c.accepted) << error;
+        EXPECT_EQ(error.empty(), c.accepted);
+    }
+    // The faults on demand take the control queue by name.
+    std::string error;
+    EXPECT_TRUE(Model(1).injected_faults().Configure("fault-command", "control:3:1:2", &error)) << error;
+    const std::vector<std::string> names = Model(1).Settings();
+    for (const char *name : {"control-late", "queue-never-ready", "send-lost"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+}
+
+TEST_F(VanqQueues, ASettingFaultReachesTheStart)
+{
+    std::string error;
+    ASSERT_TRUE(Model(1).Configure("control-late", "0x16:20000", &error)) << error;
+    ASSERT_EQ(Open(1, kVanqTxRx), ZEL_SUCCESS);
+    EXPECT_EQ(ZelStartAdapter(handle(1)), 0xC86A8001u);
+    EXPECT_EQ(data(1).CeqContext->ContextMemory, nullptr);
+}
+
+TEST_F(VanqQueues, ReturningEveryCqeGivesTheEntriesBack)
+{
+    OpenStarted(0);
+    ASSERT_EQ(ZelSetReceiveUnit(handle(0), 1), ZEL_SUCCESS);
+    Model(0).InjectFrame(std::vector<u8>(64, 2));
+    Model(0).InjectFrame(std::vector<u8>(64, 3));
+    EXPECT_EQ(Engine(0).cq_credits(16), 64u);
+    EXPECT_EQ(_ZelVanqReturnAllCqeToHw(handle(0), 16), ZEL_SUCCESS);
+    EXPECT_EQ(Engine(0).cq_credits(16), 66u);
+    for (u32 state : NicStates())
+        EXPECT_EQ(state, 0u);
 }
 
 } // namespace

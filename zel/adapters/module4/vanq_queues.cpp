@@ -5,6 +5,8 @@
 // is DMA memory reached only through the core's copy routines.
 #include <string.h>
 
+#include <initializer_list>
+
 #include "vanq_queues.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
@@ -223,6 +225,18 @@ int CqIndexOf(const VANQ_ADAPTER *data, u32 queue_id)
 VANQ_QP_CONTEXT *QueuePairOf(const VANQ_ADAPTER *data)
 {
     return data ? data->QpContexts : nullptr;
+}
+
+STATUS_CODE SwitchUnits(ADAPTER_HANDLE handle, u32 value, u32 first, u32 second)
+{
+    VANQ_ADAPTER *data = PrivateOfHandle(handle);
+    if (!data)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    for (u32 reg : {first, second}) {
+        if (reg)
+            ZelWriteIndexedMacRegister32(handle, reg + Bank(data), value);
+    }
+    return ZEL_SUCCESS;
 }
 
 } // namespace zel::vanq
@@ -742,12 +756,7 @@ STATUS_CODE _ZelVanqStartAdapter(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelVanqStopAdapter(ADAPTER_HANDLE handle)
 {
-    VANQ_ADAPTER *data = PrivateOfHandle(handle);
-    if (!data)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    ZelWriteIndexedMacRegister32(handle, VANQ_TX_ENABLE + Bank(data), 0);
-    ZelWriteIndexedMacRegister32(handle, VANQ_RX_ENABLE + Bank(data), 0);
-    return ZEL_SUCCESS;
+    return SwitchUnits(handle, 0, VANQ_TX_ENABLE, VANQ_RX_ENABLE);
 }
 
 STATUS_CODE _ZelVanqReleaseAdapter(ADAPTER_HANDLE handle)

@@ -100,6 +100,9 @@ u64 CompletionContextOf(const VANQ_CQ_CONTEXT *cq);
 int CqIndexOf(const VANQ_ADAPTER *data, u32 queue_id);
 /* The port's queue pair, or null before the software contexts exist. */
 VANQ_QP_CONTEXT *QueuePairOf(const VANQ_ADAPTER *data);
+/* Writes the value to the port's transmit and/or receive enable (bank-0
+ * register numbers; 0 skips one). */
+STATUS_CODE SwitchUnits(ADAPTER_HANDLE handle, u32 value, u32 first, u32 second = 0);
 } // namespace zel::vanq
 #endif
 

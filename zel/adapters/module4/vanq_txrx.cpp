@@ -297,20 +297,12 @@ STATUS_CODE _ZelVanqSetupTxRxResources(ADAPTER_STRUCTURE *adapter)
 
 STATUS_CODE _ZelVanqSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
 {
-    VANQ_ADAPTER *data = PrivateOfHandle(handle);
-    if (!data)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    ZelWriteIndexedMacRegister32(handle, VANQ_TX_ENABLE + Bank(data), enable ? 1 : 0);
-    return ZEL_SUCCESS;
+    return SwitchUnits(handle, enable ? 1 : 0, VANQ_TX_ENABLE);
 }
 
 STATUS_CODE _ZelVanqSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
 {
-    VANQ_ADAPTER *data = PrivateOfHandle(handle);
-    if (!data)
-        return ZEL_INVALID_ADAPTER_HANDLE;
-    ZelWriteIndexedMacRegister32(handle, VANQ_RX_ENABLE + Bank(data), enable ? 1 : 0);
-    return ZEL_SUCCESS;
+    return SwitchUnits(handle, enable ? 1 : 0, VANQ_RX_ENABLE);
 }
 
 // ---- Transmit ----
