@@ -16,7 +16,9 @@ using namespace zel::vanq;
 namespace {
 
 constexpr u32 kDebug = 0x80000u;
-constexpr u32 kPolls = 10000000;
+// Reads of the command register a poll makes before it gives up (1 us
+// apart: ten seconds).
+u32 g_polls = 10000000;
 constexpr u32 kFifoPasses = 8;
 constexpr u32 kWriteStatus = 0x01, kProgram = 0x02, kReadStatus = 0x05, kWriteEnable = 0x06, kRead = 0x0B,
               kChipErase = 0xC7, kSectorErase = 0xD8;
@@ -64,6 +66,13 @@ Steps StepsOf(u32 length)
 }
 
 } // namespace
+
+u32 _ZelVanqSetFlashPollLimit(u32 polls)
+{
+    const u32 was = g_polls;
+    g_polls = polls ? polls : 1;
+    return was;
+}
 
 STATUS_CODE _ZelVanqMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
 {
@@ -136,7 +145,7 @@ STATUS_CODE _ZelVanqGetFlashChipIdString(ADAPTER_HANDLE handle, char *text, u32 
 
 STATUS_CODE _ZelVanqPollFlashCmdNotBusy(ADAPTER_HANDLE handle)
 {
-    for (u32 i = 0; i < kPolls; i++) {
+    for (u32 i = 0; i < g_polls; i++) {
         if (!(_ZelReadMacReg(handle, VANQ_FLASH_COMMAND) & 1))
             return ZEL_SUCCESS;
         ZelDelayMicroseconds(1);
@@ -161,7 +170,7 @@ STATUS_CODE _ZelVanqWriteFlashCommand(ADAPTER_HANDLE handle, u32 opcode, u32 arg
 STATUS_CODE _ZelVanqPollFlashCmdWorkDone(ADAPTER_HANDLE handle)
 {
     STATUS_CODE status = ZEL_SUCCESS;
-    for (u32 i = 0; i < kPolls; i++) {
+    for (u32 i = 0; i < g_polls; i++) {
         status = _ZelVanqWriteFlashCommand(handle, kReadStatus, 0);
         if (status == ZEL_SUCCESS && !(_ZelReadMacReg(handle, VANQ_FLASH_DATA) & 1))
             return ZEL_SUCCESS;
@@ -175,7 +184,7 @@ STATUS_CODE _ZelVanqPollFlashFifoStatus(ADAPTER_HANDLE handle)
 {
     for (u32 pass = 0; pass < kFifoPasses; pass++) {
         bool ready = false;
-        for (u32 i = 0; i < kPolls && !ready; i++) {
+        for (u32 i = 0; i < g_polls && !ready; i++) {
             ready = FifoReady(_ZelReadMacReg(handle, VANQ_FLASH_COMMAND));
             if (!ready)
                 ZelDelayMicroseconds(1);
