@@ -81,12 +81,16 @@ void SetPhyLoopbackBit(ADAPTER_HANDLE handle, bool on)
 }
 
 // A type-9 PHY takes loopback through its start-up sequence: the adapter is
-// reset with the request recorded, once per change of request.
+// reset (by the reset operation of its table, the module's own) with the
+// request recorded, once per change of request.
 void ResetForPhyLoopback(ADAPTER_HANDLE handle, VANQ_ADAPTER *data, bool on)
 {
     data->PhyLoopbackRequested = on ? 1 : 0;
     data->PhyResetPending = 1;
-    _ZelVanqResetAdapter(handle);
+    using ResetOperation = STATUS_CODE (*)(ADAPTER_HANDLE);
+    const ResetOperation reset = reinterpret_cast<ResetOperation>(data->Owner->Functions.Slot[4]);
+    if (reset)
+        reset(handle);
     data->LastPhyLoopback = on ? 1 : 0;
     ZelDelayMilliseconds(10);
 }
