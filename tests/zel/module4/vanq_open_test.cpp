@@ -5,6 +5,7 @@
 
 #include "vanq_test_support.h"
 #include "module_table.h"
+#include "sim/vanq/vanq_board.h"
 #include "zel_generic.h"
 
 namespace {
@@ -36,6 +37,26 @@ TEST_F(VanqOpen, BothPortsOpenWithTheirPortAndFamily)
     const size_t mapped = Mappings();
     Release(1);
     EXPECT_EQ(Mappings(), mapped - 1);
+}
+
+// A board whose EEPROM or flash was never programmed still opens, with
+// transmit and receive use switched off.
+TEST_F(VanqOpen, BlankBoardOpensWithoutTransmitAndReceive)
+{
+    struct Case {
+        bool blank_eeprom, blank_flash;
+        bool txrx;
+    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}, {true, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.blank_eeprom << c.blank_flash);
+        zkt::sim::VanqBoard &board = Model(0).board();
+        board.eeprom.SetWord(0, c.blank_eeprom ? 0xFFFF : 0x0003);
+        for (u32 i = 0; i < 8; i++)
+            board.flash.bytes()[i] = c.blank_flash ? 0xFF : (u8)(0x55 + i);
+        ASSERT_EQ(Open(0, ZEL_INIT_TXRX), ZEL_SUCCESS);
+        EXPECT_EQ((adapter().InitFlags & ZEL_INIT_TXRX) != 0, c.txrx);
+        Release(0);
+    }
 }
 
 TEST_F(VanqOpen, EntriesAnswerForTheFamily)
