@@ -122,6 +122,8 @@ public:
     u64 queue_ready_ns() const;
 
     VanqEngineHooks *engines() { return engines_.get(); }
+    // Puts other engines in place of the function's own (tests).
+    void SetEngines(std::unique_ptr<VanqEngineHooks> engines) { engines_ = std::move(engines); }
     // The board (built from its settings on first use): EEPROM, flash, PHYs,
     // MDIO bus, indexed space.
     VanqBoard &board();
