@@ -5,6 +5,7 @@
 
 #include "vanq_test_support.h"
 #include "module_table.h"
+#include "sim/core/heap_shortage.h"
 #include "sim/vanq/vanq_board.h"
 #include "zel_generic.h"
 
@@ -57,6 +58,36 @@ TEST_F(VanqOpen, BlankBoardOpensWithoutTransmitAndReceive)
         EXPECT_EQ((adapter().InitFlags & ZEL_INIT_TXRX) != 0, c.txrx);
         Release(0);
     }
+}
+
+TEST_F(VanqOpen, FailedOpeningsLeaveNothingBehind)
+{
+    {
+        zkt::sim::HeapShortage shortage(sizeof(VANQ_ADAPTER));
+        EXPECT_EQ(Open(0), 0xC86A2013u);
+        EXPECT_GT(shortage.refused(), 0u);
+    }
+    EXPECT_EQ(handle(0), nullptr);
+    EXPECT_EQ(Open(0), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelVanqInitializeAdapter(At(0), nullptr, &handles_[0], 0), ZEL_INVALID_PARAMETER);
+
+    // The opening again on the open adapter's structure, once its module
+    // state is given back: a device outside the family, then a device record
+    // without the register window. Each failure gives the private record back
+    // (the sanitizer's leak check would see it otherwise).
+    ZEL_DEVICE device = {};
+    ASSERT_EQ(ZelGetDeviceInformation(At(0), &device), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelVanqReleaseAdapter(handle(0)), ZEL_SUCCESS);
+    adapter().DeviceId = 0x1234;
+    EXPECT_EQ(_ZelVanqInitializeAdapter(At(0), &device, &handles_[0], 0), 0xC86A2002u);
+    EXPECT_EQ(adapter().FamilyPrivate, nullptr);
+    adapter().DeviceId = zel::vanq::kCopperDeviceId;
+    ZEL_DEVICE windowless = device;
+    for (auto &resource : windowless.Resources)
+        resource = {};
+    EXPECT_EQ(_ZelVanqInitializeAdapter(At(0), &windowless, &handles_[0], 0), 0xC86A2002u);
+    EXPECT_EQ(adapter().FamilyPrivate, nullptr);
+    EXPECT_EQ(_ZelVanqInitializeAdapter(At(0), &device, &handles_[0], 0), ZEL_SUCCESS);
 }
 
 TEST_F(VanqOpen, EntriesAnswerForTheFamily)
@@ -247,3 +278,4 @@ TEST_F(VanqScripts, PostQueueScriptSetsThePortsBitAndAddress)
 }
 
 } // namespace
+
