@@ -15,7 +15,7 @@ namespace zkt::sim {
 namespace vanq_model {
 
 constexpr u32 kPair0 = 0x50, kPair1 = 0x58;
-constexpr const char *kBoardSettings[] = {"queue-ready-us", "link"};
+constexpr u32 kEepromCommand = 0x20, kEepromData = 0x24, kFlashCommand = 0x28, kFlashData = 0x2C;
 constexpr const char *kPortSettings[] = {"pcap", "cable"};
 
 bool IsBroadcast(const Frame &frame)
@@ -32,36 +32,6 @@ bool IsBroadcast(const Frame &frame)
 bool IsMulticast(const Frame &frame)
 {
     return !frame.empty() && (frame[0] & 1) && !IsBroadcast(frame);
-}
-
-bool IsBoardSetting(const std::string &key)
-{
-    for (const char *name : kBoardSettings) {
-        if (key == name)
-            return true;
-    }
-    return false;
-}
-
-// A board setting, checked when given and applied to the board at Attach.
-bool ApplyBoardSetting(VanqBoard *board, const std::string &key, const std::string &value, std::string *error)
-{
-    unsigned long number = 0;
-    if (key == "queue-ready-us") {
-        if (!ParseSettingNumber(value, 10000000, &number))
-            return RefuseSetting(error, "queue-ready-us is a number of microseconds");
-        if (board)
-            board->queue_ready_ns = (u64)number * 1000;
-        return true;
-    }
-    if (key == "link") {
-        if (value != "up" && value != "down")
-            return RefuseSetting(error, "link is up or down");
-        if (board)
-            board->link_up = value == "up";
-        return true;
-    }
-    return RefuseSetting(error, "no board setting " + key);
 }
 
 } // namespace vanq_model
@@ -83,7 +53,7 @@ ModelDefaults VanqModel::Defaults(u16, u16) const
 std::vector<std::string> VanqModel::Settings() const
 {
     std::vector<std::string> names;
-    AppendSettings(&names, kBoardSettings);
+    names = VanqBoard::SettingNames();
     AppendSettings(&names, kPortSettings);
     if (engines_) {
         for (const std::string &name : engines_->Settings())
@@ -94,8 +64,8 @@ std::vector<std::string> VanqModel::Settings() const
 
 bool VanqModel::Configure(const std::string &key, const std::string &value, std::string *error)
 {
-    if (IsBoardSetting(key)) {
-        if (!ApplyBoardSetting(board_.get(), key, value, error))
+    if (VanqBoard::IsSetting(key)) {
+        if (!VanqBoard::Apply(board_.get(), key, value, error))
             return false;
         board_settings_.emplace_back(key, value);
         return true;
@@ -133,7 +103,13 @@ void VanqModel::Attach(const DeviceHost &host)
     board_ = SharedByKey<VanqBoard>(key);
     std::lock_guard<std::recursive_mutex> guard(board_->mutex);
     for (const auto &[name, value] : board_settings_)
-        ApplyBoardSetting(board_.get(), name, value, nullptr);
+        VanqBoard::Apply(board_.get(), name, value, nullptr);
+}
+
+VanqBoard &VanqModel::board()
+{
+    board_->Build(host_.clock);
+    return *board_;
 }
 
 std::recursive_mutex &VanqModel::lock()
@@ -146,6 +122,7 @@ u64 VanqModel::Read(int bar, u64 offset, unsigned width)
     if (bar != 0 || !board_ || offset >= kWindowBytes)
         return 0;
     std::lock_guard<std::recursive_mutex> guard(board_->mutex);
+    board_->Build(host_.clock);
     const u32 aligned = (u32)offset & ~3u;
     const u64 value = ReadWindow(aligned);
     const u32 shift = 8 * ((u32)offset & 3);
@@ -158,6 +135,7 @@ void VanqModel::Write(int bar, u64 offset, unsigned width, u64 value)
     if (bar != 0 || !board_ || offset >= kWindowBytes)
         return;
     std::lock_guard<std::recursive_mutex> guard(board_->mutex);
+    board_->Build(host_.clock);
     const u32 aligned = (u32)offset & ~3u;
     u32 word = (u32)value;
     if (width < 4) {
@@ -175,7 +153,18 @@ u32 VanqModel::ReadWindow(u32 offset)
     u32 value = 0;
     if (engines_ && engines_->WindowRead(offset, &value))
         return value;
-    return window_[offset / 4];
+    switch (offset) {
+    case kEepromCommand:
+        return board_->eeprom.ReadCommand();
+    case kEepromData:
+        return board_->eeprom.ReadData();
+    case kFlashCommand:
+        return board_->flash.ReadCommand();
+    case kFlashData:
+        return board_->flash.ReadData();
+    default:
+        return window_[offset / 4];
+    }
 }
 
 void VanqModel::WriteWindow(u32 offset, u32 value)
@@ -186,7 +175,22 @@ void VanqModel::WriteWindow(u32 offset, u32 value)
     }
     if (engines_ && engines_->WindowWrite(offset, value))
         return;
-    window_[offset / 4] = value;
+    switch (offset) {
+    case kEepromCommand:
+        board_->eeprom.WriteCommand(value);
+        return;
+    case kEepromData:
+        board_->eeprom.WriteData(value);
+        return;
+    case kFlashCommand:
+        board_->flash.WriteCommand(value);
+        return;
+    case kFlashData:
+        board_->flash.WriteData(value);
+        return;
+    default:
+        window_[offset / 4] = value;
+    }
 }
 
 u32 VanqModel::ReadIndexedRegister(u32 reg)
@@ -194,7 +198,7 @@ u32 VanqModel::ReadIndexedRegister(u32 reg)
     u32 value = 0;
     if (engines_ && engines_->IndexedRead(reg, &value))
         return value;
-    value = board_->Get(reg);
+    value = board_->Show(reg);
     if (VanqBoard::IsCounter(reg))
         board_->indexed[reg] = 0;
     return value;
@@ -204,9 +208,7 @@ void VanqModel::WriteIndexedRegister(u32 reg, u32 value)
 {
     if (engines_ && engines_->IndexedWrite(reg, value))
         return;
-    if (VanqBoard::IsCounter(reg))
-        return; // the counters only count
-    board_->indexed[reg] = value;
+    board_->Store(reg, value);
 }
 
 void VanqModel::Reset()
@@ -249,7 +251,7 @@ bool VanqModel::LinkUp() const
 
 bool VanqModel::PhyLoopback() const
 {
-    return false;
+    return board_ && board_->built && board_->phys[port_ & 1].Loopback();
 }
 
 void VanqModel::CountTransmit(const Frame &frame)

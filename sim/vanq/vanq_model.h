@@ -10,14 +10,13 @@
 // offers them every register access first and hands them every frame that
 // arrives at the port; they reach DMA memory and the clock through host().
 //
-// Topology settings ("setting <key> <value>"); board settings given on
-// either function apply to the board:
-//   queue-ready-us  delay before the queue-status ready bits rise, in
-//                   virtual microseconds                              (default 0)
-//   link            up | down: the ports' link (XAUI and PHY)         (default up)
+// Topology settings ("setting <key> <value>"): the board's (VanqBoard,
+// sim/vanq/vanq_board.cpp; given on either function they apply to the
+// board), the engines', and the port's own:
 //   pcap            path: frames this port sends are written there    (default none)
 //   cable           name: ports naming the same cable are joined; "loopback"
 //                   is a loopback plug                                (default none)
+// sim/README.md lists them all.
 #ifndef ZKT_SIM_VANQ_MODEL_H
 #define ZKT_SIM_VANQ_MODEL_H
 
@@ -123,6 +122,11 @@ public:
     u64 queue_ready_ns() const;
 
     VanqEngineHooks *engines() { return engines_.get(); }
+    // Puts other engines in place of the function's own (tests).
+    void SetEngines(std::unique_ptr<VanqEngineHooks> engines) { engines_ = std::move(engines); }
+    // The board (built from its settings on first use): EEPROM, flash, PHYs,
+    // MDIO bus, indexed space.
+    VanqBoard &board();
 
 private:
     u32 ReadWindow(u32 offset);

@@ -5,6 +5,8 @@
 
 #include "vanq_test_support.h"
 #include "module_table.h"
+#include "sim/core/heap_shortage.h"
+#include "sim/vanq/vanq_board.h"
 #include "zel_generic.h"
 
 namespace {
@@ -36,6 +38,56 @@ TEST_F(VanqOpen, BothPortsOpenWithTheirPortAndFamily)
     const size_t mapped = Mappings();
     Release(1);
     EXPECT_EQ(Mappings(), mapped - 1);
+}
+
+// A board whose EEPROM or flash was never programmed still opens, with
+// transmit and receive use switched off.
+TEST_F(VanqOpen, BlankBoardOpensWithoutTransmitAndReceive)
+{
+    struct Case {
+        bool blank_eeprom, blank_flash;
+        bool txrx;
+    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}, {true, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.blank_eeprom << c.blank_flash);
+        zkt::sim::VanqBoard &board = Model(0).board();
+        board.eeprom.SetWord(0, c.blank_eeprom ? 0xFFFF : 0x0003);
+        for (u32 i = 0; i < 8; i++)
+            board.flash.bytes()[i] = c.blank_flash ? 0xFF : (u8)(0x55 + i);
+        ASSERT_EQ(Open(0, ZEL_INIT_TXRX), ZEL_SUCCESS);
+        EXPECT_EQ((adapter().InitFlags & ZEL_INIT_TXRX) != 0, c.txrx);
+        Release(0);
+    }
+}
+
+TEST_F(VanqOpen, FailedOpeningsLeaveNothingBehind)
+{
+    {
+        zkt::sim::HeapShortage shortage(sizeof(VANQ_ADAPTER));
+        EXPECT_EQ(Open(0), 0xC86A2013u);
+        EXPECT_GT(shortage.refused(), 0u);
+    }
+    EXPECT_EQ(handle(0), nullptr);
+    EXPECT_EQ(Open(0), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelVanqInitializeAdapter(At(0), nullptr, &handles_[0], 0), ZEL_INVALID_PARAMETER);
+
+    // The opening again on the open adapter's structure, once its module
+    // state is given back: a device outside the family, then a device record
+    // without the register window. Each failure gives the private record back
+    // (the sanitizer's leak check would see it otherwise).
+    ZEL_DEVICE device = {};
+    ASSERT_EQ(ZelGetDeviceInformation(At(0), &device), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelVanqReleaseAdapter(handle(0)), ZEL_SUCCESS);
+    adapter().DeviceId = 0x1234;
+    EXPECT_EQ(_ZelVanqInitializeAdapter(At(0), &device, &handles_[0], 0), 0xC86A2002u);
+    EXPECT_EQ(adapter().FamilyPrivate, nullptr);
+    adapter().DeviceId = zel::vanq::kCopperDeviceId;
+    ZEL_DEVICE windowless = device;
+    for (auto &resource : windowless.Resources)
+        resource = {};
+    EXPECT_EQ(_ZelVanqInitializeAdapter(At(0), &windowless, &handles_[0], 0), 0xC86A2002u);
+    EXPECT_EQ(adapter().FamilyPrivate, nullptr);
+    EXPECT_EQ(_ZelVanqInitializeAdapter(At(0), &device, &handles_[0], 0), ZEL_SUCCESS);
 }
 
 TEST_F(VanqOpen, EntriesAnswerForTheFamily)
@@ -167,3 +219,63 @@ TEST_F(VanqOpen, MacResetByPhyTypeAndPort)
 }
 
 } // namespace
+
+namespace {
+
+using zkt::test::VanqHostTest;
+using VanqScripts = VanqHostTest;
+
+TEST_F(VanqScripts, PreQueueScriptByPortAndPhyType)
+{
+    struct Case {
+        u32 port, phy_type;
+        u32 filter;
+        bool phy_one_registers;
+    } cases[] = {{0, 4, 0x2838, false}, {1, 4, 0x2A38, false}, {0, 1, 0x2838, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.port << " " << c.phy_type);
+        zkt::sim::VanqModel &model = Model(c.port);
+        for (u32 reg : {0x2834u, 0x2A34u, 0x2838u, 0x2A38u})
+            model.SetIndexed(reg, 0);
+        ASSERT_EQ(Open(c.port), ZEL_SUCCESS);
+        data(c.port).PhyType = c.phy_type;
+        _ZelVanqMacInitScriptPreQueueCreation(handle(c.port));
+        const u32 bank = c.port * 0x200;
+        EXPECT_EQ(model.Indexed(0x5004), 0x00010001u);
+        EXPECT_EQ(model.Indexed(c.filter), 0x11110000u);
+        EXPECT_EQ(model.Indexed(c.filter ^ 0x200), 0u) << "the other port's";
+        EXPECT_EQ(model.Indexed(0x2834), c.phy_one_registers ? 0xFFu : 0u);
+        EXPECT_EQ(model.Indexed(0x2A34), c.phy_one_registers ? 0xFFu : 0u);
+        const u32 banked[][2] = {{0x2000, 1}, {0x2004, 0x15}, {0x2008, 0xFFFF}, {0x200C, 1}, {0x2010, 0x3C1}};
+        for (const auto &pair : banked)
+            EXPECT_EQ(model.Indexed(pair[0] + bank), pair[1]) << std::hex << pair[0];
+        for (u32 reg : {0x5008u, 0x5010u, 0x5018u, 0x5020u})
+            EXPECT_EQ(model.Indexed(reg), 0x1F1F1F1Fu);
+        EXPECT_EQ(model.Indexed(0x08E8), 0x81800000u);
+        EXPECT_EQ(model.Indexed(0x60C0), 0x28Eu);
+        EXPECT_EQ(model.Indexed(0x60C8), 0x20u);
+        Release(c.port);
+    }
+}
+
+// Each port sets its own bit in the shared filter registers and writes its
+// own address, port 1's ending one higher.
+TEST_F(VanqScripts, PostQueueScriptSetsThePortsBitAndAddress)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    ASSERT_EQ(Open(1), ZEL_SUCCESS);
+    zkt::sim::VanqModel &model = Model(0);
+    model.SetIndexed(0x6070, 5);
+    _ZelVanqMacInitScript(handle(0));
+    EXPECT_EQ(model.Indexed(0x6200), 0x5A102030u);
+    EXPECT_EQ(model.Indexed(0x6204), 0x0010001Eu);
+    EXPECT_EQ(model.Indexed(0x6070), 0u);
+    _ZelVanqMacInitScript(handle(1));
+    EXPECT_EQ(model.Indexed(0x6200), 0x5A102031u);
+    for (u32 reg : {0x6010u, 0x6020u, 0x6028u, 0x6018u, 0x6030u})
+        EXPECT_EQ(model.Indexed(reg), 3u) << std::hex << reg;
+    EXPECT_EQ(model.Indexed(0x6000), 0x44u);
+}
+
+} // namespace
+

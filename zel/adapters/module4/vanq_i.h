@@ -209,6 +209,10 @@ STATUS_CODE _ZelVanqWriteFlashCommand(ADAPTER_HANDLE adapter, u32 opcode, u32 ar
 STATUS_CODE _ZelVanqPollFlashCmdNotBusy(ADAPTER_HANDLE adapter);
 STATUS_CODE _ZelVanqPollFlashCmdWorkDone(ADAPTER_HANDLE adapter);
 STATUS_CODE _ZelVanqPollFlashFifoStatus(ADAPTER_HANDLE adapter);
+/* How many reads a flash controller poll makes before it gives up
+ * (10,000,000, 1 microsecond apart); gives the previous bound. Tests of a
+ * controller that never answers shorten it. */
+u32 _ZelVanqSetFlashPollLimit(u32 polls);
 
 /* Link, loopback and statistics */
 STATUS_CODE _ZelVanqGetLinkCapabilities(ADAPTER_HANDLE adapter, u32 *capabilities);

@@ -18,6 +18,15 @@ constexpr u16 kBlank = 0xFFFFu;
 constexpr INIT_FLAGS kFlagFlash = 0x40000000u; // record the fixed flash
 constexpr INIT_FLAGS kFlagPhy = 0x20000000u;   // set the PHY up
 
+// An opening that fails before the table holds the release gives the
+// private record back itself.
+STATUS_CODE Abandon(ADAPTER_STRUCTURE *adapter, STATUS_CODE status)
+{
+    _ZelFreeMemory(adapter->FamilyPrivate, __FILE__, __LINE__);
+    adapter->FamilyPrivate = nullptr;
+    return status;
+}
+
 } // namespace
 
 void _ZelVanqGetMemoryAddress(ADAPTER_STRUCTURE *, const ZEL_DEVICE *device, void **mapped, u64 *physical)
@@ -53,13 +62,13 @@ STATUS_CODE _ZelVanqInitializeAdapter(DEVICE_LOCATION location, void *device_inf
     VANQ_ADAPTER *data = PrivateOf(adapter);
 
     if (!_ZelVanqSetMacTypeFromPci(adapter))
-        return ZEL_ADAPTER_INIT_FAILED;
+        return Abandon(adapter, ZEL_ADAPTER_INIT_FAILED);
     if (flags & ZEL_INIT_PCI_COMMAND)
         _ZelSetUpCommandRegister(&location, 1);
     _ZelVanqGetMemoryAddress(adapter, device, &adapter->RegisterBase, &adapter->RegisterBasePhysical);
     if (!adapter->RegisterBase) {
         ZelMaskedDebugPrint(kInit, "Register set address is NULL. Cannot continue init\n");
-        return ZEL_ADAPTER_INIT_FAILED;
+        return Abandon(adapter, ZEL_ADAPTER_INIT_FAILED);
     }
     ZelMaskedDebugPrint(kInit, "Hardware physical address: 0x%08x'%08x\n", (u32)(adapter->RegisterBasePhysical >> 32),
                         (u32)adapter->RegisterBasePhysical);
