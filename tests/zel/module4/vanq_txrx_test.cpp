@@ -43,12 +43,18 @@ u32 Dword(const std::vector<u8> &b, size_t at)
 
 class VanqLooped : public VanqQueueTest {
 protected:
-    // Started with both units on and the frames it sends coming back.
+    // Started with the board's 10-gigabit PHY (type 9) in PHY loopback, which
+    // it enters through an adapter reset, and both units on: the frames it
+    // sends come back.
     void Loop(u32 port = 0)
     {
-        OpenStarted(port);
-        std::string error;
-        ASSERT_TRUE(Model(port).Configure("cable", "loopback", &error)) << error;
+        ASSERT_EQ(Open(port, kVanqTxRx), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelVanqIdentifyPhy(handle(port)), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(handle(port)), ZEL_SUCCESS);
+        LINK_SETTINGS settings = adapter(port).LinkSettings;
+        settings.LoopbackMode = 2;
+        ASSERT_EQ(ZelResetLink(handle(port), &settings, nullptr), ZEL_SUCCESS);
+        ASSERT_TRUE(Model(port).PhyLoopback());
         ASSERT_EQ(ZelSetTransmitUnit(handle(port), 1), ZEL_SUCCESS);
         ASSERT_EQ(ZelSetReceiveUnit(handle(port), 1), ZEL_SUCCESS);
     }
@@ -56,7 +62,7 @@ protected:
 
 TEST_F(VanqLooped, AFrameComesBackByteIdenticalAndTsharkReadsTheCapture)
 {
-    Loop();
+    ASSERT_NO_FATAL_FAILURE(Loop());
     const std::string path = scratch_.file("sent.pcap");
     std::string error;
     ASSERT_TRUE(Model(0).Configure("pcap", path, &error)) << error;
@@ -78,16 +84,56 @@ TEST_F(VanqLooped, AFrameComesBackByteIdenticalAndTsharkReadsTheCapture)
 
 TEST_F(VanqLooped, ManyRoundTripsWrapEveryRing)
 {
-    Loop(1);
+    ASSERT_NO_FATAL_FAILURE(Loop());
     // More than the 32 send and receive WQEs, the 32 CE entries and the 66
     // NIC CQEs.
     for (u32 i = 0; i < 100; i++) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(FrameComesBack(handle(1), PatternFrame(64 + i, (u8)i)));
+        ASSERT_TRUE(FrameComesBack(handle(0), PatternFrame(64 + i, (u8)i)));
     }
-    EXPECT_EQ(Engine(1).dropped_completions(), 0u);
-    EXPECT_EQ(Engine(1).dropped_events(), 0u);
-    EXPECT_EQ(Engine(1).missed_frames(), 0u);
+    EXPECT_EQ(Engine(0).dropped_completions(), 0u);
+    EXPECT_EQ(Engine(0).dropped_events(), 0u);
+    EXPECT_EQ(Engine(0).missed_frames(), 0u);
+}
+
+TEST_F(VanqTxRx, ALoopbackPlugSendsTheFrameBack)
+{
+    OpenStarted(1);
+    std::string error;
+    ASSERT_TRUE(Model(1).Configure("cable", "loopback", &error)) << error;
+    ASSERT_EQ(ZelSetTransmitUnit(handle(1), 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetReceiveUnit(handle(1), 1), ZEL_SUCCESS);
+    EXPECT_TRUE(FrameComesBack(handle(1), PatternFrame(200, 4)));
+    // Without the receive unit the frame is missed and the wait fails.
+    ASSERT_EQ(ZelSetReceiveUnit(handle(1), 0), ZEL_SUCCESS);
+    EXPECT_FALSE(FrameComesBack(handle(1), PatternFrame(200, 5)));
+    EXPECT_EQ(Engine(1).missed_frames(), 1u);
+}
+
+// A board whose EEPROM or flash was never programmed opens with transmit
+// and receive use off: its start and its reset build nothing.
+TEST_F(VanqTxRx, ABlankBoardsStartBuildsNothing)
+{
+    struct Case {
+        bool blank_eeprom, blank_flash;
+    } cases[] = {{true, false}, {false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.blank_eeprom << c.blank_flash);
+        zkt::sim::VanqBoard &board = Model(0).board();
+        board.eeprom.SetWord(0, c.blank_eeprom ? 0xFFFF : 0x0003);
+        for (u32 i = 0; i < 8; i++)
+            board.flash.bytes()[i] = c.blank_flash ? 0xFF : (u8)(0x55 + i);
+        ASSERT_EQ(Open(0, kVanqTxRx), ZEL_SUCCESS);
+        EXPECT_EQ(ZelStartAdapter(handle(0)), ZEL_SUCCESS);
+        EXPECT_EQ(ZelResetAdapter(handle(0)), ZEL_SUCCESS);
+        EXPECT_TRUE(Log(0).empty());
+        EXPECT_EQ(data(0).QpContexts, nullptr);
+        EXPECT_EQ(adapter(0).QueuesStarted, 0);
+        u8 frame[64] = {};
+        EXPECT_EQ(ZelTransmitData(handle(0), frame, sizeof(frame), nullptr), 0xC86A2014u);
+        Release(0);
+        EXPECT_EQ(DmaBlocks(), blocks_at_start_);
+    }
 }
 
 TEST_F(VanqTxRx, AFrameCrossesTheCableToTheOtherPort)
@@ -115,12 +161,12 @@ TEST_F(VanqTxRx, AFrameCrossesTheCableToTheOtherPort)
 
 TEST_F(VanqLooped, ThirtyTwoRequestedPostsThirtyOne)
 {
-    Loop();
+    ASSERT_NO_FATAL_FAILURE(Loop());
     const std::vector<u8> packet = PatternFrame(128, 5);
     u32 count = 32;
     ASSERT_EQ(ZelTransmitPackets(handle(0), 0, (void *)packet.data(), 128, 128, &count), ZEL_SUCCESS);
     EXPECT_EQ(count, 32u);
-    EXPECT_EQ(Model(0).sent().size(), 31u);
+    ASSERT_EQ(Model(0).sent().size(), 31u);
     EXPECT_EQ(Qp().OutstandingSends, 31u);
     // The load moved the producer over all 32; the posts move nothing.
     EXPECT_EQ(Qp().SendProducerIndex, 0u);
@@ -344,7 +390,7 @@ TEST_F(VanqTxRx, TheStatisticsRefreshReadsOnlyTheSidesAsked)
 
 TEST_F(VanqLooped, TrafficFeedsTheCounters)
 {
-    Loop();
+    ASSERT_NO_FATAL_FAILURE(Loop());
     u32 cleared = 0;
     ASSERT_EQ(ZelUpdateTxRxStatistics(handle(0), 1, 1), ZEL_SUCCESS);
     std::memset(data(0).Statistics, 0, sizeof(data(0).Statistics));

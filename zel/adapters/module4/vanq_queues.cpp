@@ -810,9 +810,3 @@ STATUS_CODE _ZelVanqResetAdapter(ADAPTER_HANDLE handle)
     ReadIndexed(handle, VANQ_XAUI_STATUS + VANQ_BANK_STRIDE);
     return ZelStartAdapter(handle);
 }
-
-// TEMPORARY until the PHY code defines it.
-__attribute__((weak)) STATUS_CODE _ZelVanqResetPhy(ADAPTER_HANDLE)
-{
-    return ZEL_SUCCESS;
-}
