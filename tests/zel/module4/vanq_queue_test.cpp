@@ -280,6 +280,22 @@ TEST_F(VanqQueues, ALostOrFailedSendCompletion)
     EXPECT_EQ(ZelTransmitData(handle(0), frame, sizeof(frame), nullptr), ZEL_SUCCESS);
 }
 
+// A CE entry naming another CQ ends the send wait at once, the buffer still
+// given back.
+TEST_F(VanqQueues, ASendWaitMeetingAnotherCqsEventStopsAtOnce)
+{
+    OpenStarted(0);
+    VANQ_CEQ_CONTEXT &ceq = *data(0).CeqContext;
+    const u64 foreign = 1ull << 63 | 0x1234;
+    ZelUtoKMemcpy(static_cast<u8 *>(ceq.Ring) + ceq.NextIndex * 8, &foreign, 8);
+    u8 frame[64] = {0x02};
+    const u64 before = Now();
+    EXPECT_EQ(ZelTransmitData(handle(0), frame, sizeof(frame), nullptr), 0xC86A8001u);
+    EXPECT_LT(Now() - before, 1000000ull);
+    EXPECT_EQ(FreePoolBuffers(), 32u);
+    EXPECT_EQ(Qp().SendCompletionIndex, 1u);
+}
+
 // A receive wait that finds only send completions leaves them in the ring.
 TEST_F(VanqQueues, AReceiveWaitSeeingOnlySendCompletions)
 {

@@ -350,11 +350,10 @@ STATUS_CODE _ZelVanqTransmitDataOnQueueAndConfirm(ADAPTER_HANDLE handle, u32 que
     VANQ_ADAPTER *vanq = PrivateOfHandle(handle);
     if (!vanq)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    // Every send of this module asks for its completion.
     u32 word = kFlagSignal;
-    if (flags) {
-        *static_cast<u32 *>(flags) |= kFlagSignal;
-        word = *static_cast<u32 *>(flags);
-    }
+    if (flags)
+        word |= *static_cast<const u32 *>(flags);
     // A refused send has nothing to confirm: no buffer to give back, no
     // index to move.
     const STATUS_CODE status = _ZelVanqTransmitDataOnQueueBase(handle, queue, data, length, &word);
