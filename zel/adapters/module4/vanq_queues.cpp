@@ -185,6 +185,15 @@ bool HasLeftovers(const VANQ_ADAPTER *data)
            qp.SendRing || qp.ReceiveRing || qp.QpContextMemory;
 }
 
+// A 16-byte queue context: its first word and, at byte 8, a ring's address.
+void WriteContext16(void *block, u32 word, u64 ring_physical)
+{
+    u8 context[16] = {};
+    memcpy(context, &word, 4);
+    memcpy(context + 8, &ring_physical, 8);
+    ZelUtoKMemcpy(block, context, sizeof(context));
+}
+
 void FreeQueuePairMemory(ADAPTER_HANDLE handle, VANQ_QP_CONTEXT *qp)
 {
     Free(handle, qp->SendRing);
@@ -373,11 +382,7 @@ STATUS_CODE _ZelVanqCreateControlQueue(ADAPTER_HANDLE handle, u32 port)
         Free(handle, data->ControlQueueRing);
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
-    u8 context[16] = {};
-    const u32 word = 0x400;
-    memcpy(context, &word, 4);
-    memcpy(context + 8, &ring_physical, 8);
-    ZelUtoKMemcpy(data->ControlQueueContext, context, sizeof(context));
+    WriteContext16(data->ControlQueueContext, 0x400, ring_physical);
     ZelWriteIndexedMacRegister32(handle, 8 * port + 4, (u32)(context_physical >> 32));
     ZelWriteIndexedMacRegister32(handle, 8 * port, (u32)context_physical);
     if (WaitReady(handle, port, VANQ_CONTROL_QUEUE_READY))
@@ -444,11 +449,7 @@ STATUS_CODE _ZelVanqCreateCEQueue(ADAPTER_HANDLE handle, u32 ceq_id)
         if (!ceq->ContextMemory)
             return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
-    u8 context[16] = {};
-    const u32 word = 0x80000020u;
-    memcpy(context, &word, 4);
-    memcpy(context + 8, &ceq->RingPhysical, 8);
-    ZelUtoKMemcpy(ceq->ContextMemory, context, sizeof(context));
+    WriteContext16(ceq->ContextMemory, 0x80000020u, ceq->RingPhysical);
     PostControlWqe(handle, data, CeqWqe(ceq_id << 8 | 0x4016, data));
     // The CE queue's ready bit is looked for, but its outcome does not count.
     WaitReady(handle, ceq_id, VANQ_CEQ_READY);
