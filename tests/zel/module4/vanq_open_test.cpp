@@ -279,3 +279,45 @@ TEST_F(VanqScripts, PostQueueScriptSetsThePortsBitAndAddress)
 
 } // namespace
 
+
+namespace {
+
+using zkt::test::VanqHostTest;
+using VanqBadInput = VanqHostTest;
+
+// Operations handed no place for their answer refuse with 1 and touch nothing.
+TEST_F(VanqBadInput, MissingOutPointers)
+{
+    ASSERT_EQ(Open(0, 0x40000000u), ZEL_SUCCESS);
+    ADAPTER_HANDLE h = handle();
+    const STATUS_CODE statuses[] = {
+        _ZelVanqReadMacRegister32(h, 0, nullptr),
+        _ZelVanqReadEeprom16(h, 0, nullptr),
+        _ZelVanqGetEepromSize(h, nullptr),
+        _ZelVanqReadAdapterMacAddress(h, nullptr),
+        _ZelVanqWriteMacAddressToEeprom(h, 0, nullptr),
+        _ZelVanqReadPhyRegister16(h, 0, nullptr),
+        _ZelVanqReadPhyRegister16Ex(h, 1, 0, nullptr),
+        _ZelVanqGetPhyId(h, nullptr),
+        _ZelVanqGetFlashChipId(h, nullptr),
+        _ZelVanqGetFlashSize(h, nullptr),
+        _ZelVanqGetFlashChipIdString(h, nullptr, nullptr, nullptr),
+        _ZelVanqReadFlash32(h, 0, nullptr),
+        _ZelVanqReadFlash16(h, 0, nullptr),
+        _ZelVanqReadFlash8(h, 0, nullptr),
+        _ZelVanqReadFlashImage(h, nullptr, nullptr, nullptr),
+        _ZelVanqGetLinkCapabilities(h, nullptr),
+        _ZelVanqGetLinkSettings(h, nullptr),
+        _ZelVanqGetLinkState(h, nullptr),
+        _ZelVanqGetLoopbackMode(h, nullptr),
+        _ZelVanqGetAdapterStatistics(h, nullptr, 152),
+    };
+    for (size_t i = 0; i < sizeof(statuses) / sizeof(statuses[0]); i++)
+        EXPECT_EQ(statuses[i], ZEL_INVALID_PARAMETER) << "operation " << i;
+    // An EEPROM word past the part, through every word operation.
+    u16 word = 0;
+    EXPECT_EQ(ZelReadEeprom16(h, 0xFFFF, &word), 0xC86A200Au);
+    EXPECT_EQ(ZelWriteEeprom16(h, 1024, 0), 0xC86A200Au);
+}
+
+} // namespace
