@@ -418,3 +418,33 @@ TEST_F(VanqQueues, ReturningEveryCqeGivesTheEntriesBack)
 }
 
 } // namespace
+
+namespace {
+
+// The same faults written in the topology, on both functions of the board.
+class VanqQueueTopologyFaults : public zkt::test::VanqQueueTest {
+protected:
+    std::string BoardSettings() override
+    {
+        return "  setting fault-command control:0:1\n  setting queue-never-ready ce-queue\n";
+    }
+};
+
+TEST_F(VanqQueueTopologyFaults, ACreateQpFaultOnEachPort)
+{
+    for (u32 port : {0u, 1u}) {
+        SCOPED_TRACE(port);
+        ASSERT_EQ(Open(port, zkt::test::kVanqTxRx), ZEL_SUCCESS);
+        EXPECT_EQ(ZelStartAdapter(handle(port)), 0xC86A8001u);
+        EXPECT_EQ(Log(port, "create QP").size(), 1u);
+        EXPECT_FALSE(Engine(port).qp_present());
+        // The failed CQE stays where it is and is not given back.
+        EXPECT_EQ(Engine(port).cq_credits(port), 31u);
+        // The fault is spent; the CE queue's ready bit still never rises,
+        // which the start looks for but does not count.
+        EXPECT_EQ(ZelStartAdapter(handle(port)), ZEL_SUCCESS);
+        EXPECT_TRUE(Engine(port).qp_present());
+    }
+}
+
+} // namespace
