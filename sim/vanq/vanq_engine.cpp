@@ -17,13 +17,6 @@ namespace vanq_engine {
 
 constexpr u32 kControlValid = 0x80000000u, kControlCompletion = 0x100;
 constexpr u32 kBadWqe = 0x0F;    // error code of a WQE the engine cannot carry out
-std::string Hex(u64 value)
-{
-    char text[24];
-    snprintf(text, sizeof(text), "0x%08llx", (unsigned long long)value);
-    return text;
-}
-
 // "<opcode>[:<a>][:<b>]" as numbers; false when malformed.
 bool ParseFields(const std::string &value, std::vector<unsigned long> *fields, size_t least, size_t most)
 {

@@ -22,8 +22,8 @@
 //   fault-command control:<opcode>:<code>[:count]  the next control WQEs of
 //                   that opcode answering with a CQE are not carried out and
 //                   their CQEs carry the error code (the generic faults)
-//   control-late    <opcode>:<delay>[:count]  the CQE is written that long after
-//                   the WQE (us, ms or s; default us)
+//   control-late    <opcode>:<microseconds>[:count]  the CQE is written that
+//                   long after the WQE
 //   control-wrong   <opcode>[:count]  the CQE carries another opcode
 //   control-silent  <opcode>[:count]  no CQE at all
 //   control-foreign <opcode>[:count]  the CE entry names another CQ
@@ -34,6 +34,8 @@
 //   send-lost       N  the N-th send is sent but never completed
 #ifndef ZKT_SIM_VANQ_ENGINE_H
 #define ZKT_SIM_VANQ_ENGINE_H
+
+#include <stdio.h>
 
 #include <map>
 #include <memory>
@@ -62,6 +64,13 @@ inline u32 Get32(const u8 *bytes, u32 at)
 inline u64 Get64(const u8 *bytes, u32 at)
 {
     return (u64)Get32(bytes, at) | (u64)Get32(bytes, at + 4) << 32;
+}
+
+inline std::string Hex(u64 value)
+{
+    char text[24];
+    snprintf(text, sizeof(text), "0x%08llx", (unsigned long long)value);
+    return text;
 }
 
 } // namespace vanq_engine

@@ -35,11 +35,7 @@ void VanqEngine::Doorbell(u32 value)
     const u32 queue = value & 0x3FFFF;
     const u32 count = value >> 24;
     if (queue < nic_id()) {
-        Log("doorbell " + std::string([&] {
-                char text[16];
-                snprintf(text, sizeof(text), "0x%08x", value);
-                return std::string(text);
-            }()));
+        Log("doorbell " + Hex(value));
         RunControl(count);
         return;
     }
