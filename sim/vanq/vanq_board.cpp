@@ -49,7 +49,7 @@ const std::vector<std::string> &VanqBoard::SettingNames()
         "queue-ready-us", "link",          "eeprom",      "eeprom-word0",    "eeprom-section", "eeprom-word",
         "eeprom-busy-us", "mac",           "phy-type",    "phy-address",     "phy-mdio",       "phy-firmware",
         "phy-ready",      "phy-speed",     "phy-reset-stuck", "mdio",        "flash",          "flash-fault",
-        "flash-recoveries",
+        "flash-recoveries", "flash-busy-us",
     };
     return names;
 }
@@ -143,6 +143,10 @@ bool VanqBoard::Apply(VanqBoard *board, const std::string &key, const std::strin
         b.flash_fault = value == "none"               ? VanqFlash::Fault::None
                         : value == "fifo-never-ready" ? VanqFlash::Fault::FifoNeverReady
                                                       : VanqFlash::Fault::BusyForever;
+    } else if (key == "flash-busy-us") {
+        if (!ParseSettingNumber(value, 1000000, &number))
+            return RefuseSetting(error, "flash-busy-us is a number of microseconds");
+        b.flash_busy_ns = (u64)number * 1000;
     } else if (key == "flash-recoveries") {
         if (!ParseSettingNumber(value, 1000, &number))
             return RefuseSetting(error, "flash-recoveries is a number");
@@ -165,6 +169,7 @@ void VanqBoard::Build(VirtualClock *clock)
     flash.Program(flash_blank);
     flash.SetFault(flash_fault);
     flash.SetFifoRecoveries(flash_recoveries);
+    flash.SetCommandNs(flash_busy_ns);
     for (int p = 0; p < 2; p++) {
         u32 type = eeprom_description.phy_type[p];
         phys[p].SetFirmware(phy_firmware);

@@ -50,6 +50,7 @@ struct VanqBoard {
     bool flash_blank = false;
     VanqFlash::Fault flash_fault = VanqFlash::Fault::None;
     u32 flash_recoveries = 0;
+    u64 flash_busy_ns = 1000;
     VanqFlash flash;
     VanqPhy phys[2];
     u32 phy_mdio[2] = {0, 1};

@@ -33,6 +33,10 @@ public:
     void SetFifoRecoveries(u32 count) { fifo_recoveries_needed_ = count; }
     void SetEraseNs(u64 nanoseconds) { erase_ns_ = nanoseconds; }
     void SetProgramNs(u64 nanoseconds) { program_ns_ = nanoseconds; }
+    // How long the controller shows busy (0x28 bit 0) after taking a
+    // command; a command written while it is busy is lost.
+    void SetCommandNs(u64 nanoseconds) { command_ns_ = nanoseconds; }
+    u32 lost_commands() const { return lost_; }
 
     std::vector<u8> &bytes() { return bytes_; }
     // The opcodes taken, in order, and the erased sector addresses.
@@ -62,6 +66,9 @@ private:
     u64 erase_ns_ = 50000;
     u64 program_ns_ = 2000;
     u64 work_done_at_ = 0;
+    u64 command_ns_ = 1000;
+    u64 command_done_at_ = 0;
+    u32 lost_ = 0;
     bool write_enabled_ = false;
     u8 status_ = 0;
     u32 data_ = 0;

@@ -86,15 +86,21 @@ TEST_F(VanqEeprom, WordAccessEdges)
 
 class VanqEepromStuck : public VanqHostTest {
 protected:
-    std::string BoardSettings() override { return "  setting eeprom-busy-us 2000000\n"; }
+    std::string BoardSettings() override { return "  setting eeprom-busy-us 100000000\n"; }
 };
 
-// A part that stays busy for longer than the one-second poll.
+// A part that stays busy for far longer than the one-second poll.
 TEST_F(VanqEepromStuck, BusyPartTimesOut)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS); // the opening's own read already timed out
     u16 word = 0;
     EXPECT_EQ(_ZelVanqReadEeprom16(handle(), 5, &word), ZEL_TIMEOUT_ERROR);
+    // The checksum stops at the first failed read and keeps what it summed;
+    // the check and the update stop at word 0.
+    u16 sum = 0x5555;
+    EXPECT_EQ(_ZelVanqCalculateEepromSwChecksum(handle(), &sum), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(sum, 0);
+    EXPECT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), 0xC86A2029u);
 }
 
 TEST_F(VanqEeprom, ChecksumVerifyAndUpdate)

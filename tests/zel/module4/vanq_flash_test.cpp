@@ -115,6 +115,20 @@ TEST_F(VanqFlash, ImageOfAThousandBytesIn100Steps)
     EXPECT_EQ(part().erased_sectors(), std::vector<u32>{0});
     EXPECT_EQ(memcmp(part().bytes().data(), image.data(), image.size()), 0);
     EXPECT_EQ(part().bytes()[1000], 0xFF);
+    EXPECT_EQ(part().lost_commands(), 0u) << "every command waited for the controller";
+}
+
+// A slow controller: each command waits until the last one is taken.
+TEST_F(VanqFlash, SlowControllerLosesNoCommand)
+{
+    part().SetCommandNs(40000);
+    const u8 image[8] = {8, 7, 6, 5, 4, 3, 2, 1};
+    EXPECT_EQ(ZelWriteFlashImage(handle(), const_cast<u8 *>(image), 8, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(memcmp(part().bytes().data(), image, 8), 0);
+    u32 word = 0;
+    EXPECT_EQ(ZelReadFlash32(handle(), 4, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, 0x01020304u);
+    EXPECT_EQ(part().lost_commands(), 0u);
 }
 
 // An image that is not a whole number of words keeps its tail: the last

@@ -3,6 +3,7 @@
 // and its loopback modes, and the statistics block.
 #include <initializer_list>
 
+#include "sim/core/heap_shortage.h"
 #include "sim/vanq/vanq_board.h"
 #include "vanq_test_support.h"
 #include "zel_link_calls.h"
@@ -135,9 +136,17 @@ TEST_F(VanqLink, ResetLinkChecksAndStoresTheSettings)
         EXPECT_EQ(stored.ForcedSpeedDuplex, c.forced);
         Release(0);
     }
-    // Without settings the stored ones are applied again.
+    // Without settings the stored ones are applied again; without room to
+    // read them into, nothing is applied but the state is still read.
     OpenAs(0, 4);
     EXPECT_EQ(ZelResetLink(handle(), nullptr, nullptr), ZEL_SUCCESS);
+    LINK_STATE state = {};
+    {
+        zkt::sim::HeapShortage shortage(sizeof(LINK_SETTINGS));
+        EXPECT_EQ(ZelResetLink(handle(), nullptr, &state), ZEL_NOT_ENOUGH_SPACE);
+        EXPECT_GT(shortage.refused(), 0u);
+    }
+    EXPECT_EQ(state.LinkEstablished, 1);
 }
 
 TEST_F(VanqLink, LoopbackModes)

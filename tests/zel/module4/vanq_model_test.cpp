@@ -174,3 +174,33 @@ TEST(VanqBoardSettings, RefusedValues)
 }
 
 } // namespace
+
+namespace {
+
+// Both ports of the board on one cable.
+class VanqBoardCable : public zkt::test::VanqHostTest {
+protected:
+    std::string BoardSettings() override { return "  setting cable vanq-wire\n"; }
+};
+
+TEST_F(VanqBoardCable, FramesCrossTheCableAndComeBackThroughAPlug)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    const zkt::sim::Frame frame(90, 0x02);
+    Model(0).SendFrame(frame);
+    EXPECT_EQ(Model(1).Indexed(0x233C), 90u) << "received by port 1";
+    EXPECT_EQ(Model(0).Indexed(0x213C), 0u);
+    // Without link nothing leaves the port.
+    Model(0).board().link_up = false;
+    Model(0).SendFrame(frame);
+    EXPECT_EQ(Model(1).Indexed(0x233C), 90u);
+    Model(0).board().link_up = true;
+    // A loopback plug in port 0 sends its frames back to it.
+    std::string error;
+    ASSERT_TRUE(Model(0).Configure("cable", "loopback", &error)) << error;
+    Model(0).SendFrame(frame);
+    EXPECT_EQ(Model(0).Indexed(0x213C), 90u);
+    EXPECT_EQ(Model(1).Indexed(0x233C), 90u);
+}
+
+} // namespace

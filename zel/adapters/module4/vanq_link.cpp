@@ -247,7 +247,8 @@ STATUS_CODE _ZelVanqResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, LI
     ADAPTER_STRUCTURE *adapter = ValidAdapter(handle);
     if (!adapter || !PrivateOf(adapter))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    LINK_SETTINGS *scratch = static_cast<LINK_SETTINGS *>(_ZelAllocateMemory(sizeof(LINK_SETTINGS), __FILE__, __LINE__));
+    LINK_SETTINGS *scratch =
+        static_cast<LINK_SETTINGS *>(_ZelAllocateMemory(sizeof(LINK_SETTINGS), __FILE__, __LINE__));
     ZelMaskedDebugPrint(0x11000, "Entering ZelVanqResetLink ....\n");
     STATUS_CODE result = ZEL_SUCCESS;
     LINK_SETTINGS *use = settings;
