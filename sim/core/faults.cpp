@@ -134,9 +134,9 @@ bool Faults::Configure(const std::string &key, const std::string &value, std::st
         const std::string rest = colon == std::string::npos ? "" : value.substr(colon + 1);
         const bool counted = std::count(rest.begin(), rest.end(), ':') == 2;
         const std::string queue = value.substr(0, colon);
-        if ((queue != "admin" && queue != "firmware") || !SplitSettingNumbers(rest, numbers, counted ? 3 : 2) ||
+        if ((queue != "admin" && queue != "firmware" && queue != "control") || !SplitSettingNumbers(rest, numbers, counted ? 3 : 2) ||
             numbers[0] > 0xFFFFFFFFull || numbers[1] > 0xFFFFFFFFull || !numbers[2] || numbers[2] > 0xFFFFFFFFull)
-            return RefuseSetting(error, "fault-command is queue:opcode:status[:count] (queue admin or firmware)");
+            return RefuseSetting(error, "fault-command is queue:opcode:status[:count] (queue admin, firmware or control)");
         AnswerCommand(queue, (u32)numbers[0], (u32)numbers[1], (u32)numbers[2]);
         return true;
     }

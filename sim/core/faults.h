@@ -24,7 +24,8 @@ public:
     // and makes no access.
     void FailRegisters(int bar, u64 first, u64 last, Access access, u32 count = 1);
     // The next count commands of this opcode on a command queue ("admin": the
-    // admin queue, "firmware": the firmware peer's mailbox) answer with this
+    // admin queue, "firmware": the firmware peer's mailbox, "control": the
+    // iWARP cluster control queue, the status its CQE's error code) answer with this
     // status and do nothing else.
     void AnswerCommand(const std::string &queue, u32 opcode, u32 status, u32 count = 1);
     // The next count DMA or device-memory allocations are refused (no block).
@@ -50,7 +51,7 @@ public:
     // A "setting fault-..." topology line (the key includes "fault-"); false
     // with the reason when the key or its value is not one of the forms below.
     //   fault-read / fault-write / fault-access  bar:first[-last][:count]
-    //   fault-command                            queue:opcode:status[:count]
+    //   fault-command                            queue:opcode:status[:count] (admin, firmware, control)
     //   fault-allocation                         count
     bool Configure(const std::string &key, const std::string &value, std::string *error);
     static bool IsFaultSetting(const std::string &key) { return key.rfind("fault-", 0) == 0; }

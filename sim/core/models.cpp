@@ -15,6 +15,7 @@
 #include "sim/kzq7x/kzq7x_model.h"
 #include "sim/kzv5x/kzv5x_model.h"
 #include "sim/qdmx/qdmx_model.h"
+#include "sim/vanq/vanq_model.h"
 
 namespace zkt::sim {
 
@@ -42,6 +43,7 @@ const std::vector<ModelKind> &Kinds()
         {Kzq7xModel::kKind, [] { return std::make_unique<Kzq7xModel>(); }},
         {Kzv5xModel::kKind, [] { return std::make_unique<Kzv5xModel>(); }},
         {QdmxModel::kKind, [] { return std::make_unique<QdmxModel>(); }},
+        {VanqModel::kKind, [] { return std::make_unique<VanqModel>(); }},
     };
     return kinds;
 }

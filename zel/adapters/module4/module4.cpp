@@ -1,5 +1,16 @@
-// Module 4, the iWARP cluster adapters: the module table's entries. The family's own
-// code is not part of the access layer yet, so the module claims no device.
+// Module 4, the iWARP cluster adapters: the module table's eleven entries
+// over the family test, the branding table, the constant MAC-type rule and
+// the opening.
 #include "module_entries.h"
+#include "vanq_i.h"
 
-ZEL_MODULE_ENTRIES_WITHOUT_FAMILY(4, .fixed_mac_type = 0x40001)
+namespace {
+
+constexpr zel::modules::ModuleFamily kVanqFamily = {
+    ZEL_MODULE_VALIDITY_CODE(4),      _ZelIsQelVanqDevice, _ZelVanqGetMacTypeFromLocation,
+    Global_Module4AdapterLookupTable, VANQ_BRANDING_ROWS,  _ZelVanqInitializeAdapter,
+};
+
+} // namespace
+
+ZEL_MODULE_ENTRIES_WITH_FAMILY(4, kVanqFamily)

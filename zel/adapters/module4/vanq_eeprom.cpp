@@ -1,0 +1,282 @@
+// The iWARP cluster EEPROM: 1024 words through the EEPROM command (0x20)
+// and data (0x24) registers, the section chain, signatures, the software
+// checksum of section 2, the MAC address and whole images.
+#include <string.h>
+
+#include "vanq_i.h"
+#include "zel_debug.h"
+#include "zel_eeprom_calls.h"
+#include "zel_generic.h"
+#include "zel_os.h"
+
+using namespace zel::vanq;
+
+namespace {
+
+constexpr u32 kDebug = 0x40000u;
+constexpr u32 kReadCommand = 0x10000u;
+constexpr u32 kWriteCommand = 0x20000u;
+constexpr u32 kPolls = 100000;
+constexpr u16 kSignatures[5] = {0x5746, 0x5753, 0x414D, 0x4F52, 0x464E};
+constexpr u32 kChecksumWords = 63;
+constexpr u32 kMacWord = 5;
+
+void Entering(const char *name)
+{
+    ZelMaskedDebugPrint(kDebug, "Entering function %s ...\n", name);
+}
+
+u16 ReadWord(ADAPTER_HANDLE handle, u32 offset)
+{
+    u16 word = 0;
+    ZelReadEeprom16(handle, offset, &word);
+    return word;
+}
+
+u16 Section2(ADAPTER_HANDLE handle)
+{
+    return _ZelVanqGetEepromSectionStartOffset(handle, 2);
+}
+
+// The adapter's current address words into an image of `words` words;
+// positions past the image's end are left out.
+void AddressIntoImage(ADAPTER_HANDLE handle, u16 *image, u32 words)
+{
+    const u16 s2 = Section2(handle);
+    for (u32 i = 0; i < 3; i++) {
+        const u32 index = (u16)(s2 + kMacWord + i);
+        if (index < words)
+            image[index] = ReadWord(handle, index);
+    }
+}
+
+// One word command: the offset check, the word to write (when writing), the
+// command and the poll of its bit; a read then takes the word.
+STATUS_CODE WordCommand(ADAPTER_HANDLE handle, u32 offset, u32 command, u16 *value)
+{
+    VANQ_ADAPTER *data = PrivateOfHandle(handle);
+    if (!data)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    _ZelVanqInitializeEepromInfo(handle);
+    if (offset >= data->EepromSize) {
+        ZelMaskedDebugPrint(kDebug, "Invalid word offset: 0x%x\n", offset);
+        return VANQ_EEPROM_BAD_INDEX;
+    }
+    if (command == kWriteCommand)
+        ZelWriteMacRegister32(handle, VANQ_EEPROM_DATA, *value);
+    ZelWriteMacRegister32(handle, VANQ_EEPROM_COMMAND, offset | command);
+    u32 status = 0;
+    for (u32 i = 0; i < kPolls; i++) {
+        ZelDelayMicroseconds(10);
+        status = _ZelReadMacReg(handle, VANQ_EEPROM_COMMAND);
+        if (!(status & command)) {
+            if (command == kReadCommand)
+                *value = (u16)_ZelReadMacReg(handle, VANQ_EEPROM_DATA);
+            return ZEL_SUCCESS;
+        }
+    }
+    ZelMaskedDebugPrint(kDebug, "Eeprom command is in progress, Read Command: 0x%x\n", status);
+    return ZEL_TIMEOUT_ERROR;
+}
+
+} // namespace
+
+STATUS_CODE _ZelVanqInitializeEepromInfo(ADAPTER_HANDLE handle)
+{
+    VANQ_ADAPTER *data = PrivateOfHandle(handle);
+    if (!data || data->EepromLayoutValid)
+        return ZEL_SUCCESS;
+    // Valid and sized first, so that the header reads below pass the offset check.
+    data->EepromLayoutValid = 1;
+    data->EepromSize = (u16)kEepromWords;
+    const u8 b = (u8)ReadWord(handle, 0);
+    u16 v = b & 0x7F;
+    if (b & 0x80)
+        v = (u16)(v * 2);
+    u16 *s = data->SectionStart;
+    s[0] = (u16)(4 * v + 1);
+    u16 low_sum = 0;
+    for (int k = 0; k < 4; k++) {
+        const u16 header = ReadWord(handle, (u16)(s[k] + 1));
+        const u16 low = header & 0xFF, high = header >> 8;
+        low_sum = (u16)(low_sum + low);
+        // The last start counts the four low bytes without their high-byte
+        // factors, unlike the others.
+        s[k + 1] = k < 3 ? (u16)(s[k] + 4 * low * (high + 1)) : (u16)(s[k] + 4 * low_sum);
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelVanqReadEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 *value)
+{
+    Entering("_ZelVanqReadEeprom16");
+    if (!value)
+        return ZEL_INVALID_PARAMETER;
+    return WordCommand(handle, offset, kReadCommand, value);
+}
+
+STATUS_CODE _ZelVanqWriteEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 value)
+{
+    Entering("_ZelVanqWriteEeprom16");
+    return WordCommand(handle, offset, kWriteCommand, &value);
+}
+
+STATUS_CODE _ZelVanqGetEepromSize(ADAPTER_HANDLE handle, u32 *size)
+{
+    Entering("_ZelVanqGetEepromSize");
+    VANQ_ADAPTER *data = PrivateOfHandle(handle);
+    if (!data)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!size)
+        return ZEL_INVALID_PARAMETER;
+    if (!data->EepromSize)
+        _ZelVanqInitializeEepromInfo(handle);
+    *size = data->EepromSize;
+    return ZEL_SUCCESS;
+}
+
+u16 _ZelVanqGetEepromSectionStartOffset(ADAPTER_HANDLE handle, u16 section)
+{
+    Entering("_ZelVanqGetEepromSectionStartOffset");
+    VANQ_ADAPTER *data = PrivateOfHandle(handle);
+    if (!data)
+        return 0;
+    _ZelVanqInitializeEepromInfo(handle);
+    return section >= 1 && section <= 5 ? data->SectionStart[section - 1] : 0;
+}
+
+STATUS_CODE _ZelVanqVerifyEepromSignature(ADAPTER_HANDLE handle, u16 section)
+{
+    Entering("_ZelVanqVerifyEepromSignature");
+    const u16 expected = section >= 1 && section <= 5 ? kSignatures[section - 1] : 0;
+    const u16 start = _ZelVanqGetEepromSectionStartOffset(handle, section);
+    return ReadWord(handle, (u16)(start + 2)) == expected ? ZEL_SUCCESS : VANQ_EEPROM_BAD_IMAGE;
+}
+
+STATUS_CODE _ZelVanqCalculateEepromSwChecksum(ADAPTER_HANDLE handle, u16 *sum)
+{
+    Entering("_ZelVanqCalculateEepromSwChecksum");
+    const u16 s2 = Section2(handle);
+    u16 total = 0;
+    STATUS_CODE status = ZEL_SUCCESS;
+    for (u32 i = 0; i < kChecksumWords; i++) {
+        u16 word = 0;
+        status = ZelReadEeprom16(handle, (u16)(s2 + i), &word);
+        if (status != ZEL_SUCCESS)
+            break;
+        total = (u16)(total + word);
+    }
+    if (sum)
+        *sum = total;
+    return status;
+}
+
+STATUS_CODE _ZelVanqVerifyEepromSwChecksum(ADAPTER_HANDLE handle)
+{
+    Entering("_ZelVanqVerifyEepromChecksum");
+    u16 word = 0;
+    if (ZelReadEeprom16(handle, 0, &word) != ZEL_SUCCESS)
+        return VANQ_EEPROM_READ_FAILED;
+    u16 sum = 0;
+    ZelCalculateEepromChecksum(handle, &sum);
+    return ReadWord(handle, (u16)(Section2(handle) + kChecksumWords)) == sum ? ZEL_SUCCESS : VANQ_CHECKSUM_FAILED;
+}
+
+STATUS_CODE _ZelVanqUpdateEepromSwSignature(ADAPTER_HANDLE handle)
+{
+    Entering("_ZelVanqUpdateEepromSwSignature");
+    return _ZelVanqWriteEeprom16(handle, (u16)(Section2(handle) + 2), kSignatures[1]);
+}
+
+STATUS_CODE _ZelVanqUpdateEepromSwChecksum(ADAPTER_HANDLE handle)
+{
+    Entering("_ZelVanqUpdateEepromSwChecksum");
+    _ZelVanqUpdateEepromSwSignature(handle);
+    u16 word = 0;
+    const STATUS_CODE status = ZelReadEeprom16(handle, 0, &word);
+    if (status != ZEL_SUCCESS)
+        return status;
+    u16 sum = 0;
+    ZelCalculateEepromChecksum(handle, &sum);
+    return ZelWriteEeprom16(handle, (u16)(Section2(handle) + kChecksumWords), sum);
+}
+
+STATUS_CODE _ZelVanqReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *mac)
+{
+    VANQ_ADAPTER *data = PrivateOfHandle(handle);
+    if (!data)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!mac)
+        return ZEL_INVALID_PARAMETER;
+    if (_ZelVanqVerifyEepromSignature(handle, 2) != ZEL_SUCCESS)
+        return VANQ_EEPROM_BAD_IMAGE;
+    const u16 s2 = Section2(handle);
+    for (u32 i = 0; i < 3; i++) {
+        const u16 word = ReadWord(handle, (u16)(s2 + kMacWord + i));
+        mac[2 * i] = (u8)(word >> 8);
+        mac[2 * i + 1] = (u8)word;
+    }
+    // Both ports share one address; port 1's last byte is one more, without
+    // a carry into the fifth.
+    mac[5] = (u8)(mac[5] + data->Port);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelVanqWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, const u8 *mac)
+{
+    Entering("_ZelVanqWriteMacAddressToEeprom");
+    if (kind != 0)
+        return ZEL_FEATURE_NOT_SUPPORTED;
+    if (!mac)
+        return ZEL_INVALID_PARAMETER;
+    const u16 s2 = Section2(handle);
+    STATUS_CODE status = ZEL_SUCCESS;
+    for (u32 i = 0; i < 3; i++)
+        status = ZelWriteEeprom16(handle, (u16)(s2 + kMacWord + i), (u16)(mac[2 * i] << 8 | mac[2 * i + 1]));
+    return status;
+}
+
+void _ZelVanqWriteMacAddressToImage(ADAPTER_HANDLE handle, u16 *image)
+{
+    Entering("_ZelVanqWriteMacAddressToImage");
+    if (image)
+        AddressIntoImage(handle, image, kEepromWords);
+}
+
+STATUS_CODE _ZelVanqWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 keep_image_address,
+                                     void *old_image)
+{
+    ZelMaskedDebugPrint(kDebug, "Entering function _ZelVanqWriteEepromImage\n");
+    if (!image)
+        return VANQ_EEPROM_BAD_IMAGE;
+    if (!keep_image_address) {
+        Entering("_ZelVanqWriteMacAddressToImage");
+        AddressIntoImage(handle, image, words);
+    }
+    u32 size = 0;
+    ZelGetEepromSize(handle, &size);
+    const u32 count = words < size ? words : size;
+    const u16 *old = static_cast<const u16 *>(old_image);
+    for (u32 j = 0; j < count; j++) {
+        if (!old || old[j] != image[j])
+            ZelWriteEeprom16(handle, j, image[j]);
+    }
+    return ZelUpdateEepromChecksum(handle);
+}
+
+STATUS_CODE _ZelVanqWriteEepromImageToBuffer(ADAPTER_HANDLE handle, u16 *image, u32 image_words,
+                                             u8 keep_image_address, u16 *buffer, u32 buffer_words)
+{
+    Entering("_ZelVanqWriteEepromImageToBuffer");
+    if (!handle)
+        return ZEL_INVALID_PARAMETER;
+    if (!buffer || !image)
+        return VANQ_EEPROM_BAD_IMAGE;
+    if (!keep_image_address) {
+        Entering("_ZelVanqWriteMacAddressToImage");
+        AddressIntoImage(handle, image, image_words);
+    }
+    const u32 count = image_words < buffer_words ? image_words : buffer_words;
+    memcpy(buffer, image, count * sizeof(u16));
+    return ZEL_SUCCESS;
+}
