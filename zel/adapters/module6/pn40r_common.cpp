@@ -306,7 +306,9 @@ u64 pn40r_read_hw_stats_48b(hw_switch_host *hw, u32 reg, stat_counter *stat)
         low = pn40r_read_reg(hw, reg);
         high = pn40r_read_reg(hw, reg + 1);
     } while (high != previous);
-    const u64 delta = ((u64)(u32)(high - stat->snapshot_high) << 32) + (u64)(u32)(low - stat->snapshot_low);
+    /* The low words' difference is taken whole, so that a borrow reaches the
+     * high part. */
+    const u64 delta = ((u64)(u32)(high - stat->snapshot_high) << 32) + (u64)low - (u64)stat->snapshot_low;
     return delta & 0xFFFFFFFFFFFFull;
 }
 
