@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "../topology_test_support.h"
@@ -195,6 +196,43 @@ protected:
     zkt::sim::Pn40rModel &Model(const std::string &address)
     {
         return *static_cast<zkt::sim::Pn40rModel *>(sim_->Function(address)->model());
+    }
+
+    // A PF and its VF n with both ends of their mailbox: the PF's side in a
+    // VF record the test owns (as the code that creates VFs would), the VF's
+    // in the VF's record.
+    struct PfVfPair {
+        hw_switch_host *pf = nullptr;
+        hw_switch_host *vf = nullptr;
+        std::unique_ptr<vf_record> record;
+        switch_mailbox &pf_side() { return record->mailbox; }
+        switch_mailbox &vf_side() { return vf->mbx; }
+        // Both sides take turns, the VF first.
+        void Pump(int rounds = 8)
+        {
+            for (int i = 0; i < rounds; i++) {
+                vf_side().op_table.process(vf, &vf_side());
+                pf_side().op_table.process(pf, &pf_side());
+            }
+        }
+        void Connect()
+        {
+            ASSERT_EQ(vf_side().op_table.connect(vf, &vf_side()), PN40R_SUCCESS);
+            ASSERT_EQ(pf_side().op_table.connect(pf, &pf_side()), PN40R_SUCCESS);
+            Pump();
+            ASSERT_EQ(vf_side().state, (u32)PN40R_MBX_OPEN);
+            ASSERT_EQ(pf_side().state, (u32)PN40R_MBX_OPEN);
+        }
+    };
+    PfVfPair Pair(const std::string &vf_address, u8 n, const msg_handler_entry *pf_table = pn40r_iov_msg_data_pf)
+    {
+        PfVfPair pair;
+        pair.pf = &Initialised(kPf);
+        pair.vf = &Initialised(vf_address);
+        pair.record = std::make_unique<vf_record>();
+        pair.record->vf_number = n;
+        EXPECT_EQ(pn40r_pfvf_mbx_init(pair.pf, &pair.record->mailbox, pf_table, n), PN40R_SUCCESS);
+        return pair;
     }
 
     Pn40rTestModule module_;
