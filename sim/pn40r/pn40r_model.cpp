@@ -269,6 +269,10 @@ void Pn40rModel::WriteWord(u32 word, u32 value)
         regs_[word] = value;
         return;
     }
+    if (!vf_ && (word == 0x18846 || word == 0x18847)) {
+        regs_[word] &= ~value; // one bit per VF, written 1 to clear
+        return;
+    }
     if (word == 0xB || word == 0x13 || word == 0x1F) {
         if (value & 0x8000)
             regs_[word] = 0;

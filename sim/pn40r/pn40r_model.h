@@ -21,7 +21,8 @@
 //   (distinct for `vf-queues` queues, the next repeating queue 0's);
 // - the mailbox windows through the shared switch (`pn40r_switch.h`);
 //   mailbox control registers (0x18842, 0x18800 + n, a VF's 0x10) take
-//   commands and read 0;
+//   commands and read 0; the PF's per-VF bits 0x18846/0x18847 are written
+//   1 to clear;
 // - in configuration space: the PCI Express capability at 0x70 (device
 //   capabilities 0x74, device control 0x78, link capabilities 0x7C and link
 //   status 0x82 from `bus-speed`/`bus-width`), the MSI-X size word 0xB2 and
