@@ -103,6 +103,26 @@ TEST_F(Pn40rMailboxTest, TestMessagesRoundTripBetweenPfAndVf)
     EXPECT_EQ(pair.vf_side().tx_messages, 3u);
 }
 
+TEST_F(Pn40rMailboxTest, ReadinessQueries)
+{
+    PfVfPair pair = Pair(kVf0, 0);
+    switch_mailbox &mbx = pair.vf_side();
+    EXPECT_FALSE(mbx.op_table.tx_ready(&mbx, 1)) << "not open";
+    EXPECT_TRUE(mbx.op_table.tx_complete(&mbx));
+    EXPECT_FALSE(mbx.op_table.rx_ready(&mbx));
+    pair.Connect();
+    EXPECT_TRUE(mbx.op_table.tx_ready(&mbx, 512));
+    EXPECT_FALSE(mbx.op_table.tx_ready(&mbx, 513));
+    u32 msg[4] = {};
+    pn40r_tlv_msg_init(msg, 0);
+    mbx.rx_buffer[0] = 0x10000u | (8u << 20);
+    mbx.rx_fifo.tail = 2;
+    EXPECT_FALSE(mbx.op_table.rx_ready(&mbx)) << "three words announced, two there";
+    mbx.rx_fifo.tail = 3;
+    EXPECT_TRUE(mbx.op_table.rx_ready(&mbx));
+    mbx.rx_fifo.tail = 0;
+}
+
 TEST_F(Pn40rMailboxTest, BadPeerHeadersAreAnsweredWithAnErrorHeader)
 {
     PfVfPair pair = Pair(kVf0, 0);

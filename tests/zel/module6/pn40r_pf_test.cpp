@@ -22,7 +22,8 @@ protected:
                              "  setting mac-markers off\n  setting ari off\n  setting reset-completes no\n") +
                Pn40rFunction("000c:00:00.0", PN40R_PF_DEVICE_ID, "  setting sm-peer bad-version\n") +
                Pn40rFunction("000d:00:00.0", PN40R_PF_DEVICE_ID, "  setting sm-peer bad-indexes\n") +
-               Pn40rFunction("000e:00:00.0", PN40R_PF_DEVICE_ID, "  setting sm-peer silent\n");
+               Pn40rFunction("000e:00:00.0", PN40R_PF_DEVICE_ID, "  setting sm-peer silent\n") +
+               Pn40rFunction("000f:00:00.0", PN40R_PF_DEVICE_ID, "  setting switch-ready off\n");
     }
     // Runs the switch-manager mailbox a few times; the last status.
     s32 Turn(hw_switch_host &hw, int rounds = 4)
@@ -350,6 +351,37 @@ TEST_F(Pn40rPfTest, ModeratorSearchIgnoresVectorZero)
     EXPECT_EQ(model.reg(0x12A00), 17u);
     EXPECT_EQ(model.reg(0x12800), 17u) << "no VFs: vector 0 links to the PF's highest";
     EXPECT_EQ(model.reg(0x12000), 0x400u);
+}
+
+TEST_F(Pn40rPfTest, SwitchManagerResetAndDisconnect)
+{
+    hw_switch_host &hw = Mapped();
+    zkt::sim::Pn40rSwitch &fabric = Model(kPf).fabric();
+    // The switch manager starts over while the link is open: the caller must reset.
+    fabric.WritePf(0x18400, 0x00010001);
+    EXPECT_EQ(hw.mbx.op_table.process(&hw, &hw.mbx), PN40R_ERR_RESET_REQUESTED);
+    EXPECT_EQ(hw.mbx.state, (u32)PN40R_MBX_CONNECT);
+    Turn(hw);
+    EXPECT_EQ(hw.mbx.state, (u32)PN40R_MBX_OPEN) << "the peer answers the new connect";
+    hw.mbx.op_table.disconnect(&hw, &hw.mbx);
+    EXPECT_EQ(hw.mbx.state, (u32)PN40R_MBX_CLOSED);
+    EXPECT_EQ(fabric.ReadPf(0x18600), 0u);
+    EXPECT_EQ(hw.mbx.op_table.process(&hw, &hw.mbx), PN40R_SUCCESS) << "a closed mailbox is not serviced";
+    EXPECT_EQ(hw.mac_op_table.update_xcast_mode(&hw, 0x7001, 1), PN40R_MBX_ERR_NOT_CONNECTED);
+}
+
+TEST_F(Pn40rPfTest, HostStateWaitsForTheSwitch)
+{
+    hw_switch_host &hw = Initialised("000f:00:00.0");
+    Model("000f:00:00.0").SetReg(0x8006, 0);
+    bool ready = true;
+    EXPECT_EQ(hw.mac_op_table.get_host_state(&hw, &ready), PN40R_SUCCESS);
+    EXPECT_TRUE(ready) << "left untouched while the switch is not ready";
+    EXPECT_EQ(hw.host_unready, 0);
+    hw_switch_host &pf = Initialised(kPf);
+    Model(kPf).SetReg(0x8006, 0);
+    EXPECT_EQ(pf.mac_op_table.get_host_state(&pf, &ready), PN40R_ERR_RESET_REQUESTED);
+    EXPECT_FALSE(ready);
 }
 
 } // namespace
