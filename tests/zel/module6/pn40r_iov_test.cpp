@@ -226,6 +226,19 @@ TEST_F(Pn40rIovTest, VlanRangeRefusedUnderAForcedVlan)
     vf->xcast_flags = 0;
     EXPECT_EQ(pn40r_tlv_msg_parse(&hw, state, &vf->mailbox, pn40r_iov_msg_data_pf), PN40R_ERR_PARAM)
         << "no logical port assigned";
+    // A VF coming up again while its port cannot be disabled: the failure is
+    // returned and the modes stay as they were. This record's mailbox was
+    // never set up; the ready answer used to be sent through its empty
+    // enqueue entry and crashed.
+    vf->xcast_flags = 0x88;
+    vf->glort = 0x6001; // outside the map
+    hw.dglort_map = 0xFF007000;
+    EXPECT_EQ(pn40r_tlv_msg_parse(&hw, state, &vf->mailbox, pn40r_iov_msg_data_pf), PN40R_ERR_PARAM);
+    EXPECT_EQ(vf->xcast_flags, 0x88);
+    vf->glort = 0x7001;
+    EXPECT_EQ(pn40r_tlv_msg_parse(&hw, state, &vf->mailbox, pn40r_iov_msg_data_pf), PN40R_MBX_ERR_NOT_CONNECTED)
+        << "the switch manager is not connected";
+    EXPECT_EQ(vf->xcast_flags, 0x88);
     delete vf;
 }
 

@@ -235,6 +235,9 @@ s32 SetLportPf(hw_switch_host *hw, vf_record *vf, u16 index, u8 flags)
 
 s32 SendLportState(hw_switch_host *hw, vf_record *vf, bool ready)
 {
+    /* A record whose mailbox was never set up has no operations to send with. */
+    if (!vf->mailbox.op_table.enqueue_tx)
+        return PN40R_MBX_ERR_NOT_CONNECTED;
     u32 msg[2];
     pn40r_tlv_msg_init(msg, PN40R_VF_MSG_ID_LPORT_STATE);
     if (ready)
