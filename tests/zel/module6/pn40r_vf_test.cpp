@@ -170,6 +170,9 @@ TEST_F(Pn40rVfTest, RequestsToThePf)
         EXPECT_EQ(c.status, PN40R_ERR_PARAM) << c.what;
     // With no assigned address any unicast address goes; the PF checks the
     // VLAN and forwards it to the switch manager.
+    EXPECT_EQ(pn40r_update_vlan(&vf, 5, 0, 1), PN40R_SUCCESS);
+    pair.Pump();
+    EXPECT_EQ(Model(kPf).reg(0x14000), 0x20u) << "VLAN 5 set in VSI 0's table";
     const size_t before = Model(kPf).fabric().received().size();
     EXPECT_EQ(pn40r_update_uc_addr(&vf, 0, other, 0, 1, 0), PN40R_SUCCESS);
     EXPECT_EQ(pn40r_update_vlan(&vf, 5, 0, 0), PN40R_SUCCESS);
@@ -180,7 +183,7 @@ TEST_F(Pn40rVfTest, RequestsToThePf)
     const auto received = Model(kPf).fabric().received();
     ASSERT_EQ(received.size(), before + 1);
     EXPECT_EQ(received[before][2], 0x00000008u) << "the unicast address, MAC bytes 2 to 5";
-    EXPECT_EQ(Model(kPf).reg(0x14000), 0u) << "VLAN 5 cleared in VSI 0's table";
+    EXPECT_EQ(Model(kPf).reg(0x14000), 0u) << "0x8005 clears VLAN 5 again";
     EXPECT_EQ(pair.pf_side().parse_errors, 1u) << "multicast while only mode 3 is in force";
     // Once the PF has assigned an address, another one is refused locally.
     memcpy(vf.assigned_mac, unicast, 6);
