@@ -12,6 +12,7 @@
 #include "sim/gigabit/gbe_zv15_model.h"
 #include "sim/ozuk/ozuk_model.h"
 #include "sim/palmgate/palmgate_model.h"
+#include "sim/pn40r/pn40r_model.h"
 #include "sim/kzq7x/kzq7x_model.h"
 #include "sim/kzv5x/kzv5x_model.h"
 #include "sim/qdmx/qdmx_model.h"
@@ -44,6 +45,7 @@ const std::vector<ModelKind> &Kinds()
         {Kzv5xModel::kKind, [] { return std::make_unique<Kzv5xModel>(); }},
         {QdmxModel::kKind, [] { return std::make_unique<QdmxModel>(); }},
         {VanqModel::kKind, [] { return std::make_unique<VanqModel>(); }},
+        {Pn40rModel::kKind, [] { return std::make_unique<Pn40rModel>(); }},
     };
     return kinds;
 }

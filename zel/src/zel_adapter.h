@@ -276,6 +276,9 @@ typedef struct _ADAPTER_STRUCTURE {
     u8 TxLengthRoundingExempt;
     ZEL_ICSP_PINS IcspPins;
     u8 PciXMode; /* the controller found its bus in PCI-X mode at open */
+    /* The switch host interface's global register space (BAR4) window. */
+    void *Bar4Base;
+    u64 Bar4BasePhysical;
 } ADAPTER_STRUCTURE;
 
 #ifdef __cplusplus
