@@ -122,7 +122,7 @@ public:
         "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
         "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image",
         "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status",
-        "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports",
+        "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports", "gpio-expander-part",
         "phy-types",   "phy-caps",    "media",        "media-cage",  "link",
         "lcb-busy-reads", "variant",  "device-id-limit", "serdes",   "pcie-serdes", "link-status", "dnl-status", "link-up-delay",
         "pcie-retimers"};
