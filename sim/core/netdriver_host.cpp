@@ -362,6 +362,9 @@ int NetDriverHost::Eeprom(SimFunction *function, u8 *record, bool write)
         error = EBUSY;
         if (nvm.busy_answers != ~0u)
             nvm.busy_answers--;
+    } else if (auto refused = nvm.refused_writes.find(header.Offset); write && refused != nvm.refused_writes.end()) {
+        error = refused->second;
+        nvm.refused_writes.erase(refused);
     } else if (ZEL_NVM_DEVICE_ID(header.Magic) != function->config().Get(0x02, 2)) {
         error = EINVAL; // a request meant for another device
     } else if (transaction == ZEL_NVM_COMMAND && module == ZEL_NVM_CAPABILITY_MODULE && !write) {

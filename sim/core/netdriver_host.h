@@ -79,6 +79,9 @@ struct SimNvm {
     std::deque<int> errors;
     // Requests answered EBUSY before the next normal answer; ~0u: always.
     u32 busy_answers = 0;
+    // A write request at this byte offset answers this OS error once, and
+    // writes nothing (the requests before it are answered as usual).
+    std::map<u32, int> refused_writes;
     std::vector<SimNvmRequest> log;
     // An open multi-part transfer per direction (0 read, 1 write).
     bool transfer_open[2] = {false, false};

@@ -299,14 +299,15 @@ public:
     std::map<std::pair<u8, u16>, u16> mdio;
     std::map<std::pair<u16, u8>, bool> gpio;
     // The GPIO controllers the link topology names: context, handle, part
-    // number and pins (a pin past them answers return code 2).
+    // number and pins (a pin past them answers return code 2): the IO block
+    // and the expander (part 0x21 unless setting `gpio-expander-part`).
     struct GpioController {
         u8 context;
         u16 handle;
         u8 part;
         u8 pins;
     };
-    static const GpioController kGpioControllers[2];
+    std::array<GpioController, 2> gpio_controllers = {{{0, 0x0101, 0, 24}, {3, 0x0121, 0x21, 16}}};
     u32 topology_ports = 8;
     int topology_own_port = -1;
     // Commands answered outside this file (the data path's LAN queue

@@ -14,18 +14,12 @@ constexpr u8 kGpioNode = 1;
 
 } // namespace
 
-const OzukFirmware::GpioController OzukFirmware::kGpioControllers[2] = {{0, 0x0101, 0, 24}, {3, 0x0121, 0x21, 16}};
-
-namespace {
-
-} // namespace
-
 u8 OzukFirmware::LinkTopology(QueueDescriptor &desc)
 {
     const bool named = desc[17] & 1;
     const u32 port = named ? desc[16] : topology_own_port >= 0 ? (u32)topology_own_port : pf;
     if ((desc[18] & 0x0F) == kGpioNode) {
-        for (const GpioController &controller : kGpioControllers) {
+        for (const GpioController &controller : gpio_controllers) {
             if (controller.context != desc[18] >> 4)
                 continue;
             DescPut16(desc, 20, controller.handle);

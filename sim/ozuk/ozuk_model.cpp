@@ -96,6 +96,30 @@ bool OzukModel::Configure(const std::string &key, const std::string &value, std:
         lcb_.link().SetRetimers((u32)number);
         return true;
     }
+    if (key == "pcie-errors") {
+        u64 parts[4] = {};
+        size_t start = 0;
+        bool valid = true;
+        for (int i = 0; i < 4 && valid; i++) {
+            const size_t colon = value.find(':', start);
+            if ((i < 3) == (colon == std::string::npos)) {
+                valid = false;
+                break;
+            }
+            valid = ParseSettingU64(value.substr(start, colon == std::string::npos ? std::string::npos : colon - start),
+                                    &parts[i]) &&
+                    parts[i] <= (i < 2 ? 0x7FFFu : 0xFFFFFFFFu);
+            start = colon + 1;
+        }
+        if (!valid)
+            return RefuseSetting(error, "pcie-errors is crc:recovery:correctable:uncorrectable (counts up to 0x7FFF, "
+                                        "32-bit AER status words)");
+        pcie_crc_errors_ = (u32)parts[0];
+        pcie_recoveries_ = (u32)parts[1];
+        aer_correctable_ = (u32)parts[2];
+        aer_uncorrectable_ = (u32)parts[3];
+        return true;
+    }
     if (key == "lcb-busy-reads") {
         if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
             return RefuseSetting(error, "lcb-busy-reads is a count of reads");
@@ -255,6 +279,7 @@ void OzukModel::Attach(const DeviceHost &host)
     lcb_.Install(Bar(0));
     interrupts_.Install(&r, host);
     lcb_.link().Attach(host.function, host.clock, &lcb_.core(), &lcb_.logger());
+    RaisePcieErrors(host);
     fw_events_.Install(firmware_, engines_[OzukFirmware::kAdmin], host.clock);
     if (host.function)
         serdes_.Attach((u16)host.function->ConfigRead(2, 2));
@@ -263,6 +288,23 @@ void OzukModel::Attach(const DeviceHost &host)
     firmware_.serdes = [this](u8 destination, bool write, u32 address, u32 *value, bool *ok) {
         return serdes_.Message(destination, write, address, value, ok);
     };
+}
+
+void OzukModel::RaisePcieErrors(const DeviceHost &host)
+{
+    TeskSpace &core = lcb_.core();
+    core.Poke(0, 0x620, (core.Peek(0, 0x620) & ~0x7FFFu) | pcie_crc_errors_);
+    core.Poke(0, 0x624, (core.Peek(0, 0x624) & ~0x7FFF0000u) | pcie_recoveries_ << 16);
+    if (!host.function)
+        return;
+    ConfigSpace &config = host.function->config();
+    if (const u16 aer = config.FindExtendedCapability(kExtCapAer)) {
+        config.Set(aer + 0x04u, 4, config.Get(aer + 0x04u, 4) | aer_uncorrectable_);
+        config.Set(aer + 0x10u, 4, config.Get(aer + 0x10u, 4) | aer_correctable_);
+        // A configuration dump shows the raised bits from the start.
+        if ((aer_correctable_ || aer_uncorrectable_) && host.function->machine())
+            host.function->machine()->WriteConfigDump();
+    }
 }
 
 void OzukModel::InstallDatapath(const DeviceHost &host)

@@ -79,6 +79,10 @@
 //   lcb-busy-reads n: the PCIe LCB window's control register 0x9E944 reads
 //                 busy for that many reads (sim/ozuk/ozuk_lcb_window.h)  (0)
 //   pcie-retimers 0-2: retimers on the PCIe link (sim/ozuk/ozuk_pcie_link.h) (0)
+//   pcie-errors   crc:recovery:correctable:uncorrectable: errors the link has
+//                 counted by the attach: the LCB's CRC error count (0x620)
+//                 and recovery count (0x624), the AER correctable and
+//                 uncorrectable status bits (none)
 //   variant       eight | two: the SerDes layout (default: by device ID)
 //   device-id-limit the highest device ID of the eight-SerDes variant
 //                 (default: the family's boundary)
@@ -122,10 +126,10 @@ public:
         "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
         "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image",
         "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status",
-        "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports",
+        "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports", "gpio-expander-part",
         "phy-types",   "phy-caps",    "media",        "media-cage",  "link",
         "lcb-busy-reads", "variant",  "device-id-limit", "serdes",   "pcie-serdes", "link-status", "dnl-status", "link-up-delay",
-        "pcie-retimers"};
+        "pcie-retimers", "pcie-errors"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;
@@ -196,6 +200,9 @@ protected:
     u32 pf_ = 0;
     u32 revision_ = 0;
     u32 recovery_byte_ = 0;
+    // Setting pcie-errors: the CRC and recovery counts and the AER status
+    // bits (correctable, uncorrectable) raised at the attach.
+    u32 pcie_crc_errors_ = 0, pcie_recoveries_ = 0, aer_correctable_ = 0, aer_uncorrectable_ = 0;
     u32 recovery_detail_ = 0;
     bool blank_flash_ = false;
     u32 sr_size_code_ = 4;
@@ -230,6 +237,7 @@ protected:
     void InstallResets();
     void InstallStatusRegisters(const DeviceHost &host);
     void InstallDatapath(const DeviceHost &host);
+    void RaisePcieErrors(const DeviceHost &host);
     // Every reset disables the control queues' rings.
     virtual void DisableRings();
 };

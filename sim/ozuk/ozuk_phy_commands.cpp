@@ -32,7 +32,7 @@ u8 OzukFirmware::PhyCommand(QueueDescriptor &desc)
     }
     default: { // 0x06EC, 0x06ED
         const auto key = std::make_pair((u16)(desc[16] | (desc[17] & 1) << 8), desc[18]);
-        for (const GpioController &controller : kGpioControllers)
+        for (const GpioController &controller : gpio_controllers)
             if (controller.handle == key.first && key.second >= controller.pins)
                 return ozuk_rc::kNoEntry;
         if (opcode == 0x06EC)

@@ -126,7 +126,7 @@ u8 OzukFirmware::DnlStatus(QueueDescriptor &desc, std::vector<u8> &buffer)
 bool OzukModel::IsPortModuleSetting(const std::string &key)
 {
     return key == "port-module" || key == "port-module-fail" || key == "dnl-pstore" || key == "neighbour-register" ||
-           key == "topology-ports" || key == "dnl-status";
+           key == "topology-ports" || key == "dnl-status" || key == "gpio-expander-part";
 }
 
 bool OzukModel::ConfigurePortModules(const std::string &key, const std::string &value, std::string *error)
@@ -162,6 +162,12 @@ bool OzukModel::ConfigurePortModules(const std::string &key, const std::string &
             module.present = false;
         else
             module.failing.insert((u32)first);
+        return true;
+    }
+    if (key == "gpio-expander-part") {
+        if (!ParseSettingNumber(value, 255, &first))
+            return RefuseSetting(error, "gpio-expander-part is a part number 0 to 255");
+        firmware_.gpio_controllers[1].part = (u8)first;
         return true;
     }
     if (key == "topology-ports") {

@@ -411,7 +411,12 @@ STATUS_CODE _DorvDulmeAllocateHwStats(_ADAPTER_NODE *node)
 {
     if (!node)
         return 1;
-    node->HardwareStats = std::calloc(1, DULME_STATS_BYTES);
+    // From the OS layer's heap, as the release frees it; a node opened again
+    // keeps (and clears) the block it has rather than dropping it.
+    if (!node->HardwareStats)
+        node->HardwareStats = ZelAllocateMemory(DULME_STATS_BYTES);
+    if (node->HardwareStats)
+        std::memset(node->HardwareStats, 0, DULME_STATS_BYTES);
     return ZEL_SUCCESS;
 }
 

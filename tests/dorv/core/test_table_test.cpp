@@ -8,7 +8,10 @@
 #include "dorv.h"
 #include "dorv_test_support.h"
 #include "kzq6x_d.h"
+#include "dorv_register_tests.h"
 #include "module_table.h"
+#include "sim/core/heap_shortage.h"
+#include "sim/dulme/dulme_model.h"
 
 namespace {
 
@@ -111,6 +114,49 @@ TEST_F(DorvTableTest, ReopeningAtAnotherLocationReplacesEverySlot)
     for (u32 i = 0; i < DORV_TEST_TABLE_SLOTS; i++)
         EXPECT_NE(slots[i], reinterpret_cast<void (*)(void)>(&TableSlotAnswer)) << "slot " << i;
     EXPECT_EQ(node->TestTable.TestLoopback, _DorvKzq6xTestLoopback);
+}
+
+// The node open's statistics step: a family whose statistics block cannot
+// be had still opens (the step has no answer of its own), the node holds no
+// block and the statistics reads fail instead of writing through nothing;
+// the next open allocates it, and an open after that keeps the block it has.
+// (The 10-gigabit family took its block past the OS layer's heap, so no
+// shortage reached it, and dropped the block it had at every re-open.)
+TEST_F(DorvTableTest, ARefusedStatisticsBlockLeavesTheNodeOpenWithoutOne)
+{
+    // The gigabit port at 01:00.2, a 100-gigabit function at 00:05.0 and
+    // the 10-gigabit adapter of segment 2.
+    StartHost(zkt::test::PortsTopology() +
+              "function 00:05.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  revision 0x01\n"
+              "  bar 0 mem64 32M\n  capability pm\n  model ozuk\n" +
+              zkt::sim::DulmeDefaultTopology());
+    const struct {
+        const char *family;
+        DEVICE_LOCATION location;
+        u32 bytes;
+    } kCases[] = {
+        {"gigabit", Location(1, 0, 2), 672},
+        {"10-gigabit", Location(0, 0, 0, 2), 1600},
+        {"100-gigabit", Location(0, 5, 0), 808},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.family);
+        _ADAPTER_NODE *node = nullptr;
+        {
+            zkt::sim::HeapShortage shortage(c.bytes);
+            node = OpenNode(c.location);
+            EXPECT_GE(shortage.refused(), 1u);
+        }
+        ASSERT_NE(node->AdapterHandle, nullptr) << "the node is open";
+        EXPECT_EQ(node->HardwareStats, nullptr);
+        u64 record[128] = {};
+        EXPECT_NE(DorvGetBasicHwStats(node, record), ZEL_SUCCESS);
+        ASSERT_EQ(DorvInitializeAdapter(0, node), ZEL_SUCCESS);
+        void *block = node->HardwareStats;
+        EXPECT_NE(block, nullptr);
+        ASSERT_EQ(DorvInitializeAdapter(0, node), ZEL_SUCCESS);
+        EXPECT_EQ(node->HardwareStats, block) << "kept by the next open";
+    }
 }
 
 } // namespace

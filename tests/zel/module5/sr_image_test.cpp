@@ -2,7 +2,8 @@
 // firmware (the device's addresses and module pointers kept, the image cut
 // to the shadow RAM, a failed chunk reported after the checksum), through
 // the OS driver (only differing words, pages from a 4 KiB boundary, a
-// protected page redone word by word), into a buffer, and the preservation
+// protected page redone word by word, a refused write stopping the driver's
+// transaction), into a buffer, and the preservation
 // of the PF allocation and the feature configuration.
 #include <gtest/gtest.h>
 
@@ -117,6 +118,40 @@ TEST_F(ShadowRamImageTest, ThroughTheOsDriverOnlyWhatDiffers)
     EXPECT_EQ(words()[0x1011], image_[0x1011]);
     EXPECT_EQ(words()[kWords - 1], image_[kWords - 1]);
     EXPECT_EQ(words()[BrenmoorNvm::kChecksumWord], BrenmoorNvm::Checksum(words(), kWords));
+}
+
+// A write the OS driver refuses (not busy, not a read-only word) ends the
+// image write there: the driver's transaction is stopped with a last request
+// (one byte at offset 0 of module 0), nothing after it is written, and the
+// checksum is left as it was.
+TEST_F(ShadowRamImageTest, ThroughTheOsDriverARefusedWriteStopsTheTransaction)
+{
+    Open(kNvmOpen | 0x2000);
+    image_[0x10] ^= 0x5555;
+    image_[0x20] ^= 0x5555;
+    image_[0x30] ^= 0x5555;
+    const std::vector<u16> before = words();
+    driver_nvm().log.clear();
+    driver_nvm().refused_writes[0x40] = EIO; // the second word's request
+    EXPECT_NE(ZelWriteSharedEepromImage(handle_, image_.data(), kWords, 0, 0, current_.data()), ZEL_SUCCESS);
+    std::vector<zkt::sim::SimNvmRequest> writes;
+    for (const zkt::sim::SimNvmRequest &request : driver_nvm().log)
+        if (request.command == ZEL_ETHTOOL_SET_EEPROM && ZEL_NVM_TRANSACTION(request.magic) != ZEL_NVM_COMMAND)
+            writes.push_back(request);
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(ZEL_NVM_TRANSACTION(writes[0].magic), ZEL_NVM_FIRST);
+    EXPECT_EQ(writes[0].offset, 0x20u);
+    EXPECT_EQ(writes[1].offset, 0x40u) << "the refused word";
+    EXPECT_EQ(writes[1].error, EIO);
+    EXPECT_EQ(ZEL_NVM_TRANSACTION(writes[2].magic), ZEL_NVM_LAST) << "the stop";
+    EXPECT_EQ(ZEL_NVM_MODULE(writes[2].magic), 0u);
+    EXPECT_EQ(writes[2].offset, 0u);
+    EXPECT_EQ(writes[2].length, 1u);
+    EXPECT_EQ(driver_nvm().log.back().magic, writes[2].magic) << "nothing after the stop";
+    EXPECT_EQ(words()[0x10], image_[0x10]);
+    EXPECT_EQ(words()[0x20], current_[0x20]);
+    EXPECT_EQ(words()[0x30], current_[0x30]) << "nothing after the refused word";
+    EXPECT_EQ(words()[BrenmoorNvm::kChecksumWord], before[BrenmoorNvm::kChecksumWord]) << "no checksum update";
 }
 
 TEST_F(ShadowRamImageTest, PfAllocationAndFeatureConfiguration)
@@ -314,6 +349,29 @@ TEST_F(ShadowRamImageTest, PfaFilledFromTheDeviceForTheTransitionToFlat)
     EXPECT_EQ(structured[kLan + 1], 0x0BAD);
     ASSERT_EQ(_ZelUlvoPreserveFieldsInTransitionToStructured(handle_, 0, structured.data(), 2048), ZEL_SUCCESS);
     EXPECT_EQ(structured[kLan + 1], 0x4001);
+}
+
+// The immediate fields of a PFA are walked pair by pair; an ID of 0xFFFF
+// ends the filled part, so a field after it is not found (and not written)
+// though its ID stands there, while a field before it is.
+TEST_F(ShadowRamImageTest, PfaImmediateFieldsEndAtAnUnfilledPair)
+{
+    Open(kNvmOpen);
+    PfaImage image;
+    u16 *pfa = image.words.data() + PfaImage::kAt;
+    const u32 length = image.words[PfaImage::kAt];
+    const u32 pairs = image.words[image.immediate] / 2;
+    const u32 unfilled = image.immediate + 1 + 2 * (pairs - 3); // the pair of 0x4846
+    ASSERT_EQ(image.words[unfilled], 0x4846);
+    image.words[unfilled] = 0xFFFF;
+    EXPECT_EQ(_ZelUlvoWritePfaImmediateFieldValueInImage(handle_, pfa, length, 0x5246, 0x1234), 1u);
+    EXPECT_EQ(image.words[unfilled + 3], 0u) << "the field after the unfilled pair is left alone";
+    EXPECT_EQ(_ZelUlvoWritePfaImmediateFieldValueInImage(handle_, pfa, length, 0x023C, 0x1234), ZEL_SUCCESS);
+    EXPECT_EQ(image.words[image.immediate + 2], 0x1234) << "the first pair, before it";
+    // With the pair filled again the later field is found.
+    image.words[unfilled] = 0x4846;
+    EXPECT_EQ(_ZelUlvoWritePfaImmediateFieldValueInImage(handle_, pfa, length, 0x5246, 0x1234), ZEL_SUCCESS);
+    EXPECT_EQ(image.Field(0x5246), 0x1234);
 }
 
 TEST_F(ShadowRamImageTest, KeepConfigOfAFlatToFlatUpdateTouchesNothing)

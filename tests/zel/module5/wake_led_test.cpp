@@ -132,6 +132,34 @@ TEST_F(WakeLedTest, TunnelsFcoeLanPortAndFixedAnswers)
     EXPECT_EQ(ZelReleasePhyFlashOwnership(handle_), ZEL_SUCCESS);
 }
 
+// The FCoE receive filter is set up by five read-modify-writes, each done
+// only when its read succeeds: a register whose read fails is left as it
+// was while the others still change, and the answer is the last one's.
+// (The module's register read used to hand on a failed read as a register
+// holding 0, so the write went ahead on a value never read.)
+TEST_F(WakeLedTest, FcoeFilteringSkipsARegisterWhoseReadFails)
+{
+    const u32 vsi_fcoe = 0x205800 + 4u * _ZelUlvoInterfaceFromHandle(handle_)->main_vsi_seid;
+    const struct {
+        u32 failing;
+        STATUS_CODE status;
+    } cases[] = {{0x269BA4, ZEL_SUCCESS}, {0x1C0AC0, ZEL_SUCCESS}, {vsi_fcoe, ZEL_HARDWARE_FAILURE}};
+    for (const auto &c : cases) {
+        Poke(0x1C0AC0, 0);
+        Poke(0x245980, 0x1);
+        Poke(0x269BA4, 0x7);
+        Poke(0x245700, 0xFF);
+        Poke(vsi_fcoe, 0);
+        model().injected_faults().FailRegisters(0, c.failing, c.failing, zkt::sim::Faults::Access::Read);
+        EXPECT_EQ(ZelEnableRxFcoeFiltering(handle_, 1), c.status) << std::hex << c.failing;
+        EXPECT_EQ(Reg(0x1C0AC0), c.failing == 0x1C0AC0 ? 0u : 1u << 18) << std::hex << c.failing;
+        EXPECT_EQ(Reg(0x245980), 0x31u) << std::hex << c.failing;
+        EXPECT_EQ(Reg(0x269BA4), c.failing == 0x269BA4 ? 0x7u : 0x3u) << std::hex << c.failing;
+        EXPECT_EQ(Reg(0x245700), 0x11u) << std::hex << c.failing;
+        EXPECT_EQ(Reg(vsi_fcoe), c.failing == vsi_fcoe ? 0u : 1u << 11) << std::hex << c.failing;
+    }
+}
+
 TEST_F(WakeLedTest, LanPortOfAnotherPortAndFunction)
 {
     Start("port 2\npf 1");

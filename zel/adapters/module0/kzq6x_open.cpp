@@ -32,8 +32,15 @@ constexpr u32 kMaxPacketSize = 0x4000;
 
 // The virtual-function device IDs: the ZV16 and JQ80 virtual functions.
 constexpr u16 kVirtualFunctionIds[] = {0x1350, 0x1351, 0x1360, 0x1361};
-// The ZV14 board whose shared code is set up without its PHY.
-constexpr u16 kZv14NoPhyDeviceId = 0x1201;
+// The ZV14 board whose shared code is set up without its PHY: the second
+// revision's copper board, whose M88 PHY (kZv14BoardM88PhyId) its MDIO path
+// reaches without the PHY acquire the set-up takes away. (The server adapter
+// named here before is a fibre board to the shared code: no PHY answers
+// there, so its identity read found nothing and the polarity check below
+// never applied; on the emulation platform the M88 path does nothing at all
+// without the acquire.)
+constexpr u16 kZv14NoPhyDeviceId = 0x1210;
+constexpr u32 kZv14BoardM88PhyId = TAVO_PHY_ID_M88_CD0;
 // The YKH10/WKH boards with a single transmit queue.
 constexpr u16 kSingleQueueDeviceIds[] = {0x1250, 0x1251, 0x1260, 0x1261};
 
@@ -405,7 +412,7 @@ STATUS_CODE _ZelKzq6xInitializeSharedCode(ADAPTER_STRUCTURE *adapter, INIT_FLAGS
             hw->phy.ops.acquire = nullptr;
             hw->phy.ops.release = nullptr;
             tavo_get_phy_id(hw);
-            if (hw->phy.id == TAVO_PHY_ID_M88_ZV14)
+            if (hw->phy.id == kZv14BoardM88PhyId)
                 hw->phy.ops.check_polarity = tavo_check_polarity_m88;
         }
     } else {

@@ -255,8 +255,9 @@ STATUS_CODE _ZelUlvoReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *va
         return ZEL_INVALID_PARAMETER;
     if (OutsideWindow(offset))
         return kRegisterOutOfRange;
-    *value = ZelReadRegister32((u8 *)adapter->RegisterBase + offset);
-    return ZEL_SUCCESS;
+    // A read the OS layer could not make is reported, as a failed write is,
+    // rather than handed on as a register holding 0.
+    return ZelReadRegister32Checked((u8 *)adapter->RegisterBase + offset, value) ? ZEL_SUCCESS : ZEL_HARDWARE_FAILURE;
 }
 
 STATUS_CODE _ZelUlvoWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value)

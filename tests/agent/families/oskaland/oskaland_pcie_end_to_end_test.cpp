@@ -4,7 +4,8 @@
 // control commands as lspci and the LCB registers then show them, the
 // configuration dwords against lspci's hexadecimal dump, the LTSSM logger
 // along the width change's training against a model of the records, and the
-// lane reports parsed by jq.
+// lane reports parsed by jq; and the ASPM writes' order with refused
+// writes, and CLEAR on a link with raised error counters.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -21,7 +22,9 @@ using oskaland_tcp::Members;
 
 class OskalandPcieEndToEnd : public oskaland_tcp::OskalandEndToEnd {
 protected:
-    void SetUp() override
+    void SetUp() override { StartWith(""); }
+    // The host with more lines on the function (settings, faults).
+    void StartWith(const std::string &lines)
     {
         dump_ = scratch.file("config.lspci");
         ASSERT_NO_FATAL_FAILURE(
@@ -30,7 +33,7 @@ protected:
                   "  buses 0 1 1\n  capability pcie root-port speed 4 width 16\n  extended secondary\n"
                   "function 01:00.0\n  ids 0x1e5a 0x1592 0x1e5a 0x0001\n  class 0x020000\n  bar 0 mem64 32M\n"
                   "  capability pcie endpoint speed 3 width 8\n  extended aer\n  model ozuk\n"
-                  "  setting pcie-retimers 2\n"));
+                  "  setting pcie-retimers 2\n" + lines));
         ASSERT_NE(client.Command("ADD 1 UNLOAD\r\n").find("Oskaland identified"), std::string::npos);
     }
     std::string Sniva(const std::string &command) { return client.Command("SNIVA " + command + "\r\n"); }
@@ -195,6 +198,67 @@ TEST_F(OskalandPcieEndToEnd, LaneReportsParseWithJq)
                    "(keys | length) == 27 and .[\"GEN4-PARTNER-FULL-SWING\"] == 62 and .[\"OBSERVED-C0\"] != 32767"))
         << tx;
     EXPECT_NE(Sniva("PCIE-TX GET-STATUS L:0 GEN:3").find("Invalid input parameters"), std::string::npos);
+    EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+}
+
+// The same host with errors the link has counted and refused writes.
+class OskalandPcieFaultsEndToEnd : public OskalandPcieEndToEnd {
+protected:
+    void SetUp() override {}
+};
+
+// SET-ASPM-STATE changes the two ends in a fixed order: L1 the root port
+// before the function, DISABLED the function before the root port. With the
+// function's LCB window busy for its first two accesses (five busy reads
+// each), L1 leaves the root port changed and the function not; DISABLED
+// then fails on the function and leaves the root port at L1; with the
+// window answering both ends follow.
+TEST_F(OskalandPcieFaultsEndToEnd, AspmWritesTheEndsInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWith("  setting lcb-busy-reads 10\n"));
+    EXPECT_NE(Sniva("PCIE-LINK SET-ASPM-STATE S:L1").find("Timeout"), std::string::npos);
+    EXPECT_NE(Lspci(true, "LnkCtl:").find("ASPM L1 Enabled"), std::string::npos) << Lspci(true, "LnkCtl:");
+    EXPECT_NE(Sniva("PCIE-LINK SET-ASPM-STATE S:DISABLED").find("Timeout"), std::string::npos);
+    EXPECT_NE(Lspci(true, "LnkCtl:").find("ASPM L1 Enabled"), std::string::npos) << "the root port is not reached";
+    EXPECT_EQ(Lcb(0x50), "00000000") << "the function was never changed";
+    EXPECT_EQ(Sniva("PCIE-LINK SET-ASPM-STATE S:L1"), "OK\r\n");
+    EXPECT_EQ(Lcb(0x50), "00000002");
+    EXPECT_EQ(Sniva("PCIE-LINK SET-ASPM-STATE S:DISABLED"), "OK\r\n");
+    EXPECT_EQ(Lcb(0x50), "00000000");
+    EXPECT_NE(Lspci(true, "LnkCtl:").find("ASPM Disabled"), std::string::npos) << Lspci(true, "LnkCtl:");
+    EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
+}
+
+// CLEAR T:CRC,AER on a link that has counted errors: the CRC count and both
+// AER status words go to 0 (lspci shows no AER status bit left), the
+// recovery count, not named, stays.
+TEST_F(OskalandPcieFaultsEndToEnd, ClearOfRaisedCrcAndAerCounters)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWith("  setting pcie-errors 5:3:0x41:0x1000\n"));
+    // The first line lspci decodes after a key.
+    auto line = [&](const std::string &key) {
+        const std::string text = Lspci(false, key);
+        return text.substr(0, text.find('\n'));
+    };
+    auto status = [&](const std::string &key) {
+        for (const std::string &member : Json("PCIE-LINK GET-STATUS"))
+            if (member.rfind(key + "=", 0) == 0)
+                return member.substr(key.size() + 1);
+        return std::string("missing");
+    };
+    EXPECT_EQ(status("CRC-ERRORS"), "5");
+    EXPECT_EQ(status("RECOVERY-COUNTER"), "3");
+    EXPECT_NE(status("AER-CORRECTABLE-ERRORS"), "[]");
+    EXPECT_NE(status("AER-UNCORRECTABLE-ERRORS"), "[]");
+    EXPECT_NE(line("CESta:").find("RxErr+"), std::string::npos) << line("CESta:");
+    EXPECT_NE(line("UESta:").find('+'), std::string::npos) << line("UESta:");
+    EXPECT_EQ(Sniva("PCIE-LINK CLEAR T:CRC,AER"), "OK\r\n");
+    EXPECT_EQ(status("CRC-ERRORS"), "0");
+    EXPECT_EQ(status("AER-CORRECTABLE-ERRORS"), "[]");
+    EXPECT_EQ(status("AER-UNCORRECTABLE-ERRORS"), "[]");
+    EXPECT_EQ(status("RECOVERY-COUNTER"), "3") << "not named";
+    EXPECT_EQ(line("CESta:").find('+'), std::string::npos) << line("CESta:");
+    EXPECT_EQ(line("UESta:").find('+'), std::string::npos) << line("UESta:");
     EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
 }
 

@@ -1,8 +1,9 @@
 // The 100-gigabit adapter's raw access commands on a simulated function:
 // wrapper registers by direct address and by SerDes or PCS block (what the
 // SerDes chips behind the side band see), ranges and their limits, module
-// I2C bytes by dword and by byte, module EEPROM bytes with the selector,
-// and the GPIO pins of the IO block and the expander.
+// I2C bytes by dword and by byte, module EEPROM bytes with the selector of
+// a QSFP and of an SFP cage, and the GPIO pins of the IO block and the
+// expander, and an expander of another part.
 #include <gtest/gtest.h>
 
 #include <list>
@@ -182,6 +183,57 @@ TEST_F(OskalandRegTest, EepromBytesCarryTheSelector)
     Words write = {"P:20", "O:0", "V:5"};
     ASSERT_EQ(adapter_->AccessEEPROM(write, json, true), 0u);
     EXPECT_EQ(json, "{\r\n}");
+}
+
+// On a port in an SFP cage the selector travels in the SFP page byte (22,
+// flag 0x10) and not in the QSFP one; the SFP module holds page 0 only, so
+// a read under another selector is the firmware's failure and no bytes.
+TEST_F(OskalandAdapter, EepromSelectorOfAnSfpCage)
+{
+    // The function serves MAC port 1, the SFP28 cage.
+    Model(0).registers().Poke(sim::OzukModel::kPortNumberBase, 1);
+    Model(0).firmware().topology_own_port = 1;
+    Model(0).firmware().port_modules[1].image[0x10] = 0x5C;
+    Adapter_Oskaland *adapter = Add(1);
+    ASSERT_NE(adapter, nullptr);
+    std::string json;
+    Words read = {"P:10", "O:0"};
+    ASSERT_EQ(adapter->AccessEEPROM(read, json, false), 0u);
+    EXPECT_EQ(ParseJson(json).get<std::string>("10"), "5C");
+    Words paged = {"P:10", "O:2"};
+    json.clear();
+    EXPECT_NE(adapter->AccessEEPROM(paged, json, false), 0u);
+    EXPECT_TRUE(json.empty());
+    const auto sent = Sent(0, 0x06EE);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent.back().request[16], 1u) << "the MAC port";
+    EXPECT_EQ(sent.back().request[19] & 0x18, 0x10u) << "the SFP page flag";
+    EXPECT_EQ(sent.back().request[22], 2u) << "the selector in the SFP page byte";
+    EXPECT_EQ(sent.back().request[23], 0u);
+}
+
+// The GPIO controller the link topology names must be the part the pin
+// type expects (the expander 0x21, the IO block 0): a topology answering
+// another part number for the expander makes every expander access 1,
+// while the IO block still answers.
+TEST_F(OskalandRegTest, GpioExpanderOfAnotherPartIsRefused)
+{
+    std::string error;
+    ASSERT_TRUE(Model(0).Configure("gpio-expander-part", "0x20", &error)) << error;
+    const size_t queried = Sent(0, 0x06ED).size();
+    for (Words words : std::vector<Words>{{"P:3", "T:EXPANDER"}, {"P:ALL", "T:EXPANDER"}}) {
+        std::string json;
+        EXPECT_EQ(adapter_->AccessGPIO(words, json, false), 1u) << words.front();
+        EXPECT_TRUE(json.empty());
+    }
+    Words write = {"P:3", "T:EXPANDER", "V:1"};
+    std::string json;
+    EXPECT_EQ(adapter_->AccessGPIO(write, json, true), 1u);
+    EXPECT_EQ(Sent(0, 0x06ED).size(), queried) << "no pin is read on the wrong part";
+    EXPECT_TRUE(Sent(0, 0x06EC).empty()) << "nor written";
+    Words io = {"P:3", "T:IO"};
+    EXPECT_EQ(adapter_->AccessGPIO(io, json, false), 0u);
+    EXPECT_FALSE(Model(0).Configure("gpio-expander-part", "256", &error));
 }
 
 TEST_F(OskalandRegTest, GpioPinsOfBothControllers)
