@@ -169,7 +169,8 @@ TEST_F(Kzq7xIpSecTest, TripleDesSkippedOnADesOnlyEngine)
         std::vector<u8> table = Table(1, 2);
         PutTest(&table, "3DES block", 1);
         PutTest(&table, "MD-5 digest", 2);
-        const std::string log = Logged([&] { EXPECT_EQ(_DorvKzq7xTestIpSecurity(node, table.data()), KZQ7X_D_IPSEC_FAILED); });
+        const std::string log =
+            Logged([&] { EXPECT_EQ(_DorvKzq7xTestIpSecurity(node, table.data()), KZQ7X_D_IPSEC_FAILED); });
         EXPECT_EQ(Has(log, "_DorvKzq7xPerformIpSecurityTest: 3DES block\n"), c.runs_3des);
         EXPECT_EQ(Has(log, "_DorvKzq7xPerformIpSecurityTest: MD-5 digest\n"), !c.runs_3des);
         TearDown();
@@ -195,7 +196,8 @@ TEST_F(Kzq7xIpSecTest, TablesThatRunNothing)
         std::vector<u8> table = Table(c.adapter_type, c.count);
         if (c.count)
             PutTest(&table, "MD-5 digest", 2);
-        const std::string log = Logged([&] { EXPECT_EQ(_DorvKzq7xTestIpSecurity(node, table.data()), ZEL_NOT_IMPLEMENTED); });
+        const std::string log =
+            Logged([&] { EXPECT_EQ(_DorvKzq7xTestIpSecurity(node, table.data()), ZEL_NOT_IMPLEMENTED); });
         EXPECT_TRUE(Has(log, "Adapter Does not support IPSec Testing.\n"));
         ExpectRestored(node, map);
         TearDown();

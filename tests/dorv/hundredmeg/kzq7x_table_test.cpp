@@ -29,7 +29,8 @@ TEST_F(Kzq7xTableTest, SupportedTestsByPartAndFlash)
         bool cable;
     } kCases[] = {
         // The list stops at the capacity, the count does not.
-        {"capacity 8 without flash", 0x08, "  setting flash-part none\n", kFlash, 8, {1, 3, 4, 12, 6, 5, 18, 11}, 10, false},
+        {"capacity 8 without flash", 0x08, "  setting flash-part none\n", kFlash, 8,
+         {1, 3, 4, 12, 6, 5, 18, 11}, 10, false},
         {"flash listed after the link test", 0x08, "", kFlash, 16, {1, 3, 4, 12, 6, 5, 18, 11, 63, 15, 8}, 11, false},
         {"0x1000F measures the cable", 0x08, "  setting phy sidrel2\n", DORV_INIT_TXRX, 16,
          {1, 3, 4, 12, 6, 5, 18, 11, 15, 8, 13}, 11, true},
@@ -130,7 +131,8 @@ TEST_F(Kzq7xTableTest, CableOfTheTdrPhy)
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.pairs);
-        _ADAPTER_NODE *node = OpenPort(0x08, std::string("  setting phy sidrel3\n  setting tdr-pairs ") + c.pairs + "\n");
+        _ADAPTER_NODE *node =
+            OpenPort(0x08, std::string("  setting phy sidrel3\n  setting tdr-pairs ") + c.pairs + "\n");
         ASSERT_EQ(ZelGetMacType(node->AdapterHandle), 0x10010u);
         char message[DORV_TDR_MESSAGE_BYTES] = {};
         EXPECT_EQ(node->TestTable.TdrTest(node, message, nullptr), c.status);
