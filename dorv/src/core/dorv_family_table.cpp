@@ -24,6 +24,18 @@ bool ReadFlashInformation(ADAPTER_HANDLE handle, ZEL_FLASH_INFORMATION *informat
 
 } // namespace
 
+STATUS_CODE AutoNegotiatedDefaults(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u32 speeds)
+{
+    if (!node || !settings)
+        return ZEL_INVALID_PARAMETER;
+    std::memset(settings, 0, sizeof(*settings));
+    settings->Size = sizeof(LINK_SETTINGS);
+    settings->AutoNegEnabled = 1;
+    settings->AutoNegAdvertisedSpeedDuplex = speeds;
+    settings->AutoNegAdvertisedFlowControl = 1;
+    return ZEL_SUCCESS;
+}
+
 STATUS_CODE AllocateHwStats(_ADAPTER_NODE *node, u32 bytes)
 {
     if (!node)

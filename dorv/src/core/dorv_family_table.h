@@ -95,6 +95,10 @@ struct IdList {
     }
 };
 
+/* Link settings that autonegotiate the given speeds with flow control and
+ * no loopback; 1 for a null node or record. */
+STATUS_CODE AutoNegotiatedDefaults(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u32 speeds);
+
 /* The node's statistics buffer of `bytes` bytes, zeroed (a node opened
  * again keeps its buffer); 1 for a null node. */
 STATUS_CODE AllocateHwStats(_ADAPTER_NODE *node, u32 bytes);

@@ -151,16 +151,10 @@ STATUS_CODE _DorvKzq7xAdapterSpecificInit(_ADAPTER_NODE *node, u32 init_flags)
     return ZEL_SUCCESS;
 }
 
+// 10 and 100 Mb/s, half and full duplex.
 STATUS_CODE _DorvKzq7xGetDefaultLinkSettings(_ADAPTER_NODE *node, LINK_SETTINGS *settings)
 {
-    if (!node || !settings)
-        return ZEL_INVALID_PARAMETER;
-    std::memset(settings, 0, sizeof(*settings));
-    settings->Size = sizeof(LINK_SETTINGS);
-    settings->AutoNegEnabled = 1;
-    settings->AutoNegAdvertisedSpeedDuplex = 0x0F;
-    settings->AutoNegAdvertisedFlowControl = 1;
-    return ZEL_SUCCESS;
+    return AutoNegotiatedDefaults(node, settings, 0x0F);
 }
 
 STATUS_CODE _DorvKzq7xAllocateHwStats(_ADAPTER_NODE *node)

@@ -104,16 +104,10 @@ STATUS_CODE _DorvKzv5xAdapterSpecificInit(_ADAPTER_NODE *node, u32)
     return ZEL_SUCCESS;
 }
 
+// 10 Gb/s full duplex.
 STATUS_CODE _DorvKzv5xGetDefaultLinkSettings(_ADAPTER_NODE *node, LINK_SETTINGS *settings)
 {
-    if (!node || !settings)
-        return ZEL_INVALID_PARAMETER;
-    std::memset(settings, 0, sizeof(*settings));
-    settings->Size = sizeof(LINK_SETTINGS);
-    settings->AutoNegEnabled = 1;
-    settings->AutoNegAdvertisedSpeedDuplex = 0x80;
-    settings->AutoNegAdvertisedFlowControl = 1;
-    return ZEL_SUCCESS;
+    return AutoNegotiatedDefaults(node, settings, 0x80);
 }
 
 STATUS_CODE _DorvKzv5xAllocateHwStats(_ADAPTER_NODE *node)
