@@ -181,7 +181,7 @@ STATUS_CODE TransmitIpSec(Run &)
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE Issue(Run &run)
+STATUS_CODE IssueBlock(Run &run)
 {
     const STATUS_CODE status = TransmitIpSec(run);
     if (status != ZEL_SUCCESS)
@@ -208,7 +208,7 @@ STATUS_CODE CheckCipher(Run &run, const SecurityTest &test)
     ZelUtoKMemcpy(run.security.host, &control, sizeof(control));
     ZelUtoKMemcpy(command + kPacketAt, data, test.packet_bytes);
     ZelMaskedDebugPrint(kTestMask, "Calling _DorvKzq7xTransmitIpSec to decrypt\n");
-    if (Issue(run) != ZEL_SUCCESS)
+    if (IssueBlock(run) != ZEL_SUCCESS)
         return KZQ7X_D_IPSEC_FAILED;
     ZelKtoUMemcpy(result, run.result.host, kResultBytes);
     if (std::memcmp(data, test.packet, test.packet_bytes - 2u) != 0) {
@@ -260,7 +260,7 @@ STATUS_CODE RunTests(Run &run, const u8 *table, u32 capability)
         if (test.type == kTripleDes && capability == KZQ7X_IPSEC_DES_ONLY)
             continue;
         ZelMaskedDebugPrint(kTestMask, "_DorvKzq7xPerformIpSecurityTest: %s\n", test.description);
-        if (Issue(run) != ZEL_SUCCESS)
+        if (IssueBlock(run) != ZEL_SUCCESS)
             return KZQ7X_D_IPSEC_FAILED;
         const STATUS_CODE status =
             test.type == kDes || test.type == kTripleDes ? CheckCipher(run, test) : CheckDigest(run, test);
