@@ -28,6 +28,13 @@ constexpr u32 kPort = 0x08;
 constexpr u32 kCbBytes = 2048;
 constexpr u32 kRfdData = 2048;
 constexpr u8 kRuReady = 0x10, kRuNoResources = 0x08;
+constexpr u32 kStatusAck = 0x01, kInterruptMask = 0x03;
+constexpr u8 kSoftwareInterrupt = 0x02, kSoftwareInterruptStatus = 0x04;
+constexpr u32 kPortSelfTest = 1, kRomSignature = 0x5A3C96E1u, kSelfTestFailed = 0x00000020u;
+// The fast-Ethernet PHY's TDR: register 29 (start bits 15 and 13), the pair
+// by bit 6 of register 28.
+constexpr u32 kTdrRegister = 29, kTdrPairSelect = 28;
+constexpr u16 kTdrStart = 0xA000, kTdrSecondPair = 0x0040;
 
 u16 Get16(const u8 *bytes, u32 at)
 {
@@ -76,6 +83,7 @@ std::vector<std::string> Kzq7xModel::Settings() const
 {
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
+    AppendSettings(&names, kTdrSettings);
     return names;
 }
 
@@ -129,6 +137,29 @@ bool Kzq7xModel::Configure(const std::string &key, const std::string &value, std
         autoneg_ns_ = (u64)number * 1000000ull;
         return true;
     }
+    if (key == "self-test-fails") {
+        if (!ParseSettingNumber(value, 1000000, &number))
+            return RefuseSetting(error, "self-test-fails is a number of self-tests");
+        self_test_failures_ = (u32)number;
+        return true;
+    }
+    if (key == "software-interrupt") {
+        if (value != "delivered" && value != "withheld")
+            return RefuseSetting(error, "software-interrupt is delivered or withheld");
+        software_interrupt_ = value == "delivered";
+        return true;
+    }
+    if (key == "security") {
+        if (value != "none" && value != "des" && value != "3des")
+            return RefuseSetting(error, "security is none, des or 3des");
+        security_bits_ = value == "none" ? 0 : value == "des" ? 0x28 : 0x38;
+        return true;
+    }
+    for (const char *name : kTdrSettings) {
+        bool mine = false;
+        if (key == name)
+            return tdr_.Configure(key, value, error, &mine);
+    }
     if (key == "lom") {
         if (value != "no" && value != "yes" && value != "unassigned")
             return RefuseSetting(error, "lom is no, yes or unassigned");
@@ -174,7 +205,8 @@ void Kzq7xModel::Attach(const DeviceHost &host)
     eeprom_.SetImage(DefaultImage());
     flash_.SetClock(host.clock);
     expansion_rom_ = lom_ == "yes" ? kRomBarAddress : 0;
-    csr_[kGeneralStatus] = kCrowHollowIdle;
+    csr_[kGeneralStatus] = (u8)(kCrowHollowIdle | security_bits_);
+    tdr_.SetClock(host.clock);
     csr_[0x03] = 0x01; // interrupts masked after reset
     ResetPhy();
 }
@@ -307,11 +339,20 @@ void Kzq7xModel::WriteByte(u32 offset, u8 value)
         }
         return;
     }
-    if (offset == kPort) {
-        // Selective and software resets leave both units idle.
-        cu_status_ = 0;
-        ru_status_ = 0;
+    if (offset >= kPort && offset < kPort + 4) {
         csr_[offset] = value;
+        if (offset == kPort + 3)
+            Port(Get32(csr_, kPort));
+        return;
+    }
+    if (offset == kStatusAck) {
+        csr_[kStatusAck] &= (u8)~value;
+        return;
+    }
+    if (offset == kInterruptMask) {
+        if ((value & kSoftwareInterrupt) && software_interrupt_)
+            csr_[kStatusAck] |= kSoftwareInterruptStatus;
+        csr_[kInterruptMask] = (u8)(value & ~kSoftwareInterrupt);
         return;
     }
     if (offset == kEeprom) {
@@ -329,6 +370,36 @@ void Kzq7xModel::WriteByte(u32 offset, u8 value)
     csr_[offset] = value;
 }
 
+// A port command, once its last byte is written: the self-test (low bits 1)
+// writes its signature and result to the record at the address; the resets
+// leave both units idle.
+void Kzq7xModel::Port(u32 value)
+{
+    cu_status_ = 0;
+    ru_status_ = 0;
+    if ((value & 0xF) != kPortSelfTest || !host_.memory)
+        return;
+    self_tests_++;
+    u32 record[2] = {kRomSignature, 0};
+    if (self_test_failures_) {
+        self_test_failures_--;
+        record[1] = kSelfTestFailed;
+    }
+    host_.memory->Write(value & ~0xFu, record, sizeof(record));
+}
+
+bool Kzq7xModel::CablePhy() const
+{
+    return phy_kind_ == "sidrel2" || phy_kind_ == "sidrel3";
+}
+
+u16 Kzq7xModel::PhyRead(u32 reg)
+{
+    if (reg == kTdrRegister && tdr_on_ && CablePhy())
+        return tdr_.FastEthernetWord((phy_[kTdrPairSelect] & kTdrSecondPair) ? 1 : 0, tdr_reads_++);
+    return phy_[reg];
+}
+
 void Kzq7xModel::Mdi(u32 value)
 {
     const u32 reg = (value >> 16) & 0x1F;
@@ -340,6 +411,8 @@ void Kzq7xModel::Mdi(u32 value)
             // value without the reset bit; the other registers keep theirs.
             phy_[0] = (u16)(data & ~0x8200u);
         } else {
+            if (reg == kTdrRegister)
+                tdr_on_ = (data & kTdrStart) == kTdrStart;
             phy_[reg] = data;
             if (reg == 0 && (data & 0x0200)) {
                 phy_[0] = (u16)(data & ~0x0200u);
@@ -347,7 +420,7 @@ void Kzq7xModel::Mdi(u32 value)
             }
         }
     } else if (operation == 2) {
-        data = phy_[reg];
+        data = PhyRead(reg);
     }
     mdi_ = (value & 0xFFFF0000u) | data | kMdiReady;
 }

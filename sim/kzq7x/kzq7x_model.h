@@ -27,6 +27,20 @@
 //                 family); "loopback" is a loopback plug              (default none)
 //   autoneg-ms    how long autonegotiation takes after a restart, in
 //                 virtual milliseconds                                 (default 1500)
+//   self-test-fails  n: the next n self-tests fail (a non-zero result) (default 0)
+//   software-interrupt  delivered | withheld: whether the interrupt-mask
+//                 byte's software-interrupt bit raises its status bit  (default delivered)
+//   security      none | des | 3des: the general-status byte's security
+//                 bits (bit 3 present, bits 5:4 the cipher level)      (default none)
+//   tdr-pairs, tdr-finish, tdr-flicker: the cable the PHY's register-29
+//                 TDR measures (sim/blocks/cable_tdr.h; the sidrel2 and
+//                 sidrel3 PHYs only)
+//
+// A port write whose low four bits are 1 runs the self-test: the signature
+// and result (0 for a pass) land in the 8-byte record at the written address;
+// other port writes reset. Writing the status byte 0x01 acknowledges (clears)
+// the bits written; the software-interrupt bit (0x02) of the mask byte sets
+// status bit 0x04.
 #ifndef ZKT_SIM_KZQ7X_MODEL_H
 #define ZKT_SIM_KZQ7X_MODEL_H
 
@@ -36,6 +50,7 @@
 #include <vector>
 
 #include "sim/blocks/cable.h"
+#include "sim/blocks/cable_tdr.h"
 #include "sim/blocks/flash_parallel_chip.h"
 #include "sim/blocks/gbe_eeprom.h"
 #include "sim/blocks/packets.h"
@@ -48,7 +63,10 @@ public:
     static constexpr const char *kKind = "kzq7x";
     static constexpr const char *kOwnSettings[] = {"eeprom-words", "eeprom-word", "phy",   "flash-part",
                                                    "lom",          "link",        "command-busy", "pcap",
-                                                   "pcap-in",      "cable",       "autoneg-ms"};
+                                                   "pcap-in",      "cable",       "autoneg-ms",
+                                                   "self-test-fails", "software-interrupt", "security"};
+    // The settings of the cable the register-29 TDR measures.
+    static constexpr const char *kTdrSettings[] = {"tdr-pairs", "tdr-finish", "tdr-flicker"};
     static constexpr u32 kCsrBytes = 32;
     static constexpr u32 kRomBarAddress = 0xFE000000u;
 
@@ -97,6 +115,8 @@ public:
     const std::vector<u8> &configure_bytes() const { return configure_; }
     u32 expansion_rom() const { return expansion_rom_; }
     u32 io_accesses() const { return io_accesses_; }
+    u32 self_tests() const { return self_tests_; }
+    CableTdr &tdr() { return tdr_; }
 
 private:
     bool IsRegisterBar(int bar) const;
@@ -114,6 +134,9 @@ private:
     void RestartAutoneg();
     void ReplayCapture();
     void Dump();
+    void Port(u32 value);
+    bool CablePhy() const;
+    u16 PhyRead(u32 reg);
     u32 GeneralPointer() const;
     std::vector<u16> DefaultImage() const;
 
@@ -153,6 +176,13 @@ private:
     u64 autoneg_generation_ = 0;
     u32 bad_frames_ = 0;
     u32 io_accesses_ = 0;
+    u32 self_test_failures_ = 0;
+    u32 self_tests_ = 0;
+    bool software_interrupt_ = true;
+    u8 security_bits_ = 0;
+    CableTdr tdr_;
+    bool tdr_on_ = false;
+    u32 tdr_reads_ = 0;
 };
 
 } // namespace zkt::sim

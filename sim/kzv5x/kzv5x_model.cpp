@@ -17,7 +17,8 @@ namespace zkt::sim {
 
 namespace {
 
-constexpr u32 kControl = 0x0000, kStatus = 0x0010, kEeprom = 0x0018, kCause = 0x0080, kMaskSet = 0x0090,
+constexpr u32 kControl = 0x0000, kStatus = 0x0010, kEeprom = 0x0018, kCause = 0x0080, kCauseSet = 0x0088,
+              kMaskSet = 0x0090,
               kMaskClear = 0x0098, kRxControl = 0x0100, kRxBase = 0x0118, kRxLength = 0x0120, kRxHead = 0x0128,
               kRxTail = 0x0130, kTxControl = 0x0600, kTxBase = 0x0608, kTxLength = 0x0610, kTxHead = 0x0618,
               kTxTail = 0x0620, kAlignment = 0x0720, kMdioCommand = 0x0758, kMdioData = 0x0760,
@@ -29,6 +30,24 @@ constexpr u32 kClock = 0x1, kSelect = 0x2, kDataIn = 0x4, kDataOut = 0x8;
 constexpr u32 kMdioBusy = 0x40000000u, kMdioWrite = 0x04000000u, kMdioRead = 0x08000000u;
 constexpr u32 kBufferLimit = 0x4000;
 constexpr u32 kResetValue = 0x07F40000u;
+
+// The bits the ring base, ring length and receive-delay registers keep (the
+// others read 0).
+struct KeptBits {
+    u32 offset, bits;
+};
+constexpr KeptBits kKeptBits[] = {
+    {0x0118, 0xFFFFFFF0}, {0x0120, 0x000FFF80}, {0x0138, 0x0000FFFF}, {0x0608, 0xFFFFFFF0}, {0x0610, 0x000FFF80},
+};
+
+u32 KeptOf(u32 offset, u32 value)
+{
+    for (const KeptBits &kept : kKeptBits) {
+        if (kept.offset == offset)
+            return value & kept.bits;
+    }
+    return value;
+}
 
 u32 Get32(const u8 *bytes, u32 at)
 {
@@ -120,6 +139,21 @@ bool Kzv5xModel::Configure(const std::string &key, const std::string &value, std
         if (!ParseSettingNumber(value, 0xFFFF, &number))
             return RefuseSetting(error, "device-id is a 16-bit number");
         device_id_ = (int)number;
+        return true;
+    }
+    if (key == "stuck-bits") {
+        const size_t colon = value.find(':');
+        unsigned long bits = 0;
+        if (colon == std::string::npos || !ParseSettingNumber(value.substr(0, colon), kRegisterBytes - 4, &number) ||
+            (number & 3) || !ParseSettingNumber(value.substr(colon + 1), 0xFFFFFFFFul, &bits))
+            return RefuseSetting(error, "stuck-bits is offset:bits of a register");
+        stuck_bits_[(u32)number] |= (u32)bits;
+        return true;
+    }
+    if (key == "withhold-cause") {
+        if (!ParseSettingNumber(value, 31, &number))
+            return RefuseSetting(error, "withhold-cause is a cause bit, 0 to 31");
+        withheld_causes_ |= 1u << number;
         return true;
     }
     if (key == "xpak-vendor") {
@@ -307,6 +341,8 @@ void Kzv5xModel::RegisterWrite(u32 offset, u32 value)
     register_writes_++;
     write_counts_[offset]++;
     u32 &cell = regs_[offset / 4];
+    if (const auto stuck = stuck_bits_.find(offset); stuck != stuck_bits_.end())
+        value = (value & ~stuck->second) | (cell & stuck->second);
     switch (offset) {
     case kControl:
         cell = value & ~kLinkReset;
@@ -320,8 +356,14 @@ void Kzv5xModel::RegisterWrite(u32 offset, u32 value)
         cell = value & ~kDataOut;
         EepromPins(value);
         return;
+    case kCauseSet:
+        // Sets the causes (but a withheld one); the register reads 0.
+        regs_[kCause / 4] |= value & ~withheld_causes_;
+        SignalCauses();
+        return;
     case kMaskSet:
         cell |= value;
+        SignalCauses();
         return;
     case kMaskClear:
         regs_[kMaskSet / 4] &= ~value;
@@ -339,9 +381,15 @@ void Kzv5xModel::RegisterWrite(u32 offset, u32 value)
         Transmit();
         return;
     default:
-        cell = value;
+        cell = KeptOf(offset, value);
         return;
     }
+}
+
+void Kzv5xModel::SignalCauses()
+{
+    if ((regs_[kCause / 4] & regs_[kMaskSet / 4]) && host_.raise_interrupt)
+        host_.raise_interrupt();
 }
 
 void Kzv5xModel::EepromPins(u32 value)

@@ -7,7 +7,10 @@
 // clause-45 MDIO (0x0758/0x0760) in front of an XPAK module; the packet
 // FIFOs (0x48000 bytes) behind the windows 0x4058/0x5000 and 0x4060/0x6000;
 // read-to-clear statistics 0x2000-0x21D8 that count the traffic; the
-// interrupt cause 0x0080 (bit 0x4 on a link change); one transmit and one
+// interrupt cause 0x0080 (bit 0x4 on a link change, read to clear), the
+// cause-set 0x0088, mask-set 0x0090 and mask-clear 0x0098 registers (an
+// unmasked cause raises the function's interrupt); the ring base and length
+// registers and the receive delay keep only their implemented bits; one transmit and one
 // receive ring in DMA memory; configuration dword 0x39; and a JEDEC
 // parallel flash behind BAR 1.
 //
@@ -25,6 +28,9 @@
 //   xpak-vendor   the five letters in PHY registers 1.0x803A-0x803E  (default the maker's)
 //   flash-part    none | <JEDEC id>:<size>: the flash behind BAR 1   (default 0xBFD5:128K)
 //   pcap          path: frames sent on the cable are written there   (default none)
+//   stuck-bits    offset:bits: bits of a register that writes do not change
+//                 (repeatable)
+//   withhold-cause  bit: a cause the cause-set register never sets (repeatable)
 //   cable         name: ports naming the same cable are joined; "loopback"
 //                 is a loopback plug                                  (default none)
 #ifndef ZKT_SIM_KZV5X_MODEL_H
@@ -48,7 +54,8 @@ public:
     static constexpr const char *kKind = "kzv5x";
     static constexpr const char *kOwnSettings[] = {"link",        "link-polls",      "pcix",      "bus-bits",
                                                    "eeprom-word", "eeprom-write-us", "device-id", "xpak-vendor",
-                                                   "flash-part",  "pcap",            "cable"};
+                                                   "flash-part",  "pcap",            "cable",     "withhold-cause",
+                                                   "stuck-bits"};
     static constexpr u32 kRegisterBytes = 0x20000;
     static constexpr u32 kFifoBytes = 0x48000;
     static constexpr u32 kEepromWords = 64;
@@ -103,6 +110,7 @@ private:
     void Deliver(const Frame &frame);
     void Receive(const Frame &frame);
     void Count(u32 low, u64 amount);
+    void SignalCauses();
     std::vector<u16> DefaultImage() const;
 
     std::mutex mutex_;
@@ -134,6 +142,8 @@ private:
     u32 phy_resets_ = 0;
     u32 mdio_cycles_ = 0;
     u32 missed_ = 0;
+    u32 withheld_causes_ = 0;
+    std::map<u32, u32> stuck_bits_; // register offset: bits writes leave alone
     Frame pending_; // a transmit frame whose end-of-packet descriptor is still to come
     std::vector<Frame> sent_;
     PcapWriter pcap_;

@@ -9,8 +9,6 @@
     {                                                                                                                  \
         return ZEL_SUCCESS;                                                                                            \
     }
-DORV_EMPTY_FILLER(_DorvKzq7xInitFuncPointers)
-DORV_EMPTY_FILLER(_DorvKzv5xInitFuncPointers)
 DORV_EMPTY_FILLER(_DorvVanqInitFuncPointers)
 DORV_EMPTY_FILLER(_DorvPn40rInitFuncPointers)
 #undef DORV_EMPTY_FILLER

@@ -95,8 +95,23 @@ struct IdList {
     }
 };
 
+/* Link settings that autonegotiate the given speeds with flow control and
+ * no loopback; 1 for a null node or record. */
+STATUS_CODE AutoNegotiatedDefaults(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u32 speeds);
+
+/* The node's statistics buffer of `bytes` bytes, zeroed (a node opened
+ * again keeps its buffer); 1 for a null node. */
+STATUS_CODE AllocateHwStats(_ADAPTER_NODE *node, u32 bytes);
+
+/* The IEEE record's first three counters from the module's statistics
+ * record (`bytes` bytes, read into a work buffer) at the given counter
+ * positions; 0xC86A2013 without the buffer, else the read's status. */
+STATUS_CODE ReadIeeeCounters(_ADAPTER_NODE *node, u32 bytes, const u32 (&positions)[3], void *ieee);
+
 /* The flash information shows a flash memory BAR. */
 bool HasFlashBar(ADAPTER_HANDLE handle);
+/* The flash information reads with a non-zero flash size. */
+bool HasFlash(ADAPTER_HANDLE handle);
 
 /* The shared filter tests whose own forms differ from their slots'. */
 inline STATUS_CODE BcnRx(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u32 filter, _DORV_EVENT *stop)

@@ -75,6 +75,13 @@ using DorvFamilyLoop = STATUS_CODE (*)(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *,
 STATUS_CODE _DorvRunLoopbackInMode(DorvFamilyLoop loop, _ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p,
                                    LINK_SETTINGS *settings, u16 data_length, u8 *data, _DORV_EVENT *stop, u32 mode);
 
+// The lock-step rounds of a family's loopback engine with both units on,
+// 5 ms left after them and the units off again; a run that passed without a
+// packet sent prints the family's line and answers 0xC86B701C.
+#define DORV_ZERO_PACKETS_SENT 0xC86B701Cu
+STATUS_CODE _DorvRunLockStepOverUnits(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u16 data_length, u8 *data,
+                                      _DORV_EVENT *stop, const char *zero_line);
+
 // Defines a family's loopback test in one fixed mode (the signature of the
 // test table's loopback slots) over the family's test in a given mode.
 #define DORV_LOOPBACK_IN_MODE(name, test, mode)                                                                      \
@@ -99,6 +106,9 @@ struct DORV_EXTERNAL_SPEED {
 // 0xC86B7017 for a run without verified packets; the saved link settings
 // come back with loopback off and the adapter stops; a stop appends the
 // cancel text and answers 0x486B6004, a failure appends its text.
+// Appends one line of an external loopback test (its speed in the format,
+// at most 80 characters) to the caller's message buffer.
+void _DorvAppendLoopbackMessage(char *message, const char *format, u32 mbps);
 STATUS_CODE _DorvRunExternalLoopbackSpeed(_ADAPTER_NODE *node, const DORV_EXTERNAL_SPEED &speed, char *message,
                                           _DORV_EVENT *stop);
 

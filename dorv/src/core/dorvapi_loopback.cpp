@@ -5,8 +5,10 @@
 // loopback test.
 #include "dorv.h"
 #include "dorv_internal.h"
+#include "dorv_traffic.h"
 #include "zel_debug.h"
 #include "zel_link_calls.h"
+#include "zel_os.h"
 #include "zel_offload_calls.h"
 #include "zel_txrx_calls.h"
 
@@ -307,6 +309,24 @@ STATUS_CODE _DorvRunLoopbackInMode(DorvFamilyLoop loop, _ADAPTER_NODE *node, _DO
     settings->LoopbackMode = 0;
     ZelResetLink(handle, settings, nullptr);
     ZelStopAdapter(handle);
+    return status;
+}
+
+STATUS_CODE _DorvRunLockStepOverUnits(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u16 data_length, u8 *data,
+                                      _DORV_EVENT *stop, const char *zero_line)
+{
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    ZelSetTransmitUnit(handle, 1);
+    ZelSetReceiveUnit(handle, 1);
+    STATUS_CODE status =
+        _DorvGenericTestTransmitAndReceiveLockStep(node, p, node->PermanentNetAddress, data_length, data, stop);
+    ZelDelayMilliseconds(5);
+    ZelSetTransmitUnit(handle, 0);
+    ZelSetReceiveUnit(handle, 0);
+    if (status == ZEL_SUCCESS && node->DiagsStats.PacketsSent == 0) {
+        ZelMaskedDebugPrint(0x900000, "%s", zero_line);
+        status = DORV_ZERO_PACKETS_SENT;
+    }
     return status;
 }
 

@@ -18,8 +18,9 @@ constexpr u32 kErrorMask = 0x900000;
 constexpr u32 kAttempts = 5;
 constexpr u32 kMessageBytes = 80;
 
-// Appends one line (at most 80 characters) to the caller's message buffer.
-void AppendMessage(char *message, const char *format, u32 mbps)
+} // namespace
+
+void _DorvAppendLoopbackMessage(char *message, const char *format, u32 mbps)
 {
     if (!message)
         return;
@@ -27,8 +28,6 @@ void AppendMessage(char *message, const char *format, u32 mbps)
     std::snprintf(line, sizeof(line), format, mbps);
     ZelStringConcatenateSafe(message, kMessageBytes, line, kMessageBytes);
 }
-
-} // namespace
 
 STATUS_CODE _DorvRunExternalLoopbackSpeed(_ADAPTER_NODE *node, const DORV_EXTERNAL_SPEED &speed, char *message,
                                           _DORV_EVENT *stop)
@@ -72,12 +71,12 @@ STATUS_CODE _DorvRunExternalLoopbackSpeed(_ADAPTER_NODE *node, const DORV_EXTERN
     ZelResetLink(handle, &saved, &state);
     ZelStopAdapter(handle);
     if (dorv::StopRequested(stop)) {
-        AppendMessage(message, "External Loopback Test cancelled by user during %dMbps test.\n", speed.mbps);
+        _DorvAppendLoopbackMessage(message, "External Loopback Test cancelled by user during %dMbps test.\n", speed.mbps);
         ZelMaskedDebugPrint(kTestMask, "ExternalLoopback @ %dMbps cancelled by user.\n", speed.mbps);
         return DORV_EXTERNAL_LOOPBACK_STOPPED;
     }
     if (status != ZEL_SUCCESS) {
-        AppendMessage(message, "External Loopback Test failed loopback at %dMbps.\n", speed.mbps);
+        _DorvAppendLoopbackMessage(message, "External Loopback Test failed loopback at %dMbps.\n", speed.mbps);
         ZelMaskedDebugPrint(kErrorMask, "ExternalLoopback - %dMbps loopback failed. %08X\n", speed.mbps, status);
     }
     return status;

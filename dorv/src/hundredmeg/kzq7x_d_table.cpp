@@ -1,0 +1,196 @@
+// The 100-megabit family's test table: the filler (one ordered table of slot,
+// operation and condition), the list of supported test ids, the preferred
+// loopback mode by PHY, default link settings, statistics and byte totals.
+#include <cstring>
+
+#include "dorv_cable.h"
+#include "dorv_family_table.h"
+#include "dorv_link.h"
+#include "dorv_responder.h"
+#include "dorv_pair_tests.h"
+#include "dorv_traffic.h"
+#include "kzq7x_d.h"
+#include "../../zel/adapters/module1/kzq7x.h"
+#include "zel_link_calls.h"
+#include "zel_phy_calls.h"
+#include "zel_txrx_calls.h"
+
+const KZQ7X_PHY_ROLES Kzq7xPhyRoles = {
+    zel::kzq7x::kIntegratedPhyIds[0], // the hub's integrated PHY
+    zel::kzq7x::kIntegratedPhyIds[1], // its later stepping
+};
+
+namespace {
+
+using namespace dorv::family;
+
+struct FillFacts {
+    u32 mac; // 0x10000 | revision
+};
+
+bool Always(const FillFacts &)
+{
+    return true;
+}
+// The two parts whose PHY measures the cable.
+bool CablePhy(const FillFacts &f)
+{
+    return f.mac == 0x1000F || f.mac == 0x10010;
+}
+
+STATUS_CODE TdrTest(_ADAPTER_NODE *node, char *message, _DORV_EVENT *)
+{
+    return _DorvFETdrTest(node, message);
+}
+
+#define ROW(slot, operation, condition) {DORV_SLOT_##slot, operation, condition}
+
+const SlotRow<FillFacts> kRows[] = {
+    ROW(TestPhyLoopback, Op(_DorvKzq7xTestPhyLoopback), Always),
+    ROW(TestMacLoopback, Op(_DorvKzq7xTestMacLoopback), Always),
+    ROW(AdapterSpecificInit, Op(_DorvKzq7xAdapterSpecificInit), Always),
+    ROW(TestAdapterRegisters, Op(_DorvKzq7xTestAdapterRegisters), Always),
+    ROW(TestAdapterInterrupt, Op(_DorvKzq7xTestAdapterInterrupt), Always),
+    ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed), Always),
+    ROW(TestForLink, Op(_DorvGenericTestForLink), Always),
+    ROW(TestSender, Op(_DorvGenericTestSender), Always),
+    ROW(TestTransmit, Op(_DorvGenericTestTransmit), Always),
+    ROW(TestReceive, Op(_DorvGenericTestReceive), Always),
+    ROW(PerformBerTransmit, Op(_DorvGenericPerformBerTransmit), Always),
+    ROW(PerformBerReceive, Op(_DorvGenericPerformBerReceive), Always),
+    ROW(TestTransmitAndReceive, Op(_DorvGenericTestTransmitAndReceive), Always),
+    ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Always),
+    ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), Always),
+    ROW(TestResponder, Op(_DorvGenericTestResponder), Always),
+    ROW(PreconfiguredLoopbackTest, Op(_DorvKzq7xPreconfiguredLoopbackTest), Always),
+    ROW(PreconfiguredExtendedLoopbackTest, Op(_DorvKzq7xPreconfiguredLoopbackTest), Always),
+    ROW(GetIeeeStats, Op(_DorvKzq7xGetIeeeStats), Always),
+    ROW(TransmitSamePacket, Op(_DorvTransmit), Always),
+    ROW(TestForModem, Op(_DorvKzq7xTestForModem), Always),
+    ROW(TestEeprom, Op(_DorvKzq7xTestEeprom), Always),
+    ROW(GetTotalBytesReceived, Op(_DorvKzq7xGetTotalBytesReceived), Always),
+    ROW(GetTotalBytesTransmitted, Op(_DorvKzq7xGetTotalBytesTransmitted), Always),
+    ROW(GetSupportedTests, Op(_DorvKzq7xGetSupportedTests), Always),
+    ROW(IsDesSupported, Op(_DorvKzq7xIsDesSupported), Always),
+    ROW(GetCableQuality, Op(DorvCableQualitySlot<_DorvFEGetCableQuality>), CablePhy),
+    ROW(TdrTest, Op(TdrTest), CablePhy),
+    ROW(Loopback, Op(_DorvKzq7xLoopback), Always),
+    ROW(ExternalLoopbackTest, Op(_DorvKzq7xExternalLoopbackTest), Always),
+    ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceive), Always),
+    ROW(AllocateHwStats, Op(_DorvKzq7xAllocateHwStats), Always),
+    ROW(GetDefaultLinkSettings, Op(_DorvKzq7xGetDefaultLinkSettings), Always),
+    ROW(UpdateTxStats, Op(_DorvKzq7xUpdateTxStats), Always),
+};
+
+#undef ROW
+
+// Counters of the module's statistics record.
+enum : u32 {
+    kGoodTransmitted = 0,
+    kGoodReceived = 9,
+    kCrcErrors = 10,
+    kOverruns = 13,
+    kBytesTransmitted = 21,
+    kBytesReceived = 22,
+};
+
+const KZQ7X_ADAPTER_DATA *ModuleRecord(_ADAPTER_NODE *node)
+{
+    return static_cast<const KZQ7X_ADAPTER_DATA *>(ZelGetAdapterInterface(node->AdapterHandle));
+}
+
+} // namespace
+
+STATUS_CODE _DorvKzq7xInitFuncPointers(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    Install(node, kRows, FillFacts{ZelGetMacType(node->AdapterHandle)});
+    return ZEL_SUCCESS;
+}
+
+u8 _DorvKzq7xRevision(_ADAPTER_NODE *node)
+{
+    const ADAPTER_STRUCTURE *adapter = node ? _ZelHandleToStructurePtr(node->AdapterHandle) : nullptr;
+    return adapter ? adapter->RevisionId : 0;
+}
+
+u8 _DorvKzq7xIsNoLoopbackPhy(_ADAPTER_NODE *node)
+{
+    u32 id = 0;
+    ZelGetPhyId(node->AdapterHandle, &id);
+    return id == KZQ7X_PHY_NO_LOOPBACK_A || id == KZQ7X_PHY_NO_LOOPBACK_B;
+}
+
+STATUS_CODE _DorvKzq7xGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *ids)
+{
+    if (!node || !count)
+        return ZEL_INVALID_PARAMETER;
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    IdList list{node, ids, *count, nullptr, 0};
+    list.Add({1, 3, 4, 12, 6, 5, 18, 11});
+    if (HasFlash(handle))
+        list.Add(63);
+    list.Add({15, 8});
+    if (CablePhy(FillFacts{ZelGetMacType(handle)}))
+        list.Add(13);
+    *count = list.position;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvKzq7xAdapterSpecificInit(_ADAPTER_NODE *node, u32 init_flags)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    if (!(init_flags & DORV_INIT_TXRX))
+        return ZEL_SUCCESS;
+    if (ZelGetMediaType(node->AdapterHandle) != 0)
+        node->PreferredLoopbackMode = 3;
+    else
+        node->PreferredLoopbackMode = _DorvKzq7xIsNoLoopbackPhy(node) ? 1 : 2;
+    return ZEL_SUCCESS;
+}
+
+// 10 and 100 Mb/s, half and full duplex.
+STATUS_CODE _DorvKzq7xGetDefaultLinkSettings(_ADAPTER_NODE *node, LINK_SETTINGS *settings)
+{
+    return AutoNegotiatedDefaults(node, settings, 0x0F);
+}
+
+STATUS_CODE _DorvKzq7xAllocateHwStats(_ADAPTER_NODE *node)
+{
+    return AllocateHwStats(node, KZQ7X_D_STATS_BYTES);
+}
+
+STATUS_CODE _DorvKzq7xGetIeeeStats(_ADAPTER_NODE *node, void *ieee)
+{
+    return ReadIeeeCounters(node, KZQ7X_D_STATS_BYTES, {kGoodReceived, kCrcErrors, kOverruns}, ieee);
+}
+
+STATUS_CODE _DorvKzq7xUpdateTxStats(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    ZelUpdateTxRxStatistics(node->AdapterHandle, 1, 0);
+    if (const KZQ7X_ADAPTER_DATA *record = ModuleRecord(node))
+        node->DiagsStats.PacketsSent = record->Statistics[kGoodTransmitted];
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvKzq7xGetTotalBytesReceived(_ADAPTER_NODE *node, u64 *bytes)
+{
+    const KZQ7X_ADAPTER_DATA *record = node ? ModuleRecord(node) : nullptr;
+    if (!record || !bytes)
+        return ZEL_INVALID_PARAMETER;
+    *bytes = record->Statistics[kBytesReceived];
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvKzq7xGetTotalBytesTransmitted(_ADAPTER_NODE *node, u64 *bytes)
+{
+    const KZQ7X_ADAPTER_DATA *record = node ? ModuleRecord(node) : nullptr;
+    if (!record || !bytes)
+        return ZEL_INVALID_PARAMETER;
+    *bytes = record->Statistics[kBytesTransmitted];
+    return ZEL_SUCCESS;
+}

@@ -1,0 +1,149 @@
+// The first 10-gigabit family's test table: the filler, the list of
+// supported test ids, the preferred loopback mode, default link settings,
+// statistics and the byte totals of the node's statistics buffer.
+#include <cstring>
+
+#include "dorv_family_table.h"
+#include "dorv_link.h"
+#include "dorv_responder.h"
+#include "dorv_traffic.h"
+#include "kzv5x_d.h"
+#include "../../zel/adapters/module2/kzv5x.h"
+#include "zel_txrx_calls.h"
+
+namespace {
+
+using namespace dorv::family;
+
+struct FillFacts {};
+
+bool Always(const FillFacts &)
+{
+    return true;
+}
+
+#define ROW(slot, operation) {DORV_SLOT_##slot, operation, Always}
+
+const SlotRow<FillFacts> kRows[] = {
+    ROW(TestMacLoopback, Op(_DorvKzv5xTestMacLoopback)),
+    ROW(TestAdapterInterrupt, Op(_DorvKzv5xTestAdapterInterrupt)),
+    ROW(TestAdapterRegisters, Op(_DorvKzv5xTestAdapterRegisters)),
+    ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed)),
+    ROW(AdapterSpecificInit, Op(_DorvKzv5xAdapterSpecificInit)),
+    ROW(TestEeprom, Op(_DorvKzv5xTestEeprom)),
+    ROW(TestForLink, Op(_DorvGenericTestForLink)),
+    ROW(TestSender, Op(_DorvGenericTestSender)),
+    ROW(TestTransmit, Op(_DorvGenericTestTransmit)),
+    ROW(TestReceive, Op(_DorvGenericTestReceive)),
+    ROW(TestResponder, Op(_DorvGenericTestResponder)),
+    ROW(TestTransmitAndReceive, Op(_DorvGenericTestTransmitAndReceive)),
+    ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload)),
+    ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep)),
+    ROW(GetTotalBytesReceived, Op(_DorvKzv5xGetTotalBytesReceived)),
+    ROW(GetTotalBytesTransmitted, Op(_DorvKzv5xGetTotalBytesTransmitted)),
+    ROW(GetSupportedTests, Op(_DorvKzv5xGetSupportedTests)),
+    ROW(Loopback, Op(_DorvKzv5xLoopback)),
+    ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceiveSamePacket)),
+    ROW(TransmitSamePacket, Op(_DorvGenericTransmitSamePacket)),
+    ROW(UpdateTxStats, Op(_DorvKzv5xUpdateTxStats)),
+    ROW(AllocateHwStats, Op(_DorvKzv5xAllocateHwStats)),
+    ROW(GetDefaultLinkSettings, Op(_DorvKzv5xGetDefaultLinkSettings)),
+    ROW(GetIeeeStats, Op(_DorvKzv5xGetIeeeStats)),
+};
+
+#undef ROW
+
+// Counters of the module's 480-byte statistics record, and of the node's
+// 336-byte buffer (the module's counter record).
+enum : u32 {
+    kGoodReceived = 2,
+    kCrcErrors = 22,
+    kMissed = 25,
+    kBufferBytesReceived = 8,
+    kBufferBytesTransmitted = 25,
+    kTransmittedPackets = 17,
+};
+
+// The node's statistics buffer, filled from the module's counters: the
+// byte totals read it, so it holds what the module has counted so far.
+const u64 *FreshBuffer(_ADAPTER_NODE *node)
+{
+    if (!node || !node->HardwareStats)
+        return nullptr;
+    if (ZelGetAdapterStatistics(node->AdapterHandle, node->HardwareStats, KZV5X_D_STATS_BYTES) != ZEL_SUCCESS)
+        return nullptr;
+    return static_cast<const u64 *>(node->HardwareStats);
+}
+
+} // namespace
+
+STATUS_CODE _DorvKzv5xInitFuncPointers(_ADAPTER_NODE *node)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    Install(node, kRows, FillFacts{});
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvKzv5xGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *ids)
+{
+    if (!node || !count)
+        return ZEL_INVALID_PARAMETER;
+    IdList list{node, ids, *count, nullptr, 0};
+    list.Add({1, 3, 4, 12, 5, 11});
+    if (HasFlash(node->AdapterHandle))
+        list.Add(63);
+    return list.Finish(count);
+}
+
+STATUS_CODE _DorvKzv5xAdapterSpecificInit(_ADAPTER_NODE *node, u32)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    node->PreferredLoopbackMode = 1;
+    return ZEL_SUCCESS;
+}
+
+// 10 Gb/s full duplex.
+STATUS_CODE _DorvKzv5xGetDefaultLinkSettings(_ADAPTER_NODE *node, LINK_SETTINGS *settings)
+{
+    return AutoNegotiatedDefaults(node, settings, 0x80);
+}
+
+STATUS_CODE _DorvKzv5xAllocateHwStats(_ADAPTER_NODE *node)
+{
+    return AllocateHwStats(node, KZV5X_D_STATS_BYTES);
+}
+
+STATUS_CODE _DorvKzv5xGetIeeeStats(_ADAPTER_NODE *node, void *ieee)
+{
+    return ReadIeeeCounters(node, KZV5X_D_MODULE_STATS_BYTES, {kGoodReceived, kCrcErrors, kMissed}, ieee);
+}
+
+STATUS_CODE _DorvKzv5xUpdateTxStats(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *)
+{
+    if (!node)
+        return ZEL_INVALID_PARAMETER;
+    ZelUpdateTxRxStatistics(node->AdapterHandle, 1, 0);
+    if (const dulm_hw *hw = static_cast<const dulm_hw *>(ZelGetAdapterInterface(node->AdapterHandle)))
+        node->DiagsStats.PacketsSent = hw->counter_view[kTransmittedPackets];
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvKzv5xGetTotalBytesReceived(_ADAPTER_NODE *node, u64 *bytes)
+{
+    if (!node || !bytes)
+        return ZEL_INVALID_PARAMETER;
+    const u64 *buffer = FreshBuffer(node);
+    *bytes = buffer ? buffer[kBufferBytesReceived] : 0;
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _DorvKzv5xGetTotalBytesTransmitted(_ADAPTER_NODE *node, u64 *bytes)
+{
+    if (!node || !bytes)
+        return ZEL_INVALID_PARAMETER;
+    const u64 *buffer = FreshBuffer(node);
+    *bytes = buffer ? buffer[kBufferBytesTransmitted] : 0;
+    return ZEL_SUCCESS;
+}
