@@ -17,6 +17,7 @@
 #include "sim/kzv5x/kzv5x_model.h"
 #include "sim/qdmx/qdmx_model.h"
 #include "sim/vanq/vanq_model.h"
+#include "sim/yrdc/yrdc_model.h"
 
 namespace zkt::sim {
 
@@ -46,6 +47,7 @@ const std::vector<ModelKind> &Kinds()
         {QdmxModel::kKind, [] { return std::make_unique<QdmxModel>(); }},
         {VanqModel::kKind, [] { return std::make_unique<VanqModel>(); }},
         {Pn40rModel::kKind, [] { return std::make_unique<Pn40rModel>(); }},
+        {YrdcModel::kKind, [] { return std::make_unique<YrdcModel>(); }},
     };
     return kinds;
 }

@@ -1,0 +1,161 @@
+// The programmable family's shared code: the MAC type, initialisation and
+// reset requests, the register semaphore, the firmware semaphores with their
+// owner bytes, and debug printing. Registers are reached through the
+// adapter's register calls, so every access follows the opened window.
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "yrdc.h"
+#include "zel_debug.h"
+#include "zel_os.h"
+
+using namespace zel::yrdc;
+
+namespace {
+
+constexpr u32 kLevelInit = 1, kLevelInfo = 2, kLevelError = 8;
+constexpr u32 kRegisterSemaphoreReads = 2000;
+constexpr u32 kFirmwareSemaphoreAttempts = 200;
+constexpr u32 kTaken = 1;
+
+u32 Read(HW_PROGRAMMABLE *record, u32 offset)
+{
+    u32 value = 0;
+    ZelReadMacRegister32(record->Back, offset, &value);
+    return value;
+}
+
+void Write(HW_PROGRAMMABLE *record, u32 offset, u32 value)
+{
+    ZelWriteMacRegister32(record->Back, offset, value);
+}
+
+void ReleaseRegisterSemaphore(HW_PROGRAMMABLE *record)
+{
+    Write(record, YRDC_REGISTER_SEMAPHORE, 0);
+}
+
+// Writes `owner` into the owner byte of every resource 0-30 in `mask`.
+void PutOwners(HW_PROGRAMMABLE *record, u32 mask, u8 owner)
+{
+    for (u32 k = 0; k < 31; k++) {
+        if (!(mask & (1u << k)))
+            continue;
+        const u32 offset = YRDC_FW_SEMAPHORE_OWNERS + 4 * (k / 4);
+        const u32 shift = 8 * (k % 4);
+        Write(record, offset, (Read(record, offset) & ~(0xFFu << shift)) | ((u32)owner << shift));
+    }
+}
+
+} // namespace
+
+void yrdc_debug(HW_PROGRAMMABLE *, u32, const char *format, ...)
+{
+    char text[500];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    // The formatted text is printed as text: a '%' in it is not a format.
+    ZelMaskedDebugPrint(0x40, "%s", text);
+}
+
+int yrdc_set_mac_type(HW_PROGRAMMABLE *record)
+{
+    if (record->VendorId != kVendorId)
+        return YRDC_ERR_NOT_FAMILY;
+    if (record->DeviceId == kDeviceId) {
+        record->MacType = 1;
+        yrdc_debug(record, kLevelInfo, "%s found mac_type: %d\n", "yrdc_set_mac_type", (int)record->MacType);
+        return 0;
+    }
+    yrdc_debug(record, kLevelInfo, "%s found mac_type: %d\n", "yrdc_set_mac_type", (int)record->MacType);
+    return YRDC_ERR_NOT_FAMILY;
+}
+
+int yrdc_pf_reset(HW_PROGRAMMABLE *)
+{
+    return 0;
+}
+
+int yrdc_reset(HW_PROGRAMMABLE *record, u32 type)
+{
+    switch (type) {
+    case 0:
+        return yrdc_pf_reset(record);
+    case 1:
+        yrdc_debug(record, kLevelInfo, "CoreR requested\n");
+        return 0;
+    case 2:
+        yrdc_debug(record, kLevelInfo, "GlobalR requested\n");
+        return 0;
+    case 3:
+        yrdc_debug(record, kLevelInfo, "EMP Reset requested\n");
+        return 0;
+    default:
+        yrdc_debug(record, kLevelInfo, "Unknown RESET type requested\n");
+        return YRDC_ERR_RESET_TYPE;
+    }
+}
+
+int yrdc_init_hw(HW_PROGRAMMABLE *record, u8 owner_id)
+{
+    yrdc_debug(record, kLevelInit, "yrdc_init_hw\n");
+    record->OwnerId = owner_id;
+    const int status = yrdc_set_mac_type(record);
+    if (status)
+        return status;
+    record->InitByte = 0;
+    record->InitField = 33;
+    return record->SkipReset ? 0 : yrdc_reset(record, 0);
+}
+
+void yrdc_deinit_hw(HW_PROGRAMMABLE *) {}
+
+int yrdc_acquire_reg_semaphore(HW_PROGRAMMABLE *record)
+{
+    for (u32 read = 0; read < kRegisterSemaphoreReads; read++) {
+        if (!(Read(record, YRDC_REGISTER_SEMAPHORE) & kTaken))
+            return 0;
+        ZelDelayMicroseconds(5);
+    }
+    // Whoever holds it has held it too long: force it free and try once more.
+    yrdc_debug(record, kLevelError, "Failed to acquire register semaphore\n");
+    ReleaseRegisterSemaphore(record);
+    ZelDelayMicroseconds(50);
+    return (Read(record, YRDC_REGISTER_SEMAPHORE) & kTaken) ? YRDC_ERR_REG_SEMAPHORE : 0;
+}
+
+int yrdc_acquire_fw_semaphore(HW_PROGRAMMABLE *record, u32 mask)
+{
+    int status = 0;
+    for (u32 attempt = 0; attempt < kFirmwareSemaphoreAttempts; attempt++) {
+        status = yrdc_acquire_reg_semaphore(record);
+        if (status == 0) {
+            const u32 taken = Read(record, YRDC_FW_SEMAPHORE_MASK);
+            if (taken & mask) {
+                ReleaseRegisterSemaphore(record);
+                status = YRDC_ERR_FW_SEMAPHORE;
+            } else {
+                Write(record, YRDC_FW_SEMAPHORE_MASK, taken | mask);
+                PutOwners(record, mask, record->OwnerId);
+                ReleaseRegisterSemaphore(record);
+                return 0;
+            }
+        }
+        ZelDelayMilliseconds(5);
+    }
+    yrdc_debug(record, kLevelError, "Failed to acquire register semaphore\n");
+    return status;
+}
+
+int yrdc_release_fw_semaphore(HW_PROGRAMMABLE *record, u32 mask)
+{
+    const int status = yrdc_acquire_reg_semaphore(record);
+    if (status)
+        return status;
+    Write(record, YRDC_FW_SEMAPHORE_MASK, Read(record, YRDC_FW_SEMAPHORE_MASK) & ~mask);
+    PutOwners(record, mask, 0);
+    ReleaseRegisterSemaphore(record);
+    return 0;
+}
