@@ -12,6 +12,8 @@
 #ifndef ZKT_SIM_BRENMOOR_WINDOWS_H
 #define ZKT_SIM_BRENMOOR_WINDOWS_H
 
+#include <functional>
+
 #include "sim/blocks/ondel_pcie_core.h"
 #include "sim/blocks/ondel_pcie_counters.h"
 #include "sim/blocks/register_file.h"
@@ -38,6 +40,9 @@ public:
     void SetLcbBusyReads(u32 reads) { lcb_busy_reads_ = reads; }
     void SetFlowControlRefusals(u32 refusals);
     void SetTeskReadBack(bool reads_back) { tesk_reads_back_ = reads_back; }
+    // Who hears the function's own port restart its link: a write of its
+    // link-mode configuration (0x8C260 + 4 * port) with bit 31 set.
+    void SetLinkRestartSink(std::function<void()> sink) { link_restart_ = std::move(sink); }
 
     // The spaces behind the windows: the SerDes block (its SerDes device 0,
     // MAC device and analog device) and the PCIe core (LCB space, device 0).
@@ -58,6 +63,7 @@ private:
     u32 lcb_address_reads_ = 0;
     u32 flow_control_refusals_ = 0;
     bool tesk_reads_back_ = true;
+    std::function<void()> link_restart_;
 };
 
 } // namespace zkt::sim

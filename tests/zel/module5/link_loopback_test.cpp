@@ -330,5 +330,49 @@ TEST_F(LinkLoopbackTest, ReleaseUnderTheLoopbackFlagResetsTheLinkWithAutonegotia
     EXPECT_EQ(port().loopback, 0);
 }
 
+// A restart through the port's link-mode configuration (bit 31) retrains an
+// up link: down for the SerDes time of its speed, or the set delay, then up
+// again at that speed, the firmware's link information with it. A link the
+// MAC sees down is not brought up by it. Before, the bit was only stored and
+// the link never dropped, so a time-to-link run saw nothing to time.
+TEST_F(LinkLoopbackTest, ALinkRestartRetrainsForTheSerdesTimeOrTheSetDelay)
+{
+    struct Case {
+        const char *name, *settings;
+        u8 speed;
+        bool mac_up;
+        u64 down_ms; // 0: stays down
+    };
+    const Case cases[] = {
+        {"40 Gb/s", "firmware-version 6.1", 0x10, true, 200},
+        {"10 Gb/s", "firmware-version 6.1", 0x08, true, 120},
+        {"1 Gb/s", "firmware-version 6.1", 0x04, true, 60},
+        {"set delay", "firmware-version 6.1\nlink-up-delay 35", 0x10, true, 35},
+        {"MAC link down", "firmware-version 6.1", 0x10, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.settings, kFirstGeneration, 0x10000000);
+        port().link_speed = c.speed;
+        if (!c.mac_up)
+            model().registers().Poke(kLinkStatus, 0);
+        const u64 start = clock().Peek();
+        ASSERT_EQ(ZelWriteMacRegister32(handle_, kLinkControl, Register(kLinkControl) | 1u << 31), ZEL_SUCCESS);
+        EXPECT_EQ(Register(kLinkStatus) & 0x40000000u, 0u);
+        if (c.down_ms == 0) {
+            clock().Advance(1000000000ull);
+            EXPECT_EQ(Register(kLinkStatus) & 0x40000000u, 0u);
+            continue;
+        }
+        EXPECT_EQ(port().link_info & 1, 0);
+        clock().Advance(start + c.down_ms * 1000000ull - 1000 - clock().Peek());
+        EXPECT_EQ(Register(kLinkStatus) & 0x40000000u, 0u) << "still retraining";
+        clock().Advance(2000);
+        EXPECT_EQ(Register(kLinkStatus) & 0x40000000u, 0x40000000u);
+        EXPECT_EQ(port().link_info & 1, 1);
+        EXPECT_EQ(port().link_speed, c.speed);
+    }
+}
+
 } // namespace
 } // namespace zkt::test
