@@ -120,6 +120,12 @@ bool DulmeLink::Configure(const std::string &key, const std::string &value, std:
     return false;
 }
 
+void DulmeLink::Reset()
+{
+    if (link_at_start_ && registers_)
+        ScheduleSettle();
+}
+
 void DulmeLink::SetPartnerSpeeds(bool ten_g, bool one_g)
 {
     partner_10g_ = ten_g;

@@ -67,6 +67,9 @@ public:
     // module_present tells whether the cage holds a module.
     void Install(RegisterFile *registers, VirtualClock *clock, std::function<bool()> module_present);
 
+    // A reset of the MAC: a link that is up from the start negotiates again
+    // (down for the autonegotiation time).
+    void Reset();
     // Knobs.
     void SetPartnerSpeeds(bool ten_g, bool one_g);
     void SetAutonegTimeNs(u64 nanoseconds) { autoneg_ns_ = nanoseconds; }

@@ -541,6 +541,7 @@ void DulmeModel::OnControl(u32 after)
             file.Poke(kRah0, (u32)mac_[4] | (u32)mac_[5] << 8 | 0x80000000u);
             LoadNvmAutoload();
             ApplyFlashMode();
+            link_.Reset();
         };
         if (clock)
             clock->ScheduleAfter(reset_ns_, clear);

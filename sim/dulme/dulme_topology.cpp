@@ -11,7 +11,7 @@
 
 namespace zkt::sim {
 
-std::string DulmeDefaultTopology()
+std::string DulmeDefaultTopology(bool linked)
 {
     struct Port {
         const char *location;
@@ -43,6 +43,8 @@ std::string DulmeDefaultTopology()
   model dulme
 )";
         text += std::string("  setting mac-address ") + port.mac + "\n";
+        if (!linked)
+            continue;
         // A switch port at the other end of the cable, the link up from the start.
         text += "  setting link-partner 10g-1g\n  setting link-at-start on\n";
         if (port.device == zel::dulme::kDefaultWq70Id) {
