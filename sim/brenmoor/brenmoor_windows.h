@@ -3,7 +3,8 @@
 // 0xA4038/0xA403C into the family's SerDes block model (the address reads
 // back unless told not to; a rising bit 0 of a lane's 0x660 starts its VOM
 // engine), the port MAC registers 0x8C200 and 0x8C260 (+ 4 * port) of that
-// model, the analog PCIe window 0xBA000/0xBA004 (lane n at n * 0x1000, the
+// model (a write of the function's own 0x8C260 with bit 31 set restarts its
+// link), the analog PCIe window 0xBA000/0xBA004 (lane n at n * 0x1000, the
 // model's PCIe margin readings) and the PCIe LCB
 // window 0x9C4C0/0x9C4C4 (bit 31 of the address register busy for a
 // settable number of reads) into the PCIe core (sim/blocks/ondel_pcie_core.h), and

@@ -122,7 +122,7 @@ bool DulmeLink::Configure(const std::string &key, const std::string &value, std:
 
 void DulmeLink::Reset()
 {
-    if (link_at_start_ && registers_)
+    if (link_at_start_ && !copper_ && registers_)
         ScheduleSettle();
 }
 

@@ -70,6 +70,9 @@ public:
     // A reset of the MAC: a link that is up from the start negotiates again
     // (down for the autonegotiation time).
     void Reset();
+    bool link_at_start() const { return link_at_start_; }
+    // The link is a copper PHY's (its restarts settle it, not AN control).
+    void SetCopper(bool copper) { copper_ = copper; }
     // Knobs.
     void SetPartnerSpeeds(bool ten_g, bool one_g);
     void SetAutonegTimeNs(u64 nanoseconds) { autoneg_ns_ = nanoseconds; }
@@ -123,6 +126,7 @@ private:
     u64 train_ns_ = 0;          // the training phase of a backplane link
     u64 drop_after_ns_ = 0;     // a link that drops once this long after it came up; 0 never
     bool link_at_start_ = false; // the link is up against the partner from the start
+    bool copper_ = false;
     u64 generation_ = 0;        // of the autonegotiation now running
     bool dropped_ = false;      // the drop of this autonegotiation happened
     void LinkUp(u32 links, u64 generation);

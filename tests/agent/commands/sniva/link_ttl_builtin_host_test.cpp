@@ -106,4 +106,57 @@ TEST_F(LinkTtlBuiltinHost, TtlMeasuresTheRetrainTimeOfEveryCopperAndTenGigabitPo
     EXPECT_EQ(Command("sq"), "OK\r\n");
 }
 
+// The named machines whose boards measure with the component: each started
+// on its own, one function added, GET-TTL and TTL measured.
+class LinkTtlNamedMachine : public LinkTtlBuiltinHost {
+protected:
+    void SetUp() override {}
+    void Start(const std::string &machine)
+    {
+        ASSERT_TRUE(StartTcpAgent(agent_, &port_, machine)) << agent_->Output();
+        ASSERT_TRUE(client_.Connect(port_));
+    }
+};
+
+// The system-on-chip board without an external PHY: the measurement runs on
+// the PHY tagged JASTRO, whose link the restart takes down and brings back
+// after the port's retrain time at 100 Gb/s; the firmware path (PHY-RESET)
+// hands link management back afterwards and reports the time word.
+TEST_F(LinkTtlNamedMachine, JastroLinkDropsAndReturnsOnTheSystemOnChipBoard)
+{
+    Start("palmgate");
+    const std::string added = Command("ADD 1");
+    ASSERT_NE(added.find("Added To Active List"), std::string::npos) << added;
+    for (const char *line : {"SNIVA LINK GET-TTL", "SNIVA LINK GET-TTL PHY:JASTRO SIDE:LINE PS:1"}) {
+        SCOPED_TRACE(line);
+        const std::string reply = Command(line);
+        EXPECT_EQ(reply.find("Link is not up"), std::string::npos) << reply;
+        EXPECT_NE(reply.find("\"ERROR\":\"None\""), std::string::npos) << reply;
+        EXPECT_NEAR(Number(reply, "\"MAC-TTL\\(ms\\)\":([0-9.]+)"), 200, 2.0) << reply;
+    }
+    const std::string reset = Command("SNIVA LINK GET-TTL PHY:JASTRO LD:PHY-RESET");
+    EXPECT_NE(reset.find("\"TTL\""), std::string::npos) << reset;
+    // Link management is on again: the next restart is measured as before.
+    EXPECT_NEAR(Number(Command("SNIVA LINK GET-TTL"), "\"MAC-TTL\\(ms\\)\":([0-9.]+)"), 200, 2.0);
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+}
+
+// The second PCIe-LTSSM family's board: its port had no link partner, so
+// the measurement answered "Link is not up."; now the copper PHY's restart
+// takes the MAC link down for the port's autonegotiation time.
+TEST_F(LinkTtlNamedMachine, TirhavenBoardMeasuresItsAutonegotiation)
+{
+    Start("tirhaven");
+    const std::string added = Command("ADD 1");
+    ASSERT_NE(added.find("Added To Active List"), std::string::npos) << added;
+    for (const char *line : {"SNIVA LINK GET-TTL", "TTL"}) {
+        SCOPED_TRACE(line);
+        const std::string reply = Command(line);
+        EXPECT_EQ(reply.find("Link is not up"), std::string::npos) << reply;
+        EXPECT_NE(reply.find("\"ERROR\":\"None\""), std::string::npos) << reply;
+        EXPECT_NEAR(Number(reply, "\"MAC-TTL\\(ms\\)\":([0-9.]+)"), 20, 1.0) << reply;
+    }
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+}
+
 } // namespace
