@@ -8,6 +8,7 @@
 
 #include "brenmoor_test_support.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_phy.h"
 #include "zel_link_calls.h"
 
 namespace zkt::test {
@@ -372,6 +373,29 @@ TEST_F(LinkLoopbackTest, ALinkRestartRetrainsForTheSerdesTimeOrTheSetDelay)
         EXPECT_EQ(port().link_info & 1, 1);
         EXPECT_EQ(port().link_speed, c.speed);
     }
+}
+
+// The firmware's autonegotiation restart with the link enabled (0x0605)
+// retrains an up link the same way; before, the link stayed up throughout.
+// A restart that enables a link taken down before brings it up at once.
+TEST_F(LinkLoopbackTest, TheFirmwaresRestartRetrainsAnUpLink)
+{
+    Open("firmware-version 6.1", kFirstGeneration, 0x10000000);
+    port().link_speed = 0x08; // 10 Gb/s
+    ASSERT_EQ(ulvo_aq_set_link_restart_an(hw_, true, nullptr), 0);
+    const u64 start = clock().Peek(); // the command's answer polled for a moment: at most that early
+    EXPECT_EQ(port().link_info & 1, 0);
+    EXPECT_EQ(Register(kLinkStatus) & 0x40000000u, 0u);
+    clock().Advance(start + 110000000ull - clock().Peek());
+    EXPECT_EQ(port().link_info & 1, 0) << "still retraining";
+    clock().Advance(10000000);
+    EXPECT_EQ(port().link_info & 1, 1);
+    EXPECT_EQ(Register(kLinkStatus) & 0x40000000u, 0x40000000u);
+
+    ASSERT_EQ(ulvo_aq_set_link_restart_an(hw_, false, nullptr), 0);
+    EXPECT_EQ(port().link_info & 1, 0);
+    ASSERT_EQ(ulvo_aq_set_link_restart_an(hw_, true, nullptr), 0);
+    EXPECT_EQ(port().link_info & 1, 1);
 }
 
 } // namespace
