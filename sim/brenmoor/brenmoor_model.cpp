@@ -446,6 +446,12 @@ void BrenmoorModel::InstallRegisters()
     }); // bit 3 clear: the flash is not exposed in the register BAR
     windows_.Install(&r, port_, host_.clock);
     firmware_.port.SetRestartSink([this] { windows_.serdes().RestartAutoNegotiation(port_); });
+    // A restart through the MAC's link-mode configuration retrains a link the
+    // MAC sees up; one it sees down stays down.
+    windows_.SetLinkRestartSink([this] {
+        if (registers().Peek(kLinkStatus + 4 * port_) & 0x40000000u)
+            firmware_.port.RestartLink();
+    });
     // The MAC's link registers follow the link from the start on.
     firmware_.port.SetScheduler([this](u64 delay, std::function<void()> done) {
         if (host_.clock)

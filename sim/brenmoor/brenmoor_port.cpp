@@ -45,10 +45,31 @@ u8 BrenmoorPort::ResolvedSpeed(u8 abilities, u8 speeds)
     return 0;
 }
 
+u32 BrenmoorPort::SpeedMbps(u8 speed)
+{
+    switch (speed) {
+    case 0x02: return 100;
+    case 0x04: return 1000;
+    case 0x08: return 10000;
+    case 0x10: return 40000;
+    case 0x20: return 20000;
+    default: return 0;
+    }
+}
+
+void BrenmoorPort::RestartLink()
+{
+    if (!(state.link_info & 0x01) && !retrain_.pending())
+        return;
+    retrain_.SetOverrideMs(link_up_delay_ns ? std::optional<u64>(link_up_delay_ns / 1000000ull) : std::nullopt);
+    retrain_.Restart(LinkMedia::Serdes, SpeedMbps(state.link_speed), [this](bool up) { SetLink(up); });
+}
+
 void BrenmoorPort::Configured()
 {
     if (!link_up_delay_ns || !schedule_)
         return;
+    retrain_.Cancel(); // a new configuration overtakes a restart's return
     SetLink(false);
     const u32 config = ++configs_;
     schedule_(link_up_delay_ns, [this, config] {
@@ -161,7 +182,10 @@ bool BrenmoorPort::Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc
         s.config = (u8)((s.config & 0x03) | (desc[18] & 0x7C));
         break;
     case 0x0605:
-        SetLink(desc[16] & 0x4);
+        if ((desc[16] & 0x6) == 0x6 && (s.link_info & 0x01))
+            RestartLink();
+        else
+            SetLink(desc[16] & 0x4);
         if ((desc[16] & 0x2) && restart_)
             restart_();
         break;

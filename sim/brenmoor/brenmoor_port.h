@@ -12,6 +12,10 @@
 // loopback on and off. A change of the link posts an 0x0607 event when
 // link events are enabled.
 //
+// A restart of an up link takes it down for the retrain time and brings it
+// back at the speed it had (sim/blocks/link_retrain.h; a link-up delay
+// replaces the time).
+//
 // The link model (on once a link-up delay is set): a set-PHY-config takes the
 // link down and brings it up the delay later at the speed it resolves to —
 // with autonegotiation the fastest speed asked for, without it the one
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "sim/blocks/descriptor_queue.h"
+#include "sim/blocks/link_retrain.h"
 #include "sim/brenmoor/brenmoor_mdio.h"
 
 namespace zkt::sim {
@@ -77,8 +82,20 @@ public:
     // The link model: its delay (0: off), how it waits on virtual time, and
     // who hears the link change (up, firmware speed bit).
     u64 link_up_delay_ns = 0;
-    void SetScheduler(std::function<void(u64, std::function<void()>)> schedule) { schedule_ = std::move(schedule); }
+    void SetScheduler(std::function<void(u64, std::function<void()>)> schedule)
+    {
+        retrain_.SetScheduler(schedule);
+        schedule_ = std::move(schedule);
+    }
     void SetLinkSink(std::function<void(bool, u8)> sink) { link_sink_ = std::move(sink); }
+    // A restart of an up link (an autonegotiation restart by 0x0605 or by
+    // the MAC's link-mode configuration): the link goes down and comes back
+    // at the same speed the retrain time later (`link-up-delay` when set,
+    // else the SerDes media's time at that speed). A link that is down
+    // stays down.
+    void RestartLink();
+    // The speed code in Mb/s (0: none).
+    static u32 SpeedMbps(u8 speed);
     // The speed a configuration resolves to (0: no link).
     static u8 ResolvedSpeed(u8 abilities, u8 speeds);
     u16 Register(u8 select, u8 device, u32 reg) const;
@@ -95,6 +112,7 @@ private:
     std::function<void(u64, std::function<void()>)> schedule_;
     std::function<void(bool, u8)> link_sink_;
     u32 configs_ = 0; // set-PHY-configs so far: a later one overrides a pending link-up
+    LinkRetrain retrain_;
     void Configured();
     std::map<u64, u32> registers_; // PHY selects 0, 2 and 3
 };

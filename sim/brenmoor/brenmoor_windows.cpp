@@ -12,6 +12,7 @@ namespace {
 constexpr u32 kMux0 = 0x6C93, kMux1 = 0x1A50, kLaneReg2 = 0, kLaneReg3 = 0;
 constexpr u8 kActivePorts = 0x03;
 constexpr u32 kVomStart = 0x660;
+constexpr u32 kLinkRestart = 1u << 31; // of the link-mode configuration
 constexpr u32 kMacRegisters[] = {brenmoor_serdes::kAnState, brenmoor_serdes::kLinkConfig};
 
 } // namespace
@@ -59,7 +60,12 @@ void BrenmoorWindows::Install(RegisterFile *registers, u32 port, VirtualClock *c
                 serdes_.Read(BrenmoorHssModel::kMac, reg, 31, 0, value);
                 return value;
             });
-            r.OnWrite(reg, [this, reg](u64, u32, u32 after) { serdes_.WriteField(BrenmoorHssModel::kMac, reg, 31, 0, after); });
+            const bool restarts = base == brenmoor_serdes::kLinkConfig && p == (port_ & 3);
+            r.OnWrite(reg, [this, reg, restarts](u64, u32, u32 after) {
+                serdes_.WriteField(BrenmoorHssModel::kMac, reg, 31, 0, after);
+                if (restarts && (after & kLinkRestart) && link_restart_)
+                    link_restart_();
+            });
         }
     }
 

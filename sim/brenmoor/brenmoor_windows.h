@@ -3,7 +3,8 @@
 // 0xA4038/0xA403C into the family's SerDes block model (the address reads
 // back unless told not to; a rising bit 0 of a lane's 0x660 starts its VOM
 // engine), the port MAC registers 0x8C200 and 0x8C260 (+ 4 * port) of that
-// model, the analog PCIe window 0xBA000/0xBA004 (lane n at n * 0x1000, the
+// model (a write of the function's own 0x8C260 with bit 31 set restarts its
+// link), the analog PCIe window 0xBA000/0xBA004 (lane n at n * 0x1000, the
 // model's PCIe margin readings) and the PCIe LCB
 // window 0x9C4C0/0x9C4C4 (bit 31 of the address register busy for a
 // settable number of reads) into the PCIe core (sim/blocks/ondel_pcie_core.h), and
@@ -11,6 +12,8 @@
 // clear a number of times.
 #ifndef ZKT_SIM_BRENMOOR_WINDOWS_H
 #define ZKT_SIM_BRENMOOR_WINDOWS_H
+
+#include <functional>
 
 #include "sim/blocks/ondel_pcie_core.h"
 #include "sim/blocks/ondel_pcie_counters.h"
@@ -38,6 +41,9 @@ public:
     void SetLcbBusyReads(u32 reads) { lcb_busy_reads_ = reads; }
     void SetFlowControlRefusals(u32 refusals);
     void SetTeskReadBack(bool reads_back) { tesk_reads_back_ = reads_back; }
+    // Who hears the function's own port restart its link: a write of its
+    // link-mode configuration (0x8C260 + 4 * port) with bit 31 set.
+    void SetLinkRestartSink(std::function<void()> sink) { link_restart_ = std::move(sink); }
 
     // The spaces behind the windows: the SerDes block (its SerDes device 0,
     // MAC device and analog device) and the PCIe core (LCB space, device 0).
@@ -58,6 +64,7 @@ private:
     u32 lcb_address_reads_ = 0;
     u32 flow_control_refusals_ = 0;
     bool tesk_reads_back_ = true;
+    std::function<void()> link_restart_;
 };
 
 } // namespace zkt::sim

@@ -863,7 +863,7 @@ const std::string &DefaultTopology()
     static const std::string text = std::string("# The built-in simulated host.\n") + kHostAndSlotOne +
                                     GigabitDefaultTopology(0) + GigabitFamiliesTopology(true) + kSlotThree +
                                     PlaceholderFunctions("03") + GigabitChipsetTopology() +
-                                    DulmeDefaultTopology() + OzukDefaultTopology() +
+                                    DulmeDefaultTopology(true) + OzukDefaultTopology() +
                                     BrenmoorDefaultTopology();
     return text;
 }

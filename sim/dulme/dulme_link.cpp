@@ -1,6 +1,8 @@
 // The link side of the 10-gigabit controller model.
 #include "sim/dulme/dulme_link.h"
 
+#include "sim/blocks/link_retrain.h"
+
 #include <cstdlib>
 
 #include "sim/blocks/cable_registry.h"
@@ -93,6 +95,20 @@ bool DulmeLink::Configure(const std::string &key, const std::string &value, std:
         *time.target = us * 1000;
         return true;
     }
+    if (key == "link-up-delay") {
+        char *end = nullptr;
+        const unsigned long long ms = strtoull(value.c_str(), &end, 10);
+        if (value.empty() || *end || ms > kMaxLinkUpDelayMs)
+            return refuse("link-up-delay is 0 to 600000 milliseconds");
+        autoneg_ns_ = ms * 1000000ull;
+        return true;
+    }
+    if (key == "link-at-start") {
+        if (value != "on" && value != "off")
+            return refuse("link-at-start is on or off");
+        link_at_start_ = value == "on";
+        return true;
+    }
     if (key == "cable") {
         if (value.empty())
             return refuse("cable needs a name");
@@ -102,6 +118,12 @@ bool DulmeLink::Configure(const std::string &key, const std::string &value, std:
     }
     *handled = false;
     return false;
+}
+
+void DulmeLink::Reset()
+{
+    if (link_at_start_ && !copper_ && registers_)
+        ScheduleSettle();
 }
 
 void DulmeLink::SetPartnerSpeeds(bool ten_g, bool one_g)
@@ -115,6 +137,8 @@ void DulmeLink::Install(RegisterFile *registers, VirtualClock *clock, std::funct
     registers_ = registers;
     clock_ = clock;
     module_present_ = std::move(module_present);
+    if (link_at_start_)
+        Settle(); // the power-on negotiation with the partner is over
     registers_->OnWrite(kAutoc, [this](u64, u32, u32) {
         ScheduleSettle();
         // The other end of the cable sees this end's new offer.

@@ -33,7 +33,11 @@
 // link-partner-autoneg on | off (default on), cable NAME (ports of this
 // kind with the same cable name are connected to each other),
 // link-autoneg-time, link-train-time and link-drop-after in microseconds
-// (defaults 20000, 0 and 0: no training phase, no drop).
+// (defaults 20000, 0 and 0: no training phase, no drop), link-up-delay the
+// autonegotiation time in milliseconds instead, link-at-start on | off
+// (default off: the link stays down until AN control is first written; on:
+// it is up against the partner from the start, as after the power-on
+// negotiation).
 #ifndef ZKT_SIM_DULME_LINK_H
 #define ZKT_SIM_DULME_LINK_H
 
@@ -50,7 +54,7 @@ class DulmeLink {
 public:
     static constexpr const char *kSettings[] = {"link-partner",      "link-partner-pause", "link-partner-autoneg",
                                                 "cable",             "link-autoneg-time",  "link-train-time",
-                                                "link-drop-after"};
+                                                "link-drop-after",   "link-up-delay",      "link-at-start"};
     static constexpr u32 kEsdp = 0x20, kPcs1gLsts = 0x420C, kPcs1gAnAdv = 0x4218, kPcs1gAnLp = 0x421C,
                          kAutoc = 0x42A0, kLinks = 0x42A4, kAutoc2 = 0x42A8, kAnlp1 = 0x42B0, kLinks2 = 0x4324;
 
@@ -63,6 +67,12 @@ public:
     // module_present tells whether the cage holds a module.
     void Install(RegisterFile *registers, VirtualClock *clock, std::function<bool()> module_present);
 
+    // A reset of the MAC: a link that is up from the start negotiates again
+    // (down for the autonegotiation time).
+    void Reset();
+    bool link_at_start() const { return link_at_start_; }
+    // The link is a copper PHY's (its restarts settle it, not AN control).
+    void SetCopper(bool copper) { copper_ = copper; }
     // Knobs.
     void SetPartnerSpeeds(bool ten_g, bool one_g);
     void SetAutonegTimeNs(u64 nanoseconds) { autoneg_ns_ = nanoseconds; }
@@ -115,6 +125,8 @@ private:
     u64 autoneg_ns_ = 20000000; // 20 ms
     u64 train_ns_ = 0;          // the training phase of a backplane link
     u64 drop_after_ns_ = 0;     // a link that drops once this long after it came up; 0 never
+    bool link_at_start_ = false; // the link is up against the partner from the start
+    bool copper_ = false;
     u64 generation_ = 0;        // of the autonegotiation now running
     bool dropped_ = false;      // the drop of this autonegotiation happened
     void LinkUp(u32 links, u64 generation);

@@ -300,6 +300,11 @@ void DulmeModel::InstallRegisters()
     i2c_.Install(&r, host().clock, personality_ >= Personality::Wq72 ? DulmeI2c::kWq72 : DulmeI2c::kClassic,
                  personality_ <= Personality::Zv59);
     link_.Install(&r, host().clock, [this] { return i2c_.module().present(); });
+    if (copper && link_.link_at_start()) {
+        // The copper PHY's link with the partner, negotiated at power-on.
+        link_.SetCopper(true);
+        link_.SettleCopper(true, true);
+    }
     if (personality_ == Personality::Zv58)
         link_.SetSpeedCodes(2, 0);
     // The ZV58's Drovel analog block answers at 0x4800, the later MACs' core
@@ -434,8 +439,14 @@ void DulmeModel::InstallRegisters()
     static constexpr ExtendedCauseLayout kCauses = {0x808, 0x880, 0x888, 0x810, 0x800, 0x11068};
     interrupt_causes_.Attach(*this, host(), kCauses);
     phy_.OnAutonegRestart([this] {
-        link_.SettleCopper((phy_.Peek(7, 0x20) & 0x1000) != 0,
-                           (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0);
+        // A port linked from the start advertises its PHY's power-on
+        // abilities (10G and 1G) until the advertisement is written.
+        const bool power_on = link_.link_at_start();
+        const bool ten_g = phy_.Holds(7, 0x20) || !power_on ? (phy_.Peek(7, 0x20) & 0x1000) != 0 : true;
+        const bool one_g = phy_.Holds(7, 0xC400) || phy_.Holds(7, 0x17) || !power_on
+                               ? (phy_.Peek(7, 0xC400) & 0x8000) != 0 || (phy_.Peek(7, 0x17) & 0x4000) != 0
+                               : true;
+        link_.SettleCopper(ten_g, one_g);
     });
 }
 
@@ -541,6 +552,7 @@ void DulmeModel::OnControl(u32 after)
             file.Poke(kRah0, (u32)mac_[4] | (u32)mac_[5] << 8 | 0x80000000u);
             LoadNvmAutoload();
             ApplyFlashMode();
+            link_.Reset();
         };
         if (clock)
             clock->ScheduleAfter(reset_ns_, clear);

@@ -311,8 +311,10 @@ private:
     FILE *hostif_log_ = nullptr;
 };
 
-// The 10-gigabit functions of the built-in machine (topology text).
-std::string DulmeDefaultTopology();
+// The 10-gigabit functions of the built-in machine (topology text); linked,
+// as the built-in machine has them: each port's link partner a switch port
+// with the link up from the start, the WQ70's PHY with its connection walk.
+std::string DulmeDefaultTopology(bool linked = false);
 
 } // namespace zkt::sim
 

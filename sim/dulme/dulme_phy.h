@@ -90,6 +90,8 @@ public:
     void RaiseAlarms(u16 global, u16 autoneg, u16 fault_message = 0);
     bool powered_down() const { return (Peek(30, 0) & 0x0800) != 0; }
     u16 Peek(u32 device, u32 reg) const;
+    // Whether the register holds a value (written, poked or set up).
+    bool Holds(u32 device, u32 reg) const { return regs_.count({device, reg}) != 0; }
     void Poke(u32 device, u32 reg, u16 value) { regs_[{device, reg}] = value; }
 
     // The NL PHY's link, asked on every read of its link registers.

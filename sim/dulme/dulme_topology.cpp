@@ -5,12 +5,13 @@
 
 #include <string>
 
+#include "sim/blocks/link_retrain.h"
 #include "sim/dulme/dulme_model.h"
 #include "zel/adapters/module3/dulme_device_ids.h"
 
 namespace zkt::sim {
 
-std::string DulmeDefaultTopology()
+std::string DulmeDefaultTopology(bool linked)
 {
     struct Port {
         const char *location;
@@ -42,6 +43,17 @@ std::string DulmeDefaultTopology()
   model dulme
 )";
         text += std::string("  setting mac-address ") + port.mac + "\n";
+        if (!linked)
+            continue;
+        // A switch port at the other end of the cable, the link up from the start.
+        text += "  setting link-partner 10g-1g\n  setting link-at-start on\n";
+        if (port.device == zel::dulme::kDefaultWq70Id) {
+            // The 10GBASE-T PHY's connection after a reset: autonegotiation,
+            // then training, for the copper retrain time at 10 Gb/s.
+            const u64 total = LinkRetrainMs(LinkMedia::Copper, 10000), training = total / 3;
+            text += "  setting connection-script 2:" + std::to_string(total - training) + ",3:" +
+                    std::to_string(training) + ",4\n";
+        }
     }
     return text;
 }

@@ -244,7 +244,7 @@ void GbePhy::NudgePartner()
     // Through the clock: the other end belongs to another model, whose lock
     // this one must not take while holding its own.
     clock_->ScheduleAfter(0, [other] {
-        other->Renegotiate((other->regs_[kControl] & kControlAutoneg) ? other->autoneg_ns_ : kForcedLinkNs, true);
+        other->Renegotiate((other->regs_[kControl] & kControlAutoneg) ? other->autoneg_ns_ : other->forced_ns_, true);
     });
 }
 
@@ -410,6 +410,12 @@ bool GbePhy::Configure(const std::string &key, const std::string &value, std::st
         no_link_speed_ = (u32)number;
         return true;
     }
+    if (key == "link-up-delay") {
+        if (!ParseSettingNumber(value, kMaxLinkUpDelayMs, &number))
+            return RefuseSetting(error, "link-up-delay must be 0 to 600000 milliseconds");
+        autoneg_ns_ = forced_ns_ = (u64)number * 1000000ull;
+        return true;
+    }
     if (key == "autoneg-ms") {
         if (!ParseSettingNumber(value, 3600000ul, &number) || number == 0)
             return RefuseSetting(error, "autoneg-ms must be 1 to 3600000 milliseconds");
@@ -565,7 +571,7 @@ void GbePhy::Write(u32 reg, u16 value)
             } else if (value & kControlLoopback)
                 Resolve();
             else
-                Renegotiate((value & kControlAutoneg) ? autoneg_ns_ : kForcedLinkNs);
+                Renegotiate((value & kControlAutoneg) ? autoneg_ns_ : forced_ns_);
             return;
         }
         if (value & kControlReset) {
@@ -587,13 +593,13 @@ void GbePhy::Write(u32 reg, u16 value)
             if ((before ^ value) & (kControlLoopback | 0x2140))
                 Resolve();
         } else if (before & kControlLoopback) {
-            Renegotiate((value & kControlAutoneg) ? autoneg_ns_ : kForcedLinkNs);
+            Renegotiate((value & kControlAutoneg) ? autoneg_ns_ : forced_ns_);
         } else if ((value & kControlAutoneg) && ((value & kControlRestart) || (before & kControlPowerDown) ||
                                                  !(before & kControlAutoneg))) {
             drop_armed_ = (value & kControlRestart) && drop_after_ns_ != 0;
             Renegotiate(autoneg_ns_);
         } else if (!(value & kControlAutoneg) && ((before ^ value) & 0x3140)) {
-            Renegotiate(kForcedLinkNs);
+            Renegotiate(forced_ns_);
         }
         return;
     }

@@ -35,7 +35,10 @@
 //
 // Topology settings of the gigabit model that go to its PHY:
 //   autoneg-ms     how long autonegotiation takes, in milliseconds of virtual
-//                  time (default 2000)
+//                  time (default: the copper retrain time of
+//                  sim/blocks/link_retrain.h at 1000 Mb/s, 350)
+//   link-up-delay  0-600000 ms: how long the link stays down after a
+//                  restart, reset or forced set-up, whichever (0: back at once)
 //   link-flops     the next that many times the link comes up on the wire, it
 //                  drops again 200 ms later and negotiates anew (default 0)
 //   link-drop-after-ms  after each restart of autonegotiation (control bit
@@ -104,6 +107,7 @@
 #include <vector>
 
 #include "sim/blocks/cable_tdr.h"
+#include "sim/blocks/link_retrain.h"
 #include "sim/thin_copper/thin_copper_phy.h"
 #include "zel_types.h"
 
@@ -139,7 +143,7 @@ public:
     static constexpr u16 kPause = 0x0400;
     static constexpr u16 kAsmDir = 0x0800;
     // How long autonegotiation takes by default, and a forced link's set-up.
-    static constexpr u64 kAutonegNs = 2000000000ull;
+    static constexpr u64 kAutonegNs = LinkRetrainMs(LinkMedia::Copper, 1000) * 1000000ull;
     static constexpr u64 kForcedLinkNs = 500000000ull;
     // How long a flopping link stays up before it drops.
     static constexpr u64 kFlopUpNs = 200000000ull;
@@ -164,7 +168,7 @@ public:
     // *mine set when the key is one of them, false with the reason when its
     // value is refused.
     // The topology settings Configure takes.
-    static constexpr const char *kSettings[] = {"autoneg-ms",   "link-flops", "link-drop-after-ms", "link-drop-ms",
+    static constexpr const char *kSettings[] = {"autoneg-ms",   "link-up-delay", "link-flops", "link-drop-after-ms", "link-drop-ms",
                                                 "remote-fault", "ms-fault",   "no-link-at", "phy-stuck-bits",
                                                 "thin-copper"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *mine);
@@ -324,6 +328,7 @@ private:
     bool fast_ethernet_tdr_on_ = false;
     u32 fast_ethernet_reads_ = 0;
     u64 autoneg_ns_ = kAutonegNs;
+    u64 forced_ns_ = kForcedLinkNs;
     u32 flops_left_ = 0;
     u64 drop_after_ns_ = 0;
     u64 drop_length_ns_ = 100000000ull;

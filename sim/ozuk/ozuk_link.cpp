@@ -2,6 +2,8 @@
 // alternate RAM, managed MAC addresses and RSS tables.
 #include "sim/ozuk/ozuk_link.h"
 
+#include "sim/blocks/link_retrain.h"
+
 #include <stdio.h>
 
 #include <algorithm>
@@ -136,17 +138,20 @@ void OzukLinkPeer::Settle(u32 lport)
     }
 }
 
-// A restart retrains the link: the faster the speed, the longer the
-// equalisation and FEC lock take.
+// A restart retrains the link for the time the SerDes media takes at the
+// port's speed.
 u64 OzukLinkPeer::RestartDownMs(const Port &port) const
 {
     if (link_up_delay_ms)
         return *link_up_delay_ms;
-    if (port.speed >= 0x0100) // 40 Gb/s and faster
-        return 200;
-    if (port.speed >= 0x0020) // 10 and 25 Gb/s
-        return 120;
-    return 60;
+    // Firmware speed bits, slowest first, in Mb/s.
+    static constexpr u32 kMbps[] = {10, 100, 1000, 2500, 5000, 10000, 20000, 25000, 40000, 50000, 100000, 200000};
+    u32 mbps = 0;
+    for (u32 bit = 0; bit < sizeof(kMbps) / sizeof(kMbps[0]); bit++) {
+        if (port.speed & (1u << bit))
+            mbps = kMbps[bit];
+    }
+    return LinkRetrainMs(LinkMedia::Serdes, mbps);
 }
 
 u8 OzukLinkPeer::Answer(QueueDescriptor &desc, std::vector<u8> &buffer)

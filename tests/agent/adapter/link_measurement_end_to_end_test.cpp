@@ -109,12 +109,12 @@ TEST_F(LinkMeasurementEndToEnd, TimeToLinkFollowsTheTimelineAndRefusalsOfAPortWi
 {
     StartAgent({});
     Command("SLEEP 3000");  // ADD restarted autonegotiation: let it finish
-    CheckTtl("", 2000, 0, 0, 5000);
+    CheckTtl("", 350, 0, 0, 5000); // the PHY's autonegotiation time
     EXPECT_EQ(Command("puts $LINKSTATUS"), "1\r\nOK\r\n");
 
     // A time-out of 0: no cycle, all counts and times 0, while the
     // calibration, resolution and tick are still measured.
-    const TtlLines zero = CheckTtl(" TIMEOUT:0", 2000, 0, 0, 0);
+    const TtlLines zero = CheckTtl(" TIMEOUT:0", 350, 0, 0, 0);
     for (const char *name : {"Train Count", "AN Count", "AN TTL(ms)", "Train TTL(ms)", "Link TTL(ms)", "Cycles"})
         EXPECT_EQ(zero[name], 0.0) << name;
     for (const char *name : {"Resolution(ms)", "Tick Time(ms)", "Cal(ms)"})
@@ -155,8 +155,8 @@ TEST_F(LinkMeasurementEndToEnd, LinkDropDuringTheHoldIsMeasuredAgain)
     // latches that drop until it is read.
     Command("SLEEP 3000");
     Command("RMII 1");
-    const TtlLines lines = CheckTtl("", 2000, 300, 100, 5000);
-    EXPECT_GT(lines["Link TTL(ms)"], 2399.0);
+    const TtlLines lines = CheckTtl("", 350, 300, 100, 5000);
+    EXPECT_GT(lines["Link TTL(ms)"], 749.0); // up at 350 ms, down at 650 ms, up again at 750 ms
 }
 
 } // namespace

@@ -157,7 +157,7 @@ class TimeToLinkTest : public GigabitPortTest {};
 TEST_F(TimeToLinkTest, LinkThatNeverComesUpRunsTheWholeTimeout)
 {
     AddPort();
-    const std::string out = Run("TTL TIMEOUT:500");
+    const std::string out = Run("TTL TIMEOUT:300"); // the PHY negotiates in 350 ms
     const TtlLines lines = TtlLines::Parse(out);
     ASSERT_EQ(lines.values.size(), 10u) << out;
     EXPECT_EQ(lines["Link TTL(ms)"], 0.0);
@@ -165,9 +165,9 @@ TEST_F(TimeToLinkTest, LinkThatNeverComesUpRunsTheWholeTimeout)
     EXPECT_EQ(lines["AN Count"], 1.0);
     // One read a cycle: the window divided by one read's time.
     const double perRead = lines["Cal(ms)"] / 100000;
-    EXPECT_NEAR(lines["Cycles"], 500 / perRead, 2) << out;
+    EXPECT_NEAR(lines["Cycles"], 300 / perRead, 2) << out;
     EXPECT_EQ(Global("LINKTIME"), "0.000000");
-    EXPECT_EQ(Global("TIMEOUT"), "500");
+    EXPECT_EQ(Global("TIMEOUT"), "300");
 }
 
 // Ticks per millisecond times a huge time-out passes 64 bits; the window
@@ -183,8 +183,9 @@ TEST_F(TimeToLinkTest, HugeTimeoutSaturatesTheWindow)
     capture_->Clear();
     EXPECT_EQ(adapter_->getTTL(timeout, 1000), 0u);
     const TtlLines lines = TtlLines::Parse(capture_->Text());
-    EXPECT_GE(lines["Link TTL(ms)"], 2000.0) << capture_->Text();
-    EXPECT_LT(lines["Link TTL(ms)"], 2001.0) << capture_->Text();
+    // The PHY's autonegotiation time, 350 ms.
+    EXPECT_GE(lines["Link TTL(ms)"], 350.0) << capture_->Text();
+    EXPECT_LT(lines["Link TTL(ms)"], 351.0) << capture_->Text();
 }
 
 // A PHY whose every fifth status read fails, leaving 0 behind.
@@ -212,8 +213,9 @@ TEST_F(TimeToLinkTest, FailedStatusReadsKeepThePreviousValue)
     capture_->Clear();
     EXPECT_EQ(adapter_->getTTL(5000, 1000), 0u) << capture_->Text();
     const TtlLines lines = TtlLines::Parse(capture_->Text());
-    EXPECT_GE(lines["Link TTL(ms)"], 2000.0) << capture_->Text();
-    EXPECT_LT(lines["Link TTL(ms)"], 2001.0) << capture_->Text();
+    // The PHY's autonegotiation time, 350 ms.
+    EXPECT_GE(lines["Link TTL(ms)"], 350.0) << capture_->Text();
+    EXPECT_LT(lines["Link TTL(ms)"], 351.0) << capture_->Text();
     EXPECT_EQ(Global("LINKSTATUS"), "1");
 }
 

@@ -161,7 +161,8 @@ TEST_F(DorvLinkTest, TimeToLinkOfASlowLinkAndTheLinkTest)
 
 TEST_F(DorvLinkTest, TimeToLinkOfAFloppingLink)
 {
-    _ADAPTER_NODE *node = GigabitPort("  setting link-flops 5\n");
+    // A 2 s negotiation: five flops outlast the measurement's patience.
+    _ADAPTER_NODE *node = GigabitPort("  setting autoneg-ms 2000\n  setting link-flops 5\n");
     EXPECT_EQ(_DorvGenericTestTimeToLink(node, nullptr, nullptr), DORV_NO_TIME_TO_LINK);
     EXPECT_EQ(Phy().link_flops_left(), 0u);
     // Four flops: the fifth link stays, and its time is measured from the

@@ -184,13 +184,15 @@ TEST(GbePhyModel, LinkDropRemoteFaultAndMasterSlaveSettings)
     phy.Write(GbePhy::kGigabitControl, 0x1B00); // manual, master
     EXPECT_EQ(phy.Read(GbePhy::kGigabitStatus) & 0x4000, 0x4000);
 
-    // A restart: up after 2 s, down 300 ms later for 150 ms, then up for good;
-    // a second restart drops once more.
+    // A restart: up after the autonegotiation time, down 300 ms later for
+    // 150 ms, then up for good; a second restart drops once more.
+    const u64 an = GbePhy::kAutonegNs / 1000000;
     for (int restart = 0; restart < 2; restart++) {
         const u64 begin = clock.Peek();
         phy.Write(GbePhy::kControl, phy.Peek(GbePhy::kControl) | GbePhy::kControlRestart);
-        const std::pair<u64, bool> timeline[] = {{1999, false}, {2000, true},  {2299, true},
-                                                 {2300, false}, {2449, false}, {2450, true}, {9000, true}};
+        const std::pair<u64, bool> timeline[] = {{an - 1, false},   {an, true},        {an + 299, true},
+                                                 {an + 300, false}, {an + 449, false}, {an + 450, true},
+                                                 {9000, true}};
         for (const auto &[ms, up] : timeline) {
             clock.Advance(begin + ms * 1000000ull + 1 - clock.Peek());
             EXPECT_EQ(phy.link_up(), up) << ms << " ms";

@@ -8,6 +8,7 @@
 
 #include "brenmoor_test_support.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_phy.h"
 #include "zel_link_calls.h"
 
 namespace zkt::test {
@@ -328,6 +329,73 @@ TEST_F(LinkLoopbackTest, ReleaseUnderTheLoopbackFlagResetsTheLinkWithAutonegotia
     hw_ = nullptr;
     EXPECT_EQ(port().abilities & 0x38, 0x38);
     EXPECT_EQ(port().loopback, 0);
+}
+
+// A restart through the port's link-mode configuration (bit 31) retrains an
+// up link: down for the SerDes time of its speed, or the set delay, then up
+// again at that speed, the firmware's link information with it. A link the
+// MAC sees down is not brought up by it. Before, the bit was only stored and
+// the link never dropped, so a time-to-link run saw nothing to time.
+TEST_F(LinkLoopbackTest, ALinkRestartRetrainsForTheSerdesTimeOrTheSetDelay)
+{
+    struct Case {
+        const char *name, *settings;
+        u8 speed;
+        bool mac_up;
+        u64 down_ms; // 0: stays down
+    };
+    const Case cases[] = {
+        {"40 Gb/s", "firmware-version 6.1", 0x10, true, 200},
+        {"10 Gb/s", "firmware-version 6.1", 0x08, true, 120},
+        {"1 Gb/s", "firmware-version 6.1", 0x04, true, 60},
+        {"set delay", "firmware-version 6.1\nlink-up-delay 35", 0x10, true, 35},
+        {"MAC link down", "firmware-version 6.1", 0x10, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.settings, kFirstGeneration, 0x10000000);
+        port().link_speed = c.speed;
+        if (!c.mac_up)
+            model().registers().Poke(kLinkStatus, 0);
+        const u64 start = clock().Peek();
+        ASSERT_EQ(ZelWriteMacRegister32(handle_, kLinkControl, Register(kLinkControl) | 1u << 31), ZEL_SUCCESS);
+        EXPECT_EQ(Register(kLinkStatus) & 0x40000000u, 0u);
+        if (c.down_ms == 0) {
+            clock().Advance(1000000000ull);
+            EXPECT_EQ(Register(kLinkStatus) & 0x40000000u, 0u);
+            continue;
+        }
+        EXPECT_EQ(port().link_info & 1, 0);
+        clock().Advance(start + c.down_ms * 1000000ull - 1000 - clock().Peek());
+        EXPECT_EQ(Register(kLinkStatus) & 0x40000000u, 0u) << "still retraining";
+        clock().Advance(2000);
+        EXPECT_EQ(Register(kLinkStatus) & 0x40000000u, 0x40000000u);
+        EXPECT_EQ(port().link_info & 1, 1);
+        EXPECT_EQ(port().link_speed, c.speed);
+    }
+}
+
+// The firmware's autonegotiation restart with the link enabled (0x0605)
+// retrains an up link the same way; before, the link stayed up throughout.
+// A restart that enables a link taken down before brings it up at once.
+TEST_F(LinkLoopbackTest, TheFirmwaresRestartRetrainsAnUpLink)
+{
+    Open("firmware-version 6.1", kFirstGeneration, 0x10000000);
+    port().link_speed = 0x08; // 10 Gb/s
+    ASSERT_EQ(ulvo_aq_set_link_restart_an(hw_, true, nullptr), 0);
+    const u64 start = clock().Peek(); // the command's answer polled for a moment: at most that early
+    EXPECT_EQ(port().link_info & 1, 0);
+    EXPECT_EQ(Register(kLinkStatus) & 0x40000000u, 0u);
+    clock().Advance(start + 110000000ull - clock().Peek());
+    EXPECT_EQ(port().link_info & 1, 0) << "still retraining";
+    clock().Advance(10000000);
+    EXPECT_EQ(port().link_info & 1, 1);
+    EXPECT_EQ(Register(kLinkStatus) & 0x40000000u, 0x40000000u);
+
+    ASSERT_EQ(ulvo_aq_set_link_restart_an(hw_, false, nullptr), 0);
+    EXPECT_EQ(port().link_info & 1, 0);
+    ASSERT_EQ(ulvo_aq_set_link_restart_an(hw_, true, nullptr), 0);
+    EXPECT_EQ(port().link_info & 1, 1);
 }
 
 } // namespace

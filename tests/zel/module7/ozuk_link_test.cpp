@@ -11,6 +11,7 @@
 #include "zel/adapters/module7/ozuk_i2c_tlv.h"
 #include "zel/adapters/module7/ozuk_link.h"
 #include "zel_link_calls.h"
+#include "zel_os.h"
 
 namespace {
 
@@ -402,6 +403,29 @@ TEST_F(OzukLink, ForcedResetRequestsTheReportedTypesOfItsSpeed)
     ASSERT_EQ(ZelResetLink(handle_, &settings, &state), ZEL_SUCCESS);
     EXPECT_EQ(Get64(SentConfigs().at(0), 0), k100gLow | 1ull << 19);
     EXPECT_EQ(Get64(SentConfigs().at(0), 8), 0x3u);
+}
+
+// The reset reads the link once the firmware has taken the restart: it does
+// not wait for the retrain, so a port that takes its modelled 200 ms at
+// 100 Gb/s answers "no link" with the state filled, and the link is back
+// once that time has passed.
+TEST_F(OzukLink, ResetAnswersNoLinkWhileThePortRetrains)
+{
+    peer().phy_low = k100gLow;
+    peer().caps = 0x01;
+    LINK_SETTINGS settings = Forced(0x4000);
+    LINK_STATE state = {};
+    state.LinkEstablished = 7;
+    EXPECT_EQ(ZelResetLink(handle_, &settings, &state), 0xC86A2008u);
+    EXPECT_EQ(state.LinkEstablished, 0);
+    EXPECT_EQ(SentTo(0, OZUK_AQC_RESTART_AN).size(), 1u);
+    ZelDelayMilliseconds(199);
+    ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+    EXPECT_EQ(state.LinkEstablished, 0) << "still retraining";
+    ZelDelayMilliseconds(2);
+    ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+    EXPECT_EQ(state.LinkEstablished, 1);
+    EXPECT_EQ(state.SpeedDuplex, 0x4000u);
 }
 
 TEST_F(OzukLink, ResetWithoutMediaSendsNoConfiguration)

@@ -185,11 +185,11 @@ TEST_F(LinkTtlTest, MeasuresTheAutonegotiationOfTheSimulatedPhy)
     EXPECT_EQ(KeysOf(report), std::vector<std::string>(std::begin(kReportKeys), std::end(kReportKeys)));
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     EXPECT_EQ(restart_->restarts, 1);
-    // The model's autonegotiation lasts 2 s; the watch sees it within one
+    // The model's autonegotiation lasts 350 ms; the watch sees it within one
     // 10 ms poll. The stamps are whole counts and their difference the delta.
     EXPECT_EQ(CheckReport(report,
                           "p=float(sys.argv[2])\n"
-                          "assert 2000-p <= r['MAC-TTL(ms)'] <= 2000+p, r\n"
+                          "assert 350-p <= r['MAC-TTL(ms)'] <= 350+p, r\n"
                           "assert r['EXT-PHY']=='None' and r['EXT-PHY-TTL(ms)']=='N/A', r\n"
                           "assert r['GD-STATUS']=='N/A' and r['ERROR']=='None', r\n"
                           "assert r['TIME-OUT(ms)']==3000 and r['LINK-DOWN-METHOD']=='AN-RESTART', r\n"
@@ -199,8 +199,8 @@ TEST_F(LinkTtlTest, MeasuresTheAutonegotiationOfTheSimulatedPhy)
                           {"10"}),
               0)
         << report;
-    EXPECT_GE(MsSince(started), 2000u);
-    EXPECT_LT(MsSince(started), 2100u);
+    EXPECT_GE(MsSince(started), 350u);
+    EXPECT_LT(MsSince(started), 450u);
     // The report stays in the adapter's "TTL" object.
     JSONWriter *stored = adapter_->selectJsonObj("TTL");
     ASSERT_NE(stored, nullptr);
@@ -247,8 +247,8 @@ TEST_F(LinkTtlTest, FailuresAreReportedAndAnswered)
         // Methods 1 to 3 take no action, so the link never drops.
         {"SNIVA LINK GET-TTL LD:MAC-RESET T:50", "Link did not go down", "MAC-RESET", "50", 0},
         {"SNIVA LINK GET-TTL LD:PHY-RESET T:50 GDI:500", "Link did not go down", "PHY-RESET", "50", 0},
-        // The link drops but 500 ms are too short for autonegotiation.
-        {"SNIVA LINK GET-TTL T:500", "Link did not toggle", "AN-RESTART", "500", 1},
+        // The link drops but 300 ms are too short for autonegotiation.
+        {"SNIVA LINK GET-TTL T:300", "Link did not toggle", "AN-RESTART", "300", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
