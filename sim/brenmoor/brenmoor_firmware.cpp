@@ -96,20 +96,14 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
         outcome = Outcome::HeadOutOfRange;
     }
     u32 status = 0;
-    if (faults && faults->TakeCommand("admin", opcode, &status)) {
-        DescPut16(desc, 6, (u16)status);
-        return outcome;
-    }
-    auto knob = return_codes_.find(opcode);
-    if (knob != return_codes_.end() && knob->second.times != 0) {
-        const u16 code = knob->second.code;
-        if (knob->second.times > 0)
-            knob->second.times--;
-        if ((code & 0xFF) != kRcOk) {
-            DescPut16(desc, 6, code);
-            return outcome;
+    if (!answering_in_full_ && faults->TakeCommand("admin", opcode, &status)) {
+        const u16 code = (u16)status;
+        if ((code & 0xFF) == kRcOk) {
+            // A success code with more bits set: answer in full, then the code.
+            answering_in_full_ = true;
+            Answer(queue, desc, buffer);
+            answering_in_full_ = false;
         }
-        Answer(queue, desc, buffer); // a success code with more bits set: answer in full
         DescPut16(desc, 6, code);
         return outcome;
     }

@@ -136,10 +136,17 @@ public:
     int DriverNvm(u8 module, u32 offset, u8 *data, u32 length, bool write, bool erase, bool checksum);
 
     // Knobs.
-    // The function's faults: an "admin" command fault answers the command
-    // with its status and carries nothing out.
-    Faults *faults = nullptr;
-    void SetReturnCode(u16 opcode, u16 code, int times = 1) { return_codes_[opcode] = {code, times}; }
+    // The function's faults (the firmware's own until its model gives it the
+    // function's): an "admin" command fault answers the command with its
+    // status and carries nothing out, unless the status's result byte is
+    // success, when the command is answered in full with that status.
+    Faults *faults = &own_faults_;
+    // An admin command fault for this opcode in place of the one armed:
+    // `times` commands (kAlwaysAnswer: every one, 0: none).
+    void SetReturnCode(u16 opcode, u16 code, int times = 1)
+    {
+        faults->SetCommandAnswer("admin", opcode, code, times < 0 ? Faults::kEvery : (u32)times);
+    }
     // The command is carried out and its answer written, then fails with code.
     void SetReturnCodeAfterAnswer(u16 opcode, u16 code, int times = 1) { late_codes_[opcode] = {code, times}; }
     void SwallowCommands(int count) { swallow_ = count; }
@@ -178,7 +185,8 @@ private:
         u16 code;
         int times;
     };
-    std::map<u16, Code> return_codes_;
+    Faults own_faults_;
+    bool answering_in_full_ = false;
     std::map<u16, Code> late_codes_;
     int link_event_queue_ = kPfQueue;
     std::map<u16, int> critical_;

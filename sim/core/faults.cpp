@@ -6,16 +6,32 @@
 
 namespace zkt::sim {
 
-void Faults::FailRegisters(int bar, u64 first, u64 last, Access access, u32 count)
+namespace {
+
+// A topology's link drop lasts at most an hour of virtual time.
+constexpr std::uint64_t kLongestLinkDropMs = 3600000;
+
+} // namespace
+
+void Faults::FailRegisters(int bar, u64 first, u64 last, Access access, u32 count, u32 skip)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (count)
-        registers_.push_back({bar, first, last < first ? first : last, access, count});
+        registers_.push_back({bar, first, last < first ? first : last, access, count, skip});
 }
 
 void Faults::AnswerCommand(const std::string &queue, u32 opcode, u32 status, u32 count)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (count)
+        commands_.push_back({queue, opcode, status, count});
+}
+
+void Faults::SetCommandAnswer(const std::string &queue, u32 opcode, u32 status, u32 count)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::erase_if(commands_,
+                  [&](const CommandFault &fault) { return fault.queue == queue && fault.opcode == opcode; });
     if (count)
         commands_.push_back({queue, opcode, status, count});
 }
@@ -26,17 +42,32 @@ void Faults::RefuseAllocations(u32 count)
     allocations_ += count;
 }
 
+void Faults::RefuseMappings(u32 count, int bar)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count)
+        mappings_.push_back({bar, count});
+}
+
 void Faults::RefuseConnections(u32 count)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     connections_ += count;
 }
 
-void Faults::DropLink(u64 from_ns, u64 duration_ns)
+void Faults::DropLink(int port, u64 from_ns, u64 duration_ns)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    drop_from_ = from_ns;
-    drop_until_ = from_ns + duration_ns;
+    if (duration_ns)
+        drops_.push_back({port, from_ns, from_ns + duration_ns});
+}
+
+void Faults::Start(u64 start_ns)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const LinkDrop &drop : pending_drops_)
+        drops_.push_back({drop.port, start_ns + drop.from, start_ns + drop.until});
+    pending_drops_.clear();
 }
 
 void Faults::Clear()
@@ -44,8 +75,10 @@ void Faults::Clear()
     std::lock_guard<std::mutex> lock(mutex_);
     registers_.clear();
     commands_.clear();
+    mappings_.clear();
     allocations_ = connections_ = 0;
-    drop_from_ = drop_until_ = 0;
+    drops_.clear();
+    pending_drops_.clear();
 }
 
 bool Faults::TakeRegister(int bar, u64 offset, bool write)
@@ -56,11 +89,25 @@ bool Faults::TakeRegister(int bar, u64 offset, bool write)
             continue;
         if ((fault->access == Access::Read && write) || (fault->access == Access::Write && !write))
             continue;
+        if (fault->skip) {
+            fault->skip--;
+            continue;
+        }
         if (--fault->remaining == 0)
             registers_.erase(fault);
         return true;
     }
     return false;
+}
+
+u32 Faults::RegisterFaultsLeft(int bar, u64 offset)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    u32 left = 0;
+    for (const RegisterFault &fault : registers_)
+        if (fault.bar == bar && offset >= fault.first && offset <= fault.last)
+            left += fault.remaining;
+    return left;
 }
 
 bool Faults::TakeCommand(const std::string &queue, u32 opcode, u32 *status)
@@ -70,7 +117,7 @@ bool Faults::TakeCommand(const std::string &queue, u32 opcode, u32 *status)
         if (fault->queue != queue || fault->opcode != opcode)
             continue;
         *status = fault->status;
-        if (--fault->remaining == 0)
+        if (fault->remaining != kEvery && --fault->remaining == 0)
             commands_.erase(fault);
         return true;
     }
@@ -88,14 +135,27 @@ static bool TakeCount(std::mutex &mutex, u32 &count)
 
 bool Faults::TakeAllocation() { return TakeCount(mutex_, allocations_); }
 
-bool Faults::TakeConnection() { return TakeCount(mutex_, connections_); }
-
-bool Faults::LinkDropped(u64 now_ns)
+bool Faults::TakeMapping(int bar)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (drop_until_ && now_ns >= drop_until_)
-        drop_from_ = drop_until_ = 0;
-    return drop_until_ && now_ns >= drop_from_;
+    for (auto fault = mappings_.begin(); fault != mappings_.end(); ++fault) {
+        if (fault->bar != -1 && fault->bar != bar)
+            continue;
+        if (--fault->remaining == 0)
+            mappings_.erase(fault);
+        return true;
+    }
+    return false;
+}
+
+bool Faults::TakeConnection() { return TakeCount(mutex_, connections_); }
+
+bool Faults::LinkDropped(int port, u64 now_ns)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::erase_if(drops_, [now_ns](const LinkDrop &drop) { return now_ns >= drop.until; });
+    return std::any_of(drops_.begin(), drops_.end(),
+                       [port, now_ns](const LinkDrop &drop) { return drop.port == port && now_ns >= drop.from; });
 }
 
 bool Faults::Configure(const std::string &key, const std::string &value, std::string *error)
@@ -140,16 +200,41 @@ bool Faults::Configure(const std::string &key, const std::string &value, std::st
         AnswerCommand(queue, (u32)numbers[0], (u32)numbers[1], (u32)numbers[2]);
         return true;
     }
-    if (key == "fault-allocation") {
+    if (key == "fault-allocation" || key == "fault-connection") {
         u32 count = 0;
         if (!count_of(value, &count))
             return RefuseSetting(error, key + " is a count");
-        RefuseAllocations(count);
+        if (key == "fault-allocation")
+            RefuseAllocations(count);
+        else
+            RefuseConnections(count);
+        return true;
+    }
+    if (key == "fault-mapping") {
+        // [bar:]count
+        const size_t colon = value.find(':');
+        std::uint64_t bar = 0;
+        u32 count = 0;
+        if ((colon != std::string::npos && (!ParseSettingU64(value.substr(0, colon), &bar) || bar > 5)) ||
+            !count_of(colon == std::string::npos ? value : value.substr(colon + 1), &count))
+            return RefuseSetting(error, "fault-mapping is [bar:]count");
+        RefuseMappings(count, colon == std::string::npos ? -1 : (int)bar);
+        return true;
+    }
+    if (key == "fault-link") {
+        // port:after:duration, milliseconds of virtual time from the host's start
+        std::uint64_t numbers[3] = {};
+        if (!SplitSettingNumbers(value, numbers, 3) || numbers[0] > 0xFF || !numbers[2] ||
+            numbers[1] > kLongestLinkDropMs || numbers[2] > kLongestLinkDropMs)
+            return RefuseSetting(error, "fault-link is port:after:duration (milliseconds, duration 1 to " +
+                                            std::to_string(kLongestLinkDropMs) + ")");
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_drops_.push_back({(int)numbers[0], numbers[1] * 1000000ull, (numbers[1] + numbers[2]) * 1000000ull});
         return true;
     }
     return RefuseSetting(error, "no fault setting \"" + key +
                                     "\" (known: fault-read, fault-write, fault-access, fault-command, "
-                                    "fault-allocation)");
+                                    "fault-allocation, fault-mapping, fault-connection, fault-link)");
 }
 
 } // namespace zkt::sim

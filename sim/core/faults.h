@@ -19,40 +19,60 @@ class Faults {
 public:
     // Which register accesses a register fault catches.
     enum class Access { Read, Write, Any };
-    // The next count accesses of BAR `bar` within [first, last] fail: the
-    // simulated driver answers them as its OS layer reports a failed access
-    // and makes no access.
-    void FailRegisters(int bar, u64 first, u64 last, Access access, u32 count = 1);
+    // The next count accesses of BAR `bar` within [first, last] fail, once
+    // `skip` of them have passed: the simulated driver answers them as its
+    // OS layer reports a failed access and makes no access.
+    void FailRegisters(int bar, u64 first, u64 last, Access access, u32 count = 1, u32 skip = 0);
+    // A count that never runs out: the fault stays until replaced or cleared.
+    static constexpr u32 kEvery = 0xFFFFFFFFu;
     // The next count commands of this opcode on a command queue ("admin": the
     // admin queue, "firmware": the firmware peer's mailbox, "control": the
     // iWARP cluster control queue, the status its CQE's error code) answer with this
     // status and do nothing else.
     void AnswerCommand(const std::string &queue, u32 opcode, u32 status, u32 count = 1);
+    // The same in place of the faults already armed for that opcode on that
+    // queue; count 0 only clears them.
+    void SetCommandAnswer(const std::string &queue, u32 opcode, u32 status, u32 count);
     // The next count DMA or device-memory allocations are refused (no block).
     void RefuseAllocations(u32 count = 1);
-    // The next count connections to a simulated remote-access server are
-    // refused with a retryable error (the server is busy); for the servers
-    // to consult.
+    // The next count mappings of the function's memory that the simulated
+    // driver is asked for are refused (the mapping request answers a failed
+    // status and maps nothing): of BAR `bar`, or with bar -1 of any of its
+    // memory (its BARs and the DMA blocks bound to it).
+    void RefuseMappings(u32 count = 1, int bar = -1);
+    // The next count connections to a simulated remote-access server fail
+    // while being set up with a reset (ECONNRESET), an error the client
+    // retries; the server consults its own faults (SdraPeer).
     void RefuseConnections(u32 count = 1);
-    // The function's link is down from virtual time `from` for `duration`
-    // nanoseconds, whatever the link model says; it clears once past. For
-    // the link models to consult.
-    void DropLink(u64 from_ns, u64 duration_ns);
+    // Port `port`'s link is down from virtual time `from_ns` for
+    // `duration_ns` nanoseconds, whatever the link model says; the drop
+    // clears itself once past. The link models consult LinkDropped.
+    void DropLink(int port, u64 from_ns, u64 duration_ns);
+    // Starts the clock of the drops armed by topology lines: their times
+    // count from `start_ns`, the host's start (Machine::Attach).
+    void Start(u64 start_ns);
     void Clear();
 
     // What the models and the simulated driver consult; each catch spends one.
     bool TakeRegister(int bar, u64 offset, bool write);
+    // How many register faults are left armed over this register.
+    u32 RegisterFaultsLeft(int bar, u64 offset);
     bool TakeCommand(const std::string &queue, u32 opcode, u32 *status);
     bool TakeAllocation();
+    // `bar`: the BAR the mapping is in, -1 for memory that is no BAR.
+    bool TakeMapping(int bar);
     bool TakeConnection();
-    // Whether a dropped link holds the link down at this virtual time.
-    bool LinkDropped(u64 now_ns);
+    // Whether a dropped link holds port `port`'s link down at this virtual
+    // time.
+    bool LinkDropped(int port, u64 now_ns);
 
     // A "setting fault-..." topology line (the key includes "fault-"); false
     // with the reason when the key or its value is not one of the forms below.
     //   fault-read / fault-write / fault-access  bar:first[-last][:count]
     //   fault-command                            queue:opcode:status[:count] (admin, firmware, control)
-    //   fault-allocation                         count
+    //   fault-allocation / fault-connection      count
+    //   fault-mapping                            [bar:]count
+    //   fault-link                               port:after:duration (milliseconds)
     bool Configure(const std::string &key, const std::string &value, std::string *error);
     static bool IsFaultSetting(const std::string &key) { return key.rfind("fault-", 0) == 0; }
 
@@ -62,17 +82,29 @@ private:
         u64 first, last;
         Access access;
         u32 remaining;
+        u32 skip;
     };
     struct CommandFault {
         std::string queue;
         u32 opcode, status, remaining;
     };
+    struct LinkDrop {
+        int port;
+        u64 from, until;
+    };
     std::mutex mutex_;
     std::vector<RegisterFault> registers_;
     std::vector<CommandFault> commands_;
     u32 allocations_ = 0;
+    struct MappingFault {
+        int bar;
+        u32 remaining;
+    };
+    std::vector<MappingFault> mappings_;
     u32 connections_ = 0;
-    u64 drop_from_ = 0, drop_until_ = 0;
+    std::vector<LinkDrop> drops_;
+    // Topology drops before the host starts: from and until relative to it.
+    std::vector<LinkDrop> pending_drops_;
 };
 
 } // namespace zkt::sim

@@ -141,7 +141,27 @@ void *SimulatedDriver::Map(int descriptor, size_t length, off_t offset)
         errno = EPERM;
         return nullptr;
     }
+    if (MappingRefused((u64)offset)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
     return host;
+}
+
+bool SimulatedDriver::MappingRefused(u64 physical)
+{
+    DeviceModel *model = nullptr;
+    int bar = -1;
+    Machine::Target target;
+    if (machine_.DecodeMemory(physical, 1, &target)) {
+        model = target.function->model();
+        bar = target.bar;
+    } else if (const u64 owner = memory_.OwnerOf(physical)) {
+        for (SimFunction *function : machine_.Functions())
+            if (DeviceReference(function->address()) == owner)
+                model = function->model();
+    }
+    return (model && model->injected_faults().TakeMapping(bar)) || machine_.injected_faults().TakeMapping(bar);
 }
 
 int SimulatedDriver::Unmap(void *address, size_t length)
@@ -311,6 +331,10 @@ void SimulatedDriver::RegisterOsServices()
         const u32 length = GetField<u32>(r, 24);
         if (length == 0 || physical + length < physical) {
             PutField<u32>(r, 0, ZEL_INVALID_PARAMETER);
+            return 0;
+        }
+        if (MappingRefused(physical)) {
+            PutField<u32>(r, 0, ZEL_OS_MAPPING_FAILED);
             return 0;
         }
         const u64 offset = physical % kPage;

@@ -121,6 +121,10 @@ private:
     u8 *ResolveKernel(u64 address, u64 length);
     // Register addresses: the physical address behind a driver mapping.
     bool Translate(u64 address, u64 length, u64 *physical);
+    // Whether a mapping fault refuses mapping this memory: one armed on the
+    // function it belongs to (a BAR the function decodes, or a DMA block
+    // bound to it), else one armed on the host.
+    bool MappingRefused(u64 physical);
     SimFunction *FunctionAt(const _DRIVER_REQUEST &request, u32 offset, PciAddress *address = nullptr);
     void Tick();
     void MarkInterrupt(SimFunction &function);

@@ -11,6 +11,7 @@
 
 #include "sim/core/config_dump.h"
 #include "sim/core/physical_memory.h"
+#include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
 
@@ -544,9 +545,12 @@ void Machine::Attach(VirtualClock *clock, PhysicalMemory *memory, std::function<
 {
     memory_ = memory;
     clock_ = clock;
+    const u64 start = clock ? clock->Peek() : 0;
+    faults_.Start(start);
     for (auto &[address, function] : functions_) {
         if (!function->model())
             continue;
+        function->model()->injected_faults().Start(start);
         DeviceHost host;
         host.clock = clock;
         host.memory = memory;

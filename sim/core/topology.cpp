@@ -651,6 +651,8 @@ bool Parser::Setting()
         value += " " + words_[i];
     DeviceModel *model = current_->function->model();
     if (Faults::IsFaultSetting(words_[1])) {
+        if (words_[1] == "fault-connection")
+            return Fail("fault-connection is a remote-access server's fault; a function serves no connections");
         std::string reason;
         return model->injected_faults().Configure(words_[1], value, &reason) || Fail(reason);
     }

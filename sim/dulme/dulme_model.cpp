@@ -572,11 +572,6 @@ void DulmeModel::OnControl(u32 after)
     }
 }
 
-bool DulmeModel::FailsAccess(int bar, u64 offset, bool /*write*/)
-{
-    return bar == 0 && personality_ == Personality::Wq72 && pcie_.FailsAccess(offset);
-}
-
 u64 DulmeModel::Read(int bar, u64 offset, unsigned width)
 {
     if (bar == 0 && !memory_window_)

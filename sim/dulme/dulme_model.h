@@ -170,8 +170,6 @@ public:
     ModelDefaults Defaults(u16 vendor, u16 device) const override;
     void Attach(const DeviceHost &host) override;
     u64 Read(int bar, u64 offset, unsigned width) override;
-    // On WQ72 the PCIe windows' failure knob (TirhavenPcie::FailsAccess).
-    bool FailsAccess(int bar, u64 offset, bool write) override;
     void Write(int bar, u64 offset, unsigned width, u64 value) override;
     bool ConfigRead(u32 offset, unsigned width, u32 *value) override;
     bool ConfigWrite(u32 offset, unsigned width, u32 value) override;

@@ -353,6 +353,7 @@ void GigabitModel::Attach(const DeviceHost &host)
         power_.NoteActivity();
     });
     power_.SetLinkProbe([this] { return phy_.link_up() || phy_.loopback(); });
+    phy_.SetLinkHold([this] { return LinkHeldDown(); });
     offloads_.Attach(&registers(), host, dma_);
     otp_.Attach(registers(), host.clock, mutex_, eeprom_, mac_);
     oldmac_.Attach(registers(), mutex_, host.clock, [this] { DeviceReset(); });
@@ -664,10 +665,15 @@ void GigabitModel::Count(u32 offset, u32 amount)
     bar.Poke(offset, bar.Peek(offset) + amount);
 }
 
+bool GigabitModel::LinkHeldDown()
+{
+    return host_.clock && injected_faults().LinkDropped(0, host_.clock->Peek());
+}
+
 u32 GigabitModel::ReadStatus()
 {
     u32 status = 0;
-    if (phy_.link_up()) {
+    if (phy_.link_up() && !LinkHeldDown()) {
         status |= TAVO_STATUS_LU;
         if (phy_.full_duplex())
             status |= TAVO_STATUS_FD;

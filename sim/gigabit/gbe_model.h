@@ -169,6 +169,9 @@ protected:
 private:
     void InstallHooks();
     void AutoRead();
+    // A link drop armed on the function's faults (its one port, 0) holds
+    // the link down whatever the PHY resolved.
+    bool LinkHeldDown();
     u32 ReadStatus();
     u32 ReadEecd(u32 stored);
     bool NvmChecksumHolds() const;

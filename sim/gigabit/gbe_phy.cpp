@@ -520,7 +520,7 @@ u16 GbePhy::Read(u32 reg)
     if (!base || reg != kStatus)
         return Cell(reg);
     u16 value = regs_[kStatus] & (u16)~kStatusLink;
-    if (link_up_ && !link_dropped_)
+    if (link_up_ && !link_dropped_ && !(link_held_ && link_held_()))
         value |= kStatusLink;
     if (link_up_ && remote_fault_)
         value |= 0x0010;

@@ -198,6 +198,9 @@ public:
     // The PHY at the other end of the port's cable (null: none, the wire
     // setting alone is the partner).
     void SetCablePartner(std::function<GbePhy *()> probe) { partner_probe_ = std::move(probe); }
+    // Whether something outside the PHY holds its link down now (a dropped
+    // link armed on the function); the status register then reads no link.
+    void SetLinkHold(std::function<bool()> held) { link_held_ = std::move(held); }
     // Modes as bits (10 half 0x1, 10 full 0x2, 100 half 0x4, 100 full 0x8,
     // 1000 half 0x10, 1000 full 0x20): what this PHY offers a partner now
     // (its advertisement, its forced mode, nothing while looped or powered
@@ -339,6 +342,7 @@ private:
     bool ms_fault_ = false;
     std::function<void()> on_link_change_;
     std::function<GbePhy *()> partner_probe_;
+    std::function<bool()> link_held_;
     u32 no_link_speed_ = 0; // 0: every speed may link
     u32 address_ = 1;
     static constexpr u32 kVendorAddress = 31;

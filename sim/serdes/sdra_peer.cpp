@@ -3,6 +3,7 @@
 #include "sim/serdes/sdra_peer.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -90,6 +91,29 @@ void SdraPeer::SetVersion(const std::string &text)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     version_ = text;
+}
+
+bool SdraPeer::Configure(const std::string &key, const std::string &value, std::string *error)
+{
+    if (key != "fault-connection") {
+        if (error)
+            *error = "the remote-access server takes fault-connection only, not " + key;
+        return false;
+    }
+    return faults_.Configure(key, value, error);
+}
+
+int SdraPeer::Connect(void *context, int socket, const struct sockaddr *address, unsigned length)
+{
+    auto *peer = static_cast<SdraPeer *>(context);
+    const bool ours = address && address->sa_family == AF_INET && length >= sizeof(sockaddr_in) &&
+                      ntohs(reinterpret_cast<const sockaddr_in *>(address)->sin_port) == peer->port_;
+    if (ours && peer->faults_.TakeConnection()) {
+        peer->refused_++;
+        errno = ECONNRESET;
+        return -1;
+    }
+    return connect(socket, address, (socklen_t)length);
 }
 
 std::vector<std::string> SdraPeer::Lines() const

@@ -8,8 +8,9 @@
 // for instruction 0x2B6 and zeros otherwise; "diag size" answers the request
 // size and a full "diag" request a one-line summary. Tests can inject dropped connections,
 // replacement replies (ERROR, WARNING or garbage) and choose the help text
-// that announces capabilities. The server serves one client at a time and
-// stops when destroyed.
+// that announces capabilities, and fail connections while they are set up
+// (its faults, through the client's connect hook). The server serves one
+// client at a time and stops when destroyed.
 #ifndef ZKT_SIM_SERDES_SDRA_PEER_H
 #define ZKT_SIM_SERDES_SDRA_PEER_H
 
@@ -21,7 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "sim/core/faults.h"
 #include "sim/serdes/sbus_chip_model.h"
+
+struct sockaddr;
 
 namespace zkt::sim {
 
@@ -46,6 +50,19 @@ public:
     std::vector<std::string> Lines() const;
     int Connections() const { return connections_; }
 
+    // The server's faults: a connection fault (Faults::RefuseConnections)
+    // fails the next connection attempts to it with a reset.
+    Faults &injected_faults() { return faults_; }
+    // A "fault-..." setting pair for the server; it serves connections only,
+    // so fault-connection is the one it takes.
+    bool Configure(const std::string &key, const std::string &value, std::string *error);
+    // A connect routine for the client's connect hook (sdal_set_connect_hook,
+    // context: the peer): an attempt on this server's port with a connection
+    // fault armed fails with ECONNRESET and reaches no socket; any other
+    // attempt is the system's connect().
+    static int Connect(void *peer, int socket, const struct sockaddr *address, unsigned length);
+    int RefusedConnections() const { return refused_; }
+
 private:
     void Serve();
     void ServeClient(int fd);
@@ -58,6 +75,8 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
+    std::atomic<int> refused_{0};
+    Faults faults_;
     std::thread thread_;
     mutable std::mutex mutex_;
     int drop_lines_ = 0;

@@ -31,13 +31,4 @@ void TirhavenPcie::Install(RegisterFile *registers, VirtualClock *clock, SimFunc
     });
 }
 
-bool TirhavenPcie::FailsAccess(u64 offset)
-{
-    if (offset != kLcbAddress || lcbAddressFailures == 0)
-        return false;
-    lcbAddressFailures--;
-    lcbAddressFailed++;
-    return true;
-}
-
 } // namespace zkt::sim

@@ -42,13 +42,6 @@ public:
     std::vector<std::pair<u32, u32>> vomReadings = {{0, 0}};
     u32 vomRounds = 0;
 
-    // Knob: the next lcbAddressFailures accesses (reads or writes) of the LCB
-    // address register fail; the simulated driver reports them as failed
-    // requests and the register keeps its value.
-    u32 lcbAddressFailures = 0;
-    u32 lcbAddressFailed = 0; // accesses failed so far
-    // True (and one failure used) for a failing access at the MAC offset.
-    bool FailsAccess(u64 offset);
 
 private:
     RegisterFile *registers_ = nullptr;

@@ -192,6 +192,54 @@ TEST_F(SdalSdra, RefusedConnectionFailsEveryOperation)
     (void)port;
 }
 
+// A connection attempt the server resets while it is set up is an error the
+// client retries every 10 ms, up to SDAL_MAX_CONNECT_ATTEMPTS: the bound's last
+// attempt still connects, and one more failure gives up with its report
+// instead of hanging the caller on a server that never lets it through.
+TEST_F(SdalSdra, ResetConnectionsAreRetriedUpToTheBound)
+{
+    struct HookGuard {
+        explicit HookGuard(zkt::sim::SdraPeer *peer) { sdal_set_connect_hook(zkt::sim::SdraPeer::Connect, peer); }
+        ~HookGuard() { sdal_set_connect_hook(nullptr, nullptr); }
+    } hook(&peer_);
+    const std::string server = "127.0.0.1:" + std::to_string(peer_.port());
+
+    // As a setting pair: the server takes connection faults only.
+    std::string error;
+    ASSERT_TRUE(peer_.Configure("fault-connection", std::to_string(SDAL_MAX_CONNECT_ATTEMPTS - 1), &error)) << error;
+    EXPECT_FALSE(peer_.Configure("fault-read", "0:0", &error));
+    EXPECT_EQ(error, "the remote-access server takes fault-connection only, not fault-read");
+    const u64 before = clock_.Peek();
+    sdal_connect(sdal_, "127.0.0.1", peer_.port());
+    EXPECT_GE(sdal_->socket, 0) << Log();
+    EXPECT_EQ(sdal_->return_code, 0) << Log();
+    EXPECT_EQ(peer_.RefusedConnections(), SDAL_MAX_CONNECT_ATTEMPTS - 1);
+    EXPECT_EQ(peer_.Connections(), 1);
+    // Each failed attempt waited its 10 ms on the virtual clock.
+    EXPECT_GE(clock_.Peek() - before, (u64)(SDAL_MAX_CONNECT_ATTEMPTS - 1) * 10000000ull);
+    // With debug clear the first failures are quiet, the later ones logged.
+    EXPECT_EQ(Log().find("Connection attempt 1 failed"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Connection attempt " + std::to_string(SDAL_MAX_CONNECT_ATTEMPTS - 1) +
+                         " failed when connecting to the SDRA Server at " + server + " (Connection reset by peer)\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(Log().find("Gave up"), std::string::npos) << Log();
+
+    sdal_close_connection(sdal_);
+    peer_.injected_faults().RefuseConnections(SDAL_MAX_CONNECT_ATTEMPTS);
+    sdal_connect(sdal_, "127.0.0.1", peer_.port());
+    EXPECT_LT(sdal_->socket, 0);
+    EXPECT_LT(sdal_->return_code, 0);
+    EXPECT_EQ(peer_.Connections(), 1);
+    EXPECT_NE(Log().find("Gave up connecting to the SDRA Server at " + server + " after " +
+                         std::to_string(SDAL_MAX_CONNECT_ATTEMPTS) + " attempts.\n"),
+              std::string::npos)
+        << Log();
+    // The faults are spent: the next command connects again.
+    EXPECT_STREQ(kelvra_sdra_send_command(sdal_, "version"), "SDRA stand-in server 2.7.2");
+    EXPECT_EQ(peer_.Connections(), 2);
+}
+
 TEST_F(SdalSdra, I2cReadStoresAtMostTheRequestedBytes)
 {
     Connect();

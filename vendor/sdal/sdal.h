@@ -163,6 +163,13 @@ typedef void (*sdal_sleep_hook_t)(void *context, uint milliseconds);
 void sdal_set_sleep_hook(sdal_sleep_hook_t hook, void *context);
 void ms_sleep(uint milliseconds);
 
+/* The connect hook: when set, the remote client's connect() calls go through
+ * it (a simulated network stands there); it answers as connect() does, errno
+ * included. */
+struct sockaddr;
+typedef int (*sdal_connect_hook_t)(void *context, int socket, const struct sockaddr *address, uint length);
+void sdal_set_connect_hook(sdal_connect_hook_t hook, void *context);
+
 /* Handle, registrations and connection. */
 Sdal_t *sdal_construct(void);
 void sdal_destruct(Sdal_t *sdal);

@@ -20,6 +20,16 @@ const int kFlushAbove = 32095;  // a batch this full is sent at once
 const int kLocalDiagSize = 72;
 char g_empty_reply[1];
 
+sdal_connect_hook_t g_connect_hook;
+void *g_connect_context;
+
+int Connect(int fd, const struct sockaddr *address, socklen_t length)
+{
+    if (g_connect_hook)
+        return g_connect_hook(g_connect_context, fd, address, (uint)length);
+    return connect(fd, address, length);
+}
+
 void SetReply(Sdal_t *sdal, const char *text) { sdal_log_add(sdal, SDAL_DATA_CHAR, text, nullptr, 0); }
 
 bool Contains(const char *text, const char *part) { return text && strstr(text, part) != nullptr; }
@@ -161,6 +171,12 @@ extern "C" {
 
 const char *sdal_tcp_strerr(void) { return strerror(errno); }
 
+void sdal_set_connect_hook(sdal_connect_hook_t hook, void *context)
+{
+    g_connect_hook = hook;
+    g_connect_context = context;
+}
+
 int kelvra_sdra_open_fn(Sdal_t *sdal)
 {
     if (!sdal->sdra_server) {
@@ -188,7 +204,7 @@ int kelvra_sdra_open_fn(Sdal_t *sdal)
         }
         const int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-        int rc = connect(fd, found->ai_addr, found->ai_addrlen);
+        int rc = Connect(fd, found->ai_addr, found->ai_addrlen);
         const int error = rc == 0 ? 0 : errno;
         if (rc == 0 || error == EISCONN) {
             freeaddrinfo(found);

@@ -108,6 +108,81 @@ TEST(Topology, ErrorsNameTheLineAndTheProblem)
     }
 }
 
+// The fault settings of a function: good lines arm its faults (each counts
+// down as its requests come, a link drop counts from the host's start), bad
+// ones are refused with the form they must take.
+TEST(Topology, FaultSettingsArmTheFunctionsFaultsOrAreRefused)
+{
+    const std::string head = "function 00:00.0\n  ids 0x1 0x2\n  bar 0 mem32 64K\n  model registers\n";
+    std::string error;
+    Simulation *sim = InstallTopology(head +
+                                          "  setting fault-read 0:0x10-0x1F:2\n"
+                                          "  setting fault-write 0:0x20\n"
+                                          "  setting fault-command firmware:0x0701:5:3\n"
+                                          "  setting fault-allocation 2\n"
+                                          "  setting fault-mapping 0:1\n"
+                                          "  setting fault-link 0:50:200\n",
+                                      "t", &error);
+    ASSERT_NE(sim, nullptr) << error;
+    Faults &faults = sim->Function("00:00.0")->model()->injected_faults();
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x1C), 2u);
+    EXPECT_FALSE(faults.TakeRegister(0, 0x1C, true)) << "a read fault lets writes pass";
+    EXPECT_TRUE(faults.TakeRegister(0, 0x1C, false));
+    EXPECT_TRUE(faults.TakeRegister(0, 0x10, false));
+    EXPECT_FALSE(faults.TakeRegister(0, 0x10, false)) << "spent";
+    EXPECT_FALSE(faults.TakeRegister(0, 0x20, false));
+    EXPECT_TRUE(faults.TakeRegister(0, 0x20, true));
+    u32 status = 0;
+    EXPECT_FALSE(faults.TakeCommand("admin", 0x0701, &status));
+    for (int i = 0; i < 3; i++) {
+        EXPECT_TRUE(faults.TakeCommand("firmware", 0x0701, &status));
+        EXPECT_EQ(status, 5u);
+    }
+    EXPECT_FALSE(faults.TakeCommand("firmware", 0x0701, &status));
+    EXPECT_TRUE(faults.TakeAllocation());
+    EXPECT_TRUE(faults.TakeAllocation());
+    EXPECT_FALSE(faults.TakeAllocation());
+    EXPECT_FALSE(faults.TakeMapping(1)) << "another BAR";
+    EXPECT_TRUE(faults.TakeMapping(0));
+    EXPECT_FALSE(faults.TakeMapping(0));
+    const u64 start = sim->clock.Peek();
+    const u64 ms = 1000000;
+    EXPECT_FALSE(faults.LinkDropped(0, start + 49 * ms));
+    EXPECT_FALSE(faults.LinkDropped(1, start + 100 * ms)) << "another port";
+    EXPECT_TRUE(faults.LinkDropped(0, start + 50 * ms));
+    EXPECT_TRUE(faults.LinkDropped(0, start + 249 * ms));
+    EXPECT_FALSE(faults.LinkDropped(0, start + 250 * ms));
+    EXPECT_FALSE(faults.LinkDropped(0, start + 100 * ms)) << "cleared once past";
+    Uninstall();
+
+    struct Case {
+        const char *line, *error;
+    };
+    const Case cases[] = {
+        {"fault-read 6:0x10", "t:5: fault-read is bar:first[-last][:count]"},
+        {"fault-write 0:0x20-0x10", "t:5: fault-write is bar:first[-last][:count]"},
+        {"fault-access 0:0x10:0", "t:5: fault-access is bar:first[-last][:count]"},
+        {"fault-read 0", "t:5: fault-read is bar:first[-last][:count]"},
+        {"fault-command mailbox:1:5", "t:5: fault-command is queue:opcode:status[:count] (queue admin or firmware)"},
+        {"fault-command admin:1", "t:5: fault-command is queue:opcode:status[:count] (queue admin or firmware)"},
+        {"fault-allocation 0", "t:5: fault-allocation is a count"},
+        {"fault-allocation many", "t:5: fault-allocation is a count"},
+        {"fault-mapping 6:1", "t:5: fault-mapping is [bar:]count"},
+        {"fault-mapping 0:", "t:5: fault-mapping is [bar:]count"},
+        {"fault-link 0:10", "t:5: fault-link is port:after:duration (milliseconds, duration 1 to 3600000)"},
+        {"fault-link 0:10:0", "t:5: fault-link is port:after:duration (milliseconds, duration 1 to 3600000)"},
+        {"fault-connection 3", "t:5: fault-connection is a remote-access server's fault; a function serves no "
+                               "connections"},
+        {"fault-timeout 3", "t:5: no fault setting \"fault-timeout\" (known: fault-read, fault-write, fault-access, "
+                            "fault-command, fault-allocation, fault-mapping, fault-connection, fault-link)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(InstallTopology(head + "  setting " + c.line + "\n", "t", &error), nullptr);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 // What a topology leaves out of a function of a model comes from the model
 // (a network class, its BARs and capabilities, the PHY of a board of the
 // device ID); what the defaults cannot fill is an error naming the line.

@@ -6,6 +6,8 @@
 #include "kzq6x_test_support.h"
 #include "zel/adapters/module0/shared/tavo_oldmac.h"
 
+#include <tuple>
+
 namespace zkt::test {
 namespace {
 
@@ -462,6 +464,35 @@ TEST_F(GbeAdapterTest, AFailedPhyReadIsNeitherLinkNorValue)
     EXPECT_EQ(ZelGetLinkState(handle_, &state), 0xC86A2019u);
     EXPECT_EQ(state.LinkEstablished, 0) << "a link the PHY did not report";
     EXPECT_EQ(state.SpeedDuplex, 0xFFFFu);
+}
+
+// A link dropped on the function for 200 ms of virtual time: the module's
+// link state reads the PHY's link bit down (and the MAC's status with it)
+// while the drop lasts, and the link is back once it has passed.
+TEST_F(GbeAdapterTest, ADroppedLinkReadsDownUntilItsTimeHasPassed)
+{
+    const u64 ms = kSecond / 1000;
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    // The module's link state and the MAC's status bit, as (state, speed, LU).
+    const auto seen = [this] {
+        LINK_STATE state = {};
+        EXPECT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+        u32 status = 0;
+        EXPECT_EQ(ZelReadMacRegister32(handle_, TAVO_STATUS, &status), ZEL_SUCCESS);
+        return std::tuple<u32, u32, u32>(state.LinkEstablished, state.SpeedDuplex, status & TAVO_STATUS_LU);
+    };
+    const std::tuple<u32, u32, u32> up(1, 0x20, TAVO_STATUS_LU), down(0, 0xFFFF, 0);
+    ASSERT_EQ(seen(), up);
+
+    const u64 drop = 200 * ms;
+    model().injected_faults().DropLink(0, sim().clock.Peek() + 10 * ms, drop);
+    EXPECT_EQ(seen(), up) << "the drop has not begun";
+    Wait(10 * ms);
+    EXPECT_EQ(seen(), down);
+    Wait(drop - 20 * ms);
+    EXPECT_EQ(seen(), down) << "still within the drop";
+    Wait(20 * ms);
+    EXPECT_EQ(seen(), up);
 }
 
 TEST_F(GbeAdapterTest, PhyResetAndIdentityAnswers)

@@ -114,6 +114,60 @@ TEST_F(Kzq7xOpen, FlashMappingAndSize)
     EXPECT_EQ(Model(0).csr(0x0C), 0xF2);
 }
 
+// The OS layer refuses a mapping the open asks for. Without its register
+// window the open fails, and gives back the private data it had taken (no
+// release runs for an open that failed before its operations were set up,
+// so the open itself must free it); without the flash window it goes on
+// without the flash (nothing identified, nothing mapped, reads refused). The
+// fault spent, the next open maps both again.
+TEST_F(Kzq7xOpen, ARefusedMappingFailsTheOpenOrLeavesTheFlashOut)
+{
+    ASSERT_EQ(Open(0, 0x40000000), ZEL_SUCCESS);
+    const u64 flash_address = adapter().Flash.FlashPhysicalAddress;
+    Release();
+    zkt::sim::SimFunction &function = *sim_->Function("0005:00:00.0");
+    int flash_bar = -1;
+    for (int bar = 0; bar < 6; bar++)
+        if (function.BarAddress(bar) == flash_address)
+            flash_bar = bar;
+    ASSERT_GT(flash_bar, 0);
+
+    struct Case {
+        const char *name;
+        int bar;
+        STATUS_CODE status;
+    } cases[] = {
+        {"register window", 0, ZEL_ADAPTER_INIT_FAILED},
+        {"flash window", flash_bar, ZEL_SUCCESS},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = Mappings();
+        Model(0).injected_faults().RefuseMappings(1, c.bar);
+        ASSERT_EQ(Open(0, 0x40000000), c.status);
+        if (c.status == ZEL_SUCCESS) {
+            const ZEL_FLASH_INFORMATION &flash = adapter().Flash;
+            EXPECT_EQ(flash.FlashPhysicalAddress, flash_address) << "detected";
+            EXPECT_EQ(flash.FlashMappedAddress, nullptr);
+            EXPECT_EQ(flash.FlashSize, 0u);
+            EXPECT_EQ(flash.FlashChipSize, 0u);
+            EXPECT_EQ(flash.FlashId, 0u);
+            EXPECT_EQ(Mappings(), before + 1) << "the register window alone";
+            u8 byte = 0;
+            EXPECT_NE(ZelReadFlash8(handle_, 0, &byte), ZEL_SUCCESS);
+        } else {
+            EXPECT_EQ(handle_, nullptr);
+            EXPECT_EQ(Mappings(), before);
+        }
+        Release();
+
+        ASSERT_EQ(Open(0, 0x40000000), ZEL_SUCCESS);
+        EXPECT_NE(adapter().Flash.FlashMappedAddress, nullptr);
+        EXPECT_EQ(adapter().Flash.FlashId, 0xBFD5u);
+        Release();
+    }
+}
+
 TEST_F(Kzq7xOpen, FlashPresenceByLomAndExpansionRom)
 {
     struct Case {

@@ -88,11 +88,18 @@ STATUS_CODE _ZelKzq7xInitializeAdapter(DEVICE_LOCATION location, void *device_in
     memset(memory, 0, sizeof(KZQ7X_ADAPTER_DATA));
     adapter->FamilyPrivate = memory;
     KZQ7X_ADAPTER_DATA *data = PrivateOf(adapter);
+    // Before the operations are installed no release runs for a failed open:
+    // the private data goes back here.
+    const auto fail = [adapter] {
+        _ZelFreeMemory(adapter->FamilyPrivate, __FILE__, __LINE__);
+        adapter->FamilyPrivate = nullptr;
+        return ZEL_ADAPTER_INIT_FAILED;
+    };
 
     if (!_ZelKzq7xSetMacIdFromPci(adapter)) {
         ZelMaskedDebugPrint(kInit, "ZelKzq7xInitializeAdapter: device 0x%04X is not a QEL/100 device\n",
                             adapter->DeviceId);
-        return ZEL_ADAPTER_INIT_FAILED;
+        return fail();
     }
     if (flags & KZQ7X_FLAG_PCI_COMMAND) {
         ZelMaskedDebugPrint(kInit, "Setting up PCI command register\n");
@@ -110,7 +117,7 @@ STATUS_CODE _ZelKzq7xInitializeAdapter(DEVICE_LOCATION location, void *device_in
         flags |= KZQ7X_FLAG_EEPROM_SIZE;
     if (!adapter->RegisterBase) {
         ZelMaskedDebugPrint(kInit, "Failed to memory map the specified QEL/100 adapter.\n");
-        return ZEL_ADAPTER_INIT_FAILED;
+        return fail();
     }
     adapter->InitFlags = flags;
     _ZelKzq7xInitAdapterFunctions(adapter, flags);

@@ -65,15 +65,21 @@ TEST_F(MarlowenFamilyTest, SwapFromThePlatform)
 
 TEST_F(MarlowenFamilyTest, FailedSwapRead)
 {
+    // On each function, opening it reads the swap register eight times before
+    // the adapter is built; those pass. The ninth read, the adapter's at
+    // construction, and the tenth, the call below, fail.
+    const auto left = [&](u32 f) {
+        return Model(f).injected_faults().RegisterFaultsLeft(0, zkt::sim::MarlowenPlatform::kFunctionSwap);
+    };
     ASSERT_NO_FATAL_FAILURE(Open("  setting function-swap on\n", [&] {
-        // Every read of the swap register in this run fails on each
-        // function (the open reads it more than once; a hundred outlast it).
         for (u32 f = 0; f < 4; f++)
             Model(f).injected_faults().FailRegisters(0, zkt::sim::MarlowenPlatform::kFunctionSwap,
-                                            zkt::sim::MarlowenPlatform::kFunctionSwap, zkt::sim::Faults::Access::Read, 100);
+                                                     zkt::sim::MarlowenPlatform::kFunctionSwap,
+                                                     zkt::sim::Faults::Access::Read, 2, 8);
     }));
     const std::string warning = "WARNING: Failed to determine if functions are swapped.\r\n";
     for (u32 f = 0; f < 4; f++) {
+        EXPECT_EQ(left(f), 1u) << "the construction's read alone failed on " << f;
         EXPECT_EQ(Adapter(f).teskPort, f) << f;
         const size_t first = added_[f].find(warning);
         EXPECT_NE(first, std::string::npos) << added_[f];
@@ -81,6 +87,7 @@ TEST_F(MarlowenFamilyTest, FailedSwapRead)
         std::string kept = "kept";
         EXPECT_NE(Adapter(f).IsFunctionSwapped(kept), 0u);
         EXPECT_EQ(kept, "kept");
+        EXPECT_EQ(left(f), 0u);
     }
 }
 

@@ -148,27 +148,32 @@ TEST_F(TirhavenFamilyTest, FailingLcbAddressRegisterThroughTheAccessLayer)
         {5, ZEL_OS_IO_FAILURE, 5},
         {9, ZEL_OS_IO_FAILURE, 5},
     };
+    zkt::sim::Faults &faults = function().model()->injected_faults();
+    const auto arm = [&faults](u32 count) {
+        faults.Clear();
+        faults.FailRegisters(0, Adapter_Tirhaven::kLcbAddress, Adapter_Tirhaven::kLcbAddress,
+                             zkt::sim::Faults::Access::Any, count);
+    };
+    const auto left = [&faults] { return faults.RegisterFaultsLeft(0, Adapter_Tirhaven::kLcbAddress); };
     for (const auto &c : cases) {
         // The address register points at a harmless register before.
         SetMac(Adapter_Tirhaven::kLcbAddress, 0x7F07184);
         core().WriteRegister(0x7184, 0);
-        pcie().lcbAddressFailures = c.failures;
-        pcie().lcbAddressFailed = 0;
+        arm(c.failures);
         u32 value = 0x1234;
         EXPECT_EQ(adapter_->ExecutePCIeLCB(0x7188, value, PCIE_LCB_WRITE), c.status) << c.failures;
-        EXPECT_EQ(pcie().lcbAddressFailed, c.used) << c.failures;
-        EXPECT_EQ(pcie().lcbAddressFailures, c.failures - c.used) << c.failures;
+        EXPECT_EQ(left(), c.failures - c.used) << c.failures;
         EXPECT_EQ(core().ReadRegister(0x7184), 0u) << "the data write did not land behind the old address";
         EXPECT_EQ(core().ReadRegister(0x7188), c.status ? 0u : 0x1234u) << c.failures;
         EXPECT_EQ(Mac(Adapter_Tirhaven::kLcbAddress), c.status ? 0x7F07184u : 0x7F07188u) << c.failures;
         core().WriteRegister(0x7188, 0);
     }
     // The register command shows the status the adapter answered.
-    pcie().lcbAddressFailures = 5;
+    arm(5);
     const std::string answer = Run("RLCB 0x7068");
     EXPECT_NE(answer.find("0xc86a8002"), std::string::npos) << answer;
     EXPECT_EQ(answer.find("30000301"), std::string::npos) << answer;
-    EXPECT_EQ(pcie().lcbAddressFailures, 0u);
+    EXPECT_EQ(left(), 0u);
 }
 
 } // namespace
