@@ -246,7 +246,7 @@ bool VanqModel::LinkUp() const
     u64 now = 0;
     if (host_.clock)
         now = host_.clock->Peek();
-    return !const_cast<VanqModel *>(this)->injected_faults().LinkDropped(now);
+    return !const_cast<VanqModel *>(this)->injected_faults().LinkDropped(0, now);
 }
 
 bool VanqModel::PhyLoopback() const
