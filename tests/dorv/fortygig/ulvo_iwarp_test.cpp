@@ -130,7 +130,8 @@ TEST_F(UlvoIwarpTest, FailedSendEndsTheLoopbackAndReleases)
     EXPECT_EQ(Loopback(node), 0u) << "the next run finds nothing of it in the way";
 }
 
-// A refused engine command at each step: the step's message and 0xC86B6009.
+// A refused engine command at each step: the step's message and (but for
+// the loopback's engine release) 0xC86B6009.
 // A refused set-up step leaves nothing behind (everything made before it,
 // its own leftovers included, is released); a refused tear-down step leaves
 // what it could not take down.
@@ -146,6 +147,7 @@ struct RefusedStep {
     u32 after = 0;         // commands of the opcode that complete first
     const char *left = ""; // what the engine still holds afterwards
     Leftover leftover = Leftover::None;
+    STATUS_CODE status = kPeFailed;
 };
 void PrintTo(const RefusedStep &step, std::ostream *out)
 {
@@ -164,7 +166,10 @@ const RefusedStep kRefusedSteps[] = {
     // The engine's own tear-down refused at its first step (the
     // asynchronous event queue): the engine stays up.
     {"BasicRelease", 0x1B, false, "Failed to free PE", 0, "PSQ", Leftover::Engine},
-    {"LoopbackRelease", 0x1B, true, "Failed to free PE", 0, "PSQ", Leftover::Engine},
+    // The loopback answers for its exchange, which passed: a refused
+    // release is only reported (the basic test, whose subject the engine's
+    // bring-up and release are, fails).
+    {"LoopbackRelease", 0x1B, true, "Failed to free PE", 0, "PSQ", Leftover::Engine, 0},
     // Queue 1 connects, queue 2's queue pair is refused.
     {"LoopbackQueueTwo", 0x00, true, "Failed to allocate iWARP resources for queue #2", 1},
     // After a good exchange, the queue pairs' destroys refused: queue 2's
@@ -197,7 +202,7 @@ TEST_P(UlvoIwarpRefusedTest, FailsTheStepAndReleasesEverything)
     if (c.leftover == Leftover::QueuePair)
         __lsan_enable();
 #endif
-    EXPECT_EQ(status, kPeFailed) << log;
+    EXPECT_EQ(status, c.status) << log;
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
     EXPECT_EQ(EngineObjects(), c.left);
     if (c.leftover == Leftover::Engine) {
