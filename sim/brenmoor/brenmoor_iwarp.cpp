@@ -53,10 +53,23 @@ bool BrenmoorIwarp::Configure(const std::string &key, const std::string &value, 
         return true;
     }
     if (key == "iwarp-refuse-op") {
-        unsigned long op = 0;
-        if (!ParseSettingNumber(value, 0x3F, &op))
-            return RefuseSetting(error, "iwarp-refuse-op is an opcode 0x00-0x3F");
-        refused_ops.insert((u8)op);
+        // OPCODE, or OPCODE:AFTER (the first AFTER commands of it complete).
+        const size_t colon = value.find(':');
+        unsigned long op = 0, after = 0;
+        if (!ParseSettingNumber(value.substr(0, colon), 0x3F, &op) ||
+            (colon != std::string::npos && !ParseSettingNumber(value.substr(colon + 1), 0xFFFF, &after)))
+            return RefuseSetting(error, "iwarp-refuse-op is an opcode 0x00-0x3F, or OPCODE:AFTER (0-65535)");
+        if (colon == std::string::npos)
+            refused_ops.insert((u8)op);
+        else
+            refused_after[(u8)op] = (u32)after;
+        return true;
+    }
+    if (key == "iwarp-lose-sends") {
+        unsigned long count = 0;
+        if (!ParseSettingNumber(value, 0xFFFF, &count))
+            return RefuseSetting(error, "iwarp-lose-sends is a count 0-65535");
+        lost_sends = (u32)count;
         return true;
     }
     if (key == "iwarp-log") {
@@ -189,7 +202,13 @@ void BrenmoorIwarp::CqpDoorbell(u32 head)
         Log(head_text + HexWords(w, 8));
         commands++;
         const u8 op = (u8)Field(w[3], 32, 6);
-        const bool refused = refused_ops.count(op) != 0;
+        bool refused = refused_ops.count(op) != 0;
+        if (const auto late = refused_after.find(op); late != refused_after.end() && !refused) {
+            if (late->second == 0)
+                refused = true;
+            else
+                late->second--;
+        }
         // A refusal the control completion queue reports leaves the tail
         // register clean; one awaited on the registers (no CCQ yet, or the
         // CCQ's own destroy) shows there.

@@ -31,7 +31,11 @@
 //   iwarp-refuse-op an opcode (0x00-0x3F): control commands with it complete
 //                 with an error and change nothing; the tail register's error
 //                 bit shows it only when no control completion queue reports
-//                 it, and clears once a read has seen it (repeatable)
+//                 it, and clears once a read has seen it (repeatable);
+//                 OPCODE:AFTER lets the first AFTER commands of it complete
+//                 and refuses the later ones
+//   iwarp-lose-sends a count: the next that many send work requests reach
+//                 no peer and complete with that error (default 0)
 // and the function-memory and statistics settings of kSettings (below).
 //
 // The per-VSI registers 0x20D800 + 4 x VSI (bit 1 RDMA, bits 2, 3 and 5 UDA)
@@ -190,6 +194,11 @@ public:
     // Knobs (tests).
     // Commands with these opcodes complete with an error and change nothing.
     std::set<u8> refused_ops;
+    // Opcodes refused once the count of their commands still let through
+    // is spent.
+    std::map<u8, u32> refused_after;
+    // Send work requests still to complete with the no-peer error.
+    u32 lost_sends = 0;
     // The next commands complete with the error bit and these codes.
     std::deque<std::pair<u16, u16>> command_failures;
     // Changes of the CQP host context are not answered: a create is never

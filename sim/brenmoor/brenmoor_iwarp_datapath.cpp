@@ -230,6 +230,9 @@ u32 BrenmoorIwarp::RunSqWqe(Qp &qp, u32 quantum)
         Qp *peer = Peer(qp);
         if (!take_payload(fragments)) {
             major = kMajorBadStag;
+        } else if (lost_sends > 0) {
+            lost_sends--;
+            major = kMajorNoPeer;
         } else if (!peer) {
             major = kMajorNoPeer;
         } else {

@@ -61,7 +61,7 @@
 //                     holds that admin queue: its ring base and length with
 //                     the enable bit are in the set's registers (default none)
 //   pcap              a file: every frame the port sends (pcap)
-//   iwarp-engine, iwarp-log, iwarp-pe-enable, iwarp-refuse-op
+//   iwarp-engine, iwarp-log, iwarp-pe-enable, iwarp-refuse-op, iwarp-lose-sends
 //                     the iWARP protocol engine peer (brenmoor_iwarp.h)
 //   admin-log         a file: one line per admin command the firmware
 //                     answers ("<set> <opcode> <return code>", hexadecimal)
@@ -142,7 +142,7 @@ public:
                                                    "autoload-differ", "echo-cookie", "shadow-ram-commit",
                                                    "interrupt-cause-read-clears", "halvik-mailbox",
                                                    "iwarp-engine", "iwarp-log", "iwarp-pe-enable",
-                                                   "iwarp-refuse-op"};
+                                                   "iwarp-refuse-op", "iwarp-lose-sends"};
     // Registers.
     static constexpr u32 kRstat = 0xB8188, kRstctl = 0xB8180, kRtrig = 0xB8190, kUld = 0xB6008,
                          kPfReset = 0x92400, kPortNum = 0x1C0480, kFuncRid = 0x9C000, kCapSup = 0xBE4A8,

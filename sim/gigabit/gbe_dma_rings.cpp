@@ -19,6 +19,7 @@ namespace zkt::sim {
 namespace {
 
 constexpr u32 kCtrl = 0x0000;
+constexpr u32 kTransmitFlowControl = 1u << 28; // CTRL.TFCE
 constexpr u32 kRctl = 0x0100;
 constexpr u32 kTctl = 0x0400;
 constexpr u32 kRxcsum = 0x5000;
@@ -688,6 +689,23 @@ void GbeDmaEngine::Deliver(Frame frame, u8 errors)
     WriteReceive(queue, frame, errors, vlan, tag, marks);
 }
 
+u32 GbeDmaEngine::Room(u32 queue, size_t bytes, u32 *buffer_size, u32 *available)
+{
+    const u32 block = RxBlock(queue);
+    const u32 count = Reg(block + 0x08) / 16;
+    const u32 head = Reg(block + 0x10), tail = Reg(block + 0x18);
+    const u32 rctl = Reg(kRctl);
+    *buffer_size = (Reg(block + 0x0C) & 0x7F) * 1024;
+    if (*buffer_size == 0) {
+        static const u32 kPlain[4] = {2048, 1024, 512, 256};
+        static const u32 kExtended[4] = {2048, 16384, 8192, 4096};
+        const u32 code = (rctl >> 16) & 3u;
+        *buffer_size = (rctl & (1u << 25)) ? kExtended[code] : kPlain[code];
+    }
+    *available = count && head < count && tail < count ? (tail + count - head) % count : 0;
+    return std::max<u32>(1, (u32)((bytes + *buffer_size - 1) / *buffer_size));
+}
+
 void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool vlan, u16 tag,
                                 const SecurityMarks &marks)
 {
@@ -695,22 +713,23 @@ void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool v
     const u64 base = (u64)Reg(block + 0x04) << 32 | Reg(block);
     const u32 count = Reg(block + 0x08) / 16;
     u32 head = Reg(block + 0x10);
-    const u32 tail = Reg(block + 0x18);
-    const u32 rctl = Reg(kRctl);
     const u32 srrctl = Reg(block + 0x0C);
-    u32 buffer_size = (srrctl & 0x7F) * 1024;
-    if (buffer_size == 0) {
-        static const u32 kPlain[4] = {2048, 1024, 512, 256};
-        static const u32 kExtended[4] = {2048, 16384, 8192, 4096};
-        const u32 code = (rctl >> 16) & 3u;
-        buffer_size = (rctl & (1u << 25)) ? kExtended[code] : kPlain[code];
-    }
     const bool advanced = ((srrctl >> 25) & 7u) != 0 || (Reg(kRfctl) & 0x8000u) != 0;
-    const u32 needed = std::max<u32>(1, (u32)((frame.size() + buffer_size - 1) / buffer_size));
-    const u32 available = count && head < count && tail < count ? (tail + count - head) % count : 0;
+    u32 buffer_size = 0, available = 0;
+    const u32 needed = Room(queue, frame.size(), &buffer_size, &available);
     if (available < needed && count == 0 && held_[queue].size() < kHeldFrames) {
         held_[queue].push_back({frame, errors, vlan, tag, marks});
         return;
+    }
+    // With transmit flow control on (CTRL.TFCE) a full ring pauses the link
+    // partner: the frame waits on the wire, behind those already waiting,
+    // until the host gives descriptors back.
+    const bool pausing = count != 0 && (Reg(kCtrl) & kTransmitFlowControl) != 0;
+    if (pausing && !releasing_ && (available < needed || !held_[queue].empty())) {
+        if (held_[queue].size() < kPausedFrames) {
+            held_[queue].push_back({frame, errors, vlan, tag, marks});
+            return;
+        }
     }
     if (available < needed) {
         Count(0x4010, 1); // missed
@@ -813,6 +832,20 @@ void GbeDmaEngine::ReleaseHeld(u32 queue)
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (held_[queue].empty() || Reg(RxBlock(queue) + 0x08) == 0)
         return;
+    if (Reg(kCtrl) & kTransmitFlowControl) {
+        // Paused frames go in as far as the ring has room, in order.
+        releasing_ = true;
+        while (!held_[queue].empty()) {
+            const Held h = held_[queue].front();
+            u32 buffer_size = 0, available = 0;
+            if (Room(queue, h.frame.size(), &buffer_size, &available) > available)
+                break; // no room yet: it keeps waiting
+            held_[queue].pop_front();
+            WriteReceive(queue, h.frame, h.errors, h.vlan, h.tag, h.marks);
+        }
+        releasing_ = false;
+        return;
+    }
     std::deque<Held> waiting;
     waiting.swap(held_[queue]);
     for (const Held &h : waiting)

@@ -263,8 +263,16 @@ private:
     std::function<void(const Frame &)> receive_observer_;
     std::function<bool(const Frame &)> block_, divert_;
     // Frames for a receive queue that has no ring yet wait in the packet
-    // buffer (at most kHeldFrames a queue) until its tail is written.
+    // buffer (at most kHeldFrames a queue) until its tail is written. With
+    // transmit flow control on, frames for a full ring wait on the paused
+    // wire (at most kPausedFrames a queue) and go in, in order, as the host
+    // gives descriptors back.
     static constexpr size_t kHeldFrames = 64;
+    static constexpr size_t kPausedFrames = 65536;
+    bool releasing_ = false;
+    // Descriptors a frame of `bytes` takes on the queue's ring; the ring's
+    // buffer size and its free descriptors beside.
+    u32 Room(u32 queue, size_t bytes, u32 *buffer_size, u32 *available);
     struct Held {
         Frame frame;
         u8 errors;

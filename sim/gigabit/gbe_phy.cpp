@@ -380,6 +380,20 @@ bool GbePhy::Configure(const std::string &key, const std::string &value, std::st
         }
         return true;
     }
+    if (key == "m46k") {
+        if (value != "on" && value != "off")
+            return RefuseSetting(error, "m46k is on or off");
+        m46k_.reset(value == "on" ? new M46kPhyModel() : nullptr);
+        if (m46k_)
+            m46k_->SetClock(clock_);
+        return true;
+    }
+    if (key == "m46k-log") {
+        if (!m46k_)
+            return RefuseSetting(error, "m46k-log needs the m46k setting first");
+        m46k_->LogTo(value);
+        return true;
+    }
     if (key == "phy-stuck-bits") {
         std::uint64_t n[2] = {};
         if (!SplitSettingNumbers(value, n, 2) || n[0] > 31 || n[1] > 0xFFFF)
@@ -493,6 +507,8 @@ void GbePhy::WriteMmdData(u16 value)
         mmd_address_ = value;
         return;
     }
+    if (m46k_ && (control & 0x1F) == 1 && mmd_address_ == 132)
+        m46k_->Write(1, 132, value);
     mmd_[Key(control & 0x1F, mmd_address_)] = value;
     if (function >= 2)
         mmd_address_++;
@@ -554,6 +570,8 @@ void GbePhy::Write(u32 reg, u16 value)
     }
     if (stuck_mask_ && reg == stuck_reg_)
         value = (u16)((value & ~stuck_mask_) | (regs_[reg] & stuck_mask_));
+    if (m46k_ && (reg == kControl || reg == kGigabitControl))
+        m46k_->Write(0, reg, value);
     switch (reg) {
     case kMmdData:
         WriteMmdData(value);

@@ -56,6 +56,12 @@
 //   thin-copper    hesrak | stavenor | calderwyn | none: that thin copper
 //                  family's registers (sim/thin_copper/thin_copper_phy.h)
 //                  whatever the identifier (default none: by identifier)
+//   m46k           on | off: the M46K PHY's test-mode registers
+//                  (sim/m46k/m46k_phy.h) take every write of base registers
+//                  0 and 9 and of clause-45 register 132 of device 1, with
+//                  the virtual time it came at (default off)
+//   m46k-log       a file: each of those writes appended as a line (the
+//                  M46K model's log)
 //
 // Two ports on one cable negotiate with each other: each PHY takes the
 // other's offer (its advertisement, or its forced mode) as its partner's, the
@@ -108,6 +114,7 @@
 
 #include "sim/blocks/cable_tdr.h"
 #include "sim/blocks/link_retrain.h"
+#include "sim/m46k/m46k_phy.h"
 #include "sim/thin_copper/thin_copper_phy.h"
 #include "zel_types.h"
 
@@ -154,6 +161,8 @@ public:
     {
         clock_ = clock;
         tdr_.SetClock(clock);
+        if (m46k_)
+            m46k_->SetClock(clock);
     }
     CableTdr &tdr() { return tdr_; }
     // Where the Odrin PHY's capture frames go after each pulse (the port's
@@ -170,7 +179,7 @@ public:
     // The topology settings Configure takes.
     static constexpr const char *kSettings[] = {"autoneg-ms",   "link-up-delay", "link-flops", "link-drop-after-ms", "link-drop-ms",
                                                 "remote-fault", "ms-fault",   "no-link-at", "phy-stuck-bits",
-                                                "thin-copper"};
+                                                "thin-copper",  "m46k",       "m46k-log"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *mine);
     void SetAutonegTimeNs(u64 nanoseconds) { autoneg_ns_ = nanoseconds; }
     u64 autoneg_ns() const { return autoneg_ns_; }
@@ -222,6 +231,8 @@ public:
     // The thin copper families' registers when the identifier is theirs
     // (sim/thin_copper/thin_copper_phy.h); null otherwise.
     ThinCopperPhy *thin_copper() { return thin_.get(); }
+    // The M46K test-mode registers (the m46k setting); null otherwise.
+    M46kPhyModel *m46k() { return m46k_.get(); }
 
     // MDIO access of one register (5-bit number) on the selected page.
     virtual u16 Read(u32 reg);
@@ -372,6 +383,7 @@ private:
     bool polarity_reversed_ = false;
     bool crossed_ = false;
     std::unique_ptr<ThinCopperPhy> thin_;
+    std::unique_ptr<M46kPhyModel> m46k_;
     bool thin_by_setting_ = false; // the thin-copper setting chose the set
     bool downshift_ = false;
     // MDI control faults.

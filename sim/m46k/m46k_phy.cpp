@@ -1,6 +1,8 @@
 // The M46K test-mode registers and their write log.
 #include "sim/m46k/m46k_phy.h"
 
+#include <fstream>
+
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -32,6 +34,9 @@ u32 M46kPhyModel::Write(u32 device, u32 reg, u16 value)
         return fault->second;
     registers_[{device, reg}] = value;
     writes_.push_back({device, reg, value, clock_ ? clock_->Peek() : 0});
+    if (!log_.empty())
+        std::ofstream(log_, std::ios::app) << device << ' ' << reg << ' ' << std::hex << value << std::dec << ' '
+                                           << writes_.back().at_ns << '\n';
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #define ZKT_SIM_M46K_PHY_H
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     void FailWrites(u32 device, u32 reg, u32 status) { writeFaults_[{device, reg}] = status; }
 
     const std::vector<LoggedWrite> &writes() const { return writes_; }
+    // Appends every write to `file` as a line "<device> <register> <value
+    // in hex> <virtual time in ns>".
+    void LogTo(const std::string &file) { log_ = file; }
 
 private:
     using Key = std::pair<u32, u32>;
@@ -47,6 +51,7 @@ private:
     std::map<Key, u32> readFaults_;
     std::map<Key, u32> writeFaults_;
     std::vector<LoggedWrite> writes_;
+    std::string log_;
 };
 
 } // namespace zkt::sim

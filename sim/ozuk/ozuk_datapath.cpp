@@ -284,7 +284,10 @@ void OzukDatapath::Add(u32 reg, u64 amount, bool wide)
 }
 
 // Bytes (with the frame check sequence), packets by address kind and by
-// size class for the port; bytes and packets by kind for the VSI.
+// size class for the port; bytes and packets by kind for the VSI. The port's
+// receive counters are the ones at 0x380000 (octets), 0x381300 (by kind) and
+// 0x380900 (by size), its transmit counters those at 0x380B40, 0x3811C0 and
+// 0x380B80: the module reads them so, as received and transmitted.
 void OzukDatapath::Count(const Frame &frame, bool transmit)
 {
     const u32 p = 8 * port_, v = firmware_ ? firmware_->default_vsi : 0;
@@ -301,15 +304,15 @@ void OzukDatapath::Count(const Frame &frame, bool transmit)
         }
     }
     if (transmit) {
-        Add(0x380000 + p, wire, true);
-        Add(0x381300 + 64 * kind + p, 1, true);
-        Add(0x380900 + 64 * size_class + p, 1, true);
-        Add(0x3B0000 + 8 * v, wire, true);
-        Add(0x3B0000 + 8192 * (kind + 1) + 8 * v, 1, true);
-    } else {
         Add(0x380B40 + p, wire, true);
         Add(0x3811C0 + 64 * kind + p, 1, true);
         Add(0x380B80 + 64 * size_class + p, 1, true);
+        Add(0x3B0000 + 8 * v, wire, true);
+        Add(0x3B0000 + 8192 * (kind + 1) + 8 * v, 1, true);
+    } else {
+        Add(0x380000 + p, wire, true);
+        Add(0x381300 + 64 * kind + p, 1, true);
+        Add(0x380900 + 64 * size_class + p, 1, true);
         Add(0x300000 + 8 * v, wire, true);
         Add(0x30A000 + 8192 * kind + 8 * v, 1, true);
     }

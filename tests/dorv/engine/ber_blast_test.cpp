@@ -5,7 +5,9 @@
 // from a packet file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "cable_test_support.h"
 #include "dorv_pair_tests.h"
@@ -229,6 +231,58 @@ TEST_F(BerTest, SmartEntryPointsLinkAtTheSpeedCode)
     EXPECT_EQ(DorvTestPeformSmartBerReceive(b_, 32, 5, &stop, stats), ZEL_SUCCESS);
     EXPECT_EQ(b_->DiagsStats.PacketsReceived, 5u);
     EXPECT_EQ(stats[3], 5u);
+}
+
+// The smart pair on its own two threads, the transmitter on A and the
+// receiver on B, each waiting on the one virtual clock: the receiver tells
+// the count, the transmitter sends count - 1 frames and the stop, the
+// receiver counts the stop as the last packet. Nothing here depends on how
+// the two threads are scheduled: the transmitter waits for the count
+// without a time limit, and with pause advertised by both ends a full ring
+// at B pauses the wire, so every frame A sends waits for room in B's ring
+// however late B's thread runs (a ring that dropped what it had no room for
+// lost frames whenever A's thread ran ahead).
+TEST_F(BerTest, SmartPairOnTwoThreadsHoldsWhateverTheScheduling)
+{
+    SetUpPair();
+    constexpr u64 kCount = 1000;
+    _DORV_TXRX_PARAMETERS sender = BerParameters(), receiver = BerParameters();
+    receiver.PacketsToReceive = kCount;
+    _DORV_EVENT sender_stop = 0, receiver_stop = 0;
+    // Both ends advertise pause in both directions.
+    LINK_SETTINGS link_a = {}, link_b = {};
+    ASSERT_EQ(ZelGetLinkSettings(a_->AdapterHandle, &link_a), ZEL_SUCCESS);
+    ASSERT_EQ(ZelGetLinkSettings(b_->AdapterHandle, &link_b), ZEL_SUCCESS);
+    link_a.AutoNegAdvertisedFlowControl = link_b.AutoNegAdvertisedFlowControl = 3;
+    // Negotiated once here, so that pause holds whichever end's start
+    // negotiates last in the run.
+    for (auto [node, link] : {std::pair{a_, &link_a}, std::pair{b_, &link_b}}) {
+        LINK_STATE state = {};
+        ZelResetLink(node->AdapterHandle, link, &state); // answers "no link" until it is negotiated
+    }
+    for (_ADAPTER_NODE *node : {a_, b_})
+        ASSERT_TRUE(_DorvPollForValidLinkState(node, nullptr, 0, 0));
+    ASSERT_NE(Model("01:00.2").registers().Peek(0) & (1u << 28), 0u) << "B pauses its partner when full";
+    STATUS_CODE sent_status = 1;
+    std::thread transmitter(
+        [&] { sent_status = _DorvGenericPerformSmartBerTransmit(a_, &link_a, &sender, &sender_stop); });
+    // The receiver tells its count once: it starts when the transmitter has
+    // its link and listens (its stop word says running), as an operator
+    // starts the transmitting side first.
+    while (std::atomic_ref<_DORV_EVENT>(sender_stop).load() != DORV_BER_RUNNING)
+        std::this_thread::yield();
+    u64 stats[6] = {};
+    const STATUS_CODE received_status =
+        _DorvGenericPerformSmartBerReceive(b_, &link_b, &receiver, &receiver_stop, stats);
+    transmitter.join();
+    EXPECT_EQ(sent_status, ZEL_SUCCESS);
+    EXPECT_EQ(received_status, ZEL_SUCCESS);
+    EXPECT_EQ(sender.PacketsToSend, kCount);
+    EXPECT_EQ(b_->DiagsStats.PacketsReceived, kCount);
+    EXPECT_EQ(stats[3], kCount);
+    const std::vector<Frame> frames = SentByA();
+    ASSERT_EQ(frames.size(), kCount);
+    EXPECT_EQ(CodeOf(frames.back()), DORV_COMMAND_STOP);
 }
 
 // What a bit-error entry point handed its operation.

@@ -13,6 +13,11 @@
 #include "dorv_tests.h"
 #include "dorv_register_tests.h"
 #include "ulvo_port_support.h"
+#include "zel/adapters/module5/ulvo_pe.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -86,14 +91,63 @@ TEST_F(UlvoIwarpTest, BothTestsPassAndLeaveTheEngineEmpty)
     EXPECT_EQ(EngineObjects(), "");
 }
 
-// A refused engine command at each step: the step's message, 0xC86B6009 and
-// an engine that holds nothing afterwards (everything made before the
-// refused step, the refused step's own leftovers included, is released).
+// The port's MAC address cannot be read (the admin queue's address read
+// answers an error): the basic test reports it and passes with the engine
+// brought up and released again; the loopback test passes without touching
+// the engine.
+TEST_F(UlvoIwarpTest, UnreadableMacAddressPassesBothTests)
+{
+    constexpr u32 kMacAddressRead = 0x0107;
+    _ADAPTER_NODE *node = Open();
+    const u64 commands = Model().iwarp().commands;
+    Model().injected_faults().AnswerCommand("admin", kMacAddressRead, 5);
+    STATUS_CODE status = 1;
+    std::string log = Logged(DorvPreconfiguredPeBasicTest, node, &status);
+    EXPECT_EQ(status, 0u) << log;
+    EXPECT_NE(log.find("Failed to read MAC address"), std::string::npos) << log;
+    EXPECT_GT(Model().iwarp().commands, commands) << "the engine was brought up";
+    EXPECT_EQ(EngineObjects(), "");
+
+    Model().injected_faults().AnswerCommand("admin", kMacAddressRead, 5);
+    const u64 before = Model().iwarp().commands;
+    log = Logged(Loopback, node, &status);
+    EXPECT_EQ(status, 0u) << log;
+    EXPECT_EQ(Model().iwarp().commands, before) << "no engine command";
+    EXPECT_EQ(EngineObjects(), "");
+}
+
+// A send work request that completes with an error ends the loopback: it
+// fails (its data never reached queue 2, so the exchange did not pass) and
+// everything the run made is released again rather than left in the engine.
+TEST_F(UlvoIwarpTest, FailedSendEndsTheLoopbackAndReleases)
+{
+    _ADAPTER_NODE *node = Open("iwarp-lose-sends 1\n");
+    STATUS_CODE status = 0;
+    const std::string log = Logged(Loopback, node, &status);
+    EXPECT_EQ(status, kPeFailed) << log;
+    EXPECT_NE(log.find("Send work request #0 did not complete"), std::string::npos) << log;
+    EXPECT_EQ(EngineObjects(), "");
+    EXPECT_EQ(Loopback(node), 0u) << "the next run finds nothing of it in the way";
+}
+
+// A refused engine command at each step: the step's message and (but for
+// the loopback's engine release) 0xC86B6009.
+// A refused set-up step leaves nothing behind (everything made before it,
+// its own leftovers included, is released); a refused tear-down step leaves
+// what it could not take down.
+// What a refused tear-down step leaves: nothing to do, an engine a second
+// release takes down, or a queue pair the engine would not destroy, whose
+// host memory stays with it (the engine may still reach it).
+enum class Leftover { None, Engine, QueuePair };
 struct RefusedStep {
     const char *what;
     u8 opcode;
     bool loopback;
     const char *message;
+    u32 after = 0;         // commands of the opcode that complete first
+    const char *left = ""; // what the engine still holds afterwards
+    Leftover leftover = Leftover::None;
+    STATUS_CODE status = kPeFailed;
 };
 void PrintTo(const RefusedStep &step, std::ostream *out)
 {
@@ -107,6 +161,24 @@ const RefusedStep kRefusedSteps[] = {
     {"LoopbackArpEntry", 0x0F, true, "Failed to allocate iWARP resources for queue #1"},
     {"LoopbackQueuePair", 0x00, true, "Failed to allocate iWARP resources for queue #1"},
     {"LoopbackSteeringTag", 0x0A, true, "Failed to allocate STag resources for queue #1"},
+    // The entry is added, then its removal refused: it stays in the engine.
+    {"BasicArpRemoval", 0x0F, false, "Manage ARP Table failed to remove entry", 1, "R"},
+    // The engine's own tear-down refused at its first step (the
+    // asynchronous event queue): the engine stays up.
+    {"BasicRelease", 0x1B, false, "Failed to free PE", 0, "PSQ", Leftover::Engine},
+    // The loopback answers for its exchange, which passed: a refused
+    // release is only reported (the basic test, whose subject the engine's
+    // bring-up and release are, fails).
+    {"LoopbackRelease", 0x1B, true, "Failed to free PE", 0, "PSQ", Leftover::Engine, 0},
+    // Queue 1 connects, queue 2's queue pair is refused.
+    {"LoopbackQueueTwo", 0x00, true, "Failed to allocate iWARP resources for queue #2", 1},
+    // After a good exchange, the queue pairs' destroys refused: queue 2's
+    // first, or queue 1's. The refused queue's objects stay; the engine
+    // itself goes.
+    {"LoopbackFreeQueueTwo", 0x02, true, "Failed to free iWARP resources for queue #2", 0, "QRMT",
+     Leftover::QueuePair},
+    {"LoopbackFreeQueueOne", 0x02, true, "Failed to free iWARP resources for queue #1", 1, "QRM",
+     Leftover::QueuePair},
 };
 
 class UlvoIwarpRefusedTest : public UlvoIwarpTest, public ::testing::WithParamInterface<RefusedStep> {};
@@ -115,13 +187,29 @@ TEST_P(UlvoIwarpRefusedTest, FailsTheStepAndReleasesEverything)
 {
     const RefusedStep &c = GetParam();
     char setting[64];
-    std::snprintf(setting, sizeof(setting), "iwarp-refuse-op 0x%02X\n", c.opcode);
+    if (c.after)
+        std::snprintf(setting, sizeof(setting), "iwarp-refuse-op 0x%02X:%u\n", c.opcode, c.after);
+    else
+        std::snprintf(setting, sizeof(setting), "iwarp-refuse-op 0x%02X\n", c.opcode);
     _ADAPTER_NODE *node = Open(setting);
     STATUS_CODE status = 0;
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.leftover == Leftover::QueuePair)
+        __lsan_disable();
+#endif
     const std::string log = Logged(c.loopback ? Loopback : DorvPreconfiguredPeBasicTest, node, &status);
-    EXPECT_EQ(status, kPeFailed) << log;
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.leftover == Leftover::QueuePair)
+        __lsan_enable();
+#endif
+    EXPECT_EQ(status, c.status) << log;
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
-    EXPECT_EQ(EngineObjects(), "");
+    EXPECT_EQ(EngineObjects(), c.left);
+    if (c.leftover == Leftover::Engine) {
+        Model().iwarp().refused_ops.clear();
+        EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(node->AdapterHandle), 0u);
+        EXPECT_EQ(EngineObjects(), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, UlvoIwarpRefusedTest, ::testing::ValuesIn(kRefusedSteps),

@@ -4,6 +4,8 @@
 // against the model; Yardmoss on a JQ63 (MAC type 0x46) - the IEEE test
 // modes over TCP in the PHY's registers.
 #include <string>
+#include <vector>
+#include <fstream>
 
 #include "../adapter/agent_adapter_support.h"
 #include "adapter_thin_copper.h"
@@ -59,6 +61,70 @@ TEST_F(GigabitFamiliesEndToEnd, YardmossTestModeOnTheJq63Phy)
     const std::string unknown = Command("SNIVA TX SET-PATTERN P:G9");
     EXPECT_NE(unknown.find("Pattern not supported"), std::string::npos) << unknown;
     EXPECT_EQ(Command("RMII 84 D:1"), "00009000\r\nOK\r\n");
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+}
+
+// The JQ63 with the M46K test-mode registers: a gigabit mode and a
+// 2.5-gigabit one over TCP reach them in the generator's order, each step
+// after the last by the 100 ms the PHY takes to settle, on the virtual
+// clock (the model's log: device, register, value, time).
+TEST_F(GigabitFamiliesEndToEnd, YardmossTestModesOnTheM46kRegisters)
+{
+    const std::string log = scratch_.file("m46k.log");
+    ASSERT_NO_FATAL_FAILURE(StartOn(JqCopperTopology(
+        0x1341, "  setting phy-id 0x0e5a0dc0\n  setting m46k on\n  setting m46k-log " + log + "\n")));
+    ASSERT_NE(Command("ADD 1").find("Added To Active List"), std::string::npos);
+    ASSERT_NE(Command("CHANGE 1").find("Current Handle: 1"), std::string::npos);
+    struct Write {
+        u32 device, reg;
+        std::string value;
+        u64 at_ns;
+    };
+    const auto writes = [&] {
+        std::vector<Write> found;
+        std::ifstream in(log);
+        for (Write w; in >> w.device >> w.reg >> w.value >> w.at_ns;)
+            found.push_back(w);
+        std::ofstream(log, std::ios::trunc);
+        return found;
+    };
+    writes(); // what the open wrote
+    const struct {
+        const char *word;
+        bool gigabit; // the mode goes into register 9, else into 132
+        u16 mode;
+    } cases[] = {{"P:G1", true, 0x3B00}, {"P:2P5G4DT3", false, 0x9000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        const std::string set = Command(std::string("SNIVA TX SET-PATTERN ") + c.word);
+        EXPECT_EQ(set.find("Error"), std::string::npos) << set;
+        const std::vector<Write> w = writes();
+        // 132 cleared, a restart, register 9 rewritten without test bits;
+        // then a restart and register 9 with the mode's test bits, or 132
+        // with the mode.
+        ASSERT_EQ(w.size(), c.gigabit ? 5u : 4u);
+        EXPECT_EQ(w[0].device * 1000 + w[0].reg, 1132u);
+        EXPECT_EQ(w[0].value, "0");
+        EXPECT_EQ(w[1].device * 1000 + w[1].reg, 0u);
+        EXPECT_EQ(w[1].value, "1000");
+        EXPECT_EQ(w[2].device * 1000 + w[2].reg, 9u);
+        EXPECT_EQ(std::stoul(w[2].value, nullptr, 16) >> 13, 0u);
+        if (c.gigabit) {
+            EXPECT_EQ(w[3].device * 1000 + w[3].reg, 0u);
+            EXPECT_EQ(w[4].device * 1000 + w[4].reg, 9u);
+            EXPECT_EQ(std::stoul(w[4].value, nullptr, 16) >> 13, c.mode >> 13u);
+        } else {
+            EXPECT_EQ(w[3].device * 1000 + w[3].reg, 1132u);
+            EXPECT_EQ(std::stoul(w[3].value, nullptr, 16), c.mode);
+        }
+        // Each step after the first restart comes 100 ms of settling later.
+        constexpr u64 kSettle = 100000000, kSlack = 1000000;
+        EXPECT_LT(w[1].at_ns - w[0].at_ns, kSlack);
+        for (size_t i = 2; i < w.size(); i++) {
+            EXPECT_GE(w[i].at_ns - w[i - 1].at_ns, kSettle) << i;
+            EXPECT_LT(w[i].at_ns - w[i - 1].at_ns, kSettle + kSlack) << i;
+        }
+    }
     EXPECT_EQ(Command("sq"), "OK\r\n");
 }
 
