@@ -2,6 +2,7 @@
 #include "pn40r_flash.h"
 
 #include "pn40r_flash_data.h"
+#include "pn40r_nvm.h"
 
 #include <string.h>
 
@@ -331,4 +332,5 @@ void _ZelPn40rInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS /*flag
 {
     _ZelPn40rInitFlashFunctions(&adapter->Functions);
     _ZelPn40rInitFlashDataFunctions(&adapter->Functions);
+    _ZelPn40rInitNvmFunctions(&adapter->Functions);
 }
