@@ -282,5 +282,158 @@ TEST_F(Pn40rNvmTest, ETrackIdAndVersion)
     EXPECT_EQ(etrack, 0xDEADBEAFu);
 }
 
+// ---- Image updates ----
+
+std::vector<u32> g_progress;
+void Record(u32 percent) { g_progress.push_back(percent); }
+
+// A new image: the same layout with other contents and its own MAC areas.
+NvmImage NewImage(u8 salt)
+{
+    NvmImage image;
+    for (u32 i = 0x1000; i < 0x30000; i++)
+        image.bytes[i] ^= salt;
+    for (u32 i = 8; i < 80; i++)
+        image.bytes[0x1000 + i] = 0xA0;
+    image.bytes[6] = 0x02;
+    image.Seal();
+    return image;
+}
+
+class Pn40rNvmUpdateTest : public Pn40rNvmTest {
+protected:
+    bool FlashHolds(const NvmImage &image, u32 module, u32 device_at)
+    {
+        for (u32 i = 0; i < image.SizeOf(module); i++)
+            if (Cell(device_at + i) != image.bytes[image.PointerOf(module) + i])
+                return false;
+        return true;
+    }
+    u32 FlashPointer(u32 at) { return (u32)Cell(at) << 16 | (u32)Cell(at + 1) << 8 | Cell(at + 2); }
+    // The word at base bytes 126-127 as computed here from the flash.
+    u16 ExpectedBaseWord()
+    {
+        const u32 bank = (Cell(11) & 1) ? FlashPointer(25) : FlashPointer(21);
+        const u32 size = ((Cell(11) & 1) ? Cell(24) : Cell(20)) * 4096u;
+        u32 sum = 0;
+        for (u32 i = 0; i < 126; i++)
+            sum += Cell(i);
+        for (u32 i = 0; i < size; i++)
+            sum += Cell(bank + i);
+        return (u16)(sum - 0x4546);
+    }
+    u16 FlashWord(u32 at) { return (u16)(Cell(at) | Cell(at + 1) << 8); }
+};
+
+TEST_F(Pn40rNvmUpdateTest, SingleModuleUpdateWritesTheInactiveBankAndSwitches)
+{
+    NvmImage image = NewImage(0x5C);
+    u8 *bank_a = image.bytes.data() + 0x10000;
+    EXPECT_EQ(ZelUpdateFlashModule(H(), 26, bank_a, 0x10000), ZEL_FLASH_WRITE_FAILED);
+    EXPECT_TRUE(FlashHolds(image_, 26, 0x10000));
+    u8 *bank_b = image.bytes.data() + 0x20000;
+    ASSERT_EQ(ZelUpdateFlashModule(H(), 25, bank_b, 0x10000), ZEL_SUCCESS);
+    EXPECT_TRUE(FlashHolds(image, 25, 0x20000));
+    EXPECT_EQ(Cell(11) & 1, 1);
+    EXPECT_EQ(FlashPointer(1), 0x20000u);
+    EXPECT_EQ(FlashWord(126), ExpectedBaseWord());
+    EXPECT_EQ(ZelValidateEepromChecksum(H()), ZEL_SUCCESS);
+    // Now bank B is the one refused.
+    EXPECT_EQ(ZelUpdateFlashModule(H(), 25, bank_b, 0x10000), ZEL_FLASH_WRITE_FAILED);
+    EXPECT_EQ(_ZelPn40rUpdateFlashModule(H(), 27, 0, bank_b, 16), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelPn40rUpdateFlashModule(H(), 24, 0x800, bank_b, 0x1000), ZEL_FLASH_IMAGE_BAD);
+}
+
+TEST_F(Pn40rNvmUpdateTest, SharedUpdatesAlternateTheBanks)
+{
+    NvmImage first = NewImage(0x33);
+    g_progress.clear();
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(H(), first.bytes.data(), (u32)first.bytes.size(), 0, Record), ZEL_SUCCESS);
+    EXPECT_EQ(g_progress, (std::vector<u32>{0, 20, 40, 60, 80, 100, 100}));
+    EXPECT_EQ(Cell(11) & 1, 1);
+    EXPECT_EQ(FlashPointer(1), 0x20000u);
+    EXPECT_TRUE(FlashHolds(first, 25, 0x20000));
+    EXPECT_TRUE(FlashHolds(first, 24, 0x2000));
+    EXPECT_EQ(Cell(6), 0x02); // the base's other bytes come from the image
+    EXPECT_EQ(ZelValidateEepromChecksum(H()), ZEL_SUCCESS);
+    EXPECT_EQ(FlashWord(126), ExpectedBaseWord());
+
+    NvmImage second = NewImage(0x44);
+    g_progress.clear();
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(H(), second.bytes.data(), (u32)second.bytes.size(), 0, Record), ZEL_SUCCESS);
+    EXPECT_EQ(g_progress, (std::vector<u32>{0, 20, 40, 60, 100, 100, 100}));
+    EXPECT_EQ(Cell(11) & 1, 0);
+    EXPECT_EQ(FlashPointer(1), 0x10000u);
+    EXPECT_TRUE(FlashHolds(second, 26, 0x10000));
+    EXPECT_EQ(ZelValidateEepromChecksum(H()), ZEL_SUCCESS);
+}
+
+// The device keeps its pointers and its MAC areas, which are taken from the
+// device's own module 23 even where the image puts module 23 elsewhere.
+TEST_F(Pn40rNvmUpdateTest, SharedUpdateKeepsTheDevicesPointersAndMacAreas)
+{
+    for (u32 i = 0; i < 72; i++)
+        Model(kPf).flash().store().Poke(0x1000 + 8 + i, (u8)(0xC0 + i));
+    ASSERT_EQ(ZelUpdateFlashModuleChecksum(H(), 23), ZEL_SUCCESS);
+    NvmImage image = NewImage(0x21);
+    image.Module(23, 0x4000, 1);
+    for (u32 i = 0; i < 0x1000; i++)
+        image.bytes[0x4000 + i] = image.bytes[0x1000 + i];
+    image.Seal();
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(H(), image.bytes.data(), (u32)image.bytes.size(), 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(FlashPointer(13), 0x1000u);
+    for (u32 i = 0; i < 72; i++)
+        EXPECT_EQ(Cell(0x1000 + 8 + i), (u8)(0xC0 + i)) << i;
+    EXPECT_EQ(Cell(0x1000 + 200), image.bytes[0x4000 + 200]);
+    EXPECT_EQ(ZelValidateEepromChecksum(H()), ZEL_SUCCESS);
+}
+
+TEST_F(Pn40rNvmUpdateTest, SharedUpdateFlags)
+{
+    NvmImage image = NewImage(0x66);
+    ASSERT_EQ(ZelWriteSharedFlashImageEx(H(), image.bytes.data(), (u32)image.bytes.size(), 0x12, nullptr),
+              ZEL_SUCCESS);
+    EXPECT_TRUE(FlashHolds(image_, 24, 0x2000)); // 0x10: module 24 left alone
+    EXPECT_EQ(Cell(0x1000 + 8), 0xA0);            // 0x02: the image's MAC areas
+    EXPECT_EQ(ZelValidateEepromChecksum(H()), ZEL_SUCCESS);
+}
+
+// Refusals come before anything is written: an image with bank B active,
+// and an image whose module is larger than the device's module (kept at the
+// device's pointer it would run into the next module).
+TEST_F(Pn40rNvmUpdateTest, SharedUpdateRefusesBadImagesUpFront)
+{
+    NvmImage bank_b = NewImage(0x11);
+    bank_b.bytes[11] |= 1;
+    Model(kPf).flash().chip().ClearHistory();
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(H(), bank_b.bytes.data(), (u32)bank_b.bytes.size(), 0, nullptr),
+              ZEL_FLASH_IMAGE_BAD);
+    NvmImage larger = NewImage(0x11);
+    larger.Module(24, 0x2000, 2);
+    larger.Module(23, 0x4000, 1);
+    for (u32 i = 0; i < 0x1000; i++)
+        larger.bytes[0x4000 + i] = larger.bytes[0x1000 + i];
+    larger.Seal();
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(H(), larger.bytes.data(), (u32)larger.bytes.size(), 0, nullptr),
+              ZEL_FLASH_TOO_SMALL_FOR_IMAGE);
+    const auto &operations = Model(kPf).flash().chip().operations();
+    EXPECT_TRUE(operations.empty());
+    EXPECT_EQ(Cell(16), 1);
+}
+
+TEST_F(Pn40rNvmUpdateTest, WholeImageWriteTakesTheImagesLayout)
+{
+    NvmImage image = NewImage(0x77);
+    image.Module(24, 0x3000, 1);
+    for (u32 i = 0; i < 0x1000; i++)
+        image.bytes[0x3000 + i] = image.bytes[0x2000 + i];
+    image.Seal();
+    ASSERT_EQ(ZelWriteFlashImageEx(H(), image.bytes.data(), (u32)image.bytes.size(), 1, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(FlashPointer(17), 0x3000u);
+    EXPECT_TRUE(FlashHolds(image, 24, 0x3000));
+    EXPECT_EQ(Cell(0x1000 + 8), image_.bytes[0x1000 + 8]); // the device's MAC areas
+    EXPECT_EQ(ZelValidateEepromChecksum(H()), ZEL_SUCCESS);
+}
+
 } // namespace
 } // namespace zkt::test

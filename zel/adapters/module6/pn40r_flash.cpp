@@ -333,4 +333,5 @@ void _ZelPn40rInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS /*flag
     _ZelPn40rInitFlashFunctions(&adapter->Functions);
     _ZelPn40rInitFlashDataFunctions(&adapter->Functions);
     _ZelPn40rInitNvmFunctions(&adapter->Functions);
+    _ZelPn40rInitNvmUpdateFunctions(&adapter->Functions);
 }

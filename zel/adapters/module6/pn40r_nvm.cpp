@@ -19,10 +19,7 @@ namespace {
 
 constexpr u32 kTrace = ZEL_DEBUG_EEPROM;
 
-struct FreeDeleter {
-    void operator()(u8 *p) const { free(p); }
-};
-using Buffer = std::unique_ptr<u8, FreeDeleter>;
+using Buffer = Pn40rBuffer;
 
 Buffer Allocate(u32 size) { return Buffer(static_cast<u8 *>(malloc(size ? size : 1))); }
 

@@ -6,6 +6,16 @@
 
 #include "pn40r_flash_data.h"
 
+#include <stdlib.h>
+
+#include <memory>
+
+/* A module-sized buffer from malloc, freed on every path. */
+struct Pn40rFreeDeleter {
+    void operator()(u8 *p) const { free(p); }
+};
+using Pn40rBuffer = std::unique_ptr<u8, Pn40rFreeDeleter>;
+
 #define PN40R_MODULE_BASE 22u
 #define PN40R_MODULE_MAC 23u
 #define PN40R_MODULE_24 24u
@@ -49,6 +59,17 @@ STATUS_CODE _ZelPn40rWriteETrackId(ADAPTER_HANDLE handle, u32 etrack);
 STATUS_CODE _ZelPn40rGetEepromVersion(ADAPTER_HANDLE handle, char *text);
 STATUS_CODE _ZelPn40rGetOriginalETrackIdOffset(u32 *offset);
 
+STATUS_CODE _ZelPn40rSwitchActiveModules(ADAPTER_HANDLE handle, u32 module);
+STATUS_CODE _ZelPn40rPreserveModulePointers(ADAPTER_HANDLE handle, u8 *base);
+STATUS_CODE _ZelPn40rPreserveMacAddresses(ADAPTER_HANDLE handle, u8 *image, u32 length);
+STATUS_CODE _ZelPn40rUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length);
+STATUS_CODE _ZelPn40rWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
+                                             ZEL_PROGRESS_CALLBACK progress);
+STATUS_CODE _ZelPn40rWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
+                                       ZEL_PROGRESS_CALLBACK progress);
+STATUS_CODE _ZelPn40rWriteFlashImage(ADAPTER_HANDLE handle, u8 *image, u32 length, ZEL_PROGRESS_CALLBACK progress);
+
 void _ZelPn40rInitNvmFunctions(ADAPTER_FUNCTION_TABLE *table);
+void _ZelPn40rInitNvmUpdateFunctions(ADAPTER_FUNCTION_TABLE *table);
 
 #endif
