@@ -3,6 +3,9 @@
 #include "pn40r_test_support.h"
 
 #include <algorithm>
+#include <fstream>
+
+#include "../zel_test_support.h"
 
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
@@ -273,6 +276,42 @@ TEST_F(Pn40rFlashTest, SettingTheMacAddressIsNotImplemented)
     Start();
     u8 address[6] = {};
     EXPECT_EQ(ZelSetMacAddress(Open(kPf), 0, address), ZEL_NOT_IMPLEMENTED);
+}
+
+// The flash settings of the PEP model, and the cells kept in an image file
+// that the programs reach.
+TEST_F(Pn40rFlashTest, FlashSettingsAndTheImageFile)
+{
+    struct Case {
+        const char *key, *value;
+        bool accepted;
+    } cases[] = {
+        {"flash-chip", "1f2701", true},     {"flash-chip", "ef4017", false}, {"flash-page-size", "512", true},
+        {"flash-page-size", "256", false},  {"flash-lock", "held", true},    {"flash-lock", "taken", false},
+        {"spi-busy-ns", "never", true},     {"spi-busy-ns", "500", true},    {"spi-busy-ns", "soon", false},
+        {"flash-stuck-busy", "on", true},   {"flash-stuck-busy", "1", false}, {"flash-image", "", false},
+    };
+    zkt::sim::Pn40rModel model;
+    for (const Case &c : cases) {
+        std::string error;
+        EXPECT_EQ(model.Configure(c.key, c.value, &error), c.accepted) << c.key << " " << c.value;
+        if (!c.accepted)
+            EXPECT_FALSE(error.empty()) << c.key;
+    }
+
+    ScratchDir scratch;
+    const std::string path = scratch.file("flash.bin");
+    Start("  setting flash-image " + path + "\n");
+    u16 id = 0;
+    ASSERT_EQ(ZelGetFlashChipId(Open(kPf), &id), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWriteFlash16(Open(kPf), 0x40, 0xBEEF), ZEL_SUCCESS);
+    EXPECT_EQ(Flash().store().image_path(), path);
+    EXPECT_EQ(Flash().store().Byte(0x40), 0xEF);
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 0x400000u);
+    EXPECT_EQ((u8)bytes[0x40], 0xEF);
+    EXPECT_EQ((u8)bytes[0x41], 0xBE);
 }
 
 } // namespace
