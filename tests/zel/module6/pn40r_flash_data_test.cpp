@@ -249,5 +249,23 @@ TEST_F(Pn40rFlashDataTest, ChipThatStaysBusyFailsEachOperation)
     }
 }
 
+// A region write over the whole flash erases the part at once (block by
+// block on the paged part) instead of sector by sector; the whole read then
+// gives the image back.
+TEST_F(Pn40rFlashDataTest, WholeFlashWriteErasesThePartAndReadsBack)
+{
+    const ADAPTER_HANDLE handle = Start("  setting flash-chip 1f2701\n  setting flash-page-size 512\n");
+    std::vector<u8> image(0x100000);
+    for (size_t i = 0; i < image.size(); i++)
+        image[i] = (u8)(i * 13 + (i >> 9));
+    ASSERT_EQ(ZelWriteFlashRegion(handle, image.data(), (u32)image.size(), 0, nullptr), ZEL_SUCCESS);
+    const auto &opcodes = Flash().paged_part().opcodes();
+    EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), 0x50), 1024); // the chip size over 8 pages
+    std::vector<u8> back(0x100000);
+    u32 length = (u32)back.size();
+    ASSERT_EQ(ZelReadFlashImage(handle, back.data(), &length, nullptr), ZEL_SUCCESS);
+    EXPECT_TRUE(back == image);
+}
+
 } // namespace
 } // namespace zkt::test

@@ -274,7 +274,7 @@ TEST_F(Pn40rNvmTest, ETrackIdAndVersion)
     EXPECT_EQ(ZelGetEepromVersion(H(), text), ZEL_SUCCESS);
     EXPECT_STREQ(text, "01.02.5");
     u32 offset = 0;
-    EXPECT_EQ(_ZelPn40rGetOriginalETrackIdOffset(&offset), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelGetOriginalETrackIdOffset(H(), &offset), ZEL_SUCCESS);
     EXPECT_EQ(offset, 84u);
     // A read that cannot take the flash leaves the marker value.
     Model(kPf).flash().SetLockHeld(true);

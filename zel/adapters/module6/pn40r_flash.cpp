@@ -334,4 +334,7 @@ void _ZelPn40rInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS /*flag
     _ZelPn40rInitFlashDataFunctions(&adapter->Functions);
     _ZelPn40rInitNvmFunctions(&adapter->Functions);
     _ZelPn40rInitNvmUpdateFunctions(&adapter->Functions);
+    if (adapter->VfOperations)
+        adapter->VfOperations->Slot[ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET] =
+            reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelPn40rGetOriginalETrackIdOffset);
 }
