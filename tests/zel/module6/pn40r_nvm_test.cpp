@@ -3,7 +3,16 @@
 // checksums computed independently.
 #include "pn40r_test_support.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
 #include <vector>
+
+#include "../zel_test_support.h"
+#include "tests/support/test_paths.h"
 
 #include "zel/adapters/module6/pn40r_nvm.h"
 #include "zel_eeprom_calls.h"
@@ -433,6 +442,92 @@ TEST_F(Pn40rNvmUpdateTest, WholeImageWriteTakesTheImagesLayout)
     EXPECT_TRUE(FlashHolds(image, 24, 0x3000));
     EXPECT_EQ(Cell(0x1000 + 8), image_.bytes[0x1000 + 8]); // the device's MAC areas
     EXPECT_EQ(ZelValidateEepromChecksum(H()), ZEL_SUCCESS);
+}
+
+// ---- Against the image tool ----
+
+// What the image tool prints for the given arguments; empty when it could
+// not run.
+std::string ImageTool(std::vector<std::string> words, const std::string &output_file)
+{
+    words.insert(words.begin(), {"/usr/bin/python3", std::string(ZKT_SOURCE_DIR) + "/tests/zel/module6/pn40r_nvm_image.py"});
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "";
+    std::stringstream text;
+    text << std::ifstream(output_file).rdbuf();
+    return text.str();
+}
+
+std::vector<u8> FileBytes(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<u8>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The flash's cells live in a file built by the image tool; after every
+// update the tool's own checksums agree with the words on the flash.
+class Pn40rNvmImageToolTest : public Pn40rHostTest {
+protected:
+    std::string Topology() override
+    {
+        ImageTool({"build", scratch_.file("flash.bin")}, scratch_.file("out.txt"));
+        return Pn40rDefaultTopology("  setting flash-image " + scratch_.file("flash.bin") + "\n");
+    }
+    std::string Check() { return ImageTool({"check", scratch_.file("flash.bin")}, scratch_.file("out.txt")); }
+    static bool Agrees(const std::string &report)
+    {
+        std::istringstream lines(report);
+        int module = 0, count = 0;
+        std::string stored, computed;
+        while (lines >> module >> stored >> computed) {
+            if (stored != computed)
+                return false;
+            count++;
+        }
+        return count == 3;
+    }
+    ScratchDir scratch_;
+};
+
+TEST_F(Pn40rNvmImageToolTest, UpdatesAgreeWithTheImageTool)
+{
+    const ADAPTER_HANDLE handle = Open(kPf);
+    u16 id = 0;
+    ASSERT_EQ(ZelGetFlashChipId(handle, &id), ZEL_SUCCESS);
+    const std::string first = Check();
+    ASSERT_TRUE(Agrees(first)) << first;
+    EXPECT_EQ(ZelValidateEepromChecksum(handle), ZEL_SUCCESS);
+    u16 combined = 0;
+    ASSERT_EQ(_ZelPn40rGetModuleChecksum(handle, 22, &combined), ZEL_SUCCESS);
+    char word[8];
+    snprintf(word, sizeof(word), "%04x", combined);
+    EXPECT_EQ(first.substr(3, 4), word) << first;
+
+    for (const char *salt : {"0x33", "0x44"}) {
+        SCOPED_TRACE(salt);
+        const std::string path = scratch_.file(std::string("new") + salt + ".bin");
+        ImageTool({"build", path, std::string("salt=") + salt, "mac=0x11"}, scratch_.file("out.txt"));
+        std::vector<u8> image = FileBytes(path);
+        ASSERT_EQ(image.size(), 0x30000u);
+        ASSERT_EQ(ZelWriteSharedFlashImageEx(handle, image.data(), (u32)image.size(), 0, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(ZelValidateEepromChecksum(handle), ZEL_SUCCESS);
+        const std::string report = Check();
+        EXPECT_TRUE(Agrees(report)) << report;
+        // The device's MAC areas stayed.
+        EXPECT_EQ(Model(kPf).flash().store().Byte(0x1000 + 8), 0x5A);
+    }
+    EXPECT_EQ(Model(kPf).flash().store().Byte(11) & 1, 0); // A, then B, then A again
 }
 
 } // namespace
