@@ -18,6 +18,7 @@ constexpr u8 kLegacyId15 = 0x15;
 constexpr u8 kEnableWriteStatus = 0x50;
 constexpr u8 kLegacyId90 = 0x90;
 constexpr u8 kJedecId = 0x9F;
+constexpr u8 kReadyStatus = 0xD7;
 constexpr u8 kLegacyIdAb = 0xAB;
 constexpr u8 kAutoIncrementWord = 0xAD;
 constexpr u8 kAutoIncrementByte = 0xAF;
@@ -165,6 +166,12 @@ u8 SpiFlashChip::NextOutputByte()
     case kReadStatus:
         status_reads_++;
         return status();
+    case kReadyStatus:
+        if (!config_.ready_status)
+            return 0xFF;
+        status_reads_++;
+        // The ready form: bit 0 tells pages of a power-of-two size, bit 1 protection.
+        return (u8)((busy() ? 0x00 : 0x80) | 0x01 | ((status_bits_ & 0x3C) ? 0x02 : 0x00));
     case kJedecId: {
         const u8 answer[3] = {config_.manufacturer, config_.memory_type, config_.capacity};
         return index < 3 ? answer[index] : 0xFF;
@@ -187,6 +194,10 @@ void SpiFlashChip::ByteIn(u8 value)
     case Phase::Opcode:
         opcode_ = value;
         opcodes_.push_back(value);
+        if (value == kReadyStatus && config_.ready_status) {
+            StartOutput();
+            return;
+        }
         if (busy() && value != kReadStatus) {
             phase_ = Phase::Ignore;
             return;

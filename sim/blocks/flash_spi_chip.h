@@ -29,6 +29,9 @@ struct SpiFlashConfig {
     u32 page_size = 256;
     bool auto_increment = false; // takes the two-byte auto-increment program
     bool protected_at_start = false;
+    // 0xD7 reads the status in the ready form (bit 7 set once the chip is
+    // ready) instead of erasing, as the 0x1F parts answer it.
+    bool ready_status = false;
     // Erase opcodes and the unit each erases (0: the whole chip).
     std::map<u8, u32> erase_units = {{0x20, 4096},  {0xD7, 4096}, {0xDB, 256}, {0x52, 32768},
                                      {0xD8, 65536}, {0xC7, 0},    {0x60, 0},   {0x62, 0}};

@@ -45,6 +45,7 @@ std::vector<std::string> Pn40rModel::Settings() const
 {
     std::vector<std::string> names;
     AppendSettings(&names, kPn40rSettings);
+    Pn40rFlash::AppendSettingNames(&names);
     return names;
 }
 
@@ -52,6 +53,8 @@ bool Pn40rModel::Configure(const std::string &key, const std::string &value, std
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     unsigned long number = 0;
+    if (Pn40rFlash::Owns(key))
+        return flash_.Configure(key, value, error);
     if (key == "role") {
         if (value != "pf" && value != "vf")
             return RefuseSetting(error, "role takes pf or vf");
@@ -139,6 +142,7 @@ void Pn40rModel::Attach(const DeviceHost &host)
 {
     DeviceModel::Attach(host);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    flash_.Attach(host.clock);
     char key[96];
     const PciAddress &address = host.function->address();
     snprintf(key, sizeof(key), "%p:%04x:%02x:%s", (void *)host.clock, address.segment, address.bus,
@@ -284,6 +288,9 @@ void Pn40rModel::WriteWord(u32 word, u32 value)
 u64 Pn40rModel::Read(int bar, u64 offset, unsigned width)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    u32 value = 0;
+    if (bar == 4 && flash_.Read(offset, &value))
+        return value;
     if (bar == 4)
         return bar4(offset);
     if (bar != 0 || width != 4 || offset % 4)
@@ -294,6 +301,10 @@ u64 Pn40rModel::Read(int bar, u64 offset, unsigned width)
 void Pn40rModel::Write(int bar, u64 offset, unsigned width, u64 value)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (bar == 4 && flash_.Write(offset, (u32)value)) {
+        bar4_writes_++;
+        return;
+    }
     if (bar == 4) {
         bar4_[offset] = (u32)value;
         bar4_writes_++;

@@ -34,7 +34,8 @@
 // queue-stop-us n|never (0), counter-step n (0), reset-completes yes|no,
 // switch-ready on|off, ari on|off, msix-vectors 1-2048 (256), vf-queues
 // 1-16 (4), vf-reset-stuck on|off, switch <key> (the PEP's segment and bus),
-// lport-map 32-bit (0xFF007000), sm-peer normal|bad-version|bad-indexes|silent.
+// lport-map 32-bit (0xFF007000), sm-peer normal|bad-version|bad-indexes|silent,
+// and the flash settings of pn40r_flash.h.
 #ifndef ZKT_SIM_PN40R_PN40R_MODEL_H
 #define ZKT_SIM_PN40R_PN40R_MODEL_H
 
@@ -45,6 +46,7 @@
 #include <vector>
 
 #include "sim/core/device_model.h"
+#include "sim/pn40r/pn40r_flash.h"
 #include "sim/pn40r/pn40r_switch.h"
 
 namespace zkt::sim {
@@ -77,6 +79,7 @@ public:
     void SetQueueStopDelay(u64 ns) { stop_delay_ns_ = ns; }
     Pn40rSwitch &fabric() { return *switch_; }
     bool is_vf() const { return vf_; }
+    Pn40rFlash &flash() { return flash_; }
 
 private:
     u32 ReadWord(u32 word);
@@ -110,6 +113,7 @@ private:
     u32 lport_map_ = 0xFF007000;
     Pn40rSwitch::PeerMode peer_mode_ = Pn40rSwitch::PeerMode::kNormal;
     std::shared_ptr<Pn40rSwitch> switch_;
+    Pn40rFlash flash_; // the SPI flash controller in BAR 4 (pn40r_flash.h)
 };
 
 } // namespace zkt::sim

@@ -19,6 +19,7 @@
 #include "sim/pn40r/pn40r_model.h"
 #include "zel/adapters/module6/pn40r_device_ids.h"
 #include "zel/adapters/module6/pn40r_family.h"
+#include "zel/adapters/module6/pn40r_flash.h"
 #include "zel_adapter.h"
 #include "zel_pci.h"
 
@@ -75,7 +76,7 @@ private:
         return (ids & 0xFFFF) == PN40R_VENDOR_ID && Known((u16)(ids >> 16));
     }
 
-    static STATUS_CODE Open(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle, INIT_FLAGS)
+    static STATUS_CODE Open(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle, INIT_FLAGS flags)
     {
         if (!Claims(&location))
             return ZEL_WRONG_MODULE_FOR_DEVICE;
@@ -103,6 +104,7 @@ private:
         ZEL_SET_SLOT(table, ReadMacRegister32, _ZelPn40rReadMacRegister32);
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelPn40rWriteMacRegister32);
         family->bar4_available = adapter->Bar4Base && _ZelPn40rIsBar4Enabled(adapter);
+        _ZelPn40rInitAdapterFunctions(adapter, flags);
         hw_switch_host &hw = family->hw;
         hw.reg_base = adapter->RegisterBase;
         hw.adapter_handle = *handle;

@@ -1,0 +1,271 @@
+// The switch host interface's flash reads, programs and erases against the
+// simulated controller, byte for byte on its transaction log.
+#include "pn40r_test_support.h"
+
+#include <algorithm>
+
+#include "zel/adapters/module6/pn40r_flash_data.h"
+#include "zel_flash.h"
+#include "zel_flash_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using zkt::sim::Pn40rFlash;
+using zkt::sim::SpiFlashChip;
+
+class Pn40rFlashDataTest : public Pn40rHostTest {
+protected:
+    void SetUp() override {}
+    // Starts the host and identifies the chip.
+    ADAPTER_HANDLE Start(const std::string &pf_settings = "")
+    {
+        StartHostFromText(Pn40rDefaultTopology(pf_settings));
+        const ADAPTER_HANDLE handle = Open(kPf);
+        u16 id = 0;
+        EXPECT_EQ(ZelGetFlashChipId(handle, &id), ZEL_SUCCESS);
+        Flash().ClearHistory();
+        return handle;
+    }
+    Pn40rFlash &Flash() { return Model(kPf).flash(); }
+    std::vector<const Pn40rFlash::Transaction *> WithHeader()
+    {
+        std::vector<const Pn40rFlash::Transaction *> found;
+        for (const Pn40rFlash::Transaction &t : Flash().transactions())
+            if (t.control & 0x800)
+                found.push_back(&t);
+        return found;
+    }
+    std::vector<const Pn40rFlash::Transaction *> WithData()
+    {
+        std::vector<const Pn40rFlash::Transaction *> found;
+        for (const Pn40rFlash::Transaction &t : Flash().transactions())
+            if ((t.control & 0x2000) && !t.data_out.empty() && t.header != 0x05 && t.header != 0xD7)
+                found.push_back(&t);
+        return found;
+    }
+};
+
+// Multi-byte values are stored low byte first.
+TEST_F(Pn40rFlashDataTest, SixteenBitProgramIsStoredLittleEndian)
+{
+    const ADAPTER_HANDLE handle = Start();
+    ASSERT_EQ(ZelWriteFlash16(handle, 0x10, 0x1234), ZEL_SUCCESS);
+    EXPECT_EQ(Flash().store().Byte(0x10), 0x34);
+    EXPECT_EQ(Flash().store().Byte(0x11), 0x12);
+    u16 value = 0;
+    ASSERT_EQ(ZelReadFlash16(handle, 0x10, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x1234);
+    ASSERT_EQ(ZelWriteFlash32(handle, 0x20, 0xA1B2C3D4), ZEL_SUCCESS);
+    u32 wide = 0;
+    ASSERT_EQ(ZelReadFlash32(handle, 0x20, &wide), ZEL_SUCCESS);
+    EXPECT_EQ(wide, 0xA1B2C3D4u);
+    EXPECT_EQ(Flash().store().Byte(0x20), 0xD4);
+    u8 byte = 0;
+    ASSERT_EQ(ZelReadFlash8(handle, 0x23, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(byte, 0xA1);
+}
+
+// With 528-byte pages single reads carry the page above bit 10; block reads
+// send the address as given.
+TEST_F(Pn40rFlashDataTest, SingleReadsTranslateTheAddressOf528BytePages)
+{
+    const ADAPTER_HANDLE handle = Start("  setting flash-chip 1f2701\n");
+    Flash().paged_part().store().Poke(528 + 72, 0x5A);
+    u8 byte = 0;
+    ASSERT_EQ(ZelReadFlash8(handle, 600, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(byte, 0x5A);
+    ASSERT_EQ(WithHeader().size(), 1u);
+    EXPECT_EQ(WithHeader()[0]->header, 0x03000448u);
+    Flash().ClearHistory();
+    u8 buffer[8] = {};
+    u32 length = sizeof(buffer);
+    ASSERT_EQ(_ZelPn40rReadFlashData(handle, 600, buffer, &length, nullptr), ZEL_SUCCESS);
+    ASSERT_EQ(WithHeader().size(), 1u);
+    EXPECT_EQ(WithHeader()[0]->header, 0x03000258u);
+}
+
+TEST_F(Pn40rFlashDataTest, BlockReadGivesTheBytesInOrder)
+{
+    const ADAPTER_HANDLE handle = Start();
+    for (u32 i = 0; i < 11; i++)
+        Flash().store().Poke(0x300 + i, (u8)(0xA0 + i));
+    u8 buffer[11] = {};
+    u32 length = sizeof(buffer);
+    ASSERT_EQ(_ZelPn40rReadFlashData(handle, 0x300, buffer, &length, nullptr), ZEL_SUCCESS);
+    for (u32 i = 0; i < 11; i++)
+        EXPECT_EQ(buffer[i], 0xA0 + i) << i;
+    EXPECT_EQ(WithHeader().size(), 1u);
+    EXPECT_TRUE(Flash().transactions().back().ended);
+}
+
+TEST_F(Pn40rFlashDataTest, ReadsPastTheFlashSizeAreRefused)
+{
+    const ADAPTER_HANDLE handle = Start();
+    u8 buffer[16] = {};
+    struct Case {
+        u8 *buffer;
+        u32 offset;
+        u32 length;
+    } cases[] = {{buffer, 0x100000 - 8, 16}, {nullptr, 0, 16}};
+    for (const Case &c : cases) {
+        u32 length = c.length;
+        EXPECT_EQ(_ZelPn40rReadFlashData(handle, c.offset, c.buffer, &length, nullptr), ZEL_NOT_ENOUGH_SPACE);
+        EXPECT_EQ(length, 0x100000u);
+    }
+    u32 length = 16;
+    EXPECT_EQ(ZelReadFlashImage(handle, buffer, &length, nullptr), ZEL_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(length, 0x100000u);
+    EXPECT_TRUE(Flash().transactions().empty());
+}
+
+// The streamed programmer sends chunks of up to four bytes with the count
+// modulo 4 in bits 19-20, and a new header at every page start. A chunk
+// that would cross the page end is cut there: the chip wraps a program
+// inside its page, so bytes past the end would land on the page's start.
+TEST_F(Pn40rFlashDataTest, StreamedProgramChunksAndPages)
+{
+    const ADAPTER_HANDLE handle = Start();
+    u8 data[10];
+    for (u32 i = 0; i < 10; i++)
+        data[i] = (u8)(0x10 + i);
+    ASSERT_EQ(ZelWriteFlashRegionEx(handle, data, 10, 0x2000, 1, nullptr), ZEL_SUCCESS);
+    std::vector<u32> counts, chunk_bits;
+    for (const auto *t : WithData()) {
+        counts.push_back((u32)t->data_out.size());
+        chunk_bits.push_back((t->control >> 19) & 3);
+    }
+    EXPECT_EQ(counts, (std::vector<u32>{4, 4, 2}));
+    EXPECT_EQ(chunk_bits, (std::vector<u32>{0, 0, 2}));
+    auto headers = WithHeader();
+    // The write enable and the program's header, then the busy poll.
+    EXPECT_EQ(std::count_if(headers.begin(), headers.end(), [](auto *t) { return t->header >> 24 == 0x02; }), 1);
+    for (u32 i = 0; i < 10; i++)
+        EXPECT_EQ(Flash().store().Byte(0x2000 + i), 0x10 + i) << i;
+
+    Flash().ClearHistory();
+    ASSERT_EQ(ZelWriteFlashRegionEx(handle, data, 10, 0x30FA, 1, nullptr), ZEL_SUCCESS);
+    headers = WithHeader();
+    std::vector<u32> programs;
+    for (const auto *t : headers)
+        if (t->header >> 24 == 0x02)
+            programs.push_back(t->header);
+    EXPECT_EQ(programs, (std::vector<u32>{0x020030FA, 0x02003100}));
+    for (u32 i = 0; i < 10; i++)
+        EXPECT_EQ(Flash().store().Byte(0x30FA + i), 0x10 + i) << i;
+    EXPECT_EQ(Flash().store().Byte(0x3000), 0xFF);
+}
+
+// The paged part is programmed a whole page at a time, the rest of the
+// last page filled with 0xFF.
+TEST_F(Pn40rFlashDataTest, PagedPartProgramFillsThePage)
+{
+    const ADAPTER_HANDLE handle = Start("  setting flash-chip 1f2701\n  setting flash-page-size 512\n");
+    u8 data[5] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(ZelWriteFlashRegionEx(handle, data, 5, 0, 1, nullptr), ZEL_SUCCESS);
+    std::vector<u8> sent;
+    for (const auto *t : WithData())
+        sent.insert(sent.end(), t->data_out.begin(), t->data_out.end());
+    ASSERT_EQ(sent.size(), 512u);
+    EXPECT_TRUE(std::equal(data, data + 5, sent.begin()));
+    EXPECT_EQ(std::count(sent.begin() + 5, sent.end(), 0xFF), 507);
+    for (u32 i = 0; i < 5; i++)
+        EXPECT_EQ(Flash().paged_part().store().Byte(i), data[i]);
+}
+
+// A region erase covers the 4 KB sectors from the offset cut down to 4096
+// over the size rounded up.
+TEST_F(Pn40rFlashDataTest, RegionEraseCoversItsSectors)
+{
+    const ADAPTER_HANDLE handle = Start();
+    ASSERT_EQ(ZelEraseFlashRegion(handle, 0x1FFF, 1), ZEL_SUCCESS);
+    std::vector<std::pair<u64, u64>> erased;
+    for (const SpiFlashChip::Operation &o : Flash().chip().operations())
+        if (o.kind == SpiFlashChip::Operation::Erase)
+            erased.emplace_back(o.address, o.length);
+    EXPECT_EQ(erased, (std::vector<std::pair<u64, u64>>{{0x1000, 0x1000}}));
+    EXPECT_EQ(ZelEraseFlashRegion(handle, 0xFF000, 0x2000), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(Pn40rFlashDataTest, ProgrammersRefuseDataThatDoesNotFit)
+{
+    const ADAPTER_HANDLE handle = Start();
+    u8 data[16] = {};
+    EXPECT_EQ(_ZelPn40rWriteWholeFlash(handle, nullptr, 16, 0, nullptr), ZEL_FLASH_IMAGE_BAD);
+    EXPECT_EQ(_ZelPn40rWriteWholeFlash(handle, data, 0, 0, nullptr), ZEL_FLASH_IMAGE_BAD);
+    EXPECT_EQ(_ZelPn40rWriteWholeFlash(handle, data, 16, 0x100000 - 8, nullptr), ZEL_FLASH_IMAGE_BAD);
+    EXPECT_EQ(_ZelPn40rWriteFlashAtmel(handle, data, 16, 0x100000 - 8, nullptr), ZEL_FLASH_IMAGE_BAD);
+    EXPECT_EQ(_ZelPn40rReadFlash(handle, 0, nullptr, 0), ZEL_INVALID_PARAMETER);
+    u32 value = 0;
+    EXPECT_EQ(_ZelPn40rReadFlash(handle, 0, &value, 3), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelPn40rWriteFlash(handle, 0, 0, 3), ZEL_INVALID_PARAMETER);
+    EXPECT_TRUE(Flash().transactions().empty());
+}
+
+// A caller that holds the flash keeps it: single reads and programs do not
+// take it again nor give it back.
+TEST_F(Pn40rFlashDataTest, HeldOwnershipIsNotTakenAgain)
+{
+    const ADAPTER_HANDLE handle = Start();
+    ASSERT_EQ(ZelAcquireFlashOwnership(handle, 1), ZEL_SUCCESS);
+    Flash().ClearHistory();
+    ASSERT_EQ(ZelWriteFlash8(handle, 0x40, 0x77), ZEL_SUCCESS);
+    EXPECT_TRUE(Flash().accesses().empty());
+    ASSERT_EQ(ZelReleaseFlashOwnership(handle), ZEL_SUCCESS);
+    u8 byte = 0;
+    ASSERT_EQ(ZelReadFlash8(handle, 0x40, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(byte, 0x77);
+    EXPECT_FALSE(Flash().accesses().empty());
+}
+
+// A chip that never finishes: each operation answers its own status and
+// still closes (write disable, controller off, flash given back).
+TEST_F(Pn40rFlashDataTest, ChipThatStaysBusyFailsEachOperation)
+{
+    const ADAPTER_HANDLE handle = Start();
+    Flash().chip().SetStuckBusy(true);
+    u8 data[4] = {1, 2, 3, 4};
+    struct Case {
+        const char *name;
+        std::function<STATUS_CODE()> run;
+        STATUS_CODE expected;
+    } cases[] = {
+        {"single program", [&] { return ZelWriteFlash8(handle, 0, 1); }, ZEL_TIMEOUT_ERROR},
+        {"streamed program", [&] { return ZelWriteFlashRegionEx(handle, data, 4, 0, 1, nullptr); },
+         PN40R_FLASH_IS_BUSY},
+        {"chip erase", [&] { return ZelEraseFlashImage(handle); }, ZEL_FLASH_WRITE_FAILED},
+        {"region erase", [&] { return ZelEraseFlashRegion(handle, 0, 1); }, ZEL_TIMEOUT_ERROR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Flash().ClearHistory();
+        EXPECT_EQ(c.run(), c.expected);
+        EXPECT_EQ(Flash().transactions().back().header, 0x04u); // the write disable came last
+        u32 control = 0, lock = 0;
+        Flash().Read(Pn40rFlash::kControl, &control);
+        Flash().Read(Pn40rFlash::kLock, &lock);
+        EXPECT_EQ(control & 0x400u, 0u);
+        EXPECT_EQ(lock & 1u, 0u);
+    }
+}
+
+// A region write over the whole flash erases the part at once (block by
+// block on the paged part) instead of sector by sector; the whole read then
+// gives the image back.
+TEST_F(Pn40rFlashDataTest, WholeFlashWriteErasesThePartAndReadsBack)
+{
+    const ADAPTER_HANDLE handle = Start("  setting flash-chip 1f2701\n  setting flash-page-size 512\n");
+    std::vector<u8> image(0x100000);
+    for (size_t i = 0; i < image.size(); i++)
+        image[i] = (u8)(i * 13 + (i >> 9));
+    ASSERT_EQ(ZelWriteFlashRegion(handle, image.data(), (u32)image.size(), 0, nullptr), ZEL_SUCCESS);
+    const auto &opcodes = Flash().paged_part().opcodes();
+    EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), 0x50), 1024); // the chip size over 8 pages
+    std::vector<u8> back(0x100000);
+    u32 length = (u32)back.size();
+    ASSERT_EQ(ZelReadFlashImage(handle, back.data(), &length, nullptr), ZEL_SUCCESS);
+    EXPECT_TRUE(back == image);
+}
+
+} // namespace
+} // namespace zkt::test

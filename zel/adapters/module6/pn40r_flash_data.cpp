@@ -1,0 +1,501 @@
+/* Module 6's SPI flash reads, programs and erases over the controller. */
+#include "pn40r_flash_data.h"
+
+#include "zel_debug.h"
+#include "zel_flash.h"
+#include "zel_os.h"
+#include "zel_status.h"
+
+namespace {
+
+constexpr u32 kTrace = ZEL_DEBUG_FLASH;
+constexpr u32 kSector = 4096;
+
+ZEL_FLASH_INFORMATION &FlashOf(ADAPTER_HANDLE handle) { return _ZelHandleToStructurePtr(handle)->Flash; }
+
+bool IsAtmel(ADAPTER_HANDLE handle) { return (FlashOf(handle).FlashId >> 8) == 0x1F; }
+
+u32 PageSize(ADAPTER_HANDLE handle)
+{
+    const u32 page = FlashOf(handle).ChipInformation.SectorSize;
+    return page ? page : 256;
+}
+
+u32 Base(ADAPTER_HANDLE handle, u32 keep = PN40R_SPI_KEEP_MASK)
+{
+    u32 base = 0;
+    _ZelPn40rSpiControlBase(handle, keep, &base);
+    return base;
+}
+
+u32 ElapsedMs(u64 start)
+{
+    const u64 per_ms = ZelGetTimeStampsPerMillisecond();
+    return per_ms ? (u32)((ZelGetTimeStamp() - start) / per_ms) : 0;
+}
+
+/* Takes the flash unless the caller already holds it (or always), and gives
+ * it back on leaving when it was taken here. */
+class Ownership {
+public:
+    Ownership(ADAPTER_HANDLE handle, bool writing, bool always, const char *function) : handle_(handle)
+    {
+        const ZEL_FLASH_INFORMATION &flash = FlashOf(handle);
+        if (!always && (writing ? flash.WriteOwnershipHeld : flash.ReadOwnershipHeld) == 1)
+            return;
+        status_ = _ZelPn40rAcquireFlashOwnership(handle, writing ? 1 : 0);
+        if (status_ != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kTrace, "%s: Error: Failed to obtain flash ownership.\n", function);
+        else
+            taken_ = true;
+    }
+    ~Ownership()
+    {
+        if (taken_)
+            _ZelPn40rReleaseFlashOwnership(handle_);
+    }
+    Ownership(const Ownership &) = delete;
+    Ownership &operator=(const Ownership &) = delete;
+    STATUS_CODE status() const { return status_; }
+
+private:
+    ADAPTER_HANDLE handle_;
+    STATUS_CODE status_ = ZEL_SUCCESS;
+    bool taken_ = false;
+};
+
+u32 LengthBits(u32 width) { return width == 0 ? PN40R_SPI_DATA_1 : width == 1 ? PN40R_SPI_DATA_2 : 0; }
+
+u32 Swap16(u32 value) { return (value & 0xFF) << 8 | ((value >> 8) & 0xFF); }
+u32 Swap32(u32 value)
+{
+    return (value & 0xFF) << 24 | (value & 0xFF00) << 8 | ((value >> 8) & 0xFF00) | (value >> 24);
+}
+
+/* Ends a page, and polls it; false when the chip stayed busy. */
+bool EndAndPoll(ADAPTER_HANDLE handle)
+{
+    _ZelPn40rSetSpiControlRegister(handle, Base(handle) | PN40R_SPI_END);
+    return _ZelPn40rIsFlashBusy(handle) == 0;
+}
+
+STATUS_CODE FlashSize(ADAPTER_HANDLE handle, u32 *size) { return ZelGetFlashSize(handle, size); }
+
+} // namespace
+
+STATUS_CODE _ZelPn40rReadFlash(ADAPTER_HANDLE handle, u32 address, u32 *value, u32 width)
+{
+    if (width > 2)
+        return ZEL_INVALID_PARAMETER;
+    if (!value)
+        return ZEL_INVALID_PARAMETER;
+    Ownership owner(handle, false, false, __func__);
+    if (owner.status() != ZEL_SUCCESS)
+        return owner.status();
+    _ZelPn40rEnableSpiController(handle);
+    ZEL_FLASH_INFORMATION &flash = FlashOf(handle);
+    if (flash.ChipInformation.SectorSize == 528)
+        address = (address / 528) << 10 | (address % 528);
+    ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, (u32)flash.ChipInformation.ReadCommand << 24 | (address & 0xFFFFFF));
+    _ZelPn40rSetSpiControlRegister(handle, Base(handle, PN40R_SPI_ENABLE) | 0x6800 | LengthBits(width));
+    u32 received = 0;
+    if (ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &received) != ZEL_SUCCESS)
+        received = 0;
+    _ZelPn40rSetSpiControlRegister(handle, Base(handle) | PN40R_SPI_END);
+    _ZelPn40rDisableSpiController(handle);
+    *value = width == 0 ? (received & 0xFF) : width == 1 ? Swap16(received & 0xFFFF) : Swap32(received);
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelPn40rWriteFlash(ADAPTER_HANDLE handle, u32 address, u32 value, u32 width)
+{
+    if (width > 2)
+        return ZEL_INVALID_PARAMETER;
+    Ownership owner(handle, true, false, __func__);
+    if (owner.status() != ZEL_SUCCESS)
+        return owner.status();
+    _ZelPn40rEnableSpiController(handle);
+    _ZelPn40rFlashWriteEnable(handle);
+    ZEL_FLASH_INFORMATION &flash = FlashOf(handle);
+    ZelWriteMacRegister32(handle, PN40R_SPI_HEADER,
+                          (u32)flash.ChipInformation.ProgramCommand << 24 | (address & 0xFFFFFF));
+    const u32 data = width == 0 ? (value & 0xFF) : width == 1 ? Swap16(value & 0xFFFF) : Swap32(value);
+    ZelWriteMacRegister32(handle, PN40R_SPI_TRANSMIT, data);
+    _ZelPn40rSetSpiControlRegister(handle, Base(handle) | 0x6800 | LengthBits(width));
+    STATUS_CODE status = ZEL_SUCCESS;
+    if (_ZelPn40rIsFlashBusy(handle)) {
+        ZelMaskedDebugPrint(kTrace, "%s: Flash programming FAILED!\n", __func__);
+        status = ZEL_TIMEOUT_ERROR;
+    } else {
+        ZelMaskedDebugPrint(kTrace, "%s: Flash Write DONE.\n", __func__);
+    }
+    _ZelPn40rFlashWriteDisable(handle);
+    _ZelPn40rDisableSpiController(handle);
+    return status;
+}
+
+STATUS_CODE _ZelPn40rReadFlash8(ADAPTER_HANDLE handle, u32 address, u8 *value)
+{
+    u32 wide = 0;
+    const STATUS_CODE status = value ? _ZelPn40rReadFlash(handle, address, &wide, 0) : ZEL_INVALID_PARAMETER;
+    if (status == ZEL_SUCCESS)
+        *value = (u8)wide;
+    return status;
+}
+
+STATUS_CODE _ZelPn40rReadFlash16(ADAPTER_HANDLE handle, u32 address, u16 *value)
+{
+    u32 wide = 0;
+    const STATUS_CODE status = value ? _ZelPn40rReadFlash(handle, address, &wide, 1) : ZEL_INVALID_PARAMETER;
+    if (status == ZEL_SUCCESS)
+        *value = (u16)wide;
+    return status;
+}
+
+STATUS_CODE _ZelPn40rReadFlash32(ADAPTER_HANDLE handle, u32 address, u32 *value)
+{
+    return _ZelPn40rReadFlash(handle, address, value, 2);
+}
+
+STATUS_CODE _ZelPn40rWriteFlash8(ADAPTER_HANDLE handle, u32 address, u8 value)
+{
+    return _ZelPn40rWriteFlash(handle, address, value, 0);
+}
+
+STATUS_CODE _ZelPn40rWriteFlash16(ADAPTER_HANDLE handle, u32 address, u16 value)
+{
+    return _ZelPn40rWriteFlash(handle, address, value, 1);
+}
+
+STATUS_CODE _ZelPn40rWriteFlash32(ADAPTER_HANDLE handle, u32 address, u32 value)
+{
+    return _ZelPn40rWriteFlash(handle, address, value, 2);
+}
+
+STATUS_CODE _ZelPn40rReadFlashData(ADAPTER_HANDLE handle, u32 offset, u8 *buffer, u32 *length,
+                                   ZEL_PROGRESS_CALLBACK progress)
+{
+    if (!length)
+        return ZEL_INVALID_PARAMETER;
+    u32 flash_size = 0;
+    FlashSize(handle, &flash_size);
+    if (!buffer || (u64)offset + *length > flash_size) {
+        *length = flash_size;
+        return ZEL_NOT_ENOUGH_SPACE;
+    }
+    const u64 start = ZelGetTimeStamp();
+    Ownership owner(handle, false, false, __func__);
+    if (owner.status() != ZEL_SUCCESS)
+        return owner.status();
+    _ZelPn40rEnableSpiController(handle);
+    ZelWriteMacRegister32(handle, PN40R_SPI_HEADER,
+                          (u32)FlashOf(handle).ChipInformation.ReadCommand << 24 | (offset & 0xFFFFFF));
+    STATUS_CODE result = ZEL_SUCCESS;
+    u32 control = Base(handle, PN40R_SPI_ENABLE) | PN40R_SPI_SHIFT_HEADER;
+    for (u32 done = 0; done < *length;) {
+        const u32 n = *length - done < 4 ? *length - done : 4;
+        _ZelPn40rSetSpiControlRegister(handle, control | PN40R_SPI_SHIFT_DATA | (n % 4) << PN40R_SPI_CHUNK_SHIFT);
+        u32 received = 0;
+        const STATUS_CODE status = ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &received);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kTrace, "ERROR 0x%X: Read flash failed.\n", status);
+            result = status;
+            break;
+        }
+        for (u32 i = 0; i < n; i++)
+            buffer[done + i] = (u8)(received >> (8 * (n - 1 - i)));
+        done += n;
+        control &= PN40R_SPI_KEEP_MASK;
+        if (progress && done % 100 == 0 && flash_size)
+            progress((u32)((u64)done * 100 / flash_size));
+    }
+    _ZelPn40rSetSpiControlRegister(handle, (control & PN40R_SPI_KEEP_MASK) | PN40R_SPI_END);
+    _ZelPn40rDisableSpiController(handle);
+    ZelMaskedDebugPrint(kTrace, "%s: ReadFlash TimeElapsed: %d ms.\n", __func__, (int)ElapsedMs(start));
+    return result;
+}
+
+STATUS_CODE _ZelPn40rReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32 *length, ZEL_PROGRESS_CALLBACK progress)
+{
+    if (!length)
+        return ZEL_INVALID_PARAMETER;
+    u32 flash_size = 0;
+    FlashSize(handle, &flash_size);
+    if (buffer && *length >= flash_size)
+        return _ZelPn40rReadFlashData(handle, 0, buffer, length, progress);
+    *length = flash_size;
+    return ZEL_NOT_ENOUGH_SPACE;
+}
+
+/* The fit checks both programmers make; 0 when the data fits. */
+static STATUS_CODE CheckFit(ADAPTER_HANDLE handle, const u8 *data, u32 size, u32 offset, const char *size_message,
+                            const char *size_format)
+{
+    u32 flash_size = 0;
+    const STATUS_CODE status = FlashSize(handle, &flash_size);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kTrace, size_message, __func__);
+        return status;
+    }
+    ZelMaskedDebugPrint(kTrace, size_format, (int)(flash_size / 1024), (int)PageSize(handle));
+    if (!data || size == 0 || (u64)offset + size > flash_size) {
+        ZelMaskedDebugPrint(kTrace, "Flash image doesn't fit flash device\n");
+        return ZEL_FLASH_IMAGE_BAD;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelPn40rWriteWholeFlash(ADAPTER_HANDLE handle, const u8 *data, u32 size, u32 offset,
+                                     ZEL_PROGRESS_CALLBACK progress)
+{
+    STATUS_CODE status =
+        CheckFit(handle, data, size, offset, "Flash size cannot be defined\n", "FlashSize: %d KB, PageSize: %d\n");
+    if (status != ZEL_SUCCESS)
+        return status;
+    Ownership owner(handle, true, true, __func__);
+    if (owner.status() != ZEL_SUCCESS)
+        return owner.status();
+    _ZelPn40rEnableSpiController(handle);
+    _ZelPn40rFlashWriteEnable(handle);
+    const u32 page = PageSize(handle);
+    const u8 program = FlashOf(handle).ChipInformation.ProgramCommand;
+    u32 word = 0;
+    u32 control = 0;
+    for (u32 written = 0; written < size;) {
+        const u32 address = offset + written;
+        if (written == 0 || address % page == 0) {
+            if (written != 0) {
+                if (!EndAndPoll(handle)) {
+                    ZelMaskedDebugPrint(kTrace, "%s: Flash programming FAILED!\n", __func__);
+                    status = PN40R_FLASH_IS_BUSY;
+                    break;
+                }
+                _ZelPn40rFlashWriteEnable(handle);
+            }
+            ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, (u32)program << 24 | (address & 0xFFFFFF));
+            control = Base(handle) | PN40R_SPI_SHIFT_HEADER;
+        }
+        u32 n = size - written < 4 ? size - written : 4;
+        /* A chunk stays inside its page. */
+        if ((address % page) + n > page)
+            n = page - address % page;
+        control |= (n % 4) << PN40R_SPI_CHUNK_SHIFT;
+        for (u32 i = 0; i < n; i++)
+            word = word << 8 | data[written + i];
+        ZelWriteMacRegister32(handle, PN40R_SPI_TRANSMIT, word);
+        _ZelPn40rSetSpiControlRegister(handle, control | PN40R_SPI_SHIFT_DATA);
+        control &= PN40R_SPI_KEEP_MASK;
+        written += n;
+        if (progress && written % 100 == 0)
+            progress((u32)((u64)written * 100 / size));
+    }
+    ZelWriteMacRegister32(handle, PN40R_SPI_TRANSMIT, 0);
+    if (!EndAndPoll(handle) && status == ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kTrace, "%s: Flash programming FAILED!\n", __func__);
+        status = PN40R_FLASH_IS_BUSY;
+    }
+    _ZelPn40rFlashWriteDisable(handle);
+    _ZelPn40rDisableSpiController(handle);
+    return status;
+}
+
+STATUS_CODE _ZelPn40rWriteFlashAtmel(ADAPTER_HANDLE handle, const u8 *data, u32 size, u32 offset,
+                                     ZEL_PROGRESS_CALLBACK progress)
+{
+    STATUS_CODE status = CheckFit(handle, data, size, offset, "%s: Flash size cannot be defined\n",
+                                  "Using FlashSize: %d KB, PageSize: %d\n");
+    if (status != ZEL_SUCCESS)
+        return status;
+    const u32 page = PageSize(handle);
+    const u32 pages = size / page + (size % page ? 1 : 0);
+    ZelMaskedDebugPrint(kTrace,
+                        "Programming FLASH using page-by-page programming (Offset=%d, ImageSize=%d, Pages: %d, "
+                        "ImageSize/PageSize: %d. Speed: 0x%02x)\n",
+                        (int)offset, (int)size, (int)pages, (int)(size / page), 0);
+    Ownership owner(handle, true, true, __func__);
+    if (owner.status() != ZEL_SUCCESS)
+        return owner.status();
+    _ZelPn40rEnableSpiController(handle);
+    _ZelPn40rFlashWriteEnable(handle);
+    const u8 program = FlashOf(handle).ChipInformation.ProgramCommand;
+    u32 written = 0;
+    for (u32 p = 0; p < pages && status == ZEL_SUCCESS; p++) {
+        const u32 address = offset + written;
+        ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, (u32)program << 24 | (address & 0xFFFFFF));
+        ZelMaskedDebugPrint(kTrace, "==== Page %4d start (Address=0x%08x)\n", (int)p, address);
+        u32 control = Base(handle, PN40R_SPI_ENABLE) | PN40R_SPI_SHIFT_HEADER;
+        for (u32 in_page = 0; in_page < page;) {
+            const u32 n = page - in_page < 4 ? page - in_page : 4;
+            u32 word = 0;
+            for (u32 i = 0; i < n; i++) {
+                const u32 index = written + i;
+                u8 byte = 0xFF;
+                if (index < size)
+                    byte = data[index];
+                else
+                    ZelMaskedDebugPrint(kTrace,
+                                        "Filling rest of the page: %d of %d (compoundNum=%d, TxData=0x%08x)\n",
+                                        (int)(in_page + i), (int)page, (int)n, word);
+                word = word << 8 | byte;
+            }
+            ZelWriteMacRegister32(handle, PN40R_SPI_TRANSMIT, word);
+            _ZelPn40rSetSpiControlRegister(handle, control | PN40R_SPI_SHIFT_DATA | (n % 4) << PN40R_SPI_CHUNK_SHIFT);
+            control &= PN40R_SPI_KEEP_MASK;
+            in_page += n;
+            written += n;
+            if (progress && written % 100 == 0)
+                progress((u32)((u64)(written < size ? written : size) * 100 / size));
+        }
+        ZelMaskedDebugPrint(kTrace, "++++ Page %4d DONE  (Index  =0x%08x), releasing chip select\n", (int)p, written);
+        if (!EndAndPoll(handle)) {
+            ZelMaskedDebugPrint(kTrace, "%s: Flash programming FAILED!\n", __func__);
+            status = PN40R_FLASH_IS_BUSY;
+        }
+    }
+    _ZelPn40rFlashWriteDisable(handle);
+    _ZelPn40rDisableSpiController(handle);
+    return status;
+}
+
+STATUS_CODE _ZelPn40rEraseFlash(ADAPTER_HANDLE handle)
+{
+    Ownership owner(handle, true, true, __func__);
+    if (owner.status() != ZEL_SUCCESS)
+        return owner.status();
+    _ZelPn40rEnableSpiController(handle);
+    _ZelPn40rFlashWriteEnable(handle);
+    ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, FlashOf(handle).ChipInformation.ChipEraseCommand);
+    _ZelPn40rSetSpiControlRegister(handle, Base(handle) | 0xC800);
+    STATUS_CODE status = ZEL_SUCCESS;
+    if (_ZelPn40rIsFlashBusy(handle)) {
+        ZelMaskedDebugPrint(kTrace, "%s: ERASE FAILED!\n", __func__);
+        status = ZEL_FLASH_WRITE_FAILED;
+    }
+    _ZelPn40rFlashWriteDisable(handle);
+    _ZelPn40rDisableSpiController(handle);
+    return status;
+}
+
+STATUS_CODE _ZelPn40rEraseFlashAtmel(ADAPTER_HANDLE handle)
+{
+    const ZEL_FLASH_INFORMATION &flash = FlashOf(handle);
+    const u32 page = PageSize(handle);
+    const u32 blocks = flash.ChipInformation.FlashSize / (page * 8);
+    ZelMaskedDebugPrint(kTrace, "PageSize: %d, Number of blocks: %d\n", (int)page, (int)blocks);
+    Ownership owner(handle, true, true, __func__);
+    if (owner.status() != ZEL_SUCCESS)
+        return owner.status();
+    _ZelPn40rEnableSpiController(handle);
+    _ZelPn40rFlashWriteEnable(handle);
+    const u32 enable = Base(handle, PN40R_SPI_ENABLE);
+    STATUS_CODE status = ZEL_SUCCESS;
+    for (u32 block = 0; block < blocks; block++) {
+        ZelWriteMacRegister32(handle, PN40R_SPI_HEADER,
+                              (u32)flash.ChipInformation.SectorEraseCommand << 24 | block << 12);
+        _ZelPn40rSetSpiControlRegister(handle, enable | 0x4800);
+        if (_ZelPn40rIsFlashBusy(handle)) {
+            ZelMaskedDebugPrint(kTrace, "%s: ERASE FAILED (block %d)!\n", __func__, (int)block);
+            status = ZEL_FLASH_WRITE_FAILED;
+            break;
+        }
+    }
+    _ZelPn40rFlashWriteDisable(handle);
+    _ZelPn40rDisableSpiController(handle);
+    return status;
+}
+
+STATUS_CODE _ZelPn40rEraseFlashImage(ADAPTER_HANDLE handle)
+{
+    const u64 start = ZelGetTimeStamp();
+    const STATUS_CODE status = IsAtmel(handle) ? _ZelPn40rEraseFlashAtmel(handle) : _ZelPn40rEraseFlash(handle);
+    ZelMaskedDebugPrint(kTrace, "%s: Flash Erase finished with status 0x%08x. TimeElapsed: %d ms.\n", __func__,
+                        status, (int)ElapsedMs(start));
+    return status;
+}
+
+STATUS_CODE _ZelPn40rEraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 size)
+{
+    const u32 start = offset & ~(kSector - 1);
+    const u64 end = (u64)start + (((u64)size + kSector - 1) & ~(u64)(kSector - 1));
+    ZelMaskedDebugPrint(kTrace, "%s: Calculated Start: 0x%08x, End 0x%08x\n", __func__, start, (u32)end);
+    u32 flash_size = 0;
+    FlashSize(handle, &flash_size);
+    if (end > flash_size) {
+        ZelMaskedDebugPrint(kTrace, "Region offset: %08x + Region Size: %08x exceeded FlashSize: %08x\n", offset,
+                            size, flash_size);
+        return ZEL_INVALID_PARAMETER;
+    }
+    Ownership owner(handle, true, false, __func__);
+    if (owner.status() != ZEL_SUCCESS)
+        return owner.status();
+    _ZelPn40rEnableSpiController(handle);
+    _ZelPn40rFlashWriteEnable(handle);
+    const u64 stamp = ZelGetTimeStamp();
+    const bool atmel = IsAtmel(handle);
+    const u8 erase = FlashOf(handle).ChipInformation.SectorEraseCommand;
+    STATUS_CODE status = ZEL_SUCCESS;
+    for (u64 address = start; address < end; address += kSector) {
+        if (!atmel)
+            _ZelPn40rFlashWriteEnable(handle);
+        ZelMaskedDebugPrint(kTrace, "%s: Erasing Sector %d...\n", __func__, (int)address);
+        ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, (u32)erase << 24 | ((u32)address & 0xFFFFFF));
+        _ZelPn40rSetSpiControlRegister(handle, Base(handle) | 0x4800);
+        if (_ZelPn40rIsFlashBusy(handle)) {
+            ZelMaskedDebugPrint(kTrace, "%s: Sector Erase FAILED! (sector %d)\n", __func__, (int)address);
+            status = ZEL_TIMEOUT_ERROR;
+            break;
+        }
+    }
+    _ZelPn40rFlashWriteDisable(handle);
+    _ZelPn40rDisableSpiController(handle);
+    if (status == ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kTrace, "%s: Flash Sector Erase DONE. TimeElapsed: %d ms.\n", __func__,
+                            (int)ElapsedMs(stamp));
+    return status;
+}
+
+STATUS_CODE _ZelPn40rWriteFlashRegionEx(ADAPTER_HANDLE handle, u8 *data, u32 size, u32 offset, u32 flags,
+                                        ZEL_PROGRESS_CALLBACK progress)
+{
+    const u64 start = ZelGetTimeStamp();
+    u32 flash_size = 0;
+    STATUS_CODE status = FlashSize(handle, &flash_size);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kTrace, "%s: Flash size cannot be defined\n", __func__);
+        return status;
+    }
+    if (!(flags & 1)) {
+        ZelMaskedDebugPrint(kTrace, "Erasing flash...\n");
+        status = offset == 0 && size == flash_size ? ZelEraseFlashImage(handle)
+                                                   : ZelEraseFlashRegion(handle, offset, size);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kTrace, "Flash could not be erased\n");
+            return status;
+        }
+    }
+    status = IsAtmel(handle) ? _ZelPn40rWriteFlashAtmel(handle, data, size, offset, progress)
+                             : _ZelPn40rWriteWholeFlash(handle, data, size, offset, progress);
+    ZelMaskedDebugPrint(kTrace, "%s: Flash Programming DONE. TimeElapsed: %d ms.\n", __func__, (int)ElapsedMs(start));
+    return status;
+}
+
+STATUS_CODE _ZelPn40rWriteFlashRegion(ADAPTER_HANDLE handle, u8 *data, u32 size, u32 offset,
+                                      ZEL_PROGRESS_CALLBACK progress)
+{
+    return _ZelPn40rWriteFlashRegionEx(handle, data, size, offset, 0, progress);
+}
+
+void _ZelPn40rInitFlashDataFunctions(ADAPTER_FUNCTION_TABLE *table)
+{
+    ZEL_SET_SLOT(table, ReadFlash8, _ZelPn40rReadFlash8);
+    ZEL_SET_SLOT(table, ReadFlash16, _ZelPn40rReadFlash16);
+    ZEL_SET_SLOT(table, ReadFlash32, _ZelPn40rReadFlash32);
+    ZEL_SET_SLOT(table, WriteFlash8, _ZelPn40rWriteFlash8);
+    ZEL_SET_SLOT(table, WriteFlash16, _ZelPn40rWriteFlash16);
+    ZEL_SET_SLOT(table, WriteFlash32, _ZelPn40rWriteFlash32);
+    ZEL_SET_SLOT(table, ReadFlashImage, _ZelPn40rReadFlashImage);
+    ZEL_SET_SLOT(table, EraseFlashImage, _ZelPn40rEraseFlashImage);
+    ZEL_SET_SLOT(table, EraseFlashRegion, _ZelPn40rEraseFlashRegion);
+    ZEL_SET_SLOT(table, WriteFlashRegion, _ZelPn40rWriteFlashRegion);
+    ZEL_SET_SLOT(table, WriteFlashRegionEx, _ZelPn40rWriteFlashRegionEx);
+}
