@@ -5,6 +5,7 @@
 
 #include <errno.h>
 
+#include "sim/blocks/link_retrain.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -53,6 +54,10 @@ BrenmoorFirmware::BrenmoorFirmware()
       alternate_ram_(kAltRamDwordsPerPf * kAltRamPfs, 0)
 {
     nvm.words = BrenmoorNvm::DefaultImage(sr_words);
+    port.link_held_down = [this] {
+        const u64 retrain_ms = LinkRetrainMs(LinkMedia::Serdes, BrenmoorPort::SpeedMbps(port.state.link_speed));
+        return clock_ && faults->LinkDropped(0, clock_->Peek(), retrain_ms * 1000000ull);
+    };
     traffic.main_vsi = [this] { return switch_state.VsiNumber(BrenmoorSwitch::kVsiSeid); };
     switch_state.SetDefaultAddress(lan_mac);
     port.SetEventSink([this](const QueueDescriptor &event) {

@@ -23,7 +23,7 @@ void BrenmoorPort::LinkStatus(QueueDescriptor &desc) const
     DescPut16(desc, 16, s.lse_enabled ? 1 : 0);
     desc[18] = s.phy_type;
     desc[19] = s.link_speed;
-    desc[20] = s.link_info;
+    desc[20] = link_held_down && link_held_down() ? (u8)(s.link_info & ~0x01) : s.link_info;
     desc[21] = s.an_info;
     desc[22] = s.ext_info;
     desc[23] = s.loopback;

@@ -71,6 +71,9 @@ public:
     BrenmoorMdio *mdio = nullptr; // the external PHY of PHY select 1
     // Set-loopback values the firmware refuses ("not permitted").
     std::function<bool(u8 value)> refuse_loopback;
+    // Whether a dropped link holds the link down (the link status answer
+    // reads down while it does).
+    std::function<bool()> link_held_down;
 
     // Answers a PHY or link opcode: false when the opcode is not one of them.
     bool Answer(QueueDescriptor &desc, std::vector<u8> &buffer, u8 *rc);

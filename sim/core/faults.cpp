@@ -150,10 +150,12 @@ bool Faults::TakeMapping(int bar)
 
 bool Faults::TakeConnection() { return TakeCount(mutex_, connections_); }
 
-bool Faults::LinkDropped(int port, u64 now_ns)
+bool Faults::LinkDropped(int port, u64 now_ns, u64 retrain_ns)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::erase_if(drops_, [now_ns](const LinkDrop &drop) { return now_ns >= drop.until; });
+    std::erase_if(drops_, [port, now_ns, retrain_ns](const LinkDrop &drop) {
+        return drop.port == port && now_ns >= drop.until + retrain_ns;
+    });
     return std::any_of(drops_.begin(), drops_.end(),
                        [port, now_ns](const LinkDrop &drop) { return drop.port == port && now_ns >= drop.from; });
 }

@@ -63,8 +63,9 @@ public:
     bool TakeMapping(int bar);
     bool TakeConnection();
     // Whether a dropped link holds port `port`'s link down at this virtual
-    // time.
-    bool LinkDropped(int port, u64 now_ns);
+    // time; `retrain_ns` keeps it down that much longer after the drop, as a
+    // port renegotiates once the cable is back.
+    bool LinkDropped(int port, u64 now_ns, u64 retrain_ns = 0);
 
     // A "setting fault-..." topology line (the key includes "fault-"); false
     // with the reason when the key or its value is not one of the forms below.

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "sim/blocks/link_retrain.h"
 #include "sim/core/machine.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
@@ -596,6 +597,11 @@ u64 DulmeModel::Read(int bar, u64 offset, unsigned width)
     if (bar == 0 && offset == DulmeLink::kLinks &&
         DulmeLoopbackPlugLinks(phy_, dma_.plugged(), personality_ == Personality::Zv58, &plug_links))
         return plug_links;
+    // A dropped link reads down through the drop and the SerDes retrain time
+    // after it.
+    if (bar == 0 && offset == DulmeLink::kLinks && host().clock &&
+        injected_faults().LinkDropped(0, host().clock->Peek(), LinkRetrainMs(LinkMedia::Serdes, 10000) * 1000000ull))
+        return 0;
     return RegisterFileModel::Read(bar, offset, width);
 }
 

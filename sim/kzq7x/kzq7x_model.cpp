@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "sim/blocks/link_retrain.h"
 #include "sim/core/physical_memory.h"
 
 #include "sim/core/model_settings.h"
@@ -397,6 +398,11 @@ u16 Kzq7xModel::PhyRead(u32 reg)
 {
     if (reg == kTdrRegister && tdr_on_ && CablePhy())
         return tdr_.FastEthernetWord((phy_[kTdrPairSelect] & kTdrSecondPair) ? 1 : 0, tdr_reads_++);
+    // A dropped link: the PHY reads as with the cable out (no link, no
+    // partner) through the drop and the copper retrain time after it.
+    if ((reg == 1 || reg == 5 || reg == 16 || reg == 17) && host_.clock &&
+        injected_faults().LinkDropped(0, host_.clock->Peek(), LinkRetrainMs(LinkMedia::Copper, 100) * 1000000ull))
+        return reg == 1 ? (u16)(phy_[1] & ~0x0024u) : (u16)0;
     return phy_[reg];
 }
 

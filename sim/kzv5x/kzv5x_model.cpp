@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "sim/blocks/link_retrain.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
@@ -299,6 +300,12 @@ bool Kzv5xModel::ConfigWrite(u32 offset, unsigned width, u32 value)
     return true;
 }
 
+bool Kzv5xModel::LinkHeldDown()
+{
+    return host_.clock &&
+           injected_faults().LinkDropped(0, host_.clock->Peek(), LinkRetrainMs(LinkMedia::Serdes, 10000) * 1000000ull);
+}
+
 u32 Kzv5xModel::RegisterRead(u32 offset)
 {
     u32 &cell = regs_[offset / 4];
@@ -307,7 +314,7 @@ u32 Kzv5xModel::RegisterRead(u32 offset)
         status_reads_++;
         if (polls_left_ > 0 && --polls_left_ == 0)
             SetLink(true, true);
-        return (link_up_ ? kLinkUp : 0) | (pcix_ ? kPciX : 0) | (bus_bits_ & kBusBits);
+        return (link_up_ && !LinkHeldDown() ? kLinkUp : 0) | (pcix_ ? kPciX : 0) | (bus_bits_ & kBusBits);
     case kAlignment:
         return aligned_ ? kAligned : 0;
     case kEeprom:

@@ -102,6 +102,9 @@ public:
 
 private:
     u32 RegisterRead(u32 offset);
+    // Whether a dropped link holds the link down: through the drop and the
+    // optical link's retrain time after it.
+    bool LinkHeldDown();
     void RegisterWrite(u32 offset, u32 value);
     void EepromPins(u32 value);
     void Mdio(u32 command);

@@ -262,6 +262,12 @@ u8 OzukLinkPeer::PhyCaps(QueueDescriptor &desc, std::vector<u8> &answer)
     return kLinkRcOk;
 }
 
+bool OzukLinkPeer::HeldDown(u32 lport)
+{
+    lport %= kPorts;
+    return faults && clock_ && faults->LinkDropped((int)lport, clock_->Peek(), RestartDownMs(ports[lport]) * 1000000ull);
+}
+
 u8 OzukLinkPeer::LinkStatus(QueueDescriptor &desc, std::vector<u8> &buffer)
 {
     if (buffer.size() < 32)
@@ -269,7 +275,8 @@ u8 OzukLinkPeer::LinkStatus(QueueDescriptor &desc, std::vector<u8> &buffer)
     Port &port = PortOf(desc);
     port.lse = DescGet16(desc, 18) & 1;
     std::fill(buffer.begin(), buffer.end(), 0);
-    buffer[2] = (u8)((port.up ? 0x01 : 0) | (port.media ? 0x40 : 0));
+    const bool up = port.up && !HeldDown(desc[16]);
+    buffer[2] = (u8)((up ? 0x01 : 0) | (port.media ? 0x40 : 0));
     const u8 caps = port.configured ? port.cfg[16] : port.caps;
     if (port.up)
         buffer[3] = (u8)((caps & 1 ? 0x20 : 0) | (caps & 2 ? 0x40 : 0));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sim/blocks/descriptor_queue.h"
+#include "sim/core/faults.h"
 
 namespace zkt::sim {
 
@@ -88,6 +89,10 @@ public:
         return bytes;
     }
     void SetClock(VirtualClock *clock) { clock_ = clock; }
+    // The function's faults: a dropped link reads down, and comes back the
+    // retrain time after the drop.
+    Faults *faults = nullptr;
+    bool HeldDown(u32 lport);
     // Events to the admin receive ring; the link of a port as it changes.
     std::function<void(const QueueDescriptor &)> on_event;
     std::function<void(u32 lport, const Port &)> on_link;

@@ -233,6 +233,7 @@ void OzukModel::Attach(const DeviceHost &host)
 {
     RegisterFileModel::Attach(host);
     firmware_.faults = &injected_faults();
+    firmware_.link.faults = &injected_faults();
     RegisterFile &r = registers();
     r.Poke(kPfNumber, pf_);
     r.Poke(kRevision, revision_);
@@ -459,6 +460,8 @@ u64 OzukModel::Read(int bar, u64 offset, unsigned width)
         }
         return value;
     }
+    if (bar == 0 && offset == kLinkRegister && width == 4 && firmware_.link.HeldDown(pf_))
+        return RegisterFileModel::Read(bar, offset, width) & ~(1ull << 30);
     return RegisterFileModel::Read(bar, offset, width);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kzq7x_test_support.h"
+#include "sim/blocks/link_retrain.h"
 #include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
 
@@ -91,6 +92,30 @@ TEST_F(Kzq7xLink, SpeedFromThePhyOrTheForcedValue)
     Model(11).SetPhyRegister(17, 0x0400 | 1u << 13);
     EXPECT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
     EXPECT_EQ(state.SpeedDuplex, 2u);
+}
+
+// A cable pulled for 300 ms of virtual time: the PHY reads no link from the
+// pull on and through the copper retrain time after the cable is back, then
+// the link is up again.
+TEST_F(Kzq7xLink, APulledCableReadsDownUntilTheLinkHasRetrained)
+{
+    constexpr u64 kMs = 1000000ull;
+    ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+    const auto up = [this] {
+        LINK_STATE state = {};
+        EXPECT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+        return state.LinkEstablished;
+    };
+    ASSERT_EQ(up(), 1);
+    const u64 retrain = zkt::sim::LinkRetrainMs(zkt::sim::LinkMedia::Copper, 100) * kMs;
+    Model(0).injected_faults().DropLink(0, sim_->clock.Peek() + 10 * kMs, 300 * kMs);
+    EXPECT_EQ(up(), 1) << "the cable is still in";
+    sim_->clock.Advance(10 * kMs);
+    EXPECT_EQ(up(), 0);
+    sim_->clock.Advance(300 * kMs);
+    EXPECT_EQ(up(), 0) << "the cable is back, the link still negotiates";
+    sim_->clock.Advance(retrain);
+    EXPECT_EQ(up(), 1);
 }
 
 TEST_F(Kzq7xLink, ForcedSpeedTable)

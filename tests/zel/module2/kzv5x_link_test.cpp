@@ -7,6 +7,7 @@
 
 #include "../debug_capture_support.h"
 #include "kzv5x_test_support.h"
+#include "sim/blocks/link_retrain.h"
 #include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
 
@@ -104,6 +105,30 @@ TEST_F(Kzv5xLink, ReportOnlyResetAndALinkThatNeverComesUp)
     EXPECT_EQ(_ZelKzv5xGetLinkState(handle_, nullptr), ZEL_INVALID_PARAMETER);
     LINK_STATE state = {};
     EXPECT_EQ(_ZelKzv5xGetLinkState(nullptr, &state), ZEL_INVALID_ADAPTER_HANDLE);
+}
+
+// A cable pulled for 300 ms of virtual time: the link state reads down from
+// the pull on, stays down for the optical link's retrain time after the cable
+// is back, and is up again once that has passed.
+TEST_F(Kzv5xLink, APulledCableReadsDownUntilTheLinkHasRetrained)
+{
+    constexpr u64 kMs = 1000000ull;
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    const auto up = [this] {
+        LINK_STATE state = {};
+        EXPECT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+        return state.LinkEstablished;
+    };
+    ASSERT_EQ(up(), 1);
+    const u64 retrain = zkt::sim::LinkRetrainMs(zkt::sim::LinkMedia::Serdes, 10000) * kMs;
+    Model(0).injected_faults().DropLink(0, sim_->clock.Peek() + 10 * kMs, 300 * kMs);
+    EXPECT_EQ(up(), 1) << "the cable is still in";
+    sim_->clock.Advance(10 * kMs);
+    EXPECT_EQ(up(), 0);
+    sim_->clock.Advance(300 * kMs);
+    EXPECT_EQ(up(), 0) << "the cable is back, the link still retrains";
+    sim_->clock.Advance(retrain);
+    EXPECT_EQ(up(), 1);
 }
 
 TEST_F(Kzv5xLink, LinkSettingsKeepTheForcedSpeedAndShowTheDifference)

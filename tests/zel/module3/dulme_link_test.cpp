@@ -4,6 +4,7 @@
 // refused settings (which are not kept), the multispeed module's reset inside
 // the link state, link change, PHY ID and firmware version, the SFP class.
 #include "dulme_test_support.h"
+#include "sim/blocks/link_retrain.h"
 #include "zel_link_calls.h"
 #include "zel_phy_calls.h"
 
@@ -117,6 +118,33 @@ TEST_F(DulmeLinkTest, LinksPerMediumAndModule)
     u64 layers = 0;
     ASSERT_EQ(ZelGetSupportedPhysicalLayerType(handle_, &layers), ZEL_SUCCESS);
     EXPECT_EQ(layers, 0x7u);
+}
+
+// A cable pulled for 300 ms of virtual time: LINKS reads down from the pull
+// on and through the SerDes retrain time after the cable is back, then the
+// link state is up again.
+TEST_F(DulmeLinkTest, APulledCableReadsDownUntilTheLinkHasRetrained)
+{
+    OpenZv59("sr", "corvane", true, false, 0x6000, 0x20000);
+    LINK_SETTINGS settings = Settings(false, 0x80);
+    LINK_STATE state = {};
+    ASSERT_EQ(ZelResetLink(handle_, &settings, &state), ZEL_SUCCESS);
+    sim_->clock.Advance(30 * kMs);
+    const auto up = [this] {
+        LINK_STATE now = {};
+        EXPECT_EQ(ZelGetLinkState(handle_, &now), ZEL_SUCCESS);
+        return now.LinkEstablished;
+    };
+    ASSERT_EQ(up(), 1);
+    const u64 retrain = zkt::sim::LinkRetrainMs(zkt::sim::LinkMedia::Serdes, 10000) * kMs;
+    Model(0).injected_faults().DropLink(0, sim_->clock.Peek() + 10 * kMs, 300 * kMs);
+    EXPECT_EQ(up(), 1) << "the cable is still in";
+    sim_->clock.Advance(10 * kMs);
+    EXPECT_EQ(up(), 0);
+    sim_->clock.Advance(300 * kMs);
+    EXPECT_EQ(up(), 0) << "the cable is back, the link still retrains";
+    sim_->clock.Advance(retrain);
+    EXPECT_EQ(up(), 1);
 }
 
 TEST_F(DulmeLinkTest, EmptyCageAndNoPartner)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "brenmoor_test_support.h"
+#include "sim/blocks/link_retrain.h"
 #include "zel/adapters/module5/ulvo_ext_phy.h"
 #include "zel/adapters/module5/ulvo_phy.h"
 #include "zel_link_calls.h"
@@ -200,6 +201,33 @@ TEST_F(LinkModesTest, LinkChangeFromPendingEvents)
     clock().Advance(1000000);
     EXPECT_TRUE(ZelHasLinkChanged(handle_));
     EXPECT_FALSE(ZelHasLinkChanged(handle_)); // taken
+}
+
+// A cable pulled for 300 ms of virtual time: the firmware's link status
+// reads down from the pull on and through the port's retrain time after the
+// cable is back, then the link is up again.
+TEST_F(LinkModesTest, APulledCableReadsDownUntilTheLinkHasRetrained)
+{
+    constexpr u64 kMs = 1000000ull;
+    Open("", kFirstGeneration);
+    firmware().port.SetLink(true);
+    const auto up = [this] {
+        LINK_STATE state = {};
+        EXPECT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+        return state.LinkEstablished;
+    };
+    ASSERT_EQ(up(), 1);
+    const u64 retrain =
+        zkt::sim::LinkRetrainMs(zkt::sim::LinkMedia::Serdes,
+                                zkt::sim::BrenmoorPort::SpeedMbps(firmware().port.state.link_speed)) * kMs;
+    model().injected_faults().DropLink(0, clock().Peek() + 10 * kMs, 300 * kMs);
+    EXPECT_EQ(up(), 1) << "the cable is still in";
+    clock().Advance(10 * kMs);
+    EXPECT_EQ(up(), 0);
+    clock().Advance(300 * kMs);
+    EXPECT_EQ(up(), 0) << "the cable is back, the link still retrains";
+    clock().Advance(retrain);
+    EXPECT_EQ(up(), 1);
 }
 
 TEST_F(LinkModesTest, LinkComesUpAfterTheDelayAtTheResolvedSpeed)

@@ -356,6 +356,40 @@ TEST_F(OzukLink, LinkStateFromTheRegisterWithoutQueues)
     EXPECT_TRUE(Model(0).firmware().commands().empty()) << "the register alone";
 }
 
+// A cable pulled for 300 ms of virtual time, read through the firmware's
+// link status and through the link register (an open without queues): down
+// from the pull on and through the port's retrain time after the cable is
+// back, then up again.
+TEST_F(OzukLink, APulledCableReadsDownUntilTheLinkHasRetrained)
+{
+    constexpr u64 kMs = 1000000ull;
+    firmware().link.Settle(0);
+    for (const bool queues : {true, false}) {
+        SCOPED_TRACE(queues ? "firmware link status" : "link register");
+        if (!queues) {
+            Release();
+            ASSERT_EQ(Open(0), ZEL_SUCCESS);
+            Model(0).registers().Poke(zkt::sim::OzukModel::kLinkRegister, 0x68000000);
+        }
+        const auto up = [this] {
+            LINK_STATE state = {};
+            EXPECT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+            return state.LinkEstablished;
+        };
+        ASSERT_EQ(up(), 1);
+        const u64 retrain = firmware().link.RestartDownMs(peer()) * kMs;
+        ASSERT_NE(retrain, 0u);
+        Model(0).injected_faults().DropLink(0, sim_->clock.Peek() + 10 * kMs, 300 * kMs);
+        EXPECT_EQ(up(), 1) << "the cable is still in";
+        sim_->clock.Advance(10 * kMs);
+        EXPECT_EQ(up(), 0);
+        sim_->clock.Advance(300 * kMs);
+        EXPECT_EQ(up(), 0) << "the cable is back, the link still retrains";
+        sim_->clock.Advance(retrain);
+        EXPECT_EQ(up(), 1);
+    }
+}
+
 TEST_F(OzukLink, ForcedResetRequestsTheReportedTypesOfItsSpeed)
 {
     peer().phy_low = k100gLow | 1ull << 19; // 100 and 25 Gb/s
