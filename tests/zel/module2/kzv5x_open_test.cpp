@@ -182,8 +182,9 @@ TEST_F(Kzv5xOpen, FailedHardwareInitialisationSkipsTheDefaults)
         EXPECT_NE(log.find("Skipping TX/RX register setup.\n"), std::string::npos);
         EXPECT_EQ(adapter().FamilyState, 0);
         EXPECT_EQ(Model(device).reg(DULM_TCTL), 0u);
-        if (device == 13)
+        if (device == 13) {
             EXPECT_NE(log.find("dulm_init_hw: MAC address invalid after dulm_init_rx_addrs\n"), std::string::npos);
+        }
     }
 }
 

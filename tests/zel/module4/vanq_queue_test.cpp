@@ -181,8 +181,9 @@ TEST_F(VanqQueues, AFailedCreateFreesItsMemory)
             break;
         default:
             // An error code means the adapter did not build the queue pair.
-            if (c.fault == VanqEngine::ControlFault::ErrorCode)
+            if (c.fault == VanqEngine::ControlFault::ErrorCode) {
                 EXPECT_FALSE(Engine(0).qp_present());
+            }
             EXPECT_EQ(Qp().SendRing, nullptr);
             EXPECT_EQ(Qp().ReceiveRing, nullptr);
             EXPECT_EQ(Qp().QpContextMemory, nullptr);
