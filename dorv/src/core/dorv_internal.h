@@ -109,6 +109,10 @@ struct DORV_EXTERNAL_SPEED {
 // Appends one line of an external loopback test (its speed in the format,
 // at most 80 characters) to the caller's message buffer.
 void _DorvAppendLoopbackMessage(char *message, const char *format, u32 mbps);
+// The end of one speed of an external loopback test: a stop appends the
+// cancel text and answers 0x486B6004; a failed status appends its text and
+// is answered; success is answered as it is.
+STATUS_CODE _DorvEndExternalLoopbackSpeed(char *message, u32 mbps, STATUS_CODE status, _DORV_EVENT *stop);
 STATUS_CODE _DorvRunExternalLoopbackSpeed(_ADAPTER_NODE *node, const DORV_EXTERNAL_SPEED &speed, char *message,
                                           _DORV_EVENT *stop);
 

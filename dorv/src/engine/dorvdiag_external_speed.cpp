@@ -29,6 +29,20 @@ void _DorvAppendLoopbackMessage(char *message, const char *format, u32 mbps)
     ZelStringConcatenateSafe(message, kMessageBytes, line, kMessageBytes);
 }
 
+STATUS_CODE _DorvEndExternalLoopbackSpeed(char *message, u32 mbps, STATUS_CODE status, _DORV_EVENT *stop)
+{
+    if (dorv::StopRequested(stop)) {
+        _DorvAppendLoopbackMessage(message, "External Loopback Test cancelled by user during %dMbps test.\n", mbps);
+        ZelMaskedDebugPrint(kTestMask, "ExternalLoopback @ %dMbps cancelled by user.\n", mbps);
+        return DORV_EXTERNAL_LOOPBACK_STOPPED;
+    }
+    if (status != ZEL_SUCCESS) {
+        _DorvAppendLoopbackMessage(message, "External Loopback Test failed loopback at %dMbps.\n", mbps);
+        ZelMaskedDebugPrint(kErrorMask, "ExternalLoopback - %dMbps loopback failed. %08X\n", mbps, status);
+    }
+    return status;
+}
+
 STATUS_CODE _DorvRunExternalLoopbackSpeed(_ADAPTER_NODE *node, const DORV_EXTERNAL_SPEED &speed, char *message,
                                           _DORV_EVENT *stop)
 {
@@ -70,14 +84,5 @@ STATUS_CODE _DorvRunExternalLoopbackSpeed(_ADAPTER_NODE *node, const DORV_EXTERN
     state.Size = sizeof(state);
     ZelResetLink(handle, &saved, &state);
     ZelStopAdapter(handle);
-    if (dorv::StopRequested(stop)) {
-        _DorvAppendLoopbackMessage(message, "External Loopback Test cancelled by user during %dMbps test.\n", speed.mbps);
-        ZelMaskedDebugPrint(kTestMask, "ExternalLoopback @ %dMbps cancelled by user.\n", speed.mbps);
-        return DORV_EXTERNAL_LOOPBACK_STOPPED;
-    }
-    if (status != ZEL_SUCCESS) {
-        _DorvAppendLoopbackMessage(message, "External Loopback Test failed loopback at %dMbps.\n", speed.mbps);
-        ZelMaskedDebugPrint(kErrorMask, "ExternalLoopback - %dMbps loopback failed. %08X\n", speed.mbps, status);
-    }
-    return status;
+    return _DorvEndExternalLoopbackSpeed(message, speed.mbps, status, stop);
 }

@@ -32,17 +32,6 @@ constexpr SpeedRow kSpeedOrder[] = {
     {0x80, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets10G},   {0x200, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets40G},
 };
 
-// Appends one line to the caller's message buffer, bounded to its size.
-void AppendMessage(char *message, const char *format, u32 mbps)
-{
-    char line[ULVO_EXTERNAL_MESSAGE_BYTES];
-    snprintf(line, sizeof(line), format, mbps);
-    if (!message)
-        return;
-    const size_t used = strnlen(message, ULVO_EXTERNAL_MESSAGE_BYTES - 1);
-    snprintf(message + used, ULVO_EXTERNAL_MESSAGE_BYTES - used, "%s", line);
-}
-
 void RestoreLink(ADAPTER_HANDLE handle, LINK_SETTINGS *saved)
 {
     saved->LoopbackMode = 0;
@@ -115,16 +104,7 @@ STATUS_CODE _DorvUlvoPerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_bit,
                                 0, (u32)node->DiagsStats.VerificationSuccess);
     }
     RestoreLink(handle, &saved);
-    if (dorv::StopRequested(stop)) {
-        AppendMessage(message, "External Loopback Test cancelled by user during %dMbps test.\n", mbps);
-        ZelMaskedDebugPrint(kTestMask, "ExternalLoopback @ %dMbps cancelled by user.\n", mbps);
-        return ULVO_OPERATOR_TERMINATION;
-    }
-    if (status != ZEL_SUCCESS) {
-        AppendMessage(message, "External Loopback Test failed loopback at %dMbps.\n", mbps);
-        ZelMaskedDebugPrint(kErrorMask, "ExternalLoopback - %dMbps loopback failed. %08X\n", mbps, status);
-    }
-    return status;
+    return _DorvEndExternalLoopbackSpeed(message, mbps, status, stop);
 }
 
 STATUS_CODE _DorvUlvoExternalLoopbackTest(_ADAPTER_NODE *node, void *counts, char *message, _DORV_EVENT *stop)

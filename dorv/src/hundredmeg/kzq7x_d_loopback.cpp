@@ -161,17 +161,7 @@ STATUS_CODE _DorvKzq7xPerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_mbp
         if (result == ZEL_SUCCESS || result == KZQ7X_D_LINK_LOST)
             break;
     }
-    if (dorv::StopRequested(stop)) {
-        _DorvAppendLoopbackMessage(message, "External Loopback Test cancelled by user during %dMbps test.\n",
-                                   speed_mbps);
-        ZelMaskedDebugPrint(kTestMask, "ExternalLoopback @ %dMbps cancelled by user.\n", speed_mbps);
-        return DORV_EXTERNAL_LOOPBACK_STOPPED;
-    }
-    if (result != ZEL_SUCCESS) {
-        _DorvAppendLoopbackMessage(message, "External Loopback Test failed loopback at %dMbps.\n", speed_mbps);
-        ZelMaskedDebugPrint(kErrorMask, "ExternalLoopback - %dMbps loopback failed. %08X\n", speed_mbps, result);
-    }
-    return result;
+    return _DorvEndExternalLoopbackSpeed(message, speed_mbps, result, stop);
 }
 
 STATUS_CODE _DorvKzq7xExternalLoopbackTest(_ADAPTER_NODE *node, void *request, char *message, _DORV_EVENT *stop)
