@@ -579,7 +579,9 @@ s32 MbxProcess(hw_switch_host *hw, switch_mailbox *mbx)
     return err;
 }
 
-s32 MbxConnect(hw_switch_host *hw, switch_mailbox *mbx)
+// What both mailbox variants' connects do first: a mailbox with its receive
+// FIFO and closed starts connecting with the full retry budget.
+s32 BeginConnect(switch_mailbox *mbx)
 {
     if (!mbx->rx_fifo.buffer)
         return PN40R_MBX_ERR_NO_SPACE;
@@ -587,6 +589,13 @@ s32 MbxConnect(hw_switch_host *hw, switch_mailbox *mbx)
         return PN40R_MBX_ERR_BUSY;
     mbx->retry_budget = 2000;
     mbx->state = PN40R_MBX_CONNECT;
+    return PN40R_SUCCESS;
+}
+
+s32 MbxConnect(hw_switch_host *hw, switch_mailbox *mbx)
+{
+    if (const s32 err = BeginConnect(mbx))
+        return err;
     ResetWork(mbx);
     pn40r_write_reg(hw, mbx->window_base ^ mbx->window_len, FakeDisconnectHeader(mbx));
     mbx->pending_ctrl = 0x38;
@@ -873,12 +882,8 @@ s32 SmMbxProcess(hw_switch_host *hw, switch_mailbox *mbx)
 
 s32 SmMbxConnect(hw_switch_host *hw, switch_mailbox *mbx)
 {
-    if (!mbx->rx_fifo.buffer)
-        return PN40R_MBX_ERR_NO_SPACE;
-    if (mbx->state != PN40R_MBX_CLOSED)
-        return PN40R_MBX_ERR_BUSY;
-    mbx->retry_budget = 2000;
-    mbx->state = PN40R_MBX_CONNECT;
+    if (const s32 err = BeginConnect(mbx))
+        return err;
     mbx->peer_max_words = 127;
     SmConnectReset(mbx);
     mbx->pending_ctrl = 0x38;
