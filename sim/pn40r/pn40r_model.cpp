@@ -46,6 +46,7 @@ std::vector<std::string> Pn40rModel::Settings() const
     std::vector<std::string> names;
     AppendSettings(&names, kPn40rSettings);
     Pn40rFlash::AppendSettingNames(&names);
+    AppendSettings(&names, Pn40rRings::kSettings);
     return names;
 }
 
@@ -55,6 +56,10 @@ bool Pn40rModel::Configure(const std::string &key, const std::string &value, std
     unsigned long number = 0;
     if (Pn40rFlash::Owns(key))
         return flash_.Configure(key, value, error);
+    bool handled = false;
+    const bool taken = rings_.Configure(key, value, error, &handled);
+    if (handled)
+        return taken;
     if (key == "role") {
         if (value != "pf" && value != "vf")
             return RefuseSetting(error, "role takes pf or vf");
@@ -143,6 +148,7 @@ void Pn40rModel::Attach(const DeviceHost &host)
     DeviceModel::Attach(host);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     flash_.Attach(host.clock);
+    rings_.Attach(&regs_, [this](u32 word) { return ReadWord(word); }, host.memory, host.clock, &mutex_);
     char key[96];
     const PciAddress &address = host.function->address();
     snprintf(key, sizeof(key), "%p:%04x:%02x:%s", (void *)host.clock, address.segment, address.bus,
@@ -313,6 +319,7 @@ void Pn40rModel::Write(int bar, u64 offset, unsigned width, u64 value)
     if (bar != 0 || width != 4 || offset % 4)
         return;
     WriteWord((u32)(offset / 4), (u32)value);
+    rings_.Written((u32)(offset / 4), (u32)value);
 }
 
 bool Pn40rModel::ConfigRead(u32 offset, unsigned width, u32 *value)

@@ -47,6 +47,7 @@
 
 #include "sim/core/device_model.h"
 #include "sim/pn40r/pn40r_flash.h"
+#include "sim/pn40r/pn40r_rings.h"
 #include "sim/pn40r/pn40r_switch.h"
 
 namespace zkt::sim {
@@ -80,6 +81,7 @@ public:
     Pn40rSwitch &fabric() { return *switch_; }
     bool is_vf() const { return vf_; }
     Pn40rFlash &flash() { return flash_; }
+    Pn40rRings &rings() { return rings_; }
 
 private:
     u32 ReadWord(u32 word);
@@ -114,6 +116,7 @@ private:
     Pn40rSwitch::PeerMode peer_mode_ = Pn40rSwitch::PeerMode::kNormal;
     std::shared_ptr<Pn40rSwitch> switch_;
     Pn40rFlash flash_; // the SPI flash controller in BAR 4 (pn40r_flash.h)
+    Pn40rRings rings_; // the data path (pn40r_rings.h)
 };
 
 } // namespace zkt::sim
