@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "pn40r_txrx_test_support.h"
+#include "sim/core/heap_shortage.h"
+#include "sim/core/simulation.h"
 #include "sim/core/virtual_clock.h"
 #include "zel_flash_calls.h"
 
@@ -302,6 +304,40 @@ TEST_F(Pn40rQueues, TheNvmMacAddressOfAPep)
             EXPECT_EQ(memcmp(mac, expected, 6), 0);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace zkt::test;
+
+TEST_F(Pn40rQueues, AllocationFailuresLeaveTheQueueUnallocated)
+{
+    // Device memory for the ring and three receive buffers only.
+    zkt::sim::PhysicalMemory &memory = sim_->memory;
+    const u64 budget = 512ull << 20;
+    memory.SetBudget(memory.used() + 4096 + 3 * 16384);
+    EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 5), ZEL_RESOURCE_ALLOCATION_FAILED);
+    memory.SetBudget(budget);
+    EXPECT_EQ(Rx(5).ring, nullptr);
+    EXPECT_EQ(Rx(5).buffers, nullptr);
+    EXPECT_EQ(Rx(5).buffer_count, 0u);
+    EXPECT_EQ(Rx(5).shadow, nullptr);
+    // The buffer-index array of a 1,000-descriptor transmit ring.
+    ASSERT_EQ(_ZelPn40rFreeTransmitResourcesPerQueue(handle_, 5), ZEL_SUCCESS);
+    {
+        zkt::sim::HeapShortage shortage(1000 * sizeof(u32));
+        EXPECT_EQ(_ZelPn40rAllocateTransmitResourcesPerQueue(handle_, 1000, 5), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_GT(shortage.refused(), 0u);
+    }
+    EXPECT_EQ(Tx(5).ring, nullptr);
+    EXPECT_EQ(Tx(5).shadow, nullptr);
+    EXPECT_EQ(Tx(5).head_write_back, nullptr);
+    // Afterwards the queue comes up as any other.
+    EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 5), ZEL_SUCCESS);
+    EXPECT_EQ(ZelSetCurrentTxQueue(handle_, 5), ZEL_SUCCESS);
+    EXPECT_EQ(Tx(5).count, 32u);
 }
 
 } // namespace
