@@ -341,3 +341,28 @@ TEST_F(Pn40rQueues, AllocationFailuresLeaveTheQueueUnallocated)
 }
 
 } // namespace
+
+namespace {
+
+using namespace zkt::test;
+
+class Pn40rQueueRelease : public Pn40rHostTest {};
+
+TEST_F(Pn40rQueueRelease, ReleaseGivesBackEveryRingAndBuffer)
+{
+    const size_t blocks = sim_->memory.BlockCount();
+    open_flags_ = ZEL_INIT_TXRX;
+    ADAPTER_HANDLE handle = Open(kPf);
+    ASSERT_EQ(ZelStartAdapter(handle), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetCurrentRxQueue(handle, 9), ZEL_SUCCESS);
+    std::vector<u8> frame = PatternFrame(64, 4);
+    ASSERT_EQ(ZelTransmitData(handle, frame.data(), (u32)frame.size(), nullptr), ZEL_SUCCESS);
+    // 128 rings with their head words, two receive rings of 128 buffers,
+    // the pool's 128 buffers.
+    EXPECT_GE(sim_->memory.BlockCount(), blocks + 2 * 128 + 2 * 129 + 128);
+    handles_.erase(kPf);
+    ASSERT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS);
+    EXPECT_EQ(sim_->memory.BlockCount(), blocks);
+}
+
+} // namespace
