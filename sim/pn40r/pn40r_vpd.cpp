@@ -68,7 +68,7 @@ bool Pn40rVpd::Configure(const std::string &key, const std::string &value, std::
         else
             return RefuseSetting(error, key + " takes on or off");
     } else if (key == "vpd-pep") {
-        if (value.empty() || value.size() > 2)
+        if (value != "none" && (value.empty() || value.size() > 2))
             return RefuseSetting(error, "vpd-pep takes one or two characters, or none");
         pep_ = value;
     } else if (key == "vpd-keywords") {
