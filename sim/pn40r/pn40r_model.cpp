@@ -48,6 +48,7 @@ std::vector<std::string> Pn40rModel::Settings() const
     AppendSettings(&names, kPn40rSettings);
     Pn40rFlash::AppendSettingNames(&names);
     Pn40rVpd::AppendSettingNames(&names);
+    AppendSettings(&names, Pn40rRings::kSettings);
     return names;
 }
 
@@ -59,6 +60,10 @@ bool Pn40rModel::Configure(const std::string &key, const std::string &value, std
         return flash_.Configure(key, value, error);
     if (Pn40rVpd::Owns(key))
         return vpd_.Configure(key, value, error);
+    bool handled = false;
+    const bool taken = rings_.Configure(key, value, error, &handled);
+    if (handled)
+        return taken;
     if (key == "role") {
         if (value != "pf" && value != "vf")
             return RefuseSetting(error, "role takes pf or vf");
@@ -148,6 +153,7 @@ void Pn40rModel::Attach(const DeviceHost &host)
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     flash_.Attach(host.clock);
     vpd_.Attach(host.function ? &host.function->config() : nullptr);
+    rings_.Attach(&regs_, [this](u32 word) { return ReadWord(word); }, host.memory, host.clock, &mutex_);
     char key[96];
     const PciAddress &address = host.function->address();
     snprintf(key, sizeof(key), "%p:%04x:%02x:%s", (void *)host.clock, address.segment, address.bus,
@@ -318,6 +324,7 @@ void Pn40rModel::Write(int bar, u64 offset, unsigned width, u64 value)
     if (bar != 0 || width != 4 || offset % 4)
         return;
     WriteWord((u32)(offset / 4), (u32)value);
+    rings_.Written((u32)(offset / 4), (u32)value);
 }
 
 bool Pn40rModel::ConfigWrite(u32 offset, unsigned width, u32 value)

@@ -49,6 +49,7 @@
 
 #include "sim/core/device_model.h"
 #include "sim/pn40r/pn40r_flash.h"
+#include "sim/pn40r/pn40r_rings.h"
 #include "sim/pn40r/pn40r_switch.h"
 #include "sim/pn40r/pn40r_vpd.h"
 
@@ -85,6 +86,7 @@ public:
     bool is_vf() const { return vf_; }
     Pn40rFlash &flash() { return flash_; }
     Pn40rVpd &vpd() { return vpd_; }
+    Pn40rRings &rings() { return rings_; }
 
 private:
     u32 ReadWord(u32 word);
@@ -120,6 +122,7 @@ private:
     std::shared_ptr<Pn40rSwitch> switch_;
     Pn40rFlash flash_; // the SPI flash controller in BAR 4 (pn40r_flash.h)
     Pn40rVpd vpd_;     // the VPD capability (pn40r_vpd.h)
+    Pn40rRings rings_; // the data path (pn40r_rings.h)
 };
 
 } // namespace zkt::sim
