@@ -10,6 +10,7 @@
 #include "sim/core/heap_shortage.h"
 #include "zel/adapters/module6/pn40r_module.h"
 #include "zel/adapters/module6/pn40r_queues.h"
+#include "zel/adapters/module6/pn40r_txrx.h"
 #include "zel_branding.h"
 #include "zel_flash_calls.h"
 #include "zel_offload_calls.h"
@@ -231,9 +232,11 @@ TEST_F(Pn40rOpenTest, ResetInitialisesTheHardwareAndSetsTheQueuesUpAgain)
     ASSERT_EQ(ZelStartAdapter(handle), ZEL_SUCCESS);
     Model(kPf).SetReg(kVlanTable + 5, 0);
     Model(kPf).SetReg(kModeratorCtrl, 0);
+    Model(kPf).SetReg(PN40R_DGLORTMAP, 0);
     _ZelPn40rHardwareInitialized(&Adapter(kPf)) = 1;
     EXPECT_EQ(ZelResetAdapter(handle), ZEL_SUCCESS);
     EXPECT_EQ(Model(kPf).reg(kModeratorCtrl), 0x400u);
+    EXPECT_EQ(Model(kPf).reg(PN40R_DGLORTMAP), 0xFFFF0000u) << "the queues are programmed after the initialisation";
     EXPECT_EQ(Model(kPf).reg(kVlanTable + 5), 0xFFFFFFFFu);
     EXPECT_EQ(_ZelPn40rHardwareInitialized(&Adapter(kPf)), 0);
     EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 0);
