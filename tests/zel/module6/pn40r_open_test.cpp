@@ -27,6 +27,7 @@ namespace {
 
 constexpr u32 kBar4Control = 3 * 4; // BAR4 register 3, by byte offset
 constexpr u32 kModeratorCtrl = 0x12000, kDmaControl = 0x20C7, kVlanTable = 0x14000;
+constexpr u32 kTxQueueControl = 0x8006, kPushMode = 0x10000000;
 
 class Pn40rOpenTest : public Pn40rHostTest {
 protected:
@@ -210,10 +211,15 @@ TEST_F(Pn40rOpenTest, FirstStartAfterATransmitAndReceiveOpeningSetsUpTheQueues)
     for (u32 word : {0u, 1u, 64u, 127u})
         EXPECT_EQ(Model(kPf).reg(kVlanTable + word), 0xFFFFFFFFu) << word;
 
-    // A second start, with the queues up, programs nothing again.
+    // A second start, with the queues up, programs nothing again but brings
+    // the queues' transmit mode into line with the adapter's.
     Model(kPf).SetReg(kVlanTable, 0);
+    Model(kPf).SetReg(kTxQueueControl, kPushMode);
+    Model(kPf).SetReg(kTxQueueControl + 64 * 127, kPushMode);
     EXPECT_EQ(ZelStartAdapter(handle), ZEL_SUCCESS);
     EXPECT_EQ(Model(kPf).reg(kVlanTable), 0u);
+    EXPECT_EQ(Model(kPf).reg(kTxQueueControl) & kPushMode, 0u);
+    EXPECT_EQ(Model(kPf).reg(kTxQueueControl + 64 * 127) & kPushMode, 0u);
     // A stop marks it for the next start.
     EXPECT_EQ(ZelStopAdapter(handle), ZEL_SUCCESS);
     EXPECT_EQ(Family(kPf).hw.queues_started, 0);

@@ -9,6 +9,8 @@
 #include "../debug_capture_support.h"
 #include "zel/adapters/module6/pn40r_module.h"
 #include "zel_debug.h"
+#include "zel_eeprom_calls.h"
+#include "zel_flash.h"
 #include "zel_generic.h"
 #include "zel_link_calls.h"
 #include "zel_offload_calls.h"
@@ -181,6 +183,35 @@ TEST_F(Pn40rOpsTest, PepNumberFromTheVpd)
             EXPECT_EQ(pep, c.pep);
         if (c.message)
             EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        TearDown();
+    }
+}
+
+// The PF's MAC address in the NVM is found by its PEP number: the entry at
+// the MAC module's base + 8 x PEP + 8, its high half first.
+TEST_F(Pn40rOpsTest, NvmMacAddressByPepNumber)
+{
+    struct Case {
+        const char *settings;
+        u32 entry;
+    } cases[] = {{"  setting vpd-pep 2\n", 24}, {"  setting vpd-pep 0\n", 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        Start(c.settings);
+        auto &store = Model(kPf).flash().store();
+        const u32 base = 0x10000;
+        store.Poke(13, 0x01);
+        store.Poke(14, 0x00);
+        store.Poke(15, 0x00);
+        for (u32 i = 0; i < 48; i++)
+            store.Poke(base + i, (u8)(0xA0 + i));
+        open_flags_ = ZEL_INIT_FULL;
+        u8 mac[6] = {};
+        ASSERT_EQ(ZelReadMacAddressFromEeprom(Pf(), 0, mac), ZEL_SUCCESS);
+        const u32 e = c.entry;
+        const u8 expected[6] = {(u8)(0xA0 + e + 4), (u8)(0xA0 + e + 5), (u8)(0xA0 + e + 6),
+                                (u8)(0xA0 + e + 1), (u8)(0xA0 + e + 2), (u8)(0xA0 + e + 3)};
+        EXPECT_EQ(memcmp(mac, expected, 6), 0);
         TearDown();
     }
 }
