@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include <set>
+
 #include "module_table.h"
 #include "sim/core/heap_shortage.h"
 #include "zel/adapters/module6/pn40r_module.h"
@@ -115,6 +117,49 @@ TEST_F(Pn40rOpenTest, BrandingRowsAndShortBuffers)
         length = c.length;
         EXPECT_EQ(_ZelGetDeviceBrandingStringModule6FromVendorInfo(&named, name, &length), c.status);
         EXPECT_EQ(std::string(name), c.text);
+    }
+}
+
+// The opening fills the family's 125 slots and no other; the VF table's
+// slot 26 gives the original ETrack ID's offset.
+TEST_F(Pn40rOpenTest, TheOperationTableHoldsTheFamilysSlots)
+{
+    const std::set<u32> expected = {
+        0,   1,   2,   3,   4,   223, 20,  21,  24,                                  // life cycle, registers
+        6,   30,  32,  65,  83,  84,  85,  88,  89,  183, 184, 191, 236, 237, 241,  // operations
+        242, 243, 244, 247, 251, 257, 262, 269, 273, 275, 277, 278, 279,            //
+        28,  29,  166, 235,                                                         // the core's generics
+        118, 119, 121, 145, 146, 164, 165, 179, 270,                                // flash controller
+        140, 141, 142, 143, 147, 148, 149, 150, 151, 159, 160,                      // flash data
+        102, 103, 115, 116, 124, 127, 128, 129, 130, 132, 144, 154, 169, 170, 171, 288, // NVM
+        152, 155, 156, 161,                                                         // NVM update
+        55,  57,  58,  59,  62,  63,  64,  75,  76,  77,  79,  81,  82,  92,  185,  // queues
+        186, 194, 195, 196, 197, 201, 202, 204, 205, 206, 207, 209, 210, 211, 230, 258, 282,
+        66,  67,  68,  69,  70,  71,  72,  73,  74,  214, 216, 266, // packets
+    };
+    ASSERT_EQ(expected.size(), 125u);
+    Start();
+    for (INIT_FLAGS flags : {0u, ZEL_INIT_TXRX}) {
+        SCOPED_TRACE(flags);
+        ASSERT_EQ(OpenWith(kPf, flags), ZEL_SUCCESS);
+        const ADAPTER_STRUCTURE &adapter = Adapter(kPf);
+        std::set<u32> filled;
+        for (u32 slot = 0; slot < ZEL_FUNCTION_TABLE_SIZE; slot++)
+            if (adapter.Functions.Slot[slot])
+                filled.insert(slot);
+        for (u32 slot : expected)
+            EXPECT_TRUE(filled.count(slot)) << "slot " << slot << " (" << _ZelGetFunctionTableSlotName(slot) << ") empty";
+        for (u32 slot : filled)
+            EXPECT_TRUE(expected.count(slot)) << "slot " << slot << " (" << _ZelGetFunctionTableSlotName(slot) << ") filled";
+        EXPECT_EQ(adapter.Functions.Slot[223], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelPn40rInitAdapterFunctions));
+        ASSERT_NE(adapter.VfOperations, nullptr);
+        u32 offset = 0;
+        auto slot26 = reinterpret_cast<STATUS_CODE (*)(u32 *)>(
+            adapter.VfOperations->Slot[ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET]);
+        ASSERT_NE(slot26, nullptr);
+        EXPECT_EQ(slot26(&offset), ZEL_SUCCESS);
+        EXPECT_EQ(ZelReleaseAdapter(handles_[kPf]), ZEL_SUCCESS);
+        handles_.clear();
     }
 }
 
