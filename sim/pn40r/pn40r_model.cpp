@@ -38,7 +38,8 @@ Pn40rModel::Pn40rModel() : regs_(kRegisterWords, 0) { PutMac(); }
 
 ModelDefaults Pn40rModel::Defaults(u16 /*vendor*/, u16 /*device*/) const
 {
-    return NetworkDefaults("bar 0 mem64 4M\nbar 2 mem64 8K\nbar 4 mem64 64M\ncapability pm\n");
+    return NetworkDefaults(std::string("bar 0 mem64 4M\nbar 2 mem64 8K\nbar 4 mem64 64M\ncapability pm\n") +
+                           Pn40rVpd::ShapeLine());
 }
 
 std::vector<std::string> Pn40rModel::Settings() const
@@ -46,6 +47,7 @@ std::vector<std::string> Pn40rModel::Settings() const
     std::vector<std::string> names;
     AppendSettings(&names, kPn40rSettings);
     Pn40rFlash::AppendSettingNames(&names);
+    Pn40rVpd::AppendSettingNames(&names);
     AppendSettings(&names, Pn40rRings::kSettings);
     return names;
 }
@@ -56,6 +58,8 @@ bool Pn40rModel::Configure(const std::string &key, const std::string &value, std
     unsigned long number = 0;
     if (Pn40rFlash::Owns(key))
         return flash_.Configure(key, value, error);
+    if (Pn40rVpd::Owns(key))
+        return vpd_.Configure(key, value, error);
     bool handled = false;
     const bool taken = rings_.Configure(key, value, error, &handled);
     if (handled)
@@ -148,6 +152,7 @@ void Pn40rModel::Attach(const DeviceHost &host)
     DeviceModel::Attach(host);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     flash_.Attach(host.clock);
+    vpd_.Attach(host.function ? &host.function->config() : nullptr);
     rings_.Attach(&regs_, [this](u32 word) { return ReadWord(word); }, host.memory, host.clock, &mutex_);
     char key[96];
     const PciAddress &address = host.function->address();
@@ -322,8 +327,19 @@ void Pn40rModel::Write(int bar, u64 offset, unsigned width, u64 value)
     rings_.Written((u32)(offset / 4), (u32)value);
 }
 
+bool Pn40rModel::ConfigWrite(u32 offset, unsigned width, u32 value)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return vpd_.ConfigWrite(offset, width, value);
+}
+
 bool Pn40rModel::ConfigRead(u32 offset, unsigned width, u32 *value)
 {
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (vpd_.ConfigRead(offset, width, value))
+            return true;
+    }
     const bool pcie = offset >= 0x70 && offset < 0x84;
     const bool msix = offset >= 0xB0 && offset < 0xB4;
     const bool ari = offset >= 0x190 && offset < 0x194;
