@@ -1,9 +1,8 @@
 // The switch host interface PEP's data path on its own: the head following
 // the tail after the set delay with the done bits and the head written back,
-// push slots outside the
-// ring, the receive queue the queue map picks, and the frames no queue can
-// take counted as drops without a byte written outside the rings and
-// buffers.
+// push slots outside the ring, the receive queue the queue map picks, and
+// the frames no queue can take counted as drops without a byte written
+// outside the rings and buffers.
 #include <gtest/gtest.h>
 
 #include <cstring>
