@@ -476,3 +476,33 @@ TEST_F(Pn40rVfPackets, AVfLoopsItsFramesBack)
 }
 
 } // namespace
+
+namespace {
+
+using namespace zkt::test;
+
+TEST_F(Pn40rPackets, TheStatisticsCountTheLoopedTraffic)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchLoopback());
+    // The first refresh binds the counters to their owners; traffic after
+    // it is counted by the next.
+    ASSERT_EQ(ZelUpdateTxRxStatistics(handle_, 1, 1), ZEL_SUCCESS);
+    for (u32 i = 0; i < 3; i++)
+        ASSERT_TRUE(FrameComesBack(handle_, PatternFrame(100, (u8)i)));
+    ASSERT_EQ(ZelUpdateTxRxStatistics(handle_, 1, 1), ZEL_SUCCESS);
+    const queue_stats &q0 = Family(kPf).stats.queues[0];
+    EXPECT_EQ(q0.tx_packets.count, 3u);
+    EXPECT_EQ(q0.tx_bytes.count, 300u);
+    EXPECT_EQ(q0.rx_packets.count, 3u);
+    EXPECT_EQ(q0.rx_bytes.count, 300u);
+    EXPECT_EQ(q0.rx_drops.count, 0u);
+    // A frame the full receive ring cannot take is a drop of its queue.
+    model().SetReg(PN40R_RX_REG(0, 5), model().reg(PN40R_RX_REG(0, 4)));
+    std::vector<u8> frame = PatternFrame(100, 9);
+    ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 0, nullptr), ZEL_SUCCESS);
+    ASSERT_EQ(ZelUpdateTxRxStatistics(handle_, 1, 1), ZEL_SUCCESS);
+    EXPECT_EQ(q0.rx_drops.count, 1u);
+    EXPECT_EQ(q0.tx_packets.count, 4u);
+}
+
+} // namespace
