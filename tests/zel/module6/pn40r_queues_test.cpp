@@ -155,12 +155,12 @@ TEST_F(Pn40rQueues, QueueNumbersFrom128AreRefused)
         STATUS_CODE answer;
         STATUS_CODE expected;
     } cases[] = {
-        {"current transmit queue", _ZelPn40rSetCurrentTxQueue(handle_, 128), ZEL_INVALID_PARAMETER},
-        {"current receive queue", _ZelPn40rSetCurrentRxQueue(handle_, 128), ZEL_INVALID_ADAPTER_HANDLE},
-        {"transmit record", _ZelPn40rGetTxControlStructureForQueue(handle_, 128, &tx), ZEL_INVALID_PARAMETER},
-        {"receive record", _ZelPn40rGetRxControlStructureForQueue(handle_, 128, &rx), ZEL_INVALID_PARAMETER},
+        {"current transmit queue", ZelSetCurrentTxQueue(handle_, 128), ZEL_INVALID_PARAMETER},
+        {"current receive queue", ZelSetCurrentRxQueue(handle_, 128), ZEL_INVALID_ADAPTER_HANDLE},
+        {"transmit record", ZelGetTxControlStructureForQueue(handle_, 128, &tx), ZEL_INVALID_PARAMETER},
+        {"receive record", ZelGetRxControlStructureForQueue(handle_, 128, &rx), ZEL_INVALID_PARAMETER},
         {"disable transmit", _ZelPn40rDisableQueue(handle_, 128, 1), ZEL_INVALID_PARAMETER},
-        {"disable receive", _ZelPn40rDisableQueue(handle_, 200, 0), ZEL_INVALID_PARAMETER},
+        {"disable receive", ZelDisableRxQueue(handle_, 200), ZEL_INVALID_PARAMETER},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.answer, c.expected) << c.call;
