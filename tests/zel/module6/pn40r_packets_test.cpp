@@ -317,20 +317,21 @@ TEST_F(Pn40rPackets, TheWriteBackScanStopsAtABusyDescriptorAndReclaimsDoneOnes)
         if (slot < 2)
             Tx(0).buffer_indexes[slot] = buffers[slot] = _ZelGetNextAvailableTransmitBuffer(&adapter(), 0);
     }
+    // The free resources: by head and tail (both still 0: the whole ring)
+    // under method 0, by the same scan under method 1.
     struct Case {
         u32 method;
-        u32 expected;
-    } cases[] = {{0, 1}, {1, 2}};
+        u32 resources;
+    } cases[] = {{0, 32}, {1, 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.method);
         ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, c.method, 1), ZEL_SUCCESS);
         u32 count = 0;
         ASSERT_EQ(_ZelGetTransmitDescriptorCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
         EXPECT_EQ(count, 1u); // two clean, less one
-        ASSERT_EQ(_ZelPn40rGetTransmitResourceCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
-        if (c.method == 1)
-            EXPECT_EQ(count, c.expected);
         EXPECT_EQ(Pool(buffers[0]).ReferenceCount + Pool(buffers[1]).ReferenceCount, 0u);
+        ASSERT_EQ(_ZelPn40rGetTransmitResourceCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
+        EXPECT_EQ(count, c.resources);
     }
 }
 

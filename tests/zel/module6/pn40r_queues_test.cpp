@@ -117,8 +117,9 @@ TEST_F(Pn40rQueues, RingSizesFollowTheAmount)
             EXPECT_EQ(Tx(5).buffer_indexes, nullptr);
         }
         EXPECT_EQ(Rx(5).buffer_count, c.rx);
-        if (c.rx)
+        if (c.rx) {
             EXPECT_NE(Rx(5).buffers[c.rx - 1], nullptr);
+        }
     }
     // Freeing twice is harmless.
     EXPECT_EQ(_ZelPn40rFreeReceiveResourcesPerQueue(handle_, 5), ZEL_SUCCESS);
