@@ -197,7 +197,7 @@ STATUS_CODE _ZelPn40rAllocateReceiveResources(ADAPTER_HANDLE handle, u32 amount)
 
 STATUS_CODE _ZelPn40rAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 amount, u32 queue)
 {
-    ZelMaskedDebugPrint(kMemory | kSetup, "Entering %s (Queue=%4d)\n", __func__, (int)queue);
+    ZelMaskedDebugPrint(ZEL_DEBUG_SDK_TRACE | ZEL_DEBUG_INIT, "Entering %s (Queue=%4d)\n", __func__, (int)queue);
     pn40r_rx_queue *q = _ZelPn40rRxQueue(handle, queue);
     if (!q)
         return ZEL_RESOURCE_UNAVAILABLE;
