@@ -370,3 +370,26 @@ TEST_F(Pn40rQueueRelease, ReleaseGivesBackEveryRingAndBuffer)
 }
 
 } // namespace
+
+namespace {
+
+using namespace zkt::test;
+
+TEST_F(Pn40rQueues, AllocatingEveryQueueStopsAtTheFirstFailure)
+{
+    ASSERT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(adapter().TxBufferPool.Count, 0u);
+    EXPECT_EQ(Tx(0).ring, nullptr);
+    {
+        // The fourth queue's buffer-index array cannot be had.
+        zkt::sim::HeapShortage shortage(1000 * sizeof(u32), 3);
+        EXPECT_EQ(ZelAllocateTransmitResources(handle_, 1000, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+    }
+    EXPECT_EQ(adapter().TxBufferPool.Count, 1000u) << "the amount sizes the pool too";
+    for (u32 q = 0; q < 3; q++)
+        EXPECT_EQ(Tx(q).count, 1000u) << q;
+    EXPECT_EQ(Tx(3).ring, nullptr);
+    EXPECT_EQ(Tx(4).ring, nullptr) << "no queue after the failing one";
+}
+
+} // namespace
