@@ -32,6 +32,8 @@ TEST(Pn40rSettings, AcceptedAndRefused)
         {"vpd-pep", "123", false},      {"vpd-pep", "none", true},        {"vpd-keywords", "PN=A,SN=B", true},
         {"vpd-keywords", "PNX=A", false}, {"vpd-form", "overrun", true},  {"vpd-form", "twisted", false},
         {"vpd-completes", "no", true},
+        {"tx-delay-us", "250", true},   {"tx-delay-us", "never", true},   {"tx-delay-us", "later", false},
+        {"pcap", "/no-such-directory/sent.pcap", false},
     };
     Pn40rModel model;
     for (const Case &c : cases) {

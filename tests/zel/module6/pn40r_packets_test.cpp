@@ -429,3 +429,39 @@ TEST_F(Pn40rPackets, NothingWaitingLeavesTheRingAlone)
 }
 
 } // namespace
+
+namespace {
+
+using namespace zkt::test;
+
+TEST_F(Pn40rPackets, NothingIsWrittenBeyondAPoolBuffer)
+{
+    // A packet longer than a pool buffer, sent alone or as a run.
+    std::vector<u8> big(adapter().TxBufferPool.BufferSize + 1, 0x5A);
+    EXPECT_EQ(ZelTransmitData(handle_, big.data(), (u32)big.size(), nullptr), ZEL_INVALID_PARAMETER);
+    u32 count = 1;
+    EXPECT_EQ(ZelLoadPackets(handle_, 0, big.data(), (u32)big.size(), (u32)big.size(), &count),
+              ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(Tx(0).next, 0u);
+    EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count);
+    const ZEL_DESCRIPTOR slot0 = TxSlot(0, 0);
+    EXPECT_EQ(slot0.Dword[0] | slot0.Dword[1] | slot0.Dword[2] | slot0.Dword[3], 0u);
+}
+
+// A VF PEP has rings of its own and loops its frames back as the PF does.
+class Pn40rVfPackets : public Pn40rHostTest {};
+
+TEST_F(Pn40rVfPackets, AVfLoopsItsFramesBack)
+{
+    open_flags_ = ZEL_INIT_TXRX;
+    ADAPTER_HANDLE vf = Open(kVf0);
+    ASSERT_EQ(ZelStartAdapter(vf), ZEL_SUCCESS);
+    LINK_SETTINGS settings = _ZelHandleToStructurePtr(vf)->LinkSettings;
+    settings.LoopbackMode = 6;
+    ZelResetLink(vf, &settings, nullptr);
+    EXPECT_TRUE(FrameComesBack(vf, PatternFrame(200, 9)));
+    EXPECT_EQ(Model(kVf0).rings().sent().size(), 1u);
+    EXPECT_EQ(Model(kPf).rings().sent().size(), 0u);
+}
+
+} // namespace
