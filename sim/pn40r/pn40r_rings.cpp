@@ -11,7 +11,7 @@ namespace zkt::sim {
 namespace {
 
 constexpr u32 kTxBase = 0x8000, kRxBase = 0x4000, kStride = 64;
-constexpr u32 kLength = 2, kHead = 4, kTail = 5, kControl = 6, kSrrctl = 9;
+constexpr u32 kLength = 2, kHead = 4, kTail = 5, kControl = 6, kSrrctl = 9, kHeadWriteBack = 0x10;
 constexpr u32 kTxPackets = 9, kTxBytes = 0xA, kRxPackets = 0xA, kRxDrops = 0xB, kRxBytes = 0xC;
 constexpr u32 kTxEnable = 1u << 14, kPushMode = 1u << 28, kRxEnable = 1;
 constexpr u32 kLoopbackControl = 1, kSwitchLoopback = 1u << 2;
@@ -161,7 +161,10 @@ void Pn40rRings::Process(u32 queue, const std::vector<Handed> &work)
             flags |= kDone;
             memory_->Write(at + 15, &flags, 1);
         }
-        Set(Tx(queue, kHead), (handed.slot + 1) % count);
+        const u32 head = (handed.slot + 1) % count;
+        Set(Tx(queue, kHead), head);
+        if (const u64 write_back = Base(*regs_, Tx(queue, kHeadWriteBack)))
+            memory_->Write(write_back, &head, sizeof(head));
     }
 }
 

@@ -13,7 +13,9 @@
 //   `never`: not at all) the engine reads each descriptor's buffer by its
 //   bus address (bytes 0-7) and length (bytes 8-9), inserts the VLAN tag of
 //   bytes 10-11 when it is not 0, sends the frame, sets the done bit (bit 7
-//   of byte 15) in the ring and moves `TDH` past it;
+//   of byte 15) in the ring and moves `TDH` past it, writing the new head
+//   to the head write-back word whose bus address 0x8010/0x8011 + 64q hold
+//   (none while they are 0);
 // - a frame sent while switch loopback is on (register 1 bit 2) comes back
 //   to a receive queue: with RSS on (register 0x2100 non-zero) an IP frame
 //   is hashed with the Toeplitz hash over the ten key words 0x800-0x809

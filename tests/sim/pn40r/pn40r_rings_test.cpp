@@ -1,8 +1,8 @@
 // The switch host interface PEP's data path on its own: the head following
-// the tail after the set delay with the done bits, push slots outside the
-// ring, the receive queue the queue map picks, and the frames no queue can
-// take counted as drops without a byte written outside the rings and
-// buffers.
+// the tail after the set delay with the done bits and the head written back,
+// push slots outside the ring, the receive queue the queue map picks, and
+// the frames no queue can take counted as drops without a byte written
+// outside the rings and buffers.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -101,6 +101,9 @@ TEST_F(Pn40rRingsTest, TheHeadFollowsTheTailAfterTheDelay)
     RxRing(0, 8, 2048);
     for (u32 slot = 0; slot < 3; slot++)
         Describe(ring, slot, 60 + slot, (u8)slot);
+    const u64 head_word = memory_.Allocate(4);
+    regs_[kTx + 0x10] = (u32)head_word;
+    regs_[kTx + 0x11] = (u32)(head_word >> 32);
     rings_.SetTxDelay(10000);
     Write(kTx + 5, 3);
     EXPECT_EQ(regs_[kTx + 4], 0u);
@@ -109,6 +112,9 @@ TEST_F(Pn40rRingsTest, TheHeadFollowsTheTailAfterTheDelay)
     EXPECT_EQ(regs_[kTx + 4], 0u);
     clock_.Advance(1);
     EXPECT_EQ(regs_[kTx + 4], 3u);
+    u32 written_back = 0;
+    memory_.Read(head_word, &written_back, 4);
+    EXPECT_EQ(written_back, 3u);
     for (u32 slot = 0; slot < 3; slot++) {
         EXPECT_EQ(TxFlags(ring, slot), 0xE4) << slot;
         EXPECT_EQ(RxLength(0, slot), 60 + slot) << slot;

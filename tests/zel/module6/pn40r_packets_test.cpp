@@ -208,16 +208,27 @@ TEST_F(Pn40rPackets, ThreeFreeDescriptorsTakeOnlyADescriptorWithFlagBit6)
 
 TEST_F(Pn40rPackets, ConfirmationReleasesTheLastWrittenSlotsBuffer)
 {
-    // Each confirmed send must give back the buffer of its own slot; slot
-    // 0's buffer went back with the first, so after the second the whole
-    // pool is free again only when slot 1's buffer was the one released.
+    // Each confirmed send must give back the buffer of its own slot, the
+    // last one written, under the done-bit methods (not slot 0's) and under
+    // the head write-back (not the tail's): the whole pool is free again
+    // after every confirmation only when that slot's buffer was released.
     std::vector<u8> frame = PatternFrame(64, 1);
-    for (u32 i = 0; i < 2; i++) {
-        SCOPED_TRACE(i);
-        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 0, nullptr), ZEL_SUCCESS);
-        EXPECT_EQ(Tx(0).buffer_indexes[i], ZEL_NO_TRANSMIT_BUFFER);
-        EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count);
+    u32 slot = 0;
+    for (u32 method : {0u, 4u}) {
+        ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, method, 1), ZEL_SUCCESS);
+        for (u32 i = 0; i < 2; i++, slot++) {
+            SCOPED_TRACE(slot);
+            ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 0, nullptr), ZEL_SUCCESS);
+            EXPECT_EQ(Tx(0).buffer_indexes[slot], ZEL_NO_TRANSMIT_BUFFER);
+            EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count);
+        }
     }
+    // The head written back is the one the count reads.
+    u32 head = 0, count = 0;
+    ZelKtoUMemcpy(&head, Tx(0).head_write_back, 4);
+    EXPECT_EQ(head, 4u);
+    ASSERT_EQ(_ZelPn40rGetTransmitDescriptorCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 31u);
 }
 
 TEST_F(Pn40rPackets, ConfirmationTimesOut)

@@ -5,6 +5,7 @@
 // MAC address from the NVM and from the shared code.
 #include <cstring>
 
+#include "../frame_echo_support.h"
 #include "pn40r_txrx_test_support.h"
 #include "../frame_echo_support.h"
 #include "zel/adapters/module6/pn40r_nvm.h"
@@ -12,6 +13,8 @@
 #include "sim/core/heap_shortage.h"
 #include "sim/core/simulation.h"
 #include "sim/core/virtual_clock.h"
+#include "zel/adapters/module6/pn40r_nvm.h"
+#include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
 
 namespace {

@@ -356,6 +356,9 @@ STATUS_CODE _ZelPn40rSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, u32 
     Write(handle, PN40R_TX_REG(queue, 0xE), 1);
     Write(handle, PN40R_TX_REG(queue, 7), 0);
     Write(handle, PN40R_TX_REG(queue, 0xC), (queue * 8) | 0x50000);
+    // Where the hardware writes the head back (read by resource method 4).
+    Write(handle, PN40R_TX_REG(queue, PN40R_TX_HEAD_WRITE_BACK), (u32)q->head_write_back_physical);
+    Write(handle, PN40R_TX_REG(queue, PN40R_TX_HEAD_WRITE_BACK + 1), (u32)(q->head_write_back_physical >> 32));
     _ZelPn40rSetQueueTxMode(handle, queue, _ZelPn40rGetTxMode(handle));
     Write(handle, PN40R_TX_REG(queue, 6), Read(handle, PN40R_TX_REG(queue, 6)) | PN40R_TX_ENABLE);
     return ZEL_SUCCESS;

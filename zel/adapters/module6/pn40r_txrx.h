@@ -52,6 +52,9 @@ static_assert(sizeof(pn40r_rx_queue) == sizeof(RX_QUEUE_CONTROL), "callers recei
 #define PN40R_RX_REG(q, r) (0x4000u + 64u * (q) + (r))
 #define PN40R_TX_REG(q, r) (0x8000u + 64u * (q) + (r))
 #define PN40R_PUSH_WINDOW(q, slot, word) (0x40000u + 1024u * (q) + 4u * (slot) + (word))
+/* The bus address of a transmit queue's head write-back word, low and high
+ * half, at these offsets of its register block. */
+#define PN40R_TX_HEAD_WRITE_BACK 0x10u
 #define PN40R_TX_ENABLE (1u << 14)
 #define PN40R_TX_PUSH_MODE 0x10000000u
 #define PN40R_RX_ENABLE 1u
