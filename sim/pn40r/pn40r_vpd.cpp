@@ -77,8 +77,9 @@ bool Pn40rVpd::Configure(const std::string &key, const std::string &value, std::
             return RefuseSetting(error, "vpd-keywords takes KW=text,KW=text with two-character names");
         keywords_ = value;
     } else if (key == "vpd-form") {
-        if (value != "normal" && value != "vp-length-3" && value != "overrun" && value != "bad-tag")
-            return RefuseSetting(error, "vpd-form takes normal, vp-length-3, overrun or bad-tag");
+        if (value != "normal" && value != "vp-length-3" && value != "overrun" && value != "bad-tag" &&
+            value != "endless")
+            return RefuseSetting(error, "vpd-form takes normal, vp-length-3, overrun, bad-tag or endless");
         form_ = value;
     } else {
         return RefuseSetting(error, "no such VPD setting");
@@ -90,6 +91,16 @@ bool Pn40rVpd::Configure(const std::string &key, const std::string &value, std::
 void Pn40rVpd::Build()
 {
     image_.clear();
+    if (form_ == "endless") {
+        // Identifier strings over the whole VPD space, no end tag.
+        while (image_.size() + 35 <= kSpace) {
+            image_.push_back(0x82);
+            Put16(&image_, 32);
+            image_.insert(image_.end(), 32, (u8)'x');
+        }
+        image_.resize(kSpace, 0x82);
+        return;
+    }
     image_.push_back(form_ == "bad-tag" ? 0x55 : 0x82);
     const std::string identifier = kIdentifier;
     Put16(&image_, (u32)identifier.size());

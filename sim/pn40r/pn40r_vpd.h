@@ -11,10 +11,12 @@
 //   vpd-pep <1-2 characters>|none the "VP" data: "7" is 0x37 0x00, "12" is
 //                                 0x31 0x32; none leaves the keyword out (0)
 //   vpd-keywords <KW=text,...>    keywords before "VP" (PN=PN40R-0,SN=0001)
-//   vpd-form normal|vp-length-3|overrun|bad-tag
+//   vpd-form normal|vp-length-3|overrun|bad-tag|endless
 //                                 corrupted forms: the "VP" length is 3; the
 //                                 first keyword runs past its section; the
-//                                 first tag is not a VPD resource tag
+//                                 first tag is not a VPD resource tag;
+//                                 identifier strings fill the whole VPD
+//                                 space without an end tag
 //   vpd-completes yes|no          the flag never sets with no (yes)
 #ifndef ZKT_SIM_PN40R_PN40R_VPD_H
 #define ZKT_SIM_PN40R_PN40R_VPD_H

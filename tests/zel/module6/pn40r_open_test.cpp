@@ -301,6 +301,25 @@ TEST_F(Pn40rOpenTest, ResetAnswersTheFailingStep)
     EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 1) << "the queues wait for the next start";
 }
 
+// Flag 0x8000000 enables memory space, bus master and I/O space in the
+// command register before the windows are mapped.
+TEST_F(Pn40rOpenTest, CommandRegisterFlag)
+{
+    struct Case {
+        INIT_FLAGS flags;
+        u32 command;
+    } cases[] = {{ZEL_INIT_PCI_COMMAND, 0x7}, {0, 0x2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags);
+        Start("  command 0x2\n");
+        ASSERT_EQ(OpenWith(kPf, c.flags), ZEL_SUCCESS);
+        u32 value = 0;
+        ASSERT_EQ(ZelReadPciConfig32(Location(kPf), 1, &value), ZEL_SUCCESS);
+        EXPECT_EQ(value & 0x7, c.command);
+        TearDown();
+    }
+}
+
 // BAR4 is mapped only for a PEP whose register 0 allows it; without it the
 // flash is not identified even when asked, and register 3 is not touched.
 TEST_F(Pn40rOpenTest, Bar4AndFlashIdentificationAtOpen)

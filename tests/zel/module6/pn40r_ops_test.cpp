@@ -149,7 +149,8 @@ TEST_F(Pn40rOpsTest, CopperIsTheOnlyLinkMode)
 // The PEP number is read from the VPD at open; every form without a good
 // "VP" keyword leaves the adapter open without one. A keyword that runs past
 // its section ends the walk as a corrupted structure instead of wrapping the
-// length left.
+// length left, and a walk that reaches the end of the 32 KiB VPD space ends
+// there instead of wrapping to address 0.
 TEST_F(Pn40rOpsTest, PepNumberFromTheVpd)
 {
     struct Case {
@@ -169,6 +170,7 @@ TEST_F(Pn40rOpsTest, PepNumberFromTheVpd)
         {"  setting vpd-form overrun\n", ZEL_NOT_SUPPORTED_IN_MODE, 0,
          "PCI VPD capability structure element is corrupted\n"},
         {"  setting vpd off\n", ZEL_NOT_SUPPORTED_IN_MODE, 0, "VPD not present\n"},
+        {"  setting vpd-form endless\n", ZEL_NOT_SUPPORTED_IN_MODE, 0, "Failed to read PCI VPD capability data\n"},
         {"  setting vpd-completes no\n", ZEL_NOT_SUPPORTED_IN_MODE, 0, "Failed to read PCI VPD capability data\n"},
     };
     for (const Case &c : cases) {

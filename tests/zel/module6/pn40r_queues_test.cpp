@@ -7,6 +7,9 @@
 
 #include "../frame_echo_support.h"
 #include "pn40r_txrx_test_support.h"
+#include "../frame_echo_support.h"
+#include "zel/adapters/module6/pn40r_nvm.h"
+#include "zel_eeprom_calls.h"
 #include "sim/core/heap_shortage.h"
 #include "sim/core/simulation.h"
 #include "sim/core/virtual_clock.h"

@@ -83,8 +83,10 @@ STATUS_CODE _ZelPn40rGetPepNumberFromVpdCapability(DEVICE_LOCATION location, u32
                _ZelPn40rReadVpdCapabilityData(location, capability, (u16)at, count, into) == ZEL_SUCCESS;
     };
     const char *kReadFailed = "Failed to read PCI VPD capability data\n";
+    // Reads never pass the end of the VPD space, so that a walk without an
+    // end tag stops there instead of wrapping to address 0.
     u32 at = 0;
-    while (at < kVpdSpace) {
+    for (;;) {
         u8 tag = 0;
         if (!read(at, 1, &tag))
             return Corrupted(kReadFailed);
@@ -129,8 +131,6 @@ STATUS_CODE _ZelPn40rGetPepNumberFromVpdCapability(DEVICE_LOCATION location, u32
             left -= 3 + length;
         }
     }
-    // The walk reached the end of the VPD space without an end tag.
-    return Corrupted("PCI VPD capability corrupted\n");
 }
 
 STATUS_CODE _ZelPn40rReadPepNumber(ADAPTER_HANDLE handle, u32 *pep)
