@@ -165,6 +165,17 @@ TEST_F(Pn40rPackets, FourPacketsInTenDescriptorsShareTheirBuffers)
     EXPECT_EQ(model().reg(PN40R_TX_REG(0, 5)), 0u);
 }
 
+TEST_F(Pn40rPackets, AllDescriptorsAskedForFillTheRing)
+{
+    std::vector<u8> packets(2 * 64, 0x11);
+    u32 count = 0xFFFFFFFF;
+    ASSERT_EQ(ZelLoadPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 32u);
+    for (u32 slot = 0; slot < 32; slot++)
+        EXPECT_NE(Tx(0).buffer_indexes[slot], ZEL_NO_TRANSMIT_BUFFER) << slot;
+    EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count - 2);
+}
+
 TEST_F(Pn40rPackets, AFullRingRequestedSendsOneLessAndRearmsOnTheNextCall)
 {
     std::vector<u8> packet = PatternFrame(128, 3);
