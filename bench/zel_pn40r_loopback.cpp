@@ -4,7 +4,8 @@
 // module's MAC loopback of the same frames on the same host in the same run
 // (the ratio is the switch host interface's time over the gigabit port's);
 // and the reclaim scan of a 4,096-descriptor transmit ring (the write-back
-// count over every descriptor) against a plain pass over the same bytes.
+// count over every descriptor, with nothing and with every descriptor's
+// buffer reference to give back) against a plain pass over the same bytes.
 #include <string.h>
 
 #include <vector>
@@ -160,6 +161,24 @@ void BM_Pn40rReclaimScan4096(benchmark::State &state)
         calls * 10);
     zkt::bench::ReportRatio(state, measured, reference);
     state.counters["scans_per_s"] = measured > 0 ? 1e9 / measured : 0;
+    // The same scan when every descriptor is done and gives back a buffer
+    // reference: 128 packets preloaded into the 4,096 descriptors before
+    // each timed scan.
+    std::vector<u8> packets(128 * 64, 0x3C);
+    double reclaiming = 0;
+    const long reloads = 20;
+    for (long i = 0; i < reloads; i++) {
+        u32 loaded = 0xFFFFFFFF;
+        if (ZelLoadPackets(handle, 1, packets.data(), (u32)packets.size(), 64, &loaded) != ZEL_SUCCESS ||
+            loaded != 4096) {
+            state.SkipWithError("the ring could not be preloaded");
+            return;
+        }
+        reclaiming += zkt::bench::NanosecondsPerCall(
+            [&](long) { _ZelPn40rGetTransmitDescriptorCountOnQueue(handle, 1, &count); }, 1);
+    }
+    state.counters["reclaiming_ns_per_call"] = reclaiming / reloads;
+    state.counters["reclaiming_x_reference"] = reference > 0 ? reclaiming / reloads / reference : 0;
 }
 BENCHMARK(BM_Pn40rReclaimScan4096)->Iterations(50);
 
