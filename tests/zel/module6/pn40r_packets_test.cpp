@@ -176,6 +176,20 @@ TEST_F(Pn40rPackets, AllDescriptorsAskedForFillTheRing)
     EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count - 2);
 }
 
+TEST_F(Pn40rPackets, ALoadOfMorePacketsThanThePoolHoldsTakesWhatItHas)
+{
+    // A total of 2^30 one-byte packets: only the pool's 128 get a buffer,
+    // and the load's own bookkeeping never grows with the count asked for.
+    std::vector<u8> packets(256, 0x42);
+    u32 count = 0xFFFFFFFF;
+    ASSERT_EQ(ZelLoadPackets(handle_, 0, packets.data(), 0x40000000u, 1, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 32u);
+    EXPECT_EQ(FreePoolBuffers(), 0u);
+    // With every buffer taken, the next load has none to give.
+    count = 4;
+    EXPECT_EQ(ZelLoadPackets(handle_, 1, packets.data(), 64, 64, &count), ZEL_RESOURCE_UNAVAILABLE);
+}
+
 TEST_F(Pn40rPackets, AFullRingRequestedSendsOneLessAndRearmsOnTheNextCall)
 {
     std::vector<u8> packet = PatternFrame(128, 3);

@@ -252,14 +252,22 @@ STATUS_CODE _ZelPn40rLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets
     ZelGetTransmitResourceCountOnQueue(handle, queue, &free);
     if (free == 0)
         return ZEL_RESOURCE_UNAVAILABLE;
-    u32 *indexes = static_cast<u32 *>(ZelAllocateMemory(packet_count * (u32)sizeof(u32)));
+    // No more packets than the pool has buffers can get one: the index
+    // array is never larger than the pool.
+    const u32 takers = packet_count < adapter->TxBufferPool.Count ? packet_count : adapter->TxBufferPool.Count;
+    if (takers == 0) {
+        ZelMaskedDebugPrint(kLoop, "Not enough buffers (%d) to transmit any of the requested packets (%d)\n", 0,
+                            (int)packet_count);
+        return ZEL_RESOURCE_UNAVAILABLE;
+    }
+    u32 *indexes = static_cast<u32 *>(ZelAllocateMemory(takers * (u32)sizeof(u32)));
     if (!indexes)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     const u32 descriptors = *count == 0xFFFFFFFFu ? q->count : (*count > free ? free : *count);
     const auto *entries = static_cast<ZEL_TX_BUFFER_ENTRY *>(adapter->TxBufferPool.Entries);
     for (u32 p = 0; p < packet_count; p++) {
-        indexes[p] = _ZelGetNextAvailableTransmitBuffer(adapter, queue);
-        if (indexes[p] == ZEL_NO_TRANSMIT_BUFFER) {
+        const u32 index = p < takers ? _ZelGetNextAvailableTransmitBuffer(adapter, queue) : ZEL_NO_TRANSMIT_BUFFER;
+        if (index == ZEL_NO_TRANSMIT_BUFFER) {
             if (p == 0) {
                 ZelMaskedDebugPrint(kLoop, "Not enough buffers (%d) to transmit any of the requested packets (%d)\n",
                                     (int)p, (int)packet_count);
@@ -273,7 +281,8 @@ STATUS_CODE _ZelPn40rLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets
             packet_count = p;
             break;
         }
-        ZelUtoKMemcpy(entries[indexes[p]].VirtualAddress, static_cast<const u8 *>(packets) + (size_t)p * size, size);
+        indexes[p] = index;
+        ZelUtoKMemcpy(entries[index].VirtualAddress, static_cast<const u8 *>(packets) + (size_t)p * size, size);
     }
     u8 byte15 = PN40R_TX_TEMPLATE_FLAGS | PN40R_TX_DONE;
     if (FtagSwitch(adapter)) {
@@ -553,9 +562,11 @@ STATUS_CODE _ZelPn40rReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 
     }
     if (buffer && length && *length) {
         const u32 requested = *length;
-        const u32 most = adapter->MaxPacketSize && adapter->MaxPacketSize < PN40R_MAX_PACKET_BYTES
-                             ? adapter->MaxPacketSize
-                             : PN40R_MAX_PACKET_BYTES;
+        // Never more than a receive buffer holds.
+        const u32 contiguous = ZelGetMaximumContiguousAllocationSize();
+        u32 most = contiguous < PN40R_MAX_PACKET_BYTES ? contiguous : PN40R_MAX_PACKET_BYTES;
+        if (adapter->MaxPacketSize && adapter->MaxPacketSize < most)
+            most = adapter->MaxPacketSize;
         u32 take = packet_length < requested ? packet_length : requested;
         take = take < most ? take : most;
         const void *source = q->buffers ? q->buffers[slot] : nullptr;
