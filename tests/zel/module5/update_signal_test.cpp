@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_glue.h"
 #include "zel/adapters/module5/ulvo_nvm_update_signal.h"
 #include "zel_firmware_calls.h"
 #include "zel_flash_calls.h"
@@ -25,10 +26,10 @@ constexpr const char *kLocked = "capability both:242:0:3:0:2";
 
 class UpdateSignalTest : public BrenmoorTest {
 protected:
-    void Open(const std::string &settings, u16 device = kSecondGeneration)
+    void Open(const std::string &settings, u16 device = kSecondGeneration, INIT_FLAGS flags = kQueueOpen)
     {
         Build(settings, device);
-        ASSERT_EQ(Reopen(kQueueOpen), ZEL_SUCCESS);
+        ASSERT_EQ(Reopen(flags), ZEL_SUCCESS);
         ClearLogs();
     }
     void ClearLogs()
@@ -119,6 +120,37 @@ TEST_F(UpdateSignalTest, RefusedStartsLeaveNoBracketOpen)
         EXPECT_EQ(hw_->update_refcount, c.expected == ZEL_SUCCESS ? 1u : 0u);
         EXPECT_EQ(hw_->tools_aq_refcount, 0u);
     }
+}
+
+// The bracket's own steps failing: the end signal refused, the lockdown
+// state not readable, the tools queue held by another agent.
+TEST_F(UpdateSignalTest, FailedStepsAreReportedWithTheirStatus)
+{
+    Open(kUnlocked);
+    ASSERT_EQ(Prepare(), ZEL_SUCCESS);
+    firmware().SetReturnCode(kSignal, 5);
+    std::string text = DebugOutput(0x80000, [&] { EXPECT_EQ(ZelCompleteUpdate(handle_), kAqFailed); });
+    EXPECT_NE(text.find("Failed to end update flow!\n"), std::string::npos) << text;
+    EXPECT_EQ(hw_->update_refcount, 0u);
+    EXPECT_EQ(hw_->tools_aq_refcount, 0u);
+
+    Open(std::string(kUnlocked) + "\napi-version 1.12\nmac-generation 1", kFirstGeneration);
+    firmware().SetReturnCode(kDeviceCapabilities, 5);
+    text = DebugOutput(0x80000, [&] { EXPECT_EQ(Prepare(), kAqFailed); });
+    EXPECT_NE(text.find("Getting FW lockdown status failed!\n"), std::string::npos) << text;
+    EXPECT_EQ(Sent(kSignal), 0);
+    EXPECT_EQ(hw_->update_refcount, 0u);
+
+    // A base driver holds the main queue; another agent then takes the tools
+    // queue under the bracket's feet.
+    Open(std::string(kUnlocked) + "\nqueue-owner main", kSecondGeneration, 0x60000000);
+    ASSERT_TRUE(hw_->tools_queue);
+    ASSERT_TRUE(hw_->dev_caps.fw_lockdown_support);
+    ASSERT_EQ(_ZelUlvoAquireToolsAq(handle_, 0), ZEL_SUCCESS);
+    model().registers().Poke(0x80040, 0x5000);
+    text = DebugOutput(0x80000, [&] { EXPECT_EQ(Prepare(), ULVO_STATUS_TOOLS_AQ_TAKEN); });
+    EXPECT_NE(text.find("Failed to acquire Tools AQ!\n"), std::string::npos) << text;
+    EXPECT_EQ(hw_->update_refcount, 0u);
 }
 
 // The first MAC type's firmware from API 1.12 reports a lockdown put in
