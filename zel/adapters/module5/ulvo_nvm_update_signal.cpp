@@ -8,7 +8,6 @@
 #include "function_table.h"
 #include "ulvo_adapter.h"
 #include "ulvo_common.h"
-#include "ulvo_flash.h"
 #include "ulvo_glue.h"
 #include "zel_debug.h"
 #include "zel_firmware_calls.h"
