@@ -178,7 +178,8 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
         break;
     case 0x0706: {
         // Byte 16 set starts an update flow; clear, while one is open, it
-        // ends it. Any other 0x0706 is the transition firmware's progress.
+        // ends it unless the sender holds the NVM (a rearrangement's progress
+        // polls). Any other 0x0706 is the transition firmware's progress.
         if (desc[16] == 1) {
             if (update_start_refused) {
                 rc = kRcEacces;
@@ -188,7 +189,7 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
             update_in_process_ = true;
             break;
         }
-        if (update_in_process_) {
+        if (update_in_process_ && nvm_owner() != queue) {
             update_ends_++;
             update_in_process_ = false;
             break;

@@ -89,8 +89,9 @@ public:
     // Whether the running firmware answers 0x0706 (the transition firmware).
     bool transition_firmware = true;
     // 0x0706 also carries the update-in-process signal: byte 16 = 1 starts
-    // an update flow, byte 16 = 0 while one is open ends it. A refused start
-    // answers access denied (10), as under a firmware lockdown.
+    // an update flow, byte 16 = 0 while one is open ends it (but not from the
+    // holder of the NVM, whose polls are a rearrangement's progress). A
+    // refused start answers access denied (10), as under a firmware lockdown.
     bool update_start_refused = false;
     u32 update_starts() const { return update_starts_; }
     u32 update_ends() const { return update_ends_; }

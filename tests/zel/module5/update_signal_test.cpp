@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_flash.h"
 #include "zel/adapters/module5/ulvo_glue.h"
 #include "zel/adapters/module5/ulvo_nvm_update_signal.h"
 #include "zel_firmware_calls.h"
@@ -88,6 +89,21 @@ TEST_F(UpdateSignalTest, NestedBracketsSendEveryStartAndOneEnd)
     EXPECT_FALSE(firmware().update_in_process());
     // The tools queue was given back each time.
     EXPECT_EQ(hw_->tools_aq_refcount, 0u);
+}
+
+// A flash rearrangement inside an open bracket still reports its progress
+// on 0x0706; the bracket stays open until its complete.
+TEST_F(UpdateSignalTest, RearrangementInsideABracketKeepsItOpen)
+{
+    Open(kUnlocked, kSecondGeneration, 0x60000000);
+    ASSERT_EQ(Prepare(), ZEL_SUCCESS);
+    firmware().rearrange_ms = 1500;
+    const std::string text = DebugOutput(0x80000, [&] { EXPECT_EQ(_ZelUlvoRearrangeFlash(handle_, 32), ZEL_SUCCESS); });
+    EXPECT_NE(text.find("Flash rearrangemet progress: 6%.\n"), std::string::npos) << text;
+    EXPECT_TRUE(firmware().update_in_process());
+    EXPECT_EQ(firmware().update_ends(), 0u);
+    EXPECT_EQ(ZelCompleteUpdate(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(firmware().update_ends(), 1u);
 }
 
 // Refused starts: the cached lockdown state, the firmware's access-denied
