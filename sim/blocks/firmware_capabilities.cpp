@@ -29,12 +29,14 @@ constexpr u8 kRcOk = 0, kRcEnomem = 9;
 bool ApplyCapabilitySetting(const std::string &text, CapabilityList *device, CapabilityList *function)
 {
     const std::vector<std::string> parts = Split(text, ':');
-    unsigned long id = 0, number = 0, logical = 0, physical = 0;
-    if (parts.size() != 5 || (parts[0] != "dev" && parts[0] != "func" && parts[0] != "both") ||
+    unsigned long id = 0, number = 0, logical = 0, physical = 0, major = 1;
+    if ((parts.size() != 5 && parts.size() != 6) || (parts[0] != "dev" && parts[0] != "func" && parts[0] != "both") ||
         !ParseSettingNumber(parts[1], 0xFFFF, &id) || !ParseSettingNumber(parts[2], 0xFFFFFFFFul, &number) ||
-        !ParseSettingNumber(parts[3], 0xFFFFFFFFul, &logical) || !ParseSettingNumber(parts[4], 0xFFFFFFFFul, &physical))
+        !ParseSettingNumber(parts[3], 0xFFFFFFFFul, &logical) || !ParseSettingNumber(parts[4], 0xFFFFFFFFul, &physical) ||
+        (parts.size() == 6 && !ParseSettingNumber(parts[5], 0xFF, &major)))
         return false;
     FirmwareCapability cap;
+    cap.major_rev = (u8)major;
     cap.id = (u16)id;
     cap.number = (u32)number;
     cap.logical_id = (u32)logical;

@@ -1,6 +1,7 @@
 // Capability lists of a firmware peer (the 32-byte elements of the device
 // and function capability commands): the topology setting that adds or
-// replaces an element ("dev|func|both:id:number:logical:physical"), the
+// replaces an element ("dev|func|both:id:number:logical:physical[:major]",
+// the element's major revision 1 when not given), the
 // answer into a command's buffer (return code 9 with the count needed when
 // the buffer is short), and the "major.minor[.patch]" version settings.
 #ifndef ZKT_SIM_FIRMWARE_CAPABILITIES_H

@@ -14,7 +14,7 @@ namespace {
 
 using Outcome = DescriptorQueueEngine::Outcome;
 
-constexpr u8 kRcOk = 0, kRcEperm = 1, kRcEnoent = 2, kRcBadOpcode = 3, kRcEnomem = 9, kRcEbusy = 12,
+constexpr u8 kRcOk = 0, kRcEperm = 1, kRcEnoent = 2, kRcBadOpcode = 3, kRcEnomem = 9, kRcEacces = 10, kRcEbusy = 12,
              kRcEinval = 14;
 constexpr u16 kNvmResource = 1;
 
@@ -177,6 +177,23 @@ Outcome BrenmoorFirmware::Answer(int queue, QueueDescriptor &desc, std::vector<u
     case 0x0720:
         break;
     case 0x0706: {
+        // Byte 16 set starts an update flow; clear, while one is open, it
+        // ends it unless the sender holds the NVM (a rearrangement's progress
+        // polls). Any other 0x0706 is the transition firmware's progress.
+        if (desc[16] == 1) {
+            if (update_start_refused) {
+                rc = kRcEacces;
+                break;
+            }
+            update_starts_++;
+            update_in_process_ = true;
+            break;
+        }
+        if (update_in_process_ && nvm_owner() != queue) {
+            update_ends_++;
+            update_in_process_ = false;
+            break;
+        }
         if (!transition_firmware) {
             rc = kRcBadOpcode;
             break;

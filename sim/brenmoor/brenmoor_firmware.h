@@ -8,7 +8,8 @@
 // knob), capability lists (0x000A/0x000B, 32-byte elements, "no memory" with
 // the size needed when the buffer is short), MAC addresses (0x0107/0x0108),
 // PXE mode (0x0110), NVM read, erase, update and rearrange, configuration,
-// progress, rollback revision and OEM post-update (0x0701-0x0707, 0x0720;
+// progress or the update-in-process signal, rollback revision and OEM
+// post-update (0x0701-0x0707, 0x0720;
 // erase and update need the semaphore, a read is refused while another set
 // holds it; erase and update post completion events 0x0702/0x0703 with the
 // pointer word of the flash area written through (FPA), and the last page of
@@ -87,6 +88,14 @@ public:
     u32 rearrange_ms = 3000;
     // Whether the running firmware answers 0x0706 (the transition firmware).
     bool transition_firmware = true;
+    // 0x0706 also carries the update-in-process signal: byte 16 = 1 starts
+    // an update flow, byte 16 = 0 while one is open ends it (but not from the
+    // holder of the NVM, whose polls are a rearrangement's progress). A
+    // refused start answers access denied (10), as under a firmware lockdown.
+    bool update_start_refused = false;
+    u32 update_starts() const { return update_starts_; }
+    u32 update_ends() const { return update_ends_; }
+    bool update_in_process() const { return update_in_process_; }
     u16 rearrange_code = 0;
     std::vector<u8> rearrangements;
     bool alternate_reset_needed = false;
@@ -201,6 +210,8 @@ private:
     std::vector<u32> alternate_ram_;
     std::vector<std::string> driver_names_;
     u32 shutdown_requests_ = 0;
+    u32 update_starts_ = 0, update_ends_ = 0;
+    bool update_in_process_ = false;
     u32 last_unloading_ = 0;
 };
 

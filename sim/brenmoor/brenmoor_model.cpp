@@ -144,10 +144,12 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (value != "yes" && value != "no")
             return RefuseSetting(error, "nvm-blank is yes or no");
         blank_ = value == "yes";
-    } else if (key == "nvm-flat" || key == "transition-firmware") {
+    } else if (key == "nvm-flat" || key == "transition-firmware" || key == "update-start-refused") {
         if (value != "yes" && value != "no")
             return RefuseSetting(error, key + " is yes or no");
-        (key == "nvm-flat" ? nvm_flat_ : firmware_.transition_firmware) = value == "yes";
+        (key == "nvm-flat"              ? nvm_flat_
+         : key == "transition-firmware" ? firmware_.transition_firmware
+                                        : firmware_.update_start_refused) = value == "yes";
     } else if (key == "config-window") {
         if (value != "yes" && value != "no")
             return RefuseSetting(error, "config-window is yes or no");
@@ -231,7 +233,7 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         admin_log_ = value;
     } else if (key == "capability") {
         if (!ApplyCapabilitySetting(value, &firmware_.device_caps, &firmware_.function_caps))
-            return RefuseSetting(error, "capability is dev|func|both:id:number:logical:physical");
+            return RefuseSetting(error, "capability is dev|func|both:id:number:logical:physical[:major]");
     } else if (!ConfigurePort(key, value, error)) {
         return false;
     }

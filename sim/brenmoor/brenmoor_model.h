@@ -20,7 +20,10 @@
 //                     (bit 12; default no: structured)
 //   transition-firmware yes | no: the firmware answers the NVM progress
 //                     command 0x0706, as the transition firmware does (default yes)
-//   capability        dev|func|both:id:number:logical:physical (repeatable)
+//   update-start-refused yes | no: the start of an update flow (0x0706 with
+//                     byte 16 set) answers access denied, 10 (default no)
+//   capability        dev|func|both:id:number:logical:physical[:major]
+//                     (repeatable; the element's major revision, default 1)
 //   link-phy-type     0 to 255: the link's PHY type      (default 0x19, 40GBASE-SR4)
 //   link-speed        0 to 255: the link's speed code    (default 0x10)
 //   link-up           yes | no                           (default yes)
@@ -137,7 +140,7 @@ public:
                                                    "admin-log", "queue-owner", "pcap", "cable",
                                                    "read-only-word", "flash-size", "flash-bar", "fw-debug-mode",
                                                    "lcb-busy-reads", "flow-control-refusals", "tesk-read-back",
-                                                   "nvm-flat", "transition-firmware", "lose-frame",
+                                                   "nvm-flat", "transition-firmware", "update-start-refused", "lose-frame",
                                                    "damage-frame", "stuck-bit", "fifo-backpressure",
                                                    "autoload-differ", "echo-cookie", "shadow-ram-commit",
                                                    "interrupt-cause-read-clears", "halvik-mailbox",

@@ -286,7 +286,7 @@ static_assert(sizeof(LINK_SETTINGS) == 36, "LINK_SETTINGS is 36 bytes");
 static_assert(sizeof(ZEL_FLASH_INFORMATION) <= ZEL_FLASH_STATE_SIZE, "the flash block fits the flash state");
 static_assert(sizeof(ZEL_IPSEC_PARAMETERS) == 16, "the IPsec parameter record is 16 bytes");
 static_assert(sizeof(ADAPTER_FUNCTION_TABLE) == ZEL_FUNCTION_TABLE_SIZE * sizeof(void *),
-              "the function table is 400 pointers");
+              "the function table is 404 pointers");
 #endif
 
 /* The open adapters: a handle, or null for a free entry. */

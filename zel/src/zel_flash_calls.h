@@ -117,6 +117,11 @@ ZEL_API STATUS_CODE ZelCheckFwApiSupport(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE ZelIsEomDone(ADAPTER_HANDLE handle, u8 *done);
 ZEL_API STATUS_CODE ZelPrepareUpdate(ADAPTER_HANDLE handle, void *components, u8 *image, void *argument1,
                                      void *argument2, u32 image_size, u8 full_image, u32 flags);
+/* Ends the update flow a prepare began. */
+ZEL_API STATUS_CODE ZelCompleteUpdate(ADAPTER_HANDLE handle);
+/* One module of an image checked against the adapter before its update; 1 for a null image. */
+ZEL_API STATUS_CODE ZelValidateModuleForUpdate(ADAPTER_HANDLE handle, u32 module, u32 flags, u8 *image,
+                                               u32 image_size);
 
 /* Device personalisation packages */
 ZEL_API STATUS_CODE ZelWriteDdpPackage(ADAPTER_HANDLE handle, u8 *package, u32 size);
@@ -193,6 +198,8 @@ ZEL_SLOT_SIGNATURE(IsPendingUpdate, STATUS_CODE, u32 *);
 ZEL_SLOT_SIGNATURE(CheckFwApiSupport, STATUS_CODE);
 ZEL_SLOT_SIGNATURE(IsEomDone, STATUS_CODE, u8 *);
 ZEL_SLOT_SIGNATURE(PrepareUpdate, STATUS_CODE, void *, u8 *, void *, void *, u32, u8, u32);
+ZEL_SLOT_SIGNATURE(CompleteUpdate, STATUS_CODE);
+ZEL_SLOT_SIGNATURE(ValidateModuleForUpdate, STATUS_CODE, u32, u32, u8 *, u32);
 #endif
 
 #endif

@@ -138,6 +138,32 @@ TEST_F(QdmxTest, EngineAndAdaptersAreKnownByTheirIds)
     EXPECT_EQ(DorvPreconfiguredChipsetDmaTest(adapter, nullptr), ZEL_SUCCESS);
 }
 
+// The MAC types on whose platforms the test may run: 20, 40, 61 to 65,534
+// and above 0x30000. The whole test refuses the others before the bus scan.
+TEST_F(QdmxTest, AdapterMacTypesBoundTheTest)
+{
+    Start();
+    _ADAPTER_NODE *adapter = OpenNode(At(1, 0, 0));
+    ASSERT_NE(adapter, nullptr);
+    ADAPTER_STRUCTURE *structure = _ZelHandleToStructurePtr(adapter->AdapterHandle);
+    const MAC_TYPE_CODE saved = structure->MacType;
+    struct Case {
+        u32 mac_type;
+        bool qualifies;
+    };
+    const Case cases[] = {{20, true},    {40, true},      {60, false},      {61, true},
+                          {65534, true}, {65535, false},  {0x30000, false}, {0x30001, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mac_type);
+        structure->MacType = c.mac_type;
+        EXPECT_EQ(DorvIsQdmxAdapter(adapter) != 0, c.qualifies);
+        const u32 before = engine().transfers();
+        EXPECT_EQ(DorvPreconfiguredChipsetDmaTest(adapter, nullptr), c.qualifies ? ZEL_SUCCESS : 0xC86B8014u);
+        EXPECT_EQ(engine().transfers() > before, c.qualifies);
+    }
+    structure->MacType = saved;
+}
+
 // An engine ID on function 1 is not the engine, and a host without one has
 // nothing to test.
 TEST(QdmxHostless, EngineOnFunctionOneIsNotFound)

@@ -125,7 +125,8 @@ TEST_F(FirmwareCommandsTest, CapabilityIdsFillTheRecord)
            Element(19, 32, 64, 0), Element(20, 2, 0, 0), Element(24, 1, 0x3, 8), Element(33, 1, 0, 0),
            Element(64, 512, 7, 0), Element(65, 16, 0, 32), Element(69, 100, 50, 0), Element(97, 1, 0, 29),
            Element(97, 1, 0, 30), Element(98, 1, 0, 3), Element(99, 0, 2, 1), Element(100, 0xABCDE, 1, 0),
-           Element(128, 3, 0, 0), Element(241, 2, 4, 5, 2), Element(243, 1, 1, 1), Element(5, 0xF, 0, 0)});
+           Element(128, 3, 0, 0), Element(241, 2, 4, 5, 2), Element(243, 1, 1, 1), Element(5, 0xF, 0, 0),
+           Element(103, 6, 0, 0), Element(242, 1, 3, 0, 2)});
     const ulvo_hw_capabilities &c = hw_->func_caps;
     EXPECT_EQ(c.switch_mode, 2u);
     EXPECT_EQ(c.management_mode, 1u);
@@ -153,6 +154,10 @@ TEST_F(FirmwareCommandsTest, CapabilityIdsFillTheRecord)
     EXPECT_EQ(c.mdio_port_num, 0u) << "MDIO needs a number of 1";
     EXPECT_EQ(c.wr_csr_prot, 0x1000ABCDEull);
     EXPECT_TRUE(c.sec_rev_check);
+    EXPECT_EQ(c.dis_unused_ports, 6u);
+    EXPECT_TRUE(c.cem);
+    EXPECT_TRUE(c.fw_lockdown_support) << "revision 2: bit 0 of the logical ID";
+    EXPECT_TRUE(c.fw_lockdown_status) << "and bit 1";
     EXPECT_FALSE(c.flex10_enable);
     EXPECT_TRUE(c.flex10_capable);
     EXPECT_EQ(c.flex10_mode, 4u);

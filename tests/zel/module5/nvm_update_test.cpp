@@ -9,6 +9,7 @@
 #include "nvm_mac_layout.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_flash.h"
+#include "zel/adapters/module5/ulvo_nvm_update_signal.h"
 #include "zel/adapters/module5/ulvo_secure_update.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
@@ -160,6 +161,86 @@ TEST_F(NvmUpdateTest, StructuredUpdateWritesEveryModuleAndKeepsTheDevicesFields)
     firmware().SetReturnCode(0x0702, 13, BrenmoorFirmware::kAlwaysAnswer);
     EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image_.data(), (u32)image_.size(), 0x20, nullptr), 0xC86A2F03u);
     EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 0x1234u);
+}
+
+// A device that had no preservation-rules module (20) when the structured
+// update began gets the image's after the other modules; the slots in front
+// of the module's own operations say which device the update meets.
+struct PreservationRulesSlots {
+    static inline ZEL_SLOT_FUNCTION real_supported, real_get;
+    static inline bool missing_at_start, fail_second_get;
+    static inline int supported_asks, get_asks;
+    static u8 Supported(ADAPTER_HANDLE handle, u32 module)
+    {
+        if (module == 20 && supported_asks++ == 0 && missing_at_start)
+            return 0;
+        return reinterpret_cast<u8 (*)(ADAPTER_HANDLE, u32)>(real_supported)(handle, module);
+    }
+    static STATUS_CODE Get(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 size, u8 **out, u32 *out_size)
+    {
+        if (module == 20 && ++get_asks == 2 && fail_second_get)
+            return 0xC86A2010u;
+        return reinterpret_cast<STATUS_CODE (*)(ADAPTER_HANDLE, u32, u8 *, u32, u8 **, u32 *)>(real_get)(
+            handle, module, image, size, out, out_size);
+    }
+    static void Install(ADAPTER_HANDLE handle, bool missing, bool fail)
+    {
+        ADAPTER_FUNCTION_TABLE *table = &_ZelHandleToStructurePtr(handle)->Functions;
+        real_supported = table->Slot[ZEL_SLOT_IsFlashModuleSupported];
+        real_get = table->Slot[ZEL_SLOT_GetModuleFromComboImage];
+        missing_at_start = missing;
+        fail_second_get = fail;
+        supported_asks = get_asks = 0;
+        ZEL_SET_SLOT(table, IsFlashModuleSupported, Supported);
+        ZEL_SET_SLOT(table, GetModuleFromComboImage, Get);
+    }
+};
+
+TEST_F(NvmUpdateTest, PreservationRulesModuleIsWrittenOnceWhenTheDeviceHadNone)
+{
+    struct Case {
+        bool missing_at_start;
+        bool fail;
+        STATUS_CODE expected;
+        int module20_runs; // writes of module 20 (pointer word 11)
+        const char *line;
+    };
+    const Case cases[] = {
+        {false, false, ZEL_SUCCESS, 1, nullptr},
+        {true, false, ZEL_SUCCESS, 2, "Updating module 20 (Preservation Rules module).\n"},
+        {true, true, 0xC86A2F14u, 1, "ERROR 0xC86A2010: Failed to perform initial update of Preservation Rules Module\n"},
+    };
+    int one_run = 0; // page writes of module 20 in one update
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.missing_at_start << c.fail);
+        Open();
+        PreservationRulesSlots::Install(handle_, c.missing_at_start, c.fail);
+        tools().ClearLog();
+        STATUS_CODE status = 0;
+        const std::string text = DebugOutput(0x880000, [&] {
+            status = ZelWriteSharedFlashImageEx(handle_, image_.data(), (u32)image_.size(), 0x20, nullptr);
+        });
+        EXPECT_EQ(status, c.expected) << text;
+        int pages = 0;
+        for (const auto &entry : tools().log())
+            pages += zkt::sim::DescGet16(entry.written, 2) == 0x0703 && entry.written[17] == 11 &&
+                     zkt::sim::DescGet16(entry.written, 4);
+        if (!one_run)
+            one_run = pages;
+        ASSERT_GT(one_run, 0);
+        EXPECT_EQ(pages, c.module20_runs * one_run);
+        if (c.line) {
+            EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("Preservation Rules"), std::string::npos) << text;
+        }
+    }
+    // Asked directly on a device without the module: nothing is written.
+    PreservationRulesSlots::Install(handle_, true, false);
+    tools().ClearLog();
+    EXPECT_EQ(_ZelUlvoUpdatePreservationRulesModuleIfSupported(handle_, image_.data(), (u32)image_.size()),
+              ZEL_SUCCESS);
+    EXPECT_TRUE(tools().log().empty());
 }
 
 TEST_F(NvmUpdateTest, RefusalsBeforeAnythingIsWritten)

@@ -13,7 +13,8 @@ ALWAYS = [
     "GetLinkCapabilities", "ResetLink", "GetLinkMode", "SetLinkMode", "GetSupportedLinkModes", "HasLinkChanged",
     "SetLineLoopback", "ReadPhyRegister16", "ReadPhyRegister16Ex", "WritePhyRegister16", "WritePhyRegister16Ex",
     "GetPhyId", "GetPhyAddress", "SetPhyAddress", "GetSfpType", "ReadI2CEeprom8", "AcquirePhyInterfaceOwnership",
-    "ReleasePhyInterfaceOwnership", "GetMsiCapabilities", "GetMsiXCapabilities",
+    "ReleasePhyInterfaceOwnership", "GetMsiCapabilities", "GetMsiXCapabilities", "GetFwLockdownSupport",
+    "GetFwLockdownStatus", "PrepareUpdate", "CompleteUpdate",
 ]
 ADMIN_QUEUE = [
     "InitializeAdminQ", "ShutdownAdminQ", "SendAdminQCmd", "ClearSendAdminQ", "ReceiveAdminQCmd",

@@ -95,7 +95,8 @@ TEST_F(OsServicesAndModelTest, SettingsOverrideCapabilitiesAndLoadTheNvmImage)
     zkt::sim::BrenmoorNvm::FixChecksum(image, 2048);
     const std::string path = scratch_.file("nvm.bin");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(image.data()), 4096 * 2);
-    Build("capability func:67:7:0:0\ncapability both:500:1:0:0\nnvm-image " + path + "\nmac-generation 1",
+    Build("capability func:67:7:0:0\ncapability both:500:1:0:0\ncapability dev:501:1:0:0:3\nnvm-image " + path +
+              "\nmac-generation 1",
           kSecondGeneration);
     StartAdminQueue();
     EXPECT_EQ(hw_->nvm.version, 0x0777);
@@ -105,11 +106,16 @@ TEST_F(OsServicesAndModelTest, SettingsOverrideCapabilitiesAndLoadTheNvmImage)
     u16 size = 0;
     ASSERT_EQ(ulvo_aq_discover_capabilities(hw_, caps, sizeof(caps), &size, 0x000A, nullptr), ULVO_SUCCESS);
     EXPECT_EQ(hw_->func_caps.num_msix_vectors, 7u);
-    EXPECT_EQ(firmware().device_caps.back().id, 500) << "an unknown ID is appended";
+    ASSERT_GE(firmware().device_caps.size(), 2u);
+    const auto &appended = firmware().device_caps;
+    EXPECT_EQ(appended[appended.size() - 2].id, 500) << "an unknown ID is appended";
+    EXPECT_EQ(appended[appended.size() - 2].major_rev, 1) << "revision 1 unless given";
+    EXPECT_EQ(appended.back().major_rev, 3);
 
     std::string error;
     for (const char *bad : {"capability dev:1:2", "sr-size-code 8", "nvm-image /nonexistent/nvm.bin",
-                            "firmware-version six", "nvm-blank maybe"}) {
+                            "firmware-version six", "nvm-blank maybe", "capability dev:242:0:1:0:256",
+                            "capability dev:242:0:1:0:2:7", "update-start-refused maybe"}) {
         EXPECT_EQ(zkt::sim::InstallTopology(BrenmoorTopology(bad, kSecondGeneration), "bad", &error), nullptr)
             << bad;
     }

@@ -223,4 +223,41 @@ TEST_F(OzukNvmLayer, FirmwareChecksumEraseAndFurtherCommands)
     EXPECT_EQ(ozuk_nvm_save_factory_settings(hw()), OZUK_SUCCESS);
 }
 
+// The package data of an update goes at the caller's length with the
+// caller's last-data flag in parameter byte 3; an empty one may come without
+// a buffer, a non-empty one may not.
+TEST_F(OzukNvmLayer, PackageDataGoesAsTheCallerGivesIt)
+{
+    struct Case {
+        bool last;
+        bool buffer;
+        u16 length;
+        s32 expected;
+        u8 byte19;
+    };
+    const Case cases[] = {
+        {false, true, 6, OZUK_SUCCESS, 0},
+        {true, true, 6, OZUK_SUCCESS, 1},
+        {true, false, 0, OZUK_SUCCESS, 1},
+        {false, false, 6, OZUK_ERR_PARAM, 0},
+    };
+    u8 data[6] = {1, 2, 3, 4, 5, 6};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.last << " " << c.buffer << " " << c.length);
+        firmware().ClearCommands();
+        firmware().package_data.clear();
+        EXPECT_EQ(ozuk_nvm_set_package_data(hw(), c.last, c.buffer ? data : nullptr, c.length, nullptr), c.expected);
+        const auto sent = Sent(OZUK_AQC_NVM_PKG_DATA);
+        if (c.expected != OZUK_SUCCESS) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0][19], c.byte19);
+        EXPECT_EQ(zkt::sim::DescGet16(sent[0], 4), c.length);
+        EXPECT_TRUE(zkt::sim::DescGet16(sent[0], 0) & OZUK_AQ_FLAG_RD);
+        EXPECT_EQ(firmware().package_data.size(), c.length);
+    }
+}
+
 } // namespace

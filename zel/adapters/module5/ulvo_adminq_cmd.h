@@ -87,6 +87,7 @@ enum ulvo_admin_queue_opc {
     ulvo_aqc_opc_nvm_config_read = 0x0704,
     ulvo_aqc_opc_nvm_config_write = 0x0705,
     ulvo_aqc_opc_nvm_progress = 0x0706,
+    ulvo_aqc_opc_nvm_update_in_process = 0x0706, /* the same opcode, by the running firmware */
     ulvo_aqc_opc_min_rollback_rev_update = 0x0707,
     ulvo_aqc_opc_oem_post_update = 0x0720,
     ulvo_aqc_opc_alternate_write = 0x0900,

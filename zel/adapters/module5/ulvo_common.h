@@ -101,6 +101,8 @@ ZEL_API s32 ulvo_aq_read_nvm_config(hw_40g *hw, u8 flags, u32 field_id, void *da
 ZEL_API s32 ulvo_aq_write_nvm_config(hw_40g *hw, u8 flags, void *data, u16 size, u16 element_count,
                                      ulvo_asq_cmd_details *details);
 ZEL_API s32 ulvo_aq_nvm_progress(hw_40g *hw, u8 *progress, ulvo_asq_cmd_details *details);
+/* Tells the firmware that an NVM update starts (1) or has ended (0). */
+ZEL_API s32 ulvo_aq_nvm_update_in_process(hw_40g *hw, u8 start, ulvo_asq_cmd_details *details);
 ZEL_API s32 ulvo_aq_min_rollback_rev_update(hw_40g *hw, u8 mode, u8 module, u32 min_revision,
                                             ulvo_asq_cmd_details *details);
 ZEL_API s32 ulvo_aq_oem_post_update(hw_40g *hw, ulvo_asq_cmd_details *details);

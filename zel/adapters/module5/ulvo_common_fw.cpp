@@ -296,6 +296,10 @@ void ulvo_parse_discover_capabilities(hw_40g *hw, const void *elements, u32 coun
             p->wr_csr_prot = (u64)logical_id << 32 | number;
             ulvo_debug(hw, 0, "HW Capability: wr_csr_prot = 0x%llX\n\n", (unsigned long long)(number & 0xFFFF));
             break;
+        case 103:
+            p->dis_unused_ports = number;
+            ulvo_debug(hw, 0, "HW Capability: dis_unused_ports = %d\n\n", p->dis_unused_ports);
+            break;
         case 128:
             if (number & 0x1)
                 p->sec_rev_check = true;
@@ -321,6 +325,13 @@ void ulvo_parse_discover_capabilities(hw_40g *hw, const void *elements, u32 coun
             if (number == 1)
                 p->cem = true;
             ulvo_debug(hw, 0, "HW Capability: CEM = %d\n", p->cem);
+            // From revision 2 the logical ID carries the lockdown bits.
+            if (major_rev >= 2) {
+                p->fw_lockdown_support = logical_id & 0x1;
+                p->fw_lockdown_status = (logical_id >> 1) & 0x1;
+                ulvo_debug(hw, 0, "HW Capability: FW Lockdown support = %d\n", p->fw_lockdown_support);
+                ulvo_debug(hw, 0, "HW Capability: FW Lockdown status = %d\n", p->fw_lockdown_status);
+            }
             break;
         default:
             break;

@@ -154,6 +154,14 @@ s32 ulvo_aq_nvm_progress(hw_40g *hw, u8 *progress, ulvo_asq_cmd_details *details
     return status;
 }
 
+s32 ulvo_aq_nvm_update_in_process(hw_40g *hw, u8 start, ulvo_asq_cmd_details *details)
+{
+    ulvo_aq_desc desc;
+    ulvo_fill_default_direct_cmd_desc(&desc, ulvo_aqc_opc_nvm_update_in_process);
+    ulvo_desc_put8(&desc, 16, start);
+    return ulvo_asq_send_command(hw, &desc, nullptr, 0, details);
+}
+
 s32 ulvo_aq_min_rollback_rev_update(hw_40g *hw, u8 mode, u8 module, u32 min_revision,
                                     ulvo_asq_cmd_details *details)
 {

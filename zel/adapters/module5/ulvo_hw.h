@@ -107,6 +107,9 @@ struct ulvo_hw_capabilities {
     u32 flex10_mode;
     u32 flex10_status;
     bool sec_rev_check;
+    u32 dis_unused_ports;
+    bool fw_lockdown_support; /* the firmware can lock its NVM down */
+    bool fw_lockdown_status;  /* and has: updates are refused */
     bool cem;
     bool ieee_1588;
     bool iwarp;
@@ -278,6 +281,8 @@ struct hw_40g {
     u8 reset_required;
     /* An update between a flat and a structured image is under way. */
     bool nvm_transition;
+    /* Open update brackets: raised by each prepare, lowered by each complete. */
+    u32 update_refcount;
     /* The LAN host memory cache. */
     ulvo_lan_hmc_record hmc;
 };

@@ -11,6 +11,7 @@
 #include "ulvo_eeprom.h"
 #include "ulvo_flash.h"
 #include "ulvo_glue.h"
+#include "ulvo_nvm_update_signal.h"
 #include "ulvo_secure_update.h"
 #include "ulvo_sr_image.h"
 #include "zel_debug.h"
@@ -24,6 +25,7 @@ constexpr u32 kTrace = 0x880000, kErrors = 0x80000;
 constexpr u32 kResetDelayRegister = 0xB8180, kUpdateResetDelay = 31;
 constexpr u32 kMinimumImage = 0x400000;
 constexpr u32 kLastModule = 26, kMetadataModule = 12, kFlatModule = 7, kEmpFpaModule = 29;
+constexpr u32 kPreservationRulesModule = 20;
 constexpr STATUS_CODE kBadImage = 0xC86A2010u, kWriteFailed = 0xC86A2051u, kModuleFailed = 0xC86A2F00u;
 constexpr u32 kRecoveryFlags = 0x8000004Au, kTransitionFlags = 0x8000000Au;
 // The EMP image that needs a first update to a version taking adaptive NVMs:
@@ -140,6 +142,9 @@ STATUS_CODE _ZelUlvoWriteStructuredFlashImage(ADAPTER_HANDLE handle, u8 *image, 
                             status);
         return status;
     }
+    // A device without a preservation-rules module gets the image's after
+    // the other modules, once the new NVM can say whether it has one.
+    const bool had_preservation_rules = ZelIsFlashModuleSupported(handle, kPreservationRulesModule) != 0;
     std::vector<u32> modules;
     for (u32 module = 0; module <= kLastModule; module++)
         if (_ZelUlvoIsFlashModuleSupported(handle, module))
@@ -174,6 +179,14 @@ STATUS_CODE _ZelUlvoWriteStructuredFlashImage(ADAPTER_HANDLE handle, u8 *image, 
         }
         if (progress)
             progress((u32)(100 * (i + 1) / modules.size()));
+    }
+    if (!had_preservation_rules) {
+        const STATUS_CODE rules = _ZelUlvoUpdatePreservationRulesModuleIfSupported(handle, image, length);
+        if (rules != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kErrors, "ERROR 0x%X: Failed to perform initial update of Preservation Rules Module\n",
+                                rules);
+            return kModuleFailed + kPreservationRulesModule;
+        }
     }
     if (adapter->MacType != ULVO_MAC_TYPE_DNH) {
         const STATUS_CODE post = ZelRunOemPostUpdate(handle);

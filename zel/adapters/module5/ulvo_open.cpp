@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "function_table.h"
+#include "ulvo_nvm_update_signal.h"
 #include "ulvo_adapter.h"
 #include "ulvo_i2c.h"
 #include "zel_link_calls.h"
@@ -535,6 +536,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     _ZelUlvoFillNvmConfigSlots(adapter, flags);
     _ZelUlvoFillShadowRamImageSlots(adapter, flags);
     _ZelUlvoFillNvmUpdateSlots(adapter, flags);
+    _ZelUlvoFillUpdateSignalSlots(adapter);
     _ZelUlvoFillQueueSlots(table);
     _ZelUlvoFillPacketSlots(table);
     _ZelUlvoFillFilterSlots(table);

@@ -310,17 +310,19 @@ s32 ozuk_aq_nvm_update_empr(hw_100g *hw)
     return SimpleCommand(hw, OZUK_AQC_NVM_UPDATE_EMPR, &desc);
 }
 
-s32 ozuk_nvm_set_package_data(hw_100g *hw, bool del, u8 *data, u16 length, ozuk_send_details *details)
+// The package data goes at the caller's length; only an empty one may come
+// without a buffer.
+s32 ozuk_nvm_set_package_data(hw_100g *hw, bool last, u8 *data, u16 length, ozuk_send_details *details)
 {
     ozuk_debug(hw, 1, "%s\n", __func__);
-    if (!data)
+    if (!data && length)
         return OZUK_ERR_PARAM;
     ozuk_aq_desc desc;
     ozuk_fill_dflt_direct_cmd_desc(&desc, OZUK_AQC_NVM_PKG_DATA);
     desc.flags |= OZUK_AQ_FLAG_RD;
-    if (del)
-        ozuk_desc_bytes(&desc)[19] = 1;
-    return ozuk_aq_send_cmd(hw, &desc, data, del ? 0 : length, details);
+    if (last)
+        ozuk_desc_bytes(&desc)[19] |= 1;
+    return ozuk_aq_send_cmd(hw, &desc, data, length, details);
 }
 
 s32 ozuk_nvm_pass_component_table(hw_100g *hw, u8 *data, u16 length, u8 transfer_flag, u8 *component_response,

@@ -645,6 +645,16 @@ STATUS_CODE ZelPrepareUpdate(ADAPTER_HANDLE handle, void *components, u8 *image,
                        full_image, flags);
 }
 
+STATUS_CODE ZelCompleteUpdate(ADAPTER_HANDLE handle)
+{
+    return ZEL_FORWARD(CompleteUpdate, kStatusCall, handle);
+}
+
+STATUS_CODE ZelValidateModuleForUpdate(ADAPTER_HANDLE handle, u32 module, u32 flags, u8 *image, u32 image_size)
+{
+    return ZEL_FORWARD(ValidateModuleForUpdate, kStatusCall, handle, module, flags, Required(image), image_size);
+}
+
 // ---- Device personalisation packages ----
 
 STATUS_CODE ZelWriteDdpPackage(ADAPTER_HANDLE handle, u8 *package, u32 size)

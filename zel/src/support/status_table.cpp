@@ -154,6 +154,8 @@ STATUS_CODE_ENTRY Global_CodeStruct[ZEL_STATUS_TABLE_ROWS] = {
     {1, 0xC86A205Bu, "Base driver does not support this feature"},
     {1, 0x886A205Cu, "Mac address read from alternate RAM is invalid"},
     {1, 0xC86A205Du, "Initialized adapter is in recovery mode, PF context is not equal to zero"},
+    {1, 0xC86A2E00u, "NVM Image/Module could not be updated because FW lockdown is in place"},
+    {1, 0xC86A2E01u, "NVM Image/Module update could not be completed, because it's not started"},
     {1, 0xC86A2FFEu, "MinSecRev won't be updated for any module."},
     {1, 0xC86A2FFFu, "NVM Image/Module update failed."},
     // Access layer, BIOS tables, queues, OTP, PHY microcontroller, DDP packages (0x1xxx)

@@ -5,7 +5,7 @@
 #include "zel_status.h"
 
 #define ZEL_STATUS_TABLE_ROWS 1000
-#define ZEL_STATUS_TABLE_STATIC_ROWS 279
+#define ZEL_STATUS_TABLE_STATIC_ROWS 281
 
 typedef struct _STATUS_CODE_ENTRY {
     u8 InUse;
