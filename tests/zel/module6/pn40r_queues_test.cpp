@@ -311,6 +311,13 @@ TEST_F(Pn40rQueues, TheNvmMacAddressOfAPep)
             EXPECT_EQ(memcmp(mac, expected, 6), 0);
         }
     }
+    // A flash that cannot be read (another owner keeps its lock).
+    Family(kPf).pep_number = 2;
+    store.Poke(14, 0x10);
+    model().flash().SetLockHeld(true);
+    u8 mac[6] = {};
+    EXPECT_EQ(ZelReadMacAddressFromEeprom(handle_, 0, mac), ZEL_FLASH_READ_FAILED);
+    model().flash().SetLockHeld(false);
 }
 
 } // namespace
