@@ -196,6 +196,10 @@ TEST_F(Pn40rQueues, TransmitModes)
 {
     const u32 enabled = model().reg(PN40R_TX_REG(2, 6));
     ASSERT_EQ(_ZelPn40rGetQueueTxMode(handle_, 2), 0u);
+    // A control register past the register window cannot be read: mode 2,
+    // and setting a mode there does nothing.
+    EXPECT_EQ(_ZelPn40rGetQueueTxMode(handle_, 0x10000), 2u);
+    EXPECT_EQ(_ZelPn40rSetQueueTxMode(handle_, 0x10000, 1), ZEL_SUCCESS);
     // The mode the queue already has writes nothing.
     ASSERT_EQ(_ZelPn40rSetQueueTxMode(handle_, 2, 0), ZEL_SUCCESS);
     EXPECT_EQ(model().reg(PN40R_TX_REG(2, 6)), enabled);
