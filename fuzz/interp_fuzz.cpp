@@ -68,10 +68,16 @@ void StartAgent()
 
 } // namespace
 
+// Start-up (the simulated host, the OS layer, the device list) happens once,
+// before the first input, and is not timed as part of one.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    StartAgent();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool started = (StartAgent(), true);
-    (void)started;
     // The agent upper-cases every line before the interpreter sees it.
     std::string script(reinterpret_cast<const char *>(data), size);
     for (char &c : script)

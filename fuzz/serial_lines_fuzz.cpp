@@ -62,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!channel->IsOpen())
         std::abort();
     // A piece ends after each byte 0xFF (which is written as part of it).
+    // Every byte the channel takes counts once in its character count, and
+    // each delivered line once more: so it is known when it has taken them
+    // all, however late the pseudo-terminal hands them over.
+    u32 written = 0, delivered = 0;
     size_t start = 1;
     while (start < size) {
         size_t end = start;
@@ -72,20 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         end = std::min(end, start + 512);
         if (write(line.master, data + start, end - start) != static_cast<ssize_t>(end - start))
             std::abort();
-        // The pseudo-terminal hands the bytes over a moment later: wait
-        // until every byte of the piece can be read, then poll the channel
-        // until it has taken them all.
-        const int expected = static_cast<int>(end - start);
-        for (int tries = 0; tries < 2000 && Queued(line.slave) < expected; tries++) {
-            pollfd p{line.slave, POLLIN, 0};
-            poll(&p, 1, 1);
-        }
-        for (int polls = 0; polls < 4 * expected + 16 && (Queued(line.slave) > 0 || channel->HasPendingInput());
-             polls++) {
-            if (channel->GetCommand(buffer.data(), buffer.size()) != 0)
+        written += static_cast<u32>(end - start);
+        for (int stalls = 0; channel->CharacterCount() - delivered < written && stalls < 10000;) {
+            if (channel->GetCommand(buffer.data(), buffer.size()) != 0) {
                 buffer.CheckDelivered();
-            else
-                buffer.CheckGuard();
+                delivered++;
+                continue;
+            }
+            buffer.CheckGuard();
+            if (!channel->HasPendingInput() && Queued(line.slave) == 0) {
+                pollfd p{line.slave, POLLIN, 0};
+                poll(&p, 1, 1);
+                stalls++;
+            }
         }
         start = end;
     }
