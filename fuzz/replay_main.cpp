@@ -16,18 +16,18 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) __attribute__((weak
 
 int main(int argc, char **argv)
 {
-    if (LLVMFuzzerInitialize)
-        LLVMFuzzerInitialize(&argc, &argv);
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; i++) {
-        // Absolute: a harness may change the working folder.
         const std::filesystem::path path = std::filesystem::absolute(argv[i]);
         if (std::filesystem::is_directory(path)) {
             for (const auto &entry : std::filesystem::directory_iterator(path))
                 if (entry.is_regular_file())
                     files.push_back(entry.path());
-        } else {
+        } else if (std::filesystem::is_regular_file(path)) {
             files.push_back(path);
+        } else {
+            std::fprintf(stderr, "no such input: %s\n", argv[i]);
+            return 1;
         }
     }
     std::sort(files.begin(), files.end());
@@ -35,6 +35,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no inputs to replay\n");
         return 1;
     }
+    // The paths are absolute before a harness's start-up may change the
+    // working folder.
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
     for (const auto &file : files) {
         std::ifstream in(file, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
