@@ -4,6 +4,7 @@ option(ZKT_BUILD_TESTS "Build the unit and integration tests" ON)
 option(ZKT_BUILD_BENCH "Build the Google Benchmark programs" ON)
 option(ZKT_UNITY "Compile the sources of each library and test program in batches" ON)
 set(ZKT_UNITY_BATCH 8 CACHE STRING "How many sources one unity batch compiles")
+option(ZKT_FUZZ "Build the fuzzing harnesses with libFuzzer (clang only; scripts/fuzz.sh)" OFF)
 option(ZKT_TEST_PCH "Precompile the test framework's headers for the test programs" OFF)
 
 # The sanitizer build only runs the tests: light optimisation and line tables
@@ -43,6 +44,15 @@ add_compile_options(-Wall -Wextra)
 
 if(ZKT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The libFuzzer build: every object carries the coverage the fuzzer is
+# guided by and the sanitizers that turn a bad access into a finding; only
+# the harnesses link the fuzzer's own main.
+if(ZKT_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -75,11 +75,50 @@ std::string JSONWriter::getTag() const
     return tag_;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[at] (its first byte
+// at or above 0x80), or 0 when none starts there.
+size_t Utf8SequenceAt(const std::string &text, size_t at)
+{
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    size_t extra = 0;
+    unsigned value = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+        value = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        value = c & 0x0Fu;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        value = c & 0x07u;
+    } else {
+        return 0;
+    }
+    if (at + extra >= text.size())
+        return 0;
+    for (size_t i = 1; i <= extra; i++) {
+        const unsigned char next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        value = value << 6 | (next & 0x3Fu);
+    }
+    // The shortest form only, no surrogate halves, nothing past U+10FFFF.
+    if ((extra == 2 && value < 0x800) || (extra == 3 && value < 0x10000) || value > 0x10FFFF ||
+        (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    return extra + 1;
+}
+
+} // namespace
+
 std::string JSONWriter::Escape(const std::string &text)
 {
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
+    for (size_t at = 0; at < text.size(); at++) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -89,7 +128,17 @@ std::string JSONWriter::Escape(const std::string &text)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20) {
+            if (c >= 0x80) {
+                // UTF-8 stays as it is; any other byte above 0x7F is read as
+                // Latin-1, so the text is always valid UTF-8 JSON.
+                const size_t length = Utf8SequenceAt(text, at);
+                if (length > 0) {
+                    out.append(text, at, length);
+                    at += length - 1;
+                    break;
+                }
+            }
+            if (c < 0x20 || c >= 0x80) {
                 char code[8];
                 std::snprintf(code, sizeof(code), "\\u%04x", c);
                 out += code;

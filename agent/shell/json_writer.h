@@ -63,7 +63,8 @@ public:
     std::string GetSimpleHumanString() const;
 
     // Text as it stands between quotation marks in JSON (quotation mark,
-    // backslash and control characters escaped).
+    // backslash and control characters escaped; UTF-8 kept, any other byte
+    // above 0x7F read as Latin-1 and written as \u00XX).
     static std::string Escape(const std::string &text);
 
 private:

@@ -29,7 +29,7 @@ bool NumberWord::Within(s64 min, s64 max) const
     if (!valid)
         return false;
     if (!negative || magnitude == 0)
-        return max >= 0 && magnitude <= static_cast<u64>(max);
+        return max >= 0 && magnitude <= static_cast<u64>(max) && (min <= 0 || magnitude >= static_cast<u64>(min));
     // -magnitude >= min, without forming a value below the signed range.
     if (min >= 0)
         return false;

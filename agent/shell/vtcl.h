@@ -131,6 +131,10 @@ struct vtclInterp {
     vtclFrame *globalFrame = nullptr;
     int evalDepth = 0;
     int sourceDepth = 0;  // script files being run, one inside the other
+    // Evaluations this interpreter may still start; -1 sets no bound. A host
+    // that must bound the work of a script it did not write (a script that
+    // loops for ever) sets it; at 0 every evaluation fails.
+    long long evalBudget = -1;
     vtclNameMap<vtclCommandEntry *> commandIndex;
     std::unordered_set<vtclArray *> arrays;  // records this interpreter created and still holds
     std::vector<vtclWordBuffer *> wordPool;   // word storage per evaluation depth, reused

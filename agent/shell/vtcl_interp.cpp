@@ -201,6 +201,8 @@ int Evaluate(vtclInterp *in, std::string_view script, int mode, vtclFirstWords *
     in->result.clear();
     if (script.size() > VTCL_MAX_SCRIPT) return BufferExceeded(in);
     if (in->evalDepth >= VTCL_MAX_EVAL_DEPTH) return vtclErr(in, "too many nested evaluations (infinite loop?)");
+    if (in->evalBudget == 0) return vtclErr(in, "evaluation budget exhausted");
+    if (in->evalBudget > 0) in->evalBudget--;
     DepthGuard guard(in);
     vtclWordBuffer &wb = WordBufferFor(in);
     wb.count = 0;

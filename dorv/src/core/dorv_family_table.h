@@ -58,6 +58,12 @@ struct IdSlot {
  * slot is empty (its operation has not come yet, or the port's conditions
  * left it out) would run nothing, so it stays off the list. */
 struct IdList {
+    IdList(_ADAPTER_NODE *list_node, u32 *list_ids, u32 list_capacity, const IdSlot *list_slots,
+           std::size_t list_slot_count)
+        : node(list_node), ids(list_ids), capacity(list_capacity), slots(list_slots), slot_count(list_slot_count)
+    {
+    }
+
     _ADAPTER_NODE *node;
     u32 *ids;
     u32 capacity;

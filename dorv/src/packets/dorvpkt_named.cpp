@@ -255,11 +255,16 @@ u16 _DorvGetIcmpV4Checksum(const u8 *packet, u16 *position)
 
 u16 _DorvGetIcmpChecksum(const u8 *packet, u16 *position, u32 length)
 {
-    if (!packet)
+    // The layer-3 offset is read from the first 19 bytes, the ICMP header
+    // after the IPv4 header's own length: a packet too short for either has
+    // no checksum, and nothing past it is read.
+    if (!packet || length < 20)
         return 0;
     // The IPv4 total length ends the data, and never past the packet.
     const u16 l3 = _DorvGetLayer3HeaderOffset(packet);
     if (l3 + 20u > length)
+        return 0;
+    if (HostIpVersion(packet + l3) == 4 && l3 + Ipv4Ihl(packet + l3) * 4 + 8 > length)
         return 0;
     const u32 end = l3 + Get16(packet + l3 + 2);
     return IcmpChecksum(packet, position, end < length ? end : length);

@@ -313,15 +313,18 @@ u16 _DorvMarkEndOfNfsHeaderInNwByteOrderedPacket(const u8 *packet, u32 length, u
     const u32 rpc = offset + (l4_kind == DORV_HDR_TCP ? 4u : 0u);
     if (rpc + 36 > length)
         return offset;
-    u32 end = 0, kind = 0;
+    // Lengths read from the packet are summed in 64 bits: a length near
+    // 2^32 must not wrap the bound checks below.
+    u64 end = 0;
+    u32 kind = 0;
     switch (GetBe32(packet + rpc + 4)) {
     case 1: // READ response: verifier, then the READ result
         kind = DORV_HDR_NFS_READ;
-        end = rpc + GetBe32(packet + rpc + 16) + 32;
+        end = u64{rpc} + GetBe32(packet + rpc + 16) + 32;
         break;
     case 2: { // WRITE request: credential and verifier, then the arguments
         kind = DORV_HDR_NFS_WRITE;
-        const u32 credential = GetBe32(packet + rpc + 28);
+        const u64 credential = GetBe32(packet + rpc + 28);
         if (rpc + 40 + credential > length)
             return offset;
         end = rpc + 52 + credential + GetBe32(packet + rpc + 36 + credential);

@@ -188,6 +188,33 @@ TEST(JsonWriter, ByteTextsEndAtTheirFirstNulAndEscapeHighBytesAsLatin1)
     }
 }
 
+// Texts reach the writer from devices and clients as raw bytes. UTF-8 in
+// them stays as it is; any other byte above 0x7F is read as Latin-1, so the
+// writer's text stays valid UTF-8 JSON (raw 0xFF and a lone continuation byte
+// once came out as they were, which a strict reader refuses).
+TEST(JsonWriter, TextsThatAreNotUtf8AreWrittenAsLatin1)
+{
+    const struct {
+        std::string text;
+        const char *json;
+    } cases[] = {
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},                          // UTF-8: kept
+        {"\xe2\x82\xac \xf0\x9f\x98\x80", "\"\xe2\x82\xac \xf0\x9f\x98\x80\""},  // three and four bytes
+        {"k\xff", "\"k\\u00ff\""},                                     // no UTF-8 lead
+        {"v\xc3\xa9\x80", "\"v\xc3\xa9\\u0080\""},                    // a lone continuation after a good pair
+        {"\xc3", "\"\\u00c3\""},                                        // cut short at the end
+        {"\xc0\xaf", "\"\\u00c0\\u00af\""},                              // an over-long form
+        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},                    // a surrogate half
+    };
+    for (const auto &c : cases) {
+        JSONWriter json;
+        json.AddKeyValue(c.text, c.text);
+        const std::string text = json.GetJsonString();
+        EXPECT_EQ(text, "{\r\n    " + std::string(c.json) + ":" + c.json + "\r\n}");
+        EXPECT_EQ(json_check::Parse(text, nullptr), 0) << text;
+    }
+}
+
 // A key written again keeps its first place and every value, in the order
 // written, as one array; no value is dropped.
 TEST(JsonWriter, RepeatedKeyKeepsEveryValueInOrder)

@@ -68,6 +68,14 @@ TEST(NumberWord, FormsValuesAndRanges)
         {"0x10", kPrefixed, 0, 100, true, 16},
         {"10", kPrefixed, 0, 100, true, 10},
         {"1f", kPrefixed, 0, 100, false, 0},  // hexadecimal digits need the prefix
+        // A range above 0 holds at its lower end too (the fuzzing harness
+        // found 0 taken for [65535, 65535]).
+        {"0", kDigits, 1, 255, false, 0},
+        {"1", kDigits, 1, 255, true, 1},
+        {"0", kDigits, 65535, 65535, false, 0},
+        {"65534", kDigits, 65535, 65535, false, 0},
+        {"x", kLenient, 1, 10, false, 0},
+        {"-0", kSigned, 1, 10, false, 0},
     };
     for (const Case &c : cases) {
         s64 value = -12345;

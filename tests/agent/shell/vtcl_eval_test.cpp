@@ -258,4 +258,23 @@ TEST(VtclPatterns, ThePatternRule) {
     for (const Case &c : cases) EXPECT_EQ(vtclMatch(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 }
 
+// A bound on the evaluations a script may start ends a script that loops for
+// ever with an error, however it loops; without one nothing is bounded.
+TEST_F(VtclEval, EvaluationBudgetEndsEndlessScripts) {
+    const char *const scripts[] = {
+        "WHILE 1 {}",
+        "FOR {SET I 0} 1 {INCR I} {}",
+        "PROC F {} {F}; CATCH {F}; WHILE 1 {CATCH {SET X 1}}",
+        "WHILE {[SET X 1]} {CONTINUE}",
+    };
+    for (const char *script : scripts) {
+        in->evalBudget = 1000;
+        EXPECT_EQ(Eval(script), VTCL_ERR) << script;
+        EXPECT_EQ(in->result, "evaluation budget exhausted") << script;
+        EXPECT_EQ(in->evalBudget, 0) << script;
+    }
+    in->evalBudget = -1;
+    EXPECT_EQ(Run("SET N 0; WHILE {$N < 5000} {INCR N}; SET N"), "5000");
+}
+
 } // namespace

@@ -506,6 +506,27 @@ TEST_F(PacketBuildTest, ParsersStayInsideTruncatedAndHostileFrames)
     nfs[42 + 7] = 1;
     nfs[42 + 16] = 0x7F;
     frames.push_back(nfs);
+    // A WRITE request whose credential length wraps the bounds sum past 2^32
+    // (a fuzzed frame once sent the reader 4 GB beyond the packet).
+    Frame write = Build(DORV_HDR_ETHII_IPV4_UDP, DORV_DATA_00, 120);
+    write[36] = 0x08;
+    write[37] = 0x01;
+    write[42 + 7] = 2;
+    for (int i = 0; i < 4; i++)
+        write[42 + 28 + i] = i < 3 ? 0xFF : 0xF0;
+    frames.push_back(write);
+    u32 write_kind = 99;
+    EXPECT_EQ(_DorvMarkEndOfNfsHeaderInNwByteOrderedPacket(write.data(), static_cast<u32>(write.size()), 42,
+                                                           DORV_HDR_UDP, &write_kind),
+              42);
+    EXPECT_EQ(write_kind, 0u);
+    // The same with a READ result length that wraps the end past 2^32.
+    Frame read = nfs;
+    for (int i = 0; i < 4; i++)
+        read[42 + 16 + i] = 0xFF;
+    EXPECT_EQ(_DorvMarkEndOfNfsHeaderInNwByteOrderedPacket(read.data(), static_cast<u32>(read.size()), 42,
+                                                           DORV_HDR_UDP, &write_kind),
+              42);
 
     for (const Frame &whole : frames) {
         for (size_t cut = 0; cut <= whole.size(); cut++) {

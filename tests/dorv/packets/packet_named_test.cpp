@@ -153,6 +153,24 @@ TEST_F(PacketNamedTest, IcmpEchoBuiltByHandReadsRight)
     other[14] = 0x60;
     _DorvArrangeIpV4HeaderInHostByteOrder(other.data() + 14);
     EXPECT_EQ(_DorvGetIcmpChecksum(other.data(), nullptr, static_cast<u32>(other.size())), 0);
+
+    // Frames too short for their headers have no checksum, and nothing past
+    // them is read (each copy is exactly as long as the length given; a
+    // fuzzed 10-byte frame once made the reader look at bytes 12 to 18).
+    for (const u32 cut : {10u, 19u, 33u}) {
+        const Frame shorter(frame.begin(), frame.begin() + cut);
+        EXPECT_EQ(_DorvGetIcmpChecksum(shorter.data(), nullptr, cut), 0) << cut;
+    }
+    // An IPv4 header length of 60 bytes puts the ICMP header past a 54-byte
+    // packet.
+    Frame options(frame.begin(), frame.begin() + 54);
+    options[14] = 0x4F;
+    _DorvArrangeEthIIHeaderInNetworkByteOrder(options.data()); // the same swap both ways
+    _DorvArrangeIpV4HeaderInHostByteOrder(options.data() + 14);
+    Frame plain = options; // the same packet with a 20-byte header
+    plain[options[14] == 0x4F ? 14 : 15] = 0x45;
+    EXPECT_NE(_DorvGetIcmpChecksum(plain.data(), nullptr, 54), 0) << "with a 20-byte header it has one";
+    EXPECT_EQ(_DorvGetIcmpChecksum(options.data(), nullptr, 54), 0);
 }
 
 TEST_F(PacketNamedTest, IcmpWriterChecks)

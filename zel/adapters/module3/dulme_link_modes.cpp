@@ -21,7 +21,7 @@ struct ModeName {
     const char *name;
 };
 // The names of the modes these MACs know.
-constexpr ModeName kNames[] = {
+const ModeName kNames[] = {
     {0, LINK_MODE_NAME_UNKNOWN},          {6, LINK_MODE_NAME_XAUI_10G_NO_AN},   {7, LINK_MODE_NAME_CX4_10G_NO_AN},
     {8, LINK_MODE_NAME_KX_KX4_1G_10G},    {9, LINK_MODE_NAME_KX_KX4_CL37},      {10, LINK_MODE_NAME_BX_1G},
     {11, LINK_MODE_NAME_BX_1G_CL37},      {12, LINK_MODE_NAME_KX4_10G_NO_AN},   {13, LINK_MODE_NAME_KX_1G},

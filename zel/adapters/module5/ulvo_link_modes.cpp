@@ -26,7 +26,7 @@ struct ModeRow {
     u8 ext_bits;  // extended PHY-type bits
 };
 constexpr u8 kEnd = 0xFF;
-constexpr ModeRow kModes[] = {
+const ModeRow kModes[] = {
     {{0, kEnd}, LINK_MODE_SGMII, LINK_MODE_NAME_SGMII, 0x1, 0},
     {{1, kEnd}, LINK_MODE_KX_1G, LINK_MODE_NAME_KX_1G, 0x2, 0},
     {{2, kEnd}, LINK_MODE_KX4_10G_NO_AN, LINK_MODE_NAME_KX4_10G_NO_AN, 0x4, 0},
