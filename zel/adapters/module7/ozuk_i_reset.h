@@ -21,6 +21,10 @@ STATUS_CODE _ZelOzukReadPhyRegister16Ex(ADAPTER_HANDLE handle, u32 device, u32 r
 STATUS_CODE _ZelOzukWritePhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 value);
 STATUS_CODE _ZelOzukWritePhyRegister16Ex(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 value);
 u32 _ZelOzukGetAdapterFamily(ADAPTER_HANDLE handle);
+/* The shared-code record's FPGA-model flag. */
+u8 _ZelOzukIsFpgaDevice(ADAPTER_HANDLE handle);
+/* The device serial number, whose capability this family places at 0x150. */
+STATUS_CODE _ZelOzukReadSerialNumber(ADAPTER_HANDLE handle, u64 *serial);
 u32 _ZelOzukGetLanPort(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukActivateNewFirmware(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukWaitForResetCompletion(ADAPTER_HANDLE handle);
