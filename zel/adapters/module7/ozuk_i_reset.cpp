@@ -261,17 +261,7 @@ STATUS_CODE _ZelOzukReadPhyRegister16(ADAPTER_HANDLE, u32, u16 *)
     return PhyStub(__func__);
 }
 
-STATUS_CODE _ZelOzukReadPhyRegister16Ex(ADAPTER_HANDLE, u32, u32, u16 *)
-{
-    return PhyStub(__func__);
-}
-
 STATUS_CODE _ZelOzukWritePhyRegister16(ADAPTER_HANDLE, u32, u16)
-{
-    return PhyStub(__func__);
-}
-
-STATUS_CODE _ZelOzukWritePhyRegister16Ex(ADAPTER_HANDLE, u32, u32, u16)
 {
     return PhyStub(__func__);
 }

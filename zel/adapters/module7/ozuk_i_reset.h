@@ -1,5 +1,5 @@
 /* The module's side-band register access, resets, the firmware-activation
- * reset and its wait, interrupts, the PHY-register stubs and identity
+ * reset and its wait, interrupts, the PHY-register operations and identity
  * answers. */
 #ifndef ZEL_MODULE7_OZUK_I_RESET_H
 #define ZEL_MODULE7_OZUK_I_RESET_H
@@ -17,6 +17,8 @@ ZEL_API STATUS_CODE _ZelOzukResetAdapterEx(ADAPTER_HANDLE handle, u32 kind);
 STATUS_CODE _ZelOzukGlobalReset(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukSetInterrupts(ADAPTER_HANDLE handle, u8 enable);
 STATUS_CODE _ZelOzukReadPhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 *value);
+/* A clause-45 register of the external PHY over the admin queue's MDIO
+ * commands (ozuk_i_mdio.cpp). */
 STATUS_CODE _ZelOzukReadPhyRegister16Ex(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 *value);
 STATUS_CODE _ZelOzukWritePhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 value);
 STATUS_CODE _ZelOzukWritePhyRegister16Ex(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 value);
