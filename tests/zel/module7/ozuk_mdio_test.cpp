@@ -4,7 +4,6 @@
 #include <string>
 
 #include "ozuk_test_support.h"
-#include "zel/adapters/module7/ozuk_i_reset.h"
 #include "zel/adapters/module7/ozuk_mdio.h"
 #include "zel_phy_calls.h"
 
