@@ -4,6 +4,8 @@
 // what the PCI lister decodes from the simulated host's configuration dump.
 #include <stdio.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/agent/adapter/lspci_decode.h"
@@ -123,9 +125,13 @@ TEST_F(SerialNumberTest, AnotherCapabilityThereIsNotASerialNumber)
                 snprintf(capability, sizeof(capability), "extended raw 0x0b 1 1 2 3 4 5 6 7 8");
             ADAPTER_HANDLE handle = Open(family, family.serial_at + shift, capability);
             ASSERT_NE(handle, nullptr);
+            ZelEnableDebugPrint(ZEL_DEBUG_FAILURES);
             u64 serial = 0x77;
             EXPECT_EQ(ZelReadSerialNumber(handle, &serial), ZEL_PCI_CAPABILITY_NOT_FOUND);
             EXPECT_EQ(serial, 0x77u);
+            std::stringstream log;
+            log << std::ifstream(scratch_.file("os.log")).rdbuf();
+            EXPECT_NE(log.str().find("Incorrect capability ID for Serial Number\n"), std::string::npos);
             Close(handle);
         }
     }
