@@ -107,6 +107,27 @@ TEST_F(OzukSwitchReplay, EveryVsiReplayedBringsThePeerBack)
     EXPECT_EQ(ozuk_replay_vsi(hw(), 700), OZUK_ERR_PARAM);
 }
 
+TEST_F(OzukSwitchReplay, ReplayListsFreedForTheSwitchGiven)
+{
+    // The first VSI replay moves every recipe's rules to its replay list.
+    ForgetRules();
+    ASSERT_EQ(ozuk_replay_vsi(hw(), 0), OZUK_SUCCESS);
+    auto replay_entries = [&] {
+        size_t entries = 0;
+        for (u32 r = 0; r < OZUK_MAX_RECIPES; r++) {
+            const ozuk_list *head = &hw()->switch_state->recipe_list[r].filt_replay_rules;
+            for (const ozuk_list *at = head->next; at && at != head; at = at->next)
+                entries++;
+        }
+        return entries;
+    };
+    ASSERT_GT(replay_entries(), 0u);
+    ozuk_rm_sw_replay_rule_info(hw(), nullptr);
+    EXPECT_GT(replay_entries(), 0u) << "no switch, nothing freed";
+    ozuk_rm_sw_replay_rule_info(hw(), hw()->switch_state);
+    EXPECT_EQ(replay_entries(), 0u);
+}
+
 TEST_F(OzukSwitchReplay, EverythingAtOnce)
 {
     ForgetRules();

@@ -189,6 +189,8 @@ s32 ozuk_get_initial_sw_cfg(hw_100g *hw);
 void ozuk_init_port_info(hw_100g *hw, port_info_100g *pi, u16 number, u8 type, u16 sw_id, u16 pf_vf_number,
                          bool is_vf);
 s32 ozuk_init_def_sw_recp(hw_100g *hw);
+/* Frees the replay lists of every recipe with rules (advanced or not). */
+void ozuk_rm_sw_replay_rule_info(hw_100g *hw, ozuk_switch_info *sw);
 void ozuk_rm_all_sw_replay_rule_info(hw_100g *hw);
 
 /* VSIs behind software handles, switch IDs and the switch's bitmaps. */

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "ozuk_ddp_pkg.h"
 #include "ozuk_osdep.h"
 
 namespace {
@@ -72,6 +73,40 @@ s32 ozuk_update_pkg(hw_100g *hw, u8 *bufs, u32 count)
         }
     }
     ozuk_release_change_lock(hw);
+    return status;
+}
+
+s32 ozuk_chk_pkg_compat(hw_100g *hw, u8 *pkg_hdr, u8 **seg)
+{
+    if (!pkg_hdr || !seg)
+        return OZUK_ERR_PARAM;
+    // The device segment: type 16, its version after the type word.
+    *seg = ozuk_find_seg_in_pkg(hw, OZUK_SEG_TYPE_OZUK, pkg_hdr);
+    if (!*seg) {
+        ozuk_debug(hw, OZUK_DEBUG_MASK, "no ozuk segment in package.\n");
+        return OZUK_ERR_CFG;
+    }
+    const u8 *seg_version = *seg + 4;
+    u8 *list = static_cast<u8 *>(ozuk_calloc(hw, 1, kPkgInfoSize));
+    if (!list)
+        return OZUK_ERR_NO_MEMORY;
+    ozuk_aq_desc desc;
+    ozuk_fill_dflt_direct_cmd_desc(&desc, kGetPkgInfoList);
+    s32 status = ozuk_aq_send_cmd(hw, &desc, list, kPkgInfoSize, nullptr);
+    if (status == OZUK_SUCCESS) {
+        const u32 count = Get32(list);
+        for (u32 i = 0; i < count && i < kPkgEntriesMax; i++) {
+            const u8 *entry = list + 4 + kPkgEntrySize * i;
+            if (!entry[37]) // not the active package
+                continue;
+            if (entry[0] != seg_version[0] || entry[1] < seg_version[1]) {
+                ozuk_debug(hw, OZUK_DEBUG_MASK, "OS package is not compatible with NVM.\n");
+                status = OZUK_ERR_FW_DDP_MISMATCH;
+            }
+            break;
+        }
+    }
+    ozuk_free(hw, list);
     return status;
 }
 

@@ -19,6 +19,12 @@ void ozuk_release_global_cfg_lock(hw_100g *hw);
 s32 ozuk_update_pkg(hw_100g *hw, u8 *bufs, u32 count);
 /* Reads the firmware's package list and records the active package. */
 s32 ozuk_get_pkg_info(hw_100g *hw);
+/* Whether the package fits the active package the adapter reports: the same
+ * major version and at least the minor version of the package's device
+ * segment (found into *seg); -12 without that segment, -20 when it does not
+ * fit. */
+#define OZUK_ERR_FW_DDP_MISMATCH (-20)
+s32 ozuk_chk_pkg_compat(hw_100g *hw, u8 *pkg_hdr, u8 **seg);
 s32 ozuk_aq_upload_section(hw_100g *hw, void *buf, u16 length, ozuk_send_details *details);
 
 #endif

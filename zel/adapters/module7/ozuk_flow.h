@@ -157,6 +157,9 @@ struct ozuk_flow_build {
  * profile's segments (fields, then raw fields); 0, -1, -17 or -2 for a block
  * other than 2 and 3. */
 s32 ozuk_flow_proc_segs(hw_100g *hw, ozuk_flow_build *params);
+/* Appends a packet-flags extraction (protocol 0xFF, the flags value as its
+ * offset) to the build's words; -17 when they are full. */
+s32 ozuk_flow_xtract_pkt_flags(hw_100g *hw, ozuk_flow_build *params, u16 flags);
 
 /* Whether a VSI handle is in the profile's set of associated VSIs. */
 bool ozuk_flow_vsi_associated(const ozuk_flow_profile *prof, u16 vsi_handle);

@@ -261,3 +261,10 @@ s32 ozuk_flow_proc_segs(hw_100g *hw, ozuk_flow_build *params)
         status = OZUK_ERR_NOT_IMPL;
     return status;
 }
+
+s32 ozuk_flow_xtract_pkt_flags(hw_100g *hw, ozuk_flow_build *params, u16 flags)
+{
+    if (!hw || !params)
+        return OZUK_ERR_PARAM;
+    return AppendWord(hw, params, kProtMeta, flags);
+}

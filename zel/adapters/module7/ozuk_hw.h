@@ -404,6 +404,7 @@ struct hw_100g {
     u16 subsystem_vendor_id;
     u16 subsystem_device_id;
     u8 revision_id;
+    u8 is_fpga; /* an FPGA model of the device */
     u16 bus_device;
     u8 bus_func;
     u8 pf_index;
@@ -455,6 +456,7 @@ struct hw_100g {
     u8 loaded_version[4];
     char loaded_name[32];
     u8 loaded_from_nvm;
+    u32 psm_clk_freq; /* Hz, from the clock-select bits at initialisation */
 };
 
 s32 ozuk_set_mac_type(hw_100g *hw);

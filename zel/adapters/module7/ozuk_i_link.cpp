@@ -434,7 +434,7 @@ STATUS_CODE _ZelOzukSetLinkStatus(ADAPTER_HANDLE handle, u8 enable)
         return 0xC86A2002u;
     }
     ozuk_aqc_set_phy_cfg_data cfg;
-    ozuk_copy_phy_caps_to_cfg(caps, &cfg);
+    ozuk_copy_phy_caps_to_cfg(hw->port_info, caps, &cfg);
     cfg.module_compliance_enforcement = 0;
     ozuk_free(hw, caps);
     if (enable)

@@ -182,7 +182,7 @@ STATUS_CODE _ZelOzukResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, LI
     if (!caps.ReadOr(2, "Cannot get PHY capabilities: %d\n"))
         return kAqFailed;
     ozuk_aqc_set_phy_cfg_data cfg;
-    ozuk_copy_phy_caps_to_cfg(&caps.data(), &cfg);
+    ozuk_copy_phy_caps_to_cfg(hw->port_info, &caps.data(), &cfg);
     u32 speeds = 0;
     if (settings->AutoNegEnabled) {
         ZelMaskedDebugPrint(kLinkDebug, "Autoneg link reset\n");
@@ -297,7 +297,7 @@ STATUS_CODE _ZelOzukSetFecMode(ADAPTER_HANDLE handle, u32 mode)
     if (!caps.ReadOr(2, "%s: ERROR: Failed to get PHY capabilities\n", __func__))
         return kAqFailed;
     ozuk_aqc_set_phy_cfg_data cfg;
-    ozuk_copy_phy_caps_to_cfg(&caps.data(), &cfg);
+    ozuk_copy_phy_caps_to_cfg(hw->port_info, &caps.data(), &cfg);
     cfg.link_fec_opt &= (u8)~kFecOptionMask;
     if (mode == 2 || (mode & 0xC) == 0xC)
         cfg.caps |= OZUK_CAPS_AUTO_FEC;

@@ -5,6 +5,7 @@
 
 #include "ozuk_adv_rule.h"
 #include "ozuk_common.h"
+#include "ozuk_aq_extra.h"
 #include "ozuk_sched.h"
 #include "ozuk_txrx.h"
 
@@ -125,6 +126,7 @@ s32 ozuk_init_hw(hw_100g *hw)
     if (status != OZUK_SUCCESS)
         return CleanupB(hw, status);
     hw->veb_mode = hw->multi_port_mode ? 0 : 1;
+    ozuk_sched_get_psm_clk_freq(hw);
     if (hw->txrx_enabled) {
         status = ozuk_sched_query_res_alloc(hw);
         if (status != OZUK_SUCCESS) {

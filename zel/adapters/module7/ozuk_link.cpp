@@ -24,8 +24,11 @@ s32 SendDirect(hw_100g *hw, ozuk_aq_desc *desc, ozuk_send_details *details)
 
 } // namespace
 
-void ozuk_copy_phy_caps_to_cfg(const ozuk_aqc_get_phy_caps_data *caps, ozuk_aqc_set_phy_cfg_data *cfg)
+void ozuk_copy_phy_caps_to_cfg(port_info_100g *pi, const ozuk_aqc_get_phy_caps_data *caps,
+                               ozuk_aqc_set_phy_cfg_data *cfg)
 {
+    if (!pi || !caps || !cfg)
+        return;
     memset(cfg, 0, sizeof(*cfg));
     cfg->phy_type_low = caps->phy_type_low;
     cfg->phy_type_high = caps->phy_type_high;
@@ -35,6 +38,12 @@ void ozuk_copy_phy_caps_to_cfg(const ozuk_aqc_get_phy_caps_data *caps, ozuk_aqc_
     cfg->eeer_value = caps->eeer_value;
     cfg->link_fec_opt = caps->link_fec_options;
     cfg->module_compliance_enforcement = caps->extended_compliance;
+    // A firmware that knows the NVM's link default override keeps strict
+    // module compliance when the override asks for it.
+    ozuk_link_default_override override_rec = {};
+    if (ozuk_fw_supports_link_override(pi->hw) && ozuk_get_link_default_override(&override_rec, pi) == OZUK_SUCCESS &&
+        (override_rec.options & OZUK_LINK_OVERRIDE_STRICT_MODE))
+        cfg->module_compliance_enforcement |= 1;
 }
 
 s32 ozuk_aq_get_link_info(port_info_100g *pi, bool lse_enabled, ozuk_link_status *link, ozuk_send_details *details)
@@ -187,7 +196,7 @@ s32 ozuk_set_fc(port_info_100g *pi, u8 *aq_fail_count, bool auto_link_update)
     if (auto_link_update)
         new_caps |= OZUK_CAPS_AUTO_LINK_UPDATE;
     ozuk_aqc_set_phy_cfg_data cfg;
-    ozuk_copy_phy_caps_to_cfg(caps, &cfg);
+    ozuk_copy_phy_caps_to_cfg(pi, caps, &cfg);
     cfg.caps = new_caps;
     cfg.module_compliance_enforcement = 0;
     ozuk_free(pi->hw, caps);

@@ -74,7 +74,10 @@ u32 ozuk_get_media_type(port_info_100g *pi);
 u16 ozuk_get_link_speed_based_on_phy_type(u64 phy_type_low, u64 phy_type_high);
 void ozuk_update_phy_type(u64 *phy_type_low, u64 *phy_type_high, u16 link_speeds_bitmap);
 /* The PHY configuration a capability report gives. */
-void ozuk_copy_phy_caps_to_cfg(const ozuk_aqc_get_phy_caps_data *caps, ozuk_aqc_set_phy_cfg_data *cfg);
+/* Bit 0 of the link default override's options: strict module compliance. */
+#define OZUK_LINK_OVERRIDE_STRICT_MODE 0x01u
+void ozuk_copy_phy_caps_to_cfg(port_info_100g *pi, const ozuk_aqc_get_phy_caps_data *caps,
+                               ozuk_aqc_set_phy_cfg_data *cfg);
 
 /* Module glue: link state, mode and media. */
 STATUS_CODE _ZelOzukGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state);

@@ -199,7 +199,7 @@ void ozuk_free(hw_100g *, void *memory)
 void ozuk_vprint(const char *format, va_list arguments)
 {
     char text[OZUK_DEBUG_TEXT];
-    vsnprintf(text, sizeof(text), format, arguments);
+    _ZelVPrintStringFormattedSafe(text, sizeof(text), format, arguments);
     ZelMaskedDebugPrint(OZUK_DEBUG_MASK, "%s", text);
 }
 

@@ -32,6 +32,7 @@
 #define OZUK_AQC_ADD_RL_PROFILES 0x0410u
 #define OZUK_AQC_QUERY_RL_PROFILES 0x0411u
 #define OZUK_AQC_REMOVE_RL_PROFILES 0x0415u
+#define OZUK_AQC_QUERY_SCHED_RES 0x0412u
 #define OZUK_AQC_QUERY_NODE_TO_ROOT 0x0413u
 #define OZUK_AQC_CFG_L2_NODE_CGD 0x0414u
 #define OZUK_AQC_GET_L2_NODE_PHYS_ID 0x0416u
@@ -83,6 +84,24 @@ u8 ozuk_sched_qgrp_layer(const hw_100g *hw);
 
 s32 ozuk_aqc_send_sched_elem_cmd(hw_100g *hw, u16 opcode, u16 count, void *buf, u16 buf_size, u16 *processed,
                                  ozuk_send_details *details);
+/* The element and profile commands by name: count groups (or profiles) in
+ * the buffer; done gets the number the firmware carried out. */
+s32 ozuk_aq_add_sched_elems(hw_100g *hw, u16 count, void *buf, u16 buf_size, u16 *done, ozuk_send_details *details);
+s32 ozuk_aq_cfg_sched_elems(hw_100g *hw, u16 count, void *buf, u16 buf_size, u16 *done, ozuk_send_details *details);
+s32 ozuk_aq_move_sched_elems(hw_100g *hw, u16 count, void *buf, u16 buf_size, u16 *done, ozuk_send_details *details);
+s32 ozuk_aq_suspend_sched_elems(hw_100g *hw, u16 count, void *buf, u16 buf_size, u16 *done,
+                                ozuk_send_details *details);
+s32 ozuk_aq_resume_sched_elems(hw_100g *hw, u16 count, void *buf, u16 buf_size, u16 *done,
+                               ozuk_send_details *details);
+s32 ozuk_aq_delete_sched_elems(hw_100g *hw, u16 count, void *buf, u16 buf_size, u16 *done,
+                               ozuk_send_details *details);
+s32 ozuk_aq_add_rl_profile(hw_100g *hw, u16 count, void *buf, u16 buf_size, u16 *done, ozuk_send_details *details);
+s32 ozuk_aq_remove_rl_profile(hw_100g *hw, u16 count, void *buf, u16 buf_size, u16 *done,
+                              ozuk_send_details *details);
+s32 ozuk_aq_query_sched_res(hw_100g *hw, u16 buf_size, void *buf, ozuk_send_details *details);
+/* A root for the port's tree: a node with room for the children its layer
+ * allows, holding the element. */
+s32 ozuk_sched_add_root_node(port_info_100g *pi, const ozuk_sched_element *info);
 s32 ozuk_aq_get_dflt_topo(hw_100g *hw, u8 lport, void *buf, u16 buf_size, u8 *num_branches,
                           ozuk_send_details *details);
 s32 ozuk_aq_query_sched_elems(hw_100g *hw, u16 count, ozuk_sched_element *buf, u16 buf_size, u16 *returned,

@@ -53,8 +53,7 @@ s32 MoveNode(hw_100g *hw, ozuk_sched_node *node, ozuk_sched_node *new_parent)
     group[8] = 1;
     memcpy(group + 12, &node->info.node_teid, 4);
     u16 moved = 0;
-    const s32 status = ozuk_aqc_send_sched_elem_cmd(hw, OZUK_AQC_MOVE_SCHED_ELEMS, 1, group, sizeof(group), &moved,
-                                                    nullptr);
+    const s32 status = ozuk_aq_move_sched_elems(hw, 1, group, sizeof(group), &moved, nullptr);
     if (status != OZUK_SUCCESS && moved != 1)
         return OZUK_ERR_CFG;
     ozuk_sched_unlink_child(node);

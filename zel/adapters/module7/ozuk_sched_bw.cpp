@@ -67,8 +67,7 @@ ozuk_rl_profile_entry *ProfileFor(port_info_100g *pi, u8 layer, u8 type_code, u3
     p.flags = type_code;
     p.max_burst_size = hw->burst_size;
     u16 added = 0;
-    const s32 status =
-        ozuk_aqc_send_sched_elem_cmd(hw, OZUK_AQC_ADD_RL_PROFILES, 1, &p, sizeof(p), &added, nullptr);
+    const s32 status = ozuk_aq_add_rl_profile(hw, 1, &p, sizeof(p), &added, nullptr);
     if (status != OZUK_SUCCESS || added != 1) {
         ozuk_free(hw, entry);
         return nullptr;
@@ -186,8 +185,8 @@ s32 ozuk_sched_del_rl_profile(hw_100g *hw, ozuk_rl_profile_entry *entry)
     if (entry->prof_refs)
         return OZUK_ERR_IN_USE;
     u16 removed = 0;
-    const s32 status = ozuk_aqc_send_sched_elem_cmd(hw, OZUK_AQC_REMOVE_RL_PROFILES, 1, &entry->profile,
-                                                    sizeof(entry->profile), &removed, nullptr);
+    const s32 status =
+        ozuk_aq_remove_rl_profile(hw, 1, &entry->profile, sizeof(entry->profile), &removed, nullptr);
     if (status != OZUK_SUCCESS || removed != 1)
         return OZUK_ERR_CFG;
     ozuk_list_del(&entry->list_entry);

@@ -110,6 +110,41 @@ s32 ozuk_aqc_send_sched_elem_cmd(hw_100g *hw, u16 opcode, u16 count, void *buf, 
     return status;
 }
 
+// The scheduler element and rate-limit profile commands by name.
+#define OZUK_SCHED_ELEM_COMMAND(name, opcode)                                                                          \
+    s32 name(hw_100g *hw, u16 count, void *buf, u16 buf_size, u16 *done, ozuk_send_details *details)                 \
+    {                                                                                                                  \
+        return ozuk_aqc_send_sched_elem_cmd(hw, opcode, count, buf, buf_size, done, details);                          \
+    }
+OZUK_SCHED_ELEM_COMMAND(ozuk_aq_add_sched_elems, OZUK_AQC_ADD_SCHED_ELEMS)
+OZUK_SCHED_ELEM_COMMAND(ozuk_aq_cfg_sched_elems, OZUK_AQC_CFG_SCHED_ELEMS)
+OZUK_SCHED_ELEM_COMMAND(ozuk_aq_move_sched_elems, OZUK_AQC_MOVE_SCHED_ELEMS)
+OZUK_SCHED_ELEM_COMMAND(ozuk_aq_suspend_sched_elems, OZUK_AQC_SUSPEND_SCHED_ELEMS)
+OZUK_SCHED_ELEM_COMMAND(ozuk_aq_resume_sched_elems, OZUK_AQC_RESUME_SCHED_ELEMS)
+OZUK_SCHED_ELEM_COMMAND(ozuk_aq_delete_sched_elems, OZUK_AQC_DELETE_SCHED_ELEMS)
+OZUK_SCHED_ELEM_COMMAND(ozuk_aq_add_rl_profile, OZUK_AQC_ADD_RL_PROFILES)
+OZUK_SCHED_ELEM_COMMAND(ozuk_aq_remove_rl_profile, OZUK_AQC_REMOVE_RL_PROFILES)
+#undef OZUK_SCHED_ELEM_COMMAND
+
+s32 ozuk_aq_query_sched_res(hw_100g *hw, u16 buf_size, void *buf, ozuk_send_details *details)
+{
+    ozuk_aq_desc desc;
+    ozuk_fill_dflt_direct_cmd_desc(&desc, OZUK_AQC_QUERY_SCHED_RES);
+    return ozuk_aq_send_cmd(hw, &desc, buf, buf_size, details);
+}
+
+s32 ozuk_sched_add_root_node(port_info_100g *pi, const ozuk_sched_element *info)
+{
+    if (!pi || !info)
+        return OZUK_ERR_PARAM;
+    ozuk_sched_node *root = NewNode(pi->hw, 0);
+    if (!root)
+        return OZUK_ERR_NO_MEMORY;
+    root->info = *info;
+    pi->root = root;
+    return OZUK_SUCCESS;
+}
+
 s32 ozuk_aq_get_dflt_topo(hw_100g *hw, u8 lport, void *buf, u16 buf_size, u8 *num_branches,
                           ozuk_send_details *details)
 {
@@ -216,11 +251,8 @@ s32 ozuk_sched_init_port(port_info_100g *pi)
         pi->last_teid = first_count > 2 && last.elem_type == OZUK_ELEM_LEAF
                             ? BranchElement(buffer, 0, first_count - 2u).node_teid
                             : last.node_teid;
-        pi->root = NewNode(hw, 0);
-        if (!pi->root)
-            status = OZUK_ERR_NO_MEMORY;
-        else
-            pi->root->info = BranchElement(buffer, 0, 0);
+        const ozuk_sched_element root = BranchElement(buffer, 0, 0);
+        status = ozuk_sched_add_root_node(pi, &root);
     }
     // Every branch stops at nine elements, one per layer.
     for (u32 b = 0; b < branches && status == OZUK_SUCCESS; b++) {
@@ -375,7 +407,7 @@ s32 ozuk_sched_add_nodes_to_layer(port_info_100g *pi, ozuk_sched_node *tc_node, 
         records[i].eir_weight = 1;
     }
     u16 groups = 0;
-    s32 status = ozuk_aqc_send_sched_elem_cmd(hw, OZUK_AQC_ADD_SCHED_ELEMS, 1, buffer, (u16)size, &groups, nullptr);
+    s32 status = ozuk_aq_add_sched_elems(hw, 1, buffer, (u16)size, &groups, nullptr);
     if (status != OZUK_SUCCESS || groups != 1) {
         ozuk_debug(hw, kDbg, "add node failed FW Error %d\n", LastFirmwareError(hw));
         ozuk_free(hw, buffer);
@@ -454,7 +486,7 @@ s32 ozuk_sched_remove_elems(hw_100g *hw, ozuk_sched_node *parent, u32 teid)
     Put16(buffer + 4, 1);
     memcpy(buffer + 8, &teid, 4);
     u16 processed = 0;
-    const s32 status = ozuk_aqc_send_sched_elem_cmd(hw, OZUK_AQC_DELETE_SCHED_ELEMS, 1, buffer, 12, &processed, nullptr);
+    const s32 status = ozuk_aq_delete_sched_elems(hw, 1, buffer, 12, &processed, nullptr);
     if (status != OZUK_SUCCESS || processed != 1)
         ozuk_debug(hw, kDbg, "remove node failed FW error %d\n", LastFirmwareError(hw));
     ozuk_free(hw, buffer);
@@ -466,8 +498,8 @@ s32 ozuk_sched_suspend_resume_elems(hw_100g *hw, u32 teid, bool suspend)
     u32 word = teid;
     u16 processed = 0;
     const s32 status =
-        ozuk_aqc_send_sched_elem_cmd(hw, suspend ? OZUK_AQC_SUSPEND_SCHED_ELEMS : OZUK_AQC_RESUME_SCHED_ELEMS, 1, &word,
-                                     sizeof(word), &processed, nullptr);
+        suspend ? ozuk_aq_suspend_sched_elems(hw, 1, &word, sizeof(word), &processed, nullptr)
+                : ozuk_aq_resume_sched_elems(hw, 1, &word, sizeof(word), &processed, nullptr);
     if (status != OZUK_SUCCESS || processed != 1)
         ozuk_debug(hw, kDbg, "suspend/resume failed\n");
     return status;
@@ -481,7 +513,7 @@ s32 ozuk_sched_update_elem(hw_100g *hw, ozuk_sched_node *node, ozuk_sched_elemen
     sent.flags = 0;
     u16 configured = 0;
     const s32 status =
-        ozuk_aqc_send_sched_elem_cmd(hw, OZUK_AQC_CFG_SCHED_ELEMS, 1, &sent, sizeof(sent), &configured, nullptr);
+        ozuk_aq_cfg_sched_elems(hw, 1, &sent, sizeof(sent), &configured, nullptr);
     if (status != OZUK_SUCCESS || configured != 1) {
         ozuk_debug(hw, kDbg, "Config sched elem error\n");
         return OZUK_ERR_CFG;

@@ -155,15 +155,23 @@ s32 ozuk_init_def_sw_recp(hw_100g *hw)
     return OZUK_SUCCESS;
 }
 
-void ozuk_rm_all_sw_replay_rule_info(hw_100g *hw)
+void ozuk_rm_sw_replay_rule_info(hw_100g *hw, ozuk_switch_info *sw)
 {
-    if (!hw->switch_state || !hw->switch_state->recipe_list)
+    if (!hw || !sw || !sw->recipe_list)
         return;
     for (u32 i = 0; i < OZUK_MAX_RECIPES; i++) {
-        ozuk_recipe_record &recipe = hw->switch_state->recipe_list[i];
+        ozuk_recipe_record &recipe = sw->recipe_list[i];
+        ozuk_list *head = &recipe.filt_replay_rules;
+        if (!head->next || ozuk_list_empty(head))
+            continue;
         if (recipe.is_advanced)
-            ozuk_rem_adv_rule_info(hw, &recipe.filt_replay_rules);
+            ozuk_rem_adv_rule_info(hw, head);
         else
-            FreeList(hw, &recipe.filt_replay_rules);
+            FreeList(hw, head);
     }
+}
+
+void ozuk_rm_all_sw_replay_rule_info(hw_100g *hw)
+{
+    ozuk_rm_sw_replay_rule_info(hw, hw->switch_state);
 }
