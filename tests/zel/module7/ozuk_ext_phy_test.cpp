@@ -208,6 +208,23 @@ TEST_F(OzukExtPhyTest, PhyFlashOwnershipHoldsNvmInterfaceAndToolsQueueUntilRelea
     EXPECT_EQ(DebugModes(kLodrevan).back(), 0);
 }
 
+// The Lodrevan PHY's flash detection runs inside the PHY flash ownership and
+// gives it back whatever it found.
+TEST_F(OzukExtPhyTest, LodrevanFlashDetectionIsBracketedByTheOwnership)
+{
+    OpenPhy(kLodrevan);
+    const size_t requests = ResourceCommands(kLodrevan, 0x0008, 1), releases = ResourceCommands(kLodrevan, 0x0009, 1);
+    // The simulated board's PHY has no flash behind its NVR interface.
+    std::string text = DebugOutput(ZEL_DEBUG_FLASH, [&] {
+        EXPECT_EQ(_ZelOzukDiscoverPhyNvmHandle(handle_), ZEL_PHY_FLASH_NOT_FOUND);
+    });
+    EXPECT_NE(text.find("Can't detect PHY flash\n"), std::string::npos) << text;
+    EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 0);
+    EXPECT_EQ(ResourceCommands(kLodrevan, 0x0008, 1) - requests, 1u);
+    EXPECT_EQ(ResourceCommands(kLodrevan, 0x0009, 1) - releases, 1u);
+    EXPECT_EQ(DebugModes(kLodrevan).back(), 0);
+}
+
 // The EEPROM window is opened under NVM ownership with the firmware's link
 // management off. A register step that fails after both were taken must not
 // leave them taken: nothing would give them back, and the firmware would
