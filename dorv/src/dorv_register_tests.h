@@ -129,6 +129,10 @@ STATUS_CODE DorvGetCableQuality(_ADAPTER_NODE *node, void *result, void *cable);
 u32 DorvIsDesSupported(_ADAPTER_NODE *node, u32 a, u32 b, u32 c, u32 d, u32 e);
 STATUS_CODE DorvGetIeeeStats(_ADAPTER_NODE *node, void *statistics);
 STATUS_CODE DorvGetBasicHwStats(_ADAPTER_NODE *node, void *statistics);
+/* The IEEE statistics operation of families without one of their own: words
+ * 0-3 of the IEEE record (all receives, CRC errors, dropped receives, all
+ * transmits) from the basic statistics; the basic read's status. */
+STATUS_CODE _DorvGenericGetIeeeStats(_ADAPTER_NODE *node, void *statistics);
 STATUS_CODE DorvGetRvmStatus(_ADAPTER_NODE *node, u32 *first, u32 *second, u32 *third, u32 a, u32 b);
 STATUS_CODE DorvGetCableDiagnostics(void);
 STATUS_CODE DorvPerformResetLoop(_ADAPTER_NODE *node, _DORV_EVENT *stop, u32 *resets);

@@ -79,11 +79,23 @@ bool ConfigSpace::MoveCapabilityCursor(u32 at)
     return true;
 }
 
+bool ConfigSpace::MoveExtendedCapabilityCursor(u32 at)
+{
+    if ((at & 3) || at < ext_cursor_ || at + 4 > kSize)
+        return false;
+    ext_cursor_ = at;
+    return true;
+}
+
 u16 ConfigSpace::AddExtendedCapability(u16 id, u8 version, const std::vector<u8> &body)
 {
     const u32 at = (ext_cursor_ + 3) & ~3u;
     if (at + 4 + body.size() > kSize)
         return 0;
+    if (last_ext_ == 0 && at != 0x100) {
+        Set(0x100, 4, 0); // the null capability that leads on to the first one
+        last_ext_ = 0x100;
+    }
     Set(at, 4, (u32)id | ((u32)(version & 0xF) << 16));
     if (!body.empty())
         memcpy(data_ + at + 4, body.data(), body.size());

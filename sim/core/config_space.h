@@ -34,6 +34,11 @@ public:
     // The next capability goes at this dword-aligned offset, at or past the
     // end of the last one; false (nothing moved) otherwise.
     bool MoveCapabilityCursor(u32 at);
+    // The next extended capability goes at this dword-aligned offset, at or
+    // past the end of the last one and inside the space; false (nothing
+    // moved) otherwise. When the first one lands past 0x100, a null
+    // capability (ID 0) at 0x100 leads on to it.
+    bool MoveExtendedCapabilityCursor(u32 at);
     // Appends an extended capability; its offset, or 0 when the space is full.
     u16 AddExtendedCapability(u16 id, u8 version, const std::vector<u8> &body);
     u8 FindCapability(u8 id) const;

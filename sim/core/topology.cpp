@@ -547,6 +547,14 @@ bool Parser::Extended()
     ConfigSpace &config = current_->function->config();
     const std::string &kind = words_[1];
     u16 at = 0;
+    if (kind == "at") {
+        u64 offset;
+        if (!Number(2, &offset, 0xFFC, "extended capability offset"))
+            return false;
+        if (!config.MoveExtendedCapabilityCursor((u32)offset))
+            return Fail("the extended capability offset is dword-aligned and past the extended capabilities placed");
+        return true;
+    }
     if (kind == "aer") {
         at = AddAer(config);
     } else if (kind == "serial") {
@@ -582,7 +590,7 @@ bool Parser::Extended()
             return false;
         at = config.AddExtendedCapability((u16)id, (u8)version, body);
     } else {
-        return Fail("unknown extended capability \"" + kind + "\" (aer, serial, acs, ari, ltr, secondary, sriov or raw)");
+        return Fail("unknown extended capability \"" + kind + "\" (at, aer, serial, acs, ari, ltr, secondary, sriov or raw)");
     }
     if (!at)
         return Fail("no room left for the extended capability");

@@ -286,7 +286,7 @@ static_assert(sizeof(LINK_SETTINGS) == 36, "LINK_SETTINGS is 36 bytes");
 static_assert(sizeof(ZEL_FLASH_INFORMATION) <= ZEL_FLASH_STATE_SIZE, "the flash block fits the flash state");
 static_assert(sizeof(ZEL_IPSEC_PARAMETERS) == 16, "the IPsec parameter record is 16 bytes");
 static_assert(sizeof(ADAPTER_FUNCTION_TABLE) == ZEL_FUNCTION_TABLE_SIZE * sizeof(void *),
-              "the function table is 400 pointers");
+              "the function table is 404 pointers");
 #endif
 
 /* The open adapters: a handle, or null for a free entry. */
@@ -355,6 +355,11 @@ ZEL_API STATUS_CODE ZelGetVendorInformation(ADAPTER_HANDLE handle, VENDOR_INFORM
 ZEL_API STATUS_CODE ZelGetVendorInformationFromZelDevice(const ZEL_DEVICE *device, VENDOR_INFORMATION *information);
 ZEL_API u32 ZelGetMacType(ADAPTER_HANDLE handle);
 ZEL_API u8 ZelIsSocDevice(ADAPTER_HANDLE handle);
+/* Whether the adapter is an FPGA model of its device (false without the
+ * family's operation). */
+ZEL_API u8 ZelIsFpgaDevice(ADAPTER_HANDLE handle);
+/* The PCI Express device serial number; 1 for a null output or a bad handle. */
+ZEL_API STATUS_CODE ZelReadSerialNumber(ADAPTER_HANDLE handle, u64 *serial);
 ZEL_API u8 ZelIsEmbeddedDevice(const PCI_DEVICE *pci_device);
 ZEL_API u8 ZelIsAsfDevice(void);
 ZEL_API STATUS_CODE ZelModifyPciDeviceStructure(PCI_DEVICE *pci_device, const PCI_OVERRIDE *override_ids);
@@ -411,6 +416,8 @@ ZEL_SLOT_SIGNATURE(ResetAdapterEx, STATUS_CODE, u32);
 ZEL_SLOT_SIGNATURE(ResetPhy, STATUS_CODE);
 ZEL_SLOT_SIGNATURE(SetIoMode, STATUS_CODE, u32, u32);
 ZEL_SLOT_SIGNATURE(ToggleAdapterLed, STATUS_CODE, u8);
+ZEL_SLOT_SIGNATURE(IsFpgaDevice, u8);
+ZEL_SLOT_SIGNATURE(ReadSerialNumber, STATUS_CODE, u64 *);
 ZEL_SLOT_SIGNATURE(IsControlQSupported, u8);
 ZEL_SLOT_SIGNATURE(GetRegisterSetAddress, void *, u64 *);
 ZEL_SLOT_SIGNATURE(ReadMacRegister32, STATUS_CODE, u32, u32 *);

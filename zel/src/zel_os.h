@@ -5,6 +5,7 @@
 #define ZEL_OS_H
 
 #include <pthread.h>
+#include <stdarg.h>
 #include <stdio.h>
 
 #include "zel_device.h"
@@ -48,6 +49,12 @@ ZEL_API void *ZelKMemset(void *destination, u8 fill, u64 length);
 ZEL_API char *ZelStringCopySafe(char *destination, u64 destination_size, const char *source, u64 count);
 ZEL_API char *ZelStringConcatenateSafe(char *destination, u64 destination_size, const char *source, u64 count);
 ZEL_API int ZelPrintStringFormattedSafe(char *buffer, u64 size, const char *format, ...) ZEL_PRINTF(3, 4);
+/* The two with an argument list: -1 for a null buffer, format or list (where
+ * a list is passed as a pointer), else the formatting's result; the safe one
+ * writes at most size - 1 characters and a terminating zero. */
+ZEL_API int _ZelVPrintStringFormatted(char *buffer, const char *format, va_list arguments) ZEL_PRINTF(2, 0);
+ZEL_API int _ZelVPrintStringFormattedSafe(char *buffer, u64 size, const char *format, va_list arguments)
+    ZEL_PRINTF(3, 0);
 ZEL_API int ZelScanFormattedString(const char *text, const char *format, ...);
 ZEL_API char *ZelSplitStringIntoTokens(char *text, const char *delimiters);
 

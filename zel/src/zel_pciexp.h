@@ -103,8 +103,21 @@ ZEL_API u8 *ZelFindPciExCapability(u8 *image, u8 capability_id, u32 *offset);
 /* 0 with the offset when found, 0xC86A4008 when the list ends, or a read's status. */
 ZEL_API STATUS_CODE ZelHasPciExCapability(const DEVICE_LOCATION *location, u8 capability_id, u32 *offset);
 ZEL_API STATUS_CODE ZelIsPciExAdapter(const DEVICE_LOCATION *location);
+/* The extended list from 0x100, following only next pointers that move
+ * forward; ID 0 gives 1, as does a null image or offset. */
 ZEL_API STATUS_CODE ZelFindPciExExtendedCapability(const u8 *image, u16 capability_id, u32 *offset);
 ZEL_API STATUS_CODE ZelHasPciExExtendedCapability(const DEVICE_LOCATION *location, u16 capability_id, u32 *offset);
+/* The Device Serial Number capability (ID 3): the low half in the dword after
+ * its header, the high half in the next. */
+#define ZEL_PCIEX_CAPABILITY_SERIAL_NUMBER 0x0003u
+/* Read where the family places it, at a fixed byte offset of the adapter's
+ * configuration space: 0xC86A4008 when another capability sits there. */
+ZEL_API STATUS_CODE _ZelReadSerialNumberAt(void *handle, u32 offset, u64 *serial);
+/* At 0x140: the gigabit, 40-gigabit and 10-gigabit modules' operation. */
+ZEL_API STATUS_CODE _ZelGenericReadSerialNumber(void *handle, u64 *serial);
+/* Found by walking the extended list of the device's whole space read
+ * through the OS layer; a failed read answers its status. */
+ZEL_API STATUS_CODE ZelReadPciExSerialNumber(const DEVICE_LOCATION *location, u64 *serial);
 /* Every capability of an image of image_size bytes (256: the standard list
  * only; 4096: both lists), in list order. count: capacity in, number out;
  * 0xC86A0002 when the capacity is short. */

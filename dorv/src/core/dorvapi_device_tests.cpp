@@ -261,6 +261,22 @@ STATUS_CODE DorvGetBasicHwStats(_ADAPTER_NODE *node, void *statistics)
     return dorv::CallSlot<&T::GetBasicHwStats>(node, statistics);
 }
 
+STATUS_CODE _DorvGenericGetIeeeStats(_ADAPTER_NODE *node, void *statistics)
+{
+    // The basic record: dropped receives, CRC errors, error bytes, good
+    // transmits, good receives, all receives, all transmits.
+    u64 basic[7] = {};
+    const STATUS_CODE status = DorvGetBasicHwStats(node, basic);
+    if (status != ZEL_SUCCESS)
+        return status;
+    u64 *ieee = static_cast<u64 *>(statistics);
+    ieee[0] = basic[5];
+    ieee[1] = basic[1];
+    ieee[2] = basic[0];
+    ieee[3] = basic[6];
+    return ZEL_SUCCESS;
+}
+
 STATUS_CODE DorvGetRvmStatus(_ADAPTER_NODE *node, u32 *first, u32 *second, u32 *third, u32 a, u32 b)
 {
     if (!node || !first || !second || !third)

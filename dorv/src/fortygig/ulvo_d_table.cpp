@@ -139,6 +139,7 @@ const SlotRow kSlots[] = {
     ROW(ValidateSctpTxRxOffload, Op(_DorvUlvoCheckSctpInRxDesc), Always),
     ROW(SetupVMDqForTest, Op(_DorvUlvoSetupVMDqForTest), Always),
     ROW(GetBasicHwStats, Op(_DorvUlvoGetBasicHwStats), Always),
+    ROW(GetIeeeStats, Op(_DorvGenericGetIeeeStats), Always),
     ROW(PollForValidLinkState, Op(_DorvUlvoPollForValidLink), Always),
     ROW(TestOverheatingAlarms, Op(_DorvUlvoQsmTemperatureThresholdTest), Qsm),
     ROW(TestFifo, Op(_DorvUlvoTestFifo), Qsm),

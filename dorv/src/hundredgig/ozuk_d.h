@@ -18,6 +18,7 @@
 #define OZUK_D_EXTERNAL_LOOPBACK_FAILED 0xC86B8005u
 #define OZUK_D_NVM_TEST_FAILED 0xC86B8006u
 #define OZUK_D_FLASH_OWNERSHIP_REFUSED 0xC86A0008u
+#define OZUK_D_LOOPBACK_FAILED 0xC86B7015u
 
 STATUS_CODE _DorvOzukInitFuncPointers(_ADAPTER_NODE *node);
 STATUS_CODE _DorvOzukAdapterSpecificInit(_ADAPTER_NODE *node, u32 init_flags);
@@ -36,6 +37,11 @@ STATUS_CODE _DorvOzukTestResponder(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p
 
 STATUS_CODE _DorvOzukLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
                               u16 packet_type, u8 *packet_data, _DORV_EVENT *stop);
+/* The family's loop in a loopback mode between a start and a stop of the
+ * adapter; the link is reset and the adapter stopped even when the start
+ * failed (0xC86B7015). */
+STATUS_CODE _DorvOzukTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
+                                  u16 packet_type, u8 *packet_data, _DORV_EVENT *stop, u32 mode);
 STATUS_CODE _DorvOzukTestMacLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
                                      LINK_SETTINGS *settings, u16 packet_type, u8 *packet_data, _DORV_EVENT *stop);
 /* `counts`: the 40-gigabit family's per-speed record (ulvo_d.h). */

@@ -60,6 +60,35 @@ STATUS_CODE _DorvOzukLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LIN
     return _DorvUlvoLoopbackStyled(node, p, settings, packet_type, packet_data, stop, &style);
 }
 
+STATUS_CODE _DorvOzukTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings,
+                                  u16 packet_type, u8 *packet_data, _DORV_EVENT *stop, u32 mode)
+{
+    if (!node || !p)
+        return ZEL_INVALID_PARAMETER;
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    ZelClearAdapterStatistics(handle);
+    STATUS_CODE status = OZUK_D_LOOPBACK_FAILED;
+    LINK_SETTINGS local = {};
+    local.Size = sizeof(local);
+    if (ZelStartAdapter(handle) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_SDK_TRACE, "Start adapter failed.");
+    } else {
+        if (!settings) {
+            ZelGetLinkSettings(handle, &local);
+            settings = &local;
+        }
+        settings->LoopbackMode = mode;
+        status = _DorvOzukLoopback(node, p, settings, packet_type, packet_data, stop);
+        settings->LoopbackMode = 0;
+    }
+    // The link and the adapter are put back whatever the loop did.
+    if (ZelResetLink(handle, settings, nullptr) != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(ZEL_DEBUG_SDK_TRACE, "Reset link after test failed.");
+    if (ZelStopAdapter(handle) != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(ZEL_DEBUG_SDK_TRACE, "Stop adapter after test failed.");
+    return status;
+}
+
 STATUS_CODE _DorvOzukTestMacLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings,
                                      u16 packet_type, u8 *packet_data, _DORV_EVENT *stop)
 {

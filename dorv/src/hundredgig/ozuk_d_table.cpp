@@ -8,6 +8,7 @@
 #include "dorv_family_table.h"
 #include "dorv_filter_tests.h"
 #include "dorv_link.h"
+#include "dorv_register_tests.h"
 #include "dorv_traffic.h"
 #include "ozuk_d.h"
 #include "ulvo_d.h"
@@ -57,9 +58,11 @@ const OzukSlotRow kOzukSlots[] = {
     ROW(TestResponder, _DorvOzukTestResponder),
     ROW(TestTransmitAndReceiveLockStep, _DorvGenericTestTransmitAndReceiveLockStep),
     ROW(GetBasicHwStats, _DorvOzukGetBasicHwStats),
+    ROW(GetIeeeStats, _DorvGenericGetIeeeStats),
     ROW(TestTimeToLink, _DorvOzukTestTimeToLink),
     ROW(TestEeprom, _DorvOzukTestEeprom),
     ROW(TestAdapterRegisters, _DorvOzukTestAdapterRegisters),
+    ROW(TestLoopback, _DorvOzukTestLoopback),
     ROW(TestMacLoopback, _DorvOzukTestMacLoopback),
     ROW(ExternalLoopbackTest, _DorvOzukTestExternalLoopback),
     ROW(TestWakeUpFilters, _DorvGenericTestWakeUpFilters),

@@ -20,10 +20,10 @@ namespace zkt::test {
 // What lspci decodes from a dump file (of one function, or the one named by
 // a "-s" selection) after the key, up to the end of the line after it.
 inline std::string LspciDecodeFile(const std::string &dump, const std::string &out, const std::string &key,
-                                   const std::string &select = "")
+                                   const std::string &select = "", const std::string &verbosity = "-vv")
 {
-    EXPECT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "\"$0\" -vv -F \"$1\" $3 > \"$2\" 2>/dev/null", "lspci", dump, out,
-                                              select.empty() ? "" : "-s " + select}),
+    EXPECT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "\"$0\" $4 -F \"$1\" $3 > \"$2\" 2>/dev/null", "lspci", dump, out,
+                                              select.empty() ? "" : "-s " + select, verbosity}),
               0);
     std::stringstream text;
     text << std::ifstream(out).rdbuf();

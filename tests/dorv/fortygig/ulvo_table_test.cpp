@@ -4,6 +4,9 @@
 // settings, the link poll's limits and the statistics.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "dorv_register_tests.h"
 #include "ulvo_port_support.h"
 #include "zel_link_calls.h"
 #include "zel_os.h"
@@ -127,6 +130,16 @@ TEST_F(UlvoTableTest, DefaultLinkSettingsAndStatistics)
     EXPECT_EQ(_DorvUlvoGetBasicHwStats(node, &basic), ZEL_SUCCESS);
     EXPECT_EQ(_DorvUlvoGetBasicHwStats(node, nullptr), ZEL_INVALID_PARAMETER);
     EXPECT_EQ(_DorvUlvoAllocateHwStats(nullptr), ZEL_INVALID_PARAMETER);
+    // The IEEE statistics come from the basic ones through the library's
+    // generic operation.
+    EXPECT_EQ(node->TestTable.GetIeeeStats, _DorvGenericGetIeeeStats);
+    u64 ieee[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(DorvGetIeeeStats(node, ieee), ZEL_SUCCESS);
+    static_assert(sizeof(basic) == 7 * sizeof(u64), "the basic record is seven counters");
+    u64 words[7];
+    memcpy(words, &basic, sizeof(words));
+    EXPECT_EQ(ieee[0], words[5]);
+    EXPECT_EQ(ieee[3], words[6]);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "dorv.h"
 #include "dorv_test_support.h"
 #include "dorv_tests.h"
+#include "dorv_internal.h"
+#include "dorv_register_tests.h"
 #include "ozuk_d.h"
 #include "sim/ozuk/ozuk_model.h"
 #include "ulvo_d.h"
@@ -47,6 +49,28 @@ protected:
         EXPECT_EQ(_DorvOzukGetSupportedTests(node, &count, ids), ZEL_SUCCESS);
         return std::vector<u32>(ids, ids + count);
     }
+    void ExpectPutBackAfterARefusedStart(bool refuse_reset, const char *line)
+    {
+        _ADAPTER_NODE *node = OpenPort();
+        ASSERT_EQ(ZelStopAdapter(node->AdapterHandle), ZEL_SUCCESS);
+        Model().injected_faults().RefuseAllocations(1);
+        if (refuse_reset)
+            Model().injected_faults().AnswerCommand("firmware", 0x0601, 0x05);
+        Model().firmware().ClearCommands();
+        ZelEnableDebugPrint(0x10000 | 0x200);
+        const size_t mark = DebugText().size();
+        _DORV_TXRX_PARAMETERS parameters = _DorvDefaultLoopbackParameters();
+        _DORV_EVENT stop = {};
+        EXPECT_EQ(node->TestTable.TestLoopback(node, &parameters, nullptr, 0, nullptr, &stop, 1), 0xC86B7015u);
+        const std::string debug = DebugText().substr(mark);
+        EXPECT_NE(debug.find(line), std::string::npos) << debug;
+        EXPECT_NE(debug.find("Entering _ZelOzukStopAdapter"), std::string::npos) << "the adapter is stopped";
+        EXPECT_EQ(node->DiagsStats.PacketsSent, 0u) << "no loop without a started adapter";
+        size_t link_resets = 0;
+        for (const auto &command : Model().firmware().commands())
+            link_resets += zkt::sim::DescGet16(command.request, 2) == 0x0601;
+        EXPECT_EQ(link_resets, 1u) << "the link is reset";
+    }
     // The event masks the firmware was sent (command 0x0613, bytes 24-25).
     static std::vector<u16> EventMasks()
     {
@@ -65,15 +89,14 @@ TEST_F(OzukTableTest, SlotsListAndPreferredLoopback)
     EXPECT_EQ(node->TestTable.TestMacLoopback, _DorvOzukTestMacLoopback);
     EXPECT_EQ(node->TestTable.ExternalLoopbackTest, _DorvOzukTestExternalLoopback);
     EXPECT_EQ(node->TestTable.TestTimeToLink, _DorvOzukTestTimeToLink);
-    // The family loop is called directly, never through the table.
+    // The family loop is called directly, never through the table; the
+    // loopback test runs it between a start and a stop of the adapter.
     EXPECT_EQ(node->TestTable.Loopback, nullptr);
-    EXPECT_EQ(node->TestTable.TestLoopback, nullptr);
+    EXPECT_EQ(node->TestTable.TestLoopback, _DorvOzukTestLoopback);
+    EXPECT_EQ(node->TestTable.GetIeeeStats, _DorvGenericGetIeeeStats);
     EXPECT_EQ(node->PreferredLoopbackMode, 1u);
     EXPECT_EQ(node->TestTable.TestAdapterInterrupt, _DorvOzukTestAdapterInterrupt);
     EXPECT_EQ(Supported(node), (std::vector<u32>{3, 1, 5, 8, 12, 11, 46, 4}));
-    _DORV_TXRX_PARAMETERS parameters = {};
-    _DORV_EVENT stop = {};
-    EXPECT_EQ(DorvTestLoopback(node, nullptr, 0, nullptr, &stop, parameters), 0xC86A0003u);
 
     // Without the kernel driver the list is shorter but not empty.
     _ZelForceDriverlessModeOs();
@@ -164,6 +187,61 @@ TEST_F(OzukTableTest, MacLoopbackRunsThroughTheFamilyLoop)
     EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, DORV_TEST_MAC_LOOPBACK, &stop, nullptr, nullptr),
               ZEL_SUCCESS);
     EXPECT_GT(node->DiagsStats.PacketsReceived, 0u);
+}
+
+TEST_F(OzukTableTest, LoopbackTestRunsTheLoopInTheModeAndPutsTheLinkBack)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    _DORV_TXRX_PARAMETERS parameters = _DorvDefaultLoopbackParameters();
+    _DORV_EVENT stop = {};
+    LINK_SETTINGS settings = {};
+    settings.Size = sizeof(settings);
+    ASSERT_EQ(ZelGetLinkSettings(node->AdapterHandle, &settings), ZEL_SUCCESS);
+    EXPECT_EQ(node->TestTable.TestLoopback(node, &parameters, &settings, 0, nullptr, &stop, 1), ZEL_SUCCESS);
+    EXPECT_GT(node->DiagsStats.PacketsReceived, 0u);
+    EXPECT_EQ(settings.LoopbackMode, 0u) << "the caller's settings leave the mode as they came";
+    // Without settings the adapter's own are read.
+    EXPECT_EQ(node->TestTable.TestLoopback(node, &parameters, nullptr, 0, nullptr, &stop, 1), ZEL_SUCCESS);
+    EXPECT_EQ(node->TestTable.TestLoopback(node, nullptr, nullptr, 0, nullptr, &stop, 1), ZEL_INVALID_PARAMETER);
+}
+
+// The loopback test on an adapter whose start finds no memory for its
+// transmit ring (and, when asked, whose link reset the firmware refuses):
+// 0xC86B7015 with the debug line, no loop, and the link still reset and the
+// adapter still stopped.
+TEST_F(OzukTableTest, ALoopbackWhoseAdapterCannotStartStillResetsTheLinkAndStops)
+{
+    ExpectPutBackAfterARefusedStart(false, "Start adapter failed.");
+}
+
+TEST_F(OzukTableTest, ARefusedLinkResetAfterTheTestIsReported)
+{
+    ExpectPutBackAfterARefusedStart(true, "Reset link after test failed.");
+}
+
+TEST_F(OzukTableTest, IeeeStatisticsFromTheBasicOnes)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    _DORV_EVENT stop = {};
+    ASSERT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, DORV_TEST_MAC_LOOPBACK, &stop, nullptr, nullptr),
+              ZEL_SUCCESS);
+    u64 basic[7] = {};
+    ASSERT_EQ(DorvGetBasicHwStats(node, basic), ZEL_SUCCESS);
+    u64 ieee[16];
+    for (u64 &word : ieee)
+        word = 0xAAAA;
+    ASSERT_EQ(DorvGetIeeeStats(node, ieee), ZEL_SUCCESS);
+    // All receives, CRC errors, dropped receives and all transmits; the rest
+    // of the record is not the basic statistics' to fill.
+    EXPECT_EQ(ieee[0], basic[5]);
+    EXPECT_EQ(ieee[1], basic[1]);
+    EXPECT_EQ(ieee[2], basic[0]);
+    EXPECT_EQ(ieee[3], basic[6]);
+    EXPECT_GT(ieee[0], 0u);
+    EXPECT_GT(ieee[3], 0u);
+    EXPECT_EQ(ieee[4], 0xAAAAu);
+    // A failed basic read is the answer, and nothing is written.
+    EXPECT_EQ(_DorvGenericGetIeeeStats(nullptr, ieee), DorvGetBasicHwStats(nullptr, basic));
 }
 
 TEST_F(OzukTableTest, ExternalLoopbackArgumentsAndTheQsfp28Module)

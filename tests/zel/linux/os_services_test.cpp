@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdarg>
+#include <cstring>
 #include <vector>
 
 #include "os_variables.h"
@@ -107,6 +109,48 @@ TEST(OsStrings, FormattingAndScanning)
     EXPECT_EQ(ZelScanFormattedString("0x1f", "%x", &value), 1);
     EXPECT_EQ(value, 0x1Fu);
     EXPECT_EQ(ZelScanFormattedString(nullptr, "%x", &value), -1);
+}
+
+namespace {
+
+// The argument-list printers as a caller with its own variable arguments
+// reaches them.
+int SafeThroughList(char *buffer, u64 size, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int result = _ZelVPrintStringFormattedSafe(buffer, size, format, args);
+    va_end(args);
+    return result;
+}
+
+int UnboundedThroughList(char *buffer, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int result = _ZelVPrintStringFormatted(buffer, format, args);
+    va_end(args);
+    return result;
+}
+
+} // namespace
+
+TEST(OsStrings, ArgumentListPrinters)
+{
+    // Size 8 and a longer text: seven characters and the terminating zero,
+    // nothing past them; the answer is the full length.
+    char buffer[12];
+    memset(buffer, '#', sizeof(buffer));
+    EXPECT_EQ(SafeThroughList(buffer, 8, "%s-%d", "value", 1234), 10);
+    EXPECT_STREQ(buffer, "value-1");
+    EXPECT_EQ(buffer[8], '#');
+    EXPECT_EQ(SafeThroughList(nullptr, 8, "x"), -1);
+    EXPECT_EQ(SafeThroughList(buffer, 8, nullptr), -1);
+
+    EXPECT_EQ(UnboundedThroughList(buffer, "%s-%d", "value", 1234), 10);
+    EXPECT_STREQ(buffer, "value-1234");
+    EXPECT_EQ(UnboundedThroughList(nullptr, "x"), -1);
+    EXPECT_EQ(UnboundedThroughList(buffer, nullptr), -1);
 }
 
 TEST(OsEnvironment, CopiedOnlyWhenItFits)

@@ -114,7 +114,8 @@ std::vector<Row> Steps()
     add(kAlways, {"InitAdapterFunctions", "InitializeAdapter", "ReleaseAdapter", "StartAdapter", "StopAdapter",
                   "ResetAdapter", "ResetPhy", "GetMsixMemorySize", "ToggleAdapterLed", "BlinkAdapterLed",
                   "GetRegisterSetAddress", "GetRegisterSetIoAddress", "SetIoMode", "GetAdapterFamily",
-                  "ReadMacRegister32", "WriteMacRegister32"});
+                  "ReadMacRegister32", "WriteMacRegister32", "IsFpgaDevice"});
+    add(kAlways, {"ReadSerialNumber"}, "_ZelGenericReadSerialNumber");
     add(kAlways, {"ReadMsixMemory32"}, "_ZelGenericReadMsixMemory32");
     add(kAlways, {"WriteMsixMemory32"}, "_ZelGenericWriteMsixMemory32");
     add(kAlways, {"ForceAccessToFlashByRegisters"}, "_ZelKzq6xForceAccessToFlashByRegisters");

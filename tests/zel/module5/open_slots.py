@@ -7,7 +7,7 @@ import sys
 
 ALWAYS = [
     "InitializeAdapter", "InitAdapterFunctions", "ReleaseAdapter", "StartAdapter", "StopAdapter",
-    "ResetAdapter", "ResetAdapterEx", "GetAdapterFamily", "GetRegisterSetAddress", "ReadMacRegister32",
+    "ResetAdapter", "ResetAdapterEx", "GetAdapterFamily", "IsFpgaDevice", "ReadSerialNumber", "GetRegisterSetAddress", "ReadMacRegister32",
     "WriteMacRegister32", "GetFirmwareStatus", "GetFirmwareVersion", "GetFirmwareRecoveryMode",
     "GetMsixMemorySize", "ValidateImageForUpdate", "GetLinkState", "GetLinkSettings", "GetMediaType",
     "GetLinkCapabilities", "ResetLink", "GetLinkMode", "SetLinkMode", "GetSupportedLinkModes", "HasLinkChanged",

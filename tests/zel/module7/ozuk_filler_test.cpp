@@ -156,6 +156,7 @@ const std::set<std::string> kBuilt = {
     "_ZelOzukReadPhyRegister16Ex",     "_ZelOzukWritePhyRegister16",
     "_ZelOzukWritePhyRegister16Ex",    "_ZelOzukReadSBOxbrRegister32",
     "_ZelOzukWriteSBOxbrRegister32",   "_ZelOzukGetAdapterFamily",
+    "_ZelOzukIsFpgaDevice",            "_ZelOzukReadSerialNumber",
     "_ZelOzukActivateNewFirmware",     "_ZelOzukWriteSharedFlashImageEx",
     "_ZelOzukVerifyNvm",               "_ZelOzukGetFwLockdownSupport",
     "_ZelOzukGetFwLockdownStatus",     "_ZelOzukPrepareUpdate",

@@ -139,7 +139,7 @@ TEST_F(OzukReset, InterruptsStubsAndIdentity)
     }
     u16 word = 0;
     EXPECT_EQ(_ZelOzukReadPhyRegister16(handle_, 1, &word), ZEL_NOT_IMPLEMENTED);
-    EXPECT_EQ(_ZelOzukWritePhyRegister16Ex(handle_, 1, 2, 3), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(_ZelOzukWritePhyRegister16(handle_, 2, 3), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(ZelGetAdapterFamily(handle_), 7u);
     regs().Poke(0x1D2400, 0xFD);
     EXPECT_EQ(_ZelOzukGetLanPort(handle_), 5u);

@@ -251,6 +251,8 @@ ZEL_API STATUS_CODE _ZelKzq6xSendPhysicalFunctionMail(ADAPTER_HANDLE handle, voi
 ZEL_API STATUS_CODE _ZelKzq6xRcvPhysicalFunctionMail(ADAPTER_HANDLE handle, void *record);
 ZEL_API s32 _ZelKzq6xGetVfNumber(u32 routing_value);
 ZEL_API u32 _ZelKzq6xGetAdapterFamily(ADAPTER_HANDLE handle);
+/* The shared code's FPGA-model flag (emulation_device). */
+ZEL_API u8 _ZelKzq6xIsFpgaDevice(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xGetFlashOffset(ADAPTER_HANDLE handle, u32 *value);
 
 #endif

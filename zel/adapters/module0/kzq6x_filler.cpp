@@ -22,6 +22,7 @@
 #include "zel_flash_calls.h"
 #include "zel_generic.h"
 #include "zel_os.h"
+#include "zel_pciexp.h"
 
 #include "netdriver.h"
 
@@ -129,6 +130,8 @@ const Operation kOperations[] = {
     KZQ6X_OPERATION(_ZelReadOtp),
     KZQ6X_OPERATION(_ZelWriteOtp),
     KZQ6X_OPERATION(_ZelGetAvailableOtpSize),
+    KZQ6X_OPERATION(_ZelKzq6xIsFpgaDevice),
+    KZQ6X_OPERATION(_ZelGenericReadSerialNumber),
 };
 constexpr u32 kOperationCount = sizeof(kOperations) / sizeof(kOperations[0]);
 
@@ -254,8 +257,9 @@ void _ZelKzq6xInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
                      SLOT(StopAdapter), SLOT(ResetAdapter), SLOT(ResetPhy), SLOT(GetMsixMemorySize),
                      SLOT(ToggleAdapterLed), SLOT(BlinkAdapterLed), SLOT(GetRegisterSetAddress),
                      SLOT(GetRegisterSetIoAddress), SLOT(SetIoMode), SLOT(GetAdapterFamily), SLOT(ReadMacRegister32),
-                     SLOT(WriteMacRegister32)})
+                     SLOT(WriteMacRegister32), SLOT(IsFpgaDevice)})
         fill.Own(slot);
+    fill.Put(SLOT(ReadSerialNumber), "_ZelGenericReadSerialNumber");
     fill.Put(SLOT(ReadMsixMemory32), "_ZelGenericReadMsixMemory32");
     fill.Put(SLOT(WriteMsixMemory32), "_ZelGenericWriteMsixMemory32");
     fill.Put(SLOT(ForceAccessToFlashByRegisters), "_ZelKzq6xForceAccessToFlashByRegisters");

@@ -389,6 +389,12 @@ u32 _ZelKzq6xGetAdapterFamily(ADAPTER_HANDLE)
     return 0;
 }
 
+u8 _ZelKzq6xIsFpgaDevice(ADAPTER_HANDLE handle)
+{
+    const tavo_hw *hw = _ZelIsHandleValid(handle) ? HwOf(_ZelHandleToStructurePtr(handle)) : nullptr;
+    return hw && hw->mac.emulation_device ? 1 : 0;
+}
+
 STATUS_CODE _ZelKzq6xGetFlashOffset(ADAPTER_HANDLE, u32 *value)
 {
     if (!value)

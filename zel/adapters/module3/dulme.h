@@ -139,6 +139,8 @@ void *_ZelDulmeGetRegisterSetAddress(ADAPTER_HANDLE handle, u64 *physical);
 u64 _ZelDulmeGetRegisterSetIoAddress(ADAPTER_HANDLE handle);
 u32 _ZelDulmeGetMsixMemorySize(ADAPTER_HANDLE handle);
 u32 _ZelDulmeGetAdapterFamily(ADAPTER_HANDLE handle);
+/* The shared-code record's FPGA-model flag. */
+u8 _ZelDulmeIsFpgaDevice(ADAPTER_HANDLE handle);
 u32 _ZelDulmeGetAdapterMsiXInterruptMask(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelDulmeSetIoMode(ADAPTER_HANDLE handle, u32 mode, u32 option);
 /* The flash window's physical address into the adapter structure; 0xC86A200D without one. */

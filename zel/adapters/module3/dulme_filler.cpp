@@ -19,6 +19,7 @@
 #include "phy_flash.h"
 #include "zel_generic.h"
 #include "zel_os.h"
+#include "zel_pciexp.h"
 #include "zel_flash_calls.h"
 
 #include "netdriver.h"
@@ -172,6 +173,8 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeResetPhy),
     DULME_OP(_ZelDulmeInitAdapterFunctions),
     DULME_OP(_ZelDulmeGetAdapterFamily),
+    DULME_OP(_ZelDulmeIsFpgaDevice),
+    DULME_OP(_ZelGenericReadSerialNumber),
     DULME_OP(_ZelDulmeGetAdapterMsiXInterruptMask),
     DULME_OP(_ZelDulmeSetIoMode),
     DULME_OP(_ZelDulmeForceAccessToFlashByRegisters),
@@ -468,6 +471,8 @@ const Row kRows[] = {
     {223, "_ZelDulmeInitAdapterFunctions", When::Always},
     {228, "_ZelDulmeForceAccessToFlashByRegisters", When::Always},
     {257, "_ZelDulmeGetAdapterFamily", When::Always},
+    {400, "_ZelDulmeIsFpgaDevice", When::Always},
+    {402, "_ZelGenericReadSerialNumber", When::Always},
     {20, "_ZelDulmeGetRegisterSetAddress", When::Always},
     {21, "_ZelDulmeReadMacRegister32", When::Always},
     {24, "_ZelDulmeWriteMacRegister32", When::Always},

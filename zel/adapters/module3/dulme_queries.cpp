@@ -94,6 +94,12 @@ u32 _ZelDulmeGetAdapterFamily(ADAPTER_HANDLE)
     return 3;
 }
 
+u8 _ZelDulmeIsFpgaDevice(ADAPTER_HANDLE handle)
+{
+    const dulme_hw *hw = HwOf(OpenAdapter(handle));
+    return hw && hw->is_fpga ? 1 : 0;
+}
+
 u32 _ZelDulmeGetAdapterMsiXInterruptMask(ADAPTER_HANDLE)
 {
     return 0xFFFF;

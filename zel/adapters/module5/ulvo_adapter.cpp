@@ -167,6 +167,12 @@ hw_40g *_ZelUlvoHwFromHandle(ADAPTER_HANDLE handle)
     return interface ? &interface->hw : nullptr;
 }
 
+u8 _ZelUlvoIsFpgaDevice(ADAPTER_HANDLE handle)
+{
+    const hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    return hw && hw->is_fpga ? 1 : 0;
+}
+
 void *_ZelUlvoGetMemoryAddress(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);

@@ -132,6 +132,8 @@ ZEL_API u8 _ZelUlvoIsVirtualFunction(u16 device_id);
 /* The OS layer runs without its kernel driver (a base driver serves the device). */
 ZEL_API u8 _ZelUlvoIsDriverless(void);
 ZEL_API u32 _ZelUlvoGetAdapterFamily(void);
+/* The shared-code record's FPGA-model flag. */
+ZEL_API u8 _ZelUlvoIsFpgaDevice(ADAPTER_HANDLE handle);
 
 ZEL_API ULVO_ADAPTER_INTERFACE *_ZelUlvoInterfaceFromHandle(ADAPTER_HANDLE handle);
 ZEL_API void *_ZelUlvoGetMemoryAddress(ADAPTER_HANDLE handle);

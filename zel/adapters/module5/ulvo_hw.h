@@ -226,6 +226,7 @@ struct hw_40g {
     u64 phy_types;
     u32 mac_type;
     bool slow_platform;
+    u8 is_fpga; /* an FPGA model of the device */
     ulvo_nvm_info nvm;
     u32 bus_speed;
     u32 bus_width;

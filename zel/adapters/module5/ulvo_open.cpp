@@ -10,6 +10,7 @@
 #include "ulvo_adapter.h"
 #include "ulvo_i2c.h"
 #include "zel_link_calls.h"
+#include "zel_pciexp.h"
 #include "ulvo_lan_hmc.h"
 #include "ulvo_port_filters.h"
 #include "ulvo_txrx.h"
@@ -525,6 +526,8 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     ZEL_SET_SLOT(table, ResetAdapter, _ZelUlvoResetAdapter);
     ZEL_SET_SLOT(table, ResetAdapterEx, _ZelUlvoResetAdapterEx);
     ZEL_SET_SLOT(table, GetAdapterFamily, [](ADAPTER_HANDLE) { return _ZelUlvoGetAdapterFamily(); });
+    ZEL_SET_SLOT(table, IsFpgaDevice, _ZelUlvoIsFpgaDevice);
+    ZEL_SET_SLOT(table, ReadSerialNumber, _ZelGenericReadSerialNumber);
     ZEL_SET_SLOT(table, GetRegisterSetAddress, _ZelUlvoGetRegisterSetAddress);
     ZEL_SET_SLOT(table, GetMsixMemorySize, _ZelUlvoGetMsixMemorySize);
     ZEL_SET_SLOT(table, GetFirmwareStatus, _ZelUlvoGetFirmwareStatus);

@@ -405,6 +405,7 @@ struct hw_100g {
     u16 subsystem_vendor_id;
     u16 subsystem_device_id;
     u8 revision_id;
+    u8 is_fpga; /* an FPGA model of the device */
     u16 bus_device;
     u8 bus_func;
     u8 pf_index;

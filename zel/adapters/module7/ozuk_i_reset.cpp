@@ -9,6 +9,7 @@
 #include "zel_firmware_calls.h"
 #include "zel_generic.h"
 #include "zel_pci.h"
+#include "zel_pciexp.h"
 #include "zel_txrx_calls.h"
 
 namespace {
@@ -260,17 +261,7 @@ STATUS_CODE _ZelOzukReadPhyRegister16(ADAPTER_HANDLE, u32, u16 *)
     return PhyStub(__func__);
 }
 
-STATUS_CODE _ZelOzukReadPhyRegister16Ex(ADAPTER_HANDLE, u32, u32, u16 *)
-{
-    return PhyStub(__func__);
-}
-
 STATUS_CODE _ZelOzukWritePhyRegister16(ADAPTER_HANDLE, u32, u16)
-{
-    return PhyStub(__func__);
-}
-
-STATUS_CODE _ZelOzukWritePhyRegister16Ex(ADAPTER_HANDLE, u32, u32, u16)
 {
     return PhyStub(__func__);
 }
@@ -278,6 +269,17 @@ STATUS_CODE _ZelOzukWritePhyRegister16Ex(ADAPTER_HANDLE, u32, u32, u16)
 u32 _ZelOzukGetAdapterFamily(ADAPTER_HANDLE)
 {
     return 7;
+}
+
+u8 _ZelOzukIsFpgaDevice(ADAPTER_HANDLE handle)
+{
+    const hw_100g *hw = HwOf(OpenAdapter(handle));
+    return hw && hw->is_fpga ? 1 : 0;
+}
+
+STATUS_CODE _ZelOzukReadSerialNumber(ADAPTER_HANDLE handle, u64 *serial)
+{
+    return _ZelReadSerialNumberAt(handle, 0x150, serial);
 }
 
 u32 _ZelOzukGetLanPort(ADAPTER_HANDLE handle)

@@ -278,6 +278,16 @@ u8 ZelIsSocDevice(ADAPTER_HANDLE handle)
     return ZEL_WITH_OPEN_ADAPTER(handle, (u8)0, [](ADAPTER_STRUCTURE &adapter) { return adapter.SocDevice; });
 }
 
+u8 ZelIsFpgaDevice(ADAPTER_HANDLE handle)
+{
+    return ZEL_FORWARD(IsFpgaDevice, kBooleanQuery, handle);
+}
+
+STATUS_CODE ZelReadSerialNumber(ADAPTER_HANDLE handle, u64 *serial)
+{
+    return ZEL_FORWARD(ReadSerialNumber, kParameterCall, handle, Required(serial));
+}
+
 u8 ZelIsEmbeddedDevice(const PCI_DEVICE *pci_device)
 {
     if (!pci_device)

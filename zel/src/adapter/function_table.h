@@ -1,4 +1,4 @@
-/* The adapter function table: 400 operation slots per open adapter, in a
+/* The adapter function table: 404 operation slots per open adapter, in a
  * fixed order that every family module fills and every public call reads by
  * number. Reserved slots keep their places so that later slots keep theirs. */
 #ifndef ZEL_FUNCTION_TABLE_H
@@ -12,7 +12,7 @@ typedef void *ADAPTER_HANDLE;
 /* An untyped operation; each slot's own type is given by ZEL_SLOT_SIGNATURE. */
 typedef void (*ZEL_SLOT_FUNCTION)(void);
 
-#define ZEL_FUNCTION_TABLE_SIZE 400
+#define ZEL_FUNCTION_TABLE_SIZE 404
 
 /* Every slot, X(number, name), in table order. */
 #define ZEL_FUNCTION_TABLE_SLOTS(X) \
@@ -415,7 +415,11 @@ typedef void (*ZEL_SLOT_FUNCTION)(void);
     X(396, CheckFwApiSupport) \
     X(397, IsEomDone) \
     X(398, PrepareUpdate) \
-    X(399, SendHostInterfaceCmd)
+    X(399, SendHostInterfaceCmd) \
+    X(400, IsFpgaDevice) \
+    X(401, CompleteUpdate) \
+    X(402, ReadSerialNumber) \
+    X(403, ValidateModuleForUpdate)
 
 enum ZEL_SLOT_NUMBER {
 #define ZEL_SLOT_ENUMERATOR(number, name) ZEL_SLOT_##name = number,
@@ -441,7 +445,7 @@ ZEL_API const char *_ZelGetFunctionTableSlotName(u32 slot);
 #ifdef __cplusplus
 namespace zel::core {
 
-// The slot numbers are consecutive from 0 and end at 399.
+// The slot numbers are consecutive from 0 and end at 403.
 constexpr bool SlotNumbersAreConsecutive()
 {
     u32 expected = 0;
@@ -451,7 +455,7 @@ constexpr bool SlotNumbersAreConsecutive()
 #undef ZEL_SLOT_CHECK
     return ok && expected == ZEL_FUNCTION_TABLE_SIZE;
 }
-static_assert(SlotNumbersAreConsecutive(), "the function table's slots are numbered 0 to 399 in order");
+static_assert(SlotNumbersAreConsecutive(), "the function table's slots are numbered 0 to 403 in order");
 
 // The typed signature of a slot: the operation takes the adapter's handle
 // first, then the public call's arguments. Slots get a signature as their

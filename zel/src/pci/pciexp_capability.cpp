@@ -75,10 +75,15 @@ STATUS_CODE ZelIsPciExAdapter(const DEVICE_LOCATION *location)
 namespace {
 
 // The extended list through read(offset, &header), which answers a status.
+// A search follows only next pointers that move forward: a list that points
+// back (or to 0) before the capability is found ends as not found. ID 0 is
+// the null capability, which no search asks for.
 template <typename Read> STATUS_CODE FindExtended(Read read, u16 capability_id, u32 *offset)
 {
+    if (capability_id == 0)
+        return ZEL_INVALID_PARAMETER;
     ExtendedCapabilityCursor cursor;
-    for (u32 at = cursor.next(); at; at = cursor.next()) {
+    for (u32 at = cursor.next(); at;) {
         u32 header = 0;
         const STATUS_CODE status = read(at, &header);
         if (status != ZEL_SUCCESS)
@@ -90,6 +95,8 @@ template <typename Read> STATUS_CODE FindExtended(Read read, u16 capability_id, 
                 *offset = at;
             return ZEL_SUCCESS;
         }
+        const u32 next = cursor.next();
+        at = next > at ? next : 0;
     }
     return ZEL_PCI_CAPABILITY_NOT_FOUND;
 }
@@ -98,7 +105,7 @@ template <typename Read> STATUS_CODE FindExtended(Read read, u16 capability_id, 
 
 STATUS_CODE ZelFindPciExExtendedCapability(const u8 *image, u16 capability_id, u32 *offset)
 {
-    if (!image)
+    if (!image || !offset)
         return ZEL_INVALID_PARAMETER;
     return FindExtended(
         [&](u32 at, u32 *header) {

@@ -518,6 +518,7 @@ struct dulme_hw {
     u16 subsystem_device_id;
     u16 subsystem_vendor_id;
     u8 revision_id;
+    u8 is_fpga; /* an FPGA model of the device */
     u8 adapter_stopped;
     u8 force_full_reset;
     u8 allow_unsupported_sfp;

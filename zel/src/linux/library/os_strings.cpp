@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <type_traits>
+
 #include "zel_os.h"
 
 char *ZelStringCopySafe(char *destination, u64 destination_size, const char *source, u64 count)
@@ -32,13 +34,40 @@ char *ZelStringConcatenateSafe(char *destination, u64 destination_size, const ch
     return destination;
 }
 
+namespace {
+
+// Where the target passes an argument list as a pointer, a null one is refused.
+template <typename List> bool IsNullList(List list)
+{
+    if constexpr (std::is_pointer_v<List>)
+        return list == nullptr;
+    else
+        return false;
+}
+
+} // namespace
+
+int _ZelVPrintStringFormatted(char *buffer, const char *format, va_list arguments)
+{
+    if (!buffer || !format || IsNullList(arguments))
+        return -1;
+    return vsprintf(buffer, format, arguments);
+}
+
+int _ZelVPrintStringFormattedSafe(char *buffer, u64 size, const char *format, va_list arguments)
+{
+    if (!buffer || !format || IsNullList(arguments))
+        return -1;
+    return vsnprintf(buffer, size, format, arguments);
+}
+
 int ZelPrintStringFormattedSafe(char *buffer, u64 size, const char *format, ...)
 {
     if (!buffer || !format || size == 0)
         return -1;
     va_list args;
     va_start(args, format);
-    const int result = vsnprintf(buffer, size, format, args);
+    const int result = _ZelVPrintStringFormattedSafe(buffer, size, format, args);
     va_end(args);
     return result;
 }
