@@ -27,30 +27,6 @@ std::string ExtPhyTopology()
         {kLodrevan, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x19:0x32\n"}});
 }
 
-// The PHY's registers over the firmware's MDIO commands, put in the PHY
-// register slots by the fixture.
-STATUS_CODE Mdio(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 *value, bool write)
-{
-    hw_100g *hw = zel::ozuk::HwOf(_ZelHandleToStructurePtr(handle));
-    ozuk_aq_desc desc;
-    ozuk_fill_dflt_direct_cmd_desc(&desc, write ? 0x06E5 : 0x06E4);
-    ozuk_desc_bytes(&desc)[22] = (u8)device;
-    ozuk_desc_put16(&desc, 24, (u16)reg);
-    ozuk_desc_put16(&desc, 26, *value);
-    if (ozuk_aq_send_cmd(hw, &desc, nullptr, 0, nullptr) != OZUK_SUCCESS)
-        return 0xC86A2005u;
-    *value = ozuk_desc_get16(&desc, 26);
-    return ZEL_SUCCESS;
-}
-STATUS_CODE MdioRead(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 *value)
-{
-    return Mdio(handle, device, reg, value, false);
-}
-STATUS_CODE MdioWrite(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 value)
-{
-    return Mdio(handle, device, reg, &value, true);
-}
-
 std::vector<u32> g_progress;
 void Progress(u32 percent) { g_progress.push_back(percent); }
 
@@ -60,8 +36,6 @@ protected:
     void OpenPhy(u8 device)
     {
         ASSERT_EQ(Open(device, kKeepQueue), ZEL_SUCCESS);
-        ZEL_SET_SLOT(&adapter().Functions, ReadPhyRegister16Ex, MdioRead);
-        ZEL_SET_SLOT(&adapter().Functions, WritePhyRegister16Ex, MdioWrite);
         g_progress.clear();
     }
     zkt::sim::OzukExtPhyBoard &board(u8 device) { return Model(device).ext_phy(); }
@@ -250,10 +224,15 @@ TEST_F(OzukExtPhyTest, QsmWindowGivesBackOwnershipsWhenAStepFails)
     }
     qsm.ClearFailures();
     qsm.Poke(31, 0xF418, 0x0040);
+    const size_t modes = DebugModes(kQuillane).size();
     ASSERT_EQ(ZelAcquirePhyFlashOwnership(handle_), ZEL_SUCCESS);
     EXPECT_EQ(qsm.Peek(31, 0xF418), 0x0041);
     EXPECT_EQ(Global_OzukQsmFusesControl, 0x0040);
     ASSERT_EQ(ZelReleasePhyFlashOwnership(handle_), ZEL_SUCCESS);
+    // The firmware's link management stays off from the preparation to the
+    // release, through every register step between them.
+    const std::vector<u8> all = DebugModes(kQuillane);
+    EXPECT_EQ(std::vector<u8>(all.begin() + (long)modes, all.end()), (std::vector<u8>{0x30, 0}));
     EXPECT_EQ(qsm.Peek(31, 0xF418), 0x0040);
     EXPECT_EQ(qsm.Peek(31, 0xF404), 0);
     std::string text = DebugOutput(ZEL_DEBUG_PHY_READS, [&] {

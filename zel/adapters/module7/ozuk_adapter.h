@@ -76,9 +76,6 @@ typedef struct _OZUK_PRIVATE {
     void *RxQueues;
     void *CompletionQueue; /* the transmit completion queue's ring, when one was set up */
     void *TxRxState;       /* OZUK_TXRX_STATE (ozuk_txrx.h) while transmit and receive are prepared */
-    /* The external PHY's node in the link topology (set when it is found). */
-    u16 PhyHandle;
-    u8 PhyNodeIndex;
     /* The operation name the last fill chose per slot and whether it is pending. */
     const char *FilledNames[ZEL_FUNCTION_TABLE_SIZE];
     u8 FilledPending[ZEL_FUNCTION_TABLE_SIZE];

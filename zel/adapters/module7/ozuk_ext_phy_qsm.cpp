@@ -49,13 +49,13 @@ STATUS_CODE _ZelOzukQsmPrepareEepromAccess(ADAPTER_HANDLE handle)
         ZelMaskedDebugPrint(kPrint, "ERROR: Failed to get NVM ownership (to arbitrate PHY flash access).\n");
         return status;
     }
-    if ((status = _ZelOzukAcquirePhyInterface(handle)) != ZEL_SUCCESS) {
+    if ((status = ZelAcquirePhyInterfaceOwnership(handle)) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kPrint, "ERROR: Failed to turn off FW link management.\n");
         ZelReleaseFlashOwnership(handle);
         return status;
     }
     if ((status = _ZelQsmOpenEepromWindow(handle, &Global_OzukQsmFusesControl)) != ZEL_SUCCESS) {
-        _ZelOzukReleasePhyInterface(handle);
+        ZelReleasePhyInterfaceOwnership(handle);
         ZelReleaseFlashOwnership(handle);
         return status;
     }
@@ -77,7 +77,7 @@ STATUS_CODE _ZelOzukQsmReleaseEepromAccess(ADAPTER_HANDLE handle)
     }
     // The ownerships are given back also when restoring the window fails.
     STATUS_CODE result = _ZelQsmCloseEepromWindow(handle, Global_OzukQsmFusesControl);
-    STATUS_CODE status = _ZelOzukReleasePhyInterface(handle);
+    STATUS_CODE status = ZelReleasePhyInterfaceOwnership(handle);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kPrint, "ERROR: Failed to turn off FW link management.\n");
         result = result != ZEL_SUCCESS ? result : status;
