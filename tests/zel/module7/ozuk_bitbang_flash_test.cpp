@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "ozuk_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "tests/support/program_output.h"
 #include "zel/adapters/module7/ozuk_ext_phy.h"
 
@@ -193,6 +194,12 @@ TEST_F(OzukBitBangTest, BadInputIsRefusedBeforeAnySpiTraffic)
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.call(), ZEL_INVALID_PARAMETER);
+    }
+    // No room for the command and a page of data: nothing is sent either.
+    {
+        zkt::sim::HeapShortage shortage(256 + 4);
+        EXPECT_EQ(_ZelOzukBitBangSendCommandPageProgram(handle_, 0x1000, buffer, 256), OZUK_ALLOCATION_FAILED);
+        EXPECT_EQ(shortage.refused(), 1u);
     }
     EXPECT_EQ(rda().requests(), 0u);
 }

@@ -2,7 +2,6 @@
 // its busy poll, the bit-bang register reached through it, one byte and one
 // transaction on the SPI lines, the serial NOR commands, the wait for the
 // flash, and erasing, programming (skipping erased runs) and reading.
-#include <stdlib.h>
 #include <string.h>
 
 #include "ozuk_ext_phy.h"
@@ -195,7 +194,7 @@ STATUS_CODE _ZelOzukBitBangSendCommandPageProgram(ADAPTER_HANDLE handle, u32 add
 {
     if (!data || !count)
         return Invalid("ERROR: Invalid parameters\n");
-    u8 *command = static_cast<u8 *>(malloc((size_t)count + 4));
+    u8 *command = static_cast<u8 *>(ZelAllocateMemory(count + 4));
     if (!command) {
         ZelMaskedDebugPrint(kError, "ERROR: Memory allocation failed\n");
         ZelMaskedDebugPrint(kError, "ERROR: Could not send command: Page program\n");
@@ -205,7 +204,7 @@ STATUS_CODE _ZelOzukBitBangSendCommandPageProgram(ADAPTER_HANDLE handle, u32 add
     Address(command + 1, address);
     memcpy(command + 4, data, count);
     const STATUS_CODE status = Command(handle, command, count + 4, nullptr, 0, "Page program");
-    free(command);
+    ZelFreeMemory(command);
     return status;
 }
 
