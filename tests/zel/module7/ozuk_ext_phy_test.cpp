@@ -267,6 +267,14 @@ TEST_F(OzukExtPhyTest, QsmEepromVersionsAndResetsThroughTheSharedQsmSteps)
     qsm.ClearFailures();
     EXPECT_EQ(_ZelOzukQsmGetFirmwareVersionExString(handle_, 3, text, sizeof(text)), ZEL_SUCCESS);
     EXPECT_STREQ(text, "0102");
+    // The SerDes and SBus-master versions come over the PHY's SBus window.
+    std::string error;
+    ASSERT_TRUE(qsm.Configure("serdes-fw-rev", "0x10A5", &error)) << error;
+    ASSERT_TRUE(qsm.Configure("sbm-fw-rev", "0x20B6", &error)) << error;
+    EXPECT_EQ(_ZelOzukQsmGetFirmwareVersionExString(handle_, 2, text, sizeof(text)), ZEL_SUCCESS);
+    EXPECT_EQ(std::string(text).substr(0, 5), "10A5.") << text;
+    EXPECT_EQ(ZelGetPhyFirmwareVersionExString(handle_, 1, text, sizeof(text)), ZEL_SUCCESS);
+    EXPECT_EQ(std::string(text).substr(0, 5), "20B6.") << text;
 
     struct Reset {
         u32 flags;
