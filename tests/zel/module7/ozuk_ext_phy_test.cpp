@@ -79,6 +79,25 @@ TEST_F(OzukExtPhyTest, OpenFindsThePhyAndItsIdEepromAndFillsTheirRows)
     }
 }
 
+TEST_F(OzukExtPhyTest, TopologyFailuresLeaveTheOpenStanding)
+{
+    zkt::sim::QueueFault fault;
+    fault.return_code = 5;
+    Model(kQuillane).faults().Arm(OZUK_AQC_GET_LINK_TOPO, fault, zkt::sim::QueueFaults::kAlways);
+    const std::string text = DebugOutput(ZEL_DEBUG_FLASH | ZEL_DEBUG_INIT, [&] {
+        EXPECT_EQ(Open(kQuillane, kKeepQueue), ZEL_SUCCESS);
+    });
+    EXPECT_EQ(phy().NodePartNumber, 0);
+    EXPECT_EQ(phy().IdEepromSupported, 0);
+    EXPECT_EQ(phy().IdEepromSearchDone, 0);
+    for (const char *line :
+         {"AQ failed with error 5 \n", "Could not discover PHY handle.\nProbably PHY ID is not present.\n",
+          "Could not discover PHY handle 2nd time.\nProbably NETLIST in board NVM is improper.\n",
+          "Id Eeprom not supported!\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    EXPECT_STREQ(_ZelOzukFilledName(&adapter(), ZEL_SLOT_AcquirePhyFlashOwnership), "_ZelOzukAcquirePhyFlashOwnership");
+}
+
 TEST_F(OzukExtPhyTest, PhyIdIsReadOnceUnlessTheCacheHoldsANotReadMark)
 {
     struct Case {

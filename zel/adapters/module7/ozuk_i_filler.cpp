@@ -361,7 +361,8 @@ const Row kRows[] = {
 };
 
 // The slot forms of the external-PHY and bit-banged operations.
-STATUS_CODE QsmWriteEepromImageSlot(ADAPTER_HANDLE handle, const u8 *image, u32 size, u8, ZEL_PROGRESS_CALLBACK progress)
+STATUS_CODE QsmWriteEepromImageSlot(ADAPTER_HANDLE handle, const u8 *image, u32 size, u8,
+                                    ZEL_PROGRESS_CALLBACK progress)
 {
     return _ZelUlvoQsmWritePhyEepromImage(handle, image, size, progress);
 }
