@@ -47,6 +47,17 @@ void ReleaseTools(ADAPTER_HANDLE handle)
     ZelMaskedDebugPrint(kError, "Releasing Tools Q\n");
 }
 
+// The PHY interface is the PHY debug mode: on while the host holds it.
+STATUS_CODE PhyDebugMode(ADAPTER_HANDLE handle, bool take)
+{
+    const STATUS_CODE status = _ZelOzukSetPhyDebugMode(handle, 0, take ? 1 : 0);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kTrace, take ? "Error %x during acquiring Phy Interface \n"
+                                         : "Error %x during releasing Phy Interface \n",
+                            status);
+    return status;
+}
+
 // One byte of the ID EEPROM each way.
 STATUS_CODE IdEepromBytes(ADAPTER_HANDLE handle, u8 *bytes, u32 size, ZEL_PROGRESS_CALLBACK progress, bool write)
 {
@@ -255,19 +266,13 @@ STATUS_CODE _ZelOzukReadPhyIdNvmImage(ADAPTER_HANDLE handle, u8 *buffer, u32 siz
 STATUS_CODE _ZelOzukAcquirePhyInterface(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
-    const STATUS_CODE status = _ZelOzukSetPhyDebugMode(handle, 0, 1);
-    if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, "Error %x during acquiring Phy Interface \n", status);
-    return status;
+    return PhyDebugMode(handle, true);
 }
 
 STATUS_CODE _ZelOzukReleasePhyInterface(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
-    const STATUS_CODE status = _ZelOzukSetPhyDebugMode(handle, 0, 0);
-    if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, "Error %x during releasing Phy Interface \n", status);
-    return status;
+    return PhyDebugMode(handle, false);
 }
 
 STATUS_CODE _ZelOzukAcquirePhyFlashOwnership(ADAPTER_HANDLE handle)
