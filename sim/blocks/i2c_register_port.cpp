@@ -6,21 +6,10 @@
 
 namespace zkt::sim {
 
-I2cRegisterPort::~I2cRegisterPort()
-{
-    if (trace_)
-        fclose(trace_);
-}
-
 bool I2cRegisterPort::OpenTrace(const std::string &path)
 {
-    if (trace_)
-        fclose(trace_);
-    trace_ = fopen(path.c_str(), "w");
-    if (!trace_)
+    if (!trace_.Open(path, "1 ns", "i2c", {"scl", "sda"}))
         return false;
-    fprintf(trace_, "$timescale 1 ns $end\n$scope module i2c $end\n$var wire 1 ! scl $end\n"
-                    "$var wire 1 \" sda $end\n$upscope $end\n$enddefinitions $end\n");
     traced_clock_ = traced_data_ = -1;
     traced_until_ = 0;
     if (registers_)
@@ -80,7 +69,7 @@ u32 I2cRegisterPort::OnRead(u32 value)
 
 void I2cRegisterPort::Trace()
 {
-    if (!trace_)
+    if (!trace_.is_open())
         return;
     const u64 ns = clock_ ? clock_->Peek() : 0;
     // The sensed lines, without the stretching count a sense of the clock uses up.
@@ -92,14 +81,9 @@ void I2cRegisterPort::Trace()
     // A reader takes a level as lasting until the next time stamp: each change
     // is followed by one a nanosecond later, so the last one is seen too.
     const u64 at = ns > traced_until_ ? ns : traced_until_;
-    fprintf(trace_, "#%llu\n", (unsigned long long)at);
-    if (clock != traced_clock_)
-        fprintf(trace_, "%d!\n", clock);
-    if (data != traced_data_)
-        fprintf(trace_, "%d\"\n", data);
+    trace_.Sample(at, {clock, data});
     traced_until_ = at + 1;
-    fprintf(trace_, "#%llu\n", (unsigned long long)traced_until_);
-    fflush(trace_);
+    trace_.Mark(traced_until_);
     traced_clock_ = clock;
     traced_data_ = data;
 }

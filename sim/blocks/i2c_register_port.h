@@ -14,6 +14,7 @@
 
 #include "sim/blocks/i2c_line_bus.h"
 #include "sim/blocks/register_file.h"
+#include "sim/blocks/vcd_writer.h"
 
 namespace zkt::sim {
 
@@ -26,7 +27,6 @@ public:
     };
 
     explicit I2cRegisterPort(I2cLineBus *bus) : bus_(bus) {}
-    ~I2cRegisterPort();
     I2cRegisterPort(const I2cRegisterPort &) = delete;
     I2cRegisterPort &operator=(const I2cRegisterPort &) = delete;
 
@@ -49,7 +49,7 @@ private:
     VirtualClock *clock_ = nullptr;
     I2cLineBus *bus_ = nullptr;
     Layout layout_ = {};
-    FILE *trace_ = nullptr;
+    VcdWriter trace_;
     int traced_clock_ = -1, traced_data_ = -1;
     u64 traced_until_ = 0;
 };

@@ -58,6 +58,10 @@ bool OzukModel::Configure(const std::string &key, const std::string &value, std:
         return datapath_.Configure(key, value, error);
     if (OzukInterrupts::Handles(key))
         return interrupts_.Configure(key, value, error);
+    if (key == "rda")
+        return rda_.Configure(value, error);
+    if (OzukExtPhyBoard::Handles(key))
+        return ext_phy_.Configure(key, value, error);
     if (key == "pf") {
         if (!ParseSettingNumber(value, 7, &number))
             return RefuseSetting(error, "pf is 0 to 7");
@@ -276,6 +280,13 @@ void OzukModel::Attach(const DeviceHost &host)
     InstallQueues(host);
     InstallLink();
     spi_.Install(Bar(0), [this]() -> std::vector<u8> & { return firmware_.nvm.image(); });
+    rda_.Install(Bar(0), host.clock, [this]() -> std::vector<u8> & { return firmware_.nvm.image(); });
+    // Global blank flash: the flash is the bit-bang chip, and no larger.
+    if (blank_flash_ && (recovery_detail_ & 0x4))
+        spi_.SetReadableBytes(rda_.chip_size());
+    firmware_.personality = [this](OzukFirmware::Channel, QueueDescriptor &desc, std::vector<u8> &, u8 *rc) {
+        return ext_phy_.Command(desc, rc);
+    };
     InstallDatapath(host);
     lcb_.Install(Bar(0));
     interrupts_.Install(&r, host);

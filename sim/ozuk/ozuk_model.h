@@ -88,6 +88,13 @@
 //                 (default: the family's boundary)
 //   serdes, pcie-serdes key:value: a setting of the Ethernet or PCIe SerDes
 //                 chip behind the side band (sim/ozuk/ozuk_serdes.h)
+//   rda           key:value: the RDA window and the flash chip behind its
+//                 bit-bang register (sim/ozuk/ozuk_rda_window.h); with
+//                 blank-flash yes and bit 2 of the recovery detail (the
+//                 firmware serves no NVM: global blank flash mode) the SPI
+//                 controller reads only the chip's size
+//   phy-node, ldrv, quillon, id-eeprom, id-eeprom-fail: the board's external
+//                 PHY and its ID EEPROM (sim/ozuk/ozuk_ext_phy.h)
 //
 // The firmware's health events, port options and log events: see
 // sim/ozuk/ozuk_fw_events.h (fw_events()).
@@ -109,10 +116,12 @@
 #include "sim/blocks/register_window.h"
 #include "sim/core/device_model.h"
 #include "sim/ozuk/ozuk_datapath.h"
+#include "sim/ozuk/ozuk_ext_phy.h"
 #include "sim/ozuk/ozuk_firmware.h"
 #include "sim/ozuk/ozuk_fw_events.h"
 #include "sim/ozuk/ozuk_interrupts.h"
 #include "sim/ozuk/ozuk_lcb_window.h"
+#include "sim/ozuk/ozuk_rda_window.h"
 #include "sim/ozuk/ozuk_serdes.h"
 #include "sim/ozuk/ozuk_spi.h"
 
@@ -129,7 +138,7 @@ public:
         "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports", "gpio-expander-part",
         "phy-types",   "phy-caps",    "media",        "media-cage",  "link",
         "lcb-busy-reads", "variant",  "device-id-limit", "serdes",   "pcie-serdes", "link-status", "dnl-status", "link-up-delay",
-        "pcie-retimers", "pcie-errors"};
+        "pcie-retimers", "pcie-errors", "rda", "phy-node", "ldrv", "quillon", "id-eeprom", "id-eeprom-fail"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;
@@ -175,6 +184,10 @@ public:
     OzukLcbWindow &lcb() { return lcb_; }
     OzukSerdes &serdes() { return serdes_; }
     OzukFwEvents &fw_events() { return fw_events_; }
+    // The RDA window with the flash's bit-bang lines (sim/ozuk/ozuk_rda_window.h)
+    // and the board's external PHY (sim/ozuk/ozuk_ext_phy.h).
+    OzukRdaWindow &rda() { return rda_; }
+    OzukExtPhyBoard &ext_phy() { return ext_phy_; }
     // The NVM busy for the next n NVM commands (return code 12, mirrored in
     // bits 31:16 of 0x82004 while it lasts).
     void SetNvmBusy(u32 commands);
@@ -219,6 +232,8 @@ protected:
     OzukLcbWindow lcb_;
     OzukSerdes serdes_;
     OzukFwEvents fw_events_;
+    OzukRdaWindow rda_;
+    OzukExtPhyBoard ext_phy_;
     bool window_enabled_ = true;
     bool image_loaded_ = false;
     bool flash_window_ = false;

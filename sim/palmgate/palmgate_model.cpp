@@ -16,8 +16,8 @@ namespace zkt::sim {
 
 namespace {
 
-constexpr u8 kNodeTypeMask = 0x0F, kCageNode = 6, kPhyNode = 0, kGpioNode = 1;
-constexpr u8 kRcOk = 0, kRcNoEntry = 2, kRcIoError = 5;
+constexpr u8 kNodeTypeMask = 0x0F, kCageNode = 6, kGpioNode = 1;
+constexpr u8 kRcOk = 0, kRcNoEntry = 2;
 constexpr u8 kJastroDestination = 2;
 constexpr u32 kDeadWord = 0xDEADBEEF;
 
@@ -73,19 +73,6 @@ std::vector<std::string> PalmgateModel::Settings() const
     return names;
 }
 
-void PalmgateModel::SetPhyNode(bool present, u16 handle, u16 part)
-{
-    phy_node_ = present;
-    phy_handle_ = handle;
-    phy_part_ = part;
-    ldrv_.reset();
-    quillon_.reset();
-    if (present && part == kLdrvPart)
-        ldrv_ = std::make_unique<LdrvPhyModel>();
-    if (present && part == kQuillonPart)
-        quillon_ = std::make_unique<QuillonPhyModel>();
-}
-
 bool PalmgateModel::Configure(const std::string &key, const std::string &value, std::string *error)
 {
     bool handled = false;
@@ -109,19 +96,6 @@ bool PalmgateModel::ConfigureBoard(const std::string &key, const std::string &va
     }
     if (key == "mac-port-fail" || key == "muxed")
         return YesNo(value, key == "muxed" ? &muxed_ : &mac_port_fail_) || RefuseSetting(error, key + " is yes or no");
-    if (key == "phy-node") {
-        if (value == "none") {
-            SetPhyNode(false, 0, 0);
-            return true;
-        }
-        std::string handle, part;
-        unsigned long h = 0, p = 0;
-        if (!SplitPair(value, &handle, &part) || !ParseSettingNumber(handle, 0x3FF, &h) ||
-            !ParseSettingNumber(part, 0xFF, &p))
-            return RefuseSetting(error, "phy-node is none or handle:part");
-        SetPhyNode(true, (u16)h, (u16)p);
-        return true;
-    }
     if (key == "topology-fail") {
         std::string port, code;
         unsigned long p = 0, c = 0;
@@ -152,20 +126,10 @@ bool PalmgateModel::ConfigureBoard(const std::string &key, const std::string &va
         dead_sideband_reads_ = (u32)number;
         return true;
     }
-    if (key == "jastro") {
-        JastroFirmwareModel check(nullptr);
-        for (const auto &[k, v] : jastro_settings_)
-            check.Configure(k, v, nullptr);
-        return PassOn(check, key, value, error, &jastro_settings_);
-    }
-    if (key == "ldrv") {
-        if (!ldrv_)
-            return RefuseSetting(error, "ldrv settings follow a phy-node of part 0x32");
-        return PassOn(*ldrv_, key, value, error, &ldrv_settings_);
-    }
-    if (!quillon_)
-        return RefuseSetting(error, "quillon settings follow a phy-node of part 0x31");
-    return PassOn(*quillon_, key, value, error, &quillon_settings_);
+    JastroFirmwareModel check(nullptr);
+    for (const auto &[k, v] : jastro_settings_)
+        check.Configure(k, v, nullptr);
+    return PassOn(check, key, value, error, &jastro_settings_);
 }
 
 void PalmgateModel::Attach(const DeviceHost &host)
@@ -182,7 +146,7 @@ void PalmgateModel::Attach(const DeviceHost &host)
     for (const auto &[key, value] : jastro_settings_)
         jastro_->Configure(key, value, nullptr);
     firmware_.personality = [this](OzukFirmware::Channel, QueueDescriptor &desc, std::vector<u8> &, u8 *rc) {
-        return Personality(desc, rc);
+        return Personality(desc, rc) || ext_phy_.Command(desc, rc);
     };
     firmware_.serdes = [this](u8 destination, bool write, u32 address, u32 *value, bool *ok) {
         return Sideband(destination, write, address, value, ok) ||
@@ -196,9 +160,6 @@ bool PalmgateModel::Personality(QueueDescriptor &desc, u8 *rc)
     switch (DescGet16(desc, 2)) {
     case 0x06E0:
         return Topology(desc, rc);
-    case 0x06E4:
-    case 0x06E5:
-        return Mdio(desc, rc);
     default:
         return false;
     }
@@ -208,16 +169,6 @@ bool PalmgateModel::Topology(QueueDescriptor &desc, u8 *rc)
 {
     const u8 nodeType = desc[18] & kNodeTypeMask;
     const bool named = desc[17] & 1;
-    if (nodeType == kPhyNode) {
-        if (!phy_node_) {
-            *rc = kRcNoEntry;
-            return true;
-        }
-        DescPut16(desc, 20, phy_handle_);
-        desc[22] = (u8)phy_part_;
-        *rc = kRcOk;
-        return true;
-    }
     if (nodeType == kGpioNode) {
         const auto gpio = gpio_nodes_.find(desc[18] >> 4);
         if (gpio == gpio_nodes_.end()) {
@@ -235,28 +186,6 @@ bool PalmgateModel::Topology(QueueDescriptor &desc, u8 *rc)
     if (failure == topology_failures_.end())
         return false;
     *rc = failure->second;
-    return true;
-}
-
-bool PalmgateModel::Mdio(QueueDescriptor &desc, u8 *rc)
-{
-    if (!ldrv_ && !quillon_)
-        return false;
-    const bool write = DescGet16(desc, 2) == 0x06E5;
-    const unsigned device = desc[22] & 0x1F, reg = DescGet16(desc, 24);
-    u16 value = DescGet16(desc, 26);
-    *rc = kRcOk;
-    if (ldrv_) {
-        if (write)
-            ldrv_->Write(0, device, reg, value);
-        else
-            value = ldrv_->Read(0, device, reg);
-    } else if ((write ? quillon_->Write(0, device, reg, value) : quillon_->Read(0, device, reg, &value)) != 0) {
-        *rc = kRcIoError;
-        return true;
-    }
-    if (!write)
-        DescPut16(desc, 26, value);
     return true;
 }
 

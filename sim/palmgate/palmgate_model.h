@@ -12,12 +12,9 @@
 //     n side-band reads with 0xDEADBEEF;
 //   - the link topology (0x06E0): the cage node (context 2, type 6) of a
 //     port as the 100-gigabit peer answers it, of the function's own port
-//     when the query names none; the PHY node (type 0) of the board's
-//     external PHY (return code 2 without one); a failure injected per port;
-//   - MDIO (0x06E4/0x06E5, clause 45) reaches the board's external PHY
-//     model: the LDRV PHY (sim/ldrv/) for part number 0x32, the Quillon PHY
-//     (sim/quillon/) for 0x31; a failing Quillon access answers return code
-//     5; without a PHY model the 100-gigabit peer's register store answers;
+//     when the query names none; a failure injected per port; the board's
+//     external PHY (its node and MDIO) as every 100-gigabit function has it
+//     (sim/ozuk/ozuk_ext_phy.h);
 //   - a descriptor log: per command one line of the opcode, the request and
 //     answer descriptors and the buffers in and out, in hexadecimal.
 //
@@ -26,12 +23,11 @@
 //   mac-port-fail     yes | no: the port-number register's read fails    (no)
 //   muxed             yes | no: bit 2 of 0xB81E0                          (no)
 //   gpio-part         io|expander:part: a GPIO controller's part number
-//   phy-node          none | handle:part: the port's PHY node         (none)
 //   topology-fail     port|own:code: that cage query answers the code
 //                     (repeatable)
 //   descriptor-log    a file: one line per command, appended          (none)
 //   sideband-deadbeef n: the next n side-band reads answer 0xDEADBEEF   (0)
-//   jastro, ldrv, quillon  key:value: a setting of that model
+//   jastro            key:value: a setting of that model
 #ifndef ZKT_SIM_PALMGATE_PALMGATE_MODEL_H
 #define ZKT_SIM_PALMGATE_PALMGATE_MODEL_H
 
@@ -52,9 +48,8 @@ class PalmgateModel : public OzukModel {
 public:
     static constexpr const char *kKind = "palmgate";
     static constexpr const char *kPalmgateSettings[] = {"mac-port",       "mac-port-fail",     "muxed",     "gpio-part",
-                                                         "phy-node",       "topology-fail",     "descriptor-log",
-                                                         "sideband-deadbeef", "jastro",         "ldrv",
-                                                         "quillon"};
+                                                         "topology-fail",  "descriptor-log",    "sideband-deadbeef",
+                                                         "jastro"};
     static constexpr u32 kMuxRegister = 0xB81E0, kMuxBit = 0x4;
     static constexpr u16 kQuillonPart = 0x31, kLdrvPart = 0x32;
     static constexpr int kOwnPort = -1;
@@ -72,21 +67,20 @@ public:
     // The board: its logical port, the PHY node and its model.
     u32 mac_port() const { return mac_port_; }
     JastroFirmwareModel &jastro() { return *jastro_; }
-    LdrvPhyModel *ldrv() { return ldrv_.get(); }
-    QuillonPhyModel *quillon() { return quillon_.get(); }
+    LdrvPhyModel *ldrv() { return ext_phy_.ldrv(); }
+    QuillonPhyModel *quillon() { return ext_phy_.quillon(); }
     // Knobs: the next n side-band reads answer 0xDEADBEEF; a cage query of a
     // port (kOwnPort: naming none) answers a return code.
     void SetSidebandDeadReads(u32 reads) { dead_sideband_reads_ = reads; }
     void FailTopology(int port, u8 code) { topology_failures_[port] = code; }
     void ClearTopologyFailures() { topology_failures_.clear(); }
     // The PHY node's handle and part number (absent: return code 2).
-    void SetPhyNode(bool present, u16 handle, u16 part);
+    void SetPhyNode(bool present, u16 handle, u16 part) { ext_phy_.SetPhyNode(present, handle, part); }
 
 private:
     bool ConfigureBoard(const std::string &key, const std::string &value, std::string *error, bool *handled);
     bool Personality(QueueDescriptor &desc, u8 *rc);
     bool Topology(QueueDescriptor &desc, u8 *rc);
-    bool Mdio(QueueDescriptor &desc, u8 *rc);
     bool Sideband(u8 destination, bool write, u32 address, u32 *value, bool *ok);
     void LogDescriptors(const OzukFirmware::Command &command) const;
 
@@ -94,8 +88,6 @@ private:
     u32 mac_port_ = 0;
     bool mac_port_fail_ = false;
     bool muxed_ = false;
-    bool phy_node_ = false;
-    u16 phy_handle_ = 0, phy_part_ = 0;
     std::map<int, u8> topology_failures_;
     std::map<u8, std::pair<u16, u16>> gpio_nodes_ = {{kIoContext, {kIoHandle, 0}},
                                                      {kExpanderContext, {kExpanderHandle, 0x21}}};
@@ -104,9 +96,6 @@ private:
     // The Jastro model needs the host's clock: its settings wait for Attach.
     std::vector<std::pair<std::string, std::string>> jastro_settings_;
     std::unique_ptr<JastroFirmwareModel> jastro_;
-    std::unique_ptr<LdrvPhyModel> ldrv_;
-    std::unique_ptr<QuillonPhyModel> quillon_;
-    std::vector<std::pair<std::string, std::string>> ldrv_settings_, quillon_settings_;
 };
 
 } // namespace zkt::sim

@@ -175,31 +175,29 @@ std::string JtagTapModel::ConfigText(unsigned chip) const
 bool JtagTapModel::StartTrace(const std::string &path)
 {
     StopTrace();
-    trace_ = fopen(path.c_str(), "w");
-    if (!trace_)
+    if (!trace_.Open(path, "1 us", "jtag", {"TCK", "TMS", "TDI", "TDO"}))
         return false;
-    fprintf(trace_, "$timescale 1 us $end\n$scope module jtag $end\n$var wire 1 ! TCK $end\n$var wire 1 \" TMS $end\n"
-                    "$var wire 1 # TDI $end\n$var wire 1 $ TDO $end\n$upscope $end\n$enddefinitions $end\n");
     time_ = 0;
     return true;
 }
 
 void JtagTapModel::Trace(int tms, int tdi, int tdo)
 {
-    if (!trace_)
+    if (!trace_.is_open())
         return;
-    fprintf(trace_, "#%llu\n0!\n%d\"\n%d#\n%d$\n#%llu\n1!\n", (unsigned long long)time_, tms ? 1 : 0, tdi ? 1 : 0,
-            tdo ? 1 : 0, (unsigned long long)(time_ + 1));
+    trace_.Sample(time_, {0, tms, tdi, tdo});
+    trace_.Sample(time_ + 1, {1, tms, tdi, tdo});
+    last_ = {tms, tdi, tdo};
     time_ += 2;
 }
 
 void JtagTapModel::StopTrace()
 {
-    if (!trace_)
+    if (!trace_.is_open())
         return;
-    fprintf(trace_, "#%llu\n0!\n#%llu\n", (unsigned long long)time_, (unsigned long long)(time_ + 2));
-    fclose(trace_);
-    trace_ = nullptr;
+    trace_.Sample(time_, {0, last_[0], last_[1], last_[2]});
+    trace_.Mark(time_ + 2);
+    trace_.Close();
 }
 
 } // namespace zkt::sim

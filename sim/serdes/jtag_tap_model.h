@@ -18,11 +18,13 @@
 #ifndef ZKT_SIM_SERDES_JTAG_TAP_MODEL_H
 #define ZKT_SIM_SERDES_JTAG_TAP_MODEL_H
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "sim/blocks/vcd_writer.h"
 #include "sim/serdes/sbus_chip_model.h"
 
 namespace zkt::sim {
@@ -75,7 +77,8 @@ private:
     unsigned length_ = 83, physical_ = 127;
     std::uint64_t sbus_commands_ = 0;
     bool stuck_ = false;
-    FILE *trace_ = nullptr;
+    VcdWriter trace_;
+    std::array<int, 3> last_ = {0, 0, 0}; // TMS, TDI and TDO of the last cycle traced
     std::uint64_t time_ = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "brenmoor_test_support.h"
 #include "zel/adapters/module5/ulvo_i2c.h"
 #include "os_process.h"
+#include "tests/support/program_output.h"
 #include "zel_phy_calls.h"
 
 namespace zkt::test {
@@ -52,26 +53,6 @@ TEST(I2cChecksum, OnesComplementSumFoldsTheCarry)
     for (const Case &c : {Case{0xFF, 0x01, 0x01}, Case{0x80, 0x80, 0x01}, Case{0xFF, 0xFF, 0xFF},
                           Case{0x12, 0x34, 0x46}, Case{0x00, 0x00, 0x00}})
         EXPECT_EQ(_ZelUlvoI2cCsumAdd(c.a, c.b), c.sum) << std::hex << (int)c.a << " " << (int)c.b;
-}
-
-// Runs a program by its absolute path with its output (both streams) in a file.
-int RunWithOutputTo(const std::string &output, const std::string &path, const std::vector<std::string> &arguments)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0)
-            _exit(127);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        std::vector<char *> argv{const_cast<char *>(path.c_str())};
-        for (const std::string &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
-        _exit(127);
-    }
-    return child < 0 ? -1 : zel::os::WaitForExit(child);
 }
 
 TEST_F(I2cTest, CombinedAccessReachesTheRetimerRegisters)

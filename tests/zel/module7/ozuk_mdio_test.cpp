@@ -41,8 +41,8 @@ protected:
         g_phy_interface = {};
         zel::core::SetSlot<ZEL_SLOT_AcquirePhyInterfaceOwnership>(&adapter().Functions, TakePhyInterface);
         zel::core::SetSlot<ZEL_SLOT_ReleasePhyInterfaceOwnership>(&adapter().Functions, GiveBackPhyInterface);
-        block().PhyHandle = 0x0231;
-        block().PhyNodeIndex = 2;
+        block().ExtPhy.PhyHandle = 0x0231;
+        block().ExtPhy.PhyNodeIndex = 2;
         Model(0).firmware().ClearCommands();
     }
     std::vector<QueueDescriptor> Mdio(u16 opcode) { return SentTo(0, opcode); }

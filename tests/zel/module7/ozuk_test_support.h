@@ -75,6 +75,20 @@ inline std::string OzukTestTopology()
     return text;
 }
 
+// A host of 100-gigabit functions (device ID 0x1592, model ozuk) on bus 0
+// of segment 4: each device number with its setting lines.
+inline std::string OzukFunctionsTopology(const std::vector<std::pair<u8, std::string>> &functions)
+{
+    std::string text;
+    for (const auto &[device, settings] : functions) {
+        char head[160];
+        snprintf(head, sizeof(head), "\nfunction 0004:00:%02x.0\n  ids 0x%04x 0x1592 0x%04x 0x0001\n", device,
+                 zel::ozuk::kVendorId, zel::ozuk::kVendorId);
+        text += std::string(head) + "  class 0x020000\n  revision 0x01\n  bar 0 mem64 32M\n  model ozuk\n" + settings;
+    }
+    return text;
+}
+
 class OzukHostTest : public TopologyHostTest {
 protected:
     void SetUp() override { StartHostFromText(OzukTestTopology()); }

@@ -8,6 +8,7 @@
 #include "zel_flash_calls.h"
 #include "zel_os.h"
 #include "zel_phy_calls.h"
+#include "function_table.h"
 
 // The fuse control value kept between preparation and release.
 u16 Global_QsmFusesControl = 0;
@@ -23,13 +24,34 @@ constexpr u32 kBusyCode = 2, kStatusReads = 200;
 
 ADAPTER_STRUCTURE *Record(ADAPTER_HANDLE handle) { return _ZelHandleToStructurePtr(handle); }
 
+// The PHY registers through the adapter's own PHY register operations, so
+// that every family with a QSM PHY runs these steps.
 STATUS_CODE Read(ADAPTER_HANDLE handle, u32 reg, u16 *value)
 {
-    return _ZelUlvoReadPhyRegister16Ex(handle, kVendor, reg, value);
+    ADAPTER_STRUCTURE *adapter = Record(handle);
+    auto read = adapter ? zel::core::GetSlot<ZEL_SLOT_ReadPhyRegister16Ex>(&adapter->Functions) : nullptr;
+    return read ? read(handle, kVendor, reg, value) : _ZelUlvoReadPhyRegister16Ex(handle, kVendor, reg, value);
 }
 STATUS_CODE Write(ADAPTER_HANDLE handle, u32 reg, u16 value)
 {
-    return _ZelUlvoWritePhyRegister16Ex(handle, kVendor, reg, value);
+    ADAPTER_STRUCTURE *adapter = Record(handle);
+    auto write = adapter ? zel::core::GetSlot<ZEL_SLOT_WritePhyRegister16Ex>(&adapter->Functions) : nullptr;
+    return write ? write(handle, kVendor, reg, value) : _ZelUlvoWritePhyRegister16Ex(handle, kVendor, reg, value);
+}
+
+// The family's preparation and release of the EEPROM span (its PHY flash
+// ownership slots).
+STATUS_CODE PrepareAccess(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = Record(handle);
+    auto prepare = adapter ? zel::core::GetSlot<ZEL_SLOT_AcquirePhyFlashOwnership>(&adapter->Functions) : nullptr;
+    return prepare ? prepare(handle) : _ZelUlvoQsmPrepareEepromAccess(handle);
+}
+STATUS_CODE ReleaseAccess(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = Record(handle);
+    auto release = adapter ? zel::core::GetSlot<ZEL_SLOT_ReleasePhyFlashOwnership>(&adapter->Functions) : nullptr;
+    return release ? release(handle) : _ZelUlvoQsmReleaseEepromAccess(handle);
 }
 
 void Report(ZEL_PROGRESS_CALLBACK progress, u32 index, u32 size)
@@ -42,11 +64,11 @@ void Report(ZEL_PROGRESS_CALLBACK progress, u32 index, u32 size)
 // taking ownerships, they are given back before the failure is answered.
 STATUS_CODE Prepare(ADAPTER_HANDLE handle, const char *refused)
 {
-    const STATUS_CODE status = _ZelUlvoQsmPrepareEepromAccess(handle);
+    const STATUS_CODE status = PrepareAccess(handle);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kPrint, "%s", refused);
         if (Record(handle)->PhyFlash.OwnershipHeld == 1)
-            _ZelUlvoQsmReleaseEepromAccess(handle);
+            ReleaseAccess(handle);
     }
     return status;
 }
@@ -62,11 +84,36 @@ STATUS_CODE Prepared(ADAPTER_HANDLE handle, const char *refused, Operation opera
     if (prepared != ZEL_SUCCESS)
         return prepared;
     const STATUS_CODE status = operation();
-    _ZelUlvoQsmReleaseEepromAccess(handle);
+    ReleaseAccess(handle);
     return status;
 }
 
 } // namespace
+
+STATUS_CODE _ZelQsmOpenEepromWindow(ADAPTER_HANDLE handle, u16 *saved_fuses)
+{
+    u16 fuses = 0;
+    STATUS_CODE status = ZelReadPhyRegister16Ex(handle, kVendor, kFuses, &fuses);
+    if (status != ZEL_SUCCESS)
+        return status;
+    *saved_fuses = fuses;
+    if ((status = ZelWritePhyRegister16Ex(handle, kVendor, kFuses, (u16)(fuses | 1))) != ZEL_SUCCESS)
+        return status;
+    ZelDelayMilliseconds(200);
+    if ((status = Write(handle, kReset, 0x3000)) != ZEL_SUCCESS)
+        return status;
+    ZelDelayMilliseconds(50);
+    return Write(handle, kReset, 0x2000);
+}
+
+STATUS_CODE _ZelQsmCloseEepromWindow(ADAPTER_HANDLE handle, u16 saved_fuses)
+{
+    STATUS_CODE status = ZelWritePhyRegister16Ex(handle, kVendor, kFuses, saved_fuses);
+    if (status != ZEL_SUCCESS)
+        return status;
+    ZelDelayMilliseconds(200);
+    return Write(handle, kReset, 0);
+}
 
 STATUS_CODE _ZelUlvoQsmPrepareEepromAccess(ADAPTER_HANDLE handle)
 {
@@ -78,17 +125,7 @@ STATUS_CODE _ZelUlvoQsmPrepareEepromAccess(ADAPTER_HANDLE handle)
         return status;
     // From here on a failure leaves the ownerships held and marked, so the
     // caller's release gives them back.
-    u16 fuses = 0;
-    if ((status = ZelReadPhyRegister16Ex(handle, kVendor, kFuses, &fuses)) != ZEL_SUCCESS)
-        return status;
-    Global_QsmFusesControl = fuses;
-    if ((status = ZelWritePhyRegister16Ex(handle, kVendor, kFuses, (u16)(fuses | 1))) != ZEL_SUCCESS)
-        return status;
-    ZelDelayMilliseconds(200);
-    if ((status = Write(handle, kReset, 0x3000)) != ZEL_SUCCESS)
-        return status;
-    ZelDelayMilliseconds(50);
-    return Write(handle, kReset, 0x2000);
+    return _ZelQsmOpenEepromWindow(handle, &Global_QsmFusesControl);
 }
 
 STATUS_CODE _ZelUlvoQsmReleaseEepromAccess(ADAPTER_HANDLE handle)
@@ -100,11 +137,8 @@ STATUS_CODE _ZelUlvoQsmReleaseEepromAccess(ADAPTER_HANDLE handle)
         ZelMaskedDebugPrint(kPrint, "Warning. Resources for QSM EEPROM access are already released.\n");
         return ZEL_SUCCESS;
     }
-    STATUS_CODE status = ZelWritePhyRegister16Ex(handle, kVendor, kFuses, Global_QsmFusesControl);
+    STATUS_CODE status = _ZelQsmCloseEepromWindow(handle, Global_QsmFusesControl);
     if (status != ZEL_SUCCESS)
-        return status;
-    ZelDelayMilliseconds(200);
-    if ((status = Write(handle, kReset, 0)) != ZEL_SUCCESS)
         return status;
     if ((status = ZelReleasePhyInterfaceOwnership(handle)) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kPrint, "ERROR: Failed to turn off FW link management.\n");
@@ -244,7 +278,7 @@ STATUS_CODE _ZelUlvoQsmErasePhyEeprom(ADAPTER_HANDLE handle)
             break;
         }
     }
-    _ZelUlvoQsmReleaseEepromAccess(handle);
+    ReleaseAccess(handle);
     return status;
 }
 
@@ -269,7 +303,7 @@ STATUS_CODE _ZelUlvoQsmReadPhyEepromImage(ADAPTER_HANDLE handle, u8 *buffer, u32
             Report(progress, index, size);
         }
     }
-    _ZelUlvoQsmReleaseEepromAccess(handle);
+    ReleaseAccess(handle);
     return status;
 }
 
@@ -290,7 +324,7 @@ STATUS_CODE _ZelUlvoQsmWritePhyEepromImage(ADAPTER_HANDLE handle, const u8 *imag
         }
         Report(progress, index, size);
     }
-    _ZelUlvoQsmReleaseEepromAccess(handle);
+    ReleaseAccess(handle);
     return status;
 }
 

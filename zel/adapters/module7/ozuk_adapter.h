@@ -34,6 +34,20 @@
 #define OZUK_REG_RECOVERY 0x00083048u
 #define OZUK_REG_RECOVERY_DETAIL 0x000B6134u
 
+/* The external PHY behind the port as the link topology shows it, and its ID
+ * EEPROM. The PHY flash's ownership and detection flags and the cached PHY
+ * ID are the adapter structure's (PhyFlash, ExternalPhyId). */
+typedef struct _OZUK_EXT_PHY {
+    u8 NodePartNumber; /* 0x31 a Quillane PHY, 0x32 a Lodrevan PHY, 0 none */
+    u16 PhyHandle;
+    u8 PhyNodeIndex;
+    u16 IdEepromHandle; /* 0: none */
+    u32 IdEepromSize;
+    u8 IdEepromSupported;
+    u8 IdEepromProgrammed; /* the ID EEPROM node itself, not its substitute */
+    u8 IdEepromSearchDone;
+} OZUK_EXT_PHY;
+
 typedef struct _OZUK_PRIVATE {
     struct hw_100g Hw;
     u8 RegisterWindowToolsQueue;
@@ -55,15 +69,13 @@ typedef struct _OZUK_PRIVATE {
     u8 ShadowRamReady;
     u8 BlankFlash;
     u32 RecoveryMode;
+    OZUK_EXT_PHY ExtPhy;
     /* Transmit and receive bookkeeping. */
     u32 FirstTxQueue, FirstRxQueue, TxQueueCount, RxQueueCount, CurrentTxQueue, CurrentRxQueue;
     void *TxQueues;
     void *RxQueues;
     void *CompletionQueue; /* the transmit completion queue's ring, when one was set up */
     void *TxRxState;       /* OZUK_TXRX_STATE (ozuk_txrx.h) while transmit and receive are prepared */
-    /* The external PHY's node in the link topology (set when it is found). */
-    u16 PhyHandle;
-    u8 PhyNodeIndex;
     /* The operation name the last fill chose per slot and whether it is pending. */
     const char *FilledNames[ZEL_FUNCTION_TABLE_SIZE];
     u8 FilledPending[ZEL_FUNCTION_TABLE_SIZE];

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "ozuk_common.h"
+#include "ozuk_ext_phy.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ const PlainField kPlainFields[] = {
     OZUK_WIDE(71, Number, max_mtu),
     OZUK_NARROW(112, inline_ipsec),
     OZUK_NARROW(242, mgmt_cem),
+    OZUK_NARROW(OZUK_CAP_EXT_PHY, ext_phy),
 };
 #undef OZUK_WIDE
 #undef OZUK_NARROW

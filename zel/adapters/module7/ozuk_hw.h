@@ -192,6 +192,7 @@ struct ozuk_common_caps {
     u8 iscsi;
     u8 ieee_1588;
     u8 mgmt_cem;
+    u8 ext_phy; /* an external PHY sits behind the port */
     u8 wol_flag0, wol_flag1, wol_flag2;
     u8 inline_ipsec;
     u8 cap128_bit0, cap128_bit1, cap128_bit3;

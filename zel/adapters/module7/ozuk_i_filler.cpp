@@ -7,6 +7,7 @@
 
 #include "netdriver.h"
 #include "ozuk_adapter.h"
+#include "ozuk_ext_phy.h"
 #include "ozuk_txrx.h"
 #include "ozuk_i_ddp.h"
 #include "ozuk_i_ops.h"
@@ -18,6 +19,7 @@
 #include "zel_flash_calls.h"
 #include "zel_generic.h"
 #include "zel_os.h"
+#include "../module5/ulvo_phy_memory.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ struct FillState {
     bool driverless;
     bool register_window_tools_queue;
     bool exclusive_bar;
+    u8 phy_part; // the external PHY's node part number
 };
 
 enum class When {
@@ -50,6 +53,9 @@ enum class When {
     BaseDriver,
     BaseDriverFlash,
     TxRx,
+    Quillane,
+    Lodrevan,
+    GlobalBlankFlash,
 };
 
 bool Holds(When when, const FillState &s)
@@ -58,7 +64,8 @@ bool Holds(When when, const FillState &s)
     const bool eeprom = s.stored & OZUK_FLAG_EEPROM;
     const bool flash = s.stored & OZUK_FLAG_FLASH;
     const bool mode01 = s.mode == 0 || s.mode == 1;
-    const bool mode14 = s.mode == 1 || s.mode == 4;
+    // Global blank flash mode reads the flash and its size as blank flash mode does.
+    const bool mode14 = s.mode == 1 || s.mode == 4 || s.mode == OZUK_GLOBAL_BLANK_FLASH_MODE;
     const bool base_driver = (s.given & OZUK_FLAG_BASE_DRIVER) ||
                              ((s.given & OZUK_FLAG_BASE_DRIVER_IF_EXCLUSIVE) && s.exclusive_bar && s.driverless);
     switch (when) {
@@ -94,6 +101,12 @@ bool Holds(When when, const FillState &s)
         return base_driver && flash;
     case When::TxRx:
         return s.stored & OZUK_FLAG_TXRX;
+    case When::Quillane:
+        return s.phy_part == OZUK_PART_QUILLANE;
+    case When::Lodrevan:
+        return s.phy_part == OZUK_PART_LODREVAN;
+    case When::GlobalBlankFlash:
+        return s.mode == OZUK_GLOBAL_BLANK_FLASH_MODE;
     }
     return false;
 }
@@ -308,7 +321,67 @@ const Row kRows[] = {
     {383, "_ZelOzukGetFecCapabilities", When::Always},
     {384, "_ZelOzukGetFecMode", When::Always},
     {385, "_ZelOzukSetFecMode", When::Always},
+    // 9. The external PHY, by the node part number the link topology showed.
+    {386, "_ZelOzukAcquirePhyInterface", When::Always},
+    {387, "_ZelOzukReleasePhyInterface", When::Always},
+    {352, "_ZelOzukAcquirePhyFlashOwnership", When::Always},
+    {353, "_ZelOzukReleasePhyFlashOwnership", When::Always},
+    {378, "_ZelOzukIsPhyIdNvmSupported", When::Always},
+    {381, "_ZelOzukWritePhyIdNvmImage", When::Always},
+    {382, "_ZelOzukReadPhyIdNvmImage", When::Always},
+    {32, "_ZelOzukGetPhyId", When::Always},
+    {6, "_ZelOzukQsmResetPhy", When::Quillane},
+    {352, "_ZelOzukQsmPrepareEepromAccess", When::Quillane},
+    {353, "_ZelOzukQsmReleaseEepromAccess", When::Quillane},
+    {366, "_ZelUlvoQsmWritePhyEeprom8", When::Quillane},
+    {367, "_ZelUlvoQsmWritePhyEepromImage", When::Quillane},
+    {368, "_ZelUlvoQsmReadPhyEeprom8", When::Quillane},
+    {369, "_ZelUlvoQsmReadPhyEepromImage", When::Quillane},
+    {370, "_ZelUlvoQsmErasePhyEeprom", When::Quillane},
+    {371, "_ZelUlvoQsmDetectPhyEeprom", When::Quillane},
+    {41, "_ZelOzukQsmGetFirmwareVersionEx", When::Quillane},
+    {42, "_ZelOzukQsmGetFirmwareVersionExString", When::Quillane},
+    {354, "_ZelNeridaWritePhyFlash8", When::Lodrevan},
+    {355, "_ZelWritePhyFlash16", When::Lodrevan},
+    {356, "_ZelWritePhyFlash32", When::Lodrevan},
+    {357, "_ZelNeridaWritePhyFlashImage", When::Lodrevan},
+    {358, "_ZelNeridaReadPhyFlash8", When::Lodrevan},
+    {359, "_ZelReadPhyFlash16", When::Lodrevan},
+    {360, "_ZelReadPhyFlash32", When::Lodrevan},
+    {361, "_ZelNeridaReadPhyFlashImage", When::Lodrevan},
+    {362, "_ZelNeridaErasePhyFlash", When::Lodrevan},
+    {363, "_ZelOzukDiscoverPhyNvmHandle", When::Lodrevan},
+    {40, "_ZelNeridaGetExternalPhyFirmwareVersion", When::Lodrevan},
+    // 10. The flash driven pin by pin in global blank flash mode.
+    {143, "_ZelOzukBitBangReadFlashImage", When::GlobalBlankFlash},
+    {150, "_ZelOzukBitBangEraseFlashImage", When::GlobalBlankFlash},
+    {155, "_ZelOzukBitBangWriteFlashImage", When::GlobalBlankFlash},
+    {161, "_ZelOzukBitBangWriteSharedFlashImageEx", When::GlobalBlankFlash},
+    {166, "_ZelOzukBitBangVerifyFlash", When::GlobalBlankFlash},
 };
+
+// The slot forms of the external-PHY and bit-banged operations.
+STATUS_CODE QsmWriteEepromImageSlot(ADAPTER_HANDLE handle, const u8 *image, u32 size, u8,
+                                    ZEL_PROGRESS_CALLBACK progress)
+{
+    return _ZelUlvoQsmWritePhyEepromImage(handle, image, size, progress);
+}
+STATUS_CODE QsmVersionSlot(ADAPTER_HANDLE handle, u32 kind, void *record)
+{
+    return _ZelOzukQsmGetFirmwareVersionEx(handle, kind, static_cast<PHY_FIRMWARE_VERSION_RECORD *>(record));
+}
+STATUS_CODE NeridaVersionSlot(ADAPTER_HANDLE handle, void *version)
+{
+    return _ZelNeridaGetExternalPhyFirmwareVersion(handle, static_cast<u16 *>(version));
+}
+// The bit-banged verify compares the whole flash from its start.
+STATUS_CODE BitBangVerifySlot(ADAPTER_HANDLE handle, u32 start_offset, const u8 *image, u32 size, u32 *offset,
+                              ZEL_PROGRESS_CALLBACK progress)
+{
+    if (start_offset != 0)
+        return ZEL_INVALID_PARAMETER;
+    return _ZelOzukBitBangVerifyFlash(handle, image, size, offset, progress);
+}
 
 #define OZUK_OP(function) {#function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
 struct Operation {
@@ -504,7 +577,42 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukSpiEraseFlashImage),
     OZUK_OP(_ZelOzukSpiWriteFlashImage),
     OZUK_OP(_ZelOzukSpiWriteFlashImageEx),
+    OZUK_OP(_ZelOzukAcquirePhyInterface),
+    OZUK_OP(_ZelOzukReleasePhyInterface),
+    OZUK_OP(_ZelOzukAcquirePhyFlashOwnership),
+    OZUK_OP(_ZelOzukReleasePhyFlashOwnership),
+    OZUK_OP(_ZelOzukIsPhyIdNvmSupported),
+    OZUK_OP(_ZelOzukWritePhyIdNvmImage),
+    OZUK_OP(_ZelOzukReadPhyIdNvmImage),
+    OZUK_OP(_ZelOzukGetPhyId),
+    OZUK_OP(_ZelOzukQsmResetPhy),
+    OZUK_OP(_ZelOzukQsmPrepareEepromAccess),
+    OZUK_OP(_ZelOzukQsmReleaseEepromAccess),
+    OZUK_OP(_ZelUlvoQsmWritePhyEeprom8),
+    OZUK_OP(_ZelUlvoQsmReadPhyEeprom8),
+    OZUK_OP(_ZelUlvoQsmReadPhyEepromImage),
+    OZUK_OP(_ZelUlvoQsmErasePhyEeprom),
+    OZUK_OP(_ZelUlvoQsmDetectPhyEeprom),
+    OZUK_OP(_ZelOzukQsmGetFirmwareVersionExString),
+    OZUK_OP(_ZelNeridaWritePhyFlash8),
+    OZUK_OP(_ZelWritePhyFlash16),
+    OZUK_OP(_ZelWritePhyFlash32),
+    OZUK_OP(_ZelNeridaWritePhyFlashImage),
+    OZUK_OP(_ZelNeridaReadPhyFlash8),
+    OZUK_OP(_ZelReadPhyFlash16),
+    OZUK_OP(_ZelReadPhyFlash32),
+    OZUK_OP(_ZelNeridaReadPhyFlashImage),
+    OZUK_OP(_ZelNeridaErasePhyFlash),
+    OZUK_OP(_ZelOzukDiscoverPhyNvmHandle),
+    OZUK_OP(_ZelOzukBitBangReadFlashImage),
+    OZUK_OP(_ZelOzukBitBangEraseFlashImage),
+    OZUK_OP(_ZelOzukBitBangWriteFlashImage),
+    OZUK_OP(_ZelOzukBitBangWriteSharedFlashImageEx),
     // Operations whose slot passes its arguments in another form.
+    {"_ZelUlvoQsmWritePhyEepromImage", reinterpret_cast<ZEL_SLOT_FUNCTION>(&QsmWriteEepromImageSlot)},
+    {"_ZelOzukQsmGetFirmwareVersionEx", reinterpret_cast<ZEL_SLOT_FUNCTION>(&QsmVersionSlot)},
+    {"_ZelNeridaGetExternalPhyFirmwareVersion", reinterpret_cast<ZEL_SLOT_FUNCTION>(&NeridaVersionSlot)},
+    {"_ZelOzukBitBangVerifyFlash", reinterpret_cast<ZEL_SLOT_FUNCTION>(&BitBangVerifySlot)},
     {"_ZelOzukGetPfa", reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelOzukGetPfaWords)},
     {"_ZelOzukUpdateMinimalSecurityRevision",
      reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelOzukUpdateMinimalSecurityRevisionSlot)},
@@ -533,7 +641,8 @@ void _ZelOzukInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
                           adapter->Flash.FlashMappedAddress != nullptr,
                           ZelIsDriverlessMode() != 0,
                           block && block->RegisterWindowToolsQueue,
-                          adapter->MemoryBarExclusive != 0};
+                          adapter->MemoryBarExclusive != 0,
+                          block ? block->ExtPhy.NodePartNumber : (u8)0};
     for (const Row &row : kRows) {
         if (!Holds(row.when, state))
             continue;

@@ -58,7 +58,7 @@ OZUK_PRIVATE *OwnershipToChange(ADAPTER_HANDLE handle, bool taking, STATUS_CODE 
                                            : "Flash ownership not taken - skipping\n");
         return nullptr;
     }
-    if (_ZelOzukGetFlashProgrammingMode(adapter) == 4) {
+    if (_ZelOzukGetFlashProgrammingMode(adapter) >= 4) { // blank flash, also the global form
         ZelMaskedDebugPrint(kFlash, "Blank flash mode detected - flash ownership is not required\n");
         return nullptr;
     }

@@ -48,6 +48,9 @@ STATUS_CODE PhyMdio(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 *value, bool
         ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "ERROR: Could not acquire Tools Q \n");
         return tools.status();
     }
+    // A caller that holds the PHY interface around several accesses (the QSM
+    // EEPROM window) keeps it: only an interface taken here is given back.
+    const bool held = OpenAdapter(handle)->PhyInterfaceOwned == 1;
     STATUS_CODE status = ZelAcquirePhyInterfaceOwnership(handle);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Error during acquiring PHY Flash ownership.\n");
@@ -57,16 +60,17 @@ STATUS_CODE PhyMdio(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 *value, bool
         topo.bytes[0] = hw->port_info ? hw->port_info->lport : (u8)_ZelOzukGetLanPort(handle);
         topo.bytes[1] = kPortFlags;
         topo.bytes[2] = kPhyNodeType;
-        topo.bytes[3] = block->PhyNodeIndex;
-        topo.bytes[4] = (u8)block->PhyHandle;
-        topo.bytes[5] = (u8)(block->PhyHandle >> 8);
+        topo.bytes[3] = block->ExtPhy.PhyNodeIndex;
+        topo.bytes[4] = (u8)block->ExtPhy.PhyHandle;
+        topo.bytes[5] = (u8)(block->ExtPhy.PhyHandle >> 8);
         const s32 sent = write ? ozuk_aq_write_mdio(hw, topo, (u8)device, true, (u16)reg, *value)
                                : ozuk_aq_read_mdio(hw, topo, (u8)device, true, (u16)reg, value);
         if (sent != OZUK_SUCCESS) {
             ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Error in writing MDIO register.\n");
             status = kAqFailed;
         }
-        ZelReleasePhyInterfaceOwnership(handle);
+        if (!held)
+            ZelReleasePhyInterfaceOwnership(handle);
     }
     ZelMaskedDebugPrint(kPhyDebug, "Releasing Tools Q\n");
     return status;

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "ozuk_adapter.h"
+#include "ozuk_ext_phy.h"
 #include "ozuk_common.h"
 #include "ozuk_txrx.h"
 #include "public_call.h"
@@ -266,7 +267,14 @@ STATUS_CODE _ZelOzukInitializeAdapter(DEVICE_LOCATION location, void *device, AD
         _ZelOzukMapAndIdFlash(adapter);
     }
     _ZelOzukSetInternalFlags(adapter);
+    // The external PHY's node decides its rows of the table; none of its
+    // search failures stops the open.
+    const bool ext_phy = hw->func_caps.common_cap.ext_phy != 0;
+    if (ext_phy)
+        _ZelOzukDiscoverExternalPhy(adapter);
     _ZelOzukInitAdapterFunctions(adapter, flags);
+    if (ext_phy)
+        _ZelOzukDetectExternalPhyNvm(adapter);
     if (!hw->txrx_enabled)
         return ZEL_SUCCESS;
     const STATUS_CODE txrx = _ZelOzukInitializeAdapterTxRx(adapter);

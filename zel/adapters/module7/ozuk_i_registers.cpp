@@ -2,6 +2,7 @@
 // outside it never reach the bus), and the open-time probes: the flash
 // status, the firmware recovery mode and the flash programming mode.
 #include "ozuk_adapter.h"
+#include "ozuk_ext_phy.h"
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
@@ -186,7 +187,12 @@ u32 _ZelOzukGetFlashProgrammingMode(ADAPTER_HANDLE handle)
     OZUK_PRIVATE *block = PrivateOf(OpenAdapter(handle));
     if (!block)
         return 0;
+    // A blank flash is programmed by the host through the SPI controller
+    // (mode 4), unless the firmware also runs without an NVM (recovery mode
+    // 5: bit 2 of the recovery detail register) and so serves no NVM request
+    // and leaves the controller idle: then the host drives the flash chip's
+    // lines itself through the bit-bang register (global blank flash mode).
     if (block->BlankFlash)
-        return 4;
+        return block->RecoveryMode == 5 ? OZUK_GLOBAL_BLANK_FLASH_MODE : 4;
     return block->ProgrammingMode1 ? 1 : 0;
 }

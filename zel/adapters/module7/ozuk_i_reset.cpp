@@ -22,7 +22,7 @@ constexpr STATUS_CODE kResetFailed = 0xC86A2005u;
 constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
 constexpr u32 kSidebandEnable = 0x002300F0;
 constexpr u32 kResetTrigger = 0x000B8190, kModulesDone = 0x000B6008, kResetStatus = 0x000B8188;
-constexpr u32 kWindowEnable = 0x00082044, kInterruptControl = 0x0009DF00, kLanPort = 0x001D2400;
+constexpr u32 kWindowEnable = 0x00082044, kInterruptControl = 0x0009DF00;
 constexpr u32 kResetDebug = 0x800, kNvmDebug = 0x80000;
 constexpr u32 kAdminQueue = 1, kSidebandQueue = 4;
 
@@ -280,10 +280,4 @@ u8 _ZelOzukIsFpgaDevice(ADAPTER_HANDLE handle)
 STATUS_CODE _ZelOzukReadSerialNumber(ADAPTER_HANDLE handle, u64 *serial)
 {
     return _ZelReadSerialNumberAt(handle, 0x150, serial);
-}
-
-u32 _ZelOzukGetLanPort(ADAPTER_HANDLE handle)
-{
-    hw_100g *hw = HwOf(OpenAdapter(handle));
-    return hw ? ozuk_rd32(hw, kLanPort + 4u * hw->pf_index) & 0x7 : 0;
 }

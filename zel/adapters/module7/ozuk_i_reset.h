@@ -27,7 +27,8 @@ u32 _ZelOzukGetAdapterFamily(ADAPTER_HANDLE handle);
 u8 _ZelOzukIsFpgaDevice(ADAPTER_HANDLE handle);
 /* The device serial number, whose capability this family places at 0x150. */
 STATUS_CODE _ZelOzukReadSerialNumber(ADAPTER_HANDLE handle, u64 *serial);
-u32 _ZelOzukGetLanPort(ADAPTER_HANDLE handle);
+/* The PF's logical port (ozuk_txrx_stats.cpp). */
+ZEL_API u32 _ZelOzukGetLanPort(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukActivateNewFirmware(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukWaitForResetCompletion(ADAPTER_HANDLE handle);
 

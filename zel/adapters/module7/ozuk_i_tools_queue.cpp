@@ -31,7 +31,7 @@ bool ClaimFree(u32 word)
 bool Announce(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block, const char *name)
 {
     ZelMaskedDebugPrint(kTrace, "Entering %s %s\n", name, block->QueueEnabled[1] ? "(AQ)" : "(NO AQ)");
-    if (_ZelOzukGetFlashProgrammingMode(adapter) == 4) {
+    if (_ZelOzukGetFlashProgrammingMode(adapter) >= 4) { // blank flash, also the global form
         ZelMaskedDebugPrint(kTrace, "Blank flash mode detected - ToolsAq ownership is not required\n");
         return false;
     }
