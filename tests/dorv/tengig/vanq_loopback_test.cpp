@@ -108,6 +108,18 @@ TEST_F(VanqLoopback, PreconfiguredSizesStayWithinTheFamilysRange)
     EXPECT_TRUE(AllBroadcast(Model().sent()));
 }
 
+// The tests the port lists run through the dispatcher: the EEPROM test and
+// both loopback ids through the preconfigured PHY loopback.
+TEST_F(VanqLoopback, TheListedTestsPassThroughTheDispatcher)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    for (u32 id : {1u, 6u, 17u}) {
+        SCOPED_TRACE(id);
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, &stop, nullptr, nullptr), ZEL_SUCCESS);
+    }
+}
+
 class VanqExternal : public VanqPortTest {
 protected:
     // The SerDes port (kind 1), with or without a loopback plug.
@@ -144,6 +156,16 @@ TEST_F(VanqExternal, ThePlugReturnsThePacketsOfTheOneGigabitCount)
     // loopback.
     EXPECT_EQ(_ZelHandleToStructurePtr(node->AdapterHandle)->LinkSettings.LoopbackMode, 0u);
     EXPECT_EQ(Record(node).CurrentLoopbackMode, 0u);
+}
+
+TEST_F(VanqExternal, TestEightRunsThroughTheDispatcher)
+{
+    _ADAPTER_NODE *node = OpenSerdes(true);
+    VANQ_EXTERNAL_LOOPBACK_COUNTS counts = Counts(25);
+    char message[200] = {};
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 8, &stop, &counts, message), ZEL_SUCCESS);
+    EXPECT_EQ(Model().sent().size(), 25u);
 }
 
 // The family takes its count from the 1 Gb/s field only.
