@@ -94,6 +94,10 @@ STATUS_CODE _DorvVanqTransmitAndReceiveSamePacket(_ADAPTER_NODE *node, _DORV_TXR
         u32 pending = 0;
         ZelGetReceiveResourceCount(handle, &pending);
         for (; pending > 0 && !failed; pending--) {
+            // The send completion is looked for in the completion queue
+            // itself, not through the CE queue: a ring's burst raises more
+            // events than the CE queue's 32 entries hold, and a wait for an
+            // event it dropped would run to its limit.
             _ZelVanqCheckCompletionForNICWqe(handle, completions, 0);
             u32 size = DORV_PACKET_BUFFER_BYTES;
             s32 word = 0;
