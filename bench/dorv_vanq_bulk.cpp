@@ -7,75 +7,46 @@
 #include <string>
 
 #include "bench_support.h"
-#include "dorv.h"
-#include "dorv_link.h"
+#include "dorv_bench_support.h"
 #include "dorv_traffic.h"
 #include "vanq_d.h"
-#include "sim/core/simulation.h"
 #include "zel/adapters/module4/vanq_device_data.h"
-#include "zel_eeprom_calls.h"
-#include "zel_link_calls.h"
-#include "zel_os.h"
 
 namespace {
 
 // Port 0 of the two-port board opened for traffic with its PHY set up and
 // started in PHY loopback.
-struct LoopedVanqNode {
-    LoopedVanqNode()
+std::string BoardTopology()
+{
+    std::string topology;
+    for (u32 function = 0; function < 2; function++) {
+        char text[200];
+        std::snprintf(text, sizeof(text),
+                      "function 0006:00:00.%u\n  ids 0x%04x 0x%04x 0x%04x 0x0001\n  class 0x020000\n"
+                      "  bar 0 mem32 4K\n  model vanq\n",
+                      function, zel::vanq::kVendorId, zel::vanq::kCopperDeviceId, zel::vanq::kVendorId);
+        topology += text;
+    }
+    return topology;
+}
+
+struct LoopedVanqNode : zkt::bench::LoopedTopologyNode {
+    LoopedVanqNode() : LoopedTopologyNode(BoardTopology(), At(), DORV_INIT_TXRX | 0x20000000u, 2) {}
+    static DEVICE_LOCATION At()
     {
-        std::string topology;
-        for (u32 function = 0; function < 2; function++) {
-            char text[200];
-            std::snprintf(text, sizeof(text),
-                          "function 0006:00:00.%u\n  ids 0x%04x 0x%04x 0x%04x 0x0001\n  class 0x020000\n"
-                          "  bar 0 mem32 4K\n  model vanq\n",
-                          function, zel::vanq::kVendorId, zel::vanq::kCopperDeviceId, zel::vanq::kVendorId);
-            topology += text;
-        }
-        std::string error;
-        sim = zkt::sim::InstallTopology(topology, "bench", &error);
-        if (!sim || ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0}) != ZEL_SUCCESS)
-            return;
         DEVICE_LOCATION location = {};
         location.Segment = 6;
-        if (DorvGenerateAdapterNode(&location, &node) != ZEL_SUCCESS ||
-            DorvInitializeAdapter(DORV_INIT_TXRX | 0x20000000u, &node) != ZEL_SUCCESS)
-            return;
-        opened = true;
-        LINK_SETTINGS settings = {};
-        settings.Size = sizeof(settings);
-        ZelGetLinkSettings(node.AdapterHandle, &settings);
-        settings.LoopbackMode = 2;
-        _DorvStartAdapterForTest(&node, nullptr, &settings, 1);
-        ZelReadAdapterMacAddress(node.AdapterHandle, node.PermanentNetAddress);
-        ready = _DorvCheckForValidLinkState(&node) == 1;
+        return location;
     }
-    ~LoopedVanqNode()
-    {
-        if (opened)
-            DorvReleaseAdapter(&node);
-        if (sim) {
-            ZelExitOs();
-            zkt::sim::Uninstall();
-        }
-    }
+    // The family's packets go to the broadcast address; each run counts
+    // from 0.
     static _DORV_TXRX_PARAMETERS Parameters(u64 packets)
     {
-        _DORV_TXRX_PARAMETERS p = {};
-        p.PacketsToSend = p.PacketsToReceive = packets;
-        p.PacketSize = 1008;
-        p.PacketFormat = 0xFFFFFFFFFF020000ull;
-        p.PacketVerifyPercentage = 100;
+        _DORV_TXRX_PARAMETERS p = LoopedTopologyNode::Parameters(packets);
         p.ClearStatsCounts = 1;
-        p.VerifyReceiveData = 1;
         p.AcceptBroadcastPackets = 1;
         return p;
     }
-    zkt::sim::Simulation *sim = nullptr;
-    _ADAPTER_NODE node = {};
-    bool opened = false;
-    bool ready = false;
 };
 
 using TransmitAndReceive = STATUS_CODE (*)(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, u8 *, u16, u8 *,
