@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "dorv_bench_support.h"
 #include "dorv.h"
 #include "ulvo_d.h"
 #include "sim/core/simulation.h"
@@ -16,53 +17,20 @@
 
 namespace {
 
-// The 40-gigabit function opened as a diagnostics node for loopback traffic
-// and started in MAC loopback.
-struct LoopedUlvoNode {
+// The 40-gigabit function opened for loopback traffic and started in MAC
+// loopback.
+struct LoopedUlvoNode : zkt::bench::LoopedTopologyNode {
     LoopedUlvoNode()
+        : LoopedTopologyNode(zkt::test::BrenmoorTopology("capability both:241:0:0:0\n", 0x4E00, "ulvo"), At(),
+                             DORV_INIT_TXRX | 0x1000000u, 1)
     {
-        std::string error;
-        sim = zkt::sim::InstallTopology(zkt::test::BrenmoorTopology("capability both:241:0:0:0\n", 0x4E00, "ulvo"),
-                                        "bench", &error);
-        if (!sim || ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0}) != ZEL_SUCCESS)
-            return;
+    }
+    static DEVICE_LOCATION At()
+    {
         DEVICE_LOCATION location = {};
         location.Bus = 1;
-        if (DorvGenerateAdapterNode(&location, &node) != ZEL_SUCCESS ||
-            DorvInitializeAdapter(DORV_INIT_TXRX | 0x1000000u, &node) != ZEL_SUCCESS)
-            return;
-        opened = true;
-        LINK_SETTINGS settings = {};
-        settings.Size = sizeof(settings);
-        ZelGetLinkSettings(node.AdapterHandle, &settings);
-        settings.LoopbackMode = 1;
-        _DorvStartAdapterForTest(&node, nullptr, &settings, 1);
-        ZelReadAdapterMacAddress(node.AdapterHandle, node.PermanentNetAddress);
-        ready = _DorvCheckForValidLinkState(&node) == 1;
+        return location;
     }
-    ~LoopedUlvoNode()
-    {
-        if (opened)
-            DorvReleaseAdapter(&node);
-        if (sim) {
-            ZelExitOs();
-            zkt::sim::Uninstall();
-        }
-    }
-    static _DORV_TXRX_PARAMETERS Parameters(u64 packets)
-    {
-        _DORV_TXRX_PARAMETERS p = {};
-        p.PacketsToSend = p.PacketsToReceive = packets;
-        p.PacketSize = 1008;
-        p.PacketFormat = 0xFFFFFFFFFF020000ull;
-        p.PacketVerifyPercentage = 100;
-        p.VerifyReceiveData = 1;
-        return p;
-    }
-    zkt::sim::Simulation *sim = nullptr;
-    _ADAPTER_NODE node = {};
-    bool opened = false;
-    bool ready = false;
 };
 
 using LockStep = STATUS_CODE (*)(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, u8 *, u16, u8 *, _DORV_EVENT *);

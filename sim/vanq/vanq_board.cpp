@@ -49,7 +49,7 @@ const std::vector<std::string> &VanqBoard::SettingNames()
         "queue-ready-us", "link",          "eeprom",      "eeprom-word0",    "eeprom-section", "eeprom-word",
         "eeprom-busy-us", "mac",           "phy-type",    "phy-address",     "phy-mdio",       "phy-firmware",
         "phy-ready",      "phy-speed",     "phy-reset-stuck", "mdio",        "flash",          "flash-fault",
-        "flash-recoveries", "flash-busy-us",
+        "flash-recoveries", "flash-busy-us", "xaui-lanes", "xaui-sync",
     };
     return names;
 }
@@ -77,6 +77,13 @@ bool VanqBoard::Apply(VanqBoard *board, const std::string &key, const std::strin
         if (value != "up" && value != "down")
             return RefuseSetting(error, "link is up or down");
         b.link_up = value == "up";
+    } else if (key == "xaui-lanes" || key == "xaui-sync") {
+        const bool lanes = key == "xaui-lanes";
+        if (!ParsePair(value, lanes ? 0xF : 0x0F0F0000u, pair) || (!lanes && ((pair[0] | pair[1]) & ~0x0F0F0000ul)))
+            return RefuseSetting(error, key + (lanes ? " is lane bits 0-3" : " is sync bits 0x0F0F0000") +
+                                            ", one value or port 0's:port 1's");
+        for (int p = 0; p < 2; p++)
+            (lanes ? b.xaui_lanes : b.xaui_sync)[p] = (u32)pair[p];
     } else if (key == "eeprom") {
         if (value != "programmed" && value != "blank")
             return RefuseSetting(error, "eeprom is programmed or blank");
@@ -186,10 +193,11 @@ void VanqBoard::Build(VirtualClock *clock)
 u32 VanqBoard::Show(u32 reg) const
 {
     const u32 value = Get(reg);
+    const int port = reg >= 0x2A00 ? 1 : 0;
     if (reg == 0x2800 || reg == 0x2A00)
-        return (value & ~0x0F0F0000u) | (link_up ? 0x0F0F0000u : 0);
+        return (value & ~0x0F0F0000u) | (link_up ? xaui_sync[port] : 0);
     if (reg == 0x280C || reg == 0x2A0C)
-        return (value & ~0xFu) | (link_up ? 0xFu : 0);
+        return (value & ~0xFu) | (link_up ? xaui_lanes[port] : 0);
     return value;
 }
 

@@ -42,6 +42,10 @@ struct VanqBoard {
     std::vector<std::string> log;
     bool built = false;
     bool link_up = true;
+    // The XAUI status bits a port shows while the link is up: lanes aligned
+    // (0x280C bits 0-3) and in sync (0x2800 bits 0x0F0F0000).
+    u32 xaui_lanes[2] = {0xF, 0xF};
+    u32 xaui_sync[2] = {0x0F0F0000u, 0x0F0F0000u};
     u64 queue_ready_ns = 0;
 
     VanqEepromDescription eeprom_description;

@@ -9,6 +9,5 @@
     {                                                                                                                  \
         return ZEL_SUCCESS;                                                                                            \
     }
-DORV_EMPTY_FILLER(_DorvVanqInitFuncPointers)
 DORV_EMPTY_FILLER(_DorvPn40rInitFuncPointers)
 #undef DORV_EMPTY_FILLER

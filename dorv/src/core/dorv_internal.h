@@ -82,6 +82,26 @@ STATUS_CODE _DorvRunLoopbackInMode(DorvFamilyLoop loop, _ADAPTER_NODE *node, _DO
 STATUS_CODE _DorvRunLockStepOverUnits(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u16 data_length, u8 *data,
                                       _DORV_EVENT *stop, const char *zero_line);
 
+// The four lines of a family's restarting lock-step loop.
+struct DORV_RESTART_LINES {
+    const char *zero_packets; // a pass without a packet sent
+    const char *hw_errors;    // the hardware errors passed the threshold
+    const char *resetting;    // "%d": the packets sent so far
+    const char *too_many;     // the restarts passed the limit
+};
+// The restart limit of a loop of `packets_to_send` (low 32 bits): 3 below
+// 20000, else one per 5000 packets.
+u32 _DorvLoopbackRestartLimit(u64 packets_to_send);
+// A family engine's lock-step rounds to `destination` over a link already
+// set up by `settings`: a lost packet restarts the adapter for the test and
+// goes on from the packets that came back, while the rounds make progress,
+// the hardware errors stay within the threshold and the restarts within the
+// limit. Any way out other than a round's own answer is 0xC86B7014; a pass
+// without a packet sent is 0xC86B701C.
+STATUS_CODE _DorvRunRestartingLockStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings,
+                                       u8 *destination, u16 data_length, u8 *data, _DORV_EVENT *stop,
+                                       const DORV_RESTART_LINES &lines);
+
 // Defines a family's loopback test in one fixed mode (the signature of the
 // test table's loopback slots) over the family's test in a given mode.
 #define DORV_LOOPBACK_IN_MODE(name, test, mode)                                                                      \
@@ -101,7 +121,15 @@ struct DORV_EXTERNAL_SPEED {
     const LINK_SETTINGS *plug;
     _DORV_TXRX_PARAMETERS *parameters;
     void (*enable_units)(_ADAPTER_NODE *node);
+    const u8 *destination = nullptr; // null: the node's own address
 };
+// The record of one external loopback speed: `packets` fixed 1008-byte
+// frames each way, each transmit confirmed and each packet checked, the
+// statistics cleared first.
+_DORV_TXRX_PARAMETERS _DorvExternalLoopbackParameters(u32 packets);
+// The plug's link settings: autonegotiation on, loopback mode 4 and the
+// forced speed given.
+LINK_SETTINGS _DorvExternalLoopbackPlug(u32 forced_speed);
 // Up to five attempts (another after no link or a lost packet), then
 // 0xC86B7017 for a run without verified packets; the saved link settings
 // come back with loopback off and the adapter stops; a stop appends the

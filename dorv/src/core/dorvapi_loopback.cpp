@@ -5,6 +5,7 @@
 // loopback test.
 #include "dorv.h"
 #include "dorv_internal.h"
+#include "dorv_link.h"
 #include "dorv_traffic.h"
 #include "zel_debug.h"
 #include "zel_link_calls.h"
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr u32 kTestMask = 0x100000;
+constexpr u32 kErrorMask = 0x900000;
 constexpr u32 kEntryMask = 0x10000;
 constexpr u8 kMacFlag = 0;
 constexpr u8 kPhyFlag = 1;
@@ -328,6 +330,69 @@ STATUS_CODE _DorvRunLockStepOverUnits(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS
         status = DORV_ZERO_PACKETS_SENT;
     }
     return status;
+}
+
+u32 _DorvLoopbackRestartLimit(u64 packets_to_send)
+{
+    const u32 low = (u32)packets_to_send;
+    return low < 20000 ? 3 : low / 5000;
+}
+
+namespace {
+
+// After a round that lost a packet: true to restart the adapter and go on.
+bool WorthRestarting(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *p, _DORV_EVENT *stop, u64 previous,
+                     const DORV_RESTART_LINES &lines)
+{
+    if (dorv::StopRequested(stop) || node->DiagsStats.PacketsSent <= previous + 1)
+        return false;
+    if (p->StopOnHwStatError == 1) {
+        const u32 errors = ZelGetHwStatFailures(node->AdapterHandle);
+        ZelMaskedDebugPrint(kTestMask, "Errors: %d\n", errors);
+        if (errors > p->HwStatErrorThreshold) {
+            ZelMaskedDebugPrint(kErrorMask, "%s", lines.hw_errors);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+STATUS_CODE _DorvRunRestartingLockStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings,
+                                       u8 *destination, u16 data_length, u8 *data, _DORV_EVENT *stop,
+                                       const DORV_RESTART_LINES &lines)
+{
+    const u32 limit = _DorvLoopbackRestartLimit(p->PacketsToSend);
+    const u32 to_send = (u32)p->PacketsToSend;
+    u64 previous = node->DiagsStats.PacketsSent;
+    u32 restarts = 0;
+    for (;;) {
+        // The family's lock-step operation (the fillers install the
+        // library's generic one).
+        const STATUS_CODE round =
+            DORV_CALL_SLOT(node, TestTransmitAndReceiveLockStep, p, destination, data_length, data, stop);
+        if (round != DORV_PACKET_NOT_RECEIVED) {
+            if (round == ZEL_SUCCESS && node->DiagsStats.PacketsSent == 0) {
+                ZelMaskedDebugPrint(kErrorMask, "%s", lines.zero_packets);
+                return DORV_ZERO_PACKETS_SENT;
+            }
+            return round;
+        }
+        if (!WorthRestarting(node, p, stop, previous, lines))
+            break;
+        ZelMaskedDebugPrint(kTestMask, lines.resetting, (u32)node->DiagsStats.PacketsSent);
+        _DorvStartAdapterForTest(node, p, settings, 1);
+        node->DiagsStats.PacketsSent = node->DiagsStats.PacketsReceived;
+        if (++restarts > limit) {
+            ZelMaskedDebugPrint(kErrorMask, "%s", lines.too_many);
+            break;
+        }
+        previous = node->DiagsStats.PacketsSent;
+        if (to_send != 0 && to_send != 0xFFFFFFFFu && node->DiagsStats.PacketsSent >= to_send)
+            break;
+    }
+    return DORV_PACKET_NOT_RECEIVED;
 }
 
 DorvPublicLoopback _DorvLoopbackForPhyFlag(_ADAPTER_NODE *node, u8 phy_flag)

@@ -29,6 +29,29 @@ void _DorvAppendLoopbackMessage(char *message, const char *format, u32 mbps)
     ZelStringConcatenateSafe(message, kMessageBytes, line, kMessageBytes);
 }
 
+_DORV_TXRX_PARAMETERS _DorvExternalLoopbackParameters(u32 packets)
+{
+    _DORV_TXRX_PARAMETERS p = {};
+    p.PacketsToSend = packets;
+    p.PacketsToReceive = packets;
+    p.PacketSize = 1008;
+    p.PacketFormat = 0xFFFFFFFFFF020000ull;
+    p.ClearStatsCounts = 1;
+    p.ConfirmEveryTransmit = 1;
+    p.VerifyReceiveData = 1;
+    return p;
+}
+
+LINK_SETTINGS _DorvExternalLoopbackPlug(u32 forced_speed)
+{
+    LINK_SETTINGS plug = {};
+    plug.Size = 36;
+    plug.AutoNegEnabled = 1;
+    plug.LoopbackMode = 4;
+    plug.ForcedSpeedDuplex = forced_speed;
+    return plug;
+}
+
 STATUS_CODE _DorvEndExternalLoopbackSpeed(char *message, u32 mbps, STATUS_CODE status, _DORV_EVENT *stop)
 {
     if (dorv::StopRequested(stop)) {
@@ -56,6 +79,7 @@ STATUS_CODE _DorvRunExternalLoopbackSpeed(_ADAPTER_NODE *node, const DORV_EXTERN
     saved.Size = sizeof(saved);
     ZelGetLinkSettings(handle, &saved);
     DorvClearAdapterStatistics(node);
+    u8 *destination = speed.destination ? const_cast<u8 *>(speed.destination) : node->PermanentNetAddress;
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 attempt = 1; attempt <= kAttempts; attempt++) {
         ZelResetAdapter(handle);
@@ -64,9 +88,8 @@ STATUS_CODE _DorvRunExternalLoopbackSpeed(_ADAPTER_NODE *node, const DORV_EXTERN
         state.Size = sizeof(state);
         ZelResetLink(handle, &plug, &state);
         speed.enable_units(node);
-        status = _DorvGenericTestTransmitAndReceiveLockStepWithMngTolerance(node, speed.parameters,
-                                                                             node->PermanentNetAddress, 0, nullptr,
-                                                                             stop);
+        status = _DorvGenericTestTransmitAndReceiveLockStepWithMngTolerance(node, speed.parameters, destination, 0,
+                                                                             nullptr, stop);
         if (status != DORV_NO_LINK && status != DORV_PACKET_NOT_RECEIVED)
             break;
         ZelMaskedDebugPrint(kTestMask, "_DorvGenericTestTransmitAndReceiveLockStep returns 0x%08x, attempt %d of 5\n",

@@ -87,6 +87,9 @@ STATUS_CODE _DorvDulmeTestPhyLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS
                                       LINK_SETTINGS *settings, u16 data_length, u8 *data, _DORV_EVENT *stop);
 STATUS_CODE _DorvDulmeTestTransceiverLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
                                               LINK_SETTINGS *settings, u16 data_length, u8 *data, _DORV_EVENT *stop);
+/* The library's preconfigured record with this family's sizes and its limit
+ * of missing packets (the iWARP cluster family starts from it too). */
+_DORV_TXRX_PARAMETERS _DorvDulmePreconfiguredParameters();
 STATUS_CODE _DorvDulmePerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag, u8 extended,
                                                        _DORV_EVENT *stop);
 STATUS_CODE _DorvDulmePreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag, _DORV_EVENT *stop);

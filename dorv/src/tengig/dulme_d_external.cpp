@@ -63,19 +63,8 @@ STATUS_CODE _DorvDulmePerformExternalLoopback(_ADAPTER_NODE *node, u32 mbps, u32
     if (!node)
         return ZEL_INVALID_PARAMETER;
     ZelMaskedDebugPrint(kTestMask, "Performing Ext. Loopback @ %dMbps ...\n", mbps);
-    _DORV_TXRX_PARAMETERS p = {};
-    p.PacketsToSend = packets;
-    p.PacketsToReceive = packets;
-    p.PacketSize = 1008;
-    p.PacketFormat = 0xFFFFFFFFFF020000ull;
-    p.ClearStatsCounts = 1;
-    p.ConfirmEveryTransmit = 1;
-    p.VerifyReceiveData = 1;
-    LINK_SETTINGS plug = {};
-    plug.Size = 36;
-    plug.AutoNegEnabled = 1;
-    plug.LoopbackMode = 4;
-    plug.ForcedSpeedDuplex = ForcedSpeed(mbps);
+    _DORV_TXRX_PARAMETERS p = _DorvExternalLoopbackParameters(packets);
+    const LINK_SETTINGS plug = _DorvExternalLoopbackPlug(ForcedSpeed(mbps));
     return _DorvRunExternalLoopbackSpeed(node, {mbps, &plug, &p, EnableUnits}, message, stop);
 }
 

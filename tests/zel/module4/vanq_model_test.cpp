@@ -164,6 +164,8 @@ TEST(VanqBoardSettings, RefusedValues)
         {"phy-firmware", "sleepy", false},  {"flash-fault", "fifo-never-ready", true},
         {"link", "sideways", false},        {"queue-ready-us", "x", false},
         {"no-such-setting", "1", false},
+        {"xaui-lanes", "0xF:0x7", true},    {"xaui-lanes", "0x10", false},
+        {"xaui-sync", "0x0F070000", true},  {"xaui-sync", "0x0F0F0001", false},
     };
     for (const Case &c : cases) {
         std::string error;
