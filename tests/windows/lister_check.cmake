@@ -1,0 +1,23 @@
+# Decodes the configuration dump a Windows test wrote with the PCI lister's
+# dump-file option and checks that every vendor:device pair the simulated
+# topology has appears. Inputs: DUMP, IDS.
+find_program(LISTER lspci PATHS /usr/bin /usr/sbin /sbin /bin)
+if(NOT LISTER)
+  message(FATAL_ERROR "the PCI lister is not installed")
+endif()
+execute_process(COMMAND ${LISTER} -F ${DUMP} -n OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "lspci -F ${DUMP} failed (${status})")
+endif()
+file(STRINGS ${IDS} ids)
+list(LENGTH ids count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no device IDs in ${IDS}")
+endif()
+foreach(id IN LISTS ids)
+  string(FIND "${listing}" "${id}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${id} is not in the lister's decoding:\n${listing}")
+  endif()
+endforeach()
+message(STATUS "${count} functions decoded")
