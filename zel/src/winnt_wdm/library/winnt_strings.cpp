@@ -125,6 +125,13 @@ const char *ZelGetEnvironmentVariable(const char *name, char *destination, u64 d
 {
     if (!name)
         return nullptr;
+    // The size the value needs (with its terminator) first: a value longer
+    // than the buffer is refused before anything is copied.
+    const DWORD needed = GetEnvironmentVariableA(name, nullptr, 0);
+    if (needed == 0 || needed > kEnvironmentBytes) {
+        g_environment[0] = '\0';
+        return nullptr;
+    }
     const DWORD length = GetEnvironmentVariableA(name, g_environment, kEnvironmentBytes);
     // 0: missing or empty; kEnvironmentBytes or more: the value does not fit
     // (the call then answers the size it needs).
