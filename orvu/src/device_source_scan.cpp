@@ -22,7 +22,7 @@
 #include "zel_os.h"
 #include "zel_pci.h"
 
-static_assert(sizeof(DEVICE_LOCATION) == sizeof(ORVU_DEVICE_LOCATION), "both locations are 16 bytes");
+static_assert(sizeof(DEVICE_LOCATION) == sizeof(ORVU_DEVICE_LOCATION), "both locations have one size");
 
 namespace {
 

@@ -152,9 +152,21 @@ void EmitForeground(u32 color)
 
 void EmitBackground(u32 color)
 {
-    if (color > 7 || g_output.background == (int)color)
+#if defined(_WIN32)
+    const u32 kBackgrounds = 16;
+#else
+    const u32 kBackgrounds = 8;
+#endif
+    if (color >= kBackgrounds || g_output.background == (int)color)
         return;
-    g_output.pending.append(Global_BackgroundColorTable[color]);
+    if (color > 7) {
+        // The bright backgrounds only the Windows console has.
+        char sequence[8];
+        ZelPrintStringFormattedSafe(sequence, sizeof(sequence), "%c[10%cm", 27, kColorDigits[color & 7]);
+        g_output.pending.append(sequence);
+    } else {
+        g_output.pending.append(Global_BackgroundColorTable[color]);
+    }
     g_output.background = (int)color;
 }
 
@@ -442,8 +454,11 @@ STATUS_CODE OrvuSetBackgroundColor(u32 color)
 {
     if (color > 15)
         return ORVU_INVALID_PARAMETER;
+#if !defined(_WIN32)
+    // A terminal has eight background colours; the Windows console sixteen.
     if (color > 7)
         return ORVU_BAD_BACKGROUND;
+#endif
     if (!orvu::IsTerminal())
         return ORVU_SUCCESS;
     OutputBatch batch;
