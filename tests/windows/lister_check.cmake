@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Decodes the configuration dump a Windows test wrote with the PCI lister's
 # dump-file option and checks that every vendor:device pair the simulated
 # topology has appears. Inputs: DUMP, IDS.

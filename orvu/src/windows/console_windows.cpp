@@ -1,6 +1,5 @@
 // The real console: the console API on the standard handles and the
 // runtime's unbuffered key read and pending-key test.
-#include <conio.h>
 #include <windows.h>
 
 #include <atomic>
@@ -80,16 +79,52 @@ public:
         FillConsoleOutputCharacterA(Output(), ' ', cells, COORD{0, 0}, &written);
         FillConsoleOutputAttribute(Output(), info.wAttributes, cells, COORD{0, 0}, &written);
     }
-    bool KeyPending() override { return _kbhit() != 0; }
+    // Keys are taken from the console's input records (what the runtime's
+    // unbuffered key read does on Windows; wine's runtime sees no keys of a
+    // console on a terminal that way): a pending key is a key-down record,
+    // other records are dropped.
+    bool KeyPending() override
+    {
+        HANDLE input = Input();
+        for (;;) {
+            INPUT_RECORD record;
+            DWORD count = 0;
+            if (!PeekConsoleInputA(input, &record, 1, &count) || count == 0)
+                return false;
+            if (IsKey(record))
+                return true;
+            ReadConsoleInputA(input, &record, 1, &count);
+        }
+    }
     KeyRecord ReadKey() override
     {
-        KeyRecord key = {(u8)_getch(), 0};
-        if (key.first == 0 || key.first == 0xE0)
-            key.second = (u8)_getch();
-        return key;
+        HANDLE input = Input();
+        for (;;) {
+            INPUT_RECORD record;
+            DWORD count = 0;
+            if (!ReadConsoleInputA(input, &record, 1, &count) || count == 0)
+                return KeyRecord{27, 0};
+            if (!IsKey(record))
+                continue;
+            const KEY_EVENT_RECORD &key = record.Event.KeyEvent;
+            if (key.wVirtualKeyCode == VK_ESCAPE)
+                return KeyRecord{27, 0};
+            if (key.uChar.AsciiChar)
+                return KeyRecord{(u8)key.uChar.AsciiChar, 0};
+            const u8 prefix = (key.dwControlKeyState & ENHANCED_KEY) ? 0xE0 : 0;
+            return KeyRecord{prefix, (u8)key.wVirtualScanCode};
+        }
     }
 
 private:
+    // A key press that gives a key (not a shift, control or alt key alone).
+    static bool IsKey(const INPUT_RECORD &record)
+    {
+        if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown)
+            return false;
+        const WORD code = record.Event.KeyEvent.wVirtualKeyCode;
+        return code != VK_SHIFT && code != VK_CONTROL && code != VK_MENU && code != VK_CAPITAL;
+    }
     static HANDLE Input() { return GetStdHandle(STD_INPUT_HANDLE); }
     static HANDLE Output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 };
