@@ -100,6 +100,26 @@ TEST_F(WinntTest, UnregisteringEndsWhileTheCallbackRuns)
     EXPECT_EQ(held.calls.load(), 1u) << "the held callback was not called again";
 }
 
+TEST_F(WinntTest, StartClearsTheTimerSlots)
+{
+    std::atomic<u32> calls{0};
+    u32 interval = 100;
+    u32 id = 99;
+    ASSERT_EQ(ZelRegisterTimerCallback(Count, &interval, &calls, &id), ZEL_SUCCESS);
+    ZelExitOs();
+    ASSERT_EQ(ZelInitializeOsEx(), ZEL_SUCCESS);
+    EXPECT_EQ(ZelUnregisterTimerCallback(id), 1u) << "the slot was cleared and its thread told to stop";
+    u32 again = 99;
+    for (int spin = 0; spin < 100000 && again != id; spin++) {
+        if (again != 99)
+            ZelUnregisterTimerCallback(again);
+        SwitchToThread();
+        ASSERT_EQ(ZelRegisterTimerCallback(Count, &interval, &calls, &again), ZEL_SUCCESS);
+    }
+    EXPECT_EQ(again, id) << "handed out again once the old thread ended";
+    ZelUnregisterTimerCallback(again);
+}
+
 TEST_F(WinntTest, TicksAndDelaysWithoutTheDriver)
 {
     ZelExitOs();

@@ -297,12 +297,21 @@ bool SlotFree(ZEL_TIMER_SLOT &slot)
 void zel::winnt::ClearTimerSlots()
 {
     for (ZEL_TIMER_SLOT &slot : Global_ZelTimerSlots) {
-        if (slot.Lingering && WaitForSingleObject(slot.Lingering, 0) != WAIT_OBJECT_0)
-            continue; // still ending: its slot waits for it
-        if (slot.Lingering)
-            CloseHandle(slot.Lingering);
-        if (!slot.InUse)
-            memset(&slot, 0, sizeof(slot));
+        HANDLE lingering = slot.Lingering;
+        if (slot.InUse) {
+            // A timer left registered: its thread is told to stop and ends
+            // on its own record; the slot waits for it like any other.
+            slot.Run->running.store(0);
+            Release(slot.Run);
+            if (lingering)
+                CloseHandle(lingering);
+            lingering = slot.Thread;
+        } else if (lingering && WaitForSingleObject(lingering, 0) == WAIT_OBJECT_0) {
+            CloseHandle(lingering);
+            lingering = nullptr;
+        }
+        memset(&slot, 0, sizeof(slot));
+        slot.Lingering = lingering;
     }
 }
 
