@@ -104,10 +104,14 @@ TEST(WinntRealIdentity, DebugPrintSettingInTheRegistry)
     u32 value = 0;
     EXPECT_TRUE(zel::winnt::CurrentIdentity().RegistryDword("Software\\Corvane\\SDK", "DebugPrint", &value));
     EXPECT_EQ(value, mask);
-    // The start takes it (the device does not open here: no driver runs).
+    // The start takes it. No driver runs under wine: the real device does
+    // not open and the start says so.
     ::testing::internal::CaptureStdout();
-    ZelInitializeOsEx();
-    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ZelInitializeOsEx(), ZEL_DRIVER_CONNECTION_FAILED);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\nUnable to load the driver. Please close all other applications and try again\n"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(ZelGetCurrentDebugPrintMask(), mask);
     ZelEnableDebugPrint(0);
     ZelExitOs();
