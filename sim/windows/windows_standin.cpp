@@ -231,6 +231,41 @@ bool WindowsStandIn::RegistryDword(const char *key, const char *name, u32 *value
     return true;
 }
 
+bool WindowsStandIn::ProcessorInformation(void *buffer, u32 *length, u32 *error)
+{
+    constexpr u32 kEntryBytes = 32;
+    std::vector<u8> entries;
+    u64 all = 0;
+    u32 next = 0;
+    auto add = [&entries](u64 mask, u32 relationship) {
+        u8 entry[kEntryBytes] = {};
+        memcpy(entry, &mask, 8);
+        memcpy(entry + 8, &relationship, 4);
+        entries.insert(entries.end(), entry, entry + kEntryBytes);
+    };
+    for (u32 threads : cores) {
+        u64 mask = 0;
+        for (u32 t = 0; t < threads; t++)
+            mask |= 1ull << next++;
+        all |= mask;
+        add(mask, 0); // a processor core
+    }
+    add(all, 3); // the package
+    if (processor_information_fails) {
+        *error = 5;
+        return false;
+    }
+    if (!buffer || *length < entries.size()) {
+        *length = (u32)entries.size();
+        *error = 122;
+        return false;
+    }
+    memcpy(buffer, entries.data(), entries.size());
+    *length = (u32)entries.size();
+    *error = 0;
+    return true;
+}
+
 bool WindowsStandIn::Reboot()
 {
     reboots++;

@@ -56,7 +56,7 @@ public:
     std::string SystemDirectory() override { return system_directory; }
     u64 ProcessId() override { return process_id; }
     bool RegistryDword(const char *key, const char *name, u32 *value) override;
-    u32 LogicalProcessors() override { return logical_processors; }
+    bool ProcessorInformation(void *buffer, u32 *length, u32 *error) override;
     u64 PhysicalMemoryBytes() override { return physical_memory; }
     bool Reboot() override;
     // Another process opens the driver's device (as a second agent would).
@@ -83,7 +83,10 @@ public:
     zel::winnt::AdminGroup admin_group = zel::winnt::AdminGroup::EnabledMember;
     std::string system_directory = "C:\\Windows\\system32";
     u64 process_id = 4242;
-    u32 logical_processors = 8;
+    // Processor cores of one group, with the logical processors of each;
+    // the package entry that spans them all is listed too.
+    std::vector<u32> cores = {2, 2, 2, 2};
+    bool processor_information_fails = false;
     u64 physical_memory = 16ull << 30;
     // Driver files and their file versions ("1.4.0.11"); a file missing here
     // has no version resource.

@@ -9,6 +9,7 @@
 #include "tests/zel/winnt/winnt_support.h"
 #include "zel_debug.h"
 #include "pci_os_road.h"
+#include "sim/core/heap_shortage.h"
 #include "zel_pci.h"
 
 namespace zkt::test {
@@ -277,7 +278,22 @@ TEST_F(WinntTest, SystemQueries)
     u32 outputs = 0;
     EXPECT_EQ(ZelDebugPrintSupport(&outputs), ZEL_SUCCESS);
     EXPECT_EQ(outputs, 11u);
-    EXPECT_EQ(ZelGetLogicalCpuCount(), host->logical_processors);
+    struct {
+        std::vector<u32> cores;
+        u32 count;
+    } cpus[] = {{{2, 2, 2, 2}, 8}, {std::vector<u32>(20, 2), 40}, {{1}, 1}, {{}, 0}};
+    for (const auto &c : cpus) {
+        host->cores = c.cores;
+        EXPECT_EQ(ZelGetLogicalCpuCount(), c.count) << "the package entry is not counted";
+    }
+    host->processor_information_fails = true;
+    EXPECT_EQ(ZelGetLogicalCpuCount(), 1u);
+    host->processor_information_fails = false;
+    host->cores = {2, 2};
+    {
+        zkt::sim::HeapShortage shortage(3 * 32);
+        EXPECT_EQ(ZelGetLogicalCpuCount(), 1u) << "the entries cannot be allocated";
+    }
     EXPECT_EQ(ZelGetMaximumContiguousAllocationSize(), 0x20000u);
     EXPECT_EQ(ZelCanMapMemoryToUserSpace(), 0);
     EXPECT_EQ(ZelIsDriverlessPossible(), 0);

@@ -78,8 +78,10 @@ public:
     virtual u64 ProcessId() = 0;
     // A 4-byte value under HKEY_LOCAL_MACHINE; false when it is missing.
     virtual bool RegistryDword(const char *key, const char *name, u32 *value) = 0;
-    // The number of logical processors of the processor-core entries.
-    virtual u32 LogicalProcessors() = 0;
+    // GetLogicalProcessorInformation: true with the 32-byte entries in the
+    // buffer; false with the error (122, insufficient buffer, with the length
+    // needed when the buffer is null or too small).
+    virtual bool ProcessorInformation(void *buffer, u32 *length, u32 *error) = 0;
     // Total physical memory in bytes.
     virtual u64 PhysicalMemoryBytes() = 0;
     // Enables the shutdown privilege and asks for a reboot.

@@ -186,21 +186,13 @@ public:
         *value = data;
         return true;
     }
-    u32 LogicalProcessors() override
+    bool ProcessorInformation(void *buffer, u32 *length, u32 *error) override
     {
-        DWORD length = 0;
-        if (GetLogicalProcessorInformation(nullptr, &length) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
-            length == 0)
-            return 0;
-        std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> entries(length / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION) +
-                                                                  1);
-        if (!GetLogicalProcessorInformation(entries.data(), &length))
-            return 0;
-        u32 count = 0;
-        for (DWORD i = 0; i < length / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION); i++)
-            if (entries[i].Relationship == RelationProcessorCore)
-                count += (u32)__builtin_popcountll((unsigned long long)entries[i].ProcessorMask);
-        return count;
+        DWORD size = *length;
+        const BOOL read = GetLogicalProcessorInformation((SYSTEM_LOGICAL_PROCESSOR_INFORMATION *)buffer, &size);
+        *length = size;
+        *error = read ? 0 : GetLastError();
+        return read != 0;
     }
     u64 PhysicalMemoryBytes() override
     {

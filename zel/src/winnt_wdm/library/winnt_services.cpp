@@ -552,8 +552,43 @@ STATUS_CODE ZelRebootSystem(void)
 
 u32 ZelGetLogicalCpuCount(void)
 {
-    const u32 count = CurrentIdentity().LogicalProcessors();
-    return count ? count : 1;
+    constexpr u32 kInsufficientBuffer = 122;
+    constexpr u32 kEntryBytes = 32; // processor mask, relationship, union
+    SystemIdentity &identity = CurrentIdentity();
+    u32 length = 0, error = 0;
+    if (identity.ProcessorInformation(nullptr, &length, &error) || error != kInsufficientBuffer) {
+        ZelDebugPrint("ZelGetLogicalCpuCount: Error, unknown error when execute GetLogicalProcessorInformation "
+                      "function: %lu\n",
+                      (unsigned long)error);
+        return 1;
+    }
+    if (length == 0) {
+        ZelDebugPrint("ZelGetLogicalCpuCount: Error, buffer length returned by the function is 0!\n");
+        return 1;
+    }
+    u8 *entries = (u8 *)ZelAllocateMemory(length);
+    if (!entries) {
+        ZelDebugPrint("ZelGetLogicalCpuCount: Error, cannot allocate memory!\n");
+        return 1;
+    }
+    u32 count = 1;
+    if (!identity.ProcessorInformation(entries, &length, &error)) {
+        ZelDebugPrint("ZelGetLogicalCpuCount: Error, unknown error when execute GetLogicalProcessorInformation "
+                      "function: %lu\n",
+                      (unsigned long)error);
+    } else {
+        count = 0;
+        for (u32 at = 0; at + kEntryBytes <= length; at += kEntryBytes) {
+            u64 mask;
+            u32 relationship;
+            memcpy(&mask, entries + at, 8);
+            memcpy(&relationship, entries + at + 8, 4);
+            if (relationship == 0) // a processor core
+                count += (u32)__builtin_popcountll(mask);
+        }
+    }
+    ZelFreeMemory(entries);
+    return count;
 }
 
 u8 ZelIsNanoServer(void)
