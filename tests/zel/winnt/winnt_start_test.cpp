@@ -203,10 +203,26 @@ TEST_F(WinntUnstartedTest, DriverVersionChecks)
 
 TEST_F(WinntUnstartedTest, DebugPrintSettingEnablesItsMask)
 {
-    host->registry["Software\\Corvane\\SDK\\DebugPrint"] = 0x4000;
+    struct {
+        u32 setting;
+        bool driver_output; // the driver's own debug output switched on
+    } cases[] = {{0x4000, false}, {ZEL_DEBUG_KERNEL, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting);
+        host->registry["Software\\Corvane\\SDK\\DebugPrint"] = c.setting;
+        ASSERT_EQ(ZelInitializeOsEx(), ZEL_SUCCESS);
+        EXPECT_EQ(ZelGetCurrentDebugPrintMask(), c.setting);
+        // The start reads the setting before the driver opens, so its request
+        // for the driver's output is not sent then; asked again now.
+        ZelEnableDebugPrint(c.setting);
+        EXPECT_EQ(sim().driver.logs_enabled(), c.driver_output);
+        ZelEnableDebugPrint(0);
+        ZelExitOs();
+    }
+    // Absent or 0: no debug output.
+    host->registry["Software\\Corvane\\SDK\\DebugPrint"] = 0;
     ASSERT_EQ(ZelInitializeOsEx(), ZEL_SUCCESS);
-    EXPECT_EQ(ZelGetCurrentDebugPrintMask(), 0x4000u);
-    ZelEnableDebugPrint(0);
+    EXPECT_EQ(ZelGetCurrentDebugPrintMask(), 0u);
 }
 
 TEST_F(WinntUnstartedTest, NotAdministratorCallsNoService)
