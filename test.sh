@@ -7,6 +7,7 @@ cd "$(dirname "$0")"
 # The Windows tests run under wine in the build tree's private prefix, made
 # once per run before the tests start; its server ends with the run.
 export WINEPREFIX="$PWD/build-win/wineprefix"
+wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 ./scripts/wine_prefix.sh "$WINEPREFIX"
 status=0

@@ -340,6 +340,12 @@ STATUS_CODE OrvuInitializeLibraryEx(u8 screen_mode, u8 full_screen)
     if (Global_InitializeGraphics) {
         OrvuShowCursor(0);
         _OrvuSetDefaultColorScheme();
+#if defined(_WIN32)
+        // The console's own colours were saved for the exit; the screen is
+        // painted in the scheme's.
+        Global_CurrentForegroundColor = OrvuGetCurrentColorScheme()->Foreground;
+        Global_CurrentBackgroundColor = OrvuGetCurrentColorScheme()->Background;
+#endif
         orvu::EmitForeground(Global_CurrentForegroundColor);
         orvu::EmitBackground(Global_CurrentBackgroundColor);
         OrvuClearScreen();

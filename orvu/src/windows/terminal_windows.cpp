@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "library_state.h"
+#include "orvu_scheme.h"
 #include "orvu_windows.h"
 
 namespace {
@@ -215,9 +216,38 @@ STATUS_CODE WindowsSaveModes(void *)
     orvu::windows::Console &console = CurrentConsole();
     g_saved_valid = console.GetModes(&g_saved_input, &g_saved_output);
     u16 rows = 0, columns = 0;
-    if (console.BufferInfo(&rows, &columns, &g_attribute))
+    if (console.BufferInfo(&rows, &columns, &g_attribute)) {
+        // The console's own colours are the saved ones, given back at exit.
+        Global_OriginalForegroundColor = Global_CurrentForegroundColor = g_attribute & 0x0F;
+        Global_OriginalBackgroundColor = Global_CurrentBackgroundColor = (g_attribute >> 4) & 0x0F;
         console.SetAttribute(g_attribute);
+    }
     return g_saved_valid ? ORVU_SUCCESS : ORVU_DEVICE_ERROR;
+}
+
+// Line mode draws in the console's own colours: the default scheme is
+// rewritten to them (the highlighter and the hot keys inverted).
+void UseConsoleColours()
+{
+    _OrvuSetDefaultColorScheme();
+    ColorScheme *scheme = OrvuGetCurrentColorScheme();
+    const u32 f = Global_OriginalForegroundColor, b = Global_OriginalBackgroundColor;
+    scheme->Background = b;
+    scheme->Foreground = f;
+    scheme->BoxBorders = (u8)f;
+    scheme->BoxBorderBackground = b;
+    scheme->BoxBorderForeground = f;
+    scheme->ScreenBorders = 0;
+    scheme->ScreenBorderBackground = b;
+    scheme->ScreenBorderForeground = f;
+    scheme->Shadows = 0;
+    scheme->Panels = 0;
+    scheme->PanelBackground = b;
+    scheme->PanelText = f;
+    scheme->HighlighterColor = f;
+    scheme->HighlighterText = b;
+    scheme->HotkeyText = b;
+    scheme->HotkeyBackground = f;
 }
 
 STATUS_CODE WindowsSetRawModes(void *, u8 full_screen)
@@ -227,6 +257,8 @@ STATUS_CODE WindowsSetRawModes(void *, u8 full_screen)
     orvu::windows::Console &console = CurrentConsole();
     const u32 output = full_screen ? g_saved_output & ~kWrapAtEol : g_saved_output;
     console.SetModes(g_saved_input & ~(kLineInput | kEchoInput), output);
+    if (!full_screen)
+        UseConsoleColours();
     if (full_screen) {
         console.SetBufferSize(50, 80);
         console.SetWindow((u16)Global_MaxRows, 80);

@@ -236,6 +236,39 @@ TEST_F(WindowsConsole, ModesAndClearThroughTheConsole)
     EXPECT_EQ(console.output_mode, 0x3u);
 }
 
+TEST_F(WindowsConsole, LineModeTakesTheConsoleColours)
+{
+    console.initial_attribute = 0x17; // grey on blue
+    Start(0, 0);
+    const ColorScheme *scheme = OrvuGetCurrentColorScheme();
+    const std::pair<u32, u32> grey_on_blue = {7, 1}, blue_on_grey = {1, 7};
+    struct {
+        const char *pair;
+        std::pair<u32, u32> colours; // foreground, background
+        std::pair<u32, u32> expected;
+    } pairs[] = {
+        {"screen", {scheme->Foreground, scheme->Background}, grey_on_blue},
+        {"box borders", {scheme->BoxBorderForeground, scheme->BoxBorderBackground}, grey_on_blue},
+        {"screen borders", {scheme->ScreenBorderForeground, scheme->ScreenBorderBackground}, grey_on_blue},
+        {"panels", {scheme->PanelText, scheme->PanelBackground}, grey_on_blue},
+        {"highlighter", {scheme->HighlighterText, scheme->HighlighterColor}, blue_on_grey},
+        {"hot keys", {scheme->HotkeyText, scheme->HotkeyBackground}, blue_on_grey},
+    };
+    for (const auto &p : pairs)
+        EXPECT_EQ(p.colours, p.expected) << p.pair;
+    EXPECT_EQ(scheme->Shadows, 0);
+    EXPECT_EQ(OrvuGetCurrentBackgroundColor(), 1u);
+}
+
+TEST_F(WindowsConsole, FullScreenGivesTheConsoleColoursBackAtExit)
+{
+    console.initial_attribute = 0x2E; // yellow on green
+    Start(0);
+    EXPECT_EQ(console.attribute & 0xFF, 0x1F) << "the default scheme: bright white on blue";
+    OrvuExitLibrary(0);
+    EXPECT_EQ(console.attribute & 0xFF, 0x2E);
+}
+
 TEST(WindowsDirectory, ListingOverTheFileSearch)
 {
     char folder[MAX_PATH];
