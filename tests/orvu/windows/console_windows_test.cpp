@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <signal.h>
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -267,6 +269,22 @@ TEST_F(WindowsConsole, FullScreenGivesTheConsoleColoursBackAtExit)
     EXPECT_EQ(console.attribute & 0xFF, 0x1F) << "the default scheme: bright white on blue";
     OrvuExitLibrary(0);
     EXPECT_EQ(console.attribute & 0xFF, 0x2E);
+}
+
+TEST_F(WindowsConsole, BreakSignalsSetTheFlagAndTheHandlerStays)
+{
+    Start(0, 0);
+    for (int signal_number : {SIGINT, SIGBREAK, SIGABRT}) {
+        SCOPED_TRACE(signal_number);
+        OrvuResetCtrlBreak();
+        for (int again = 0; again < 2; again++) {
+            raise(signal_number);
+            EXPECT_EQ(OrvuWasCtrlBreakPressed(), 1) << "the program goes on; the handler is there again";
+            OrvuResetCtrlBreak();
+        }
+    }
+    OrvuEnableOrvuCtrlBreakHandling(0);
+    EXPECT_EQ(signal(SIGBREAK, SIG_DFL), SIG_DFL) << "the default handling is back";
 }
 
 TEST(WindowsDirectory, ListingOverTheFileSearch)
