@@ -1,4 +1,29 @@
 # Third-party packages, all from Debian.
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  # The cross-build for Windows: the runtime's bounded _s functions stand in
+  # for libsafec (an empty target keeps the libraries' link lines alike).
+  add_library(zkt_safe_functions INTERFACE)
+  add_library(PkgConfig::SAFEC ALIAS zkt_safe_functions)
+  # Boost is header-only here; a folder that holds only a link to the
+  # system's Boost headers keeps the rest of /usr/include out of the search.
+  set(zkt_boost_dir ${CMAKE_BINARY_DIR}/boost-include)
+  file(MAKE_DIRECTORY ${zkt_boost_dir})
+  if(NOT EXISTS ${zkt_boost_dir}/boost)
+    file(CREATE_LINK /usr/include/boost ${zkt_boost_dir}/boost SYMBOLIC)
+  endif()
+  add_library(zkt_boost_headers INTERFACE)
+  target_include_directories(zkt_boost_headers SYSTEM INTERFACE ${zkt_boost_dir})
+  add_library(Boost::boost ALIAS zkt_boost_headers)
+  find_package(Threads REQUIRED)
+  if(ZKT_BUILD_TESTS)
+    # GoogleTest from its Debian sources, built for the target.
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    # (its tree names the GTest:: targets itself)
+    include(GoogleTest)
+  endif()
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SAFEC REQUIRED IMPORTED_TARGET libsafec)
 find_package(Boost 1.74 REQUIRED)

@@ -42,6 +42,16 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# The Windows cross-build has no sanitizers and links with the cross linker.
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  set(ZKT_SANITIZE OFF CACHE BOOL "" FORCE)
+  set(ZKT_USE_LLD OFF CACHE BOOL "" FORCE)
+  set(ZKT_BUILD_BENCH OFF CACHE BOOL "" FORCE)
+  # Built for its tests alone: light optimisation compiles fastest.
+  set(CMAKE_C_FLAGS_RELEASE "-O1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELEASE "-O1 -DNDEBUG")
+endif()
+
 if(ZKT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -22,7 +22,7 @@
 #include "zel_os.h"
 #include "zel_pci.h"
 
-static_assert(sizeof(DEVICE_LOCATION) == sizeof(ORVU_DEVICE_LOCATION), "both locations are 16 bytes");
+static_assert(sizeof(DEVICE_LOCATION) == sizeof(ORVU_DEVICE_LOCATION), "both locations have one size");
 
 namespace {
 
@@ -201,7 +201,7 @@ STATUS_CODE ScanVirtualDevices(void *, u64 adapter, ORVU_DEVICE_LOCATION *locati
     all.resize(found);
     u32 matching = 0;
     for (const DEVICE_LOCATION &location : all) {
-        if (!location.VirtualFunction || memcmp(location.ParentLocation, &parent, sizeof(location.ParentLocation)))
+        if (!ZelLocationIsVirtualFunctionOf(&location, &parent))
             continue;
         if (locations && matching < *count)
             memcpy(locations[matching].Bytes, &location, sizeof(locations[matching].Bytes));

@@ -2,6 +2,9 @@
 // the kind of each entry (taken without following symbolic links), rewind,
 // close, and creating a directory (0755, before the process's umask).
 #include <dirent.h>
+
+// POSIX only: the Windows back end has its own (src/windows).
+#if !defined(_WIN32)
 #include <string.h>
 #include <sys/stat.h>
 
@@ -102,3 +105,5 @@ STATUS_CODE OrvuCreateDirectory(const char *path)
         return ORVU_INVALID_PARAMETER;
     return mkdir(path, 0755) == 0 ? ORVU_SUCCESS : ORVU_INVALID_PARAMETER;
 }
+
+#endif

@@ -10,7 +10,11 @@
 /* A device's 16-byte PCI location as the access layer keeps it: byte 0 the
  * bus, byte 1 the device (bits 0-4) and function (bits 5-7). */
 typedef struct _ORVU_DEVICE_LOCATION {
+#if defined(_WIN32)
+    u8 Bytes[264]; /* the Windows location, with the device's instance ID */
+#else
     u8 Bytes[16];
+#endif
 } ORVU_DEVICE_LOCATION;
 
 #define ORVU_LOCATION_BUS(location) ((location).Bytes[0])

@@ -1,6 +1,9 @@
 // Standard input and output for the terminal back ends (see posix_io.h).
 #include "posix_io.h"
 
+// POSIX only: the Windows back end has its own (src/windows).
+#if !defined(_WIN32)
+
 #include <errno.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -93,3 +96,5 @@ STATUS_CODE TerminalGetSize(void *, u16 *rows, u16 *columns)
 }
 
 } // namespace orvu::posix
+
+#endif

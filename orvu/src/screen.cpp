@@ -152,9 +152,21 @@ void EmitForeground(u32 color)
 
 void EmitBackground(u32 color)
 {
-    if (color > 7 || g_output.background == (int)color)
+#if defined(_WIN32)
+    const u32 kBackgrounds = 16;
+#else
+    const u32 kBackgrounds = 8;
+#endif
+    if (color >= kBackgrounds || g_output.background == (int)color)
         return;
-    g_output.pending.append(Global_BackgroundColorTable[color]);
+    if (color > 7) {
+        // The bright backgrounds only the Windows console has.
+        char sequence[8];
+        ZelPrintStringFormattedSafe(sequence, sizeof(sequence), "%c[10%cm", 27, kColorDigits[color & 7]);
+        g_output.pending.append(sequence);
+    } else {
+        g_output.pending.append(Global_BackgroundColorTable[color]);
+    }
     g_output.background = (int)color;
 }
 
@@ -328,6 +340,12 @@ STATUS_CODE OrvuInitializeLibraryEx(u8 screen_mode, u8 full_screen)
     if (Global_InitializeGraphics) {
         OrvuShowCursor(0);
         _OrvuSetDefaultColorScheme();
+#if defined(_WIN32)
+        // The console's own colours were saved for the exit; the screen is
+        // painted in the scheme's.
+        Global_CurrentForegroundColor = OrvuGetCurrentColorScheme()->Foreground;
+        Global_CurrentBackgroundColor = OrvuGetCurrentColorScheme()->Background;
+#endif
         orvu::EmitForeground(Global_CurrentForegroundColor);
         orvu::EmitBackground(Global_CurrentBackgroundColor);
         OrvuClearScreen();
@@ -442,8 +460,11 @@ STATUS_CODE OrvuSetBackgroundColor(u32 color)
 {
     if (color > 15)
         return ORVU_INVALID_PARAMETER;
+#if !defined(_WIN32)
+    // A terminal has eight background colours; the Windows console sixteen.
     if (color > 7)
         return ORVU_BAD_BACKGROUND;
+#endif
     if (!orvu::IsTerminal())
         return ORVU_SUCCESS;
     OutputBatch batch;

@@ -1,9 +1,7 @@
 // The cells of a simulated flash chip and their image file.
 #include "sim/blocks/flash_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "sim/core/file_compat.h"
 
 namespace zkt::sim {
 

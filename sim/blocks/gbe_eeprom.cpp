@@ -2,9 +2,7 @@
 #include "sim/blocks/gbe_eeprom.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "sim/core/file_compat.h"
 
 #include <string.h>
 

@@ -67,6 +67,9 @@ SimulatedDriver::SimulatedDriver(VirtualClock &clock, PhysicalMemory &memory, Ma
     RegisterPci();
     RegisterInterrupts();
     RegisterManagement();
+#if defined(_WIN32)
+    RegisterWindowsDialect();
+#endif
 }
 
 void SimulatedDriver::SetVersion(const std::string &text)
@@ -197,7 +200,12 @@ int SimulatedDriver::Ioctl(int descriptor, unsigned long group, void *record)
     DRIVER_REQUEST &request = *(DRIVER_REQUEST *)record;
     if (group > 0xFFFFFFFFul)
         return Fail(ENOTTY);
-    const u64 key = Key((u32)group, request.FunctionId);
+    return Dispatch((u32)group, request);
+}
+
+int SimulatedDriver::Dispatch(u32 group, DRIVER_REQUEST &request)
+{
+    const u64 key = Key(group, request.FunctionId);
 
     auto rule = failures_.find(key);
     if (rule != failures_.end()) {

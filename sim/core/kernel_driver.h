@@ -38,6 +38,28 @@ public:
     void *Map(int descriptor, size_t length, off_t offset) override;
     int Unmap(void *address, size_t length) override;
 
+    // The Windows dialect: one record handed over as DeviceIoControl sends it
+    // (control code vendor << 16 | function << 2 | 3, 16 + payload bytes),
+    // answered in place: the same OS-services answers except DMA memory
+    // (requests 55 and 56 answer addresses of this process), 264-byte
+    // locations at payload offset 8 with the devices' instance IDs, and the
+    // Windows numbering of the device group 0x804 (device context and name,
+    // client count, in-use marks). 0, or -1 with errno set when the record
+    // is refused.
+    int Control(u32 code, void *record, u32 length);
+    // The clients of the Windows device: each open handle counts one.
+    void AddClient() { std::lock_guard<std::recursive_mutex> lock(mutex_); references_++; }
+    void DropClient()
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (references_)
+            references_--;
+    }
+    // A location's instance ID as the Windows device list gives it.
+    static std::string InstanceId(SimFunction &function);
+    // The Windows device's vendor of the control codes.
+    u16 control_vendor = 0x1E5A;
+
     // How a request can be made to fail.
     enum class Failure {
         Unimplemented, // the driver does not know it: the record keeps its presets
@@ -116,6 +138,8 @@ private:
     void RegisterPci();
     void RegisterInterrupts();
     void RegisterManagement();
+    void RegisterWindowsDialect();
+    int Dispatch(u32 group, _DRIVER_REQUEST &request);
 
     // DMA-side addresses: a block's kernel address, or a driver mapping of memory.
     u8 *ResolveKernel(u64 address, u64 length);
@@ -150,6 +174,8 @@ private:
     std::set<PciAddress> in_use_;
     std::set<PciAddress> claimed_;
     std::map<u64, u32> interrupt_contexts_; // kernel address -> interrupt line
+    std::map<u64, PciAddress> device_contexts_; // Windows device contexts -> their function
+    u64 next_device_context_ = 0xC0C0000000001000ull;
 };
 
 } // namespace zkt::sim

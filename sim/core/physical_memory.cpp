@@ -3,12 +3,34 @@
 
 #include <stdlib.h>
 #include <string.h>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 
 namespace zkt::sim {
 
 namespace {
 
 constexpr u64 kPage = 4096;
+
+// Page-aligned storage; the Windows runtime has its own pair of calls.
+void *AlignedAllocate(u64 alignment, u64 size)
+{
+#if defined(_WIN32)
+    return _aligned_malloc(size, alignment);
+#else
+    return aligned_alloc(alignment, size);
+#endif
+}
+
+void AlignedFree(void *storage)
+{
+#if defined(_WIN32)
+    _aligned_free(storage);
+#else
+    free(storage);
+#endif
+}
 
 u64 RoundUp(u64 value, u64 alignment)
 {
@@ -24,20 +46,20 @@ u64 PhysicalMemory::Allocate(u64 size, u64 alignment, u64 owner, bool below_4g)
     if (alignment < kPage || (alignment & (alignment - 1)) != 0)
         alignment = kPage;
     const u64 rounded = RoundUp(size, kPage);
-    void *storage = aligned_alloc(kPage, rounded);
+    void *storage = AlignedAllocate(kPage, rounded);
     if (!storage)
         return 0;
     memset(storage, 0, rounded);
 
     std::lock_guard<std::mutex> lock(mutex_);
     if (used_ + rounded > budget_) {
-        free(storage);
+        AlignedFree(storage);
         return 0;
     }
     u64 &next = below_4g ? next_low_ : next_;
     const u64 bus = RoundUp(next, alignment);
     if (below_4g && bus + rounded > kFirstBusAddress) {
-        free(storage);
+        AlignedFree(storage);
         return 0;
     }
     // A guard page between blocks, so an overrun never lands in a neighbour.
@@ -46,7 +68,7 @@ u64 PhysicalMemory::Allocate(u64 size, u64 alignment, u64 owner, bool below_4g)
     Block &block = blocks_[bus];
     block.size = size;
     block.owner = owner;
-    block.storage = std::unique_ptr<u8[], void (*)(void *)>((u8 *)storage, free);
+    block.storage = std::unique_ptr<u8[], void (*)(void *)>((u8 *)storage, AlignedFree);
     return bus;
 }
 

@@ -1,6 +1,9 @@
 // Spawning a program with its standard output on a pipe.
 #include "sim/core/program_output.h"
 
+// POSIX only: the Windows build of the simulated host starts no programs.
+#if !defined(_WIN32)
+
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -52,3 +55,5 @@ bool RunForOutput(const std::string &path, const std::vector<std::string> &argum
 }
 
 } // namespace zkt::sim
+
+#endif

@@ -42,12 +42,16 @@ static Simulation &Activate(std::unique_ptr<Simulation> simulation)
     g_simulation = std::move(simulation);
     Simulation &sim = *g_simulation;
     sim.machine.Attach(&sim.clock, &sim.memory, [&sim](SimFunction &function) { sim.driver.RaiseInterrupt(function); });
+#if !defined(_WIN32)
+    // The Linux layer's seams; the Windows layer's are the stand-in's
+    // (sim/windows/), installed over this simulation.
     zel::os::SetClock(&sim.clock);
     zel::os::SetDriverTransport(&sim.driver);
     zel::os::SetKernelPlatform(&sim.kernel);
     zel::os::SetSysfs(&sim.host_sysfs);
     zel::os::SetNetworkDriverTransport(&sim.netdrivers);
     zel::os::SetFirmwareMemory(&sim.firmware);
+#endif
     return sim;
 }
 
@@ -101,12 +105,14 @@ void Uninstall()
 {
     if (!g_simulation)
         return;
+#if !defined(_WIN32)
     zel::os::SetFirmwareMemory(nullptr);
     zel::os::SetNetworkDriverTransport(nullptr);
     zel::os::SetSysfs(nullptr);
     zel::os::SetKernelPlatform(nullptr);
     zel::os::SetDriverTransport(nullptr);
     zel::os::SetClock(nullptr);
+#endif
     g_simulation.reset();
 }
 

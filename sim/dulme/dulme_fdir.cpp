@@ -1,7 +1,7 @@
 // The flow director's table, commands and receive steering.
 #include "sim/dulme/dulme_fdir.h"
 
-#include <arpa/inet.h>
+#include "zel_net_order.h"
 #include <string.h>
 
 #include "sim/core/virtual_clock.h"

@@ -2,7 +2,10 @@
 // the answers to each command text.
 #include "sim/serdes/sdra_peer.h"
 
-#include <arpa/inet.h>
+// POSIX only: the Windows build of the simulated host has no remote SerDes peer.
+#if !defined(_WIN32)
+
+#include "zel_net_order.h"
 #include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -320,3 +323,5 @@ std::string SdraPeer::AnswerOne(const std::string &command)
 }
 
 } // namespace zkt::sim
+
+#endif

@@ -14,6 +14,22 @@
 #define ZEL_MAX_CONTIGUOUS_ALLOCATION 0x20000u
 #define ZEL_OS_TYPE_LINUX64E 16u
 
+#if defined(_WIN32)
+#define ZEL_OS_TYPE_WINXP64E 12u
+
+/* A lock word taken by a locked compare-exchange (0 free, 1 taken). */
+typedef struct _ZEL_SPIN_LOCK {
+    volatile u32 Lock;
+    u8 Initialized;
+    u8 Held;
+} ZEL_SPIN_LOCK;
+
+/* A real thread of the process. */
+typedef struct _ZEL_THREAD {
+    void *Handle;
+    u32 ThreadId;
+} ZEL_THREAD;
+#else
 typedef pthread_mutex_t ZEL_SPIN_LOCK;
 
 typedef struct _ZEL_THREAD {
@@ -22,6 +38,7 @@ typedef struct _ZEL_THREAD {
     void (*Function)(void *context);
     u8 Running;
 } ZEL_THREAD;
+#endif
 
 /* Time and delays */
 ZEL_API u64 ZelGetTimeStamp(void);
@@ -121,9 +138,12 @@ typedef struct _ZEL_OS_START_OPTIONS {
 } ZEL_OS_START_OPTIONS;
 
 ZEL_API STATUS_CODE ZelInitializeOs(void);
-#ifdef ZEL_OS_FREEBSD
+#if defined(ZEL_OS_FREEBSD)
 /* The FreeBSD layer takes its start options as four flag bytes. */
 ZEL_API STATUS_CODE ZelInitializeOsEx(u32 flags);
+#elif defined(_WIN32)
+/* The Windows layer has no start options: the kernel driver is mandatory. */
+ZEL_API STATUS_CODE ZelInitializeOsEx(void);
 #else
 ZEL_API STATUS_CODE ZelInitializeOsEx(ZEL_OS_START_OPTIONS options);
 #endif
@@ -136,7 +156,11 @@ ZEL_API u8 ZelIsZktDriverLoaded(void);
 /* 1 when the loaded driver's version begins with the required "major.minor". */
 ZEL_API u8 _ZelIsZktDriverVersionCorrect(void);
 #define ZEL_DRIVER_VERSION_MAJOR 1
+#if defined(_WIN32)
+#define ZEL_DRIVER_VERSION_MINOR 4
+#else
 #define ZEL_DRIVER_VERSION_MINOR 2
+#endif
 #define ZEL_DRIVER_VERSION_SIZE 32
 /* The kernel driver's version text into a 32-byte destination. */
 ZEL_API STATUS_CODE ZelGetDriverVersion(char *destination);

@@ -32,7 +32,11 @@ typedef struct _SUBST_DEVICE_ENTRY {
 #pragma pack(pop)
 
 #ifdef __cplusplus
+#if defined(_WIN32)
+static_assert(sizeof(SUBST_DEVICE_ENTRY) == 266, "a Windows substitution entry is 266 bytes");
+#else
 static_assert(sizeof(SUBST_DEVICE_ENTRY) == 18, "a substitution entry is 18 bytes");
+#endif
 #endif
 
 extern SUBST_DEVICE_ENTRY Global_SubstDeviceTable[ZEL_SUBST_DEVICE_TABLE_SIZE];

@@ -160,6 +160,14 @@ typedef struct _PCIEXP_CONFIG_STORE_ENTRY {
 } PCIEXP_CONFIG_STORE_ENTRY;
 #pragma pack(pop)
 
+#ifdef __cplusplus
+#if defined(_WIN32)
+static_assert(sizeof(PCIEXP_CONFIG_STORE_ENTRY) == 4360, "a Windows configuration store entry is 4,360 bytes");
+#else
+static_assert(sizeof(PCIEXP_CONFIG_STORE_ENTRY) == 4112, "a configuration store entry is 4,112 bytes");
+#endif
+#endif
+
 extern PCIEXP_CONFIG_STORE_ENTRY Global_PciExpConfigStore[ZEL_PCIEXP_CONFIG_STORE_SIZE];
 extern DEVICE_LOCATION Global_SavedDeviceLocations[ZEL_SAVED_DEVICE_LOCATIONS];
 extern u32 Global_SavedDeviceLocationMaxIndex;

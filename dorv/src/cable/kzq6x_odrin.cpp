@@ -4,6 +4,11 @@
 // result, the raw capture log and the register dump.
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(_WIN32)
+// The Windows runtime follows no links and passes no descriptors on.
+#define O_NOFOLLOW 0
+#define O_CLOEXEC O_BINARY
+#endif
 
 #include <cstdio>
 #include <cstring>

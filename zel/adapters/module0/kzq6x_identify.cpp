@@ -38,5 +38,5 @@ u8 ZelIsQel1000Device(const PCI_DEVICE *header)
 
 u8 _ZelKzq6xVirtIsVirtualDevice(const DEVICE_LOCATION *location)
 {
-    return location && ZelIsDeviceLocationAZelDeviceLocation(location) && location->VirtualFunction == 1 ? 1 : 0;
+    return location && ZelIsDeviceLocationAZelDeviceLocation(location) && ZelLocationIsVirtualFunction(location) ? 1 : 0;
 }

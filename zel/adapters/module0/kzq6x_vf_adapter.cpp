@@ -182,8 +182,7 @@ STATUS_CODE _ZelKzq6xVirtInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTE
     // The VF works only together with its PF, opened as an adapter of its own.
     DEVICE_LOCATION parent = {};
     const DEVICE_LOCATION &self = adapter->Location;
-    STATUS_CODE status = ZelGetDeviceLocationFromPciExpressSlot(
-        (u16)(self.ParentLocation[0] | self.ParentLocation[1] << 8), &parent);
+    STATUS_CODE status = ZelGetDeviceLocationFromPciExpressSlot(ZelLocationParentSlot(&self), &parent);
     if (status != ZEL_SUCCESS)
         return status;
     adapter->VirtualFunction.ParentLocation = parent;

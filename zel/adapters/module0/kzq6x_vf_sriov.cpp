@@ -244,7 +244,7 @@ STATUS_CODE _ZelKzq6xScanForEnabledVirtualDevices(ADAPTER_HANDLE handle, void *d
 
 STATUS_CODE _ZelKzq6xGetVirtualDeviceInformation(DEVICE_LOCATION location, ZEL_DEVICE *device)
 {
-    if (location.VirtualFunction != 1)
+    if (!ZelLocationIsVirtualFunction(&location))
         return ZEL_PCI_INVALID_SLOT;
     if (!device)
         return ZEL_INVALID_PARAMETER;

@@ -87,8 +87,8 @@ u8 _ZelIsSupportedDeviceModule0(const DEVICE_LOCATION *location)
     if (!device || !buffer)
         return 0;
     // A virtual-function location names the module that serves it.
-    if (location->VirtualFunction == 1)
-        return location->ModuleNumber == ZEL_MODULE_GIGABIT ? 1 : 0;
+    if (ZelLocationIsVirtualFunction(location))
+        return ZelLocationModuleNumber(location) == ZEL_MODULE_GIGABIT ? 1 : 0;
     PCI_DEVICE *header = buffer.As<PCI_DEVICE>();
     zel::modules::ReadLocationHeader(*location, device.As<ZEL_DEVICE>(), header);
     return ZelIsQel1000Device(header);

@@ -1,7 +1,7 @@
 // The 10-gigabit module's offload set-ups: the flow director from the
 // access layer's parameters, time synchronisation, IPsec with its SA walk
 // and the deletion of every SA in the hardware.
-#include <arpa/inet.h>
+#include "zel_net_order.h"
 #include <string.h>
 
 #include <initializer_list>

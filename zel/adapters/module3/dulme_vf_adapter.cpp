@@ -144,8 +144,7 @@ STATUS_CODE _ZelDulmeVirtInitializeAdapter(DEVICE_LOCATION location, void *devic
     adapter->FamilyPrivate = block;
 
     DEVICE_LOCATION parent = {};
-    if (ZelGetDeviceLocationFromPciExpressSlot((u16)(location.ParentLocation[0] | location.ParentLocation[1] << 8),
-                                               &parent) == ZEL_SUCCESS) {
+    if (ZelGetDeviceLocationFromPciExpressSlot(ZelLocationParentSlot(&location), &parent) == ZEL_SUCCESS) {
         adapter->VirtualFunction.ParentLocation = parent;
         (void)ZelInitializeAdapter(parent, nullptr, &adapter->VirtualFunction.ParentHandle, 0);
     }

@@ -206,7 +206,7 @@ STATUS_CODE _ZelDulmeGetVirtualDeviceInformation(DEVICE_LOCATION location, ZEL_D
 {
     if (!device)
         return ZEL_INVALID_PARAMETER;
-    if (location.VirtualFunction != 1)
+    if (!ZelLocationIsVirtualFunction(&location))
         return ZEL_PCI_INVALID_SLOT;
     memset(device, 0, sizeof(*device));
     DEVICE_LOCATION parent = {};

@@ -84,7 +84,7 @@ u8 _ZelDulmeIsVirtualFunction(u16 device_id)
 
 u8 _ZelDulmeVirtIsVirtualDevice(const DEVICE_LOCATION *location)
 {
-    return location && ZelIsDeviceLocationAZelDeviceLocation(location) && location->VirtualFunction == 1 ? 1 : 0;
+    return location && ZelIsDeviceLocationAZelDeviceLocation(location) && ZelLocationIsVirtualFunction(location) ? 1 : 0;
 }
 
 u8 _ZelIsActiveModule3(void)
@@ -167,8 +167,8 @@ u8 _ZelIsSupportedDeviceModule3(const DEVICE_LOCATION *location)
     Buffer buffer(kHeaderBytes);
     if (!device || !buffer)
         return 0;
-    if (location->VirtualFunction == 1)
-        return location->ModuleNumber == ZEL_MODULE_10_GIGABIT ? 1 : 0;
+    if (ZelLocationIsVirtualFunction(location))
+        return ZelLocationModuleNumber(location) == ZEL_MODULE_10_GIGABIT ? 1 : 0;
     PCI_DEVICE *header = buffer.As<PCI_DEVICE>();
     zel::modules::ReadLocationHeader(*location, device.As<ZEL_DEVICE>(), header);
     return _ZelIsQelDulmeDevice(header);

@@ -122,7 +122,7 @@ STATUS_CODE _ZelOzukGetMemoryAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVIC
     adapter->RegisterBase = *mapped;
     adapter->RegisterBasePhysical = *mapped ? *physical : 0;
     ZelMaskedDebugPrint(kInit, "PhysicalAddress=%p (0x%lx), VirtualAddress=0x%lx\n", (void *)*physical,
-                        (unsigned long)*physical, (unsigned long)*mapped);
+                        (unsigned long)*physical, (unsigned long)(uintptr_t)*mapped);
     return ZEL_SUCCESS;
 }
 

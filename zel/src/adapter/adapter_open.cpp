@@ -133,7 +133,7 @@ STATUS_CODE ZelInitializeAdapter(DEVICE_LOCATION location, void *device, ADAPTER
 
     // The OS network driver is never taken from a virtual function.
     INIT_FLAGS passed_flags = flags;
-    if (resolved.VirtualFunction == 1)
+    if (ZelLocationIsVirtualFunction(&resolved))
         passed_flags &= ~ZEL_INIT_STOP_BASE_DRIVER;
     if (flags & ZEL_INIT_FORCE_DRIVERLESS) {
         ZelMaskedDebugPrint(kInit, "Forced base driver mode\n");

@@ -154,9 +154,7 @@ DEVICE_LOCATION VirtualFunctionLocation(const DEVICE_LOCATION &pf, u32 first_off
     vf.Reserved = pf.Reserved;
     vf.Segment = pf.Segment;
     vf.Tag = ZEL_LOCATION_TAG;
-    memcpy(vf.ParentLocation, &pf, sizeof(vf.ParentLocation));
-    vf.ModuleNumber = module_number;
-    vf.VirtualFunction = 1;
+    ZelLocationMarkVirtualFunction(&vf, &pf, module_number);
     return vf;
 }
 
@@ -165,7 +163,7 @@ STATUS_CODE ParentOfVirtualFunction(const DEVICE_LOCATION &vf, DEVICE_LOCATION *
 {
     constexpr u32 kDeviceInfo = 0x400000;
     STATUS_CODE status =
-        ZelGetDeviceLocationFromPciExpressSlot((u16)(vf.ParentLocation[0] | vf.ParentLocation[1] << 8), parent);
+        ZelGetDeviceLocationFromPciExpressSlot(ZelLocationParentSlot(&vf), parent);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kDeviceInfo, "ZelGetDeviceLocationFromPciExpressSlot failed 0x%08x\n", status);
         return status;

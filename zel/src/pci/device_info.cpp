@@ -114,8 +114,8 @@ STATUS_CODE ZelGetDeviceInformation(DEVICE_LOCATION location, ZEL_DEVICE *device
     if (!device)
         return ZEL_INVALID_PARAMETER;
     STATUS_CODE status;
-    if (location.VirtualFunction == 1) {
-        ZEL_VIRTUAL_DEVICE_INFORMATION *slot = VirtualInformationSlot(location.ModuleNumber);
+    if (ZelLocationIsVirtualFunction(&location)) {
+        ZEL_VIRTUAL_DEVICE_INFORMATION *slot = VirtualInformationSlot(ZelLocationModuleNumber(&location));
         if (!slot)
             status = ZEL_INVALID_PARAMETER;
         else if (!*slot)

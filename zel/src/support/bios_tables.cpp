@@ -417,6 +417,8 @@ u64 _ZelGetAcpiAsfBaseAddress(u32 *length, u64 start)
     return address;
 }
 
+#if !defined(_WIN32)
+// The Windows layer answers this from the system's firmware tables.
 u64 _ZelGetAcpiMcfgBaseAddress(u64 start)
 {
     std::vector<u64> entries;
@@ -430,6 +432,7 @@ u64 _ZelGetAcpiMcfgBaseAddress(u64 start)
     const std::vector<McfgAllocation> allocations = AllocationsOf(table);
     return allocations.empty() ? 0 : allocations.front().base;
 }
+#endif
 
 void _ZelResetAcpiMcfgCache(void)
 {

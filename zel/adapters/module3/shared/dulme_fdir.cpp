@@ -2,7 +2,7 @@
 // masks and filter commands.
 #include "dulme_fdir.h"
 
-#include <arpa/inet.h>
+#include "zel_net_order.h"
 
 #include <initializer_list>
 

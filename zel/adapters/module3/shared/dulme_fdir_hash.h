@@ -5,7 +5,7 @@
 #ifndef ZEL_MODULE3_DULME_FDIR_HASH_H
 #define ZEL_MODULE3_DULME_FDIR_HASH_H
 
-#include <arpa/inet.h>
+#include "zel_net_order.h"
 
 #include "dulme_hw.h"
 

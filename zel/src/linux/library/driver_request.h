@@ -7,8 +7,14 @@
 #include "zel_device.h"
 #include "zel_types.h"
 
+#if defined(_WIN32)
+/* The Windows driver's record: room for 255 of its 264-byte locations. */
+#define ZEL_DRIVER_REQUEST_SIZE 67344
+#define ZEL_DRIVER_PAYLOAD_SIZE 67328
+#else
 #define ZEL_DRIVER_REQUEST_SIZE 4104
 #define ZEL_DRIVER_PAYLOAD_SIZE 4088
+#endif
 
 /* Request groups: the plain ioctl numbers. */
 #define ZEL_GROUP_OS 0x801u
@@ -17,15 +23,29 @@
 #define ZEL_GROUP_ADAPTER 0x804u
 
 #pragma pack(push, 1)
+#if defined(_WIN32)
+typedef struct _DRIVER_REQUEST {
+    u64 FunctionId;
+    u64 PayloadSize;
+    u8 Payload[ZEL_DRIVER_PAYLOAD_SIZE];
+} DRIVER_REQUEST;
+#else
 typedef struct _DRIVER_REQUEST {
     u64 FunctionId;
     u32 PayloadSize;
     u8 Unused[4];
     u8 Payload[ZEL_DRIVER_PAYLOAD_SIZE];
 } DRIVER_REQUEST;
+#endif
 #pragma pack(pop)
 
+#if defined(_WIN32)
+static_assert(sizeof(DRIVER_REQUEST) == 67344 && offsetof(DRIVER_REQUEST, PayloadSize) == 8 &&
+                  offsetof(DRIVER_REQUEST, Payload) == 16,
+              "the Windows DRIVER_REQUEST is 67,344 bytes with a u64 payload size");
+#else
 static_assert(sizeof(DRIVER_REQUEST) == ZEL_DRIVER_REQUEST_SIZE, "DRIVER_REQUEST is 4104 bytes");
+#endif
 
 namespace zel::os {
 
@@ -54,7 +74,7 @@ inline void PutLocation(DRIVER_REQUEST &request, u32 offset, const DEVICE_LOCATI
 inline void PrepareRequest(DRIVER_REQUEST &request, u64 function, u32 payload_size)
 {
     const u32 used = payload_size < ZEL_DRIVER_PAYLOAD_SIZE ? payload_size : ZEL_DRIVER_PAYLOAD_SIZE;
-    memset(&request, 0, 16 + used);
+    memset((void *)&request, 0, 16 + used);
     request.FunctionId = function;
     request.PayloadSize = payload_size;
 }

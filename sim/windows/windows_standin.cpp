@@ -1,0 +1,347 @@
+// The Windows stand-in over the simulated host.
+#include "sim/windows/windows_standin.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+
+#include "os_platform.h"
+
+namespace zkt::sim {
+
+namespace {
+
+constexpr zel::winnt::Handle kManager = 0x10;
+constexpr zel::winnt::Handle kService = 0x20;
+constexpr u32 kErrorAccessDenied = 5;
+constexpr u32 kErrorServiceExists = 1073;
+constexpr u32 kErrorServiceAlreadyRunning = 1056;
+constexpr u32 kErrorServiceDoesNotExist = 1060;
+constexpr u32 kErrorServiceNotActive = 1062;
+constexpr u32 kErrorDriverBlocked = 1275;
+constexpr const char *kDevice = "\\\\.\\ZEL_1_4";
+
+// A version resource of the stand-in: the two file-version words.
+struct VersionBlock {
+    u32 most;
+    u32 least;
+};
+
+bool ParseVersion(const std::string &text, VersionBlock *block)
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (sscanf(text.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4)
+        return false;
+    block->most = a << 16 | (b & 0xFFFF);
+    block->least = c << 16 | (d & 0xFFFF);
+    return true;
+}
+
+std::unique_ptr<WindowsStandIn> g_standin;
+
+} // namespace
+
+WindowsStandIn::WindowsStandIn(Simulation &simulation) : sim_(simulation)
+{
+    driver_files[DriverFile()] = "1.4.0.11";
+}
+
+WindowsStandIn::~WindowsStandIn() = default;
+
+void WindowsStandIn::SyncDriverLoad()
+{
+    sim_.kernel.module_loaded = service_running;
+    sim_.kernel.node_exists = service_running;
+}
+
+zel::winnt::Handle WindowsStandIn::Open(const char *path)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!path || strcmp(path, kDevice) != 0 || !service_running)
+        return zel::winnt::kClosedHandle;
+    const zel::winnt::Handle handle = next_handle_;
+    next_handle_ += 4;
+    open_devices_[handle] = 1;
+    device_opens++;
+    sim_.driver.AddClient();
+    return handle;
+}
+
+bool WindowsStandIn::Control(zel::winnt::Handle device, u32 code, void *record, u32 length)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!open_devices_.count(device))
+            return false;
+    }
+    return sim_.driver.Control(code, record, length) == 0;
+}
+
+bool WindowsStandIn::Close(zel::winnt::Handle device)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!open_devices_.erase(device))
+        return false;
+    sim_.driver.DropClient();
+    return true;
+}
+
+zel::winnt::Handle WindowsStandIn::OpenManager(u32 access)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    service_calls.push_back("open manager");
+    manager_access.push_back(access);
+    if (!administrator) {
+        last_error_ = kErrorAccessDenied;
+        return 0;
+    }
+    return kManager;
+}
+
+zel::winnt::Handle WindowsStandIn::CreateKernelService(zel::winnt::Handle manager, const char *name, const char *,
+                                                       const char *driver_path, u32 access)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    service_calls.push_back(std::string("create ") + (name ? name : ""));
+    service_access.push_back(access);
+    if (manager != kManager || create_fails) {
+        last_error_ = kErrorAccessDenied;
+        return 0;
+    }
+    if (service_exists) {
+        last_error_ = kErrorServiceExists;
+        return 0;
+    }
+    service_exists = true;
+    service_path = driver_path ? driver_path : "";
+    return kService;
+}
+
+zel::winnt::Handle WindowsStandIn::OpenKernelService(zel::winnt::Handle manager, const char *name, u32 access)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    service_calls.push_back(std::string("open ") + (name ? name : ""));
+    service_access.push_back(access);
+    if (manager != kManager || !service_exists) {
+        last_error_ = kErrorServiceDoesNotExist;
+        return 0;
+    }
+    return kService;
+}
+
+bool WindowsStandIn::StartKernelService(zel::winnt::Handle service)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    service_calls.push_back("start");
+    if (service != kService || !service_exists) {
+        last_error_ = kErrorServiceDoesNotExist;
+        return false;
+    }
+    if (service_running) {
+        last_error_ = kErrorServiceAlreadyRunning;
+        return false;
+    }
+    if (start_fails || !driver_files.count(service_path)) {
+        last_error_ = kErrorDriverBlocked;
+        return false;
+    }
+    service_running = true;
+    SyncDriverLoad();
+    return true;
+}
+
+bool WindowsStandIn::StopKernelService(zel::winnt::Handle service)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    service_calls.push_back("stop");
+    if (service != kService || !service_running) {
+        last_error_ = kErrorServiceNotActive;
+        return false;
+    }
+    service_running = false;
+    SyncDriverLoad();
+    return true;
+}
+
+bool WindowsStandIn::DeleteKernelService(zel::winnt::Handle service)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    service_calls.push_back("delete");
+    if (service != kService || !service_exists) {
+        last_error_ = kErrorServiceDoesNotExist;
+        return false;
+    }
+    service_exists = false;
+    service_path.clear();
+    return true;
+}
+
+void WindowsStandIn::CloseServiceHandle(zel::winnt::Handle handle)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    service_calls.push_back(handle == kManager ? "close manager" : "close service");
+}
+
+u32 WindowsStandIn::VersionResourceSize(const char *path)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return path && driver_files.count(path) ? (u32)sizeof(VersionBlock) : 0;
+}
+
+bool WindowsStandIn::ReadVersionResource(const char *path, void *block, u32 size)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto it = path ? driver_files.find(path) : driver_files.end();
+    VersionBlock version;
+    if (it == driver_files.end() || size < sizeof(version) || !ParseVersion(it->second, &version))
+        return false;
+    memcpy(block, &version, sizeof(version));
+    return true;
+}
+
+bool WindowsStandIn::FixedFileVersion(const void *block, u32 *most, u32 *least)
+{
+    VersionBlock version;
+    memcpy(&version, block, sizeof(version));
+    *most = version.most;
+    *least = version.least;
+    return true;
+}
+
+bool WindowsStandIn::Version(u32 *major, u32 *minor, u32 *platform, u32 *error)
+{
+    if (!os_version_readable) {
+        *error = 87;
+        return false;
+    }
+    *major = os_major;
+    *minor = os_minor;
+    *platform = os_platform;
+    return true;
+}
+
+bool WindowsStandIn::RegistryDword(const char *key, const char *name, u32 *value)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto it = registry.find(std::string(key ? key : "") + "\\" + (name ? name : ""));
+    if (it == registry.end())
+        return false;
+    *value = it->second;
+    return true;
+}
+
+bool WindowsStandIn::ProcessorInformation(void *buffer, u32 *length, u32 *error)
+{
+    constexpr u32 kEntryBytes = 32;
+    std::vector<u8> entries;
+    u64 all = 0;
+    u32 next = 0;
+    auto add = [&entries](u64 mask, u32 relationship) {
+        u8 entry[kEntryBytes] = {};
+        memcpy(entry, &mask, 8);
+        memcpy(entry + 8, &relationship, 4);
+        entries.insert(entries.end(), entry, entry + kEntryBytes);
+    };
+    for (u32 threads : cores) {
+        u64 mask = 0;
+        for (u32 t = 0; t < threads; t++)
+            mask |= 1ull << next++;
+        all |= mask;
+        add(mask, 0); // a processor core
+    }
+    add(all, 3); // the package
+    if (processor_information_fails) {
+        *error = 5;
+        return false;
+    }
+    if (!buffer || *length < entries.size()) {
+        *length = (u32)entries.size();
+        *error = 122;
+        return false;
+    }
+    memcpy(buffer, entries.data(), entries.size());
+    *length = (u32)entries.size();
+    *error = 0;
+    return true;
+}
+
+bool WindowsStandIn::Reboot()
+{
+    reboots++;
+    return true;
+}
+
+u32 WindowsStandIn::AcpiTable(u32 signature, void *buffer, u32 size)
+{
+    char name[5] = {(char)signature, (char)(signature >> 8), (char)(signature >> 16), (char)(signature >> 24), 0};
+    std::string table;
+    if (strcmp(name, "MCFG") == 0 && !mcfg_override.empty())
+        table.assign(mcfg_override.begin(), mcfg_override.end());
+    else if (strcmp(name, "MCFG") == 0 && !mcfg_present)
+        return 0;
+    else if (!sim_.firmware.File(std::string("acpi/tables/") + name, &table))
+        return 0;
+    if (!buffer)
+        return (u32)table.size();
+    if (size < table.size())
+        return 0;
+    memcpy(buffer, table.data(), table.size());
+    return (u32)table.size();
+}
+
+u64 WindowsStandIn::Counter()
+{
+    u64 now = 0;
+    sim_.clock.Now(&now);
+    return now / (1000000000ull / kFrequency);
+}
+
+void WindowsStandIn::Wait(u64 microseconds)
+{
+    sim_.clock.Advance(microseconds * 1000);
+}
+
+WindowsStandIn *InstallWindows(std::string *error)
+{
+    UninstallWindows();
+    std::string reason;
+    Simulation *simulation = nullptr;
+    const char *selection = getenv("ZKT_SIMULATION");
+    if (selection && *selection)
+        simulation = InstallSelection(selection, &reason);
+    else
+        simulation = &Install();
+    if (!simulation) {
+        if (error)
+            *error = reason;
+        return nullptr;
+    }
+    g_standin = std::make_unique<WindowsStandIn>(*simulation);
+    zel::winnt::SetDriverPort(g_standin.get());
+    zel::winnt::SetServiceManager(g_standin.get());
+    zel::winnt::SetIdentity(g_standin.get());
+    zel::winnt::SetFirmwareTables(g_standin.get());
+    zel::winnt::SetClock(g_standin.get());
+    return g_standin.get();
+}
+
+WindowsStandIn *CurrentWindows()
+{
+    return g_standin.get();
+}
+
+void UninstallWindows()
+{
+    if (!g_standin)
+        return;
+    zel::winnt::SetClock(nullptr);
+    zel::winnt::SetFirmwareTables(nullptr);
+    zel::winnt::SetIdentity(nullptr);
+    zel::winnt::SetServiceManager(nullptr);
+    zel::winnt::SetDriverPort(nullptr);
+    g_standin.reset();
+    Uninstall();
+}
+
+} // namespace zkt::sim

@@ -1,0 +1,182 @@
+// The rest of the OS-layer interface on Windows: the OS network driver's
+// operations (none on Windows), the adapter hooks of the core, firmware
+// memory and files (the tables come from the firmware-table interface), and
+// the device file system the Linux layer has (none here).
+#include <string.h>
+
+#include "adapter_os.h"
+#include "netdriver.h"
+#include "os_platform.h"
+#include "pci_os_road.h"
+#include "winnt_os.h"
+#include "zel_bios.h"
+#include "zel_debug.h"
+
+namespace {
+
+STATUS_CODE NotImplemented(const char *name)
+{
+    ZelMaskedDebugPrint(0x4000, "%s: Function not implemented\n", name);
+    return ZEL_NOT_IMPLEMENTED;
+}
+
+// Windows has no kernel device file system: nothing lists or opens.
+class NoSysfs final : public zel::os::Sysfs {
+public:
+    bool List(const std::string &, std::vector<std::string> *) override { return false; }
+    std::unique_ptr<zel::os::SysfsFile> Open(const std::string &, bool) override { return nullptr; }
+    bool Accessible(const std::string &, bool) override { return false; }
+};
+
+} // namespace
+
+zel::os::Sysfs &zel::os::CurrentSysfs()
+{
+    static NoSysfs none;
+    return none;
+}
+
+// The OS network driver: without effect on Windows.
+#define ZEL_WINNT_NO_BASE_DRIVER(name, ...)                                                                            \
+    STATUS_CODE name(__VA_ARGS__)                                                                                      \
+    {                                                                                                                  \
+        return NotImplemented(#name);                                                                                  \
+    }
+
+ZEL_WINNT_NO_BASE_DRIVER(ZelGetBaseDriverVersion, ADAPTER_HANDLE, char *, u32)
+ZEL_WINNT_NO_BASE_DRIVER(ZelGetBaseDriverVersionById, u32, char *, u32)
+ZEL_WINNT_NO_BASE_DRIVER(ZelGetBaseDriverVersionByLocation, const DEVICE_LOCATION *, char *, u32)
+ZEL_WINNT_NO_BASE_DRIVER(ZelGetBaseDriverCapabilities, DEVICE_LOCATION, void *, u32)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelConnectToBaseDriver, ADAPTER_STRUCTURE *)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelDisconnectFromBaseDriver, ADAPTER_STRUCTURE *)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelStopBaseDriver, ADAPTER_STRUCTURE *)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelStartBaseDriver, ADAPTER_STRUCTURE *)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadEeprom16, ADAPTER_HANDLE, u32, u16 *)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverWriteEeprom16, ADAPTER_HANDLE, u32, u32, u16)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadFlash, ADAPTER_HANDLE, u8, u32, void *, u32)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverEraseFlashModule, ADAPTER_HANDLE, u8, u32)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReceiveDescriptor, ADAPTER_HANDLE, u16, void *, u32)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadFlash8, ADAPTER_HANDLE, u32, u8 *)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadFlash16, ADAPTER_HANDLE, u32, u16 *)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadFlash32, ADAPTER_HANDLE, u32, u32 *)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverWriteFlash8, ADAPTER_HANDLE, u32, u8)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverWriteFlash16, ADAPTER_HANDLE, u32, u16)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverWriteFlash32, ADAPTER_HANDLE, u32, u32)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadRegister32, ADAPTER_HANDLE, u32, u32 *)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverWriteRegister32, ADAPTER_HANDLE, u32, u32)
+ZEL_WINNT_NO_BASE_DRIVER(ZelGetDeviceConnectionName, const DEVICE_LOCATION *, char *, u32 *)
+
+u8 _ZelIsBaseDriverAvailable(const DEVICE_LOCATION *)
+{
+    NotImplemented("_ZelIsBaseDriverAvailable");
+    return 0;
+}
+
+u8 _ZelIsBaseDriverStopped(ADAPTER_STRUCTURE *)
+{
+    NotImplemented("_ZelIsBaseDriverStopped");
+    return 0;
+}
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverWriteFlash, ADAPTER_HANDLE, u32, u32, u8, u32, const void *, u32)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadFlashEx, ADAPTER_HANDLE, u32, u8, u32, void *, u32)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverSendCommand, ADAPTER_HANDLE, u16, const void *, u32)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadFlashImage, ADAPTER_HANDLE, u32 *, u32 *, void (*)(u32))
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverVerifyFlash, ADAPTER_HANDLE, const u8 *, u32, u32 *, void (*)(u32))
+
+// The adapter hooks of the core. The binding of an adapter to the driver's
+// device context and the LAN driver's control are not part of this layer
+// yet: opening prepares nothing beyond the in-use mark.
+
+STATUS_CODE _ZelInitializeAdapterOs(DEVICE_LOCATION, ZEL_DEVICE *, ADAPTER_STRUCTURE *, INIT_FLAGS)
+{
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelPostInitializeAdapterOs(ADAPTER_STRUCTURE *)
+{
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelReleaseAdapterOs(ADAPTER_STRUCTURE *)
+{
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelIsMemoryBarExclusive(ZEL_DEVICE *device, u8 *exclusive)
+{
+    if (!device || !exclusive)
+        return ZEL_INVALID_PARAMETER;
+    return ZEL_NOT_SUPPORTED_IN_MODE;
+}
+
+u8 _ZelMarkAdapterInUse(ADAPTER_STRUCTURE *, DEVICE_LOCATION location, u8 flag)
+{
+    return _ZelMarkAdapterInUseIoctl(location, flag);
+}
+
+STATUS_CODE _ZelInitializeInterruptsOs(ADAPTER_STRUCTURE *)
+{
+    return ZEL_NOT_IMPLEMENTED;
+}
+
+STATUS_CODE _ZelUninitializeInterruptsOs(ADAPTER_STRUCTURE *)
+{
+    return ZEL_NOT_IMPLEMENTED;
+}
+
+u8 _ZelHasInterruptOccurredOs(ADAPTER_STRUCTURE *)
+{
+    return 0;
+}
+
+void *_ZelAllocateMemoryNonPagedOs(ADAPTER_STRUCTURE *, u32 count, u32 alignment, u64 *physical_address)
+{
+    return _ZelAllocateMemoryNonPagedPci(0, count, alignment, physical_address, __FILE__, __LINE__);
+}
+
+void _ZelFreeMemoryNonPagedOs(ADAPTER_STRUCTURE *, void *address)
+{
+    _ZelFreeMemoryNonPagedPci(0, address);
+}
+
+// Device scan: the locations the driver lists (request 0x802/2).
+STATUS_CODE _ZelReadPciDevice(DEVICE_LOCATION *locations, u32 capacity, u32 *found)
+{
+    if (!found)
+        return ZEL_INVALID_PARAMETER;
+    static DEVICE_LOCATION listed[255];
+    u16 count = 255;
+    const STATUS_CODE status = _ZelReadPciDeviceIoctl(listed, &count);
+    *found = status == ZEL_SUCCESS ? count : 0;
+    if (status != ZEL_SUCCESS)
+        return status;
+    if (!locations)
+        return count ? ZEL_NOT_ENOUGH_SPACE : ZEL_SUCCESS;
+    const u32 copied = count < capacity ? count : capacity;
+    memcpy((void *)locations, listed, copied * sizeof(DEVICE_LOCATION));
+    return count > capacity ? ZEL_NOT_ENOUGH_SPACE : ZEL_SUCCESS;
+}
+
+// Firmware memory and files: Windows shows neither; the ACPI tables come
+// from the firmware-table interface (winnt_pci.cpp).
+const void *_ZelMapFirmwareMemory(u64, u32)
+{
+    return nullptr;
+}
+
+void _ZelUnmapFirmwareMemory(const void *, u32) {}
+
+u8 _ZelOsShowsAcpiTables(void)
+{
+    return 0;
+}
+
+STATUS_CODE _ZelReadOsFirmwareFile(const char *, u8 *, u32 *)
+{
+    return ZEL_NO_SUCH_FILE;
+}
+
+const char *_ZelIbftOemId(void)
+{
+    return nullptr;
+}
