@@ -38,7 +38,7 @@ Pn40rModel::Pn40rModel() : regs_(kRegisterWords, 0) { PutMac(); }
 
 ModelDefaults Pn40rModel::Defaults(u16 /*vendor*/, u16 /*device*/) const
 {
-    return NetworkDefaults("bar 0 mem64 4M\nbar 4 mem64 64M\ncapability pm\n");
+    return NetworkDefaults("bar 0 mem64 4M\nbar 2 mem64 8K\nbar 4 mem64 64M\ncapability pm\n");
 }
 
 std::vector<std::string> Pn40rModel::Settings() const

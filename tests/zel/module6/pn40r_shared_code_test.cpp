@@ -37,7 +37,12 @@ TEST_F(Pn40rSharedCodeTest, MacTypeFromTheIdTable)
 
 TEST_F(Pn40rSharedCodeTest, UnknownDeviceFillsNoOperation)
 {
-    hw_switch_host &hw = Hw(kPf);
+    // A record of its own: the opened PEP's record is initialised already.
+    const hw_switch_host &opened = Hw(kPf);
+    hw_switch_host hw = {};
+    hw.reg_base = opened.reg_base;
+    hw.adapter_handle = opened.adapter_handle;
+    hw.vendor_id = PN40R_VENDOR_ID;
     hw.device_id = 0x6A43;
     EXPECT_EQ(pn40r_init_shared_code(&hw), PN40R_ERR_NO_MAC_TYPE);
     EXPECT_EQ(hw.mac_type, 0u);

@@ -1,9 +1,8 @@
-// Test bed of the switch host interface shared code: until module 6 opens
-// its own adapters, a test module in module 6's place claims the simulated
-// PEPs (model pn40r), maps BAR 0 and BAR 4, creates the family record and
-// fills slots 20, 21 and 24 with the family's register access. The fixture
-// builds a host from topology text (by default one switch with a PF and two
-// VFs on segment 9), opens PEPs by location and pumps PF/VF mailboxes.
+// Test bed of the switch host interface: the simulated PEPs (model pn40r)
+// open through the core's module switch and module 6. The fixture builds a
+// host from topology text (by default one switch with a PF and two VFs on
+// segment 9), opens PEPs by location with the open flags of the test and
+// pumps PF/VF mailboxes.
 #ifndef ZKT_TESTS_ZEL_MODULE6_PN40R_TEST_SUPPORT_H
 #define ZKT_TESTS_ZEL_MODULE6_PN40R_TEST_SUPPORT_H
 
@@ -24,114 +23,6 @@
 #include "zel_pci.h"
 
 namespace zkt::test {
-
-class Pn40rTestModule {
-public:
-    static constexpr u32 kNumber = ZEL_MODULE_SWITCH_HOST_INTERFACE;
-
-    Pn40rTestModule()
-    {
-        const MODULE_ENTRIES entries = {
-            [] { return (u8)1; },
-            [] { return ZEL_MODULE_VALIDITY_CODE(kNumber); },
-            [](const DEVICE_LOCATION *) { return ZEL_SUCCESS; },
-            [](const DEVICE_LOCATION *) { return (u8)0; },
-            [](DEVICE_LOCATION, ZEL_DEVICE *) { return ZEL_SUCCESS; },
-            [](const VENDOR_INFORMATION *, char *, u32 *) { return ZEL_WRONG_MODULE_FOR_DEVICE; },
-            [](const DEVICE_LOCATION *location, u64 *mac_type) {
-                *mac_type = Claims(location) ? ZEL_MAC_TYPE_CODE(kNumber, 1) : 0;
-                return *mac_type ? ZEL_SUCCESS : ZEL_WRONG_MODULE_FOR_DEVICE;
-            },
-            [](const VENDOR_INFORMATION *information) {
-                return (u8)(information->VendorId == PN40R_VENDOR_ID && Known(information->DeviceId));
-            },
-            [](const DEVICE_LOCATION *location) { return (u8)Claims(location); },
-            [](const DEVICE_LOCATION *, char *, u32 *) { return ZEL_WRONG_MODULE_FOR_DEVICE; },
-            Open,
-        };
-        _ZelReplaceModuleEntries(kNumber, &entries, &previous_);
-    }
-    ~Pn40rTestModule() { _ZelReplaceModuleEntries(kNumber, &previous_, nullptr); }
-    Pn40rTestModule(const Pn40rTestModule &) = delete;
-    Pn40rTestModule &operator=(const Pn40rTestModule &) = delete;
-
-    static pn40r_family_record *FamilyOf(ADAPTER_HANDLE handle)
-    {
-        return static_cast<pn40r_family_record *>(_ZelHandleToStructurePtr(handle)->FamilyPrivate);
-    }
-
-private:
-    static bool Known(u16 device)
-    {
-        for (const pn40r_device_id &row : pn40r_device_ids)
-            if (row.device_id == device)
-                return true;
-        return false;
-    }
-    static bool Claims(const DEVICE_LOCATION *location)
-    {
-        u32 ids = 0;
-        if (!location || ZelReadPciConfig32(*location, 0, &ids) != ZEL_SUCCESS)
-            return false;
-        return (ids & 0xFFFF) == PN40R_VENDOR_ID && Known((u16)(ids >> 16));
-    }
-
-    static STATUS_CODE Open(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle, INIT_FLAGS flags)
-    {
-        if (!Claims(&location))
-            return ZEL_WRONG_MODULE_FOR_DEVICE;
-        ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(*handle);
-        ADAPTER_FUNCTION_TABLE *table = &adapter->Functions;
-        auto *family = new pn40r_family_record{};
-        family->pep_number = PN40R_NO_PEP;
-        adapter->FamilyPrivate = family;
-        adapter->MacType = ZEL_MAC_TYPE_CODE(kNumber, 1);
-        ZEL_SET_SLOT(table, ReleaseAdapter, Release);
-        ZEL_DEVICE *record = static_cast<ZEL_DEVICE *>(device);
-        const u64 bar0 = ZelGetMemoryResource(record, 0, ZEL_RESOURCE_MEMORY);
-        const u64 bar4 = ZelGetMemoryResource(record, 1, ZEL_RESOURCE_MEMORY);
-        u32 length = PN40R_REGISTER_WINDOW_BYTES;
-        STATUS_CODE mapped = ZelMmapAddress(&adapter->RegisterBase, bar0, &length);
-        if (mapped != ZEL_SUCCESS)
-            return mapped;
-        adapter->RegisterBasePhysical = bar0;
-        if (bar4) {
-            length = PN40R_BAR4_WINDOW_BYTES;
-            if (ZelMmapAddress(&adapter->Bar4Base, bar4, &length) == ZEL_SUCCESS)
-                adapter->Bar4BasePhysical = bar4;
-        }
-        ZEL_SET_SLOT(table, GetRegisterSetAddress, _ZelPn40rGetRegisterSetAddress);
-        ZEL_SET_SLOT(table, ReadMacRegister32, _ZelPn40rReadMacRegister32);
-        ZEL_SET_SLOT(table, WriteMacRegister32, _ZelPn40rWriteMacRegister32);
-        family->bar4_available = adapter->Bar4Base && _ZelPn40rIsBar4Enabled(adapter);
-        _ZelPn40rInitAdapterFunctions(adapter, flags);
-        hw_switch_host &hw = family->hw;
-        hw.reg_base = adapter->RegisterBase;
-        hw.adapter_handle = *handle;
-        hw.vendor_id = adapter->VendorId;
-        hw.device_id = adapter->DeviceId;
-        hw.subsystem_vendor_id = adapter->SubsystemVendorId;
-        hw.subsystem_device_id = adapter->SubsystemId;
-        hw.revision_id = adapter->RevisionId;
-        return ZEL_SUCCESS;
-    }
-
-    static STATUS_CODE Release(ADAPTER_HANDLE handle)
-    {
-        ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
-        if (adapter->RegisterBase)
-            ZelUnmapAddress(adapter->RegisterBase, adapter->RegisterBasePhysical, PN40R_REGISTER_WINDOW_BYTES);
-        if (adapter->Bar4Base)
-            ZelUnmapAddress(adapter->Bar4Base, adapter->Bar4BasePhysical, PN40R_BAR4_WINDOW_BYTES);
-        adapter->RegisterBase = nullptr;
-        adapter->Bar4Base = nullptr;
-        delete static_cast<pn40r_family_record *>(adapter->FamilyPrivate);
-        adapter->FamilyPrivate = nullptr;
-        return ZEL_SUCCESS;
-    }
-
-    MODULE_ENTRIES previous_ = {};
-};
 
 // One PEP of the test host: its function number on bus 0 of segment 9, its
 // device ID and its settings.
@@ -180,10 +71,14 @@ protected:
     {
         ADAPTER_HANDLE &handle = handles_[address];
         if (!handle)
-            EXPECT_EQ(ZelInitializeAdapter(Location(address), nullptr, &handle, 0), ZEL_SUCCESS) << address;
+            EXPECT_EQ(ZelInitializeAdapter(Location(address), nullptr, &handle, open_flags_), ZEL_SUCCESS) << address;
         return handle;
     }
-    pn40r_family_record &Family(const std::string &address) { return *Pn40rTestModule::FamilyOf(Open(address)); }
+    pn40r_family_record &Family(const std::string &address) { return *FamilyOf(Open(address)); }
+    static pn40r_family_record *FamilyOf(ADAPTER_HANDLE handle)
+    {
+        return static_cast<pn40r_family_record *>(_ZelHandleToStructurePtr(handle)->FamilyPrivate);
+    }
     hw_switch_host &Hw(const std::string &address) { return Family(address).hw; }
     // The record prepared by the shared code's initialisation and bus read.
     hw_switch_host &Initialised(const std::string &address)
@@ -237,7 +132,7 @@ protected:
         return pair;
     }
 
-    Pn40rTestModule module_;
+    INIT_FLAGS open_flags_ = 0;
     std::map<std::string, ADAPTER_HANDLE> handles_;
 };
 

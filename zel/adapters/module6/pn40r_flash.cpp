@@ -327,14 +327,3 @@ void _ZelPn40rInitFlashFunctions(ADAPTER_FUNCTION_TABLE *table)
     ZEL_SET_SLOT(table, GetFlashInfoStructure, _ZelPn40rGetFlashInfoStructure);
     ZEL_SET_SLOT(table, SetMacAddress, _ZelPn40rSetMacAddress);
 }
-
-void _ZelPn40rInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS /*flags*/)
-{
-    _ZelPn40rInitFlashFunctions(&adapter->Functions);
-    _ZelPn40rInitFlashDataFunctions(&adapter->Functions);
-    _ZelPn40rInitNvmFunctions(&adapter->Functions);
-    _ZelPn40rInitNvmUpdateFunctions(&adapter->Functions);
-    if (adapter->VfOperations)
-        adapter->VfOperations->Slot[ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET] =
-            reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelPn40rGetOriginalETrackIdOffset);
-}

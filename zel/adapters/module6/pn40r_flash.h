@@ -56,7 +56,5 @@ void _ZelPn40rSetFlashPageSizeChange(ADAPTER_HANDLE handle, bool change);
 
 /* Points the flash slots of the table at the functions above. */
 void _ZelPn40rInitFlashFunctions(ADAPTER_FUNCTION_TABLE *table);
-/* Fills the adapter's function table with the family's operations. */
-void _ZelPn40rInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
 
 #endif
