@@ -10,5 +10,4 @@
         return ZEL_SUCCESS;                                                                                            \
     }
 DORV_EMPTY_FILLER(_DorvVanqInitFuncPointers)
-DORV_EMPTY_FILLER(_DorvPn40rInitFuncPointers)
 #undef DORV_EMPTY_FILLER
