@@ -73,8 +73,9 @@ Pn40rModel::Pn40rModel() : regs_(kRegisterWords, 0)
 
 ModelDefaults Pn40rModel::Defaults(u16 /*vendor*/, u16 /*device*/) const
 {
-    return NetworkDefaults("bar 0 mem64 4M\nbar 2 mem64 8K\nbar 4 mem64 64M\ncapability pm\n"
-                           "capability msix 256 2 0x0 2 0x1000\n");
+    return NetworkDefaults(std::string("bar 0 mem64 4M\nbar 2 mem64 8K\nbar 4 mem64 64M\ncapability pm\n"
+                                       "capability msix 256 2 0x0 2 0x1000\n") +
+                           Pn40rVpd::ShapeLine());
 }
 
 std::vector<std::string> Pn40rModel::Settings() const
@@ -82,6 +83,8 @@ std::vector<std::string> Pn40rModel::Settings() const
     std::vector<std::string> names;
     AppendSettings(&names, kPn40rSettings);
     Pn40rFlash::AppendSettingNames(&names);
+    Pn40rVpd::AppendSettingNames(&names);
+    AppendSettings(&names, Pn40rRings::kSettings);
     return names;
 }
 
@@ -91,6 +94,12 @@ bool Pn40rModel::Configure(const std::string &key, const std::string &value, std
     unsigned long number = 0;
     if (Pn40rFlash::Owns(key))
         return flash_.Configure(key, value, error);
+    if (Pn40rVpd::Owns(key))
+        return vpd_.Configure(key, value, error);
+    bool handled = false;
+    const bool taken = rings_.Configure(key, value, error, &handled);
+    if (handled)
+        return taken;
     if (key == "role") {
         if (value != "pf" && value != "vf")
             return RefuseSetting(error, "role takes pf or vf");
@@ -192,6 +201,8 @@ void Pn40rModel::Attach(const DeviceHost &host)
     DeviceModel::Attach(host);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     flash_.Attach(host.clock);
+    vpd_.Attach(host.function ? &host.function->config() : nullptr);
+    rings_.Attach(&regs_, [this](u32 word) { return ReadWord(word); }, host.memory, host.clock, &mutex_);
     char key[96];
     const PciAddress &address = host.function->address();
     snprintf(key, sizeof(key), "%p:%04x:%02x:%s", (void *)host.clock, address.segment, address.bus,
@@ -385,10 +396,22 @@ void Pn40rModel::Write(int bar, u64 offset, unsigned width, u64 value)
     if (bar != 0 || width != 4 || offset % 4)
         return;
     WriteWord((u32)(offset / 4), (u32)value);
+    rings_.Written((u32)(offset / 4), (u32)value);
+}
+
+bool Pn40rModel::ConfigWrite(u32 offset, unsigned width, u32 value)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return vpd_.ConfigWrite(offset, width, value);
 }
 
 bool Pn40rModel::ConfigRead(u32 offset, unsigned width, u32 *value)
 {
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (vpd_.ConfigRead(offset, width, value))
+            return true;
+    }
     const bool pcie = offset >= 0x70 && offset < 0x84;
     const bool msix = offset >= 0xB0 && offset < 0xB4;
     const bool ari = offset >= 0x190 && offset < 0x194;

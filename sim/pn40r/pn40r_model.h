@@ -46,8 +46,9 @@
 // lport-map 32-bit (0xFF007000), sm-peer normal|bad-version|bad-indexes|silent,
 // msix-lost-vector v (a vector whose trigger never sends), msix-ignores-mask
 // on|off (masked vectors still send), stuck-bit word:bit (hex word; the bit
-// reads 0 whatever is written; more than one line for more bits), and the
-// flash settings of pn40r_flash.h.
+// reads 0 whatever is written; more than one line for more bits), the flash
+// settings of pn40r_flash.h and the VPD settings of pn40r_vpd.h. The MSI-X
+// table is BAR 2 (8 KiB), so that BAR 4 is the third memory resource.
 #ifndef ZKT_SIM_PN40R_PN40R_MODEL_H
 #define ZKT_SIM_PN40R_PN40R_MODEL_H
 
@@ -59,7 +60,9 @@
 
 #include "sim/core/device_model.h"
 #include "sim/pn40r/pn40r_flash.h"
+#include "sim/pn40r/pn40r_rings.h"
 #include "sim/pn40r/pn40r_switch.h"
+#include "sim/pn40r/pn40r_vpd.h"
 
 namespace zkt::sim {
 
@@ -78,6 +81,7 @@ public:
     u64 Read(int bar, u64 offset, unsigned width) override;
     void Write(int bar, u64 offset, unsigned width, u64 value) override;
     bool ConfigRead(u32 offset, unsigned width, u32 *value) override;
+    bool ConfigWrite(u32 offset, unsigned width, u32 value) override;
 
     // For tests: words by index, the BAR 4 space by byte offset, the switch.
     u32 reg(u32 word) const { return regs_[word % kRegisterWords]; }
@@ -92,6 +96,8 @@ public:
     Pn40rSwitch &fabric() { return *switch_; }
     bool is_vf() const { return vf_; }
     Pn40rFlash &flash() { return flash_; }
+    Pn40rVpd &vpd() { return vpd_; }
+    Pn40rRings &rings() { return rings_; }
 
 private:
     u32 ReadWord(u32 word);
@@ -130,6 +136,8 @@ private:
     Pn40rSwitch::PeerMode peer_mode_ = Pn40rSwitch::PeerMode::kNormal;
     std::shared_ptr<Pn40rSwitch> switch_;
     Pn40rFlash flash_; // the SPI flash controller in BAR 4 (pn40r_flash.h)
+    Pn40rVpd vpd_;     // the VPD capability (pn40r_vpd.h)
+    Pn40rRings rings_; // the data path (pn40r_rings.h)
 };
 
 } // namespace zkt::sim

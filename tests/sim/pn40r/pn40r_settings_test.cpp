@@ -28,6 +28,12 @@ TEST(Pn40rSettings, AcceptedAndRefused)
         {"vf-queues", "16", true},      {"switch", "", false},            {"switch", "left", true},
         {"lport-map", "0xFF007000", true}, {"sm-peer", "bad-version", true}, {"sm-peer", "rude", false},
         {"reset-completes", "no", true}, {"no-such-setting", "1", false},
+        {"tx-delay-us", "250", true},   {"tx-delay-us", "never", true},   {"tx-delay-us", "later", false},
+        {"pcap", "/no-such-directory/sent.pcap", false},
+        {"vpd", "off", true},           {"vpd", "maybe", false},          {"vpd-pep", "12", true},
+        {"vpd-pep", "123", false},      {"vpd-pep", "none", true},        {"vpd-keywords", "PN=A,SN=B", true},
+        {"vpd-keywords", "PNX=A", false}, {"vpd-form", "overrun", true},  {"vpd-form", "twisted", false},
+        {"vpd-completes", "no", true},
     };
     Pn40rModel model;
     for (const Case &c : cases) {

@@ -1,0 +1,119 @@
+// The data path of one switch host interface PEP: its transmit and receive
+// descriptor rings and the switch loopback between them. Registers are
+// words of the PEP's register file (index x 4 = byte offset), q a queue
+// below 128:
+//
+// - transmit ring q: base 0x8000/0x8001 + 64q, length in bytes 0x8002
+//   (16-byte descriptors), head `TDH` 0x8004, tail `TDT` 0x8005, control
+//   0x8006 (bit 14 enable, bit 28 push mode). In pull mode a tail write
+//   hands the descriptors from the head up to the tail to the engine; in
+//   push mode the four words of a descriptor written to the push window
+//   0x40000 + 1024q + 4i + k (slot i below 256, word k) hand over slot i
+//   once word 3 arrives. After `tx-delay-us` of virtual time (0: at once;
+//   `never`: not at all) the engine reads each descriptor's buffer by its
+//   bus address (bytes 0-7) and length (bytes 8-9), inserts the VLAN tag of
+//   bytes 10-11 when it is not 0, sends the frame, sets the done bit (bit 7
+//   of byte 15) in the ring and moves `TDH` past it, writing the new head
+//   to the head write-back word whose bus address 0x8010/0x8011 + 64q hold
+//   (none while they are 0);
+// - a frame sent while switch loopback is on (register 1 bit 2) comes back
+//   to a receive queue: with RSS on (register 0x2100 non-zero) an IP frame
+//   is hashed with the Toeplitz hash over the ten key words 0x800-0x809
+//   (byte 4i lowest of word i) and its queue is the redirection-table entry
+//   (0x1000-0x101F, one byte each) of the hash's low `rss_width` bits
+//   (decoder 0x38 bits 24-26) plus the decoder's first queue (bits 16-23);
+//   otherwise the receive queue map entry 0x3000 + q of the sending queue
+//   (bits 0-7) names it. A tagged frame loses its tag into the write-back
+//   and passes only when its VLAN's bit is set in the table 0x14000-0x1407F;
+// - receive ring q: base 0x4000/0x4001 + 64q, length in bytes 0x4002
+//   (32-byte descriptors), head 0x4004, tail 0x4005, control 0x4006 (bit 0
+//   enable), buffer size `SRRCTL` 0x4009 bits 0-7 in units of 256 bytes. A
+//   frame lands at the head when the head is not at the tail, in the buffer
+//   of the descriptor's bytes 0-7, and the descriptor becomes the 32-byte
+//   write-back: RSS type in bits 0-3 (1 IPv4, 2 TCP/IPv4, 3 UDP/IPv4, 4
+//   IPv6, 5 TCP/IPv6, 6 UDP/IPv6; 0 without a hash), the hash in bytes 4-7,
+//   status bits 0 (done) and 1 (end of packet) in bytes 8-9, the length in
+//   bytes 12-13 and the VLAN tag in bytes 14-15;
+// - per-queue counters, free-running: transmitted packets 0x8009 + 64q and
+//   bytes 0x800A/0x800B (48-bit), received packets 0x400A, drops 0x400B and
+//   bytes 0x400C/0x400D (48-bit). A frame no queue can take (disabled, full,
+//   buffer too small, VLAN filtered) counts as a drop of its queue.
+//
+// Settings: tx-delay-us n|never (0), pcap PATH (every frame sent is
+// written there).
+#ifndef ZKT_SIM_PN40R_PN40R_RINGS_H
+#define ZKT_SIM_PN40R_PN40R_RINGS_H
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/blocks/packets.h"
+#include "zel_types.h"
+
+namespace zkt::sim {
+
+class PhysicalMemory;
+class VirtualClock;
+
+class Pn40rRings {
+public:
+    static constexpr u32 kQueues = 128;
+    static constexpr u32 kPushWindow = 0x40000, kPushWindowEnd = 0x40000 + 1024 * kQueues;
+    static constexpr u64 kNever = ~0ull;
+    static constexpr const char *kSettings[] = {"tx-delay-us", "pcap"};
+
+    // The register file (words), a read of a word with its side effects
+    // (the queue enables' stop delay) and the lock the model's accesses hold.
+    void Attach(std::vector<u32> *regs, std::function<u32(u32)> read, PhysicalMemory *memory, VirtualClock *clock,
+                std::recursive_mutex *lock);
+    // The settings above; false when the key is not the data path's.
+    bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
+
+    // Called by the model after it stored a register write.
+    void Written(u32 word, u32 value);
+    static bool IsPushWindow(u32 word) { return word >= kPushWindow && word < kPushWindowEnd; }
+
+    // For tests: the frames sent (without FCS, the latest 4096), the frames
+    // lost on the receive side, the transmit delay.
+    const std::deque<Frame> &sent() const { return sent_; }
+    u64 dropped() const { return dropped_; }
+    void SetTxDelay(u64 ns) { delay_ns_ = ns; }
+
+private:
+    using TxDescriptor = std::array<u8, 16>;
+    // A slot handed to the engine: a ring slot (pull), or a slot with the
+    // descriptor written through the push window.
+    struct Handed {
+        u32 slot;
+        bool pushed;
+        TxDescriptor descriptor;
+    };
+    u32 Reg(u32 word) const { return (*regs_)[word]; }
+    void Set(u32 word, u32 value) { (*regs_)[word] = value; }
+    void Add48(u32 low_word, u64 amount);
+    bool TxEnabled(u32 queue);
+    void Hand(u32 queue, std::vector<Handed> work);
+    void Process(u32 queue, const std::vector<Handed> &work);
+    void Send(u32 queue, const Handed &handed);
+    void Loop(u32 queue, Frame frame);
+    bool Land(u32 queue, const Frame &frame, u16 tag, u32 hash, u8 rss_type);
+
+    std::vector<u32> *regs_ = nullptr;
+    std::function<u32(u32)> read_;
+    PhysicalMemory *memory_ = nullptr;
+    VirtualClock *clock_ = nullptr;
+    std::recursive_mutex *lock_ = nullptr;
+    u64 delay_ns_ = 0;
+    std::array<u32, kQueues> handed_{}; // per queue: the next ring slot not handed over yet
+    std::deque<Frame> sent_;
+    u64 dropped_ = 0;
+    PcapWriter pcap_;
+};
+
+} // namespace zkt::sim
+
+#endif

@@ -1,0 +1,508 @@
+// Switch host interface packets on the simulated PEP: frames through switch
+// loopback in pull and push mode (byte for byte, and the capture read by
+// tshark), RSS picking the receive queue, runs of preloaded descriptors
+// sharing pool buffers, the free-descriptor rules of a single transmit, the
+// confirmation and the buffer it releases, the counts by resource method
+// with their reclaim, the push window, and receiving: the flag word from the
+// write-back and the length cuts.
+#include <cstring>
+
+#include "../frame_echo_support.h"
+#include "../tshark_fields.h"
+#include "pn40r_txrx_test_support.h"
+#include "sim/blocks/toeplitz.h"
+#include "zel_offload_calls.h"
+#include "zel_rss_data.h"
+
+namespace {
+
+using namespace zkt::test;
+
+class Pn40rPackets : public Pn40rTxRxTest {
+protected:
+    // A write-back of a received frame: status, length, VLAN tag, RSS type
+    // and hash, header word.
+    static ZEL_DESCRIPTOR WriteBack(u16 status, u16 length, u16 vlan = 0, u32 rss_type = 0, u32 hash = 0,
+                                    u16 header_word = 0)
+    {
+        ZEL_DESCRIPTOR d = {};
+        d.Dword[0] = rss_type | (u32)header_word << 16;
+        d.Dword[1] = hash;
+        d.Dword[2] = status;
+        d.Dword[3] = length | (u32)vlan << 16;
+        return d;
+    }
+};
+
+// ---- Loopback ----
+
+struct LoopCase {
+    const char *name;
+    u32 tx_mode;
+};
+
+class Pn40rLoopback : public Pn40rPackets, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(Pn40rLoopback, FramesComeBackByteIdenticalAndTsharkDecodesTheCapture)
+{
+    ScratchDir scratch;
+    const std::string path = scratch.file("sent.pcap");
+    std::string error;
+    ASSERT_TRUE(model().Configure("pcap", path, &error)) << error;
+    if (GetParam().tx_mode) {
+        // Push mode reaches the queues through a reset's new set-up.
+        ASSERT_EQ(ZelSetTxMode(handle_, 1), ZEL_SUCCESS);
+        ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(model().reg(PN40R_TX_REG(0, 6)), PN40R_TX_PUSH_MODE | PN40R_TX_ENABLE);
+    }
+    ASSERT_NO_FATAL_FAILURE(SwitchLoopback());
+    const std::vector<u8> udp = Pn40rUdpFrame();
+    // More frames than the 32-descriptor ring holds, so the ring wraps.
+    for (u32 i = 0; i < 40; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(FrameComesBack(handle_, i == 0 ? udp : PatternFrame(i % 2 ? 1514 : 64, (u8)i)));
+    }
+    EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count);
+    // Pull mode moves the tail; push mode leaves it and the head follows
+    // the window.
+    EXPECT_EQ(model().reg(PN40R_TX_REG(0, 5)), GetParam().tx_mode ? 0u : 40u % 32);
+    EXPECT_EQ(model().reg(PN40R_TX_REG(0, 4)), 40u % 32);
+    EXPECT_EQ(model().reg(PN40R_TX_REG(0, 9)), 40u);  // packets sent by queue 0
+    EXPECT_EQ(model().reg(PN40R_RX_REG(0, 0xA)), 40u); // and received by queue 0
+    const std::vector<std::string> lines =
+        TsharkFields(path, {"frame.len", "ip.src", "ip.dst", "udp.dstport", "ip.checksum.status"});
+    ASSERT_EQ(lines.size(), 40u);
+    EXPECT_EQ(Split(lines[0]), (std::vector<std::string>{"60", "10.0.0.1", "10.0.0.2", "5000", "1"}));
+    EXPECT_EQ(Split(lines[1])[0], "1514");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Pn40rLoopback, ::testing::Values(LoopCase{"Pull", 0}, LoopCase{"Push", 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Pn40rPackets, RssPicksTheReceiveQueueAndReportsTypeAndHash)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchLoopback());
+    ASSERT_EQ(ZelSetOffloadMode(handle_, ZelGetOffloadMode(handle_) | 0x01000000), ZEL_SUCCESS);
+    for (u8 host = 2; host < 6; host++) {
+        SCOPED_TRACE(host);
+        std::vector<u8> frame = Pn40rUdpFrame(host);
+        // The hash over the addresses and ports under the programmed key
+        // names the queue through the identity redirection table.
+        const u8 input[] = {10, 0, 0, 1, 10, 0, 0, host, 0x0F, 0xA0, 0x13, 0x88};
+        const u32 hash = zkt::sim::ToeplitzHash(ZelRssRandomKey, 40, input, sizeof(input));
+        const u32 queue = hash & 127;
+        ASSERT_EQ(ZelSetCurrentRxQueue(handle_, queue), ZEL_SUCCESS);
+        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 0, nullptr), ZEL_SUCCESS);
+        std::vector<u8> back(2048);
+        u32 size = (u32)back.size();
+        s32 flags = 0;
+        ASSERT_EQ(ZelReceiveDataOnQueue(handle_, queue, back.data(), &size, &flags), ZEL_SUCCESS);
+        back.resize(size);
+        EXPECT_EQ(back, frame);
+        EXPECT_EQ((u32)flags, 1u + (3u << 23)); // UDP over IPv4
+        EXPECT_EQ(adapter().LastRssHash, hash);
+    }
+}
+
+TEST_F(Pn40rPackets, AVlanTagGoesOnTheWireAndComesBackInTheFlagWord)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchLoopback());
+    const std::vector<u8> frame = PatternFrame(100, 7);
+    struct Case {
+        u16 vlan;
+        bool passes; // VLAN filtering leaves 32 to 63 off
+    } cases[] = {{0x0064, true}, {40, false}};
+    ASSERT_EQ(ZelSetupVlanFiltering(handle_, 1), ZEL_SUCCESS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.vlan);
+        std::vector<u8> sent = frame;
+        u32 word = 0x4 | (u32)c.vlan << 16;
+        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, sent.data(), (u32)sent.size(), 0, &word), ZEL_SUCCESS);
+        EXPECT_EQ(model().rings().sent().back().size(), frame.size() + 4);
+        std::vector<u8> back(2048);
+        u32 size = (u32)back.size();
+        s32 flags = 0;
+        const STATUS_CODE status = ZelReceiveDataOnQueue(handle_, 0, back.data(), &size, &flags);
+        if (!c.passes) {
+            EXPECT_EQ(status, ZEL_RESOURCE_UNAVAILABLE);
+            continue;
+        }
+        ASSERT_EQ(status, ZEL_SUCCESS);
+        back.resize(size);
+        EXPECT_EQ(back, frame);
+        EXPECT_EQ((u32)flags, 1u | (u32)c.vlan << 16);
+    }
+    EXPECT_EQ(model().reg(PN40R_RX_REG(0, 0xB)), 1u); // the filtered frame counts as a drop
+}
+
+// ---- Runs of packets ----
+
+TEST_F(Pn40rPackets, FourPacketsInTenDescriptorsShareTheirBuffers)
+{
+    std::vector<u8> packets(4 * 64);
+    for (size_t i = 0; i < packets.size(); i++)
+        packets[i] = (u8)(i / 64 + 1);
+    u32 count = 10;
+    ASSERT_EQ(ZelLoadPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 10u);
+    std::vector<u32> order;
+    for (u32 slot = 0; slot < 10; slot++) {
+        order.push_back(Tx(0).buffer_indexes[slot]);
+        const ZEL_DESCRIPTOR d = TxSlot(0, slot);
+        EXPECT_EQ(ZelDescriptorQword(&d, 0), Pool(order.back()).PhysicalAddress);
+        EXPECT_EQ(d.Dword[3] >> 24, 0xE4u) << "template flags, marked done";
+        EXPECT_EQ(d.Dword[2] & 0xFFFF, 64u);
+    }
+    const std::vector<u32> buffers(order.begin(), order.begin() + 4);
+    for (u32 k = 0; k < 10; k++)
+        EXPECT_EQ(order[k], buffers[k % 4]) << k;
+    EXPECT_EQ(Pool(buffers[0]).ReferenceCount, 3u);
+    EXPECT_EQ(Pool(buffers[1]).ReferenceCount, 3u);
+    EXPECT_EQ(Pool(buffers[2]).ReferenceCount, 2u);
+    EXPECT_EQ(Pool(buffers[3]).ReferenceCount, 2u);
+    // Neither the software tail nor the register moved.
+    EXPECT_EQ(Tx(0).next, 0u);
+    EXPECT_EQ(model().reg(PN40R_TX_REG(0, 5)), 0u);
+}
+
+TEST_F(Pn40rPackets, AFullRingRequestedSendsOneLessAndRearmsOnTheNextCall)
+{
+    std::vector<u8> packet = PatternFrame(128, 3);
+    u32 count = 0xFFFFFFFF; // fill every descriptor
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, packet.data(), (u32)packet.size(), 128, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 31u);
+    EXPECT_EQ(Tx(0).next, 31u);
+    EXPECT_EQ(model().reg(PN40R_TX_REG(0, 5)), 31u);
+    EXPECT_EQ(model().rings().sent().size(), 31u);
+    // Without packets the preloaded descriptors go again once done.
+    count = 8;
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, nullptr, 0, 0, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 8u);
+    EXPECT_EQ(model().rings().sent().size(), 39u);
+    EXPECT_EQ(model().rings().sent().back(), packet);
+}
+
+// ---- Single transmits ----
+
+TEST_F(Pn40rPackets, ThreeFreeDescriptorsTakeOnlyADescriptorWithFlagBit6)
+{
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, 2, 1), ZEL_SUCCESS);
+    model().rings().SetTxDelay(zkt::sim::Pn40rRings::kNever);
+    struct Case {
+        u8 flags;
+        STATUS_CODE expected;
+    } cases[] = {{0x00, ZEL_RESOURCE_UNAVAILABLE}, {0x20, ZEL_RESOURCE_UNAVAILABLE}, {0x40, ZEL_SUCCESS}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags);
+        // Head 4 past the tail: 3 descriptors free.
+        const u32 tail = Tx(0).next;
+        model().SetReg(PN40R_TX_REG(0, 5), tail);
+        model().SetReg(PN40R_TX_REG(0, 4), (tail + 4) % 32);
+        ZEL_DESCRIPTOR d = {};
+        d.Dword[3] = (u32)c.flags << 24;
+        EXPECT_EQ(ZelTransmitDescriptorOnQueue(handle_, 0, &d), c.expected);
+        EXPECT_EQ(Tx(0).free_count, 3u);
+        EXPECT_EQ(Tx(0).next, c.expected == ZEL_SUCCESS ? (tail + 1) % 32 : tail);
+    }
+}
+
+TEST_F(Pn40rPackets, ConfirmationReleasesTheLastWrittenSlotsBuffer)
+{
+    // Each confirmed send must give back the buffer of its own slot, the
+    // last one written, under the done-bit methods (not slot 0's) and under
+    // the head write-back (not the tail's): the whole pool is free again
+    // after every confirmation only when that slot's buffer was released.
+    std::vector<u8> frame = PatternFrame(64, 1);
+    u32 slot = 0;
+    for (u32 method : {0u, 4u}) {
+        ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, method, 1), ZEL_SUCCESS);
+        for (u32 i = 0; i < 2; i++, slot++) {
+            SCOPED_TRACE(slot);
+            ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 0, nullptr), ZEL_SUCCESS);
+            EXPECT_EQ(Tx(0).buffer_indexes[slot], ZEL_NO_TRANSMIT_BUFFER);
+            EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count);
+        }
+    }
+    // The head written back is the one the count reads.
+    u32 head = 0, count = 0;
+    ZelKtoUMemcpy(&head, Tx(0).head_write_back, 4);
+    EXPECT_EQ(head, 4u);
+    ASSERT_EQ(_ZelPn40rGetTransmitDescriptorCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 31u);
+}
+
+TEST_F(Pn40rPackets, ConfirmationTimesOut)
+{
+    std::vector<u8> frame = PatternFrame(64, 1);
+    // No tries at all: answered at once.
+    EXPECT_EQ(_ZelPn40rConfirmTransmit(handle_, &Tx(0), 0, 0), PN40R_TRANSMIT_TIMED_OUT);
+    // A queue that never completes: the public call's 500 tries run out and
+    // the buffer stays with the packet until a later count.
+    model().rings().SetTxDelay(zkt::sim::Pn40rRings::kNever);
+    EXPECT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 0, nullptr),
+              PN40R_TRANSMIT_TIMED_OUT);
+    EXPECT_NE(Tx(0).buffer_indexes[0], ZEL_NO_TRANSMIT_BUFFER);
+}
+
+TEST_F(Pn40rPackets, ALateCompletionIsWaitedFor)
+{
+    std::vector<u8> frame = PatternFrame(64, 1);
+    model().rings().SetTxDelay(100 * 1000); // 100 µs
+    EXPECT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 50, nullptr),
+              PN40R_TRANSMIT_TIMED_OUT);
+    EXPECT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 0, nullptr), ZEL_SUCCESS);
+}
+
+TEST_F(Pn40rPackets, ThePushWindowTakesSlotsBelow256)
+{
+    ZEL_DESCRIPTOR d = {};
+    d.Dword[0] = 0x11111111;
+    d.Dword[1] = 0x22222222;
+    d.Dword[2] = 0x33333333;
+    d.Dword[3] = 0x44444444;
+    EXPECT_EQ(_ZelPn40rPushDescriptor(handle_, 3, 256, &d), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(model().reg(PN40R_PUSH_WINDOW(4, 0, 0)), 0u) << "slot 256 would be queue 4's slot 0";
+    EXPECT_EQ(_ZelPn40rPushDescriptor(handle_, 3, 255, &d), ZEL_SUCCESS);
+    for (u32 k = 0; k < 4; k++)
+        EXPECT_EQ(model().reg(PN40R_PUSH_WINDOW(3, 255, k)), d.Dword[k]);
+}
+
+// ---- Counts ----
+
+TEST_F(Pn40rPackets, HeadTailCountsOfASixteenDescriptorRing)
+{
+    ASSERT_EQ(_ZelPn40rFreeTransmitResourcesPerQueue(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelPn40rAllocateTransmitResourcesPerQueue(handle_, 16, 1), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelPn40rSetupTransmitStructuresPerQueue(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, 2, 1), ZEL_SUCCESS);
+    model().SetReg(PN40R_TX_REG(1, 4), 5);
+    model().SetReg(PN40R_TX_REG(1, 5), 10);
+    // Slots 3 and 4 (behind the head) hold buffers the count gives back.
+    const u32 b3 = _ZelGetNextAvailableTransmitBuffer(&adapter(), 1);
+    const u32 b4 = _ZelGetNextAvailableTransmitBuffer(&adapter(), 1);
+    Tx(1).buffer_indexes[3] = b3;
+    Tx(1).buffer_indexes[4] = b4;
+    u32 descriptors = 0, resources = 0;
+    ASSERT_EQ(_ZelGetTransmitDescriptorCountOnQueue(handle_, 1, &descriptors), ZEL_SUCCESS);
+    ASSERT_EQ(ZelGetTransmitResourceCountOnQueue(handle_, 1, &resources), ZEL_SUCCESS);
+    EXPECT_EQ(descriptors, 10u);
+    EXPECT_EQ(resources, 11u);
+    EXPECT_EQ(Tx(1).buffer_indexes[3], ZEL_NO_TRANSMIT_BUFFER);
+    EXPECT_EQ(Tx(1).buffer_indexes[4], ZEL_NO_TRANSMIT_BUFFER);
+    EXPECT_EQ(Pool(b3).ReferenceCount + Pool(b4).ReferenceCount, 0u);
+    EXPECT_EQ(_ZelPn40rGetTransmitDescriptorCountOnQueue(handle_, 1, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+TEST_F(Pn40rPackets, HeadWriteBackBeyondTheRingCountsNothing)
+{
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, 4, 1), ZEL_SUCCESS);
+    const u32 heads[] = {32, 0x1000};
+    for (u32 head : heads) {
+        ZelUtoKMemcpy(Tx(0).head_write_back, &head, 4);
+        u32 count = 99;
+        ASSERT_EQ(_ZelGetTransmitDescriptorCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
+        EXPECT_EQ(count, 0u) << head;
+    }
+}
+
+TEST_F(Pn40rPackets, TheWriteBackScanStopsAtABusyDescriptorAndReclaimsDoneOnes)
+{
+    // Slots 0 and 1 done with buffers, slot 2 handed over and not done.
+    u32 buffers[2];
+    for (u32 slot = 0; slot < 3; slot++) {
+        ZEL_DESCRIPTOR d = {};
+        d.Dword[2] = 64;
+        d.Dword[3] = (slot < 2 ? 0xE4u : 0x64u) << 24;
+        PutTxSlot(0, slot, d);
+        if (slot < 2)
+            Tx(0).buffer_indexes[slot] = buffers[slot] = _ZelGetNextAvailableTransmitBuffer(&adapter(), 0);
+    }
+    struct Case {
+        u32 method;
+        u32 expected;
+    } cases[] = {{0, 1}, {1, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.method);
+        ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, c.method, 1), ZEL_SUCCESS);
+        u32 count = 0;
+        ASSERT_EQ(_ZelGetTransmitDescriptorCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
+        EXPECT_EQ(count, 1u); // two clean, less one
+        ASSERT_EQ(_ZelPn40rGetTransmitResourceCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
+        if (c.method == 1)
+            EXPECT_EQ(count, c.expected);
+        EXPECT_EQ(Pool(buffers[0]).ReferenceCount + Pool(buffers[1]).ReferenceCount, 0u);
+    }
+}
+
+TEST_F(Pn40rPackets, ReceiveCountsByMethod)
+{
+    // Head/tail after set-up: head 0, tail 127.
+    u32 count = 0;
+    ASSERT_EQ(ZelGetReceiveResourceCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 1u);
+    model().SetReg(PN40R_RX_REG(0, 4), 5);
+    model().SetReg(PN40R_RX_REG(0, 5), 2);
+    ASSERT_EQ(ZelGetReceiveResourceCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 3u);
+    // Descriptor write-back: consecutive done descriptors from next.
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, 1, 0), ZEL_SUCCESS);
+    for (u32 slot = 0; slot < 2; slot++)
+        PutRxWriteBack(0, slot, WriteBack(0x3, 60));
+    ASSERT_EQ(ZelGetReceiveResourceCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(Rx(0).last_count, 2u);
+    EXPECT_EQ(_ZelPn40rGetReceiveResourceCountOnQueue(handle_, 0, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+// ---- Receiving ----
+
+TEST_F(Pn40rPackets, TheReceiveFlagWordFollowsTheWriteBack)
+{
+    struct Case {
+        const char *what;
+        u16 status;
+        u16 vlan;
+        u32 rss_type;
+        u32 expected;
+    } cases[] = {
+        {"status 0 and 1, RSS 3, VLAN 0x64", 0x3, 0x64, 3, 1 + (3u << 23) + (0x64u << 16)},
+        {"no end-of-packet bit", 0x1, 0, 3, 0},
+        {"no end-of-packet bit, VLAN kept", 0x1, 0x64, 0, 0x64u << 16},
+        {"status bit 13", 0x2003, 0, 0, 1 + 0x100000},
+        {"status bit 10", 0x403, 0, 0, 1 + 0x400000},
+        {"status bit 15", 0x8003, 0, 0, 1 + 0x40},
+        {"status bit 12", 0x1003, 0, 0, 1 + 0x40},
+        {"status bits 12 and 15 add once", 0x9003, 0, 0, 1 + 0x40},
+        {"status bit 11", 0x803, 0, 0, 1 + 0x20},
+        {"status bit 14", 0x4003, 0, 0, 1 + 0x20},
+    };
+    u32 slot = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        adapter().LastRssHash = 0;
+        PutRxWriteBack(0, slot, WriteBack(c.status, 60, c.vlan, c.rss_type, 0x5EED1234));
+        std::vector<u8> back(64);
+        u32 size = (u32)back.size();
+        s32 flags = -1;
+        ASSERT_EQ(ZelReceiveDataOnQueue(handle_, 0, back.data(), &size, &flags), ZEL_SUCCESS);
+        EXPECT_EQ((u32)flags, c.expected);
+        EXPECT_EQ(adapter().LastRssHash, c.rss_type && (c.status & 2) ? 0x5EED1234u : 0u);
+        // The descriptor went back to the hardware in read form.
+        EXPECT_EQ(model().reg(PN40R_RX_REG(0, 5)), slot);
+        slot++;
+        EXPECT_EQ(Rx(0).next, slot);
+    }
+}
+
+TEST_F(Pn40rPackets, ReceivedLengthsAreCut)
+{
+    std::vector<u8> data(16384);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = (u8)(i * 7);
+    struct Case {
+        const char *what;
+        u16 length;
+        u16 header_word;
+        u32 requested;
+        u32 delivered;
+    } cases[] = {
+        {"9000 bytes asked as 2048", 9000, 0, 2048, 2048},
+        {"a small packet delivers its 60-byte header", 1000, (u16)(0x8000 | 60 << 5), 2048, 60},
+        {"a small header longer than the request", 1000, (u16)(0x8000 | 100 << 5), 80, 80},
+        {"a length beyond the buffers stops at 15,360", 0xFFFF, 0, 16384, 15360},
+        {"asked for nothing", 500, 0, 0, 0},
+    };
+    u32 slot = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PutRxWriteBack(0, slot, WriteBack(0x3, c.length, 0, 0, 0, c.header_word), data);
+        std::vector<u8> back(16384, 0xEE);
+        u32 size = c.requested;
+        u8 descriptor[32] = {};
+        ASSERT_EQ(ZelReceiveDataAndDescriptorOnQueue(handle_, 0, back.data(), &size, nullptr, descriptor),
+                  ZEL_SUCCESS);
+        EXPECT_EQ(size, c.delivered);
+        EXPECT_TRUE(std::equal(back.begin(), back.begin() + c.delivered, data.begin()));
+        EXPECT_EQ(back[c.delivered], 0xEE) << "nothing beyond the delivered length";
+        EXPECT_EQ(descriptor[12] | descriptor[13] << 8, c.length) << "the copy is the write-back as it was";
+        EXPECT_EQ(memcmp(static_cast<u8 *>(Rx(0).shadow) + 32 * slot, descriptor, 32), 0);
+        slot++;
+    }
+}
+
+TEST_F(Pn40rPackets, NothingWaitingLeavesTheRingAlone)
+{
+    std::vector<u8> back(64);
+    u32 size = (u32)back.size();
+    EXPECT_EQ(ZelReceiveDataOnQueue(handle_, 0, back.data(), &size, nullptr), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(Rx(0).next, 0u);
+    EXPECT_EQ(model().reg(PN40R_RX_REG(0, 5)), 127u);
+}
+
+} // namespace
+
+namespace {
+
+using namespace zkt::test;
+
+TEST_F(Pn40rPackets, NothingIsWrittenBeyondAPoolBuffer)
+{
+    // A packet longer than a pool buffer, sent alone or as a run.
+    std::vector<u8> big(adapter().TxBufferPool.BufferSize + 1, 0x5A);
+    EXPECT_EQ(ZelTransmitData(handle_, big.data(), (u32)big.size(), nullptr), ZEL_INVALID_PARAMETER);
+    u32 count = 1;
+    EXPECT_EQ(ZelLoadPackets(handle_, 0, big.data(), (u32)big.size(), (u32)big.size(), &count),
+              ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(Tx(0).next, 0u);
+    EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count);
+    const ZEL_DESCRIPTOR slot0 = TxSlot(0, 0);
+    EXPECT_EQ(slot0.Dword[0] | slot0.Dword[1] | slot0.Dword[2] | slot0.Dword[3], 0u);
+}
+
+// A VF PEP has rings of its own and loops its frames back as the PF does.
+class Pn40rVfPackets : public Pn40rHostTest {};
+
+TEST_F(Pn40rVfPackets, AVfLoopsItsFramesBack)
+{
+    open_flags_ = ZEL_INIT_TXRX;
+    ADAPTER_HANDLE vf = Open(kVf0);
+    ASSERT_EQ(ZelStartAdapter(vf), ZEL_SUCCESS);
+    LINK_SETTINGS settings = _ZelHandleToStructurePtr(vf)->LinkSettings;
+    settings.LoopbackMode = 6;
+    ZelResetLink(vf, &settings, nullptr);
+    EXPECT_TRUE(FrameComesBack(vf, PatternFrame(200, 9)));
+    EXPECT_EQ(Model(kVf0).rings().sent().size(), 1u);
+    EXPECT_EQ(Model(kPf).rings().sent().size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+using namespace zkt::test;
+
+TEST_F(Pn40rPackets, TheStatisticsCountTheLoopedTraffic)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchLoopback());
+    // The first refresh binds the counters to their owners; traffic after
+    // it is counted by the next.
+    ASSERT_EQ(ZelUpdateTxRxStatistics(handle_, 1, 1), ZEL_SUCCESS);
+    for (u32 i = 0; i < 3; i++)
+        ASSERT_TRUE(FrameComesBack(handle_, PatternFrame(100, (u8)i)));
+    ASSERT_EQ(ZelUpdateTxRxStatistics(handle_, 1, 1), ZEL_SUCCESS);
+    const queue_stats &q0 = Family(kPf).stats.queues[0];
+    EXPECT_EQ(q0.tx_packets.count, 3u);
+    EXPECT_EQ(q0.tx_bytes.count, 300u);
+    EXPECT_EQ(q0.rx_packets.count, 3u);
+    EXPECT_EQ(q0.rx_bytes.count, 300u);
+    EXPECT_EQ(q0.rx_drops.count, 0u);
+    // A frame the full receive ring cannot take is a drop of its queue.
+    model().SetReg(PN40R_RX_REG(0, 5), model().reg(PN40R_RX_REG(0, 4)));
+    std::vector<u8> frame = PatternFrame(100, 9);
+    ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 0, nullptr), ZEL_SUCCESS);
+    ASSERT_EQ(ZelUpdateTxRxStatistics(handle_, 1, 1), ZEL_SUCCESS);
+    EXPECT_EQ(q0.rx_drops.count, 1u);
+    EXPECT_EQ(q0.tx_packets.count, 4u);
+}
+
+} // namespace

@@ -1,0 +1,371 @@
+// Switch host interface queues on the simulated PEP: what a start programs
+// (and a reset programs again), ring sizes from the amounts asked for, queues
+// made current, bad queue numbers, disabling against a queue that will not
+// stop, the transmit modes, descriptor types and resource methods, and the
+// MAC address from the NVM and from the shared code.
+#include <cstring>
+
+#include "../frame_echo_support.h"
+#include "pn40r_txrx_test_support.h"
+#include "sim/core/heap_shortage.h"
+#include "sim/core/simulation.h"
+#include "sim/core/virtual_clock.h"
+#include "zel/adapters/module6/pn40r_nvm.h"
+#include "zel_eeprom_calls.h"
+#include "zel_flash_calls.h"
+
+namespace {
+
+using namespace zkt::test;
+
+class Pn40rQueues : public Pn40rTxRxTest {
+protected:
+    u64 Now() { return sim_->clock.Peek(); }
+    void ExpectProgrammed();
+};
+
+// The queue set-up of a start: every transmit ring, receive queue 0 and the
+// DGLORT maps.
+void Pn40rQueues::ExpectProgrammed()
+{
+    zkt::sim::Pn40rModel &m = model();
+    for (u32 q = 0; q < 128; q++) {
+        SCOPED_TRACE(q);
+        const pn40r_tx_queue *tx = _ZelPn40rTxQueue(handle_, q);
+        ASSERT_NE(tx->ring, nullptr);
+        EXPECT_EQ(tx->count, 32u);
+        EXPECT_EQ(m.reg(PN40R_TX_REG(q, 0)) | (u64)m.reg(PN40R_TX_REG(q, 1)) << 32, tx->ring_physical);
+        EXPECT_EQ(m.reg(PN40R_TX_REG(q, 2)), 32u * 16);
+        EXPECT_EQ(m.reg(PN40R_TX_REG(q, 0xC)), (q * 8) | 0x50000);
+        EXPECT_EQ(m.reg(PN40R_TX_REG(q, 0xE)), 1u);
+        EXPECT_EQ(m.reg(PN40R_TX_REG(q, 6)) & PN40R_TX_ENABLE, PN40R_TX_ENABLE);
+        EXPECT_EQ(m.reg(PN40R_TX_REG(q, 4)), 0u);
+        EXPECT_EQ(m.reg(PN40R_TX_REG(q, 5)), 0u);
+    }
+    const pn40r_rx_queue *rx = _ZelPn40rRxQueue(handle_, 0);
+    ASSERT_NE(rx->ring, nullptr);
+    EXPECT_EQ(rx->count, 128u);
+    EXPECT_EQ(rx->buffer_count, 128u);
+    EXPECT_EQ(m.reg(PN40R_RX_REG(0, 2)), 128u * 32);
+    EXPECT_EQ(m.reg(PN40R_RX_REG(0, 9)), 0x813Cu); // SRRCTL
+    EXPECT_EQ(m.reg(PN40R_RX_REG(0, 7)), 0x301u);
+    EXPECT_EQ(m.reg(PN40R_RX_REG(0, 4)), 0u);
+    EXPECT_EQ(m.reg(PN40R_RX_REG(0, 5)), 127u);
+    EXPECT_EQ(m.reg(PN40R_RX_REG(0, 6)) & 0xFD, 0xFDu);
+    for (u32 i = 0; i < 8; i++)
+        EXPECT_EQ(m.reg(PN40R_DGLORTMAP + i), 0xFFFF0000u);
+    EXPECT_EQ(_ZelPn40rRxQueue(handle_, 1)->ring, nullptr) << "other receive queues wait";
+    // Each receive descriptor holds its buffer's address twice.
+    for (u32 j = 0; j < rx->count; j++) {
+        u64 words[4] = {};
+        ZelKtoUMemcpy(words, static_cast<u8 *>(rx->ring) + 32 * j, 32);
+        EXPECT_EQ(words[0], rx->buffer_physical[j]);
+        EXPECT_EQ(words[1], rx->buffer_physical[j]);
+        EXPECT_EQ(words[2] | words[3], 0u);
+    }
+}
+
+TEST_F(Pn40rQueues, StartProgramsEveryTransmitQueueAndReceiveQueue0)
+{
+    ExpectProgrammed();
+    EXPECT_EQ(adapter().TxBufferPool.Count, 128u);
+    EXPECT_EQ(adapter().TxBufferPool.BufferSize, 15360u);
+    u32 size = 0;
+    ASSERT_EQ(ZelGetMaxPacketSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_EQ(size, 15360u);
+}
+
+TEST_F(Pn40rQueues, AResetEndsWithTheQueuesProgrammedAgain)
+{
+    std::vector<u8> frame = PatternFrame(64, 2);
+    ASSERT_EQ(ZelTransmitData(handle_, frame.data(), (u32)frame.size(), nullptr), ZEL_SUCCESS);
+    for (u32 q = 0; q < 128; q++)
+        model().SetReg(PN40R_TX_REG(q, 2), 0);
+    model().SetReg(PN40R_RX_REG(0, 9), 0);
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    ExpectProgrammed();
+    EXPECT_EQ(Tx(0).next, 0u);
+    EXPECT_EQ(FreePoolBuffers(), 128u);
+}
+
+TEST_F(Pn40rQueues, RingSizesFollowTheAmount)
+{
+    struct Case {
+        u32 amount;
+        STATUS_CODE status;
+        u32 tx, rx; // 0: not allocated
+    } cases[] = {
+        {0, ZEL_SUCCESS, 32, 128},          {0xFFFFFFFF, ZEL_SUCCESS, 32, 128},
+        {5, ZEL_SUCCESS, 8, 8},             {100, ZEL_SUCCESS, 104, 104},
+        {0xFFFFFFF9, ZEL_RESOURCE_ALLOCATION_FAILED, 0, 0},
+        {0xFFFFFFFE, ZEL_RESOURCE_ALLOCATION_FAILED, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.amount);
+        ASSERT_EQ(_ZelPn40rFreeTransmitResourcesPerQueue(handle_, 5), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelPn40rFreeReceiveResourcesPerQueue(handle_, 5), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelPn40rAllocateTransmitResourcesPerQueue(handle_, c.amount, 5), c.status);
+        EXPECT_EQ(_ZelPn40rAllocateReceiveResourcesPerQueue(handle_, c.amount, 5), c.status);
+        EXPECT_EQ(Tx(5).ring != nullptr, c.tx != 0);
+        EXPECT_EQ(Rx(5).ring != nullptr, c.rx != 0);
+        if (c.tx) {
+            EXPECT_EQ(Tx(5).count, c.tx);
+            EXPECT_EQ(Tx(5).buffer_indexes[c.tx - 1], ZEL_NO_TRANSMIT_BUFFER);
+            EXPECT_NE(Tx(5).head_write_back, nullptr);
+        } else {
+            EXPECT_EQ(Tx(5).shadow, nullptr);
+            EXPECT_EQ(Tx(5).buffer_indexes, nullptr);
+        }
+        EXPECT_EQ(Rx(5).buffer_count, c.rx);
+        if (c.rx)
+            EXPECT_NE(Rx(5).buffers[c.rx - 1], nullptr);
+    }
+    // Freeing twice is harmless.
+    EXPECT_EQ(_ZelPn40rFreeReceiveResourcesPerQueue(handle_, 5), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelPn40rFreeReceiveResourcesPerQueue(handle_, 5), ZEL_SUCCESS);
+}
+
+TEST_F(Pn40rQueues, AReceiveQueueMadeCurrentIsAllocatedProgrammedAndEnabledOnce)
+{
+    ASSERT_EQ(ZelSetCurrentRxQueue(handle_, 5), ZEL_SUCCESS);
+    ASSERT_NE(Rx(5).ring, nullptr);
+    EXPECT_EQ(Rx(5).count, 128u);
+    EXPECT_EQ(Rx(5).buffer_count, 128u);
+    EXPECT_EQ(model().reg(PN40R_RX_REG(5, 5)), 127u);
+    EXPECT_EQ(ZelIsQueueEnabled(handle_, 5, 0), 1);
+    EXPECT_EQ(ZelGetCurrentRxQueue(handle_), 5u);
+    void *ring = Rx(5).ring;
+    // Disabled, then current again: enabled without a new ring.
+    ASSERT_EQ(ZelDisableRxQueue(handle_, 5), ZEL_SUCCESS);
+    EXPECT_EQ(ZelIsQueueEnabled(handle_, 5, 0), 0);
+    ASSERT_EQ(ZelSetCurrentRxQueue(handle_, 5), ZEL_SUCCESS);
+    EXPECT_EQ(Rx(5).ring, ring);
+    EXPECT_EQ(ZelIsQueueEnabled(handle_, 5, 0), 1);
+    u32 amount = 0;
+    ASSERT_EQ(ZelGetRxResourceAllocationAmount(handle_, &amount), ZEL_SUCCESS);
+    EXPECT_EQ(amount, 128u);
+}
+
+TEST_F(Pn40rQueues, QueueNumbersFrom128AreRefused)
+{
+    TX_QUEUE_CONTROL tx = {};
+    RX_QUEUE_CONTROL rx = {};
+    struct Case {
+        const char *call;
+        STATUS_CODE answer;
+        STATUS_CODE expected;
+    } cases[] = {
+        {"current transmit queue", ZelSetCurrentTxQueue(handle_, 128), ZEL_INVALID_PARAMETER},
+        {"current receive queue", ZelSetCurrentRxQueue(handle_, 128), ZEL_INVALID_ADAPTER_HANDLE},
+        {"transmit record", ZelGetTxControlStructureForQueue(handle_, 128, &tx), ZEL_INVALID_PARAMETER},
+        {"receive record", ZelGetRxControlStructureForQueue(handle_, 128, &rx), ZEL_INVALID_PARAMETER},
+        {"disable transmit", _ZelPn40rDisableQueue(handle_, 128, 1), ZEL_INVALID_PARAMETER},
+        {"disable receive", ZelDisableRxQueue(handle_, 200), ZEL_INVALID_PARAMETER},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.answer, c.expected) << c.call;
+    EXPECT_EQ(ZelGetCurrentTxQueue(handle_), 0u);
+    EXPECT_EQ(ZelGetCurrentRxQueue(handle_), 0u);
+    // The copies of a queue that exists are the records themselves.
+    ASSERT_EQ(ZelGetTxControlStructureForQueue(handle_, 127, &tx), ZEL_SUCCESS);
+    EXPECT_EQ(memcmp(&tx, &Tx(127), sizeof(tx)), 0);
+    ASSERT_EQ(ZelGetRxControlStructure(handle_, &rx), ZEL_SUCCESS);
+    EXPECT_EQ(memcmp(&rx, &Rx(0), sizeof(rx)), 0);
+}
+
+TEST_F(Pn40rQueues, DisablingWaitsForTheEnableBitAndGivesUpAfter21Reads)
+{
+    // Already disabled: nothing to wait for.
+    ASSERT_EQ(_ZelPn40rDisableQueue(handle_, 7, 0), ZEL_SUCCESS);
+    u64 before = Now();
+    EXPECT_EQ(_ZelPn40rDisableQueue(handle_, 7, 0), ZEL_SUCCESS);
+    EXPECT_LT(Now() - before, 5000000u);
+    // A queue that never stops.
+    model().SetQueueStopDelay(zkt::sim::Pn40rModel::kNever);
+    before = Now();
+    EXPECT_EQ(_ZelPn40rDisableQueue(handle_, 3, 1), PN40R_QUEUE_DISABLE_FAILED);
+    EXPECT_GE(Now() - before, 105000000u);
+    EXPECT_LT(Now() - before, 110000000u);
+}
+
+TEST_F(Pn40rQueues, TransmitModes)
+{
+    const u32 enabled = model().reg(PN40R_TX_REG(2, 6));
+    ASSERT_EQ(_ZelPn40rGetQueueTxMode(handle_, 2), 0u);
+    // The mode the queue already has writes nothing.
+    ASSERT_EQ(_ZelPn40rSetQueueTxMode(handle_, 2, 0), ZEL_SUCCESS);
+    EXPECT_EQ(model().reg(PN40R_TX_REG(2, 6)), enabled);
+    // The other one rewrites the register and leaves the queue disabled.
+    ASSERT_EQ(_ZelPn40rSetQueueTxMode(handle_, 2, 1), ZEL_SUCCESS);
+    EXPECT_EQ(model().reg(PN40R_TX_REG(2, 6)), PN40R_TX_PUSH_MODE);
+    EXPECT_EQ(ZelIsQueueEnabled(handle_, 2, 1), 0);
+    // The adapter's mode applies to every queue at once.
+    ASSERT_EQ(ZelSetTxMode(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetTxMode(handle_), 1u);
+    ASSERT_EQ(_ZelPn40rSetTxModeInAllQueues(handle_, 1), ZEL_SUCCESS);
+    for (u32 q = 0; q < 128; q++)
+        EXPECT_EQ(_ZelPn40rGetQueueTxMode(handle_, q), 1u) << q;
+    // Made current again, a queue is enabled in its mode.
+    ASSERT_EQ(ZelSetCurrentTxQueue(handle_, 9), ZEL_SUCCESS);
+    EXPECT_EQ(model().reg(PN40R_TX_REG(9, 6)), PN40R_TX_PUSH_MODE | PN40R_TX_ENABLE);
+}
+
+TEST_F(Pn40rQueues, UnitsSwitchTheirQueues)
+{
+    ASSERT_EQ(ZelSetTransmitUnit(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(model().reg(PN40R_UNIT_CONTROL) & 1, 0u);
+    for (u32 q = 0; q < 128; q++)
+        ASSERT_EQ(ZelIsQueueEnabled(handle_, q, 1), 0) << q;
+    ASSERT_EQ(ZelSetTransmitUnit(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(model().reg(PN40R_UNIT_CONTROL) & 1, 1u);
+    EXPECT_EQ(ZelIsQueueEnabled(handle_, 0, 1), 1) << "the current queue comes back";
+    EXPECT_EQ(ZelIsQueueEnabled(handle_, 1, 1), 0);
+    ASSERT_EQ(ZelSetReceiveUnit(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(model().reg(PN40R_UNIT_CONTROL) & 0x10, 0u);
+    EXPECT_EQ(ZelIsQueueEnabled(handle_, 0, 0), 0);
+    model().SetReg(PN40R_RX_REG(0, 5), 3);
+    ASSERT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(model().reg(PN40R_UNIT_CONTROL) & 0x10, 0x10u);
+    EXPECT_EQ(ZelIsQueueEnabled(handle_, 0, 0), 1);
+    EXPECT_EQ(model().reg(PN40R_RX_REG(0, 5)), 127u);
+}
+
+TEST_F(Pn40rQueues, DescriptorTypesAndResourceMethods)
+{
+    EXPECT_EQ(ZelSetRxDescriptorType(handle_, 0), ZEL_INVALID_PARAMETER);
+    // A queue whose type is not 1 is set up again.
+    Rx(0).descriptor_type = 0;
+    model().SetReg(PN40R_RX_REG(0, 9), 0);
+    ASSERT_EQ(ZelSetRxDescriptorType(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(Rx(0).descriptor_type, 1u);
+    EXPECT_EQ(model().reg(PN40R_RX_REG(0, 9)), 0x813Cu);
+    EXPECT_EQ(ZelGetRxDescriptorType(handle_), 1u);
+
+    struct Case {
+        u32 method;
+        u8 transmit;
+        STATUS_CODE expected;
+    } cases[] = {{0, 1, ZEL_SUCCESS}, {1, 0, ZEL_SUCCESS}, {2, 1, ZEL_SUCCESS},
+                 {4, 1, ZEL_SUCCESS}, {4, 0, ZEL_INVALID_PARAMETER}, {3, 1, ZEL_INVALID_PARAMETER}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.method);
+        const u32 before = ZelGetCurrentResourceMethod(handle_, c.transmit);
+        EXPECT_EQ(ZelSetResourceCalculationMethod(handle_, c.method, c.transmit), c.expected);
+        EXPECT_EQ(ZelGetCurrentResourceMethod(handle_, c.transmit), c.expected == ZEL_SUCCESS ? c.method : before);
+    }
+    EXPECT_EQ(ZelGetSupportedResourceMethods(handle_, 1), 7u);
+    EXPECT_EQ(ZelGetSupportedResourceMethods(handle_, 0), 3u);
+}
+
+TEST_F(Pn40rQueues, TheSharedCodesMacAddressOrAStandIn)
+{
+    struct Case {
+        const char *setting;
+        u8 expected[6];
+    } cases[] = {
+        {"02:5a:1e:64:00:07", {0x02, 0x5A, 0x1E, 0x64, 0x00, 0x07}},
+        {"01:00:5e:00:00:01", {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}},
+        {"00:00:00:00:00:00", {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        std::string error;
+        ASSERT_TRUE(model().Configure("mac-address", c.setting, &error)) << error;
+        u8 mac[6] = {};
+        ASSERT_EQ(ZelReadAdapterMacAddress(handle_, mac), ZEL_SUCCESS);
+        EXPECT_EQ(memcmp(mac, c.expected, 6), 0);
+        EXPECT_EQ(memcmp(Family(kPf).hw.current_mac, c.expected, 6), 0);
+    }
+}
+
+TEST_F(Pn40rQueues, TheNvmMacAddressOfAPep)
+{
+    u16 id = 0;
+    ASSERT_EQ(ZelGetFlashChipId(handle_, &id), ZEL_SUCCESS);
+    auto &store = model().flash().store();
+    const u32 base = 0x1000;
+    store.Poke(13, 0x00);
+    store.Poke(14, 0x10);
+    store.Poke(15, 0x00);
+    // PEP 2: the high part at base + 24, the low part at base + 28.
+    const u8 words[8] = {0x00, 0xA3, 0xA4, 0xA5, 0xA0, 0xA1, 0xA2, 0x00};
+    for (u32 i = 0; i < 8; i++)
+        store.Poke(base + 24 + i, words[i]);
+    struct Case {
+        u8 pep;
+        u32 pointer;
+        STATUS_CODE expected;
+    } cases[] = {{2, base, ZEL_SUCCESS}, {PN40R_NO_PEP, base, ZEL_FLASH_READ_FAILED}, {2, 0, PN40R_FLASH_REGION_EMPTY}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pep);
+        Family(kPf).pep_number = c.pep;
+        store.Poke(14, (u8)(c.pointer >> 8));
+        u8 mac[6] = {};
+        EXPECT_EQ(ZelReadMacAddressFromEeprom(handle_, 0, mac), c.expected);
+        if (c.expected == ZEL_SUCCESS) {
+            const u8 expected[6] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+            EXPECT_EQ(memcmp(mac, expected, 6), 0);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace zkt::test;
+
+TEST_F(Pn40rQueues, AllocationFailuresLeaveTheQueueUnallocated)
+{
+    // Device memory for the ring and three receive buffers only.
+    zkt::sim::PhysicalMemory &memory = sim_->memory;
+    const u64 budget = 512ull << 20;
+    memory.SetBudget(memory.used() + 4096 + 3 * 16384);
+    EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 5), ZEL_RESOURCE_ALLOCATION_FAILED);
+    memory.SetBudget(budget);
+    EXPECT_EQ(Rx(5).ring, nullptr);
+    EXPECT_EQ(Rx(5).buffers, nullptr);
+    EXPECT_EQ(Rx(5).buffer_count, 0u);
+    EXPECT_EQ(Rx(5).shadow, nullptr);
+    // The buffer-index array of a 1,000-descriptor transmit ring.
+    ASSERT_EQ(_ZelPn40rFreeTransmitResourcesPerQueue(handle_, 5), ZEL_SUCCESS);
+    {
+        zkt::sim::HeapShortage shortage(1000 * sizeof(u32));
+        EXPECT_EQ(_ZelPn40rAllocateTransmitResourcesPerQueue(handle_, 1000, 5), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_GT(shortage.refused(), 0u);
+    }
+    EXPECT_EQ(Tx(5).ring, nullptr);
+    EXPECT_EQ(Tx(5).shadow, nullptr);
+    EXPECT_EQ(Tx(5).head_write_back, nullptr);
+    // Afterwards the queue comes up as any other.
+    EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 5), ZEL_SUCCESS);
+    EXPECT_EQ(ZelSetCurrentTxQueue(handle_, 5), ZEL_SUCCESS);
+    EXPECT_EQ(Tx(5).count, 32u);
+}
+
+} // namespace
+
+namespace {
+
+using namespace zkt::test;
+
+class Pn40rQueueRelease : public Pn40rHostTest {};
+
+TEST_F(Pn40rQueueRelease, ReleaseGivesBackEveryRingAndBuffer)
+{
+    const size_t blocks = sim_->memory.BlockCount();
+    open_flags_ = ZEL_INIT_TXRX;
+    ADAPTER_HANDLE handle = Open(kPf);
+    ASSERT_EQ(ZelStartAdapter(handle), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetCurrentRxQueue(handle, 9), ZEL_SUCCESS);
+    std::vector<u8> frame = PatternFrame(64, 4);
+    ASSERT_EQ(ZelTransmitData(handle, frame.data(), (u32)frame.size(), nullptr), ZEL_SUCCESS);
+    // 128 rings with their head words, two receive rings of 128 buffers,
+    // the pool's 128 buffers.
+    EXPECT_GE(sim_->memory.BlockCount(), blocks + 2 * 128 + 2 * 129 + 128);
+    handles_.erase(kPf);
+    ASSERT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS);
+    EXPECT_EQ(sim_->memory.BlockCount(), blocks);
+}
+
+} // namespace
