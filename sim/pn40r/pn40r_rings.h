@@ -32,7 +32,9 @@
 //   of the descriptor's bytes 0-7, and the descriptor becomes the 32-byte
 //   write-back: RSS type in bits 0-3 (1 IPv4, 2 TCP/IPv4, 3 UDP/IPv4, 4
 //   IPv6, 5 TCP/IPv6, 6 UDP/IPv6; 0 without a hash), the hash in bytes 4-7,
-//   status bits 0 (done) and 1 (end of packet) in bytes 8-9, the length in
+//   status bits 0 (done) and 1 (end of packet) in bytes 8-9 with the
+//   checksum checks (bit 3 IPv4 header checked, bit 15 its checksum wrong,
+//   bit 4 TCP or UDP checked, bit 14 its checksum wrong), the length in
 //   bytes 12-13 and the VLAN tag in bytes 14-15;
 // - per-queue counters, free-running: transmitted packets 0x8009 + 64q and
 //   bytes 0x800A/0x800B (48-bit), received packets 0x400A, drops 0x400B and

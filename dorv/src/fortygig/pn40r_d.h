@@ -35,4 +35,19 @@ STATUS_CODE _DorvPn40rTestMsiXInterrupts(_ADAPTER_NODE *node);
 STATUS_CODE _DorvPn40rTestAdapterMsiXSingleInterrupt(_ADAPTER_NODE *node, u32 vector, u8 enabled);
 STATUS_CODE _DorvPn40rTestAdapterRegisters(_ADAPTER_NODE *node, u32 *failed_address, _DORV_EVENT *stop);
 
+/* ---- Loopback loop and loopback tests ---- */
+STATUS_CODE _DorvPn40rLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
+                               u16 packet_type, u8 *packet_data, _DORV_EVENT *stop);
+STATUS_CODE _DorvPn40rTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
+                                   u16 packet_type, u8 *packet_data, _DORV_EVENT *stop, u32 mode);
+/* The loopback test in the switch loopback mode (6). */
+STATUS_CODE _DorvPn40rTestWpcLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
+                                      u16 packet_type, u8 *packet_data, _DORV_EVENT *stop);
+/* The flag is not read; the slot's form runs without segmentation. */
+STATUS_CODE _DorvPn40rPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 flag, u8 tso, _DORV_EVENT *stop);
+STATUS_CODE _DorvPn40rPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 flag, _DORV_EVENT *stop);
+STATUS_CODE _DorvPn40rTestPushMode(_ADAPTER_NODE *node, _DORV_EVENT *stop);
+STATUS_CODE _DorvPn40rReceiveAndCheckIpv4Checksum(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                                  _DORV_EVENT *stop, u8 *checksum_good);
+
 #endif

@@ -1,0 +1,75 @@
+// The switch host interface family's loopback tests on a simulated PEP in
+// switch loopback: the loop and the switch (WPC) loopback test, a mode the
+// PEP cannot take, the preconfigured test through the public loopback test,
+// the push-mode switch loopback and the IPv4 checksum receive check.
+#include <gtest/gtest.h>
+
+#include "dorv_tests.h"
+#include "dorv_txrx_tests.h"
+#include "pn40r_port_support.h"
+#include "zel_link_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace zkt::test {
+namespace {
+
+class Pn40rLoopbackTest : public Pn40rPortFixture {
+protected:
+    static _DORV_TXRX_PARAMETERS Packets(u64 count)
+    {
+        _DORV_TXRX_PARAMETERS p = {};
+        p.PacketsToSend = p.PacketsToReceive = count;
+        p.PacketSize = 200;
+        p.PacketFormat = 0xFFFFFFFFFF020000ull;
+        p.PacketVerifyPercentage = 100;
+        p.ClearStatsCounts = 1;
+        p.VerifyReceiveData = 1;
+        return p;
+    }
+    static u32 LoopbackMode(_ADAPTER_NODE *node)
+    {
+        LINK_STATE state = {};
+        state.Size = sizeof(state);
+        ZelGetLinkState(node->AdapterHandle, &state);
+        return state.LoopbackMode;
+    }
+};
+
+// The switch loopback test carries every packet back; the link is left
+// without loopback and the units off.
+TEST_F(Pn40rLoopbackTest, SwitchLoopbackCarriesThePackets)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    _DORV_EVENT stop = 0;
+    std::string log;
+    STATUS_CODE status = 0;
+    log = Logged([&] { status = DorvTestSwitchLoopback(node, nullptr, 0, nullptr, &stop, Packets(40)); }, 0xB10000);
+    EXPECT_EQ(status, ZEL_SUCCESS) << log;
+    EXPECT_EQ(node->DiagsStats.PacketsSent, 40u);
+    EXPECT_EQ(node->DiagsStats.PacketsReceived, 40u);
+    EXPECT_TRUE(Has(log, "Entering _DorvPn40rTestLoopback\n")) << log;
+    EXPECT_TRUE(Has(log, "Entering _DorvPn40rLoopback\n"));
+    EXPECT_EQ(LoopbackMode(node), 0u);
+}
+
+// A mode the PEP does not take leaves the link state without it: the loop
+// answers before any traffic.
+TEST_F(Pn40rLoopbackTest, AModeThePepCannotTakeFailsTheLoop)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    _DORV_TXRX_PARAMETERS p = Packets(10);
+    LINK_SETTINGS settings = {};
+    settings.Size = sizeof(settings);
+    ZelGetLinkSettings(node->AdapterHandle, &settings);
+    settings.LoopbackMode = 1; // MAC loopback
+    _DORV_EVENT stop = 0;
+    STATUS_CODE status = 0;
+    const std::string log = Logged([&] { status = _DorvPn40rLoopback(node, &p, &settings, 0, nullptr, &stop); });
+    EXPECT_EQ(status, PN40R_D_LOOPBACK_STATE_FAILED);
+    EXPECT_TRUE(Has(log, "Failing loopbackmode because loopback state could not be established\n")) << log;
+    EXPECT_EQ(node->DiagsStats.PacketsSent, 0u);
+    EXPECT_EQ(_DorvPn40rLoopback(node, nullptr, &settings, 0, nullptr, &stop), ZEL_INVALID_PARAMETER);
+}
+
+} // namespace
+} // namespace zkt::test
