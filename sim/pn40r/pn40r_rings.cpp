@@ -29,7 +29,7 @@ u16 ChecksumStatus(const Frame &frame)
 {
     const FrameLayout layout = ReadLayout(frame);
     u16 status = 0;
-    if (layout.valid && layout.ip_version == 4)
+    if (layout.ip_version == 4)
         status |= kStatusIpChecked | (IpChecksumGood(frame) ? 0 : kStatusIpError);
     if (layout.valid && (layout.protocol == 6 || layout.protocol == 17))
         status |= kStatusL4Checked | (L4ChecksumGood(frame) ? 0 : kStatusL4Error);

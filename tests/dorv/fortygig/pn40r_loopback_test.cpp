@@ -71,5 +71,67 @@ TEST_F(Pn40rLoopbackTest, AModeThePepCannotTakeFailsTheLoop)
     EXPECT_EQ(_DorvPn40rLoopback(node, nullptr, &settings, 0, nullptr, &stop), ZEL_INVALID_PARAMETER);
 }
 
+// The preconfigured test runs the public loopback test in the node's
+// preferred mode, the switch loopback, and leaves the link without it.
+TEST_F(Pn40rLoopbackTest, PreconfiguredLoopbackRunsTheSwitchLoopback)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    _DORV_EVENT stop = 0;
+    STATUS_CODE status = 0;
+    const std::string log = Logged([&] { status = DorvPreconfiguredMacLoopbackTest(node, &stop); }, 0xB10000);
+    EXPECT_EQ(status, ZEL_SUCCESS) << log;
+    EXPECT_TRUE(Has(log, "Entering _DorvPn40rPerformPreconfiguredLoopbackTest\n")) << log;
+    EXPECT_TRUE(Has(log, "Entering _DorvPn40rTestLoopback\n"));
+    EXPECT_GE(node->DiagsStats.PacketsSent, 50000u);
+    EXPECT_EQ(node->DiagsStats.VerificationErrors, 0u);
+    EXPECT_EQ(LoopbackMode(node), 0u);
+}
+
+// Push mode: the run in push mode with the switch loopback, then the
+// transmit mode and the link as they were. A missing node or stop word, or
+// one that already asks to stop, answers 1 with only the closing line.
+TEST_F(Pn40rLoopbackTest, PushModeSwitchLoopback)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    const u32 mode = ZelGetTxMode(node->AdapterHandle);
+    _DORV_EVENT stop = 0;
+    STATUS_CODE status = 0;
+    std::string log = Logged([&] { status = DorvTestPushMode(node, &stop); });
+    EXPECT_EQ(status, ZEL_SUCCESS) << log;
+    EXPECT_TRUE(Has(log, "Using generic preconfigured Switch loopback\n"));
+    EXPECT_TRUE(Has(log, "\nPush Mode Switch Loopback Test Beginning\n"));
+    EXPECT_TRUE(Has(log, "Push Mode Switch Loopback Test ending returning 00000000 - "));
+    EXPECT_GE(node->DiagsStats.PacketsSent, 50000u);
+    EXPECT_EQ(ZelGetTxMode(node->AdapterHandle), mode);
+    EXPECT_EQ(LoopbackMode(node), 0u);
+
+    const std::string closing = std::string("Push Mode Switch Loopback Test ending returning 00000001 - ") +
+                                _DorvLookupStatusCodeString(1, nullptr) + "\n";
+    const struct {
+        const char *name;
+        _ADAPTER_NODE *node;
+        bool stop_word;
+    } rows[] = {{"stop word already 1", node, true}, {"no stop word", node, false}, {"no node", nullptr, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        stop = 1;
+        log = Logged([&] { status = _DorvPn40rTestPushMode(row.node, row.stop_word ? &stop : nullptr); });
+        EXPECT_EQ(status, ZEL_INVALID_PARAMETER);
+        EXPECT_EQ(log, closing);
+    }
+}
+
+// The receive check reads the write-back's status word: an IPv4 frame's
+// header checksum is checked, and a wrong one marked.
+TEST_F(Pn40rLoopbackTest, ReceiveChecksumOffloadOverTheSwitchLoopback)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    _DORV_EVENT stop = 0;
+    STATUS_CODE status = 0;
+    const std::string log = Logged([&] { status = DorvTestRxChecksumOffload(node, nullptr, &stop); });
+    EXPECT_EQ(status, ZEL_SUCCESS) << log;
+    EXPECT_FALSE(Has(log, "failed to set IPCS"));
+}
+
 } // namespace
 } // namespace zkt::test
