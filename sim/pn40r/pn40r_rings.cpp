@@ -91,6 +91,13 @@ bool Pn40rRings::Configure(const std::string &key, const std::string &value, std
         delay_ns_ = (u64)number * 1000;
         return true;
     }
+    if (key == "loopback-lose") {
+        unsigned long number = 0;
+        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number) || number == 0)
+            return RefuseSetting(error, "loopback-lose takes a frame number from 1");
+        lose_at_ = number;
+        return true;
+    }
     if (key == "pcap") {
         if (!pcap_.Open(value))
             return RefuseSetting(error, "pcap is a file that can be written");
@@ -205,8 +212,13 @@ void Pn40rRings::Send(u32 queue, const Handed &handed)
     sent_.push_back(frame);
     if (sent_.size() > kKeptFrames)
         sent_.pop_front();
-    if (Reg(kLoopbackControl) & kSwitchLoopback)
-        Loop(queue, std::move(frame));
+    if (!(Reg(kLoopbackControl) & kSwitchLoopback))
+        return;
+    if (++looped_ == lose_at_) {
+        dropped_++;
+        return;
+    }
+    Loop(queue, std::move(frame));
 }
 
 void Pn40rRings::Loop(u32 queue, Frame frame)

@@ -42,7 +42,8 @@
 //   buffer too small, VLAN filtered) counts as a drop of its queue.
 //
 // Settings: tx-delay-us n|never (0), pcap PATH (every frame sent is
-// written there).
+// written there), loopback-lose n (the n-th frame the switch loopback would
+// carry back, counted from 1, is lost).
 #ifndef ZKT_SIM_PN40R_PN40R_RINGS_H
 #define ZKT_SIM_PN40R_PN40R_RINGS_H
 
@@ -66,7 +67,7 @@ public:
     static constexpr u32 kQueues = 128;
     static constexpr u32 kPushWindow = 0x40000, kPushWindowEnd = 0x40000 + 1024 * kQueues;
     static constexpr u64 kNever = ~0ull;
-    static constexpr const char *kSettings[] = {"tx-delay-us", "pcap"};
+    static constexpr const char *kSettings[] = {"tx-delay-us", "pcap", "loopback-lose"};
 
     // The register file (words), a read of a word with its side effects
     // (the queue enables' stop delay) and the lock the model's accesses hold.
@@ -113,6 +114,8 @@ private:
     std::array<u32, kQueues> handed_{}; // per queue: the next ring slot not handed over yet
     std::deque<Frame> sent_;
     u64 dropped_ = 0;
+    u64 looped_ = 0;   // frames sent in switch loopback
+    u64 lose_at_ = 0;  // the one of them lost, 0 for none
     PcapWriter pcap_;
 };
 

@@ -4,7 +4,11 @@
 // the push-mode switch loopback and the IPv4 checksum receive check.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "dorv_internal.h"
 #include "dorv_tests.h"
+#include "dorv_traffic.h"
 #include "dorv_txrx_tests.h"
 #include "pn40r_port_support.h"
 #include "zel_link_calls.h"
@@ -50,6 +54,50 @@ TEST_F(Pn40rLoopbackTest, SwitchLoopbackCarriesThePackets)
     EXPECT_TRUE(Has(log, "Entering _DorvPn40rTestLoopback\n")) << log;
     EXPECT_TRUE(Has(log, "Entering _DorvPn40rLoopback\n"));
     EXPECT_EQ(LoopbackMode(node), 0u);
+}
+
+// A lost packet restarts the adapter and the run goes on from the packets
+// received (the sent count set back to them); a packet lost at once ends the
+// run. Either way out reads the statistics.
+TEST_F(Pn40rLoopbackTest, LoopRestartsAfterALostPacket)
+{
+    const struct {
+        const char *name;
+        const char *settings;
+        u64 packets;
+        STATUS_CODE status;
+        const char *line;
+        bool restarted;
+    } rows[] = {
+        {"the fifth packet lost", "  setting loopback-lose 5\n", 40, ZEL_SUCCESS,
+         "_DorvPn40rLoopback resetting and continuing. Packets Sent: 5\n", true},
+        {"the first packet lost", "  setting loopback-lose 1\n", 40, DORV_PACKET_NOT_RECEIVED, nullptr, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenPort(row.settings);
+        _DORV_TXRX_PARAMETERS p = Packets(row.packets);
+        LINK_SETTINGS settings = {};
+        settings.Size = sizeof(settings);
+        ZelGetLinkSettings(node->AdapterHandle, &settings);
+        settings.LoopbackMode = PN40R_D_LOOPBACK_SWITCH;
+        ASSERT_EQ(ZelStartAdapter(node->AdapterHandle), ZEL_SUCCESS);
+        _DORV_EVENT stop = 0;
+        STATUS_CODE status = 0;
+        const std::string log = Logged([&] { status = _DorvPn40rLoopback(node, &p, &settings, 0, nullptr, &stop); });
+        EXPECT_EQ(status, row.status);
+        if (row.line) {
+            EXPECT_TRUE(Has(log, row.line)) << log;
+        }
+        EXPECT_EQ(Has(log, "resetting and continuing"), row.restarted);
+        if (row.status == ZEL_SUCCESS) {
+            EXPECT_GE(node->DiagsStats.PacketsSent, row.packets);
+            EXPECT_EQ(node->DiagsStats.PacketsReceived, node->DiagsStats.PacketsSent);
+        }
+        EXPECT_EQ(std::memcmp(node->HardwareStats, &Family(node).stats, PN40R_D_STATISTICS_BYTES), 0)
+            << "the statistics read at the end";
+        TearDown();
+    }
 }
 
 // A mode the PEP does not take leaves the link state without it: the loop
