@@ -11,6 +11,7 @@
 #include "dorv_traffic.h"
 #include "dorv_txrx_tests.h"
 #include "pn40r_port_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
 
@@ -179,6 +180,16 @@ TEST_F(Pn40rLoopbackTest, ReceiveChecksumOffloadOverTheSwitchLoopback)
     const std::string log = Logged([&] { status = DorvTestRxChecksumOffload(node, nullptr, &stop); });
     EXPECT_EQ(status, ZEL_SUCCESS) << log;
     EXPECT_FALSE(Has(log, "failed to set IPCS"));
+    // Without the receive buffer no frame is read.
+    _DORV_TXRX_PARAMETERS p = Packets(1);
+    u8 good = 0xEE;
+    {
+        zkt::sim::HeapShortage shortage(16384);
+        EXPECT_EQ(_DorvPn40rReceiveAndCheckIpv4Checksum(node, &p, &stop, &good), DORV_PACKET_NOT_RECEIVED);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_EQ(good, 0xEE);
+    EXPECT_EQ(_DorvPn40rReceiveAndCheckIpv4Checksum(node, &p, &stop, nullptr), ZEL_INVALID_PARAMETER);
 }
 
 } // namespace
