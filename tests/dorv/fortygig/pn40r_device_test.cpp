@@ -77,22 +77,27 @@ TEST_F(Pn40rDeviceTest, MsiXTestOverEveryVector)
     const struct {
         const char *name;
         const char *settings;
-        bool refuse_dma;
+        bool refuse_dma, refuse_config;
         STATUS_CODE status;
         const char *line;
     } rows[] = {
-        {"every vector", "", false, ZEL_SUCCESS, nullptr},
-        {"a masked vector still sends", "  setting msix-ignores-mask on\n", false, ZEL_SUCCESS, nullptr},
-        {"vector 77 never sends", "  setting msix-lost-vector 77\n", false, DORV_INTERRUPT_TEST_FAILED,
+        {"every vector", "", false, false, ZEL_SUCCESS, nullptr},
+        {"a masked vector still sends", "  setting msix-ignores-mask on\n", false, false, ZEL_SUCCESS, nullptr},
+        {"vector 77 never sends", "  setting msix-lost-vector 77\n", false, false, DORV_INTERRUPT_TEST_FAILED,
          "_DorvPn40rTestMsiXInterrupts: MSIx Interrupt Test (vector enabled): Failed. (Vector: 77)\n"},
-        {"no DMA memory", "", true, DORV_INTERRUPT_TEST_FAILED,
+        {"no DMA memory", "", true, false, DORV_INTERRUPT_TEST_FAILED,
          "_DorvPn40rTestAdapterMsiXSingleInterrupt: Could not allocate DMA memory to save current MSIx vector\n"},
+        {"the capability's enable refused", "", false, true, DORV_INTERRUPT_TEST_FAILED,
+         "_DorvPn40rTestMsiXInterrupts: Failed to write to PCI config space\n"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         _ADAPTER_NODE *node = OpenPort(row.settings);
         if (row.refuse_dma)
             Model().injected_faults().RefuseAllocations(1);
+        if (row.refuse_config)
+            zkt::sim::Current()->driver.InjectFailure(0x802, 5, zkt::sim::SimulatedDriver::Failure::Status,
+                                                      ZEL_PCI_CONFIG_NOT_AVAILABLE, 1); // the configuration write
         STATUS_CODE status = 0;
         const std::string log = Logged([&] { status = DorvTestAdapterMsiXInterrupt(node); });
         EXPECT_EQ(status, row.status) << log;
