@@ -95,7 +95,7 @@ bool Pn40rRings::Configure(const std::string &key, const std::string &value, std
         unsigned long number = 0;
         if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number) || number == 0)
             return RefuseSetting(error, "loopback-lose takes a frame number from 1");
-        lose_at_ = number;
+        lose_.insert(number);
         return true;
     }
     if (key == "pcap") {
@@ -214,7 +214,7 @@ void Pn40rRings::Send(u32 queue, const Handed &handed)
         sent_.pop_front();
     if (!(Reg(kLoopbackControl) & kSwitchLoopback))
         return;
-    if (++looped_ == lose_at_) {
+    if (lose_.count(++looped_)) {
         dropped_++;
         return;
     }

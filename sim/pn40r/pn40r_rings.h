@@ -43,7 +43,7 @@
 //
 // Settings: tx-delay-us n|never (0), pcap PATH (every frame sent is
 // written there), loopback-lose n (the n-th frame the switch loopback would
-// carry back, counted from 1, is lost).
+// carry back, counted from 1, is lost; one line a frame).
 #ifndef ZKT_SIM_PN40R_PN40R_RINGS_H
 #define ZKT_SIM_PN40R_PN40R_RINGS_H
 
@@ -51,6 +51,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,7 @@ private:
     std::deque<Frame> sent_;
     u64 dropped_ = 0;
     u64 looped_ = 0;   // frames sent in switch loopback
-    u64 lose_at_ = 0;  // the one of them lost, 0 for none
+    std::set<u64> lose_; // the ones of them lost
     PcapWriter pcap_;
 };
 

@@ -58,8 +58,8 @@ TEST_F(Pn40rLoopbackTest, SwitchLoopbackCarriesThePackets)
 }
 
 // A lost packet restarts the adapter and the run goes on from the packets
-// received (the sent count set back to them); a packet lost at once ends the
-// run. Either way out reads the statistics.
+// received (the sent count set back to them), up to three restarts; a
+// packet lost at once ends the run. Every way out reads the statistics.
 TEST_F(Pn40rLoopbackTest, LoopRestartsAfterALostPacket)
 {
     const struct {
@@ -73,6 +73,12 @@ TEST_F(Pn40rLoopbackTest, LoopRestartsAfterALostPacket)
         {"the fifth packet lost", "  setting loopback-lose 5\n", 40, ZEL_SUCCESS,
          "_DorvPn40rLoopback resetting and continuing. Packets Sent: 5\n", true},
         {"the first packet lost", "  setting loopback-lose 1\n", 40, DORV_PACKET_NOT_RECEIVED, nullptr, false},
+        // The fourth restart is one more than a run of 40 packets allows.
+        {"a packet lost after each of four restarts",
+         "  setting loopback-lose 5\n  setting loopback-lose 10\n  setting loopback-lose 15\n"
+         "  setting loopback-lose 20\n",
+         40, DORV_PACKET_NOT_RECEIVED, "_DorvPn40rLoopback - too many times a packet was expected and not received.\n",
+         true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
