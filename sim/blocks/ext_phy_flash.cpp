@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "sim/core/virtual_clock.h"
-
 namespace zkt::sim {
 
 namespace {
@@ -16,12 +14,19 @@ constexpr u16 kSoftReset = 0x8000;
 
 void ExternalPhyFlash::Configure(const SpiFlashConfig &config, bool paged)
 {
-    config_ = config;
-    paged_ = paged;
+    is_paged_ = paged;
     flash_.Configure(config);
-    paged_store_.Reset(paged ? config.size : 0);
-    power_of_two_ = false;
-    busy_until_ns_ = 0;
+    // The PHY's part has pages of 256 bytes in either page-size mode.
+    PagedFlashGeometry geometry;
+    geometry.id[0] = config.manufacturer;
+    geometry.id[1] = config.memory_type;
+    geometry.id[2] = config.capacity;
+    geometry.pages = paged ? (u32)(config.size / 256) : 1;
+    geometry.built_page = 256;
+    geometry.binary_page = 256;
+    geometry.page_program_ns = config.page_program_ns;
+    geometry.chip_erase_ns = config.page_program_ns * 16;
+    paged_.Configure(geometry);
     selected_ = false;
 }
 
@@ -92,8 +97,8 @@ void ExternalPhyFlash::Run(u16 command)
     const bool to_flash = (command & kToFlash) != 0;
     const bool keep = (command & kKeepSelected) != 0;
 
-    if (paged_)
-        PagedFlashFrame((u8)command, address_bytes ? address : 0, data, data_bytes, to_flash, keep);
+    if (is_paged_)
+        PagedFlashFrame((u8)command, address, address_bytes, dummy_bytes, data, data_bytes, to_flash, keep);
     else
         SpiFrame((u8)command, address, address_bytes, dummy_bytes, data, data_bytes, to_flash, keep);
     if (!selected_ && address_bytes > 0) {
@@ -130,61 +135,27 @@ void ExternalPhyFlash::SpiFrame(u8 opcode, u32 address, u32 address_bytes, u32 d
         flash_.Pins(false, true, false);
 }
 
-// The paged part, one frame at a time: its status (bit 7 ready, bit 0 the
-// power-of-two page size), the page-size command and the chip erase with
-// their confirmation bytes, the buffered page program and the read.
-void ExternalPhyFlash::PagedFlashFrame(u8 opcode, u32 address, u8 *data, u32 data_bytes, bool to_flash, bool keep)
+// The paged part takes the same frame as the chip model: the opcode, the
+// address and dummy bytes, then the data.
+void ExternalPhyFlash::PagedFlashFrame(u8 opcode, u32 address, u32 address_bytes, u32 dummy_bytes, u8 *data,
+                                       u32 data_bytes, bool to_flash, bool keep)
 {
-    static constexpr u8 kPageSizeConfirm[3] = {0x2A, 0x80, 0xA6};
-    static constexpr u8 kEraseConfirm[3] = {0x94, 0x80, 0x9A};
-    const u64 now = clock_ ? clock_->Peek() : 0;
     if (!selected_) {
-        frame_opcode_ = opcode;
-        frame_address_ = address;
-        frame_data_.clear();
-        frame_out_ = 0;
+        paged_.Select();
+        paged_.Exchange(opcode);
+        for (u32 i = address_bytes; i > 0; i--)
+            paged_.Exchange((u8)(address >> (8 * (i - 1))));
+        for (u32 i = 0; i < dummy_bytes; i++)
+            paged_.Exchange(0);
     }
-    if (to_flash) {
-        frame_data_.insert(frame_data_.end(), data, data + data_bytes);
-    } else {
-        for (u32 i = 0; i < data_bytes; i++, frame_out_++) {
-            switch (frame_opcode_) {
-            case 0x9F: {
-                const u8 id[4] = {config_.manufacturer, config_.memory_type, config_.capacity, 0x00};
-                data[i] = frame_out_ < 4 ? id[frame_out_] : 0xFF;
-                break;
-            }
-            case 0xD7:
-                data[i] = (u8)((now < busy_until_ns_ ? 0x00 : 0x80) | (power_of_two_ ? 0x01 : 0x00));
-                break;
-            case 0x0B:
-                data[i] = paged_store_.Byte(frame_address_ + frame_out_);
-                break;
-            default:
-                data[i] = 0xFF;
-            }
-        }
+    for (u32 i = 0; i < data_bytes; i++) {
+        if (to_flash)
+            paged_.Exchange(data[i]);
+        else
+            data[i] = paged_.Exchange(0);
     }
-    if (keep || now < busy_until_ns_)
-        return;
-    const auto confirmed = [&](const u8 *bytes) {
-        return frame_data_.size() == 3 && std::equal(bytes, bytes + 3, frame_data_.begin());
-    };
-    if (frame_opcode_ == 0x3D && confirmed(kPageSizeConfirm)) {
-        power_of_two_ = true;
-    } else if (frame_opcode_ == 0xC7 && confirmed(kEraseConfirm)) {
-        paged_store_.Erase(0, paged_store_.size());
-        busy_until_ns_ = now + config_.page_program_ns * 16;
-    } else if (frame_opcode_ == 0x82 && power_of_two_ && !frame_data_.empty()) {
-        // Through the buffer: the page is erased and written as a whole.
-        const u32 page = frame_address_ & ~0xFFu;
-        std::vector<u8> cells(256, 0xFF);
-        for (size_t i = 0; i < frame_data_.size(); i++)
-            cells[(frame_address_ + i) & 0xFF] = frame_data_[i];
-        paged_store_.Erase(page, 256);
-        paged_store_.Program(page, cells.data(), 256);
-        busy_until_ns_ = now + config_.page_program_ns;
-    }
+    if (!keep)
+        paged_.Deselect();
 }
 
 } // namespace zkt::sim

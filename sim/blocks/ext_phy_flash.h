@@ -10,9 +10,8 @@
 // with address bytes advances the address by its data bytes. Register 0x0000
 // of devices 1 and 30 has a self-clearing soft-reset bit 15. Every other
 // register keeps what was written or set. Fault: an NVR that never finishes.
-// The flash is an SPI NOR chip model, or a paged flash part answered
-// frame by frame (status 0xD7, power-of-two page-size command 0x3D, chip
-// erase 0xC7 with its confirmation bytes, buffered page program 0x82, read).
+// The flash is an SPI NOR chip model, or the paged flash part of
+// paged_flash_part.h with the chip's identity and size and 256-byte pages.
 #ifndef ZKT_SIM_EXT_PHY_FLASH_H
 #define ZKT_SIM_EXT_PHY_FLASH_H
 
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "sim/blocks/flash_spi_chip.h"
+#include "sim/blocks/paged_flash_part.h"
 
 namespace zkt::sim {
 
@@ -41,12 +41,13 @@ public:
     // The flash fitted: the chip model, or the paged part with the same
     // identity and size (its page size not yet a power of two).
     void Configure(const SpiFlashConfig &config, bool paged);
-    FlashStore &store() { return paged_ ? paged_store_ : flash_.store(); }
-    bool power_of_two() const { return power_of_two_; }
+    PagedFlashPart &paged_part() { return paged_; }
+    FlashStore &store() { return is_paged_ ? paged_.store() : flash_.store(); }
+    bool power_of_two() const { return paged_.power_of_two(); }
     void SetClock(VirtualClock *clock)
     {
-        clock_ = clock;
         flash_.SetClock(clock);
+        paged_.SetClock(clock);
     }
 
     u16 Read(u32 device, u32 reg);
@@ -64,21 +65,14 @@ private:
     void Run(u16 command);
     void SpiFrame(u8 opcode, u32 address, u32 address_bytes, u32 dummy_bytes, u8 *data, u32 data_bytes,
                   bool to_flash, bool keep);
-    void PagedFlashFrame(u8 opcode, u32 address, u8 *data, u32 data_bytes, bool to_flash, bool keep);
+    void PagedFlashFrame(u8 opcode, u32 address, u32 address_bytes, u32 dummy_bytes, u8 *data, u32 data_bytes,
+                         bool to_flash, bool keep);
     void ClockOut(u8 byte);
     u8 ClockIn();
 
     SpiFlashChip flash_;
-    SpiFlashConfig config_;
-    VirtualClock *clock_ = nullptr;
-    bool paged_ = false;
-    FlashStore paged_store_;
-    bool power_of_two_ = false;
-    u64 busy_until_ns_ = 0;
-    u8 frame_opcode_ = 0;
-    u32 frame_address_ = 0;
-    std::vector<u8> frame_data_;
-    u32 frame_out_ = 0;
+    PagedFlashPart paged_;
+    bool is_paged_ = false;
     std::map<u32, u16> registers_;
     bool selected_ = false; // a frame kept open by the previous command
     bool hang_ = false;

@@ -1,12 +1,14 @@
-// A simulated paged serial flash part (density code 7, 8192 pages) driven a
-// byte at a time while selected: the JEDEC ID, the ready-form status 0xD7
-// (bit 7 ready, bit 0 pages of 512 bytes), the page-size command 0x3D 2A 80
-// A6 that turns 528-byte pages into 512-byte pages for good, reads 0x03 and
-// 0x0B (one dummy byte), the buffered page program 0x82, the 8-page block
-// erase 0x50 and the chip erase C7 94 80 9A. Addresses carry the page above
-// bit 10 in 528-byte mode and are linear in 512-byte mode. Busy times run on
-// the virtual clock; commands other than the status read are ignored while
-// busy. Fault: a part stuck busy.
+// A simulated paged serial flash part driven a byte at a time while
+// selected: the JEDEC ID, the ready-form status 0xD7 (bit 7 ready, bit 0
+// pages of a power of two), the page-size command 0x3D 2A 80 A6 that turns
+// the built page size (528 or 264 bytes, or a part built with 512 or 256)
+// into the power of two for good, reads 0x03 and 0x0B (0x0B with the
+// part's dummy bytes), the page program (through the buffer, the page
+// erased first, or straight into the cells), the 8-page block erase and the
+// chip erase C7 94 80 9A. Addresses carry the page above the bits of the
+// built page size in that mode and are linear once the pages are a power of
+// two. Busy times run on the virtual clock; commands other than the status
+// read are ignored while busy. Fault: a part stuck busy.
 #ifndef ZKT_SIM_PAGED_FLASH_PART_H
 #define ZKT_SIM_PAGED_FLASH_PART_H
 
@@ -18,19 +20,34 @@ namespace zkt::sim {
 
 class VirtualClock;
 
+// What a paged part is built as. The default is the 4 MiB part of 8192
+// pages of 528 bytes.
+struct PagedFlashGeometry {
+    u8 id[3] = {0x1F, 0x27, 0x01};
+    u32 pages = 8192;
+    u32 built_page = 528;  // bytes of a page as the part comes
+    u32 binary_page = 512; // bytes of a page once set to a power of two
+    u8 program = 0x82;
+    bool program_erases = true; // the program rewrites the whole page through the buffer
+    u8 block_erase = 0x50;
+    u32 fast_read_dummy = 1; // bytes between the address of 0x0B and its data
+    u64 page_program_ns = 3000000;
+    u64 block_erase_ns = 45000000;
+    u64 chip_erase_ns = 2000000000;
+};
+
 class PagedFlashPart {
 public:
-    static constexpr u32 kPages = 8192;
-    static constexpr u32 kPhysicalPage = 528;
-
     PagedFlashPart();
+    // A part of the given build, erased and in its built page size.
+    void Configure(const PagedFlashGeometry &geometry);
+    const PagedFlashGeometry &geometry() const { return geometry_; }
     void SetClock(VirtualClock *clock) { clock_ = clock; }
     FlashStore &store() { return store_; }
     void SetPowerOfTwo(bool on) { power_of_two_ = on; }
     bool power_of_two() const { return power_of_two_; }
-    u32 page_size() const { return power_of_two_ ? 512 : kPhysicalPage; }
+    u32 page_size() const { return power_of_two_ ? geometry_.binary_page : geometry_.built_page; }
     void SetStuckBusy(bool stuck) { stuck_busy_ = stuck; }
-    void SetTimes(u64 page_program_ns, u64 block_erase_ns, u64 chip_erase_ns);
     bool busy() const;
 
     void Select();
@@ -44,15 +61,15 @@ public:
 private:
     u64 Now() const;
     u8 OutputByte();
+    size_t HeaderBytes(u8 opcode) const;
 
+    PagedFlashGeometry geometry_;
+    u32 page_shift_ = 10; // the page's place in an address of the built size
     FlashStore store_;
     VirtualClock *clock_ = nullptr;
     bool power_of_two_ = false;
     bool stuck_busy_ = false;
     u64 busy_until_ns_ = 0;
-    u64 page_program_ns_ = 3000000;
-    u64 block_erase_ns_ = 45000000;
-    u64 chip_erase_ns_ = 2000000000;
     bool selected_ = false;
     std::vector<u8> frame_; // bytes taken in since selection
     u32 out_index_ = 0;

@@ -36,10 +36,11 @@ void Faults::SetCommandAnswer(const std::string &queue, u32 opcode, u32 status, 
         commands_.push_back({queue, opcode, status, count});
 }
 
-void Faults::RefuseAllocations(u32 count)
+void Faults::RefuseAllocations(u32 count, u32 spared)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     allocations_ += count;
+    allocations_spared_ += spared;
 }
 
 void Faults::RefuseMappings(u32 count, int bar)
@@ -76,7 +77,7 @@ void Faults::Clear()
     registers_.clear();
     commands_.clear();
     mappings_.clear();
-    allocations_ = connections_ = 0;
+    allocations_ = allocations_spared_ = connections_ = 0;
     drops_.clear();
     pending_drops_.clear();
 }
@@ -133,7 +134,18 @@ static bool TakeCount(std::mutex &mutex, u32 &count)
     return true;
 }
 
-bool Faults::TakeAllocation() { return TakeCount(mutex_, allocations_); }
+bool Faults::TakeAllocation()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!allocations_)
+        return false;
+    if (allocations_spared_) {
+        allocations_spared_--;
+        return false;
+    }
+    allocations_--;
+    return true;
+}
 
 bool Faults::TakeMapping(int bar)
 {

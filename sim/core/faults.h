@@ -33,8 +33,9 @@ public:
     // The same in place of the faults already armed for that opcode on that
     // queue; count 0 only clears them.
     void SetCommandAnswer(const std::string &queue, u32 opcode, u32 status, u32 count);
-    // The next count DMA or device-memory allocations are refused (no block).
-    void RefuseAllocations(u32 count = 1);
+    // The next count DMA or device-memory allocations are refused (no block),
+    // once `spared` of them have been let through.
+    void RefuseAllocations(u32 count = 1, u32 spared = 0);
     // The next count mappings of the function's memory that the simulated
     // driver is asked for are refused (the mapping request answers a failed
     // status and maps nothing): of BAR `bar`, or with bar -1 of any of its
@@ -97,6 +98,7 @@ private:
     std::vector<RegisterFault> registers_;
     std::vector<CommandFault> commands_;
     u32 allocations_ = 0;
+    u32 allocations_spared_ = 0;
     struct MappingFault {
         int bar;
         u32 remaining;

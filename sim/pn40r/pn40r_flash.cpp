@@ -11,28 +11,37 @@ namespace {
 constexpr const char *kFlashSettings[] = {"flash-chip", "flash-page-size", "flash-image",
                                           "flash-lock", "spi-busy-ns",     "flash-stuck-busy"};
 
-SpiFlashConfig ChipConfig(const std::string &name)
+SpiFlashConfig ChipConfig()
 {
     SpiFlashConfig config;
-    if (name == "1f4401") {
-        config.manufacturer = 0x1F;
-        config.memory_type = 0x44;
-        config.capacity = 0x01;
-        config.size = 0x80000;
-        config.ready_status = true;
-        config.erase_units = {{0x20, 4096}, {0x52, 32768}, {0xD8, 65536}, {0xC7, 0}, {0x60, 0}};
-    } else {
-        config.manufacturer = 0xEF;
-        config.memory_type = 0x40;
-        config.capacity = 0x16;
-        config.size = 0x400000;
-    }
+    config.manufacturer = 0xEF;
+    config.memory_type = 0x40;
+    config.capacity = 0x16;
+    config.size = 0x400000;
     return config;
+}
+
+// The paged parts: the 4 MiB one of 528-byte pages with its buffered
+// program and block erase 0x50, and the 512 KiB one of 1024 pages whose
+// program 0x02 writes straight into the cells, block erase is 0x20 and
+// read 0x0B takes no dummy byte.
+PagedFlashGeometry PagedConfig(const std::string &name)
+{
+    PagedFlashGeometry geometry;
+    if (name == "1f4401") {
+        geometry.id[1] = 0x44;
+        geometry.pages = 1024;
+        geometry.program = 0x02;
+        geometry.program_erases = false;
+        geometry.block_erase = 0x20;
+        geometry.fast_read_dummy = 0;
+    }
+    return geometry;
 }
 
 } // namespace
 
-Pn40rFlash::Pn40rFlash() { chip_.Configure(ChipConfig(chip_name_)); }
+Pn40rFlash::Pn40rFlash() { chip_.Configure(ChipConfig()); }
 
 bool Pn40rFlash::Owns(const std::string &key)
 {
@@ -51,14 +60,13 @@ bool Pn40rFlash::Configure(const std::string &key, const std::string &value, std
         if (value != "ef4016" && value != "1f4401" && value != "1f2701")
             return RefuseSetting(error, "flash-chip takes ef4016, 1f4401 or 1f2701");
         chip_name_ = value;
-        paged_ = value == "1f2701";
-        if (!paged_)
-            chip_.Configure(ChipConfig(value));
+        paged_ = value != "ef4016";
+        if (paged_)
+            paged_part_.Configure(PagedConfig(value));
     } else if (key == "flash-page-size") {
         if (value != "528" && value != "512")
             return RefuseSetting(error, "flash-page-size takes 528 or 512");
-        start_power_of_two_ = value == "512";
-        paged_part_.SetPowerOfTwo(start_power_of_two_);
+        start_page_size_ = value == "512" ? 512 : 528;
     } else if (key == "flash-image") {
         if (value.empty())
             return RefuseSetting(error, "flash-image takes a file path");
@@ -91,10 +99,11 @@ void Pn40rFlash::Attach(VirtualClock *clock)
     clock_ = clock;
     chip_.SetClock(clock);
     paged_part_.SetClock(clock);
+    // The small paged part comes already set to 512-byte pages.
+    const u32 start = start_page_size_ ? start_page_size_ : chip_name_ == "1f4401" ? 512 : 528;
+    paged_part_.SetPowerOfTwo(start == 512);
     if (!image_.empty())
-        store().OpenImage(image_, paged_ ? (u64)PagedFlashPart::kPages * PagedFlashPart::kPhysicalPage
-                                         : chip_.config().size,
-                          nullptr);
+        store().OpenImage(image_, store().size(), nullptr);
 }
 
 u64 Pn40rFlash::Now() const { return clock_ ? clock_->Peek() : 0; }

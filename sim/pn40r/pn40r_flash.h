@@ -12,8 +12,9 @@
 // byte until the end bit; with the controller disabled nothing is shifted.
 //
 // Settings: flash-chip ef4016|1f4401|1f2701 (ef4016: the 4 MiB SPI NOR chip;
-// 1f4401: the 512 KiB one with the ready-form status; 1f2701: the paged
-// part), flash-page-size 528|512 (the paged part's start, 528),
+// 1f4401: the 512 KiB paged part; 1f2701: the 4 MiB paged part),
+// flash-page-size 528|512 (the paged parts' start: 528 on 1f2701, 512 on
+// 1f4401),
 // flash-image <path> (the cells in a file), flash-lock free|held (held: an
 // other owner keeps the lock bit), spi-busy-ns n|never (the controller's
 // busy time after a transaction, 0), flash-stuck-busy on|off.
@@ -85,7 +86,7 @@ private:
     PagedFlashPart paged_part_;
     VirtualClock *clock_ = nullptr;
     bool paged_ = false;
-    bool start_power_of_two_ = false;
+    u32 start_page_size_ = 0; // 0: the part's own
     std::string chip_name_ = "ef4016";
     std::string image_;
     bool lock_held_ = false;

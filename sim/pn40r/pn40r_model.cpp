@@ -6,6 +6,7 @@
 #include "sim/blocks/shared_by_key.h"
 #include "sim/core/machine.h"
 #include "sim/core/model_settings.h"
+#include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -15,9 +16,38 @@ namespace {
 constexpr const char *kPn40rSettings[] = {
     "role",       "vf-index",    "bar4",         "alt-mode",     "bus-speed",     "bus-width",       "mac-address",
     "mac-markers", "queue-stop-us", "counter-step", "reset-completes", "switch-ready", "ari",         "msix-vectors",
-    "vf-queues",  "vf-reset-stuck", "switch",     "lport-map",    "sm-peer"};
+    "vf-queues",  "vf-reset-stuck", "switch",     "lport-map",    "sm-peer",        "msix-lost-vector",
+    "msix-ignores-mask", "stuck-bit"};
 
 constexpr u32 kTxDmaCtrl = 0x8006, kRxCtrl = 0x4006, kTxEnable = 0x4000, kRxEnable = 0x1;
+
+// The MSI-X block: four table words a vector (address low and high, data,
+// vector control with bit 0 the mask), the select word (bit 10 lets the
+// triggers through) and one trigger word a vector.
+constexpr u32 kMsixTable = 0x11000, kMsixSelect = 0x12000, kMsixTrigger = 0x12400, kMsixTableVectors = 256;
+constexpr u32 kMsixSelectOn = 0x400;
+
+// The bits the per-queue ring registers keep (the rest read 0): transmit
+// and receive base low and high, length, and the 16-bit head words.
+u32 QueueRegisterMask(u32 word)
+{
+    if (word < 0x4000 || word >= 0x8000 + 64 * 256 || (word >= 0x4000 + 64 * 256 && word < 0x8000))
+        return 0xFFFFFFFF;
+    switch (word % 64) {
+    case 0x0:
+        return 0xFFFFFF80;
+    case 0x1:
+        return 0xFFFFFFFF;
+    case 0x2:
+        return 0x000FFF80;
+    case 0xD:
+        return word >= 0x8000 ? 0x0000FFFF : 0xFFFFFFFF;
+    case 0xE:
+        return word < 0x8000 ? 0x0000FFFF : 0xFFFFFFFF;
+    default:
+        return 0xFFFFFFFF;
+    }
+}
 
 bool OnOff(const std::string &value, bool *flag)
 {
@@ -34,11 +64,17 @@ u32 SpeedCode(u32 speed) { return speed == 2500 ? 1 : speed == 5000 ? 2 : speed 
 
 } // namespace
 
-Pn40rModel::Pn40rModel() : regs_(kRegisterWords, 0) { PutMac(); }
+Pn40rModel::Pn40rModel() : regs_(kRegisterWords, 0)
+{
+    PutMac();
+    for (u32 v = 0; v < kMsixTableVectors; v++)
+        regs_[kMsixTable + 4 * v + 3] = 1; // every vector masked until its entry is set
+}
 
 ModelDefaults Pn40rModel::Defaults(u16 /*vendor*/, u16 /*device*/) const
 {
-    return NetworkDefaults(std::string("bar 0 mem64 4M\nbar 2 mem64 8K\nbar 4 mem64 64M\ncapability pm\n") +
+    return NetworkDefaults(std::string("bar 0 mem64 4M\nbar 2 mem64 8K\nbar 4 mem64 64M\ncapability pm\n"
+                                       "capability msix 256 2 0x0 2 0x1000\n") +
                            Pn40rVpd::ShapeLine());
 }
 
@@ -122,6 +158,19 @@ bool Pn40rModel::Configure(const std::string &key, const std::string &value, std
         if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number))
             return RefuseSetting(error, "lport-map takes a 32-bit number");
         lport_map_ = (u32)number;
+    } else if (key == "msix-lost-vector") {
+        if (!ParseSettingNumber(value, kMsixTableVectors - 1, &number))
+            return RefuseSetting(error, "msix-lost-vector takes 0 to 255");
+        msix_lost_vector_ = (u32)number;
+    } else if (key == "msix-ignores-mask") {
+        if (!OnOff(value, &msix_ignores_mask_))
+            return RefuseSetting(error, key + " takes on or off");
+    } else if (key == "stuck-bit") {
+        unsigned int word = 0, bit = 0;
+        char tail = 0;
+        if (sscanf(value.c_str(), "%x:%u%c", &word, &bit, &tail) != 2 || word >= kRegisterWords || bit > 31)
+            return RefuseSetting(error, "stuck-bit takes <word in hex>:<bit 0-31>");
+        stuck_bits_[word] |= 1u << bit;
     } else if (key == "sm-peer") {
         if (value == "normal")
             peer_mode_ = Pn40rSwitch::PeerMode::kNormal;
@@ -284,6 +333,10 @@ void Pn40rModel::WriteWord(u32 word, u32 value)
         regs_[word] = value;
         return;
     }
+    if (word >= kMsixTrigger && word < kMsixTrigger + 3 * kMsixTableVectors) {
+        TriggerVector(word - kMsixTrigger);
+        return;
+    }
     if (!vf_ && (word == 0x18846 || word == 0x18847)) {
         regs_[word] &= ~value; // one bit per VF, written 1 to clear
         return;
@@ -293,7 +346,26 @@ void Pn40rModel::WriteWord(u32 word, u32 value)
             regs_[word] = 0;
         return;
     }
+    value &= QueueRegisterMask(word);
+    const auto stuck = stuck_bits_.find(word);
+    if (stuck != stuck_bits_.end())
+        value &= ~stuck->second;
     regs_[word % kRegisterWords] = value;
+}
+
+// A trigger sends the vector's message (its data word to its address)
+// unless the vector is masked or the triggers are off.
+void Pn40rModel::TriggerVector(u32 vector)
+{
+    if (vector >= kMsixTableVectors || vector >= msix_vectors_ || !(regs_[kMsixSelect] & kMsixSelectOn))
+        return;
+    const u32 entry = kMsixTable + 4 * vector;
+    if (((regs_[entry + 3] & 1) && !msix_ignores_mask_) || vector == msix_lost_vector_)
+        return;
+    const u64 address = (u64)regs_[entry + 1] << 32 | regs_[entry];
+    const u32 data = regs_[entry + 2];
+    if (host_.memory && address)
+        host_.memory->Write(address, &data, sizeof(data));
 }
 
 u64 Pn40rModel::Read(int bar, u64 offset, unsigned width)

@@ -28,6 +28,15 @@
 //   status 0x82 from `bus-speed`/`bus-width`), the MSI-X size word 0xB2 and
 //   the ARI bit at 0x190.
 //
+// - per queue q below 256 the ring registers keep only their bits: base low
+//   0x8000/0x4000 + 64q bits 7-31, base high 0x8001/0x4001 all, length
+//   0x8002/0x4002 bits 7-19, 0x800D and 0x400E + 64q bits 0-15;
+// - the MSI-X block: the table 0x11000 + 4v (address low and high, data,
+//   vector control, bit 0 the mask, set at start) for 256 vectors, the
+//   select word 0x12000 (bit 10 lets the triggers through) and the triggers
+//   0x12400 + v, which write the vector's data to its address unless it is
+//   masked;
+//
 // Settings: role pf|vf (default pf), vf-index 0-63, bar4 on|off (on),
 // alt-mode on|off (off), bus-speed 2500|5000|8000 (8000), bus-width 1|2|4|8
 // (8), mac-address (02:5a:1e:64:00:00), mac-markers on|off (on),
@@ -35,9 +44,11 @@
 // switch-ready on|off, ari on|off, msix-vectors 1-2048 (256), vf-queues
 // 1-16 (4), vf-reset-stuck on|off, switch <key> (the PEP's segment and bus),
 // lport-map 32-bit (0xFF007000), sm-peer normal|bad-version|bad-indexes|silent,
-// the flash settings of pn40r_flash.h and the VPD settings of pn40r_vpd.h.
-// The MSI-X table is BAR 2 (8 KiB), so that BAR 4 is the third memory
-// resource.
+// msix-lost-vector v (a vector whose trigger never sends), msix-ignores-mask
+// on|off (masked vectors still send), stuck-bit word:bit (hex word; the bit
+// reads 0 whatever is written; more than one line for more bits), the flash
+// settings of pn40r_flash.h and the VPD settings of pn40r_vpd.h. The MSI-X
+// table is BAR 2 (8 KiB), so that BAR 4 is the third memory resource.
 #ifndef ZKT_SIM_PN40R_PN40R_MODEL_H
 #define ZKT_SIM_PN40R_PN40R_MODEL_H
 
@@ -92,6 +103,7 @@ private:
     u32 ReadWord(u32 word);
     void WriteWord(u32 word, u32 value);
     bool IsCounter(u32 word, bool *wide) const;
+    void TriggerVector(u32 vector);
     void PutMac();
     u64 Now() const;
 
@@ -116,6 +128,9 @@ private:
     u32 msix_vectors_ = 256;
     u32 vf_queues_ = 4;
     bool vf_reset_stuck_ = false;
+    u32 msix_lost_vector_ = ~0u;
+    bool msix_ignores_mask_ = false;
+    std::map<u32, u32> stuck_bits_; // word -> bits that read 0
     std::string switch_key_;
     u32 lport_map_ = 0xFF007000;
     Pn40rSwitch::PeerMode peer_mode_ = Pn40rSwitch::PeerMode::kNormal;

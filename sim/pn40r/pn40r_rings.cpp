@@ -1,6 +1,7 @@
 // The switch host interface PEP's descriptor rings and switch loopback.
 #include "sim/pn40r/pn40r_rings.h"
 
+#include "sim/blocks/packets.h"
 #include "sim/blocks/toeplitz.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/physical_memory.h"
@@ -20,6 +21,20 @@ constexpr u32 kQueueMap = 0x3000, kVlanTable = 0x14000;
 constexpr size_t kKeptFrames = 4096;
 constexpr u8 kDone = 0x80;
 constexpr u16 kStatusDone = 0x1, kStatusEnd = 0x2;
+// The receive checksum checks: IPv4 header checked (bit 3) and wrong (bit
+// 15), TCP or UDP checksum checked (bit 4) and wrong (bit 14).
+constexpr u16 kStatusIpChecked = 0x8, kStatusL4Checked = 0x10, kStatusL4Error = 0x4000, kStatusIpError = 0x8000;
+
+u16 ChecksumStatus(const Frame &frame)
+{
+    const FrameLayout layout = ReadLayout(frame);
+    u16 status = 0;
+    if (layout.ip_version == 4)
+        status |= kStatusIpChecked | (IpChecksumGood(frame) ? 0 : kStatusIpError);
+    if (layout.valid && (layout.protocol == 6 || layout.protocol == 17))
+        status |= kStatusL4Checked | (L4ChecksumGood(frame) ? 0 : kStatusL4Error);
+    return status;
+}
 
 u32 Tx(u32 queue, u32 field) { return kTxBase + kStride * queue + field; }
 u32 Rx(u32 queue, u32 field) { return kRxBase + kStride * queue + field; }
@@ -74,6 +89,13 @@ bool Pn40rRings::Configure(const std::string &key, const std::string &value, std
         if (!ParseSettingNumber(value, 1000000000, &number))
             return RefuseSetting(error, "tx-delay-us takes microseconds or never");
         delay_ns_ = (u64)number * 1000;
+        return true;
+    }
+    if (key == "loopback-lose") {
+        unsigned long number = 0;
+        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number) || number == 0)
+            return RefuseSetting(error, "loopback-lose takes a frame number from 1");
+        lose_.insert(number);
         return true;
     }
     if (key == "pcap") {
@@ -190,8 +212,13 @@ void Pn40rRings::Send(u32 queue, const Handed &handed)
     sent_.push_back(frame);
     if (sent_.size() > kKeptFrames)
         sent_.pop_front();
-    if (Reg(kLoopbackControl) & kSwitchLoopback)
-        Loop(queue, std::move(frame));
+    if (!(Reg(kLoopbackControl) & kSwitchLoopback))
+        return;
+    if (lose_.count(++looped_)) {
+        dropped_++;
+        return;
+    }
+    Loop(queue, std::move(frame));
 }
 
 void Pn40rRings::Loop(u32 queue, Frame frame)
@@ -244,7 +271,7 @@ bool Pn40rRings::Land(u32 queue, const Frame &frame, u16 tag, u32 hash, u8 rss_t
     u8 write_back[32] = {};
     Put32(&write_back[0], rss_type & 0xF);
     Put32(&write_back[4], hash);
-    Put16(&write_back[8], kStatusDone | kStatusEnd);
+    Put16(&write_back[8], kStatusDone | kStatusEnd | ChecksumStatus(frame));
     Put16(&write_back[12], (u16)frame.size());
     Put16(&write_back[14], tag);
     memory_->Write(at, write_back, sizeof(write_back));

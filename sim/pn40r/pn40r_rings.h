@@ -32,7 +32,9 @@
 //   of the descriptor's bytes 0-7, and the descriptor becomes the 32-byte
 //   write-back: RSS type in bits 0-3 (1 IPv4, 2 TCP/IPv4, 3 UDP/IPv4, 4
 //   IPv6, 5 TCP/IPv6, 6 UDP/IPv6; 0 without a hash), the hash in bytes 4-7,
-//   status bits 0 (done) and 1 (end of packet) in bytes 8-9, the length in
+//   status bits 0 (done) and 1 (end of packet) in bytes 8-9 with the
+//   checksum checks (bit 3 IPv4 header checked, bit 15 its checksum wrong,
+//   bit 4 TCP or UDP checked, bit 14 its checksum wrong), the length in
 //   bytes 12-13 and the VLAN tag in bytes 14-15;
 // - per-queue counters, free-running: transmitted packets 0x8009 + 64q and
 //   bytes 0x800A/0x800B (48-bit), received packets 0x400A, drops 0x400B and
@@ -40,7 +42,8 @@
 //   buffer too small, VLAN filtered) counts as a drop of its queue.
 //
 // Settings: tx-delay-us n|never (0), pcap PATH (every frame sent is
-// written there).
+// written there), loopback-lose n (the n-th frame the switch loopback would
+// carry back, counted from 1, is lost; one line a frame).
 #ifndef ZKT_SIM_PN40R_PN40R_RINGS_H
 #define ZKT_SIM_PN40R_PN40R_RINGS_H
 
@@ -48,6 +51,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,7 +68,7 @@ public:
     static constexpr u32 kQueues = 128;
     static constexpr u32 kPushWindow = 0x40000, kPushWindowEnd = 0x40000 + 1024 * kQueues;
     static constexpr u64 kNever = ~0ull;
-    static constexpr const char *kSettings[] = {"tx-delay-us", "pcap"};
+    static constexpr const char *kSettings[] = {"tx-delay-us", "pcap", "loopback-lose"};
 
     // The register file (words), a read of a word with its side effects
     // (the queue enables' stop delay) and the lock the model's accesses hold.
@@ -111,6 +115,8 @@ private:
     std::array<u32, kQueues> handed_{}; // per queue: the next ring slot not handed over yet
     std::deque<Frame> sent_;
     u64 dropped_ = 0;
+    u64 looped_ = 0;   // frames sent in switch loopback
+    std::set<u64> lose_; // the ones of them lost
     PcapWriter pcap_;
 };
 

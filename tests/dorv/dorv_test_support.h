@@ -21,6 +21,7 @@
 #include "dorv.h"
 #include "function_table.h"
 #include "zel_adapter.h"
+#include "zel_debug.h"
 
 namespace zkt::test {
 
@@ -167,6 +168,16 @@ protected:
         while (std::getline(in, line))
             text += std::regex_replace(line, prefix, "") + "\n";
         return text;
+    }
+
+    // Runs a test with the test, error and parameter lines on (or the
+    // mask's); the lines this run printed.
+    template <typename F> std::string Logged(F run, u32 mask = 0xB00000)
+    {
+        ZelEnableDebugPrint(mask);
+        const size_t before = DebugText().size();
+        run();
+        return DebugText().substr(before);
     }
 
     ScratchDir scratch_;

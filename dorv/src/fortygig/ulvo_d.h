@@ -7,6 +7,7 @@
 #define DORV_ULVO_D_H
 
 #include "dorv.h"
+#include "zel_generic.h"
 
 /* Device roles: the device IDs behind them are settings of this family. */
 typedef struct _ULVO_DEVICE_ROLES {
@@ -84,6 +85,11 @@ STATUS_CODE _DorvUlvoGetBasicHwStats(_ADAPTER_NODE *node, void *basic);
 void _DorvUlvoFillBasicStats(const u64 *counters, u32 vsi_rx_unicast, u32 vsi_tx_unicast, ULVO_BASIC_STATS *out);
 
 /* ---- Receive-descriptor checks of the generic offload tests ---- */
+/* The first frame pending on the current receive queue (16384-byte buffer,
+ * 200 polls) when it is the test's own: its write-back; 0xC86B7014 without
+ * the buffer, a frame, or when the frame is another's. */
+STATUS_CODE _DorvUlvoReceiveOwnFrame(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, _DORV_EVENT *stop,
+                                     ZEL_DESCRIPTOR *descriptor);
 STATUS_CODE _DorvUlvoReceiveAndCheckIpv4Checksum(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
                                                  _DORV_EVENT *stop, u8 *checksum_good);
 /* The second argument (the write-back's first quad word) is not read. */

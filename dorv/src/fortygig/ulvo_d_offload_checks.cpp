@@ -55,11 +55,9 @@ STATUS_CODE ReceiveVerdict(bool crc_error, u32 pass)
 
 } // namespace
 
-STATUS_CODE _DorvUlvoReceiveAndCheckIpv4Checksum(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
-                                                 _DORV_EVENT *stop, u8 *checksum_good)
+STATUS_CODE _DorvUlvoReceiveOwnFrame(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, _DORV_EVENT *stop,
+                                     ZEL_DESCRIPTOR *descriptor)
 {
-    if (!node || !parameters || !checksum_good)
-        return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     u8 *buffer = static_cast<u8 *>(ZelAllocateMemory(kBufferBytes));
     if (!buffer)
@@ -70,21 +68,28 @@ STATUS_CODE _DorvUlvoReceiveAndCheckIpv4Checksum(_ADAPTER_NODE *node, _DORV_TXRX
     if (_DorvPollForPendingRxResource(node, queue, DORV_RECEIVE_TIMEOUT_MS, stop) != 0) {
         u32 length = kBufferBytes;
         s32 word = 0;
-        ZEL_DESCRIPTOR descriptor = {};
-        status = ZelReceiveDataAndDescriptorOnQueue(handle, queue, buffer, &length, &word, &descriptor);
-        if (status == ZEL_SUCCESS) {
-            const u64 q1 = SecondQword(descriptor);
-            if (_DorvIsPacketMyPacketOnQueue(node, buffer, parameters, queue) != 1) {
-                status = DORV_PACKET_NOT_RECEIVED;
-            } else if (!(q1 & (kDescriptorDone | kEndOfPacket))) {
-                status = Failed("IPv4 checksum test failed to set IPCS in RX descriptor.\n");
-            } else {
-                *checksum_good = ((q1 >> kChecksumErrorShift) & 0x7) == 0;
-            }
-        }
+        status = ZelReceiveDataAndDescriptorOnQueue(handle, queue, buffer, &length, &word, descriptor);
+        if (status == ZEL_SUCCESS && _DorvIsPacketMyPacketOnQueue(node, buffer, parameters, queue) != 1)
+            status = DORV_PACKET_NOT_RECEIVED;
     }
     ZelFreeMemory(buffer);
     return status;
+}
+
+STATUS_CODE _DorvUlvoReceiveAndCheckIpv4Checksum(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                                 _DORV_EVENT *stop, u8 *checksum_good)
+{
+    if (!node || !parameters || !checksum_good)
+        return ZEL_INVALID_PARAMETER;
+    ZEL_DESCRIPTOR descriptor = {};
+    const STATUS_CODE status = _DorvUlvoReceiveOwnFrame(node, parameters, stop, &descriptor);
+    if (status != ZEL_SUCCESS)
+        return status;
+    const u64 q1 = SecondQword(descriptor);
+    if (!(q1 & (kDescriptorDone | kEndOfPacket)))
+        return Failed("IPv4 checksum test failed to set IPCS in RX descriptor.\n");
+    *checksum_good = ((q1 >> kChecksumErrorShift) & 0x7) == 0;
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE _DorvUlvoCheckSctpInRxDesc(_ADAPTER_NODE *node, u64, u64 word1, u32 expected_crc, u8 *packet, u32 pass)

@@ -5,6 +5,10 @@
 #include "dorv_tests.h"
 #include "kzq7x_port_support.h"
 
+#include <memory>
+
+#include "sim/core/heap_shortage.h"
+
 namespace zkt::test {
 namespace {
 
@@ -36,6 +40,31 @@ TEST_F(Kzq7xDeviceTest, RegisterSelfTest)
         EXPECT_EQ(Count(log, "_DorvKzq7xTestAdapterRegisters: The RomSignature is 0x5A3C96E1"), c.self_tests);
         // The adapter is left stopped.
         EXPECT_EQ(Record(node).AdapterStarted, 0);
+        TearDown();
+    }
+}
+
+// Without its result buffer or its DMA buffer the register test answers 1
+// before any self-test, and gives back the buffer it did get.
+TEST_F(Kzq7xDeviceTest, RegisterSelfTestWithoutItsBuffers)
+{
+    for (const bool heap : {true, false}) {
+        SCOPED_TRACE(heap ? "the result buffer" : "the DMA buffer");
+        _ADAPTER_NODE *node = OpenPort(0x08);
+        const size_t blocks = zkt::sim::Current()->memory.BlockCount();
+        {
+            std::unique_ptr<zkt::sim::HeapShortage> shortage;
+            if (heap)
+                shortage = std::make_unique<zkt::sim::HeapShortage>(8); // signature and result
+            else
+                Model().injected_faults().RefuseAllocations(1, 1); // past the stop's statistics area
+            EXPECT_EQ(DorvTestAdapterRegisters(node, nullptr, nullptr), ZEL_INVALID_PARAMETER);
+            if (shortage) {
+                EXPECT_GE(shortage->refused(), 1u);
+            }
+        }
+        EXPECT_EQ(Model().self_tests(), 0u);
+        EXPECT_EQ(zkt::sim::Current()->memory.BlockCount(), blocks);
         TearDown();
     }
 }

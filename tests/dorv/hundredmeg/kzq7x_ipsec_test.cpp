@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kzq7x_port_support.h"
+#include "sim/core/heap_shortage.h"
 
 namespace zkt::test {
 namespace {
@@ -212,6 +213,48 @@ TEST_F(Kzq7xIpSecTest, CommandBlockNotAllocated)
     Model().injected_faults().RefuseAllocations(1);
     const std::string log = Logged([&] { EXPECT_EQ(_DorvKzq7xTestIpSecurity(node, nullptr), KZQ7X_D_IPSEC_FAILED); });
     EXPECT_TRUE(Has(log, "IPCB resource allocation failed.\n")) << log;
+    EXPECT_FALSE(Has(log, "Test # 1\n"));
+    ExpectRestored(node, map);
+}
+
+// The security and result records come after the command block: either
+// refused ends the test with the security record's message, the blocks
+// taken given back and the configuration restored.
+TEST_F(Kzq7xIpSecTest, SecurityOrResultRecordNotAllocated)
+{
+    for (const u32 spared : {1u, 2u}) {
+        SCOPED_TRACE(spared == 1 ? "the security record" : "the result record");
+        _ADAPTER_NODE *node = OpenPort(0x0C, "  setting security 3des\n");
+        u8 map[32];
+        SaveMap(node, map);
+        const size_t blocks = zkt::sim::Current()->memory.BlockCount();
+        Model().injected_faults().RefuseAllocations(1, spared);
+        const std::string log =
+            Logged([&] { EXPECT_EQ(_DorvKzq7xTestIpSecurity(node, nullptr), KZQ7X_D_IPSEC_FAILED); });
+        EXPECT_TRUE(Has(log, "Security Record resource allocation failed.\n")) << log;
+        EXPECT_FALSE(Has(log, "IPCB resource allocation failed.\n"));
+        EXPECT_FALSE(Has(log, "Test # 1\n"));
+        EXPECT_EQ(zkt::sim::Current()->memory.BlockCount(), blocks);
+        ExpectRestored(node, map);
+        TearDown();
+    }
+}
+
+// Without memory for the copy of the configure map the test stops before
+// anything is configured and still puts the configuration back.
+TEST_F(Kzq7xIpSecTest, ConfigureMapNotAllocated)
+{
+    _ADAPTER_NODE *node = OpenPort(0x0C, "  setting security 3des\n");
+    u8 map[32];
+    SaveMap(node, map);
+    std::string log;
+    {
+        zkt::sim::HeapShortage shortage(32);
+        log = Logged([&] { EXPECT_EQ(_DorvKzq7xTestIpSecurity(node, nullptr), ZEL_RESOURCE_ALLOCATION_FAILED); });
+        EXPECT_GE(shortage.refused(), 1u);
+    }
+    EXPECT_TRUE(Has(log, "_DorvKzq7xConfigureIpSecTest: Failed to allocate memory\n")) << log;
+    EXPECT_FALSE(Has(log, "Setting PHY LB Mode"));
     EXPECT_FALSE(Has(log, "Test # 1\n"));
     ExpectRestored(node, map);
 }

@@ -47,15 +47,6 @@ protected:
         p.VerifyReceiveData = 1;
         return p;
     }
-    // Runs a test with the test, error and parameter lines on; the lines
-    // this run printed.
-    template <typename F> std::string Logged(F run, u32 mask = 0xB00000)
-    {
-        ZelEnableDebugPrint(mask);
-        const size_t before = DebugText().size();
-        run();
-        return DebugText().substr(before);
-    }
     static bool Has(const std::string &log, const std::string &line) { return log.find(line) != std::string::npos; }
 };
 

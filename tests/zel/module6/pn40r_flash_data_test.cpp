@@ -250,21 +250,78 @@ TEST_F(Pn40rFlashDataTest, ChipThatStaysBusyFailsEachOperation)
 }
 
 // A region write over the whole flash erases the part at once (block by
-// block on the paged part) instead of sector by sector; the whole read then
-// gives the image back.
+// block on the paged parts, with each part's own block-erase command and
+// one write enable for all) instead of sector by sector; the whole read
+// and single reads then give the image back. The cells start cleared, so a
+// block left unerased shows in the read.
 TEST_F(Pn40rFlashDataTest, WholeFlashWriteErasesThePartAndReadsBack)
 {
-    const ADAPTER_HANDLE handle = Start("  setting flash-chip 1f2701\n  setting flash-page-size 512\n");
-    std::vector<u8> image(0x100000);
-    for (size_t i = 0; i < image.size(); i++)
-        image[i] = (u8)(i * 13 + (i >> 9));
-    ASSERT_EQ(ZelWriteFlashRegion(handle, image.data(), (u32)image.size(), 0, nullptr), ZEL_SUCCESS);
-    const auto &opcodes = Flash().paged_part().opcodes();
-    EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), 0x50), 1024); // the chip size over 8 pages
-    std::vector<u8> back(0x100000);
+    struct Case {
+        const char *settings;
+        u32 flash_size;
+        u8 block_erase;
+        u8 program;
+        u32 blocks; // the chip size over 8 pages of 512 bytes
+    } cases[] = {
+        {"  setting flash-chip 1f2701\n  setting flash-page-size 512\n", 0x100000, 0x50, 0x82, 1024},
+        {"  setting flash-chip 1f4401\n", 0x80000, 0x20, 0x02, 128},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        const ADAPTER_HANDLE handle = Start(c.settings);
+        zkt::sim::FlashStore &cells = Flash().paged_part().store();
+        const std::vector<u8> zeros(cells.size(), 0x00);
+        cells.Program(0, zeros.data(), zeros.size());
+        std::vector<u8> image(c.flash_size);
+        for (size_t i = 0; i < image.size(); i++)
+            image[i] = (u8)(i * 13 + (i >> 9));
+        const size_t before = Flash().paged_part().opcodes().size(); // past identification's
+        ASSERT_EQ(ZelWriteFlashRegion(handle, image.data(), (u32)image.size(), 0, nullptr), ZEL_SUCCESS);
+        const std::vector<u8> opcodes(Flash().paged_part().opcodes().begin() + (long)before,
+                                      Flash().paged_part().opcodes().end());
+        EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), c.block_erase), (long)c.blocks);
+        EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), c.program), (long)(c.flash_size / 512));
+        EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), 0x06), 2); // the erase's and the program's
+        std::vector<u8> back(c.flash_size);
+        u32 length = (u32)back.size();
+        ASSERT_EQ(ZelReadFlashImage(handle, back.data(), &length, nullptr), ZEL_SUCCESS);
+        EXPECT_TRUE(back == image);
+        const u32 last = c.flash_size - 4;
+        u32 word = 0;
+        ASSERT_EQ(ZelReadFlash32(handle, last, &word), ZEL_SUCCESS);
+        EXPECT_EQ(word, (u32)image[last] | image[last + 1] << 8 | image[last + 2] << 16 | (u32)image[last + 3] << 24);
+        TearDown();
+    }
+}
+
+// On the small paged part a region write erases the 4 KB blocks it covers
+// and nothing around them, programs its pages and reads back.
+TEST_F(Pn40rFlashDataTest, SmallPagedPartRegionWriteErasesItsBlocksOnly)
+{
+    const ADAPTER_HANDLE handle = Start("  setting flash-chip 1f4401\n");
+    zkt::sim::FlashStore &cells = Flash().paged_part().store();
+    const std::vector<u8> zeros(cells.size(), 0x00);
+    cells.Program(0, zeros.data(), zeros.size());
+    std::vector<u8> data(5000);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = (u8)(i * 7 + 1);
+    ASSERT_EQ(ZelWriteFlashRegion(handle, data.data(), (u32)data.size(), 0x3000, nullptr), ZEL_SUCCESS);
+    std::vector<u32> erases;
+    for (const auto *t : WithHeader())
+        if (t->header >> 24 == 0x20)
+            erases.push_back(t->header);
+    EXPECT_EQ(erases, (std::vector<u32>{0x20003000, 0x20004000}));
+    std::vector<u8> back(0x3000);
     u32 length = (u32)back.size();
-    ASSERT_EQ(ZelReadFlashImage(handle, back.data(), &length, nullptr), ZEL_SUCCESS);
-    EXPECT_TRUE(back == image);
+    ASSERT_EQ(_ZelPn40rReadFlashData(handle, 0x2000, back.data(), &length, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(std::count(back.begin(), back.begin() + 0x1000, 0x00), 0x1000); // the block before stays
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin() + 0x1000));
+    // The rest of the last page programmed is filled, the rest of its block
+    // erased.
+    EXPECT_EQ(std::count(back.begin() + 0x1000 + 5000, back.end(), 0xFF), 0x2000 - 5000);
+    u8 byte = 0;
+    ASSERT_EQ(ZelReadFlash8(handle, 0x5000, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(byte, 0x00); // the next block is untouched
 }
 
 } // namespace

@@ -55,6 +55,7 @@ TEST_F(Pn40rFlashTest, IdentificationFillsTheFlashInformation)
     } cases[] = {
         {"", 0xEF40, 0x400000, 256, 0x100000},
         {"  setting flash-chip 1f4401\n", 0x1F44, 0x80000, 512, 0x80000},
+        {"  setting flash-chip 1f4401\n  setting flash-page-size 528\n", 0x1F44, 0x80000, 528, 0x80000},
         {"  setting flash-chip 1f2701\n", 0x1F27, 0x400000, 528, 0x100000},
         {"  setting flash-chip 1f2701\n  setting flash-page-size 512\n", 0x1F27, 0x400000, 512, 0x100000},
     };
