@@ -103,7 +103,9 @@ TEST_F(AgentAdapterEndToEnd, AddReadWriteAndDeleteOverTcp)
     // The PHY identifier of logical PHY 1; the upstream bridge's link status.
     EXPECT_EQ(Command("RMII 2 P:1"), "00000141\r\nOK\r\n");
     // A read option reaches that PHY for one command; the next plain read
-    // reaches the same PHY.
+    // reaches the same PHY. The adapter keeps the PHY address the access layer
+    // reported at construction (not 0): the option puts that address back, and
+    // an address of 0 would move every later PHY command off the PHY.
     EXPECT_EQ(Command("RMII 2"), "00000141\r\nOK\r\n");
     const std::string root = Command("RROOT 10 4");
     EXPECT_EQ(root.size(), std::string("30840000\r\nOK\r\n").size()) << root;
