@@ -318,9 +318,9 @@ void Decoder::Sfp()
         const std::string nominal = std::to_string(b_[12] * 100);
         if (b_[67])
             Text("MIN BITRATE", nominal + " MBd -" + std::to_string(b_[67]) + " PERCENT");
-        // The upper margin: the rate may be this much above the nominal one.
+        // The upper margin, printed with the same minus sign as the lower one.
         if (b_[66])
-            Text("MAX BITRATE", nominal + " MBd +" + std::to_string(b_[66]) + " PERCENT");
+            Text("MAX BITRATE", nominal + " MBd -" + std::to_string(b_[66]) + " PERCENT");
     }
     FiberLength("SINGLE MODE FIBER LENGTH(KM)", b_[14], ">254", 1);
     FiberLength("SINGLE MODE FIBER LENGTH(M)", b_[15], ">25400", 100);

@@ -135,7 +135,7 @@ def sfp(b):
         if b[67]:
             out.append(("MIN BITRATE", "%d MBd -%d PERCENT" % (b[12] * 100, b[67])))
         if b[66]:
-            out.append(("MAX BITRATE", "%d MBd +%d PERCENT" % (b[12] * 100, b[66])))
+            out.append(("MAX BITRATE", "%d MBd -%d PERCENT" % (b[12] * 100, b[66])))
 
     def length(name, value, saturated, scale, unit=""):
         if value:

@@ -147,7 +147,9 @@ TEST_F(ModuleInfoTest, SfpLayoutCorners)
     } cases[] = {
         {{{0, 0x18}}, "TRANSCEIVER", "QSFP-DD Double Density 8X Pluggable Transceiver (INF-8628)"},
         {{{12, 0xFF}, {66, 0x67}}, "BITRATE", "25750 MBd"},
-        {{{12, 0x67}, {66, 3}, {67, 5}}, "MAX BITRATE", "10300 MBd +3 PERCENT"},
+        // Both margins print with a minus sign, as the established report has it.
+        {{{12, 0x67}, {66, 3}, {67, 5}}, "MAX BITRATE", "10300 MBd -3 PERCENT"},
+        {{{12, 0x67}, {66, 3}, {67, 5}}, "MIN BITRATE", "10300 MBd -5 PERCENT"},
         {{{8, 0x04}, {60, 0x05}}, "CABLE TECH", "PASSIVE - [SFF-8431(E)] PASSIVE - [SFF-8461(5)]"},
         {{{9, 0x08}, {10, 0x01}}, "FC COMPLIANCE", "1G "},
         // The media names are the established report's texts, its "65.5um" included.
