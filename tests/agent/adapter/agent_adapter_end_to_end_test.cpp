@@ -85,6 +85,12 @@ TEST_F(AgentAdapterEndToEnd, AddReadWriteAndDeleteOverTcp)
     EXPECT_NE(added.find("Adapter Slot: 1 Added To Active List\r\n"), std::string::npos) << added;
     EXPECT_NE(added.find("Adapter Description: ZV15 "), std::string::npos) << added;
     EXPECT_NE(added.find("Ethernet Address: 025A1E001000\r\n"), std::string::npos) << added;
+    // The detail form shows the adapter's own station address: the identity
+    // block of ADD read it on the probe, not on the adapter that was kept.
+    const std::string shown = Command("SHOW 1");
+    EXPECT_NE(shown.find("Ethernet Address: 025A1E001000 Destination Address: 000000000000\r\n"),
+              std::string::npos)
+        << shown;
 
     // The device status register: bus master enabled, function number 0 in
     // bits 2-3 (the link bits follow autonegotiation); a write read back; a range.
