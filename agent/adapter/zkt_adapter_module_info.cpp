@@ -149,8 +149,9 @@ const Code kRevisions[] = {{0x00, "Unspecified"},    {0x01, "SFF-8436 <=4.8"}, {
                            {0x03, "SFF-8636 <=1.3"}, {0x04, "SFF-8636 1.4"},   {0x05, "SFF-8636 1.5"},
                            {0x06, "SFF-8636 2.0"},   {0x07, "SFF-8636 2.5-2.7"}};
 
-// Output amplitude by nibble (mV peak to peak); other nibbles have no row.
-const char *const kAmplitudes[4] = {"100-400", "300-600", "400-800", "600-1200"};
+// Output amplitude by nibble (mV peak to peak), in the texts the report has
+// always shown; other nibbles have no row.
+const char *const kAmplitudes[4] = {"100-400", "300-600", "400-8800", "600-1200"};
 
 using Bit = std::pair<int, const char *>;
 
@@ -294,7 +295,7 @@ void Decoder::Sfp()
         Text("FC COMPLIANCE", Bits(b_[9], {{0, "Single Mode "},
                                            {1, "Unallocated "},
                                            {2, "Multimode 50um "},
-                                           {3, "Multimode 62.5um "},
+                                           {3, "Multimode 65.5um "},
                                            {4, "Video Coax "},
                                            {5, "Miniature Coax "},
                                            {6, "Twisted Pair "},
@@ -317,9 +318,9 @@ void Decoder::Sfp()
         const std::string nominal = std::to_string(b_[12] * 100);
         if (b_[67])
             Text("MIN BITRATE", nominal + " MBd -" + std::to_string(b_[67]) + " PERCENT");
-        // The upper margin: the rate may be this much above the nominal one.
+        // The upper margin, printed with the same minus sign as the lower one.
         if (b_[66])
-            Text("MAX BITRATE", nominal + " MBd +" + std::to_string(b_[66]) + " PERCENT");
+            Text("MAX BITRATE", nominal + " MBd -" + std::to_string(b_[66]) + " PERCENT");
     }
     FiberLength("SINGLE MODE FIBER LENGTH(KM)", b_[14], ">254", 1);
     FiberLength("SINGLE MODE FIBER LENGTH(M)", b_[15], ">25400", 100);

@@ -209,6 +209,9 @@ void ShowDetail(CAdapter *adapter)
         common->getDuplex();
         common->getSpeed();
     }
+    // The station address as the adapter reads it now: ADD read it on its
+    // probe object only, so the kept adapter would show zeros.
+    adapter->getMacAddress();
     const IEEE_ADAPTER_SETTINGS &settings = adapter->ieeeSettings;
     SendFormatted("Current Handle: %d\r\n", adapterList->activeNode ? adapterList->activeNode->slot : 0);
     SendFormatted("Description: %s %s\r\n", adapter->brandingString, TxRxStateWord(settings.TxRxState));

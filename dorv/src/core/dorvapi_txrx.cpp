@@ -91,11 +91,13 @@ void BerSettings(u32 speed, bool transmit, LINK_SETTINGS *s, _DORV_TXRX_PARAMETE
         break;
     case 4:
     case 8:
-        s->AutoNegAdvertisedSpeedDuplex = speed;
-        if (transmit)
+        // The sender keeps its code; a receiver listens at 100 Mb/s half duplex.
+        if (transmit) {
+            s->AutoNegAdvertisedSpeedDuplex = speed;
             p->PacketPacingMicrosecondValue = 300;
-        else
-            s->ForcedSpeedDuplex = speed;
+        } else {
+            s->AutoNegAdvertisedSpeedDuplex = s->ForcedSpeedDuplex = 4;
+        }
         break;
     case 16:
         if (!transmit)

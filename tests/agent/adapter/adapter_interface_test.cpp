@@ -148,6 +148,9 @@ TEST(AdapterInterfaceTest, SystemTypeAndLaneCounts)
         {4, 13, 0x1000, 17, 4, 4, 0}, {4, 0, 0x1570, 17, 1, 0, 0}, {4, 10, 0x1570, 15, 1, 4, 4},
         {1, 7, 0, 5, 1, 1, 0},        {3, 5, 0, 8, 1, 1, 0},        {8, 11, 0, 13, 1, 0, 0},
         {9, 0, 0, 14, 4, 0, 0},       {15, 0, 0, 19, 0, 0, 0},      {2, 0, 0, 0, 0, 0, 0},
+        // A copper board's device ID gives 17 too, with or without its external
+        // PHY identified: the copper family's command set is that of type 17.
+        {4, 0, 0x4E0D, 17, 4, 0, 0},  {4, 0, 0x1578, 17, 4, 0, 0},
     };
     for (const Case &c : cases) {
         CAdapter adapter;

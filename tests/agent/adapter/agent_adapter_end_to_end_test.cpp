@@ -85,6 +85,12 @@ TEST_F(AgentAdapterEndToEnd, AddReadWriteAndDeleteOverTcp)
     EXPECT_NE(added.find("Adapter Slot: 1 Added To Active List\r\n"), std::string::npos) << added;
     EXPECT_NE(added.find("Adapter Description: ZV15 "), std::string::npos) << added;
     EXPECT_NE(added.find("Ethernet Address: 025A1E001000\r\n"), std::string::npos) << added;
+    // The detail form shows the adapter's own station address: the identity
+    // block of ADD read it on the probe, not on the adapter that was kept.
+    const std::string shown = Command("SHOW 1");
+    EXPECT_NE(shown.find("Ethernet Address: 025A1E001000 Destination Address: 000000000000\r\n"),
+              std::string::npos)
+        << shown;
 
     // The device status register: bus master enabled, function number 0 in
     // bits 2-3 (the link bits follow autonegotiation); a write read back; a range.
@@ -103,7 +109,9 @@ TEST_F(AgentAdapterEndToEnd, AddReadWriteAndDeleteOverTcp)
     // The PHY identifier of logical PHY 1; the upstream bridge's link status.
     EXPECT_EQ(Command("RMII 2 P:1"), "00000141\r\nOK\r\n");
     // A read option reaches that PHY for one command; the next plain read
-    // reaches the same PHY.
+    // reaches the same PHY. The adapter keeps the PHY address the access layer
+    // reported at construction (not 0): the option puts that address back, and
+    // an address of 0 would move every later PHY command off the PHY.
     EXPECT_EQ(Command("RMII 2"), "00000141\r\nOK\r\n");
     const std::string root = Command("RROOT 10 4");
     EXPECT_EQ(root.size(), std::string("30840000\r\nOK\r\n").size()) << root;

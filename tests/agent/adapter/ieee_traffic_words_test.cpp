@@ -174,6 +174,9 @@ TEST_F(IeeeWordsTest, EveryWordByAdapterKindAndSelector)
                 adapter->phyId = kind == Yska ? kYskaPhyId : 0;
                 adapter->macType = kind == Mac46 ? 0x46 : 0x10001;
                 adapter->ieeeSettings.TestMode = 0;
+                // The SNIVA line carries the word's selector: the branch was chosen
+                // by the adapter the word named, so the line acts on that adapter
+                // and not on whichever adapter is active.
                 const std::string sniva = std::string("SNIVA") + (selector[0] ? ":1" : "") + " TX ";
                 Log expected;
                 if (kind == Yska && Has(row, 'Y')) {

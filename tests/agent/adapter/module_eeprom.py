@@ -51,7 +51,7 @@ QSFP_ENCODINGS = {0: "Unspecified", 1: "8B/10B", 2: "4B/5B", 3: "NRZ", 4: "SONET
                   6: "Manchester"}
 REVISIONS = {0: "Unspecified", 1: "SFF-8436 <=4.8", 2: "SFF-8436 ~4.8", 3: "SFF-8636 <=1.3", 4: "SFF-8636 1.4",
              5: "SFF-8636 1.5", 6: "SFF-8636 2.0", 7: "SFF-8636 2.5-2.7"}
-AMPLITUDES = ["100-400", "300-600", "400-800", "600-1200"]
+AMPLITUDES = ["100-400", "300-600", "400-8800", "600-1200"]
 
 
 def other(value):
@@ -114,7 +114,7 @@ def sfp(b):
                                                   (5, "16G "), (3, "32G "), (1, "Unallocated ")])))
     if b[9]:
         out.append(("FC COMPLIANCE", bits(b[9], [(0, "Single Mode "), (1, "Unallocated "), (2, "Multimode 50um "),
-                                                 (3, "Multimode 62.5um "), (4, "Video Coax "),
+                                                 (3, "Multimode 65.5um "), (4, "Video Coax "),
                                                  (5, "Miniature Coax "), (6, "Twisted Pair "),
                                                  (7, "Twin Axial Pair ")])))
     if b[7] >= 8:
@@ -135,7 +135,7 @@ def sfp(b):
         if b[67]:
             out.append(("MIN BITRATE", "%d MBd -%d PERCENT" % (b[12] * 100, b[67])))
         if b[66]:
-            out.append(("MAX BITRATE", "%d MBd +%d PERCENT" % (b[12] * 100, b[66])))
+            out.append(("MAX BITRATE", "%d MBd -%d PERCENT" % (b[12] * 100, b[66])))
 
     def length(name, value, saturated, scale, unit=""):
         if value:

@@ -147,9 +147,13 @@ TEST_F(ModuleInfoTest, SfpLayoutCorners)
     } cases[] = {
         {{{0, 0x18}}, "TRANSCEIVER", "QSFP-DD Double Density 8X Pluggable Transceiver (INF-8628)"},
         {{{12, 0xFF}, {66, 0x67}}, "BITRATE", "25750 MBd"},
-        {{{12, 0x67}, {66, 3}, {67, 5}}, "MAX BITRATE", "10300 MBd +3 PERCENT"},
+        // Both margins print with a minus sign, as the established report has it.
+        {{{12, 0x67}, {66, 3}, {67, 5}}, "MAX BITRATE", "10300 MBd -3 PERCENT"},
+        {{{12, 0x67}, {66, 3}, {67, 5}}, "MIN BITRATE", "10300 MBd -5 PERCENT"},
         {{{8, 0x04}, {60, 0x05}}, "CABLE TECH", "PASSIVE - [SFF-8431(E)] PASSIVE - [SFF-8461(5)]"},
         {{{9, 0x08}, {10, 0x01}}, "FC COMPLIANCE", "1G "},
+        // The media names are the established report's texts, its "65.5um" included.
+        {{{9, 0x0C}, {10, 0}}, "FC COMPLIANCE", "Multimode 50um Multimode 65.5um "},
         {{{36, 0x0E}}, "EXT COMPLIANCE", "Reserved"},
         {{{2, 0x21}, {18, 3}, {60, 0x03}, {61, 0x52}}, "COPPER LENGTH(M)", "3"},
         {{{110, 0x82}}, "RX_LOS STATE", "1"},
@@ -191,7 +195,8 @@ TEST_F(ModuleInfoTest, QsfpLayoutFlatAndPaged)
     Results results = DecodeAndCompare(flat);
     EXPECT_EQ(ValueOf(results, "HIGH POWER"), "OTHER(41)");
     EXPECT_EQ(ValueOf(results, "WAVELENGTH"), "1300-1320 nm");
-    EXPECT_EQ(ValueOf(results, "RX2 OUTPUT AMPLITUDE CONTROL(mV(P-P)"), "400-800");
+    // The amplitude rows are the established report's texts: nibble 2 reads "400-8800".
+    EXPECT_EQ(ValueOf(results, "RX2 OUTPUT AMPLITUDE CONTROL(mV(P-P)"), "400-8800");
     EXPECT_EQ(ValueOf(results, "RX2 OUTPUT EMPHASIS CONTROL"), "3");
     EXPECT_EQ(ValueOf(results, "RX1 OUTPUT EMPHASIS CONTROL"), "(none)");
     EXPECT_EQ(ValueOf(results, "FAR CHANNELS"), "2x1 Breakout");

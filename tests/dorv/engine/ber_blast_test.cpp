@@ -310,7 +310,9 @@ TEST_F(BerTest, EntryPointsSetTheLinkPerSpeedCode)
         u32 advertised, forced, pacing;
     } cases[] = {
         {2, true, 0, 2, 2, 500},   {1, false, 0, 1, 1, 0},    {8, true, 1, 8, 0, 300},
-        {8, false, 1, 8, 8, 0}, // the receiver keeps the code it was given
+        // A 100 Mb/s receiver listens at half duplex (code 4), whichever of the
+        // two 100 Mb/s codes the sender was given.
+        {8, false, 1, 4, 4, 0},
         {4, false, 1, 4, 4, 0},    {32, true, 1, 32, 0, 2},   {32, false, 1, 32, 32, 0},
         {16, false, 1, 32, 32, 0}, {1024, true, 1, 1024, 0, 2}, {7, true, 1, 0, 0, 0},
     };
