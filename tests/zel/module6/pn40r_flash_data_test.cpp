@@ -66,8 +66,9 @@ TEST_F(Pn40rFlashDataTest, SixteenBitProgramIsStoredLittleEndian)
     EXPECT_EQ(byte, 0xA1);
 }
 
-// With 528-byte pages single reads carry the page above bit 10; block reads
-// send the address as given.
+// With 528-byte pages reads carry the page above bit 10: single reads, and
+// block reads too (sent as given, a block read at 600 once read the cells of
+// offset 1112's place, another page's bytes).
 TEST_F(Pn40rFlashDataTest, SingleReadsTranslateTheAddressOf528BytePages)
 {
     const ADAPTER_HANDLE handle = Start("  setting flash-chip 1f2701\n");
@@ -82,7 +83,8 @@ TEST_F(Pn40rFlashDataTest, SingleReadsTranslateTheAddressOf528BytePages)
     u32 length = sizeof(buffer);
     ASSERT_EQ(_ZelPn40rReadFlashData(handle, 600, buffer, &length, nullptr), ZEL_SUCCESS);
     ASSERT_EQ(WithHeader().size(), 1u);
-    EXPECT_EQ(WithHeader()[0]->header, 0x03000258u);
+    EXPECT_EQ(WithHeader()[0]->header, 0x03000448u);
+    EXPECT_EQ(buffer[0], 0x5A);
 }
 
 TEST_F(Pn40rFlashDataTest, BlockReadGivesTheBytesInOrder)
@@ -261,10 +263,16 @@ TEST_F(Pn40rFlashDataTest, WholeFlashWriteErasesThePartAndReadsBack)
         u32 flash_size;
         u8 block_erase;
         u8 program;
-        u32 blocks; // the chip size over 8 pages of 512 bytes
+        u32 page;
+        u32 blocks; // the chip size over 8 pages
     } cases[] = {
-        {"  setting flash-chip 1f2701\n  setting flash-page-size 512\n", 0x100000, 0x50, 0x82, 1024},
-        {"  setting flash-chip 1f4401\n", 0x80000, 0x20, 0x02, 128},
+        {"  setting flash-chip 1f2701\n  setting flash-page-size 512\n", 0x100000, 0x50, 0x82, 512, 1024},
+        {"  setting flash-chip 1f4401\n", 0x80000, 0x20, 0x02, 512, 128},
+        // In 528-byte mode a chip address is the page number above bit 10 and
+        // the byte in the page below it: the programmer, the block erase and
+        // the whole read translate linear offsets as the single reads do
+        // (sent untranslated, pages landed on each other's cells).
+        {"  setting flash-chip 1f2701\n  setting flash-page-size 528\n", 0, 0x50, 0x82, 528, 992},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.settings);
@@ -272,7 +280,10 @@ TEST_F(Pn40rFlashDataTest, WholeFlashWriteErasesThePartAndReadsBack)
         zkt::sim::FlashStore &cells = Flash().paged_part().store();
         const std::vector<u8> zeros(cells.size(), 0x00);
         cells.Program(0, zeros.data(), zeros.size());
-        std::vector<u8> image(c.flash_size);
+        u32 flash_size = c.flash_size;
+        if (flash_size == 0)
+            ASSERT_EQ(ZelGetFlashSize(handle, &flash_size), ZEL_SUCCESS);
+        std::vector<u8> image(flash_size);
         for (size_t i = 0; i < image.size(); i++)
             image[i] = (u8)(i * 13 + (i >> 9));
         const size_t before = Flash().paged_part().opcodes().size(); // past identification's
@@ -280,13 +291,13 @@ TEST_F(Pn40rFlashDataTest, WholeFlashWriteErasesThePartAndReadsBack)
         const std::vector<u8> opcodes(Flash().paged_part().opcodes().begin() + (long)before,
                                       Flash().paged_part().opcodes().end());
         EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), c.block_erase), (long)c.blocks);
-        EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), c.program), (long)(c.flash_size / 512));
+        EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), c.program), (long)((flash_size + c.page - 1) / c.page));
         EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), 0x06), 2); // the erase's and the program's
-        std::vector<u8> back(c.flash_size);
+        std::vector<u8> back(flash_size);
         u32 length = (u32)back.size();
         ASSERT_EQ(ZelReadFlashImage(handle, back.data(), &length, nullptr), ZEL_SUCCESS);
         EXPECT_TRUE(back == image);
-        const u32 last = c.flash_size - 4;
+        const u32 last = flash_size - 4;
         u32 word = 0;
         ASSERT_EQ(ZelReadFlash32(handle, last, &word), ZEL_SUCCESS);
         EXPECT_EQ(word, (u32)image[last] | image[last + 1] << 8 | image[last + 2] << 16 | (u32)image[last + 3] << 24);

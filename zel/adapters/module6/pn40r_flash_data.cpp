@@ -64,6 +64,15 @@ private:
     bool taken_ = false;
 };
 
+// The chip address of a linear flash offset: in 528-byte page mode the page
+// number sits above bit 10 and the byte in the page below it.
+u32 ChipAddress(ADAPTER_HANDLE handle, u32 offset)
+{
+    if (FlashOf(handle).ChipInformation.SectorSize == 528)
+        return (offset / 528) << 10 | (offset % 528);
+    return offset;
+}
+
 u32 LengthBits(u32 width) { return width == 0 ? PN40R_SPI_DATA_1 : width == 1 ? PN40R_SPI_DATA_2 : 0; }
 
 u32 Swap16(u32 value) { return (value & 0xFF) << 8 | ((value >> 8) & 0xFF); }
@@ -94,8 +103,7 @@ STATUS_CODE _ZelPn40rReadFlash(ADAPTER_HANDLE handle, u32 address, u32 *value, u
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
     ZEL_FLASH_INFORMATION &flash = FlashOf(handle);
-    if (flash.ChipInformation.SectorSize == 528)
-        address = (address / 528) << 10 | (address % 528);
+    address = ChipAddress(handle, address);
     ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, (u32)flash.ChipInformation.ReadCommand << 24 | (address & 0xFFFFFF));
     _ZelPn40rSetSpiControlRegister(handle, Base(handle, PN40R_SPI_ENABLE) | 0x6800 | LengthBits(width));
     u32 received = 0;
@@ -188,8 +196,10 @@ STATUS_CODE _ZelPn40rReadFlashData(ADAPTER_HANDLE handle, u32 offset, u8 *buffer
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
+    // A continuous read runs on from page to page; only its start is translated.
     ZelWriteMacRegister32(handle, PN40R_SPI_HEADER,
-                          (u32)FlashOf(handle).ChipInformation.ReadCommand << 24 | (offset & 0xFFFFFF));
+                          (u32)FlashOf(handle).ChipInformation.ReadCommand << 24 |
+                              (ChipAddress(handle, offset) & 0xFFFFFF));
     STATUS_CODE result = ZEL_SUCCESS;
     u32 control = Base(handle, PN40R_SPI_ENABLE) | PN40R_SPI_SHIFT_HEADER;
     for (u32 done = 0; done < *length;) {
@@ -262,7 +272,7 @@ STATUS_CODE _ZelPn40rWriteWholeFlash(ADAPTER_HANDLE handle, const u8 *data, u32 
     u32 word = 0;
     u32 control = 0;
     for (u32 written = 0; written < size;) {
-        const u32 address = offset + written;
+        const u32 address = ChipAddress(handle, offset + written);
         if (written == 0 || address % page == 0) {
             if (written != 0) {
                 if (!EndAndPoll(handle)) {
@@ -320,7 +330,7 @@ STATUS_CODE _ZelPn40rWriteFlashAtmel(ADAPTER_HANDLE handle, const u8 *data, u32 
     const u8 program = FlashOf(handle).ChipInformation.ProgramCommand;
     u32 written = 0;
     for (u32 p = 0; p < pages && status == ZEL_SUCCESS; p++) {
-        const u32 address = offset + written;
+        const u32 address = ChipAddress(handle, offset + written);
         ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, (u32)program << 24 | (address & 0xFFFFFF));
         ZelMaskedDebugPrint(kTrace, "==== Page %4d start (Address=0x%08x)\n", (int)p, address);
         u32 control = Base(handle, PN40R_SPI_ENABLE) | PN40R_SPI_SHIFT_HEADER;
@@ -391,7 +401,8 @@ STATUS_CODE _ZelPn40rEraseFlashAtmel(ADAPTER_HANDLE handle)
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 block = 0; block < blocks; block++) {
         ZelWriteMacRegister32(handle, PN40R_SPI_HEADER,
-                              (u32)flash.ChipInformation.SectorEraseCommand << 24 | block << 12);
+                              (u32)flash.ChipInformation.SectorEraseCommand << 24 |
+                                  (ChipAddress(handle, block * 8 * page) & 0xFFFFFF));
         _ZelPn40rSetSpiControlRegister(handle, enable | 0x4800);
         if (_ZelPn40rIsFlashBusy(handle)) {
             ZelMaskedDebugPrint(kTrace, "%s: ERASE FAILED (block %d)!\n", __func__, (int)block);
