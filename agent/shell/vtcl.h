@@ -70,6 +70,7 @@ using vtclCommandHandler = int (*)(vtclInterp *interp, int argc, char **argv, vo
 
 struct vtclArray;
 struct vtclWordBuffer;
+struct vtclParseCache;
 
 // One variable or array element. A variable without value is a name that
 // GLOBAL declared in a procedure frame: it stands for the global variable.
@@ -138,6 +139,8 @@ struct vtclInterp {
     vtclNameMap<vtclCommandEntry *> commandIndex;
     std::unordered_set<vtclArray *> arrays;  // records this interpreter created and still holds
     std::vector<vtclWordBuffer *> wordPool;   // word storage per evaluation depth, reused
+    vtclParseCache *parseCache = nullptr;     // parsed forms of the texts evaluated
+    unsigned long long commandEpoch = 1;      // advances whenever a command name is added or removed
 };
 
 // The one interpreter of the agent (created by start-up).

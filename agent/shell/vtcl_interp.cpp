@@ -130,7 +130,28 @@ int CallEntry(vtclInterp *in, vtclCommandEntry *entry, int argc, char **argv, co
     return status;
 }
 
-int RunCommand(vtclInterp *in, vtclWordBuffer &wb) {
+// The current command text, written only while tracing (the trace line is
+// its only reader).
+void NoteCommand(vtclInterp *in, const vtclWordBuffer &wb) {
+    if (!in->trace) return;
+    in->currentCommand.clear();
+    for (int i = 0; i < wb.count; i++) LAPPEND(in->currentCommand, wb.words[i], VTCL_MAX_WORD_LIST);
+}
+
+void PointArguments(vtclWordBuffer &wb) {
+    wb.argv.resize(static_cast<size_t>(wb.count) + 1);
+    for (int i = 0; i < wb.count; i++) wb.argv[i] = wb.words[i].data();
+    wb.argv[wb.count] = nullptr;
+}
+
+// Runs the assembled command. word0, when given, is the parsed first word
+// standing alone: the command it names is looked up once and kept with it.
+int RunCommand(vtclInterp *in, vtclWordBuffer &wb, const vtclParsedToken *word0Token) {
+    if (word0Token && word0Token->epoch == in->commandEpoch) {
+        PointArguments(wb);
+        NoteCommand(in, wb);
+        return CallEntry(in, static_cast<vtclCommandEntry *>(word0Token->command), wb.count, wb.argv.data(), nullptr);
+    }
     std::string &word0 = wb.words[0];
     // The adapter selector: after the first colon that follows the name's
     // first character (leading colons belong to the name).
@@ -159,14 +180,12 @@ int RunCommand(vtclInterp *in, vtclWordBuffer &wb) {
         } else {
             return vtclInvalidCommand(in, wb.words[0]);
         }
+    } else if (word0Token && colon == std::string::npos) {
+        word0Token->command = entry;
+        word0Token->epoch = in->commandEpoch;
     }
-    wb.argv.resize(static_cast<size_t>(wb.count) + 1);
-    in->currentCommand.clear();
-    for (int i = 0; i < wb.count; i++) {
-        wb.argv[i] = wb.words[i].data();
-        LAPPEND(in->currentCommand, wb.words[i], VTCL_MAX_WORD_LIST);
-    }
-    wb.argv[wb.count] = nullptr;
+    PointArguments(wb);
+    NoteCommand(in, wb);
     return CallEntry(in, entry, wb.count, wb.argv.data(), selector);
 }
 
@@ -191,6 +210,45 @@ const std::string *LookupVariable(vtclInterp *in, std::string_view name) {
 
 } // namespace
 
+namespace {
+
+// The cached form of text in map, parsed on first use. A full cache is
+// emptied when no evaluation is running (no parsed form is in use); while
+// one runs, a text that does not fit is parsed into *scratch instead.
+template <typename T, typename Map>
+const T *ParsedFor(vtclInterp *in, Map &map, std::string_view text, std::unique_ptr<T> *scratch,
+                   void (*parse)(std::string_view, T *)) {
+    vtclParseCache &cache = *in->parseCache;
+    auto found = map.find(text);
+    if (found != map.end()) return found->second.get();
+    if (cache.Full()) {
+        if (in->evalDepth > 0) {
+            *scratch = std::make_unique<T>();
+            parse(text, scratch->get());
+            return scratch->get();
+        }
+        cache.Clear();
+    }
+    auto parsed = std::make_unique<T>();
+    parse(text, parsed.get());
+    cache.characters += text.size() + sizeof(T);
+    return map.emplace(std::string(text), std::move(parsed)).first->second.get();
+}
+
+} // namespace
+
+const vtclParsedScript *vtclScriptFor(vtclInterp *in, std::string_view script,
+                                      std::unique_ptr<vtclParsedScript> *scratch) {
+    if (!in->parseCache) in->parseCache = new vtclParseCache;
+    return ParsedFor(in, in->parseCache->scripts, script, scratch, vtclParseScript);
+}
+
+const vtclParsedExpression *vtclExpressionFor(vtclInterp *in, std::string_view text,
+                                              std::unique_ptr<vtclParsedExpression> *scratch) {
+    if (!in->parseCache) in->parseCache = new vtclParseCache;
+    return ParsedFor(in, in->parseCache->expressions, text, scratch, vtclParseExpression);
+}
+
 int vtclEval2(vtclInterp *in, const char *script, int mode) {
     return vtclEval2(in, std::string_view(script ? script : ""), mode);
 }
@@ -203,16 +261,19 @@ int Evaluate(vtclInterp *in, std::string_view script, int mode, vtclFirstWords *
     if (in->evalDepth >= VTCL_MAX_EVAL_DEPTH) return vtclErr(in, "too many nested evaluations (infinite loop?)");
     if (in->evalBudget == 0) return vtclErr(in, "evaluation budget exhausted");
     if (in->evalBudget > 0) in->evalBudget--;
+    std::unique_ptr<vtclParsedScript> scratch;
+    const vtclParsedScript *parsed = vtclScriptFor(in, script, &scratch);
     DepthGuard guard(in);
     vtclWordBuffer &wb = WordBufferFor(in);
     wb.count = 0;
 
-    vtclParser p(script);
     int prev = VTCL_TOKEN_EOL;
-    for (;;) {
-        vtclGetToken(&p);
-        const int type = p.type;
-        if (type == VTCL_TOKEN_EOF) break;
+    bool expand = false;
+    // The first word when it is one plain token, for the command lookup kept with it.
+    const vtclParsedToken *word0Token = nullptr;
+    for (const vtclParsedToken &token : parsed->tokens) {
+        const int type = token.type;
+        expand = expand || token.expand;
         if (type == VTCL_TOKEN_SEP) {
             prev = type;
             continue;
@@ -231,59 +292,53 @@ int Evaluate(vtclInterp *in, std::string_view script, int mode, vtclFirstWords *
                 vtclList(in->result, wb.count, wb.argv.data());
                 return VTCL_OK;
             }
-            int status = RunCommand(in, wb);
+            int status = RunCommand(in, wb, word0Token);
             if (status == kStopScript) return VTCL_OK;
             if (status != VTCL_OK) return status;
             wb.count = 0;
+            word0Token = nullptr;
             continue;
         }
 
-        std::string_view token = p.Token();
-        if (token.size() > VTCL_MAX_SCRIPT) return BufferExceeded(in);
         std::string_view value;
         switch (type) {
         case VTCL_TOKEN_VAR: {
-            const std::string *found = LookupVariable(in, token);
-            if (!found) return vtclErr1(in, "can't read \"%s\": no such variable", token);
+            const std::string *found = LookupVariable(in, token.value);
+            if (!found) return vtclErr1(in, "can't read \"%s\": no such variable", token.value);
             value = *found;
             break;
         }
         case VTCL_TOKEN_CMD: {
-            int status = vtclEval2(in, token, 1);
+            int status = vtclEval2(in, token.value, 1);
             if (status != VTCL_OK) return status;
             value = in->result;
             break;
         }
-        case VTCL_TOKEN_ESC:
-            if (p.backslash) {
-                wb.scratch.assign(token);
-                vtclEscape(wb.scratch);
-                value = wb.scratch;
-            } else {
-                value = token;
-            }
-            break;
         default:
-            value = token;
+            value = token.value;
             break;
         }
 
+        const bool plain = type == VTCL_TOKEN_ESC || type == VTCL_TOKEN_STR;
         if (prev == VTCL_TOKEN_SEP || prev == VTCL_TOKEN_EOL) {
-            if (!(type == VTCL_TOKEN_ESC && value.empty() && p.expand)) {
+            if (!(type == VTCL_TOKEN_ESC && value.empty() && expand)) {
+                if (wb.count == 0) word0Token = plain ? &token : nullptr;
                 wb.NewWord().assign(value);
-                p.expand = false;
+                expand = false;
             }
-        } else if (p.expand) {
+        } else if (expand) {
             // The value's list elements become words of their own.
             if (wb.count > 0) {
                 std::string list(value);
                 std::string_view rest = list;
                 while (vtclParseList(rest, wb.element)) wb.NewWord().assign(wb.element);
             }
-            p.expand = false;
+            expand = false;
         } else if (wb.count == 0) {
+            word0Token = plain ? &token : nullptr;
             wb.NewWord().assign(value);
         } else {
+            if (wb.count == 1) word0Token = nullptr;
             wb.words[wb.count - 1].append(value);
         }
         prev = type;
@@ -305,7 +360,7 @@ int vtclSubstituteFirst(vtclInterp *in, std::string_view script, vtclFirstWords 
 }
 
 int vtclCallCommand(vtclInterp *in, vtclCommandEntry *entry, int argc, char **argv, const char *selector) {
-    vtclList(in->currentCommand, argc, argv);
+    if (in->trace) vtclList(in->currentCommand, argc, argv);
     return CallEntry(in, entry, argc, argv, selector);
 }
 
@@ -340,6 +395,7 @@ void vtclDeleteInterp(vtclInterp *in) {
     }
     while (!in->arrays.empty()) vtclArrRelease(in, *in->arrays.begin());
     for (vtclWordBuffer *buffer : in->wordPool) delete buffer;
+    delete in->parseCache;
     if (interp == in) interp = nullptr;
     delete in;
 }
@@ -359,6 +415,7 @@ int vtclRegisterCmd(vtclInterp *in, const char *name, vtclCommandHandler handler
     entry->next = in->commands;
     in->commands = entry;
     in->commandIndex[entry->name] = entry;
+    in->commandEpoch++;
     return VTCL_OK;
 }
 
@@ -376,6 +433,7 @@ int vtclRemoveCmd(vtclInterp *in, std::string_view name) {
     *link = entry->next;
     std::string removed = entry->name;
     in->commandIndex.erase(removed);
+    in->commandEpoch++;
     FreeProcedureData(entry);
     delete entry;
     ReindexCommand(in, removed);
@@ -388,6 +446,7 @@ int vtclRenameCmd(vtclInterp *in, std::string_view from, std::string_view to) {
     if (to.empty()) return vtclRemoveCmd(in, from);
     std::string oldName = entry->name;
     in->commandIndex.erase(oldName);
+    in->commandEpoch++;
     entry->name.assign(to);
     ReindexCommand(in, oldName);
     ReindexCommand(in, entry->name);

@@ -282,3 +282,20 @@ void vtclEscape(std::string &text) {
     }
     text.resize(out);
 }
+
+void vtclParseScript(std::string_view script, vtclParsedScript *parsed) {
+    parsed->tokens.clear();
+    vtclParser p(script);
+    for (;;) {
+        p.expand = false;
+        vtclGetToken(&p);
+        if (p.type == VTCL_TOKEN_EOF) return;
+        vtclParsedToken &token = parsed->tokens.emplace_back();
+        token.type = p.type;
+        token.expand = p.expand;
+        if (p.type != VTCL_TOKEN_SEP && p.type != VTCL_TOKEN_EOL) {
+            token.value.assign(p.Token());
+            if (p.type == VTCL_TOKEN_ESC && p.backslash) vtclEscape(token.value);
+        }
+    }
+}

@@ -1,5 +1,6 @@
 // The interpreter's text rules: writing and reading list texts, the number
 // rule and the pattern rule.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -129,8 +130,13 @@ bool vtclToINT64(std::string_view text, s64 *value) {
         if (digits.empty()) return false;
         const u64 limit = negative ? (1ull << 63) : (1ull << 63) - 1;
         u64 number = 0;
-        for (char c : digits) {
-            u64 digit = static_cast<u64>(c - '0');
+        size_t i = 0;
+        // Eighteen digits cannot pass the limit; only longer numbers are checked.
+        for (const size_t safe = std::min<size_t>(digits.size(), 18); i < safe; i++) {
+            number = number * 10 + static_cast<u64>(digits[i] - '0');
+        }
+        for (; i < digits.size(); i++) {
+            u64 digit = static_cast<u64>(digits[i] - '0');
             if (number > (limit - digit) / 10) return false;
             number = number * 10 + digit;
         }

@@ -2,6 +2,7 @@
 // declarations, array records named by handle texts, the environment
 // fallback of element lookups, and the small setters other subsystems use.
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 #include "vtcl.h"
@@ -150,11 +151,14 @@ vtclVarEntry *vtclGetVar2(vtclInterp *in, std::string_view name, int global) {
     return Lookup(in, useGlobal ? in->globalFrame : in->callframe, name);
 }
 
-int vtclSetVar2(vtclInterp *in, std::string_view name, const char *value, int global) {
+namespace {
+
+// Sets the variable; without a value a plain name is only declared.
+int SetVariable(vtclInterp *in, std::string_view name, const std::string_view *value, int global) {
     bool useGlobal = StripGlobalPrefix(name) || global != 0;
     vtclFrame *frame = useGlobal ? in->globalFrame : in->callframe;
     ElementReference reference;
-    if (SplitReference(name, &reference)) return value ? SetElement(in, frame, name, reference, value) : VTCL_OK;
+    if (SplitReference(name, &reference)) return value ? SetElement(in, frame, name, reference, *value) : VTCL_OK;
     vtclVarEntry *entry = FindInFrame(frame, name);
     if (entry && !entry->hasValue && frame != in->globalFrame) {
         // A GLOBAL declaration: the global variable of that name is meant.
@@ -162,13 +166,22 @@ int vtclSetVar2(vtclInterp *in, std::string_view name, const char *value, int gl
         entry = FindInFrame(frame, name);
     }
     if (!entry) entry = AddToFrame(frame, name);
-    if (value) vtclAssignVar(in, entry, value);
+    if (value) vtclAssignVar(in, entry, *value);
     return VTCL_OK;
 }
 
+} // namespace
+
+int vtclSetVar2(vtclInterp *in, std::string_view name, const char *value, int global) {
+    if (!value) return SetVariable(in, name, nullptr, global);
+    const std::string_view text(value);
+    return SetVariable(in, name, &text, global);
+}
+
 int vtclSetVar2(vtclInterp *in, std::string_view name, std::string_view value, int global) {
-    std::string copy(value);
-    return vtclSetVar2(in, name, copy.c_str(), global);
+    // A value with a NUL ends there, as the text form reads it.
+    const std::string_view text = value.substr(0, std::min(value.size(), value.find('\0')));
+    return SetVariable(in, name, &text, global);
 }
 
 int vtclUnsetVar(vtclInterp *in, std::string_view name) {
