@@ -112,9 +112,11 @@ struct vtclCommandEntry {
 };
 
 // Parameter list and body of a procedure (private data of its command entry).
+struct vtclParsedScript;
 struct vtclProcText {
     std::string params;
     std::string body;
+    mutable std::shared_ptr<const vtclParsedScript> parsedBody;  // read at the first call
 };
 struct vtclProcedure {
     std::shared_ptr<const vtclProcText> text;  // shared so a running call survives a redefinition
@@ -171,6 +173,27 @@ struct vtclFirstWords {
     int count = 0;
 };
 int vtclSubstituteFirst(vtclInterp *interp, std::string_view script, vtclFirstWords *first);
+// A script text prepared for repeated evaluation (loop bodies and
+// conditions): read once, evaluated as vtclEval2, vtclSubstituteFirst and
+// vtclCondition evaluate its text, which must stay unchanged while the
+// object lives.
+class vtclPrepared {
+public:
+    vtclPrepared(vtclInterp *interp, std::string_view text);
+    ~vtclPrepared();
+    vtclPrepared(const vtclPrepared &) = delete;
+    vtclPrepared &operator=(const vtclPrepared &) = delete;
+    int Eval();
+    int Substitute(vtclFirstWords *first);
+    int Condition();
+    std::string_view Text() const { return text_; }
+
+private:
+    vtclInterp *in_;
+    std::string_view text_;
+    const vtclParsedScript *parsed_ = nullptr;  // null: the text is evaluated as text
+    std::unique_ptr<vtclParsedScript> scratch_;
+};
 // Calls one command entry with ready words, as the evaluator does.
 int vtclCallCommand(vtclInterp *interp, vtclCommandEntry *entry, int argc, char **argv, const char *selector);
 

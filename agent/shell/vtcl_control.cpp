@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vtcl_commands.h"
+#include "vtcl_parser.h"
 
 u8 printOutput = 1;
 
@@ -66,7 +67,18 @@ int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
     }
     vtclList(frame->callText, argc, argv);
     frame->hasCallText = true;
-    int status = vtclEval2(in, std::string_view(text->body), 1);
+    int status = VTCL_OK;
+    if (text->body.size() > VTCL_MAX_SCRIPT) {
+        status = vtclEval2(in, std::string_view(text->body), 1);
+    } else {
+        if (!text->parsedBody) {
+            auto parsed = std::make_shared<vtclParsedScript>();
+            vtclParseScript(text->body, parsed.get());
+            text->parsedBody = std::move(parsed);
+        }
+        // text is held for the call: a redefinition leaves this form in place.
+        status = vtclEvalParsed(in, *text->parsedBody, nullptr);
+    }
     PopFrame(in, frame);
     in->level--;
     printOutput = 1;
@@ -75,20 +87,26 @@ int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
 
 int vtclCondition(vtclInterp *in, const char *condition) {
     if (!condition) return vtclErr(in, "NULL condition");
+    vtclPrepared prepared(in, condition);
+    return prepared.Condition();
+}
+
+int vtclPrepared::Condition() {
     // The substituted words: three of them with a command in the middle run
     // that command with the outer two as its operands, never re-read as a script.
     vtclFirstWords words;
-    int status = vtclSubstituteFirst(in, condition, &words);
+    int status = Substitute(&words);
     if (status != VTCL_OK) return status;
     if (words.count == 3) {
-        vtclCommandEntry *entry = vtclGetCmd(in, words.words[1]);
+        vtclCommandEntry *entry = vtclGetCmd(in_, words.words[1]);
         if (entry) {
             char *argv[4] = {words.words[1].data(), words.words[0].data(), words.words[2].data(), nullptr};
-            return vtclCallCommand(in, entry, 3, argv, nullptr);
+            return vtclCallCommand(in_, entry, 3, argv, nullptr);
         }
     }
-    std::string text = condition[0] == '!' ? std::string("== 0 ") + (condition + 1) : std::string("!= 0 ") + condition;
-    return vtclEval2(in, std::string_view(text), 1);
+    std::string text = !text_.empty() && text_[0] == '!' ? "== 0 " + std::string(text_.substr(1))
+                                                         : "!= 0 " + std::string(text_);
+    return vtclEval2(in_, std::string_view(text), 1);
 }
 
 bool vtclResultIsTrue(vtclInterp *in) { return std::strtol(in->result.c_str(), nullptr, 10) != 0; }
@@ -253,13 +271,16 @@ int vtcl_for(vtclInterp *in, int argc, char **argv, void *) {
     if (argc != 5) return vtclUsage(in, "for start test next command");
     int status = vtclEval2(in, std::string_view(argv[1]), 1);
     if (status != VTCL_OK) return status;
+    vtclPrepared body(in, argv[4]);
+    vtclPrepared next(in, argv[3]);
+    vtclPrepared test(in, argv[2]);
     for (;;) {
-        status = vtclEval2(in, std::string_view(argv[4]), 1);
+        status = body.Eval();
         if (status == VTCL_BREAK) return VTCL_OK;
         if (status == VTCL_ERR) return status;
-        status = vtclEval2(in, std::string_view(argv[3]), 1);
+        status = next.Eval();
         if (status != VTCL_OK) return status;
-        status = vtclCondition(in, argv[2]);
+        status = test.Condition();
         if (status != VTCL_OK) return status;
         if (!vtclResultIsTrue(in)) return VTCL_OK;
     }
@@ -267,11 +288,13 @@ int vtcl_for(vtclInterp *in, int argc, char **argv, void *) {
 
 int vtcl_while(vtclInterp *in, int argc, char **argv, void *) {
     if (argc != 3) return vtclUsage(in, "while test command");
+    vtclPrepared test(in, argv[1]);
+    vtclPrepared body(in, argv[2]);
     for (;;) {
-        int status = vtclCondition(in, argv[1]);
+        int status = test.Condition();
         if (status != VTCL_OK) return status;
         if (!vtclResultIsTrue(in)) break;
-        status = vtclEval2(in, std::string_view(argv[2]), 1);
+        status = body.Eval();
         if (status == VTCL_OK || status == VTCL_CONTINUE) continue;
         if (status == VTCL_BREAK) break;
         return status;
@@ -286,13 +309,13 @@ int vtcl_foreach(vtclInterp *in, int argc, char **argv, void *) {
     std::string list = argv[2];
     std::string_view rest = list;
     std::string element;
-    const char *body = argv[argc - 1];
+    vtclPrepared body(in, argv[argc - 1]);
     while (!rest.empty()) {
         for (const std::string &name : names) {
             if (!vtclParseList(rest, element)) element.clear();
             vtclSetVar2(in, name, std::string_view(element), 0);
         }
-        int status = vtclEval2(in, body, 1);
+        int status = body.Eval();
         if (status == VTCL_ERR) return status;
         if (status == VTCL_BREAK) break;
     }

@@ -222,7 +222,7 @@ const T *ParsedFor(vtclInterp *in, Map &map, std::string_view text, std::unique_
     auto found = map.find(text);
     if (found != map.end()) return found->second.get();
     if (cache.Full()) {
-        if (in->evalDepth > 0) {
+        if (in->evalDepth > 0 || cache.holds > 0) {
             *scratch = std::make_unique<T>();
             parse(text, scratch->get());
             return scratch->get();
@@ -255,14 +255,30 @@ int vtclEval2(vtclInterp *in, const char *script, int mode) {
 
 namespace {
 
+int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtclFirstWords *first);
+
 int Evaluate(vtclInterp *in, std::string_view script, int mode, vtclFirstWords *first) {
     in->result.clear();
     if (script.size() > VTCL_MAX_SCRIPT) return BufferExceeded(in);
+    std::unique_ptr<vtclParsedScript> scratch;
+    const vtclParsedScript *parsed = vtclScriptFor(in, script, &scratch);
+    return EvaluateParsed(in, *parsed, mode, first);
+}
+
+// A bracketed command's parsed form, kept with its token.
+const vtclParsedScript &NestedScript(const vtclParsedToken &token) {
+    if (!token.script) {
+        token.script = std::make_unique<vtclParsedScript>();
+        vtclParseScript(token.value, token.script.get());
+    }
+    return *token.script;
+}
+
+int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtclFirstWords *first) {
+    in->result.clear();
     if (in->evalDepth >= VTCL_MAX_EVAL_DEPTH) return vtclErr(in, "too many nested evaluations (infinite loop?)");
     if (in->evalBudget == 0) return vtclErr(in, "evaluation budget exhausted");
     if (in->evalBudget > 0) in->evalBudget--;
-    std::unique_ptr<vtclParsedScript> scratch;
-    const vtclParsedScript *parsed = vtclScriptFor(in, script, &scratch);
     DepthGuard guard(in);
     vtclWordBuffer &wb = WordBufferFor(in);
     wb.count = 0;
@@ -271,7 +287,7 @@ int Evaluate(vtclInterp *in, std::string_view script, int mode, vtclFirstWords *
     bool expand = false;
     // The first word when it is one plain token, for the command lookup kept with it.
     const vtclParsedToken *word0Token = nullptr;
-    for (const vtclParsedToken &token : parsed->tokens) {
+    for (const vtclParsedToken &token : parsed.tokens) {
         const int type = token.type;
         expand = expand || token.expand;
         if (type == VTCL_TOKEN_SEP) {
@@ -309,7 +325,7 @@ int Evaluate(vtclInterp *in, std::string_view script, int mode, vtclFirstWords *
             break;
         }
         case VTCL_TOKEN_CMD: {
-            int status = vtclEval2(in, token.value, 1);
+            int status = EvaluateParsed(in, NestedScript(token), 1, nullptr);
             if (status != VTCL_OK) return status;
             value = in->result;
             break;
@@ -347,6 +363,29 @@ int Evaluate(vtclInterp *in, std::string_view script, int mode, vtclFirstWords *
 }
 
 } // namespace
+
+int vtclEvalParsed(vtclInterp *in, const vtclParsedScript &parsed, vtclFirstWords *first) {
+    if (first) first->count = 0;
+    return EvaluateParsed(in, parsed, first ? 0 : 1, first);
+}
+
+vtclPrepared::vtclPrepared(vtclInterp *in, std::string_view text) : in_(in), text_(text) {
+    if (!in_ || text_.size() > VTCL_MAX_SCRIPT) return;
+    parsed_ = vtclScriptFor(in_, text_, &scratch_);
+    in_->parseCache->holds++;
+}
+
+vtclPrepared::~vtclPrepared() {
+    if (parsed_) in_->parseCache->holds--;
+}
+
+int vtclPrepared::Eval() { return parsed_ ? EvaluateParsed(in_, *parsed_, 1, nullptr) : vtclEval2(in_, text_, 1); }
+
+int vtclPrepared::Substitute(vtclFirstWords *first) {
+    if (!parsed_) return vtclSubstituteFirst(in_, text_, first);
+    first->count = 0;
+    return EvaluateParsed(in_, *parsed_, 0, first);
+}
 
 int vtclEval2(vtclInterp *in, std::string_view script, int mode) {
     if (!in) return EvalWithoutInterp(script, mode);

@@ -43,6 +43,7 @@ void vtclEscape(std::string &text);
 
 // A script text read once into its token sequence (up to, without, the end
 // of script), kept and replayed while the same text is evaluated again.
+struct vtclParsedScript;
 struct vtclParsedToken {
     int type = VTCL_TOKEN_EOL;
     bool expand = false;  // the token began with "{*}"
@@ -51,6 +52,8 @@ struct vtclParsedToken {
     // interpreter's command epoch is unchanged.
     mutable void *command = nullptr;
     mutable unsigned long long epoch = 0;
+    // A bracketed command: its own parsed form, read on first use.
+    mutable std::unique_ptr<vtclParsedScript> script;
 };
 struct vtclParsedScript {
     std::vector<vtclParsedToken> tokens;
@@ -80,6 +83,7 @@ struct vtclParseCache {
     Map<vtclParsedScript> scripts;
     Map<vtclParsedExpression> expressions;
     size_t characters = 0;  // of the texts held
+    int holds = 0;          // prepared scripts in use outside an evaluation
 
     bool Full() const { return characters > kMaxCharacters; }
     void Clear() {
@@ -93,10 +97,14 @@ struct vtclParseCache {
 // interpreter, read on first use (the form stays valid for the evaluation
 // that asked for it; *scratch holds it when the cache may not grow).
 struct vtclInterp;
+struct vtclFirstWords;
 const vtclParsedScript *vtclScriptFor(vtclInterp *interp, std::string_view script,
                                       std::unique_ptr<vtclParsedScript> *scratch);
 const vtclParsedExpression *vtclExpressionFor(vtclInterp *interp, std::string_view text,
                                               std::unique_ptr<vtclParsedExpression> *scratch);
 void vtclParseExpression(std::string_view text, vtclParsedExpression *parsed);
+// Evaluates a parsed form as vtclEval2 (mode 1) or vtclSubstituteFirst
+// (first given) evaluates its text.
+int vtclEvalParsed(vtclInterp *interp, const vtclParsedScript &parsed, vtclFirstWords *first);
 
 #endif
