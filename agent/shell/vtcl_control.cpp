@@ -98,7 +98,27 @@ int vtclPrepared::Condition() {
     int status = Substitute(&words);
     if (status != VTCL_OK) return status;
     if (words.count == 3) {
-        vtclCommandEntry *entry = vtclGetCmd(in_, words.words[1]);
+        // "A OP B" with OP one plain token: its command is kept with the token.
+        const vtclParsedToken *op = nullptr;
+        if (parsed_ && parsed_->tokens.size() >= 4) {
+            const vtclParsedToken *t = parsed_->tokens.data();
+            bool plain = t[2].type == VTCL_TOKEN_ESC || t[2].type == VTCL_TOKEN_STR;
+            bool expands = t[0].expand || t[1].expand || t[2].expand || t[3].expand;
+            if (t[0].type != VTCL_TOKEN_SEP && t[0].type != VTCL_TOKEN_EOL && t[1].type == VTCL_TOKEN_SEP && plain &&
+                t[3].type == VTCL_TOKEN_SEP && !expands) {
+                op = &t[2];
+            }
+        }
+        vtclCommandEntry *entry = nullptr;
+        if (op && op->epoch == in_->commandEpoch) {
+            entry = static_cast<vtclCommandEntry *>(op->command);
+        } else {
+            entry = vtclGetCmd(in_, words.words[1]);
+            if (op && entry) {
+                op->command = entry;
+                op->epoch = in_->commandEpoch;
+            }
+        }
         if (entry) {
             char *argv[4] = {words.words[1].data(), words.words[0].data(), words.words[2].data(), nullptr};
             return vtclCallCommand(in_, entry, 3, argv, nullptr);
@@ -109,7 +129,19 @@ int vtclPrepared::Condition() {
     return vtclEval2(in_, std::string_view(text), 1);
 }
 
-bool vtclResultIsTrue(vtclInterp *in) { return std::strtol(in->result.c_str(), nullptr, 10) != 0; }
+// The decimal number at the start of the result (after blanks and a sign) is
+// not zero: it has a digit other than "0" (a number too large for its type
+// reads as the largest one, still not zero).
+bool vtclResultIsTrue(vtclInterp *in) {
+    const std::string &text = in->result;
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) i++;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) i++;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++) {
+        if (text[i] != '0') return true;
+    }
+    return false;
+}
 
 int vtcl_set(vtclInterp *in, int argc, char **argv, void *) {
     if (argc == 3) {
