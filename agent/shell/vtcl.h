@@ -86,8 +86,10 @@ struct vtclVarEntry {
 // procedure call that opened it and the caller's frame.
 struct vtclFrame {
     vtclVarEntry *vars = nullptr;
-    std::string callText;
+    std::string callText;  // written from callArgv when first asked for
     bool hasCallText = false;
+    int callArgc = 0;
+    char *const *callArgv = nullptr;  // the call's words, alive while the call runs
     vtclFrame *parent = nullptr;
     size_t count = 0;
     // Name index, built once the frame holds many variables.
@@ -266,6 +268,8 @@ void vtclSetFloatVar(vtclInterp *interp, const char *name, float number);
 void vtclSetGlobalFloatVar(vtclInterp *interp, const char *name, float number);
 int vtclUnsetVar(vtclInterp *interp, std::string_view name);
 vtclFrame *vtclNewFrame(vtclFrame *parent);
+// The call text of the procedure call that opened the frame ("" for none).
+const std::string &vtclCallText(vtclFrame *frame);
 void vtclFreeFrame(vtclInterp *interp, vtclFrame *frame);
 
 // Arrays.

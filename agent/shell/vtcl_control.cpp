@@ -65,7 +65,8 @@ int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
         printOutput = 1;
         return vtclWrongArgs(in, argv[0]);
     }
-    vtclList(frame->callText, argc, argv);
+    frame->callArgc = argc;
+    frame->callArgv = argv;
     frame->hasCallText = true;
     int status = VTCL_OK;
     if (text->body.size() > VTCL_MAX_SCRIPT) {
@@ -83,6 +84,14 @@ int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
     in->level--;
     printOutput = 1;
     return status == VTCL_RETURN ? VTCL_OK : status;
+}
+
+const std::string &vtclCallText(vtclFrame *frame) {
+    if (frame->callArgv) {
+        vtclList(frame->callText, frame->callArgc, frame->callArgv);
+        frame->callArgv = nullptr;
+    }
+    return frame->callText;
 }
 
 int vtclCondition(vtclInterp *in, const char *condition) {

@@ -68,8 +68,11 @@ bool SplitReference(std::string_view name, ElementReference *reference) {
 }
 
 vtclArray *ArrayOfVariable(vtclInterp *in, vtclVarEntry *variable) {
-    const std::string *value = vtclVarValue(in, variable);
-    return value ? vtclArrFromHandle(in, *value) : nullptr;
+    vtclVarEntry *holder = vtclVarHolder(in, variable);
+    if (!holder) return nullptr;
+    // The variable that created the array holds its handle; no need to read it.
+    if (holder->ownedArray && holder->value == holder->ownedArray->handle) return holder->ownedArray;
+    return vtclArrFromHandle(in, holder->value);
 }
 
 // The process environment stands in for missing elements: the value is kept
