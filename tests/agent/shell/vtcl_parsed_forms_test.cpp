@@ -61,4 +61,14 @@ TEST_F(VtclParsedForms, KeptFormsStayWithinTheirBound) {
     EXPECT_LT(in->parseCache->characters, vtclParseCache::kMaxCharacters);
 }
 
+// A frame's call text is written from the call's words when first asked for:
+// the words must still be the call's after nested calls used the evaluator.
+TEST_F(VtclParsedForms, CallTextAskedAfterNestedCalls) {
+    Run("PROC R {N} {IF {$N > 0} {R [INCR N -1]}; SET N 9; INFO LEVEL 0}");
+    EXPECT_EQ(Run("R 2"), "R 2");
+    Run("PROC LIST2 {ARGS} {RETURN $ARGS}");
+    Run("PROC Q {ARGS} {SET X [INFO LEVEL 0]; R 1; LIST2 $X [INFO LEVEL 0]}");
+    EXPECT_EQ(Run("Q X {Y Z}"), "{Q X {Y Z}} {Q X {Y Z}}");
+}
+
 } // namespace
