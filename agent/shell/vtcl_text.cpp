@@ -122,6 +122,24 @@ std::string_view TrimBlanks(std::string_view text) {
 // up to 16 hexadecimal digits (with an optional sign and "0x"), whose value
 // is taken modulo 2^64. Blanks around it are allowed.
 bool vtclToINT64(std::string_view text, s64 *value) {
+    // The common case in one pass: up to 17 decimal digits with an optional
+    // "-" and nothing around them, which cannot pass the 64-bit limit.
+    if (!text.empty() && text.size() <= 18) {
+        const bool negative = text[0] == '-';
+        size_t i = negative ? 1 : 0;
+        if (i < text.size()) {
+            u64 number = 0;
+            for (; i < text.size(); i++) {
+                const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+                if (digit > 9) break;
+                number = number * 10 + digit;
+            }
+            if (i == text.size()) {
+                *value = static_cast<s64>(negative ? 0 - number : number);
+                return true;
+            }
+        }
+    }
     text = TrimBlanks(text);
     if (text.empty()) return false;
     if (vtclIsInt(text)) {
