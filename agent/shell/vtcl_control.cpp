@@ -109,13 +109,12 @@ int vtclPrepared::Condition() {
     if (words.count == 3) {
         // "A OP B" with OP one plain token: its command is kept with the token.
         const vtclParsedToken *op = nullptr;
-        if (parsed_ && parsed_->tokens.size() >= 4) {
+        if (parsed_ && parsed_->tokens.size() >= 3) {
             const vtclParsedToken *t = parsed_->tokens.data();
-            bool plain = t[2].type == VTCL_TOKEN_ESC || t[2].type == VTCL_TOKEN_STR;
-            bool expands = t[0].expand || t[1].expand || t[2].expand || t[3].expand;
-            if (t[0].type != VTCL_TOKEN_SEP && t[0].type != VTCL_TOKEN_EOL && t[1].type == VTCL_TOKEN_SEP && plain &&
-                t[3].type == VTCL_TOKEN_SEP && !expands) {
-                op = &t[2];
+            bool plain = t[1].type == VTCL_TOKEN_ESC || t[1].type == VTCL_TOKEN_STR;
+            if (t[0].type != VTCL_TOKEN_EOL && t[0].action == VTCL_ACTION_WORD && plain &&
+                t[1].action == VTCL_ACTION_WORD && (t[2].type == VTCL_TOKEN_EOL || t[2].action != VTCL_ACTION_JOIN)) {
+                op = &t[1];
             }
         }
         vtclCommandEntry *entry = nullptr;

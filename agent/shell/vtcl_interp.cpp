@@ -283,19 +283,11 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
     vtclWordBuffer &wb = WordBufferFor(in);
     wb.count = 0;
 
-    int prev = VTCL_TOKEN_EOL;
-    bool expand = false;
     // The first word when it is one plain token, for the command lookup kept with it.
     const vtclParsedToken *word0Token = nullptr;
     for (const vtclParsedToken &token : parsed.tokens) {
         const int type = token.type;
-        expand = expand || token.expand;
-        if (type == VTCL_TOKEN_SEP) {
-            prev = type;
-            continue;
-        }
         if (type == VTCL_TOKEN_EOL) {
-            prev = type;
             if (wb.count == 0) continue;
             if (mode == 0) {
                 if (first) {
@@ -315,6 +307,7 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
             word0Token = nullptr;
             continue;
         }
+        if (token.action == VTCL_ACTION_SKIP) continue;
 
         std::string_view value;
         switch (type) {
@@ -336,28 +329,27 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
         }
 
         const bool plain = type == VTCL_TOKEN_ESC || type == VTCL_TOKEN_STR;
-        if (prev == VTCL_TOKEN_SEP || prev == VTCL_TOKEN_EOL) {
-            if (!(type == VTCL_TOKEN_ESC && value.empty() && expand)) {
-                if (wb.count == 0) word0Token = plain ? &token : nullptr;
-                wb.NewWord().assign(value);
-                expand = false;
-            }
-        } else if (expand) {
+        switch (token.action) {
+        case VTCL_ACTION_EXPAND:
             // The value's list elements become words of their own.
             if (wb.count > 0) {
                 std::string list(value);
                 std::string_view rest = list;
-                while (vtclParseList(rest, wb.element)) wb.NewWord().assign(wb.element);
+                while (vtclParseList(rest, wb.element)) wb.NewWord().append(wb.element);
             }
-            expand = false;
-        } else if (wb.count == 0) {
-            word0Token = plain ? &token : nullptr;
-            wb.NewWord().assign(value);
-        } else {
-            if (wb.count == 1) word0Token = nullptr;
-            wb.words[wb.count - 1].append(value);
+            break;
+        case VTCL_ACTION_JOIN:
+            if (wb.count > 0) {
+                if (wb.count == 1) word0Token = nullptr;
+                wb.words[wb.count - 1].append(value);
+                break;
+            }
+            [[fallthrough]];
+        default:
+            if (wb.count == 0) word0Token = plain ? &token : nullptr;
+            wb.NewWord().append(value);
+            break;
         }
-        prev = type;
     }
     return VTCL_OK;
 }

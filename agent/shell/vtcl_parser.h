@@ -44,10 +44,18 @@ void vtclEscape(std::string &text);
 // A script text read once into its token sequence (up to, without, the end
 // of script), kept and replayed while the same text is evaluated again.
 struct vtclParsedScript;
+// Blanks between words are not kept: what they decide (where a word begins,
+// where "{*}" takes effect) is written into each token's action.
+enum vtclTokenAction : unsigned char {
+    VTCL_ACTION_WORD,    // begins a word
+    VTCL_ACTION_SKIP,    // an empty word after "{*}": no word, the expansion stays pending
+    VTCL_ACTION_EXPAND,  // its value's list elements become words (after a first word)
+    VTCL_ACTION_JOIN,    // continues the word before (begins one when there is none)
+};
 struct vtclParsedToken {
-    int type = VTCL_TOKEN_EOL;
-    bool expand = false;  // the token began with "{*}"
-    std::string value;    // the token text, backslash sequences replaced in plain words
+    int type = VTCL_TOKEN_EOL;  // any but VTCL_TOKEN_SEP
+    vtclTokenAction action = VTCL_ACTION_WORD;
+    std::string value;  // the token text, backslash sequences replaced in plain words
     // A plain first word: the command entry it named, valid while the
     // interpreter's command epoch is unchanged.
     mutable void *command = nullptr;

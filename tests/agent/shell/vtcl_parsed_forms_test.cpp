@@ -24,6 +24,10 @@ TEST_F(VtclParsedForms, ReplaysFollowCommandChanges) {
         // The operator of a condition: "<" is renamed away and a procedure takes its name.
         {"SET L {}; FOREACH X {1 2} {IF {3 < 4} {LAPPEND L Y} ELSE {LAPPEND L N}; IF {$X == 1} {RENAME < OLD; PROC < {A B} {RETURN 0}}}; SET L",
          VTCL_OK, "Y N"},
+        // Only an operator that is one token is kept with it: "<$Y" is the word "<5".
+        {"SET Y 5; PROC <5 {A B} {RETURN 0}; SET L {}\n"
+         "FOREACH X {1 2} {IF {3 <$Y 4} {LAPPEND L Y} ELSE {LAPPEND L N}}; SET L",
+         VTCL_OK, "N N"},
         // A word that named no command names the procedure defined since.
         {"SET L {}; FOREACH X {1 2} {LAPPEND L [CATCH {NEW}]; PROC NEW {} {}}; SET L", VTCL_OK, "1 0"},
     });
