@@ -58,10 +58,13 @@ constexpr int VTCL_MAX_NESTING = 161;          // procedure calls in progress
 constexpr int VTCL_MAX_EVAL_DEPTH = 1000;      // evaluations inside evaluations
 constexpr int VTCL_MAX_SOURCE_DEPTH = 64;      // script files run from script files
 
-// Maps from names, looked up by string_view without building a string.
+// Maps from names, looked up by string_view without building a string. The
+// hash is not declared noexcept, so the standard library keeps each entry's
+// hash with it (a lookup then compares stored hashes instead of hashing the
+// names it passes).
 struct vtclNameHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 template <typename T> using vtclNameMap = std::unordered_map<std::string, T, vtclNameHash, std::equal_to<>>;
 

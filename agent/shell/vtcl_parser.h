@@ -83,7 +83,7 @@ struct vtclParsedExpression {
 struct vtclParseCache {
     struct Hash {
         using is_transparent = void;
-        size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }  // hashes kept, as vtclNameHash
     };
     template <typename T>
     using Map = std::unordered_map<std::string, std::unique_ptr<T>, Hash, std::equal_to<>>;
