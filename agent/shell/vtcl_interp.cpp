@@ -217,10 +217,13 @@ namespace {
 // one runs, a text that does not fit is parsed into *scratch instead.
 template <typename T, typename Map>
 const T *ParsedFor(vtclInterp *in, Map &map, std::string_view text, std::unique_ptr<T> *scratch,
-                   void (*parse)(std::string_view, T *)) {
+                   void (*parse)(std::string_view, T *), const std::string **key = nullptr) {
     vtclParseCache &cache = *in->parseCache;
     auto found = map.find(text);
-    if (found != map.end()) return found->second.get();
+    if (found != map.end()) {
+        if (key) *key = &found->first;
+        return found->second.get();
+    }
     if (cache.Full()) {
         if (in->evalDepth > 0 || cache.holds > 0) {
             *scratch = std::make_unique<T>();
@@ -232,7 +235,9 @@ const T *ParsedFor(vtclInterp *in, Map &map, std::string_view text, std::unique_
     auto parsed = std::make_unique<T>();
     parse(text, parsed.get());
     cache.characters += text.size() + sizeof(T);
-    return map.emplace(std::string(text), std::move(parsed)).first->second.get();
+    auto added = map.emplace(std::string(text), std::move(parsed)).first;
+    if (key) *key = &added->first;
+    return added->second.get();
 }
 
 } // namespace
@@ -246,7 +251,15 @@ const vtclParsedScript *vtclScriptFor(vtclInterp *in, std::string_view script,
 const vtclParsedExpression *vtclExpressionFor(vtclInterp *in, std::string_view text,
                                               std::unique_ptr<vtclParsedExpression> *scratch) {
     if (!in->parseCache) in->parseCache = new vtclParseCache;
-    return ParsedFor(in, in->parseCache->expressions, text, scratch, vtclParseExpression);
+    vtclParseCache &cache = *in->parseCache;
+    if (cache.lastExpressionText && *cache.lastExpressionText == text) return cache.lastExpression;
+    const std::string *key = nullptr;
+    const vtclParsedExpression *parsed = ParsedFor(in, cache.expressions, text, scratch, vtclParseExpression, &key);
+    if (key) {
+        cache.lastExpressionText = key;
+        cache.lastExpression = parsed;
+    }
+    return parsed;
 }
 
 int vtclEval2(vtclInterp *in, const char *script, int mode) {

@@ -208,7 +208,7 @@ int FloatingMath(vtclInterp *in, Op op, const char *name, int count, char **oper
 }
 
 // Runs op a b c ... for the infix words a op b op c ...
-int RunInfix(vtclInterp *in, int count, char **words) {
+int RunInfix(vtclInterp *in, int count, char **words, vtclCommandEntry *op = nullptr) {
     if (count % 2 == 0) return vtclUsage(in, "expr int1 op int2 ...");
     for (int i = 3; i < count; i += 2) {
         if (std::strcmp(words[i], words[1]) != 0) return vtclErr(in, "need equal operators");
@@ -225,7 +225,7 @@ int RunInfix(vtclInterp *in, int count, char **words) {
     argv[n++] = words[1];
     for (int i = 0; i < count; i += 2) argv[n++] = words[i];
     argv[n] = nullptr;
-    vtclCommandEntry *entry = vtclGetCmd(in, words[1]);
+    vtclCommandEntry *entry = op ? op : vtclGetCmd(in, words[1]);
     if (!entry) return vtclInvalidCommand(in, words[1]);
     return vtclCallCommand(in, entry, static_cast<int>(n), argv, nullptr);
 }
@@ -267,13 +267,22 @@ int vtcl_expr(vtclInterp *in, int argc, char **argv, void *) {
         if (!value) return vtclErr1(in, "can't read \"%s\": no such variable", word.text);
         words[i] = *value;
     }
-    // The parsed form is not used past this point: the operator may run scripts.
     if (count == 1) return vtclSetResult(in, words[0]);
+    // A literal operator's command is kept with the parsed form.
+    vtclCommandEntry *op = nullptr;
+    if (count >= 3 && !parsed->words[1].variable) {
+        if (parsed->epoch != in->commandEpoch) {
+            parsed->command = vtclGetCmd(in, parsed->words[1].text);
+            parsed->epoch = in->commandEpoch;
+        }
+        op = static_cast<vtclCommandEntry *>(parsed->command);
+    }
+    // The parsed form is not used past this point: the operator may run scripts.
     char *pointers[std::size(fixed)];
     std::vector<char *> grownPointers(count > std::size(fixed) ? count : 0);
     char **argvWords = count > std::size(fixed) ? grownPointers.data() : pointers;
     for (size_t i = 0; i < count; i++) argvWords[i] = words[i].data();
-    return RunInfix(in, static_cast<int>(count), argvWords);
+    return RunInfix(in, static_cast<int>(count), argvWords, op);
 }
 
 void vtclParseExpression(std::string_view text, vtclParsedExpression *parsed) {

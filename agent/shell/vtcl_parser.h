@@ -76,6 +76,10 @@ struct vtclParsedExpression {
         std::string text;
     };
     std::vector<Word> words;
+    // The command a literal second word names, valid while the
+    // interpreter's command epoch is unchanged.
+    mutable void *command = nullptr;
+    mutable unsigned long long epoch = 0;
 };
 
 // Parsed forms keyed by their text. Entries are dropped all at once when the
@@ -92,9 +96,14 @@ struct vtclParseCache {
     Map<vtclParsedExpression> expressions;
     size_t characters = 0;  // of the texts held
     int holds = 0;          // prepared scripts in use outside an evaluation
+    // The expression found last: the same text again is found without hashing.
+    const std::string *lastExpressionText = nullptr;
+    const vtclParsedExpression *lastExpression = nullptr;
 
     bool Full() const { return characters > kMaxCharacters; }
     void Clear() {
+        lastExpressionText = nullptr;
+        lastExpression = nullptr;
         scripts.clear();
         expressions.clear();
         characters = 0;

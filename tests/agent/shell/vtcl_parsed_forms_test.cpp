@@ -24,6 +24,9 @@ TEST_F(VtclParsedForms, ReplaysFollowCommandChanges) {
         // The operator of a condition: "<" is renamed away and a procedure takes its name.
         {"SET L {}; FOREACH X {1 2} {IF {3 < 4} {LAPPEND L Y} ELSE {LAPPEND L N}; IF {$X == 1} {RENAME < OLD; PROC < {A B} {RETURN 0}}}; SET L",
          VTCL_OK, "Y N"},
+        // The operator of a braced EXPR operand.
+        {"SET L {}; FOREACH X {1 2} {LAPPEND L [EXPR {$X + 1}]; IF {$X == 1} {RENAME + PLUS; PROC + {A B} {RETURN 0}}}; SET L",
+         VTCL_OK, "2 0"},
         // Only an operator that is one token is kept with it: "<$Y" is the word "<5".
         {"SET Y 5; PROC <5 {A B} {RETURN 0}; SET L {}\n"
          "FOREACH X {1 2} {IF {3 <$Y 4} {LAPPEND L Y} ELSE {LAPPEND L N}}; SET L",
