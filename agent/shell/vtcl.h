@@ -147,6 +147,10 @@ struct vtclInterp {
     std::unordered_set<vtclArray *> arrays;  // records this interpreter created and still holds
     std::vector<vtclWordBuffer *> wordPool;   // word storage per evaluation depth, reused
     vtclParseCache *parseCache = nullptr;     // parsed forms of the texts evaluated
+    // Freed frames and variables kept for reuse (procedure calls make and
+    // drop them at every call).
+    std::vector<vtclFrame *> framePool;
+    std::vector<vtclVarEntry *> variablePool;
     unsigned long long commandEpoch = 1;      // advances whenever a command name is added or removed
 };
 
@@ -271,6 +275,7 @@ void vtclSetFloatVar(vtclInterp *interp, const char *name, float number);
 void vtclSetGlobalFloatVar(vtclInterp *interp, const char *name, float number);
 int vtclUnsetVar(vtclInterp *interp, std::string_view name);
 vtclFrame *vtclNewFrame(vtclFrame *parent);
+vtclFrame *vtclNewFrame(vtclInterp *interp, vtclFrame *parent);  // from the interpreter's freed frames
 // The call text of the procedure call that opened the frame ("" for none).
 const std::string &vtclCallText(vtclFrame *frame);
 void vtclFreeFrame(vtclInterp *interp, vtclFrame *frame);

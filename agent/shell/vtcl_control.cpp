@@ -26,7 +26,7 @@ void PopFrame(vtclInterp *in, vtclFrame *frame) {
 int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
     // Keep the definition alive even if the body redefines or removes it.
     std::shared_ptr<const vtclProcText> text = static_cast<vtclProcedure *>(pd)->text;
-    vtclFrame *frame = vtclNewFrame(in->callframe);
+    vtclFrame *frame = vtclNewFrame(in, in->callframe);
     in->callframe = frame;
     printOutput = 0;
     if (in->level >= VTCL_MAX_NESTING) {

@@ -414,6 +414,14 @@ vtclFrame *vtclNewFrame(vtclFrame *parent) {
     return frame;
 }
 
+vtclFrame *vtclNewFrame(vtclInterp *in, vtclFrame *parent) {
+    if (in->framePool.empty()) return vtclNewFrame(parent);
+    vtclFrame *frame = in->framePool.back();
+    in->framePool.pop_back();
+    frame->parent = parent;
+    return frame;
+}
+
 vtclInterp *vtclCreateInterp() {
     auto *in = new vtclInterp;
     in->globalFrame = vtclNewFrame(nullptr);
@@ -439,6 +447,8 @@ void vtclDeleteInterp(vtclInterp *in) {
     }
     while (!in->arrays.empty()) vtclArrRelease(in, *in->arrays.begin());
     for (vtclWordBuffer *buffer : in->wordPool) delete buffer;
+    for (vtclFrame *frame : in->framePool) delete frame;
+    for (vtclVarEntry *entry : in->variablePool) delete entry;
     delete in->parseCache;
     if (interp == in) interp = nullptr;
     delete in;

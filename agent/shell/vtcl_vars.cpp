@@ -30,8 +30,16 @@ vtclVarEntry *FindInFrame(vtclFrame *frame, std::string_view name) {
     return nullptr;
 }
 
-vtclVarEntry *AddToFrame(vtclFrame *frame, std::string_view name) {
-    auto *entry = new vtclVarEntry;
+constexpr size_t kPoolLimit = 256;
+
+vtclVarEntry *AddToFrame(vtclInterp *in, vtclFrame *frame, std::string_view name) {
+    vtclVarEntry *entry = nullptr;
+    if (in->variablePool.empty()) {
+        entry = new vtclVarEntry;
+    } else {
+        entry = in->variablePool.back();
+        in->variablePool.pop_back();
+    }
     entry->name.assign(name);
     entry->next = frame->vars;
     frame->vars = entry;
@@ -47,7 +55,15 @@ vtclVarEntry *AddToFrame(vtclFrame *frame, std::string_view name) {
 
 void FreeEntry(vtclInterp *in, vtclVarEntry *entry) {
     if (entry->ownedArray) vtclArrRelease(in, entry->ownedArray);
-    delete entry;
+    if (in->variablePool.size() >= kPoolLimit) {
+        delete entry;
+        return;
+    }
+    entry->value.clear();
+    entry->hasValue = false;
+    entry->ownedArray = nullptr;
+    entry->next = nullptr;
+    in->variablePool.push_back(entry);
 }
 
 
@@ -168,7 +184,7 @@ int SetVariable(vtclInterp *in, std::string_view name, const std::string_view *v
         frame = in->globalFrame;
         entry = FindInFrame(frame, name);
     }
-    if (!entry) entry = AddToFrame(frame, name);
+    if (!entry) entry = AddToFrame(in, frame, name);
     if (value) vtclAssignVar(in, entry, *value);
     return VTCL_OK;
 }
@@ -208,7 +224,18 @@ void vtclFreeFrame(vtclInterp *in, vtclFrame *frame) {
         FreeEntry(in, entry);
         entry = next;
     }
-    delete frame;
+    if (in->framePool.size() >= kPoolLimit) {
+        delete frame;
+        return;
+    }
+    frame->vars = nullptr;
+    frame->callText.clear();
+    frame->hasCallText = false;
+    frame->callArgc = 0;
+    frame->callArgv = nullptr;
+    frame->parent = nullptr;
+    frame->count = 0;
+    in->framePool.push_back(frame);
 }
 
 void vtclSetIntVar(vtclInterp *in, const char *name, int number) {
@@ -258,7 +285,7 @@ vtclArray *vtclArrCreate(vtclInterp *in, std::string_view name) {
     std::snprintf(handle, sizeof(handle), "%p", static_cast<void *>(array));
     array->handle = handle;
     vtclVarEntry *variable = FindInFrame(frame, name);
-    if (!variable) variable = AddToFrame(frame, name);
+    if (!variable) variable = AddToFrame(in, frame, name);
     vtclAssignVar(in, variable, handle);
     variable->ownedArray = array;
     array->owner = variable;
