@@ -25,7 +25,8 @@ vtclVarEntry *FindInFrame(vtclFrame *frame, std::string_view name) {
         return found == frame->index->end() ? nullptr : found->second;
     }
     for (vtclVarEntry *entry = frame->vars; entry; entry = entry->next) {
-        if (entry->name == name) return entry;
+        const std::string &candidate = entry->name;
+        if (candidate.size() == name.size() && (name.empty() || candidate[0] == name[0]) && candidate == name) return entry;
     }
     return nullptr;
 }
