@@ -212,6 +212,19 @@ const std::string *LookupVariable(vtclInterp *in, std::string_view name) {
 
 namespace {
 
+// Characters a parsed form takes, roughly: its parts and the texts they hold.
+size_t Footprint(const vtclParsedScript &parsed) {
+    size_t size = sizeof(parsed) + parsed.tokens.size() * sizeof(vtclParsedToken);
+    for (const vtclParsedToken &token : parsed.tokens) size += token.value.capacity() > 15 ? token.value.capacity() : 0;
+    return size;
+}
+
+size_t Footprint(const vtclParsedExpression &parsed) {
+    size_t size = sizeof(parsed) + parsed.words.size() * sizeof(vtclParsedExpression::Word);
+    for (const auto &word : parsed.words) size += word.text.capacity() > 15 ? word.text.capacity() : 0;
+    return size;
+}
+
 // The cached form of text in map, parsed on first use. A full cache is
 // emptied when no evaluation is running (no parsed form is in use); while
 // one runs, a text that does not fit is parsed into *scratch instead.
@@ -234,7 +247,7 @@ const T *ParsedFor(vtclInterp *in, Map &map, std::string_view text, std::unique_
     }
     auto parsed = std::make_unique<T>();
     parse(text, parsed.get());
-    cache.characters += text.size() + sizeof(T);
+    cache.characters += 2 * text.size() + Footprint(*parsed);
     auto added = map.emplace(std::string(text), std::move(parsed)).first;
     if (key) *key = &added->first;
     return added->second.get();

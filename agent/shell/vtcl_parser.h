@@ -94,7 +94,7 @@ struct vtclParseCache {
     static constexpr size_t kMaxCharacters = 4u << 20;
     Map<vtclParsedScript> scripts;
     Map<vtclParsedExpression> expressions;
-    size_t characters = 0;  // of the texts held
+    size_t characters = 0;  // bytes the kept texts and forms take, roughly
     int holds = 0;          // prepared scripts in use outside an evaluation
     // The expression found last: the same text again is found without hashing.
     const std::string *lastExpressionText = nullptr;
