@@ -81,6 +81,10 @@ struct vtclVarEntry {
     std::string name;
     std::string value;
     bool hasValue = false;
+    // The value as a number, when INCR wrote it: value is then its decimal
+    // text (every other write of value drops it).
+    bool numberKnown = false;
+    s64 number = 0;
     vtclArray *ownedArray = nullptr;  // the array created for this variable, released with it
     vtclVarEntry *next = nullptr;
 };

@@ -307,10 +307,17 @@ int vtcl_incr(vtclInterp *in, int argc, char **argv, void *) {
     if (!holder) return vtclSetResult(in, "0");
     s64 value = 0;
     s64 increment = 1;
-    if (vtclGetInt(in, holder->value, &value) != VTCL_OK) return VTCL_ERR;
+    if (holder->numberKnown) {
+        value = holder->number;
+    } else if (vtclGetInt(in, holder->value, &value) != VTCL_OK) {
+        return VTCL_ERR;
+    }
     if (argc == 3 && vtclGetInt(in, argv[2], &increment) != VTCL_OK) return VTCL_ERR;
-    vtclSetIntResult(in, WrapAdd(value, increment));
+    const s64 sum = WrapAdd(value, increment);
+    vtclSetIntResult(in, sum);
     vtclAssignVar(in, holder, in->result);
+    holder->number = sum;
+    holder->numberKnown = true;
     return VTCL_OK;
 }
 

@@ -62,6 +62,7 @@ void FreeEntry(vtclInterp *in, vtclVarEntry *entry) {
     }
     entry->value.clear();
     entry->hasValue = false;
+    entry->numberKnown = false;
     entry->ownedArray = nullptr;
     entry->next = nullptr;
     in->variablePool.push_back(entry);
@@ -159,6 +160,7 @@ void vtclAssignVar(vtclInterp *in, vtclVarEntry *entry, std::string_view value) 
     }
     entry->value.assign(value.data(), value.size());
     entry->hasValue = true;
+    entry->numberKnown = false;
 }
 
 const std::string *vtclVarValue(vtclInterp *in, vtclVarEntry *entry) {
@@ -322,6 +324,7 @@ vtclVarEntry *vtclArrSet(vtclArray *array, std::string_view element, std::string
     }
     entry->value.assign(value.data(), value.size());
     entry->hasValue = true;
+    entry->numberKnown = false;
     return entry;
 }
 

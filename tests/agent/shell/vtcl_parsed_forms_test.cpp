@@ -1,6 +1,7 @@
 // Texts are read once and their parsed forms replayed: what a replay must
 // still see (commands added, renamed or removed since the first reading, a
-// text changed in place) and the bound on what is kept.
+// text changed in place) and the bound on what is kept; and the number INCR
+// keeps with a variable, which every later write must replace.
 #include <string>
 
 #include "shell_test_support.h"
@@ -76,6 +77,18 @@ TEST_F(VtclParsedForms, CallTextAskedAfterNestedCalls) {
     Run("PROC LIST2 {ARGS} {RETURN $ARGS}");
     Run("PROC Q {ARGS} {SET X [INFO LEVEL 0]; R 1; LIST2 $X [INFO LEVEL 0]}");
     EXPECT_EQ(Run("Q X {Y Z}"), "{Q X {Y Z}} {Q X {Y Z}}");
+}
+
+// INCR reads back the number it wrote unless the variable was written since.
+TEST_F(VtclParsedForms, IncrementedNumbersFollowLaterWrites) {
+    RunCases({
+        {"SET N 5; INCR N; SET N 10; INCR N", VTCL_OK, "11"},
+        {"SET A(X) 1; INCR A(X); SET A(X) 10; INCR A(X)", VTCL_OK, "11"},
+        {"SET B(X) 1; INCR B(X); ARRAY SET B {X 20}; INCR B(X)", VTCL_OK, "21"},
+        {"SET M 1; INCR M; FOREACH M {30} {}; INCR M", VTCL_OK, "31"},
+        {"SET K 1; INCR K; SCAN 40 %D K; INCR K", VTCL_OK, "41"},
+        {"SET J 1; INCR J; SET J X; INCR J", VTCL_ERR, "expected integer but got \"X\""},
+    });
 }
 
 } // namespace
