@@ -1,5 +1,5 @@
 // The agent's interpreter against tclsh 8.6 on the same small scripts: a
-// counting loop, procedure calls, array work and list work. The agent runs
+// counting loop, procedure calls, array work, list work and string work. The agent runs
 // the upper-cased text (as its channels deliver it); both must agree on the
 // result (element references with a computed name go through [set a($i)], as
 // the agent's variable names take no substitution). The ratio is the agent's
@@ -42,6 +42,18 @@ const Script kLists = {"set total 0\n"
                        "  foreach x $l {incr total $x}; incr total [llength $l]; incr total [lindex $l 100]\n"
                        "}",
                        "total"};
+
+// String work: a text built up piece by piece ("$s$i," is the interpreter's
+// way to append: it has no APPEND command, and its FORMAT is defined to give
+// nothing, so neither could agree with tclsh), then searched and cut.
+const Script kStrings = {"set total 0\n"
+                         "for {set r 0} {$r < 50} {incr r} {\n"
+                         "  set s {}; for {set i 0} {$i < 100} {incr i} {set s \"$s$i,\"}\n"
+                         "  incr total [string length $s]; incr total [string first 50, $s]; incr total [string last 9 $s]\n"
+                         "  incr total [string length [string range $s 10 end]]; incr total [string index $s 6]\n"
+                         "  incr total [string match *99, $s]; incr total [string equal [string reverse [string reverse $s]] $s]\n"
+                         "}",
+                         "total"};
 
 constexpr int kRuns = 5;
 
@@ -122,10 +134,12 @@ void BM_CountingLoop(benchmark::State &state) { RunScript(state, kCounting); }
 void BM_ProcCalls(benchmark::State &state) { RunScript(state, kProcCalls); }
 void BM_ArrayWork(benchmark::State &state) { RunScript(state, kArrays); }
 void BM_ListWork(benchmark::State &state) { RunScript(state, kLists); }
+void BM_StringWork(benchmark::State &state) { RunScript(state, kStrings); }
 
 BENCHMARK(BM_CountingLoop)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcCalls)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayWork)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListWork)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringWork)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -58,10 +58,13 @@ constexpr int VTCL_MAX_NESTING = 161;          // procedure calls in progress
 constexpr int VTCL_MAX_EVAL_DEPTH = 1000;      // evaluations inside evaluations
 constexpr int VTCL_MAX_SOURCE_DEPTH = 64;      // script files run from script files
 
-// Maps from names, looked up by string_view without building a string.
+// Maps from names, looked up by string_view without building a string. The
+// hash is not declared noexcept, so the standard library keeps each entry's
+// hash with it (a lookup then compares stored hashes instead of hashing the
+// names it passes).
 struct vtclNameHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 template <typename T> using vtclNameMap = std::unordered_map<std::string, T, vtclNameHash, std::equal_to<>>;
 
@@ -70,6 +73,7 @@ using vtclCommandHandler = int (*)(vtclInterp *interp, int argc, char **argv, vo
 
 struct vtclArray;
 struct vtclWordBuffer;
+struct vtclParseCache;
 
 // One variable or array element. A variable without value is a name that
 // GLOBAL declared in a procedure frame: it stands for the global variable.
@@ -77,6 +81,10 @@ struct vtclVarEntry {
     std::string name;
     std::string value;
     bool hasValue = false;
+    // The value as a number, when INCR wrote it: value is then its decimal
+    // text (every other write of value drops it).
+    bool numberKnown = false;
+    s64 number = 0;
     vtclArray *ownedArray = nullptr;  // the array created for this variable, released with it
     vtclVarEntry *next = nullptr;
 };
@@ -85,8 +93,10 @@ struct vtclVarEntry {
 // procedure call that opened it and the caller's frame.
 struct vtclFrame {
     vtclVarEntry *vars = nullptr;
-    std::string callText;
+    std::string callText;  // written from callArgv when first asked for
     bool hasCallText = false;
+    int callArgc = 0;
+    char *const *callArgv = nullptr;  // the call's words, alive while the call runs
     vtclFrame *parent = nullptr;
     size_t count = 0;
     // Name index, built once the frame holds many variables.
@@ -111,9 +121,11 @@ struct vtclCommandEntry {
 };
 
 // Parameter list and body of a procedure (private data of its command entry).
+struct vtclParsedScript;
 struct vtclProcText {
     std::string params;
     std::string body;
+    mutable std::shared_ptr<const vtclParsedScript> parsedBody;  // read at the first call
 };
 struct vtclProcedure {
     std::shared_ptr<const vtclProcText> text;  // shared so a running call survives a redefinition
@@ -138,6 +150,12 @@ struct vtclInterp {
     vtclNameMap<vtclCommandEntry *> commandIndex;
     std::unordered_set<vtclArray *> arrays;  // records this interpreter created and still holds
     std::vector<vtclWordBuffer *> wordPool;   // word storage per evaluation depth, reused
+    vtclParseCache *parseCache = nullptr;     // parsed forms of the texts evaluated
+    // Freed frames and variables kept for reuse (procedure calls make and
+    // drop them at every call).
+    std::vector<vtclFrame *> framePool;
+    std::vector<vtclVarEntry *> variablePool;
+    unsigned long long commandEpoch = 1;      // advances whenever a command name is added or removed
 };
 
 // The one interpreter of the agent (created by start-up).
@@ -168,6 +186,27 @@ struct vtclFirstWords {
     int count = 0;
 };
 int vtclSubstituteFirst(vtclInterp *interp, std::string_view script, vtclFirstWords *first);
+// A script text prepared for repeated evaluation (loop bodies and
+// conditions): read once, evaluated as vtclEval2, vtclSubstituteFirst and
+// vtclCondition evaluate its text, which must stay unchanged while the
+// object lives.
+class vtclPrepared {
+public:
+    vtclPrepared(vtclInterp *interp, std::string_view text);
+    ~vtclPrepared();
+    vtclPrepared(const vtclPrepared &) = delete;
+    vtclPrepared &operator=(const vtclPrepared &) = delete;
+    int Eval();
+    int Substitute(vtclFirstWords *first);
+    int Condition();
+    std::string_view Text() const { return text_; }
+
+private:
+    vtclInterp *in_;
+    std::string_view text_;
+    const vtclParsedScript *parsed_ = nullptr;  // null: the text is evaluated as text
+    std::unique_ptr<vtclParsedScript> scratch_;
+};
 // Calls one command entry with ready words, as the evaluator does.
 int vtclCallCommand(vtclInterp *interp, vtclCommandEntry *entry, int argc, char **argv, const char *selector);
 
@@ -240,6 +279,9 @@ void vtclSetFloatVar(vtclInterp *interp, const char *name, float number);
 void vtclSetGlobalFloatVar(vtclInterp *interp, const char *name, float number);
 int vtclUnsetVar(vtclInterp *interp, std::string_view name);
 vtclFrame *vtclNewFrame(vtclFrame *parent);
+vtclFrame *vtclNewFrame(vtclInterp *interp, vtclFrame *parent);  // from the interpreter's freed frames
+// The call text of the procedure call that opened the frame ("" for none).
+const std::string &vtclCallText(vtclFrame *frame);
 void vtclFreeFrame(vtclInterp *interp, vtclFrame *frame);
 
 // Arrays.

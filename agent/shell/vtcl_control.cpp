@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vtcl_commands.h"
+#include "vtcl_parser.h"
 
 u8 printOutput = 1;
 
@@ -25,7 +26,7 @@ void PopFrame(vtclInterp *in, vtclFrame *frame) {
 int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
     // Keep the definition alive even if the body redefines or removes it.
     std::shared_ptr<const vtclProcText> text = static_cast<vtclProcedure *>(pd)->text;
-    vtclFrame *frame = vtclNewFrame(in->callframe);
+    vtclFrame *frame = vtclNewFrame(in, in->callframe);
     in->callframe = frame;
     printOutput = 0;
     if (in->level >= VTCL_MAX_NESTING) {
@@ -64,34 +65,91 @@ int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
         printOutput = 1;
         return vtclWrongArgs(in, argv[0]);
     }
-    vtclList(frame->callText, argc, argv);
+    frame->callArgc = argc;
+    frame->callArgv = argv;
     frame->hasCallText = true;
-    int status = vtclEval2(in, std::string_view(text->body), 1);
+    int status = VTCL_OK;
+    if (text->body.size() > VTCL_MAX_SCRIPT) {
+        status = vtclEval2(in, std::string_view(text->body), 1);
+    } else {
+        if (!text->parsedBody) {
+            auto parsed = std::make_shared<vtclParsedScript>();
+            vtclParseScript(text->body, parsed.get());
+            text->parsedBody = std::move(parsed);
+        }
+        // text is held for the call: a redefinition leaves this form in place.
+        status = vtclEvalParsed(in, *text->parsedBody, nullptr);
+    }
     PopFrame(in, frame);
     in->level--;
     printOutput = 1;
     return status == VTCL_RETURN ? VTCL_OK : status;
 }
 
+const std::string &vtclCallText(vtclFrame *frame) {
+    if (frame->callArgv) {
+        vtclList(frame->callText, frame->callArgc, frame->callArgv);
+        frame->callArgv = nullptr;
+    }
+    return frame->callText;
+}
+
 int vtclCondition(vtclInterp *in, const char *condition) {
     if (!condition) return vtclErr(in, "NULL condition");
+    vtclPrepared prepared(in, condition);
+    return prepared.Condition();
+}
+
+int vtclPrepared::Condition() {
     // The substituted words: three of them with a command in the middle run
     // that command with the outer two as its operands, never re-read as a script.
     vtclFirstWords words;
-    int status = vtclSubstituteFirst(in, condition, &words);
+    int status = Substitute(&words);
     if (status != VTCL_OK) return status;
     if (words.count == 3) {
-        vtclCommandEntry *entry = vtclGetCmd(in, words.words[1]);
+        // "A OP B" with OP one plain token: its command is kept with the token.
+        const vtclParsedToken *op = nullptr;
+        if (parsed_ && parsed_->tokens.size() >= 3) {
+            const vtclParsedToken *t = parsed_->tokens.data();
+            bool plain = t[1].type == VTCL_TOKEN_ESC || t[1].type == VTCL_TOKEN_STR;
+            if (t[0].type != VTCL_TOKEN_EOL && t[0].action == VTCL_ACTION_WORD && plain &&
+                t[1].action == VTCL_ACTION_WORD && (t[2].type == VTCL_TOKEN_EOL || t[2].action != VTCL_ACTION_JOIN)) {
+                op = &t[1];
+            }
+        }
+        vtclCommandEntry *entry = nullptr;
+        if (op && op->epoch == in_->commandEpoch) {
+            entry = static_cast<vtclCommandEntry *>(op->command);
+        } else {
+            entry = vtclGetCmd(in_, words.words[1]);
+            if (op && entry) {
+                op->command = entry;
+                op->epoch = in_->commandEpoch;
+            }
+        }
         if (entry) {
             char *argv[4] = {words.words[1].data(), words.words[0].data(), words.words[2].data(), nullptr};
-            return vtclCallCommand(in, entry, 3, argv, nullptr);
+            return vtclCallCommand(in_, entry, 3, argv, nullptr);
         }
     }
-    std::string text = condition[0] == '!' ? std::string("== 0 ") + (condition + 1) : std::string("!= 0 ") + condition;
-    return vtclEval2(in, std::string_view(text), 1);
+    std::string text = !text_.empty() && text_[0] == '!' ? "== 0 " + std::string(text_.substr(1))
+                                                         : "!= 0 " + std::string(text_);
+    return vtclEval2(in_, std::string_view(text), 1);
 }
 
-bool vtclResultIsTrue(vtclInterp *in) { return std::strtol(in->result.c_str(), nullptr, 10) != 0; }
+// The decimal number at the start of the result (after blanks and a sign) is
+// not zero: it has a digit other than "0" (a number too large for its type
+// reads as the largest one, still not zero).
+bool vtclResultIsTrue(vtclInterp *in) {
+    const std::string &text = in->result;
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) i++;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) i++;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++) {
+        if (text[i] != '0') return true;
+    }
+    return false;
+}
 
 int vtcl_set(vtclInterp *in, int argc, char **argv, void *) {
     if (argc == 3) {
@@ -253,13 +311,16 @@ int vtcl_for(vtclInterp *in, int argc, char **argv, void *) {
     if (argc != 5) return vtclUsage(in, "for start test next command");
     int status = vtclEval2(in, std::string_view(argv[1]), 1);
     if (status != VTCL_OK) return status;
+    vtclPrepared body(in, argv[4]);
+    vtclPrepared next(in, argv[3]);
+    vtclPrepared test(in, argv[2]);
     for (;;) {
-        status = vtclEval2(in, std::string_view(argv[4]), 1);
+        status = body.Eval();
         if (status == VTCL_BREAK) return VTCL_OK;
         if (status == VTCL_ERR) return status;
-        status = vtclEval2(in, std::string_view(argv[3]), 1);
+        status = next.Eval();
         if (status != VTCL_OK) return status;
-        status = vtclCondition(in, argv[2]);
+        status = test.Condition();
         if (status != VTCL_OK) return status;
         if (!vtclResultIsTrue(in)) return VTCL_OK;
     }
@@ -267,11 +328,13 @@ int vtcl_for(vtclInterp *in, int argc, char **argv, void *) {
 
 int vtcl_while(vtclInterp *in, int argc, char **argv, void *) {
     if (argc != 3) return vtclUsage(in, "while test command");
+    vtclPrepared test(in, argv[1]);
+    vtclPrepared body(in, argv[2]);
     for (;;) {
-        int status = vtclCondition(in, argv[1]);
+        int status = test.Condition();
         if (status != VTCL_OK) return status;
         if (!vtclResultIsTrue(in)) break;
-        status = vtclEval2(in, std::string_view(argv[2]), 1);
+        status = body.Eval();
         if (status == VTCL_OK || status == VTCL_CONTINUE) continue;
         if (status == VTCL_BREAK) break;
         return status;
@@ -286,13 +349,13 @@ int vtcl_foreach(vtclInterp *in, int argc, char **argv, void *) {
     std::string list = argv[2];
     std::string_view rest = list;
     std::string element;
-    const char *body = argv[argc - 1];
+    vtclPrepared body(in, argv[argc - 1]);
     while (!rest.empty()) {
         for (const std::string &name : names) {
             if (!vtclParseList(rest, element)) element.clear();
             vtclSetVar2(in, name, std::string_view(element), 0);
         }
-        int status = vtclEval2(in, body, 1);
+        int status = body.Eval();
         if (status == VTCL_ERR) return status;
         if (status == VTCL_BREAK) break;
     }

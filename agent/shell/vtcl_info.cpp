@@ -59,7 +59,7 @@ int vtcl_info(vtclInterp *in, int argc, char **argv, void *) {
         s64 level = 0;
         if (vtclGetInt(in, argv[2], &level) != VTCL_OK) return VTCL_ERR;
         if (level != 0) return vtclErr1(in, "unsupported level %s", argv[2]);
-        return vtclSetResult(in, in->callframe->hasCallText ? in->callframe->callText : std::string());
+        return vtclSetResult(in, in->callframe->hasCallText ? vtclCallText(in->callframe) : std::string());
     }
     if (sub == "PATCHLEVEL" || sub == "PA") return vtclSetResult(in, kPatchLevel);
     if (sub == "SCRIPT") {

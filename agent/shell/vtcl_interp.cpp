@@ -130,7 +130,28 @@ int CallEntry(vtclInterp *in, vtclCommandEntry *entry, int argc, char **argv, co
     return status;
 }
 
-int RunCommand(vtclInterp *in, vtclWordBuffer &wb) {
+// The current command text, written only while tracing (the trace line is
+// its only reader).
+void NoteCommand(vtclInterp *in, const vtclWordBuffer &wb) {
+    if (!in->trace) return;
+    in->currentCommand.clear();
+    for (int i = 0; i < wb.count; i++) LAPPEND(in->currentCommand, wb.words[i], VTCL_MAX_WORD_LIST);
+}
+
+void PointArguments(vtclWordBuffer &wb) {
+    wb.argv.resize(static_cast<size_t>(wb.count) + 1);
+    for (int i = 0; i < wb.count; i++) wb.argv[i] = wb.words[i].data();
+    wb.argv[wb.count] = nullptr;
+}
+
+// Runs the assembled command. word0, when given, is the parsed first word
+// standing alone: the command it names is looked up once and kept with it.
+int RunCommand(vtclInterp *in, vtclWordBuffer &wb, const vtclParsedToken *word0Token) {
+    if (word0Token && word0Token->epoch == in->commandEpoch) {
+        PointArguments(wb);
+        NoteCommand(in, wb);
+        return CallEntry(in, static_cast<vtclCommandEntry *>(word0Token->command), wb.count, wb.argv.data(), nullptr);
+    }
     std::string &word0 = wb.words[0];
     // The adapter selector: after the first colon that follows the name's
     // first character (leading colons belong to the name).
@@ -159,14 +180,12 @@ int RunCommand(vtclInterp *in, vtclWordBuffer &wb) {
         } else {
             return vtclInvalidCommand(in, wb.words[0]);
         }
+    } else if (word0Token && colon == std::string::npos) {
+        word0Token->command = entry;
+        word0Token->epoch = in->commandEpoch;
     }
-    wb.argv.resize(static_cast<size_t>(wb.count) + 1);
-    in->currentCommand.clear();
-    for (int i = 0; i < wb.count; i++) {
-        wb.argv[i] = wb.words[i].data();
-        LAPPEND(in->currentCommand, wb.words[i], VTCL_MAX_WORD_LIST);
-    }
-    wb.argv[wb.count] = nullptr;
+    PointArguments(wb);
+    NoteCommand(in, wb);
     return CallEntry(in, entry, wb.count, wb.argv.data(), selector);
 }
 
@@ -191,15 +210,98 @@ const std::string *LookupVariable(vtclInterp *in, std::string_view name) {
 
 } // namespace
 
+namespace {
+
+// Characters a parsed form takes, roughly: its parts and the texts they hold.
+size_t Footprint(const vtclParsedScript &parsed) {
+    size_t size = sizeof(parsed) + parsed.tokens.size() * sizeof(vtclParsedToken);
+    for (const vtclParsedToken &token : parsed.tokens) size += token.value.capacity() > 15 ? token.value.capacity() : 0;
+    return size;
+}
+
+size_t Footprint(const vtclParsedExpression &parsed) {
+    size_t size = sizeof(parsed) + parsed.words.size() * sizeof(vtclParsedExpression::Word);
+    for (const auto &word : parsed.words) size += word.text.capacity() > 15 ? word.text.capacity() : 0;
+    return size;
+}
+
+// The cached form of text in map, parsed on first use. A full cache is
+// emptied when no evaluation is running (no parsed form is in use); while
+// one runs, a text that does not fit is parsed into *scratch instead.
+template <typename T, typename Map>
+const T *ParsedFor(vtclInterp *in, Map &map, std::string_view text, std::unique_ptr<T> *scratch,
+                   void (*parse)(std::string_view, T *), const std::string **key = nullptr) {
+    vtclParseCache &cache = *in->parseCache;
+    auto found = map.find(text);
+    if (found != map.end()) {
+        if (key) *key = &found->first;
+        return found->second.get();
+    }
+    if (cache.Full()) {
+        if (in->evalDepth > 0 || cache.holds > 0) {
+            *scratch = std::make_unique<T>();
+            parse(text, scratch->get());
+            return scratch->get();
+        }
+        cache.Clear();
+    }
+    auto parsed = std::make_unique<T>();
+    parse(text, parsed.get());
+    cache.characters += 2 * text.size() + Footprint(*parsed);
+    auto added = map.emplace(std::string(text), std::move(parsed)).first;
+    if (key) *key = &added->first;
+    return added->second.get();
+}
+
+} // namespace
+
+const vtclParsedScript *vtclScriptFor(vtclInterp *in, std::string_view script,
+                                      std::unique_ptr<vtclParsedScript> *scratch) {
+    if (!in->parseCache) in->parseCache = new vtclParseCache;
+    return ParsedFor(in, in->parseCache->scripts, script, scratch, vtclParseScript);
+}
+
+const vtclParsedExpression *vtclExpressionFor(vtclInterp *in, std::string_view text,
+                                              std::unique_ptr<vtclParsedExpression> *scratch) {
+    if (!in->parseCache) in->parseCache = new vtclParseCache;
+    vtclParseCache &cache = *in->parseCache;
+    if (cache.lastExpressionText && *cache.lastExpressionText == text) return cache.lastExpression;
+    const std::string *key = nullptr;
+    const vtclParsedExpression *parsed = ParsedFor(in, cache.expressions, text, scratch, vtclParseExpression, &key);
+    if (key) {
+        cache.lastExpressionText = key;
+        cache.lastExpression = parsed;
+    }
+    return parsed;
+}
+
 int vtclEval2(vtclInterp *in, const char *script, int mode) {
     return vtclEval2(in, std::string_view(script ? script : ""), mode);
 }
 
 namespace {
 
+int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtclFirstWords *first);
+
 int Evaluate(vtclInterp *in, std::string_view script, int mode, vtclFirstWords *first) {
     in->result.clear();
     if (script.size() > VTCL_MAX_SCRIPT) return BufferExceeded(in);
+    std::unique_ptr<vtclParsedScript> scratch;
+    const vtclParsedScript *parsed = vtclScriptFor(in, script, &scratch);
+    return EvaluateParsed(in, *parsed, mode, first);
+}
+
+// A bracketed command's parsed form, kept with its token.
+const vtclParsedScript &NestedScript(const vtclParsedToken &token) {
+    if (!token.script) {
+        token.script = std::make_unique<vtclParsedScript>();
+        vtclParseScript(token.value, token.script.get());
+    }
+    return *token.script;
+}
+
+int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtclFirstWords *first) {
+    in->result.clear();
     if (in->evalDepth >= VTCL_MAX_EVAL_DEPTH) return vtclErr(in, "too many nested evaluations (infinite loop?)");
     if (in->evalBudget == 0) return vtclErr(in, "evaluation budget exhausted");
     if (in->evalBudget > 0) in->evalBudget--;
@@ -207,18 +309,11 @@ int Evaluate(vtclInterp *in, std::string_view script, int mode, vtclFirstWords *
     vtclWordBuffer &wb = WordBufferFor(in);
     wb.count = 0;
 
-    vtclParser p(script);
-    int prev = VTCL_TOKEN_EOL;
-    for (;;) {
-        vtclGetToken(&p);
-        const int type = p.type;
-        if (type == VTCL_TOKEN_EOF) break;
-        if (type == VTCL_TOKEN_SEP) {
-            prev = type;
-            continue;
-        }
+    // The first word when it is one plain token, for the command lookup kept with it.
+    const vtclParsedToken *word0Token = nullptr;
+    for (const vtclParsedToken &token : parsed.tokens) {
+        const int type = token.type;
         if (type == VTCL_TOKEN_EOL) {
-            prev = type;
             if (wb.count == 0) continue;
             if (mode == 0) {
                 if (first) {
@@ -231,67 +326,84 @@ int Evaluate(vtclInterp *in, std::string_view script, int mode, vtclFirstWords *
                 vtclList(in->result, wb.count, wb.argv.data());
                 return VTCL_OK;
             }
-            int status = RunCommand(in, wb);
+            int status = RunCommand(in, wb, word0Token);
             if (status == kStopScript) return VTCL_OK;
             if (status != VTCL_OK) return status;
             wb.count = 0;
+            word0Token = nullptr;
             continue;
         }
+        if (token.action == VTCL_ACTION_SKIP) continue;
 
-        std::string_view token = p.Token();
-        if (token.size() > VTCL_MAX_SCRIPT) return BufferExceeded(in);
         std::string_view value;
         switch (type) {
         case VTCL_TOKEN_VAR: {
-            const std::string *found = LookupVariable(in, token);
-            if (!found) return vtclErr1(in, "can't read \"%s\": no such variable", token);
+            const std::string *found = LookupVariable(in, token.value);
+            if (!found) return vtclErr1(in, "can't read \"%s\": no such variable", token.value);
             value = *found;
             break;
         }
         case VTCL_TOKEN_CMD: {
-            int status = vtclEval2(in, token, 1);
+            int status = EvaluateParsed(in, NestedScript(token), 1, nullptr);
             if (status != VTCL_OK) return status;
             value = in->result;
             break;
         }
-        case VTCL_TOKEN_ESC:
-            if (p.backslash) {
-                wb.scratch.assign(token);
-                vtclEscape(wb.scratch);
-                value = wb.scratch;
-            } else {
-                value = token;
-            }
-            break;
         default:
-            value = token;
+            value = token.value;
             break;
         }
 
-        if (prev == VTCL_TOKEN_SEP || prev == VTCL_TOKEN_EOL) {
-            if (!(type == VTCL_TOKEN_ESC && value.empty() && p.expand)) {
-                wb.NewWord().assign(value);
-                p.expand = false;
-            }
-        } else if (p.expand) {
+        const bool plain = type == VTCL_TOKEN_ESC || type == VTCL_TOKEN_STR;
+        switch (token.action) {
+        case VTCL_ACTION_EXPAND:
             // The value's list elements become words of their own.
             if (wb.count > 0) {
                 std::string list(value);
                 std::string_view rest = list;
-                while (vtclParseList(rest, wb.element)) wb.NewWord().assign(wb.element);
+                while (vtclParseList(rest, wb.element)) wb.NewWord().append(wb.element);
             }
-            p.expand = false;
-        } else if (wb.count == 0) {
-            wb.NewWord().assign(value);
-        } else {
-            wb.words[wb.count - 1].append(value);
+            break;
+        case VTCL_ACTION_JOIN:
+            if (wb.count > 0) {
+                if (wb.count == 1) word0Token = nullptr;
+                wb.words[wb.count - 1].append(value);
+                break;
+            }
+            [[fallthrough]];
+        default:
+            if (wb.count == 0) word0Token = plain ? &token : nullptr;
+            wb.NewWord().append(value);
+            break;
         }
-        prev = type;
     }
     return VTCL_OK;
 }
 
 } // namespace
+
+int vtclEvalParsed(vtclInterp *in, const vtclParsedScript &parsed, vtclFirstWords *first) {
+    if (first) first->count = 0;
+    return EvaluateParsed(in, parsed, first ? 0 : 1, first);
+}
+
+vtclPrepared::vtclPrepared(vtclInterp *in, std::string_view text) : in_(in), text_(text) {
+    if (!in_ || text_.size() > VTCL_MAX_SCRIPT) return;
+    parsed_ = vtclScriptFor(in_, text_, &scratch_);
+    in_->parseCache->holds++;
+}
+
+vtclPrepared::~vtclPrepared() {
+    if (parsed_) in_->parseCache->holds--;
+}
+
+int vtclPrepared::Eval() { return parsed_ ? EvaluateParsed(in_, *parsed_, 1, nullptr) : vtclEval2(in_, text_, 1); }
+
+int vtclPrepared::Substitute(vtclFirstWords *first) {
+    if (!parsed_) return vtclSubstituteFirst(in_, text_, first);
+    first->count = 0;
+    return EvaluateParsed(in_, *parsed_, 0, first);
+}
 
 int vtclEval2(vtclInterp *in, std::string_view script, int mode) {
     if (!in) return EvalWithoutInterp(script, mode);
@@ -305,12 +417,20 @@ int vtclSubstituteFirst(vtclInterp *in, std::string_view script, vtclFirstWords 
 }
 
 int vtclCallCommand(vtclInterp *in, vtclCommandEntry *entry, int argc, char **argv, const char *selector) {
-    vtclList(in->currentCommand, argc, argv);
+    if (in->trace) vtclList(in->currentCommand, argc, argv);
     return CallEntry(in, entry, argc, argv, selector);
 }
 
 vtclFrame *vtclNewFrame(vtclFrame *parent) {
     auto *frame = new vtclFrame;
+    frame->parent = parent;
+    return frame;
+}
+
+vtclFrame *vtclNewFrame(vtclInterp *in, vtclFrame *parent) {
+    if (in->framePool.empty()) return vtclNewFrame(parent);
+    vtclFrame *frame = in->framePool.back();
+    in->framePool.pop_back();
     frame->parent = parent;
     return frame;
 }
@@ -340,6 +460,9 @@ void vtclDeleteInterp(vtclInterp *in) {
     }
     while (!in->arrays.empty()) vtclArrRelease(in, *in->arrays.begin());
     for (vtclWordBuffer *buffer : in->wordPool) delete buffer;
+    for (vtclFrame *frame : in->framePool) delete frame;
+    for (vtclVarEntry *entry : in->variablePool) delete entry;
+    delete in->parseCache;
     if (interp == in) interp = nullptr;
     delete in;
 }
@@ -359,6 +482,7 @@ int vtclRegisterCmd(vtclInterp *in, const char *name, vtclCommandHandler handler
     entry->next = in->commands;
     in->commands = entry;
     in->commandIndex[entry->name] = entry;
+    in->commandEpoch++;
     return VTCL_OK;
 }
 
@@ -376,6 +500,7 @@ int vtclRemoveCmd(vtclInterp *in, std::string_view name) {
     *link = entry->next;
     std::string removed = entry->name;
     in->commandIndex.erase(removed);
+    in->commandEpoch++;
     FreeProcedureData(entry);
     delete entry;
     ReindexCommand(in, removed);
@@ -388,6 +513,7 @@ int vtclRenameCmd(vtclInterp *in, std::string_view from, std::string_view to) {
     if (to.empty()) return vtclRemoveCmd(in, from);
     std::string oldName = entry->name;
     in->commandIndex.erase(oldName);
+    in->commandEpoch++;
     entry->name.assign(to);
     ReindexCommand(in, oldName);
     ReindexCommand(in, entry->name);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vtcl_commands.h"
+#include "vtcl_parser.h"
 
 namespace {
 
@@ -92,7 +93,9 @@ bool IsBitOperation(Op op) { return op == Op::BitAnd || op == Op::BitOr || op ==
 int IntegerMath(vtclInterp *in, Op op, const char *name, int count, char **operands) {
     // "!" looks at its first operand only.
     const int used = op == Op::Not ? 1 : count;
-    std::vector<s64> v(static_cast<size_t>(count), 0);
+    s64 fixed[8] = {};
+    std::vector<s64> grown(count > 8 ? static_cast<size_t>(count) : 0, 0);
+    s64 *v = count > 8 ? grown.data() : fixed;
     for (int i = 0; i < used; i++) {
         if (vtclGetInt(in, operands[i], &v[static_cast<size_t>(i)]) != VTCL_OK) return VTCL_ERR;
     }
@@ -114,7 +117,8 @@ int IntegerMath(vtclInterp *in, Op op, const char *name, int count, char **opera
     case Op::Or: {
         bool all = true;
         bool any = false;
-        for (s64 value : v) {
+        for (int i = 0; i < count; i++) {
+            const s64 value = v[i];
             all = all && value != 0;
             any = any || value != 0;
         }
@@ -148,7 +152,9 @@ int IntegerMath(vtclInterp *in, Op op, const char *name, int count, char **opera
 
 int FloatingMath(vtclInterp *in, Op op, const char *name, int count, char **operands) {
     const int used = op == Op::Not ? 1 : count;
-    std::vector<double> v(static_cast<size_t>(count), 0.0);
+    double fixed[8] = {};
+    std::vector<double> grown(count > 8 ? static_cast<size_t>(count) : 0, 0.0);
+    double *v = count > 8 ? grown.data() : fixed;
     for (int i = 0; i < used; i++) {
         if (vtclGetDouble(in, operands[i], &v[static_cast<size_t>(i)]) != VTCL_OK) return VTCL_ERR;
     }
@@ -170,7 +176,8 @@ int FloatingMath(vtclInterp *in, Op op, const char *name, int count, char **oper
     case Op::Or: {
         bool all = true;
         bool any = false;
-        for (double value : v) {
+        for (int i = 0; i < count; i++) {
+            const double value = v[i];
             all = all && value != 0;
             any = any || value != 0;
         }
@@ -200,38 +207,27 @@ int FloatingMath(vtclInterp *in, Op op, const char *name, int count, char **oper
     }
 }
 
-// The words of a braced EXPR operand: its list elements, a whole element
-// "$NAME" (or "${NAME}") standing for the variable's value. Nothing else is
-// substituted and nothing runs.
-int ExpressionWords(vtclInterp *in, std::string_view text, std::vector<std::string> *words) {
-    std::string element;
-    while (vtclParseList(text, element)) {
-        if (element.size() > 1 && element[0] == '$') {
-            std::string_view name = std::string_view(element).substr(1);
-            if (name.size() >= 2 && name.front() == '{' && name.back() == '}') name = name.substr(1, name.size() - 2);
-            const std::string *value = vtclVarValue(in, vtclGetVar2(in, name, 0));
-            if (!value) return vtclErr1(in, "can't read \"%s\": no such variable", name);
-            words->push_back(*value);
-        } else {
-            words->push_back(element);
-        }
-    }
-    return VTCL_OK;
-}
-
 // Runs op a b c ... for the infix words a op b op c ...
-int RunInfix(vtclInterp *in, int count, char **words) {
+int RunInfix(vtclInterp *in, int count, char **words, vtclCommandEntry *op = nullptr) {
     if (count % 2 == 0) return vtclUsage(in, "expr int1 op int2 ...");
     for (int i = 3; i < count; i += 2) {
         if (std::strcmp(words[i], words[1]) != 0) return vtclErr(in, "need equal operators");
     }
-    std::vector<char *> argv;
-    argv.push_back(words[1]);
-    for (int i = 0; i < count; i += 2) argv.push_back(words[i]);
-    argv.push_back(nullptr);
-    vtclCommandEntry *entry = vtclGetCmd(in, words[1]);
+    const size_t argc = static_cast<size_t>(count / 2 + 2);
+    char *fixed[16];
+    std::vector<char *> grown;
+    char **argv = fixed;
+    if (argc + 1 > std::size(fixed)) {
+        grown.resize(argc + 1);
+        argv = grown.data();
+    }
+    size_t n = 0;
+    argv[n++] = words[1];
+    for (int i = 0; i < count; i += 2) argv[n++] = words[i];
+    argv[n] = nullptr;
+    vtclCommandEntry *entry = op ? op : vtclGetCmd(in, words[1]);
     if (!entry) return vtclInvalidCommand(in, words[1]);
-    return vtclCallCommand(in, entry, static_cast<int>(argv.size()) - 1, argv.data(), nullptr);
+    return vtclCallCommand(in, entry, static_cast<int>(n), argv, nullptr);
 }
 
 } // namespace
@@ -249,12 +245,59 @@ int vtcl_expr(vtclInterp *in, int argc, char **argv, void *) {
     if (argc % 2 != 0) return vtclUsage(in, "expr int1 op int2 ...");
     if (argc > 2) return RunInfix(in, argc - 1, argv + 1);
     if (!std::strchr(argv[1], ' ')) return vtclSetResult(in, argv[1]);
-    std::vector<std::string> words;
-    if (ExpressionWords(in, argv[1], &words) != VTCL_OK) return VTCL_ERR;
-    if (words.size() == 1) return vtclSetResult(in, words[0]);
-    std::vector<char *> pointers;
-    for (std::string &word : words) pointers.push_back(word.data());
-    return RunInfix(in, static_cast<int>(pointers.size()), pointers.data());
+    // The words of the braced operand, a word "$NAME" (or "${NAME}") standing
+    // for the variable's value; nothing else is substituted and nothing runs.
+    std::unique_ptr<vtclParsedExpression> scratch;
+    const vtclParsedExpression *parsed = vtclExpressionFor(in, argv[1], &scratch);
+    const size_t count = parsed->words.size();
+    std::string fixed[8];
+    std::vector<std::string> grown;
+    std::string *words = fixed;
+    if (count > std::size(fixed)) {
+        grown.resize(count);
+        words = grown.data();
+    }
+    for (size_t i = 0; i < count; i++) {
+        const vtclParsedExpression::Word &word = parsed->words[i];
+        if (!word.variable) {
+            words[i] = word.text;
+            continue;
+        }
+        const std::string *value = vtclVarValue(in, vtclGetVar2(in, word.text, 0));
+        if (!value) return vtclErr1(in, "can't read \"%s\": no such variable", word.text);
+        words[i] = *value;
+    }
+    if (count == 1) return vtclSetResult(in, words[0]);
+    // A literal operator's command is kept with the parsed form.
+    vtclCommandEntry *op = nullptr;
+    if (count >= 3 && !parsed->words[1].variable) {
+        if (parsed->epoch != in->commandEpoch) {
+            parsed->command = vtclGetCmd(in, parsed->words[1].text);
+            parsed->epoch = in->commandEpoch;
+        }
+        op = static_cast<vtclCommandEntry *>(parsed->command);
+    }
+    // The parsed form is not used past this point: the operator may run scripts.
+    char *pointers[std::size(fixed)];
+    std::vector<char *> grownPointers(count > std::size(fixed) ? count : 0);
+    char **argvWords = count > std::size(fixed) ? grownPointers.data() : pointers;
+    for (size_t i = 0; i < count; i++) argvWords[i] = words[i].data();
+    return RunInfix(in, static_cast<int>(count), argvWords, op);
+}
+
+void vtclParseExpression(std::string_view text, vtclParsedExpression *parsed) {
+    std::string element;
+    while (vtclParseList(text, element)) {
+        vtclParsedExpression::Word &word = parsed->words.emplace_back();
+        if (element.size() > 1 && element[0] == '$') {
+            std::string_view name = std::string_view(element).substr(1);
+            if (name.size() >= 2 && name.front() == '{' && name.back() == '}') name = name.substr(1, name.size() - 2);
+            word.variable = true;
+            word.text.assign(name);
+        } else {
+            word.text = element;
+        }
+    }
 }
 
 int vtcl_incr(vtclInterp *in, int argc, char **argv, void *) {
@@ -264,10 +307,17 @@ int vtcl_incr(vtclInterp *in, int argc, char **argv, void *) {
     if (!holder) return vtclSetResult(in, "0");
     s64 value = 0;
     s64 increment = 1;
-    if (vtclGetInt(in, holder->value, &value) != VTCL_OK) return VTCL_ERR;
+    if (holder->numberKnown) {
+        value = holder->number;
+    } else if (vtclGetInt(in, holder->value, &value) != VTCL_OK) {
+        return VTCL_ERR;
+    }
     if (argc == 3 && vtclGetInt(in, argv[2], &increment) != VTCL_OK) return VTCL_ERR;
-    vtclSetIntResult(in, WrapAdd(value, increment));
+    const s64 sum = WrapAdd(value, increment);
+    vtclSetIntResult(in, sum);
     vtclAssignVar(in, holder, in->result);
+    holder->number = sum;
+    holder->numberKnown = true;
     return VTCL_OK;
 }
 

@@ -282,3 +282,43 @@ void vtclEscape(std::string &text) {
     }
     text.resize(out);
 }
+
+void vtclParseScript(std::string_view script, vtclParsedScript *parsed) {
+    parsed->tokens.clear();
+    vtclParser p(script);
+    int prev = VTCL_TOKEN_EOL;
+    bool expand = false;  // a "{*}" not yet taken up by a word
+    for (;;) {
+        p.expand = false;
+        vtclGetToken(&p);
+        if (p.type == VTCL_TOKEN_EOF) return;
+        expand = expand || p.expand;
+        const int type = p.type;
+        if (type == VTCL_TOKEN_SEP) {
+            prev = type;
+            continue;
+        }
+        vtclParsedToken &token = parsed->tokens.emplace_back();
+        token.type = type;
+        if (type == VTCL_TOKEN_EOL) {
+            prev = type;
+            continue;
+        }
+        token.value.assign(p.Token());
+        if (type == VTCL_TOKEN_ESC && p.backslash) vtclEscape(token.value);
+        if (prev == VTCL_TOKEN_SEP || prev == VTCL_TOKEN_EOL) {
+            if (type == VTCL_TOKEN_ESC && token.value.empty() && expand) {
+                token.action = VTCL_ACTION_SKIP;
+            } else {
+                token.action = VTCL_ACTION_WORD;
+                expand = false;
+            }
+        } else if (expand) {
+            token.action = VTCL_ACTION_EXPAND;
+            expand = false;
+        } else {
+            token.action = VTCL_ACTION_JOIN;
+        }
+        prev = type;
+    }
+}

@@ -4,8 +4,11 @@
 #ifndef AGENT_SHELL_VTCL_PARSER_H
 #define AGENT_SHELL_VTCL_PARSER_H
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 enum vtclTokenType : int {
     VTCL_TOKEN_ESC = 0,  // plain word text (backslash sequences replaced)
@@ -37,5 +40,88 @@ void vtclGetToken(vtclParser *parser);
 
 // Backslash replacement in place.
 void vtclEscape(std::string &text);
+
+// A script text read once into its token sequence (up to, without, the end
+// of script), kept and replayed while the same text is evaluated again.
+struct vtclParsedScript;
+// Blanks between words are not kept: what they decide (where a word begins,
+// where "{*}" takes effect) is written into each token's action.
+enum vtclTokenAction : unsigned char {
+    VTCL_ACTION_WORD,    // begins a word
+    VTCL_ACTION_SKIP,    // an empty word after "{*}": no word, the expansion stays pending
+    VTCL_ACTION_EXPAND,  // its value's list elements become words (after a first word)
+    VTCL_ACTION_JOIN,    // continues the word before (begins one when there is none)
+};
+struct vtclParsedToken {
+    int type = VTCL_TOKEN_EOL;  // any but VTCL_TOKEN_SEP
+    vtclTokenAction action = VTCL_ACTION_WORD;
+    std::string value;  // the token text, backslash sequences replaced in plain words
+    // A plain first word: the command entry it named, valid while the
+    // interpreter's command epoch is unchanged.
+    mutable void *command = nullptr;
+    mutable unsigned long long epoch = 0;
+    // A bracketed command: its own parsed form, read on first use.
+    mutable std::unique_ptr<vtclParsedScript> script;
+};
+struct vtclParsedScript {
+    std::vector<vtclParsedToken> tokens;
+};
+void vtclParseScript(std::string_view script, vtclParsedScript *parsed);
+
+// A braced EXPR operand read once: its list elements, each a literal or the
+// name of the variable whose value stands there.
+struct vtclParsedExpression {
+    struct Word {
+        bool variable = false;
+        std::string text;
+    };
+    std::vector<Word> words;
+    // The command a literal second word names, valid while the
+    // interpreter's command epoch is unchanged.
+    mutable void *command = nullptr;
+    mutable unsigned long long epoch = 0;
+};
+
+// Parsed forms keyed by their text. Entries are dropped all at once when the
+// cache grows past its bound, and only while no evaluation runs.
+struct vtclParseCache {
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }  // hashes kept, as vtclNameHash
+    };
+    template <typename T>
+    using Map = std::unordered_map<std::string, std::unique_ptr<T>, Hash, std::equal_to<>>;
+    static constexpr size_t kMaxCharacters = 4u << 20;
+    Map<vtclParsedScript> scripts;
+    Map<vtclParsedExpression> expressions;
+    size_t characters = 0;  // bytes the kept texts and forms take, roughly
+    int holds = 0;          // prepared scripts in use outside an evaluation
+    // The expression found last: the same text again is found without hashing.
+    const std::string *lastExpressionText = nullptr;
+    const vtclParsedExpression *lastExpression = nullptr;
+
+    bool Full() const { return characters > kMaxCharacters; }
+    void Clear() {
+        lastExpressionText = nullptr;
+        lastExpression = nullptr;
+        scripts.clear();
+        expressions.clear();
+        characters = 0;
+    }
+};
+
+// The parsed form of a script or of a braced EXPR operand for this
+// interpreter, read on first use (the form stays valid for the evaluation
+// that asked for it; *scratch holds it when the cache may not grow).
+struct vtclInterp;
+struct vtclFirstWords;
+const vtclParsedScript *vtclScriptFor(vtclInterp *interp, std::string_view script,
+                                      std::unique_ptr<vtclParsedScript> *scratch);
+const vtclParsedExpression *vtclExpressionFor(vtclInterp *interp, std::string_view text,
+                                              std::unique_ptr<vtclParsedExpression> *scratch);
+void vtclParseExpression(std::string_view text, vtclParsedExpression *parsed);
+// Evaluates a parsed form as vtclEval2 (mode 1) or vtclSubstituteFirst
+// (first given) evaluates its text.
+int vtclEvalParsed(vtclInterp *interp, const vtclParsedScript &parsed, vtclFirstWords *first);
 
 #endif

@@ -1,5 +1,6 @@
 // The interpreter's text rules: writing and reading list texts, the number
 // rule and the pattern rule.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -121,6 +122,24 @@ std::string_view TrimBlanks(std::string_view text) {
 // up to 16 hexadecimal digits (with an optional sign and "0x"), whose value
 // is taken modulo 2^64. Blanks around it are allowed.
 bool vtclToINT64(std::string_view text, s64 *value) {
+    // The common case in one pass: up to 17 decimal digits with an optional
+    // "-" and nothing around them, which cannot pass the 64-bit limit.
+    if (!text.empty() && text.size() <= 18) {
+        const bool negative = text[0] == '-';
+        size_t i = negative ? 1 : 0;
+        if (i < text.size()) {
+            u64 number = 0;
+            for (; i < text.size(); i++) {
+                const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+                if (digit > 9) break;
+                number = number * 10 + digit;
+            }
+            if (i == text.size()) {
+                *value = static_cast<s64>(negative ? 0 - number : number);
+                return true;
+            }
+        }
+    }
     text = TrimBlanks(text);
     if (text.empty()) return false;
     if (vtclIsInt(text)) {
@@ -129,8 +148,13 @@ bool vtclToINT64(std::string_view text, s64 *value) {
         if (digits.empty()) return false;
         const u64 limit = negative ? (1ull << 63) : (1ull << 63) - 1;
         u64 number = 0;
-        for (char c : digits) {
-            u64 digit = static_cast<u64>(c - '0');
+        size_t i = 0;
+        // Eighteen digits cannot pass the limit; only longer numbers are checked.
+        for (const size_t safe = std::min<size_t>(digits.size(), 18); i < safe; i++) {
+            number = number * 10 + static_cast<u64>(digits[i] - '0');
+        }
+        for (; i < digits.size(); i++) {
+            u64 digit = static_cast<u64>(digits[i] - '0');
             if (number > (limit - digit) / 10) return false;
             number = number * 10 + digit;
         }

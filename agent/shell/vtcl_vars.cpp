@@ -2,6 +2,7 @@
 // declarations, array records named by handle texts, the environment
 // fallback of element lookups, and the small setters other subsystems use.
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 #include "vtcl.h"
@@ -24,13 +25,22 @@ vtclVarEntry *FindInFrame(vtclFrame *frame, std::string_view name) {
         return found == frame->index->end() ? nullptr : found->second;
     }
     for (vtclVarEntry *entry = frame->vars; entry; entry = entry->next) {
-        if (entry->name == name) return entry;
+        const std::string &candidate = entry->name;
+        if (candidate.size() == name.size() && (name.empty() || candidate[0] == name[0]) && candidate == name) return entry;
     }
     return nullptr;
 }
 
-vtclVarEntry *AddToFrame(vtclFrame *frame, std::string_view name) {
-    auto *entry = new vtclVarEntry;
+constexpr size_t kPoolLimit = 256;
+
+vtclVarEntry *AddToFrame(vtclInterp *in, vtclFrame *frame, std::string_view name) {
+    vtclVarEntry *entry = nullptr;
+    if (in->variablePool.empty()) {
+        entry = new vtclVarEntry;
+    } else {
+        entry = in->variablePool.back();
+        in->variablePool.pop_back();
+    }
     entry->name.assign(name);
     entry->next = frame->vars;
     frame->vars = entry;
@@ -46,7 +56,16 @@ vtclVarEntry *AddToFrame(vtclFrame *frame, std::string_view name) {
 
 void FreeEntry(vtclInterp *in, vtclVarEntry *entry) {
     if (entry->ownedArray) vtclArrRelease(in, entry->ownedArray);
-    delete entry;
+    if (in->variablePool.size() >= kPoolLimit) {
+        delete entry;
+        return;
+    }
+    entry->value.clear();
+    entry->hasValue = false;
+    entry->numberKnown = false;
+    entry->ownedArray = nullptr;
+    entry->next = nullptr;
+    in->variablePool.push_back(entry);
 }
 
 
@@ -67,8 +86,11 @@ bool SplitReference(std::string_view name, ElementReference *reference) {
 }
 
 vtclArray *ArrayOfVariable(vtclInterp *in, vtclVarEntry *variable) {
-    const std::string *value = vtclVarValue(in, variable);
-    return value ? vtclArrFromHandle(in, *value) : nullptr;
+    vtclVarEntry *holder = vtclVarHolder(in, variable);
+    if (!holder) return nullptr;
+    // The variable that created the array holds its handle; no need to read it.
+    if (holder->ownedArray && holder->value == holder->ownedArray->handle) return holder->ownedArray;
+    return vtclArrFromHandle(in, holder->value);
 }
 
 // The process environment stands in for missing elements: the value is kept
@@ -138,6 +160,7 @@ void vtclAssignVar(vtclInterp *in, vtclVarEntry *entry, std::string_view value) 
     }
     entry->value.assign(value.data(), value.size());
     entry->hasValue = true;
+    entry->numberKnown = false;
 }
 
 const std::string *vtclVarValue(vtclInterp *in, vtclVarEntry *entry) {
@@ -150,25 +173,37 @@ vtclVarEntry *vtclGetVar2(vtclInterp *in, std::string_view name, int global) {
     return Lookup(in, useGlobal ? in->globalFrame : in->callframe, name);
 }
 
-int vtclSetVar2(vtclInterp *in, std::string_view name, const char *value, int global) {
+namespace {
+
+// Sets the variable; without a value a plain name is only declared.
+int SetVariable(vtclInterp *in, std::string_view name, const std::string_view *value, int global) {
     bool useGlobal = StripGlobalPrefix(name) || global != 0;
     vtclFrame *frame = useGlobal ? in->globalFrame : in->callframe;
     ElementReference reference;
-    if (SplitReference(name, &reference)) return value ? SetElement(in, frame, name, reference, value) : VTCL_OK;
+    if (SplitReference(name, &reference)) return value ? SetElement(in, frame, name, reference, *value) : VTCL_OK;
     vtclVarEntry *entry = FindInFrame(frame, name);
     if (entry && !entry->hasValue && frame != in->globalFrame) {
         // A GLOBAL declaration: the global variable of that name is meant.
         frame = in->globalFrame;
         entry = FindInFrame(frame, name);
     }
-    if (!entry) entry = AddToFrame(frame, name);
-    if (value) vtclAssignVar(in, entry, value);
+    if (!entry) entry = AddToFrame(in, frame, name);
+    if (value) vtclAssignVar(in, entry, *value);
     return VTCL_OK;
 }
 
+} // namespace
+
+int vtclSetVar2(vtclInterp *in, std::string_view name, const char *value, int global) {
+    if (!value) return SetVariable(in, name, nullptr, global);
+    const std::string_view text(value);
+    return SetVariable(in, name, &text, global);
+}
+
 int vtclSetVar2(vtclInterp *in, std::string_view name, std::string_view value, int global) {
-    std::string copy(value);
-    return vtclSetVar2(in, name, copy.c_str(), global);
+    // A value with a NUL ends there, as the text form reads it.
+    const std::string_view text = value.substr(0, std::min(value.size(), value.find('\0')));
+    return SetVariable(in, name, &text, global);
 }
 
 int vtclUnsetVar(vtclInterp *in, std::string_view name) {
@@ -192,7 +227,18 @@ void vtclFreeFrame(vtclInterp *in, vtclFrame *frame) {
         FreeEntry(in, entry);
         entry = next;
     }
-    delete frame;
+    if (in->framePool.size() >= kPoolLimit) {
+        delete frame;
+        return;
+    }
+    frame->vars = nullptr;
+    frame->callText.clear();
+    frame->hasCallText = false;
+    frame->callArgc = 0;
+    frame->callArgv = nullptr;
+    frame->parent = nullptr;
+    frame->count = 0;
+    in->framePool.push_back(frame);
 }
 
 void vtclSetIntVar(vtclInterp *in, const char *name, int number) {
@@ -242,7 +288,7 @@ vtclArray *vtclArrCreate(vtclInterp *in, std::string_view name) {
     std::snprintf(handle, sizeof(handle), "%p", static_cast<void *>(array));
     array->handle = handle;
     vtclVarEntry *variable = FindInFrame(frame, name);
-    if (!variable) variable = AddToFrame(frame, name);
+    if (!variable) variable = AddToFrame(in, frame, name);
     vtclAssignVar(in, variable, handle);
     variable->ownedArray = array;
     array->owner = variable;
@@ -278,6 +324,7 @@ vtclVarEntry *vtclArrSet(vtclArray *array, std::string_view element, std::string
     }
     entry->value.assign(value.data(), value.size());
     entry->hasValue = true;
+    entry->numberKnown = false;
     return entry;
 }
 
