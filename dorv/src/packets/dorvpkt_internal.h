@@ -84,6 +84,13 @@ void SwapFields(u8 *header, std::span<const SwapField> fields);
 u32 InternetSum(const u8 *data, u32 length, u32 sum = 0);
 u16 FoldSum(u32 sum);
 
+// The CRC-32c register (not inverted) moved over bytes: on slicing tables,
+// and on the processor's CRC32 instruction (the tables where the build has
+// no such instruction; call it only where Crc32cInstructionAvailable()).
+u32 Crc32cSliced(u32 crc, const u8 *bytes, size_t length);
+u32 Crc32cInstruction(u32 crc, const u8 *bytes, size_t length);
+bool Crc32cInstructionAvailable();
+
 inline _DORV_PACKET_INFO *InfoOf(_ADAPTER_NODE *node)
 {
     return node ? static_cast<_DORV_PACKET_INFO *>(node->PacketInfo) : nullptr;
