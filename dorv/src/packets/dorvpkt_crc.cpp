@@ -273,14 +273,30 @@ void SwapFields(u8 *header, std::span<const SwapField> fields)
     }
 }
 
+// Summed as host-order words eight bytes at a time, the carries folded once
+// at the end; the one's-complement sum of byte-swapped words is the
+// byte-swapped sum.
 u32 InternetSum(const u8 *data, u32 length, u32 sum)
 {
-    u64 total = sum;
+    u64 high = 0, low = 0;
     u32 i = 0;
+    for (; i + 8 <= length; i += 8) {
+        u64 word;
+        std::memcpy(&word, data + i, 8);
+        high += word >> 32;
+        low += word & 0xFFFFFFFFu;
+    }
+    u64 total = high + low;
     for (; i + 1 < length; i += 2)
-        total += GetBe16(data + i);
+        total += Get16(data + i);
+    while (total >> 16)
+        total = (total & 0xFFFF) + (total >> 16);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    total = __builtin_bswap16(static_cast<u16>(total));
+#endif
     if (i < length)
         total += static_cast<u32>(data[i]) << 8;
+    total += sum;
     while (total >> 32)
         total = (total & 0xFFFFFFFFu) + (total >> 32);
     return static_cast<u32>(total);

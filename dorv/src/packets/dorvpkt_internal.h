@@ -91,6 +91,20 @@ u32 Crc32cSliced(u32 crc, const u8 *bytes, size_t length);
 u32 Crc32cInstruction(u32 crc, const u8 *bytes, size_t length);
 bool Crc32cInstructionAvailable();
 
+// One run of the random-walk payload: `run` bytes table[p], table[p + s],
+// ... with the positions modulo 251 (p and s below 251); portable, and 64
+// bytes at a time on the wide vector instructions (the portable loop where
+// the build has none; call it only where WideWalkAvailable()).
+void WalkRunPortable(const u8 *table, u8 *out, u32 run, u32 p, u32 s);
+void WalkRunWide(const u8 *table, u8 *out, u32 run, u32 p, u32 s);
+bool WideWalkAvailable();
+
+// The payload pattern into `length` bytes, as _DorvBuildPacketData lays it,
+// with the bytes the pattern leaves alone zeroed (a frame's buffer is not
+// cleared beforehand).
+void PayloadInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
+                 u16 user_data_length);
+
 inline _DORV_PACKET_INFO *InfoOf(_ADAPTER_NODE *node)
 {
     return node ? static_cast<_DORV_PACKET_INFO *>(node->PacketInfo) : nullptr;

@@ -228,5 +228,36 @@ TEST_F(PacketBytesTest, OptionsKeepTheirBytes)
     }
 }
 
+// The walk's runs, portable and 64 bytes at a time, against the walk as
+// first written (reduce, look up, advance): every step, the edge positions,
+// and run lengths around the four lanes and the 64-byte vectors.
+TEST(PacketWalkTest, RunsEqualThePlainWalk)
+{
+    u8 table[256];
+    for (u32 i = 0; i < 256; i++)
+        table[i] = static_cast<u8>(i * 167 + 13);
+    for (u32 step = 0; step < 251; step++) {
+        for (u32 start : {0u, 1u, 125u, 249u, 250u}) {
+            for (u32 run : {1u, 3u, 4u, 5u, 63u, 64u, 65u, 128u, 129u, 249u, 250u}) {
+                u8 expected[256] = {};
+                u32 position = start;
+                for (u32 i = 0; i < run; i++) {
+                    while (position > 250)
+                        position -= 251;
+                    expected[i] = table[position];
+                    position += step;
+                }
+                u8 portable[256] = {}, wide[256] = {};
+                dorv::pkt::WalkRunPortable(table, portable, run, start, step);
+                ASSERT_EQ(std::memcmp(portable, expected, sizeof(expected)), 0) << step << " " << start << " " << run;
+                if (dorv::pkt::WideWalkAvailable()) {
+                    dorv::pkt::WalkRunWide(table, wide, run, start, step);
+                    ASSERT_EQ(std::memcmp(wide, expected, sizeof(expected)), 0) << step << " " << start << " " << run;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace zkt::test

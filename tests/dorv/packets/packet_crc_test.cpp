@@ -3,7 +3,8 @@
 // joined by shift tables, then words, then bytes) and on slicing tables, and
 // CRC-32 through zlib, at every length around the block edges, at every
 // alignment and from any starting register; a table of another polynomial
-// keeps the byte loop.
+// keeps the byte loop. And the internet checksum summed over words against
+// the sum of big-endian 16-bit words.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -107,6 +108,37 @@ TEST(PacketCrcTest, AnotherTableKeepsTheByteLoop)
     const std::vector<u8> data = Bytes(1514);
     EXPECT_EQ(_DorvGenericCrcCalculate(table.data(), 0xFFFFFFFFu, data.data(), 1514),
               TableLoop(table.data(), 0xFFFFFFFFu, data.data(), 1514));
+}
+
+TEST(PacketCrcTest, InternetSumOverWordsEqualsTheWordByWordSum)
+{
+    auto by_words = [](const u8 *data, u32 length, u32 sum) {
+        u64 total = sum;
+        u32 i = 0;
+        for (; i + 1 < length; i += 2)
+            total += static_cast<u32>(data[i] << 8 | data[i + 1]);
+        if (i < length)
+            total += static_cast<u32>(data[i]) << 8;
+        while (total >> 16)
+            total = (total & 0xFFFF) + (total >> 16);
+        return static_cast<u16>(total);
+    };
+    const std::vector<u8> random = Bytes(9000 + 8);
+    // All ones sum to "minus zero" (0xFFFF), all zeros to 0.
+    const std::vector<u8> ones(9000 + 8, 0xFF), zeros(9000 + 8, 0);
+    for (const std::vector<u8> *data : {&random, &ones, &zeros}) {
+        for (u32 offset : {0u, 1u, 5u}) {
+            for (u32 length = 0; length <= 70; length++)
+                for (u32 sum : {0u, 1u, 0xFFFFu, 0x1FFFEu, 0xFFFFFFF0u})
+                    EXPECT_EQ(dorv::pkt::FoldSum(dorv::pkt::InternetSum(data->data() + offset, length, sum)),
+                              by_words(data->data() + offset, length, sum))
+                        << offset << " " << length << " " << sum;
+            for (u32 length : {1480u, 1481u, 9000u})
+                EXPECT_EQ(dorv::pkt::FoldSum(dorv::pkt::InternetSum(data->data() + offset, length, 0x12345u)),
+                          by_words(data->data() + offset, length, 0x12345u))
+                    << length;
+        }
+    }
 }
 
 } // namespace
