@@ -273,20 +273,18 @@ void SwapFields(u8 *header, std::span<const SwapField> fields)
     }
 }
 
-// Summed as host-order words eight bytes at a time, the carries folded once
-// at the end; the one's-complement sum of byte-swapped words is the
+// Summed as host-order 32-bit words (a loop the compiler widens to vectors),
+// the carries folded once at the end; the one's-complement sum of byte-swapped words is the
 // byte-swapped sum.
 u32 InternetSum(const u8 *data, u32 length, u32 sum)
 {
-    u64 high = 0, low = 0;
+    u64 total = 0;
     u32 i = 0;
-    for (; i + 8 <= length; i += 8) {
-        u64 word;
-        std::memcpy(&word, data + i, 8);
-        high += word >> 32;
-        low += word & 0xFFFFFFFFu;
+    for (; i + 4 <= length; i += 4) {
+        u32 word;
+        std::memcpy(&word, data + i, 4);
+        total += word;
     }
-    u64 total = high + low;
     for (; i + 1 < length; i += 2)
         total += Get16(data + i);
     while (total >> 16)

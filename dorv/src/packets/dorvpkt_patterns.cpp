@@ -53,37 +53,42 @@ void WalkRunPortable(const u8 *table, u8 *out, u32 run, u32 p, u32 s)
 #if defined(__x86_64__) || defined(__i386__)
 #define DORVPKT_WIDE_WALK __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
-// Adds k (below 251) modulo 251 to the byte lanes selected.
-DORVPKT_WIDE_WALK inline __m512i AddModulo251(__m512i v, u32 k, __mmask64 lanes)
+// Adds k (below 251) modulo 251 to every byte lane.
+DORVPKT_WIDE_WALK inline __m512i AddModulo251(__m512i v, u32 k)
 {
     const __m512i down = _mm512_set1_epi8(static_cast<char>(251 - k));
-    const __mmask64 wrap = _mm512_cmpge_epu8_mask(v, down) & lanes;
-    v = _mm512_mask_add_epi8(v, lanes & ~wrap, v, _mm512_set1_epi8(static_cast<char>(k)));
+    const __mmask64 wrap = _mm512_cmpge_epu8_mask(v, down);
+    v = _mm512_mask_add_epi8(v, ~wrap, v, _mm512_set1_epi8(static_cast<char>(k)));
     return _mm512_mask_sub_epi8(v, wrap, v, down);
 }
 
-// The same run 64 positions at a time: lane i starts at p + i s; the table's
-// 256 bytes are looked up as two 128-byte halves chosen by the high bit.
+// Lane i of row s holds i s modulo 251, i = 0 to 63.
+constexpr auto kLaneOffsets = [] {
+    std::array<std::array<u8, 64>, 251> rows{};
+    for (u32 s = 0; s < 251; s++)
+        for (u32 i = 0; i < 64; i++)
+            rows[s][i] = static_cast<u8>(i * s % 251);
+    return rows;
+}();
+
+// The same run 64 positions at a time (a run is at most 250 bytes: four
+// vectors, each 64 steps on from the one before); the table's 256 bytes are
+// looked up as two 128-byte halves chosen by the high bit.
 DORVPKT_WIDE_WALK void WalkRunWide(const u8 *table, u8 *out, u32 run, u32 p, u32 s)
 {
     const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
     const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
-    // Lanes with bit b of their index set, b = 0 to 5.
-    static constexpr u64 kBit[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull, 0xF0F0F0F0F0F0F0F0ull,
-                                    0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
-    __m512i positions = _mm512_set1_epi8(static_cast<char>(p));
-    u32 k = s; // s 2^b modulo 251
-    for (u32 b = 0; b < 6; b++) {
-        positions = AddModulo251(positions, k, kBit[b]);
-        k = AddModulo251(k, k);
-    }
+    const __m512i first = AddModulo251(_mm512_loadu_si512(kLaneOffsets[s].data()), p);
+    u32 ahead = 0; // 64 v s modulo 251 for vector v
+    const u32 vector_step = AddModulo251(kLaneOffsets[s][63], s);
     for (u32 i = 0; i < run; i += 64) {
+        const __m512i positions = AddModulo251(first, ahead);
         const __m512i low = _mm512_permutex2var_epi8(t0, positions, t1);
         const __m512i high = _mm512_permutex2var_epi8(t2, positions, t3);
         const __m512i bytes = _mm512_mask_blend_epi8(_mm512_movepi8_mask(positions), low, high);
         const u32 n = run - i < 64 ? run - i : 64;
         _mm512_mask_storeu_epi8(out + i, n == 64 ? ~0ull : (1ull << n) - 1, bytes);
-        positions = AddModulo251(positions, k, ~0ull);
+        ahead = AddModulo251(ahead, vector_step);
     }
 }
 
