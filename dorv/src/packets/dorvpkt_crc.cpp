@@ -7,6 +7,9 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__x86_64__) || defined(__i386__)
 #include <nmmintrin.h>
 #define DORVPKT_CRC32_INSTRUCTION 1
@@ -273,13 +276,27 @@ void SwapFields(u8 *header, std::span<const SwapField> fields)
     }
 }
 
-// Summed as host-order 32-bit words (a loop the compiler widens to vectors),
-// the carries folded once at the end; the one's-complement sum of byte-swapped words is the
+// Summed as host-order 32-bit words into 64-bit sums (sixteen bytes a step
+// where the machine has vectors), the carries folded once at the end; the one's-complement sum of byte-swapped words is the
 // byte-swapped sum.
 u32 InternetSum(const u8 *data, u32 length, u32 sum)
 {
     u64 total = 0;
     u32 i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: the four 32-bit words widened into two 64-bit
+    // lanes each.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i even = zero, odd = zero;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        even = _mm_add_epi64(even, _mm_unpacklo_epi32(words, zero));
+        odd = _mm_add_epi64(odd, _mm_unpackhi_epi32(words, zero));
+    }
+    u64 lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), _mm_add_epi64(even, odd));
+    total = lanes[0] + lanes[1];
+#endif
     for (; i + 4 <= length; i += 4) {
         u32 word;
         std::memcpy(&word, data + i, 4);

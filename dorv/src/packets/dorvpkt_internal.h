@@ -91,12 +91,14 @@ u32 Crc32cSliced(u32 crc, const u8 *bytes, size_t length);
 u32 Crc32cInstruction(u32 crc, const u8 *bytes, size_t length);
 bool Crc32cInstructionAvailable();
 
-// One run of the random-walk payload: `run` bytes table[p], table[p + s],
-// ... with the positions modulo 251 (p and s below 251); portable, and 64
-// bytes at a time on the wide vector instructions (the portable loop where
-// the build has none; call it only where WideWalkAvailable()).
-void WalkRunPortable(const u8 *table, u8 *out, u32 run, u32 p, u32 s);
-void WalkRunWide(const u8 *table, u8 *out, u32 run, u32 p, u32 s);
+// The random-walk payload of `length` bytes (at most 65,535): run r (250
+// bytes, the last one shorter) is table[p], table[p + s], ... with p =
+// starts[r], s = steps[r] and the positions modulo 251 (all below 251);
+// portable, and 64 bytes at a time on the wide vector instructions (the
+// portable loop where the build has none; call it only where
+// WideWalkAvailable()).
+void WalkPortable(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps);
+void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps);
 bool WideWalkAvailable();
 
 // The payload pattern into `length` bytes, as _DorvBuildPacketData lays it,

@@ -29,7 +29,7 @@ inline u32 AddModulo251(u32 position, u32 step)
 // One run of the walk: table[p], table[p + s], ... with positions modulo
 // 251 (p and s below 251). Four lanes a step apart, each moving four steps
 // at a time, so that the position updates do not wait on each other.
-void WalkRunPortable(const u8 *table, u8 *out, u32 run, u32 p, u32 s)
+void WalkRun(const u8 *table, u8 *out, u32 run, u32 p, u32 s)
 {
     u32 lane[4] = {p, AddModulo251(p, s), 0, 0};
     lane[2] = AddModulo251(lane[1], s);
@@ -48,6 +48,12 @@ void WalkRunPortable(const u8 *table, u8 *out, u32 run, u32 p, u32 s)
         out[i] = table[position];
         position = AddModulo251(position, s);
     }
+}
+
+void WalkPortable(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps)
+{
+    for (u32 r = 0, done = 0; done < length; r++, done += 250)
+        WalkRun(table, out + done, length - done < 250 ? length - done : 250, starts[r], steps[r]);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -71,24 +77,42 @@ constexpr auto kLaneOffsets = [] {
     return rows;
 }();
 
-// The same run 64 positions at a time (a run is at most 250 bytes: four
-// vectors, each 64 steps on from the one before); the table's 256 bytes are
-// looked up as two 128-byte halves chosen by the high bit.
-DORVPKT_WIDE_WALK void WalkRunWide(const u8 *table, u8 *out, u32 run, u32 p, u32 s)
+// The walk 64 bytes at a time on a grid from the start of the payload (the
+// checksums read it back on that grid; vectors that straddle two runs are
+// blended from both). The table's 256 bytes are looked up as two 128-byte
+// halves chosen by the high bit.
+DORVPKT_WIDE_WALK void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps)
 {
     const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
     const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
-    const __m512i first = AddModulo251(_mm512_loadu_si512(kLaneOffsets[s].data()), p);
-    u32 ahead = 0; // 64 v s modulo 251 for vector v
-    const u32 vector_step = AddModulo251(kLaneOffsets[s][63], s);
-    for (u32 i = 0; i < run; i += 64) {
-        const __m512i positions = AddModulo251(first, ahead);
+    u32 r = 0, run_end = 250, base = starts[0]; // the position of lane 0
+    for (u32 at = 0; at < length; at += 64) {
+        const u32 s = steps[r];
+        __m512i positions = AddModulo251(_mm512_loadu_si512(kLaneOffsets[s].data()), base);
+        const u32 boundary = run_end - at; // lanes from here on are in the next run
+        if (boundary < 64 && run_end < length) {
+            const u32 next = steps[r + 1];
+            // Lane i of the next run sits i - boundary steps from its start.
+            const u32 next_base = AddModulo251(starts[r + 1], 251 - kLaneOffsets[next][boundary]);
+            positions = _mm512_mask_blend_epi8(~0ull << boundary, positions,
+                                               AddModulo251(_mm512_loadu_si512(kLaneOffsets[next].data()), next_base));
+        }
         const __m512i low = _mm512_permutex2var_epi8(t0, positions, t1);
         const __m512i high = _mm512_permutex2var_epi8(t2, positions, t3);
         const __m512i bytes = _mm512_mask_blend_epi8(_mm512_movepi8_mask(positions), low, high);
-        const u32 n = run - i < 64 ? run - i : 64;
-        _mm512_mask_storeu_epi8(out + i, n == 64 ? ~0ull : (1ull << n) - 1, bytes);
-        ahead = AddModulo251(ahead, vector_step);
+        if (length - at >= 64)
+            _mm512_storeu_si512(out + at, bytes);
+        else
+            _mm512_mask_storeu_epi8(out + at, (1ull << (length - at)) - 1, bytes);
+        if (boundary <= 64) {
+            if (run_end >= length)
+                break;
+            r++;
+            base = AddModulo251(starts[r], kLaneOffsets[steps[r]][64 - boundary]);
+            run_end += 250;
+        } else {
+            base = AddModulo251(base, AddModulo251(kLaneOffsets[s][63], s)); // 64 steps on
+        }
     }
 }
 
@@ -103,7 +127,10 @@ bool WideWalkAvailable()
 }
 #else
 bool WideWalkAvailable() { return false; }
-void WalkRunWide(const u8 *table, u8 *out, u32 run, u32 p, u32 s) { WalkRunPortable(table, out, run, p, s); }
+void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps)
+{
+    WalkPortable(table, out, length, starts, steps);
+}
 #endif
 
 } // namespace dorv::pkt
@@ -119,26 +146,26 @@ u32 DrawStep()
 }
 
 // The random-walk payload over the node's shuffled table: only positions
-// 0 to 250 are used; a new step is drawn after every 250 bytes.
+// 0 to 250 are used; a new step is drawn after every 250 bytes. The draws
+// are made first, in the same order: the start, then a step for each run
+// and one more after a last run of a whole 250 bytes.
 void RandomWalk(const _ADAPTER_NODE *node, u8 *out, u32 length)
 {
-    static void (*const walk_run)(const u8 *, u8 *, u32, u32, u32) =
-        dorv::pkt::WideWalkAvailable() ? dorv::pkt::WalkRunWide : dorv::pkt::WalkRunPortable;
+    static void (*const walk)(const u8 *, u8 *, u32, const u8 *, const u8 *) =
+        dorv::pkt::WideWalkAvailable() ? dorv::pkt::WalkWide : dorv::pkt::WalkPortable;
+    constexpr u32 kRuns = 65535 / 250 + 1;
+    u8 starts[kRuns + 1], steps[kRuns + 1];
     u32 position = static_cast<u32>(std::rand()) & 0xFF;
-    u32 step = DrawStep();
     if (position > 250)
         position -= 251;
-    for (u32 done = 0; done < length;) {
-        const u32 run = length - done < 250 ? length - done : 250;
-        const u32 s = step >= 251 ? step - 251 : step;
-        walk_run(node->RandomTable, out + done, run, position, s);
-        done += run;
-        if (run == 250) {
-            // 250 steps on: 250 s = -s modulo 251.
-            position = AddModulo251(position, 251 - s);
-            step = DrawStep();
-        }
+    const u32 draws = length / 250 + 1;
+    for (u32 r = 0; r < draws; r++) {
+        const u32 step = DrawStep();
+        steps[r] = static_cast<u8>(step >= 251 ? step - 251 : step);
+        starts[r] = static_cast<u8>(position);
+        position = AddModulo251(position, 251 - steps[r]); // 250 steps on: 250 s = -s modulo 251
     }
+    walk(node->RandomTable, out, length, starts, steps);
 }
 
 // The unit repeated to `length` bytes: one copy, then the filled part

@@ -228,32 +228,44 @@ TEST_F(PacketBytesTest, OptionsKeepTheirBytes)
     }
 }
 
-// The walk's runs, portable and 64 bytes at a time, against the walk as
-// first written (reduce, look up, advance): every step, the edge positions,
-// and run lengths around the four lanes and the 64-byte vectors.
-TEST(PacketWalkTest, RunsEqualThePlainWalk)
+// The walk, portable and 64 bytes at a time, against the walk as first
+// written (reduce, look up, advance, a new step after every 250 bytes): every
+// step, the edge positions, and lengths around the 64-byte vectors, the
+// 250-byte runs and vectors that straddle two runs.
+TEST(PacketWalkTest, WalksEqualThePlainWalk)
 {
     u8 table[256];
     for (u32 i = 0; i < 256; i++)
         table[i] = static_cast<u8>(i * 167 + 13);
-    for (u32 step = 0; step < 251; step++) {
-        for (u32 start : {0u, 1u, 125u, 249u, 250u}) {
-            for (u32 run : {1u, 3u, 4u, 5u, 63u, 64u, 65u, 128u, 129u, 249u, 250u}) {
-                u8 expected[256] = {};
-                u32 position = start;
-                for (u32 i = 0; i < run; i++) {
+    const u32 lengths[] = {0, 1, 3, 4, 5, 63, 64, 65, 128, 129, 249, 250, 251, 256, 314, 499, 500, 501, 1466, 9000};
+    u32 x = 12345;
+    auto next = [&x](u32 modulo) {
+        x = x * 1103515245u + 12345u;
+        return (x >> 8) % modulo;
+    };
+    for (u32 round = 0; round < 300; round++) {
+        u8 starts[64], steps[64];
+        for (u32 r = 0; r < 64; r++) {
+            // Every step in turn as the first, the edge positions often.
+            steps[r] = static_cast<u8>(r == 0 ? round % 251 : next(251));
+            starts[r] = static_cast<u8>(next(4) == 0 ? (next(2) ? 250 : 0) : next(251));
+        }
+        for (u32 length : lengths) {
+            std::vector<u8> expected(length + 64), portable(length + 64), wide(length + 64);
+            for (u32 done = 0, r = 0; done < length; done += 250, r++) {
+                u32 position = starts[r];
+                for (u32 i = done; i < length && i < done + 250; i++) {
                     while (position > 250)
                         position -= 251;
                     expected[i] = table[position];
-                    position += step;
+                    position += steps[r];
                 }
-                u8 portable[256] = {}, wide[256] = {};
-                dorv::pkt::WalkRunPortable(table, portable, run, start, step);
-                ASSERT_EQ(std::memcmp(portable, expected, sizeof(expected)), 0) << step << " " << start << " " << run;
-                if (dorv::pkt::WideWalkAvailable()) {
-                    dorv::pkt::WalkRunWide(table, wide, run, start, step);
-                    ASSERT_EQ(std::memcmp(wide, expected, sizeof(expected)), 0) << step << " " << start << " " << run;
-                }
+            }
+            dorv::pkt::WalkPortable(table, portable.data(), length, starts, steps);
+            ASSERT_EQ(portable, expected) << round << " " << length;
+            if (dorv::pkt::WideWalkAvailable()) {
+                dorv::pkt::WalkWide(table, wide.data(), length, starts, steps);
+                ASSERT_EQ(wide, expected) << round << " " << length;
             }
         }
     }
