@@ -59,13 +59,12 @@ void WalkPortable(const u8 *table, u8 *out, u32 length, const u8 *starts, const 
 #if defined(__x86_64__) || defined(__i386__)
 #define DORVPKT_WIDE_WALK __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
-// Adds k (below 251) modulo 251 to every byte lane.
+// Adds k (below 251) modulo 251 to every byte lane: of v + k (saturated)
+// and v + k - 251 (wrapped) the smaller is the sum reduced.
 DORVPKT_WIDE_WALK inline __m512i AddModulo251(__m512i v, u32 k)
 {
-    const __m512i down = _mm512_set1_epi8(static_cast<char>(251 - k));
-    const __mmask64 wrap = _mm512_cmpge_epu8_mask(v, down);
-    v = _mm512_mask_add_epi8(v, ~wrap, v, _mm512_set1_epi8(static_cast<char>(k)));
-    return _mm512_mask_sub_epi8(v, wrap, v, down);
+    return _mm512_min_epu8(_mm512_adds_epu8(v, _mm512_set1_epi8(static_cast<char>(k))),
+                           _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(251 - k))));
 }
 
 // Lane i of row s holds i s modulo 251, i = 0 to 63.
