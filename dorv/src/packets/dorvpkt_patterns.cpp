@@ -76,20 +76,30 @@ constexpr auto kLaneOffsets = [] {
     return rows;
 }();
 
-// The walk 64 bytes at a time on a grid from the start of the payload (the
-// checksums read it back on that grid; vectors that straddle two runs are
-// blended from both). The table's 256 bytes are looked up as two 128-byte
-// halves chosen by the high bit.
+// The walk 64 bytes at a time on the cache-line grid (a store that splits
+// two lines costs twice; the first and last vectors are masked to the
+// payload, vectors that straddle two runs are blended from both). The
+// table's 256 bytes are looked up as two 128-byte halves chosen by the high
+// bit.
 DORVPKT_WIDE_WALK void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps)
 {
+    if (length == 0)
+        return;
     const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
     const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
-    u32 r = 0, run_end = 250, base = starts[0]; // the position of lane 0
-    for (u32 at = 0; at < length; at += 64) {
+    // Payload offset of lane 0: negative for the first vector when the
+    // payload does not start on a line.
+    const s32 skew = static_cast<s32>(reinterpret_cast<uintptr_t>(out) & 63);
+    s32 at = -skew;
+    u32 r = 0;
+    s32 run_end = 250;
+    u32 base = AddModulo251(starts[0], 251 - kLaneOffsets[steps[0]][skew]); // the position of lane 0
+    const s32 end = static_cast<s32>(length);
+    for (; at < end; at += 64) {
         const u32 s = steps[r];
         __m512i positions = AddModulo251(_mm512_loadu_si512(kLaneOffsets[s].data()), base);
-        const u32 boundary = run_end - at; // lanes from here on are in the next run
-        if (boundary < 64 && run_end < length) {
+        const s32 boundary = run_end - at; // lanes from here on are in the next run
+        if (boundary < 64 && run_end < end) {
             const u32 next = steps[r + 1];
             // Lane i of the next run sits i - boundary steps from its start.
             const u32 next_base = AddModulo251(starts[r + 1], 251 - kLaneOffsets[next][boundary]);
@@ -99,12 +109,17 @@ DORVPKT_WIDE_WALK void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *
         const __m512i low = _mm512_permutex2var_epi8(t0, positions, t1);
         const __m512i high = _mm512_permutex2var_epi8(t2, positions, t3);
         const __m512i bytes = _mm512_mask_blend_epi8(_mm512_movepi8_mask(positions), low, high);
-        if (length - at >= 64)
-            _mm512_storeu_si512(out + at, bytes);
+        u64 lanes = ~0ull;
+        if (at < 0)
+            lanes <<= -at;
+        if (end - at < 64)
+            lanes &= (1ull << (end - at)) - 1;
+        if (lanes == ~0ull)
+            _mm512_store_si512(out + at, bytes);
         else
-            _mm512_mask_storeu_epi8(out + at, (1ull << (length - at)) - 1, bytes);
+            _mm512_mask_storeu_epi8(out + at, lanes, bytes);
         if (boundary <= 64) {
-            if (run_end >= length)
+            if (run_end >= end)
                 break;
             r++;
             base = AddModulo251(starts[r], kLaneOffsets[steps[r]][64 - boundary]);

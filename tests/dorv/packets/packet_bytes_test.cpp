@@ -6,6 +6,7 @@
 // draw the same numbers from the process-wide generator in the same order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "packet_test_support.h"
@@ -251,7 +252,7 @@ TEST(PacketWalkTest, WalksEqualThePlainWalk)
             starts[r] = static_cast<u8>(next(4) == 0 ? (next(2) ? 250 : 0) : next(251));
         }
         for (u32 length : lengths) {
-            std::vector<u8> expected(length + 64), portable(length + 64), wide(length + 64);
+            std::vector<u8> expected(length + 64), portable(length + 64);
             for (u32 done = 0, r = 0; done < length; done += 250, r++) {
                 u32 position = starts[r];
                 for (u32 i = done; i < length && i < done + 250; i++) {
@@ -264,8 +265,15 @@ TEST(PacketWalkTest, WalksEqualThePlainWalk)
             dorv::pkt::WalkPortable(table, portable.data(), length, starts, steps);
             ASSERT_EQ(portable, expected) << round << " " << length;
             if (dorv::pkt::WideWalkAvailable()) {
-                dorv::pkt::WalkWide(table, wide.data(), length, starts, steps);
-                ASSERT_EQ(wide, expected) << round << " " << length;
+                // At every offset from a cache line, nothing written outside.
+                const u32 offset = round % 64;
+                std::vector<u8> lined(length + 256, 0xEE);
+                u8 *at = lined.data() + (64 - reinterpret_cast<uintptr_t>(lined.data()) % 64) + offset;
+                dorv::pkt::WalkWide(table, at, length, starts, steps);
+                ASSERT_TRUE(std::equal(at, at + length, expected.begin())) << round << " " << length;
+                ASSERT_TRUE(std::all_of(lined.data(), at, [](u8 b) { return b == 0xEE; })) << round << " " << length;
+                ASSERT_TRUE(std::all_of(at + length, lined.data() + lined.size(), [](u8 b) { return b == 0xEE; }))
+                    << round << " " << length;
             }
         }
     }
