@@ -71,7 +71,19 @@ u32 BuildSimple(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8
         length = capacity;
     if (length < h)
         return 0;
-    std::memset(buffer, 0, length);
+    // Only the header is cleared; the payload writes every byte of its own.
+    // A frame shorter than its header (kept custom entries can make it so)
+    // is cleared whole and takes the payload over the wrapped length.
+    const u32 header = kind == DORV_HDR_8023 ? 14 : kind == DORV_HDR_DIAGNOSTIC ? 48 : 0;
+    const bool short_frame = length < header;
+    std::memset(buffer, 0, short_frame ? length : header);
+    auto payload = [&](u32 at) {
+        const u16 n = static_cast<u16>(length - at);
+        if (short_frame)
+            _DorvBuildPacketData(node, pattern, buffer + at, n, user_data, user_data_length);
+        else
+            PayloadInto(node, pattern, buffer + at, n, user_data, user_data_length);
+    };
     const u8 *to = destination ? destination : kBroadcast;
     if (kind == DORV_HDR_8023 || kind == DORV_HDR_DIAGNOSTIC) {
         std::memcpy(buffer, to, 6);
@@ -79,17 +91,17 @@ u32 BuildSimple(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8
     }
     if (kind == DORV_HDR_8023) {
         PutBe16(buffer + 12, static_cast<u16>(length - 14));
-        _DorvBuildPacketData(node, pattern, buffer + 14, static_cast<u16>(length - 14), user_data, user_data_length);
+        payload(14);
     } else if (kind == DORV_HDR_DIAGNOSTIC) {
         PutBe16(buffer + 12, 0x8887);
         std::memcpy(buffer + 18, kSignature, sizeof(kSignature) - 1);
         PutBe32(buffer + 36, length - 14);
         PutBe32(buffer + 40, info ? info->PacketCounter++ : 0);
-        _DorvBuildPacketData(node, pattern, buffer + 48, static_cast<u16>(length - 48), user_data, user_data_length);
+        payload(48);
         if (parameters->CalculatePacketDataCrc == 1)
             PutBe32(buffer + 44, _DorvCrc32Calculate(buffer, length));
     } else {
-        _DorvBuildPacketData(node, pattern, buffer, static_cast<u16>(length), user_data, user_data_length);
+        payload(0);
     }
     return length;
 }

@@ -1,7 +1,19 @@
 // The packet builder's arithmetic: the reflected CRC-32 and CRC-32c tables
 // and routines, the internet checksum sum, and the byte-order swap tables of
-// the header kinds.
+// the header kinds. CRC-32 is zlib's; CRC-32c runs on the processor's CRC32
+// instruction where the machine has one (three interleaved streams, joined
+// by shift tables), else on slicing-by-8 tables.
+#include <zlib.h>
+
 #include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <nmmintrin.h>
+#define DORVPKT_CRC32_INSTRUCTION 1
+#endif
 
 #include "dorvpkt_internal.h"
 
@@ -23,6 +35,150 @@ constexpr auto kStandard = ReflectedTable(0xEDB88320u);
 constexpr auto kCastagnoli = ReflectedTable(0x82F63B78u);
 static_assert(kStandard[1] == 0x77073096u && kStandard[255] == 0x2D02EF8Du, "the published CRC-32 table");
 static_assert(kCastagnoli[1] == 0xF26B8303u && kCastagnoli[255] == 0xAD7D5351u, "the published CRC-32c table");
+
+// Slicing-by-8: table k gives the contribution of a byte that has k more
+// bytes behind it in the same eight-byte word.
+constexpr std::array<std::array<u32, 256>, 8> SlicingTables(const std::array<u32, 256> &first)
+{
+    std::array<std::array<u32, 256>, 8> tables{};
+    tables[0] = first;
+    for (u32 k = 1; k < 8; k++)
+        for (u32 i = 0; i < 256; i++)
+            tables[k][i] = (tables[k - 1][i] >> 8) ^ first[tables[k - 1][i] & 0xFF];
+    return tables;
+}
+
+constexpr auto kCastagnoliSlices = SlicingTables(kCastagnoli);
+
+u32 ByteLoop(const u32 *table, u32 crc, const u8 *bytes, size_t length)
+{
+    for (size_t i = 0; i < length; i++)
+        crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF];
+    return crc;
+}
+
+#ifdef DORVPKT_CRC32_INSTRUCTION
+// A CRC-32c register moved over `bytes` zero bytes, as four byte tables: the
+// move is linear, so each byte of the register contributes on its own.
+struct Shift {
+    u32 table[4][256];
+    explicit Shift(u32 bytes)
+    {
+        const u8 zero[1] = {0};
+        for (u32 k = 0; k < 4; k++)
+            for (u32 i = 0; i < 256; i++) {
+                u32 crc = i << (8 * k);
+                for (u32 n = 0; n < bytes; n++)
+                    crc = ByteLoop(kCastagnoli.data(), crc, zero, 1);
+                table[k][i] = crc;
+            }
+    }
+    u32 operator()(u32 crc) const
+    {
+        return table[0][crc & 0xFF] ^ table[1][(crc >> 8) & 0xFF] ^ table[2][(crc >> 16) & 0xFF] ^ table[3][crc >> 24];
+    }
+};
+
+// Three streams of `block` bytes each at once (the instruction's latency is
+// three times its issue rate), joined as crc(A B) = shift(crc(A), |B|) ^ crc(B).
+template <size_t block>
+__attribute__((target("sse4.2"))) inline u32 Triple(u32 crc, const u8 *&bytes, size_t &length, const Shift &shift)
+{
+    while (length >= 3 * block) {
+        u64 a = crc, b = 0, c = 0;
+        for (size_t i = 0; i < block; i += 8) {
+            u64 x, y, z;
+            std::memcpy(&x, bytes + i, 8);
+            std::memcpy(&y, bytes + block + i, 8);
+            std::memcpy(&z, bytes + 2 * block + i, 8);
+            a = _mm_crc32_u64(a, x);
+            b = _mm_crc32_u64(b, y);
+            c = _mm_crc32_u64(c, z);
+        }
+        crc = shift(shift(static_cast<u32>(a)) ^ static_cast<u32>(b)) ^ static_cast<u32>(c);
+        bytes += 3 * block;
+        length -= 3 * block;
+    }
+    return crc;
+}
+#endif
+
+} // namespace
+
+namespace dorv::pkt {
+
+u32 Crc32cSliced(u32 crc, const u8 *bytes, size_t length)
+{
+    const auto &t = kCastagnoliSlices;
+    while (length >= 8) {
+        const u32 low = crc ^ (static_cast<u32>(bytes[0]) | bytes[1] << 8 | bytes[2] << 16 | static_cast<u32>(bytes[3]) << 24);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][bytes[4]] ^
+              t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
+        bytes += 8;
+        length -= 8;
+    }
+    return ByteLoop(kCastagnoli.data(), crc, bytes, length);
+}
+
+bool Crc32cInstructionAvailable()
+{
+#ifdef DORVPKT_CRC32_INSTRUCTION
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("sse4.2") != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
+}
+
+#ifdef DORVPKT_CRC32_INSTRUCTION
+__attribute__((target("sse4.2"))) u32 Crc32cInstruction(u32 crc, const u8 *bytes, size_t length)
+{
+    static const Shift kLong(512), kShort(64);
+    crc = Triple<512>(crc, bytes, length, kLong);
+    crc = Triple<64>(crc, bytes, length, kShort);
+    u64 wide = crc;
+    for (; length >= 8; bytes += 8, length -= 8) {
+        u64 word;
+        std::memcpy(&word, bytes, 8);
+        wide = _mm_crc32_u64(wide, word);
+    }
+    crc = static_cast<u32>(wide);
+    for (; length; bytes++, length--)
+        crc = _mm_crc32_u8(crc, *bytes);
+    return crc;
+}
+#else
+u32 Crc32cInstruction(u32 crc, const u8 *bytes, size_t length) { return Crc32cSliced(crc, bytes, length); }
+#endif
+
+} // namespace dorv::pkt
+
+namespace {
+
+using dorv::pkt::Crc32cInstruction;
+using dorv::pkt::Crc32cInstructionAvailable;
+using dorv::pkt::Crc32cSliced;
+
+// The CRC-32c register moved over the bytes, on the instruction when the
+// machine has it.
+u32 Castagnoli(u32 crc, const u8 *bytes, size_t length)
+{
+    static u32 (*const update)(u32, const u8 *, size_t) =
+        Crc32cInstructionAvailable() ? Crc32cInstruction : Crc32cSliced;
+    return update(crc, bytes, length);
+}
+
+// The CRC-32 register (not inverted) moved over the bytes; zlib's crc32
+// takes and gives the inverted register.
+u32 Standard(u32 crc, const u8 *bytes, size_t length)
+{
+    if (length == 0) // zlib answers 0 for a missing buffer
+        return crc;
+    return ~static_cast<u32>(crc32_z(~crc & 0xFFFFFFFFu, bytes, length));
+}
 
 using dorv::pkt::SwapField;
 
@@ -51,19 +207,21 @@ const u32 *const Global_CastagnoliCrc32Table = kCastagnoli.data();
 u32 _DorvGenericCrcCalculate(const u32 *table, u32 crc, const void *data, u32 length)
 {
     const u8 *bytes = static_cast<const u8 *>(data);
-    for (u32 i = 0; i < length; i++)
-        crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF];
-    return crc;
+    if (table == kStandard.data())
+        return Standard(crc, bytes, length);
+    if (table == kCastagnoli.data())
+        return Castagnoli(crc, bytes, length);
+    return ByteLoop(table, crc, bytes, length);
 }
 
 u32 _DorvCrc32Calculate(const void *data, u32 length)
 {
-    return ~_DorvGenericCrcCalculate(Global_StandardCrc32Table, 0xFFFFFFFFu, data, length);
+    return static_cast<u32>(crc32_z(0, static_cast<const u8 *>(data), length));
 }
 
 u32 _DorvSctpCrc32Calculate(const void *data, u32 length)
 {
-    return __builtin_bswap32(~_DorvGenericCrcCalculate(Global_CastagnoliCrc32Table, 0xFFFFFFFFu, data, length));
+    return __builtin_bswap32(~Castagnoli(0xFFFFFFFFu, static_cast<const u8 *>(data), length));
 }
 
 namespace dorv::pkt {
@@ -118,14 +276,42 @@ void SwapFields(u8 *header, std::span<const SwapField> fields)
     }
 }
 
+// Summed as host-order 32-bit words into 64-bit sums (sixteen bytes a step
+// where the machine has vectors), the carries folded once at the end; the one's-complement sum of byte-swapped words is the
+// byte-swapped sum.
 u32 InternetSum(const u8 *data, u32 length, u32 sum)
 {
-    u64 total = sum;
+    u64 total = 0;
     u32 i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: the four 32-bit words widened into two 64-bit
+    // lanes each.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i even = zero, odd = zero;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        even = _mm_add_epi64(even, _mm_unpacklo_epi32(words, zero));
+        odd = _mm_add_epi64(odd, _mm_unpackhi_epi32(words, zero));
+    }
+    u64 lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), _mm_add_epi64(even, odd));
+    total = lanes[0] + lanes[1];
+#endif
+    for (; i + 4 <= length; i += 4) {
+        u32 word;
+        std::memcpy(&word, data + i, 4);
+        total += word;
+    }
     for (; i + 1 < length; i += 2)
-        total += GetBe16(data + i);
+        total += Get16(data + i);
+    while (total >> 16)
+        total = (total & 0xFFFF) + (total >> 16);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    total = __builtin_bswap16(static_cast<u16>(total));
+#endif
     if (i < length)
         total += static_cast<u32>(data[i]) << 8;
+    total += sum;
     while (total >> 32)
         total = (total & 0xFFFFFFFFu) + (total >> 32);
     return static_cast<u32>(total);

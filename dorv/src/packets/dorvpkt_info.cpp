@@ -138,11 +138,19 @@ void CopyHeaderOptions(const _DORV_TXRX_PARAMETERS *parameters, _DORV_PROTOCOL_I
 }
 
 
+namespace {
+
+// The library's memset (wide stores) rather than the string instruction the
+// compiler puts in for a constant size.
+__attribute__((noipa)) void Zero(void *at, size_t size) { std::memset(at, 0, size); }
+
+} // namespace
+
 void ClearEntry(_DORV_PROTOCOL_INFO *entry)
 {
     if (entry->HeaderType == DORV_HDR_SCTP)
         std::memset(entry->Sctp.ChunkArea, 0, entry->Sctp.TotalChunkLength);
-    std::memset(entry, 0, offsetof(_DORV_PROTOCOL_INFO, IpV6) + sizeof(entry->IpV6));
+    Zero(entry, offsetof(_DORV_PROTOCOL_INFO, IpV6) + sizeof(entry->IpV6));
     entry->Sctp.ChunkCount = 0;
     entry->Sctp.TotalChunkLength = 0;
 }
@@ -167,13 +175,33 @@ STATUS_CODE _DorvInitializePacketInfo(_ADAPTER_NODE *node)
 }
 
 // Entries in use are zeroed; a free entry is zeroed when it is taken.
+namespace {
+
+// Clears the entries in use; bit i of the result tells that entry i was
+// cleared (and so needs no clearing when it is filled next).
+u32 ClearEntriesInUse(_DORV_PACKET_INFO *info)
+{
+    u32 cleared = 0;
+    for (u32 i = 0; i < DORV_MAX_PROTOCOL_ENTRIES; i++) {
+        _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
+        if (entry.HeaderType || entry.HeaderLength) {
+            ClearEntry(&entry);
+            cleared |= 1u << i;
+        }
+    }
+    return cleared;
+}
+
+// DorvAddProtocol; an entry whose bit is set in `cleared` is known to be
+// zero already.
+_DORV_PROTOCOL_INFO *AddProtocol(_ADAPTER_NODE *node, u32 kind, u32 cleared);
+
+} // namespace
+
 STATUS_CODE DorvClearProtocolInfo(_ADAPTER_NODE *node)
 {
-    if (_DORV_PACKET_INFO *info = InfoOf(node)) {
-        for (_DORV_PROTOCOL_INFO &entry : info->ProtocolInfo)
-            if (entry.HeaderType || entry.HeaderLength)
-                ClearEntry(&entry);
-    }
+    if (_DORV_PACKET_INFO *info = InfoOf(node))
+        ClearEntriesInUse(info);
     return ZEL_SUCCESS;
 }
 
@@ -185,7 +213,9 @@ u16 _DorvGetNumberOfProtocolHeadersAdded(const _DORV_PACKET_INFO *record)
     return count;
 }
 
-_DORV_PROTOCOL_INFO *DorvAddProtocol(_ADAPTER_NODE *node, u32 kind)
+namespace {
+
+_DORV_PROTOCOL_INFO *AddProtocol(_ADAPTER_NODE *node, u32 kind, u32 cleared)
 {
     _DORV_PACKET_INFO *info = InfoOf(node);
     if (!info)
@@ -194,27 +224,32 @@ _DORV_PROTOCOL_INFO *DorvAddProtocol(_ADAPTER_NODE *node, u32 kind)
     if (position >= DORV_MAX_PROTOCOL_ENTRIES)
         return nullptr;
     _DORV_PROTOCOL_INFO *entry = &info->ProtocolInfo[position];
+    const bool zero = (cleared >> position) & 1;
     switch (kind) {
     case DORV_HDR_ETHII:
     case DORV_HDR_SNAP:
     case DORV_HDR_VLAN_ETHII:
     case DORV_HDR_VLAN_SNAP:
     case DORV_HDR_8023_RAW:
-        ClearEntry(entry);
+        if (!zero)
+            ClearEntry(entry);
         BuildDefaultLayer2(node, entry, kind, position);
         break;
     case DORV_HDR_IPV4:
-        ClearEntry(entry);
+        if (!zero)
+            ClearEntry(entry);
         BuildDefaultIpV4(node, entry, position);
         break;
     case DORV_HDR_IPV6:
-        ClearEntry(entry);
+        if (!zero)
+            ClearEntry(entry);
         BuildDefaultIpV6(node, entry, position);
         break;
     case DORV_HDR_TCP:
     case DORV_HDR_UDP:
     case DORV_HDR_SCTP:
-        ClearEntry(entry);
+        if (!zero)
+            ClearEntry(entry);
         BuildDefaultLayer4(node, entry, kind, position);
         break;
     case DORV_HDR_PTPV2:
@@ -227,14 +262,16 @@ _DORV_PROTOCOL_INFO *DorvAddProtocol(_ADAPTER_NODE *node, u32 kind)
     case DORV_HDR_CTS_L3:
     case DORV_HDR_GRE:
     case DORV_HDR_VXLAN:
-        ClearEntry(entry);
+        if (!zero)
+            ClearEntry(entry);
         BuildDefaultSpecial(node, entry, kind, position);
         break;
     case DORV_HDR_FCOE_LONG:
     case DORV_HDR_FCOE_SHORT:
     case DORV_HDR_FCOE_LONG_2:
     case DORV_HDR_FCOE_SHORT_2:
-        ClearEntry(entry);
+        if (!zero)
+            ClearEntry(entry);
         BuildDefaultFcoe(node, entry, kind);
         break;
     default: // kinds without a default builder here leave the entry free
@@ -242,6 +279,10 @@ _DORV_PROTOCOL_INFO *DorvAddProtocol(_ADAPTER_NODE *node, u32 kind)
     }
     return entry;
 }
+
+} // namespace
+
+_DORV_PROTOCOL_INFO *DorvAddProtocol(_ADAPTER_NODE *node, u32 kind) { return AddProtocol(node, kind, 0); }
 
 u16 DorvGetHeaderSize(_ADAPTER_NODE *node, u32 kind)
 {
@@ -298,9 +339,10 @@ u8 _DorvFindIpSecEspHeader(const _DORV_PROTOCOL_INFO *entries, u32 count)
 namespace {
 
 // Adds one step of a compound stack; false when the entry could not be made.
-bool AddStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, Step step, _DORV_PROTOCOL_INFO **added)
+bool AddStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, Step step, u32 cleared,
+             _DORV_PROTOCOL_INFO **added)
 {
-    _DORV_PROTOCOL_INFO *entry = DorvAddProtocol(node, step & 0xFF);
+    _DORV_PROTOCOL_INFO *entry = AddProtocol(node, step & 0xFF, cleared);
     if (!entry || !entry->HeaderType)
         return false;
     if (step & kOptions)
@@ -317,8 +359,8 @@ void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *paramete
 {
     if (!InfoOf(node) || !parameters)
         return;
-    if (parameters->EnableCustomProtocolInfo != 1)
-        DorvClearProtocolInfo(node);
+    // The entries cleared here are filled without clearing them again.
+    const u32 cleared = parameters->EnableCustomProtocolInfo != 1 ? ClearEntriesInUse(InfoOf(node)) : 0;
     const u32 kind = DORV_FORMAT_HEADER(parameters->PacketFormat);
     Step steps[8] = {};
     for (const Compound &candidate : kCompounds)
@@ -340,7 +382,7 @@ void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *paramete
     for (Step step : steps) {
         if (!step)
             break;
-        if (!AddStep(node, parameters, step, &outermost))
+        if (!AddStep(node, parameters, step, cleared, &outermost))
             return;
     }
     if (!outermost)

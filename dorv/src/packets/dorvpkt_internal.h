@@ -84,6 +84,29 @@ void SwapFields(u8 *header, std::span<const SwapField> fields);
 u32 InternetSum(const u8 *data, u32 length, u32 sum = 0);
 u16 FoldSum(u32 sum);
 
+// The CRC-32c register (not inverted) moved over bytes: on slicing tables,
+// and on the processor's CRC32 instruction (the tables where the build has
+// no such instruction; call it only where Crc32cInstructionAvailable()).
+u32 Crc32cSliced(u32 crc, const u8 *bytes, size_t length);
+u32 Crc32cInstruction(u32 crc, const u8 *bytes, size_t length);
+bool Crc32cInstructionAvailable();
+
+// The random-walk payload of `length` bytes (at most 65,535): run r (250
+// bytes, the last one shorter) is table[p], table[p + s], ... with p =
+// starts[r], s = steps[r] and the positions modulo 251 (all below 251);
+// portable, and 64 bytes at a time on the wide vector instructions (the
+// portable loop where the build has none; call it only where
+// WideWalkAvailable()).
+void WalkPortable(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps);
+void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps);
+bool WideWalkAvailable();
+
+// The payload pattern into `length` bytes, as _DorvBuildPacketData lays it,
+// with the bytes the pattern leaves alone zeroed (a frame's buffer is not
+// cleared beforehand).
+void PayloadInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
+                 u16 user_data_length);
+
 inline _DORV_PACKET_INFO *InfoOf(_ADAPTER_NODE *node)
 {
     return node ? static_cast<_DORV_PACKET_INFO *>(node->PacketInfo) : nullptr;

@@ -1,7 +1,12 @@
 // Payload patterns of test packets and random packet lengths, over the
 // process-wide pseudo-random generator.
+#include <array>
 #include <cstdlib>
 #include <ctime>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "dorvpkt_internal.h"
 
@@ -9,36 +14,193 @@ namespace {
 
 bool g_seeded = false;
 
-// The random-walk payload over the node's shuffled table: only positions
-// 0 to 250 are used; a new step is drawn after every 250 bytes.
-void RandomWalk(const _ADAPTER_NODE *node, u8 *out, u32 length)
+} // namespace
+
+namespace dorv::pkt {
+
+// Table positions are kept reduced modulo 251: a step of 251 to 255 moves
+// as one of 0 to 4.
+inline u32 AddModulo251(u32 position, u32 step)
 {
-    auto draw_step = [] {
-        const u32 step = static_cast<u32>(std::rand()) & 0xFF;
-        return step ? step : 1u;
-    };
-    const u8 *table = node->RandomTable;
-    u32 position = static_cast<u32>(std::rand()) & 0xFF;
-    u32 step = draw_step();
-    for (u32 done = 0; done < length;) {
-        const u32 run = length - done < 250 ? length - done : 250;
-        for (u32 i = 0; i < run; i++) {
-            while (position > 250)
-                position -= 251;
-            out[done + i] = table[position];
-            position += step;
+    position += step;
+    return position >= 251 ? position - 251 : position;
+}
+
+// One run of the walk: table[p], table[p + s], ... with positions modulo
+// 251 (p and s below 251). Four lanes a step apart, each moving four steps
+// at a time, so that the position updates do not wait on each other.
+void WalkRun(const u8 *table, u8 *out, u32 run, u32 p, u32 s)
+{
+    u32 lane[4] = {p, AddModulo251(p, s), 0, 0};
+    lane[2] = AddModulo251(lane[1], s);
+    lane[3] = AddModulo251(lane[2], s);
+    u32 four = 0;
+    for (u32 j = 0; j < 4; j++)
+        four = AddModulo251(four, s);
+    u32 i = 0;
+    for (; i + 4 <= run; i += 4) {
+        for (u32 j = 0; j < 4; j++) {
+            out[i + j] = table[lane[j]];
+            lane[j] = AddModulo251(lane[j], four);
         }
-        done += run;
-        if (run == 250)
-            step = draw_step();
+    }
+    for (u32 position = lane[0]; i < run; i++) {
+        out[i] = table[position];
+        position = AddModulo251(position, s);
     }
 }
 
+void WalkPortable(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps)
+{
+    for (u32 r = 0, done = 0; done < length; r++, done += 250)
+        WalkRun(table, out + done, length - done < 250 ? length - done : 250, starts[r], steps[r]);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define DORVPKT_WIDE_WALK __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// Adds k (below 251) modulo 251 to every byte lane: of v + k (saturated)
+// and v + k - 251 (wrapped) the smaller is the sum reduced.
+DORVPKT_WIDE_WALK inline __m512i AddModulo251(__m512i v, u32 k)
+{
+    return _mm512_min_epu8(_mm512_adds_epu8(v, _mm512_set1_epi8(static_cast<char>(k))),
+                           _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(251 - k))));
+}
+
+// Lane i of row s holds i s modulo 251, i = 0 to 63.
+constexpr auto kLaneOffsets = [] {
+    std::array<std::array<u8, 64>, 251> rows{};
+    for (u32 s = 0; s < 251; s++)
+        for (u32 i = 0; i < 64; i++)
+            rows[s][i] = static_cast<u8>(i * s % 251);
+    return rows;
+}();
+
+// The walk 64 bytes at a time on the cache-line grid (a store that splits
+// two lines costs twice; the first and last vectors are masked to the
+// payload, vectors that straddle two runs are blended from both). The
+// table's 256 bytes are looked up as two 128-byte halves chosen by the high
+// bit.
+DORVPKT_WIDE_WALK void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps)
+{
+    if (length == 0)
+        return;
+    const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+    // Payload offset of lane 0: negative for the first vector when the
+    // payload does not start on a line.
+    const s32 skew = static_cast<s32>(reinterpret_cast<uintptr_t>(out) & 63);
+    s32 at = -skew;
+    u32 r = 0;
+    s32 run_end = 250;
+    u32 base = AddModulo251(starts[0], 251 - kLaneOffsets[steps[0]][skew]); // the position of lane 0
+    const s32 end = static_cast<s32>(length);
+    for (; at < end; at += 64) {
+        const u32 s = steps[r];
+        __m512i positions = AddModulo251(_mm512_loadu_si512(kLaneOffsets[s].data()), base);
+        const s32 boundary = run_end - at; // lanes from here on are in the next run
+        if (boundary < 64 && run_end < end) {
+            const u32 next = steps[r + 1];
+            // Lane i of the next run sits i - boundary steps from its start.
+            const u32 next_base = AddModulo251(starts[r + 1], 251 - kLaneOffsets[next][boundary]);
+            positions = _mm512_mask_blend_epi8(~0ull << boundary, positions,
+                                               AddModulo251(_mm512_loadu_si512(kLaneOffsets[next].data()), next_base));
+        }
+        const __m512i low = _mm512_permutex2var_epi8(t0, positions, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, positions, t3);
+        const __m512i bytes = _mm512_mask_blend_epi8(_mm512_movepi8_mask(positions), low, high);
+        u64 lanes = ~0ull;
+        if (at < 0)
+            lanes <<= -at;
+        if (end - at < 64)
+            lanes &= (1ull << (end - at)) - 1;
+        if (lanes == ~0ull)
+            _mm512_store_si512(out + at, bytes);
+        else
+            _mm512_mask_storeu_epi8(out + at, lanes, bytes);
+        if (boundary <= 64) {
+            if (run_end >= end)
+                break;
+            r++;
+            base = AddModulo251(starts[r], kLaneOffsets[steps[r]][64 - boundary]);
+            run_end += 250;
+        } else {
+            base = AddModulo251(base, AddModulo251(kLaneOffsets[s][63], s)); // 64 steps on
+        }
+    }
+}
+
+bool WideWalkAvailable()
+{
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }();
+    return available;
+}
+#else
+bool WideWalkAvailable() { return false; }
+void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps)
+{
+    WalkPortable(table, out, length, starts, steps);
+}
+#endif
+
+} // namespace dorv::pkt
+
+namespace {
+
+using dorv::pkt::AddModulo251;
+
+u32 DrawStep()
+{
+    const u32 step = static_cast<u32>(std::rand()) & 0xFF;
+    return step ? step : 1u;
+}
+
+// The random-walk payload over the node's shuffled table: only positions
+// 0 to 250 are used; a new step is drawn after every 250 bytes. The draws
+// are made first, in the same order: the start, then a step for each run
+// and one more after a last run of a whole 250 bytes.
+void RandomWalk(const _ADAPTER_NODE *node, u8 *out, u32 length)
+{
+    static void (*const walk)(const u8 *, u8 *, u32, const u8 *, const u8 *) =
+        dorv::pkt::WideWalkAvailable() ? dorv::pkt::WalkWide : dorv::pkt::WalkPortable;
+    constexpr u32 kRuns = 65535 / 250 + 1;
+    u8 starts[kRuns + 1], steps[kRuns + 1];
+    u32 position = static_cast<u32>(std::rand()) & 0xFF;
+    if (position > 250)
+        position -= 251;
+    const u32 draws = length / 250 + 1;
+    for (u32 r = 0; r < draws; r++) {
+        const u32 step = DrawStep();
+        steps[r] = static_cast<u8>(step >= 251 ? step - 251 : step);
+        starts[r] = static_cast<u8>(position);
+        position = AddModulo251(position, 251 - steps[r]); // 250 steps on: 250 s = -s modulo 251
+    }
+    walk(node->RandomTable, out, length, starts, steps);
+}
+
+// The unit repeated to `length` bytes: one copy, then the filled part
+// doubled (it always holds whole units).
 void Repeat(u8 *out, u32 length, const u8 *unit, u32 unit_length)
 {
-    for (u32 i = 0; i < length; i++)
-        out[i] = unit[i % unit_length];
+    u32 filled = unit_length < length ? unit_length : length;
+    std::memcpy(out, unit, filled);
+    while (filled < length) {
+        const u32 n = filled < length - filled ? filled : length - filled;
+        std::memcpy(out + filled, out, n);
+        filled += n;
+    }
 }
+
+constexpr auto kSequence = [] {
+    std::array<u8, 256> bytes{};
+    for (u32 i = 0; i < 256; i++)
+        bytes[i] = static_cast<u8>(i);
+    return bytes;
+}();
 
 } // namespace
 
@@ -54,17 +216,20 @@ void _DorvSeedRandomGeneratorOnce(void)
         DorvSeedRandomGenerator(static_cast<u32>(std::time(nullptr)));
 }
 
-u32 _DorvBuildPacketData(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
-                         u16 user_data_length)
+namespace {
+
+// The pattern into `length` bytes; `covered` is how many leading bytes it
+// wrote (fewer than `length` for user data without data and the wake-up
+// pattern without a node).
+u32 PatternInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
+                u16 user_data_length, u32 &covered)
 {
-    if (!buffer)
-        return 0;
+    covered = length;
     static const u8 kAce53[] = {0x0A, 0x0C, 0x0E, 0x05, 0x03};
     static const u8 k0880[] = {0x00, 0x08, 0x80};
     switch (pattern) {
     case DORV_DATA_SEQUENTIAL:
-        for (u32 i = 0; i < length; i++)
-            buffer[i] = static_cast<u8>(i);
+        Repeat(buffer, length, kSequence.data(), static_cast<u32>(kSequence.size()));
         break;
     case DORV_DATA_RANDOM:
     case DORV_DATA_RANDOM_TOO:
@@ -77,8 +242,10 @@ u32 _DorvBuildPacketData(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 lengt
         }
         break;
     case DORV_DATA_USER:
-        if (!user_data || user_data_length == 0)
+        if (!user_data || user_data_length == 0) {
+            covered = 0;
             return 0;
+        }
         Repeat(buffer, length, user_data, user_data_length);
         break;
     case DORV_DATA_FF:
@@ -109,6 +276,8 @@ u32 _DorvBuildPacketData(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 lengt
         std::memset(buffer, 0xFF, ones);
         if (node && length > 6)
             Repeat(buffer + 6, length - 6, node->PermanentNetAddress, 6);
+        else
+            covered = ones;
         break;
     }
     default: // 00, the K-codes and unknown patterns
@@ -116,6 +285,26 @@ u32 _DorvBuildPacketData(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 lengt
         break;
     }
     return length;
+}
+
+} // namespace
+
+u32 _DorvBuildPacketData(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
+                         u16 user_data_length)
+{
+    if (!buffer)
+        return 0;
+    u32 covered = 0;
+    return PatternInto(node, pattern, buffer, length, user_data, user_data_length, covered);
+}
+
+void dorv::pkt::PayloadInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
+                            u16 user_data_length)
+{
+    u32 covered = 0;
+    PatternInto(node, pattern, buffer, length, user_data, user_data_length, covered);
+    if (covered < length)
+        std::memset(buffer + covered, 0, length - covered);
 }
 
 u16 _DorvGenerateRandomPacketLength(const _DORV_TXRX_PARAMETERS *parameters)

@@ -224,7 +224,10 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
         length = capacity;
     u32 end = 0;
     if (built && headers <= length) {
-        std::memset(buffer, 0, length);
+        // The headers are cleared before they are written; the payload
+        // writes every byte of its own (SCTP lays its chunks over a cleared
+        // frame).
+        std::memset(buffer, 0, sctp ? length : headers);
         u32 payload = sctp ? 0 : length - headers;
         u32 frame = payload;
         built = _DorvUpdateLengthFieldValues(node, count, &frame) == ZEL_SUCCESS;
@@ -237,8 +240,8 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
         }
         if (built) {
             if (payload)
-                _DorvBuildPacketData(node, DORV_FORMAT_PATTERN(parameters->PacketFormat), buffer + written,
-                                     static_cast<u16>(payload), user_data, user_data_length);
+                PayloadInto(node, DORV_FORMAT_PATTERN(parameters->PacketFormat), buffer + written,
+                            static_cast<u16>(payload), user_data, user_data_length);
             end = sctp ? packet_length : written + payload;
             // 802.3 length frames are padded with zeros to the minimum frame.
             if (IsLengthFrame(outermost->HeaderType) && end < 60 && capacity >= 60) {

@@ -1,0 +1,145 @@
+// The CRC routines' fast paths against the plain byte loop over the
+// published tables: CRC-32c on the processor's instruction (three streams
+// joined by shift tables, then words, then bytes) and on slicing tables, and
+// CRC-32 through zlib, at every length around the block edges, at every
+// alignment and from any starting register; a table of another polynomial
+// keeps the byte loop. And the internet checksum summed over words against
+// the sum of big-endian 16-bit words.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dorvpkt_internal.h"
+
+namespace zkt::test {
+namespace {
+
+u32 TableLoop(const u32 *table, u32 crc, const u8 *bytes, size_t length)
+{
+    for (size_t i = 0; i < length; i++)
+        crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF];
+    return crc;
+}
+
+std::vector<u8> Bytes(size_t length)
+{
+    std::vector<u8> bytes(length);
+    u32 x = 0x9E3779B9u;
+    for (u8 &byte : bytes) {
+        x = x * 1664525u + 1013904223u;
+        byte = static_cast<u8>(x >> 24);
+    }
+    return bytes;
+}
+
+// Lengths around the edges of the word loop (8), the short streams (3 x 64)
+// and the long streams (3 x 512), and the sizes of jumbo frames.
+std::vector<size_t> EdgeLengths()
+{
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 80; n++)
+        lengths.push_back(n);
+    for (size_t edge : {192u, 384u, 1536u, 1728u, 3072u})
+        for (size_t n = edge - 9; n <= edge + 9; n++)
+            lengths.push_back(n);
+    for (size_t n : {1514u, 9000u, 9018u, 16384u, 65535u})
+        lengths.push_back(n);
+    return lengths;
+}
+
+TEST(PacketCrcTest, CastagnoliPathsEqualTheByteLoop)
+{
+    const std::vector<u8> data = Bytes(65535 + 8);
+    for (size_t offset = 0; offset < 8; offset++) {
+        for (size_t length : EdgeLengths()) {
+            if (offset + length > data.size())
+                continue;
+            const u8 *at = data.data() + offset;
+            for (u32 start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
+                const u32 expected = TableLoop(Global_CastagnoliCrc32Table, start, at, length);
+                EXPECT_EQ(dorv::pkt::Crc32cSliced(start, at, length), expected) << offset << " " << length;
+                if (dorv::pkt::Crc32cInstructionAvailable())
+                    EXPECT_EQ(dorv::pkt::Crc32cInstruction(start, at, length), expected) << offset << " " << length;
+                EXPECT_EQ(_DorvGenericCrcCalculate(Global_CastagnoliCrc32Table, start, at, static_cast<u32>(length)),
+                          expected)
+                    << offset << " " << length;
+            }
+            EXPECT_EQ(_DorvSctpCrc32Calculate(at, static_cast<u32>(length)),
+                      __builtin_bswap32(~TableLoop(Global_CastagnoliCrc32Table, 0xFFFFFFFFu, at, length)));
+        }
+    }
+}
+
+TEST(PacketCrcTest, StandardPathEqualsTheByteLoop)
+{
+    const std::vector<u8> data = Bytes(16384 + 8);
+    for (size_t offset : {0u, 3u}) {
+        for (size_t length : EdgeLengths()) {
+            if (offset + length > data.size())
+                continue;
+            const u8 *at = data.data() + offset;
+            // A register carried over from an earlier part of a frame, as the
+            // receive check chains it.
+            for (u32 start : {0xFFFFFFFFu, 0u, 0xCAFEF00Du}) {
+                EXPECT_EQ(_DorvGenericCrcCalculate(Global_StandardCrc32Table, start, at, static_cast<u32>(length)),
+                          TableLoop(Global_StandardCrc32Table, start, at, length))
+                    << length;
+            }
+            EXPECT_EQ(_DorvCrc32Calculate(at, static_cast<u32>(length)),
+                      ~TableLoop(Global_StandardCrc32Table, 0xFFFFFFFFu, at, length));
+        }
+    }
+    // Nothing to add leaves the register as it is, also without a buffer.
+    EXPECT_EQ(_DorvGenericCrcCalculate(Global_StandardCrc32Table, 0x1234u, nullptr, 0), 0x1234u);
+    EXPECT_EQ(_DorvGenericCrcCalculate(Global_CastagnoliCrc32Table, 0x1234u, nullptr, 0), 0x1234u);
+    EXPECT_EQ(_DorvCrc32Calculate(nullptr, 0), 0u);
+}
+
+TEST(PacketCrcTest, AnotherTableKeepsTheByteLoop)
+{
+    // The reflected table of the CRC-32k polynomial.
+    std::vector<u32> table(256);
+    for (u32 i = 0; i < 256; i++) {
+        u32 crc = i;
+        for (int bit = 0; bit < 8; bit++)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xEB31D82Eu : crc >> 1;
+        table[i] = crc;
+    }
+    const std::vector<u8> data = Bytes(1514);
+    EXPECT_EQ(_DorvGenericCrcCalculate(table.data(), 0xFFFFFFFFu, data.data(), 1514),
+              TableLoop(table.data(), 0xFFFFFFFFu, data.data(), 1514));
+}
+
+TEST(PacketCrcTest, InternetSumOverWordsEqualsTheWordByWordSum)
+{
+    auto by_words = [](const u8 *data, u32 length, u32 sum) {
+        u64 total = sum;
+        u32 i = 0;
+        for (; i + 1 < length; i += 2)
+            total += static_cast<u32>(data[i] << 8 | data[i + 1]);
+        if (i < length)
+            total += static_cast<u32>(data[i]) << 8;
+        while (total >> 16)
+            total = (total & 0xFFFF) + (total >> 16);
+        return static_cast<u16>(total);
+    };
+    const std::vector<u8> random = Bytes(9000 + 8);
+    // All ones sum to "minus zero" (0xFFFF), all zeros to 0.
+    const std::vector<u8> ones(9000 + 8, 0xFF), zeros(9000 + 8, 0);
+    for (const std::vector<u8> *data : {&random, &ones, &zeros}) {
+        for (u32 offset : {0u, 1u, 5u}) {
+            for (u32 length = 0; length <= 70; length++)
+                for (u32 sum : {0u, 1u, 0xFFFFu, 0x1FFFEu, 0xFFFFFFF0u})
+                    EXPECT_EQ(dorv::pkt::FoldSum(dorv::pkt::InternetSum(data->data() + offset, length, sum)),
+                              by_words(data->data() + offset, length, sum))
+                        << offset << " " << length << " " << sum;
+            for (u32 length : {1480u, 1481u, 9000u})
+                EXPECT_EQ(dorv::pkt::FoldSum(dorv::pkt::InternetSum(data->data() + offset, length, 0x12345u)),
+                          by_words(data->data() + offset, length, 0x12345u))
+                    << length;
+        }
+    }
+}
+
+} // namespace
+} // namespace zkt::test
