@@ -130,7 +130,10 @@ TEST(UlvoModuleEntryTest, RolesAndStatusTexts)
     EXPECT_EQ(_ZelUlvoGetAdapterFamily(), 5u);
 }
 
-// Entries that read the device on a simulated host.
+// Entries that read the device on a simulated host. The device record and
+// the 256-byte header image live on the stack, so these entries have no
+// allocation failure to report (no false answer, no 0xC86A4002 from the
+// MAC-type entry for want of memory).
 class UlvoModuleLocationTest : public BrenmoorTest {};
 
 TEST_F(UlvoModuleLocationTest, LocationEntriesReadTheDevice)
