@@ -116,6 +116,10 @@ TEST(UlvoModuleEntryTest, HooksThatDoNothingAndFixedAnswers)
 
 TEST(UlvoModuleEntryTest, RolesAndStatusTexts)
 {
+    // The virtual-function role holds every virtual-function ID of both
+    // generations, not one listed ID: any other would go down the
+    // physical-function open, whose shared-code start-up refuses it.
+    EXPECT_TRUE(_ZelUlvoDeviceHasRole(0x4E20, ULVO_DEV_VF));
     EXPECT_TRUE(_ZelUlvoDeviceHasRole(0x4E40, ULVO_DEV_VF));
     EXPECT_FALSE(_ZelUlvoDeviceHasRole(0x4E30, ULVO_DEV_VF));
     EXPECT_TRUE(_ZelUlvoDeviceHasRole(0x4E10, ULVO_DEV_ORRIMO));
