@@ -254,6 +254,23 @@ TEST_F(BlankFlashTest, PresentImageKeepsTheDevicesAddressesAndGetsItsChecksum)
     EXPECT_EQ(w[63], words_of_image[63]);
 }
 
+// An image with no valid bank has no module to carry the addresses into: the
+// write ends before the erase with the lookup's status and its message (the
+// message's spelling is the one the operators' logs are searched for).
+TEST_F(BlankFlashTest, ImageWithoutAValidBankIsRefusedBeforeTheErase)
+{
+    OpenBlank(0xFFFF);
+    std::vector<u16> &w = words();
+    MacLayout(w, 0x2011, 0x2001);
+    w[0x1234] = 0x5A5A;
+    std::vector<u8> image(0x20000, 0x00); // neither bank signed 0x40
+    const std::string text = DebugOutput(0x80000, [&] {
+        EXPECT_EQ(ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0, nullptr), 0xC86A2010u);
+    });
+    EXPECT_NE(text.find("ERROR: Problem geting SR module pointer\n"), std::string::npos) << text;
+    EXPECT_EQ(w[0x1234], 0x5A5A) << "the flash not erased";
+}
+
 TEST_F(BlankFlashTest, PortAddressAcrossTwoSectorsAndImmediateFields)
 {
     OpenBlank(0xFFFF);

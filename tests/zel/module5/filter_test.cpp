@@ -53,6 +53,8 @@ TEST_F(FilterTest, MacVlanListsMarkMulticastOnAddAndSetLargeBufferFrom33Entries)
     pf_queue().ClearLog();
     EXPECT_EQ(ulvo_aq_add_macvlan(hw_, kVsi, nullptr, 1, nullptr), ULVO_ERR_PARAM);
     EXPECT_EQ(ulvo_aq_add_macvlan(hw_, kVsi, &entry, 0, nullptr), ULVO_ERR_PARAM);
+    // SEID 0 names no switch element: the filter, VLAN and promiscuous
+    // commands refuse it here rather than send the firmware 0x8000.
     EXPECT_EQ(ulvo_aq_add_macvlan(hw_, 0, &entry, 1, nullptr), ULVO_ERR_PARAM);
     // 4112 bytes do not fit a queue buffer (and would not wrap to 16).
     std::vector<ulvo_aqc_add_macvlan_element_data> many(257);

@@ -92,17 +92,55 @@ TEST_F(FlashSizeTest, SearchesStopOnTheirBudgetOrAFailureOtherThanARefusedRead)
     EXPECT_EQ(size, 0x800000u);
 }
 
+// The open of a second-generation port with its admin queue running asks the
+// firmware for the part's size and maps the window to it; a blank part (no
+// firmware to ask) and the first generation keep the window's size.
+TEST_F(FlashSizeTest, OpenSizesTheSecondGenerationsPartThroughTheFirmware)
+{
+    Build("flash-size 4M\nflash-bar 0x1C8", kSecondGeneration);
+    const std::string text = DebugOutput(0x80200, [&] { ASSERT_EQ(Reopen(kSizeSearchOpen), ZEL_SUCCESS); });
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
+    EXPECT_EQ(adapter->Flash.FlashSize, 0x400000u);
+    EXPECT_EQ(adapter->Flash.FlashMappingLength, 0x400000u);
+    EXPECT_NE(text.find("Flash size updated to: 0x400000.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Flash was re-mapped.\n"), std::string::npos) << text;
+    words()[0x3FFFFC / 2] = 0xBEEF;
+    u16 word = 0;
+    ASSERT_EQ(ZelReadFlash16(handle_, 0x3FFFFC, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, 0xBEEF) << "read through the window mapped again";
+
+    struct Case {
+        const char *name;
+        const char *settings;
+        u16 device;
+        INIT_FLAGS flags;
+    };
+    const Case kept[] = {
+        {"blank part", "flash-size 4M\nnvm-blank yes\nflash-bar 0x1C8", kSecondGeneration, 0x60000000},
+        {"first generation", "flash-size 4M\nflash-bar 0x1C8", kFirstGeneration, kSizeSearchOpen},
+    };
+    for (const Case &c : kept) {
+        SCOPED_TRACE(c.name);
+        Build(c.settings, c.device);
+        const std::string quiet = DebugOutput(0x80200, [&] { ASSERT_EQ(Reopen(c.flags), ZEL_SUCCESS); });
+        EXPECT_EQ(quiet.find("Flash size updated to: 0x"), std::string::npos) << quiet;
+    }
+}
+
 TEST_F(FlashSizeTest, DebugModeSearchesOnceAndMapsTheWindowToThePart)
 {
     // A second-generation device in debug mode with a 4 MiB part behind an
-    // 8 MiB window: the open keeps the window's size, the first size query
-    // searches the part through the SPI controller and maps 4 MiB.
+    // 8 MiB window: the open has the firmware's answer (4 MiB) already, and
+    // the first size query still searches the part once through the SPI
+    // controller and maps the window again.
     Build("flash-size 4M\nfw-debug-mode yes\nflash-bar 0x1C8", kSecondGeneration);
     ASSERT_EQ(Reopen(kSizeSearchOpen), ZEL_SUCCESS);
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
-    EXPECT_EQ(adapter->Flash.FlashSize, 0x800000u);
+    EXPECT_EQ(adapter->Flash.FlashSize, 0x400000u);
     u32 size = 0;
+    const u64 before_search = model().spi_commands;
     const std::string text = DebugOutput(0x80200, [&] { ASSERT_EQ(ZelGetFlashSize(handle_, &size), ZEL_SUCCESS); });
+    EXPECT_GT(model().spi_commands, before_search) << "searched through the SPI controller";
     EXPECT_EQ(size, 0x400000u);
     EXPECT_NE(text.find("Flash size updated to: 0x400000 (debug mode ON).\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Flash was re-mapped.\n"), std::string::npos) << text;

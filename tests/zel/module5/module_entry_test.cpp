@@ -116,6 +116,10 @@ TEST(UlvoModuleEntryTest, HooksThatDoNothingAndFixedAnswers)
 
 TEST(UlvoModuleEntryTest, RolesAndStatusTexts)
 {
+    // The virtual-function role holds every virtual-function ID of both
+    // generations, not one listed ID: any other would go down the
+    // physical-function open, whose shared-code start-up refuses it.
+    EXPECT_TRUE(_ZelUlvoDeviceHasRole(0x4E20, ULVO_DEV_VF));
     EXPECT_TRUE(_ZelUlvoDeviceHasRole(0x4E40, ULVO_DEV_VF));
     EXPECT_FALSE(_ZelUlvoDeviceHasRole(0x4E30, ULVO_DEV_VF));
     EXPECT_TRUE(_ZelUlvoDeviceHasRole(0x4E10, ULVO_DEV_ORRIMO));
@@ -130,7 +134,10 @@ TEST(UlvoModuleEntryTest, RolesAndStatusTexts)
     EXPECT_EQ(_ZelUlvoGetAdapterFamily(), 5u);
 }
 
-// Entries that read the device on a simulated host.
+// Entries that read the device on a simulated host. The device record and
+// the 256-byte header image live on the stack, so these entries have no
+// allocation failure to report (no false answer, no 0xC86A4002 from the
+// MAC-type entry for want of memory).
 class UlvoModuleLocationTest : public BrenmoorTest {};
 
 TEST_F(UlvoModuleLocationTest, LocationEntriesReadTheDevice)

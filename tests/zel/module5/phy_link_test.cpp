@@ -101,7 +101,8 @@ TEST_F(PhyLinkTest, LinkStatusFillsTheCacheAndAFailedRefreshLeavesItAlone)
     EXPECT_EQ(hw_->link_info.max_frame_size, 1522);
     EXPECT_EQ(hw_->link_info.fec_info, 0x3);
     EXPECT_EQ(hw_->link_info.crc_enable, 1);
-    EXPECT_EQ(hw_->link_info.pacing, 0x9);
+    // The pacing bits stay in their place of the configuration byte.
+    EXPECT_EQ(hw_->link_info.pacing, 0x9 << 3);
     EXPECT_EQ(hw_->link_info.lse_enable, 1);
     EXPECT_EQ(hw_->fc_current_mode, (u32)ULVO_FC_FULL);
     EXPECT_EQ(hw_->media_type, (u32)ULVO_MEDIA_TYPE_FIBER);
@@ -311,7 +312,7 @@ TEST_F(PhyLinkTest, MacConfigurationDropModeNeedsTheFeatureFlag)
     EXPECT_EQ(LastWritten()[18], (2 << 3) | 0x80);
     ASSERT_EQ(ulvo_aq_get_link_info(hw_, false, nullptr, nullptr), ULVO_SUCCESS);
     EXPECT_EQ(hw_->link_info.max_frame_size, 9000);
-    EXPECT_EQ(hw_->link_info.pacing, 2);
+    EXPECT_EQ(hw_->link_info.pacing, 2 << 3);
     EXPECT_EQ(hw_->link_info.crc_enable, 0);
 }
 

@@ -45,7 +45,7 @@ STATUS_CODE UlvoCarryAddressesIntoImage(ADAPTER_HANDLE handle, u8 *image, u32 si
         if (!bank && (u64)start + kBankBytes <= size && (image[start] & 0xC0) == 0x40)
             bank = image + start;
     if (!bank) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Problem getting SR module pointer\n");
+        ZelMaskedDebugPrint(kErrors, "ERROR: Problem geting SR module pointer\n");
         return 0xC86A2010u;
     }
     // The module's words, little-endian in the image.

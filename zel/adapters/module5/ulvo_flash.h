@@ -44,6 +44,8 @@ ZEL_API STATUS_CODE _ZelUlvoBaseDriverGetFlashSize(ADAPTER_HANDLE handle, u32 *s
  * the SPI controller or the OS driver) before it reports its flash size. */
 ZEL_API STATUS_CODE _ZelDnhBaseDriverDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size);
 ZEL_API STATUS_CODE _ZelUlvoAqDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size);
+// The size the firmware's NVM reads find, and the window mapped again at it.
+ZEL_API void _ZelUlvoUpdateFlashSizeFromFirmware(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelDnhGetFlashSize(ADAPTER_HANDLE handle, u32 *size);
 ZEL_API STATUS_CODE _ZelDnhBaseDriverGetFlashSize(ADAPTER_HANDLE handle, u32 *size);
 

@@ -118,6 +118,22 @@ STATUS_CODE _ZelUlvoAqDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size)
     });
 }
 
+void _ZelUlvoUpdateFlashSizeFromFirmware(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter)
+        return;
+    // A search whose last probe was refused still names the size (the part
+    // ends below that probe); any other failure means no answer.
+    u32 size = 0;
+    const STATUS_CODE status = _ZelUlvoAqDiscoverFlashSize(handle, &size);
+    if ((status != ZEL_SUCCESS && status != kReadFailed) || size == 0)
+        return;
+    adapter->Flash.FlashChipSize = size;
+    ZelMaskedDebugPrint(kMap, "Flash size updated to: 0x%X.\n", size);
+    Remap(adapter);
+}
+
 STATUS_CODE _ZelDnhGetFlashSize(ADAPTER_HANDLE handle, u32 *size)
 {
     return DebugModeFlashSize(handle, size, _ZelDnhDiscoverFlashSize);

@@ -859,6 +859,11 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
                     break;
                 }
             }
+            // The second generation sizes its part through the firmware
+            // once the admin queue runs.
+            if ((flags & ULVO_FLAG_FLASH) && adapter->MacType == ULVO_MAC_TYPE_DNH &&
+                !_ZelUlvoGetFlashProgrammingMode(*handle))
+                _ZelUlvoUpdateFlashSizeFromFirmware(*handle);
             status = SetUpTxRx(adapter, interface);
             if (status != ZEL_SUCCESS)
                 ZelMaskedDebugPrint(kInit, "ERROR: Failed to initialized Tx/Rx structures.\n");

@@ -155,7 +155,7 @@ s32 ulvo_aq_get_link_info(hw_40g *hw, bool enable_lse, ulvo_link_status *link, u
     const u8 config = ulvo_desc_get8(&desc, 26);
     info->fec_info = config & 0x03;
     info->crc_enable = (config >> 2) & 0x1;
-    info->pacing = (config >> 3) & 0xF;
+    info->pacing = config & 0x78; // bits 3-6, kept where the firmware puts them
     info->lse_enable = ulvo_desc_get16(&desc, 16) & ULVO_AQ_LSE_ENABLE;
 
     const bool tx_pause = info->an_info & 0x20, rx_pause = info->an_info & 0x40;
