@@ -49,6 +49,24 @@ TEST_F(OzukNvmLayer, GlobalLockBusyIsRetriedUntilGranted)
     }
 }
 
+// The lock's status word is the firmware's answer: a request the firmware
+// never completed, or that the queue could not send, has no answer, and its
+// untouched descriptor (status word 0) must not read as "granted".
+TEST_F(OzukNvmLayer, UnansweredResourceRequestsFailAtOnce)
+{
+    zkt::sim::QueueFault fault;
+    fault.kind = zkt::sim::QueueFault::Kind::NoWriteBack;
+    Model(0).faults().Arm(OZUK_AQC_REQUEST_RES, fault, zkt::sim::QueueFaults::kAlways);
+    EXPECT_EQ(ozuk_acquire_res(hw(), OZUK_RES_GLOBAL_CFG_LOCK, OZUK_RES_WRITE, 1000), OZUK_ERR_AQ_TIMEOUT);
+    EXPECT_EQ(firmware().ResourceOwner(OZUK_RES_GLOBAL_CFG_LOCK), -1);
+    // Nor is an unanswered NVM request an answered time-out to wait out: it
+    // fails at once with its own status.
+    const u64 start = NowMs();
+    EXPECT_EQ(ozuk_acquire_nvm(hw(), OZUK_RES_READ), OZUK_ERR_AQ_TIMEOUT);
+    EXPECT_LT(NowMs() - start, 10000u) << "one request's wait, no retries";
+    EXPECT_EQ(firmware().ResourceOwner(OZUK_RES_NVM), -1);
+}
+
 TEST_F(OzukNvmLayer, NvmOwnershipWaitsForAnotherOwner)
 {
     firmware().HoldResource(OZUK_RES_NVM, 500);

@@ -4,6 +4,7 @@
 // before anything reaches the peer, and a failed initialisation that
 // leaves both length registers clear.
 #include "ozukx_test_support.h"
+#include "../debug_capture_support.h"
 
 namespace {
 
@@ -126,7 +127,11 @@ TEST_F(OzukxQueue, FailedInitialisationClearsBothLengthRegisters)
     EXPECT_EQ(Reg(OZUKX_RQ_LEN), 0u);
     ozuk_aq_desc desc = {};
     EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0), ZEL_FEATURE_NOT_ENABLED);
-    EXPECT_EQ(ZelInitializeAdminQ(handle_, 16), ZEL_SUCCESS);
+    // Both outcomes are told in the queue class of the debug output, as on
+    // the real adapters.
+    const std::string told =
+        zkt::test::CaptureDebug(0x200, [&] { EXPECT_EQ(ZelInitializeAdminQ(handle_, 16), ZEL_SUCCESS); });
+    EXPECT_NE(told.find("Admin Queue initialized successfully\n"), std::string::npos) << told;
     EXPECT_EQ(Reg(OZUKX_SQ_LEN), 16u | 0x80000000u);
     EXPECT_EQ(ZelInitializeAdminQ(handle_, 16), 0xC86A0A01u);
 }

@@ -23,6 +23,11 @@ s32 Request(hw_100g *hw, u16 res, u16 access, u32 *timeout)
     ozuk_desc_put32(&desc, 20, *timeout);
     *timeout = 0;
     const s32 status = ozuk_aq_send_cmd(hw, &desc, nullptr, 0, nullptr);
+    // The time-out and the lock's status word are the firmware's answer; a
+    // command that was not answered (not sent, or no write-back) left the
+    // request as it was: its own failure, nothing to wait for.
+    if (status != OZUK_SUCCESS && status != OZUK_ERR_AQ_ERROR)
+        return status;
     const u32 answered = ozuk_desc_get32(&desc, 20);
     if (res == kGlobalConfigLock) {
         switch (ozuk_desc_get16(&desc, 28)) {

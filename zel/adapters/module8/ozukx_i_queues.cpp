@@ -71,6 +71,7 @@ STATUS_CODE _ZelOzukxInitializeAdminQ(ADAPTER_HANDLE handle, u32 entries)
         ZelMaskedDebugPrint(kSimQueues, "ERROR: Failed to initialize Admin Queue (HW status: 0x%x)\n", (u32)status);
         return Leave(__func__, kSimAqInitFailed);
     }
+    ZelMaskedDebugPrint(kSimQueues, "Admin Queue initialized successfully\n");
     block->AdminQueueEnabled = 1;
     return Leave(__func__, ZEL_SUCCESS);
 }

@@ -446,6 +446,39 @@ TEST_F(OskalandAdminQueue, LesmStoresDecoded)
 
 // A derived vocabulary applies to the commands that take their flags from it;
 // a lookup that fails stops the command before anything is sent.
+// A raw command the firmware refuses, or that never completes, is still
+// answered (status 0) with its descriptor; ERROR-MSG names the firmware's
+// return code. A send that failed before the firmware wrote a return code
+// back names the access layer's status instead of "No Error": a failure
+// is never shown as success.
+TEST_F(OskalandAdminQueue, RawCommandFailuresNamedInTheAnswer)
+{
+    const std::string descriptor = "C:" + std::string(52, '0') + "002006071200";
+    const std::string buffer = "B:" + std::string(80, '0');
+    const auto send = [&](std::string &json) {
+        std::list<std::string> words = {descriptor, buffer};
+        return adapter_->SendAdminQueueCommand(words, json);
+    };
+    std::string json;
+    ASSERT_EQ(send(json), 0u);
+    EXPECT_EQ(ParseJson(json).get<std::string>("ERROR-MSG"), "No Error");
+
+    Model(0).faults().Arm(0x0607, {sim::QueueFault::Kind::ReturnCode, 14});
+    json.clear();
+    ASSERT_EQ(send(json), 0u);
+    auto tree = ParseJson(json);
+    EXPECT_EQ(tree.get<std::string>("ERROR-MSG"), "Invalid argument");
+    EXPECT_EQ(Texts(tree.get_child("RETURN-VALUE")), (std::vector<std::string>{"0e", "00"}));
+
+    // Last: the queue stays behind a send that never completed.
+    sim::QueueFault fault;
+    fault.kind = sim::QueueFault::Kind::NoWriteBack;
+    Model(0).faults().Arm(0x0607, fault);
+    json.clear();
+    ASSERT_EQ(send(json), 0u);
+    EXPECT_EQ(ParseJson(json).get<std::string>("ERROR-MSG"), "Admin Queue command timeout");
+}
+
 TEST_F(OskalandAdminQueue, VocabularyFailureSendsNothing)
 {
     struct Refusing : AdminQueueCtrlStatusOKL {

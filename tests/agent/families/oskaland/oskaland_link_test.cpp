@@ -145,7 +145,10 @@ TEST_F(OskalandLink, StrictWordsAndTheStatusBar)
     ASSERT_EQ(adapter_->LinkGetStatus(accepted, json), 0u);
 
     Hold({{2, 0x08}});
-    // The statistics come with the transmit and receive side opened.
+    // The statistics come with the transmit and receive side opened. The
+    // bar's four counters are taken after the statistics refresh, not from
+    // the record as it stood before it: read before, they would lag one
+    // poll behind and show zeros on a first call after frames had passed.
     Run("DEL");
     ASSERT_NE(Run("ADD 1 TXRX").find("Oskaland identified"), std::string::npos);
     adapter_ = dynamic_cast<Adapter_Oskaland *>(Open(1));

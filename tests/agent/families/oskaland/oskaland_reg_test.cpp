@@ -58,7 +58,9 @@ TEST_F(OskalandRegTest, DirectRangesReadBackWhatWasWritten)
         {{"A:1000", "B:3", "E:1004"}, 0, {"00001000", "00001004"}}, // no block in this mode
         {{"A:FFFFFFF8", "E:FFFFFFFF"}, 0, {"FFFFFFF8", "FFFFFFFC"}},  // no wrap to 0
         {{"A:1000", "E:FFC"}, 1, {}},
-        {{"A:0", "E:40000"}, 1, {}},  // 65,537 registers
+        // 65,537 registers: a range stops at 65,536 side-band reads, so one
+        // command cannot hold the firmware for a whole 4 GiB address space.
+        {{"A:0", "E:40000"}, 1, {}},
         {{"A:100000000"}, 1, {}},     // nine digits
         {{"A:10G0"}, 1, {}},
         {{"A:"}, 1, {}},
