@@ -227,9 +227,11 @@ STATUS_CODE DorvTestResponder(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DOR
     ZelSetCurrentTxQueue(handle, parameters.TxQueueNumber);
     ZelSetCurrentRxQueue(handle, parameters.RxQueueNumber);
     node->CurrentTestStatus = 1;
-    const STATUS_CODE status =
-        node->TestTable.TestResponder ? node->TestTable.TestResponder(node, &parameters, settings, stop)
-                                      : _DorvGenericTestResponder(node, &parameters, settings, stop);
+    // A family that leaves the slot empty (a partitioned function has no
+    // responder) is answered "not implemented", not run generically.
+    const STATUS_CODE status = node->TestTable.TestResponder
+                                   ? node->TestTable.TestResponder(node, &parameters, settings, stop)
+                                   : ZEL_NOT_IMPLEMENTED;
     node->CurrentTestStatus = 0;
     return status;
 }
@@ -244,9 +246,9 @@ STATUS_CODE DorvTestSender(_ADAPTER_NODE *node, u32 packets, LINK_SETTINGS *sett
     if (settings)
         ZelResetLink(node->AdapterHandle, settings, nullptr);
     node->CurrentTestStatus = 1;
-    const STATUS_CODE status =
-        node->TestTable.TestSender ? node->TestTable.TestSender(node, packets, settings, data_length, data, stop)
-                                   : _DorvGenericTestSender(node, packets, settings, data_length, data, stop);
+    const STATUS_CODE status = node->TestTable.TestSender
+                                   ? node->TestTable.TestSender(node, packets, settings, data_length, data, stop)
+                                   : ZEL_NOT_IMPLEMENTED;
     node->CurrentTestStatus = 0;
     return status;
 }

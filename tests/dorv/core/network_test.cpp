@@ -81,6 +81,7 @@ TEST_F(NetworkTest, MissingEchoIsRetriedOnlyWithTheRetryFlag)
 TEST_F(NetworkTest, FindResponderAndSenderEntryPoints)
 {
     SetUpPair();
+    a_->TestTable.TestSender = _DorvGenericTestSender; // as every family installs it
     Served served;
     Serve(&served);
     _DORV_EVENT stop = 1; // cleared by the sender
@@ -98,6 +99,7 @@ TEST_F(NetworkTest, FindResponderAndSenderEntryPoints)
 TEST_F(NetworkTest, ResponderEntryPointStopsOnTheStopCommand)
 {
     SetUpPair();
+    b_->TestTable.TestResponder = _DorvGenericTestResponder; // as every family installs it
     // A locks itself as B's peer and then stops it: both frames wait in B's
     // ring when the responder starts.
     _DORV_TXRX_PARAMETERS p = {};
@@ -110,6 +112,30 @@ TEST_F(NetworkTest, ResponderEntryPointStopsOnTheStopCommand)
     EXPECT_EQ(b_->CurrentTestStatus, 0u);
     EXPECT_EQ(SentByB().size(), 1u);
     EXPECT_EQ(DorvTestResponder(nullptr, nullptr, &stop, p), ZEL_INVALID_PARAMETER);
+}
+
+// A family may leave the sender or responder slot empty (the 40 GbE family
+// has no responder on a partitioned function): the entry points answer "not
+// implemented" with the node's status back at 0 and nothing on the wire,
+// instead of running the generic test behind the family's back.
+TEST_F(NetworkTest, EmptySenderAndResponderSlotsAreNotRun)
+{
+    SetUpPair();
+    // Were B's responder run, the stop command waiting in its ring would end it.
+    ASSERT_EQ(DorvSendCommandPacket(a_, b_->PermanentNetAddress, DORV_COMMAND_STOP, nullptr, 0), ZEL_SUCCESS);
+    const size_t sent_by_a = SentByA().size();
+    a_->TestTable.TestSender = nullptr;
+    b_->TestTable.TestResponder = nullptr;
+    _DORV_EVENT stop = 1;
+    EXPECT_EQ(DorvTestSender(a_, 40, nullptr, 0, nullptr, &stop), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(stop, 0u);
+    EXPECT_EQ(a_->CurrentTestStatus, 0u);
+    EXPECT_EQ(SentByA().size(), sent_by_a) << "no responder search";
+    _DORV_TXRX_PARAMETERS p = {};
+    p.DontResetAdapter = 1;
+    EXPECT_EQ(DorvTestResponder(b_, nullptr, &stop, p), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(b_->CurrentTestStatus, 0u);
+    EXPECT_TRUE(SentByB().empty());
 }
 
 TEST_F(NetworkTest, LockStepWithLinkAnswersZeroWhenStopped)

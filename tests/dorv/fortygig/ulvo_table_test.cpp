@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "dorv_network.h"
 #include "dorv_register_tests.h"
 #include "ulvo_port_support.h"
 #include "zel_link_calls.h"
@@ -44,6 +45,13 @@ TEST_F(UlvoTableTest, SlotsAndListByRoleAndCapability)
         SCOPED_TRACE(row.name);
         _ADAPTER_NODE *node = OpenPort(row.device, row.settings);
         EXPECT_EQ(node->TestTable.TestResponder != nullptr, row.responder);
+        if (!row.responder) {
+            // The responder entry answers "not implemented" (the tool's cue
+            // for its NPAR message) and runs nothing in its place.
+            _DORV_EVENT stop = 0;
+            EXPECT_EQ(DorvTestResponder(node, nullptr, &stop, _DORV_TXRX_PARAMETERS{}), ZEL_NOT_IMPLEMENTED);
+            EXPECT_EQ(node->CurrentTestStatus, 0u);
+        }
         EXPECT_EQ(node->TestTable.TestPcsPhyLoopback != nullptr, row.qsm_slots);
         EXPECT_EQ(node->TestTable.Loopback, _DorvUlvoLoopback);
         EXPECT_EQ(node->TestTable.TestTcvrLoopback, _DorvUlvoTestTransceiverLoopback);

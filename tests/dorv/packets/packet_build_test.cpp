@@ -172,6 +172,9 @@ TEST_F(PacketBuildTest, FabricTagIsAddedOnceAndStaysInTheBuffer)
     EXPECT_EQ(adapter->FabricTagEnabled, 0);
 }
 
+// A short 802.3 frame carries its true payload length and is padded to the
+// 60-byte minimum with zeros: a length field that counted the padding (64
+// less the header) would hand the padding to the receiver as payload.
 TEST_F(PacketBuildTest, LengthFramesCountThePayloadAndArePadded)
 {
     struct Case {

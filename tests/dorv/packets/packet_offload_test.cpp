@@ -186,6 +186,25 @@ TEST_F(PacketOffloadTest, CtsLayer3Trailer)
     EXPECT_EQ(context.Layer3Length, 20 + 20);
 }
 
+// The 21 bytes of trailer room are taken off a request only when the headers
+// still fit: cut below them, the payload length would go negative. Kind 20
+// (TCP behind the CTS layer-3 header, more header bytes than kind 50 with
+// UDP) keeps a 90-byte request whole where kind 50 is cut to 69.
+TEST_F(PacketOffloadTest, TrailerRoomNeverCutsIntoTheHeaders)
+{
+    struct Case {
+        u32 kind;
+        u32 size;
+        u32 length;
+    };
+    for (const Case &c : {Case{50, 90, 69}, Case{20, 90, 90}, Case{20, 120, 99}}) {
+        SCOPED_TRACE(c.kind);
+        _DORV_TXRX_PARAMETERS parameters = Parameters(c.kind, DORV_DATA_SEQUENTIAL, c.size);
+        parameters.MaxRandomPacketSize = 100;
+        EXPECT_EQ(Build(parameters).size(), c.length) << c.size;
+    }
+}
+
 // Flow-director packets follow the filter the index picks, by generation
 // mode; 0 filters means filter 0.
 TEST_F(PacketOffloadTest, FlowDirectorAndTuplePackets)
