@@ -255,6 +255,11 @@ TEST_F(DulmeOpenTest, InvalidHandlesAreRefusedPerPath)
     EXPECT_EQ(_ZelDulmeResetAdapter(stale), ZEL_INVALID_ADAPTER_HANDLE);
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
     EXPECT_EQ(_ZelDulmeReadPhyRegister16(handle_, 2, nullptr), ZEL_INVALID_PARAMETER);
+    // Every read refuses a missing out value before the hardware is reached.
+    EXPECT_EQ(_ZelDulmeReadI2CByte(handle_, 0, 0xA0, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelDulmeReadI2CEeprom8(handle_, 0, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelDulmeReadI2CCombined(handle_, 0, nullptr, 0xB0), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelDulmeReadAnalogReg8(handle_, 1, nullptr), ZEL_INVALID_PARAMETER);
     // The port's module answers its identifier; an I2C access whose
     // shared-code operation is missing is a hardware failure.
     EXPECT_EQ(_ZelDulmeReadI2CByte(handle_, 0, 0xA0, &byte), ZEL_SUCCESS);
